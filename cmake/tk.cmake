@@ -1,0 +1,28 @@
+# Common compile settings for every target of the project.
+add_library(tk_options INTERFACE)
+target_compile_options(tk_options INTERFACE
+  -Wall -Wextra -Werror -Wno-unused-parameter)
+if(TK_SANITIZE)
+  target_compile_options(tk_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+  target_link_options(tk_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# tk_add_library(name STATIC|SHARED sources... [LIBS libs...])
+function(tk_add_library name kind)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} ${kind} ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE tk_options)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# tk_add_test_suite(name SOURCES ... LIBS ...): one gtest executable per folder.
+function(tk_add_test_suite name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(test_${name} ${A_SOURCES})
+  target_link_libraries(test_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tk_options)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  include(GoogleTest)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TK_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

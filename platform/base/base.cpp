@@ -1,0 +1,1 @@
+// Placeholder translation unit; the folder's other sources hold the code.
