@@ -1,0 +1,83 @@
+// The editor's application object. For now it holds the application's own
+// profile access and the workspace layout; the rest of the application
+// (start-up, documents, commands) comes with the window layer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/main_frame_layout.h"
+#include "app/regable.h"
+#include "platform/base/types.h"
+#include "platform/registry/registry.h"
+
+// An open registry key, closed through the registry wrappers.
+class CRegHandle {
+ public:
+  CRegHandle() = default;
+  explicit CRegHandle(HKEY key) : m_key(key) {}
+  ~CRegHandle();
+  CRegHandle(CRegHandle&& other) noexcept : m_key(other.m_key) { other.m_key = nullptr; }
+  CRegHandle& operator=(CRegHandle&& other) noexcept;
+  CRegHandle(const CRegHandle&) = delete;
+  CRegHandle& operator=(const CRegHandle&) = delete;
+
+  HKEY Get() const { return m_key; }
+  explicit operator bool() const { return m_key != nullptr; }
+
+ private:
+  HKEY m_key = nullptr;
+};
+
+class CTqApp : public IRegable {
+ public:
+  static constexpr const char* kDefaultAppName = "Z9-Takro";
+  static constexpr const char* kRegistryKey = "Korvath\\Ovrin\\2.0\\Applications";
+  static constexpr const char* kWorkspaceKey = "Workspace_V5.1";
+
+  explicit CTqApp(std::string appName = kDefaultAppName);
+
+  // Base of the application's own profile access: the key "profile" below
+  // root, "Software", keyPath. A null profile stands for the application name.
+  void SetRegistryBase(const char* keyPath, HKEY root, const char* profile);
+
+  // The profile key of the registry base (created when missing); empty on
+  // any failure.
+  CRegHandle GetAppRegistryKey() const;
+  // The section below the profile key (created when missing); empty on any
+  // failure.
+  CRegHandle GetSectionKey(const char* section) const;
+
+  // Reads a value into `buffer` of `size` bytes. A larger stored value fills
+  // the buffer with its leading bytes. `size` becomes the number of bytes
+  // copied. FALSE without a registry base, when the section cannot be opened
+  // or the value cannot be read.
+  BOOL ReadUdaBinary(const char* section, const char* entry, void* buffer, DWORD& size) const;
+  BOOL WriteUdaBinary(const char* section, const char* entry, const void* data, DWORD size) const;
+  // Writes `text` and its terminating zero as REG_SZ.
+  BOOL WriteUdaString(const char* section, const char* entry, std::string_view text) const;
+
+  // "Korvath\Ovrin\2.0\Applications\<application name>".
+  const std::string& GetProfileBase();
+  // "Software\<profile base>\Workspace_V5.1" below HKEY_CURRENT_USER.
+  std::string GetWorkspaceKeyPath();
+
+  // The main frame whose layout the workspace holds (not owned).
+  void SetMainFrameLayout(IMainFrameLayout* frame) { m_mainFrame = frame; }
+
+  // Write and read the workspace layout; registry failures are dropped.
+  void SaveWorkspace();
+  void RestoreWorkspace();
+
+  // Main window placement, block window z-order numbers and docking state.
+  void StoreLayout(CRegive& key) override;
+
+ private:
+  std::string m_appName;
+  std::string m_profileBase;
+  // Private registry base.
+  std::string m_keyPath;
+  std::string m_profile;
+  HKEY m_root = nullptr;
+  IMainFrameLayout* m_mainFrame = nullptr;
+};

@@ -1,0 +1,25 @@
+// Whole-file reading and crash-safe file replacement.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tk {
+
+// Replaces the file at `path` with `bytes` so that a crash or an error never
+// leaves a half-written file: the bytes go to a new file with a unique name in
+// the same folder, which is flushed to disk and renamed over the target; then
+// the folder itself is flushed. An existing target keeps its permission bits;
+// a symbolic link at `path` is replaced by a regular file.
+// On failure the temporary file is removed, the target is left as it was, the
+// result is false and `error` (when given) tells what went wrong. Should only
+// the final flush of the folder fail, the new content is in place but may not
+// survive a power loss; that is reported as a failure too.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         std::string* error = nullptr);
+
+// The whole content of a file, or nullopt with `error` set.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
+
+}  // namespace tk

@@ -1,0 +1,62 @@
+// In-process servers: a shared library that serves COM classes.
+//
+//   static const tk::com::ServerClass kClasses[] = {
+//       {CLSID_Calc, "Tk.Calc.1", "Tk.Calc", "Calculator", &tk::com::CreateComObjectFor<Calc>},
+//   };
+//   TK_COM_SERVER_ENTRY_POINTS(kClasses)
+//
+// defines DllGetClassObject, DllCanUnloadNow, DllRegisterServer and
+// DllUnregisterServer with C linkage. The library may be unloaded while no
+// object of it (including class objects) lives and no LockServer lock is held.
+//
+// Registration writes, under HKEY_CLASSES_ROOT:
+//   CLSID\{clsid}                           (default) = description
+//   CLSID\{clsid}\InprocServer32            (default) = this library's absolute path,
+//                                           ThreadingModel = "Apartment"
+//   CLSID\{clsid}\ProgID                    (default) = ProgID
+//   CLSID\{clsid}\VersionIndependentProgID  (default) = version-independent ProgID
+//   <ProgID>                                (default) = description; \CLSID = {clsid}
+//   <version-independent ProgID>            (default) = description; \CLSID = {clsid};
+//                                           \CurVer = ProgID
+// Unregistration removes exactly these keys (a ProgID only while it still
+// names this class; a key that has gained other sub-keys stays).
+#pragma once
+
+#include <span>
+
+#include "platform/com/activation.h"
+#include "platform/com/object.h"
+
+namespace tk::com {
+
+struct ServerClass {
+  CLSID clsid;
+  const char* progId;                    // may be null
+  const char* versionIndependentProgId;  // may be null
+  const char* description;
+  CreatorFn create;
+};
+
+HRESULT ServerGetClassObject(std::span<const ServerClass> classes, REFCLSID clsid, REFIID riid,
+                             void** ppv) noexcept;
+HRESULT ServerCanUnloadNow() noexcept;
+// `addressInLibrary`: any address inside the server library (finds its path).
+HRESULT ServerRegister(std::span<const ServerClass> classes, const void* addressInLibrary) noexcept;
+HRESULT ServerUnregister(std::span<const ServerClass> classes) noexcept;
+
+}  // namespace tk::com
+
+#define TK_COM_SERVER_ENTRY_POINTS(classes)                                                    \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(                 \
+      REFCLSID rclsid, REFIID riid, void** ppv) {                                              \
+    return ::tk::com::ServerGetClassObject(classes, rclsid, riid, ppv);                        \
+  }                                                                                            \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {                \
+    return ::tk::com::ServerCanUnloadNow();                                                    \
+  }                                                                                            \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {              \
+    return ::tk::com::ServerRegister(classes, reinterpret_cast<const void*>(&DllGetClassObject)); \
+  }                                                                                            \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {            \
+    return ::tk::com::ServerUnregister(classes);                                               \
+  }

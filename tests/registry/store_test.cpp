@@ -1,0 +1,480 @@
+// The store file: persistence, bad files, saved key files, loaded keys,
+// several stores and processes, change notification.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "tests/registry/registry_fixture.h"
+
+namespace tk::registry::test {
+namespace {
+
+using StoreTest = RegistryTest;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// A small tree: App\{Frames\{Frame0,Frame1}, Empty} with values of
+// several types, and a class on Frames.
+void BuildTree(HKEY parent) {
+  HKEY app = nullptr, frames = nullptr, f = nullptr;
+  ASSERT_EQ(RegCreateKey(parent, "App", &app), ERROR_SUCCESS);
+  DWORD d = 42;
+  ASSERT_EQ(RegSetValueEx(app, "Count", 0, REG_DWORD, reinterpret_cast<BYTE*>(&d), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(app, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("Editor"), 6),
+            ERROR_SUCCESS);
+  char cls[] = "FrameList";
+  ASSERT_EQ(RegCreateKeyEx(app, "Frames", 0, cls, 0, KEY_ALL_ACCESS, nullptr, &frames, nullptr),
+            ERROR_SUCCESS);
+  for (const char* name : {"Frame1", "Frame0"}) {
+    ASSERT_EQ(RegCreateKey(frames, name, &f), ERROR_SUCCESS);
+    const BYTE placement[44] = {44, 0, 0, 0, 7};
+    ASSERT_EQ(RegSetValueEx(f, "WindowPlacement", 0, REG_BINARY, placement, sizeof placement),
+              ERROR_SUCCESS);
+    RegCloseKey(f);
+  }
+  ASSERT_EQ(RegCreateKey(app, "Empty", &f), ERROR_SUCCESS);
+  RegCloseKey(f);
+  RegCloseKey(frames);
+  RegCloseKey(app);
+}
+
+// Text form of a subtree: names, classes, values with type and bytes, in
+// enumeration order.
+std::string Dump(HKEY key, int depth = 0) {
+  std::string out;
+  char name[300];
+  BYTE data[300];
+  for (DWORD i = 0;; ++i) {
+    DWORD cch = sizeof name, cb = sizeof data, type = 0;
+    if (RegEnumValue(key, i, name, &cch, nullptr, &type, data, &cb) != ERROR_SUCCESS) break;
+    out += std::string(depth * 2, ' ') + "@" + name + ":" + std::to_string(type) + "=" +
+           std::string(reinterpret_cast<char*>(data), cb) + "\n";
+  }
+  for (DWORD i = 0;; ++i) {
+    DWORD cch = sizeof name;
+    char cls[64];
+    DWORD cls_cch = sizeof cls;
+    if (RegEnumKeyEx(key, i, name, &cch, nullptr, cls, &cls_cch, nullptr) != ERROR_SUCCESS) break;
+    out += std::string(depth * 2, ' ') + name + "(" + cls + ")\n";
+    HKEY sub = nullptr;
+    if (RegOpenKeyEx(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) break;
+    out += Dump(sub, depth + 1);
+    RegCloseKey(sub);
+  }
+  return out;
+}
+
+TEST_F(StoreTest, ContentPersistsAcrossReopening) {
+  BuildTree(HKEY_CURRENT_USER);
+  std::string before = Dump(HKEY_CURRENT_USER);
+  ASSERT_NE(before.find("Frame1"), std::string::npos);
+  ResetDefaultStore();
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), before);
+}
+
+TEST_F(StoreTest, FilesAreCreatedPrivate) {
+  std::string nested = File("a/b/registry.db");
+  setenv("TK_REGISTRY", nested.c_str(), 1);
+  ResetDefaultStore();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "x", &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  struct stat st {};
+  ASSERT_EQ(stat(nested.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(File("a/b").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(File("a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(StoreTest, DefaultStorePathFollowsTheEnvironment) {
+  EXPECT_EQ(DefaultStorePath(), store_path_);
+  unsetenv("TK_REGISTRY");
+  std::string xdg = File("xdg");
+  setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+  EXPECT_EQ(DefaultStorePath(), xdg + "/tkeditor/registry.db");
+  unsetenv("XDG_CONFIG_HOME");
+  std::string home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", dir_.c_str(), 1);
+  EXPECT_EQ(DefaultStorePath(), dir_.string() + "/.config/tkeditor/registry.db");
+  setenv("HOME", home.c_str(), 1);
+}
+
+// Bad files are refused with a clear error and left exactly as they were,
+// by Store::Open and by the C functions on the default store.
+TEST_F(StoreTest, BadFilesAreRefusedAndLeftUntouched) {
+  std::mt19937 rng(7);
+  std::string random(8192, '\0');
+  for (char& c : random) c = static_cast<char>(rng());
+
+  std::string other_schema = File("other.db");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other_schema.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE people(name TEXT); INSERT INTO people VALUES('x');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  // A real store whose pages are damaged past the header.
+  std::string damaged = File("damaged.db");
+  {
+    LONG error = 0;
+    auto store = Store::Open(damaged, &error);
+    ASSERT_TRUE(store);
+    HKEY key = nullptr;
+    ASSERT_EQ(store->CreateKey(HKEY_CURRENT_USER, "Some\\Key", &key), ERROR_SUCCESS);
+    store->CloseKey(key);
+  }
+  std::string bytes = ReadFile(damaged);
+  ASSERT_GT(bytes.size(), 4096u);
+  for (std::size_t i = 4096 + 8; i < bytes.size(); ++i) bytes[i] = static_cast<char>(rng());
+  WriteFile(damaged, bytes);
+  // A saved key file is not a store.
+  std::string saved = File("saved.key");
+  ASSERT_EQ(RegSaveKey(HKEY_CURRENT_USER, saved.c_str(), nullptr), ERROR_SUCCESS);
+
+  WriteFile(File("random.db"), random);
+  struct Case {
+    std::string path;
+    LONG error;
+  } cases[] = {
+      {File("random.db"), ERROR_NOT_REGISTRY_FILE},
+      {other_schema, ERROR_NOT_REGISTRY_FILE},
+      {damaged, ERROR_REGISTRY_CORRUPT},
+      {saved, ERROR_NOT_REGISTRY_FILE},
+  };
+  LONG error = 0;
+  EXPECT_EQ(Store::Open(File("no/such/folder/x.db"), &error), nullptr);
+  EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string original = ReadFile(c.path);
+    EXPECT_EQ(Store::Open(c.path, &error), nullptr);
+    EXPECT_EQ(error, c.error);
+
+    setenv("TK_REGISTRY", c.path.c_str(), 1);
+    ResetDefaultStore();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "x", &key), c.error);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, &key), c.error);
+    EXPECT_EQ(ReadFile(c.path), original);
+  }
+}
+
+TEST_F(StoreTest, SaveAndRestoreRoundTrip) {
+  HKEY source = Create("Source");
+  BuildTree(source);
+  std::string file = File("tree.key");
+  ASSERT_EQ(RegSaveKey(source, file.c_str(), nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegSaveKey(source, file.c_str(), nullptr), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(RegSaveKey(source, File("missing/tree.key").c_str(), nullptr), ERROR_PATH_NOT_FOUND);
+
+  // Restoring replaces everything below the target, in one step.
+  HKEY target = Create("Target");
+  SetDword(target, "old", 1);
+  HKEY old_child = nullptr;
+  ASSERT_EQ(RegCreateKey(target, "OldChild", &old_child), ERROR_SUCCESS);
+  ASSERT_EQ(RegRestoreKey(target, file.c_str(), 0), ERROR_SUCCESS);
+  EXPECT_EQ(Dump(target), Dump(source));
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueEx(old_child, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  RegCloseKey(old_child);
+
+  // Failed restores change nothing.
+  std::string before = Dump(target);
+  WriteFile(File("junk.key"), std::string(3000, 'j'));
+  EXPECT_EQ(RegRestoreKey(target, File("junk.key").c_str(), 0), ERROR_NOT_REGISTRY_FILE);
+  EXPECT_EQ(RegRestoreKey(target, File("none.key").c_str(), 0), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegRestoreKey(target, store_path_.c_str(), 0), ERROR_NOT_REGISTRY_FILE);
+  EXPECT_EQ(RegRestoreKey(target, nullptr, 0), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Dump(target), before);
+  RegCloseKey(target);
+  RegCloseKey(source);
+}
+
+TEST_F(StoreTest, LoadAndUnloadAKeyFile) {
+  HKEY source = Create("Hive");
+  BuildTree(source);
+  std::string file = File("hive.key");
+  ASSERT_EQ(RegSaveKey(source, file.c_str(), nullptr), ERROR_SUCCESS);
+  std::string tree = Dump(source);
+  RegCloseKey(source);
+
+  EXPECT_EQ(RegLoadKey(HKEY_CURRENT_USER, "Mounted", file.c_str()), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegLoadKey(HKEY_USERS, "A\\B", file.c_str()), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegLoadKey(HKEY_USERS, "Mounted", File("none.key").c_str()), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegLoadKey(HKEY_USERS, "Mounted", file.c_str()), ERROR_SUCCESS);
+  EXPECT_EQ(RegLoadKey(HKEY_USERS, "Mounted", file.c_str()), ERROR_ALREADY_EXISTS);
+
+  HKEY mounted = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_USERS, "Mounted", 0, KEY_ALL_ACCESS, &mounted), ERROR_SUCCESS);
+  EXPECT_EQ(Dump(mounted), tree);
+  SetDword(mounted, "Added", 5);
+  EXPECT_EQ(RegDeleteKey(HKEY_USERS, "Mounted"), ERROR_ACCESS_DENIED);  // unload it instead
+
+  EXPECT_EQ(RegUnLoadKey(HKEY_USERS, "Nothing"), ERROR_FILE_NOT_FOUND);
+  HKEY plain = nullptr;
+  ASSERT_EQ(RegCreateKey(HKEY_USERS, "Plain", &plain), ERROR_SUCCESS);
+  RegCloseKey(plain);
+  EXPECT_EQ(RegUnLoadKey(HKEY_USERS, "Plain"), ERROR_INVALID_PARAMETER);  // never loaded
+  ASSERT_EQ(RegUnLoadKey(HKEY_USERS, "Mounted"), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueEx(mounted, "Added", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  RegCloseKey(mounted);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_USERS, "Mounted", 0, KEY_READ, &mounted), ERROR_FILE_NOT_FOUND);
+
+  // The change went back into the file.
+  HKEY again = Create("Again");
+  ASSERT_EQ(RegRestoreKey(again, file.c_str(), 0), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(again, "Added"), 5u);
+  RegCloseKey(again);
+  EXPECT_EQ(RegReplaceKey(HKEY_USERS, "x", File("n").c_str(), File("o").c_str()),
+            ERROR_NOT_SUPPORTED);
+}
+
+TEST_F(StoreTest, TwoStoresSideBySide) {
+  LONG error = 0;
+  auto other = Store::Open(File("other.db"), &error);
+  ASSERT_TRUE(other) << error;
+  EXPECT_EQ(other->Path(), File("other.db"));
+  HKEY mine = Create("Shared");
+  SetDword(mine, "v", 1);
+  HKEY theirs = nullptr;
+  ASSERT_EQ(other->CreateKey(HKEY_CURRENT_USER, "Shared", &theirs), ERROR_SUCCESS);
+  DWORD v = 2;
+  ASSERT_EQ(other->SetValueEx(theirs, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+            ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(mine, "v"), 1u);
+  // A handle means something only to the store that gave it.
+  DWORD size = 4;
+  EXPECT_EQ(other->QueryValueEx(mine, "v", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueEx(theirs, "v", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(other->CloseKey(theirs), ERROR_SUCCESS);
+  RegCloseKey(mine);
+}
+
+TEST_F(StoreTest, TwoProcessesWriteOneStoreAtOnce) {
+  constexpr int kValues = 200;
+  auto writer = [&](const char* own) {
+    LONG error = 0;
+    auto store = Store::Open(store_path_, &error);
+    if (!store) _exit(error & 0xFF);
+    HKEY own_key = nullptr, shared = nullptr;
+    for (int i = 0; i < kValues; ++i) {
+      if (store->CreateKey(HKEY_CURRENT_USER, own, &own_key) != ERROR_SUCCESS) _exit(11);
+      if (store->CreateKey(HKEY_CURRENT_USER, "Shared", &shared) != ERROR_SUCCESS) _exit(12);
+      DWORD v = static_cast<DWORD>(i);
+      std::string name = std::string(own) + "-" + std::to_string(i);
+      if (store->SetValueEx(own_key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) !=
+          ERROR_SUCCESS)
+        _exit(13);
+      if (store->SetValueEx(shared, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) !=
+          ERROR_SUCCESS)
+        _exit(14);
+      store->CloseKey(own_key);
+      store->CloseKey(shared);
+    }
+    _exit(0);
+  };
+  pid_t a = fork();
+  ASSERT_GE(a, 0);
+  if (a == 0) writer("A");
+  pid_t b = fork();
+  ASSERT_GE(b, 0);
+  if (b == 0) writer("B");
+  for (pid_t p : {a, b}) {
+    int status = 0;
+    ASSERT_EQ(waitpid(p, &status, 0), p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  HKEY shared = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &shared), ERROR_SUCCESS);
+  DWORD values = 0;
+  ASSERT_EQ(RegQueryInfoKey(shared, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                            nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 2u * kValues);
+  for (const char* own : {"A", "B"}) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, own, 0, KEY_READ, &key), ERROR_SUCCESS);
+    for (int i = 0; i < kValues; ++i) {
+      std::string name = std::string(own) + "-" + std::to_string(i);
+      EXPECT_EQ(GetDword(key, name.c_str()), static_cast<DWORD>(i));
+      EXPECT_EQ(GetDword(shared, name.c_str()), static_cast<DWORD>(i));
+    }
+    // Each process's values in the order it wrote them.
+    std::vector<std::string> names = ValueNames(key);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kValues));
+    EXPECT_EQ(names.back(), std::string(own) + "-" + std::to_string(kValues - 1));
+    RegCloseKey(key);
+  }
+  RegCloseKey(shared);
+}
+
+TEST_F(StoreTest, ThreadsShareTheDefaultStore) {
+  constexpr int kThreads = 4;
+  constexpr int kValues = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      HKEY own = nullptr, shared = nullptr;
+      std::string own_name = "T" + std::to_string(t);
+      if (RegCreateKey(HKEY_CURRENT_USER, own_name.c_str(), &own) != ERROR_SUCCESS) return;
+      if (RegCreateKey(HKEY_CURRENT_USER, "Shared", &shared) != ERROR_SUCCESS) return;
+      for (DWORD i = 0; i < kValues; ++i) {
+        std::string name = own_name + "-" + std::to_string(i);
+        RegSetValueEx(own, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i), 4);
+        RegSetValueEx(shared, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i), 4);
+      }
+      RegCloseKey(own);
+      RegCloseKey(shared);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  HKEY shared = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &shared), ERROR_SUCCESS);
+  EXPECT_EQ(ValueNames(shared).size(), static_cast<std::size_t>(kThreads * kValues));
+  for (int t = 0; t < kThreads; ++t) {
+    HKEY own = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, ("T" + std::to_string(t)).c_str(), 0, KEY_READ, &own),
+              ERROR_SUCCESS);
+    std::vector<std::string> names = ValueNames(own);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kValues));
+    for (int i = 0; i < kValues; ++i)
+      EXPECT_EQ(names[i], "T" + std::to_string(t) + "-" + std::to_string(i));
+    RegCloseKey(own);
+  }
+  RegCloseKey(shared);
+}
+
+TEST_F(StoreTest, NotifyWaitsForAChangeOfTheWatchedKind) {
+  HKEY watched = Create("Watched");
+  HKEY child = Create("Watched\\Child");
+  int created = 0;
+  struct Case {
+    BOOL subtree;
+    DWORD filter;
+    std::function<void()> ignored;  // must not end the wait
+    std::function<void()> change;   // ends it
+  } cases[] = {
+      {FALSE, REG_NOTIFY_CHANGE_LAST_SET,
+       [&] {
+         HKEY k = nullptr;
+         RegCreateKey(watched, ("Other" + std::to_string(created++)).c_str(), &k);
+         RegCloseKey(k);
+       },
+       [&] { SetDword(watched, "v", 1); }},
+      {FALSE, REG_NOTIFY_CHANGE_NAME, [&] { SetDword(watched, "v", 2); },
+       [&] {
+         HKEY k = nullptr;
+         RegCreateKey(watched, ("New" + std::to_string(created++)).c_str(), &k);
+         RegCloseKey(k);
+       }},
+      {FALSE, REG_NOTIFY_CHANGE_LAST_SET, [&] { SetDword(child, "v", 3); },
+       [&] { SetDword(watched, "v", 3); }},
+      {TRUE, REG_NOTIFY_CHANGE_LAST_SET, [&] { SetDword(HKEY_CURRENT_USER, "v", 4); },
+       [&] { SetDword(child, "v", 4); }},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const Case& c = cases[i];
+    HKEY watcher = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Watched", 0, KEY_NOTIFY, &watcher), ERROR_SUCCESS);
+    std::atomic<LONG> result{-1};
+    std::thread waiting(
+        [&] { result = RegNotifyChangeKeyValue(watcher, c.subtree, c.filter, nullptr, FALSE); });
+    for (int n = 0; n < 5; ++n) {
+      c.ignored();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(result.load(), -1);
+    }
+    // The watcher may not have started before the first change: repeat it
+    // until the wait ends.
+    while (result.load() == -1) {
+      c.change();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    waiting.join();
+    EXPECT_EQ(result.load(), ERROR_SUCCESS);
+    RegCloseKey(watcher);
+  }
+  HKEY no_notify = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Watched", 0, KEY_READ & ~KEY_NOTIFY, &no_notify),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegNotifyChangeKeyValue(no_notify, FALSE, REG_NOTIFY_CHANGE_NAME, nullptr, FALSE),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegNotifyChangeKeyValue(watched, FALSE, 0, nullptr, FALSE), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegNotifyChangeKeyValue(watched, FALSE, REG_NOTIFY_CHANGE_NAME, nullptr, TRUE),
+            ERROR_NOT_SUPPORTED);
+  RegCloseKey(no_notify);
+  RegCloseKey(child);
+  RegCloseKey(watched);
+}
+
+TEST_F(StoreTest, NotifySeesChangesOfAnotherProcess) {
+  HKEY watched = Create("Remote");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Changes a value again and again until the parent has seen it.
+    auto store = Store::Open(store_path_);
+    if (!store) _exit(1);
+    HKEY key = nullptr, seen = nullptr;
+    if (store->OpenKeyEx(HKEY_CURRENT_USER, "Remote", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+      _exit(2);
+    for (DWORD v = 1; store->OpenKeyEx(key, "Seen", 0, KEY_READ, &seen) != ERROR_SUCCESS; ++v) {
+      if (store->SetValueEx(key, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) != ERROR_SUCCESS)
+        _exit(3);
+      usleep(5000);
+    }
+    _exit(0);
+  }
+  EXPECT_EQ(RegNotifyChangeKeyValue(watched, FALSE, REG_NOTIFY_CHANGE_LAST_SET, nullptr, FALSE),
+            ERROR_SUCCESS);
+  HKEY seen = nullptr;
+  ASSERT_EQ(RegCreateKey(watched, "Seen", &seen), ERROR_SUCCESS);
+  RegCloseKey(seen);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GE(GetDword(watched, "v"), 1u);
+  RegCloseKey(watched);
+}
+
+TEST_F(StoreTest, FlushKeyAndDeletedKeysAcrossStores) {
+  HKEY key = Create("Flushed");
+  SetDword(key, "v", 1);
+  EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+  // Deleted by another connection while this handle is open.
+  auto other = Store::Open(store_path_);
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->DeleteKey(HKEY_CURRENT_USER, "Flushed"), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(key), ERROR_KEY_DELETED);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueEx(key, "v", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  RegCloseKey(key);
+}
+
+}  // namespace
+}  // namespace tk::registry::test
