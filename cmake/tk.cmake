@@ -2,6 +2,11 @@
 add_library(tk_options INTERFACE)
 target_compile_options(tk_options INTERFACE
   -Wall -Wextra -Werror -Wno-unused-parameter)
+# g++ 12 reports false -Wrestrict and -Wstringop-overflow hits inside
+# std::string at -O2/-O3 (a known fault of that release).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(tk_options INTERFACE -Wno-restrict -Wno-stringop-overflow)
+endif()
 if(TK_SANITIZE)
   target_compile_options(tk_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)

@@ -1,0 +1,98 @@
+// Benchmarks of the platform layers: code-page conversion of block texts,
+// registry reads and writes of settings, and loading condition-sized XML.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/base/codepage.h"
+#include "platform/registry/store.h"
+#include "platform/xml/document.h"
+#include "platform/xml/node.h"
+
+namespace {
+
+std::string SampleText() {
+  std::string text;
+  for (int i = 0; i < 250; ++i)
+    text += "S" + std::to_string(i) + ": Förderband Überlast prüfen, Drehzahl größer 1500\r\n";
+  return text;
+}
+
+void BM_Utf8ToCp1252(benchmark::State& state) {
+  const std::string text = SampleText();
+  for (auto _ : state) benchmark::DoNotOptimize(tk::Utf8ToCp1252(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Utf8ToCp1252);
+
+void BM_AnsiUpper(benchmark::State& state) {
+  const std::string text = SampleText();
+  for (auto _ : state) benchmark::DoNotOptimize(tk::AnsiUpper(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_AnsiUpper);
+
+struct TempStore {
+  std::filesystem::path dir;
+  std::unique_ptr<tk::registry::Store> store;
+  HKEY key = nullptr;
+  TempStore() {
+    char pattern[] = "/tmp/tkbench-XXXXXX";
+    dir = mkdtemp(pattern);
+    store = tk::registry::Store::Open((dir / "registry.db").string());
+    store->CreateKeyEx(HKEY_CURRENT_USER, "Software\\Bench\\Settings\\Misc", 0, nullptr, 0,
+                       KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  }
+  ~TempStore() {
+    store->CloseKey(key);
+    store.reset();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+void BM_RegistrySetValue(benchmark::State& state) {
+  TempStore s;
+  DWORD v = 0;
+  for (auto _ : state) {
+    ++v;
+    s.store->SetValueEx(s.key, "GridWidth", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+  }
+}
+BENCHMARK(BM_RegistrySetValue);
+
+void BM_RegistryQueryValue(benchmark::State& state) {
+  TempStore s;
+  DWORD v = 42;
+  s.store->SetValueEx(s.key, "GridWidth", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+  for (auto _ : state) {
+    DWORD out = 0, size = 4, type = 0;
+    s.store->QueryValueEx(s.key, "GridWidth", nullptr, &type, reinterpret_cast<BYTE*>(&out), &size);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_RegistryQueryValue);
+
+// A condition network of 250 contacts in XML.
+std::string SampleConditionXml() {
+  std::string xml = "<?xml version=\"1.0\"?><CONDITION LANGUAGE=\"KOP\"><NETWORK>";
+  for (int i = 0; i < 250; ++i)
+    xml += "<CONTACT NEGATED=\"no\"><OPERAND>E " + std::to_string(i / 8) + "." +
+           std::to_string(i % 8) + "</OPERAND></CONTACT>";
+  xml += "</NETWORK></CONDITION>";
+  return xml;
+}
+
+void BM_XmlLoadAndSelect(benchmark::State& state) {
+  const std::string xml = SampleConditionXml();
+  for (auto _ : state) {
+    tk::xml::Document doc;
+    doc.LoadXml(xml);
+    benchmark::DoNotOptimize(doc.DocumentElement().SelectNodes(".//CONTACT"));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(BM_XmlLoadAndSelect);
+
+}  // namespace
