@@ -13,6 +13,14 @@ if(TK_SANITIZE)
   target_link_options(tk_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Shared libraries must resolve every symbol at link time, except in the
+# fuzz build, where clang leaves the sanitizer runtime to the program.
+if(TK_FUZZ)
+  set(TK_NO_UNDEFINED "")
+else()
+  set(TK_NO_UNDEFINED "-Wl,--no-undefined")
+endif()
+
 # tk_add_library(name STATIC|SHARED sources... [LIBS libs...])
 function(tk_add_library name kind)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
@@ -41,6 +49,6 @@ function(tk_add_com_server name)
   add_library(${name} MODULE ${A_SOURCES})
   target_link_libraries(${name} PRIVATE tk_com ${A_LIBS} tk_options)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden -fno-gnu-unique)
+  target_compile_options(${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
 endfunction()
