@@ -1,0 +1,127 @@
+// Process state of the project object database (internal): the open
+// project, the handle table, the error service and the registrations.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "host/objbase/aut.h"
+#include "host/objbase/db.h"
+#include "host/objbase/objbase.h"
+
+namespace tk::objbase::detail {
+
+using Id = std::uintptr_t;  // a handle value
+using Row = std::int64_t;   // an object's row id (its object id)
+
+struct ObjSlot {
+  Row row = 0;
+  Id set = 0;  // 0: owned by the process
+};
+struct SetSlot {
+  int mode = 0;
+  std::map<Row, Id> objects;
+};
+struct ArraySlot {
+  std::vector<Id> items;
+};
+struct FilterItem {
+  int combine = 0;
+  int attribute = 0;
+  int maxLength = 0;
+  std::string value;
+  int op = 1;
+};
+struct FilterSlot {
+  std::vector<FilterItem> items;
+};
+struct TraceEntry {
+  int group = 0;
+  std::string text;
+  std::string helpFile;
+  int helpId = 0;
+  int errorId = 0;
+  int service = 0;
+  int severity = 0;
+  std::string title;
+  bool held = false;
+};
+struct TraceSlot {
+  int capacity = 0;
+  int flags = 0;
+  std::deque<TraceEntry> entries;
+};
+struct EntrySlot {
+  TraceEntry entry;
+  Id buffer = 0;
+};
+struct NotifySlot {
+  int six[6] = {};
+};
+using Slot = std::variant<ObjSlot, SetSlot, ArraySlot, FilterSlot, TraceSlot, EntrySlot, NotifySlot>;
+
+struct Registration {
+  int type = 0;
+  Row env = 0;
+  int code = 0;
+  AUTWND window = nullptr;
+};
+
+struct DbCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+struct State {
+  std::recursive_mutex mutex;
+  std::unique_ptr<sqlite3, DbCloser> db;
+  std::string path;
+  int txDepth = 0;
+  int updateDepth = 0;
+  std::int64_t lastSeq = 0;
+  std::string lastError;
+
+  Id next = 0x100;
+  std::unordered_map<Id, Slot> slots;
+  std::map<Row, Id> processObjects;
+  Id currentSet = 0;
+
+  // error service
+  int modes[3][3] = {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}};
+  std::string title;
+  Id activeTrace = 0;
+  ErrorBoxFunction box;
+  std::map<std::pair<std::string, int>, MessageText> messages;
+
+  // registrations
+  int apps = 0;
+  std::map<std::string, VerbHandler> verbs;
+  std::map<std::pair<int, int>, TypeVerbHandler> typeVerbs;
+  NotifySink* sink = nullptr;
+  std::vector<Registration> registrations;
+};
+
+State& S();
+
+template <class T>
+T* Get(Id id) {
+  auto it = S().slots.find(id);
+  if (it == S().slots.end()) return nullptr;
+  return std::get_if<T>(&it->second);
+}
+
+Id NewSlot(Slot slot);
+
+// Error service entry used by the database itself (kind 2).
+int LogErrorImpl(const std::string& module, int number, int shown, int severity,
+                 const std::string& text1, const std::string& text2, int kind);
+
+}  // namespace tk::objbase::detail

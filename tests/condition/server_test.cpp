@@ -1,0 +1,193 @@
+// The condition server library end to end: registration, creation by CLSID
+// and ProgID, the classes that come later, the language choice.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "condition/model/include/zem_interfaces.h"
+#include "condition/model/language.h"
+#include "platform/com/com.h"
+#include "platform/registry/registry.h"
+#include "tests/condition/condition_test_support.h"
+
+namespace zem {
+namespace {
+
+using tk::com::ComPtr;
+
+const std::string kServerPath = PELMODEL_SERVER;
+
+std::optional<std::string> ReadValue(HKEY root, const std::string& subkey, const char* name = nullptr) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  char data[1024] = {};
+  DWORD size = sizeof data - 1;
+  DWORD type = 0;
+  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return std::string("<no value>");
+  return std::string(data);
+}
+
+void WriteValue(HKEY root, const std::string& subkey, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(root, subkey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+HRESULT CallServerExport(const char* name) {
+  void* lib = ::dlopen(kServerPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(lib, nullptr) << ::dlerror();
+  if (!lib) return E_FAIL;
+  auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, name));
+  EXPECT_NE(fn, nullptr) << name;
+  const HRESULT hr = fn ? fn() : E_FAIL;
+  ::dlclose(lib);
+  return hr;
+}
+
+std::string ClsidKey(REFCLSID clsid) { return "CLSID\\" + tk::com::GuidToString(clsid); }
+
+class ConditionServer : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(CallServerExport("DllRegisterServer"), S_OK); }
+  void TearDown() override { EXPECT_EQ(CallServerExport("DllUnregisterServer"), S_OK); }
+};
+
+TEST_F(ConditionServer, RegistersItsClasses) {
+  struct Case {
+    CLSID clsid;
+    const char* progId;
+    const char* viProgId;
+    bool programmable;
+  };
+  const Case cases[] = {
+      {CLSID_Condition3, "Korvath.Condition3.1", "Korvath.Condition3", true},
+      {CLSID_ZemCheckStrings3, "Korvath.ZemCheckStrings3.1", "Korvath.ZemCheckStrings3", true},
+      {CLSID_ZemObjectTypes, "pelmodel.ZemObjectTypes.1", "pelmodel.ZemObjectTypes", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.progId);
+    const std::string key = ClsidKey(c.clsid);
+    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32"),
+              std::filesystem::absolute(kServerPath).string());
+    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, key + "\\ProgID"), c.progId);
+    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, key + "\\VersionIndependentProgID"), c.viProgId);
+    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, std::string(c.viProgId) + "\\CurVer"), c.progId);
+    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, key + "\\Programmable").has_value(), c.programmable);
+    CLSID found{};
+    EXPECT_EQ(tk::com::ClsidFromProgId(c.progId, &found), S_OK);
+    EXPECT_EQ(found, c.clsid);
+  }
+  EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, ClsidKey(CLSID_ZemObjectTypes) + "\\TypeLib"),
+            "{E3914E0F-B432-43B4-BC7A-FAB210E689BC}");
+  EXPECT_FALSE(ReadValue(HKEY_CLASSES_ROOT, ClsidKey(CLSID_ZemUndoManager3)).has_value());
+  EXPECT_FALSE(ReadValue(HKEY_CLASSES_ROOT, ClsidKey(CLSID_ZemDataObject3)).has_value());
+}
+
+TEST_F(ConditionServer, CreatesZemObjectTypesByClsidAndProgId) {
+  ComPtr<IZemMetaDescription> meta;
+  ASSERT_EQ(tk::com::CreateInstance(CLSID_ZemObjectTypes, &meta), S_OK);
+  LONG count = 0;
+  EXPECT_EQ(meta->GetCountObjectTypes(&count), S_OK);
+  EXPECT_EQ(count, 265);
+
+  CLSID clsid{};
+  ASSERT_EQ(tk::com::ClsidFromProgId("pelmodel.ZemObjectTypes", &clsid), S_OK);
+  ComPtr<IZemSetDescription> set;
+  ASSERT_EQ(tk::com::CreateInstance(clsid, &set), S_OK);
+  ComPtr<IZemSetConfigure> configure;
+  ASSERT_EQ(set->QueryInterface(IZemSetConfigure::iid, reinterpret_cast<void**>(&configure)), S_OK);
+  EXPECT_EQ(configure->LoadSet(tk::com::Bstr("OVRIN")), S_OK);
+  EXPECT_EQ(set->GetCountObjects(&count), S_OK);
+  EXPECT_EQ(count, 164);
+  ComPtr<IDispatch> dispatch;
+  EXPECT_EQ(set->QueryInterface(IDispatch::iid, reinterpret_cast<void**>(&dispatch)), E_NOINTERFACE);
+}
+
+TEST_F(ConditionServer, ClassesOfLaterVersionsFailClearly) {
+  for (REFCLSID clsid : {CLSID_Condition3, CLSID_ZemCheckStrings3}) {
+    ComPtr<IUnknown> object;
+    EXPECT_EQ(tk::com::CreateInstance(clsid, &object), E_NOTIMPL);
+    EXPECT_FALSE(object);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    tk::com::Bstr text;
+    ASSERT_EQ(info->GetDescription(&text), S_OK);
+    EXPECT_NE(tk::com::BstrToUtf8(text).find("not available"), std::string::npos);
+  }
+  ComPtr<IUnknown> object;
+  EXPECT_EQ(tk::com::CreateInstance(CLSID_ZemUndoManager3, &object), REGDB_E_CLASSNOTREG);
+}
+
+TEST(ConditionServerRegistration, UnregisterRemovesTheKeys) {
+  ASSERT_EQ(CallServerExport("DllRegisterServer"), S_OK);
+  ASSERT_EQ(CallServerExport("DllUnregisterServer"), S_OK);
+  for (REFCLSID clsid : {CLSID_Condition3, CLSID_ZemCheckStrings3, CLSID_ZemObjectTypes}) {
+    EXPECT_FALSE(ReadValue(HKEY_CLASSES_ROOT, ClsidKey(clsid)).has_value());
+  }
+  EXPECT_FALSE(ReadValue(HKEY_CLASSES_ROOT, "pelmodel.ZemObjectTypes").has_value());
+}
+
+class LanguageChoice : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Ovrin\\2.0\\General\\Languages");
+    RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Ovrin\\2.0\\General\\LangExtensions");
+  }
+  void SetCurrent(const std::string& language) {
+    WriteValue(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Ovrin\\2.0\\General\\Languages", "Current", language);
+  }
+};
+
+TEST_F(LanguageChoice, LetterFromTheHostSettings) {
+  EXPECT_EQ(SelectLanguageLetter(""), 'b');  // nothing set
+  struct Case {
+    const char* current;
+    char letter;
+  };
+  const Case cases[] = {{"GERMAN", 'a'},  {"German", 'b'},   {"FRENCH", 'c'},  {"SPANISH", 'd'},
+                        {"ITALIAN", 'e'}, {"JAPANESE", 'j'}, {"ENGLISH", 'b'}, {"KLINGON", 'b'}};
+  for (const auto& c : cases) {
+    SetCurrent(c.current);
+    EXPECT_EQ(SelectLanguageLetter(""), c.letter) << c.current;
+  }
+  WriteValue(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Ovrin\\2.0\\General\\LangExtensions", "KLINGON", "jx");
+  EXPECT_EQ(SelectLanguageLetter(""), 'j');
+  EXPECT_EQ(SelectLanguageLetter("FRENCH"), 'c');  // a given name wins over Current
+
+  SetCurrent("GERMAN");
+  std::string letters;
+  for (const auto& [letter, path] : LanguageResourceCandidates("/opt/x/libpelmodel.so", "")) {
+    letters += letter;
+    EXPECT_EQ(path, std::string("/opt/x/libpelmodellr") + letter + ".xml");
+  }
+  EXPECT_EQ(letters, "abacdej");
+}
+
+TEST_F(LanguageChoice, LoadsTheFirstReadableResourceFile) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tk_condition_lang_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::string module = (dir / "libpelmodel.so").string();
+  EXPECT_FALSE(LoadLanguageResource(module, "GERMAN"));
+  std::ofstream(dir / "libpelmodellra.xml") << "<resources language=\"b\"/>";  // wrong letter: refused
+  std::ofstream(dir / "libpelmodellrc.xml")
+      << "<resources language=\"c\"><strings><string id=\"7\">sept</string></strings></resources>";
+  const auto res = LoadLanguageResource(module, "GERMAN");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->letter, 'c');
+  EXPECT_EQ(res->strings.at(7), "sept");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zem

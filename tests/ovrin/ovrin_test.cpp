@@ -1,0 +1,185 @@
+// The command-line front, run in process and as the built program.
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/objbase/aut.h"
+#include "host/ovrin/ovrin.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+class OvrinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ovrin_test_XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+    project_ = dir_ + "/plant.tkp";
+    unsetenv("TK_PROJECT");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  Result Run(std::vector<std::string> args, bool withProject = true) {
+    if (withProject) args.insert(args.begin(), {"--project", project_});
+    std::ostringstream out, err;
+    int code = tk::ovrin::Run(args, out, err);
+    return {code, out.str(), err.str()};
+  }
+  void Make() {
+    ASSERT_EQ(0, Run({"create-project", "Plant"}).code);
+    ASSERT_EQ(0, Run({"create", "fb", "5"}).code);
+    ASSERT_EQ(0, Run({"create", "db", "7"}).code);
+    ASSERT_EQ(0, Run({"create", "source", "Main"}).code);
+  }
+  std::string dir_;
+  std::string project_;
+};
+
+TEST_F(OvrinTest, ProjectBlocksAndSourcesThroughTheirLife) {
+  Make();
+  Result list = Run({"--tsv", "list"});
+  ASSERT_EQ(0, list.code) << list.err;
+  EXPECT_THAT(list.out, HasSubstr("\tFunction block\tFB5\tPlant/Program/Blocks/FB5\n"));
+  EXPECT_THAT(list.out, HasSubstr("\tData block\tDB7\tPlant/Program/Blocks/DB7\n"));
+  EXPECT_THAT(list.out, HasSubstr("\tSource\tMain\tPlant/Program/Sources/Main\n"));
+  EXPECT_THAT(Run({"list", "db"}).out, Not(HasSubstr("FB5")));
+
+  Result show = Run({"--tsv", "show", "fb5"});
+  ASSERT_EQ(0, show.code) << show.err;
+  EXPECT_THAT(show.out, HasSubstr("attr 0x1200008\tshort 5\n"));
+  EXPECT_THAT(show.out, HasSubstr("attr 0x1200FA8\tstring 00005\n"));
+  EXPECT_THAT(show.out, HasSubstr("attr 0x120001A\tstring Takro\n"));
+
+  // Every attribute kind, and user attributes.
+  struct Set {
+    std::vector<std::string> args;
+    std::string line;
+  } sets[] = {
+      {{"set", "FB5", "100", "byte", "200"}, "attr 0x64\tbyte 200\n"},
+      {{"set", "FB5", "0x65", "short", "-3"}, "attr 0x65\tshort -3\n"},
+      {{"set", "FB5", "102", "long", "70000"}, "attr 0x66\tlong 70000\n"},
+      {{"set", "FB5", "103", "string", "hello world"}, "attr 0x67\tstring hello world\n"},
+      {{"set", "FB5", "104", "binary", "00ff10"}, "attr 0x68\tbinary 00ff10\n"},
+      {{"set", "FB5", "105", "time", "000000000100"}, "attr 0x69\ttime 1984-01-02 00:00:00.000\n"},
+      {{"set-user", "FB5", "Z9_merok", "true"}, "user Z9_merok\ttrue\n"},
+  };
+  for (const Set& s : sets) {
+    Result r = Run(s.args);
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_THAT(Run({"--tsv", "show", "FB5"}).out, HasSubstr(s.line));
+  }
+  EXPECT_EQ(0, Run({"unset-user", "FB5", "Z9_merok"}).code);
+  EXPECT_THAT(Run({"--tsv", "show", "FB5"}).out, Not(HasSubstr("Z9_merok")));
+
+  // Source text in and out, byte for byte.
+  std::string text = "FUNCTION_BLOCK FB5\n  \"umlaut \xC3\xA4\"\r\nEND_FUNCTION_BLOCK\n";
+  std::string in = dir_ + "/in.txt", out = dir_ + "/out.txt";
+  std::ofstream(in, std::ios::binary) << text;
+  ASSERT_EQ(0, Run({"import", "Main", in}).code);
+  EXPECT_EQ(text, Run({"export", "Main"}).out);
+  ASSERT_EQ(0, Run({"export", "Main", out}).code);
+  std::ifstream back(out, std::ios::binary);
+  std::string got((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, got);
+
+  ASSERT_EQ(0, Run({"rename", "Main", "Conveyor"}).code);
+  EXPECT_EQ(text, Run({"export", "Conveyor"}).out);
+  ASSERT_EQ(0, Run({"delete", "DB7"}).code);
+  ASSERT_EQ(0, Run({"delete", "Conveyor"}).code);
+  list = Run({"--tsv", "list"});
+  EXPECT_THAT(list.out, HasSubstr("FB5"));
+  EXPECT_THAT(list.out, Not(HasSubstr("DB7")));
+  EXPECT_THAT(list.out, Not(HasSubstr("Conveyor")));
+}
+
+TEST_F(OvrinTest, EveryErrorHasAMessageAndANonZeroExit) {
+  Make();
+  std::string binary = dir_ + "/bin.dat";
+  std::ofstream(binary, std::ios::binary) << std::string("a\0b", 3);
+  std::string garbage = dir_ + "/garbage.tkp";
+  std::ofstream(garbage) << "this is not a project";
+  struct Case {
+    std::vector<std::string> args;
+    bool withProject;
+    int code;
+    std::string message;
+  } cases[] = {
+      {{}, true, tk::ovrin::kUsage, "no command"},
+      {{"frobnicate"}, true, tk::ovrin::kUsage, "unknown command"},
+      {{"--bogus", "list"}, true, tk::ovrin::kUsage, "unknown option"},
+      {{"list"}, false, tk::ovrin::kUsage, "no project file"},
+      {{"--project", garbage, "list"}, false, tk::ovrin::kFailed, "not a project file"},
+      {{"--project", dir_ + "/missing.tkp", "list"}, false, tk::ovrin::kFailed, "cannot open"},
+      {{"create-project", "Plant"}, true, tk::ovrin::kFailed, "exists already"},
+      {{"create", "fb", "5"}, true, tk::ovrin::kFailed, "exists already"},
+      {{"create", "fb", "70000"}, true, tk::ovrin::kUsage, "bad block number"},
+      {{"create", "ob", "1"}, true, tk::ovrin::kUsage, "unknown kind"},
+      {{"create", "fb"}, true, tk::ovrin::kUsage, "usage: ovrin create"},
+      {{"show", "FB99"}, true, tk::ovrin::kFailed, "no block or source"},
+      {{"show", "#99999"}, true, tk::ovrin::kFailed, "no object"},
+      {{"set", "FB5", "1", "byte", "300"}, true, tk::ovrin::kUsage, "0 to 255"},
+      {{"set", "FB5", "1", "binary", "0g"}, true, tk::ovrin::kUsage, "hexadecimal"},
+      {{"set", "FB5", "1", "time", "01"}, true, tk::ovrin::kUsage, "6 bytes"},
+      {{"set", "FB5", "x", "long", "1"}, true, tk::ovrin::kUsage, "bad attribute id"},
+      {{"set", "FB5", "1", "float", "1"}, true, tk::ovrin::kUsage, "unknown attribute kind"},
+      {{"unset-user", "FB5", "nope"}, true, tk::ovrin::kFailed, "not set"},
+      {{"import", "FB5", binary}, true, tk::ovrin::kFailed, "not a text file"},
+      {{"import", "Main", dir_ + "/none.txt"}, true, tk::ovrin::kFailed, "cannot read"},
+      {{"import", "FB5", dir_ + "/plant.tkp"}, true, tk::ovrin::kFailed, "not a text file"},
+      {{"export", "Main", dir_ + "/no/such/dir/x.txt"}, true, tk::ovrin::kFailed, "cannot write"},
+      {{"--name", "Other", "list"}, true, tk::ovrin::kFailed, "no project named"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(c.args, c.withProject);
+    std::string what = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(c.code, r.code) << what;
+    EXPECT_THAT(r.err, HasSubstr("ovrin: ")) << what;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << what;
+  }
+  // Two projects in one file need --name.
+  ASSERT_EQ(0, Run({"create-project", "Second"}).code);
+  EXPECT_THAT(Run({"list"}).err, HasSubstr("--name"));
+  EXPECT_EQ(0, Run({"--name", "Second", "create", "fb", "5"}).code);
+  EXPECT_EQ(0, Run({"--name", "Plant", "show", "DB7"}).code);
+}
+
+TEST_F(OvrinTest, HelpAndTheBuiltProgram) {
+  Result help = Run({"--help"}, false);
+  EXPECT_EQ(0, help.code);
+  for (const char* command : {"create-project", "create", "list", "rename", "delete", "show", "set", "import", "export"})
+    EXPECT_THAT(help.out, HasSubstr(std::string("  ") + command + " "));
+  EXPECT_THAT(Run({"set", "--help"}, false).out, HasSubstr("usage: ovrin set OBJECT"));
+
+  // The program itself, with the project named by TK_PROJECT.
+  std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ovrin").string();
+  ASSERT_TRUE(std::filesystem::exists(exe)) << exe;
+  std::string env = "TK_PROJECT='" + project_ + "' ";
+  EXPECT_EQ(0, std::system((env + exe + " create-project Plant >/dev/null").c_str()));
+  EXPECT_EQ(0, std::system((env + exe + " create fb 1 >/dev/null").c_str()));
+  std::string listed = dir_ + "/list.txt";
+  EXPECT_EQ(0, std::system((env + exe + " --tsv list fb >'" + listed + "'").c_str()));
+  std::ifstream in(listed);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_THAT(line, HasSubstr("\tFB1\t"));
+  int status = std::system((env + exe + " delete FB2 2>/dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(tk::ovrin::kFailed, WEXITSTATUS(status));
+}
+
+}  // namespace
