@@ -1,0 +1,127 @@
+#include "platform/ui/app.h"
+
+#include <cstdio>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/timer.h>
+#include <wx/wx.h>
+
+#include "platform/ui/data_exchange.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/message_queue.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+CWnd* AfxGetMainWnd() { return g_app != nullptr ? g_app->m_pMainWnd.get() : nullptr; }
+
+// The wx application that drives a CWinApp.
+class TkWxApp : public wxApp {
+ public:
+  explicit TkWxApp(CWinApp* app) : app_(app), timer_(this) {}
+
+  bool OnInit() override {
+    wxInitAllImageHandlers();
+    if (!GetDdxReporter())
+      SetDdxReporter([](const DdxReport& r) {
+        wxMessageBox(wxString::FromUTF8(DdxMessage(r)), wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION);
+      });
+    tk::ui::ThreadQueue().BindToCurrentThread();
+    tk::ui::ThreadQueue().SetWakeHandler([] { wxWakeUpIdle(); });
+    Bind(wxEVT_IDLE, &TkWxApp::OnIdleEvent, this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { wxWakeUpIdle(); });
+    initOk_ = app_->InitInstance() != FALSE;
+    if (initOk_) ArmTimer();
+    return initOk_;
+  }
+
+  int OnExit() override {
+    tk::ui::ThreadQueue().SetWakeHandler({});
+    return wxApp::OnExit();
+  }
+
+  void OnIdleEvent(wxIdleEvent& e) {
+    if (!app_->PumpMessages()) {
+      quit_ = true;
+      if (app_->m_pMainWnd) app_->m_pMainWnd->DestroyWindow();
+      ExitMainLoop();
+      return;
+    }
+    if (app_->OnIdle(idleCount_++)) e.RequestMore();
+    ArmTimer();
+  }
+
+  void MessageHandled() { idleCount_ = 0; }
+  bool initOk_ = false;
+  bool quit_ = false;
+
+ private:
+  void ArmTimer() {
+    auto delay = tk::ui::ThreadQueue().NextTimerDelay();
+    if (!delay) return;
+    const int ms = static_cast<int>(std::min<std::uint64_t>(*delay, 1000000));
+    timer_.StartOnce(ms < 1 ? 1 : ms);
+  }
+
+  CWinApp* app_;
+  wxTimer timer_;
+  LONG idleCount_ = 0;
+};
+
+CWinApp::CWinApp(std::string appName) : m_pszAppName(std::move(appName)) { g_app = this; }
+
+CWinApp::~CWinApp() {
+  if (g_app == this) g_app = nullptr;
+}
+
+int CWinApp::ExitInstance() { return tk::ui::ThreadQueue().ExitCode(); }
+
+BOOL CWinApp::OnIdle(LONG count) {
+  if (count == 0 && m_pMainWnd) m_pMainWnd->OnUpdateCmdUI();
+  return count < 1 ? TRUE : FALSE;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg) {
+  for (CWnd* w = CWnd::FromHandle(msg->hwnd); w != nullptr; w = w->GetParent())
+    if (w->PreTranslateMessage(msg)) return TRUE;
+  return FALSE;
+}
+
+bool CWinApp::PumpMessages() {
+  auto* wxapp = static_cast<TkWxApp*>(wxTheApp);
+  MSG m;
+  while (tk::ui::ThreadQueue().Peek(m)) {
+    if (m.message == WM_QUIT) return false;
+    wxapp->MessageHandled();
+    if (!PreTranslateMessage(&m)) tk::ui::CMessageQueue::Dispatch(m);
+  }
+  return true;
+}
+
+int CWinApp::Run(int argc, char** argv) {
+  // A failed wx check is a fault of ours: report it on stderr instead of a
+  // modal box that would block a program without a user.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    std::fprintf(stderr, "wx check failed: %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+                 static_cast<const char*>(msg.utf8_str()));
+  });
+  wxApp::SetInstance(new TkWxApp(this));  // wx owns and deletes its application object
+  int code = 1;
+  if (wxEntryStart(argc, argv)) {
+    auto* wxapp = static_cast<TkWxApp*>(wxTheApp);
+    if (wxapp->CallOnInit()) {
+      wxapp->OnRun();
+      code = ExitInstance();
+    }
+    if (m_pMainWnd) m_pMainWnd->DestroyWindow();
+    m_pMainWnd.reset();
+    wxapp->OnExit();
+    wxEntryCleanup();
+  }
+  return code;
+}

@@ -1,0 +1,44 @@
+// The application object and its message loop. Run() starts wxWidgets, calls
+// InitInstance, then loops: wx events become messages of the windows; posted
+// messages and timers are retrieved from the thread queue, offered to
+// PreTranslateMessage (the target window and its parents, then the
+// application) and dispatched; when nothing waits, OnIdle is called with a
+// rising count until it answers FALSE. WM_QUIT (PostQuitMessage) or closing
+// the main window ends the loop; ExitInstance's answer is the exit code.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/cmd_target.h"
+#include "platform/ui/messages.h"
+
+class CFrameWnd;
+class CWnd;
+
+class CWinApp : public CCmdTarget {
+ public:
+  explicit CWinApp(std::string appName = "tkeditor");
+  ~CWinApp() override;
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  // Creates the main window; FALSE ends the program at once.
+  virtual BOOL InitInstance() { return TRUE; }
+  virtual int ExitInstance();
+  // Idle work; count 0 updates the main window's command UI. TRUE: more idle work.
+  virtual BOOL OnIdle(LONG count);
+  virtual BOOL PreTranslateMessage(MSG* msg);
+
+  int Run(int argc, char** argv);
+
+  std::unique_ptr<CFrameWnd> m_pMainWnd;
+  std::string m_pszAppName;
+
+ private:
+  friend class TkWxApp;
+  bool PumpMessages();  // false after WM_QUIT
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();

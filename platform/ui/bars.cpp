@@ -1,0 +1,441 @@
+#include "platform/ui/bars.h"
+
+#include <wx/aui/aui.h>
+#include <wx/combobox.h>
+#include <wx/gauge.h>
+#include <wx/rawbmp.h>
+#include <wx/statusbr.h>
+#include <wx/wx.h>
+
+#include <cairo.h>
+
+#include <cstring>
+#include <wx/graphics.h>
+
+namespace {
+
+// A 16 x 16 tool image painted through the drawing layer.
+wxBitmap toolImage(const std::function<void(CDC*)>& paint) {
+  constexpr int kSize = 16;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+  {
+    cairo_t* cr = cairo_create(s);
+    if (paint) {
+      CCairoDC dc(cr, DeviceInfo{96, 96, kSize, kSize, DT_RASDISPLAY, false});
+      paint(&dc);
+    } else {
+      cairo_set_source_rgb(cr, 0.55, 0.55, 0.6);
+      cairo_rectangle(cr, 2, 2, 12, 12);
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+  }
+  cairo_surface_flush(s);
+  wxImage img(kSize, kSize);
+  img.InitAlpha();
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      std::uint32_t px;
+      std::memcpy(&px, data + y * stride + x * 4, 4);
+      const unsigned a = px >> 24;
+      auto un = [a](unsigned c) { return static_cast<unsigned char>(a == 0 ? 0 : std::min(255u, c * 255 / a)); };
+      img.SetRGB(x, y, un((px >> 16) & 0xFF), un((px >> 8) & 0xFF), un(px & 0xFF));
+      img.SetAlpha(x, y, static_cast<unsigned char>(a));
+    }
+  }
+  cairo_surface_destroy(s);
+  return wxBitmap(img);
+}
+
+class CToolCmdUI : public CCmdUI {
+ public:
+  CToolCmdUI(wxAuiToolBar* tb, UINT id) : tb_(tb) { m_nID = id; }
+  void Enable(BOOL on) override {
+    CCmdUI::Enable(on);
+    if (tb_->GetToolEnabled(static_cast<int>(m_nID)) != (on != FALSE)) {
+      tb_->EnableTool(static_cast<int>(m_nID), on != FALSE);
+      changed = true;
+    }
+  }
+  void SetCheck(int check) override {
+    CCmdUI::SetCheck(check);
+    if (tb_->GetToolToggled(static_cast<int>(m_nID)) != (check != 0)) {
+      tb_->ToggleTool(static_cast<int>(m_nID), check != 0);
+      changed = true;
+    }
+  }
+  bool changed = false;
+
+ private:
+  wxAuiToolBar* tb_;
+};
+
+}  // namespace
+
+// ---- CControlBar ------------------------------------------------------------------
+
+CControlBar::~CControlBar() {
+  if (frame_ != nullptr) frame_->RemoveBar(this);
+}
+
+std::string CControlBar::PaneName() const { return "bar" + std::to_string(GetDlgCtrlID()); }
+
+void CControlBar::AttachBar(CFrameWnd* frame, wxWindow* window, UINT id, bool toolbar) {
+  frame_ = frame;
+  isToolBar_ = toolbar;
+  Attach(window, id, WS_CHILD | WS_VISIBLE);
+  frame->AddBar(this);
+}
+
+BOOL CControlBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, CSize size) {
+  if (GetWxWindow() != nullptr || frame == nullptr || frame->GetWxWindow() == nullptr) return FALSE;
+  auto* w = new wxWindow(frame->GetWxWindow(), wxID_ANY, wxDefaultPosition, wxSize(size.cx, size.cy),
+                         wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE);  // owned by the frame
+  w->SetBackgroundStyle(wxBG_STYLE_PAINT);
+  AttachBar(frame, w, id, false);
+  frame->Aui()->AddPane(w, wxAuiPaneInfo()
+                               .Name(PaneName())
+                               .Caption(wxString::FromUTF8(caption))
+                               .BestSize(size.cx, size.cy)
+                               .MinSize(40, 40)
+                               .Left());
+  frame->Aui()->Update();
+  return TRUE;
+}
+
+// ---- CComboBox ----------------------------------------------------------------------
+
+wxComboBox* CComboBox::Wx() const { return static_cast<wxComboBox*>(GetWxWindow()); }
+
+BOOL CComboBox::Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) {
+  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  auto* c = new wxComboBox(parent->GetWxWindow(), wxID_ANY, wxEmptyString, wxPoint(rect.left, rect.top),
+                           wxSize(rect.Width(), -1), 0, nullptr, wxTE_PROCESS_ENTER);  // owned by its parent
+  AttachCombo(c, id, parent);
+  return TRUE;
+}
+
+void CComboBox::AttachCombo(wxComboBox* combo, UINT id, CWnd* owner) {
+  owner_ = owner;
+  Attach(combo, id, WS_CHILD | WS_VISIBLE);
+  Events()->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Notify(CBN_SELCHANGE); });
+  Events()->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Notify(CBN_EDITCHANGE); });
+  Events()->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    Notify(CBN_KILLFOCUS);
+    e.Skip();
+  });
+}
+
+void CComboBox::Notify(UINT code) {
+  if (owner_ != nullptr && owner_->GetSafeHwnd() != 0)
+    owner_->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(code)), m_hWnd);
+}
+
+int CComboBox::AddString(const std::string& text) {
+  return Wx() != nullptr ? Wx()->Append(wxString::FromUTF8(text)) : CB_ERR;
+}
+int CComboBox::GetCount() const { return Wx() != nullptr ? static_cast<int>(Wx()->GetCount()) : 0; }
+int CComboBox::GetCurSel() const { return Wx() != nullptr ? Wx()->GetSelection() : CB_ERR; }
+int CComboBox::SetCurSel(int index) {
+  if (Wx() == nullptr) return CB_ERR;
+  if (index < 0 || index >= GetCount()) {
+    Wx()->SetSelection(wxNOT_FOUND);
+    return CB_ERR;
+  }
+  Wx()->SetSelection(index);
+  return index;
+}
+int CComboBox::FindStringExact(int after, const std::string& text) const {
+  const wxString t = wxString::FromUTF8(text);
+  const int n = GetCount();
+  for (int k = 1; k <= n; ++k) {
+    const int i = (after + k) % n;
+    if (i >= 0 && Wx()->GetString(static_cast<unsigned>(i)).IsSameAs(t, false)) return i;
+  }
+  return CB_ERR;
+}
+int CComboBox::SelectString(int after, const std::string& prefix) {
+  const wxString p = wxString::FromUTF8(prefix).Lower();
+  const int n = GetCount();
+  for (int k = 1; k <= n; ++k) {
+    const int i = (after + k) % n;
+    if (i >= 0 && Wx()->GetString(static_cast<unsigned>(i)).Lower().StartsWith(p)) return SetCurSel(i);
+  }
+  return CB_ERR;
+}
+std::string CComboBox::GetLBText(int index) const {
+  if (index < 0 || index >= GetCount()) return {};
+  return std::string(Wx()->GetString(static_cast<unsigned>(index)).utf8_str());
+}
+void CComboBox::ResetContent() {
+  if (Wx() != nullptr) Wx()->Clear();
+}
+void CComboBox::LimitText(int chars) {
+  if (Wx() != nullptr) Wx()->SetMaxLength(chars < 0 ? 0 : static_cast<unsigned long>(chars));
+}
+void CComboBox::SetEditSel(int start, int end) {
+  if (Wx() != nullptr) Wx()->SetSelection(start, end < 0 ? -1 : end);
+}
+void CComboBox::SetText(const std::string& text) {
+  if (Wx() != nullptr) Wx()->ChangeValue(wxString::FromUTF8(text));
+}
+std::string CComboBox::GetText() const { return Wx() != nullptr ? std::string(Wx()->GetValue().utf8_str()) : std::string(); }
+
+// ---- CToolBar -------------------------------------------------------------------------
+
+wxAuiToolBar* CToolBar::tb() const { return static_cast<wxAuiToolBar*>(GetWxWindow()); }
+
+BOOL CToolBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, CSize) {
+  if (GetWxWindow() != nullptr || frame == nullptr || frame->GetWxWindow() == nullptr) return FALSE;
+  frame->EnableDocking();
+  auto* t = new wxAuiToolBar(frame->GetWxWindow(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                             wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORZ_LAYOUT);  // owned by the frame
+  AttachBar(frame, t, id, true);
+  Events()->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this](wxAuiToolBarEvent& e) {
+    if (!e.IsDropDownClicked()) {
+      e.Skip();
+      return;
+    }
+    NMTOOLBAR nm;
+    nm.hdr = NMHDR{m_hWnd, GetDlgCtrlID(), TBN_DROPDOWN};
+    nm.iItem = e.GetId();
+    const wxRect r = tb()->GetToolRect(e.GetId());
+    const wxPoint s = tb()->ClientToScreen(r.GetPosition());
+    nm.rcButton = RECT{s.x, s.y, s.x + r.width, s.y + r.height};
+    frame_->SendMessage(WM_NOTIFY, GetDlgCtrlID(), reinterpret_cast<LPARAM>(&nm));
+  });
+  frame->Aui()->AddPane(t, wxAuiPaneInfo().Name(PaneName()).Caption(wxString::FromUTF8(caption)).ToolbarPane().Top());
+  return TRUE;
+}
+
+void CToolBar::AddButton(UINT id, const std::string& tip, std::function<void(CDC*)> paint, bool check) {
+  tb()->AddTool(static_cast<int>(id), wxString::FromUTF8(tip), toolImage(paint), wxString::FromUTF8(tip),
+                check ? wxITEM_CHECK : wxITEM_NORMAL);
+}
+
+void CToolBar::AddDropDownButton(UINT id, const std::string& tip, std::function<void(CDC*)> paint) {
+  AddButton(id, tip, std::move(paint));
+  tb()->SetToolDropDown(static_cast<int>(id), true);
+}
+
+void CToolBar::AddSeparator() { tb()->AddSeparator(); }
+
+CComboBox* CToolBar::AddComboBox(UINT id, int width, const std::vector<std::string>& items) {
+  auto* c = new wxComboBox(tb(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), 0, nullptr,
+                           wxTE_PROCESS_ENTER);  // owned by the toolbar
+  auto combo = std::make_unique<CComboBox>();
+  combo->AttachCombo(c, id, frame_);
+  for (const auto& s : items) combo->AddString(s);
+  tb()->AddControl(c);
+  combos_.push_back(std::move(combo));
+  return combos_.back().get();
+}
+
+int CToolBar::CommandToIndex(UINT id) const { return tb()->GetToolIndex(static_cast<int>(id)); }
+UINT CToolBar::GetItemID(int index) const {
+  wxAuiToolBarItem* item = index >= 0 && index < GetCount() ? tb()->FindToolByIndex(index) : nullptr;
+  return item != nullptr && item->GetKind() != wxITEM_SEPARATOR ? static_cast<UINT>(item->GetId()) : ID_SEPARATOR;
+}
+int CToolBar::GetCount() const { return static_cast<int>(tb()->GetToolCount()); }
+BOOL CToolBar::IsButtonEnabled(UINT id) const { return tb()->GetToolEnabled(static_cast<int>(id)); }
+BOOL CToolBar::IsButtonChecked(UINT id) const { return tb()->GetToolToggled(static_cast<int>(id)); }
+void CToolBar::DeleteButton(UINT id) { tb()->DeleteTool(static_cast<int>(id)); }
+
+void CToolBar::Realize() {
+  tb()->Realize();
+  if (wxAuiManager* aui = frame_->Aui(); aui != nullptr) {
+    aui->GetPane(tb()).BestSize(tb()->GetBestSize());
+    aui->Update();
+  }
+}
+
+void CToolBar::OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler) {
+  bool changed = false;
+  for (int i = 0; i < GetCount(); ++i) {
+    wxAuiToolBarItem* item = tb()->FindToolByIndex(i);
+    if (item == nullptr || item->GetWindow() != nullptr) continue;
+    const int kind = item->GetKind();
+    if (kind != wxITEM_NORMAL && kind != wxITEM_CHECK && kind != wxITEM_RADIO && kind != wxITEM_DROPDOWN) continue;
+    CToolCmdUI ui(tb(), static_cast<UINT>(item->GetId()));
+    ui.m_nIndex = static_cast<UINT>(i);
+    ui.DoUpdate(target, disableIfNoHandler);
+    changed = changed || ui.changed;
+  }
+  if (changed) tb()->Refresh(false);
+}
+
+// ---- CStatusBar ----------------------------------------------------------------------
+
+struct CStatusBar::Drawn {
+  int index;
+  std::function<void(CDC*, const CRect&)> draw;
+  wxWindow* window;
+};
+
+namespace {
+
+class CPaneCmdUI : public CCmdUI {
+ public:
+  CPaneCmdUI(CStatusBar* bar, int index, std::string text) : bar_(bar), index_(index), text_(std::move(text)) {}
+  void Enable(BOOL on) override {
+    CCmdUI::Enable(on);
+    shown_ = on ? text_ : std::string();
+  }
+  void SetText(const std::string& text) override {
+    CCmdUI::SetText(text);
+    text_ = text;
+    if (enabled()) shown_ = text;
+  }
+  void Apply() {
+    if (bar_->GetPaneText(index_) != shown_) bar_->SetPaneText(index_, shown_);
+  }
+  std::string text() const { return text_; }
+
+ private:
+  CStatusBar* bar_;
+  int index_;
+  std::string text_;
+  std::string shown_ = text_;
+};
+
+}  // namespace
+
+CStatusBar::CStatusBar() = default;
+
+CStatusBar::~CStatusBar() {
+  if (GetWxWindow() != nullptr)  // drawn panes must not paint through a gone object
+    for (auto& d : drawn_) d->window->Destroy();
+  if (auto* f = GetWxWindow() != nullptr ? dynamic_cast<CFrameWnd*>(GetParent()) : nullptr; f != nullptr)
+    f->SetStatusBarObject(nullptr);
+}
+
+wxStatusBar* CStatusBar::sb() const { return static_cast<wxStatusBar*>(GetWxWindow()); }
+
+BOOL CStatusBar::Create(CFrameWnd* frame, UINT id) {
+  auto* f = frame != nullptr ? dynamic_cast<wxFrame*>(frame->GetWxWindow()) : nullptr;
+  if (GetWxWindow() != nullptr || f == nullptr) return FALSE;
+  auto* s = new wxStatusBar(f, wxID_ANY);  // owned by the frame
+  f->SetStatusBar(s);
+  Attach(s, id, WS_CHILD | WS_VISIBLE);
+  Events()->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    PlaceChildren();
+  });
+  frame->SetStatusBarObject(this);
+  return TRUE;
+}
+
+BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
+  if (sb() == nullptr || count <= 0 || ids == nullptr) return FALSE;
+  ids_.assign(ids, ids + count);
+  widths_.assign(ids_.size(), 0);
+  for (std::size_t i = 0; i < ids_.size(); ++i) widths_[i] = ids_[i] == ID_SEPARATOR ? -1 : 100;
+  sb()->SetFieldsCount(count, widths_.data());
+  PlaceChildren();
+  return TRUE;
+}
+
+int CStatusBar::CommandToIndex(UINT id) const {
+  for (std::size_t i = 0; i < ids_.size(); ++i)
+    if (ids_[i] == id) return static_cast<int>(i);
+  return -1;
+}
+
+UINT CStatusBar::GetItemID(int index) const {
+  return index >= 0 && index < GetCount() ? ids_[static_cast<std::size_t>(index)] : ID_SEPARATOR;
+}
+
+BOOL CStatusBar::SetPaneText(int index, const std::string& text) {
+  if (sb() == nullptr || index < 0 || index >= sb()->GetFieldsCount()) return FALSE;
+  sb()->SetStatusText(wxString::FromUTF8(text), index);
+  return TRUE;
+}
+
+std::string CStatusBar::GetPaneText(int index) const {
+  if (sb() == nullptr || index < 0 || index >= sb()->GetFieldsCount()) return {};
+  return std::string(sb()->GetStatusText(index).utf8_str());
+}
+
+void CStatusBar::SetPaneWidth(int index, int width) {
+  if (index < 0 || index >= GetCount()) return;
+  widths_[static_cast<std::size_t>(index)] = width <= 0 ? -1 : width;
+  sb()->SetStatusWidths(GetCount(), widths_.data());
+  PlaceChildren();
+}
+
+BOOL CStatusBar::GetItemRect(int index, LPRECT rect) const {
+  wxRect r;
+  if (sb() == nullptr || !sb()->GetFieldRect(index, r)) return FALSE;
+  *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  return TRUE;
+}
+
+void CStatusBar::BeginProgress(int index, int range) {
+  if (sb() == nullptr || index < 0 || index >= GetCount()) return;
+  if (gauge_ == nullptr) gauge_ = new wxGauge(sb(), wxID_ANY, std::max(1, range));  // owned by the bar
+  gauge_->SetRange(std::max(1, range));
+  gauge_->SetValue(0);
+  gaugePane_ = index;
+  gauge_->Show();
+  PlaceChildren();
+}
+
+void CStatusBar::SetProgress(int pos) {
+  if (gauge_ != nullptr) gauge_->SetValue(std::clamp(pos, 0, gauge_->GetRange()));
+}
+
+int CStatusBar::GetProgress() const { return gauge_ != nullptr && gauge_->IsShown() ? gauge_->GetValue() : -1; }
+
+void CStatusBar::EndProgress() {
+  if (gauge_ != nullptr) gauge_->Hide();
+  gaugePane_ = -1;
+}
+
+void CStatusBar::SetPaneDraw(int index, std::function<void(CDC*, const CRect&)> draw) {
+  if (sb() == nullptr || index < 0 || index >= GetCount()) return;
+  auto* w = new wxWindow(sb(), wxID_ANY);  // owned by the bar
+  w->SetBackgroundStyle(wxBG_STYLE_PAINT);
+  auto d = std::make_unique<Drawn>(Drawn{index, std::move(draw), w});
+  Drawn* raw = d.get();
+  w->Bind(wxEVT_PAINT, [raw](wxPaintEvent&) {
+    wxPaintDC pdc(raw->window);
+    wxGraphicsContext* gc = pdc.GetGraphicsContext();
+    if (gc == nullptr) return;
+    const wxSize s = raw->window->GetClientSize();
+    CCairoDC dc(static_cast<cairo_t*>(gc->GetNativeContext()), DeviceInfo{96, 96, s.x, s.y, DT_RASDISPLAY, false});
+    raw->draw(&dc, CRect(0, 0, s.x, s.y));
+  });
+  drawn_.push_back(std::move(d));
+  PlaceChildren();
+}
+
+void CStatusBar::InvalidatePane(int index) {
+  for (auto& d : drawn_)
+    if (d->index == index) d->window->Refresh(false);
+  if (GetWxWindow() != nullptr) {
+    wxRect r;
+    if (sb()->GetFieldRect(index, r)) sb()->RefreshRect(r, false);
+  }
+}
+
+void CStatusBar::PlaceChildren() {
+  if (sb() == nullptr) return;
+  wxRect r;
+  if (gauge_ != nullptr && gaugePane_ >= 0 && sb()->GetFieldRect(gaugePane_, r)) gauge_->SetSize(r.Deflate(1));
+  for (auto& d : drawn_)
+    if (sb()->GetFieldRect(d->index, r)) d->window->SetSize(r.Deflate(1));
+}
+
+void CStatusBar::OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler) {
+  for (int i = 0; i < GetCount(); ++i) {
+    const UINT id = ids_[static_cast<std::size_t>(i)];
+    if (id == ID_SEPARATOR) continue;
+    CPaneCmdUI ui(this, i, GetPaneText(i));
+    ui.m_nID = id;
+    ui.m_nIndex = static_cast<UINT>(i);
+    // panes without a handler keep the text last set
+    if (ui.DoUpdate(target, false)) ui.Apply();
+  }
+}

@@ -1,0 +1,148 @@
+// Control bars of a frame: dockable bars (a window with a caption that docks
+// on a side or floats), toolbars with plain, check, drop-down and combo-box
+// items, and the status bar with panes, a progress pane and drawn panes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/frame.h"
+
+class wxAuiToolBar;
+class wxComboBox;
+class wxGauge;
+class wxStatusBar;
+
+constexpr UINT ID_SEPARATOR = 0;
+constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
+constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
+
+// Toolbar notifications (WM_NOTIFY to the frame).
+constexpr UINT TBN_DROPDOWN = static_cast<UINT>(-710);
+struct NMTOOLBAR {
+  NMHDR hdr;
+  int iItem = 0;  // command id of the button
+  RECT rcButton;  // screen coordinates
+};
+// Combo box notifications (HIWORD of WM_COMMAND's wParam).
+constexpr UINT CBN_SELCHANGE = 1;
+constexpr UINT CBN_EDITCHANGE = 5;
+constexpr UINT CBN_KILLFOCUS = 4;
+constexpr int CB_ERR = -1;
+
+// A dockable bar; derived classes draw it (OnDraw) or put controls on it.
+class CControlBar : public CWnd {
+ public:
+  ~CControlBar() override;
+  // Creates the bar as a pane of `frame`, not yet docked anywhere.
+  virtual BOOL Create(CFrameWnd* frame, const std::string& caption, UINT id, CSize size = CSize(200, 150));
+  CFrameWnd* GetDockingFrame() const { return frame_; }
+  std::string PaneName() const;
+  bool IsToolBar() const { return isToolBar_; }
+
+ protected:
+  void AttachBar(CFrameWnd* frame, wxWindow* window, UINT id, bool toolbar);
+  CFrameWnd* frame_ = nullptr;
+  bool isToolBar_ = false;
+};
+
+class CComboBox : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, const CRect& rect, DWORD style, UINT id);
+  int AddString(const std::string& text);
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int index);  // CB_ERR for an index out of range (the selection is then cleared)
+  int FindStringExact(int after, const std::string& text) const;
+  int SelectString(int after, const std::string& prefix);
+  std::string GetLBText(int index) const;
+  void ResetContent();
+  void LimitText(int chars);
+  void SetEditSel(int start, int end);
+  void SetText(const std::string& text);
+  std::string GetText() const;
+  // The owner gets WM_COMMAND with these notifications.
+  void SetOwner(CWnd* owner) { owner_ = owner; }
+  wxComboBox* Wx() const;
+
+ protected:
+  unsigned EventsWanted() const override { return kFocus | kKeys; }
+
+ public:
+  // Makes the object own a combo box already created on a toolbar.
+  void AttachCombo(wxComboBox* combo, UINT id, CWnd* owner);
+
+ private:
+  void Notify(UINT code);
+  CWnd* owner_ = nullptr;
+};
+
+class CToolBar : public CControlBar {
+ public:
+  BOOL Create(CFrameWnd* frame, const std::string& caption, UINT id, CSize size = CSize()) override;
+  // Buttons carry a label (the tooltip) and an image of 16 x 16 pixels drawn by `paint`.
+  void AddButton(UINT id, const std::string& tip, std::function<void(CDC*)> paint = {}, bool check = false);
+  // A button with an arrow; pressing the arrow sends TBN_DROPDOWN to the frame.
+  void AddDropDownButton(UINT id, const std::string& tip, std::function<void(CDC*)> paint = {});
+  void AddSeparator();
+  // A combo box on the bar (the zoom box); its notifications go to the frame.
+  CComboBox* AddComboBox(UINT id, int width, const std::vector<std::string>& items);
+  int CommandToIndex(UINT id) const;
+  UINT GetItemID(int index) const;
+  int GetCount() const;
+  BOOL IsButtonEnabled(UINT id) const;
+  BOOL IsButtonChecked(UINT id) const;
+  void DeleteButton(UINT id);
+  void Realize();
+  // Asks the route for the state of every button.
+  void OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler);
+
+ protected:
+  unsigned EventsWanted() const override { return kFocus; }  // the bar paints itself
+
+ private:
+  wxAuiToolBar* tb() const;
+  std::vector<std::unique_ptr<CComboBox>> combos_;
+};
+
+class CStatusBar : public CWnd {
+ public:
+  CStatusBar();
+  ~CStatusBar() override;
+  BOOL Create(CFrameWnd* frame, UINT id = AFX_IDW_STATUS_BAR);
+  // One pane per id; ID_SEPARATOR panes stretch.
+  BOOL SetIndicators(const UINT* ids, int count);
+  int CommandToIndex(UINT id) const;
+  UINT GetItemID(int index) const;
+  int GetCount() const { return static_cast<int>(ids_.size()); }
+  BOOL SetPaneText(int index, const std::string& text);
+  std::string GetPaneText(int index) const;
+  void SetPaneWidth(int index, int width);  // pixels, <= 0: stretch
+  BOOL GetItemRect(int index, LPRECT rect) const;
+
+  // A progress indicator over a pane, 0..range.
+  void BeginProgress(int index, int range);
+  void SetProgress(int pos);
+  int GetProgress() const;
+  void EndProgress();
+  // A pane drawn by the caller (redrawn on InvalidatePane).
+  void SetPaneDraw(int index, std::function<void(CDC*, const CRect&)> draw);
+  void InvalidatePane(int index);
+
+  void OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler);
+
+ protected:
+  unsigned EventsWanted() const override { return kSize; }  // the bar paints itself
+
+ private:
+  wxStatusBar* sb() const;
+  void PlaceChildren();
+  std::vector<UINT> ids_;
+  std::vector<int> widths_;
+  wxGauge* gauge_ = nullptr;
+  int gaugePane_ = -1;
+  struct Drawn;
+  std::vector<std::unique_ptr<Drawn>> drawn_;
+};

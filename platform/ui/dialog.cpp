@@ -1,0 +1,367 @@
+#include "platform/ui/dialog.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include "platform/ui/app.h"
+#include "platform/ui/bars.h"
+
+namespace {
+wxPoint pos(const CRect& r) { return wxPoint(r.left, r.top); }
+wxSize size(const CRect& r) { return wxSize(r.Width() > 0 ? r.Width() : -1, r.Height() > 0 ? r.Height() : -1); }
+wxArrayString strings(const std::vector<std::string>& items) {
+  wxArrayString a;
+  for (const auto& s : items) a.Add(wxString::FromUTF8(s));
+  return a;
+}
+}  // namespace
+
+// ---- CControlHost ------------------------------------------------------------------
+
+void CControlHost::CreateControls(wxWindow* parent, wxEvtHandler* events, std::function<void(int)> onButton,
+                                  std::function<void(int, UINT)> onChange) {
+  parent_ = parent;
+  // Every control below is owned by `parent`.
+  for (const Spec& s : specs_) {
+    const wxString text = wxString::FromUTF8(s.text);
+    switch (s.kind) {
+      case Kind::text: new wxStaticText(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+      case Kind::edit: new wxTextCtrl(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect)); break;
+      case Kind::multilineEdit:
+        new wxTextCtrl(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect), wxTE_MULTILINE);
+        break;
+      case Kind::check: new wxCheckBox(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+      case Kind::radio: new wxRadioButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+      case Kind::radioGroupStart: new wxRadioButton(parent, s.id, text, pos(s.rect), size(s.rect), wxRB_GROUP); break;
+      case Kind::comboEdit: new wxComboBox(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect), strings(s.items)); break;
+      case Kind::comboList: new wxChoice(parent, s.id, pos(s.rect), size(s.rect), strings(s.items)); break;
+      case Kind::button: new wxButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+    }
+  }
+  events->Bind(wxEVT_BUTTON, [onButton](wxCommandEvent& e) { onButton(e.GetId()); });
+  events->Bind(wxEVT_TEXT, [onChange](wxCommandEvent& e) { onChange(e.GetId(), EN_CHANGE); });
+  events->Bind(wxEVT_CHECKBOX, [onChange](wxCommandEvent& e) { onChange(e.GetId(), BN_CLICKED); });
+  events->Bind(wxEVT_RADIOBUTTON, [onChange](wxCommandEvent& e) { onChange(e.GetId(), BN_CLICKED); });
+  events->Bind(wxEVT_COMBOBOX, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });
+  events->Bind(wxEVT_CHOICE, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });
+}
+
+wxWindow* CControlHost::GetDlgItemWx(int id) const {
+  if (parent_ == nullptr) return nullptr;
+  for (wxWindow* c : parent_->GetChildren())
+    if (c->GetId() == id) return c;
+  return nullptr;
+}
+
+bool CControlHost::HasDlgItem(int id) const { return GetDlgItemWx(id) != nullptr; }
+
+std::string CControlHost::GetDlgItemText(int id) const {
+  wxWindow* w = GetDlgItemWx(id);
+  if (w == nullptr) return {};
+  wxString t;
+  if (auto* e = dynamic_cast<wxTextCtrl*>(w)) t = e->GetValue();
+  else if (auto* c = dynamic_cast<wxComboBox*>(w)) t = c->GetValue();
+  else if (auto* ch = dynamic_cast<wxChoice*>(w)) t = ch->GetStringSelection();
+  else t = w->GetLabel();
+  return std::string(t.utf8_str());
+}
+
+void CControlHost::SetDlgItemText(int id, const std::string& text) {
+  wxWindow* w = GetDlgItemWx(id);
+  if (w == nullptr) return;
+  const wxString t = wxString::FromUTF8(text);
+  if (auto* e = dynamic_cast<wxTextCtrl*>(w)) e->ChangeValue(t);  // no change notice for program-set text
+  else if (auto* c = dynamic_cast<wxComboBox*>(w)) c->ChangeValue(t);
+  else if (auto* ch = dynamic_cast<wxChoice*>(w)) ch->SetStringSelection(t);
+  else w->SetLabel(t);
+}
+
+UINT CControlHost::IsDlgButtonChecked(int id) const {
+  wxWindow* w = GetDlgItemWx(id);
+  if (auto* c = dynamic_cast<wxCheckBox*>(w)) {
+    if (c->Is3State() && c->Get3StateValue() == wxCHK_UNDETERMINED) return BST_INDETERMINATE;
+    return c->GetValue() ? BST_CHECKED : BST_UNCHECKED;
+  }
+  if (auto* r = dynamic_cast<wxRadioButton*>(w)) return r->GetValue() ? BST_CHECKED : BST_UNCHECKED;
+  return BST_UNCHECKED;
+}
+
+void CControlHost::CheckDlgButton(int id, UINT check) {
+  wxWindow* w = GetDlgItemWx(id);
+  if (auto* c = dynamic_cast<wxCheckBox*>(w)) {
+    if (check == BST_INDETERMINATE && c->Is3State()) c->Set3StateValue(wxCHK_UNDETERMINED);
+    else c->SetValue(check == BST_CHECKED);
+  } else if (auto* r = dynamic_cast<wxRadioButton*>(w)) {
+    if (check == BST_CHECKED) r->SetValue(true);
+  }
+}
+
+int CControlHost::GetComboSel(int id) const {
+  wxWindow* w = GetDlgItemWx(id);
+  if (auto* c = dynamic_cast<wxComboBox*>(w)) return c->GetSelection();
+  if (auto* ch = dynamic_cast<wxChoice*>(w)) return ch->GetSelection();
+  return -1;
+}
+
+void CControlHost::SetComboSel(int id, int index) {
+  wxWindow* w = GetDlgItemWx(id);
+  auto* items = dynamic_cast<wxItemContainer*>(w);
+  if (items == nullptr) return;
+  const bool valid = index >= 0 && static_cast<unsigned>(index) < items->GetCount();
+  if (auto* c = dynamic_cast<wxComboBox*>(w)) c->SetSelection(valid ? index : wxNOT_FOUND);
+  else if (auto* ch = dynamic_cast<wxChoice*>(w)) ch->SetSelection(valid ? index : wxNOT_FOUND);
+}
+
+void CControlHost::FocusDlgItem(int id) {
+  if (wxWindow* w = GetDlgItemWx(id); w != nullptr) {
+    w->SetFocus();
+    if (auto* e = dynamic_cast<wxTextCtrl*>(w)) e->SelectAll();
+  }
+}
+
+void CControlHost::EnableDlgItem(int id, bool enable) {
+  if (wxWindow* w = GetDlgItemWx(id); w != nullptr) w->Enable(enable);
+}
+
+// ---- CDialog -------------------------------------------------------------------------
+
+CDialog::CDialog(std::string title, CSize size) : title_(std::move(title)), size_(size) {}
+CDialog::~CDialog() = default;
+
+BOOL CDialog::CreateDialog(CWnd* parent) {
+  if (GetWxWindow() != nullptr) return FALSE;
+  wxWindow* owner = parent != nullptr ? parent->GetWxWindow() : nullptr;
+  if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = AfxGetMainWnd()->GetWxWindow();
+  auto* dlg = new wxDialog(owner, wxID_ANY, wxString::FromUTF8(title_), wxDefaultPosition,
+                           wxSize(size_.cx, size_.cy));  // destroyed by DestroyWindow
+  Attach(dlg, 0, WS_POPUP);
+  CreateControls(
+      dlg, Events(),
+      [this](int id) {
+        if (id == IDOK) OnOK();
+        else if (id == IDCANCEL) OnCancel();
+        else SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+      },
+      [this](int id, UINT code) { SendMessage(WM_COMMAND, MAKEWPARAM(id, static_cast<int>(code)), 0); });
+  Events()->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+  Events()->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) OnCancel();
+    else e.Skip();
+  });
+  return TRUE;
+}
+
+INT_PTR CDialog::DoModal(CWnd* parent) {
+  if (!CreateDialog(parent)) return -1;
+  result_ = IDCANCEL;
+  auto* dlg = static_cast<wxDialog*>(GetWxWindow());
+  if (OnInitDialog()) dlg->CentreOnParent();
+  dlg->ShowModal();
+  DestroyWindow();
+  return result_;
+}
+
+BOOL CDialog::CreateModeless(CWnd* parent) {
+  if (!CreateDialog(parent)) return FALSE;
+  OnInitDialog();
+  GetWxWindow()->Show();
+  return TRUE;
+}
+
+void CDialog::EndDialog(int result) {
+  result_ = result;
+  auto* dlg = dynamic_cast<wxDialog*>(GetWxWindow());
+  if (dlg == nullptr) return;
+  if (dlg->IsModal()) dlg->EndModal(result);
+  else dlg->Hide();
+}
+
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CDialog::OnOK() {
+  if (UpdateData(TRUE)) EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::UpdateData(BOOL save) {
+  return RunDataExchange(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
+}
+
+// ---- property sheets -------------------------------------------------------------------
+
+void CPropertyPage::CreatePage(wxWindow* book) {
+  auto* panel = new wxPanel(book, wxID_ANY);  // owned by the notebook
+  Attach(panel, 0, WS_CHILD);
+  CreateControls(
+      panel, Events(), [this](int id) { SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); },
+      [this](int id, UINT code) { SendMessage(WM_COMMAND, MAKEWPARAM(id, static_cast<int>(code)), 0); });
+}
+
+BOOL CPropertyPage::UpdateData(BOOL save) {
+  return RunDataExchange(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
+}
+
+void CPropertyPage::SetModified(BOOL changed) {
+  modified_ = changed;
+  if (sheet_ != nullptr) sheet_->PageModified();
+}
+
+CPropertySheet::~CPropertySheet() {
+  for (CPropertyPage* p : pages_) p->sheet_ = nullptr;
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page) {
+  if (page == nullptr) return;
+  page->sheet_ = this;
+  pages_.push_back(page);
+}
+
+CPropertyPage* CPropertySheet::GetPage(int index) const {
+  return index >= 0 && index < GetPageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+BOOL CPropertySheet::Activate(int index) {
+  CPropertyPage* page = GetPage(index);
+  if (page == nullptr) return FALSE;
+  if (!page->initialized_) {
+    page->initialized_ = true;
+    page->OnInitDialog();
+  }
+  active_ = index;
+  return page->OnSetActive();
+}
+
+BOOL CPropertySheet::SetActivePage(int index) {
+  if (GetPage(index) == nullptr) return FALSE;
+  if (book_ == nullptr) {
+    active_ = index;  // shown first when the sheet opens
+    return TRUE;
+  }
+  if (CPropertyPage* cur = GetPage(active_); cur != nullptr && index != active_ && !cur->OnKillActive()) return FALSE;
+  switching_ = true;
+  book_->SetSelection(static_cast<size_t>(index));
+  switching_ = false;
+  return Activate(index);
+}
+
+void CPropertySheet::PageModified() {
+  if (apply_ == nullptr) return;
+  bool any = false;
+  for (CPropertyPage* p : pages_) any = any || p->IsModified();
+  apply_->Enable(any);
+}
+
+BOOL CPropertySheet::Apply() {
+  if (CPropertyPage* cur = GetPage(active_); cur != nullptr && !cur->OnKillActive()) return FALSE;
+  for (CPropertyPage* p : pages_)
+    if (p->initialized_ && !p->OnApply()) return FALSE;
+  PageModified();
+  return TRUE;
+}
+
+INT_PTR CPropertySheet::DoModal(CWnd* parent) {
+  if (GetWxWindow() != nullptr || pages_.empty()) return -1;
+  wxWindow* owner = parent != nullptr ? parent->GetWxWindow() : nullptr;
+  if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = AfxGetMainWnd()->GetWxWindow();
+  auto* dlg = new wxDialog(owner, wxID_ANY, wxString::FromUTF8(title_), wxDefaultPosition, wxDefaultSize,
+                           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);  // destroyed by DestroyWindow
+  Attach(dlg, 0, WS_POPUP);
+  book_ = new wxNotebook(dlg, wxID_ANY);  // owned by the dialog
+  for (CPropertyPage* p : pages_) {
+    p->CreatePage(book_);
+    book_->AddPage(p->GetWxWindow(), wxString::FromUTF8(p->GetCaption()));
+  }
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);  // owned by the dialog's sizer
+  buttons->AddStretchSpacer();
+  buttons->Add(new wxButton(dlg, IDOK, "OK"), 0, wxALL, 4);
+  buttons->Add(new wxButton(dlg, IDCANCEL, "Abbrechen"), 0, wxALL, 4);
+  apply_ = new wxButton(dlg, ID_APPLY_NOW, wxString::FromUTF8("Übernehmen"));
+  buttons->Add(apply_, 0, wxALL, 4);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(book_, 1, wxEXPAND | wxALL, 6);
+  top->Add(buttons, 0, wxEXPAND);
+  dlg->SetSizerAndFit(top);
+  dlg->SetMinSize(wxSize(360, 280));
+
+  int result = IDCANCEL;
+  auto cancel = [this, dlg, &result] {
+    for (CPropertyPage* p : pages_)
+      if (p->initialized_) p->OnCancel();
+    result = IDCANCEL;
+    dlg->EndModal(IDCANCEL);
+  };
+  book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& e) {
+    CPropertyPage* cur = GetPage(active_);
+    if (!switching_ && cur != nullptr && !cur->OnKillActive()) e.Veto();
+  });
+  book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
+    if (!switching_) Activate(e.GetSelection());
+  });
+  Events()->Bind(wxEVT_BUTTON, [this, dlg, cancel, &result](wxCommandEvent& e) {
+    if (e.GetId() == IDOK) {
+      if (Apply()) {
+        result = IDOK;
+        dlg->EndModal(IDOK);
+      }
+    } else if (e.GetId() == IDCANCEL) {
+      cancel();
+    } else if (e.GetId() == ID_APPLY_NOW) {
+      Apply();
+    } else {
+      e.Skip();
+    }
+  });
+  Events()->Bind(wxEVT_CLOSE_WINDOW, [cancel](wxCloseEvent&) { cancel(); });
+
+  const int first = active_ >= 0 && active_ < GetPageCount() ? active_ : 0;
+  switching_ = true;
+  book_->SetSelection(static_cast<size_t>(first));
+  switching_ = false;
+  Activate(first);
+  PageModified();
+  dlg->CentreOnParent();
+  dlg->ShowModal();
+  book_ = nullptr;
+  apply_ = nullptr;
+  for (CPropertyPage* p : pages_) p->initialized_ = false;
+  DestroyWindow();
+  return result;
+}
+
+int AfxMessageBox(const std::string& text, UINT type) {
+  long style = 0;
+  switch (type & 0xF) {
+    case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
+    case MB_YESNOCANCEL: style = wxYES_NO | wxCANCEL; break;
+    case MB_YESNO: style = wxYES_NO; break;
+    default: style = wxOK; break;
+  }
+  switch (type & 0xF0) {
+    case MB_ICONERROR: style |= wxICON_ERROR; break;
+    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
+    case MB_ICONWARNING: style |= wxICON_WARNING; break;
+    case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
+    default: break;
+  }
+  wxWindow* owner = AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetWxWindow() : nullptr;
+  const wxString title = wxTheApp != nullptr ? wxTheApp->GetAppDisplayName() : wxString("tkeditor");
+  switch (wxMessageBox(wxString::FromUTF8(text), title, style, owner)) {
+    case wxYES: return IDYES;
+    case wxNO: return IDNO;
+    case wxCANCEL: return IDCANCEL;
+    default: return IDOK;
+  }
+}

@@ -1,0 +1,177 @@
+// Dialogs and property sheets. A dialog's controls are declared by id
+// (Add... before the dialog is created; dialog layouts as resource data come
+// later) and reached by id: GetDlgItemText, CheckDlgButton, ... and the
+// DDX_/DDV_ exchange in DoDataExchange.
+//
+// Modal run: OnInitDialog (default: UpdateData(FALSE)), then buttons:
+// IDOK calls OnOK (UpdateData(TRUE), then EndDialog(IDOK) when valid),
+// IDCANCEL and closing call OnCancel (EndDialog(IDCANCEL)), other buttons
+// send WM_COMMAND with their id to the dialog.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/data_exchange.h"
+#include "platform/ui/wnd.h"
+
+class wxDialog;
+class wxNotebook;
+class wxButton;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+constexpr int ID_APPLY_NOW = 0x3021;
+
+// Controls declared by id on a parent window, reachable through CDialogItems.
+class CControlHost : public CDialogItems {
+ public:
+  enum class Kind { text, edit, multilineEdit, check, radio, radioGroupStart, comboEdit, comboList, button };
+  struct Spec {
+    int id;
+    Kind kind;
+    std::string text;
+    CRect rect;
+    std::vector<std::string> items;
+  };
+
+  void AddStatic(int id, const std::string& text, const CRect& rc) { specs_.push_back({id, Kind::text, text, rc, {}}); }
+  void AddEdit(int id, const CRect& rc, bool multiline = false) {
+    specs_.push_back({id, multiline ? Kind::multilineEdit : Kind::edit, {}, rc, {}});
+  }
+  void AddCheckBox(int id, const std::string& text, const CRect& rc) { specs_.push_back({id, Kind::check, text, rc, {}}); }
+  void AddRadioButton(int id, const std::string& text, const CRect& rc, bool firstInGroup) {
+    specs_.push_back({id, firstInGroup ? Kind::radioGroupStart : Kind::radio, text, rc, {}});
+  }
+  void AddComboBox(int id, const CRect& rc, std::vector<std::string> items, bool dropList) {
+    specs_.push_back({id, dropList ? Kind::comboList : Kind::comboEdit, {}, rc, std::move(items)});
+  }
+  void AddButton(int id, const std::string& text, const CRect& rc) { specs_.push_back({id, Kind::button, text, rc, {}}); }
+
+  bool HasDlgItem(int id) const override;
+  std::string GetDlgItemText(int id) const override;
+  void SetDlgItemText(int id, const std::string& text) override;
+  UINT IsDlgButtonChecked(int id) const override;
+  void CheckDlgButton(int id, UINT check) override;
+  int GetComboSel(int id) const override;
+  void SetComboSel(int id, int index) override;
+  void FocusDlgItem(int id) override;
+  wxWindow* GetDlgItemWx(int id) const;
+  void EnableDlgItem(int id, bool enable);
+
+ protected:
+  // Makes the declared controls on `parent`; `onButton` gets button ids,
+  // `onChange` the id and notification of edits, checks and combo boxes.
+  void CreateControls(wxWindow* parent, wxEvtHandler* events, std::function<void(int)> onButton,
+                      std::function<void(int, UINT)> onChange);
+
+ private:
+  std::vector<Spec> specs_;
+  wxWindow* parent_ = nullptr;
+};
+
+
+class CDialog : public CWnd, public CControlHost {
+ public:
+  explicit CDialog(std::string title = {}, CSize size = CSize(360, 240));
+  ~CDialog() override;
+
+  virtual INT_PTR DoModal(CWnd* parent = nullptr);
+  BOOL CreateModeless(CWnd* parent);
+  void EndDialog(int result);
+
+  virtual BOOL OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+  virtual void DoDataExchange(CDataExchange* dx) {}
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
+
+ protected:
+  unsigned EventsWanted() const override { return kSize | kFocus; }
+
+ private:
+  BOOL CreateDialog(CWnd* parent);
+  std::string title_;
+  CSize size_;
+  int result_ = IDCANCEL;
+};
+
+class CPropertySheet;
+
+// A page of a property sheet. The sheet creates it when first shown.
+class CPropertyPage : public CWnd, public CControlHost {
+ public:
+  explicit CPropertyPage(std::string caption) : caption_(std::move(caption)) {}
+  const std::string& GetCaption() const { return caption_; }
+
+  virtual BOOL OnInitDialog() { return UpdateData(FALSE); }
+  virtual void DoDataExchange(CDataExchange* dx) {}
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
+  // The page becomes the shown one; FALSE keeps the previous page.
+  virtual BOOL OnSetActive() { return TRUE; }
+  // The page is left (or OK/Apply pressed): default validates and stores.
+  virtual BOOL OnKillActive() { return UpdateData(TRUE); }
+  // OK or Apply: the page writes its values; FALSE stops the sheet from closing.
+  virtual BOOL OnApply() {
+    SetModified(FALSE);
+    return TRUE;
+  }
+  virtual void OnCancel() {}
+  // Marks the page changed; the sheet enables Apply while any page is.
+  void SetModified(BOOL changed = TRUE);
+  BOOL IsModified() const { return modified_; }
+  CPropertySheet* GetSheet() const { return sheet_; }
+  bool IsCreated() const { return initialized_; }  // OnInitDialog has run
+
+ protected:
+  unsigned EventsWanted() const override { return kSize | kFocus; }
+
+ private:
+  friend class CPropertySheet;
+  void CreatePage(wxWindow* book);
+  std::string caption_;
+  bool initialized_ = false;
+  CPropertySheet* sheet_ = nullptr;
+  BOOL modified_ = FALSE;
+};
+
+class CPropertySheet : public CWnd {
+ public:
+  explicit CPropertySheet(std::string title) : title_(std::move(title)) {}
+  ~CPropertySheet() override;
+  void AddPage(CPropertyPage* page);  // the caller keeps the page
+  int GetPageCount() const { return static_cast<int>(pages_.size()); }
+  CPropertyPage* GetPage(int index) const;
+  int GetActiveIndex() const { return active_; }
+  BOOL SetActivePage(int index);
+  INT_PTR DoModal(CWnd* parent = nullptr);
+  // OK/Apply: the active page is validated, then every created page applies.
+  BOOL Apply();
+  void PageModified();  // a page changed its modified mark
+
+ private:
+  BOOL Activate(int index);
+  std::string title_;
+  std::vector<CPropertyPage*> pages_;
+  int active_ = -1;
+  wxNotebook* book_ = nullptr;
+  wxButton* apply_ = nullptr;
+  bool switching_ = false;
+};
+
+// A message box over `owner` (null: the main window); answers the button pressed.
+int AfxMessageBox(const std::string& text, UINT type = 0);
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_OKCANCEL = 0x1;
+constexpr UINT MB_YESNOCANCEL = 0x3;
+constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONINFORMATION = 0x40;

@@ -1,0 +1,192 @@
+#include "platform/ui/drag_drop.h"
+
+#include <wx/dataobj.h>
+#include <wx/dnd.h>
+#include <wx/wx.h>
+
+#include <optional>
+
+#include "platform/base/codepage.h"
+#include "platform/ui/registered_names.h"
+
+namespace {
+
+std::optional<wxDataFormat> formatOf(UINT format) {
+  if (format == CF_TEXT) return wxDataFormat(wxDF_UNICODETEXT);
+  std::string name;
+  if (!GetRegisteredName(format, name)) return std::nullopt;
+  return wxDataFormat("application/x-tk-" + name);  // as on the clipboard
+}
+
+std::vector<UINT> knownFormats() {
+  std::vector<UINT> ids;
+  std::string name;
+  for (UINT id = REGISTERED_ID_FIRST; id <= REGISTERED_ID_LAST && GetRegisteredName(id, name); ++id) ids.push_back(id);
+  ids.push_back(CF_TEXT);
+  return ids;
+}
+
+DROPEFFECT effectOf(wxDragResult r) {
+  switch (r) {
+    case wxDragCopy: return DROPEFFECT_COPY;
+    case wxDragMove: return DROPEFFECT_MOVE;
+    case wxDragLink: return DROPEFFECT_LINK;
+    default: return DROPEFFECT_NONE;
+  }
+}
+
+wxDragResult resultOf(DROPEFFECT e) {
+  if (e & DROPEFFECT_MOVE) return wxDragMove;
+  if (e & DROPEFFECT_COPY) return wxDragCopy;
+  if (e & DROPEFFECT_LINK) return wxDragLink;
+  return wxDragNone;
+}
+
+std::vector<BYTE> textBytes(const wxString& s) {
+  const std::string cp = tk::Utf8ToCp1252(std::string(s.utf8_str()));
+  std::vector<BYTE> v(cp.begin(), cp.end());
+  v.push_back(0);
+  return v;
+}
+
+}  // namespace
+
+DWORD DragKeyState() {
+  const wxMouseState m = wxGetMouseState();
+  DWORD k = 0;
+  if (m.LeftIsDown()) k |= MK_LBUTTON;
+  if (m.RightIsDown()) k |= MK_RBUTTON;
+  if (m.ShiftDown()) k |= MK_SHIFT;
+  if (m.ControlDown()) k |= MK_CONTROL;
+  return k;
+}
+
+// ---- data ------------------------------------------------------------------------------------
+
+BOOL COleDataObject::IsDataAvailable(UINT format) const {
+  return data_.count(format) != 0 || (offered_ != 0 && offered_ == format) ? TRUE : FALSE;
+}
+
+bool COleDataObject::GetData(UINT format, std::vector<BYTE>& data) const {
+  auto it = data_.find(format);
+  if (it == data_.end()) return false;
+  data = it->second;
+  return true;
+}
+
+void COleDataSource::CacheData(UINT format, std::vector<BYTE> data) {
+  if (!formatOf(format)) return;
+  if (format == CF_TEXT) data.erase(std::find(data.begin(), data.end(), BYTE{0}), data.end());
+  data_[format] = std::move(data);
+}
+
+std::unique_ptr<wxDataObject> COleDataSource::MakeDataObject() const {
+  if (data_.empty()) return nullptr;
+  auto all = std::make_unique<wxDataObjectComposite>();
+  for (const auto& [format, bytes] : data_) {
+    if (format == CF_TEXT) {
+      const std::string utf8 = tk::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      all->Add(new wxTextDataObject(wxString::FromUTF8(utf8)), true);  // the composite owns its parts
+    } else {
+      auto* custom = new wxCustomDataObject(*formatOf(format));  // the composite owns its parts
+      custom->SetData(bytes.size(), bytes.data());
+      all->Add(custom);
+    }
+  }
+  return all;
+}
+
+DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed) {
+  std::unique_ptr<wxDataObject> obj = MakeDataObject();
+  if (!obj || (allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK)) == 0) return DROPEFFECT_NONE;
+  wxPoint at;
+  wxWindow* from = wxFindWindowAtPointer(at);
+  if (from == nullptr) from = wxWindow::FindFocus();
+  wxDropSource source(*obj, from);
+  int flags = wxDrag_CopyOnly;
+  if (allowed & DROPEFFECT_MOVE) flags = wxDrag_AllowMove;
+  if ((allowed & DROPEFFECT_MOVE) && !(allowed & DROPEFFECT_COPY)) flags = wxDrag_DefaultMove;
+  return effectOf(source.DoDragDrop(flags)) & allowed;
+}
+
+// ---- target -----------------------------------------------------------------------------------
+
+struct COleDropTarget::Bridge : wxDropTarget {
+  Bridge(COleDropTarget* owner, CWnd* wnd) : owner_(owner), wnd_(wnd) {
+    auto* all = new wxDataObjectComposite();  // the drop target owns it
+    for (UINT id : knownFormats()) {
+      if (id == CF_TEXT) all->Add(new wxTextDataObject());
+      else all->Add(new wxCustomDataObject(*formatOf(id)));
+    }
+    SetDataObject(all);
+  }
+
+  COleDataObject Offered() {
+    COleDataObject d;
+    const wxDataFormat f = GetMatchingPair();
+    for (UINT id : knownFormats())
+      if (formatOf(id) == f) d.SetOffered(id);
+    return d;
+  }
+
+  wxDragResult Answer(DROPEFFECT e, wxDragResult def) {
+    if (e == DROPEFFECT_NONE) return wxDragNone;
+    const wxDragResult r = resultOf(e & (def == wxDragCopy ? DROPEFFECT_COPY | DROPEFFECT_LINK : ~0u));
+    return r == wxDragNone ? resultOf(e) : r;
+  }
+
+  wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override {
+    COleDataObject d = Offered();
+    return last_ = Answer(owner_->OnDragEnter(wnd_, &d, DragKeyState(), CPoint(x, y)), def);
+  }
+  wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override {
+    COleDataObject d = Offered();
+    return last_ = Answer(owner_->OnDragOver(wnd_, &d, DragKeyState(), CPoint(x, y)), def);
+  }
+  void OnLeave() override { owner_->OnDragLeave(wnd_); }
+  bool OnDrop(wxCoord, wxCoord) override { return last_ != wxDragNone; }
+  wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override {
+    if (!GetData()) return wxDragNone;
+    auto* all = static_cast<wxDataObjectComposite*>(GetDataObject());
+    const wxDataFormat got = all->GetReceivedFormat();
+    COleDataObject d;
+    for (UINT id : knownFormats()) {
+      if (formatOf(id) != got) continue;
+      d.SetOffered(id);
+      if (id == CF_TEXT) {
+        auto* t = static_cast<wxTextDataObject*>(all->GetObject(got));
+        if (t != nullptr) d.SetData(CF_TEXT, textBytes(t->GetText()));
+      } else if (auto* c = static_cast<wxCustomDataObject*>(all->GetObject(got)); c != nullptr) {
+        const auto* p = static_cast<const BYTE*>(c->GetData());
+        d.SetData(id, std::vector<BYTE>(p, p + c->GetSize()));
+      }
+    }
+    const DROPEFFECT e = effectOf(def);
+    return owner_->OnDrop(wnd_, &d, e, CPoint(x, y)) ? def : wxDragNone;
+  }
+
+  COleDropTarget* owner_;
+  CWnd* wnd_;
+  wxDragResult last_ = wxDragNone;
+};
+
+COleDropTarget::COleDropTarget() = default;
+
+COleDropTarget::~COleDropTarget() { Revoke(); }
+
+BOOL COleDropTarget::Register(CWnd* wnd) {
+  if (wnd == nullptr || wnd->GetWxWindow() == nullptr || hwnd_ != 0) return FALSE;
+  hwnd_ = wnd->m_hWnd;
+  bridge_ = new Bridge(this, wnd);  // the window owns its drop target
+  wnd->GetWxWindow()->SetDropTarget(bridge_);
+  return TRUE;
+}
+
+void COleDropTarget::Revoke() {
+  // The window may be gone already (and its drop target with it).
+  CWnd* wnd = CWnd::FromHandle(hwnd_);
+  if (wnd != nullptr && wnd->GetWxWindow() != nullptr && wnd->GetWxWindow()->GetDropTarget() == bridge_)
+    wnd->GetWxWindow()->SetDropTarget(nullptr);  // deletes the bridge
+  hwnd_ = 0;
+  bridge_ = nullptr;
+}

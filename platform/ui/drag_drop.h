@@ -1,0 +1,73 @@
+// Drag and drop between windows (and with other programs) with the
+// clipboard's formats: CF_TEXT and registered formats.
+//
+// While a drag is over a target, IsDataAvailable answers for the format the
+// target would take (the first of the registered formats, then CF_TEXT, that
+// the source offers); the bytes themselves arrive with the drop.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/wnd.h"
+
+class wxDataObject;
+
+class COleDataObject {
+ public:
+  BOOL IsDataAvailable(UINT format) const;
+  bool GetData(UINT format, std::vector<BYTE>& data) const;
+  // Filled by the drop target (or a test).
+  void SetOffered(UINT format) { offered_ = format; }
+  void SetData(UINT format, std::vector<BYTE> data) { data_[format] = std::move(data); }
+
+ private:
+  UINT offered_ = 0;
+  std::map<UINT, std::vector<BYTE>> data_;
+};
+
+class COleDataSource {
+ public:
+  void CacheData(UINT format, std::vector<BYTE> data);
+  void Empty() { data_.clear(); }
+  // Runs a drag from the current mouse press until the drop or cancel; the
+  // answer is the effect the target chose (DROPEFFECT_NONE when cancelled).
+  DROPEFFECT DoDragDrop(DROPEFFECT allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  // The data in the toolkit's form (null when empty).
+  std::unique_ptr<wxDataObject> MakeDataObject() const;
+
+ private:
+  std::map<UINT, std::vector<BYTE>> data_;
+};
+
+class COleDropTarget {
+ public:
+  COleDropTarget();
+  virtual ~COleDropTarget();
+  COleDropTarget(const COleDropTarget&) = delete;
+  COleDropTarget& operator=(const COleDropTarget&) = delete;
+
+  // Formats registered after this call are not accepted by this target.
+  BOOL Register(CWnd* wnd);
+  void Revoke();
+
+  virtual DROPEFFECT OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) {
+    return OnDragOver(wnd, data, keyState, point);
+  }
+  virtual DROPEFFECT OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) {
+    return DROPEFFECT_NONE;
+  }
+  virtual void OnDragLeave(CWnd* wnd) {}
+  virtual BOOL OnDrop(CWnd* wnd, COleDataObject* data, DROPEFFECT effect, CPoint point) { return FALSE; }
+
+  // The toolkit side calls these.
+  struct Bridge;
+
+ private:
+  HWND hwnd_ = 0;
+  Bridge* bridge_ = nullptr;  // owned by the window while registered
+};
+
+// Key state flags passed to the target (MK_ values).
+DWORD DragKeyState();

@@ -1,0 +1,292 @@
+#include "platform/ui/edit.h"
+
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include <algorithm>
+#include <cwctype>
+
+wxTextCtrl* CEdit::Text() const { return static_cast<wxTextCtrl*>(GetWxWindow()); }
+
+void CEdit::CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, DWORD style) {
+  if (style & ES_MULTILINE) wxStyle |= wxTE_MULTILINE;
+  if (style & ES_READONLY) wxStyle |= wxTE_READONLY;
+  auto* t = new wxTextCtrl(parent->GetWxWindow(), wxID_ANY, wxEmptyString, wxPoint(rect.left, rect.top),
+                           wxSize(rect.Width(), rect.Height()), wxStyle);  // owned by its parent
+  Attach(t, id, style | WS_CHILD);
+  if (!(style & WS_VISIBLE)) t->Hide();
+  Events()->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+    if (limit_ != 0 && Text()->GetLastPosition() > static_cast<long>(limit_)) {
+      Text()->ChangeValue(Text()->GetValue().Left(limit_));
+      Text()->SetInsertionPointEnd();
+      if (CWnd* p = GetParent(); p != nullptr)
+        p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(EN_MAXTEXT)), m_hWnd);
+    }
+    if (eventMask_ & ENM_CHANGE)
+      if (CWnd* p = GetParent(); p != nullptr)
+        p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(EN_CHANGE)), m_hWnd);
+  });
+}
+
+BOOL CEdit::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  CreateText(parent, rect, id, 0, style);
+  return TRUE;
+}
+
+void CEdit::SetSel(int start, int end, BOOL) {
+  if (Text() == nullptr) return;
+  const long last = Text()->GetLastPosition();
+  if (start < 0) {  // no selection, caret stays
+    const long at = Text()->GetInsertionPoint();
+    Text()->SetSelection(at, at);
+    return;
+  }
+  const long s = std::min<long>(start, last);
+  const long e = end < 0 ? last : std::min<long>(end, last);
+  Text()->SetSelection(std::min(s, e), std::max(s, e));
+}
+
+void CEdit::GetSel(int& start, int& end) const {
+  long s = 0, e = 0;
+  if (Text() != nullptr) Text()->GetSelection(&s, &e);
+  start = static_cast<int>(s);
+  end = static_cast<int>(e);
+}
+
+void CEdit::ReplaceSel(const std::string& text, BOOL) {
+  if (Text() == nullptr) return;
+  wxString t = wxString::FromUTF8(text);
+  if (limit_ != 0) {
+    long s = 0, e = 0;
+    Text()->GetSelection(&s, &e);
+    const long room = static_cast<long>(limit_) - (Text()->GetLastPosition() - (e - s));
+    if (room < static_cast<long>(t.length())) t = t.Left(static_cast<size_t>(std::max(0L, room)));
+  }
+  Text()->WriteText(t);
+}
+
+void CEdit::SetLimitText(UINT max) {
+  limit_ = max;
+  if (Text() != nullptr && !Text()->IsMultiLine()) Text()->SetMaxLength(max);
+}
+
+int CEdit::LineFromChar(int index) const {
+  if (Text() == nullptr) return 0;
+  long pos = index;
+  if (index < 0) {
+    long s = 0, e = 0;
+    Text()->GetSelection(&s, &e);
+    pos = s;
+  }
+  long x = 0, y = 0;
+  return Text()->PositionToXY(std::min(pos, Text()->GetLastPosition()), &x, &y) ? static_cast<int>(y) : 0;
+}
+
+int CEdit::LineIndex(int line) const {
+  if (Text() == nullptr) return -1;
+  if (line < 0) line = LineFromChar(-1);
+  if (line >= Text()->GetNumberOfLines()) return -1;
+  return static_cast<int>(Text()->XYToPosition(0, line));
+}
+
+int CEdit::GetLineCount() const { return Text() != nullptr ? Text()->GetNumberOfLines() : 0; }
+
+void CEdit::SetReadOnly(BOOL readOnly) {
+  if (Text() != nullptr) Text()->SetEditable(!readOnly);
+}
+
+CPoint CEdit::PosFromChar(UINT index) const {
+  if (Text() == nullptr) return CPoint(-1, -1);
+  long x = 0, y = 0;
+  if (!Text()->PositionToXY(static_cast<long>(index), &x, &y)) return CPoint(-1, -1);
+  const wxPoint p = Text()->PositionToCoords(static_cast<long>(index));
+  return CPoint(p.x, p.y);
+}
+
+int CEdit::CharFromPos(CPoint pt) const {
+  if (Text() == nullptr) return -1;
+  long pos = 0;
+  const wxTextCtrlHitTestResult r = Text()->HitTest(wxPoint(pt.x, pt.y), &pos);
+  if (r == wxTE_HT_UNKNOWN) return -1;
+  return static_cast<int>(pos);
+}
+
+void CEdit::SetMargins(UINT left, UINT right) {
+  if (Text() != nullptr) Text()->SetMargins(static_cast<int>(left), static_cast<int>(right));
+}
+
+void CEdit::Cut() {
+  if (Text() != nullptr) Text()->Cut();
+}
+void CEdit::Copy() {
+  if (Text() != nullptr) Text()->Copy();
+}
+void CEdit::Paste() {
+  if (Text() != nullptr) Text()->Paste();
+}
+void CEdit::Clear() {
+  if (Text() == nullptr) return;
+  long s = 0, e = 0;
+  Text()->GetSelection(&s, &e);
+  if (s != e) Text()->Remove(s, e);
+}
+BOOL CEdit::Undo() {
+  if (Text() == nullptr || !Text()->CanUndo()) return FALSE;
+  Text()->Undo();
+  return TRUE;
+}
+std::string CEdit::GetText() const { return Text() != nullptr ? std::string(Text()->GetValue().utf8_str()) : std::string(); }
+void CEdit::SetText(const std::string& text) {
+  if (Text() != nullptr) Text()->ChangeValue(wxString::FromUTF8(text));
+}
+
+LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case EM_SETSEL: SetSel(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case EM_GETSEL: {
+      int s = 0, e = 0;
+      GetSel(s, e);
+      if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(s);
+      if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(e);
+      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(s), static_cast<WORD>(e)));
+    }
+    case EM_REPLACESEL: ReplaceSel(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "", static_cast<BOOL>(wParam)); return 0;
+    case EM_LIMITTEXT: SetLimitText(static_cast<UINT>(wParam)); return 0;
+    case EM_GETLIMITTEXT: return limit_;
+    case EM_LINEFROMCHAR: return LineFromChar(static_cast<int>(wParam));
+    case EM_LINEINDEX: return LineIndex(static_cast<int>(wParam));
+    case EM_GETLINECOUNT: return GetLineCount();
+    case EM_SETREADONLY: SetReadOnly(static_cast<BOOL>(wParam)); return TRUE;
+    case EM_SETMARGINS:
+      SetMargins((wParam & EC_LEFTMARGIN) ? LOWORD(static_cast<DWORD_PTR>(lParam)) : 0,
+                 (wParam & EC_RIGHTMARGIN) ? HIWORD(static_cast<DWORD_PTR>(lParam)) : 0);
+      return 0;
+    case EM_POSFROMCHAR: {
+      const CPoint p = PosFromChar(static_cast<UINT>(wParam));
+      return MAKELPARAM(p.x, p.y);
+    }
+    case EM_CHARFROMPOS: return CharFromPos(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(GetText().size());
+    case WM_GETTEXT: {
+      // wParam: buffer size in bytes including the terminating zero
+      if (wParam == 0 || lParam == 0) return 0;
+      const std::string t = GetText();
+      const std::size_t n = std::min<std::size_t>(t.size(), wParam - 1);
+      std::copy_n(t.data(), n, reinterpret_cast<char*>(lParam));
+      reinterpret_cast<char*>(lParam)[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
+    case WM_SETTEXT: SetText(lParam != 0 ? reinterpret_cast<const char*>(lParam) : ""); return TRUE;
+    case WM_CUT: Cut(); return 0;
+    case WM_COPY: Copy(); return 0;
+    case WM_PASTE: Paste(); return 0;
+    case WM_CLEAR: Clear(); return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+  }
+}
+
+// ---- CRichEditCtrl ------------------------------------------------------------------------
+
+BOOL CRichEditCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  CreateText(parent, rect, id, wxTE_RICH2, style);
+  eventMask_ = 0;  // rich edits notify only what the owner asks for
+  formatRect_ = CRect(0, 0, rect.Width(), rect.Height());
+  return TRUE;
+}
+
+void CRichEditCtrl::GetSel(CHARRANGE& range) const {
+  int s = 0, e = 0;
+  CEdit::GetSel(s, e);
+  range = CHARRANGE{s, e};
+}
+
+void CRichEditCtrl::SetSel(CHARRANGE range) { CEdit::SetSel(range.cpMin, range.cpMax); }
+
+DWORD CRichEditCtrl::SetEventMask(DWORD mask) {
+  const DWORD old = eventMask_;
+  eventMask_ = mask;
+  return old;
+}
+
+WORD CRichEditCtrl::GetSelectionType() const {
+  int s = 0, e = 0;
+  CEdit::GetSel(s, e);
+  if (s == e) return SEL_EMPTY;
+  return static_cast<WORD>(SEL_TEXT | (e - s > 1 ? SEL_MULTICHAR : 0));
+}
+
+long CRichEditCtrl::FindText(DWORD flags, FINDTEXTEX* find) const {
+  if (find == nullptr || find->lpstrText == nullptr || Text() == nullptr) return -1;
+  const std::wstring text = Text()->GetValue().ToStdWstring();
+  std::wstring what = wxString::FromUTF8(find->lpstrText).ToStdWstring();
+  if (what.empty()) return -1;
+  const long len = static_cast<long>(text.size());
+  long from = std::clamp<long>(find->chrg.cpMin, 0, len);
+  long to = find->chrg.cpMax < 0 ? len : std::clamp<long>(find->chrg.cpMax, 0, len);
+  const bool down = (flags & FR_DOWN) != 0;
+  if (!down) std::swap(from, to);  // searching up: cpMin is where the search starts
+  auto fold = [flags](wchar_t c) { return (flags & FR_MATCHCASE) ? c : static_cast<wchar_t>(std::towlower(c)); };
+  auto isWord = [](wchar_t c) { return std::iswalnum(c) || c == L'_'; };
+  auto matchAt = [&](long i) {
+    if (i < 0 || i + static_cast<long>(what.size()) > len) return false;
+    for (std::size_t k = 0; k < what.size(); ++k)
+      if (fold(text[static_cast<std::size_t>(i) + k]) != fold(what[k])) return false;
+    if (flags & FR_WHOLEWORD) {
+      const long end = i + static_cast<long>(what.size());
+      if (i > 0 && isWord(text[static_cast<std::size_t>(i - 1)])) return false;
+      if (end < len && isWord(text[static_cast<std::size_t>(end)])) return false;
+    }
+    return true;
+  };
+  const long lo = std::min(from, to), hi = std::max(from, to);
+  if (down) {
+    for (long i = lo; i + static_cast<long>(what.size()) <= hi; ++i)
+      if (matchAt(i)) {
+        find->chrgText = CHARRANGE{static_cast<LONG>(i), static_cast<LONG>(i + static_cast<long>(what.size()))};
+        return i;
+      }
+  } else {
+    for (long i = hi - static_cast<long>(what.size()); i >= lo; --i)
+      if (matchAt(i)) {
+        find->chrgText = CHARRANGE{static_cast<LONG>(i), static_cast<LONG>(i + static_cast<long>(what.size()))};
+        return i;
+      }
+  }
+  find->chrgText = CHARRANGE{-1, -1};
+  return -1;
+}
+
+void CRichEditCtrl::SetRect(LPCRECT rect) {
+  if (rect == nullptr) return;
+  formatRect_ = *rect;
+  CRect client;
+  GetClientRect(&client);
+  SetMargins(static_cast<UINT>(std::max(0L, static_cast<long>(rect->left))),
+             static_cast<UINT>(std::max(0L, static_cast<long>(client.right - rect->right))));
+}
+
+void CRichEditCtrl::GetRect(LPRECT rect) const {
+  if (rect != nullptr) *rect = formatRect_;
+}
+
+LRESULT CRichEditCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case EM_EXGETSEL:
+      if (lParam != 0) GetSel(*reinterpret_cast<CHARRANGE*>(lParam));
+      return 0;
+    case EM_EXSETSEL:
+      if (lParam != 0) SetSel(*reinterpret_cast<const CHARRANGE*>(lParam));
+      return 0;
+    case EM_EXLIMITTEXT: SetLimitText(static_cast<UINT>(lParam)); return 0;
+    case EM_SETEVENTMASK: return SetEventMask(static_cast<DWORD>(lParam));
+    case EM_GETEVENTMASK: return GetEventMask();
+    case EM_SELECTIONTYPE: return GetSelectionType();
+    case EM_FINDTEXTEX: return FindText(static_cast<DWORD>(wParam), reinterpret_cast<FINDTEXTEX*>(lParam));
+    case EM_SETRECT: SetRect(reinterpret_cast<LPCRECT>(lParam)); return 0;
+    case EM_GETRECT: GetRect(reinterpret_cast<LPRECT>(lParam)); return 0;
+    case EM_SETOLECALLBACK: return FALSE;  // no embedded objects in our rich edits
+    default: return CEdit::WindowProc(message, wParam, lParam);
+  }
+}

@@ -1,0 +1,119 @@
+// Edit controls: the single- and multi-line edit and the rich edit, with the
+// EM_ messages window code sends them. Positions are character indexes
+// (Windows-1252 characters, one per byte of the stored text); a selection
+// end of -1 means the end of the text.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/wnd.h"
+
+class wxTextCtrl;
+
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_GETRECT = 0x00B2;
+constexpr UINT EM_SETRECT = 0x00B3;
+constexpr UINT EM_LINEFROMCHAR = 0x00C9;
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr UINT EM_REPLACESEL = 0x00C2;
+constexpr UINT EM_GETLINECOUNT = 0x00BA;
+constexpr UINT EM_LINEINDEX = 0x00BB;
+constexpr UINT EM_SETREADONLY = 0x00CF;
+constexpr UINT EM_SETMARGINS = 0x00D3;
+constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+constexpr UINT EM_POSFROMCHAR = 0x00D6;
+constexpr UINT EM_CHARFROMPOS = 0x00D7;
+constexpr UINT EM_EXGETSEL = WM_USER + 52;
+constexpr UINT EM_EXLIMITTEXT = WM_USER + 53;
+constexpr UINT EM_EXSETSEL = WM_USER + 55;
+constexpr UINT EM_GETEVENTMASK = WM_USER + 59;
+constexpr UINT EM_SELECTIONTYPE = WM_USER + 66;
+constexpr UINT EM_SETEVENTMASK = WM_USER + 69;
+constexpr UINT EM_SETOLECALLBACK = WM_USER + 70;
+constexpr UINT EM_FINDTEXTEX = WM_USER + 79;
+
+constexpr DWORD ENM_CHANGE = 0x00000001;
+constexpr DWORD ENM_SELCHANGE = 0x00080000;
+constexpr DWORD ENM_KEYEVENTS = 0x00010000;
+constexpr DWORD ENM_MOUSEEVENTS = 0x00020000;
+constexpr WORD SEL_EMPTY = 0x0000;
+constexpr WORD SEL_TEXT = 0x0001;
+constexpr WORD SEL_MULTICHAR = 0x0004;
+constexpr DWORD FR_DOWN = 0x00000001;
+constexpr DWORD FR_WHOLEWORD = 0x00000002;
+constexpr DWORD FR_MATCHCASE = 0x00000004;
+constexpr WPARAM EC_LEFTMARGIN = 0x0001;
+constexpr WPARAM EC_RIGHTMARGIN = 0x0002;
+
+struct CHARRANGE {
+  LONG cpMin = 0;
+  LONG cpMax = 0;
+};
+struct FINDTEXTEX {
+  CHARRANGE chrg;
+  const char* lpstrText = nullptr;  // UTF-8
+  CHARRANGE chrgText;               // the match
+};
+
+class CEdit : public CWnd {
+ public:
+  // ES_ styles of interest: multi-line, read-only.
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  static constexpr DWORD ES_MULTILINE = 0x0004;
+  static constexpr DWORD ES_READONLY = 0x0800;
+  static constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+
+  void SetSel(int start, int end, BOOL noScroll = FALSE);
+  void GetSel(int& start, int& end) const;
+  void ReplaceSel(const std::string& text, BOOL canUndo = FALSE);
+  void SetLimitText(UINT max);  // 0: no limit of our own
+  UINT GetLimitText() const { return limit_; }
+  int LineFromChar(int index = -1) const;
+  int LineIndex(int line = -1) const;
+  int GetLineCount() const;
+  void SetReadOnly(BOOL readOnly = TRUE);
+  CPoint PosFromChar(UINT index) const;
+  int CharFromPos(CPoint pt) const;
+  void SetMargins(UINT left, UINT right);
+  void Cut();
+  void Copy();
+  void Paste();
+  void Clear();
+  BOOL Undo();
+  std::string GetText() const;
+  void SetText(const std::string& text);
+
+  // The EM_ messages and WM_GETTEXT, WM_SETTEXT, WM_GETTEXTLENGTH, WM_CUT,
+  // WM_COPY, WM_PASTE, WM_CLEAR.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  unsigned EventsWanted() const override { return kFocus | kKeys | kMouse; }
+  wxTextCtrl* Text() const;
+  void CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, DWORD style);
+  UINT limit_ = 0;
+  DWORD eventMask_ = ENM_CHANGE;
+};
+
+class CRichEditCtrl : public CEdit {
+ public:
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  void LimitText(long max) { SetLimitText(static_cast<UINT>(max)); }
+  void GetSel(CHARRANGE& range) const;
+  void SetSel(CHARRANGE range);
+  using CEdit::GetSel;
+  using CEdit::SetSel;
+  DWORD SetEventMask(DWORD mask);
+  DWORD GetEventMask() const { return eventMask_; }
+  WORD GetSelectionType() const;
+  // Searches the text; answers the start of the match or -1.
+  long FindText(DWORD flags, FINDTEXTEX* find) const;
+  void SetRect(LPCRECT rect);
+  void GetRect(LPRECT rect) const;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  CRect formatRect_;
+};

@@ -1,0 +1,396 @@
+#include "platform/ui/frame.h"
+
+#include <wx/aui/aui.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/menu.h>
+#include <wx/wx.h>
+
+#include "platform/ui/app.h"
+#include "platform/ui/bars.h"
+
+namespace {
+
+// Update-UI of one menu item.
+class CMenuItemCmdUI : public CCmdUI {
+ public:
+  explicit CMenuItemCmdUI(wxMenuItem* item) : item_(item) { m_nID = static_cast<UINT>(item->GetId()); }
+  void Enable(BOOL on) override {
+    CCmdUI::Enable(on);
+    item_->Enable(on != FALSE);
+  }
+  void SetCheck(int check) override {
+    CCmdUI::SetCheck(check);
+    if (item_->IsCheckable()) item_->Check(check != 0);
+  }
+  void SetText(const std::string& text) override {
+    CCmdUI::SetText(text);
+    item_->SetItemLabel(wxString::FromUTF8(text));
+  }
+
+ private:
+  wxMenuItem* item_;
+};
+
+int toWxDirection(UINT side) {
+  switch (side) {
+    case AFX_IDW_DOCKBAR_LEFT: return wxAUI_DOCK_LEFT;
+    case AFX_IDW_DOCKBAR_RIGHT: return wxAUI_DOCK_RIGHT;
+    case AFX_IDW_DOCKBAR_BOTTOM: return wxAUI_DOCK_BOTTOM;
+    default: return wxAUI_DOCK_TOP;
+  }
+}
+
+UINT fromWxDirection(int dir) {
+  switch (dir) {
+    case wxAUI_DOCK_LEFT: return AFX_IDW_DOCKBAR_LEFT;
+    case wxAUI_DOCK_RIGHT: return AFX_IDW_DOCKBAR_RIGHT;
+    case wxAUI_DOCK_BOTTOM: return AFX_IDW_DOCKBAR_BOTTOM;
+    default: return AFX_IDW_DOCKBAR_TOP;
+  }
+}
+
+}  // namespace
+
+// ---- CMenu ------------------------------------------------------------------------
+
+CMenu::CMenu() = default;
+
+CMenu::~CMenu() = default;
+
+BOOL CMenu::CreatePopupMenu() {
+  if (menu_ != nullptr) return FALSE;
+  owned_ = std::make_unique<wxMenu>();
+  menu_ = owned_.get();
+  return TRUE;
+}
+
+wxMenu* CMenu::Release() { return owned_.release(); }
+
+BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const std::string& text) {
+  if (menu_ == nullptr && !CreatePopupMenu()) return FALSE;
+  if (flags & MF_SEPARATOR) {
+    menu_->AppendSeparator();
+    return TRUE;
+  }
+  if (flags & MF_POPUP) return FALSE;  // use AppendPopup
+  wxString label = wxString::FromUTF8(text);
+  wxMenuItem* item = menu_->Append(static_cast<int>(id), label, wxEmptyString,
+                                   (flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+  if (flags & MF_CHECKED) item->Check(true);
+  if (flags & (MF_GRAYED | MF_DISABLED)) item->Enable(false);
+  return TRUE;
+}
+
+BOOL CMenu::AppendPopup(std::unique_ptr<CMenu> sub, const std::string& text) {
+  if (!sub || sub->menu_ == nullptr) return FALSE;
+  if (menu_ == nullptr && !CreatePopupMenu()) return FALSE;
+  menu_->AppendSubMenu(sub->Release(), wxString::FromUTF8(text));
+  return TRUE;
+}
+
+UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
+  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(static_cast<int>(id)) : nullptr;
+  if (item == nullptr) return static_cast<UINT>(-1);
+  const UINT was = item->IsEnabled() ? MF_ENABLED : MF_GRAYED;
+  item->Enable((enable & (MF_GRAYED | MF_DISABLED)) == 0);
+  return was;
+}
+
+UINT CMenu::CheckMenuItem(UINT id, UINT check) {
+  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(static_cast<int>(id)) : nullptr;
+  if (item == nullptr) return static_cast<UINT>(-1);
+  if (!item->IsCheckable()) {
+    // The toolkit cannot turn an item into a check item: put a check item in its place.
+    wxMenu* owner = item->GetMenu();
+    size_t pos = 0;
+    owner->FindChildItem(item->GetId(), &pos);
+    const wxString label = item->GetItemLabel();
+    const bool enabled = item->IsEnabled();
+    owner->Destroy(item);
+    item = owner->InsertCheckItem(pos, static_cast<int>(id), label);
+    item->Enable(enabled);
+  }
+  const UINT was = item->IsChecked() ? MF_CHECKED : MF_UNCHECKED;
+  item->Check((check & MF_CHECKED) != 0);
+  return was;
+}
+
+int CMenu::GetMenuItemCount() const { return menu_ != nullptr ? static_cast<int>(menu_->GetMenuItemCount()) : -1; }
+
+UINT CMenu::GetMenuItemID(int pos) const {
+  if (menu_ == nullptr || pos < 0 || pos >= GetMenuItemCount()) return static_cast<UINT>(-1);
+  wxMenuItem* item = menu_->FindItemByPosition(static_cast<size_t>(pos));
+  if (item->IsSubMenu()) return static_cast<UINT>(-1);
+  return item->IsSeparator() ? 0 : static_cast<UINT>(item->GetId());
+}
+
+BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
+  if (menu_ == nullptr || owner == nullptr || owner->GetWxWindow() == nullptr) return FALSE;
+  for (wxMenuItem* item : menu_->GetMenuItems()) {
+    if (item->IsSeparator() || item->IsSubMenu()) continue;
+    CMenuItemCmdUI ui(item);
+    ui.DoUpdate(owner, true);
+  }
+  const wxPoint at = owner->GetWxWindow()->ScreenToClient(wxPoint(x, y));
+  const int id = owner->GetWxWindow()->GetPopupMenuSelectionFromUser(*menu_, at);
+  if (id == wxID_NONE) return FALSE;
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
+  owner->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  return TRUE;
+}
+
+// ---- CFrameWnd ------------------------------------------------------------------------
+
+CFrameWnd::CFrameWnd() = default;
+
+CFrameWnd::~CFrameWnd() {
+  if (aui_) aui_->UnInit();
+}
+
+BOOL CFrameWnd::Create(const std::string& title, const CRect& rect) {
+  if (GetWxWindow() != nullptr) return FALSE;
+  auto* f = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxPoint(rect.left, rect.top),
+                        wxSize(rect.Width(), rect.Height()));  // wx deletes it after Destroy
+  AttachFrame(f);
+  return TRUE;
+}
+
+void CFrameWnd::AttachFrame(wxWindow* frame) {
+  Attach(frame, 0, WS_OVERLAPPED);
+  Events()->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+    if (!WindowProc(WM_COMMAND, MAKEWPARAM(e.GetId(), 0), 0)) e.Skip();
+  });
+  Events()->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+    if (e.GetMenu() != nullptr) UpdateMenu(e.GetMenu());
+    e.Skip();
+  });
+  Events()->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+    if (e.CanVeto()) WindowProc(WM_CLOSE, 0, 0);  // OnClose decides; the default destroys
+    else DestroyWindow();
+  });
+  Events()->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == GetWxWindow() && aui_) {
+      aui_->UnInit();
+      aui_.reset();
+    }
+    e.Skip();
+  });
+}
+
+void CFrameWnd::UpdateMenu(wxMenu* menu) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator() || item->IsSubMenu()) continue;
+    CMenuItemCmdUI ui(item);
+    ui.DoUpdate(this, true);
+  }
+}
+
+void CFrameWnd::SetMenuBar(std::vector<std::pair<std::string, std::unique_ptr<CMenu>>> menus) {
+  auto* frame = dynamic_cast<wxFrame*>(GetWxWindow());
+  if (frame == nullptr) return;
+  auto* bar = new wxMenuBar();  // the frame owns it
+  for (auto& [title, menu] : menus)
+    if (menu && menu->GetWx() != nullptr) bar->Append(menu->Release(), wxString::FromUTF8(title));
+  frame->SetMenuBar(bar);
+}
+
+bool CFrameWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  if (m_pViewActive != nullptr && m_pViewActive != this && m_pViewActive->OnCmdMsg(id, query, ui)) return true;
+  if (CWnd::OnCmdMsg(id, query, ui)) return true;
+  if (dynamic_cast<CMDIChildWnd*>(this) != nullptr) return false;  // the MDI frame asks the application
+  CWinApp* app = AfxGetApp();
+  return app != nullptr && app->OnCmdMsg(id, query, ui);
+}
+
+void CFrameWnd::OnUpdateCmdUI() {
+  for (CControlBar* bar : bars_)
+    if (auto* tb = dynamic_cast<CToolBar*>(bar); tb != nullptr && tb->IsWindowVisible()) tb->OnUpdateCmdUI(this, true);
+  if (statusBar_ != nullptr) statusBar_->OnUpdateCmdUI(this, true);
+}
+
+void CFrameWnd::SetMessageText(const std::string& text) {
+  if (statusBar_ != nullptr) statusBar_->SetPaneText(0, text);
+}
+
+void CFrameWnd::EnableDocking(DWORD) {
+  if (aui_ || GetWxWindow() == nullptr) return;
+  aui_ = std::make_unique<wxAuiManager>(GetWxWindow(), wxAUI_MGR_DEFAULT);
+  // the manager takes an MDI client as its centre pane by itself
+  if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(GetWxWindow());
+      mdi != nullptr && !aui_->GetPane(mdi->GetClientWindow()).IsOk())
+    aui_->AddPane(mdi->GetClientWindow(), wxAuiPaneInfo().Name("mdiclient").CenterPane());
+  aui_->Update();
+}
+
+void CFrameWnd::AddBar(CControlBar* bar) {
+  bars_.push_back(bar);
+  EnableDocking();
+}
+
+void CFrameWnd::RemoveBar(CControlBar* bar) {
+  std::erase(bars_, bar);
+  if (aui_ && bar->GetWxWindow() != nullptr) {
+    aui_->DetachPane(bar->GetWxWindow());
+    aui_->Update();
+  }
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT id) const {
+  for (CControlBar* b : bars_)
+    if (b->GetDlgCtrlID() == id) return b;
+  return nullptr;
+}
+
+void CFrameWnd::DockControlBar(CControlBar* bar, UINT side, int row) {
+  if (!aui_ || bar == nullptr || bar->GetWxWindow() == nullptr) return;
+  wxAuiPaneInfo& pane = aui_->GetPane(bar->GetWxWindow());
+  if (!pane.IsOk()) return;
+  pane.Direction(toWxDirection(side)).Row(row).Dock().Show();
+  aui_->Update();
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint pos) {
+  if (!aui_ || bar == nullptr || bar->GetWxWindow() == nullptr) return;
+  wxAuiPaneInfo& pane = aui_->GetPane(bar->GetWxWindow());
+  if (!pane.IsOk()) return;
+  pane.Float().FloatingPosition(pos.x, pos.y).Show();
+  aui_->Update();
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
+  if (!aui_ || bar == nullptr || bar->GetWxWindow() == nullptr) return;
+  wxAuiPaneInfo& pane = aui_->GetPane(bar->GetWxWindow());
+  if (!pane.IsOk()) return;
+  pane.Show(show != FALSE);
+  if (!delay) aui_->Update();
+}
+
+void CFrameWnd::GetDockState(CDockState& state) const {
+  state.Clear();
+  if (!aui_) return;
+  for (CControlBar* bar : bars_) {
+    const wxAuiPaneInfo& pane = aui_->GetPane(bar->GetWxWindow());
+    if (!pane.IsOk()) continue;
+    CControlBarInfo info;
+    info.m_nBarID = bar->GetDlgCtrlID();
+    info.m_strName = bar->PaneName();
+    info.m_bVisible = pane.IsShown();
+    info.m_bFloating = pane.IsFloating();
+    info.m_nDockBarID = fromWxDirection(pane.dock_direction);
+    info.m_nRow = pane.dock_row;
+    info.m_nPosInRow = pane.dock_pos;
+    info.m_pointPos = CPoint(pane.floating_pos.x, pane.floating_pos.y);
+    const wxSize size = pane.IsFloating() && pane.floating_size.IsFullySpecified()
+                            ? pane.floating_size
+                            : bar->GetWxWindow()->GetSize();
+    info.m_size = CSize(std::max(0, size.x), std::max(0, size.y));
+    state.m_arrBarInfo.push_back(info);
+  }
+}
+
+void CFrameWnd::SetDockState(const CDockState& state) {
+  if (!aui_) return;
+  for (const CControlBarInfo& info : state.m_arrBarInfo) {
+    CControlBar* bar = GetControlBar(info.m_nBarID);
+    if (bar == nullptr || bar->GetWxWindow() == nullptr) continue;  // a bar this frame no longer has
+    wxAuiPaneInfo& pane = aui_->GetPane(bar->GetWxWindow());
+    if (!pane.IsOk()) continue;
+    pane.Show(info.m_bVisible);
+    if (info.m_bFloating) {
+      pane.Float().FloatingPosition(info.m_pointPos.x, info.m_pointPos.y);
+      if (info.m_size.cx > 0 && info.m_size.cy > 0) pane.FloatingSize(info.m_size.cx, info.m_size.cy);
+    } else {
+      pane.Dock().Direction(toWxDirection(info.m_nDockBarID)).Row(info.m_nRow).Position(info.m_nPosInRow);
+      if (!bar->IsToolBar() && info.m_size.cx > 0 && info.m_size.cy > 0) pane.BestSize(info.m_size.cx, info.m_size.cy);
+    }
+  }
+  aui_->Update();
+}
+
+void CFrameWnd::RecalcLayout() {
+  if (aui_) aui_->Update();
+  else if (GetWxWindow() != nullptr) GetWxWindow()->Layout();
+}
+
+BOOL CFrameWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {
+  auto* top = dynamic_cast<wxTopLevelWindow*>(GetWxWindow());
+  if (wp == nullptr || top == nullptr) return FALSE;
+  *wp = WINDOWPLACEMENT{};
+  wp->showCmd = top->IsIconized() ? SW_SHOWMINIMIZED : top->IsMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  const wxRect r = top->GetRect();
+  wp->rcNormalPosition = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  wp->ptMinPosition = POINT{-1, -1};
+  wp->ptMaxPosition = POINT{-1, -1};
+  return TRUE;
+}
+
+BOOL CFrameWnd::SetWindowPlacement(const WINDOWPLACEMENT* wp) {
+  auto* top = dynamic_cast<wxTopLevelWindow*>(GetWxWindow());
+  if (wp == nullptr || top == nullptr || wp->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+  const RECT& r = wp->rcNormalPosition;
+  if (r.right > r.left && r.bottom > r.top) top->SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  ShowWindow(static_cast<int>(wp->showCmd));
+  return TRUE;
+}
+
+// ---- MDI ------------------------------------------------------------------------------
+
+BOOL CMDIFrameWnd::Create(const std::string& title, const CRect& rect) {
+  if (GetWxWindow() != nullptr) return FALSE;
+  auto* f = new wxAuiMDIParentFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxPoint(rect.left, rect.top),
+                                    wxSize(rect.Width(), rect.Height()));  // wx deletes it after Destroy
+  AttachFrame(f);
+  return TRUE;
+}
+
+BOOL CMDIFrameWnd::DestroyWindow() {
+  auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWxWindow());
+  wxAuiMDIClientWindow* client = f != nullptr ? f->GetClientWindow() : nullptr;
+  while (client != nullptr && client->GetPageCount() > 0) {
+    const size_t before = client->GetPageCount();
+    wxWindow* page = client->GetPage(0);
+    if (auto* c = static_cast<CWnd*>(page->GetClientData()); c != nullptr) c->DestroyWindow();
+    else page->Destroy();
+    if (client->GetPageCount() >= before) break;
+  }
+  return CFrameWnd::DestroyWindow();
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const {
+  auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWxWindow());
+  wxAuiMDIChildFrame* active = f != nullptr ? f->GetActiveChild() : nullptr;
+  return active != nullptr ? dynamic_cast<CMDIChildWnd*>(static_cast<CWnd*>(active->GetClientData())) : nullptr;
+}
+
+void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child) {
+  if (child != nullptr) child->MDIActivate();
+}
+
+void CMDIFrameWnd::MDINext() {
+  if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWxWindow()); f != nullptr) f->ActivateNext();
+}
+
+bool CMDIFrameWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  if (CMDIChildWnd* child = MDIGetActive(); child != nullptr && child->OnCmdMsg(id, query, ui)) return true;
+  return CFrameWnd::OnCmdMsg(id, query, ui);
+}
+
+void CMDIFrameWnd::OnUpdateCmdUI() {
+  CFrameWnd::OnUpdateCmdUI();
+  if (CMDIChildWnd* child = MDIGetActive(); child != nullptr) child->OnUpdateCmdUI();
+}
+
+void CMDIFrameWnd::RecalcLayout() { CFrameWnd::RecalcLayout(); }
+
+BOOL CMDIChildWnd::Create(const std::string& title, CMDIFrameWnd* parent) {
+  auto* pf = parent != nullptr ? dynamic_cast<wxAuiMDIParentFrame*>(parent->GetWxWindow()) : nullptr;
+  if (GetWxWindow() != nullptr || pf == nullptr) return FALSE;
+  parent_ = parent;
+  auto* f = new wxAuiMDIChildFrame(pf, wxID_ANY, wxString::FromUTF8(title));  // owned by the MDI client
+  AttachFrame(f);
+  return TRUE;
+}
+
+void CMDIChildWnd::MDIActivate() {
+  if (auto* f = dynamic_cast<wxAuiMDIChildFrame*>(GetWxWindow()); f != nullptr) f->Activate();
+}

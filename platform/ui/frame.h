@@ -1,0 +1,145 @@
+// Frames: the main frame, MDI main and child frames, menus and docking. A
+// frame routes commands to its active view first, then to its own handlers,
+// then to the application; it updates the command UI of its toolbars, status
+// bar and menus from the same route.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dock_state.h"
+#include "platform/ui/wnd.h"
+
+class wxMenu;
+class wxMenuBar;
+class wxAuiManager;
+class CControlBar;
+class CToolBar;
+class CStatusBar;
+
+// Menu item flags.
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+
+// A menu or popup menu. Items are command ids with texts ('&' marks the
+// mnemonic, "\t" the accelerator text).
+class CMenu {
+ public:
+  CMenu();
+  ~CMenu();
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
+
+  BOOL CreatePopupMenu();
+  BOOL AppendMenu(UINT flags, UINT_PTR idOrPopup = 0, const std::string& text = {});
+  // The submenu goes into this menu.
+  BOOL AppendPopup(std::unique_ptr<CMenu> sub, const std::string& text);
+  UINT EnableMenuItem(UINT id, UINT enable);
+  UINT CheckMenuItem(UINT id, UINT check);
+  int GetMenuItemCount() const;
+  UINT GetMenuItemID(int pos) const;  // 0 for separators, (UINT)-1 for popups
+  // Shows the menu at screen coordinates; the chosen command goes to `owner`
+  // as WM_COMMAND, or with TPM_RETURNCMD is returned instead (0: none).
+  BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner);
+
+  wxMenu* GetWx() const { return menu_; }
+  wxMenu* Release();  // hands the wx menu to a new owner
+
+ private:
+  wxMenu* menu_ = nullptr;
+  std::unique_ptr<wxMenu> owned_;  // until a menu bar or parent menu takes it
+};
+
+class CFrameWnd : public CWnd {
+ public:
+  CFrameWnd();
+  ~CFrameWnd() override;
+
+  // A top-level frame (the SDI main window or a tool frame).
+  virtual BOOL Create(const std::string& title, const CRect& rect = CRect(0, 0, 800, 600));
+
+  // ---- menu -------------------------------------------------------------------
+  // The frame's menu bar: each popup of `menu` becomes a menu of the bar.
+  void SetMenuBar(std::vector<std::pair<std::string, std::unique_ptr<CMenu>>> menus);
+
+  // ---- views and routing ---------------------------------------------------------
+  CWnd* GetActiveView() const { return m_pViewActive; }
+  void SetActiveView(CWnd* view) { m_pViewActive = view; }
+  bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
+  // Updates toolbars, status bar panes of this frame (and its active child).
+  virtual void OnUpdateCmdUI();
+  void SetMessageText(const std::string& text);
+
+  // ---- control bars ------------------------------------------------------------
+  void EnableDocking(DWORD sides = 0xF000);
+  void DockControlBar(CControlBar* bar, UINT dockBarId = AFX_IDW_DOCKBAR_TOP, int row = 0);
+  void FloatControlBar(CControlBar* bar, CPoint screenPos);
+  void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay = FALSE);
+  CControlBar* GetControlBar(UINT id) const;
+  void GetDockState(CDockState& state) const;
+  // Applies the records; bars the frame does not have are skipped.
+  void SetDockState(const CDockState& state);
+  virtual void RecalcLayout();
+
+  BOOL GetWindowPlacement(WINDOWPLACEMENT* wp) const;
+  BOOL SetWindowPlacement(const WINDOWPLACEMENT* wp);
+
+  // Not public API: bars register here when they are created on the frame.
+  void AddBar(CControlBar* bar);
+  void RemoveBar(CControlBar* bar);
+  void SetStatusBarObject(CStatusBar* bar) { statusBar_ = bar; }
+  CStatusBar* GetStatusBar() const { return statusBar_; }
+  wxAuiManager* Aui() const { return aui_.get(); }
+
+ protected:
+  unsigned EventsWanted() const override { return kSize | kFocus; }
+  // For derived frames that create their own wx frame.
+  void AttachFrame(wxWindow* frame);
+  void UpdateMenu(wxMenu* menu);
+
+  CWnd* m_pViewActive = nullptr;
+
+ private:
+  std::unique_ptr<wxAuiManager> aui_;
+  std::vector<CControlBar*> bars_;
+  CStatusBar* statusBar_ = nullptr;
+};
+
+class CMDIChildWnd;
+
+// The MDI main frame: child frames as tabs of its client area; bars dock
+// around it.
+class CMDIFrameWnd : public CFrameWnd {
+ public:
+  BOOL Create(const std::string& title, const CRect& rect = CRect(0, 0, 800, 600)) override;
+  // Child frames go first, then the frame.
+  BOOL DestroyWindow() override;
+  CMDIChildWnd* MDIGetActive() const;
+  void MDIActivate(CMDIChildWnd* child);
+  void MDINext();
+  bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
+  void OnUpdateCmdUI() override;
+  void RecalcLayout() override;
+};
+
+class CMDIChildWnd : public CFrameWnd {
+ public:
+  BOOL Create(const std::string& title, CMDIFrameWnd* parent);
+  BOOL Create(const std::string& title, const CRect& rect) override { return FALSE; }
+  CMDIFrameWnd* GetMDIFrame() const { return parent_; }
+  void MDIActivate();
+
+ private:
+  CMDIFrameWnd* parent_ = nullptr;
+};

@@ -1,0 +1,167 @@
+#include "platform/ui/message_queue.h"
+
+#include <chrono>
+
+namespace tk::ui {
+
+namespace {
+constexpr UINT kMinElapse = 10;
+}
+
+CMessageQueue::CMessageQueue(Clock clock) : clock_(std::move(clock)), owner_(std::this_thread::get_id()) {}
+
+std::uint64_t CMessageQueue::Now() const {
+  if (clock_) return clock_();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+void CMessageQueue::SetWakeHandler(std::function<void()> wake) {
+  std::lock_guard<std::mutex> g(lock_);
+  wake_ = std::move(wake);
+}
+
+void CMessageQueue::Wake() {
+  std::function<void()> w;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    w = wake_;
+  }
+  if (w) w();
+}
+
+bool CMessageQueue::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd != 0 && LookupWindowHandle(hwnd) == nullptr) return false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    posted_.push_back(MSG{hwnd, message, wParam, lParam});
+  }
+  Wake();
+  return true;
+}
+
+void CMessageQueue::PostQuit(int exitCode) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    quit_ = true;
+    exitCode_ = exitCode;
+  }
+  Wake();
+}
+
+bool CMessageQueue::HasQuit() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return quit_;
+}
+
+int CMessageQueue::ExitCode() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return exitCode_;
+}
+
+LRESULT CMessageQueue::Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LookupWindowHandle(hwnd) == nullptr) return 0;
+  MSG m{hwnd, message, wParam, lParam};
+  if (std::this_thread::get_id() == owner_) return Dispatch(m);
+  Sent s{m, {}};
+  std::future<LRESULT> f = s.result.get_future();
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    sent_.push_back(&s);
+  }
+  Wake();
+  return f.get();
+}
+
+bool CMessageQueue::Peek(MSG& msg, bool remove) {
+  for (;;) {
+    Sent* s = nullptr;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      if (sent_.empty()) break;
+      s = sent_.front();
+      sent_.pop_front();
+    }
+    s->result.set_value(Dispatch(s->msg));
+  }
+  std::lock_guard<std::mutex> g(lock_);
+  if (!posted_.empty()) {
+    msg = posted_.front();
+    if (remove) posted_.pop_front();
+    return true;
+  }
+  if (quit_ && !quitDelivered_) {
+    msg = MSG{0, WM_QUIT, static_cast<WPARAM>(exitCode_), 0};
+    if (remove) quitDelivered_ = true;
+    return true;
+  }
+  const std::uint64_t now = Now();
+  for (auto& [key, t] : timers_) {
+    if (t.due <= now) {
+      msg = MSG{key.first, WM_TIMER, key.second, 0};
+      if (remove) t.due = now + t.elapse;
+      return true;
+    }
+  }
+  return false;
+}
+
+UINT_PTR CMessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
+  if (hwnd != 0 && LookupWindowHandle(hwnd) == nullptr) return 0;
+  const UINT elapse = elapseMs < kMinElapse ? kMinElapse : elapseMs;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (hwnd == 0) {
+      while (timers_.count({0, nextThreadTimer_}) != 0 || nextThreadTimer_ == 0) ++nextThreadTimer_;
+      id = nextThreadTimer_++;
+    }
+    timers_[{hwnd, id}] = Timer{elapse, Now() + elapse};
+  }
+  Wake();
+  return hwnd == 0 ? id : (id == 0 ? 1 : id);
+}
+
+bool CMessageQueue::KillTimer(HWND hwnd, UINT_PTR id) {
+  std::lock_guard<std::mutex> g(lock_);
+  return timers_.erase({hwnd, id}) != 0;
+}
+
+void CMessageQueue::KillTimers(HWND hwnd) {
+  std::lock_guard<std::mutex> g(lock_);
+  for (auto it = timers_.begin(); it != timers_.end();)
+    it = it->first.first == hwnd ? timers_.erase(it) : std::next(it);
+}
+
+std::optional<std::uint64_t> CMessageQueue::NextTimerDelay() const {
+  std::lock_guard<std::mutex> g(lock_);
+  if (timers_.empty()) return std::nullopt;
+  const std::uint64_t now = Now();
+  std::uint64_t best = UINT64_MAX;
+  for (const auto& [key, t] : timers_) best = std::min(best, t.due <= now ? 0 : t.due - now);
+  return best;
+}
+
+LRESULT CMessageQueue::Dispatch(const MSG& msg) {
+  IMessageTarget* target = LookupWindowHandle(msg.hwnd);
+  return target != nullptr ? target->WindowProc(msg.message, msg.wParam, msg.lParam) : 0;
+}
+
+CMessageQueue& ThreadQueue() {
+  static CMessageQueue q;
+  return q;
+}
+
+}  // namespace tk::ui
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return tk::ui::ThreadQueue().Post(hwnd, message, wParam, lParam) ? TRUE : FALSE;
+}
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return tk::ui::ThreadQueue().Send(hwnd, message, wParam, lParam);
+}
+void PostQuitMessage(int exitCode) { tk::ui::ThreadQueue().PostQuit(exitCode); }
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
+  return tk::ui::ThreadQueue().SetTimer(hwnd, id, elapseMs);
+}
+BOOL KillTimer(HWND hwnd, UINT_PTR id) { return tk::ui::ThreadQueue().KillTimer(hwnd, id) ? TRUE : FALSE; }

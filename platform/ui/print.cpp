@@ -1,0 +1,165 @@
+#include "platform/ui/print.h"
+
+#include <wx/print.h>
+#include <wx/printdlg.h>
+#include <wx/graphics.h>
+#include <wx/wx.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/draw/targets.h"
+#include "platform/ui/frame.h"
+
+void CPrintable::OnPrepareDC(CDC*, CPrintInfo* info) {
+  if (info != nullptr && info->GetMaxPage() == CPrintInfo::kUnknownMaxPage)
+    info->m_bContinuePrinting = info->m_nCurPage == 1;
+}
+
+bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup& page) {
+  CPrintInfo info;
+  info.m_bDirect = TRUE;
+  if (!printable.OnPreparePrinting(&info)) return false;
+  bool ok = true;
+  int printed = 0;
+  {
+    CPdfDC dc(path, page.widthMm10, page.heightMm10, page.dpi);
+    if (!dc.IsOk()) return false;
+    printable.OnBeginPrinting(&dc, &info);
+    const int w = dc.GetDeviceCaps(HORZRES);
+    const int h = dc.GetDeviceCaps(VERTRES);
+    for (UINT p = info.GetFromPage(); p <= info.GetToPage(); ++p) {
+      info.m_nCurPage = p;
+      info.m_bContinuePrinting = TRUE;
+      printable.OnPrepareDC(&dc, &info);
+      if (!info.m_bContinuePrinting) break;
+      if (dc.StartPage() <= 0) {
+        ok = false;
+        break;
+      }
+      info.m_rectDraw = CRect(0, 0, w, h);
+      printable.OnPrint(&dc, &info);
+      ++printed;
+      if (dc.EndPage() <= 0) {
+        ok = false;
+        break;
+      }
+    }
+    printable.OnEndPrinting(&dc, &info);
+    ok = dc.Close() && ok && printed > 0;
+  }
+  if (!ok) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+  return ok;
+}
+
+namespace {
+
+// Runs a printable for wx's printing (printer and preview).
+class Printout : public wxPrintout {
+ public:
+  Printout(CPrintable& p, bool preview, const std::string& title)
+      : wxPrintout(wxString::FromUTF8(title)), p_(p) {
+    info_.m_bPreview = preview ? TRUE : FALSE;
+  }
+
+  void OnPreparePrinting() override { prepared_ = p_.OnPreparePrinting(&info_) != FALSE; }
+
+  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
+    *minPage = static_cast<int>(info_.GetMinPage());
+    *maxPage = static_cast<int>(std::min<UINT>(info_.GetMaxPage(), 9999));
+    *from = static_cast<int>(info_.GetFromPage());
+    *to = static_cast<int>(std::min<UINT>(info_.GetToPage(), 9999));
+  }
+
+  bool OnBeginDocument(int start, int end) override {
+    if (!prepared_ || !wxPrintout::OnBeginDocument(start, end)) return false;
+    if (!Bind()) return false;
+    p_.OnBeginPrinting(dc_.get(), &info_);
+    begun_ = true;
+    return true;
+  }
+
+  void OnEndDocument() override {
+    if (begun_) p_.OnEndPrinting(dc_.get(), &info_);
+    begun_ = false;
+    dc_.reset();
+    wxPrintout::OnEndDocument();
+  }
+
+  bool HasPage(int page) override {
+    if (page < 1) return false;
+    if (info_.GetMaxPage() != CPrintInfo::kUnknownMaxPage) return static_cast<UINT>(page) <= info_.GetMaxPage();
+    return page == 1 || continueAfter_ >= page;
+  }
+
+  bool OnPrintPage(int page) override {
+    if (!Bind()) return false;
+    info_.m_nCurPage = static_cast<UINT>(page);
+    info_.m_bContinuePrinting = TRUE;
+    p_.OnPrepareDC(dc_.get(), &info_);
+    if (!info_.m_bContinuePrinting) return false;
+    int w = 0, h = 0;
+    GetDC()->GetSize(&w, &h);
+    info_.m_rectDraw = CRect(0, 0, w, h);
+    p_.OnPrint(dc_.get(), &info_);
+    continueAfter_ = page + 1;
+    return true;
+  }
+
+ private:
+  // The drawing layer's DC on the cairo context of wx's current page DC.
+  bool Bind() {
+    wxDC* wdc = GetDC();
+    if (wdc == nullptr) return false;
+    auto* cr = static_cast<cairo_t*>(wdc->GetHandle());
+    if (cr == nullptr && wdc->GetGraphicsContext() != nullptr)
+      cr = static_cast<cairo_t*>(wdc->GetGraphicsContext()->GetNativeContext());
+    if (cr == nullptr) return false;
+    int w = 0, h = 0;
+    wdc->GetSize(&w, &h);
+    const wxSize ppi = wdc->GetPPI();
+    DeviceInfo info{ppi.x, ppi.y, w, h, DT_RASPRINTER, true};
+    if (!dc_ || dc_->GetCairo() != cr) dc_ = std::make_unique<CCairoDC>(cr, info);
+    return true;
+  }
+
+  CPrintable& p_;
+  CPrintInfo info_;
+  std::unique_ptr<CCairoDC> dc_;
+  bool prepared_ = false;
+  bool begun_ = false;
+  int continueAfter_ = 0;
+};
+
+wxPrintDialogData dialogData(const PageSetup& page) {
+  wxPrintData pd;
+  pd.SetPaperId(wxPAPER_NONE);
+  pd.SetPaperSize(wxSize(page.widthMm10 / 10, page.heightMm10 / 10));
+  pd.SetOrientation(page.widthMm10 > page.heightMm10 ? wxLANDSCAPE : wxPORTRAIT);
+  return wxPrintDialogData(pd);
+}
+
+}  // namespace
+
+bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page) {
+  wxPrintDialogData data = dialogData(page);
+  wxPrinter printer(&data);
+  Printout out(printable, false, page.title);
+  return printer.Print(parent != nullptr ? parent->GetWxWindow() : nullptr, &out, showDialog);
+}
+
+bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& page) {
+  wxPrintDialogData data = dialogData(page);
+  // The preview owns both printouts and the frame owns the preview.
+  auto preview = std::make_unique<wxPrintPreview>(new Printout(printable, true, page.title),
+                                                  new Printout(printable, false, page.title), &data);
+  if (!preview->IsOk()) return false;
+  wxWindow* owner = parent != nullptr ? parent->GetWxWindow() : nullptr;
+  auto* frame = new wxPreviewFrame(preview.release(), dynamic_cast<wxFrame*>(owner), wxString::FromUTF8(page.title));
+  frame->Initialize();
+  frame->Show();
+  return true;
+}

@@ -1,0 +1,69 @@
+// Printing and print preview. A printable (a view) answers the classic
+// printing steps; the drivers run them against a PDF file, a printer chosen
+// through the GTK print dialog, or the preview window.
+//
+// Order: OnPreparePrinting (may set the page range; FALSE cancels), then the
+// DC is made, OnBeginPrinting, per page OnPrepareDC and (while
+// m_bContinuePrinting) OnPrint, and OnEndPrinting at the end, also after a
+// failure once OnBeginPrinting has run.
+#pragma once
+
+#include <string>
+
+#include "platform/base/geometry.h"
+#include "platform/draw/dc.h"
+
+class CWnd;
+class CFrameWnd;
+
+struct CPrintInfo {
+  static constexpr UINT kUnknownMaxPage = 0xFFFF;
+
+  UINT m_nCurPage = 1;
+  BOOL m_bPreview = FALSE;
+  BOOL m_bDirect = FALSE;  // no dialog
+  BOOL m_bContinuePrinting = TRUE;
+  CRect m_rectDraw;         // the printable area of the page, device units
+  std::string m_strPageDesc;
+
+  void SetMinPage(UINT n) { min_ = n; }
+  void SetMaxPage(UINT n) { max_ = n; }
+  UINT GetMinPage() const { return min_; }
+  UINT GetMaxPage() const { return max_; }
+  UINT GetFromPage() const { return from_ != 0 ? from_ : min_; }
+  UINT GetToPage() const { return to_ != 0 ? to_ : max_; }
+  void SetPageRange(UINT from, UINT to) { from_ = from; to_ = to; }
+
+ private:
+  UINT min_ = 1;
+  UINT max_ = kUnknownMaxPage;
+  UINT from_ = 0;
+  UINT to_ = 0;
+};
+
+class CPrintable {
+ public:
+  virtual ~CPrintable() = default;
+  virtual BOOL OnPreparePrinting(CPrintInfo* info) { return TRUE; }
+  virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info) {}
+  // Default: with an unknown page count only the first page is printed.
+  virtual void OnPrepareDC(CDC* dc, CPrintInfo* info);
+  virtual void OnPrint(CDC* dc, CPrintInfo* info) {}
+  virtual void OnEndPrinting(CDC* dc, CPrintInfo* info) {}
+};
+
+struct PageSetup {
+  int widthMm10 = 2100;  // A4 portrait
+  int heightMm10 = 2970;
+  int dpi = 300;
+  std::string title = "tkeditor";
+};
+
+// Prints into a PDF file. False when the printable cancelled, no page was
+// printed or the file could not be written (then no file is left behind).
+bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup& page = {});
+// Prints through the GTK print system; with showDialog the user picks the
+// printer (a cancelled dialog answers false).
+bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page = {});
+// Opens the preview window over `parent`.
+bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& page = {});

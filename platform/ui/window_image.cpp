@@ -1,0 +1,24 @@
+#include "platform/ui/window_image.h"
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/wx.h>
+
+#include "platform/ui/wnd.h"
+
+bool SaveWindowImage(CWnd* wnd, const std::string& path) {
+  if (wnd == nullptr || wnd->GetWxWindow() == nullptr) return false;
+  wxWindow* w = wnd->GetWxWindow();
+  w->Update();
+  // the whole window: a frame's client area leaves out its tool and status bars
+  const wxSize size = w->GetSize();
+  if (size.x <= 0 || size.y <= 0) return false;
+  const wxPoint origin = w->GetScreenPosition();
+  wxBitmap bitmap(size.x, size.y, 24);
+  {
+    wxScreenDC screen;
+    wxMemoryDC mem(bitmap);
+    if (!mem.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y)) return false;
+  }
+  return bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}

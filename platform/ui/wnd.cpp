@@ -1,0 +1,482 @@
+#include "platform/ui/wnd.h"
+
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+#include <wx/window.h>
+#include <wx/wx.h>
+#include <wx/aui/aui.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/bookctrl.h>
+
+#include <cairo.h>
+
+#include "platform/ui/app.h"
+#include "platform/ui/key_state.h"
+#include "platform/ui/message_queue.h"
+
+namespace {
+
+HWND g_capture = 0;
+
+// Input goes through the application's PreTranslateMessage (the window, its
+// parents, the application) before the window gets it, as queued input would.
+bool pretranslated(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWinApp* app = AfxGetApp();
+  MSG m{hwnd, message, wParam, lParam};
+  return app != nullptr && app->PreTranslateMessage(&m);
+}
+
+WPARAM mouseFlags(const wxMouseState& m) {
+  WPARAM f = 0;
+  if (m.LeftIsDown()) f |= MK_LBUTTON;
+  if (m.RightIsDown()) f |= MK_RBUTTON;
+  if (m.MiddleIsDown()) f |= MK_MBUTTON;
+  if (m.ShiftDown()) f |= MK_SHIFT;
+  if (m.ControlDown()) f |= MK_CONTROL;
+  return f;
+}
+
+UINT scrollCode(wxEventType t) {
+  if (t == wxEVT_SCROLLWIN_LINEUP) return SB_LINEUP;
+  if (t == wxEVT_SCROLLWIN_LINEDOWN) return SB_LINEDOWN;
+  if (t == wxEVT_SCROLLWIN_PAGEUP) return SB_PAGEUP;
+  if (t == wxEVT_SCROLLWIN_PAGEDOWN) return SB_PAGEDOWN;
+  if (t == wxEVT_SCROLLWIN_THUMBTRACK) return SB_THUMBTRACK;
+  if (t == wxEVT_SCROLLWIN_THUMBRELEASE) return SB_THUMBPOSITION;
+  if (t == wxEVT_SCROLLWIN_TOP) return SB_TOP;
+  if (t == wxEVT_SCROLLWIN_BOTTOM) return SB_BOTTOM;
+  return SB_ENDSCROLL;
+}
+
+struct CursorEntry {
+  UINT_PTR id;
+  wxStockCursor stock;
+};
+constexpr CursorEntry kCursors[] = {
+    {IDC_ARROW, wxCURSOR_ARROW},     {IDC_IBEAM, wxCURSOR_IBEAM},           {IDC_WAIT, wxCURSOR_WAIT},
+    {IDC_CROSS, wxCURSOR_CROSS},     {IDC_SIZEALL, wxCURSOR_SIZING},        {IDC_SIZEWE, wxCURSOR_SIZEWE},
+    {IDC_SIZENS, wxCURSOR_SIZENS},   {IDC_NO, wxCURSOR_NO_ENTRY},           {IDC_HAND, wxCURSOR_HAND},
+    {IDC_APPSTARTING, wxCURSOR_ARROWWAIT},
+};
+HCURSOR g_cursor = 0;
+
+}  // namespace
+
+UINT VirtualKeyFromWx(int k) {
+  if ((k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9')) return static_cast<UINT>(k);
+  if (k >= 'a' && k <= 'z') return static_cast<UINT>(k - 'a' + 'A');
+  if (k >= WXK_F1 && k <= WXK_F12) return VK_F1 + static_cast<UINT>(k - WXK_F1);
+  if (k >= WXK_NUMPAD0 && k <= WXK_NUMPAD9) return VK_NUMPAD0 + static_cast<UINT>(k - WXK_NUMPAD0);
+  switch (k) {
+    case WXK_BACK: return VK_BACK;
+    case WXK_TAB: return VK_TAB;
+    case WXK_RETURN: case WXK_NUMPAD_ENTER: return VK_RETURN;
+    case WXK_ESCAPE: return VK_ESCAPE;
+    case WXK_SPACE: return VK_SPACE;
+    case WXK_DELETE: case WXK_NUMPAD_DELETE: return VK_DELETE;
+    case WXK_INSERT: case WXK_NUMPAD_INSERT: return VK_INSERT;
+    case WXK_SHIFT: return VK_SHIFT;
+    case WXK_CONTROL: return VK_CONTROL;
+    case WXK_ALT: return VK_MENU;
+    case WXK_PAUSE: return VK_PAUSE;
+    case WXK_CAPITAL: return VK_CAPITAL;
+    case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: return VK_PRIOR;
+    case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: return VK_NEXT;
+    case WXK_END: case WXK_NUMPAD_END: return VK_END;
+    case WXK_HOME: case WXK_NUMPAD_HOME: return VK_HOME;
+    case WXK_LEFT: case WXK_NUMPAD_LEFT: return VK_LEFT;
+    case WXK_UP: case WXK_NUMPAD_UP: return VK_UP;
+    case WXK_RIGHT: case WXK_NUMPAD_RIGHT: return VK_RIGHT;
+    case WXK_DOWN: case WXK_NUMPAD_DOWN: return VK_DOWN;
+    case WXK_ADD: case WXK_NUMPAD_ADD: case '+': return VK_ADD;
+    case WXK_SUBTRACT: case WXK_NUMPAD_SUBTRACT: case '-': return VK_SUBTRACT;
+    case WXK_MULTIPLY: case WXK_NUMPAD_MULTIPLY: return VK_MULTIPLY;
+    case WXK_DIVIDE: case WXK_NUMPAD_DIVIDE: return VK_DIVIDE;
+    case WXK_DECIMAL: case WXK_NUMPAD_DECIMAL: return VK_DECIMAL;
+    case WXK_NUMLOCK: return VK_NUMLOCK;
+    case WXK_SCROLL: return VK_SCROLL;
+    default: return 0;
+  }
+}
+
+// ---- CPaintDC -----------------------------------------------------------------
+
+CPaintDC::CPaintDC(CWnd* wnd) : paint_(std::make_unique<wxPaintDC>(wnd->wx_)) {
+  const wxRect box = wnd->wx_->GetUpdateRegion().GetBox();
+  m_rcPaint = CRect(box.x, box.y, box.x + box.width, box.y + box.height);
+  wxGraphicsContext* gc = paint_->GetGraphicsContext();
+  if (gc == nullptr) {
+    gc_.reset(wxGraphicsContext::Create(*paint_));
+    gc = gc_.get();
+  }
+  auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+  DeviceInfo info;
+  const wxSize client = wnd->wx_->GetClientSize();
+  info.widthPx = client.x;
+  info.heightPx = client.y;
+  dc_ = std::make_unique<CCairoDC>(cr, info);
+}
+
+CPaintDC::~CPaintDC() = default;
+
+// ---- CWnd ---------------------------------------------------------------------
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() { DestroyWindow(); }
+
+CWnd* CWnd::FromHandle(HWND hwnd) { return dynamic_cast<CWnd*>(tk::ui::LookupWindowHandle(hwnd)); }
+
+BOOL CWnd::Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) {
+  if (wx_ != nullptr || parent == nullptr || parent->wx_ == nullptr) return FALSE;
+  long wxStyle = wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE;
+  if (style & WS_BORDER) wxStyle |= wxBORDER_SIMPLE;
+  if (style & WS_VSCROLL) wxStyle |= wxVSCROLL;
+  if (style & WS_HSCROLL) wxStyle |= wxHSCROLL;
+  auto* w = new wxWindow(parent->wx_, wxID_ANY, wxPoint(rect.left, rect.top),
+                         wxSize(rect.Width(), rect.Height()), wxStyle);  // owned by its wx parent
+  w->SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Attach(w, id, style);
+  if (!(style & WS_VISIBLE)) w->Hide();
+  return TRUE;
+}
+
+void CWnd::Attach(wxWindow* window, UINT id, DWORD style) {
+  wx_ = window;
+  events_ = std::make_unique<wxEvtHandler>();
+  window->PushEventHandler(events_.get());
+  id_ = id;
+  style_ = style;
+  m_hWnd = tk::ui::RegisterWindowHandle(this);
+  window->SetClientData(this);  // finds the object of a wx window (focus, parent)
+  events_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == wx_) Detach();
+    e.Skip();
+  });
+  BindEvents(EventsWanted());
+  WindowProc(WM_CREATE, 0, 0);
+}
+
+void CWnd::Detach() {
+  if (wx_ == nullptr) return;
+  WindowProc(WM_DESTROY, 0, 0);
+  tk::ui::ThreadQueue().KillTimers(m_hWnd);
+  if (g_capture == m_hWnd) g_capture = 0;
+  tk::ui::UnregisterWindowHandle(m_hWnd);
+  m_hWnd = 0;
+  wx_->SetClientData(nullptr);
+  // Kept until the object goes (this may run inside one of its handlers).
+  wx_->RemoveEventHandler(events_.get());
+  wx_ = nullptr;
+}
+
+BOOL CWnd::DestroyWindow() {
+  if (wx_ == nullptr) return FALSE;
+  wxWindow* w = wx_;
+  // A page of a tab control leaves it first (MDI children do that themselves).
+  if (auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent());
+      book != nullptr && dynamic_cast<wxAuiMDIChildFrame*>(w) == nullptr) {
+    const int index = book->FindPage(w);
+    if (index != wxNOT_FOUND) book->RemovePage(static_cast<size_t>(index));
+  }
+  Detach();
+  w->Destroy();
+  return TRUE;
+}
+
+void CWnd::BindEvents(unsigned set) {
+  wxEvtHandler* w = events_.get();
+  if (set & kPaint) {
+    w->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { WindowProc(WM_PAINT, 0, 0); });
+  }
+  if (set & kSize) {
+    w->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      const wxSize s = wx_->GetClientSize();
+      WindowProc(WM_SIZE, SIZE_RESTORED, MAKELPARAM(s.x, s.y));
+      e.Skip();
+    });
+  }
+  if (set & kMouse) {
+    auto mouse = [this](UINT msg, UINT vk, int down) {
+      return [this, msg, vk, down](wxMouseEvent& e) {
+        if (vk != 0) tk::ui::RecordKey(vk, down != 0);
+        const WPARAM flags = mouseFlags(e);
+        const LPARAM at = MAKELPARAM(e.GetX(), e.GetY());
+        if (!pretranslated(m_hWnd, msg, flags, at)) WindowProc(msg, flags, at);
+        e.Skip();
+      };
+    };
+    w->Bind(wxEVT_MOTION, mouse(WM_MOUSEMOVE, 0, 0));
+    w->Bind(wxEVT_LEFT_DOWN, mouse(WM_LBUTTONDOWN, VK_LBUTTON, 1));
+    w->Bind(wxEVT_LEFT_UP, mouse(WM_LBUTTONUP, VK_LBUTTON, 0));
+    w->Bind(wxEVT_LEFT_DCLICK, mouse(WM_LBUTTONDBLCLK, VK_LBUTTON, 1));
+    w->Bind(wxEVT_RIGHT_DOWN, mouse(WM_RBUTTONDOWN, VK_RBUTTON, 1));
+    w->Bind(wxEVT_RIGHT_UP, mouse(WM_RBUTTONUP, VK_RBUTTON, 0));
+    w->Bind(wxEVT_RIGHT_DCLICK, mouse(WM_RBUTTONDBLCLK, VK_RBUTTON, 1));
+    w->Bind(wxEVT_MIDDLE_DOWN, mouse(WM_MBUTTONDOWN, VK_MBUTTON, 1));
+    w->Bind(wxEVT_MIDDLE_UP, mouse(WM_MBUTTONUP, VK_MBUTTON, 0));
+    w->Bind(wxEVT_MIDDLE_DCLICK, mouse(WM_MBUTTONDBLCLK, VK_MBUTTON, 1));
+    w->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+      const int delta = e.GetWheelDelta() != 0 ? e.GetWheelRotation() * 120 / e.GetWheelDelta() : 0;
+      const wxPoint s = wx_->ClientToScreen(e.GetPosition());
+      if (!WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(mouseFlags(e)), delta), MAKELPARAM(s.x, s.y)))
+        e.Skip();
+    });
+    w->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+      const wxPoint p = e.GetPosition();
+      WindowProc(WM_CONTEXTMENU, m_hWnd, MAKELPARAM(p.x, p.y));
+    });
+    w->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+      if (g_capture == m_hWnd) g_capture = 0;
+      WindowProc(WM_CANCELMODE, 0, 0);
+    });
+  }
+  if (set & kKeys) {
+    auto key = [this](bool down) {
+      return [this, down](wxKeyEvent& e) {
+        const UINT vk = VirtualKeyFromWx(e.GetKeyCode());
+        tk::ui::RecordKey(vk, down);
+        const bool sys = e.AltDown() && vk != VK_MENU;
+        const UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+        if (pretranslated(m_hWnd, msg, vk, 1)) return;
+        WindowProc(msg, vk, 1);
+        e.Skip();
+      };
+    };
+    w->Bind(wxEVT_KEY_DOWN, key(true));
+    w->Bind(wxEVT_KEY_UP, key(false));
+    w->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+      const wxChar c = e.GetUnicodeKey();
+      if (c == WXK_NONE) e.Skip();
+      else if (!pretranslated(m_hWnd, WM_CHAR, static_cast<WPARAM>(c), 1)) WindowProc(WM_CHAR, static_cast<WPARAM>(c), 1);
+    });
+  }
+  if (set & kFocus) {
+    w->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+      WindowProc(WM_SETFOCUS, 0, 0);
+      e.Skip();
+    });
+    w->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      WindowProc(WM_KILLFOCUS, 0, 0);
+      e.Skip();
+    });
+  }
+  if (set & kScroll) {
+    for (const auto& t : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                          wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                          wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
+      w->Bind(t, [this](wxScrollWinEvent& e) {
+        const UINT msg = e.GetOrientation() == wxHORIZONTAL ? WM_HSCROLL : WM_VSCROLL;
+        const UINT code = scrollCode(e.GetEventType());
+        WindowProc(msg, MAKEWPARAM(static_cast<int>(code), e.GetPosition()), 0);
+        if (code == SB_THUMBPOSITION || code == SB_TOP || code == SB_BOTTOM || code <= SB_PAGEDOWN)
+          WindowProc(msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+      });
+    }
+  }
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  const UINT flags = static_cast<UINT>(wParam);
+  switch (message) {
+    case WM_CREATE: return OnCreate();
+    case WM_DESTROY: OnDestroy(); return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_SIZE: OnSize(flags, LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))); return 0;
+    case WM_MOVE: OnMove(pt.x, pt.y); return 0;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_SETFOCUS: OnSetFocus(FromHandle(static_cast<HWND>(wParam))); return 0;
+    case WM_KILLFOCUS: OnKillFocus(FromHandle(static_cast<HWND>(wParam))); return 0;
+    case WM_ACTIVATE: OnActivate(LOWORD(wParam), FromHandle(static_cast<HWND>(lParam)), HIWORD(wParam)); return 0;
+    case WM_SHOWWINDOW: OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(flags, pt); return 0;
+    case WM_LBUTTONDOWN: OnLButtonDown(flags, pt); return 0;
+    case WM_LBUTTONUP: OnLButtonUp(flags, pt); return 0;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(flags, pt); return 0;
+    case WM_RBUTTONDOWN: OnRButtonDown(flags, pt); return 0;
+    case WM_RBUTTONUP: OnRButtonUp(flags, pt); return 0;
+    case WM_RBUTTONDBLCLK: OnRButtonDblClk(flags, pt); return 0;
+    case WM_MBUTTONDOWN: OnMButtonDown(flags, pt); return 0;
+    case WM_MBUTTONUP: OnMButtonUp(flags, pt); return 0;
+    case WM_MOUSEWHEEL: return OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), pt);
+    case WM_KEYDOWN: OnKeyDown(flags, LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))); return 0;
+    case WM_KEYUP: OnKeyUp(flags, LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))); return 0;
+    case WM_SYSKEYDOWN: OnSysKeyDown(flags, LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))); return 0;
+    case WM_CHAR: OnChar(flags, LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))); return 0;
+    case WM_TIMER: OnTimer(wParam); return 0;
+    case WM_HSCROLL: OnHScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(static_cast<HWND>(lParam))); return 0;
+    case WM_VSCROLL: OnVScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(static_cast<HWND>(lParam))); return 0;
+    case WM_CONTEXTMENU: OnContextMenu(FromHandle(static_cast<HWND>(wParam)), pt); return 0;
+    case WM_SETCURSOR: return OnSetCursor(FromHandle(static_cast<HWND>(wParam)), LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam)));
+    case WM_CANCELMODE: OnCancelMode(); return 0;
+    case WM_COMMAND: return OnCommand(wParam, lParam);
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      return OnNotify(wParam, lParam, &result) ? result : DefWindowProc(message, wParam, lParam);
+    }
+    default: return DefWindowProc(message, wParam, lParam);
+  }
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  return OnCmdMsg(LOWORD(wParam), Query::execute, nullptr) ? TRUE : FALSE;
+}
+
+void CWnd::OnPaint() {
+  CPaintDC dc(this);
+  OnDraw(&dc.dc());
+}
+
+CWnd* CWnd::GetParent() const {
+  if (wx_ == nullptr) return nullptr;
+  for (wxWindow* p = wx_->GetParent(); p != nullptr; p = p->GetParent()) {
+    if (auto* c = static_cast<CWnd*>(p->GetClientData()); c != nullptr) return c;
+  }
+  return nullptr;
+}
+
+void CWnd::GetClientRect(LPRECT rect) const {
+  const wxSize s = wx_ != nullptr ? wx_->GetClientSize() : wxSize(0, 0);
+  *rect = RECT{0, 0, s.x, s.y};
+}
+
+void CWnd::GetWindowRect(LPRECT rect) const {
+  if (wx_ == nullptr) {
+    *rect = RECT{};
+    return;
+  }
+  const wxRect r = wx_->GetScreenRect();
+  *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL repaint) {
+  if (wx_ == nullptr) return;
+  wx_->SetSize(x, y, cx, cy);
+  if (repaint) wx_->Refresh();
+}
+
+void CWnd::MoveWindow(LPCRECT r, BOOL repaint) { MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, repaint); }
+
+void CWnd::ClientToScreen(LPPOINT p) const {
+  if (wx_ == nullptr) return;
+  const wxPoint s = wx_->ClientToScreen(wxPoint(p->x, p->y));
+  *p = POINT{s.x, s.y};
+}
+
+void CWnd::ScreenToClient(LPPOINT p) const {
+  if (wx_ == nullptr) return;
+  const wxPoint c = wx_->ScreenToClient(wxPoint(p->x, p->y));
+  *p = POINT{c.x, c.y};
+}
+
+BOOL CWnd::ShowWindow(int cmd) {
+  if (wx_ == nullptr) return FALSE;
+  const BOOL was = wx_->IsShown();
+  wx_->Show(cmd != static_cast<int>(SW_HIDE));
+  if (auto* top = dynamic_cast<wxTopLevelWindow*>(wx_); top != nullptr) {
+    if (cmd == static_cast<int>(SW_SHOWMAXIMIZED)) top->Maximize(true);
+    else if (cmd == static_cast<int>(SW_SHOWMINIMIZED) || cmd == static_cast<int>(SW_MINIMIZE)) top->Iconize(true);
+    else if (cmd == static_cast<int>(SW_RESTORE) || cmd == static_cast<int>(SW_SHOWNORMAL)) {
+      top->Iconize(false);
+      top->Maximize(false);
+    }
+  }
+  return was;
+}
+
+BOOL CWnd::IsWindowVisible() const { return wx_ != nullptr && wx_->IsShownOnScreen(); }
+BOOL CWnd::EnableWindow(BOOL enable) {
+  if (wx_ == nullptr) return FALSE;
+  const BOOL wasDisabled = !wx_->IsEnabled();
+  wx_->Enable(enable != FALSE);
+  return wasDisabled;
+}
+BOOL CWnd::IsWindowEnabled() const { return wx_ != nullptr && wx_->IsEnabled(); }
+void CWnd::SetWindowText(const std::string& text) {
+  if (wx_ != nullptr) wx_->SetLabel(wxString::FromUTF8(text));
+}
+std::string CWnd::GetWindowText() const { return wx_ != nullptr ? std::string(wx_->GetLabel().utf8_str()) : std::string(); }
+
+void CWnd::Invalidate(BOOL erase) {
+  if (wx_ != nullptr) wx_->Refresh(erase != FALSE);
+}
+void CWnd::InvalidateRect(LPCRECT r, BOOL erase) {
+  if (wx_ == nullptr) return;
+  if (r == nullptr) {
+    wx_->Refresh(erase != FALSE);
+    return;
+  }
+  const wxRect wr(r->left, r->top, r->right - r->left, r->bottom - r->top);
+  wx_->Refresh(erase != FALSE, &wr);
+}
+void CWnd::UpdateWindow() {
+  if (wx_ != nullptr) wx_->Update();
+}
+
+CWnd* CWnd::SetFocus() {
+  CWnd* old = GetFocus();
+  if (wx_ != nullptr) wx_->SetFocus();
+  return old;
+}
+
+CWnd* CWnd::GetFocus() {
+  for (wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent())
+    if (auto* c = static_cast<CWnd*>(w->GetClientData()); c != nullptr) return c;
+  return nullptr;
+}
+
+CWnd* CWnd::SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
+CWnd* CWnd::GetCapture() { return FromHandle(::GetCapture()); }
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return ::SendMessage(m_hWnd, message, wParam, lParam); }
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) { return ::PostMessage(m_hWnd, message, wParam, lParam); }
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) { return ::SetTimer(m_hWnd, id, elapseMs); }
+BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+
+// ---- capture and cursors --------------------------------------------------------
+
+HWND SetCapture(HWND hwnd) {
+  const HWND old = g_capture;
+  CWnd* w = CWnd::FromHandle(hwnd);
+  if (w == nullptr || w->GetWxWindow() == nullptr) return old;
+  if (old == hwnd) return old;
+  ReleaseCapture();
+  w->GetWxWindow()->CaptureMouse();
+  g_capture = hwnd;
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  const HWND h = g_capture;
+  g_capture = 0;
+  CWnd* w = CWnd::FromHandle(h);
+  if (w != nullptr && w->GetWxWindow() != nullptr && w->GetWxWindow()->HasCapture()) w->GetWxWindow()->ReleaseMouse();
+  return TRUE;
+}
+
+HWND GetCapture() { return g_capture; }
+
+HCURSOR LoadCursor(UINT_PTR id) {
+  for (const auto& c : kCursors)
+    if (c.id == id) return static_cast<HCURSOR>(id);
+  return 0;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  const HCURSOR old = g_cursor;
+  g_cursor = cursor;
+  wxStockCursor stock = wxCURSOR_ARROW;
+  for (const auto& c : kCursors)
+    if (c.id == cursor) stock = c.stock;
+  wxWindow* target = nullptr;
+  if (CWnd* cap = CWnd::FromHandle(g_capture); cap != nullptr) target = cap->GetWxWindow();
+  if (target == nullptr) {
+    wxPoint at;
+    target = wxFindWindowAtPointer(at);
+  }
+  if (target != nullptr) target->SetCursor(cursor == 0 ? wxCursor(wxCURSOR_BLANK) : wxCursor(stock));
+  return old;
+}

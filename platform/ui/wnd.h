@@ -1,0 +1,179 @@
+// Windows. A CWnd owns a wxWidgets window and a handle from the window table;
+// every wx event the window gets is turned into the classic message and
+// passed to WindowProc, which calls the virtual handler for it. A window class
+// overrides the handlers it needs (OnPaint, OnLButtonDown, OnTimer, ...) or
+// WindowProc itself for WM_USER protocols and registered messages.
+//
+// The C++ object owns the window: destroying the object destroys the window.
+// When wx destroys the window first (its parent went away), the object stays,
+// without handle.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/base/geometry.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/targets.h"
+#include "platform/ui/cmd_target.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_table.h"
+
+class wxWindow;
+class wxPaintDC;
+class wxDC;
+class wxEvtHandler;
+class wxGraphicsContext;
+
+// The drawing context of one paint of a window; valid inside OnPaint only.
+class CPaintDC {
+ public:
+  explicit CPaintDC(class CWnd* wnd);
+  ~CPaintDC();
+  CPaintDC(const CPaintDC&) = delete;
+  CPaintDC& operator=(const CPaintDC&) = delete;
+
+  CDC* operator->() { return dc_.get(); }
+  CDC& dc() { return *dc_; }
+  CRect m_rcPaint;  // client area to repaint
+
+ private:
+  std::unique_ptr<wxPaintDC> paint_;
+  std::unique_ptr<wxGraphicsContext> gc_;
+  std::unique_ptr<CDC> dc_;
+};
+
+class CWnd : public CCmdTarget, public IMessageTarget {
+ public:
+  CWnd();
+  ~CWnd() override;
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  HWND m_hWnd = 0;
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  static CWnd* FromHandle(HWND hwnd);
+  wxWindow* GetWxWindow() const { return wx_; }
+  // Where the window's wx events are bound; it leaves the window with the object.
+  wxEvtHandler* Events() const { return events_.get(); }
+
+  // A plain child window (for views and custom controls).
+  virtual BOOL Create(CWnd* parent, const CRect& rect, DWORD style, UINT id);
+  virtual BOOL DestroyWindow();
+
+  CWnd* GetParent() const;
+  UINT GetDlgCtrlID() const { return id_; }
+  DWORD GetStyle() const { return style_; }
+
+  // ---- geometry and state ----------------------------------------------------
+  void GetClientRect(LPRECT rect) const;
+  void GetWindowRect(LPRECT rect) const;  // screen coordinates
+  void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
+  void MoveWindow(LPCRECT rect, BOOL repaint = TRUE);
+  void ClientToScreen(LPPOINT p) const;
+  void ScreenToClient(LPPOINT p) const;
+  BOOL ShowWindow(int cmd);
+  BOOL IsWindowVisible() const;
+  BOOL EnableWindow(BOOL enable = TRUE);
+  BOOL IsWindowEnabled() const;
+  void SetWindowText(const std::string& text);
+  std::string GetWindowText() const;
+
+  // ---- painting -----------------------------------------------------------------
+  void Invalidate(BOOL erase = TRUE);
+  void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
+  void UpdateWindow();
+
+  // ---- focus, capture, cursor ------------------------------------------------------
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  CWnd* SetCapture();
+  static CWnd* GetCapture();
+
+  // ---- messages and timers -------------------------------------------------------
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
+  BOOL KillTimer(UINT_PTR id);
+
+  // ---- message handling ---------------------------------------------------------------
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // Called for each message the loop retrieves for this window or a child,
+  // innermost window first; true: handled, do not dispatch.
+  virtual BOOL PreTranslateMessage(MSG* msg) { return FALSE; }
+  // WM_COMMAND: routes the id (LOWORD(wParam)) through OnCmdMsg.
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) { return FALSE; }
+
+  virtual int OnCreate() { return 0; }
+  virtual void OnDestroy() {}
+  virtual void OnClose() { DestroyWindow(); }
+  virtual void OnSize(UINT type, int cx, int cy) {}
+  virtual void OnMove(int x, int y) {}
+  virtual void OnPaint();  // default: fills nothing, calls OnDraw with the paint DC
+  virtual void OnDraw(CDC* dc) {}
+  virtual BOOL OnEraseBkgnd(CDC* dc) { return FALSE; }
+  virtual void OnSetFocus(CWnd* oldWnd) {}
+  virtual void OnKillFocus(CWnd* newWnd) {}
+  virtual void OnActivate(UINT state, CWnd* other, BOOL minimized) {}
+  virtual void OnShowWindow(BOOL show, UINT status) {}
+  virtual void OnMouseMove(UINT flags, CPoint point) {}
+  virtual void OnLButtonDown(UINT flags, CPoint point) {}
+  virtual void OnLButtonUp(UINT flags, CPoint point) {}
+  virtual void OnLButtonDblClk(UINT flags, CPoint point) {}
+  virtual void OnRButtonDown(UINT flags, CPoint point) {}
+  virtual void OnRButtonUp(UINT flags, CPoint point) {}
+  virtual void OnRButtonDblClk(UINT flags, CPoint point) {}
+  virtual void OnMButtonDown(UINT flags, CPoint point) {}
+  virtual void OnMButtonUp(UINT flags, CPoint point) {}
+  virtual BOOL OnMouseWheel(UINT flags, short delta, CPoint screenPoint) { return FALSE; }
+  virtual void OnKeyDown(UINT vk, UINT repeat, UINT flags) {}
+  virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags) {}
+  virtual void OnSysKeyDown(UINT vk, UINT repeat, UINT flags) {}
+  virtual void OnChar(UINT ch, UINT repeat, UINT flags) {}
+  virtual void OnTimer(UINT_PTR id) {}
+  virtual void OnHScroll(UINT code, UINT pos, CWnd* scrollBar) {}
+  virtual void OnVScroll(UINT code, UINT pos, CWnd* scrollBar) {}
+  virtual void OnContextMenu(CWnd* wnd, CPoint screenPoint) {}
+  virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) { return FALSE; }
+  virtual void OnCancelMode() {}
+
+ protected:
+  // Takes over a wx window made by a derived class: handle, events, ownership.
+  void Attach(wxWindow* window, UINT id, DWORD style);
+  // Which events become messages: frames leave painting and input to wx.
+  enum EventSet : unsigned { kPaint = 1, kMouse = 2, kKeys = 4, kFocus = 8, kSize = 16, kScroll = 32, kAll = 63 };
+  virtual unsigned EventsWanted() const { return kAll; }
+
+ private:
+  void BindEvents(unsigned set);
+  void Detach();  // the wx window is going away
+
+  wxWindow* wx_ = nullptr;
+  std::unique_ptr<wxEvtHandler> events_;
+  UINT id_ = 0;
+  DWORD style_ = 0;
+  friend class CPaintDC;
+};
+
+// Cursor shapes by the classic ids.
+constexpr UINT_PTR IDC_ARROW = 32512;
+constexpr UINT_PTR IDC_IBEAM = 32513;
+constexpr UINT_PTR IDC_WAIT = 32514;
+constexpr UINT_PTR IDC_CROSS = 32515;
+constexpr UINT_PTR IDC_SIZEALL = 32646;
+constexpr UINT_PTR IDC_SIZEWE = 32644;
+constexpr UINT_PTR IDC_SIZENS = 32645;
+constexpr UINT_PTR IDC_NO = 32648;
+constexpr UINT_PTR IDC_HAND = 32649;
+constexpr UINT_PTR IDC_APPSTARTING = 32650;
+// The cursor handle of a standard shape (0 for an unknown id).
+HCURSOR LoadCursor(UINT_PTR cursorId);
+// Shows the cursor over the window under the mouse; returns the previous one.
+HCURSOR SetCursor(HCURSOR cursor);
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+// The virtual key of a wx key code (0 when it has none).
+UINT VirtualKeyFromWx(int wxKeyCode);
