@@ -31,7 +31,7 @@ void CControlHost::CreateControls(wxWindow* parent, wxEvtHandler* events, std::f
                                   std::function<void(int, UINT)> onChange) {
   parent_ = parent;
   // Every control below is owned by `parent`.
-  for (const Spec& s : specs_) {
+  for (const ControlDecl& s : controlDecls_) {
     const wxString text = wxString::FromUTF8(s.text);
     switch (s.kind) {
       case Kind::text: new wxStaticText(parent, s.id, text, pos(s.rect), size(s.rect)); break;

@@ -33,7 +33,7 @@ constexpr int ID_APPLY_NOW = 0x3021;
 class CControlHost : public CDialogItems {
  public:
   enum class Kind { text, edit, multilineEdit, check, radio, radioGroupStart, comboEdit, comboList, button };
-  struct Spec {
+  struct ControlDecl {
     int id;
     Kind kind;
     std::string text;
@@ -41,18 +41,18 @@ class CControlHost : public CDialogItems {
     std::vector<std::string> items;
   };
 
-  void AddStatic(int id, const std::string& text, const CRect& rc) { specs_.push_back({id, Kind::text, text, rc, {}}); }
+  void AddStatic(int id, const std::string& text, const CRect& rc) { controlDecls_.push_back({id, Kind::text, text, rc, {}}); }
   void AddEdit(int id, const CRect& rc, bool multiline = false) {
-    specs_.push_back({id, multiline ? Kind::multilineEdit : Kind::edit, {}, rc, {}});
+    controlDecls_.push_back({id, multiline ? Kind::multilineEdit : Kind::edit, {}, rc, {}});
   }
-  void AddCheckBox(int id, const std::string& text, const CRect& rc) { specs_.push_back({id, Kind::check, text, rc, {}}); }
+  void AddCheckBox(int id, const std::string& text, const CRect& rc) { controlDecls_.push_back({id, Kind::check, text, rc, {}}); }
   void AddRadioButton(int id, const std::string& text, const CRect& rc, bool firstInGroup) {
-    specs_.push_back({id, firstInGroup ? Kind::radioGroupStart : Kind::radio, text, rc, {}});
+    controlDecls_.push_back({id, firstInGroup ? Kind::radioGroupStart : Kind::radio, text, rc, {}});
   }
   void AddComboBox(int id, const CRect& rc, std::vector<std::string> items, bool dropList) {
-    specs_.push_back({id, dropList ? Kind::comboList : Kind::comboEdit, {}, rc, std::move(items)});
+    controlDecls_.push_back({id, dropList ? Kind::comboList : Kind::comboEdit, {}, rc, std::move(items)});
   }
-  void AddButton(int id, const std::string& text, const CRect& rc) { specs_.push_back({id, Kind::button, text, rc, {}}); }
+  void AddButton(int id, const std::string& text, const CRect& rc) { controlDecls_.push_back({id, Kind::button, text, rc, {}}); }
 
   bool HasDlgItem(int id) const override;
   std::string GetDlgItemText(int id) const override;
@@ -72,7 +72,7 @@ class CControlHost : public CDialogItems {
                       std::function<void(int, UINT)> onChange);
 
  private:
-  std::vector<Spec> specs_;
+  std::vector<ControlDecl> controlDecls_;
   wxWindow* parent_ = nullptr;
 };
 
