@@ -114,7 +114,7 @@ TEST_F(ConditionServer, CreatesZemObjectTypesByClsidAndProgId) {
 }
 
 TEST_F(ConditionServer, ClassesOfLaterVersionsFailClearly) {
-  for (REFCLSID clsid : {CLSID_Condition3, CLSID_ZemCheckStrings3}) {
+  for (REFCLSID clsid : {CLSID_ZemCheckStrings3}) {
     ComPtr<IUnknown> object;
     EXPECT_EQ(tk::com::CreateInstance(clsid, &object), E_NOTIMPL);
     EXPECT_FALSE(object);

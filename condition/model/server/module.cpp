@@ -3,6 +3,7 @@
 #include <string>
 
 #include "condition/model/include/zem_types.h"
+#include "condition/model/condition.h"
 #include "condition/model/module_state.h"
 #include "condition/model/zem_object_types.h"
 #include "platform/com/activation.h"
@@ -24,9 +25,7 @@ HRESULT NotAvailableYet(REFCLSID clsid, const char* name, void** ppv) noexcept {
   }
 }
 
-HRESULT CreateCondition3(REFIID, void** ppv) noexcept {
-  return NotAvailableYet(CLSID_Condition3, "Condition3", ppv);
-}
+HRESULT CreateCondition3(REFIID riid, void** ppv) noexcept { return zem::CCondition::Create(riid, ppv); }
 
 HRESULT CreateCheckStrings3(REFIID, void** ppv) noexcept {
   return NotAvailableYet(CLSID_ZemCheckStrings3, "ZemCheckStrings3", ppv);

@@ -1,0 +1,71 @@
+#include "condition/model/cmd_zem.h"
+
+#include "condition/model/condition.h"
+
+namespace zem {
+
+namespace {
+// IDs, short form, core attributes only, no symbols.
+constexpr LONG kSnapshotWriteOptions = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoSymbols;
+constexpr LONG kSnapshotReadOptions = zemXMLShortForm | zemXMLCoreOnly;
+}  // namespace
+
+void CCmdZem::AfterExecute() {
+  if (checkAfter_) condition_->CheckSyntax(nullptr);
+}
+
+void CCmdZem::FireDeletions() {
+  for (LONG id : deletedIds_) condition_->FireObjectDeleted(id);
+  deletedIds_.clear();
+}
+
+void CCmdZem::Execute() {
+  condition_->Options().Set(kSnapshotWriteOptions);
+  condition_->WriteXml(&before_);
+  if (!CanExecute()) {
+    succeeded_ = false;
+    return;
+  }
+  DoExecute();
+  if (!succeeded_) {
+    // Put back what a half-done command may have changed.
+    condition_->SetInUndo(true);
+    condition_->ReadXmlWithOptions(before_, kSnapshotReadOptions, false);
+    condition_->SetInUndo(false);
+    return;
+  }
+  condition_->Options().Set(kSnapshotWriteOptions);
+  condition_->WriteXml(&after_);
+  state_ = 1;
+}
+
+HRESULT CCmdZem::Restore(const std::string& xml, bool xmlPaste) {
+  if (condition_->IsClone()) return E_ACCESSDENIED;
+  if (condition_->GetWorkMode() == zemOnline) return E_FAIL;
+  if (condition_->IsStructureLocked()) return E_FAIL;
+  // The snapshot was written in the condition's language of the time; the
+  // reader leaves the network untouched when it refuses, so there is no
+  // language switch and no emptied condition behind a failed restore.
+  condition_->SetInUndo(true);
+  const HRESULT hr = condition_->ReadXmlWithOptions(xml, kSnapshotReadOptions, xmlPaste);
+  condition_->SetInUndo(false);
+  if (SUCCEEDED(hr)) {
+    condition_->CheckSyntax(nullptr);
+    condition_->FireContentChanged();
+  }
+  return hr;
+}
+
+HRESULT CCmdZem::Undo() {
+  const HRESULT hr = Restore(before_, false);
+  if (SUCCEEDED(hr)) state_ = 2;
+  return hr;
+}
+
+HRESULT CCmdZem::Redo() {
+  const HRESULT hr = Restore(after_, fromXmlPaste_);
+  if (SUCCEEDED(hr)) state_ = 1;
+  return hr;
+}
+
+}  // namespace zem

@@ -1,0 +1,679 @@
+#include "condition/model/condition.h"
+
+#include <algorithm>
+#include <new>
+
+#include "condition/model/include/condition3_members.h"
+#include "condition/model/module_state.h"
+#include "condition/model/object_type_catalog.h"
+#include "condition/model/object_type_set.h"
+#include "condition/model/zem_object_types.h"
+#include "platform/com/bstr.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/safearray.h"
+
+namespace zem {
+
+using tk::com::ComPtr;
+
+namespace {
+
+constexpr char kNullPointer[] = "Null pointer assignment!";
+constexpr char kOnlineReadOnly[] = "Condition is in online state and therefore read only!";
+constexpr char kStructureLocked[] = "Structure of Condition is locked and therefore read only!";
+constexpr char kNoAsciiString[] = "Language does not support the ASCII string representation!";
+constexpr char kNoBoolString[] = "Cannot retrieve the bool string!";
+
+BSTR CopyOut(const std::string& text) { return tk::com::Utf8ToBstr(text); }
+
+template <class T>
+HRESULT GetValue(T value, T* out) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+VARIANT_BOOL Vb(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+}  // namespace
+
+HRESULT CCondition::Create(REFIID riid, void** ppv) noexcept {
+  return tk::com::CreateComObjectFor<CCondition>(riid, ppv);
+}
+
+HRESULT CCondition::FinalConstruct() {
+  try {
+    CObjectTypeCatalog::Get().RegisterCondition(this);
+    registeredWithCatalog_ = true;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+void CCondition::FinalRelease() {
+  LeaveObjectSet();
+  if (registeredWithCatalog_) CObjectTypeCatalog::Get().UnregisterCondition(this);
+  registeredWithCatalog_ = false;
+  index_.clear();
+  start_ = nullptr;
+  if (undoManager_) undoManager_->SetReleased(true);
+  undoManager_ = nullptr;
+}
+
+HRESULT CCondition::Error(std::string_view text, HRESULT hr) {
+  return tk::com::ReportError(CLSID_Condition3, text, ICondition3::iid, hr);
+}
+
+HRESULT CCondition::NotYet(std::string_view what) {
+  return Error(std::string(what) + " is not available in this version of the condition server", E_NOTIMPL);
+}
+
+// ---- events ------------------------------------------------------------------
+
+template <class F>
+void CCondition::FireBoth(DISPID id, F&& vtable, const std::vector<tk::com::Variant>& args) {
+  if (clone_) return;
+  events_.ForEachSink([&](_IConditionEvents3* sink) {
+    if (sink) vtable(sink);
+  });
+  dispEvents_.FireDispatch(id, args);
+}
+
+void CCondition::FireContentChanged() {
+  FireBoth(1, [](_IConditionEvents3* s) { s->ContentChanged(); });
+}
+void CCondition::FireLanguageChanged() {
+  FireBoth(2, [](_IConditionEvents3* s) { s->LanguageChanged(); });
+}
+void CCondition::FireOnlineStateChanged() {
+  FireBoth(3, [](_IConditionEvents3* s) { s->OnlineStateChanged(); });
+}
+void CCondition::FireSyntaxCheckFinished() {
+  FireBoth(4, [](_IConditionEvents3* s) { s->SyntaxCheckFinished(); });
+}
+void CCondition::FireReportProblem(ProblemType type, const std::string& info, LONG lInfo) {
+  if (clone_) return;
+  tk::com::Bstr text(info);
+  events_.ForEachSink([&](_IConditionEvents3* s) {
+    if (s) s->ReportProblem(type, text, lInfo);
+  });
+  // Natural order here; the dispatch layer reverses it into DISPPARAMS.
+  dispEvents_.FireDispatch(5, {tk::com::Variant(static_cast<int>(type)), tk::com::Variant(info),
+                               tk::com::Variant(static_cast<int>(lInfo))});
+}
+void CCondition::FireBeforeCmdExecution() {
+  FireBoth(6, [](_IConditionEvents3* s) { s->BeforeCmdExecution(); });
+}
+void CCondition::FireAfterCmdExecution() {
+  FireBoth(7, [](_IConditionEvents3* s) { s->AfterCmdExecution(); });
+}
+void CCondition::FireObjectDeleted(LONG id) {
+  FireBoth(8, [id](_IConditionEvents3* s) { s->ObjectDeleted(id); }, {tk::com::Variant(static_cast<int>(id))});
+}
+void CCondition::FireCanceledCmdExecution() {
+  FireBoth(9, [](_IConditionEvents3* s) { s->CanceledCmdExecution(); });
+}
+
+// ---- text, XML, language -------------------------------------------------------
+
+HRESULT CCondition::WriteXml(std::string* out) {
+  out->clear();
+  if (!start_) return E_FAIL;
+  // The series/parallel tree writer that turns a network into XML comes
+  // with the LAD and FBD network writers.
+  return NotYet("Writing the network as condition XML");
+}
+
+HRESULT CCondition::ReadXmlWithOptions(const std::string& xml, LONG options, bool /*xmlPaste*/) {
+  if (!xml.empty()) {
+    // Checked before the network is dropped, so a refused text changes
+    // nothing.
+    return NotYet("The condition XML reader");
+  }
+  options_.Set(options);
+  index_.clear();
+  start_ = nullptr;
+  return S_OK;
+}
+
+HRESULT CCondition::GetBoolString(StringOptionsConstants Options, BSTR* pVal) {
+  if (!pVal) return Error(kNullPointer, E_POINTER);
+  *pVal = nullptr;
+  if (language_ != zemKOP) return Error(kNoAsciiString, E_FAIL);
+  ApplyOptions(Options);
+  *pVal = CopyOut("");
+  if (!start_) return Error(kNoBoolString, E_FAIL);
+  return Error(kNoBoolString, NotYet("Writing the network as condition text"));
+}
+
+HRESULT CCondition::SetBoolString(BSTR newVal) {
+  if (clone_) return E_ACCESSDENIED;
+  if (workMode_ == zemOnline) return Error(kOnlineReadOnly, E_FAIL);
+  if (IsStructureLocked()) return Error(kStructureLocked, E_FAIL);
+  if (language_ != zemKOP) return Error(kNoAsciiString, E_FAIL);
+  if (SysStringLen(newVal) == 0) {
+    index_.clear();
+    start_ = nullptr;
+    FireContentChanged();
+    return S_OK;
+  }
+  const HRESULT hr = NotYet("The condition text parser");
+  FireReportProblem(zemLangKop, "", 0);
+  FireContentChanged();
+  return hr;
+}
+
+HRESULT CCondition::GetXmlString(StringOptionsConstants Options, BSTR* pbstrXmlString) {
+  if (!pbstrXmlString) return Error(kNullPointer, E_POINTER);
+  ApplyOptions(Options);
+  std::string xml;
+  const HRESULT hr = WriteXml(&xml);
+  *pbstrXmlString = CopyOut(xml);
+  if (FAILED(hr)) return Error(kNoBoolString, hr);
+  return S_OK;
+}
+
+HRESULT CCondition::SetXmlString(StringOptionsConstants Options, BSTR bstrXmlString) {
+  if (clone_) return E_ACCESSDENIED;
+  if (workMode_ == zemOnline) return Error(kOnlineReadOnly, E_FAIL);
+  if (IsStructureLocked()) return Error(kStructureLocked, E_FAIL);
+  ApplyOptions(Options);
+  const HRESULT hr = ReadXmlWithOptions(tk::com::BstrToUtf8(bstrXmlString), Options, false);
+  FireContentChanged();
+  return hr;
+}
+
+HRESULT CCondition::get_Language(ConditionConstants* pVal) { return GetValue(language_, pVal); }
+
+HRESULT CCondition::put_Language(ConditionConstants newVal) {
+  if (newVal == language_) return S_OK;
+  if (newVal != zemFUP && newVal != zemKOP) return E_INVALIDARG;
+  HRESULT result = S_OK;
+  if (start_) {
+    // A network is converted through its XML in the other language; until
+    // the readers exist the conversion is refused and nothing changes.
+    return NotYet("Converting a network to the other language");
+  }
+  language_ = newVal;
+  FireContentChanged();
+  if (SUCCEEDED(result)) FireLanguageChanged();
+  if (workMode_ == zemOnline) FireOnlineStateChanged();
+  return result;
+}
+
+HRESULT CCondition::CanSwitchLanguageTo(ConditionConstants desiredLanguage, VARIANT_BOOL* pbYesNo) {
+  if (clone_) return E_ACCESSDENIED;
+  if (!pbYesNo) return Error(kNullPointer, E_POINTER);
+  *pbYesNo = VARIANT_FALSE;
+  if (workMode_ == zemOnline) return S_OK;
+  if (desiredLanguage == language_ || !start_) {
+    *pbYesNo = VARIANT_TRUE;
+    return S_OK;
+  }
+  return NotYet("Converting a network to the other language");
+}
+
+HRESULT CCondition::put_MnemonicMode(MnemonicModeConstants newVal) {
+  if (clone_) return E_ACCESSDENIED;
+  if (newVal != mnemonicMode_) {
+    mnemonicMode_ = newVal;
+    Rewrite(0, 1, 1, 1);
+  }
+  return S_OK;
+}
+
+HRESULT CCondition::get_MnemonicMode(MnemonicModeConstants* pVal) { return GetValue(mnemonicMode_, pVal); }
+
+HRESULT CCondition::SetResLanguage(BSTR bstrLanguage) {
+  if (clone_) return E_ACCESSDENIED;
+  try {
+    SetModuleLanguage(tk::com::BstrToUtf8(bstrLanguage));
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+void CCondition::Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xmlShortForm) {
+  options_.XmlSymbols = xmlSymbols;
+  options_.XmlIDs = xmlIds;
+  options_.XmlCoreOnly = xmlCoreOnly;
+  options_.XmlShortForm = xmlShortForm;
+  std::string xml;
+  if (SUCCEEDED(WriteXml(&xml))) ReadXmlWithOptions(xml, options_.Get(), false);
+  FireContentChanged();
+}
+
+// ---- structure and elements ---------------------------------------------------
+
+HRESULT CCondition::get_StartElement(IConditionElement** pStart) {
+  if (!pStart) return Error(kNullPointer, E_POINTER);
+  *pStart = nullptr;
+  if (!start_) return S_FALSE;
+  return start_.CopyTo(pStart);
+}
+
+HRESULT CCondition::get_IsExpressionEmpty(VARIANT_BOOL* pVal) {
+  if (!pVal) return Error(kNullPointer, E_POINTER);
+  *pVal = Vb(!start_);
+  return S_OK;
+}
+
+HRESULT CCondition::LookUp(LONG nID, IConditionElement** ppICndElem) {
+  if (nID == 0) return Error("Invalid ID (==0)!", E_INVALIDARG);
+  if (!ppICndElem) return Error("Invalid retval pointer (== Null)!", E_POINTER);
+  *ppICndElem = nullptr;
+  IConditionElement* found = FindElement(nID);
+  if (!found) return S_FALSE;
+  found->AddRef();
+  *ppICndElem = found;
+  return S_OK;
+}
+
+HRESULT CCondition::IsValidConditionElement(IConditionElement* pICndElem, VARIANT_BOOL* pbValid) {
+  if (!pbValid) return Error("Invalid retval pointer (== Null)!", E_POINTER);
+  bool found = false;
+  if (pICndElem) {
+    for (const auto& [id, element] : index_) found = found || element == pICndElem;
+  }
+  *pbValid = Vb(found);
+  return S_OK;
+}
+
+int CCondition::RegisterElement(LONG id, IConditionElement* element) {
+  if (id == 0 || !element) return 0;
+  index_.emplace(id, element);
+  return 1;
+}
+
+int CCondition::UnregisterElement(LONG id, IConditionElement* element) {
+  if (id == 0 || !element) return 0;
+  auto [first, last] = index_.equal_range(id);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == element) {
+      index_.erase(it);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+LONG CCondition::NextNegativeID() const {
+  const LONG lowest = index_.empty() ? 0 : std::min<LONG>(index_.begin()->first, 0);
+  return lowest - 1;
+}
+
+IConditionElement* CCondition::FindElement(LONG id) const {
+  if (id == 0) return nullptr;
+  const auto it = index_.find(id);
+  return it == index_.end() ? nullptr : it->second;
+}
+
+HRESULT CCondition::RemoveMany(VARIANT) {
+  if (clone_) return E_ACCESSDENIED;
+  if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+  if (IsStructureLocked()) return S_FALSE;
+  return NotYet("Removing elements");
+}
+
+HRESULT CCondition::RemoveManyEx(VARIANT saElements, IConditionElement** ppCndElem) {
+  if (clone_) return E_ACCESSDENIED;
+  if (!ppCndElem) return Error("Invalid pointer ppCndElem!", E_POINTER);
+  *ppCndElem = nullptr;
+  return RemoveMany(saElements);
+}
+
+HRESULT CCondition::CanRemoveMany(VARIANT, VARIANT_BOOL* pbCanDo) {
+  if (clone_) return E_ACCESSDENIED;
+  if (!pbCanDo) return Error("Invalid pointer pbCanDo!", E_POINTER);
+  if (IsStructureLocked()) return S_FALSE;
+  *pbCanDo = VARIANT_FALSE;
+  if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+  return NotYet("Judging the removal of elements");
+}
+
+HRESULT CCondition::get_SubCondition(VARIANT, ICondition3** pSubCnd) {
+  if (pSubCnd) *pSubCnd = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT CCondition::get_ActElementCount(SHORT* pVal) { return GetValue<SHORT>(0, pVal); }
+
+HRESULT CCondition::get_HasPreConnectFunction(VARIANT_BOOL* pbHas) {
+  return GetValue<VARIANT_BOOL>(VARIANT_FALSE, pbHas) == E_POINTER ? Error(kNullPointer, E_POINTER) : S_OK;
+}
+
+HRESULT CCondition::get_HasCloneStartElement(VARIANT_BOOL* pbHas) {
+  return GetValue<VARIANT_BOOL>(VARIANT_TRUE, pbHas);
+}
+HRESULT CCondition::get_HasCloneTargetAssignElement(VARIANT_BOOL* pbHas) {
+  return GetValue<VARIANT_BOOL>(VARIANT_TRUE, pbHas);
+}
+HRESULT CCondition::get_OpenBranchesInClone(SHORT* pnOpenBr) { return GetValue<SHORT>(0, pnOpenBr); }
+
+HRESULT CCondition::GetDragElement(IConditionElement** ppICndElem) {
+  if (!ppICndElem) return E_POINTER;
+  *ppICndElem = nullptr;
+  return S_OK;
+}
+
+HRESULT CCondition::get_Operands(IOperands** pp) {
+  if (!pp) return Error(kNullPointer, E_POINTER);
+  *pp = nullptr;
+  return Error("Creation of IOperands failed!", NotYet("The operand collection"));
+}
+
+HRESULT CCondition::get_AllOperands(IOperands** pp) { return get_Operands(pp); }
+
+// ---- commands and undo -----------------------------------------------------------
+
+CUndoManager* CCondition::UndoManagerObject() {
+  if (clone_) return nullptr;
+  if (!undoManager_) undoManager_ = tk::com::MakeComObject<CUndoManager>();
+  return undoManager_.Get();
+}
+
+HRESULT CCondition::get_UndoManager(IZemUndoManager** pp) {
+  if (clone_) return E_ACCESSDENIED;
+  if (!pp) return Error(kNullPointer, E_POINTER);
+  *pp = nullptr;
+  CUndoManager* manager = UndoManagerObject();
+  if (!manager) return Error("UndoManager not available!", E_FAIL);
+  const HRESULT hr = manager->QueryInterface(IZemUndoManager::iid, reinterpret_cast<void**>(pp));
+  if (FAILED(hr)) return Error("Query to IZemUndoManager failed!", hr);
+  return S_OK;
+}
+
+bool CCondition::ExecuteCommand(std::unique_ptr<CCmdZem> command) {
+  if (!command) return false;
+  ComPtr<CCondition> keepAlive(this);  // a sink may drop the last reference
+  FireBeforeCmdExecution();
+  command->Execute();
+  if (!command->Succeeded()) {
+    command.reset();
+    FireCanceledCmdExecution();
+    return false;
+  }
+  command->AfterExecute();
+  FireContentChanged();
+  command->FireDeletions();
+  if (CUndoManager* manager = UndoManagerObject()) {
+    manager->AddCommand(std::move(command));
+  }
+  FireAfterCmdExecution();
+  return true;
+}
+
+// ---- online values and checks ----------------------------------------------------
+
+HRESULT CCondition::get_WorkMode(WorkModeConstants* pVal) {
+  return pVal ? GetValue(workMode_, pVal) : Error(kNullPointer, E_POINTER);
+}
+
+HRESULT CCondition::put_WorkMode(WorkModeConstants newVal) {
+  if (clone_) return E_ACCESSDENIED;
+  if (newVal != zemEdit && newVal != zemOnline) return Error("Invalid WorkMode!", E_INVALIDARG);
+  if (newVal != workMode_) {
+    workMode_ = newVal;
+    FireOnlineStateChanged();
+  }
+  return S_OK;
+}
+
+HRESULT CCondition::get_OnlineValid(VARIANT_BOOL* pVal) {
+  return pVal ? GetValue(Vb(onlineValid_), pVal) : Error(kNullPointer, E_POINTER);
+}
+
+HRESULT CCondition::put_OnlineValid(VARIANT_BOOL newVal) {
+  if (clone_) return E_ACCESSDENIED;
+  if (newVal == 1) return Error("Invalid value for property OnlineValid to set!", E_INVALIDARG);
+  const bool value = newVal != 0;
+  if (value != onlineValid_) {
+    onlineValid_ = value;
+    if (workMode_ == zemOnline) FireOnlineStateChanged();
+  }
+  return S_OK;
+}
+
+HRESULT CCondition::SetStatusInfo(VARIANT, VARIANT) {
+  if (clone_) return E_ACCESSDENIED;
+  if (!onlineValid_) return S_FALSE;
+  return NotYet("Online status values of elements");
+}
+
+HRESULT CCondition::ClearStatusInfo() {
+  if (clone_) return E_ACCESSDENIED;
+  if (!onlineValid_) return S_FALSE;
+  if (workMode_ == zemOnline) FireOnlineStateChanged();
+  return S_OK;
+}
+
+HRESULT CCondition::CheckSyntax(VARIANT* saErrors) {
+  if (saErrors) {
+    // No elements, so no findings: an array without rows.
+    SAFEARRAYBOUND bounds[2] = {{0, 1}, {2, 1}};
+    SAFEARRAY* array = SafeArrayCreate(VT_I4, 2, bounds);
+    if (!array) return E_OUTOFMEMORY;
+    VariantClear(saErrors);
+    saErrors->vt = VT_ARRAY | VT_I4;
+    saErrors->parray = array;
+  }
+  if (operandChecker_) FireSyntaxCheckFinished();
+  return S_OK;
+}
+
+HRESULT CCondition::CheckOperand(LONG nID) {
+  if (!FindElement(nID)) return E_FAIL;
+  return S_FALSE;
+}
+
+// ---- simple properties -----------------------------------------------------------
+
+HRESULT CCondition::get_Name(BSTR* pVal) {
+  if (!pVal) return Error(kNullPointer, E_POINTER);
+  *pVal = nullptr;
+  if (ComPtr<ICheckOperands2> checker = operandChecker_.As<ICheckOperands2>()) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(checker->GetOperandDescription(0, 0, nullptr, &text))) {
+      *pVal = text;
+      return S_OK;
+    }
+    SysFreeString(text);
+  }
+  *pVal = CopyOut(name_);
+  return S_OK;
+}
+
+HRESULT CCondition::put_Name(BSTR newVal) {
+  if (clone_) return E_ACCESSDENIED;
+  name_ = tk::com::BstrToUtf8(newVal);
+  return S_OK;
+}
+
+HRESULT CCondition::PutSwitch(VARIANT_BOOL value, bool* field) {
+  if (clone_) return E_ACCESSDENIED;
+  *field = value == VARIANT_TRUE;
+  return S_OK;
+}
+
+HRESULT CCondition::PutRewritingSwitch(VARIANT_BOOL value, VARIANT_BOOL* field) {
+  if (clone_) return E_ACCESSDENIED;
+  const VARIANT_BOOL stored = Vb(value == VARIANT_TRUE);
+  if (stored != *field) {
+    *field = stored;
+    Rewrite(0, 1, 1, 1);
+  }
+  return S_OK;
+}
+
+#define TK_BOOL_GET(Name, expr)                                              \
+  HRESULT CCondition::get_##Name(VARIANT_BOOL* p) {                          \
+    return p ? GetValue<VARIANT_BOOL>((expr), p) : Error(kNullPointer, E_POINTER); \
+  }
+
+TK_BOOL_GET(AllowNegatedSubTrees, Vb(allowNegatedSubTrees_))
+TK_BOOL_GET(NoExplicitTarget, noExplicitTarget_)
+TK_BOOL_GET(EditableTarget, editableTarget_)
+TK_BOOL_GET(ConnectedEmptyKop, connectedEmptyKop_)
+TK_BOOL_GET(SymbolicLeading, symbolicLeading_)
+TK_BOOL_GET(DisplayDynBoxInEmptyBox, Vb(displayDynBoxInEmptyBox_))
+TK_BOOL_GET(DisplayComboInDynBox, Vb(displayComboInDynBox_))
+TK_BOOL_GET(LineInAlwaysNotRequired, Vb(lineInAlwaysNotRequired_))
+TK_BOOL_GET(EnableIncrementalCheck, Vb(enableIncrementalCheck_))
+TK_BOOL_GET(EnableMultipleTargets, Vb(enableMultipleTargets_))
+TK_BOOL_GET(EnableKopPreConnection, Vb(enableKopPreConnection_))
+#undef TK_BOOL_GET
+
+HRESULT CCondition::put_AllowNegatedSubTrees(VARIANT_BOOL v) { return PutSwitch(v, &allowNegatedSubTrees_); }
+HRESULT CCondition::put_NoExplicitTarget(VARIANT_BOOL v) { return PutRewritingSwitch(v, &noExplicitTarget_); }
+HRESULT CCondition::put_EditableTarget(VARIANT_BOOL v) { return PutRewritingSwitch(v, &editableTarget_); }
+HRESULT CCondition::put_ConnectedEmptyKop(VARIANT_BOOL v) {
+  if (clone_) return E_ACCESSDENIED;
+  connectedEmptyKop_ = Vb(v == VARIANT_TRUE);
+  return S_OK;
+}
+HRESULT CCondition::put_SymbolicLeading(VARIANT_BOOL v) {
+  if (clone_) return E_ACCESSDENIED;
+  symbolicLeading_ = Vb(v == VARIANT_TRUE);
+  return S_OK;
+}
+HRESULT CCondition::put_DisplayDynBoxInEmptyBox(VARIANT_BOOL v) { return PutSwitch(v, &displayDynBoxInEmptyBox_); }
+HRESULT CCondition::put_DisplayComboInDynBox(VARIANT_BOOL v) { return PutSwitch(v, &displayComboInDynBox_); }
+HRESULT CCondition::put_LineInAlwaysNotRequired(VARIANT_BOOL v) { return PutSwitch(v, &lineInAlwaysNotRequired_); }
+HRESULT CCondition::put_EnableIncrementalCheck(VARIANT_BOOL v) { return PutSwitch(v, &enableIncrementalCheck_); }
+HRESULT CCondition::put_EnableMultipleTargets(VARIANT_BOOL v) { return PutSwitch(v, &enableMultipleTargets_); }
+HRESULT CCondition::put_EnableKopPreConnection(VARIANT_BOOL v) { return PutSwitch(v, &enableKopPreConnection_); }
+
+HRESULT CCondition::get_MaxElementCount(SHORT* pVal) {
+  return pVal ? GetValue(static_cast<SHORT>(maxElementCount_), pVal) : Error(kNullPointer, E_POINTER);
+}
+
+HRESULT CCondition::put_MaxElementCount(SHORT newVal) {
+  if (clone_) return E_ACCESSDENIED;
+  if (newVal < 0) {
+    return tk::com::ReportError(CLSID_Condition3, "Property value must not be negative.", GUID_NULL,
+                                DISP_E_EXCEPTION);
+  }
+  maxElementCount_ = newVal;
+  return S_OK;
+}
+
+HRESULT CCondition::get_MaxOperandLength(LONG* pVal) {
+  return pVal ? GetValue(maxOperandLength_, pVal) : Error(kNullPointer, E_POINTER);
+}
+
+HRESULT CCondition::put_MaxOperandLength(LONG newVal) {
+  if (clone_) return E_ACCESSDENIED;
+  if (newVal < 5) return Error("Invalid value (smaller than minimum value)!", E_INVALIDARG);
+  maxOperandLength_ = newVal;
+  return S_OK;
+}
+
+HRESULT CCondition::get_Lock(LONG* pVal) {
+  return pVal ? GetValue(lock_, pVal) : Error(kNullPointer, E_POINTER);
+}
+
+HRESULT CCondition::put_Lock(LONG newVal) {
+  if (clone_) return E_ACCESSDENIED;
+  // The element-level lock bits are pushed into the elements as they are
+  // built; the condition stores the value.
+  lock_ = newVal;
+  return S_OK;
+}
+
+HRESULT CCondition::PutCallback(IUnknown* newVal, REFIID iid, ComPtr<IUnknown>& field) {
+  if (clone_) return E_ACCESSDENIED;
+  if (!newVal) {
+    field = nullptr;
+    return S_OK;
+  }
+  IUnknown* typed = nullptr;
+  const HRESULT hr = newVal->QueryInterface(iid, reinterpret_cast<void**>(&typed));
+  if (FAILED(hr) || !typed) return Error(kNullPointer, FAILED(hr) ? hr : E_FAIL);
+  field.Attach(typed);
+  return S_OK;
+}
+
+#define TK_CALLBACK(Name, field, Iface)                                              \
+  HRESULT CCondition::get_##Name(IUnknown** pVal) {                                  \
+    if (clone_) return E_ACCESSDENIED;                                               \
+    if (!pVal) return Error(kNullPointer, E_POINTER);                                \
+    *pVal = nullptr;                                                                 \
+    return field ? field.CopyTo(pVal) : S_OK;                                        \
+  }                                                                                  \
+  HRESULT CCondition::putref_##Name(IUnknown* newVal) { return PutCallback(newVal, Iface::iid, field); }
+
+TK_CALLBACK(OperandChecker2, operandChecker_, ICheckOperands2)
+TK_CALLBACK(EmptyBoxRange, emptyBoxRange_, IEmptyBoxRange)
+TK_CALLBACK(XMLPrePasteCheck, prePasteCheck_, IXMLPrePasteCheck)
+#undef TK_CALLBACK
+
+HRESULT CCondition::PutDefaultText(BSTR newVal, std::string* field) {
+  if (clone_) return E_ACCESSDENIED;
+  const std::string text = tk::com::BstrToUtf8(newVal);
+  if (CObjectTypeCatalog::Get().GetElementIdFromName(text) != 0) return E_FAIL;
+  *field = text;
+  return S_OK;
+}
+
+#define TK_DEFAULT_TEXT(Name, field)                                                        \
+  HRESULT CCondition::put_##Name(BSTR newVal) { return PutDefaultText(newVal, &field); }    \
+  HRESULT CCondition::get_##Name(BSTR* pVal) {                                              \
+    if (clone_) return E_ACCESSDENIED;                                                      \
+    if (!pVal) return Error(kNullPointer, E_POINTER);                                       \
+    *pVal = CopyOut(field);                                                                 \
+    return S_OK;                                                                            \
+  }
+
+TK_DEFAULT_TEXT(DefaultBinOpndText, defaultBinOpndText_)
+TK_DEFAULT_TEXT(DefaultOpndText, defaultOpndText_)
+TK_DEFAULT_TEXT(DefaultNotRequiredOpndText, defaultNotRequiredOpndText_)
+#undef TK_DEFAULT_TEXT
+
+// ---- object set --------------------------------------------------------------------
+
+void CCondition::LeaveObjectSet() {
+  if (observedSet_) observedSet_->RemoveListener(this);
+  observedSet_ = nullptr;
+}
+
+HRESULT CCondition::get_ZemSetDescription(IUnknown** pVal) {
+  if (clone_) return E_ACCESSDENIED;
+  if (!pVal) return Error(kNullPointer, E_POINTER);
+  *pVal = nullptr;
+  return objectSet_ ? objectSet_.CopyTo(reinterpret_cast<IZemSetDescription**>(pVal)) : S_OK;
+}
+
+HRESULT CCondition::putref_ZemSetDescription(IUnknown* newVal) {
+  if (clone_) return E_ACCESSDENIED;
+  LeaveObjectSet();
+  HRESULT result = S_OK;
+  if (!newVal) {
+    objectSet_ = nullptr;
+  } else {
+    ComPtr<IZemSetDescription> set;
+    result = newVal->QueryInterface(IZemSetDescription::iid, reinterpret_cast<void**>(&set));
+    if (SUCCEEDED(result) && set) {
+      objectSet_ = set;
+      if (auto priv = set.As<IZemObjectTypesPriv>()) {
+        observedSet_ = priv->ObjectSet();
+        if (observedSet_) observedSet_->AddListener(this);
+      }
+    } else {
+      result = E_FAIL;
+    }
+  }
+  Rewrite(0, 1, 0, 0);
+  if (FAILED(result)) return Error(kNullPointer, result);
+  return S_OK;
+}
+
+// Elements carry their types; with no elements built there is nothing to
+// update, and the content is unchanged.
+void CCondition::OnMetaDescriptionUpdated(const ObjectDescEntry&) {}
+void CCondition::OnMetaDescriptionRemoved(LONG) {}
+void CCondition::OnSetElementAdded(const ObjectDescEntry&, bool) {}
+void CCondition::OnSetElementRemoved(LONG, bool) {}
+
+}  // namespace zem

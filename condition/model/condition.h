@@ -1,0 +1,216 @@
+// Condition3: one condition network (LAD or FBD) with its editing rules,
+// presentation switches, online values, events and undo history.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "condition/model/cmd_zem.h"
+#include "condition/model/condition_observer.h"
+#include "condition/model/include/zem_interfaces.h"
+#include "condition/model/string_options.h"
+#include "condition/model/undo_manager.h"
+#include "platform/com/connection.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/object.h"
+
+namespace zem {
+
+class CObjectTypeSet;
+
+class CCondition final
+    : public tk::com::DispatchImpl<
+          CCondition, tk::com::ComObject<ICondition3, ISupportErrorInfo, IConnectionPointContainer>>,
+      public ConditionObserver {
+ public:
+  CCondition() = default;
+  static HRESULT Create(REFIID riid, void** ppv) noexcept;
+  static const std::vector<tk::com::DispMember<CCondition>>& DispatchMembers();
+
+  HRESULT FinalConstruct() override;
+  void FinalRelease() override;
+
+  // ---- ICondition3 ----
+  HRESULT GetBoolString(StringOptionsConstants Options, BSTR* pVal) override;
+  HRESULT SetBoolString(BSTR newVal) override;
+  HRESULT get_Language(ConditionConstants* pVal) override;
+  HRESULT put_Language(ConditionConstants newVal) override;
+  HRESULT get_StartElement(IConditionElement** pStart) override;
+  HRESULT get_UndoManager(IZemUndoManager** ppIUndoMgr) override;
+  HRESULT get_WorkMode(WorkModeConstants* pVal) override;
+  HRESULT put_WorkMode(WorkModeConstants newVal) override;
+  HRESULT SetStatusInfo(VARIANT saNewValues, VARIANT saNewStrings) override;
+  HRESULT ClearStatusInfo() override;
+  HRESULT RemoveMany(VARIANT saElements) override;
+  HRESULT LookUp(LONG nID, IConditionElement** ppICndElem) override;
+  HRESULT IsValidConditionElement(IConditionElement* pICndElem, VARIANT_BOOL* pbValid) override;
+  HRESULT get_OnlineValid(VARIANT_BOOL* pVal) override;
+  HRESULT put_OnlineValid(VARIANT_BOOL newVal) override;
+  HRESULT get_IsExpressionEmpty(VARIANT_BOOL* pVal) override;
+  HRESULT get_NoExplicitTarget(VARIANT_BOOL* pVal) override;
+  HRESULT put_NoExplicitTarget(VARIANT_BOOL newVal) override;
+  HRESULT get_EditableTarget(VARIANT_BOOL* pVal) override;
+  HRESULT put_EditableTarget(VARIANT_BOOL newVal) override;
+  HRESULT get_ConnectedEmptyKop(VARIANT_BOOL* pVal) override;
+  HRESULT put_ConnectedEmptyKop(VARIANT_BOOL newVal) override;
+  HRESULT CheckSyntax(VARIANT* saErrors) override;
+  HRESULT get_Operands(IOperands** ppIOperands) override;
+  HRESULT get_Name(BSTR* pVal) override;
+  HRESULT put_Name(BSTR newVal) override;
+  HRESULT get_AllowNegatedSubTrees(VARIANT_BOOL* pVal) override;
+  HRESULT put_AllowNegatedSubTrees(VARIANT_BOOL newVal) override;
+  HRESULT get_MaxElementCount(SHORT* pVal) override;
+  HRESULT put_MaxElementCount(SHORT newVal) override;
+  HRESULT get_ActElementCount(SHORT* pVal) override;
+  HRESULT get_SymbolicLeading(VARIANT_BOOL* pVal) override;
+  HRESULT put_SymbolicLeading(VARIANT_BOOL newVal) override;
+  HRESULT get_SubCondition(VARIANT saElements, ICondition3** pSubCnd) override;
+  HRESULT CanRemoveMany(VARIANT saElements, VARIANT_BOOL* pbCanDo) override;
+  HRESULT RemoveManyEx(VARIANT saElements, IConditionElement** ppCndElem) override;
+  HRESULT get_HasCloneStartElement(VARIANT_BOOL* pbHas) override;
+  HRESULT get_HasCloneTargetAssignElement(VARIANT_BOOL* pbHas) override;
+  HRESULT get_OpenBranchesInClone(SHORT* pnOpenBr) override;
+  HRESULT get_MaxOperandLength(LONG* pVal) override;
+  HRESULT put_MaxOperandLength(LONG newVal) override;
+  HRESULT get_OperandChecker2(IUnknown** pVal) override;
+  HRESULT putref_OperandChecker2(IUnknown* newVal) override;
+  HRESULT CheckOperand(LONG nID) override;
+  HRESULT put_DefaultBinOpndText(BSTR newVal) override;
+  HRESULT get_DefaultBinOpndText(BSTR* pVal) override;
+  HRESULT put_DefaultOpndText(BSTR newVal) override;
+  HRESULT get_DefaultOpndText(BSTR* pVal) override;
+  HRESULT get_AllOperands(IOperands** ppIOperands) override;
+  HRESULT put_MnemonicMode(MnemonicModeConstants newVal) override;
+  HRESULT get_MnemonicMode(MnemonicModeConstants* pVal) override;
+  HRESULT get_ZemSetDescription(IUnknown** pVal) override;
+  HRESULT putref_ZemSetDescription(IUnknown* newVal) override;
+  HRESULT SetResLanguage(BSTR bstrLanguage) override;
+  HRESULT GetXmlString(StringOptionsConstants Options, BSTR* pbstrXmlString) override;
+  HRESULT SetXmlString(StringOptionsConstants Options, BSTR bstrXmlString) override;
+  HRESULT put_DefaultNotRequiredOpndText(BSTR newVal) override;
+  HRESULT get_DefaultNotRequiredOpndText(BSTR* pVal) override;
+  HRESULT CanSwitchLanguageTo(ConditionConstants desiredLanguage, VARIANT_BOOL* pbYesNo) override;
+  HRESULT put_DisplayDynBoxInEmptyBox(VARIANT_BOOL newVal) override;
+  HRESULT get_DisplayDynBoxInEmptyBox(VARIANT_BOOL* pbEnable) override;
+  HRESULT put_DisplayComboInDynBox(VARIANT_BOOL newVal) override;
+  HRESULT get_DisplayComboInDynBox(VARIANT_BOOL* pbEnable) override;
+  HRESULT put_LineInAlwaysNotRequired(VARIANT_BOOL newVal) override;
+  HRESULT get_LineInAlwaysNotRequired(VARIANT_BOOL* pbEnable) override;
+  HRESULT get_HasPreConnectFunction(VARIANT_BOOL* pbHas) override;
+  HRESULT put_EnableIncrementalCheck(VARIANT_BOOL newVal) override;
+  HRESULT get_EnableIncrementalCheck(VARIANT_BOOL* pbEnable) override;
+  HRESULT get_EmptyBoxRange(IUnknown** pVal) override;
+  HRESULT putref_EmptyBoxRange(IUnknown* newVal) override;
+  HRESULT get_XMLPrePasteCheck(IUnknown** pVal) override;
+  HRESULT putref_XMLPrePasteCheck(IUnknown* newVal) override;
+  HRESULT get_Lock(LONG* pLockOptions) override;
+  HRESULT put_Lock(LONG newVal) override;
+  HRESULT GetDragElement(IConditionElement** ppICndElem) override;
+  HRESULT get_EnableMultipleTargets(VARIANT_BOOL* pbEnable) override;
+  HRESULT put_EnableMultipleTargets(VARIANT_BOOL newVal) override;
+  HRESULT get_EnableKopPreConnection(VARIANT_BOOL* pbEnable) override;
+  HRESULT put_EnableKopPreConnection(VARIANT_BOOL newVal) override;
+
+  // ---- ISupportErrorInfo, IConnectionPointContainer ----
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+    return riid == ICondition3::iid ? S_OK : S_FALSE;
+  }
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override {
+    return tk::com::EnumConnectionPointsOf({&events_, &dispEvents_}, pp);
+  }
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override {
+    return tk::com::FindConnectionPointIn({&events_, &dispEvents_}, riid, pp);
+  }
+
+  // ---- ConditionObserver ----
+  void OnMetaDescriptionUpdated(const ObjectDescEntry& entry) override;
+  void OnMetaDescriptionRemoved(LONG elemId) override;
+  void OnSetElementAdded(const ObjectDescEntry& entry, bool notify) override;
+  void OnSetElementRemoved(LONG elemId, bool notify) override;
+
+  // ---- for the rest of the server ----
+  ConditionConstants GetLanguage() const { return language_; }
+  WorkModeConstants GetWorkMode() const { return workMode_; }
+  bool IsClone() const { return clone_; }
+  bool IsStructureLocked() const { return (lock_ & zemLockStructure) != 0; }
+  CStringOptions& Options() { return options_; }
+  bool HasStartElement() const { return static_cast<bool>(start_); }
+
+  // Runs a command and hands it to the undo manager; answers whether it ran.
+  bool ExecuteCommand(std::unique_ptr<CCmdZem> command);
+  HRESULT WriteXml(std::string* out);
+  // Replaces the network by the one the XML describes; on failure the
+  // network is left as it was.
+  HRESULT ReadXmlWithOptions(const std::string& xml, LONG options, bool xmlPaste);
+  void SetInUndo(bool flag) { inUndo_ = flag; }
+  CUndoManager* UndoManagerObject();
+
+  // Element index (ids may repeat).
+  int RegisterElement(LONG id, IConditionElement* element);
+  int UnregisterElement(LONG id, IConditionElement* element);
+  LONG NextNegativeID() const;
+  IConditionElement* FindElement(LONG id) const;
+
+  void FireContentChanged();
+  void FireLanguageChanged();
+  void FireOnlineStateChanged();
+  void FireSyntaxCheckFinished();
+  void FireReportProblem(ProblemType type, const std::string& info, LONG lInfo);
+  void FireBeforeCmdExecution();
+  void FireAfterCmdExecution();
+  void FireCanceledCmdExecution();
+  void FireObjectDeleted(LONG id);
+
+ private:
+  template <class F>
+  void FireBoth(DISPID id, F&& vtable, const std::vector<tk::com::Variant>& args = {});
+  HRESULT Error(std::string_view text, HRESULT hr);
+  HRESULT NotYet(std::string_view what);
+  HRESULT PutSwitch(VARIANT_BOOL value, bool* field);
+  HRESULT PutRewritingSwitch(VARIANT_BOOL value, VARIANT_BOOL* field);
+  HRESULT PutCallback(IUnknown* newVal, REFIID iid, tk::com::ComPtr<IUnknown>& field);
+  HRESULT PutDefaultText(BSTR newVal, std::string* field);
+  void Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xmlShortForm);
+  void ApplyOptions(LONG mask) { options_.Set(mask); }
+  void LeaveObjectSet();
+
+  bool clone_ = false;
+  bool inUndo_ = false;
+  bool registeredWithCatalog_ = false;
+  ConditionConstants language_ = zemKOP;
+  WorkModeConstants workMode_ = zemEdit;
+  MnemonicModeConstants mnemonicMode_ = zemMnemonicGerman;
+  LONG lock_ = zemLockNothing;
+  bool onlineValid_ = false;
+  bool allowNegatedSubTrees_ = true;
+  LONG maxElementCount_ = 0;
+  LONG maxOperandLength_ = 80;
+  std::string name_;
+  std::string defaultBinOpndText_ = "??.?";
+  std::string defaultOpndText_ = "??";
+  std::string defaultNotRequiredOpndText_ = "...";
+  VARIANT_BOOL noExplicitTarget_ = VARIANT_FALSE;
+  VARIANT_BOOL connectedEmptyKop_ = VARIANT_TRUE;
+  VARIANT_BOOL editableTarget_ = VARIANT_TRUE;
+  VARIANT_BOOL symbolicLeading_ = VARIANT_FALSE;
+  bool displayDynBoxInEmptyBox_ = false;
+  bool displayComboInDynBox_ = false;
+  bool lineInAlwaysNotRequired_ = true;
+  bool enableIncrementalCheck_ = false;
+  bool enableMultipleTargets_ = true;
+  bool enableKopPreConnection_ = true;
+  CStringOptions options_;
+  tk::com::ComPtr<IConditionElement> start_;
+  std::multimap<LONG, IConditionElement*> index_;
+  tk::com::ComPtr<IUnknown> operandChecker_;
+  tk::com::ComPtr<IUnknown> emptyBoxRange_;
+  tk::com::ComPtr<IUnknown> prePasteCheck_;
+  tk::com::ComPtr<IZemSetDescription> objectSet_;
+  CObjectTypeSet* observedSet_ = nullptr;
+  tk::com::ComPtr<CUndoManager> undoManager_;
+  tk::com::ConnectionPoint<_IConditionEvents3> events_{this};
+  tk::com::ConnectionPoint<IDispatch> dispEvents_{this, _DIConditionEvents3::iid};
+};
+
+}  // namespace zem
