@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include "condition/model/element_iterator.h"
 #include "condition/model/include/condition3_members.h"
+#include "condition/model/kop_elements.h"
+#include "condition/model/operand.h"
+#include "condition/model/xml_vocabulary.h"
 #include "condition/model/module_state.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/object_type_set.h"
@@ -55,8 +59,8 @@ void CCondition::FinalRelease() {
   LeaveObjectSet();
   if (registeredWithCatalog_) CObjectTypeCatalog::Get().UnregisterCondition(this);
   registeredWithCatalog_ = false;
+  DropNetwork();
   index_.clear();
-  start_ = nullptr;
   if (undoManager_) undoManager_->SetReleased(true);
   undoManager_ = nullptr;
 }
@@ -120,9 +124,73 @@ void CCondition::FireCanceledCmdExecution() {
 HRESULT CCondition::WriteXml(std::string* out) {
   out->clear();
   if (!start_) return E_FAIL;
-  // The series/parallel tree writer that turns a network into XML comes
-  // with the LAD and FBD network writers.
-  return NotYet("Writing the network as condition XML");
+  if (language_ != zemKOP) return NotYet("Writing an FBD network as condition XML");
+  xml::XmlWriter content(options_.XmlShortForm != 0);
+  WriteKopXml(startPart_, content);
+  if (content.Text().empty()) return S_OK;
+  xml::XmlWriter w(options_.XmlShortForm != 0);
+  w.Start(xml::kDocument);
+  if (!options_.XmlCoreOnly) w.AttributeWord(xml::kSyntaxVersion, xml::kSyntaxVersionValue);
+  w.Attribute(xml::kComment, name_);
+  w.EndStart();
+  w.Start(xml::kNetwork);
+  w.EndStart();
+  *out = w.Take() + content.Text();
+  xml::XmlWriter tail(options_.XmlShortForm != 0);
+  tail.End(xml::kNetwork);
+  tail.End(xml::kDocument);
+  *out += tail.Text();
+  return S_OK;
+}
+
+void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* start) {
+  std::vector<ComPtr<IUnknown>> old = std::move(network_);
+  CElement* oldStart = startPart_;
+  network_ = std::move(elements);
+  startPart_ = start;
+  start_ = start ? start->Face() : nullptr;
+  for (const auto& unknown : old) {
+    if (CElement* e = ElementOf(unknown.Get()); e && e != start) {
+      UnregisterElement(e->Id(), e->Face());
+      e->SetDeleted(true);
+    }
+  }
+  (void)oldStart;
+  if (lock_ != zemLockNothing) {
+    const LONG lock = lock_;
+    lock_ = zemLockNothing;
+    put_Lock(lock);
+  }
+}
+
+void CCondition::DropNetwork() { SetNetwork({}, nullptr); }
+
+void CCondition::UpdatePowerFlow() {
+  if (!startPart_) return;
+  if (language_ != zemKOP) {
+    startPart_->UpdateOnlineState(1);
+    return;
+  }
+  LONG value = 1;
+  for (CElement* e = startPart_; e;) {
+    const ElementConstants base = e->GetBaseType();
+    if (base == zemKOPOpenBranchElement) break;
+    value = e->UpdateOnlineState(value);
+    if (e->down && base != zemKOPCloseElement) {
+      e = e->down;
+    } else if (e->right && base != zemTargetElement) {
+      e = e->right;
+    } else if (e->up) {
+      CElement* first = e;
+      while (first->left) first = first->left;
+      CElement* above = first->up;
+      if (!above) break;
+      value = above->OnlineOut();
+      e = above->right;
+    } else {
+      break;
+    }
+  }
 }
 
 HRESULT CCondition::ReadXmlWithOptions(const std::string& xml, LONG options, bool /*xmlPaste*/) {
@@ -132,8 +200,8 @@ HRESULT CCondition::ReadXmlWithOptions(const std::string& xml, LONG options, boo
     return NotYet("The condition XML reader");
   }
   options_.Set(options);
+  DropNetwork();
   index_.clear();
-  start_ = nullptr;
   return S_OK;
 }
 
@@ -144,7 +212,9 @@ HRESULT CCondition::GetBoolString(StringOptionsConstants Options, BSTR* pVal) {
   ApplyOptions(Options);
   *pVal = CopyOut("");
   if (!start_) return Error(kNoBoolString, E_FAIL);
-  return Error(kNoBoolString, NotYet("Writing the network as condition text"));
+  SysFreeString(*pVal);
+  *pVal = CopyOut(WriteKopText(startPart_));
+  return S_OK;
 }
 
 HRESULT CCondition::SetBoolString(BSTR newVal) {
@@ -153,8 +223,8 @@ HRESULT CCondition::SetBoolString(BSTR newVal) {
   if (IsStructureLocked()) return Error(kStructureLocked, E_FAIL);
   if (language_ != zemKOP) return Error(kNoAsciiString, E_FAIL);
   if (SysStringLen(newVal) == 0) {
+    DropNetwork();
     index_.clear();
-    start_ = nullptr;
     FireContentChanged();
     return S_OK;
   }
@@ -273,11 +343,7 @@ HRESULT CCondition::LookUp(LONG nID, IConditionElement** ppICndElem) {
 
 HRESULT CCondition::IsValidConditionElement(IConditionElement* pICndElem, VARIANT_BOOL* pbValid) {
   if (!pbValid) return Error("Invalid retval pointer (== Null)!", E_POINTER);
-  bool found = false;
-  if (pICndElem) {
-    for (const auto& [id, element] : index_) found = found || element == pICndElem;
-  }
-  *pbValid = Vb(found);
+  *pbValid = Vb(pICndElem && CCondElemIterator(this).Contains(pICndElem));
   return S_OK;
 }
 
@@ -338,7 +404,29 @@ HRESULT CCondition::get_SubCondition(VARIANT, ICondition3** pSubCnd) {
   return E_NOTIMPL;
 }
 
-HRESULT CCondition::get_ActElementCount(SHORT* pVal) { return GetValue<SHORT>(0, pVal); }
+HRESULT CCondition::get_ActElementCount(SHORT* pVal) {
+  if (!pVal) return E_POINTER;
+  const bool countTargets = noExplicitTarget_ == VARIANT_FALSE && editableTarget_ == VARIANT_TRUE;
+  LONG count = 0;
+  for (CElement* e : CCondElemIterator(this, true)) {
+    switch (e->GetBaseType()) {
+      case zemKOPContactElement:
+      case zemKOPCompareElement:
+      case zemKOPNegationElement:
+      case zemKOPEdgeElementPos:
+      case zemFUPAndElement:
+      case zemFUPEdgeElementPos:
+      case zemFUPCompareElement:
+      case zemFunctionElement:
+      case zemMidlineElement: ++count; break;
+      case zemTargetElement: count += countTargets ? 1 : 0; break;
+      case zemKOPOpenBranchElement: count += e->up ? 1 : 0; break;
+      default: break;
+    }
+  }
+  *pVal = static_cast<SHORT>(count);
+  return S_OK;
+}
 
 HRESULT CCondition::get_HasPreConnectFunction(VARIANT_BOOL* pbHas) {
   return GetValue<VARIANT_BOOL>(VARIANT_FALSE, pbHas) == E_POINTER ? Error(kNullPointer, E_POINTER) : S_OK;
@@ -361,10 +449,28 @@ HRESULT CCondition::GetDragElement(IConditionElement** ppICndElem) {
 HRESULT CCondition::get_Operands(IOperands** pp) {
   if (!pp) return Error(kNullPointer, E_POINTER);
   *pp = nullptr;
-  return Error("Creation of IOperands failed!", NotYet("The operand collection"));
+  return CollectOperands(false, pp);
 }
 
-HRESULT CCondition::get_AllOperands(IOperands** pp) { return get_Operands(pp); }
+HRESULT CCondition::get_AllOperands(IOperands** pp) {
+  if (!pp) return Error(kNullPointer, E_POINTER);
+  *pp = nullptr;
+  return CollectOperands(true, pp);
+}
+
+HRESULT CCondition::CollectOperands(bool all, IOperands** pp) {
+  ComPtr<COperands> operands;
+  HRESULT hr = tk::com::CreateComObject(&operands);
+  if (FAILED(hr)) return Error("Creation of IOperands failed!", hr);
+  for (CElement* e : CCondElemIterator(this)) {
+    auto* op = dynamic_cast<COperand*>(e);
+    if (!op) continue;
+    const bool take = all ? op->IsRealOperand() || op->Editable() : op->IsRealOperand() && op->Editable();
+    if (take) operands->Add(op);
+  }
+  hr = operands->QueryInterface(IOperands::iid, reinterpret_cast<void**>(pp));
+  return FAILED(hr) ? Error("Failed to complete initialization of IOperands!", hr) : S_OK;
+}
 
 // ---- commands and undo -----------------------------------------------------------
 
@@ -436,15 +542,61 @@ HRESULT CCondition::put_OnlineValid(VARIANT_BOOL newVal) {
   return S_OK;
 }
 
-HRESULT CCondition::SetStatusInfo(VARIANT, VARIANT) {
+namespace {
+// An n x 2 array of VARIANTs, or VT_EMPTY (no rows).
+bool StatusRows(const VARIANT& v, std::vector<std::pair<tk::com::Variant, tk::com::Variant>>* rows) {
+  if (v.vt == VT_EMPTY) return true;
+  if (v.vt != (VT_ARRAY | VT_VARIANT) || !v.parray || SafeArrayGetDim(v.parray) != 2) return false;
+  LONG lo0 = 0, hi0 = -1, lo1 = 0, hi1 = -1;
+  SafeArrayGetLBound(v.parray, 1, &lo0);
+  SafeArrayGetUBound(v.parray, 1, &hi0);
+  SafeArrayGetLBound(v.parray, 2, &lo1);
+  SafeArrayGetUBound(v.parray, 2, &hi1);
+  if (hi1 - lo1 + 1 != 2) return false;
+  for (LONG r = lo0; r <= hi0; ++r) {
+    tk::com::Variant a, b;
+    LONG i0[2] = {r, lo1};
+    LONG i1[2] = {r, lo1 + 1};
+    if (FAILED(SafeArrayGetElement(v.parray, i0, static_cast<VARIANT*>(&a))) ||
+        FAILED(SafeArrayGetElement(v.parray, i1, static_cast<VARIANT*>(&b))))
+      return false;
+    rows->emplace_back(std::move(a), std::move(b));
+  }
+  return true;
+}
+}  // namespace
+
+HRESULT CCondition::SetStatusInfo(VARIANT saNewValues, VARIANT saNewStrings) {
   if (clone_) return E_ACCESSDENIED;
   if (!onlineValid_) return S_FALSE;
-  return NotYet("Online status values of elements");
+  std::vector<std::pair<tk::com::Variant, tk::com::Variant>> values, strings;
+  if (!StatusRows(saNewValues, &values)) return E_INVALIDARG;
+  if (!StatusRows(saNewStrings, &strings)) return E_INVALIDARG;
+  const auto each = [this](LONG id, auto&& f) {
+    auto [first, last] = index_.equal_range(id);
+    for (auto it = first; it != last; ++it)
+      if (CElement* e = ElementOf(it->second)) f(e);
+  };
+  for (const auto& [id, value] : values) {
+    if (id.vt != VT_I4 || (value.vt != VT_BOOL && value.vt != VT_EMPTY)) continue;
+    const LONG state = value.vt == VT_EMPTY ? 0 : value.boolVal != VARIANT_FALSE ? 1 : 2;
+    each(id.lVal, [state](CElement* e) { e->SetOnlineStateSelf(state); });
+  }
+  for (const auto& [id, text] : strings) {
+    if (id.vt != VT_I4 || text.vt != VT_BSTR) continue;
+    const std::string utf8 = tk::com::BstrToUtf8(text.bstrVal);
+    each(id.lVal, [&utf8](CElement* e) { e->SetOnlineString(utf8); });
+  }
+  UpdatePowerFlow();
+  if (workMode_ == zemOnline) FireOnlineStateChanged();
+  return S_OK;
 }
 
 HRESULT CCondition::ClearStatusInfo() {
   if (clone_) return E_ACCESSDENIED;
   if (!onlineValid_) return S_FALSE;
+  for (CElement* e : CCondElemIterator(this)) e->ResetOnlineState();
+  UpdatePowerFlow();
   if (workMode_ == zemOnline) FireOnlineStateChanged();
   return S_OK;
 }
@@ -576,9 +728,16 @@ HRESULT CCondition::get_Lock(LONG* pVal) {
 
 HRESULT CCondition::put_Lock(LONG newVal) {
   if (clone_) return E_ACCESSDENIED;
-  // The element-level lock bits are pushed into the elements as they are
-  // built; the condition stores the value.
+  if (newVal == lock_) return S_OK;
   lock_ = newVal;
+  for (CElement* e : CCondElemIterator(this)) {
+    if (auto* op = dynamic_cast<COperand*>(e); op && op->IsRealOperand())
+      op->SetEditable((newVal & zemLockAllOperands) == 0);
+    LONG options = e->LockOptions() & ~(zemLockElemNoRead | zemLockElemNoSelect);
+    if (newVal & zemLockAllNoRead) options |= zemLockElemNoRead;
+    if (newVal & zemLockAllNoSelect) options |= zemLockElemNoSelect;
+    e->SetLockOptions(options);
+  }
   return S_OK;
 }
 

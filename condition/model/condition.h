@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 namespace zem {
 
 class CObjectTypeSet;
+class CElement;
 
 class CCondition final
     : public tk::com::DispatchImpl<
@@ -136,6 +138,25 @@ class CCondition final
   bool IsStructureLocked() const { return (lock_ & zemLockStructure) != 0; }
   CStringOptions& Options() { return options_; }
   bool HasStartElement() const { return static_cast<bool>(start_); }
+  CElement* StartElementPart() const { return startPart_; }
+  IZemSetDescription* SetDescription() const { return objectSet_.Get(); }
+  bool IsOnlineValid() const { return onlineValid_; }
+  bool LineInAlwaysNotRequired() const { return lineInAlwaysNotRequired_; }
+  bool EditableTargetFlag() const { return editableTarget_ != VARIANT_FALSE; }
+  const std::string& DefaultBinOpndText() const { return defaultBinOpndText_; }
+  const std::string& DefaultOpndText() const { return defaultOpndText_; }
+  const std::string& DefaultNotRequiredOpndText() const { return defaultNotRequiredOpndText_; }
+  LONG MaxOperandLengthValue() const { return maxOperandLength_; }
+  MnemonicModeConstants GetMnemonicMode() const { return mnemonicMode_; }
+  // An error that names a part of the server not built yet.
+  HRESULT ReportNotBuilt(std::string_view what) { return NotYet(what); }
+
+  // The network: the condition holds every element object of it; the
+  // elements link each other without references.
+  void SetNetwork(std::vector<tk::com::ComPtr<IUnknown>> elements, CElement* start);
+  void DropNetwork();
+  // Recomputes the online states of every element from the status values.
+  void UpdatePowerFlow();
 
   // Runs a command and hands it to the undo manager; answers whether it ran.
   bool ExecuteCommand(std::unique_ptr<CCmdZem> command);
@@ -174,6 +195,7 @@ class CCondition final
   void Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xmlShortForm);
   void ApplyOptions(LONG mask) { options_.Set(mask); }
   void LeaveObjectSet();
+  HRESULT CollectOperands(bool all, IOperands** pp);
 
   bool clone_ = false;
   bool inUndo_ = false;
@@ -202,6 +224,8 @@ class CCondition final
   bool enableKopPreConnection_ = true;
   CStringOptions options_;
   tk::com::ComPtr<IConditionElement> start_;
+  CElement* startPart_ = nullptr;
+  std::vector<tk::com::ComPtr<IUnknown>> network_;
   std::multimap<LONG, IConditionElement*> index_;
   tk::com::ComPtr<IUnknown> operandChecker_;
   tk::com::ComPtr<IUnknown> emptyBoxRange_;

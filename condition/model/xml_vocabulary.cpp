@@ -114,7 +114,20 @@ std::string XmlEscape(std::string_view text) {
       case '"':
         out += "&quot;";
         continue;
+      // Tab, line feed and carriage return survive in an attribute value
+      // only as character references; the other control characters cannot
+      // appear in XML at all and are left out.
+      case '\t':
+        out += "&#x9;";
+        continue;
+      case '\n':
+        out += "&#xA;";
+        continue;
+      case '\r':
+        out += "&#xD;";
+        continue;
       default:
+        if (static_cast<unsigned char>(c) < 0x20) continue;
         break;
     }
     // The umlauts and sharp s are two bytes in UTF-8: C3 84/A4/96/B6/9C/BC/9F.

@@ -85,7 +85,8 @@ std::string_view XmlWord(Word word, bool shortForm);
 std::optional<Word> XmlWordOf(std::string_view text, bool shortForm);
 
 // Escapes a text value: & < > ' " and the German umlauts and sharp s;
-// everything else stays as it is.
+// tab, line feed and carriage return as character references; other control
+// characters (not allowed in XML) are left out; everything else stays.
 std::string XmlEscape(std::string_view text);
 
 // Builds condition XML by concatenation, in one vocabulary form.

@@ -1,0 +1,210 @@
+// The shared part of every condition element: type, id, owning condition,
+// online states, host data, lock options; the COM faces IConditionElement
+// and IConditionElementPriv; and the LAD navigator links.
+#pragma once
+
+#include <string>
+
+#include "condition/model/include/zem_interfaces.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/object.h"
+
+namespace zem {
+
+class CCondition;
+namespace xml {
+class XmlWriter;
+}
+
+// The private element interface of the condition control.
+struct IConditionElementPriv : IUnknown {
+  TK_COM_INTERFACE(IConditionElementPriv, IUnknown, "{A106C67E-FEB6-442B-A6D2-B295ADD1C1E0}")
+  virtual HRESULT CheckEditable(LONG reserved) = 0;
+  virtual HRESULT CanEdit(LONG reserved, VARIANT_BOOL* pb) = 0;
+  virtual HRESULT CanDoCommand(LONG cmdId, LONG insertMode, VARIANT_BOOL* pbCanDo) = 0;
+  virtual HRESULT DoCommand(LONG cmdId, LONG insertMode, IConditionElement** ppNew) = 0;
+  virtual HRESULT GetTypeChoices(LONG* pCount, BSTR** ppNames) = 0;
+  virtual HRESULT GetObjectDesc(ZemMetaObjectDesc* desc) = 0;
+  virtual HRESULT GetParamDesc(LONG index, ZemMetaParamDesc* desc) = 0;
+  virtual HRESULT get_IsDynamic(VARIANT_BOOL* pb) = 0;
+  virtual HRESULT SetInsertBeforeMark(LONG mark) = 0;
+};
+
+class CElement;
+
+// In-process access from an element's COM face to its element part.
+struct IElementAccess : IUnknown {
+  TK_COM_INTERFACE(IElementAccess, IUnknown, "{5B0E9C41-2F7A-4E55-9C1B-6A43D0B1E7A2}")
+  virtual CElement* Element() = 0;
+};
+
+// The element part of a COM object, or null for foreign objects.
+CElement* ElementOf(IUnknown* unknown);
+
+class CElement {
+ public:
+  explicit CElement(LONG elementId) : elementId_(elementId) {}
+  virtual ~CElement() = default;
+  CElement(const CElement&) = delete;
+  CElement& operator=(const CElement&) = delete;
+
+  // The COM identity and the IConditionElement face (no reference added).
+  virtual IUnknown* Unknown() = 0;
+  virtual IConditionElement* Face() = 0;
+
+  // ---- mix-ins ----
+  bool IsDeleted() const { return deleted_; }
+  virtual void SetDeleted(bool deleted);
+  bool IsClone() const { return clone_; }
+  void SetClone() { clone_ = true; }
+
+  // ---- identity and type ----
+  LONG ElementId() const { return elementId_; }
+  void SetElementId(LONG id) { elementId_ = id; }
+  LONG Id() const { return id_; }
+  // Re-registers the element in its condition under the new id.
+  void SetID(LONG newId);
+  // Stores the id without touching the condition's index.
+  void StoreId(LONG id) { id_ = id; }
+  ElementConstants GetBaseType() const;
+  LONG GetPowerflowAlgorithm() const;
+  // Number of parameters of the element's type with that specifier.
+  LONG CountParams(ZemMetaParamSpecifier specifier) const;
+  CCondition* Condition() const { return condition_; }
+  void SetCondition(CCondition* condition) { condition_ = condition; }
+  virtual CElement* GetOwnerElement() { return this; }
+
+  // ---- validity, lock, host data ----
+  virtual bool IsValid() const { return valid_; }
+  virtual void SetValid(bool valid) { valid_ = valid; }
+  // Validity from the condition's object set.
+  void UpdateAvailability();
+  LONG LockOptions() const { return lockOptions_; }
+  void SetLockOptions(LONG options) { lockOptions_ = options; }
+  const std::string& HostData() const { return hostData_; }
+
+  // ---- online ----
+  LONG OnlineIn() const { return onlineIn_; }
+  LONG OnlineSelf() const { return onlineSelf_; }
+  LONG OnlineOut() const { return onlineOut_; }
+  void SetOnlineStateIn(LONG s) { onlineIn_ = Clamp(s); }
+  void SetOnlineStateOut(LONG s) { onlineOut_ = Clamp(s); }
+  virtual void SetOnlineStateSelf(LONG s) { onlineSelf_ = Clamp(s); }
+  void SetOnlineString(std::string text) { onlineString_ = std::move(text); }
+  void ResetOnlineState();
+  // Takes the in-state, computes the element's self- and out-state and
+  // answers the out-state.
+  virtual LONG UpdateOnlineState(LONG in);
+  LONG PropagateKopOnlineState(LONG in);
+  // The power flow of one element by its type's algorithm.
+  static void ApplyPowerflow(LONG algorithm, LONG in, LONG* self, LONG* out);
+
+  // ---- writers ----
+  virtual void WriteXml(xml::XmlWriter&) {}
+  virtual void WriteXmlEnd(xml::XmlWriter&) {}
+  // Appends the element's condition text and continues to the right;
+  // answers the element at which the caller continues, or null.
+  virtual CElement* WriteText(std::string& /*out*/) { return nullptr; }
+  // UID and HostData attributes as the condition's options say.
+  void AddUidAndHostData(xml::XmlWriter& w) const;
+
+  // ---- LAD links (not counted: the condition owns the network) ----
+  CElement* left = nullptr;
+  CElement* right = nullptr;
+  CElement* up = nullptr;
+  CElement* down = nullptr;
+  void DetachLinks();
+  CElement* WriteRightText(std::string& out) { return right ? right->WriteText(out) : nullptr; }
+
+  // ---- the IConditionElement and IConditionElementPriv bodies ----
+  HRESULT GetType(ElementConstants* p);
+  HRESULT GetID(LONG* p);
+  HRESULT GetOnline(LONG which, OnlineStateConstants* p);
+  HRESULT GetOwner(IConditionElement** pp);
+  HRESULT GetConcreteType(LONG* p);
+  HRESULT GetToolTipText(VARIANT_BOOL formal, BSTR* p);
+  HRESULT GetOnlineStateString(BSTR* p);
+  HRESULT GetValid(VARIANT_BOOL* p);
+  HRESULT GetHostdata(BSTR* p);
+  HRESULT PutHostdata(BSTR v);
+  HRESULT GetLockOptions(LONG* p);
+  HRESULT PutLockOptions(LONG v);
+  HRESULT CheckEditable();
+  HRESULT CanEdit(VARIANT_BOOL* pb);
+  HRESULT CanDoCommand(LONG cmdId, LONG insertMode, VARIANT_BOOL* pbCanDo);
+  HRESULT DoCommand(LONG cmdId, LONG insertMode, IConditionElement** ppNew);
+  HRESULT GetTypeChoices(LONG* pCount, BSTR** ppNames);
+  HRESULT GetObjectDesc(ZemMetaObjectDesc* desc);
+  HRESULT GetParamDesc(LONG index, ZemMetaParamDesc* desc);
+
+  LONG insertBeforeMark = 0;
+  bool dynamic = false;
+
+ protected:
+  static LONG Clamp(LONG s) { return s >= 0 && s <= 2 ? s : 0; }
+  bool OnlineValid() const;
+  bool deleted_ = false;
+  bool clone_ = false;
+
+ private:
+  LONG elementId_;
+  LONG id_ = 0;
+  CCondition* condition_ = nullptr;
+  bool valid_ = true;
+  LONG onlineIn_ = 0;
+  LONG onlineSelf_ = 0;
+  LONG onlineOut_ = 0;
+  std::string onlineString_;
+  std::string hostData_;
+  LONG lockOptions_ = 0;
+};
+
+// The COM faces shared by every element class.
+template <class... Extra>
+class ElementObject
+    : public tk::com::ComObject<IConditionElement, IConditionElementPriv, IElementAccess, ISupportErrorInfo,
+                                Extra...>,
+      public CElement {
+ public:
+  explicit ElementObject(LONG elementId) : CElement(elementId) {}
+  IUnknown* Unknown() override { return this->GetUnknown(); }
+  IConditionElement* Face() override { return this; }
+  CElement* Element() override { return this; }
+
+  HRESULT get_Type(ElementConstants* p) override { return GetType(p); }
+  HRESULT get_ID(LONG* p) override { return GetID(p); }
+  HRESULT get_OnlineStateIn(OnlineStateConstants* p) override { return GetOnline(0, p); }
+  HRESULT get_OnlineStateSelf(OnlineStateConstants* p) override { return GetOnline(1, p); }
+  HRESULT get_OnlineStateOut(OnlineStateConstants* p) override { return GetOnline(2, p); }
+  HRESULT get_Owner(IConditionElement** pp) override { return GetOwner(pp); }
+  HRESULT get_ConcreteType(LONG* p) override { return GetConcreteType(p); }
+  HRESULT get_ToolTipText(VARIANT_BOOL f, BSTR* p) override { return GetToolTipText(f, p); }
+  HRESULT get_OnlineStateString(BSTR* p) override { return GetOnlineStateString(p); }
+  HRESULT get_Valid(VARIANT_BOOL* p) override { return GetValid(p); }
+  HRESULT get_Hostdata(BSTR* p) override { return GetHostdata(p); }
+  HRESULT put_Hostdata(BSTR v) override { return PutHostdata(v); }
+  HRESULT get_LockOptions(LONG* p) override { return GetLockOptions(p); }
+  HRESULT put_LockOptions(LONG v) override { return PutLockOptions(v); }
+
+  HRESULT CheckEditable(LONG) override { return CElement::CheckEditable(); }
+  HRESULT CanEdit(LONG, VARIANT_BOOL* pb) override { return CElement::CanEdit(pb); }
+  HRESULT CanDoCommand(LONG c, LONG m, VARIANT_BOOL* pb) override { return CElement::CanDoCommand(c, m, pb); }
+  HRESULT DoCommand(LONG c, LONG m, IConditionElement** pp) override { return CElement::DoCommand(c, m, pp); }
+  HRESULT GetTypeChoices(LONG* n, BSTR** pp) override { return CElement::GetTypeChoices(n, pp); }
+  HRESULT GetObjectDesc(ZemMetaObjectDesc* d) override { return CElement::GetObjectDesc(d); }
+  HRESULT GetParamDesc(LONG i, ZemMetaParamDesc* d) override { return CElement::GetParamDesc(i, d); }
+  HRESULT get_IsDynamic(VARIANT_BOOL* pb) override {
+    if (!pb) return E_POINTER;
+    *pb = dynamic ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT SetInsertBeforeMark(LONG mark) override {
+    insertBeforeMark = mark;
+    return S_OK;
+  }
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+    return riid == IConditionElement::iid ? S_OK : S_FALSE;
+  }
+};
+
+}  // namespace zem

@@ -1,0 +1,70 @@
+#include "condition/model/element_iterator.h"
+
+#include "condition/model/condition.h"
+#include "condition/model/kop_elements.h"
+
+namespace zem {
+
+CCondElemIterator::CCondElemIterator(CCondition* condition, bool objectsOnly) {
+  elements_.reserve(100);
+  if (!condition || !condition->StartElementPart()) return;
+  if (condition->GetLanguage() == zemKOP) {
+    valid_ = true;
+    CollectKop(condition->StartElementPart(), objectsOnly);
+  } else if (condition->GetLanguage() == zemFUP) {
+    // FBD networks come with the FBD boxes.
+    valid_ = true;
+  }
+}
+
+CElement* CCondElemIterator::NextKop(CElement* e) {
+  const ElementConstants base = e->GetBaseType();
+  if (e->down && base != zemKOPCloseElement && base != zemKOPOpenBranchElement) return e->down;
+  if (e->right) return e->right;
+  CElement* first = e;
+  while (first->left) first = first->left;
+  return first->up ? first->up->right : nullptr;
+}
+
+void CCondElemIterator::CollectKop(CElement* start, bool objectsOnly) {
+  for (CElement* e = start; e; e = NextKop(e)) {
+    elements_.push_back(e);
+    if (objectsOnly) continue;
+    const ElementConstants base = e->GetBaseType();
+    switch (base) {
+      case zemKOPContactElement:
+      case zemKOPCompareElement:
+      case zemKOPNegationElement:
+      case zemKOPEdgeElementPos:
+      case zemMidlineElement:
+      case zemTargetElement:
+        if (auto* s = dynamic_cast<CSimpleObject*>(e)) {
+          const bool target = base == zemTargetElement;
+          if (s->Operand1() && (!target || s->HasOperand1())) elements_.push_back(s->Operand1());
+          if (s->Operand2() && (!target || s->HasOperand2())) elements_.push_back(s->Operand2());
+          if (s->OperatorOperand() && (!target || s->HasOperator())) elements_.push_back(s->OperatorOperand());
+          if (s->InstanceOperand() && (!target || s->HasInstance())) elements_.push_back(s->InstanceOperand());
+        }
+        break;
+      case zemKOPStartElement:
+      case zemKOPOpenElement:
+      case zemKOPCloseElement:
+      case zemKOPOpenBranchElement:
+      case zemKOPConnectElement:
+        break;
+      default:
+        return;  // an element that does not belong in a LAD network ends the walk
+    }
+  }
+}
+
+CElement* CCondElemIterator::Find(IUnknown* element) const {
+  if (!valid_ || !element) return nullptr;
+  tk::com::ComPtr<IUnknown> identity;
+  if (FAILED(element->QueryInterface(IUnknown::iid, identity.PutVoid()))) return nullptr;
+  for (CElement* e : elements_)
+    if (e->Unknown() == identity.Get()) return e;
+  return nullptr;
+}
+
+}  // namespace zem

@@ -1,0 +1,93 @@
+// COperand: the text of one parameter of an element (address, symbol,
+// constant or the element's operator text); COperands: a snapshot
+// collection of operands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "condition/model/element.h"
+
+namespace zem {
+
+class CStringOptions;
+struct ParamDescEntry;
+
+class COperand final : public ElementObject<IOperand> {
+ public:
+  COperand() : ElementObject(zemOperandElement) {}
+  // A new operand of `condition`, registered under a fresh negative id.
+  static tk::com::ComPtr<COperand> Create(CCondition* condition);
+
+  // ---- IOperand ----
+  HRESULT get_Text(BSTR* pVal) override;
+  HRESULT put_Text(BSTR newVal) override;
+  HRESULT get_Absolute(BSTR* pVal) override;
+  HRESULT get_Symbolic(BSTR* pVal) override;
+  HRESULT get_OnlineValue(VARIANT* pVal) override;
+  HRESULT get_TypeString(BSTR* pVal) override;
+  HRESULT get_IsCorrect(VARIANT_BOOL* pVal) override;
+  HRESULT get_Editable(VARIANT_BOOL* pVal) override;
+  HRESULT put_Editable(VARIANT_BOOL newVal) override;
+  HRESULT get_IsOperand(VARIANT_BOOL* pVal) override;
+  HRESULT get_AccessMode(AccessModeConstants* pVal) override;
+  HRESULT get_FormalName(BSTR* pVal) override;
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+    return riid == IOperand::iid || riid == IConditionElement::iid ? S_OK : S_FALSE;
+  }
+
+  // ---- element part ----
+  CElement* GetOwnerElement() override { return owner_; }
+  void SetOwner(CElement* owner) { owner_ = owner; }
+  bool IsValid() const override { return checkError_ == 0 && secondError_ == 0; }
+  void SetValid(bool valid) override { checkError_ = valid ? 0 : -1; }
+  LONG UpdateOnlineState(LONG in) override;
+  void SetDeleted(bool deleted) override;
+
+  void SetText(const std::string& text, bool notify);
+  void SetTexts(const std::string& text, const std::string& symbol, const std::string& absolute);
+  void InitFromParamDesc(const ParamDescEntry& desc, bool setText, bool keep);
+  // A real operand, not its owner's operator text.
+  bool IsRealOperand() const;
+  bool IsRequiredNow() const;
+  LONG Specifier() const { return specifier_; }
+  const std::string& Text() const { return text_; }
+  const std::string& DataType() const { return dataType_; }
+  bool Editable() const { return editable_ != 0; }
+  void SetEditable(bool editable) { editable_ = editable ? VARIANT_TRUE : VARIANT_FALSE; }
+  void SetFormalName(std::string name) { formalName_ = std::move(name); }
+  std::string GetSymbolOrText() const { return symbol_.empty() ? text_ : symbol_; }
+  std::string GetAbsoluteOrText() const { return absolute_.empty() ? text_ : absolute_; }
+
+  void WriteOperandText(std::string& out, const CStringOptions& options) const;
+  void WriteXml(xml::XmlWriter& w) override;
+
+ private:
+  // The text to store and whether it is a placeholder.
+  std::string Normalize(const std::string& text, bool* placeholder) const;
+  std::string Cut(std::string text) const;
+
+  std::string oldText_, text_, symbol_, absolute_, dataType_, formalName_, comment_, symbolComment_;
+  LONG checkError_ = 0;
+  LONG secondError_ = 0;
+  CElement* owner_ = nullptr;  // the owner holds the operand
+  VARIANT_BOOL editable_ = VARIANT_TRUE;
+  LONG specifier_ = zemMetaUndef;
+  bool visible_ = true;
+  bool required_ = true;
+};
+
+class COperands final : public tk::com::ComObject<IOperands, ISupportErrorInfo> {
+ public:
+  HRESULT get_Count(LONG* pVal) override;
+  HRESULT get_Item(LONG Index, IOperand** ppIOperand) override;
+  HRESULT get__NewEnum(IUnknown** ppUnk) override;
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == IOperands::iid ? S_OK : S_FALSE; }
+
+  HRESULT Add(COperand* operand);
+
+ private:
+  std::vector<tk::com::ComPtr<COperand>> items_;
+};
+
+}  // namespace zem
