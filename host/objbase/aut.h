@@ -158,6 +158,8 @@ HAUTOBJ AUTSaveObjectAs(HAUTOBJ source, HAUTOBJ target);
 int AUTReloadObject(HAUTOBJ object); /* AUT_E_NOTFOUND when it is gone */
 int AUTBeginUpdate(HAUTOBJ object);
 int AUTEndUpdate(HAUTOBJ object);
+/* Drops every change since the matching AUTBeginUpdate and closes the bracket. */
+int AUTAbortUpdate(HAUTOBJ object);
 
 /* ---- verbs -------------------------------------------------------------
  * Dispatched to the handlers registered through objbase.h. Without a

@@ -1277,6 +1277,20 @@ int AUTEndUpdate(HAUTOBJ object) {
   });
 }
 
+int AUTAbortUpdate(HAUTOBJ object) {
+  return Call([&] {
+    State& s = S();
+    if (s.updateDepth == 0) return AUT_E_UPDATE;
+    --s.updateDepth;
+    --s.txDepth;
+    if (s.txDepth == 0)
+      sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    else
+      sqlite3_exec(Db(), "ROLLBACK TO w; RELEASE w", nullptr, nullptr, nullptr);
+    return AUT_OK;
+  });
+}
+
 // ---- verbs -------------------------------------------------------------------------
 
 int AUTDoVerb(HAUTOBJ object, const char* verb, HAUTARRAY objects, const char* parameter, int openMode,

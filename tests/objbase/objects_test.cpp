@@ -450,6 +450,28 @@ TEST_F(ObjectTest, AnUpdateBracketIsOneTransaction) {
   EXPECT_EQ(3, v);
 }
 
+TEST_F(ObjectTest, AnAbortedUpdateDropsItsChangesOnly) {
+  HAUTOBJ fb = Block("FB1");
+  ASSERT_EQ(AUT_OK, AUTSetLongAttribute(fb, 7, 1));
+  ASSERT_EQ(AUT_OK, AUTBeginUpdate(fb));
+  ASSERT_EQ(AUT_OK, AUTSetLongAttribute(fb, 7, 2));
+  ASSERT_EQ(AUT_OK, AUTBeginUpdate(fb));  // nested: aborting it keeps the outer change
+  ASSERT_EQ(AUT_OK, AUTSetLongAttribute(fb, 8, 5));
+  ASSERT_EQ(AUT_OK, AUTAbortUpdate(fb));
+  ASSERT_EQ(AUT_OK, AUTEndUpdate(fb));
+  int v = 0;
+  EXPECT_EQ(AUT_OK, AUTGetLongAttribute(fb, 7, &v));
+  EXPECT_EQ(2, v);
+  EXPECT_NE(AUT_OK, AUTGetLongAttribute(fb, 8, &v));
+
+  ASSERT_EQ(AUT_OK, AUTBeginUpdate(fb));  // outer: nothing of it stays
+  ASSERT_EQ(AUT_OK, AUTSetLongAttribute(fb, 7, 3));
+  ASSERT_EQ(AUT_OK, AUTAbortUpdate(fb));
+  EXPECT_EQ(AUT_OK, AUTGetLongAttribute(fb, 7, &v));
+  EXPECT_EQ(2, v);
+  EXPECT_EQ(AUT_E_UPDATE, AUTAbortUpdate(fb));  // no bracket open
+}
+
 TEST(ProjectFile, CallsWithoutAProjectFailClearly) {
   AUTCloseProject();
   unsetenv("TK_PROJECT");

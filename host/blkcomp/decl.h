@@ -1,0 +1,102 @@
+// Block interfaces in memory: a flat list of items in declaration order,
+// with the layout of the instance data and the temporary area.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/blkcomp/blkcomp.h"
+
+namespace tk::blkcomp {
+
+struct Bounds {
+  int lower = 0;
+  int upper = 0;
+};
+
+struct InitEntry {
+  uint16_t repeat = 1;
+  std::string text;  // the value as written ("TRUE", "16#FF", "'abc'", "T#5S")
+  uint32_t value = 0;  // its binary value for the elementary types that have one
+};
+
+struct DeclItem {
+  uint8_t kind = BC_ITEM_TOP;  // BC_ITEM_END set on creation, the others by Layout
+  uint8_t section = BC_SECTION_STAT;
+  std::string name;
+  uint8_t type = BC_TYPE_BOOL;
+  uint16_t typeNumber = 0;  // UDT number, STRING length
+  bool unresolved = false;  // UDT not found in the project
+  uint32_t udtBytes = 0;    // size of a resolved UDT
+  std::vector<std::pair<std::string, std::string>> sysAttrs;
+  std::string comment;
+  // Scalars: the initial value (empty text: none). Arrays: the entries.
+  std::string initText;
+  int32_t value = 0;
+  std::vector<Bounds> dims;  // ARRAY only
+  std::vector<InitEntry> arrayInit;
+  // Computed by Layout.
+  uint32_t bitAddress = 0;
+  uint16_t memberCount = 0;
+  uint32_t sizeBits = 0;
+};
+
+class Decl {
+ public:
+  std::vector<DeclItem> items;
+
+  // Recomputes kinds, member counts, addresses and the section totals.
+  void Layout();
+  BCDECLINFO Info() const;
+  // Index of the item that closes the one at i (END_STRUCT, element type,
+  // or i itself), i.e. the last position belonging to it.
+  size_t Extent(size_t i) const;
+  // 0-based position of a name or dotted path; nullopt when not found.
+  std::optional<size_t> Find(std::string_view path) const;
+  std::optional<size_t> FindElement(uint32_t element) const;
+
+  // The array value record handed out by DeclGetInitValue.
+  const BCARRAYVALUE* ArrayValue(size_t i);
+
+ private:
+  struct ArrayView {
+    std::vector<BCARRAYVALUE> dims;
+    std::vector<BCINITREC> values;
+  };
+  std::vector<std::unique_ptr<ArrayView>> views_;
+  BCDECLINFO info_{};
+};
+
+// Type helpers.
+bool IsElementary(uint8_t type);
+std::string TypeName(uint8_t type, uint16_t number);
+std::optional<uint8_t> TypeFromName(std::string_view upperName);
+// Bits taken by one value of an elementary type (BOOL 1).
+uint32_t ElementaryBits(uint8_t type, uint16_t number);
+// Parses an initial value for an elementary type; nullopt when it does not
+// fit the type. value gets the binary form (0 for texts without one).
+bool ParseInitValue(uint8_t type, uint16_t number, std::string_view text, uint32_t* value);
+// Canonical text of a scalar value set by number.
+std::string ValueText(uint8_t type, int32_t value);
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string Upper(std::string_view s);
+
+// Parser (decl_parse.cpp). On failure returns null and sets *errorPosition.
+std::unique_ptr<Decl> ParseDeclSource(std::string_view text, size_t* errorPosition);
+
+// Text form (decl_text.cpp), lines ending in "\r\n".
+std::string DeclToText(const Decl& decl);
+
+// Binary form (decl_binary.cpp).
+std::vector<uint8_t> DeclToBytes(const Decl& decl);
+// nullptr for damaged input.
+std::unique_ptr<Decl> DeclFromBytes(const uint8_t* data, size_t size);
+bool IsStubInterface(const uint8_t* data, size_t size);
+
+}  // namespace tk::blkcomp
