@@ -66,16 +66,20 @@ INT_PTR CFileDialog::DoModal() {
   wxFileDialog dlg(ownerOf(parent_), wxString::FromUTF8(m_strTitle), wxString::FromUTF8(m_strInitialDir),
                    wxString::FromUTF8(fileName_), wildcard, style);
   if (dlg.ShowModal() != wxID_OK) return IDCANCEL;
-  paths_.clear();
   wxArrayString all;
   if (style & wxFD_MULTIPLE) dlg.GetPaths(all);
   else all.Add(dlg.GetPath());
-  for (const wxString& p : all) {
+  TakePaths(all);
+  return IDOK;
+}
+
+void CFileDialog::TakePaths(const wxArrayString& chosen) {
+  paths_.clear();
+  for (const wxString& p : chosen) {
     std::filesystem::path path(utf8(p));
     if (!open_ && !defExt_.empty() && !path.has_extension()) path += "." + defExt_;
     paths_.push_back(path.string());
   }
-  return IDOK;
 }
 
 std::string CFileDialog::GetFileName() const { return std::filesystem::path(GetPathName()).filename().string(); }
@@ -123,13 +127,16 @@ INT_PTR CFontDialog::DoModal() {
   data.SetColour(wxColour(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)));
   wxFontDialog dlg(ownerOf(parent_), data);
   if (dlg.ShowModal() != wxID_OK) return IDCANCEL;
-  const wxFontData& out = dlg.GetFontData();
+  TakeResult(dlg.GetFontData());
+  return IDOK;
+}
+
+void CFontDialog::TakeResult(const wxFontData& out) {
   const BYTE charset = m_lf.lfCharSet;
   m_lf = LogFontFromFont(out.GetChosenFont());
   m_lf.lfCharSet = charset;
   const wxColour c = out.GetColour();
   m_color = RGB(c.Red(), c.Green(), c.Blue());
-  return IDOK;
 }
 
 INT_PTR CColorDialog::DoModal() {
@@ -137,9 +144,13 @@ INT_PTR CColorDialog::DoModal() {
   data.SetColour(wxColour(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)));
   wxColourDialog dlg(ownerOf(parent_), &data);
   if (dlg.ShowModal() != wxID_OK) return IDCANCEL;
-  const wxColour c = dlg.GetColourData().GetColour();
-  m_color = RGB(c.Red(), c.Green(), c.Blue());
+  TakeResult(dlg.GetColourData());
   return IDOK;
+}
+
+void CColorDialog::TakeResult(const wxColourData& data) {
+  const wxColour c = data.GetColour();
+  m_color = RGB(c.Red(), c.Green(), c.Blue());
 }
 
 // ---- printing -------------------------------------------------------------------------------
@@ -179,12 +190,16 @@ INT_PTR CPrintDialog::DoModal() {
   }
   wxPrintDialog dlg(ownerOf(parent_), &data);
   if (dlg.ShowModal() != wxID_OK) return IDCANCEL;
-  wxPrintDialogData& out = dlg.GetPrintDialogData();
+  TakeResult(dlg.GetPrintDialogData());
+  return IDOK;
+}
+
+void CPrintDialog::TakeResult(const wxPrintDialogData& answer) {
+  wxPrintDialogData out(answer);  // the toolkit reads its print data through a non-const call
   pageFrom(out.GetPrintData(), m_page);
   m_nCopies = out.GetNoCopies();
   m_nFromPage = out.GetAllPages() ? 0 : static_cast<UINT>(out.GetFromPage());
   m_nToPage = out.GetAllPages() ? 0 : static_cast<UINT>(out.GetToPage());
-  return IDOK;
 }
 
 INT_PTR CPageSetupDialog::DoModal() {
@@ -193,9 +208,12 @@ INT_PTR CPageSetupDialog::DoModal() {
   data.SetMarginBottomRight(wxPoint(m_rectMarginsMm10.right / 10, m_rectMarginsMm10.bottom / 10));
   wxPageSetupDialog dlg(ownerOf(parent_), &data);
   if (dlg.ShowModal() != wxID_OK) return IDCANCEL;
-  const wxPageSetupDialogData& out = dlg.GetPageSetupDialogData();
+  TakeResult(dlg.GetPageSetupDialogData());
+  return IDOK;
+}
+
+void CPageSetupDialog::TakeResult(const wxPageSetupDialogData& out) {
   pageFrom(out.GetPrintData(), m_page);
   const wxPoint tl = out.GetMarginTopLeft(), br = out.GetMarginBottomRight();
   m_rectMarginsMm10 = CRect(tl.x * 10, tl.y * 10, br.x * 10, br.y * 10);
-  return IDOK;
 }

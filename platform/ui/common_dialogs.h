@@ -20,6 +20,13 @@ constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 // description/pattern pairs; a dangling description is dropped.
 std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::string& filter);
 
+class wxArrayString;
+class wxColourData;
+class wxFontData;
+class wxPrintDialogData;
+class wxPageSetupDialogData;
+
+// Each dialog's Take... is what DoModal does with the toolkit dialog's answer.
 class CFileDialog {
  public:
   CFileDialog(bool openFileDialog, std::string defaultExt = {}, std::string fileName = {},
@@ -29,6 +36,8 @@ class CFileDialog {
   std::string GetFileName() const;
   std::string GetFileExt() const;
   const std::vector<std::string>& GetPathNames() const { return paths_; }
+  // Save dialogs give a name without extension the default one.
+  void TakePaths(const wxArrayString& chosen);
   std::string m_strTitle;
   std::string m_strInitialDir;
 
@@ -47,6 +56,8 @@ class CFontDialog {
   void GetCurrentFont(LOGFONT* lf) const { *lf = m_lf; }
   int GetSize() const;  // tenths of a point
   COLORREF GetColor() const { return m_color; }
+  // Keeps the requested character set.
+  void TakeResult(const wxFontData& data);
   LOGFONT m_lf;
   COLORREF m_color = 0;
 
@@ -59,6 +70,7 @@ class CColorDialog {
   explicit CColorDialog(COLORREF initial = 0, CWnd* parent = nullptr) : m_color(initial), parent_(parent) {}
   INT_PTR DoModal();
   COLORREF GetColor() const { return m_color; }
+  void TakeResult(const wxColourData& data);
   COLORREF m_color;
 
  private:
@@ -70,6 +82,7 @@ class CPrintDialog {
  public:
   explicit CPrintDialog(PageSetup page = {}, CWnd* parent = nullptr) : m_page(std::move(page)), parent_(parent) {}
   INT_PTR DoModal();
+  void TakeResult(const wxPrintDialogData& data);
   PageSetup m_page;
   UINT m_nFromPage = 0;  // 0: all pages
   UINT m_nToPage = 0;
@@ -83,6 +96,7 @@ class CPageSetupDialog {
  public:
   explicit CPageSetupDialog(PageSetup page = {}, CWnd* parent = nullptr) : m_page(std::move(page)), parent_(parent) {}
   INT_PTR DoModal();
+  void TakeResult(const wxPageSetupDialogData& data);
   PageSetup m_page;
   CRect m_rectMarginsMm10;  // left, top, right, bottom in 0.1 mm
 

@@ -25,9 +25,9 @@ wxArrayString strings(const std::vector<std::string>& items) {
 }
 }  // namespace
 
-// ---- CControlHost ------------------------------------------------------------------
+// ---- CDialogControls ------------------------------------------------------------------
 
-void CControlHost::CreateControls(wxWindow* parent, wxEvtHandler* events, std::function<void(int)> onButton,
+void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std::function<void(int)> onButton,
                                   std::function<void(int, UINT)> onChange) {
   parent_ = parent;
   // Every control below is owned by `parent`.
@@ -55,16 +55,16 @@ void CControlHost::CreateControls(wxWindow* parent, wxEvtHandler* events, std::f
   events->Bind(wxEVT_CHOICE, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });
 }
 
-wxWindow* CControlHost::GetDlgItemWx(int id) const {
+wxWindow* CDialogControls::GetDlgItemWx(int id) const {
   if (parent_ == nullptr) return nullptr;
   for (wxWindow* c : parent_->GetChildren())
     if (c->GetId() == id) return c;
   return nullptr;
 }
 
-bool CControlHost::HasDlgItem(int id) const { return GetDlgItemWx(id) != nullptr; }
+bool CDialogControls::HasDlgItem(int id) const { return GetDlgItemWx(id) != nullptr; }
 
-std::string CControlHost::GetDlgItemText(int id) const {
+std::string CDialogControls::GetDlgItemText(int id) const {
   wxWindow* w = GetDlgItemWx(id);
   if (w == nullptr) return {};
   wxString t;
@@ -75,7 +75,7 @@ std::string CControlHost::GetDlgItemText(int id) const {
   return std::string(t.utf8_str());
 }
 
-void CControlHost::SetDlgItemText(int id, const std::string& text) {
+void CDialogControls::SetDlgItemText(int id, const std::string& text) {
   wxWindow* w = GetDlgItemWx(id);
   if (w == nullptr) return;
   const wxString t = wxString::FromUTF8(text);
@@ -85,7 +85,7 @@ void CControlHost::SetDlgItemText(int id, const std::string& text) {
   else w->SetLabel(t);
 }
 
-UINT CControlHost::IsDlgButtonChecked(int id) const {
+UINT CDialogControls::IsDlgButtonChecked(int id) const {
   wxWindow* w = GetDlgItemWx(id);
   if (auto* c = dynamic_cast<wxCheckBox*>(w)) {
     if (c->Is3State() && c->Get3StateValue() == wxCHK_UNDETERMINED) return BST_INDETERMINATE;
@@ -95,7 +95,7 @@ UINT CControlHost::IsDlgButtonChecked(int id) const {
   return BST_UNCHECKED;
 }
 
-void CControlHost::CheckDlgButton(int id, UINT check) {
+void CDialogControls::CheckDlgButton(int id, UINT check) {
   wxWindow* w = GetDlgItemWx(id);
   if (auto* c = dynamic_cast<wxCheckBox*>(w)) {
     if (check == BST_INDETERMINATE && c->Is3State()) c->Set3StateValue(wxCHK_UNDETERMINED);
@@ -105,14 +105,14 @@ void CControlHost::CheckDlgButton(int id, UINT check) {
   }
 }
 
-int CControlHost::GetComboSel(int id) const {
+int CDialogControls::GetComboSel(int id) const {
   wxWindow* w = GetDlgItemWx(id);
   if (auto* c = dynamic_cast<wxComboBox*>(w)) return c->GetSelection();
   if (auto* ch = dynamic_cast<wxChoice*>(w)) return ch->GetSelection();
   return -1;
 }
 
-void CControlHost::SetComboSel(int id, int index) {
+void CDialogControls::SetComboSel(int id, int index) {
   wxWindow* w = GetDlgItemWx(id);
   auto* items = dynamic_cast<wxItemContainer*>(w);
   if (items == nullptr) return;
@@ -121,14 +121,14 @@ void CControlHost::SetComboSel(int id, int index) {
   else if (auto* ch = dynamic_cast<wxChoice*>(w)) ch->SetSelection(valid ? index : wxNOT_FOUND);
 }
 
-void CControlHost::FocusDlgItem(int id) {
+void CDialogControls::FocusDlgItem(int id) {
   if (wxWindow* w = GetDlgItemWx(id); w != nullptr) {
     w->SetFocus();
     if (auto* e = dynamic_cast<wxTextCtrl*>(w)) e->SelectAll();
   }
 }
 
-void CControlHost::EnableDlgItem(int id, bool enable) {
+void CDialogControls::EnableDlgItem(int id, bool enable) {
   if (wxWindow* w = GetDlgItemWx(id); w != nullptr) w->Enable(enable);
 }
 
@@ -195,6 +195,20 @@ void CDialog::OnOK() {
 }
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == 1) {  // a button, or an accelerator
+    if (LOWORD(wParam) == IDOK) {
+      OnOK();
+      return TRUE;
+    }
+    if (LOWORD(wParam) == IDCANCEL) {
+      OnCancel();
+      return TRUE;
+    }
+  }
+  return CWnd::OnCommand(wParam, lParam);
+}
 
 BOOL CDialog::UpdateData(BOOL save) {
   return RunDataExchange(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
@@ -296,13 +310,7 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
   dlg->SetSizerAndFit(top);
   dlg->SetMinSize(wxSize(360, 280));
 
-  int result = IDCANCEL;
-  auto cancel = [this, dlg, &result] {
-    for (CPropertyPage* p : pages_)
-      if (p->initialized_) p->OnCancel();
-    result = IDCANCEL;
-    dlg->EndModal(IDCANCEL);
-  };
+  result_ = IDCANCEL;
   book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& e) {
     CPropertyPage* cur = GetPage(active_);
     if (!switching_ && cur != nullptr && !cur->OnKillActive()) e.Veto();
@@ -310,21 +318,10 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
   book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
     if (!switching_) Activate(e.GetSelection());
   });
-  Events()->Bind(wxEVT_BUTTON, [this, dlg, cancel, &result](wxCommandEvent& e) {
-    if (e.GetId() == IDOK) {
-      if (Apply()) {
-        result = IDOK;
-        dlg->EndModal(IDOK);
-      }
-    } else if (e.GetId() == IDCANCEL) {
-      cancel();
-    } else if (e.GetId() == ID_APPLY_NOW) {
-      Apply();
-    } else {
-      e.Skip();
-    }
+  Events()->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+    if (!OnCommand(MAKEWPARAM(e.GetId(), BN_CLICKED), 0)) e.Skip();
   });
-  Events()->Bind(wxEVT_CLOSE_WINDOW, [cancel](wxCloseEvent&) { cancel(); });
+  Events()->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndSheet(IDCANCEL); });
 
   const int first = active_ >= 0 && active_ < GetPageCount() ? active_ : 0;
   switching_ = true;
@@ -338,7 +335,28 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
   apply_ = nullptr;
   for (CPropertyPage* p : pages_) p->initialized_ = false;
   DestroyWindow();
-  return result;
+  return result_;
+}
+
+void CPropertySheet::EndSheet(int result) {
+  auto* dlg = dynamic_cast<wxDialog*>(GetWxWindow());
+  if (dlg == nullptr || !dlg->IsModal()) return;
+  if (result == IDCANCEL)
+    for (CPropertyPage* p : pages_)
+      if (p->initialized_) p->OnCancel();
+  result_ = result;
+  dlg->EndModal(result);
+}
+
+BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      if (Apply()) EndSheet(IDOK);
+      return TRUE;
+    case IDCANCEL: EndSheet(IDCANCEL); return TRUE;
+    case ID_APPLY_NOW: Apply(); return TRUE;
+    default: return CWnd::OnCommand(wParam, lParam);
+  }
 }
 
 int AfxMessageBox(const std::string& text, UINT type) {

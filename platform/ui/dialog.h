@@ -30,7 +30,7 @@ constexpr int IDNO = 7;
 constexpr int ID_APPLY_NOW = 0x3021;
 
 // Controls declared by id on a parent window, reachable through CDialogItems.
-class CControlHost : public CDialogItems {
+class CDialogControls : public CDialogItems {
  public:
   enum class Kind { text, edit, multilineEdit, check, radio, radioGroupStart, comboEdit, comboList, button };
   struct ControlDecl {
@@ -77,7 +77,7 @@ class CControlHost : public CDialogItems {
 };
 
 
-class CDialog : public CWnd, public CControlHost {
+class CDialog : public CWnd, public CDialogControls {
  public:
   explicit CDialog(std::string title = {}, CSize size = CSize(360, 240));
   ~CDialog() override;
@@ -91,6 +91,8 @@ class CDialog : public CWnd, public CControlHost {
   virtual void OnCancel();
   virtual void DoDataExchange(CDataExchange* dx) {}
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
+  // IDOK and IDCANCEL (also sent or posted) call OnOK and OnCancel.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  protected:
   unsigned EventsWanted() const override { return kSize | kFocus; }
@@ -105,7 +107,7 @@ class CDialog : public CWnd, public CControlHost {
 class CPropertySheet;
 
 // A page of a property sheet. The sheet creates it when first shown.
-class CPropertyPage : public CWnd, public CControlHost {
+class CPropertyPage : public CWnd, public CDialogControls {
  public:
   explicit CPropertyPage(std::string caption) : caption_(std::move(caption)) {}
   const std::string& GetCaption() const { return caption_; }
@@ -154,9 +156,13 @@ class CPropertySheet : public CWnd {
   // OK/Apply: the active page is validated, then every created page applies.
   BOOL Apply();
   void PageModified();  // a page changed its modified mark
+  // IDOK, IDCANCEL and ID_APPLY_NOW (also sent or posted) act as the buttons.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
   BOOL Activate(int index);
+  void EndSheet(int result);
+  int result_ = IDCANCEL;
   std::string title_;
   std::vector<CPropertyPage*> pages_;
   int active_ = -1;

@@ -145,6 +145,20 @@ CFrameWnd::CFrameWnd() = default;
 
 CFrameWnd::~CFrameWnd() {
   if (aui_) aui_->UnInit();
+  if (m_hAccelTable != 0) DestroyAcceleratorTable(m_hAccelTable);
+}
+
+BOOL CFrameWnd::LoadAccelTable(const ACCEL* entries, int count) {
+  const HACCEL table = CreateAcceleratorTable(entries, count);
+  if (table == 0) return FALSE;
+  if (m_hAccelTable != 0) DestroyAcceleratorTable(m_hAccelTable);
+  m_hAccelTable = table;
+  return TRUE;
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+  if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST || m_hAccelTable == 0) return FALSE;
+  return ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg) != 0 ? TRUE : FALSE;
 }
 
 BOOL CFrameWnd::Create(const std::string& title, const CRect& rect) {

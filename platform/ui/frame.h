@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/accelerators.h"
 #include "platform/ui/dock_state.h"
 #include "platform/ui/wnd.h"
 
@@ -80,6 +81,12 @@ class CFrameWnd : public CWnd {
   // Updates toolbars, status bar panes of this frame (and its active child).
   virtual void OnUpdateCmdUI();
   void SetMessageText(const std::string& text);
+  // Key messages for this frame and its children are looked up in the
+  // frame's accelerator table (made from `entries`, owned by the frame)
+  // before they are dispatched; a match sends its command to the frame.
+  BOOL LoadAccelTable(const ACCEL* entries, int count);
+  HACCEL GetAccelTable() const { return m_hAccelTable; }
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- control bars ------------------------------------------------------------
   void EnableDocking(DWORD sides = 0xF000);
@@ -109,6 +116,7 @@ class CFrameWnd : public CWnd {
   void UpdateMenu(wxMenu* menu);
 
   CWnd* m_pViewActive = nullptr;
+  HACCEL m_hAccelTable = 0;
 
  private:
   std::unique_ptr<wxAuiManager> aui_;

@@ -1,6 +1,7 @@
 #include "platform/ui/print.h"
 
 #include <wx/print.h>
+#include <wx/weakref.h>
 #include <wx/printdlg.h>
 #include <wx/graphics.h>
 #include <wx/wx.h>
@@ -151,7 +152,20 @@ bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const 
   return printer.Print(parent != nullptr ? parent->GetWxWindow() : nullptr, &out, showDialog);
 }
 
+namespace {
+wxWeakRef<wxPreviewFrame> g_preview;
+}
+
+bool IsPrintPreviewOpen() { return g_preview.get() != nullptr && !g_preview->IsBeingDeleted(); }
+
+bool ClosePrintPreview() {
+  if (!IsPrintPreviewOpen()) return false;
+  g_preview->Close(true);
+  return true;
+}
+
 bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& page) {
+  ClosePrintPreview();
   wxPrintDialogData data = dialogData(page);
   // The preview owns both printouts and the frame owns the preview.
   auto preview = std::make_unique<wxPrintPreview>(new Printout(printable, true, page.title),
@@ -161,5 +175,6 @@ bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& pag
   auto* frame = new wxPreviewFrame(preview.release(), dynamic_cast<wxFrame*>(owner), wxString::FromUTF8(page.title));
   frame->Initialize();
   frame->Show();
+  g_preview = frame;
   return true;
 }

@@ -65,5 +65,9 @@ bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup&
 // Prints through the GTK print system; with showDialog the user picks the
 // printer (a cancelled dialog answers false).
 bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page = {});
-// Opens the preview window over `parent`.
+// Opens the preview window over `parent` (one at a time: an open preview is
+// closed first). `printable` must outlive the preview.
 bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& page = {});
+bool IsPrintPreviewOpen();
+// Closes the open preview (as its close button does); false when none is open.
+bool ClosePrintPreview();

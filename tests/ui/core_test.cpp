@@ -2,9 +2,11 @@
 // timers, idle counting, key state, command routing, dock-state records.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <thread>
 #include <vector>
 
+#include "platform/ui/accelerators.h"
 #include "platform/ui/cmd_target.h"
 #include "platform/ui/dock_state.h"
 #include "platform/ui/key_state.h"
@@ -348,4 +350,60 @@ TEST(DockState, BadDataThrowsAndKeepsTheState) {
     EXPECT_THROW(s.Serialize(ar), CArchiveException) << c.what;
     EXPECT_EQ(s.m_arrBarInfo.size(), 3u) << c.what;
   }
+}
+
+TEST(Accelerators, KeysMatchWithExactModifiersAndBecomeCommands) {
+  const ACCEL entries[] = {
+      {FVIRTKEY | FCONTROL, 'C', 100},
+      {FVIRTKEY | FCONTROL | FSHIFT, 'C', 101},
+      {FVIRTKEY, VK_DELETE, 102},
+      {FVIRTKEY | FALT, VK_F1, 103},
+      {0, '+', 104},
+      {FVIRTKEY, VK_DELETE, 999},  // shadowed by the first Delete entry
+  };
+  const HACCEL table = CreateAcceleratorTable(entries, static_cast<int>(std::size(entries)));
+  ASSERT_NE(table, 0u);
+  struct Case {
+    UINT message;
+    WPARAM key;
+    bool shift, control, alt;
+    WORD cmd;
+  } cases[] = {
+      {WM_KEYDOWN, 'C', false, true, false, 100},
+      {WM_KEYDOWN, 'C', true, true, false, 101},
+      {WM_KEYDOWN, 'C', false, false, false, 0},   // no modifier
+      {WM_KEYUP, 'C', false, true, false, 0},      // key-up never matches
+      {WM_KEYDOWN, VK_DELETE, false, false, false, 102},
+      {WM_KEYDOWN, VK_DELETE, false, true, false, 0},  // extra modifier
+      {WM_SYSKEYDOWN, VK_F1, false, false, true, 103},
+      {WM_CHAR, '+', false, false, false, 104},
+      {WM_KEYDOWN, '+', false, false, false, 0},   // characters match typed text only
+      {WM_CHAR, 'C', false, true, false, 0},       // virtual keys do not match characters
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tk::ui::MatchAccelerator(table, c.message, c.key, c.shift, c.control, c.alt), c.cmd)
+        << c.message << " " << c.key;
+
+  ACCEL copy[8];
+  EXPECT_EQ(CopyAcceleratorTable(table, nullptr, 0), 6);
+  EXPECT_EQ(CopyAcceleratorTable(table, copy, 2), 2);
+  EXPECT_EQ(copy[1].cmd, 101);
+
+  // Translation sends the command to the window and reads the real key state.
+  Recorder frame;
+  tk::ui::ResetKeyState();
+  tk::ui::RecordKey(VK_CONTROL, true);
+  MSG key{frame.hwnd, WM_KEYDOWN, 'C', 0};
+  EXPECT_EQ(TranslateAccelerator(frame.hwnd, table, &key), 1);
+  ASSERT_EQ(frame.got.size(), 1u);
+  EXPECT_EQ(frame.got[0].message, WM_COMMAND);
+  EXPECT_EQ(frame.got[0].wParam, MAKEWPARAM(100, 1));
+  tk::ui::RecordKey(VK_CONTROL, false);
+  EXPECT_EQ(TranslateAccelerator(frame.hwnd, table, &key), 0);
+  EXPECT_EQ(frame.got.size(), 1u);
+
+  EXPECT_TRUE(DestroyAcceleratorTable(table));
+  EXPECT_FALSE(DestroyAcceleratorTable(table));
+  EXPECT_EQ(tk::ui::MatchAccelerator(table, WM_KEYDOWN, VK_DELETE, false, false, false), 0);
+  EXPECT_EQ(CreateAcceleratorTable(entries, 0), 0u);
 }

@@ -21,33 +21,9 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/registered_names.h"
 #include "tests/ui/gui_lsan.h"
+#include "tests/ui/wx_test.h"
 
 namespace {
-
-// wx is started once for the program, without running its main loop.
-bool WxUp() {
-  static const bool up = [] {
-    if (std::getenv("DISPLAY") == nullptr) return false;
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp());  // wx owns its application object
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
-      ADD_FAILURE() << "wx check failed: " << file.utf8_str() << ":" << line << " " << cond.utf8_str() << " "
-                    << msg.utf8_str();
-    });
-    if (!wxEntryStart(argc, argv)) return false;
-    wxTheApp->CallOnInit();
-    wxLog::EnableLogging(false);
-    std::atexit([] { wxEntryCleanup(); });
-    return true;
-  }();
-  return up;
-}
-
-void Pump() {
-  for (int i = 0; i < 5; ++i) wxYield();
-}
 
 class Windowed : public ::testing::Test {
  protected:

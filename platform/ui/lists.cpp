@@ -1,0 +1,549 @@
+#include "platform/ui/lists.h"
+
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/treectrl.h>
+#include <wx/wx.h>
+
+#include <algorithm>
+
+namespace {
+
+wxPoint pos(const CRect& r) { return wxPoint(r.left, r.top); }
+wxSize size(const CRect& r) { return wxSize(r.Width(), r.Height()); }
+wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
+std::string utf8(const wxString& s) { return std::string(s.utf8_str()); }
+
+// Sends a notification record to the control's parent; answers its result.
+LRESULT notifyParent(CWnd* control, NMHDR& hdr, UINT code) {
+  hdr.hwndFrom = control->m_hWnd;
+  hdr.idFrom = control->GetDlgCtrlID();
+  hdr.code = code;
+  CWnd* parent = control->GetParent();
+  return parent != nullptr ? parent->SendMessage(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr)) : 0;
+}
+
+}  // namespace
+
+// ---- CListBox ------------------------------------------------------------------------------
+
+wxListBox* CListBox::Box() const { return static_cast<wxListBox*>(GetWxWindow()); }
+
+BOOL CListBox::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  long wxStyle = (style & LBS_EXTENDEDSEL) ? wxLB_EXTENDED : wxLB_SINGLE;
+  if (style & LBS_SORT) wxStyle |= wxLB_SORT;
+  auto* box = new wxListBox(parent->GetWxWindow(), wxID_ANY, pos(rect), size(rect), 0, nullptr, wxStyle);  // owned by its parent
+  Attach(box, id, style | WS_CHILD);
+  if (!(style & WS_VISIBLE)) box->Hide();
+  if (style & LBS_NOTIFY) {
+    auto notify = [this](UINT code) {
+      if (CWnd* p = GetParent(); p != nullptr)
+        p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(code)), m_hWnd);
+    };
+    Events()->Bind(wxEVT_LISTBOX, [notify](wxCommandEvent&) { notify(LBN_SELCHANGE); });
+    Events()->Bind(wxEVT_LISTBOX_DCLICK, [notify](wxCommandEvent&) { notify(LBN_DBLCLK); });
+  }
+  return TRUE;
+}
+
+int CListBox::AddString(const std::string& text) {
+  if (Box() == nullptr) return LB_ERR;
+  return Box()->Append(wx(text));
+}
+
+int CListBox::InsertString(int index, const std::string& text) {
+  if (Box() == nullptr || index > GetCount()) return LB_ERR;
+  if (index < 0) index = GetCount();
+  return Box()->Insert(wx(text), static_cast<unsigned>(index));
+}
+
+int CListBox::DeleteString(int index) {
+  if (Box() == nullptr || index < 0 || index >= GetCount()) return LB_ERR;
+  Box()->Delete(static_cast<unsigned>(index));
+  return GetCount();
+}
+
+void CListBox::ResetContent() {
+  if (Box() != nullptr) Box()->Clear();
+}
+
+int CListBox::GetCount() const { return Box() != nullptr ? static_cast<int>(Box()->GetCount()) : 0; }
+
+int CListBox::GetCurSel() const {
+  if (Box() == nullptr) return LB_ERR;
+  const int sel = Box()->GetSelection();
+  return sel == wxNOT_FOUND ? LB_ERR : sel;
+}
+
+int CListBox::SetCurSel(int index) {
+  if (Box() == nullptr) return LB_ERR;
+  if (index < 0 || index >= GetCount()) {
+    Box()->SetSelection(wxNOT_FOUND);
+    return index == -1 ? 0 : LB_ERR;
+  }
+  Box()->SetSelection(index);
+  return index;
+}
+
+int CListBox::GetText(int index, std::string& text) const {
+  if (Box() == nullptr || index < 0 || index >= GetCount()) return LB_ERR;
+  text = utf8(Box()->GetString(static_cast<unsigned>(index)));
+  return static_cast<int>(text.size());
+}
+
+std::string CListBox::GetText(int index) const {
+  std::string t;
+  GetText(index, t);
+  return t;
+}
+
+int CListBox::FindStringExact(int startAfter, const std::string& text) const {
+  const int n = GetCount();
+  const wxString want = wx(text);
+  for (int k = 1; k <= n; ++k) {
+    const int i = ((startAfter < 0 ? -1 : startAfter) + k) % n;
+    if (Box()->GetString(static_cast<unsigned>(i)).IsSameAs(want, false)) return i;
+  }
+  return LB_ERR;
+}
+
+int CListBox::SetItemData(int index, DWORD_PTR data) {
+  if (Box() == nullptr || index < 0 || index >= GetCount()) return LB_ERR;
+  Box()->SetClientData(static_cast<unsigned>(index), reinterpret_cast<void*>(data));
+  return 0;
+}
+
+DWORD_PTR CListBox::GetItemData(int index) const {
+  if (Box() == nullptr || index < 0 || index >= GetCount()) return 0;
+  return reinterpret_cast<DWORD_PTR>(Box()->GetClientData(static_cast<unsigned>(index)));
+}
+
+LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
+  const char* text = reinterpret_cast<const char*>(lParam);
+  switch (message) {
+    case LB_ADDSTRING: return text != nullptr ? AddString(text) : LB_ERR;
+    case LB_INSERTSTRING: return text != nullptr ? InsertString(index, text) : LB_ERR;
+    case LB_DELETESTRING: return DeleteString(index);
+    case LB_RESETCONTENT: ResetContent(); return 0;
+    case LB_SETCURSEL: return SetCurSel(index);
+    case LB_GETCURSEL: return GetCurSel();
+    case LB_GETCOUNT: return GetCount();
+    case LB_GETTEXTLEN: {
+      std::string t;
+      return GetText(index, t);
+    }
+    case LB_GETTEXT: {  // the caller's buffer holds LB_GETTEXTLEN + 1 bytes
+      std::string t;
+      const int n = GetText(index, t);
+      if (n != LB_ERR && lParam != 0) std::copy(t.c_str(), t.c_str() + t.size() + 1, reinterpret_cast<char*>(lParam));
+      return n;
+    }
+    case LB_SETITEMDATA: return SetItemData(index, static_cast<DWORD_PTR>(lParam));
+    case LB_GETITEMDATA: return index >= 0 && index < GetCount() ? static_cast<LRESULT>(GetItemData(index)) : LB_ERR;
+    case LB_FINDSTRINGEXACT: return text != nullptr ? FindStringExact(index, text) : LB_ERR;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+  }
+}
+
+// ---- CListCtrl -----------------------------------------------------------------------------
+
+wxListCtrl* CListCtrl::List() const { return static_cast<wxListCtrl*>(GetWxWindow()); }
+
+LRESULT CListCtrl::Notify(NMHDR& hdr) { return notifyParent(this, hdr, hdr.code); }
+
+BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  long wxStyle = wxLC_REPORT;
+  if (style & LVS_SINGLESEL) wxStyle |= wxLC_SINGLE_SEL;
+  if (style & LVS_NOCOLUMNHEADER) wxStyle |= wxLC_NO_HEADER;
+  if (style & WS_BORDER) wxStyle |= wxBORDER_SIMPLE;
+  auto* list = new wxListCtrl(parent->GetWxWindow(), wxID_ANY, pos(rect), size(rect), wxStyle);  // owned by its parent
+  Attach(list, id, style | WS_CHILD);
+  if (!(style & WS_VISIBLE)) list->Hide();
+
+  auto state = [this](UINT code, UINT mask, bool on) {
+    return [this, code, mask, on](wxListEvent& e) {
+      NMLISTVIEW nm;
+      nm.hdr.code = code;
+      nm.iItem = static_cast<int>(e.GetIndex());
+      nm.uChanged = LVIF_STATE;
+      nm.uNewState = on ? mask : 0;
+      nm.uOldState = on ? 0 : mask;
+      nm.lParam = static_cast<LPARAM>(GetItemData(nm.iItem));
+      Notify(nm.hdr);
+      e.Skip();
+    };
+  };
+  Events()->Bind(wxEVT_LIST_ITEM_SELECTED, state(LVN_ITEMCHANGED, LVIS_SELECTED, true));
+  Events()->Bind(wxEVT_LIST_ITEM_DESELECTED, state(LVN_ITEMCHANGED, LVIS_SELECTED, false));
+  Events()->Bind(wxEVT_LIST_ITEM_FOCUSED, state(LVN_ITEMCHANGED, LVIS_FOCUSED, true));
+  auto item = [this](UINT code) {
+    return [this, code](wxListEvent& e) {
+      NMITEMACTIVATE nm;
+      nm.hdr.code = code;
+      nm.iItem = static_cast<int>(e.GetIndex());
+      nm.iSubItem = e.GetColumn() >= 0 ? e.GetColumn() : 0;
+      nm.ptAction = POINT{e.GetPoint().x, e.GetPoint().y};
+      if (nm.iItem >= 0 && nm.iItem < GetItemCount()) nm.lParam = static_cast<LPARAM>(GetItemData(nm.iItem));
+      Notify(nm.hdr);
+      e.Skip();
+    };
+  };
+  Events()->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
+    NMLISTVIEW nm;
+    nm.hdr.code = LVN_COLUMNCLICK;
+    nm.iItem = -1;
+    nm.iSubItem = e.GetColumn();
+    Notify(nm.hdr);
+  });
+  Events()->Bind(wxEVT_LIST_ITEM_ACTIVATED, item(NM_DBLCLK));
+  Events()->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, item(NM_RCLICK));
+  Events()->Bind(wxEVT_LIST_DELETE_ITEM, item(LVN_DELETEITEM));
+  Events()->Bind(wxEVT_LIST_DELETE_ALL_ITEMS, item(LVN_DELETEALLITEMS));
+  Events()->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& e) {
+    NMLVKEYDOWN nm;
+    nm.hdr.code = LVN_KEYDOWN;
+    nm.wVKey = static_cast<WORD>(VirtualKeyFromWx(e.GetKeyCode()));
+    Notify(nm.hdr);
+    e.Skip();
+  });
+  Events()->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+    int flags = 0;
+    NMITEMACTIVATE nm;
+    nm.hdr.code = NM_CLICK;
+    nm.iItem = static_cast<int>(List()->HitTest(e.GetPosition(), flags));
+    nm.ptAction = POINT{e.GetX(), e.GetY()};
+    if (nm.iItem >= 0) nm.lParam = static_cast<LPARAM>(GetItemData(nm.iItem));
+    Notify(nm.hdr);
+    e.Skip();
+  });
+  return TRUE;
+}
+
+int CListCtrl::InsertColumn(int col, const std::string& heading, int format, int width) {
+  if (List() == nullptr || col < 0) return -1;
+  const wxListColumnFormat f = format == LVCFMT_RIGHT    ? wxLIST_FORMAT_RIGHT
+                               : format == LVCFMT_CENTER ? wxLIST_FORMAT_CENTRE
+                                                         : wxLIST_FORMAT_LEFT;
+  return static_cast<int>(List()->InsertColumn(std::min(col, GetColumnCount()), wx(heading), f,
+                                               width < 0 ? wxLIST_AUTOSIZE_USEHEADER : width));
+}
+
+BOOL CListCtrl::DeleteColumn(int col) { return List() != nullptr && List()->DeleteColumn(col) ? TRUE : FALSE; }
+int CListCtrl::GetColumnCount() const { return List() != nullptr ? List()->GetColumnCount() : 0; }
+int CListCtrl::GetColumnWidth(int col) const { return List() != nullptr ? List()->GetColumnWidth(col) : 0; }
+BOOL CListCtrl::SetColumnWidth(int col, int width) {
+  return List() != nullptr && List()->SetColumnWidth(col, width) ? TRUE : FALSE;
+}
+
+int CListCtrl::InsertItem(int index, const std::string& text) {
+  if (List() == nullptr) return -1;
+  const int at = std::clamp(index, 0, GetItemCount());
+  return static_cast<int>(List()->InsertItem(at, wx(text)));
+}
+
+int CListCtrl::InsertItem(const LVITEM& item) {
+  const int at = InsertItem(item.iItem, (item.mask & LVIF_TEXT) ? item.text : std::string());
+  if (at < 0) return at;
+  if (item.mask & LVIF_PARAM) SetItemData(at, static_cast<DWORD_PTR>(item.lParam));
+  if (item.mask & LVIF_STATE) SetItemState(at, item.state, item.stateMask);
+  return at;
+}
+
+BOOL CListCtrl::SetItemText(int item, int subItem, const std::string& text) {
+  if (List() == nullptr || item < 0 || item >= GetItemCount() || subItem < 0 || subItem >= std::max(1, GetColumnCount()))
+    return FALSE;
+  List()->SetItem(item, subItem, wx(text));
+  return TRUE;
+}
+
+std::string CListCtrl::GetItemText(int item, int subItem) const {
+  if (List() == nullptr || item < 0 || item >= GetItemCount() || subItem < 0) return {};
+  return utf8(List()->GetItemText(item, subItem));
+}
+
+BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
+  if (List() == nullptr || item < 0 || item >= GetItemCount()) return FALSE;
+  return List()->SetItemPtrData(item, static_cast<wxUIntPtr>(data)) ? TRUE : FALSE;
+}
+
+DWORD_PTR CListCtrl::GetItemData(int item) const {
+  if (List() == nullptr || item < 0 || item >= GetItemCount()) return 0;
+  return static_cast<DWORD_PTR>(List()->GetItemData(item));
+}
+
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
+  if (List() == nullptr || item < -1 || item >= GetItemCount()) return FALSE;
+  long wxState = 0, wxMask = 0;
+  if (mask & LVIS_SELECTED) {
+    wxMask |= wxLIST_STATE_SELECTED;
+    if (state & LVIS_SELECTED) wxState |= wxLIST_STATE_SELECTED;
+  }
+  if (mask & LVIS_FOCUSED) {
+    wxMask |= wxLIST_STATE_FOCUSED;
+    if (state & LVIS_FOCUSED) wxState |= wxLIST_STATE_FOCUSED;
+  }
+  if (item == -1) {  // every row
+    for (int i = 0; i < GetItemCount(); ++i) List()->SetItemState(i, wxState, wxMask);
+    return TRUE;
+  }
+  return List()->SetItemState(item, wxState, wxMask) ? TRUE : FALSE;
+}
+
+UINT CListCtrl::GetItemState(int item, UINT mask) const {
+  if (List() == nullptr || item < 0 || item >= GetItemCount()) return 0;
+  const long s = List()->GetItemState(item, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  UINT out = 0;
+  if (s & wxLIST_STATE_SELECTED) out |= LVIS_SELECTED;
+  if (s & wxLIST_STATE_FOCUSED) out |= LVIS_FOCUSED;
+  return out & mask;
+}
+
+int CListCtrl::GetItemCount() const { return List() != nullptr ? List()->GetItemCount() : 0; }
+UINT CListCtrl::GetSelectedCount() const { return List() != nullptr ? static_cast<UINT>(List()->GetSelectedItemCount()) : 0; }
+
+int CListCtrl::GetNextItem(int start, int flags) const {
+  if (List() == nullptr) return -1;
+  long state = wxLIST_STATE_DONTCARE;
+  if (flags & LVNI_SELECTED) state = wxLIST_STATE_SELECTED;
+  else if (flags & LVNI_FOCUSED) state = wxLIST_STATE_FOCUSED;
+  return static_cast<int>(List()->GetNextItem(start, wxLIST_NEXT_ALL, state));
+}
+
+int CListCtrl::FindItem(const LVFINDINFO& find, int start) const {
+  for (int i = start + 1; i < GetItemCount(); ++i) {
+    if ((find.flags & LVFI_PARAM) && GetItemData(i) == static_cast<DWORD_PTR>(find.lParam)) return i;
+    if ((find.flags & LVFI_STRING) && wx(GetItemText(i, 0)).IsSameAs(wx(find.psz), false)) return i;
+  }
+  return -1;
+}
+
+BOOL CListCtrl::DeleteItem(int item) {
+  if (List() == nullptr || item < 0 || item >= GetItemCount()) return FALSE;
+  return List()->DeleteItem(item) ? TRUE : FALSE;
+}
+
+BOOL CListCtrl::DeleteAllItems() { return List() != nullptr && List()->DeleteAllItems() ? TRUE : FALSE; }
+
+BOOL CListCtrl::EnsureVisible(int item, BOOL) {
+  if (List() == nullptr || item < 0 || item >= GetItemCount()) return FALSE;
+  return List()->EnsureVisible(item) ? TRUE : FALSE;
+}
+
+BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data) {
+  if (List() == nullptr || compare == nullptr) return FALSE;
+  return List()->SortItems(compare, static_cast<wxIntPtr>(data)) ? TRUE : FALSE;
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
+  const DWORD old = exStyle_;
+  exStyle_ = exStyle;
+  if (List() != nullptr) {
+    long flags = List()->GetWindowStyleFlag() & ~(wxLC_HRULES | wxLC_VRULES);
+    if (exStyle & LVS_EX_GRIDLINES) flags |= wxLC_HRULES | wxLC_VRULES;
+    List()->SetWindowStyleFlag(flags);
+  }
+  return old;
+}
+
+// ---- CTreeCtrl -----------------------------------------------------------------------------
+
+namespace {
+
+struct TreeData : wxTreeItemData {
+  explicit TreeData(DWORD_PTR v) : value(v) {}
+  DWORD_PTR value;
+};
+
+HTREEITEM handle(const wxTreeItemId& id) { return id.IsOk() ? id.GetID() : nullptr; }
+wxTreeItemId itemId(HTREEITEM h) { return wxTreeItemId(h); }
+
+}  // namespace
+
+wxTreeCtrl* CTreeCtrl::Tree() const { return static_cast<wxTreeCtrl*>(GetWxWindow()); }
+
+LRESULT CTreeCtrl::Notify(NMHDR& hdr) { return notifyParent(this, hdr, hdr.code); }
+
+void* CTreeCtrl::Real(HTREEITEM item) const {
+  if (item == TVI_ROOT || item == nullptr) return Tree()->GetRootItem().GetID();
+  return item;
+}
+
+BOOL CTreeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  long wxStyle = wxTR_HIDE_ROOT | wxTR_SINGLE;
+  wxStyle |= (style & TVS_HASBUTTONS) ? wxTR_HAS_BUTTONS : wxTR_NO_BUTTONS;
+  wxStyle |= (style & TVS_HASLINES) ? 0 : wxTR_NO_LINES;
+  if (style & TVS_LINESATROOT) wxStyle |= wxTR_LINES_AT_ROOT;
+  if (style & TVS_EDITLABELS) wxStyle |= wxTR_EDIT_LABELS;
+  auto* tree = new wxTreeCtrl(parent->GetWxWindow(), wxID_ANY, pos(rect), size(rect), wxStyle);  // owned by its parent
+  tree->AddRoot(wxEmptyString);  // hidden: the top-level items are its children
+  Attach(tree, id, style | WS_CHILD);
+  if (!(style & WS_VISIBLE)) tree->Hide();
+
+  auto fill = [this](TVITEM& item, const wxTreeItemId& id) {
+    item.hItem = handle(id);
+    if (id.IsOk() && id != Tree()->GetRootItem()) {
+      item.mask = 0x0004 /* param */ | 0x0008 /* state */;
+      item.lParam = static_cast<LPARAM>(GetItemData(item.hItem));
+      item.state = GetItemState(item.hItem, TVIS_SELECTED | TVIS_EXPANDED);
+    } else {
+      item.hItem = nullptr;
+    }
+  };
+  auto tree_event = [this, fill](UINT code, UINT action, bool canVeto) {
+    return [this, fill, code, action, canVeto](wxTreeEvent& e) {
+      NMTREEVIEW nm;
+      nm.hdr.code = code;
+      nm.action = action;
+      fill(nm.itemNew, e.GetItem());
+      fill(nm.itemOld, e.GetOldItem());
+      nm.ptDrag = POINT{e.GetPoint().x, e.GetPoint().y};
+      if (Notify(nm.hdr) != 0 && canVeto) e.Veto();
+      else e.Skip();
+    };
+  };
+  Events()->Bind(wxEVT_TREE_SEL_CHANGING, tree_event(TVN_SELCHANGING, TVC_UNKNOWN, true));
+  Events()->Bind(wxEVT_TREE_SEL_CHANGED, tree_event(TVN_SELCHANGED, TVC_UNKNOWN, false));
+  Events()->Bind(wxEVT_TREE_ITEM_EXPANDING, tree_event(TVN_ITEMEXPANDING, TVE_EXPAND, true));
+  Events()->Bind(wxEVT_TREE_ITEM_COLLAPSING, tree_event(TVN_ITEMEXPANDING, TVE_COLLAPSE, true));
+  Events()->Bind(wxEVT_TREE_ITEM_EXPANDED, tree_event(TVN_ITEMEXPANDED, TVE_EXPAND, false));
+  Events()->Bind(wxEVT_TREE_ITEM_COLLAPSED, tree_event(TVN_ITEMEXPANDED, TVE_COLLAPSE, false));
+  Events()->Bind(wxEVT_TREE_DELETE_ITEM, tree_event(TVN_DELETEITEM, 0, false));
+  Events()->Bind(wxEVT_TREE_ITEM_ACTIVATED, tree_event(NM_DBLCLK, 0, false));
+  Events()->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, tree_event(NM_RCLICK, 0, false));
+  Events()->Bind(wxEVT_TREE_KEY_DOWN, [this](wxTreeEvent& e) {
+    NMLVKEYDOWN nm;  // same layout as the tree's key record
+    nm.hdr.code = TVN_KEYDOWN;
+    nm.wVKey = static_cast<WORD>(VirtualKeyFromWx(e.GetKeyCode()));
+    Notify(nm.hdr);
+    e.Skip();
+  });
+  return TRUE;
+}
+
+HTREEITEM CTreeCtrl::InsertItem(const std::string& text, HTREEITEM parent, HTREEITEM after) {
+  if (Tree() == nullptr) return nullptr;
+  const wxTreeItemId p = itemId(Real(parent));
+  if (!p.IsOk()) return nullptr;
+  wxTreeItemId made;
+  if (after == TVI_FIRST) {
+    made = Tree()->PrependItem(p, wx(text));
+  } else if (after == TVI_LAST || after == nullptr) {
+    made = Tree()->AppendItem(p, wx(text));
+  } else if (after == TVI_SORT) {
+    // before the first sibling whose text sorts after the new one
+    size_t index = 0;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = Tree()->GetFirstChild(p, cookie); c.IsOk(); c = Tree()->GetNextChild(p, cookie), ++index)
+      if (Tree()->GetItemText(c).CmpNoCase(wx(text)) > 0) break;
+    made = Tree()->InsertItem(p, index, wx(text));
+  } else {
+    if (Tree()->GetItemParent(itemId(after)) != p) return nullptr;
+    made = Tree()->InsertItem(p, itemId(after), wx(text));
+  }
+  return handle(made);
+}
+
+BOOL CTreeCtrl::DeleteItem(HTREEITEM item) {
+  if (Tree() == nullptr || item == nullptr) return FALSE;
+  if (item == TVI_ROOT) return DeleteAllItems();
+  Tree()->Delete(itemId(item));
+  return TRUE;
+}
+
+BOOL CTreeCtrl::DeleteAllItems() {
+  if (Tree() == nullptr) return FALSE;
+  Tree()->DeleteChildren(Tree()->GetRootItem());
+  return TRUE;
+}
+
+HTREEITEM CTreeCtrl::GetRootItem() const { return GetChildItem(TVI_ROOT); }
+
+HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM item) const {
+  if (Tree() == nullptr) return nullptr;
+  wxTreeItemIdValue cookie;
+  return handle(Tree()->GetFirstChild(itemId(Real(item)), cookie));
+}
+
+HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
+  return Tree() != nullptr && item != nullptr ? handle(Tree()->GetNextSibling(itemId(item))) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const {
+  return Tree() != nullptr && item != nullptr ? handle(Tree()->GetPrevSibling(itemId(item))) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const {
+  if (Tree() == nullptr || item == nullptr) return nullptr;
+  const wxTreeItemId p = Tree()->GetItemParent(itemId(item));
+  return p == Tree()->GetRootItem() ? nullptr : handle(p);
+}
+
+HTREEITEM CTreeCtrl::GetSelectedItem() const { return Tree() != nullptr ? handle(Tree()->GetSelection()) : nullptr; }
+
+BOOL CTreeCtrl::SelectItem(HTREEITEM item) {
+  if (Tree() == nullptr) return FALSE;
+  if (item == nullptr) Tree()->Unselect();
+  else Tree()->SelectItem(itemId(item));
+  return TRUE;
+}
+
+BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code) {
+  if (Tree() == nullptr || item == nullptr) return FALSE;
+  const wxTreeItemId id = itemId(item);
+  switch (code & 0x3) {
+    case TVE_EXPAND: Tree()->Expand(id); break;
+    case TVE_COLLAPSE: Tree()->Collapse(id); break;
+    case TVE_TOGGLE: Tree()->Toggle(id); break;
+    default: return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CTreeCtrl::ItemHasChildren(HTREEITEM item) const {
+  return Tree() != nullptr && item != nullptr && Tree()->ItemHasChildren(itemId(item)) ? TRUE : FALSE;
+}
+
+UINT CTreeCtrl::GetItemState(HTREEITEM item, UINT mask) const {
+  if (Tree() == nullptr || item == nullptr) return 0;
+  UINT s = 0;
+  if (Tree()->IsSelected(itemId(item))) s |= TVIS_SELECTED;
+  if (Tree()->ItemHasChildren(itemId(item)) && Tree()->IsExpanded(itemId(item))) s |= TVIS_EXPANDED;
+  return s & mask;
+}
+
+std::string CTreeCtrl::GetItemText(HTREEITEM item) const {
+  return Tree() != nullptr && item != nullptr ? utf8(Tree()->GetItemText(itemId(item))) : std::string();
+}
+
+BOOL CTreeCtrl::SetItemText(HTREEITEM item, const std::string& text) {
+  if (Tree() == nullptr || item == nullptr) return FALSE;
+  Tree()->SetItemText(itemId(item), wx(text));
+  return TRUE;
+}
+
+BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) {
+  if (Tree() == nullptr || item == nullptr) return FALSE;
+  if (auto* d = static_cast<TreeData*>(Tree()->GetItemData(itemId(item))); d != nullptr) d->value = data;
+  else Tree()->SetItemData(itemId(item), new TreeData(data));  // the tree owns it
+  return TRUE;
+}
+
+DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const {
+  if (Tree() == nullptr || item == nullptr) return 0;
+  auto* d = static_cast<TreeData*>(Tree()->GetItemData(itemId(item)));
+  return d != nullptr ? d->value : 0;
+}
+
+UINT CTreeCtrl::GetCount() const {
+  return Tree() != nullptr ? static_cast<UINT>(Tree()->GetChildrenCount(Tree()->GetRootItem(), true)) : 0;
+}
+
+BOOL CTreeCtrl::EnsureVisible(HTREEITEM item) {
+  if (Tree() == nullptr || item == nullptr) return FALSE;
+  Tree()->EnsureVisible(itemId(item));
+  return TRUE;
+}

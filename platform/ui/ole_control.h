@@ -1,0 +1,157 @@
+// The hosting contract between a container window and the embedded controls
+// it creates by CLSID or ProgID (in-process COM objects).
+//
+// Life of a control in a container:
+//  1. the container creates the object and hands it a site
+//     (IOleObject::SetClientSite); the site answers IDispatch for the ambient
+//     properties (DISPID_AMBIENT_*), IOleControlSite, IOleInPlaceSite and
+//     IControlWindowSite;
+//  2. DoVerb(OLEIVERB_INPLACEACTIVATE or OLEIVERB_SHOW) with the container's
+//     window and the control's rectangle: the control asks the site for its
+//     window (IControlWindowSite::CreateControlWindow); that window is a
+//     child of the container's window, a window of the container's process
+//     tables, whose messages and paints go to the control's IControlWindow;
+//  3. the container moves it (IOleInPlaceObject::SetObjectRects), shows,
+//     hides and focuses the window, passes keyboard messages to
+//     IOleInPlaceActiveObject::TranslateAccelerator before dispatch, and
+//     tells it about ambient changes (IOleControl::OnAmbientPropertyChange);
+//  4. the control fires its events through its connection points; the
+//     container sinks the control's event interface with an IDispatch;
+//  5. IOleObject::Close: the control lets go of its window and its site.
+//
+// The window is made by the container so that its handle is one of the
+// process's window table, whatever module the control's code lives in.
+#pragma once
+
+#include "platform/base/geometry.h"
+#include "platform/com/com.h"
+#include "platform/ui/messages.h"
+
+class CDC;
+struct IDropTarget;
+
+// Verbs.
+constexpr LONG OLEIVERB_PRIMARY = 0;
+constexpr LONG OLEIVERB_SHOW = -1;
+constexpr LONG OLEIVERB_HIDE = -3;
+constexpr LONG OLEIVERB_UIACTIVATE = -4;
+constexpr LONG OLEIVERB_INPLACEACTIVATE = -5;
+
+// Close options.
+constexpr DWORD OLECLOSE_SAVEIFDIRTY = 0;
+constexpr DWORD OLECLOSE_NOSAVE = 1;
+
+// Ambient properties the site answers (property get on its IDispatch).
+constexpr DISPID DISPID_AMBIENT_BACKCOLOR = -701;
+constexpr DISPID DISPID_AMBIENT_DISPLAYNAME = -702;
+constexpr DISPID DISPID_AMBIENT_FONT = -703;  // VT_BSTR: face name and point size, "DejaVu Sans 9"
+constexpr DISPID DISPID_AMBIENT_FORECOLOR = -704;
+constexpr DISPID DISPID_AMBIENT_LOCALEID = -705;
+constexpr DISPID DISPID_AMBIENT_USERMODE = -709;
+constexpr DISPID DISPID_AMBIENT_UIDEAD = -710;
+constexpr DISPID DISPID_UNKNOWN_AMBIENT = -1;  // OnAmbientPropertyChange: several changed
+
+struct IOleClientSite : IUnknown {
+  TK_COM_INTERFACE(IOleClientSite, IUnknown, "{00000118-0000-0000-C000-000000000046}")
+  virtual HRESULT SaveObject() = 0;
+  virtual HRESULT ShowObject() = 0;
+  virtual HRESULT OnShowWindow(BOOL show) = 0;
+  virtual HRESULT RequestNewObjectLayout() = 0;
+};
+
+struct IOleWindow : IUnknown {
+  TK_COM_INTERFACE(IOleWindow, IUnknown, "{00000114-0000-0000-C000-000000000046}")
+  virtual HRESULT GetWindow(HWND* hwnd) = 0;
+  virtual HRESULT ContextSensitiveHelp(BOOL enterMode) = 0;
+};
+
+struct IOleObject : IUnknown {
+  TK_COM_INTERFACE(IOleObject, IUnknown, "{00000112-0000-0000-C000-000000000046}")
+  virtual HRESULT SetClientSite(IOleClientSite* site) = 0;
+  virtual HRESULT GetClientSite(IOleClientSite** site) = 0;
+  virtual HRESULT Close(DWORD saveOption) = 0;
+  // `msg` may be null; `parent` is the container's window, `pos` the
+  // control's rectangle in its client coordinates.
+  virtual HRESULT DoVerb(LONG verb, const MSG* msg, IOleClientSite* site, LONG index, HWND parent, LPCRECT pos) = 0;
+  // Extents in 0.01 mm (HIMETRIC).
+  virtual HRESULT SetExtent(DWORD drawAspect, SIZE* size) = 0;
+  virtual HRESULT GetExtent(DWORD drawAspect, SIZE* size) = 0;
+};
+
+struct IOleInPlaceObject : IOleWindow {
+  TK_COM_INTERFACE(IOleInPlaceObject, IOleWindow, "{00000113-0000-0000-C000-000000000046}")
+  virtual HRESULT InPlaceDeactivate() = 0;
+  virtual HRESULT UIDeactivate() = 0;
+  virtual HRESULT SetObjectRects(LPCRECT pos, LPCRECT clip) = 0;
+  virtual HRESULT ReactivateAndUndo() = 0;
+};
+
+// A control without a window of its own: the container passes it the
+// messages for its rectangle and draws it (IControlWindow::Draw).
+struct IOleInPlaceObjectWindowless : IOleInPlaceObject {
+  TK_COM_INTERFACE(IOleInPlaceObjectWindowless, IOleInPlaceObject, "{1C2056CC-5EF4-101B-8BC8-00AA003E3B29}")
+  virtual HRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+  virtual HRESULT GetDropTarget(IDropTarget** target) = 0;
+};
+
+struct IOleInPlaceActiveObject : IOleWindow {
+  TK_COM_INTERFACE(IOleInPlaceActiveObject, IOleWindow, "{00000117-0000-0000-C000-000000000046}")
+  // S_OK: the control took the key message, the container must not dispatch it.
+  virtual HRESULT TranslateAccelerator(MSG* msg) = 0;
+  virtual HRESULT OnFrameWindowActivate(BOOL activate) = 0;
+  virtual HRESULT OnDocWindowActivate(BOOL activate) = 0;
+  virtual HRESULT EnableModeless(BOOL enable) = 0;
+};
+
+struct IOleInPlaceSite : IOleWindow {
+  TK_COM_INTERFACE(IOleInPlaceSite, IOleWindow, "{00000119-0000-0000-C000-000000000046}")
+  virtual HRESULT CanInPlaceActivate() = 0;
+  virtual HRESULT OnInPlaceActivate() = 0;
+  virtual HRESULT OnUIActivate() = 0;
+  // The control's rectangle and the visible part, container client coordinates.
+  virtual HRESULT GetWindowContext(RECT* pos, RECT* clip) = 0;
+  virtual HRESULT OnUIDeactivate(BOOL undoable) = 0;
+  virtual HRESULT OnInPlaceDeactivate() = 0;
+  virtual HRESULT OnPosRectChange(LPCRECT pos) = 0;
+};
+
+struct IOleControl : IUnknown {
+  TK_COM_INTERFACE(IOleControl, IUnknown, "{B196B288-BAB4-101A-B69C-00AA00341D07}")
+  virtual HRESULT OnMnemonic(MSG* msg) = 0;
+  virtual HRESULT OnAmbientPropertyChange(DISPID id) = 0;
+  // While frozen (counted) the control holds its events back.
+  virtual HRESULT FreezeEvents(BOOL freeze) = 0;
+};
+
+struct IOleControlSite : IUnknown {
+  TK_COM_INTERFACE(IOleControlSite, IUnknown, "{B196B289-BAB4-101A-B69C-00AA00341D07}")
+  virtual HRESULT OnControlInfoChanged() = 0;
+  virtual HRESULT LockInPlaceActive(BOOL lock) = 0;
+  // Keys the control does not use go back to the container (S_OK: taken).
+  virtual HRESULT TranslateAccelerator(MSG* msg, DWORD modifiers) = 0;
+  virtual HRESULT OnFocus(BOOL gotFocus) = 0;
+  virtual HRESULT ShowPropertyFrame() = 0;
+};
+
+// The control side of its window: the container's window calls it for every
+// message it gets and for painting. `result` is what the window answers.
+struct IControlWindow : IUnknown {
+  TK_COM_INTERFACE(IControlWindow, IUnknown, "{6B0F4D21-8C3E-4F8A-9E55-2A41C7D0B101}")
+  // S_OK: handled; S_FALSE: the window's default handling runs.
+  virtual HRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+  // Draws the control into `bounds` (logical units of `dc`).
+  virtual HRESULT Draw(CDC* dc, LPCRECT bounds) = 0;
+};
+
+// The site's window service for its control.
+struct IControlWindowSite : IUnknown {
+  TK_COM_INTERFACE(IControlWindowSite, IUnknown, "{6B0F4D21-8C3E-4F8A-9E55-2A41C7D0B102}")
+  // Makes the control's window (visible, child of the container's window,
+  // at `pos`); the site keeps a plain link to `control` until
+  // DestroyControlWindow. E_UNEXPECTED when it already has one.
+  virtual HRESULT CreateControlWindow(IControlWindow* control, LPCRECT pos, HWND* hwnd) = 0;
+  virtual HRESULT DestroyControlWindow() = 0;
+  // Repaints the control (null: all of it), in control client coordinates.
+  virtual HRESULT InvalidateControl(LPCRECT rect) = 0;
+  virtual HRESULT SetControlFocus() = 0;
+};

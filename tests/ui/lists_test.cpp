@@ -1,0 +1,230 @@
+// List box, list control and tree control: contents, item data, sorting,
+// and the notifications their parent gets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/ui/frame.h"
+#include "platform/ui/lists.h"
+#include "platform/ui/message_queue.h"
+#include "tests/ui/wx_test.h"
+
+namespace {
+
+// The parent: records WM_NOTIFY codes (with the record's item) and WM_COMMAND
+// notifications; answers `veto` to the codes in `vetoed`.
+class Parent : public CWnd {
+ public:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    Note n{hdr->code, static_cast<UINT>(wParam), -1, nullptr, 0, 0};
+    if (hdr->code >= TVN_KEYDOWN && hdr->code <= TVN_FIRST - 1) {
+      const auto* tv = reinterpret_cast<const NMTREEVIEW*>(lParam);
+      n.treeItem = tv->itemNew.hItem;
+      n.data = tv->itemNew.lParam;
+      n.action = tv->action;
+    } else if (hdr->code == LVN_ITEMCHANGED) {
+      const auto* lv = reinterpret_cast<const NMLISTVIEW*>(lParam);
+      n.item = lv->iItem;
+      n.data = lv->lParam;
+      n.action = lv->uNewState;
+    }
+    notes.push_back(n);
+    *result = std::find(vetoed.begin(), vetoed.end(), hdr->code) != vetoed.end() ? 1 : 0;
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM) override {
+    commands.push_back(wParam);
+    return TRUE;
+  }
+  struct Note {
+    UINT code;
+    UINT id;
+    int item;
+    HTREEITEM treeItem;
+    LPARAM data;
+    UINT action;
+  };
+  std::vector<Note> notes;
+  std::vector<WPARAM> commands;
+  std::vector<UINT> vetoed;
+};
+
+class Lists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!WxUp()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(frame.Create("lists", CRect(0, 0, 500, 400)));
+    ASSERT_TRUE(parent.Create(&frame, CRect(0, 0, 480, 380), WS_CHILD | WS_VISIBLE, 1));
+    frame.ShowWindow(SW_SHOW);
+  }
+  CFrameWnd frame;
+  Parent parent;
+};
+
+int CompareByData(LPARAM a, LPARAM b, LPARAM descending) {
+  const int r = a < b ? -1 : a > b ? 1 : 0;
+  return descending != 0 ? -r : r;
+}
+
+}  // namespace
+
+TEST_F(Lists, ListBoxAnswersItsMessages) {
+  CListBox box;
+  ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, CRect(0, 0, 200, 100), &parent, 11));
+  const HWND h = box.m_hWnd;
+  EXPECT_EQ(SendMessage(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Schritt")), 0);
+  EXPECT_EQ(SendMessage(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Transition")), 1);
+  EXPECT_EQ(SendMessage(h, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("Ablauf")), 0);
+  EXPECT_EQ(SendMessage(h, LB_INSERTSTRING, 9, reinterpret_cast<LPARAM>("x")), LB_ERR);
+  EXPECT_EQ(SendMessage(h, LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessage(h, LB_GETTEXTLEN, 2, 0), 10);
+  char buf[16];
+  EXPECT_EQ(SendMessage(h, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(buf)), 7);
+  EXPECT_STREQ(buf, "Schritt");
+  EXPECT_EQ(SendMessage(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("transition")), 2);
+  EXPECT_EQ(SendMessage(h, LB_FINDSTRINGEXACT, 0, reinterpret_cast<LPARAM>("ablauf")), 0);  // wraps around
+  EXPECT_EQ(SendMessage(h, LB_FINDSTRINGEXACT, 0, reinterpret_cast<LPARAM>("Abl")), LB_ERR);
+  EXPECT_EQ(SendMessage(h, LB_SETITEMDATA, 1, 0x1234), 0);
+  EXPECT_EQ(SendMessage(h, LB_GETITEMDATA, 1, 0), 0x1234);
+  EXPECT_EQ(SendMessage(h, LB_GETITEMDATA, 7, 0), LB_ERR);
+  EXPECT_EQ(SendMessage(h, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(SendMessage(h, LB_SETCURSEL, 2, 0), 2);
+  EXPECT_EQ(box.GetCurSel(), 2);
+  EXPECT_TRUE(parent.commands.empty());  // selecting from code does not notify
+  EXPECT_EQ(SendMessage(h, LB_DELETESTRING, 0, 0), 2);
+  EXPECT_EQ(box.GetText(0), "Schritt");
+  EXPECT_EQ(box.GetItemData(0), 0x1234u);  // data moves with its item
+  EXPECT_EQ(SendMessage(h, LB_DELETESTRING, 5, 0), LB_ERR);
+  SendMessage(h, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(box.GetCount(), 0);
+}
+
+TEST_F(Lists, ReportListHoldsColumnsSortsByDataAndNotifiesSelection) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 400, 200), &parent, 1001));
+  EXPECT_EQ(list.InsertColumn(0, "Operand", LVCFMT_LEFT, 100), 0);
+  EXPECT_EQ(list.InsertColumn(1, "Kommentar", LVCFMT_LEFT, 150), 1);
+  EXPECT_EQ(list.InsertColumn(5, "Wert", LVCFMT_RIGHT, 60), 2);  // past the end: appended
+  EXPECT_EQ(list.GetColumnCount(), 3);
+
+  const struct {
+    const char* name;
+    const char* comment;
+    LPARAM data;
+  } rows[] = {{"M 1.0", "Start", 30}, {"E 0.1", "Not-Aus", 10}, {"A 4.7", "Ventil", 20}};
+  for (const auto& r : rows) {
+    LVITEM item;
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = list.GetItemCount();
+    item.text = r.name;
+    item.lParam = r.data;
+    const int at = list.InsertItem(item);
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(list.SetItemText(at, 1, r.comment));
+  }
+  EXPECT_FALSE(list.SetItemText(0, 3, "no such column"));
+  EXPECT_FALSE(list.SetItemText(9, 0, "no such row"));
+
+  ASSERT_TRUE(list.SortItems(&CompareByData, 0));
+  EXPECT_EQ(list.GetItemText(0, 0), "E 0.1");
+  EXPECT_EQ(list.GetItemText(0, 1), "Not-Aus");  // sub-items travel with their row
+  EXPECT_EQ(list.GetItemText(2, 0), "M 1.0");
+  ASSERT_TRUE(list.SortItems(&CompareByData, 1));
+  EXPECT_EQ(list.GetItemText(0, 0), "M 1.0");
+
+  LVFINDINFO byData;
+  byData.flags = LVFI_PARAM;
+  byData.lParam = 20;
+  EXPECT_EQ(list.FindItem(byData), 1);
+  LVFINDINFO byText;
+  byText.flags = LVFI_STRING;
+  byText.psz = "e 0.1";
+  EXPECT_EQ(list.FindItem(byText), 2);
+
+  parent.notes.clear();
+  ASSERT_TRUE(list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED));
+  Pump();
+  EXPECT_EQ(list.GetSelectedCount(), 1u);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+  EXPECT_EQ(list.GetNextItem(1, LVNI_SELECTED), -1);
+  EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED), LVIS_SELECTED);
+  auto changed = std::find_if(parent.notes.begin(), parent.notes.end(), [](const auto& n) {
+    return n.code == LVN_ITEMCHANGED && n.action == LVIS_SELECTED;
+  });
+  ASSERT_NE(changed, parent.notes.end());
+  EXPECT_EQ(changed->id, 1001u);
+  EXPECT_EQ(changed->item, 1);
+  EXPECT_EQ(changed->data, 20);
+
+  EXPECT_TRUE(list.DeleteItem(0));
+  EXPECT_EQ(list.GetItemCount(), 2);
+  EXPECT_TRUE(list.DeleteAllItems());
+  EXPECT_EQ(list.GetItemCount(), 0);
+  EXPECT_EQ(list.GetItemData(0), 0u);
+}
+
+TEST_F(Lists, TreeWalksItsItemsAndLetsTheParentVetoExpansion) {
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
+                          CRect(0, 0, 300, 300), &parent, 77));
+  HTREEITEM project = tree.InsertItem("Projekt");
+  HTREEITEM blocks = tree.InsertItem("Bausteine", project);
+  HTREEITEM fb2 = tree.InsertItem("FB 2", blocks);
+  HTREEITEM fb1 = tree.InsertItem("FB 1", blocks, TVI_FIRST);
+  HTREEITEM fb3 = tree.InsertItem("FB 3", blocks, fb2);
+  HTREEITEM sorted = tree.InsertItem("FB 15", blocks, TVI_SORT);
+  HTREEITEM other = tree.InsertItem("Symbole");
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(tree.InsertItem("x", blocks, other), nullptr);  // `after` must be a child of the parent
+
+  // walking: top level, children in order, parents
+  EXPECT_EQ(tree.GetRootItem(), project);
+  EXPECT_EQ(tree.GetNextSiblingItem(project), other);
+  EXPECT_EQ(tree.GetParentItem(project), nullptr);
+  EXPECT_EQ(tree.GetParentItem(fb2), blocks);
+  std::vector<std::string> order;
+  for (HTREEITEM c = tree.GetChildItem(blocks); c != nullptr; c = tree.GetNextSiblingItem(c)) order.push_back(tree.GetItemText(c));
+  EXPECT_EQ(order, (std::vector<std::string>{"FB 1", "FB 15", "FB 2", "FB 3"}));
+  EXPECT_EQ(tree.GetPrevSiblingItem(fb3), fb2);
+  EXPECT_EQ(tree.GetChildItem(blocks), fb1);
+  EXPECT_EQ(tree.GetCount(), 7u);
+  EXPECT_TRUE(tree.ItemHasChildren(blocks));
+  EXPECT_FALSE(tree.ItemHasChildren(sorted));
+
+  // data and selection; the parent sees the new item with its data
+  EXPECT_TRUE(tree.SetItemData(fb2, 502));
+  EXPECT_TRUE(tree.SetItemData(fb2, 2));  // replaces
+  EXPECT_EQ(tree.GetItemData(fb2), 2u);
+  tree.Expand(project, TVE_EXPAND);
+  tree.Expand(blocks, TVE_EXPAND);
+  parent.notes.clear();
+  ASSERT_TRUE(tree.SelectItem(fb2));
+  EXPECT_EQ(tree.GetSelectedItem(), fb2);
+  auto sel = std::find_if(parent.notes.begin(), parent.notes.end(), [](const auto& n) { return n.code == TVN_SELCHANGED; });
+  ASSERT_NE(sel, parent.notes.end());
+  EXPECT_EQ(sel->id, 77u);
+  EXPECT_EQ(sel->treeItem, fb2);
+  EXPECT_EQ(sel->data, 2);
+
+  // expansion: notified before and after; a nonzero answer keeps the item collapsed
+  tree.Expand(blocks, TVE_COLLAPSE);
+  EXPECT_EQ(tree.GetItemState(blocks, TVIS_EXPANDED), 0u);
+  parent.notes.clear();
+  parent.vetoed = {TVN_ITEMEXPANDING};
+  tree.Expand(blocks, TVE_EXPAND);
+  EXPECT_EQ(tree.GetItemState(blocks, TVIS_EXPANDED), 0u);
+  ASSERT_FALSE(parent.notes.empty());
+  EXPECT_EQ(parent.notes.front().code, TVN_ITEMEXPANDING);
+  EXPECT_EQ(parent.notes.front().action, TVE_EXPAND);
+  parent.vetoed.clear();
+  tree.Expand(blocks, TVE_TOGGLE);
+  EXPECT_EQ(tree.GetItemState(blocks, TVIS_EXPANDED), TVIS_EXPANDED);
+
+  EXPECT_TRUE(tree.DeleteItem(blocks));  // with its children
+  EXPECT_EQ(tree.GetCount(), 2u);
+  EXPECT_TRUE(tree.DeleteAllItems());
+  EXPECT_EQ(tree.GetRootItem(), nullptr);
+}

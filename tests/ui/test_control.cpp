@@ -1,0 +1,179 @@
+// The test control as an in-process server module.
+#include "tests/ui/test_control.h"
+
+#include "platform/draw/dc.h"
+#include "platform/draw/gdi_objects.h"
+
+namespace {
+
+using tk::com::ComPtr;
+using tk::com::Variant;
+
+class TestControl : public tk::com::ComObject<IOleObject, IOleInPlaceObjectWindowless, IOleInPlaceActiveObject,
+                                              IOleControl, IControlWindow, IConnectionPointContainer, ITestControl> {
+ public:
+  explicit TestControl(bool windowless = false) : windowless_(windowless) {}
+
+  // ---- IOleObject
+  HRESULT SetClientSite(IOleClientSite* site) override {
+    site_ = site;
+    if (site_) ReadAmbient(DISPID_UNKNOWN_AMBIENT);
+    return S_OK;
+  }
+  HRESULT GetClientSite(IOleClientSite** site) override { return site_.CopyTo(site); }
+  HRESULT Close(DWORD) override { return InPlaceDeactivate(); }
+  HRESULT DoVerb(LONG verb, const MSG*, IOleClientSite*, LONG, HWND, LPCRECT pos) override {
+    if (pos != nullptr) pos_ = *pos;
+    if (verb == OLEIVERB_HIDE || hwnd_ != 0 || active_) return S_OK;
+    ComPtr<IOleInPlaceSite> inPlace;
+    if (!site_ || FAILED(site_.As(&inPlace)) || inPlace->CanInPlaceActivate() != S_OK) return E_UNEXPECTED;
+    inPlace->OnInPlaceActivate();
+    active_ = true;
+    if (windowless_) return S_OK;
+    ComPtr<IControlWindowSite> windows;
+    if (FAILED(site_.As(&windows))) return E_UNEXPECTED;
+    return windows->CreateControlWindow(this, &pos_, &hwnd_);
+  }
+  HRESULT SetExtent(DWORD, SIZE*) override { return E_NOTIMPL; }
+  HRESULT GetExtent(DWORD, SIZE*) override { return E_NOTIMPL; }
+
+  // ---- IOleWindow, IOleInPlaceObject, IOleInPlaceActiveObject
+  HRESULT GetWindow(HWND* hwnd) override {
+    if (hwnd == nullptr) return E_POINTER;
+    *hwnd = hwnd_;
+    return hwnd_ != 0 ? S_OK : E_FAIL;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT InPlaceDeactivate() override {
+    if (!active_) return S_OK;
+    active_ = false;
+    ComPtr<IControlWindowSite> windows;
+    if (hwnd_ != 0 && site_ && SUCCEEDED(site_.As(&windows))) windows->DestroyControlWindow();
+    hwnd_ = 0;
+    ComPtr<IOleInPlaceSite> inPlace;
+    if (site_ && SUCCEEDED(site_.As(&inPlace))) inPlace->OnInPlaceDeactivate();
+    return S_OK;
+  }
+  HRESULT UIDeactivate() override { return S_OK; }
+  HRESULT SetObjectRects(LPCRECT pos, LPCRECT) override {
+    if (pos == nullptr) return E_POINTER;
+    pos_ = *pos;
+    return S_OK;
+  }
+  HRESULT ReactivateAndUndo() override { return E_NOTIMPL; }
+  HRESULT TranslateAccelerator(MSG* msg) override {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+      ++keys_;
+      return S_OK;
+    }
+    ComPtr<IOleControlSite> control;
+    if (site_ && SUCCEEDED(site_.As(&control))) return control->TranslateAccelerator(msg, 0);
+    return S_FALSE;
+  }
+  HRESULT OnFrameWindowActivate(BOOL) override { return S_OK; }
+  HRESULT OnDocWindowActivate(BOOL) override { return S_OK; }
+  HRESULT EnableModeless(BOOL) override { return S_OK; }
+
+  // ---- IOleControl
+  HRESULT OnMnemonic(MSG*) override { return S_OK; }
+  HRESULT OnAmbientPropertyChange(DISPID id) override {
+    ReadAmbient(id);
+    ComPtr<IControlWindowSite> windows;
+    if (active_ && SUCCEEDED(site_.As(&windows))) windows->InvalidateControl(nullptr);
+    return S_OK;
+  }
+  HRESULT FreezeEvents(BOOL freeze) override {
+    frozen_ += freeze ? 1 : -1;
+    return S_OK;
+  }
+
+  HRESULT GetDropTarget(IDropTarget** target) override {
+    if (target != nullptr) *target = nullptr;
+    return E_NOTIMPL;
+  }
+
+  // ---- IControlWindow, IOleInPlaceObjectWindowless (points in the window's,
+  // or windowless in the container's client coordinates)
+  HRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
+      ++keys_;
+      *result = 0;
+      return S_OK;
+    }
+    if (msg != WM_LBUTTONDOWN) return S_FALSE;
+    if (frozen_ <= 0) events_.FireDispatch(DISPID_TESTCONTROL_CLICK, {Variant(GET_X_LPARAM(lParam)), Variant(GET_Y_LPARAM(lParam))});
+    *result = 0;
+    return S_OK;
+  }
+  HRESULT Draw(CDC* dc, LPCRECT bounds) override {
+    if (dc == nullptr || bounds == nullptr) return E_POINTER;
+    dc->FillSolidRect(bounds, back_);
+    CPen pen(PS_SOLID, 1, fore_);
+    CPen* old = dc->SelectObject(&pen);
+    const CRect r(*bounds);
+    dc->Ellipse(r.left + 2, r.top + 2, r.right - 2, r.bottom - 2);
+    dc->SelectObject(old);
+    return S_OK;
+  }
+
+  // ---- IConnectionPointContainer
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override {
+    return tk::com::EnumConnectionPointsOf({&events_}, out);
+  }
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
+    return tk::com::FindConnectionPointIn({&events_}, riid, out);
+  }
+
+  // ---- ITestControl
+  COLORREF BackColor() override { return back_; }
+  COLORREF ForeColor() override { return fore_; }
+  BOOL UserMode() override { return userMode_; }
+  HWND Window() override { return hwnd_; }
+  int KeysTaken() override { return keys_; }
+  CRect Position() override { return pos_; }
+
+ private:
+  void ReadAmbient(DISPID changed) {
+    ComPtr<IDispatch> ambient;
+    if (!site_ || FAILED(site_.As(&ambient))) return;
+    auto read = [&](DISPID id, auto apply) {
+      if (changed != DISPID_UNKNOWN_AMBIENT && changed != id) return;
+      Variant v;
+      if (SUCCEEDED(tk::com::InvokeDispatch(ambient.Get(), id, DISPATCH_PROPERTYGET, {}, &v))) apply(v);
+    };
+    read(DISPID_AMBIENT_BACKCOLOR, [this](const Variant& v) { if (v.Type() == VT_I4) back_ = static_cast<COLORREF>(v.lVal); });
+    read(DISPID_AMBIENT_FORECOLOR, [this](const Variant& v) { if (v.Type() == VT_I4) fore_ = static_cast<COLORREF>(v.lVal); });
+    read(DISPID_AMBIENT_USERMODE, [this](const Variant& v) { if (v.Type() == VT_BOOL) userMode_ = v.boolVal != 0; });
+  }
+
+  ComPtr<IOleClientSite> site_;
+  tk::com::ConnectionPoint<IDispatch> events_{this, DIID_TestControlEvents};
+  bool windowless_;
+  bool active_ = false;
+  HWND hwnd_ = 0;
+  CRect pos_;
+  COLORREF back_ = RGB(255, 255, 255);
+  COLORREF fore_ = RGB(0, 0, 0);
+  BOOL userMode_ = TRUE;
+  int keys_ = 0;
+  int frozen_ = 0;
+};
+
+HRESULT CreateWindowless(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  ComPtr<TestControl> control;
+  const HRESULT hr = tk::com::CreateComObject(&control, true);
+  return FAILED(hr) ? hr : control->QueryInterface(riid, ppv);
+}
+
+const tk::com::ServerClass kClasses[] = {
+    {CLSID_TestControl, kTestControlProgId, "TkTest.Control", "Test control",
+     &tk::com::CreateComObjectFor<TestControl>},
+    {CLSID_TestWindowlessControl, "TkTest.WindowlessControl.1", "TkTest.WindowlessControl", "Windowless test control",
+     &CreateWindowless},
+};
+
+}  // namespace
+
+TK_COM_SERVER_ENTRY_POINTS(kClasses)

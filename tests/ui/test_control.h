@@ -1,0 +1,24 @@
+// A small embedded control for the hosting tests: it paints its ambient
+// background with a figure in its foreground colour, fires Click(x, y) on a
+// left click, takes the Return key and passes other keys to its container.
+#pragma once
+
+#include "platform/ui/ole_control.h"
+
+constexpr CLSID CLSID_TestControl = tk::com::MakeGuid("{4E7C2A10-3B5D-4F61-9A0E-7C18D2B4E301}");
+constexpr const char* kTestControlProgId = "TkTest.Control.1";
+// The same control without a window: the container draws it and passes it the mouse.
+constexpr CLSID CLSID_TestWindowlessControl = tk::com::MakeGuid("{4E7C2A10-3B5D-4F61-9A0E-7C18D2B4E304}");
+constexpr IID DIID_TestControlEvents = tk::com::MakeGuid("{4E7C2A10-3B5D-4F61-9A0E-7C18D2B4E302}");
+constexpr DISPID DISPID_TESTCONTROL_CLICK = 1;
+
+// What the test reads back from the control.
+struct ITestControl : IUnknown {
+  TK_COM_INTERFACE(ITestControl, IUnknown, "{4E7C2A10-3B5D-4F61-9A0E-7C18D2B4E303}")
+  virtual COLORREF BackColor() = 0;
+  virtual COLORREF ForeColor() = 0;
+  virtual BOOL UserMode() = 0;
+  virtual HWND Window() = 0;
+  virtual int KeysTaken() = 0;
+  virtual CRect Position() = 0;
+};
