@@ -65,6 +65,21 @@ BCRESULT blkcomp_LoadSymbols(HBCSESSION session, HAUTOBJ block, int mode);
 /* The same, bound by name; the declaration list is not changed. */
 BCRESULT symtab_vars_load_symbols(HBCSESSION session, HBCDECL list, HAUTOBJ block, int mode);
 
+/* Host objects are named by six numbers (the identity of a symbol table
+ * that the store reported as changed, created or deleted). */
+typedef struct BCOBJECTID {
+  int32_t objectType, objectId, unitType, unitId, envType, envId;
+} BCOBJECTID;
+/* Reloads the session's symbol cache after the program's symbol table
+ * changed. table names that table (its identity as the store reported it),
+ * or is null / all zero when the table is gone or not known; a table that
+ * is not the session program's gives BC_E_NOT_FOUND and the cache stays.
+ * *changed (may be null) gets 1 when the symbols differ from the cache.
+ * 399 is the call of current documents, 361 that of older ones; both work
+ * alike. */
+BCRESULT blkcomp_ReloadSymbolTable(HBCSESSION session, const BCOBJECTID* table, int* changed);       /* 399 */
+BCRESULT blkcomp_ReloadSymbolTableLegacy(HBCSESSION session, const BCOBJECTID* table, int* changed); /* 361 */
+
 /* ---- contexts ----------------------------------------------------------
  * flags: bit 0 international mnemonics (else German), 0x10 compile context. */
 #define BC_CONTEXT_INTERNATIONAL 0x01u
@@ -94,7 +109,11 @@ BCRESULT blkcomp_OpenBlock(HAUTOBJ block, HBCSESSION session, int flags);
 BCRESULT blkcomp_PrepareBlock(HAUTOBJ block);
 /* Writes every change of the open block in one transaction (mode 2; other
  * modes as 2). BC_E_STORE: rejected, nothing written; GetStoreError tells
- * why. */
+ * why. BC_E_TOO_SMALL: the block is too large (the sections and attributes
+ * it holds since it was opened, together above BC_MAX_BLOCK_BYTES), nothing
+ * written; GetStoreError gives BC_STORE_TOO_LARGE. */
+#define BC_MAX_BLOCK_BYTES 0x1000000u /* 16 MiB */
+#define BC_STORE_TOO_LARGE (-13)
 BCRESULT blkcomp_StoreBlock(HAUTOBJ block, int mode);
 /* The last store rejection: *detail gets the project store's code; text
  * (may be null) a description. */
@@ -137,7 +156,19 @@ BCRESULT blkcomp_ReleaseAttr(HAUTOBJ block, int attr, uint32_t size);
 /* ---- memory handed between the library and its callers ----------------- */
 BCRESULT blkcomp_Alloc(uint32_t size, void** memory); /* zeroed */
 BCRESULT blkcomp_FreeArray(void* memory);            /* null: BC_E_NOTHING_TO_FREE */
-BCRESULT blkcomp_FreeErrorInfo(void);
+/* Error details of the calling thread's last failed call that leaves some:
+ * StoreBlock (a rejection or a block too large), DeclFromSource and
+ * CompileSource (syntax errors, unresolved types). They stay until
+ * FreeErrorInfo or the next such failure of the thread. */
+typedef struct BCERRORINFO {
+  BCRESULT result;   /* what the call returned */
+  int32_t detail;    /* store rejection: the project store's code; unresolved type: its UDT number */
+  uint32_t position; /* syntax error: byte offset in the text */
+  char text[256];    /* a description */
+} BCERRORINFO;
+/* BC_E_NOT_FOUND when there are none. */
+BCRESULT blkcomp_GetErrorInfo(const BCERRORINFO** info);
+BCRESULT blkcomp_FreeErrorInfo(void); /* 0 also when there are none */
 
 /* ---- declarations (block interfaces) ----------------------------------- */
 #define BC_SECTION_IN     1
@@ -157,7 +188,7 @@ BCRESULT blkcomp_FreeErrorInfo(void);
 #define BC_TYPE_DATE      9
 #define BC_TYPE_TOD       10
 #define BC_TYPE_TIME      11
-#define BC_TYPE_S5TIME    12
+#define BC_TYPE_Y4TIME    12
 #define BC_TYPE_DT        14
 #define BC_TYPE_ARRAY     16
 #define BC_TYPE_STRUCT    17
@@ -171,6 +202,7 @@ BCRESULT blkcomp_FreeErrorInfo(void);
 #define BC_TYPE_COUNTER   28
 #define BC_TYPE_TIMER     29
 #define BC_TYPE_UDT       31
+#define BC_TYPE_SFB       32 /* a multiple instance of an SFB (typeNumber) */
 
 #define BC_ITEM_TOP    1 /* a top-level item of its section */
 #define BC_ITEM_MEMBER 2 /* a member of a structure, or an array's element type */
@@ -185,12 +217,13 @@ typedef struct BCDECLITEM {
   uint8_t type;          /* 82 BC_TYPE_... */
   uint8_t reserved1;     /* 83 */
   uint16_t typeNumber;   /* 84 UDT, FB or SFB number; STRING length */
-  uint8_t typeFlag;      /* 86 */
+  uint8_t typeFlag;      /* 86 1: a multiple instance (type BC_TYPE_BLOCK_FB "FB n" or BC_TYPE_SFB) */
   uint8_t reserved2;     /* 87 */
   uint32_t bitAddress;   /* 88 bit address in its area (TEMP: the temporary area) */
   uint16_t memberCount;  /* 92 direct members of a STRUCT */
   uint16_t reserved3;    /* 94 */
-  int32_t value;         /* 96 scalar initial value; UDT: type number, negative when unresolved */
+  int32_t value;         /* 96 scalar initial value; UDT and multiple instance: type number,
+                            negative when unresolved */
   uint8_t reserved4[3];  /* 100 */
 } BCDECLITEM;
 
@@ -290,7 +323,11 @@ BCRESULT blkcomp_DeclFind(HBCDECL list, const char* name, BCDECLITEM* item, uint
 BCRESULT blkcomp_DeclFindByOffset(HBCDECL list, uint32_t element, uint32_t* index);
 /* Inserts before position index (itemCount + 1 appends); a STRUCT brings
  * its END_STRUCT, and later inserts between the two become its members.
- * mode: 197 or 5 (the last insert of a run); both insert. */
+ * mode BC_INSERT_MORE: more inserts follow; addresses and counts are
+ * brought up to date by the next call that reads the list or by the last
+ * insert of the run, mode BC_INSERT_LAST (other modes as that). */
+#define BC_INSERT_MORE 197
+#define BC_INSERT_LAST 5
 BCRESULT blkcomp_DeclInsert(HBCDECL list, uint32_t index, const BCDECLITEM* item, int mode);
 /* Removes the item with its members, END_STRUCT or element type. */
 BCRESULT blkcomp_DeclDelete(HBCDECL list, uint32_t index);
@@ -322,6 +359,10 @@ typedef struct BCSYMBOL {
   char comment[256];
   uint16_t blockNumber; /* for a block address, else 0 */
   uint16_t reserved;
+  /* An operand handle of the address (as ParseOperand gives), for the
+   * calls that take one (statement records, call parameters); it belongs to
+   * the record and goes with ReleaseSymbol. */
+  void* operand;
 } BCSYMBOL;
 BCRESULT blkcomp_AddressToSymbol(HBCSESSION session, int flags, const void* address, BCSYMBOL** symbol);
 BCRESULT blkcomp_ReleaseSymbol(BCSYMBOL* symbol);

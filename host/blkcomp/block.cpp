@@ -162,11 +162,21 @@ BCRESULT blkcomp_StoreBlock(HAUTOBJ block, int mode) {
   OPEN_BLOCK(b, block);
   b->storeError = 0;
   b->storeErrorText.clear();
-  auto reject = [&](int detail, const char* text) {
+  auto reject = [&](int detail, const char* text, BCRESULT result = BC_E_STORE) {
     b->storeError = detail;
     b->storeErrorText = text;
-    return BC_E_STORE;
+    return SetErrorInfo(result, detail, 0, text);
   };
+  // The size the block takes in the store once written: every section and
+  // attribute, stored or changed.
+  uint64_t total = 0;
+  for (auto& [id, v] : b->attrs) total += v ? v->size() : 0;
+  for (auto& [id, sec] : b->sections) {
+    total += 12;
+    for (const Element& e : sec.elements) total += 8 + e.bytes.size();
+  }
+  if (total > BC_MAX_BLOCK_BYTES)
+    return reject(BC_STORE_TOO_LARGE, "the block is too large", BC_E_TOO_SMALL);
   int rc = AUTReloadObject(b->object);
   if (rc != AUT_OK) return reject(rc, "the block no longer exists");
   unsigned char locked = 0;

@@ -110,6 +110,13 @@ void PutString(std::vector<uint8_t>& image, uint32_t bit, uint16_t max, const st
   std::memcpy(image.data() + at + 2, s.data(), s.size());
 }
 
+void PutDateAndTime(std::vector<uint8_t>& image, uint32_t bit, const std::string& text) {
+  uint8_t bytes[8];
+  uint32_t at = bit / 8;
+  if (at + 8 > image.size() || !DateAndTimeBytes(text, bytes)) return;
+  std::memcpy(image.data() + at, bytes, 8);
+}
+
 void WriteItem(const Decl& d, size_t i, std::vector<uint8_t>& image) {
   const DeclItem& it = d.items[i];
   if (it.type == BC_TYPE_STRUCT) {
@@ -125,7 +132,14 @@ void WriteItem(const Decl& d, size_t i, std::vector<uint8_t>& image) {
     uint32_t bit = it.bitAddress;
     uint32_t end = it.bitAddress + it.sizeBits;
     for (const InitEntry& e : it.arrayInit)
-      for (uint32_t r = 0; r < e.repeat && bit + ebits <= end; ++r, bit += step) PutBits(image, bit, ebits, e.value);
+      for (uint32_t r = 0; r < e.repeat && bit + ebits <= end; ++r, bit += step) {
+        if (et == BC_TYPE_DT) PutDateAndTime(image, bit, e.text);
+        else PutBits(image, bit, ebits, e.value);
+      }
+    return;
+  }
+  if (it.type == BC_TYPE_DT) {
+    if (!it.initText.empty()) PutDateAndTime(image, it.bitAddress, it.initText);
     return;
   }
   if (it.type == BC_TYPE_STRING) {
@@ -162,7 +176,8 @@ extern "C" BCRESULT blkcomp_CompileSource(HBCCONTEXT context, const char* text, 
   size_t pos = 0;
   if (!ParseSource(src, &s, &pos)) {
     if (error) *error = static_cast<uint32_t>(pos);
-    return BC_E_SYNTAX;
+    return SetErrorInfo(BC_E_SYNTAX, 0, static_cast<uint32_t>(pos),
+                        "syntax error in the source at byte " + std::to_string(pos));
   }
   std::lock_guard<std::recursive_mutex> g(S().lock);
   HAUTOBJ fb = FindBlock(container, s.sfb ? AUT_TYPE_SFB : AUT_TYPE_FB, s.fb);

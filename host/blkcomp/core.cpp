@@ -20,7 +20,11 @@ State& S() {
   return state;
 }
 
-Decl* FindDecl(HBCDECL list) { return S().decls.Get(list); }
+Decl* FindDecl(HBCDECL list) {
+  Decl* d = S().decls.Get(list);
+  if (d && d->layoutPending) d->Layout();
+  return d;
+}
 
 HBCDECL AddDecl(std::unique_ptr<Decl> decl) {
   return reinterpret_cast<HBCDECL>(S().decls.Add(std::move(decl)));
@@ -50,6 +54,23 @@ void LoadSymbolCache(Session& session) {
     session.toSymbol[NormaliseAddress(s.address)] = s.name;
     session.comments[Upper(s.name)] = s.comment;
   }
+}
+
+namespace {
+
+thread_local std::optional<BCERRORINFO> g_errorInfo;
+
+}  // namespace
+
+BCRESULT SetErrorInfo(BCRESULT result, int32_t detail, uint32_t position, std::string_view text) {
+  BCERRORINFO e{};
+  e.result = result;
+  e.detail = detail;
+  e.position = position;
+  size_t n = std::min(text.size(), sizeof e.text - 1);
+  std::memcpy(e.text, text.data(), n);
+  g_errorInfo = e;
+  return result;
 }
 
 namespace {
@@ -237,6 +258,15 @@ BCRESULT blkcomp_FreeArray(void* memory) {
   return BC_OK;
 }
 
-BCRESULT blkcomp_FreeErrorInfo(void) { return BC_OK; }
+BCRESULT blkcomp_GetErrorInfo(const BCERRORINFO** info) {
+  if (!info) return BC_E_ARG;
+  *info = g_errorInfo ? &*g_errorInfo : nullptr;
+  return g_errorInfo ? BC_OK : BC_E_NOT_FOUND;
+}
+
+BCRESULT blkcomp_FreeErrorInfo(void) {
+  g_errorInfo.reset();
+  return BC_OK;
+}
 
 }  // extern "C"

@@ -101,6 +101,10 @@ HBCDECL AddDecl(std::unique_ptr<Decl> decl);
 // Reads an attribute of a block: the open working copy, else the store.
 std::optional<std::vector<uint8_t>> ReadBlockAttr(HAUTOBJ object, int attr);
 
+// Records the calling thread's error details (blkcomp_GetErrorInfo);
+// returns result.
+BCRESULT SetErrorInfo(BCRESULT result, int32_t detail, uint32_t position, std::string_view text);
+
 // Releases memory from blkcomp_Alloc that the library took over.
 void TakeOver(void* memory);
 bool IsAllocated(const void* memory);

@@ -1,4 +1,5 @@
 #include "host/blkcomp/decl.h"
+#include "host/blkcomp/stl/datetime.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,7 @@ constexpr TypeRow kTypes[] = {
     {BC_TYPE_INT, "INT", 16},           {BC_TYPE_DWORD, "DWORD", 32},
     {BC_TYPE_DINT, "DINT", 32},         {BC_TYPE_REAL, "REAL", 32},
     {BC_TYPE_DATE, "DATE", 16},         {BC_TYPE_TOD, "TIME_OF_DAY", 32},
-    {BC_TYPE_TIME, "TIME", 32},         {BC_TYPE_S5TIME, "S5TIME", 16},
+    {BC_TYPE_TIME, "TIME", 32},         {BC_TYPE_Y4TIME, "Y4TIME", 16},
     {BC_TYPE_DT, "DATE_AND_TIME", 64},  {BC_TYPE_ARRAY, "ARRAY", 0},
     {BC_TYPE_STRUCT, "STRUCT", 0},      {BC_TYPE_STRING, "STRING", 0},
     {BC_TYPE_POINTER, "POINTER", 48},   {BC_TYPE_ANY, "ANY", 80},
@@ -74,6 +75,8 @@ bool IsElementary(uint8_t type) {
 std::string TypeName(uint8_t type, uint16_t number) {
   if (type == BC_TYPE_STRING) return "STRING[" + std::to_string(number) + "]";
   if (type == BC_TYPE_UDT) return "UDT " + std::to_string(number);
+  if (type == BC_TYPE_SFB) return "SFB " + std::to_string(number);
+  if (type == BC_TYPE_BLOCK_FB && number) return "FB " + std::to_string(number);
   const TypeRow* r = Row(type);
   return r ? r->name : std::string();
 }
@@ -198,7 +201,61 @@ bool ParseQuoted(std::string_view t, std::string* out) {
   return true;
 }
 
+uint8_t Bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
+
+std::string DurationText(int64_t ms) {
+  if (ms == 0) return "0MS";
+  std::string r;
+  const struct { int64_t unit; const char* name; } units[] = {
+      {86400000, "D"}, {3600000, "H"}, {60000, "M"}, {1000, "S"}, {1, "MS"}};
+  for (const auto& u : units)
+    if (ms >= u.unit) {
+      r += std::to_string(ms / u.unit) + u.name;
+      ms %= u.unit;
+    }
+  return r;
+}
+
 }  // namespace
+
+uint16_t Y4TimeWord(uint32_t ms) {
+  // The finest time base that holds the value in three decimal digits; a
+  // finer remainder is cut off.
+  const uint32_t bases[] = {10, 100, 1000, 10000};
+  for (uint16_t b = 0; b < 4; ++b)
+    if (ms / bases[b] <= 999) {
+      uint32_t n = ms / bases[b];
+      return static_cast<uint16_t>(b << 12 | (n / 100) << 8 | (n / 10 % 10) << 4 | (n % 10));
+    }
+  return 0x3999;
+}
+
+std::optional<uint32_t> Y4TimeMs(uint16_t word) {
+  uint32_t d2 = (word >> 8) & 0xF, d1 = (word >> 4) & 0xF, d0 = word & 0xF;
+  if ((word & 0xC000) || d2 > 9 || d1 > 9 || d0 > 9) return std::nullopt;
+  const uint32_t bases[] = {10, 100, 1000, 10000};
+  return (d2 * 100 + d1 * 10 + d0) * bases[(word >> 12) & 3];
+}
+
+bool DateAndTimeBytes(std::string_view t, uint8_t out[8]) {
+  if (!StripPrefix(&t, "DATE_AND_TIME#") && !StripPrefix(&t, "DT#")) return false;
+  int y = 0, m = 0, d = 0;
+  uint32_t ms = 0;
+  if (!ParseDate(&t, &y, &m, &d) || y > 2089 || !StripPrefix(&t, "-") || !ParseTimeOfDay(&t, &ms) || !t.empty())
+    return false;
+  // Weekday 1 (Sunday) to 7; 1 January 1990 was a Monday.
+  int weekday = static_cast<int>((DaysSince1990(y, m, d) + 1) % 7) + 1;
+  uint32_t msPart = ms % 1000, secs = ms / 1000;
+  out[0] = Bcd(y % 100);
+  out[1] = Bcd(m);
+  out[2] = Bcd(d);
+  out[3] = Bcd(static_cast<int>(secs / 3600));
+  out[4] = Bcd(static_cast<int>(secs / 60 % 60));
+  out[5] = Bcd(static_cast<int>(secs % 60));
+  out[6] = Bcd(static_cast<int>(msPart / 10));
+  out[7] = static_cast<uint8_t>((msPart % 10) << 4 | weekday);
+  return true;
+}
 
 bool ParseInitValue(uint8_t type, uint16_t number, std::string_view t, uint32_t* value) {
   *value = 0;
@@ -254,15 +311,26 @@ bool ParseInitValue(uint8_t type, uint16_t number, std::string_view t, uint32_t*
       if (!ParseDuration(t, &v)) return false;
       *value = static_cast<uint32_t>(static_cast<int32_t>(v));
       return true;
-    case BC_TYPE_S5TIME:
-      if (!StripPrefix(&t, "S5TIME#") && !StripPrefix(&t, "S5T#")) return false;
-      return ParseDuration(t, &v) && v >= 0 && v <= 9990000;
+    case BC_TYPE_Y4TIME:
+      if (!StripPrefix(&t, "Y4TIME#") && !StripPrefix(&t, "Y4T#"))
+        return false;
+      if (!ParseDuration(t, &v) || v < 0 || v > 9990000) return false;
+      *value = Y4TimeWord(static_cast<uint32_t>(v));
+      return true;
     case BC_TYPE_TOD:
-      return (StripPrefix(&t, "TIME_OF_DAY#") || StripPrefix(&t, "TOD#")) && !t.empty();
-    case BC_TYPE_DATE:
-      return StripPrefix(&t, "D#") && !t.empty();
-    case BC_TYPE_DT:
-      return (StripPrefix(&t, "DATE_AND_TIME#") || StripPrefix(&t, "DT#")) && !t.empty();
+      if (!StripPrefix(&t, "TIME_OF_DAY#") && !StripPrefix(&t, "TOD#")) return false;
+      return ParseTimeOfDay(&t, value) && t.empty();
+    case BC_TYPE_DATE: {
+      if (!StripPrefix(&t, "DATE#") && !StripPrefix(&t, "D#")) return false;
+      int y = 0, m = 0, d = 0;
+      if (!ParseDate(&t, &y, &m, &d) || !t.empty()) return false;
+      *value = DaysSince1990(y, m, d);
+      return *value <= 65378;
+    }
+    case BC_TYPE_DT: {
+      uint8_t bytes[8];
+      return DateAndTimeBytes(t, bytes);  // too wide for the value; the image takes the bytes
+    }
     case BC_TYPE_STRING: {
       std::string s;
       return ParseQuoted(t, &s) && s.size() <= number;
@@ -283,6 +351,12 @@ std::string ValueText(uint8_t type, int32_t value) {
     case BC_TYPE_INT: return std::to_string(static_cast<int16_t>(u & 0xFFFF));
     case BC_TYPE_DINT: return "L#" + std::to_string(value);
     case BC_TYPE_TIME: return "T#" + std::to_string(value) + "MS";
+    case BC_TYPE_Y4TIME: {
+      std::optional<uint32_t> ms = Y4TimeMs(static_cast<uint16_t>(u));
+      return "Y4T#" + DurationText(ms ? *ms : 0);
+    }
+    case BC_TYPE_TOD: return TimeOfDayText(u);
+    case BC_TYPE_DATE: return DateText(u & 0xFFFF);
     case BC_TYPE_CHAR:
       if (u >= 0x20 && u < 0x7F && u != '\'' && u != '$') return std::string("'") + static_cast<char>(u) + "'";
       std::snprintf(buf, sizeof buf, "'$%c'", static_cast<char>(u & 0x7F));
@@ -336,7 +410,7 @@ struct Placer {
     if (it.kind == BC_ITEM_END) return i + 1;
     size_t end = decl.Extent(i);
     bool complex = it.type == BC_TYPE_ARRAY || it.type == BC_TYPE_STRUCT || it.type == BC_TYPE_STRING ||
-                   it.type == BC_TYPE_UDT || it.type == BC_TYPE_DT;
+                   it.type == BC_TYPE_UDT || it.type == BC_TYPE_DT || it.instance;
     if (inOut && complex) {
       // A complex in/out parameter is passed as a pointer.
       c.AlignEven();
@@ -400,7 +474,7 @@ struct Placer {
       c.bit += it.sizeBits;
       return;
     }
-    if (it.type == BC_TYPE_UDT) {
+    if (it.type == BC_TYPE_UDT || it.instance) {
       c.AlignEven();
       it.bitAddress = c.bit;
       it.sizeBits = EvenBits(it.udtBytes * 8);
@@ -433,6 +507,7 @@ struct Placer {
 }  // namespace
 
 void Decl::Layout() {
+  layoutPending = false;
   for (DeclItem& it : items) {
     if (it.kind != BC_ITEM_END) it.kind = BC_ITEM_TOP;
     it.memberCount = 0;

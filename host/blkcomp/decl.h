@@ -31,8 +31,9 @@ struct DeclItem {
   std::string name;
   uint8_t type = BC_TYPE_BOOL;
   uint16_t typeNumber = 0;  // UDT number, STRING length
-  bool unresolved = false;  // UDT not found in the project
-  uint32_t udtBytes = 0;    // size of a resolved UDT
+  bool unresolved = false;  // UDT or function block not found in the project
+  bool instance = false;    // a multiple instance: type FB or SFB, typeNumber its block
+  uint32_t udtBytes = 0;    // size of a resolved UDT, instance data of a multiple instance
   std::vector<std::pair<std::string, std::string>> sysAttrs;
   std::string comment;
   // Scalars: the initial value (empty text: none). Arrays: the entries.
@@ -49,6 +50,9 @@ struct DeclItem {
 class Decl {
  public:
   std::vector<DeclItem> items;
+  // Set by inserts of a run (DeclInsert mode 197); the next lookup lays the
+  // list out.
+  bool layoutPending = false;
 
   // Recomputes kinds, member counts, addresses and the section totals.
   void Layout();
@@ -81,6 +85,14 @@ uint32_t ElementaryBits(uint8_t type, uint16_t number);
 // Parses an initial value for an elementary type; nullopt when it does not
 // fit the type. value gets the binary form (0 for texts without one).
 bool ParseInitValue(uint8_t type, uint16_t number, std::string_view text, uint32_t* value);
+// Y4TIME: the 16-bit word (time base in bits 12-13, three BCD digits) of a
+// duration, and back (nullopt for a word that is none).
+uint16_t Y4TimeWord(uint32_t ms);
+std::optional<uint32_t> Y4TimeMs(uint16_t word);
+// The eight BCD bytes of a DATE_AND_TIME value text (DT#1995-03-01-12:30:00.5):
+// year (1990..2089), month, day, hour, minute, second, milliseconds in three
+// digits and the weekday (1 Sunday) in the low half of the last byte.
+bool DateAndTimeBytes(std::string_view text, uint8_t out[8]);
 // Canonical text of a scalar value set by number.
 std::string ValueText(uint8_t type, int32_t value);
 

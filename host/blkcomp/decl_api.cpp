@@ -22,7 +22,9 @@ void FillItem(const DeclItem& it, BCDECLITEM* out) {
   out->typeNumber = it.typeNumber;
   out->bitAddress = it.bitAddress;
   out->memberCount = it.memberCount;
-  if (it.type == BC_TYPE_UDT) out->value = it.unresolved ? -static_cast<int32_t>(it.typeNumber) : it.typeNumber;
+  out->typeFlag = it.instance ? 1 : 0;
+  if (it.type == BC_TYPE_UDT || it.instance)
+    out->value = it.unresolved ? -static_cast<int32_t>(it.typeNumber) : it.typeNumber;
   else out->value = it.value;
 }
 
@@ -49,14 +51,14 @@ std::string AttrText(const std::optional<std::vector<uint8_t>>& v) {
   return s;
 }
 
-HAUTOBJ FindTypeObject(HAUTOBJ near, uint16_t number) {
+HAUTOBJ FindTypeObject(HAUTOBJ near, uint16_t number, int kind) {
   char text[16];
   std::snprintf(text, sizeof text, "%05u", static_cast<unsigned>(number));
   HAUTFILTER f = AUTCreateFilter();
   if (!f) return nullptr;
   AUTAddFilterTextItem(f, 0, AUT_ATTR_NUMBER_TEXT, 0, text, 0, 1);
   HAUTOBJ env = near ? AUTGetEnvObject(near) : nullptr;
-  HAUTOBJ found = AUTFindObject(kUdtType, env, f);
+  HAUTOBJ found = AUTFindObject(kind, env, f);
   AUTDestroyFilter(f);
   return found;
 }
@@ -66,9 +68,10 @@ BCRESULT InterfaceAt(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* flag, 
 BCRESULT Resolve(Decl& decl, HAUTOBJ near, int depth) {
   BCRESULT result = BC_OK;
   for (DeclItem& it : decl.items) {
-    if (it.type != BC_TYPE_UDT) continue;
+    if (it.type != BC_TYPE_UDT && !it.instance) continue;
     it.unresolved = true;
-    HAUTOBJ type = near && depth < kMaxUdtDepth ? FindTypeObject(near, it.typeNumber) : nullptr;
+    int kind = it.type == BC_TYPE_UDT ? kUdtType : it.type == BC_TYPE_SFB ? AUT_TYPE_SFB : AUT_TYPE_FB;
+    HAUTOBJ type = near && depth < kMaxUdtDepth ? FindTypeObject(near, it.typeNumber, kind) : nullptr;
     std::unique_ptr<Decl> inner;
     uint8_t flag = 0;
     if (type && InterfaceAt(type, &inner, &flag, depth + 1) == BC_OK) {
@@ -158,10 +161,19 @@ BCRESULT blkcomp_DeclFromSource(HBCCONTEXT context, const char* text, HBCDECL* l
   std::unique_ptr<Decl> d = ParseDeclSource(text, &pos);
   if (!d) {
     if (errorPosition) *errorPosition = static_cast<uint32_t>(pos);
-    return BC_E_SYNTAX;
+    return SetErrorInfo(BC_E_SYNTAX, 0, static_cast<uint32_t>(pos),
+                        "syntax error in the declaration at byte " + std::to_string(pos));
   }
   std::lock_guard<std::recursive_mutex> g(S().lock);
   BCRESULT rc = ResolveUdts(*d, block);
+  if (rc == BC_E_TYPE_UNRESOLVED) {
+    for (const DeclItem& it : d->items)
+      if (it.unresolved) {
+        std::string what = TypeName(it.type, it.typeNumber);
+        SetErrorInfo(rc, it.typeNumber, 0, what + " not found in the project");
+        break;
+      }
+  }
   *list = AddDecl(std::move(d));
   return rc;
 }
@@ -267,7 +279,9 @@ BCRESULT blkcomp_DeclFindByOffset(HBCDECL list, uint32_t element, uint32_t* inde
 
 BCRESULT blkcomp_DeclInsert(HBCDECL list, uint32_t index, const BCDECLITEM* item, int mode) {
   if (!item) return BC_E_ARG;
-  DECL(d, list);
+  std::lock_guard<std::recursive_mutex> guard_(S().lock);
+  Decl* d = S().decls.Get(list);  // a run of inserts is laid out once, at its end
+  if (!d) return BC_E_HANDLE;
   if (index == 0 || index > d->items.size() + 1) return BC_E_NOT_FOUND;
   if (item->section < BC_SECTION_IN || item->section > BC_SECTION_TEMP || !ValidInsertType(item->type))
     return BC_E_ARG;
@@ -288,7 +302,8 @@ BCRESULT blkcomp_DeclInsert(HBCDECL list, uint32_t index, const BCDECLITEM* item
     pos = d->items.insert(pos, end);
   }
   d->items.insert(pos, std::move(it));
-  d->Layout();
+  if (mode == BC_INSERT_MORE) d->layoutPending = true;
+  else d->Layout();
   return BC_OK;
 }
 

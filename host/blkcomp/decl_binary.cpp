@@ -12,6 +12,7 @@ namespace {
 constexpr uint8_t kVersion = 1;
 constexpr uint8_t kFlagEnd = 1;
 constexpr uint8_t kFlagUnresolved = 2;
+constexpr uint8_t kFlagInstance = 4;
 
 class Out {
  public:
@@ -86,7 +87,7 @@ class In {
 
 bool KnownType(uint8_t type) {
   return IsElementary(type) || type == BC_TYPE_ARRAY || type == BC_TYPE_STRUCT || type == BC_TYPE_STRING ||
-         type == BC_TYPE_UDT;
+         type == BC_TYPE_UDT || type == BC_TYPE_SFB;
 }
 
 }  // namespace
@@ -96,7 +97,8 @@ std::vector<uint8_t> DeclToBytes(const Decl& decl) {
   for (const DeclItem& it : decl.items) {
     o.U8(it.section);
     o.U8(it.type);
-    o.U8((it.kind == BC_ITEM_END ? kFlagEnd : 0) | (it.unresolved ? kFlagUnresolved : 0));
+    o.U8((it.kind == BC_ITEM_END ? kFlagEnd : 0) | (it.unresolved ? kFlagUnresolved : 0) |
+         (it.instance ? kFlagInstance : 0));
     o.U8(0);
     o.U16(it.typeNumber);
     o.U32(it.udtBytes);
@@ -158,8 +160,14 @@ std::unique_ptr<Decl> DeclFromBytes(const uint8_t* data, size_t size) {
         !in.U32(&udt) || !in.U32(&value))
       return nullptr;
     if (section < BC_SECTION_IN || section > BC_SECTION_TEMP || !KnownType(static_cast<uint8_t>(type)) ||
-        (flags & ~3u) || udt > 0xFFFFFF)
+        (flags & ~7u) || udt > 0xFFFFFF)
       return nullptr;
+    // A multiple instance names its function block; only they are SFB typed.
+    if ((flags & kFlagInstance) ? ((type != BC_TYPE_BLOCK_FB && type != BC_TYPE_SFB) || number == 0 ||
+                                   section != BC_SECTION_STAT)
+                                : type == BC_TYPE_SFB)
+      return nullptr;
+    it.instance = flags & kFlagInstance;
     it.section = static_cast<uint8_t>(section);
     it.type = static_cast<uint8_t>(type);
     it.typeNumber = static_cast<uint16_t>(number);

@@ -3,8 +3,9 @@
 // texts in Windows-1252.
 //
 //   header   "TKDI"  u8 version (1)  u8 0  u16 item count  u32 bytes that follow
-//   item     u8 section  u8 type  u8 flags (1 END_STRUCT, 2 unresolved UDT)  u8 0
-//            u16 type number  u32 UDT bytes  i32 scalar initial value
+//   item     u8 section  u8 type  u8 flags (1 END_STRUCT, 2 unresolved UDT or
+//            function block, 4 multiple instance)  u8 0
+//            u16 type number  u32 UDT / instance data bytes  i32 scalar initial value
 //            u8 name length, name  u16 comment length, comment
 //            u16 initial text length, initial text
 //            u8 dimensions, per dimension i16 lower, i16 upper

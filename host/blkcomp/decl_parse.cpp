@@ -286,6 +286,34 @@ class Parser {
       decl_->items[index].unresolved = true;
       return true;
     }
+    bool sfb = u.rfind("SFB", 0) == 0;
+    if ((sfb || u.rfind("FB", 0) == 0) && TypeFromName(u) == std::nullopt) {
+      // A multiple instance of a function block: a static of the interface.
+      size_t skip = sfb ? 3 : 2;
+      long n = -1;
+      if (u.size() > skip) {
+        std::string digits = u.substr(skip);
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) {
+          p_ = typePos;
+          SkipSpace();
+          return Fail();
+        }
+        n = std::stol(digits);
+      } else if (!Integer(&n)) {
+        return Fail();
+      }
+      if (n < 1 || n > 65535 || section != BC_SECTION_STAT || depth != 0) {
+        p_ = typePos;
+        SkipSpace();
+        return Fail();
+      }
+      DeclItem& it = decl_->items[index];
+      it.type = sfb ? BC_TYPE_SFB : BC_TYPE_BLOCK_FB;
+      it.typeNumber = static_cast<uint16_t>(n);
+      it.instance = true;
+      it.unresolved = true;
+      return true;
+    }
     std::optional<uint8_t> type = TypeFromName(u);
     if (!type || *type == BC_TYPE_ARRAY || *type == BC_TYPE_STRUCT) {
       p_ = typePos;
@@ -322,7 +350,7 @@ class Parser {
 
   bool InitValue(size_t index) {
     DeclItem& it = decl_->items[index];
-    if (it.type == BC_TYPE_STRUCT || it.type == BC_TYPE_UDT) {
+    if (it.type == BC_TYPE_STRUCT || it.type == BC_TYPE_UDT || it.instance) {
       SkipSpace();
       return Fail();
     }

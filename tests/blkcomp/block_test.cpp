@@ -177,10 +177,19 @@ TEST_F(BlockTest, StoreErrorsLeaveTheStoreUnchanged) {
   struct Case {
     const char* name;
     void (*spoil)(HAUTOBJ block);
+    BCRESULT result;
   };
   const Case cases[] = {
-      {"write-protected", [](HAUTOBJ b) { AUTSetByteAttribute(b, AUT_ATTR_WRITE_PROTECTED, 1); }},
-      {"deleted", [](HAUTOBJ b) { AUTDeleteObject(b); }},
+      {"write-protected", [](HAUTOBJ b) { AUTSetByteAttribute(b, AUT_ATTR_WRITE_PROTECTED, 1); }, BC_E_STORE},
+      {"deleted", [](HAUTOBJ b) { AUTDeleteObject(b); }, BC_E_STORE},
+      {"too large",
+       [](HAUTOBJ b) {
+         Bytes big(BC_MAX_BLOCK_BYTES / 2, 0x5A);
+         for (int i = 0; i < 2; ++i)
+           ASSERT_EQ(BC_OK, blkcomp_WriteSection(b, BC_SECTION_CODE, 0, static_cast<uint32_t>(big.size()),
+                                                 big.data(), 0, BC_WRITE_APPEND));
+       },
+       BC_E_TOO_SMALL},
   };
   int n = 10;
   for (const Case& c : cases) {
@@ -189,12 +198,21 @@ TEST_F(BlockTest, StoreErrorsLeaveTheStoreUnchanged) {
     ASSERT_EQ(BC_OK, blkcomp_OpenBlock(block, session_, 0));
     ASSERT_EQ(BC_OK, blkcomp_WriteSection(block, BC_SECTION_CODE, 0, 3, "abc", 0, BC_WRITE_APPEND));
     c.spoil(block);
-    EXPECT_EQ(BC_E_STORE, blkcomp_StoreBlock(block, 2)) << c.name;
+    ASSERT_EQ(BC_OK, blkcomp_FreeErrorInfo());
+    EXPECT_EQ(c.result, blkcomp_StoreBlock(block, 2)) << c.name;
     int detail = 0;
     char text[80] = "";
     EXPECT_EQ(BC_OK, blkcomp_GetStoreError(block, &detail, text, sizeof text)) << c.name;
     EXPECT_NE(0, detail) << c.name;
     EXPECT_NE('\0', text[0]) << c.name;
+    // The same details for the thread, until they are freed.
+    const BCERRORINFO* info = nullptr;
+    ASSERT_EQ(BC_OK, blkcomp_GetErrorInfo(&info)) << c.name;
+    EXPECT_EQ(c.result, info->result) << c.name;
+    EXPECT_EQ(detail, info->detail) << c.name;
+    EXPECT_STREQ(text, info->text) << c.name;
+    EXPECT_EQ(BC_OK, blkcomp_FreeErrorInfo());
+    EXPECT_EQ(BC_E_NOT_FOUND, blkcomp_GetErrorInfo(&info)) << c.name;
     EXPECT_GT(0, AUTGetLongBinaryAttributeSize(block, BC_SECTION_CODE)) << c.name;
     blkcomp_CloseBlock(block);
   }

@@ -148,4 +148,143 @@ TEST_F(CompileTest, UserTypesResolveAgainstTheProject) {
   blkcomp_DeclFreeNext(called);
 }
 
+// Date and time initial values reach the data image in their binary form
+// (most significant byte first), and a value set by number reads back.
+TEST_F(CompileTest, DateAndTimeValuesInTheDataImage) {
+  struct Case {
+    const char* type;
+    const char* value;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"DATE", "D#1990-01-01", {0x00, 0x00}},
+      {"DATE", "D#1990-03-01", {0x00, 0x3B}},          // day 59
+      {"DATE", "DATE#2168-12-31", {0xFF, 0x62}},       // day 65378, the last
+      {"TIME_OF_DAY", "TOD#23:59:59.999", {0x05, 0x26, 0x5B, 0xFF}},
+      {"TOD", "TOD#0:0:1.5", {0x00, 0x00, 0x05, 0xDC}},
+      {"Y4TIME", "Y4T#2S", {0x02, 0x00}},              // 200 x 10 ms
+      {"Y4TIME", "Y4T#1M", {0x16, 0x00}},              // 600 x 100 ms
+      {"Y4TIME", "Y4TIME#2H46M30S", {0x39, 0x99}},     // 999 x 10 s
+      {"Y4TIME", "Y4T#2S", {0x02, 0x00}},
+      {"DATE_AND_TIME", "DT#1995-03-01-12:30:05.123", {0x95, 0x03, 0x01, 0x12, 0x30, 0x05, 0x12, 0x34}},
+      {"DT", "DT#2000-01-01-00:00:00", {0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x07}},
+  };
+  int n = 20;
+  for (const Case& c : cases) {
+    std::string decl = std::string("VAR V : ") + c.type + " := " + c.value + "; END_VAR";
+    FbWith(("FB" + std::to_string(n)).c_str(), n, decl.c_str());
+    std::string text = "DATA_BLOCK DB " + std::to_string(n + 100) + " FB " + std::to_string(n) +
+                       " BEGIN END_DATA_BLOCK";
+    ASSERT_EQ(BC_OK, blkcomp_CompileSource(nullptr, text.c_str(), static_cast<uint32_t>(text.size()), blocks_,
+                                           program_, 3, nullptr)) << decl;
+    HAUTOBJ db = FindDb(n + 100);
+    ASSERT_NE(nullptr, db) << decl;
+    EXPECT_EQ(c.bytes, Data(db)) << decl;
+    ++n;
+  }
+  const char* bad[] = {"VAR V : DATE := D#2169-01-01; END_VAR", "VAR V : DATE := D#1999-02-29; END_VAR",
+                       "VAR V : TOD := TOD#24:00:00; END_VAR",   "VAR V : Y4TIME := Y4T#2H47M; END_VAR",
+                       "VAR V : DT := DT#2090-01-01-00:00:00; END_VAR", "VAR V : DT := DT#1995-03-01; END_VAR"};
+  for (const char* text : bad) {
+    HBCDECL list = nullptr;
+    EXPECT_EQ(BC_E_SYNTAX, blkcomp_DeclFromSource(nullptr, text, &list, nullptr, nullptr)) << text;
+  }
+  // Set by number, the value gets its text and reads back the same.
+  const struct {
+    uint8_t type;
+    const char* name;
+    intptr_t value;
+    const char* text;
+  } numbers[] = {
+      {BC_TYPE_DATE, "DATE", 59, "D#1990-03-01"},
+      {BC_TYPE_TOD, "TIME_OF_DAY", 45296789, "TOD#12:34:56.789"},
+      {BC_TYPE_Y4TIME, "Y4TIME", 0x1120, "Y4T#12S"},  // 120 x 100 ms
+  };
+  for (const auto& c : numbers) {
+    HBCDECL list = nullptr;
+    std::string decl = std::string("VAR V : ") + c.name + "; END_VAR";
+    ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(nullptr, decl.c_str(), &list, nullptr, nullptr));
+    ASSERT_EQ(BC_OK, blkcomp_DeclSetInitValue(list, 1, c.value));
+    char buffer[256];
+    uint32_t size = sizeof buffer;
+    ASSERT_EQ(BC_OK, blkcomp_DeclToBuffer(nullptr, nullptr, nullptr, list, buffer, &size));
+    EXPECT_NE(std::string::npos, std::string(buffer).find(std::string(":= ") + c.text + ";")) << buffer;
+    HBCDECL again = nullptr;
+    ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(nullptr, buffer, &again, nullptr, nullptr)) << buffer;
+    intptr_t value = 0;
+    ASSERT_EQ(BC_OK, blkcomp_DeclGetInitValue(again, 1, &value));
+    EXPECT_EQ(c.value, value) << c.text;
+    blkcomp_DeclFreeNext(again);
+    blkcomp_DeclFreeNext(list);
+  }
+}
+
+// Multiple instances: a static of type FB n (or SFB n) takes the instance
+// data of that function block, found in the project.
+TEST_F(CompileTest, MultipleInstancesTakeTheirBlocksInstanceData) {
+  FbWith("FB12", 12, "VAR_INPUT A : INT; END_VAR VAR B : DWORD; END_VAR");  // 6 bytes
+  HAUTOBJ sfb = AUTCreateWithName(AUT_TYPE_SFB, blocks_, "SFB4", 0);
+  AUTSetStringAttribute(sfb, AUT_ATTR_NUMBER_TEXT, "00004");
+  HBCDECL sfbList = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(nullptr, "VAR_OUTPUT Q : BOOL; END_VAR", &sfbList, nullptr, sfb));
+  std::vector<uint8_t> bin(256);
+  uint32_t size = static_cast<uint32_t>(bin.size());
+  ASSERT_EQ(BC_OK, blkcomp_DeclToBinary(sfbList, bin.data(), &size, 72));
+  ASSERT_EQ(AUT_OK, AUTSetLongBinaryAttribute(sfb, BC_ATTR_INTERFACE, bin.data(), static_cast<int>(size)));
+  blkcomp_DeclFreeNext(sfbList);
+
+  const char* text = "VAR X : BOOL; INST : FB 12; SIG : SFB4; Y : INT; END_VAR";
+  HAUTOBJ fb = FbWith("FB13", 13, text);
+  HBCDECL list = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(nullptr, text, &list, nullptr, fb));
+  const struct {
+    uint32_t index;
+    uint8_t type;
+    int32_t value;
+    uint32_t bitAddress;
+  } items[] = {{2, BC_TYPE_BLOCK_FB, 12, 16}, {3, BC_TYPE_SFB, 4, 64}, {4, BC_TYPE_INT, 0, 80}};
+  for (const auto& c : items) {
+    BCDECLITEM item{};
+    ASSERT_EQ(BC_OK, blkcomp_DeclGetItem(list, c.index, &item, 1));
+    EXPECT_EQ(c.type, item.type) << item.name;
+    EXPECT_EQ(c.value, item.value) << item.name;
+    EXPECT_EQ(c.bitAddress, item.bitAddress) << item.name;
+    EXPECT_EQ(c.type != BC_TYPE_INT ? 1 : 0, item.typeFlag) << item.name;
+  }
+  char buffer[512];
+  size = sizeof buffer;
+  ASSERT_EQ(BC_OK, blkcomp_DeclToBuffer(nullptr, nullptr, nullptr, list, buffer, &size));
+  EXPECT_NE(std::string::npos, std::string(buffer).find("INST : FB 12;")) << buffer;
+  EXPECT_NE(std::string::npos, std::string(buffer).find("SIG : SFB 4;")) << buffer;
+  BCTYPEREC type{BC_TYPE_BLOCK_FB, 1, 12, 0};
+  char name[32];
+  ASSERT_EQ(BC_OK, blkcomp_GetTypeName(nullptr, 0, &type, name, sizeof name));
+  EXPECT_STREQ("FB 12", name);
+  blkcomp_DeclFreeNext(list);
+
+  // The instance data block of FB 13 holds the instances' data.
+  std::string source = "DATA_BLOCK DB 30 FB 13 BEGIN END_DATA_BLOCK";
+  ASSERT_EQ(BC_OK, blkcomp_CompileSource(nullptr, source.c_str(), static_cast<uint32_t>(source.size()), blocks_,
+                                         program_, 3, nullptr));
+  EXPECT_EQ(12u, Data(FindDb(30)).size());  // X, 6 bytes of FB 12, 2 of SFB 4, Y
+
+  // A block the project lacks: the list comes with its number negated.
+  ASSERT_EQ(BC_E_TYPE_UNRESOLVED, blkcomp_DeclFromSource(nullptr, "VAR I : FB 99; END_VAR", &list, nullptr, fb));
+  BCDECLITEM item{};
+  ASSERT_EQ(BC_OK, blkcomp_DeclGetItem(list, 1, &item, 1));
+  EXPECT_EQ(-99, item.value);
+  const BCERRORINFO* info = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_GetErrorInfo(&info));
+  EXPECT_EQ(99, info->detail);
+  blkcomp_FreeErrorInfo();
+  blkcomp_DeclFreeNext(list);
+  // Instances are statics of the top level only.
+  for (const char* bad : {"VAR_INPUT I : FB 12; END_VAR", "VAR S : STRUCT I : FB 12; END_STRUCT; END_VAR",
+                          "VAR I : FB 0; END_VAR", "VAR I : FB 12 := 1; END_VAR", "VAR I : FB; END_VAR"}) {
+    list = nullptr;
+    EXPECT_EQ(BC_E_SYNTAX, blkcomp_DeclFromSource(nullptr, bad, &list, nullptr, fb)) << bad;
+    EXPECT_EQ(nullptr, list) << bad;
+  }
+}
+
 }  // namespace

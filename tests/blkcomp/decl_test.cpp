@@ -214,6 +214,11 @@ TEST(Decl, BadTextsGiveSyntaxErrorAndPosition) {
     EXPECT_EQ(nullptr, list) << text;
     size_t expect = *c.at ? text.find(c.at) : text.size();
     EXPECT_EQ(expect, pos) << text;
+    const BCERRORINFO* info = nullptr;
+    ASSERT_EQ(BC_OK, blkcomp_GetErrorInfo(&info)) << text;
+    EXPECT_EQ(BC_E_SYNTAX, info->result) << text;
+    EXPECT_EQ(expect, info->position) << text;
+    EXPECT_EQ(BC_OK, blkcomp_FreeErrorInfo());
   }
 }
 
@@ -410,6 +415,50 @@ TEST(Decl, CheckParameterComparesTypes) {
   }
   blkcomp_DeclFreeNext(own);
   blkcomp_DeclFreeNext(called);
+}
+
+// A run of inserts (mode 197, the last one 5) gives the list that the same
+// declaration text gives; reads in the middle of a run see it laid out.
+TEST(Decl, InsertRunEqualsTheParsedText) {
+  struct Item {
+    uint8_t section, type;
+    const char* name;
+  };
+  const Item run[] = {
+      {BC_SECTION_IN, BC_TYPE_BOOL, "OFF_SQ"}, {BC_SECTION_IN, BC_TYPE_INT, "S_SEL"},
+      {BC_SECTION_OUT, BC_TYPE_INT, "S_NO"},   {BC_SECTION_STAT, BC_TYPE_BYTE, "RETURN1"},
+      {BC_SECTION_STAT, BC_TYPE_STRUCT, "F"},  {BC_SECTION_STAT, BC_TYPE_BOOL, "A"},
+      {BC_SECTION_STAT, BC_TYPE_WORD, "W"},    {BC_SECTION_STAT, 0, nullptr},  // END_STRUCT
+      {BC_SECTION_STAT, BC_TYPE_DWORD, "D"},   {BC_SECTION_STAT, BC_TYPE_BYTE, "Tq_ID1"},
+  };
+  HBCDECL built = Parse("");
+  uint32_t index = 0;
+  for (size_t k = 0; k < std::size(run); ++k) {
+    ++index;
+    if (!run[k].name) continue;  // END_STRUCT came with its STRUCT
+    BCDECLITEM it{};
+    it.section = run[k].section;
+    it.type = run[k].type;
+    std::strncpy(it.name, run[k].name, sizeof it.name - 1);
+    int mode = k + 1 == std::size(run) ? BC_INSERT_LAST : BC_INSERT_MORE;
+    ASSERT_EQ(BC_OK, blkcomp_DeclInsert(built, index, &it, mode)) << run[k].name;
+    if (k == 3) {
+      BCDECLINFO info{};
+      ASSERT_EQ(BC_OK, blkcomp_DeclGetInfo(built, &info));
+      EXPECT_EQ(4u, info.itemCount);
+      EXPECT_EQ(6u, info.paramLength);
+      BCDECLITEM got{};
+      ASSERT_EQ(BC_OK, blkcomp_DeclGetItem(built, 4, &got, 1));
+      EXPECT_EQ(48u, got.bitAddress);
+    }
+  }
+  HBCDECL parsed = Parse(
+      "VAR_INPUT OFF_SQ : BOOL; S_SEL : INT; END_VAR VAR_OUTPUT S_NO : INT; END_VAR "
+      "VAR RETURN1 : BYTE; F : STRUCT A : BOOL; W : WORD; END_STRUCT; D : DWORD; Tq_ID1 : BYTE; END_VAR");
+  EXPECT_EQ(Text(parsed), Text(built));
+  EXPECT_EQ(Binary(parsed), Binary(built));
+  blkcomp_DeclFreeNext(parsed);
+  blkcomp_DeclFreeNext(built);
 }
 
 }  // namespace

@@ -124,6 +124,32 @@ TEST_F(SymbolTest, AddressToSymbolGivesSymbolCommentAndBlockNumber) {
     EXPECT_EQ(BC_E_HANDLE, blkcomp_ReleaseSymbol(sym));
     blkcomp_ReleaseOperand(nullptr, nullptr, nullptr, session_, kind, &op);
   }
+  // The record's operand handle stands for the address in a statement: the
+  // recompiler's placeholder for the local bit 0.0.
+  blkcomp_OperandRecord local{1, static_cast<uint8_t>(7 | (1 << 5)), 0, 1, 0, 0, 0, 0};
+  BCSYMBOL* placeholder = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_AddressToSymbol(session_, 0, &local, &placeholder));
+  ASSERT_NE(nullptr, placeholder->operand);
+  blkcomp_CodeList* list = nullptr;
+  ASSERT_EQ(0u, blkcomp_CodeCreate(&list, nullptr));
+  blkcomp_StatementRecord assign{};
+  assign.op = 9;  // =
+  assign.operand_count = 1;
+  assign.operand[0] = static_cast<blkcomp_Operand*>(placeholder->operand);
+  uint16_t pos = 0;
+  ASSERT_EQ(0u, blkcomp_CodeAppend(list, &assign, &pos));
+  EXPECT_EQ(BC_OK, blkcomp_ReleaseSymbol(placeholder));  // the list keeps its copy
+  blkcomp_StatementRecord back{};
+  ASSERT_EQ(0u, blkcomp_CodeGetStatement(list, pos, &back));
+  char text[BLKCOMP_TEXT_SIZE];
+  ASSERT_EQ(0u, blkcomp_DisassembleStatement(nullptr, &back, nullptr, nullptr, 0, text, sizeof text));
+  EXPECT_STREQ("= L 0.0", text);
+  blkcomp_CodeFree(&list);
+  blkcomp_OperandRecord periphery{1, static_cast<uint8_t>(16 | (3 << 5)), 0, 4, 0, 0, 256, 0};
+  ASSERT_EQ(BC_OK, blkcomp_AddressToSymbol(session_, 0, &periphery, &placeholder));
+  EXPECT_STREQ("PEW 256", placeholder->absolute);
+  blkcomp_ReleaseSymbol(placeholder);
+
   blkcomp_OperandRecord constant{};
   blkcomp_Operand* op = nullptr;
   uint8_t kind = 0;
@@ -132,6 +158,52 @@ TEST_F(SymbolTest, AddressToSymbolGivesSymbolCommentAndBlockNumber) {
   EXPECT_EQ(BC_E_NOT_FOUND, blkcomp_AddressToSymbol(session_, 0, &constant, &sym));
   EXPECT_EQ(nullptr, sym);
   blkcomp_ReleaseOperand(nullptr, nullptr, nullptr, session_, kind, &op);
+}
+
+BCOBJECTID IdentityOf(HAUTOBJ o) {
+  return BCOBJECTID{AUTGetObjectType(o), AUTGetObjectID(o), AUTGetUnitType(o),
+                    AUTGetUnitID(o),     AUTGetEnvType(o),  AUTGetEnvID(o)};
+}
+
+// The editor reloads the symbols when the store reports the program's table
+// changed, created or deleted; both reload calls behave alike.
+TEST_F(SymbolTest, ReloadSymbolTableFollowsTheNamedTable) {
+  using Reload = BCRESULT (*)(HBCSESSION, const BCOBJECTID*, int*);
+  for (Reload reload : {&blkcomp_ReloadSymbolTable, &blkcomp_ReloadSymbolTableLegacy}) {
+    HAUTOBJ table = SymtabOfProgram(program_, 1);
+    ASSERT_NE(nullptr, table);
+    ASSERT_EQ(BC_OK, blkcomp_SaveSession(session_, 0, nullptr));
+    BCOBJECTID id = IdentityOf(table);
+    ASSERT_EQ(AUT_OK, SymtabAdd(table, "Valve", "A 4.0", "BOOL", "open"));
+    int changed = -1;
+    ASSERT_EQ(BC_OK, reload(session_, &id, &changed));
+    EXPECT_EQ(1, changed);
+    ASSERT_EQ(BC_OK, reload(session_, &id, &changed));
+    EXPECT_EQ(0, changed);
+
+    // Another program's table, or not a table at all, leaves the cache.
+    HAUTOBJ other = AUTCreateWithName(AUT_TYPE_PROGRAM, project_, "Other", 0);
+    HAUTOBJ otherTable = SymtabOfProgram(other, 1);
+    ASSERT_EQ(AUT_OK, SymtabAdd(table, "Pump", "A 4.1", "BOOL", ""));
+    BCOBJECTID foreign = IdentityOf(otherTable);
+    EXPECT_EQ(BC_E_NOT_FOUND, reload(session_, &foreign, &changed));
+    BCOBJECTID block = IdentityOf(blocks_);
+    EXPECT_EQ(BC_E_ARG, reload(session_, &block, &changed));
+    BCSYMBOL* sym = nullptr;
+    blkcomp_OperandRecord pump{1, static_cast<uint8_t>(3 | (1 << 5)), 1, 1, 0, 0, 4, 0};
+    ASSERT_EQ(BC_OK, blkcomp_AddressToSymbol(session_, 0, &pump, &sym));
+    EXPECT_STREQ("", sym->symbol);
+    blkcomp_ReleaseSymbol(sym);
+
+    // A deleted table: its identity (or none) empties the cache.
+    ASSERT_EQ(AUT_OK, AUTDeleteObject(table));
+    ASSERT_EQ(BC_OK, reload(session_, &id, &changed));
+    EXPECT_EQ(1, changed);
+    EXPECT_EQ(BC_OK, reload(session_, nullptr, &changed));
+    EXPECT_EQ(0, changed);
+    EXPECT_EQ(BC_E_HANDLE, reload(nullptr, nullptr, &changed));
+    ASSERT_EQ(AUT_OK, AUTDeleteObject(other));
+  }
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ TEST(Operand, KindsAndNumbers) {
       {"'ABC'", 9, 10, 0, 19, 0, 0, 0, "'ABC'"},
       {"12", 9, 10, 0, 5, 0, 0, 0, "12"},
       {"TRUE", 9, 10, 0, 1, 0, 0, 0, "TRUE"},
+      {"PEW 256", 9, 16, 3, 4, 256, 0, 0, "PEW 256"},
+      {"PAD 8", 9, 17, 4, 6, 8, 0, 0, "PAD 8"},
+      {"DI 20", 9, 6, 5, 0, 20, 0, 0, "DI 20"},
+      {"D#1990-03-01", 9, 10, 0, 9, 0, 0, 0, "D#1990-03-01"},
+      {"TOD#0:0:1", 9, 10, 0, 10, 0, 0, 0, "TOD#00:00:01.000"},
+      {"T [MW 10]", 9, 8, 3, 29, 0, 0, 0, "T [MW 10]"},
+      {"Z [#IDX]", 9, 9, 3, 28, 0, 0, 0, "Z [IDX]"},
   };
   for (const auto& c : cases) {
     Parsed p = ParseText(c.text);
@@ -84,6 +91,8 @@ TEST(Operand, KindsAndNumbers) {
   }
   EXPECT_EQ(ParseText("'ABC'").record.string_length, 3);
   EXPECT_EQ(ParseText("L#-5").record.value, static_cast<uint32_t>(-5));
+  EXPECT_EQ(ParseText("D#1990-03-01").record.value, 59u);
+  EXPECT_EQ(ParseText("TOD#23:59:59.999").record.value, 86399999u);
   // International letters for inputs, outputs and counters.
   EXPECT_EQ(ParseText("Q 4.0", InternationalContext()).absolute, "Q 4.0");
   EXPECT_EQ(ParseText("C 7", InternationalContext()).record.type_code, 28);

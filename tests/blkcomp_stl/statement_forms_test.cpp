@@ -45,7 +45,7 @@ const Form kForms[] = {
     {"L W#16#3A", nullptr}, {"TAR1 S_PTR2", nullptr}, {"L RETURN2", nullptr},
     // step actions
     {"U TqS[1].S1", "A TqS[1].S1"}, {"UN TqS[1].LA", "AN TqS[1].LA"}, {"= A 4.0", "= Q 4.0"},
-    {"R M 10.1", nullptr}, {"S E 0.7", "S I 0.7"}, {"L S5T#2s", nullptr}, {"SV T 5", "SE T 5"},
+    {"R M 10.1", nullptr}, {"S E 0.7", "S I 0.7"}, {"L Y4T#2s", nullptr}, {"SV T 5", "SE T 5"},
     {"SS T 6", nullptr}, {"SA T 7", "SF T 7"}, {"R T 5", nullptr}, {"L C#10", nullptr}, {"S Z 3", "S C 3"},
     {"ZV Z 3", "CU C 3"}, {"ZR Z 3", "CD C 3"}, {"R Z 3", "R C 3"}, {"L TqS[2].T", nullptr}, {"<D", nullptr},
     {">D", nullptr}, {"L MW 10", nullptr}, {"LC Z 4", "LC C 4"}, {"T MW 12", nullptr}, {"NOP 1", nullptr},
@@ -71,6 +71,16 @@ const Form kForms[] = {
     {"L DIB [MD 10]", nullptr}, {"L 1.5", nullptr}, {"L 'A'", nullptr}, {"L P#4.0", nullptr}, {"L 2#101", nullptr},
     {"L -3", nullptr}, {"L 100000", nullptr}, {"L L#-7", nullptr}, {"L T#1h2m3s4ms", nullptr},
     {"L W#16#FFFF", nullptr}, {"L B#16#FF", nullptr}, {"UW W#16#F0", "AW W#16#F0"}, {"L -2.5e-07", nullptr},
+    // periphery, dates and times of day, timers and counters numbered by a word
+    {"L PEB 256", "L PIB 256"}, {"L PEW 258", "L PIW 258"}, {"L PED 260", "L PID 260"},
+    {"T PAB 256", "T PQB 256"}, {"T PAW 258", "T PQW 258"}, {"T PAD 260", "T PQD 260"},
+    {"L D#1990-03-01", nullptr}, {"L D#2168-12-31", nullptr}, {"L TOD#23:59:59.999", nullptr},
+    {"L TOD#00:00:00.000", nullptr}, {"SV T [MW 10]", "SE T [MW 10]"}, {"U T [LW 2]", "A T [LW 2]"},
+    {"L T [DIW 4]", nullptr}, {"R T [T_NO]", nullptr}, {"ZV Z [DBW 6]", "CU C [DBW 6]"},
+    {"LC Z [MW 8]", "LC C [MW 8]"}, {"L Z [C_NO]", "L C [C_NO]"},
+    // bracketed block call: the instance opened, the call, closed
+    {"BLD 1", nullptr}, {"AUF DI 20", "OPN DI 20"}, {"CALL FB 10", nullptr}, {"AUF DB 3", "OPN DB 3"},
+    {"BLD 2", nullptr},
 };
 
 const char* International(const Form& f) { return f.international ? f.international : f.german; }
@@ -133,7 +143,12 @@ TEST(StatementForms, CompilerSpellingsNormalise) {
       {"uc fc72", "UC FC 72"},                 {"l dw#16#7fffffff", "L DW#16#7FFFFFFF"},
       {"<=d", "<=D"},                          {"tar2 C_AR2", "TAR2 C_AR2"},
       {"U #IN_VALUE", "U #IN_VALUE"},          {"l T#1500ms", "L T#1s500ms"},
-      {"L S5TIME#2S", "L S5T#2s"},             {"SPA  SRET", "SPA SRET"},
+      {"L Y4TIME#2S", "L Y4T#2s"},             {"SPA  SRET", "SPA SRET"},
+      {"l d#1990-3-1", "L D#1990-03-01"},      {"L DATE#1990-01-01", "L D#1990-01-01"},
+      {"L tod#1:2:3.4", "L TOD#01:02:03.400"}, {"L TIME_OF_DAY#12:00:00", "L TOD#12:00:00.000"},
+      {"l pew256", "L PEW 256"},               {"sv t[mw10]", "SV T [MW 10]"},
+      {"auf di20", "AUF DI 20"},               {"l y4t#2s", "L Y4T#2s"},               {"r t[#T_NO]", "R T [T_NO]"},
+      {"L T [#MW10]", "L T [#MW10]"},
   };
   for (const auto& c : cases) {
     List list;
@@ -172,6 +187,20 @@ TEST(StatementForms, RejectedStatementsGiveTheirCodes) {
       {"ZV T 1", BLKCOMP_E_SYNTAX},
       {"L T#5x", BLKCOMP_E_SYNTAX},
       {"U \"Nowhere\"", BLKCOMP_E_NOT_FOUND},  // no symbol of that name
+      {"U PEB 1", BLKCOMP_E_SYNTAX},         // periphery is read by bytes, words, double words
+      {"U PEW 1.0", BLKCOMP_E_SYNTAX},
+      {"L DIB [PED 4]", BLKCOMP_E_SYNTAX},   // no pointer from the periphery
+      {"L D#1999-02-29", BLKCOMP_E_SYNTAX},  // no such day
+      {"L D#2169-01-01", BLKCOMP_E_SYNTAX},
+      {"L TOD#24:00:00", BLKCOMP_E_SYNTAX},
+      {"L TOD#12:00", BLKCOMP_E_SYNTAX},
+      {"SV T [MD 10]", BLKCOMP_E_SYNTAX},    // timers are numbered by a word, names need no look-alikes
+      {"SV T [PEW 2]", BLKCOMP_E_SYNTAX},
+      {"T T [MW 10]", BLKCOMP_E_SYNTAX},     // a timer is no transfer target
+      {"ZV T [MW 10]", BLKCOMP_E_SYNTAX},
+      {"AUF FB 3", BLKCOMP_E_SYNTAX},        // only data blocks are opened
+      {"AUF", BLKCOMP_E_SYNTAX},
+      {"BLD 300", BLKCOMP_E_SYNTAX},
   };
   for (const auto& c : cases) {
     blkcomp_StatementRecord record;

@@ -25,6 +25,7 @@ std::vector<OpInfo> BuildTable() {
       {kOpSA, "SA", "SF", C::Timer, 0},    {kOpSS, "SS", "SS", C::Timer, 0},
       {45, "FR", "FR", C::Counted, 0},     {kOpZR, "ZR", "CD", C::Counter, 0},
       {kOpZV, "ZV", "CU", C::Counter, 0},  {kOpCall, "CALL", "CALL", C::Call, 0},
+      {kOpOpenDb, "AUF", "OPN", C::DataBlock, 0}, {kOpBracket, "BLD", "BLD", C::IntReq, 0},
       {kOpUC, "UC", "UC", C::BlockOnly, 0}, {kOpCC, "CC", "CC", C::BlockOnly, 0},
       {kOpSPA, "SPA", "JU", C::Jump, 0},   {kOpSPB, "SPB", "JC", C::Jump, 0},
       {114, "SPBB", "JCB", C::Jump, 0},    {115, "SPZ", "JZ", C::Jump, 0},
@@ -117,7 +118,13 @@ const OpInfo* FindMnemonic(std::string_view upper, Mnemonics m) {
   return nullptr;
 }
 
+bool Counted(const Operand& o) {
+  return (o.kind == OperandKind::TimerCounter || o.kind == OperandKind::Memory) &&
+         (o.area == kAreaTimer || o.area == kAreaCounter);
+}
+
 bool BitOperand(const Operand& o) {
+  if (Counted(o)) return true;
   switch (o.kind) {
     case OperandKind::Address:
     case OperandKind::Register:
@@ -129,6 +136,7 @@ bool BitOperand(const Operand& o) {
 }
 
 bool ValueOperand(const Operand& o, bool constants) {
+  if (Counted(o)) return constants;  // loaded, never stored
   switch (o.kind) {
     case OperandKind::Address:
     case OperandKind::Register:
@@ -151,11 +159,11 @@ bool OperandFits(const OpInfo& info, const Operand& o) {
     case C::BitOpt: return BitOperand(o);
     case C::Value: return ValueOperand(o, true);
     case C::Store: return ValueOperand(o, false);
-    case C::Counted: return o.kind == OperandKind::TimerCounter || o.kind == OperandKind::Named;
-    case C::Timer:
-      return (o.kind == OperandKind::TimerCounter && o.area == kAreaTimer) || o.kind == OperandKind::Named;
-    case C::Counter:
-      return (o.kind == OperandKind::TimerCounter && o.area == kAreaCounter) || o.kind == OperandKind::Named;
+    case C::Counted: return Counted(o) || o.kind == OperandKind::Named;
+    case C::Timer: return (Counted(o) && o.area == kAreaTimer) || o.kind == OperandKind::Named;
+    case C::Counter: return (Counted(o) && o.area == kAreaCounter) || o.kind == OperandKind::Named;
+    case C::DataBlock:
+      return o.kind == OperandKind::Block && (o.area == kAreaData || o.area == kAreaInstance);
     case C::BlockOnly: return o.kind == OperandKind::Block && (o.area == kAreaFc || o.area == kAreaFb);
     case C::Pointer:
       return (o.kind == OperandKind::Constant && o.form == ConstForm::Pointer) ||

@@ -47,7 +47,8 @@ typedef struct blkcomp_OperandRecord {
                              // for blocks); high 3 bits: size class
   uint8_t bit;               // bit number
   uint8_t type_code;         // 1 BOOL, 2 BYTE, 3 CHAR, 4 WORD, 5 INT, 6 DWORD, 7 DINT, 8 REAL,
-                             // 11 TIME, 12 S5TIME, 19 STRING, 28 COUNTER, 29 TIMER, 23/24/32/33 blocks
+                             // 9 DATE, 10 TIME_OF_DAY, 11 TIME, 12 Y4TIME, 19 STRING, 28 COUNTER, 29 TIMER,
+                             // 23/24/32/33 blocks (and multiple instances of FB/SFB)
   uint16_t db_number;        // data block of a fully qualified address
   uint16_t string_length;    // STRING constants
   uint32_t address;          // byte address, timer/counter/block number
@@ -66,7 +67,11 @@ int blkcomp_ContextMnemonics(void* context);
 
 // Assembles one statement "[LABL:] mnemonic [operand[,operand]]" into the
 // record; the operand handles in it belong to the caller. Statement kind:
-// 1 no operand, 2 with operand, 3 jump, 6 block call.
+// 1 no operand, 2 with operand, 3 jump, 6 block call. With a declaration
+// list (HBCDECL) the names of the block's interface are placed at their
+// items (area DI or L, size, byte.bit), which the machine code keeps.
+// Operations 142 (BLD n) enclose a bracketed call, in which 80 (AUF/OPN
+// DB n or DI n) opens the instance.
 uint32_t blkcomp_AssembleStatement(void* context, const char* text, void* container, void* declarations,
                                    void* session, uint32_t* statement_kind, blkcomp_StatementRecord* record,
                                    void* work);
@@ -77,6 +82,8 @@ uint32_t blkcomp_DisassembleStatement(void* context, const blkcomp_StatementReco
 // operations kind is the comparator, otherwise it is not used.
 uint32_t blkcomp_GetMnemonic(void* context, uint32_t code, uint32_t kind, char* text, uint32_t capacity);
 
+// block (a project object, may be null): the block the network belongs to;
+// CodeGetNetwork checks interface names against its stored interface.
 uint32_t blkcomp_CodeCreate(blkcomp_CodeList** list, void* block);
 // Appends a copy of the record; *position gets the new statement's index.
 uint32_t blkcomp_CodeAppend(blkcomp_CodeList* list, const blkcomp_StatementRecord* record, uint16_t* position);
@@ -89,6 +96,12 @@ uint32_t blkcomp_CodeFree(blkcomp_CodeList** list);
 uint32_t blkcomp_CodeGetStatement(blkcomp_CodeList* list, uint32_t index, blkcomp_StatementRecord* record);
 uint32_t blkcomp_CodeGetInfo(blkcomp_CodeList* list, blkcomp_CodeInfo* info);
 // Checks statements first..last (0, 0: all); 0xFFDE0015 for an empty list.
+// Interface names are brought up to date with the block's interface; the
+// network stays usable with the warnings BLKCOMP_W_TYPE_UNRESOLVED (0x3A,
+// a name the interface no longer has), BLKCOMP_W_ADDRESS_MOVED (0xA9, an
+// item moved and its operands follow) and BLKCOMP_W_NO_INTERFACE (0x22,
+// names but no block interface to check them against), the first that
+// applies in this order.
 uint32_t blkcomp_CodeGetNetwork(blkcomp_CodeList* list, uint32_t first, uint32_t last, void* context);
 // Copies statements first..last of source in front of statement `before` of
 // target (before = statement count appends). Copies into the same list lose
@@ -109,7 +122,9 @@ uint32_t blkcomp_CodeFromMachineCode(const void* buffer, uint32_t length, uint32
                                      blkcomp_CodeList** list);
 
 // kind: 8 "#name", 9 absolute address, constant or block, 10 symbol of the
-// program's symbol table, 12 name of the block's interface.
+// program's symbol table, 12 name of the block's interface. With a
+// declaration list a name is placed as AssembleStatement places it; its
+// record then has the item's area, size, address and type code.
 uint32_t blkcomp_ParseOperand(void* context, const char* text, void* container, void* declarations, void* session,
                               blkcomp_OperandRecord* record, uint8_t* kind, blkcomp_Operand** operand, void* work);
 // Each text buffer holds BLKCOMP_TEXT_SIZE bytes; any may be null.

@@ -18,4 +18,8 @@
 #define BLKCOMP_E_BAD_CODE       BLKCOMP_RESULT(0x2E)  // damaged or truncated machine code
 #define BLKCOMP_E_LABEL          BLKCOMP_RESULT(0x31)  // label defined twice in one code list
 #define BLKCOMP_E_NO_ITEM        BLKCOMP_RESULT(0x55)  // no item at that address
+// Warnings of CodeGetNetwork: the network is usable.
+#define BLKCOMP_W_NO_INTERFACE   BLKCOMP_RESULT(0x22)  // interface names not checked: no block interface
+#define BLKCOMP_W_TYPE_UNRESOLVED BLKCOMP_RESULT(0x3A) // an interface name the block no longer has
+#define BLKCOMP_W_ADDRESS_MOVED  BLKCOMP_RESULT(0xA9)  // an interface item moved; the operand follows it
 #define BLKCOMP_E_NO_SYMBOL      BLKCOMP_RESULT(0xAC)  // operand has no symbolic name

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "host/blkcomp/stl/blkcomp_code.h"
+#include "host/blkcomp/stl/interface_resolver.h"
 #include "host/blkcomp/stl/stl.h"
 #include "host/blkcomp/stl/vk2.h"
 
@@ -52,6 +53,22 @@ Registry<Operand>& Operands() {
 Registry<CodeList>& Lists() {
   static Registry<CodeList> r;
   return r;
+}
+
+// The block object each list was made for (null when none).
+std::mutex g_blocks_mutex;
+std::map<const CodeList*, const void*> g_blocks;
+
+void SetBlock(const CodeList* list, const void* block) {
+  std::lock_guard lock(g_blocks_mutex);
+  if (block) g_blocks[list] = block;
+  else g_blocks.erase(list);
+}
+
+const void* BlockOf(const CodeList* list) {
+  std::lock_guard lock(g_blocks_mutex);
+  auto it = g_blocks.find(list);
+  return it == g_blocks.end() ? nullptr : it->second;
 }
 
 Mnemonics ContextSet(void* context) {
@@ -177,14 +194,15 @@ bool ValidIndex(const CodeList& l, uint32_t i) { return i >= 1 && i < l.statemen
 
 extern "C" {
 
-uint32_t blkcomp_AssembleStatement(void* context, const char* text, void*, void*, void*, uint32_t* statement_kind,
-                                   blkcomp_StatementRecord* record, void*) {
+uint32_t blkcomp_AssembleStatement(void* context, const char* text, void*, void* declarations, void*,
+                                   uint32_t* statement_kind, blkcomp_StatementRecord* record, void*) {
   if (text == nullptr || record == nullptr) return BLKCOMP_E_BAD_ARGUMENT;
   return Guard([&] {
     std::memset(record, 0, sizeof *record);
     Statement st;
     uint32_t r = tk::blkcomp::AssembleText(text, ContextSet(context), st);
     if (r != 0) return r;
+    tk::blkcomp::ResolveNames(st, declarations, nullptr);
     FillRecord(st, *record, true);
     if (statement_kind) {
       *statement_kind = st.op == tk::blkcomp::kOpCall ? 6 : !st.target.empty() ? 3 : st.operands.empty() ? 1 : 2;
@@ -219,10 +237,12 @@ uint32_t blkcomp_GetMnemonic(void* context, uint32_t code, uint32_t kind, char* 
   });
 }
 
-uint32_t blkcomp_CodeCreate(blkcomp_CodeList** list, void*) {
+uint32_t blkcomp_CodeCreate(blkcomp_CodeList** list, void* block) {
   if (list == nullptr) return BLKCOMP_E_BAD_ARGUMENT;
   return Guard([&] {
-    *list = reinterpret_cast<blkcomp_CodeList*>(Lists().Add(std::make_unique<CodeList>()));
+    CodeList* created = Lists().Add(std::make_unique<CodeList>());
+    SetBlock(created, block);
+    *list = reinterpret_cast<blkcomp_CodeList*>(created);
     return BLKCOMP_OK;
   });
 }
@@ -281,6 +301,7 @@ uint32_t blkcomp_CodeGenerate(blkcomp_CodeList* handle, uint32_t capacity, void*
 uint32_t blkcomp_CodeFree(blkcomp_CodeList** handle) {
   if (handle == nullptr || *handle == nullptr) return BLKCOMP_E_NOTHING_TO_FREE;
   bool removed = Lists().Remove(*handle);
+  if (removed) SetBlock(reinterpret_cast<const CodeList*>(*handle), nullptr);
   *handle = nullptr;
   return removed ? BLKCOMP_OK : BLKCOMP_E_BAD_ARGUMENT;
 }
@@ -316,7 +337,7 @@ uint32_t blkcomp_CodeGetNetwork(blkcomp_CodeList* handle, uint32_t first, uint32
   if (first > last || !ValidIndex(*list, first) || !ValidIndex(*list, last)) return BLKCOMP_E_NOT_FOUND;
   for (uint32_t i = first; i <= last; ++i)
     if (!tk::blkcomp::CheckStatement(list->statements[i])) return BLKCOMP_E_SYNTAX;
-  return BLKCOMP_OK;
+  return Guard([&] { return tk::blkcomp::CheckNames(*list, first, last, BlockOf(list)); });
 }
 
 uint32_t blkcomp_CodeCopyRange(blkcomp_CodeList* target, blkcomp_CodeList* source, uint32_t first, uint32_t last,
@@ -411,7 +432,7 @@ uint32_t blkcomp_DecodeParameter(void*, const blkcomp_Operand* operand, blkcomp_
   return BLKCOMP_OK;
 }
 
-uint32_t blkcomp_CodeFromMachineCode(const void* buffer, uint32_t length, uint32_t, void*, void*,
+uint32_t blkcomp_CodeFromMachineCode(const void* buffer, uint32_t length, uint32_t, void*, void* block,
                                      blkcomp_CodeList** list) {
   if (list == nullptr) return BLKCOMP_E_BAD_ARGUMENT;
   *list = nullptr;
@@ -420,13 +441,15 @@ uint32_t blkcomp_CodeFromMachineCode(const void* buffer, uint32_t length, uint32
     auto decoded = std::make_unique<CodeList>();
     uint32_t r = tk::blkcomp::vk2::Decode(static_cast<const uint8_t*>(buffer), length, *decoded);
     if (r != 0) return r;
-    *list = reinterpret_cast<blkcomp_CodeList*>(Lists().Add(std::move(decoded)));
+    CodeList* added = Lists().Add(std::move(decoded));
+    SetBlock(added, block);
+    *list = reinterpret_cast<blkcomp_CodeList*>(added);
     return BLKCOMP_OK;
   });
 }
 
-uint32_t blkcomp_ParseOperand(void* context, const char* text, void*, void*, void*, blkcomp_OperandRecord* record,
-                              uint8_t* kind, blkcomp_Operand** operand, void*) {
+uint32_t blkcomp_ParseOperand(void* context, const char* text, void*, void* declarations, void*,
+                              blkcomp_OperandRecord* record, uint8_t* kind, blkcomp_Operand** operand, void*) {
   if (operand) *operand = nullptr;
   if (text == nullptr) return BLKCOMP_E_BAD_ARGUMENT;
   return Guard([&] {
@@ -435,6 +458,7 @@ uint32_t blkcomp_ParseOperand(void* context, const char* text, void*, void*, voi
     uint32_t r = tk::blkcomp::ParseOperandText(text, ContextSet(context), op, &cls);
     if (r == BLKCOMP_E_SYNTAX) r = BLKCOMP_E_NOT_FOUND;  // callers test "not found"
     if (r != 0) return r;
+    if (declarations) tk::blkcomp::ResolveOperand(op, declarations, nullptr, nullptr);
     if (record) FillOperandRecord(op, *record);
     if (kind) *kind = cls;
     if (operand) *operand = NewHandle(op);

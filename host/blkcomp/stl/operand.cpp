@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "host/blkcomp/stl/blkcomp_results.h"
+#include "host/blkcomp/stl/datetime.h"
+#include "host/blkcomp/stl/interface_resolver.h"
 #include "host/blkcomp/stl/stl.h"
 #include "host/blkcomp/stl/symbol_resolver.h"
 
@@ -18,6 +20,7 @@ namespace {
 
 std::mutex g_resolver_mutex;
 SymbolResolver* g_resolver = nullptr;
+InterfaceResolver* g_interface_resolver = nullptr;
 
 std::string Upper(std::string_view s) {
   std::string r(s);
@@ -219,13 +222,23 @@ bool ParseConstant(std::string_view raw, Operand& out) {
     }
     return take(ConstForm::Binary, v);
   }
+  if (StartsWith(s, "D#") || StartsWith(s, "DATE#")) {
+    std::string_view t = std::string_view(s).substr(s.find('#') + 1);
+    int y = 0, mo = 0, d = 0;
+    return ParseDate(&t, &y, &mo, &d) && t.empty() && take(ConstForm::Date, DaysSince1990(y, mo, d));
+  }
+  if (StartsWith(s, "TOD#") || StartsWith(s, "TIME_OF_DAY#")) {
+    std::string_view t = std::string_view(s).substr(s.find('#') + 1);
+    uint32_t ms = 0;
+    return ParseTimeOfDay(&t, &ms) && t.empty() && take(ConstForm::Tod, ms);
+  }
   if (StartsWith(s, "C#")) {
     uint64_t u = 0;
     return ParseUnsigned(s.substr(2), 999, u) && take(ConstForm::Counter, static_cast<int64_t>(u));
   }
-  if (StartsWith(s, "S5T#") || StartsWith(s, "S5TIME#")) {
+  if (StartsWith(s, "Y4T#") || StartsWith(s, "Y4TIME#")) {
     size_t p = s.find('#') + 1;
-    return ParseDuration(std::string_view(s).substr(p), 9990000, v) && v >= 0 && take(ConstForm::S5Time, v);
+    return ParseDuration(std::string_view(s).substr(p), 9990000, v) && v >= 0 && take(ConstForm::Y4Time, v);
   }
   if (StartsWith(s, "T#") || StartsWith(s, "TIME#")) {
     size_t p = s.find('#') + 1;
@@ -262,6 +275,9 @@ struct AreaPrefix {
 
 // Longest prefixes first.
 const AreaPrefix kAreaPrefixes[] = {
+    {"PEB", "PIB", kAreaPeriphIn, kSizeByte},  {"PEW", "PIW", kAreaPeriphIn, kSizeWord},
+    {"PED", "PID", kAreaPeriphIn, kSizeDword}, {"PAB", "PQB", kAreaPeriphOut, kSizeByte},
+    {"PAW", "PQW", kAreaPeriphOut, kSizeWord}, {"PAD", "PQD", kAreaPeriphOut, kSizeDword},
     {"DBX", "DBX", kAreaData, kSizeBit},      {"DBB", "DBB", kAreaData, kSizeByte},
     {"DBW", "DBW", kAreaData, kSizeWord},     {"DBD", "DBD", kAreaData, kSizeDword},
     {"DIX", "DIX", kAreaInstance, kSizeBit},  {"DIB", "DIB", kAreaInstance, kSizeByte},
@@ -284,6 +300,8 @@ const AreaPrefix* FindPrefix(uint8_t area, uint8_t size) {
   return nullptr;
 }
 
+bool LooksLikeAddress(std::string_view s, Mnemonics m);
+
 // "AR1,P#1.6" inside brackets, or a double-word address / interface name.
 bool ParseIndirect(std::string_view inner, std::string_view inner_orig, Mnemonics m, Operand& out) {
   for (uint8_t reg : {1, 2}) {
@@ -296,7 +314,7 @@ bool ParseIndirect(std::string_view inner, std::string_view inner_orig, Mnemonic
     }
   }
   for (const auto& p : kAreaPrefixes) {
-    if (p.size != kSizeDword) continue;
+    if (p.size != kSizeDword || p.area == kAreaPeriphIn || p.area == kAreaPeriphOut) continue;
     std::string_view pre = PrefixText(p, m);
     uint64_t a = 0;
     if (StartsWith(inner, pre) && ParseUnsigned(inner.substr(pre.size()), 65535, a)) {
@@ -306,8 +324,9 @@ bool ParseIndirect(std::string_view inner, std::string_view inner_orig, Mnemonic
       return true;
     }
   }
-  if (!inner_orig.empty() && inner_orig.front() == '#') inner_orig.remove_prefix(1);
-  if (IsPath(inner_orig)) {
+  bool marked = !inner_orig.empty() && inner_orig.front() == '#';
+  if (marked) inner_orig.remove_prefix(1);
+  if (IsPath(inner_orig) && (marked || !LooksLikeAddress(inner, m))) {
     out.kind = OperandKind::Memory;
     out.name = std::string(inner_orig);
     return true;
@@ -354,17 +373,54 @@ bool ParseAddress(std::string_view s, std::string_view orig, Mnemonics m, Operan
   return false;
 }
 
-bool ParseBlockOrTimer(std::string_view s, Mnemonics m, Operand& out) {
+// The word inside "T [...]": a word address or an interface name.
+bool ParseCounterIndex(std::string_view inner, std::string_view inner_orig, Mnemonics m, Operand& out) {
+  for (const auto& p : kAreaPrefixes) {
+    if (p.size != kSizeWord || p.area == kAreaPeriphIn || p.area == kAreaPeriphOut) continue;
+    std::string_view pre = PrefixText(p, m);
+    uint64_t a = 0;
+    if (StartsWith(inner, pre) && ParseUnsigned(inner.substr(pre.size()), 65535, a)) {
+      out.kind = OperandKind::Memory;
+      out.inner_area = p.area;
+      out.inner_address = static_cast<uint32_t>(a);
+      return true;
+    }
+  }
+  // A name that reads as an address is written with '#'.
+  bool marked = !inner_orig.empty() && inner_orig.front() == '#';
+  if (marked) inner_orig.remove_prefix(1);
+  if (IsPath(inner_orig) && (marked || !LooksLikeAddress(inner, m))) {
+    out.kind = OperandKind::Memory;
+    out.name = std::string(inner_orig);
+    return true;
+  }
+  return false;
+}
+
+bool ParseBlockOrTimer(std::string_view s, std::string_view orig, Mnemonics m, Operand& out) {
   out = Operand{};
   const struct { const char* text; OperandKind kind; uint8_t area; } forms[] = {
       {"SFC", OperandKind::Block, kAreaSfc}, {"SFB", OperandKind::Block, kAreaSfb},
       {"SDB", OperandKind::Block, kAreaSystemData}, {"FC", OperandKind::Block, kAreaFc},
       {"FB", OperandKind::Block, kAreaFb}, {"DB", OperandKind::Block, kAreaData},
+      {"DI", OperandKind::Block, kAreaInstance},
       {"T", OperandKind::TimerCounter, kAreaTimer},
       {m == Mnemonics::German ? "Z" : "C", OperandKind::TimerCounter, kAreaCounter},
   };
   for (const auto& f : forms) {
     if (!StartsWith(s, f.text)) continue;
+    std::string_view rest = s.substr(std::strlen(f.text));
+    if (f.kind == OperandKind::TimerCounter && !rest.empty() && rest.front() == '[') {
+      // Timer or counter numbered by a word: T [MW 10], Z [#index].
+      if (rest.back() != ']') return false;
+      size_t ob = orig.find('[');
+      size_t cb = orig.rfind(']');
+      std::string inner_orig = Compact(orig.substr(ob + 1, cb - ob - 1));
+      if (!ParseCounterIndex(rest.substr(1, rest.size() - 2), inner_orig, m, out)) return false;
+      out.area = f.area;
+      out.size = kSizeWord;
+      return true;
+    }
     uint64_t n = 0;
     if (!ParseUnsigned(s.substr(std::strlen(f.text)), 65535, n)) continue;
     out.kind = f.kind;
@@ -384,7 +440,7 @@ bool LooksLikeAddress(std::string_view s, Mnemonics m) {
   };
   for (const auto& p : kAreaPrefixes)
     if (shaped(PrefixText(p, m))) return true;
-  for (const char* pre : {"SFC", "SFB", "SDB", "FC", "FB", "DB", "T", m == Mnemonics::German ? "Z" : "C"})
+  for (const char* pre : {"SFC", "SFB", "SDB", "FC", "FB", "DB", "DI", "T", m == Mnemonics::German ? "Z" : "C"})
     if (shaped(pre)) return true;
   return false;
 }
@@ -401,11 +457,25 @@ SymbolResolver* GetSymbolResolver() {
   return g_resolver;
 }
 
+void SetInterfaceResolver(InterfaceResolver* resolver) {
+  std::lock_guard lock(g_resolver_mutex);
+  g_interface_resolver = resolver;
+}
+
+InterfaceResolver* GetInterfaceResolver() {
+  std::lock_guard lock(g_resolver_mutex);
+  return g_interface_resolver;
+}
+
 uint8_t Operand::TypeCode() const {
   switch (kind) {
+    case OperandKind::Named: return item_type;
+    case OperandKind::Memory:
+      if (area == kAreaTimer) return 29;
+      if (area == kAreaCounter) return 28;
+      [[fallthrough]];
     case OperandKind::Address:
     case OperandKind::Register:
-    case OperandKind::Memory:
       switch (size) {
         case kSizeBit: return 1;
         case kSizeByte: return 2;
@@ -436,8 +506,10 @@ uint8_t Operand::TypeCode() const {
         case ConstForm::Long: return 7;
         case ConstForm::Real: return 8;
         case ConstForm::Time: return 11;
-        case ConstForm::S5Time: return 12;
+        case ConstForm::Y4Time: return 12;
         case ConstForm::String: return 19;
+        case ConstForm::Date: return 9;
+        case ConstForm::Tod: return 10;
       }
       return 0;
     default: return 0;
@@ -476,7 +548,7 @@ uint32_t ParseOperandText(std::string_view text, Mnemonics m, Operand& out, uint
   std::string compact = Compact(t);
   std::string upper = Upper(compact);
   if (ParseConstant(t, out)) {
-  } else if (ParseBlockOrTimer(upper, m, out)) {
+  } else if (ParseBlockOrTimer(upper, t, m, out)) {
   } else if (ParseAddress(upper, t, m, out)) {
   } else if (LooksLikeAddress(upper, m) || compact.size() != t.size()) {
     // An address out of range, or a text with blanks, is no name.
@@ -511,19 +583,22 @@ std::string OperandText(const Operand& op, Mnemonics m) {
     }
     case OperandKind::Register:
     case OperandKind::Memory: {
-      const AreaPrefix* p = FindPrefix(op.area, op.size);
-      if (!p) return "???";
-      std::string r = std::string(PrefixText(*p, m)) + " [";
+      bool counted = op.kind == OperandKind::Memory && (op.area == kAreaTimer || op.area == kAreaCounter);
+      const AreaPrefix* p = counted ? nullptr : FindPrefix(op.area, op.size);
+      if (!p && !counted) return "???";
+      std::string r = counted ? std::string(op.area == kAreaTimer ? "T" : (m == Mnemonics::German ? "Z" : "C")) + " ["
+                              : std::string(PrefixText(*p, m)) + " [";
       if (op.kind == OperandKind::Register) {
         std::snprintf(buf, sizeof buf, "AR%u,P#%u.%u", op.reg, op.address, op.bit);
         r += buf;
       } else if (!op.name.empty()) {
         // A name that reads as an address in this set is marked as a name.
         Operand probe;
-        if (ParseOperandText("DID [" + op.name + "]", m, probe) != 0 || probe.name != op.name) r += "#";
+        if (ParseOperandText((counted ? "T [" : "DID [") + op.name + "]", m, probe) != 0 || probe.name != op.name)
+          r += "#";
         r += op.name;
       } else {
-        const AreaPrefix* q = FindPrefix(op.inner_area, kSizeDword);
+        const AreaPrefix* q = FindPrefix(op.inner_area, counted ? kSizeWord : kSizeDword);
         r += std::string(q ? PrefixText(*q, m) : "??") + " " + std::to_string(op.inner_address);
       }
       return r + "]";
@@ -540,6 +615,7 @@ std::string OperandText(const Operand& op, Mnemonics m) {
         case kAreaSfb: k = "SFB"; break;
         case kAreaData: k = "DB"; break;
         case kAreaSystemData: k = "SDB"; break;
+        case kAreaInstance: k = "DI"; break;
         default: break;
       }
       return std::string(k) + " " + std::to_string(op.address);
@@ -573,7 +649,7 @@ std::string OperandText(const Operand& op, Mnemonics m) {
         }
         case ConstForm::Counter: return "C#" + std::to_string(op.value);
         case ConstForm::Time: return "T#" + DurationText(op.value);
-        case ConstForm::S5Time: return "S5T#" + DurationText(op.value);
+        case ConstForm::Y4Time: return "Y4T#" + DurationText(op.value);
         case ConstForm::Pointer:
           return "P#" + std::to_string(op.value / 8) + "." + std::to_string(op.value % 8);
         case ConstForm::Real: {
@@ -591,6 +667,8 @@ std::string OperandText(const Operand& op, Mnemonics m) {
         case ConstForm::Char: return std::string("'") + static_cast<char>(op.value) + "'";
         case ConstForm::String: return "'" + op.name + "'";
         case ConstForm::Bool: return op.value ? "TRUE" : "FALSE";
+        case ConstForm::Date: return DateText(static_cast<uint32_t>(op.value));
+        case ConstForm::Tod: return TimeOfDayText(static_cast<uint32_t>(op.value));
       }
       return "???";
   }

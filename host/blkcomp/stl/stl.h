@@ -29,6 +29,8 @@ enum Area : uint8_t {
   kAreaFb = 13,
   kAreaSfc = 14,
   kAreaSfb = 15,
+  kAreaPeriphIn = 16,   // periphery inputs PEB/PEW/PED (PIB/PIW/PID)
+  kAreaPeriphOut = 17,  // periphery outputs PAB/PAW/PAD (PQB/PQW/PQD)
 };
 
 // Size classes of an address operand.
@@ -38,11 +40,12 @@ enum class OperandKind : uint8_t {
   None = 0,
   Address = 1,      // area, size, byte.bit, optional DB number ("DB5.DBX 1.0")
   Register = 2,     // area size [AR1,P#byte.bit] / [AR2,P#byte.bit]
-  Memory = 3,       // area size [inner], inner a double-word address or an interface name
+  Memory = 3,       // area size [inner], inner a double-word address or an interface name;
+                    // T [inner], Z [inner] with a word address or a name (area timer/counter)
   TimerCounter = 4, // T n, Z n / C n
   Constant = 5,
   Named = 6,        // interface name with dotted path, optional leading '#'
-  Block = 7,        // FC n, FB n, SFC n, SFB n, DB n, SDB n
+  Block = 7,        // FC n, FB n, SFC n, SFB n, DB n, SDB n, DI n (instance data block)
 };
 
 // Written form of a constant; decides its text and its type code.
@@ -55,12 +58,14 @@ enum class ConstForm : uint8_t {
   Binary = 6,   // 2#0101
   Counter = 7,  // C#999
   Time = 8,     // T#1s500ms
-  S5Time = 9,   // S5T#2s
+  Y4Time = 9,   // Y4T#2s
   Pointer = 10, // P#byte.bit
   Real = 11,    // 1.500000e+00 (value holds the IEEE bits of a double)
   Char = 12,    // 'A'
   String = 13,  // 'text' (in name)
   Bool = 14,    // TRUE / FALSE
+  Date = 15,    // D#1990-03-01 (value: days since 1 January 1990)
+  Tod = 16,     // TOD#12:30:00.000 (value: milliseconds since midnight)
 };
 
 struct Operand {
@@ -77,6 +82,10 @@ struct Operand {
   // Memory: the inner double word when it is an address (area, address).
   uint8_t inner_area = kAreaNone;
   uint32_t inner_address = 0;
+  // Named: where the block's interface places the item, when it was
+  // resolved (size != kSizeNone): area kAreaInstance or kAreaLocal, size,
+  // address and bit as for an address; item_type the item's type code.
+  uint8_t item_type = 0;
 
   bool operator==(const Operand&) const = default;
 
@@ -90,7 +99,7 @@ enum OpCode : uint8_t {
   kOpNot = 10, kOpFP = 11, kOpFN = 12, kOpL = 16, kOpT = 17, kOpSV = 39, kOpSI = 40, kOpSE = 41,
   kOpLC = 42, kOpSA = 43, kOpSS = 44, kOpZR = 59, kOpZV = 60, kOpCall = 64, kOpUC = 65, kOpCC = 66,
   kOpCmpI = 103, kOpCmpR = 104, kOpCmpD = 105, kOpSPA = 112, kOpSPB = 113, kOpSPBN = 119,
-  kOpLoop = 128, kOpSPL = 129, kOpSet = 231, kOpClr = 233, kOpClose = 235, kOpSave = 237,
+  kOpOpenDb = 80, kOpLoop = 128, kOpSPL = 129, kOpBracket = 142, kOpSet = 231, kOpClr = 233, kOpClose = 235, kOpSave = 237,
   kOpBEA = 238, kOpNop0 = 239, kOpNop1 = 240,
 };
 
@@ -112,6 +121,7 @@ enum class OperandClass : uint8_t {
   Pointer,   // optional pointer/dword operand (LAR1, TAR1, +AR1)
   IntReq,    // integer constant required (INC, DEC, +)
   IntOpt,    // integer constant or none (shifts)
+  DataBlock, // DB n or DI n
   ConstOpt,  // constant or none (word logic)
 };
 
@@ -178,6 +188,18 @@ std::string Mnemonic(uint8_t code, uint8_t comparator, Mnemonics m);
 
 // Name of the block's interface: identifiers with indexes and dotted paths.
 bool IsPath(std::string_view s);
+
+// Resolves the names of the block's interface in the operands of a
+// statement (operands and call parameters) through the interface resolver;
+// declarations is the caller's declaration list, block the block object
+// (either may be null). Names the interface does not have stay unresolved.
+void ResolveNames(Statement& st, const void* declarations, const void* block);
+// Brings the interface names of statements first..last up to date with the
+// interface of block: 0, BLKCOMP_W_TYPE_UNRESOLVED (a name the interface no
+// longer has), BLKCOMP_W_ADDRESS_MOVED (an item that moved; the operand now
+// holds its new place) or BLKCOMP_W_NO_INTERFACE (names, but no interface
+// to check them against), the first of these that applies.
+uint32_t CheckNames(CodeList& list, size_t first, size_t last, const void* block);
 
 // Resolves the jump targets of the list; duplicate labels fail.
 uint32_t LinkList(CodeList& list);

@@ -91,7 +91,7 @@ bool WriteOperand(Writer& w, const Operand& o) {
   w.U8(o.area);
   w.U8(o.size);
   w.U8(o.reg);
-  w.U16(o.db);
+  w.U16(o.kind == OperandKind::Named ? o.item_type : o.db);
   w.U32(o.address);
   w.U8(o.bit);
   switch (o.kind) {
@@ -117,7 +117,16 @@ bool ValidOperand(const Operand& o) {
     plain.area = kAreaInstance;
     plain.reg = o.reg;
     plain.name = o.name;
-    return o.reg <= 1 && IsPath(o.name) && o == plain;
+    if (o.reg > 1 || !IsPath(o.name)) return false;
+    if (o.item_type == 0) return o == plain;  // not placed
+    // Placed in the instance data or the temporary area.
+    plain.area = o.area;
+    plain.size = o.size;
+    plain.address = o.address;
+    plain.bit = o.bit;
+    plain.item_type = o.item_type;
+    return o == plain && (o.area == kAreaInstance || o.area == kAreaLocal) && o.size <= kSizeDword &&
+           o.address <= 65535 && o.bit <= 7 && (o.size == kSizeBit || o.bit == 0);
   }
   Operand back;
   std::string text = OperandText(o, Mnemonics::German);
@@ -133,7 +142,7 @@ bool ReadOperand(Reader& r, Operand& o) {
     return false;
   switch (o.kind) {
     case OperandKind::Constant:
-      if (!r.U8(form) || form < 1 || form > static_cast<uint8_t>(ConstForm::Bool) || !r.U64(value) ||
+      if (!r.U8(form) || form < 1 || form > static_cast<uint8_t>(ConstForm::Tod) || !r.U64(value) ||
           !r.Text(o.name, 0, 255))
         return false;
       o.form = static_cast<ConstForm>(form);
@@ -144,6 +153,9 @@ bool ReadOperand(Reader& r, Operand& o) {
       break;
     case OperandKind::Named:
       if (!r.Text(o.name, 1, 255)) return false;
+      o.item_type = static_cast<uint8_t>(o.db);
+      if (o.db > 0xFF) return false;
+      o.db = 0;
       break;
     default: break;
   }

@@ -22,14 +22,20 @@
 // Operand: kind (u8: 1 address, 2 [ARn,P#b.b], 3 memory-indirect,
 //          4 timer/counter, 5 constant, 6 interface name, 7 block),
 //          area (u8: 2 E, 3 A, 4 M, 5 DB, 6 DI, 7 L, 8 T, 9 Z, 10 constant,
-//                11 SDB, 12 FC, 13 FB, 14 SFC, 15 SFB),
+//                11 SDB, 12 FC, 13 FB, 14 SFC, 15 SFB, 16 PE, 17 PA),
 //          size (u8: 1 bit, 2 byte, 3 word, 4 double word, 5 block),
 //          register (u8: 1/2 for [AR1]/[AR2]; 1 marks "#name"),
-//          data block (u16), address (u32: byte, timer, counter or block
-//          number), bit (u8), then by kind:
+//          data block (u16; an interface name: the type code of its item, 0
+//          while the name is not placed), address (u32: byte, timer, counter
+//          or block number), bit (u8), then by kind:
 //          constant: form (u8, tk::blkcomp::ConstForm), value (i64), text
 //          memory-indirect: inner area (u8), inner address (u32), text
-//          interface name: text
+//          interface name: text; once placed in the block's interface its
+//          area (6 DI for parameters and statics, 7 L for temporaries),
+//          size, address and bit tell where the item lies, so that the
+//          instruction can run without the interface
+//          timer/counter numbered by a word (T [MW 10]): kind 3 with area
+//          8 or 9, size 3, the word in inner area/address or the text
 //          text = length (u8) and characters.
 //
 // Decoding checks every field: truncated, altered or unknown contents fail
