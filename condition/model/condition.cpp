@@ -7,6 +7,7 @@
 #include "condition/model/include/condition3_members.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/operand.h"
+#include "condition/model/xml_model_reader.h"
 #include "condition/model/xml_vocabulary.h"
 #include "condition/model/module_state.h"
 #include "condition/model/object_type_catalog.h"
@@ -194,14 +195,25 @@ void CCondition::UpdatePowerFlow() {
 }
 
 HRESULT CCondition::ReadXmlWithOptions(const std::string& xml, LONG options, bool /*xmlPaste*/) {
-  if (!xml.empty()) {
-    // Checked before the network is dropped, so a refused text changes
-    // nothing.
-    return NotYet("The condition XML reader");
-  }
   options_.Set(options);
-  DropNetwork();
-  index_.clear();
+  if (xml.empty()) {
+    DropNetwork();
+    index_.clear();
+    return S_OK;
+  }
+  if (language_ != zemKOP) return NotYet("Reading an FBD network from condition XML");
+  // The text is read into a network of its own; the condition's network is
+  // replaced only when the whole text was read, so a refused text changes
+  // nothing.
+  XmlReadResult result;
+  XmlReadProblem problem;
+  const HRESULT hr = ReadKopXml(this, xml, options_, !inUndo_ && !xmlCheckOff_, &result, &problem);
+  if (FAILED(hr)) {
+    if (problem.detail != 0 && !inUndo_) FireReportProblem(zemLangKop, problem.text, problem.detail);
+    return hr;
+  }
+  if (result.comment) name_ = *result.comment;
+  SetNetwork(std::move(result.elements), result.start);
   return S_OK;
 }
 
@@ -250,8 +262,10 @@ HRESULT CCondition::SetXmlString(StringOptionsConstants Options, BSTR bstrXmlStr
   if (IsStructureLocked()) return Error(kStructureLocked, E_FAIL);
   ApplyOptions(Options);
   const HRESULT hr = ReadXmlWithOptions(tk::com::BstrToUtf8(bstrXmlString), Options, false);
+  if (hr == E_NOTIMPL) return hr;  // the error info says what is missing
+  if (FAILED(hr)) return Error("error in condition string", hr);
   FireContentChanged();
-  return hr;
+  return S_OK;
 }
 
 HRESULT CCondition::get_Language(ConditionConstants* pVal) { return GetValue(language_, pVal); }
@@ -311,7 +325,14 @@ void CCondition::Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xm
   options_.XmlCoreOnly = xmlCoreOnly;
   options_.XmlShortForm = xmlShortForm;
   std::string xml;
-  if (SUCCEEDED(WriteXml(&xml))) ReadXmlWithOptions(xml, options_.Get(), false);
+  if (SUCCEEDED(WriteXml(&xml))) {
+    // The condition reads its own text back: silently and unchecked, as a
+    // snapshot.
+    const bool wasInUndo = inUndo_;
+    inUndo_ = true;
+    ReadXmlWithOptions(xml, options_.Get(), false);
+    inUndo_ = wasInUndo;
+  }
   FireContentChanged();
 }
 

@@ -23,7 +23,8 @@ class CElement;
 
 class CCondition final
     : public tk::com::DispatchImpl<
-          CCondition, tk::com::ComObject<ICondition3, ISupportErrorInfo, IConnectionPointContainer>>,
+          CCondition, tk::com::ComObject<ICondition3, ISupportErrorInfo, IConnectionPointContainer,
+                                      IClipboardActions>>,
       public ConditionObserver {
  public:
   CCondition() = default;
@@ -125,6 +126,23 @@ class CCondition final
     return tk::com::FindConnectionPointIn({&events_, &dispEvents_}, riid, pp);
   }
 
+  // ---- IClipboardActions ----
+  HRESULT CanCopy(VARIANT saSelection, VARIANT_BOOL* pbCanCopy) override;
+  HRESULT Copy(VARIANT saSelection, IDataObject** ppDataObject) override;
+  HRESULT CanCut(VARIANT saSelection, VARIANT_BOOL* pbCanCut) override;
+  HRESULT Cut(VARIANT* psaSelection, IDataObject** ppDataObject) override;
+  HRESULT CanPaste(VARIANT saSelection, LONG cfFormat, VARIANT varData, InsertModeConstants eInMode,
+                   VARIANT_BOOL* pbCanPaste) override;
+  HRESULT Paste(VARIANT* psaSelection, LONG cfFormat, VARIANT varData, InsertModeConstants eInMode) override;
+  HRESULT get_AllowedDragEffects(VARIANT saSelection, LONG* pAllowedDragEffects) override;
+  HRESULT get_AllowedDropEffects(LONG* pAllowedDropEffects) override;
+  HRESULT get_DragDropData(VARIANT saSelection, IDataObject** ppDataObject) override;
+  HRESULT CanDrop(LONG cfFormat, VARIANT varData, VARIANT_BOOL bOCXinternal, LONG nDropEffect,
+                  IConditionElement** ppElem, VARIANT_BOOL* pbCanDrop) override;
+  HRESULT Drop(LONG cfFormat, VARIANT varData, VARIANT_BOOL bOCXinternal, LONG nDropEffect) override;
+  HRESULT Dropped(LONG nDropEffectUsed, VARIANT saSelection, IConditionElement** ppElem) override;
+  HRESULT Close() override;
+
   // ---- ConditionObserver ----
   void OnMetaDescriptionUpdated(const ObjectDescEntry& entry) override;
   void OnMetaDescriptionRemoved(LONG elemId) override;
@@ -165,6 +183,8 @@ class CCondition final
   // network is left as it was.
   HRESULT ReadXmlWithOptions(const std::string& xml, LONG options, bool xmlPaste);
   void SetInUndo(bool flag) { inUndo_ = flag; }
+  // Reads without the checks against the element descriptions.
+  void SetXmlCheckOff(bool flag) { xmlCheckOff_ = flag; }
   CUndoManager* UndoManagerObject();
 
   // Element index (ids may repeat).
@@ -196,9 +216,15 @@ class CCondition final
   void ApplyOptions(LONG mask) { options_.Set(mask); }
   void LeaveObjectSet();
   HRESULT CollectOperands(bool all, IOperands** pp);
+  // Clipboard: the pasted text of condition or text data ("" when none),
+  // whether it may be pasted here, and the paste itself.
+  bool PastedXml(LONG format, const VARIANT& data, std::string* xml);
+  bool CanPasteHere(LONG format, const VARIANT& data, LONG insertMode);
+  HRESULT PasteHere(LONG format, const VARIANT& data, LONG insertMode, LONG origin);
 
   bool clone_ = false;
   bool inUndo_ = false;
+  bool xmlCheckOff_ = false;
   bool registeredWithCatalog_ = false;
   ConditionConstants language_ = zemKOP;
   WorkModeConstants workMode_ = zemEdit;

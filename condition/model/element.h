@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/object.h"
@@ -82,6 +83,7 @@ class CElement {
   LONG LockOptions() const { return lockOptions_; }
   void SetLockOptions(LONG options) { lockOptions_ = options; }
   const std::string& HostData() const { return hostData_; }
+  void SetHostData(std::string text) { hostData_ = std::move(text); }
 
   // ---- online ----
   LONG OnlineIn() const { return onlineIn_; }
@@ -137,6 +139,23 @@ class CElement {
   HRESULT GetObjectDesc(ZemMetaObjectDesc* desc);
   HRESULT GetParamDesc(LONG index, ZemMetaParamDesc* desc);
 
+  // ---- the IClipboardActions bodies ----
+  HRESULT ClipCanCopy(const VARIANT& selection, VARIANT_BOOL* pb);
+  HRESULT ClipCopy(const VARIANT& selection, IDataObject** pp);
+  HRESULT ClipCanCut(const VARIANT& selection, VARIANT_BOOL* pb);
+  HRESULT ClipCut(VARIANT* selection, IDataObject** pp);
+  HRESULT ClipCanPaste(const VARIANT& selection, LONG format, const VARIANT& data, LONG insertMode,
+                       VARIANT_BOOL* pb);
+  HRESULT ClipPaste(VARIANT* selection, LONG format, const VARIANT& data, LONG insertMode);
+  HRESULT ClipDragEffects(const VARIANT& selection, LONG* p);
+  HRESULT ClipDropEffects(LONG* p);
+  HRESULT ClipDragData(const VARIANT& selection, IDataObject** pp);
+  HRESULT ClipCanDrop(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect,
+                      IConditionElement** ppElem, VARIANT_BOOL* pb);
+  HRESULT ClipDrop(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect);
+  HRESULT ClipDropped(LONG effect, const VARIANT& selection, IConditionElement** ppElem);
+  HRESULT ClipClose();
+
   LONG insertBeforeMark = 0;
   bool dynamic = false;
 
@@ -163,7 +182,7 @@ class CElement {
 template <class... Extra>
 class ElementObject
     : public tk::com::ComObject<IConditionElement, IConditionElementPriv, IElementAccess, ISupportErrorInfo,
-                                Extra...>,
+                                IClipboardActions, Extra...>,
       public CElement {
  public:
   explicit ElementObject(LONG elementId) : CElement(elementId) {}
@@ -205,6 +224,24 @@ class ElementObject
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
     return riid == IConditionElement::iid ? S_OK : S_FALSE;
   }
+
+  HRESULT CanCopy(VARIANT s, VARIANT_BOOL* pb) override { return ClipCanCopy(s, pb); }
+  HRESULT Copy(VARIANT s, IDataObject** pp) override { return ClipCopy(s, pp); }
+  HRESULT CanCut(VARIANT s, VARIANT_BOOL* pb) override { return ClipCanCut(s, pb); }
+  HRESULT Cut(VARIANT* s, IDataObject** pp) override { return ClipCut(s, pp); }
+  HRESULT CanPaste(VARIANT s, LONG f, VARIANT d, InsertModeConstants m, VARIANT_BOOL* pb) override {
+    return ClipCanPaste(s, f, d, m, pb);
+  }
+  HRESULT Paste(VARIANT* s, LONG f, VARIANT d, InsertModeConstants m) override { return ClipPaste(s, f, d, m); }
+  HRESULT get_AllowedDragEffects(VARIANT s, LONG* p) override { return ClipDragEffects(s, p); }
+  HRESULT get_AllowedDropEffects(LONG* p) override { return ClipDropEffects(p); }
+  HRESULT get_DragDropData(VARIANT s, IDataObject** pp) override { return ClipDragData(s, pp); }
+  HRESULT CanDrop(LONG f, VARIANT d, VARIANT_BOOL i, LONG e, IConditionElement** pe, VARIANT_BOOL* pb) override {
+    return ClipCanDrop(f, d, i, e, pe, pb);
+  }
+  HRESULT Drop(LONG f, VARIANT d, VARIANT_BOOL i, LONG e) override { return ClipDrop(f, d, i, e); }
+  HRESULT Dropped(LONG e, VARIANT s, IConditionElement** pe) override { return ClipDropped(e, s, pe); }
+  HRESULT Close() override { return ClipClose(); }
 };
 
 }  // namespace zem

@@ -1,5 +1,6 @@
 #include "condition/model/kop_elements.h"
 
+#include <memory>
 #include <vector>
 
 #include "condition/model/condition.h"
@@ -107,7 +108,9 @@ bool CSimpleObject::InitFromType(LONG elementId) {
 
 void CSimpleObject::SetDeleted(bool deleted) {
   if (!deleted || deleted_) return;
-  for (auto* op : {&operator_, &instance_, &operand1_, &operand2_}) {
+  // std::addressof: the smart pointer's own & would release it.
+  for (auto* op : {std::addressof(operator_), std::addressof(instance_), std::addressof(operand1_),
+                   std::addressof(operand2_)}) {
     if (*op) (*op)->SetDeleted(true);
     *op = nullptr;
   }
@@ -167,7 +170,7 @@ LONG CSimpleObject::UpdateOnlineState(LONG in) {
     SetOnlineStateOut(OnlineIn() == 0 || self == 0 ? 0 : OnlineIn() == 1 && self == 1 ? 1 : 2);
     return OnlineOut();
   }
-  for (const auto* op : {&operand1_, &operand2_})
+  for (const auto* op : {std::addressof(operand1_), std::addressof(operand2_)})
     if (*op) (*op)->UpdateOnlineState(in);
   return PropagateKopOnlineState(in);
 }

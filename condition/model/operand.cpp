@@ -98,7 +98,7 @@ std::string COperand::Normalize(const std::string& text, bool* placeholder) cons
   return c->DefaultOpndText();
 }
 
-std::string COperand::Cut(std::string text) const {
+std::string COperand::CutToLimit(std::string text) const {
   if (Condition()) {
     const LONG limit = Condition()->MaxOperandLengthValue();
     if (limit >= 0) text.resize(OffsetOfChar(text, static_cast<size_t>(limit)));
@@ -110,7 +110,7 @@ void COperand::SetText(const std::string& text, bool /*notify*/) {
   bool placeholder = false;
   const std::string normal = Normalize(text, &placeholder);
   oldText_ = text_;
-  text_ = Cut(normal);
+  text_ = CutToLimit(normal);
   absolute_.clear();
   symbol_.clear();
   if (specifier_ != zemMetaIdentifier) checkError_ = placeholder && IsRequiredNow() ? -1 : 0;
@@ -119,9 +119,9 @@ void COperand::SetText(const std::string& text, bool /*notify*/) {
 }
 
 void COperand::SetTexts(const std::string& text, const std::string& symbol, const std::string& absolute) {
-  text_ = Cut(text);
-  symbol_ = Cut(symbol);
-  absolute_ = Cut(absolute);
+  text_ = CutToLimit(text);
+  symbol_ = CutToLimit(symbol);
+  absolute_ = CutToLimit(absolute);
   if (specifier_ != zemMetaIdentifier && IsRequiredNow()) {
     bool placeholder = false;
     Normalize(text_, &placeholder);

@@ -56,6 +56,14 @@ class COperand final : public ElementObject<IOperand> {
   bool Editable() const { return editable_ != 0; }
   void SetEditable(bool editable) { editable_ = editable ? VARIANT_TRUE : VARIANT_FALSE; }
   void SetFormalName(std::string name) { formalName_ = std::move(name); }
+  void SetSymbol(std::string symbol) { symbol_ = CutToLimit(std::move(symbol)); }
+  const std::string& Symbol() const { return symbol_; }
+  const std::string& Comment() const { return comment_; }
+  const std::string& SymbolComment() const { return symbolComment_; }
+  void SetComments(std::string comment, std::string symbolComment) {
+    comment_ = std::move(comment);
+    symbolComment_ = std::move(symbolComment);
+  }
   std::string GetSymbolOrText() const { return symbol_.empty() ? text_ : symbol_; }
   std::string GetAbsoluteOrText() const { return absolute_.empty() ? text_ : absolute_; }
 
@@ -65,7 +73,7 @@ class COperand final : public ElementObject<IOperand> {
  private:
   // The text to store and whether it is a placeholder.
   std::string Normalize(const std::string& text, bool* placeholder) const;
-  std::string Cut(std::string text) const;
+  std::string CutToLimit(std::string text) const;
 
   std::string oldText_, text_, symbol_, absolute_, dataType_, formalName_, comment_, symbolComment_;
   LONG checkError_ = 0;

@@ -376,13 +376,15 @@ TEST_F(KopNetworkTest, OperandPlaceholdersAndUndoOfATextChange) {
     op->get_IsCorrect(&correct);
     EXPECT_EQ(correct, c.correct) << c.text;
   }
-  // Undo restores a snapshot through the XML reader, which is not there
-  // yet: the undo fails and leaves the network as it is.
+  // Undo restores the snapshot before the command at that position (the
+  // texts E1, E2, A1 were set by the commands 0 to 2); redo the one after.
   ComPtr<IZemUndoManager> undo;
   ASSERT_EQ(cond_->get_UndoManager(&undo), S_OK);
-  const std::string before = Text(zemNewForms);
-  EXPECT_TRUE(FAILED(undo->Undo(1)));
-  EXPECT_EQ(Text(zemNewForms), before);
+  const std::string last = Text(zemNewForms);
+  ASSERT_EQ(undo->Undo(1), S_OK);
+  EXPECT_EQ(Text(zemNewForms), "COIL ( =, #\"??.?\"# ) :=#\"E1\"# AND NOT #\"??.?\"# ");
+  ASSERT_EQ(undo->Redo(5), S_OK);
+  EXPECT_EQ(Text(zemNewForms), last);
 }
 
 }  // namespace

@@ -1,0 +1,466 @@
+// The clipboard actions of the condition and of its elements: the guards,
+// copy (condition, element and operand payloads), cut and paste of whole
+// networks, drag and drop.
+#include <memory>
+#include <new>
+
+#include "condition/model/cmd_replace_network.h"
+#include "condition/model/condition.h"
+#include "condition/model/element.h"
+#include "condition/model/kop_builder.h"
+#include "condition/model/kop_elements.h"
+#include "condition/model/operand.h"
+#include "condition/model/zem_data_object.h"
+#include "platform/com/bstr.h"
+
+namespace zem {
+
+using tk::com::ComPtr;
+
+namespace {
+
+constexpr LONG kDropCopy = 1;
+constexpr LONG kDropMove = 2;
+constexpr LONG kOriginCut = 1;
+constexpr LONG kOriginDrop = 2;
+constexpr char kIncomplete[] = "<INCOMPLETE/>";
+
+VARIANT_BOOL Vb(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+enum class Selection { kThis, kMany, kBad };
+Selection KindOf(const VARIANT& v) {
+  if (v.vt == VT_EMPTY) return Selection::kThis;
+  if (v.vt == (VT_ARRAY | VT_UNKNOWN)) return Selection::kMany;
+  return Selection::kBad;
+}
+
+// ---- element payloads ----
+
+void CopyOperand(const COperand* from, COperand* to) {
+  if (!from || !to) return;
+  to->SetText(from->Text(), false);
+  to->SetSymbol(from->Symbol());
+  to->SetComments(from->Comment(), from->SymbolComment());
+  to->SetEditable(from->Editable());
+  to->SetHostData(from->HostData());
+}
+
+// A copy of `source` in a new condition, as the smallest network around
+// it: start, element, empty coil (a coil: start, coil).
+HRESULT CloneIntoCondition(CSimpleObject* source, ComPtr<ICondition3>& holder, CElement** clone) {
+  ComPtr<ICondition3> c;
+  HRESULT hr = CCondition::Create(ICondition3::iid, c.PutVoid());
+  if (FAILED(hr)) return hr;
+  auto* cond = static_cast<CCondition*>(c.Get());
+  if (CCondition* from = source->Condition()) cond->put_MnemonicMode(from->GetMnemonicMode());
+  CKopNetworkBuilder builder(cond);
+  CElement* start = builder.Add(zemKOPStartElement);
+  CElement* element = builder.Add(source->ElementId());
+  if (!start || !element) return E_FAIL;
+  auto* copy = static_cast<CSimpleObject*>(element);
+  CopyOperand(source->OperatorOperand(), copy->OperatorOperand());
+  CopyOperand(source->InstanceOperand(), copy->InstanceOperand());
+  CopyOperand(source->Operand1(), copy->Operand1());
+  CopyOperand(source->Operand2(), copy->Operand2());
+  copy->SetHostData(source->HostData());
+  CKopNetworkBuilder::LinkRight(start, copy);
+  if (source->GetBaseType() != zemTargetElement) {
+    CElement* coil = builder.Add(zemTargetElementEMPTY);
+    if (!coil) return E_FAIL;
+    CKopNetworkBuilder::LinkRight(copy, coil);
+  }
+  hr = builder.Install();
+  if (FAILED(hr)) return hr;
+  copy->SetClone();
+  holder = c;
+  *clone = copy;
+  return S_OK;
+}
+
+}  // namespace
+
+// ---- elements ------------------------------------------------------------------------
+
+namespace {
+HRESULT Guard(const CElement& e) {
+  if (e.IsDeleted()) return E_UNEXPECTED;
+  if (e.IsClone()) return E_ACCESSDENIED;
+  return S_OK;
+}
+}  // namespace
+
+HRESULT CElement::ClipCanCopy(const VARIANT& selection, VARIANT_BOOL* pb) {
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  if (!pb) return E_POINTER;
+  *pb = VARIANT_FALSE;
+  const Selection kind = KindOf(selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  // Operands and the contact-like elements and coils can be copied.
+  const bool can = kind == Selection::kThis &&
+                   (dynamic_cast<COperand*>(this) || dynamic_cast<CSimpleObject*>(this)) && condition_;
+  *pb = Vb(can);
+  return can ? S_OK : S_FALSE;
+}
+
+HRESULT CElement::ClipCopy(const VARIANT& selection, IDataObject** pp) {
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  if (!pp) return E_POINTER;
+  *pp = nullptr;
+  const Selection kind = KindOf(selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  if (kind == Selection::kMany || !condition_) return S_FALSE;
+  try {
+    if (auto* operand = dynamic_cast<COperand*>(this)) return BuildOperandDataObject(operand, pp);
+    auto* simple = dynamic_cast<CSimpleObject*>(this);
+    if (!simple) return S_FALSE;
+    ComPtr<ICondition3> holder;
+    CElement* clone = nullptr;
+    HRESULT hr = CloneIntoCondition(simple, holder, &clone);
+    if (FAILED(hr)) return hr;
+    hr = BuildElementDataObject(clone, holder.Get(), pp);
+    if (!*pp) clone->SetDeleted(true);
+    return hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CElement::ClipCanCut(const VARIANT& selection, VARIANT_BOOL* pb) {
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  if (!pb) return E_POINTER;
+  *pb = VARIANT_FALSE;
+  if (KindOf(selection) == Selection::kBad) return E_INVALIDARG;
+  return S_FALSE;  // removing single elements comes with the removal commands
+}
+
+HRESULT CElement::ClipCut(VARIANT* selection, IDataObject** pp) {
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  if (!selection || !pp) return E_POINTER;
+  *pp = nullptr;
+  if (KindOf(*selection) == Selection::kBad) return E_INVALIDARG;
+  if (!condition_) return E_FAIL;
+  return condition_->ReportNotBuilt("Cutting single elements");
+}
+
+HRESULT CElement::ClipCanPaste(const VARIANT& selection, LONG format, const VARIANT& data, LONG insertMode,
+                               VARIANT_BOOL* pb) {
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  if (!pb) return E_POINTER;
+  *pb = VARIANT_FALSE;
+  if (insertMode != zemAppend && insertMode != zemReplace) return E_INVALIDARG;
+  if (KindOf(selection) == Selection::kBad) return E_INVALIDARG;
+  (void)format;
+  (void)data;
+  return S_FALSE;  // inserting at an element comes with the insert commands
+}
+
+HRESULT CElement::ClipPaste(VARIANT* selection, LONG format, const VARIANT& data, LONG insertMode) {
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  if (!selection) return E_POINTER;
+  if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch) ||
+      (insertMode != zemAppend && insertMode != zemReplace))
+    return E_INVALIDARG;
+  if (KindOf(*selection) == Selection::kBad) return E_INVALIDARG;
+  if (!condition_) return E_FAIL;
+  return condition_->ReportNotBuilt("Pasting at an element");
+}
+
+HRESULT CElement::ClipDragEffects(const VARIANT& selection, LONG* p) {
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  if (!p) return E_POINTER;
+  *p = 0;
+  VARIANT_BOOL can = VARIANT_FALSE;
+  if (HRESULT hr = ClipCanCopy(selection, &can); FAILED(hr)) return hr;
+  *p = can ? kDropCopy : 0;  // a move needs the removal commands
+  return *p ? S_OK : S_FALSE;
+}
+
+HRESULT CElement::ClipDropEffects(LONG* p) {
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  if (!p) return E_POINTER;
+  *p = 0;
+  return S_FALSE;
+}
+
+HRESULT CElement::ClipDragData(const VARIANT& selection, IDataObject** pp) { return ClipCopy(selection, pp); }
+
+HRESULT CElement::ClipCanDrop(LONG format, const VARIANT& data, VARIANT_BOOL, LONG, IConditionElement** ppElem,
+                              VARIANT_BOOL* pb) {
+  if (!ppElem) return E_POINTER;
+  *ppElem = nullptr;
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  if (!pb) return E_POINTER;
+  *pb = VARIANT_FALSE;
+  (void)format;
+  (void)data;
+  return S_FALSE;
+}
+
+HRESULT CElement::ClipDrop(LONG format, const VARIANT& data, VARIANT_BOOL, LONG) {
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  if (!IsPasteDataAcceptable(format, data)) return E_INVALIDARG;
+  return E_INVALIDARG;  // nothing can be dropped on an element yet
+}
+
+HRESULT CElement::ClipDropped(LONG effect, const VARIANT&, IConditionElement** ppElem) {
+  if (!ppElem) return E_POINTER;
+  *ppElem = nullptr;
+  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+  LONG allowed = 0;
+  ClipDragEffects(VARIANT{}, &allowed);
+  if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;
+  return S_OK;  // a copy changes nothing
+}
+
+HRESULT CElement::ClipClose() {
+  if (deleted_) return E_UNEXPECTED;
+  if (!clone_) return E_ACCESSDENIED;
+  SetDeleted(true);
+  return S_OK;
+}
+
+// ---- the condition ------------------------------------------------------------------
+
+namespace {
+HRESULT ConditionGuard(bool clone) { return clone ? E_ACCESSDENIED : S_OK; }
+}  // namespace
+
+bool CCondition::PastedXml(LONG format, const VARIANT& data, std::string* xml) {
+  xml->clear();
+  if (!IsPasteDataAcceptable(format, data)) return false;
+  if (format == ZemClipboardFormat(kZemFormatCondition)) {
+    ComPtr<ICondition3> pasted;
+    // The smart pointer is filled at the end of the statement.
+    const HRESULT found = data.punkVal->QueryInterface(ICondition3::iid, pasted.PutVoid());
+    if (FAILED(found) || !pasted) return false;
+    tk::com::Bstr text;
+    if (FAILED(pasted->GetXmlString(zemXMLNoIDs, &text))) return false;
+    *xml = tk::com::BstrToUtf8(text);
+    return !xml->empty();
+  }
+  if (format != CF_TEXT && format != ZemClipboardFormat(kZemFormatXml)) return false;
+  *xml = tk::com::BstrToUtf8(data.bstrVal);
+  // The client's check may replace the text or refuse it.
+  if (ComPtr<IXMLPrePasteCheck> check = prePasteCheck_.As<IXMLPrePasteCheck>()) {
+    tk::com::Bstr text(*xml);
+    BSTR raw = text.Detach();
+    VARIANT_BOOL go = VARIANT_TRUE;
+    const HRESULT hr = check->Check(&raw, &go);
+    text.Attach(raw);
+    if (SUCCEEDED(hr)) {
+      if (go == VARIANT_FALSE) return false;
+      *xml = tk::com::BstrToUtf8(text.Get());
+    }
+  }
+  return xml->find(kIncomplete) == std::string::npos && !xml->empty();
+}
+
+bool CCondition::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) {
+  if (insertMode != zemAppend || workMode_ != zemEdit || IsStructureLocked()) return false;
+  // Only a condition without content takes a whole network; pasting into a
+  // network comes with the insert commands.
+  VARIANT_BOOL empty = VARIANT_FALSE;
+  get_IsExpressionEmpty(&empty);
+  if (!empty) return false;
+  std::string xml;
+  if (!PastedXml(format, data, &xml)) return false;
+  // A trial read in a condition of the same language and object set.
+  ComPtr<ICondition3> trial;
+  if (FAILED(CCondition::Create(ICondition3::iid, trial.PutVoid()))) return false;
+  auto* t = static_cast<CCondition*>(trial.Get());
+  t->language_ = language_;
+  t->objectSet_ = objectSet_;
+  t->SetXmlCheckOff(true);
+  if (FAILED(t->ReadXmlWithOptions(xml, zemXMLNoIDs, true))) return false;
+  return t->HasStartElement();
+}
+
+HRESULT CCondition::PasteHere(LONG format, const VARIANT& data, LONG insertMode, LONG origin) {
+  if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+  if (IsStructureLocked()) return S_OK;
+  if (format == ZemClipboardFormat(kZemFormatCondition) && insertMode != zemAppend) return E_FAIL;
+  VARIANT_BOOL empty = VARIANT_FALSE;
+  get_IsExpressionEmpty(&empty);
+  if (!empty) return NotYet("Pasting into a network");
+  std::string xml;
+  if (!PastedXml(format, data, &xml)) return S_OK;  // refused by the check: nothing pasted
+  auto command = std::make_unique<CCmdReplaceNetwork>(this, origin, std::move(xml), zemXMLNoIDs, "Paste");
+  command->SetFromXmlPaste();
+  if (!command->CanExecute()) return S_FALSE;
+  return ExecuteCommand(std::move(command)) ? S_OK : Error("error in condition string", E_FAIL);
+}
+
+HRESULT CCondition::CanCopy(VARIANT selection, VARIANT_BOOL* pb) {
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  if (!pb) return E_POINTER;
+  *pb = VARIANT_FALSE;
+  const Selection kind = KindOf(selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  *pb = Vb(kind == Selection::kThis && start_);
+  return *pb ? S_OK : S_FALSE;
+}
+
+HRESULT CCondition::Copy(VARIANT selection, IDataObject** pp) {
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  if (!pp) return E_POINTER;
+  *pp = nullptr;
+  const Selection kind = KindOf(selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  if (kind == Selection::kMany || !start_) return S_FALSE;
+  try {
+    return BuildConditionDataObject(this, pp);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CCondition::CanCut(VARIANT selection, VARIANT_BOOL* pb) {
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  if (!pb) return E_POINTER;
+  *pb = VARIANT_FALSE;
+  const Selection kind = KindOf(selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  *pb = Vb(kind == Selection::kThis && start_ && workMode_ == zemEdit && !IsStructureLocked());
+  return *pb ? S_OK : S_FALSE;
+}
+
+HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  if (!selection || !pp) return E_POINTER;
+  *pp = nullptr;
+  const Selection kind = KindOf(*selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  if (kind == Selection::kMany || !start_) return S_FALSE;
+  if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+  if (IsStructureLocked()) return S_FALSE;
+  ComPtr<CCondition> keepAlive(this);
+  try {
+    ComPtr<IDataObject> data;
+    HRESULT hr = BuildConditionDataObject(this, &data);
+    if (!data) return FAILED(hr) ? hr : E_FAIL;
+    // The whole network goes, as one undoable edit.
+    auto command = std::make_unique<CCmdReplaceNetwork>(this, kOriginCut, std::string(), 0, "Cut");
+    if (!command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
+    VariantClear(selection);
+    *pp = data.Detach();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CCondition::CanPaste(VARIANT selection, LONG format, VARIANT data, InsertModeConstants mode,
+                             VARIANT_BOOL* pb) {
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  if (!pb) return E_POINTER;
+  *pb = VARIANT_FALSE;
+  if (mode != zemAppend && mode != zemReplace) return E_INVALIDARG;
+  const Selection kind = KindOf(selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
+  try {
+    *pb = Vb(kind == Selection::kThis && CanPasteHere(format, data, mode));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return *pb ? S_OK : S_FALSE;
+}
+
+HRESULT CCondition::Paste(VARIANT* selection, LONG format, VARIANT data, InsertModeConstants mode) {
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  if (!selection) return E_POINTER;
+  if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch) ||
+      (mode != zemAppend && mode != zemReplace))
+    return E_INVALIDARG;
+  const Selection kind = KindOf(*selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  if (kind == Selection::kMany) return S_FALSE;
+  ComPtr<CCondition> keepAlive(this);
+  try {
+    const HRESULT hr = PasteHere(format, data, mode, 0);
+    if (hr == S_OK) VariantClear(selection);
+    return hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CCondition::get_AllowedDragEffects(VARIANT selection, LONG* p) {
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  if (!p) return E_POINTER;
+  *p = 0;
+  VARIANT_BOOL can = VARIANT_FALSE;
+  if (HRESULT hr = CanCopy(selection, &can); FAILED(hr)) return hr;
+  if (can) *p = kDropCopy;
+  VARIANT_BOOL cut = VARIANT_FALSE;
+  if (can && SUCCEEDED(CanCut(selection, &cut)) && cut) *p |= kDropMove;
+  return *p ? S_OK : S_FALSE;
+}
+
+HRESULT CCondition::get_AllowedDropEffects(LONG* p) {
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  if (!p) return E_POINTER;
+  VARIANT_BOOL empty = VARIANT_FALSE;
+  get_IsExpressionEmpty(&empty);
+  *p = empty && workMode_ == zemEdit && !IsStructureLocked() ? kDropCopy | kDropMove : 0;
+  return *p ? S_OK : S_FALSE;
+}
+
+HRESULT CCondition::get_DragDropData(VARIANT selection, IDataObject** pp) { return Copy(selection, pp); }
+
+HRESULT CCondition::CanDrop(LONG format, VARIANT data, VARIANT_BOOL, LONG effect, IConditionElement** ppElem,
+                            VARIANT_BOOL* pb) {
+  if (!ppElem) return E_POINTER;
+  *ppElem = nullptr;
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  if (!pb) return E_POINTER;
+  *pb = VARIANT_FALSE;
+  if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
+  if ((effect & (kDropCopy | kDropMove)) == 0) return S_FALSE;
+  try {
+    *pb = Vb(CanPasteHere(format, data, zemAppend));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return *pb ? S_OK : S_FALSE;
+}
+
+HRESULT CCondition::Drop(LONG format, VARIANT data, VARIANT_BOOL internal, LONG effect) {
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  if (!IsPasteDataAcceptable(format, data)) return E_INVALIDARG;
+  ComPtr<IConditionElement> none;
+  VARIANT_BOOL can = VARIANT_FALSE;
+  CanDrop(format, data, internal, effect, &none, &can);
+  if (!can) return E_INVALIDARG;
+  ComPtr<CCondition> keepAlive(this);
+  try {
+    return PasteHere(format, data, zemAppend, kOriginDrop);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CCondition::Dropped(LONG effect, VARIANT selection, IConditionElement** ppElem) {
+  if (!ppElem) return E_POINTER;
+  *ppElem = nullptr;
+  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+  LONG allowed = 0;
+  get_AllowedDragEffects(selection, &allowed);
+  if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;
+  if ((effect & kDropMove) == 0) return S_OK;
+  ComPtr<CCondition> keepAlive(this);
+  try {
+    auto command = std::make_unique<CCmdReplaceNetwork>(this, kOriginDrop, std::string(), 0, "Cut");
+    if (!command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+HRESULT CCondition::Close() {
+  // The condition is no clone of anything.
+  return clone_ ? S_OK : E_ACCESSDENIED;
+}
+
+}  // namespace zem

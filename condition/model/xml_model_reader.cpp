@@ -1,0 +1,673 @@
+#include "condition/model/xml_model_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <new>
+#include <set>
+
+#include "condition/model/condition.h"
+#include "condition/model/kop_elements.h"
+#include "condition/model/object_type_catalog.h"
+#include "condition/model/operand.h"
+#include "condition/model/string_options.h"
+#include "condition/model/xml_vocabulary.h"
+#include "platform/xml/document.h"
+#include "platform/xml/node.h"
+
+namespace zem {
+
+namespace {
+
+using tk::com::ComPtr;
+using tk::xml::Node;
+using xml::Word;
+
+// Ends a read: the text, the value that was wrong and the detail bit.
+struct ReadingError {
+  std::string text;
+  std::string context;
+  LONG detail = 0;
+};
+
+[[noreturn]] void Throw(std::string text, std::string context, LONG detail) {
+  throw ReadingError{std::move(text), std::move(context), detail};
+}
+
+std::string LongName(Word w) { return std::string(xml::XmlWord(w, false)); }
+
+bool IsBase(const CElement* e, LONG base) { return e && e->GetBaseType() == base; }
+CElement* Leftmost(CElement* e) {
+  while (e->left) e = e->left;
+  return e;
+}
+CElement* Rightmost(CElement* e) {
+  while (e->right) e = e->right;
+  return e;
+}
+CElement* Topmost(CElement* e) {
+  while (e->up) e = e->up;
+  return e;
+}
+CElement* Lowest(CElement* e) {
+  while (e->down) e = e->down;
+  return e;
+}
+void LinkRight(CElement* l, CElement* r) {
+  l->right = r;
+  r->left = l;
+}
+void LinkDown(CElement* u, CElement* d) {
+  u->down = d;
+  d->up = u;
+}
+// Puts a single new element directly right of `point`.
+void KopLinkElement(CElement* point, CElement* e) {
+  if (CElement* old = point->right) LinkRight(e, old);
+  LinkRight(point, e);
+}
+
+LONG ParseId(const std::string& text) {
+  LONG value = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc() ? value : 0;
+}
+
+class CXmlKopReader {
+ public:
+  CXmlKopReader(CCondition* condition, const CStringOptions& options, bool checking)
+      : condition_(condition), short_(options.XmlShortForm != 0), checking_(checking && !options.XmlCoreOnly) {
+    created_.reserve(100);
+  }
+
+  void Load(tk::xml::Document& doc, const std::string& text);
+  void PreScan(const tk::xml::Document& doc);
+  bool Read(const tk::xml::Document& doc, XmlReadResult* out);
+  void Rollback();
+  std::vector<ComPtr<IUnknown>> TakeElements() { return std::move(created_); }
+
+ private:
+  // ---- vocabulary and DOM helpers ----
+  std::string_view W(Word w) const { return xml::XmlWord(w, short_); }
+  bool Is(const Node& n, Word w) const { return n.IsElement() && n.Name() == W(w); }
+  std::optional<std::string> Attr(const Node& n, Word w) const { return n.GetAttribute(W(w)); }
+  static std::vector<Node> Kids(const Node& n) {
+    std::vector<Node> out;
+    for (Node c = n.FirstChild(); c; c = c.NextSibling())
+      if (c.IsElement()) out.push_back(c);
+    return out;
+  }
+  Node Child(const Node& n, Word w) const {
+    for (Node c = n.FirstChild(); c; c = c.NextSibling())
+      if (Is(c, w)) return c;
+    return Node();
+  }
+  std::vector<Node> ChildrenNamed(const Node& n, Word w) const {
+    std::vector<Node> out;
+    for (Node c = n.FirstChild(); c; c = c.NextSibling())
+      if (Is(c, w)) out.push_back(c);
+    return out;
+  }
+
+  // ---- elements and ids ----
+  LONG FindType(const std::string& mnemonic, LONG base);
+  CElement* Create(LONG elementId, LONG elementClass, const Node& node);
+  CElement* NewStructural(LONG elementId) { return Create(elementId, elementId, Node()); }
+  void AddPending(CElement* e) {
+    if (std::find(pending_.begin(), pending_.end(), e) == pending_.end()) pending_.push_back(e);
+  }
+  void ReadCommon(const Node& node, CElement* e);
+
+  // ---- element readers ----
+  bool ReadElement(const Node& node, int depth, CElement** out);
+  CElement* ReadAssign(const Node& node, int depth);
+  CElement* ReadMidline(const Node& node, int depth);
+  CElement* ReadContact(const Node& node);
+  CElement* ReadBoxContact(const Node& node);
+  CElement* ReadNot(const Node& node, int depth);
+  CElement* ReadAnd(const Node& node, int depth);
+  CElement* ReadOr(const Node& node, int depth);
+  bool ReadLineIn(const Node& node, CElement* e, int depth);
+  void ReadOperand(const Node& owner, COperand* op);
+  void ReadInstance(const Node& node, CElement* e);
+  void ReadInParam(size_t index, const Node& node, CElement* e);
+
+  // ---- checks against the element descriptions ----
+  const ParamDescEntry* NthParam(const CElement* e, ZemMetaParamSpecifier spec, size_t ordinal) const;
+  void CheckParamCount(const Node& node, LONG found, const CElement* e, ZemMetaParamSpecifier spec,
+                       Word tag) const;
+  void CheckParamName(const Node& node, const Node& param, size_t ordinal, const CElement* e,
+                      ZemMetaParamSpecifier spec) const;
+  void CheckParamType(const Node& node, const Node& param, size_t ordinal, const CElement* e,
+                      ZemMetaParamSpecifier spec) const;
+
+  // ---- LAD model factory ----
+  CElement* AppendAnd(CElement* acc, CElement* e);
+  CElement* AppendOr(CElement* acc, CElement* e, bool firstAppend);
+  CElement* OpenBranchAnd(CElement* acc) { return AppendAnd(acc, NewStructural(zemKOPOpenBranchElement)); }
+  CElement* OpenBranchOr(CElement* acc, bool firstAppend) {
+    return AppendOr(acc, NewStructural(zemKOPOpenBranchElement), firstAppend);
+  }
+  void CloseOr(CElement* e);
+  void ConnectLineIn(CElement* e, CElement* input);
+  void AttachNegated(CElement* negation, CElement* content) {
+    if (content) KopLinkElement(Rightmost(content), negation);
+  }
+  void FinishTarget(CElement* target);
+  CElement* GetRoot(CElement* end);
+
+  CCondition* condition_;
+  bool short_;
+  bool checking_;
+  std::vector<ComPtr<IUnknown>> created_;
+  std::vector<CElement*> pending_;
+  std::set<CElement*> registered_;
+  std::vector<CElement*> parallelEnds_;
+};
+
+// ---- loading and pre-scan -------------------------------------------------------
+
+void CXmlKopReader::Load(tk::xml::Document& doc, const std::string& text) {
+  if (doc.LoadXml(std::string_view(text))) return;
+  const tk::xml::ParseError& e = doc.GetParseError();
+  if (e.code == 0) return;
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, "0x%.8X: %ld/%ld %s", static_cast<unsigned>(e.code), e.line, e.linePos,
+                e.reason.c_str());
+  Throw(buffer, "", zemXMLSyntax);
+}
+
+void CXmlKopReader::PreScan(const tk::xml::Document& doc) {
+  const Node root = doc.DocumentElement();
+  if (!root) return;
+  const std::string andName = LongName(xml::kAnd);
+  std::vector<Node> stack{root};
+  while (!stack.empty()) {
+    const Node n = stack.back();
+    stack.pop_back();
+    if (Is(n, xml::kVirtualLineIn)) Throw(LongName(xml::kVirtualLineIn), "", zemXMLLangNotSupported);
+    const std::vector<Node> kids = Kids(n);
+    if (n.Name() == andName) {
+      for (size_t i = 1; i < kids.size(); ++i) {
+        const std::string k = kids[i].Name();
+        if (k == LongName(xml::kBox) || k == LongName(xml::kMidline) || k == LongName(xml::kNot))
+          Throw(andName, "", zemXMLLangNotSupported);
+      }
+    }
+    stack.insert(stack.end(), kids.begin(), kids.end());
+  }
+}
+
+// ---- the document -----------------------------------------------------------------
+
+bool CXmlKopReader::Read(const tk::xml::Document& doc, XmlReadResult* out) {
+  const Node root = doc.DocumentElement();
+  if (!root) return false;
+  if (checking_) {
+    if (root.Name() != W(xml::kDocument)) return false;
+    if (auto version = Attr(root, xml::kSyntaxVersion); version && *version != W(xml::kSyntaxVersionValue))
+      Throw(*version, "", zemXMLVersion);
+    out->comment = Attr(root, xml::kComment);
+  }
+  const Node network = Child(root, xml::kNetwork);
+  if (!network) return false;
+  const std::vector<Node> kids = Kids(network);
+  if (kids.empty()) {
+    out->start = nullptr;
+    return true;
+  }
+  const Node first = kids.front();
+  CElement* end = nullptr;
+  if (Is(first, xml::kAssign)) {
+    end = ReadAssign(first, 1);
+  } else if (Is(first, xml::kMidline)) {
+    CElement* target = Create(zemTargetElementEMPTY, zemTargetElement, first);
+    CElement* midline = ReadMidline(first, 1);
+    ConnectLineIn(target, midline);
+    FinishTarget(target);
+    end = target;
+  } else if (Is(first, xml::kBox)) {
+    Throw(first.Xml(), "", zemXMLUnknownObject);  // LAD boxes are not built
+  } else {
+    Throw(first.Xml(), first.Name(), zemXMLTagSeq);
+  }
+  out->start = GetRoot(end);
+  for (const auto& unknown : created_)
+    if (CElement* e = ElementOf(unknown.Get())) e->UpdateAvailability();
+  LONG next = condition_->NextNegativeID();
+  for (CElement* e : pending_) e->SetID(next--);
+  pending_.clear();
+  registered_.clear();
+  return true;
+}
+
+void CXmlKopReader::Rollback() {
+  for (const auto& unknown : created_) {
+    if (CElement* e = ElementOf(unknown.Get())) {
+      condition_->UnregisterElement(e->Id(), e->Face());
+      e->SetDeleted(true);
+    }
+  }
+  created_.clear();
+  pending_.clear();
+  registered_.clear();
+}
+
+// ---- elements and ids -------------------------------------------------------------
+
+LONG CXmlKopReader::FindType(const std::string& mnemonic, LONG base) {
+  auto& catalog = CObjectTypeCatalog::Get();
+  LONG id = catalog.FindByMnemonic(mnemonic, base, condition_->SetDescription(), -1, -1, 0);
+  if (id == 0) id = catalog.FindByMnemonic(mnemonic, base, nullptr, -1, -1, 0);
+  return id;
+}
+
+CElement* CXmlKopReader::Create(LONG elementId, LONG elementClass, const Node& node) {
+  auto& catalog = CObjectTypeCatalog::Get();
+  catalog.EnsureLoaded();
+  const LONG type = elementId != 0 ? elementId : elementClass;
+  const ObjectDescEntry* desc = catalog.FindById(type);
+  // The classes of the LAD elements built so far; boxes, comparators and
+  // pins come with their own classes.
+  const LONG base = desc ? desc->baseElemId : 0;
+  const LONG expectedBase = elementClass == zemKOPContactElement ? zemKOPContactElement : elementClass;
+  bool simple = false;
+  switch (elementClass) {
+    case zemKOPStartElement:
+    case zemKOPOpenElement:
+    case zemKOPCloseElement:
+    case zemKOPOpenBranchElement: break;
+    case zemKOPContactElement:
+    case zemKOPNegationElement:
+    case zemKOPEdgeElementPos:
+    case zemTargetElement:
+    case zemMidlineElement: simple = true; break;
+    default: Throw(node.Xml(), "", zemXMLUnknownObject);
+  }
+  if (!desc || base != expectedBase) Throw(node.Xml(), "", zemXMLUnknownObject);
+  CElement* element = nullptr;
+  if (simple) {
+    ComPtr<CSimpleObject> e;
+    if (FAILED(tk::com::CreateComObject(&e, type))) throw std::bad_alloc();
+    e->SetCondition(condition_);
+    created_.push_back(e->GetUnknown());
+    if (!e->InitFromType(type)) Throw(node.Xml(), "", zemXMLUnknownObject);
+    // The operands get their ids from the text, or provisional ones.
+    for (COperand* op : {e->OperatorOperand(), e->InstanceOperand(), e->Operand1(), e->Operand2()}) {
+      if (!op) continue;
+      condition_->UnregisterElement(op->Id(), op->Face());
+      op->StoreId(0);
+    }
+    if (e->OperatorOperand()) AddPending(e->OperatorOperand());
+    element = e.Get();
+  } else {
+    ComPtr<CKopElement> e;
+    if (FAILED(tk::com::CreateComObject(&e, type))) throw std::bad_alloc();
+    e->SetCondition(condition_);
+    created_.push_back(e->GetUnknown());
+    element = e.Get();
+    AddPending(element);  // made by the factory, not by the text
+  }
+  return element;
+}
+
+void CXmlKopReader::ReadCommon(const Node& node, CElement* e) {
+  if (auto host = Attr(node, xml::kHostData)) e->SetHostData(*host);
+  const auto uid = Attr(node, xml::kUID);
+  if (!uid) return;
+  const LONG id = ParseId(*uid);
+  if (id == 0) {
+    if (!registered_.count(e)) AddPending(e);
+    return;
+  }
+  e->SetID(id);
+  registered_.insert(e);
+  pending_.erase(std::remove(pending_.begin(), pending_.end(), e), pending_.end());
+}
+
+// ---- element readers --------------------------------------------------------------
+
+bool CXmlKopReader::ReadElement(const Node& node, int depth, CElement** out) {
+  *out = nullptr;
+  if (depth > kMaxXmlReadDepth) Throw("elements nested too deeply", "", zemXMLSyntax);
+  if (Is(node, xml::kMidline)) {
+    *out = ReadMidline(node, depth);
+  } else if (Is(node, xml::kContact)) {
+    *out = ReadContact(node);
+  } else if (Is(node, xml::kAnd)) {
+    *out = ReadAnd(node, depth);
+  } else if (Is(node, xml::kOr)) {
+    *out = ReadOr(node, depth);
+  } else if (Is(node, xml::kXor)) {
+    Throw(LongName(xml::kXor), "", zemXMLLangNotSupported);
+  } else if (Is(node, xml::kNot)) {
+    *out = ReadNot(node, depth);
+  } else if (Is(node, xml::kBoxContact)) {
+    *out = ReadBoxContact(node);
+  } else if (Is(node, xml::kBox)) {
+    Throw(node.Xml(), "", zemXMLUnknownObject);  // LAD boxes are not built
+  } else if (Is(node, xml::kBranchValue) || Is(node, xml::kBranchPoint)) {
+    Throw(node.Xml(), "", zemXMLLangNotSupported);  // several targets are not built
+  } else {
+    return false;
+  }
+  return *out != nullptr;
+}
+
+CElement* CXmlKopReader::ReadAssign(const Node& node, int depth) {
+  const std::string name = Attr(node, xml::kName).value_or("");
+  const std::vector<Node> kids = Kids(node);
+  const bool openAssign = !kids.empty() && Is(kids.front(), xml::kLineIn) && Child(node, xml::kOpenAssign);
+  const LONG type = openAssign ? zemTargetElementEMPTY : FindType(name, zemTargetElement);
+  CElement* target = Create(type, zemTargetElement, node);
+  ReadCommon(node, target);
+  if (ReadLineIn(node, target, depth) && !openAssign) {
+    ReadInstance(node, target);
+    ReadInParam(0, node, target);
+  }
+  FinishTarget(target);
+  return target;
+}
+
+CElement* CXmlKopReader::ReadMidline(const Node& node, int depth) {
+  const LONG type = FindType(Attr(node, xml::kName).value_or(""), zemMidlineElement);
+  CElement* midline = Create(type, zemMidlineElement, node);
+  ReadCommon(node, midline);
+  if (!ReadLineIn(node, midline, depth)) Throw(node.Xml(), LongName(xml::kLineIn), zemXMLTagSeq);
+  if (!Child(node, xml::kLineOut)) Throw(node.Xml(), LongName(xml::kLineOut), zemXMLTagSeq);
+  if (!Child(node, xml::kInstance)) Throw(node.Xml(), LongName(xml::kInstance), zemXMLTagSeq);
+  ReadInstance(node, midline);
+  return midline;
+}
+
+CElement* CXmlKopReader::ReadContact(const Node& node) {
+  const bool negated = Attr(node, xml::kIsNegated) == W(xml::kYes);
+  CElement* contact =
+      Create(negated ? zemKOPNegContactElement : zemKOPContactElement, zemKOPContactElement, node);
+  ReadCommon(node, contact);
+  auto* simple = static_cast<CSimpleObject*>(contact);
+  if (COperand* op = simple->InstanceOperand()) ReadOperand(node, op);
+  return contact;
+}
+
+CElement* CXmlKopReader::ReadBoxContact(const Node& node) {
+  const std::string name = Attr(node, xml::kName).value_or("");
+  if (name.empty()) Throw(node.Xml(), "", zemXMLUnknownObject);
+  // Comparators are not built; edge detectors are.
+  const LONG elementClass = name == "POS" || name == "NEG" ? zemKOPEdgeElementPos : zemKOPCompareElement;
+  CElement* e = Create(FindType(name, elementClass), elementClass, node);
+  ReadCommon(node, e);
+  const Node lineIn = Child(node, xml::kLineIn);
+  if (!lineIn) Throw(node.Xml(), LongName(xml::kLineIn), zemXMLTagSeq);
+  if (checking_) CheckParamCount(node, 1, e, zemMetaLineIn, xml::kLineIn);
+  if (!Child(node, xml::kLineOut)) Throw(node.Xml(), LongName(xml::kLineOut), zemXMLTagSeq);
+  ReadInstance(node, e);
+  ReadInParam(0, node, e);
+  ReadInParam(1, node, e);
+  return e;
+}
+
+CElement* CXmlKopReader::ReadNot(const Node& node, int depth) {
+  CElement* negation = Create(zemKOPNegationElement, zemKOPNegationElement, node);
+  const std::vector<Node> kids = Kids(node);
+  CElement* content = nullptr;
+  if (!kids.empty() && !ReadElement(kids.front(), depth + 1, &content))
+    Throw(node.Xml(), kids.front().Name(), zemXMLTagSeq);
+  AttachNegated(negation, content);
+  ReadCommon(node, negation);
+  return negation;
+}
+
+CElement* CXmlKopReader::ReadAnd(const Node& node, int depth) {
+  const std::vector<Node> kids = Kids(node);
+  if (kids.empty()) Throw(node.Xml(), "", zemXMLTagSeq);
+  CElement* acc = nullptr;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    if (Is(kids[i], xml::kOpenBranch)) {
+      if (i + 1 != kids.size()) Throw(node.Xml(), LongName(xml::kOpenBranch), zemXMLTagSeq);
+      acc = OpenBranchAnd(acc);
+      continue;
+    }
+    CElement* e = nullptr;
+    if (!ReadElement(kids[i], depth + 1, &e)) Throw(node.Xml(), kids[i].Name(), zemXMLTagSeq);
+    acc = AppendAnd(acc, e);
+  }
+  return acc;
+}
+
+CElement* CXmlKopReader::ReadOr(const Node& node, int depth) {
+  const std::vector<Node> kids = Kids(node);
+  CElement* acc = nullptr;
+  int rows = 0;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    if (Is(kids[i], xml::kOpenBranch)) {
+      if (i == 0) Throw(node.Xml(), LongName(xml::kOpenBranch), zemXMLTagSeq);
+      acc = OpenBranchOr(acc, rows++ == 1);
+      continue;
+    }
+    CElement* e = nullptr;
+    if (!ReadElement(kids[i], depth + 1, &e)) Throw(node.Xml(), kids[i].Name(), zemXMLTagSeq);
+    acc = AppendOr(acc, e, rows++ == 1);
+  }
+  if (!acc) Throw(node.Xml(), "", zemXMLLangNotSupported);
+  CloseOr(acc);
+  return acc;
+}
+
+bool CXmlKopReader::ReadLineIn(const Node& node, CElement* e, int depth) {
+  const std::vector<Node> kids = Kids(node);
+  Node lineIn;
+  if (!kids.empty()) {
+    const Node first = kids.front();
+    if (checking_ && Is(first, xml::kVirtualLineIn)) return false;
+    if (checking_ && !Is(first, xml::kLineIn)) Throw(node.Xml(), first.Name(), zemXMLTagSeq);
+    lineIn = first;
+    const std::vector<Node> inner = Kids(first);
+    CElement* input = nullptr;
+    if (!inner.empty() && !ReadElement(inner.front(), depth + 1, &input))
+      Throw(node.Xml(), inner.front().Name(), zemXMLTagSeq);
+    // The UID and HostData of a LAD power-flow input are not kept.
+    ConnectLineIn(e, input);
+  }
+  if (checking_) {
+    CheckParamName(node, lineIn, 0, e, zemMetaLineIn);
+    CheckParamCount(node, lineIn ? 1 : 0, e, zemMetaLineIn, xml::kLineIn);
+  }
+  return static_cast<bool>(lineIn);
+}
+
+void CXmlKopReader::ReadOperand(const Node& owner, COperand* op) {
+  const Node node = Child(owner, xml::kOperand);
+  if (!node) Throw(owner.Xml(), LongName(xml::kOperand), zemXMLTagSeq);
+  if (auto name = Attr(node, xml::kName)) op->SetText(*name, false);
+  op->SetComments(Attr(node, xml::kComment).value_or(""), Attr(node, xml::kSComment).value_or(""));
+  if (auto symbol = Attr(node, xml::kSName)) op->SetSymbol(*symbol);
+  if (auto readOnly = Attr(node, xml::kIsReadOnly)) op->SetEditable(*readOnly != W(xml::kYes));
+  ReadCommon(node, op);
+}
+
+void CXmlKopReader::ReadInstance(const Node& node, CElement* e) {
+  const Node instance = Child(node, xml::kInstance);
+  if (instance) {
+    if (COperand* op = static_cast<CSimpleObject*>(e)->InstanceOperand()) ReadOperand(instance, op);
+  }
+  if (checking_) {
+    CheckParamCount(node, instance ? 1 : 0, e, zemMetaInstance, xml::kInstance);
+    if (instance) CheckParamType(node, instance, 0, e, zemMetaInstance);
+  }
+}
+
+void CXmlKopReader::ReadInParam(size_t index, const Node& node, CElement* e) {
+  const std::vector<Node> params = ChildrenNamed(node, xml::kInParam);
+  if (index >= params.size()) return;
+  auto* simple = static_cast<CSimpleObject*>(e);
+  // The parameter's UID and HostData belong to its pin, which LAD does not
+  // build for these elements.
+  if (COperand* op = index == 0 ? simple->Operand1() : simple->Operand2()) ReadOperand(params[index], op);
+  if (checking_) {
+    CheckParamCount(node, static_cast<LONG>(params.size()), e, zemMetaInParam, xml::kInParam);
+    CheckParamType(node, params[index], index, e, zemMetaInParam);
+    CheckParamName(node, params[index], index, e, zemMetaInParam);
+  }
+}
+
+// ---- checks -----------------------------------------------------------------------
+
+const ParamDescEntry* CXmlKopReader::NthParam(const CElement* e, ZemMetaParamSpecifier spec,
+                                              size_t ordinal) const {
+  const ObjectDescEntry* desc = CObjectTypeCatalog::Get().FindById(e->ElementId());
+  if (!desc) return nullptr;
+  size_t n = 0;
+  for (const ParamDescEntry& p : desc->params) {
+    if (p.specifier != spec) continue;
+    if (n++ == ordinal) return &p;
+  }
+  return nullptr;
+}
+
+void CXmlKopReader::CheckParamCount(const Node& node, LONG found, const CElement* e, ZemMetaParamSpecifier spec,
+                                    Word tag) const {
+  if (found != e->CountParams(spec)) Throw(node.Xml(), LongName(tag), zemXMLTagSeq);
+}
+
+void CXmlKopReader::CheckParamName(const Node& node, const Node& param, size_t ordinal, const CElement* e,
+                                   ZemMetaParamSpecifier spec) const {
+  if (!param || !CObjectTypeCatalog::Get().FindById(e->ElementId())) return;
+  const std::string name = Attr(param, xml::kName).value_or("");
+  const ParamDescEntry* p = NthParam(e, spec, ordinal);
+  if (!p) Throw(node.Xml(), name, zemXMLParam);
+  const std::string described = p->name.value_or("");
+  if (name.empty()) {
+    if (!described.empty()) Throw(node.Xml(), name, zemXMLParam);
+    return;
+  }
+  if (name != described && name != p->intName.value_or("")) Throw(node.Xml(), name, zemXMLParam);
+}
+
+void CXmlKopReader::CheckParamType(const Node& node, const Node& param, size_t ordinal, const CElement* e,
+                                   ZemMetaParamSpecifier spec) const {
+  const std::string name = Attr(param, xml::kName).value_or(param.Name());
+  const ParamDescEntry* p = NthParam(e, spec, ordinal);
+  if (!p) Throw(node.Xml(), name, zemXMLParam);
+  const std::string type = Attr(param, xml::kType).value_or("");
+  if (type.empty()) return;
+  if (!p->datatype || type != *p->datatype) Throw(node.Xml(), name, zemXMLDataType);
+}
+
+// ---- LAD model factory ------------------------------------------------------------
+
+CElement* CXmlKopReader::AppendAnd(CElement* acc, CElement* e) {
+  if (!acc) return e;
+  CElement* first = Leftmost(e);
+  if (IsBase(first, zemKOPNegationElement) || IsBase(first, zemFunctionElement) || IsBase(first, zemMidlineElement))
+    Throw(LongName(xml::kAnd), "", zemXMLLangNotSupported);
+  LinkRight(Rightmost(acc), first);
+  return e;
+}
+
+CElement* CXmlKopReader::AppendOr(CElement* acc, CElement* e, bool firstAppend) {
+  if (!acc) return e;
+  // Every row of this parallel structure gets an open element and a close
+  // element of its own (a row ending in an open branch gets no close), also
+  // when the row begins or ends with a parallel structure: columns of
+  // different structures are never merged.
+  const auto open = [this](CElement* row) {
+    CElement* o = NewStructural(zemKOPOpenElement);
+    LinkRight(o, Leftmost(row));
+    return o;
+  };
+  const auto close = [this](CElement* last) {
+    if (IsBase(last, zemKOPOpenBranchElement)) return last;
+    CElement* c = NewStructural(zemKOPCloseElement);
+    LinkRight(last, c);
+    return c;
+  };
+  CElement* accOpen = nullptr;
+  CElement* accEnd = nullptr;
+  CElement* result = nullptr;
+  if (firstAppend) {
+    accOpen = open(acc);
+    result = Rightmost(accOpen);
+    accEnd = close(result);
+  } else {
+    accOpen = Leftmost(acc);
+    accEnd = Rightmost(accOpen);
+    result = accEnd;
+  }
+  CElement* newOpen = open(e);
+  CElement* newEnd = close(Rightmost(newOpen));
+  LinkDown(Lowest(accOpen), newOpen);
+  LinkDown(Lowest(accEnd), newEnd);
+  return result;
+}
+
+void CXmlKopReader::CloseOr(CElement* e) {
+  CElement* end = Topmost(Rightmost(e));
+  if (std::find(parallelEnds_.begin(), parallelEnds_.end(), end) == parallelEnds_.end())
+    parallelEnds_.push_back(end);
+}
+
+void CXmlKopReader::ConnectLineIn(CElement* e, CElement* input) {
+  if (!input) return;
+  CElement* point = input;
+  if (input->right && !IsBase(input->right, zemKOPOpenBranchElement)) point = Topmost(Rightmost(input));
+  KopLinkElement(point, e);
+}
+
+void CXmlKopReader::FinishTarget(CElement* target) {
+  const bool editable = condition_->EditableTargetFlag();
+  auto* simple = static_cast<CSimpleObject*>(target);
+  for (COperand* op : {simple->OperatorOperand(), simple->InstanceOperand(), simple->Operand1()})
+    if (op && op->Editable()) op->SetEditable(editable);
+}
+
+CElement* CXmlKopReader::GetRoot(CElement* end) {
+  for (CElement* parallelEnd : parallelEnds_) {
+    CElement* only = nullptr;
+    int closes = 0;
+    for (CElement* x = Topmost(parallelEnd); x; x = x->down) {
+      if (IsBase(x, zemKOPCloseElement)) {
+        ++closes;
+        only = x;
+      }
+    }
+    if (closes == 1) only->SetElementId(zemKOPOpenBranchElement);
+  }
+  CElement* start = NewStructural(zemKOPStartElement);
+  LinkRight(start, Leftmost(end));
+  return start;
+}
+
+}  // namespace
+
+HRESULT ReadKopXml(CCondition* condition, const std::string& text, const CStringOptions& options, bool checking,
+                   XmlReadResult* out, XmlReadProblem* problem) {
+  if (!condition || !out || !problem) return E_INVALIDARG;
+  *out = XmlReadResult();
+  *problem = XmlReadProblem();
+  CXmlKopReader reader(condition, options, checking);
+  try {
+    tk::xml::Document doc;
+    reader.Load(doc, text);
+    reader.PreScan(doc);
+    if (!reader.Read(doc, out)) {
+      reader.Rollback();
+      *out = XmlReadResult();
+      return E_FAIL;
+    }
+  } catch (const ReadingError& e) {
+    reader.Rollback();
+    *out = XmlReadResult();
+    problem->text = e.context.empty() ? e.text : e.context + " && " + e.text;
+    problem->detail = e.detail;
+    return E_FAIL;
+  } catch (const std::bad_alloc&) {
+    reader.Rollback();
+    *out = XmlReadResult();
+    return E_OUTOFMEMORY;
+  }
+  out->elements = reader.TakeElements();
+  return S_OK;
+}
+
+}  // namespace zem

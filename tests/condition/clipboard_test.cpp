@@ -1,0 +1,311 @@
+// Copy, cut and paste through IClipboardActions, and the data object that
+// carries the formats.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "condition/model/condition.h"
+#include "condition/model/include/data_object.h"
+#include "condition/model/include/zem_interfaces.h"
+#include "condition/model/zem_data_object.h"
+#include "platform/com/com.h"
+
+namespace zem {
+namespace {
+
+using tk::com::Bstr;
+using tk::com::ComPtr;
+
+constexpr LONG kShortCore = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+const char kNetwork[] =
+    "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><OR><C IF=\"y\"><O N=\"E1\"/></C><C IF=\"y\"><O N=\"E2\"/></C></OR>"
+    "<C><O N=\"E3\"/></C></AN></LI><I><O N=\"A1\"/></I></A></Z9></DC>";
+
+ComPtr<ICondition3> NewCondition(const char* xml = nullptr) {
+  ComPtr<ICondition3> c;
+  EXPECT_EQ(CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
+  if (xml) {
+    EXPECT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(xml)), S_OK);
+  }
+  return c;
+}
+
+std::string Xml(ICondition3* c, LONG options = kShortCore) {
+  Bstr text;
+  if (FAILED(c->GetXmlString(static_cast<StringOptionsConstants>(options), &text))) return "";
+  return tk::com::BstrToUtf8(text);
+}
+
+ComPtr<IClipboardActions> Actions(IUnknown* object) {
+  ComPtr<IClipboardActions> a;
+  EXPECT_EQ(object->QueryInterface(IClipboardActions::iid, a.PutVoid()), S_OK);
+  return a;
+}
+
+FORMATETC Format(CLIPFORMAT format) { return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
+
+std::string TextData(IDataObject* data, CLIPFORMAT format) {
+  FORMATETC f = Format(format);
+  STGMEDIUM m{};
+  if (FAILED(data->GetData(&f, &m))) return "<none>";
+  std::string text = TextOfHGlobal(m.hGlobal);
+  ReleaseStgMedium(&m);
+  return text;
+}
+
+template <class I>
+ComPtr<I> Unmarshalled(IDataObject* data, CLIPFORMAT format) {
+  FORMATETC f = Format(format);
+  STGMEDIUM m{};
+  EXPECT_EQ(data->GetData(&f, &m), S_OK);
+  ComPtr<I> object;
+  EXPECT_EQ(UnmarshalInterfaceFromHGlobal(m.hGlobal, I::iid, object.PutVoid()), S_OK);
+  ReleaseStgMedium(&m);
+  return object;
+}
+
+std::vector<CLIPFORMAT> Formats(IDataObject* data) {
+  ComPtr<IEnumFORMATETC> e;
+  EXPECT_EQ(data->EnumFormatEtc(DATADIR_GET, &e), S_OK);
+  std::vector<CLIPFORMAT> out;
+  FORMATETC f{};
+  while (e->Next(1, &f, nullptr) == S_OK) out.push_back(f.cfFormat);
+  return out;
+}
+
+VARIANT BstrArg(const std::string& text) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = tk::com::Utf8ToBstr(text);
+  return v;
+}
+
+VARIANT UnknownArg(IUnknown* object) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_UNKNOWN;
+  v.punkVal = object;
+  object->AddRef();
+  return v;
+}
+
+const CLIPFORMAT kXml = ZemClipboardFormat(kZemFormatXml);
+
+TEST(ClipboardTest, ConditionCopyPastesIntoAnEmptyConditionAndUndoes) {
+  ComPtr<ICondition3> source = NewCondition(kNetwork);
+  VARIANT none;
+  VariantInit(&none);
+  ComPtr<IDataObject> data;
+  ASSERT_EQ(Actions(source.Get())->Copy(none, &data), S_OK);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(Formats(data.Get()), (std::vector<CLIPFORMAT>{kXml, ZemClipboardFormat(kZemFormatCondition)}));
+  const std::string xml = TextData(data.Get(), kXml);
+  EXPECT_EQ(xml, Xml(source.Get(), 0));
+  EXPECT_EQ(Unmarshalled<ICondition3>(data.Get(), ZemClipboardFormat(kZemFormatCondition)).Get(), source.Get());
+
+  // Both forms of the data paste the same network.
+  struct Case {
+    const char* what;
+    LONG format;
+    VARIANT arg;
+  } cases[] = {{"XML text", kXml, BstrArg(xml)},
+               {"plain text", CF_TEXT, BstrArg(xml)},
+               {"condition", ZemClipboardFormat(kZemFormatCondition), UnknownArg(source.Get())}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComPtr<ICondition3> target = NewCondition();
+    ComPtr<IClipboardActions> actions = Actions(target.Get());
+    VARIANT_BOOL can = VARIANT_FALSE;
+    EXPECT_EQ(actions->CanPaste(none, c.format, c.arg, zemAppend, &can), S_OK);
+    EXPECT_EQ(can, VARIANT_TRUE);
+    VARIANT selection;
+    VariantInit(&selection);
+    ASSERT_EQ(actions->Paste(&selection, c.format, c.arg, zemAppend), S_OK);
+    EXPECT_EQ(Xml(target.Get()), Xml(source.Get()));
+    // The paste is one command of the undo manager.
+    ComPtr<IZemUndoManager> undo;
+    ASSERT_EQ(target->get_UndoManager(&undo), S_OK);
+    ASSERT_EQ(undo->Undo(0), S_OK);
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    target->get_IsExpressionEmpty(&empty);
+    EXPECT_EQ(empty, VARIANT_TRUE);
+    ASSERT_EQ(undo->Redo(0), S_OK);
+    EXPECT_EQ(Xml(target.Get()), Xml(source.Get()));
+    VariantClear(&c.arg);
+  }
+}
+
+TEST(ClipboardTest, RefusedPastesChangeNothing) {
+  ComPtr<ICondition3> source = NewCondition(kNetwork);
+  const std::string xml = Xml(source.Get(), 0);
+  VARIANT none;
+  VariantInit(&none);
+  VARIANT text;
+  VariantInit(&text);
+  text.vt = VT_BSTR;
+  struct Case {
+    const char* what;
+    bool targetHasContent;
+    LONG format;
+    std::string text;
+    VARIANT selection;
+    LONG mode;
+    HRESULT canResult;
+    HRESULT pasteResult;
+  } cases[] = {
+      {"open-branch format", false, ZemClipboardFormat(kZemFormatOpenBranch), xml, none, zemAppend, S_FALSE,
+       E_INVALIDARG},
+      {"text selection", false, kXml, xml, BstrArg("x"), zemAppend, E_INVALIDARG, E_INVALIDARG},
+      {"unknown insert mode", false, kXml, xml, none, 3, E_INVALIDARG, E_INVALIDARG},
+      {"incomplete text", false, kXml, xml + "<INCOMPLETE/>", none, zemAppend, S_FALSE, S_OK},
+      {"malformed text", false, kXml, "<DOCUMENT><Z9ZEMNETWORK><ASSIGN", none, zemAppend, S_FALSE, E_FAIL},
+      {"into a network", true, kXml, xml, none, zemAppend, S_FALSE, E_NOTIMPL},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComPtr<ICondition3> target = NewCondition(c.targetHasContent ? kNetwork : nullptr);
+    const std::string before = Xml(target.Get(), 0);
+    ComPtr<IClipboardActions> actions = Actions(target.Get());
+    VARIANT arg = BstrArg(c.text);
+    VARIANT_BOOL can = VARIANT_TRUE;
+    EXPECT_EQ(actions->CanPaste(c.selection, c.format, arg, static_cast<InsertModeConstants>(c.mode), &can),
+              c.canResult);
+    EXPECT_EQ(can, VARIANT_FALSE);
+    EXPECT_EQ(actions->Paste(&c.selection, c.format, arg, static_cast<InsertModeConstants>(c.mode)),
+              c.pasteResult);
+    EXPECT_EQ(Xml(target.Get(), 0), before);
+    ComPtr<IZemUndoManager> undo;
+    ASSERT_EQ(target->get_UndoManager(&undo), S_OK);
+    Bstr description;
+    EXPECT_EQ(undo->get_Description(0, &description), E_INVALIDARG);  // no command recorded
+    VariantClear(&arg);
+    VariantClear(&c.selection);
+  }
+}
+
+TEST(ClipboardTest, CutTakesTheWholeNetworkAsOneCommand) {
+  ComPtr<ICondition3> c = NewCondition(kNetwork);
+  const std::string before = Xml(c.Get());
+  VARIANT selection;
+  VariantInit(&selection);
+  ComPtr<IDataObject> data;
+  ASSERT_EQ(Actions(c.Get())->Cut(&selection, &data), S_OK);
+  EXPECT_EQ(TextData(data.Get(), kXml).find("<DOCUMENT"), 0u);
+  VARIANT_BOOL empty = VARIANT_FALSE;
+  c->get_IsExpressionEmpty(&empty);
+  EXPECT_EQ(empty, VARIANT_TRUE);
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+  ASSERT_EQ(undo->Undo(0), S_OK);
+  EXPECT_EQ(Xml(c.Get()), before);
+  // Online, nothing can be cut.
+  ASSERT_EQ(c->put_WorkMode(zemOnline), S_OK);
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(Actions(c.Get())->CanCut(selection, &can), S_FALSE);
+  ComPtr<IDataObject> none;
+  EXPECT_EQ(Actions(c.Get())->Cut(&selection, &none), E_FAIL);
+  EXPECT_EQ(Xml(c.Get()), before);
+}
+
+TEST(ClipboardTest, ElementAndOperandCopies) {
+  ComPtr<ICondition3> c = NewCondition(kNetwork);
+  ComPtr<IOperands> operands;
+  ASSERT_EQ(c->get_Operands(&operands), S_OK);
+  ComPtr<IOperand> e1;
+  for (LONG i = 1;; ++i) {
+    ASSERT_EQ(operands->get_Item(i, &e1), S_OK);
+    Bstr t;
+    e1->get_Text(&t);
+    if (tk::com::BstrToUtf8(t) == "E1") break;
+  }
+  VARIANT none;
+  VariantInit(&none);
+
+  // The operand: its text and a reference to it.
+  ComPtr<IDataObject> data;
+  ASSERT_EQ(Actions(e1.Get())->Copy(none, &data), S_OK);
+  EXPECT_EQ(Formats(data.Get()), (std::vector<CLIPFORMAT>{CF_TEXT, ZemClipboardFormat(kZemFormatOperand)}));
+  EXPECT_EQ(TextData(data.Get(), CF_TEXT), "E1");
+  EXPECT_EQ(Unmarshalled<IOperand>(data.Get(), ZemClipboardFormat(kZemFormatOperand)).Get(), e1.Get());
+
+  // The contact: a clone in the smallest network around it.
+  ComPtr<IConditionElement> owner;
+  ASSERT_EQ(e1.As<IConditionElement>()->get_Owner(&owner), S_OK);
+  ComPtr<IDataObject> elementData;
+  ASSERT_EQ(Actions(owner.Get())->Copy(none, &elementData), S_OK);
+  const std::string xml = TextData(elementData.Get(), kXml);
+  ComPtr<ICondition3> pasted = NewCondition();
+  ASSERT_EQ(pasted->SetXmlString(static_cast<StringOptionsConstants>(0), Bstr(xml)), S_OK);
+  EXPECT_EQ(Xml(pasted.Get()),
+            "<DC Co=\"\"><Z9><A N=\"\"><LI><C IF=\"y\"><O N=\"E1\"/></C></LI><OA/></A></Z9></DC>");
+  ComPtr<IConditionElement> clone =
+      Unmarshalled<IConditionElement>(elementData.Get(), ZemClipboardFormat(kZemFormatElement));
+  ASSERT_TRUE(clone);
+  EXPECT_NE(clone.Get(), owner.Get());
+  ElementConstants type{};
+  EXPECT_EQ(clone->get_Type(&type), S_OK);
+  EXPECT_EQ(type, zemKOPContactElement);
+  // A clone takes no edits; once the data are gone it is closed.
+  EXPECT_EQ(Actions(clone.Get())->CanCopy(none, nullptr), E_ACCESSDENIED);
+  elementData = nullptr;
+  EXPECT_EQ(clone->get_Type(&type), E_UNEXPECTED);
+  // The copied element itself is unchanged.
+  EXPECT_EQ(owner->get_Type(&type), S_OK);
+  // Structural elements are not copied on their own.
+  ComPtr<IConditionElement> start;
+  ASSERT_EQ(c->get_StartElement(&start), S_OK);
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(Actions(start.Get())->CanCopy(none, &can), S_FALSE);
+  EXPECT_EQ(can, VARIANT_FALSE);
+}
+
+TEST(ClipboardTest, DataObjectTakesOnlyPlainFormats) {
+  ComPtr<CZemDataObject> data = tk::com::MakeComObject<CZemDataObject>();
+  struct Case {
+    const char* what;
+    FORMATETC format;
+    DWORD mediumTymed;
+    BOOL release;
+    HRESULT result;
+  } cases[] = {
+      {"medium kept by the caller", Format(kXml), TYMED_HGLOBAL, 0, E_INVALIDARG},
+      {"other aspect", {kXml, nullptr, 2, -1, TYMED_HGLOBAL}, TYMED_HGLOBAL, 1, DV_E_DVASPECT},
+      {"other index", {kXml, nullptr, DVASPECT_CONTENT, 0, TYMED_HGLOBAL}, TYMED_HGLOBAL, 1, DV_E_LINDEX},
+      {"stream medium", {kXml, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM}, TYMED_ISTREAM, 1, DV_E_TYMED},
+      {"medium of another type", Format(kXml), TYMED_GDI, 1, DV_E_TYMED},
+      {"memory block", Format(kXml), TYMED_HGLOBAL, 1, S_OK},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    STGMEDIUM m{};
+    m.tymed = c.mediumTymed;
+    m.hGlobal = GlobalAlloc(GMEM_MOVEABLE, 4);
+    const HRESULT hr = data->SetData(&c.format, &m, c.release);
+    EXPECT_EQ(hr, c.result);
+    if (FAILED(hr)) GlobalFree(m.hGlobal);
+  }
+  // GetData hands out the same block each time; releasing a copy keeps it.
+  FORMATETC f = Format(kXml);
+  STGMEDIUM a{}, b{};
+  ASSERT_EQ(data->GetData(&f, &a), S_OK);
+  ReleaseStgMedium(&a);
+  ASSERT_EQ(data->GetData(&f, &b), S_OK);
+  EXPECT_EQ(GlobalSize(b.hGlobal), 4u);
+  ReleaseStgMedium(&b);
+  FORMATETC other = Format(CF_TEXT);
+  EXPECT_EQ(data->QueryGetData(&other), DV_E_FORMATETC);
+  EXPECT_EQ(data->SetData(nullptr, nullptr, 0), S_OK);
+  EXPECT_EQ(data->QueryGetData(&f), DV_E_FORMATETC);
+  ComPtr<IEnumFORMATETC> e;
+  EXPECT_EQ(data->EnumFormatEtc(DATADIR_GET, &e), S_FALSE);
+  // A block that refers to nothing of this process unmarshals to nothing.
+  HGLOBAL foreign = GlobalAlloc(GMEM_MOVEABLE, 64);
+  ComPtr<IUnknown> object;
+  EXPECT_EQ(UnmarshalInterfaceFromHGlobal(foreign, IUnknown::iid, object.PutVoid()), E_INVALIDARG);
+  GlobalFree(foreign);
+}
+
+}  // namespace
+}  // namespace zem
