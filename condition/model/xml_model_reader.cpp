@@ -133,13 +133,13 @@ class CXmlKopReader {
   void ReadInParam(size_t index, const Node& node, CElement* e);
 
   // ---- checks against the element descriptions ----
-  const ParamDescEntry* NthParam(const CElement* e, ZemMetaParamSpecifier spec, size_t ordinal) const;
-  void CheckParamCount(const Node& node, LONG found, const CElement* e, ZemMetaParamSpecifier spec,
+  const ParamDescEntry* NthParam(const CElement* e, ZemMetaParamSpecifier which, size_t ordinal) const;
+  void CheckParamCount(const Node& node, LONG found, const CElement* e, ZemMetaParamSpecifier which,
                        Word tag) const;
   void CheckParamName(const Node& node, const Node& param, size_t ordinal, const CElement* e,
-                      ZemMetaParamSpecifier spec) const;
+                      ZemMetaParamSpecifier which) const;
   void CheckParamType(const Node& node, const Node& param, size_t ordinal, const CElement* e,
-                      ZemMetaParamSpecifier spec) const;
+                      ZemMetaParamSpecifier which) const;
 
   // ---- LAD model factory ----
   CElement* AppendAnd(CElement* acc, CElement* e);
@@ -513,28 +513,28 @@ void CXmlKopReader::ReadInParam(size_t index, const Node& node, CElement* e) {
 
 // ---- checks -----------------------------------------------------------------------
 
-const ParamDescEntry* CXmlKopReader::NthParam(const CElement* e, ZemMetaParamSpecifier spec,
+const ParamDescEntry* CXmlKopReader::NthParam(const CElement* e, ZemMetaParamSpecifier which,
                                               size_t ordinal) const {
   const ObjectDescEntry* desc = CObjectTypeCatalog::Get().FindById(e->ElementId());
   if (!desc) return nullptr;
   size_t n = 0;
   for (const ParamDescEntry& p : desc->params) {
-    if (p.specifier != spec) continue;
+    if (p.specifier != which) continue;
     if (n++ == ordinal) return &p;
   }
   return nullptr;
 }
 
-void CXmlKopReader::CheckParamCount(const Node& node, LONG found, const CElement* e, ZemMetaParamSpecifier spec,
+void CXmlKopReader::CheckParamCount(const Node& node, LONG found, const CElement* e, ZemMetaParamSpecifier which,
                                     Word tag) const {
-  if (found != e->CountParams(spec)) Throw(node.Xml(), LongName(tag), zemXMLTagSeq);
+  if (found != e->CountParams(which)) Throw(node.Xml(), LongName(tag), zemXMLTagSeq);
 }
 
 void CXmlKopReader::CheckParamName(const Node& node, const Node& param, size_t ordinal, const CElement* e,
-                                   ZemMetaParamSpecifier spec) const {
+                                   ZemMetaParamSpecifier which) const {
   if (!param || !CObjectTypeCatalog::Get().FindById(e->ElementId())) return;
   const std::string name = Attr(param, xml::kName).value_or("");
-  const ParamDescEntry* p = NthParam(e, spec, ordinal);
+  const ParamDescEntry* p = NthParam(e, which, ordinal);
   if (!p) Throw(node.Xml(), name, zemXMLParam);
   const std::string described = p->name.value_or("");
   if (name.empty()) {
@@ -545,9 +545,9 @@ void CXmlKopReader::CheckParamName(const Node& node, const Node& param, size_t o
 }
 
 void CXmlKopReader::CheckParamType(const Node& node, const Node& param, size_t ordinal, const CElement* e,
-                                   ZemMetaParamSpecifier spec) const {
+                                   ZemMetaParamSpecifier which) const {
   const std::string name = Attr(param, xml::kName).value_or(param.Name());
-  const ParamDescEntry* p = NthParam(e, spec, ordinal);
+  const ParamDescEntry* p = NthParam(e, which, ordinal);
   if (!p) Throw(node.Xml(), name, zemXMLParam);
   const std::string type = Attr(param, xml::kType).value_or("");
   if (type.empty()) return;
