@@ -21,12 +21,24 @@ void CCmdZem::FireDeletions() {
 
 void CCmdZem::Execute() {
   condition_->Options().Set(kSnapshotWriteOptions);
-  condition_->WriteXml(&before_);
+  // Without a snapshot of a network there is no way back: refuse.
+  if (FAILED(condition_->WriteXml(&before_)) && condition_->HasStartElement()) {
+    succeeded_ = false;
+    return;
+  }
   if (!CanExecute()) {
     succeeded_ = false;
     return;
   }
   DoExecute();
+  if (succeeded_) {
+    condition_->Options().Set(kSnapshotWriteOptions);
+    // A result that cannot be written could not be redone: refused as well.
+    if (FAILED(condition_->WriteXml(&after_)) && condition_->HasStartElement()) {
+      succeeded_ = false;
+      after_.clear();
+    }
+  }
   if (!succeeded_) {
     // Put back what a half-done command may have changed.
     condition_->SetInUndo(true);
@@ -34,8 +46,6 @@ void CCmdZem::Execute() {
     condition_->SetInUndo(false);
     return;
   }
-  condition_->Options().Set(kSnapshotWriteOptions);
-  condition_->WriteXml(&after_);
   state_ = 1;
 }
 

@@ -127,7 +127,7 @@ HRESULT CCondition::WriteXml(std::string* out) {
   if (!start_) return E_FAIL;
   if (language_ != zemKOP) return NotYet("Writing an FBD network as condition XML");
   xml::XmlWriter content(options_.XmlShortForm != 0);
-  WriteKopXml(startPart_, content);
+  if (!WriteKopXml(startPart_, content)) return E_FAIL;
   if (content.Text().empty()) return S_OK;
   xml::XmlWriter w(options_.XmlShortForm != 0);
   w.Start(xml::kDocument);

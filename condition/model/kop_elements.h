@@ -130,7 +130,8 @@ class CKopElement final : public KopObject<> {
 // The condition text of the LAD network that `start` heads.
 std::string WriteKopText(CElement* start);
 // The network content of the condition XML (the top element), empty when
-// the network writes nothing.
-void WriteKopXml(CElement* start, xml::XmlWriter& w);
+// the network writes nothing; false for a grid whose rows do not join up
+// (nothing is written then).
+bool WriteKopXml(CElement* start, xml::XmlWriter& w);
 
 }  // namespace zem

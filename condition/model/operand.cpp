@@ -24,6 +24,15 @@ HRESULT CopyOut(const std::string& text, BSTR* out) {
   return S_OK;
 }
 
+// Control characters other than tab, line feed and carriage return cannot be
+// carried by the condition XML (and so by the undo snapshots).
+bool HasUnwritableControl(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+  });
+}
+
 // Number of characters of a UTF-8 text and the byte offset of character n.
 size_t OffsetOfChar(const std::string& text, size_t n) {
   size_t chars = 0;
@@ -225,7 +234,11 @@ HRESULT COperand::put_Text(BSTR newVal) {
   CCondition* c = Condition() ? Condition() : owner_ ? owner_->Condition() : nullptr;
   if (!c) return E_FAIL;
   try {
-    auto command = std::make_unique<CCmdSetOperandText>(c, ComPtr<COperand>(this), tk::com::BstrToUtf8(newVal));
+    std::string text = tk::com::BstrToUtf8(newVal);
+    if (HasUnwritableControl(text))
+      return tk::com::ReportError(CLSID_Condition3, "The operand text contains a control character.", IOperand::iid,
+                                  E_INVALIDARG);
+    auto command = std::make_unique<CCmdSetOperandText>(c, ComPtr<COperand>(this), std::move(text));
     if (!command->CanExecute()) return E_FAIL;
     return c->ExecuteCommand(std::move(command)) ? S_OK : E_FAIL;
   } catch (const std::bad_alloc&) {

@@ -122,8 +122,8 @@ const char* const kNetworks[] = {
     // three rows, one of them a series
     "<A N=\"S\"><LI><OR><C IF=\"y\"><O N=\"E1\"/></C><AN><C IF=\"y\"><O N=\"E2\"/></C><C IN=\"y\"><O N=\"E4\"/></C>"
     "</AN><C IF=\"y\"><O N=\"E3\"/></C></OR></LI><I><O N=\"A2\"/></I></A>",
-    // a parallel branch inside a row of another one
-    "<A N=\"=\"><LI><OR><AN><OR><C><O N=\"E2\"/></C><C><O N=\"E3\"/></C></OR><C><O N=\"E1\"/>"
+    // a parallel branch at the start of a row of another one (at the power rail)
+    "<A N=\"=\"><LI><OR><AN><OR><C IF=\"y\"><O N=\"E2\"/></C><C IF=\"y\"><O N=\"E3\"/></C></OR><C><O N=\"E1\"/>"
     "</C></AN><C IF=\"y\"><O N=\"E4\"/></C></OR></LI><I><O N=\"A1\"/></I></A>",
     // a parallel branch at the end of a row of another one
     "<A N=\"=\"><LI><OR><AN><C IF=\"y\"><O N=\"E1\"/></C><OR><C><O N=\"E2\"/></C><C><O N=\"E3\"/></C></OR></AN>"

@@ -196,7 +196,10 @@ TEST_F(KopNetworkTest, ControlCharactersInOperandTextsKeepTheXmlWellFormed) {
   Prepare();
   auto row = Series({{"Kop Contact Element", nullptr}, {"TargetElement EMPTY", nullptr}});
   Install(row);
-  SetText(row[1], "E\x02\n1");
+  // A text the XML could not carry is refused; line breaks are written as
+  // character references.
+  EXPECT_EQ(InstanceOf(row[1])->put_Text(Bstr("E\x02\n1")), E_INVALIDARG);
+  SetText(row[1], "E\n1");
   const std::string xml = Xml(zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs);
   EXPECT_NE(xml.find("N=\"E&#xA;1\""), std::string::npos) << xml;
   EXPECT_EQ(xml.find('\x02'), std::string::npos);
