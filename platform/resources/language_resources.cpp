@@ -14,6 +14,7 @@ namespace {
 struct BuiltinRegistry {
   std::mutex mutex;
   std::map<UINT, std::string> texts;
+  ResourceItems items;
 };
 
 BuiltinRegistry& Builtins() {
@@ -88,8 +89,62 @@ std::optional<std::string> FindBuiltinString(UINT id) {
   return it->second;
 }
 
-std::optional<StringTable> ReadResourceFile(const std::string& path, char language, std::string* error) {
-  auto fail = [&](std::string message) -> std::optional<StringTable> {
+namespace {
+
+// Checks the document element and reads every section; `folder` makes
+// bitmap names absolute (empty: they stay as written).
+bool ReadSections(const xml::Node& root, const std::string& where, std::optional<char> language,
+                  const std::string& folder, ResourceFile& out, std::string& error) {
+  if (root.Name() != "resources") {
+    error = where + ": the document element is not <resources>";
+    return false;
+  }
+  const std::optional<std::string> lang = root.GetAttribute("language");
+  if (!lang) {
+    error = where + ": <resources> has no language attribute";
+    return false;
+  }
+  if (language && *lang != std::string(1, *language)) {
+    error = where + ": language \"" + *lang + "\" instead of \"" + std::string(1, *language) + "\"";
+    return false;
+  }
+  for (const xml::Node& section : root.ChildNodes()) {
+    if (!section.IsElement() || section.Name() != "strings") continue;
+    for (const xml::Node& item : section.ChildNodes()) {
+      if (item.Type() == xml::NodeType::Text && IsBlank(item.Value())) continue;
+      if (item.Type() == xml::NodeType::Comment || item.Type() == xml::NodeType::ProcessingInstruction) continue;
+      if (!item.IsElement() || item.Name() != "string") {
+        error = Where(where, item) + ": not a <string>";
+        return false;
+      }
+      const std::optional<std::string> idText = item.GetAttribute("id");
+      if (!idText) {
+        error = Where(where, item) + ": no id";
+        return false;
+      }
+      const std::optional<UINT> id = ParseId(*idText);
+      if (!id) {
+        error = Where(where, item) + ": id is not a number from 0 to 65535";
+        return false;
+      }
+      if (!out.strings.emplace(*id, item.Text()).second) {
+        error = Where(where, item) + ": id used twice";
+        return false;
+      }
+    }
+  }
+  std::string itemError;
+  if (!ReadResourceItems(root, folder, out.items, &itemError)) {
+    error = where + ": " + itemError;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ResourceFile> ReadResourceFileAll(const std::string& path, char language, std::string* error) {
+  auto fail = [&](std::string message) -> std::optional<ResourceFile> {
     if (error) *error = std::move(message);
     return std::nullopt;
   };
@@ -100,33 +155,55 @@ std::optional<StringTable> ReadResourceFile(const std::string& path, char langua
     return fail(path + ": " + e.reason + " (line " + std::to_string(e.line) + ", position " +
                 std::to_string(e.linePos) + ")");
   }
-  const xml::Node root = doc.DocumentElement();
-  if (root.Name() != "resources") return fail(path + ": the document element is not <resources>");
-  const std::optional<std::string> lang = root.GetAttribute("language");
-  if (!lang) return fail(path + ": <resources> has no language attribute");
-  if (*lang != std::string(1, language)) {
-    return fail(path + ": language \"" + *lang + "\" instead of \"" + std::string(1, language) + "\"");
-  }
+  ResourceFile file;
+  std::string message;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (!ReadSections(doc.DocumentElement(), path, language, folder, file, message)) return fail(std::move(message));
+  return file;
+}
 
-  StringTable table;
-  for (const xml::Node& section : root.ChildNodes()) {
-    if (!section.IsElement() || section.Name() != "strings") continue;  // other sections: not read here
-    for (const xml::Node& item : section.ChildNodes()) {
-      if (item.Type() == xml::NodeType::Text && IsBlank(item.Value())) continue;
-      if (item.Type() == xml::NodeType::Comment || item.Type() == xml::NodeType::ProcessingInstruction) continue;
-      if (!item.IsElement() || item.Name() != "string") return fail(Where(path, item) + ": not a <string>");
-      const std::optional<std::string> idText = item.GetAttribute("id");
-      if (!idText) return fail(Where(path, item) + ": no id");
-      const std::optional<UINT> id = ParseId(*idText);
-      if (!id) return fail(Where(path, item) + ": id is not a number from 0 to 65535");
-      if (!table.emplace(*id, item.Text()).second) return fail(Where(path, item) + ": id used twice");
-    }
+std::optional<StringTable> ReadResourceFile(const std::string& path, char language, std::string* error) {
+  std::optional<ResourceFile> file = ReadResourceFileAll(path, language, error);
+  if (!file) return std::nullopt;
+  return std::move(file->strings);
+}
+
+bool RegisterBuiltinResources(std::string_view xmlText, std::string* error) {
+  xml::Document doc;
+  doc.SetPreserveWhitespace(true);
+  if (!doc.LoadXml(xmlText)) {
+    if (error) *error = "built-in resources: " + doc.GetParseError().reason;
+    return false;
   }
-  return table;
+  ResourceFile file;
+  std::string message;
+  if (!ReadSections(doc.DocumentElement(), "built-in resources", std::nullopt, {}, file, message)) {
+    if (error) *error = std::move(message);
+    return false;
+  }
+  BuiltinRegistry& r = Builtins();
+  std::lock_guard lock(r.mutex);
+  for (auto& [id, text] : file.strings) r.texts.insert_or_assign(id, std::move(text));
+  auto merge = [](auto& into, auto& from) {
+    for (auto& [id, value] : from) into.insert_or_assign(id, std::move(value));
+  };
+  merge(r.items.menus, file.items.menus);
+  merge(r.items.dialogs, file.items.dialogs);
+  merge(r.items.accelerators, file.items.accelerators);
+  merge(r.items.toolbars, file.items.toolbars);
+  return true;
+}
+
+void ClearBuiltinResources() {
+  BuiltinRegistry& r = Builtins();
+  std::lock_guard lock(r.mutex);
+  r.texts.clear();
+  r.items = {};
 }
 
 bool LanguageResources::Load(char language, const LoadOptions& options) {
   strings_.clear();
+  items_ = {};
   language_ = '\0';
   path_.clear();
   tried_.clear();
@@ -153,12 +230,13 @@ bool LanguageResources::Load(char language, const LoadOptions& options) {
       std::error_code ec;
       if (!std::filesystem::exists(path, ec)) continue;
       std::string error;
-      std::optional<StringTable> table = ReadResourceFile(path, letter, &error);
-      if (!table) {
+      std::optional<ResourceFile> file = ReadResourceFileAll(path, letter, &error);
+      if (!file) {
         problems_.push_back(std::move(error));
         continue;
       }
-      strings_ = std::move(*table);
+      strings_ = std::move(file->strings);
+      items_ = std::move(file->items);
       language_ = letter;
       path_ = path;
       return true;
@@ -185,6 +263,41 @@ int LanguageResources::LoadString(UINT id, char* buffer, int bufferSize) const {
   std::memcpy(buffer, text->data(), n);
   buffer[n] = '\0';
   return static_cast<int>(n);
+}
+
+namespace {
+
+template <typename T>
+std::optional<T> FindItem(const std::map<UINT, T>& loaded, std::map<UINT, T> ResourceItems::*builtins, UINT id) {
+  if (auto it = loaded.find(id); it != loaded.end()) return it->second;
+  BuiltinRegistry& r = Builtins();
+  std::lock_guard lock(r.mutex);
+  const std::map<UINT, T>& table = r.items.*builtins;
+  if (auto it = table.find(id); it != table.end()) return it->second;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<MenuResource> LanguageResources::LoadMenu(UINT id) const {
+  return FindItem(items_.menus, &ResourceItems::menus, id);
+}
+
+std::optional<DialogTemplate> LanguageResources::LoadDialog(UINT id) const {
+  return FindItem(items_.dialogs, &ResourceItems::dialogs, id);
+}
+
+std::optional<AcceleratorResource> LanguageResources::LoadAccelerators(UINT id) const {
+  return FindItem(items_.accelerators, &ResourceItems::accelerators, id);
+}
+
+std::optional<ToolBarResource> LanguageResources::LoadToolBar(UINT id) const {
+  std::optional<ToolBarResource> tb = FindItem(items_.toolbars, &ResourceItems::toolbars, id);
+  if (tb && !tb->bitmap.empty() && std::filesystem::path(tb->bitmap).is_relative()) {
+    // A built-in bar: its bitmap lies beside the loaded file.
+    tb->bitmap = path_.empty() ? std::string() : (std::filesystem::path(path_).parent_path() / tb->bitmap).string();
+  }
+  return tb;
 }
 
 std::string LanguageResources::StartupProblem() const {

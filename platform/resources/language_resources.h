@@ -17,8 +17,9 @@
 //   decimal number 0..65535, unique in the file; the text is the element's
 //   text exactly (white space, CDATA and character references included).
 //   Any other element inside `strings` is an error.
-// - Other sections of `resources` (menus, dialogs, accelerators, bitmaps
-//   later) are skipped by readers that do not know them.
+// - `menus`, `dialogs`, `accelerators` and `toolbars` sections hold the
+//   resources of resource_items.h (README.md gives their format); other
+//   sections are skipped.
 //
 // A file that breaks these rules is refused as a whole; loading then goes
 // on with the next candidate.
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "platform/resources/resource_items.h"
 
 namespace tk::resources {
 
@@ -60,6 +62,21 @@ std::optional<std::string> FindBuiltinString(UINT id);
 
 using StringTable = std::map<UINT, std::string>;
 
+// Built-in menus, dialogs, accelerators and toolbars (and strings), given as
+// the text of a resource file whose language is the default one; they answer
+// when the loaded file lacks an id. Bitmap names stay relative and are found
+// in the loaded file's folder. A later registration of an id replaces it.
+// False with `error` set when the text breaks the format (nothing is taken).
+bool RegisterBuiltinResources(std::string_view xmlText, std::string* error = nullptr);
+void ClearBuiltinResources();  // also the built-in strings
+
+struct ResourceFile {
+  StringTable strings;
+  ResourceItems items;
+};
+// Reads all sections of one resource file (see ReadResourceFile).
+std::optional<ResourceFile> ReadResourceFileAll(const std::string& path, char language, std::string* error = nullptr);
+
 // Reads one resource file; nullopt with `error` set when it cannot be read
 // or breaks the format (see above). `language` is the letter it must carry.
 std::optional<StringTable> ReadResourceFile(const std::string& path, char language, std::string* error = nullptr);
@@ -86,6 +103,14 @@ class LanguageResources {
   // when the id is missing or there is no buffer.
   int LoadString(UINT id, char* buffer, int bufferSize) const;
 
+  // Menus, dialog layouts, accelerator tables and toolbars by id: from the
+  // loaded file, else the built-in ones; nullopt when neither has the id.
+  std::optional<MenuResource> LoadMenu(UINT id) const;
+  std::optional<DialogTemplate> LoadDialog(UINT id) const;
+  std::optional<AcceleratorResource> LoadAccelerators(UINT id) const;
+  // The bitmap path is absolute (or empty when the bar has no bitmap).
+  std::optional<ToolBarResource> LoadToolBar(UINT id) const;
+
   // Letter of the loaded file; '\0' when none was loaded.
   char Language() const { return language_; }
   const std::string& FilePath() const { return path_; }
@@ -99,6 +124,7 @@ class LanguageResources {
 
  private:
   StringTable strings_;
+  ResourceItems items_;
   char language_ = '\0';
   std::string path_;
   std::vector<std::string> tried_;

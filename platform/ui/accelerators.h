@@ -31,6 +31,9 @@ HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);
 // Copies up to `count` entries out; with no buffer answers the entry count.
 int CopyAcceleratorTable(HACCEL table, ACCEL* entries, int count);
+// A new table from accelerator resource `resourceId` of the language
+// resources; 0 when there is no such resource or it is empty.
+HACCEL LoadAccelerators(UINT resourceId);
 // Sends WM_COMMAND (MAKEWPARAM(cmd, 1), 0) to `hwnd` when `msg` is a key of
 // the table (modifier state from GetKeyState); nonzero when it did. The first
 // matching entry wins.

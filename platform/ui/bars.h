@@ -14,6 +14,7 @@ class wxAuiToolBar;
 class wxComboBox;
 class wxGauge;
 class wxStatusBar;
+class wxImage;
 
 constexpr UINT ID_SEPARATOR = 0;
 constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
@@ -87,6 +88,13 @@ class CToolBar : public CControlBar {
   // A button with an arrow; pressing the arrow sends TBN_DROPDOWN to the frame.
   void AddDropDownButton(UINT id, const std::string& tip, std::function<void(CDC*)> paint = {});
   void AddSeparator();
+  // Buttons and separators from toolbar resource `resourceId`: images are
+  // cut from its PNG (a row of cx x cy images; a missing or unreadable PNG
+  // gives plain images), tips are the string resource of the command id
+  // (the part after '\n' when it has one). FALSE when the resource is missing.
+  BOOL LoadToolBar(UINT resourceId);
+  // Sets the image of button `id` to image `index` of the bar's bitmap.
+  BOOL SetButtonImage(UINT id, int index);
   // A combo box on the bar (the zoom box); its notifications go to the frame.
   CComboBox* AddComboBox(UINT id, int width, const std::vector<std::string>& items);
   int CommandToIndex(UINT id) const;
@@ -105,6 +113,8 @@ class CToolBar : public CControlBar {
  private:
   wxAuiToolBar* tb() const;
   std::vector<std::unique_ptr<CComboBox>> combos_;
+  std::shared_ptr<wxImage> strip_;  // the resource bitmap, a row of images
+  CSize imageSize_;
 };
 
 class CStatusBar : public CWnd {

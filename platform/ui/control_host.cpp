@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/drag_drop.h"
 #include "platform/ui/frame.h"
 
 namespace tk::ui {
@@ -222,6 +223,131 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
   std::unique_ptr<CControlWindow> window_;
 };
 
+// A control's state in memory: what it writes, and what it reads from the start.
+class CMemoryStream : public com::ComObject<IStream> {
+ public:
+  explicit CMemoryStream(std::vector<BYTE> bytes) : bytes_(std::move(bytes)) {}
+  HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
+    if (buffer == nullptr && size > 0) return E_POINTER;
+    const std::size_t n = std::min<std::size_t>(size, bytes_.size() - pos_);
+    if (n > 0) std::copy_n(bytes_.data() + pos_, n, static_cast<BYTE*>(buffer));
+    pos_ += n;
+    if (read != nullptr) *read = static_cast<ULONG>(n);
+    return n == size ? S_OK : S_FALSE;
+  }
+  HRESULT Write(const void* buffer, ULONG size, ULONG* written) override {
+    if (buffer == nullptr && size > 0) return E_POINTER;
+    const auto* p = static_cast<const BYTE*>(buffer);
+    bytes_.insert(bytes_.end(), p, p + size);
+    if (written != nullptr) *written = size;
+    return S_OK;
+  }
+  const std::vector<BYTE>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<BYTE> bytes_;
+  std::size_t pos_ = 0;
+};
+
+// The drag's data for a control, valid during one call of its drop target.
+class CDropData : public com::ComObject<IDropData> {
+ public:
+  explicit CDropData(COleDataObject* data) : data_(data) {}
+  void Disconnect() { data_ = nullptr; }
+  HRESULT QueryGetData(UINT format) override {
+    if (data_ == nullptr) return E_UNEXPECTED;
+    return data_->IsDataAvailable(format) ? S_OK : S_FALSE;
+  }
+  HRESULT GetData(UINT format, BYTE* buffer, ULONG size, ULONG* length) override {
+    if (data_ == nullptr) return E_UNEXPECTED;
+    if (length == nullptr) return E_POINTER;
+    std::vector<BYTE> bytes;
+    if (!data_->GetData(format, bytes)) return DV_E_FORMATETC;
+    *length = static_cast<ULONG>(bytes.size());
+    if (buffer != nullptr) std::copy_n(bytes.data(), std::min<std::size_t>(size, bytes.size()), buffer);
+    return size >= bytes.size() ? S_OK : S_FALSE;
+  }
+
+ private:
+  COleDataObject* data_;
+};
+
+// Offers the host's drags to the windowless control under the pointer.
+class CControlDrops : public COleDropTarget {
+ public:
+  explicit CControlDrops(CControlHost* host) : host_(host) {}
+  ~CControlDrops() override { Leave(); }
+
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD keyState, CPoint point) override {
+    return Over(data, keyState, point);
+  }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD keyState, CPoint point) override {
+    return Over(data, keyState, point);
+  }
+  void OnDragLeave(CWnd*) override { Leave(); }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override {
+    const UINT id = ControlAt(point);
+    if (id != current_) Leave();
+    com::ComPtr<IDropTarget> target = TargetOf(id);
+    current_ = 0;
+    target_.Reset();
+    if (!target) return FALSE;
+    DWORD chosen = effect;
+    const HRESULT hr = WithData(data, [&](IDropData* d) { return target->Drop(d, DragKeyState(), point, &chosen); });
+    return SUCCEEDED(hr) && chosen != DROPEFFECT_NONE;
+  }
+
+ private:
+  UINT ControlAt(CPoint point) const {
+    // The last made is on top.
+    for (auto it = host_->sites_.rbegin(); it != host_->sites_.rend(); ++it)
+      if ((*it)->windowless_ && (*it)->Visible() && (*it)->Rect().PtInRect(point)) return (*it)->Id();
+    return 0;
+  }
+  com::ComPtr<IDropTarget> TargetOf(UINT id) const {
+    com::ComPtr<IDropTarget> target;
+    com::ComPtr<IOleInPlaceObjectWindowless> windowless;
+    CControlSite* site = id != 0 ? host_->Find(id) : nullptr;
+    if (site != nullptr && site->object && SUCCEEDED(site->object.As(&windowless))) {
+      windowless->GetDropTarget(&target);
+    }
+    return target;
+  }
+  template <class F>
+  HRESULT WithData(COleDataObject* data, F call) {
+    com::ComPtr<CDropData> d = com::MakeComObject<CDropData>(data);
+    if (!d) return E_OUTOFMEMORY;
+    const HRESULT hr = call(d.Get());
+    d->Disconnect();
+    return hr;
+  }
+  DROPEFFECT Over(COleDataObject* data, DWORD keyState, CPoint point) {
+    const UINT id = ControlAt(point);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    if (id != current_) {
+      Leave();
+      target_ = TargetOf(id);
+      if (!target_) return DROPEFFECT_NONE;
+      current_ = id;
+      if (FAILED(WithData(data, [&](IDropData* d) { return target_->DragEnter(d, keyState, point, &effect); }))) {
+        return DROPEFFECT_NONE;
+      }
+      return effect;
+    }
+    if (!target_ || FAILED(target_->DragOver(keyState, point, &effect))) return DROPEFFECT_NONE;
+    return effect;
+  }
+  void Leave() {
+    if (target_) target_->DragLeave();
+    target_.Reset();
+    current_ = 0;
+  }
+
+  CControlHost* host_;
+  UINT current_ = 0;
+  com::ComPtr<IDropTarget> target_;
+};
+
 }  // namespace tk::ui
 
 using tk::ui::CControlSite;
@@ -241,14 +367,16 @@ CControlSite* CControlHost::Find(UINT id) const {
   return nullptr;
 }
 
-HRESULT CControlHost::CreateControl(const std::string& classText, const CRect& rect, UINT id, DWORD style) {
+HRESULT CControlHost::CreateControl(const std::string& classText, const CRect& rect, UINT id, DWORD style,
+                                    const std::vector<BYTE>* state) {
   CLSID clsid{};
   const HRESULT hr = tk::com::ClsidFromString(classText, &clsid);
   if (FAILED(hr)) return hr;
-  return CreateControl(clsid, rect, id, style);
+  return CreateControl(clsid, rect, id, style, state);
 }
 
-HRESULT CControlHost::CreateControl(REFCLSID clsid, const CRect& rect, UINT id, DWORD style) {
+HRESULT CControlHost::CreateControl(REFCLSID clsid, const CRect& rect, UINT id, DWORD style,
+                                    const std::vector<BYTE>* state) {
   if (m_hWnd == 0) return E_UNEXPECTED;
   if (Find(id) != nullptr) return E_INVALIDARG;
   tk::com::ComPtr<IOleObject> object;
@@ -260,6 +388,18 @@ HRESULT CControlHost::CreateControl(REFCLSID clsid, const CRect& rect, UINT id, 
   site->SetVisible((style & WS_VISIBLE) != 0);
   sites_.push_back(site);
   hr = object->SetClientSite(site.Get());
+  if (SUCCEEDED(hr)) {
+    tk::com::ComPtr<IPersistStreamInit> persist;
+    if (state != nullptr) {
+      hr = object.As(&persist);
+      if (SUCCEEDED(hr)) {
+        tk::com::ComPtr<tk::ui::CMemoryStream> stream = tk::com::MakeComObject<tk::ui::CMemoryStream>(*state);
+        hr = stream ? persist->Load(stream.Get()) : E_OUTOFMEMORY;
+      }
+    } else if (SUCCEEDED(object.As(&persist))) {
+      hr = persist->InitNew();
+    }
+  }
   if (SUCCEEDED(hr)) {
     // The control's first outgoing interface is its event interface.
     tk::com::ComPtr<IConnectionPointContainer> points;
@@ -284,6 +424,58 @@ HRESULT CControlHost::CreateControl(REFCLSID clsid, const CRect& rect, UINT id, 
     std::erase(sites_, site);
   }
   return hr;
+}
+
+HRESULT CControlHost::DrawControlTo(UINT id, CDC* dc, const CRect& bounds, CDC* targetDev) {
+  CControlSite* site = Find(id);
+  if (site == nullptr || dc == nullptr) return E_INVALIDARG;
+  tk::com::ComPtr<IViewObject> view;
+  if (!site->object || FAILED(site->object.As(&view))) return S_FALSE;
+  DVTARGETDEVICE td;
+  td.tdSize = 16;
+  const RECTL r{bounds.left, bounds.top, bounds.right, bounds.bottom};
+  return view->Draw(DVASPECT_CONTENT, -1, nullptr, &td, targetDev != nullptr ? targetDev : dc, dc, &r, &r, nullptr, 0);
+}
+
+HRESULT CControlHost::SaveControlState(UINT id, std::vector<BYTE>& state) {
+  CControlSite* site = Find(id);
+  if (site == nullptr) return E_INVALIDARG;
+  tk::com::ComPtr<IPersistStreamInit> persist;
+  if (!site->object || FAILED(site->object.As(&persist))) return E_NOINTERFACE;
+  tk::com::ComPtr<tk::ui::CMemoryStream> stream = tk::com::MakeComObject<tk::ui::CMemoryStream>(std::vector<BYTE>{});
+  if (!stream) return E_OUTOFMEMORY;
+  const HRESULT hr = persist->Save(stream.Get(), TRUE);
+  if (SUCCEEDED(hr)) state = stream->Bytes();
+  return hr;
+}
+
+HRESULT CControlHost::LoadControlState(UINT id, const std::vector<BYTE>& state) {
+  CControlSite* site = Find(id);
+  if (site == nullptr) return E_INVALIDARG;
+  tk::com::ComPtr<IPersistStreamInit> persist;
+  if (!site->object || FAILED(site->object.As(&persist))) return E_NOINTERFACE;
+  tk::com::ComPtr<tk::ui::CMemoryStream> stream = tk::com::MakeComObject<tk::ui::CMemoryStream>(state);
+  if (!stream) return E_OUTOFMEMORY;
+  const HRESULT hr = persist->Load(stream.Get());
+  if (SUCCEEDED(hr)) Invalidate(FALSE);
+  return hr;
+}
+
+HRESULT CControlHost::IsControlDirty(UINT id) {
+  CControlSite* site = Find(id);
+  if (site == nullptr) return E_INVALIDARG;
+  tk::com::ComPtr<IPersistStreamInit> persist;
+  if (!site->object || FAILED(site->object.As(&persist))) return E_NOINTERFACE;
+  return persist->IsDirty();
+}
+
+BOOL CControlHost::RegisterControlDrops() {
+  if (m_hWnd == 0) return FALSE;
+  if (drops_) return TRUE;
+  auto drops = std::make_unique<tk::ui::CControlDrops>(this);
+  if (!drops->Register(this)) return FALSE;
+  drops_ = std::move(drops);
+  return TRUE;
 }
 
 void CControlHost::Close(CControlSite* site) {

@@ -13,6 +13,7 @@
 // containers with an OnDraw of their own).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@
 #include "platform/ui/ole_control.h"
 #include "platform/ui/wnd.h"
 
+class COleDropTarget;
+
 namespace tk::ui {
 class CControlSite;
+class CControlDrops;
 }
 
 class CControlHost : public CWnd {
@@ -34,8 +38,13 @@ class CControlHost : public CWnd {
   // hidden. `classText` is a "{...}" CLSID or a ProgID. Fails with
   // E_INVALIDARG for an id in use, E_UNEXPECTED without a window of its own,
   // else the creation's or activation's failure (nothing is left behind).
-  HRESULT CreateControl(const std::string& classText, const CRect& rect, UINT id, DWORD style = WS_VISIBLE);
-  HRESULT CreateControl(REFCLSID clsid, const CRect& rect, UINT id, DWORD style = WS_VISIBLE);
+  // With `state` the control loads it (IPersistStreamInit::Load) before it
+  // activates, else a control that keeps a state starts new (InitNew); a
+  // failed load fails the creation.
+  HRESULT CreateControl(const std::string& classText, const CRect& rect, UINT id, DWORD style = WS_VISIBLE,
+                        const std::vector<BYTE>* state = nullptr);
+  HRESULT CreateControl(REFCLSID clsid, const CRect& rect, UINT id, DWORD style = WS_VISIBLE,
+                        const std::vector<BYTE>* state = nullptr);
   // Deactivates and closes the control; FALSE for an unknown id.
   BOOL DestroyControl(UINT id);
   void DestroyAllControls();
@@ -56,6 +65,24 @@ class CControlHost : public CWnd {
   // Draws the windowless controls (in creation order) at their rectangles.
   void DrawControls(CDC* dc);
   std::vector<UINT> GetControlIds() const;
+
+  // ---- drawing into any DC, state, drops -------------------------------------------
+  // Draws control `id` into `dc` at `bounds` (logical units) through its
+  // IViewObject, for printing and previews; `targetDev` is the device the
+  // drawing is meant for (null: `dc`). S_FALSE when the control has no
+  // IViewObject (nothing drawn), E_INVALIDARG for an unknown id.
+  HRESULT DrawControlTo(UINT id, CDC* dc, const CRect& bounds, CDC* targetDev = nullptr);
+  // The control's state as bytes (IPersistStreamInit::Save, which clears
+  // its changed mark); E_NOINTERFACE when the control keeps none.
+  HRESULT SaveControlState(UINT id, std::vector<BYTE>& state);
+  HRESULT LoadControlState(UINT id, const std::vector<BYTE>& state);
+  // S_OK when the state changed since it was saved or loaded, S_FALSE when not.
+  HRESULT IsControlDirty(UINT id);
+  // Drags over the host's window go to the windowless control under the
+  // pointer (its IOleInPlaceObjectWindowless::GetDropTarget); moving from
+  // one control to another leaves the first. The target is the host's.
+  BOOL RegisterControlDrops();
+  COleDropTarget* GetControlDropTarget() const { return drops_.get(); }
 
   // ---- ambient properties ---------------------------------------------------------
   // Each setter tells every control (OnAmbientPropertyChange).
@@ -80,6 +107,7 @@ class CControlHost : public CWnd {
 
  private:
   friend class tk::ui::CControlSite;
+  friend class tk::ui::CControlDrops;
   tk::ui::CControlSite* Find(UINT id) const;
   void Close(tk::ui::CControlSite* site);
 
@@ -91,4 +119,5 @@ class CControlHost : public CWnd {
   COLORREF fore_ = RGB(0, 0, 0);
   std::string font_ = "DejaVu Sans 9";
   BOOL userMode_ = TRUE;
+  std::unique_ptr<COleDropTarget> drops_;
 };

@@ -14,6 +14,7 @@
 
 #include "platform/ui/app.h"
 #include "platform/ui/bars.h"
+#include "platform/resources/resource_items.h"
 
 namespace {
 wxPoint pos(const CRect& r) { return wxPoint(r.left, r.top); }
@@ -31,20 +32,34 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
                                   std::function<void(int, UINT)> onChange) {
   parent_ = parent;
   // Every control below is owned by `parent`.
-  for (const ControlDecl& s : controlDecls_) {
+  for (ControlDecl s : controlDecls_) {
+    if (dialogUnits_) {
+      const wxPoint p = parent->ConvertDialogToPixels(wxPoint(s.rect.left, s.rect.top));
+      const wxSize z = parent->ConvertDialogToPixels(wxSize(s.rect.Width(), s.rect.Height()));
+      s.rect = CRect(p.x, p.y, p.x + z.x, p.y + z.y);
+    }
     const wxString text = wxString::FromUTF8(s.text);
+    wxWindow* made = nullptr;
     switch (s.kind) {
-      case Kind::text: new wxStaticText(parent, s.id, text, pos(s.rect), size(s.rect)); break;
-      case Kind::edit: new wxTextCtrl(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect)); break;
+      case Kind::text: made = new wxStaticText(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+      case Kind::edit: made = new wxTextCtrl(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect)); break;
       case Kind::multilineEdit:
-        new wxTextCtrl(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect), wxTE_MULTILINE);
+        made = new wxTextCtrl(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect), wxTE_MULTILINE);
         break;
-      case Kind::check: new wxCheckBox(parent, s.id, text, pos(s.rect), size(s.rect)); break;
-      case Kind::radio: new wxRadioButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
-      case Kind::radioGroupStart: new wxRadioButton(parent, s.id, text, pos(s.rect), size(s.rect), wxRB_GROUP); break;
-      case Kind::comboEdit: new wxComboBox(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect), strings(s.items)); break;
-      case Kind::comboList: new wxChoice(parent, s.id, pos(s.rect), size(s.rect), strings(s.items)); break;
-      case Kind::button: new wxButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+      case Kind::check: made = new wxCheckBox(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+      case Kind::radio: made = new wxRadioButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+      case Kind::radioGroupStart:
+        made = new wxRadioButton(parent, s.id, text, pos(s.rect), size(s.rect), wxRB_GROUP);
+        break;
+      case Kind::comboEdit:
+        made = new wxComboBox(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect), strings(s.items));
+        break;
+      case Kind::comboList: made = new wxChoice(parent, s.id, pos(s.rect), size(s.rect), strings(s.items)); break;
+      case Kind::button: made = new wxButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+    }
+    if ((s.style & tk::resources::kWsDisabled) != 0) made->Disable();
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(made); edit != nullptr && (s.style & tk::resources::kEsReadOnly) != 0) {
+      edit->SetEditable(false);
     }
   }
   events->Bind(wxEVT_BUTTON, [onButton](wxCommandEvent& e) { onButton(e.GetId()); });
@@ -135,14 +150,25 @@ void CDialogControls::EnableDlgItem(int id, bool enable) {
 // ---- CDialog -------------------------------------------------------------------------
 
 CDialog::CDialog(std::string title, CSize size) : title_(std::move(title)), size_(size) {}
+
+CDialog::CDialog(UINT templateId) {
+  if (auto layout = AddTemplateControls(templateId)) {
+    title_ = layout->first;
+    size_ = layout->second;
+    sizeInDialogUnits_ = true;
+  } else {
+    missingTemplate_ = true;
+  }
+}
 CDialog::~CDialog() = default;
 
 BOOL CDialog::CreateDialog(CWnd* parent) {
-  if (GetWxWindow() != nullptr) return FALSE;
+  if (GetWxWindow() != nullptr || missingTemplate_) return FALSE;
   wxWindow* owner = parent != nullptr ? parent->GetWxWindow() : nullptr;
   if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = AfxGetMainWnd()->GetWxWindow();
   auto* dlg = new wxDialog(owner, wxID_ANY, wxString::FromUTF8(title_), wxDefaultPosition,
                            wxSize(size_.cx, size_.cy));  // destroyed by DestroyWindow
+  if (sizeInDialogUnits_) dlg->SetClientSize(dlg->ConvertDialogToPixels(wxSize(size_.cx, size_.cy)));
   Attach(dlg, 0, WS_POPUP);
   CreateControls(
       dlg, Events(),

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class CDialogControls : public CDialogItems {
     std::string text;
     CRect rect;
     std::vector<std::string> items;
+    DWORD style = 0;  // WS_DISABLED, ES_READONLY
   };
 
   void AddStatic(int id, const std::string& text, const CRect& rc) { controlDecls_.push_back({id, Kind::text, text, rc, {}}); }
@@ -65,6 +67,11 @@ class CDialogControls : public CDialogItems {
   wxWindow* GetDlgItemWx(int id) const;
   void EnableDlgItem(int id, bool enable);
 
+  // Declares the controls of dialog resource `templateId` (positions in
+  // dialog units, converted when the controls are made); answers its caption
+  // and size in dialog units, nullopt when there is no such resource.
+  std::optional<std::pair<std::string, CSize>> AddTemplateControls(UINT templateId);
+
  protected:
   // Makes the declared controls on `parent`; `onButton` gets button ids,
   // `onChange` the id and notification of edits, checks and combo boxes.
@@ -74,12 +81,16 @@ class CDialogControls : public CDialogItems {
  private:
   std::vector<ControlDecl> controlDecls_;
   wxWindow* parent_ = nullptr;
+  bool dialogUnits_ = false;  // the rectangles are in dialog units
 };
 
 
 class CDialog : public CWnd, public CDialogControls {
  public:
   explicit CDialog(std::string title = {}, CSize size = CSize(360, 240));
+  // The dialog of resource `templateId`: its caption, size and controls.
+  // Without the resource the dialog has no controls and DoModal answers -1.
+  explicit CDialog(UINT templateId);
   ~CDialog() override;
 
   virtual INT_PTR DoModal(CWnd* parent = nullptr);
@@ -101,6 +112,8 @@ class CDialog : public CWnd, public CDialogControls {
   BOOL CreateDialog(CWnd* parent);
   std::string title_;
   CSize size_;
+  bool sizeInDialogUnits_ = false;
+  bool missingTemplate_ = false;
   int result_ = IDCANCEL;
 };
 
@@ -110,6 +123,8 @@ class CPropertySheet;
 class CPropertyPage : public CWnd, public CDialogControls {
  public:
   explicit CPropertyPage(std::string caption) : caption_(std::move(caption)) {}
+  // The page of dialog resource `templateId`; its caption is the tab text.
+  explicit CPropertyPage(UINT templateId);
   const std::string& GetCaption() const { return caption_; }
 
   virtual BOOL OnInitDialog() { return UpdateData(FALSE); }

@@ -166,7 +166,16 @@ CDocTemplate::CDocTemplate(std::string docName, DocumentFactory document, FrameF
     : docName_(std::move(docName)),
       makeDocument_(std::move(document)),
       makeFrame_(std::move(frame)),
-      makeView_(std::move(view)) {}
+      ownViewClass_(view ? std::make_unique<CRuntimeClass>(CRuntimeClass{docName_ + " view", std::move(view)})
+                         : nullptr),
+      viewClass_(ownViewClass_.get()) {}
+
+CDocTemplate::CDocTemplate(std::string docName, DocumentFactory document, FrameFactory frame,
+                           const CRuntimeClass* viewClass)
+    : docName_(std::move(docName)),
+      makeDocument_(std::move(document)),
+      makeFrame_(std::move(frame)),
+      viewClass_(viewClass) {}
 
 CDocTemplate::~CDocTemplate() {
   *alive_ = false;
@@ -218,27 +227,20 @@ CDocument* CDocTemplate::OpenDocumentFile(const std::string& path, BOOL makeVisi
 CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, const void* extra) {
   Entry* entry = Find(doc);
   CMDIFrameWnd* main = MainFrame();
-  if (entry == nullptr || main == nullptr || !makeFrame_ || !makeView_) return nullptr;
+  if (entry == nullptr || main == nullptr || !makeFrame_ || viewClass_ == nullptr) return nullptr;
   std::unique_ptr<CMDIChildWnd> frame = makeFrame_();
-  std::unique_ptr<CView> view = makeView_();
-  if (!frame || !view || !frame->Create(doc->GetTitle(), main)) return nullptr;
-  CRect rc;
-  frame->GetClientRect(&rc);
-  if (!view->Create(frame.get(), rc, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
+  if (!frame || !frame->Create(doc->GetTitle(), main)) return nullptr;
+  CCreateContext context;
+  context.m_pNewViewClass = viewClass_;
+  context.m_pCurrentDoc = doc;
+  context.m_pNewDocTemplate = this;
+  context.m_pExtra = extra;
+  if (!frame->OnCreateClient(&context)) {
     frame->DestroyWindow();
     return nullptr;
   }
-  (void)extra;
-  // The view fills its frame.
-  auto* sizer = new wxBoxSizer(wxVERTICAL);  // owned by the frame's window
-  sizer->Add(view->GetWxWindow(), 1, wxEXPAND);
-  frame->GetWxWindow()->SetSizer(sizer);
-  frame->GetWxWindow()->Layout();
-  doc->AddView(view.get());
-  frame->SetActiveView(view.get());
   CFrameWnd* result = frame.get();
   entry->frames.push_back(std::move(frame));
-  entry->views.push_back(std::move(view));
   return result;
 }
 
@@ -284,5 +286,5 @@ void CDocTemplate::RemoveDocument(CDocument* doc) {
   if (it == entries_.end()) return;
   std::unique_ptr<Entry> gone = std::move(*it);
   entries_.erase(it);
-  // views before frames before the document (member order does that)
+  // frames (with their views) before the document (member order does that)
 }

@@ -23,14 +23,18 @@ class CMDIFrameWnd;
 class CMDIChildWnd;
 class CDocTemplate;
 class CDocument;
+struct CRuntimeClass;
 
 // A place in a list walk; 0 after the last item.
 using POSITION = std::uintptr_t;
 
-// What a template passes to the frame and view it creates.
+// What a template passes to the frame it creates and the frame to its views
+// (CFrameWnd::OnCreateClient, CSplitterWnd::CreateView, CView::OnCreateContext).
 struct CCreateContext {
-  CDocument* m_pCurrentDoc = nullptr;
+  const CRuntimeClass* m_pNewViewClass = nullptr;  // the view kind to create
+  CDocument* m_pCurrentDoc = nullptr;              // the views show this document
   CDocTemplate* m_pNewDocTemplate = nullptr;
+  CView* m_pLastView = nullptr;
   CFrameWnd* m_pCurrentFrame = nullptr;
   const void* m_pExtra = nullptr;  // caller's data (a stored layout's key, ...)
 };
@@ -107,6 +111,8 @@ class CDocTemplate {
 
   // `docName` titles new documents ("<name>1", "<name>2", ...).
   CDocTemplate(std::string docName, DocumentFactory document, FrameFactory frame, ViewFactory view);
+  // The same with a registered view kind (tk::ui::RegisterViewClass).
+  CDocTemplate(std::string docName, DocumentFactory document, FrameFactory frame, const CRuntimeClass* viewClass);
   virtual ~CDocTemplate();
   CDocTemplate(const CDocTemplate&) = delete;
   CDocTemplate& operator=(const CDocTemplate&) = delete;
@@ -119,7 +125,9 @@ class CDocTemplate {
   // failed (nothing is left behind).
   virtual CDocument* OpenDocumentFile(const std::string& path, BOOL makeVisible = TRUE,
                                       const void* extra = nullptr);
-  // One more child frame and view for an open document.
+  // One more child frame for an open document; the frame makes its views in
+  // OnCreateClient from a create context that carries the document, the
+  // template's view kind and `extra` (m_pExtra).
   virtual CFrameWnd* CreateNewFrame(CDocument* doc, const void* extra = nullptr);
   // Calls OnInitialUpdate of the frame's views and activates the frame.
   virtual void InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible = TRUE);
@@ -136,8 +144,7 @@ class CDocTemplate {
  private:
   struct Entry {
     std::unique_ptr<CDocument> doc;
-    std::vector<std::unique_ptr<CMDIChildWnd>> frames;
-    std::vector<std::unique_ptr<CView>> views;
+    std::vector<std::unique_ptr<CMDIChildWnd>> frames;  // they own their views
   };
   Entry* Find(CDocument* doc);
   CMDIFrameWnd* MainFrame() const;
@@ -145,7 +152,8 @@ class CDocTemplate {
   std::string docName_;
   DocumentFactory makeDocument_;
   FrameFactory makeFrame_;
-  ViewFactory makeView_;
+  std::unique_ptr<CRuntimeClass> ownViewClass_;  // made from a view factory
+  const CRuntimeClass* viewClass_ = nullptr;
   CMDIFrameWnd* mainFrame_ = nullptr;
   std::vector<std::unique_ptr<Entry>> entries_;
   int untitled_ = 0;

@@ -1,9 +1,12 @@
 #include "platform/ui/edit.h"
 
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/wx.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cwctype>
 
 wxTextCtrl* CEdit::Text() const { return static_cast<wxTextCtrl*>(GetWxWindow()); }
@@ -193,7 +196,137 @@ BOOL CRichEditCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id
   CreateText(parent, rect, id, wxTE_RICH2, style);
   eventMask_ = 0;  // rich edits notify only what the owner asks for
   formatRect_ = CRect(0, 0, rect.Width(), rect.Height());
+  // The default format starts as the control's font in the window text colour.
+  const wxFont font = Text()->GetFont();
+  default_ = CHARFORMAT{};
+  default_.dwMask = CFM_ALL;
+  default_.dwEffects = CFE_AUTOCOLOR | (font.GetWeight() >= wxFONTWEIGHT_BOLD ? CFE_BOLD : 0) |
+                       (font.GetStyle() == wxFONTSTYLE_ITALIC ? CFE_ITALIC : 0);
+  default_.yHeight = static_cast<LONG>(std::lround(font.GetFractionalPointSize() * 20));
+  const std::string face(font.GetFaceName().utf8_str());
+  std::snprintf(default_.szFaceName, sizeof default_.szFaceName, "%s", face.c_str());
   return TRUE;
+}
+
+namespace {
+
+wxColour FormatColour(const CHARFORMAT& cf) {
+  if (cf.dwEffects & CFE_AUTOCOLOR) return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+  return wxColour(GetRValue(cf.crTextColor), GetGValue(cf.crTextColor), GetBValue(cf.crTextColor));
+}
+
+// The toolkit's attributes for the fields of `cf` its mask names.
+wxTextAttr ToTextAttr(const CHARFORMAT& cf, const CHARFORMAT& full) {
+  wxTextAttr attr;
+  const DWORD m = cf.dwMask;
+  if (m & CFM_FACE) attr.SetFontFaceName(wxString::FromUTF8(full.szFaceName));
+  if (m & CFM_SIZE) attr.SetFontPointSize(std::max(1, static_cast<int>(std::lround(full.yHeight / 20.0))));
+  if (m & CFM_BOLD) attr.SetFontWeight((full.dwEffects & CFE_BOLD) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+  if (m & CFM_ITALIC) attr.SetFontStyle((full.dwEffects & CFE_ITALIC) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+  if (m & CFM_UNDERLINE) attr.SetFontUnderlined((full.dwEffects & CFE_UNDERLINE) != 0);
+  if (m & CFM_STRIKEOUT) attr.SetFontStrikethrough((full.dwEffects & CFE_STRIKEOUT) != 0);
+  if (m & CFM_COLOR) attr.SetTextColour(FormatColour(full));
+  return attr;
+}
+
+}  // namespace
+
+BOOL CRichEditCtrl::SetDefaultCharFormat(const CHARFORMAT& cf) {
+  if (Text() == nullptr || cf.cbSize < sizeof(CHARFORMAT)) return FALSE;
+  tk::ui::ApplyCharFormat(default_, cf);
+  default_.dwMask = CFM_ALL;
+  // Text without a format of its own follows the control's font and colour.
+  const wxTextAttr attr = ToTextAttr(CHARFORMAT{.dwMask = CFM_ALL}, default_);
+  wxFont font = Text()->GetFont();
+  font.SetFaceName(attr.GetFontFaceName());
+  font.SetPointSize(attr.GetFontSize());
+  font.SetWeight(attr.GetFontWeight());
+  font.SetStyle(attr.GetFontStyle());
+  font.SetUnderlined(attr.GetFontUnderlined());
+  font.SetStrikethrough(attr.GetFontStrikethrough());
+  Text()->SetFont(font);
+  Text()->SetForegroundColour(attr.GetTextColour());
+  Text()->SetDefaultStyle(attr);
+  return TRUE;
+}
+
+DWORD CRichEditCtrl::GetDefaultCharFormat(CHARFORMAT& cf) const {
+  cf = default_;
+  return cf.dwMask;
+}
+
+CHARFORMAT CRichEditCtrl::CharFormatAt(long pos) const {
+  CHARFORMAT cf = default_;
+  wxTextAttr attr;
+  if (!Text()->GetStyle(pos, attr)) return cf;
+  if (attr.HasFontFaceName()) {
+    std::snprintf(cf.szFaceName, sizeof cf.szFaceName, "%s", static_cast<const char*>(attr.GetFontFaceName().utf8_str()));
+  }
+  if (attr.HasFontSize()) cf.yHeight = static_cast<LONG>(std::lround(attr.GetFontSize() * 20.0));
+  auto effect = [&cf](bool has, bool on, DWORD bit) {
+    if (has) cf.dwEffects = on ? (cf.dwEffects | bit) : (cf.dwEffects & ~bit);
+  };
+  effect(attr.HasFontWeight(), attr.GetFontWeight() >= wxFONTWEIGHT_BOLD, CFE_BOLD);
+  effect(attr.HasFontItalic(), attr.GetFontStyle() == wxFONTSTYLE_ITALIC, CFE_ITALIC);
+  effect(attr.HasFontUnderlined(), attr.GetFontUnderlined(), CFE_UNDERLINE);
+  effect(attr.HasFontStrikethrough(), attr.GetFontStrikethrough(), CFE_STRIKEOUT);
+  if (attr.HasTextColour() && attr.GetTextColour() != FormatColour(default_)) {
+    const wxColour c = attr.GetTextColour();
+    cf.dwEffects &= ~CFE_AUTOCOLOR;
+    cf.crTextColor = RGB(c.Red(), c.Green(), c.Blue());
+  }
+  return cf;
+}
+
+BOOL CRichEditCtrl::SetSelectionCharFormat(const CHARFORMAT& cf) {
+  if (Text() == nullptr || cf.cbSize < sizeof(CHARFORMAT)) return FALSE;
+  long start = 0, end = 0;
+  Text()->GetSelection(&start, &end);
+  if (start == end) {
+    // What comes next: the format at the caret with the change applied.
+    CHARFORMAT next = start > 0 ? CharFormatAt(start - 1) : default_;
+    tk::ui::ApplyCharFormat(next, cf);
+    Text()->SetDefaultStyle(ToTextAttr(CHARFORMAT{.dwMask = CFM_ALL}, next));
+    return TRUE;
+  }
+  return ApplyToRange(start, end, cf);
+}
+
+BOOL CRichEditCtrl::ApplyToRange(long start, long end, const CHARFORMAT& cf) {
+  // The toolkit sets whole fonts: each run of equally formatted characters
+  // gets its own format with the change applied.
+  auto same = [](const CHARFORMAT& a, const CHARFORMAT& b) {
+    CHARFORMAT m = a;
+    m.dwMask = CFM_ALL;
+    tk::ui::MergeCharFormat(m, b);
+    return m.dwMask == CFM_ALL;
+  };
+  const CHARFORMAT all{.dwMask = CFM_ALL};
+  bool ok = true;
+  long runStart = start;
+  CHARFORMAT run = CharFormatAt(start);
+  for (long i = start + 1; i <= end; ++i) {
+    const CHARFORMAT here = i < end ? CharFormatAt(i) : CHARFORMAT{};
+    if (i < end && same(run, here)) continue;
+    tk::ui::ApplyCharFormat(run, cf);
+    ok = Text()->SetStyle(runStart, i, ToTextAttr(all, run)) && ok;
+    runStart = i;
+    run = here;
+  }
+  return ok ? TRUE : FALSE;
+}
+
+DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& cf) const {
+  if (Text() == nullptr) return 0;
+  long start = 0, end = 0;
+  Text()->GetSelection(&start, &end);
+  if (start == end) {
+    cf = start > 0 ? CharFormatAt(start - 1) : default_;
+    return cf.dwMask;
+  }
+  cf = CharFormatAt(start);
+  for (long i = start + 1; i < end; ++i) tk::ui::MergeCharFormat(cf, CharFormatAt(i));
+  return cf.dwMask;
 }
 
 void CRichEditCtrl::GetSel(CHARRANGE& range) const {
@@ -287,6 +420,21 @@ LRESULT CRichEditCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_SETRECT: SetRect(reinterpret_cast<LPCRECT>(lParam)); return 0;
     case EM_GETRECT: GetRect(reinterpret_cast<LPRECT>(lParam)); return 0;
     case EM_SETOLECALLBACK: return FALSE;  // no embedded objects in our rich edits
+    case EM_SETCHARFORMAT: {
+      if (lParam == 0) return FALSE;
+      const auto& cf = *reinterpret_cast<const CHARFORMAT*>(lParam);
+      if (wParam & SCF_ALL) {
+        if (Text() == nullptr || cf.cbSize < sizeof(CHARFORMAT)) return FALSE;
+        const long last = Text()->GetLastPosition();
+        return last > 0 ? ApplyToRange(0, last, cf) : TRUE;
+      }
+      if (wParam & (SCF_SELECTION | SCF_WORD)) return SetSelectionCharFormat(cf);
+      return SetDefaultCharFormat(cf);
+    }
+    case EM_GETCHARFORMAT:
+      if (lParam == 0) return 0;
+      if (wParam & SCF_SELECTION) return GetSelectionCharFormat(*reinterpret_cast<CHARFORMAT*>(lParam));
+      return GetDefaultCharFormat(*reinterpret_cast<CHARFORMAT*>(lParam));
     default: return CEdit::WindowProc(message, wParam, lParam);
   }
 }

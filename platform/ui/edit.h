@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/ui/char_format.h"
 #include "platform/ui/wnd.h"
 
 class wxTextCtrl;
@@ -112,8 +113,24 @@ class CRichEditCtrl : public CEdit {
   void SetRect(LPCRECT rect);
   void GetRect(LPRECT rect) const;
 
+  // Character formats. The default format is what text without a format of
+  // its own shows; a selection format goes to the selected characters (with
+  // an empty selection: to what is typed or inserted next). Only the fields
+  // the mask names change. Reading a selection's format answers the mask of
+  // what all its characters share; characters keep face, size, bold, italic,
+  // underline, strike-out and colour of their own, offset, character set and
+  // protection are those of the default format.
+  BOOL SetDefaultCharFormat(const CHARFORMAT& cf);
+  DWORD GetDefaultCharFormat(CHARFORMAT& cf) const;
+  BOOL SetSelectionCharFormat(const CHARFORMAT& cf);
+  DWORD GetSelectionCharFormat(CHARFORMAT& cf) const;
+
+  // Also EM_SETCHARFORMAT (SCF_DEFAULT, SCF_SELECTION, SCF_ALL) and EM_GETCHARFORMAT.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  CHARFORMAT CharFormatAt(long pos) const;
+  BOOL ApplyToRange(long start, long end, const CHARFORMAT& cf);
   CRect formatRect_;
+  CHARFORMAT default_;
 };

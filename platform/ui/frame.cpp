@@ -7,13 +7,26 @@
 
 #include "platform/ui/app.h"
 #include "platform/ui/bars.h"
+#include "platform/ui/document.h"
+#include "platform/ui/view.h"
 
 namespace {
+
+// Menu items carry wx ids, which the toolkit keeps below 0x7FFF; command ids
+// from 0x7FFF to 0xFFFF (the framework's own among them) go to the top of the
+// toolkit's range for automatic ids, which it hands out from the bottom.
+int ToWxMenuId(UINT id) {
+  return id < 0x7FFF ? static_cast<int>(id) : wxID_AUTO_HIGHEST - static_cast<int>(0xFFFF - (id & 0xFFFF));
+}
+UINT FromWxMenuId(int id) {
+  if (id >= 0) return static_cast<UINT>(id);
+  return static_cast<UINT>(0xFFFF - (wxID_AUTO_HIGHEST - id));
+}
 
 // Update-UI of one menu item.
 class CMenuItemCmdUI : public CCmdUI {
  public:
-  explicit CMenuItemCmdUI(wxMenuItem* item) : item_(item) { m_nID = static_cast<UINT>(item->GetId()); }
+  explicit CMenuItemCmdUI(wxMenuItem* item) : item_(item) { m_nID = FromWxMenuId(item->GetId()); }
   void Enable(BOOL on) override {
     CCmdUI::Enable(on);
     item_->Enable(on != FALSE);
@@ -74,7 +87,7 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const std::string& text) {
   }
   if (flags & MF_POPUP) return FALSE;  // use AppendPopup
   wxString label = wxString::FromUTF8(text);
-  wxMenuItem* item = menu_->Append(static_cast<int>(id), label, wxEmptyString,
+  wxMenuItem* item = menu_->Append(ToWxMenuId(static_cast<UINT>(id)), label, wxEmptyString,
                                    (flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
   if (flags & MF_CHECKED) item->Check(true);
   if (flags & (MF_GRAYED | MF_DISABLED)) item->Enable(false);
@@ -89,7 +102,7 @@ BOOL CMenu::AppendPopup(std::unique_ptr<CMenu> sub, const std::string& text) {
 }
 
 UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
-  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(static_cast<int>(id)) : nullptr;
+  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxMenuId(id)) : nullptr;
   if (item == nullptr) return static_cast<UINT>(-1);
   const UINT was = item->IsEnabled() ? MF_ENABLED : MF_GRAYED;
   item->Enable((enable & (MF_GRAYED | MF_DISABLED)) == 0);
@@ -97,7 +110,7 @@ UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
 }
 
 UINT CMenu::CheckMenuItem(UINT id, UINT check) {
-  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(static_cast<int>(id)) : nullptr;
+  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxMenuId(id)) : nullptr;
   if (item == nullptr) return static_cast<UINT>(-1);
   if (!item->IsCheckable()) {
     // The toolkit cannot turn an item into a check item: put a check item in its place.
@@ -107,7 +120,7 @@ UINT CMenu::CheckMenuItem(UINT id, UINT check) {
     const wxString label = item->GetItemLabel();
     const bool enabled = item->IsEnabled();
     owner->Destroy(item);
-    item = owner->InsertCheckItem(pos, static_cast<int>(id), label);
+    item = owner->InsertCheckItem(pos, ToWxMenuId(id), label);
     item->Enable(enabled);
   }
   const UINT was = item->IsChecked() ? MF_CHECKED : MF_UNCHECKED;
@@ -121,7 +134,7 @@ UINT CMenu::GetMenuItemID(int pos) const {
   if (menu_ == nullptr || pos < 0 || pos >= GetMenuItemCount()) return static_cast<UINT>(-1);
   wxMenuItem* item = menu_->FindItemByPosition(static_cast<size_t>(pos));
   if (item->IsSubMenu()) return static_cast<UINT>(-1);
-  return item->IsSeparator() ? 0 : static_cast<UINT>(item->GetId());
+  return item->IsSeparator() ? 0 : FromWxMenuId(item->GetId());
 }
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
@@ -134,9 +147,15 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
   const wxPoint at = owner->GetWxWindow()->ScreenToClient(wxPoint(x, y));
   const int id = owner->GetWxWindow()->GetPopupMenuSelectionFromUser(*menu_, at);
   if (id == wxID_NONE) return FALSE;
-  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
-  owner->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  const UINT cmd = FromWxMenuId(id);
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(cmd);
+  owner->SendMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
   return TRUE;
+}
+
+std::string CMenu::GetMenuString(UINT id) const {
+  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxMenuId(id)) : nullptr;
+  return item != nullptr ? std::string(item->GetItemLabel().utf8_str()) : std::string();
 }
 
 // ---- CFrameWnd ------------------------------------------------------------------------
@@ -172,7 +191,7 @@ BOOL CFrameWnd::Create(const std::string& title, const CRect& rect) {
 void CFrameWnd::AttachFrame(wxWindow* frame) {
   Attach(frame, 0, WS_OVERLAPPED);
   Events()->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-    if (!WindowProc(WM_COMMAND, MAKEWPARAM(e.GetId(), 0), 0)) e.Skip();
+    if (!WindowProc(WM_COMMAND, MAKEWPARAM(FromWxMenuId(e.GetId()), 0), 0)) e.Skip();
   });
   Events()->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
     if (e.GetMenu() != nullptr) UpdateMenu(e.GetMenu());
@@ -191,7 +210,77 @@ void CFrameWnd::AttachFrame(wxWindow* frame) {
   });
 }
 
+BOOL CFrameWnd::OnCreateClient(CCreateContext* context) {
+  if (context == nullptr || context->m_pNewViewClass == nullptr) return TRUE;  // a frame without views
+  CView* view = CreateView(context);
+  if (view == nullptr) return FALSE;
+  // The view fills the frame.
+  auto* sizer = new wxBoxSizer(wxVERTICAL);  // owned by the frame's window
+  sizer->Add(view->GetWxWindow(), 1, wxEXPAND);
+  GetWxWindow()->SetSizer(sizer);
+  GetWxWindow()->Layout();
+  return TRUE;
+}
+
+CView* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
+  if (context == nullptr || GetWxWindow() == nullptr) return nullptr;
+  CRect rc;
+  GetClientRect(&rc);
+  std::unique_ptr<CView> view = tk::ui::CreateViewFromClass(context->m_pNewViewClass, this, rc, id, context);
+  if (!view) return nullptr;
+  if (m_pViewActive == nullptr) m_pViewActive = view.get();
+  views_.push_back(std::move(view));
+  return views_.back().get();
+}
+
+void CFrameWnd::SetRecentFileList(const CRecentFileList* list, std::size_t maxChars) {
+  recent_ = list;
+  recentChars_ = maxChars;
+  RefreshRecentFileMenu();
+}
+
+void CFrameWnd::RefreshRecentFileMenu() {
+  auto* frame = dynamic_cast<wxFrame*>(GetWxWindow());
+  wxMenuBar* bar = frame != nullptr ? frame->GetMenuBar() : nullptr;
+  if (bar == nullptr || recent_ == nullptr) return;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) UpdateRecentFiles(bar->GetMenu(i));
+}
+
+void CFrameWnd::UpdateRecentFiles(wxMenu* menu) {
+  if (recent_ == nullptr) return;
+  auto isRecent = [](wxMenuItem* item) {
+    const UINT id = FromWxMenuId(item->GetId());
+    return !item->IsSeparator() && !item->IsSubMenu() && id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST;
+  };
+  for (wxMenuItem* item : menu->GetMenuItems())
+    if (item->IsSubMenu()) UpdateRecentFiles(item->GetSubMenu());
+  int pos = -1;
+  for (size_t i = 0; i < menu->GetMenuItemCount(); ++i) {
+    wxMenuItem* item = menu->FindItemByPosition(i);
+    if (!isRecent(item)) continue;
+    if (pos < 0) {
+      pos = static_cast<int>(i);
+      if (recentPlaceholder_.empty()) recentPlaceholder_ = std::string(item->GetItemLabel().utf8_str());
+    }
+  }
+  if (pos < 0) return;
+  for (size_t i = menu->GetMenuItemCount(); i-- > static_cast<size_t>(pos);) {
+    wxMenuItem* item = menu->FindItemByPosition(i);
+    if (isRecent(item)) menu->Destroy(item);
+  }
+  if (recent_->GetSize() == 0) {
+    menu->Insert(static_cast<size_t>(pos), ToWxMenuId(ID_FILE_MRU_FILE1), wxString::FromUTF8(recentPlaceholder_))
+        ->Enable(false);
+    return;
+  }
+  for (int i = 0; i < recent_->GetSize(); ++i) {
+    menu->Insert(static_cast<size_t>(pos + i), ToWxMenuId(ID_FILE_MRU_FILE1 + static_cast<UINT>(i)),
+                 wxString::FromUTF8(recent_->GetMenuText(i, recentChars_)));
+  }
+}
+
 void CFrameWnd::UpdateMenu(wxMenu* menu) {
+  UpdateRecentFiles(menu);
   for (wxMenuItem* item : menu->GetMenuItems()) {
     if (item->IsSeparator() || item->IsSubMenu()) continue;
     CMenuItemCmdUI ui(item);

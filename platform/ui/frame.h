@@ -10,6 +10,7 @@
 
 #include "platform/ui/accelerators.h"
 #include "platform/ui/dock_state.h"
+#include "platform/ui/recent_files.h"
 #include "platform/ui/wnd.h"
 
 class wxMenu;
@@ -18,6 +19,8 @@ class wxAuiManager;
 class CControlBar;
 class CToolBar;
 class CStatusBar;
+class CView;
+struct CCreateContext;
 
 // Menu item flags.
 constexpr UINT MF_STRING = 0x0000;
@@ -53,6 +56,11 @@ class CMenu {
   // Shows the menu at screen coordinates; the chosen command goes to `owner`
   // as WM_COMMAND, or with TPM_RETURNCMD is returned instead (0: none).
   BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner);
+  // Makes this a popup menu holding the items of popup `index` of menu
+  // resource `menuId` (context menus); FALSE when the resource or popup is missing.
+  BOOL LoadPopupMenu(UINT menuId, int index = 0);
+  // The text of item `id` ('&' and accelerator text included); "" when absent.
+  std::string GetMenuString(UINT id) const;
 
   wxMenu* GetWx() const { return menu_; }
   wxMenu* Release();  // hands the wx menu to a new owner
@@ -73,8 +81,25 @@ class CFrameWnd : public CWnd {
   // ---- menu -------------------------------------------------------------------
   // The frame's menu bar: each popup of `menu` becomes a menu of the bar.
   void SetMenuBar(std::vector<std::pair<std::string, std::unique_ptr<CMenu>>> menus);
+  // The recent files go where the menus hold ID_FILE_MRU_FILE1 (that item's
+  // text, grayed, stands while the list is empty); the menus follow the list
+  // when they open and on RefreshRecentFileMenu. The caller keeps the list
+  // (null: the menus stay as they are).
+  void SetRecentFileList(const CRecentFileList* list, std::size_t maxChars = 40);
+  void RefreshRecentFileMenu();
+  // The menu bar from menu resource `menuId`: each popup becomes a menu of
+  // the bar (a plain command item at the top is refused: FALSE).
+  BOOL LoadMenuBar(UINT menuId);
 
   // ---- views and routing ---------------------------------------------------------
+  // Makes the frame's views from `context` (called by document templates
+  // after the frame's window exists). Default: one view of the context's
+  // kind filling the frame. FALSE fails the frame.
+  virtual BOOL OnCreateClient(CCreateContext* context);
+  // A view of the context's kind as child `id` of the frame, owned by the
+  // frame; it becomes the active view when there is none.
+  CView* CreateView(CCreateContext* context, UINT id = 0xE900);
+
   CWnd* GetActiveView() const { return m_pViewActive; }
   void SetActiveView(CWnd* view) { m_pViewActive = view; }
   bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
@@ -85,6 +110,8 @@ class CFrameWnd : public CWnd {
   // frame's accelerator table (made from `entries`, owned by the frame)
   // before they are dispatched; a match sends its command to the frame.
   BOOL LoadAccelTable(const ACCEL* entries, int count);
+  // The same from accelerator resource `resourceId`.
+  BOOL LoadAccelTable(UINT resourceId);
   HACCEL GetAccelTable() const { return m_hAccelTable; }
   BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -114,6 +141,7 @@ class CFrameWnd : public CWnd {
   // For derived frames that create their own wx frame.
   void AttachFrame(wxWindow* frame);
   void UpdateMenu(wxMenu* menu);
+  void UpdateRecentFiles(wxMenu* menu);
 
   CWnd* m_pViewActive = nullptr;
   HACCEL m_hAccelTable = 0;
@@ -122,6 +150,10 @@ class CFrameWnd : public CWnd {
   std::unique_ptr<wxAuiManager> aui_;
   std::vector<CControlBar*> bars_;
   CStatusBar* statusBar_ = nullptr;
+  std::vector<std::unique_ptr<CView>> views_;  // made by CreateView
+  const CRecentFileList* recent_ = nullptr;
+  std::size_t recentChars_ = 40;
+  std::string recentPlaceholder_;
 };
 
 class CMDIChildWnd;

@@ -1,11 +1,20 @@
 #include "platform/ui/lists.h"
 
+#include <cairo.h>
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+#include <wx/imaglist.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
 #include <wx/wx.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "platform/draw/gdi_objects.h"
 
 namespace {
 
@@ -162,6 +171,11 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   auto* list = new wxListCtrl(parent->GetWxWindow(), wxID_ANY, pos(rect), size(rect), wxStyle);  // owned by its parent
   Attach(list, id, style | WS_CHILD);
   if (!(style & WS_VISIBLE)) list->Hide();
+  if (style & LVS_OWNERDRAWFIXED) {
+    // The rows' window is painted by DrawItem instead of the toolkit.
+    wxWindow* rows = RowsWindow();
+    rows->Bind(wxEVT_PAINT, [this, rows](wxPaintEvent&) { PaintRows(rows); });
+  }
 
   auto state = [this](UINT code, UINT mask, bool on) {
     return [this, code, mask, on](wxListEvent& e) {
@@ -221,6 +235,159 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   });
   return TRUE;
 }
+
+wxWindow* CListCtrl::RowsWindow() const {
+  // The toolkit's report list is a rows' window (made first) and a header.
+  const wxWindowList& children = List()->GetChildren();
+  return children.empty() ? List() : children.front();
+}
+
+void CListCtrl::PaintRows(wxWindow* rows) {
+  wxPaintDC paint(rows);
+  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(paint));
+  if (!gc) return;
+  DeviceInfo info;
+  const wxSize client = rows->GetClientSize();
+  info.widthPx = client.x;
+  info.heightPx = client.y;
+  CCairoDC dc(static_cast<cairo_t*>(gc->GetNativeContext()), info);
+  dc.FillSolidRect(CRect(0, 0, client.x, client.y), GetSysColor(COLOR_WINDOW));
+  const int top = GetTopIndex();
+  const int last = std::min(GetItemCount(), top + GetCountPerPage() + 2);
+  const long focused = List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  const bool hasFocus = wxWindow::FindFocus() == rows || wxWindow::FindFocus() == List();
+  for (int i = top; i < last; ++i) {
+    DRAWITEMSTRUCT d;
+    d.CtlID = GetDlgCtrlID();
+    d.itemID = static_cast<UINT>(i);
+    d.hwndItem = m_hWnd;
+    d.pDC = &dc;
+    if (!GetItemRect(i, &d.rcItem, LVIR_BOUNDS)) continue;
+    if (GetItemState(i, LVIS_SELECTED) != 0) d.itemState |= ODS_SELECTED;
+    if (hasFocus && focused == i) d.itemState |= ODS_FOCUS;
+    d.itemData = GetItemData(i);
+    const int saved = dc.SaveDC();
+    DrawItem(&d);
+    dc.RestoreDC(saved);
+  }
+}
+
+void CListCtrl::DrawItem(LPDRAWITEMSTRUCT item) {
+  if (CWnd* p = GetParent(); p != nullptr) p->SendMessage(WM_DRAWITEM, GetDlgCtrlID(), reinterpret_cast<LPARAM>(item));
+}
+
+BOOL CListCtrl::SetColumnText(int col, const std::string& heading) {
+  if (List() == nullptr || col < 0 || col >= GetColumnCount()) return FALSE;
+  wxListItem c;
+  c.SetMask(wxLIST_MASK_TEXT);
+  c.SetText(wxString::FromUTF8(heading));
+  return List()->SetColumn(col, c) ? TRUE : FALSE;
+}
+
+std::string CListCtrl::GetColumnText(int col) const {
+  if (List() == nullptr || col < 0 || col >= GetColumnCount()) return {};
+  wxListItem c;
+  c.SetMask(wxLIST_MASK_TEXT);
+  return List()->GetColumn(col, c) ? std::string(c.GetText().utf8_str()) : std::string();
+}
+
+void CListCtrl::SetHeaderImageList(const CImageList* images) {
+  if (List() == nullptr) return;
+  if (images == nullptr || images->GetImageCount() == 0) {
+    List()->AssignImageList(nullptr, wxIMAGE_LIST_SMALL);
+    return;
+  }
+  const CSize size = images->GetImageSize();
+  auto list = std::make_unique<wxImageList>(size.cx, size.cy, true, images->GetImageCount());
+  for (int i = 0; i < images->GetImageCount(); ++i) {
+    wxImage img(size.cx, size.cy);
+    img.InitAlpha();
+    const CIcon icon = images->ExtractIcon(i);
+    cairo_surface_t* s = icon.Surface() ? icon.Surface().get() : nullptr;
+    if (s != nullptr && cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32) {
+      cairo_surface_flush(s);
+      const unsigned char* data = cairo_image_surface_get_data(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      const int w = std::min(size.cx, cairo_image_surface_get_width(s));
+      const int h = std::min(size.cy, cairo_image_surface_get_height(s));
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          std::uint32_t px;
+          std::memcpy(&px, data + y * stride + x * 4, 4);
+          const unsigned a = px >> 24;
+          auto un = [a](unsigned c) { return static_cast<unsigned char>(a == 0 ? 0 : std::min(255u, c * 255 / a)); };
+          img.SetRGB(x, y, un((px >> 16) & 0xFF), un((px >> 8) & 0xFF), un(px & 0xFF));
+          img.SetAlpha(x, y, static_cast<unsigned char>(a));
+        }
+      }
+    }
+    list->Add(wxBitmap(img));
+  }
+  List()->AssignImageList(list.release(), wxIMAGE_LIST_SMALL);  // the control owns it
+}
+
+int CListCtrl::GetHeaderImageCount() const {
+  wxImageList* images = List() != nullptr ? List()->GetImageList(wxIMAGE_LIST_SMALL) : nullptr;
+  return images != nullptr ? images->GetImageCount() : 0;
+}
+
+BOOL CListCtrl::SetColumnImage(int col, int image) {
+  if (List() == nullptr || col < 0 || col >= GetColumnCount() || image < -1 || image >= GetHeaderImageCount())
+    return FALSE;
+  wxListItem c;
+  c.SetMask(wxLIST_MASK_IMAGE);
+  c.SetImage(image);
+  return List()->SetColumn(col, c) ? TRUE : FALSE;
+}
+
+int CListCtrl::GetColumnImage(int col) const {
+  if (List() == nullptr || col < 0 || col >= GetColumnCount()) return -1;
+  wxListItem c;
+  c.SetMask(wxLIST_MASK_IMAGE);
+  return List()->GetColumn(col, c) ? c.GetImage() : -1;
+}
+
+int CListCtrl::GetColumnFormat(int col) const {
+  if (List() == nullptr || col < 0 || col >= GetColumnCount()) return -1;
+  wxListItem c;
+  c.SetMask(wxLIST_MASK_FORMAT);
+  if (!List()->GetColumn(col, c)) return -1;
+  switch (c.GetAlign()) {
+    case wxLIST_FORMAT_RIGHT: return LVCFMT_RIGHT;
+    case wxLIST_FORMAT_CENTRE: return LVCFMT_CENTER;
+    default: return LVCFMT_LEFT;
+  }
+}
+
+BOOL CListCtrl::GetSubItemRect(int item, int subItem, UINT code, CRect& rect) const {
+  if (List() == nullptr || item < 0 || item >= GetItemCount() || subItem < 0 || subItem >= GetColumnCount())
+    return FALSE;
+  wxRect r;
+  if (!List()->GetSubItemRect(item, subItem, r, code == LVIR_ICON ? wxLIST_RECT_ICON : wxLIST_RECT_BOUNDS)) return FALSE;
+  // The toolkit counts from the top of the control, header included; rows
+  // are drawn in the rows' window.
+  wxWindow* rows = RowsWindow();
+  for (wxWindow* child : List()->GetChildren())
+    if (child != rows && child->IsShown() && !(GetStyle() & LVS_NOCOLUMNHEADER)) r.y -= child->GetSize().y + 1;
+  rect = CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+  return TRUE;
+}
+
+BOOL CListCtrl::GetItemRect(int item, LPRECT rect, UINT code) const {
+  if (rect == nullptr || GetColumnCount() == 0) return FALSE;
+  CRect first;
+  if (!GetSubItemRect(item, 0, code == LVIR_ICON ? LVIR_ICON : LVIR_BOUNDS, first)) return FALSE;
+  if (code == LVIR_BOUNDS) {
+    int width = 0;
+    for (int c = 0; c < GetColumnCount(); ++c) width += GetColumnWidth(c);
+    first.right = first.left + width;
+  }
+  *rect = first;
+  return TRUE;
+}
+
+int CListCtrl::GetTopIndex() const { return List() != nullptr ? static_cast<int>(List()->GetTopItem()) : 0; }
+int CListCtrl::GetCountPerPage() const { return List() != nullptr ? List()->GetCountPerPage() : 0; }
 
 int CListCtrl::InsertColumn(int col, const std::string& heading, int format, int width) {
   if (List() == nullptr || col < 0) return -1;

@@ -9,6 +9,7 @@
 
 #include "platform/ui/wnd.h"
 
+class CImageList;
 class wxListBox;
 class wxListCtrl;
 class wxTreeCtrl;
@@ -116,6 +117,30 @@ struct LVFINDINFO {
   std::string psz;  // LVFI_STRING: exact text, case-insensitive
   LPARAM lParam = 0;  // LVFI_PARAM
 };
+// Owner drawing (LVS_OWNERDRAWFIXED): the control asks DrawItem to paint
+// each visible row.
+constexpr UINT ODT_LISTVIEW = 102;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_FOCUS = 0x0010;
+struct DRAWITEMSTRUCT {
+  UINT CtlType = ODT_LISTVIEW;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemAction = ODA_DRAWENTIRE;
+  UINT itemState = 0;  // ODS_SELECTED, ODS_FOCUS (the row has the focus and the list too)
+  HWND hwndItem = 0;
+  CDC* pDC = nullptr;  // valid during the call
+  RECT rcItem{};       // the whole row, in the coordinates of `pDC`
+  ULONG_PTR itemData = 0;
+};
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
+
+// Item rectangles (GetItemRect, GetSubItemRect).
+constexpr UINT LVIR_BOUNDS = 0;
+constexpr UINT LVIR_ICON = 1;
+constexpr UINT LVIR_LABEL = 2;
+
 // Sorting: compares the item data of two rows; negative, zero or positive.
 using PFNLVCOMPARE = int (*)(LPARAM item1, LPARAM item2, LPARAM sortData);
 
@@ -146,6 +171,25 @@ class CListCtrl : public CWnd {
   BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data);
   DWORD SetExtendedStyle(DWORD exStyle);  // previous
   DWORD GetExtendedStyle() const { return exStyle_; }
+  int GetColumnFormat(int col) const;  // LVCFMT_; -1 for a bad column
+  BOOL SetColumnText(int col, const std::string& heading);
+  std::string GetColumnText(int col) const;
+  // The header's images (copied; null or an empty list clears them) and the
+  // image a column's heading shows before its text (-1: none).
+  void SetHeaderImageList(const CImageList* images);
+  int GetHeaderImageCount() const;
+  BOOL SetColumnImage(int col, int image);
+  int GetColumnImage(int col) const;  // -1: none or a bad column
+  // Row and cell rectangles in the coordinates rows are drawn in (the rows'
+  // area below the header); FALSE for a bad row or column.
+  BOOL GetItemRect(int item, LPRECT rect, UINT code) const;
+  BOOL GetSubItemRect(int item, int subItem, UINT code, CRect& rect) const;
+  int GetTopIndex() const;
+  int GetCountPerPage() const;
+
+  // Paints one row of an owner-drawn list. Default: WM_DRAWITEM to the
+  // parent (wParam the control id, lParam the record).
+  virtual void DrawItem(LPDRAWITEMSTRUCT item);
 
  protected:
   unsigned EventsWanted() const override { return kFocus | kKeys | kMouse; }
@@ -153,6 +197,8 @@ class CListCtrl : public CWnd {
  private:
   wxListCtrl* List() const;
   LRESULT Notify(NMHDR& hdr);
+  void PaintRows(wxWindow* rows);
+  wxWindow* RowsWindow() const;
   DWORD exStyle_ = 0;
 };
 

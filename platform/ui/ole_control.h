@@ -28,7 +28,6 @@
 #include "platform/ui/messages.h"
 
 class CDC;
-struct IDropTarget;
 
 // Verbs.
 constexpr LONG OLEIVERB_PRIMARY = 0;
@@ -84,6 +83,79 @@ struct IOleInPlaceObject : IOleWindow {
   virtual HRESULT UIDeactivate() = 0;
   virtual HRESULT SetObjectRects(LPCRECT pos, LPCRECT clip) = 0;
   virtual HRESULT ReactivateAndUndo() = 0;
+};
+
+// ---- drawing into any DC (printing) -------------------------------------------------
+constexpr DWORD DVASPECT_CONTENT = 1;
+
+// Describes the target device of a drawing; the container passes a record
+// with only its size set (tdSize = 16).
+struct DVTARGETDEVICE {
+  DWORD tdSize = sizeof(DVTARGETDEVICE);
+  WORD tdDriverNameOffset = 0;
+  WORD tdDeviceNameOffset = 0;
+  WORD tdPortNameOffset = 0;
+  WORD tdExtDevmodeOffset = 0;
+  BYTE tdData[4] = {};
+};
+static_assert(sizeof(DVTARGETDEVICE) == 16);
+
+struct RECTL {
+  LONG left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct IViewObject : IUnknown {
+  TK_COM_INTERFACE(IViewObject, IUnknown, "{0000010D-0000-0000-C000-000000000046}")
+  // Draws the aspect into `draw` within `bounds` (logical units of `draw`);
+  // `targetDev` is the device the drawing is meant for (its attributes, such
+  // as the printer's resolution). `contFn` may be null; a drawing asks it
+  // now and then whether to go on.
+  virtual HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* td, CDC* targetDev, CDC* draw,
+                       const RECTL* bounds, const RECTL* wBounds, BOOL (*contFn)(ULONG_PTR), ULONG_PTR contArg) = 0;
+};
+
+// ---- persistence into bytes -----------------------------------------------------------
+// A byte stream the container gives a control to load its state from or
+// save it into.
+struct IStream : IUnknown {
+  TK_COM_INTERFACE(IStream, IUnknown, "{0000000C-0000-0000-C000-000000000046}")
+  // Reads up to `size` bytes; `*read` tells how many (fewer at the end: S_FALSE).
+  virtual HRESULT Read(void* buffer, ULONG size, ULONG* read) = 0;
+  virtual HRESULT Write(const void* buffer, ULONG size, ULONG* written) = 0;
+};
+
+struct IPersistStreamInit : IUnknown {
+  TK_COM_INTERFACE(IPersistStreamInit, IUnknown, "{7FD52380-4E07-101B-AE2D-08002B2EC713}")
+  virtual HRESULT GetClassID(CLSID* clsid) = 0;
+  virtual HRESULT IsDirty() = 0;  // S_OK: changed since the last save
+  virtual HRESULT Load(IStream* stream) = 0;
+  virtual HRESULT Save(IStream* stream, BOOL clearDirty) = 0;
+  virtual HRESULT GetSizeMax(ULONGLONG* size) = 0;
+  virtual HRESULT InitNew() = 0;
+};
+
+// ---- drops on windowless controls ------------------------------------------------------
+// The data of a drag as the container offers it to a control.
+struct IDropData : IUnknown {
+  TK_COM_INTERFACE(IDropData, IUnknown, "{6B0F4D21-8C3E-4F8A-9E55-2A41C7D0B103}")
+  // S_OK when the drag carries `format` (a clipboard format).
+  virtual HRESULT QueryGetData(UINT format) = 0;
+  // Copies up to `size` bytes of `format` into `buffer` (may be null) and
+  // tells the whole length in `*length`; S_FALSE when the buffer was too
+  // small, DV_E_FORMATETC when the format is missing or its bytes are not
+  // there yet (during the drag only the offer is known).
+  virtual HRESULT GetData(UINT format, BYTE* buffer, ULONG size, ULONG* length) = 0;
+};
+constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064L);
+
+// Points are in the container's client coordinates; `effect` holds the
+// allowed DROPEFFECT_ values on the way in and the chosen one on the way out.
+struct IDropTarget : IUnknown {
+  TK_COM_INTERFACE(IDropTarget, IUnknown, "{00000122-0000-0000-C000-000000000046}")
+  virtual HRESULT DragEnter(IDropData* data, DWORD keyState, POINT pt, DWORD* effect) = 0;
+  virtual HRESULT DragOver(DWORD keyState, POINT pt, DWORD* effect) = 0;
+  virtual HRESULT DragLeave() = 0;
+  virtual HRESULT Drop(IDropData* data, DWORD keyState, POINT pt, DWORD* effect) = 0;
 };
 
 // A control without a window of its own: the container passes it the

@@ -1,80 +1,222 @@
 #include "platform/ui/splitter.h"
 
+#include "platform/ui/frame.h"
+#include "platform/ui/view.h"
+
 #include <wx/aui/auibook.h>
-#include <wx/splitter.h>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/wx.h>
 
 // ---- CSplitterWnd ---------------------------------------------------------------------
 
-wxSplitterWindow* CSplitterWnd::sp() const { return static_cast<wxSplitterWindow*>(GetWxWindow()); }
+CSplitterWnd::CSplitterWnd() = default;
+CSplitterWnd::~CSplitterWnd() = default;
 
 BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int cols, UINT id) {
   if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
-  if (!((rows == 1 && cols == 2) || (rows == 2 && cols == 1))) return FALSE;
-  rows_ = rows;
-  cols_ = cols;
-  auto* s = new wxSplitterWindow(parent->GetWxWindow(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                 wxSP_3D | wxSP_LIVE_UPDATE);  // owned by its parent
-  s->SetMinimumPaneSize(min_);
-  Attach(s, id, WS_CHILD | WS_VISIBLE);
+  if (rows < 1 || cols < 1 || rows > kMaxTracks || cols > kMaxTracks) return FALSE;
+  rows_.assign(static_cast<size_t>(rows), tk::ui::SplitTrack{});
+  cols_.assign(static_cast<size_t>(cols), tk::ui::SplitTrack{});
+  panes_.clear();
+  panes_.resize(static_cast<size_t>(rows * cols));
+  auto* w = new wxWindow(parent->GetWxWindow(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                         wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN);  // owned by its parent
+  Attach(w, id, WS_CHILD | WS_VISIBLE);
+  BindMouse();
   return TRUE;
 }
 
+CSplitterWnd::Pane* CSplitterWnd::At(int row, int col) {
+  if (row < 0 || col < 0 || row >= GetRowCount() || col >= GetColumnCount()) return nullptr;
+  return &panes_[static_cast<size_t>(row * GetColumnCount() + col)];
+}
+
+const CSplitterWnd::Pane* CSplitterWnd::At(int row, int col) const {
+  return const_cast<CSplitterWnd*>(this)->At(row, col);
+}
+
+bool CSplitterWnd::FindPane(const CWnd* wnd, int* row, int* col) const {
+  for (int r = 0; r < GetRowCount(); ++r)
+    for (int c = 0; c < GetColumnCount(); ++c)
+      if (wnd != nullptr && At(r, c)->wnd == wnd) {
+        if (row) *row = r;
+        if (col) *col = c;
+        return true;
+      }
+  return false;
+}
+
 BOOL CSplitterWnd::SetPane(int row, int col, CWnd* pane) {
-  const int index = rows_ == 1 ? col : row;
-  if (sp() == nullptr || pane == nullptr || pane->GetWxWindow() == nullptr || index < 0 || index > 1 ||
-      (rows_ == 1 ? row : col) != 0 || pane->GetWxWindow()->GetParent() != sp())
+  Pane* p = At(row, col);
+  if (p == nullptr || pane == nullptr || pane->GetWxWindow() == nullptr || pane->GetWxWindow()->GetParent() != GetWxWindow())
     return FALSE;
-  panes_[index] = pane;
+  if (p->wnd != pane) p->owned.reset();
+  p->wnd = pane;
   RecalcLayout();
   return TRUE;
 }
 
 CWnd* CSplitterWnd::GetPane(int row, int col) const {
-  const int index = rows_ == 1 ? col : row;
-  return index >= 0 && index <= 1 && (rows_ == 1 ? row : col) == 0 ? panes_[index] : nullptr;
+  const Pane* p = At(row, col);
+  return p != nullptr ? p->wnd : nullptr;
+}
+
+BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* viewClass, CSize initSize,
+                              CCreateContext* context) {
+  if (At(row, col) == nullptr || GetWxWindow() == nullptr) return FALSE;
+  DeleteView(row, col);
+  std::unique_ptr<CView> view = tk::ui::CreateViewFromClass(viewClass, this, CRect(0, 0, initSize.cx, initSize.cy),
+                                                            IdFromRowCol(row, col), context);
+  if (!view) return FALSE;
+  if (cols_[static_cast<size_t>(col)].ideal < 0 && initSize.cx > 0) cols_[static_cast<size_t>(col)].ideal = initSize.cx;
+  if (rows_[static_cast<size_t>(row)].ideal < 0 && initSize.cy > 0) rows_[static_cast<size_t>(row)].ideal = initSize.cy;
+  Pane* p = At(row, col);
+  p->wnd = view.get();
+  p->owned = std::move(view);
+  RecalcLayout();
+  return TRUE;
+}
+
+void CSplitterWnd::DeleteView(int row, int col) {
+  Pane* p = At(row, col);
+  if (p == nullptr || p->wnd == nullptr) return;
+  if (auto* frame = dynamic_cast<CFrameWnd*>(GetParent()); frame != nullptr && frame->GetActiveView() == p->wnd)
+    frame->SetActiveView(nullptr);
+  if (p->owned) p->owned->DestroyWindow();
+  p->owned.reset();
+  p->wnd = nullptr;
+}
+
+BOOL CSplitterWnd::DeleteRow(int row) {
+  if (row < 0 || row >= GetRowCount() || GetRowCount() == 1) return FALSE;
+  for (int c = 0; c < GetColumnCount(); ++c) DeleteView(row, c);
+  const auto first = panes_.begin() + row * GetColumnCount();
+  panes_.erase(first, first + GetColumnCount());
+  rows_.erase(rows_.begin() + row);
+  RecalcLayout();
+  return TRUE;
+}
+
+BOOL CSplitterWnd::DeleteColumn(int col) {
+  if (col < 0 || col >= GetColumnCount() || GetColumnCount() == 1) return FALSE;
+  for (int r = 0; r < GetRowCount(); ++r) DeleteView(r, col);
+  for (int r = GetRowCount() - 1; r >= 0; --r) panes_.erase(panes_.begin() + r * GetColumnCount() + col);
+  cols_.erase(cols_.begin() + col);
+  RecalcLayout();
+  return TRUE;
 }
 
 void CSplitterWnd::SetColumnInfo(int col, int ideal, int min) {
-  if (rows_ != 1 || col != 0) return;
-  ideal_ = ideal;
-  min_ = std::max(1, min);
-  if (sp() != nullptr) sp()->SetMinimumPaneSize(min_);
+  if (col < 0 || col >= GetColumnCount()) return;
+  cols_[static_cast<size_t>(col)] = tk::ui::SplitTrack{ideal, std::max(0, min)};
   RecalcLayout();
 }
 
 void CSplitterWnd::SetRowInfo(int row, int ideal, int min) {
-  if (cols_ != 1 || row != 0) return;
-  ideal_ = ideal;
-  min_ = std::max(1, min);
-  if (sp() != nullptr) sp()->SetMinimumPaneSize(min_);
+  if (row < 0 || row >= GetRowCount()) return;
+  rows_[static_cast<size_t>(row)] = tk::ui::SplitTrack{ideal, std::max(0, min)};
   RecalcLayout();
 }
 
 void CSplitterWnd::GetColumnInfo(int col, int& current, int& min) const {
-  current = sp() != nullptr && sp()->IsSplit() && rows_ == 1 && col == 0 ? sp()->GetSashPosition() : 0;
-  min = min_;
+  const bool ok = col >= 0 && col < GetColumnCount();
+  current = ok && col < static_cast<int>(colSizes_.size()) ? colSizes_[static_cast<size_t>(col)] : 0;
+  min = ok ? cols_[static_cast<size_t>(col)].min : 0;
 }
 
 void CSplitterWnd::GetRowInfo(int row, int& current, int& min) const {
-  current = sp() != nullptr && sp()->IsSplit() && cols_ == 1 && row == 0 ? sp()->GetSashPosition() : 0;
-  min = min_;
+  const bool ok = row >= 0 && row < GetRowCount();
+  current = ok && row < static_cast<int>(rowSizes_.size()) ? rowSizes_[static_cast<size_t>(row)] : 0;
+  min = ok ? rows_[static_cast<size_t>(row)].min : 0;
 }
 
 void CSplitterWnd::RecalcLayout() {
-  if (sp() == nullptr || panes_[0] == nullptr) return;
-  wxWindow* a = panes_[0]->GetWxWindow();
-  wxWindow* b = panes_[1] != nullptr ? panes_[1]->GetWxWindow() : nullptr;
-  if (b == nullptr) {
-    if (!sp()->IsSplit()) sp()->Initialize(a);
-    return;
+  if (GetWxWindow() == nullptr) return;
+  const wxSize size = GetWxWindow()->GetClientSize();
+  colSizes_ = tk::ui::LayoutTracks(cols_, size.x, kBarSize);
+  rowSizes_ = tk::ui::LayoutTracks(rows_, size.y, kBarSize);
+  int y = 0;
+  for (int r = 0; r < GetRowCount(); ++r) {
+    const int h = rowSizes_[static_cast<size_t>(r)];
+    int x = 0;
+    for (int c = 0; c < GetColumnCount(); ++c) {
+      const int w = colSizes_[static_cast<size_t>(c)];
+      if (wxWindow* pane = At(r, c)->wnd != nullptr ? At(r, c)->wnd->GetWxWindow() : nullptr; pane != nullptr) {
+        pane->Show(w > 0 && h > 0);
+        if (w > 0 && h > 0) pane->SetSize(x, y, w, h);
+      }
+      if (w > 0) x += w + kBarSize;
+    }
+    if (h > 0) y += h + kBarSize;
   }
-  if (!sp()->IsSplit()) {
-    if (rows_ == 1) sp()->SplitVertically(a, b, ideal_ > 0 ? ideal_ : 0);
-    else sp()->SplitHorizontally(a, b, ideal_ > 0 ? ideal_ : 0);
-  } else if (ideal_ > 0) {
-    sp()->SetSashPosition(ideal_);
+  GetWxWindow()->Refresh();
+}
+
+CWnd* CSplitterWnd::GetActivePane(int* row, int* col) const {
+  CWnd* pane = nullptr;
+  if (auto* frame = dynamic_cast<CFrameWnd*>(GetParent()); frame != nullptr && FindPane(frame->GetActiveView(), row, col))
+    pane = frame->GetActiveView();
+  if (pane == nullptr) {
+    for (CWnd* f = GetFocus(); f != nullptr && pane == nullptr; f = f->GetParent())
+      if (FindPane(f, row, col)) pane = f;
   }
+  return pane;
+}
+
+void CSplitterWnd::SetActivePane(int row, int col) {
+  CWnd* pane = GetPane(row, col);
+  if (pane == nullptr) return;
+  if (auto* frame = dynamic_cast<CFrameWnd*>(GetParent()); frame != nullptr) frame->SetActiveView(pane);
+  pane->SetFocus();
+}
+
+void CSplitterWnd::BindMouse() {
+  wxWindow* w = GetWxWindow();
+  // The bar under a point: the track before it, per direction (-1: none).
+  auto hit = [this](const wxPoint& p, int& row, int& col) {
+    row = col = -1;
+    for (int i = 0; i + 1 < GetColumnCount(); ++i)
+      if (int at = tk::ui::BarPosition(colSizes_, i, kBarSize); at >= 0 && p.x >= at && p.x < at + kBarSize) col = i;
+    for (int i = 0; i + 1 < GetRowCount(); ++i)
+      if (int at = tk::ui::BarPosition(rowSizes_, i, kBarSize); at >= 0 && p.y >= at && p.y < at + kBarSize) row = i;
+  };
+  Events()->Bind(wxEVT_PAINT, [this, w](wxPaintEvent&) {
+    wxPaintDC dc(w);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE)));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    const wxSize size = w->GetClientSize();
+    for (int i = 0; i + 1 < GetColumnCount(); ++i)
+      if (int at = tk::ui::BarPosition(colSizes_, i, kBarSize); at >= 0) dc.DrawRectangle(at, 0, kBarSize, size.y);
+    for (int i = 0; i + 1 < GetRowCount(); ++i)
+      if (int at = tk::ui::BarPosition(rowSizes_, i, kBarSize); at >= 0) dc.DrawRectangle(0, at, size.x, kBarSize);
+  });
+  Events()->Bind(wxEVT_LEFT_DOWN, [this, w, hit](wxMouseEvent& e) {
+    hit(e.GetPosition(), dragRow_, dragCol_);
+    if ((dragRow_ >= 0 || dragCol_ >= 0) && !w->HasCapture()) w->CaptureMouse();
+  });
+  auto endDrag = [this, w] {
+    dragRow_ = dragCol_ = -1;
+    if (w->HasCapture()) w->ReleaseMouse();
+  };
+  Events()->Bind(wxEVT_LEFT_UP, [endDrag](wxMouseEvent&) { endDrag(); });
+  Events()->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragRow_ = dragCol_ = -1; });
+  Events()->Bind(wxEVT_MOTION, [this, w, hit](wxMouseEvent& e) {
+    int row = dragRow_, col = dragCol_;
+    if (row < 0 && col < 0) hit(e.GetPosition(), row, col);
+    w->SetCursor(col >= 0 ? wxCursor(wxCURSOR_SIZEWE) : row >= 0 ? wxCursor(wxCURSOR_SIZENS) : wxNullCursor);
+    if (!e.Dragging() || (dragRow_ < 0 && dragCol_ < 0)) return;
+    // The track before the bar takes the bar's new place.
+    if (dragCol_ >= 0) {
+      const int start = tk::ui::BarPosition(colSizes_, dragCol_, kBarSize) - colSizes_[static_cast<size_t>(dragCol_)];
+      cols_[static_cast<size_t>(dragCol_)].ideal = std::max(0, e.GetX() - start);
+    }
+    if (dragRow_ >= 0) {
+      const int start = tk::ui::BarPosition(rowSizes_, dragRow_, kBarSize) - rowSizes_[static_cast<size_t>(dragRow_)];
+      rows_[static_cast<size_t>(dragRow_)].ideal = std::max(0, e.GetY() - start);
+    }
+    RecalcLayout();
+  });
 }
 
 // ---- CTabWnd --------------------------------------------------------------------------------

@@ -1,7 +1,61 @@
 #include "platform/ui/view.h"
 
+#include <map>
+#include <mutex>
+
 #include "platform/ui/document.h"
 #include "platform/ui/frame.h"
+
+std::unique_ptr<CView> CRuntimeClass::CreateObject() const {
+  return m_pfnCreateObject ? m_pfnCreateObject() : nullptr;
+}
+
+namespace tk::ui {
+
+namespace {
+struct ViewClasses {
+  std::mutex mutex;
+  std::map<std::string, std::unique_ptr<CRuntimeClass>> byName;
+};
+ViewClasses& Classes() {
+  static ViewClasses classes;
+  return classes;
+}
+}  // namespace
+
+const CRuntimeClass* RegisterViewClass(const std::string& name, std::function<std::unique_ptr<CView>()> create) {
+  ViewClasses& c = Classes();
+  std::lock_guard lock(c.mutex);
+  std::unique_ptr<CRuntimeClass>& entry = c.byName[name];
+  if (!entry) entry = std::make_unique<CRuntimeClass>(CRuntimeClass{name, nullptr});
+  entry->m_pfnCreateObject = std::move(create);
+  return entry.get();
+}
+
+const CRuntimeClass* FindViewClass(const std::string& name) {
+  ViewClasses& c = Classes();
+  std::lock_guard lock(c.mutex);
+  auto it = c.byName.find(name);
+  return it != c.byName.end() ? it->second.get() : nullptr;
+}
+
+std::unique_ptr<CView> CreateViewFromClass(const CRuntimeClass* viewClass, CWnd* parent, const CRect& rect, UINT id,
+                                           CCreateContext* context) {
+  if (viewClass == nullptr || parent == nullptr) return nullptr;
+  std::unique_ptr<CView> view = viewClass->CreateObject();
+  if (!view) return nullptr;
+  view->runtimeClass_ = viewClass;
+  if (!view->Create(parent, rect, WS_CHILD | WS_VISIBLE, id)) return nullptr;
+  if (context != nullptr && context->m_pCurrentDoc != nullptr) context->m_pCurrentDoc->AddView(view.get());
+  if (context != nullptr && !view->OnCreateContext(context)) {
+    view->DestroyWindow();
+    return nullptr;
+  }
+  if (context != nullptr) context->m_pLastView = view.get();
+  return view;
+}
+
+}  // namespace tk::ui
 
 CView::~CView() {
   if (m_pDocument != nullptr) m_pDocument->RemoveView(this);

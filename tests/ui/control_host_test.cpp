@@ -11,7 +11,10 @@
 
 #include "platform/draw/targets.h"
 #include "platform/registry/store.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/control_host.h"
+#include "platform/ui/drag_drop.h"
+#include "platform/ui/registered_names.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
 #include "tests/ui/test_control.h"
@@ -251,4 +254,85 @@ TEST_F(ControlHosting, WindowlessControlsAreDrawnAndFedByTheirContainer) {
   CRecordingDC dc2;
   host.DrawControls(&dc2);
   EXPECT_EQ(dc2.Dump().find("fillrect 40 20"), std::string::npos);
+}
+
+TEST_F(ControlHosting, ControlsDrawIntoAnyDcForPrinting) {
+  host.SetAmbientBackColor(RGB(0, 128, 0));
+  ASSERT_EQ(host.CreateControl(CLSID_TestControl, CRect(10, 10, 110, 60), 2), S_OK);
+  // A page of another scale: the control draws at the given bounds.
+  CRecordingDC page;
+  EXPECT_EQ(host.DrawControlTo(2, &page, CRect(100, 200, 1100, 700)), S_OK);
+  EXPECT_NE(page.Dump().find("fillrect 100 200 1100 700 0 " + std::to_string(RGB(0, 128, 0))), std::string::npos)
+      << page.Dump();
+  EXPECT_EQ(host.GetControlInterface<ITestControl>(2)->LastTargetDeviceSize(), 16u);
+  EXPECT_EQ(host.DrawControlTo(99, &page, CRect(0, 0, 1, 1)), E_INVALIDARG);
+}
+
+TEST_F(ControlHosting, StateRoundTripsThroughBytes) {
+  ASSERT_EQ(host.CreateControl(CLSID_TestControl, CRect(0, 0, 50, 50), 2), S_OK);
+  auto control = host.GetControlInterface<ITestControl>(2);
+  EXPECT_EQ(control->State(), 0);  // a control without state starts new
+  EXPECT_EQ(host.IsControlDirty(2), S_FALSE);
+  control->SetState(0x12345678);
+  EXPECT_EQ(host.IsControlDirty(2), S_OK);
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(host.SaveControlState(2, bytes), S_OK);
+  EXPECT_EQ(bytes, (std::vector<BYTE>{'T', 'K', 'T', 'C', 0x78, 0x56, 0x34, 0x12}));
+  EXPECT_EQ(host.IsControlDirty(2), S_FALSE);  // saving clears the mark
+
+  // A new control made from the bytes has the state; bad bytes fail the creation.
+  ASSERT_EQ(host.CreateControl(CLSID_TestControl, CRect(0, 0, 50, 50), 3, WS_VISIBLE, &bytes), S_OK);
+  EXPECT_EQ(host.GetControlInterface<ITestControl>(3)->State(), 0x12345678);
+  const std::vector<BYTE> bad{'X', 'X', 'X', 'X', 1, 0, 0, 0};
+  EXPECT_EQ(host.CreateControl(CLSID_TestControl, CRect(0, 0, 50, 50), 4, WS_VISIBLE, &bad), E_FAIL);
+  EXPECT_EQ(host.GetControlUnknown(4), nullptr);  // nothing left behind
+  const std::vector<BYTE> shortBytes{'T', 'K'};
+  EXPECT_TRUE(FAILED(host.LoadControlState(3, shortBytes)));
+  EXPECT_EQ(host.GetControlInterface<ITestControl>(3)->State(), 0x12345678);
+  control->SetState(7);
+  ASSERT_EQ(host.LoadControlState(2, bytes), S_OK);
+  EXPECT_EQ(control->State(), 0x12345678);
+  EXPECT_EQ(host.SaveControlState(42, bytes), E_INVALIDARG);
+}
+
+TEST_F(ControlHosting, DropsReachTheWindowlessControlUnderThePointer) {
+  ASSERT_EQ(host.CreateControl(CLSID_TestWindowlessControl, CRect(10, 10, 60, 40), 3), S_OK);
+  ASSERT_EQ(host.CreateControl(CLSID_TestWindowlessControl, CRect(100, 10, 160, 40), 4), S_OK);
+  ASSERT_EQ(host.CreateControl(CLSID_TestControl, CRect(200, 10, 260, 40), 5), S_OK);  // has a window of its own
+  ASSERT_TRUE(host.RegisterControlDrops());
+  COleDropTarget* target = host.GetControlDropTarget();
+  ASSERT_NE(target, nullptr);
+  auto three = host.GetControlInterface<ITestControl>(3);
+  auto four = host.GetControlInterface<ITestControl>(4);
+
+  COleDataObject text;
+  text.SetOffered(CF_TEXT);
+  const std::string payload = "M 1.0";
+  text.SetData(CF_TEXT, std::vector<BYTE>(payload.begin(), payload.end()));
+  COleDataObject other;
+  other.SetOffered(RegisterClipboardFormat("TkTest other"));
+
+  // Over a control, between controls, over another control: leaving one tells it.
+  const struct {
+    COleDataObject* data;
+    CPoint at;
+    DROPEFFECT effect;
+  } moves[] = {
+      {&text, CPoint(20, 20), DROPEFFECT_COPY},   {&text, CPoint(30, 20), DROPEFFECT_COPY},
+      {&text, CPoint(80, 20), DROPEFFECT_NONE},   {&text, CPoint(120, 20), DROPEFFECT_COPY},
+      {&text, CPoint(220, 20), DROPEFFECT_NONE},  // a windowed control takes its own drops
+      {&other, CPoint(20, 20), DROPEFFECT_NONE},
+  };
+  EXPECT_EQ(target->OnDragEnter(&host, moves[0].data, 0, moves[0].at), moves[0].effect);
+  for (const auto& m : moves) EXPECT_EQ(target->OnDragOver(&host, m.data, 0, m.at), m.effect) << m.at.x;
+  EXPECT_EQ(three->DragLeaves(), 1);  // left at x 80; entered again with the other data
+  EXPECT_EQ(four->DragLeaves(), 1);
+  target->OnDragLeave(&host);
+  EXPECT_EQ(three->DragLeaves(), 2);
+
+  EXPECT_TRUE(target->OnDrop(&host, &text, DROPEFFECT_COPY, CPoint(130, 30)));
+  EXPECT_EQ(four->Dropped(), "M 1.0");
+  EXPECT_EQ(three->Dropped(), "");
+  EXPECT_FALSE(target->OnDrop(&host, &other, DROPEFFECT_COPY, CPoint(20, 20)));
+  EXPECT_FALSE(target->OnDrop(&host, &text, DROPEFFECT_COPY, CPoint(300, 200)));
 }

@@ -2,10 +2,18 @@
 // and the notifications their parent gets.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <vector>
 
+#include "platform/draw/gdi_objects.h"
+#include "platform/draw/targets.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/lists.h"
 #include "platform/ui/message_queue.h"
@@ -227,4 +235,104 @@ TEST_F(Lists, TreeWalksItsItemsAndLetsTheParentVetoExpansion) {
   EXPECT_EQ(tree.GetCount(), 2u);
   EXPECT_TRUE(tree.DeleteAllItems());
   EXPECT_EQ(tree.GetRootItem(), nullptr);
+}
+
+namespace {
+
+// Paints each row in one colour and records what it was asked to paint.
+class DrawnList : public CListCtrl {
+ public:
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    drawn.push_back(*item);
+    item->pDC->FillSolidRect(&item->rcItem, (item->itemState & ODS_SELECTED) ? RGB(0, 0, 200) : RGB(200, 0, 0));
+  }
+  std::vector<DRAWITEMSTRUCT> drawn;
+};
+
+}  // namespace
+
+TEST_F(Lists, OwnerDrawnRowsArePaintedByTheirOwner) {
+  DrawnList list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS, CRect(0, 0, 300, 200),
+                          &parent, 1001));
+  list.InsertColumn(0, "Operand", LVCFMT_LEFT, 100);
+  list.InsertColumn(1, "Kommentar", LVCFMT_RIGHT, 120);
+  for (int i = 0; i < 3; ++i) {
+    list.InsertItem(i, "E 1." + std::to_string(i));
+    list.SetItemData(i, static_cast<DWORD_PTR>(10 + i));
+  }
+  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(list.GetColumnFormat(1), LVCFMT_RIGHT);
+  EXPECT_EQ(list.GetColumnFormat(2), -1);
+
+  list.drawn.clear();
+  list.Invalidate();
+  list.UpdateWindow();
+  Pump();
+  ASSERT_GE(list.drawn.size(), 3u);
+  std::vector<UINT> rows;
+  for (const DRAWITEMSTRUCT& d : list.drawn) rows.push_back(d.itemID);
+  for (UINT i = 0; i < 3; ++i) EXPECT_NE(std::find(rows.begin(), rows.end(), i), rows.end()) << i;
+  for (const DRAWITEMSTRUCT& d : list.drawn) {
+    CRect expected;
+    ASSERT_TRUE(list.GetItemRect(static_cast<int>(d.itemID), &expected, LVIR_BOUNDS));
+    EXPECT_EQ(CRect(d.rcItem), expected) << d.itemID;
+    EXPECT_EQ(d.rcItem.right - d.rcItem.left, 220);  // all columns
+    EXPECT_EQ(d.itemData, 10u + d.itemID);
+    EXPECT_EQ(d.CtlID, 1001u);
+    EXPECT_EQ((d.itemState & ODS_SELECTED) != 0, d.itemID == 1) << d.itemID;
+  }
+  // Rows lie one below the other from the top of the rows' area.
+  CRect r0, r1, cell;
+  ASSERT_TRUE(list.GetItemRect(0, &r0, LVIR_BOUNDS));
+  ASSERT_TRUE(list.GetItemRect(1, &r1, LVIR_BOUNDS));
+  EXPECT_LE(r0.top, 2);
+  EXPECT_EQ(r1.top, r0.bottom);
+  ASSERT_TRUE(list.GetSubItemRect(1, 1, LVIR_BOUNDS, cell));
+  EXPECT_EQ(cell.left, r1.left + 100);
+  EXPECT_EQ(cell.Width(), 120);
+  EXPECT_FALSE(list.GetItemRect(3, &r0, LVIR_BOUNDS));
+  EXPECT_FALSE(list.GetSubItemRect(0, 2, LVIR_BOUNDS, cell));
+}
+
+TEST_F(Lists, HeaderShowsImagesOfItsList) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &parent, 1001));
+  list.InsertColumn(0, "Operand", LVCFMT_LEFT, 100);
+  list.InsertColumn(1, "Querverweis", LVCFMT_LEFT, 120);
+
+  // One green 15 x 15 image.
+  const std::string png = (std::filesystem::temp_directory_path() / ("tk_ui_hdr_" + std::to_string(::getpid()) + ".png")).string();
+  {
+    CImageDC img(15, 15);
+    img.FillSolidRect(CRect(0, 0, 15, 15), RGB(0, 160, 0));
+    ASSERT_TRUE(img.WritePng(png));
+  }
+  CIcon icon;
+  ASSERT_TRUE(icon.LoadPngFile(png));
+  std::filesystem::remove(png);
+  CImageList images;
+  ASSERT_TRUE(images.Create(15, 15));
+  ASSERT_EQ(images.Add(icon), 0);
+
+  EXPECT_FALSE(list.SetColumnImage(1, 0));  // no images yet
+  list.SetHeaderImageList(&images);
+  EXPECT_EQ(list.GetHeaderImageCount(), 1);
+  ASSERT_TRUE(list.SetColumnImage(1, 0));
+  EXPECT_EQ(list.GetColumnImage(1), 0);
+  EXPECT_EQ(list.GetColumnImage(0), -1);
+  EXPECT_FALSE(list.SetColumnImage(1, 1));
+  EXPECT_FALSE(list.SetColumnImage(5, 0));
+  const wxImage shown = static_cast<wxListCtrl*>(list.GetWxWindow())->GetImageList(wxIMAGE_LIST_SMALL)->GetBitmap(0).ConvertToImage();
+  EXPECT_EQ(shown.GetGreen(7, 7), 160);
+  EXPECT_EQ(shown.GetRed(7, 7), 0);
+
+  // The heading changes without losing its image; the image goes again.
+  ASSERT_TRUE(list.SetColumnText(1, "Querverweis (geändert)"));
+  EXPECT_EQ(list.GetColumnText(1), "Querverweis (geändert)");
+  EXPECT_EQ(list.GetColumnImage(1), 0);
+  ASSERT_TRUE(list.SetColumnImage(1, -1));
+  EXPECT_EQ(list.GetColumnImage(1), -1);
+  list.SetHeaderImageList(nullptr);
+  EXPECT_EQ(list.GetHeaderImageCount(), 0);
 }

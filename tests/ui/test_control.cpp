@@ -4,13 +4,19 @@
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi_objects.h"
 
+#include <cstring>
+
 namespace {
 
 using tk::com::ComPtr;
 using tk::com::Variant;
 
-class TestControl : public tk::com::ComObject<IOleObject, IOleInPlaceObjectWindowless, IOleInPlaceActiveObject,
-                                              IOleControl, IControlWindow, IConnectionPointContainer, ITestControl> {
+constexpr UINT kCfText = 1;
+
+class TestControl
+    : public tk::com::ComObject<IOleObject, IOleInPlaceObjectWindowless, IOleInPlaceActiveObject, IOleControl,
+                                IControlWindow, IConnectionPointContainer, ITestControl, IViewObject,
+                                IPersistStreamInit, IDropTarget> {
  public:
   explicit TestControl(bool windowless = false) : windowless_(windowless) {}
 
@@ -88,8 +94,81 @@ class TestControl : public tk::com::ComObject<IOleObject, IOleInPlaceObjectWindo
   }
 
   HRESULT GetDropTarget(IDropTarget** target) override {
-    if (target != nullptr) *target = nullptr;
-    return E_NOTIMPL;
+    if (target == nullptr) return E_POINTER;
+    *target = nullptr;
+    if (!windowless_) return E_NOTIMPL;
+    return QueryInterface(tk::com::IidOf<IDropTarget>(), reinterpret_cast<void**>(target));
+  }
+
+  // ---- IDropTarget: CF_TEXT is copied, anything else refused
+  HRESULT DragEnter(IDropData* data, DWORD, POINT, DWORD* effect) override {
+    accept_ = data != nullptr && data->QueryGetData(kCfText) == S_OK;
+    *effect = accept_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD, POINT, DWORD* effect) override {
+    *effect = accept_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT DragLeave() override {
+    ++leaves_;
+    return S_OK;
+  }
+  HRESULT Drop(IDropData* data, DWORD, POINT, DWORD* effect) override {
+    ULONG length = 0;
+    *effect = DROPEFFECT_NONE;
+    if (data == nullptr || data->GetData(kCfText, nullptr, 0, &length) == DV_E_FORMATETC) return S_OK;
+    std::string text(length, '\0');
+    if (data->GetData(kCfText, reinterpret_cast<BYTE*>(text.data()), length, &length) != S_OK) return E_FAIL;
+    dropped_ = text.c_str();
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+
+  // ---- IViewObject
+  HRESULT Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE* td, CDC*, CDC* draw, const RECTL* bounds, const RECTL*,
+               BOOL (*)(ULONG_PTR), ULONG_PTR) override {
+    if (aspect != DVASPECT_CONTENT) return E_INVALIDARG;
+    if (bounds == nullptr) return E_POINTER;
+    tdSize_ = td != nullptr ? td->tdSize : 0;
+    const CRect r(bounds->left, bounds->top, bounds->right, bounds->bottom);
+    return Draw(draw, &r);
+  }
+
+  // ---- IPersistStreamInit
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (clsid == nullptr) return E_POINTER;
+    *clsid = windowless_ ? CLSID_TestWindowlessControl : CLSID_TestControl;
+    return S_OK;
+  }
+  HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
+  HRESULT Load(IStream* stream) override {
+    BYTE b[8] = {};
+    ULONG read = 0;
+    if (stream == nullptr) return E_POINTER;
+    if (stream->Read(b, sizeof b, &read) != S_OK || std::memcmp(b, "TKTC", 4) != 0) return E_FAIL;
+    state_ = static_cast<int>(b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<unsigned>(b[7]) << 24));
+    dirty_ = false;
+    return S_OK;
+  }
+  HRESULT Save(IStream* stream, BOOL clearDirty) override {
+    if (stream == nullptr) return E_POINTER;
+    const auto v = static_cast<unsigned>(state_);
+    const BYTE b[8] = {'T', 'K', 'T', 'C', static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
+                       static_cast<BYTE>(v >> 24)};
+    const HRESULT hr = stream->Write(b, sizeof b, nullptr);
+    if (SUCCEEDED(hr) && clearDirty) dirty_ = false;
+    return hr;
+  }
+  HRESULT GetSizeMax(ULONGLONG* size) override {
+    if (size == nullptr) return E_POINTER;
+    *size = 8;
+    return S_OK;
+  }
+  HRESULT InitNew() override {
+    state_ = 0;
+    dirty_ = false;
+    return S_OK;
   }
 
   // ---- IControlWindow, IOleInPlaceObjectWindowless (points in the window's,
@@ -131,6 +210,14 @@ class TestControl : public tk::com::ComObject<IOleObject, IOleInPlaceObjectWindo
   HWND Window() override { return hwnd_; }
   int KeysTaken() override { return keys_; }
   CRect Position() override { return pos_; }
+  int State() override { return state_; }
+  void SetState(int value) override {
+    state_ = value;
+    dirty_ = true;
+  }
+  DWORD LastTargetDeviceSize() override { return tdSize_; }
+  std::string Dropped() override { return dropped_; }
+  int DragLeaves() override { return leaves_; }
 
  private:
   void ReadAmbient(DISPID changed) {
@@ -157,6 +244,12 @@ class TestControl : public tk::com::ComObject<IOleObject, IOleInPlaceObjectWindo
   BOOL userMode_ = TRUE;
   int keys_ = 0;
   int frozen_ = 0;
+  int state_ = -1;  // before InitNew or Load
+  bool dirty_ = false;
+  DWORD tdSize_ = 0;
+  bool accept_ = false;
+  std::string dropped_;
+  int leaves_ = 0;
 };
 
 HRESULT CreateWindowless(REFIID riid, void** ppv) {

@@ -1,7 +1,12 @@
 // A small embedded control for the hosting tests: it paints its ambient
 // background with a figure in its foreground colour, fires Click(x, y) on a
 // left click, takes the Return key and passes other keys to its container.
+// It draws into any DC (IViewObject), keeps a number as its state
+// (IPersistStreamInit: "TKTC" and the number, little-endian) and, windowless,
+// takes drops of CF_TEXT.
 #pragma once
+
+#include <string>
 
 #include "platform/ui/ole_control.h"
 
@@ -21,4 +26,9 @@ struct ITestControl : IUnknown {
   virtual HWND Window() = 0;
   virtual int KeysTaken() = 0;
   virtual CRect Position() = 0;
+  virtual int State() = 0;
+  virtual void SetState(int value) = 0;  // marks the state changed
+  virtual DWORD LastTargetDeviceSize() = 0;  // of the last IViewObject::Draw (0: none)
+  virtual std::string Dropped() = 0;        // the text of the last drop
+  virtual int DragLeaves() = 0;
 };

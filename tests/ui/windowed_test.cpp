@@ -260,7 +260,8 @@ struct Cmd : CWnd {
 TEST_F(Windowed, SplitterAndTabWindowsHoldTheirPanes) {
   CSplitterWnd split;
   ASSERT_TRUE(split.CreateStatic(&frame, 1, 2));
-  EXPECT_FALSE(CSplitterWnd().CreateStatic(&frame, 2, 2));  // only two panes
+  EXPECT_FALSE(CSplitterWnd().CreateStatic(&frame, 0, 2));  // 1 to 16 rows and columns
+  EXPECT_FALSE(CSplitterWnd().CreateStatic(&frame, 1, 17));
   CWnd left;
   Tabs tabs;
   ASSERT_TRUE(left.Create(&split, CRect(0, 0, 10, 10), WS_CHILD | WS_VISIBLE, 1));
