@@ -1,0 +1,333 @@
+// The gc_ exports: the shared frame (no table 49, no instance 4 or the
+// export's "nothing" value) and the forwarding to the instance's parts.
+#include <exception>
+#include <new>
+
+#include "compiler/frame/analyser.h"
+#include "compiler/frame/instance.h"
+#include "compiler/tkcomp.h"
+
+using tk::comp::Instance;
+using tk::comp::InstanceTable;
+
+namespace {
+
+// Runs fn(instance) for a found instance, else answers `nothing_table` or
+// `nothing_instance`. No exception leaves an export.
+template <typename R, typename Fn>
+R WithInstance(int32_t handle, R nothing_table, R nothing_instance, R failure, Fn&& fn) {
+  InstanceTable* table = InstanceTable::Get();
+  if (!table) return nothing_table;
+  Instance* instance = table->Find(handle);
+  if (!instance) return nothing_instance;
+  try {
+    return fn(*instance);
+  } catch (const std::exception&) {
+    return failure;
+  }
+}
+
+template <typename Fn>
+void WithInstanceVoid(int32_t handle, Fn&& fn) {
+  InstanceTable* table = InstanceTable::Get();
+  if (!table) return;
+  if (Instance* instance = table->Find(handle)) {
+    try {
+      fn(*instance);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+int32_t Code(int32_t handle, auto&& fn) {
+  return WithInstance<int32_t>(handle, GC_E_NO_TABLE, GC_E_NO_INSTANCE, GC_E_MEMORY, fn);
+}
+
+int32_t Zero(int32_t handle, auto&& fn) { return WithInstance<int32_t>(handle, 0, 0, 0, fn); }
+
+constexpr int32_t kNotBuiltDetail = 1090;
+
+// The table exists while the library is loaded.
+__attribute__((constructor)) void AttachLibrary() { InstanceTable::Attach(); }
+__attribute__((destructor)) void DetachLibrary() { InstanceTable::Detach(); }
+
+}  // namespace
+
+extern "C" {
+
+TK_COMP_API int32_t gc_lim_get_release(void) { return GC_RELEASE; }
+
+TK_COMP_API int32_t gc_com_open(const gc_open_record* record, gc_open_result* result) {
+  InstanceTable* table = InstanceTable::Get();
+  if (!table) return GC_E_NO_TABLE;
+  return table->Open(record, result);
+}
+
+TK_COMP_API int32_t gc_com_close(int32_t handle) {
+  InstanceTable* table = InstanceTable::Get();
+  if (!table) return GC_E_NO_TABLE;
+  return table->Close(handle);
+}
+
+TK_COMP_API int32_t gc_update_compile_info(const gc_open_record* record, gc_open_result* result) {
+  InstanceTable* table = InstanceTable::Get();
+  if (!table) return GC_E_NO_TABLE;
+  return table->Refresh(record, result);
+}
+
+TK_COMP_API int32_t gc_get_symtab_handle(int32_t handle, HBCSESSION* session) {
+  if (!session) return 0;
+  return Zero(handle, [&](Instance& i) {
+    if (!i.host.program_session) return 0;
+    *session = i.host.program_session;
+    return 1;
+  });
+}
+
+TK_COMP_API int32_t gc_sym_update_cache(int32_t handle, int32_t mode) {
+  return Code(handle, [&](Instance& i) -> int32_t {
+    if (mode == 1) {
+      int changed = 0;
+      return blkcomp_SaveSession(i.host.program_session, 0, &changed) == BC_OK ? 0 : 53;
+    }
+    if (mode == 2) {
+      blkcomp_SetSessionState(i.host.program_session, BC_SESSION_IDLE);
+      return 0;
+    }
+    return 120;
+  });
+}
+
+TK_COMP_API const uint8_t* gc_get_cond_desc(int32_t handle, char kind, int32_t index, int32_t* count) {
+  return WithInstance<const uint8_t*>(handle, nullptr, nullptr, nullptr, [&](Instance& i) {
+    return i.criteria.Get(kind, index, count);
+  });
+}
+
+// ---- compile -----------------------------------------------------------------
+
+TK_COMP_API int32_t gc_com_compile_code(int32_t handle, const gc_chart_record* chart, int32_t flags) {
+  return Code(handle, [&](Instance& i) -> int32_t {
+    if (i.ReadOnly()) flags &= ~0xFF;
+    bool generate = (flags & 0xFF) == 1;
+    i.options.RecomputeVersion(1);
+    i.errors.Clear();
+    i.warnings.Clear();
+    i.steps.Reset();
+    i.transitions.Reset();
+    auto result = [&i] {
+      int32_t r = 0;
+      if (i.errors.Count() != 0) r |= 2;
+      if (i.VisibleWarnings() != 0) r |= 1;
+      return r;
+    };
+    if (!chart || !chart->root) {
+      i.errors.Add(100, 0, 0, 5);
+      return result();
+    }
+    if (chart->status != 0) {
+      i.errors.Add(0, 0, 0, 49);
+      return result();
+    }
+    tk::comp::ChartCounts counts;
+    tk::comp::ChartAnalyser analyser(counts, i.errors, i.steps, i.transitions,
+                                     i.options.save_switching != 0);
+    if (analyser.Analyse(chart) != 0) return result();
+    analyser.Publish(generate);
+    analyser.CheckLimits(i.options, i.warnings);
+    if (i.errors.Count() != 0) generate = false;
+    // The stages after the checks (block preparation, generators, storing)
+    // are not built: a generating compile says so instead of succeeding.
+    if (generate) i.errors.Add(0, 0, kNotBuiltDetail, 49);
+    return result();
+  });
+}
+
+TK_COMP_API int32_t gc_com_compile_data(int32_t handle, int32_t fb_number, int32_t db_number,
+                                        int32_t sfb_flag, int32_t full_flag, int32_t mode_bits) {
+  return Code(handle, [&](Instance&) -> int32_t {
+    // The instance data compile is not built yet; it fails as the host's
+    // failure would.
+    return 24;
+  });
+}
+
+// ---- messages ------------------------------------------------------------------
+
+TK_COMP_API int32_t gc_res_get_err(int32_t handle, const gc_message** messages) {
+  return Code(handle, [&](Instance& i) {
+    if (messages) *messages = i.errors.Array();
+    return i.errors.Count();
+  });
+}
+
+TK_COMP_API int32_t gc_res_get_warn(int32_t handle, const gc_message** messages) {
+  return Code(handle, [&](Instance& i) {
+    if (messages) *messages = i.warnings.Array();
+    return i.VisibleWarnings();
+  });
+}
+
+// ---- symbol tables ----------------------------------------------------------------
+
+static const char* Safe(const char* text) { return text ? text : ""; }
+
+TK_COMP_API int32_t gc_sym_def_s(int32_t h, int32_t number, const char* name) {
+  return Code(h, [&](Instance& i) { return i.steps.Define(number, Safe(name)); });
+}
+TK_COMP_API int32_t gc_sym_def_t(int32_t h, int32_t number, const char* name) {
+  return Code(h, [&](Instance& i) { return i.transitions.Define(number, Safe(name)); });
+}
+TK_COMP_API int32_t gc_sym_upd_snum(int32_t h, const char* name, int32_t number) {
+  return Code(h, [&](Instance& i) { return i.steps.Renumber(Safe(name), number); });
+}
+TK_COMP_API int32_t gc_sym_upd_tnum(int32_t h, const char* name, int32_t number) {
+  return Code(h, [&](Instance& i) { return i.transitions.Renumber(Safe(name), number); });
+}
+TK_COMP_API int32_t gc_sym_upd_sname(int32_t h, int32_t number, const char* name) {
+  return Code(h, [&](Instance& i) { return i.steps.Rename(number, Safe(name)); });
+}
+TK_COMP_API int32_t gc_sym_upd_tname(int32_t h, int32_t number, const char* name) {
+  return Code(h, [&](Instance& i) { return i.transitions.Rename(number, Safe(name)); });
+}
+TK_COMP_API int32_t gc_sym_undef_s(int32_t h, int32_t number) {
+  return Code(h, [&](Instance& i) { return i.steps.Remove(number); });
+}
+TK_COMP_API int32_t gc_sym_undef_t(int32_t h, int32_t number) {
+  return Code(h, [&](Instance& i) { return i.transitions.Remove(number); });
+}
+TK_COMP_API int32_t gc_sym_get_sidx(int32_t h, int32_t number) {
+  return Zero(h, [&](Instance& i) { return i.steps.Rank(number); });
+}
+TK_COMP_API int32_t gc_sym_get_tidx(int32_t h, int32_t number) {
+  return Zero(h, [&](Instance& i) { return i.transitions.Rank(number); });
+}
+
+// ---- options ---------------------------------------------------------------------
+
+#define TK_COMP_SETTER(name, method)                                                      \
+  TK_COMP_API int32_t gc_opt_set_##name(int32_t h, int32_t value) {                       \
+    return Zero(h, [&](Instance& i) { return i.options.method(value) ? 1 : 0; });         \
+  }
+#define TK_COMP_GETTER_CODE(name, field)                                                  \
+  TK_COMP_API int32_t gc_opt_get_##name(int32_t h) {                                      \
+    return Code(h, [&](Instance& i) { return i.options.field; });                         \
+  }
+#define TK_COMP_GETTER_FLAG(name, field)                                                  \
+  TK_COMP_API int32_t gc_opt_get_##name(int32_t h) {                                      \
+    return Zero(h, [&](Instance& i) { return i.options.field; });                         \
+  }
+
+TK_COMP_SETTER(warning_level, SetWarningLevel)
+TK_COMP_SETTER(ssb_level, SetSsbLevel)
+TK_COMP_SETTER(crit_avail, SetCritAvail)
+TK_COMP_SETTER(sskip_avail, SetSskipAvail)
+TK_COMP_SETTER(sskip_on, SetSskipOn)
+TK_COMP_SETTER(ack_req, SetAckReq)
+TK_COMP_SETTER(target_machine, SetTargetMachine)
+TK_COMP_SETTER(runtime_block, SetRuntimeBlock)
+TK_COMP_SETTER(sync_avail, SetSyncAvail)
+TK_COMP_SETTER(perm_il_man, SetPermIlMan)
+TK_COMP_SETTER(as_message_use, SetMessageUse)
+TK_COMP_SETTER(fb_interface, SetFbInterface)
+TK_COMP_SETTER(condition_editor, SetConditionEditor)
+TK_COMP_SETTER(swm_lock_flag, SetSwmLock)
+TK_COMP_SETTER(v5_action_flag, SetV5Actions)
+TK_COMP_SETTER(plc_open_flag, SetPlcOpen)
+TK_COMP_SETTER(save_switching, SetSaveSwitching)
+
+TK_COMP_GETTER_CODE(warning_level, warning_level)
+TK_COMP_GETTER_CODE(ssb_level, ssb_level)
+TK_COMP_GETTER_CODE(target_machine, target_machine)
+TK_COMP_GETTER_CODE(runtime_block, runtime_block)
+TK_COMP_GETTER_CODE(as_message_use, message_use)
+TK_COMP_GETTER_CODE(fb_interface, fb_interface)
+TK_COMP_GETTER_CODE(condition_editor, condition_editor)
+TK_COMP_GETTER_FLAG(crit_avail, crit_avail)
+TK_COMP_GETTER_FLAG(sskip_avail, sskip_avail)
+TK_COMP_GETTER_FLAG(sskip_on, sskip_on)
+TK_COMP_GETTER_FLAG(ack_req, ack_req)
+TK_COMP_GETTER_FLAG(sync_avail, sync_avail)
+TK_COMP_GETTER_FLAG(perm_il_man, perm_il_man)
+TK_COMP_GETTER_FLAG(swm_lock_flag, swm_lock)
+TK_COMP_GETTER_FLAG(v5_action_flag, v5_actions)
+TK_COMP_GETTER_FLAG(plc_open_flag, plc_open)
+TK_COMP_GETTER_FLAG(save_switching, save_switching)
+
+// ---- interface link ------------------------------------------------------------------
+
+TK_COMP_API const char* gc_com_getascii_ifx(int32_t h, uint32_t* switch_defaults) {
+  return WithInstance<const char*>(h, "", "", "", [&](Instance& i) -> const char* {
+    return i.ifx ? i.ifx->GetAsciiIfx(switch_defaults) : "";
+  });
+}
+TK_COMP_API void gc_com_ifx_sink_on(int32_t h) {
+  WithInstanceVoid(h, [](Instance& i) { if (i.ifx) i.ifx->SinkOn(); });
+}
+TK_COMP_API void gc_com_ifx_sink_off(int32_t h) {
+  WithInstanceVoid(h, [](Instance& i) { if (i.ifx) i.ifx->SinkOff(); });
+}
+TK_COMP_API uint8_t gc_get_ifx_interface_type(int32_t h, int32_t* type) {
+  return WithInstance<uint8_t>(h, 0, 0, 0, [&](Instance& i) -> uint8_t {
+    return i.ifx ? i.ifx->InterfaceType(type) : 0;
+  });
+}
+TK_COMP_API void gc_get_st_address(int32_t h, int32_t* first, int32_t* second) {
+  WithInstanceVoid(h, [&](Instance& i) { if (i.ifx) i.ifx->GetStAddress(first, second); });
+}
+TK_COMP_API void gc_set_st_address(int32_t h, int32_t first, int32_t second) {
+  WithInstanceVoid(h, [&](Instance& i) { if (i.ifx) i.ifx->SetStAddress(first, second); });
+}
+TK_COMP_API int32_t gc_com_keep_ifx(int32_t h) {
+  return Code(h, [](Instance& i) { return i.ifx ? i.ifx->KeepIfx() : 0; });
+}
+TK_COMP_API int32_t gc_com_update_done_ifx(int32_t h, int32_t number) {
+  return Code(h, [&](Instance& i) { return i.ifx ? i.ifx->UpdateDone(number) : 0; });
+}
+TK_COMP_API int32_t gc_com_create_item_ifx(int32_t h, int32_t number) {
+  return Code(h, [&](Instance& i) { return i.ifx ? i.ifx->CreateItem(number) : 0; });
+}
+
+// ---- not built yet: operand and action languages, descriptions, calls ------------------
+
+#define TK_COMP_NOT_BUILT(h) return Code(h, [](Instance&) { return GC_E_NOT_BUILT; })
+
+TK_COMP_API int32_t gc_cond_operand(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_cond_comparator(int32_t h, const char*, const char*, char*, char*) {
+  TK_COMP_NOT_BUILT(h);
+}
+TK_COMP_API int32_t gc_cond_comparator_full(int32_t h, void*, void*, void*, void*, void*, void*, void*,
+                                            void*, void*, void*, void*, void*) {
+  TK_COMP_NOT_BUILT(h);
+}
+TK_COMP_API int32_t gc_cond_coil(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_act_operator(int32_t h, const char*, int32_t*, char*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_act_operand1(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_act_operand2(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_act_line(int32_t h, void*, void*, void*, void*, void*, void*, void*, void*) {
+  TK_COMP_NOT_BUILT(h);
+}
+TK_COMP_API int32_t gc_act_line_full(int32_t h, void*, void*, void*, void*, void*, void*, void*, void*,
+                                     void*, void*, void*, void*) {
+  TK_COMP_NOT_BUILT(h);
+}
+TK_COMP_API int32_t gc_act_operand_desc(int32_t h, void*, void*, void*, void*, void*, void*, void*) {
+  TK_COMP_NOT_BUILT(h);
+}
+TK_COMP_API int32_t gc_act_line_split(int32_t h, const char*, void*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_get_sigli_desc(int32_t h, void*, void*, void*, void*, void*, void*, void*) {
+  TK_COMP_NOT_BUILT(h);
+}
+TK_COMP_API int32_t gc_parse_call(int32_t h, void*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_parse_operand(int32_t h, const char*, void*, void*, void*, void*, void*,
+                                     char* out_text) {
+  return Code(h, [&](Instance&) {
+    if (out_text) out_text[0] = '\0';
+    return GC_E_NOT_BUILT;
+  });
+}
+TK_COMP_API int32_t gc_get_xref_desc(int32_t h, const char*, void*, void*, void*, void*, void*, char*) {
+  TK_COMP_NOT_BUILT(h);
+}
+
+}  // extern "C"

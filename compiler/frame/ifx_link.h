@@ -1,0 +1,48 @@
+// What the frame needs of the block-interface editor link. The link is
+// built in compiler/interface; it registers its factory with
+// SetIfxLinkFactory (a static registration in its object library). Without a
+// factory an instance has no link and the interface exports answer their
+// "nothing" values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "compiler/tkcomp.h"
+
+namespace tk::comp {
+
+class Instance;
+
+class IfxLink {
+ public:
+  virtual ~IfxLink() = default;
+
+  // Name checks of the symbol tables: the name of an interface item (202),
+  // a name the link refuses (206).
+  virtual bool IsItemName(std::string_view name) const = 0;
+  virtual bool RefusesName(std::string_view name) const = 0;
+
+  // The exports, forwarded by the frame for a found instance.
+  virtual const char* GetAsciiIfx(uint32_t* switch_defaults) = 0;
+  virtual void SinkOn() = 0;
+  virtual void SinkOff() = 0;
+  virtual uint8_t InterfaceType(int32_t* type) = 0;
+  virtual void GetStAddress(int32_t* first, int32_t* second) = 0;
+  virtual void SetStAddress(int32_t first, int32_t second) = 0;
+  virtual int32_t KeepIfx() = 0;
+  virtual int32_t UpdateDone(int32_t number) = 0;
+  virtual int32_t CreateItem(int32_t number) = 0;
+};
+
+// Creates the link of an instance that is being opened (its options, flags,
+// symbol tables and message lists exist). *reason gets 0 or the link's
+// error code; a nonzero code fails the open. A null result with reason 0
+// means the instance works without a link.
+using IfxLinkFactory = std::unique_ptr<IfxLink> (*)(Instance& instance, const gc_open_record& record,
+                                                    int32_t* reason);
+void SetIfxLinkFactory(IfxLinkFactory factory);
+IfxLinkFactory GetIfxLinkFactory();
+
+}  // namespace tk::comp

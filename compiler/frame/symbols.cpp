@@ -1,0 +1,177 @@
+#include "compiler/frame/symbols.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "compiler/frame/ifx_link.h"
+#include "compiler/frame/options.h"
+
+namespace tk::comp {
+
+namespace {
+
+constexpr std::string_view kReserved[] = {
+    "STEP", "INITIAL_STEP", "END_STEP", "TRANSITION", "END_TRANSITION", "KOP", "END_KOP",
+    "FUNCTION_BLOCK", "FB", "END_FUNCTION_BLOCK", "SUPERVISION", "END_SUPERVISION", "INTERLOCK",
+    "END_INTERLOCK", "FROM", "TO", "CONDITION", "AND", "OR", "NOT", "TRUE", "__ERROR", "CMPSET",
+    "END_CMPSET", "PERM_CONDITION_AT_BEGIN", "PERM_CONDITION_AT_END", "END_PERM_CONDITION", "OB",
+    "FC", "DB", "SFC", "SFB", "SDB", "UDT", "ORGANIZATION_BLOCK", "END_ORGANIZATION_BLOCK",
+    "FUNCTION", "END_FUNCTION", "DATA_BLOCK", "END_DATA_BLOCK", "SYSTEM_FUNCTION",
+    "END_SYSTEM_FUNCTION", "SYSTEM_FUNCTION_BLOCK", "END_SYSTEM_FUNCTION_BLOCK",
+    "SYSTEM_DATA_BLOCK", "SYSTEM_END_DATA_BLOCK", "KNOW_HOW_PROTECT", "FAMILY", "AUTHOR", "NAME",
+    "UNLINKED", "STANDARD", "VERSION", "READ_ONLY", "TITLE", "CODE_VERSION1", "FALSE", "OF",
+    "TYPE", "END_TYPE", "BEGIN", "NETWORK", "VAR_INPUT", "VAR_OUTPUT", "VAR_IN_OUT", "VAR",
+    "VAR_TEMP", "END_VAR", "VOID", "BOOL", "BYTE", "CHAR", "WORD", "INT", "DWORD", "DINT", "REAL",
+    "DATE", "TIME_OF_DAY", "TOD", "TIME", "Y4TIME", "DATE_AND_TIME", "DT", "ARRAY", "STRUCT",
+    "END_STRUCT", "STRING", "POINTER", "ANY", "BLOCK_FB", "BLOCK_FC", "BLOCK_DB", "BLOCK_SFB",
+    "BLOCK_SFC", "BLOCK_SDB", "COUNTER", "TIMER"};
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && Upper(a) == Upper(b);
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool IsReservedName(std::string_view name) {
+  std::string up = Upper(name);
+  for (std::string_view word : kReserved)
+    if (up == word) return true;
+  for (std::string_view prefix : {std::string_view("FB"), std::string_view("SFB"), std::string_view("UDT")}) {
+    if (up.size() > prefix.size() && up.compare(0, prefix.size(), prefix) == 0 &&
+        std::all_of(up.begin() + static_cast<long>(prefix.size()), up.end(), IsAsciiDigit))
+      return true;
+  }
+  return false;
+}
+
+bool IsValidName(std::string_view name) {
+  if (name.empty() || name.size() > 24) return false;
+  if (!IsAsciiLetter(name.front()) || name.back() == '_') return false;
+  for (size_t i = 1; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '_') {
+      if (name[i - 1] == '_') return false;
+    } else if (!IsAsciiLetter(c) && !IsAsciiDigit(c)) {
+      return false;
+    }
+  }
+  return !IsReservedName(name);
+}
+
+SymbolTable::SymbolTable(bool steps, const Options& options) : steps_(steps), options_(options) {
+  Reset();
+}
+
+void SymbolTable::Reset() {
+  for (Entry& e : entries_) e = Entry{};
+  Entry& head = entries_[0];
+  head.number = 0;
+  head.name = steps_ ? "TqS_0" : "TqT_0";
+  head.operand = options_.IndividualRecords() ? "#" + head.name : (steps_ ? "#TqS[0]" : "#TqT[0]");
+}
+
+std::string SymbolTable::Operand(int index, std::string_view name) const {
+  if (options_.IndividualRecords()) return "#" + std::string(name);
+  return std::string(steps_ ? "#TqS[" : "#TqT[") + std::to_string(index) + "]";
+}
+
+int32_t SymbolTable::CheckName(std::string_view name) const {
+  if (!IsValidName(name)) return 206;
+  if (HoldsName(name) || (other_ && other_->HoldsName(name))) return 202;
+  if (link_) {
+    if (link_->IsItemName(name)) return 202;
+    if (link_->RefusesName(name)) return 206;
+  }
+  return 0;
+}
+
+int32_t SymbolTable::Define(int32_t number, std::string_view name, const char* comment) {
+  if (number < 1 || number > 999) return 205;
+  if (!IsValidName(name)) return 206;
+  if (IndexOfNumber(number) != kNone) return 201;
+  if (int32_t code = CheckName(name)) return code;
+  for (int i = 1; i < kEntries; ++i) {
+    Entry& e = entries_[static_cast<size_t>(i)];
+    if (e.number != -1) continue;
+    e.number = number;
+    e.name = std::string(name.substr(0, 24));
+    e.operand = Operand(i, e.name);
+    if (steps_) e.text = comment ? std::string(comment).substr(0, 2047) : std::string();
+    return 0;
+  }
+  return steps_ ? 101 : 102;
+}
+
+int32_t SymbolTable::Rename(int32_t number, std::string_view name) {
+  int index = IndexOfNumber(number);
+  if (index == kNone || number == 0) return 205;
+  if (int32_t code = CheckName(name)) return code;
+  Entry& e = entries_[static_cast<size_t>(index)];
+  e.name = std::string(name);
+  e.operand = Operand(index, e.name);
+  return 0;
+}
+
+int32_t SymbolTable::Renumber(std::string_view name, int32_t number) {
+  int index = IndexOfName(name);
+  if (index == kNone || index == 0) return 206;
+  if (number < 1 || number > 999) return 205;
+  if (IndexOfNumber(number) != kNone) return 201;
+  entries_[static_cast<size_t>(index)].number = number;
+  return 0;
+}
+
+int32_t SymbolTable::Remove(int32_t number) {
+  int index = IndexOfNumber(number);
+  if (index == kNone || index == 0) return 205;
+  entries_[static_cast<size_t>(index)] = Entry{};
+  return 0;
+}
+
+int32_t SymbolTable::Rank(int32_t number) const {
+  if (number < 1 || IndexOfNumber(number) == kNone) return 0;
+  int32_t rank = 1;
+  for (int i = 1; i < kEntries; ++i) {
+    int32_t n = entries_[static_cast<size_t>(i)].number;
+    if (n != -1 && n < number) ++rank;
+  }
+  return rank;
+}
+
+const SymbolTable::Entry& SymbolTable::At(int index) const {
+  static const Entry kFree{};
+  if (index < 0 || index >= kEntries) return kFree;
+  return entries_[static_cast<size_t>(index)];
+}
+
+int SymbolTable::IndexOfNumber(int32_t number) const {
+  if (number < 0) return kNone;
+  for (int i = 0; i < kEntries; ++i)
+    if (entries_[static_cast<size_t>(i)].number == number) return i;
+  return kNone;
+}
+
+int SymbolTable::IndexOfName(std::string_view name) const {
+  if (name.empty()) return kNone;
+  for (int i = 0; i < kEntries; ++i) {
+    const Entry& e = entries_[static_cast<size_t>(i)];
+    if (e.number != -1 && EqualNoCase(e.name, name)) return i;
+  }
+  return kNone;
+}
+
+int32_t SymbolTable::NumberOfName(std::string_view name) const {
+  int index = IndexOfName(name);
+  return index == kNone ? -1 : entries_[static_cast<size_t>(index)].number;
+}
+
+}  // namespace tk::comp

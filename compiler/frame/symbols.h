@@ -1,0 +1,63 @@
+// The step and transition symbol tables of an instance.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tk::comp {
+
+class Options;
+class IfxLink;
+
+// Name rules shared with the interface link: letters, digits and single
+// underscores, a letter first, no '_' last, at most 24 characters, no
+// reserved word and no FB/SFB/UDT followed by digits only.
+bool IsValidName(std::string_view name);
+bool IsReservedName(std::string_view name);
+
+class SymbolTable {
+ public:
+  static constexpr int kEntries = 252;
+  static constexpr int kNone = 255;
+
+  struct Entry {
+    int32_t number = -1;
+    std::string name;
+    std::string operand;
+    std::string text;  // steps only
+  };
+
+  // steps: true for the step table ("TqS"), false for transitions ("TqT").
+  SymbolTable(bool steps, const Options& options);
+
+  void SetOther(const SymbolTable* other) { other_ = other; }
+  void SetLink(const IfxLink* link) { link_ = link; }
+
+  // Codes: 0, 201, 202, 205, 206, 101 (steps) or 102 (transitions).
+  int32_t Define(int32_t number, std::string_view name, const char* comment = nullptr);
+  int32_t Rename(int32_t number, std::string_view name);
+  int32_t Renumber(std::string_view name, int32_t number);
+  int32_t Remove(int32_t number);
+  int32_t Rank(int32_t number) const;
+  void Reset();
+
+  const Entry& At(int index) const;  // index >= 252: a free entry
+  int IndexOfNumber(int32_t number) const;
+  int IndexOfName(std::string_view name) const;
+  int32_t NumberOfName(std::string_view name) const;
+  bool HoldsName(std::string_view name) const { return IndexOfName(name) != kNone; }
+
+ private:
+  int32_t CheckName(std::string_view name) const;
+  std::string Operand(int index, std::string_view name) const;
+
+  bool steps_;
+  const Options& options_;
+  const SymbolTable* other_ = nullptr;
+  const IfxLink* link_ = nullptr;
+  std::array<Entry, kEntries> entries_;
+};
+
+}  // namespace tk::comp

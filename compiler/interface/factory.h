@@ -1,0 +1,16 @@
+// The link as the frame's instances see it: created through the frame's
+// factory for every opened instance.
+#pragma once
+
+#include <cstdint>
+
+namespace tk::comp::ifx {
+
+// How the link reaches the editor window given in the open record (WM_USER
+// with wparam and lparam; post: do not wait). Until the editor installs one,
+// messages to the window are dropped and sends answer 0.
+using EditorMessageFn = intptr_t (*)(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                                     bool post);
+void SetEditorMessageFn(EditorMessageFn fn);
+
+}  // namespace tk::comp::ifx

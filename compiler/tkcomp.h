@@ -1,0 +1,271 @@
+/* tkcomp: the compiler library's C interface.
+ *
+ * Compiler instances are opened with gc_com_open and named by handles 1..17.
+ * Every export that takes a handle answers 49 when the library has no
+ * instance table and 4 when the handle names no instance, unless its comment
+ * gives another "nothing" value; nothing is written to out parameters then.
+ *
+ * Records: all integers are 32-bit signed unless said otherwise; texts are
+ * NUL-terminated Windows-1252 texts. Fields that hold a host object, a
+ * session or context handle, an editor object or a window are pointer-sized
+ * here (the exchange keeps a pointer or handle in them, never an id cut to
+ * 32 bits). The editor owns every record it hands over; the library keeps no
+ * pointer into them after a call returns. */
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "host/blkcomp/blkcomp.h"
+#include "host/objbase/aut.h"
+
+#define TK_COMP_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define GC_RELEASE 52          /* gc_lim_get_release */
+#define GC_MAX_INSTANCES 17    /* handles 1..17 */
+#define GC_E_NO_INSTANCE 4     /* handle names no instance / all slots in use */
+#define GC_E_MEMORY 6
+#define GC_E_HOST 20           /* open reason: host session, context or block */
+#define GC_E_NO_TABLE 49       /* no instance table (or a handle outside 0..17 at close) */
+
+/* ---- records ------------------------------------------------------------ */
+
+typedef struct gc_open_record {
+  HAUTOBJ program;            /* pointer-sized */
+  HAUTOBJ container;          /* pointer-sized; must be set */
+  HAUTOBJ block;              /* pointer-sized; must be set */
+  void* interface_editor;     /* pointer-sized; the block-interface editor object or null */
+  int32_t fb_interface;       /* 250..253, applied at open */
+  char mnemonic_set;          /* 'I' international, else German */
+  int32_t chart_source_version;
+  void* editor_window;        /* pointer-sized */
+  const char* declaration_text; /* may be null */
+  uint32_t input_presence;
+  uint32_t output_presence;
+  uint32_t switch_defaults;   /* 0 stands for 4401 */
+  uint8_t read_only;          /* nonzero: every compile only checks */
+  uint8_t source_or_unsaved;
+  uint8_t unsaved_flag1;      /* not read by the library */
+  uint8_t unsaved_flag2;      /* not read by the library */
+  uint8_t link_flag;
+} gc_open_record;
+
+typedef struct gc_open_result {
+  HBCSESSION session;         /* pointer-sized; session without program, null on failure */
+  HBCCONTEXT context;         /* pointer-sized; compile context, null on failure */
+  int32_t handle;             /* 1..17, -1 on failure */
+  int32_t reason;             /* 0, 6, 20 or the interface link's code */
+} gc_open_result;
+
+/* Node kinds of gc_chart_node. */
+#define GC_NODE_STEP 1
+#define GC_NODE_TRANSITION 2
+#define GC_NODE_SIM_BEGIN 3
+#define GC_NODE_SIM_END 4
+#define GC_NODE_ALT_BEGIN 5
+#define GC_NODE_ALT_END 6
+#define GC_NODE_JUMP 7
+#define GC_NODE_JUMP_DEST 8
+#define GC_NODE_CHAIN_END 9
+#define GC_NODE_CHAIN_HEAD 11
+
+typedef struct gc_action_entry {
+  char event[22];             /* empty text ends the table */
+  char operand[256];
+  char operand2[256];
+} gc_action_entry;
+
+typedef struct gc_statement {
+  char operation[15];         /* list ends with both texts empty */
+  char operand[256];
+} gc_statement;
+
+typedef struct gc_chart_node {
+  struct gc_chart_node* up;
+  struct gc_chart_node* down;
+  struct gc_chart_node* right;
+  struct gc_chart_node* left;
+  int32_t kind;
+  int32_t fault_bits;         /* 0x01 condition, 0x02 interlock, 0x04 supervision */
+  int32_t number;
+  char name[25];
+  int32_t work;               /* the library's scratch field; pass 0 */
+  int32_t initial;
+  int32_t deleted;
+  gc_action_entry* actions;
+  gc_statement* interlock;
+  gc_statement* supervision;
+  gc_statement* condition;
+  const char* comment;
+} gc_chart_node;
+
+typedef struct gc_perm_op {
+  int32_t kind;               /* 1 condition, 2 block call */
+  int32_t flags;              /* 8: fault mark */
+  int32_t index;              /* written by the analyser */
+  int32_t reserved1;
+  int32_t reserved2;
+  gc_statement* statements;
+  void* work;
+  struct gc_perm_op* next;
+} gc_perm_op;
+
+typedef struct gc_chart_record {
+  HAUTOBJ program;            /* pointer-sized */
+  HAUTOBJ container;          /* pointer-sized */
+  HAUTOBJ block;              /* pointer-sized */
+  HAUTOBJ instance_db;        /* pointer-sized; may be null */
+  int32_t renew_all_stamps;
+  int32_t status;
+  int32_t change_bits;
+  const char* title_addition;
+  const char* comment;
+  gc_chart_node* root;        /* the fixed head step TqS_0 */
+  gc_perm_op* permanent_before;
+  gc_perm_op* permanent_after;
+  const char* interlock_alarm_text;
+  const char* supervision_alarm_text;
+  int32_t interlock_alarm_switch;
+  int32_t supervision_alarm_switch;
+  uint8_t first_compile;
+  uint8_t diagnostic_structures;
+} gc_chart_record;
+
+/* One compile message. Location kinds: 0 none, 90/110 permanent operation
+ * before/after the sequencer, 100 block, 120 interface item, 200 step,
+ * 300 transition, 400 step actions, 500 transition condition,
+ * 600 supervision, 700 interlock. */
+typedef struct gc_message {
+  int32_t location;
+  int32_t element;
+  int32_t detail;
+  int32_t reserved;
+  int32_t number;
+} gc_message;
+
+/* ---- instance ----------------------------------------------------------- */
+
+TK_COMP_API int32_t gc_lim_get_release(void);
+TK_COMP_API int32_t gc_com_open(const gc_open_record* record, gc_open_result* result);
+TK_COMP_API int32_t gc_com_close(int32_t handle);
+/* The handle is taken from result->handle; result->reason must be 0. */
+TK_COMP_API int32_t gc_update_compile_info(const gc_open_record* record, gc_open_result* result);
+/* 1 and the program session, else 0. */
+TK_COMP_API int32_t gc_get_symtab_handle(int32_t handle, HBCSESSION* session);
+TK_COMP_API int32_t gc_sym_update_cache(int32_t handle, int32_t mode);
+/* kind 'T' or 'L', index 0..251; "nothing": null, count untouched. */
+TK_COMP_API const uint8_t* gc_get_cond_desc(int32_t handle, char kind, int32_t index, int32_t* count);
+
+/* ---- compile ------------------------------------------------------------
+ * gc_com_compile_code: a check (flags low byte 0, or a read-only instance)
+ * runs the chart analysis, the symbol registration and the limits check and
+ * returns 0..3 from the message lists. NOT YET BUILT: the progress
+ * messages to the editor window, adopting the chart's host objects,
+ * preparing, stamping and storing the block, code generation (a generating
+ * compile adds error (0, 0, 1090, 49) after the checks) and the checking
+ * stages of the generators. */
+TK_COMP_API int32_t gc_com_compile_code(int32_t handle, const gc_chart_record* chart, int32_t flags);
+/* NOT YET BUILT beyond the argument checks: 24 for FB number -1 or DB
+ * number -1 or 0, otherwise 24 (the instance data compile is not built). */
+TK_COMP_API int32_t gc_com_compile_data(int32_t handle, int32_t fb_number, int32_t db_number,
+                                        int32_t sfb_flag, int32_t full_flag, int32_t mode_bits);
+
+/* ---- messages ----------------------------------------------------------- */
+TK_COMP_API int32_t gc_res_get_err(int32_t handle, const gc_message** messages);
+/* 0 at warning level 210 (the array is still stored). */
+TK_COMP_API int32_t gc_res_get_warn(int32_t handle, const gc_message** messages);
+
+/* ---- step and transition symbol tables --------------------------------- */
+TK_COMP_API int32_t gc_sym_def_s(int32_t handle, int32_t number, const char* name);
+TK_COMP_API int32_t gc_sym_def_t(int32_t handle, int32_t number, const char* name);
+TK_COMP_API int32_t gc_sym_upd_snum(int32_t handle, const char* name, int32_t number);
+TK_COMP_API int32_t gc_sym_upd_tnum(int32_t handle, const char* name, int32_t number);
+TK_COMP_API int32_t gc_sym_upd_sname(int32_t handle, int32_t number, const char* name);
+TK_COMP_API int32_t gc_sym_upd_tname(int32_t handle, int32_t number, const char* name);
+TK_COMP_API int32_t gc_sym_undef_s(int32_t handle, int32_t number);
+TK_COMP_API int32_t gc_sym_undef_t(int32_t handle, int32_t number);
+/* Rank of a defined number; 0 when undefined or no instance. */
+TK_COMP_API int32_t gc_sym_get_sidx(int32_t handle, int32_t number);
+TK_COMP_API int32_t gc_sym_get_tidx(int32_t handle, int32_t number);
+
+/* ---- options: setters return 1 taken, 0 refused or no instance --------- */
+#define TK_COMP_OPTIONS(X)      \
+  X(warning_level)              \
+  X(ssb_level)                  \
+  X(crit_avail)                 \
+  X(sskip_avail)                \
+  X(sskip_on)                   \
+  X(ack_req)                    \
+  X(target_machine)             \
+  X(runtime_block)              \
+  X(sync_avail)                 \
+  X(perm_il_man)                \
+  X(as_message_use)             \
+  X(fb_interface)               \
+  X(condition_editor)           \
+  X(swm_lock_flag)              \
+  X(v5_action_flag)             \
+  X(plc_open_flag)              \
+  X(save_switching)
+#define TK_COMP_DECLARE_OPTION(name)                                   \
+  TK_COMP_API int32_t gc_opt_set_##name(int32_t handle, int32_t value); \
+  TK_COMP_API int32_t gc_opt_get_##name(int32_t handle);
+TK_COMP_OPTIONS(TK_COMP_DECLARE_OPTION)
+#undef TK_COMP_DECLARE_OPTION
+/* The getters of warning_level, ssb_level, target_machine, runtime_block,
+ * as_message_use, fb_interface and condition_editor answer 49/4 without an
+ * instance; the ten yes/no getters answer 0. */
+
+/* ---- block-interface editor link ----------------------------------------
+ * Forwarded to the interface link; without one (or without an instance)
+ * they answer their "nothing" value. */
+/* "Nothing": an empty text. */
+TK_COMP_API const char* gc_com_getascii_ifx(int32_t handle, uint32_t* switch_defaults);
+TK_COMP_API void gc_com_ifx_sink_on(int32_t handle);
+TK_COMP_API void gc_com_ifx_sink_off(int32_t handle);
+/* "Nothing": 0. */
+TK_COMP_API uint8_t gc_get_ifx_interface_type(int32_t handle, int32_t* type);
+TK_COMP_API void gc_get_st_address(int32_t handle, int32_t* first, int32_t* second);
+TK_COMP_API void gc_set_st_address(int32_t handle, int32_t first, int32_t second);
+TK_COMP_API int32_t gc_com_keep_ifx(int32_t handle);
+TK_COMP_API int32_t gc_com_update_done_ifx(int32_t handle, int32_t number);
+TK_COMP_API int32_t gc_com_create_item_ifx(int32_t handle, int32_t number);
+
+/* ---- NOT YET BUILT: operand and action languages, operand descriptions,
+ * block calls. Each has its frame (49 / 4); with an instance it answers
+ * GC_E_NOT_BUILT and writes nothing. */
+#define GC_E_NOT_BUILT 49
+TK_COMP_API int32_t gc_cond_operand(int32_t handle, const char* operand, char* text, char* alternative);
+TK_COMP_API int32_t gc_cond_comparator(int32_t handle, const char* operand, const char* comparator,
+                                       char* text, char* alternative);
+TK_COMP_API int32_t gc_cond_comparator_full(int32_t handle, void* a1, void* a2, void* a3, void* a4,
+                                            void* a5, void* a6, void* a7, void* a8, void* a9,
+                                            void* a10, void* a11, void* a12);
+TK_COMP_API int32_t gc_cond_coil(int32_t handle, const char* operand, char* text, char* alternative);
+TK_COMP_API int32_t gc_act_operator(int32_t handle, const char* op, int32_t* kind, char* normalised);
+TK_COMP_API int32_t gc_act_operand1(int32_t handle, const char* operand, char* text, char* alternative);
+TK_COMP_API int32_t gc_act_operand2(int32_t handle, const char* operand, char* text, char* alternative);
+TK_COMP_API int32_t gc_act_line(int32_t handle, void* a1, void* a2, void* a3, void* a4, void* a5,
+                                void* a6, void* a7, void* a8);
+TK_COMP_API int32_t gc_act_line_full(int32_t handle, void* a1, void* a2, void* a3, void* a4,
+                                     void* a5, void* a6, void* a7, void* a8, void* a9, void* a10,
+                                     void* a11, void* a12);
+TK_COMP_API int32_t gc_act_operand_desc(int32_t handle, void* a1, void* a2, void* a3, void* a4,
+                                        void* a5, void* a6, void* a7);
+TK_COMP_API int32_t gc_act_line_split(int32_t handle, const char* text, void* parts);
+TK_COMP_API int32_t gc_get_sigli_desc(int32_t handle, void* a1, void* a2, void* a3, void* a4,
+                                      void* a5, void* a6, void* a7);
+TK_COMP_API int32_t gc_parse_call(int32_t handle, void* call_record);
+/* The out text's first character is cleared first (for a found instance). */
+TK_COMP_API int32_t gc_parse_operand(int32_t handle, const char* text, void* ignored1, void* ignored2,
+                                     void* out1, void* out2, void* out3, char* out_text);
+TK_COMP_API int32_t gc_get_xref_desc(int32_t handle, const char* operand, void* out1, void* out2,
+                                     void* out3, void* out4, void* out5, char* out_text);
+
+#ifdef __cplusplus
+}
+#endif

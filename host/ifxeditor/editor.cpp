@@ -1,0 +1,600 @@
+#include "host/ifxeditor/editor.h"
+
+#include <algorithm>
+
+namespace tk::ifx {
+
+using com::Bstr;
+using com::ComPtr;
+using com::DispCall;
+using com::DispMember;
+using com::Variant;
+
+namespace {
+
+constexpr struct {
+  LONG kind;
+  const char* name;
+  const char* keyword;
+} kSections[] = {
+    {IFX_KIND_INPUT, "IN", "VAR_INPUT"},      {IFX_KIND_OUTPUT, "OUT", "VAR_OUTPUT"},
+    {IFX_KIND_INOUT, "IN_OUT", "VAR_IN_OUT"}, {IFX_KIND_STATIC, "STAT", "VAR"},
+    {IFX_KIND_TEMP, "TEMP", "VAR_TEMP"},
+};
+
+// The argument `index` (natural order) of a call as passed, for out values.
+VARIANT* OutArg(DispCall& call, UINT index) {
+  DISPPARAMS* p = call.params;
+  if (!p || index >= p->cArgs) return nullptr;
+  return &p->rgvarg[p->cArgs - 1 - index];
+}
+
+void SetOut(DispCall& call, UINT index, LONG value) {
+  VARIANT* v = OutArg(call, index);
+  if (!v) return;
+  switch (v->vt) {
+    case VT_BYREF | VT_I4: *v->plVal = value; break;
+    case VT_BYREF | VT_I2: *v->piVal = static_cast<SHORT>(value); break;
+    case VT_BYREF | VT_VARIANT: {
+      VariantClear(v->pvarVal);
+      v->pvarVal->vt = VT_I4;
+      v->pvarVal->lVal = value;
+      break;
+    }
+    default: break;
+  }
+}
+
+LONG ArgLong(const VARIANT& v) {
+  Variant copy;
+  if (v.vt & VT_BYREF) {
+    VariantCopyInd(&copy, &v);
+  } else {
+    copy = v;
+  }
+  if (copy.vt == VT_I4) return copy.lVal;
+  Variant out;
+  if (SUCCEEDED(out.ChangeType(VT_I4, &copy))) return out.lVal;
+  return 0;
+}
+
+std::string ArgText(const VARIANT& v) {
+  if (v.vt == (VT_BYREF | VT_BSTR)) return v.pbstrVal ? com::BstrToUtf8(*v.pbstrVal) : std::string();
+  if (v.vt == VT_BSTR) return com::BstrToUtf8(v.bstrVal);
+  return Variant(v).ToUtf8();
+}
+
+std::string InitialText(const Variant& v) {
+  if (v.vt == VT_EMPTY || v.vt == VT_NULL) return {};
+  return v.ToUtf8();
+}
+
+void WriteItems(const Item* parent, std::string& out, int depth) {
+  const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
+  for (const auto& c : parent->children()) {
+    const bool structured = c->kind() == IFX_KIND_STRUCT || !c->children().empty();
+    std::string line = indent + c->name() + " : " + (c->typeText().empty() ? "BOOL" : c->typeText());
+    if (structured) {
+      if (!c->comment().empty()) line += " //" + c->comment();
+      out += line + "\r\n";
+      WriteItems(c.Get(), out, depth + 1);
+      out += indent + "END_STRUCT;\r\n";
+      continue;
+    }
+    const std::string init = InitialText(c->initial());
+    if (!init.empty()) line += " := " + init;
+    line += ";";
+    if (!c->comment().empty()) line += " //" + c->comment();
+    out += line + "\r\n";
+  }
+}
+
+Item* ItemOf(const std::shared_ptr<Shared>& shared, IIfxItem* item) {
+  if (!item) return nullptr;
+  LONG id = 0;
+  if (FAILED(item->get_Id(&id))) return nullptr;
+  auto it = shared->items.find(id);
+  return it == shared->items.end() ? nullptr : it->second;
+}
+
+bool Attached(const Editor* editor, const Item* item) {
+  const Item* top = item;
+  while (top->parent()) top = top->parent();
+  return top == editor->root() || top == editor->objects();
+}
+
+// ---- document object ----------------------------------------------------------
+
+class Document final : public com::DispatchImpl<Document, com::ComObject<IDispatch>> {
+ public:
+  static const std::vector<DispMember<Document>>& DispatchMembers() {
+    auto logged = [](DISPID id) {
+      return [id](Document& d, DispCall& call) {
+        std::string line = std::to_string(id);
+        for (const auto& a : call.args) line += ":" + (a.vt == VT_BOOL ? std::string(a.boolVal ? "1" : "0") : ArgText(a));
+        d.log_ += line + "\n";
+        if (id == IFX_DOC_COMMAND || id == IFX_DOC_END_COMMAND) call.result = Variant(static_cast<int>(ArgLong(call.args[0])));
+        return S_OK;
+      };
+    };
+    static const std::vector<DispMember<Document>> members = {
+        {"Hold", IFX_DOC_HOLD, DISPATCH_METHOD, {VT_VARIANT}, logged(IFX_DOC_HOLD)},
+        {"Command", IFX_DOC_COMMAND, DISPATCH_METHOD, {VT_VARIANT}, logged(IFX_DOC_COMMAND)},
+        {"EndCommand", IFX_DOC_END_COMMAND, DISPATCH_METHOD, {VT_VARIANT}, logged(IFX_DOC_END_COMMAND)},
+        {"CommandText", IFX_DOC_COMMAND_TEXT, DISPATCH_METHOD, {VT_VARIANT, VT_VARIANT},
+         logged(IFX_DOC_COMMAND_TEXT)},
+        {"Log", IFX_DOC_LOG, DISPATCH_PROPERTYGET, {},
+         [](Document& d, DispCall& call) {
+           call.result = Variant(d.log_);
+           return S_OK;
+         }},
+    };
+    return members;
+  }
+
+ private:
+  std::string log_;
+};
+
+// ---- symbol access object -------------------------------------------------------
+
+class SymbolAccess final : public com::DispatchImpl<SymbolAccess, com::ComObject<IDispatch>> {
+ public:
+  explicit SymbolAccess(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+  static const std::vector<DispMember<SymbolAccess>>& DispatchMembers() {
+    using S = SymbolAccess;
+    static const std::vector<DispMember<S>> members = {
+        {"Release", IFX_SYM_RELEASE, DISPATCH_METHOD, {VT_VARIANT},
+         [](S& s, DispCall& call) {
+           auto it = s.shared_->symbolRefs.find(ArgLong(call.args[0]));
+           if (it != s.shared_->symbolRefs.end() && --it->second <= 0) s.shared_->symbolRefs.erase(it);
+           call.result = Variant(0);
+           return S_OK;
+         }},
+        {"Find", IFX_SYM_FIND, DISPATCH_METHOD, {VT_VARIANT},
+         [](S& s, DispCall& call) {
+           call.result = Variant(static_cast<int>(s.Find(ArgText(*OutArg(call, 0)))));
+           return S_OK;
+         }},
+        {"Name", IFX_SYM_NAME, DISPATCH_METHOD, {VT_VARIANT},
+         [](S& s, DispCall& call) {
+           Item* i = s.Get(call);
+           call.result = Variant(i ? i->name() : std::string());
+           return S_OK;
+         }},
+        {"Exists", IFX_SYM_EXISTS, DISPATCH_METHOD, {VT_VARIANT},
+         [](S& s, DispCall& call) {
+           call.result = Variant(s.Get(call) != nullptr);
+           return S_OK;
+         }},
+        {"References", IFX_SYM_REFS, DISPATCH_METHOD, {VT_VARIANT},
+         [](S& s, DispCall& call) {
+           auto it = s.shared_->symbolRefs.find(ArgLong(call.args[0]));
+           call.result = Variant(static_cast<int>(it == s.shared_->symbolRefs.end() ? 0 : it->second));
+           return S_OK;
+         }},
+        {"Type", IFX_SYM_TYPE, DISPATCH_METHOD, {VT_VARIANT},
+         [](S& s, DispCall& call) {
+           Item* i = s.Get(call);
+           call.result = Variant(i ? (i->kind() == IFX_KIND_STRUCT ? 20 : TypeCode(i->typeText())) : 0);
+           return S_OK;
+         }},
+        {"Access", IFX_SYM_ACCESS, DISPATCH_METHOD, {VT_VARIANT},
+         [](S& s, DispCall& call) {
+           // Inputs may only be read; everything else is left open (empty).
+           Item* i = s.Get(call);
+           if (i && i->SectionKind() == IFX_KIND_INPUT) call.result = Variant(2);
+           return S_OK;
+         }},
+        {"AtAddress", IFX_SYM_AT_ADDRESS, DISPATCH_METHOD,
+         {VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT},
+         [](S& s, DispCall& call) {
+           const LONG bits = ArgLong(call.args[0]);
+           const bool local = static_cast<ULONG>(ArgLong(call.args[5])) == 0xC0000000u;
+           call.result = Variant(static_cast<int>(s.AtAddress(bits, local)));
+           return S_OK;
+         }},
+        {"Comment", IFX_SYM_COMMENT, DISPATCH_METHOD, {VT_VARIANT},
+         [](S& s, DispCall& call) {
+           Item* i = s.Get(call);
+           call.result = Variant(i ? i->comment() : std::string());
+           return S_OK;
+         }},
+        {"Section", IFX_SYM_SECTION, DISPATCH_METHOD, {VT_VARIANT, VT_VARIANT, VT_VARIANT},
+         [](S& s, DispCall& call) {
+           Item* i = s.Get(call);
+           SetOut(call, 1, i ? i->SectionKind() : 0);
+           SetOut(call, 2, 0);
+           call.result = Variant(0);
+           return S_OK;
+         }},
+        {"Offset", IFX_SYM_OFFSET, DISPATCH_METHOD,
+         {VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT},
+         [](S& s, DispCall& call) {
+           Item* i = s.Get(call);
+           LONG bits = 0;
+           if (i) i->get_BitAddress(&bits);
+           SetOut(call, 1, bits & ~7);
+           SetOut(call, 2, bits & 7);
+           SetOut(call, 3, 0);
+           SetOut(call, 4, i ? TypeBits(i->typeText()) : 0);
+           SetOut(call, 5, 0);
+           call.result = Variant(0);
+           return S_OK;
+         }},
+    };
+    return members;
+  }
+
+ private:
+  // The item of an id while it is part of the interface.
+  Item* Get(DispCall& call) {
+    auto it = shared_->items.find(ArgLong(call.args[0]));
+    if (it == shared_->items.end() || !shared_->editor || !Attached(shared_->editor, it->second)) return nullptr;
+    if (it->second->SectionKind() == 0) return nullptr;
+    return it->second;
+  }
+  LONG Hand(Item* item) {
+    if (!item) return 0;
+    ++shared_->symbolRefs[item->id()];
+    return item->id();
+  }
+  LONG Find(const std::string& name) {
+    Editor* editor = shared_->editor;
+    if (!editor || !editor->root()) return 0;
+    const std::string wanted = Upper(name);
+    for (const auto& section : editor->root()->children()) {
+      for (const auto& c : section->children()) {
+        if (Upper(c->name()) == wanted) return Hand(c.Get());
+      }
+    }
+    return 0;
+  }
+  LONG AtAddress(LONG bits, bool local) {
+    Editor* editor = shared_->editor;
+    if (!editor || !editor->root()) return 0;
+    Item* hit = nullptr;
+    for (const auto& section : editor->root()->children()) {
+      if ((section->kind() == IFX_KIND_TEMP) != local) continue;
+      section->ForEachDescendant([&](Item* i) {
+        if (hit || i->kind() == IFX_KIND_STRUCT || !i->children().empty()) return;
+        LONG at = -1;
+        i->get_BitAddress(&at);
+        if (at == bits) hit = i;
+      });
+    }
+    return Hand(hit);
+  }
+
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace
+
+// ---- editor ---------------------------------------------------------------------
+
+Editor::Editor() : shared_(std::make_shared<Shared>()) { shared_->editor = this; }
+
+HRESULT Editor::FinalConstruct() {
+  try {
+    objects_ = com::MakeComObject<Item>(shared_, IFX_KIND_OBJECTS);
+    if (!objects_) return E_OUTOFMEMORY;
+    objects_->SetName("OBJECTS");
+    IIfxItem* fixed = nullptr;
+    HRESULT hr = objects_->InsertChild(-1, &fixed);
+    if (FAILED(hr)) return hr;
+    Variant kind(static_cast<int>(IFX_KIND_FIXED1));
+    fixed->SetType(kind, Variant(), nullptr);
+    fixed->Release();
+    ComPtr<Document> doc;
+    hr = com::CreateComObject(&doc);
+    if (FAILED(hr)) return hr;
+    document_ = static_cast<IDispatch*>(doc.Get());
+    ComPtr<SymbolAccess> sym;
+    hr = com::CreateComObject(&sym, shared_);
+    if (FAILED(hr)) return hr;
+    symbols_ = static_cast<IDispatch*>(sym.Get());
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+void Editor::FinalRelease() {
+  shared_->editor = nullptr;
+  root_ = nullptr;
+  objects_ = nullptr;
+}
+
+const std::vector<DispMember<Editor>>& Editor::DispatchMembers() {
+  static const std::vector<DispMember<Editor>> members = {
+      {"DeclarationText", 65, DISPATCH_METHOD, {VT_VARIANT},
+       [](Editor& e, DispCall& call) {
+         Bstr text;
+         const HRESULT hr = e.GetDeclarationText(call.args[0], &text);
+         call.result = Variant(text);
+         return hr;
+       }},
+  };
+  return members;
+}
+
+Item* Editor::Section(LONG kind) const {
+  if (!root_) return nullptr;
+  for (const auto& c : root_->children()) {
+    if (c->kind() == kind) return c.Get();
+  }
+  return nullptr;
+}
+
+HRESULT Editor::get_RootItem(IIfxItem** root) {
+  if (!root) return E_POINTER;
+  *root = root_.Get();
+  if (*root) (*root)->AddRef();
+  return S_OK;
+}
+
+HRESULT Editor::get_Document(IDispatch** document) {
+  if (!document) return E_POINTER;
+  return document_.CopyTo(document);
+}
+
+HRESULT Editor::SectionItems(LONG kind, IDispatch** collection) {
+  if (!collection) return E_POINTER;
+  *collection = nullptr;
+  Item* section = Section(kind);
+  if (!section) return S_OK;
+  return Collection::Make(section->children(), collection);
+}
+HRESULT Editor::get_InputItems(IDispatch** c) { return SectionItems(IFX_KIND_INPUT, c); }
+HRESULT Editor::get_OutputItems(IDispatch** c) { return SectionItems(IFX_KIND_OUTPUT, c); }
+HRESULT Editor::get_StaticItems(IDispatch** c) { return SectionItems(IFX_KIND_STATIC, c); }
+
+HRESULT Editor::CreateInterface(LONG) {
+  try {
+    auto root = com::MakeComObject<Item>(shared_, IFX_KIND_ROOT);
+    if (!root) return E_OUTOFMEMORY;
+    root->SetName("INTERFACE");
+    for (const auto& s : kSections) {
+      auto section = com::MakeComObject<Item>(shared_, s.kind);
+      if (!section) return E_OUTOFMEMORY;
+      section->SetName(s.name);
+      root->Adopt(section, -1);
+    }
+    root_ = root;
+    errors_.clear();
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Editor::get_SymbolAccess(IDispatch** access) {
+  if (!access) return E_POINTER;
+  return symbols_.CopyTo(access);
+}
+
+HRESULT Editor::SetHostObject(LONGLONG object) {
+  hostObject_ = object;
+  return S_OK;
+}
+HRESULT Editor::get_HostObject(LONGLONG* object) {
+  if (!object) return E_POINTER;
+  *object = hostObject_;
+  return S_OK;
+}
+
+HRESULT Editor::get_Errors(IDispatch** collection) {
+  try {
+    return Collection::MakeValues(errors_, collection);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+HRESULT Editor::AddError(VARIANT entry) {
+  try {
+    errors_.emplace_back(entry);
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Editor::ApplyMode(LONG mode, LONG* result) {
+  mode_ = mode;
+  if (result) *result = 0;
+  return S_OK;
+}
+
+HRESULT Editor::Discard() {
+  root_ = nullptr;
+  errors_.clear();
+  return S_OK;
+}
+
+HRESULT Editor::IsNameKnown(BSTR name, LONG* known) {
+  if (!known) return E_POINTER;
+  const std::string wanted = Upper(com::BstrToUtf8(name));
+  bool hit = false;
+  objects_->ForEachDescendant([&](Item* i) { hit = hit || Upper(i->name()) == wanted; });
+  *known = hit ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT Editor::GetDeclarationText(VARIANT, BSTR* text) {
+  if (!text) return E_POINTER;
+  *text = nullptr;
+  try {
+    std::string out;
+    for (const auto& s : kSections) {
+      Item* section = Section(s.kind);
+      if (!section || section->children().empty()) continue;
+      out += std::string(s.keyword) + "\r\n";
+      WriteItems(section, out, 1);
+      out += "END_VAR\r\n";
+    }
+    *text = Bstr(out).Detach();
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Editor::Prepare() { return S_OK; }
+
+HRESULT Editor::SetOption(LONG option, LONG value, LONG* result) {
+  options_[option] = value;
+  if (result) *result = 0;
+  return S_OK;
+}
+
+HRESULT Editor::get_ObjectsItem(IIfxItem** item) {
+  if (!item) return E_POINTER;
+  *item = objects_.Get();
+  (*item)->AddRef();
+  return S_OK;
+}
+
+// ---- edits of the window: asked first, reported after ----------------------------
+
+LONG Editor::Ask(DISPID id, std::vector<Variant> args, VARIANT* message) {
+  LONG answer = 0;
+  events_.ForEachSink([&](IDispatch* sink) {
+    if (answer != 0) return;
+    Variant result;
+    if (SUCCEEDED(com::InvokeDispatch(sink, id, DISPATCH_METHOD, args, &result))) answer = ArgLong(result);
+  });
+  (void)message;
+  return answer;
+}
+
+void Editor::Tell(DISPID id, std::vector<Variant> args) { events_.FireDispatch(id, args); }
+
+HRESULT Editor::Refused(LONG result, const VARIANT& message) {
+  lastResult_ = result;
+  lastRefusal_ = message.vt == VT_BSTR ? com::BstrToUtf8(message.bstrVal) : std::string();
+  return S_FALSE;
+}
+
+namespace {
+Variant ByRef(VARIANT* target) {
+  Variant v;
+  v.vt = VT_BYREF | VT_VARIANT;
+  v.pvarVal = target;
+  return v;
+}
+Variant Disp(Item* item) {
+  return item ? Variant(static_cast<IDispatch*>(static_cast<IIfxItem*>(item))) : Variant(static_cast<IDispatch*>(nullptr));
+}
+}  // namespace
+
+HRESULT Editor::UserInsert(IIfxItem* parentItem, LONG position, BSTR name, BSTR type, IIfxItem** out) {
+  if (out) *out = nullptr;
+  Item* parent = ItemOf(shared_, parentItem);
+  if (!parent || !Attached(this, parent)) return E_INVALIDARG;
+  try {
+    auto item = com::MakeComObject<Item>(shared_, IFX_KIND_BOOL);
+    if (!item) return E_OUTOFMEMORY;
+    item->SetName(com::BstrToUtf8(name));
+    const std::string typeText = com::BstrToUtf8(type);
+    item->SetTypeText(typeText.empty() ? "BOOL" : typeText);
+    Variant message(static_cast<int>(position));
+    const LONG answer = Ask(IFXEV_CAN_INSERT, {Disp(item.Get()), Disp(parent), ByRef(&message)}, &message);
+    if (answer != 0) return Refused(answer, message);
+    parent->Adopt(item, position);
+    Tell(IFXEV_INSERT, {Disp(item.Get())});
+    lastResult_ = 0;
+    lastRefusal_.clear();
+    if (out) *out = ComPtr<IIfxItem>(item.Get()).Detach();
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Editor::UserDelete(IIfxItem* which) {
+  Item* item = ItemOf(shared_, which);
+  if (!item || !item->parent() || !Attached(this, item)) return E_INVALIDARG;
+  try {
+    ComPtr<Item> keep(item);
+    Item* parent = item->parent();
+    Variant message;
+    const LONG answer = Ask(IFXEV_CAN_DELETE, {Disp(item), Disp(parent), ByRef(&message)}, &message);
+    if (answer != 0) return Refused(answer, message);
+    parent->Remove(item);
+    Tell(IFXEV_DELETE, {Disp(item)});
+    lastResult_ = 0;
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Editor::UserRename(IIfxItem* which, BSTR name) {
+  Item* item = ItemOf(shared_, which);
+  if (!item || !Attached(this, item)) return E_INVALIDARG;
+  try {
+    Variant message;
+    const LONG answer = Ask(IFXEV_CAN_CHANGE_EX,
+                            {Disp(item), Variant(0), Variant(Bstr(name)), Variant(), Variant(), Variant(),
+                             Disp(item->parent()), ByRef(&message)},
+                            &message);
+    if (answer != 0) return Refused(answer, message);
+    item->SetName(com::BstrToUtf8(name));
+    Tell(IFXEV_CHANGE, {Disp(item), Variant(0)});
+    Tell(IFXEV_CHANGE, {Disp(item), Variant(4)});
+    lastResult_ = 0;
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Editor::UserMove(IIfxItem* which, IIfxItem* targetItem, LONG position) {
+  Item* item = ItemOf(shared_, which);
+  Item* target = ItemOf(shared_, targetItem);
+  if (!item || !target || !item->parent() || !Attached(this, item) || !Attached(this, target)) return E_INVALIDARG;
+  for (const Item* p = target; p; p = p->parent()) {
+    if (p == item) return E_INVALIDARG;  // not into itself
+  }
+  try {
+    ComPtr<Item> keep(item);
+    Variant message(static_cast<int>(position));
+    const LONG answer =
+        Ask(IFXEV_CAN_MOVE, {Disp(item), Disp(item->parent()), Disp(target), ByRef(&message)}, &message);
+    if (answer != 0) return Refused(answer, message);
+    item->parent()->Remove(item);
+    target->Adopt(keep, position);
+    Tell(IFXEV_MOVE, {Disp(item)});
+    lastResult_ = 0;
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Editor::UserCommand(LONG value) {
+  Tell(IFXEV_COMMAND, {Variant(static_cast<int>(value))});
+  return S_OK;
+}
+
+HRESULT Editor::UserAccessChange(LONG value) {
+  Tell(IFXEV_ACCESS_CHANGE, {Variant(static_cast<int>(value))});
+  return S_OK;
+}
+
+HRESULT Editor::get_LastRefusal(BSTR* text, LONG* result) {
+  if (text) *text = Bstr(lastRefusal_).Detach();
+  if (result) *result = lastResult_;
+  return S_OK;
+}
+
+HRESULT Editor::EnumConnectionPoints(IEnumConnectionPoints** pp) {
+  return com::EnumConnectionPointsOf({&events_}, pp);
+}
+HRESULT Editor::FindConnectionPoint(REFIID riid, IConnectionPoint** pp) {
+  return com::FindConnectionPointIn({&events_}, riid, pp);
+}
+
+}  // namespace tk::ifx
