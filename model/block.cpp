@@ -1,0 +1,53 @@
+#include "model/block.h"
+
+#include <algorithm>
+#include <set>
+
+#include "model/net_iterator.h"
+
+CBlock::~CBlock() {
+  m_chains.clear();
+  m_nodes.clear();
+}
+
+int CBlock::IndexOf(const CTakroNet* chain) const {
+  for (size_t i = 0; i < m_chains.size(); ++i)
+    if (m_chains[i].get() == chain) return static_cast<int>(i);
+  return -1;
+}
+
+CTakroNet* CBlock::AddChain(CNode* first) {
+  m_chains.push_back(std::make_unique<CTakroNet>(this, first));
+  return m_chains.back().get();
+}
+
+CTakroNet* CBlock::NewChain() {
+  CTakroNet* chain = AddChain(nullptr);
+  chain->CreateDefault(this);
+  return chain;
+}
+
+CTakroNet* CBlock::FindChainByHead(const CNode* first) const {
+  if (!first) return nullptr;
+  for (const auto& c : m_chains)
+    if (c->GetHead() == first) return c.get();
+  return nullptr;
+}
+
+void CBlock::RemoveChain(CTakroNet* chain) {
+  auto it = std::find_if(m_chains.begin(), m_chains.end(), [&](const auto& c) { return c.get() == chain; });
+  if (it != m_chains.end()) m_chains.erase(it);
+}
+
+int CBlock::FirstFree(int type, int start) const {
+  std::set<int> used;
+  CNetIterator it(const_cast<CBlock*>(this), type == kTypeStep ? kFilterSteps : kFilterTransitions,
+                  kModeColumnFirst, nullptr);
+  for (CNode* n : it) used.insert(n->GetNumber());
+  if (start < 1 || start > 999) start = 1;
+  for (int i = 0; i < 999; ++i) {
+    int n = (start - 1 + i) % 999 + 1;
+    if (!used.count(n)) return n;
+  }
+  return 0;
+}

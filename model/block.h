@@ -1,0 +1,57 @@
+// The part of the block root that chains, nodes and number setters use: the
+// chain array, the ownership of every node, and the next free numbers.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "model/node.h"
+#include "model/takro_net.h"
+
+class CModelDoc;
+
+class CBlock {
+ public:
+  explicit CBlock(CModelDoc* doc) : m_doc(doc) {}
+  ~CBlock();
+  CBlock(const CBlock&) = delete;
+  CBlock& operator=(const CBlock&) = delete;
+
+  CModelDoc* GetDocument() const { return m_doc; }
+
+  // Creates a node owned by the block. Nodes live until the block goes, so
+  // that a removed node can be linked in again.
+  template <class T, class... A>
+  T* Create(A&&... args) {
+    auto node = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = node.get();
+    m_nodes.push_back(std::move(node));
+    return raw;
+  }
+
+  // Chains in block order.
+  size_t GetChainCount() const { return m_chains.size(); }
+  CTakroNet* GetChain(size_t i) const { return i < m_chains.size() ? m_chains[i].get() : nullptr; }
+  int IndexOf(const CTakroNet* chain) const;
+  CTakroNet* AddChain(CNode* first);
+  // A new chain with its default content.
+  CTakroNet* NewChain();
+  CTakroNet* FindChainByHead(const CNode* first) const;
+  void RemoveChain(CTakroNet* chain);
+
+  // Number after the last one set; the search for a free number starts there.
+  void SetNextStepNumber(int n) { m_nextStep = n; }
+  void SetNextTransitionNumber(int n) { m_nextTrans = n; }
+  int GetFirstFreeStepNumber() const { return FirstFree(kTypeStep, m_nextStep); }
+  int GetFirstFreeTransitionNumber() const { return FirstFree(kTypeTransition, m_nextTrans); }
+
+ private:
+  int FirstFree(int type, int start) const;
+
+  CModelDoc* m_doc;
+  std::vector<std::unique_ptr<CNode>> m_nodes;
+  std::vector<std::unique_ptr<CTakroNet>> m_chains;
+  int m_nextStep = 1;
+  int m_nextTrans = 1;
+};

@@ -1,0 +1,20 @@
+#include "model/model_doc.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<CModelDoc*> g_activeDoc{nullptr};
+std::atomic<int> g_bulk{0};
+}  // namespace
+
+CModelDoc* GetActiveModelDoc() { return g_activeDoc.load(); }
+void SetActiveModelDoc(CModelDoc* doc) { g_activeDoc.store(doc); }
+
+std::recursive_mutex& ModelLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+bool IsBulkBuilding() { return g_bulk.load() > 0; }
+CBulkBuild::CBulkBuild() { ++g_bulk; }
+CBulkBuild::~CBulkBuild() { --g_bulk; }

@@ -1,0 +1,266 @@
+#include "model/step.h"
+
+#include <cstdio>
+
+#include "model/block.h"
+#include "model/model_doc.h"
+#include "model/net_iterator.h"
+#include "model/takro_net.h"
+#include "model/transition.h"
+#include "platform/base/codepage.h"
+
+std::string TruncateChars(const std::string& text, size_t count) {
+  size_t pos = 0;
+  for (size_t n = 0; n < count && pos < text.size(); ++n) tk::DecodeUtf8(text, pos);
+  return text.substr(0, pos);
+}
+
+namespace {
+
+// Drops tabulators, line breaks and every other white space but the blank.
+std::string DropControlSpace(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') out += c;
+  return out;
+}
+
+std::string Reference(char prefix, int number) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%c%3.3d", prefix, number);
+  return buf;
+}
+
+}  // namespace
+
+CStep::CStep(CModelDoc* doc, CNode* succ, CNode* pred, int number) : CNode(doc, succ, pred) {
+  if (number >= 1) m_number = number;
+  m_name = number >= 1 ? "Step" + std::to_string(number) : "Step?";
+}
+
+BOOL CStep::IsDeleted() const {
+  if (!m_deleted) return FALSE;
+  if (m_pred || !m_headBlock) return TRUE;
+  CBlock* block = m_headBlock;
+  if (block->GetChainCount() != 1 || block->GetChain(0)->GetHead() != this) return TRUE;
+  CNetIterator steps(block, kFilterSteps, kModeColumnFirst, nullptr);
+  return steps.size() <= 1 ? FALSE : TRUE;
+}
+
+void CStep::SetOnlineState(LONG state) {
+  CNode::SetOnlineState(state);
+  if (CTqNetwork* net = GetNetwork()) net->SetOnlineState(state);
+}
+
+void CStep::SetOnlineValue(LONG value) {
+  CNode::SetOnlineValue(value);
+  if (CTqNetwork* net = GetNetwork()) net->SetOnlineValue(value);
+}
+
+void CStep::GetLocation(CLocation& loc) const { FillLocation(loc, 200, m_number, 0); }
+
+BOOL CStep::CanPaste(int kind, int mode, int place) const {
+  if (IsLocked() && ((mode & 6) || ((mode & 1) && place == 2))) return FALSE;
+  if (mode & 4) {
+    if (kind == 1) return TRUE;
+    if (kind == 2) return m_pred ? m_pred->CanPaste(2, mode, 3) : FALSE;
+    return FALSE;
+  }
+  if (place == 2) return kind == 1 && (mode & 3) ? TRUE : FALSE;
+  if ((place == 1 || place == 3) && (mode & 3)) {
+    if (kind < 0 || kind > 2) return FALSE;
+    const CNode* side = place == 1 ? m_pred : m_succ;
+    if ((mode & 2) && side && side->IsLocked()) return FALSE;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+CNode* CStep::AppendSuccessor() {
+  CBlock* block = Block();
+  if (!block) return nullptr;
+  CNode* trans = block->Create<CTransition>(GetDocument(), m_succ, this, 0);
+  m_succ = trans;
+  return trans;
+}
+
+CNode* CStep::AppendJump() {
+  CBlock* block = Block();
+  if (!block) return nullptr;
+  CNode* trans = block->Create<CTransition>(GetDocument(), nullptr, this, 0);
+  m_succ = trans;
+  return trans->AppendJump();
+}
+
+CNode* CStep::AppendChainEnd() {
+  CBlock* block = Block();
+  if (!block) return nullptr;
+  CNode* trans = block->Create<CTransition>(GetDocument(), nullptr, this, 0);
+  m_succ = trans;
+  return trans->AppendChainEnd();
+}
+
+CNode* CStep::OpenBranch() {
+  CBlock* block = Block();
+  if (!block) return nullptr;
+  auto* begin = block->Create<CAltBranchBegin>(GetDocument(), m_succ, this, nullptr, nullptr);
+  m_succ = begin;
+  return begin->OpenBranch();
+}
+
+CNode* CStep::CloseBranch(CNode* node) {
+  CBlock* block = Block();
+  if ((node && !node->IsStep() && !node->IsTransition()) || !block) return nullptr;
+  auto* end = block->Create<CSimBranchEnd>(GetDocument(), m_succ, this);
+  m_succ = end;
+  return end;
+}
+
+CNode* CStep::AttachJump(CJump* jump, CDestOfJump* dest) {
+  CBlock* block = Block();
+  if (!block || !jump) return nullptr;
+  if (jump->m_pred && !jump->m_pred->IsTransition()) return nullptr;
+  CNode* old = m_pred;
+  if (!dest) {
+    dest = block->Create<CDestOfJump>(GetDocument(), this, old, jump);
+  } else if (old && old->GetType() == kTypeDestOfJump) {
+    old->m_succ = dest;
+    dest->m_pred = old;
+    dest->m_succ = this;
+    if (dest->m_left) dest->m_left->m_right = dest;
+    if (dest->m_right) dest->m_right->m_left = nullptr;
+  } else {
+    dest->Relink();
+  }
+  // The head of the chain may change below, so look it up first.
+  CTakroNet* chain = old ? nullptr : block->FindChainByHead(this);
+  m_pred = dest;
+  if (old)
+    old->m_succ = dest;
+  else if (chain)
+    chain->SetHead(dest);
+  jump->m_right = dest;
+  return dest;
+}
+
+CNode* CStep::RemoveFromNet(CTakroNet* chain) {
+  if (chain && chain->GetHead() == this && m_succ && !m_succ->m_succ) {
+    m_succ->RemoveFromChain();
+    return this;
+  }
+  if (!m_succ) {
+    CNode* pred = m_pred;
+    RemoveFromChain();
+    return pred;
+  }
+  if (m_succ->IsDeleted()) {
+    CNode* succ = m_succ;
+    succ->RemoveFromChain();
+    RemoveFromChain();
+    return m_succ;
+  }
+  if (m_pred && m_pred->IsDeleted()) {
+    m_pred->RemoveFromChain();
+    RemoveFromChain();
+    return m_succ;
+  }
+  return nullptr;
+}
+
+void CStep::SetNameUnchecked(const std::string& text) {
+  m_name = TruncateChars(text, kMaxNameLength);
+  m_nameChecked = false;
+}
+
+BOOL CStep::SetNumber(int number, BOOL registerIt) {
+  if (registerIt)
+    throw CNotBuiltError("step number registration with the compiler front is not built");
+  if (number < 0 || number > 999) return FALSE;
+  int old = m_number;
+  m_number = number;
+  if (CBlock* block = Block()) block->SetNextStepNumber(number + 1);
+  if (!IsBulkBuilding() && old > 0 && number > 0 && old != number)
+    if (CModelDoc* doc = GetDocument()) doc->RenameReferences(Reference('S', old), Reference('S', number));
+  return TRUE;
+}
+
+BOOL CStep::IsCustomName(const std::string& text) {
+  if (text.empty()) return FALSE;
+  if (text[0] != 'S' && text[0] != 's') return TRUE;
+  for (size_t i = 1; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return TRUE;
+  return FALSE;
+}
+
+void CStep::SetComment(const std::string& text) { m_comment = TruncateChars(text, kMaxCommentLength); }
+
+std::string CStep::GetCommentHead() const {
+  size_t at = m_comment.find('@');
+  return DropControlSpace(at == std::string::npos ? m_name : m_comment.substr(0, at));
+}
+
+std::string CStep::GetCommentBody() const {
+  size_t at = m_comment.find('@');
+  return at == std::string::npos ? m_comment : m_comment.substr(at + 1);
+}
+
+void CStep::SetCommentBody(const std::string& text) { SetComment(GetCommentHead() + "@" + text); }
+
+void CStep::SetCommentHead(const std::string& text) {
+  std::string head = DropControlSpace(text);
+  SetComment((head.empty() ? m_name : head) + "@" + GetCommentBody());
+}
+
+CTqNetwork* CStep::GetNetwork() {
+  // Looked up on every call: a cached entry would dangle once its chain goes.
+  CBlock* block = Block();
+  if (!block) return nullptr;
+  CTakroNet* chain = block->FindChainByHead(FindChainHead());
+  m_network = chain ? chain->GetNetwork() : nullptr;
+  return m_network;
+}
+
+void CStep::SetSyncPoint(BOOL flag) {
+  m_syncPoint = flag;
+  if (CTqNetwork* net = GetNetwork()) net->m_syncPoints += flag ? 1 : -1;
+}
+
+void CStep::SetMarkActivate(BOOL flag) {
+  m_markActivate = flag;
+  if (CTqNetwork* net = GetNetwork()) net->m_activations += flag ? 1 : -1;
+}
+
+BOOL CStep::CollectNextTransitions(std::vector<CTransition*>& out) {
+  CNode* n = m_succ;
+  while (n && n->GetType() == kTypeSimEnd) n = n->m_left ? n->m_left : n->m_succ;
+  while (n && n->GetType() == kTypeAltBegin) {
+    CNode* first = n->m_succ;
+    bool stop = first && first->IsTransition();
+    if (stop) out.push_back(static_cast<CTransition*>(first));
+    for (CNode* r = n->m_right; r; r = r->m_right)
+      if (r->m_succ && r->m_succ->IsTransition()) out.push_back(static_cast<CTransition*>(r->m_succ));
+    if (stop) return TRUE;
+    n = first;
+  }
+  if (n && n->IsTransition()) out.push_back(static_cast<CTransition*>(n));
+  return TRUE;
+}
+
+BOOL CStep::CollectPrevTransitions(std::vector<CTransition*>& out) {
+  out.clear();
+  CNode* n = m_pred;
+  while (n && n->GetType() == kTypeDestOfJump) {
+    CNode* jump = n->m_right;
+    if (jump && jump->m_pred && jump->m_pred->IsTransition())
+      out.push_back(static_cast<CTransition*>(jump->m_pred));
+    n = n->m_pred;
+  }
+  while (n && n->GetType() == kTypeSimBegin) n = n->m_pred ? n->m_pred : n->m_left;
+  while (n && n->GetType() == kTypeAltEnd) {
+    for (CNode* r = n->m_right; r; r = r->m_right)
+      if (r->m_pred && r->m_pred->IsTransition()) out.push_back(static_cast<CTransition*>(r->m_pred));
+    n = n->m_pred;
+  }
+  if (n && n->IsTransition()) out.push_back(static_cast<CTransition*>(n));
+  return TRUE;
+}

@@ -1,0 +1,237 @@
+#include "model/transition.h"
+
+#include <cstdio>
+
+#include "model/block.h"
+#include "model/model_doc.h"
+#include "model/step.h"
+#include "model/takro_net.h"
+
+CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number) : CNode(doc, succ, pred) {
+  if (number >= 1) m_number = number;
+  m_name = number >= 1 ? "Trans" + std::to_string(number) : "Trans?";
+}
+
+void CTransition::GetLocation(CLocation& loc) const { FillLocation(loc, 300, m_number, 0); }
+
+BOOL CTransition::CanPaste(int kind, int mode, int place) const {
+  if (IsLocked() && ((mode & 6) || ((mode & 1) && place == 2))) return FALSE;
+  if (mode & 4) {
+    if (kind == 2) return TRUE;
+    if (kind == 1) return m_pred ? m_pred->CanPaste(1, mode, 3) : FALSE;
+    return FALSE;
+  }
+  if (place == 2) return kind == 2 && (mode & 3) ? TRUE : FALSE;
+  if ((place == 1 || place == 3) && (mode & 3)) {
+    if (kind < 0 || kind > 2) return FALSE;
+    const CNode* side = place == 1 ? m_pred : m_succ;
+    if ((mode & 2) && side && side->IsLocked()) return FALSE;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+CNode* CTransition::AppendSuccessor() {
+  CBlock* block = Block();
+  if (!block) return nullptr;
+  CNode* step = block->Create<CStep>(GetDocument(), m_succ, this, 0);
+  m_succ = step;
+  return step;
+}
+
+CNode* CTransition::OpenBranch() {
+  CBlock* block = Block();
+  if (!block) return nullptr;
+  auto* begin = block->Create<CSimBranchBegin>(GetDocument(), m_succ, this, nullptr, nullptr);
+  m_succ = begin;
+  return begin->OpenBranch();
+}
+
+CNode* CTransition::AppendJump() {
+  CBlock* block = Block();
+  if (!block) return nullptr;
+  CNode* jump = block->Create<CJump>(GetDocument(), this);
+  m_succ = jump;
+  return jump;
+}
+
+CNode* CTransition::AppendChainEnd() {
+  CBlock* block = Block();
+  if (!block) return nullptr;
+  CNode* end = block->Create<CPitTransition>(GetDocument(), this);
+  m_succ = end;
+  return end;
+}
+
+CNode* CTransition::AttachJump(CJump* jump, CDestOfJump* dest) {
+  return m_succ ? m_succ->AttachJump(jump, dest) : nullptr;
+}
+
+CNode* CTransition::CloseBranch(CNode* node) {
+  CBlock* block = Block();
+  if ((node && !node->IsStep() && !node->IsTransition()) || !block) return nullptr;
+  auto* end = block->Create<CAltBranchEnd>(GetDocument(), m_succ, this);
+  m_succ = end;
+  return end;
+}
+
+CNode* CTransition::RemoveFromNet(CTakroNet*) {
+  if (!m_succ) {
+    CNode* pred = m_pred;
+    RemoveFromChain();
+    return pred;
+  }
+  if (m_succ->IsDeleted()) {
+    m_succ->RemoveFromChain();
+    RemoveFromChain();
+    return m_succ;
+  }
+  if (m_pred && m_pred->IsDeleted()) {
+    m_pred->RemoveFromChain();
+    RemoveFromChain();
+    return m_succ;
+  }
+  return nullptr;
+}
+
+void CTransition::SetNameUnchecked(const std::string& text) {
+  m_name = TruncateChars(text, kMaxNameLength);
+  m_nameChecked = false;
+}
+
+BOOL CTransition::SetNumber(int number, BOOL registerIt) {
+  if (registerIt)
+    throw CNotBuiltError("transition number registration with the compiler front is not built");
+  if (number < 0 || number > 999) return FALSE;
+  int old = m_number;
+  m_number = number;
+  if (CBlock* block = Block()) block->SetNextTransitionNumber(number + 1);
+  if (!IsBulkBuilding() && old > 0 && number > 0 && old != number) {
+    if (CModelDoc* doc = GetDocument()) {
+      char a[16], b[16];
+      std::snprintf(a, sizeof a, "T%3.3d", old);
+      std::snprintf(b, sizeof b, "T%3.3d", number);
+      doc->RenameReferences(a, b);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CTransition::IsCustomName(const std::string& text) {
+  if (text.empty()) return FALSE;
+  if (text[0] != 'T' && text[0] != 't') return TRUE;
+  for (size_t i = 1; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return TRUE;
+  return FALSE;
+}
+
+BOOL CTransition::CollectSources(std::vector<CStep*>& steps) {
+  steps.clear();
+  CNode* n = m_pred;
+  while (n && n->GetType() == kTypeAltBegin) n = n->m_pred ? n->m_pred : n->m_left;
+  if (!n) return FALSE;
+  if (n->IsStep()) {
+    steps.push_back(static_cast<CStep*>(n));
+    return TRUE;
+  }
+  if (n->GetType() != kTypeSimEnd) return FALSE;
+  for (CNode* e = n; e; e = e->m_right) {
+    if (!e->m_pred || !e->m_pred->IsStep()) {
+      steps.clear();
+      return FALSE;
+    }
+    steps.push_back(static_cast<CStep*>(e->m_pred));
+  }
+  return TRUE;
+}
+
+namespace {
+
+CNode* PassDestinations(CNode* n) {
+  while (n && n->GetType() == kTypeDestOfJump) n = n->m_succ;
+  return n;
+}
+
+void AddTarget(CNode* n, std::vector<CStep*>& steps, std::vector<CNode*>& others) {
+  if (!n) return;
+  if (n->IsStep()) {
+    steps.push_back(static_cast<CStep*>(n));
+  } else if (n->GetType() == kTypeJump) {
+    if (CStep* t = static_cast<CJump*>(n)->GetTargetStep()) others.push_back(t);
+  } else if (n->GetType() == kTypeChainEnd) {
+    others.push_back(n);
+  }
+}
+
+}  // namespace
+
+BOOL CTransition::CollectTargets(std::vector<CStep*>& steps, std::vector<CNode*>& others) {
+  steps.clear();
+  others.clear();
+  CNode* n = m_succ;
+  if (!n) return TRUE;
+  while (true) {
+    if (n->GetType() == kTypeAltEnd) {
+      n = n->GetFirstSibling();
+      break;
+    }
+    if (n->GetType() == kTypeDestOfJump) {
+      n = n->m_succ;
+      if (!n) return FALSE;
+      continue;
+    }
+    break;
+  }
+  switch (n->GetType()) {
+    case kTypeStep:
+    case kTypeJump:
+    case kTypeChainEnd:
+      AddTarget(n, steps, others);
+      return TRUE;
+    case kTypeSimBegin:
+    case kTypeAltEnd: {
+      CNode* row = n;
+      CNode* e = n->m_succ;
+      if (n->GetType() == kTypeAltEnd && e && e->GetType() == kTypeSimBegin) {
+        row = e;
+        e = e->m_succ;
+      }
+      e = PassDestinations(e);
+      if (e && !e->IsStep() && e->GetType() != kTypeJump) return FALSE;
+      AddTarget(e, steps, others);
+      for (CNode* r = row->m_right; r; r = r->m_right) AddTarget(PassDestinations(r->m_succ), steps, others);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+std::string CTimeString::GetText() const {
+  DWORD t = m_ms;
+  unsigned long s = t / 1000, ms = t % 1000, m = 0, h = 0, d = 0;
+  bool hasS = t >= 1000, hasM = false, hasH = false, hasD = false;
+  if (hasS && s >= 60) {
+    hasM = true;
+    m = s / 60;
+    s %= 60;
+    if (m >= 60) {
+      hasH = true;
+      h = m / 60;
+      m %= 60;
+      if (h >= 24) {
+        hasD = true;
+        d = h / 24;
+        h %= 24;
+      }
+    }
+  }
+  std::string text = "T#";
+  if (hasD) text += std::to_string(d) + "d";
+  if (hasH) text += std::to_string(h) + "h";
+  if (hasM) text += std::to_string(m) + "min";
+  if (hasS) text += std::to_string(s) + "s";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%03lums", ms);
+  return text + buf;
+}

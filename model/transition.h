@@ -1,0 +1,60 @@
+// Transitions of a chain and time texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/node.h"
+
+class CTransition : public CNode {
+ public:
+  CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number);
+
+  int GetType() const override { return kTypeTransition; }
+  void GetLocation(CLocation& loc) const override;
+  BOOL CanCopy() const override { return TRUE; }
+  BOOL CanDelete() const override { return TRUE; }
+  BOOL AcceptsPasteType(int kind) const override { return kind >= 0 && kind <= 2; }
+  int GetPasteType() const override { return 7; }
+  BOOL CanPaste(int kind, int mode, int place) const override;
+
+  int GetNumber() const override { return m_number; }
+  std::string GetName() const override { return m_name; }
+  CNode* AppendSuccessor() override;
+  CNode* OpenBranch() override;
+  CNode* AppendJump() override;
+  CNode* AppendChainEnd() override;
+  CNode* AttachJump(CJump* jump, CDestOfJump* dest) override;
+  CNode* CloseBranch(CNode* node) override;
+  CNode* RemoveFromNet(CTakroNet* chain) override;
+
+  void SetNameUnchecked(const std::string& text);
+  bool IsNameChecked() const { return m_nameChecked; }
+  BOOL SetNumber(int number, BOOL registerIt);
+  static BOOL IsCustomName(const std::string& text);
+
+  // FROM steps; FALSE when the predecessor does not lead to steps.
+  BOOL CollectSources(std::vector<CStep*>& steps);
+  // TO steps, and jump targets and chain ends in others.
+  BOOL CollectTargets(std::vector<CStep*>& steps, std::vector<CNode*>& others);
+
+  void SetUserValue(DWORD v) { m_userValue = v; }
+  DWORD GetUserValue() const { return m_userValue; }
+
+ private:
+  std::string m_name;
+  int m_number = 0;
+  bool m_nameChecked = false;
+  DWORD m_userValue = 0;
+};
+
+class CTimeString {
+ public:
+  explicit CTimeString(DWORD ms) : m_ms(ms) {}
+  // "T#" with days, hours, minutes and seconds from the first non-zero unit
+  // on, and always three-digit milliseconds.
+  std::string GetText() const;
+
+ private:
+  DWORD m_ms;
+};

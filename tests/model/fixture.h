@@ -1,0 +1,106 @@
+// Small chart fixtures: a document double with a block, and helpers that
+// build branches the way the editing commands do.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/block.h"
+#include "model/model_doc.h"
+#include "model/net_iterator.h"
+#include "model/node.h"
+#include "model/step.h"
+#include "model/takro_net.h"
+#include "model/transition.h"
+
+class CTestDoc : public CModelDoc {
+ public:
+  CTestDoc() : m_block(this) {}
+  CBlock* GetBlock() override { return &m_block; }
+  void RenameReferences(const std::string& a, const std::string& b) override { renames.emplace_back(a, b); }
+  bool IsStepNumberKnown(int n) override { return knownSteps.count(n) > 0; }
+  bool IsTransitionNumberKnown(int n) override { return knownTransitions.count(n) > 0; }
+
+  std::vector<std::pair<std::string, std::string>> renames;
+  std::set<int> knownSteps, knownTransitions;
+
+ private:
+  CBlock m_block;
+};
+
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetActiveModelDoc(&doc); }
+  void TearDown() override { SetActiveModelDoc(nullptr); }
+
+  CBlock* Block() { return doc.GetBlock(); }
+
+  // A chain that starts with a step numbered n.
+  CTakroNet* NewChain(CStep** first, int n = 1) {
+    CStep* s = Block()->Create<CStep>(&doc, nullptr, nullptr, n);
+    *first = s;
+    return Block()->AddChain(s);
+  }
+
+  static CStep* S(CNode* n) { return static_cast<CStep*>(n); }
+  static CTransition* T(CNode* n) { return static_cast<CTransition*>(n); }
+
+  // Appends a numbered node below n.
+  CStep* AddStep(CNode* n, int number) {
+    auto* s = S(n->AppendSuccessor());
+    s->SetNumber(number, FALSE);
+    return s;
+  }
+  CTransition* AddTrans(CNode* n, int number) {
+    auto* t = T(n->AppendSuccessor());
+    t->SetNumber(number, FALSE);
+    return t;
+  }
+
+  // Closes a branch: an end below every column's last node, linked as a row;
+  // the leftmost end takes the node below.
+  CNode* CloseRow(const std::vector<CNode*>& lasts, CNode* below) {
+    std::vector<CNode*> ends;
+    for (CNode* last : lasts) ends.push_back(last->CloseBranch(nullptr));
+    for (size_t i = 0; i + 1 < ends.size(); ++i) {
+      ends[i]->m_right = ends[i + 1];
+      ends[i + 1]->m_left = ends[i];
+    }
+    ends[0]->m_succ = below;
+    if (below) below->m_pred = ends[0];
+    return ends[0];
+  }
+
+  static std::vector<CNode*> Walk(CTakroNet* chain) {
+    std::vector<CNode*> out;
+    chain->WalkBegin(chain->GetHead());
+    for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext()) out.push_back(n);
+    return out;
+  }
+
+  static std::string Describe(const std::vector<CNode*>& nodes) {
+    std::string s;
+    for (CNode* n : nodes) {
+      if (!s.empty()) s += ' ';
+      switch (n->GetType()) {
+        case kTypeStep: s += "S" + std::to_string(n->GetNumber()); break;
+        case kTypeTransition: s += "T" + std::to_string(n->GetNumber()); break;
+        case kTypeSimBegin: s += "SB"; break;
+        case kTypeSimEnd: s += "SE"; break;
+        case kTypeAltBegin: s += "AB"; break;
+        case kTypeAltEnd: s += "AE"; break;
+        case kTypeJump: s += "J"; break;
+        case kTypeDestOfJump: s += "D"; break;
+        case kTypeChainEnd: s += "END"; break;
+        default: s += "?"; break;
+      }
+    }
+    return s;
+  }
+
+  CTestDoc doc;
+};
