@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.
-# Usage: scripts/build.sh release|test|bench|fuzz
+# Usage: scripts/build.sh release|test|bench|fuzz [cmake --build arguments, e.g. --target NAME]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
+shift || true
 case "$kind" in
   release) dir=build;       opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_TESTS=OFF) ;;
   test)    dir=build-test;  opts=(-DCMAKE_BUILD_TYPE=Debug -DTK_SANITIZE=ON -DTK_TESTS=ON) ;;
@@ -13,4 +14,4 @@ case "$kind" in
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake -S "$top" -B "$top/$dir" -G Ninja "${opts[@]}" >/dev/null
-cmake --build "$top/$dir" --parallel "$(nproc)"
+cmake --build "$top/$dir" --parallel "$(nproc)" "$@"

@@ -6,11 +6,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-60}
 shift || true
 "$top/scripts/install-deps.sh" --fuzz
-"$top/scripts/build.sh" fuzz
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   for f in "$top"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" _fuzz.cpp)"); done
 fi
+# Only the fuzz programs and what they link are built with clang.
+build_targets=()
+for t in "${targets[@]}"; do build_targets+=(--target "fuzz_$t"); done
+"$top/scripts/build.sh" fuzz "${build_targets[@]}"
 for t in "${targets[@]}"; do
   work="$top/fuzz/campaign/$t"
   mkdir -p "$work/corpus" "$work/crashes"
