@@ -3,12 +3,14 @@
 
 #include "compiler/frame/instance.h"
 #include "compiler/interface/link.h"
+#include "host/blkcomp/blkcomp.h"
 
 namespace tk::comp::ifx {
 
 namespace {
 
 EditorMessageFn g_message_fn = nullptr;
+HelpFn g_help_fn = nullptr;
 
 class FrameLink final : public tk::comp::IfxLink, public IfxContext {
  public:
@@ -45,6 +47,23 @@ class FrameLink final : public tk::comp::IfxLink, public IfxContext {
   }
   void Post(uintptr_t wparam, intptr_t lparam) override {
     if (g_message_fn) g_message_fn(window_, kWmUser, wparam, lparam, true);
+  }
+
+  bool ResolvesAsOperand(std::string_view name) const override {
+    if (name.empty()) return false;
+    const std::string text(name);
+    blkcomp_OperandRecord record{};
+    uint8_t kind = 0;
+    blkcomp_Operand* operand = nullptr;
+    const uint32_t r = blkcomp_ParseOperand(nullptr, text.c_str(), instance_.host.program, nullptr,
+                                            instance_.host.program_session, &record, &kind, &operand, nullptr);
+    if (operand) blkcomp_ReleaseOperand(nullptr, nullptr, nullptr, nullptr, kind, &operand);
+    // 9: an address, constant or block ("T1"); 10: a symbol of the program.
+    // A bare name of the interface (12) is not the host's own.
+    return r == 0 && (kind == 9 || kind == 10);
+  }
+  void Help(uint32_t context) override {
+    if (g_help_fn) g_help_fn(context);
   }
 
   // IfxLink
@@ -86,5 +105,6 @@ std::unique_ptr<tk::comp::IfxLink> MakeLink(Instance& instance, const gc_open_re
 }  // namespace
 
 void SetEditorMessageFn(EditorMessageFn fn) { g_message_fn = fn; }
+void SetHelpFn(HelpFn fn) { g_help_fn = fn; }
 
 }  // namespace tk::comp::ifx

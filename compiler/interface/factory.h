@@ -13,4 +13,10 @@ using EditorMessageFn = intptr_t (*)(void* window, uint32_t message, uintptr_t w
                                      bool post);
 void SetEditorMessageFn(EditorMessageFn fn);
 
+// How the link asks the application's main window for help on a context
+// (the interface editor's help requests). Until one is installed, help
+// requests are dropped.
+using HelpFn = void (*)(uint32_t context);
+void SetHelpFn(HelpFn fn);
+
 }  // namespace tk::comp::ifx

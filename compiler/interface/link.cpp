@@ -1,6 +1,9 @@
 #include "compiler/interface/link.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstring>
 
 #include "compiler/interface/access.h"
 #include "compiler/interface/calls.h"
@@ -772,6 +775,138 @@ void Link::TakeHold() {
 void Link::ReleaseHold() {
   if (hold_ == 1) Call(document_.Get(), IFX_DOC_HOLD, {Variant(false)});
   if (hold_ > 0) --hold_;
+}
+
+// ---- for the operand services ----------------------------------------------------------
+
+namespace {
+
+void CopyText(char* field, std::size_t size, std::string_view text) {
+  const std::size_t n = std::min(text.size(), size - 1);
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+// The first item, at any depth below `item`, named `name` at bit address `bits`.
+ItemPtr FindAt(IIfxItem* item, std::string_view name, LONG bits) {
+  for (const ItemPtr& child : Children(item)) {
+    LONG at = -1;
+    child->get_BitAddress(&at);
+    if (at == bits && EqualNoCase(NameOf(child.Get()), name)) return child;
+    if (ItemPtr hit = FindAt(child.Get(), name, bits)) return hit;
+  }
+  return {};
+}
+
+enum class Walk { kOn, kHit, kEnd };
+
+// Walks the members of a data block element for the one at `wanted`.
+Walk WalkMembers(IIfxItem* item, LONG wanted, ItemPtr& hit) {
+  ItemPtr resolved;
+  if (FAILED(item->get_ResolvedDecl(&resolved)) || !resolved) return Walk::kEnd;
+  LONG has = 0;
+  if (FAILED(item->get_HasMembers(&has)) || !has) return Walk::kEnd;
+  for (const ItemPtr& member : Children(item, 3)) {
+    LONG own = 0;
+    member->get_HasMembers(&own);
+    if (own) {
+      const Walk w = WalkMembers(member.Get(), wanted, hit);
+      if (w != Walk::kOn) return w;
+      continue;
+    }
+    LONG at = -1;
+    member->get_BitAddress(&at);
+    if (at == wanted) {
+      hit = member;
+      return Walk::kHit;
+    }
+    if (at > wanted) return Walk::kEnd;
+  }
+  return Walk::kOn;
+}
+
+}  // namespace
+
+bool Link::IsStandardStatic(const AccessRecord& record) {
+  if (record.section != "STAT" || record.bitOffset < 0) return false;
+  const std::size_t dot = record.name.rfind('.');
+  const std::string_view last =
+      dot == std::string::npos ? std::string_view(record.name) : std::string_view(record.name).substr(dot + 1);
+  ItemPtr item = FindAt(sections_[kStat].Get(), last, record.bitOffset);
+  return item && IsStandardItem(item.Get());
+}
+
+void Link::Describe(const AccessRecord& record, VariableDescription* out) {
+  AccessRecord placed = record;
+  if (IsStandardStatic(record)) {
+    // Shown at its place in the compiled instance data; the four bytes in
+    // front of MOP are not in the interface editor.
+    placed.bitOffset += 8 * toDisplay_;
+    static const char* const kBeforeEdge[] = {"S_DISPLAY", "S_SEL_OLD", "S_DISPIDX", "T_DISPIDX"};
+    bool before = false;
+    for (const char* n : kBeforeEdge) before = before || EqualNoCase(record.name, n);
+    if (!before) placed.bitOffset += 32;
+  }
+  out->kind = record.type;
+  out->attributes = static_cast<uint32_t>(record.access);
+  CopyText(out->address, sizeof out->address, AccessTable::AddressText(placed));
+  const std::string hashName = "#" + record.name;
+  CopyText(out->display, sizeof out->display,
+           context_.ResolvesAsOperand(record.name) ? hashName : record.name);
+  CopyText(out->hashName, sizeof out->hashName, hashName);
+  CopyText(out->comment, sizeof out->comment, record.comment);
+  CopyText(out->section, sizeof out->section, record.section);
+}
+
+void Link::DescribeVariable(std::string_view name, VariableDescription* out) {
+  std::memset(out, 0, sizeof *out);
+  if (!editor_ || !access_ || name.empty()) return;
+  AccessRecord record;
+  if (!access_->FindByName(UpperCase(name), &record)) return;
+  Describe(record, out);
+}
+
+void Link::DescribeAddress(char area, int32_t bitOffset, VariableDescription* out) {
+  std::memset(out, 0, sizeof *out);
+  if (!editor_ || !access_) return;
+  if ((area != 'L' && area != 'I') || bitOffset < 0 || bitOffset > kMaxBitOffset) return;
+  AccessRecord record;
+  if (!access_->FindByAddress(area, bitOffset, &record)) return;
+  Describe(record, out);
+}
+
+std::string Link::BlockBit(const std::string& block, int32_t byte, int32_t bit) {
+  if (!editor_ || block.empty() || byte < 0 || bit < 0 || bit > 7) return {};
+  ItemPtr objects;
+  editor_->get_ObjectsItem(&objects);
+  if (!objects) return {};
+  ComPtr<IDispatch> blocks;
+  objects->ItemsOfKind(1, Variant(static_cast<int>(IFX_KIND_DB)), 0, &blocks);
+  ItemPtr holder = CollectionItem(blocks.Get(), 0);
+  if (!holder) return {};
+  ComPtr<IDispatch> named;
+  holder->ItemsNamed(Bstr(block), 1, &named);
+  ItemPtr first = CollectionItem(named.Get(), 0);
+  if (!first) return {};
+  ItemPtr hit;
+  const int64_t wanted = 8 * static_cast<int64_t>(byte) + bit;
+  if (wanted > INT32_MAX || WalkMembers(first.Get(), static_cast<LONG>(wanted), hit) != Walk::kHit) return {};
+  Bstr text;
+  if (FAILED(hit->get_SymbolicText(&text))) return {};
+  return text.ToUtf8();
+}
+
+std::string Link::DataBlockBitName(std::string_view operand, int32_t byte, int32_t bit) {
+  const std::size_t dot = operand.find('.');
+  if (dot == std::string_view::npos || dot < 1) return {};
+  std::string_view name = operand.substr(0, dot);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return BlockBit(std::string(name), byte, bit);
+}
+
+std::string Link::DataBlockBitName(int32_t number, int32_t byte, int32_t bit) {
+  if (number < 0) return {};
+  return BlockBit("DB" + std::to_string(number), byte, bit);
 }
 
 }  // namespace tk::comp::ifx

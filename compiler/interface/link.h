@@ -44,7 +44,30 @@ class IfxContext {
   // A language resource string; empty when there is none (the built-in
   // text is used then).
   virtual std::string Resource(int32_t id) const { return {}; }
+  // Whether the host resolves the name as an operand of its own (a symbol of
+  // the program): such an interface variable is shown as "#name".
+  virtual bool ResolvesAsOperand(std::string_view name) const { return false; }
+  // Asks the application's main window for help on a context.
+  virtual void Help(uint32_t context) {}
 };
+
+// The description of an interface variable for the operand services:
+// 840 bytes, each text zero-terminated in its field (cut to fit).
+struct VariableDescription {
+  int32_t kind;         // elementary type code; 0 when unresolved
+  uint32_t attributes;  // access bits
+  char address[32];     // "DIX4.1", "LW2" ...
+  char display[256];    // "#name" when the host also knows the name, else the name
+  char hashName[256];   // "#name"
+  char comment[256];
+  char section[32];     // "IN", "OUT", "IN_OUT", "STAT", "TEMP", "???"
+};
+static_assert(sizeof(VariableDescription) == 840);
+
+// Help context of the interface editor.
+constexpr uint32_t kHelpContext = 98464;
+// The largest bit offset of an absolute address in the local or instance area.
+constexpr int32_t kMaxBitOffset = 524280;
 
 // What the open record gives the link.
 struct LinkArgs {
@@ -130,6 +153,17 @@ class Link {
   uint32_t SwitchDefaults() const { return switches_; }
   void SetParameterOffsets(int32_t toDisplay) { toDisplay_ = toDisplay; }
 
+  // ---- for the operand services
+  // By name; by absolute address (area 'L' local or 'I' instance data, a
+  // bit offset up to kMaxBitOffset). Unresolved: all zero.
+  void DescribeVariable(std::string_view name, VariableDescription* out);
+  void DescribeAddress(char area, int32_t bitOffset, VariableDescription* out);
+  // The symbolic text of the element at byte.bit of a data block, given as
+  // "\"name\".rest" / "name.rest" (text before the first ".") or by number;
+  // empty when there is none.
+  std::string DataBlockBitName(std::string_view operand, int32_t byte, int32_t bit);
+  std::string DataBlockBitName(int32_t number, int32_t byte, int32_t bit);
+
   // ---- name checks
   static bool IsInputRowName(std::string_view name);
   static bool IsOutputRowName(std::string_view name);
@@ -176,6 +210,9 @@ class Link {
   void SetStandardComments(bool restore);
   void RemoveReducedRows();
   std::string CutComment(const std::string& comment) const;
+  void Describe(const AccessRecord& record, VariableDescription* out);
+  bool IsStandardStatic(const AccessRecord& record);
+  std::string BlockBit(const std::string& block, int32_t byte, int32_t bit);
 
   IfxContext& context_;
   LinkArgs args_;

@@ -157,7 +157,10 @@ HRESULT Sink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* resu
         case IFXEV_ACCESS_CHANGE:
           link_.AccessChange(Long(Value(p, 0)));
           break;
-        default:  // help requests, user attributes, layout, context menus: nothing to do
+        case IFXEV_HELP_REQUEST:
+          if (Long(Value(p, 0)) == 1) link_.context().Help(kHelpContext);
+          break;
+        default:  // user attributes, layout, context menus: nothing to do
           break;
       }
     }

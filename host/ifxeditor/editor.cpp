@@ -1,5 +1,7 @@
 #include "host/ifxeditor/editor.h"
 
+#include "host/ifxeditor/decl_reader.h"
+
 #include <algorithm>
 
 namespace tk::ifx {
@@ -69,24 +71,31 @@ std::string InitialText(const Variant& v) {
   return v.ToUtf8();
 }
 
-void WriteItems(const Item* parent, std::string& out, int depth) {
-  const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
+// The declaration entries of an item's children.
+std::vector<DeclEntry> EntriesOf(const Item* parent) {
+  std::vector<DeclEntry> out;
   for (const auto& c : parent->children()) {
-    const bool structured = c->kind() == IFX_KIND_STRUCT || !c->children().empty();
-    std::string line = indent + c->name() + " : " + (c->typeText().empty() ? "BOOL" : c->typeText());
-    if (structured) {
-      if (!c->comment().empty()) line += " //" + c->comment();
-      out += line + "\r\n";
-      WriteItems(c.Get(), out, depth + 1);
-      out += indent + "END_STRUCT;\r\n";
-      continue;
+    DeclEntry e;
+    e.name = c->name();
+    e.type = c->typeText().empty() ? "BOOL" : c->typeText();
+    e.comment = c->comment();
+    e.structured = c->kind() == IFX_KIND_STRUCT || !c->children().empty();
+    if (e.structured) {
+      e.members = EntriesOf(c.Get());
+    } else {
+      e.initial = InitialText(c->initial());
     }
-    const std::string init = InitialText(c->initial());
-    if (!init.empty()) line += " := " + init;
-    line += ";";
-    if (!c->comment().empty()) line += " //" + c->comment();
-    out += line + "\r\n";
+    out.push_back(std::move(e));
   }
+  return out;
+}
+
+// The name of an item within its section: members of structures with
+// their path ("MOP.AUTO").
+std::string PathName(const Item* item) {
+  std::string path = item->name();
+  for (const Item* p = item->parent(); p && !p->IsSection(); p = p->parent()) path = p->name() + "." + path;
+  return path;
 }
 
 Item* ItemOf(const std::shared_ptr<Shared>& shared, IIfxItem* item) {
@@ -160,7 +169,7 @@ class SymbolAccess final : public com::DispatchImpl<SymbolAccess, com::ComObject
         {"Name", IFX_SYM_NAME, DISPATCH_METHOD, {VT_VARIANT},
          [](S& s, DispCall& call) {
            Item* i = s.Get(call);
-           call.result = Variant(i ? i->name() : std::string());
+           call.result = Variant(i ? PathName(i) : std::string());
            return S_OK;
          }},
         {"Exists", IFX_SYM_EXISTS, DISPATCH_METHOD, {VT_VARIANT},
@@ -243,11 +252,29 @@ class SymbolAccess final : public com::DispatchImpl<SymbolAccess, com::ComObject
   LONG Find(const std::string& name) {
     Editor* editor = shared_->editor;
     if (!editor || !editor->root()) return 0;
-    const std::string wanted = Upper(name);
+    // A member of a structure by its path ("MOP.AUTO").
+    std::vector<std::string> parts;
+    for (std::size_t at = 0;;) {
+      const std::size_t dot = name.find('.', at);
+      parts.push_back(Upper(name.substr(at, dot == std::string::npos ? std::string::npos : dot - at)));
+      if (dot == std::string::npos) break;
+      at = dot + 1;
+    }
     for (const auto& section : editor->root()->children()) {
-      for (const auto& c : section->children()) {
-        if (Upper(c->name()) == wanted) return Hand(c.Get());
+      const Item* level = section.Get();
+      Item* hit = nullptr;
+      for (const std::string& part : parts) {
+        hit = nullptr;
+        for (const auto& c : level->children()) {
+          if (Upper(c->name()) == part) {
+            hit = c.Get();
+            break;
+          }
+        }
+        if (!hit) break;
+        level = hit;
       }
+      if (hit) return Hand(hit);
     }
     return 0;
   }
@@ -426,14 +453,11 @@ HRESULT Editor::GetDeclarationText(VARIANT, BSTR* text) {
   if (!text) return E_POINTER;
   *text = nullptr;
   try {
-    std::string out;
+    std::vector<DeclSection> sections;
     for (const auto& s : kSections) {
-      Item* section = Section(s.kind);
-      if (!section || section->children().empty()) continue;
-      out += std::string(s.keyword) + "\r\n";
-      WriteItems(section, out, 1);
-      out += "END_VAR\r\n";
+      if (Item* section = Section(s.kind)) sections.push_back({s.kind, EntriesOf(section)});
     }
+    const std::string out = WriteDeclarations(sections);
     *text = Bstr(out).Detach();
     return S_OK;
   } catch (...) {
@@ -582,6 +606,79 @@ HRESULT Editor::UserCommand(LONG value) {
 HRESULT Editor::UserAccessChange(LONG value) {
   Tell(IFXEV_ACCESS_CHANGE, {Variant(static_cast<int>(value))});
   return S_OK;
+}
+
+HRESULT Editor::UserSetType(IIfxItem* which, BSTR type) {
+  Item* item = ItemOf(shared_, which);
+  if (!item || !Attached(this, item) || item->IsSection()) return E_INVALIDARG;
+  const std::string text = com::BstrToUtf8(type);
+  if (text.empty()) return E_INVALIDARG;
+  try {
+    Variant message;
+    const LONG answer = Ask(IFXEV_CAN_CHANGE_EX,
+                            {Disp(item), Variant(1), Variant(Bstr(type)), Variant(), Variant(), Variant(),
+                             Disp(item->parent()), ByRef(&message)},
+                            &message);
+    if (answer != 0) return Refused(answer, message);
+    item->SetTypeText(text);
+    Tell(IFXEV_CHANGE, {Disp(item), Variant(1)});
+    lastResult_ = 0;
+    lastRefusal_.clear();
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Editor::UserHelp(LONG value) {
+  Tell(IFXEV_HELP_REQUEST, {Variant(static_cast<int>(value))});
+  return S_OK;
+}
+
+namespace {
+ComPtr<Item> MakeItem(const std::shared_ptr<Shared>& shared, const DeclEntry& entry) {
+  auto item = com::MakeComObject<Item>(shared, IFX_KIND_BOOL);
+  if (!item) throw std::bad_alloc();
+  item->SetName(entry.name);
+  item->SetTypeText(entry.type);
+  if (!entry.initial.empty()) item->put_InitialValue(Variant(entry.initial));
+  item->put_Comment(Bstr(entry.comment));
+  for (const DeclEntry& member : entry.members) item->Adopt(MakeItem(shared, member), -1);
+  return item;
+}
+}  // namespace
+
+HRESULT Editor::ReadDeclarationText(BSTR text, LONG* line, BSTR* message) {
+  if (line) *line = 0;
+  if (message) *message = nullptr;
+  if (!root_) return E_UNEXPECTED;
+  try {
+    std::vector<DeclSection> read;
+    DeclReadError error;
+    if (!ReadDeclarations(com::BstrToUtf8(text), &read, &error)) {
+      if (line) *line = error.line;
+      if (message) *message = Bstr(error.message).Detach();
+      return E_INVALIDARG;
+    }
+    // Everything is built before the sections change.
+    std::map<LONG, std::vector<ComPtr<Item>>> built;
+    for (const DeclSection& s : read) {
+      for (const DeclEntry& entry : s.items) built[static_cast<LONG>(s.kind)].push_back(MakeItem(shared_, entry));
+    }
+    for (const auto& s : kSections) {
+      Item* section = Section(s.kind);
+      if (!section) continue;
+      while (!section->children().empty()) {
+        ComPtr<Item> child = section->children().back();
+        section->Remove(child.Get());
+        child->DetachTree();
+      }
+      for (auto& item : built[s.kind]) section->Adopt(item, -1);
+    }
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT Editor::get_LastRefusal(BSTR* text, LONG* result) {

@@ -38,6 +38,9 @@ class Editor final
   HRESULT UserCommand(LONG value) override;
   HRESULT UserAccessChange(LONG value) override;
   HRESULT get_LastRefusal(BSTR* text, LONG* result) override;
+  HRESULT UserSetType(IIfxItem* item, BSTR type) override;
+  HRESULT UserHelp(LONG value) override;
+  HRESULT ReadDeclarationText(BSTR text, LONG* line, BSTR* message) override;
 
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override;
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override;

@@ -23,7 +23,7 @@ constexpr LONG IFX_KIND_STRUCT = 4;      // STRUCT
 constexpr LONG IFX_KIND_END_STRUCT = 5;  // END_STRUCT marker (never stored)
 constexpr LONG IFX_KIND_DECLREF = 17;    // a variable of a block or user type
 constexpr LONG IFX_KIND_OBJECTS = 2000;  // the item of the editor's objects (position 77)
-constexpr LONG IFX_KIND_DB = 2002;       // the data blocks below it
+constexpr LONG IFX_KIND_DB = 2002;       // below it: the data blocks (each its own area from 0)
 constexpr LONG IFX_KIND_FIXED1 = 15001;
 constexpr LONG IFX_KIND_FIXED2 = 15002;
 constexpr LONG IFX_KIND_FIXED4 = 15004;
@@ -161,6 +161,16 @@ struct IIfxEditor : IDispatch {
   virtual HRESULT UserAccessChange(LONG value) = 0;
   // S_OK done; S_FALSE refused (the refusal text and the sink's result are kept)
   virtual HRESULT get_LastRefusal(BSTR* text, LONG* result) = 0;
+  // Changes the type of an item (asks CanChangeEx with kind 1, reports
+  // Change with kind 1).
+  virtual HRESULT UserSetType(IIfxItem* item, BSTR type) = 0;
+  // The user asks for help (HelpRequest with the value).
+  virtual HRESULT UserHelp(LONG value) = 0;
+  // Replaces the items of the five sections with those of a declaration
+  // text as GetDeclarationText writes it. E_INVALIDARG for a text it cannot
+  // read (the interface is left as it was; *line and *message say why),
+  // E_UNEXPECTED without an interface. No events.
+  virtual HRESULT ReadDeclarationText(BSTR text, LONG* line, BSTR* message) = 0;
 };
 
 inline constexpr CLSID CLSID_IfxEditor = tk::com::MakeGuid("{759934F8-FB2D-478E-B025-6AFB5A690F4D}");

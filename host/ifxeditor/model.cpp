@@ -42,13 +42,14 @@ int RoundUp(int value, int step) { return (value + step - 1) / step * step; }
 void Layout(Item* node, int& bits, std::map<LONG, LONG>& out) {
   for (const auto& c : node->children()) {
     Item* item = c.Get();
-    if (item->kind() == IFX_KIND_TEMP || item->kind() == IFX_KIND_DB) {
+    if (item->kind() == IFX_KIND_TEMP || (node->kind() == IFX_KIND_DB)) {
       int own = 0;
       out[item->id()] = 0;
       Layout(item, own, out);
       continue;
     }
-    if (item->IsSection() || item->kind() == IFX_KIND_OBJECTS || item->kind() == IFX_KIND_FIXED1) {
+    if (item->IsSection() || item->kind() == IFX_KIND_OBJECTS || item->kind() == IFX_KIND_FIXED1 ||
+        item->kind() == IFX_KIND_DB) {
       out[item->id()] = bits;
       Layout(item, bits, out);
       continue;
@@ -251,7 +252,7 @@ HRESULT Item::get_SymbolicText(BSTR* text) {
   if (!text) return E_POINTER;
   std::string path;
   for (const Item* p = this; p && p->kind_ != IFX_KIND_OBJECTS; p = p->parent_) {
-    if (p->kind_ == IFX_KIND_DB) {
+    if (p->parent_ && p->parent_->kind_ == IFX_KIND_DB) {
       path = "\"" + p->name_ + "\"" + (path.empty() ? "" : ".") + path;
       break;
     }
@@ -380,7 +381,8 @@ HRESULT Item::ChildCollection(LONG, IDispatch** collection) { return Collection:
 
 HRESULT Item::get_HasMembers(LONG* has) {
   if (!has) return E_POINTER;
-  *has = !children_.empty() || kind_ == IFX_KIND_STRUCT || kind_ == IFX_KIND_DB;
+  *has = !children_.empty() || kind_ == IFX_KIND_STRUCT || kind_ == IFX_KIND_DB ||
+         (parent_ && parent_->kind_ == IFX_KIND_DB);
   return S_OK;
 }
 

@@ -3,6 +3,8 @@
 // stand-in for its compiler instance.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <set>
 
 #include "compiler/interface/access.h"
@@ -37,6 +39,8 @@ class FakeInstance : public IfxContext {
   std::vector<std::pair<uintptr_t, std::string>> sent;  // wparam, lparam (text for 4)
   std::vector<std::pair<uintptr_t, intptr_t>> posted;
   intptr_t answer9 = 0;
+  std::set<std::string> hostOperands;  // names the host resolves as its own operands
+  std::vector<uint32_t> helps;
 
   int32_t FbInterface() const override { return fb; }
   bool Reduced() const override { return reduced; }
@@ -54,6 +58,8 @@ class FakeInstance : public IfxContext {
     return w == 9 ? answer9 : 0;
   }
   void Post(uintptr_t w, intptr_t l) override { posted.emplace_back(w, l); }
+  bool ResolvesAsOperand(std::string_view n) const override { return hostOperands.count(std::string(n)) > 0; }
+  void Help(uint32_t context) override { helps.push_back(context); }
   bool HasError(int32_t number) const {
     for (const auto& m : errors) {
       if (m.number == number || m.detail == number) return true;
@@ -735,6 +741,234 @@ TEST_F(LinkTest, AccessTableAddressesAndCache) {
   EXPECT_EQ(stat.size(), 1u);
   stat.ReleaseAll();
   EXPECT_EQ(stat.size(), 0u);
+}
+
+
+// ---- operand services --------------------------------------------------------------------
+
+using tk::comp::ifx::VariableDescription;
+
+struct Described {
+  int32_t kind;
+  uint32_t attributes;
+  std::string address, display, hashName, comment, section;
+  bool operator==(const Described&) const = default;
+};
+
+void PrintTo(const Described& d, std::ostream* os) {
+  *os << d.kind << " " << d.attributes << " [" << d.address << "] [" << d.display << "] [" << d.hashName << "] ["
+      << d.comment << "] [" << d.section << "]";
+}
+
+Described Of(const VariableDescription& d) {
+  return {d.kind, d.attributes, d.address, d.display, d.hashName, d.comment, d.section};
+}
+
+const Described kNothing{0, 0, "", "", "", "", ""};
+
+class Describing : public LinkTest {
+ protected:
+  // Inputs Start (bit 0), Count (bit 16); statics Level (user), then the
+  // sequencer's; temporary t1.
+  Link& OpenDescribed() {
+    LinkArgs args;
+    args.declaration =
+        "VAR_INPUT\r\n  Start : BOOL; //go\r\n  Count : INT;\r\nEND_VAR\r\n"
+        "VAR\r\n  Level : INT; //height\r\nEND_VAR\r\n"
+        "VAR_TEMP\r\n  t1 : TIME;\r\nEND_VAR\r\n";
+    Link& l = Open(args);
+    l.SetParameterOffsets(100);
+    return l;
+  }
+  Described ByName(Link& l, const std::string& name) {
+    VariableDescription d;
+    std::memset(&d, 0x5A, sizeof d);  // every byte is written
+    l.DescribeVariable(name, &d);
+    return Of(d);
+  }
+  Described ByAddress(Link& l, char area, int32_t bits) {
+    VariableDescription d;
+    std::memset(&d, 0x5A, sizeof d);
+    l.DescribeAddress(area, bits, &d);
+    return Of(d);
+  }
+  // Bit address of an item found at any depth below a section.
+  LONG BitsOf(IIfxItem* section, const std::string& name) {
+    for (auto& k : Kids(section)) {
+      if (Name(k.Get()) == name) {
+        LONG bits = -1;
+        k->get_BitAddress(&bits);
+        return bits;
+      }
+      const LONG inner = BitsOf(k.Get(), name);
+      if (inner >= 0) return inner;
+    }
+    return -1;
+  }
+  static std::string Dix(LONG bits) {
+    return "DIX" + std::to_string(bits / 8) + "." + std::to_string(bits % 8);
+  }
+};
+
+TEST_F(Describing, RecordLayoutOfTheOperandServices) {
+  EXPECT_EQ(offsetof(VariableDescription, kind), 0u);
+  EXPECT_EQ(offsetof(VariableDescription, attributes), 4u);
+  EXPECT_EQ(offsetof(VariableDescription, address), 8u);
+  EXPECT_EQ(offsetof(VariableDescription, display), 40u);
+  EXPECT_EQ(offsetof(VariableDescription, hashName), 296u);
+  EXPECT_EQ(offsetof(VariableDescription, comment), 552u);
+  EXPECT_EQ(offsetof(VariableDescription, section), 808u);
+}
+
+TEST_F(Describing, VariablesByName) {
+  ctx.hostOperands = {"Level"};
+  Link& l = OpenDescribed();
+  const struct {
+    const char* name;
+    Described want;
+  } cases[] = {
+      {"Start", {1, 2, "DIX0.0", "Start", "#Start", "go", "IN"}},
+      {"count", {5, 2, "DIW2", "Count", "#Count", "", "IN"}},
+      // The host knows the name too: shown with "#".
+      {"LEVEL", {5, 6, "DIW4", "#Level", "#Level", "height", "STAT"}},
+      {"t1", {11, 6, "LD0", "t1", "#t1", "", "TEMP"}},
+      {"nothing", kNothing},
+      {"", kNothing},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ByName(l, c.name), c.want) << c.name;
+}
+
+TEST_F(Describing, TheSequencersStaticsAreShownAtTheirPlaceInTheInstanceData) {
+  Link& l = OpenDescribed();
+  // Before MOP: moved by the distance to S_DISPLAY; MOP and after: 4 bytes more.
+  const struct {
+    const char* name;
+    int32_t kind;
+    LONG extra;
+  } cases[] = {{"S_DISPLAY", 5, 0}, {"T_DISPIDX", 2, 0}, {"MOP.AUTO", 1, 32}, {"SQ_FLAGS.ERR_FLT", 1, 32}};
+  for (const auto& c : cases) {
+    const std::string path = c.name;
+    const LONG bits = BitsOf(Stat().Get(), path.substr(path.rfind('.') + 1));
+    ASSERT_GE(bits, 0) << c.name;
+    const Described d = ByName(l, c.name);
+    EXPECT_EQ(d.kind, c.kind) << c.name;
+    EXPECT_EQ(d.section, "STAT");
+    EXPECT_EQ(d.hashName, "#" + path);
+    const LONG placed = bits + 800 + c.extra;
+    const std::string want = c.kind == 1   ? Dix(placed)
+                             : c.kind == 2 ? "DIB" + std::to_string(placed / 8)
+                                           : "DIW" + std::to_string(placed / 8);
+    EXPECT_EQ(d.address, want) << c.name;
+  }
+  // A static of the user stays where the editor has it.
+  const Described level = ByName(l, "Level");
+  EXPECT_EQ(level.address, "DIW4");
+}
+
+TEST_F(Describing, VariablesByAddress) {
+  Link& l = OpenDescribed();
+  const struct {
+    char area;
+    int32_t bits;
+    Described want;
+  } cases[] = {
+      {'I', 0, {1, 2, "DIX0.0", "Start", "#Start", "go", "IN"}},
+      {'I', 16, {5, 2, "DIW2", "Count", "#Count", "", "IN"}},
+      {'L', 0, {11, 6, "LD0", "t1", "#t1", "", "TEMP"}},
+      {'L', 64, kNothing},           // nothing there
+      {'I', 524288, kNothing},       // beyond the area
+      {'I', -8, kNothing},
+      {'M', 0, kNothing},            // neither local nor instance data
+  };
+  for (const auto& c : cases) EXPECT_EQ(ByAddress(l, c.area, c.bits), c.want) << c.area << c.bits;
+}
+
+TEST_F(Describing, WithoutAnEditorNothingIsDescribed) {
+  LinkArgs args;
+  int32_t reason = -1;
+  auto l = Link::Create(ctx, args, &reason);
+  ASSERT_TRUE(l);
+  EXPECT_EQ(ByName(*l, "Start"), kNothing);
+  EXPECT_EQ(ByAddress(*l, 'I', 0), kNothing);
+  EXPECT_EQ(l->DataBlockBitName("\"Recipe\".a", 0, 0), "");
+}
+
+TEST_F(LinkTest, SymbolicNamesOfDataBlockBits) {
+  Link& l = Open();
+  ItemPtr objects;
+  editor->get_ObjectsItem(&objects);
+  ASSERT_TRUE(objects);
+  ItemPtr blocks;
+  ASSERT_EQ(objects->InsertChild(-1, &blocks), S_OK);
+  LONG r = 0;
+  blocks->SetType(Variant(static_cast<int>(IFX_KIND_DB)), Variant(), &r);
+  // Recipe: a 0.0, b 0.1, s (x 2.0, y 2.1), w 4.0 (INT); DB5: flag 0.0.
+  ItemPtr recipe = Add(blocks.Get(), "Recipe", "BOOL");
+  Add(recipe.Get(), "a", "BOOL");
+  Add(recipe.Get(), "b", "BOOL");
+  ItemPtr s = Add(recipe.Get(), "s", "STRUCT");
+  Add(s.Get(), "x", "BOOL");
+  Add(s.Get(), "y", "BOOL");
+  Add(recipe.Get(), "w", "INT");
+  ItemPtr db5 = Add(blocks.Get(), "DB5", "BOOL");
+  Add(db5.Get(), "flag", "BOOL");
+
+  const struct {
+    const char* block;
+    int32_t byte, bit;
+    const char* want;
+  } cases[] = {
+      {"\"Recipe\".a", 0, 0, "\"Recipe\".a"},
+      {"\"Recipe\".whatever", 0, 1, "\"Recipe\".b"},
+      {"Recipe.b", 2, 0, "\"Recipe\".s.x"},
+      {"\"Recipe\".s", 2, 1, "\"Recipe\".s.y"},
+      {"\"Recipe\".w", 4, 0, "\"Recipe\".w"},
+      {"\"Recipe\".a", 0, 5, ""},   // overshoot inside s ends the walk
+      {"\"Recipe\".a", 9, 0, ""},   // beyond the last member
+      {"\"Recipe\"", 0, 0, ""},     // no "."
+      {".a", 0, 0, ""},             // "." first
+      {"\"Other\".a", 0, 0, ""},    // no such block
+  };
+  for (const auto& c : cases) EXPECT_EQ(l.DataBlockBitName(c.block, c.byte, c.bit), c.want) << c.block << " " << c.byte << "." << c.bit;
+  EXPECT_EQ(l.DataBlockBitName(5, 0, 0), "\"DB5\".flag");
+  EXPECT_EQ(l.DataBlockBitName(6, 0, 0), "");
+}
+
+// ---- type changes and help ---------------------------------------------------------------
+
+TEST_F(LinkTest, ATypeChangeLocksTheCommentOfBlockTypedVariables) {
+  Link& l = Open();
+  ItemPtr v = Add(Stat().Get(), "Inner", "INT");
+  v->put_Comment(Bstr("an instance"));
+  const auto commentState = [&] {
+    LONG state = 0;
+    v->get_PropertyState(IFX_PROP_COMMENT, &state);
+    return state;
+  };
+  ASSERT_EQ(editor->UserSetType(v.Get(), Bstr("FB 12")), S_OK);
+  EXPECT_EQ(Kind(v.Get()), IFX_KIND_DECLREF);
+  EXPECT_EQ(Comment(v.Get()), "");
+  EXPECT_EQ(commentState(), IFX_STATE_LOCKED);
+  EXPECT_TRUE(l.SinkEnabled());  // the sink is on again after its own change
+
+  ASSERT_EQ(editor->UserSetType(v.Get(), Bstr("DINT")), S_OK);
+  EXPECT_EQ(commentState(), IFX_STATE_FREE);
+
+  // A disabled sink leaves the item alone.
+  v->put_Comment(Bstr("kept"));
+  l.SinkOff();
+  ASSERT_EQ(editor->UserSetType(v.Get(), Bstr("FB 12")), S_OK);
+  EXPECT_EQ(Comment(v.Get()), "kept");
+  EXPECT_EQ(commentState(), IFX_STATE_FREE);
+}
+
+TEST_F(LinkTest, HelpRequestsOfValueOneAskForTheEditorsHelp) {
+  Link& l = Open();
+  for (LONG value : {0, 2, 1}) editor->UserHelp(value);
+  EXPECT_EQ(ctx.helps, (std::vector<uint32_t>{98464}));
+  l.SinkOff();
+  editor->UserHelp(1);
+  EXPECT_EQ(ctx.helps.size(), 1u);
 }
 
 }  // namespace
