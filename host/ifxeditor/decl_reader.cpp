@@ -40,7 +40,7 @@ bool IsName(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
-    if (std::isspace(u) || c == ':' || c == ';' || c == '\'' || c == '/' || u < 0x20) return false;
+    if (std::isspace(u) || c == ':' || c == ';' || c == '\'' || c == '"' || c == '/' || u < 0x20) return false;
   }
   return true;
 }
@@ -184,6 +184,7 @@ bool ReadDeclarations(std::string_view text, std::vector<DeclSection>* sections,
     entry.name = std::string(Trim(body.substr(0, colon)));
     if (!IsName(entry.name)) return fail("name expected");
     std::string_view rest = body.substr(colon + 1);
+    if (!QuotesClosed(rest)) return fail("quote not closed");
     const std::size_t semicolon = FindOutsideQuotes(rest, ";");
     bool terminated = false;
     if (semicolon != std::string_view::npos) {
