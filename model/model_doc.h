@@ -8,6 +8,7 @@
 #include <string>
 
 class CBlock;
+class CCompiler;
 
 class CModelDoc {
  public:
@@ -19,6 +20,11 @@ class CModelDoc {
   // Whether the compiler front knows a step (transition) with this number.
   virtual bool IsStepNumberKnown(int number) = 0;
   virtual bool IsTransitionNumberKnown(int number) = 0;
+  // The document's compiler front; null when it has none.
+  virtual CCompiler* GetCompiler() { return nullptr; }
+  // A status text of the language resources for the main window's status
+  // bar; a document without main window shows nothing.
+  virtual void ShowStatusText(int stringId) { (void)stringId; }
 };
 
 // A fixed table of the model would overflow.

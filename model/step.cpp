@@ -34,8 +34,12 @@ std::string Reference(char prefix, int number) {
 }  // namespace
 
 CStep::CStep(CModelDoc* doc, CNode* succ, CNode* pred, int number) : CNode(doc, succ, pred) {
-  if (number >= 1) m_number = number;
-  m_name = number >= 1 ? "Step" + std::to_string(number) : "Step?";
+  m_name.SetOwner(this);
+  if (number >= 1) {
+    m_number = number;
+    m_name.SetNumber(number, FALSE);
+  }
+  m_name.SetName(number >= 1 ? "Step" + std::to_string(number) : "Step?", FALSE);
 }
 
 BOOL CStep::IsDeleted() const {
@@ -167,16 +171,15 @@ CNode* CStep::RemoveFromNet(CTakroNet* chain) {
   return nullptr;
 }
 
-void CStep::SetNameUnchecked(const std::string& text) {
-  m_name = TruncateChars(text, kMaxNameLength);
-  m_nameChecked = false;
-}
+void CStep::SetNameUnchecked(const std::string& text) { m_name.SetName(TruncateChars(text, kMaxNameLength), FALSE); }
+
+void CStep::SetName(const std::string& text) { m_name.Rename(TruncateChars(text, kMaxNameLength)); }
 
 BOOL CStep::SetNumber(int number, BOOL registerIt) {
-  if (registerIt)
-    throw CNotBuiltError("step number registration with the compiler front is not built");
-  if (number < 0 || number > 999) return FALSE;
+  if (!registerIt && (number < 0 || number > 999)) return FALSE;
   int old = m_number;
+  if (!m_name.SetNumber(number, registerIt)) return FALSE;
+  if (registerIt && m_name.GetNumber() == old) return FALSE;
   m_number = number;
   if (CBlock* block = Block()) block->SetNextStepNumber(number + 1);
   if (!IsBulkBuilding() && old > 0 && number > 0 && old != number)
@@ -196,7 +199,7 @@ void CStep::SetComment(const std::string& text) { m_comment = TruncateChars(text
 
 std::string CStep::GetCommentHead() const {
   size_t at = m_comment.find('@');
-  return DropControlSpace(at == std::string::npos ? m_name : m_comment.substr(0, at));
+  return DropControlSpace(at == std::string::npos ? m_name.GetText() : m_comment.substr(0, at));
 }
 
 std::string CStep::GetCommentBody() const {
@@ -208,7 +211,7 @@ void CStep::SetCommentBody(const std::string& text) { SetComment(GetCommentHead(
 
 void CStep::SetCommentHead(const std::string& text) {
   std::string head = DropControlSpace(text);
-  SetComment((head.empty() ? m_name : head) + "@" + GetCommentBody());
+  SetComment((head.empty() ? m_name.GetText() : head) + "@" + GetCommentBody());
 }
 
 CTqNetwork* CStep::GetNetwork() {

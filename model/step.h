@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/node.h"
+#include "model/syntax_string.h"
 
 class CTransition;
 
@@ -26,7 +27,7 @@ class CStep : public CNode {
   BOOL CanPaste(int kind, int mode, int place) const override;
 
   int GetNumber() const override { return m_number; }
-  std::string GetName() const override { return m_name; }
+  std::string GetName() const override { return m_name.GetText(); }
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
   CNode* AppendJump() override;
@@ -37,8 +38,14 @@ class CStep : public CNode {
 
   // Name and number.
   void SetNameUnchecked(const std::string& text);
-  bool IsNameChecked() const { return m_nameChecked; }
+  // A checked rename (first 24 characters); a name the symbol table
+  // refuses falls back to the previous one.
+  void SetName(const std::string& text);
+  bool IsNameChecked() const { return m_name.IsNameValid() != FALSE; }
+  // Registers the number in the compiler front when asked; FALSE when the
+  // symbol table refuses it (the previous number stays) or it did not change.
   BOOL SetNumber(int number, BOOL registerIt);
+  CSyntaxStepName& GetNameString() { return m_name; }
   static BOOL IsCustomName(const std::string& text);
 
   // Comment: title before the first '@', comment proper after it.
@@ -66,9 +73,8 @@ class CStep : public CNode {
   BOOL m_initial = FALSE;
 
  private:
-  std::string m_name;
+  CSyntaxStepName m_name;
   int m_number = 0;
-  bool m_nameChecked = false;
   std::string m_comment;
   DWORD m_userValue = 0;
   BOOL m_syncPoint = FALSE;

@@ -8,8 +8,12 @@
 #include "model/takro_net.h"
 
 CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number) : CNode(doc, succ, pred) {
-  if (number >= 1) m_number = number;
-  m_name = number >= 1 ? "Trans" + std::to_string(number) : "Trans?";
+  m_name.SetOwner(this);
+  if (number >= 1) {
+    m_number = number;
+    m_name.SetNumber(number, FALSE);
+  }
+  m_name.SetName(number >= 1 ? "Trans" + std::to_string(number) : "Trans?", FALSE);
 }
 
 void CTransition::GetLocation(CLocation& loc) const { FillLocation(loc, 300, m_number, 0); }
@@ -94,16 +98,15 @@ CNode* CTransition::RemoveFromNet(CTakroNet*) {
   return nullptr;
 }
 
-void CTransition::SetNameUnchecked(const std::string& text) {
-  m_name = TruncateChars(text, kMaxNameLength);
-  m_nameChecked = false;
-}
+void CTransition::SetNameUnchecked(const std::string& text) { m_name.SetName(TruncateChars(text, kMaxNameLength), FALSE); }
+
+void CTransition::SetName(const std::string& text) { m_name.Rename(TruncateChars(text, kMaxNameLength)); }
 
 BOOL CTransition::SetNumber(int number, BOOL registerIt) {
-  if (registerIt)
-    throw CNotBuiltError("transition number registration with the compiler front is not built");
-  if (number < 0 || number > 999) return FALSE;
+  if (!registerIt && (number < 0 || number > 999)) return FALSE;
   int old = m_number;
+  if (!m_name.SetNumber(number, registerIt)) return FALSE;
+  if (registerIt && m_name.GetNumber() == old) return FALSE;
   m_number = number;
   if (CBlock* block = Block()) block->SetNextTransitionNumber(number + 1);
   if (!IsBulkBuilding() && old > 0 && number > 0 && old != number) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/node.h"
+#include "model/syntax_string.h"
 
 class CTransition : public CNode {
  public:
@@ -19,7 +20,7 @@ class CTransition : public CNode {
   BOOL CanPaste(int kind, int mode, int place) const override;
 
   int GetNumber() const override { return m_number; }
-  std::string GetName() const override { return m_name; }
+  std::string GetName() const override { return m_name.GetText(); }
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
   CNode* AppendJump() override;
@@ -29,8 +30,14 @@ class CTransition : public CNode {
   CNode* RemoveFromNet(CTakroNet* chain) override;
 
   void SetNameUnchecked(const std::string& text);
-  bool IsNameChecked() const { return m_nameChecked; }
+  // A checked rename (first 24 characters); a name the symbol table
+  // refuses falls back to the previous one.
+  void SetName(const std::string& text);
+  bool IsNameChecked() const { return m_name.IsNameValid() != FALSE; }
+  // Registers the number in the compiler front when asked; FALSE when the
+  // symbol table refuses it (the previous number stays) or it did not change.
   BOOL SetNumber(int number, BOOL registerIt);
+  CSyntaxTransName& GetNameString() { return m_name; }
   static BOOL IsCustomName(const std::string& text);
 
   // FROM steps; FALSE when the predecessor does not lead to steps.
@@ -42,9 +49,8 @@ class CTransition : public CNode {
   DWORD GetUserValue() const { return m_userValue; }
 
  private:
-  std::string m_name;
+  CSyntaxTransName m_name;
   int m_number = 0;
-  bool m_nameChecked = false;
   DWORD m_userValue = 0;
 };
 

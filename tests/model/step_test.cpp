@@ -91,9 +91,11 @@ TEST_F(ModelTest, RenumberingRenamesReferencesOutsideBulkBuilding) {
   EXPECT_FALSE(s->SetNumber(-1, FALSE));
   EXPECT_EQ(s->GetNumber(), 5);
   EXPECT_EQ(Block()->GetFirstFreeStepNumber(), 6);
-  // Registration with the compiler front is not built: it must not pass quietly.
-  EXPECT_THROW(s->SetNumber(4, TRUE), CNotBuiltError);
-  EXPECT_THROW(t->SetNumber(4, TRUE), CNotBuiltError);
+  // Without a compiler front a number cannot be registered: refused, kept.
+  EXPECT_FALSE(s->SetNumber(4, TRUE));
+  EXPECT_FALSE(t->SetNumber(4, TRUE));
+  EXPECT_EQ(s->GetNumber(), 5);
+  EXPECT_EQ(s->GetNameString().GetNumber(), 5);
 }
 
 TEST_F(ModelTest, OnlyStepOfTheOnlyChainIsNeverReportedDeleted) {

@@ -1,0 +1,95 @@
+// A temporary project with one function block and a compiler front opened
+// on it with the real compiler library; a document double that hands the
+// front to the model and records the status texts it is asked to show.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/objbase/objbase.h"
+#include "model/model_doc.h"
+#include "online/compiler_front.h"
+#include "tests/model/fixture.h"
+
+class CUpdaterDouble : public CIfcObjectUpdate {
+ public:
+  BOOL OnStepDefined(const std::string& n) override { return Note("+S " + n); }
+  BOOL OnStepRemoved(const std::string& n) override { return Note("-S " + n); }
+  BOOL OnTransitionDefined(const std::string& n) override { return Note("+T " + n); }
+  BOOL OnTransitionRemoved(const std::string& n) override { return Note("-T " + n); }
+  std::vector<std::string> calls;
+
+ private:
+  BOOL Note(std::string s) {
+    calls.push_back(std::move(s));
+    return TRUE;
+  }
+};
+
+class CCompilerDoc : public CTestDoc {
+ public:
+  CCompiler* GetCompiler() override { return compiler; }
+  void ShowStatusText(int id) override { statusTexts.push_back(id); }
+  CCompiler* compiler = nullptr;
+  std::vector<int> statusTexts;
+};
+
+class CompilerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tk_model_XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+    ASSERT_EQ(AUT_OK, AUTOpenProject((dir_ + "/project.tkp").c_str(), AUT_OPEN_CREATE));
+    HAUTOBJ project = AUTCreateWithName(AUT_TYPE_PROJECT, nullptr, "Demo", 0);
+    program_ = AUTCreateWithName(AUT_TYPE_PROGRAM, project, "Program", 0);
+    blocks_ = AUTCreateWithName(AUT_TYPE_OFFLINE_CONTAINER, program_, "Blocks", 0);
+    block_ = AUTCreateWithName(AUT_TYPE_FB, blocks_, "FB1", 0);
+    AUTSetShortAttribute(block_, AUT_ATTR_BLOCK_NUMBER, 1);
+    compiler = std::make_unique<CCompiler>(ModelLock(), Record());
+    ASSERT_TRUE(compiler->HasSession());
+    compiler->SetInterfaceUpdater(&updater);
+    doc.compiler = compiler.get();
+    SetActiveModelDoc(&doc);
+  }
+  void TearDown() override {
+    SetActiveModelDoc(nullptr);
+    compiler.reset();
+    AUTCloseProject();
+    std::filesystem::remove_all(dir_);
+  }
+
+  gc_open_record Record() const {
+    gc_open_record r{};
+    r.program = program_;
+    r.container = blocks_;
+    r.block = block_;
+    r.fb_interface = 252;
+    r.mnemonic_set = 'S';
+    r.chart_source_version = 34;
+    return r;
+  }
+
+  CTakroNet* NewChainOf(CStep** first) {
+    CStep* s = doc.GetBlock()->Create<CStep>(&doc, nullptr, nullptr, 1);
+    *first = s;
+    return doc.GetBlock()->AddChain(s);
+  }
+  static CStep* S(CNode* n) { return static_cast<CStep*>(n); }
+  static CTransition* T(CNode* n) { return static_cast<CTransition*>(n); }
+
+  CUpdaterDouble updater;
+  std::unique_ptr<CCompiler> compiler;
+  CCompilerDoc doc;
+
+ private:
+  std::string dir_;
+  HAUTOBJ program_ = nullptr;
+  HAUTOBJ blocks_ = nullptr;
+  HAUTOBJ block_ = nullptr;
+};
