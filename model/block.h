@@ -11,6 +11,14 @@
 
 class CModelDoc;
 
+// A message of the last import: its number, a value (a node number) and the
+// kind of place it refers to.
+struct CImportMessage {
+  int number = 0;
+  int value = 0;
+  int kind = 0;
+};
+
 class CBlock {
  public:
   explicit CBlock(CModelDoc* doc) : m_doc(doc) {}
@@ -46,6 +54,9 @@ class CBlock {
   int GetFirstFreeStepNumber() const { return FirstFree(kTypeStep, m_nextStep); }
   int GetFirstFreeTransitionNumber() const { return FirstFree(kTypeTransition, m_nextTrans); }
 
+  void AddImportMessage(int number, int value, int kind) { m_importMessages.push_back({number, value, kind}); }
+  const std::vector<CImportMessage>& GetImportMessages() const { return m_importMessages; }
+
  private:
   int FirstFree(int type, int start) const;
 
@@ -54,4 +65,5 @@ class CBlock {
   std::vector<std::unique_ptr<CTakroNet>> m_chains;
   int m_nextStep = 1;
   int m_nextTrans = 1;
+  std::vector<CImportMessage> m_importMessages;
 };

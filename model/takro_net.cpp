@@ -3,8 +3,12 @@
 #include <array>
 #include <mutex>
 
+#include <algorithm>
+
 #include "model/block.h"
+#include "model/branch_repair.h"
 #include "model/model_doc.h"
+#include "model/net_iterator.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/transition.h"
@@ -171,4 +175,25 @@ void CTakroNet::NumberNodes() {
 int CTakroNet::CanInsertBelow(int above, int below) {
   if (above < 0 || above > 8 || below < 0 || below > 8) return 0;
   return kInsertTable[above][below];
+}
+
+int CTakroNet::CheckImported(std::vector<CNode*>& steps, std::vector<CNode*>& transitions) {
+  CBranchRepair repair(m_first, 0);
+  if (int msg = repair.Run()) {
+    m_block->AddImportMessage(msg, 0, 100);
+    return msg;
+  }
+  CNetIterator nodes(m_first, kFilterStepsAndTransitions, kModeColumnFirst);
+  for (CNode* n : nodes) {
+    bool step = n->IsStep();
+    std::vector<CNode*>& imported = step ? steps : transitions;
+    auto it = std::find(imported.begin(), imported.end(), n);
+    if (it == imported.end()) {
+      int msg = step ? 7101 : 7102;
+      m_block->AddImportMessage(msg, n->GetNumber(), step ? 200 : 300);
+      return msg;
+    }
+    imported.erase(it);
+  }
+  return 0;
 }

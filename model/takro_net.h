@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/object.h"
 
@@ -62,6 +63,12 @@ class CTakroNet {
   void NumberNodes();
 
   static int CanInsertBelow(int above, int below);
+
+  // After an import: puts the branch columns in order, then checks that
+  // every step and transition of the chain is one of the imported ones
+  // (found nodes are taken out of the arrays). 0 or the message number,
+  // which is also recorded in the block.
+  int CheckImported(std::vector<CNode*>& steps, std::vector<CNode*>& transitions);
 
  private:
   CBlock* m_block;

@@ -238,3 +238,173 @@ std::string CTimeString::GetText() const {
   std::snprintf(buf, sizeof buf, "%03lums", ms);
   return text + buf;
 }
+
+namespace {
+
+constexpr int kMsgNoSource = 7109;
+constexpr int kMsgSecondPred = 7113;
+constexpr int kMsgSecondSucc = 7114;
+constexpr int kMsgBranchMismatch = 7115;
+
+void LinkDirect(CNode* above, CNode* below) {
+  above->m_succ = below;
+  below->m_pred = above;
+}
+
+void MakeRow(std::vector<CNode*>& row) {
+  for (size_t i = 0; i + 1 < row.size(); ++i) {
+    row[i]->m_right = row[i + 1];
+    row[i + 1]->m_left = row[i];
+  }
+}
+
+}  // namespace
+
+int CTransition::LinkSources(const std::vector<CNode*>& steps, std::vector<CNode*>& created) {
+  if (steps.empty()) return kMsgNoSource;
+  CBlock* block = Block();
+  if (!block) return kMsgBranchMismatch;
+  std::vector<CNode*> ends;
+  if (steps.size() >= 2) {
+    if (CNode* succ = steps[0]->m_succ) {
+      if (succ->GetType() != kTypeSimEnd) return kMsgBranchMismatch;
+      CNode* leftmost = succ->GetFirstSibling();
+      for (size_t i = 1; i < steps.size(); ++i) {
+        CNode* s = steps[i]->m_succ;
+        if (!s || s->GetType() != kTypeSimEnd || s->GetFirstSibling() != leftmost) return kMsgBranchMismatch;
+      }
+      return JoinBelowEndRow(leftmost, created);
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+      ends.push_back(block->Create<CSimBranchEnd>(GetDocument(), nullptr, nullptr));
+      created.push_back(ends.back());
+    }
+    MakeRow(ends);
+    LinkDirect(ends[0], this);
+  } else {
+    ends.push_back(this);
+  }
+  for (size_t i = 0; i < steps.size(); ++i) {
+    int code = steps[i]->IsStep() ? LinkBelowStep(steps[i], ends[i], created) : (LinkDirect(steps[i], ends[i]), 0);
+    if (code) return code;
+  }
+  return 0;
+}
+
+int CTransition::LinkBelowStep(CNode* step, CNode* node, std::vector<CNode*>& created) {
+  if (!step->m_succ) {
+    LinkDirect(step, node);
+    return 0;
+  }
+  if (!node->IsTransition()) return kMsgSecondSucc;
+  CNode* succ = step->m_succ;
+  if (succ->IsTransition()) {
+    auto* begin = Block()->Create<CAltBranchBegin>(GetDocument(), succ, step, nullptr, nullptr);
+    step->m_succ = begin;
+    created.push_back(begin);
+  } else if (succ->GetType() != kTypeAltBegin) {
+    return kMsgBranchMismatch;
+  }
+  CNode* old = step->m_succ;
+  auto* begin = Block()->Create<CAltBranchBegin>(GetDocument(), node, step, old, nullptr);
+  created.push_back(begin);
+  step->m_succ = begin;
+  old->m_pred = nullptr;
+  old->m_left = begin;
+  return 0;
+}
+
+int CTransition::JoinBelowEndRow(CNode* leftmostEnd, std::vector<CNode*>& created) {
+  CNode* below = leftmostEnd->m_succ;
+  if (!below) return kMsgBranchMismatch;
+  if (below->IsTransition()) {
+    auto* begin = Block()->Create<CAltBranchBegin>(GetDocument(), below, leftmostEnd, nullptr, nullptr);
+    leftmostEnd->m_succ = begin;
+    created.push_back(begin);
+  } else if (below->GetType() != kTypeAltBegin) {
+    return kMsgBranchMismatch;
+  }
+  CNode* old = leftmostEnd->m_succ;
+  auto* begin = Block()->Create<CAltBranchBegin>(GetDocument(), this, leftmostEnd, old, nullptr);
+  created.push_back(begin);
+  leftmostEnd->m_succ = begin;
+  old->m_pred = nullptr;
+  old->m_left = begin;
+  return 0;
+}
+
+int CTransition::LinkTargets(const std::vector<CNode*>& targets, std::vector<CNode*>& created) {
+  CBlock* block = Block();
+  if (!block) return kMsgBranchMismatch;
+  std::vector<CNode*> begins;
+  if (targets.size() >= 2) {
+    if (CNode* pred = targets[0]->m_pred) {
+      if (pred->GetType() != kTypeSimBegin) return kMsgBranchMismatch;
+      CNode* leftmost = pred->GetFirstSibling();
+      for (size_t i = 1; i < targets.size(); ++i) {
+        CNode* p = targets[i]->m_pred;
+        if (!p || p->GetType() != kTypeSimBegin || p->GetFirstSibling() != leftmost) return kMsgBranchMismatch;
+      }
+      return JoinAboveBeginRow(leftmost, created);
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+      begins.push_back(block->Create<CSimBranchBegin>(GetDocument(), nullptr, nullptr, nullptr, nullptr));
+      created.push_back(begins.back());
+    }
+    MakeRow(begins);
+    LinkDirect(this, begins[0]);
+  } else {
+    begins.push_back(this);
+  }
+  for (size_t i = 0; i < targets.size(); ++i) {
+    CNode* target = targets[i];
+    if (target->m_pred && target->m_pred->GetType() == kTypeDestOfJump) target = target->m_pred;
+    int code = target->IsStep() ? LinkAboveStep(target, begins[i], created) : (LinkDirect(begins[i], target), 0);
+    if (code) return code;
+  }
+  return 0;
+}
+
+int CTransition::LinkAboveStep(CNode* step, CNode* node, std::vector<CNode*>& created) {
+  if (!step->m_pred) {
+    LinkDirect(node, step);
+    return 0;
+  }
+  if (!node->IsTransition()) return kMsgSecondPred;
+  CNode* pred = step->m_pred;
+  if (pred->IsTransition()) {
+    auto* end = Block()->Create<CAltBranchEnd>(GetDocument(), step, pred);
+    pred->m_succ = end;
+    created.push_back(end);
+  } else if (pred->GetType() != kTypeAltEnd) {
+    return kMsgBranchMismatch;
+  }
+  CNode* old = step->m_pred;
+  auto* end = Block()->Create<CAltBranchEnd>(GetDocument(), step, node);
+  created.push_back(end);
+  node->m_succ = end;
+  old->m_succ = nullptr;
+  old->m_left = end;
+  end->m_right = old;
+  return 0;
+}
+
+int CTransition::JoinAboveBeginRow(CNode* leftmostBegin, std::vector<CNode*>& created) {
+  CNode* above = leftmostBegin->m_pred;
+  if (!above) return kMsgBranchMismatch;
+  if (above->IsTransition()) {
+    auto* end = Block()->Create<CAltBranchEnd>(GetDocument(), leftmostBegin, above);
+    above->m_succ = end;
+    created.push_back(end);
+  } else if (above->GetType() != kTypeAltEnd) {
+    return kMsgBranchMismatch;
+  }
+  CNode* old = leftmostBegin->m_pred;
+  auto* end = Block()->Create<CAltBranchEnd>(GetDocument(), leftmostBegin, this);
+  created.push_back(end);
+  m_succ = end;
+  old->m_succ = nullptr;
+  old->m_left = end;
+  end->m_right = old;
+  return 0;
+}

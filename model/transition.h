@@ -45,10 +45,23 @@ class CTransition : public CNode {
   // TO steps, and jump targets and chain ends in others.
   BOOL CollectTargets(std::vector<CStep*>& steps, std::vector<CNode*>& others);
 
+  // Block source import: links the transition below its FROM steps and
+  // above its TO targets, building the branch rows needed. 0, or 7109 (no
+  // FROM step), 7113 / 7114 (a second predecessor / successor of a step
+  // that is not a transition), 7115 (branch nodes that do not fit). Every
+  // node made is appended to created; a failure leaves what was linked.
+  int LinkSources(const std::vector<CNode*>& steps, std::vector<CNode*>& created);
+  int LinkTargets(const std::vector<CNode*>& targets, std::vector<CNode*>& created);
+
   void SetUserValue(DWORD v) { m_userValue = v; }
   DWORD GetUserValue() const { return m_userValue; }
 
  private:
+  int LinkBelowStep(CNode* step, CNode* node, std::vector<CNode*>& created);
+  int LinkAboveStep(CNode* step, CNode* node, std::vector<CNode*>& created);
+  int JoinBelowEndRow(CNode* leftmostEnd, std::vector<CNode*>& created);
+  int JoinAboveBeginRow(CNode* leftmostBegin, std::vector<CNode*>& created);
+
   CSyntaxTransName m_name;
   int m_number = 0;
   DWORD m_userValue = 0;

@@ -1,0 +1,148 @@
+#include "model/branch_repair.h"
+
+#include <unordered_set>
+
+#include "model/node.h"
+#include "model/takro_net.h"
+
+namespace {
+
+bool Matches(const CNode* begin, const CNode* end) {
+  return (begin->GetType() == kTypeSimBegin && end->GetType() == kTypeSimEnd) ||
+         (begin->GetType() == kTypeAltBegin && end->GetType() == kTypeAltEnd);
+}
+
+}  // namespace
+
+int CBranchRepair::Run() {
+  m_msg = 0;
+  m_swapA = m_swapB = nullptr;
+  if (!m_first) return 0;
+  // Marking reuses the rail indexes; the walk starts from the first node's.
+  int firstRail = m_first->m_rail;
+  Collect();
+  // Each pass either ends or swaps two columns; more passes than pairs of
+  // columns can only be a cycle of swaps.
+  size_t passes = 0;
+  while (m_msg == 0) {
+    size_t n = m_branches.size();
+    if (++passes > n * n + 1) {
+      m_msg = kMsgBranchOrder;
+      break;
+    }
+    m_changed = false;
+    Mark();
+    bool swapped = SwapEnds();
+    if (m_msg) break;
+    if (!swapped) {
+      if (CheckColumn(m_first, 0) && m_msg == 0) m_msg = kMsgBranchOrder;
+      break;
+    }
+    Collect();
+  }
+  m_first->m_rail = firstRail;
+  return m_msg;
+}
+
+void CBranchRepair::Collect() {
+  m_branches.clear();
+  m_next = 0;
+  if (m_first) CollectPath(m_first, 0);
+}
+
+int CBranchRepair::CollectPath(CNode* start, int depth) {
+  if (depth >= kWalkRails) {
+    m_msg = kMsgBranchOrder;
+    return 0;
+  }
+  std::unordered_set<CNode*> seen;
+  for (CNode* n = start; n && m_msg == 0; n = n->m_succ) {
+    if (!seen.insert(n).second) {
+      m_msg = kMsgBranchOrder;  // successor links run in a circle
+      return 0;
+    }
+    if (n->IsBranchBegin() && n->m_right) CollectPath(n->m_right, depth + 1);
+  }
+  m_branches.push_back({++m_next, start, nullptr});
+  return m_next;
+}
+
+void CBranchRepair::Mark() {
+  for (auto it = m_branches.rbegin(); it != m_branches.rend(); ++it) {
+    CNode* last = nullptr;
+    for (CNode* n = it->first; n; n = n->m_succ) {
+      n->m_rail = it->column;
+      last = n;
+    }
+    it->end = last && last->IsBranchEnd() ? last : nullptr;
+  }
+}
+
+bool CBranchRepair::SwapEnds() {
+  bool swapped = false;
+  for (CBranch& b : m_branches) {
+    if (!b.end) continue;
+    for (CNode* left = b.end->m_left; left; left = left->m_left) {
+      if (left->m_rail >= b.end->m_rail) continue;
+      if (!Swap(left, b.end)) return swapped;
+      std::swap(left->m_rail, b.end->m_rail);
+      swapped = true;
+    }
+  }
+  return swapped;
+}
+
+bool CBranchRepair::Swap(CNode* a, CNode* b) {
+  if (a == m_swapB && b == m_swapA) {
+    m_msg = kMsgBranchOrder;  // would undo the previous swap
+    return false;
+  }
+  CNode* pa = a->m_pred;
+  CNode* pb = b->m_pred;
+  a->m_pred = pb;
+  b->m_pred = pa;
+  if (pa) pa->m_succ = b;
+  if (pb) pb->m_succ = a;
+  m_swapA = a;
+  m_swapB = b;
+  m_changed = true;
+  return true;
+}
+
+CNode* CBranchRepair::CheckColumn(CNode* node, int depth) {
+  CNode* n = node;
+  while (n && m_msg == 0) {
+    if (n->IsBranchEnd()) return n;
+    n = n->IsBranchBegin() ? CheckRow(n, depth + 1) : n->m_succ;
+  }
+  return nullptr;
+}
+
+CNode* CBranchRepair::CheckRow(CNode* begin, int depth) {
+  if (depth >= kWalkRails || begin->m_left || !begin->m_right) {
+    m_msg = kMsgBranchOrder;
+    return nullptr;
+  }
+  CNode* expected = nullptr;  // the end the next arriving column must reach
+  CNode* leftmost = nullptr;
+  for (CNode* b = begin; b && m_msg == 0; b = b->m_right) {
+    if (b->GetType() != begin->GetType()) {
+      m_msg = kMsgBranchOrder;
+      break;
+    }
+    CNode* end = CheckColumn(b->m_succ, depth);
+    if (m_msg || !end) continue;  // a column may end in a jump
+    bool fits = Matches(begin, end) && (leftmost ? end == expected : end->m_left == nullptr);
+    // An end left without successor closes a column only inside its row.
+    if (m_option == 1 && !leftmost && !end->m_succ && !end->m_right) fits = false;
+    if (!fits) {
+      m_msg = kMsgBranchOrder;
+      break;
+    }
+    if (!leftmost) leftmost = end;
+    expected = end->m_right;
+  }
+  if (m_msg) return nullptr;
+  if (expected) m_msg = kMsgBranchOrder;  // ends that no column reached
+  return leftmost && m_msg == 0 ? leftmost->m_succ : nullptr;
+}
