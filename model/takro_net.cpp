@@ -141,7 +141,11 @@ CNode* CTakroNet::WalkNext() {
   if (!node->IsBranchEnd()) {
     t.nodes[rail] = node->m_succ;
     t.current = rail;
-  } else if (node->m_right) {
+  } else if (node->m_right || node->GetFirstSibling() == node) {
+    // The leftmost end holds the node below the branch. When it is the only
+    // end of its row (the other columns ended in a jump or chain end), it is
+    // also the last: its successor still has to wait for the columns to the
+    // right, or the nodes below the branch would never be visited.
     t.nodes[rail] = node->m_succ;
     CheckRail(rail + 1);
     t.current = rail + 1;

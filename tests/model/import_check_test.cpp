@@ -80,7 +80,7 @@ TEST_F(ImportCheckTest, BranchRepairPutsColumnsInOrderOrReports7115) {
        "S1 AB T10 S10 T20 AE AB T11 S11 T21 AE AB T12 S12 T22 AE S2 T2 END"},
       {"three rotated", {1, 2, 0}, 3, 0,
        "S1 AB T10 S10 T20 AE AB T11 S11 T21 AE AB T12 S12 T22 AE S2 T2 END"},
-      {"column ending in a chain end", {0, -1}, 1, 0, ""},
+      {"column ending in a chain end", {0, -1}, 1, 0, "S1 AB T10 S10 T20 AE AB T11 S11 T21 END S2 T2 END"},
       {"end no column reaches", {0, 1}, 3, 7115, ""},
       {"begin without neighbour", {0}, 1, 7115, ""},
   };
