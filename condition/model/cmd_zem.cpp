@@ -67,12 +67,14 @@ HRESULT CCmdZem::Restore(const std::string& xml, bool xmlPaste) {
 }
 
 HRESULT CCmdZem::Undo() {
+  element_ = nullptr;
   const HRESULT hr = Restore(before_, false);
   if (SUCCEEDED(hr)) state_ = 2;
   return hr;
 }
 
 HRESULT CCmdZem::Redo() {
+  element_ = nullptr;
   const HRESULT hr = Restore(after_, fromXmlPaste_);
   if (SUCCEEDED(hr)) state_ = 1;
   return hr;

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "condition/model/include/zem_interfaces.h"
 #include "platform/base/types.h"
+#include "platform/com/com_ptr.h"
 
 namespace zem {
 
@@ -39,6 +41,11 @@ class CCmdZem {
   LONG Origin() const { return origin_; }
   void SetFromXmlPaste() { fromXmlPaste_ = true; }
   void RecordDeletedId(LONG id) { deletedIds_.insert(id); }
+  CCondition* Condition() const { return condition_; }
+  // The element the command names as the condition's current element;
+  // undo and redo clear it, since a snapshot replaces every element.
+  IConditionElement* Element() const { return element_.Get(); }
+  void SetElement(IConditionElement* element) { element_ = element; }
   const std::string& Before() const { return before_; }
   const std::string& After() const { return after_; }
 
@@ -51,6 +58,7 @@ class CCmdZem {
   HRESULT Restore(const std::string& xml, bool xmlPaste);
 
   LONG state_ = 0;
+  tk::com::ComPtr<IConditionElement> element_;
   LONG origin_;
   std::string before_;
   std::string after_;

@@ -64,6 +64,7 @@ void CCondition::FinalRelease() {
   index_.clear();
   if (undoManager_) undoManager_->SetReleased(true);
   undoManager_ = nullptr;
+  currentElement_ = nullptr;
 }
 
 HRESULT CCondition::Error(std::string_view text, HRESULT hr) {
@@ -522,6 +523,7 @@ bool CCondition::ExecuteCommand(std::unique_ptr<CCmdZem> command) {
     FireCanceledCmdExecution();
     return false;
   }
+  currentElement_ = command->Element();
   command->AfterExecute();
   FireContentChanged();
   command->FireDeletions();

@@ -186,6 +186,10 @@ class CCondition final
   // Reads without the checks against the element descriptions.
   void SetXmlCheckOff(bool flag) { xmlCheckOff_ = flag; }
   CUndoManager* UndoManagerObject();
+  // The element that the last executed command named (none after an undo
+  // or redo).
+  IConditionElement* GetCurrentElement() const { return currentElement_.Get(); }
+  void SetCurrentElement(IConditionElement* element) { currentElement_ = element; }
 
   // Element index (ids may repeat).
   int RegisterElement(LONG id, IConditionElement* element);
@@ -259,6 +263,7 @@ class CCondition final
   tk::com::ComPtr<IZemSetDescription> objectSet_;
   CObjectTypeSet* observedSet_ = nullptr;
   tk::com::ComPtr<CUndoManager> undoManager_;
+  tk::com::ComPtr<IConditionElement> currentElement_;
   tk::com::ConnectionPoint<_IConditionEvents3> events_{this};
   tk::com::ConnectionPoint<IDispatch> dispEvents_{this, _DIConditionEvents3::iid};
 };

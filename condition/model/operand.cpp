@@ -49,7 +49,9 @@ size_t OffsetOfChar(const std::string& text, size_t n) {
 class CCmdSetOperandText final : public CCmdZem {
  public:
   CCmdSetOperandText(CCondition* condition, ComPtr<COperand> operand, std::string text)
-      : CCmdZem(condition, 0), operand_(std::move(operand)), text_(std::move(text)) {}
+      : CCmdZem(condition, 0), operand_(std::move(operand)), text_(std::move(text)) {
+    SetElement(operand_->Face());
+  }
   std::string GetDescription() const override { return "Operand"; }
   bool CanExecute() override {
     if (operand_->IsDeleted() || condition_->GetWorkMode() != zemEdit || !operand_->Editable()) return false;

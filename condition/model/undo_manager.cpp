@@ -1,5 +1,6 @@
 #include "condition/model/undo_manager.h"
 
+#include "condition/model/condition.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 
@@ -61,6 +62,8 @@ HRESULT CUndoManager::Restore(LONG position, bool redo) {
   if (!command) return Fail("Invalid index!", E_INVALIDARG);
   ComPtr<CUndoManager> keepAlive(this);
   const HRESULT hr = redo ? command->Redo() : command->Undo();
+  // The snapshot replaced every element: the condition has no current one.
+  if (CCondition* condition = command->Condition()) condition->SetCurrentElement(command->Element());
   // A snapshot the condition refuses is reported, not passed off as done.
   if (FAILED(hr)) {
     return Fail(redo ? "Redo failed: the condition is unchanged." : "Undo failed: the condition is unchanged.",

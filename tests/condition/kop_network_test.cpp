@@ -390,5 +390,87 @@ TEST_F(KopNetworkTest, OperandPlaceholdersAndUndoOfATextChange) {
   EXPECT_EQ(Text(zemNewForms), last);
 }
 
+TEST_F(KopNetworkTest, CurrentElementFollowsCommandsAndIsClearedByUndoAndRedo) {
+  Prepare();
+  auto row = ContactsAndCoil();
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(cond_->get_UndoManager(&undo), S_OK);
+  // The text change names its operand; a refused one leaves the current
+  // element alone.
+  ComPtr<IOperand> op = InstanceOf(row[2]);
+  ASSERT_EQ(op->put_Text(Bstr("E9")), S_OK);
+  ComPtr<IConditionElement> named;
+  ASSERT_EQ(op->QueryInterface(IConditionElement::iid, named.PutVoid()), S_OK);
+  EXPECT_EQ(impl_->GetCurrentElement(), named.Get());
+  ASSERT_EQ(cond_->put_WorkMode(zemOnline), S_OK);
+  EXPECT_NE(InstanceOf(row[1])->put_Text(Bstr("E8")), S_OK);
+  EXPECT_EQ(impl_->GetCurrentElement(), named.Get());
+  ASSERT_EQ(cond_->put_WorkMode(zemEdit), S_OK);
+  // The snapshot replaces every element, the named one too.
+  for (bool redo : {false, true}) {
+    SCOPED_TRACE(redo ? "redo" : "undo");
+    impl_->SetCurrentElement(named.Get());
+    ASSERT_EQ(redo ? undo->Redo(3) : undo->Undo(3), S_OK);
+    EXPECT_EQ(impl_->GetCurrentElement(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace zem
+
+namespace zem {
+namespace {
+
+TEST_F(KopNetworkTest, OperandCollectionsAccessAndLimits) {
+  // An empty condition has an empty collection without an enumerator.
+  ComPtr<IOperands> none;
+  ASSERT_EQ(cond_->get_AllOperands(&none), S_OK);
+  ComPtr<IUnknown> noEnum;
+  EXPECT_EQ(none->get__NewEnum(&noEnum), S_FALSE);
+  EXPECT_EQ(noEnum.Get(), nullptr);
+
+  Prepare();
+  auto row = ContactsAndCoil();
+  ComPtr<IOperands> all;
+  ASSERT_EQ(cond_->get_AllOperands(&all), S_OK);
+  LONG count = 0;
+  ASSERT_EQ(all->get_Count(&count), S_OK);
+  ASSERT_GT(count, 0);
+  for (LONG index : {LONG{0}, count + 1, LONG{-1}}) {
+    ComPtr<IOperand> item;
+    EXPECT_EQ(all->get_Item(index, &item), E_INVALIDARG) << index;
+    EXPECT_EQ(item.Get(), nullptr);
+  }
+  ComPtr<IOperand> first;
+  EXPECT_EQ(all->get_Item(1, &first), S_OK);
+  ComPtr<IUnknown> enumerator;
+  EXPECT_EQ(all->get__NewEnum(&enumerator), S_OK);
+
+  // Contacts read their operand; Editable takes -1, 1 and 0 only.
+  ComPtr<IOperand> op = InstanceOf(row[1]);
+  AccessModeConstants mode{};
+  ASSERT_EQ(op->get_AccessMode(&mode), S_OK);
+  EXPECT_EQ(mode, zemReadOnly);
+  struct EditCase {
+    VARIANT_BOOL put;
+    HRESULT hr;
+    VARIANT_BOOL read;
+  };
+  for (const EditCase& c : {EditCase{1, S_OK, VARIANT_TRUE}, EditCase{0, S_OK, VARIANT_FALSE},
+                            EditCase{2, E_INVALIDARG, VARIANT_FALSE}, EditCase{VARIANT_TRUE, S_OK, VARIANT_TRUE}}) {
+    EXPECT_EQ(op->put_Editable(c.put), c.hr) << c.put;
+    VARIANT_BOOL editable = 0;
+    ASSERT_EQ(op->get_Editable(&editable), S_OK);
+    EXPECT_EQ(editable, c.read) << c.put;
+  }
+
+  // A text longer than the condition allows is cut to that length.
+  ASSERT_EQ(cond_->put_MaxOperandLength(5), S_OK);
+  ASSERT_EQ(op->put_Text(Bstr("E12345678")), S_OK);
+  Bstr text;
+  ASSERT_EQ(op->get_Text(&text), S_OK);
+  EXPECT_EQ(tk::com::BstrToUtf8(text), "E1234");
+}
+
 }  // namespace
 }  // namespace zem
