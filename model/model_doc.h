@@ -6,9 +6,13 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class CBlock;
 class CCompiler;
+class CDeleteCommands;
+class CFigureFactory;
+class CTreeOverView;
 
 class CModelDoc {
  public:
@@ -25,6 +29,12 @@ class CModelDoc {
   // A status text of the language resources for the main window's status
   // bar; a document without main window shows nothing.
   virtual void ShowStatusText(int stringId) { (void)stringId; }
+  // The editing commands and the figures of the document; null while the
+  // document has none, and the model then throws CNotBuiltError.
+  virtual CDeleteCommands* GetDeleteCommands() { return nullptr; }
+  virtual CFigureFactory* GetFigureFactory() { return nullptr; }
+  // The document's chain tree views.
+  virtual std::vector<CTreeOverView*> GetTreeOverViews() { return {}; }
 };
 
 // A fixed table of the model would overflow.
@@ -38,6 +48,10 @@ class CNotBuiltError : public std::logic_error {
  public:
   using std::logic_error::logic_error;
 };
+
+// The document's delete commands and figures; CNotBuiltError without them.
+CDeleteCommands& DeleteCommandsOf(CModelDoc* doc);
+CFigureFactory& FiguresOf(CModelDoc* doc);
 
 CModelDoc* GetActiveModelDoc();
 void SetActiveModelDoc(CModelDoc* doc);

@@ -63,6 +63,7 @@ class CNode : public CLinkedObj {
   void RemoveFromChain();
   CNode* RemoveFromRow();
   BOOL IsInChain();
+  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override { return nullptr; }
 
   int m_rail = 0;
   BOOL m_deleted = FALSE;
@@ -112,6 +113,8 @@ class CSimBranchBegin : public CBranchBegin {
  public:
   using CBranchBegin::CBranchBegin;
   int GetType() const override { return kTypeSimBegin; }
+  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
@@ -126,6 +129,8 @@ class CAltBranchBegin : public CBranchBegin {
  public:
   using CBranchBegin::CBranchBegin;
   int GetType() const override { return kTypeAltBegin; }
+  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
@@ -138,6 +143,8 @@ class CSimBranchEnd : public CBranchEnd {
  public:
   using CBranchEnd::CBranchEnd;
   int GetType() const override { return kTypeSimEnd; }
+  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
@@ -148,6 +155,8 @@ class CAltBranchEnd : public CBranchEnd {
  public:
   using CBranchEnd::CBranchEnd;
   int GetType() const override { return kTypeAltEnd; }
+  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
@@ -159,6 +168,8 @@ class CJump : public CNode {
  public:
   CJump(CModelDoc* doc, CNode* pred) : CNode(doc, nullptr, pred) {}
   int GetType() const override { return kTypeJump; }
+  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   int GetNumber() const override;
   void Relink() override;
@@ -174,6 +185,8 @@ class CDestOfJump : public CNode {
  public:
   CDestOfJump(CModelDoc* doc, CNode* succ, CNode* pred, CJump* jump);
   int GetType() const override { return kTypeDestOfJump; }
+  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   void Relink() override;
   CNode* AppendSuccessor() override;
@@ -187,6 +200,8 @@ class CPitTransition : public CNode {
  public:
   CPitTransition(CModelDoc* doc, CNode* pred) : CNode(doc, nullptr, pred) {}
   int GetType() const override { return kTypeChainEnd; }
+  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   CNode* RemoveFromNet(CTakroNet* chain) override;
 };

@@ -3,7 +3,12 @@
 // stand in a chain.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "edit/delete_commands.h"
+#include "graphics/figures.h"
+#include "online/status_requests.h"
 
 #include "platform/base/types.h"
 
@@ -70,6 +75,13 @@ class CLObject {
   virtual BOOL AcceptsPasteType(int kind) const { return FALSE; }
   virtual int GetPasteType() const { return 0; }
   virtual BOOL CanPaste(int kind, int mode, int place) const { return FALSE; }
+  // The figure that draws the object; owned by the caller, null when none.
+  virtual std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) { return nullptr; }
+  // A new delete command for the object, null when it cannot be deleted on
+  // its own. The second argument is not read.
+  virtual std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) { return nullptr; }
+  // Adds the object's online status requests; the count of requests added.
+  virtual int AddStatusRequests(CStatusReqContext* ctx) { return 0; }
 
   LONG GetOnlineValue() const { return m_online.value; }
   LONG GetOnlineChanged() const { return m_online.changed; }

@@ -25,6 +25,9 @@ class CStep : public CNode {
   BOOL AcceptsPasteType(int kind) const override { return kind >= 0 && kind <= 2; }
   int GetPasteType() const override { return 7; }
   BOOL CanPaste(int kind, int mode, int place) const override;
+  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  int AddStatusRequests(CStatusReqContext* ctx) override;
 
   int GetNumber() const override { return m_number; }
   std::string GetName() const override { return m_name.GetText(); }

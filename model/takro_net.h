@@ -16,6 +16,8 @@ class CTakroNet;
 class CTqNetwork : public CLObject {
  public:
   CTqNetwork(CModelDoc* doc, CTakroNet* chain) : CLObject(doc), m_chain(chain) {}
+  // Tells the document's chain tree views that the entry goes.
+  ~CTqNetwork() override;
   int GetType() const override { return kTypeNetwork; }
   CNode* GetOwnerNode() override { return nullptr; }
   void GetLocation(CLocation&) const override {}
@@ -24,6 +26,12 @@ class CTqNetwork : public CLObject {
   BOOL CanDeleteChain() const override { return CanDelete(); }
   CTakroNet* GetChain() const { return m_chain; }
   int GetIndex() const;
+  // The chain is drawn through its list figure only.
+  std::unique_ptr<CGrObj> CreateGrObj(int, int, CLayoutContext*) override { return nullptr; }
+  // A chain delete command when the chain may go and the command takes it.
+  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  // The list figure of the chain.
+  std::unique_ptr<CGrObj> CreateListItem(CWnd* window, int x, int y, CLayoutContext* ctx);
 
   std::string m_text;
   int m_syncPoints = 0;

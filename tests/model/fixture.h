@@ -25,8 +25,16 @@ class CTestDoc : public CModelDoc {
   bool IsStepNumberKnown(int n) override { return knownSteps.count(n) > 0; }
   bool IsTransitionNumberKnown(int n) override { return knownTransitions.count(n) > 0; }
 
+  CDeleteCommands* GetDeleteCommands() override { return deleteCommands; }
+  CFigureFactory* GetFigureFactory() override { return figures; }
+  std::vector<CTreeOverView*> GetTreeOverViews() override { return treeViews; }
+
   std::vector<std::pair<std::string, std::string>> renames;
   std::set<int> knownSteps, knownTransitions;
+  // Neighbour doubles; they outlive the block, which is destroyed first.
+  CDeleteCommands* deleteCommands = nullptr;
+  CFigureFactory* figures = nullptr;
+  std::vector<CTreeOverView*> treeViews;
 
  private:
   CBlock m_block;

@@ -1,0 +1,63 @@
+// The chart figures as the chart model creates them. A figure is owned by
+// the caller of the creating operation. The model reaches the figures only
+// through CFigureFactory, which its document provides.
+#pragma once
+
+#include <memory>
+
+#include "platform/base/types.h"
+
+class CNode;
+class CStep;
+class CTransition;
+class CTqNetwork;
+class CLayoutContext;
+class CWnd;
+
+// The figure base.
+class CGrObj {
+ public:
+  CGrObj() = default;
+  virtual ~CGrObj() = default;
+  CGrObj(const CGrObj&) = delete;
+  CGrObj& operator=(const CGrObj&) = delete;
+};
+
+// Figures of the structural node kinds.
+enum class NodeFigure {
+  kSimBegLeft, kSimBegMid, kSimBegRight,  // CGrSimBegLeft ...
+  kSimEndLeft, kSimEndMid, kSimEndRight,
+  kAltBegLeft, kAltBegMid, kAltBegRight,
+  kAltEndLeft, kAltEndMid, kAltEndRight,
+  kJump,            // CGrJump
+  kDestOfJump,      // CGrDestOfJump
+  kPitTransition,   // CGrPitTransition
+};
+
+// Each operation answers null when the figure cannot be made.
+class CFigureFactory {
+ public:
+  virtual ~CFigureFactory() = default;
+  virtual std::unique_ptr<CGrObj> CreateNodeFigure(NodeFigure kind, CNode* node, int x, int y,
+                                                   CLayoutContext* ctx) = 0;
+  // CGrStep
+  virtual std::unique_ptr<CGrObj> CreateStepFigure(CStep* step, int x, int y, BOOL initial,
+                                                   CLayoutContext* ctx) = 0;
+  // CGrTransition
+  virtual std::unique_ptr<CGrObj> CreateTransitionFigure(CTransition* trans, int x, int y,
+                                                         CLayoutContext* ctx) = 0;
+  // CGrNetListItem: the list figure of a chain, titled with string 241
+  // formatted with the chain's index plus one.
+  virtual std::unique_ptr<CGrObj> CreateNetListItem(CTqNetwork* entry, int x, int y, CLayoutContext* ctx,
+                                                    CWnd* window) = 0;
+};
+
+// The figures are not built yet: every operation throws CNotBuiltError.
+class CChartFigureFactory : public CFigureFactory {
+ public:
+  std::unique_ptr<CGrObj> CreateNodeFigure(NodeFigure kind, CNode* node, int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<CGrObj> CreateStepFigure(CStep* step, int x, int y, BOOL initial, CLayoutContext* ctx) override;
+  std::unique_ptr<CGrObj> CreateTransitionFigure(CTransition* trans, int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<CGrObj> CreateNetListItem(CTqNetwork* entry, int x, int y, CLayoutContext* ctx,
+                                            CWnd* window) override;
+};

@@ -1,0 +1,202 @@
+// What the model asks of its neighbours: the figures that draw its objects,
+// the delete commands, the chain tree views and the online status requests.
+#include <string>
+
+#include "edit/delete_commands.h"
+#include "graphics/figures.h"
+#include "model/block.h"
+#include "model/model_doc.h"
+#include "model/node.h"
+#include "model/step.h"
+#include "model/takro_net.h"
+#include "model/transition.h"
+#include "online/status_requests.h"
+#include "views/tree_over_view.h"
+
+CDeleteCommands& DeleteCommandsOf(CModelDoc* doc) {
+  CDeleteCommands* commands = doc ? doc->GetDeleteCommands() : nullptr;
+  if (!commands) throw CNotBuiltError("the delete commands are not built yet");
+  return *commands;
+}
+
+CFigureFactory& FiguresOf(CModelDoc* doc) {
+  CFigureFactory* figures = doc ? doc->GetFigureFactory() : nullptr;
+  if (!figures) throw CNotBuiltError("the chart figures are not built yet");
+  return *figures;
+}
+
+namespace {
+
+// A command of the kind targeted at the object; null when the command does
+// not take the target.
+std::unique_ptr<CTqCommand> Targeted(CDeleteCommands& commands, DeleteCmdKind kind, CModelDoc* doc, CNode* node,
+                                     CLObject* target) {
+  std::unique_ptr<CTqCommand> cmd = commands.Create(kind, doc, node);
+  if (!cmd || !cmd->SetTargetModel(target)) return nullptr;
+  return cmd;
+}
+
+// Left, Mid or Right figure by the node's place in its row.
+NodeFigure RowFigure(const CNode* node, NodeFigure left) {
+  const int offset = !node->m_left ? 0 : !node->m_right ? 2 : 1;
+  return static_cast<NodeFigure>(static_cast<int>(left) + offset);
+}
+
+// Steps 1, 2 and 4 of a step's or transition's delete command around the
+// chain test of step 3.
+template <typename ChainTest>
+std::unique_ptr<CTqCommand> DeleteStepOrTransition(CNode* node, CModelDoc* doc, ChainTest chainTest) {
+  CDeleteCommands& commands = DeleteCommandsOf(doc);
+  if (!commands.CanExecute(DeleteCmdKind::kStepOrTransition, node)) return nullptr;
+  CNode* partner = nullptr;
+  if (commands.FindPartner(node, partner)) {
+    if (!commands.CanExecute(DeleteCmdKind::kBranch, partner)) return nullptr;
+    return Targeted(commands, DeleteCmdKind::kBranch, doc, node, partner);
+  }
+  if (chainTest() && commands.CanExecute(DeleteCmdKind::kChain, node)) {
+    if (auto cmd = Targeted(commands, DeleteCmdKind::kChain, doc, nullptr, node)) return cmd;
+  }
+  return Targeted(commands, DeleteCmdKind::kStepOrTransition, doc, nullptr, node);
+}
+
+bool EndsChain(const CNode* node) {
+  return !node || node->GetType() == kTypeJump || node->GetType() == kTypeChainEnd;
+}
+
+}  // namespace
+
+// Figures.
+
+std::unique_ptr<CGrObj> CStep::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateStepFigure(this, x, y, m_initial, ctx);
+}
+
+std::unique_ptr<CGrObj> CTransition::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateTransitionFigure(this, x, y, ctx);
+}
+
+std::unique_ptr<CGrObj> CSimBranchBegin::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateNodeFigure(RowFigure(this, NodeFigure::kSimBegLeft), this, x, y, ctx);
+}
+
+std::unique_ptr<CGrObj> CSimBranchEnd::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateNodeFigure(RowFigure(this, NodeFigure::kSimEndLeft), this, x, y, ctx);
+}
+
+std::unique_ptr<CGrObj> CAltBranchBegin::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateNodeFigure(RowFigure(this, NodeFigure::kAltBegLeft), this, x, y, ctx);
+}
+
+std::unique_ptr<CGrObj> CAltBranchEnd::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateNodeFigure(RowFigure(this, NodeFigure::kAltEndLeft), this, x, y, ctx);
+}
+
+std::unique_ptr<CGrObj> CJump::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateNodeFigure(NodeFigure::kJump, this, x, y, ctx);
+}
+
+std::unique_ptr<CGrObj> CDestOfJump::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateNodeFigure(NodeFigure::kDestOfJump, this, x, y, ctx);
+}
+
+std::unique_ptr<CGrObj> CPitTransition::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateNodeFigure(NodeFigure::kPitTransition, this, x, y, ctx);
+}
+
+std::unique_ptr<CGrObj> CTqNetwork::CreateListItem(CWnd* window, int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateNetListItem(this, x, y, ctx, window);
+}
+
+// Delete commands.
+
+std::unique_ptr<CTqCommand> CStep::CreateDeleteCmd(CModelDoc* doc, int) {
+  return DeleteStepOrTransition(this, doc, [this] {
+    const bool lastInChain = !m_succ || (m_succ->IsDeleted() && EndsChain(m_succ->m_succ));
+    if (!lastInChain) return false;
+    for (const CNode* above = m_pred; above; above = above->m_pred) {
+      if (above->GetType() != kTypeDestOfJump) return false;
+    }
+    return true;
+  });
+}
+
+std::unique_ptr<CTqCommand> CTransition::CreateDeleteCmd(CModelDoc* doc, int) {
+  return DeleteStepOrTransition(this, doc, [this] {
+    return m_pred && m_pred->IsStep() && m_pred->IsDeleted() && !m_pred->m_pred && !m_succ;
+  });
+}
+
+std::unique_ptr<CTqCommand> CSimBranchBegin::CreateDeleteCmd(CModelDoc* doc, int) {
+  CDeleteCommands& commands = DeleteCommandsOf(doc);
+  if (!commands.CanExecute(DeleteCmdKind::kBranch, this)) return nullptr;
+  return Targeted(commands, DeleteCmdKind::kBranch, doc, this, this);
+}
+
+std::unique_ptr<CTqCommand> CAltBranchBegin::CreateDeleteCmd(CModelDoc* doc, int) {
+  CDeleteCommands& commands = DeleteCommandsOf(doc);
+  if (!commands.CanExecute(DeleteCmdKind::kBranch, this)) return nullptr;
+  return Targeted(commands, DeleteCmdKind::kBranch, doc, this, this);
+}
+
+std::unique_ptr<CTqCommand> CSimBranchEnd::CreateDeleteCmd(CModelDoc* doc, int) {
+  CDeleteCommands& commands = DeleteCommandsOf(doc);
+  if (!commands.CanExecute(DeleteCmdKind::kSimEnd, this)) return nullptr;
+  return Targeted(commands, DeleteCmdKind::kSimEnd, doc, nullptr, this);
+}
+
+std::unique_ptr<CTqCommand> CAltBranchEnd::CreateDeleteCmd(CModelDoc* doc, int) {
+  CDeleteCommands& commands = DeleteCommandsOf(doc);
+  if (!commands.CanExecute(DeleteCmdKind::kAltEnd, this)) return nullptr;
+  return Targeted(commands, DeleteCmdKind::kAltEnd, doc, nullptr, this);
+}
+
+std::unique_ptr<CTqCommand> CJump::CreateDeleteCmd(CModelDoc* doc, int) {
+  if (!GetDestination()) return nullptr;
+  return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kJump, doc, nullptr, this);
+}
+
+std::unique_ptr<CTqCommand> CDestOfJump::CreateDeleteCmd(CModelDoc* doc, int) {
+  return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kJump, doc, nullptr, this);
+}
+
+std::unique_ptr<CTqCommand> CPitTransition::CreateDeleteCmd(CModelDoc* doc, int) {
+  return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kPitTrans, doc, nullptr, this);
+}
+
+std::unique_ptr<CTqCommand> CTqNetwork::CreateDeleteCmd(CModelDoc* doc, int) {
+  if (!CanDeleteChain()) return nullptr;
+  return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kChain, doc, nullptr, this);
+}
+
+// Chain tree views.
+
+CTqNetwork::~CTqNetwork() {
+  CModelDoc* doc = GetDocument();
+  if (!doc) return;
+  for (CTreeOverView* view : doc->GetTreeOverViews()) {
+    if (view) view->OnNetworkGone(this);
+  }
+}
+
+// Status requests.
+
+int CStep::AddStatusRequests(CStatusReqContext* ctx) {
+  if (!ctx || !ctx->list) return 0;
+  BOOL added = FALSE;
+  if (ctx->fullStatus) {
+    added = ctx->list->Add(std::make_unique<CStatusReqStep>(GetNumber(), 0), kReqStep, ctx->addrByte, ctx->addrWord);
+  } else {
+    added = ctx->list->Add(std::make_unique<CStatusStepFlags>(GetNumber(), 0), kReqStepFlags, ctx->addrByte,
+                           ctx->addrWord);
+  }
+  return added ? 1 : 0;
+}
+
+int CTransition::AddStatusRequests(CStatusReqContext* ctx) {
+  if (!ctx || !ctx->list) return 0;
+  // The condition's own requests come with the conditions of the model.
+  const int fromCondition = 0;
+  const BOOL added = ctx->list->Add(std::make_unique<CStatusTransFlags>(GetNumber(), 0), kReqTransFlags,
+                                    ctx->addrByte, ctx->addrWord);
+  return fromCondition + (added ? 1 : 0);
+}

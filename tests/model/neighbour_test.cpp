@@ -1,0 +1,482 @@
+// The model's calls into its neighbours, through doubles of the delete
+// commands, the figures, the chain tree views and the status request list.
+#include <map>
+#include <optional>
+#include <set>
+#include <typeinfo>
+
+#include "edit/delete_cmds.h"
+#include "graphics/figures.h"
+#include "online/status_requests.h"
+#include "tests/model/fixture.h"
+#include "views/tree_over_view.h"
+
+namespace {
+
+struct FakeCommand : CTqCommand {
+  FakeCommand(DeleteCmdKind k, CModelDoc* d, CNode* n, bool accepts) : kind(k), doc(d), node(n), accepts(accepts) {}
+  BOOL SetTargetModel(CLObject* target) override { return accepts ? CTqCommand::SetTargetModel(target) : FALSE; }
+  DeleteCmdKind kind;
+  CModelDoc* doc;
+  CNode* node;
+  bool accepts;
+};
+
+// Checks answer TRUE only for the (kind, node) pairs in allowed.
+struct FakeDeleteCommands : CDeleteCommands {
+  BOOL CanExecute(DeleteCmdKind kind, CNode* node) override {
+    asked.emplace(kind, node);
+    return allowed.count({kind, node}) ? TRUE : FALSE;
+  }
+  BOOL FindPartner(CNode* node, CNode*& partner) override {
+    auto it = partners.find(node);
+    if (it == partners.end()) return FALSE;
+    partner = it->second;
+    return TRUE;
+  }
+  std::unique_ptr<CTqCommand> Create(DeleteCmdKind kind, CModelDoc* doc, CNode* node) override {
+    return std::make_unique<FakeCommand>(kind, doc, node, !refusedTargets.count(kind));
+  }
+  std::set<std::pair<DeleteCmdKind, CNode*>> allowed, asked;
+  std::map<CNode*, CNode*> partners;
+  std::set<DeleteCmdKind> refusedTargets;
+};
+
+struct FakeFigure : CGrObj {
+  std::string what;
+  CLObject* obj = nullptr;
+  int x = 0, y = 0;
+  CLayoutContext* ctx = nullptr;
+  std::optional<NodeFigure> kind;
+  BOOL initial = FALSE;
+  CWnd* window = nullptr;
+};
+
+struct FakeFigures : CFigureFactory {
+  static std::unique_ptr<CGrObj> Make(const char* what, CLObject* obj, int x, int y, CLayoutContext* ctx) {
+    auto f = std::make_unique<FakeFigure>();
+    f->what = what;
+    f->obj = obj;
+    f->x = x;
+    f->y = y;
+    f->ctx = ctx;
+    return f;
+  }
+  std::unique_ptr<CGrObj> CreateNodeFigure(NodeFigure kind, CNode* node, int x, int y, CLayoutContext* ctx) override {
+    auto f = Make("node", node, x, y, ctx);
+    static_cast<FakeFigure&>(*f).kind = kind;
+    return f;
+  }
+  std::unique_ptr<CGrObj> CreateStepFigure(CStep* step, int x, int y, BOOL initial, CLayoutContext* ctx) override {
+    auto f = Make("step", step, x, y, ctx);
+    static_cast<FakeFigure&>(*f).initial = initial;
+    return f;
+  }
+  std::unique_ptr<CGrObj> CreateTransitionFigure(CTransition* t, int x, int y, CLayoutContext* ctx) override {
+    return Make("transition", t, x, y, ctx);
+  }
+  std::unique_ptr<CGrObj> CreateNetListItem(CTqNetwork* e, int x, int y, CLayoutContext* ctx, CWnd* w) override {
+    auto f = Make("list item", e, x, y, ctx);
+    static_cast<FakeFigure&>(*f).window = w;
+    return f;
+  }
+};
+
+struct FakeTreeView : CTreeOverView {
+  void OnNetworkGone(CTqNetwork* entry) noexcept override { gone.push_back(entry); }
+  std::vector<CTqNetwork*> gone;
+};
+
+struct Request {
+  const std::type_info* type;
+  int number, extra, kind;
+  BYTE addrByte;
+  WORD addrWord;
+};
+
+struct FakeRequestList : CStatusReqList {
+  BOOL Add(std::unique_ptr<CStatusReq> req, int kind, BYTE b, WORD w) override {
+    if (refuse) return FALSE;
+    const CStatusReq& r = *req;
+    auto& n = dynamic_cast<const CNumberStatusReq&>(r);
+    added.push_back({&typeid(r), n.GetNumber(), n.GetExtra(), kind, b, w});
+    return TRUE;
+  }
+  bool refuse = false;
+  std::vector<Request> added;
+};
+
+// A model object that is neither a node nor a chain entry.
+struct OtherObject : CLObject {
+  using CLObject::CLObject;
+  int GetType() const override { return kTypeAction; }
+  CNode* GetOwnerNode() override { return nullptr; }
+  void GetLocation(CLocation&) const override {}
+};
+
+auto* Layout(int n) { return reinterpret_cast<CLayoutContext*>(static_cast<uintptr_t>(n)); }
+
+}  // namespace
+
+// Chain A: S1, an alternative branch of three columns (T1 | T2 | T3), S2,
+// T5, a simultaneous branch (S3 | S4), T6, a jump to S1.
+// Chain B: S9 (deleted) above T9 and nothing else.
+class NeighbourTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    doc.deleteCommands = &commands;
+    doc.figures = &figures;
+    chainA = NewChain(&s1, 1);
+    t1 = AddTrans(s1, 1);
+    t2 = T(s1->OpenBranch());
+    t2->SetNumber(2, FALSE);
+    ab1 = s1->m_succ;
+    ab2 = ab1->m_right;
+    t3 = T(ab2->OpenBranch());
+    t3->SetNumber(3, FALSE);
+    ab3 = ab2->m_right;
+    s2 = Block()->Create<CStep>(&doc, nullptr, nullptr, 2);
+    ae1 = CloseRow({t1, t2, t3}, s2);
+    ae2 = ae1->m_right;
+    ae3 = ae2->m_right;
+    t5 = AddTrans(s2, 5);
+    s4 = S(t5->OpenBranch());
+    s4->SetNumber(4, FALSE);
+    sb1 = t5->m_succ;
+    sb2 = sb1->m_right;
+    s3 = S(sb1->AppendSuccessor());
+    s3->SetNumber(3, FALSE);
+    t6 = Block()->Create<CTransition>(&doc, nullptr, nullptr, 6);
+    se1 = CloseRow({s3, s4}, t6);
+    se2 = se1->m_right;
+    jump = static_cast<CJump*>(t6->AppendJump());
+    ASSERT_TRUE(jump->SetTarget(1, nullptr));
+    dest = jump->GetDestination();
+    ASSERT_TRUE(dest);
+    ASSERT_EQ(Describe(Walk(chainA)), "D S1 AB T1 AE AB T2 AE AB T3 AE S2 T5 SB S3 SE SB S4 SE T6 J");
+
+    NewChain(&s9, 9);
+    t9 = AddTrans(s9, 9);
+    s9->SetDeleted(TRUE);
+  }
+
+  FakeCommand* Cmd(const std::unique_ptr<CTqCommand>& cmd) { return static_cast<FakeCommand*>(cmd.get()); }
+
+  FakeDeleteCommands commands;
+  FakeFigures figures;
+  CTakroNet* chainA = nullptr;
+  CStep *s1, *s2, *s3, *s4, *s9;
+  CTransition *t1, *t2, *t3, *t5, *t6, *t9;
+  CNode *ab1, *ab2, *ab3, *ae1, *ae2, *ae3, *sb1, *sb2, *se1, *se2;
+  CJump* jump;
+  CDestOfJump* dest;
+};
+
+TEST_F(NeighbourTest, DeleteCommandsOfStructuralNodesAndChainEntries) {
+  CNode* end = t9->AppendChainEnd();
+  struct Case {
+    const char* name;
+    CLObject* obj;
+    std::optional<DeleteCmdKind> check;  // the check the model asks first
+    bool allowed;
+    std::optional<DeleteCmdKind> expect;
+    CNode* nodeArg;
+  } cases[] = {
+      {"alt begin", ab1, DeleteCmdKind::kBranch, true, DeleteCmdKind::kBranch, ab1},
+      {"alt begin refused", ab2, DeleteCmdKind::kBranch, false, std::nullopt, nullptr},
+      {"sim begin", sb1, DeleteCmdKind::kBranch, true, DeleteCmdKind::kBranch, sb1},
+      {"sim begin refused", sb2, DeleteCmdKind::kBranch, false, std::nullopt, nullptr},
+      {"sim end", se2, DeleteCmdKind::kSimEnd, true, DeleteCmdKind::kSimEnd, nullptr},
+      {"sim end refused", se1, DeleteCmdKind::kSimEnd, false, std::nullopt, nullptr},
+      {"alt end", ae3, DeleteCmdKind::kAltEnd, true, DeleteCmdKind::kAltEnd, nullptr},
+      {"alt end refused", ae1, DeleteCmdKind::kAltEnd, false, std::nullopt, nullptr},
+      {"jump with destination", jump, std::nullopt, false, DeleteCmdKind::kJump, nullptr},
+      {"jump destination", dest, std::nullopt, false, DeleteCmdKind::kJump, nullptr},
+      {"chain end", end, std::nullopt, false, DeleteCmdKind::kPitTrans, nullptr},
+      {"chain entry", chainA->GetNetwork(), std::nullopt, false, DeleteCmdKind::kChain, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    commands.allowed.clear();
+    commands.asked.clear();
+    CNode* node = dynamic_cast<CNode*>(c.obj);
+    if (c.check && c.allowed) commands.allowed.insert({*c.check, node});
+    auto cmd = c.obj->CreateDeleteCmd(&doc);
+    if (c.check) {
+      EXPECT_EQ(commands.asked, (std::set<std::pair<DeleteCmdKind, CNode*>>{{*c.check, node}}));
+    } else {
+      EXPECT_TRUE(commands.asked.empty());
+    }
+    if (!c.expect) {
+      EXPECT_EQ(cmd, nullptr);
+      continue;
+    }
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(Cmd(cmd)->kind, *c.expect);
+    EXPECT_EQ(Cmd(cmd)->doc, &doc);
+    EXPECT_EQ(Cmd(cmd)->node, c.nodeArg);
+    EXPECT_EQ(cmd->GetTargetModel(), c.obj);
+  }
+}
+
+TEST_F(NeighbourTest, NodesThatCannotBeDeletedOnTheirOwnGiveNoCommand) {
+  // A jump without destination.
+  ASSERT_TRUE(jump->SetTarget(-1, nullptr));
+  EXPECT_EQ(jump->CreateDeleteCmd(&doc), nullptr);
+  // The chain command refuses the chain entry as its target.
+  commands.refusedTargets.insert(DeleteCmdKind::kChain);
+  EXPECT_EQ(chainA->GetNetwork()->CreateDeleteCmd(&doc), nullptr);
+  commands.refusedTargets.clear();
+  // The only chain of a block.
+  Block()->RemoveChain(Block()->GetChain(1));
+  ASSERT_EQ(Block()->GetChainCount(), 1u);
+  EXPECT_EQ(chainA->GetNetwork()->CreateDeleteCmd(&doc), nullptr);
+}
+
+TEST_F(NeighbourTest, DeleteCommandsOfStepsAndTransitions) {
+  // A lone step under a jump destination; a step whose deleted successor
+  // is followed by a chain end; a last step under a transition.
+  CStep *lone = nullptr, *s21 = nullptr, *s23 = nullptr, *s24 = nullptr;
+  NewChain(&lone, 20);
+  NewChain(&s21, 21);
+  CTransition* t21 = AddTrans(s21, 21);
+  t21->AppendChainEnd();
+  t21->SetDeleted(TRUE);
+  NewChain(&s23, 23);
+  ASSERT_TRUE(static_cast<CJump*>(AddTrans(s23, 23)->AppendJump())->SetTarget(20, nullptr));
+  ASSERT_EQ(lone->m_pred->GetType(), kTypeDestOfJump);
+  NewChain(&s24, 24);
+  CStep* s25 = AddStep(AddTrans(s24, 24), 25);
+
+  using K = DeleteCmdKind;
+  struct Case {
+    const char* name;
+    CNode* node;
+    bool stAllowed;
+    CNode* partner;
+    bool branchAllowed, chainAllowed, chainTakesTarget;
+    std::optional<K> expect;
+    CLObject* target;
+    CNode* nodeArg;
+  } cases[] = {
+      {"step refused", s2, false, nullptr, true, true, true, std::nullopt, nullptr, nullptr},
+      {"partner refused", s3, true, sb1, false, true, true, std::nullopt, nullptr, nullptr},
+      {"partner", s3, true, sb1, true, true, true, K::kBranch, sb1, s3},
+      {"transition partner", t2, true, ab2, true, true, true, K::kBranch, ab2, t2},
+      {"middle step", s2, true, nullptr, true, true, true, K::kStepOrTransition, s2, nullptr},
+      {"lone step under a destination", lone, true, nullptr, true, true, true, K::kChain, lone, nullptr},
+      {"deleted successor before chain end", s21, true, nullptr, true, true, true, K::kChain, s21, nullptr},
+      {"chain check refused", lone, true, nullptr, true, false, true, K::kStepOrTransition, lone, nullptr},
+      {"chain command refuses target", lone, true, nullptr, true, true, false, K::kStepOrTransition, lone, nullptr},
+      {"last step under a transition", s25, true, nullptr, true, true, true, K::kStepOrTransition, s25, nullptr},
+      {"step in a branch column", s4, true, nullptr, true, true, true, K::kStepOrTransition, s4, nullptr},
+      {"transition below a deleted head", t9, true, nullptr, true, true, true, K::kChain, t9, nullptr},
+      {"transition below a live step", t5, true, nullptr, true, true, true, K::kStepOrTransition, t5, nullptr},
+      {"transition refused", t5, false, nullptr, true, true, true, std::nullopt, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    commands.allowed.clear();
+    commands.partners.clear();
+    commands.refusedTargets.clear();
+    if (c.stAllowed) commands.allowed.insert({K::kStepOrTransition, c.node});
+    if (c.partner) commands.partners[c.node] = c.partner;
+    if (c.branchAllowed && c.partner) commands.allowed.insert({K::kBranch, c.partner});
+    if (c.chainAllowed) commands.allowed.insert({K::kChain, c.node});
+    if (!c.chainTakesTarget) commands.refusedTargets.insert(K::kChain);
+    auto cmd = c.node->CreateDeleteCmd(&doc);
+    if (!c.expect) {
+      EXPECT_EQ(cmd, nullptr);
+      continue;
+    }
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(Cmd(cmd)->kind, *c.expect);
+    EXPECT_EQ(Cmd(cmd)->node, c.nodeArg);
+    EXPECT_EQ(cmd->GetTargetModel(), c.target);
+  }
+}
+
+TEST_F(NeighbourTest, FiguresByKindAndPlaceInTheRow) {
+  struct Case {
+    CNode* node;
+    std::optional<NodeFigure> kind;
+    const char* what;
+  } cases[] = {
+      {ab1, NodeFigure::kAltBegLeft, "node"},   {ab2, NodeFigure::kAltBegMid, "node"},
+      {ab3, NodeFigure::kAltBegRight, "node"},  {ae1, NodeFigure::kAltEndLeft, "node"},
+      {ae2, NodeFigure::kAltEndMid, "node"},    {ae3, NodeFigure::kAltEndRight, "node"},
+      {sb1, NodeFigure::kSimBegLeft, "node"},   {sb2, NodeFigure::kSimBegRight, "node"},
+      {se1, NodeFigure::kSimEndLeft, "node"},   {se2, NodeFigure::kSimEndRight, "node"},
+      {jump, NodeFigure::kJump, "node"},        {dest, NodeFigure::kDestOfJump, "node"},
+      {s2, std::nullopt, "step"},               {t5, std::nullopt, "transition"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe({c.node}));
+    auto fig = c.node->CreateGrObj(7, 9, Layout(3));
+    ASSERT_NE(fig, nullptr);
+    auto& f = static_cast<FakeFigure&>(*fig);
+    EXPECT_EQ(f.what, c.what);
+    EXPECT_EQ(f.obj, c.node);
+    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_EQ(f.x, 7);
+    EXPECT_EQ(f.y, 9);
+    EXPECT_EQ(f.ctx, Layout(3));
+  }
+  CNode* end = t9->AppendChainEnd();
+  auto endFig = end->CreateGrObj(0, 0, nullptr);
+  ASSERT_NE(endFig, nullptr);
+  EXPECT_EQ(static_cast<FakeFigure&>(*endFig).kind, NodeFigure::kPitTransition);
+
+  // A single node row is its own leftmost.
+  CStep* s30 = nullptr;
+  NewChain(&s30, 30);
+  auto* lonely = Block()->Create<CSimBranchBegin>(&doc, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(static_cast<FakeFigure&>(*lonely->CreateGrObj(0, 0, nullptr)).kind, NodeFigure::kSimBegLeft);
+
+  // The step passes its initial flag; the chain entry draws only through its list item.
+  s1->m_initial = TRUE;
+  EXPECT_EQ(static_cast<FakeFigure&>(*s1->CreateGrObj(0, 0, nullptr)).initial, TRUE);
+  EXPECT_EQ(static_cast<FakeFigure&>(*s2->CreateGrObj(0, 0, nullptr)).initial, FALSE);
+  CTqNetwork* entry = chainA->GetNetwork();
+  EXPECT_EQ(entry->CreateGrObj(0, 0, nullptr), nullptr);
+  auto* window = reinterpret_cast<CWnd*>(static_cast<uintptr_t>(64));
+  auto item = entry->CreateListItem(window, 4, 5, Layout(6));
+  ASSERT_NE(item, nullptr);
+  auto& f = static_cast<FakeFigure&>(*item);
+  EXPECT_EQ(f.what, "list item");
+  EXPECT_EQ(f.obj, entry);
+  EXPECT_EQ(f.window, window);
+  EXPECT_EQ(f.x, 4);
+  EXPECT_EQ(f.y, 5);
+  EXPECT_EQ(f.ctx, Layout(6));
+}
+
+TEST_F(NeighbourTest, WithoutNeighboursTheModelFailsLoudly) {
+  doc.deleteCommands = nullptr;
+  doc.figures = nullptr;
+  CLObject* objects[] = {s2, t5, ab1, se1, jump, dest, chainA->GetNetwork()};
+  for (CLObject* obj : objects) {
+    EXPECT_THROW(obj->CreateDeleteCmd(&doc), CNotBuiltError);
+    EXPECT_THROW(obj->CreateDeleteCmd(nullptr), CNotBuiltError);
+  }
+  CNode* nodes[] = {s2, t5, ab1, se1, jump, dest};
+  for (CNode* node : nodes) EXPECT_THROW(node->CreateGrObj(0, 0, nullptr), CNotBuiltError);
+  EXPECT_THROW(chainA->GetNetwork()->CreateListItem(nullptr, 0, 0, nullptr), CNotBuiltError);
+}
+
+TEST_F(NeighbourTest, TheEditorsUnbuiltChecksAndFiguresThrow) {
+  CEditDeleteCommands edit;
+  using K = DeleteCmdKind;
+  for (K kind : {K::kChain, K::kStepOrTransition, K::kBranch, K::kSimEnd, K::kAltEnd, K::kPitTrans}) {
+    EXPECT_THROW(edit.CanExecute(kind, s2), CNotBuiltError) << static_cast<int>(kind);
+  }
+  CNode* partner = nullptr;
+  EXPECT_THROW(edit.FindPartner(s2, partner), CNotBuiltError);
+
+  CChartFigureFactory real;
+  EXPECT_THROW(real.CreateNodeFigure(NodeFigure::kJump, jump, 0, 0, nullptr), CNotBuiltError);
+  EXPECT_THROW(real.CreateStepFigure(s1, 0, 0, FALSE, nullptr), CNotBuiltError);
+  EXPECT_THROW(real.CreateTransitionFigure(t1, 0, 0, nullptr), CNotBuiltError);
+  EXPECT_THROW(real.CreateNetListItem(chainA->GetNetwork(), 0, 0, nullptr, nullptr), CNotBuiltError);
+}
+
+TEST_F(NeighbourTest, TheEditorsBuiltParts) {
+  CEditDeleteCommands edit;
+  using K = DeleteCmdKind;
+  // The jump check: a jump or destination that has its partner.
+  EXPECT_TRUE(edit.CanExecute(K::kJump, jump));
+  EXPECT_TRUE(edit.CanExecute(K::kJump, dest));
+  EXPECT_FALSE(edit.CanExecute(K::kJump, s1));
+  EXPECT_FALSE(edit.CanExecute(K::kJump, nullptr));
+
+  // Every kind is made with its document; the branch command keeps its node.
+  for (K kind : {K::kChain, K::kStepOrTransition, K::kBranch, K::kJump, K::kPitTrans, K::kSimEnd, K::kAltEnd}) {
+    auto cmd = edit.Create(kind, &doc, s3);
+    ASSERT_NE(cmd, nullptr);
+    auto& del = dynamic_cast<CDeleteCmd&>(*cmd);
+    EXPECT_EQ(del.GetKind(), kind);
+    EXPECT_EQ(del.GetDocument(), &doc);
+  }
+  auto branch = edit.Create(K::kBranch, &doc, s3);
+  EXPECT_EQ(dynamic_cast<CCmdDeleteBranch&>(*branch).GetNode(), s3);
+
+  // The chain command takes chain nodes and chain entries only.
+  OtherObject other(&doc);
+  CCmdDeleteChain chain(&doc);
+  EXPECT_FALSE(chain.SetTargetModel(nullptr));
+  EXPECT_FALSE(chain.SetTargetModel(&other));
+  EXPECT_EQ(chain.GetTargetModel(), nullptr);
+  for (CLObject* obj : std::initializer_list<CLObject*>{s1, t1, ab1, jump, chainA->GetNetwork()}) {
+    EXPECT_TRUE(chain.SetTargetModel(obj));
+    EXPECT_EQ(chain.GetTargetModel(), obj);
+  }
+
+  // With the editor's commands in place, the model's delete command of a
+  // chain entry is the real chain command.
+  doc.deleteCommands = &edit;
+  auto real = chainA->GetNetwork()->CreateDeleteCmd(&doc);
+  ASSERT_NE(real, nullptr);
+  EXPECT_NE(dynamic_cast<CCmdDeleteChain*>(real.get()), nullptr);
+  EXPECT_EQ(real->GetTargetModel(), chainA->GetNetwork());
+}
+
+TEST_F(NeighbourTest, ChainTreeViewsHearThatAnEntryGoes) {
+  FakeTreeView first, second;
+  doc.treeViews = {&first, &second};
+  CTqNetwork* gone = chainA->GetNetwork();
+  Block()->RemoveChain(chainA);
+  EXPECT_EQ(first.gone, std::vector<CTqNetwork*>{gone});
+  EXPECT_EQ(second.gone, std::vector<CTqNetwork*>{gone});
+  doc.treeViews.clear();
+}
+
+TEST_F(NeighbourTest, StatusRequestsOfStepsAndTransitions) {
+  FakeRequestList list;
+  struct Case {
+    const char* name;
+    CLObject* obj;
+    BOOL full;
+    const std::type_info* type;
+    int number, kind;
+  } cases[] = {
+      {"step flags", s2, FALSE, &typeid(CStatusStepFlags), 2, kReqStepFlags},
+      {"step full status", s2, TRUE, &typeid(CStatusReqStep), 2, kReqStep},
+      {"transition flags", t5, FALSE, &typeid(CStatusTransFlags), 5, kReqTransFlags},
+      {"transition full status", t5, TRUE, &typeid(CStatusTransFlags), 5, kReqTransFlags},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list.added.clear();
+    CStatusReqContext ctx;
+    ctx.list = &list;
+    ctx.fullStatus = c.full;
+    ctx.addrByte = 0x12;
+    ctx.addrWord = 0x3456;
+    EXPECT_EQ(c.obj->AddStatusRequests(&ctx), 1);
+    ASSERT_EQ(list.added.size(), 1u);
+    const Request& r = list.added[0];
+    EXPECT_EQ(*r.type, *c.type);
+    EXPECT_EQ(r.number, c.number);
+    EXPECT_EQ(r.extra, 0);
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.addrByte, 0x12);
+    EXPECT_EQ(r.addrWord, 0x3456);
+
+    // No context, no list, or a list that refuses: nothing counted.
+    list.added.clear();
+    EXPECT_EQ(c.obj->AddStatusRequests(nullptr), 0);
+    CStatusReqContext noList;
+    EXPECT_EQ(c.obj->AddStatusRequests(&noList), 0);
+    list.refuse = true;
+    EXPECT_EQ(c.obj->AddStatusRequests(&ctx), 0);
+    list.refuse = false;
+    EXPECT_TRUE(list.added.empty());
+  }
+  // Other objects add nothing.
+  CStatusReqContext ctx;
+  ctx.list = &list;
+  EXPECT_EQ(ab1->AddStatusRequests(&ctx), 0);
+  EXPECT_EQ(chainA->GetNetwork()->AddStatusRequests(&ctx), 0);
+  EXPECT_TRUE(list.added.empty());
+}

@@ -1,0 +1,3 @@
+#include "views/tree_over_view.h"
+
+CTreeOverView::~CTreeOverView() = default;
