@@ -1,11 +1,16 @@
 #include "model/syntax_string.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
+#include <stdexcept>
 
+#include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/object.h"
 #include "online/compiler_front.h"
 #include "platform/base/codepage.h"
+#include "platform/resources/language_resources.h"
 
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
@@ -40,11 +45,30 @@ void CSyntaxString::SetError(uint32_t number) {
   m_error = number != 0 ? TRUE : FALSE;
 }
 
-BOOL CSyntaxString::Check(CCompiler* compiler) {
+BOOL CSyntaxString::Check(CCheckJob* job) {
   Guard g(ModelLock());
-  if (!compiler) compiler = GetCompiler();
-  if (!compiler) return FALSE;
-  return Parse(compiler);
+  CCompiler* compiler = job ? job->GetCompiler() : GetCompiler();
+  if (!job && !compiler) return FALSE;
+  CCompileMessageSink* list = job ? job->GetMessageList() : nullptr;
+  const BOOL result = Parse(compiler);
+  if (!list) return result;
+  CCompileMessageRecord& record = job->GetMessageRecord();
+  if (!result) {
+    record.errorNumber = static_cast<int32_t>(m_errorNumber);
+    record.text = m_text;
+    const int32_t n = record.errorNumber;
+    if (n != 0 && n != -1 && n != 7648) list->AddMessage(record);
+  }
+  if (job->EscapePressed()) {
+    record.errorNumber = 7602;
+    record.locationClass = 0;
+    record.locationObject = nullptr;
+    record.locationWord = 0;
+    record.linePart = 0;
+    list->AddMessage(record);
+    throw CUserInterrupt();
+  }
+  return result;
 }
 
 BOOL CSyntaxString::Parse(CCompiler*) {
@@ -275,4 +299,318 @@ int32_t CSyntaxTransName::Define(CCompiler& c, int number, const std::string& na
 }
 int32_t CSyntaxTransName::Undefine(CCompiler& c, int number, const std::string& name) {
   return c.UndefineTransition(number, name);
+}
+
+// ---- action lines ------------------------------------------------------------
+
+namespace {
+// Line check of a member string: error flag and alternative cleared, then
+// the composite checks the whole line (never with the job, so that only the
+// failing string files a message).
+BOOL LineCheck(CSyntaxString* self, CCompositeStxElement* composite, CCompiler* compiler) {
+  if (compiler && composite) composite->Check(self, compiler, nullptr);
+  return self->IsValid();
+}
+}  // namespace
+
+BOOL CActOpString::Parse(CCompiler* compiler) {
+  Guard g(ModelLock());
+  m_error = FALSE;
+  m_alternative.clear();
+  if (!compiler) compiler = GetCompiler();
+  return LineCheck(this, m_composite, compiler);
+}
+
+void CActOpString::SplitOperator(int operandCount) {
+  Guard g(ModelLock());
+  m_operandCount = operandCount;
+  const size_t first = m_text.find(' ');
+  const size_t blanks = static_cast<size_t>(std::count(m_text.begin(), m_text.end(), ' '));
+  if (blanks == 0) {
+    m_event.clear();
+    m_qualifier = m_text;
+    m_operandWord = FALSE;
+  } else if (blanks == 1) {
+    const std::string before = m_text.substr(0, first);
+    const std::string word = m_text.substr(first + 1);
+    const bool operandWord =
+        !word.empty() && word[0] == 'C' && (word.size() == 1 || std::string("ASUDR").find(word[1]) == std::string::npos);
+    if (operandWord) {
+      m_event.clear();
+      m_qualifier = before;
+      m_operandWord = TRUE;
+    } else {
+      m_event = before;
+      m_qualifier = word;
+      m_operandWord = FALSE;
+    }
+  } else {
+    const size_t second = m_text.find(' ', first + 1);
+    m_event = m_text.substr(0, first);
+    m_qualifier = m_text.substr(first + 1, second - first - 1);
+    m_operandWord = TRUE;
+  }
+}
+
+BOOL CActOpString::HasSecondOperand() const {
+  Guard g(ModelLock());
+  return m_operandCount == 2 ? TRUE : FALSE;
+}
+
+BOOL CActOpString::HasOperandWord() const {
+  Guard g(ModelLock());
+  return m_operandWord;
+}
+
+BOOL CActOpString::IsCallOperator() const {
+  Guard g(ModelLock());
+  std::string upper = m_text;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.find("CALL") != std::string::npos && IsValid() ? TRUE : FALSE;
+}
+
+void CActOpString::GetQualifier(std::string& out) const {
+  Guard g(ModelLock());
+  out = m_qualifier;
+}
+
+void CActOpString::GetEvent(std::string& out) const {
+  Guard g(ModelLock());
+  out = m_event;
+}
+
+int CActOpString::GetOperandCount() const {
+  Guard g(ModelLock());
+  return m_operandCount;
+}
+
+int CActOpString::QualifierTextId(const std::string& q) {
+  static const std::pair<const char*, int> table[] = {
+      {"N", 50289},  {"S", 50290},  {"R", 50291},  {"CALL", 50292}, {"ON", 50293},
+      {"OFF", 50294}, {"CS", 50295}, {"CU", 50296}, {"CR", 50297},   {"CD", 50298},
+      {"TL", 50299}, {"TR", 50301}, {"TD", 50300}, {"D", 50302},     {"L", 50303}};
+  for (const auto& [name, id] : table)
+    if (q == name) return id;
+  return 0;
+}
+
+int CActOpString::EventTextId(const std::string& e) {
+  static const std::pair<const char*, int> table[] = {{"S1", 50278}, {"S0", 50279}, {"V1", 50280},
+                                                      {"V0", 50281}, {"L1", 50282}, {"L0", 50283},
+                                                      {"A1", 50284}, {"R1", 50285}};
+  for (const auto& [name, id] : table)
+    if (e == name) return id;
+  return 0;
+}
+
+void CActOpString::GetDescription(const tk::resources::LanguageResources& resources, std::string& qualifier,
+                                  std::string& event) const {
+  Guard g(ModelLock());
+  auto load = [&](int id) {
+    if (id == 0) return std::string();
+    return resources.LoadString(static_cast<UINT>(id)).value_or(std::string());
+  };
+  qualifier = load(QualifierTextId(m_qualifier));
+  event = load(EventTextId(m_event));
+}
+
+BOOL CActPartString::Parse(CCompiler* compiler) {
+  Guard g(ModelLock());
+  if (!compiler) compiler = GetCompiler();
+  if (!compiler) return IsValid();
+  m_error = TRUE;
+  m_alternative.clear();
+  m_absolute = TRUE;
+  m_errorNumber = GC_E_NOT_BUILT;
+  return IsValid();
+}
+
+BOOL CActOpd1String::Parse(CCompiler* compiler) {
+  Guard g(ModelLock());
+  m_error = FALSE;
+  m_alternative.clear();
+  if (!compiler) compiler = GetCompiler();
+  if (!compiler) return IsValid();
+  if (m_composite) m_composite->Check(this, compiler, nullptr);
+  SplitParts(compiler);
+  return IsValid();
+}
+
+void CActOpd1String::SplitParts(CCompiler* compiler) {
+  Guard g(ModelLock());
+  m_parts.clear();
+  if (!compiler) compiler = GetCompiler();
+  if (!compiler) return;
+  // No splitting in the compiler front yet: the parts are unknown.
+  SetError(GC_E_NOT_BUILT);
+}
+
+size_t CActOpd1String::GetPartCount() const {
+  Guard g(ModelLock());
+  return m_parts.size();
+}
+
+const CActPartString& CActOpd1String::GetPart(size_t index) const {
+  Guard g(ModelLock());
+  if (index >= m_parts.size()) throw std::out_of_range("no such operand part");
+  return m_parts[index];
+}
+
+// ---- calls -----------------------------------------------------------------
+
+namespace {
+// Kind and number of an address such as FB12 or SDB3; kNone when the text
+// is not one (unknown prefix, no digit, more than five digits, a value
+// beyond the 16-bit range).
+std::pair<unsigned char, int16_t> ParseAddress(const std::string& text,
+                                               std::initializer_list<std::pair<const char*, unsigned char>> prefixes) {
+  for (const auto& [prefix, kind] : prefixes) {
+    const std::string p(prefix);
+    if (text.compare(0, p.size(), p) != 0) continue;
+    const std::string digits = text.substr(p.size());
+    if (digits.empty() || digits.size() > 5) break;
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) break;
+    const long value = std::stol(digits);
+    if (value > INT16_MAX) break;
+    return {kind, static_cast<int16_t>(value)};
+  }
+  return {CCallString::kNone, -1};
+}
+
+std::string UpperCalleePart(const std::string& text) {
+  std::string part = text.substr(0, text.find(',') == std::string::npos ? text.size() : text.find(',') + 1);
+  for (char& c : part) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return part;
+}
+}  // namespace
+
+bool CCallString::CalleeChanged(const std::string& previous, const std::string& current) {
+  const std::string a = UpperCalleePart(previous), b = UpperCalleePart(current);
+  return a.empty() || b.empty() || a != b;
+}
+
+BOOL CCallString::Parse(CCompiler* compiler) {
+  Guard g(ModelLock());
+  if (!compiler) compiler = GetCompiler();
+  if (compiler) {
+    // The call check of the compiler front is not built yet.
+    m_error = TRUE;
+    m_alternative.clear();
+    m_absolute = TRUE;
+    m_errorNumber = GC_E_NOT_BUILT;
+    if (m_composite) {
+      std::string absolute;
+      GetAbsoluteText(absolute);
+      if (CalleeChanged(m_previous, absolute)) {
+        m_composite->RebuildParams(this, compiler, FALSE, nullptr);
+        OnBeforeChange();
+      } else {
+        m_composite->Check(this, compiler, nullptr);
+      }
+    }
+  }
+  if (IsValid()) {
+    ParseBlockAddress();
+    ParseInstanceAddress();
+  } else {
+    ClearAddresses();
+  }
+  return IsValid();
+}
+
+void CCallString::OnBeforeChange() {
+  Guard g(ModelLock());
+  m_previous = m_absolute ? m_text : m_alternative;
+}
+
+void CCallString::ClearAddresses() {
+  m_blockKind = kNone;
+  m_blockNumber = -1;
+  m_instanceKind = kNone;
+  m_instanceNumber = -1;
+}
+
+void CCallString::ParseBlockAddress() {
+  Guard g(ModelLock());
+  std::string text;
+  GetAbsoluteText(text);
+  const size_t comma = text.find(',');
+  if (comma != std::string::npos && comma > 0) text.resize(comma);
+  const auto [kind, number] = ParseAddress(text, {{"SFB", kSFB}, {"SFC", kSFC}, {"FB", kFB}, {"FC", kFC}});
+  m_blockKind = kind;
+  m_blockNumber = number;
+}
+
+void CCallString::ParseInstanceAddress() {
+  Guard g(ModelLock());
+  std::string text;
+  GetAbsoluteText(text);
+  const size_t comma = text.find(',');
+  text = comma != std::string::npos && comma > 0 ? text.substr(comma + 1) : std::string();
+  const auto [kind, number] = ParseAddress(text, {{"SDB", kSDB}, {"DB", kDB}});
+  m_instanceKind = kind;
+  m_instanceNumber = number;
+}
+
+unsigned char CCallString::GetBlockKind() const {
+  Guard g(ModelLock());
+  return m_blockKind;
+}
+int16_t CCallString::GetBlockNumber() const {
+  Guard g(ModelLock());
+  return m_blockNumber;
+}
+unsigned char CCallString::GetInstanceKind() const {
+  Guard g(ModelLock());
+  return m_instanceKind;
+}
+int16_t CCallString::GetInstanceNumber() const {
+  Guard g(ModelLock());
+  return m_instanceNumber;
+}
+
+BOOL CCallParamString::Parse(CCompiler* compiler) {
+  Guard g(ModelLock());
+  m_error = FALSE;
+  m_alternative.clear();
+  if (!compiler) compiler = GetCompiler();
+  return LineCheck(this, m_composite, compiler);
+}
+
+int CCallParamString::GetAccess() const {
+  Guard g(ModelLock());
+  return m_section == "IN" ? 1 : 2;
+}
+
+std::string CCallParamString::GetFormalName() const {
+  Guard g(ModelLock());
+  return m_formalName;
+}
+std::string CCallParamString::GetDataType() const {
+  Guard g(ModelLock());
+  return m_dataType;
+}
+std::string CCallParamString::GetSection() const {
+  Guard g(ModelLock());
+  return m_section;
+}
+std::string CCallParamString::GetParserText() const {
+  Guard g(ModelLock());
+  return m_parserText;
+}
+void CCallParamString::SetFormalName(const std::string& text) {
+  Guard g(ModelLock());
+  m_formalName = text;
+}
+void CCallParamString::SetDataType(const std::string& text) {
+  Guard g(ModelLock());
+  m_dataType = text;
+}
+void CCallParamString::SetSection(const std::string& text) {
+  Guard g(ModelLock());
+  m_section = text;
+}
+void CCallParamString::SetParserText(const std::string& text) {
+  Guard g(ModelLock());
+  m_parserText = text;
 }

@@ -6,11 +6,33 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/types.h"
 
+class CCheckJob;
 class CCompiler;
 class CLObject;
+class CSyntaxString;
+class CCallString;
+
+namespace tk::resources {
+class LanguageResources;
+}
+
+// Binds the strings of one line (an action line or a call) and checks them
+// together; the line check sets error numbers and normalised texts on all
+// member strings and returns nonzero when the line is valid.
+class CCompositeStxElement {
+ public:
+  virtual ~CCompositeStxElement() = default;
+  virtual BOOL Check(CSyntaxString* asking, CCompiler* compiler, CCheckJob* job) = 0;
+  virtual void Bind() = 0;
+  // Calls only: rebuilds the parameter list after the callee changed.
+  virtual void RebuildParams(CCallString* callee, CCompiler* compiler, BOOL hostFlag, CCheckJob* job) {
+    (void)callee, (void)compiler, (void)hostFlag, (void)job;
+  }
+};
 
 class CSyntaxString {
  public:
@@ -28,8 +50,12 @@ class CSyntaxString {
 
   virtual BOOL IsValid() const { return m_error ? FALSE : TRUE; }
   virtual void SetError(uint32_t number);
-  // Checks the text; without a front, the owner's one. FALSE without any.
-  BOOL Check(CCompiler* compiler = nullptr);
+  // Checks the text with the job's front, without a job with the owner's
+  // one (FALSE without any). With the job's message list, a failure is
+  // filed and Escape ends the run with CUserInterrupt.
+  virtual BOOL Check(CCheckJob* job = nullptr);
+  virtual void SetComposite(CCompositeStxElement* composite) { m_composite = composite; }
+  virtual CCompositeStxElement* GetComposite() const { return m_composite; }
   virtual BOOL Parse(CCompiler* compiler);
   virtual void OnBeforeChange() {}
 
@@ -48,6 +74,7 @@ class CSyntaxString {
   CLObject* m_owner = nullptr;
   uint32_t m_errorNumber = 0;
   BOOL m_error = FALSE;
+  CCompositeStxElement* m_composite = nullptr;
 };
 
 // An operand: the text and its other form (symbolic beside absolute).
@@ -86,6 +113,115 @@ class CActOpd2String : public CSyntaxOpd {
  public:
   using CSyntaxOpd::CSyntaxOpd;
   BOOL Parse(CCompiler* compiler) override;
+};
+
+// Operator of an action line: event and qualifier.
+class CActOpString : public CSyntaxOpd {
+ public:
+  using CSyntaxOpd::CSyntaxOpd;
+  // Line check through the composite.
+  BOOL Parse(CCompiler* compiler) override;
+
+  // Stores the operand count and splits the text into event and qualifier.
+  void SplitOperator(int operandCount);
+  BOOL HasSecondOperand() const;
+  BOOL HasOperandWord() const;
+  BOOL IsCallOperator() const;
+  void GetQualifier(std::string& out) const;
+  void GetEvent(std::string& out) const;
+  int GetOperandCount() const;
+  // Descriptive texts of qualifier and event; empty when unknown.
+  void GetDescription(const tk::resources::LanguageResources& resources, std::string& qualifier,
+                      std::string& event) const;
+  // Text ids of the descriptions; 0 when unknown (exact comparison).
+  static int QualifierTextId(const std::string& qualifier);
+  static int EventTextId(const std::string& event);
+
+ private:
+  BOOL m_operandWord = FALSE;
+  std::string m_qualifier;
+  std::string m_event;
+  int m_operandCount = -1;
+};
+
+// One part of a first action operand.
+class CActPartString : public CSyntaxOpd {
+ public:
+  using CSyntaxOpd::CSyntaxOpd;
+  // The signal-list description is not offered by the compiler front yet:
+  // with a front the part is invalid with error number 49.
+  BOOL Parse(CCompiler* compiler) override;
+};
+
+// First operand of an action line, with its parts.
+class CActOpd1String : public CSyntaxOpd {
+ public:
+  using CSyntaxOpd::CSyntaxOpd;
+  BOOL Parse(CCompiler* compiler) override;
+  int GetAccess() const { return 2; }
+  // Splitting a line into parts is not offered by the compiler front yet:
+  // the list stays empty and the string gets error number 49.
+  void SplitParts(CCompiler* compiler);
+  size_t GetPartCount() const;
+  const CActPartString& GetPart(size_t index) const;
+
+ private:
+  std::vector<CActPartString> m_parts;
+};
+
+// Callee of a block call.
+class CCallString : public CSyntaxOpd {
+ public:
+  CCallString() = default;
+  explicit CCallString(std::string text) : CSyntaxOpd(std::move(text)) {}
+  // The call check of the compiler front is not built yet: with a front
+  // the callee is invalid with error number 49 and has no address.
+  BOOL Parse(CCompiler* compiler) override;
+  // Stores the absolute form as the previous callee.
+  void OnBeforeChange() override;
+
+  void ParseBlockAddress();
+  void ParseInstanceAddress();
+  unsigned char GetBlockKind() const;
+  int16_t GetBlockNumber() const;
+  unsigned char GetInstanceKind() const;
+  int16_t GetInstanceNumber() const;
+  const std::string& GetPreviousCallee() const { return m_previous; }
+  // Whether the part up to the first comma differs (case ignored); an
+  // empty part on either side counts as a change.
+  static bool CalleeChanged(const std::string& previous, const std::string& current);
+
+  static constexpr unsigned char kFB = 14, kFC = 12, kSFB = 15, kSFC = 13, kDB = 10, kSDB = 11, kNone = 255;
+
+ private:
+  void ClearAddresses();
+  std::string m_previous;
+  unsigned char m_blockKind = kNone;
+  int16_t m_blockNumber = -1;
+  unsigned char m_instanceKind = kNone;
+  int16_t m_instanceNumber = -1;
+};
+
+// One actual parameter of a call.
+class CCallParamString : public CSyntaxOpd {
+ public:
+  using CSyntaxOpd::CSyntaxOpd;
+  // Line check through the composite.
+  BOOL Parse(CCompiler* compiler) override;
+  // 1 for an input parameter, else 2.
+  int GetAccess() const;
+
+  std::string GetFormalName() const;
+  std::string GetDataType() const;
+  std::string GetSection() const;
+  std::string GetParserText() const;
+  void SetFormalName(const std::string& text);
+  void SetDataType(const std::string& text);
+  void SetSection(const std::string& text);
+  void SetParserText(const std::string& text);
+
+ private:
+  std::string m_formalName, m_dataType, m_section, m_parserText;
 };
 
 // Name and number of a step or transition and their registration in the
