@@ -35,8 +35,8 @@ int CBranchRepair::Run() {
     bool swapped = SwapEnds();
     if (m_msg) break;
     if (!swapped) {
-      if (CheckColumn(m_first, 0) && m_msg == 0) m_msg = kMsgBranchOrder;
-      break;
+      if (CheckColumn(m_first, 0) && m_msg == 0 && !m_changed) m_msg = kMsgBranchOrder;
+      if (m_msg || !m_changed) break;
     }
     Collect();
   }
@@ -111,7 +111,7 @@ bool CBranchRepair::Swap(CNode* a, CNode* b) {
 
 CNode* CBranchRepair::CheckColumn(CNode* node, int depth) {
   CNode* n = node;
-  while (n && m_msg == 0) {
+  while (n && m_msg == 0 && !m_changed) {
     if (n->IsBranchEnd()) return n;
     n = n->IsBranchBegin() ? CheckRow(n, depth + 1) : n->m_succ;
   }
@@ -125,24 +125,72 @@ CNode* CBranchRepair::CheckRow(CNode* begin, int depth) {
   }
   CNode* expected = nullptr;  // the end the next arriving column must reach
   CNode* leftmost = nullptr;
-  for (CNode* b = begin; b && m_msg == 0; b = b->m_right) {
+  size_t matched = 0;  // ends of the row reached so far
+  for (CNode* b = begin; b && m_msg == 0 && !m_changed; b = b->m_right) {
     if (b->GetType() != begin->GetType()) {
       m_msg = kMsgBranchOrder;
       break;
     }
     CNode* end = CheckColumn(b->m_succ, depth);
-    if (m_msg || !end) continue;  // a column may end in a jump
+    if (m_msg || m_changed || !end) continue;  // a column may end in a jump
     bool fits = Matches(begin, end) && (leftmost ? end == expected : end->m_left == nullptr);
     // An end left without successor closes a column only inside its row.
     if (m_option == 1 && !leftmost && !end->m_succ && !end->m_right) fits = false;
     if (!fits) {
-      m_msg = kMsgBranchOrder;
+      // A later column that arrives at another end than its place in the
+      // row: the columns are crossed higher up, at a begin row.
+      if (leftmost && expected && end != expected && Matches(begin, end)) {
+        SwapBegins(leftmost, matched);
+      } else if (!leftmost && end->m_left && Matches(begin, end)) {
+        // The first column arrived inside a row: its place there counts.
+        std::size_t place = 0;
+        for (CNode* l = end->m_left; l; l = l->m_left) ++place;
+        SwapBegins(end->GetFirstSibling(), place);
+      } else {
+        m_msg = kMsgBranchOrder;
+      }
       break;
     }
     if (!leftmost) leftmost = end;
     expected = end->m_right;
+    ++matched;
   }
-  if (m_msg) return nullptr;
+  if (m_msg || m_changed) return nullptr;
   if (expected) m_msg = kMsgBranchOrder;  // ends that no column reached
   return leftmost && m_msg == 0 ? leftmost->m_succ : nullptr;
+}
+
+void CBranchRepair::SwapBegins(CNode* leftmostEnd, size_t place) {
+  // Up from the row: every end passed opens a row that a begin above
+  // closes again; the begin that is left over once the place of the
+  // misplaced end in the row is used up is the one whose columns are crossed.
+  size_t count = place + 1;
+  CNode* begin = nullptr;
+  std::unordered_set<CNode*> seen;
+  for (CNode* n = leftmostEnd->m_pred; n && seen.insert(n).second; n = n->m_pred) {
+    if (n->IsBranchEnd()) {
+      ++count;
+    } else if (n->IsBranchBegin() && --count == 0) {
+      begin = n;
+      break;
+    }
+  }
+  CNode* right = begin ? begin->m_right : nullptr;
+  if (!right) {
+    m_msg = kMsgBranchOrder;
+    return;
+  }
+  if (begin == m_swapB && right == m_swapA) {
+    m_msg = kMsgBranchOrder;  // would undo the previous swap
+    return;
+  }
+  CNode* sb = begin->m_succ;
+  CNode* sr = right->m_succ;
+  begin->m_succ = sr;
+  right->m_succ = sb;
+  if (sr) sr->m_pred = begin;
+  if (sb) sb->m_pred = right;
+  m_swapA = begin;
+  m_swapB = right;
+  m_changed = true;
 }

@@ -2,6 +2,7 @@
 // arrive at the end of its own row, in the order of the begins.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class CNode;
@@ -33,6 +34,9 @@ class CBranchRepair {
   void Mark();
   bool SwapEnds();
   bool Swap(CNode* a, CNode* b);
+  // Swaps the columns of the begin found above the row of ends at which a
+  // column arrived out of place; ends the nesting check.
+  void SwapBegins(CNode* leftmostEnd, std::size_t place);
   // Checks that every column of the row of begins arrives at its own end
   // row in order; answers the node below the branch.
   CNode* CheckRow(CNode* begin, int depth);
