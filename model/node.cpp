@@ -502,3 +502,20 @@ CNode* CPitTransition::RemoveFromNet(CTakroNet*) {
   if (m_pred && m_pred->m_succ == this) m_pred->m_succ = nullptr;
   return m_pred;
 }
+
+BOOL CNode::PasteAtElement(int kind, int mode, int place, int own, int other) const {
+  if (IsLocked() && ((mode & 6) || ((mode & 1) && place == 2))) return FALSE;
+  if (mode & 4) {
+    if (kind == own) return TRUE;
+    if (kind == other) return m_pred ? m_pred->CanPaste(other, mode, 3) : FALSE;
+    return FALSE;
+  }
+  if (place == 2) return kind == own && (mode & 3) ? TRUE : FALSE;
+  if ((place == 1 || place == 3) && (mode & 3)) {
+    if (kind < 0 || kind > 2) return FALSE;
+    const CNode* side = place == 1 ? m_pred : m_succ;
+    if ((mode & 2) && side && side->IsLocked()) return FALSE;
+    return TRUE;
+  }
+  return FALSE;
+}

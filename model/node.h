@@ -80,6 +80,9 @@ class CNode : public CLinkedObj {
   void FillLocation(CLocation& loc, int kind, int number, int sub) const;
   // Answers of rule A and rule B of the paste check.
   BOOL PasteRule(int kind, int mode, int place, int flag4Kind, int flag4PredType) const;
+  // The paste check of a step (own kind 1) or a transition (own kind 2);
+  // `other` is the kind of the node above that decides a paste before it.
+  BOOL PasteAtElement(int kind, int mode, int place, int own, int other) const;
 };
 
 // The step a model object belongs to for its operand table.

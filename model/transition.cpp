@@ -19,20 +19,7 @@ CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number) :
 void CTransition::GetLocation(CLocation& loc) const { FillLocation(loc, 300, m_number, 0); }
 
 BOOL CTransition::CanPaste(int kind, int mode, int place) const {
-  if (IsLocked() && ((mode & 6) || ((mode & 1) && place == 2))) return FALSE;
-  if (mode & 4) {
-    if (kind == 2) return TRUE;
-    if (kind == 1) return m_pred ? m_pred->CanPaste(1, mode, 3) : FALSE;
-    return FALSE;
-  }
-  if (place == 2) return kind == 2 && (mode & 3) ? TRUE : FALSE;
-  if ((place == 1 || place == 3) && (mode & 3)) {
-    if (kind < 0 || kind > 2) return FALSE;
-    const CNode* side = place == 1 ? m_pred : m_succ;
-    if ((mode & 2) && side && side->IsLocked()) return FALSE;
-    return TRUE;
-  }
-  return FALSE;
+  return PasteAtElement(kind, mode, place, 2, 1);
 }
 
 CNode* CTransition::AppendSuccessor() {
