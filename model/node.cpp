@@ -519,3 +519,22 @@ BOOL CNode::PasteAtElement(int kind, int mode, int place, int own, int other) co
   }
   return FALSE;
 }
+
+CNode* CNode::LeaveNetWithDeletedNeighbour() {
+  if (!m_succ) {
+    CNode* pred = m_pred;
+    RemoveFromChain();
+    return pred;
+  }
+  if (m_succ->IsDeleted()) {
+    m_succ->RemoveFromChain();
+    RemoveFromChain();
+    return m_succ;
+  }
+  if (m_pred && m_pred->IsDeleted()) {
+    m_pred->RemoveFromChain();
+    RemoveFromChain();
+    return m_succ;
+  }
+  return nullptr;
+}

@@ -83,6 +83,10 @@ class CNode : public CLinkedObj {
   // The paste check of a step (own kind 1) or a transition (own kind 2);
   // `other` is the kind of the node above that decides a paste before it.
   BOOL PasteAtElement(int kind, int mode, int place, int own, int other) const;
+  // Removal of a step or transition from its chain: a node at the end goes
+  // alone (answer: its predecessor); a deleted neighbour below or above goes
+  // along (answer: the successor); otherwise nothing happens (answer: null).
+  CNode* LeaveNetWithDeletedNeighbour();
 };
 
 // The step a model object belongs to for its operand table.

@@ -139,23 +139,7 @@ CNode* CStep::RemoveFromNet(CTakroNet* chain) {
     m_succ->RemoveFromChain();
     return this;
   }
-  if (!m_succ) {
-    CNode* pred = m_pred;
-    RemoveFromChain();
-    return pred;
-  }
-  if (m_succ->IsDeleted()) {
-    CNode* succ = m_succ;
-    succ->RemoveFromChain();
-    RemoveFromChain();
-    return m_succ;
-  }
-  if (m_pred && m_pred->IsDeleted()) {
-    m_pred->RemoveFromChain();
-    RemoveFromChain();
-    return m_succ;
-  }
-  return nullptr;
+  return LeaveNetWithDeletedNeighbour();
 }
 
 void CStep::SetNameUnchecked(const std::string& text) { m_name.SetName(TruncateChars(text, kMaxNameLength), FALSE); }

@@ -67,22 +67,7 @@ CNode* CTransition::CloseBranch(CNode* node) {
 }
 
 CNode* CTransition::RemoveFromNet(CTakroNet*) {
-  if (!m_succ) {
-    CNode* pred = m_pred;
-    RemoveFromChain();
-    return pred;
-  }
-  if (m_succ->IsDeleted()) {
-    m_succ->RemoveFromChain();
-    RemoveFromChain();
-    return m_succ;
-  }
-  if (m_pred && m_pred->IsDeleted()) {
-    m_pred->RemoveFromChain();
-    RemoveFromChain();
-    return m_succ;
-  }
-  return nullptr;
+  return LeaveNetWithDeletedNeighbour();
 }
 
 void CTransition::SetNameUnchecked(const std::string& text) { m_name.SetName(TruncateChars(text, kMaxNameLength), FALSE); }
