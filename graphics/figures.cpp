@@ -24,3 +24,21 @@ std::unique_ptr<CGrObj> CChartFigureFactory::CreateTransitionFigure(CTransition*
 std::unique_ptr<CGrObj> CChartFigureFactory::CreateNetListItem(CTqNetwork*, int, int, CLayoutContext*, CWnd*) {
   NotBuilt("CGrNetListItem");
 }
+
+std::unique_ptr<CGrObj> CFigureFactory::CreateActListFigure(CActList*, CLayoutContext*, int, int, int,
+                                                            std::vector<CGrObj*>*) {
+  NotBuilt("CGrActList");
+}
+std::unique_ptr<CGrObj> CFigureFactory::CreateBlockCommentFigure(CBlockComment*, int, int, int) {
+  NotBuilt("CGrBlockComment");
+}
+std::unique_ptr<CGrObj> CFigureFactory::CreateStepCommentFigure(CStepComment*, int, int, int) {
+  NotBuilt("CGrStepComment");
+}
+std::unique_ptr<CGrOperandTable> CFigureFactory::CreateOperandTableFigure(COperandTable*, int, int, int, CModelDoc*) {
+  NotBuilt("CGrOperandTable");
+}
+std::unique_ptr<CGrObj> CFigureFactory::CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int,
+                                                                    CLayoutContext*) {
+  NotBuilt("CGrLocalReferences");
+}

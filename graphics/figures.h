@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -13,6 +14,12 @@ class CTransition;
 class CTqNetwork;
 class CLayoutContext;
 class CWnd;
+class CActList;
+class CBlockComment;
+class CStepComment;
+class COperandTable;
+class CLocalReferences;
+class CModelDoc;
 
 // The figure base.
 class CGrObj {
@@ -21,6 +28,13 @@ class CGrObj {
   virtual ~CGrObj() = default;
   CGrObj(const CGrObj&) = delete;
   CGrObj& operator=(const CGrObj&) = delete;
+};
+
+// The graphic operand table: a step's table followed by the tables of the
+// transitions that follow the step.
+class CGrOperandTable : public CGrObj {
+ public:
+  virtual void AddTable(COperandTable* table) = 0;
 };
 
 // Figures of the structural node kinds.
@@ -50,6 +64,21 @@ class CFigureFactory {
   // formatted with the chain's index plus one.
   virtual std::unique_ptr<CGrObj> CreateNetListItem(CTqNetwork* entry, int x, int y, CLayoutContext* ctx,
                                                     CWnd* window) = 0;
+
+  // The figures of a step's parts and of comments. Not built yet: these
+  // throw CNotBuiltError unless a factory provides them.
+  // CGrActList; registers its parts in parts when given.
+  virtual std::unique_ptr<CGrObj> CreateActListFigure(CActList* list, CLayoutContext* ctx, int a, int b, int c,
+                                                      std::vector<CGrObj*>* parts);
+  // CGrBlockComment, CGrStepComment
+  virtual std::unique_ptr<CGrObj> CreateBlockCommentFigure(CBlockComment* comment, int a, int b, int c);
+  virtual std::unique_ptr<CGrObj> CreateStepCommentFigure(CStepComment* comment, int a, int b, int c);
+  // CGrOperandTable
+  virtual std::unique_ptr<CGrOperandTable> CreateOperandTableFigure(COperandTable* table, int a, int b, int c,
+                                                                    CModelDoc* doc);
+  // CGrLocalReferences
+  virtual std::unique_ptr<CGrObj> CreateLocalReferencesFigure(CLocalReferences* refs, BOOL flag, int x, int y,
+                                                              CLayoutContext* ctx);
 };
 
 // The figures are not built yet: every operation throws CNotBuiltError.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/node.h"
+#include "model/op_list.h"
 #include "model/takro_net.h"
 
 class CModelDoc;
@@ -57,10 +58,15 @@ class CBlock {
   void AddImportMessage(int number, int value, int kind) { m_importMessages.push_back({number, value, kind}); }
   const std::vector<CImportMessage>& GetImportMessages() const { return m_importMessages; }
 
+  // The permanent instruction list at the begin (TRUE) or at the end.
+  COpList* GetPermanentList(BOOL atBegin) { return atBegin ? &m_prePermOps : &m_postPermOps; }
+
  private:
   int FirstFree(int type, int start) const;
 
   CModelDoc* m_doc;
+  COpList m_prePermOps{m_doc, FALSE};
+  COpList m_postPermOps{m_doc, TRUE};
   std::vector<std::unique_ptr<CNode>> m_nodes;
   std::vector<std::unique_ptr<CTakroNet>> m_chains;
   int m_nextStep = 1;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/types.h"
+
 class CBlock;
 class CCompiler;
 class CDeleteCommands;
@@ -26,6 +28,10 @@ class CModelDoc {
   virtual bool IsTransitionNumberKnown(int number) = 0;
   // The document's compiler front; null when it has none.
   virtual CCompiler* GetCompiler() { return nullptr; }
+  // Whether the block's container carries the marker of the compiler's
+  // block link (host attribute 7343045 equal to 1); passed on when a call's
+  // parameter list is rebuilt.
+  virtual BOOL IsContainerMarked() { return FALSE; }
   // A status text of the language resources for the main window's status
   // bar; a document without main window shows nothing.
   virtual void ShowStatusText(int stringId) { (void)stringId; }

@@ -6,6 +6,7 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
+#include "model/visitor.h"
 
 CNode::CNode(CModelDoc* doc, CNode* succ, CNode* pred) : CLinkedObj(doc) {
   m_succ = succ;
@@ -537,4 +538,28 @@ CNode* CNode::LeaveNetWithDeletedNeighbour() {
     return m_succ;
   }
   return nullptr;
+}
+
+// Visitors.
+
+void CSimBranchBegin::Accept(CModelVisitor* visitor) {
+  if (visitor) visitor->VisitSimBranchBegin(this);
+}
+void CAltBranchBegin::Accept(CModelVisitor* visitor) {
+  if (visitor) visitor->VisitAltBranchBegin(this);
+}
+void CSimBranchEnd::Accept(CModelVisitor* visitor) {
+  if (visitor) visitor->VisitSimBranchEnd(this);
+}
+void CAltBranchEnd::Accept(CModelVisitor* visitor) {
+  if (visitor) visitor->VisitAltBranchEnd(this);
+}
+void CJump::Accept(CModelVisitor* visitor) {
+  if (visitor) visitor->VisitJump(this);
+}
+void CDestOfJump::Accept(CModelVisitor* visitor) {
+  if (visitor) visitor->VisitDestOfJump(this);
+}
+void CPitTransition::Accept(CModelVisitor* visitor) {
+  if (visitor) visitor->VisitPitTransition(this);
 }

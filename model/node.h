@@ -121,6 +121,7 @@ class CSimBranchBegin : public CBranchBegin {
   using CBranchBegin::CBranchBegin;
   int GetType() const override { return kTypeSimBegin; }
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   BOOL CanPaste(int kind, int mode, int place) const override;
@@ -137,6 +138,7 @@ class CAltBranchBegin : public CBranchBegin {
   using CBranchBegin::CBranchBegin;
   int GetType() const override { return kTypeAltBegin; }
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   BOOL CanPaste(int kind, int mode, int place) const override;
@@ -151,6 +153,7 @@ class CSimBranchEnd : public CBranchEnd {
   using CBranchEnd::CBranchEnd;
   int GetType() const override { return kTypeSimEnd; }
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
@@ -163,6 +166,7 @@ class CAltBranchEnd : public CBranchEnd {
   using CBranchEnd::CBranchEnd;
   int GetType() const override { return kTypeAltEnd; }
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
@@ -176,6 +180,7 @@ class CJump : public CNode {
   CJump(CModelDoc* doc, CNode* pred) : CNode(doc, nullptr, pred) {}
   int GetType() const override { return kTypeJump; }
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   int GetNumber() const override;
@@ -193,6 +198,7 @@ class CDestOfJump : public CNode {
   CDestOfJump(CModelDoc* doc, CNode* succ, CNode* pred, CJump* jump);
   int GetType() const override { return kTypeDestOfJump; }
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   void Relink() override;
@@ -208,6 +214,7 @@ class CPitTransition : public CNode {
   CPitTransition(CModelDoc* doc, CNode* pred) : CNode(doc, nullptr, pred) {}
   int GetType() const override { return kTypeChainEnd; }
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   CNode* RemoveFromNet(CTakroNet* chain) override;

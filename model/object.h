@@ -13,6 +13,7 @@
 #include "platform/base/types.h"
 
 class CModelDoc;
+class CModelVisitor;
 class CNode;
 
 // Type codes answered by GetType. 0 to 8 are the node kinds.
@@ -82,6 +83,8 @@ class CLObject {
   virtual std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) { return nullptr; }
   // Adds the object's online status requests; the count of requests added.
   virtual int AddStatusRequests(CStatusReqContext* ctx) { return 0; }
+  // Calls the visitor's operation for the object's class; nothing without one.
+  virtual void Accept(CModelVisitor* visitor) {}
 
   LONG GetOnlineValue() const { return m_online.value; }
   LONG GetOnlineChanged() const { return m_online.changed; }

@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "model/block.h"
+#include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
+#include "model/visitor.h"
 #include "platform/base/codepage.h"
 
 std::string TruncateChars(const std::string& text, size_t count) {
@@ -33,13 +35,177 @@ std::string Reference(char prefix, int number) {
 
 }  // namespace
 
-CStep::CStep(CModelDoc* doc, CNode* succ, CNode* pred, int number) : CNode(doc, succ, pred) {
+CStep::CStep(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred, BOOL attached)
+    : CNode(doc, succ, pred), m_comment(doc), m_attached(attached) {
   m_name.SetOwner(this);
+  m_comment.SetOwnerStep(this);
+  const std::string supervisionText = DefaultSupervisionText();
+  const std::string interlockText = DefaultInterlockText();
   if (number >= 1) {
     m_number = number;
     m_name.SetNumber(number, FALSE);
   }
-  m_name.SetName(number >= 1 ? "Step" + std::to_string(number) : "Step?", FALSE);
+  const std::string name = number >= 1 ? "Step" + std::to_string(number) : "Step?";
+  if (deferred)
+    m_name.SetName(name, FALSE);
+  else
+    m_name.Rename(name);
+  auto interlock = std::make_unique<CKop>(doc);
+  interlock->SetAttached(attached);
+  CKop* kop = interlock.get();
+  SetInterlock(std::move(interlock));
+  kop->SetConditionText(interlockText);
+  auto supervision = std::make_unique<CKop>(doc);
+  supervision->SetAttached(attached);
+  kop = supervision.get();
+  SetSupervision(std::move(supervision));
+  kop->SetConditionText(supervisionText);
+  m_actList = std::make_unique<CActList>(doc, this);
+}
+
+CStep::~CStep() {
+  m_actList.reset();
+  m_interlock.reset();
+  m_supervision.reset();
+}
+
+void CStep::Accept(CModelVisitor* visitor) {
+  if (visitor) visitor->VisitStep(this);
+}
+
+BOOL CStep::HasContent() {
+  return HasSupervision() || HasInterlock() || m_actList->HasContent() ? TRUE : FALSE;
+}
+
+int CStep::GetKopRole(const CKop* kop) const {
+  if (!kop) return kKopNone;
+  if (kop == m_interlock.get()) return kKopInterlock;
+  if (kop == m_supervision.get()) return kKopSupervision;
+  return kKopNone;
+}
+
+void CStep::SetAttached(BOOL attached) {
+  m_attached = attached;
+  if (HasInterlock()) m_interlock->SetAttached(attached);
+  if (HasSupervision()) m_supervision->SetAttached(attached);
+}
+
+CKop* CStep::GetSupervision() {
+  if (!m_supervision) SetSupervision(std::make_unique<CKop>(GetDocument()));
+  return m_supervision.get();
+}
+
+CKop* CStep::GetInterlock() {
+  if (!m_interlock) SetInterlock(std::make_unique<CKop>(GetDocument()));
+  return m_interlock.get();
+}
+
+void CStep::SetSupervision(std::unique_ptr<CKop> kop) {
+  m_supervision = std::move(kop);
+  if (m_supervision) m_supervision->AttachToNode(this);
+}
+
+void CStep::SetInterlock(std::unique_ptr<CKop> kop) {
+  m_interlock = std::move(kop);
+  if (m_interlock) m_interlock->AttachToNode(this);
+}
+
+BOOL CStep::GetSearchText(int field, std::string& text, int) const {
+  if (field != 0) return FALSE;
+  text = m_name.GetText();
+  return TRUE;
+}
+
+BOOL CStep::ReplaceSearchText(int field, const std::string& text) {
+  if (field != 0 || text == m_name.GetText()) return FALSE;
+  m_name.Rename(text);
+  return TRUE;
+}
+
+void CStep::GetSearchEnd(int& field, int& character, int) const {
+  field = 0;
+  character = CountChars(m_name.GetText());
+}
+
+void CStep::GetSearchPos(CSearchPos& pos) { pos = {kSearchStep, this, this, m_searchField, m_searchChar}; }
+
+std::unique_ptr<CGrObj> CStep::CreateGrActList(CLayoutContext* ctx, int a, int b, int c,
+                                               std::vector<CGrObj*>* parts) {
+  return FiguresOf(GetDocument()).CreateActListFigure(m_actList.get(), ctx, a, b, c, parts);
+}
+
+std::unique_ptr<CGrObj> CStep::CreateGrStepComment(int x, int y, CLayoutContext* ctx) {
+  return m_comment.CreateGrObj(x, y, ctx);
+}
+
+std::unique_ptr<CGrOperandTable> CStep::CreateGrOperandTable(int, int, int, CModelDoc*) {
+  throw CNotBuiltError("the operand tables are not built yet");
+}
+
+std::unique_ptr<CGrObj> CStep::CreateGrLocalReferences(BOOL, int, int, CLayoutContext*) {
+  throw CNotBuiltError("the local references are not built yet");
+}
+
+void CStep::SetDiagnosticIndex(uint16_t index) {
+  m_diagIndex = index;
+  m_successorIndexes.clear();
+  m_successorCount = 0;
+}
+
+void CStep::CollectSuccessorIndexes(int base, int factor) {
+  std::vector<CTransition*> next;
+  CollectNextTransitions(next);
+  // Two entries stay for the end marks.
+  if (next.size() > kMaxSuccessorIndexes - 2)
+    throw CModelLimitError("a step is followed by more transitions than the diagnostic structures hold");
+  m_successorIndexes.assign(kMaxSuccessorIndexes, 0);
+  m_successorCount = 0;
+  m_diagPosition = static_cast<uint16_t>(base + factor * m_diagIndex);
+  for (CTransition* t : next) m_successorIndexes[m_successorCount++] = t->GetDiagnosticIndex();
+}
+
+BOOL CStep::CheckSyntax(CCheckJob* job) {
+  BOOL ok = TRUE;
+  if (!IsDeleted()) {
+    // The record names the step; the location word carries its number.
+    if (job) {
+      CCompileMessageRecord& record = job->GetMessageRecord();
+      record.locationClass = 200;
+      record.locationObject = this;
+      record.locationWord = m_number;
+    }
+    if (!m_name.Check(job)) ok = FALSE;
+    if (!m_actList->CheckSyntax(job)) ok = FALSE;
+    if (m_supervision) {
+      if (job) {
+        job->GetMessageRecord().locationClass = 600;
+        job->GetMessageRecord().locationWord = m_number;
+      }
+      if (!m_supervision->CheckSyntax(job)) ok = FALSE;
+    }
+    if (m_interlock) {
+      if (job) {
+        job->GetMessageRecord().locationClass = 700;
+        job->GetMessageRecord().locationWord = m_number;
+      }
+      if (!m_interlock->CheckSyntax(job)) ok = FALSE;
+    }
+  }
+  UpdateOperandTables(GetDocument(), FALSE);
+  return ok;
+}
+
+COperandTable* CStep::GetOperandTable(CModelDoc*) {
+  throw CNotBuiltError("the operand tables are not built yet");
+}
+
+CLocalReferences* CStep::GetLocalReferences(CModelDoc*) {
+  throw CNotBuiltError("the local references are not built yet");
+}
+
+void CStep::UpdateOperandTables(CModelDoc*, BOOL) {
+  if (!m_attached) return;
+  throw CNotBuiltError("the operand tables are not built yet");
 }
 
 BOOL CStep::IsDeleted() const {
@@ -166,16 +332,18 @@ BOOL CStep::IsCustomName(const std::string& text) {
   return FALSE;
 }
 
-void CStep::SetComment(const std::string& text) { m_comment = TruncateChars(text, kMaxCommentLength); }
+void CStep::SetComment(const std::string& text) { m_comment.SetText(text); }
 
 std::string CStep::GetCommentHead() const {
-  size_t at = m_comment.find('@');
-  return DropControlSpace(at == std::string::npos ? m_name.GetText() : m_comment.substr(0, at));
+  const std::string comment = m_comment.GetText();
+  size_t at = comment.find('@');
+  return DropControlSpace(at == std::string::npos ? m_name.GetText() : comment.substr(0, at));
 }
 
 std::string CStep::GetCommentBody() const {
-  size_t at = m_comment.find('@');
-  return at == std::string::npos ? m_comment : m_comment.substr(at + 1);
+  const std::string comment = m_comment.GetText();
+  size_t at = comment.find('@');
+  return at == std::string::npos ? comment : comment.substr(at + 1);
 }
 
 void CStep::SetCommentBody(const std::string& text) { SetComment(GetCommentHead() + "@" + text); }

@@ -1,19 +1,35 @@
 // Steps of a chain and the step comment.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "model/act_list.h"
+#include "model/comment.h"
+#include "model/kop.h"
 #include "model/node.h"
+#include "model/search_pos.h"
 #include "model/syntax_string.h"
 
+class CCheckJob;
+class COperandTable;
+class CLocalReferences;
 class CTransition;
+
+// Diagnostic indexes of the nodes that follow a node: at most this many
+// entries, the last two of them the zero end marks.
+constexpr size_t kMaxSuccessorIndexes = 252;
 
 class CStep : public CNode {
  public:
   // The name "Step" + number ("Step?" without a number) is held unchecked
-  // until the step's next check.
-  CStep(CModelDoc* doc, CNode* succ, CNode* pred, int number);
+  // until the step's next check when deferred, else checked at once. The
+  // step starts with an empty action list, an empty interlock and an empty
+  // supervision.
+  CStep(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred = TRUE, BOOL attached = TRUE);
+  ~CStep() override;
 
   int GetType() const override { return kTypeStep; }
   BOOL IsDeleted() const override;
@@ -28,6 +44,24 @@ class CStep : public CNode {
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   int AddStatusRequests(CStatusReqContext* ctx) override;
+  // Visits the step only, not its contents.
+  void Accept(CModelVisitor* visitor) override;
+
+  // A non-empty supervision or interlock, or at least one action.
+  BOOL HasContent();
+  // 2 for the interlock, 1 for the supervision, 0 for any other condition.
+  int GetKopRole(const CKop* kop) const;
+  // Hands the flag on to the interlock and the supervision when they are
+  // not empty.
+  void SetAttached(BOOL attached);
+  BOOL IsAttached() const { return m_attached; }
+
+  // Text search: field 0 is the name.
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const;
+  // A checked rename when the text differs from the name.
+  BOOL ReplaceSearchText(int field, const std::string& text);
+  void GetSearchEnd(int& field, int& character, int variant = 0) const;
+  void GetSearchPos(CSearchPos& pos);
 
   int GetNumber() const override { return m_number; }
   std::string GetName() const override { return m_name.GetText(); }
@@ -52,7 +86,8 @@ class CStep : public CNode {
   static BOOL IsCustomName(const std::string& text);
 
   // Comment: title before the first '@', comment proper after it.
-  std::string GetComment() const { return m_comment; }
+  CStepComment& GetCommentObject() { return m_comment; }
+  std::string GetComment() const { return m_comment.GetText(); }
   void SetComment(const std::string& text);
   std::string GetCommentHead() const;
   std::string GetCommentBody() const;
@@ -72,22 +107,64 @@ class CStep : public CNode {
   BOOL CollectNextTransitions(std::vector<CTransition*>& out);
   BOOL CollectPrevTransitions(std::vector<CTransition*>& out);
 
+  // Contents. The getters create an empty condition when there is none;
+  // the setters delete the condition held so far and own the new one.
+  CActList* GetActList() const { return m_actList.get(); }
+  CKop* GetSupervision();
+  CKop* GetInterlock();
+  void SetSupervision(std::unique_ptr<CKop> kop);
+  void SetInterlock(std::unique_ptr<CKop> kop);
+  BOOL HasSupervision() { return GetSupervision()->IsEmpty() ? FALSE : TRUE; }
+  BOOL HasInterlock() { return GetInterlock()->IsEmpty() ? FALSE : TRUE; }
+
+  // Figures of the step's parts.
+  std::unique_ptr<CGrObj> CreateGrActList(CLayoutContext* ctx, int a, int b, int c,
+                                          std::vector<CGrObj*>* parts = nullptr);
+  std::unique_ptr<CGrObj> CreateGrStepComment(int x, int y, CLayoutContext* ctx);
+  // Need the operand tables and local references: throw CNotBuiltError.
+  std::unique_ptr<CGrOperandTable> CreateGrOperandTable(int a, int b, int c, CModelDoc* doc);
+  std::unique_ptr<CGrObj> CreateGrLocalReferences(BOOL flag, int x, int y, CLayoutContext* ctx);
+
+  // Diagnostic structures: the step's index, and the indexes of the
+  // transitions that follow it, ended by two zeros.
+  void SetDiagnosticIndex(uint16_t index);
+  uint16_t GetDiagnosticIndex() const { return m_diagIndex; }
+  void CollectSuccessorIndexes(int base, int factor);
+  const std::vector<uint16_t>& GetSuccessorIndexes() const { return m_successorIndexes; }
+  uint16_t GetSuccessorCount() const { return m_successorCount; }
+  uint16_t GetDiagnosticPosition() const { return m_diagPosition; }
+
+  // Name, action list, supervision (location class 600) and interlock
+  // (700), all checked; TRUE for a deleted step. Then the operand tables
+  // are updated.
+  BOOL CheckSyntax(CCheckJob* job);
+
+  // Operand tables and local references are not built yet: these throw
+  // CNotBuiltError, except that a step that is not attached updates
+  // nothing.
+  COperandTable* GetOperandTable(CModelDoc* doc);
+  CLocalReferences* GetLocalReferences(CModelDoc* doc);
+  void UpdateOperandTables(CModelDoc* doc, BOOL withBlock);
+
   CBlock* m_headBlock = nullptr;  // set while the step is first node of a chain
   BOOL m_initial = FALSE;
 
  private:
   CSyntaxStepName m_name;
   int m_number = 0;
-  std::string m_comment;
+  uint16_t m_diagIndex = 0;
+  std::vector<uint16_t> m_successorIndexes;
+  uint16_t m_successorCount = 0;
   DWORD m_userValue = 0;
   BOOL m_syncPoint = FALSE;
   BOOL m_markActivate = FALSE;
+  CStepComment m_comment;
+  std::unique_ptr<CActList> m_actList;
+  std::unique_ptr<CKop> m_supervision;
+  std::unique_ptr<CKop> m_interlock;
+  uint16_t m_diagPosition = 0;
+  BOOL m_attached = TRUE;
 };
 
-// Comments keep at most this many characters.
-constexpr size_t kMaxCommentLength = 2048;
 // Names keep at most this many characters.
 constexpr size_t kMaxNameLength = 24;
-
-// First characters of a text, counted in characters of its Windows-1252 form.
-std::string TruncateChars(const std::string& text, size_t count);

@@ -25,7 +25,7 @@ CSyntaxString::CSyntaxString(std::string text) : m_text(std::move(text)) {}
 
 void CSyntaxString::SetText(const std::string& text) {
   Guard g(ModelLock());
-  if (text == m_text) return;
+  if (&text == &m_text) return;
   OnBeforeChange();
   m_text = text;
   Parse(nullptr);
@@ -50,7 +50,7 @@ BOOL CSyntaxString::Check(CCheckJob* job) {
   CCompiler* compiler = job ? job->GetCompiler() : GetCompiler();
   if (!job && !compiler) return FALSE;
   CCompileMessageSink* list = job ? job->GetMessageList() : nullptr;
-  const BOOL result = Parse(compiler);
+  const BOOL result = Parse(compiler, job);
   if (!list) return result;
   CCompileMessageRecord& record = job->GetMessageRecord();
   if (!result) {
@@ -71,7 +71,7 @@ BOOL CSyntaxString::Check(CCheckJob* job) {
   return result;
 }
 
-BOOL CSyntaxString::Parse(CCompiler*) {
+BOOL CSyntaxString::Parse(CCompiler*, CCheckJob*) {
   Guard g(ModelLock());
   m_error = FALSE;
   return IsValid();
@@ -88,7 +88,7 @@ void CSyntaxString::ShowStatusText(int stringId) const {
 
 // ---- operands -------------------------------------------------------------
 
-BOOL CSyntaxOpd::Parse(CCompiler*) {
+BOOL CSyntaxOpd::Parse(CCompiler*, CCheckJob*) {
   Guard g(ModelLock());
   m_alternative.clear();
   m_absolute = TRUE;
@@ -97,6 +97,9 @@ BOOL CSyntaxOpd::Parse(CCompiler*) {
 }
 
 void CSyntaxOpd::StoreForms(const std::string& absolute, const std::string& symbolic) {
+  // A front without library instance accepts everything and returns no
+  // forms: the text stays as typed.
+  if (absolute.empty() && symbolic.empty()) return;
   if (m_absolute) {
     m_text = absolute;
     m_alternative = symbolic;
@@ -150,7 +153,50 @@ std::string CSyntaxOpd::NormalizeOperandText(const std::string& text) {
   return out;
 }
 
-BOOL CActOpd2String::Parse(CCompiler* compiler) {
+CSyntaxOpd& CSyntaxOpd::operator=(const CSyntaxOpd& other) {
+  Guard g(ModelLock());
+  if (this == &other) return *this;
+  SetText(other.m_text);
+  m_absolute = other.m_absolute;
+  m_alternative = other.m_alternative;
+  m_kind = other.m_kind;
+  m_owner = other.m_owner;
+  m_errorNumber = other.m_errorNumber;
+  m_error = other.m_error;
+  m_composite = other.m_composite;
+  return *this;
+}
+
+void CSyntaxOpd::GetXrefInfo(COperandInfo& info) const {
+  Guard g(ModelLock());
+  CXrefDesc desc;
+  if (info.compiler && info.compiler->GetXrefDesc(m_text, desc) == 0) {
+    info.area = static_cast<uint8_t>(desc.area);
+    info.width = static_cast<uint8_t>(desc.width);
+    info.byteAddress = static_cast<uint16_t>(desc.byteAddress);
+    info.bit = static_cast<uint8_t>(desc.bit);
+    info.blockNumber = static_cast<int16_t>(desc.blockNumber);
+    info.text = desc.text;
+  } else {
+    info.area = 0;
+  }
+}
+
+unsigned char CSyntaxOpd::GetOperandKind() {
+  Guard g(ModelLock());
+  m_kind = 255;
+  std::string absolute;
+  GetAbsoluteText(absolute);
+  if (absolute.empty()) return m_kind;
+  CCompiler* compiler = GetCompiler();
+  if (!compiler) return m_kind;
+  COperandDesc desc;
+  compiler->GetActOperandDesc(absolute, desc);
+  m_kind = static_cast<unsigned char>(desc.area);
+  return m_kind;
+}
+
+BOOL CActOpd2String::Parse(CCompiler* compiler, CCheckJob*) {
   Guard g(ModelLock());
   m_error = FALSE;
   m_alternative.clear();
@@ -166,6 +212,7 @@ BOOL CActOpd2String::Parse(CCompiler* compiler) {
     StoreForms(r.text, r.alternative);
     m_errorNumber = 0;
   }
+  if (m_composite && !m_composite->Check(this, compiler, nullptr)) m_error = TRUE;
   return IsValid();
 }
 
@@ -211,7 +258,7 @@ void CSyntaxNodeName::Rename(const std::string& text) {
   SetText(text);
 }
 
-BOOL CSyntaxNodeName::Parse(CCompiler* compiler) {
+BOOL CSyntaxNodeName::Parse(CCompiler* compiler, CCheckJob*) {
   Guard g(ModelLock());
   if (!compiler) compiler = GetCompiler();
   if (compiler) {
@@ -313,7 +360,7 @@ BOOL LineCheck(CSyntaxString* self, CCompositeStxElement* composite, CCompiler* 
 }
 }  // namespace
 
-BOOL CActOpString::Parse(CCompiler* compiler) {
+BOOL CActOpString::Parse(CCompiler* compiler, CCheckJob*) {
   Guard g(ModelLock());
   m_error = FALSE;
   m_alternative.clear();
@@ -414,18 +461,25 @@ void CActOpString::GetDescription(const tk::resources::LanguageResources& resour
   event = load(EventTextId(m_event));
 }
 
-BOOL CActPartString::Parse(CCompiler* compiler) {
+BOOL CActPartString::Parse(CCompiler* compiler, CCheckJob*) {
   Guard g(ModelLock());
   if (!compiler) compiler = GetCompiler();
   if (!compiler) return IsValid();
-  m_error = TRUE;
-  m_alternative.clear();
-  m_absolute = TRUE;
-  m_errorNumber = GC_E_NOT_BUILT;
+  CSignalDesc desc;
+  const int32_t code = compiler->GetSignalListDesc(m_text, 1, desc);
+  if (code != 0) {
+    m_error = TRUE;
+    m_alternative.clear();
+    m_absolute = TRUE;
+  } else {
+    m_error = FALSE;
+    StoreForms(desc.absolute, desc.symbolic);
+  }
+  m_errorNumber = 0;
   return IsValid();
 }
 
-BOOL CActOpd1String::Parse(CCompiler* compiler) {
+BOOL CActOpd1String::Parse(CCompiler* compiler, CCheckJob*) {
   Guard g(ModelLock());
   m_error = FALSE;
   m_alternative.clear();
@@ -441,8 +495,17 @@ void CActOpd1String::SplitParts(CCompiler* compiler) {
   m_parts.clear();
   if (!compiler) compiler = GetCompiler();
   if (!compiler) return;
-  // No splitting in the compiler front yet: the parts are unknown.
-  SetError(GC_E_NOT_BUILT);
+  std::vector<std::string> texts;
+  const int32_t code = compiler->SplitActLine(m_text, texts);
+  if (code != 0) {
+    // A split the library cannot make leaves the parts unknown.
+    SetError(static_cast<uint32_t>(code));
+    return;
+  }
+  for (const std::string& text : texts) {
+    m_parts.emplace_back(text);
+    m_parts.back().Parse(compiler);
+  }
 }
 
 size_t CActOpd1String::GetPartCount() const {
@@ -489,20 +552,33 @@ bool CCallString::CalleeChanged(const std::string& previous, const std::string& 
   return a.empty() || b.empty() || a != b;
 }
 
-BOOL CCallString::Parse(CCompiler* compiler) {
+BOOL CCallString::Parse(CCompiler* compiler, CCheckJob* job) {
   Guard g(ModelLock());
   if (!compiler) compiler = GetCompiler();
   if (compiler) {
-    // The call check of the compiler front is not built yet.
-    m_error = TRUE;
-    m_alternative.clear();
-    m_absolute = TRUE;
-    m_errorNumber = GC_E_NOT_BUILT;
+    if (!dynamic_cast<CCompilerV3*>(compiler)) {
+      // Calls in actions exist only in format version 3.
+      SetError(1);
+      ClearAddresses();
+      return FALSE;
+    }
+    std::string absolute, symbolic;
+    const int32_t code = compiler->CheckCall(m_text, absolute, symbolic);
+    m_error = code != 0 ? TRUE : FALSE;
+    if (code != 0) {
+      m_alternative.clear();
+      m_absolute = TRUE;
+      m_errorNumber = static_cast<uint32_t>(code);
+    } else {
+      StoreForms(absolute, symbolic);
+      m_errorNumber = 0;
+    }
     if (m_composite) {
-      std::string absolute;
-      GetAbsoluteText(absolute);
-      if (CalleeChanged(m_previous, absolute)) {
-        m_composite->RebuildParams(this, compiler, FALSE, nullptr);
+      std::string current;
+      GetAbsoluteText(current);
+      if (CalleeChanged(m_previous, current)) {
+        CModelDoc* doc = DocOf(m_owner);
+        m_composite->RebuildParams(this, compiler, doc ? doc->IsContainerMarked() : FALSE, job);
         OnBeforeChange();
       } else {
         m_composite->Check(this, compiler, nullptr);
@@ -569,7 +645,7 @@ int16_t CCallString::GetInstanceNumber() const {
   return m_instanceNumber;
 }
 
-BOOL CCallParamString::Parse(CCompiler* compiler) {
+BOOL CCallParamString::Parse(CCompiler* compiler, CCheckJob*) {
   Guard g(ModelLock());
   m_error = FALSE;
   m_alternative.clear();

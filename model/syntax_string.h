@@ -56,7 +56,8 @@ class CSyntaxString {
   virtual BOOL Check(CCheckJob* job = nullptr);
   virtual void SetComposite(CCompositeStxElement* composite) { m_composite = composite; }
   virtual CCompositeStxElement* GetComposite() const { return m_composite; }
-  virtual BOOL Parse(CCompiler* compiler);
+  // Checks the text with the front (the owner's when none is given).
+  virtual BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr);
   virtual void OnBeforeChange() {}
 
   uint32_t GetErrorNumber() const { return m_errorNumber; }
@@ -77,13 +78,38 @@ class CSyntaxString {
   CCompositeStxElement* m_composite = nullptr;
 };
 
+// One operand for cross references and operand lists.
+struct COperandInfo {
+  uint8_t area = 0;
+  uint8_t width = 0;
+  int16_t blockNumber = 0;  // the data block of a data-block operand
+  uint16_t byteAddress = 0;
+  uint8_t bit = 0;
+  uint8_t access = 0;  // 1 read, 2 written
+  std::string text;
+  CCompiler* compiler = nullptr;  // the front to ask
+};
+
 // An operand: the text and its other form (symbolic beside absolute).
 class CSyntaxOpd : public CSyntaxString {
  public:
   CSyntaxOpd() : m_kind(255) {}
   explicit CSyntaxOpd(std::string text) : CSyntaxString(std::move(text)) {}
+  CSyntaxOpd(const CSyntaxOpd&) = default;
+  // Sets the text through SetText (the target is checked), then takes the
+  // source's forms, kind, owner, error state and composite.
+  CSyntaxOpd& operator=(const CSyntaxOpd& other);
 
-  BOOL Parse(CCompiler* compiler) override;
+  // Fills area, width, byte, bit, block and text from the record's front;
+  // area 0 when there is no description.
+  virtual void GetXrefInfo(COperandInfo& info) const;
+  // 0: not an accessed operand; 1 read; 2 written.
+  virtual int GetAccess() const { return 0; }
+  // Kind character of the absolute form ('-' when not recognised, 255
+  // when there is no absolute form or no front).
+  unsigned char GetOperandKind();
+
+  BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr) override;
 
   BOOL GetSymbolicText(std::string& out) const;
   BOOL GetAbsoluteText(std::string& out) const;
@@ -94,7 +120,7 @@ class CSyntaxOpd : public CSyntaxString {
   unsigned char GetStoredKind() const { return m_kind; }
 
   // Empty text: TRUE only when text and alternative are both empty.
-  BOOL Matches(const std::string& text, BOOL ignoreCase) const;
+  virtual BOOL Matches(const std::string& text, BOOL ignoreCase) const;
   // Trims blanks at both ends and, unless the text is a quoted symbol,
   // removes every blank inside.
   static std::string NormalizeOperandText(const std::string& text);
@@ -112,7 +138,7 @@ class CSyntaxOpd : public CSyntaxString {
 class CActOpd2String : public CSyntaxOpd {
  public:
   using CSyntaxOpd::CSyntaxOpd;
-  BOOL Parse(CCompiler* compiler) override;
+  BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr) override;
 };
 
 // Operator of an action line: event and qualifier.
@@ -120,7 +146,7 @@ class CActOpString : public CSyntaxOpd {
  public:
   using CSyntaxOpd::CSyntaxOpd;
   // Line check through the composite.
-  BOOL Parse(CCompiler* compiler) override;
+  BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr) override;
 
   // Stores the operand count and splits the text into event and qualifier.
   void SplitOperator(int operandCount);
@@ -148,19 +174,19 @@ class CActOpString : public CSyntaxOpd {
 class CActPartString : public CSyntaxOpd {
  public:
   using CSyntaxOpd::CSyntaxOpd;
-  // The signal-list description is not offered by the compiler front yet:
-  // with a front the part is invalid with error number 49.
-  BOOL Parse(CCompiler* compiler) override;
+  // Signal-list description of the part (kind 1).
+  BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr) override;
 };
 
 // First operand of an action line, with its parts.
 class CActOpd1String : public CSyntaxOpd {
  public:
   using CSyntaxOpd::CSyntaxOpd;
-  BOOL Parse(CCompiler* compiler) override;
-  int GetAccess() const { return 2; }
-  // Splitting a line into parts is not offered by the compiler front yet:
-  // the list stays empty and the string gets error number 49.
+  BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr) override;
+  int GetAccess() const override { return 2; }
+  // Rebuilds the parts from the front's split of the text, each parsed.
+  // A split the library refuses leaves no parts and the string invalid with
+  // the library's code.
   void SplitParts(CCompiler* compiler);
   size_t GetPartCount() const;
   const CActPartString& GetPart(size_t index) const;
@@ -174,9 +200,9 @@ class CCallString : public CSyntaxOpd {
  public:
   CCallString() = default;
   explicit CCallString(std::string text) : CSyntaxOpd(std::move(text)) {}
-  // The call check of the compiler front is not built yet: with a front
-  // the callee is invalid with error number 49 and has no address.
-  BOOL Parse(CCompiler* compiler) override;
+  // Call check of a version-3 front (a version-2 front: error 1); a new
+  // callee rebuilds the parameter list, an unchanged one checks the line.
+  BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr) override;
   // Stores the absolute form as the previous callee.
   void OnBeforeChange() override;
 
@@ -207,9 +233,9 @@ class CCallParamString : public CSyntaxOpd {
  public:
   using CSyntaxOpd::CSyntaxOpd;
   // Line check through the composite.
-  BOOL Parse(CCompiler* compiler) override;
+  BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr) override;
   // 1 for an input parameter, else 2.
-  int GetAccess() const;
+  int GetAccess() const override;
 
   std::string GetFormalName() const;
   std::string GetDataType() const;
@@ -230,7 +256,7 @@ class CCallParamString : public CSyntaxOpd {
 class CSyntaxNodeName : public CSyntaxString {
  public:
   BOOL IsValid() const override { return IsNameValid() && IsNumberValid(); }
-  BOOL Parse(CCompiler* compiler) override;
+  BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr) override;
   virtual BOOL IsNumberValid() const { return m_numberError ? FALSE : TRUE; }
   virtual BOOL IsNameValid() const { return m_error ? FALSE : TRUE; }
 

@@ -101,7 +101,9 @@ void CTakroNet::CreateDefault(CBlock* block) {
   trans->SetNumber(number, FALSE);
   trans->SetNameUnchecked("Trans" + std::to_string(number));
   step->m_headBlock = block;
-  m_network = std::make_unique<CTqNetwork>(doc, this);
+  // A chain built empty already has its entry; a second one would tell the
+  // chain tree views that an entry goes that they never saw.
+  if (!m_network) m_network = std::make_unique<CTqNetwork>(doc, this);
 }
 
 void CTakroNet::WalkBegin(CNode* start) {

@@ -3,17 +3,115 @@
 #include <cstdio>
 
 #include "model/block.h"
+#include "model/check_job.h"
+#include "model/comment.h"
 #include "model/model_doc.h"
 #include "model/step.h"
 #include "model/takro_net.h"
+#include "model/visitor.h"
 
-CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number) : CNode(doc, succ, pred) {
+CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred, BOOL attached)
+    : CNode(doc, succ, pred) {
   m_name.SetOwner(this);
   if (number >= 1) {
     m_number = number;
     m_name.SetNumber(number, FALSE);
   }
-  m_name.SetName(number >= 1 ? "Trans" + std::to_string(number) : "Trans?", FALSE);
+  const std::string name = number >= 1 ? "Trans" + std::to_string(number) : "Trans?";
+  if (deferred)
+    m_name.SetName(name, FALSE);
+  else
+    m_name.Rename(name);
+  auto kop = std::make_unique<CKop>(doc);
+  kop->SetAttached(attached);
+  SetCondition(std::move(kop));
+  m_condition->SetConditionText(m_condition->GetEmptyText());
+}
+
+CTransition::~CTransition() { m_condition.reset(); }
+
+void CTransition::Accept(CModelVisitor* visitor) {
+  if (visitor) visitor->VisitTransition(this);
+}
+
+BOOL CTransition::HasContent() const { return m_condition && !m_condition->IsEmpty() ? TRUE : FALSE; }
+
+int CTransition::GetKopRole(const CKop* kop) const {
+  return kop && kop == m_condition.get() ? kKopTransition : kKopNone;
+}
+
+void CTransition::SetAttached(BOOL attached) {
+  if (m_condition) m_condition->SetAttached(attached);
+}
+
+void CTransition::SetCondition(std::unique_ptr<CKop> kop) {
+  m_condition = std::move(kop);
+  if (m_condition) m_condition->AttachToNode(this);
+}
+
+BOOL CTransition::GetSearchText(int field, std::string& text, int) const {
+  if (field != 0) return FALSE;
+  text = m_name.GetText();
+  return TRUE;
+}
+
+BOOL CTransition::ReplaceSearchText(int field, const std::string& text) {
+  if (field != 0 || text == m_name.GetText()) return FALSE;
+  m_name.Rename(text);
+  return TRUE;
+}
+
+void CTransition::GetSearchEnd(int& field, int& character, int) const {
+  field = 0;
+  character = CountChars(m_name.GetText());
+}
+
+void CTransition::GetSearchPos(CSearchPos& pos) { pos = {kSearchTransition, this, this, m_searchField, m_searchChar}; }
+
+void CTransition::SetDiagnosticIndex(uint16_t index) {
+  m_diagIndex = index;
+  m_successorIndexes.clear();
+  m_successorCount = 0;
+}
+
+void CTransition::CollectSuccessorIndexes(int base, int factor) {
+  std::vector<CStep*> steps;
+  std::vector<CNode*> others;
+  CollectTargets(steps, others);
+  const bool jumpTarget = !others.empty() && others[0]->IsStep();
+  // Two entries stay for the end marks.
+  if (steps.size() + (jumpTarget ? 1 : 0) > kMaxSuccessorIndexes - 2)
+    throw CModelLimitError("a transition is followed by more steps than the diagnostic structures hold");
+  m_successorIndexes.assign(kMaxSuccessorIndexes, 0);
+  m_successorCount = 0;
+  m_diagPosition = static_cast<uint16_t>(base + factor * m_diagIndex);
+  for (CStep* s : steps) m_successorIndexes[m_successorCount++] = s->GetDiagnosticIndex();
+  if (jumpTarget) m_successorIndexes[m_successorCount++] = static_cast<CStep*>(others[0])->GetDiagnosticIndex();
+}
+
+BOOL CTransition::CheckSyntax(CCheckJob* job) {
+  if (IsDeleted()) return TRUE;
+  // The record names the transition; the location word carries its number.
+  if (job) {
+    CCompileMessageRecord& record = job->GetMessageRecord();
+    record.locationClass = 300;
+    record.locationObject = this;
+    record.locationWord = m_number;
+  }
+  BOOL ok = m_name.Check(job);
+  if (m_condition) {
+    if (job) job->GetMessageRecord().locationClass = 500;
+    if (!m_condition->CheckSyntax(job)) ok = FALSE;
+  }
+  return ok;
+}
+
+COperandTable* CTransition::GetOperandTable(CModelDoc*) {
+  throw CNotBuiltError("the operand tables are not built yet");
+}
+
+void CTransition::RefreshOperandTable(CModelDoc*) {
+  throw CNotBuiltError("the operand tables are not built yet");
 }
 
 void CTransition::GetLocation(CLocation& loc) const { FillLocation(loc, 300, m_number, 0); }

@@ -1,15 +1,26 @@
 // Transitions of a chain and time texts.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "model/kop.h"
 #include "model/node.h"
+#include "model/search_pos.h"
 #include "model/syntax_string.h"
+
+class CCheckJob;
+class COperandTable;
 
 class CTransition : public CNode {
  public:
-  CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number);
+  // The name "Trans" + number ("Trans?" without a number) is held
+  // unchecked until the next check when deferred, else checked at once.
+  // The transition starts with an empty condition.
+  CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred = TRUE, BOOL attached = TRUE);
+  ~CTransition() override;
 
   int GetType() const override { return kTypeTransition; }
   void GetLocation(CLocation& loc) const override;
@@ -21,6 +32,42 @@ class CTransition : public CNode {
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   int AddStatusRequests(CStatusReqContext* ctx) override;
+  void Accept(CModelVisitor* visitor) override;
+
+  // A condition that is not empty.
+  BOOL HasContent() const;
+  // 3 for its condition, 0 for any other.
+  int GetKopRole(const CKop* kop) const;
+  // Hands the flag on to the condition.
+  void SetAttached(BOOL attached);
+
+  // The condition; null only after SetCondition(nullptr).
+  CKop* GetCondition() const { return m_condition.get(); }
+  // Deletes the condition held so far and owns the new one.
+  void SetCondition(std::unique_ptr<CKop> kop);
+
+  // Text search: field 0 is the name.
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const;
+  // A checked rename when the text differs from the name.
+  BOOL ReplaceSearchText(int field, const std::string& text);
+  void GetSearchEnd(int& field, int& character, int variant = 0) const;
+  void GetSearchPos(CSearchPos& pos);
+
+  // Diagnostic structures: the transition's index, and the indexes of the
+  // steps that follow it (a jump's target too), ended by two zeros.
+  void SetDiagnosticIndex(uint16_t index);
+  uint16_t GetDiagnosticIndex() const { return m_diagIndex; }
+  void CollectSuccessorIndexes(int base, int factor);
+  const std::vector<uint16_t>& GetSuccessorIndexes() const { return m_successorIndexes; }
+  uint16_t GetSuccessorCount() const { return m_successorCount; }
+  uint16_t GetDiagnosticPosition() const { return m_diagPosition; }
+
+  // Name and condition (location class 500); TRUE for a deleted transition.
+  BOOL CheckSyntax(CCheckJob* job);
+
+  // Operand tables are not built yet: these throw CNotBuiltError.
+  COperandTable* GetOperandTable(CModelDoc* doc);
+  void RefreshOperandTable(CModelDoc* doc);
 
   int GetNumber() const override { return m_number; }
   std::string GetName() const override { return m_name.GetText(); }
@@ -68,6 +115,11 @@ class CTransition : public CNode {
   CSyntaxTransName m_name;
   int m_number = 0;
   DWORD m_userValue = 0;
+  uint16_t m_diagIndex = 0;
+  std::vector<uint16_t> m_successorIndexes;
+  uint16_t m_successorCount = 0;
+  std::unique_ptr<CKop> m_condition;
+  uint16_t m_diagPosition = 0;
 };
 
 class CTimeString {

@@ -1,6 +1,7 @@
 #include "online/compiler_front.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "online/tq_error.h"
 #include "platform/base/codepage.h"
@@ -124,3 +125,176 @@ COperandCheck CCompiler::CheckCondOperand(const std::string& operand) {
 }
 
 COperandCheck CCompiler::CheckCoil(const std::string& operand) { return CheckOperand(&gc_cond_coil, operand); }
+
+CActLineCheck CCompiler::CheckActLine(const std::string& op, const std::string& opd1, const std::string& opd2) {
+  CActLineCheck out;
+  if (!HasSession()) return out;
+  std::array<char, kTextSize> opText{}, a1{}, s1{}, a2{}, s2{};
+  int32_t count = 0, opCode = 0, c1 = 0, c2 = 0;
+  const std::string libOp = ToLib(op), lib1 = ToLib(opd1), lib2 = ToLib(opd2);
+  out.code = Locked([&] {
+    return gc_act_line_full(m_handle, const_cast<char*>(libOp.c_str()), const_cast<char*>(lib1.c_str()),
+                            const_cast<char*>(lib2.c_str()), &count, opText.data(), a1.data(), s1.data(), a2.data(),
+                            s2.data(), &opCode, &c1, &c2);
+  });
+  out.operandCount = count;
+  out.op = FromLib(opText.data(), opText.size());
+  out.opd1Absolute = FromLib(a1.data(), a1.size());
+  out.opd1Symbolic = FromLib(s1.data(), s1.size());
+  out.opd2Absolute = FromLib(a2.data(), a2.size());
+  out.opd2Symbolic = FromLib(s2.data(), s2.size());
+  out.opCode = opCode;
+  out.opd1Code = c1;
+  out.opd2Code = c2;
+  return out;
+}
+
+int32_t CCompiler::SplitActLine(const std::string& line, std::vector<std::string>& parts) {
+  parts.clear();
+  if (!HasSession()) return 0;
+  void* list = nullptr;
+  const int32_t rc = Locked([&] { return gc_act_line_split(m_handle, ToLib(line).c_str(), &list); });
+  // The library's list node layout is not part of its header yet; a
+  // library that hands out a list must be met by a front that reads it.
+  if (list) throw std::logic_error("action line parts from the compiler library cannot be read yet");
+  return rc;
+}
+
+int32_t CCompiler::GetActOperandDesc(const std::string& operand, COperandDesc& desc) {
+  const int32_t kindIn = desc.word;
+  desc = COperandDesc{};
+  desc.word = kindIn;
+  if (!HasSession()) return GC_E_NO_INSTANCE;
+  char area = '-';
+  int32_t first = 0, second = 0, third = 0, word = kindIn, outWord = 0;
+  const std::string text = ToLib(operand);
+  const int32_t rc = Locked([&] {
+    return gc_act_operand_desc(m_handle, const_cast<char*>(text.c_str()), &area, &first, &second, &third, &word,
+                               &outWord);
+  });
+  if (rc == 0) {
+    desc.area = area;
+    desc.first = first;
+    desc.second = second;
+    desc.third = third;
+    desc.word = word;
+    desc.outWord = outWord;
+  }
+  return rc;
+}
+
+int32_t CCompiler::GetSignalListDesc(const std::string& operand, int kind, CSignalDesc& desc) {
+  desc = CSignalDesc{};
+  if (!HasSession()) return 420;
+  std::array<char, kTextSize> absolute{}, type{}, symbolic{}, comment{};
+  int32_t wanted = kind == 2 ? 0 : 1;
+  uint8_t flag = 0;
+  const std::string text = ToLib(operand);
+  const int32_t rc = Locked([&] {
+    return gc_get_sigli_desc(m_handle, const_cast<char*>(text.c_str()), absolute.data(), type.data(), symbolic.data(),
+                             kind == 1 ? nullptr : comment.data(), &wanted, &flag);
+  });
+  if (rc == 0) {
+    desc.absolute = FromLib(absolute.data(), absolute.size());
+    desc.dataType = FromLib(type.data(), type.size());
+    desc.symbolic = FromLib(symbolic.data(), symbolic.size());
+    if (kind != 1) desc.comment = FromLib(comment.data(), comment.size());
+    desc.flag = flag;
+  }
+  return rc;
+}
+
+int32_t CCompiler::GetXrefDesc(const std::string& operand, CXrefDesc& desc) {
+  desc = CXrefDesc{};
+  if (!HasSession()) return 420;
+  int32_t area = 0, width = 0, byteAddress = 0, bit = 0, block = 0;
+  std::array<char, kTextSize> text{};
+  const int32_t rc = Locked([&] {
+    return gc_get_xref_desc(m_handle, ToLib(operand).c_str(), &area, &width, &byteAddress, &bit, &block, text.data());
+  });
+  if (rc == 0) {
+    desc.area = area;
+    desc.width = width;
+    desc.byteAddress = byteAddress;
+    desc.bit = bit;
+    desc.blockNumber = block;
+    desc.text = FromLib(text.data(), text.size());
+  }
+  return rc;
+}
+
+int32_t CCompiler::CompileData(int32_t fbNumber, int32_t dbNumber, int32_t systemBlock, int32_t full, int32_t mode) {
+  if (!HasSession()) return GC_E_NO_INSTANCE;
+  return Locked([&] { return gc_com_compile_data(m_handle, fbNumber, dbNumber, systemBlock, full, mode); });
+}
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string WithoutPercent(std::string text) {
+  text = Trimmed(text);
+  if (!text.empty() && text[0] == '%') text.erase(0, 1);
+  return text;
+}
+
+// Decimal value of the digits at the start of the text; 0 when none.
+int32_t LeadingNumber(const std::string& text) {
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > INT32_MAX) return 0;
+  }
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+int32_t CCompiler::CheckCall(const std::string& call, std::string& absolute, std::string& symbolic,
+                             std::thread::id askingThread) {
+  absolute.clear();
+  symbolic.clear();
+  if (!HasSession()) return 0;
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (!m_parser) return GC_E_NOT_BUILT;
+  const CCallParseService::Result parsed = m_parser->ParseCall(call);
+  absolute = parsed.absolute;
+  symbolic = parsed.symbolic;
+  const int32_t code = parsed.code;
+
+  const std::string instance = WithoutPercent(parsed.instance);
+  if (instance.empty()) return code;
+  int stringId = 0;
+  std::vector<std::string> args;
+  switch (code) {
+    case 114: stringId = 50274, args = {instance}; break;
+    case 115: stringId = 50275, args = {instance, parsed.callee}; break;
+    case 116: stringId = 50276, args = {instance}; break;
+    default: return code;
+  }
+  if (!m_host) return code;
+  const bool hostDriven = m_host->IsHostDriven();
+  if (!hostDriven) {
+    if (askingThread != std::this_thread::get_id()) return code;
+    if (!m_host->AskYesNo(stringId, args)) return code;
+  }
+
+  const std::string callee = WithoutPercent(parsed.callee);
+  int32_t fb = -1;
+  int32_t system = 0;
+  if (callee.rfind("SFB", 0) == 0 && callee.size() > 3) {
+    fb = LeadingNumber(callee.substr(3));
+    system = 1;
+  } else if (callee.rfind("FB", 0) == 0 && callee.size() > 2) {
+    fb = LeadingNumber(callee.substr(2));
+  }
+  const int32_t db = instance.size() >= 3 ? LeadingNumber(instance.substr(2)) : 0;
+  const int32_t rc = CompileData(fb, db, system, 1, 8);
+  if (rc != 0 && !hostDriven) m_host->ShowMessage(50277, {parsed.instance});
+  return rc;
+}

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "compiler/tkcomp.h"
 #include "platform/base/types.h"
@@ -46,6 +48,73 @@ struct COperandCheck {
   int32_t code = 0;
   std::string text;         // normalised form
   std::string alternative;  // the other form (symbolic beside absolute), or the comment
+};
+
+// Description of an operand for the operand table and the online display.
+struct COperandDesc {
+  char area = '-';  // area letter, '-' when not recognised
+  int32_t first = 0;
+  int32_t second = 0;
+  int32_t third = 0;
+  int32_t word = 0;      // in: address kind; out as the library leaves it
+  int32_t outWord = 0;
+};
+
+// Signal-list description of an operand.
+struct CSignalDesc {
+  std::string absolute;
+  std::string dataType;
+  std::string symbolic;
+  std::string comment;  // not filled for kind 1
+  uint8_t flag = 0;
+};
+
+// Cross-reference description of an operand.
+struct CXrefDesc {
+  int32_t area = 0;
+  int32_t width = 0;
+  int32_t byteAddress = 0;
+  int32_t bit = 0;
+  int32_t blockNumber = 0;
+  std::string text;
+};
+
+// Result of the check of one action line: one code per part and the
+// normalised texts.
+struct CActLineCheck {
+  int32_t code = 0;
+  std::string op;
+  int32_t operandCount = 0;
+  std::string opd1Absolute, opd1Symbolic;
+  std::string opd2Absolute, opd2Symbolic;
+  int32_t opCode = 0, opd1Code = 0, opd2Code = 0;
+};
+
+// Parses a block call for the front (the model's call parser): the callee
+// and the instance text it found and the checked forms of the callee.
+class CCallParseService {
+ public:
+  virtual ~CCallParseService() = default;
+  struct Result {
+    int32_t code = 0;
+    std::string callee;    // callee as written, e.g. "FB5"
+    std::string instance;  // instance name as written, e.g. "DB7"
+    std::string absolute;
+    std::string symbolic;
+  };
+  virtual Result ParseCall(const std::string& call) = 0;
+};
+
+// What a call check may ask of the document: questions and notices to the
+// user. A host-driven document answers yes without asking and shows nothing.
+class CCallCheckHost {
+ public:
+  virtual ~CCallCheckHost() = default;
+  virtual bool IsHostDriven() = 0;
+  // Yes/no question with a text of the language resources formatted with
+  // the arguments; true for yes.
+  virtual bool AskYesNo(int stringId, const std::vector<std::string>& args) = 0;
+  virtual void ShowMessage(int stringId, const std::vector<std::string>& args) = 0;
 };
 
 class CCompiler {
@@ -89,6 +158,30 @@ class CCompiler {
   COperandCheck CheckActOperand2(const std::string& operand);
   COperandCheck CheckCondOperand(const std::string& operand);
   COperandCheck CheckCoil(const std::string& operand);
+  // Whole action line; every output is cleared first.
+  CActLineCheck CheckActLine(const std::string& op, const std::string& opd1, const std::string& opd2);
+
+  // The parts of an action line (destination, operands) in order. Empty
+  // without instance; the library's code is returned.
+  int32_t SplitActLine(const std::string& line, std::vector<std::string>& parts);
+  // 4 without instance; the area is '-' unless the code is 0.
+  int32_t GetActOperandDesc(const std::string& operand, COperandDesc& desc);
+  // kind 1 leaves the comment out. 420 without instance.
+  int32_t GetSignalListDesc(const std::string& operand, int kind, CSignalDesc& desc);
+  // 420 without instance; all fields zero or empty unless the code is 0.
+  int32_t GetXrefDesc(const std::string& operand, CXrefDesc& desc);
+
+  // Checks a block call with the call parser and offers to create a
+  // missing instance data block (codes 114, 115, 116). Without a parser the
+  // call check is not available (49). askingThread: the thread the check
+  // runs for; a check of another thread never asks.
+  int32_t CheckCall(const std::string& call, std::string& absolute, std::string& symbolic,
+                    std::thread::id askingThread = std::this_thread::get_id());
+  void SetCallParser(CCallParseService* parser) { m_parser = parser; }
+  void SetCallCheckHost(CCallCheckHost* host) { m_host = host; }
+  // Compiles an instance data block (4 without instance).
+  virtual int32_t CompileData(int32_t fbNumber, int32_t dbNumber, int32_t systemBlock, int32_t full,
+                              int32_t mode);
 
  private:
   template <typename F>
@@ -104,4 +197,27 @@ class CCompiler {
   int32_t m_openResult = 0;
   int32_t m_openReason = 0;
   CIfcObjectUpdate* m_updater = nullptr;
+  CCallParseService* m_parser = nullptr;
+  CCallCheckHost* m_host = nullptr;
+};
+
+// The open record with the chart-source version of a block format.
+inline gc_open_record WithVersion(gc_open_record record, int32_t version) {
+  record.chart_source_version = version;
+  return record;
+}
+
+// Front of a document of block format version 2 (chart source 24).
+class CCompilerV2 : public CCompiler {
+ public:
+  explicit CCompilerV2(std::recursive_mutex& lock) : CCompiler(lock) {}
+  CCompilerV2(std::recursive_mutex& lock, gc_open_record record) : CCompiler(lock, WithVersion(record, 24)) {}
+};
+
+// Front of a document of block format version 3 (chart source 34); only
+// this front is asked for call checks.
+class CCompilerV3 : public CCompiler {
+ public:
+  explicit CCompilerV3(std::recursive_mutex& lock) : CCompiler(lock) {}
+  CCompilerV3(std::recursive_mutex& lock, gc_open_record record) : CCompiler(lock, WithVersion(record, 34)) {}
 };

@@ -428,6 +428,10 @@ TEST_F(NeighbourTest, ChainTreeViewsHearThatAnEntryGoes) {
   Block()->RemoveChain(chainA);
   EXPECT_EQ(first.gone, std::vector<CTqNetwork*>{gone});
   EXPECT_EQ(second.gone, std::vector<CTqNetwork*>{gone});
+  // A new chain with default content keeps the entry it was made with.
+  CTakroNet* fresh = Block()->NewChain();
+  EXPECT_EQ(first.gone.size(), 1u);
+  EXPECT_EQ(fresh->GetNetwork()->GetChain(), fresh);
   doc.treeViews.clear();
 }
 

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "model/branch_repair.h"
 #include "tests/model/fixture.h"
 
@@ -85,4 +89,147 @@ TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
       }
     }
   }
+}
+
+namespace {
+
+// Follows a column down; every row of begins must have its columns arrive,
+// left to right, at one row of ends. Answers the end the column reaches
+// (nullptr at the bottom of the chain) and sets `valid` to false on a fault.
+CNode* CheckNesting(CNode* n, bool& valid) {
+  while (n && valid) {
+    if (n->IsBranchEnd()) return n;
+    if (!n->IsBranchBegin()) {
+      n = n->m_succ;
+      continue;
+    }
+    CNode* leftmost = nullptr;
+    CNode* expected = nullptr;
+    for (CNode* b = n; b && valid; b = b->m_right) {
+      CNode* end = CheckNesting(b->m_succ, valid);
+      valid = valid && end && (leftmost ? end == expected : !end->m_left);
+      if (!leftmost) leftmost = end;
+      expected = end ? end->m_right : nullptr;
+    }
+    valid = valid && !expected;
+    n = valid ? leftmost->m_succ : nullptr;
+  }
+  return nullptr;
+}
+
+bool NestingValid(CNode* head) {
+  bool valid = true;
+  return !CheckNesting(head, valid) && valid;
+}
+
+// Every order of the arrivals within each row of ends; true when one of
+// them is valid. The links are left in the last order tried.
+bool SomeEndOrderValid(CNode* head, const std::vector<std::vector<CNode*>>& rows, size_t row = 0) {
+  if (row == rows.size()) return NestingValid(head);
+  std::vector<CNode*> preds;
+  for (CNode* e : rows[row]) preds.push_back(e->m_pred);
+  std::vector<size_t> order(preds.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  bool found = false;
+  do {
+    for (size_t i = 0; i < order.size(); ++i) Link(preds[order[i]], rows[row][i]);
+    found = SomeEndOrderValid(head, rows, row + 1) || found;
+  } while (std::next_permutation(order.begin(), order.end()));
+  return found;
+}
+
+}  // namespace
+
+// Exhaustive over small charts: an outer row of two or three columns, a
+// nested row of two at the top of one of them, the nested ends leading into
+// any outer end, and the columns arriving at the free ends in every order.
+// The repair succeeds exactly when some order of the arrivals within the
+// rows of ends is valid, and leaves a valid chart. Each row of begins keeps
+// its columns: a column swap at a row of begins can be replaced by one at
+// the row of ends its columns lead to, and the ends are sorted first.
+TEST_F(ModelTest, RepairSucceedsExactlyWhenTheEndRowsCanBeOrdered) {
+  int repaired = 0;
+  int rejected = 0;
+  for (bool sim : {false, true})
+    for (int outer = 2; outer <= 3; ++outer)
+      for (int nest = 0; nest < outer; ++nest)
+        for (int target = 0; target < outer; ++target) {
+          const int columns = outer + 1;
+          std::vector<int> arrive(columns);
+          for (int i = 0; i < columns; ++i) arrive[i] = i;
+          do {
+            CTestDoc d;
+            SetActiveModelDoc(&d);
+            CBlock* bl = d.GetBlock();
+            auto begin = [&]() -> CNode* {
+              if (sim) return bl->Create<CSimBranchBegin>(&d, nullptr, nullptr, nullptr, nullptr);
+              return bl->Create<CAltBranchBegin>(&d, nullptr, nullptr, nullptr, nullptr);
+            };
+            auto end = [&]() -> CNode* {
+              if (sim) return bl->Create<CSimBranchEnd>(&d, nullptr, nullptr);
+              return bl->Create<CAltBranchEnd>(&d, nullptr, nullptr);
+            };
+            auto element = [&](int n, bool step) -> CNode* {
+              if (step) return bl->Create<CStep>(&d, nullptr, nullptr, n);
+              return bl->Create<CTransition>(&d, nullptr, nullptr, n);
+            };
+            CNode* s1 = element(1, true);
+            CTakroNet* chain = bl->AddChain(s1);
+            CNode* top = s1;
+            if (sim) {
+              top = element(90, false);
+              Link(s1, top);
+            }
+            std::vector<CNode*> outerBegins, outerEnds, innerBegins{begin(), begin()}, innerEnds{end(), end()};
+            for (int i = 0; i < outer; ++i) {
+              outerBegins.push_back(begin());
+              outerEnds.push_back(end());
+              if (i) {
+                Row(outerBegins[i - 1], outerBegins[i]);
+                Row(outerEnds[i - 1], outerEnds[i]);
+              }
+            }
+            Row(innerBegins[0], innerBegins[1]);
+            Row(innerEnds[0], innerEnds[1]);
+            Link(top, outerBegins[0]);
+            Link(outerBegins[nest], innerBegins[0]);
+            Link(innerEnds[0], outerEnds[target]);
+            Link(outerEnds[0], element(2, !sim));
+            std::vector<CNode*> tops, ends = innerEnds;
+            for (int i = 0; i < outer; ++i) {
+              if (i != nest) tops.push_back(outerBegins[i]);
+              if (i != target) ends.push_back(outerEnds[i]);
+            }
+            tops.insert(tops.end(), innerBegins.begin(), innerBegins.end());
+            for (int c = 0; c < columns; ++c) {
+              CNode* col = element(10 + c, sim);
+              Link(tops[c], col);
+              Link(col, ends[arrive[c]]);
+            }
+            std::vector<CNode*> heads;
+            for (CNode* b : outerBegins) heads.push_back(b->m_succ);
+            for (CNode* b : innerBegins) heads.push_back(b->m_succ);
+
+            std::string trace = std::string(sim ? "sim" : "alt") + " outer " + std::to_string(outer) + " nest " +
+                                std::to_string(nest) + " target " + std::to_string(target) + " arrive";
+            for (int a : arrive) trace += " " + std::to_string(a);
+            SCOPED_TRACE(trace);
+            CBranchRepair repair(chain->GetHead(), 0);
+            int msg = repair.Run();
+            if (msg == 0) {
+              ++repaired;
+              EXPECT_TRUE(NestingValid(s1));
+              size_t i = 0;
+              for (CNode* b : outerBegins) EXPECT_EQ(b->m_succ, heads[i++]);
+              for (CNode* b : innerBegins) EXPECT_EQ(b->m_succ, heads[i++]);
+            } else {
+              ++rejected;
+              EXPECT_EQ(msg, 7115);
+              EXPECT_FALSE(SomeEndOrderValid(s1, {innerEnds, outerEnds}));
+            }
+          } while (std::next_permutation(arrive.begin(), arrive.end()));
+        }
+  // Both answers occur.
+  EXPECT_GT(repaired, 0);
+  EXPECT_GT(rejected, 0);
 }

@@ -42,7 +42,7 @@ class SyntaxFamilyTest : public ::testing::Test {
     SetActiveModelDoc(&doc);
   }
   void TearDown() override { SetActiveModelDoc(nullptr); }
-  CCompiler front{ModelLock()};
+  CCompilerV3 front{ModelLock()};
   CCompilerDoc doc;
 };
 
@@ -131,34 +131,6 @@ TEST_F(SyntaxFamilyTest, LineMembersTakeTheLineCheck) {
   line.error = 9;
   EXPECT_TRUE(op.Parse(nullptr)) << "without a front only the flag is cleared";
   EXPECT_EQ(4u, line.calls.size());
-}
-
-TEST_F(SyntaxFamilyTest, UnbuiltFrontQuestionsAreNotQuietSuccesses) {
-  CActOpd1String first("M1.0");
-  EXPECT_EQ(2, first.GetAccess());
-  EXPECT_FALSE(first.Parse(nullptr));
-  EXPECT_EQ(static_cast<uint32_t>(GC_E_NOT_BUILT), first.GetErrorNumber());
-  EXPECT_EQ(0u, first.GetPartCount());
-  EXPECT_THROW(first.GetPart(0), std::out_of_range);
-
-  CActPartString part("M1.0");
-  EXPECT_FALSE(part.Parse(nullptr));
-  EXPECT_EQ(static_cast<uint32_t>(GC_E_NOT_BUILT), part.GetErrorNumber());
-
-  CCallString call("FB12,DB3");
-  EXPECT_FALSE(call.Parse(nullptr));
-  EXPECT_EQ(static_cast<uint32_t>(GC_E_NOT_BUILT), call.GetErrorNumber());
-  EXPECT_EQ(CCallString::kNone, call.GetBlockKind()) << "an invalid callee has no address";
-  EXPECT_EQ(-1, call.GetInstanceNumber());
-
-  SetActiveModelDoc(nullptr);
-  EXPECT_TRUE(CActOpd1String("M1.0").Parse(nullptr));
-  EXPECT_TRUE(CActPartString("M1.0").Parse(nullptr));
-  EXPECT_FALSE(call.Parse(nullptr)) << "without a front the callee keeps its error";
-  CCallString unchecked("FB12,DB3");
-  EXPECT_TRUE(unchecked.Parse(nullptr));
-  EXPECT_EQ(CCallString::kFB, unchecked.GetBlockKind());
-  EXPECT_EQ(3, unchecked.GetInstanceNumber());
 }
 
 TEST(CallStringTest, BlockAndInstanceAddress) {

@@ -1,0 +1,26 @@
+// Where the text search stands: the kind of place, the object and its
+// chain node, and the field and character inside the object.
+#pragma once
+
+class CLObject;
+class CNode;
+
+struct CSearchPos {
+  int kind = 0;
+  CLObject* object = nullptr;
+  CNode* owner = nullptr;
+  int field = 0;
+  int character = -1;
+};
+
+// Search kinds of the model's own texts.
+enum : int {
+  kSearchBlockComment = 2,
+  kSearchStepComment = 3,
+  kSearchStep = 4,
+  kSearchInterlock = 6,
+  kSearchSupervision = 7,
+  kSearchTransition = 9,
+  kSearchTransCondition = 11,
+  kSearchPermanent = 17,
+};

@@ -1,0 +1,65 @@
+// Declared neighbours: the blank normalising that is built, and the
+// operations that are not built yet failing loudly.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "edit/cmd_numbers.h"
+#include "edit/normalize_blanks.h"
+#include "graphics/figures.h"
+#include "model/model_doc.h"
+#include "views/main_frame.h"
+#include "views/number_dlg.h"
+#include "views/tq_view.h"
+
+TEST(NormalizeBlanksTest, Table) {
+  struct Case {
+    const char* in;
+    bool collapse;
+    const char* out;
+  } cases[] = {
+      {"Fill\ttank\r\nnow", false, "Filltanknow"}, {"a  b  ", false, "a  b  "},
+      {"  a \t b  ", true, " a b"},                 {"S1   N  ", true, "S1 N"},
+      {"\t\n", true, ""},                           {"", false, ""},
+      {"Ä \tÖ", true, "Ä Ö"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.in;
+    NormalizeBlanks(text, c.collapse);
+    EXPECT_EQ(c.out, text) << '"' << c.in << "\" collapse " << c.collapse;
+  }
+}
+
+TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
+  CCmdNumbers numbers(nullptr, nullptr, TRUE);
+  CMainFrame frame;
+  COverView view;
+  CNumberDlg dialog(&view, nullptr);
+  CChartFigureFactory figures;
+  const std::function<void()> calls[] = {
+      [&] { numbers.Do(); },
+      [&] { frame.SetIdleText(50022); },
+      [&] { view.GetSelectedModelObject(); },
+      [&] { view.ShowModelObject(nullptr, 0, 1, 1); },
+      [&] { view.GetDocument(); },
+      [&] { dialog.Create(); },
+      [&] { dialog.GetStepStart(); },
+      [&] { figures.CreateActListFigure(nullptr, nullptr, 0, 0, 0, nullptr); },
+      [&] { figures.CreateStepCommentFigure(nullptr, 0, 0, 0); },
+      [&] { figures.CreateOperandTableFigure(nullptr, 0, 0, 0, nullptr); },
+      [&] { figures.CreateLocalReferencesFigure(nullptr, FALSE, 0, 0, nullptr); },
+  };
+  for (const auto& call : calls) EXPECT_THROW(call(), CNotBuiltError);
+}
+
+TEST(UnbuiltNeighbourTest, ActiveViewIsForgottenWhenItGoes) {
+  EXPECT_EQ(nullptr, CTqView::GetActiveTqView());
+  {
+    CSingleView view;
+    CTqView::SetActiveTqView(&view);
+    EXPECT_EQ(&view, CTqView::GetActiveTqView());
+    EXPECT_EQ(CTqView::kSingleChain, CTqView::GetActiveTqView()->GetViewKind());
+  }
+  EXPECT_EQ(nullptr, CTqView::GetActiveTqView());
+}

@@ -1,0 +1,13 @@
+// The main frame as the chart model uses it: the status bar's idle text.
+#pragma once
+
+class CModelDoc;
+
+class CMainFrame {
+ public:
+  virtual ~CMainFrame();
+  // Loads the string resource as the status bar's idle text and shows it at
+  // once; acts only when no document is given or it is the active one.
+  // Not built yet: throws CNotBuiltError.
+  virtual void SetIdleText(int stringId, CModelDoc* doc = nullptr);
+};

@@ -1,0 +1,18 @@
+#include "views/number_dlg.h"
+
+#include <string>
+
+#include "model/model_doc.h"
+
+namespace {
+[[noreturn]] void NotBuilt(const char* what) { throw CNotBuiltError(std::string(what) + " is not built yet"); }
+}  // namespace
+
+BOOL CNumberDlg::Create() { NotBuilt("CNumberDlg::Create"); }
+void CNumberDlg::Activate() { NotBuilt("CNumberDlg::Activate"); }
+void CNumberDlg::DestroyWindow() { NotBuilt("CNumberDlg::DestroyWindow"); }
+int CNumberDlg::GetStepStart() { NotBuilt("CNumberDlg::GetStepStart"); }
+int CNumberDlg::GetTransitionStart() { NotBuilt("CNumberDlg::GetTransitionStart"); }
+BOOL CNumberDlg::IsStepNumbering() { NotBuilt("CNumberDlg::IsStepNumbering"); }
+BOOL CNumberDlg::IsTransitionNumbering() { NotBuilt("CNumberDlg::IsTransitionNumbering"); }
+void CNumberDlg::SetStartNumbers(int, int) { NotBuilt("CNumberDlg::SetStartNumbers"); }
