@@ -2,6 +2,7 @@
 
 #include "model/check_job.h"
 #include "model/model_doc.h"
+#include "model/search_pos.h"
 #include "model/step.h"
 #include "model/visitor.h"
 
@@ -29,6 +30,21 @@ std::unique_ptr<CGrObj> CActItem::CreateGrObj(int, int, CLayoutContext*) { NotBu
 std::unique_ptr<CTqCommand> CActItem::CreateDeleteCmd(CModelDoc*, int) { NotBuilt("the delete command of actions"); }
 int CActItem::AddStatusRequests(CStatusReqContext*) { NotBuilt("the status requests of actions"); }
 BOOL CActItem::Check(CCheckJob*) { NotBuilt("the check of action lines"); }
+CSyntaxOpd* CActItem::GetOperand(int) { NotBuilt("the operands of actions"); }
+BOOL CActItem::GetOperandInfo(COperandInfo&, int) { NotBuilt("the operands of actions"); }
+BOOL CActItem::GetSearchText(int, std::string&, int) const { NotBuilt("the text search in actions"); }
+BOOL CActItem::ReplaceSearchText(int, const std::string&) { NotBuilt("the text search in actions"); }
+void CActItem::GetSearchPos(CSearchPos&) { NotBuilt("the text search in actions"); }
+void CActItem::GetSearchEnd(int&, int&, int) const { NotBuilt("the text search in actions"); }
+BOOL CActItem::IsSearchPosValid() const { NotBuilt("the text search in actions"); }
+std::string CActItem::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of actions"); }
+CCallParamString* CActItem::GetParam(int) { NotBuilt("the call actions"); }
+int CActItem::GetParamCount() const { NotBuilt("the call actions"); }
+int CActItem::FindParam(const std::string&, const std::string&) { NotBuilt("the call actions"); }
+void CActItem::SetParamValue(const std::string&, int) { NotBuilt("the call actions"); }
+BOOL CActItem::IsCall() const { NotBuilt("the call actions"); }
+CCallString* CActItem::GetCallString() { NotBuilt("the call actions"); }
+void CActItem::SetDisplayIndex(int) { NotBuilt("the call actions"); }
 
 CNode* CActList::GetOwnerNode() { return m_step; }
 
@@ -52,6 +68,31 @@ void CActList::Accept(CModelVisitor* visitor) {
 }
 
 int CActList::AddStatusRequests(CStatusReqContext*) { NotBuilt("the status requests of actions"); }
+
+std::string CActList::GetXmlText(CExtendedSelection* selection) {
+  std::string text;
+  for (const auto& item : m_items) text += item->GetXmlText(selection);
+  return text;
+}
+
+BOOL CActList::GetSearchText(int field, std::string& text, int) const {
+  if (field != 0 || !m_step) return FALSE;
+  text = m_step->GetCommentHead();
+  return TRUE;
+}
+
+BOOL CActList::ReplaceSearchText(int field, const std::string& text) {
+  if (field != 0 || !m_step || text == m_step->GetCommentHead()) return FALSE;
+  m_step->SetCommentHead(text);
+  return TRUE;
+}
+
+void CActList::GetSearchPos(CSearchPos& pos) { pos = {kSearchAction, this, m_step, m_searchField, m_searchChar}; }
+
+void CActList::GetSearchEnd(int& field, int& character, int) const {
+  field = 0;
+  character = m_step ? CountChars(m_step->GetCommentHead()) : 0;
+}
 
 CActItem* CActList::GetAt(int index) const {
   return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;

@@ -32,6 +32,24 @@ class CActItem : public CLObject {
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   int AddStatusRequests(CStatusReqContext* ctx) override;
+  // Operands, search fields, chart XML and call parameters need the
+  // action strings, which are not connected yet: these throw
+  // CNotBuiltError too.
+  CSyntaxOpd* GetOperand(int index) override;
+  BOOL GetOperandInfo(COperandInfo& info, int index) override;
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const override;
+  BOOL ReplaceSearchText(int field, const std::string& text) override;
+  void GetSearchPos(CSearchPos& pos) override;
+  void GetSearchEnd(int& field, int& character, int variant = 0) const override;
+  BOOL IsSearchPosValid() const override;
+  std::string GetXmlText(CExtendedSelection* selection) override;
+  CCallParamString* GetParam(int index) override;
+  int GetParamCount() const override;
+  int FindParam(const std::string& formalName, const std::string& value) override;
+  void SetParamValue(const std::string& value, int index) override;
+  BOOL IsCall() const override;
+  CCallString* GetCallString() override;
+  void SetDisplayIndex(int index) override;
 
   const std::string& GetText() const { return m_text; }
   CActList* GetOwnerList() const { return m_list; }
@@ -65,8 +83,16 @@ class CActList : public CLObject {
   void Accept(CModelVisitor* visitor) override;
   // Not built yet: throws CNotBuiltError.
   int AddStatusRequests(CStatusReqContext* ctx) override;
+  // The actions' elements in line order.
+  std::string GetXmlText(CExtendedSelection* selection) override;
 
-  BOOL HasContent() const { return m_items.empty() ? FALSE : TRUE; }
+  // One search field, the step title.
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const override;
+  BOOL ReplaceSearchText(int field, const std::string& text) override;
+  void GetSearchPos(CSearchPos& pos) override;
+  void GetSearchEnd(int& field, int& character, int variant = 0) const override;
+
+  BOOL HasContent() const override { return m_items.empty() ? FALSE : TRUE; }
   CStep* GetOwnerStep() const { return m_step; }
   int GetCount() const { return static_cast<int>(m_items.size()); }
   // Null outside 0 .. count - 1.

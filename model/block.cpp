@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "model/model_doc.h"
 #include "model/net_iterator.h"
 
 CBlock::~CBlock() {
@@ -10,13 +11,30 @@ CBlock::~CBlock() {
   m_nodes.clear();
 }
 
+size_t CBlock::GetChainCount() const {
+  size_t n = 0;
+  while (n < m_chains.size() && m_chains[n]) ++n;
+  return n;
+}
+
+void CBlock::SetNetAt(size_t index, std::unique_ptr<CTakroNet> chain) {
+  if (index >= kMaxChainSlots) throw CModelLimitError("too many chains in the block");
+  if (index >= m_chains.size()) {
+    if (!chain) return;
+    m_chains.resize(index + 1);
+  }
+  m_chains[index] = std::move(chain);
+}
+
 int CBlock::IndexOf(const CTakroNet* chain) const {
+  if (!chain) return -1;
   for (size_t i = 0; i < m_chains.size(); ++i)
     if (m_chains[i].get() == chain) return static_cast<int>(i);
   return -1;
 }
 
 CTakroNet* CBlock::AddChain(CNode* first) {
+  while (!m_chains.empty() && !m_chains.back()) m_chains.pop_back();
   m_chains.push_back(std::make_unique<CTakroNet>(this, first));
   return m_chains.back().get();
 }
@@ -30,11 +48,12 @@ CTakroNet* CBlock::NewChain() {
 CTakroNet* CBlock::FindChainByHead(const CNode* first) const {
   if (!first) return nullptr;
   for (const auto& c : m_chains)
-    if (c->GetHead() == first) return c.get();
+    if (c && c->GetHead() == first) return c.get();
   return nullptr;
 }
 
 void CBlock::RemoveChain(CTakroNet* chain) {
+  if (!chain) return;
   auto it = std::find_if(m_chains.begin(), m_chains.end(), [&](const auto& c) { return c.get() == chain; });
   if (it != m_chains.end()) m_chains.erase(it);
 }

@@ -39,9 +39,14 @@ class CBlock {
     return raw;
   }
 
-  // Chains in block order.
-  size_t GetChainCount() const { return m_chains.size(); }
+  // Chains in block order. The chains are those up to the first empty slot.
+  size_t GetChainCount() const;
   CTakroNet* GetChain(size_t i) const { return i < m_chains.size() ? m_chains[i].get() : nullptr; }
+  // Stores the chain in the slot at index, growing the array with empty
+  // slots as needed; a chain held there before is deleted, null empties the
+  // slot. An index of kMaxChainSlots or more throws CModelLimitError.
+  static constexpr size_t kMaxChainSlots = 65535;
+  void SetNetAt(size_t index, std::unique_ptr<CTakroNet> chain);
   int IndexOf(const CTakroNet* chain) const;
   CTakroNet* AddChain(CNode* first);
   // A new chain with its default content.

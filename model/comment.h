@@ -33,10 +33,10 @@ class CComment : public CLObject {
   void SetText(const std::string& text);
 
   // Field 0 is the text; FALSE for any other field.
-  BOOL GetSearchText(int field, std::string& text, int variant = 0) const;
-  BOOL ReplaceSearchText(int field, const std::string& text);
-  void GetSearchEnd(int& field, int& character, int variant = 0) const;
-  virtual void GetSearchPos(CSearchPos& pos) { (void)pos; }
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const override;
+  BOOL ReplaceSearchText(int field, const std::string& text) override;
+  void GetSearchEnd(int& field, int& character, int variant = 0) const override;
+  void GetSearchPos(CSearchPos& pos) override {}
 
  private:
   std::string m_text;

@@ -67,6 +67,8 @@ void CKop::Accept(CModelVisitor* visitor) {
 }
 
 int CKop::AddStatusRequests(CStatusReqContext*) { NotBuilt("the status requests of conditions"); }
+void CKop::UpdateOperandTable() { NotBuilt("the online refresh of conditions"); }
+std::string CKop::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of conditions"); }
 
 std::string CKop::GetEmptyText(int role) const {
   switch (role ? role : GetRole()) {

@@ -32,6 +32,11 @@ class CKop : public CLObject {
   void Accept(CModelVisitor* visitor) override;
   // Not built yet: throws CNotBuiltError.
   int AddStatusRequests(CStatusReqContext* ctx) override;
+  BOOL HasContent() const override { return IsEmpty() ? FALSE : TRUE; }
+  // The online refresh and the chart XML of conditions are not built yet:
+  // these throw CNotBuiltError.
+  void UpdateOperandTable() override;
+  std::string GetXmlText(CExtendedSelection* selection) override;
 
   // Records the node whose condition this is; the node tells the role.
   void AttachToNode(CNode* node) { m_owner = node; }
@@ -55,11 +60,11 @@ class CKop : public CLObject {
 
   // The search in a condition's operands is not built yet: these three
   // throw CNotBuiltError.
-  BOOL GetSearchText(int field, std::string& text, int variant = 0) const;
-  BOOL ReplaceSearchText(int field, const std::string& text);
-  void GetSearchEnd(int& field, int& character, int variant = 0) const;
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const override;
+  BOOL ReplaceSearchText(int field, const std::string& text) override;
+  void GetSearchEnd(int& field, int& character, int variant = 0) const override;
   // Kind 7 supervision, 6 interlock, 11 transition condition, 17 permanent.
-  void GetSearchPos(CSearchPos& pos);
+  void GetSearchPos(CSearchPos& pos) override;
 
  private:
   CNode* m_owner = nullptr;

@@ -41,6 +41,9 @@ class CModelDoc {
   virtual CFigureFactory* GetFigureFactory() { return nullptr; }
   // The document's chain tree views.
   virtual std::vector<CTreeOverView*> GetTreeOverViews() { return {}; }
+  // Redraws every view of the document; a document without views has
+  // nothing to redraw.
+  virtual void UpdateAllViews() {}
 };
 
 // A fixed table of the model would overflow.

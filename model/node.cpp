@@ -3,10 +3,26 @@
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
+#include "model/search_pos.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
 #include "model/visitor.h"
+
+void CNode::GetSearchPos(CSearchPos& pos) { pos = {kSearchNode, this, this, 0, 0}; }
+
+std::string CSimBranchBegin::GetXmlText(CExtendedSelection*) {
+  throw CNotBuiltError("the chart XML of branch nodes is not built yet");
+}
+std::string CAltBranchBegin::GetXmlText(CExtendedSelection*) {
+  throw CNotBuiltError("the chart XML of branch nodes is not built yet");
+}
+std::string CSimBranchEnd::GetXmlText(CExtendedSelection*) {
+  throw CNotBuiltError("the chart XML of branch nodes is not built yet");
+}
+std::string CAltBranchEnd::GetXmlText(CExtendedSelection*) {
+  throw CNotBuiltError("the chart XML of branch nodes is not built yet");
+}
 
 CNode::CNode(CModelDoc* doc, CNode* succ, CNode* pred) : CLinkedObj(doc) {
   m_succ = succ;
@@ -307,7 +323,7 @@ BOOL CAltBranchBegin::CanPaste(int kind, int mode, int place) const {
 CNode* CSimBranchBegin::AppendSuccessor() {
   CBlock* block = Block();
   if (!block) return nullptr;
-  CNode* step = block->Create<CStep>(GetDocument(), m_succ, this, 0);
+  CNode* step = block->Create<CStep>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
   m_succ = step;
   return step;
 }
@@ -315,7 +331,7 @@ CNode* CSimBranchBegin::AppendSuccessor() {
 CNode* CAltBranchBegin::AppendSuccessor() {
   CBlock* block = Block();
   if (!block) return nullptr;
-  CNode* trans = block->Create<CTransition>(GetDocument(), m_succ, this, 0);
+  CNode* trans = block->Create<CTransition>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
   m_succ = trans;
   return trans;
 }
@@ -372,7 +388,7 @@ BOOL CAltBranchEnd::CanPaste(int kind, int mode, int place) const {
 CNode* CSimBranchEnd::AppendSuccessor() {
   CBlock* block = Block();
   if (m_left || !block) return nullptr;
-  CNode* trans = block->Create<CTransition>(GetDocument(), m_succ, this, 0);
+  CNode* trans = block->Create<CTransition>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
   m_succ = trans;
   return trans;
 }
@@ -380,7 +396,7 @@ CNode* CSimBranchEnd::AppendSuccessor() {
 CNode* CAltBranchEnd::AppendSuccessor() {
   CBlock* block = Block();
   if (m_left || !block) return nullptr;
-  CNode* step = block->Create<CStep>(GetDocument(), m_succ, this, 0);
+  CNode* step = block->Create<CStep>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
   m_succ = step;
   return step;
 }
@@ -480,8 +496,8 @@ CNode* CDestOfJump::AppendSuccessor() {
   CNode* below = m_succ ? m_succ->FindStepOrTransitionBelow() : nullptr;
   if (!below || !block) return nullptr;
   CNode* node = below->IsTransition()
-                    ? static_cast<CNode*>(block->Create<CTransition>(GetDocument(), m_succ, this, 0))
-                    : static_cast<CNode*>(block->Create<CStep>(GetDocument(), m_succ, this, 0));
+                    ? static_cast<CNode*>(block->Create<CTransition>(GetDocument(), m_succ, this, 0, FALSE, TRUE))
+                    : static_cast<CNode*>(block->Create<CStep>(GetDocument(), m_succ, this, 0, FALSE, TRUE));
   m_succ = node;
   return node;
 }

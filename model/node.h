@@ -12,6 +12,7 @@ class CTqNetwork;
 class CStep;
 class CJump;
 class CDestOfJump;
+class CKop;
 
 // Remove flags.
 enum : int {
@@ -39,6 +40,8 @@ class CNode : public CLinkedObj {
   virtual void Relink();
   virtual int Remove(int flags);
   virtual void SetDeleted(BOOL deleted) { m_deleted = deleted; }
+  // The role of a condition held by this node.
+  virtual int GetKopRole(const CKop* kop) const { return 0; }
   virtual int GetNumber() const { return 0; }
   virtual std::string GetName() const { return {}; }
   virtual CNode* AppendSuccessor() { return nullptr; }
@@ -48,6 +51,16 @@ class CNode : public CLinkedObj {
   virtual CNode* AttachJump(CJump* jump, CDestOfJump* dest) { return nullptr; }
   virtual CNode* CloseBranch(CNode* node) { return nullptr; }
   virtual CNode* RemoveFromNet(CTakroNet* chain) { return nullptr; }
+  virtual std::unique_ptr<CGrObj> CreateGrObj2(int x, int y, CLayoutContext* ctx) { return nullptr; }
+  // Whether the node belongs to a document's live model; nodes that hold
+  // conditions hand it on to them.
+  virtual void SetAttached(BOOL attached) {}
+
+  // Only steps and transitions carry search fields; a node stands at
+  // itself.
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const override { return FALSE; }
+  BOOL ReplaceSearchText(int field, const std::string& text) override { return FALSE; }
+  void GetSearchPos(CSearchPos& pos) override;
 
   bool IsBranchBegin() const;
   bool IsBranchEnd() const;
@@ -120,6 +133,8 @@ class CSimBranchBegin : public CBranchBegin {
  public:
   using CBranchBegin::CBranchBegin;
   int GetType() const override { return kTypeSimBegin; }
+  // Not built yet: throws CNotBuiltError.
+  std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
@@ -137,6 +152,8 @@ class CAltBranchBegin : public CBranchBegin {
  public:
   using CBranchBegin::CBranchBegin;
   int GetType() const override { return kTypeAltBegin; }
+  // Not built yet: throws CNotBuiltError.
+  std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
@@ -152,6 +169,8 @@ class CSimBranchEnd : public CBranchEnd {
  public:
   using CBranchEnd::CBranchEnd;
   int GetType() const override { return kTypeSimEnd; }
+  // Not built yet: throws CNotBuiltError.
+  std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
@@ -165,6 +184,8 @@ class CAltBranchEnd : public CBranchEnd {
  public:
   using CBranchEnd::CBranchEnd;
   int GetType() const override { return kTypeAltEnd; }
+  // Not built yet: throws CNotBuiltError.
+  std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
   std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;

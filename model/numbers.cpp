@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/cmd_numbers.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
@@ -9,6 +10,9 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
+#include "views/main_frame.h"
+#include "views/number_dlg.h"
+#include "views/tq_view.h"
 
 namespace {
 
@@ -50,7 +54,213 @@ void CompactList(std::vector<CNode*>& list) {
   }
 }
 
+// Goes down from n to the next step or transition; every branch begin passed
+// is queued so that its further columns are numbered later.
+CNode* DescendToNumbered(CNode* n, std::deque<CNode*>& begins) {
+  while (n && !n->IsStep() && !n->IsTransition()) {
+    if (n->IsBranchBegin()) begins.push_back(n);
+    n = n->m_succ;
+  }
+  return n;
+}
+
+void ShowNumberingIdleText() {
+  CMainFrame* frame = CMainFrame::GetMainFrame();
+  if (!frame) throw CNotBuiltError("the main frame is not built yet");
+  frame->SetIdleText(CNumbers::kNumberingIdleText, nullptr);
+}
+
+// The chain that holds the object: its own chain for a chain entry, else the
+// chain of its node; -1 when none.
+int ChainIndexOf(CBlock* block, CLObject* object) {
+  if (!block || !object) return -1;
+  if (object->GetType() == kTypeNetwork) return block->IndexOf(static_cast<CTqNetwork*>(object)->GetChain());
+  CNode* node = object->GetOwnerNode();
+  if (!node) return -1;
+  CTakroNet* chain = block->FindChainByHead(node->FindChainHead());
+  return chain ? block->IndexOf(chain) : -1;
+}
+
 }  // namespace
+
+CNumbers::CNumbers() = default;
+CNumbers::~CNumbers() = default;
+
+std::unique_ptr<CCmdNumbers> CNumbers::NewCommand(CModelDoc* doc, BOOL firstCall) {
+  return std::make_unique<CCmdNumbers>(doc, this, firstCall);
+}
+
+std::unique_ptr<CNumberDlg> CNumbers::NewDialog(CTqView* view) { return std::make_unique<CNumberDlg>(view, this); }
+
+void CNumbers::ShowDialog(CTqView* view) {
+  if (!m_view) m_view = view;
+  if (view) {
+    CLObject* selected = view->GetSelectedModelObject();
+    m_current = selected ? selected->GetOwnerNode() : nullptr;
+  }
+  if (m_dialog) {
+    m_dialog->Activate();
+    return;
+  }
+  if (!m_view) return;
+  std::unique_ptr<CNumberDlg> dialog = NewDialog(m_view);
+  if (dialog && dialog->Create()) m_dialog = std::move(dialog);
+}
+
+void CNumbers::CloseDialog() {
+  if (!m_dialog) return;
+  // Taken out first so that the dialog is gone even when its window fails.
+  std::unique_ptr<CNumberDlg> dialog = std::move(m_dialog);
+  dialog->DestroyWindow();
+}
+
+CTqView* CNumbers::AnyView() const { return m_view ? m_view : CTqView::GetActiveTqView(); }
+
+CTqView* CNumbers::RunView() {
+  CTqView* view = AnyView();
+  if (view && (view->GetViewKind() == CTqView::kOverview || view->GetViewKind() == CTqView::kSingleChain) &&
+      view->GetDocument() && view->GetDocument()->GetBlock())
+    return view;
+  CloseDialog();
+  return nullptr;
+}
+
+void CNumbers::ClearRun() {
+  m_steps.clear();
+  m_transitions.clear();
+  m_begins.clear();
+  m_visited = nullptr;
+}
+
+void CNumbers::Show(CTqView* view, CNode* node) {
+  if (node) view->ShowModelObject(node, 0, 1, 1);
+}
+
+void CNumbers::NumberLists(CModelDoc* doc, BOOL& firstCall) {
+  if (m_steps.empty() && m_transitions.empty()) return;
+  if (m_mode == kModeSequence || firstCall || !m_command) m_command = NewCommand(doc, firstCall);
+  firstCall = FALSE;
+  try {
+    if (!m_command) throw CNotBuiltError("the numbering command is not built yet");
+    m_command->Do();
+  } catch (...) {
+    m_steps.clear();
+    m_transitions.clear();
+    throw;
+  }
+  m_steps.clear();
+  m_transitions.clear();
+}
+
+void CNumbers::RunSequence(CTqView* view, BOOL& firstCall) {
+  CModelDoc* doc = view->GetDocument();
+  CNode* n = m_current;
+  ShowNumberingIdleText();
+  // A start on a branch node begins in the column below it.
+  n = DescendToNumbered(n, m_begins);
+  for (;;) {
+    // Down the column up to its end, numbering at every branch node.
+    while (n) {
+      if (n->IsBranchBegin() || n->IsBranchEnd()) {
+        NumberLists(doc, firstCall);
+        n = DescendToNumbered(n, m_begins);
+        if (!n) break;
+        m_current = n;
+        if (m_mode == kModeSequence) {
+          Show(view, n);
+          return;
+        }
+        ++m_runCounter;
+        ShowNumberingIdleText();
+        continue;
+      }
+      if (n->IsStep()) m_steps.push_back(n);
+      else if (n->IsTransition()) m_transitions.push_back(n);
+      n = n->m_succ;
+    }
+    NumberLists(doc, firstCall);
+
+    // The next column: right of the begin just visited, else right of the
+    // next queued begin.
+    CNode* next = m_visited ? m_visited->m_right : nullptr;
+    while (!next && !m_begins.empty()) {
+      next = m_begins.front()->m_right;
+      m_begins.pop_front();
+    }
+    if (!next) {
+      m_visited = nullptr;
+      m_current = nullptr;
+      if (m_mode == kModeSequence) CloseDialog();
+      return;
+    }
+    m_visited = next;
+    m_current = next->m_succ;
+    if (m_mode == kModeSequence) {
+      Show(view, m_current);
+      return;
+    }
+    ++m_runCounter;
+    ShowNumberingIdleText();
+    n = DescendToNumbered(m_current, m_begins);
+  }
+}
+
+void CNumbers::NumberSequence() {
+  m_mode = kModeSequence;
+  CTqView* view = RunView();
+  if (!view) return;
+  CLObject* selected = view->GetSelectedModelObject();
+  m_current = selected ? selected->GetOwnerNode() : nullptr;
+  m_runCounter = 1;
+  if (!m_current) return;
+  BOOL firstCall = TRUE;
+  RunSequence(view, firstCall);
+}
+
+void CNumbers::NumberChainAt(CTqView* view, int index, BOOL& firstCall) {
+  ClearRun();
+  m_chainIndex = index;
+  CTakroNet* chain = view->GetDocument()->GetBlock()->GetChain(static_cast<size_t>(index));
+  m_current = chain ? chain->GetHead() : nullptr;
+  m_runCounter = 1;
+  if (m_current) RunSequence(view, firstCall);
+}
+
+void CNumbers::NumberChain() {
+  m_mode = kModeChain;
+  CTqView* view = RunView();
+  if (!view) return;
+  CBlock* block = view->GetDocument()->GetBlock();
+  m_chainCount = static_cast<int>(block->GetChainCount());
+  const int index = ChainIndexOf(block, view->GetSelectedModelObject());
+  if (index < 0) return;
+  BOOL firstCall = TRUE;
+  NumberChainAt(view, index, firstCall);
+  if (index + 1 < m_chainCount) {
+    m_current = block->GetChain(static_cast<size_t>(index) + 1)->GetHead();
+    Show(view, m_current);
+  } else {
+    CloseDialog();
+  }
+}
+
+void CNumbers::NumberAll() {
+  m_mode = kModeAll;
+  CTqView* view = RunView();
+  if (!view) return;
+  CModelDoc* doc = view->GetDocument();
+  m_chainCount = static_cast<int>(doc->GetBlock()->GetChainCount());
+  BOOL firstCall = TRUE;
+  for (int i = 0; i < m_chainCount; ++i) NumberChainAt(view, i, firstCall);
+  doc->UpdateAllViews();
+  CloseDialog();
+}
+
+int CNumbers::HasGaps() {
+  CTqView* view = AnyView();
+  CModelDoc* doc = view ? view->GetDocument() : nullptr;
+  return HasGaps(doc ? doc->GetBlock() : nullptr);
+}
 
 int CNumbers::HasGaps(CBlock* block) {
   m_mode = 2;
@@ -74,6 +284,9 @@ int CNumbers::HasGaps(CBlock* block) {
 void CNumbers::Compact() {
   CompactList(m_steps);
   CompactList(m_transitions);
+  CTqView* view = AnyView();
+  CModelDoc* doc = view ? view->GetDocument() : nullptr;
+  if (doc) doc->UpdateAllViews();
 }
 
 void CNumbers::SwapNumber(CNode* node, int number) {

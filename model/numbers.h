@@ -1,30 +1,108 @@
-// Renumbering of steps and transitions: the gap check, compaction before
-// saving and number swaps.
+// Renumbering of steps and transitions: the numbering dialog's three runs
+// (sequence by sequence, one chain, all chains), the gap check and
+// compaction before saving, and number swaps.
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/base/types.h"
 
 class CBlock;
+class CCmdNumbers;
+class CModelDoc;
 class CNode;
+class CNumberDlg;
+class CTqView;
 
 class CNumbers {
  public:
-  virtual ~CNumbers() = default;
+  enum Mode { kModeSequence = 0, kModeChain = 1, kModeAll = 2 };
+  // Status bar text shown while numbering.
+  static constexpr int kNumberingIdleText = 50022;
 
+  CNumbers();
+  virtual ~CNumbers();
+  CNumbers(const CNumbers&) = delete;
+  CNumbers& operator=(const CNumbers&) = delete;
+
+  // Remembers the view (when none is remembered yet) and its selected
+  // object; activates the dialog when it is open, else creates and shows it.
+  void ShowDialog(CTqView* view);
+  // The dialog's buttons. Each works in the overview or the single-chain
+  // view only and closes the dialog in any other view.
+  // Numbers from the selected node up to the next branch node, or the next
+  // column; the following press continues from there.
+  void NumberSequence();
+  // Numbers the chain of the selected object, then shows the next chain's
+  // first node (or closes the dialog after the last chain).
+  void NumberChain();
+  // Numbers every chain, redraws the views and closes the dialog.
+  void NumberAll();
+  // Destroys the dialog window when it is open.
+  void CloseDialog();
+
+  // Gap check over the block of the remembered view, or of the active chart
+  // view when none is remembered; 0 without a view.
+  int HasGaps();
   // 1 when the step numbers are not exactly 1..steps or the transition
   // numbers not exactly 1..transitions; the lists are then kept for Compact.
   int HasGaps(CBlock* block);
   // Renumbers what HasGaps kept, each kind 1..n in the order of the present
-  // numbers, and empties the lists.
+  // numbers, empties the lists and redraws the views of the view's document.
   void Compact();
   // Gives the node a number that another node of its kind holds, and that
   // node the first node's old number. Works on the active document's block.
   static void SwapNumber(CNode* node, int number);
 
+  // What the numbering command reads and the run state.
+  int GetMode() const { return m_mode; }
+  const std::vector<CNode*>& GetSteps() const { return m_steps; }
+  const std::vector<CNode*>& GetTransitions() const { return m_transitions; }
+  // Branch begins whose further columns are still to be numbered.
+  const std::deque<CNode*>& GetBeginsToVisit() const { return m_begins; }
+  // The begin whose column is being numbered; null outside a branch.
+  CNode* GetVisitedBegin() const { return m_visited; }
+  CNode* GetCurrentNode() const { return m_current; }
+  int GetChainIndex() const { return m_chainIndex; }
+  int GetChainCount() const { return m_chainCount; }
+  int GetRunCounter() const { return m_runCounter; }
+  CNumberDlg* GetDialog() const { return m_dialog.get(); }
+  CCmdNumbers* GetCommand() const { return m_command.get(); }
+  CTqView* GetView() const { return m_view; }
+
+ protected:
+  // The numbering command and the dialog window; overridable for tests.
+  virtual std::unique_ptr<CCmdNumbers> NewCommand(CModelDoc* doc, BOOL firstCall);
+  virtual std::unique_ptr<CNumberDlg> NewDialog(CTqView* view);
+
  private:
-  int m_mode = 2;
+  // The view the runs work in: the remembered one, else the active chart
+  // view; null (and the dialog closed) when it is no overview or
+  // single-chain view.
+  CTqView* RunView();
+  CTqView* AnyView() const;
+  // Sequence numbering from the current node. firstCall goes off once the
+  // run has made its numbering command.
+  void RunSequence(CTqView* view, BOOL& firstCall);
+  // Numbers and clears the collected lists when they hold nodes.
+  void NumberLists(CModelDoc* doc, BOOL& firstCall);
+  void Show(CTqView* view, CNode* node);
+  // Starts a fresh run over one chain from its first node.
+  void NumberChainAt(CTqView* view, int index, BOOL& firstCall);
+  void ClearRun();
+
+  int m_mode = kModeAll;
+  std::unique_ptr<CCmdNumbers> m_command;
+  CNode* m_current = nullptr;
+  std::unique_ptr<CNumberDlg> m_dialog;
   std::vector<CNode*> m_steps;
   std::vector<CNode*> m_transitions;
+  std::deque<CNode*> m_begins;
+  CNode* m_visited = nullptr;
+  int m_chainIndex = -1;
+  int m_chainCount = 0;
+  int m_runCounter = 0;
+  CTqView* m_view = nullptr;
 };

@@ -12,6 +12,28 @@ void CLObject::SetOnlineValue(LONG value) {
   m_online.value = value;
 }
 
+void CLObject::ResetSearchCursor(BOOL forward, int variant) {
+  if (forward)
+    GetSearchBegin(m_searchField, m_searchChar);
+  else
+    GetSearchEnd(m_searchField, m_searchChar, variant);
+}
+
+void CLObject::PlaceSearchCursor(int field, int character, int length, BOOL forward) {
+  m_searchField = field;
+  m_searchChar = character;
+  if (forward) {
+    // No match in the field yet: go on with the next one. An empty
+    // selection is searched from its own place on.
+    if (m_searchChar == -1)
+      ++m_searchField;
+    else if (length == 0)
+      --m_searchChar;
+  } else if (m_searchChar == -1) {
+    --m_searchField;
+  }
+}
+
 void CLinkedObj::LinkIn() {
   CNode* self = static_cast<CNode*>(this);
   if (m_pred) m_pred->m_succ = self;

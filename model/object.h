@@ -12,9 +12,15 @@
 
 #include "platform/base/types.h"
 
+class CCallParamString;
+class CCallString;
+class CExtendedSelection;
 class CModelDoc;
 class CModelVisitor;
 class CNode;
+class CSyntaxOpd;
+struct COperandInfo;
+struct CSearchPos;
 
 // Type codes answered by GetType. 0 to 8 are the node kinds.
 enum CLObjectType : int {
@@ -85,6 +91,55 @@ class CLObject {
   virtual int AddStatusRequests(CStatusReqContext* ctx) { return 0; }
   // Calls the visitor's operation for the object's class; nothing without one.
   virtual void Accept(CModelVisitor* visitor) {}
+
+  virtual BOOL HasContent() const { return FALSE; }
+
+  // Operands: rebuilds the operand table the object owns; the operand text
+  // at an index; fills the record of an operand (FALSE past the last one).
+  virtual void UpdateOperandTable() {}
+  virtual CSyntaxOpd* GetOperand(int index) { return nullptr; }
+  virtual BOOL GetOperandInfo(COperandInfo& info, int index) { return TRUE; }
+
+  // Text search. Every object offers its texts as numbered fields; FALSE
+  // when there is no such field, TRUE from ReplaceSearchText when the field
+  // changed.
+  virtual BOOL GetSearchText(int field, std::string& text, int variant = 0) const = 0;
+  virtual BOOL ReplaceSearchText(int field, const std::string& text) = 0;
+  virtual void GetSearchPos(CSearchPos& pos) = 0;
+  // The cursor of a backward (End) and a forward (Begin) search through the
+  // object.
+  virtual void GetSearchEnd(int& field, int& character, int variant = 0) const {
+    field = 0;
+    character = -1;
+  }
+  virtual void GetSearchBegin(int& field, int& character) const {
+    field = 0;
+    character = -1;
+  }
+  // Whether the field at the cursor may be selected and replaced.
+  virtual BOOL IsSearchPosValid() const { return TRUE; }
+
+  // The object's element of the chart XML; empty for objects that write none.
+  virtual std::string GetXmlText(CExtendedSelection* selection) { return {}; }
+
+  // Calls and their parameters.
+  virtual CCallParamString* GetParam(int index) { return nullptr; }
+  virtual int GetParamCount() const { return 0; }
+  // Gives the value to the first parameter with the formal name; its index,
+  // -1 when there is none.
+  virtual int FindParam(const std::string& formalName, const std::string& value) { return -1; }
+  virtual void SetParamValue(const std::string& value, int index) {}
+  virtual BOOL IsCall() const { return FALSE; }
+  virtual CCallString* GetCallString() { return nullptr; }
+  virtual void SetDisplayIndex(int index) {}
+
+  // Search cursor on entering the object: the begin when searching forward,
+  // the end (with the variant) when searching backward.
+  void ResetSearchCursor(BOOL forward, int variant);
+  // Search cursor at a text selection of a view: forward, a character of -1
+  // moves on to the next field, and an empty selection steps the character
+  // back by one; backward, a character of -1 steps back to the field before.
+  void PlaceSearchCursor(int field, int character, int length, BOOL forward);
 
   LONG GetOnlineValue() const { return m_online.value; }
   LONG GetOnlineChanged() const { return m_online.changed; }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/model_doc.h"
+#include "model/search_pos.h"
 #include "model/visitor.h"
 
 void COpList::GetLocation(CLocation& loc) const {
@@ -17,6 +18,10 @@ BOOL COpList::CanPaste(int kind, int mode, int) const {
 void COpList::Accept(CModelVisitor* visitor) {
   if (visitor) visitor->VisitOpList(this);
 }
+
+void COpList::UpdateOperandTable() { throw CNotBuiltError("the operand tables are not built yet"); }
+
+void COpList::GetSearchPos(CSearchPos& pos) { pos = {kSearchPermanent, this, nullptr, 0, 0}; }
 
 std::unique_ptr<CGrObj> COpList::CreateGrObj(int, int, CLayoutContext*) {
   throw CNotBuiltError("the permanent list figures are not built yet");

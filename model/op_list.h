@@ -25,7 +25,15 @@ class COpList : public CLObject {
   // Not built yet: throws CNotBuiltError.
   std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
 
-  BOOL HasContent() const { return m_entries.empty() ? FALSE : TRUE; }
+  // The block's operand tables are not built yet: throws CNotBuiltError.
+  void UpdateOperandTable() override;
+  // The list has no text of its own.
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const override { return FALSE; }
+  BOOL ReplaceSearchText(int field, const std::string& text) override { return FALSE; }
+  // Kind 17 with the list itself, no owner.
+  void GetSearchPos(CSearchPos& pos) override;
+
+  BOOL HasContent() const override { return m_entries.empty() ? FALSE : TRUE; }
   BOOL IsAtEnd() const { return m_atEnd; }
   int GetCount() const { return static_cast<int>(m_entries.size()); }
   // Null outside 0 .. count - 1.

@@ -11,15 +11,19 @@ struct CSearchPos {
   CNode* owner = nullptr;
   int field = 0;
   int character = -1;
+  int index = 0;   // a chain entry's position among the block's chains
+  int length = 0;  // length of a view's text selection
 };
 
 // Search kinds of the model's own texts.
 enum : int {
+  kSearchNode = 1,
   kSearchBlockComment = 2,
   kSearchStepComment = 3,
   kSearchStep = 4,
   kSearchInterlock = 6,
   kSearchSupervision = 7,
+  kSearchAction = 8,
   kSearchTransition = 9,
   kSearchTransCondition = 11,
   kSearchPermanent = 17,

@@ -73,9 +73,15 @@ void CStep::Accept(CModelVisitor* visitor) {
   if (visitor) visitor->VisitStep(this);
 }
 
-BOOL CStep::HasContent() {
-  return HasSupervision() || HasInterlock() || m_actList->HasContent() ? TRUE : FALSE;
+BOOL CStep::HasContent() const {
+  const bool supervision = m_supervision && !m_supervision->IsEmpty();
+  const bool interlock = m_interlock && !m_interlock->IsEmpty();
+  return supervision || interlock || m_actList->HasContent() ? TRUE : FALSE;
 }
+
+void CStep::UpdateOperandTable() { throw CNotBuiltError("the operand tables are not built yet"); }
+
+std::string CStep::GetXmlText(CExtendedSelection*) { throw CNotBuiltError("the chart XML of steps is not built yet"); }
 
 int CStep::GetKopRole(const CKop* kop) const {
   if (!kop) return kKopNone;
@@ -146,22 +152,12 @@ std::unique_ptr<CGrObj> CStep::CreateGrLocalReferences(BOOL, int, int, CLayoutCo
   throw CNotBuiltError("the local references are not built yet");
 }
 
-void CStep::SetDiagnosticIndex(uint16_t index) {
-  m_diagIndex = index;
-  m_successorIndexes.clear();
-  m_successorCount = 0;
-}
-
 void CStep::CollectSuccessorIndexes(int base, int factor) {
   std::vector<CTransition*> next;
   CollectNextTransitions(next);
-  // Two entries stay for the end marks.
-  if (next.size() > kMaxSuccessorIndexes - 2)
-    throw CModelLimitError("a step is followed by more transitions than the diagnostic structures hold");
-  m_successorIndexes.assign(kMaxSuccessorIndexes, 0);
-  m_successorCount = 0;
-  m_diagPosition = static_cast<uint16_t>(base + factor * m_diagIndex);
-  for (CTransition* t : next) m_successorIndexes[m_successorCount++] = t->GetDiagnosticIndex();
+  std::vector<uint16_t> indexes;
+  for (CTransition* t : next) indexes.push_back(t->GetDiagnosticIndex());
+  m_diag.Collect(base, factor, indexes, "a step is followed by more transitions than the diagnostic structures hold");
 }
 
 BOOL CStep::CheckSyntax(CCheckJob* job) {
@@ -236,7 +232,7 @@ BOOL CStep::CanPaste(int kind, int mode, int place) const {
 CNode* CStep::AppendSuccessor() {
   CBlock* block = Block();
   if (!block) return nullptr;
-  CNode* trans = block->Create<CTransition>(GetDocument(), m_succ, this, 0);
+  CNode* trans = block->Create<CTransition>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
   m_succ = trans;
   return trans;
 }
@@ -244,7 +240,7 @@ CNode* CStep::AppendSuccessor() {
 CNode* CStep::AppendJump() {
   CBlock* block = Block();
   if (!block) return nullptr;
-  CNode* trans = block->Create<CTransition>(GetDocument(), nullptr, this, 0);
+  CNode* trans = block->Create<CTransition>(GetDocument(), nullptr, this, 0, FALSE, TRUE);
   m_succ = trans;
   return trans->AppendJump();
 }
@@ -252,7 +248,7 @@ CNode* CStep::AppendJump() {
 CNode* CStep::AppendChainEnd() {
   CBlock* block = Block();
   if (!block) return nullptr;
-  CNode* trans = block->Create<CTransition>(GetDocument(), nullptr, this, 0);
+  CNode* trans = block->Create<CTransition>(GetDocument(), nullptr, this, 0, FALSE, TRUE);
   m_succ = trans;
   return trans->AppendChainEnd();
 }

@@ -8,6 +8,7 @@
 
 #include "model/act_list.h"
 #include "model/comment.h"
+#include "model/diag_indexes.h"
 #include "model/kop.h"
 #include "model/node.h"
 #include "model/search_pos.h"
@@ -17,10 +18,6 @@ class CCheckJob;
 class COperandTable;
 class CLocalReferences;
 class CTransition;
-
-// Diagnostic indexes of the nodes that follow a node: at most this many
-// entries, the last two of them the zero end marks.
-constexpr size_t kMaxSuccessorIndexes = 252;
 
 class CStep : public CNode {
  public:
@@ -48,20 +45,24 @@ class CStep : public CNode {
   void Accept(CModelVisitor* visitor) override;
 
   // A non-empty supervision or interlock, or at least one action.
-  BOOL HasContent();
+  BOOL HasContent() const override;
   // 2 for the interlock, 1 for the supervision, 0 for any other condition.
-  int GetKopRole(const CKop* kop) const;
+  int GetKopRole(const CKop* kop) const override;
   // Hands the flag on to the interlock and the supervision when they are
   // not empty.
-  void SetAttached(BOOL attached);
+  void SetAttached(BOOL attached) override;
   BOOL IsAttached() const { return m_attached; }
+  // The operand table is not built yet: throws CNotBuiltError.
+  void UpdateOperandTable() override;
+  // The chart XML is not built yet: throws CNotBuiltError.
+  std::string GetXmlText(CExtendedSelection* selection) override;
 
   // Text search: field 0 is the name.
-  BOOL GetSearchText(int field, std::string& text, int variant = 0) const;
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const override;
   // A checked rename when the text differs from the name.
-  BOOL ReplaceSearchText(int field, const std::string& text);
-  void GetSearchEnd(int& field, int& character, int variant = 0) const;
-  void GetSearchPos(CSearchPos& pos);
+  BOOL ReplaceSearchText(int field, const std::string& text) override;
+  void GetSearchEnd(int& field, int& character, int variant = 0) const override;
+  void GetSearchPos(CSearchPos& pos) override;
 
   int GetNumber() const override { return m_number; }
   std::string GetName() const override { return m_name.GetText(); }
@@ -127,12 +128,12 @@ class CStep : public CNode {
 
   // Diagnostic structures: the step's index, and the indexes of the
   // transitions that follow it, ended by two zeros.
-  void SetDiagnosticIndex(uint16_t index);
-  uint16_t GetDiagnosticIndex() const { return m_diagIndex; }
+  void SetDiagnosticIndex(uint16_t index) { m_diag.SetIndex(index); }
+  uint16_t GetDiagnosticIndex() const { return m_diag.index; }
   void CollectSuccessorIndexes(int base, int factor);
-  const std::vector<uint16_t>& GetSuccessorIndexes() const { return m_successorIndexes; }
-  uint16_t GetSuccessorCount() const { return m_successorCount; }
-  uint16_t GetDiagnosticPosition() const { return m_diagPosition; }
+  const std::vector<uint16_t>& GetSuccessorIndexes() const { return m_diag.successors; }
+  uint16_t GetSuccessorCount() const { return m_diag.count; }
+  uint16_t GetDiagnosticPosition() const { return m_diag.position; }
 
   // Name, action list, supervision (location class 600) and interlock
   // (700), all checked; TRUE for a deleted step. Then the operand tables
@@ -152,9 +153,7 @@ class CStep : public CNode {
  private:
   CSyntaxStepName m_name;
   int m_number = 0;
-  uint16_t m_diagIndex = 0;
-  std::vector<uint16_t> m_successorIndexes;
-  uint16_t m_successorCount = 0;
+  CDiagnosticIndexes m_diag;
   DWORD m_userValue = 0;
   BOOL m_syncPoint = FALSE;
   BOOL m_markActivate = FALSE;
@@ -162,7 +161,6 @@ class CStep : public CNode {
   std::unique_ptr<CActList> m_actList;
   std::unique_ptr<CKop> m_supervision;
   std::unique_ptr<CKop> m_interlock;
-  uint16_t m_diagPosition = 0;
   BOOL m_attached = TRUE;
 };
 

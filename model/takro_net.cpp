@@ -10,8 +10,10 @@
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
 #include "model/node.h"
+#include "model/search_pos.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "model/visitor.h"
 
 namespace {
 
@@ -57,6 +59,17 @@ BOOL CTqNetwork::CanDelete() const {
   return block && block->GetChainCount() >= 2 ? TRUE : FALSE;
 }
 
+void CTqNetwork::Accept(CModelVisitor* visitor) {
+  if (visitor) visitor->VisitNetwork(this);
+}
+
+void CTqNetwork::GetSearchPos(CSearchPos& pos) {
+  pos = {};
+  pos.kind = kSearchNode;
+  pos.character = 0;
+  pos.index = GetIndex();
+}
+
 int CTqNetwork::GetIndex() const {
   CBlock* block = m_chain ? m_chain->GetBlock() : nullptr;
   if (!block) return 0;
@@ -90,7 +103,9 @@ void CTakroNet::CreateDefault(CBlock* block) {
   CModelDoc* doc = block->GetDocument();
   int number = block->GetFirstFreeStepNumber();
   if (number < 1) number = 1;
-  CStep* step = block->Create<CStep>(doc, nullptr, nullptr, 0);
+  // The step's name is set right below; the transition comes from the
+  // step's AppendSuccessor.
+  CStep* step = block->Create<CStep>(doc, nullptr, nullptr, 0, TRUE, TRUE);
   step->SetNumber(number, FALSE);
   step->SetNameUnchecked("Step" + std::to_string(number));
   m_first = m_last = step;

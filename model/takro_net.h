@@ -26,6 +26,13 @@ class CTqNetwork : public CLObject {
   BOOL CanDeleteChain() const override { return CanDelete(); }
   CTakroNet* GetChain() const { return m_chain; }
   int GetIndex() const;
+  void Accept(CModelVisitor* visitor) override;
+  // The entry has no text; its search position is kind 1 with the chain's
+  // index and nothing else.
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const override { return FALSE; }
+  BOOL ReplaceSearchText(int field, const std::string& text) override { return FALSE; }
+  void GetSearchPos(CSearchPos& pos) override;
+  BOOL IsSearchPosValid() const override { return FALSE; }
   // The chain is drawn through its list figure only.
   std::unique_ptr<CGrObj> CreateGrObj(int, int, CLayoutContext*) override { return nullptr; }
   // A chain delete command when the chain may go and the command takes it.

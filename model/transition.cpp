@@ -34,6 +34,12 @@ void CTransition::Accept(CModelVisitor* visitor) {
   if (visitor) visitor->VisitTransition(this);
 }
 
+void CTransition::UpdateOperandTable() { throw CNotBuiltError("the operand tables are not built yet"); }
+
+std::string CTransition::GetXmlText(CExtendedSelection*) {
+  throw CNotBuiltError("the chart XML of transitions is not built yet");
+}
+
 BOOL CTransition::HasContent() const { return m_condition && !m_condition->IsEmpty() ? TRUE : FALSE; }
 
 int CTransition::GetKopRole(const CKop* kop) const {
@@ -68,25 +74,15 @@ void CTransition::GetSearchEnd(int& field, int& character, int) const {
 
 void CTransition::GetSearchPos(CSearchPos& pos) { pos = {kSearchTransition, this, this, m_searchField, m_searchChar}; }
 
-void CTransition::SetDiagnosticIndex(uint16_t index) {
-  m_diagIndex = index;
-  m_successorIndexes.clear();
-  m_successorCount = 0;
-}
-
 void CTransition::CollectSuccessorIndexes(int base, int factor) {
   std::vector<CStep*> steps;
   std::vector<CNode*> others;
   CollectTargets(steps, others);
-  const bool jumpTarget = !others.empty() && others[0]->IsStep();
-  // Two entries stay for the end marks.
-  if (steps.size() + (jumpTarget ? 1 : 0) > kMaxSuccessorIndexes - 2)
-    throw CModelLimitError("a transition is followed by more steps than the diagnostic structures hold");
-  m_successorIndexes.assign(kMaxSuccessorIndexes, 0);
-  m_successorCount = 0;
-  m_diagPosition = static_cast<uint16_t>(base + factor * m_diagIndex);
-  for (CStep* s : steps) m_successorIndexes[m_successorCount++] = s->GetDiagnosticIndex();
-  if (jumpTarget) m_successorIndexes[m_successorCount++] = static_cast<CStep*>(others[0])->GetDiagnosticIndex();
+  std::vector<uint16_t> indexes;
+  for (CStep* s : steps) indexes.push_back(s->GetDiagnosticIndex());
+  // A jump's target follows too.
+  if (!others.empty() && others[0]->IsStep()) indexes.push_back(static_cast<CStep*>(others[0])->GetDiagnosticIndex());
+  m_diag.Collect(base, factor, indexes, "a transition is followed by more steps than the diagnostic structures hold");
 }
 
 BOOL CTransition::CheckSyntax(CCheckJob* job) {
@@ -123,7 +119,7 @@ BOOL CTransition::CanPaste(int kind, int mode, int place) const {
 CNode* CTransition::AppendSuccessor() {
   CBlock* block = Block();
   if (!block) return nullptr;
-  CNode* step = block->Create<CStep>(GetDocument(), m_succ, this, 0);
+  CNode* step = block->Create<CStep>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
   m_succ = step;
   return step;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/diag_indexes.h"
 #include "model/kop.h"
 #include "model/node.h"
 #include "model/search_pos.h"
@@ -35,11 +36,17 @@ class CTransition : public CNode {
   void Accept(CModelVisitor* visitor) override;
 
   // A condition that is not empty.
-  BOOL HasContent() const;
+  BOOL HasContent() const override;
   // 3 for its condition, 0 for any other.
-  int GetKopRole(const CKop* kop) const;
+  int GetKopRole(const CKop* kop) const override;
   // Hands the flag on to the condition.
-  void SetAttached(BOOL attached);
+  void SetAttached(BOOL attached) override;
+  // The figure, as CreateGrObj.
+  std::unique_ptr<CGrObj> CreateGrObj2(int x, int y, CLayoutContext* ctx) override { return CreateGrObj(x, y, ctx); }
+  // The operand table is not built yet: throws CNotBuiltError.
+  void UpdateOperandTable() override;
+  // The chart XML is not built yet: throws CNotBuiltError.
+  std::string GetXmlText(CExtendedSelection* selection) override;
 
   // The condition; null only after SetCondition(nullptr).
   CKop* GetCondition() const { return m_condition.get(); }
@@ -47,20 +54,20 @@ class CTransition : public CNode {
   void SetCondition(std::unique_ptr<CKop> kop);
 
   // Text search: field 0 is the name.
-  BOOL GetSearchText(int field, std::string& text, int variant = 0) const;
+  BOOL GetSearchText(int field, std::string& text, int variant = 0) const override;
   // A checked rename when the text differs from the name.
-  BOOL ReplaceSearchText(int field, const std::string& text);
-  void GetSearchEnd(int& field, int& character, int variant = 0) const;
-  void GetSearchPos(CSearchPos& pos);
+  BOOL ReplaceSearchText(int field, const std::string& text) override;
+  void GetSearchEnd(int& field, int& character, int variant = 0) const override;
+  void GetSearchPos(CSearchPos& pos) override;
 
   // Diagnostic structures: the transition's index, and the indexes of the
   // steps that follow it (a jump's target too), ended by two zeros.
-  void SetDiagnosticIndex(uint16_t index);
-  uint16_t GetDiagnosticIndex() const { return m_diagIndex; }
+  void SetDiagnosticIndex(uint16_t index) { m_diag.SetIndex(index); }
+  uint16_t GetDiagnosticIndex() const { return m_diag.index; }
   void CollectSuccessorIndexes(int base, int factor);
-  const std::vector<uint16_t>& GetSuccessorIndexes() const { return m_successorIndexes; }
-  uint16_t GetSuccessorCount() const { return m_successorCount; }
-  uint16_t GetDiagnosticPosition() const { return m_diagPosition; }
+  const std::vector<uint16_t>& GetSuccessorIndexes() const { return m_diag.successors; }
+  uint16_t GetSuccessorCount() const { return m_diag.count; }
+  uint16_t GetDiagnosticPosition() const { return m_diag.position; }
 
   // Name and condition (location class 500); TRUE for a deleted transition.
   BOOL CheckSyntax(CCheckJob* job);
@@ -115,11 +122,8 @@ class CTransition : public CNode {
   CSyntaxTransName m_name;
   int m_number = 0;
   DWORD m_userValue = 0;
-  uint16_t m_diagIndex = 0;
-  std::vector<uint16_t> m_successorIndexes;
-  uint16_t m_successorCount = 0;
+  CDiagnosticIndexes m_diag;
   std::unique_ptr<CKop> m_condition;
-  uint16_t m_diagPosition = 0;
 };
 
 class CTimeString {

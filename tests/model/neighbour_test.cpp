@@ -112,6 +112,9 @@ struct OtherObject : CLObject {
   int GetType() const override { return kTypeAction; }
   CNode* GetOwnerNode() override { return nullptr; }
   void GetLocation(CLocation&) const override {}
+  BOOL GetSearchText(int, std::string&, int) const override { return FALSE; }
+  BOOL ReplaceSearchText(int, const std::string&) override { return FALSE; }
+  void GetSearchPos(CSearchPos&) override {}
 };
 
 auto* Layout(int n) { return reinterpret_cast<CLayoutContext*>(static_cast<uintptr_t>(n)); }
