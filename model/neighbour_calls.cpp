@@ -9,6 +9,7 @@
 #include "model/node.h"
 #include "model/step.h"
 #include "model/takro_net.h"
+#include "model/kop.h"
 #include "model/transition.h"
 #include "online/status_requests.h"
 #include "views/tree_over_view.h"
@@ -194,8 +195,11 @@ int CStep::AddStatusRequests(CStatusReqContext* ctx) {
 
 int CTransition::AddStatusRequests(CStatusReqContext* ctx) {
   if (!ctx || !ctx->list) return 0;
-  // The condition's own requests come with the conditions of the model.
-  const int fromCondition = 0;
+  int fromCondition = 0;
+  if (GetCondition() && ctx->fullStatus) {
+    ctx->number = GetNumber();
+    fromCondition = GetCondition()->AddStatusRequests(ctx);
+  }
   const BOOL added = ctx->list->Add(std::make_unique<CStatusTransFlags>(GetNumber(), 0), kReqTransFlags,
                                     ctx->addrByte, ctx->addrWord);
   return fromCondition + (added ? 1 : 0);

@@ -192,3 +192,30 @@ TEST_F(CompilerTest, RenameAfterTheTableLostTheNumberStaysRegistered) {
   EXPECT_EQ(201, compiler->DefineStep(1, "Other"));
   EXPECT_EQ(202, compiler->DefineStep(2, "Tank"));
 }
+
+// Nodes appended below a new chain register with the real symbol tables
+// once they have a number and a name; the provisional "Step?"/"Trans?"
+// names of nodes without a number leave nothing behind in the tables.
+TEST_F(CompilerTest, NewNodesRegisterOnlyTheirNumbers) {
+  CTakroNet* chain = doc.GetBlock()->NewChain();
+  ASSERT_NE(nullptr, chain);
+  CStep* first = S(chain->GetHead());
+  CTransition* t = T(first->m_succ);
+  ASSERT_NE(nullptr, t);
+  // The default content is named unchecked, until the chain's next check.
+  EXPECT_EQ("Step1", first->GetName());
+  EXPECT_FALSE(first->IsNameChecked());
+  EXPECT_EQ(0, compiler->GetStepIndex(1));
+
+  CStep* below = S(t->AppendSuccessor());
+  EXPECT_EQ("Step?", below->GetName());
+  EXPECT_EQ(0, below->GetNumber());
+  // The provisional name is no identifier, so the number is given first
+  // and registered together with the real name.
+  ASSERT_TRUE(below->SetNumber(7, FALSE));
+  below->SetName("Fill");
+  EXPECT_TRUE(below->IsNameChecked());
+  EXPECT_GT(compiler->GetStepIndex(7), 0);
+  EXPECT_EQ(0, compiler->GetStepIndex(0));
+  EXPECT_EQ(0, compiler->GetTransitionIndex(0));
+}

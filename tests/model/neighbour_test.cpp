@@ -440,6 +440,18 @@ TEST_F(NeighbourTest, ChainTreeViewsHearThatAnEntryGoes) {
 
 TEST_F(NeighbourTest, StatusRequestsOfStepsAndTransitions) {
   FakeRequestList list;
+  {
+    // Full status asks the transition's condition first, and the
+    // conditions' requests are not built yet: that must not pass quietly.
+    CStatusReqContext ctx;
+    ctx.list = &list;
+    ctx.fullStatus = TRUE;
+    EXPECT_THROW(t5->AddStatusRequests(&ctx), CNotBuiltError);
+    EXPECT_EQ(ctx.number, 5);
+    list.added.clear();
+  }
+  // Without a condition only the transition's own flags are requested.
+  t5->SetCondition(nullptr);
   struct Case {
     const char* name;
     CLObject* obj;
