@@ -41,10 +41,7 @@ CStep::CStep(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred
   m_comment.SetOwnerStep(this);
   const std::string supervisionText = DefaultSupervisionText();
   const std::string interlockText = DefaultInterlockText();
-  if (number >= 1) {
-    m_number = number;
-    m_name.SetNumber(number, FALSE);
-  }
+  if (number >= 1) m_name.SetNumber(number, FALSE);
   const std::string name = number >= 1 ? "Step" + std::to_string(number) : "Step?";
   if (deferred)
     m_name.SetName(name, FALSE);
@@ -168,21 +165,21 @@ BOOL CStep::CheckSyntax(CCheckJob* job) {
       CCompileMessageRecord& record = job->GetMessageRecord();
       record.locationClass = 200;
       record.locationObject = this;
-      record.locationWord = m_number;
+      record.locationWord = GetNumber();
     }
     if (!m_name.Check(job)) ok = FALSE;
     if (!m_actList->CheckSyntax(job)) ok = FALSE;
     if (m_supervision) {
       if (job) {
         job->GetMessageRecord().locationClass = 600;
-        job->GetMessageRecord().locationWord = m_number;
+        job->GetMessageRecord().locationWord = GetNumber();
       }
       if (!m_supervision->CheckSyntax(job)) ok = FALSE;
     }
     if (m_interlock) {
       if (job) {
         job->GetMessageRecord().locationClass = 700;
-        job->GetMessageRecord().locationWord = m_number;
+        job->GetMessageRecord().locationWord = GetNumber();
       }
       if (!m_interlock->CheckSyntax(job)) ok = FALSE;
     }
@@ -223,7 +220,7 @@ void CStep::SetOnlineValue(LONG value) {
   if (CTqNetwork* net = GetNetwork()) net->SetOnlineValue(value);
 }
 
-void CStep::GetLocation(CLocation& loc) const { FillLocation(loc, 200, m_number, 0); }
+void CStep::GetLocation(CLocation& loc) const { FillLocation(loc, 200, GetNumber(), 0); }
 
 BOOL CStep::CanPaste(int kind, int mode, int place) const {
   return PasteAtElement(kind, mode, place, 1, 2);
@@ -309,11 +306,13 @@ void CStep::SetNameUnchecked(const std::string& text) { m_name.SetName(TruncateC
 void CStep::SetName(const std::string& text) { m_name.Rename(TruncateChars(text, kMaxNameLength)); }
 
 BOOL CStep::SetNumber(int number, BOOL registerIt) {
+  // Numbers outside the symbol table's range are refused even when not
+  // registered: they could never be defined and would only reach the
+  // compiler's records.
   if (!registerIt && (number < 0 || number > 999)) return FALSE;
-  int old = m_number;
+  const int old = GetNumber();
   if (!m_name.SetNumber(number, registerIt)) return FALSE;
   if (registerIt && m_name.GetNumber() == old) return FALSE;
-  m_number = number;
   if (CBlock* block = Block()) block->SetNextStepNumber(number + 1);
   if (!IsBulkBuilding() && old > 0 && number > 0 && old != number)
     if (CModelDoc* doc = GetDocument()) doc->RenameReferences(Reference('S', old), Reference('S', number));

@@ -64,7 +64,8 @@ class CStep : public CNode {
   void GetSearchEnd(int& field, int& character, int variant = 0) const override;
   void GetSearchPos(CSearchPos& pos) override;
 
-  int GetNumber() const override { return m_number; }
+  // The number of the name string; -1 for a node made without a number.
+  int GetNumber() const override { return m_name.GetNumber(); }
   std::string GetName() const override { return m_name.GetText(); }
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
@@ -152,7 +153,6 @@ class CStep : public CNode {
 
  private:
   CSyntaxStepName m_name;
-  int m_number = 0;
   CDiagnosticIndexes m_diag;
   DWORD m_userValue = 0;
   BOOL m_syncPoint = FALSE;

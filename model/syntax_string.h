@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/base/types.h"
+
+// The re-entrant lock of the chart model (model_doc.h).
+std::recursive_mutex& ModelLock();
 
 class CCheckJob;
 class CCompiler;
@@ -43,12 +47,14 @@ class CSyntaxString {
   CSyntaxString(const CSyntaxString&) = default;
   CSyntaxString& operator=(const CSyntaxString&) = default;
 
-  const std::string& GetText() const { return m_text; }
+  // Every read holds the model lock: a check in the background thread may
+  // be rewriting the string at the same time.
+  std::string GetText() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_text; }
   // Assigns and checks (with the owner's compiler front) when the text differs.
   void SetText(const std::string& text);
   void AppendText(const std::string& text);
 
-  virtual BOOL IsValid() const { return m_error ? FALSE : TRUE; }
+  virtual BOOL IsValid() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_error ? FALSE : TRUE; }
   virtual void SetError(uint32_t number);
   // Checks the text with the job's front, without a job with the owner's
   // one (FALSE without any). With the job's message list, a failure is
@@ -60,7 +66,7 @@ class CSyntaxString {
   virtual BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr);
   virtual void OnBeforeChange() {}
 
-  uint32_t GetErrorNumber() const { return m_errorNumber; }
+  uint32_t GetErrorNumber() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_errorNumber; }
   void SetOwner(CLObject* owner) { m_owner = owner; }
   CLObject* GetOwner() const { return m_owner; }
   // The owner's document's front; without an owner the active document's.
@@ -115,9 +121,9 @@ class CSyntaxOpd : public CSyntaxString {
   BOOL GetAbsoluteText(std::string& out) const;
   void SetSymbolicText(const std::string& text);
   void SetAbsoluteText(const std::string& text);
-  BOOL IsAbsolute() const { return m_absolute; }
-  const std::string& GetAlternative() const { return m_alternative; }
-  unsigned char GetStoredKind() const { return m_kind; }
+  BOOL IsAbsolute() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_absolute; }
+  std::string GetAlternative() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_alternative; }
+  unsigned char GetStoredKind() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_kind; }
 
   // Empty text: TRUE only when text and alternative are both empty.
   virtual BOOL Matches(const std::string& text, BOOL ignoreCase) const;
@@ -212,7 +218,7 @@ class CCallString : public CSyntaxOpd {
   int16_t GetBlockNumber() const;
   unsigned char GetInstanceKind() const;
   int16_t GetInstanceNumber() const;
-  const std::string& GetPreviousCallee() const { return m_previous; }
+  std::string GetPreviousCallee() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_previous; }
   // Whether the part up to the first comma differs (case ignored); an
   // empty part on either side counts as a change.
   static bool CalleeChanged(const std::string& previous, const std::string& current);
@@ -257,8 +263,8 @@ class CSyntaxNodeName : public CSyntaxString {
  public:
   BOOL IsValid() const override { return IsNameValid() && IsNumberValid(); }
   BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr) override;
-  virtual BOOL IsNumberValid() const { return m_numberError ? FALSE : TRUE; }
-  virtual BOOL IsNameValid() const { return m_error ? FALSE : TRUE; }
+  virtual BOOL IsNumberValid() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_numberError ? FALSE : TRUE; }
+  virtual BOOL IsNameValid() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_error ? FALSE : TRUE; }
 
   void Reset();
   // Registers (and checks) the new number when asked.
@@ -272,10 +278,10 @@ class CSyntaxNodeName : public CSyntaxString {
   int32_t CheckName(const std::string& text, CCompiler* compiler = nullptr);
   int32_t CheckNumber(int number, CCompiler* compiler = nullptr);
 
-  int GetNumber() const { return m_number; }
-  int GetConfirmedNumber() const { return m_confirmed; }
-  const std::string& GetPreviousName() const { return m_previous; }
-  BOOL IsRegistered() const { return m_registered; }
+  int GetNumber() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_number; }
+  int GetConfirmedNumber() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_confirmed; }
+  std::string GetPreviousName() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_previous; }
+  BOOL IsRegistered() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_registered; }
 
  protected:
   CSyntaxNodeName() { Reset(); }

@@ -13,10 +13,7 @@
 CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred, BOOL attached)
     : CNode(doc, succ, pred) {
   m_name.SetOwner(this);
-  if (number >= 1) {
-    m_number = number;
-    m_name.SetNumber(number, FALSE);
-  }
+  if (number >= 1) m_name.SetNumber(number, FALSE);
   const std::string name = number >= 1 ? "Trans" + std::to_string(number) : "Trans?";
   if (deferred)
     m_name.SetName(name, FALSE);
@@ -92,7 +89,7 @@ BOOL CTransition::CheckSyntax(CCheckJob* job) {
     CCompileMessageRecord& record = job->GetMessageRecord();
     record.locationClass = 300;
     record.locationObject = this;
-    record.locationWord = m_number;
+    record.locationWord = GetNumber();
   }
   BOOL ok = m_name.Check(job);
   if (m_condition) {
@@ -110,7 +107,7 @@ void CTransition::RefreshOperandTable(CModelDoc*) {
   throw CNotBuiltError("the operand tables are not built yet");
 }
 
-void CTransition::GetLocation(CLocation& loc) const { FillLocation(loc, 300, m_number, 0); }
+void CTransition::GetLocation(CLocation& loc) const { FillLocation(loc, 300, GetNumber(), 0); }
 
 BOOL CTransition::CanPaste(int kind, int mode, int place) const {
   return PasteAtElement(kind, mode, place, 2, 1);
@@ -169,11 +166,13 @@ void CTransition::SetNameUnchecked(const std::string& text) { m_name.SetName(Tru
 void CTransition::SetName(const std::string& text) { m_name.Rename(TruncateChars(text, kMaxNameLength)); }
 
 BOOL CTransition::SetNumber(int number, BOOL registerIt) {
+  // Numbers outside the symbol table's range are refused even when not
+  // registered: they could never be defined and would only reach the
+  // compiler's records.
   if (!registerIt && (number < 0 || number > 999)) return FALSE;
-  int old = m_number;
+  const int old = GetNumber();
   if (!m_name.SetNumber(number, registerIt)) return FALSE;
   if (registerIt && m_name.GetNumber() == old) return FALSE;
-  m_number = number;
   if (CBlock* block = Block()) block->SetNextTransitionNumber(number + 1);
   if (!IsBulkBuilding() && old > 0 && number > 0 && old != number) {
     if (CModelDoc* doc = GetDocument()) {

@@ -76,7 +76,8 @@ class CTransition : public CNode {
   COperandTable* GetOperandTable(CModelDoc* doc);
   void RefreshOperandTable(CModelDoc* doc);
 
-  int GetNumber() const override { return m_number; }
+  // The number of the name string; -1 for a node made without a number.
+  int GetNumber() const override { return m_name.GetNumber(); }
   std::string GetName() const override { return m_name.GetText(); }
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
@@ -120,7 +121,6 @@ class CTransition : public CNode {
   int JoinAboveBeginRow(CNode* leftmostBegin, std::vector<CNode*>& created);
 
   CSyntaxTransName m_name;
-  int m_number = 0;
   DWORD m_userValue = 0;
   CDiagnosticIndexes m_diag;
   std::unique_ptr<CKop> m_condition;

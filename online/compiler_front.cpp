@@ -280,7 +280,7 @@ int32_t CCompiler::CheckCall(const std::string& call, std::string& absolute, std
   if (!m_host) return code;
   const bool hostDriven = m_host->IsHostDriven();
   if (!hostDriven) {
-    if (askingThread != std::this_thread::get_id()) return code;
+    if (askingThread != m_userThread) return code;
     if (!m_host->AskYesNo(stringId, args)) return code;
   }
 

@@ -174,7 +174,9 @@ class CCompiler {
   // Checks a block call with the call parser and offers to create a
   // missing instance data block (codes 114, 115, 116). Without a parser the
   // call check is not available (49). askingThread: the thread the check
-  // runs for; a check of another thread never asks.
+  // runs on. Only the thread that made the front (the user's thread) asks;
+  // a check running anywhere else, such as the background check, never
+  // opens a question.
   int32_t CheckCall(const std::string& call, std::string& absolute, std::string& symbolic,
                     std::thread::id askingThread = std::this_thread::get_id());
   void SetCallParser(CCallParseService* parser) { m_parser = parser; }
@@ -197,6 +199,7 @@ class CCompiler {
   int32_t m_openResult = 0;
   int32_t m_openReason = 0;
   CIfcObjectUpdate* m_updater = nullptr;
+  std::thread::id m_userThread = std::this_thread::get_id();
   CCallParseService* m_parser = nullptr;
   CCallCheckHost* m_host = nullptr;
 };

@@ -209,7 +209,7 @@ TEST_F(CompilerTest, NewNodesRegisterOnlyTheirNumbers) {
 
   CStep* below = S(t->AppendSuccessor());
   EXPECT_EQ("Step?", below->GetName());
-  EXPECT_EQ(0, below->GetNumber());
+  EXPECT_EQ(-1, below->GetNumber());
   // The provisional name is no identifier, so the number is given first
   // and registered together with the real name.
   ASSERT_TRUE(below->SetNumber(7, FALSE));

@@ -322,7 +322,7 @@ TEST_F(ModelTest, OpenBranchOfAnEndOpensTheOtherFamily) {
   EXPECT_TRUE(col2->IsTransition());
   EXPECT_EQ(se->m_succ->GetType(), kTypeAltBegin);
   EXPECT_EQ(se->m_succ->m_succ->GetType(), kTypeTransition);
-  EXPECT_EQ(Describe(Walk(chain)), "S1 T1 SB S0 SE SB S0 SE AB T0 AB T0");
+  EXPECT_EQ(Describe(Walk(chain)), "S1 T1 SB S-1 SE SB S-1 SE AB T-1 AB T-1");
 }
 
 TEST_F(ModelTest, ContextSteps) {

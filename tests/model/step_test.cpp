@@ -10,7 +10,9 @@ TEST_F(ModelTest, DefaultNamesOfNewNodes) {
     CTransition t(&doc, nullptr, nullptr, c.number);
     EXPECT_EQ(s.GetName(), c.step);
     EXPECT_EQ(t.GetName(), c.trans);
-    EXPECT_EQ(s.GetNumber(), c.number > 0 ? c.number : 0);
+    // A node made without a number has none (-1) until one is set.
+    EXPECT_EQ(s.GetNumber(), c.number > 0 ? c.number : -1);
+    EXPECT_EQ(t.GetNumber(), c.number > 0 ? c.number : -1);
     EXPECT_FALSE(s.IsNameChecked());
   }
 }

@@ -212,6 +212,18 @@ TEST_F(SyntaxFrontTest, CallCheckOffersToCreateAMissingInstance) {
   }
 }
 
+TEST_F(SyntaxFrontTest, ACallCheckedOnAnotherThreadNeverAsks) {
+  parser.next = {114, "FB5", "DB7", "", ""};
+  host.yes = true;
+  std::thread([&] {
+    CCallString call("FB5,DB7");
+    call.Parse(nullptr);
+  }).join();
+  ASSERT_EQ(1u, parser.calls.size()) << "the check reached the front";
+  EXPECT_TRUE(host.asked.empty());
+  EXPECT_TRUE(recording->compiles.empty());
+}
+
 TEST_F(SyntaxFrontTest, CallsNeedAVersion3Front) {
   CCompilerV2 v2(ModelLock());
   doc.compiler = &v2;
