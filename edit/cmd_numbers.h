@@ -14,7 +14,7 @@ class CCmdNumbers : public CTqCommand {
   CNumbers* GetNumbers() const { return m_numbers; }
   BOOL IsFirstCall() const { return m_firstCall; }
   // Not built yet: throws CNotBuiltError.
-  virtual void Do();
+  void Do() override;
 
  private:
   CModelDoc* m_doc;

@@ -13,6 +13,8 @@ namespace {
 
 }  // namespace
 
+void CTqCommand::Do() { NotBuilt("this command"); }
+
 BOOL CCmdDeleteChain::SetTargetModel(CLObject* target) {
   if (!target) return FALSE;
   const int type = target->GetType();

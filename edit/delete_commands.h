@@ -27,6 +27,11 @@ class CTqCommand {
   }
   CLObject* GetTargetModel() const { return m_target; }
 
+  // Carries the command out; the document's command list calls it and
+  // keeps the command for undo. Commands that are not built yet throw
+  // CNotBuiltError.
+  virtual void Do();
+
  private:
   CLObject* m_target = nullptr;
 };

@@ -18,3 +18,5 @@ std::recursive_mutex& ModelLock() {
 bool IsBulkBuilding() { return g_bulk.load() > 0; }
 CBulkBuild::CBulkBuild() { ++g_bulk; }
 CBulkBuild::~CBulkBuild() { --g_bulk; }
+
+void CModelDoc::RunCommand(CTqCommand&) { throw CNotBuiltError("the document's command list is not built yet"); }

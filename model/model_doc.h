@@ -14,6 +14,7 @@ class CBlock;
 class CCompiler;
 class CDeleteCommands;
 class CFigureFactory;
+class CTqCommand;
 class CTreeOverView;
 
 class CModelDoc {
@@ -44,6 +45,9 @@ class CModelDoc {
   // Redraws every view of the document; a document without views has
   // nothing to redraw.
   virtual void UpdateAllViews() {}
+  // Runs a command through the document's command list, which keeps it
+  // for undo. Not built yet: throws CNotBuiltError.
+  virtual void RunCommand(CTqCommand& command);
 };
 
 // A fixed table of the model would overflow.

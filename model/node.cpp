@@ -164,12 +164,10 @@ void CNode::RemoveFromChain() {
   if (m_pred) {
     m_pred->m_succ = m_succ;
   } else if (CBlock* block = Block()) {
-    if (CTakroNet* chain = block->FindChainByHead(this)) {
-      if (m_succ)
-        chain->SetHead(m_succ);
-      else
-        block->RemoveChain(chain);
-    }
+    // The chain starts at the successor, and stays (empty) when there is
+    // none: the command that took the node out may still hold the chain,
+    // and only the chain delete command removes a chain.
+    if (CTakroNet* chain = block->FindChainByHead(this)) chain->SetHead(m_succ);
   }
   if (m_succ) m_succ->m_pred = m_pred;
 }
@@ -213,6 +211,14 @@ BOOL CNode::PasteRule(int kind, int mode, int place, int flag4Kind, int flag4Pre
 }
 
 CLObject* GetContextStep(CLObject* obj) {
+  // A condition belongs to the step at or above its owner node.
+  if (obj && obj->GetType() == kTypeCondition) {
+    CNode* owner = obj->GetOwnerNode();
+    if (!owner) return obj;
+    if (owner->GetType() == kTypeStep) return owner;
+    CStep* step = owner->FindPrevStep();
+    return step ? static_cast<CLObject*>(step) : obj;
+  }
   auto* node = dynamic_cast<CNode*>(obj);
   if (!node) return obj;
   CStep* step = nullptr;
@@ -474,9 +480,11 @@ BOOL CJump::SetTarget(int number, CDestOfJump* reuse) {
   }
   CStep* step = FindStepWithNumber(number);
   if (!step) return FALSE;
+  // A jump that does not stand below a transition cannot be attached: refuse
+  // before the old destination is taken out, so nothing changes.
+  if (m_pred && m_pred->GetType() != kTypeTransition) return FALSE;
   if (old) old->RemoveFromNet(nullptr);
-  step->AttachJump(this, reuse);
-  return TRUE;
+  return step->AttachJump(this, reuse) ? TRUE : FALSE;
 }
 
 CDestOfJump::CDestOfJump(CModelDoc* doc, CNode* succ, CNode* pred, CJump* jump) : CNode(doc, succ, pred) {

@@ -142,7 +142,7 @@ void CNumbers::NumberLists(CModelDoc* doc, BOOL& firstCall) {
   firstCall = FALSE;
   try {
     if (!m_command) throw CNotBuiltError("the numbering command is not built yet");
-    m_command->Do();
+    doc->RunCommand(*m_command);
   } catch (...) {
     m_steps.clear();
     m_transitions.clear();

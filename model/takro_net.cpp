@@ -92,6 +92,9 @@ CNode* CTakroNet::SetTail(CNode* node) {
 
 void CTakroNet::SetHead(CNode* node) {
   if (node == m_first) return;
+  // A walk from the chain's first node starts on the first rail, whatever
+  // rail index a repair or an earlier walk left in the node.
+  if (node) node->m_rail = 0;
   if (node && node->IsStep()) static_cast<CStep*>(node)->m_headBlock = m_block;
   if (m_first && m_first->IsStep()) static_cast<CStep*>(m_first)->m_headBlock = nullptr;
   m_first = node;

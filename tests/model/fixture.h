@@ -28,6 +28,8 @@ class CTestDoc : public CModelDoc {
   CDeleteCommands* GetDeleteCommands() override { return deleteCommands; }
   CFigureFactory* GetFigureFactory() override { return figures; }
   std::vector<CTreeOverView*> GetTreeOverViews() override { return treeViews; }
+  // The command list of a test document carries commands out at once.
+  void RunCommand(CTqCommand& command) override { command.Do(); }
 
   std::vector<std::pair<std::string, std::string>> renames;
   std::set<int> knownSteps, knownTransitions;

@@ -31,14 +31,27 @@ TEST(NormalizeBlanksTest, Table) {
   }
 }
 
+namespace {
+// A document with nothing but what every document must answer.
+class CBareDoc : public CModelDoc {
+ public:
+  CBlock* GetBlock() override { return nullptr; }
+  void RenameReferences(const std::string&, const std::string&) override {}
+  bool IsStepNumberKnown(int) override { return false; }
+  bool IsTransitionNumberKnown(int) override { return false; }
+};
+}  // namespace
+
 TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
   CCmdNumbers numbers(nullptr, nullptr, TRUE);
+  CBareDoc doc;
   CMainFrame frame;
   COverView view;
   CNumberDlg dialog(&view, nullptr);
   CChartFigureFactory figures;
   const std::function<void()> calls[] = {
       [&] { numbers.Do(); },
+      [&] { doc.RunCommand(numbers); },
       [&] { frame.SetIdleText(50022); },
       [&] { view.GetSelectedModelObject(); },
       [&] { view.ShowModelObject(nullptr, 0, 1, 1); },

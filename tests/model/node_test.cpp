@@ -1,3 +1,4 @@
+#include "model/kop.h"
 #include "tests/model/fixture.h"
 
 // S1, an alternative branch of three columns T1 | T2 | T3, S2, T4.
@@ -335,6 +336,59 @@ TEST_F(ModelTest, ContextSteps) {
   struct Case {
     CLObject* obj;
     CLObject* step;
-  } cases[] = {{s1, s1}, {t1, s1}, {s2, s2}, {jump, s2}, {jump->GetDestination(), s1}};
+  } cases[] = {{s1, s1},
+               {t1, s1},
+               {s2, s2},
+               {jump, s2},
+               {jump->GetDestination(), s1},
+               {s2->GetSupervision(), s2},
+               {s2->GetInterlock(), s2},
+               {t1->GetCondition(), s1}};
   for (const Case& c : cases) EXPECT_EQ(GetContextStep(c.obj), c.step);
+  // A condition without owner (a permanent one) answers itself.
+  CKop loose(&doc);
+  EXPECT_EQ(GetContextStep(&loose), &loose);
+}
+
+TEST_F(ModelTest, TakingOutAChainsOnlyNodeKeepsTheChain) {
+  CStep* s1;
+  CTakroNet* chain = NewChain(&s1, 1);
+  CStep* s9;
+  CTakroNet* other = NewChain(&s9, 9);
+  s1->RemoveFromChain();
+  ASSERT_EQ(2, Block()->GetChainCount()) << "only the chain delete command removes a chain";
+  EXPECT_EQ(nullptr, chain->GetHead());
+  EXPECT_EQ(nullptr, s1->m_headBlock);
+  EXPECT_TRUE(Walk(chain).empty());
+  EXPECT_EQ(s9, other->GetHead());
+}
+
+TEST_F(ModelTest, ANewFirstNodeWalksFromTheFirstRail) {
+  CStep* s1;
+  CTakroNet* chain = NewChain(&s1, 1);
+  CTransition* t1 = AddTrans(s1, 1);
+  AddStep(t1, 2);
+  // A repair leaves column numbers as rail indexes, which may lie beyond
+  // the walk's rails.
+  t1->m_rail = 300;
+  s1->RemoveFromChain();
+  ASSERT_EQ(t1, chain->GetHead());
+  EXPECT_EQ("T1 S2", Describe(Walk(chain)));
+}
+
+TEST_F(ModelTest, AJumpThatCannotBeAttachedChangesNothing) {
+  CStep* s1;
+  NewChain(&s1, 1);
+  CTransition* t1 = AddTrans(s1, 1);
+  CStep* s2 = AddStep(t1, 2);
+  auto* jump = static_cast<CJump*>(AddTrans(s2, 2)->AppendJump());
+  ASSERT_TRUE(jump->SetTarget(1, nullptr));
+  CDestOfJump* dest = jump->GetDestination();
+  // A jump below a step (not a transition) is refused before anything moves.
+  CNode* transition = jump->m_pred;
+  jump->m_pred = s2;
+  EXPECT_FALSE(jump->SetTarget(2, nullptr));
+  EXPECT_EQ(dest, jump->GetDestination());
+  EXPECT_EQ(dest, s1->m_pred);
+  jump->m_pred = transition;
 }

@@ -128,7 +128,7 @@ class CUpdatingDoc : public CTestDoc {
 
 // A stretch of a column: a single node, or a branch from its leftmost begin to
 // its leftmost end.
-struct Part {
+struct Stretch {
   CNode* top;
   CNode* bottom;
 };
@@ -147,15 +147,15 @@ class NumberingTest : public ::testing::Test {
   }
 
   CBlock* Block() { return doc.GetBlock(); }
-  Part S(int n) {
+  Stretch S(int n) {
     CNode* s = Block()->Create<CStep>(&doc, nullptr, nullptr, n);
     return {s, s};
   }
-  Part T(int n) {
+  Stretch T(int n) {
     CNode* t = Block()->Create<CTransition>(&doc, nullptr, nullptr, n);
     return {t, t};
   }
-  static Part Seq(const std::vector<Part>& parts) {
+  static Stretch Seq(const std::vector<Stretch>& parts) {
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
       parts[i].bottom->m_succ = parts[i + 1].top;
       parts[i + 1].top->m_pred = parts[i].bottom;
@@ -163,9 +163,9 @@ class NumberingTest : public ::testing::Test {
     return {parts.front().top, parts.back().bottom};
   }
   template <class Begin, class End>
-  Part Branch(const std::vector<Part>& columns) {
+  Stretch Branch(const std::vector<Stretch>& columns) {
     std::vector<CNode*> begins, ends;
-    for (const Part& c : columns) {
+    for (const Stretch& c : columns) {
       CNode* b = Block()->Create<Begin>(&doc, nullptr, nullptr, nullptr, nullptr);
       CNode* e = Block()->Create<End>(&doc, nullptr, nullptr);
       b->m_succ = c.top;
@@ -183,13 +183,13 @@ class NumberingTest : public ::testing::Test {
     }
     return {begins.front(), ends.front()};
   }
-  Part Alt(const std::vector<Part>& columns) { return Branch<CAltBranchBegin, CAltBranchEnd>(columns); }
-  Part Sim(const std::vector<Part>& columns) { return Branch<CSimBranchBegin, CSimBranchEnd>(columns); }
+  Stretch Alt(const std::vector<Stretch>& columns) { return Branch<CAltBranchBegin, CAltBranchEnd>(columns); }
+  Stretch Sim(const std::vector<Stretch>& columns) { return Branch<CSimBranchBegin, CSimBranchEnd>(columns); }
 
   // S1 ALT{T1 S2 T2 | T3 S3 T4} S4 T5
   //    SIM{S5 T6 S6 | S7 T7 S8 ALT{T8 S9 T9 | T10} S10 | S11} T11 S12
   CTakroNet* BuildBranchedChain() {
-    Part s1 = S(1);
+    Stretch s1 = S(1);
     Seq({s1, Alt({Seq({T(1), S(2), T(2)}), Seq({T(3), S(3), T(4)})}), S(4), T(5),
          Sim({Seq({S(5), T(6), S(6)}),
               Seq({S(7), T(7), S(8), Alt({Seq({T(8), S(9), T(9)}), T(10)}), S(10)}), S(11)}),
@@ -197,7 +197,7 @@ class NumberingTest : public ::testing::Test {
     return Block()->AddChain(s1.top);
   }
   CTakroNet* BuildPlainChain(int step, int trans) {
-    Part s = S(step);
+    Stretch s = S(step);
     Seq({s, T(trans), S(step + 1)});
     return Block()->AddChain(s.top);
   }
@@ -361,7 +361,7 @@ TEST_F(NumberingTest, ShowDialogCreatesOnceAndRemembersTheFirstView) {
 }
 
 TEST_F(NumberingTest, GapCheckUsesTheViewsBlockAndCompactUpdatesItsViews) {
-  Part s = S(1);
+  Stretch s = S(1);
   Seq({s, T(1), S(4)});
   Block()->AddChain(s.top);
 
