@@ -51,7 +51,7 @@ std::string DateText(uint32_t days) {
   int y = 1990, m = 1;
   while (days >= (IsLeap(y) ? 366u : 365u)) days -= IsLeap(y++) ? 366 : 365;
   while (days >= static_cast<uint32_t>(DaysInMonth(y, m))) days -= static_cast<uint32_t>(DaysInMonth(y, m++));
-  char buf[32];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "D#%d-%02d-%02u", y, m, days + 1);
   return buf;
 }
