@@ -257,6 +257,10 @@ CNode* CBranchBegin::OpenBranch() {
 }
 
 CNode* CBranchBegin::MergeOrDrop() {
+  // A leftmost begin without predecessor is the first node of its chain;
+  // the chain then starts at what takes its place.
+  CBlock* block = Block();
+  CTakroNet* chain = !m_pred && !m_left && block ? block->FindChainByHead(this) : nullptr;
   if (m_succ) {
     CNode* nested = m_succ;
     if (nested->GetType() != GetType()) return nullptr;
@@ -272,10 +276,12 @@ CNode* CBranchBegin::MergeOrDrop() {
       nested->m_pred = m_pred;
       if (m_pred) m_pred->m_succ = nested;
     }
+    if (chain) chain->SetHead(nested);
     return nested;
   }
   CNode* next = RemoveFromRow();
   if (!next) return nullptr;
+  if (chain) chain->SetHead(next);
   CNode* first = next->GetFirstSibling();
   if (first->m_right) return next;
   // One begin left: the branch is gone.

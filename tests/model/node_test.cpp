@@ -291,6 +291,36 @@ TEST_F(ModelTest, RemoveFromNetTakesDeletedNeighboursAlong) {
   EXPECT_EQ(Describe(Walk(chain)), "S1 T1 S3");
 }
 
+TEST_F(ModelTest, MergeOrDropOfTheChainsFirstBeginMovesTheHead) {
+  // S1 T1, then two simultaneous rows opened below T1: the outer row's
+  // first column starts with the inner row. Each row's other column has a
+  // step.
+  CStep* s1;
+  CTakroNet* chain = NewChain(&s1, 1);
+  CTransition* t1 = AddTrans(s1, 1);
+  ASSERT_NE(t1->OpenBranch(), nullptr);
+  CNode* inner = t1->m_succ;
+  ASSERT_NE(t1->OpenBranch(), nullptr);
+  CNode* outer = t1->m_succ;
+  ASSERT_EQ(outer->m_succ, inner);
+  // The first step and its deleted transition go: the chain starts with
+  // the outer row.
+  t1->SetDeleted(TRUE);
+  s1->RemoveFromNet(chain);
+  ASSERT_EQ(chain->GetHead(), outer);
+  EXPECT_EQ(Describe(Walk(chain)), "SB SB SB S-1 SB S-1");
+
+  // The inner row merges into the outer one and becomes the chain's start.
+  EXPECT_EQ(outer->RemoveFromNet(chain), inner);
+  EXPECT_EQ(chain->GetHead(), inner);
+  EXPECT_EQ(Describe(Walk(chain)), "SB SB S-1 SB S-1");
+  // The empty first column goes next; its right neighbour starts the chain.
+  CNode* second = inner->m_right;
+  EXPECT_EQ(inner->RemoveFromNet(chain), second);
+  EXPECT_EQ(chain->GetHead(), second);
+  EXPECT_EQ(Describe(Walk(chain)), "SB S-1 SB S-1");
+}
+
 TEST_F(ModelTest, StructuralRequestsThatDoNotFitAnswerNull) {
   CStep* s1;
   NewChain(&s1, 1);
