@@ -10,20 +10,9 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
+#include "tests/support/bare_model_doc.h"
 
 namespace {
-
-class BenchDoc : public CModelDoc {
- public:
-  BenchDoc() : m_block(this) {}
-  CBlock* GetBlock() override { return &m_block; }
-  void RenameReferences(const std::string&, const std::string&) override {}
-  bool IsStepNumberKnown(int) override { return false; }
-  bool IsTransitionNumberKnown(int) override { return false; }
-
- private:
-  CBlock m_block;
-};
 
 void Row(CNode* left, CNode* right) {
   left->m_right = right;
@@ -33,7 +22,7 @@ void Row(CNode* left, CNode* right) {
 // Units of an alternative branch (two transitions) followed by a
 // simultaneous branch (two steps); 250 steps, 250 transitions, and a jump
 // back to the first step.
-void Build(BenchDoc& doc) {
+void Build(CBareModelDoc& doc) {
   CBlock* block = doc.GetBlock();
   CBulkBuild bulk;
   CStep* first = block->Create<CStep>(&doc, nullptr, nullptr, 1);
@@ -64,7 +53,7 @@ void Build(BenchDoc& doc) {
 
 void BM_BuildChart(benchmark::State& state) {
   for (auto _ : state) {
-    BenchDoc doc;
+    CBareModelDoc doc;
     SetActiveModelDoc(&doc);
     Build(doc);
     benchmark::DoNotOptimize(doc.GetBlock()->GetChainCount());
@@ -74,7 +63,7 @@ void BM_BuildChart(benchmark::State& state) {
 BENCHMARK(BM_BuildChart);
 
 void BM_WalkChart(benchmark::State& state) {
-  BenchDoc doc;
+  CBareModelDoc doc;
   SetActiveModelDoc(&doc);
   Build(doc);
   CTakroNet* chain = doc.GetBlock()->GetChain(0);
@@ -89,7 +78,7 @@ void BM_WalkChart(benchmark::State& state) {
 BENCHMARK(BM_WalkChart);
 
 void BM_IterateAndCheckNumbers(benchmark::State& state) {
-  BenchDoc doc;
+  CBareModelDoc doc;
   SetActiveModelDoc(&doc);
   Build(doc);
   for (auto _ : state) {

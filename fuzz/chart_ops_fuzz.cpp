@@ -21,20 +21,9 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
+#include "tests/support/bare_model_doc.h"
 
 namespace {
-
-class CFuzzDoc : public CModelDoc {
- public:
-  CFuzzDoc() : m_block(this) {}
-  CBlock* GetBlock() override { return &m_block; }
-  void RenameReferences(const std::string&, const std::string&) override {}
-  bool IsStepNumberKnown(int) override { return false; }
-  bool IsTransitionNumberKnown(int) override { return false; }
-
- private:
-  CBlock m_block;
-};
 
 class CInput {
  public:
@@ -261,7 +250,7 @@ class CHarness {
     if (all.size() > m_owned) std::abort();
   }
 
-  CFuzzDoc m_doc;
+  CBareModelDoc m_doc;
   size_t m_owned = 0;
 };
 

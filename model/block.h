@@ -38,6 +38,15 @@ class CBlock {
     m_nodes.push_back(std::move(node));
     return raw;
   }
+  // Creates a node directly below another one, between it and its former
+  // successor; the arguments after the document, successor and predecessor
+  // are passed on.
+  template <class T, class... A>
+  T* CreateBelow(CNode* above, A&&... extra) {
+    T* node = Create<T>(above->GetDocument(), above->m_succ, above, std::forward<A>(extra)...);
+    above->m_succ = node;
+    return node;
+  }
 
   // Chains in block order. The chains are those up to the first empty slot.
   size_t GetChainCount() const;

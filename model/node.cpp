@@ -334,18 +334,12 @@ BOOL CAltBranchBegin::CanPaste(int kind, int mode, int place) const {
 
 CNode* CSimBranchBegin::AppendSuccessor() {
   CBlock* block = Block();
-  if (!block) return nullptr;
-  CNode* step = block->Create<CStep>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
-  m_succ = step;
-  return step;
+  return block ? block->CreateBelow<CStep>(this, 0, FALSE, TRUE) : nullptr;
 }
 
 CNode* CAltBranchBegin::AppendSuccessor() {
   CBlock* block = Block();
-  if (!block) return nullptr;
-  CNode* trans = block->Create<CTransition>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
-  m_succ = trans;
-  return trans;
+  return block ? block->CreateBelow<CTransition>(this, 0, FALSE, TRUE) : nullptr;
 }
 
 CNode* CSimBranchBegin::AttachJump(CJump* jump, CDestOfJump* dest) {
@@ -400,17 +394,13 @@ BOOL CAltBranchEnd::CanPaste(int kind, int mode, int place) const {
 CNode* CSimBranchEnd::AppendSuccessor() {
   CBlock* block = Block();
   if (m_left || !block) return nullptr;
-  CNode* trans = block->Create<CTransition>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
-  m_succ = trans;
-  return trans;
+  return block->CreateBelow<CTransition>(this, 0, FALSE, TRUE);
 }
 
 CNode* CAltBranchEnd::AppendSuccessor() {
   CBlock* block = Block();
   if (m_left || !block) return nullptr;
-  CNode* step = block->Create<CStep>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
-  m_succ = step;
-  return step;
+  return block->CreateBelow<CStep>(this, 0, FALSE, TRUE);
 }
 
 CNode* CSimBranchEnd::OpenBranch() {
@@ -418,9 +408,7 @@ CNode* CSimBranchEnd::OpenBranch() {
   if (m_left || !block) return nullptr;
   if (!m_succ) AppendSuccessor();
   if (!m_succ || !m_succ->IsTransition()) return nullptr;
-  auto* begin = block->Create<CAltBranchBegin>(GetDocument(), m_succ, this, nullptr, nullptr);
-  m_succ = begin;
-  return begin->OpenBranch();
+  return block->CreateBelow<CAltBranchBegin>(this, nullptr, nullptr)->OpenBranch();
 }
 
 CNode* CAltBranchEnd::OpenBranch() {
@@ -428,9 +416,7 @@ CNode* CAltBranchEnd::OpenBranch() {
   if (m_left || !block) return nullptr;
   if (!m_succ) AppendSuccessor();
   if (!m_succ || !m_succ->IsStep()) return nullptr;
-  auto* begin = block->Create<CSimBranchBegin>(GetDocument(), m_succ, this, nullptr, nullptr);
-  m_succ = begin;
-  return begin->OpenBranch();
+  return block->CreateBelow<CSimBranchBegin>(this, nullptr, nullptr)->OpenBranch();
 }
 
 CNode* CSimBranchEnd::CloseBranch(CNode* node) {
@@ -509,11 +495,8 @@ CNode* CDestOfJump::AppendSuccessor() {
   CBlock* block = Block();
   CNode* below = m_succ ? m_succ->FindStepOrTransitionBelow() : nullptr;
   if (!below || !block) return nullptr;
-  CNode* node = below->IsTransition()
-                    ? static_cast<CNode*>(block->Create<CTransition>(GetDocument(), m_succ, this, 0, FALSE, TRUE))
-                    : static_cast<CNode*>(block->Create<CStep>(GetDocument(), m_succ, this, 0, FALSE, TRUE));
-  m_succ = node;
-  return node;
+  if (below->IsTransition()) return block->CreateBelow<CTransition>(this, 0, FALSE, TRUE);
+  return block->CreateBelow<CStep>(this, 0, FALSE, TRUE);
 }
 
 CNode* CDestOfJump::AttachJump(CJump* jump, CDestOfJump* dest) {

@@ -1,5 +1,6 @@
 #include "model/step.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "model/block.h"
@@ -228,10 +229,7 @@ BOOL CStep::CanPaste(int kind, int mode, int place) const {
 
 CNode* CStep::AppendSuccessor() {
   CBlock* block = Block();
-  if (!block) return nullptr;
-  CNode* trans = block->Create<CTransition>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
-  m_succ = trans;
-  return trans;
+  return block ? block->CreateBelow<CTransition>(this, 0, FALSE, TRUE) : nullptr;
 }
 
 CNode* CStep::AppendJump() {
@@ -253,17 +251,13 @@ CNode* CStep::AppendChainEnd() {
 CNode* CStep::OpenBranch() {
   CBlock* block = Block();
   if (!block) return nullptr;
-  auto* begin = block->Create<CAltBranchBegin>(GetDocument(), m_succ, this, nullptr, nullptr);
-  m_succ = begin;
-  return begin->OpenBranch();
+  return block->CreateBelow<CAltBranchBegin>(this, nullptr, nullptr)->OpenBranch();
 }
 
 CNode* CStep::CloseBranch(CNode* node) {
   CBlock* block = Block();
   if ((node && !node->IsStep() && !node->IsTransition()) || !block) return nullptr;
-  auto* end = block->Create<CSimBranchEnd>(GetDocument(), m_succ, this);
-  m_succ = end;
-  return end;
+  return block->CreateBelow<CSimBranchEnd>(this);
 }
 
 CNode* CStep::AttachJump(CJump* jump, CDestOfJump* dest) {
@@ -305,27 +299,40 @@ void CStep::SetNameUnchecked(const std::string& text) { m_name.SetName(TruncateC
 
 void CStep::SetName(const std::string& text) { m_name.Rename(TruncateChars(text, kMaxNameLength)); }
 
-BOOL CStep::SetNumber(int number, BOOL registerIt) {
+BOOL RenumberNode(CNode& node, CSyntaxNodeName& name, int number, BOOL registerIt) {
   // Numbers outside the symbol table's range are refused even when not
   // registered: they could never be defined and would only reach the
   // compiler's records.
   if (!registerIt && (number < 0 || number > 999)) return FALSE;
-  const int old = GetNumber();
-  if (!m_name.SetNumber(number, registerIt)) return FALSE;
-  if (registerIt && m_name.GetNumber() == old) return FALSE;
-  if (CBlock* block = Block()) block->SetNextStepNumber(number + 1);
-  if (!IsBulkBuilding() && old > 0 && number > 0 && old != number)
-    if (CModelDoc* doc = GetDocument()) doc->RenameReferences(Reference('S', old), Reference('S', number));
+  const int old = node.GetNumber();
+  if (!name.SetNumber(number, registerIt)) return FALSE;
+  if (registerIt && name.GetNumber() == old) return FALSE;
+  const bool step = node.IsStep();
+  CModelDoc* doc = node.GetDocument();
+  if (CBlock* block = doc ? doc->GetBlock() : nullptr) {
+    if (step)
+      block->SetNextStepNumber(number + 1);
+    else
+      block->SetNextTransitionNumber(number + 1);
+  }
+  if (!IsBulkBuilding() && old > 0 && number > 0 && old != number) {
+    const char letter = step ? 'S' : 'T';
+    if (doc) doc->RenameReferences(Reference(letter, old), Reference(letter, number));
+  }
   return TRUE;
 }
 
-BOOL CStep::IsCustomName(const std::string& text) {
-  if (text.empty()) return FALSE;
-  if (text[0] != 'S' && text[0] != 's') return TRUE;
+BOOL IsGeneratedName(const std::string& text, char letter) {
+  if (text.empty()) return TRUE;
+  if (std::toupper(static_cast<unsigned char>(text[0])) != letter) return FALSE;
   for (size_t i = 1; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') return TRUE;
-  return FALSE;
+    if (text[i] < '0' || text[i] > '9') return FALSE;
+  return TRUE;
 }
+
+BOOL CStep::SetNumber(int number, BOOL registerIt) { return RenumberNode(*this, m_name, number, registerIt); }
+
+BOOL CStep::IsCustomName(const std::string& text) { return !IsGeneratedName(text, 'S'); }
 
 void CStep::SetComment(const std::string& text) { m_comment.SetText(text); }
 

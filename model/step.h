@@ -166,3 +166,12 @@ class CStep : public CNode {
 
 // Names keep at most this many characters.
 constexpr size_t kMaxNameLength = 24;
+
+// Renumbering shared by steps and transitions: the name string takes the
+// number (registered when asked), the block's next number moves on, and
+// outside bulk building the references ("S007", "T007") in the model's
+// texts follow. FALSE when the number is refused or did not change.
+BOOL RenumberNode(CNode& node, CSyntaxNodeName& name, int number, BOOL registerIt);
+// Whether a name is one the editor generates: the letter (either case)
+// followed by decimal digits only, or the empty text.
+BOOL IsGeneratedName(const std::string& text, char letter);

@@ -115,18 +115,12 @@ BOOL CTransition::CanPaste(int kind, int mode, int place) const {
 
 CNode* CTransition::AppendSuccessor() {
   CBlock* block = Block();
-  if (!block) return nullptr;
-  CNode* step = block->Create<CStep>(GetDocument(), m_succ, this, 0, FALSE, TRUE);
-  m_succ = step;
-  return step;
+  return block ? block->CreateBelow<CStep>(this, 0, FALSE, TRUE) : nullptr;
 }
 
 CNode* CTransition::OpenBranch() {
   CBlock* block = Block();
-  if (!block) return nullptr;
-  auto* begin = block->Create<CSimBranchBegin>(GetDocument(), m_succ, this, nullptr, nullptr);
-  m_succ = begin;
-  return begin->OpenBranch();
+  return block ? block->CreateBelow<CSimBranchBegin>(this, nullptr, nullptr)->OpenBranch() : nullptr;
 }
 
 CNode* CTransition::AppendJump() {
@@ -152,9 +146,7 @@ CNode* CTransition::AttachJump(CJump* jump, CDestOfJump* dest) {
 CNode* CTransition::CloseBranch(CNode* node) {
   CBlock* block = Block();
   if ((node && !node->IsStep() && !node->IsTransition()) || !block) return nullptr;
-  auto* end = block->Create<CAltBranchEnd>(GetDocument(), m_succ, this);
-  m_succ = end;
-  return end;
+  return block->CreateBelow<CAltBranchEnd>(this);
 }
 
 CNode* CTransition::RemoveFromNet(CTakroNet*) {
@@ -165,33 +157,9 @@ void CTransition::SetNameUnchecked(const std::string& text) { m_name.SetName(Tru
 
 void CTransition::SetName(const std::string& text) { m_name.Rename(TruncateChars(text, kMaxNameLength)); }
 
-BOOL CTransition::SetNumber(int number, BOOL registerIt) {
-  // Numbers outside the symbol table's range are refused even when not
-  // registered: they could never be defined and would only reach the
-  // compiler's records.
-  if (!registerIt && (number < 0 || number > 999)) return FALSE;
-  const int old = GetNumber();
-  if (!m_name.SetNumber(number, registerIt)) return FALSE;
-  if (registerIt && m_name.GetNumber() == old) return FALSE;
-  if (CBlock* block = Block()) block->SetNextTransitionNumber(number + 1);
-  if (!IsBulkBuilding() && old > 0 && number > 0 && old != number) {
-    if (CModelDoc* doc = GetDocument()) {
-      char a[16], b[16];
-      std::snprintf(a, sizeof a, "T%3.3d", old);
-      std::snprintf(b, sizeof b, "T%3.3d", number);
-      doc->RenameReferences(a, b);
-    }
-  }
-  return TRUE;
-}
+BOOL CTransition::SetNumber(int number, BOOL registerIt) { return RenumberNode(*this, m_name, number, registerIt); }
 
-BOOL CTransition::IsCustomName(const std::string& text) {
-  if (text.empty()) return FALSE;
-  if (text[0] != 'T' && text[0] != 't') return TRUE;
-  for (size_t i = 1; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') return TRUE;
-  return FALSE;
-}
+BOOL CTransition::IsCustomName(const std::string& text) { return !IsGeneratedName(text, 'T'); }
 
 BOOL CTransition::CollectSources(std::vector<CStep*>& steps) {
   steps.clear();
