@@ -2,4 +2,4 @@
 
 #include "model/model_doc.h"
 
-void CCmdNumbers::Do() { throw CNotBuiltError("CCmdNumbers::Do is not built yet"); }
+void CCmdNumbers::Do() { NotBuilt("CCmdNumbers::Do"); }

@@ -5,14 +5,6 @@
 #include "model/model_doc.h"
 #include "model/node.h"
 
-namespace {
-
-[[noreturn]] void NotBuilt(const char* what) {
-  throw CNotBuiltError(std::string(what) + " is not built yet");
-}
-
-}  // namespace
-
 void CTqCommand::Do() { NotBuilt("this command"); }
 
 BOOL CCmdDeleteChain::SetTargetModel(CLObject* target) {

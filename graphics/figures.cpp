@@ -4,14 +4,6 @@
 
 #include "model/model_doc.h"
 
-namespace {
-
-[[noreturn]] void NotBuilt(const char* what) {
-  throw CNotBuiltError(std::string(what) + " is not built yet");
-}
-
-}  // namespace
-
 std::unique_ptr<CGrObj> CChartFigureFactory::CreateNodeFigure(NodeFigure, CNode*, int, int, CLayoutContext*) {
   NotBuilt("the node figures");
 }

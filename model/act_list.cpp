@@ -6,12 +6,6 @@
 #include "model/step.h"
 #include "model/visitor.h"
 
-namespace {
-
-[[noreturn]] void NotBuilt(const char* what) { throw CNotBuiltError(std::string(what) + " is not built yet"); }
-
-}  // namespace
-
 CStep* CActItem::GetOwnerStep() const { return m_list ? m_list->GetOwnerStep() : nullptr; }
 
 CNode* CActItem::GetOwnerNode() { return GetOwnerStep(); }

@@ -8,12 +8,6 @@
 #include "model/transition.h"
 #include "model/visitor.h"
 
-namespace {
-
-[[noreturn]] void NotBuilt(const char* what) { throw CNotBuiltError(std::string(what) + " is not built yet"); }
-
-}  // namespace
-
 std::string DefaultSupervisionText() { return ModelResourceText(50288, "Ueberwachung ( V ) := "); }
 std::string DefaultInterlockText() { return ModelResourceText(50287, "Verriegelung ( C ) := "); }
 

@@ -62,6 +62,9 @@ class CNotBuiltError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// Throws CNotBuiltError for the operation named ("...: not built yet").
+[[noreturn]] void NotBuilt(const std::string& what);
+
 // The document's delete commands and figures; CNotBuiltError without them.
 CDeleteCommands& DeleteCommandsOf(CModelDoc* doc);
 CFigureFactory& FiguresOf(CModelDoc* doc);

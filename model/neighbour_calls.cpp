@@ -16,13 +16,13 @@
 
 CDeleteCommands& DeleteCommandsOf(CModelDoc* doc) {
   CDeleteCommands* commands = doc ? doc->GetDeleteCommands() : nullptr;
-  if (!commands) throw CNotBuiltError("the delete commands are not built yet");
+  if (!commands) NotBuilt("the delete commands");
   return *commands;
 }
 
 CFigureFactory& FiguresOf(CModelDoc* doc) {
   CFigureFactory* figures = doc ? doc->GetFigureFactory() : nullptr;
-  if (!figures) throw CNotBuiltError("the chart figures are not built yet");
+  if (!figures) NotBuilt("the chart figures");
   return *figures;
 }
 

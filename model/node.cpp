@@ -12,16 +12,16 @@
 void CNode::GetSearchPos(CSearchPos& pos) { pos = {kSearchNode, this, this, 0, 0}; }
 
 std::string CSimBranchBegin::GetXmlText(CExtendedSelection*) {
-  throw CNotBuiltError("the chart XML of branch nodes is not built yet");
+  NotBuilt("the chart XML of branch nodes");
 }
 std::string CAltBranchBegin::GetXmlText(CExtendedSelection*) {
-  throw CNotBuiltError("the chart XML of branch nodes is not built yet");
+  NotBuilt("the chart XML of branch nodes");
 }
 std::string CSimBranchEnd::GetXmlText(CExtendedSelection*) {
-  throw CNotBuiltError("the chart XML of branch nodes is not built yet");
+  NotBuilt("the chart XML of branch nodes");
 }
 std::string CAltBranchEnd::GetXmlText(CExtendedSelection*) {
-  throw CNotBuiltError("the chart XML of branch nodes is not built yet");
+  NotBuilt("the chart XML of branch nodes");
 }
 
 CNode::CNode(CModelDoc* doc, CNode* succ, CNode* pred) : CLinkedObj(doc) {

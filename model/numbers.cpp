@@ -66,7 +66,7 @@ CNode* DescendToNumbered(CNode* n, std::deque<CNode*>& begins) {
 
 void ShowNumberingIdleText() {
   CMainFrame* frame = CMainFrame::GetMainFrame();
-  if (!frame) throw CNotBuiltError("the main frame is not built yet");
+  if (!frame) NotBuilt("the main frame");
   frame->SetIdleText(CNumbers::kNumberingIdleText, nullptr);
 }
 
@@ -141,7 +141,7 @@ void CNumbers::NumberLists(CModelDoc* doc, BOOL& firstCall) {
   if (m_mode == kModeSequence || firstCall || !m_command) m_command = NewCommand(doc, firstCall);
   firstCall = FALSE;
   try {
-    if (!m_command) throw CNotBuiltError("the numbering command is not built yet");
+    if (!m_command) NotBuilt("the numbering command");
     doc->RunCommand(*m_command);
   } catch (...) {
     m_steps.clear();

@@ -19,12 +19,12 @@ void COpList::Accept(CModelVisitor* visitor) {
   if (visitor) visitor->VisitOpList(this);
 }
 
-void COpList::UpdateOperandTable() { throw CNotBuiltError("the operand tables are not built yet"); }
+void COpList::UpdateOperandTable() { NotBuilt("the operand tables"); }
 
 void COpList::GetSearchPos(CSearchPos& pos) { pos = {kSearchPermanent, this, nullptr, 0, 0}; }
 
 std::unique_ptr<CGrObj> COpList::CreateGrObj(int, int, CLayoutContext*) {
-  throw CNotBuiltError("the permanent list figures are not built yet");
+  NotBuilt("the permanent list figures");
 }
 
 CLObject* COpList::GetAt(int index) const {

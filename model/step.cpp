@@ -77,9 +77,9 @@ BOOL CStep::HasContent() const {
   return supervision || interlock || m_actList->HasContent() ? TRUE : FALSE;
 }
 
-void CStep::UpdateOperandTable() { throw CNotBuiltError("the operand tables are not built yet"); }
+void CStep::UpdateOperandTable() { NotBuilt("the operand tables"); }
 
-std::string CStep::GetXmlText(CExtendedSelection*) { throw CNotBuiltError("the chart XML of steps is not built yet"); }
+std::string CStep::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of steps"); }
 
 int CStep::GetKopRole(const CKop* kop) const {
   if (!kop) return kKopNone;
@@ -143,11 +143,11 @@ std::unique_ptr<CGrObj> CStep::CreateGrStepComment(int x, int y, CLayoutContext*
 }
 
 std::unique_ptr<CGrOperandTable> CStep::CreateGrOperandTable(int, int, int, CModelDoc*) {
-  throw CNotBuiltError("the operand tables are not built yet");
+  NotBuilt("the operand tables");
 }
 
 std::unique_ptr<CGrObj> CStep::CreateGrLocalReferences(BOOL, int, int, CLayoutContext*) {
-  throw CNotBuiltError("the local references are not built yet");
+  NotBuilt("the local references");
 }
 
 void CStep::CollectSuccessorIndexes(int base, int factor) {
@@ -190,16 +190,16 @@ BOOL CStep::CheckSyntax(CCheckJob* job) {
 }
 
 COperandTable* CStep::GetOperandTable(CModelDoc*) {
-  throw CNotBuiltError("the operand tables are not built yet");
+  NotBuilt("the operand tables");
 }
 
 CLocalReferences* CStep::GetLocalReferences(CModelDoc*) {
-  throw CNotBuiltError("the local references are not built yet");
+  NotBuilt("the local references");
 }
 
 void CStep::UpdateOperandTables(CModelDoc*, BOOL) {
   if (!m_attached) return;
-  throw CNotBuiltError("the operand tables are not built yet");
+  NotBuilt("the operand tables");
 }
 
 BOOL CStep::IsDeleted() const {

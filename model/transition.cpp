@@ -31,10 +31,10 @@ void CTransition::Accept(CModelVisitor* visitor) {
   if (visitor) visitor->VisitTransition(this);
 }
 
-void CTransition::UpdateOperandTable() { throw CNotBuiltError("the operand tables are not built yet"); }
+void CTransition::UpdateOperandTable() { NotBuilt("the operand tables"); }
 
 std::string CTransition::GetXmlText(CExtendedSelection*) {
-  throw CNotBuiltError("the chart XML of transitions is not built yet");
+  NotBuilt("the chart XML of transitions");
 }
 
 BOOL CTransition::HasContent() const { return m_condition && !m_condition->IsEmpty() ? TRUE : FALSE; }
@@ -100,11 +100,11 @@ BOOL CTransition::CheckSyntax(CCheckJob* job) {
 }
 
 COperandTable* CTransition::GetOperandTable(CModelDoc*) {
-  throw CNotBuiltError("the operand tables are not built yet");
+  NotBuilt("the operand tables");
 }
 
 void CTransition::RefreshOperandTable(CModelDoc*) {
-  throw CNotBuiltError("the operand tables are not built yet");
+  NotBuilt("the operand tables");
 }
 
 void CTransition::GetLocation(CLocation& loc) const { FillLocation(loc, 300, GetNumber(), 0); }

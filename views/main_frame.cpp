@@ -16,4 +16,4 @@ CMainFrame::~CMainFrame() {
 CMainFrame* CMainFrame::GetMainFrame() { return g_mainFrame.load(); }
 void CMainFrame::SetMainFrame(CMainFrame* frame) { g_mainFrame.store(frame); }
 
-void CMainFrame::SetIdleText(int, CModelDoc*) { throw CNotBuiltError("CMainFrame::SetIdleText is not built yet"); }
+void CMainFrame::SetIdleText(int, CModelDoc*) { NotBuilt("CMainFrame::SetIdleText"); }

@@ -4,10 +4,6 @@
 
 #include "model/model_doc.h"
 
-namespace {
-[[noreturn]] void NotBuilt(const char* what) { throw CNotBuiltError(std::string(what) + " is not built yet"); }
-}  // namespace
-
 BOOL CNumberDlg::Create() { NotBuilt("CNumberDlg::Create"); }
 void CNumberDlg::Activate() { NotBuilt("CNumberDlg::Activate"); }
 void CNumberDlg::DestroyWindow() { NotBuilt("CNumberDlg::DestroyWindow"); }

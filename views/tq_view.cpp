@@ -7,8 +7,6 @@
 
 namespace {
 std::atomic<CTqView*> g_activeView{nullptr};
-
-[[noreturn]] void NotBuilt(const char* what) { throw CNotBuiltError(std::string(what) + " is not built yet"); }
 }  // namespace
 
 CTqView::~CTqView() {
