@@ -12,7 +12,7 @@ namespace {
 std::vector<std::string> NetworkTexts() {
   const char* pattern[] = {
       "U TqS[1].S1", "UN TqS[1].LA", "= A 4.0", "L DID [AR2,P#4.0]", "L TICKS.DELTA", "+D", "T DID [AR2,P#4.0]",
-      "L S5T#2s", "SV T 5", "SPBN _1F", "L MW 10", "L MW 12", "+I", "T MW 14", "CALL FB 10,DB 11", "SET",
+      "L Y4T#2s", "SV T 5", "SPBN _1F", "L MW 10", "L MW 12", "+I", "T MW 14", "CALL FB 10,DB 11", "SET",
   };
   std::vector<std::string> texts;
   for (int i = 0; texts.size() < 10000; ++i) {

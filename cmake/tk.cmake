@@ -13,6 +13,13 @@ if(TK_SANITIZE)
   target_link_options(tk_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# mold links several times faster than the default linker; the fuzz build
+# (clang with its sanitizer runtimes) keeps the default.
+find_program(TK_MOLD mold)
+if(TK_MOLD AND NOT TK_FUZZ)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # Shared libraries must resolve every symbol at link time, except in the
 # fuzz build, where clang leaves the sanitizer runtime to the program.
 if(TK_FUZZ)
@@ -29,15 +36,49 @@ function(tk_add_library name kind)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# tk_add_test_suite(name SOURCES ... LIBS ...): one gtest executable per folder.
+# Windowed tests share one virtual X server per build tree, started and
+# stopped by the ctest fixture "xdisplay" (tests/CMakeLists.txt) and taken by
+# one test at a time. TK_XDISPLAY_RUN prefixes such a test's command.
+set(TK_XDISPLAY_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/xdisplay.sh)
+set(TK_XDISPLAY_STATE ${CMAKE_BINARY_DIR}/xdisplay)
+set(TK_XDISPLAY_RUN ${TK_XDISPLAY_SCRIPT} run ${TK_XDISPLAY_STATE})
+set(TK_XDISPLAY_PROPERTIES FIXTURES_REQUIRED xdisplay RESOURCE_LOCK xdisplay)
+
+# tk_add_test_suite(name [GUI] SOURCES ... LIBS ...): one gtest executable per
+# folder, one ctest entry per test suite (`<name>.<Suite>`). GUI: the suite
+# runs on the shared virtual X server.
 function(tk_add_test_suite name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(test_${name} ${A_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tk_options)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  include(GoogleTest)
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
-    PROPERTIES ENVIRONMENT "TK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Test code itself is never optimised, also in the optimised tree (which is
+  # there to run the product's optimised code): it builds several times faster.
+  target_compile_options(test_${name} PRIVATE -O0)
+  target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory>)
+
+  set(props "ENVIRONMENT [==[TK_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==]")
+  set(executor "")
+  if(A_GUI)
+    set(executor ${TK_XDISPLAY_RUN})
+    list(JOIN TK_XDISPLAY_PROPERTIES " " gui_props)
+    string(APPEND props " ${gui_props}")
+  endif()
+  # The suites are listed when the program is linked; until then ctest shows
+  # the program as not built.
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_include.cmake)
+  add_custom_command(TARGET test_${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:test_${name}> -D PREFIX=${name} -D OUT=${suites}
+            "-D EXECUTOR=${executor}" "-D PROPS=${props}" -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
+    VERBATIM)
+  file(WRITE ${include}
+    "if(EXISTS [==[${suites}]==])\n"
+    "  include([==[${suites}]==])\n"
+    "else()\n"
+    "  add_test(test_${name}_NOT_BUILT test_${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # tk_add_com_server(name SOURCES ... LIBS ...): an in-process COM server, a

@@ -47,10 +47,6 @@ int32_t Zero(int32_t handle, auto&& fn) { return WithInstance<int32_t>(handle, 0
 
 constexpr int32_t kNotBuiltDetail = 1090;
 
-// The table exists while the library is loaded.
-__attribute__((constructor)) void AttachLibrary() { InstanceTable::Attach(); }
-__attribute__((destructor)) void DetachLibrary() { InstanceTable::Detach(); }
-
 }  // namespace
 
 extern "C" {

@@ -7,7 +7,6 @@ namespace tk::comp {
 namespace {
 
 IfxLinkFactory g_ifx_factory = nullptr;
-std::unique_ptr<InstanceTable> g_table;
 
 int NotifyNothing(intptr_t, intptr_t) { return 0; }
 
@@ -148,16 +147,18 @@ bool Instance::Refresh(const gc_open_record& record, gc_open_result* result) {
 
 // ---- table ---------------------------------------------------------------------
 
-InstanceTable* InstanceTable::Get() { return g_table.get(); }
-
-void InstanceTable::Attach() {
-  if (!g_table) g_table.reset(new (std::nothrow) InstanceTable());
+InstanceTable* InstanceTable::Get() {
+  // Made on first use and never destroyed: instances hold sessions and
+  // blocks of the block library, which must not be closed while the process
+  // goes down. Whoever opens an instance closes it.
+  static InstanceTable* const table = new InstanceTable();
+  return table;
 }
 
-void InstanceTable::Detach() {
-  if (!g_table) return;
-  for (int32_t i = 0; i < kSlots; ++i) g_table->Close(i);
-  g_table.reset();
+int InstanceTable::OpenCount() const {
+  int count = 0;
+  for (const auto& slot : slots_) count += slot ? 1 : 0;
+  return count;
 }
 
 Instance* InstanceTable::Find(int32_t handle) const {

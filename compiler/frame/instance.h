@@ -91,10 +91,10 @@ class Instance {
 class InstanceTable {
  public:
   static constexpr int kSlots = 18;
-  // The process-wide table; null before attach and after detach.
+  // The process-wide table, made on first use and never destroyed.
   static InstanceTable* Get();
-  static void Attach();
-  static void Detach();
+  // Instances open now.
+  int OpenCount() const;
 
   Instance* Find(int32_t handle) const;
   int32_t Open(const gc_open_record* record, gc_open_result* result);

@@ -148,7 +148,7 @@ int32_t SymbolTable::Rank(int32_t number) const {
 }
 
 const SymbolTable::Entry& SymbolTable::At(int index) const {
-  static const Entry kFree{};
+  static const Entry& kFree = *new Entry();
   if (index < 0 || index >= kEntries) return kFree;
   return entries_[static_cast<size_t>(index)];
 }

@@ -162,12 +162,12 @@ int RowOf(const std::vector<Row>& table, std::string_view name) {
 }
 
 int InputRowOf(std::string_view name) {
-  static const std::vector<Row> rows = InputRows();
+  static const std::vector<Row>& rows = *new std::vector<Row>(InputRows());
   return RowOf(rows, name);
 }
 
 int OutputRowOf(std::string_view name) {
-  static const std::vector<Row> rows = OutputRows();
+  static const std::vector<Row>& rows = *new std::vector<Row>(OutputRows());
   return RowOf(rows, name);
 }
 
@@ -195,7 +195,7 @@ ParameterSet StandardParameters(int32_t fbInterface, bool reduced) {
 }
 
 const std::vector<std::string>& ReservedStaticNames() {
-  static const std::vector<std::string> names = {
+  static const std::vector<std::string>& names = *new std::vector<std::string>{
       "SWITCH", "SW_SQTS", "SW_ADDR", "TqT", "TqS", "TqT_0", "TqS_0", "PRE_CRIT", "POST_CRIT",
       "TVX", "TTX", "TSX", "S00X", "SOFFX", "SONX", "SAX", "SERRX", "SMX", "S0X", "S1X",
       "S_DISPLAY", "S_SEL_OLD", "S_DISPIDX", "T_DISPIDX", "MOPEDGE", "MOP", "TICKS", "SQ_FLAGS",

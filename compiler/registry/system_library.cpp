@@ -23,7 +23,7 @@ std::mutex& HookMutex() {
   return m;
 }
 SystemLibraryTestHook& Hook() {
-  static SystemLibraryTestHook hook;
+  static SystemLibraryTestHook& hook = *new SystemLibraryTestHook;
   return hook;
 }
 

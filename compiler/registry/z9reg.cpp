@@ -51,7 +51,7 @@ struct State {
 };
 
 State& GetState() {
-  static State state;
+  static State& state = *new State;
   return state;
 }
 

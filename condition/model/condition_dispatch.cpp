@@ -77,7 +77,7 @@ Handler WriteString(HRESULT (CCondition::*write)(StringOptionsConstants, BSTR*))
 }
 
 const std::map<std::pair<std::string, WORD>, Served>& ServedMembers() {
-  static const std::map<std::pair<std::string, WORD>, Served> served = {
+  static const std::map<std::pair<std::string, WORD>, Served>& served = *new std::map<std::pair<std::string, WORD>, Served>{
       {{"Language", DISPATCH_PROPERTYGET}, {{}, GetLong(&CCondition::get_Language)}},
       {{"Language", DISPATCH_PROPERTYPUT}, {{VT_I4}, PutLong(&CCondition::put_Language)}},
       {{"WorkMode", DISPATCH_PROPERTYGET}, {{}, GetLong(&CCondition::get_WorkMode)}},
@@ -106,7 +106,7 @@ const std::map<std::pair<std::string, WORD>, Served>& ServedMembers() {
 }  // namespace
 
 const std::vector<DispMember<CCondition>>& CCondition::DispatchMembers() {
-  static const std::vector<DispMember<CCondition>> members = [] {
+  static const std::vector<DispMember<CCondition>>& members = *new std::vector<DispMember<CCondition>>([] {
     std::vector<DispMember<CCondition>> out;
     for (const auto& m : kCondition3Members) {
       const auto it = ServedMembers().find({m.name, m.kind});
@@ -126,7 +126,7 @@ const std::vector<DispMember<CCondition>>& CCondition::DispatchMembers() {
                      3});
     }
     return out;
-  }();
+  }());
   return members;
 }
 

@@ -20,7 +20,7 @@ namespace {
 constexpr size_t kLineNameLimit = 10;
 
 const CStringOptions& OptionsOf(const CElement* e) {
-  static const CStringOptions fallback;
+  static const CStringOptions& fallback = *new CStringOptions;
   return e->Condition() ? e->Condition()->Options() : fallback;
 }
 

@@ -20,7 +20,7 @@ std::optional<LONG> Find(std::initializer_list<Pair> table, std::string_view nam
 }  // namespace
 
 const std::vector<std::pair<std::string_view, LONG>>& ElemIdPairs() {
-  static const std::vector<std::pair<std::string_view, LONG>> pairs = {
+  static const std::vector<std::pair<std::string_view, LONG>>& pairs = *new std::vector<std::pair<std::string_view, LONG>>{
       {"zemOperandElement", zemOperandElement},
       {"zemKOPContactElement", zemKOPContactElement},
       {"zemKOPNegContactElement", zemKOPNegContactElement},

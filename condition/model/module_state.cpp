@@ -16,7 +16,7 @@ struct ModuleState {
 };
 
 ModuleState& State() {
-  static ModuleState state;
+  static ModuleState& state = *new ModuleState;
   return state;
 }
 

@@ -47,7 +47,7 @@ CObjectTypeCatalog::CObjectTypeCatalog(std::string descriptionUrl) : url_(std::m
 CObjectTypeCatalog::~CObjectTypeCatalog() = default;
 
 CObjectTypeCatalog& CObjectTypeCatalog::Get() {
-  static CObjectTypeCatalog catalog;
+  static CObjectTypeCatalog& catalog = *new CObjectTypeCatalog;
   return catalog;
 }
 

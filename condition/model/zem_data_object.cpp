@@ -67,7 +67,7 @@ std::mutex& FormatMutex() {
   return m;
 }
 std::map<std::string, CLIPFORMAT>& FormatIds() {
-  static std::map<std::string, CLIPFORMAT> ids;
+  static std::map<std::string, CLIPFORMAT>& ids = *new std::map<std::string, CLIPFORMAT>;
   return ids;
 }
 
@@ -113,7 +113,7 @@ std::mutex& TableMutex() {
   return m;
 }
 std::map<std::uint64_t, ComPtr<IUnknown>>& Table() {
-  static std::map<std::uint64_t, ComPtr<IUnknown>> table;
+  static std::map<std::uint64_t, ComPtr<IUnknown>>& table = *new std::map<std::uint64_t, ComPtr<IUnknown>>;
   return table;
 }
 

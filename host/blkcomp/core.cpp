@@ -16,7 +16,7 @@
 namespace tk::blkcomp {
 
 State& S() {
-  static State state;
+  static State& state = *new State;
   return state;
 }
 
@@ -101,7 +101,7 @@ class SessionResolver : public SymbolResolver {
   }
 };
 SessionResolver& Resolver() {
-  static SessionResolver r;
+  static SessionResolver& r = *new SessionResolver;
   return r;
 }
 #endif

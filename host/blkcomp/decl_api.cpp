@@ -39,7 +39,7 @@ struct SysAttrHolder {
   std::vector<BCSYSATTR> items;
 };
 std::map<BCSYSATTRS*, std::unique_ptr<SysAttrHolder>>& SysAttrHolders() {
-  static std::map<BCSYSATTRS*, std::unique_ptr<SysAttrHolder>> holders;
+  static std::map<BCSYSATTRS*, std::unique_ptr<SysAttrHolder>>& holders = *new std::map<BCSYSATTRS*, std::unique_ptr<SysAttrHolder>>;
   return holders;
 }
 

@@ -139,12 +139,12 @@ class DeclResolver : public InterfaceResolver {
   }
 };
 
-DeclResolver g_declResolver;
-
-struct Registration {
-  Registration() { SetInterfaceResolver(&g_declResolver); }
-  ~Registration() { SetInterfaceResolver(nullptr); }
-} g_registration;
+// Registered when the library is loaded and never taken back: operands are
+// resolved for as long as the process runs.
+[[maybe_unused]] const bool g_registered = [] {
+  SetInterfaceResolver(new DeclResolver);
+  return true;
+}();
 
 }  // namespace
 

@@ -15,7 +15,7 @@ namespace {
 
 // Symbol records handed out; each owns its operand handle.
 std::map<BCSYMBOL*, std::unique_ptr<BCSYMBOL>>& Symbols() {
-  static std::map<BCSYMBOL*, std::unique_ptr<BCSYMBOL>> symbols;
+  static std::map<BCSYMBOL*, std::unique_ptr<BCSYMBOL>>& symbols = *new std::map<BCSYMBOL*, std::unique_ptr<BCSYMBOL>>;
   return symbols;
 }
 

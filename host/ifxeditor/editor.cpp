@@ -126,7 +126,7 @@ class Document final : public com::DispatchImpl<Document, com::ComObject<IDispat
         return S_OK;
       };
     };
-    static const std::vector<DispMember<Document>> members = {
+    static const std::vector<DispMember<Document>>& members = *new std::vector<DispMember<Document>>{
         {"Hold", IFX_DOC_HOLD, DISPATCH_METHOD, {VT_VARIANT}, logged(IFX_DOC_HOLD)},
         {"Command", IFX_DOC_COMMAND, DISPATCH_METHOD, {VT_VARIANT}, logged(IFX_DOC_COMMAND)},
         {"EndCommand", IFX_DOC_END_COMMAND, DISPATCH_METHOD, {VT_VARIANT}, logged(IFX_DOC_END_COMMAND)},
@@ -153,7 +153,7 @@ class SymbolAccess final : public com::DispatchImpl<SymbolAccess, com::ComObject
 
   static const std::vector<DispMember<SymbolAccess>>& DispatchMembers() {
     using S = SymbolAccess;
-    static const std::vector<DispMember<S>> members = {
+    static const std::vector<DispMember<S>>& members = *new std::vector<DispMember<S>>{
         {"Release", IFX_SYM_RELEASE, DISPATCH_METHOD, {VT_VARIANT},
          [](S& s, DispCall& call) {
            auto it = s.shared_->symbolRefs.find(ArgLong(call.args[0]));
@@ -335,7 +335,7 @@ void Editor::FinalRelease() {
 }
 
 const std::vector<DispMember<Editor>>& Editor::DispatchMembers() {
-  static const std::vector<DispMember<Editor>> members = {
+  static const std::vector<DispMember<Editor>>& members = *new std::vector<DispMember<Editor>>{
       {"DeclarationText", 65, DISPATCH_METHOD, {VT_VARIANT},
        [](Editor& e, DispCall& call) {
          Bstr text;

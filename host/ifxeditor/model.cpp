@@ -116,7 +116,7 @@ Item::~Item() {
 }
 
 const std::vector<com::DispMember<Item>>& Item::DispatchMembers() {
-  static const std::vector<com::DispMember<Item>> members;
+  static const std::vector<com::DispMember<Item>>& members = *new std::vector<com::DispMember<Item>>;
   return members;
 }
 
@@ -467,7 +467,7 @@ const std::vector<com::DispMember<Collection>>& Collection::DispatchMembers() {
     call.result = Variant(static_cast<int>(c.values_.size()));
     return S_OK;
   };
-  static const std::vector<com::DispMember<Collection>> members = {
+  static const std::vector<com::DispMember<Collection>>& members = *new std::vector<com::DispMember<Collection>>{
       {"Count", IFX_COLL_COUNT, DISPATCH_PROPERTYGET, {}, count},
       {"Count", IFX_COLL_COUNT, DISPATCH_METHOD, {}, count},
       {"Length", IFX_COLL_COUNT_ALT, DISPATCH_PROPERTYGET, {}, count},

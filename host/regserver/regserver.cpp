@@ -38,7 +38,7 @@ struct ServerState {
 };
 
 ServerState& State() {
-  static ServerState state;
+  static ServerState& state = *new ServerState;
   return state;
 }
 

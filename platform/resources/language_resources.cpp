@@ -18,7 +18,7 @@ struct BuiltinRegistry {
 };
 
 BuiltinRegistry& Builtins() {
-  static BuiltinRegistry registry;
+  static BuiltinRegistry& registry = *new BuiltinRegistry;
   return registry;
 }
 
@@ -315,7 +315,7 @@ std::string LanguageResources::StartupProblem() const {
 }
 
 LanguageResources& AppResources() {
-  static LanguageResources resources;
+  static LanguageResources& resources = *new LanguageResources;
   return resources;
 }
 

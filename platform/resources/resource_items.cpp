@@ -139,7 +139,7 @@ const MenuItem* FindItem(const std::vector<MenuItem>& items, UINT cmd) {
 
 // ---- dialogs ---------------------------------------------------------------------
 DWORD Styles(const xml::Node& node) {
-  static const std::map<std::string, DWORD, std::less<>> kStyles = {
+  static const std::map<std::string, DWORD, std::less<>>& kStyles = *new std::map<std::string, DWORD, std::less<>>{
       {"WS_GROUP", kWsGroup},           {"WS_TABSTOP", kWsTabStop},     {"WS_DISABLED", kWsDisabled},
       {"ES_MULTILINE", kEsMultiline},   {"ES_READONLY", kEsReadOnly},   {"ES_AUTOHSCROLL", 0x0080},
       {"ES_AUTOVSCROLL", 0x0040},       {"ES_WANTRETURN", 0x1000},      {"BS_PUSHBUTTON", 0},
@@ -158,7 +158,7 @@ DWORD Styles(const xml::Node& node) {
 }
 
 DialogControl ReadControl(const xml::Node& e) {
-  static const std::map<std::string, DialogControl::Kind, std::less<>> kKinds = {
+  static const std::map<std::string, DialogControl::Kind, std::less<>>& kKinds = *new std::map<std::string, DialogControl::Kind, std::less<>>{
       {"static", DialogControl::Kind::text},        {"edit", DialogControl::Kind::edit},
       {"checkbox", DialogControl::Kind::checkBox},  {"radio", DialogControl::Kind::radioButton},
       {"combobox", DialogControl::Kind::comboBox},  {"button", DialogControl::Kind::button}};
@@ -274,7 +274,7 @@ std::optional<WORD> VirtualKeyFromName(std::string_view name) {
     const std::optional<long> f = ParseNumber(std::string_view(n).substr(1));
     if (f && *f >= 1 && *f <= 24) return static_cast<WORD>(0x70 + *f - 1);
   }
-  static const std::map<std::string, WORD, std::less<>> kKeys = {
+  static const std::map<std::string, WORD, std::less<>>& kKeys = *new std::map<std::string, WORD, std::less<>>{
       {"BACK", 0x08},     {"TAB", 0x09},      {"RETURN", 0x0D},   {"ESCAPE", 0x1B},   {"SPACE", 0x20},
       {"PRIOR", 0x21},    {"NEXT", 0x22},     {"END", 0x23},      {"HOME", 0x24},     {"LEFT", 0x25},
       {"UP", 0x26},       {"RIGHT", 0x27},    {"DOWN", 0x28},     {"INSERT", 0x2D},   {"DELETE", 0x2E},

@@ -16,6 +16,13 @@
 
 namespace tkcomp_test {
 
+// Whoever opens a compiler instance closes it: the library never closes
+// instances on its own, not even at exit. Closes what a test left open so
+// that the next test starts clean, and fails the test for it.
+inline void ExpectNoInstanceOpen() {
+  for (int32_t h = 1; h < 18; ++h) EXPECT_NE(0, gc_com_close(h)) << "instance " << h << " left open";
+}
+
 class ProjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,6 +37,7 @@ class ProjectTest : public ::testing::Test {
   }
   void TearDown() override {
     for (int32_t h : handles_) gc_com_close(h);
+    ExpectNoInstanceOpen();
     AUTCloseProject();
     std::filesystem::remove_all(dir_);
   }

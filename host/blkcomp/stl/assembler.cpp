@@ -203,7 +203,7 @@ size_t SplitComma(std::string_view s) {
 }  // namespace
 
 const std::vector<OpInfo>& OpTable() {
-  static const std::vector<OpInfo> table = BuildTable();
+  static const std::vector<OpInfo>& table = *new std::vector<OpInfo>(BuildTable());
   return table;
 }
 

@@ -47,28 +47,31 @@ class Registry {
 };
 
 Registry<Operand>& Operands() {
-  static Registry<Operand> r;
+  static Registry<Operand>& r = *new Registry<Operand>;
   return r;
 }
 Registry<CodeList>& Lists() {
-  static Registry<CodeList> r;
+  static Registry<CodeList>& r = *new Registry<CodeList>;
   return r;
 }
 
 // The block object each list was made for (null when none).
 std::mutex g_blocks_mutex;
-std::map<const CodeList*, const void*> g_blocks;
+std::map<const CodeList*, const void*>& Blocks() {
+  static std::map<const CodeList*, const void*>& blocks = *new std::map<const CodeList*, const void*>;
+  return blocks;
+}
 
 void SetBlock(const CodeList* list, const void* block) {
   std::lock_guard lock(g_blocks_mutex);
-  if (block) g_blocks[list] = block;
-  else g_blocks.erase(list);
+  if (block) Blocks()[list] = block;
+  else Blocks().erase(list);
 }
 
 const void* BlockOf(const CodeList* list) {
   std::lock_guard lock(g_blocks_mutex);
-  auto it = g_blocks.find(list);
-  return it == g_blocks.end() ? nullptr : it->second;
+  auto it = Blocks().find(list);
+  return it == Blocks().end() ? nullptr : it->second;
 }
 
 Mnemonics ContextSet(void* context) {
