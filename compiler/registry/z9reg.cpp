@@ -108,7 +108,9 @@ bool Bound(State& s) {
   if (!ReadServerFolder(folder)) return false;
   const std::string path = folder + kServerFolder + kServerLibrary;
   ++s.loadAttempts;
-  s.serverLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A bound server stays loaded for the life of the process: its store and
+  // tables are never torn down.
+  s.serverLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!s.serverLibrary) return false;
   for (int i = 0; i < kSlotCount; ++i) {
     s.server[i] = dlsym(s.serverLibrary, kExportNames[i]);

@@ -34,6 +34,7 @@ std::string StorePath() {
 struct ServerState {
   std::mutex mutex;
   std::unique_ptr<Store> store;
+  std::string path;  // of the open store
   LONG openError = ERROR_SUCCESS;
 };
 
@@ -42,18 +43,23 @@ ServerState& State() {
   return state;
 }
 
-// The server's store, opened on first use; null with `error` set when the
-// file cannot be opened (the next call tries again).
+// The server's store, opened on first use and kept for the life of the
+// process (the server library is never unloaded); null with `error` set when
+// the file cannot be opened (the next call tries again). When the store's
+// path is changed, the next call opens the new store.
 Store* ServerStore(LONG& error) {
   ServerState& s = State();
   std::lock_guard lock(s.mutex);
-  if (!s.store) {
+  std::string path = StorePath();
+  if (!s.store || path != s.path) {
     LONG rc = ERROR_SUCCESS;
-    s.store = Store::Open(StorePath(), &rc);
+    s.store.reset();
+    s.store = Store::Open(path, &rc);
     if (!s.store) {
       error = rc != ERROR_SUCCESS ? rc : ERROR_CANTOPEN;
       return nullptr;
     }
+    s.path = std::move(path);
   }
   return s.store.get();
 }

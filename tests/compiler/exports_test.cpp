@@ -34,7 +34,7 @@ const char* const kExports[] = {
     "gc_parse_call", "gc_parse_operand", "gc_get_xref_desc"};
 
 TEST(TkcompExportsTest, EveryGcFunctionIsExportedWithCLinkage) {
-  void* lib = dlopen(TK_TEST_TKCOMP, RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(TK_TEST_TKCOMP, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(nullptr, lib) << dlerror();
   for (const char* name : kExports) {
     void* sym = dlsym(lib, name);
@@ -56,7 +56,7 @@ TEST(TkcompExportsTest, EveryGcFunctionIsExportedWithCLinkage) {
 class TkcompLibraryInstanceTest : public tkcomp_test::ProjectTest {};
 
 TEST_F(TkcompLibraryInstanceTest, OpensWorksAndClosesAnInstance) {
-  void* lib = dlopen(TK_TEST_TKCOMP, RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(TK_TEST_TKCOMP, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(nullptr, lib) << dlerror();
 #define TK_TEST_BIND(name) auto name##_ = reinterpret_cast<decltype(&name)>(dlsym(lib, #name))
   TK_TEST_BIND(gc_com_open);

@@ -440,9 +440,11 @@ std::vector<PassCase> PassCases() {
 // Where the switch and the server paths point before the first wrapper call.
 enum class Setup { NoSwitchKey, SwitchOff, SwitchOnWithoutLibrary };
 
+// A copy, not a link: a bound server stays loaded for the life of the
+// process, so each test needs a library of its own to find its own folder.
 void InstallServer(const fs::path& ovrinDir, const char* library) {
   fs::create_directories(ovrinDir / "Z9BIN");
-  fs::create_symlink(library, ovrinDir / "Z9BIN" / "regserver.so");
+  fs::copy_file(library, ovrinDir / "Z9BIN" / "regserver.so");
 }
 
 void Configure(Setup setup, const fs::path& dir) {
@@ -626,7 +628,7 @@ TEST(ServerBindingTest, CallsLandInTheServersStore) {
   HKEY key = nullptr;
   EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Served", 0, KEY_READ, &key),
             ERROR_FILE_NOT_FOUND);
-  tk::z9reg::ResetForTests();  // unloads the server, which closes its store
+  tk::z9reg::ResetForTests();  // unbinds the server; its store stays open
 
   auto server = tk::registry::Store::Open((sandbox.Dir() / "server.db").string());
   ASSERT_TRUE(server);
@@ -656,10 +658,10 @@ TEST(ServerBindingTest, ServerStoreDefaultsToTheLibrarysFolder) {
 // same export names is loaded for everyone.
 TEST(ServerBindingTest, ServerWorksBesideGloballyLoadedWrappers) {
   RegistrySandbox sandbox;
-  void* tkcomp = dlopen(TK_TEST_TKCOMP, RTLD_NOW | RTLD_GLOBAL);
+  void* tkcomp = dlopen(TK_TEST_TKCOMP, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
   ASSERT_NE(tkcomp, nullptr) << dlerror();
   setenv("TK_REGSERVER_STORE", (sandbox.Dir() / "server.db").c_str(), 1);
-  void* server = dlopen(TK_TEST_REGSERVER, RTLD_NOW | RTLD_LOCAL);
+  void* server = dlopen(TK_TEST_REGSERVER, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(server, nullptr) << dlerror();
 
   auto create = reinterpret_cast<decltype(&RegCreateKey)>(dlsym(server, "Z9RegCreateKey"));
@@ -741,7 +743,7 @@ TEST(ByNameTest, LoadedLibraryAndFoundFunctionsStay) {
 
 TEST(TkcompLibraryTest, ExportsTheWrappersOnlyAndPassesThrough) {
   RegistrySandbox sandbox;
-  void* lib = dlopen(TK_TEST_TKCOMP, RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(TK_TEST_TKCOMP, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(lib, nullptr) << dlerror();
 #define TK_TEST_EXPORTED(n) EXPECT_NE(dlsym(lib, "Z9Reg" #n), nullptr) << #n;
   TK_Z9REG_FUNCTIONS(TK_TEST_EXPORTED)
