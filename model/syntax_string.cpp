@@ -8,7 +8,7 @@
 #include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/object.h"
-#include "online/compiler_front.h"
+#include "online/front/compiler_front.h"
 #include "platform/base/codepage.h"
 #include "platform/resources/language_resources.h"
 

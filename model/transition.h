@@ -30,8 +30,8 @@ class CTransition : public CNode {
   BOOL AcceptsPasteType(int kind) const override { return kind >= 0 && kind <= 2; }
   int GetPasteType() const override { return 7; }
   BOOL CanPaste(int kind, int mode, int place) const override;
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   int AddStatusRequests(CStatusReqContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
 
@@ -42,7 +42,7 @@ class CTransition : public CNode {
   // Hands the flag on to the condition.
   void SetAttached(BOOL attached) override;
   // The figure, as CreateGrObj.
-  std::unique_ptr<CGrObj> CreateGrObj2(int x, int y, CLayoutContext* ctx) override { return CreateGrObj(x, y, ctx); }
+  std::unique_ptr<IGrObj> CreateGrObj2(int x, int y, CLayoutContext* ctx) override { return CreateGrObj(x, y, ctx); }
   // The operand table is not built yet: throws CNotBuiltError.
   void UpdateOperandTable() override;
   // The chart XML is not built yet: throws CNotBuiltError.

@@ -1,9 +1,9 @@
-#include "online/compiler_front.h"
+#include "online/front/compiler_front.h"
 
 #include <array>
 #include <stdexcept>
 
-#include "online/tq_error.h"
+#include "online/front/tq_error.h"
 #include "platform/base/codepage.h"
 
 namespace {
