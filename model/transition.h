@@ -104,10 +104,11 @@ class CTransition : public CNode {
   BOOL CollectTargets(std::vector<CStep*>& steps, std::vector<CNode*>& others);
 
   // Block source import: links the transition below its FROM steps and
-  // above its TO targets, building the branch rows needed. 0, or 7109 (no
-  // FROM step), 7113 / 7114 (a second predecessor / successor of a step
-  // that is not a transition), 7115 (branch nodes that do not fit). Every
-  // node made is appended to created; a failure leaves what was linked.
+  // above its TO targets, building the branch rows needed. 0, or
+  // kMsgNoSourceStep, kMsgSecondPredecessor / kMsgSecondSuccessor (of a step
+  // that is not a transition), kMsgBranchMismatch (branch nodes that do not
+  // fit); online/front/message_numbers.h. Every node made is appended to
+  // created; a failure leaves what was linked.
   int LinkSources(const std::vector<CNode*>& steps, std::vector<CNode*>& created);
   int LinkTargets(const std::vector<CNode*>& targets, std::vector<CNode*>& created);
 
