@@ -3,11 +3,12 @@
 // bulk-building flag.
 //
 // The document is also how the layers above the model hand their parts down:
-// the figures, the delete commands, the chain tree views, the main frame, the
-// numbering dialog and command. The model knows them only by the interfaces
-// it owns (figure_factory.h, delete_commands.h, tree_over_view.h,
-// main_frame.h, number_dlg.h, tq_command.h); a document that hands none
-// makes the model throw CNotBuiltError where it needs one.
+// the figures, the delete commands, the chain tree views, the main frame
+// (and through it the active chart view), the numbering dialog and command.
+// The model knows them only by the interfaces it owns (figure_factory.h,
+// delete_commands.h, tree_over_view.h, main_frame.h, tq_view.h,
+// number_dlg.h, tq_command.h); a document that hands none makes the model
+// throw CNotBuiltError where it needs one.
 #pragma once
 
 #include <memory>
