@@ -1,5 +1,5 @@
 #include "edit/cmd_numbers.h"
 
-#include "model/model_doc.h"
+#include "platform/base/not_built.h"
 
 void CCmdNumbers::Do() { NotBuilt("CCmdNumbers::Do"); }

@@ -2,8 +2,9 @@
 // the numbering dialog's start numbers and records itself for undo.
 #pragma once
 
-#include "edit/delete_commands.h"
+#include "edit/tq_command.h"
 
+class CModelDoc;
 class CNumbers;
 
 class CCmdNumbers : public CTqCommand {

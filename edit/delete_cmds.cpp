@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "model/model_doc.h"
 #include "model/node.h"
-
-void CTqCommand::Do() { NotBuilt("this command"); }
+#include "platform/base/not_built.h"
 
 BOOL CCmdDeleteChain::SetTargetModel(CLObject* target) {
   if (!target) return FALSE;
@@ -46,7 +44,7 @@ BOOL CEditDeleteCommands::FindPartner(CNode* node, CNode*& partner) {
   return CCmdDeleteST::FindPartner(node, partner);
 }
 
-std::unique_ptr<CTqCommand> CEditDeleteCommands::Create(DeleteCmdKind kind, CModelDoc* doc, CNode* node) {
+std::unique_ptr<ITqCommand> CEditDeleteCommands::Create(DeleteCmdKind kind, CModelDoc* doc, CNode* node) {
   switch (kind) {
     case DeleteCmdKind::kChain: return std::make_unique<CCmdDeleteChain>(doc);
     case DeleteCmdKind::kStepOrTransition: return std::make_unique<CCmdDeleteST>(doc);

@@ -1,10 +1,14 @@
 // The delete commands of the editor. Their targets are built; their checks
-// and execution are not yet and throw CNotBuiltError.
+// and execution are not yet and throw CNotBuiltError. The chart model makes
+// them through CEditDeleteCommands, which the document hands down.
 #pragma once
 
 #include <memory>
 
-#include "edit/delete_commands.h"
+#include "edit/tq_command.h"
+#include "model/delete_commands.h"
+
+class CModelDoc;
 
 class CDeleteCmd : public CTqCommand {
  public:
@@ -66,10 +70,10 @@ class CCmdDeleteAltEnd : public CDeleteCmd {
   static BOOL CanExecute(CNode* node);
 };
 
-// The editor's answer to CDeleteCommands, over the classes above.
-class CEditDeleteCommands : public CDeleteCommands {
+// The editor's answer to IDeleteCommands, over the classes above.
+class CEditDeleteCommands : public IDeleteCommands {
  public:
   BOOL CanExecute(DeleteCmdKind kind, CNode* node) override;
   BOOL FindPartner(CNode* node, CNode*& partner) override;
-  std::unique_ptr<CTqCommand> Create(DeleteCmdKind kind, CModelDoc* doc, CNode* node) override;
+  std::unique_ptr<ITqCommand> Create(DeleteCmdKind kind, CModelDoc* doc, CNode* node) override;
 };

@@ -20,8 +20,8 @@ void CActItem::Accept(CModelVisitor* visitor) {
 }
 
 BOOL CActItem::CanPaste(int, int, int) const { NotBuilt("the paste check of actions"); }
-std::unique_ptr<CGrObj> CActItem::CreateGrObj(int, int, CLayoutContext*) { NotBuilt("the action figures"); }
-std::unique_ptr<CTqCommand> CActItem::CreateDeleteCmd(CModelDoc*, int) { NotBuilt("the delete command of actions"); }
+std::unique_ptr<IGrObj> CActItem::CreateGrObj(int, int, CLayoutContext*) { NotBuilt("the action figures"); }
+std::unique_ptr<ITqCommand> CActItem::CreateDeleteCmd(CModelDoc*, int) { NotBuilt("the delete command of actions"); }
 int CActItem::AddStatusRequests(CStatusReqContext*) { NotBuilt("the status requests of actions"); }
 BOOL CActItem::Check(CCheckJob*) { NotBuilt("the check of action lines"); }
 CSyntaxOpd* CActItem::GetOperand(int) { NotBuilt("the operands of actions"); }

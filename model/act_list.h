@@ -29,8 +29,8 @@ class CActItem : public CLObject {
   void Accept(CModelVisitor* visitor) override;
   // Not built yet: these throw CNotBuiltError.
   BOOL CanPaste(int kind, int mode, int place) const override;
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   int AddStatusRequests(CStatusReqContext* ctx) override;
   // Operands, search fields, chart XML and call parameters need the
   // action strings, which are not connected yet: these throw

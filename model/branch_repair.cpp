@@ -4,6 +4,7 @@
 
 #include "model/node.h"
 #include "model/takro_net.h"
+#include "online/front/message_numbers.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int CBranchRepair::Run() {
   while (m_msg == 0) {
     size_t n = m_branches.size();
     if (++passes > n * n + 1) {
-      m_msg = kMsgBranchOrder;
+      m_msg = kMsgBranchMismatch;
       break;
     }
     m_changed = false;
@@ -35,7 +36,7 @@ int CBranchRepair::Run() {
     bool swapped = SwapEnds();
     if (m_msg) break;
     if (!swapped) {
-      if (CheckColumn(m_first, 0) && m_msg == 0 && !m_changed) m_msg = kMsgBranchOrder;
+      if (CheckColumn(m_first, 0) && m_msg == 0 && !m_changed) m_msg = kMsgBranchMismatch;
       if (m_msg || !m_changed) break;
     }
     Collect();
@@ -52,13 +53,13 @@ void CBranchRepair::Collect() {
 
 int CBranchRepair::CollectPath(CNode* start, int depth) {
   if (depth >= kWalkRails) {
-    m_msg = kMsgBranchOrder;
+    m_msg = kMsgBranchMismatch;
     return 0;
   }
   std::unordered_set<CNode*> seen;
   for (CNode* n = start; n && m_msg == 0; n = n->m_succ) {
     if (!seen.insert(n).second) {
-      m_msg = kMsgBranchOrder;  // successor links run in a circle
+      m_msg = kMsgBranchMismatch;  // successor links run in a circle
       return 0;
     }
     if (n->IsBranchBegin() && n->m_right) CollectPath(n->m_right, depth + 1);
@@ -94,7 +95,7 @@ bool CBranchRepair::SwapEnds() {
 
 bool CBranchRepair::Swap(CNode* a, CNode* b) {
   if (a == m_swapB && b == m_swapA) {
-    m_msg = kMsgBranchOrder;  // would undo the previous swap
+    m_msg = kMsgBranchMismatch;  // would undo the previous swap
     return false;
   }
   CNode* pa = a->m_pred;
@@ -120,7 +121,7 @@ CNode* CBranchRepair::CheckColumn(CNode* node, int depth) {
 
 CNode* CBranchRepair::CheckRow(CNode* begin, int depth) {
   if (depth >= kWalkRails || begin->m_left || !begin->m_right) {
-    m_msg = kMsgBranchOrder;
+    m_msg = kMsgBranchMismatch;
     return nullptr;
   }
   CNode* expected = nullptr;  // the end the next arriving column must reach
@@ -128,7 +129,7 @@ CNode* CBranchRepair::CheckRow(CNode* begin, int depth) {
   size_t matched = 0;  // ends of the row reached so far
   for (CNode* b = begin; b && m_msg == 0 && !m_changed; b = b->m_right) {
     if (b->GetType() != begin->GetType()) {
-      m_msg = kMsgBranchOrder;
+      m_msg = kMsgBranchMismatch;
       break;
     }
     CNode* end = CheckColumn(b->m_succ, depth);
@@ -147,7 +148,7 @@ CNode* CBranchRepair::CheckRow(CNode* begin, int depth) {
         for (CNode* l = end->m_left; l; l = l->m_left) ++place;
         SwapBegins(end->GetFirstSibling(), place);
       } else {
-        m_msg = kMsgBranchOrder;
+        m_msg = kMsgBranchMismatch;
       }
       break;
     }
@@ -156,7 +157,7 @@ CNode* CBranchRepair::CheckRow(CNode* begin, int depth) {
     ++matched;
   }
   if (m_msg || m_changed) return nullptr;
-  if (expected) m_msg = kMsgBranchOrder;  // ends that no column reached
+  if (expected) m_msg = kMsgBranchMismatch;  // ends that no column reached
   return leftmost && m_msg == 0 ? leftmost->m_succ : nullptr;
 }
 
@@ -177,11 +178,11 @@ void CBranchRepair::SwapBegins(CNode* leftmostEnd, size_t place) {
   }
   CNode* right = begin ? begin->m_right : nullptr;
   if (!right) {
-    m_msg = kMsgBranchOrder;
+    m_msg = kMsgBranchMismatch;
     return;
   }
   if (begin == m_swapB && right == m_swapA) {
-    m_msg = kMsgBranchOrder;  // would undo the previous swap
+    m_msg = kMsgBranchMismatch;  // would undo the previous swap
     return;
   }
   CNode* sb = begin->m_succ;

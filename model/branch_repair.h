@@ -15,16 +15,12 @@ struct CBranch {
   CNode* end = nullptr;
 };
 
-enum : int {
-  kMsgBranchOrder = 7115,
-};
-
 class CBranchRepair {
  public:
   // Option 0 for an import, 1 for pasted chart text (a column may then end
   // in a lone end).
   CBranchRepair(CNode* first, int option) : m_first(first), m_option(option) {}
-  // 0, or 7115 when the branches cannot be put in order.
+  // 0, or kMsgBranchMismatch when the branches cannot be put in order.
   int Run();
   bool Changed() const { return m_changed; }
 

@@ -7,10 +7,9 @@
 #include "model/node.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "online/front/message_numbers.h"
 
 namespace {
-
-constexpr int kMsgLinkMismatch = 7115;
 
 CNode* FindNode(int type, int number, const std::vector<CLObject*>& nodes) {
   for (CLObject* obj : nodes) {
@@ -127,7 +126,7 @@ int LinkSteps(CTransition* trans, const std::vector<int>& numbers, bool above, C
               std::vector<CLObject*>& nodes) {
   if (!trans || numbers.empty()) return 0;
   std::vector<CNode*> steps = Gather(numbers, kTypeStep, nodes);
-  if (steps.empty()) return kMsgLinkMismatch;
+  if (steps.empty()) return kMsgBranchMismatch;
   std::vector<CNode*> created;
   int msg = above ? trans->LinkSources(steps, created) : trans->LinkTargets(steps, created);
   for (CNode* n : created) Hand(reader, nodes, n);
@@ -147,9 +146,9 @@ int CTransLinkRecord::LinkBelow(CStructureSink* reader, std::vector<CLObject*>& 
 int CTransLinkRecord::LinkJump(CStructureSink* reader, std::vector<CLObject*>& nodes) {
   if (!trans || jumpTarget == -1) return 0;
   CNode* target = FindNode(kTypeStep, jumpTarget, nodes);
-  if (!target || trans->m_succ) return kMsgLinkMismatch;
+  if (!target || trans->m_succ) return kMsgBranchMismatch;
   CNode* jump = trans->AppendJump();
-  if (!jump) return kMsgLinkMismatch;
+  if (!jump) return kMsgBranchMismatch;
   Hand(reader, nodes, jump);
   if (CNode* dest = target->AttachJump(static_cast<CJump*>(jump), nullptr)) Hand(reader, nodes, dest);
   return 0;

@@ -73,10 +73,11 @@ struct CTransLinkRecord {
   int jumpTarget = -1;
 
   // Each answers 0 or the message of the transition's link operation; a
-  // listed number without a step in the node list is 7115 and links nothing.
+  // listed number without a step in the node list is kMsgBranchMismatch and
+  // links nothing.
   int LinkAbove(CStructureSink* reader, std::vector<CLObject*>& nodes);
   int LinkBelow(CStructureSink* reader, std::vector<CLObject*>& nodes);
-  // Appends the jump and attaches it to the target step; 7115 without the
-  // target step (nothing appended).
+  // Appends the jump and attaches it to the target step; kMsgBranchMismatch
+  // without the target step (nothing appended).
   int LinkJump(CStructureSink* reader, std::vector<CLObject*>& nodes);
 };

@@ -1,6 +1,5 @@
 #include "model/comment.h"
 
-#include "graphics/figures.h"
 #include "model/model_doc.h"
 #include "model/step.h"
 #include "model/visitor.h"
@@ -45,7 +44,7 @@ void CBlockComment::GetLocation(CLocation& loc) const {
   loc.last = 0;
 }
 
-std::unique_ptr<CGrObj> CBlockComment::CreateGrObj(int x, int y, CLayoutContext*) {
+std::unique_ptr<IGrObj> CBlockComment::CreateGrObj(int x, int y, CLayoutContext*) {
   return FiguresOf(GetDocument()).CreateBlockCommentFigure(this, x, y, 0);
 }
 
@@ -68,7 +67,7 @@ void CStepComment::GetLocation(CLocation& loc) const {
   loc.last = 0;
 }
 
-std::unique_ptr<CGrObj> CStepComment::CreateGrObj(int x, int y, CLayoutContext*) {
+std::unique_ptr<IGrObj> CStepComment::CreateGrObj(int x, int y, CLayoutContext*) {
   return FiguresOf(GetDocument()).CreateStepCommentFigure(this, x, y, 0);
 }
 

@@ -47,7 +47,7 @@ class CBlockComment : public CComment {
   explicit CBlockComment(CModelDoc* doc);
 
   void GetLocation(CLocation& loc) const override;
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
   void GetSearchPos(CSearchPos& pos) override;
 };
@@ -59,7 +59,7 @@ class CStepComment : public CComment {
   int GetType() const override { return kTypeStepComment; }
   CNode* GetOwnerNode() override;
   void GetLocation(CLocation& loc) const override;
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
   void GetSearchPos(CSearchPos& pos) override;
 

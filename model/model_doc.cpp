@@ -19,6 +19,4 @@ bool IsBulkBuilding() { return g_bulk.load() > 0; }
 CBulkBuild::CBulkBuild() { ++g_bulk; }
 CBulkBuild::~CBulkBuild() { --g_bulk; }
 
-void CModelDoc::RunCommand(CTqCommand&) { NotBuilt("the document's command list"); }
-
-void NotBuilt(const std::string& what) { throw CNotBuiltError(what + ": not built yet"); }
+void CModelDoc::RunCommand(ITqCommand&) { NotBuilt("the document's command list"); }

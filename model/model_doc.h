@@ -1,21 +1,35 @@
 // What the model asks of the document that owns it, and the process-wide
 // state of the model: the active document, the re-entrant model lock and the
 // bulk-building flag.
+//
+// The document is also how the layers above the model hand their parts down:
+// the figures, the delete commands, the chain tree views, the main frame
+// (and through it the active chart view), the numbering dialog and command.
+// The model knows them only by the interfaces it owns (figure_factory.h,
+// delete_commands.h, tree_over_view.h, main_frame.h, tq_view.h,
+// number_dlg.h, tq_command.h); a document that hands none makes the model
+// throw CNotBuiltError where it needs one.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "model/number_dlg.h"
+#include "model/tq_command.h"
+#include "platform/base/not_built.h"
 #include "platform/base/types.h"
 
 class CBlock;
 class CCompiler;
-class CDeleteCommands;
-class CFigureFactory;
-class CTqCommand;
-class CTreeOverView;
+class CNumbers;
+class IDeleteCommands;
+class IFigureFactory;
+class IMainFrame;
+class ITqView;
+class ITreeOverView;
 
 class CModelDoc {
  public:
@@ -36,18 +50,26 @@ class CModelDoc {
   // A status text of the language resources for the main window's status
   // bar; a document without main window shows nothing.
   virtual void ShowStatusText(int stringId) { (void)stringId; }
-  // The editing commands and the figures of the document; null while the
-  // document has none, and the model then throws CNotBuiltError.
-  virtual CDeleteCommands* GetDeleteCommands() { return nullptr; }
-  virtual CFigureFactory* GetFigureFactory() { return nullptr; }
+  // The editing commands, the figures and the main frame of the document;
+  // null while the document has none, and the model then throws
+  // CNotBuiltError.
+  virtual IDeleteCommands* GetDeleteCommands() { return nullptr; }
+  virtual IFigureFactory* GetFigureFactory() { return nullptr; }
+  virtual IMainFrame* GetMainFrame() { return nullptr; }
+  // A new numbering dialog (CNumberDlg) for the view, and a new numbering
+  // command (CCmdNumbers) that numbers what the numbering collected; null
+  // while the document cannot make them, and the model then throws
+  // CNotBuiltError.
+  virtual std::unique_ptr<INumberDlg> NewNumberDlg(ITqView* view, CNumbers* numbers) { return nullptr; }
+  virtual std::unique_ptr<ITqCommand> NewCmdNumbers(CNumbers* numbers, BOOL firstCall) { return nullptr; }
   // The document's chain tree views.
-  virtual std::vector<CTreeOverView*> GetTreeOverViews() { return {}; }
+  virtual std::vector<ITreeOverView*> GetTreeOverViews() { return {}; }
   // Redraws every view of the document; a document without views has
   // nothing to redraw.
   virtual void UpdateAllViews() {}
   // Runs a command through the document's command list, which keeps it
   // for undo. Not built yet: throws CNotBuiltError.
-  virtual void RunCommand(CTqCommand& command);
+  virtual void RunCommand(ITqCommand& command);
 };
 
 // A fixed table of the model would overflow.
@@ -56,18 +78,11 @@ class CModelLimitError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An operation of a neighbouring subsystem that is not built yet.
-class CNotBuiltError : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
-};
-
-// Throws CNotBuiltError for the operation named ("...: not built yet").
-[[noreturn]] void NotBuilt(const std::string& what);
-
-// The document's delete commands and figures; CNotBuiltError without them.
-CDeleteCommands& DeleteCommandsOf(CModelDoc* doc);
-CFigureFactory& FiguresOf(CModelDoc* doc);
+// The document's delete commands, figures and main frame; CNotBuiltError
+// without them (or without a document).
+IDeleteCommands& DeleteCommandsOf(CModelDoc* doc);
+IFigureFactory& FiguresOf(CModelDoc* doc);
+IMainFrame& MainFrameOf(CModelDoc* doc);
 
 CModelDoc* GetActiveModelDoc();
 void SetActiveModelDoc(CModelDoc* doc);

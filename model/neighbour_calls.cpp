@@ -1,38 +1,47 @@
-// What the model asks of its neighbours: the figures that draw its objects,
-// the delete commands, the chain tree views and the online status requests.
+// What the model asks of the layers above it, through the interfaces it owns
+// and the parts its document hands down: the figures that draw its objects,
+// the delete commands, the chain tree views, the main frame and the online
+// status requests.
 #include <string>
 
-#include "edit/delete_commands.h"
-#include "graphics/figures.h"
 #include "model/block.h"
+#include "model/delete_commands.h"
+#include "model/figure_factory.h"
+#include "model/kop.h"
+#include "model/main_frame.h"
 #include "model/model_doc.h"
 #include "model/node.h"
+#include "model/status_req_list.h"
 #include "model/step.h"
 #include "model/takro_net.h"
-#include "model/kop.h"
 #include "model/transition.h"
-#include "online/status_requests.h"
-#include "views/tree_over_view.h"
+#include "model/tree_over_view.h"
 
-CDeleteCommands& DeleteCommandsOf(CModelDoc* doc) {
-  CDeleteCommands* commands = doc ? doc->GetDeleteCommands() : nullptr;
+IDeleteCommands& DeleteCommandsOf(CModelDoc* doc) {
+  IDeleteCommands* commands = doc ? doc->GetDeleteCommands() : nullptr;
   if (!commands) NotBuilt("the delete commands");
   return *commands;
 }
 
-CFigureFactory& FiguresOf(CModelDoc* doc) {
-  CFigureFactory* figures = doc ? doc->GetFigureFactory() : nullptr;
+IFigureFactory& FiguresOf(CModelDoc* doc) {
+  IFigureFactory* figures = doc ? doc->GetFigureFactory() : nullptr;
   if (!figures) NotBuilt("the chart figures");
   return *figures;
+}
+
+IMainFrame& MainFrameOf(CModelDoc* doc) {
+  IMainFrame* frame = doc ? doc->GetMainFrame() : nullptr;
+  if (!frame) NotBuilt("the main frame");
+  return *frame;
 }
 
 namespace {
 
 // A command of the kind targeted at the object; null when the command does
 // not take the target.
-std::unique_ptr<CTqCommand> Targeted(CDeleteCommands& commands, DeleteCmdKind kind, CModelDoc* doc, CNode* node,
+std::unique_ptr<ITqCommand> Targeted(IDeleteCommands& commands, DeleteCmdKind kind, CModelDoc* doc, CNode* node,
                                      CLObject* target) {
-  std::unique_ptr<CTqCommand> cmd = commands.Create(kind, doc, node);
+  std::unique_ptr<ITqCommand> cmd = commands.Create(kind, doc, node);
   if (!cmd || !cmd->SetTargetModel(target)) return nullptr;
   return cmd;
 }
@@ -46,8 +55,8 @@ NodeFigure RowFigure(const CNode* node, NodeFigure left) {
 // Steps 1, 2 and 4 of a step's or transition's delete command around the
 // chain test of step 3.
 template <typename ChainTest>
-std::unique_ptr<CTqCommand> DeleteStepOrTransition(CNode* node, CModelDoc* doc, ChainTest chainTest) {
-  CDeleteCommands& commands = DeleteCommandsOf(doc);
+std::unique_ptr<ITqCommand> DeleteStepOrTransition(CNode* node, CModelDoc* doc, ChainTest chainTest) {
+  IDeleteCommands& commands = DeleteCommandsOf(doc);
   if (!commands.CanExecute(DeleteCmdKind::kStepOrTransition, node)) return nullptr;
   CNode* partner = nullptr;
   if (commands.FindPartner(node, partner)) {
@@ -68,49 +77,49 @@ bool EndsChain(const CNode* node) {
 
 // Figures.
 
-std::unique_ptr<CGrObj> CStep::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CStep::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateStepFigure(this, x, y, m_initial, ctx);
 }
 
-std::unique_ptr<CGrObj> CTransition::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CTransition::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateTransitionFigure(this, x, y, ctx);
 }
 
-std::unique_ptr<CGrObj> CSimBranchBegin::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CSimBranchBegin::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateNodeFigure(RowFigure(this, NodeFigure::kSimBegLeft), this, x, y, ctx);
 }
 
-std::unique_ptr<CGrObj> CSimBranchEnd::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CSimBranchEnd::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateNodeFigure(RowFigure(this, NodeFigure::kSimEndLeft), this, x, y, ctx);
 }
 
-std::unique_ptr<CGrObj> CAltBranchBegin::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CAltBranchBegin::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateNodeFigure(RowFigure(this, NodeFigure::kAltBegLeft), this, x, y, ctx);
 }
 
-std::unique_ptr<CGrObj> CAltBranchEnd::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CAltBranchEnd::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateNodeFigure(RowFigure(this, NodeFigure::kAltEndLeft), this, x, y, ctx);
 }
 
-std::unique_ptr<CGrObj> CJump::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CJump::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateNodeFigure(NodeFigure::kJump, this, x, y, ctx);
 }
 
-std::unique_ptr<CGrObj> CDestOfJump::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CDestOfJump::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateNodeFigure(NodeFigure::kDestOfJump, this, x, y, ctx);
 }
 
-std::unique_ptr<CGrObj> CPitTransition::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CPitTransition::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateNodeFigure(NodeFigure::kPitTransition, this, x, y, ctx);
 }
 
-std::unique_ptr<CGrObj> CTqNetwork::CreateListItem(CWnd* window, int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CTqNetwork::CreateListItem(CWnd* window, int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateNetListItem(this, x, y, ctx, window);
 }
 
 // Delete commands.
 
-std::unique_ptr<CTqCommand> CStep::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CStep::CreateDeleteCmd(CModelDoc* doc, int) {
   return DeleteStepOrTransition(this, doc, [this] {
     const bool lastInChain = !m_succ || (m_succ->IsDeleted() && EndsChain(m_succ->m_succ));
     if (!lastInChain) return false;
@@ -121,50 +130,50 @@ std::unique_ptr<CTqCommand> CStep::CreateDeleteCmd(CModelDoc* doc, int) {
   });
 }
 
-std::unique_ptr<CTqCommand> CTransition::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CTransition::CreateDeleteCmd(CModelDoc* doc, int) {
   return DeleteStepOrTransition(this, doc, [this] {
     return m_pred && m_pred->IsStep() && m_pred->IsDeleted() && !m_pred->m_pred && !m_succ;
   });
 }
 
-std::unique_ptr<CTqCommand> CSimBranchBegin::CreateDeleteCmd(CModelDoc* doc, int) {
-  CDeleteCommands& commands = DeleteCommandsOf(doc);
+std::unique_ptr<ITqCommand> CSimBranchBegin::CreateDeleteCmd(CModelDoc* doc, int) {
+  IDeleteCommands& commands = DeleteCommandsOf(doc);
   if (!commands.CanExecute(DeleteCmdKind::kBranch, this)) return nullptr;
   return Targeted(commands, DeleteCmdKind::kBranch, doc, this, this);
 }
 
-std::unique_ptr<CTqCommand> CAltBranchBegin::CreateDeleteCmd(CModelDoc* doc, int) {
-  CDeleteCommands& commands = DeleteCommandsOf(doc);
+std::unique_ptr<ITqCommand> CAltBranchBegin::CreateDeleteCmd(CModelDoc* doc, int) {
+  IDeleteCommands& commands = DeleteCommandsOf(doc);
   if (!commands.CanExecute(DeleteCmdKind::kBranch, this)) return nullptr;
   return Targeted(commands, DeleteCmdKind::kBranch, doc, this, this);
 }
 
-std::unique_ptr<CTqCommand> CSimBranchEnd::CreateDeleteCmd(CModelDoc* doc, int) {
-  CDeleteCommands& commands = DeleteCommandsOf(doc);
+std::unique_ptr<ITqCommand> CSimBranchEnd::CreateDeleteCmd(CModelDoc* doc, int) {
+  IDeleteCommands& commands = DeleteCommandsOf(doc);
   if (!commands.CanExecute(DeleteCmdKind::kSimEnd, this)) return nullptr;
   return Targeted(commands, DeleteCmdKind::kSimEnd, doc, nullptr, this);
 }
 
-std::unique_ptr<CTqCommand> CAltBranchEnd::CreateDeleteCmd(CModelDoc* doc, int) {
-  CDeleteCommands& commands = DeleteCommandsOf(doc);
+std::unique_ptr<ITqCommand> CAltBranchEnd::CreateDeleteCmd(CModelDoc* doc, int) {
+  IDeleteCommands& commands = DeleteCommandsOf(doc);
   if (!commands.CanExecute(DeleteCmdKind::kAltEnd, this)) return nullptr;
   return Targeted(commands, DeleteCmdKind::kAltEnd, doc, nullptr, this);
 }
 
-std::unique_ptr<CTqCommand> CJump::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CJump::CreateDeleteCmd(CModelDoc* doc, int) {
   if (!GetDestination()) return nullptr;
   return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kJump, doc, nullptr, this);
 }
 
-std::unique_ptr<CTqCommand> CDestOfJump::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CDestOfJump::CreateDeleteCmd(CModelDoc* doc, int) {
   return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kJump, doc, nullptr, this);
 }
 
-std::unique_ptr<CTqCommand> CPitTransition::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CPitTransition::CreateDeleteCmd(CModelDoc* doc, int) {
   return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kPitTrans, doc, nullptr, this);
 }
 
-std::unique_ptr<CTqCommand> CTqNetwork::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CTqNetwork::CreateDeleteCmd(CModelDoc* doc, int) {
   if (!CanDeleteChain()) return nullptr;
   return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kChain, doc, nullptr, this);
 }
@@ -174,7 +183,7 @@ std::unique_ptr<CTqCommand> CTqNetwork::CreateDeleteCmd(CModelDoc* doc, int) {
 CTqNetwork::~CTqNetwork() {
   CModelDoc* doc = GetDocument();
   if (!doc) return;
-  for (CTreeOverView* view : doc->GetTreeOverViews()) {
+  for (ITreeOverView* view : doc->GetTreeOverViews()) {
     if (view) view->OnNetworkGone(this);
   }
 }

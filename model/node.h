@@ -51,7 +51,7 @@ class CNode : public CLinkedObj {
   virtual CNode* AttachJump(CJump* jump, CDestOfJump* dest) { return nullptr; }
   virtual CNode* CloseBranch(CNode* node) { return nullptr; }
   virtual CNode* RemoveFromNet(CTakroNet* chain) { return nullptr; }
-  virtual std::unique_ptr<CGrObj> CreateGrObj2(int x, int y, CLayoutContext* ctx) { return nullptr; }
+  virtual std::unique_ptr<IGrObj> CreateGrObj2(int x, int y, CLayoutContext* ctx) { return nullptr; }
   // Whether the node belongs to a document's live model; nodes that hold
   // conditions hand it on to them.
   virtual void SetAttached(BOOL attached) {}
@@ -76,7 +76,7 @@ class CNode : public CLinkedObj {
   void RemoveFromChain();
   CNode* RemoveFromRow();
   BOOL IsInChain();
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override { return nullptr; }
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override { return nullptr; }
 
   int m_rail = 0;
   BOOL m_deleted = FALSE;
@@ -135,9 +135,9 @@ class CSimBranchBegin : public CBranchBegin {
   int GetType() const override { return kTypeSimBegin; }
   // Not built yet: throws CNotBuiltError.
   std::string GetXmlText(CExtendedSelection* selection) override;
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
@@ -154,9 +154,9 @@ class CAltBranchBegin : public CBranchBegin {
   int GetType() const override { return kTypeAltBegin; }
   // Not built yet: throws CNotBuiltError.
   std::string GetXmlText(CExtendedSelection* selection) override;
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
@@ -171,9 +171,9 @@ class CSimBranchEnd : public CBranchEnd {
   int GetType() const override { return kTypeSimEnd; }
   // Not built yet: throws CNotBuiltError.
   std::string GetXmlText(CExtendedSelection* selection) override;
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
@@ -186,9 +186,9 @@ class CAltBranchEnd : public CBranchEnd {
   int GetType() const override { return kTypeAltEnd; }
   // Not built yet: throws CNotBuiltError.
   std::string GetXmlText(CExtendedSelection* selection) override;
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
@@ -200,9 +200,9 @@ class CJump : public CNode {
  public:
   CJump(CModelDoc* doc, CNode* pred) : CNode(doc, nullptr, pred) {}
   int GetType() const override { return kTypeJump; }
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   int GetNumber() const override;
   void Relink() override;
@@ -218,9 +218,9 @@ class CDestOfJump : public CNode {
  public:
   CDestOfJump(CModelDoc* doc, CNode* succ, CNode* pred, CJump* jump);
   int GetType() const override { return kTypeDestOfJump; }
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   void Relink() override;
   CNode* AppendSuccessor() override;
@@ -234,9 +234,9 @@ class CPitTransition : public CNode {
  public:
   CPitTransition(CModelDoc* doc, CNode* pred) : CNode(doc, nullptr, pred) {}
   int GetType() const override { return kTypeChainEnd; }
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   void GetLocation(CLocation& loc) const override;
   CNode* RemoveFromNet(CTakroNet* chain) override;
 };

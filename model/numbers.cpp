@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "edit/cmd_numbers.h"
 #include "model/block.h"
+#include "model/main_frame.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
 #include "model/node.h"
+#include "model/number_dlg.h"
 #include "model/step.h"
 #include "model/takro_net.h"
+#include "model/tq_command.h"
+#include "model/tq_view.h"
 #include "model/transition.h"
-#include "views/main_frame.h"
-#include "views/number_dlg.h"
-#include "views/tq_view.h"
 
 namespace {
 
@@ -64,10 +64,8 @@ CNode* DescendToNumbered(CNode* n, std::deque<CNode*>& begins) {
   return n;
 }
 
-void ShowNumberingIdleText() {
-  CMainFrame* frame = CMainFrame::GetMainFrame();
-  if (!frame) NotBuilt("the main frame");
-  frame->SetIdleText(CNumbers::kNumberingIdleText, nullptr);
+void ShowNumberingIdleText(CModelDoc* doc) {
+  MainFrameOf(doc).SetIdleText(CNumbers::kNumberingIdleText, nullptr);
 }
 
 // The chain that holds the object: its own chain for a chain entry, else the
@@ -86,13 +84,7 @@ int ChainIndexOf(CBlock* block, CLObject* object) {
 CNumbers::CNumbers() = default;
 CNumbers::~CNumbers() = default;
 
-std::unique_ptr<CCmdNumbers> CNumbers::NewCommand(CModelDoc* doc, BOOL firstCall) {
-  return std::make_unique<CCmdNumbers>(doc, this, firstCall);
-}
-
-std::unique_ptr<CNumberDlg> CNumbers::NewDialog(CTqView* view) { return std::make_unique<CNumberDlg>(view, this); }
-
-void CNumbers::ShowDialog(CTqView* view) {
+void CNumbers::ShowDialog(ITqView* view) {
   if (!m_view) m_view = view;
   if (view) {
     CLObject* selected = view->GetSelectedModelObject();
@@ -102,23 +94,29 @@ void CNumbers::ShowDialog(CTqView* view) {
     m_dialog->Activate();
     return;
   }
-  if (!m_view) return;
-  std::unique_ptr<CNumberDlg> dialog = NewDialog(m_view);
-  if (dialog && dialog->Create()) m_dialog = std::move(dialog);
+  CModelDoc* doc = m_view ? m_view->GetDocument() : nullptr;
+  if (!doc) return;
+  std::unique_ptr<INumberDlg> dialog = doc->NewNumberDlg(m_view, this);
+  if (!dialog) NotBuilt("the numbering dialog");
+  if (dialog->Create()) m_dialog = std::move(dialog);
 }
 
 void CNumbers::CloseDialog() {
   if (!m_dialog) return;
   // Taken out first so that the dialog is gone even when its window fails.
-  std::unique_ptr<CNumberDlg> dialog = std::move(m_dialog);
+  std::unique_ptr<INumberDlg> dialog = std::move(m_dialog);
   dialog->DestroyWindow();
 }
 
-CTqView* CNumbers::AnyView() const { return m_view ? m_view : CTqView::GetActiveTqView(); }
+ITqView* CNumbers::AnyView() const {
+  if (m_view) return m_view;
+  CModelDoc* active = GetActiveModelDoc();
+  return active ? MainFrameOf(active).GetActiveTqView() : nullptr;
+}
 
-CTqView* CNumbers::RunView() {
-  CTqView* view = AnyView();
-  if (view && (view->GetViewKind() == CTqView::kOverview || view->GetViewKind() == CTqView::kSingleChain) &&
+ITqView* CNumbers::RunView() {
+  ITqView* view = AnyView();
+  if (view && (view->GetViewKind() == ITqView::kOverview || view->GetViewKind() == ITqView::kSingleChain) &&
       view->GetDocument() && view->GetDocument()->GetBlock())
     return view;
   CloseDialog();
@@ -132,13 +130,13 @@ void CNumbers::ClearRun() {
   m_visited = nullptr;
 }
 
-void CNumbers::Show(CTqView* view, CNode* node) {
+void CNumbers::Show(ITqView* view, CNode* node) {
   if (node) view->ShowModelObject(node, 0, 1, 1);
 }
 
 void CNumbers::NumberLists(CModelDoc* doc, BOOL& firstCall) {
   if (m_steps.empty() && m_transitions.empty()) return;
-  if (m_mode == kModeSequence || firstCall || !m_command) m_command = NewCommand(doc, firstCall);
+  if (m_mode == kModeSequence || firstCall || !m_command) m_command = doc->NewCmdNumbers(this, firstCall);
   firstCall = FALSE;
   try {
     if (!m_command) NotBuilt("the numbering command");
@@ -152,10 +150,10 @@ void CNumbers::NumberLists(CModelDoc* doc, BOOL& firstCall) {
   m_transitions.clear();
 }
 
-void CNumbers::RunSequence(CTqView* view, BOOL& firstCall) {
+void CNumbers::RunSequence(ITqView* view, BOOL& firstCall) {
   CModelDoc* doc = view->GetDocument();
   CNode* n = m_current;
-  ShowNumberingIdleText();
+  ShowNumberingIdleText(doc);
   // A start on a branch node begins in the column below it.
   n = DescendToNumbered(n, m_begins);
   for (;;) {
@@ -171,7 +169,7 @@ void CNumbers::RunSequence(CTqView* view, BOOL& firstCall) {
           return;
         }
         ++m_runCounter;
-        ShowNumberingIdleText();
+        ShowNumberingIdleText(doc);
         continue;
       }
       if (n->IsStep()) m_steps.push_back(n);
@@ -200,14 +198,14 @@ void CNumbers::RunSequence(CTqView* view, BOOL& firstCall) {
       return;
     }
     ++m_runCounter;
-    ShowNumberingIdleText();
+    ShowNumberingIdleText(doc);
     n = DescendToNumbered(m_current, m_begins);
   }
 }
 
 void CNumbers::NumberSequence() {
   m_mode = kModeSequence;
-  CTqView* view = RunView();
+  ITqView* view = RunView();
   if (!view) return;
   CLObject* selected = view->GetSelectedModelObject();
   m_current = selected ? selected->GetOwnerNode() : nullptr;
@@ -217,7 +215,7 @@ void CNumbers::NumberSequence() {
   RunSequence(view, firstCall);
 }
 
-void CNumbers::NumberChainAt(CTqView* view, int index, BOOL& firstCall) {
+void CNumbers::NumberChainAt(ITqView* view, int index, BOOL& firstCall) {
   ClearRun();
   m_chainIndex = index;
   CTakroNet* chain = view->GetDocument()->GetBlock()->GetChain(static_cast<size_t>(index));
@@ -228,7 +226,7 @@ void CNumbers::NumberChainAt(CTqView* view, int index, BOOL& firstCall) {
 
 void CNumbers::NumberChain() {
   m_mode = kModeChain;
-  CTqView* view = RunView();
+  ITqView* view = RunView();
   if (!view) return;
   CBlock* block = view->GetDocument()->GetBlock();
   m_chainCount = static_cast<int>(block->GetChainCount());
@@ -246,7 +244,7 @@ void CNumbers::NumberChain() {
 
 void CNumbers::NumberAll() {
   m_mode = kModeAll;
-  CTqView* view = RunView();
+  ITqView* view = RunView();
   if (!view) return;
   CModelDoc* doc = view->GetDocument();
   m_chainCount = static_cast<int>(doc->GetBlock()->GetChainCount());
@@ -257,7 +255,7 @@ void CNumbers::NumberAll() {
 }
 
 int CNumbers::HasGaps() {
-  CTqView* view = AnyView();
+  ITqView* view = AnyView();
   CModelDoc* doc = view ? view->GetDocument() : nullptr;
   return HasGaps(doc ? doc->GetBlock() : nullptr);
 }
@@ -284,7 +282,7 @@ int CNumbers::HasGaps(CBlock* block) {
 void CNumbers::Compact() {
   CompactList(m_steps);
   CompactList(m_transitions);
-  CTqView* view = AnyView();
+  ITqView* view = AnyView();
   CModelDoc* doc = view ? view->GetDocument() : nullptr;
   if (doc) doc->UpdateAllViews();
 }

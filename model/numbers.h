@@ -1,6 +1,8 @@
 // Renumbering of steps and transitions: the numbering dialog's three runs
 // (sequence by sequence, one chain, all chains), the gap check and
-// compaction before saving, and number swaps.
+// compaction before saving, and number swaps. The dialog, the views, the
+// main frame and the numbering command belong to the layers above; the
+// view's document hands them down (model_doc.h).
 #pragma once
 
 #include <deque>
@@ -10,11 +12,11 @@
 #include "platform/base/types.h"
 
 class CBlock;
-class CCmdNumbers;
 class CModelDoc;
 class CNode;
-class CNumberDlg;
-class CTqView;
+class INumberDlg;
+class ITqCommand;
+class ITqView;
 
 class CNumbers {
  public:
@@ -23,13 +25,14 @@ class CNumbers {
   static constexpr int kNumberingIdleText = 50022;
 
   CNumbers();
-  virtual ~CNumbers();
+  ~CNumbers();
   CNumbers(const CNumbers&) = delete;
   CNumbers& operator=(const CNumbers&) = delete;
 
   // Remembers the view (when none is remembered yet) and its selected
-  // object; activates the dialog when it is open, else creates and shows it.
-  void ShowDialog(CTqView* view);
+  // object; activates the dialog when it is open, else has the view's
+  // document make it and shows it.
+  void ShowDialog(ITqView* view);
   // The dialog's buttons. Each works in the overview or the single-chain
   // view only and closes the dialog in any other view.
   // Numbers from the selected node up to the next branch node, or the next
@@ -44,7 +47,8 @@ class CNumbers {
   void CloseDialog();
 
   // Gap check over the block of the remembered view, or of the active chart
-  // view when none is remembered; 0 without a view.
+  // view (the active document's main frame knows it) when none is
+  // remembered; 0 without a view.
   int HasGaps();
   // 1 when the step numbers are not exactly 1..steps or the transition
   // numbers not exactly 1..transitions; the lists are then kept for Compact.
@@ -68,35 +72,30 @@ class CNumbers {
   int GetChainIndex() const { return m_chainIndex; }
   int GetChainCount() const { return m_chainCount; }
   int GetRunCounter() const { return m_runCounter; }
-  CNumberDlg* GetDialog() const { return m_dialog.get(); }
-  CCmdNumbers* GetCommand() const { return m_command.get(); }
-  CTqView* GetView() const { return m_view; }
-
- protected:
-  // The numbering command and the dialog window; overridable for tests.
-  virtual std::unique_ptr<CCmdNumbers> NewCommand(CModelDoc* doc, BOOL firstCall);
-  virtual std::unique_ptr<CNumberDlg> NewDialog(CTqView* view);
+  INumberDlg* GetDialog() const { return m_dialog.get(); }
+  ITqCommand* GetCommand() const { return m_command.get(); }
+  ITqView* GetView() const { return m_view; }
 
  private:
   // The view the runs work in: the remembered one, else the active chart
   // view; null (and the dialog closed) when it is no overview or
   // single-chain view.
-  CTqView* RunView();
-  CTqView* AnyView() const;
+  ITqView* RunView();
+  ITqView* AnyView() const;
   // Sequence numbering from the current node. firstCall goes off once the
   // run has made its numbering command.
-  void RunSequence(CTqView* view, BOOL& firstCall);
+  void RunSequence(ITqView* view, BOOL& firstCall);
   // Numbers and clears the collected lists when they hold nodes.
   void NumberLists(CModelDoc* doc, BOOL& firstCall);
-  void Show(CTqView* view, CNode* node);
+  void Show(ITqView* view, CNode* node);
   // Starts a fresh run over one chain from its first node.
-  void NumberChainAt(CTqView* view, int index, BOOL& firstCall);
+  void NumberChainAt(ITqView* view, int index, BOOL& firstCall);
   void ClearRun();
 
   int m_mode = kModeAll;
-  std::unique_ptr<CCmdNumbers> m_command;
+  std::unique_ptr<ITqCommand> m_command;
   CNode* m_current = nullptr;
-  std::unique_ptr<CNumberDlg> m_dialog;
+  std::unique_ptr<INumberDlg> m_dialog;
   std::vector<CNode*> m_steps;
   std::vector<CNode*> m_transitions;
   std::deque<CNode*> m_begins;
@@ -104,5 +103,5 @@ class CNumbers {
   int m_chainIndex = -1;
   int m_chainCount = 0;
   int m_runCounter = 0;
-  CTqView* m_view = nullptr;
+  ITqView* m_view = nullptr;
 };

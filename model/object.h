@@ -6,10 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "edit/delete_commands.h"
-#include "graphics/figures.h"
-#include "online/status_requests.h"
-
+#include "model/figure_factory.h"
+#include "model/status_req_list.h"
+#include "model/tq_command.h"
 #include "platform/base/types.h"
 
 class CCallParamString;
@@ -83,10 +82,10 @@ class CLObject {
   virtual int GetPasteType() const { return 0; }
   virtual BOOL CanPaste(int kind, int mode, int place) const { return FALSE; }
   // The figure that draws the object; owned by the caller, null when none.
-  virtual std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) { return nullptr; }
+  virtual std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) { return nullptr; }
   // A new delete command for the object, null when it cannot be deleted on
   // its own. The second argument is not read.
-  virtual std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) { return nullptr; }
+  virtual std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) { return nullptr; }
   // Adds the object's online status requests; the count of requests added.
   virtual int AddStatusRequests(CStatusReqContext* ctx) { return 0; }
   // Calls the visitor's operation for the object's class; nothing without one.

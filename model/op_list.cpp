@@ -23,7 +23,7 @@ void COpList::UpdateOperandTable() { NotBuilt("the operand tables"); }
 
 void COpList::GetSearchPos(CSearchPos& pos) { pos = {kSearchPermanent, this, nullptr, 0, 0}; }
 
-std::unique_ptr<CGrObj> COpList::CreateGrObj(int, int, CLayoutContext*) {
+std::unique_ptr<IGrObj> COpList::CreateGrObj(int, int, CLayoutContext*) {
   NotBuilt("the permanent list figures");
 }
 

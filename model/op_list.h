@@ -23,7 +23,7 @@ class COpList : public CLObject {
   BOOL CanPaste(int kind, int mode, int place) const override;
   void Accept(CModelVisitor* visitor) override;
   // Not built yet: throws CNotBuiltError.
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
 
   // The block's operand tables are not built yet: throws CNotBuiltError.
   void UpdateOperandTable() override;

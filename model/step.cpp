@@ -133,20 +133,20 @@ void CStep::GetSearchEnd(int& field, int& character, int) const {
 
 void CStep::GetSearchPos(CSearchPos& pos) { pos = {kSearchStep, this, this, m_searchField, m_searchChar}; }
 
-std::unique_ptr<CGrObj> CStep::CreateGrActList(CLayoutContext* ctx, int a, int b, int c,
-                                               std::vector<CGrObj*>* parts) {
+std::unique_ptr<IGrObj> CStep::CreateGrActList(CLayoutContext* ctx, int a, int b, int c,
+                                               std::vector<IGrObj*>* parts) {
   return FiguresOf(GetDocument()).CreateActListFigure(m_actList.get(), ctx, a, b, c, parts);
 }
 
-std::unique_ptr<CGrObj> CStep::CreateGrStepComment(int x, int y, CLayoutContext* ctx) {
+std::unique_ptr<IGrObj> CStep::CreateGrStepComment(int x, int y, CLayoutContext* ctx) {
   return m_comment.CreateGrObj(x, y, ctx);
 }
 
-std::unique_ptr<CGrOperandTable> CStep::CreateGrOperandTable(int, int, int, CModelDoc*) {
+std::unique_ptr<IGrOperandTable> CStep::CreateGrOperandTable(int, int, int, CModelDoc*) {
   NotBuilt("the operand tables");
 }
 
-std::unique_ptr<CGrObj> CStep::CreateGrLocalReferences(BOOL, int, int, CLayoutContext*) {
+std::unique_ptr<IGrObj> CStep::CreateGrLocalReferences(BOOL, int, int, CLayoutContext*) {
   NotBuilt("the local references");
 }
 

@@ -38,8 +38,8 @@ class CStep : public CNode {
   BOOL AcceptsPasteType(int kind) const override { return kind >= 0 && kind <= 2; }
   int GetPasteType() const override { return 7; }
   BOOL CanPaste(int kind, int mode, int place) const override;
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   int AddStatusRequests(CStatusReqContext* ctx) override;
   // Visits the step only, not its contents.
   void Accept(CModelVisitor* visitor) override;
@@ -120,12 +120,12 @@ class CStep : public CNode {
   BOOL HasInterlock() { return GetInterlock()->IsEmpty() ? FALSE : TRUE; }
 
   // Figures of the step's parts.
-  std::unique_ptr<CGrObj> CreateGrActList(CLayoutContext* ctx, int a, int b, int c,
-                                          std::vector<CGrObj*>* parts = nullptr);
-  std::unique_ptr<CGrObj> CreateGrStepComment(int x, int y, CLayoutContext* ctx);
+  std::unique_ptr<IGrObj> CreateGrActList(CLayoutContext* ctx, int a, int b, int c,
+                                          std::vector<IGrObj*>* parts = nullptr);
+  std::unique_ptr<IGrObj> CreateGrStepComment(int x, int y, CLayoutContext* ctx);
   // Need the operand tables and local references: throw CNotBuiltError.
-  std::unique_ptr<CGrOperandTable> CreateGrOperandTable(int a, int b, int c, CModelDoc* doc);
-  std::unique_ptr<CGrObj> CreateGrLocalReferences(BOOL flag, int x, int y, CLayoutContext* ctx);
+  std::unique_ptr<IGrOperandTable> CreateGrOperandTable(int a, int b, int c, CModelDoc* doc);
+  std::unique_ptr<IGrObj> CreateGrLocalReferences(BOOL flag, int x, int y, CLayoutContext* ctx);
 
   // Diagnostic structures: the step's index, and the indexes of the
   // transitions that follow it, ended by two zeros.

@@ -8,7 +8,8 @@
 #include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/object.h"
-#include "online/compiler_front.h"
+#include "online/front/compiler_front.h"
+#include "online/front/message_numbers.h"
 #include "platform/base/codepage.h"
 #include "platform/resources/language_resources.h"
 
@@ -57,10 +58,10 @@ BOOL CSyntaxString::Check(CCheckJob* job) {
     record.errorNumber = static_cast<int32_t>(m_errorNumber);
     record.text = m_text;
     const int32_t n = record.errorNumber;
-    if (n != 0 && n != -1 && n != 7648) list->AddMessage(record);
+    if (n != 0 && n != -1 && n != kMsgInterfaceMismatch) list->AddMessage(record);
   }
   if (job->EscapePressed()) {
-    record.errorNumber = 7602;
+    record.errorNumber = kMsgCancelled;
     record.locationClass = 0;
     record.locationObject = nullptr;
     record.locationWord = 0;
@@ -281,20 +282,20 @@ BOOL CSyntaxNodeName::Parse(CCompiler* compiler, CCheckJob*) {
         m_numberError = FALSE;
         m_confirmed = m_number;
         break;
-      case 201:
-      case 205:
+      case kMsgNumberUsed:
+      case kMsgNumberInvalid:
         m_numberError = TRUE;
         if (pending) {
-          ShowStatusText(d == 201 ? UsedText() : InvalidText());
+          ShowStatusText(d == kMsgNumberUsed ? UsedText() : InvalidText());
           m_number = m_confirmed;
           if (Define(*compiler, m_number, m_text) == 0) m_numberError = FALSE;
         }
         break;
-      case 202:
-      case 206:
+      case kMsgNameUsed:
+      case kMsgNameInvalid:
         m_error = TRUE;
         if (!pending) {
-          ShowStatusText(d == 202 ? UsedText() : InvalidText());
+          ShowStatusText(d == kMsgNameUsed ? UsedText() : InvalidText());
           m_text = m_previous;
           if (Define(*compiler, m_number, m_text) == 0) m_error = FALSE;
         }

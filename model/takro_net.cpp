@@ -14,6 +14,7 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "model/visitor.h"
+#include "online/front/message_numbers.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ int CTakroNet::CheckImported(std::vector<CNode*>& steps, std::vector<CNode*>& tr
     std::vector<CNode*>& imported = step ? steps : transitions;
     auto it = std::find(imported.begin(), imported.end(), n);
     if (it == imported.end()) {
-      int msg = step ? 7101 : 7102;
+      int msg = step ? kMsgStepNotImported : kMsgTransitionNotImported;
       m_block->AddImportMessage(msg, n->GetNumber(), step ? 200 : 300);
       return msg;
     }

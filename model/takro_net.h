@@ -34,11 +34,11 @@ class CTqNetwork : public CLObject {
   void GetSearchPos(CSearchPos& pos) override;
   BOOL IsSearchPosValid() const override { return FALSE; }
   // The chain is drawn through its list figure only.
-  std::unique_ptr<CGrObj> CreateGrObj(int, int, CLayoutContext*) override { return nullptr; }
+  std::unique_ptr<IGrObj> CreateGrObj(int, int, CLayoutContext*) override { return nullptr; }
   // A chain delete command when the chain may go and the command takes it.
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   // The list figure of the chain.
-  std::unique_ptr<CGrObj> CreateListItem(CWnd* window, int x, int y, CLayoutContext* ctx);
+  std::unique_ptr<IGrObj> CreateListItem(CWnd* window, int x, int y, CLayoutContext* ctx);
 
   std::string m_text;
   int m_syncPoints = 0;

@@ -9,6 +9,7 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/visitor.h"
+#include "online/front/message_numbers.h"
 
 CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred, BOOL attached)
     : CNode(doc, succ, pred) {
@@ -274,11 +275,6 @@ std::string CTimeString::GetText() const {
 
 namespace {
 
-constexpr int kMsgNoSource = 7109;
-constexpr int kMsgSecondPred = 7113;
-constexpr int kMsgSecondSucc = 7114;
-constexpr int kMsgBranchMismatch = 7115;
-
 void LinkDirect(CNode* above, CNode* below) {
   above->m_succ = below;
   below->m_pred = above;
@@ -294,7 +290,7 @@ void MakeRow(std::vector<CNode*>& row) {
 }  // namespace
 
 int CTransition::LinkSources(const std::vector<CNode*>& steps, std::vector<CNode*>& created) {
-  if (steps.empty()) return kMsgNoSource;
+  if (steps.empty()) return kMsgNoSourceStep;
   CBlock* block = Block();
   if (!block) return kMsgBranchMismatch;
   std::vector<CNode*> ends;
@@ -329,7 +325,7 @@ int CTransition::LinkBelowStep(CNode* step, CNode* node, std::vector<CNode*>& cr
     LinkDirect(step, node);
     return 0;
   }
-  if (!node->IsTransition()) return kMsgSecondSucc;
+  if (!node->IsTransition()) return kMsgSecondSuccessor;
   CNode* succ = step->m_succ;
   if (succ->IsTransition()) {
     auto* begin = Block()->Create<CAltBranchBegin>(GetDocument(), succ, step, nullptr, nullptr);
@@ -403,7 +399,7 @@ int CTransition::LinkAboveStep(CNode* step, CNode* node, std::vector<CNode*>& cr
     LinkDirect(node, step);
     return 0;
   }
-  if (!node->IsTransition()) return kMsgSecondPred;
+  if (!node->IsTransition()) return kMsgSecondPredecessor;
   CNode* pred = step->m_pred;
   if (pred->IsTransition()) {
     auto* end = Block()->Create<CAltBranchEnd>(GetDocument(), step, pred);

@@ -30,8 +30,8 @@ class CTransition : public CNode {
   BOOL AcceptsPasteType(int kind) const override { return kind >= 0 && kind <= 2; }
   int GetPasteType() const override { return 7; }
   BOOL CanPaste(int kind, int mode, int place) const override;
-  std::unique_ptr<CGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
-  std::unique_ptr<CTqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   int AddStatusRequests(CStatusReqContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
 
@@ -42,7 +42,7 @@ class CTransition : public CNode {
   // Hands the flag on to the condition.
   void SetAttached(BOOL attached) override;
   // The figure, as CreateGrObj.
-  std::unique_ptr<CGrObj> CreateGrObj2(int x, int y, CLayoutContext* ctx) override { return CreateGrObj(x, y, ctx); }
+  std::unique_ptr<IGrObj> CreateGrObj2(int x, int y, CLayoutContext* ctx) override { return CreateGrObj(x, y, ctx); }
   // The operand table is not built yet: throws CNotBuiltError.
   void UpdateOperandTable() override;
   // The chart XML is not built yet: throws CNotBuiltError.
@@ -104,10 +104,11 @@ class CTransition : public CNode {
   BOOL CollectTargets(std::vector<CStep*>& steps, std::vector<CNode*>& others);
 
   // Block source import: links the transition below its FROM steps and
-  // above its TO targets, building the branch rows needed. 0, or 7109 (no
-  // FROM step), 7113 / 7114 (a second predecessor / successor of a step
-  // that is not a transition), 7115 (branch nodes that do not fit). Every
-  // node made is appended to created; a failure leaves what was linked.
+  // above its TO targets, building the branch rows needed. 0, or
+  // kMsgNoSourceStep, kMsgSecondPredecessor / kMsgSecondSuccessor (of a step
+  // that is not a transition), kMsgBranchMismatch (branch nodes that do not
+  // fit); online/front/message_numbers.h. Every node made is appended to
+  // created; a failure leaves what was linked.
   int LinkSources(const std::vector<CNode*>& steps, std::vector<CNode*>& created);
   int LinkTargets(const std::vector<CNode*>& targets, std::vector<CNode*>& created);
 

@@ -1,8 +1,6 @@
 #include "views/number_dlg.h"
 
-#include <string>
-
-#include "model/model_doc.h"
+#include "platform/base/not_built.h"
 
 BOOL CNumberDlg::Create() { NotBuilt("CNumberDlg::Create"); }
 void CNumberDlg::Activate() { NotBuilt("CNumberDlg::Activate"); }

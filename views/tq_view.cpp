@@ -1,9 +1,8 @@
 #include "views/tq_view.h"
 
 #include <atomic>
-#include <string>
 
-#include "model/model_doc.h"
+#include "platform/base/not_built.h"
 
 namespace {
 std::atomic<CTqView*> g_activeView{nullptr};
@@ -19,5 +18,5 @@ void CTqView::SetActiveTqView(CTqView* view) { g_activeView.store(view); }
 
 CModelDoc* CTqView::GetDocument() { NotBuilt("CTqView::GetDocument"); }
 CLObject* CTqView::GetSelectedModelObject() { NotBuilt("CTqView::GetSelectedModelObject"); }
-CGrObj* CTqView::ShowModelObject(CLObject*, int, int, int) { NotBuilt("CTqView::ShowModelObject"); }
+IGrObj* CTqView::ShowModelObject(CLObject*, int, int, int) { NotBuilt("CTqView::ShowModelObject"); }
 void CTqView::SelectObject(CLObject*, int) { NotBuilt("CTqView::SelectObject"); }

@@ -13,7 +13,7 @@
 
 #include "host/objbase/objbase.h"
 #include "model/model_doc.h"
-#include "online/compiler_front.h"
+#include "online/front/compiler_front.h"
 #include "tests/model/fixture.h"
 
 class CUpdaterDouble : public CIfcObjectUpdate {

@@ -10,12 +10,22 @@
 #include <vector>
 
 #include "model/block.h"
+#include "model/delete_commands.h"
+#include "model/main_frame.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
+#include "model/tree_over_view.h"
+
+// A main frame without windows: no active view, idle texts go nowhere.
+class CHeadlessFrame : public IMainFrame {
+ public:
+  void SetIdleText(int, CModelDoc*) override {}
+  ITqView* GetActiveTqView() override { return nullptr; }
+};
 
 class CTestDoc : public CModelDoc {
  public:
@@ -25,18 +35,20 @@ class CTestDoc : public CModelDoc {
   bool IsStepNumberKnown(int n) override { return knownSteps.count(n) > 0; }
   bool IsTransitionNumberKnown(int n) override { return knownTransitions.count(n) > 0; }
 
-  CDeleteCommands* GetDeleteCommands() override { return deleteCommands; }
-  CFigureFactory* GetFigureFactory() override { return figures; }
-  std::vector<CTreeOverView*> GetTreeOverViews() override { return treeViews; }
+  IDeleteCommands* GetDeleteCommands() override { return deleteCommands; }
+  IFigureFactory* GetFigureFactory() override { return figures; }
+  IMainFrame* GetMainFrame() override { return frame; }
+  std::vector<ITreeOverView*> GetTreeOverViews() override { return treeViews; }
   // The command list of a test document carries commands out at once.
-  void RunCommand(CTqCommand& command) override { command.Do(); }
+  void RunCommand(ITqCommand& command) override { command.Do(); }
 
   std::vector<std::pair<std::string, std::string>> renames;
   std::set<int> knownSteps, knownTransitions;
   // Neighbour doubles; they outlive the block, which is destroyed first.
-  CDeleteCommands* deleteCommands = nullptr;
-  CFigureFactory* figures = nullptr;
-  std::vector<CTreeOverView*> treeViews;
+  IDeleteCommands* deleteCommands = nullptr;
+  IFigureFactory* figures = nullptr;
+  IMainFrame* frame = nullptr;
+  std::vector<ITreeOverView*> treeViews;
 
  private:
   CBlock m_block;

@@ -103,6 +103,9 @@ TEST_F(IteratorTest, GapsCompactionAndSwaps) {
   t5->SetNumber(9, FALSE);
   doc.renames.clear();
   ASSERT_EQ(numbers.HasGaps(Block()), 1);
+  // Compaction asks the main frame for the view to redraw.
+  CHeadlessFrame frame;
+  doc.frame = &frame;
   numbers.Compact();
   EXPECT_EQ(s2->GetNumber(), 4);
   EXPECT_EQ(t5->GetNumber(), 5);
@@ -134,6 +137,8 @@ TEST_F(ModelTest, CompactKeepsNumbersInPlaceAndClosesGaps) {
   };
   for (const Case& c : cases) {
     CTestDoc d;
+    CHeadlessFrame frame;
+    d.frame = &frame;
     SetActiveModelDoc(&d);
     std::vector<CStep*> steps;
     int t = 1;

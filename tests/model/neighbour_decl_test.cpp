@@ -7,7 +7,6 @@
 
 #include "edit/cmd_numbers.h"
 #include "edit/normalize_blanks.h"
-#include "graphics/figures.h"
 #include "model/model_doc.h"
 #include "views/main_frame.h"
 #include "views/number_dlg.h"
@@ -48,7 +47,6 @@ TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
   CMainFrame frame;
   COverView view;
   CNumberDlg dialog(&view, nullptr);
-  CChartFigureFactory figures;
   const std::function<void()> calls[] = {
       [&] { numbers.Do(); },
       [&] { doc.RunCommand(numbers); },
@@ -58,21 +56,25 @@ TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
       [&] { view.GetDocument(); },
       [&] { dialog.Create(); },
       [&] { dialog.GetStepStart(); },
-      [&] { figures.CreateActListFigure(nullptr, nullptr, 0, 0, 0, nullptr); },
-      [&] { figures.CreateStepCommentFigure(nullptr, 0, 0, 0); },
-      [&] { figures.CreateOperandTableFigure(nullptr, 0, 0, 0, nullptr); },
-      [&] { figures.CreateLocalReferencesFigure(nullptr, FALSE, 0, 0, nullptr); },
+      [&] { dialog.SetStartNumbers(1, 1); },
+      // A document that hands nothing down.
+      [&] { DeleteCommandsOf(&doc); },
+      [&] { FiguresOf(&doc); },
+      [&] { MainFrameOf(&doc); },
+      [&] { MainFrameOf(nullptr); },
   };
   for (const auto& call : calls) EXPECT_THROW(call(), CNotBuiltError);
 }
 
-TEST(UnbuiltNeighbourTest, ActiveViewIsForgottenWhenItGoes) {
-  EXPECT_EQ(nullptr, CTqView::GetActiveTqView());
+TEST(UnbuiltNeighbourTest, TheMainFrameAnswersTheActiveViewUntilItGoes) {
+  CMainFrame frame;
+  EXPECT_EQ(nullptr, frame.GetActiveTqView());
   {
     CSingleView view;
     CTqView::SetActiveTqView(&view);
-    EXPECT_EQ(&view, CTqView::GetActiveTqView());
-    EXPECT_EQ(CTqView::kSingleChain, CTqView::GetActiveTqView()->GetViewKind());
+    EXPECT_EQ(&view, frame.GetActiveTqView());
+    EXPECT_EQ(CTqView::kSingleChain, frame.GetActiveTqView()->GetViewKind());
   }
   EXPECT_EQ(nullptr, CTqView::GetActiveTqView());
+  EXPECT_EQ(nullptr, frame.GetActiveTqView());
 }

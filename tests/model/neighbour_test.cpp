@@ -1,5 +1,7 @@
-// The model's calls into its neighbours, through doubles of the delete
-// commands, the figures, the chain tree views and the status request list.
+// The model's calls into its neighbours, through doubles of the interfaces
+// the model owns (delete commands, command base, figures, chain tree views,
+// status request list) handed down by the document; and the upper layers'
+// implementations of those interfaces.
 #include <map>
 #include <optional>
 #include <set>
@@ -7,23 +9,31 @@
 
 #include "edit/delete_cmds.h"
 #include "graphics/figures.h"
-#include "online/status_requests.h"
+#include "model/comment.h"
+#include "model/status_req_list.h"
+#include "online/status_req_list.h"
 #include "tests/model/fixture.h"
-#include "views/tree_over_view.h"
 
 namespace {
 
-struct FakeCommand : CTqCommand {
+struct FakeCommand : ITqCommand {
   FakeCommand(DeleteCmdKind k, CModelDoc* d, CNode* n, bool accepts) : kind(k), doc(d), node(n), accepts(accepts) {}
-  BOOL SetTargetModel(CLObject* target) override { return accepts ? CTqCommand::SetTargetModel(target) : FALSE; }
+  BOOL SetTargetModel(CLObject* t) override {
+    if (!accepts) return FALSE;
+    target = t;
+    return TRUE;
+  }
+  CLObject* GetTargetModel() const override { return target; }
+  void Do() override { ADD_FAILURE() << "the model runs no delete command itself"; }
   DeleteCmdKind kind;
   CModelDoc* doc;
   CNode* node;
   bool accepts;
+  CLObject* target = nullptr;
 };
 
 // Checks answer TRUE only for the (kind, node) pairs in allowed.
-struct FakeDeleteCommands : CDeleteCommands {
+struct FakeDeleteCommands : IDeleteCommands {
   BOOL CanExecute(DeleteCmdKind kind, CNode* node) override {
     asked.emplace(kind, node);
     return allowed.count({kind, node}) ? TRUE : FALSE;
@@ -34,7 +44,7 @@ struct FakeDeleteCommands : CDeleteCommands {
     partner = it->second;
     return TRUE;
   }
-  std::unique_ptr<CTqCommand> Create(DeleteCmdKind kind, CModelDoc* doc, CNode* node) override {
+  std::unique_ptr<ITqCommand> Create(DeleteCmdKind kind, CModelDoc* doc, CNode* node) override {
     return std::make_unique<FakeCommand>(kind, doc, node, !refusedTargets.count(kind));
   }
   std::set<std::pair<DeleteCmdKind, CNode*>> allowed, asked;
@@ -42,7 +52,7 @@ struct FakeDeleteCommands : CDeleteCommands {
   std::set<DeleteCmdKind> refusedTargets;
 };
 
-struct FakeFigure : CGrObj {
+struct FakeFigure : IGrObj {
   std::string what;
   CLObject* obj = nullptr;
   int x = 0, y = 0;
@@ -50,10 +60,11 @@ struct FakeFigure : CGrObj {
   std::optional<NodeFigure> kind;
   BOOL initial = FALSE;
   CWnd* window = nullptr;
+  std::vector<IGrObj*>* parts = nullptr;
 };
 
-struct FakeFigures : CFigureFactory {
-  static std::unique_ptr<CGrObj> Make(const char* what, CLObject* obj, int x, int y, CLayoutContext* ctx) {
+struct FakeFigures : IFigureFactory {
+  static std::unique_ptr<IGrObj> Make(const char* what, CLObject* obj, int x, int y, CLayoutContext* ctx) {
     auto f = std::make_unique<FakeFigure>();
     f->what = what;
     f->obj = obj;
@@ -62,27 +73,52 @@ struct FakeFigures : CFigureFactory {
     f->ctx = ctx;
     return f;
   }
-  std::unique_ptr<CGrObj> CreateNodeFigure(NodeFigure kind, CNode* node, int x, int y, CLayoutContext* ctx) override {
+  std::unique_ptr<IGrObj> CreateNodeFigure(NodeFigure kind, CNode* node, int x, int y, CLayoutContext* ctx) override {
     auto f = Make("node", node, x, y, ctx);
     static_cast<FakeFigure&>(*f).kind = kind;
     return f;
   }
-  std::unique_ptr<CGrObj> CreateStepFigure(CStep* step, int x, int y, BOOL initial, CLayoutContext* ctx) override {
+  std::unique_ptr<IGrObj> CreateStepFigure(CStep* step, int x, int y, BOOL initial, CLayoutContext* ctx) override {
     auto f = Make("step", step, x, y, ctx);
     static_cast<FakeFigure&>(*f).initial = initial;
     return f;
   }
-  std::unique_ptr<CGrObj> CreateTransitionFigure(CTransition* t, int x, int y, CLayoutContext* ctx) override {
+  std::unique_ptr<IGrObj> CreateTransitionFigure(CTransition* t, int x, int y, CLayoutContext* ctx) override {
     return Make("transition", t, x, y, ctx);
   }
-  std::unique_ptr<CGrObj> CreateNetListItem(CTqNetwork* e, int x, int y, CLayoutContext* ctx, CWnd* w) override {
+  std::unique_ptr<IGrObj> CreateNetListItem(CTqNetwork* e, int x, int y, CLayoutContext* ctx, CWnd* w) override {
     auto f = Make("list item", e, x, y, ctx);
     static_cast<FakeFigure&>(*f).window = w;
     return f;
   }
+  // The figures of a step's parts and of comments: the list is made with
+  // the layout context first, the comments with their place and a third 0.
+  std::unique_ptr<IGrObj> CreateActListFigure(CActList*, CLayoutContext* ctx, int a, int b, int c,
+                                              std::vector<IGrObj*>* parts) override {
+    EXPECT_EQ(c, 0);
+    auto f = Make("action list", nullptr, a, b, ctx);
+    static_cast<FakeFigure&>(*f).parts = parts;
+    return f;
+  }
+  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* comment, int a, int b, int c) override {
+    EXPECT_EQ(c, 0);
+    return Make("block comment", comment, a, b, nullptr);
+  }
+  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment* comment, int a, int b, int c) override {
+    EXPECT_EQ(c, 0);
+    return Make("step comment", comment, a, b, nullptr);
+  }
+  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable*, int, int, int, CModelDoc*) override {
+    ADD_FAILURE() << "operand tables are not built in the model yet";
+    return nullptr;
+  }
+  std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int, CLayoutContext*) override {
+    ADD_FAILURE() << "local references are not built in the model yet";
+    return nullptr;
+  }
 };
 
-struct FakeTreeView : CTreeOverView {
+struct FakeTreeView : ITreeOverView {
   void OnNetworkGone(CTqNetwork* entry) noexcept override { gone.push_back(entry); }
   std::vector<CTqNetwork*> gone;
 };
@@ -94,7 +130,7 @@ struct Request {
   WORD addrWord;
 };
 
-struct FakeRequestList : CStatusReqList {
+struct FakeRequestList : IStatusReqList {
   BOOL Add(std::unique_ptr<CStatusReq> req, int kind, BYTE b, WORD w) override {
     if (refuse) return FALSE;
     const CStatusReq& r = *req;
@@ -164,7 +200,7 @@ class NeighbourTest : public ModelTest {
     s9->SetDeleted(TRUE);
   }
 
-  FakeCommand* Cmd(const std::unique_ptr<CTqCommand>& cmd) { return static_cast<FakeCommand*>(cmd.get()); }
+  FakeCommand* Cmd(const std::unique_ptr<ITqCommand>& cmd) { return static_cast<FakeCommand*>(cmd.get()); }
 
   FakeDeleteCommands commands;
   FakeFigures figures;
@@ -355,6 +391,32 @@ TEST_F(NeighbourTest, FiguresByKindAndPlaceInTheRow) {
   EXPECT_EQ(f.ctx, Layout(6));
 }
 
+TEST_F(NeighbourTest, FiguresOfPartsAndCommentsComeFromTheDocumentsFactory) {
+  std::vector<IGrObj*> parts;
+  auto list = s2->CreateGrActList(Layout(2), 3, 4, 0, &parts);
+  ASSERT_NE(list, nullptr);
+  auto& l = static_cast<FakeFigure&>(*list);
+  EXPECT_EQ(l.what, "action list");
+  EXPECT_EQ(l.ctx, Layout(2));
+  EXPECT_EQ(l.x, 3);
+  EXPECT_EQ(l.y, 4);
+  EXPECT_EQ(l.parts, &parts);
+
+  auto comment = s2->CreateGrStepComment(5, 6, Layout(7));
+  ASSERT_NE(comment, nullptr);
+  auto& c = static_cast<FakeFigure&>(*comment);
+  EXPECT_EQ(c.what, "step comment");
+  EXPECT_EQ(c.obj, &s2->GetCommentObject());
+  EXPECT_EQ(c.x, 5);
+  EXPECT_EQ(c.y, 6);
+
+  CBlockComment blockComment(&doc);
+  auto block = blockComment.CreateGrObj(8, 9, nullptr);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(static_cast<FakeFigure&>(*block).what, "block comment");
+  EXPECT_EQ(static_cast<FakeFigure&>(*block).obj, &blockComment);
+}
+
 TEST_F(NeighbourTest, WithoutNeighboursTheModelFailsLoudly) {
   doc.deleteCommands = nullptr;
   doc.figures = nullptr;
@@ -382,6 +444,22 @@ TEST_F(NeighbourTest, TheEditorsUnbuiltChecksAndFiguresThrow) {
   EXPECT_THROW(real.CreateStepFigure(s1, 0, 0, FALSE, nullptr), CNotBuiltError);
   EXPECT_THROW(real.CreateTransitionFigure(t1, 0, 0, nullptr), CNotBuiltError);
   EXPECT_THROW(real.CreateNetListItem(chainA->GetNetwork(), 0, 0, nullptr, nullptr), CNotBuiltError);
+  EXPECT_THROW(real.CreateActListFigure(nullptr, nullptr, 0, 0, 0, nullptr), CNotBuiltError);
+  EXPECT_THROW(real.CreateBlockCommentFigure(nullptr, 0, 0, 0), CNotBuiltError);
+  EXPECT_THROW(real.CreateStepCommentFigure(nullptr, 0, 0, 0), CNotBuiltError);
+  EXPECT_THROW(real.CreateOperandTableFigure(nullptr, 0, 0, 0, nullptr), CNotBuiltError);
+  EXPECT_THROW(real.CreateLocalReferencesFigure(nullptr, FALSE, 0, 0, nullptr), CNotBuiltError);
+  // Handed down to the model, the real figures fail loudly as well.
+  doc.figures = &real;
+  EXPECT_THROW(s2->CreateGrObj(0, 0, nullptr), CNotBuiltError);
+  EXPECT_THROW(s2->CreateGrStepComment(0, 0, nullptr), CNotBuiltError);
+  doc.figures = &figures;
+
+  // The online test's request list is not built either.
+  CStatusReqList requests;
+  CStatusReqContext ctx;
+  ctx.list = &requests;
+  EXPECT_THROW(s2->AddStatusRequests(&ctx), CNotBuiltError);
 }
 
 TEST_F(NeighbourTest, TheEditorsBuiltParts) {

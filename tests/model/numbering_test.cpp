@@ -1,18 +1,20 @@
 // The numbering dialog's runs: which steps and transitions are handed to the
 // numbering command together, in which order the columns are visited, and
 // where a sequence run stops. The view, dialog, main frame and command are
-// doubles.
+// doubles of the model's interfaces, handed down by the document.
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "edit/cmd_numbers.h"
+#include "model/main_frame.h"
+#include "model/number_dlg.h"
 #include "model/numbers.h"
+#include "model/tq_command.h"
+#include "model/tq_view.h"
 #include "tests/model/fixture.h"
-#include "views/main_frame.h"
 #include "views/number_dlg.h"
-#include "views/tq_view.h"
 
 namespace {
 
@@ -36,13 +38,13 @@ std::string Names(const std::vector<CNode*>& nodes) {
   return s;
 }
 
-class CViewDouble : public CTqView {
+class CViewDouble : public ITqView {
  public:
   CViewDouble(CModelDoc* doc, Log& log, int kind = kOverview) : m_doc(doc), m_log(log), m_kind(kind) {}
   int GetViewKind() const override { return m_kind; }
   CModelDoc* GetDocument() override { return m_doc; }
   CLObject* GetSelectedModelObject() override { return selected; }
-  CGrObj* ShowModelObject(CLObject* object, int a, int b, int c) override {
+  IGrObj* ShowModelObject(CLObject* object, int a, int b, int c) override {
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(c, 1);
@@ -60,70 +62,77 @@ class CViewDouble : public CTqView {
   int m_kind;
 };
 
-class CFrameDouble : public CMainFrame {
+class CFrameDouble : public IMainFrame {
  public:
   explicit CFrameDouble(Log& log) : m_log(log) {}
   void SetIdleText(int id, CModelDoc*) override { m_log.idleTexts.push_back(id); }
+  ITqView* GetActiveTqView() override { return active; }
+
+  ITqView* active = nullptr;
 
  private:
   Log& m_log;
 };
 
-class CDialogDouble : public CNumberDlg {
+class CDialogDouble : public INumberDlg {
  public:
-  CDialogDouble(CTqView* view, CNumbers* numbers, Log& log, BOOL canCreate)
-      : CNumberDlg(view, numbers), m_log(log), m_canCreate(canCreate) {}
+  CDialogDouble(Log& log, BOOL canCreate) : m_log(log), m_canCreate(canCreate) {}
   BOOL Create() override {
     ++m_log.created;
     return m_canCreate;
   }
   void Activate() override { ++m_log.activated; }
   void DestroyWindow() override { ++m_log.destroyed; }
+  int GetStepStart() override { return 1; }
+  int GetTransitionStart() override { return 1; }
+  BOOL IsStepNumbering() override { return TRUE; }
+  BOOL IsTransitionNumbering() override { return TRUE; }
+  void SetStartNumbers(int, int) override {}
 
  private:
   Log& m_log;
   BOOL m_canCreate;
 };
 
-class CCommandDouble : public CCmdNumbers {
+class CCommandDouble : public ITqCommand {
  public:
-  CCommandDouble(CModelDoc* doc, CNumbers* numbers, BOOL firstCall, Log& log)
-      : CCmdNumbers(doc, numbers, firstCall), m_log(log) {}
+  CCommandDouble(CNumbers* numbers, Log& log) : m_numbers(numbers), m_log(log) {}
+  BOOL SetTargetModel(CLObject*) override { return TRUE; }
+  CLObject* GetTargetModel() const override { return nullptr; }
   void Do() override {
-    m_log.numbered.push_back(Names(GetNumbers()->GetSteps()) + " | " + Names(GetNumbers()->GetTransitions()));
-    m_log.chainOfRun.push_back(GetNumbers()->GetChainIndex());
+    m_log.numbered.push_back(Names(m_numbers->GetSteps()) + " | " + Names(m_numbers->GetTransitions()));
+    m_log.chainOfRun.push_back(m_numbers->GetChainIndex());
   }
 
  private:
+  CNumbers* m_numbers;
   Log& m_log;
 };
 
-class CNumbersUnderTest : public CNumbers {
+// A document that hands its main frame, numbering dialogs and numbering
+// commands down to the model: doubles, the real ones of the layers above
+// (not built yet), or none.
+class CNumberingDoc : public CTestDoc {
  public:
-  explicit CNumbersUnderTest(Log& log) : m_log(log) {}
+  enum class Parts { kDoubles, kReal, kNone };
+  explicit CNumberingDoc(Log& log) : log(&log) {}
+  void UpdateAllViews() override { ++log->viewUpdates; }
+  std::unique_ptr<INumberDlg> NewNumberDlg(ITqView* view, CNumbers* numbers) override {
+    if (parts == Parts::kReal) return std::make_unique<CNumberDlg>(view, numbers);
+    if (parts == Parts::kNone) return nullptr;
+    return std::make_unique<CDialogDouble>(*log, canCreateDialog);
+  }
+  std::unique_ptr<ITqCommand> NewCmdNumbers(CNumbers* numbers, BOOL firstCall) override {
+    if (parts == Parts::kReal) return std::make_unique<CCmdNumbers>(this, numbers, firstCall);
+    if (parts == Parts::kNone) return nullptr;
+    ++log->commandsMade;
+    log->firstCalls.push_back(firstCall);
+    return std::make_unique<CCommandDouble>(numbers, *log);
+  }
+
+  Log* log;
+  Parts parts = Parts::kDoubles;
   BOOL canCreateDialog = TRUE;
-
- protected:
-  std::unique_ptr<CCmdNumbers> NewCommand(CModelDoc* doc, BOOL firstCall) override {
-    ++m_log.commandsMade;
-    m_log.firstCalls.push_back(firstCall);
-    return std::make_unique<CCommandDouble>(doc, this, firstCall, m_log);
-  }
-  std::unique_ptr<CNumberDlg> NewDialog(CTqView* view) override {
-    return std::make_unique<CDialogDouble>(view, this, m_log, canCreateDialog);
-  }
-
- private:
-  Log& m_log;
-};
-
-class CUpdatingDoc : public CTestDoc {
- public:
-  explicit CUpdatingDoc(Log& log) : m_log(log) {}
-  void UpdateAllViews() override { ++m_log.viewUpdates; }
-
- private:
-  Log& m_log;
 };
 
 // A stretch of a column: a single node, or a branch from its leftmost begin to
@@ -137,14 +146,10 @@ class NumberingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetActiveModelDoc(&doc);
-    CMainFrame::SetMainFrame(&frame);
-    CTqView::SetActiveTqView(&view);
+    doc.frame = &frame;
+    frame.active = &view;
   }
-  void TearDown() override {
-    CTqView::SetActiveTqView(nullptr);
-    CMainFrame::SetMainFrame(nullptr);
-    SetActiveModelDoc(nullptr);
-  }
+  void TearDown() override { SetActiveModelDoc(nullptr); }
 
   CBlock* Block() { return doc.GetBlock(); }
   Stretch S(int n) {
@@ -205,10 +210,10 @@ class NumberingTest : public ::testing::Test {
   static std::string ShownNames(const std::vector<CNode*>& nodes) { return Names(nodes); }
 
   Log log;
-  CUpdatingDoc doc{log};
+  CNumberingDoc doc{log};
   CFrameDouble frame{log};
   CViewDouble view{&doc, log};
-  CNumbersUnderTest numbers{log};
+  CNumbers numbers;
 };
 
 // Depth first down the leftmost columns, then the further columns of each
@@ -316,13 +321,14 @@ TEST_F(NumberingTest, RunsWorkOnlyInTheOverviewAndTheSingleChainView) {
   struct Case {
     int kind;
     bool works;
-  } cases[] = {{CTqView::kOverview, true},     {CTqView::kSingleChain, true}, {CTqView::kOperandTable, false},
-               {CTqView::kStepDetail, false},  {CTqView::kPermanent, false}};
+  } cases[] = {{ITqView::kOverview, true},     {ITqView::kSingleChain, true}, {ITqView::kOperandTable, false},
+               {ITqView::kStepDetail, false},  {ITqView::kPermanent, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     Log runLog;
+    doc.log = &runLog;
     CViewDouble other(&doc, runLog, c.kind);
-    CNumbersUnderTest n(runLog);
+    CNumbers n;
     n.ShowDialog(&other);
     ASSERT_NE(n.GetDialog(), nullptr);
     n.NumberAll();
@@ -331,18 +337,23 @@ TEST_F(NumberingTest, RunsWorkOnlyInTheOverviewAndTheSingleChainView) {
     EXPECT_EQ(n.GetDialog(), nullptr);
     EXPECT_EQ(runLog.destroyed, 1);
   }
-  // Without any view nothing happens.
-  CTqView::SetActiveTqView(nullptr);
-  CNumbersUnderTest none(log);
+  doc.log = &log;
+  // Without any view nothing happens: the frame has no active view, or
+  // there is no active document to ask.
+  frame.active = nullptr;
+  CNumbers none;
   none.NumberSequence();
   none.NumberChain();
   none.NumberAll();
+  SetActiveModelDoc(nullptr);
+  none.NumberAll();
+  EXPECT_EQ(none.HasGaps(), 0);
   EXPECT_TRUE(log.numbered.empty());
 }
 
 TEST_F(NumberingTest, ShowDialogCreatesOnceAndRemembersTheFirstView) {
   Log otherLog;
-  CViewDouble other(&doc, otherLog, CTqView::kSingleChain);
+  CViewDouble other(&doc, otherLog, ITqView::kSingleChain);
   numbers.ShowDialog(&view);
   numbers.ShowDialog(&other);
   EXPECT_EQ(log.created, 1);
@@ -353,8 +364,8 @@ TEST_F(NumberingTest, ShowDialogCreatesOnceAndRemembersTheFirstView) {
   EXPECT_EQ(log.destroyed, 1);
 
   // A dialog that cannot be made is not kept.
-  CNumbersUnderTest failing(log);
-  failing.canCreateDialog = FALSE;
+  doc.canCreateDialog = FALSE;
+  CNumbers failing;
   failing.ShowDialog(&view);
   EXPECT_EQ(failing.GetDialog(), nullptr);
   EXPECT_EQ(log.created, 2);
@@ -366,9 +377,9 @@ TEST_F(NumberingTest, GapCheckUsesTheViewsBlockAndCompactUpdatesItsViews) {
   Block()->AddChain(s.top);
 
   CNumbers plain;
-  CTqView::SetActiveTqView(nullptr);
+  frame.active = nullptr;
   EXPECT_EQ(plain.HasGaps(), 0);
-  CTqView::SetActiveTqView(&view);
+  frame.active = &view;
   ASSERT_EQ(plain.HasGaps(), 1);
   EXPECT_EQ(plain.GetMode(), CNumbers::kModeAll);
   EXPECT_EQ(Names(plain.GetSteps()), "S1 S4");
@@ -381,16 +392,26 @@ TEST_F(NumberingTest, GapCheckUsesTheViewsBlockAndCompactUpdatesItsViews) {
 
 TEST_F(NumberingTest, NeighboursNotBuiltFailLoudly) {
   BuildPlainChain(1, 1);
-  CNumbers real;
-  // The real dialog and command are not built yet.
-  EXPECT_THROW(real.ShowDialog(&view), CNotBuiltError);
-  EXPECT_EQ(real.GetDialog(), nullptr);
-  EXPECT_THROW(real.NumberAll(), CNotBuiltError);
-  // The lists are not left half-collected.
-  EXPECT_TRUE(real.GetSteps().empty());
-  EXPECT_TRUE(real.GetTransitions().empty());
-  // Without a main frame.
-  CMainFrame::SetMainFrame(nullptr);
+  for (auto parts : {CNumberingDoc::Parts::kNone, CNumberingDoc::Parts::kReal}) {
+    SCOPED_TRACE(parts == CNumberingDoc::Parts::kNone ? "the document makes no dialog and no command"
+                                                      : "the real dialog and command are not built yet");
+    doc.parts = parts;
+    CNumbers real;
+    EXPECT_THROW(real.ShowDialog(&view), CNotBuiltError);
+    EXPECT_EQ(real.GetDialog(), nullptr);
+    EXPECT_THROW(real.NumberAll(), CNotBuiltError);
+    // The lists are not left half-collected.
+    EXPECT_TRUE(real.GetSteps().empty());
+    EXPECT_TRUE(real.GetTransitions().empty());
+  }
+  doc.parts = CNumberingDoc::Parts::kDoubles;
+
+  // Without a main frame there is neither an active view nor an idle text.
+  doc.frame = nullptr;
+  EXPECT_THROW(numbers.NumberAll(), CNotBuiltError);
+  EXPECT_THROW(numbers.HasGaps(), CNotBuiltError);
+  numbers.ShowDialog(&view);
+  ASSERT_NE(numbers.GetDialog(), nullptr);
   EXPECT_THROW(numbers.NumberAll(), CNotBuiltError);
   EXPECT_TRUE(log.numbered.empty());
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/objbase/objbase.h"
-#include "online/tq_error.h"
+#include "online/front/tq_error.h"
 #include "platform/resources/language_resources.h"
 
 namespace {

@@ -1,12 +1,13 @@
-// The status requests of the online test as the chart model makes them.
-// The request list belongs to the online test; the model only adds to it.
+// The status requests of the online test as the chart model makes them. The
+// request list belongs to the online test above the model (CStatusReqList);
+// the model fills in request records and adds them to the list it is given.
 #pragma once
 
 #include <memory>
 
 #include "platform/base/types.h"
 
-// Request kinds passed to CStatusReqList::Add.
+// Request kinds passed to IStatusReqList::Add.
 enum StatusReqKind : int {
   kReqActItem = 2,     // CStatusReqActItem
   kReqTKop = 3,        // CStatusReqTKop
@@ -18,6 +19,7 @@ enum StatusReqKind : int {
   kReqOpValue = 9,     // CStatusReqOpValue
 };
 
+// A request record; the list takes it over.
 class CStatusReq {
  public:
   CStatusReq() = default;
@@ -51,9 +53,9 @@ class CStatusTransFlags : public CNumberStatusReq {
   using CNumberStatusReq::CNumberStatusReq;
 };
 
-class CStatusReqList {
+class IStatusReqList {
  public:
-  virtual ~CStatusReqList() = default;
+  virtual ~IStatusReqList() = default;
   // Takes the request with its kind and address; FALSE when it was not
   // added (the request is then freed).
   virtual BOOL Add(std::unique_ptr<CStatusReq> req, int kind, BYTE addrByte, WORD addrWord) = 0;
@@ -61,7 +63,7 @@ class CStatusReqList {
 
 // What the model reads and writes while it adds its requests.
 struct CStatusReqContext {
-  CStatusReqList* list = nullptr;  // none: nothing is requested
+  IStatusReqList* list = nullptr;  // none: nothing is requested
   LONG number = 0;                 // written by transitions, read by actions
   BYTE addrByte = 0;
   WORD addrWord = 0;

@@ -139,10 +139,11 @@ class CCompiler {
   void SetInterfaceUpdater(CIfcObjectUpdate* updater) { m_updater = updater; }
   CIfcObjectUpdate* GetInterfaceUpdater() const { return m_updater; }
 
-  // Symbol tables. Define: 0 defined, 201 number used, 202 name used, 205
-  // number outside 1..999, 206 name not valid or reserved, 101/102 table
-  // full, 4/49 no instance in the library. Undefine: 0 removed, 205 not
-  // defined. The name passed to Undefine is for the interface updater only.
+  // Symbol tables (message_numbers.h). Define: 0 defined, kMsgNumberUsed,
+  // kMsgNameUsed, kMsgNumberInvalid (outside 1..999), kMsgNameInvalid (not
+  // valid or reserved), 101/102 table full, 4/49 no instance in the library.
+  // Undefine: 0 removed, kMsgNumberInvalid not defined. The name passed to
+  // Undefine is for the interface updater only.
   virtual int32_t DefineStep(int32_t number, const std::string& name);
   virtual int32_t UndefineStep(int32_t number, const std::string& name);
   virtual int32_t DefineTransition(int32_t number, const std::string& name);
@@ -166,13 +167,14 @@ class CCompiler {
   int32_t SplitActLine(const std::string& line, std::vector<std::string>& parts);
   // 4 without instance; the area is '-' unless the code is 0.
   int32_t GetActOperandDesc(const std::string& operand, COperandDesc& desc);
-  // kind 1 leaves the comment out. 420 without instance.
+  // kind 1 leaves the comment out. kMsgNoOperandDesc without instance.
   int32_t GetSignalListDesc(const std::string& operand, int kind, CSignalDesc& desc);
-  // 420 without instance; all fields zero or empty unless the code is 0.
+  // kMsgNoOperandDesc without instance; all fields zero or empty unless the
+  // code is 0.
   int32_t GetXrefDesc(const std::string& operand, CXrefDesc& desc);
 
   // Checks a block call with the call parser and offers to create a
-  // missing instance data block (codes 114, 115, 116). Without a parser the
+  // missing instance data block (kMsgInstanceDb...). Without a parser the
   // call check is not available (49). askingThread: the thread the check
   // runs on. Only the thread that made the front (the user's thread) asks;
   // a check running anywhere else, such as the background check, never

@@ -1,4 +1,4 @@
-#include "online/tq_error.h"
+#include "online/front/tq_error.h"
 
 #include <cstdio>
 #include <mutex>

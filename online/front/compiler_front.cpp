@@ -1,9 +1,10 @@
-#include "online/compiler_front.h"
+#include "online/front/compiler_front.h"
 
 #include <array>
 #include <stdexcept>
 
-#include "online/tq_error.h"
+#include "online/front/message_numbers.h"
+#include "online/front/tq_error.h"
 #include "platform/base/codepage.h"
 
 namespace {
@@ -40,7 +41,7 @@ CCompiler::CCompiler(std::recursive_mutex& lock, const gc_open_record& record) :
   if (m_openResult != 0 || result.reason != 0 || result.handle <= 0) {
     if (result.handle > 0) Locked([&] { return gc_com_close(result.handle); });
     CTqError(m_openReason != 0 ? m_openReason : m_openResult, 0, 3);
-    CTqError(4, 0, 3);
+    CTqError(GC_E_NO_INSTANCE, 0, 3);
     return;
   }
   m_handle = result.handle;
@@ -49,7 +50,7 @@ CCompiler::CCompiler(std::recursive_mutex& lock, const gc_open_record& record) :
 CCompiler::~CCompiler() {
   if (m_handle <= 0) return;
   int32_t rc = Locked([&] { return gc_com_close(m_handle); });
-  if (rc != 0) CTqError(49, 0, 3);
+  if (rc != 0) CTqError(GC_E_NO_TABLE, 0, 3);
 }
 
 int32_t CCompiler::DefineStep(int32_t number, const std::string& name) {
@@ -185,7 +186,7 @@ int32_t CCompiler::GetActOperandDesc(const std::string& operand, COperandDesc& d
 
 int32_t CCompiler::GetSignalListDesc(const std::string& operand, int kind, CSignalDesc& desc) {
   desc = CSignalDesc{};
-  if (!HasSession()) return 420;
+  if (!HasSession()) return kMsgNoOperandDesc;
   std::array<char, kTextSize> absolute{}, type{}, symbolic{}, comment{};
   int32_t wanted = kind == 2 ? 0 : 1;
   uint8_t flag = 0;
@@ -206,7 +207,7 @@ int32_t CCompiler::GetSignalListDesc(const std::string& operand, int kind, CSign
 
 int32_t CCompiler::GetXrefDesc(const std::string& operand, CXrefDesc& desc) {
   desc = CXrefDesc{};
-  if (!HasSession()) return 420;
+  if (!HasSession()) return kMsgNoOperandDesc;
   int32_t area = 0, width = 0, byteAddress = 0, bit = 0, block = 0;
   std::array<char, kTextSize> text{};
   const int32_t rc = Locked([&] {
@@ -272,9 +273,9 @@ int32_t CCompiler::CheckCall(const std::string& call, std::string& absolute, std
   int stringId = 0;
   std::vector<std::string> args;
   switch (code) {
-    case 114: stringId = 50274, args = {instance}; break;
-    case 115: stringId = 50275, args = {instance, parsed.callee}; break;
-    case 116: stringId = 50276, args = {instance}; break;
+    case kMsgInstanceDbMissing: stringId = 50274, args = {instance}; break;
+    case kMsgInstanceDbWrongBlock: stringId = 50275, args = {instance, parsed.callee}; break;
+    case kMsgInstanceDbNotFitting: stringId = 50276, args = {instance}; break;
     default: return code;
   }
   if (!m_host) return code;

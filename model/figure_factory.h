@@ -1,0 +1,80 @@
+// The chart figures as the chart model makes them. The figures belong to the
+// graphics above the model; the model reaches them only through
+// IFigureFactory, which its document hands down (CModelDoc::GetFigureFactory).
+// A figure is owned by the caller of the creating operation.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/types.h"
+
+class CActList;
+class CBlockComment;
+class CLayoutContext;
+class CLocalReferences;
+class CModelDoc;
+class CNode;
+class COperandTable;
+class CStep;
+class CStepComment;
+class CTqNetwork;
+class CTransition;
+class CWnd;
+
+// A figure as the model holds it (CGrObj): owned, handed on, destroyed.
+class IGrObj {
+ public:
+  IGrObj() = default;
+  virtual ~IGrObj() = default;
+  IGrObj(const IGrObj&) = delete;
+  IGrObj& operator=(const IGrObj&) = delete;
+};
+
+// The graphic operand table (CGrOperandTable): a step's table followed by
+// the tables of the transitions that follow the step.
+class IGrOperandTable : public IGrObj {
+ public:
+  virtual void AddTable(COperandTable* table) = 0;
+};
+
+// Figures of the structural node kinds.
+enum class NodeFigure {
+  kSimBegLeft, kSimBegMid, kSimBegRight,  // CGrSimBegLeft ...
+  kSimEndLeft, kSimEndMid, kSimEndRight,
+  kAltBegLeft, kAltBegMid, kAltBegRight,
+  kAltEndLeft, kAltEndMid, kAltEndRight,
+  kJump,            // CGrJump
+  kDestOfJump,      // CGrDestOfJump
+  kPitTransition,   // CGrPitTransition
+};
+
+// Each operation answers null when the figure cannot be made.
+class IFigureFactory {
+ public:
+  virtual ~IFigureFactory() = default;
+  virtual std::unique_ptr<IGrObj> CreateNodeFigure(NodeFigure kind, CNode* node, int x, int y,
+                                                   CLayoutContext* ctx) = 0;
+  // CGrStep
+  virtual std::unique_ptr<IGrObj> CreateStepFigure(CStep* step, int x, int y, BOOL initial,
+                                                   CLayoutContext* ctx) = 0;
+  // CGrTransition
+  virtual std::unique_ptr<IGrObj> CreateTransitionFigure(CTransition* trans, int x, int y,
+                                                         CLayoutContext* ctx) = 0;
+  // CGrNetListItem: the list figure of a chain, titled with string 241
+  // formatted with the chain's index plus one.
+  virtual std::unique_ptr<IGrObj> CreateNetListItem(CTqNetwork* entry, int x, int y, CLayoutContext* ctx,
+                                                    CWnd* window) = 0;
+  // CGrActList; registers its parts in parts when given.
+  virtual std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext* ctx, int a, int b, int c,
+                                                      std::vector<IGrObj*>* parts) = 0;
+  // CGrBlockComment, CGrStepComment
+  virtual std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* comment, int a, int b, int c) = 0;
+  virtual std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment* comment, int a, int b, int c) = 0;
+  // CGrOperandTable
+  virtual std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable* table, int a, int b, int c,
+                                                                    CModelDoc* doc) = 0;
+  // CGrLocalReferences
+  virtual std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences* refs, BOOL flag, int x, int y,
+                                                              CLayoutContext* ctx) = 0;
+};

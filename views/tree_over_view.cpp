@@ -1,3 +1,0 @@
-#include "views/tree_over_view.h"
-
-CTreeOverView::~CTreeOverView() = default;
