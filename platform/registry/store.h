@@ -32,6 +32,8 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   const std::string& Path() const;
+  // Handles handed out and not closed yet (the predefined roots not counted).
+  std::size_t OpenHandleCount() const;
 
   LONG CloseKey(HKEY hKey);
   LONG ConnectRegistry(LPCSTR lpMachineName, HKEY hKey, PHKEY phkResult);
@@ -82,18 +84,26 @@ class Store {
   explicit Store(std::unique_ptr<Impl> impl);
   friend std::shared_ptr<Store> SharedDefaultStore();
   friend void ResetDefaultStore();
+  friend std::string DefaultStoreProblem();
   std::unique_ptr<Impl> impl_;
 };
 
 // The process-wide store of the C functions, opened on first use from
 // DefaultStorePath() (its folder is created with mode 0700). When the open
 // fails, the store answers every call with that error until
-// ResetDefaultStore().
+// ResetDefaultStore(); without a path the error is ERROR_ENVVAR_NOT_FOUND.
+// It is never closed at exit.
 Store& DefaultStore();
 
 // $TK_REGISTRY, else $XDG_CONFIG_HOME/tkeditor/registry.db, else
-// ~/.config/tkeditor/registry.db.
+// $HOME/.config/tkeditor/registry.db; relative XDG_CONFIG_HOME and HOME are
+// ignored. "" when none gives a path: the store never lands in the current
+// directory.
 std::string DefaultStorePath();
+
+// Why the default store cannot be used, as a sentence for the user ("" when
+// it is open). A program checks it at start and stops with the message.
+std::string DefaultStoreProblem();
 
 // Closes the default store; the next use opens it anew (from the then current
 // DefaultStorePath()). Handles of the closed store become invalid. A call of
