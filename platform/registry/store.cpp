@@ -511,7 +511,33 @@ std::unique_ptr<Store> Store::Open(const std::string& path, LONG* error) {
   return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
 
+std::unique_ptr<Store> Store::OpenImage(std::string_view image, LONG* error) {
+  auto impl = std::make_unique<Impl>();
+  LONG rc = ERROR_SUCCESS;
+  try {
+    impl->db = OpenRegistryImage(image, FileKind::kStore);
+  } catch (const DbError& e) {
+    rc = e.code;
+  } catch (const std::bad_alloc&) {
+    rc = ERROR_OUTOFMEMORY;
+  }
+  if (error) *error = rc;
+  if (rc != ERROR_SUCCESS) return nullptr;
+  return std::unique_ptr<Store>(new Store(std::move(impl)));
+}
+
 const std::string& Store::Path() const { return impl_->path; }
+
+std::string Store::Image() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  if (!impl_->db) return {};
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(impl_->Db(), "main", &size, 0);
+  if (!bytes) return {};
+  std::string out(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  sqlite3_free(bytes);
+  return out;
+}
 
 std::size_t Store::OpenHandleCount() const {
   std::lock_guard<std::mutex> lock(impl_->mu);

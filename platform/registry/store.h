@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/registry/registry.h"
 
@@ -26,12 +27,19 @@ class Store {
   // ERROR_CANTOPEN / ERROR_ACCESS_DENIED when the file cannot be opened. A
   // file that fails is left untouched.
   static std::unique_ptr<Store> Open(const std::string& path, LONG* error = nullptr);
+  // A store in memory holding a copy of `image` (the bytes of a store file,
+  // as Image() gives them), checked as Open checks a file, with the same
+  // errors; an empty image gives an empty store. Nothing of it is ever
+  // written to a file; its Path() is "".
+  static std::unique_ptr<Store> OpenImage(std::string_view image, LONG* error = nullptr);
 
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
   const std::string& Path() const;
+  // The store's content as the bytes of a store file.
+  std::string Image() const;
   // Handles handed out and not closed yet (the predefined roots not counted).
   std::size_t OpenHandleCount() const;
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -388,6 +389,84 @@ TEST_F(StoreTest, LoadedAndRestoredTreesKeepTheDepthLimit) {
   EXPECT_EQ(RegLoadKey(HKEY_USERS, "TooDeep", deeper.c_str()), ERROR_FILENAME_EXCED_RANGE);
   HKEY none = nullptr;
   EXPECT_EQ(RegOpenKeyEx(HKEY_USERS, "TooDeep", 0, KEY_READ, &none), ERROR_FILE_NOT_FOUND);
+}
+
+// A store in memory from the bytes of a store file: the same content, the
+// same checks as a file, and nothing written back.
+TEST_F(StoreTest, StoresInMemoryFromTheBytesOfAStoreFile) {
+  BuildTree(HKEY_CURRENT_USER);
+  const std::string tree = Dump(HKEY_CURRENT_USER);
+  const std::string image = DefaultStore().Image();
+  LONG error = 0;
+  auto copy = Store::OpenImage(image, &error);
+  ASSERT_TRUE(copy) << error;
+  EXPECT_EQ(copy->Path(), "");
+  HKEY app = nullptr;
+  ASSERT_EQ(copy->OpenKeyEx(HKEY_CURRENT_USER, "App", 0, KEY_ALL_ACCESS, &app), ERROR_SUCCESS);
+  DWORD count = 0, size = 4;
+  ASSERT_EQ(copy->QueryValueEx(app, "Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(count, 42u);
+  ASSERT_EQ(copy->DeleteKey(app, "Empty"), ERROR_SUCCESS);  // in memory only
+  copy->CloseKey(app);
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), tree);
+  auto again = Store::OpenImage(copy->Image(), &error);
+  ASSERT_TRUE(again) << error;
+  ASSERT_EQ(again->OpenKeyEx(HKEY_CURRENT_USER, "App\\Empty", 0, KEY_READ, &app), ERROR_FILE_NOT_FOUND);
+
+  auto empty = Store::OpenImage("", &error);
+  ASSERT_TRUE(empty) << error;
+  HKEY key = nullptr;
+  ASSERT_EQ(empty->CreateKey(HKEY_LOCAL_MACHINE, "New", &key), ERROR_SUCCESS);
+  empty->CloseKey(key);
+
+  // What a file is refused for, an image is refused for.
+  auto with_sql = [&](const char* sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+    std::memcpy(bytes, image.data(), image.size());
+    bytes[18] = bytes[19] = 1;
+    EXPECT_EQ(sqlite3_deserialize(db, "main", bytes, static_cast<sqlite3_int64>(image.size()),
+                                  static_cast<sqlite3_int64>(image.size()),
+                                  SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_int64 n = 0;
+    unsigned char* out = sqlite3_serialize(db, "main", &n, 0);
+    std::string result(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+    sqlite3_free(out);
+    sqlite3_close(db);
+    return result;
+  };
+  std::string hive;
+  {
+    HKEY app_key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "App", 0, KEY_READ, &app_key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSaveKey(app_key, File("app.key").c_str(), nullptr), ERROR_SUCCESS);
+    RegCloseKey(app_key);
+    hive = ReadFile(File("app.key"));
+  }
+  const struct {
+    const char* what;
+    std::string bytes;
+    LONG error;
+  } cases[] = {
+      {"not SQLite", std::string(4096, 'x'), ERROR_NOT_REGISTRY_FILE},
+      {"a saved key file", hive, ERROR_NOT_REGISTRY_FILE},
+      {"a view", with_sql("CREATE VIEW v AS SELECT * FROM keys"), ERROR_NOT_REGISTRY_FILE},
+      {"a trigger", with_sql("CREATE TRIGGER t AFTER INSERT ON vals BEGIN DELETE FROM keys; END"),
+       ERROR_NOT_REGISTRY_FILE},
+      {"a missing column", with_sql("ALTER TABLE keys DROP COLUMN written"), ERROR_REGISTRY_CORRUPT},
+      {"a missing root", with_sql("DELETE FROM keys WHERE id = 2"), ERROR_REGISTRY_CORRUPT},
+      {"another version", with_sql("UPDATE meta SET value = 2 WHERE name = 'version'"), ERROR_BADDB},
+      {"cut short", image.substr(0, image.size() / 2), ERROR_REGISTRY_CORRUPT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Store::OpenImage(c.bytes, &error), nullptr) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), tree);
 }
 
 TEST_F(StoreTest, TwoStoresSideBySide) {
