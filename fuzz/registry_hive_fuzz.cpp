@@ -1,13 +1,14 @@
 // Saved key files as RegLoadKey and RegRestoreKey read them: the bytes are
-// put in an anonymous memory file (no folder, nothing on disk) and loaded
-// below HKEY_USERS and restored below a key of a store held in memory; what
-// loads is walked. A bad file must give an error and leave the store as it
-// was, never crash.
+// put in a file in memory (no folder, nothing on disk) and loaded below
+// HKEY_USERS and restored below a key of a store held in memory; what loads
+// is walked. A bad file must give an error and leave the store as it was,
+// never crash.
+#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,28 +55,34 @@ const std::string& EmptyStore() {
   return image;
 }
 
-// An anonymous file holding `bytes`, closed when it goes.
+// A file holding `bytes` in memory (/dev/shm, a tmpfs, where it exists), one
+// name per process, removed when it goes. SQLite opens files by their
+// resolved path, so an anonymous memory file cannot stand in.
 class MemoryFile {
  public:
-  explicit MemoryFile(std::string_view bytes) : fd_(memfd_create("tk-registry-hive", MFD_CLOEXEC)) {
+  explicit MemoryFile(std::string_view bytes) {
+    std::error_code ec;
+    const std::filesystem::path dir =
+        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path(ec);
+    path_ = (dir / ("tk-registry-hive-" + std::to_string(getpid()))).string();
+    const int fd = open(path_.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
     std::size_t done = 0;
-    while (fd_ >= 0 && done < bytes.size()) {
-      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+    while (fd >= 0 && done < bytes.size()) {
+      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    if (fd_ >= 0 && done == bytes.size()) path_ = "/proc/self/fd/" + std::to_string(fd_);
+    if (fd >= 0) close(fd);
+    ok_ = fd >= 0 && done == bytes.size();
   }
-  ~MemoryFile() {
-    if (fd_ >= 0) close(fd_);
-  }
+  ~MemoryFile() { unlink(path_.c_str()); }
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
-  const std::string& Path() const { return path_; }
+  const char* Path() const { return ok_ ? path_.c_str() : nullptr; }
 
  private:
-  int fd_;
   std::string path_;
+  bool ok_ = false;
 };
 
 }  // namespace
@@ -83,11 +90,11 @@ class MemoryFile {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   [[maybe_unused]] static const bool small = SmallConnections();
   MemoryFile file(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (file.Path().empty()) return 0;
+  if (!file.Path()) return 0;
   auto store = Store::OpenImage(EmptyStore());
   if (!store) __builtin_trap();
   const std::string before = store->Image();
-  if (store->LoadKey(HKEY_USERS, "Loaded", file.Path().c_str()) == ERROR_SUCCESS) {
+  if (store->LoadKey(HKEY_USERS, "Loaded", file.Path()) == ERROR_SUCCESS) {
     HKEY loaded = nullptr;
     if (store->OpenKeyEx(HKEY_USERS, "Loaded", 0, KEY_READ, &loaded) == ERROR_SUCCESS) {
       Walk(*store, loaded, 1, 5000);
@@ -98,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   HKEY target = nullptr;
   if (store->CreateKey(HKEY_CURRENT_USER, "Restored", &target) == ERROR_SUCCESS) {
-    if (store->RestoreKey(target, file.Path().c_str(), 0) == ERROR_SUCCESS) Walk(*store, target, 1, 5000);
+    if (store->RestoreKey(target, file.Path(), 0) == ERROR_SUCCESS) Walk(*store, target, 1, 5000);
     store->CloseKey(target);
   }
   if (store->OpenHandleCount() != 0) __builtin_trap();
