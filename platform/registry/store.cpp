@@ -495,17 +495,28 @@ struct Store::Impl {
 Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Store::~Store() = default;
 
+namespace {
+
+// Opens the database of a new store with `open`; the store's error, or
+// ERROR_SUCCESS.
+template <class F>
+LONG OpenDatabase(DbPtr& db, F&& open) {
+  try {
+    db = open();
+  } catch (const DbError& e) {
+    return e.code;
+  } catch (const std::bad_alloc&) {
+    return ERROR_OUTOFMEMORY;
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 std::unique_ptr<Store> Store::Open(const std::string& path, LONG* error) {
   auto impl = std::make_unique<Impl>();
   impl->path = path;
-  LONG rc = ERROR_SUCCESS;
-  try {
-    impl->db = OpenRegistryFile(path, FileKind::kStore, true);
-  } catch (const DbError& e) {
-    rc = e.code;
-  } catch (const std::bad_alloc&) {
-    rc = ERROR_OUTOFMEMORY;
-  }
+  const LONG rc = OpenDatabase(impl->db, [&] { return OpenRegistryFile(path, FileKind::kStore, true); });
   if (error) *error = rc;
   if (rc != ERROR_SUCCESS) return nullptr;
   return std::unique_ptr<Store>(new Store(std::move(impl)));
@@ -513,14 +524,7 @@ std::unique_ptr<Store> Store::Open(const std::string& path, LONG* error) {
 
 std::unique_ptr<Store> Store::OpenImage(std::string_view image, LONG* error) {
   auto impl = std::make_unique<Impl>();
-  LONG rc = ERROR_SUCCESS;
-  try {
-    impl->db = OpenRegistryImage(image, FileKind::kStore);
-  } catch (const DbError& e) {
-    rc = e.code;
-  } catch (const std::bad_alloc&) {
-    rc = ERROR_OUTOFMEMORY;
-  }
+  const LONG rc = OpenDatabase(impl->db, [&] { return OpenRegistryImage(image, FileKind::kStore); });
   if (error) *error = rc;
   if (rc != ERROR_SUCCESS) return nullptr;
   return std::unique_ptr<Store>(new Store(std::move(impl)));
