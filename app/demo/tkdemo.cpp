@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
     return Usage(2);
   }
 
+  if (const std::string problem = tk::registry::DefaultStoreProblem(); !problem.empty()) {
+    std::fprintf(stderr, "tkdemo: %s\n", problem.c_str());
+    return 1;
+  }
+
   std::printf("tkdemo: the foundation of the Z9 sequence editor (the editor itself is not built yet)\n\n");
 
   auto& res = tk::resources::AppResources();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "condition/model/cmd_replace_network.h"
+#include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
 #include "condition/model/element.h"
 #include "condition/model/kop_builder.h"
@@ -291,50 +292,52 @@ HRESULT CCondition::PasteHere(LONG format, const VARIANT& data, LONG insertMode,
 }
 
 HRESULT CCondition::CanCopy(VARIANT selection, VARIANT_BOOL* pb) {
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  if (!pb) return E_POINTER;
-  *pb = VARIANT_FALSE;
-  const Selection kind = KindOf(selection);
-  if (kind == Selection::kBad) return E_INVALIDARG;
-  *pb = Vb(kind == Selection::kThis && start_);
-  return *pb ? S_OK : S_FALSE;
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!pb) return E_POINTER;
+    *pb = VARIANT_FALSE;
+    const Selection kind = KindOf(selection);
+    if (kind == Selection::kBad) return E_INVALIDARG;
+    *pb = Vb(kind == Selection::kThis && start_);
+    return *pb ? S_OK : S_FALSE;
+  });
 }
 
 HRESULT CCondition::Copy(VARIANT selection, IDataObject** pp) {
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  if (!pp) return E_POINTER;
-  *pp = nullptr;
-  const Selection kind = KindOf(selection);
-  if (kind == Selection::kBad) return E_INVALIDARG;
-  if (kind == Selection::kMany || !start_) return S_FALSE;
-  try {
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    const Selection kind = KindOf(selection);
+    if (kind == Selection::kBad) return E_INVALIDARG;
+    if (kind == Selection::kMany || !start_) return S_FALSE;
     return BuildConditionDataObject(this, pp);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT CCondition::CanCut(VARIANT selection, VARIANT_BOOL* pb) {
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  if (!pb) return E_POINTER;
-  *pb = VARIANT_FALSE;
-  const Selection kind = KindOf(selection);
-  if (kind == Selection::kBad) return E_INVALIDARG;
-  *pb = Vb(kind == Selection::kThis && start_ && workMode_ == zemEdit && !IsStructureLocked());
-  return *pb ? S_OK : S_FALSE;
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!pb) return E_POINTER;
+    *pb = VARIANT_FALSE;
+    const Selection kind = KindOf(selection);
+    if (kind == Selection::kBad) return E_INVALIDARG;
+    *pb = Vb(kind == Selection::kThis && start_ && workMode_ == zemEdit && !IsStructureLocked());
+    return *pb ? S_OK : S_FALSE;
+  });
 }
 
 HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  if (!selection || !pp) return E_POINTER;
-  *pp = nullptr;
-  const Selection kind = KindOf(*selection);
-  if (kind == Selection::kBad) return E_INVALIDARG;
-  if (kind == Selection::kMany || !start_) return S_FALSE;
-  if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-  if (IsStructureLocked()) return S_FALSE;
-  ComPtr<CCondition> keepAlive(this);
-  try {
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!selection || !pp) return E_POINTER;
+    *pp = nullptr;
+    const Selection kind = KindOf(*selection);
+    if (kind == Selection::kBad) return E_INVALIDARG;
+    if (kind == Selection::kMany || !start_) return S_FALSE;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+    if (IsStructureLocked()) return S_FALSE;
+    ComPtr<CCondition> keepAlive(this);
     ComPtr<IDataObject> data;
     HRESULT hr = BuildConditionDataObject(this, &data);
     if (!data) return FAILED(hr) ? hr : E_FAIL;
@@ -344,123 +347,119 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     VariantClear(selection);
     *pp = data.Detach();
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT CCondition::CanPaste(VARIANT selection, LONG format, VARIANT data, InsertModeConstants mode,
                              VARIANT_BOOL* pb) {
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  if (!pb) return E_POINTER;
-  *pb = VARIANT_FALSE;
-  if (mode != zemAppend && mode != zemReplace) return E_INVALIDARG;
-  const Selection kind = KindOf(selection);
-  if (kind == Selection::kBad) return E_INVALIDARG;
-  if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
-  try {
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!pb) return E_POINTER;
+    *pb = VARIANT_FALSE;
+    if (mode != zemAppend && mode != zemReplace) return E_INVALIDARG;
+    const Selection kind = KindOf(selection);
+    if (kind == Selection::kBad) return E_INVALIDARG;
+    if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
     *pb = Vb(kind == Selection::kThis && CanPasteHere(format, data, mode));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  return *pb ? S_OK : S_FALSE;
+    return *pb ? S_OK : S_FALSE;
+  });
 }
 
 HRESULT CCondition::Paste(VARIANT* selection, LONG format, VARIANT data, InsertModeConstants mode) {
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  if (!selection) return E_POINTER;
-  if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch) ||
-      (mode != zemAppend && mode != zemReplace))
-    return E_INVALIDARG;
-  const Selection kind = KindOf(*selection);
-  if (kind == Selection::kBad) return E_INVALIDARG;
-  if (kind == Selection::kMany) return S_FALSE;
-  ComPtr<CCondition> keepAlive(this);
-  try {
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!selection) return E_POINTER;
+    if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch) ||
+        (mode != zemAppend && mode != zemReplace))
+      return E_INVALIDARG;
+    const Selection kind = KindOf(*selection);
+    if (kind == Selection::kBad) return E_INVALIDARG;
+    if (kind == Selection::kMany) return S_FALSE;
+    ComPtr<CCondition> keepAlive(this);
     const HRESULT hr = PasteHere(format, data, mode, 0);
     if (hr == S_OK) VariantClear(selection);
     return hr;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT CCondition::get_AllowedDragEffects(VARIANT selection, LONG* p) {
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  if (!p) return E_POINTER;
-  *p = 0;
-  VARIANT_BOOL can = VARIANT_FALSE;
-  if (HRESULT hr = CanCopy(selection, &can); FAILED(hr)) return hr;
-  if (can) *p = kDropCopy;
-  VARIANT_BOOL cut = VARIANT_FALSE;
-  if (can && SUCCEEDED(CanCut(selection, &cut)) && cut) *p |= kDropMove;
-  return *p ? S_OK : S_FALSE;
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!p) return E_POINTER;
+    *p = 0;
+    VARIANT_BOOL can = VARIANT_FALSE;
+    if (HRESULT hr = CanCopy(selection, &can); FAILED(hr)) return hr;
+    if (can) *p = kDropCopy;
+    VARIANT_BOOL cut = VARIANT_FALSE;
+    if (can && SUCCEEDED(CanCut(selection, &cut)) && cut) *p |= kDropMove;
+    return *p ? S_OK : S_FALSE;
+  });
 }
 
 HRESULT CCondition::get_AllowedDropEffects(LONG* p) {
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  if (!p) return E_POINTER;
-  VARIANT_BOOL empty = VARIANT_FALSE;
-  get_IsExpressionEmpty(&empty);
-  *p = empty && workMode_ == zemEdit && !IsStructureLocked() ? kDropCopy | kDropMove : 0;
-  return *p ? S_OK : S_FALSE;
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!p) return E_POINTER;
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    get_IsExpressionEmpty(&empty);
+    *p = empty && workMode_ == zemEdit && !IsStructureLocked() ? kDropCopy | kDropMove : 0;
+    return *p ? S_OK : S_FALSE;
+  });
 }
 
-HRESULT CCondition::get_DragDropData(VARIANT selection, IDataObject** pp) { return Copy(selection, pp); }
+HRESULT CCondition::get_DragDropData(VARIANT selection, IDataObject** pp) {
+  return Guarded(IClipboardActions::iid, [&] { return Copy(selection, pp); });
+}
 
 HRESULT CCondition::CanDrop(LONG format, VARIANT data, VARIANT_BOOL, LONG effect, IConditionElement** ppElem,
                             VARIANT_BOOL* pb) {
-  if (!ppElem) return E_POINTER;
-  *ppElem = nullptr;
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  if (!pb) return E_POINTER;
-  *pb = VARIANT_FALSE;
-  if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
-  if ((effect & (kDropCopy | kDropMove)) == 0) return S_FALSE;
-  try {
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (!ppElem) return E_POINTER;
+    *ppElem = nullptr;
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!pb) return E_POINTER;
+    *pb = VARIANT_FALSE;
+    if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
+    if ((effect & (kDropCopy | kDropMove)) == 0) return S_FALSE;
     *pb = Vb(CanPasteHere(format, data, zemAppend));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  return *pb ? S_OK : S_FALSE;
+    return *pb ? S_OK : S_FALSE;
+  });
 }
 
 HRESULT CCondition::Drop(LONG format, VARIANT data, VARIANT_BOOL internal, LONG effect) {
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  if (!IsPasteDataAcceptable(format, data)) return E_INVALIDARG;
-  ComPtr<IConditionElement> none;
-  VARIANT_BOOL can = VARIANT_FALSE;
-  CanDrop(format, data, internal, effect, &none, &can);
-  if (!can) return E_INVALIDARG;
-  ComPtr<CCondition> keepAlive(this);
-  try {
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!IsPasteDataAcceptable(format, data)) return E_INVALIDARG;
+    ComPtr<IConditionElement> none;
+    VARIANT_BOOL can = VARIANT_FALSE;
+    CanDrop(format, data, internal, effect, &none, &can);
+    if (!can) return E_INVALIDARG;
+    ComPtr<CCondition> keepAlive(this);
     return PasteHere(format, data, zemAppend, kOriginDrop);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT CCondition::Dropped(LONG effect, VARIANT selection, IConditionElement** ppElem) {
-  if (!ppElem) return E_POINTER;
-  *ppElem = nullptr;
-  if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
-  LONG allowed = 0;
-  get_AllowedDragEffects(selection, &allowed);
-  if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;
-  if ((effect & kDropMove) == 0) return S_OK;
-  ComPtr<CCondition> keepAlive(this);
-  try {
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (!ppElem) return E_POINTER;
+    *ppElem = nullptr;
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    LONG allowed = 0;
+    get_AllowedDragEffects(selection, &allowed);
+    if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;
+    if ((effect & kDropMove) == 0) return S_OK;
+    ComPtr<CCondition> keepAlive(this);
     auto command = std::make_unique<CCmdReplaceNetwork>(this, kOriginDrop, std::string(), 0, "Cut");
     if (!command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::Close() {
-  // The condition is no clone of anything.
-  return clone_ ? S_OK : E_ACCESSDENIED;
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    // The condition is no clone of anything.
+    return clone_ ? S_OK : E_ACCESSDENIED;
+  });
 }
 
 }  // namespace zem

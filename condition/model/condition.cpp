@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "condition/model/com_guard.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/include/condition3_members.h"
 #include "condition/model/kop_elements.h"
@@ -219,105 +220,121 @@ HRESULT CCondition::ReadXmlWithOptions(const std::string& xml, LONG options, boo
 }
 
 HRESULT CCondition::GetBoolString(StringOptionsConstants Options, BSTR* pVal) {
-  if (!pVal) return Error(kNullPointer, E_POINTER);
-  *pVal = nullptr;
-  if (language_ != zemKOP) return Error(kNoAsciiString, E_FAIL);
-  ApplyOptions(Options);
-  *pVal = CopyOut("");
-  if (!start_) return Error(kNoBoolString, E_FAIL);
-  SysFreeString(*pVal);
-  *pVal = CopyOut(WriteKopText(startPart_));
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!pVal) return Error(kNullPointer, E_POINTER);
+    *pVal = nullptr;
+    if (language_ != zemKOP) return Error(kNoAsciiString, E_FAIL);
+    ApplyOptions(Options);
+    *pVal = CopyOut("");
+    if (!start_) return Error(kNoBoolString, E_FAIL);
+    SysFreeString(*pVal);
+    *pVal = CopyOut(WriteKopText(startPart_));
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::SetBoolString(BSTR newVal) {
-  if (clone_) return E_ACCESSDENIED;
-  if (workMode_ == zemOnline) return Error(kOnlineReadOnly, E_FAIL);
-  if (IsStructureLocked()) return Error(kStructureLocked, E_FAIL);
-  if (language_ != zemKOP) return Error(kNoAsciiString, E_FAIL);
-  if (SysStringLen(newVal) == 0) {
-    DropNetwork();
-    index_.clear();
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (workMode_ == zemOnline) return Error(kOnlineReadOnly, E_FAIL);
+    if (IsStructureLocked()) return Error(kStructureLocked, E_FAIL);
+    if (language_ != zemKOP) return Error(kNoAsciiString, E_FAIL);
+    if (SysStringLen(newVal) == 0) {
+      DropNetwork();
+      index_.clear();
+      FireContentChanged();
+      return S_OK;
+    }
+    const HRESULT hr = NotYet("The condition text parser");
+    FireReportProblem(zemLangKop, "", 0);
     FireContentChanged();
-    return S_OK;
-  }
-  const HRESULT hr = NotYet("The condition text parser");
-  FireReportProblem(zemLangKop, "", 0);
-  FireContentChanged();
-  return hr;
+    return hr;
+  });
 }
 
 HRESULT CCondition::GetXmlString(StringOptionsConstants Options, BSTR* pbstrXmlString) {
-  if (!pbstrXmlString) return Error(kNullPointer, E_POINTER);
-  ApplyOptions(Options);
-  std::string xml;
-  const HRESULT hr = WriteXml(&xml);
-  *pbstrXmlString = CopyOut(xml);
-  if (FAILED(hr)) return Error(kNoBoolString, hr);
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!pbstrXmlString) return Error(kNullPointer, E_POINTER);
+    ApplyOptions(Options);
+    std::string xml;
+    const HRESULT hr = WriteXml(&xml);
+    *pbstrXmlString = CopyOut(xml);
+    if (FAILED(hr)) return Error(kNoBoolString, hr);
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::SetXmlString(StringOptionsConstants Options, BSTR bstrXmlString) {
-  if (clone_) return E_ACCESSDENIED;
-  if (workMode_ == zemOnline) return Error(kOnlineReadOnly, E_FAIL);
-  if (IsStructureLocked()) return Error(kStructureLocked, E_FAIL);
-  ApplyOptions(Options);
-  const HRESULT hr = ReadXmlWithOptions(tk::com::BstrToUtf8(bstrXmlString), Options, false);
-  if (hr == E_NOTIMPL) return hr;  // the error info says what is missing
-  if (FAILED(hr)) return Error("error in condition string", hr);
-  FireContentChanged();
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (workMode_ == zemOnline) return Error(kOnlineReadOnly, E_FAIL);
+    if (IsStructureLocked()) return Error(kStructureLocked, E_FAIL);
+    ApplyOptions(Options);
+    const HRESULT hr = ReadXmlWithOptions(tk::com::BstrToUtf8(bstrXmlString), Options, false);
+    if (hr == E_NOTIMPL) return hr;  // the error info says what is missing
+    if (FAILED(hr)) return Error("error in condition string", hr);
+    FireContentChanged();
+    return S_OK;
+  });
 }
 
-HRESULT CCondition::get_Language(ConditionConstants* pVal) { return GetValue(language_, pVal); }
+HRESULT CCondition::get_Language(ConditionConstants* pVal) {
+  return Guarded(ICondition3::iid, [&] { return GetValue(language_, pVal); });
+}
 
 HRESULT CCondition::put_Language(ConditionConstants newVal) {
-  if (newVal == language_) return S_OK;
-  if (newVal != zemFUP && newVal != zemKOP) return E_INVALIDARG;
-  HRESULT result = S_OK;
-  if (start_) {
-    // A network is converted through its XML in the other language; until
-    // the readers exist the conversion is refused and nothing changes.
-    return NotYet("Converting a network to the other language");
-  }
-  language_ = newVal;
-  FireContentChanged();
-  if (SUCCEEDED(result)) FireLanguageChanged();
-  if (workMode_ == zemOnline) FireOnlineStateChanged();
-  return result;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (newVal == language_) return S_OK;
+    if (newVal != zemFUP && newVal != zemKOP) return E_INVALIDARG;
+    HRESULT result = S_OK;
+    if (start_) {
+      // A network is converted through its XML in the other language; until
+      // the readers exist the conversion is refused and nothing changes.
+      return NotYet("Converting a network to the other language");
+    }
+    language_ = newVal;
+    FireContentChanged();
+    if (SUCCEEDED(result)) FireLanguageChanged();
+    if (workMode_ == zemOnline) FireOnlineStateChanged();
+    return result;
+  });
 }
 
 HRESULT CCondition::CanSwitchLanguageTo(ConditionConstants desiredLanguage, VARIANT_BOOL* pbYesNo) {
-  if (clone_) return E_ACCESSDENIED;
-  if (!pbYesNo) return Error(kNullPointer, E_POINTER);
-  *pbYesNo = VARIANT_FALSE;
-  if (workMode_ == zemOnline) return S_OK;
-  if (desiredLanguage == language_ || !start_) {
-    *pbYesNo = VARIANT_TRUE;
-    return S_OK;
-  }
-  return NotYet("Converting a network to the other language");
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (!pbYesNo) return Error(kNullPointer, E_POINTER);
+    *pbYesNo = VARIANT_FALSE;
+    if (workMode_ == zemOnline) return S_OK;
+    if (desiredLanguage == language_ || !start_) {
+      *pbYesNo = VARIANT_TRUE;
+      return S_OK;
+    }
+    return NotYet("Converting a network to the other language");
+  });
 }
 
 HRESULT CCondition::put_MnemonicMode(MnemonicModeConstants newVal) {
-  if (clone_) return E_ACCESSDENIED;
-  if (newVal != mnemonicMode_) {
-    mnemonicMode_ = newVal;
-    Rewrite(0, 1, 1, 1);
-  }
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (newVal != mnemonicMode_) {
+      mnemonicMode_ = newVal;
+      Rewrite(0, 1, 1, 1);
+    }
+    return S_OK;
+  });
 }
 
-HRESULT CCondition::get_MnemonicMode(MnemonicModeConstants* pVal) { return GetValue(mnemonicMode_, pVal); }
+HRESULT CCondition::get_MnemonicMode(MnemonicModeConstants* pVal) {
+  return Guarded(ICondition3::iid, [&] { return GetValue(mnemonicMode_, pVal); });
+}
 
 HRESULT CCondition::SetResLanguage(BSTR bstrLanguage) {
-  if (clone_) return E_ACCESSDENIED;
-  try {
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
     SetModuleLanguage(tk::com::BstrToUtf8(bstrLanguage));
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 void CCondition::Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xmlShortForm) {
@@ -340,33 +357,41 @@ void CCondition::Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xm
 // ---- structure and elements ---------------------------------------------------
 
 HRESULT CCondition::get_StartElement(IConditionElement** pStart) {
-  if (!pStart) return Error(kNullPointer, E_POINTER);
-  *pStart = nullptr;
-  if (!start_) return S_FALSE;
-  return start_.CopyTo(pStart);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!pStart) return Error(kNullPointer, E_POINTER);
+    *pStart = nullptr;
+    if (!start_) return S_FALSE;
+    return start_.CopyTo(pStart);
+  });
 }
 
 HRESULT CCondition::get_IsExpressionEmpty(VARIANT_BOOL* pVal) {
-  if (!pVal) return Error(kNullPointer, E_POINTER);
-  *pVal = Vb(!start_);
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!pVal) return Error(kNullPointer, E_POINTER);
+    *pVal = Vb(!start_);
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::LookUp(LONG nID, IConditionElement** ppICndElem) {
-  if (nID == 0) return Error("Invalid ID (==0)!", E_INVALIDARG);
-  if (!ppICndElem) return Error("Invalid retval pointer (== Null)!", E_POINTER);
-  *ppICndElem = nullptr;
-  IConditionElement* found = FindElement(nID);
-  if (!found) return S_FALSE;
-  found->AddRef();
-  *ppICndElem = found;
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (nID == 0) return Error("Invalid ID (==0)!", E_INVALIDARG);
+    if (!ppICndElem) return Error("Invalid retval pointer (== Null)!", E_POINTER);
+    *ppICndElem = nullptr;
+    IConditionElement* found = FindElement(nID);
+    if (!found) return S_FALSE;
+    found->AddRef();
+    *ppICndElem = found;
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::IsValidConditionElement(IConditionElement* pICndElem, VARIANT_BOOL* pbValid) {
-  if (!pbValid) return Error("Invalid retval pointer (== Null)!", E_POINTER);
-  *pbValid = Vb(pICndElem && CCondElemIterator(this).Contains(pICndElem));
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!pbValid) return Error("Invalid retval pointer (== Null)!", E_POINTER);
+    *pbValid = Vb(pICndElem && CCondElemIterator(this).Contains(pICndElem));
+    return S_OK;
+  });
 }
 
 int CCondition::RegisterElement(LONG id, IConditionElement* element) {
@@ -399,85 +424,109 @@ IConditionElement* CCondition::FindElement(LONG id) const {
 }
 
 HRESULT CCondition::RemoveMany(VARIANT) {
-  if (clone_) return E_ACCESSDENIED;
-  if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-  if (IsStructureLocked()) return S_FALSE;
-  return NotYet("Removing elements");
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+    if (IsStructureLocked()) return S_FALSE;
+    return NotYet("Removing elements");
+  });
 }
 
 HRESULT CCondition::RemoveManyEx(VARIANT saElements, IConditionElement** ppCndElem) {
-  if (clone_) return E_ACCESSDENIED;
-  if (!ppCndElem) return Error("Invalid pointer ppCndElem!", E_POINTER);
-  *ppCndElem = nullptr;
-  return RemoveMany(saElements);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (!ppCndElem) return Error("Invalid pointer ppCndElem!", E_POINTER);
+    *ppCndElem = nullptr;
+    return RemoveMany(saElements);
+  });
 }
 
 HRESULT CCondition::CanRemoveMany(VARIANT, VARIANT_BOOL* pbCanDo) {
-  if (clone_) return E_ACCESSDENIED;
-  if (!pbCanDo) return Error("Invalid pointer pbCanDo!", E_POINTER);
-  if (IsStructureLocked()) return S_FALSE;
-  *pbCanDo = VARIANT_FALSE;
-  if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-  return NotYet("Judging the removal of elements");
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (!pbCanDo) return Error("Invalid pointer pbCanDo!", E_POINTER);
+    if (IsStructureLocked()) return S_FALSE;
+    *pbCanDo = VARIANT_FALSE;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+    return NotYet("Judging the removal of elements");
+  });
 }
 
 HRESULT CCondition::get_SubCondition(VARIANT, ICondition3** pSubCnd) {
-  if (pSubCnd) *pSubCnd = nullptr;
-  return E_NOTIMPL;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (pSubCnd) *pSubCnd = nullptr;
+    return E_NOTIMPL;
+  });
 }
 
 HRESULT CCondition::get_ActElementCount(SHORT* pVal) {
-  if (!pVal) return E_POINTER;
-  const bool countTargets = noExplicitTarget_ == VARIANT_FALSE && editableTarget_ == VARIANT_TRUE;
-  LONG count = 0;
-  for (CElement* e : CCondElemIterator(this, true)) {
-    switch (e->GetBaseType()) {
-      case zemKOPContactElement:
-      case zemKOPCompareElement:
-      case zemKOPNegationElement:
-      case zemKOPEdgeElementPos:
-      case zemFUPAndElement:
-      case zemFUPEdgeElementPos:
-      case zemFUPCompareElement:
-      case zemFunctionElement:
-      case zemMidlineElement: ++count; break;
-      case zemTargetElement: count += countTargets ? 1 : 0; break;
-      case zemKOPOpenBranchElement: count += e->up ? 1 : 0; break;
-      default: break;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!pVal) return E_POINTER;
+    const bool countTargets = noExplicitTarget_ == VARIANT_FALSE && editableTarget_ == VARIANT_TRUE;
+    LONG count = 0;
+    for (CElement* e : CCondElemIterator(this, true)) {
+      switch (e->GetBaseType()) {
+        case zemKOPContactElement:
+        case zemKOPCompareElement:
+        case zemKOPNegationElement:
+        case zemKOPEdgeElementPos:
+        case zemFUPAndElement:
+        case zemFUPEdgeElementPos:
+        case zemFUPCompareElement:
+        case zemFunctionElement:
+        case zemMidlineElement: ++count; break;
+        case zemTargetElement: count += countTargets ? 1 : 0; break;
+        case zemKOPOpenBranchElement: count += e->up ? 1 : 0; break;
+        default: break;
+      }
     }
-  }
-  *pVal = static_cast<SHORT>(count);
-  return S_OK;
+    *pVal = static_cast<SHORT>(count);
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::get_HasPreConnectFunction(VARIANT_BOOL* pbHas) {
-  return GetValue<VARIANT_BOOL>(VARIANT_FALSE, pbHas) == E_POINTER ? Error(kNullPointer, E_POINTER) : S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    return GetValue<VARIANT_BOOL>(VARIANT_FALSE, pbHas) == E_POINTER ? Error(kNullPointer, E_POINTER) : S_OK;
+  });
 }
 
 HRESULT CCondition::get_HasCloneStartElement(VARIANT_BOOL* pbHas) {
-  return GetValue<VARIANT_BOOL>(VARIANT_TRUE, pbHas);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    return GetValue<VARIANT_BOOL>(VARIANT_TRUE, pbHas);
+  });
 }
 HRESULT CCondition::get_HasCloneTargetAssignElement(VARIANT_BOOL* pbHas) {
-  return GetValue<VARIANT_BOOL>(VARIANT_TRUE, pbHas);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    return GetValue<VARIANT_BOOL>(VARIANT_TRUE, pbHas);
+  });
 }
-HRESULT CCondition::get_OpenBranchesInClone(SHORT* pnOpenBr) { return GetValue<SHORT>(0, pnOpenBr); }
+HRESULT CCondition::get_OpenBranchesInClone(SHORT* pnOpenBr) {
+  return Guarded(ICondition3::iid, [&] { return GetValue<SHORT>(0, pnOpenBr); });
+}
 
 HRESULT CCondition::GetDragElement(IConditionElement** ppICndElem) {
-  if (!ppICndElem) return E_POINTER;
-  *ppICndElem = nullptr;
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!ppICndElem) return E_POINTER;
+    *ppICndElem = nullptr;
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::get_Operands(IOperands** pp) {
-  if (!pp) return Error(kNullPointer, E_POINTER);
-  *pp = nullptr;
-  return CollectOperands(false, pp);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!pp) return Error(kNullPointer, E_POINTER);
+    *pp = nullptr;
+    return CollectOperands(false, pp);
+  });
 }
 
 HRESULT CCondition::get_AllOperands(IOperands** pp) {
-  if (!pp) return Error(kNullPointer, E_POINTER);
-  *pp = nullptr;
-  return CollectOperands(true, pp);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!pp) return Error(kNullPointer, E_POINTER);
+    *pp = nullptr;
+    return CollectOperands(true, pp);
+  });
 }
 
 HRESULT CCondition::CollectOperands(bool all, IOperands** pp) {
@@ -503,14 +552,16 @@ CUndoManager* CCondition::UndoManagerObject() {
 }
 
 HRESULT CCondition::get_UndoManager(IZemUndoManager** pp) {
-  if (clone_) return E_ACCESSDENIED;
-  if (!pp) return Error(kNullPointer, E_POINTER);
-  *pp = nullptr;
-  CUndoManager* manager = UndoManagerObject();
-  if (!manager) return Error("UndoManager not available!", E_FAIL);
-  const HRESULT hr = manager->QueryInterface(IZemUndoManager::iid, reinterpret_cast<void**>(pp));
-  if (FAILED(hr)) return Error("Query to IZemUndoManager failed!", hr);
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (!pp) return Error(kNullPointer, E_POINTER);
+    *pp = nullptr;
+    CUndoManager* manager = UndoManagerObject();
+    if (!manager) return Error("UndoManager not available!", E_FAIL);
+    const HRESULT hr = manager->QueryInterface(IZemUndoManager::iid, reinterpret_cast<void**>(pp));
+    if (FAILED(hr)) return Error("Query to IZemUndoManager failed!", hr);
+    return S_OK;
+  });
 }
 
 bool CCondition::ExecuteCommand(std::unique_ptr<CCmdZem> command) {
@@ -537,32 +588,40 @@ bool CCondition::ExecuteCommand(std::unique_ptr<CCmdZem> command) {
 // ---- online values and checks ----------------------------------------------------
 
 HRESULT CCondition::get_WorkMode(WorkModeConstants* pVal) {
-  return pVal ? GetValue(workMode_, pVal) : Error(kNullPointer, E_POINTER);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    return pVal ? GetValue(workMode_, pVal) : Error(kNullPointer, E_POINTER);
+  });
 }
 
 HRESULT CCondition::put_WorkMode(WorkModeConstants newVal) {
-  if (clone_) return E_ACCESSDENIED;
-  if (newVal != zemEdit && newVal != zemOnline) return Error("Invalid WorkMode!", E_INVALIDARG);
-  if (newVal != workMode_) {
-    workMode_ = newVal;
-    FireOnlineStateChanged();
-  }
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (newVal != zemEdit && newVal != zemOnline) return Error("Invalid WorkMode!", E_INVALIDARG);
+    if (newVal != workMode_) {
+      workMode_ = newVal;
+      FireOnlineStateChanged();
+    }
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::get_OnlineValid(VARIANT_BOOL* pVal) {
-  return pVal ? GetValue(Vb(onlineValid_), pVal) : Error(kNullPointer, E_POINTER);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    return pVal ? GetValue(Vb(onlineValid_), pVal) : Error(kNullPointer, E_POINTER);
+  });
 }
 
 HRESULT CCondition::put_OnlineValid(VARIANT_BOOL newVal) {
-  if (clone_) return E_ACCESSDENIED;
-  if (newVal == 1) return Error("Invalid value for property OnlineValid to set!", E_INVALIDARG);
-  const bool value = newVal != 0;
-  if (value != onlineValid_) {
-    onlineValid_ = value;
-    if (workMode_ == zemOnline) FireOnlineStateChanged();
-  }
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (newVal == 1) return Error("Invalid value for property OnlineValid to set!", E_INVALIDARG);
+    const bool value = newVal != 0;
+    if (value != onlineValid_) {
+      onlineValid_ = value;
+      if (workMode_ == zemOnline) FireOnlineStateChanged();
+    }
+    return S_OK;
+  });
 }
 
 namespace {
@@ -590,80 +649,92 @@ bool StatusRows(const VARIANT& v, std::vector<std::pair<tk::com::Variant, tk::co
 }  // namespace
 
 HRESULT CCondition::SetStatusInfo(VARIANT saNewValues, VARIANT saNewStrings) {
-  if (clone_) return E_ACCESSDENIED;
-  if (!onlineValid_) return S_FALSE;
-  std::vector<std::pair<tk::com::Variant, tk::com::Variant>> values, strings;
-  if (!StatusRows(saNewValues, &values)) return E_INVALIDARG;
-  if (!StatusRows(saNewStrings, &strings)) return E_INVALIDARG;
-  const auto each = [this](LONG id, auto&& f) {
-    auto [first, last] = index_.equal_range(id);
-    for (auto it = first; it != last; ++it)
-      if (CElement* e = ElementOf(it->second)) f(e);
-  };
-  for (const auto& [id, value] : values) {
-    if (id.vt != VT_I4 || (value.vt != VT_BOOL && value.vt != VT_EMPTY)) continue;
-    const LONG state = value.vt == VT_EMPTY ? 0 : value.boolVal != VARIANT_FALSE ? 1 : 2;
-    each(id.lVal, [state](CElement* e) { e->SetOnlineStateSelf(state); });
-  }
-  for (const auto& [id, text] : strings) {
-    if (id.vt != VT_I4 || text.vt != VT_BSTR) continue;
-    const std::string utf8 = tk::com::BstrToUtf8(text.bstrVal);
-    each(id.lVal, [&utf8](CElement* e) { e->SetOnlineString(utf8); });
-  }
-  UpdatePowerFlow();
-  if (workMode_ == zemOnline) FireOnlineStateChanged();
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (!onlineValid_) return S_FALSE;
+    std::vector<std::pair<tk::com::Variant, tk::com::Variant>> values, strings;
+    if (!StatusRows(saNewValues, &values)) return E_INVALIDARG;
+    if (!StatusRows(saNewStrings, &strings)) return E_INVALIDARG;
+    const auto each = [this](LONG id, auto&& f) {
+      auto [first, last] = index_.equal_range(id);
+      for (auto it = first; it != last; ++it)
+        if (CElement* e = ElementOf(it->second)) f(e);
+    };
+    for (const auto& [id, value] : values) {
+      if (id.vt != VT_I4 || (value.vt != VT_BOOL && value.vt != VT_EMPTY)) continue;
+      const LONG state = value.vt == VT_EMPTY ? 0 : value.boolVal != VARIANT_FALSE ? 1 : 2;
+      each(id.lVal, [state](CElement* e) { e->SetOnlineStateSelf(state); });
+    }
+    for (const auto& [id, text] : strings) {
+      if (id.vt != VT_I4 || text.vt != VT_BSTR) continue;
+      const std::string utf8 = tk::com::BstrToUtf8(text.bstrVal);
+      each(id.lVal, [&utf8](CElement* e) { e->SetOnlineString(utf8); });
+    }
+    UpdatePowerFlow();
+    if (workMode_ == zemOnline) FireOnlineStateChanged();
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::ClearStatusInfo() {
-  if (clone_) return E_ACCESSDENIED;
-  if (!onlineValid_) return S_FALSE;
-  for (CElement* e : CCondElemIterator(this)) e->ResetOnlineState();
-  UpdatePowerFlow();
-  if (workMode_ == zemOnline) FireOnlineStateChanged();
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (!onlineValid_) return S_FALSE;
+    for (CElement* e : CCondElemIterator(this)) e->ResetOnlineState();
+    UpdatePowerFlow();
+    if (workMode_ == zemOnline) FireOnlineStateChanged();
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::CheckSyntax(VARIANT* saErrors) {
-  if (saErrors) {
-    // No elements, so no findings: an array without rows.
-    SAFEARRAYBOUND bounds[2] = {{0, 1}, {2, 1}};
-    SAFEARRAY* array = SafeArrayCreate(VT_I4, 2, bounds);
-    if (!array) return E_OUTOFMEMORY;
-    VariantClear(saErrors);
-    saErrors->vt = VT_ARRAY | VT_I4;
-    saErrors->parray = array;
-  }
-  if (operandChecker_) FireSyntaxCheckFinished();
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (saErrors) {
+      // No elements, so no findings: an array without rows.
+      SAFEARRAYBOUND bounds[2] = {{0, 1}, {2, 1}};
+      SAFEARRAY* array = SafeArrayCreate(VT_I4, 2, bounds);
+      if (!array) return E_OUTOFMEMORY;
+      VariantClear(saErrors);
+      saErrors->vt = VT_ARRAY | VT_I4;
+      saErrors->parray = array;
+    }
+    if (operandChecker_) FireSyntaxCheckFinished();
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::CheckOperand(LONG nID) {
-  if (!FindElement(nID)) return E_FAIL;
-  return S_FALSE;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!FindElement(nID)) return E_FAIL;
+    return S_FALSE;
+  });
 }
 
 // ---- simple properties -----------------------------------------------------------
 
 HRESULT CCondition::get_Name(BSTR* pVal) {
-  if (!pVal) return Error(kNullPointer, E_POINTER);
-  *pVal = nullptr;
-  if (ComPtr<ICheckOperands2> checker = operandChecker_.As<ICheckOperands2>()) {
-    BSTR text = nullptr;
-    if (SUCCEEDED(checker->GetOperandDescription(0, 0, nullptr, &text))) {
-      *pVal = text;
-      return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (!pVal) return Error(kNullPointer, E_POINTER);
+    *pVal = nullptr;
+    if (ComPtr<ICheckOperands2> checker = operandChecker_.As<ICheckOperands2>()) {
+      BSTR text = nullptr;
+      if (SUCCEEDED(checker->GetOperandDescription(0, 0, nullptr, &text))) {
+        *pVal = text;
+        return S_OK;
+      }
+      SysFreeString(text);
     }
-    SysFreeString(text);
-  }
-  *pVal = CopyOut(name_);
-  return S_OK;
+    *pVal = CopyOut(name_);
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::put_Name(BSTR newVal) {
-  if (clone_) return E_ACCESSDENIED;
-  name_ = tk::com::BstrToUtf8(newVal);
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    name_ = tk::com::BstrToUtf8(newVal);
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::PutSwitch(VARIANT_BOOL value, bool* field) {
@@ -682,9 +753,11 @@ HRESULT CCondition::PutRewritingSwitch(VARIANT_BOOL value, VARIANT_BOOL* field) 
   return S_OK;
 }
 
-#define TK_BOOL_GET(Name, expr)                                              \
-  HRESULT CCondition::get_##Name(VARIANT_BOOL* p) {                          \
-    return p ? GetValue<VARIANT_BOOL>((expr), p) : Error(kNullPointer, E_POINTER); \
+#define TK_BOOL_GET(Name, expr)                                                          \
+  HRESULT CCondition::get_##Name(VARIANT_BOOL* p) {                                      \
+    return Guarded(ICondition3::iid, [&] {                                               \
+      return p ? GetValue<VARIANT_BOOL>((expr), p) : Error(kNullPointer, E_POINTER);     \
+    });                                                                                  \
   }
 
 TK_BOOL_GET(AllowNegatedSubTrees, Vb(allowNegatedSubTrees_))
@@ -700,68 +773,102 @@ TK_BOOL_GET(EnableMultipleTargets, Vb(enableMultipleTargets_))
 TK_BOOL_GET(EnableKopPreConnection, Vb(enableKopPreConnection_))
 #undef TK_BOOL_GET
 
-HRESULT CCondition::put_AllowNegatedSubTrees(VARIANT_BOOL v) { return PutSwitch(v, &allowNegatedSubTrees_); }
-HRESULT CCondition::put_NoExplicitTarget(VARIANT_BOOL v) { return PutRewritingSwitch(v, &noExplicitTarget_); }
-HRESULT CCondition::put_EditableTarget(VARIANT_BOOL v) { return PutRewritingSwitch(v, &editableTarget_); }
+HRESULT CCondition::put_AllowNegatedSubTrees(VARIANT_BOOL v) {
+  return Guarded(ICondition3::iid, [&] { return PutSwitch(v, &allowNegatedSubTrees_); });
+}
+HRESULT CCondition::put_NoExplicitTarget(VARIANT_BOOL v) {
+  return Guarded(ICondition3::iid, [&] { return PutRewritingSwitch(v, &noExplicitTarget_); });
+}
+HRESULT CCondition::put_EditableTarget(VARIANT_BOOL v) {
+  return Guarded(ICondition3::iid, [&] { return PutRewritingSwitch(v, &editableTarget_); });
+}
 HRESULT CCondition::put_ConnectedEmptyKop(VARIANT_BOOL v) {
-  if (clone_) return E_ACCESSDENIED;
-  connectedEmptyKop_ = Vb(v == VARIANT_TRUE);
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    connectedEmptyKop_ = Vb(v == VARIANT_TRUE);
+    return S_OK;
+  });
 }
 HRESULT CCondition::put_SymbolicLeading(VARIANT_BOOL v) {
-  if (clone_) return E_ACCESSDENIED;
-  symbolicLeading_ = Vb(v == VARIANT_TRUE);
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    symbolicLeading_ = Vb(v == VARIANT_TRUE);
+    return S_OK;
+  });
 }
-HRESULT CCondition::put_DisplayDynBoxInEmptyBox(VARIANT_BOOL v) { return PutSwitch(v, &displayDynBoxInEmptyBox_); }
-HRESULT CCondition::put_DisplayComboInDynBox(VARIANT_BOOL v) { return PutSwitch(v, &displayComboInDynBox_); }
-HRESULT CCondition::put_LineInAlwaysNotRequired(VARIANT_BOOL v) { return PutSwitch(v, &lineInAlwaysNotRequired_); }
-HRESULT CCondition::put_EnableIncrementalCheck(VARIANT_BOOL v) { return PutSwitch(v, &enableIncrementalCheck_); }
-HRESULT CCondition::put_EnableMultipleTargets(VARIANT_BOOL v) { return PutSwitch(v, &enableMultipleTargets_); }
-HRESULT CCondition::put_EnableKopPreConnection(VARIANT_BOOL v) { return PutSwitch(v, &enableKopPreConnection_); }
+HRESULT CCondition::put_DisplayDynBoxInEmptyBox(VARIANT_BOOL v) {
+  return Guarded(ICondition3::iid, [&] { return PutSwitch(v, &displayDynBoxInEmptyBox_); });
+}
+HRESULT CCondition::put_DisplayComboInDynBox(VARIANT_BOOL v) {
+  return Guarded(ICondition3::iid, [&] { return PutSwitch(v, &displayComboInDynBox_); });
+}
+HRESULT CCondition::put_LineInAlwaysNotRequired(VARIANT_BOOL v) {
+  return Guarded(ICondition3::iid, [&] { return PutSwitch(v, &lineInAlwaysNotRequired_); });
+}
+HRESULT CCondition::put_EnableIncrementalCheck(VARIANT_BOOL v) {
+  return Guarded(ICondition3::iid, [&] { return PutSwitch(v, &enableIncrementalCheck_); });
+}
+HRESULT CCondition::put_EnableMultipleTargets(VARIANT_BOOL v) {
+  return Guarded(ICondition3::iid, [&] { return PutSwitch(v, &enableMultipleTargets_); });
+}
+HRESULT CCondition::put_EnableKopPreConnection(VARIANT_BOOL v) {
+  return Guarded(ICondition3::iid, [&] { return PutSwitch(v, &enableKopPreConnection_); });
+}
 
 HRESULT CCondition::get_MaxElementCount(SHORT* pVal) {
-  return pVal ? GetValue(static_cast<SHORT>(maxElementCount_), pVal) : Error(kNullPointer, E_POINTER);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    return pVal ? GetValue(static_cast<SHORT>(maxElementCount_), pVal) : Error(kNullPointer, E_POINTER);
+  });
 }
 
 HRESULT CCondition::put_MaxElementCount(SHORT newVal) {
-  if (clone_) return E_ACCESSDENIED;
-  if (newVal < 0) {
-    return tk::com::ReportError(CLSID_Condition3, "Property value must not be negative.", GUID_NULL,
-                                DISP_E_EXCEPTION);
-  }
-  maxElementCount_ = newVal;
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (newVal < 0) {
+      return tk::com::ReportError(CLSID_Condition3, "Property value must not be negative.", GUID_NULL,
+                                  DISP_E_EXCEPTION);
+    }
+    maxElementCount_ = newVal;
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::get_MaxOperandLength(LONG* pVal) {
-  return pVal ? GetValue(maxOperandLength_, pVal) : Error(kNullPointer, E_POINTER);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    return pVal ? GetValue(maxOperandLength_, pVal) : Error(kNullPointer, E_POINTER);
+  });
 }
 
 HRESULT CCondition::put_MaxOperandLength(LONG newVal) {
-  if (clone_) return E_ACCESSDENIED;
-  if (newVal < 5) return Error("Invalid value (smaller than minimum value)!", E_INVALIDARG);
-  maxOperandLength_ = newVal;
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (newVal < 5) return Error("Invalid value (smaller than minimum value)!", E_INVALIDARG);
+    maxOperandLength_ = newVal;
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::get_Lock(LONG* pVal) {
-  return pVal ? GetValue(lock_, pVal) : Error(kNullPointer, E_POINTER);
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    return pVal ? GetValue(lock_, pVal) : Error(kNullPointer, E_POINTER);
+  });
 }
 
 HRESULT CCondition::put_Lock(LONG newVal) {
-  if (clone_) return E_ACCESSDENIED;
-  if (newVal == lock_) return S_OK;
-  lock_ = newVal;
-  for (CElement* e : CCondElemIterator(this)) {
-    if (auto* op = dynamic_cast<COperand*>(e); op && op->IsRealOperand())
-      op->SetEditable((newVal & zemLockAllOperands) == 0);
-    LONG options = e->LockOptions() & ~(zemLockElemNoRead | zemLockElemNoSelect);
-    if (newVal & zemLockAllNoRead) options |= zemLockElemNoRead;
-    if (newVal & zemLockAllNoSelect) options |= zemLockElemNoSelect;
-    e->SetLockOptions(options);
-  }
-  return S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (newVal == lock_) return S_OK;
+    lock_ = newVal;
+    for (CElement* e : CCondElemIterator(this)) {
+      if (auto* op = dynamic_cast<COperand*>(e); op && op->IsRealOperand())
+        op->SetEditable((newVal & zemLockAllOperands) == 0);
+      LONG options = e->LockOptions() & ~(zemLockElemNoRead | zemLockElemNoSelect);
+      if (newVal & zemLockAllNoRead) options |= zemLockElemNoRead;
+      if (newVal & zemLockAllNoSelect) options |= zemLockElemNoSelect;
+      e->SetLockOptions(options);
+    }
+    return S_OK;
+  });
 }
 
 HRESULT CCondition::PutCallback(IUnknown* newVal, REFIID iid, ComPtr<IUnknown>& field) {
@@ -779,12 +886,16 @@ HRESULT CCondition::PutCallback(IUnknown* newVal, REFIID iid, ComPtr<IUnknown>& 
 
 #define TK_CALLBACK(Name, field, Iface)                                              \
   HRESULT CCondition::get_##Name(IUnknown** pVal) {                                  \
-    if (clone_) return E_ACCESSDENIED;                                               \
-    if (!pVal) return Error(kNullPointer, E_POINTER);                                \
-    *pVal = nullptr;                                                                 \
-    return field ? field.CopyTo(pVal) : S_OK;                                        \
+    return Guarded(ICondition3::iid, [&]() -> HRESULT {                              \
+      if (clone_) return E_ACCESSDENIED;                                             \
+      if (!pVal) return Error(kNullPointer, E_POINTER);                              \
+      *pVal = nullptr;                                                               \
+      return field ? field.CopyTo(pVal) : S_OK;                                      \
+    });                                                                              \
   }                                                                                  \
-  HRESULT CCondition::putref_##Name(IUnknown* newVal) { return PutCallback(newVal, Iface::iid, field); }
+  HRESULT CCondition::putref_##Name(IUnknown* newVal) {                              \
+    return Guarded(ICondition3::iid, [&] { return PutCallback(newVal, Iface::iid, field); }); \
+  }
 
 TK_CALLBACK(OperandChecker2, operandChecker_, ICheckOperands2)
 TK_CALLBACK(EmptyBoxRange, emptyBoxRange_, IEmptyBoxRange)
@@ -800,12 +911,16 @@ HRESULT CCondition::PutDefaultText(BSTR newVal, std::string* field) {
 }
 
 #define TK_DEFAULT_TEXT(Name, field)                                                        \
-  HRESULT CCondition::put_##Name(BSTR newVal) { return PutDefaultText(newVal, &field); }    \
+  HRESULT CCondition::put_##Name(BSTR newVal) {                                             \
+    return Guarded(ICondition3::iid, [&] { return PutDefaultText(newVal, &field); });      \
+  }                                                                                         \
   HRESULT CCondition::get_##Name(BSTR* pVal) {                                              \
-    if (clone_) return E_ACCESSDENIED;                                                      \
-    if (!pVal) return Error(kNullPointer, E_POINTER);                                       \
-    *pVal = CopyOut(field);                                                                 \
-    return S_OK;                                                                            \
+    return Guarded(ICondition3::iid, [&]() -> HRESULT {                                     \
+      if (clone_) return E_ACCESSDENIED;                                                    \
+      if (!pVal) return Error(kNullPointer, E_POINTER);                                     \
+      *pVal = CopyOut(field);                                                               \
+      return S_OK;                                                                          \
+    });                                                                                     \
   }
 
 TK_DEFAULT_TEXT(DefaultBinOpndText, defaultBinOpndText_)
@@ -821,34 +936,38 @@ void CCondition::LeaveObjectSet() {
 }
 
 HRESULT CCondition::get_ZemSetDescription(IUnknown** pVal) {
-  if (clone_) return E_ACCESSDENIED;
-  if (!pVal) return Error(kNullPointer, E_POINTER);
-  *pVal = nullptr;
-  return objectSet_ ? objectSet_.CopyTo(reinterpret_cast<IZemSetDescription**>(pVal)) : S_OK;
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (!pVal) return Error(kNullPointer, E_POINTER);
+    *pVal = nullptr;
+    return objectSet_ ? objectSet_.CopyTo(reinterpret_cast<IZemSetDescription**>(pVal)) : S_OK;
+  });
 }
 
 HRESULT CCondition::putref_ZemSetDescription(IUnknown* newVal) {
-  if (clone_) return E_ACCESSDENIED;
-  LeaveObjectSet();
-  HRESULT result = S_OK;
-  if (!newVal) {
-    objectSet_ = nullptr;
-  } else {
-    ComPtr<IZemSetDescription> set;
-    result = newVal->QueryInterface(IZemSetDescription::iid, reinterpret_cast<void**>(&set));
-    if (SUCCEEDED(result) && set) {
-      objectSet_ = set;
-      if (auto priv = set.As<IZemObjectTypesPriv>()) {
-        observedSet_ = priv->ObjectSet();
-        if (observedSet_) observedSet_->AddListener(this);
-      }
+  return Guarded(ICondition3::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    LeaveObjectSet();
+    HRESULT result = S_OK;
+    if (!newVal) {
+      objectSet_ = nullptr;
     } else {
-      result = E_FAIL;
+      ComPtr<IZemSetDescription> set;
+      result = newVal->QueryInterface(IZemSetDescription::iid, reinterpret_cast<void**>(&set));
+      if (SUCCEEDED(result) && set) {
+        objectSet_ = set;
+        if (auto priv = set.As<IZemObjectTypesPriv>()) {
+          observedSet_ = priv->ObjectSet();
+          if (observedSet_) observedSet_->AddListener(this);
+        }
+      } else {
+        result = E_FAIL;
+      }
     }
-  }
-  Rewrite(0, 1, 0, 0);
-  if (FAILED(result)) return Error(kNullPointer, result);
-  return S_OK;
+    Rewrite(0, 1, 0, 0);
+    if (FAILED(result)) return Error(kNullPointer, result);
+    return S_OK;
+  });
 }
 
 // Elements carry their types; with no elements built there is nothing to

@@ -9,6 +9,7 @@
 
 #include "condition/model/cmd_zem.h"
 #include "condition/model/condition_observer.h"
+#include "condition/model/com_guard.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "condition/model/string_options.h"
 #include "condition/model/undo_manager.h"
@@ -117,13 +118,19 @@ class CCondition final
 
   // ---- ISupportErrorInfo, IConnectionPointContainer ----
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
-    return riid == ICondition3::iid ? S_OK : S_FALSE;
+    return Guarded(ISupportErrorInfo::iid, [&]() -> HRESULT {
+      return riid == ICondition3::iid ? S_OK : S_FALSE;
+    });
   }
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override {
-    return tk::com::EnumConnectionPointsOf({&events_, &dispEvents_}, pp);
+    return Guarded(IConnectionPointContainer::iid, [&]() -> HRESULT {
+      return tk::com::EnumConnectionPointsOf({&events_, &dispEvents_}, pp);
+    });
   }
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override {
-    return tk::com::FindConnectionPointIn({&events_, &dispEvents_}, riid, pp);
+    return Guarded(IConnectionPointContainer::iid, [&]() -> HRESULT {
+      return tk::com::FindConnectionPointIn({&events_, &dispEvents_}, riid, pp);
+    });
   }
 
   // ---- IClipboardActions ----

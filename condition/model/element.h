@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "condition/model/com_guard.h"
 #include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com_ptr.h"
@@ -190,20 +191,38 @@ class ElementObject
   IConditionElement* Face() override { return this; }
   CElement* Element() override { return this; }
 
-  HRESULT get_Type(ElementConstants* p) override { return GetType(p); }
-  HRESULT get_ID(LONG* p) override { return GetID(p); }
-  HRESULT get_OnlineStateIn(OnlineStateConstants* p) override { return GetOnline(0, p); }
-  HRESULT get_OnlineStateSelf(OnlineStateConstants* p) override { return GetOnline(1, p); }
-  HRESULT get_OnlineStateOut(OnlineStateConstants* p) override { return GetOnline(2, p); }
-  HRESULT get_Owner(IConditionElement** pp) override { return GetOwner(pp); }
-  HRESULT get_ConcreteType(LONG* p) override { return GetConcreteType(p); }
-  HRESULT get_ToolTipText(VARIANT_BOOL f, BSTR* p) override { return GetToolTipText(f, p); }
-  HRESULT get_OnlineStateString(BSTR* p) override { return GetOnlineStateString(p); }
-  HRESULT get_Valid(VARIANT_BOOL* p) override { return GetValid(p); }
-  HRESULT get_Hostdata(BSTR* p) override { return GetHostdata(p); }
-  HRESULT put_Hostdata(BSTR v) override { return PutHostdata(v); }
-  HRESULT get_LockOptions(LONG* p) override { return GetLockOptions(p); }
-  HRESULT put_LockOptions(LONG v) override { return PutLockOptions(v); }
+  HRESULT get_Type(ElementConstants* p) override { return Guarded(IConditionElement::iid, [&] { return GetType(p); }); }
+  HRESULT get_ID(LONG* p) override { return Guarded(IConditionElement::iid, [&] { return GetID(p); }); }
+  HRESULT get_OnlineStateIn(OnlineStateConstants* p) override {
+    return Guarded(IConditionElement::iid, [&] { return GetOnline(0, p); });
+  }
+  HRESULT get_OnlineStateSelf(OnlineStateConstants* p) override {
+    return Guarded(IConditionElement::iid, [&] { return GetOnline(1, p); });
+  }
+  HRESULT get_OnlineStateOut(OnlineStateConstants* p) override {
+    return Guarded(IConditionElement::iid, [&] { return GetOnline(2, p); });
+  }
+  HRESULT get_Owner(IConditionElement** pp) override {
+    return Guarded(IConditionElement::iid, [&] { return GetOwner(pp); });
+  }
+  HRESULT get_ConcreteType(LONG* p) override {
+    return Guarded(IConditionElement::iid, [&] { return GetConcreteType(p); });
+  }
+  HRESULT get_ToolTipText(VARIANT_BOOL f, BSTR* p) override {
+    return Guarded(IConditionElement::iid, [&] { return GetToolTipText(f, p); });
+  }
+  HRESULT get_OnlineStateString(BSTR* p) override {
+    return Guarded(IConditionElement::iid, [&] { return GetOnlineStateString(p); });
+  }
+  HRESULT get_Valid(VARIANT_BOOL* p) override { return Guarded(IConditionElement::iid, [&] { return GetValid(p); }); }
+  HRESULT get_Hostdata(BSTR* p) override { return Guarded(IConditionElement::iid, [&] { return GetHostdata(p); }); }
+  HRESULT put_Hostdata(BSTR v) override { return Guarded(IConditionElement::iid, [&] { return PutHostdata(v); }); }
+  HRESULT get_LockOptions(LONG* p) override {
+    return Guarded(IConditionElement::iid, [&] { return GetLockOptions(p); });
+  }
+  HRESULT put_LockOptions(LONG v) override {
+    return Guarded(IConditionElement::iid, [&] { return PutLockOptions(v); });
+  }
 
   HRESULT CheckEditable(LONG) override { return CElement::CheckEditable(); }
   HRESULT CanEdit(LONG, VARIANT_BOOL* pb) override { return CElement::CanEdit(pb); }
@@ -222,26 +241,52 @@ class ElementObject
     return S_OK;
   }
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
-    return riid == IConditionElement::iid ? S_OK : S_FALSE;
+    return Guarded(ISupportErrorInfo::iid, [&]() -> HRESULT {
+      return riid == IConditionElement::iid ? S_OK : S_FALSE;
+    });
   }
 
-  HRESULT CanCopy(VARIANT s, VARIANT_BOOL* pb) override { return ClipCanCopy(s, pb); }
-  HRESULT Copy(VARIANT s, IDataObject** pp) override { return ClipCopy(s, pp); }
-  HRESULT CanCut(VARIANT s, VARIANT_BOOL* pb) override { return ClipCanCut(s, pb); }
-  HRESULT Cut(VARIANT* s, IDataObject** pp) override { return ClipCut(s, pp); }
+  HRESULT CanCopy(VARIANT s, VARIANT_BOOL* pb) override {
+    return Guarded(IClipboardActions::iid, [&] { return ClipCanCopy(s, pb); });
+  }
+  HRESULT Copy(VARIANT s, IDataObject** pp) override {
+    return Guarded(IClipboardActions::iid, [&] { return ClipCopy(s, pp); });
+  }
+  HRESULT CanCut(VARIANT s, VARIANT_BOOL* pb) override {
+    return Guarded(IClipboardActions::iid, [&] { return ClipCanCut(s, pb); });
+  }
+  HRESULT Cut(VARIANT* s, IDataObject** pp) override {
+    return Guarded(IClipboardActions::iid, [&] { return ClipCut(s, pp); });
+  }
   HRESULT CanPaste(VARIANT s, LONG f, VARIANT d, InsertModeConstants m, VARIANT_BOOL* pb) override {
-    return ClipCanPaste(s, f, d, m, pb);
+    return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+      return ClipCanPaste(s, f, d, m, pb);
+    });
   }
-  HRESULT Paste(VARIANT* s, LONG f, VARIANT d, InsertModeConstants m) override { return ClipPaste(s, f, d, m); }
-  HRESULT get_AllowedDragEffects(VARIANT s, LONG* p) override { return ClipDragEffects(s, p); }
-  HRESULT get_AllowedDropEffects(LONG* p) override { return ClipDropEffects(p); }
-  HRESULT get_DragDropData(VARIANT s, IDataObject** pp) override { return ClipDragData(s, pp); }
+  HRESULT Paste(VARIANT* s, LONG f, VARIANT d, InsertModeConstants m) override {
+    return Guarded(IClipboardActions::iid, [&] { return ClipPaste(s, f, d, m); });
+  }
+  HRESULT get_AllowedDragEffects(VARIANT s, LONG* p) override {
+    return Guarded(IClipboardActions::iid, [&] { return ClipDragEffects(s, p); });
+  }
+  HRESULT get_AllowedDropEffects(LONG* p) override {
+    return Guarded(IClipboardActions::iid, [&] { return ClipDropEffects(p); });
+  }
+  HRESULT get_DragDropData(VARIANT s, IDataObject** pp) override {
+    return Guarded(IClipboardActions::iid, [&] { return ClipDragData(s, pp); });
+  }
   HRESULT CanDrop(LONG f, VARIANT d, VARIANT_BOOL i, LONG e, IConditionElement** pe, VARIANT_BOOL* pb) override {
-    return ClipCanDrop(f, d, i, e, pe, pb);
+    return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+      return ClipCanDrop(f, d, i, e, pe, pb);
+    });
   }
-  HRESULT Drop(LONG f, VARIANT d, VARIANT_BOOL i, LONG e) override { return ClipDrop(f, d, i, e); }
-  HRESULT Dropped(LONG e, VARIANT s, IConditionElement** pe) override { return ClipDropped(e, s, pe); }
-  HRESULT Close() override { return ClipClose(); }
+  HRESULT Drop(LONG f, VARIANT d, VARIANT_BOOL i, LONG e) override {
+    return Guarded(IClipboardActions::iid, [&] { return ClipDrop(f, d, i, e); });
+  }
+  HRESULT Dropped(LONG e, VARIANT s, IConditionElement** pe) override {
+    return Guarded(IClipboardActions::iid, [&] { return ClipDropped(e, s, pe); });
+  }
+  HRESULT Close() override { return Guarded(IClipboardActions::iid, [&] { return ClipClose(); }); }
 };
 
 }  // namespace zem

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/string_options.h"
@@ -137,19 +138,31 @@ HRESULT CSimpleObject::HandOut(const ComPtr<COperand>& op, bool has, IOperand** 
   return op->QueryInterface(IOperand::iid, reinterpret_cast<void**>(pVal));
 }
 
-HRESULT CSimpleObject::get_Operator(IOperand** p) { return HandOut(operator_, HasOperator(), p); }
-HRESULT CSimpleObject::get_Instance(IOperand** p) { return HandOut(instance_, HasInstance(), p); }
-HRESULT CSimpleObject::get_Operand1(IOperand** p) { return HandOut(operand1_, HasOperand1(), p); }
-HRESULT CSimpleObject::get_Operand2(IOperand** p) { return HandOut(operand2_, HasOperand2(), p); }
+HRESULT CSimpleObject::get_Operator(IOperand** p) {
+  return Guarded(ISimpleObject::iid, [&] { return HandOut(operator_, HasOperator(), p); });
+}
+HRESULT CSimpleObject::get_Instance(IOperand** p) {
+  return Guarded(ISimpleObject::iid, [&] { return HandOut(instance_, HasInstance(), p); });
+}
+HRESULT CSimpleObject::get_Operand1(IOperand** p) {
+  return Guarded(ISimpleObject::iid, [&] { return HandOut(operand1_, HasOperand1(), p); });
+}
+HRESULT CSimpleObject::get_Operand2(IOperand** p) {
+  return Guarded(ISimpleObject::iid, [&] { return HandOut(operand2_, HasOperand2(), p); });
+}
 
 HRESULT CSimpleObject::get_Connect1(IKopConnect** pp) {
-  if (deleted_) return E_UNEXPECTED;
-  if (!pp) return E_POINTER;
-  *pp = nullptr;
-  // Pins come with the LAD boxes.
-  return E_FAIL;
+  return Guarded(ISimpleObject::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    // Pins come with the LAD boxes.
+    return E_FAIL;
+  });
 }
-HRESULT CSimpleObject::get_Connect2(IKopConnect** pp) { return get_Connect1(pp); }
+HRESULT CSimpleObject::get_Connect2(IKopConnect** pp) {
+  return Guarded(ISimpleObject::iid, [&] { return get_Connect1(pp); });
+}
 
 bool CSimpleObject::IsFromPowerRail() const {
   // Through the open columns of nested parallel structures to the start.

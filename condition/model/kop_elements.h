@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "condition/model/com_guard.h"
 #include "condition/model/element.h"
 #include "condition/model/operand.h"
 
@@ -16,20 +17,38 @@ class KopObject : public ElementObject<IKopNavigator, Extra...> {
  public:
   explicit KopObject(LONG elementId) : ElementObject<IKopNavigator, Extra...>(elementId) {}
 
-  HRESULT GetLeft(IKopNavigator** pp) override { return Hand(this->left, pp); }
-  HRESULT GetRight(IKopNavigator** pp) override { return Hand(this->right, pp); }
-  HRESULT GetUp(IKopNavigator** pp) override { return Hand(this->up, pp); }
-  HRESULT GetDown(IKopNavigator** pp) override { return Hand(this->down, pp); }
-  HRESULT GetLeftmost(IKopNavigator** pp) override { return Most(&CElement::left, pp); }
-  HRESULT GetRightmost(IKopNavigator** pp) override { return Most(&CElement::right, pp); }
-  HRESULT GetUpmost(IKopNavigator** pp) override { return Most(&CElement::up, pp); }
-  HRESULT GetDownmost(IKopNavigator** pp) override { return Most(&CElement::down, pp); }
-  HRESULT HasLeft(VARIANT_BOOL* p) override { return Has(this->left, p); }
-  HRESULT HasRight(VARIANT_BOOL* p) override { return Has(this->right, p); }
-  HRESULT HasUp(VARIANT_BOOL* p) override { return Has(this->up, p); }
-  HRESULT HasDown(VARIANT_BOOL* p) override { return Has(this->down, p); }
+  HRESULT GetLeft(IKopNavigator** pp) override {
+    return Guarded(IKopNavigator::iid, [&] { return Hand(this->left, pp); });
+  }
+  HRESULT GetRight(IKopNavigator** pp) override {
+    return Guarded(IKopNavigator::iid, [&] { return Hand(this->right, pp); });
+  }
+  HRESULT GetUp(IKopNavigator** pp) override { return Guarded(IKopNavigator::iid, [&] { return Hand(this->up, pp); }); }
+  HRESULT GetDown(IKopNavigator** pp) override {
+    return Guarded(IKopNavigator::iid, [&] { return Hand(this->down, pp); });
+  }
+  HRESULT GetLeftmost(IKopNavigator** pp) override {
+    return Guarded(IKopNavigator::iid, [&] { return Most(&CElement::left, pp); });
+  }
+  HRESULT GetRightmost(IKopNavigator** pp) override {
+    return Guarded(IKopNavigator::iid, [&] { return Most(&CElement::right, pp); });
+  }
+  HRESULT GetUpmost(IKopNavigator** pp) override {
+    return Guarded(IKopNavigator::iid, [&] { return Most(&CElement::up, pp); });
+  }
+  HRESULT GetDownmost(IKopNavigator** pp) override {
+    return Guarded(IKopNavigator::iid, [&] { return Most(&CElement::down, pp); });
+  }
+  HRESULT HasLeft(VARIANT_BOOL* p) override { return Guarded(IKopNavigator::iid, [&] { return Has(this->left, p); }); }
+  HRESULT HasRight(VARIANT_BOOL* p) override {
+    return Guarded(IKopNavigator::iid, [&] { return Has(this->right, p); });
+  }
+  HRESULT HasUp(VARIANT_BOOL* p) override { return Guarded(IKopNavigator::iid, [&] { return Has(this->up, p); }); }
+  HRESULT HasDown(VARIANT_BOOL* p) override { return Guarded(IKopNavigator::iid, [&] { return Has(this->down, p); }); }
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
-    return riid == IKopNavigator::iid || riid == IConditionElement::iid ? S_OK : S_FALSE;
+    return Guarded(ISupportErrorInfo::iid, [&]() -> HRESULT {
+      return riid == IKopNavigator::iid || riid == IConditionElement::iid ? S_OK : S_FALSE;
+    });
   }
 
  private:
@@ -72,8 +91,10 @@ class CSimpleObject final : public KopObject<ISimpleObject> {
   HRESULT get_Connect1(IKopConnect** ppConn) override;
   HRESULT get_Connect2(IKopConnect** ppConn) override;
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
-    return riid == ISimpleObject::iid || riid == IKopNavigator::iid || riid == IConditionElement::iid ? S_OK
-                                                                                                      : S_FALSE;
+    return Guarded(ISupportErrorInfo::iid, [&]() -> HRESULT {
+      return riid == ISimpleObject::iid || riid == IKopNavigator::iid || riid == IConditionElement::iid ? S_OK
+                                                                                                        : S_FALSE;
+    });
   }
 
   void SetDeleted(bool deleted) override;

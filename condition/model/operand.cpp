@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "condition/model/cmd_zem.h"
+#include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
 #include "condition/model/object_desc_entry.h"
 #include "condition/model/string_options.h"
@@ -226,16 +227,18 @@ void COperand::WriteXml(xml::XmlWriter& w) {
 // ---- IOperand -------------------------------------------------------------------
 
 HRESULT COperand::get_Text(BSTR* pVal) {
-  if (deleted_) return E_UNEXPECTED;
-  return CopyOut(text_, pVal);
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    return CopyOut(text_, pVal);
+  });
 }
 
 HRESULT COperand::put_Text(BSTR newVal) {
-  if (deleted_) return E_UNEXPECTED;
-  if (clone_) return E_ACCESSDENIED;
-  CCondition* c = Condition() ? Condition() : owner_ ? owner_->Condition() : nullptr;
-  if (!c) return E_FAIL;
-  try {
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    if (clone_) return E_ACCESSDENIED;
+    CCondition* c = Condition() ? Condition() : owner_ ? owner_->Condition() : nullptr;
+    if (!c) return E_FAIL;
     std::string text = tk::com::BstrToUtf8(newVal);
     if (HasUnwritableControl(text))
       return tk::com::ReportError(CLSID_Condition3, "The operand text contains a control character.", IOperand::iid,
@@ -243,75 +246,93 @@ HRESULT COperand::put_Text(BSTR newVal) {
     auto command = std::make_unique<CCmdSetOperandText>(c, ComPtr<COperand>(this), std::move(text));
     if (!command->CanExecute()) return E_FAIL;
     return c->ExecuteCommand(std::move(command)) ? S_OK : E_FAIL;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT COperand::get_Absolute(BSTR* pVal) {
-  if (deleted_) return E_UNEXPECTED;
-  return CopyOut(!absolute_.empty() && IsValid() ? absolute_ : text_, pVal);
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    return CopyOut(!absolute_.empty() && IsValid() ? absolute_ : text_, pVal);
+  });
 }
 
 HRESULT COperand::get_Symbolic(BSTR* pVal) {
-  if (deleted_) return E_UNEXPECTED;
-  if (!IsValid()) return CopyOut(text_, pVal);
-  return CopyOut(!symbol_.empty() ? symbol_ : !absolute_.empty() ? absolute_ : text_, pVal);
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    if (!IsValid()) return CopyOut(text_, pVal);
+    return CopyOut(!symbol_.empty() ? symbol_ : !absolute_.empty() ? absolute_ : text_, pVal);
+  });
 }
 
 HRESULT COperand::get_OnlineValue(VARIANT* pVal) {
-  if (deleted_) return E_UNEXPECTED;
-  if (!pVal) return E_POINTER;
-  return E_NOTIMPL;
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    if (!pVal) return E_POINTER;
+    return E_NOTIMPL;
+  });
 }
 
 HRESULT COperand::get_TypeString(BSTR* pVal) {
-  if (deleted_) return E_UNEXPECTED;
-  return CopyOut(dataType_, pVal);
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    return CopyOut(dataType_, pVal);
+  });
 }
 
 HRESULT COperand::get_IsCorrect(VARIANT_BOOL* pVal) {
-  if (deleted_) return E_UNEXPECTED;
-  if (!pVal) return E_POINTER;
-  *pVal = Vb(IsValid());
-  return S_OK;
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    if (!pVal) return E_POINTER;
+    *pVal = Vb(IsValid());
+    return S_OK;
+  });
 }
 
 HRESULT COperand::get_Editable(VARIANT_BOOL* pVal) {
-  if (deleted_) return E_UNEXPECTED;
-  if (!pVal) return E_POINTER;
-  *pVal = editable_;
-  return S_OK;
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    if (!pVal) return E_POINTER;
+    *pVal = editable_;
+    return S_OK;
+  });
 }
 
 HRESULT COperand::put_Editable(VARIANT_BOOL newVal) {
-  if (deleted_) return E_UNEXPECTED;
-  if (clone_) return E_ACCESSDENIED;
-  if (newVal == 1) newVal = VARIANT_TRUE;
-  if (newVal != VARIANT_TRUE && newVal != VARIANT_FALSE) return E_INVALIDARG;
-  editable_ = newVal;
-  return S_OK;
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    if (clone_) return E_ACCESSDENIED;
+    if (newVal == 1) newVal = VARIANT_TRUE;
+    if (newVal != VARIANT_TRUE && newVal != VARIANT_FALSE) return E_INVALIDARG;
+    editable_ = newVal;
+    return S_OK;
+  });
 }
 
 HRESULT COperand::get_IsOperand(VARIANT_BOOL* pVal) {
-  if (deleted_) return E_UNEXPECTED;
-  if (!pVal) return E_POINTER;
-  *pVal = Vb(IsRealOperand());
-  return S_OK;
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    if (!pVal) return E_POINTER;
+    *pVal = Vb(IsRealOperand());
+    return S_OK;
+  });
 }
 
 HRESULT COperand::get_AccessMode(AccessModeConstants* pVal) {
-  if (deleted_) return E_UNEXPECTED;
-  if (!pVal) return E_POINTER;
-  *pVal = specifier_ == zemMetaOutParam || specifier_ == zemMetaLineOut ? zemWriteOnly
-          : specifier_ == zemMetaInOutParam                           ? zemReadWrite
-                                                                      : zemReadOnly;
-  return S_OK;
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    if (!pVal) return E_POINTER;
+    *pVal = specifier_ == zemMetaOutParam || specifier_ == zemMetaLineOut ? zemWriteOnly
+            : specifier_ == zemMetaInOutParam                           ? zemReadWrite
+                                                                        : zemReadOnly;
+    return S_OK;
+  });
 }
 
 HRESULT COperand::get_FormalName(BSTR* pVal) {
-  if (deleted_) return E_UNEXPECTED;
-  return CopyOut(formalName_, pVal);
+  return Guarded(IOperand::iid, [&]() -> HRESULT {
+    if (deleted_) return E_UNEXPECTED;
+    return CopyOut(formalName_, pVal);
+  });
 }
 
 // ---- COperands ------------------------------------------------------------------
@@ -323,44 +344,52 @@ HRESULT OperandsError(std::string_view text, HRESULT hr) {
 }  // namespace
 
 HRESULT COperands::Add(COperand* operand) {
-  if (!operand) return E_POINTER;
-  if (operand->IsDeleted()) return E_INVALIDARG;
-  items_.emplace_back(operand);
-  return S_OK;
+  return Guarded(IZemSetConfigure::iid, [&]() -> HRESULT {
+    if (!operand) return E_POINTER;
+    if (operand->IsDeleted()) return E_INVALIDARG;
+    items_.emplace_back(operand);
+    return S_OK;
+  });
 }
 
 HRESULT COperands::get_Count(LONG* pVal) {
-  if (!pVal) return OperandsError("Null pointer assignment!", E_POINTER);
-  *pVal = static_cast<LONG>(items_.size());
-  return S_OK;
+  return Guarded(IOperands::iid, [&]() -> HRESULT {
+    if (!pVal) return OperandsError("Null pointer assignment!", E_POINTER);
+    *pVal = static_cast<LONG>(items_.size());
+    return S_OK;
+  });
 }
 
 HRESULT COperands::get_Item(LONG Index, IOperand** ppIOperand) {
-  if (!ppIOperand) return OperandsError("Null pointer assignment!", E_POINTER);
-  *ppIOperand = nullptr;
-  if (Index < 1 || Index > static_cast<LONG>(items_.size())) return OperandsError("Index out of range!", E_INVALIDARG);
-  const auto& item = items_[static_cast<size_t>(Index - 1)];
-  if (!item) return OperandsError("Operand not found!", E_FAIL);
-  const HRESULT hr = item->QueryInterface(IOperand::iid, reinterpret_cast<void**>(ppIOperand));
-  return FAILED(hr) ? OperandsError("Failed to query IOperand!", hr) : hr;
+  return Guarded(IOperands::iid, [&]() -> HRESULT {
+    if (!ppIOperand) return OperandsError("Null pointer assignment!", E_POINTER);
+    *ppIOperand = nullptr;
+    if (Index < 1 || Index > static_cast<LONG>(items_.size())) return OperandsError("Index out of range!", E_INVALIDARG);
+    const auto& item = items_[static_cast<size_t>(Index - 1)];
+    if (!item) return OperandsError("Operand not found!", E_FAIL);
+    const HRESULT hr = item->QueryInterface(IOperand::iid, reinterpret_cast<void**>(ppIOperand));
+    return FAILED(hr) ? OperandsError("Failed to query IOperand!", hr) : hr;
+  });
 }
 
 HRESULT COperands::get__NewEnum(IUnknown** ppUnk) {
-  if (!ppUnk) return OperandsError("Null pointer assignment!", E_POINTER);
-  *ppUnk = nullptr;
-  if (items_.empty()) return S_FALSE;
-  try {
-    std::vector<tk::com::Variant> values;
-    for (const auto& item : items_) values.emplace_back(static_cast<IUnknown*>(static_cast<IOperand*>(item.Get())));
-    IEnumVARIANT* e = nullptr;
-    const HRESULT hr =
-        tk::com::CreateEnumOnVector<IEnumVARIANT, tk::com::VariantEnumTraits>(std::move(values), &e);
-    if (FAILED(hr)) return OperandsError("Out of memory!", hr);
-    *ppUnk = e;
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return OperandsError("Out of memory!", E_OUTOFMEMORY);
-  }
+  return Guarded(IOperands::iid, [&]() -> HRESULT {
+    if (!ppUnk) return OperandsError("Null pointer assignment!", E_POINTER);
+    *ppUnk = nullptr;
+    if (items_.empty()) return S_FALSE;
+    try {
+      std::vector<tk::com::Variant> values;
+      for (const auto& item : items_) values.emplace_back(static_cast<IUnknown*>(static_cast<IOperand*>(item.Get())));
+      IEnumVARIANT* e = nullptr;
+      const HRESULT hr =
+          tk::com::CreateEnumOnVector<IEnumVARIANT, tk::com::VariantEnumTraits>(std::move(values), &e);
+      if (FAILED(hr)) return OperandsError("Out of memory!", hr);
+      *ppUnk = e;
+      return S_OK;
+    } catch (const std::bad_alloc&) {
+      return OperandsError("Out of memory!", E_OUTOFMEMORY);
+    }
+  });
 }
 
 }  // namespace zem

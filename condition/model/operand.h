@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "condition/model/com_guard.h"
 #include "condition/model/element.h"
 
 namespace zem {
@@ -33,7 +34,9 @@ class COperand final : public ElementObject<IOperand> {
   HRESULT get_AccessMode(AccessModeConstants* pVal) override;
   HRESULT get_FormalName(BSTR* pVal) override;
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
-    return riid == IOperand::iid || riid == IConditionElement::iid ? S_OK : S_FALSE;
+    return Guarded(ISupportErrorInfo::iid, [&]() -> HRESULT {
+      return riid == IOperand::iid || riid == IConditionElement::iid ? S_OK : S_FALSE;
+    });
   }
 
   // ---- element part ----
@@ -90,7 +93,9 @@ class COperands final : public tk::com::ComObject<IOperands, ISupportErrorInfo> 
   HRESULT get_Count(LONG* pVal) override;
   HRESULT get_Item(LONG Index, IOperand** ppIOperand) override;
   HRESULT get__NewEnum(IUnknown** ppUnk) override;
-  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == IOperands::iid ? S_OK : S_FALSE; }
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+    return Guarded(ISupportErrorInfo::iid, [&] { return riid == IOperands::iid ? S_OK : S_FALSE; });
+  }
 
   HRESULT Add(COperand* operand);
 

@@ -1,5 +1,6 @@
 #include "condition/model/undo_manager.h"
 
+#include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
@@ -34,26 +35,32 @@ void CUndoManager::AddCommand(std::unique_ptr<CCmdZem> command) {
 }
 
 HRESULT CUndoManager::get_Disable(VARIANT_BOOL* pVal) {
-  if (released_) return Fail("UndoManager already released!", E_FAIL);
-  if (!pVal) return Fail("Null pointer assignment!", E_POINTER);
-  *pVal = disabled_ ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
+  return Guarded(IZemUndoManager::iid, [&]() -> HRESULT {
+    if (released_) return Fail("UndoManager already released!", E_FAIL);
+    if (!pVal) return Fail("Null pointer assignment!", E_POINTER);
+    *pVal = disabled_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  });
 }
 
 HRESULT CUndoManager::put_Disable(VARIANT_BOOL newVal) {
-  if (released_) return Fail("UndoManager already released!", E_FAIL);
-  disabled_ = newVal == VARIANT_TRUE || newVal == 1;
-  return S_OK;
+  return Guarded(IZemUndoManager::iid, [&]() -> HRESULT {
+    if (released_) return Fail("UndoManager already released!", E_FAIL);
+    disabled_ = newVal == VARIANT_TRUE || newVal == 1;
+    return S_OK;
+  });
 }
 
 HRESULT CUndoManager::get_Description(LONG lPosition, BSTR* pbInfo) {
-  if (released_) return Fail("UndoManager already released!", E_FAIL);
-  if (!pbInfo) return Fail("Null pointer assignment!", E_POINTER);
-  *pbInfo = nullptr;
-  CCmdZem* command = GetCommand(lPosition);
-  if (!command) return Fail("Invalid index!", E_INVALIDARG);
-  *pbInfo = tk::com::Utf8ToBstr(command->GetDescription());
-  return S_OK;
+  return Guarded(IZemUndoManager::iid, [&]() -> HRESULT {
+    if (released_) return Fail("UndoManager already released!", E_FAIL);
+    if (!pbInfo) return Fail("Null pointer assignment!", E_POINTER);
+    *pbInfo = nullptr;
+    CCmdZem* command = GetCommand(lPosition);
+    if (!command) return Fail("Invalid index!", E_INVALIDARG);
+    *pbInfo = tk::com::Utf8ToBstr(command->GetDescription());
+    return S_OK;
+  });
 }
 
 HRESULT CUndoManager::Restore(LONG position, bool redo) {
@@ -72,13 +79,19 @@ HRESULT CUndoManager::Restore(LONG position, bool redo) {
   return S_OK;
 }
 
-HRESULT CUndoManager::Undo(LONG lPosition) { return Restore(lPosition, false); }
-HRESULT CUndoManager::Redo(LONG lPosition) { return Restore(lPosition, true); }
+HRESULT CUndoManager::Undo(LONG lPosition) {
+  return Guarded(IZemUndoManager::iid, [&] { return Restore(lPosition, false); });
+}
+HRESULT CUndoManager::Redo(LONG lPosition) {
+  return Guarded(IZemUndoManager::iid, [&] { return Restore(lPosition, true); });
+}
 
 HRESULT CUndoManager::Clear() {
-  if (released_) return Fail("UndoManager already released!", E_FAIL);
-  commands_.clear();
-  return S_OK;
+  return Guarded(IZemUndoManager::iid, [&]() -> HRESULT {
+    if (released_) return Fail("UndoManager already released!", E_FAIL);
+    commands_.clear();
+    return S_OK;
+  });
 }
 
 }  // namespace zem

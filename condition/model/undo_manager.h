@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "condition/model/cmd_zem.h"
+#include "condition/model/com_guard.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/connection.h"
 #include "platform/com/object.h"
@@ -25,13 +26,19 @@ class CUndoManager final
   HRESULT Clear() override;
 
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
-    return riid == IZemUndoManager::iid ? S_OK : S_FALSE;
+    return Guarded(ISupportErrorInfo::iid, [&]() -> HRESULT {
+      return riid == IZemUndoManager::iid ? S_OK : S_FALSE;
+    });
   }
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override {
-    return tk::com::EnumConnectionPointsOf({&events_, &dispEvents_}, pp);
+    return Guarded(IConnectionPointContainer::iid, [&]() -> HRESULT {
+      return tk::com::EnumConnectionPointsOf({&events_, &dispEvents_}, pp);
+    });
   }
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override {
-    return tk::com::FindConnectionPointIn({&events_, &dispEvents_}, riid, pp);
+    return Guarded(IConnectionPointContainer::iid, [&]() -> HRESULT {
+      return tk::com::FindConnectionPointIn({&events_, &dispEvents_}, riid, pp);
+    });
   }
 
   // Records a command that has just run; deletes it when disabled.

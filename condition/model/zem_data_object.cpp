@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "condition/model/com_guard.h"
 #include "condition/model/element.h"
 #include "condition/model/operand.h"
 #include "platform/base/codepage.h"
@@ -212,73 +213,81 @@ CZemDataObject::Item* CZemDataObject::Find(CLIPFORMAT format) {
 }
 
 HRESULT CZemDataObject::QueryGetData(FORMATETC* f) {
-  if (!f) return E_INVALIDARG;
-  const Item* item = Find(f->cfFormat);
-  if (!item || f->ptd) return DV_E_FORMATETC;
-  if (f->dwAspect != item->format.dwAspect) return DV_E_DVASPECT;
-  if (f->lindex != item->format.lindex) return DV_E_LINDEX;
-  if ((f->tymed & item->format.tymed) == 0) return DV_E_TYMED;
-  return S_OK;
+  return Guarded(IDataObject::iid, [&]() -> HRESULT {
+    if (!f) return E_INVALIDARG;
+    const Item* item = Find(f->cfFormat);
+    if (!item || f->ptd) return DV_E_FORMATETC;
+    if (f->dwAspect != item->format.dwAspect) return DV_E_DVASPECT;
+    if (f->lindex != item->format.lindex) return DV_E_LINDEX;
+    if ((f->tymed & item->format.tymed) == 0) return DV_E_TYMED;
+    return S_OK;
+  });
 }
 
 HRESULT CZemDataObject::GetData(FORMATETC* f, STGMEDIUM* medium) {
-  const HRESULT hr = QueryGetData(f);
-  if (FAILED(hr)) return hr;
-  if (!medium) return E_POINTER;
-  *medium = STGMEDIUM{};
-  Item* item = Find(f->cfFormat);
-  if (!item) return E_UNEXPECTED;
-  // The same block; releasing the copy releases this object only.
-  medium->tymed = item->medium.tymed;
-  medium->hGlobal = item->medium.hGlobal;
-  medium->pUnkForRelease = GetUnknown();
-  AddRef();
-  return S_OK;
+  return Guarded(IDataObject::iid, [&]() -> HRESULT {
+    const HRESULT hr = QueryGetData(f);
+    if (FAILED(hr)) return hr;
+    if (!medium) return E_POINTER;
+    *medium = STGMEDIUM{};
+    Item* item = Find(f->cfFormat);
+    if (!item) return E_UNEXPECTED;
+    // The same block; releasing the copy releases this object only.
+    medium->tymed = item->medium.tymed;
+    medium->hGlobal = item->medium.hGlobal;
+    medium->pUnkForRelease = GetUnknown();
+    AddRef();
+    return S_OK;
+  });
 }
 
 HRESULT CZemDataObject::GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) {
-  if (!in || !out) return E_INVALIDARG;
-  out->ptd = nullptr;
-  return DATA_S_SAMEFORMATETC;
+  return Guarded(IDataObject::iid, [&]() -> HRESULT {
+    if (!in || !out) return E_INVALIDARG;
+    out->ptd = nullptr;
+    return DATA_S_SAMEFORMATETC;
+  });
 }
 
 HRESULT CZemDataObject::SetData(FORMATETC* f, STGMEDIUM* medium, BOOL fRelease) {
-  if (!f && !medium) {
-    items_.clear();
-    return S_OK;
-  }
-  if (!fRelease) return E_INVALIDARG;
-  if (!f || f->ptd) return DV_E_FORMATETC;
-  if (f->dwAspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
-  if (f->lindex != -1) return DV_E_LINDEX;
-  const DWORD tymed = f->tymed;
-  if (tymed != TYMED_HGLOBAL && tymed != TYMED_GDI && tymed != TYMED_MFPICT && tymed != TYMED_ENHMF)
-    return DV_E_TYMED;
-  if (!medium) return DV_E_FORMATETC;
-  if (medium->tymed != tymed) return DV_E_TYMED;
-  std::unique_ptr<Item> item(new (std::nothrow) Item);
-  if (!item) return E_OUTOFMEMORY;
-  item->format = *f;
-  item->medium = *medium;
-  item->marshalled = marshalled_.count(f->cfFormat) != 0;
-  try {
-    for (auto it = items_.begin(); it != items_.end(); ++it) {
-      if ((*it)->format.cfFormat == f->cfFormat) {
-        items_.erase(it);
-        break;
-      }
+  return Guarded(IDataObject::iid, [&]() -> HRESULT {
+    if (!f && !medium) {
+      items_.clear();
+      return S_OK;
     }
-    items_.push_back(std::move(item));
-  } catch (const std::bad_alloc&) {
-    item->medium = STGMEDIUM{};  // the caller keeps its medium
-    return E_OUTOFMEMORY;
-  }
-  if (medium->pUnkForRelease) {
-    // The item holds its own reference; the caller's is released.
-    medium->pUnkForRelease->AddRef();
-    ReleaseStgMedium(medium);
-  }
-  return S_OK;
+    if (!fRelease) return E_INVALIDARG;
+    if (!f || f->ptd) return DV_E_FORMATETC;
+    if (f->dwAspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    if (f->lindex != -1) return DV_E_LINDEX;
+    const DWORD tymed = f->tymed;
+    if (tymed != TYMED_HGLOBAL && tymed != TYMED_GDI && tymed != TYMED_MFPICT && tymed != TYMED_ENHMF)
+      return DV_E_TYMED;
+    if (!medium) return DV_E_FORMATETC;
+    if (medium->tymed != tymed) return DV_E_TYMED;
+    std::unique_ptr<Item> item(new (std::nothrow) Item);
+    if (!item) return E_OUTOFMEMORY;
+    item->format = *f;
+    item->medium = *medium;
+    item->marshalled = marshalled_.count(f->cfFormat) != 0;
+    try {
+      for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if ((*it)->format.cfFormat == f->cfFormat) {
+          items_.erase(it);
+          break;
+        }
+      }
+      items_.push_back(std::move(item));
+    } catch (const std::bad_alloc&) {
+      item->medium = STGMEDIUM{};  // the caller keeps its medium
+      return E_OUTOFMEMORY;
+    }
+    if (medium->pUnkForRelease) {
+      // The item holds its own reference; the caller's is released.
+      medium->pUnkForRelease->AddRef();
+      ReleaseStgMedium(medium);
+    }
+    return S_OK;
+  });
 }
 
 namespace {
@@ -295,16 +304,14 @@ struct FormatEtcTraits {
 }  // namespace
 
 HRESULT CZemDataObject::EnumFormatEtc(DWORD direction, IEnumFORMATETC** pp) {
-  if (!pp) return E_POINTER;
-  *pp = nullptr;
-  if (direction == DATADIR_SET || items_.empty()) return S_FALSE;
-  try {
+  return Guarded(IDataObject::iid, [&]() -> HRESULT {
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    if (direction == DATADIR_SET || items_.empty()) return S_FALSE;
     std::vector<FORMATETC> formats;
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) formats.push_back((*it)->format);
     return tk::com::CreateEnumOnVector<IEnumFORMATETC, FormatEtcTraits>(std::move(formats), pp);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 // ---- payloads --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "condition/model/com_guard.h"
 #include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/object.h"
@@ -51,14 +52,16 @@ class CZemDataObject final : public tk::com::ComObject<IDataObject> {
   ~CZemDataObject() override;
 
   HRESULT GetData(FORMATETC* pformatetcIn, STGMEDIUM* pmedium) override;
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return Guarded(IDataObject::iid, [&] { return E_NOTIMPL; }); }
   HRESULT QueryGetData(FORMATETC* pformatetc) override;
   HRESULT GetCanonicalFormatEtc(FORMATETC* pformatectIn, FORMATETC* pformatetcOut) override;
   HRESULT SetData(FORMATETC* pformatetc, STGMEDIUM* pmedium, BOOL fRelease) override;
   HRESULT EnumFormatEtc(DWORD dwDirection, IEnumFORMATETC** ppenumFormatEtc) override;
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+    return Guarded(IDataObject::iid, [&] { return E_NOTIMPL; });
+  }
+  HRESULT DUnadvise(DWORD) override { return Guarded(IDataObject::iid, [&] { return E_NOTIMPL; }); }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return Guarded(IDataObject::iid, [&] { return E_NOTIMPL; }); }
 
   // Formats whose memory holds a marshalled interface pointer.
   void AddMarshalledFormat(CLIPFORMAT format) { marshalled_.insert(format); }

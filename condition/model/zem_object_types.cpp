@@ -1,4 +1,5 @@
 #include "condition/model/zem_object_types.h"
+#include "condition/model/com_guard.h"
 
 namespace zem {
 
@@ -7,7 +8,9 @@ HRESULT CZemObjectTypes::Create(REFIID riid, void** ppv) noexcept {
 }
 
 HRESULT CZemObjectTypes::LoadSet(BSTR target) {
-  return Guard([&] { return set_.LoadSet(tk::com::BstrToUtf8(target)); });
+  return Guarded(IZemSetConfigure::iid, [&]() -> HRESULT {
+    return Guard([&] { return set_.LoadSet(tk::com::BstrToUtf8(target)); });
+  });
 }
 
 }  // namespace zem

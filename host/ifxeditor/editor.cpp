@@ -1,8 +1,10 @@
 #include "host/ifxeditor/editor.h"
 
+#include "host/ifxeditor/com_guard.h"
 #include "host/ifxeditor/decl_reader.h"
 
 #include <algorithm>
+#include <new>
 
 namespace tk::ifx {
 
@@ -323,7 +325,7 @@ HRESULT Editor::FinalConstruct() {
     if (FAILED(hr)) return hr;
     symbols_ = static_cast<IDispatch*>(sym.Get());
     return S_OK;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
 }
@@ -356,15 +358,19 @@ Item* Editor::Section(LONG kind) const {
 }
 
 HRESULT Editor::get_RootItem(IIfxItem** root) {
-  if (!root) return E_POINTER;
-  *root = root_.Get();
-  if (*root) (*root)->AddRef();
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    if (!root) return E_POINTER;
+    *root = root_.Get();
+    if (*root) (*root)->AddRef();
+    return S_OK;
+  });
 }
 
 HRESULT Editor::get_Document(IDispatch** document) {
-  if (!document) return E_POINTER;
-  return document_.CopyTo(document);
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    if (!document) return E_POINTER;
+    return document_.CopyTo(document);
+  });
 }
 
 HRESULT Editor::SectionItems(LONG kind, IDispatch** collection) {
@@ -374,12 +380,18 @@ HRESULT Editor::SectionItems(LONG kind, IDispatch** collection) {
   if (!section) return S_OK;
   return Collection::Make(section->children(), collection);
 }
-HRESULT Editor::get_InputItems(IDispatch** c) { return SectionItems(IFX_KIND_INPUT, c); }
-HRESULT Editor::get_OutputItems(IDispatch** c) { return SectionItems(IFX_KIND_OUTPUT, c); }
-HRESULT Editor::get_StaticItems(IDispatch** c) { return SectionItems(IFX_KIND_STATIC, c); }
+HRESULT Editor::get_InputItems(IDispatch** c) {
+  return Guarded(IIfxEditor::iid, [&] { return SectionItems(IFX_KIND_INPUT, c); });
+}
+HRESULT Editor::get_OutputItems(IDispatch** c) {
+  return Guarded(IIfxEditor::iid, [&] { return SectionItems(IFX_KIND_OUTPUT, c); });
+}
+HRESULT Editor::get_StaticItems(IDispatch** c) {
+  return Guarded(IIfxEditor::iid, [&] { return SectionItems(IFX_KIND_STATIC, c); });
+}
 
 HRESULT Editor::CreateInterface(LONG) {
-  try {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
     auto root = com::MakeComObject<Item>(shared_, IFX_KIND_ROOT);
     if (!root) return E_OUTOFMEMORY;
     root->SetName("INTERFACE");
@@ -392,67 +404,73 @@ HRESULT Editor::CreateInterface(LONG) {
     root_ = root;
     errors_.clear();
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Editor::get_SymbolAccess(IDispatch** access) {
-  if (!access) return E_POINTER;
-  return symbols_.CopyTo(access);
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    if (!access) return E_POINTER;
+    return symbols_.CopyTo(access);
+  });
 }
 
 HRESULT Editor::SetHostObject(LONGLONG object) {
-  hostObject_ = object;
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    hostObject_ = object;
+    return S_OK;
+  });
 }
 HRESULT Editor::get_HostObject(LONGLONG* object) {
-  if (!object) return E_POINTER;
-  *object = hostObject_;
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    if (!object) return E_POINTER;
+    *object = hostObject_;
+    return S_OK;
+  });
 }
 
 HRESULT Editor::get_Errors(IDispatch** collection) {
-  try {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
     return Collection::MakeValues(errors_, collection);
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 HRESULT Editor::AddError(VARIANT entry) {
-  try {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
     errors_.emplace_back(entry);
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Editor::ApplyMode(LONG mode, LONG* result) {
-  mode_ = mode;
-  if (result) *result = 0;
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    mode_ = mode;
+    if (result) *result = 0;
+    return S_OK;
+  });
 }
 
 HRESULT Editor::Discard() {
-  root_ = nullptr;
-  errors_.clear();
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    root_ = nullptr;
+    errors_.clear();
+    return S_OK;
+  });
 }
 
 HRESULT Editor::IsNameKnown(BSTR name, LONG* known) {
-  if (!known) return E_POINTER;
-  const std::string wanted = Upper(com::BstrToUtf8(name));
-  bool hit = false;
-  objects_->ForEachDescendant([&](Item* i) { hit = hit || Upper(i->name()) == wanted; });
-  *known = hit ? 1 : 0;
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    if (!known) return E_POINTER;
+    const std::string wanted = Upper(com::BstrToUtf8(name));
+    bool hit = false;
+    objects_->ForEachDescendant([&](Item* i) { hit = hit || Upper(i->name()) == wanted; });
+    *known = hit ? 1 : 0;
+    return S_OK;
+  });
 }
 
 HRESULT Editor::GetDeclarationText(VARIANT, BSTR* text) {
-  if (!text) return E_POINTER;
-  *text = nullptr;
-  try {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    if (!text) return E_POINTER;
+    *text = nullptr;
     std::vector<DeclSection> sections;
     for (const auto& s : kSections) {
       if (Item* section = Section(s.kind)) sections.push_back({s.kind, EntriesOf(section)});
@@ -460,24 +478,26 @@ HRESULT Editor::GetDeclarationText(VARIANT, BSTR* text) {
     const std::string out = WriteDeclarations(sections);
     *text = Bstr(out).Detach();
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
-HRESULT Editor::Prepare() { return S_OK; }
+HRESULT Editor::Prepare() { return Guarded(IIfxEditor::iid, [&] { return S_OK; }); }
 
 HRESULT Editor::SetOption(LONG option, LONG value, LONG* result) {
-  options_[option] = value;
-  if (result) *result = 0;
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    options_[option] = value;
+    if (result) *result = 0;
+    return S_OK;
+  });
 }
 
 HRESULT Editor::get_ObjectsItem(IIfxItem** item) {
-  if (!item) return E_POINTER;
-  *item = objects_.Get();
-  (*item)->AddRef();
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    if (!item) return E_POINTER;
+    *item = objects_.Get();
+    (*item)->AddRef();
+    return S_OK;
+  });
 }
 
 // ---- edits of the window: asked first, reported after ----------------------------
@@ -514,10 +534,10 @@ Variant Disp(Item* item) {
 }  // namespace
 
 HRESULT Editor::UserInsert(IIfxItem* parentItem, LONG position, BSTR name, BSTR type, IIfxItem** out) {
-  if (out) *out = nullptr;
-  Item* parent = ItemOf(shared_, parentItem);
-  if (!parent || !Attached(this, parent)) return E_INVALIDARG;
-  try {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    if (out) *out = nullptr;
+    Item* parent = ItemOf(shared_, parentItem);
+    if (!parent || !Attached(this, parent)) return E_INVALIDARG;
     auto item = com::MakeComObject<Item>(shared_, IFX_KIND_BOOL);
     if (!item) return E_OUTOFMEMORY;
     item->SetName(com::BstrToUtf8(name));
@@ -532,15 +552,13 @@ HRESULT Editor::UserInsert(IIfxItem* parentItem, LONG position, BSTR name, BSTR 
     lastRefusal_.clear();
     if (out) *out = ComPtr<IIfxItem>(item.Get()).Detach();
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Editor::UserDelete(IIfxItem* which) {
-  Item* item = ItemOf(shared_, which);
-  if (!item || !item->parent() || !Attached(this, item)) return E_INVALIDARG;
-  try {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    Item* item = ItemOf(shared_, which);
+    if (!item || !item->parent() || !Attached(this, item)) return E_INVALIDARG;
     ComPtr<Item> keep(item);
     Item* parent = item->parent();
     Variant message;
@@ -550,15 +568,13 @@ HRESULT Editor::UserDelete(IIfxItem* which) {
     Tell(IFXEV_DELETE, {Disp(item)});
     lastResult_ = 0;
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Editor::UserRename(IIfxItem* which, BSTR name) {
-  Item* item = ItemOf(shared_, which);
-  if (!item || !Attached(this, item)) return E_INVALIDARG;
-  try {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    Item* item = ItemOf(shared_, which);
+    if (!item || !Attached(this, item)) return E_INVALIDARG;
     Variant message;
     const LONG answer = Ask(IFXEV_CAN_CHANGE_EX,
                             {Disp(item), Variant(0), Variant(Bstr(name)), Variant(), Variant(), Variant(),
@@ -570,19 +586,17 @@ HRESULT Editor::UserRename(IIfxItem* which, BSTR name) {
     Tell(IFXEV_CHANGE, {Disp(item), Variant(4)});
     lastResult_ = 0;
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Editor::UserMove(IIfxItem* which, IIfxItem* targetItem, LONG position) {
-  Item* item = ItemOf(shared_, which);
-  Item* target = ItemOf(shared_, targetItem);
-  if (!item || !target || !item->parent() || !Attached(this, item) || !Attached(this, target)) return E_INVALIDARG;
-  for (const Item* p = target; p; p = p->parent()) {
-    if (p == item) return E_INVALIDARG;  // not into itself
-  }
-  try {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    Item* item = ItemOf(shared_, which);
+    Item* target = ItemOf(shared_, targetItem);
+    if (!item || !target || !item->parent() || !Attached(this, item) || !Attached(this, target)) return E_INVALIDARG;
+    for (const Item* p = target; p; p = p->parent()) {
+      if (p == item) return E_INVALIDARG;  // not into itself
+    }
     ComPtr<Item> keep(item);
     Variant message(static_cast<int>(position));
     const LONG answer =
@@ -593,27 +607,29 @@ HRESULT Editor::UserMove(IIfxItem* which, IIfxItem* targetItem, LONG position) {
     Tell(IFXEV_MOVE, {Disp(item)});
     lastResult_ = 0;
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Editor::UserCommand(LONG value) {
-  Tell(IFXEV_COMMAND, {Variant(static_cast<int>(value))});
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    Tell(IFXEV_COMMAND, {Variant(static_cast<int>(value))});
+    return S_OK;
+  });
 }
 
 HRESULT Editor::UserAccessChange(LONG value) {
-  Tell(IFXEV_ACCESS_CHANGE, {Variant(static_cast<int>(value))});
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    Tell(IFXEV_ACCESS_CHANGE, {Variant(static_cast<int>(value))});
+    return S_OK;
+  });
 }
 
 HRESULT Editor::UserSetType(IIfxItem* which, BSTR type) {
-  Item* item = ItemOf(shared_, which);
-  if (!item || !Attached(this, item) || item->IsSection()) return E_INVALIDARG;
-  const std::string text = com::BstrToUtf8(type);
-  if (text.empty()) return E_INVALIDARG;
-  try {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    Item* item = ItemOf(shared_, which);
+    if (!item || !Attached(this, item) || item->IsSection()) return E_INVALIDARG;
+    const std::string text = com::BstrToUtf8(type);
+    if (text.empty()) return E_INVALIDARG;
     Variant message;
     const LONG answer = Ask(IFXEV_CAN_CHANGE_EX,
                             {Disp(item), Variant(1), Variant(Bstr(type)), Variant(), Variant(), Variant(),
@@ -625,14 +641,14 @@ HRESULT Editor::UserSetType(IIfxItem* which, BSTR type) {
     lastResult_ = 0;
     lastRefusal_.clear();
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Editor::UserHelp(LONG value) {
-  Tell(IFXEV_HELP_REQUEST, {Variant(static_cast<int>(value))});
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    Tell(IFXEV_HELP_REQUEST, {Variant(static_cast<int>(value))});
+    return S_OK;
+  });
 }
 
 namespace {
@@ -649,10 +665,10 @@ ComPtr<Item> MakeItem(const std::shared_ptr<Shared>& shared, const DeclEntry& en
 }  // namespace
 
 HRESULT Editor::ReadDeclarationText(BSTR text, LONG* line, BSTR* message) {
-  if (line) *line = 0;
-  if (message) *message = nullptr;
-  if (!root_) return E_UNEXPECTED;
-  try {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    if (line) *line = 0;
+    if (message) *message = nullptr;
+    if (!root_) return E_UNEXPECTED;
     std::vector<DeclSection> read;
     DeclReadError error;
     if (!ReadDeclarations(com::BstrToUtf8(text), &read, &error)) {
@@ -676,22 +692,26 @@ HRESULT Editor::ReadDeclarationText(BSTR text, LONG* line, BSTR* message) {
       for (auto& item : built[s.kind]) section->Adopt(item, -1);
     }
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Editor::get_LastRefusal(BSTR* text, LONG* result) {
-  if (text) *text = Bstr(lastRefusal_).Detach();
-  if (result) *result = lastResult_;
-  return S_OK;
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    if (text) *text = Bstr(lastRefusal_).Detach();
+    if (result) *result = lastResult_;
+    return S_OK;
+  });
 }
 
 HRESULT Editor::EnumConnectionPoints(IEnumConnectionPoints** pp) {
-  return com::EnumConnectionPointsOf({&events_}, pp);
+  return Guarded(IConnectionPointContainer::iid, [&]() -> HRESULT {
+    return com::EnumConnectionPointsOf({&events_}, pp);
+  });
 }
 HRESULT Editor::FindConnectionPoint(REFIID riid, IConnectionPoint** pp) {
-  return com::FindConnectionPointIn({&events_}, riid, pp);
+  return Guarded(IConnectionPointContainer::iid, [&]() -> HRESULT {
+    return com::FindConnectionPointIn({&events_}, riid, pp);
+  });
 }
 
 }  // namespace tk::ifx

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
+#include "host/ifxeditor/com_guard.h"
 #include "host/ifxeditor/editor.h"
 
 namespace tk::ifx {
@@ -181,261 +183,309 @@ bool Item::Remove(Item* child) {
 }
 
 HRESULT Item::get_EditState(LONG* state) {
-  if (!state) return E_POINTER;
-  *state = editState_;
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!state) return E_POINTER;
+    *state = editState_;
+    return S_OK;
+  });
 }
 HRESULT Item::put_EditState(LONG state) {
-  editState_ = state;
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    editState_ = state;
+    return S_OK;
+  });
 }
 HRESULT Item::get_Protection(LONG* state) {
-  if (!state) return E_POINTER;
-  *state = protection_;
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!state) return E_POINTER;
+    *state = protection_;
+    return S_OK;
+  });
 }
 HRESULT Item::put_Protection(LONG state) {
-  protection_ = state;
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    protection_ = state;
+    return S_OK;
+  });
 }
 HRESULT Item::get_Parent(IDispatch** parent) {
-  if (!parent) return E_POINTER;
-  *parent = parent_ ? static_cast<IDispatch*>(static_cast<IIfxItem*>(parent_)) : nullptr;
-  if (*parent) (*parent)->AddRef();
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!parent) return E_POINTER;
+    *parent = parent_ ? static_cast<IDispatch*>(static_cast<IIfxItem*>(parent_)) : nullptr;
+    if (*parent) (*parent)->AddRef();
+    return S_OK;
+  });
 }
 HRESULT Item::get_Kind(LONG* kind) {
-  if (!kind) return E_POINTER;
-  *kind = kind_;
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!kind) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+  });
 }
 HRESULT Item::get_Attribute(VARIANT* value) {
-  if (!value) return E_POINTER;
-  return VariantCopy(value, &attribute_);
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!value) return E_POINTER;
+    return VariantCopy(value, &attribute_);
+  });
 }
 HRESULT Item::put_Attribute(VARIANT value) {
-  try {
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
     attribute_ = value;
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
-HRESULT Item::get_Children(IDispatch** collection) { return Collection::Make(children_, collection); }
+HRESULT Item::get_Children(IDispatch** collection) {
+  return Guarded(IIfxItem::iid, [&] { return Collection::Make(children_, collection); });
+}
 HRESULT Item::get_SectionKind(LONG* kind) {
-  if (!kind) return E_POINTER;
-  *kind = SectionKind();
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!kind) return E_POINTER;
+    *kind = SectionKind();
+    return S_OK;
+  });
 }
 HRESULT Item::get_Name(BSTR* name) {
-  if (!name) return E_POINTER;
-  *name = Bstr(name_).Detach();
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!name) return E_POINTER;
+    *name = Bstr(name_).Detach();
+    return S_OK;
+  });
 }
 HRESULT Item::put_Name(BSTR name) {
-  name_ = ToUtf8(name);
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    name_ = ToUtf8(name);
+    return S_OK;
+  });
 }
 HRESULT Item::get_InitialValue(VARIANT* value) {
-  if (!value) return E_POINTER;
-  return VariantCopy(value, &initial_);
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!value) return E_POINTER;
+    return VariantCopy(value, &initial_);
+  });
 }
 HRESULT Item::put_InitialValue(VARIANT value) {
-  try {
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
     initial_ = value;
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 HRESULT Item::get_SymbolicText(BSTR* text) {
-  if (!text) return E_POINTER;
-  std::string path;
-  for (const Item* p = this; p && p->kind_ != IFX_KIND_OBJECTS; p = p->parent_) {
-    if (p->parent_ && p->parent_->kind_ == IFX_KIND_DB) {
-      path = "\"" + p->name_ + "\"" + (path.empty() ? "" : ".") + path;
-      break;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!text) return E_POINTER;
+    std::string path;
+    for (const Item* p = this; p && p->kind_ != IFX_KIND_OBJECTS; p = p->parent_) {
+      if (p->parent_ && p->parent_->kind_ == IFX_KIND_DB) {
+        path = "\"" + p->name_ + "\"" + (path.empty() ? "" : ".") + path;
+        break;
+      }
+      path = p->name_ + (path.empty() ? "" : ".") + path;
     }
-    path = p->name_ + (path.empty() ? "" : ".") + path;
-  }
-  *text = Bstr(path).Detach();
-  return S_OK;
+    *text = Bstr(path).Detach();
+    return S_OK;
+  });
 }
 HRESULT Item::put_Comment(BSTR text) {
-  comment_ = ToUtf8(text);
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    comment_ = ToUtf8(text);
+    return S_OK;
+  });
 }
 HRESULT Item::get_Level(LONG* level) {
-  if (!level) return E_POINTER;
-  *level = Level();
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!level) return E_POINTER;
+    *level = Level();
+    return S_OK;
+  });
 }
 HRESULT Item::get_BitAddress(LONG* bits) {
-  if (!bits) return E_POINTER;
-  try {
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!bits) return E_POINTER;
     std::map<LONG, LONG> layout;
     int counter = 0;
     Layout(TopOf(this), counter, layout);
     auto it = layout.find(id_);
     *bits = it == layout.end() ? 0 : it->second;
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 HRESULT Item::get_Position(LONG* position) {
-  if (!position) return E_POINTER;
-  *position = -1;
-  if (!parent_) return S_OK;
-  const auto& siblings = parent_->children_;
-  for (std::size_t i = 0; i < siblings.size(); ++i) {
-    if (siblings[i].Get() == this) *position = static_cast<LONG>(i);
-  }
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!position) return E_POINTER;
+    *position = -1;
+    if (!parent_) return S_OK;
+    const auto& siblings = parent_->children_;
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+      if (siblings[i].Get() == this) *position = static_cast<LONG>(i);
+    }
+    return S_OK;
+  });
 }
 
 HRESULT Item::DeleteChildren(VARIANT items) {
-  std::vector<IDispatch*> list;
-  if (items.vt == VT_DISPATCH) {
-    list.push_back(items.pdispVal);
-  } else if (items.vt == (VT_ARRAY | VT_DISPATCH) && items.parray) {
-    LONG lo = 0, hi = -1;
-    SafeArrayGetLBound(items.parray, 1, &lo);
-    SafeArrayGetUBound(items.parray, 1, &hi);
-    for (LONG i = lo; i <= hi; ++i) {
-      IDispatch* d = nullptr;
-      if (SUCCEEDED(SafeArrayGetElement(items.parray, &i, &d)) && d) {
-        list.push_back(d);
-        d->Release();  // the array still holds it
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    std::vector<IDispatch*> list;
+    if (items.vt == VT_DISPATCH) {
+      list.push_back(items.pdispVal);
+    } else if (items.vt == (VT_ARRAY | VT_DISPATCH) && items.parray) {
+      LONG lo = 0, hi = -1;
+      SafeArrayGetLBound(items.parray, 1, &lo);
+      SafeArrayGetUBound(items.parray, 1, &hi);
+      for (LONG i = lo; i <= hi; ++i) {
+        IDispatch* d = nullptr;
+        if (SUCCEEDED(SafeArrayGetElement(items.parray, &i, &d)) && d) {
+          list.push_back(d);
+          d->Release();  // the array still holds it
+        }
       }
+    } else {
+      return E_INVALIDARG;
     }
-  } else {
-    return E_INVALIDARG;
-  }
-  HRESULT hr = S_OK;
-  for (IDispatch* d : list) {
-    ComPtr<IIfxItem> wanted;
-    if (!d || FAILED(d->QueryInterface(IIfxItem::iid, reinterpret_cast<void**>(&wanted)))) {
-      hr = E_INVALIDARG;
-      continue;
+    HRESULT hr = S_OK;
+    for (IDispatch* d : list) {
+      ComPtr<IIfxItem> wanted;
+      if (!d || FAILED(d->QueryInterface(IIfxItem::iid, reinterpret_cast<void**>(&wanted)))) {
+        hr = E_INVALIDARG;
+        continue;
+      }
+      Item* found = nullptr;
+      for (auto& c : children_) {
+        if (static_cast<IIfxItem*>(c.Get()) == wanted.Get()) found = c.Get();
+      }
+      if (!found || !Remove(found)) hr = E_INVALIDARG;
     }
-    Item* found = nullptr;
-    for (auto& c : children_) {
-      if (static_cast<IIfxItem*>(c.Get()) == wanted.Get()) found = c.Get();
-    }
-    if (!found || !Remove(found)) hr = E_INVALIDARG;
-  }
-  return hr;
+    return hr;
+  });
 }
 
 HRESULT Item::InsertChild(LONG position, IIfxItem** item) {
-  if (!item) return E_POINTER;
-  *item = nullptr;
-  try {
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!item) return E_POINTER;
+    *item = nullptr;
     auto child = com::MakeComObject<Item>(shared_, IFX_KIND_BOOL);
     if (!child) return E_OUTOFMEMORY;
     Adopt(child, position);
     *item = child.Detach();
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Item::SetType(VARIANT type, VARIANT, LONG* result) {
-  if (result) *result = 0;
-  if (type.vt == VT_I4) {
-    kind_ = type.lVal;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (result) *result = 0;
+    if (type.vt == VT_I4) {
+      kind_ = type.lVal;
+      return S_OK;
+    }
+    if (type.vt != VT_BSTR) return E_INVALIDARG;
+    SetTypeText(ToUtf8(type.bstrVal));
     return S_OK;
-  }
-  if (type.vt != VT_BSTR) return E_INVALIDARG;
-  SetTypeText(ToUtf8(type.bstrVal));
-  return S_OK;
+  });
 }
 
 HRESULT Item::ItemsOfKind(LONG, VARIANT kind, LONG, IDispatch** collection) {
-  if (kind.vt != VT_I4) return E_INVALIDARG;
-  std::vector<ComPtr<Item>> found;
-  ForEachDescendant([&](Item* i) {
-    if (i->kind_ == kind.lVal) found.emplace_back(i);
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (kind.vt != VT_I4) return E_INVALIDARG;
+    std::vector<ComPtr<Item>> found;
+    ForEachDescendant([&](Item* i) {
+      if (i->kind_ == kind.lVal) found.emplace_back(i);
+    });
+    return Collection::Make(found, collection);
   });
-  return Collection::Make(found, collection);
 }
 
 HRESULT Item::ItemsNamed(BSTR name, LONG flag, IDispatch** collection) {
-  const std::string wanted = Upper(ToUtf8(name));
-  std::vector<ComPtr<Item>> found;
-  if (flag == 0) {
-    for (auto& c : children_) {
-      if (Upper(c->name_) == wanted) found.push_back(c);
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    const std::string wanted = Upper(ToUtf8(name));
+    std::vector<ComPtr<Item>> found;
+    if (flag == 0) {
+      for (auto& c : children_) {
+        if (Upper(c->name_) == wanted) found.push_back(c);
+      }
+    } else {
+      ForEachDescendant([&](Item* i) {
+        if (Upper(i->name_) == wanted) found.emplace_back(i);
+      });
     }
-  } else {
-    ForEachDescendant([&](Item* i) {
-      if (Upper(i->name_) == wanted) found.emplace_back(i);
-    });
-  }
-  return Collection::Make(found, collection);
+    return Collection::Make(found, collection);
+  });
 }
 
-HRESULT Item::ChildCollection(LONG, IDispatch** collection) { return Collection::Make(children_, collection); }
+HRESULT Item::ChildCollection(LONG, IDispatch** collection) {
+  return Guarded(IIfxItem::iid, [&] { return Collection::Make(children_, collection); });
+}
 
 HRESULT Item::get_HasMembers(LONG* has) {
-  if (!has) return E_POINTER;
-  *has = !children_.empty() || kind_ == IFX_KIND_STRUCT || kind_ == IFX_KIND_DB ||
-         (parent_ && parent_->kind_ == IFX_KIND_DB);
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!has) return E_POINTER;
+    *has = !children_.empty() || kind_ == IFX_KIND_STRUCT || kind_ == IFX_KIND_DB ||
+           (parent_ && parent_->kind_ == IFX_KIND_DB);
+    return S_OK;
+  });
 }
 
 HRESULT Item::get_ResolvedDecl(IIfxItem** decl) {
-  if (!decl) return E_POINTER;
-  *decl = nullptr;
-  if (kind_ != IFX_KIND_DECLREF) {
-    *decl = this;
-    AddRef();
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!decl) return E_POINTER;
+    *decl = nullptr;
+    if (kind_ != IFX_KIND_DECLREF) {
+      *decl = this;
+      AddRef();
+      return S_OK;
+    }
+    // A variable of a block or user type resolves to the object of that name
+    // the editor knows.
+    std::string wanted = Upper(type_);
+    wanted.erase(std::remove(wanted.begin(), wanted.end(), '"'), wanted.end());
+    Editor* editor = shared_->editor;
+    if (!editor) return S_OK;
+    Item* objects = editor->objects();
+    Item* hit = nullptr;
+    objects->ForEachDescendant([&](Item* i) {
+      if (!hit && i->kind_ != IFX_KIND_DECLREF && Upper(i->name_) == wanted) hit = i;
+    });
+    if (hit) {
+      *decl = hit;
+      hit->AddRef();
+    }
     return S_OK;
-  }
-  // A variable of a block or user type resolves to the object of that name
-  // the editor knows.
-  std::string wanted = Upper(type_);
-  wanted.erase(std::remove(wanted.begin(), wanted.end(), '"'), wanted.end());
-  Editor* editor = shared_->editor;
-  if (!editor) return S_OK;
-  Item* objects = editor->objects();
-  Item* hit = nullptr;
-  objects->ForEachDescendant([&](Item* i) {
-    if (!hit && i->kind_ != IFX_KIND_DECLREF && Upper(i->name_) == wanted) hit = i;
   });
-  if (hit) {
-    *decl = hit;
-    hit->AddRef();
-  }
-  return S_OK;
 }
 
 HRESULT Item::put_PropertyState(LONG property, LONG state) {
-  propertyStates_[property] = state;
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    propertyStates_[property] = state;
+    return S_OK;
+  });
 }
 HRESULT Item::get_PropertyState(LONG property, LONG* state) {
-  if (!state) return E_POINTER;
-  auto it = propertyStates_.find(property);
-  *state = it == propertyStates_.end() ? IFX_STATE_FREE : it->second;
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!state) return E_POINTER;
+    auto it = propertyStates_.find(property);
+    *state = it == propertyStates_.end() ? IFX_STATE_FREE : it->second;
+    return S_OK;
+  });
 }
 HRESULT Item::get_Comment(BSTR* text) {
-  if (!text) return E_POINTER;
-  *text = Bstr(comment_).Detach();
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!text) return E_POINTER;
+    *text = Bstr(comment_).Detach();
+    return S_OK;
+  });
 }
 HRESULT Item::get_TypeText(BSTR* text) {
-  if (!text) return E_POINTER;
-  *text = Bstr(type_).Detach();
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!text) return E_POINTER;
+    *text = Bstr(type_).Detach();
+    return S_OK;
+  });
 }
 HRESULT Item::get_Id(LONG* id) {
-  if (!id) return E_POINTER;
-  *id = id_;
-  return S_OK;
+  return Guarded(IIfxItem::iid, [&]() -> HRESULT {
+    if (!id) return E_POINTER;
+    *id = id_;
+    return S_OK;
+  });
 }
 
 // ---- Collection ---------------------------------------------------------------
@@ -447,7 +497,7 @@ HRESULT Collection::Make(const std::vector<ComPtr<Item>>& items, IDispatch** out
     std::vector<Variant> values;
     for (const auto& i : items) values.emplace_back(static_cast<IDispatch*>(static_cast<IIfxItem*>(i.Get())));
     return MakeValues(std::move(values), out);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
 }

@@ -25,6 +25,9 @@ std::string SystemMessageText(LONG win32Code) {
     case ERROR_MOD_NOT_FOUND: return "The specified module could not be found.";
     case ERROR_PROC_NOT_FOUND: return "The specified procedure could not be found.";
     case ERROR_ALREADY_EXISTS: return "Cannot create a file when that file already exists.";
+    case ERROR_ENVVAR_NOT_FOUND: return "The system could not find the environment option that was entered.";
+    case ERROR_FILENAME_EXCED_RANGE: return "The name or path is too long or nested too deeply.";
+    case ERROR_FILE_TOO_LARGE: return "The data exceeds the size allowed and cannot be saved.";
     case ERROR_MORE_DATA: return "More data is available.";
     case ERROR_NO_MORE_ITEMS: return "No more data is available.";
     case ERROR_BADKEY: return "The registry key is invalid.";

@@ -41,7 +41,9 @@ bool WriteClassesRootString(const std::string& subkey, const char* name, const s
 }
 
 bool IsValidProgId(std::string_view progId) {
-  return !progId.empty() && progId.find('\\') == std::string_view::npos && progId.front() != '{';
+  // A zero would cut the registry path short and name another key.
+  return !progId.empty() && progId.find('\\') == std::string_view::npos &&
+         progId.find('\0') == std::string_view::npos && progId.front() != '{';
 }
 
 }  // namespace tk::com::detail

@@ -8,6 +8,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/enumerators.h"
 #include "platform/com/errorinfo.h"
+#include "platform/com/guard.h"
 #include "platform/com/guid.h"
 #include "platform/com/object.h"
 #include "platform/com/safearray.h"

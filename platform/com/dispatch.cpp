@@ -5,6 +5,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/guard.h"
 
 namespace tk::com {
 
@@ -106,14 +107,7 @@ HRESULT RunDispatchCall(std::span<const VARTYPE> types, std::size_t optional, WO
     }
 
     SetErrorInfo(0, nullptr);  // only what the handler reports counts
-    HRESULT hr;
-    try {
-      hr = handler(call);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (const std::exception& e) {
-      hr = ReportErrorFrom("", e.what(), GUID_NULL, E_FAIL);
-    }
+    const HRESULT hr = CallGuardedFrom("", GUID_NULL, [&] { return handler(call); });
     if (FAILED(hr)) return HandlerFailure(hr, excep);
     if (result && !put) call.result.Detach(result);
     return hr;

@@ -3,9 +3,10 @@
 // termination, enumeration order, access masks). Texts are UTF-8.
 //
 // The store is one SQLite file: $TK_REGISTRY when set, else
-// $XDG_CONFIG_HOME/tkeditor/registry.db (~/.config when XDG_CONFIG_HOME is
-// unset). Several processes may use one store at once; every change is a
-// transaction of its own.
+// $XDG_CONFIG_HOME/tkeditor/registry.db ($HOME/.config when XDG_CONFIG_HOME is
+// unset). With none of the three every call answers ERROR_ENVVAR_NOT_FOUND.
+// Several processes may use one store at once; every change is a transaction
+// of its own.
 //
 // Behaviour in detail:
 // - Roots: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE,
@@ -17,7 +18,10 @@
 //   created with. Sub-keys enumerate in that order ("Frame10" before
 //   "Frame2"); values in the order of their creation (writing a value again
 //   keeps its place). Key names have at most 255 characters
-//   (ERROR_INVALID_PARAMETER); a path starting with a backslash or with an
+//   (ERROR_INVALID_PARAMETER); keys lie at most 512 levels below their root
+//   (deeper, also through RegLoadKey or RegRestoreKey:
+//   ERROR_FILENAME_EXCED_RANGE); value data has at most 1 MiB
+//   (ERROR_FILE_TOO_LARGE). A path starting with a backslash or with an
 //   empty name inside is ERROR_BAD_PATHNAME; one trailing backslash is
 //   ignored. A null or empty sub-key opens the same key again as a new
 //   handle, also for RegOpenKey and RegCreateKey.

@@ -362,4 +362,38 @@ DbPtr OpenRegistryFile(const std::string& path, FileKind kind, bool create) {
   return db;
 }
 
+DbPtr OpenRegistryImage(std::string_view image, FileKind kind) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &raw,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  DbPtr db(raw);
+  if (rc != SQLITE_OK) ThrowDb(rc);
+  sqlite3_extended_result_codes(raw, 1);
+  // The image is outside input, as a file is.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  Exec(raw, "PRAGMA foreign_keys = ON");
+  if (image.empty()) {
+    Transaction init(raw, Transaction::kWrite);
+    CreateSchema(raw, kind);
+    init.Commit();
+    return db;
+  }
+  auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+  if (!copy) throw DbError{ERROR_OUTOFMEMORY, SQLITE_NOMEM};
+  std::memcpy(copy, image.data(), image.size());
+  // A memory database keeps no log: the image of a file in WAL mode is read
+  // as one with a rollback journal (the log is not part of the image).
+  if (image.size() >= 20 && copy[18] == 2 && copy[19] == 2) copy[18] = copy[19] = 1;
+  rc = sqlite3_deserialize(raw, "main", copy, static_cast<sqlite3_int64>(image.size()),
+                           static_cast<sqlite3_int64>(image.size()),
+                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+  if (rc != SQLITE_OK) ThrowDb(rc);
+  Transaction read(raw, Transaction::kRead);
+  Validate(raw, kind);
+  read.Commit();
+  return db;
+}
+
 }  // namespace tk::registry

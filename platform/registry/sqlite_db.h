@@ -82,6 +82,11 @@ enum class FileKind { kStore, kHive };
 // written to a file that fails the checks.
 DbPtr OpenRegistryFile(const std::string& path, FileKind kind, bool create);
 
+// The in-memory counterpart of OpenRegistryFile: a database holding a copy of
+// `image` (the bytes of a registry file), with the same checks; an empty
+// image gives a new, empty one. Nothing is read from or written to a file.
+DbPtr OpenRegistryImage(std::string_view image, FileKind kind);
+
 // Id of the root key of a hive file.
 constexpr std::int64_t kHiveRootId = 1;
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/base/sysmsg.h"
 #include "platform/registry/sqlite_db.h"
 
 namespace tk::registry {
@@ -29,8 +31,9 @@ namespace {
 constexpr std::uintptr_t kPredefinedBase = 0x80000000u;
 constexpr std::uintptr_t kPerformanceData = 4;
 constexpr std::uintptr_t kDynData = 6;
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = 512;              // levels of keys below a root
 constexpr std::size_t kMaxKeyNameChars = 255;
+constexpr std::size_t kMaxValueSize = 1u << 20;  // bytes of one value's data
 
 // Handle values are unique in the process, across stores, and never reused.
 // Each copy of this library (a shared module may link its own) starts at a
@@ -231,8 +234,11 @@ std::optional<std::size_t> DescriptorLength(const BYTE* p) {
 
 // ---- tree copies ------------------------------------------------------------
 
+// Reads the key `id` and its subtree. Walking down from a root never meets a
+// key twice (every key has one parent), so the depth bound only refuses
+// trees that are too deep.
 Node ReadNode(sqlite3* db, std::int64_t id, int depth) {
-  if (depth > kMaxDepth) throw DbError{ERROR_REGISTRY_CORRUPT};
+  if (depth > kMaxDepth) throw DbError{ERROR_FILENAME_EXCED_RANGE};
   Node node;
   {
     Stmt k(db, "SELECT name, class, security, written FROM keys WHERE id = ?");
@@ -256,6 +262,13 @@ Node ReadNode(sqlite3* db, std::int64_t id, int depth) {
   }
   for (std::int64_t child : children) node.children.push_back(ReadNode(db, child, depth + 1));
   return node;
+}
+
+// Levels of keys below the node (0 for a key without sub-keys).
+int Height(const Node& node) {
+  int h = 0;
+  for (const Node& child : node.children) h = std::max(h, Height(child) + 1);
+  return h;
 }
 
 void InsertValues(sqlite3* db, std::int64_t key, const std::vector<Value>& values) {
@@ -393,6 +406,16 @@ struct Store::Impl {
     return s.Int(0);
   }
 
+  // Levels of the key below its root. A longer chain of parents than a key
+  // may have means the store is damaged.
+  int Depth(std::int64_t id) const {
+    int depth = 0;
+    for (std::optional<std::int64_t> cur = Parent(id); cur; cur = Parent(*cur)) {
+      if (++depth > kMaxDepth) throw DbError{ERROR_REGISTRY_CORRUPT};
+    }
+    return depth;
+  }
+
   // Records a change of `kind` (REG_NOTIFY_CHANGE_*) to the key for the
   // watchers of the key and of every key above it.
   void Touch(std::int64_t id, DWORD kind) {
@@ -442,12 +465,14 @@ struct Store::Impl {
 
   // Walks the path below `base`, creating the keys that are missing (which
   // needs KEY_CREATE_SUB_KEY on `base`); the key the path names gets `cls`
-  // when it is created.
-  // Runs inside a write transaction.
+  // when it is created. A key deeper than kMaxDepth below its root is
+  // ERROR_FILENAME_EXCED_RANGE.
+  // Runs inside a write transaction; on failure the caller rolls it back.
   LONG CreatePath(const Handle& base, const std::vector<std::string>& parts, const std::string& cls,
                   std::int64_t& out, bool& created) {
     out = base.key;
     created = false;
+    std::optional<int> base_depth;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (auto next = Child(out, parts[i])) {
         out = *next;
@@ -455,6 +480,8 @@ struct Store::Impl {
         continue;
       }
       if (!(base.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+      if (!base_depth) base_depth = Depth(base.key);
+      if (*base_depth + static_cast<int>(i) + 1 > kMaxDepth) return ERROR_FILENAME_EXCED_RANGE;
       std::int64_t parent = out;
       out = InsertKey(Db(), parent, parts[i], i + 1 == parts.size() ? cls : std::string(),
                       std::nullopt, NowFiletime());
@@ -468,23 +495,58 @@ struct Store::Impl {
 Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Store::~Store() = default;
 
+namespace {
+
+// Opens the database of a new store with `open`; the store's error, or
+// ERROR_SUCCESS.
+template <class F>
+LONG OpenDatabase(DbPtr& db, F&& open) {
+  try {
+    db = open();
+  } catch (const DbError& e) {
+    return e.code;
+  } catch (const std::bad_alloc&) {
+    return ERROR_OUTOFMEMORY;
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 std::unique_ptr<Store> Store::Open(const std::string& path, LONG* error) {
   auto impl = std::make_unique<Impl>();
   impl->path = path;
-  LONG rc = ERROR_SUCCESS;
-  try {
-    impl->db = OpenRegistryFile(path, FileKind::kStore, true);
-  } catch (const DbError& e) {
-    rc = e.code;
-  } catch (const std::bad_alloc&) {
-    rc = ERROR_OUTOFMEMORY;
-  }
+  const LONG rc = OpenDatabase(impl->db, [&] { return OpenRegistryFile(path, FileKind::kStore, true); });
+  if (error) *error = rc;
+  if (rc != ERROR_SUCCESS) return nullptr;
+  return std::unique_ptr<Store>(new Store(std::move(impl)));
+}
+
+std::unique_ptr<Store> Store::OpenImage(std::string_view image, LONG* error) {
+  auto impl = std::make_unique<Impl>();
+  const LONG rc = OpenDatabase(impl->db, [&] { return OpenRegistryImage(image, FileKind::kStore); });
   if (error) *error = rc;
   if (rc != ERROR_SUCCESS) return nullptr;
   return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
 
 const std::string& Store::Path() const { return impl_->path; }
+
+std::string Store::Image() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  if (!impl_->db) return {};
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(impl_->Db(), "main", &size, 0);
+  if (!bytes) return {};
+  std::string out(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  sqlite3_free(bytes);
+  return out;
+}
+
+std::size_t Store::OpenHandleCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->handles.size();
+}
 
 LONG Store::CloseKey(HKEY hKey) {
   if (IsPredefined(hKey)) return ERROR_SUCCESS;
@@ -680,6 +742,7 @@ LONG Store::LoadKey(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpFile) {
       Transaction t(file.get(), Transaction::kRead);
       hive = ReadNode(file.get(), kHiveRootId, 0);
     }
+    if (1 + Height(hive) > kMaxDepth) return ERROR_FILENAME_EXCED_RANGE;
     char* abs = realpath(lpFile, nullptr);
     std::string file_path = abs ? abs : lpFile;
     std::free(abs);
@@ -921,6 +984,7 @@ LONG Store::RestoreKey(HKEY hKey, LPCSTR lpFile, DWORD) {
     Transaction t(impl_->Db(), Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, 0, h); rc != ERROR_SUCCESS) return rc;
+    if (impl_->Depth(h.key) + Height(hive) > kMaxDepth) return ERROR_FILENAME_EXCED_RANGE;
     {
       Stmt mounted(impl_->Db(),
                    "SELECT 1 FROM mounts WHERE key IN (SELECT id FROM keys WHERE parent = ?)");
@@ -1005,6 +1069,7 @@ LONG Store::SetKeySecurity(HKEY hKey, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR
 
 LONG Store::SetValue(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DWORD) {
   if (dwType != REG_SZ || !lpData) return ERROR_INVALID_PARAMETER;
+  if (std::strlen(lpData) + 1 > kMaxValueSize) return ERROR_FILE_TOO_LARGE;
   std::vector<std::string> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
@@ -1027,6 +1092,7 @@ LONG Store::SetValue(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DW
 LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
                        DWORD cbData) {
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
+  if (cbData > kMaxValueSize) return ERROR_FILE_TOO_LARGE;
   return impl_->Run([&](auto&) -> LONG {
     Transaction t(impl_->Db(), Transaction::kWrite);
     Handle h;
@@ -1081,8 +1147,16 @@ LONG Store::UnLoadKey(HKEY hKey, LPCSTR lpSubKey) {
 
 namespace {
 
-std::mutex g_default_mu;
-std::shared_ptr<Store> g_default;
+// The process-wide slot of the default store. Never destroyed: nothing closes
+// the store at exit (its log is kept and read on the next open).
+struct DefaultSlot {
+  std::mutex mu;
+  std::shared_ptr<Store> store;
+};
+DefaultSlot& Default() {
+  static DefaultSlot& slot = *new DefaultSlot;
+  return slot;
+}
 
 // Creates the missing folders of `dir` with mode 0700.
 void MakeFolders(const std::string& dir) {
@@ -1103,35 +1177,54 @@ std::string DefaultStorePath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg == '/') return std::string(xdg) + "/tkeditor/registry.db";
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.config/tkeditor/registry.db";
+  if (home && *home == '/') return std::string(home) + "/.config/tkeditor/registry.db";
+  return {};  // never the current directory
 }
 
 Store& DefaultStore() { return *SharedDefaultStore(); }
 
 std::shared_ptr<Store> SharedDefaultStore() {
-  std::lock_guard<std::mutex> lock(g_default_mu);
-  if (!g_default) {
+  DefaultSlot& slot = Default();
+  std::lock_guard<std::mutex> lock(slot.mu);
+  if (!slot.store) {
     std::string path = DefaultStorePath();
-    std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash));
-    LONG error = ERROR_SUCCESS;
-    std::unique_ptr<Store> store = Store::Open(path, &error);
+    LONG error = ERROR_ENVVAR_NOT_FOUND;
+    std::unique_ptr<Store> store;
+    if (!path.empty()) {
+      std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash));
+      store = Store::Open(path, &error);
+    }
     if (!store) {
       auto impl = std::make_unique<Store::Impl>();
       impl->path = path;
       impl->open_error = error;
       store.reset(new Store(std::move(impl)));
     }
-    g_default = std::move(store);
+    slot.store = std::move(store);
   }
-  return g_default;
+  return slot.store;
+}
+
+std::string DefaultStoreProblem() {
+  std::shared_ptr<Store> store = SharedDefaultStore();
+  const LONG error = store->impl_->open_error;
+  if (error == ERROR_SUCCESS) return {};
+  if (error == ERROR_ENVVAR_NOT_FOUND) {
+    return "there is no place for the registry store: set TK_REGISTRY to its file, or HOME or "
+           "XDG_CONFIG_HOME to an absolute folder";
+  }
+  std::string text = tk::SystemMessageText(error);
+  if (text.empty()) text = "error " + std::to_string(error);
+  return "the registry store " + store->Path() + " cannot be used: " + text;
 }
 
 void ResetDefaultStore() {
   std::shared_ptr<Store> old;
   {
-    std::lock_guard<std::mutex> lock(g_default_mu);
-    old.swap(g_default);
+    DefaultSlot& slot = Default();
+    std::lock_guard<std::mutex> lock(slot.mu);
+    old.swap(slot.store);
   }
   if (old && old->impl_->db) {
     std::lock_guard<std::mutex> lock(old->impl_->mu);

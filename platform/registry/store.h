@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/registry/registry.h"
 
@@ -26,12 +27,21 @@ class Store {
   // ERROR_CANTOPEN / ERROR_ACCESS_DENIED when the file cannot be opened. A
   // file that fails is left untouched.
   static std::unique_ptr<Store> Open(const std::string& path, LONG* error = nullptr);
+  // A store in memory holding a copy of `image` (the bytes of a store file,
+  // as Image() gives them), checked as Open checks a file, with the same
+  // errors; an empty image gives an empty store. Nothing of it is ever
+  // written to a file; its Path() is "".
+  static std::unique_ptr<Store> OpenImage(std::string_view image, LONG* error = nullptr);
 
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
   const std::string& Path() const;
+  // The store's content as the bytes of a store file.
+  std::string Image() const;
+  // Handles handed out and not closed yet (the predefined roots not counted).
+  std::size_t OpenHandleCount() const;
 
   LONG CloseKey(HKEY hKey);
   LONG ConnectRegistry(LPCSTR lpMachineName, HKEY hKey, PHKEY phkResult);
@@ -82,18 +92,26 @@ class Store {
   explicit Store(std::unique_ptr<Impl> impl);
   friend std::shared_ptr<Store> SharedDefaultStore();
   friend void ResetDefaultStore();
+  friend std::string DefaultStoreProblem();
   std::unique_ptr<Impl> impl_;
 };
 
 // The process-wide store of the C functions, opened on first use from
 // DefaultStorePath() (its folder is created with mode 0700). When the open
 // fails, the store answers every call with that error until
-// ResetDefaultStore().
+// ResetDefaultStore(); without a path the error is ERROR_ENVVAR_NOT_FOUND.
+// It is never closed at exit.
 Store& DefaultStore();
 
 // $TK_REGISTRY, else $XDG_CONFIG_HOME/tkeditor/registry.db, else
-// ~/.config/tkeditor/registry.db.
+// $HOME/.config/tkeditor/registry.db; relative XDG_CONFIG_HOME and HOME are
+// ignored. "" when none gives a path: the store never lands in the current
+// directory.
 std::string DefaultStorePath();
+
+// Why the default store cannot be used, as a sentence for the user ("" when
+// it is open). A program checks it at start and stops with the message.
+std::string DefaultStoreProblem();
 
 // Closes the default store; the next use opens it anew (from the then current
 // DefaultStorePath()). Handles of the closed store become invalid. A call of

@@ -41,6 +41,8 @@ std::string XmlErrorReason(HRESULT code) {
     case kXmlErrMisplacedDeclaration: return "The XML declaration must be at the start of the document";
     case kXmlErrDuplicateAttribute: return "An attribute is repeated on one element";
     case kXmlErrTooDeep: return "Elements are nested too deeply";
+    case kXmlErrEntityDeclaration: return "The document type declaration declares or uses entities";
+    case kXmlErrUndefinedEntity: return "Reference to an entity that is not predefined";
     default: return {};
   }
 }
@@ -150,6 +152,85 @@ std::optional<DeclaredEncoding> FindDeclaredEncoding(std::string_view bytes) {
   const std::size_t close = decl.find(quote, pos);
   if (close == std::string_view::npos) return std::nullopt;
   return DeclaredEncoding{LowerAscii(decl.substr(pos, close - pos)), pos};
+}
+
+bool IsNameStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+}
+bool IsNameChar(unsigned char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+struct EntityUse {
+  HRESULT code;
+  std::size_t offset;
+  std::string name;
+};
+
+// The first entity the text declares (in its document type declaration) or
+// refers to, other than character references and the five predefined
+// entities. Runs on text the parser accepted, so comments, CDATA sections,
+// processing instructions and the declaration are closed.
+std::optional<EntityUse> FindForeignEntity(std::string_view s) {
+  const std::size_t n = s.size();
+  auto skipPast = [&](std::size_t from, std::string_view end) {
+    const std::size_t at = s.find(end, from);
+    return at == std::string_view::npos ? n : at + end.size();
+  };
+  auto nameAt = [&](std::size_t from) {
+    std::size_t end = from;
+    if (end < n && IsNameStart(static_cast<unsigned char>(s[end]))) {
+      while (end < n && IsNameChar(static_cast<unsigned char>(s[end]))) ++end;
+    }
+    return s.substr(from, end - from);
+  };
+  std::size_t i = 0;
+  while (i < n) {
+    const std::string_view rest = s.substr(i);
+    if (rest.starts_with("<!--")) {
+      i = skipPast(i + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      i = skipPast(i + 9, "]]>");
+    } else if (rest.starts_with("<?")) {
+      i = skipPast(i + 2, "?>");
+    } else if (rest.starts_with("<!DOCTYPE")) {
+      // Its internal subset may declare entities and refer to parameter
+      // entities; quoted literals and comments are skipped.
+      std::size_t j = i + 9;
+      int depth = 0;
+      while (j < n) {
+        const char c = s[j];
+        if (c == '"' || c == '\'') {
+          j = skipPast(j + 1, std::string_view(&s[j], 1));
+          continue;
+        }
+        if (depth > 0 && s.substr(j).starts_with("<!--")) {
+          j = skipPast(j + 4, "-->");
+          continue;
+        }
+        if (depth > 0 && s.substr(j).starts_with("<!ENTITY")) return EntityUse{kXmlErrEntityDeclaration, j, {}};
+        if (depth > 0 && c == '%' && !nameAt(j + 1).empty()) {
+          return EntityUse{kXmlErrEntityDeclaration, j, std::string(nameAt(j + 1))};
+        }
+        if (c == '[') ++depth;
+        if (c == ']') --depth;
+        ++j;
+        if (c == '>' && depth <= 0) break;
+      }
+      i = j;
+    } else if (s[i] == '&') {
+      const std::string_view name = nameAt(i + 1);
+      const std::size_t after = i + 1 + name.size();
+      if (!name.empty() && after < n && s[after] == ';' && name != "amp" && name != "lt" && name != "gt" &&
+          name != "quot" && name != "apos") {
+        return EntityUse{kXmlErrUndefinedEntity, i, std::string(name)};
+      }
+      ++i;
+    } else {
+      ++i;
+    }
+  }
+  return std::nullopt;
 }
 
 bool IsWhitespaceOnly(const char* s) {
@@ -377,13 +458,20 @@ bool Document::LoadDecoded(std::string_view text) {
     return Fail(kXmlErrInvalidCharacter, text, bad);
   }
   // Fragment mode keeps top-level text so that it can be refused below;
-  // document type declarations are skipped, never interpreted.
+  // document type declarations are skipped, never interpreted (one that
+  // declares entities is refused below).
   unsigned flags = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration |
                    pugi::parse_fragment;
   if (preserveWhitespace_) flags |= pugi::parse_ws_pcdata;
   const pugi::xml_parse_result result = doc_->load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
   if (!result) {
     return Fail(CodeOfStatus(result.status), text, static_cast<std::size_t>(std::max<ptrdiff_t>(result.offset, 0)));
+  }
+  // Entities other than the predefined ones would either be expanded (and
+  // reach files or grow without bound) or read as something the writer did
+  // not mean: such documents are refused.
+  if (const std::optional<EntityUse> entity = FindForeignEntity(text)) {
+    return Fail(entity->code, text, entity->offset, entity->name);
   }
 
   // Top level: an optional leading declaration, exactly one element, no text.

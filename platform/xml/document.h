@@ -1,9 +1,10 @@
 // XML document: load, parse errors, tree access, save.
 //
 // Loading never reaches outside the process except for the one file a
-// caller names: document type declarations are skipped, entity references
-// other than the five predefined ones and character references stay as
-// literal text, and only res:// URLs and plain file paths load.
+// caller names: document type declarations are skipped, a document that
+// declares entities or refers to any other than the five predefined ones
+// (character references are fine) is refused with a parse error, and only
+// res:// URLs and plain file paths load.
 //
 // Text encodings: a text given as a string (LoadXml) is characters already
 // (UTF-8 or UTF-16), and a declared encoding is not consulted. Bytes

@@ -35,6 +35,10 @@ namespace tk::xml {
 //   0xA0C7001E  XML declaration not at the start of the document
 //   0xA0C7001F  attribute repeated on one element
 //   0xA0C70020  elements nested deeper than kMaxNestingDepth
+//   0xA0C70021  the document type declaration declares entities or refers
+//               to parameter entities
+//   0xA0C70022  reference to an entity other than amp, lt, gt, quot, apos
+//               (character references are fine)
 inline constexpr HRESULT kXmlErrNotFound = hr_(0xA0C70001);
 inline constexpr HRESULT kXmlErrRead = hr_(0xA0C70002);
 inline constexpr HRESULT kXmlErrUnsupportedUrl = hr_(0xA0C70003);
@@ -58,6 +62,8 @@ inline constexpr HRESULT kXmlErrTextOutsideRoot = hr_(0xA0C7001D);
 inline constexpr HRESULT kXmlErrMisplacedDeclaration = hr_(0xA0C7001E);
 inline constexpr HRESULT kXmlErrDuplicateAttribute = hr_(0xA0C7001F);
 inline constexpr HRESULT kXmlErrTooDeep = hr_(0xA0C70020);
+inline constexpr HRESULT kXmlErrEntityDeclaration = hr_(0xA0C70021);
+inline constexpr HRESULT kXmlErrUndefinedEntity = hr_(0xA0C70022);
 
 // Deepest element nesting a document may have. Readers walk trees
 // recursively; a limit keeps hostile input from exhausting their stack.

@@ -2,6 +2,8 @@
 // damaged machine code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "host/blkcomp/stl/stl.h"
@@ -267,6 +269,38 @@ TEST(CodeList, DamagedMachineCodeIsRejected) {
   Rehash(tail);
   EXPECT_EQ(Decode(tail), BLKCOMP_E_BAD_CODE);
   EXPECT_EQ(Decode({}), BLKCOMP_E_BAD_CODE);
+}
+
+// Duration constants in machine code carry 64 bits; the reader checks them
+// by their text, which must exist for every value, also the smallest.
+TEST(CodeList, DurationConstantsOutOfRangeAreRefused) {
+  tk::blkcomp::Operand t;
+  t.kind = tk::blkcomp::OperandKind::Constant;
+  t.area = tk::blkcomp::kAreaConstant;
+  t.form = tk::blkcomp::ConstForm::Time;
+  t.value = INT64_MIN;
+  EXPECT_EQ(tk::blkcomp::OperandText(t, tk::blkcomp::Mnemonics::German),
+            "T#-106751991167d7h12m55s808ms");
+  t.form = tk::blkcomp::ConstForm::Y4Time;
+  EXPECT_EQ(tk::blkcomp::OperandText(t, tk::blkcomp::Mnemonics::German),
+            "Y4T#-106751991167d7h12m55s808ms");
+
+  List list;
+  Fill(list.get(), {"L T#-24D20H31M23S647MS"});
+  const std::vector<uint8_t> code = Generate(list.get());
+  ASSERT_EQ(Decode(code), 0u);
+  const int64_t smallest = -2147483647;
+  std::vector<uint8_t> le(8);
+  for (int i = 0; i < 8; ++i) le[i] = static_cast<uint8_t>(static_cast<uint64_t>(smallest) >> (8 * i));
+  const auto at = std::search(code.begin(), code.end(), le.begin(), le.end());
+  ASSERT_NE(at, code.end());
+  for (int64_t forged : {INT64_MIN, INT64_MAX, int64_t{-2147483648LL}, int64_t{2147483648LL}}) {
+    std::vector<uint8_t> bad = code;
+    for (int i = 0; i < 8; ++i)
+      bad[static_cast<size_t>(at - code.begin()) + i] = static_cast<uint8_t>(static_cast<uint64_t>(forged) >> (8 * i));
+    Rehash(bad);
+    EXPECT_EQ(Decode(bad), BLKCOMP_E_BAD_CODE) << forged;
+  }
 }
 
 }  // namespace

@@ -96,7 +96,12 @@ class NameSink final : public ComObject<IDispatch> {
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(CallServerExport("DllRegisterServer"), S_OK); }
-  void TearDown() override { EXPECT_EQ(CallServerExport("DllUnregisterServer"), S_OK); }
+  void TearDown() override {
+    EXPECT_EQ(CallServerExport("DllUnregisterServer"), S_OK);
+    // Every object of the server was released: it unloads.
+    CoFreeUnusedLibraries();
+    EXPECT_FALSE(ServerLoaded()) << "objects of the test server left alive";
+  }
 
   ComPtr<ICalc> Create() {
     ComPtr<ICalc> calc;
@@ -230,6 +235,76 @@ TEST_F(ServerTest, ErrorInformationCrossesTheLibrary) {
   ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
   info->GetDescription(&text);
   EXPECT_EQ(text.ToUtf8(), "Division durch null");
+}
+
+// An exception inside a method, called on an object created by its class
+// id, comes out as a failure result with error information; the object goes
+// on working.
+TEST_F(ServerTest, ExceptionsInsideMethodsBecomeFailuresWithErrorInformation) {
+  ComPtr<ICalc> calc = Create();
+  ASSERT_TRUE(calc);
+  const struct {
+    LONG kind;
+    HRESULT hr;
+    const char* description;
+  } cases[] = {
+      {kCalcThrowsBadAlloc, E_OUTOFMEMORY, "Out of memory"},
+      {kCalcThrowsLogicError, E_UNEXPECTED, "not built yet"},
+      {kCalcThrowsRuntimeError, E_FAIL, "the store went away"},
+      {kCalcThrowsInt, E_UNEXPECTED, "Unexpected exception"},
+  };
+  LONG calls = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(calc->Throw(c.kind, &calls), c.hr);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    tk::com::Bstr text;
+    info->GetDescription(&text);
+    EXPECT_EQ(text.ToUtf8(), c.description);
+    info->GetSource(&text);
+    EXPECT_EQ(text.ToUtf8(), kCalcProgId);
+    GUID guid{};
+    info->GetGUID(&guid);
+    EXPECT_EQ(guid, ICalc::iid);
+    LONG sum = 0;
+    EXPECT_EQ(calc->Add(20, 22, &sum), S_OK);
+    EXPECT_EQ(sum, 42);
+  }
+  EXPECT_EQ(calc->Throw(kCalcThrowsNothing, &calls), S_OK);
+  EXPECT_EQ(calls, 5);
+
+  // Through IDispatch: a method that throws, and a handler that throws
+  // before it reaches the method.
+  Variant result;
+  EXPECT_EQ(tk::com::CallMethod(calc.Get(), "Throw", {static_cast<int>(kCalcThrowsLogicError)}, &result),
+            E_UNEXPECTED);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  tk::com::Bstr text;
+  info->GetDescription(&text);
+  EXPECT_EQ(text.ToUtf8(), "not built yet");
+  EXPECT_EQ(tk::com::CallMethod(calc.Get(), "Throw", {static_cast<int>(kCalcThrowsRuntimeError)}, &result),
+            E_FAIL);
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  info->GetDescription(&text);
+  EXPECT_EQ(text.ToUtf8(), "thrown by a handler");
+  ASSERT_EQ(tk::com::CallMethod(calc.Get(), "Throw", {static_cast<int>(kCalcThrowsNothing)}, &result), S_OK);
+  EXPECT_EQ(result.lVal, 7);
+}
+
+// A ProgID is one key name: a zero inside it would cut the registry path
+// short and find whatever the part before it names.
+TEST_F(ServerTest, ProgIdsWithAZeroAreRefused) {
+  WriteValue("TkTest.Alias", tk::com::GuidToString(CLSID_TestCalc));
+  CLSID clsid{};
+  EXPECT_EQ(tk::com::ClsidFromProgId(std::string_view("TkTest.Alias\0.1", 14), &clsid), CO_E_CLASSSTRING);
+  EXPECT_EQ(clsid, CLSID_NULL);
+  EXPECT_EQ(tk::com::ClsidFromString(std::string_view("TkTest.Calc\0", 12), &clsid), CO_E_CLASSSTRING);
+  EXPECT_EQ(tk::com::ClsidFromString(std::string_view("TkTest.Calc", 11), &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_TestCalc);
+  EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "TkTest.Alias"), ERROR_SUCCESS);
 }
 
 TEST_F(ServerTest, EventsReachEverySinkInAdviseOrder) {

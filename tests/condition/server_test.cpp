@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "condition/model/include/zem_interfaces.h"
 #include "condition/model/language.h"
@@ -126,6 +128,82 @@ TEST_F(ConditionServer, ClassesOfLaterVersionsFailClearly) {
   }
   ComPtr<IUnknown> object;
   EXPECT_EQ(tk::com::CreateInstance(CLSID_ZemUndoManager3, &object), REGDB_E_CLASSNOTREG);
+}
+
+// A sink that throws from ContentChanged: a fault of the client that the
+// server's method must not pass on as an exception.
+class ThrowingSink final : public tk::com::ComObject<_IConditionEvents3> {
+ public:
+  enum Mode { kNothing, kBadAlloc, kRuntimeError, kInt };
+  Mode mode = kNothing;
+  int calls = 0;
+  HRESULT ContentChanged() override {
+    ++calls;
+    switch (mode) {
+      case kBadAlloc: throw std::bad_alloc();
+      case kRuntimeError: throw std::runtime_error("sink gave up");
+      case kInt: throw 7;
+      default: return S_OK;
+    }
+  }
+  HRESULT LanguageChanged() override { return S_OK; }
+  HRESULT OnlineStateChanged() override { return S_OK; }
+  HRESULT SyntaxCheckFinished() override { return S_OK; }
+  HRESULT ReportProblem(ProblemType, BSTR, LONG) override { return S_OK; }
+  HRESULT BeforeCmdExecution() override { return S_OK; }
+  HRESULT AfterCmdExecution() override { return S_OK; }
+  HRESULT ObjectDeleted(LONG) override { return S_OK; }
+  HRESULT CanceledCmdExecution() override { return S_OK; }
+};
+
+// An exception inside a method of a condition created by its class id comes
+// out as a failure result with error information, and the condition goes on
+// working.
+TEST_F(ConditionServer, ExceptionsInsideMethodsBecomeFailuresWithErrorInformation) {
+  ComPtr<ICondition3> condition;
+  ASSERT_EQ(tk::com::CreateInstance(CLSID_Condition3, &condition, CLSCTX_INPROC_SERVER), S_OK);
+  ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(condition->QueryInterface(IConnectionPointContainer::iid, reinterpret_cast<void**>(&container)),
+            S_OK);
+  ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(_IConditionEvents3::iid, &point), S_OK);
+  ComPtr<ThrowingSink> sink = tk::com::MakeComObject<ThrowingSink>();
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(sink->GetUnknown(), &cookie), S_OK);
+
+  const struct {
+    ThrowingSink::Mode mode;
+    HRESULT hr;
+    const char* description;
+  } cases[] = {
+      {ThrowingSink::kBadAlloc, E_OUTOFMEMORY, "Out of memory"},
+      {ThrowingSink::kRuntimeError, E_FAIL, "sink gave up"},
+      {ThrowingSink::kInt, E_UNEXPECTED, "Unexpected exception"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    sink->mode = c.mode;
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(condition->SetBoolString(tk::com::Bstr("")), c.hr);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    tk::com::Bstr text;
+    info->GetDescription(&text);
+    EXPECT_EQ(text.ToUtf8(), c.description);
+    info->GetSource(&text);
+    EXPECT_EQ(text.ToUtf8(), "Korvath.Condition3.1");
+    GUID guid{};
+    info->GetGUID(&guid);
+    EXPECT_EQ(guid, ICondition3::iid);
+    ConditionConstants language{};
+    EXPECT_EQ(condition->get_Language(&language), S_OK);
+  }
+  sink->mode = ThrowingSink::kNothing;
+  EXPECT_EQ(condition->SetBoolString(tk::com::Bstr("")), S_OK);
+  EXPECT_EQ(sink->calls, 4);
+  ASSERT_EQ(condition->put_Language(zemFUP), S_OK);
+  EXPECT_EQ(sink->calls, 5);
+  ASSERT_EQ(point->Unadvise(cookie), S_OK);
 }
 
 TEST(ConditionServerRegistration, UnregisterRemovesTheKeys) {

@@ -21,7 +21,8 @@ using tk::com::Variant;
 using ItemPtr = ComPtr<IIfxItem>;
 
 // Every test of the executable runs against a temporary registry in which
-// the server library is registered.
+// the server library is registered; at the end no object of the server and
+// no registry handle may be left.
 class RegisteredServer : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -38,6 +39,15 @@ class RegisteredServer : public ::testing::Environment {
     ::dlclose(lib);
   }
   void TearDown() override {
+    // Every editor, item and registry handle of the tests was let go.
+    EXPECT_EQ(tk::com::detail::ModuleLockCount(), 0) << "COM objects of the tests left alive";
+    if (void* lib = ::dlopen(TK_IFXEDITOR_MODULE, RTLD_NOW | RTLD_NOLOAD)) {
+      auto canUnload = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllCanUnloadNow"));
+      ASSERT_NE(canUnload, nullptr);
+      EXPECT_EQ(canUnload(), S_OK) << "objects of the editor server left alive";
+      ::dlclose(lib);
+    }
+    EXPECT_EQ(tk::registry::DefaultStore().OpenHandleCount(), 0u) << "registry handles left open";
     tk::registry::ResetDefaultStore();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -2,6 +2,8 @@
 // interfaces after registration in a temporary registry.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/ifxeditor/ifx_test_env.h"
 
 namespace {
@@ -322,6 +324,7 @@ TEST_F(ObjectModel, ErrorsDocumentAndResolvedDeclarations) {
 // Records the events and answers the "Can..." ones with a fixed result.
 class EventSink final : public tk::com::ComObject<IDispatch> {
  public:
+  bool throws = false;  // a faulty client: every event throws
   LONG answer = 0;
   std::string refusal;
   std::vector<std::string> log;
@@ -339,6 +342,7 @@ class EventSink final : public tk::com::ComObject<IDispatch> {
     return S_OK;
   }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (throws) throw std::runtime_error("sink gave up");
     std::string line = std::to_string(id);
     LONG r = 0;
     const bool asking = id == IFXEV_CAN_INSERT || id == IFXEV_CAN_DELETE || id == IFXEV_CAN_MOVE || id == IFXEV_CAN_CHANGE_EX;
@@ -413,6 +417,44 @@ TEST_F(ObjectModel, EditsOfTheWindowAskTheSinksFirst) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(sink->log.size(), 4u);  // only the questions
 
+  ASSERT_EQ(point->Unadvise(cookie), S_OK);
+}
+
+// An exception inside a method of an editor created by its class id (here
+// thrown by a faulty sink the method asks) comes out as a failure result
+// with error information; the editor goes on working.
+TEST_F(ObjectModel, ExceptionsInsideMethodsBecomeFailuresWithErrorInformation) {
+  ComPtr<IIfxEditor> byClsid;
+  ASSERT_EQ(tk::com::CreateInstance(CLSID_IfxEditor, &byClsid, CLSCTX_INPROC_SERVER), S_OK);
+  ASSERT_EQ(byClsid->CreateInterface(1), S_OK);
+  ItemPtr input = Section(byClsid.Get(), IFX_KIND_INPUT);
+  ASSERT_TRUE(input);
+  auto sink = tk::com::MakeComObject<EventSink>();
+  ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(byClsid->QueryInterface(IConnectionPointContainer::iid, reinterpret_cast<void**>(&container)), S_OK);
+  ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(DIID_IfxEditorEvents, &point), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(static_cast<IDispatch*>(sink.Get()), &cookie), S_OK);
+
+  sink->throws = true;
+  ItemPtr a;
+  SetErrorInfo(0, nullptr);
+  EXPECT_EQ(byClsid->UserInsert(input.Get(), 0, Bstr("a"), Bstr("INT"), &a), E_FAIL);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  Bstr text;
+  info->GetDescription(&text);
+  EXPECT_EQ(text.ToUtf8(), "sink gave up");
+  info->GetSource(&text);
+  EXPECT_EQ(text.ToUtf8(), kIfxEditorProgId);
+  GUID guid{};
+  info->GetGUID(&guid);
+  EXPECT_EQ(guid, IIfxEditor::iid);
+
+  sink->throws = false;
+  ASSERT_EQ(byClsid->UserInsert(input.Get(), 0, Bstr("b"), Bstr("INT"), &a), S_OK);
+  EXPECT_EQ(Names(input.Get()), std::vector<std::string>{"b"});
   ASSERT_EQ(point->Unadvise(cookie), S_OK);
 }
 

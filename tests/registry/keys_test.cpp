@@ -84,6 +84,40 @@ TEST_F(KeysTest, PathRules) {
   RegCloseKey(root);
 }
 
+std::string Nested(int levels) {
+  std::string path = "K";
+  for (int i = 1; i < levels; ++i) path += "\\K";
+  return path;
+}
+
+// Keys lie at most 512 levels below their root; a deeper one is refused as
+// too deep (never as a damaged store), and nothing of the path is created.
+TEST_F(KeysTest, KeysDeeperThanTheLimitAreRefusedAsTooDeep) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Nested(513).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key, nullptr),
+            ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+
+  HKEY deepest = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Nested(512).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &deepest, nullptr),
+            ERROR_SUCCESS);
+  SetDword(deepest, "v", 1);  // changes at the deepest level are recorded up to the root
+  EXPECT_EQ(RegCreateKey(deepest, "One", &key), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(RegSetValue(deepest, "One", REG_SZ, "x", 0), ERROR_FILENAME_EXCED_RANGE);
+  HKEY mid = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, Nested(500).c_str(), 0, KEY_ALL_ACCESS, &mid), ERROR_SUCCESS);
+  EXPECT_EQ(RegCreateKey(mid, Nested(13).c_str(), &key), ERROR_FILENAME_EXCED_RANGE);
+  ASSERT_EQ(RegCreateKey(mid, "Side", &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  RegCloseKey(mid);
+  RegCloseKey(deepest);
+
+  // A tree at the limit is saved whole.
+  EXPECT_EQ(RegSaveKey(HKEY_CURRENT_USER, File("all.key").c_str(), nullptr), ERROR_SUCCESS);
+}
+
 TEST_F(KeysTest, EmptyOrNullSubKeyGivesANewHandleOfTheSameKey) {
   HKEY key = Create("Same");
   using OpenFn = LONG (*)(HKEY, LPCSTR, PHKEY);

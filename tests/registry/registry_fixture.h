@@ -1,5 +1,6 @@
 // Every test runs on a store of its own in a temporary folder: TK_REGISTRY
-// points there and the default store is reopened.
+// points there and the default store is reopened. At its end no handle of
+// the default store may be open.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ class RegistryTest : public ::testing::Test {
     ResetDefaultStore();
   }
   void TearDown() override {
+    // Every test closes what it opens.
+    EXPECT_EQ(DefaultStore().OpenHandleCount(), 0u) << "registry handles left open";
     ResetDefaultStore();
     unsetenv("TK_REGISTRY");
     std::filesystem::remove_all(dir_);

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <optional>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -105,18 +108,115 @@ TEST_F(StoreTest, FilesAreCreatedPrivate) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// Sets or clears environment variables for the length of a scope.
+class EnvironmentScope {
+ public:
+  ~EnvironmentScope() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
+    }
+  }
+  void Set(const char* name, const char* value) {
+    const char* old = getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 TEST_F(StoreTest, DefaultStorePathFollowsTheEnvironment) {
+  EnvironmentScope env;
   EXPECT_EQ(DefaultStorePath(), store_path_);
-  unsetenv("TK_REGISTRY");
+  env.Set("TK_REGISTRY", nullptr);
   std::string xdg = File("xdg");
-  setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+  env.Set("XDG_CONFIG_HOME", xdg.c_str());
   EXPECT_EQ(DefaultStorePath(), xdg + "/tkeditor/registry.db");
-  unsetenv("XDG_CONFIG_HOME");
-  std::string home = getenv("HOME") ? getenv("HOME") : "";
-  setenv("HOME", dir_.c_str(), 1);
+  env.Set("XDG_CONFIG_HOME", "relative/config");  // ignored
+  env.Set("HOME", dir_.c_str());
   EXPECT_EQ(DefaultStorePath(), dir_.string() + "/.config/tkeditor/registry.db");
-  setenv("HOME", home.c_str(), 1);
+  env.Set("HOME", "relative-home");
+  EXPECT_EQ(DefaultStorePath(), "");
+  env.Set("HOME", nullptr);
+  env.Set("XDG_CONFIG_HOME", nullptr);
+  EXPECT_EQ(DefaultStorePath(), "");
 }
+
+// Without a place for the store, the default store is never opened in the
+// current directory: every call says why, and so does DefaultStoreProblem.
+TEST_F(StoreTest, WithoutAPlaceTheDefaultStoreRefusesAndCreatesNothing) {
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  const std::filesystem::path work = dir_ / "work";
+  std::filesystem::create_directory(work);
+  std::filesystem::current_path(work);
+  {
+    EnvironmentScope env;
+    env.Set("TK_REGISTRY", nullptr);
+    env.Set("XDG_CONFIG_HOME", nullptr);
+    env.Set("HOME", nullptr);
+    ResetDefaultStore();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "x", &key), ERROR_ENVVAR_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, &key), ERROR_ENVVAR_NOT_FOUND);
+    const std::string problem = DefaultStoreProblem();
+    EXPECT_NE(problem.find("TK_REGISTRY"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("HOME"), std::string::npos) << problem;
+    ResetDefaultStore();
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_TRUE(std::filesystem::is_empty(work));
+  ResetDefaultStore();
+  EXPECT_EQ(DefaultStoreProblem(), "");
+
+  // A store that cannot be opened is named with the reason.
+  EnvironmentScope env;
+  env.Set("TK_REGISTRY", File("saved.key").c_str());
+  std::filesystem::create_directory(File("saved.key"));
+  ResetDefaultStore();
+  EXPECT_EQ(DefaultStoreProblem(), "the registry store " + File("saved.key") +
+                                       " cannot be used: The registry key could not be opened.");
+  ResetDefaultStore();
+}
+
+#ifdef TK_DEMO_PROGRAM
+// The program a user runs says so and stops, and leaves no store behind.
+TEST_F(StoreTest, AProgramWithoutAPlaceForItsStoreSaysSoAndStops) {
+  const std::filesystem::path work = dir_ / "work";
+  std::filesystem::create_directory(work);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(err[1], 2);
+    close(err[0]);
+    if (chdir(work.c_str()) != 0) _exit(99);
+    unsetenv("TK_REGISTRY");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    execl(TK_DEMO_PROGRAM, TK_DEMO_PROGRAM, static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  close(err[1]);
+  std::string output;
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+  close(err[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(output.find("no place for the registry store"), std::string::npos) << output;
+  EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+#endif
 
 // Bad files are refused with a clear error and left exactly as they were,
 // by Store::Open and by the C functions on the default store.
@@ -249,6 +349,124 @@ TEST_F(StoreTest, LoadAndUnloadAKeyFile) {
   RegCloseKey(again);
   EXPECT_EQ(RegReplaceKey(HKEY_USERS, "x", File("n").c_str(), File("o").c_str()),
             ERROR_NOT_SUPPORTED);
+}
+
+// A saved key whose tree would lie deeper than the limit where it is loaded
+// or restored is refused as too deep; the store keeps what it had.
+TEST_F(StoreTest, LoadedAndRestoredTreesKeepTheDepthLimit) {
+  std::string path = "Deep";
+  for (int i = 1; i < 512; ++i) path += "\\D";
+  HKEY deep = Create("Deep");
+  RegCloseKey(deep);
+  HKEY leaf = Create(path.c_str());
+  RegCloseKey(leaf);
+  HKEY top = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Deep", 0, KEY_ALL_ACCESS, &top), ERROR_SUCCESS);
+  const std::string file = File("deep.key");
+  ASSERT_EQ(RegSaveKey(top, file.c_str(), nullptr), ERROR_SUCCESS);  // 511 levels below its top
+  RegCloseKey(top);
+
+  ASSERT_EQ(RegLoadKey(HKEY_USERS, "Fits", file.c_str()), ERROR_SUCCESS);  // down to level 512
+  ASSERT_EQ(RegUnLoadKey(HKEY_USERS, "Fits"), ERROR_SUCCESS);
+  HKEY one = Create("One");
+  ASSERT_EQ(RegRestoreKey(one, file.c_str(), 0), ERROR_SUCCESS);
+  HKEY two = Create("One\\Two");
+  EXPECT_EQ(RegRestoreKey(two, file.c_str(), 0), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_TRUE(SubKeys(two).empty());
+  RegCloseKey(two);
+  RegCloseKey(one);
+
+  // A root saved with a tree of the full depth: one level too deep to load.
+  LONG error = 0;
+  auto other = Store::Open(File("other.db"), &error);
+  ASSERT_TRUE(other) << error;
+  HKEY base = nullptr;
+  ASSERT_EQ(other->CreateKey(HKEY_CURRENT_USER, path.c_str(), &base), ERROR_SUCCESS);
+  other->CloseKey(base);
+  const std::string deeper = File("deeper.key");
+  ASSERT_EQ(other->SaveKey(HKEY_CURRENT_USER, deeper.c_str(), nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(other->OpenHandleCount(), 0u);
+  EXPECT_EQ(RegLoadKey(HKEY_USERS, "TooDeep", deeper.c_str()), ERROR_FILENAME_EXCED_RANGE);
+  HKEY none = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_USERS, "TooDeep", 0, KEY_READ, &none), ERROR_FILE_NOT_FOUND);
+}
+
+// A store in memory from the bytes of a store file: the same content, the
+// same checks as a file, and nothing written back.
+TEST_F(StoreTest, StoresInMemoryFromTheBytesOfAStoreFile) {
+  BuildTree(HKEY_CURRENT_USER);
+  const std::string tree = Dump(HKEY_CURRENT_USER);
+  const std::string image = DefaultStore().Image();
+  LONG error = 0;
+  auto copy = Store::OpenImage(image, &error);
+  ASSERT_TRUE(copy) << error;
+  EXPECT_EQ(copy->Path(), "");
+  HKEY app = nullptr;
+  ASSERT_EQ(copy->OpenKeyEx(HKEY_CURRENT_USER, "App", 0, KEY_ALL_ACCESS, &app), ERROR_SUCCESS);
+  DWORD count = 0, size = 4;
+  ASSERT_EQ(copy->QueryValueEx(app, "Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(count, 42u);
+  ASSERT_EQ(copy->DeleteKey(app, "Empty"), ERROR_SUCCESS);  // in memory only
+  copy->CloseKey(app);
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), tree);
+  auto again = Store::OpenImage(copy->Image(), &error);
+  ASSERT_TRUE(again) << error;
+  ASSERT_EQ(again->OpenKeyEx(HKEY_CURRENT_USER, "App\\Empty", 0, KEY_READ, &app), ERROR_FILE_NOT_FOUND);
+
+  auto empty = Store::OpenImage("", &error);
+  ASSERT_TRUE(empty) << error;
+  HKEY key = nullptr;
+  ASSERT_EQ(empty->CreateKey(HKEY_LOCAL_MACHINE, "New", &key), ERROR_SUCCESS);
+  empty->CloseKey(key);
+
+  // What a file is refused for, an image is refused for.
+  auto with_sql = [&](const char* sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+    std::memcpy(bytes, image.data(), image.size());
+    bytes[18] = bytes[19] = 1;
+    EXPECT_EQ(sqlite3_deserialize(db, "main", bytes, static_cast<sqlite3_int64>(image.size()),
+                                  static_cast<sqlite3_int64>(image.size()),
+                                  SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_int64 n = 0;
+    unsigned char* out = sqlite3_serialize(db, "main", &n, 0);
+    std::string result(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+    sqlite3_free(out);
+    sqlite3_close(db);
+    return result;
+  };
+  std::string hive;
+  {
+    HKEY app_key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "App", 0, KEY_READ, &app_key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSaveKey(app_key, File("app.key").c_str(), nullptr), ERROR_SUCCESS);
+    RegCloseKey(app_key);
+    hive = ReadFile(File("app.key"));
+  }
+  const struct {
+    const char* what;
+    std::string bytes;
+    LONG error;
+  } cases[] = {
+      {"not SQLite", std::string(4096, 'x'), ERROR_NOT_REGISTRY_FILE},
+      {"a saved key file", hive, ERROR_NOT_REGISTRY_FILE},
+      {"a view", with_sql("CREATE VIEW v AS SELECT * FROM keys"), ERROR_NOT_REGISTRY_FILE},
+      {"a trigger", with_sql("CREATE TRIGGER t AFTER INSERT ON vals BEGIN DELETE FROM keys; END"),
+       ERROR_NOT_REGISTRY_FILE},
+      {"a missing column", with_sql("ALTER TABLE keys DROP COLUMN written"), ERROR_REGISTRY_CORRUPT},
+      {"a missing root", with_sql("DELETE FROM keys WHERE id = 2"), ERROR_REGISTRY_CORRUPT},
+      {"another version", with_sql("UPDATE meta SET value = 2 WHERE name = 'version'"), ERROR_BADDB},
+      {"cut short", image.substr(0, image.size() / 2), ERROR_REGISTRY_CORRUPT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Store::OpenImage(c.bytes, &error), nullptr) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), tree);
 }
 
 TEST_F(StoreTest, TwoStoresSideBySide) {

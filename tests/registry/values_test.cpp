@@ -55,6 +55,27 @@ TEST_F(ValuesTest, EveryTypeKeepsItsBytesExactly) {
   RegCloseKey(key);
 }
 
+// Value data has at most 1 MiB; more is refused as too large and the value
+// keeps what it had.
+TEST_F(ValuesTest, ValuesLargerThanTheLimitAreRefusedAsTooLarge) {
+  HKEY key = Create("Large");
+  const std::string max(1u << 20, 'v');
+  ASSERT_EQ(RegSetValueEx(key, "big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(max.data()),
+                          static_cast<DWORD>(max.size())),
+            ERROR_SUCCESS);
+  const std::string over(max.size() + 1, 'w');
+  EXPECT_EQ(RegSetValueEx(key, "big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(over.data()),
+                          static_cast<DWORD>(over.size())),
+            ERROR_FILE_TOO_LARGE);
+  EXPECT_EQ(RegSetValue(key, "Sub", REG_SZ, over.c_str(), 0), ERROR_FILE_TOO_LARGE);
+  DWORD size = 0;
+  ASSERT_EQ(RegQueryValueEx(key, "big", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, max.size());
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(key, "Sub", 0, KEY_READ, &sub), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
 TEST_F(ValuesTest, QueryBufferContract) {
   HKEY key = Create("Buffers");
   SetString(key, "s", "hello");  // 6 bytes with the terminator

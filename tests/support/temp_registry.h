@@ -1,7 +1,8 @@
 // A gtest environment that runs every test of an executable against a
 // temporary registry store: TK_REGISTRY points into a fresh folder, which is
 // removed afterwards. Register it once per test executable with
-// TK_TEMP_REGISTRY_ENVIRONMENT("name").
+// TK_TEMP_REGISTRY_ENVIRONMENT("name"). At the end no handle of the store
+// may be left open.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ class TempRegistry : public ::testing::Environment {
     tk::registry::ResetDefaultStore();
   }
   void TearDown() override {
+    // The tests closed every registry handle they opened.
+    EXPECT_EQ(tk::registry::DefaultStore().OpenHandleCount(), 0u) << "registry handles left open";
     tk::registry::ResetDefaultStore();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -219,32 +219,44 @@ TEST(LoadTest, ResourceNamesFromUrls) {
   }
 }
 
-// Document type declarations are skipped: no entity of theirs is expanded,
-// so neither a file nor the network can be reached and no expansion can
-// grow without bound.
-TEST(SecurityTest, ExternalEntitiesStayUnresolved) {
+// Entities other than the five predefined ones are neither expanded nor
+// kept as text: a document that declares or uses one is refused, so neither
+// a file nor the network can be reached, no expansion can grow without
+// bound, and no reader sees a text the writer did not mean.
+TEST(SecurityTest, DocumentsWithEntitiesAreRefused) {
   TempDir dir;
   const std::string secret = "TOP-SECRET-CONTENT";
   const std::string secretPath = dir.Write("secret.txt", secret);
   const std::string dtdPath = dir.Write("evil.dtd", "<!ENTITY xxe SYSTEM \"file://" + secretPath + "\">");
-  const std::string texts[] = {
-      "<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file://" + secretPath + "\">]><r>&xxe;</r>",
-      "<!DOCTYPE r [<!ENTITY xxe SYSTEM \"" + secretPath + "\">]><r a=\"&xxe;\">&xxe;</r>",
-      "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + dtdPath + "\"> %p;]><r>&xxe;</r>",
-      "<!DOCTYPE r SYSTEM \"file://" + dtdPath + "\"><r>&xxe;</r>",
-      "<!DOCTYPE r [<!ENTITY xxe SYSTEM \"http://127.0.0.1:9/x\">]><r>&xxe;</r>",
+  const struct {
+    std::string text;
+    HRESULT code;
+    long filePos;
+  } cases[] = {
+      {"<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file://" + secretPath + "\">]><r>&xxe;</r>", kXmlErrEntityDeclaration, 13},
+      {"<!DOCTYPE r [<!ENTITY xxe SYSTEM \"" + secretPath + "\">]><r a=\"&xxe;\">&xxe;</r>", kXmlErrEntityDeclaration,
+       13},
+      {"<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + dtdPath + "\"> %p;]><r>&xxe;</r>", kXmlErrEntityDeclaration, 13},
+      {"<!DOCTYPE r SYSTEM \"file://" + dtdPath + "\" [ %p; ]><r/>", kXmlErrEntityDeclaration,
+       static_cast<long>(31 + dtdPath.size())},
+      {"<!DOCTYPE r SYSTEM \"file://" + dtdPath + "\"><r>&xxe;</r>", kXmlErrUndefinedEntity,
+       static_cast<long>(32 + dtdPath.size())},
+      {"<!DOCTYPE r [<!ENTITY xxe SYSTEM \"http://127.0.0.1:9/x\">]><r>&xxe;</r>", kXmlErrEntityDeclaration, 13},
+      {"<!DOCTYPE r [\n  <!-- ] > -->\n  <!ENTITY a \"]>\">\n]><r/>", kXmlErrEntityDeclaration, 31},
+      {"<r>a &nbsp; b</r>", kXmlErrUndefinedEntity, 5},
+      {"<r>\n <e x=\"1\" y=\"&copy;\"/>\n</r>", kXmlErrUndefinedEntity, 17},
   };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     Document d;
-    ASSERT_TRUE(d.LoadXml(text)) << d.GetParseError().reason;
-    EXPECT_EQ(d.DocumentElement().Text(), "&xxe;");  // left as written
-    EXPECT_EQ(d.Save().find(secret), std::string::npos);
-    for (const Node& a : d.DocumentElement().Attributes()) EXPECT_EQ(a.Value(), "&xxe;");
+    EXPECT_FALSE(d.LoadXml(c.text));
+    EXPECT_EQ(d.GetParseError().code, c.code) << d.GetParseError().reason;
+    EXPECT_EQ(d.GetParseError().filePos, c.filePos);
+    ExpectEmpty(d);
   }
 }
 
-TEST(SecurityTest, EntityExpansionBombDoesNotExpand) {
+TEST(SecurityTest, EntityExpansionBombIsRefused) {
   std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
   for (int i = 1; i <= 9; ++i) {
     text += "<!ENTITY lol" + std::to_string(i) + " \"";
@@ -253,9 +265,24 @@ TEST(SecurityTest, EntityExpansionBombDoesNotExpand) {
   }
   text += "]>\n<lolz>&lol9;</lolz>";
   Document d;
-  ASSERT_TRUE(d.LoadXml(text)) << d.GetParseError().reason;
-  EXPECT_EQ(d.DocumentElement().Text(), "&lol9;");
-  EXPECT_EQ(d.DocumentElement().Xml(), "<lolz>&amp;lol9;</lolz>");
+  EXPECT_FALSE(d.LoadXml(text));
+  EXPECT_EQ(d.GetParseError().code, kXmlErrEntityDeclaration);
+  EXPECT_EQ(d.GetParseError().line, 3);
+  EXPECT_EQ(d.GetParseError().linePos, 1);
+}
+
+// What stays allowed: the predefined entities, character references, a
+// document type declaration without entities, and entity-like text inside
+// comments, CDATA sections and processing instructions.
+TEST(SecurityTest, PredefinedEntitiesAndCharacterReferencesLoad) {
+  Document d;
+  ASSERT_TRUE(d.LoadXml(std::string_view(
+      "<!DOCTYPE r SYSTEM \"r.dtd\" [ <!-- <!ENTITY no \"\"> --> <!ELEMENT r ANY> ]>"
+      "<r a=\"&lt;&#65;&#x42;\"><!-- &c; --><?pi &d; ?><![CDATA[&e;]]>&amp;&apos;&quot;&gt;&#x263A;"
+      " & x &f</r>")))
+      << d.GetParseError().reason;
+  EXPECT_EQ(d.DocumentElement().GetAttribute("a"), "<AB");
+  EXPECT_EQ(d.DocumentElement().Text(), "&e;&'\">\u263A & x &f");
 }
 
 std::string Nested(int depth) {

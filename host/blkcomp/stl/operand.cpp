@@ -162,14 +162,17 @@ bool ParseDuration(std::string_view s, int64_t max, int64_t& out) {
   return true;
 }
 
-std::string DurationText(int64_t ms) {
+// Any 64-bit value has a text (machine code is outside input); the magnitude
+// is taken unsigned so that the smallest value has one too.
+std::string DurationText(int64_t value) {
   std::string r;
-  if (ms < 0) {
+  uint64_t ms = static_cast<uint64_t>(value);
+  if (value < 0) {
     r = "-";
-    ms = -ms;
+    ms = 0 - ms;
   }
   if (ms == 0) return r + "0ms";
-  const struct { int64_t unit; const char* name; } units[] = {
+  const struct { uint64_t unit; const char* name; } units[] = {
       {86400000, "d"}, {3600000, "h"}, {60000, "m"}, {1000, "s"}, {1, "ms"}};
   for (const auto& u : units) {
     if (ms >= u.unit) {

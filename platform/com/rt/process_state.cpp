@@ -93,8 +93,10 @@ struct ClassTable {
   std::map<DWORD, ClassEntry> entries;  // by cookie, i.e. in registration order
   DWORD nextCookie = 1;
 };
+// Never destroyed: nothing releases class objects at exit (their libraries
+// may be gone by then).
 ClassTable& Classes() {
-  static ClassTable table;
+  static ClassTable& table = *new ClassTable;
   return table;
 }
 
@@ -105,7 +107,7 @@ struct Libraries {
   std::map<std::string, void*> handles;
 };
 Libraries& Libs() {
-  static Libraries libs;
+  static Libraries& libs = *new Libraries;
   return libs;
 }
 

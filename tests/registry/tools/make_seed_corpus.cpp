@@ -1,7 +1,10 @@
-// Writes the seed corpus of the registry file fuzz target into the folder
-// given as argument: a small valid store, a saved key file, and two broken
-// stores (cut short, and with damaged pages). The stores are compacted to
-// 512-byte pages to stay small.
+// Writes the seed corpora of the registry fuzz targets: into the first folder
+// given (registry_store) a small valid store, a saved key file, and two
+// broken stores (cut short, and with damaged pages); into the second
+// (registry_hive, when given) saved key files as RegLoadKey reads them: a
+// plain one, one with odd values, one as deep as a key may be below its
+// root, and two broken ones. The files are compacted to 512-byte pages to
+// stay small. The SQL seeds of registry_store are kept by hand.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -33,11 +36,58 @@ bool Compact(const std::string& path) {
   return ok;
 }
 
+// Saves `key` of `store` into `folder`/`name`, compacted.
+bool SaveSeed(tk::registry::Store& store, HKEY key, const std::string& work, const std::string& folder,
+              const std::string& name) {
+  const std::string path = work + "/" + name;
+  if (store.SaveKey(key, path.c_str(), nullptr) != ERROR_SUCCESS || !Compact(path)) return false;
+  Write(folder + "/" + name, Read(path));
+  return true;
+}
+
+bool WriteHiveSeeds(const std::string& folder, const std::string& work, const std::string& plain) {
+  std::filesystem::create_directories(work);
+  LONG error = 0;
+  auto store = tk::registry::Store::Open(work + "/store.db", &error);
+  if (!store) return false;
+  Write(folder + "/saved_key", plain);
+  Write(folder + "/truncated_key", plain.substr(0, plain.size() / 2));
+  std::string damaged = plain;
+  for (std::size_t i = 700; i < damaged.size(); i += 11) damaged[i] = static_cast<char>(damaged[i] ^ 0x33);
+  Write(folder + "/damaged_key", damaged);
+
+  HKEY odd = nullptr;
+  char cls[] = "Odd";
+  store->CreateKeyEx(HKEY_CURRENT_USER, "Odd", 0, cls, 0, KEY_ALL_ACCESS, nullptr, &odd, nullptr);
+  store->SetValueEx(odd, "unterminated", 0, REG_SZ, reinterpret_cast<const BYTE*>("abc"), 3);
+  store->SetValueEx(odd, "short dword", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\x01"), 1);
+  store->SetValueEx(odd, "custom", 0, 0x12345, reinterpret_cast<const BYTE*>("raw"), 3);
+  store->SetValueEx(odd, "", 0, REG_NONE, nullptr, 0);
+  const BYTE sd[28] = {1, 0, 0x04, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 2, 0, 8, 0, 0, 0, 0, 0};
+  store->SetKeySecurity(odd, 4, const_cast<BYTE*>(sd));
+  HKEY sub = nullptr;
+  for (const char* name : {"Frame10", "frame2", "\xC3\xA4rger", "Frame1"}) {
+    store->CreateKey(odd, name, &sub);
+    store->CloseKey(sub);
+  }
+  const bool odd_ok = SaveSeed(*store, odd, work, folder, "odd_values_key");
+  store->CloseKey(odd);
+
+  // 512 levels below the saved root: the deepest a loaded key may hold is
+  // one level less.
+  std::string path = "D";
+  for (int i = 1; i < 512; ++i) path += "\\D";
+  HKEY deep = nullptr;
+  store->CreateKey(HKEY_CURRENT_CONFIG, path.c_str(), &deep);
+  store->CloseKey(deep);
+  return odd_ok && SaveSeed(*store, HKEY_CURRENT_CONFIG, work, folder, "too_deep_key");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <store corpus folder> [<hive corpus folder>]\n", argv[0]);
     return 2;
   }
   const std::string out = argv[1];
@@ -77,6 +127,7 @@ int main(int argc, char** argv) {
   std::string damaged = store;
   for (std::size_t i = 600; i < damaged.size(); i += 7) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
   Write(out + "/damaged_store", damaged);
+  if (argc == 3 && !WriteHiveSeeds(argv[2], work + "/hive", Read(key_path))) return 1;
   std::filesystem::remove_all(work);
   return 0;
 }
