@@ -2,6 +2,7 @@
 
 #include "compiler/interface/access.h"
 #include "compiler/interface/link.h"
+#include "platform/com/guard.h"
 
 namespace tk::comp::ifx {
 
@@ -171,7 +172,7 @@ HRESULT Sink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* resu
     }
     return S_OK;
   } catch (...) {
-    return E_OUTOFMEMORY;
+    return tk::com::ReportCurrentExceptionFrom("tkcomp", DIID_IfxEditorEvents);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/base/not_built.h"
 #include "platform/com/activation.h"
 #include "platform/com/guid.h"
 
@@ -22,6 +23,8 @@ Classified ClassifyCurrent() noexcept {
     throw;
   } catch (const std::bad_alloc&) {
     return {E_OUTOFMEMORY, "Out of memory"};
+  } catch (const CNotBuiltError& e) {
+    return {E_NOTIMPL, e.what()};
   } catch (const std::logic_error& e) {
     return {E_UNEXPECTED, e.what()};
   } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 // thread's error information says what happened (source: the ProgID
 // registered for the class, else its GUID text; GUID: the interface):
 //   std::bad_alloc             E_OUTOFMEMORY
+//   CNotBuiltError             E_NOTIMPL (an operation not built yet)
 //   std::logic_error           E_UNEXPECTED (a fault of the server)
 //   any other std::exception   E_FAIL
 //   anything else              E_UNEXPECTED
