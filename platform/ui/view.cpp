@@ -17,8 +17,9 @@ struct ViewClasses {
   std::mutex mutex;
   std::map<std::string, std::unique_ptr<CRuntimeClass>> byName;
 };
+// Never destroyed: the records are handed out for the life of the process.
 ViewClasses& Classes() {
-  static ViewClasses classes;
+  static ViewClasses& classes = *new ViewClasses;
   return classes;
 }
 }  // namespace
