@@ -18,7 +18,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
 #include "tests/ui/test_control.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ class KeyFrame : public CFrameWnd {
 class ControlHosting : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!WxUp()) GTEST_SKIP() << "no display";
+    if (!GuiUp()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(frame.Create("host", CRect(0, 0, 500, 400)));
     ASSERT_TRUE(host.Create(&frame, CRect(0, 0, 400, 300), WS_CHILD | WS_VISIBLE, 1));
     frame.ShowWindow(SW_SHOW);
