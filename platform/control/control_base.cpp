@@ -199,17 +199,22 @@ HRESULT CControlCore::DoLoad(IStream* stream) {
   return hr;
 }
 
-HRESULT CControlCore::DoSave(IStream* stream, BOOL clearDirty) {
-  if (stream == nullptr) return E_POINTER;
-  std::vector<BYTE> bytes;
+HRESULT CControlCore::SavedState(std::vector<BYTE>& bytes) {
   HRESULT hr;
   try {
     hr = SaveState(bytes);
   } catch (...) {
     return E_UNEXPECTED;
   }
+  if (SUCCEEDED(hr) && bytes.size() > kMaxStateBytes) return E_FAIL;
+  return hr;
+}
+
+HRESULT CControlCore::DoSave(IStream* stream, BOOL clearDirty) {
+  if (stream == nullptr) return E_POINTER;
+  std::vector<BYTE> bytes;
+  HRESULT hr = SavedState(bytes);
   if (FAILED(hr)) return hr;
-  if (bytes.size() > kMaxStateBytes) return E_FAIL;
   ULONG written = 0;
   hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
   if (FAILED(hr)) return hr;
@@ -221,12 +226,7 @@ HRESULT CControlCore::DoSave(IStream* stream, BOOL clearDirty) {
 HRESULT CControlCore::DoGetSizeMax(ULONGLONG* size) {
   if (size == nullptr) return E_POINTER;
   std::vector<BYTE> bytes;
-  HRESULT hr;
-  try {
-    hr = SaveState(bytes);
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
+  const HRESULT hr = SavedState(bytes);
   if (FAILED(hr)) return hr;
   *size = bytes.size();
   return S_OK;

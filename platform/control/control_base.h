@@ -121,6 +121,7 @@ class CControlCore {
   virtual IControlWindow* ControlWindowTarget() = 0;
   virtual HRESULT FireToSinks(DISPID id, const std::vector<tk::com::Variant>& args) = 0;
   void ReadAmbient(DISPID changed);
+  HRESULT SavedState(std::vector<BYTE>& bytes);  // SaveState, bounded, nothing thrown
 
   ControlKind kind_;
   tk::com::ComPtr<IOleClientSite> site_;

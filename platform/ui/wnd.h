@@ -208,5 +208,3 @@ HCURSOR SetCursor(HCURSOR cursor);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
-// The virtual key of a wx key code (0 when it has none).
-UINT VirtualKeyFromWx(int wxKeyCode);

@@ -72,3 +72,6 @@ wxFont FontFromLogFont(const LOGFONT& lf);
 LOGFONT LogFontFromFont(const wxFont& font);
 
 }  // namespace tk::ui
+
+// The virtual key of a toolkit key code (0 when it has none).
+UINT VirtualKeyFromWx(int wxKeyCode);

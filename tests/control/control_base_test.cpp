@@ -7,18 +7,16 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/draw/targets.h"
-#include "platform/registry/store.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/testing/ui_testing.h"
 #include "tests/control/sample_control.h"
+#include "tests/support/temp_registry.h"
 #include "tests/ui/gui_lsan.h"
 
 namespace {
@@ -26,14 +24,11 @@ namespace {
 using tk::com::ComPtr;
 
 // The sample's module is registered in a temporary registry for the suite.
-class SampleRegistry : public ::testing::Environment {
+class SampleRegistry : public tk::testing::TempRegistry {
  public:
+  SampleRegistry() : TempRegistry("control") {}
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tk_control_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    ::setenv("TK_REGISTRY", (dir_ / "registry.db").c_str(), 1);
-    tk::registry::ResetDefaultStore();
+    TempRegistry::SetUp();
     void* lib = ::dlopen(TK_CONTROL_SAMPLE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
     auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllRegisterServer"));
@@ -41,14 +36,6 @@ class SampleRegistry : public ::testing::Environment {
     ASSERT_EQ(reg(), S_OK);
     ::dlclose(lib);  // the activation layer loads it again by its registered path
   }
-  void TearDown() override {
-    tk::registry::ResetDefaultStore();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
- private:
-  std::filesystem::path dir_;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_registry = ::testing::AddGlobalTestEnvironment(new SampleRegistry);
