@@ -31,7 +31,8 @@ long Round(double v) { return std::lround(v); }
 std::string Family(const std::string& face) {
   std::string f;
   for (char ch : face) f += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  static const std::map<std::string, std::string> map = {
+  // never destroyed: text may be measured while the process ends
+  static const std::map<std::string, std::string>& map = *new std::map<std::string, std::string>{
       {"", "DejaVu Sans"},
       {"arial", "DejaVu Sans"},
       {"helvetica", "DejaVu Sans"},
@@ -485,17 +486,24 @@ BOOL CDC::RestoreDC(int saved) {
 }
 
 namespace {
+// Stock objects are shared by every DC of the process and never destroyed:
+// a DC may still have one selected while the process ends.
 CPen& StockPen(int index) {
-  static CPen white(PS_SOLID, 0, RGB(255, 255, 255)), black(PS_SOLID, 0, 0), null(PS_NULL, 0, 0);
+  static CPen& white = *new CPen(PS_SOLID, 0, RGB(255, 255, 255));
+  static CPen& black = *new CPen(PS_SOLID, 0, 0);
+  static CPen& null = *new CPen(PS_NULL, 0, 0);
   return index == WHITE_PEN ? white : index == NULL_PEN ? null : black;
 }
 CBrush& StockBrush(int index) {
-  static CBrush white(RGB(255, 255, 255)), ltgray(RGB(192, 192, 192)), gray(RGB(128, 128, 128)),
-      dkgray(RGB(64, 64, 64)), black(RGB(0, 0, 0));
-  static CBrush null = [] {
-    CBrush b;
+  static CBrush& white = *new CBrush(RGB(255, 255, 255));
+  static CBrush& ltgray = *new CBrush(RGB(192, 192, 192));
+  static CBrush& gray = *new CBrush(RGB(128, 128, 128));
+  static CBrush& dkgray = *new CBrush(RGB(64, 64, 64));
+  static CBrush& black = *new CBrush(RGB(0, 0, 0));
+  static CBrush& null = *[] {
+    auto* b = new CBrush;
     LOGBRUSH lb{BS_NULL, 0, 0};
-    b.CreateBrushIndirect(&lb);
+    b->CreateBrushIndirect(&lb);
     return b;
   }();
   switch (index) {
@@ -508,12 +516,12 @@ CBrush& StockBrush(int index) {
   }
 }
 CFont& StockFont() {
-  static CFont font = [] {
-    CFont f;
+  static CFont& font = *[] {
+    auto* f = new CFont;
     LOGFONT lf;
     lf.lfHeight = -11;
     lf.lfFaceName = "DejaVu Sans";
-    f.CreateFontIndirect(&lf);
+    f->CreateFontIndirect(&lf);
     return f;
   }();
   return font;

@@ -250,3 +250,24 @@ class CDC {
   std::unique_ptr<std::vector<DrawRecord>> log_;
   std::unique_ptr<Impl> impl_;
 };
+
+// Keeps a DC's state for a scope: saves it (SaveDC) on construction and
+// restores it on scope exit, however the scope is left. Selected pen, brush
+// and font, mapping mode and extents, clip region, colours, background mode,
+// raster operation and text alignment come back as they were, and levels
+// saved inside the scope and not restored are dropped. Code that draws into
+// a DC it was handed (a control drawing into its container's DC) brackets
+// its work with one, so that the caller finds the DC as it left it.
+class CDCStateGuard {
+ public:
+  explicit CDCStateGuard(CDC& dc) : dc_(dc), level_(dc.SaveDC()) {}
+  ~CDCStateGuard() {
+    if (level_ > 0) dc_.RestoreDC(level_);
+  }
+  CDCStateGuard(const CDCStateGuard&) = delete;
+  CDCStateGuard& operator=(const CDCStateGuard&) = delete;
+
+ private:
+  CDC& dc_;
+  int level_;
+};

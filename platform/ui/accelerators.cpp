@@ -16,7 +16,7 @@ struct Tables {
 };
 
 Tables& tables() {
-  static Tables t;
+  static Tables& t = *new Tables;  // never destroyed: frames may release theirs while the process ends
   return t;
 }
 

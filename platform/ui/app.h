@@ -12,9 +12,9 @@
 
 #include "platform/ui/cmd_target.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/wnd.h"
 
 class CFrameWnd;
-class CWnd;
 
 class CWinApp : public CCmdTarget {
  public:
@@ -32,7 +32,8 @@ class CWinApp : public CCmdTarget {
 
   int Run(int argc, char** argv);
 
-  std::unique_ptr<CFrameWnd> m_pMainWnd;
+  // Its window is destroyed before the object (OnDestroy runs) when it goes.
+  tk::ui::WndPtr<CFrameWnd> m_pMainWnd;
   std::string m_pszAppName;
 
  private:

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <wx/graphics.h>
 
+#include "platform/ui/message_queue.h"
+#include "platform/ui/wx_access.h"
+
 namespace {
 
 // A 16 x 16 tool image painted through the drawing layer.
@@ -77,60 +80,71 @@ class CToolCmdUI : public CCmdUI {
 // ---- CControlBar ------------------------------------------------------------------
 
 CControlBar::~CControlBar() {
-  if (frame_ != nullptr) frame_->RemoveBar(this);
+  if (CFrameWnd* frame = GetDockingFrame(); frame != nullptr) frame->RemoveBar(this);
+}
+
+CFrameWnd* CControlBar::GetDockingFrame() const { return dynamic_cast<CFrameWnd*>(CWnd::FromHandle(frame_)); }
+
+LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+  // A bar that goes before its frame leaves the frame's docking; while the
+  // frame itself goes, its handle is dead already and the toolkit takes the
+  // panes down with it.
+  if (message == WM_DESTROY)
+    if (CFrameWnd* frame = GetDockingFrame(); frame != nullptr) frame->RemoveBar(this);
+  return result;
 }
 
 std::string CControlBar::PaneName() const { return "bar" + std::to_string(GetDlgCtrlID()); }
 
 void CControlBar::AttachBar(CFrameWnd* frame, wxWindow* window, UINT id, bool toolbar) {
-  frame_ = frame;
+  frame_ = frame->m_hWnd;
   isToolBar_ = toolbar;
-  Attach(window, id, WS_CHILD | WS_VISIBLE);
+  tk::ui::WxAccess::Attach(*this, window, id, WS_CHILD | WS_VISIBLE);
   frame->AddBar(this);
 }
 
 BOOL CControlBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, CSize size) {
-  if (GetWxWindow() != nullptr || frame == nullptr || frame->GetWxWindow() == nullptr) return FALSE;
-  auto* w = new wxWindow(frame->GetWxWindow(), wxID_ANY, wxDefaultPosition, wxSize(size.cx, size.cy),
+  if (tk::ui::WxOf(this) != nullptr || frame == nullptr || tk::ui::WxOf(frame) == nullptr) return FALSE;
+  auto* w = new wxWindow(tk::ui::WxOf(frame), wxID_ANY, wxDefaultPosition, wxSize(size.cx, size.cy),
                          wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE);  // owned by the frame
   w->SetBackgroundStyle(wxBG_STYLE_PAINT);
   AttachBar(frame, w, id, false);
-  frame->Aui()->AddPane(w, wxAuiPaneInfo()
+  tk::ui::WxAccess::Aui(frame)->AddPane(w, wxAuiPaneInfo()
                                .Name(PaneName())
                                .Caption(wxString::FromUTF8(caption))
                                .BestSize(size.cx, size.cy)
                                .MinSize(40, 40)
                                .Left());
-  frame->Aui()->Update();
+  tk::ui::WxAccess::Aui(frame)->Update();
   return TRUE;
 }
 
 // ---- CComboBox ----------------------------------------------------------------------
 
-wxComboBox* CComboBox::Wx() const { return static_cast<wxComboBox*>(GetWxWindow()); }
+wxComboBox* CComboBox::Wx() const { return static_cast<wxComboBox*>(tk::ui::WxOf(this)); }
 
 BOOL CComboBox::Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) {
-  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
-  auto* c = new wxComboBox(parent->GetWxWindow(), wxID_ANY, wxEmptyString, wxPoint(rect.left, rect.top),
+  if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
+  auto* c = new wxComboBox(tk::ui::WxOf(parent), wxID_ANY, wxEmptyString, wxPoint(rect.left, rect.top),
                            wxSize(rect.Width(), -1), 0, nullptr, wxTE_PROCESS_ENTER);  // owned by its parent
   AttachCombo(c, id, parent);
   return TRUE;
 }
 
 void CComboBox::AttachCombo(wxComboBox* combo, UINT id, CWnd* owner) {
-  owner_ = owner;
-  Attach(combo, id, WS_CHILD | WS_VISIBLE);
-  Events()->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Notify(CBN_SELCHANGE); });
-  Events()->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Notify(CBN_EDITCHANGE); });
-  Events()->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+  owner_ = owner != nullptr ? owner->m_hWnd : 0;
+  tk::ui::WxAccess::Attach(*this, combo, id, WS_CHILD | WS_VISIBLE);
+  tk::ui::EventsOf(this)->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Notify(CBN_SELCHANGE); });
+  tk::ui::EventsOf(this)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Notify(CBN_EDITCHANGE); });
+  tk::ui::EventsOf(this)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
     Notify(CBN_KILLFOCUS);
     e.Skip();
   });
 }
 
 void CComboBox::Notify(UINT code) {
-  if (owner_ != nullptr && owner_->GetSafeHwnd() != 0)
-    owner_->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(code)), m_hWnd);
+  if (owner_ != 0) ::SendMessage(owner_, WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(code)), m_hWnd);
 }
 
 int CComboBox::AddString(const std::string& text) {
@@ -185,15 +199,15 @@ std::string CComboBox::GetText() const { return Wx() != nullptr ? std::string(Wx
 
 // ---- CToolBar -------------------------------------------------------------------------
 
-wxAuiToolBar* CToolBar::tb() const { return static_cast<wxAuiToolBar*>(GetWxWindow()); }
+wxAuiToolBar* CToolBar::tb() const { return static_cast<wxAuiToolBar*>(tk::ui::WxOf(this)); }
 
 BOOL CToolBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, CSize) {
-  if (GetWxWindow() != nullptr || frame == nullptr || frame->GetWxWindow() == nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr || frame == nullptr || tk::ui::WxOf(frame) == nullptr) return FALSE;
   frame->EnableDocking();
-  auto* t = new wxAuiToolBar(frame->GetWxWindow(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  auto* t = new wxAuiToolBar(tk::ui::WxOf(frame), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORZ_LAYOUT);  // owned by the frame
-  AttachBar(frame, t, id, true);
-  Events()->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this](wxAuiToolBarEvent& e) {
+  tk::ui::WxAccess::AttachBar(*this, frame, t, id, true);
+  tk::ui::EventsOf(this)->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this](wxAuiToolBarEvent& e) {
     if (!e.IsDropDownClicked()) {
       e.Skip();
       return;
@@ -204,48 +218,56 @@ BOOL CToolBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, CSi
     const wxRect r = tb()->GetToolRect(e.GetId());
     const wxPoint s = tb()->ClientToScreen(r.GetPosition());
     nm.rcButton = RECT{s.x, s.y, s.x + r.width, s.y + r.height};
-    frame_->SendMessage(WM_NOTIFY, GetDlgCtrlID(), reinterpret_cast<LPARAM>(&nm));
+    if (CFrameWnd* frame = GetDockingFrame(); frame != nullptr) frame->SendMessage(WM_NOTIFY, GetDlgCtrlID(), reinterpret_cast<LPARAM>(&nm));
   });
-  frame->Aui()->AddPane(t, wxAuiPaneInfo().Name(PaneName()).Caption(wxString::FromUTF8(caption)).ToolbarPane().Top());
+  tk::ui::WxAccess::Aui(frame)->AddPane(t, wxAuiPaneInfo().Name(PaneName()).Caption(wxString::FromUTF8(caption)).ToolbarPane().Top());
   return TRUE;
 }
 
+// A toolbar whose window has gone (its frame went first) does nothing.
 void CToolBar::AddButton(UINT id, const std::string& tip, std::function<void(CDC*)> paint, bool check) {
+  if (tb() == nullptr) return;
   tb()->AddTool(static_cast<int>(id), wxString::FromUTF8(tip), toolImage(paint), wxString::FromUTF8(tip),
                 check ? wxITEM_CHECK : wxITEM_NORMAL);
 }
 
 void CToolBar::AddDropDownButton(UINT id, const std::string& tip, std::function<void(CDC*)> paint) {
   AddButton(id, tip, std::move(paint));
-  tb()->SetToolDropDown(static_cast<int>(id), true);
+  if (tb() != nullptr) tb()->SetToolDropDown(static_cast<int>(id), true);
 }
 
-void CToolBar::AddSeparator() { tb()->AddSeparator(); }
+void CToolBar::AddSeparator() {
+  if (tb() != nullptr) tb()->AddSeparator();
+}
 
 CComboBox* CToolBar::AddComboBox(UINT id, int width, const std::vector<std::string>& items) {
+  if (tb() == nullptr) return nullptr;
   auto* c = new wxComboBox(tb(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), 0, nullptr,
                            wxTE_PROCESS_ENTER);  // owned by the toolbar
-  auto combo = std::make_unique<CComboBox>();
-  combo->AttachCombo(c, id, frame_);
+  auto combo = tk::ui::MakeWnd<CComboBox>();
+  tk::ui::WxAccess::AttachCombo(*combo, c, id, GetDockingFrame());
   for (const auto& s : items) combo->AddString(s);
   tb()->AddControl(c);
   combos_.push_back(std::move(combo));
   return combos_.back().get();
 }
 
-int CToolBar::CommandToIndex(UINT id) const { return tb()->GetToolIndex(static_cast<int>(id)); }
+int CToolBar::CommandToIndex(UINT id) const { return tb() != nullptr ? tb()->GetToolIndex(static_cast<int>(id)) : -1; }
 UINT CToolBar::GetItemID(int index) const {
   wxAuiToolBarItem* item = index >= 0 && index < GetCount() ? tb()->FindToolByIndex(index) : nullptr;
   return item != nullptr && item->GetKind() != wxITEM_SEPARATOR ? static_cast<UINT>(item->GetId()) : ID_SEPARATOR;
 }
-int CToolBar::GetCount() const { return static_cast<int>(tb()->GetToolCount()); }
-BOOL CToolBar::IsButtonEnabled(UINT id) const { return tb()->GetToolEnabled(static_cast<int>(id)); }
-BOOL CToolBar::IsButtonChecked(UINT id) const { return tb()->GetToolToggled(static_cast<int>(id)); }
-void CToolBar::DeleteButton(UINT id) { tb()->DeleteTool(static_cast<int>(id)); }
+int CToolBar::GetCount() const { return tb() != nullptr ? static_cast<int>(tb()->GetToolCount()) : 0; }
+BOOL CToolBar::IsButtonEnabled(UINT id) const { return tb() != nullptr && tb()->GetToolEnabled(static_cast<int>(id)); }
+BOOL CToolBar::IsButtonChecked(UINT id) const { return tb() != nullptr && tb()->GetToolToggled(static_cast<int>(id)); }
+void CToolBar::DeleteButton(UINT id) {
+  if (tb() != nullptr) tb()->DeleteTool(static_cast<int>(id));
+}
 
 void CToolBar::Realize() {
+  if (tb() == nullptr) return;
   tb()->Realize();
-  if (wxAuiManager* aui = frame_->Aui(); aui != nullptr) {
+  if (wxAuiManager* aui = tk::ui::WxAccess::Aui(GetDockingFrame()); aui != nullptr) {
     aui->GetPane(tb()).BestSize(tb()->GetBestSize());
     aui->Update();
   }
@@ -304,22 +326,27 @@ class CPaneCmdUI : public CCmdUI {
 
 CStatusBar::CStatusBar() = default;
 
-CStatusBar::~CStatusBar() {
-  if (GetWxWindow() != nullptr)  // drawn panes must not paint through a gone object
+CStatusBar::~CStatusBar() { DestroyWindow(); }
+
+LRESULT CStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    // drawn panes must not paint through a gone object
     for (auto& d : drawn_) d->window->Destroy();
-  if (auto* f = GetWxWindow() != nullptr ? dynamic_cast<CFrameWnd*>(GetParent()) : nullptr; f != nullptr)
-    f->SetStatusBarObject(nullptr);
+    drawn_.clear();
+    gauge_ = nullptr;  // goes with the bar's window
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
 }
 
-wxStatusBar* CStatusBar::sb() const { return static_cast<wxStatusBar*>(GetWxWindow()); }
+wxStatusBar* CStatusBar::sb() const { return static_cast<wxStatusBar*>(tk::ui::WxOf(this)); }
 
 BOOL CStatusBar::Create(CFrameWnd* frame, UINT id) {
-  auto* f = frame != nullptr ? dynamic_cast<wxFrame*>(frame->GetWxWindow()) : nullptr;
-  if (GetWxWindow() != nullptr || f == nullptr) return FALSE;
+  auto* f = frame != nullptr ? dynamic_cast<wxFrame*>(tk::ui::WxOf(frame)) : nullptr;
+  if (tk::ui::WxOf(this) != nullptr || f == nullptr) return FALSE;
   auto* s = new wxStatusBar(f, wxID_ANY);  // owned by the frame
   f->SetStatusBar(s);
-  Attach(s, id, WS_CHILD | WS_VISIBLE);
-  Events()->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+  tk::ui::WxAccess::Attach(*this, s, id, WS_CHILD | WS_VISIBLE);
+  tk::ui::EventsOf(this)->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
     PlaceChildren();
   });
@@ -414,7 +441,7 @@ void CStatusBar::SetPaneDraw(int index, std::function<void(CDC*, const CRect&)> 
 void CStatusBar::InvalidatePane(int index) {
   for (auto& d : drawn_)
     if (d->index == index) d->window->Refresh(false);
-  if (GetWxWindow() != nullptr) {
+  if (tk::ui::WxOf(this) != nullptr) {
     wxRect r;
     if (sb()->GetFieldRect(index, r)) sb()->RefreshRect(r, false);
   }

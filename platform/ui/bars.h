@@ -39,13 +39,17 @@ class CControlBar : public CWnd {
   ~CControlBar() override;
   // Creates the bar as a pane of `frame`, not yet docked anywhere.
   virtual BOOL Create(CFrameWnd* frame, const std::string& caption, UINT id, CSize size = CSize(200, 150));
-  CFrameWnd* GetDockingFrame() const { return frame_; }
+  // The frame the bar docks in; null once that frame has gone.
+  CFrameWnd* GetDockingFrame() const;
   std::string PaneName() const;
   bool IsToolBar() const { return isToolBar_; }
+  // WM_DESTROY also takes the bar off its frame.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
- protected:
+ private:
+  friend struct tk::ui::WxAccess;
   void AttachBar(CFrameWnd* frame, wxWindow* window, UINT id, bool toolbar);
-  CFrameWnd* frame_ = nullptr;
+  HWND frame_ = 0;  // the frame may go first
   bool isToolBar_ = false;
 };
 
@@ -65,19 +69,18 @@ class CComboBox : public CWnd {
   void SetText(const std::string& text);
   std::string GetText() const;
   // The owner gets WM_COMMAND with these notifications.
-  void SetOwner(CWnd* owner) { owner_ = owner; }
-  wxComboBox* Wx() const;
+  void SetOwner(CWnd* owner) { owner_ = owner != nullptr ? owner->m_hWnd : 0; }
 
  protected:
   unsigned EventsWanted() const override { return kFocus | kKeys; }
 
- public:
+ private:
+  friend struct tk::ui::WxAccess;
+  wxComboBox* Wx() const;
   // Makes the object own a combo box already created on a toolbar.
   void AttachCombo(wxComboBox* combo, UINT id, CWnd* owner);
-
- private:
   void Notify(UINT code);
-  CWnd* owner_ = nullptr;
+  HWND owner_ = 0;
 };
 
 class CToolBar : public CControlBar {
@@ -112,7 +115,7 @@ class CToolBar : public CControlBar {
 
  private:
   wxAuiToolBar* tb() const;
-  std::vector<std::unique_ptr<CComboBox>> combos_;
+  std::vector<tk::ui::WndPtr<CComboBox>> combos_;
   std::shared_ptr<wxImage> strip_;  // the resource bitmap, a row of images
   CSize imageSize_;
 };
@@ -142,6 +145,8 @@ class CStatusBar : public CWnd {
   void InvalidatePane(int index);
 
   void OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler);
+  // WM_DESTROY also drops the drawn panes and takes the bar off its frame.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   unsigned EventsWanted() const override { return kSize; }  // the bar paints itself

@@ -12,13 +12,14 @@
 
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/wx_access.h"
 
 namespace {
 
-wxWindow* ownerOf(CWnd* parent) {
-  if (parent != nullptr && parent->GetWxWindow() != nullptr) return parent->GetWxWindow();
-  CWnd* main = AfxGetMainWnd();
-  return main != nullptr ? main->GetWxWindow() : nullptr;
+// The owner's window; a gone owner or none: the main window.
+wxWindow* ownerOf(HWND parent) {
+  if (wxWindow* w = tk::ui::WxOf(CWnd::FromHandle(parent)); w != nullptr) return w;
+  return tk::ui::WxOf(AfxGetMainWnd());
 }
 
 std::string utf8(const wxString& s) { return std::string(s.utf8_str()); }
@@ -50,7 +51,7 @@ std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::stri
 CFileDialog::CFileDialog(bool open, std::string defExt, std::string fileName, DWORD flags, std::string filter,
                          CWnd* parent)
     : open_(open), defExt_(std::move(defExt)), fileName_(std::move(fileName)), filter_(std::move(filter)),
-      flags_(flags), parent_(parent) {}
+      flags_(flags), parent_(parent != nullptr ? parent->m_hWnd : 0) {}
 
 INT_PTR CFileDialog::DoModal() {
   wxString wildcard;
@@ -91,7 +92,7 @@ std::string CFileDialog::GetFileExt() const {
 
 // ---- fonts --------------------------------------------------------------------------------
 
-wxFont FontFromLogFont(const LOGFONT& lf) {
+wxFont tk::ui::FontFromLogFont(const LOGFONT& lf) {
   // Character height in pixels at 96 dpi; a cell height is taken as is.
   const double px = std::abs(static_cast<double>(lf.lfHeight));
   const double points = px == 0 ? 10.0 : px * 72.0 / 96.0;
@@ -104,7 +105,7 @@ wxFont FontFromLogFont(const LOGFONT& lf) {
   return wxFont(info);
 }
 
-LOGFONT LogFontFromFont(const wxFont& font) {
+LOGFONT tk::ui::LogFontFromFont(const wxFont& font) {
   LOGFONT lf;
   lf.lfHeight = -static_cast<LONG>(std::lround(font.GetFractionalPointSize() * 96.0 / 72.0));
   lf.lfWeight = font.GetNumericWeight() >= 600 ? FW_BOLD : FW_NORMAL;
@@ -115,7 +116,7 @@ LOGFONT LogFontFromFont(const wxFont& font) {
   return lf;
 }
 
-CFontDialog::CFontDialog(const LOGFONT* initial, CWnd* parent) : parent_(parent) {
+CFontDialog::CFontDialog(const LOGFONT* initial, CWnd* parent) : parent_(parent != nullptr ? parent->m_hWnd : 0) {
   if (initial != nullptr) m_lf = *initial;
 }
 
@@ -123,7 +124,7 @@ int CFontDialog::GetSize() const { return static_cast<int>(std::lround(std::abs(
 
 INT_PTR CFontDialog::DoModal() {
   wxFontData data;
-  data.SetInitialFont(FontFromLogFont(m_lf));
+  data.SetInitialFont(tk::ui::FontFromLogFont(m_lf));
   data.SetColour(wxColour(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)));
   wxFontDialog dlg(ownerOf(parent_), data);
   if (dlg.ShowModal() != wxID_OK) return IDCANCEL;
@@ -133,7 +134,7 @@ INT_PTR CFontDialog::DoModal() {
 
 void CFontDialog::TakeResult(const wxFontData& out) {
   const BYTE charset = m_lf.lfCharSet;
-  m_lf = LogFontFromFont(out.GetChosenFont());
+  m_lf = tk::ui::LogFontFromFont(out.GetChosenFont());
   m_lf.lfCharSet = charset;
   const wxColour c = out.GetColour();
   m_color = RGB(c.Red(), c.Green(), c.Blue());

@@ -25,6 +25,9 @@ class wxColourData;
 class wxFontData;
 class wxPrintDialogData;
 class wxPageSetupDialogData;
+namespace tk::ui {
+struct WxAccess;
+}
 
 // Each dialog's Take... is what DoModal does with the toolkit dialog's answer.
 class CFileDialog {
@@ -36,16 +39,17 @@ class CFileDialog {
   std::string GetFileName() const;
   std::string GetFileExt() const;
   const std::vector<std::string>& GetPathNames() const { return paths_; }
-  // Save dialogs give a name without extension the default one.
-  void TakePaths(const wxArrayString& chosen);
   std::string m_strTitle;
   std::string m_strInitialDir;
 
  private:
+  friend struct tk::ui::WxAccess;
+  // Save dialogs give a name without extension the default one.
+  void TakePaths(const wxArrayString& chosen);
   bool open_;
   std::string defExt_, fileName_, filter_;
   DWORD flags_;
-  CWnd* parent_;
+  HWND parent_;  // the owner, looked up when the dialog runs
   std::vector<std::string> paths_;
 };
 
@@ -56,56 +60,55 @@ class CFontDialog {
   void GetCurrentFont(LOGFONT* lf) const { *lf = m_lf; }
   int GetSize() const;  // tenths of a point
   COLORREF GetColor() const { return m_color; }
-  // Keeps the requested character set.
-  void TakeResult(const wxFontData& data);
   LOGFONT m_lf;
   COLORREF m_color = 0;
 
  private:
-  CWnd* parent_;
+  friend struct tk::ui::WxAccess;
+  // Keeps the requested character set.
+  void TakeResult(const wxFontData& data);
+  HWND parent_;  // the owner, looked up when the dialog runs
 };
 
 class CColorDialog {
  public:
-  explicit CColorDialog(COLORREF initial = 0, CWnd* parent = nullptr) : m_color(initial), parent_(parent) {}
+  explicit CColorDialog(COLORREF initial = 0, CWnd* parent = nullptr) : m_color(initial), parent_(parent != nullptr ? parent->m_hWnd : 0) {}
   INT_PTR DoModal();
   COLORREF GetColor() const { return m_color; }
-  void TakeResult(const wxColourData& data);
   COLORREF m_color;
 
  private:
-  CWnd* parent_;
+  friend struct tk::ui::WxAccess;
+  void TakeResult(const wxColourData& data);
+  HWND parent_;  // the owner, looked up when the dialog runs
 };
 
 // Print setup: the paper, orientation and page range for the print drivers.
 class CPrintDialog {
  public:
-  explicit CPrintDialog(PageSetup page = {}, CWnd* parent = nullptr) : m_page(std::move(page)), parent_(parent) {}
+  explicit CPrintDialog(PageSetup page = {}, CWnd* parent = nullptr) : m_page(std::move(page)), parent_(parent != nullptr ? parent->m_hWnd : 0) {}
   INT_PTR DoModal();
-  void TakeResult(const wxPrintDialogData& data);
   PageSetup m_page;
   UINT m_nFromPage = 0;  // 0: all pages
   UINT m_nToPage = 0;
   int m_nCopies = 1;
 
  private:
-  CWnd* parent_;
+  friend struct tk::ui::WxAccess;
+  void TakeResult(const wxPrintDialogData& data);
+  HWND parent_;  // the owner, looked up when the dialog runs
 };
 
 class CPageSetupDialog {
  public:
-  explicit CPageSetupDialog(PageSetup page = {}, CWnd* parent = nullptr) : m_page(std::move(page)), parent_(parent) {}
+  explicit CPageSetupDialog(PageSetup page = {}, CWnd* parent = nullptr) : m_page(std::move(page)), parent_(parent != nullptr ? parent->m_hWnd : 0) {}
   INT_PTR DoModal();
-  void TakeResult(const wxPageSetupDialogData& data);
   PageSetup m_page;
   CRect m_rectMarginsMm10;  // left, top, right, bottom in 0.1 mm
 
  private:
-  CWnd* parent_;
+  friend struct tk::ui::WxAccess;
+  void TakeResult(const wxPageSetupDialogData& data);
+  HWND parent_;  // the owner, looked up when the dialog runs
 };
 
-// Conversions between font requests and what the toolkit's font dialog shows
-// (point sizes at the screen's 96 dpi).
-class wxFont;
-wxFont FontFromLogFont(const LOGFONT& lf);
-LOGFONT LogFontFromFont(const wxFont& font);

@@ -144,7 +144,7 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
     *hwnd = 0;
     if (window_ || host_ == nullptr) return E_UNEXPECTED;
     if (pos != nullptr) rect_ = *pos;
-    auto w = std::make_unique<CControlWindow>(control);
+    auto w = MakeWnd<CControlWindow>(control);
     if (!w->Create(host_, rect_, WS_CHILD | (visible_ ? WS_VISIBLE : 0), id_)) return E_FAIL;
     window_ = std::move(w);
     *hwnd = window_->m_hWnd;
@@ -220,7 +220,7 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
   CRect rect_;
   bool active_ = false;
   bool visible_ = true;
-  std::unique_ptr<CControlWindow> window_;
+  WndPtr<CControlWindow> window_;
 };
 
 // A control's state in memory: what it writes, and what it reads from the start.
@@ -355,11 +355,6 @@ using tk::ui::CControlSite;
 CControlHost::CControlHost() = default;
 
 CControlHost::~CControlHost() { DestroyAllControls(); }
-
-BOOL CControlHost::DestroyWindow() {
-  DestroyAllControls();
-  return CWnd::DestroyWindow();
-}
 
 CControlSite* CControlHost::Find(UINT id) const {
   for (const auto& s : sites_)
@@ -539,6 +534,11 @@ void CControlHost::DrawControls(CDC* dc) {
 }
 
 LRESULT CControlHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    DestroyAllControls();
+    return result;
+  }
   if (message >= WM_KEYFIRST && message <= WM_KEYLAST && keyOwner_ != 0) {
     tk::com::ComPtr<IOleInPlaceObjectWindowless> control;
     LRESULT result = 0;

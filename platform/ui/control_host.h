@@ -101,8 +101,9 @@ class CControlHost : public CWnd {
   virtual void OnControlFocus(UINT id, BOOL gotFocus) {}
   // Key messages for a control's window go to the control first.
   BOOL PreTranslateMessage(MSG* msg) override;
-  BOOL DestroyWindow() override;
   void OnDraw(CDC* dc) override { DrawControls(dc); }
+  // WM_DESTROY closes the controls after the host's OnDestroy (which may
+  // still save their state), however the host's window goes.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

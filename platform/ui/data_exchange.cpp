@@ -13,7 +13,7 @@ namespace {
 
 std::mutex g_reporterLock;
 DdxReporter& reporter() {
-  static DdxReporter r;
+  static DdxReporter& r = *new DdxReporter;  // never destroyed
   return r;
 }
 

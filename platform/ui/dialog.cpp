@@ -1,4 +1,5 @@
 #include "platform/ui/dialog.h"
+#include "platform/ui/wx_access.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -163,23 +164,23 @@ CDialog::CDialog(UINT templateId) {
 CDialog::~CDialog() = default;
 
 BOOL CDialog::CreateDialog(CWnd* parent) {
-  if (GetWxWindow() != nullptr || missingTemplate_) return FALSE;
-  wxWindow* owner = parent != nullptr ? parent->GetWxWindow() : nullptr;
-  if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = AfxGetMainWnd()->GetWxWindow();
+  if (tk::ui::WxOf(this) != nullptr || missingTemplate_) return FALSE;
+  wxWindow* owner = parent != nullptr ? tk::ui::WxOf(parent) : nullptr;
+  if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = tk::ui::WxOf(AfxGetMainWnd());
   auto* dlg = new wxDialog(owner, wxID_ANY, wxString::FromUTF8(title_), wxDefaultPosition,
                            wxSize(size_.cx, size_.cy));  // destroyed by DestroyWindow
   if (sizeInDialogUnits_) dlg->SetClientSize(dlg->ConvertDialogToPixels(wxSize(size_.cx, size_.cy)));
-  Attach(dlg, 0, WS_POPUP);
+  tk::ui::WxAccess::Attach(*this, dlg, 0, WS_POPUP);
   CreateControls(
-      dlg, Events(),
+      dlg, tk::ui::EventsOf(this),
       [this](int id) {
         if (id == IDOK) OnOK();
         else if (id == IDCANCEL) OnCancel();
         else SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
       },
       [this](int id, UINT code) { SendMessage(WM_COMMAND, MAKEWPARAM(id, static_cast<int>(code)), 0); });
-  Events()->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
-  Events()->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+  tk::ui::EventsOf(this)->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_ESCAPE) OnCancel();
     else e.Skip();
   });
@@ -189,7 +190,7 @@ BOOL CDialog::CreateDialog(CWnd* parent) {
 INT_PTR CDialog::DoModal(CWnd* parent) {
   if (!CreateDialog(parent)) return -1;
   result_ = IDCANCEL;
-  auto* dlg = static_cast<wxDialog*>(GetWxWindow());
+  auto* dlg = static_cast<wxDialog*>(tk::ui::WxOf(this));
   if (OnInitDialog()) dlg->CentreOnParent();
   dlg->ShowModal();
   DestroyWindow();
@@ -199,13 +200,13 @@ INT_PTR CDialog::DoModal(CWnd* parent) {
 BOOL CDialog::CreateModeless(CWnd* parent) {
   if (!CreateDialog(parent)) return FALSE;
   OnInitDialog();
-  GetWxWindow()->Show();
+  tk::ui::WxOf(this)->Show();
   return TRUE;
 }
 
 void CDialog::EndDialog(int result) {
   result_ = result;
-  auto* dlg = dynamic_cast<wxDialog*>(GetWxWindow());
+  auto* dlg = dynamic_cast<wxDialog*>(tk::ui::WxOf(this));
   if (dlg == nullptr) return;
   if (dlg->IsModal()) dlg->EndModal(result);
   else dlg->Hide();
@@ -244,9 +245,9 @@ BOOL CDialog::UpdateData(BOOL save) {
 
 void CPropertyPage::CreatePage(wxWindow* book) {
   auto* panel = new wxPanel(book, wxID_ANY);  // owned by the notebook
-  Attach(panel, 0, WS_CHILD);
+  tk::ui::WxAccess::Attach(*this, panel, 0, WS_CHILD);
   CreateControls(
-      panel, Events(), [this](int id) { SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); },
+      panel, tk::ui::EventsOf(this), [this](int id) { SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); },
       [this](int id, UINT code) { SendMessage(WM_COMMAND, MAKEWPARAM(id, static_cast<int>(code)), 0); });
 }
 
@@ -313,16 +314,16 @@ BOOL CPropertySheet::Apply() {
 }
 
 INT_PTR CPropertySheet::DoModal(CWnd* parent) {
-  if (GetWxWindow() != nullptr || pages_.empty()) return -1;
-  wxWindow* owner = parent != nullptr ? parent->GetWxWindow() : nullptr;
-  if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = AfxGetMainWnd()->GetWxWindow();
+  if (tk::ui::WxOf(this) != nullptr || pages_.empty()) return -1;
+  wxWindow* owner = parent != nullptr ? tk::ui::WxOf(parent) : nullptr;
+  if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = tk::ui::WxOf(AfxGetMainWnd());
   auto* dlg = new wxDialog(owner, wxID_ANY, wxString::FromUTF8(title_), wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);  // destroyed by DestroyWindow
-  Attach(dlg, 0, WS_POPUP);
+  tk::ui::WxAccess::Attach(*this, dlg, 0, WS_POPUP);
   book_ = new wxNotebook(dlg, wxID_ANY);  // owned by the dialog
   for (CPropertyPage* p : pages_) {
     p->CreatePage(book_);
-    book_->AddPage(p->GetWxWindow(), wxString::FromUTF8(p->GetCaption()));
+    book_->AddPage(tk::ui::WxOf(p), wxString::FromUTF8(p->GetCaption()));
   }
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);  // owned by the dialog's sizer
   buttons->AddStretchSpacer();
@@ -344,10 +345,10 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
   book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
     if (!switching_) Activate(e.GetSelection());
   });
-  Events()->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     if (!OnCommand(MAKEWPARAM(e.GetId(), BN_CLICKED), 0)) e.Skip();
   });
-  Events()->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndSheet(IDCANCEL); });
+  tk::ui::EventsOf(this)->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndSheet(IDCANCEL); });
 
   const int first = active_ >= 0 && active_ < GetPageCount() ? active_ : 0;
   switching_ = true;
@@ -365,7 +366,7 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
 }
 
 void CPropertySheet::EndSheet(int result) {
-  auto* dlg = dynamic_cast<wxDialog*>(GetWxWindow());
+  auto* dlg = dynamic_cast<wxDialog*>(tk::ui::WxOf(this));
   if (dlg == nullptr || !dlg->IsModal()) return;
   if (result == IDCANCEL)
     for (CPropertyPage* p : pages_)
@@ -400,7 +401,7 @@ int AfxMessageBox(const std::string& text, UINT type) {
     case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
     default: break;
   }
-  wxWindow* owner = AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetWxWindow() : nullptr;
+  wxWindow* owner = AfxGetMainWnd() != nullptr ? tk::ui::WxOf(AfxGetMainWnd()) : nullptr;
   const wxString title = wxTheApp != nullptr ? wxTheApp->GetAppDisplayName() : wxString("tkeditor");
   switch (wxMessageBox(wxString::FromUTF8(text), title, style, owner)) {
     case wxYES: return IDYES;

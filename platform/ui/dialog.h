@@ -20,6 +20,9 @@
 class wxDialog;
 class wxNotebook;
 class wxButton;
+namespace tk::ui {
+struct WxAccess;
+}
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -64,7 +67,6 @@ class CDialogControls : public CDialogItems {
   int GetComboSel(int id) const override;
   void SetComboSel(int id, int index) override;
   void FocusDlgItem(int id) override;
-  wxWindow* GetDlgItemWx(int id) const;
   void EnableDlgItem(int id, bool enable);
 
   // Declares the controls of dialog resource `templateId` (positions in
@@ -72,13 +74,16 @@ class CDialogControls : public CDialogItems {
   // and size in dialog units, nullopt when there is no such resource.
   std::optional<std::pair<std::string, CSize>> AddTemplateControls(UINT templateId);
 
- protected:
+ private:
+  friend struct tk::ui::WxAccess;
+  friend class CDialog;
+  friend class CPropertyPage;
+  wxWindow* GetDlgItemWx(int id) const;
   // Makes the declared controls on `parent`; `onButton` gets button ids,
   // `onChange` the id and notification of edits, checks and combo boxes.
   void CreateControls(wxWindow* parent, wxEvtHandler* events, std::function<void(int)> onButton,
                       std::function<void(int, UINT)> onChange);
 
- private:
   std::vector<ControlDecl> controlDecls_;
   wxWindow* parent_ = nullptr;
   bool dialogUnits_ = false;  // the rectangles are in dialog units

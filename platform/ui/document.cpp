@@ -183,8 +183,11 @@ CDocTemplate::~CDocTemplate() {
   CloseAllDocuments(TRUE);
 }
 
+void CDocTemplate::SetMainFrame(CMDIFrameWnd* frame) { mainFrame_ = frame != nullptr ? frame->m_hWnd : 0; }
+
 CMDIFrameWnd* CDocTemplate::MainFrame() const {
-  return mainFrame_ != nullptr ? mainFrame_ : dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+  if (mainFrame_ != 0) return dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandle(mainFrame_));
+  return dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
 }
 
 CDocTemplate::Entry* CDocTemplate::Find(CDocument* doc) {
@@ -228,7 +231,7 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, const void* extra) {
   Entry* entry = Find(doc);
   CMDIFrameWnd* main = MainFrame();
   if (entry == nullptr || main == nullptr || !makeFrame_ || viewClass_ == nullptr) return nullptr;
-  std::unique_ptr<CMDIChildWnd> frame = makeFrame_();
+  tk::ui::WndPtr<CMDIChildWnd> frame(makeFrame_());
   if (!frame || !frame->Create(doc->GetTitle(), main)) return nullptr;
   CCreateContext context;
   context.m_pNewViewClass = viewClass_;

@@ -16,6 +16,7 @@
 #include "platform/base/archive.h"
 #include "platform/ui/cmd_target.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/wnd.h"
 
 class CView;
 class CFrameWnd;
@@ -118,7 +119,7 @@ class CDocTemplate {
   CDocTemplate& operator=(const CDocTemplate&) = delete;
 
   // The MDI main frame the child frames go into (default: the application's main window).
-  void SetMainFrame(CMDIFrameWnd* frame) { mainFrame_ = frame; }
+  void SetMainFrame(CMDIFrameWnd* frame);
 
   // A new document (empty path: OnNewDocument) or one opened from `path`,
   // with a child frame and view; null when the document, frame or view
@@ -144,7 +145,7 @@ class CDocTemplate {
  private:
   struct Entry {
     std::unique_ptr<CDocument> doc;
-    std::vector<std::unique_ptr<CMDIChildWnd>> frames;  // they own their views
+    std::vector<tk::ui::WndPtr<CMDIChildWnd>> frames;  // they own their views
   };
   Entry* Find(CDocument* doc);
   CMDIFrameWnd* MainFrame() const;
@@ -154,7 +155,7 @@ class CDocTemplate {
   FrameFactory makeFrame_;
   std::unique_ptr<CRuntimeClass> ownViewClass_;  // made from a view factory
   const CRuntimeClass* viewClass_ = nullptr;
-  CMDIFrameWnd* mainFrame_ = nullptr;
+  HWND mainFrame_ = 0;  // the main frame may go first
   std::vector<std::unique_ptr<Entry>> entries_;
   int untitled_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for deferred closes

@@ -1,4 +1,5 @@
 #include "platform/ui/drag_drop.h"
+#include "platform/ui/wx_access.h"
 
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
@@ -175,18 +176,18 @@ COleDropTarget::COleDropTarget() = default;
 COleDropTarget::~COleDropTarget() { Revoke(); }
 
 BOOL COleDropTarget::Register(CWnd* wnd) {
-  if (wnd == nullptr || wnd->GetWxWindow() == nullptr || hwnd_ != 0) return FALSE;
+  if (wnd == nullptr || tk::ui::WxOf(wnd) == nullptr || hwnd_ != 0) return FALSE;
   hwnd_ = wnd->m_hWnd;
   bridge_ = new Bridge(this, wnd);  // the window owns its drop target
-  wnd->GetWxWindow()->SetDropTarget(bridge_);
+  tk::ui::WxOf(wnd)->SetDropTarget(bridge_);
   return TRUE;
 }
 
 void COleDropTarget::Revoke() {
   // The window may be gone already (and its drop target with it).
   CWnd* wnd = CWnd::FromHandle(hwnd_);
-  if (wnd != nullptr && wnd->GetWxWindow() != nullptr && wnd->GetWxWindow()->GetDropTarget() == bridge_)
-    wnd->GetWxWindow()->SetDropTarget(nullptr);  // deletes the bridge
+  if (wnd != nullptr && tk::ui::WxOf(wnd) != nullptr && tk::ui::WxOf(wnd)->GetDropTarget() == bridge_)
+    tk::ui::WxOf(wnd)->SetDropTarget(nullptr);  // deletes the bridge
   hwnd_ = 0;
   bridge_ = nullptr;
 }

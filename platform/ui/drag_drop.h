@@ -13,6 +13,9 @@
 #include "platform/ui/wnd.h"
 
 class wxDataObject;
+namespace tk::ui {
+struct WxAccess;
+}
 
 class COleDataObject {
  public:
@@ -34,10 +37,12 @@ class COleDataSource {
   // Runs a drag from the current mouse press until the drop or cancel; the
   // answer is the effect the target chose (DROPEFFECT_NONE when cancelled).
   DROPEFFECT DoDragDrop(DROPEFFECT allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE);
+
+ private:
+  friend struct tk::ui::WxAccess;
   // The data in the toolkit's form (null when empty).
   std::unique_ptr<wxDataObject> MakeDataObject() const;
 
- private:
   std::map<UINT, std::vector<BYTE>> data_;
 };
 

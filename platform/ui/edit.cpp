@@ -1,4 +1,5 @@
 #include "platform/ui/edit.h"
+#include "platform/ui/wx_access.h"
 
 #include <wx/settings.h>
 #include <wx/textctrl.h>
@@ -9,16 +10,16 @@
 #include <cstdio>
 #include <cwctype>
 
-wxTextCtrl* CEdit::Text() const { return static_cast<wxTextCtrl*>(GetWxWindow()); }
+wxTextCtrl* CEdit::Text() const { return static_cast<wxTextCtrl*>(tk::ui::WxOf(this)); }
 
 void CEdit::CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, DWORD style) {
   if (style & ES_MULTILINE) wxStyle |= wxTE_MULTILINE;
   if (style & ES_READONLY) wxStyle |= wxTE_READONLY;
-  auto* t = new wxTextCtrl(parent->GetWxWindow(), wxID_ANY, wxEmptyString, wxPoint(rect.left, rect.top),
+  auto* t = new wxTextCtrl(tk::ui::WxOf(parent), wxID_ANY, wxEmptyString, wxPoint(rect.left, rect.top),
                            wxSize(rect.Width(), rect.Height()), wxStyle);  // owned by its parent
-  Attach(t, id, style | WS_CHILD);
+  tk::ui::WxAccess::Attach(*this, t, id, style | WS_CHILD);
   if (!(style & WS_VISIBLE)) t->Hide();
-  Events()->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
     if (limit_ != 0 && Text()->GetLastPosition() > static_cast<long>(limit_)) {
       Text()->ChangeValue(Text()->GetValue().Left(limit_));
       Text()->SetInsertionPointEnd();
@@ -32,7 +33,7 @@ void CEdit::CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, D
 }
 
 BOOL CEdit::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
-  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
   CreateText(parent, rect, id, 0, style);
   return TRUE;
 }
@@ -192,7 +193,7 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- CRichEditCtrl ------------------------------------------------------------------------
 
 BOOL CRichEditCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
-  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
   CreateText(parent, rect, id, wxTE_RICH2, style);
   eventMask_ = 0;  // rich edits notify only what the owner asks for
   formatRect_ = CRect(0, 0, rect.Width(), rect.Height());

@@ -10,6 +10,9 @@
 #include "platform/ui/wnd.h"
 
 class wxTextCtrl;
+namespace tk::ui {
+struct WxAccess;
+}
 
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
@@ -91,10 +94,14 @@ class CEdit : public CWnd {
 
  protected:
   unsigned EventsWanted() const override { return kFocus | kKeys | kMouse; }
-  wxTextCtrl* Text() const;
-  void CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, DWORD style);
   UINT limit_ = 0;
   DWORD eventMask_ = ENM_CHANGE;
+
+ private:
+  friend struct tk::ui::WxAccess;
+  friend class CRichEditCtrl;
+  wxTextCtrl* Text() const;
+  void CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, DWORD style);
 };
 
 class CRichEditCtrl : public CEdit {

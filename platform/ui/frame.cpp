@@ -1,4 +1,5 @@
 #include "platform/ui/frame.h"
+#include "platform/ui/wx_access.h"
 
 #include <wx/aui/aui.h>
 #include <wx/aui/tabmdi.h>
@@ -138,14 +139,14 @@ UINT CMenu::GetMenuItemID(int pos) const {
 }
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
-  if (menu_ == nullptr || owner == nullptr || owner->GetWxWindow() == nullptr) return FALSE;
+  if (menu_ == nullptr || owner == nullptr || tk::ui::WxOf(owner) == nullptr) return FALSE;
   for (wxMenuItem* item : menu_->GetMenuItems()) {
     if (item->IsSeparator() || item->IsSubMenu()) continue;
     CMenuItemCmdUI ui(item);
     ui.DoUpdate(owner, true);
   }
-  const wxPoint at = owner->GetWxWindow()->ScreenToClient(wxPoint(x, y));
-  const int id = owner->GetWxWindow()->GetPopupMenuSelectionFromUser(*menu_, at);
+  const wxPoint at = tk::ui::WxOf(owner)->ScreenToClient(wxPoint(x, y));
+  const int id = tk::ui::WxOf(owner)->GetPopupMenuSelectionFromUser(*menu_, at);
   if (id == wxID_NONE) return FALSE;
   const UINT cmd = FromWxMenuId(id);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(cmd);
@@ -163,6 +164,8 @@ std::string CMenu::GetMenuString(UINT id) const {
 CFrameWnd::CFrameWnd() = default;
 
 CFrameWnd::~CFrameWnd() {
+  // The views go while they are whole, so that their OnDestroy runs.
+  views_.clear();
   if (aui_) aui_->UnInit();
   if (m_hAccelTable != 0) DestroyAcceleratorTable(m_hAccelTable);
 }
@@ -181,28 +184,28 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
 }
 
 BOOL CFrameWnd::Create(const std::string& title, const CRect& rect) {
-  if (GetWxWindow() != nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr) return FALSE;
   auto* f = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxPoint(rect.left, rect.top),
                         wxSize(rect.Width(), rect.Height()));  // wx deletes it after Destroy
-  AttachFrame(f);
+  tk::ui::WxAccess::AttachFrame(*this, f);
   return TRUE;
 }
 
 void CFrameWnd::AttachFrame(wxWindow* frame) {
-  Attach(frame, 0, WS_OVERLAPPED);
-  Events()->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+  tk::ui::WxAccess::Attach(*this, frame, 0, WS_OVERLAPPED);
+  tk::ui::EventsOf(this)->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
     if (!WindowProc(WM_COMMAND, MAKEWPARAM(FromWxMenuId(e.GetId()), 0), 0)) e.Skip();
   });
-  Events()->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
     if (e.GetMenu() != nullptr) UpdateMenu(e.GetMenu());
     e.Skip();
   });
-  Events()->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
     if (e.CanVeto()) WindowProc(WM_CLOSE, 0, 0);  // OnClose decides; the default destroys
     else DestroyWindow();
   });
-  Events()->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-    if (e.GetEventObject() == GetWxWindow() && aui_) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == tk::ui::WxOf(this) && aui_) {
       aui_->UnInit();
       aui_.reset();
     }
@@ -216,19 +219,19 @@ BOOL CFrameWnd::OnCreateClient(CCreateContext* context) {
   if (view == nullptr) return FALSE;
   // The view fills the frame.
   auto* sizer = new wxBoxSizer(wxVERTICAL);  // owned by the frame's window
-  sizer->Add(view->GetWxWindow(), 1, wxEXPAND);
-  GetWxWindow()->SetSizer(sizer);
-  GetWxWindow()->Layout();
+  sizer->Add(tk::ui::WxOf(view), 1, wxEXPAND);
+  tk::ui::WxOf(this)->SetSizer(sizer);
+  tk::ui::WxOf(this)->Layout();
   return TRUE;
 }
 
 CView* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
-  if (context == nullptr || GetWxWindow() == nullptr) return nullptr;
+  if (context == nullptr || tk::ui::WxOf(this) == nullptr) return nullptr;
   CRect rc;
   GetClientRect(&rc);
-  std::unique_ptr<CView> view = tk::ui::CreateViewFromClass(context->m_pNewViewClass, this, rc, id, context);
+  tk::ui::WndPtr<CView> view = tk::ui::CreateViewFromClass(context->m_pNewViewClass, this, rc, id, context);
   if (!view) return nullptr;
-  if (m_pViewActive == nullptr) m_pViewActive = view.get();
+  if (GetActiveView() == nullptr) SetActiveView(view.get());
   views_.push_back(std::move(view));
   return views_.back().get();
 }
@@ -240,7 +243,7 @@ void CFrameWnd::SetRecentFileList(const CRecentFileList* list, std::size_t maxCh
 }
 
 void CFrameWnd::RefreshRecentFileMenu() {
-  auto* frame = dynamic_cast<wxFrame*>(GetWxWindow());
+  auto* frame = dynamic_cast<wxFrame*>(tk::ui::WxOf(this));
   wxMenuBar* bar = frame != nullptr ? frame->GetMenuBar() : nullptr;
   if (bar == nullptr || recent_ == nullptr) return;
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) UpdateRecentFiles(bar->GetMenu(i));
@@ -289,16 +292,16 @@ void CFrameWnd::UpdateMenu(wxMenu* menu) {
 }
 
 void CFrameWnd::SetMenuBar(std::vector<std::pair<std::string, std::unique_ptr<CMenu>>> menus) {
-  auto* frame = dynamic_cast<wxFrame*>(GetWxWindow());
+  auto* frame = dynamic_cast<wxFrame*>(tk::ui::WxOf(this));
   if (frame == nullptr) return;
   auto* bar = new wxMenuBar();  // the frame owns it
   for (auto& [title, menu] : menus)
-    if (menu && menu->GetWx() != nullptr) bar->Append(menu->Release(), wxString::FromUTF8(title));
+    if (menu && tk::ui::WxAccess::Menu(*menu) != nullptr) bar->Append(tk::ui::WxAccess::Release(*menu), wxString::FromUTF8(title));
   frame->SetMenuBar(bar);
 }
 
 bool CFrameWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
-  if (m_pViewActive != nullptr && m_pViewActive != this && m_pViewActive->OnCmdMsg(id, query, ui)) return true;
+  if (CWnd* view = GetActiveView(); view != nullptr && view != this && view->OnCmdMsg(id, query, ui)) return true;
   if (CWnd::OnCmdMsg(id, query, ui)) return true;
   if (dynamic_cast<CMDIChildWnd*>(this) != nullptr) return false;  // the MDI frame asks the application
   CWinApp* app = AfxGetApp();
@@ -306,63 +309,74 @@ bool CFrameWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
 }
 
 void CFrameWnd::OnUpdateCmdUI() {
-  for (CControlBar* bar : bars_)
+  for (CControlBar* bar : Bars())
     if (auto* tb = dynamic_cast<CToolBar*>(bar); tb != nullptr && tb->IsWindowVisible()) tb->OnUpdateCmdUI(this, true);
-  if (statusBar_ != nullptr) statusBar_->OnUpdateCmdUI(this, true);
+  if (CStatusBar* status = GetStatusBar(); status != nullptr) status->OnUpdateCmdUI(this, true);
 }
 
 void CFrameWnd::SetMessageText(const std::string& text) {
-  if (statusBar_ != nullptr) statusBar_->SetPaneText(0, text);
+  if (CStatusBar* status = GetStatusBar(); status != nullptr) status->SetPaneText(0, text);
 }
 
 void CFrameWnd::EnableDocking(DWORD) {
-  if (aui_ || GetWxWindow() == nullptr) return;
-  aui_ = std::make_unique<wxAuiManager>(GetWxWindow(), wxAUI_MGR_DEFAULT);
+  if (aui_ || tk::ui::WxOf(this) == nullptr) return;
+  aui_ = std::make_unique<wxAuiManager>(tk::ui::WxOf(this), wxAUI_MGR_DEFAULT);
   // the manager takes an MDI client as its centre pane by itself
-  if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(GetWxWindow());
+  if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this));
       mdi != nullptr && !aui_->GetPane(mdi->GetClientWindow()).IsOk())
     aui_->AddPane(mdi->GetClientWindow(), wxAuiPaneInfo().Name("mdiclient").CenterPane());
   aui_->Update();
 }
 
+void CFrameWnd::SetStatusBarObject(CStatusBar* bar) { statusBar_ = bar != nullptr ? bar->m_hWnd : 0; }
+
+CStatusBar* CFrameWnd::GetStatusBar() const { return dynamic_cast<CStatusBar*>(CWnd::FromHandle(statusBar_)); }
+
+std::vector<CControlBar*> CFrameWnd::Bars() const {
+  std::vector<CControlBar*> live;
+  for (HWND h : bars_)
+    if (auto* bar = dynamic_cast<CControlBar*>(CWnd::FromHandle(h)); bar != nullptr) live.push_back(bar);
+  return live;
+}
+
 void CFrameWnd::AddBar(CControlBar* bar) {
-  bars_.push_back(bar);
+  bars_.push_back(bar->m_hWnd);
   EnableDocking();
 }
 
 void CFrameWnd::RemoveBar(CControlBar* bar) {
-  std::erase(bars_, bar);
-  if (aui_ && bar->GetWxWindow() != nullptr) {
-    aui_->DetachPane(bar->GetWxWindow());
+  std::erase(bars_, bar->m_hWnd);
+  if (aui_ && tk::ui::WxOf(bar) != nullptr) {
+    aui_->DetachPane(tk::ui::WxOf(bar));
     aui_->Update();
   }
 }
 
 CControlBar* CFrameWnd::GetControlBar(UINT id) const {
-  for (CControlBar* b : bars_)
+  for (CControlBar* b : Bars())
     if (b->GetDlgCtrlID() == id) return b;
   return nullptr;
 }
 
 void CFrameWnd::DockControlBar(CControlBar* bar, UINT side, int row) {
-  if (!aui_ || bar == nullptr || bar->GetWxWindow() == nullptr) return;
-  wxAuiPaneInfo& pane = aui_->GetPane(bar->GetWxWindow());
+  if (!aui_ || bar == nullptr || tk::ui::WxOf(bar) == nullptr) return;
+  wxAuiPaneInfo& pane = aui_->GetPane(tk::ui::WxOf(bar));
   if (!pane.IsOk()) return;
   pane.Direction(toWxDirection(side)).Row(row).Dock().Show();
   aui_->Update();
 }
 
 void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint pos) {
-  if (!aui_ || bar == nullptr || bar->GetWxWindow() == nullptr) return;
-  wxAuiPaneInfo& pane = aui_->GetPane(bar->GetWxWindow());
+  if (!aui_ || bar == nullptr || tk::ui::WxOf(bar) == nullptr) return;
+  wxAuiPaneInfo& pane = aui_->GetPane(tk::ui::WxOf(bar));
   if (!pane.IsOk()) return;
   pane.Float().FloatingPosition(pos.x, pos.y).Show();
   aui_->Update();
 }
 
 void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
-  if (!aui_ || bar == nullptr || bar->GetWxWindow() == nullptr) return;
-  wxAuiPaneInfo& pane = aui_->GetPane(bar->GetWxWindow());
+  if (!aui_ || bar == nullptr || tk::ui::WxOf(bar) == nullptr) return;
+  wxAuiPaneInfo& pane = aui_->GetPane(tk::ui::WxOf(bar));
   if (!pane.IsOk()) return;
   pane.Show(show != FALSE);
   if (!delay) aui_->Update();
@@ -371,8 +385,8 @@ void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
 void CFrameWnd::GetDockState(CDockState& state) const {
   state.Clear();
   if (!aui_) return;
-  for (CControlBar* bar : bars_) {
-    const wxAuiPaneInfo& pane = aui_->GetPane(bar->GetWxWindow());
+  for (CControlBar* bar : Bars()) {
+    const wxAuiPaneInfo& pane = aui_->GetPane(tk::ui::WxOf(bar));
     if (!pane.IsOk()) continue;
     CControlBarInfo info;
     info.m_nBarID = bar->GetDlgCtrlID();
@@ -385,7 +399,7 @@ void CFrameWnd::GetDockState(CDockState& state) const {
     info.m_pointPos = CPoint(pane.floating_pos.x, pane.floating_pos.y);
     const wxSize size = pane.IsFloating() && pane.floating_size.IsFullySpecified()
                             ? pane.floating_size
-                            : bar->GetWxWindow()->GetSize();
+                            : tk::ui::WxOf(bar)->GetSize();
     info.m_size = CSize(std::max(0, size.x), std::max(0, size.y));
     state.m_arrBarInfo.push_back(info);
   }
@@ -395,8 +409,8 @@ void CFrameWnd::SetDockState(const CDockState& state) {
   if (!aui_) return;
   for (const CControlBarInfo& info : state.m_arrBarInfo) {
     CControlBar* bar = GetControlBar(info.m_nBarID);
-    if (bar == nullptr || bar->GetWxWindow() == nullptr) continue;  // a bar this frame no longer has
-    wxAuiPaneInfo& pane = aui_->GetPane(bar->GetWxWindow());
+    if (bar == nullptr || tk::ui::WxOf(bar) == nullptr) continue;  // a bar this frame no longer has
+    wxAuiPaneInfo& pane = aui_->GetPane(tk::ui::WxOf(bar));
     if (!pane.IsOk()) continue;
     pane.Show(info.m_bVisible);
     if (info.m_bFloating) {
@@ -412,11 +426,11 @@ void CFrameWnd::SetDockState(const CDockState& state) {
 
 void CFrameWnd::RecalcLayout() {
   if (aui_) aui_->Update();
-  else if (GetWxWindow() != nullptr) GetWxWindow()->Layout();
+  else if (tk::ui::WxOf(this) != nullptr) tk::ui::WxOf(this)->Layout();
 }
 
 BOOL CFrameWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {
-  auto* top = dynamic_cast<wxTopLevelWindow*>(GetWxWindow());
+  auto* top = dynamic_cast<wxTopLevelWindow*>(tk::ui::WxOf(this));
   if (wp == nullptr || top == nullptr) return FALSE;
   *wp = WINDOWPLACEMENT{};
   wp->showCmd = top->IsIconized() ? SW_SHOWMINIMIZED : top->IsMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
@@ -428,7 +442,7 @@ BOOL CFrameWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {
 }
 
 BOOL CFrameWnd::SetWindowPlacement(const WINDOWPLACEMENT* wp) {
-  auto* top = dynamic_cast<wxTopLevelWindow*>(GetWxWindow());
+  auto* top = dynamic_cast<wxTopLevelWindow*>(tk::ui::WxOf(this));
   if (wp == nullptr || top == nullptr || wp->length != sizeof(WINDOWPLACEMENT)) return FALSE;
   const RECT& r = wp->rcNormalPosition;
   if (r.right > r.left && r.bottom > r.top) top->SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -439,15 +453,18 @@ BOOL CFrameWnd::SetWindowPlacement(const WINDOWPLACEMENT* wp) {
 // ---- MDI ------------------------------------------------------------------------------
 
 BOOL CMDIFrameWnd::Create(const std::string& title, const CRect& rect) {
-  if (GetWxWindow() != nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr) return FALSE;
   auto* f = new wxAuiMDIParentFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxPoint(rect.left, rect.top),
                                     wxSize(rect.Width(), rect.Height()));  // wx deletes it after Destroy
-  AttachFrame(f);
+  tk::ui::WxAccess::AttachFrame(*this, f);
   return TRUE;
 }
 
-BOOL CMDIFrameWnd::DestroyWindow() {
-  auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWxWindow());
+LRESULT CMDIFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+  if (message != WM_DESTROY) return result;
+  // The toolkit's child frames must not outlive the frame's window.
+  auto* f = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this));
   wxAuiMDIClientWindow* client = f != nullptr ? f->GetClientWindow() : nullptr;
   while (client != nullptr && client->GetPageCount() > 0) {
     const size_t before = client->GetPageCount();
@@ -456,11 +473,11 @@ BOOL CMDIFrameWnd::DestroyWindow() {
     else page->Destroy();
     if (client->GetPageCount() >= before) break;
   }
-  return CFrameWnd::DestroyWindow();
+  return result;
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const {
-  auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWxWindow());
+  auto* f = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this));
   wxAuiMDIChildFrame* active = f != nullptr ? f->GetActiveChild() : nullptr;
   return active != nullptr ? dynamic_cast<CMDIChildWnd*>(static_cast<CWnd*>(active->GetClientData())) : nullptr;
 }
@@ -470,7 +487,7 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child) {
 }
 
 void CMDIFrameWnd::MDINext() {
-  if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWxWindow()); f != nullptr) f->ActivateNext();
+  if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this)); f != nullptr) f->ActivateNext();
 }
 
 bool CMDIFrameWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
@@ -486,14 +503,16 @@ void CMDIFrameWnd::OnUpdateCmdUI() {
 void CMDIFrameWnd::RecalcLayout() { CFrameWnd::RecalcLayout(); }
 
 BOOL CMDIChildWnd::Create(const std::string& title, CMDIFrameWnd* parent) {
-  auto* pf = parent != nullptr ? dynamic_cast<wxAuiMDIParentFrame*>(parent->GetWxWindow()) : nullptr;
-  if (GetWxWindow() != nullptr || pf == nullptr) return FALSE;
-  parent_ = parent;
+  auto* pf = parent != nullptr ? dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(parent)) : nullptr;
+  if (tk::ui::WxOf(this) != nullptr || pf == nullptr) return FALSE;
+  parent_ = parent->m_hWnd;
   auto* f = new wxAuiMDIChildFrame(pf, wxID_ANY, wxString::FromUTF8(title));  // owned by the MDI client
-  AttachFrame(f);
+  tk::ui::WxAccess::AttachFrame(*this, f);
   return TRUE;
 }
 
+CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const { return dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandle(parent_)); }
+
 void CMDIChildWnd::MDIActivate() {
-  if (auto* f = dynamic_cast<wxAuiMDIChildFrame*>(GetWxWindow()); f != nullptr) f->Activate();
+  if (auto* f = dynamic_cast<wxAuiMDIChildFrame*>(tk::ui::WxOf(this)); f != nullptr) f->Activate();
 }

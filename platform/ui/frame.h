@@ -62,10 +62,9 @@ class CMenu {
   // The text of item `id` ('&' and accelerator text included); "" when absent.
   std::string GetMenuString(UINT id) const;
 
-  wxMenu* GetWx() const { return menu_; }
-  wxMenu* Release();  // hands the wx menu to a new owner
-
  private:
+  friend struct tk::ui::WxAccess;
+  wxMenu* Release();  // hands the wx menu to a new owner
   wxMenu* menu_ = nullptr;
   std::unique_ptr<wxMenu> owned_;  // until a menu bar or parent menu takes it
 };
@@ -100,8 +99,9 @@ class CFrameWnd : public CWnd {
   // frame; it becomes the active view when there is none.
   CView* CreateView(CCreateContext* context, UINT id = 0xE900);
 
-  CWnd* GetActiveView() const { return m_pViewActive; }
-  void SetActiveView(CWnd* view) { m_pViewActive = view; }
+  // The active view; null when none was set or it has gone since.
+  CWnd* GetActiveView() const { return CWnd::FromHandle(activeView_); }
+  void SetActiveView(CWnd* view) { activeView_ = view != nullptr ? view->m_hWnd : 0; }
   bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
   // Updates toolbars, status bar panes of this frame (and its active child).
   virtual void OnUpdateCmdUI();
@@ -132,25 +132,27 @@ class CFrameWnd : public CWnd {
   // Not public API: bars register here when they are created on the frame.
   void AddBar(CControlBar* bar);
   void RemoveBar(CControlBar* bar);
-  void SetStatusBarObject(CStatusBar* bar) { statusBar_ = bar; }
-  CStatusBar* GetStatusBar() const { return statusBar_; }
-  wxAuiManager* Aui() const { return aui_.get(); }
+  void SetStatusBarObject(CStatusBar* bar);
+  CStatusBar* GetStatusBar() const;
 
  protected:
   unsigned EventsWanted() const override { return kSize | kFocus; }
-  // For derived frames that create their own wx frame.
-  void AttachFrame(wxWindow* frame);
-  void UpdateMenu(wxMenu* menu);
-  void UpdateRecentFiles(wxMenu* menu);
-
-  CWnd* m_pViewActive = nullptr;
   HACCEL m_hAccelTable = 0;
 
  private:
+  friend struct tk::ui::WxAccess;
+  // For frames that create their own toolkit frame.
+  void AttachFrame(wxWindow* frame);
+  void UpdateMenu(wxMenu* menu);
+  void UpdateRecentFiles(wxMenu* menu);
+  std::vector<CControlBar*> Bars() const;  // the live ones
+
   std::unique_ptr<wxAuiManager> aui_;
-  std::vector<CControlBar*> bars_;
-  CStatusBar* statusBar_ = nullptr;
-  std::vector<std::unique_ptr<CView>> views_;  // made by CreateView
+  // Links to windows that may go before the frame are handles.
+  HWND activeView_ = 0;
+  std::vector<HWND> bars_;
+  HWND statusBar_ = 0;
+  std::vector<tk::ui::WndPtr<CView>> views_;  // made by CreateView
   const CRecentFileList* recent_ = nullptr;
   std::size_t recentChars_ = 40;
   std::string recentPlaceholder_;
@@ -162,9 +164,11 @@ class CMDIChildWnd;
 // around it.
 class CMDIFrameWnd : public CFrameWnd {
  public:
+  ~CMDIFrameWnd() override { DestroyWindow(); }  // with this class's WM_DESTROY
   BOOL Create(const std::string& title, const CRect& rect = CRect(0, 0, 800, 600)) override;
-  // Child frames go first, then the frame.
-  BOOL DestroyWindow() override;
+  // WM_DESTROY also destroys the child frames (after the frame's OnDestroy),
+  // while the frame's window still stands.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   CMDIChildWnd* MDIGetActive() const;
   void MDIActivate(CMDIChildWnd* child);
   void MDINext();
@@ -177,9 +181,9 @@ class CMDIChildWnd : public CFrameWnd {
  public:
   BOOL Create(const std::string& title, CMDIFrameWnd* parent);
   BOOL Create(const std::string& title, const CRect& rect) override { return FALSE; }
-  CMDIFrameWnd* GetMDIFrame() const { return parent_; }
+  CMDIFrameWnd* GetMDIFrame() const;
   void MDIActivate();
 
  private:
-  CMDIFrameWnd* parent_ = nullptr;
+  HWND parent_ = 0;
 };

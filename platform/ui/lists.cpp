@@ -1,4 +1,5 @@
 #include "platform/ui/lists.h"
+#include "platform/ui/wx_access.h"
 
 #include <cairo.h>
 #include <wx/dcclient.h>
@@ -36,22 +37,22 @@ LRESULT notifyParent(CWnd* control, NMHDR& hdr, UINT code) {
 
 // ---- CListBox ------------------------------------------------------------------------------
 
-wxListBox* CListBox::Box() const { return static_cast<wxListBox*>(GetWxWindow()); }
+wxListBox* CListBox::Box() const { return static_cast<wxListBox*>(tk::ui::WxOf(this)); }
 
 BOOL CListBox::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
-  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
   long wxStyle = (style & LBS_EXTENDEDSEL) ? wxLB_EXTENDED : wxLB_SINGLE;
   if (style & LBS_SORT) wxStyle |= wxLB_SORT;
-  auto* box = new wxListBox(parent->GetWxWindow(), wxID_ANY, pos(rect), size(rect), 0, nullptr, wxStyle);  // owned by its parent
-  Attach(box, id, style | WS_CHILD);
+  auto* box = new wxListBox(tk::ui::WxOf(parent), wxID_ANY, pos(rect), size(rect), 0, nullptr, wxStyle);  // owned by its parent
+  tk::ui::WxAccess::Attach(*this, box, id, style | WS_CHILD);
   if (!(style & WS_VISIBLE)) box->Hide();
   if (style & LBS_NOTIFY) {
     auto notify = [this](UINT code) {
       if (CWnd* p = GetParent(); p != nullptr)
         p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(code)), m_hWnd);
     };
-    Events()->Bind(wxEVT_LISTBOX, [notify](wxCommandEvent&) { notify(LBN_SELCHANGE); });
-    Events()->Bind(wxEVT_LISTBOX_DCLICK, [notify](wxCommandEvent&) { notify(LBN_DBLCLK); });
+    tk::ui::EventsOf(this)->Bind(wxEVT_LISTBOX, [notify](wxCommandEvent&) { notify(LBN_SELCHANGE); });
+    tk::ui::EventsOf(this)->Bind(wxEVT_LISTBOX_DCLICK, [notify](wxCommandEvent&) { notify(LBN_DBLCLK); });
   }
   return TRUE;
 }
@@ -158,18 +159,18 @@ LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- CListCtrl -----------------------------------------------------------------------------
 
-wxListCtrl* CListCtrl::List() const { return static_cast<wxListCtrl*>(GetWxWindow()); }
+wxListCtrl* CListCtrl::List() const { return static_cast<wxListCtrl*>(tk::ui::WxOf(this)); }
 
 LRESULT CListCtrl::Notify(NMHDR& hdr) { return notifyParent(this, hdr, hdr.code); }
 
 BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
-  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
   long wxStyle = wxLC_REPORT;
   if (style & LVS_SINGLESEL) wxStyle |= wxLC_SINGLE_SEL;
   if (style & LVS_NOCOLUMNHEADER) wxStyle |= wxLC_NO_HEADER;
   if (style & WS_BORDER) wxStyle |= wxBORDER_SIMPLE;
-  auto* list = new wxListCtrl(parent->GetWxWindow(), wxID_ANY, pos(rect), size(rect), wxStyle);  // owned by its parent
-  Attach(list, id, style | WS_CHILD);
+  auto* list = new wxListCtrl(tk::ui::WxOf(parent), wxID_ANY, pos(rect), size(rect), wxStyle);  // owned by its parent
+  tk::ui::WxAccess::Attach(*this, list, id, style | WS_CHILD);
   if (!(style & WS_VISIBLE)) list->Hide();
   if (style & LVS_OWNERDRAWFIXED) {
     // The rows' window is painted by DrawItem instead of the toolkit.
@@ -190,9 +191,9 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
       e.Skip();
     };
   };
-  Events()->Bind(wxEVT_LIST_ITEM_SELECTED, state(LVN_ITEMCHANGED, LVIS_SELECTED, true));
-  Events()->Bind(wxEVT_LIST_ITEM_DESELECTED, state(LVN_ITEMCHANGED, LVIS_SELECTED, false));
-  Events()->Bind(wxEVT_LIST_ITEM_FOCUSED, state(LVN_ITEMCHANGED, LVIS_FOCUSED, true));
+  tk::ui::EventsOf(this)->Bind(wxEVT_LIST_ITEM_SELECTED, state(LVN_ITEMCHANGED, LVIS_SELECTED, true));
+  tk::ui::EventsOf(this)->Bind(wxEVT_LIST_ITEM_DESELECTED, state(LVN_ITEMCHANGED, LVIS_SELECTED, false));
+  tk::ui::EventsOf(this)->Bind(wxEVT_LIST_ITEM_FOCUSED, state(LVN_ITEMCHANGED, LVIS_FOCUSED, true));
   auto item = [this](UINT code) {
     return [this, code](wxListEvent& e) {
       NMITEMACTIVATE nm;
@@ -205,25 +206,25 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
       e.Skip();
     };
   };
-  Events()->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
     NMLISTVIEW nm;
     nm.hdr.code = LVN_COLUMNCLICK;
     nm.iItem = -1;
     nm.iSubItem = e.GetColumn();
     Notify(nm.hdr);
   });
-  Events()->Bind(wxEVT_LIST_ITEM_ACTIVATED, item(NM_DBLCLK));
-  Events()->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, item(NM_RCLICK));
-  Events()->Bind(wxEVT_LIST_DELETE_ITEM, item(LVN_DELETEITEM));
-  Events()->Bind(wxEVT_LIST_DELETE_ALL_ITEMS, item(LVN_DELETEALLITEMS));
-  Events()->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_LIST_ITEM_ACTIVATED, item(NM_DBLCLK));
+  tk::ui::EventsOf(this)->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, item(NM_RCLICK));
+  tk::ui::EventsOf(this)->Bind(wxEVT_LIST_DELETE_ITEM, item(LVN_DELETEITEM));
+  tk::ui::EventsOf(this)->Bind(wxEVT_LIST_DELETE_ALL_ITEMS, item(LVN_DELETEALLITEMS));
+  tk::ui::EventsOf(this)->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& e) {
     NMLVKEYDOWN nm;
     nm.hdr.code = LVN_KEYDOWN;
     nm.wVKey = static_cast<WORD>(VirtualKeyFromWx(e.GetKeyCode()));
     Notify(nm.hdr);
     e.Skip();
   });
-  Events()->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
     int flags = 0;
     NMITEMACTIVATE nm;
     nm.hdr.code = NM_CLICK;
@@ -529,7 +530,7 @@ wxTreeItemId itemId(HTREEITEM h) { return wxTreeItemId(h); }
 
 }  // namespace
 
-wxTreeCtrl* CTreeCtrl::Tree() const { return static_cast<wxTreeCtrl*>(GetWxWindow()); }
+wxTreeCtrl* CTreeCtrl::Tree() const { return static_cast<wxTreeCtrl*>(tk::ui::WxOf(this)); }
 
 LRESULT CTreeCtrl::Notify(NMHDR& hdr) { return notifyParent(this, hdr, hdr.code); }
 
@@ -539,15 +540,15 @@ void* CTreeCtrl::Real(HTREEITEM item) const {
 }
 
 BOOL CTreeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
-  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
   long wxStyle = wxTR_HIDE_ROOT | wxTR_SINGLE;
   wxStyle |= (style & TVS_HASBUTTONS) ? wxTR_HAS_BUTTONS : wxTR_NO_BUTTONS;
   wxStyle |= (style & TVS_HASLINES) ? 0 : wxTR_NO_LINES;
   if (style & TVS_LINESATROOT) wxStyle |= wxTR_LINES_AT_ROOT;
   if (style & TVS_EDITLABELS) wxStyle |= wxTR_EDIT_LABELS;
-  auto* tree = new wxTreeCtrl(parent->GetWxWindow(), wxID_ANY, pos(rect), size(rect), wxStyle);  // owned by its parent
+  auto* tree = new wxTreeCtrl(tk::ui::WxOf(parent), wxID_ANY, pos(rect), size(rect), wxStyle);  // owned by its parent
   tree->AddRoot(wxEmptyString);  // hidden: the top-level items are its children
-  Attach(tree, id, style | WS_CHILD);
+  tk::ui::WxAccess::Attach(*this, tree, id, style | WS_CHILD);
   if (!(style & WS_VISIBLE)) tree->Hide();
 
   auto fill = [this](TVITEM& item, const wxTreeItemId& id) {
@@ -572,16 +573,16 @@ BOOL CTreeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
       else e.Skip();
     };
   };
-  Events()->Bind(wxEVT_TREE_SEL_CHANGING, tree_event(TVN_SELCHANGING, TVC_UNKNOWN, true));
-  Events()->Bind(wxEVT_TREE_SEL_CHANGED, tree_event(TVN_SELCHANGED, TVC_UNKNOWN, false));
-  Events()->Bind(wxEVT_TREE_ITEM_EXPANDING, tree_event(TVN_ITEMEXPANDING, TVE_EXPAND, true));
-  Events()->Bind(wxEVT_TREE_ITEM_COLLAPSING, tree_event(TVN_ITEMEXPANDING, TVE_COLLAPSE, true));
-  Events()->Bind(wxEVT_TREE_ITEM_EXPANDED, tree_event(TVN_ITEMEXPANDED, TVE_EXPAND, false));
-  Events()->Bind(wxEVT_TREE_ITEM_COLLAPSED, tree_event(TVN_ITEMEXPANDED, TVE_COLLAPSE, false));
-  Events()->Bind(wxEVT_TREE_DELETE_ITEM, tree_event(TVN_DELETEITEM, 0, false));
-  Events()->Bind(wxEVT_TREE_ITEM_ACTIVATED, tree_event(NM_DBLCLK, 0, false));
-  Events()->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, tree_event(NM_RCLICK, 0, false));
-  Events()->Bind(wxEVT_TREE_KEY_DOWN, [this](wxTreeEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_TREE_SEL_CHANGING, tree_event(TVN_SELCHANGING, TVC_UNKNOWN, true));
+  tk::ui::EventsOf(this)->Bind(wxEVT_TREE_SEL_CHANGED, tree_event(TVN_SELCHANGED, TVC_UNKNOWN, false));
+  tk::ui::EventsOf(this)->Bind(wxEVT_TREE_ITEM_EXPANDING, tree_event(TVN_ITEMEXPANDING, TVE_EXPAND, true));
+  tk::ui::EventsOf(this)->Bind(wxEVT_TREE_ITEM_COLLAPSING, tree_event(TVN_ITEMEXPANDING, TVE_COLLAPSE, true));
+  tk::ui::EventsOf(this)->Bind(wxEVT_TREE_ITEM_EXPANDED, tree_event(TVN_ITEMEXPANDED, TVE_EXPAND, false));
+  tk::ui::EventsOf(this)->Bind(wxEVT_TREE_ITEM_COLLAPSED, tree_event(TVN_ITEMEXPANDED, TVE_COLLAPSE, false));
+  tk::ui::EventsOf(this)->Bind(wxEVT_TREE_DELETE_ITEM, tree_event(TVN_DELETEITEM, 0, false));
+  tk::ui::EventsOf(this)->Bind(wxEVT_TREE_ITEM_ACTIVATED, tree_event(NM_DBLCLK, 0, false));
+  tk::ui::EventsOf(this)->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, tree_event(NM_RCLICK, 0, false));
+  tk::ui::EventsOf(this)->Bind(wxEVT_TREE_KEY_DOWN, [this](wxTreeEvent& e) {
     NMLVKEYDOWN nm;  // same layout as the tree's key record
     nm.hdr.code = TVN_KEYDOWN;
     nm.wVKey = static_cast<WORD>(VirtualKeyFromWx(e.GetKeyCode()));

@@ -147,8 +147,10 @@ LRESULT CMessageQueue::Dispatch(const MSG& msg) {
   return target != nullptr ? target->WindowProc(msg.message, msg.wParam, msg.lParam) : 0;
 }
 
+// Never destroyed: other threads and windows may still post while the
+// process ends.
 CMessageQueue& ThreadQueue() {
-  static CMessageQueue q;
+  static CMessageQueue& q = *new CMessageQueue;
   return q;
 }
 

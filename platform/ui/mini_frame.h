@@ -35,7 +35,7 @@ class CMiniFrameWnd : public CFrameWnd {
   BOOL Create(const std::string& title, const CRect& rect = CRect(0, 0, 200, 150)) override {
     return CreateEx(nullptr, title, WS_CAPTION, rect);
   }
-  CWnd* GetOwner() const { return owner_; }
+  CWnd* GetOwner() const { return CWnd::FromHandle(owner_); }  // null once it has gone
 
   // Screen position and size; SWP_NOMOVE, SWP_NOSIZE keep them, SWP_NOZORDER
   // leaves the stacking (else the frame comes to the top), SWP_SHOWWINDOW and
@@ -44,13 +44,13 @@ class CMiniFrameWnd : public CFrameWnd {
 
   // The window that fills the client area (a child of the frame).
   void SetClientWindow(CWnd* wnd);
-  CWnd* GetClientWindow() const { return client_; }
+  CWnd* GetClientWindow() const { return CWnd::FromHandle(client_); }
   void RecalcLayout() override;
 
  protected:
   void OnSize(UINT type, int cx, int cy) override { RecalcLayout(); }
 
  private:
-  CWnd* owner_ = nullptr;
-  CWnd* client_ = nullptr;
+  HWND owner_ = 0;
+  HWND client_ = 0;
 };

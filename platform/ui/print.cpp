@@ -1,4 +1,5 @@
 #include "platform/ui/print.h"
+#include "platform/ui/wx_access.h"
 
 #include <wx/print.h>
 #include <wx/weakref.h>
@@ -149,7 +150,7 @@ bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const 
   wxPrintDialogData data = dialogData(page);
   wxPrinter printer(&data);
   Printout out(printable, false, page.title);
-  return printer.Print(parent != nullptr ? parent->GetWxWindow() : nullptr, &out, showDialog);
+  return printer.Print(parent != nullptr ? tk::ui::WxOf(parent) : nullptr, &out, showDialog);
 }
 
 namespace {
@@ -171,7 +172,7 @@ bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& pag
   auto preview = std::make_unique<wxPrintPreview>(new Printout(printable, true, page.title),
                                                   new Printout(printable, false, page.title), &data);
   if (!preview->IsOk()) return false;
-  wxWindow* owner = parent != nullptr ? parent->GetWxWindow() : nullptr;
+  wxWindow* owner = parent != nullptr ? tk::ui::WxOf(parent) : nullptr;
   auto* frame = new wxPreviewFrame(preview.release(), dynamic_cast<wxFrame*>(owner), wxString::FromUTF8(page.title));
   frame->Initialize();
   frame->Show();

@@ -13,7 +13,7 @@ struct Names {
 };
 
 Names& names() {
-  static Names n;
+  static Names& n = *new Names;  // never destroyed
   return n;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/resources/language_resources.h"
 #include "platform/ui/bars.h"
+#include "platform/ui/wx_access.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 
@@ -97,7 +98,7 @@ std::string CommandTip(UINT id) {
 
 BOOL CToolBar::LoadToolBar(UINT resourceId) {
   const std::optional<res::ToolBarResource> bar = res::AppResources().LoadToolBar(resourceId);
-  if (!bar || GetWxWindow() == nullptr) return FALSE;
+  if (!bar || tk::ui::WxOf(this) == nullptr) return FALSE;
   strip_.reset();
   imageSize_ = CSize(bar->cx, bar->cy);
   if (!bar->bitmap.empty()) {
@@ -121,7 +122,7 @@ BOOL CToolBar::LoadToolBar(UINT resourceId) {
 }
 
 BOOL CToolBar::SetButtonImage(UINT id, int index) {
-  if (GetWxWindow() == nullptr || tb()->FindTool(static_cast<int>(id)) == nullptr) return FALSE;
+  if (tk::ui::WxOf(this) == nullptr || tb()->FindTool(static_cast<int>(id)) == nullptr) return FALSE;
   if (!strip_ || index < 0 || (index + 1) * imageSize_.cx > strip_->GetWidth()) return FALSE;
   const wxImage part = strip_->GetSubImage(wxRect(index * imageSize_.cx, 0, imageSize_.cx, imageSize_.cy));
   tb()->SetToolBitmap(static_cast<int>(id), wxBitmap(part));

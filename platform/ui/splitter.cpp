@@ -1,4 +1,5 @@
 #include "platform/ui/splitter.h"
+#include "platform/ui/wx_access.h"
 
 #include "platform/ui/frame.h"
 #include "platform/ui/view.h"
@@ -14,15 +15,15 @@ CSplitterWnd::CSplitterWnd() = default;
 CSplitterWnd::~CSplitterWnd() = default;
 
 BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int cols, UINT id) {
-  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
   if (rows < 1 || cols < 1 || rows > kMaxTracks || cols > kMaxTracks) return FALSE;
   rows_.assign(static_cast<size_t>(rows), tk::ui::SplitTrack{});
   cols_.assign(static_cast<size_t>(cols), tk::ui::SplitTrack{});
   panes_.clear();
   panes_.resize(static_cast<size_t>(rows * cols));
-  auto* w = new wxWindow(parent->GetWxWindow(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  auto* w = new wxWindow(tk::ui::WxOf(parent), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN);  // owned by its parent
-  Attach(w, id, WS_CHILD | WS_VISIBLE);
+  tk::ui::WxAccess::Attach(*this, w, id, WS_CHILD | WS_VISIBLE);
   BindMouse();
   return TRUE;
 }
@@ -39,7 +40,7 @@ const CSplitterWnd::Pane* CSplitterWnd::At(int row, int col) const {
 bool CSplitterWnd::FindPane(const CWnd* wnd, int* row, int* col) const {
   for (int r = 0; r < GetRowCount(); ++r)
     for (int c = 0; c < GetColumnCount(); ++c)
-      if (wnd != nullptr && At(r, c)->wnd == wnd) {
+      if (wnd != nullptr && At(r, c)->wnd == wnd->m_hWnd) {
         if (row) *row = r;
         if (col) *col = c;
         return true;
@@ -49,30 +50,30 @@ bool CSplitterWnd::FindPane(const CWnd* wnd, int* row, int* col) const {
 
 BOOL CSplitterWnd::SetPane(int row, int col, CWnd* pane) {
   Pane* p = At(row, col);
-  if (p == nullptr || pane == nullptr || pane->GetWxWindow() == nullptr || pane->GetWxWindow()->GetParent() != GetWxWindow())
+  if (p == nullptr || pane == nullptr || tk::ui::WxOf(pane) == nullptr || tk::ui::WxOf(pane)->GetParent() != tk::ui::WxOf(this))
     return FALSE;
-  if (p->wnd != pane) p->owned.reset();
-  p->wnd = pane;
+  if (p->wnd != pane->m_hWnd) p->owned.reset();
+  p->wnd = pane->m_hWnd;
   RecalcLayout();
   return TRUE;
 }
 
 CWnd* CSplitterWnd::GetPane(int row, int col) const {
   const Pane* p = At(row, col);
-  return p != nullptr ? p->wnd : nullptr;
+  return p != nullptr ? p->Wnd() : nullptr;
 }
 
 BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* viewClass, CSize initSize,
                               CCreateContext* context) {
-  if (At(row, col) == nullptr || GetWxWindow() == nullptr) return FALSE;
+  if (At(row, col) == nullptr || tk::ui::WxOf(this) == nullptr) return FALSE;
   DeleteView(row, col);
-  std::unique_ptr<CView> view = tk::ui::CreateViewFromClass(viewClass, this, CRect(0, 0, initSize.cx, initSize.cy),
+  tk::ui::WndPtr<CView> view = tk::ui::CreateViewFromClass(viewClass, this, CRect(0, 0, initSize.cx, initSize.cy),
                                                             IdFromRowCol(row, col), context);
   if (!view) return FALSE;
   if (cols_[static_cast<size_t>(col)].ideal < 0 && initSize.cx > 0) cols_[static_cast<size_t>(col)].ideal = initSize.cx;
   if (rows_[static_cast<size_t>(row)].ideal < 0 && initSize.cy > 0) rows_[static_cast<size_t>(row)].ideal = initSize.cy;
   Pane* p = At(row, col);
-  p->wnd = view.get();
+  p->wnd = view->m_hWnd;
   p->owned = std::move(view);
   RecalcLayout();
   return TRUE;
@@ -80,12 +81,9 @@ BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* viewClass, 
 
 void CSplitterWnd::DeleteView(int row, int col) {
   Pane* p = At(row, col);
-  if (p == nullptr || p->wnd == nullptr) return;
-  if (auto* frame = dynamic_cast<CFrameWnd*>(GetParent()); frame != nullptr && frame->GetActiveView() == p->wnd)
-    frame->SetActiveView(nullptr);
-  if (p->owned) p->owned->DestroyWindow();
-  p->owned.reset();
-  p->wnd = nullptr;
+  if (p == nullptr || p->wnd == 0) return;
+  p->owned.reset();  // its window goes first
+  p->wnd = 0;
 }
 
 BOOL CSplitterWnd::DeleteRow(int row) {
@@ -132,8 +130,8 @@ void CSplitterWnd::GetRowInfo(int row, int& current, int& min) const {
 }
 
 void CSplitterWnd::RecalcLayout() {
-  if (GetWxWindow() == nullptr) return;
-  const wxSize size = GetWxWindow()->GetClientSize();
+  if (tk::ui::WxOf(this) == nullptr) return;
+  const wxSize size = tk::ui::WxOf(this)->GetClientSize();
   colSizes_ = tk::ui::LayoutTracks(cols_, size.x, kBarSize);
   rowSizes_ = tk::ui::LayoutTracks(rows_, size.y, kBarSize);
   int y = 0;
@@ -142,7 +140,7 @@ void CSplitterWnd::RecalcLayout() {
     int x = 0;
     for (int c = 0; c < GetColumnCount(); ++c) {
       const int w = colSizes_[static_cast<size_t>(c)];
-      if (wxWindow* pane = At(r, c)->wnd != nullptr ? At(r, c)->wnd->GetWxWindow() : nullptr; pane != nullptr) {
+      if (wxWindow* pane = tk::ui::WxOf(At(r, c)->Wnd()); pane != nullptr) {
         pane->Show(w > 0 && h > 0);
         if (w > 0 && h > 0) pane->SetSize(x, y, w, h);
       }
@@ -150,7 +148,7 @@ void CSplitterWnd::RecalcLayout() {
     }
     if (h > 0) y += h + kBarSize;
   }
-  GetWxWindow()->Refresh();
+  tk::ui::WxOf(this)->Refresh();
 }
 
 CWnd* CSplitterWnd::GetActivePane(int* row, int* col) const {
@@ -172,7 +170,7 @@ void CSplitterWnd::SetActivePane(int row, int col) {
 }
 
 void CSplitterWnd::BindMouse() {
-  wxWindow* w = GetWxWindow();
+  wxWindow* w = tk::ui::WxOf(this);
   // The bar under a point: the track before it, per direction (-1: none).
   auto hit = [this](const wxPoint& p, int& row, int& col) {
     row = col = -1;
@@ -181,7 +179,7 @@ void CSplitterWnd::BindMouse() {
     for (int i = 0; i + 1 < GetRowCount(); ++i)
       if (int at = tk::ui::BarPosition(rowSizes_, i, kBarSize); at >= 0 && p.y >= at && p.y < at + kBarSize) row = i;
   };
-  Events()->Bind(wxEVT_PAINT, [this, w](wxPaintEvent&) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_PAINT, [this, w](wxPaintEvent&) {
     wxPaintDC dc(w);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE)));
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -191,7 +189,7 @@ void CSplitterWnd::BindMouse() {
     for (int i = 0; i + 1 < GetRowCount(); ++i)
       if (int at = tk::ui::BarPosition(rowSizes_, i, kBarSize); at >= 0) dc.DrawRectangle(0, at, size.x, kBarSize);
   });
-  Events()->Bind(wxEVT_LEFT_DOWN, [this, w, hit](wxMouseEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_LEFT_DOWN, [this, w, hit](wxMouseEvent& e) {
     hit(e.GetPosition(), dragRow_, dragCol_);
     if ((dragRow_ >= 0 || dragCol_ >= 0) && !w->HasCapture()) w->CaptureMouse();
   });
@@ -199,9 +197,9 @@ void CSplitterWnd::BindMouse() {
     dragRow_ = dragCol_ = -1;
     if (w->HasCapture()) w->ReleaseMouse();
   };
-  Events()->Bind(wxEVT_LEFT_UP, [endDrag](wxMouseEvent&) { endDrag(); });
-  Events()->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragRow_ = dragCol_ = -1; });
-  Events()->Bind(wxEVT_MOTION, [this, w, hit](wxMouseEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_LEFT_UP, [endDrag](wxMouseEvent&) { endDrag(); });
+  tk::ui::EventsOf(this)->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragRow_ = dragCol_ = -1; });
+  tk::ui::EventsOf(this)->Bind(wxEVT_MOTION, [this, w, hit](wxMouseEvent& e) {
     int row = dragRow_, col = dragCol_;
     if (row < 0 && col < 0) hit(e.GetPosition(), row, col);
     w->SetCursor(col >= 0 ? wxCursor(wxCURSOR_SIZEWE) : row >= 0 ? wxCursor(wxCURSOR_SIZENS) : wxNullCursor);
@@ -221,31 +219,32 @@ void CSplitterWnd::BindMouse() {
 
 // ---- CTabWnd --------------------------------------------------------------------------------
 
-wxAuiNotebook* CTabWnd::nb() const { return static_cast<wxAuiNotebook*>(GetWxWindow()); }
+wxAuiNotebook* CTabWnd::nb() const { return static_cast<wxAuiNotebook*>(tk::ui::WxOf(this)); }
 
 BOOL CTabWnd::Create(CWnd* parent, const CRect& rect, UINT id) {
-  if (GetWxWindow() != nullptr || parent == nullptr || parent->GetWxWindow() == nullptr) return FALSE;
-  auto* n = new wxAuiNotebook(parent->GetWxWindow(), wxID_ANY, wxPoint(rect.left, rect.top),
+  if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
+  auto* n = new wxAuiNotebook(tk::ui::WxOf(parent), wxID_ANY, wxPoint(rect.left, rect.top),
                               wxSize(rect.Width(), rect.Height()),
                               wxAUI_NB_BOTTOM | wxAUI_NB_SCROLL_BUTTONS);  // owned by its parent
-  Attach(n, id, WS_CHILD | WS_VISIBLE);
-  Events()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this](wxAuiNotebookEvent& e) {
-    CWnd* before = shown_;
-    shown_ = GetTabWnd(e.GetSelection());
-    if (before != shown_) OnTabActivated(before, shown_);
+  tk::ui::WxAccess::Attach(*this, n, id, WS_CHILD | WS_VISIBLE);
+  tk::ui::EventsOf(this)->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this](wxAuiNotebookEvent& e) {
+    CWnd* before = CWnd::FromHandle(shown_);
+    CWnd* now = GetTabWnd(e.GetSelection());
+    shown_ = now != nullptr ? now->m_hWnd : 0;
+    if (before != now) OnTabActivated(before, now);
   });
   return TRUE;
 }
 
 int CTabWnd::AddTab(CWnd* wnd, const std::string& label) {
-  if (nb() == nullptr || wnd == nullptr || wnd->GetWxWindow() == nullptr || wnd->GetWxWindow()->GetParent() != nb())
+  if (nb() == nullptr || wnd == nullptr || tk::ui::WxOf(wnd) == nullptr || tk::ui::WxOf(wnd)->GetParent() != nb())
     return -1;
-  nb()->AddPage(wnd->GetWxWindow(), wxString::FromUTF8(label), false);
+  nb()->AddPage(tk::ui::WxOf(wnd), wxString::FromUTF8(label), false);
   data_.push_back(nullptr);
   const int index = static_cast<int>(nb()->GetPageCount()) - 1;
-  if (GetActiveTab() == index && shown_ != wnd) {  // the first tab becomes active by itself
-    CWnd* before = shown_;
-    shown_ = wnd;
+  if (GetActiveTab() == index && shown_ != wnd->m_hWnd) {  // the first tab becomes active by itself
+    CWnd* before = CWnd::FromHandle(shown_);
+    shown_ = wnd->m_hWnd;
     OnTabActivated(before, wnd);
   }
   return static_cast<int>(nb()->GetPageCount()) - 1;
@@ -256,9 +255,10 @@ BOOL CTabWnd::RemoveTab(int index) {
   CWnd* w = GetTabWnd(index);
   nb()->RemovePage(static_cast<size_t>(index));  // the window stays with its owner
   data_.erase(data_.begin() + index);
-  if (w == shown_ && GetTabWnd(GetActiveTab()) != w) {
-    shown_ = GetTabWnd(GetActiveTab());
-    OnTabActivated(w, shown_);
+  if (w != nullptr && w->m_hWnd == shown_ && GetTabWnd(GetActiveTab()) != w) {
+    CWnd* now = GetTabWnd(GetActiveTab());
+    shown_ = now != nullptr ? now->m_hWnd : 0;
+    OnTabActivated(w, now);
   }
   return TRUE;
 }
@@ -274,9 +274,9 @@ CWnd* CTabWnd::GetTabWnd(int index) const {
 BOOL CTabWnd::ActivateTab(int index) {
   if (index < 0 || index >= GetTabCount()) return FALSE;
   nb()->SetSelection(static_cast<size_t>(index));  // may tell the change itself
-  if (CWnd* now = GetTabWnd(index); now != shown_) {
-    CWnd* before = shown_;
-    shown_ = now;
+  if (CWnd* now = GetTabWnd(index); now != CWnd::FromHandle(shown_)) {
+    CWnd* before = CWnd::FromHandle(shown_);
+    shown_ = now != nullptr ? now->m_hWnd : 0;
     OnTabActivated(before, now);
   }
   return TRUE;

@@ -62,8 +62,9 @@ class CSplitterWnd : public CWnd {
 
  private:
   struct Pane {
-    CWnd* wnd = nullptr;
-    std::unique_ptr<CWnd> owned;
+    HWND wnd = 0;  // a pane handed over by its owner may go first
+    tk::ui::WndPtr<CWnd> owned;
+    CWnd* Wnd() const { return CWnd::FromHandle(wnd); }
   };
   Pane* At(int row, int col);
   const Pane* At(int row, int col) const;
@@ -102,5 +103,5 @@ class CTabWnd : public CWnd {
  private:
   wxAuiNotebook* nb() const;
   std::vector<void*> data_;
-  CWnd* shown_ = nullptr;
+  HWND shown_ = 0;
 };

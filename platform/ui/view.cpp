@@ -17,8 +17,9 @@ struct ViewClasses {
   std::mutex mutex;
   std::map<std::string, std::unique_ptr<CRuntimeClass>> byName;
 };
+// Never destroyed: the records are handed out for the life of the process.
 ViewClasses& Classes() {
-  static ViewClasses classes;
+  static ViewClasses& classes = *new ViewClasses;
   return classes;
 }
 }  // namespace
@@ -39,10 +40,10 @@ const CRuntimeClass* FindViewClass(const std::string& name) {
   return it != c.byName.end() ? it->second.get() : nullptr;
 }
 
-std::unique_ptr<CView> CreateViewFromClass(const CRuntimeClass* viewClass, CWnd* parent, const CRect& rect, UINT id,
-                                           CCreateContext* context) {
+WndPtr<CView> CreateViewFromClass(const CRuntimeClass* viewClass, CWnd* parent, const CRect& rect, UINT id,
+                                  CCreateContext* context) {
   if (viewClass == nullptr || parent == nullptr) return nullptr;
-  std::unique_ptr<CView> view = viewClass->CreateObject();
+  WndPtr<CView> view(viewClass->CreateObject());
   if (!view) return nullptr;
   view->runtimeClass_ = viewClass;
   if (!view->Create(parent, rect, WS_CHILD | WS_VISIBLE, id)) return nullptr;

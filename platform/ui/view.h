@@ -36,7 +36,7 @@ const CRuntimeClass* FindViewClass(const std::string& name);
 // A view of `viewClass` as a visible child `id` of `parent`, added to the
 // context's document, told the context (OnCreateContext); null when the kind
 // makes no object, the window fails or the view refuses the context.
-std::unique_ptr<CView> CreateViewFromClass(const CRuntimeClass* viewClass, CWnd* parent, const CRect& rect, UINT id,
+WndPtr<CView> CreateViewFromClass(const CRuntimeClass* viewClass, CWnd* parent, const CRect& rect, UINT id,
                                            CCreateContext* context);
 }  // namespace tk::ui
 
@@ -75,6 +75,6 @@ class CView : public CWnd, public CPrintable {
   friend class CDocument;
   CDocument* m_pDocument = nullptr;  // set by CDocument::AddView
   const CRuntimeClass* runtimeClass_ = nullptr;
-  friend std::unique_ptr<CView> tk::ui::CreateViewFromClass(const CRuntimeClass*, CWnd*, const CRect&, UINT,
+  friend tk::ui::WndPtr<CView> tk::ui::CreateViewFromClass(const CRuntimeClass*, CWnd*, const CRect&, UINT,
                                                             CCreateContext*);
 };

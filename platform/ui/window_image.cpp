@@ -1,4 +1,5 @@
 #include "platform/ui/window_image.h"
+#include "platform/ui/wx_access.h"
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -7,8 +8,8 @@
 #include "platform/ui/wnd.h"
 
 bool SaveWindowImage(CWnd* wnd, const std::string& path) {
-  if (wnd == nullptr || wnd->GetWxWindow() == nullptr) return false;
-  wxWindow* w = wnd->GetWxWindow();
+  if (wnd == nullptr || tk::ui::WxOf(wnd) == nullptr) return false;
+  wxWindow* w = tk::ui::WxOf(wnd);
   w->Update();
   // the whole window: a frame's client area leaves out its tool and status bars
   const wxSize size = w->GetSize();

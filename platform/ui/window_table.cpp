@@ -12,8 +12,10 @@ struct Table {
   HWND next = 0x10000;  // far from 0 and from HWND_BROADCAST
 };
 
+// Never destroyed: windows and queued messages may still reach it while the
+// process ends.
 Table& table() {
-  static Table t;
+  static Table& t = *new Table;
   return t;
 }
 

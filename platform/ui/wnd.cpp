@@ -1,4 +1,5 @@
 #include "platform/ui/wnd.h"
+#include "platform/ui/wx_access.h"
 
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
@@ -9,6 +10,8 @@
 #include <wx/bookctrl.h>
 
 #include <cairo.h>
+
+#include <vector>
 
 #include "platform/ui/app.h"
 #include "platform/ui/key_state.h"
@@ -123,7 +126,15 @@ CPaintDC::~CPaintDC() = default;
 
 CWnd::CWnd() = default;
 
+// Only CWnd's own handlers can run here: a derived class is gone already.
+// Owners therefore destroy the window first (WndPtr does).
 CWnd::~CWnd() { DestroyWindow(); }
+
+void tk::ui::CWndDeleter::operator()(CWnd* wnd) const {
+  if (wnd == nullptr) return;
+  wnd->DestroyWindow();
+  std::default_delete<CWnd>()(wnd);
+}
 
 CWnd* CWnd::FromHandle(HWND hwnd) { return dynamic_cast<CWnd*>(tk::ui::LookupWindowHandle(hwnd)); }
 
@@ -179,9 +190,27 @@ BOOL CWnd::DestroyWindow() {
     const int index = book->FindPage(w);
     if (index != wxNOT_FOUND) book->RemovePage(static_cast<size_t>(index));
   }
+  // The window is told first, then the windows below it, while all of them
+  // still stand; the toolkit takes them down afterwards (a top-level window
+  // only once the loop is idle again).
   Detach();
+  DetachBelow(w);
   w->Destroy();
   return TRUE;
+}
+
+void CWnd::DetachBelow(wxWindow* window) {
+  // Handles, not pointers: a window's OnDestroy may destroy others.
+  std::vector<HWND> below;
+  auto collect = [&below](auto& self, wxWindow* parent) -> void {
+    for (wxWindow* child : parent->GetChildren()) {
+      if (auto* c = static_cast<CWnd*>(child->GetClientData()); c != nullptr && c->wx_ == child) below.push_back(c->m_hWnd);
+      self(self, child);
+    }
+  };
+  collect(collect, window);
+  for (HWND h : below)
+    if (CWnd* c = FromHandle(h); c != nullptr) c->Detach();
 }
 
 void CWnd::BindEvents(unsigned set) {
@@ -441,10 +470,10 @@ BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 HWND SetCapture(HWND hwnd) {
   const HWND old = g_capture;
   CWnd* w = CWnd::FromHandle(hwnd);
-  if (w == nullptr || w->GetWxWindow() == nullptr) return old;
+  if (w == nullptr || tk::ui::WxOf(w) == nullptr) return old;
   if (old == hwnd) return old;
   ReleaseCapture();
-  w->GetWxWindow()->CaptureMouse();
+  tk::ui::WxOf(w)->CaptureMouse();
   g_capture = hwnd;
   return old;
 }
@@ -453,7 +482,7 @@ BOOL ReleaseCapture() {
   const HWND h = g_capture;
   g_capture = 0;
   CWnd* w = CWnd::FromHandle(h);
-  if (w != nullptr && w->GetWxWindow() != nullptr && w->GetWxWindow()->HasCapture()) w->GetWxWindow()->ReleaseMouse();
+  if (w != nullptr && tk::ui::WxOf(w) != nullptr && tk::ui::WxOf(w)->HasCapture()) tk::ui::WxOf(w)->ReleaseMouse();
   return TRUE;
 }
 
@@ -472,7 +501,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   for (const auto& c : kCursors)
     if (c.id == cursor) stock = c.stock;
   wxWindow* target = nullptr;
-  if (CWnd* cap = CWnd::FromHandle(g_capture); cap != nullptr) target = cap->GetWxWindow();
+  if (CWnd* cap = CWnd::FromHandle(g_capture); cap != nullptr) target = tk::ui::WxOf(cap);
   if (target == nullptr) {
     wxPoint at;
     target = wxFindWindowAtPointer(at);

@@ -5,12 +5,21 @@
 // WindowProc itself for WM_USER protocols and registered messages.
 //
 // The C++ object owns the window: destroying the object destroys the window.
-// When wx destroys the window first (its parent went away), the object stays,
-// without handle.
+// When the window goes first (DestroyWindow, or its parent went away), the
+// object stays, without handle.
+//
+// WM_DESTROY (OnDestroy) reaches a window once, whichever way it goes:
+// DestroyWindow sends it to the window and then to every window below it,
+// all before any of them is torn down, and handles of them all are dead when
+// it returns. An object deleted while its window lives can only run its
+// most derived OnDestroy if the window is destroyed before the object's
+// destructors run: owners therefore hold child windows in a WndPtr (or call
+// DestroyWindow themselves) rather than delete them with their windows.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/base/geometry.h"
 #include "platform/draw/dc.h"
@@ -21,6 +30,9 @@
 
 class wxWindow;
 class wxPaintDC;
+namespace tk::ui {
+struct WxAccess;
+}
 class wxDC;
 class wxEvtHandler;
 class wxGraphicsContext;
@@ -52,10 +64,9 @@ class CWnd : public CCmdTarget, public IMessageTarget {
 
   HWND m_hWnd = 0;
   HWND GetSafeHwnd() const { return m_hWnd; }
+  // The object of a live window handle, else null: links to windows whose
+  // lifetimes are not the holder's are kept as handles and looked up here.
   static CWnd* FromHandle(HWND hwnd);
-  wxWindow* GetWxWindow() const { return wx_; }
-  // Where the window's wx events are bound; it leaves the window with the object.
-  wxEvtHandler* Events() const { return events_.get(); }
 
   // A plain child window (for views and custom controls).
   virtual BOOL Create(CWnd* parent, const CRect& rect, DWORD style, UINT id);
@@ -140,15 +151,17 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   virtual void OnCancelMode() {}
 
  protected:
-  // Takes over a wx window made by a derived class: handle, events, ownership.
-  void Attach(wxWindow* window, UINT id, DWORD style);
   // Which events become messages: frames leave painting and input to wx.
   enum EventSet : unsigned { kPaint = 1, kMouse = 2, kKeys = 4, kFocus = 8, kSize = 16, kScroll = 32, kAll = 63 };
   virtual unsigned EventsWanted() const { return kAll; }
 
  private:
+  friend struct tk::ui::WxAccess;  // the toolkit side of the window layer
+  // Takes over a toolkit window made by a window class: handle, events, ownership.
+  void Attach(wxWindow* window, UINT id, DWORD style);
   void BindEvents(unsigned set);
-  void Detach();  // the wx window is going away
+  void Detach();  // the window is going away: WM_DESTROY, handle dropped
+  static void DetachBelow(wxWindow* window);  // the same for every window below
 
   wxWindow* wx_ = nullptr;
   std::unique_ptr<wxEvtHandler> events_;
@@ -156,6 +169,26 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   DWORD style_ = 0;
   friend class CPaintDC;
 };
+
+namespace tk::ui {
+
+// Deletes a window object as its owner must: the window is destroyed first,
+// while the object is whole, so that its own OnDestroy runs.
+struct CWndDeleter {
+  CWndDeleter() = default;
+  template <class U>
+  CWndDeleter(const std::default_delete<U>&) {}  // NOLINT: takes over std::make_unique's pointers
+  void operator()(CWnd* wnd) const;
+};
+// An owned child window (or any window object an owner deletes).
+template <class T>
+using WndPtr = std::unique_ptr<T, CWndDeleter>;
+template <class T, class... Args>
+WndPtr<T> MakeWnd(Args&&... args) {
+  return WndPtr<T>(std::make_unique<T>(std::forward<Args>(args)...));
+}
+
+}  // namespace tk::ui
 
 // Cursor shapes by the classic ids.
 constexpr UINT_PTR IDC_ARROW = 32512;
@@ -175,5 +208,3 @@ HCURSOR SetCursor(HCURSOR cursor);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
-// The virtual key of a wx key code (0 when it has none).
-UINT VirtualKeyFromWx(int wxKeyCode);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
 namespace drawtest {
 
 namespace {
@@ -24,18 +26,26 @@ struct FontSetup {
     out.close();
     setenv("FONTCONFIG_FILE", conf.c_str(), 1);
   }
-  ~FontSetup() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
 };
 
+// Never destroyed; the directory goes when the tests are done (below), not at exit.
 FontSetup& Setup() {
-  static FontSetup setup;
+  static FontSetup& setup = *new FontSetup;
   return setup;
 }
 
 [[maybe_unused]] const bool kInit = (Setup(), true);
+
+class RemoveTempDir : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ec;
+    const std::string& dir = drawtest::TempDir();
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kRemoveTempDir =
+    ::testing::AddGlobalTestEnvironment(new RemoveTempDir);
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<std::vector<BYTE>*>(closure);

@@ -10,7 +10,7 @@
 
 namespace drawtest {
 
-// A temporary directory removed at exit.
+// A temporary directory, removed when the tests are done.
 const std::string& TempDir();
 
 // PNG bytes of a w x h image filled with one colour.

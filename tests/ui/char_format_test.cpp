@@ -7,7 +7,7 @@
 #include "platform/ui/char_format.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/frame.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(CharFormat, RangeKeepsOnlySharedFieldsInTheMask) {
 }
 
 TEST(CharFormat, RichEditAppliesAndReportsFormats) {
-  if (!WxUp()) GTEST_SKIP() << "no display";
+  if (!GuiUp()) GTEST_SKIP() << "no display";
   CFrameWnd frame;
   ASSERT_TRUE(frame.Create("rich", CRect(0, 0, 400, 300)));
   CRichEditCtrl edit;

@@ -6,47 +6,34 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/draw/targets.h"
-#include "platform/registry/store.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/registered_names.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
+#include "tests/support/temp_registry.h"
 #include "tests/ui/test_control.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
 // The control's module is registered in a temporary registry for the suite.
-class ControlRegistry : public ::testing::Environment {
+class ControlRegistry : public tk::testing::TempRegistry {
  public:
+  ControlRegistry() : TempRegistry("ui") {}
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tk_ui_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    ::setenv("TK_REGISTRY", (dir_ / "registry.db").c_str(), 1);
-    tk::registry::ResetDefaultStore();
-    lib_ = ::dlopen(TK_UI_TEST_CONTROL, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib_, nullptr) << ::dlerror();
-    auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib_, "DllRegisterServer"));
+    TempRegistry::SetUp();
+    void* lib = ::dlopen(TK_UI_TEST_CONTROL, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllRegisterServer"));
     ASSERT_NE(reg, nullptr);
     ASSERT_EQ(reg(), S_OK);
-  }
-  void TearDown() override {
-    tk::registry::ResetDefaultStore();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
     // the module stays loaded: the activation layer keeps it
   }
-
- private:
-  std::filesystem::path dir_;
-  void* lib_ = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_registry = ::testing::AddGlobalTestEnvironment(new ControlRegistry);
@@ -75,7 +62,7 @@ class KeyFrame : public CFrameWnd {
 class ControlHosting : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!WxUp()) GTEST_SKIP() << "no display";
+    if (!GuiUp()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(frame.Create("host", CRect(0, 0, 500, 400)));
     ASSERT_TRUE(host.Create(&frame, CRect(0, 0, 400, 300), WS_CHILD | WS_VISIBLE, 1));
     frame.ShowWindow(SW_SHOW);

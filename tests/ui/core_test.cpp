@@ -2,6 +2,7 @@
 // timers, idle counting, key state, command routing, dock-state records.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -46,6 +47,46 @@ TEST(WindowTable, HandlesAreStableIdsThatAreNeverReused) {
   EXPECT_NE(b.hwnd, first);
   EXPECT_FALSE(IsWindow(0));
   EXPECT_FALSE(IsWindow(HWND_BROADCAST));
+}
+
+namespace {
+
+// A window object with static storage whose destructor reaches every
+// process-wide table of the window layer.
+struct LateWindow : IMessageTarget {
+  LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
+  ~LateWindow() override {
+    tk::ui::ThreadQueue().Post(0, WM_USER, 0, 0);
+    tk::ui::ThreadQueue().KillTimers(hwnd);
+    tk::ui::UnregisterWindowHandle(hwnd);
+    RegisterWindowMessage("tk-late-window");
+    DestroyAcceleratorTable(accel);
+  }
+  HWND hwnd = 0;
+  HACCEL accel = 0;
+};
+
+[[noreturn]] void ExitWithALateWindow() {
+  static LateWindow late;  // made before the tables are first touched
+  late.hwnd = tk::ui::RegisterWindowHandle(&late);
+  for (int i = 0; i < 20; ++i) tk::ui::UnregisterWindowHandle(tk::ui::RegisterWindowHandle(&late));
+  tk::ui::ThreadQueue().Post(late.hwnd, WM_USER, 0, 0);
+  tk::ui::ThreadQueue().SetTimer(late.hwnd, 1, 1000);
+  RegisterWindowMessage("tk-early-window");
+  const ACCEL entry{FVIRTKEY, 'A', 100};
+  late.accel = CreateAcceleratorTable(&entry, 1);
+  std::exit(0);
+}
+
+}  // namespace
+
+// Objects with static storage made before the process-wide tables are
+// destroyed after them; they must still find the tables then. The child
+// process runs only this statement, so the late window is made before the
+// tables are first touched.
+TEST(ProcessTables, ObjectsDestroyedAtExitStillReachTheTables) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWithALateWindow(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RegisteredNames, SameNameSameIdAcrossMessagesAndFormats) {

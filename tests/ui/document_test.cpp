@@ -12,7 +12,7 @@
 #include "platform/ui/document.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/view.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class BlockView : public CView {
 class Documents : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!WxUp()) GTEST_SKIP() << "no display";
+    if (!GuiUp()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(main.Create("main", CRect(0, 0, 700, 500)));
     main.ShowWindow(SW_SHOW);
     docs.SetMainFrame(&main);

@@ -4,8 +4,6 @@
 
 #include <unistd.h>
 
-#include <wx/imaglist.h>
-#include <wx/listctrl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,7 +15,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/lists.h"
 #include "platform/ui/message_queue.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
@@ -63,7 +61,7 @@ class Parent : public CWnd {
 class Lists : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!WxUp()) GTEST_SKIP() << "no display";
+    if (!GuiUp()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(frame.Create("lists", CRect(0, 0, 500, 400)));
     ASSERT_TRUE(parent.Create(&frame, CRect(0, 0, 480, 380), WS_CHILD | WS_VISIBLE, 1));
     frame.ShowWindow(SW_SHOW);
@@ -323,9 +321,10 @@ TEST_F(Lists, HeaderShowsImagesOfItsList) {
   EXPECT_EQ(list.GetColumnImage(0), -1);
   EXPECT_FALSE(list.SetColumnImage(1, 1));
   EXPECT_FALSE(list.SetColumnImage(5, 0));
-  const wxImage shown = static_cast<wxListCtrl*>(list.GetWxWindow())->GetImageList(wxIMAGE_LIST_SMALL)->GetBitmap(0).ConvertToImage();
-  EXPECT_EQ(shown.GetGreen(7, 7), 160);
-  EXPECT_EQ(shown.GetRed(7, 7), 0);
+  const tk::ui::testing::Image shown = tk::ui::testing::ListImage(list, 0);
+  ASSERT_GT(shown.width, 7);
+  EXPECT_EQ(GetGValue(shown.At(7, 7)), 160);
+  EXPECT_EQ(GetRValue(shown.At(7, 7)), 0);
 
   // The heading changes without losing its image; the image goes again.
   ASSERT_TRUE(list.SetColumnText(1, "Querverweis (geändert)"));

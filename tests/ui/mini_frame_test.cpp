@@ -1,10 +1,9 @@
 // Mini frames: owned floating frames with one client window.
 #include <gtest/gtest.h>
 
-#include <wx/frame.h>
 
 #include "platform/ui/mini_frame.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ class Palette : public CMiniFrameWnd {
 };
 
 TEST(MiniFrame, FloatsOverItsOwnerWithItsClientFillingIt) {
-  if (!WxUp()) GTEST_SKIP() << "no display";
+  if (!GuiUp()) GTEST_SKIP() << "no display";
   CFrameWnd owner;
   ASSERT_TRUE(owner.Create("owner", CRect(0, 0, 500, 400)));
   owner.ShowWindow(SW_SHOW);
@@ -33,11 +32,11 @@ TEST(MiniFrame, FloatsOverItsOwnerWithItsClientFillingIt) {
     Palette mini;
     ASSERT_TRUE(mini.CreateEx(&owner, "Ansicht", c.style, CRect(10, 10, 300, 200))) << c.what;
     EXPECT_FALSE(mini.CreateEx(&owner, "again", c.style, CRect(10, 10, 300, 200)));
-    auto* f = static_cast<wxFrame*>(mini.GetWxWindow());
-    EXPECT_EQ(f->GetParent(), owner.GetWxWindow()) << c.what;
-    EXPECT_EQ(f->HasFlag(wxCAPTION), c.caption) << c.what;
-    EXPECT_EQ(f->HasFlag(wxRESIZE_BORDER), c.resizable) << c.what;
-    EXPECT_EQ(f->IsShown(), c.shown) << c.what;
+    const tk::ui::testing::TopLevelInfo f = tk::ui::testing::TopLevel(mini);
+    EXPECT_EQ(f.owner, owner.m_hWnd) << c.what;
+    EXPECT_EQ(f.caption, c.caption) << c.what;
+    EXPECT_EQ(f.resizable, c.resizable) << c.what;
+    EXPECT_EQ(f.shown, c.shown) << c.what;
     EXPECT_EQ(mini.GetOwner(), &owner);
     mini.DestroyWindow();
   }

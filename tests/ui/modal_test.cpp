@@ -3,53 +3,34 @@
 // the common dialogs make of the toolkit dialogs' answers.
 #include <gtest/gtest.h>
 
-#include <wx/cmndata.h>
-#include <wx/colourdata.h>
-#include <wx/fontdata.h>
-#include <wx/timer.h>
 
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/print.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
 class Modal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!WxUp()) GTEST_SKIP() << "no display";
+    if (!GuiUp()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(frame.Create("modal", CRect(0, 0, 500, 400)));
     frame.ShowWindow(SW_SHOW);
-    // As the application's loop does: posted messages are dispatched in idle time.
-    wxTheApp->Bind(wxEVT_IDLE, &Modal::PumpQueue);
-    // A safety net: a modal run the test fails to end is ended, and the test fails.
-    guard = std::make_unique<wxTimer>();
-    guard->Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-      for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal()) {
-          ADD_FAILURE() << "modal run not ended";
-          d->EndModal(wxID_CANCEL);
-        }
-    });
-    guard->StartOnce(20000);
+    // Posted messages are dispatched in idle time, as the application's loop
+    // does; a modal run the test fails to end is ended, and the test fails.
+    guard = std::make_unique<tk::ui::testing::ModalRunGuard>();
   }
   void TearDown() override {
     if (!guard) return;  // skipped
-    guard->Stop();
-    wxTheApp->Unbind(wxEVT_IDLE, &Modal::PumpQueue);
+    guard.reset();
     SetDdxReporter({});
-  }
-  static void PumpQueue(wxIdleEvent& e) {
-    MSG m;
-    while (tk::ui::ThreadQueue().Peek(m)) tk::ui::CMessageQueue::Dispatch(m);
-    e.Skip();
   }
 
   CFrameWnd frame;
-  std::unique_ptr<wxTimer> guard;
+  std::unique_ptr<tk::ui::testing::ModalRunGuard> guard;
   std::vector<DdxProblem> reports;
 };
 
@@ -198,9 +179,7 @@ TEST_F(Modal, CommonDialogsTakeTheToolkitsAnswers) {
   };
   for (const FileCase& c : files) {
     CFileDialog dlg(c.open, "blk");
-    wxArrayString chosen;
-    chosen.Add(wxString::FromUTF8(c.chosen));
-    dlg.TakePaths(chosen);
+    tk::ui::testing::AnswerFileDialog(dlg, {c.chosen});
     EXPECT_EQ(dlg.GetPathName(), c.path);
     EXPECT_EQ(dlg.GetFileName(), c.name);
     EXPECT_EQ(dlg.GetFileExt(), c.ext);
@@ -208,45 +187,30 @@ TEST_F(Modal, CommonDialogsTakeTheToolkitsAnswers) {
 
   // print: paper and orientation, copies, all pages or a range
   CPrintDialog print;
-  wxPrintData landscapeA4;
-  landscapeA4.SetPaperId(wxPAPER_A4);
-  landscapeA4.SetOrientation(wxLANDSCAPE);
-  wxPrintDialogData answer(landscapeA4);
-  answer.SetNoCopies(3);
-  answer.SetAllPages(false);
-  answer.SetFromPage(2);
-  answer.SetToPage(4);
-  print.TakeResult(answer);
+  tk::ui::testing::PrintAnswer answer{.a4Landscape = true, .copies = 3, .allPages = false, .fromPage = 2, .toPage = 4};
+  tk::ui::testing::AnswerPrintDialog(print, answer);
   EXPECT_EQ(print.m_page.widthMm10, 2970);
   EXPECT_EQ(print.m_page.heightMm10, 2100);
   EXPECT_EQ(print.m_nCopies, 3);
   EXPECT_EQ(print.m_nFromPage, 2u);
   EXPECT_EQ(print.m_nToPage, 4u);
-  answer.SetAllPages(true);
-  print.TakeResult(answer);
+  answer.allPages = true;
+  tk::ui::testing::AnswerPrintDialog(print, answer);
   EXPECT_EQ(print.m_nFromPage, 0u);
 
   // page setup: margins in 0.1 mm
   CPageSetupDialog setup;
-  wxPageSetupDialogData margins;
-  margins.SetMarginTopLeft(wxPoint(20, 15));
-  margins.SetMarginBottomRight(wxPoint(10, 25));
-  setup.TakeResult(margins);
+  tk::ui::testing::AnswerPageSetupDialog(setup, CRect(20, 15, 10, 25));
   EXPECT_EQ(setup.m_rectMarginsMm10, CRect(200, 150, 100, 250));
 
   // colour, and a font whose character set the toolkit does not know
   CColorDialog colour;
-  wxColourData picked;
-  picked.SetColour(wxColour(12, 34, 56));
-  colour.TakeResult(picked);
+  tk::ui::testing::AnswerColorDialog(colour, RGB(12, 34, 56));
   EXPECT_EQ(colour.GetColor(), RGB(12, 34, 56));
   LOGFONT request{};
   request.lfCharSet = 238;
   CFontDialog font(&request);
-  wxFontData chosenFont;
-  chosenFont.SetChosenFont(wxFont(wxFontInfo(12).FaceName("DejaVu Sans").Bold()));
-  chosenFont.SetColour(wxColour(255, 0, 0));
-  font.TakeResult(chosenFont);
+  tk::ui::testing::AnswerFontDialog(font, "DejaVu Sans", 12, true, RGB(255, 0, 0));
   LOGFONT got;
   font.GetCurrentFont(&got);
   EXPECT_EQ(got.lfCharSet, 238);

@@ -1,11 +1,10 @@
 // The recent-file list and its place on the frame's file menu.
 #include <gtest/gtest.h>
 
-#include <wx/menu.h>
 
 #include "platform/ui/frame.h"
 #include "platform/ui/recent_files.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ TEST(RecentFiles, MenuTextsAreNumberedAndShortened) {
 }
 
 TEST(RecentFiles, FileMenuShowsTheListAndSendsItsCommands) {
-  if (!WxUp()) GTEST_SKIP() << "no display";
+  if (!GuiUp()) GTEST_SKIP() << "no display";
   struct Frame : CFrameWnd {
     Frame() { MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](UINT id) { chosen.push_back(id); }); }
     std::vector<UINT> chosen;
@@ -64,11 +63,9 @@ TEST(RecentFiles, FileMenuShowsTheListAndSendsItsCommands) {
   std::vector<std::pair<std::string, std::unique_ptr<CMenu>>> bar;
   bar.emplace_back("&Datei", std::move(file));
   frame.SetMenuBar(std::move(bar));
-  wxMenu* menu = static_cast<wxFrame*>(frame.GetWxWindow())->GetMenuBar()->GetMenu(0);
-  auto labels = [menu] {
+  auto labels = [&frame] {
     std::vector<std::string> out;
-    for (wxMenuItem* item : menu->GetMenuItems())
-      out.push_back(item->IsSeparator() ? "-" : std::string(item->GetItemLabel().utf8_str()));
+    for (const auto& item : tk::ui::testing::MenuItems(frame, 0)) out.push_back(item.label);
     return out;
   };
 
@@ -81,14 +78,13 @@ TEST(RecentFiles, FileMenuShowsTheListAndSendsItsCommands) {
   frame.RefreshRecentFileMenu();
   EXPECT_EQ(labels()[2], "&1 /a/drei.tkb");
   EXPECT_EQ(labels().size(), 7u);
-  wxCommandEvent chosen(wxEVT_MENU, menu->FindItemByPosition(4)->GetId());  // the third entry
-  frame.GetWxWindow()->GetEventHandler()->ProcessEvent(chosen);
+  ASSERT_TRUE(tk::ui::testing::ChooseMenuItem(frame, 0, 4));  // the third entry
   EXPECT_EQ(frame.chosen, (std::vector<UINT>{ID_FILE_MRU_FILE1 + 2}));
 
   list.SetEntries({});
   frame.RefreshRecentFileMenu();
   EXPECT_EQ(labels(), (std::vector<std::string>{"&Öffnen", "-", "Zuletzt geöffnete Datei", "-", "&Beenden"}));
-  EXPECT_FALSE(menu->FindItemByPosition(2)->IsEnabled());
+  EXPECT_FALSE(tk::ui::testing::MenuItems(frame, 0).at(2).enabled);
   frame.SetRecentFileList(nullptr);
   frame.DestroyWindow();
 }

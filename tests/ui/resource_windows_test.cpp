@@ -4,22 +4,16 @@
 
 #include <stdlib.h>
 
-#include <wx/aui/auibar.h>
-#include <wx/checkbox.h>
-#include <wx/choice.h>
-#include <wx/image.h>
-#include <wx/imagpng.h>
-#include <wx/menu.h>
-#include <wx/textctrl.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/draw/targets.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/bars.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
@@ -68,17 +62,18 @@ Seite</string>
 class ResourceWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!WxUp()) GTEST_SKIP() << "no display";
+    if (!GuiUp()) GTEST_SKIP() << "no display";
     std::string pattern = (fs::temp_directory_path() / "tk_uires_XXXXXX").string();
     root_ = mkdtemp(pattern.data());
     std::ofstream(root_ / "tkresa.xml", std::ios::binary) << kFile;
     // A row of three 4 x 3 images: red, green, blue.
-    wxImage strip(12, 3);
-    const unsigned char colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-    for (int x = 0; x < 12; ++x)
-      for (int y = 0; y < 3; ++y) strip.SetRGB(x, y, colours[x / 4][0], colours[x / 4][1], colours[x / 4][2]);
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
-    ASSERT_TRUE(strip.SaveFile(wxString::FromUTF8((root_ / "tb186.png").string()), wxBITMAP_TYPE_PNG));
+    CImageDC strip(12, 3);
+    const COLORREF colours[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    for (int i = 0; i < 3; ++i) {
+      const CRect part(i * 4, 0, i * 4 + 4, 3);
+      strip.FillSolidRect(&part, colours[i]);
+    }
+    ASSERT_TRUE(strip.WritePng((root_ / "tb186.png").string()));
     ASSERT_TRUE(tk::resources::AppResources().Load('a', {.directories = {root_.string()}}));
     ASSERT_TRUE(frame.Create("res", CRect(0, 0, 500, 400)));
     frame.ShowWindow(SW_SHOW);
@@ -93,12 +88,12 @@ class ResourceWindows : public ::testing::Test {
 
 TEST_F(ResourceWindows, MenusFromMenuResources) {
   ASSERT_TRUE(frame.LoadMenuBar(128));
-  wxMenuBar* bar = static_cast<wxFrame*>(frame.GetWxWindow())->GetMenuBar();
-  ASSERT_NE(bar, nullptr);
-  ASSERT_EQ(bar->GetMenuCount(), 2u);
-  EXPECT_EQ(bar->GetMenuLabel(1).utf8_string(), "&Bearbeiten");
-  EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 3u);
-  EXPECT_FALSE(bar->GetMenu(1)->FindItemByPosition(0)->IsEnabled());
+  const std::vector<std::string> titles = tk::ui::testing::MenuBarTitles(frame);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[1], "&Bearbeiten");
+  EXPECT_EQ(tk::ui::testing::MenuItems(frame, 0).size(), 3u);
+  ASSERT_FALSE(tk::ui::testing::MenuItems(frame, 1).empty());
+  EXPECT_FALSE(tk::ui::testing::MenuItems(frame, 1)[0].enabled);
   EXPECT_FALSE(frame.LoadMenuBar(999));
 
   CMenu popup;
@@ -121,11 +116,7 @@ TEST_F(ResourceWindows, MenusFromMenuResources) {
   } cmds;
   ASSERT_TRUE(cmds.Create("cmds"));
   ASSERT_TRUE(cmds.LoadMenuBar(128));
-  wxMenu* file = static_cast<wxFrame*>(cmds.GetWxWindow())->GetMenuBar()->GetMenu(0);
-  for (size_t pos : {size_t{2}, size_t{0}}) {
-    wxCommandEvent chosen(wxEVT_MENU, file->FindItemByPosition(pos)->GetId());
-    cmds.GetWxWindow()->GetEventHandler()->ProcessEvent(chosen);
-  }
+  for (int pos : {2, 0}) ASSERT_TRUE(tk::ui::testing::ChooseMenuItem(cmds, 0, pos));
   EXPECT_EQ(cmds.seen, (std::vector<UINT>{57665, 57600}));
   cmds.DestroyWindow();
 
@@ -153,24 +144,21 @@ TEST_F(ResourceWindows, ToolBarButtonsImagesAndTips) {
   ASSERT_EQ(tb.GetCount(), 4);
   EXPECT_EQ(tb.GetItemID(0), 32968u);
   EXPECT_EQ(tb.GetItemID(1), ID_SEPARATOR);
-  auto* aui = static_cast<wxAuiToolBar*>(tb.GetWxWindow());
-  EXPECT_EQ(aui->GetToolShortHelp(32968).utf8_string(), "Seite");        // after the line break
-  EXPECT_EQ(aui->GetToolShortHelp(32969).utf8_string(), "Ganze Kette");  // the whole text
+  EXPECT_EQ(tk::ui::testing::ToolTip(tb, 32968), "Seite");        // after the line break
+  EXPECT_EQ(tk::ui::testing::ToolTip(tb, 32969), "Ganze Kette");  // the whole text
   // Each button shows its image of the row; an image past the row keeps the plain one.
   const struct {
-    int id;
-    unsigned char r, g, b;
-  } cases[] = {{32968, 255, 0, 0}, {32969, 0, 0, 255}};
+    UINT id;
+    COLORREF color;
+  } cases[] = {{32968, RGB(255, 0, 0)}, {32969, RGB(0, 0, 255)}};
   for (const auto& c : cases) {
-    const wxImage img = aui->FindTool(c.id)->GetBitmapFor(aui).ConvertToImage();
-    ASSERT_EQ(img.GetWidth(), 4) << c.id;
-    EXPECT_EQ(img.GetRed(1, 1), c.r) << c.id;
-    EXPECT_EQ(img.GetGreen(1, 1), c.g) << c.id;
-    EXPECT_EQ(img.GetBlue(1, 1), c.b) << c.id;
+    const tk::ui::testing::Image img = tk::ui::testing::ToolImage(tb, c.id);
+    ASSERT_EQ(img.width, 4) << c.id;
+    EXPECT_EQ(img.At(1, 1), c.color) << c.id;
   }
-  EXPECT_NE(aui->FindTool(32970)->GetBitmapFor(aui).GetWidth(), 4);
+  EXPECT_NE(tk::ui::testing::ToolImage(tb, 32970).width, 4);
   EXPECT_TRUE(tb.SetButtonImage(32970, 1));
-  EXPECT_EQ(aui->FindTool(32970)->GetBitmapFor(aui).ConvertToImage().GetGreen(1, 1), 255);
+  EXPECT_EQ(tk::ui::testing::ToolImage(tb, 32970).At(1, 1), RGB(0, 255, 0));
   EXPECT_FALSE(tb.SetButtonImage(32970, 3));
   EXPECT_FALSE(tb.SetButtonImage(4711, 0));
   EXPECT_FALSE(tb.LoadToolBar(999));
@@ -187,22 +175,23 @@ TEST_F(ResourceWindows, ToolBarButtonsImagesAndTips) {
 TEST_F(ResourceWindows, DialogFromItsLayout) {
   CDialog dlg(1289u);
   ASSERT_TRUE(dlg.CreateModeless(&frame));
-  wxWindow* w = dlg.GetWxWindow();
   EXPECT_EQ(dlg.GetWindowText(), "Symbolleisten");
-  EXPECT_EQ(w->GetClientSize(), w->ConvertDialogToPixels(wxSize(160, 80)));
+  EXPECT_EQ(tk::ui::testing::ClientSize(dlg), tk::ui::testing::DialogUnitsToPixels(dlg, CSize(160, 80)));
 
-  auto* check = dynamic_cast<wxCheckBox*>(dlg.GetDlgItemWx(1000));
-  ASSERT_NE(check, nullptr);
-  EXPECT_EQ(check->GetPosition(), w->ConvertDialogToPixels(wxPoint(8, 8)));
+  tk::ui::testing::DialogItemInfo item;
+  ASSERT_TRUE(tk::ui::testing::DialogItem(dlg, 1000, item));
+  EXPECT_EQ(item.kind, "check");
+  const CSize at = tk::ui::testing::DialogUnitsToPixels(dlg, CSize(8, 8));
+  EXPECT_EQ(item.position, CPoint(at.cx, at.cy));
   EXPECT_EQ(dlg.GetDlgItemText(1000), "Kette");
-  auto* edit = dynamic_cast<wxTextCtrl*>(dlg.GetDlgItemWx(1001));
-  ASSERT_NE(edit, nullptr);
-  EXPECT_FALSE(edit->IsEditable());
-  auto* combo = dynamic_cast<wxChoice*>(dlg.GetDlgItemWx(1002));
-  ASSERT_NE(combo, nullptr);  // a drop-down list
-  EXPECT_EQ(combo->GetCount(), 2u);
-  EXPECT_FALSE(combo->IsEnabled());
-  EXPECT_NE(dlg.GetDlgItemWx(IDOK), nullptr);
+  ASSERT_TRUE(tk::ui::testing::DialogItem(dlg, 1001, item));
+  EXPECT_EQ(item.kind, "edit");
+  EXPECT_FALSE(item.editable);
+  ASSERT_TRUE(tk::ui::testing::DialogItem(dlg, 1002, item));
+  EXPECT_EQ(item.kind, "list");  // a drop-down list
+  EXPECT_EQ(item.count, 2);
+  EXPECT_FALSE(item.enabled);
+  EXPECT_TRUE(tk::ui::testing::DialogItem(dlg, IDOK, item));
   dlg.DestroyWindow();
 
   CDialog missing(4711u);

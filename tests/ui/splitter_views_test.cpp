@@ -10,7 +10,7 @@
 #include "platform/ui/splitter.h"
 #include "platform/ui/splitter_layout.h"
 #include "platform/ui/view.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(ViewClasses, RegisteredByName) {
 class SplitterViews : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!WxUp()) GTEST_SKIP() << "no display";
+    if (!GuiUp()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(frame.Create("split", CRect(0, 0, 600, 400)));
     frame.ShowWindow(SW_SHOW);
   }
@@ -157,9 +157,7 @@ class SplitFrame : public CMDIChildWnd {
  public:
   BOOL OnCreateClient(CCreateContext* context) override {
     if (!split.CreateStatic(this, 2, 1)) return FALSE;
-    auto* sizer = new wxBoxSizer(wxVERTICAL);  // owned by the frame's window
-    sizer->Add(split.GetWxWindow(), 1, wxEXPAND);
-    GetWxWindow()->SetSizer(sizer);
+    tk::ui::testing::FillClientArea(*this, split);
     return split.CreateView(0, 0, context->m_pNewViewClass, CSize(0, 200), context) &&
            split.CreateView(1, 0, kOtherView, CSize(), context);
   }
@@ -167,7 +165,7 @@ class SplitFrame : public CMDIChildWnd {
 };
 
 TEST(TemplateFrames, SplitterPanesFromTheCreateContext) {
-  if (!WxUp()) GTEST_SKIP() << "no display";
+  if (!GuiUp()) GTEST_SKIP() << "no display";
   CMDIFrameWnd main;
   ASSERT_TRUE(main.Create("main", CRect(0, 0, 700, 500)));
   CDocTemplate docs("Block", [] { return std::make_unique<CDocument>(); },

@@ -4,10 +4,7 @@
 // tests are skipped.
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
-#include <wx/init.h>
-#include <wx/wx.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,14 +18,14 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/registered_names.h"
 #include "tests/ui/gui_lsan.h"
-#include "tests/ui/wx_test.h"
+#include "tests/ui/gui_test.h"
 
 namespace {
 
 class Windowed : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!WxUp()) GTEST_SKIP() << "no display";
+    if (!GuiUp()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(frame.Create("test", CRect(0, 0, 500, 400)));
     frame.ShowWindow(SW_SHOW);
   }
@@ -307,7 +304,7 @@ TEST_F(Windowed, FontRequestsSurviveTheDialogConversion) {
   lf.lfWeight = FW_BOLD;
   lf.lfItalic = 1;
   lf.lfFaceName = "DejaVu Sans";
-  const LOGFONT back = LogFontFromFont(FontFromLogFont(lf));
+  const LOGFONT back = tk::ui::testing::ThroughToolkitFont(lf);
   EXPECT_EQ(back.lfHeight, -16);
   EXPECT_EQ(back.lfWeight, FW_BOLD);
   EXPECT_EQ(back.lfItalic, 1);
@@ -339,22 +336,19 @@ TEST_F(Windowed, DragDataCarriesRegisteredFormatsAndTargetsOutliveTheirWindow) {
   src.CacheData(chart, {9, 8, 7});
   src.CacheData(CF_TEXT, {'S', '1', 0, 'x'});  // text ends at the zero
   src.CacheData(0x7777, {1});                  // unknown format: ignored
-  std::unique_ptr<wxDataObject> obj = src.MakeDataObject();
-  ASSERT_TRUE(obj);
-  EXPECT_TRUE(obj->IsSupported(wxDataFormat(wxDF_UNICODETEXT)));
-  const wxDataFormat custom("application/x-tk-TkDragChart");
-  ASSERT_TRUE(obj->IsSupported(custom));
-  ASSERT_EQ(obj->GetDataSize(custom), 3u);
-  BYTE buf[3];
-  ASSERT_TRUE(obj->GetDataHere(custom, buf));
-  EXPECT_EQ(std::vector<BYTE>(buf, buf + 3), (std::vector<BYTE>{9, 8, 7}));
+  const std::vector<std::string> formats = tk::ui::testing::DragFormats(src);
+  EXPECT_NE(std::find(formats.begin(), formats.end(), "text"), formats.end());
+  EXPECT_EQ(std::count(formats.begin(), formats.end(), "TkDragChart"), 1);
+  std::vector<BYTE> bytes;
+  ASSERT_TRUE(tk::ui::testing::DragBytes(src, "TkDragChart", bytes));
+  EXPECT_EQ(bytes, (std::vector<BYTE>{9, 8, 7}));
 
   auto probe = std::make_unique<CWnd>();
   ASSERT_TRUE(probe->Create(&frame, CRect(0, 0, 50, 50), WS_CHILD | WS_VISIBLE, 3));
   COleDropTarget target;
   ASSERT_TRUE(target.Register(probe.get()));
   EXPECT_FALSE(target.Register(probe.get()));
-  EXPECT_NE(probe->GetWxWindow()->GetDropTarget(), nullptr);
+  EXPECT_TRUE(tk::ui::testing::HasDropTarget(*probe));
   probe.reset();     // the window and its drop target go first
   target.Revoke();   // and revoking afterwards is harmless
 }

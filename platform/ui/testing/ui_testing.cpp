@@ -1,0 +1,296 @@
+#include "platform/ui/testing/ui_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/aui/auibar.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/cmndata.h>
+#include <wx/colourdata.h>
+#include <wx/combobox.h>
+#include <wx/dataobj.h>
+#include <wx/fontdata.h>
+#include <wx/imaglist.h>
+#include <wx/init.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/wx.h>
+
+#include <cstdlib>
+
+#include "platform/ui/message_queue.h"
+#include "platform/ui/wx_access.h"
+
+namespace tk::ui::testing {
+
+namespace {
+
+// Shuts the toolkit down when the tests are done.
+class ToolkitDown : public ::testing::Environment {
+ public:
+  void TearDown() override { wxEntryCleanup(); }
+};
+
+Image ImageOf(const wxImage& img) {
+  Image out;
+  if (!img.IsOk()) return out;
+  out.width = img.GetWidth();
+  out.height = img.GetHeight();
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(RGB(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)));
+  return out;
+}
+
+wxMenu* MenuOf(const CFrameWnd& frame, int menuIndex) {
+  auto* f = dynamic_cast<wxFrame*>(WxOf(frame));
+  wxMenuBar* bar = f != nullptr ? f->GetMenuBar() : nullptr;
+  if (bar == nullptr || menuIndex < 0 || menuIndex >= static_cast<int>(bar->GetMenuCount())) return nullptr;
+  return bar->GetMenu(static_cast<size_t>(menuIndex));
+}
+
+std::string NameOf(const wxDataFormat& format) {
+  if (format.GetType() == wxDF_UNICODETEXT || format.GetType() == wxDF_TEXT) return "text";
+  const std::string id(format.GetId().utf8_str());
+  const std::string prefix = "application/x-tk-";
+  return id.rfind(prefix, 0) == 0 ? id.substr(prefix.size()) : id;
+}
+
+wxDataFormat FormatOf(const std::string& name) {
+  if (name == "text") return wxDataFormat(wxDF_UNICODETEXT);
+  return wxDataFormat("application/x-tk-" + name);
+}
+
+}  // namespace
+
+bool ToolkitUp() {
+  static const bool up = [] {
+    if (std::getenv("DISPLAY") == nullptr) return false;
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp());  // the toolkit owns its application object
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
+      ADD_FAILURE() << "wx check failed: " << file.utf8_str() << ":" << line << " " << cond.utf8_str() << " "
+                    << msg.utf8_str();
+    });
+    if (!wxEntryStart(argc, argv)) return false;
+    wxTheApp->CallOnInit();
+    wxLog::EnableLogging(false);
+    ::testing::AddGlobalTestEnvironment(new ToolkitDown);  // gtest owns its environments
+    return true;
+  }();
+  return up;
+}
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) wxYield();
+}
+
+struct ModalRunGuard::Impl {
+  static void PumpQueue(wxIdleEvent& e) {
+    MSG m;
+    while (ThreadQueue().Peek(m)) CMessageQueue::Dispatch(m);
+    e.Skip();
+  }
+  wxTimer guard;
+};
+
+ModalRunGuard::ModalRunGuard(int limitMs) : impl_(std::make_unique<Impl>()) {
+  wxTheApp->Bind(wxEVT_IDLE, &Impl::PumpQueue);
+  impl_->guard.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal()) {
+        ADD_FAILURE() << "modal run not ended";
+        d->EndModal(wxID_CANCEL);
+      }
+  });
+  impl_->guard.StartOnce(limitMs);
+}
+
+ModalRunGuard::~ModalRunGuard() {
+  impl_->guard.Stop();
+  wxTheApp->Unbind(wxEVT_IDLE, &Impl::PumpQueue);
+}
+
+std::vector<std::string> MenuBarTitles(const CFrameWnd& frame) {
+  std::vector<std::string> out;
+  auto* f = dynamic_cast<wxFrame*>(WxOf(frame));
+  wxMenuBar* bar = f != nullptr ? f->GetMenuBar() : nullptr;
+  for (size_t i = 0; bar != nullptr && i < bar->GetMenuCount(); ++i) out.emplace_back(bar->GetMenuLabel(i).utf8_str());
+  return out;
+}
+
+std::vector<MenuItemInfo> MenuItems(const CFrameWnd& frame, int menuIndex) {
+  std::vector<MenuItemInfo> out;
+  wxMenu* menu = MenuOf(frame, menuIndex);
+  if (menu == nullptr) return out;
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    MenuItemInfo info;
+    info.separator = item->IsSeparator();
+    info.popup = item->IsSubMenu();
+    info.label = info.separator ? "-" : std::string(item->GetItemLabel().utf8_str());
+    info.enabled = item->IsEnabled();
+    info.id = static_cast<UINT>(item->GetId());
+    out.push_back(info);
+  }
+  return out;
+}
+
+bool ChooseMenuItem(CFrameWnd& frame, int menuIndex, int position) {
+  wxMenu* menu = MenuOf(frame, menuIndex);
+  if (menu == nullptr || position < 0 || position >= static_cast<int>(menu->GetMenuItemCount())) return false;
+  wxCommandEvent chosen(wxEVT_MENU, menu->FindItemByPosition(static_cast<size_t>(position))->GetId());
+  WxOf(frame)->GetEventHandler()->ProcessEvent(chosen);
+  return true;
+}
+
+Image ToolImage(const CToolBar& bar, UINT id) {
+  auto* aui = dynamic_cast<wxAuiToolBar*>(WxOf(bar));
+  wxAuiToolBarItem* tool = aui != nullptr ? aui->FindTool(static_cast<int>(id)) : nullptr;
+  return tool != nullptr ? ImageOf(tool->GetBitmapFor(aui).ConvertToImage()) : Image{};
+}
+
+std::string ToolTip(const CToolBar& bar, UINT id) {
+  auto* aui = dynamic_cast<wxAuiToolBar*>(WxOf(bar));
+  return aui != nullptr ? std::string(aui->GetToolShortHelp(static_cast<int>(id)).utf8_str()) : std::string();
+}
+
+Image ListImage(const CListCtrl& list, int index) {
+  auto* l = dynamic_cast<wxListCtrl*>(WxOf(list));
+  wxImageList* images = l != nullptr ? l->GetImageList(wxIMAGE_LIST_SMALL) : nullptr;
+  if (images == nullptr || index < 0 || index >= images->GetImageCount()) return {};
+  return ImageOf(images->GetBitmap(index).ConvertToImage());
+}
+
+TopLevelInfo TopLevel(const CWnd& wnd) {
+  TopLevelInfo info;
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return info;
+  for (wxWindow* p = w->GetParent(); p != nullptr && info.owner == 0; p = p->GetParent())
+    if (auto* c = static_cast<CWnd*>(p->GetClientData()); c != nullptr) info.owner = c->m_hWnd;
+  info.caption = w->HasFlag(wxCAPTION);
+  info.resizable = w->HasFlag(wxRESIZE_BORDER);
+  info.shown = w->IsShown();
+  return info;
+}
+
+CSize DialogUnitsToPixels(const CWnd& wnd, CSize units) {
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return CSize();
+  const wxSize px = w->ConvertDialogToPixels(wxSize(units.cx, units.cy));
+  return CSize(px.x, px.y);
+}
+
+CSize ClientSize(const CWnd& wnd) {
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return CSize();
+  const wxSize s = w->GetClientSize();
+  return CSize(s.x, s.y);
+}
+
+bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info) {
+  wxWindow* w = WxAccess::DlgItem(dialog, id);
+  if (w == nullptr) return false;
+  info = DialogItemInfo{};
+  if (dynamic_cast<wxCheckBox*>(w) != nullptr) info.kind = "check";
+  else if (dynamic_cast<wxRadioButton*>(w) != nullptr) info.kind = "radio";
+  else if (auto* t = dynamic_cast<wxTextCtrl*>(w); t != nullptr) {
+    info.kind = "edit";
+    info.editable = t->IsEditable();
+  } else if (auto* c = dynamic_cast<wxChoice*>(w); c != nullptr) {
+    info.kind = "list";
+    info.count = static_cast<int>(c->GetCount());
+  } else if (auto* cb = dynamic_cast<wxComboBox*>(w); cb != nullptr) {
+    info.kind = "combo";
+    info.count = static_cast<int>(cb->GetCount());
+    info.editable = cb->IsEditable();
+  } else if (dynamic_cast<wxButton*>(w) != nullptr) info.kind = "button";
+  else if (dynamic_cast<wxStaticText*>(w) != nullptr) info.kind = "text";
+  else info.kind = "other";
+  const wxPoint p = w->GetPosition();
+  info.position = CPoint(p.x, p.y);
+  info.enabled = w->IsEnabled();
+  return true;
+}
+
+void FillClientArea(CWnd& parent, CWnd& child) {
+  wxWindow* p = WxOf(parent);
+  wxWindow* c = WxOf(child);
+  if (p == nullptr || c == nullptr) return;
+  auto* sizer = new wxBoxSizer(wxVERTICAL);  // owned by the parent's window
+  sizer->Add(c, 1, wxEXPAND);
+  p->SetSizer(sizer);
+  p->Layout();
+}
+
+std::vector<std::string> DragFormats(const COleDataSource& source) {
+  std::vector<std::string> out;
+  std::unique_ptr<wxDataObject> obj = WxAccess::DataObject(source);
+  if (!obj) return out;
+  std::vector<wxDataFormat> formats(obj->GetFormatCount());
+  obj->GetAllFormats(formats.data());
+  for (const wxDataFormat& f : formats) out.push_back(NameOf(f));
+  return out;
+}
+
+bool DragBytes(const COleDataSource& source, const std::string& name, std::vector<BYTE>& bytes) {
+  std::unique_ptr<wxDataObject> obj = WxAccess::DataObject(source);
+  const wxDataFormat format = FormatOf(name);
+  if (!obj || !obj->IsSupported(format)) return false;
+  bytes.assign(obj->GetDataSize(format), 0);
+  return bytes.empty() || obj->GetDataHere(format, bytes.data());
+}
+
+bool HasDropTarget(const CWnd& wnd) { return WxOf(wnd) != nullptr && WxOf(wnd)->GetDropTarget() != nullptr; }
+
+LOGFONT ThroughToolkitFont(const LOGFONT& lf) { return LogFontFromFont(FontFromLogFont(lf)); }
+
+void AnswerFileDialog(CFileDialog& dialog, const std::vector<std::string>& chosen) {
+  wxArrayString paths;
+  for (const std::string& p : chosen) paths.Add(wxString::FromUTF8(p));
+  WxAccess::TakePaths(dialog, paths);
+}
+
+void AnswerPrintDialog(CPrintDialog& dialog, const PrintAnswer& answer) {
+  wxPrintData print;
+  if (answer.a4Landscape) {
+    print.SetPaperId(wxPAPER_A4);
+    print.SetOrientation(wxLANDSCAPE);
+  }
+  wxPrintDialogData data(print);
+  data.SetNoCopies(answer.copies);
+  data.SetAllPages(answer.allPages);
+  data.SetFromPage(answer.fromPage);
+  data.SetToPage(answer.toPage);
+  WxAccess::TakeResult(dialog, data);
+}
+
+void AnswerPageSetupDialog(CPageSetupDialog& dialog, const CRect& marginsMm) {
+  wxPageSetupDialogData data;
+  data.SetMarginTopLeft(wxPoint(marginsMm.left, marginsMm.top));
+  data.SetMarginBottomRight(wxPoint(marginsMm.right, marginsMm.bottom));
+  WxAccess::TakeResult(dialog, data);
+}
+
+void AnswerColorDialog(CColorDialog& dialog, COLORREF color) {
+  wxColourData data;
+  data.SetColour(wxColour(GetRValue(color), GetGValue(color), GetBValue(color)));
+  WxAccess::TakeResult(dialog, data);
+}
+
+void AnswerFontDialog(CFontDialog& dialog, const std::string& face, int points, bool bold, COLORREF color) {
+  wxFontData data;
+  wxFontInfo info(points);
+  info.FaceName(wxString::FromUTF8(face));
+  if (bold) info.Bold();
+  data.SetChosenFont(wxFont(info));
+  data.SetColour(wxColour(GetRValue(color), GetGValue(color), GetBValue(color)));
+  WxAccess::TakeResult(dialog, data);
+}
+
+}  // namespace tk::ui::testing

@@ -1,0 +1,115 @@
+// What the window layer's own tests need to look at and drive below the
+// public interface: the toolkit start without a main loop, event pumping, the
+// state of menus, tool images, dialog items and drag data, and answers for
+// the common dialogs. For tests only (library tk_ui_testing); it shows no
+// toolkit type either.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/bars.h"
+#include "platform/ui/common_dialogs.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/drag_drop.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/lists.h"
+
+namespace tk::ui::testing {
+
+// Starts the toolkit once for the test program, without its main loop (the
+// tests pump events themselves); false without a display. The toolkit is
+// shut down when the tests are done, not at exit. A failed toolkit check
+// fails the running test.
+bool ToolkitUp();
+// Lets the toolkit handle what is pending (paints, sizes, destroys).
+void Pump();
+
+// While it lives, posted messages are dispatched when the toolkit is idle
+// (as the application's loop does), and a modal run still going after
+// `limitMs` is ended with IDCANCEL and fails the test.
+class ModalRunGuard {
+ public:
+  explicit ModalRunGuard(int limitMs = 20000);
+  ~ModalRunGuard();
+  ModalRunGuard(const ModalRunGuard&) = delete;
+  ModalRunGuard& operator=(const ModalRunGuard&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// ---- menus of a frame's menu bar
+struct MenuItemInfo {
+  UINT id = 0;
+  std::string label;  // '&' and accelerator text included
+  bool separator = false;
+  bool popup = false;
+  bool enabled = true;
+};
+std::vector<std::string> MenuBarTitles(const CFrameWnd& frame);
+std::vector<MenuItemInfo> MenuItems(const CFrameWnd& frame, int menuIndex);
+// Chooses item `position` of menu `menuIndex` as the user would; false when there is none.
+bool ChooseMenuItem(CFrameWnd& frame, int menuIndex, int position);
+
+// ---- pixels of images the toolkit shows
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;  // row by row
+  COLORREF At(int x, int y) const { return pixels.at(static_cast<std::size_t>(y * width + x)); }
+};
+Image ToolImage(const CToolBar& bar, UINT id);
+std::string ToolTip(const CToolBar& bar, UINT id);
+// Image `index` of a report list's small image list (the header's images).
+Image ListImage(const CListCtrl& list, int index);
+
+// ---- windows and dialog items
+struct TopLevelInfo {
+  HWND owner = 0;  // the window it floats over
+  bool caption = false;
+  bool resizable = false;
+  bool shown = false;
+};
+TopLevelInfo TopLevel(const CWnd& wnd);
+// A dialog unit size in pixels of the window's font.
+CSize DialogUnitsToPixels(const CWnd& wnd, CSize units);
+CSize ClientSize(const CWnd& wnd);
+struct DialogItemInfo {
+  std::string kind;  // "check", "edit", "list" (drop-down list), "combo", "button", "text", ...
+  CPoint position;   // in the dialog's client area
+  bool enabled = false;
+  bool editable = false;
+  int count = 0;  // entries of lists
+};
+// False when the dialog has no item `id`.
+bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info);
+// Makes `child` fill the client area of `parent`, also when it is resized.
+void FillClientArea(CWnd& parent, CWnd& child);
+
+// ---- drag and drop, fonts
+// The formats the drag offers, by their exchange names ("text" for CF_TEXT).
+std::vector<std::string> DragFormats(const COleDataSource& source);
+// The bytes a drag carries under exchange name `name`; false when it has none.
+bool DragBytes(const COleDataSource& source, const std::string& name, std::vector<BYTE>& bytes);
+bool HasDropTarget(const CWnd& wnd);
+// A font request after a trip through the toolkit's font (as the font dialog does).
+LOGFONT ThroughToolkitFont(const LOGFONT& lf);
+
+// ---- what the user chose in a common dialog
+void AnswerFileDialog(CFileDialog& dialog, const std::vector<std::string>& chosen);
+struct PrintAnswer {
+  bool a4Landscape = false;
+  int copies = 1;
+  bool allPages = true;
+  int fromPage = 0, toPage = 0;
+};
+void AnswerPrintDialog(CPrintDialog& dialog, const PrintAnswer& answer);
+// Margins in millimetres: left, top, right, bottom.
+void AnswerPageSetupDialog(CPageSetupDialog& dialog, const CRect& marginsMm);
+void AnswerColorDialog(CColorDialog& dialog, COLORREF color);
+void AnswerFontDialog(CFontDialog& dialog, const std::string& face, int points, bool bold, COLORREF color);
+
+}  // namespace tk::ui::testing

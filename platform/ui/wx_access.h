@@ -1,0 +1,77 @@
+// The toolkit side of the window classes, for platform/ui's own sources only.
+// The public headers show no wxWidgets type: what a window class keeps of
+// the toolkit (its wx window, event handler, docking manager, menus, ...) is
+// private and reached through WxAccess here. Code outside platform/ui never
+// includes this header.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/bars.h"
+#include "platform/ui/common_dialogs.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/drag_drop.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/wnd.h"
+
+class wxArrayString;
+class wxColourData;
+class wxComboBox;
+class wxDataObject;
+class wxEvtHandler;
+class wxFont;
+class wxFontData;
+class wxMenu;
+class wxPageSetupDialogData;
+class wxPrintDialogData;
+class wxTextCtrl;
+class wxWindow;
+
+namespace tk::ui {
+
+struct WxAccess {
+  // ---- windows
+  static wxWindow* Window(const CWnd* w) { return w != nullptr ? w->wx_ : nullptr; }
+  // Where the window's wx events are bound; it leaves the window with the object.
+  static wxEvtHandler* Events(const CWnd* w) { return w != nullptr ? w->events_.get() : nullptr; }
+  static void Attach(CWnd& w, wxWindow* window, UINT id, DWORD style) { w.Attach(window, id, style); }
+
+  // ---- frames, menus, bars
+  static wxAuiManager* Aui(const CFrameWnd* f) { return f != nullptr ? f->aui_.get() : nullptr; }
+  static void AttachFrame(CFrameWnd& f, wxWindow* frame) { f.AttachFrame(frame); }
+  static wxMenu* Menu(const CMenu& m) { return m.menu_; }
+  static wxMenu* Release(CMenu& m) { return m.Release(); }
+  static void AttachBar(CControlBar& b, CFrameWnd* frame, wxWindow* window, UINT id, bool toolbar) {
+    b.AttachBar(frame, window, id, toolbar);
+  }
+  static void AttachCombo(CComboBox& c, wxComboBox* combo, UINT id, CWnd* owner) { c.AttachCombo(combo, id, owner); }
+  static wxComboBox* Combo(const CComboBox& c) { return c.Wx(); }
+
+  // ---- dialogs and edits
+  static wxWindow* DlgItem(const CDialogControls& d, int id) { return d.GetDlgItemWx(id); }
+  static wxTextCtrl* Text(const CEdit& e) { return e.Text(); }
+
+  // ---- drag and drop, common dialogs
+  static std::unique_ptr<wxDataObject> DataObject(const COleDataSource& s) { return s.MakeDataObject(); }
+  static void TakePaths(CFileDialog& d, const wxArrayString& chosen) { d.TakePaths(chosen); }
+  static void TakeResult(CFontDialog& d, const wxFontData& data) { d.TakeResult(data); }
+  static void TakeResult(CColorDialog& d, const wxColourData& data) { d.TakeResult(data); }
+  static void TakeResult(CPrintDialog& d, const wxPrintDialogData& data) { d.TakeResult(data); }
+  static void TakeResult(CPageSetupDialog& d, const wxPageSetupDialogData& data) { d.TakeResult(data); }
+};
+
+inline wxWindow* WxOf(const CWnd* w) { return WxAccess::Window(w); }
+inline wxWindow* WxOf(const CWnd& w) { return WxAccess::Window(&w); }
+inline wxEvtHandler* EventsOf(const CWnd* w) { return WxAccess::Events(w); }
+inline wxEvtHandler* EventsOf(const CWnd& w) { return WxAccess::Events(&w); }
+
+// Font requests and what the toolkit's font dialog shows (points at the
+// screen's 96 dpi).
+wxFont FontFromLogFont(const LOGFONT& lf);
+LOGFONT LogFontFromFont(const wxFont& font);
+
+}  // namespace tk::ui
+
+// The virtual key of a toolkit key code (0 when it has none).
+UINT VirtualKeyFromWx(int wxKeyCode);
