@@ -217,7 +217,10 @@ std::string ProjectPath(const std::filesystem::path& root, const std::filesystem
   return {};
 }
 
-bool IsWx(const Include& inc) { return inc.name.rfind("wx/", 0) == 0; }
+// A wxWidgets header, or the window layer's internal door to its toolkit.
+bool IsWx(const Include& inc) {
+  return inc.name.rfind("wx/", 0) == 0 || inc.name == "platform/ui/wx_access.h";
+}
 
 }  // namespace
 

@@ -22,9 +22,7 @@ using tk::layers::Violation;
 namespace {
 
 // The wxWidgets rule over tests/, fuzz/ and bench/ as well as the product.
-// Off while tests/ui still includes wxWidgets headers directly; switch it on
-// once those tests reach the window layer only through platform/ui.
-constexpr bool kCheckWxIncludesOutsideProduct = false;
+constexpr bool kCheckWxIncludesOutsideProduct = true;
 
 const char* kTable = R"(# Architecture
 
@@ -161,6 +159,7 @@ TEST_F(LayerTreeTest, IncludesAreCheckedAgainstTheTable) {
       {"compiler/frame/x.cpp", "#include \"compiler/tkcomp.h\"\n#include \"host/objbase/aut.h\"\n", nullptr},
       {"graphics/wx.cpp", "#include <wx/window.h>\n", "wxWidgets only in platform/ui"},
       {"platform/ui/wx.cpp", "#include <wx/window.h>\n", nullptr},
+      {"graphics/door.cpp", "#include \"platform/ui/wx_access.h\"\n", "wxWidgets only in platform/ui"},
       {"runtime/x.cpp", "#include \"platform/base/t.h\"\n", "no row of the layer table holds"},
       {"online/status.cpp", "", "no row of the layer table holds"},
   };
@@ -177,7 +176,7 @@ TEST_F(LayerTreeTest, IncludesAreCheckedAgainstTheTable) {
     fs::remove_all(root / "runtime");
     fs::remove_all(root / "online");
     for (const char* stale : {"platform/base/up.cpp", "host/objbase/up.cpp", "host/objbase/rel.cpp",
-                              "host/objbase/relup.cpp", "compiler/frame/x.cpp", "graphics/wx.cpp",
+                              "host/objbase/relup.cpp", "compiler/frame/x.cpp", "graphics/wx.cpp", "graphics/door.cpp",
                               "platform/ui/wx.cpp"})
       fs::remove(root / stale);
     Write(c.file, c.text);
