@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/com/guard.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/frame.h"
 
@@ -60,7 +61,7 @@ class CEventSink : public com::ComObject<IDispatch> {
       host_->OnControlEvent(id_, id, args);
       return S_OK;
     } catch (...) {
-      return E_UNEXPECTED;  // nothing thrown crosses back into the control
+      return com::ReportCurrentExceptionFrom("control host", events_);  // nothing thrown crosses into the control
     }
   }
 
@@ -117,64 +118,78 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
     return S_OK;
   }
   HRESULT OnPosRectChange(LPCRECT pos) override {
-    if (pos == nullptr) return E_POINTER;
-    rect_ = *pos;
-    if (window_) window_->MoveWindow(pos);
-    return S_OK;
+    return com::CallGuardedFrom("control host", IOleInPlaceSite::iid, [&]() -> HRESULT {
+      if (pos == nullptr) return E_POINTER;
+      rect_ = *pos;
+      if (window_) window_->MoveWindow(pos);
+      return S_OK;
+    });
   }
 
   // ---- IOleControlSite
   HRESULT OnControlInfoChanged() override { return S_OK; }
   HRESULT LockInPlaceActive(BOOL) override { return S_OK; }
   HRESULT TranslateAccelerator(MSG* msg, DWORD) override {
-    if (msg == nullptr) return E_POINTER;
-    for (CWnd* w = host_; w != nullptr; w = w->GetParent())
-      if (auto* f = dynamic_cast<CFrameWnd*>(w); f != nullptr && f->PreTranslateMessage(msg)) return S_OK;
-    return S_FALSE;
+    return com::CallGuardedFrom("control host", IOleControlSite::iid, [&]() -> HRESULT {
+      if (msg == nullptr) return E_POINTER;
+      for (CWnd* w = host_; w != nullptr; w = w->GetParent())
+        if (auto* f = dynamic_cast<CFrameWnd*>(w); f != nullptr && f->PreTranslateMessage(msg)) return S_OK;
+      return S_FALSE;
+    });
   }
   HRESULT OnFocus(BOOL got) override {
-    if (host_ != nullptr) host_->OnControlFocus(id_, got);
-    return S_OK;
+    return com::CallGuardedFrom("control host", IOleControlSite::iid, [&]() -> HRESULT {
+      if (host_ != nullptr) host_->OnControlFocus(id_, got);
+      return S_OK;
+    });
   }
   HRESULT ShowPropertyFrame() override { return E_NOTIMPL; }
 
   // ---- IControlWindowSite
   HRESULT CreateControlWindow(IControlWindow* control, LPCRECT pos, HWND* hwnd) override {
-    if (control == nullptr || hwnd == nullptr) return E_POINTER;
-    *hwnd = 0;
-    if (window_ || host_ == nullptr) return E_UNEXPECTED;
-    if (pos != nullptr) rect_ = *pos;
-    auto w = MakeWnd<CControlWindow>(control);
-    if (!w->Create(host_, rect_, WS_CHILD | (visible_ ? WS_VISIBLE : 0), id_)) return E_FAIL;
-    window_ = std::move(w);
-    *hwnd = window_->m_hWnd;
-    return S_OK;
+    return com::CallGuardedFrom("control host", IControlWindowSite::iid, [&]() -> HRESULT {
+      if (control == nullptr || hwnd == nullptr) return E_POINTER;
+      *hwnd = 0;
+      if (window_ || host_ == nullptr) return E_UNEXPECTED;
+      if (pos != nullptr) rect_ = *pos;
+      auto w = MakeWnd<CControlWindow>(control);
+      if (!w->Create(host_, rect_, WS_CHILD | (visible_ ? WS_VISIBLE : 0), id_)) return E_FAIL;
+      window_ = std::move(w);
+      *hwnd = window_->m_hWnd;
+      return S_OK;
+    });
   }
   HRESULT DestroyControlWindow() override {
-    if (!window_) return S_FALSE;
-    window_->Disconnect();
-    window_.reset();  // destroys the wx window
-    return S_OK;
+    return com::CallGuardedFrom("control host", IControlWindowSite::iid, [&]() -> HRESULT {
+      if (!window_) return S_FALSE;
+      window_->Disconnect();
+      window_.reset();  // destroys the wx window
+      return S_OK;
+    });
   }
   HRESULT InvalidateControl(LPCRECT rect) override {
-    if (window_) {
-      window_->InvalidateRect(rect, FALSE);
+    return com::CallGuardedFrom("control host", IControlWindowSite::iid, [&]() -> HRESULT {
+      if (window_) {
+        window_->InvalidateRect(rect, FALSE);
+        return S_OK;
+      }
+      if (!windowless_ || host_ == nullptr) return E_UNEXPECTED;
+      CRect area = rect_;
+      if (rect != nullptr) {
+        area = CRect(*rect);
+        area.OffsetRect(rect_.left, rect_.top);
+      }
+      host_->InvalidateRect(&area, FALSE);
       return S_OK;
-    }
-    if (!windowless_ || host_ == nullptr) return E_UNEXPECTED;
-    CRect area = rect_;
-    if (rect != nullptr) {
-      area = CRect(*rect);
-      area.OffsetRect(rect_.left, rect_.top);
-    }
-    host_->InvalidateRect(&area, FALSE);
-    return S_OK;
+    });
   }
   HRESULT SetControlFocus() override {
-    if (host_ != nullptr && windowless_) return host_->FocusControl(id_) ? S_OK : E_FAIL;
-    if (!window_) return E_UNEXPECTED;
-    window_->SetFocus();
-    return S_OK;
+    return com::CallGuardedFrom("control host", IControlWindowSite::iid, [&]() -> HRESULT {
+      if (host_ != nullptr && windowless_) return host_->FocusControl(id_) ? S_OK : E_FAIL;
+      if (!window_) return E_UNEXPECTED;
+      window_->SetFocus();
+      return S_OK;
+    });
   }
 
   // ---- IDispatch: the ambient properties
@@ -196,7 +211,7 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
       if (result != nullptr) value.Detach(result);
       return S_OK;
     } catch (...) {
-      return E_OUTOFMEMORY;
+      return com::ReportCurrentExceptionFrom("control host", IDispatch::iid);
     }
   }
 
