@@ -1,12 +1,16 @@
-// SQLite access of the project store: statements with bound parameters and
-// nested transactions. Failures throw DbFail with an AUT_E_... code.
+// SQLite access of the project store: the project file (making it, checking
+// it as outside input, bringing an earlier layout up to date) and statements
+// through the shared SQLite layer, whose failures throw DbFail with an
+// AUT_E_... code.
 #pragma once
 
 #include <sqlite3.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform/sqlite/stmt.h"
 
 namespace tk::objbase::detail {
 
@@ -15,33 +19,29 @@ struct DbFail {
   std::string what;
 };
 
-[[noreturn]] void Fail(sqlite3* db, int rc, std::string_view context);
+// AUT_E_... code for an SQLite result.
 int CodeOf(int sqliteRc);
+[[noreturn]] void Fail(sqlite3* db, int rc, std::string_view context);
 
-class Stmt {
- public:
-  Stmt(sqlite3* db, std::string_view sql);
-  ~Stmt();
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-
-  Stmt& Bind(int index, std::int64_t v);
-  Stmt& Bind(int index, std::string_view text);
-  Stmt& BindBlob(int index, const void* data, std::size_t size);
-
-  bool Step();  // true: a row is ready
-  void Run();   // steps to the end
-
-  std::int64_t Int(int col) const;
-  std::string Text(int col) const;
-  std::string Blob(int col) const;
-  int Type(int col) const;
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
+// The project store's error policy for the SQLite layer.
+struct Errors {
+  [[noreturn]] static void Raise(sqlite3* db, int rc, tk::sqlite::Stage stage);
 };
 
-void Exec(sqlite3* db, const char* sql);
+using Stmt = tk::sqlite::Stmt<Errors>;
+inline void Exec(sqlite3* db, const char* sql) { tk::sqlite::Exec<Errors>(db, sql); }
+
+// Opens the project file. With `create` a missing file is made first, only
+// the owner's and before SQLite sees it (SQLite's -wal and -shm files take
+// its mode), and a file without tables gets the project tables; several
+// processes may do this at once. The file is checked as outside input:
+// anything in it but the project tables (triggers, views, other tables,
+// changed definitions) is refused before a row of it is read, and SQLite
+// runs nothing of the file's own (defensive mode, untrusted schema, no
+// views, no triggers). Failures name no path; the caller adds it.
+tk::sqlite::DbPtr OpenProjectFile(const std::string& path, bool create);
+
+// The same checks on a copy of a project file's bytes, held in memory.
+tk::sqlite::DbPtr OpenProjectImage(const void* data, std::size_t size);
 
 }  // namespace tk::objbase::detail

@@ -7,7 +7,7 @@
 namespace tk::objbase::detail {
 
 State& S() {
-  static State state;
+  static State& state = *new State;
   return state;
 }
 

@@ -5,6 +5,7 @@
 // and may call back into the AUT functions on the same thread.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,19 +77,45 @@ struct MessageText {
 void AddMessageText(const std::string& module, int number, MessageText text);
 void ClearMessageTexts();
 
+// ---- brackets -------------------------------------------------------------
+// An update bracket that needs no object, for changes that create a root
+// (a new project); closed by AUTEndUpdate or AUTAbortUpdate like any other.
+int BeginUpdate();
+// A read bracket: the calls up to the matching EndRead see one state of the
+// project, read in one transaction, which makes many reads much faster.
+// Brackets nest; inside an update they change nothing. Changes inside a
+// read bracket fail with AUT_E_UPDATE.
+int BeginRead();
+int EndRead();
+
+// ---- project images ---------------------------------------------------------
+// Opens a copy of a project file's bytes in memory, with the checks of
+// AUTOpenProject; changes never reach a file. For checking files as
+// outside input.
+int OpenProjectImage(const void* data, std::size_t size);
+
 // ---- readers --------------------------------------------------------------
+// `result`, when given, receives AUT_OK or why the reader came back empty.
 enum class AttrKind { Byte = 1, Short = 2, Long = 3, String = 4, Timestamp = 5, Binary = 6 };
 struct AttributeInfo {
   int id = 0;
   AttrKind kind = AttrKind::Long;
 };
-std::vector<AttributeInfo> ListAttributes(HAUTOBJ object);
-std::vector<std::pair<std::string, std::string>> ListUserAttributes(HAUTOBJ object);
-std::optional<std::string> GetString(HAUTOBJ object, int id);
-std::optional<std::vector<unsigned char>> GetBinary(HAUTOBJ object, int id);
-std::string Name(HAUTOBJ object);
+std::vector<AttributeInfo> ListAttributes(HAUTOBJ object, int* result = nullptr);
+std::vector<std::pair<std::string, std::string>> ListUserAttributes(HAUTOBJ object, int* result = nullptr);
+std::optional<std::string> GetString(HAUTOBJ object, int id, int* result = nullptr);
+std::optional<std::vector<unsigned char>> GetBinary(HAUTOBJ object, int id, int* result = nullptr);
+std::string Name(HAUTOBJ object, int* result = nullptr);
+std::string Path(HAUTOBJ object, int* result = nullptr);  // as AUTGetPath, never cut
 std::string TypeName(int type);
 std::string TraceText(HAUTENTRY entry);
+// The object with that object id in the open project, a handle of the
+// current set; null when there is none (`result` AUT_OK) or on failure.
+HAUTOBJ FindById(int id, int* result = nullptr);
+
+// What the process holds open: the project file and the object set, array,
+// filter, trace buffer and trace entry handles; empty when nothing is.
+std::string OpenHandles();
 
 // Why the last AUTOpenProject (or a later database call) failed, for people.
 std::string LastError();

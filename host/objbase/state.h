@@ -23,6 +23,14 @@ namespace tk::objbase::detail {
 using Id = std::uintptr_t;  // a handle value
 using Row = std::int64_t;   // an object's row id (its object id)
 
+struct ObjRow {
+  Row id = 0;
+  int type = 0;
+  Row parent = 0;
+  Row env = 0;
+  std::string name;
+};
+
 struct ObjSlot {
   Row row = 0;
   Id set = 0;  // 0: owned by the process
@@ -76,16 +84,18 @@ struct Registration {
   AUTWND window = nullptr;
 };
 
-struct DbCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-
 struct State {
   std::recursive_mutex mutex;
-  std::unique_ptr<sqlite3, DbCloser> db;
+  tk::sqlite::DbPtr db;
+  std::unique_ptr<tk::sqlite::Cache> statements;  // of db; goes before it
   std::string path;
-  int txDepth = 0;
-  int updateDepth = 0;
+  int txDepth = 0;      // write levels: the outermost a transaction, the others savepoints
+  int updateDepth = 0;  // update brackets among them
+  int readDepth = 0;    // read brackets
+  bool readTx = false;  // the read brackets' own read transaction is open
+  // Object rows read or written in the open transaction; nothing else can
+  // change them until it ends.
+  std::unordered_map<Row, ObjRow> rows;
   std::int64_t lastSeq = 0;
   std::string lastError;
 
@@ -109,6 +119,7 @@ struct State {
   std::vector<Registration> registrations;
 };
 
+// The process's one state; never destroyed.
 State& S();
 
 template <class T>

@@ -1,19 +1,12 @@
-// Project file, object sets, objects, attributes, links, arrays, filters,
-// verbs and notifications.
+// Objects, object sets, attributes, links, arrays, filters, verbs and
+// notifications on the open project file (db.cpp has the file itself).
 //
-// File layout (schema version 1):
-//   meta(key, value)                 format "tk-project", version "1"
-//   objects(id, type, parent, env, name)   parent 0 for a root; a root's env is itself
-//   attrs(obj, id, kind, val)        kind: 1 byte, 2 short, 3 long, 4 string, 5 time stamp, 6 binary
-//   uattrs(obj, name, value)         user attributes
-//   links(src, dst, kind)
-//   changes(seq, kind, six numbers)  change log that feeds the notifications
-#include <sys/stat.h>
-
+// Statements are prepared once per connection (the statement cache). Inside
+// a transaction (an update, a read bracket, one change) object rows are kept
+// once read: nothing else can change them until the transaction ends.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
 #include "host/objbase/state.h"
 
@@ -22,34 +15,8 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-constexpr const char* kFormat = "tk-project";
-constexpr const char* kVersion = "1";
 constexpr std::int64_t kChangesKept = 10000;
-
-const char* const kSchema =
-    "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-    "CREATE TABLE objects(id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER NOT NULL,"
-    " parent INTEGER NOT NULL, env INTEGER NOT NULL, name TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX objects_parent ON objects(parent, type);"
-    "CREATE TABLE attrs(obj INTEGER NOT NULL, id INTEGER NOT NULL, kind INTEGER NOT NULL, val,"
-    " PRIMARY KEY(obj, id));"
-    "CREATE TABLE uattrs(obj INTEGER NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL,"
-    " PRIMARY KEY(obj, name));"
-    "CREATE TABLE links(src INTEGER NOT NULL, dst INTEGER NOT NULL, kind INTEGER NOT NULL,"
-    " PRIMARY KEY(src, dst, kind));"
-    "CREATE INDEX links_dst ON links(dst);"
-    "CREATE TABLE changes(seq INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL,"
-    " t INTEGER, i INTEGER, ut INTEGER, ui INTEGER, et INTEGER, ei INTEGER);";
-
-// Statements every reader relies on; a file where one of them cannot be
-// prepared is not a project of this version.
-const char* const kProbes[] = {
-    "SELECT id, type, parent, env, name FROM objects LIMIT 0",
-    "SELECT obj, id, kind, val FROM attrs LIMIT 0",
-    "SELECT obj, name, value FROM uattrs LIMIT 0",
-    "SELECT src, dst, kind FROM links LIMIT 0",
-    "SELECT seq, kind, t, i, ut, ui, et, ei FROM changes LIMIT 0",
-};
+constexpr std::size_t kMaxDepth = 1000;  // deeper trees are damaged files
 
 sqlite3* Db() {
   State& s = S();
@@ -62,19 +29,34 @@ sqlite3* Db() {
   return s.db.get();
 }
 
-struct ObjRow {
-  Row id = 0;
-  int type = 0;
-  Row parent = 0;
-  Row env = 0;
-  std::string name;
-};
+// A statement of the connection's cache.
+Stmt Q(const char* sql) {
+  Db();
+  return Stmt(*S().statements, sql);
+}
+
+bool InTransaction() { return S().txDepth > 0 || S().readTx; }
+void Remember(const ObjRow& r) {
+  if (InTransaction()) S().rows[r.id] = r;
+}
+void Forget(Row id) { S().rows.erase(id); }
+void ForgetAll() { S().rows.clear(); }
+
+ObjRow RowOf(const Stmt& q) {
+  return ObjRow{q.Int(0), static_cast<int>(q.Int(1)), q.Int(2), q.Int(3), q.Text(4)};
+}
 
 std::optional<ObjRow> LoadRow(Row id) {
-  Stmt q(Db(), "SELECT id, type, parent, env, name FROM objects WHERE id = ?1");
+  if (InTransaction()) {
+    auto it = S().rows.find(id);
+    if (it != S().rows.end()) return it->second;
+  }
+  Stmt q = Q("SELECT id, type, parent, env, name FROM objects WHERE id = ?1");
   q.Bind(1, id);
   if (!q.Step()) return std::nullopt;
-  return ObjRow{q.Int(0), static_cast<int>(q.Int(1)), q.Int(2), q.Int(3), q.Text(4)};
+  ObjRow r = RowOf(q);
+  Remember(r);
+  return r;
 }
 
 // The row behind an object handle; throws for a bad handle or a gone object.
@@ -126,51 +108,80 @@ Id HandleIn(Id set, Row row) {
 
 void DeliverChanges();
 
-// One write: BEGIN IMMEDIATE at the outermost level, a savepoint inside.
+// ---- transactions ----------------------------------------------------------
+
+// A write level: the outermost is a transaction that holds the file's write
+// lock from its start, the ones inside are savepoints.
+void BeginWrite() {
+  State& s = S();
+  sqlite3* db = Db();
+  if (s.txDepth == 0 && s.readTx) throw DbFail{AUT_E_UPDATE, "no change inside a read bracket"};
+  Exec(db, s.txDepth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT w");
+  ++s.txDepth;
+}
+
+// A read bracket that outlived the update it was opened in goes on in a
+// read transaction of its own.
+void ResumeReading() {
+  State& s = S();
+  if (s.readDepth > 0 && !s.readTx && s.db && sqlite3_exec(s.db.get(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+    s.readTx = true;
+}
+
+// Ends the innermost write level, keeping or dropping its changes.
+void EndWrite(bool keep) {
+  State& s = S();
+  sqlite3* db = s.db.get();
+  --s.txDepth;
+  if (s.txDepth > 0) {
+    if (keep) {
+      Exec(db, "RELEASE w");
+    } else {
+      sqlite3_exec(db, "ROLLBACK TO w; RELEASE w", nullptr, nullptr, nullptr);
+      ForgetAll();
+    }
+    return;
+  }
+  int rc = keep ? sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) : SQLITE_OK;
+  if (!keep || rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  ForgetAll();
+  ResumeReading();
+  if (rc != SQLITE_OK) Fail(db, rc, "cannot save the change");
+  if (keep) DeliverChanges();
+}
+
+// One change: all of it or nothing.
 class Tx {
  public:
-  Tx() : db_(Db()) {
-    Exec(db_, S().txDepth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT w");
-    ++S().txDepth;
-  }
+  Tx() { BeginWrite(); }
   ~Tx() {
-    if (done_) return;
-    --S().txDepth;
-    if (S().txDepth == 0)
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    else
-      sqlite3_exec(db_, "ROLLBACK TO w; RELEASE w", nullptr, nullptr, nullptr);
+    if (open_) {
+      try {
+        EndWrite(false);
+      } catch (...) {
+      }
+    }
   }
   Tx(const Tx&) = delete;
   Tx& operator=(const Tx&) = delete;
   void Commit() {
-    if (S().txDepth == 1) {
-      Exec(db_, "COMMIT");
-      done_ = true;
-      --S().txDepth;
-      DeliverChanges();
-    } else {
-      Exec(db_, "RELEASE w");
-      done_ = true;
-      --S().txDepth;
-    }
+    open_ = false;
+    EndWrite(true);
   }
 
  private:
-  sqlite3* db_;
-  bool done_ = false;
+  bool open_ = true;
 };
 
 void LogChange(int kind, const ObjRow& r) {
   int six[6];
   Six(r, six);
-  Stmt q(Db(), "INSERT INTO changes(kind, t, i, ut, ui, et, ei) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  Stmt q = Q("INSERT INTO changes(kind, t, i, ut, ui, et, ei) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   q.Bind(1, kind);
   for (int i = 0; i < 6; ++i) q.Bind(i + 2, six[i]);
   q.Run();
-  Stmt prune(Db(), "DELETE FROM changes WHERE seq < last_insert_rowid() - ?1");
-  prune.Bind(1, kChangesKept);
-  prune.Run();
+  Stmt prune = Q("DELETE FROM changes WHERE seq < ?1");
+  prune.Bind(1, sqlite3_last_insert_rowid(Db()) - kChangesKept).Run();
 }
 
 int DeliverPending() {
@@ -183,7 +194,7 @@ int DeliverPending() {
   };
   std::vector<Change> changes;
   {
-    Stmt q(s.db.get(), "SELECT seq, kind, t, i, ut, ui, et, ei FROM changes WHERE seq > ?1 ORDER BY seq");
+    Stmt q = Q("SELECT seq, kind, t, i, ut, ui, et, ei FROM changes WHERE seq > ?1 ORDER BY seq");
     q.Bind(1, s.lastSeq);
     while (q.Step()) {
       Change c{q.Int(0), static_cast<int>(q.Int(1)), {}};
@@ -219,51 +230,7 @@ void DeliverChanges() {
   }
 }
 
-void CheckProject(sqlite3* db, bool create) {
-  Exec(db, "PRAGMA busy_timeout = 5000");
-  int tables = 0;
-  try {
-    Stmt q(db, "SELECT count(*) FROM sqlite_master");
-    if (q.Step()) tables = static_cast<int>(q.Int(0));
-  } catch (const DbFail& f) {
-    throw DbFail{f.code == AUT_E_BUSY ? f.code : AUT_E_BADPROJECT, "not a project file (" + f.what + ")"};
-  }
-  if (tables == 0) {
-    if (!create) throw DbFail{AUT_E_BADPROJECT, "the file holds no project"};
-    Exec(db, "PRAGMA journal_mode = WAL");
-    Exec(db, "BEGIN IMMEDIATE");
-    try {
-      Exec(db, kSchema);
-      Stmt m(db, "INSERT INTO meta(key, value) VALUES('format', ?1), ('version', ?2)");
-      m.Bind(1, std::string_view(kFormat)).Bind(2, std::string_view(kVersion)).Run();
-      Exec(db, "COMMIT");
-    } catch (...) {
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
-  }
-  std::string format, version;
-  try {
-    Stmt q(db, "SELECT key, value FROM meta");
-    while (q.Step()) {
-      if (q.Text(0) == "format") format = q.Text(1);
-      if (q.Text(0) == "version") version = q.Text(1);
-    }
-  } catch (const DbFail& f) {
-    throw DbFail{AUT_E_BADPROJECT, "not a project file (" + f.what + ")"};
-  }
-  if (format != kFormat) throw DbFail{AUT_E_BADPROJECT, "not a project file"};
-  if (version != kVersion) throw DbFail{AUT_E_BADPROJECT, "project file version " + version + " is not supported"};
-  for (const char* probe : kProbes) {
-    try {
-      Stmt q(db, probe);
-    } catch (const DbFail& f) {
-      throw DbFail{AUT_E_BADPROJECT, "damaged project file (" + f.what + ")"};
-    }
-  }
-  Exec(db, "PRAGMA journal_mode = WAL");
-  Exec(db, "PRAGMA synchronous = FULL");
-}
+// ---- project ------------------------------------------------------------------
 
 void DropHandles() {
   State& s = S();
@@ -279,17 +246,46 @@ void DropHandles() {
   s.registrations.clear();
 }
 
+void Close() {
+  State& s = S();
+  if (s.db && (s.txDepth || s.readTx)) sqlite3_exec(s.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  s.txDepth = s.updateDepth = s.readDepth = 0;
+  s.readTx = false;
+  ForgetAll();
+  s.statements.reset();
+  s.db.reset();
+  s.path.clear();
+  DropHandles();
+}
+
+// Makes `db` the open project.
+void Install(tk::sqlite::DbPtr db, const std::string& path) {
+  State& s = S();
+  auto statements = std::make_unique<tk::sqlite::Cache>(db.get());
+  {
+    Stmt q(*statements, "SELECT coalesce(max(seq), 0) FROM changes");
+    s.lastSeq = q.Step() ? q.Int(0) : 0;
+  }
+  s.db = std::move(db);
+  s.statements = std::move(statements);
+  s.path = path;
+  s.lastError.clear();
+}
+
 int Fails(const DbFail& f) {
   S().lastError = f.what;
   return f.code;
 }
 
+// Runs one call under the lock; a failure leaves its reason for LastError.
 template <class F>
 int Call(F&& f) {
   try {
     Lock lock(S().mutex);
     try {
-      return f();
+      int rc = f();
+      if (rc < 0 && (static_cast<unsigned>(rc) & 0xFFFF0000u) == 0xFFDE0000u) S().lastError = tk::objbase::ResultText(rc);
+      return rc;
     } catch (const DbFail& e) {
       return Fails(e);
     }
@@ -327,9 +323,11 @@ int CopyOut(const std::string& text, char* buffer, int size) {
   return cut ? AUT_E_BUFFER : AUT_OK;
 }
 
+// ---- the object tree ---------------------------------------------------------
+
 bool NameTaken(Row parent, int type, const std::string& name, Row except) {
   if (name.empty()) return false;
-  Stmt q(Db(), "SELECT 1 FROM objects WHERE parent = ?1 AND type = ?2 AND name = ?3 AND id <> ?4 LIMIT 1");
+  Stmt q = Q("SELECT 1 FROM objects WHERE parent = ?1 AND type = ?2 AND name = ?3 AND id <> ?4 LIMIT 1");
   q.Bind(1, parent).Bind(2, type).Bind(3, std::string_view(name)).Bind(4, except);
   return q.Step();
 }
@@ -342,21 +340,22 @@ Row Insert(int type, Row parent, const std::string& name) {
     env = p->env;
   }
   if (NameTaken(parent, type, name, 0)) throw DbFail{AUT_E_EXISTS, "an object named \"" + name + "\" exists already"};
-  Stmt q(Db(), "INSERT INTO objects(type, parent, env, name) VALUES(?1, ?2, ?3, ?4)");
+  Stmt q = Q("INSERT INTO objects(type, parent, env, name) VALUES(?1, ?2, ?3, ?4)");
   q.Bind(1, type).Bind(2, parent).Bind(3, env).Bind(4, std::string_view(name)).Run();
   Row id = sqlite3_last_insert_rowid(Db());
   if (!parent) {
-    Stmt u(Db(), "UPDATE objects SET env = id WHERE id = ?1");
+    Stmt u = Q("UPDATE objects SET env = id WHERE id = ?1");
     u.Bind(1, id).Run();
+    env = id;
   }
+  Remember(ObjRow{id, type, parent, env, name});
   return id;
 }
 
 // The object and everything below it; UNION stops at cycles of a damaged file.
 std::vector<Row> Subtree(Row root) {
-  Stmt q(Db(),
-         "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT o.id FROM objects o JOIN sub ON o.parent = sub.id)"
-         " SELECT id FROM sub");
+  Stmt q = Q("WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT o.id FROM objects o JOIN sub ON o.parent = sub.id)"
+             " SELECT id FROM sub");
   q.Bind(1, root);
   std::vector<Row> rows;
   while (q.Step()) rows.push_back(q.Int(0));
@@ -364,11 +363,34 @@ std::vector<Row> Subtree(Row root) {
 }
 
 std::vector<Row> Children(Row parent) {
-  Stmt q(Db(), "SELECT id FROM objects WHERE parent = ?1 AND id <> ?1 ORDER BY id");
+  Stmt q = Q("SELECT id FROM objects WHERE parent = ?1 AND id <> ?1 ORDER BY id");
   q.Bind(1, parent);
   std::vector<Row> rows;
   while (q.Step()) rows.push_back(q.Int(0));
   return rows;
+}
+
+// The rows above `row`, nearest first; ends at a root, a missing parent or
+// (in a damaged file) the first row seen twice.
+std::vector<ObjRow> Ancestors(const ObjRow& row) {
+  std::vector<ObjRow> up;
+  auto seen = [&](Row id) {
+    return id == row.id || std::any_of(up.begin(), up.end(), [&](const ObjRow& p) { return p.id == id; });
+  };
+  for (Row parent = row.parent; parent && up.size() < kMaxDepth && !seen(parent);) {
+    auto p = LoadRow(parent);
+    if (!p) break;
+    up.push_back(std::move(*p));
+    parent = up.back().parent;
+  }
+  return up;
+}
+
+// True when `row` lies below `ancestor`.
+bool Below(const ObjRow& row, Row ancestor) {
+  for (const ObjRow& p : Ancestors(row))
+    if (p.id == ancestor) return true;
+  return false;
 }
 
 void DeleteTree(Row root) {
@@ -378,28 +400,29 @@ void DeleteTree(Row root) {
   }
   for (Row id : rows) {
     for (const char* sql : {"DELETE FROM attrs WHERE obj = ?1", "DELETE FROM uattrs WHERE obj = ?1",
-                            "DELETE FROM links WHERE src = ?1 OR dst = ?1"}) {
-      Stmt q(Db(), sql);
+                            "DELETE FROM links WHERE src = ?1", "DELETE FROM links WHERE dst = ?1"}) {
+      Stmt q = Q(sql);
       q.Bind(1, id).Run();
     }
   }
   for (Row id : rows) {
-    Stmt q(Db(), "DELETE FROM objects WHERE id = ?1");
+    Stmt q = Q("DELETE FROM objects WHERE id = ?1");
     q.Bind(1, id).Run();
+    Forget(id);
   }
 }
 
 void CopyContents(Row from, Row to) {
-  Stmt a(Db(), "INSERT OR REPLACE INTO attrs(obj, id, kind, val) SELECT ?2, id, kind, val FROM attrs WHERE obj = ?1");
+  Stmt a = Q("INSERT OR REPLACE INTO attrs(obj, id, kind, val) SELECT ?2, id, kind, val FROM attrs WHERE obj = ?1");
   a.Bind(1, from).Bind(2, to).Run();
-  Stmt u(Db(), "INSERT OR REPLACE INTO uattrs(obj, name, value) SELECT ?2, name, value FROM uattrs WHERE obj = ?1");
+  Stmt u = Q("INSERT OR REPLACE INTO uattrs(obj, name, value) SELECT ?2, name, value FROM uattrs WHERE obj = ?1");
   u.Bind(1, from).Bind(2, to).Run();
-  Stmt l(Db(), "INSERT OR IGNORE INTO links(src, dst, kind) SELECT ?2, dst, kind FROM links WHERE src = ?1");
+  Stmt l = Q("INSERT OR IGNORE INTO links(src, dst, kind) SELECT ?2, dst, kind FROM links WHERE src = ?1");
   l.Bind(1, from).Bind(2, to).Run();
 }
 
 Row CopyTree(Row from, Row parent, int depth) {
-  if (depth > 1000) throw DbFail{AUT_E_BADPROJECT, "object tree too deep"};
+  if (static_cast<std::size_t>(depth) > kMaxDepth) throw DbFail{AUT_E_BADPROJECT, "object tree too deep"};
   auto r = LoadRow(from);
   if (!r) throw DbFail{AUT_E_NOTFOUND, "the object does not exist"};
   Row id = Insert(r->type, parent, r->name);
@@ -409,9 +432,11 @@ Row CopyTree(Row from, Row parent, int depth) {
   return id;
 }
 
+// True when `candidate` is `root` or lies below it.
 bool InSubtree(Row root, Row candidate) {
-  std::vector<Row> rows = Subtree(root);
-  return std::find(rows.begin(), rows.end(), candidate) != rows.end();
+  if (root == candidate) return true;
+  auto c = LoadRow(candidate);
+  return c && Below(*c, root);
 }
 
 void Touch(const ObjRow& r) { LogChange(AUT_NOTIFY_CHANGED, r); }
@@ -427,7 +452,7 @@ struct AttrValue {
 };
 
 std::optional<AttrValue> ReadAttr(Row obj, int id) {
-  Stmt q(Db(), "SELECT kind, val FROM attrs WHERE obj = ?1 AND id = ?2");
+  Stmt q = Q("SELECT kind, val FROM attrs WHERE obj = ?1 AND id = ?2");
   q.Bind(1, obj).Bind(2, id);
   if (!q.Step()) return std::nullopt;
   AttrValue v;
@@ -446,14 +471,15 @@ int SetAttrImpl(HAUTOBJ h, int id, int kind, std::int64_t number, const void* da
     if (kind != kString) throw DbFail{AUT_E_ATTRTYPE, "the name is a text"};
     std::string name(static_cast<const char*>(data), size);
     if (NameTaken(r.parent, r.type, name, r.id)) throw DbFail{AUT_E_EXISTS, "an object named \"" + name + "\" exists already"};
-    Stmt q(Db(), "UPDATE objects SET name = ?2 WHERE id = ?1");
+    Stmt q = Q("UPDATE objects SET name = ?2 WHERE id = ?1");
     q.Bind(1, r.id).Bind(2, std::string_view(name)).Run();
     r.name = name;
+    Remember(r);
     LogChange(AUT_NOTIFY_RENAMED, r);
     tx.Commit();
     return AUT_OK;
   }
-  Stmt q(Db(), "INSERT OR REPLACE INTO attrs(obj, id, kind, val) VALUES(?1, ?2, ?3, ?4)");
+  Stmt q = Q("INSERT OR REPLACE INTO attrs(obj, id, kind, val) VALUES(?1, ?2, ?3, ?4)");
   q.Bind(1, r.id).Bind(2, id).Bind(3, kind);
   if (kind <= kLong)
     q.Bind(4, number);
@@ -523,28 +549,64 @@ bool Passes(const ObjRow& r, const FilterSlot* f) {
   return result;
 }
 
+// A name every match must have: an item "name equal" (whole names) of a
+// filter whose items are all ANDed.
+const std::string* NameKey(const FilterSlot* f) {
+  if (!f || f->items.empty()) return nullptr;
+  for (std::size_t i = 1; i < f->items.size(); ++i)
+    if (f->items[i].combine != 0) return nullptr;
+  for (const FilterItem& item : f->items) {
+    bool whole = item.maxLength == 0 || item.value.size() < static_cast<std::size_t>(item.maxLength);
+    if (item.attribute == AUT_ATTR_NAME && item.op == 1 && whole) return &item.value;
+  }
+  return nullptr;
+}
+
+// Objects of `type` (0 any) below container (every object for null) that
+// pass the filter, in id order. A name in the filter is looked up by index.
 std::vector<Row> Search(int type, HAUTOBJ container, HAUTFILTER filter) {
-  FilterSlot* f = nullptr;
+  FilterSlot copy;
   if (filter) {
-    f = Get<FilterSlot>(reinterpret_cast<Id>(filter));
+    FilterSlot* f = Get<FilterSlot>(reinterpret_cast<Id>(filter));
     if (!f) throw DbFail{AUT_E_HANDLE, "invalid filter handle"};
+    copy = *f;
   }
-  std::vector<Row> candidates;
-  if (container) {
-    ObjRow c = Resolve(container);
-    for (Row id : Subtree(c.id))
-      if (id != c.id) candidates.push_back(id);
-    std::sort(candidates.begin(), candidates.end());
+  std::optional<ObjRow> c;
+  if (container) c = Resolve(container);
+  std::vector<ObjRow> candidates;
+  auto collect = [&](Stmt& q) {
+    while (q.Step()) candidates.push_back(RowOf(q));
+  };
+  if (const std::string* name = NameKey(&copy)) {
+    Stmt q = Q(type ? "SELECT id, type, parent, env, name FROM objects WHERE name = ?1 AND type = ?2 ORDER BY id"
+                    : "SELECT id, type, parent, env, name FROM objects WHERE name = ?1 ORDER BY id");
+    q.Bind(1, std::string_view(*name));
+    if (type) q.Bind(2, type);
+    collect(q);
+    if (c) {
+      auto outside = [&](const ObjRow& r) { return !Below(r, c->id); };
+      candidates.erase(std::remove_if(candidates.begin(), candidates.end(), outside), candidates.end());
+    }
+  } else if (c) {
+    Stmt q = Q(type ? "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT o.id FROM objects o JOIN sub ON o.parent = sub.id)"
+                      " SELECT o.id, o.type, o.parent, o.env, o.name FROM sub JOIN objects o ON o.id = sub.id"
+                      " WHERE o.id <> ?1 AND o.type = ?2 ORDER BY o.id"
+                    : "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT o.id FROM objects o JOIN sub ON o.parent = sub.id)"
+                      " SELECT o.id, o.type, o.parent, o.env, o.name FROM sub JOIN objects o ON o.id = sub.id"
+                      " WHERE o.id <> ?1 ORDER BY o.id");
+    q.Bind(1, c->id);
+    if (type) q.Bind(2, type);
+    collect(q);
   } else {
-    Stmt q(Db(), "SELECT id FROM objects ORDER BY id");
-    while (q.Step()) candidates.push_back(q.Int(0));
+    Stmt q = Q(type ? "SELECT id, type, parent, env, name FROM objects WHERE type = ?1 ORDER BY id"
+                    : "SELECT id, type, parent, env, name FROM objects ORDER BY id");
+    if (type) q.Bind(1, type);
+    collect(q);
   }
-  FilterSlot copy = f ? *f : FilterSlot{};
   std::vector<Row> found;
-  for (Row id : candidates) {
-    auto r = LoadRow(id);
-    if (!r || (type != 0 && r->type != type)) continue;
-    if (Passes(*r, &copy)) found.push_back(id);
+  for (const ObjRow& r : candidates) {
+    Remember(r);
+    if (Passes(r, &copy)) found.push_back(r.id);
   }
   return found;
 }
@@ -570,6 +632,13 @@ HAUTOBJ GetInSet(Id set, const int want[6]) {
   return reinterpret_cast<HAUTOBJ>(HandleIn(set, r->id));
 }
 
+std::string PathOf(const ObjRow& r) {
+  std::string path;
+  std::vector<ObjRow> up = Ancestors(r);
+  for (auto it = up.rbegin(); it != up.rend(); ++it) path += it->name + "/";
+  return path + r.name;
+}
+
 }  // namespace
 }  // namespace tk::objbase::detail
 
@@ -583,39 +652,20 @@ int AUTOpenProject(const char* path, int flags) {
   return Call([&] {
     State& s = S();
     if (!path || !*path) throw DbFail{AUT_E_ARG, "no project file named"};
-    if (s.txDepth) throw DbFail{AUT_E_UPDATE, "an update is still open"};
-    s.db.reset();
-    DropHandles();
-    bool create = (flags & AUT_OPEN_CREATE) != 0;
-    struct stat st;
-    bool fresh = create && stat(path, &st) != 0;
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path, &raw, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
-    std::unique_ptr<sqlite3, DbCloser> db(raw);
-    if (rc != SQLITE_OK) throw DbFail{AUT_E_IO, std::string("cannot open the project file ") + path};
+    if (s.txDepth || s.readDepth) throw DbFail{AUT_E_UPDATE, "an update or read bracket is still open"};
+    Close();
     try {
-      CheckProject(db.get(), create);
-      Stmt q(db.get(), "SELECT coalesce(max(seq), 0) FROM changes");
-      s.lastSeq = q.Step() ? q.Int(0) : 0;
+      Install(OpenProjectFile(path, (flags & AUT_OPEN_CREATE) != 0), path);
     } catch (const DbFail& f) {
       throw DbFail{f.code, std::string(path) + ": " + f.what};
     }
-    if (fresh) chmod(path, 0600);  // a new project is the user's own
-    s.db = std::move(db);
-    s.path = path;
-    s.lastError.clear();
     return AUT_OK;
   });
 }
 
 int AUTCloseProject(void) {
   return Call([] {
-    State& s = S();
-    if (s.db && s.txDepth) sqlite3_exec(s.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    s.txDepth = s.updateDepth = 0;
-    s.db.reset();
-    s.path.clear();
-    DropHandles();
+    Close();
     return AUT_OK;
   });
 }
@@ -729,13 +779,19 @@ HAUTSET AUTGetObjectsObjectSet(HAUTOBJ object) {
 static int SixOf(HAUTOBJ object, int index) {
   try {
     Lock lock(S().mutex);
-    ObjRow r = Resolve(object);
-    int six[6];
-    Six(r, six);
-    return six[index];
+    try {
+      ObjRow r = Resolve(object);
+      if (index == 0) return r.type;
+      if (index == 1) return static_cast<int>(r.id);
+      int six[6];
+      Six(r, six);
+      return six[index];
+    } catch (const DbFail& f) {
+      Fails(f);
+    }
   } catch (...) {
-    return 0;
   }
+  return 0;
 }
 
 int AUTGetObjectType(HAUTOBJ object) { return SixOf(object, 0); }
@@ -767,19 +823,7 @@ int AUTGetTypeName(int type, char* buffer, int size) {
 }
 
 int AUTGetPath(HAUTOBJ object, char* buffer, int size) {
-  return Call([&] {
-    ObjRow r = Resolve(object);
-    std::string path = r.name;
-    Row parent = r.parent;
-    for (int depth = 0; parent && depth < 1000; ++depth) {
-      auto p = LoadRow(parent);
-      if (!p) break;
-      path = p->name + "/" + path;
-      if (p->parent == p->id) break;
-      parent = p->parent;
-    }
-    return CopyOut(path, buffer, size);
-  });
+  return Call([&] { return CopyOut(PathOf(Resolve(object)), buffer, size); });
 }
 
 // ---- attributes ------------------------------------------------------------
@@ -943,7 +987,7 @@ int AUTDeleteAttribute(HAUTOBJ object, int id) {
   return Call([&] {
     Tx tx;
     ObjRow r = Resolve(object);
-    Stmt q(Db(), "DELETE FROM attrs WHERE obj = ?1 AND id = ?2");
+    Stmt q = Q("DELETE FROM attrs WHERE obj = ?1 AND id = ?2");
     q.Bind(1, r.id).Bind(2, id).Run();
     if (sqlite3_changes(Db()) == 0) return AUT_E_NOATTR;
     Touch(r);
@@ -955,7 +999,7 @@ int AUTDeleteAttribute(HAUTOBJ object, int id) {
 static int UserAttr(HAUTOBJ object, const char* name, std::string* out) {
   if (!name) return AUT_E_ARG;
   ObjRow r = Resolve(object);
-  Stmt q(Db(), "SELECT value FROM uattrs WHERE obj = ?1 AND name = ?2");
+  Stmt q = Q("SELECT value FROM uattrs WHERE obj = ?1 AND name = ?2");
   q.Bind(1, r.id).Bind(2, std::string_view(name));
   if (!q.Step()) return AUT_E_NOATTR;
   *out = q.Text(0);
@@ -983,7 +1027,7 @@ int AUTSetUserAttribute(HAUTOBJ object, const char* name, const char* value) {
   return Call([&] {
     Tx tx;
     ObjRow r = Resolve(object);
-    Stmt q(Db(), "INSERT OR REPLACE INTO uattrs(obj, name, value) VALUES(?1, ?2, ?3)");
+    Stmt q = Q("INSERT OR REPLACE INTO uattrs(obj, name, value) VALUES(?1, ?2, ?3)");
     q.Bind(1, r.id).Bind(2, std::string_view(name)).Bind(3, std::string_view(value)).Run();
     Touch(r);
     tx.Commit();
@@ -996,7 +1040,7 @@ int AUTDeleteUserAttribute(HAUTOBJ object, const char* name) {
   return Call([&] {
     Tx tx;
     ObjRow r = Resolve(object);
-    Stmt q(Db(), "DELETE FROM uattrs WHERE obj = ?1 AND name = ?2");
+    Stmt q = Q("DELETE FROM uattrs WHERE obj = ?1 AND name = ?2");
     q.Bind(1, r.id).Bind(2, std::string_view(name)).Run();
     if (sqlite3_changes(Db()) == 0) return AUT_E_NOATTR;
     Touch(r);
@@ -1022,7 +1066,7 @@ int AUTGetLinkedObjects(HAUTOBJ object, int kind, int type, HAUTARRAY array) {
     if (kind == AUT_LINK_ANY)
       for (Row c : Children(r.id)) add(c);
     if (kind != AUT_LINK_PARENT) {
-      Stmt q(Db(),
+      Stmt q = Q(
              "SELECT dst FROM links WHERE src = ?1 AND (?2 = 0 OR kind = ?2)"
              " UNION SELECT src FROM links WHERE dst = ?1 AND (?2 = 0 OR kind = ?2) ORDER BY 1");
       q.Bind(1, r.id).Bind(2, kind);
@@ -1045,7 +1089,7 @@ static int LinkChange(HAUTOBJ from, HAUTOBJ to, int kind, bool create) {
     Tx tx;
     ObjRow a = Resolve(from);
     ObjRow b = Resolve(to);
-    Stmt q(Db(), create ? "INSERT OR IGNORE INTO links(src, dst, kind) VALUES(?1, ?2, ?3)"
+    Stmt q = Q(create ? "INSERT OR IGNORE INTO links(src, dst, kind) VALUES(?1, ?2, ?3)"
                         : "DELETE FROM links WHERE src = ?1 AND dst = ?2 AND kind = ?3");
     q.Bind(1, a.id).Bind(2, b.id).Bind(3, kind).Run();
     if (!create && sqlite3_changes(Db()) == 0) return AUT_E_NOTFOUND;
@@ -1181,7 +1225,7 @@ HAUTOBJ AUTCopyObject(HAUTOBJ object, HAUTOBJ target, int mode) {
     if (InSubtree(src.id, dst.id)) throw DbFail{AUT_E_ARG, "an object cannot be copied into itself"};
     if (!src.name.empty() && NameTaken(dst.id, src.type, src.name, 0)) {
       if (mode != 1) throw DbFail{AUT_E_EXISTS, "an object named \"" + src.name + "\" exists already"};
-      Stmt q(Db(), "SELECT id FROM objects WHERE parent = ?1 AND type = ?2 AND name = ?3");
+      Stmt q = Q("SELECT id FROM objects WHERE parent = ?1 AND type = ?2 AND name = ?3");
       q.Bind(1, dst.id).Bind(2, src.type).Bind(3, std::string_view(src.name));
       std::vector<Row> old;
       while (q.Step()) old.push_back(q.Int(0));
@@ -1226,7 +1270,7 @@ HAUTOBJ AUTSaveObjectAs(HAUTOBJ source, HAUTOBJ target) {
         throw DbFail{AUT_E_ARG, "source and target lie inside each other"};
       for (const char* sql : {"DELETE FROM attrs WHERE obj = ?1", "DELETE FROM uattrs WHERE obj = ?1",
                               "DELETE FROM links WHERE src = ?1"}) {
-        Stmt q(Db(), sql);
+        Stmt q = Q(sql);
         q.Bind(1, dst.id).Run();
       }
       for (Row c : Children(dst.id)) DeleteTree(c);
@@ -1249,10 +1293,8 @@ int AUTReloadObject(HAUTOBJ object) {
 int AUTBeginUpdate(HAUTOBJ object) {
   return Call([&] {
     Resolve(object);
-    State& s = S();
-    Exec(Db(), s.txDepth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT w");
-    ++s.txDepth;
-    ++s.updateDepth;
+    BeginWrite();
+    ++S().updateDepth;
     return AUT_OK;
   });
 }
@@ -1262,17 +1304,7 @@ int AUTEndUpdate(HAUTOBJ object) {
     State& s = S();
     if (s.updateDepth == 0) return AUT_E_UPDATE;
     --s.updateDepth;
-    --s.txDepth;
-    if (s.txDepth == 0) {
-      int rc = sqlite3_exec(Db(), "COMMIT", nullptr, nullptr, nullptr);
-      if (rc != SQLITE_OK) {
-        sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        Fail(Db(), rc, "cannot save the update");
-      }
-      DeliverChanges();
-    } else {
-      Exec(Db(), "RELEASE w");
-    }
+    EndWrite(true);
     return AUT_OK;
   });
 }
@@ -1282,11 +1314,7 @@ int AUTAbortUpdate(HAUTOBJ object) {
     State& s = S();
     if (s.updateDepth == 0) return AUT_E_UPDATE;
     --s.updateDepth;
-    --s.txDepth;
-    if (s.txDepth == 0)
-      sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
-    else
-      sqlite3_exec(Db(), "ROLLBACK TO w; RELEASE w", nullptr, nullptr, nullptr);
+    EndWrite(false);
     return AUT_OK;
   });
 }
@@ -1370,11 +1398,20 @@ int AUTPollNotifications(void) {
 
 namespace tk::objbase {
 
-std::vector<AttributeInfo> ListAttributes(HAUTOBJ object) {
+namespace {
+// Runs a reader; its result goes to `result` when given.
+template <class F>
+void Read(int* result, F&& f) {
+  int rc = Call(std::forward<F>(f));
+  if (result) *result = rc;
+}
+}  // namespace
+
+std::vector<AttributeInfo> ListAttributes(HAUTOBJ object, int* result) {
   std::vector<AttributeInfo> out;
-  Call([&] {
+  Read(result, [&] {
     ObjRow r = Resolve(object);
-    Stmt q(Db(), "SELECT id, kind FROM attrs WHERE obj = ?1 ORDER BY id");
+    Stmt q = Q("SELECT id, kind FROM attrs WHERE obj = ?1 ORDER BY id");
     q.Bind(1, r.id);
     while (q.Step()) {
       int kind = static_cast<int>(q.Int(1));
@@ -1385,11 +1422,11 @@ std::vector<AttributeInfo> ListAttributes(HAUTOBJ object) {
   return out;
 }
 
-std::vector<std::pair<std::string, std::string>> ListUserAttributes(HAUTOBJ object) {
+std::vector<std::pair<std::string, std::string>> ListUserAttributes(HAUTOBJ object, int* result) {
   std::vector<std::pair<std::string, std::string>> out;
-  Call([&] {
+  Read(result, [&] {
     ObjRow r = Resolve(object);
-    Stmt q(Db(), "SELECT name, value FROM uattrs WHERE obj = ?1 ORDER BY name");
+    Stmt q = Q("SELECT name, value FROM uattrs WHERE obj = ?1 ORDER BY name");
     q.Bind(1, r.id);
     while (q.Step()) out.emplace_back(q.Text(0), q.Text(1));
     return AUT_OK;
@@ -1397,9 +1434,9 @@ std::vector<std::pair<std::string, std::string>> ListUserAttributes(HAUTOBJ obje
   return out;
 }
 
-std::optional<std::string> GetString(HAUTOBJ object, int id) {
+std::optional<std::string> GetString(HAUTOBJ object, int id, int* result) {
   std::optional<std::string> out;
-  Call([&] {
+  Read(result, [&] {
     std::string text;
     int rc = StringAttr(object, id, &text);
     if (rc == AUT_OK) out = std::move(text);
@@ -1408,24 +1445,113 @@ std::optional<std::string> GetString(HAUTOBJ object, int id) {
   return out;
 }
 
-std::optional<std::vector<unsigned char>> GetBinary(HAUTOBJ object, int id) {
+std::optional<std::vector<unsigned char>> GetBinary(HAUTOBJ object, int id, int* result) {
   std::optional<std::vector<unsigned char>> out;
-  Call([&] {
+  Read(result, [&] {
     ObjRow r = Resolve(object);
     auto v = ReadAttr(r.id, id);
-    if (!v || v->kind != kBinary) return AUT_E_NOATTR;
+    if (!v) return AUT_E_NOATTR;
+    if (v->kind != kBinary) return AUT_E_ATTRTYPE;
     out.emplace(v->bytes.begin(), v->bytes.end());
     return AUT_OK;
   });
   return out;
 }
 
-std::string Name(HAUTOBJ object) {
+std::string Name(HAUTOBJ object, int* result) {
   std::string out;
-  Call([&] {
+  Read(result, [&] {
     out = Resolve(object).name;
     return AUT_OK;
   });
+  return out;
+}
+
+std::string Path(HAUTOBJ object, int* result) {
+  std::string out;
+  Read(result, [&] {
+    out = PathOf(Resolve(object));
+    return AUT_OK;
+  });
+  return out;
+}
+
+HAUTOBJ FindById(int id, int* result) {
+  HAUTOBJ found = nullptr;
+  Read(result, [&] {
+    if (auto r = LoadRow(id)) found = reinterpret_cast<HAUTOBJ>(HandleIn(S().currentSet, r->id));
+    return AUT_OK;
+  });
+  return found;
+}
+
+int BeginUpdate() {
+  return Call([] {
+    BeginWrite();
+    ++S().updateDepth;
+    return AUT_OK;
+  });
+}
+
+int BeginRead() {
+  return Call([] {
+    State& s = S();
+    if (s.txDepth == 0 && !s.readTx) {
+      Exec(Db(), "BEGIN");
+      s.readTx = true;
+    }
+    ++s.readDepth;
+    return AUT_OK;
+  });
+}
+
+int EndRead() {
+  return Call([] {
+    State& s = S();
+    if (s.readDepth == 0) return AUT_E_UPDATE;
+    if (--s.readDepth == 0 && s.readTx) {
+      s.readTx = false;
+      ForgetAll();
+      sqlite3_exec(s.db.get(), "COMMIT", nullptr, nullptr, nullptr);
+    }
+    return AUT_OK;
+  });
+}
+
+int OpenProjectImage(const void* data, std::size_t size) {
+  return Call([&] {
+    State& s = S();
+    if (s.txDepth || s.readDepth) throw DbFail{AUT_E_UPDATE, "an update or read bracket is still open"};
+    if (size && !data) throw DbFail{AUT_E_ARG, "no project image"};
+    Close();
+    Install(detail::OpenProjectImage(data, size), "(image)");
+    return AUT_OK;
+  });
+}
+
+std::string OpenHandles() {
+  Lock lock(S().mutex);
+  State& s = S();
+  int sets = 0, arrays = 0, filters = 0, traces = 0, entries = 0;
+  for (const auto& [id, slot] : s.slots) {
+    sets += std::holds_alternative<SetSlot>(slot);
+    arrays += std::holds_alternative<ArraySlot>(slot);
+    filters += std::holds_alternative<FilterSlot>(slot);
+    traces += std::holds_alternative<TraceSlot>(slot);
+    entries += std::holds_alternative<EntrySlot>(slot);
+  }
+  std::string out;
+  auto add = [&](int n, const char* what) {
+    if (n == 0) return;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(n) + " " + what;
+  };
+  if (s.db) out = "project file " + s.path;
+  add(sets, "object sets");
+  add(arrays, "object arrays");
+  add(filters, "filters");
+  add(traces, "trace buffers");
+  add(entries, "trace entries");
   return out;
 }
 

@@ -1,15 +1,23 @@
 #include "host/ovrin/ovrin.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "host/objbase/objbase.h"
@@ -34,6 +42,117 @@ void Check(int rc, const std::string& what) {
   if (rc != AUT_OK) Fail(what + ": " + Why(rc));
 }
 
+std::string SystemError(int err) { return std::strerror(err); }
+
+// ---- texts that leave the program ---------------------------------------
+
+enum class Escaping {
+  kField,    // names and values: control characters and backslashes escaped
+  kMessage,  // messages: control characters escaped
+  kLayout,   // a text shown on a terminal: tabs and line ends stay
+};
+
+// Writes control characters (C0, DEL, C1) and bytes that are not UTF-8 as
+// \xHH, tabs and line breaks as \t, \n and \r, so that nothing reaches a
+// terminal as a command and a field never spans a tab or a line.
+std::string Escape(std::string_view text, Escaping how = Escaping::kField) {
+  std::string out;
+  out.reserve(text.size());
+  auto hex = [&](unsigned char b) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02x", b);
+    out += buf;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b == '\\' && how == Escaping::kField) {
+        out += "\\\\";
+      } else if (how == Escaping::kLayout &&
+                 (b == '\n' || b == '\t' || (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))) {
+        out += static_cast<char>(b);
+      } else if (b == '\t') {
+        out += "\\t";
+      } else if (b == '\n') {
+        out += "\\n";
+      } else if (b == '\r') {
+        out += "\\r";
+      } else if (b < 0x20 || b == 0x7F) {
+        hex(b);
+      } else {
+        out += static_cast<char>(b);
+      }
+      ++i;
+      continue;
+    }
+    // One UTF-8 sequence: its length, whether it is well formed, its code point.
+    std::size_t n = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    char32_t cp = n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+    bool ok = n != 0 && i + n <= text.size();
+    for (std::size_t k = 1; ok && k < n; ++k) {
+      auto c = static_cast<unsigned char>(text[i + k]);
+      ok = (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    ok = ok && !(n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) && !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+    if (!ok) {
+      hex(b);
+      ++i;
+    } else if (cp < 0xA0) {  // C1 control characters
+      for (std::size_t k = 0; k < n; ++k) hex(static_cast<unsigned char>(text[i + k]));
+      i += n;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+// A quoted name in a message.
+std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// Pads a column; a text that fills it keeps one space to the next.
+std::string Column(const std::string& text, std::size_t width) {
+  return text.size() < width ? text + std::string(width - text.size(), ' ') : text + ' ';
+}
+
+// ---- numbers -------------------------------------------------------------
+
+// Decimal digits only: "010" is 10.
+bool ParseDecimal(std::string_view text, unsigned long long max, unsigned long long* out) {
+  if (text.empty() || text.size() > 19) return false;
+  unsigned long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned long long>(c - '0');
+  }
+  if (v > max) return false;
+  *out = v;
+  return true;
+}
+
+// A decimal number with an optional minus, or 0x and hexadecimal digits.
+bool ParseInt(const std::string& text, long long lo, long long hi, long long* out) {
+  long long v = 0;
+  std::from_chars_result r;
+  const char* end = text.data() + text.size();
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (!std::isxdigit(static_cast<unsigned char>(text[2]))) return false;
+    r = std::from_chars(text.data() + 2, end, v, 16);
+  } else {
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) ||
+                          (text[0] == '-' && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])))))
+      return false;
+    r = std::from_chars(text.data(), end, v, 10);
+  }
+  if (r.ec != std::errc() || r.ptr != end || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+// ---- options and context ---------------------------------------------------
+
 struct Options {
   std::string project;      // the project file
   std::string projectName;  // which project in the file (empty: the only one)
@@ -45,6 +164,7 @@ struct Context {
   std::vector<std::string> args;  // the command's own arguments
   std::ostream& out;
   std::ostream& err;
+  bool terminal = false;
 };
 
 // ---- project access ----------------------------------------------------
@@ -54,7 +174,11 @@ struct ProjectFile {
     if (o.project.empty()) Usage("no project file: use --project FILE or set TK_PROJECT");
     Check(AUTOpenProject(o.project.c_str(), create ? AUT_OPEN_CREATE : 0), "cannot open the project");
     set = AUTOpenObjectSet(AUT_SET_PROJECT);
-    if (!set) Fail("cannot open an object set: " + Why(AUT_E_IO));
+    if (!set) {
+      std::string why = Why(AUT_E_IO);
+      AUTCloseProject();
+      Fail("cannot open an object set: " + why);
+    }
     AUTSetCurrentObjectSet(set);
   }
   ~ProjectFile() {
@@ -66,31 +190,95 @@ struct ProjectFile {
   HAUTSET set = nullptr;
 };
 
-// Every object of `type` below container (null: the whole file).
-std::vector<HAUTOBJ> Find(int type, HAUTOBJ container, HAUTFILTER filter = nullptr) {
-  HAUTARRAY array = AUTObjectArrayCreate();
-  std::vector<HAUTOBJ> out;
-  if (AUTGetObjectArray(type, container, filter, 0, array) == AUT_OK) {
-    for (int i = 0, n = AUTObjectArraySize(array); i < n; ++i) out.push_back(AUTObjectArrayGetAt(array, i));
+// A command that only reads: all of it in one read transaction.
+struct Reading {
+  Reading() { Check(tk::objbase::BeginRead(), "cannot read the project"); }
+  ~Reading() { tk::objbase::EndRead(); }
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+};
+
+// A command that changes the project: all of it or nothing.
+class Update {
+ public:
+  Update() { Check(tk::objbase::BeginUpdate(), "cannot change the project"); }
+  ~Update() {
+    if (open_) AUTAbortUpdate(nullptr);
   }
-  AUTObjectArrayDelete(array);
-  return out;
+  Update(const Update&) = delete;
+  Update& operator=(const Update&) = delete;
+  void Commit() {
+    open_ = false;
+    Check(AUTEndUpdate(nullptr), "cannot save the change");
+  }
+
+ private:
+  bool open_ = true;
+};
+
+class ObjectArray {
+ public:
+  ObjectArray() : a_(AUTObjectArrayCreate()) {
+    if (!a_) Fail("cannot read the project: " + Why(AUT_E_IO));
+  }
+  ~ObjectArray() { AUTObjectArrayDelete(a_); }
+  ObjectArray(const ObjectArray&) = delete;
+  ObjectArray& operator=(const ObjectArray&) = delete;
+  HAUTARRAY get() const { return a_; }
+  std::vector<HAUTOBJ> Items() const {
+    std::vector<HAUTOBJ> out;
+    for (int i = 0, n = AUTObjectArraySize(a_); i < n; ++i) out.push_back(AUTObjectArrayGetAt(a_, i));
+    return out;
+  }
+
+ private:
+  HAUTARRAY a_;
+};
+
+// Objects of `type` (0 any) below container (null: the whole file) whose name
+// is `name` (null: any).
+std::vector<HAUTOBJ> Find(int type, HAUTOBJ container, const std::string* name = nullptr) {
+  HAUTFILTER filter = nullptr;
+  if (name) {
+    filter = AUTCreateFilter();
+    if (!filter || AUTAddFilterTextItem(filter, 0, AUT_ATTR_NAME, 0, name->c_str(), 0, 1) != AUT_OK) {
+      AUTDestroyFilter(filter);
+      Fail("cannot search the project: " + Why(AUT_E_IO));
+    }
+  }
+  ObjectArray array;
+  int rc = AUTGetObjectArray(type, container, filter, 0, array.get());
+  if (filter) AUTDestroyFilter(filter);
+  Check(rc, "cannot read the project");
+  return array.Items();
 }
 
-HAUTOBJ FindNamed(int type, HAUTOBJ container, const std::string& name) {
-  HAUTFILTER f = AUTCreateFilter();
-  AUTAddFilterTextItem(f, 0, AUT_ATTR_NAME, 0, name.c_str(), 0, 1);
-  auto found = Find(type, container, f);
-  AUTDestroyFilter(f);
-  return found.empty() ? nullptr : found.front();
+std::string NameOf(HAUTOBJ obj) {
+  int rc = AUT_OK;
+  std::string name = tk::objbase::Name(obj, &rc);
+  Check(rc, "cannot read the project");
+  return name;
+}
+
+std::string PathOf(HAUTOBJ obj) {
+  int rc = AUT_OK;
+  std::string path = tk::objbase::Path(obj, &rc);
+  Check(rc, "cannot read the project");
+  return path;
+}
+
+int IdOf(HAUTOBJ obj) {
+  int id = AUTGetObjectID(obj);
+  if (id == 0) Fail("cannot read the project: " + Why(AUT_E_HANDLE));
+  return id;
 }
 
 HAUTOBJ TheProject(const Options& o) {
   auto projects = Find(AUT_TYPE_PROJECT, nullptr);
   if (!o.projectName.empty()) {
     for (HAUTOBJ p : projects)
-      if (tk::objbase::Name(p) == o.projectName) return p;
-    Fail("no project named \"" + o.projectName + "\" in " + o.project);
+      if (NameOf(p) == o.projectName) return p;
+    Fail("no project named " + Quoted(o.projectName) + " in " + o.project);
   }
   if (projects.empty()) Fail("the file holds no project: " + o.project);
   if (projects.size() > 1) Fail("the file holds several projects; choose one with --name");
@@ -103,6 +291,8 @@ HAUTOBJ Folder(HAUTOBJ project, int type) {
   return found.front();
 }
 
+// ---- names ------------------------------------------------------------------
+
 struct BlockKind {
   const char* word;
   const char* prefix;
@@ -113,42 +303,85 @@ constexpr BlockKind kBlockKinds[] = {
     {"fc", "FC", AUT_TYPE_FC},
     {"db", "DB", AUT_TYPE_DB},
 };
+constexpr unsigned long long kMaxBlockNumber = 65535;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
-bool ParseInt(const std::string& text, long long lo, long long hi, long long* out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(text.c_str(), &end, 0);
-  if (errno || *end || v < lo || v > hi) return false;
-  *out = v;
-  return true;
+const BlockKind* KindOfType(int type) {
+  for (const BlockKind& k : kBlockKinds)
+    if (k.type == type) return &k;
+  return nullptr;
 }
 
-// An object given on the command line: "#<id>", a block name ("FB5") or a
-// source name.
+// A name like a block's: its kind's letters in any case and decimal digits
+// ("fb010" is FB10). The number may lie outside the block numbers.
+struct BlockName {
+  const BlockKind* kind;
+  unsigned long long number;
+  std::string Canonical() const { return kind->prefix + std::to_string(number); }
+  bool Valid() const { return number <= kMaxBlockNumber; }
+};
+std::optional<BlockName> ParseBlockName(const std::string& text) {
+  if (text.size() < 3) return std::nullopt;
+  std::string word = Lower(text.substr(0, 2));
+  for (const BlockKind& k : kBlockKinds) {
+    unsigned long long n;
+    if (word == k.word && ParseDecimal(std::string_view(text).substr(2), ~0ULL, &n)) return BlockName{&k, n};
+    if (word == k.word && text.find_first_not_of("0123456789", 2) == std::string::npos)
+      return BlockName{&k, ~0ULL};  // too many digits
+  }
+  return std::nullopt;
+}
+
+// A source's name must not read as a block or an object id.
+void CheckSourceName(const std::string& name) {
+  if (name.empty()) Usage("the source name is empty");
+  if (ParseBlockName(name)) Usage(Quoted(name) + " is named like a block; a source needs another name");
+  if (name[0] == '#') Usage(Quoted(name) + " is named like an object id; a source needs another name");
+}
+
+// Objects of `type` named `name` in the project.
+std::vector<HAUTOBJ> Named(int type, HAUTOBJ project, const std::string& name) {
+  return Find(type, project, &name);
+}
+
+// An object given on the command line: "#<id>" (decimal), a block ("FB5",
+// "fb005") or a source's name. A reference that fits several objects is an
+// error, never a guess.
 HAUTOBJ Resolve(const Options& o, const std::string& ref) {
   HAUTOBJ project = TheProject(o);
+  int projectId = IdOf(project);
+  std::vector<HAUTOBJ> found;
   if (ref.size() > 1 && ref[0] == '#') {
-    long long id;
-    if (!ParseInt(ref.substr(1), 1, INT32_MAX, &id)) Usage("bad object id: " + ref);
-    for (HAUTOBJ obj : Find(0, project))
-      if (AUTGetObjectID(obj) == id) return obj;
-    Fail("no object " + ref + " in the project");
+    unsigned long long id;
+    if (!ParseDecimal(std::string_view(ref).substr(1), INT32_MAX, &id) || id == 0) Usage("bad object id: " + ref);
+    int rc = AUT_OK;
+    HAUTOBJ obj = tk::objbase::FindById(static_cast<int>(id), &rc);
+    Check(rc, "cannot read the project");
+    if (obj && AUTGetEnvID(obj) == projectId) found.push_back(obj);
+  } else if (auto block = ParseBlockName(ref); block && block->Valid()) {
+    found = Named(block->kind->type, project, block->Canonical());
   }
-  for (const BlockKind& k : kBlockKinds) {
-    if (HAUTOBJ obj = FindNamed(k.type, project, ref)) return obj;
-    // "fb5" finds FB5
-    if (ref.size() > 2 && Lower(ref.substr(0, 2)) == k.word)
-      if (HAUTOBJ obj = FindNamed(k.type, project, k.prefix + ref.substr(2))) return obj;
+  for (HAUTOBJ source : Named(AUT_TYPE_SOURCE, project, ref))
+    if (std::find(found.begin(), found.end(), source) == found.end()) found.push_back(source);
+  if (found.empty()) {
+    if (ref.size() > 1 && ref[0] == '#') Fail("no object " + ref + " in the project");
+    Fail("no block or source named " + Quoted(ref) + " in the project");
   }
-  if (HAUTOBJ obj = FindNamed(AUT_TYPE_SOURCE, project, ref)) return obj;
-  Fail("no block or source named \"" + ref + "\" in the project");
+  if (found.size() > 1) {
+    std::string which;
+    for (HAUTOBJ obj : found)
+      which += (which.empty() ? "" : ", ") + tk::objbase::TypeName(AUTGetObjectType(obj)) + " " +
+               Quoted(NameOf(obj)) + " (#" + std::to_string(IdOf(obj)) + ")";
+    Fail(Quoted(ref) + " is ambiguous: " + which + "; name it by #ID");
+  }
+  return found.front();
 }
+
+// ---- time stamps and values ----------------------------------------------------
 
 // Host time stamp of now: milliseconds of the day and days since 1984-01-01.
 void Now(unsigned char stamp[6]) {
@@ -202,188 +435,315 @@ std::string KindWord(tk::objbase::AttrKind k) {
 }
 
 std::string Value(HAUTOBJ obj, int id, tk::objbase::AttrKind k) {
+  int rc = AUT_OK;
+  std::string text;
   switch (k) {
     case tk::objbase::AttrKind::Byte: {
       unsigned char v = 0;
-      AUTGetByteAttribute(obj, id, &v);
-      return std::to_string(v);
+      rc = AUTGetByteAttribute(obj, id, &v);
+      text = std::to_string(v);
+      break;
     }
     case tk::objbase::AttrKind::Short: {
       short v = 0;
-      AUTGetShortAttribute(obj, id, &v);
-      return std::to_string(v);
+      rc = AUTGetShortAttribute(obj, id, &v);
+      text = std::to_string(v);
+      break;
     }
     case tk::objbase::AttrKind::Long: {
       int v = 0;
-      AUTGetLongAttribute(obj, id, &v);
-      return std::to_string(v);
+      rc = AUTGetLongAttribute(obj, id, &v);
+      text = std::to_string(v);
+      break;
     }
-    case tk::objbase::AttrKind::String: return tk::objbase::GetString(obj, id).value_or("");
+    case tk::objbase::AttrKind::String:
+      text = tk::objbase::GetString(obj, id, &rc).value_or("");
+      break;
     case tk::objbase::AttrKind::Timestamp: {
       unsigned char s[6] = {};
-      AUTGetTimestampAttribute(obj, id, s);
-      return StampText(s);
+      rc = AUTGetTimestampAttribute(obj, id, s);
+      text = StampText(s);
+      break;
     }
-    case tk::objbase::AttrKind::Binary: return Hex(tk::objbase::GetBinary(obj, id).value_or(std::vector<unsigned char>{}));
+    case tk::objbase::AttrKind::Binary:
+      text = Hex(tk::objbase::GetBinary(obj, id, &rc).value_or(std::vector<unsigned char>{}));
+      break;
   }
-  return "";
-}
-
-std::string PathOf(HAUTOBJ obj) {
-  char buf[4096];
-  buf[0] = '\0';
-  AUTGetPath(obj, buf, sizeof buf);
-  return buf;
+  Check(rc, "cannot read attribute " + std::to_string(id));
+  return text;
 }
 
 void Expect(const Context& c, std::size_t min, std::size_t max, const char* usage) {
   if (c.args.size() < min || c.args.size() > max) Usage(std::string("usage: ovrin ") + usage);
 }
 
+// ---- files ------------------------------------------------------------------------
+
+std::string ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("cannot read " + path + ": " + SystemError(errno));
+  std::string body;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      Fail("cannot read " + path + ": " + SystemError(err));
+    }
+    if (n == 0) break;
+    body.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return body;
+}
+
+bool WriteAll(int fd, const std::string& body) {
+  for (std::size_t done = 0; done < body.size();) {
+    ssize_t n = ::write(fd, body.data() + done, body.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes beside the target and renames it over the target, so that a
+// failure leaves the old file; the target keeps its mode, a link stays and
+// the file it names is written. A target that is no file (a device, a pipe)
+// is written directly.
+void ExportTo(const std::string& target, const std::string& body) {
+  auto failed = [&](int err) { Fail("cannot write " + target + ": " + SystemError(err)); };
+  std::string path = target;
+  struct stat st {};
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    std::error_code ec;
+    auto real = std::filesystem::canonical(target, ec);
+    if (!ec) path = real.string();
+    if (S_ISDIR(st.st_mode)) failed(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd < 0) failed(errno);
+      bool ok = WriteAll(fd, body);
+      int err = errno;
+      ::close(fd);
+      if (!ok) failed(err);
+      return;
+    }
+  }
+  mode_t mode = st.st_mode & 07777;
+  if (!exists) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) failed(errno);
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, body) && ::fsync(fd) == 0;
+  int err = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    std::remove(tmp.c_str());
+    failed(err);
+  }
+}
+
 // ---- commands -------------------------------------------------------------
+
+// Renames an object by the rules of its kind: a block's name is its kind and
+// number, and renaming it renumbers it; a source's name reads as neither a
+// block nor an id. Inside the command's update.
+std::string Rename(HAUTOBJ obj, const std::string& name) {
+  int type = AUTGetObjectType(obj);
+  if (const BlockKind* kind = KindOfType(type)) {
+    auto block = ParseBlockName(name);
+    if (name.empty()) Usage("the new name is empty");
+    if (!block || block->kind != kind || !block->Valid())
+      Usage("a block of this kind is named " + std::string(kind->prefix) + "<number>, 0 to 65535; not " + Quoted(name));
+    std::string canonical = block->Canonical();
+    char numberText[16];
+    std::snprintf(numberText, sizeof numberText, "%05llu", block->number);
+    Check(AUTSetName(obj, canonical.c_str()), "cannot rename to " + canonical);
+    Check(AUTSetShortAttribute(obj, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(block->number)),
+          "cannot renumber " + canonical);
+    Check(AUTSetStringAttribute(obj, AUT_ATTR_NUMBER_TEXT, numberText), "cannot renumber " + canonical);
+    return canonical;
+  }
+  if (type == AUT_TYPE_SOURCE) CheckSourceName(name);
+  if (name.empty()) Usage("the new name is empty");
+  Check(AUTSetName(obj, name.c_str()), "cannot rename to " + Quoted(name));
+  return name;
+}
 
 int CmdCreateProject(Context& c) {
   Expect(c, 1, 1, "create-project NAME");
   const std::string& name = c.args[0];
   if (name.empty()) Usage("the project name is empty");
   ProjectFile file(c.options, true);
+  Update update;  // the whole project or nothing
   for (HAUTOBJ p : Find(AUT_TYPE_PROJECT, nullptr))
-    if (tk::objbase::Name(p) == name) Fail("a project named \"" + name + "\" exists already in " + c.options.project);
-  // The whole project or nothing.
-  HAUTOBJ project = AUTCreateWithName(AUT_TYPE_PROJECT, nullptr, name.c_str(), 0);
-  if (!project) Fail("cannot create the project: " + Why(AUT_E_IO));
-  Check(AUTBeginUpdate(project), "cannot create the project");
-  HAUTOBJ program = AUTCreateWithName(AUT_TYPE_PROGRAM, project, "Program", 0);
-  HAUTOBJ blocks = program ? AUTCreateWithName(AUT_TYPE_OFFLINE_CONTAINER, program, "Blocks", 0) : nullptr;
-  HAUTOBJ sources = program ? AUTCreateWithName(AUT_TYPE_SOURCE_CONTAINER, program, "Sources", 0) : nullptr;
-  HAUTOBJ symbols = program ? AUTCreateWithName(AUT_TYPE_SYMBOL_TABLE, program, "Symbols", 0) : nullptr;
-  if (!program || !blocks || !sources || !symbols || AUTEndUpdate(project) != AUT_OK) {
-    std::string why = Why(AUT_E_IO);
-    AUTCloseProject();  // rolls the open update back
-    Fail("cannot create the project: " + why);
-  }
-  c.out << "created project \"" << name << "\" (#" << AUTGetObjectID(project) << ") in " << c.options.project
-        << "\n";
+    if (NameOf(p) == name) Fail("a project named " + Quoted(name) + " exists already in " + c.options.project);
+  auto make = [&](int type, HAUTOBJ parent, const char* what) {
+    HAUTOBJ obj = AUTCreateWithName(type, parent, what, 0);
+    if (!obj) Fail("cannot create the project: " + Why(AUT_E_IO));
+    return obj;
+  };
+  HAUTOBJ project = make(AUT_TYPE_PROJECT, nullptr, name.c_str());
+  HAUTOBJ program = make(AUT_TYPE_PROGRAM, project, "Program");
+  make(AUT_TYPE_OFFLINE_CONTAINER, program, "Blocks");
+  make(AUT_TYPE_SOURCE_CONTAINER, program, "Sources");
+  make(AUT_TYPE_SYMBOL_TABLE, program, "Symbols");
+  int id = IdOf(project);
+  update.Commit();
+  c.out << "created project " << Escape(Quoted(name)) << " (#" << id << ") in " << Escape(c.options.project) << "\n";
   return kOk;
 }
 
 int CmdCreate(Context& c) {
   Expect(c, 2, 2, "create fb|fc|db NUMBER | create source NAME");
-  ProjectFile file(c.options, false);
-  HAUTOBJ project = TheProject(c.options);
   std::string kind = Lower(c.args[0]);
-  HAUTOBJ obj = nullptr;
-  // One transaction: the object with all its attributes, or nothing.
-  auto failed = [&](const std::string& what) {
-    std::string why = Why(AUT_E_IO);
-    AUTCloseProject();  // rolls the open update back
-    Fail("cannot create " + what + ": " + why);
-  };
+  const BlockKind* k = nullptr;
+  for (const BlockKind& b : kBlockKinds)
+    if (kind == b.word) k = &b;
+  unsigned long long number = 0;
   if (kind == "source") {
-    const std::string& name = c.args[1];
-    if (name.empty()) Usage("the source name is empty");
+    CheckSourceName(c.args[1]);
+  } else if (!k) {
+    Usage("unknown kind " + Quoted(c.args[0]) + ": use fb, fc, db or source");
+  } else if (!ParseDecimal(c.args[1], kMaxBlockNumber, &number)) {
+    Usage("bad block number " + Quoted(c.args[1]) + " (decimal, 0 to 65535)");
+  }
+  ProjectFile file(c.options, false);
+  Update update;  // the object with all its attributes, or nothing
+  HAUTOBJ project = TheProject(c.options);
+  HAUTOBJ obj = nullptr;
+  std::string name;
+  if (!k) {
+    name = c.args[1];
     HAUTOBJ folder = Folder(project, AUT_TYPE_SOURCE_CONTAINER);
-    Check(AUTBeginUpdate(folder), "cannot create source \"" + name + "\"");
     obj = AUTCreateWithName(AUT_TYPE_SOURCE, folder, name.c_str(), 0);
-    if (!obj || AUTSetStringAttribute(obj, AUT_ATTR_SOURCE_BODY, "") != AUT_OK || AUTEndUpdate(folder) != AUT_OK)
-      failed("source \"" + name + "\"");
+    if (!obj) Fail("cannot create source " + Quoted(name) + ": " + Why(AUT_E_IO));
+    Check(AUTSetStringAttribute(obj, AUT_ATTR_SOURCE_BODY, ""), "cannot create source " + Quoted(name));
   } else {
-    const BlockKind* k = nullptr;
-    for (const BlockKind& b : kBlockKinds)
-      if (kind == b.word) k = &b;
-    if (!k) Usage("unknown kind \"" + c.args[0] + "\": use fb, fc, db or source");
-    long long number;
-    if (!ParseInt(c.args[1], 0, 65535, &number)) Usage("bad block number \"" + c.args[1] + "\" (0 to 65535)");
     HAUTOBJ folder = Folder(project, AUT_TYPE_OFFLINE_CONTAINER);
-    std::string name = k->prefix + std::to_string(number);
+    name = k->prefix + std::to_string(number);
     char numberText[16];
-    std::snprintf(numberText, sizeof numberText, "%05lld", number);
+    std::snprintf(numberText, sizeof numberText, "%05llu", number);
     unsigned char stamp[6];
     Now(stamp);
-    Check(AUTBeginUpdate(folder), "cannot create " + name);
     obj = AUTCreateWithName(k->type, folder, name.c_str(), 0);
-    bool ok = obj != nullptr;
-    ok = ok && AUTSetShortAttribute(obj, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number)) == AUT_OK;
-    ok = ok && AUTSetStringAttribute(obj, AUT_ATTR_NUMBER_TEXT, numberText) == AUT_OK;
-    ok = ok && AUTSetStringAttribute(obj, AUT_ATTR_LANGUAGE, "Takro") == AUT_OK;
-    ok = ok && AUTSetLongAttribute(obj, AUT_ATTR_FORMAT, 3) == AUT_OK;
-    ok = ok && AUTSetTimestampAttribute(obj, AUT_ATTR_CREATED, stamp) == AUT_OK;
-    ok = ok && AUTSetTimestampAttribute(obj, AUT_ATTR_MODIFIED, stamp) == AUT_OK;
-    ok = ok && AUTEndUpdate(folder) == AUT_OK;
-    if (!ok) failed(name);
+    if (!obj) Fail("cannot create " + name + ": " + Why(AUT_E_IO));
+    bool ok = AUTSetShortAttribute(obj, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number)) == AUT_OK &&
+              AUTSetStringAttribute(obj, AUT_ATTR_NUMBER_TEXT, numberText) == AUT_OK &&
+              AUTSetStringAttribute(obj, AUT_ATTR_LANGUAGE, "Takro") == AUT_OK &&
+              AUTSetLongAttribute(obj, AUT_ATTR_FORMAT, 3) == AUT_OK &&
+              AUTSetTimestampAttribute(obj, AUT_ATTR_CREATED, stamp) == AUT_OK &&
+              AUTSetTimestampAttribute(obj, AUT_ATTR_MODIFIED, stamp) == AUT_OK;
+    if (!ok) Fail("cannot create " + name + ": " + Why(AUT_E_IO));
   }
-  c.out << "created " << tk::objbase::Name(obj) << " (#" << AUTGetObjectID(obj) << ")\n";
+  int id = IdOf(obj);
+  update.Commit();
+  c.out << "created " << Escape(name) << " (#" << id << ")\n";
   return kOk;
 }
 
 int CmdList(Context& c) {
   Expect(c, 0, 1, "list [fb|fc|db|source|all]");
-  ProjectFile file(c.options, false);
-  HAUTOBJ project = TheProject(c.options);
   std::string which = c.args.empty() ? "all" : Lower(c.args[0]);
   std::vector<int> types;
   for (const BlockKind& b : kBlockKinds)
     if (which == "all" || which == b.word) types.push_back(b.type);
   if (which == "all" || which == "source") types.push_back(AUT_TYPE_SOURCE);
-  if (types.empty()) Usage("unknown kind \"" + c.args[0] + "\": use fb, fc, db, source or all");
-  if (!c.options.tsv) c.out << std::left << std::setw(8) << "ID" << std::setw(16) << "TYPE" << std::setw(24) << "NAME" << "PATH\n";
+  if (types.empty()) Usage("unknown kind " + Quoted(c.args[0]) + ": use fb, fc, db, source or all");
+  ProjectFile file(c.options, false);
+  Reading reading;
+  HAUTOBJ project = TheProject(c.options);
+  std::map<int, std::vector<HAUTOBJ>> byType;
+  for (HAUTOBJ obj : Find(types.size() == 1 ? types.front() : 0, project))
+    byType[AUTGetObjectType(obj)].push_back(obj);
+  std::string text;
+  if (!c.options.tsv) text = Column("ID", 8) + Column("TYPE", 16) + Column("NAME", 24) + "PATH\n";
   for (int type : types) {
-    for (HAUTOBJ obj : Find(type, project)) {
-      std::string id = "#" + std::to_string(AUTGetObjectID(obj));
+    std::string typeName = tk::objbase::TypeName(type);
+    for (HAUTOBJ obj : byType[type]) {
+      std::string id = "#" + std::to_string(IdOf(obj));
+      std::string name = Escape(NameOf(obj));
+      std::string path = Escape(PathOf(obj));
       if (c.options.tsv)
-        c.out << id << '\t' << tk::objbase::TypeName(type) << '\t' << tk::objbase::Name(obj) << '\t' << PathOf(obj)
-              << '\n';
+        text += id + '\t' + typeName + '\t' + name + '\t' + path + '\n';
       else
-        c.out << std::left << std::setw(8) << id << std::setw(16) << tk::objbase::TypeName(type) << std::setw(24)
-              << tk::objbase::Name(obj) << PathOf(obj) << '\n';
+        text += Column(id, 8) + Column(typeName, 16) + Column(name, 24) + path + '\n';
+      if (text.size() > 65536) {
+        c.out << text;
+        text.clear();
+      }
     }
   }
+  c.out << text;
   return kOk;
 }
 
 int CmdRename(Context& c) {
   Expect(c, 2, 2, "rename OBJECT NEW-NAME");
   ProjectFile file(c.options, false);
+  Update update;
   HAUTOBJ obj = Resolve(c.options, c.args[0]);
-  if (c.args[1].empty()) Usage("the new name is empty");
-  Check(AUTSetName(obj, c.args[1].c_str()), "cannot rename " + c.args[0]);
-  c.out << "renamed " << c.args[0] << " to " << c.args[1] << "\n";
+  std::string name = Rename(obj, c.args[1]);
+  update.Commit();
+  c.out << "renamed " << Escape(c.args[0]) << " to " << Escape(name) << "\n";
   return kOk;
 }
 
 int CmdDelete(Context& c) {
   Expect(c, 1, 1, "delete OBJECT");
   ProjectFile file(c.options, false);
+  Update update;
   HAUTOBJ obj = Resolve(c.options, c.args[0]);
-  std::string name = tk::objbase::Name(obj);
+  std::string name = NameOf(obj);
   Check(AUTDeleteObject(obj), "cannot delete " + c.args[0]);
-  c.out << "deleted " << name << "\n";
+  update.Commit();
+  c.out << "deleted " << Escape(name) << "\n";
   return kOk;
 }
 
 int CmdShow(Context& c) {
   Expect(c, 1, 1, "show OBJECT");
   ProjectFile file(c.options, false);
+  Reading reading;
   HAUTOBJ obj = Resolve(c.options, c.args[0]);
   auto line = [&](const std::string& key, const std::string& value) {
     if (c.options.tsv)
       c.out << key << '\t' << value << '\n';
     else
-      c.out << std::left << std::setw(18) << (key + ":") << value << '\n';
+      c.out << Column(key + ":", 18) << value << '\n';
   };
-  line("name", tk::objbase::Name(obj));
-  line("type", tk::objbase::TypeName(AUTGetObjectType(obj)));
-  line("path", PathOf(obj));
-  char six[128];
-  std::snprintf(six, sizeof six, "0x%X %d 0x%X %d 0x%X %d", AUTGetObjectType(obj), AUTGetObjectID(obj),
-                AUTGetUnitType(obj), AUTGetUnitID(obj), AUTGetEnvType(obj), AUTGetEnvID(obj));
-  line("identity", six);
-  for (const auto& a : tk::objbase::ListAttributes(obj)) {
+  int six[6] = {AUTGetObjectType(obj), IdOf(obj), AUTGetUnitType(obj), AUTGetUnitID(obj), AUTGetEnvType(obj),
+                AUTGetEnvID(obj)};
+  if (six[4] == 0) Fail("cannot read the project: " + Why(AUT_E_IO));
+  line("name", Escape(NameOf(obj)));
+  line("type", tk::objbase::TypeName(six[0]));
+  line("path", Escape(PathOf(obj)));
+  char identity[128];
+  std::snprintf(identity, sizeof identity, "0x%X %d 0x%X %d 0x%X %d", six[0], six[1], six[2], six[3], six[4], six[5]);
+  line("identity", identity);
+  int rc = AUT_OK;
+  auto attributes = tk::objbase::ListAttributes(obj, &rc);
+  Check(rc, "cannot read the attributes");
+  for (const auto& a : attributes) {
     char id[32];
     std::snprintf(id, sizeof id, "0x%X", static_cast<unsigned>(a.id));
-    line(std::string("attr ") + id, KindWord(a.kind) + " " + Value(obj, a.id, a.kind));
+    line(std::string("attr ") + id, KindWord(a.kind) + " " + Escape(Value(obj, a.id, a.kind)));
   }
-  for (const auto& [n, v] : tk::objbase::ListUserAttributes(obj)) line("user " + n, v);
+  auto users = tk::objbase::ListUserAttributes(obj, &rc);
+  Check(rc, "cannot read the user attributes");
+  for (const auto& [n, v] : users) line("user " + Escape(n), Escape(v));
   return kOk;
 }
 
@@ -394,7 +754,7 @@ std::vector<unsigned char> ParseHex(const std::string& text) {
     long long v;
     if (!std::isxdigit(static_cast<unsigned char>(text[i])) || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
         !ParseInt("0x" + text.substr(i, 2), 0, 255, &v))
-      Usage("bad hexadecimal value \"" + text + "\"");
+      Usage("bad hexadecimal value " + Quoted(text));
     out.push_back(static_cast<unsigned char>(v));
   }
   return out;
@@ -403,15 +763,22 @@ std::vector<unsigned char> ParseHex(const std::string& text) {
 int CmdSet(Context& c) {
   Expect(c, 4, 4, "set OBJECT ATTRIBUTE byte|short|long|string|time|binary VALUE");
   long long id;
-  if (!ParseInt(c.args[1], 1, UINT32_MAX, &id)) Usage("bad attribute id \"" + c.args[1] + "\"");
+  if (!ParseInt(c.args[1], 1, UINT32_MAX, &id)) Usage("bad attribute id " + Quoted(c.args[1]));
   std::string kind = Lower(c.args[2]);
   const std::string& value = c.args[3];
-  ProjectFile file(c.options, false);
-  HAUTOBJ obj = Resolve(c.options, c.args[0]);
   int attr = static_cast<int>(static_cast<std::uint32_t>(id));
+  if (attr == AUT_ATTR_NAME && kind != "string") Usage("the name is a text: set OBJECT 4097 string NAME");
+  ProjectFile file(c.options, false);
+  Update update;
+  HAUTOBJ obj = Resolve(c.options, c.args[0]);
+  if (KindOfType(AUTGetObjectType(obj)) && (attr == AUT_ATTR_BLOCK_NUMBER || attr == AUT_ATTR_NUMBER_TEXT))
+    Usage("the number of a block changes with its name: ovrin rename " + c.args[0] + " NEW-NAME");
   int rc;
   long long n;
-  if (kind == "byte") {
+  if (attr == AUT_ATTR_NAME) {
+    Rename(obj, value);
+    rc = AUT_OK;
+  } else if (kind == "byte") {
     if (!ParseInt(value, 0, 255, &n)) Usage("a byte is 0 to 255");
     rc = AUTSetByteAttribute(obj, attr, static_cast<unsigned char>(n));
   } else if (kind == "short") {
@@ -436,9 +803,10 @@ int CmdSet(Context& c) {
     auto bytes = ParseHex(value);
     rc = AUTSetLongBinaryAttribute(obj, attr, bytes.data(), static_cast<int>(bytes.size()));
   } else {
-    Usage("unknown attribute kind \"" + c.args[2] + "\"");
+    Usage("unknown attribute kind " + Quoted(c.args[2]));
   }
   Check(rc, "cannot set attribute " + c.args[1]);
+  update.Commit();
   return kOk;
 }
 
@@ -446,16 +814,20 @@ int CmdSetUser(Context& c) {
   Expect(c, 3, 3, "set-user OBJECT NAME VALUE");
   if (c.args[1].empty()) Usage("the attribute name is empty");
   ProjectFile file(c.options, false);
+  Update update;
   HAUTOBJ obj = Resolve(c.options, c.args[0]);
   Check(AUTSetUserAttribute(obj, c.args[1].c_str(), c.args[2].c_str()), "cannot set user attribute " + c.args[1]);
+  update.Commit();
   return kOk;
 }
 
 int CmdUnsetUser(Context& c) {
   Expect(c, 2, 2, "unset-user OBJECT NAME");
   ProjectFile file(c.options, false);
+  Update update;
   HAUTOBJ obj = Resolve(c.options, c.args[0]);
   Check(AUTDeleteUserAttribute(obj, c.args[1].c_str()), "cannot remove user attribute " + c.args[1]);
+  update.Commit();
   return kOk;
 }
 
@@ -467,39 +839,33 @@ HAUTOBJ SourceObject(const Context& c, const std::string& ref) {
 
 int CmdImport(Context& c) {
   Expect(c, 2, 2, "import SOURCE FILE");
-  std::ifstream in(c.args[1], std::ios::binary);
-  if (!in) Fail("cannot read " + c.args[1]);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) Fail("cannot read " + c.args[1]);
-  std::string body = text.str();
+  // Read whole before the project is touched: a file that fails leaves the source as it was.
+  std::string body = ReadWholeFile(c.args[1]);
   if (body.find('\0') != std::string::npos) Fail(c.args[1] + " is not a text file");
   ProjectFile file(c.options, false);
+  Update update;
   HAUTOBJ obj = SourceObject(c, c.args[0]);
   Check(AUTSetStringAttribute(obj, AUT_ATTR_SOURCE_BODY, body.c_str()), "cannot import into " + c.args[0]);
-  c.out << "imported " << body.size() << " bytes into " << c.args[0] << "\n";
+  update.Commit();
+  c.out << "imported " << body.size() << " bytes into " << Escape(c.args[0]) << "\n";
   return kOk;
 }
 
 int CmdExport(Context& c) {
   Expect(c, 1, 2, "export SOURCE [FILE]");
-  ProjectFile file(c.options, false);
-  HAUTOBJ obj = SourceObject(c, c.args[0]);
-  std::string body = tk::objbase::GetString(obj, AUT_ATTR_SOURCE_BODY).value_or("");
-  if (c.args.size() == 1) {
-    c.out << body;
-    return kOk;
+  std::string body;
+  {
+    ProjectFile file(c.options, false);
+    Reading reading;
+    HAUTOBJ obj = SourceObject(c, c.args[0]);
+    int rc = AUT_OK;
+    body = tk::objbase::GetString(obj, AUT_ATTR_SOURCE_BODY, &rc).value_or("");
+    if (rc != AUT_E_NOATTR) Check(rc, "cannot read " + c.args[0]);
   }
-  // Written beside the target and renamed over it: a failure leaves the old file.
-  std::string tmp = c.args[1] + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) Fail("cannot write " + c.args[1]);
-  bool ok = write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
-  ok = close(fd) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), c.args[1].c_str()) != 0) {
-    std::remove(tmp.c_str());
-    Fail("cannot write " + c.args[1]);
-  }
+  if (c.args.size() == 1)
+    c.out << (c.terminal ? Escape(body, Escaping::kLayout) : body);
+  else
+    ExportTo(c.args[1], body);
   return kOk;
 }
 
@@ -507,16 +873,16 @@ struct Command {
   const char* name;
   const char* args;
   const char* summary;
-  std::function<int(Context&)> run;
+  int (*run)(Context&);
 };
 
 const std::vector<Command>& Commands() {
-  static const std::vector<Command> commands = {
+  static const std::vector<Command>& commands = *new std::vector<Command>{
       {"create-project", "NAME", "create the file (when missing) and a project with program, block and source folders",
        CmdCreateProject},
       {"create", "fb|fc|db NUMBER | source NAME", "create a block or a source", CmdCreate},
       {"list", "[fb|fc|db|source|all]", "list the blocks and sources", CmdList},
-      {"rename", "OBJECT NEW-NAME", "rename a block or source", CmdRename},
+      {"rename", "OBJECT NEW-NAME", "rename a block (a new number) or a source", CmdRename},
       {"delete", "OBJECT", "delete a block or source", CmdDelete},
       {"show", "OBJECT", "show identity, attributes and user attributes", CmdShow},
       {"set", "OBJECT ATTRIBUTE KIND VALUE", "set an attribute (byte, short, long, string, time, binary)", CmdSet},
@@ -533,7 +899,9 @@ void Help(std::ostream& out) {
          "Works on a project file (--project, else the TK_PROJECT environment variable).\n"
          "--name chooses the project when the file holds several; --tsv gives\n"
          "tab-separated output without headers for scripts.\n"
-         "OBJECT is a block name (FB5, DB3), a source name or #ID.\n\n"
+         "OBJECT is a block (FB5, DB3; numbers are decimal), a source name or #ID.\n"
+         "In the output, tabs, line breaks and backslashes in names and values are\n"
+         "written as \\t, \\n, \\r and \\\\, other control characters as \\xHH.\n\n"
          "commands:\n";
   for (const Command& c : Commands())
     out << "  " << std::left << std::setw(15) << c.name << std::setw(32) << c.args << c.summary << "\n";
@@ -542,7 +910,7 @@ void Help(std::ostream& out) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
   Options options;
   if (const char* env = std::getenv("TK_PROJECT")) options.project = env;
   std::size_t i = 0;
@@ -567,7 +935,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string& name = args[i];
     for (const Command& c : Commands()) {
       if (name != c.name) continue;
-      Context ctx{options, std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()), out, err};
+      Context ctx{options, std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()), out, err,
+                  terminal};
       for (const std::string& a : ctx.args)
         if (a == "--help" || a == "-h") {
           out << "usage: ovrin " << c.name << " " << c.args << "\n  " << c.summary << "\n";
@@ -575,13 +944,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
       return c.run(ctx);
     }
-    Usage("unknown command \"" + name + "\" (see ovrin --help)");
+    Usage("unknown command " + Quoted(name) + " (see ovrin --help)");
   } catch (const Failure& f) {
-    err << "ovrin: " << f.message << "\n";
+    err << "ovrin: " << Escape(f.message, Escaping::kMessage) << "\n";
     AUTCloseProject();
     return f.code;
   } catch (const std::exception& e) {
-    err << "ovrin: " << e.what() << "\n";
+    err << "ovrin: " << Escape(e.what(), Escaping::kMessage) << "\n";
     AUTCloseProject();
     return kFailed;
   }

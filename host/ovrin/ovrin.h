@@ -14,7 +14,8 @@ constexpr int kFailed = 1;  // the command could not be done
 constexpr int kUsage = 2;   // bad command line
 
 // Runs one command line (args without the program name); output goes to
-// `out`, messages to `err`.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `out`, messages to `err`. `terminal`: `out` is a terminal, so that texts
+// that would reach it byte for byte (an exported source) are escaped.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal = false);
 
 }  // namespace tk::ovrin

@@ -46,95 +46,9 @@ LONG MapSqliteError(int rc) {
 
 void ThrowDb(int rc) { throw DbError{MapSqliteError(rc), rc}; }
 
-Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
-  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
-    // A statement of ours that does not compile means the tables are not ours.
-    ThrowDb(rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc);
-  }
-}
-
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
-
-Stmt& Stmt::Bind(int index, std::int64_t v) {
-  int rc = sqlite3_bind_int64(stmt_, index, v);
-  if (rc != SQLITE_OK) ThrowDb(rc);
-  return *this;
-}
-
-Stmt& Stmt::Bind(int index, std::string_view text) {
-  int rc = sqlite3_bind_text64(stmt_, index, text.data() ? text.data() : "", text.size(),
-                               SQLITE_TRANSIENT, SQLITE_UTF8);
-  if (rc != SQLITE_OK) ThrowDb(rc);
-  return *this;
-}
-
-Stmt& Stmt::BindBlob(int index, const void* data, std::size_t size) {
-  int rc = size == 0 ? sqlite3_bind_zeroblob(stmt_, index, 0)
-                     : sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT);
-  if (rc != SQLITE_OK) ThrowDb(rc);
-  return *this;
-}
-
-Stmt& Stmt::BindNull(int index) {
-  int rc = sqlite3_bind_null(stmt_, index);
-  if (rc != SQLITE_OK) ThrowDb(rc);
-  return *this;
-}
-
-bool Stmt::Step() {
-  int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  ThrowDb(rc);
-}
-
-void Stmt::Run() {
-  while (Step()) {
-  }
-}
-
-void Stmt::Reset() {
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
-}
-
-std::int64_t Stmt::Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-
-std::string Stmt::Text(int col) const {
-  const unsigned char* p = sqlite3_column_text(stmt_, col);
-  int n = sqlite3_column_bytes(stmt_, col);
-  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n))
-           : std::string();
-}
-
-std::string Stmt::Blob(int col) const {
-  const void* p = sqlite3_column_blob(stmt_, col);
-  int n = sqlite3_column_bytes(stmt_, col);
-  return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
-}
-
-bool Stmt::IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-
-void Exec(sqlite3* db, const char* sql) {
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) ThrowDb(rc);
-}
-
-Transaction::Transaction(sqlite3* db, Kind kind) : db_(db) {
-  Exec(db, kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
-  open_ = true;
-}
-
-Transaction::~Transaction() {
-  if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void Transaction::Commit() {
-  Exec(db_, "COMMIT");
-  open_ = false;
+void RegistryErrors::Raise(sqlite3*, int rc, tk::sqlite::Stage stage) {
+  // A statement of ours that does not compile means the tables are not ours.
+  ThrowDb(stage == tk::sqlite::Stage::kPrepare && rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc);
 }
 
 namespace {

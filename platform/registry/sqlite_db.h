@@ -1,7 +1,6 @@
-// Thin RAII layer over SQLite for the registry store: connection, prepared
-// statements with bound parameters, transactions. Failures throw DbError
-// carrying the registry result code; the store's members turn it back into
-// their result.
+// The registry store on the shared SQLite layer (platform/sqlite):
+// statements and transactions whose failures throw DbError carrying the
+// registry result code; the store's members turn it back into their result.
 #pragma once
 
 #include <sqlite3.h>
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "platform/base/types.h"
+#include "platform/sqlite/stmt.h"
 
 namespace tk::registry {
 
@@ -25,53 +25,15 @@ struct DbError {
 LONG MapSqliteError(int rc);
 [[noreturn]] void ThrowDb(int rc);
 
-struct SqliteCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbPtr = std::unique_ptr<sqlite3, SqliteCloser>;
-
-class Stmt {
- public:
-  Stmt(sqlite3* db, std::string_view sql);
-  ~Stmt();
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-
-  Stmt& Bind(int index, std::int64_t v);
-  Stmt& Bind(int index, std::string_view text);
-  Stmt& BindBlob(int index, const void* data, std::size_t size);  // never NULL, also when empty
-  Stmt& BindNull(int index);
-
-  bool Step();  // true: a row is ready
-  void Run();   // steps to the end
-  void Reset();
-
-  std::int64_t Int(int col) const;
-  std::string Text(int col) const;
-  std::string Blob(int col) const;
-  bool IsNull(int col) const;
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
+// The registry's error policy for the SQLite layer.
+struct RegistryErrors {
+  [[noreturn]] static void Raise(sqlite3* db, int rc, tk::sqlite::Stage stage);
 };
 
-void Exec(sqlite3* db, const char* sql);
-
-// One transaction; rolled back unless committed.
-class Transaction {
- public:
-  enum Kind { kRead, kWrite };
-  Transaction(sqlite3* db, Kind kind);
-  ~Transaction();
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  void Commit();
-
- private:
-  sqlite3* db_;
-  bool open_ = false;
-};
+using DbPtr = tk::sqlite::DbPtr;
+using Stmt = tk::sqlite::Stmt<RegistryErrors>;
+using Transaction = tk::sqlite::Transaction<RegistryErrors>;
+inline void Exec(sqlite3* db, const char* sql) { tk::sqlite::Exec<RegistryErrors>(db, sql); }
 
 // What a store file holds: the five roots, or one saved key.
 enum class FileKind { kStore, kHive };

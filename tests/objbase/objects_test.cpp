@@ -532,7 +532,7 @@ TEST(ProjectFile, DamagedOrForeignFilesAreRefusedWithAReason) {
       {write("empty.tkp", ""), AUT_E_BADPROJECT, "holds no project"},
       {write("text.tkp", "just some text, long enough to look like a header...................."), AUT_E_BADPROJECT,
        "not a project file"},
-      {altered("version.tkp", "UPDATE meta SET value = '2' WHERE key = 'version'"), AUT_E_BADPROJECT, "version 2"},
+      {altered("version.tkp", "UPDATE meta SET value = '3' WHERE key = 'version'"), AUT_E_BADPROJECT, "version 3"},
       {altered("format.tkp", "UPDATE meta SET value = 'other' WHERE key = 'format'"), AUT_E_BADPROJECT,
        "not a project file"},
       {altered("table.tkp", "DROP TABLE links"), AUT_E_BADPROJECT, "damaged"},

@@ -44,6 +44,7 @@ class ProjectTest : public ::testing::Test {
   void TearDown() override {
     ResetErrorService();
     AUTCloseProject();
+    EXPECT_EQ("", tk::objbase::OpenHandles());  // what a test opens, it closes
     std::filesystem::remove_all(dir_);
   }
   // Opens a project set and makes it current.

@@ -1,54 +1,16 @@
 // The command-line front, run in process and as the built program.
-#include <gmock/gmock.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/objbase/aut.h"
-#include "host/ovrin/ovrin.h"
+#include "tests/ovrin/ovrin_fixture.h"
 
+namespace ovrin_test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-class OvrinTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ovrin_test_XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
-    project_ = dir_ + "/plant.tkp";
-    unsetenv("TK_PROJECT");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  Result Run(std::vector<std::string> args, bool withProject = true) {
-    if (withProject) args.insert(args.begin(), {"--project", project_});
-    std::ostringstream out, err;
-    int code = tk::ovrin::Run(args, out, err);
-    return {code, out.str(), err.str()};
-  }
-  void Make() {
-    ASSERT_EQ(0, Run({"create-project", "Plant"}).code);
-    ASSERT_EQ(0, Run({"create", "fb", "5"}).code);
-    ASSERT_EQ(0, Run({"create", "db", "7"}).code);
-    ASSERT_EQ(0, Run({"create", "source", "Main"}).code);
-  }
-  std::string dir_;
-  std::string project_;
-};
 
 TEST_F(OvrinTest, ProjectBlocksAndSourcesThroughTheirLife) {
   Make();
@@ -183,3 +145,4 @@ TEST_F(OvrinTest, HelpAndTheBuiltProgram) {
 }
 
 }  // namespace
+}  // namespace ovrin_test
