@@ -210,6 +210,46 @@ TEST_F(CompileTest, UserTypesNamingThemselvesEndUnresolved) {
   blkcomp_DeclFreeNext(called);
 }
 
+// An interface larger than the address range does not wrap round onto
+// addresses already taken, and its data block is refused as too large
+// before anything is written.
+TEST_F(CompileTest, OversizedInterfacesStayOrderedAndAreRefused) {
+  // Nine arrays of 2^24 double words (the most one array counts): 2^29 bits each.
+  std::string huge = "VAR ";
+  for (char name = 'A'; name <= 'I'; ++name) huge += std::string(1, name) + " : ARRAY [0 .. 32767, 0 .. 32767] OF DWORD; ";
+  huge += "Z : INT; END_VAR";
+  HBCDECL list = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(nullptr, huge.c_str(), &list, nullptr, nullptr));
+  uint32_t last = 0;
+  for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "Z"}) {
+    BCDECLITEM item{};
+    ASSERT_EQ(BC_OK, blkcomp_DeclFind(list, name, &item, nullptr));
+    EXPECT_GE(item.bitAddress, last) << name;
+    last = item.bitAddress;
+  }
+  BCDECLINFO info{};
+  ASSERT_EQ(BC_OK, blkcomp_DeclGetInfo(list, &info));
+  EXPECT_GE(info.dataLength, last / 8);
+  blkcomp_DeclFreeNext(list);
+
+  FbWith("FB4", 4, huge.c_str());
+  FbWith("FB5", 5, "VAR A : ARRAY [0 .. 32767, 0 .. 127] OF DWORD; END_VAR");  // 16 MiB: the most a block holds
+  uint32_t error = 0;
+  const std::string text = "DATA_BLOCK DB 9 FB 4 BEGIN END_DATA_BLOCK";
+  EXPECT_EQ(BC_E_TOO_SMALL, blkcomp_CompileSource(nullptr, text.c_str(), static_cast<uint32_t>(text.size()), blocks_,
+                                                  program_, 3, &error));
+  const BCERRORINFO* details = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_GetErrorInfo(&details));
+  EXPECT_EQ(BC_STORE_TOO_LARGE, details->detail);
+  EXPECT_EQ(nullptr, FindDb(9));
+  const std::string fits = "DATA_BLOCK DB 9 FB 5 BEGIN END_DATA_BLOCK";
+  ASSERT_EQ(BC_OK, blkcomp_CompileSource(nullptr, fits.c_str(), static_cast<uint32_t>(fits.size()), blocks_, program_,
+                                         3, &error));
+  int length = 0;
+  ASSERT_EQ(AUT_OK, AUTGetLongAttribute(FindDb(9), AUT_ATTR_DATA_LENGTH, &length));
+  EXPECT_EQ(static_cast<int>(BC_MAX_BLOCK_BYTES), length);
+}
+
 // Date and time initial values reach the data image in their binary form
 // (most significant byte first), and a value set by number reads back.
 TEST_F(CompileTest, DateAndTimeValuesInTheDataImage) {
