@@ -158,7 +158,7 @@ BCRESULT blkcomp_Alloc(uint32_t size, void** memory); /* zeroed */
 BCRESULT blkcomp_FreeArray(void* memory);            /* null: BC_E_NOTHING_TO_FREE */
 /* Error details of the calling thread's last failed call that leaves some:
  * StoreBlock (a rejection or a block too large), DeclFromSource and
- * CompileSource (syntax errors, unresolved types). They stay until
+ * CompileSource (syntax errors, unresolved types, a data block too large). They stay until
  * FreeErrorInfo or the next such failure of the thread. */
 typedef struct BCERRORINFO {
   BCRESULT result;   /* what the call returned */
@@ -379,7 +379,9 @@ BCRESULT blkcomp_CheckParameter(HBCDECL own, HBCDECL called, HBCSESSION session,
  * Compiles "DATA_BLOCK DB n FB m BEGIN END_DATA_BLOCK" (or SFB m): creates
  * or replaces the data block n in the container with the interface of the
  * function block m of the container and its initial values. *error (may be
- * null) gets the byte offset of a syntax fault. */
+ * null) gets the byte offset of a syntax fault. BC_E_TOO_SMALL: the
+ * instance data would be larger than BC_MAX_BLOCK_BYTES (error details:
+ * BC_STORE_TOO_LARGE). Nothing is written when it fails. */
 BCRESULT blkcomp_CompileSource(HBCCONTEXT context, const char* text, uint32_t length,
                                HAUTOBJ container, HAUTOBJ program, int mode, uint32_t* error);
 

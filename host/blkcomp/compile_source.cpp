@@ -184,6 +184,9 @@ extern "C" BCRESULT blkcomp_CompileSource(HBCCONTEXT context, const char* text, 
   if (!fb) return BC_E_NOT_FOUND;
   std::unique_ptr<Decl> iface;
   if (BCRESULT rc = InterfaceOfObject(fb, &iface, nullptr); rc != BC_OK && rc != BC_E_TYPE_UNRESOLVED) return rc;
+  // The data block holds the whole instance data: no larger than any block.
+  if (iface->Info().dataLength > BC_MAX_BLOCK_BYTES)
+    return SetErrorInfo(BC_E_TOO_SMALL, BC_STORE_TOO_LARGE, 0, "the data block is too large");
   std::vector<uint8_t> image = DataImage(*iface);
   HAUTOBJ db = FindBlock(container, AUT_TYPE_DB, s.db);
   if (db && FindOpen(db)) return BC_E_ALREADY_OPEN;

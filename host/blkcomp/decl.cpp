@@ -45,10 +45,18 @@ uint32_t EvenBits(uint32_t bits) {
   return (bytes + (bytes & 1)) * 8;
 }
 
+// Addresses are 32-bit bit numbers. A layout that would pass the last one
+// stays there (its data length is then far beyond any block the library
+// stores) instead of wrapping round to addresses that are taken.
+constexpr uint32_t kLastLayoutBit = 0xFFFFFF00;
+// Largest size of one array or user type item.
+constexpr uint64_t kMaxItemBits = 0x7FFFFFF0;
+
 struct Cursor {
   uint32_t bit = 0;
   void AlignByte() { bit = (bit + 7) / 8 * 8; }
   void AlignEven() { bit = EvenBits(bit); }
+  void Advance(uint64_t bits) { bit = static_cast<uint32_t>(std::min<uint64_t>(bit + bits, kLastLayoutBit)); }
 };
 
 }  // namespace
@@ -418,7 +426,7 @@ struct Placer {
       Cursor inner;
       PlaceInner(i, inner);
       it.sizeBits = 48;
-      c.bit += 48;
+      c.Advance(48);
       return end + 1;
     }
     PlaceInner(i, c);
@@ -442,7 +450,9 @@ struct Placer {
         j = next;
       }
       it.memberCount = members;
-      c.bit = start + EvenBits(c.bit - start);
+      const uint32_t used = EvenBits(c.bit - start);
+      c.bit = start;
+      c.Advance(used);
       it.sizeBits = c.bit - start;
       if (end < items.size() && items[end].kind == BC_ITEM_END) items[end].bitAddress = c.bit;
       return;
@@ -470,32 +480,32 @@ struct Placer {
       if (elemType == BC_TYPE_BOOL) bits = count;
       else if (elemBits <= 8) bits = count * 8;
       else bits = count * EvenBits(elemBits);
-      it.sizeBits = EvenBits(static_cast<uint32_t>(std::min<uint64_t>(bits, 0x7FFFFFF0)));
-      c.bit += it.sizeBits;
+      it.sizeBits = EvenBits(static_cast<uint32_t>(std::min<uint64_t>(bits, kMaxItemBits)));
+      c.Advance(it.sizeBits);
       return;
     }
     if (it.type == BC_TYPE_UDT || it.instance) {
       c.AlignEven();
       it.bitAddress = c.bit;
-      it.sizeBits = EvenBits(it.udtBytes * 8);
-      c.bit += it.sizeBits;
+      it.sizeBits = EvenBits(static_cast<uint32_t>(std::min<uint64_t>(uint64_t{it.udtBytes} * 8, kMaxItemBits)));
+      c.Advance(it.sizeBits);
       return;
     }
     uint32_t bits = ElementaryBits(it.type, it.typeNumber);
     if (bits == 1) {
       it.bitAddress = c.bit;
       it.sizeBits = 1;
-      c.bit += 1;
+      c.Advance(1);
     } else if (bits == 8) {
       c.AlignByte();
       it.bitAddress = c.bit;
       it.sizeBits = 8;
-      c.bit += 8;
+      c.Advance(8);
     } else {
       c.AlignEven();
       it.bitAddress = c.bit;
       it.sizeBits = bits;
-      c.bit += bits;
+      c.Advance(bits);
     }
   }
 

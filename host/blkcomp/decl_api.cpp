@@ -1,7 +1,11 @@
 // The declaration-list functions of the C interface.
+#include <compare>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "host/blkcomp/core.h"
 
@@ -63,20 +67,46 @@ HAUTOBJ FindTypeObject(HAUTOBJ near, uint16_t number, int kind) {
   return found;
 }
 
-BCRESULT InterfaceAt(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* flag, int depth);
+// The types met while one interface resolves: each type is read once per
+// depth, and a type that is still being resolved when it is met again names
+// itself through its members and never resolves. Without this a stored type
+// naming itself (or a wide tree of types) takes exponential time.
+struct TypeKey {
+  int kind;
+  uint16_t number;
+  int depth;
+  auto operator<=>(const TypeKey&) const = default;
+};
+struct ResolveMemo {
+  std::map<TypeKey, std::optional<uint32_t>> sizes;  // data bytes; nullopt: unresolved
+  std::set<std::pair<int, uint16_t>> active;
+};
 
-BCRESULT Resolve(Decl& decl, HAUTOBJ near, int depth) {
+BCRESULT InterfaceAt(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* flag, int depth, ResolveMemo& memo);
+
+std::optional<uint32_t> TypeSize(HAUTOBJ near, int kind, uint16_t number, int depth, ResolveMemo& memo) {
+  const TypeKey key{kind, number, depth};
+  if (auto known = memo.sizes.find(key); known != memo.sizes.end()) return known->second;
+  if (!memo.active.insert({kind, number}).second) return std::nullopt;  // names itself
+  std::optional<uint32_t> size;
+  HAUTOBJ type = near && depth < kMaxUdtDepth ? FindTypeObject(near, number, kind) : nullptr;
+  std::unique_ptr<Decl> inner;
+  uint8_t flag = 0;
+  if (type && InterfaceAt(type, &inner, &flag, depth + 1, memo) == BC_OK) size = inner->Info().dataLength;
+  memo.active.erase({kind, number});
+  memo.sizes.emplace(key, size);
+  return size;
+}
+
+BCRESULT Resolve(Decl& decl, HAUTOBJ near, int depth, ResolveMemo& memo) {
   BCRESULT result = BC_OK;
   for (DeclItem& it : decl.items) {
     if (it.type != BC_TYPE_UDT && !it.instance) continue;
-    it.unresolved = true;
     int kind = it.type == BC_TYPE_UDT ? kUdtType : it.type == BC_TYPE_SFB ? AUT_TYPE_SFB : AUT_TYPE_FB;
-    HAUTOBJ type = near && depth < kMaxUdtDepth ? FindTypeObject(near, it.typeNumber, kind) : nullptr;
-    std::unique_ptr<Decl> inner;
-    uint8_t flag = 0;
-    if (type && InterfaceAt(type, &inner, &flag, depth + 1) == BC_OK) {
-      it.unresolved = false;
-      it.udtBytes = inner->Info().dataLength;
+    const std::optional<uint32_t> size = TypeSize(near, kind, it.typeNumber, depth, memo);
+    it.unresolved = !size;
+    if (size) {
+      it.udtBytes = *size;
     } else {
       result = BC_E_TYPE_UNRESOLVED;
     }
@@ -106,12 +136,12 @@ HAUTOBJ InstanceOwner(HAUTOBJ db, const std::vector<uint8_t>& kind) {
   return fb;
 }
 
-BCRESULT InterfaceAt(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* flag, int depth) {
+BCRESULT InterfaceAt(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* flag, int depth, ResolveMemo& memo) {
   if (!object || AUTGetObjectType(object) == 0) return BC_E_HANDLE;
   if (flag) *flag = 0;
   std::optional<std::vector<uint8_t>> bin = ReadBlockAttr(object, BC_ATTR_INTERFACE);
   if (bin && depth < kMaxUdtDepth) {
-    if (HAUTOBJ fb = InstanceOwner(object, *bin)) return InterfaceAt(fb, out, flag, depth + 1);
+    if (HAUTOBJ fb = InstanceOwner(object, *bin)) return InterfaceAt(fb, out, flag, depth + 1, memo);
   }
   bool stub = bin && IsStubInterface(bin->data(), bin->size());
   if (bin && !bin->empty() && !stub) {
@@ -125,7 +155,7 @@ BCRESULT InterfaceAt(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* flag, 
     size_t pos = 0;
     std::unique_ptr<Decl> d = ParseDeclSource(text, &pos);
     if (!d) return BC_E_DAMAGED;
-    BCRESULT rc = Resolve(*d, object, depth);
+    BCRESULT rc = Resolve(*d, object, depth, memo);
     *out = std::move(d);
     return rc;
   }
@@ -137,10 +167,14 @@ BCRESULT InterfaceAt(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* flag, 
 }  // namespace
 
 BCRESULT InterfaceOfObject(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* flag) {
-  return InterfaceAt(object, out, flag, 0);
+  ResolveMemo memo;
+  return InterfaceAt(object, out, flag, 0, memo);
 }
 
-BCRESULT ResolveUdts(Decl& decl, HAUTOBJ near, int depth) { return Resolve(decl, near, depth); }
+BCRESULT ResolveUdts(Decl& decl, HAUTOBJ near, int depth) {
+  ResolveMemo memo;
+  return Resolve(decl, near, depth, memo);
+}
 
 }  // namespace tk::blkcomp
 

@@ -148,6 +148,108 @@ TEST_F(CompileTest, UserTypesResolveAgainstTheProject) {
   blkcomp_DeclFreeNext(called);
 }
 
+// Stored types that name themselves (directly, through another type, or
+// as a multiple instance of their own function block) end unresolved
+// instead of being read again and again; a wide tree of types as deep as
+// allowed is read once per type and resolves.
+TEST_F(CompileTest, UserTypesNamingThemselvesEndUnresolved) {
+  auto typeWith = [&](int number, const std::string& text) {
+    HAUTOBJ udt = NewBlock(1138950, ("UDT" + std::to_string(number)).c_str(), number);
+    ASSERT_EQ(AUT_OK, AUTSetLongBinaryAttribute(udt, BC_ATTR_INTERFACE_TEXT, text.data(), static_cast<int>(text.size())));
+  };
+  auto items = [](const std::string& type, int count) {
+    std::string text = "VAR ";
+    for (int i = 0; i < count; ++i) text += "M" + std::to_string(i) + " : " + type + "; ";
+    return text + "END_VAR";
+  };
+  typeWith(1, items("UDT 1", 12));                  // names itself twelve times
+  typeWith(2, "VAR A : UDT 3; B : INT; END_VAR");  // 2 -> 3 -> 2
+  typeWith(3, "VAR C : UDT 2; END_VAR");
+  for (int n = 10; n < 17; ++n) typeWith(n, items("UDT " + std::to_string(n + 1), 4));
+  typeWith(17, "VAR V : INT; END_VAR");
+  HAUTOBJ self = NewBlock(AUT_TYPE_FB, "FB6", 6);
+  const std::string selfText = "VAR ME : FB 6; OTHER : FB 6; END_VAR";
+  ASSERT_EQ(AUT_OK, AUTSetLongBinaryAttribute(self, BC_ATTR_INTERFACE_TEXT, selfText.data(), static_cast<int>(selfText.size())));
+  HAUTOBJ fb = NewBlock(AUT_TYPE_FB, "FB2", 2);
+
+  const struct {
+    const char* text;
+    BCRESULT result;
+    const char* item;
+    int32_t value;
+  } cases[] = {
+      {"VAR U : UDT 1; X : BOOL; END_VAR", BC_E_TYPE_UNRESOLVED, "U", -1},
+      {"VAR U : UDT 2; END_VAR", BC_E_TYPE_UNRESOLVED, "U", -2},
+      {"VAR U : UDT 3; END_VAR", BC_E_TYPE_UNRESOLVED, "U", -3},
+      {"VAR I : FB 6; END_VAR", BC_E_TYPE_UNRESOLVED, "I", -6},
+      {"VAR T : UDT 10; X : BOOL; END_VAR", BC_OK, "T", 10},
+  };
+  for (const auto& c : cases) {
+    HBCDECL list = nullptr;
+    ASSERT_EQ(c.result, blkcomp_DeclFromSource(nullptr, c.text, &list, nullptr, fb)) << c.text;
+    BCDECLITEM item{};
+    ASSERT_EQ(BC_OK, blkcomp_DeclFind(list, c.item, &item, nullptr)) << c.text;
+    EXPECT_EQ(c.value, item.value) << c.text;
+    blkcomp_DeclFreeNext(list);
+  }
+  // Seven levels of four members each around one INT: 2 * 4^7 bytes.
+  HBCDECL list = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(nullptr, "VAR T : UDT 10; X : BOOL; END_VAR", &list, nullptr, fb));
+  BCDECLITEM x{};
+  ASSERT_EQ(BC_OK, blkcomp_DeclFind(list, "X", &x, nullptr));
+  EXPECT_EQ(2u * 16384u * 8u, x.bitAddress);
+  blkcomp_DeclFreeNext(list);
+
+  // The same from the store: the function block's own interface and a
+  // type's interface read as a called interface.
+  HBCDECL called = nullptr;
+  EXPECT_EQ(BC_E_TYPE_UNRESOLVED, blkcomp_DeclFromBlock(&called, self, nullptr));
+  blkcomp_DeclFreeNext(called);
+  ASSERT_EQ(AUT_OK, AUTSetLongBinaryAttribute(fb, BC_ATTR_INTERFACE_TEXT, "VAR A : UDT 1; END_VAR", 22));
+  EXPECT_EQ(BC_E_TYPE_UNRESOLVED, blkcomp_DeclFromBlock(&called, fb, nullptr));
+  blkcomp_DeclFreeNext(called);
+}
+
+// An interface larger than the address range does not wrap round onto
+// addresses already taken, and its data block is refused as too large
+// before anything is written.
+TEST_F(CompileTest, OversizedInterfacesStayOrderedAndAreRefused) {
+  // Nine arrays of 2^24 double words (the most one array counts): 2^29 bits each.
+  std::string huge = "VAR ";
+  for (char name = 'A'; name <= 'I'; ++name) huge += std::string(1, name) + " : ARRAY [0 .. 32767, 0 .. 32767] OF DWORD; ";
+  huge += "Z : INT; END_VAR";
+  HBCDECL list = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(nullptr, huge.c_str(), &list, nullptr, nullptr));
+  uint32_t last = 0;
+  for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "Z"}) {
+    BCDECLITEM item{};
+    ASSERT_EQ(BC_OK, blkcomp_DeclFind(list, name, &item, nullptr));
+    EXPECT_GE(item.bitAddress, last) << name;
+    last = item.bitAddress;
+  }
+  BCDECLINFO info{};
+  ASSERT_EQ(BC_OK, blkcomp_DeclGetInfo(list, &info));
+  EXPECT_GE(info.dataLength, last / 8);
+  blkcomp_DeclFreeNext(list);
+
+  FbWith("FB4", 4, huge.c_str());
+  FbWith("FB5", 5, "VAR A : ARRAY [0 .. 32767, 0 .. 127] OF DWORD; END_VAR");  // 16 MiB: the most a block holds
+  uint32_t error = 0;
+  const std::string text = "DATA_BLOCK DB 9 FB 4 BEGIN END_DATA_BLOCK";
+  EXPECT_EQ(BC_E_TOO_SMALL, blkcomp_CompileSource(nullptr, text.c_str(), static_cast<uint32_t>(text.size()), blocks_,
+                                                  program_, 3, &error));
+  const BCERRORINFO* details = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_GetErrorInfo(&details));
+  EXPECT_EQ(BC_STORE_TOO_LARGE, details->detail);
+  EXPECT_EQ(nullptr, FindDb(9));
+  const std::string fits = "DATA_BLOCK DB 9 FB 5 BEGIN END_DATA_BLOCK";
+  ASSERT_EQ(BC_OK, blkcomp_CompileSource(nullptr, fits.c_str(), static_cast<uint32_t>(fits.size()), blocks_, program_,
+                                         3, &error));
+  int length = 0;
+  ASSERT_EQ(AUT_OK, AUTGetLongAttribute(FindDb(9), AUT_ATTR_DATA_LENGTH, &length));
+  EXPECT_EQ(static_cast<int>(BC_MAX_BLOCK_BYTES), length);
+}
+
 // Date and time initial values reach the data image in their binary form
 // (most significant byte first), and a value set by number reads back.
 TEST_F(CompileTest, DateAndTimeValuesInTheDataImage) {
