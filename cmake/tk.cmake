@@ -7,6 +7,11 @@ target_compile_options(tk_options INTERFACE
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(tk_options INTERFACE -Wno-restrict -Wno-stringop-overflow)
 endif()
+# clang (the fuzz build): the window classes each have their own Create, as
+# the framework they stand in for does, so hiding is intended.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(tk_options INTERFACE -Wno-overloaded-virtual)
+endif()
 if(TK_SANITIZE)
   target_compile_options(tk_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
@@ -33,6 +38,9 @@ function(tk_add_library name kind)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} ${kind} ${A_SOURCES})
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE tk_options)
+  # Nothing runs at exit: clang refuses a static object with a destructor in
+  # the product's libraries (g++ has no such check).
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wexit-time-destructors>)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
@@ -89,6 +97,7 @@ function(tk_add_com_server name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${A_SOURCES})
   target_link_libraries(${name} PRIVATE tk_com ${A_LIBS} tk_options)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wexit-time-destructors>)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)

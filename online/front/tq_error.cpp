@@ -19,7 +19,7 @@ struct Program {
 };
 
 Program& P() {
-  static Program p;
+  static Program& p = *new Program;
   return p;
 }
 

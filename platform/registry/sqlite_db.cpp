@@ -59,7 +59,7 @@ constexpr std::int64_t kVersion = 1;
 // The objects a registry file consists of; anything else (triggers, views,
 // other tables) marks a file that is not ours.
 const std::set<std::string>& KnownObjects() {
-  static const std::set<std::string> names = {
+  static const std::set<std::string>& names = *new std::set<std::string>{
       "meta",         "keys",         "keys_by_name", "vals",  "vals_by_name",
       "vals_in_order", "changes",     "mounts",       "sqlite_sequence"};
   return names;

@@ -73,13 +73,13 @@ struct Node {
 // Self-relative descriptor with a present, empty-pointer DACL (no
 // restrictions): what a key reports until SetKeySecurity stores another.
 const std::string& DefaultSecurity() {
-  static const std::string sd = [] {
+  static const std::string& sd = *new std::string([] {
     std::string d(20, '\0');
     d[0] = 1;            // revision
     d[2] = 0x04;         // DACL present
     d[3] = '\x80';       // self-relative
     return d;
-  }();
+  }());
   return sd;
 }
 

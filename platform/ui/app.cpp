@@ -32,7 +32,7 @@ class TkWxApp : public wxApp {
     tk::ui::ThreadQueue().BindToCurrentThread();
     tk::ui::ThreadQueue().SetWakeHandler([] { wxWakeUpIdle(); });
     Bind(wxEVT_IDLE, &TkWxApp::OnIdleEvent, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { wxWakeUpIdle(); });
+    Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
     initOk_ = app_->InitInstance() != FALSE;
     if (initOk_) ArmTimer();
     return initOk_;

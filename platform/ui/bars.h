@@ -55,7 +55,7 @@ class CControlBar : public CWnd {
 
 class CComboBox : public CWnd {
  public:
-  BOOL Create(CWnd* parent, const CRect& rect, DWORD style, UINT id);
+  BOOL Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) override;
   int AddString(const std::string& text);
   int GetCount() const;
   int GetCurSel() const;

@@ -154,14 +154,18 @@ bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const 
 }
 
 namespace {
-wxWeakRef<wxPreviewFrame> g_preview;
+// The open preview, if any; never destroyed (nothing runs at exit).
+wxWeakRef<wxPreviewFrame>& Preview() {
+  static wxWeakRef<wxPreviewFrame>& preview = *new wxWeakRef<wxPreviewFrame>;
+  return preview;
 }
+}  // namespace
 
-bool IsPrintPreviewOpen() { return g_preview.get() != nullptr && !g_preview->IsBeingDeleted(); }
+bool IsPrintPreviewOpen() { return Preview().get() != nullptr && !Preview()->IsBeingDeleted(); }
 
 bool ClosePrintPreview() {
   if (!IsPrintPreviewOpen()) return false;
-  g_preview->Close(true);
+  Preview()->Close(true);
   return true;
 }
 
@@ -176,6 +180,6 @@ bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& pag
   auto* frame = new wxPreviewFrame(preview.release(), dynamic_cast<wxFrame*>(owner), wxString::FromUTF8(page.title));
   frame->Initialize();
   frame->Show();
-  g_preview = frame;
+  Preview() = frame;
   return true;
 }

@@ -266,7 +266,7 @@ struct ResourceRegistry {
 };
 
 ResourceRegistry& Resources() {
-  static ResourceRegistry registry;
+  static ResourceRegistry& registry = *new ResourceRegistry;
   return registry;
 }
 

@@ -76,7 +76,15 @@ struct ThreadState {
     if (error) error->Release();
   }
 };
+// Per thread; a thread's error object is released when the thread ends.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
 thread_local ThreadState t_state;
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 // ---- class table -----------------------------------------------------------
 
