@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/sqlite_pool.h"
 #include "host/objbase/objbase.h"
 
 namespace {
@@ -188,6 +189,9 @@ void Walk() {
 extern "C" const char* __asan_default_options() { return "malloc_context_size=4:quarantine_size_mb=32"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+#ifdef TK_FUZZ_CAMPAIGN
+  [[maybe_unused]] static const bool pooled = (tk_fuzz::SqlitePool::Install(), true);
+#endif
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::string altered;
   if (input.substr(0, kSqlPrefix.size()) == kSqlPrefix) {

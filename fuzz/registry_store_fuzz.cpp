@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/sqlite_pool.h"
 #include "platform/registry/store.h"
 
 namespace {
@@ -80,8 +81,12 @@ void Exercise(Store& store) {
 // SQLite sets aside in advance (lookaside slots, a first block of cache
 // pages) a run touches far less new memory. Must run before SQLite starts.
 bool SmallConnections() {
+#ifdef TK_FUZZ_CAMPAIGN
+  tk_fuzz::SqlitePool::Install();
+#else
   sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
   sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+#endif
   return true;
 }
 
