@@ -64,6 +64,15 @@ function(tk_add_test_suite name)
   # there to run the product's optimised code): it builds several times faster.
   target_compile_options(test_${name} PRIVATE -O0)
   target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory>)
+  # Test sources build in batches (one compiler run for several files): the
+  # test framework's templates are then made once per batch, which halves
+  # the test build. Names at file scope must differ within a test folder;
+  # shared helpers go in a header of the folder.
+  if(TK_UNITY_TESTS)
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A fixture of a batched file is no longer in "the main file".
+    target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
+  endif()
 
   set(props "ENVIRONMENT [==[TK_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==]")
   set(executor "")

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
 #include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
@@ -17,7 +18,7 @@ namespace {
 using tk::com::Bstr;
 using tk::com::ComPtr;
 
-constexpr LONG kShortCore = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+using zem::test::kShortCore;
 const char kNetwork[] =
     "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><OR><C IF=\"y\"><O N=\"E1\"/></C><C IF=\"y\"><O N=\"E2\"/></C></OR>"
     "<C><O N=\"E3\"/></C></AN></LI><I><O N=\"A1\"/></I></A></Z9></DC>";

@@ -6,11 +6,24 @@
 #include <string>
 
 #include "condition/model/condition_observer.h"
+#include "condition/model/object_type_catalog.h"
 #include "condition/model/object_desc_entry.h"
 #include "platform/com/bstr.h"
 #include "platform/xml/document.h"
 
 namespace zem::test {
+
+// The short XML form without ids, as the tests compare it.
+constexpr LONG kShortCore = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+
+// The catalogue's element id of an element name.
+inline LONG IdOf(const char* name) {
+  auto& catalog = CObjectTypeCatalog::Get();
+  catalog.EnsureLoaded();
+  const LONG id = catalog.GetElementIdFromName(name);
+  EXPECT_GT(id, 0) << name;
+  return id;
+}
 
 // A ZemMetaObjectDesc that frees its texts.
 struct MetaDesc : ZemMetaObjectDesc {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com.h"
@@ -44,7 +45,7 @@ class ProblemSink final : public tk::com::ComObject<_IConditionEvents3> {
   int contentChanged = 0;
 };
 
-constexpr LONG kShortCore = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+using zem::test::kShortCore;
 
 std::string Doc(const std::string& network) { return "<DC Co=\"\"><Z9>" + network + "</Z9></DC>"; }
 

@@ -9,7 +9,7 @@
 namespace zem {
 namespace {
 
-std::string Doc(const std::string& body) {
+std::string DescriptionDoc(const std::string& body) {
   return "<Z9ZEMOBJECTDESC Version=\"Zem V5.2\">" + body + "</Z9ZEMOBJECTDESC>";
 }
 
@@ -63,7 +63,7 @@ TEST(DescriptionReader, ParameterAttributesFollowTheRules) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attrs);
-    auto [cat, ok] = LoadText("params" + std::to_string(n++) + ".xml", Doc(Desc("zemX", Param(c.attrs))));
+    auto [cat, ok] = LoadText("params" + std::to_string(n++) + ".xml", DescriptionDoc(Desc("zemX", Param(c.attrs))));
     ASSERT_TRUE(ok);
     ASSERT_EQ(cat->Count(), 1);
     const ObjectDescEntry* e = cat->EntryAt(0);
@@ -91,7 +91,7 @@ TEST(DescriptionReader, DescriptionAttributesAndDefaults) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attrs);
-    auto [cat, ok] = LoadText("attrs" + std::to_string(n++) + ".xml", Doc(Desc("zemX", "", c.attrs)));
+    auto [cat, ok] = LoadText("attrs" + std::to_string(n++) + ".xml", DescriptionDoc(Desc("zemX", "", c.attrs)));
     ASSERT_TRUE(ok);
     ASSERT_EQ(cat->Count(), 1);
     EXPECT_EQ(cat->EntryAt(0)->language, c.language);
@@ -101,7 +101,7 @@ TEST(DescriptionReader, DescriptionAttributesAndDefaults) {
 
 TEST(DescriptionReader, IdsDuplicatesAndSkippedDescriptions) {
   const std::string text =
-      Doc(Desc("zemA", "", "", "zemID_INSERT_OWN") +
+      DescriptionDoc(Desc("zemA", "", "", "zemID_INSERT_OWN") +
           // a derived name as base: base id 0; the same unknown command name again: a new id
           "<OBJECTDESCRIPTION><NAME>B</NAME><ELEMENTID ElemId=\"zemB\" BaseId=\"zemA\"/>"
           "<CMDID CmdId=\"zemID_INSERT_OWN\"/><POWERFLOW Algorithm=\"Fast\"/><FAMILY/></OBJECTDESCRIPTION>" +
@@ -158,7 +158,7 @@ TEST(DescriptionReader, TextThatDoesNotLoadLeavesTheCatalogueUnloadedAndIsRetrie
     ElementConstants base{};
     EXPECT_EQ(cat->GetElementBaseId(2, &base), E_INVALIDARG);
     // Repaired text: the next operation loads.
-    test::RegisterTestText(name, Doc(Desc("zemA")));
+    test::RegisterTestText(name, DescriptionDoc(Desc("zemA")));
     EXPECT_EQ(cat->Count(), 1);
   }
   CObjectTypeCatalog missing("res://test/ZEMXML/NoSuchText.xml");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/condition/condition_test_support.h"
 #include "condition/model/cmd_zem.h"
 #include "condition/model/condition.h"
 #include "condition/model/element.h"
@@ -27,7 +28,7 @@ namespace {
 using tk::com::Bstr;
 using tk::com::ComPtr;
 
-constexpr LONG kShortCore = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+using zem::test::kShortCore;
 
 // A grid: rows of tokens, then down links "upper-lower" between labels.
 // Tokens: S start, O<n> open, X<n> close, B<n> open branch, NOT negation,
@@ -105,13 +106,7 @@ const Grid kGrids[] = {
      "#\"E1\"# OR #\"E2\"# "},
 };
 
-LONG IdOf(const char* name) {
-  auto& catalog = CObjectTypeCatalog::Get();
-  catalog.EnsureLoaded();
-  const LONG id = catalog.GetElementIdFromName(name);
-  EXPECT_GT(id, 0) << name;
-  return id;
-}
+using zem::test::IdOf;
 
 std::vector<std::string> Split(const std::string& text, char by) {
   std::vector<std::string> out;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
 #include "condition/model/element.h"
 #include "condition/model/include/zem_interfaces.h"
@@ -21,13 +22,7 @@ namespace {
 using tk::com::Bstr;
 using tk::com::ComPtr;
 
-LONG IdOf(const char* name) {
-  auto& catalog = CObjectTypeCatalog::Get();
-  catalog.EnsureLoaded();
-  const LONG id = catalog.GetElementIdFromName(name);
-  EXPECT_GT(id, 0) << name;
-  return id;
-}
+using zem::test::IdOf;
 
 ComPtr<IOperand> InstanceOf(CElement* e) {
   ComPtr<ISimpleObject> s;

@@ -10,7 +10,7 @@ void Link(CNode* above, CNode* below) {
   below->m_pred = above;
 }
 
-void Row(const std::vector<CNode*>& row) {
+void LinkRow(const std::vector<CNode*>& row) {
   for (size_t i = 0; i + 1 < row.size(); ++i) {
     row[i]->m_right = row[i + 1];
     row[i + 1]->m_left = row[i];
@@ -32,8 +32,8 @@ class ImportCheckTest : public ModelTest {
     for (size_t i = 0; i < arrival.size(); ++i)
       begins.push_back(Block()->Create<CAltBranchBegin>(&doc, nullptr, nullptr, nullptr, nullptr));
     for (int i = 0; i < ends; ++i) endRow.push_back(Block()->Create<CAltBranchEnd>(&doc, nullptr, nullptr));
-    Row(begins);
-    Row(endRow);
+    LinkRow(begins);
+    LinkRow(endRow);
     Link(s1, begins[0]);
     for (size_t i = 0; i < arrival.size(); ++i) {
       int n = static_cast<int>(i);

@@ -12,7 +12,7 @@ void Link(CNode* above, CNode* below) {
   below->m_pred = above;
 }
 
-void Row(CNode* left, CNode* right) {
+void PairRow(CNode* left, CNode* right) {
   left->m_right = right;
   right->m_left = left;
 }
@@ -32,10 +32,10 @@ class NestedRepairTest : public ModelTest {
     auto end = [&] { return Block()->Create<CAltBranchEnd>(&doc, nullptr, nullptr); };
     CNode *b0 = begin(), *b1 = begin(), *n0 = begin(), *n1 = begin();
     CNode *i0 = end(), *i1 = end(), *o0 = end(), *o1 = end();
-    Row(b0, b1);
-    Row(n0, n1);
-    Row(i0, i1);
-    Row(o0, o1);
+    PairRow(b0, b1);
+    PairRow(n0, n1);
+    PairRow(i0, i1);
+    PairRow(o0, o1);
     Link(s1, b0);
     Link(b0, n0);
     Link(i0, o0);
@@ -185,12 +185,12 @@ TEST_F(ModelTest, RepairSucceedsExactlyWhenTheEndRowsCanBeOrdered) {
               outerBegins.push_back(begin());
               outerEnds.push_back(end());
               if (i) {
-                Row(outerBegins[i - 1], outerBegins[i]);
-                Row(outerEnds[i - 1], outerEnds[i]);
+                PairRow(outerBegins[i - 1], outerBegins[i]);
+                PairRow(outerEnds[i - 1], outerEnds[i]);
               }
             }
-            Row(innerBegins[0], innerBegins[1]);
-            Row(innerEnds[0], innerEnds[1]);
+            PairRow(innerBegins[0], innerBegins[1]);
+            PairRow(innerEnds[0], innerEnds[1]);
             Link(top, outerBegins[0]);
             Link(outerBegins[nest], innerBegins[0]);
             Link(innerEnds[0], outerEnds[target]);

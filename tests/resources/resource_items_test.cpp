@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string File(char letter, const std::string& body) {
+std::string ResourceFile(char letter, const std::string& body) {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources language=\"") + letter + "\">\n" +
          body + "\n</resources>\n";
 }
@@ -72,7 +72,7 @@ class ResourceItemsTest : public ::testing::Test {
 };
 
 TEST_F(ResourceItemsTest, SectionsReadIntoTheirRecords) {
-  Write("tkresa.xml", File('a', kItems));
+  Write("tkresa.xml", ResourceFile('a', kItems));
   LanguageResources res;
   ASSERT_TRUE(res.Load('a', Options())) << res.StartupProblem();
 
@@ -151,18 +151,18 @@ TEST_F(ResourceItemsTest, BrokenSectionsRefuseTheWholeFile) {
   };
   for (const auto& [what, body] : cases) {
     SCOPED_TRACE(what);
-    const std::string path = Write("tkresb.xml", File('b', body));
+    const std::string path = Write("tkresb.xml", ResourceFile('b', body));
     std::string error;
     EXPECT_FALSE(ReadResourceFileAll(path, 'b', &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(RegisterBuiltinResources(File('a', body), &error));
+    EXPECT_FALSE(RegisterBuiltinResources(ResourceFile('a', body), &error));
   }
 }
 
 TEST_F(ResourceItemsTest, LoadedFileFirstThenBuiltinResources) {
   // The German file has the toolbar; the built-in set has a menu and another toolbar.
-  Write("tkresa.xml", File('a', kItems));
-  ASSERT_TRUE(RegisterBuiltinResources(File('a', R"(
+  Write("tkresa.xml", ResourceFile('a', kItems));
+  ASSERT_TRUE(RegisterBuiltinResources(ResourceFile('a', R"(
       <strings><string id="7">eingebaut</string></strings>
       <menus><menu id="164"><item id="1" text="eingebaut"/></menu><menu id="300"><item id="2" text="nur eingebaut"/></menu></menus>
       <toolbars><toolbar id="250" bitmap="builtin.png"><button id="9"/></toolbar></toolbars>)")));

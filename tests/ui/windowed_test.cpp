@@ -128,9 +128,9 @@ TEST_F(Windowed, EditAndRichEditAnswerTheirMessages) {
 
 namespace {
 
-class NumberDialog : public CDialog {
+class ZoomDialog : public CDialog {
  public:
-  NumberDialog() : CDialog("Zahl") {
+  ZoomDialog() : CDialog("Zahl") {
     AddEdit(100, CRect(10, 10, 120, 34));
     AddCheckBox(101, "Aktiv", CRect(10, 40, 120, 60));
     AddComboBox(102, CRect(10, 70, 120, 94), {"50%", "100%", "200%"}, true);
@@ -151,7 +151,7 @@ class NumberDialog : public CDialog {
 TEST_F(Windowed, DialogExchangesWithItsControls) {
   std::vector<std::string> reports;
   SetDdxReporter([&](const DdxReport& r) { reports.push_back(DdxMessage(r)); });
-  NumberDialog dlg;
+  ZoomDialog dlg;
   ASSERT_TRUE(dlg.CreateModeless(&frame));
   EXPECT_EQ(dlg.GetDlgItemText(100), "5");
   EXPECT_EQ(dlg.IsDlgButtonChecked(101), BST_CHECKED);
