@@ -6,11 +6,18 @@
 #include <new>
 #include <string_view>
 
+#include "compiler/frame/message_numbers.h"
 #include "host/objbase/aut.h"
 
 namespace tk::comp {
 
 namespace {
+
+// The symbol tables' answers that become a message at the step or transition.
+bool IsNameOrNumberFault(int32_t code) {
+  return code == msg::kNumberUsed || code == msg::kNameUsed || code == msg::kNumberOutOfRange ||
+         code == msg::kInvalidName;
+}
 
 constexpr size_t kTableCapacity = 250;
 constexpr size_t kStepCapacity = 251;
@@ -87,8 +94,8 @@ const gc_chart_node* ChartAnalyser::Leftmost(const gc_chart_node* node) {
 void ChartAnalyser::AddGroup(std::vector<gc_chart_node*>& table, gc_chart_node* node, int32_t code,
                              int32_t& result) {
   if (table.size() >= kTableCapacity) {
-    errors_.Add(100, 0, 0, code);
-    result = 49;
+    errors_.Add(msg::kAtChart, 0, 0, code);
+    result = msg::kInternal;
     return;
   }
   auto* leftmost = const_cast<gc_chart_node*>(Leftmost(node));
@@ -97,8 +104,8 @@ void ChartAnalyser::AddGroup(std::vector<gc_chart_node*>& table, gc_chart_node* 
 
 int32_t ChartAnalyser::Analyse(const gc_chart_record* chart) {
   if (!chart || !chart->root) {
-    errors_.Add(100, 0, 0, 5);
-    return 5;
+    errors_.Add(msg::kAtChart, 0, 0, msg::kNoChart);
+    return msg::kNoChart;
   }
   int32_t result = 0;
   short number = 0;
@@ -112,8 +119,8 @@ int32_t ChartAnalyser::Analyse(const gc_chart_record* chart) {
       table.push_back(node);
       return true;
     }
-    errors_.Add(100, 0, 0, code);
-    result = 49;
+    errors_.Add(msg::kAtChart, 0, 0, code);
+    result = msg::kInternal;
     return false;
   };
 
@@ -124,23 +131,24 @@ int32_t ChartAnalyser::Analyse(const gc_chart_record* chart) {
     for (gc_chart_node* node : frontier) {
       switch (node->kind) {
         case GC_NODE_STEP:
-          if (add(steps_, node, kStepCapacity, 101) && node->initial > 0) add(initial_, node, kTableCapacity, 105);
+          if (add(steps_, node, kStepCapacity, msg::kTooManySteps) && node->initial > 0)
+            add(initial_, node, kTableCapacity, msg::kTooManyInitialSteps);
           break;
-        case GC_NODE_TRANSITION: add(transitions_, node, kStepCapacity, 102); break;
-        case GC_NODE_SIM_BEGIN: AddGroup(sim_groups_, node, 103, result); break;
-        case GC_NODE_SIM_END: AddGroup(sim_ends_, node, 103, result); break;
-        case GC_NODE_ALT_BEGIN: AddGroup(alt_groups_, node, 104, result); break;
-        case GC_NODE_ALT_END: AddGroup(alt_ends_, node, 104, result); break;
-        case GC_NODE_JUMP: add(jumps_, node, kTableCapacity, 104); break;
-        case GC_NODE_JUMP_DEST: add(jump_dests_, node, kTableCapacity, 104); break;
-        case GC_NODE_CHAIN_END: add(chain_ends_, node, kTableCapacity, 104); break;
+        case GC_NODE_TRANSITION: add(transitions_, node, kStepCapacity, msg::kTooManyTransitions); break;
+        case GC_NODE_SIM_BEGIN: AddGroup(sim_groups_, node, msg::kTooManyChainsOrSimBranches, result); break;
+        case GC_NODE_SIM_END: AddGroup(sim_ends_, node, msg::kTooManyChainsOrSimBranches, result); break;
+        case GC_NODE_ALT_BEGIN: AddGroup(alt_groups_, node, msg::kTooManyAltBranchesOrJumps, result); break;
+        case GC_NODE_ALT_END: AddGroup(alt_ends_, node, msg::kTooManyAltBranchesOrJumps, result); break;
+        case GC_NODE_JUMP: add(jumps_, node, kTableCapacity, msg::kTooManyAltBranchesOrJumps); break;
+        case GC_NODE_JUMP_DEST: add(jump_dests_, node, kTableCapacity, msg::kTooManyAltBranchesOrJumps); break;
+        case GC_NODE_CHAIN_END: add(chain_ends_, node, kTableCapacity, msg::kTooManyAltBranchesOrJumps); break;
         case GC_NODE_CHAIN_HEAD:
-          add(chains_, node, kTableCapacity, 103);
-          AddGroup(sim_groups_, node, 103, result);
+          add(chains_, node, kTableCapacity, msg::kTooManyChainsOrSimBranches);
+          AddGroup(sim_groups_, node, msg::kTooManyChainsOrSimBranches, result);
           break;
         default:
-          errors_.Add(100, 0, 0, 10);
-          if (result == 0) result = 10;
+          errors_.Add(msg::kAtChart, 0, 0, msg::kUnknownNodeKind);
+          if (result == 0) result = msg::kUnknownNodeKind;
           break;
       }
     }
@@ -149,8 +157,8 @@ int32_t ChartAnalyser::Analyse(const gc_chart_record* chart) {
       for (gc_chart_node* linked : {node->down, node->right, node->left}) {
         if (!linked || linked->work == kVisited) continue;
         if (next.size() >= kFrontier) {
-          errors_.Add(0, 0, 1010, 49);
-          result = 49;
+          errors_.Add(msg::kAtLibrary, 0, msg::kDetailFrontierExceeded, msg::kInternal);
+          result = msg::kInternal;
           continue;
         }
         linked->work = kVisited;
@@ -215,16 +223,16 @@ void ChartAnalyser::Publish(bool generate) {
   for (size_t i = 1; i < steps_.size(); ++i) {
     const gc_chart_node* s = steps_[i];
     int32_t code = step_table_.Define(s->number, Text(s->name, sizeof s->name), s->comment);
-    if (code == 101) errors_.Add(100, 0, 0, 101);
-    else if (code == 201 || code == 202 || code == 205 || code == 206) errors_.Add(200, s->number, 0, code);
-    else if (code != 0) errors_.Add(0, 0, 1011, 49);
+    if (code == msg::kTooManySteps) errors_.Add(msg::kAtChart, 0, 0, code);
+    else if (IsNameOrNumberFault(code)) errors_.Add(msg::kAtStep, s->number, 0, code);
+    else if (code != 0) errors_.Add(msg::kAtLibrary, 0, msg::kDetailStepNotRegistered, msg::kInternal);
   }
   for (size_t i = 1; i < transitions_.size(); ++i) {
     const gc_chart_node* t = transitions_[i];
     int32_t code = transition_table_.Define(t->number, Text(t->name, sizeof t->name));
-    if (code == 102) errors_.Add(100, 0, 0, 102);
-    else if (code == 201 || code == 202 || code == 205 || code == 206) errors_.Add(300, t->number, 0, code);
-    else if (code != 0) errors_.Add(0, 0, 1012, 49);
+    if (code == msg::kTooManyTransitions) errors_.Add(msg::kAtChart, 0, 0, code);
+    else if (IsNameOrNumberFault(code)) errors_.Add(msg::kAtTransition, t->number, 0, code);
+    else if (code != 0) errors_.Add(msg::kAtLibrary, 0, msg::kDetailTransitionNotRegistered, msg::kInternal);
   }
 
   for (size_t i = 0; i < steps_.size(); ++i) {
@@ -249,15 +257,15 @@ void ChartAnalyser::Publish(bool generate) {
   c.permanent_after = index;
 
   for (size_t i = 1; i < transitions_.size(); ++i)
-    if (transitions_[i]->fault_bits & 0x01) errors_.Add(500, transitions_[i]->number, 0, 501);
+    if (transitions_[i]->fault_bits & 0x01) errors_.Add(msg::kAtTransitionCondition, transitions_[i]->number, 0, msg::kConditionFaultMark);
   for (size_t i = 1; i < steps_.size(); ++i) {
-    if (steps_[i]->fault_bits & 0x02) errors_.Add(700, steps_[i]->number, 0, 501);
-    if (steps_[i]->fault_bits & 0x04) errors_.Add(600, steps_[i]->number, 0, 501);
+    if (steps_[i]->fault_bits & 0x02) errors_.Add(msg::kAtInterlock, steps_[i]->number, 0, msg::kConditionFaultMark);
+    if (steps_[i]->fault_bits & 0x04) errors_.Add(msg::kAtSupervision, steps_[i]->number, 0, msg::kConditionFaultMark);
   }
   for (const gc_perm_op* p = before_; p; p = p->next)
-    if (p->kind == 1 && (p->flags & 8)) errors_.Add(90, p->index, 0, 501);
+    if (p->kind == 1 && (p->flags & 8)) errors_.Add(msg::kAtPermanentBefore, p->index, 0, msg::kConditionFaultMark);
   for (const gc_perm_op* p = after_; p; p = p->next)
-    if (p->kind == 1 && (p->flags & 8)) errors_.Add(110, p->index, 0, 501);
+    if (p->kind == 1 && (p->flags & 8)) errors_.Add(msg::kAtPermanentAfter, p->index, 0, msg::kConditionFaultMark);
 
   if (generate && save_switching_) SequenceAnalysis();
 }
@@ -266,27 +274,27 @@ void ChartAnalyser::CheckLimits(const Options& options, MessageList& warnings) {
   const ChartCounts& c = counts_;
   const VersionFlags& v = options.version;
   if (v.v3 || v.v4 || v.v50 || v.v51) {
-    if (c.permanent_before > 250) errors_.Add(90, 0, 0, 117);
-    if (c.permanent_after > 250) errors_.Add(110, 0, 0, 117);
+    if (c.permanent_before > 250) errors_.Add(msg::kAtPermanentBefore, 0, 0, msg::kTooManyPermanent);
+    if (c.permanent_after > 250) errors_.Add(msg::kAtPermanentAfter, 0, 0, msg::kTooManyPermanent);
   } else {
-    if (c.permanent_before > 0) errors_.Add(90, 0, 0, 120);
-    if (c.permanent_after > 0) errors_.Add(110, 0, 0, 120);
+    if (c.permanent_before > 0) errors_.Add(msg::kAtPermanentBefore, 0, 0, msg::kPermanentInVersion2);
+    if (c.permanent_after > 0) errors_.Add(msg::kAtPermanentAfter, 0, 0, msg::kPermanentInVersion2);
   }
-  if (c.steps > 251) errors_.Add(100, 0, 0, 101);
-  if (c.transitions > 251) errors_.Add(100, 0, 0, 102);
-  if (c.initial_steps > 250 || c.initial_steps > c.parallel_branches) errors_.Add(100, 0, 0, 105);
+  if (c.steps > 251) errors_.Add(msg::kAtChart, 0, 0, msg::kTooManySteps);
+  if (c.transitions > 251) errors_.Add(msg::kAtChart, 0, 0, msg::kTooManyTransitions);
+  if (c.initial_steps > 250 || c.initial_steps > c.parallel_branches) errors_.Add(msg::kAtChart, 0, 0, msg::kTooManyInitialSteps);
   if (c.initial_steps == 0) {
-    if (options.plc_open) errors_.Add(100, 0, 0, 7631);
-    else warnings.Add(100, 0, 0, 152);
+    if (options.plc_open) errors_.Add(msg::kAtChart, 0, 0, msg::kNoInitialStepOpenStandard);
+    else warnings.Add(msg::kAtChart, 0, 0, msg::kNoInitialStep);
   }
-  if (c.transitions < 2) warnings.Add(100, 0, 0, 151);
+  if (c.transitions < 2) warnings.Add(msg::kAtChart, 0, 0, msg::kNoTransition);
 }
 
 // ---- sequence relation analysis ---------------------------------------------
 
 void ChartAnalyser::AddSequence(const gc_chart_node* node) {
   if (sequences_.size() >= kMaxSequences) {
-    errors_.Add(100, 0, 0, 100);
+    errors_.Add(msg::kAtChart, 0, 0, msg::kTooManySequences);
     return;
   }
   const gc_chart_node* first = StepAtOrBelow(node);
@@ -443,7 +451,7 @@ void ChartAnalyser::SequenceAnalysis() {
   try {
     relation_.assign(n * n, 0);
   } catch (const std::bad_alloc&) {
-    errors_.Add(0, 0, 0, 6);
+    errors_.Add(msg::kAtLibrary, 0, 0, msg::kOutOfMemory);
     return;
   }
   for (size_t j = 0; j < n; ++j) {

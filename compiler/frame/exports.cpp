@@ -5,6 +5,7 @@
 
 #include "compiler/frame/analyser.h"
 #include "compiler/frame/instance.h"
+#include "compiler/frame/message_numbers.h"
 #include "compiler/tkcomp.h"
 
 using tk::comp::Instance;
@@ -45,7 +46,6 @@ int32_t Code(int32_t handle, auto&& fn) {
 
 int32_t Zero(int32_t handle, auto&& fn) { return WithInstance<int32_t>(handle, 0, 0, 0, fn); }
 
-constexpr int32_t kNotBuiltDetail = 1090;
 
 }  // namespace
 
@@ -134,7 +134,7 @@ TK_COMP_API int32_t gc_com_compile_code(int32_t handle, const gc_chart_record* c
     if (i.errors.Count() != 0) generate = false;
     // The stages after the checks (block preparation, generators, storing)
     // are not built: a generating compile says so instead of succeeding.
-    if (generate) i.errors.Add(0, 0, kNotBuiltDetail, 49);
+    if (generate) i.errors.Add(tk::comp::msg::kAtLibrary, 0, tk::comp::msg::kDetailNotBuilt, tk::comp::msg::kInternal);
     return result();
   });
 }

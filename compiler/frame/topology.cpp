@@ -1,5 +1,7 @@
 #include "compiler/frame/topology.h"
 
+#include "compiler/frame/message_numbers.h"
+
 namespace tk::comp {
 
 namespace {
@@ -39,8 +41,10 @@ class Builder {
  public:
   Builder(const ChartAnalyser& a, MessageList& errors) : a_(a), errors_(errors) {}
 
-  // Location of a node: 200 with a step's number, 300 with a transition's.
-  static int32_t Location(const gc_chart_node* n) { return n->kind == GC_NODE_TRANSITION ? 300 : 200; }
+  // Location of a node: at the step with its number, at the transition with its.
+  static int32_t Location(const gc_chart_node* n) {
+    return n->kind == GC_NODE_TRANSITION ? msg::kAtTransition : msg::kAtStep;
+  }
 
   int Index(const gc_chart_node* n) const {
     return n->kind == GC_NODE_STEP ? a_.StepIndex(n) : a_.TransitionIndex(n);
@@ -53,8 +57,8 @@ class Builder {
                 bool deleted_needs_number) {
     uint8_t fail = target == GC_NODE_STEP ? Topology::kNoStep : Topology::kNoTransition;
     if (!start) {
-      errors_.Add(start_location, 0, 0, 203);
-      errors_.Add(start_location, 0, 0, 204);
+      errors_.Add(start_location, 0, 0, msg::kTopologyBefore);
+      errors_.Add(start_location, 0, 0, msg::kTopologyAfter);
       return fail;
     }
     WalkResult r = Walk(start, forward, target, through_jumps);
@@ -82,22 +86,22 @@ class Builder {
   // A ring member: the first step or transition of a branch (forward) or
   // the last (backward).
   int RingMember(const gc_chart_node* member, bool forward, int32_t target) {
-    int32_t location = target == GC_NODE_STEP ? 200 : 300;
+    int32_t location = target == GC_NODE_STEP ? msg::kAtStep : msg::kAtTransition;
     if (!member) {
-      errors_.Add(location, 0, 0, 203);
-      errors_.Add(location, 0, 0, 204);
+      errors_.Add(location, 0, 0, msg::kTopologyBefore);
+      errors_.Add(location, 0, 0, msg::kTopologyAfter);
       return -1;
     }
     WalkResult r = Walk(member, forward, target, false);
     if (r.stop != Stop::Found) {
-      errors_.Add(200, 0, 0, 203);
-      errors_.Add(200, 0, 0, 204);
+      errors_.Add(msg::kAtStep, 0, 0, msg::kTopologyBefore);
+      errors_.Add(msg::kAtStep, 0, 0, msg::kTopologyAfter);
       return -1;
     }
     int index = Index(r.node);
     if (index < 0) {
-      errors_.Add(Location(r.node), r.node->number, 0, 203);
-      errors_.Add(Location(r.node), r.node->number, 0, 204);
+      errors_.Add(Location(r.node), r.node->number, 0, msg::kTopologyBefore);
+      errors_.Add(Location(r.node), r.node->number, 0, msg::kTopologyAfter);
     }
     return index;
   }
@@ -140,20 +144,20 @@ Topology BuildTopology(const ChartAnalyser& a, int32_t max_sact, MessageList& er
 
   t.ntts.resize(S);
   for (size_t s = 0; s < S; ++s)
-    t.ntts[s] = b.Entry(steps[s], 200, true, GC_NODE_TRANSITION, false, 204, 204, 203, false);
+    t.ntts[s] = b.Entry(steps[s], msg::kAtStep, true, GC_NODE_TRANSITION, false, msg::kTopologyAfter, msg::kTopologyAfter, msg::kTopologyBefore, false);
   t.ptts.assign(S, 0);
   for (size_t s = 1; s < S; ++s)
-    t.ptts[s] = b.Entry(steps[s], 200, false, GC_NODE_TRANSITION, false, 203, 203, 204, true);
+    t.ptts[s] = b.Entry(steps[s], msg::kAtStep, false, GC_NODE_TRANSITION, false, msg::kTopologyBefore, msg::kTopologyBefore, msg::kTopologyAfter, true);
   t.nstt.resize(T);
   for (size_t i = 0; i < T; ++i)
-    t.nstt[i] = b.Entry(transitions[i], 300, true, GC_NODE_STEP, true, 204, 204, 203, true);
+    t.nstt[i] = b.Entry(transitions[i], msg::kAtTransition, true, GC_NODE_STEP, true, msg::kTopologyAfter, msg::kTopologyAfter, msg::kTopologyBefore, true);
   t.pstt.resize(T);
   for (size_t i = 0; i < T; ++i)
-    t.pstt[i] = b.Entry(transitions[i], 300, false, GC_NODE_STEP, false, 203, 203, 204, false);
+    t.pstt[i] = b.Entry(transitions[i], msg::kAtTransition, false, GC_NODE_STEP, false, msg::kTopologyBefore, msg::kTopologyBefore, msg::kTopologyAfter, false);
 
   t.lstt.assign(T, 0);
   for (const gc_chart_node* jump : a.Jumps()) {
-    uint8_t before = b.Entry(jump, 200, false, GC_NODE_TRANSITION, false, 203, 203, 204, true);
+    uint8_t before = b.Entry(jump, msg::kAtStep, false, GC_NODE_TRANSITION, false, msg::kTopologyBefore, msg::kTopologyBefore, msg::kTopologyAfter, true);
     if (before < T) t.lstt[before] = t.nstt[before];
   }
 

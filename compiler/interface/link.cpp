@@ -1,5 +1,7 @@
 #include "compiler/interface/link.h"
 
+#include "compiler/frame/message_numbers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -20,20 +22,6 @@ namespace {
 constexpr LONG kSectionKinds[5] = {IFX_KIND_INPUT, IFX_KIND_OUTPUT, IFX_KIND_INOUT, IFX_KIND_STATIC, IFX_KIND_TEMP};
 enum { kIn = 0, kOut = 1, kInOut = 2, kStat = 3, kTemp = 4 };
 
-// Message numbers.
-constexpr int32_t kMsgSwitchModes = 60;
-constexpr int32_t kMsgDisplayModes = 61;
-constexpr int32_t kMsgUnresolved = 62;
-constexpr int32_t kMsgCreateFailed = 251;
-constexpr int32_t kMsgStructEnd = 449;
-constexpr int32_t kMsgEditorError = 559;
-constexpr int32_t kMsgLeftOver = 7655;
-constexpr int32_t kMsgNoParent = 1207;
-constexpr int32_t kMsgUnreadable = 1208;
-constexpr int32_t kMsgNoCollection = 1209;
-constexpr int32_t kClassEditor = 49;
-constexpr int32_t kLocBlock = 100;
-constexpr int32_t kLocInterface = 120;
 
 // Built-in texts of the resource strings the link uses.
 struct Text {
@@ -215,11 +203,11 @@ std::string Link::CutComment(const std::string& comment) const {
 ItemPtr Link::CreateOne(IIfxItem* parent, const Row& row, int32_t position, bool standard) {
   ItemPtr item;
   if (!parent) {
-    context_.AddError(0, 0, kMsgNoParent, kClassEditor);
+    context_.AddError(0, 0, msg::kDetailNoParent, msg::kInternal);
     return item;
   }
   if (FAILED(parent->InsertChild(position, &item)) || !item) {
-    context_.AddError(kLocInterface, 0, 0, kMsgCreateFailed);
+    context_.AddError(msg::kAtInterface, 0, 0, msg::kCreateFailed);
     return {};
   }
   if (hold_ > 0) pending_ = true;
@@ -268,12 +256,12 @@ void Link::BuildFromText(const std::string& text) {
     if (keyword || word == "END_VAR") continue;
     if (word == "END_STRUCT") {
       if (depth == 0) {
-        context_.AddError(kLocInterface, 0, 0, kMsgStructEnd);
+        context_.AddError(msg::kAtInterface, 0, 0, msg::kStructEnd);
         continue;
       }
       ItemPtr up = ParentOf(parent.Get());
       if (!up) {
-        context_.AddError(0, 0, kMsgNoParent, kClassEditor);
+        context_.AddError(0, 0, msg::kDetailNoParent, msg::kInternal);
         return;
       }
       parent = up;
@@ -281,7 +269,7 @@ void Link::BuildFromText(const std::string& text) {
       continue;
     }
     if (section == 0) {
-      context_.AddError(kLocInterface, 0, 0, kMsgLeftOver);
+      context_.AddError(msg::kAtInterface, 0, 0, msg::kTextLeftOver);
       return;
     }
     // name : type [:= initial] [;] [//comment]
@@ -294,7 +282,7 @@ void Link::BuildFromText(const std::string& text) {
     }
     const std::size_t colon = body.find(':');
     if (colon == std::string::npos || body.compare(colon, 2, ":=") == 0) {
-      context_.AddError(kLocInterface, 0, 0, kMsgLeftOver);
+      context_.AddError(msg::kAtInterface, 0, 0, msg::kTextLeftOver);
       return;
     }
     Row row{0, Trim(body.substr(0, colon)), "", "", comment, kAttrUser};
@@ -309,7 +297,7 @@ void Link::BuildFromText(const std::string& text) {
     row.type = Trim(rest.substr(0, assign));
     if (assign != std::string::npos) row.initial = Trim(rest.substr(assign + 2));
     if (row.name.empty() || row.type.empty() || !after.empty()) {
-      context_.AddError(kLocInterface, 0, 0, kMsgLeftOver);
+      context_.AddError(msg::kAtInterface, 0, 0, msg::kTextLeftOver);
       return;
     }
     const bool opens = IsStructType(row.type);
@@ -361,7 +349,7 @@ void Link::ApplyMasks() {
     std::vector<Row>& table = s == kIn ? inputs_ : outputs_;
     auto collection = ChildCollection(sections_[s].Get());
     if (!collection) {
-      context_.AddError(0, 0, kMsgNoCollection, kClassEditor);
+      context_.AddError(0, 0, msg::kDetailNoCollection, msg::kInternal);
       continue;
     }
     const LONG count = CollectionCount(collection.Get());
@@ -374,7 +362,7 @@ void Link::ApplyMasks() {
       if (static_cast<std::size_t>(rowIndex) >= table.size()) continue;
       ItemPtr item = CollectionItem(collection.Get(), position);
       if (!item) {
-        context_.AddError(0, 0, kMsgUnreadable, kClassEditor);
+        context_.AddError(0, 0, msg::kDetailUnreadable, msg::kInternal);
         continue;
       }
       Row& row = table[static_cast<std::size_t>(rowIndex)];
@@ -476,19 +464,19 @@ int32_t Link::Refresh() {
   for (const Variant& entry : CollectionValues(errors.Get())) {
     Variant number;
     const int32_t value = SUCCEEDED(number.ChangeType(VT_I4, &entry)) ? number.lVal : 0;
-    context_.AddError(kLocInterface, value, 0, kMsgEditorError);
+    context_.AddError(msg::kAtInterface, value, 0, msg::kEditorError);
   }
   ComPtr<IDispatch> typed;
   root_->ItemsOfKind(1, Variant(static_cast<int>(IFX_KIND_DECLREF)), 0, &typed);
   for (const ItemPtr& item : CollectionItems(typed.Get())) {
     ItemPtr decl;
     if (item) item->get_ResolvedDecl(&decl);
-    if (!decl) context_.AddError(kLocInterface, 0, 0, kMsgUnresolved);
+    if (!decl) context_.AddError(msg::kAtInterface, 0, 0, msg::kUnresolved);
   }
   ReadSwitchDefaults();
   const auto ones = [](uint32_t bits) { return __builtin_popcount(bits); };
-  if (ones(switches_ & 0xFu) != 1) context_.AddError(kLocBlock, 0, 0, kMsgSwitchModes);
-  if (ones(switches_ & 0x7000u) != 1) context_.AddError(kLocBlock, 0, 0, kMsgDisplayModes);
+  if (ones(switches_ & 0xFu) != 1) context_.AddError(msg::kAtChart, 0, 0, msg::kSwitchModes);
+  if (ones(switches_ & 0x7000u) != 1) context_.AddError(msg::kAtChart, 0, 0, msg::kDisplayModes);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "compiler/interface/sink.h"
 
+#include "compiler/frame/message_numbers.h"
 #include "compiler/interface/access.h"
 #include "compiler/interface/link.h"
 #include "platform/com/guard.h"
@@ -299,7 +300,7 @@ int32_t Sink::CanDelete(const VARIANT& value, VARIANT* message) {
     const std::string name = NameOf(item.Get());
     if (SectionKindOf(item.Get()) == IFX_KIND_STATIC && IsStandardItem(item.Get())) {
       checks.push_back({50201, name});
-    } else if (link_.context().IsBlockOperand(name) && link_.context().Send(9, 7639) == 2) {
+    } else if (link_.context().IsBlockOperand(name) && link_.context().Send(9, msg::kAskDeleteOperand) == 2) {
       return kReplaced;
     }
   }
