@@ -10,4 +10,4 @@ const tk::com::ServerClass kClasses[] = {
 
 }  // namespace
 
-TK_COM_SERVER_ENTRY_POINTS(kClasses)
+TK_COM_PINNED_SERVER_ENTRY_POINTS(kClasses)

@@ -110,4 +110,11 @@ HRESULT ServerUnregister(std::span<const ServerClass> classes) noexcept {
   }
 }
 
+void PinServerLibrary(const void* addressInLibrary) noexcept {
+  Dl_info info{};
+  if (!::dladdr(addressInLibrary, &info) || !info.dli_fname || !*info.dli_fname) return;
+  // Loaded already: this only marks the library as never unloaded.
+  if (void* h = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) ::dlclose(h);
+}
+
 }  // namespace tk::com

@@ -44,11 +44,25 @@ HRESULT ServerCanUnloadNow() noexcept;
 HRESULT ServerRegister(std::span<const ServerClass> classes, const void* addressInLibrary) noexcept;
 HRESULT ServerUnregister(std::span<const ServerClass> classes) noexcept;
 
+// Keeps the server library that holds `addressInLibrary` loaded for the life
+// of the process. A server with process-wide tables (catalogues, lookup
+// tables) calls it before it makes them: they are never destroyed, neither at
+// exit nor when the library would be unloaded, so the library must stay.
+// DllCanUnloadNow still answers whether objects live; unloading then only
+// drops the runtime's handle.
+void PinServerLibrary(const void* addressInLibrary) noexcept;
+
 }  // namespace tk::com
 
-#define TK_COM_SERVER_ENTRY_POINTS(classes)                                                    \
+#define TK_COM_SERVER_ENTRY_POINTS(classes) TK_COM_SERVER_ENTRY_POINTS_IMPL(classes, false)
+// For a server with process-wide tables: the library stays loaded once it
+// has served a class (PinServerLibrary).
+#define TK_COM_PINNED_SERVER_ENTRY_POINTS(classes) TK_COM_SERVER_ENTRY_POINTS_IMPL(classes, true)
+
+#define TK_COM_SERVER_ENTRY_POINTS_IMPL(classes, pinned)                                       \
   extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(                 \
       REFCLSID rclsid, REFIID riid, void** ppv) {                                              \
+    if (pinned) ::tk::com::PinServerLibrary(reinterpret_cast<const void*>(&DllGetClassObject)); \
     return ::tk::com::ServerGetClassObject(classes, rclsid, riid, ppv);                        \
   }                                                                                            \
   extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {                \

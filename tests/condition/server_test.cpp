@@ -115,6 +115,34 @@ TEST_F(ConditionServer, CreatesZemObjectTypesByClsidAndProgId) {
   EXPECT_EQ(set->QueryInterface(IDispatch::iid, reinterpret_cast<void**>(&dispatch)), E_NOINTERFACE);
 }
 
+// The server's catalogue and tables live as long as the process, so the
+// library stays loaded when it has no objects left: unloading it would leave
+// them behind, and nothing of it runs at exit.
+TEST_F(ConditionServer, StaysLoadedWithItsTablesWhenUnused) {
+  {
+    ComPtr<IZemMetaDescription> meta;
+    ASSERT_EQ(tk::com::CreateInstance(CLSID_ZemObjectTypes, &meta), S_OK);
+    LONG count = 0;
+    ASSERT_EQ(meta->GetCountObjectTypes(&count), S_OK);
+  }
+  void* lib = ::dlopen(kServerPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lib, nullptr);
+  auto canUnload = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllCanUnloadNow"));
+  ASSERT_NE(canUnload, nullptr);
+  EXPECT_EQ(canUnload(), S_OK);  // no object lives
+  ::dlclose(lib);
+  CoFreeUnusedLibraries();
+  void* still = ::dlopen(kServerPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(still, nullptr) << "the condition server was unloaded";
+  if (still) ::dlclose(still);
+
+  ComPtr<IZemMetaDescription> again;
+  ASSERT_EQ(tk::com::CreateInstance(CLSID_ZemObjectTypes, &again), S_OK);
+  LONG count = 0;
+  EXPECT_EQ(again->GetCountObjectTypes(&count), S_OK);
+  EXPECT_EQ(count, 265);
+}
+
 TEST_F(ConditionServer, ClassesOfLaterVersionsFailClearly) {
   for (REFCLSID clsid : {CLSID_ZemCheckStrings3}) {
     ComPtr<IUnknown> object;

@@ -58,6 +58,9 @@ LONG WriteKey(const std::string& subkey, const char* name, const std::string* va
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
                                                                             void** ppv) {
+  // The catalogue and the other tables of the module live as long as the
+  // process; so does the module.
+  tk::com::PinServerLibrary(reinterpret_cast<const void*>(&DllGetClassObject));
   try {
     zem::ModuleFirstCall();
   } catch (...) {
