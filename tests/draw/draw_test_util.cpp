@@ -11,7 +11,8 @@ namespace drawtest {
 namespace {
 
 // Text metrics must not depend on the fonts of the machine: fontconfig sees
-// only the DejaVu fonts. This runs before any test touches a font.
+// only the DejaVu fonts. This runs before any test touches a font (the
+// environment below).
 struct FontSetup {
   std::string dir;
   FontSetup() {
@@ -29,15 +30,16 @@ struct FontSetup {
 };
 
 // Never destroyed; the directory goes when the tests are done (below), not at exit.
-FontSetup& Setup() {
+FontSetup& Fonts() {
   static FontSetup& setup = *new FontSetup;
   return setup;
 }
 
-[[maybe_unused]] const bool kInit = (Setup(), true);
-
+// Made when the tests start (not when the program merely lists them), and
+// removed when they are done.
 class RemoveTempDir : public ::testing::Environment {
  public:
+  void SetUp() override { Fonts(); }
   void TearDown() override {
     std::error_code ec;
     const std::string& dir = drawtest::TempDir();
@@ -55,7 +57,7 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 
 }  // namespace
 
-const std::string& TempDir() { return Setup().dir; }
+const std::string& TempDir() { return Fonts().dir; }
 
 std::vector<BYTE> SolidPng(int w, int h, COLORREF color) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
