@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/sqlite_pool.h"
 #include "fuzz/fuzz_project.h"
 
 namespace {
@@ -155,6 +156,9 @@ bool ReadBlock(HAUTOBJ block, std::vector<int>* damaged) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+#ifdef TK_FUZZ_CAMPAIGN
+  [[maybe_unused]] static const bool pooled = (tk_fuzz::SqlitePool::Install(), true);
+#endif
   const tkfuzz::Project& p = Project();
   const tkfuzz::InputObjectSet handles;
   tkfuzz::Input in(data, size);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/sqlite_pool.h"
 #include "fuzz/fuzz_project.h"
 
 namespace {
@@ -76,6 +77,9 @@ const Types& FunctionBlocks() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+#ifdef TK_FUZZ_CAMPAIGN
+  [[maybe_unused]] static const bool pooled = (tk_fuzz::SqlitePool::Install(), true);
+#endif
   const tkfuzz::Project& p = tkfuzz::FuzzProject("db_source");
   const Types& types = FunctionBlocks();
   const tkfuzz::InputObjectSet handles;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/sqlite_pool.h"
 #include "platform/registry/store.h"
 
 namespace {
@@ -88,6 +89,9 @@ class MemoryFile {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+#ifdef TK_FUZZ_CAMPAIGN
+  [[maybe_unused]] static const bool pooled = (tk_fuzz::SqlitePool::Install(), true);
+#endif
   [[maybe_unused]] static const bool small = SmallConnections();
   MemoryFile file(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!file.Path()) return 0;

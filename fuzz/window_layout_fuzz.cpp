@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/sqlite_pool.h"
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
@@ -326,6 +327,9 @@ void ReadDocument(std::size_t frames) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+#ifdef TK_FUZZ_CAMPAIGN
+  [[maybe_unused]] static const bool pooled = (tk_fuzz::SqlitePool::Install(), true);
+#endif
   Setup();
   tkfuzz::Input in(data, size);
   const std::uint8_t mode = in.Byte();
