@@ -11,6 +11,7 @@
 #include "platform/registry/registry.h"
 #include "tests/com/calc_server.h"
 #include "tests/com/test_objects.h"
+#include "tests/support/error_info.h"
 
 namespace {
 
@@ -258,16 +259,7 @@ TEST_F(ServerTest, ExceptionsInsideMethodsBecomeFailuresWithErrorInformation) {
     SCOPED_TRACE(c.description);
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(calc->Throw(c.kind, &calls), c.hr);
-    ComPtr<IErrorInfo> info;
-    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
-    tk::com::Bstr text;
-    info->GetDescription(&text);
-    EXPECT_EQ(text.ToUtf8(), c.description);
-    info->GetSource(&text);
-    EXPECT_EQ(text.ToUtf8(), kCalcProgId);
-    GUID guid{};
-    info->GetGUID(&guid);
-    EXPECT_EQ(guid, ICalc::iid);
+    tk::testing::ExpectErrorInfo(c.description, kCalcProgId, ICalc::iid);
     LONG sum = 0;
     EXPECT_EQ(calc->Add(20, 22, &sum), S_OK);
     EXPECT_EQ(sum, 42);

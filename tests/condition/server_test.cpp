@@ -14,6 +14,7 @@
 #include "platform/com/com.h"
 #include "platform/registry/registry.h"
 #include "tests/condition/condition_test_support.h"
+#include "tests/support/error_info.h"
 
 namespace zem {
 namespace {
@@ -213,16 +214,7 @@ TEST_F(ConditionServer, ExceptionsInsideMethodsBecomeFailuresWithErrorInformatio
     sink->mode = c.mode;
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(condition->SetBoolString(tk::com::Bstr("")), c.hr);
-    ComPtr<IErrorInfo> info;
-    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
-    tk::com::Bstr text;
-    info->GetDescription(&text);
-    EXPECT_EQ(text.ToUtf8(), c.description);
-    info->GetSource(&text);
-    EXPECT_EQ(text.ToUtf8(), "Korvath.Condition3.1");
-    GUID guid{};
-    info->GetGUID(&guid);
-    EXPECT_EQ(guid, ICondition3::iid);
+    tk::testing::ExpectErrorInfo(c.description, "Korvath.Condition3.1", ICondition3::iid);
     ConditionConstants language{};
     EXPECT_EQ(condition->get_Language(&language), S_OK);
   }
