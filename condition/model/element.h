@@ -14,6 +14,7 @@
 namespace zem {
 
 class CCondition;
+class CKopTreeNode;
 namespace xml {
 class XmlWriter;
 }
@@ -110,6 +111,15 @@ class CElement {
   virtual CElement* WriteText(std::string& /*out*/) { return nullptr; }
   // UID and HostData attributes as the condition's options say.
   void AddUidAndHostData(xml::XmlWriter& w) const;
+  // The series/parallel tree writes the logic that feeds an element inside
+  // the element's XML, one branch after the other: the number of branches
+  // the element expects, and the close of branch `index` once its logic is
+  // written (false, writing nothing, when that branch is not the next one).
+  virtual LONG GetXmlBranchCount() { return 0; }
+  virtual bool WriteXmlBranchEnd(LONG /*index*/, xml::XmlWriter&) { return false; }
+  // The node of the condition's kept series/parallel tree that stands for
+  // this element; null while the condition keeps no tree.
+  CKopTreeNode* treeNode = nullptr;
 
   // ---- LAD links (not counted: the condition owns the network) ----
   CElement* left = nullptr;
