@@ -206,9 +206,10 @@ TEST_F(KopGridTest, GridsWriteAndReadBackUnchanged) {
 }
 
 // A grid whose lower row does not join the row above (a row that simply
-// stops, or several coils, which the XML writer does not build) cannot be
-// written: the XML answers the failure instead of a network without that
-// row, and edits that could not be undone are refused and change nothing.
+// stops, or a second coil without the open branch that would hang it at a
+// branch point) cannot be written: the XML answers the failure instead of a
+// network without that row, and edits that could not be undone are refused
+// and change nothing.
 TEST_F(KopGridTest, GridWithARowThatDoesNotJoinIsNotWrittenOrEdited) {
   const Grid grids[] = {
       {"a row that stops", {"S O1 c:E1 X1 =:A1", "O2 c:E2"}, "O1-O2", "", ""},
@@ -226,7 +227,13 @@ void KopGridTest::ExpectNotWrittenOrEdited(ICondition3* c) {
   Bstr xml;
   EXPECT_EQ(c->GetXmlString(static_cast<StringOptionsConstants>(kShortCore), &xml), E_FAIL);
   EXPECT_EQ(tk::com::BstrToUtf8(xml), "");
-  const std::string text = Text(c);
+  // The text, or the failure of a network with two coils.
+  const auto text_of = [c] {
+    Bstr t;
+    const HRESULT hr = c->GetBoolString(zemNewForms, &t);
+    return SUCCEEDED(hr) ? tk::com::BstrToUtf8(t) : "failed " + std::to_string(hr);
+  };
+  const std::string text = text_of();
   ComPtr<IOperands> all;
   ASSERT_EQ(c->get_AllOperands(&all), S_OK);
   LONG count = 0;
@@ -235,7 +242,7 @@ void KopGridTest::ExpectNotWrittenOrEdited(ICondition3* c) {
   ComPtr<IOperand> op;
   ASSERT_EQ(all->get_Item(1, &op), S_OK);
   EXPECT_TRUE(FAILED(op->put_Text(Bstr("M9.9"))));
-  EXPECT_EQ(Text(c), text);
+  EXPECT_EQ(text_of(), text);
   ComPtr<IZemUndoManager> undo;
   ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
   Bstr description;
