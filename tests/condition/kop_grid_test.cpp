@@ -106,16 +106,6 @@ const Grid kGrids[] = {
      "#\"E1\"# OR #\"E2\"# "},
 };
 
-using zem::test::IdOf;
-
-std::vector<std::string> Split(const std::string& text, char by) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, by);)
-    if (!part.empty()) out.push_back(part);
-  return out;
-}
-
 class KopGridTest : public ::testing::Test {
  protected:
   static ComPtr<ICondition3> NewCondition() {
@@ -125,48 +115,7 @@ class KopGridTest : public ::testing::Test {
   }
   // Builds the grid into `c` and gives contacts and coils their texts.
   static void Build(ICondition3* c, const std::vector<const char*>& rows, const std::string& downs) {
-    auto* impl = static_cast<CCondition*>(c);
-    CKopNetworkBuilder builder(impl);
-    std::map<std::string, CElement*> labels;
-    std::vector<std::pair<CElement*, std::string>> texts;
-    for (const char* row : rows) {
-      CElement* previous = nullptr;
-      for (const std::string& token : Split(row, ' ')) {
-        const std::string kind = token.substr(0, token.find(':'));
-        const std::string text = token.find(':') == std::string::npos ? "" : token.substr(token.find(':') + 1);
-        const char* name = kind == "S"     ? "Kop Start Element"
-                           : kind == "NOT" ? "Kop NegationElement"
-                           : kind == "c"   ? "Kop Contact Element"
-                           : kind == "n"   ? "Kop NegContact Element"
-                           : kind == "="   ? "TargetElement ="
-                           : kind == "e"   ? "TargetElement EMPTY"
-                           : kind[0] == 'O' ? "Kop Open Element"
-                           : kind[0] == 'X' || kind[0] == 'Y' || kind[0] == 'Z' || kind[0] == 'Q'
-                               ? "Kop Close Element"
-                           : kind[0] == 'B' ? "Kop Open Branch Element"
-                           : kind[0] == 'P' ? "Kop Open Element"
-                                            : nullptr;
-        ASSERT_NE(name, nullptr) << token;
-        CElement* e = builder.Add(IdOf(name));
-        ASSERT_NE(e, nullptr) << token;
-        labels[text.empty() ? kind : text] = e;
-        if (!text.empty()) texts.emplace_back(e, text);
-        if (previous) CKopNetworkBuilder::LinkRight(previous, e);
-        previous = e;
-      }
-    }
-    for (const std::string& link : Split(downs, ' ')) {
-      const auto parts = Split(link, '-');
-      ASSERT_EQ(parts.size(), 2u) << link;
-      ASSERT_TRUE(labels.count(parts[0]) && labels.count(parts[1])) << link;
-      CKopNetworkBuilder::LinkDown(labels[parts[0]], labels[parts[1]]);
-    }
-    for (auto& [e, text] : texts) {
-      auto* simple = dynamic_cast<CSimpleObject*>(e);
-      ASSERT_TRUE(simple && simple->InstanceOperand()) << text;
-      simple->InstanceOperand()->SetText(text, false);
-    }
-    ASSERT_EQ(builder.Install(), S_OK);
+    zem::test::BuildKopGrid(static_cast<CCondition*>(c), std::vector<std::string>(rows.begin(), rows.end()), downs);
   }
   static std::string Xml(ICondition3* c, LONG options) {
     Bstr text;
