@@ -62,17 +62,7 @@ class KopBoxTest : public ::testing::Test {
   CKopBox* AddBox(const char* name) { return dynamic_cast<CKopBox*>(Add(name)); }
 
   // start - elements... - empty coil, installed in the condition.
-  std::vector<CElement*> Row(const std::vector<const char*>& names) {
-    std::vector<CElement*> row{Add("Kop Start Element")};
-    for (const char* name : names) {
-      row.push_back(Add(name));
-      CKopNetworkBuilder::LinkRight(row[row.size() - 2], row.back());
-    }
-    row.push_back(Add("TargetElement EMPTY"));
-    CKopNetworkBuilder::LinkRight(row[row.size() - 2], row.back());
-    EXPECT_EQ(builder_->Install(), S_OK);
-    return row;
-  }
+  std::vector<CElement*> Row(const std::vector<const char*>& names) { return test::InstallKopRow(*builder_, names); }
   // A network of one box behind the power rail.
   CKopBox* BoxAtRail(const char* name) { return dynamic_cast<CKopBox*>(Row({name})[1]); }
 
