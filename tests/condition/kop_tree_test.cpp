@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "condition/model/condition.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_tree.h"
 #include "condition/model/xml_model_reader.h"
@@ -202,6 +203,73 @@ TEST(KopTreeShapes, ParallelRowsReadBackInTheirOrder) {
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"E1", "E2", "E3"}));
   EXPECT_EQ(Xml(copy.Get(), 0), xml);
+}
+
+// Every element of a condition's network by a label: contacts and coils by
+// their operand, boxes by their name, pins "pin", the structural elements by
+// their kind.
+std::map<const CElement*, std::string> NamesOf(CCondition* c) {
+  std::map<const CElement*, std::string> names;
+  std::vector<CElement*> stack{c->StartElementPart()};
+  while (!stack.empty()) {
+    CElement* e = stack.back();
+    stack.pop_back();
+    if (!e || names.count(e)) continue;
+    std::string name;
+    if (auto* box = dynamic_cast<CKopBox*>(e))
+      name = box->OperatorOperand() ? box->OperatorOperand()->Text() : "box";
+    else if (dynamic_cast<CKopConnect*>(e))
+      name = "pin";
+    else if (auto* simple = dynamic_cast<CSimpleObject*>(e); simple && simple->InstanceOperand())
+      name = simple->InstanceOperand()->Text();
+    else
+      name = "base" + std::to_string(e->GetBaseType());
+    names[e] = name;
+    for (CElement* n : {e->left, e->right, e->up, e->down}) stack.push_back(n);
+  }
+  return names;
+}
+
+// A box holds the logic of its power-flow input (when it has one) and of
+// each wired pin; the XML writes them in its line-in and in-parameters.
+TEST(KopTreeShapes, BoxesHoldTheLogicOfTheirInputs) {
+  const struct {
+    const char* what;
+    const char* xml;     // as read and written, short core form
+    const char* forXml;  // the restructured tree
+    LONG branches;       // the box's branch count
+  } cases[] = {
+      {"power-flow input fed and a wired pin",
+       "<A N=\"=\"><LI><BX N=\"SR\"><LI><C IF=\"y\"><O N=\"E1\"/></C></LI><LO/><I><O N=\"M1\"/></I>"
+       "<IP><AN><C IF=\"y\"><O N=\"E2\"/></C><C><O N=\"E3\"/></C></AN></IP></BX></LI><I><O N=\"A1\"/></I></A>",
+       "A1(SR(E1 AND(E2 E3)))", 2},
+      {"nothing at the power-flow input, a parallel section at a pin",
+       "<BX N=\"ADD_I\"><LI/><LO/><IP><C><O N=\"MW1\"/></C></IP><IP><OR><C IF=\"y\"><O N=\"E1\"/></C>"
+       "<C IF=\"y\"><O N=\"E2\"/></C></OR></IP><OP><O N=\"MW3\"/></OP></BX>",
+       "base17(ADD_I(OR(E2 E1)))", 1},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    ComPtr<ICondition3> c = NewCondition();
+    ASSERT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Doc(t.xml))), S_OK);
+    CElement* start = Impl(c.Get())->StartElementPart();
+    const auto tree = CKopTree(false).BuildForXml(start, KopRowEnd(start));
+    EXPECT_EQ(Show(tree.get(), NamesOf(Impl(c.Get()))), t.forXml);
+    CKopBox* box = nullptr;
+    for (const auto& [e, name] : NamesOf(Impl(c.Get())))
+      if (auto* b = dynamic_cast<CKopBox*>(const_cast<CElement*>(e))) box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetXmlBranchCount(), t.branches);
+    EXPECT_EQ(Xml(c.Get(), kShortCore), Doc(t.xml));
+    // The kept raw tree has the pin rows as rows of a parallel section.
+    ComPtr<IKopTreeNavigator> nav;
+    ASSERT_EQ(c.As<ICondition3Priv>()->CreateTreeNavigator(&nav), S_OK);
+    ASSERT_EQ(nav->MoveToFirstChild(), S_OK);
+    ASSERT_EQ(nav->MoveToNextSibling(), S_OK);
+    LONG kind = 0;
+    ASSERT_EQ(nav->GetKind(&kind), S_OK);
+    EXPECT_EQ(kind, kKopParallel);
+  }
 }
 
 // ---- crafted grids: every build ends -------------------------------------------
