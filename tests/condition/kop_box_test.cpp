@@ -296,6 +296,33 @@ TEST_F(KopBoxTest, ChangeTypeMovesConnectedBoolPins) {
   EXPECT_EQ(box->Inputs()->At(1), pv);
 }
 
+TEST_F(KopBoxTest, PinsLeftBehindLeaveTheRowThatFedThem) {
+  // start - O - ADD_I - coil; below O: O2 - E1 - pin IN1.
+  CElement* start = Add("Kop Start Element");
+  CElement* open1 = Add("Kop Open Element");
+  CKopBox* box = AddBox("FunctionElement ADD_I");
+  CElement* coil = Add("TargetElement =");
+  CElement* open2 = Add("Kop Open Element");
+  CElement* e1 = Add("Kop Contact Element");
+  using B = CKopNetworkBuilder;
+  B::LinkRight(start, open1);
+  B::LinkRight(open1, box);
+  B::LinkRight(box, coil);
+  B::LinkRight(open2, e1);
+  B::LinkDown(open1, open2);
+  ComPtr<CKopConnect> in1 = box->Inputs()->At(0);
+  B::LinkRight(e1, in1.Get());
+  in1->up = box;
+  in1->SetLeft(e1);
+  ASSERT_EQ(builder_->Install(), S_OK);
+  // A fed pin whose new parameter is not bool cannot stay: it is replaced.
+  ASSERT_TRUE(box->ChangeType(IdOf("FunctionElement ADD_R")));
+  EXPECT_NE(box->Inputs()->At(0), in1.Get());
+  EXPECT_TRUE(in1->IsDeleted());
+  EXPECT_EQ(e1->right, nullptr);
+  EXPECT_FALSE(HasKopPreConnection(start));
+}
+
 TEST_F(KopBoxTest, CompatibleTypesCountConnectedBoolPins) {
   auto row = Row({"Kop Contact Element", "FunctionElement CTUD", "FunctionElement"});
   auto* box = dynamic_cast<CKopBox*>(row[2]);
