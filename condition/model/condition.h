@@ -173,6 +173,10 @@ class CCondition final
   const std::string& DefaultNotRequiredOpndText() const { return defaultNotRequiredOpndText_; }
   LONG MaxOperandLengthValue() const { return maxOperandLength_; }
   MnemonicModeConstants GetMnemonicMode() const { return mnemonicMode_; }
+  bool IncrementalCheckEnabled() const { return enableIncrementalCheck_; }
+  // The element the control is dragging (not held: the drag keeps it).
+  CElement* DragElementPart() const { return dragElement_; }
+  void SetDragElement(CElement* element) { dragElement_ = element; }
   // An error that names a part of the server not built yet.
   HRESULT ReportNotBuilt(std::string_view what) { return NotYet(what); }
 
@@ -271,6 +275,7 @@ class CCondition final
   CStringOptions options_;
   tk::com::ComPtr<IConditionElement> start_;
   CElement* startPart_ = nullptr;
+  CElement* dragElement_ = nullptr;
   std::vector<tk::com::ComPtr<IUnknown>> network_;
   std::vector<tk::com::ComPtr<IUnknown>> released_;
   std::multimap<LONG, IConditionElement*> index_;
