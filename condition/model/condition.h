@@ -21,6 +21,7 @@ namespace zem {
 
 class CObjectTypeSet;
 class CElement;
+class CCondElemIterator;
 
 class CCondition final
     : public tk::com::DispatchImpl<
@@ -227,6 +228,18 @@ class CCondition final
   void FireCanceledCmdExecution();
   void FireObjectDeleted(LONG id);
 
+  // ---- clones ----
+  // A copy of this condition for copy and drag operations: it holds the
+  // network through its XML, refuses every change and fires no events.
+  HRESULT CreateClone(tk::com::ComPtr<CCondition>* clone);
+  void CopyFrom(CCondition& source);
+  // Set by the copy operations on the clones they make.
+  void SetCloneParts(bool hasStart, bool hasTargetAssign) {
+    cloneHasStart_ = hasStart;
+    cloneHasTargetAssign_ = hasTargetAssign;
+  }
+  LONG AllowedEffects() const { return allowedEffects_; }
+
  private:
   template <class F>
   void FireBoth(DISPID id, F&& vtable, const std::vector<tk::com::Variant>& args = {});
@@ -243,10 +256,21 @@ class CCondition final
   // Clipboard: the pasted text of condition or text data ("" when none),
   // whether it may be pasted here, and the paste itself.
   bool PastedXml(LONG format, const VARIANT& data, std::string* xml);
+  // Removals: the elements an argument names (ordered as given, each once);
+  // the command that removes them (null: none).
+  HRESULT CollectElements(const VARIANT& elements, bool clipboardMode, std::vector<CElement*>* out);
+  void AddRemovableElement(IUnknown* element, const CCondElemIterator& members, bool clipboardMode,
+                           std::vector<CElement*>* out);
+  bool CanRemoveElements(const std::vector<CElement*>& elements);
+  std::unique_ptr<CCmdZem> CreateRemoveCommand(std::vector<CElement*> elements, LONG origin);
+  HRESULT RemoveElements(const VARIANT& elements, IConditionElement** current);
   bool CanPasteHere(LONG format, const VARIANT& data, LONG insertMode);
   HRESULT PasteHere(LONG format, const VARIANT& data, LONG insertMode, LONG origin);
 
   bool clone_ = false;
+  bool cloneHasStart_ = true;
+  bool cloneHasTargetAssign_ = true;
+  LONG allowedEffects_ = 0;
   bool inUndo_ = false;
   bool xmlCheckOff_ = false;
   bool registeredWithCatalog_ = false;
