@@ -7,6 +7,7 @@
 
 #include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/string_options.h"
 #include "condition/model/xml_model_reader.h"
@@ -70,6 +71,9 @@ std::string CutLineName(const CElement* e, std::string name) {
 }  // namespace
 
 // ---- CSimpleObject --------------------------------------------------------------
+
+CSimpleObject::CSimpleObject(LONG elementId) : KopObject(elementId) {}
+CSimpleObject::~CSimpleObject() = default;
 
 bool CSimpleObject::InitFromType(LONG elementId) {
   auto& catalog = CObjectTypeCatalog::Get();
@@ -290,7 +294,7 @@ void CSimpleObject::WriteInstance(xml::XmlWriter& w) {
   w.End(xml::kInstance);
 }
 
-void CSimpleObject::WriteInParam(xml::XmlWriter& w, COperand* operand) {
+void CSimpleObject::WriteInParam(xml::XmlWriter& w, COperand* operand, const CKopConnect* /*pin*/) {
   if (!operand) return;
   w.Start(operand->Specifier() == zemMetaInOutParam ? xml::kInOutParam : xml::kInParam);
   if (Described()) {

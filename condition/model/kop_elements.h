@@ -74,11 +74,14 @@ class KopObject : public ElementObject<IKopNavigator, Extra...> {
   }
 };
 
+class CKopConnect;
+
 // Contacts, edges, midlines, negations and targets; the kind follows the
-// base type of the element id.
-class CSimpleObject final : public KopObject<ISimpleObject> {
+// base type of the element id. The comparator (kop_box.h) derives from it.
+class CSimpleObject : public KopObject<ISimpleObject> {
  public:
-  explicit CSimpleObject(LONG elementId) : KopObject(elementId) {}
+  explicit CSimpleObject(LONG elementId);
+  ~CSimpleObject() override;
 
   // Builds the operands from the element id's parameters; false when the
   // catalogue does not know the id or the element is built already.
@@ -108,6 +111,9 @@ class CSimpleObject final : public KopObject<ISimpleObject> {
   COperand* InstanceOperand() const { return instance_.Get(); }
   COperand* Operand1() const { return operand1_.Get(); }
   COperand* Operand2() const { return operand2_.Get(); }
+  // The pins that hold the in operands.
+  CKopConnect* Connect1() const { return connect1_.Get(); }
+  CKopConnect* Connect2() const { return connect2_.Get(); }
   bool HasOperator() const { return CountParams(zemMetaIdentifier) == 1 && operator_; }
   bool HasInstance() const { return CountParams(zemMetaInstance) == 1; }
   bool HasOperand1() const { return CountParams(zemMetaInParam) >= 1; }
@@ -116,13 +122,16 @@ class CSimpleObject final : public KopObject<ISimpleObject> {
   bool IsFromPowerRail() const;
   bool HasRealLeftNeighbour() const;
   const std::string& LineInName() const { return lineInName_; }
+  const std::string& LineOutName() const { return lineOutName_; }
+
+ protected:
+  std::string OperatorText() const { return operator_ ? operator_->Text() : std::string(); }
+  void WriteInParam(xml::XmlWriter& w, COperand* operand, const CKopConnect* pin = nullptr);
+  bool Described() const;
 
  private:
   HRESULT HandOut(const tk::com::ComPtr<COperand>& op, bool has, IOperand** pVal);
-  std::string OperatorText() const { return operator_ ? operator_->Text() : std::string(); }
   void WriteInstance(xml::XmlWriter& w);
-  void WriteInParam(xml::XmlWriter& w, COperand* operand);
-  bool Described() const;
   bool SkipsXml() const;
 
   tk::com::ComPtr<COperand> operator_, instance_, operand1_, operand2_;
@@ -130,6 +139,7 @@ class CSimpleObject final : public KopObject<ISimpleObject> {
   std::string negationText_ = "NOT";
   bool initialised_ = false;
   bool lineInOpen_ = false;
+  tk::com::ComPtr<CKopConnect> connect1_, connect2_;
 };
 
 // Start, open, close and open-branch elements.
