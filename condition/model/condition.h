@@ -194,6 +194,8 @@ class CCondition final
   void ReleaseElement(CElement* element);
   // Drops the elements released so far.
   void FlushReleasedElements() { released_.clear(); }
+  // Whether the condition holds that element (part of its network).
+  bool HoldsElement(const CElement* element) const;
   // Recomputes the online states of every element from the status values.
   void UpdatePowerFlow();
 
