@@ -233,7 +233,8 @@ class CCondition final
   // ---- clones ----
   // A copy of this condition for copy and drag operations: it holds the
   // network through its XML, refuses every change and fires no events.
-  HRESULT CreateClone(tk::com::ComPtr<CCondition>* clone);
+  // Null when it cannot be made.
+  tk::com::ComPtr<CCondition> CreateClone();
   void CopyFrom(CCondition& source);
   // Set by the copy operations on the clones they make.
   void SetCloneParts(bool hasStart, bool hasTargetAssign) {
