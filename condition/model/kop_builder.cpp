@@ -1,6 +1,7 @@
 #include "condition/model/kop_builder.h"
 
 #include "condition/model/condition.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
 
@@ -49,7 +50,25 @@ CElement* CKopNetworkBuilder::Add(LONG elementId) {
       holder = e->GetUnknown();
       break;
     }
-    default: return nullptr;  // boxes and FBD elements come with their own classes
+    case zemKOPCompareElement: {
+      ComPtr<CKopCompare> e;
+      if (FAILED(tk::com::CreateComObject(&e))) return nullptr;
+      e->SetCondition(condition_);
+      if (!e->InitFromType(elementId)) return nullptr;
+      element = e.Get();
+      holder = e->GetUnknown();
+      break;
+    }
+    case zemFunctionElement: {
+      ComPtr<CKopBox> e;
+      if (FAILED(tk::com::CreateComObject(&e))) return nullptr;
+      e->SetCondition(condition_);
+      if (!e->InitFromType(elementId)) return nullptr;
+      element = e.Get();
+      holder = e->GetUnknown();
+      break;
+    }
+    default: return nullptr;  // FBD elements come with their own classes
   }
   if (!(elementId == zemTargetElementEMPTY)) element->SetID(condition_->NextNegativeID());
   if (desc->baseElemId == zemKOPStartElement && !start_) start_ = element;
