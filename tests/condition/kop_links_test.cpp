@@ -9,6 +9,7 @@
 
 #include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
@@ -258,10 +259,9 @@ TEST_F(KopLinks, DeletingAnElementDeletesItsRowToTheRight) {
   EXPECT_TRUE(row[2]->IsDeleted());
   EXPECT_TRUE(row[3]->IsDeleted());
   EXPECT_TRUE(row[4]->IsDeleted());
-  // The left neighbour keeps its link: deleting does not bridge.
-  EXPECT_EQ(row[1]->right, row[2]);
+  // Deleting does not bridge: the left neighbour loses its link.
+  EXPECT_EQ(row[1]->right, nullptr);
   EXPECT_EQ(row[2]->left, nullptr);
-  row[1]->right = nullptr;
 
   // Taking an element out first deletes it alone.
   SetUp();
@@ -283,6 +283,78 @@ TEST_F(KopLinks, ALongRowIsDeletedWithoutNesting) {
   impl_->DropNetwork();
   EXPECT_TRUE(row[1]->IsDeleted());
   EXPECT_TRUE(row.back()->IsDeleted());
+}
+
+// A counter box CTUD (input pins CD, R, LD, PV) behind a contact:
+// start - a - CTUD - coil. Linking at an unwired pin takes the pin's operand
+// away and hangs the new row in the open column at the start of the box's
+// row, made when it is missing.
+TEST_F(KopLinks, LinkingAtFreeBoxPinsBuildsTheirFeedingRows) {
+  std::vector<CElement*> row = Row({Add(zemKOPContactElement, "a"), Add(test::IdOf("FunctionElement CTUD"))});
+  Install();
+  CElement *start = row[0], *a = row[1], *box = row[2];
+  const std::vector<CElement*> pins = BoxInputPins(box);
+  ASSERT_EQ(pins.size(), 4u);
+  auto* cd = dynamic_cast<CKopConnect*>(pins[0]);
+  auto* r = dynamic_cast<CKopConnect*>(pins[1]);
+  ASSERT_TRUE(cd && r);
+  EXPECT_EQ(cd->GetPinName(), "CD");
+  EXPECT_EQ(r->GetPinName(), "R");
+  ASSERT_NE(cd->Operand(), nullptr);
+  VARIANT_BOOL pre = VARIANT_TRUE;
+  ASSERT_EQ(cond_->get_HasPreConnectFunction(&pre), S_OK);
+  EXPECT_EQ(pre, VARIANT_FALSE);
+
+  CElement* x = NewContact("x");
+  KopLinkElement(x, cd);
+  CElement* open = start->right;
+  ASSERT_TRUE(IsKopOpen(open));
+  EXPECT_EQ(open->right, a);
+  ASSERT_NE(open->down, nullptr);
+  CElement* feedOpen = open->down;
+  EXPECT_TRUE(IsKopOpen(feedOpen));
+  EXPECT_EQ(feedOpen->right, x);
+  EXPECT_EQ(x->right, cd);
+  EXPECT_EQ(cd->GetLeft(), x);
+  EXPECT_EQ(cd->up, box);
+  EXPECT_EQ(box->down, nullptr);
+  EXPECT_EQ(cd->Operand(), nullptr);
+  EXPECT_TRUE(impl_->HoldsElement(open));
+  EXPECT_TRUE(impl_->HoldsElement(feedOpen));
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  ASSERT_EQ(cond_->get_HasPreConnectFunction(&pre), S_OK);
+  EXPECT_EQ(pre, VARIANT_TRUE);
+
+  // The next pin's row hangs in the same column, below the row of the
+  // earlier wired pin.
+  CElement* y = NewContact("y");
+  KopLinkElement(y, r);
+  ASSERT_EQ(start->right, open);
+  ASSERT_NE(feedOpen->down, nullptr);
+  EXPECT_EQ(feedOpen->down->right, y);
+  EXPECT_EQ(y->right, r);
+  EXPECT_EQ(r->GetLeft(), y);
+  EXPECT_EQ(COpenBranchExpert::LastWiredPin(box), r);
+  EXPECT_EQ(COpenBranchExpert::FindColumnOpen(y), feedOpen->down);
+  EXPECT_TRUE(COpenBranchExpert::BoxHasLaterWiredPin(box, box));
+  EXPECT_FALSE(COpenBranchExpert::BoxHasLaterWiredPin(r, box));
+  EXPECT_TRUE(COpenBranchExpert::IsEarlierPin(cd, r));
+  EXPECT_FALSE(COpenBranchExpert::IsEarlierPin(r, cd));
+  EXPECT_EQ(COpenBranchExpert::PreviousWiredPinSource(r, box), x);
+  EXPECT_EQ(COpenBranchExpert::PreviousWiredPinSource(cd, box), a);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+
+  // A further element linked at a wired pin becomes the end of its row.
+  CElement* z = NewContact("z");
+  KopLinkElement(z, cd);
+  EXPECT_EQ(x->right, z);
+  EXPECT_EQ(z->right, cd);
+  EXPECT_EQ(cd->GetLeft(), z);
+  // And one linked behind the end of a feeding row feeds the pin too.
+  CElement* w = NewContact("w");
+  KopLinkElement(w, y);
+  EXPECT_EQ(r->GetLeft(), w);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
 }
 
 }  // namespace kop_links_test
