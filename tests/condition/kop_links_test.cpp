@@ -357,5 +357,34 @@ TEST_F(KopLinks, LinkingAtFreeBoxPinsBuildsTheirFeedingRows) {
   EXPECT_EQ(KopLinkFaults(impl_), "");
 }
 
+// A parallel block (an Open heading its rows) linked at a free pin joins
+// the open column at the start of the box's row as a whole.
+TEST_F(KopLinks, LinkingAParallelBlockAtAFreePin) {
+  std::vector<CElement*> row = Row({Add(test::IdOf("FunctionElement CTUD"))});
+  Install();
+  CElement *start = row[0], *box = row[1];
+  CElement* pin = BoxInputPins(box)[0];
+  // u OR v, closed: Os - u - Cs over Os2 - v - Cs2.
+  CElement* os = NewKopStructural(impl_, zemKOPOpenElement);
+  CElement* cs = NewKopStructural(impl_, zemKOPCloseElement);
+  CElement* os2 = NewKopStructural(impl_, zemKOPOpenElement);
+  CElement* cs2 = NewKopStructural(impl_, zemKOPCloseElement);
+  CElement* u = NewContact("u");
+  CElement* v = NewContact("v");
+  for (auto [l, r] : {std::pair{os, u}, {u, cs}, {os2, v}, {v, cs2}}) CKopNetworkBuilder::LinkRight(l, r);
+  CKopNetworkBuilder::LinkDown(os, os2);
+  CKopNetworkBuilder::LinkDown(cs, cs2);
+  KopLinkElement(os, pin);
+  CElement* open = start->right;
+  ASSERT_TRUE(IsKopOpen(open));
+  EXPECT_EQ(open->right, box);
+  EXPECT_EQ(open->down, os);
+  EXPECT_EQ(os->down, os2);
+  EXPECT_EQ(cs->right, pin);
+  EXPECT_EQ(PinFeed(pin), cs);
+  EXPECT_EQ(os->right, u);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+}
+
 }  // namespace kop_links_test
 }  // namespace zem

@@ -9,7 +9,7 @@
 
 #include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
@@ -343,6 +343,131 @@ TEST_F(KopRemove, RemovingALowerCoilOfSeveral) {
   EXPECT_EQ(a->right, coil1);
   EXPECT_EQ(Text(), "a");
   EXPECT_EQ(KopLinkFaults(impl_), "");
+}
+
+// ---- box pins ------------------------------------------------------------------------
+
+// start - a - CTUD - coil, with x feeding pin CD and y feeding pin R.
+class KopRemoveBox : public KopRemove {
+ protected:
+  void Build() {
+    start = Add(zemKOPStartElement);
+    a = Add(zemKOPContactElement, "a");
+    box = Add(test::IdOf("FunctionElement CTUD"));
+    coil = Add(zemTargetElement, "A1");
+    Row({start, a, box, coil});
+    Install();
+    const std::vector<CElement*> pins = BoxInputPins(box);
+    ASSERT_EQ(pins.size(), 4u);
+    cd = dynamic_cast<CKopConnect*>(pins[0]);
+    r = dynamic_cast<CKopConnect*>(pins[1]);
+    ASSERT_TRUE(cd && r);
+    x = NewContact("x");
+    y = NewContact("y");
+    KopLinkElement(x, cd);
+    KopLinkElement(y, r);
+    ASSERT_EQ(KopLinkFaults(impl_), "");
+    ASSERT_EQ(cd->GetLeft(), x);
+    ASSERT_EQ(r->GetLeft(), y);
+  }
+  CElement* NewContact(const char* text) {
+    ComPtr<CSimpleObject> e;
+    EXPECT_EQ(tk::com::CreateComObject(&e, static_cast<LONG>(zemKOPContactElement)), S_OK);
+    e->SetCondition(impl_);
+    EXPECT_TRUE(e->InitFromType(zemKOPContactElement));
+    e->InstanceOperand()->SetText(text, false);
+    CElement* part = impl_->AdoptElement(e->GetUnknown());
+    part->SetID(impl_->NextNegativeID());
+    return part;
+  }
+  SHORT OpenEnds() {
+    SHORT n = -1;
+    EXPECT_EQ(cond_->get_OpenBranchesInClone(&n), S_OK);
+    return n;
+  }
+
+  CElement *start = nullptr, *a = nullptr, *box = nullptr, *coil = nullptr, *x = nullptr, *y = nullptr;
+  CKopConnect *cd = nullptr, *r = nullptr;
+};
+
+TEST_F(KopRemoveBox, RemovingTheOnlyElementOfAFeedingRowGivesThePinAnOperandAgain) {
+  Build();
+  CElement* open = start->right;
+  CElement* xOpen = x->left;
+  CElement* yOpen = y->left;
+  ASSERT_TRUE(Rules::KopCanRemoveElement(x));
+  EXPECT_EQ(Rules::KopRemoveElement(x, impl_), open);
+  EXPECT_FALSE(cd->IsConnected());
+  EXPECT_NE(cd->Operand(), nullptr);
+  EXPECT_EQ(cd->left, nullptr);
+  EXPECT_EQ(cd->up, nullptr);
+  EXPECT_TRUE(xOpen->IsDeleted());
+  EXPECT_EQ(open->down, yOpen);  // the row's Open left the column
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  // The last feeding row goes with the column at the start of the row.
+  EXPECT_EQ(Rules::KopRemoveElement(y, impl_), a);
+  EXPECT_NE(r->Operand(), nullptr);
+  EXPECT_TRUE(open->IsDeleted());
+  EXPECT_EQ(start->right, a);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  VARIANT_BOOL pre = VARIANT_TRUE;
+  ASSERT_EQ(cond_->get_HasPreConnectFunction(&pre), S_OK);
+  EXPECT_EQ(pre, VARIANT_FALSE);
+}
+
+TEST_F(KopRemoveBox, RemovingAPinsWireLeavesItsRowAsAnOpenBranch) {
+  Build();
+  ASSERT_TRUE(Rules::KopCanRemoveElement(r));
+  CElement* end = Rules::KopRemoveElement(r, impl_);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->ElementId(), zemKOPOpenBranchElement);
+  EXPECT_EQ(y->right, end);
+  EXPECT_NE(end->up, nullptr);  // it hangs from the row above
+  EXPECT_FALSE(r->IsConnected());
+  EXPECT_NE(r->Operand(), nullptr);
+  EXPECT_EQ(r->left, nullptr);
+  EXPECT_TRUE(cd->IsConnected());
+  EXPECT_EQ(OpenEnds(), 1);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  // An unwired pin has nothing to remove.
+  EXPECT_EQ(Rules::RemovePinWire(r, impl_), nullptr);
+}
+
+TEST_F(KopRemoveBox, RemovingABoxTurnsItsFeedingRowsIntoOpenBranchesBesideIt) {
+  Build();
+  ComPtr<IUnknown> keepBox(box->Unknown());
+  ComPtr<IUnknown> keepPin(cd->Unknown());
+  ASSERT_TRUE(Rules::KopCanRemoveElement(box));
+  EXPECT_EQ(Rules::KopRemoveElement(box, impl_), a);
+  EXPECT_TRUE(box->IsDeleted());
+  EXPECT_TRUE(cd->IsDeleted());  // the pins went with their box
+  // Both rows end in open branches that hang from one new open-branch
+  // element behind a, in front of the coil.
+  CElement* point = a->right;
+  ASSERT_TRUE(IsKopOpenBranch(point));
+  EXPECT_EQ(point->right, coil);
+  ASSERT_TRUE(IsKopOpenBranch(x->right));
+  ASSERT_TRUE(IsKopOpenBranch(y->right));
+  EXPECT_EQ(point->down, x->right);
+  EXPECT_EQ(x->right->down, y->right);
+  EXPECT_EQ(OpenEnds(), 2);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  EXPECT_EQ(Text(), "a OR x AND #1# OR y AND #1#");
+}
+
+TEST_F(KopRemoveBox, TheConditionJudgesPinsThroughTheirOperands) {
+  Build();
+  const std::vector<CElement*> pins = BoxInputPins(box);
+  auto* ld = dynamic_cast<CKopConnect*>(pins[2]);
+  ASSERT_TRUE(ld && ld->Operand());
+  // The operand of a free pin stands for the pin; a wired pin stands for
+  // itself.
+  for (CElement* named : {static_cast<CElement*>(ld->Operand()), static_cast<CElement*>(cd)}) {
+    ElementArray selection({named}, false);
+    VARIANT_BOOL can = VARIANT_FALSE;
+    ASSERT_EQ(cond_->CanRemoveMany(selection.Get(), &can), S_OK);
+    EXPECT_EQ(can, VARIANT_TRUE);
+  }
 }
 
 // ---- the condition's members ----------------------------------------------------------

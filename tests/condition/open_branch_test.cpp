@@ -52,6 +52,15 @@ class OpenBranch : public ::testing::Test {
     for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkDown(v[i - 1], v[i]);
   }
   void Install() { ASSERT_EQ(builder_->Install(), S_OK); }
+  // A new contact made while the network is edited: held by the condition.
+  CElement* NewContact(const char* text) {
+    ComPtr<CSimpleObject> e;
+    EXPECT_EQ(tk::com::CreateComObject(&e, static_cast<LONG>(zemKOPContactElement)), S_OK);
+    e->SetCondition(impl_);
+    EXPECT_TRUE(e->InitFromType(zemKOPContactElement));
+    e->InstanceOperand()->SetText(text, false);
+    return impl_->AdoptElement(e->GetUnknown());
+  }
   std::string Text() { return test::KopLogicText(cond_.Get()); }
   std::string Xml() {
     Bstr text;
@@ -307,6 +316,35 @@ TEST_F(OpenBranch, NewOpenBranchElementsAreHeldByTheCondition) {
   EXPECT_EQ(loose->left, nullptr);
   EXPECT_EQ(Expert::CreateOpenBranchElement(nullptr), nullptr);
   EXPECT_EQ(Expert::InsertOpenBranchAfter(nullptr), nullptr);
+}
+
+// A close across a box is refused while a pin after the box's first one is
+// wired; with only the first pin wired it may join at the box.
+TEST_F(OpenBranch, CloseAcrossABoxWithALaterWiredPinIsRefused) {
+  for (const int wiredPin : {1, 0}) {
+    SCOPED_TRACE(wiredPin);
+    SetUp();
+    CElement *start = Add(zemKOPStartElement), *o1 = Open(), *a = Contact("a"),
+             *box = Add(test::IdOf("FunctionElement CTUD")), *coil = Coil();
+    Row({start, o1, a, box, coil});
+    Install();
+    // The pin's feeding row, then the open row directly below o1.
+    KopLinkElement(NewContact("x"), BoxInputPins(box)[static_cast<size_t>(wiredPin)]);
+    CElement* o2 = NewKopStructural(impl_, zemKOPOpenElement);
+    CElement* c = NewContact("c");
+    CElement* end = Expert::CreateOpenBranchElement(impl_);
+    o2->right = c;
+    c->right = end;
+    o2->up = o1;
+    o2->down = o1->down;
+    AttachNeighbours(o2);
+    AttachNeighbours(c);
+    Expert::AttachOpenBranchEnd(end, impl_);
+    ASSERT_EQ(KopLinkFaults(impl_), "");
+    ASSERT_NE(end->up, nullptr);
+    EXPECT_EQ(Expert::AnalyseClose(end, box), wiredPin == 1 ? nullptr : box);
+    EXPECT_EQ(Expert::AnalyseClose(end, a), a);
+  }
 }
 
 }  // namespace open_branch_test
