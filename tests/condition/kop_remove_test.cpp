@@ -326,6 +326,34 @@ TEST_F(KopRemove, TheOnlyElementOfATopBranchAboveAnOpenEnd) {
   }
 }
 
+// The element between a pass-through open-branch element and a close: the
+// open branch end that hung from it moves into the close column, directly
+// below the close.
+TEST_F(KopRemove, RemovingTheElementBehindAPassThroughEnd) {
+  // start - O1 - a - P - e - C1 - coil; O2 - b - C2 closes below C1;
+  // O3 - c - end hangs from P.
+  CElement *start = Add(zemKOPStartElement), *o1 = Add(zemKOPOpenElement), *a = Add(zemKOPContactElement, "a"),
+           *p = Add(zemKOPOpenBranchElement), *e = Add(zemKOPContactElement, "e"), *c1 = Add(zemKOPCloseElement),
+           *coil = Add(zemTargetElement, "A1");
+  CElement *o2 = Add(zemKOPOpenElement), *b = Add(zemKOPContactElement, "b"), *c2 = Add(zemKOPCloseElement);
+  CElement *o3 = Add(zemKOPOpenElement), *c = Add(zemKOPContactElement, "c"), *end = Add(zemKOPOpenBranchElement);
+  Row({start, o1, a, p, e, c1, coil});
+  Row({o2, b, c2});
+  Row({o3, c, end});
+  Column({o1, o2, o3});
+  Column({c1, c2});
+  Column({p, end});
+  Install();
+  ASSERT_EQ(KopLinkFaults(impl_), "");
+  ASSERT_TRUE(Rules::KopCanRemoveElement(e));
+  EXPECT_EQ(Rules::KopRemoveElement(e, impl_), c1);
+  EXPECT_TRUE(p->IsDeleted());
+  EXPECT_EQ(a->right, c1);
+  EXPECT_EQ(c1->down, end);
+  EXPECT_EQ(end->down, c2);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+}
+
 TEST_F(KopRemove, RemovingALowerCoilOfSeveral) {
   // a drives two coils: start - a - O1 - A1, and O2 - A2 below O1.
   CElement *start = Add(zemKOPStartElement), *a = Add(zemKOPContactElement, "a"), *o1 = Add(zemKOPOpenElement),
@@ -453,6 +481,46 @@ TEST_F(KopRemoveBox, RemovingABoxTurnsItsFeedingRowsIntoOpenBranchesBesideIt) {
   EXPECT_EQ(OpenEnds(), 2);
   EXPECT_EQ(KopLinkFaults(impl_), "");
   EXPECT_EQ(Text(), "a OR x AND #1# OR y AND #1#");
+}
+
+// The open branch in front of a box hung there only because a later pin of
+// the box was wired; once that pin's row is gone, it hangs behind the box.
+TEST_F(KopRemoveBox, OpenEndsInFrontOfTheBoxMoveBehindItWhenTheLastWireGoes) {
+  start = Add(zemKOPStartElement);
+  CElement* o1 = Add(zemKOPOpenElement);
+  a = Add(zemKOPContactElement, "a");
+  box = Add(test::IdOf("FunctionElement CTUD"));
+  coil = Add(zemTargetElement, "A1");
+  Row({start, o1, a, box, coil});
+  Install();
+  r = dynamic_cast<CKopConnect*>(BoxInputPins(box)[1]);
+  x = NewContact("x");
+  KopLinkElement(x, r);
+  // The open row c, directly below o1.
+  CElement* o2 = NewKopStructural(impl_, zemKOPOpenElement);
+  CElement* c = NewContact("c");
+  CElement* end = Rules::CreateOpenBranchElement(impl_);
+  Row({o2, c, end});
+  o2->up = o1;
+  o2->down = o1->down;
+  AttachNeighbours(o2);
+  Rules::AttachOpenBranchEnd(end, impl_);
+  CElement* before = end->up;
+  ASSERT_TRUE(IsKopOpenBranch(before));
+  ASSERT_EQ(before->right, box);
+  ASSERT_EQ(KopLinkFaults(impl_), "");
+
+  EXPECT_EQ(Rules::KopRemoveElement(x, impl_), c);
+  EXPECT_TRUE(before->IsDeleted());
+  EXPECT_EQ(a->right, box);
+  CElement* behind = box->right;
+  ASSERT_TRUE(IsKopOpenBranch(behind));
+  EXPECT_EQ(behind->right, coil);
+  EXPECT_EQ(behind->down, end);
+  EXPECT_EQ(end->up, behind);
+  EXPECT_NE(r->Operand(), nullptr);
+  EXPECT_EQ(OpenEnds(), 1);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
 }
 
 TEST_F(KopRemoveBox, TheConditionJudgesPinsThroughTheirOperands) {
