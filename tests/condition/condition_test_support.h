@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "condition/model/condition.h"
 #include "condition/model/condition_observer.h"
+#include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
 #include "condition/model/object_type_catalog.h"
@@ -73,6 +75,45 @@ inline std::string RegisterTestText(const std::string& name, const std::string& 
   tk::xml::RegisterResource("ZEMXML/" + name, text);
   return "res://test/ZEMXML/" + name;
 }
+
+// Builds LAD networks for the tests: elements by element id (with a text
+// for the instance operand of contacts and coils), rows and columns linked
+// by hand, then installed in the condition. NewContact makes a contact while
+// the network is edited: the condition holds it.
+class KopNet {
+ public:
+  explicit KopNet(CCondition* condition) : condition_(condition), builder_(condition) {}
+  CElement* Add(LONG elementId, const char* text = nullptr) {
+    CElement* e = builder_.Add(elementId);
+    EXPECT_NE(e, nullptr) << elementId;
+    if (e && text) static_cast<CSimpleObject*>(e)->InstanceOperand()->SetText(text, false);
+    return e;
+  }
+  // Links a row left to right, a column top to bottom.
+  static void Row(std::initializer_list<CElement*> row) {
+    const std::vector<CElement*> v(row);
+    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkRight(v[i - 1], v[i]);
+  }
+  static void Column(std::initializer_list<CElement*> column) {
+    const std::vector<CElement*> v(column);
+    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkDown(v[i - 1], v[i]);
+  }
+  void Install() { EXPECT_EQ(builder_.Install(), S_OK); }
+  CElement* NewContact(const char* text) {
+    tk::com::ComPtr<CSimpleObject> e;
+    EXPECT_EQ(tk::com::CreateComObject(&e, static_cast<LONG>(zemKOPContactElement)), S_OK);
+    e->SetCondition(condition_);
+    EXPECT_TRUE(e->InitFromType(zemKOPContactElement));
+    e->InstanceOperand()->SetText(text, false);
+    CElement* part = condition_->AdoptElement(e->GetUnknown());
+    part->SetID(condition_->NextNegativeID());
+    return part;
+  }
+
+ private:
+  CCondition* condition_;
+  CKopNetworkBuilder builder_;
+};
 
 // The logic of a LAD condition's text: what follows ":=", with the operand
 // quotes (#"..."#) taken away and the blanks at the ends trimmed;

@@ -102,7 +102,7 @@ class KopRemove : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CCondition::Create(ICondition3::iid, cond_.PutVoid()), S_OK);
     impl_ = static_cast<CCondition*>(cond_.Get());
-    builder_ = std::make_unique<CKopNetworkBuilder>(impl_);
+    net_ = std::make_unique<test::KopNet>(impl_);
   }
   void Load(const std::string& network) {
     ASSERT_EQ(cond_->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Doc(network))), S_OK);
@@ -121,21 +121,11 @@ class KopRemove : public ::testing::Test {
     ADD_FAILURE() << "no element " << name << "\n" << test::KopLinkDump(impl_);
     return nullptr;
   }
-  CElement* Add(LONG elementId, const char* text = nullptr) {
-    CElement* e = builder_->Add(elementId);
-    EXPECT_NE(e, nullptr);
-    if (text) static_cast<CSimpleObject*>(e)->InstanceOperand()->SetText(text, false);
-    return e;
-  }
-  static void Row(std::initializer_list<CElement*> row) {
-    const std::vector<CElement*> v(row);
-    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkRight(v[i - 1], v[i]);
-  }
-  static void Column(std::initializer_list<CElement*> column) {
-    const std::vector<CElement*> v(column);
-    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkDown(v[i - 1], v[i]);
-  }
-  void Install() { ASSERT_EQ(builder_->Install(), S_OK); }
+  CElement* Add(LONG elementId, const char* text = nullptr) { return net_->Add(elementId, text); }
+  static void Row(std::initializer_list<CElement*> row) { test::KopNet::Row(row); }
+  static void Column(std::initializer_list<CElement*> column) { test::KopNet::Column(column); }
+  void Install() { net_->Install(); }
+  CElement* NewContact(const char* text) { return net_->NewContact(text); }
   EventLog* Listen() {
     log_ = tk::com::MakeComObject<EventLog>();
     ComPtr<IConnectionPointContainer> container = cond_.As<IConnectionPointContainer>();
@@ -148,7 +138,7 @@ class KopRemove : public ::testing::Test {
 
   ComPtr<ICondition3> cond_;
   CCondition* impl_ = nullptr;
-  std::unique_ptr<CKopNetworkBuilder> builder_;
+  std::unique_ptr<test::KopNet> net_;
   ComPtr<EventLog> log_;
 };
 
@@ -397,16 +387,6 @@ class KopRemoveBox : public KopRemove {
     ASSERT_EQ(KopLinkFaults(impl_), "");
     ASSERT_EQ(cd->GetLeft(), x);
     ASSERT_EQ(r->GetLeft(), y);
-  }
-  CElement* NewContact(const char* text) {
-    ComPtr<CSimpleObject> e;
-    EXPECT_EQ(tk::com::CreateComObject(&e, static_cast<LONG>(zemKOPContactElement)), S_OK);
-    e->SetCondition(impl_);
-    EXPECT_TRUE(e->InitFromType(zemKOPContactElement));
-    e->InstanceOperand()->SetText(text, false);
-    CElement* part = impl_->AdoptElement(e->GetUnknown());
-    part->SetID(impl_->NextNegativeID());
-    return part;
   }
   SHORT OpenEnds() {
     SHORT n = -1;
