@@ -182,20 +182,30 @@ TEST_F(KopRemove, AnEmptyCoilIsNeverRemovable) {
   EXPECT_FALSE(Rules::KopCanRemoveElement(nullptr));
 }
 
+// start - O1 - a - (end point) - coil, with an empty open row below O1 whose
+// end hangs from the end point.
+struct EmptyOpenRow {
+  CElement *start, *o1, *a, *point, *coil, *o2, *end;
+};
+
+EmptyOpenRow BuildEmptyOpenRow(test::KopNet& net) {
+  EmptyOpenRow n{net.Add(zemKOPStartElement), net.Add(zemKOPOpenElement), net.Add(zemKOPContactElement, "a"),
+                 net.Add(zemKOPOpenBranchElement), net.Add(zemTargetElement, "A1"), net.Add(zemKOPOpenElement),
+                 net.Add(zemKOPOpenBranchElement)};
+  test::KopNet::Row({n.start, n.o1, n.a, n.point, n.coil});
+  test::KopNet::Row({n.o2, n.end});
+  test::KopNet::Column({n.o1, n.o2});
+  test::KopNet::Column({n.point, n.end});
+  net.Install();
+  return n;
+}
+
 TEST_F(KopRemove, AnEmptyOpenRowMayGoWithItsOpenAndEnd) {
-  // start - O1 - a - (end point) - coil, with an empty open row below O1.
-  CElement *start = Add(zemKOPStartElement), *o1 = Add(zemKOPOpenElement), *a = Add(zemKOPContactElement, "a"),
-           *point = Add(zemKOPOpenBranchElement), *coil = Add(zemTargetElement, "A1");
-  CElement *o2 = Add(zemKOPOpenElement), *end = Add(zemKOPOpenBranchElement);
-  Row({start, o1, a, point, coil});
-  Row({o2, end});
-  Column({o1, o2});
-  Column({point, end});
-  Install();
-  EXPECT_TRUE(Rules::KopCanRemoveElement(o1));     // its column: itself and one empty row
-  EXPECT_TRUE(Rules::KopCanRemoveElement(o2));     // its row is empty
-  EXPECT_TRUE(Rules::KopCanRemoveElement(end));    // the open branch is empty
-  EXPECT_FALSE(Rules::KopCanRemoveElement(point));  // its left neighbour is no Open
+  EmptyOpenRow n = BuildEmptyOpenRow(*net_);
+  EXPECT_TRUE(Rules::KopCanRemoveElement(n.o1));      // its column: itself and one empty row
+  EXPECT_TRUE(Rules::KopCanRemoveElement(n.o2));      // its row is empty
+  EXPECT_TRUE(Rules::KopCanRemoveElement(n.end));     // the open branch is empty
+  EXPECT_FALSE(Rules::KopCanRemoveElement(n.point));  // its left neighbour is no Open
   EXPECT_EQ(KopLinkFaults(impl_), "");
 }
 
@@ -249,23 +259,16 @@ TEST_F(KopRemove, RemovingAnEmptyOpenRow) {
   for (int victim = 0; victim < 3; ++victim) {
     SCOPED_TRACE(victim);
     SetUp();
-    CElement *start = Add(zemKOPStartElement), *o1 = Add(zemKOPOpenElement), *a = Add(zemKOPContactElement, "a"),
-             *point = Add(zemKOPOpenBranchElement), *coil = Add(zemTargetElement, "A1");
-    CElement *o2 = Add(zemKOPOpenElement), *end = Add(zemKOPOpenBranchElement);
-    Row({start, o1, a, point, coil});
-    Row({o2, end});
-    Column({o1, o2});
-    Column({point, end});
-    Install();
+    EmptyOpenRow n = BuildEmptyOpenRow(*net_);
     // The top Open, the lower Open or the end: the empty row, its Open and
     // the pass-through element it hung from go together.
-    CElement* chosen = victim == 0 ? o1 : victim == 1 ? o2 : end;
-    EXPECT_EQ(Rules::KopRemoveElement(chosen, impl_), a);
+    CElement* chosen = victim == 0 ? n.o1 : victim == 1 ? n.o2 : n.end;
+    EXPECT_EQ(Rules::KopRemoveElement(chosen, impl_), n.a);
     EXPECT_EQ(Text(), "a");
     EXPECT_EQ(KopLinkFaults(impl_), "");
-    for (CElement* gone : {o1, o2, end, point}) EXPECT_TRUE(gone->IsDeleted());
-    EXPECT_EQ(start->right, a);
-    EXPECT_EQ(a->right, coil);
+    for (CElement* gone : {n.o1, n.o2, n.end, n.point}) EXPECT_TRUE(gone->IsDeleted());
+    EXPECT_EQ(n.start->right, n.a);
+    EXPECT_EQ(n.a->right, n.coil);
   }
 }
 
