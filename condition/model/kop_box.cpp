@@ -34,11 +34,7 @@ const CStringOptions& OptionsOf(const CElement* e) {
 
 bool IsBase(const CElement* e, LONG base) { return e && e->GetBaseType() == base; }
 
-// The parameter name in the condition's mnemonic language.
-std::string ParamName(const CCondition* c, const ParamDescEntry& p) {
-  if (c && c->GetMnemonicMode() == zemMnemonicEnglish && p.intName && !p.intName->empty()) return *p.intName;
-  return p.name.value_or("");
-}
+std::string ParamName(const CCondition* c, const ParamDescEntry& p) { return KopParamName(c, p); }
 
 std::string FormalName(COperand* op) {
   tk::com::Bstr name;
@@ -294,7 +290,8 @@ void CKopConnect::SetDeleted(bool deleted) {
     operand_ = nullptr;
   }
   // The logic that fed the pin belongs to the condition's network, which
-  // removes it on its own.
+  // removes it on its own; its row no longer ends in this pin.
+  if (left && left->right == this) left->right = nullptr;
   leftElement_ = nullptr;
   if (Condition() && !clone_) Condition()->UnregisterElement(Id(), Face());
   deleted_ = true;
@@ -967,20 +964,7 @@ LONG CKopBox::UpdateOnlineState(LONG in) {
 // ---- CKopBox: condition text ------------------------------------------------------
 
 namespace {
-// The series operator follows an element unless its right neighbour takes
-// the text in front of it as its input or only ends a row.
-bool SeriesDue(const CElement* e) {
-  const CElement* r = e->right;
-  if (!r) return false;
-  switch (r->GetBaseType()) {
-    case zemKOPCloseElement:
-    case zemTargetElement:
-    case zemKOPNegationElement:
-    case zemFunctionElement: return false;
-    case zemKOPOpenBranchElement: return r->up != nullptr;
-    default: return true;
-  }
-}
+bool SeriesDue(const CElement* e) { return KopSeriesDue(e); }
 
 std::string SeriesOperator(const CElement* e) {
   return std::string(OptionsOf(e).OperatorText(1).value_or(""));

@@ -18,6 +18,28 @@ CKopNetworkBuilder::~CKopNetworkBuilder() {
   }
 }
 
+namespace {
+
+// A new element of class T in `condition`, built from the type `elementId`.
+template <class T>
+ComPtr<T> Built(CCondition* condition, LONG elementId) {
+  ComPtr<T> e;
+  if (FAILED(tk::com::CreateComObject(&e))) return nullptr;
+  e->SetCondition(condition);
+  if (!e->InitFromType(elementId)) return nullptr;
+  return e;
+}
+
+template <class T>
+bool Take(const ComPtr<T>& e, CElement*& element, ComPtr<IUnknown>& holder) {
+  if (!e) return false;
+  element = e.Get();
+  holder = e->GetUnknown();
+  return true;
+}
+
+}  // namespace
+
 CElement* CKopNetworkBuilder::Add(LONG elementId) {
   auto& catalog = CObjectTypeCatalog::Get();
   catalog.EnsureLoaded();
@@ -50,24 +72,12 @@ CElement* CKopNetworkBuilder::Add(LONG elementId) {
       holder = e->GetUnknown();
       break;
     }
-    case zemKOPCompareElement: {
-      ComPtr<CKopCompare> e;
-      if (FAILED(tk::com::CreateComObject(&e))) return nullptr;
-      e->SetCondition(condition_);
-      if (!e->InitFromType(elementId)) return nullptr;
-      element = e.Get();
-      holder = e->GetUnknown();
+    case zemKOPCompareElement:
+      if (!Take(Built<CKopCompare>(condition_, elementId), element, holder)) return nullptr;
       break;
-    }
-    case zemFunctionElement: {
-      ComPtr<CKopBox> e;
-      if (FAILED(tk::com::CreateComObject(&e))) return nullptr;
-      e->SetCondition(condition_);
-      if (!e->InitFromType(elementId)) return nullptr;
-      element = e.Get();
-      holder = e->GetUnknown();
+    case zemFunctionElement:
+      if (!Take(Built<CKopBox>(condition_, elementId), element, holder)) return nullptr;
       break;
-    }
     default: return nullptr;  // FBD elements come with their own classes
   }
   if (!(elementId == zemTargetElementEMPTY)) element->SetID(condition_->NextNegativeID());

@@ -70,6 +70,12 @@ std::string CutLineName(const CElement* e, std::string name) {
 
 }  // namespace
 
+std::string KopParamName(const CCondition* condition, const ParamDescEntry& param) {
+  return ParamName(condition, param);
+}
+
+bool KopSeriesDue(const CElement* e) { return SeriesDue(e); }
+
 // ---- CSimpleObject --------------------------------------------------------------
 
 CSimpleObject::CSimpleObject(LONG elementId) : KopObject(elementId) {}

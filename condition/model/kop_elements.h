@@ -162,6 +162,15 @@ class CKopElement final : public KopObject<> {
   CElement* CloseAnswer();
 };
 
+struct ParamDescEntry;
+
+// The parameter's name in the condition's mnemonic language (the
+// international name in English mode, when the parameter has one).
+std::string KopParamName(const CCondition* condition, const ParamDescEntry& param);
+// Whether the series operator follows `e` in the condition text: its right
+// neighbour continues the series.
+bool KopSeriesDue(const CElement* e);
+
 // The condition text of the LAD network that `start` heads.
 std::string WriteKopText(CElement* start);
 // The network content of the condition XML (the top element), empty when

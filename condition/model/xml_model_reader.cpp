@@ -548,10 +548,7 @@ void CXmlKopReader::ReadInParam(size_t index, const Node& node, CElement* e) {
 
 // ---- boxes ----------------------------------------------------------------------------
 
-std::string CXmlKopReader::MnemonicName(const ParamDescEntry& p) const {
-  if (condition_->GetMnemonicMode() == zemMnemonicEnglish && p.intName && !p.intName->empty()) return *p.intName;
-  return p.name.value_or("");
-}
+std::string CXmlKopReader::MnemonicName(const ParamDescEntry& p) const { return KopParamName(condition_, p); }
 
 ComPtr<COperand> CXmlKopReader::NewOperand() {
   ComPtr<COperand> op = COperand::Create(condition_);

@@ -16,6 +16,8 @@
 #include "condition/model/kop_builder.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/xml_vocabulary.h"
+#include "condition/model/zem_data_object.h"
+#include "condition/model/include/data_object.h"
 #include "platform/com/com.h"
 #include "platform/xml/document.h"
 
@@ -27,28 +29,7 @@ using tk::com::ComPtr;
 using zem::test::IdOf;
 using zem::test::kShortCore;
 
-// Records the problems a condition reports.
-class Problems final : public tk::com::ComObject<_IConditionEvents3> {
- public:
-  HRESULT ContentChanged() override { return S_OK; }
-  HRESULT LanguageChanged() override { return S_OK; }
-  HRESULT OnlineStateChanged() override { return S_OK; }
-  HRESULT SyntaxCheckFinished() override { return S_OK; }
-  HRESULT ReportProblem(ProblemType, BSTR info, LONG detail) override {
-    reported.push_back({tk::com::BstrToUtf8(info), detail});
-    return S_OK;
-  }
-  HRESULT BeforeCmdExecution() override { return S_OK; }
-  HRESULT AfterCmdExecution() override { return S_OK; }
-  HRESULT ObjectDeleted(LONG) override { return S_OK; }
-  HRESULT CanceledCmdExecution() override { return S_OK; }
-
-  struct Problem {
-    std::string text;
-    LONG detail;
-  };
-  std::vector<Problem> reported;
-};
+using Problems = test::ProblemRecorder;
 
 std::string Doc(const std::string& network) { return "<DC Co=\"\"><Z9>" + network + "</Z9></DC>"; }
 
@@ -113,18 +94,8 @@ class KopBoxXmlTest : public ::testing::Test {
     EXPECT_NE(e, nullptr) << name;
     return e;
   }
-  // start - elements... - empty coil, installed.
-  std::vector<CElement*> Row(const std::vector<const char*>& names) {
-    std::vector<CElement*> row{Add("Kop Start Element")};
-    for (const char* name : names) {
-      row.push_back(Add(name));
-      CKopNetworkBuilder::LinkRight(row[row.size() - 2], row.back());
-    }
-    row.push_back(Add("TargetElement EMPTY"));
-    CKopNetworkBuilder::LinkRight(row[row.size() - 2], row.back());
-    EXPECT_EQ(builder_->Install(), S_OK);
-    return row;
-  }
+  // start - elements... - empty coil, installed in the condition.
+  std::vector<CElement*> Row(const std::vector<const char*>& names) { return test::InstallKopRow(*builder_, names); }
 
   ComPtr<ICondition3> cond_;
   CCondition* impl_ = nullptr;
@@ -547,3 +518,33 @@ TEST_F(KopBoxXmlTest, ComparatorsReadAndWriteBack) {
 
 }  // namespace kop_box_xml_test
 }  // namespace zem
+
+namespace zem::kop_box_xml_test {
+
+TEST_F(KopBoxXmlTest, CopiedComparatorKeepsItsOperands) {
+  ASSERT_EQ(Read(zemXMLShortForm | zemXMLCoreOnly,
+                 Doc("<A N=\"=\"><LI><BC N=\"&lt;&gt;D\"><LI/><LO/><IP><O N=\"MD1\"/></IP><IP><O N=\"MD2\"/></IP>"
+                     "</BC></LI><I><O N=\"A1\" U=\"0\"/></I></A>")),
+            S_OK);
+  auto* cmp = First<CKopCompare>();
+  ASSERT_NE(cmp, nullptr);
+  ComPtr<IClipboardActions> actions;
+  ASSERT_EQ(cmp->Unknown()->QueryInterface(IClipboardActions::iid, actions.PutVoid()), S_OK);
+  VARIANT none;
+  VariantInit(&none);
+  ComPtr<IDataObject> data;
+  ASSERT_EQ(actions->Copy(none, &data), S_OK);
+  FORMATETC format{ZemClipboardFormat(kZemFormatXml), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  ASSERT_EQ(data->GetData(&format, &medium), S_OK);
+  const std::string xml = TextOfHGlobal(medium.hGlobal);
+  ReleaseStgMedium(&medium);
+  ComPtr<ICondition3> pasted;
+  ASSERT_EQ(CCondition::Create(ICondition3::iid, pasted.PutVoid()), S_OK);
+  ASSERT_EQ(pasted->SetXmlString(static_cast<StringOptionsConstants>(0), Bstr(xml)), S_OK) << xml;
+  Bstr text;
+  ASSERT_EQ(pasted->GetBoolString(zemNewForms, &text), S_OK);
+  EXPECT_EQ(tk::com::BstrToUtf8(text), "COMPARE ( <>D, #\"MD1\"# , #\"MD2\"# ) ");
+}
+
+}  // namespace zem::kop_box_xml_test
