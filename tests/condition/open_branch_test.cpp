@@ -129,6 +129,36 @@ TEST_F(OpenBranch, CloseAnalysisAtEachPosition) {
   EXPECT_EQ(KopLinkFaults(impl_), "");
 }
 
+// An open row below a row that begins with a closed parallel block hangs
+// at the block's close (the first close the walk along the row above
+// meets); a close of it behind the block may join, one inside the block is
+// refused.
+TEST_F(OpenBranch, AnOpenRowBelowAClosedBlock) {
+  // start - O1 - Oa - x - Ca - b - coil, y below x in the block (Ob - y - Cb),
+  // the open row O2 - c - end below O1.
+  CElement *start = Add(zemKOPStartElement), *o1 = Open(), *oa = Open(), *x = Contact("x"), *ca = Close(),
+           *b = Contact("b"), *coil = Coil();
+  CElement *ob = Open(), *y = Contact("y"), *cb = Close();
+  CElement *o2 = Open(), *c = Contact("c"), *end = End();
+  Row({start, o1, oa, x, ca, b, coil});
+  Row({ob, y, cb});
+  Row({o2, c, end});
+  Column({o1, o2});
+  Column({oa, ob});
+  Column({ca, cb});
+  Install();
+  EXPECT_EQ(Expert::FindBranchEndPoint(o1), ca);
+  Expert::AttachOpenBranchEnd(end, impl_);
+  EXPECT_EQ(end->up, ca);
+  EXPECT_EQ(end->down, cb);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  EXPECT_EQ(Expert::AnalyseClose(end, b), b);
+  EXPECT_EQ(Expert::AnalyseClose(end, x), nullptr);
+  EXPECT_EQ(Expert::AnalyseClose(end, y), nullptr);
+  EXPECT_EQ(Expert::AnalyseClose(end, oa), nullptr);
+  EXPECT_EQ(Expert::AnalyseClose(end, coil), nullptr);
+}
+
 // With the incremental check on, a close across a negation is refused
 // unless the branch starts directly behind the start element.
 TEST_F(OpenBranch, IncrementalCheckRefusesClosingAcrossANegation) {
