@@ -159,6 +159,7 @@ void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* st
     }
   }
   (void)oldStart;
+  released_.clear();
   if (lock_ != zemLockNothing) {
     const LONG lock = lock_;
     lock_ = zemLockNothing;
@@ -167,6 +168,27 @@ void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* st
 }
 
 void CCondition::DropNetwork() { SetNetwork({}, nullptr); }
+
+CElement* CCondition::AdoptElement(ComPtr<IUnknown> element) {
+  CElement* part = ElementOf(element.Get());
+  if (!part) return nullptr;
+  part->SetCondition(this);
+  network_.push_back(std::move(element));
+  return part;
+}
+
+void CCondition::ReleaseElement(CElement* element) {
+  if (!element) return;
+  UnregisterElement(element->Id(), element->Face());
+  IUnknown* identity = element->Unknown();
+  for (auto it = network_.begin(); it != network_.end(); ++it) {
+    if (it->Get() == identity) {
+      released_.push_back(std::move(*it));
+      network_.erase(it);
+      return;
+    }
+  }
+}
 
 void CCondition::UpdatePowerFlow() {
   if (!startPart_) return;
@@ -582,6 +604,7 @@ bool CCondition::ExecuteCommand(std::unique_ptr<CCmdZem> command) {
     manager->AddCommand(std::move(command));
   }
   FireAfterCmdExecution();
+  released_.clear();
   return true;
 }
 

@@ -180,6 +180,15 @@ class CCondition final
   // elements link each other without references.
   void SetNetwork(std::vector<tk::com::ComPtr<IUnknown>> elements, CElement* start);
   void DropNetwork();
+  // Changes of the network while it is edited: a new element joins the
+  // elements the condition holds (answers its element part, null for a
+  // foreign object); an element taken out of the network and marked
+  // deleted leaves them. A released element stays alive until the running
+  // change is over (the next command, network or release of the condition).
+  CElement* AdoptElement(tk::com::ComPtr<IUnknown> element);
+  void ReleaseElement(CElement* element);
+  // Drops the elements released so far.
+  void FlushReleasedElements() { released_.clear(); }
   // Recomputes the online states of every element from the status values.
   void UpdatePowerFlow();
 
@@ -263,6 +272,7 @@ class CCondition final
   tk::com::ComPtr<IConditionElement> start_;
   CElement* startPart_ = nullptr;
   std::vector<tk::com::ComPtr<IUnknown>> network_;
+  std::vector<tk::com::ComPtr<IUnknown>> released_;
   std::multimap<LONG, IConditionElement*> index_;
   tk::com::ComPtr<IUnknown> operandChecker_;
   tk::com::ComPtr<IUnknown> emptyBoxRange_;
