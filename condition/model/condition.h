@@ -11,6 +11,7 @@
 #include "condition/model/condition_observer.h"
 #include "condition/model/com_guard.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "condition/model/model_factory.h"
 #include "condition/model/string_options.h"
 #include "condition/model/undo_manager.h"
 #include "platform/com/connection.h"
@@ -160,6 +161,8 @@ class CCondition final
   ConditionConstants GetLanguage() const { return language_; }
   WorkModeConstants GetWorkMode() const { return workMode_; }
   bool IsClone() const { return clone_; }
+  // Marks the condition as a copy (refuses changes, fires nothing).
+  void SetClone() { clone_ = true; }
   bool IsStructureLocked() const { return (lock_ & zemLockStructure) != 0; }
   CStringOptions& Options() { return options_; }
   bool HasStartElement() const { return static_cast<bool>(start_); }
@@ -168,6 +171,7 @@ class CCondition final
   bool IsOnlineValid() const { return onlineValid_; }
   bool LineInAlwaysNotRequired() const { return lineInAlwaysNotRequired_; }
   bool EditableTargetFlag() const { return editableTarget_ != VARIANT_FALSE; }
+  bool NoExplicitTargetFlag() const { return noExplicitTarget_ != VARIANT_FALSE; }
   const std::string& DefaultBinOpndText() const { return defaultBinOpndText_; }
   const std::string& DefaultOpndText() const { return defaultOpndText_; }
   const std::string& DefaultNotRequiredOpndText() const { return defaultNotRequiredOpndText_; }
@@ -189,6 +193,10 @@ class CCondition final
   void ReleaseElement(CElement* element);
   // Drops the elements released so far.
   void FlushReleasedElements() { released_.clear(); }
+  // The model factory of the condition's language, made on first use and
+  // kept as long as the condition: LAD has one; the FBD factory is not
+  // built yet (CNotBuiltError); any other language has none (null).
+  CModelFactory* ModelFactory();
   // Recomputes the online states of every element from the status values.
   void UpdatePowerFlow();
 
@@ -210,6 +218,7 @@ class CCondition final
   // Element index (ids may repeat).
   int RegisterElement(LONG id, IConditionElement* element);
   int UnregisterElement(LONG id, IConditionElement* element);
+  void ClearElementMap() { index_.clear(); }
   LONG NextNegativeID() const;
   IConditionElement* FindElement(LONG id) const;
 
@@ -274,6 +283,8 @@ class CCondition final
   std::vector<tk::com::ComPtr<IUnknown>> network_;
   std::vector<tk::com::ComPtr<IUnknown>> released_;
   std::multimap<LONG, IConditionElement*> index_;
+  // Destroyed before the index, which its elements leave.
+  std::unique_ptr<CModelFactory> kopFactory_;
   tk::com::ComPtr<IUnknown> operandChecker_;
   tk::com::ComPtr<IUnknown> emptyBoxRange_;
   tk::com::ComPtr<IUnknown> prePasteCheck_;
