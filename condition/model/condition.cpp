@@ -168,6 +168,7 @@ void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* st
   }
   (void)oldStart;
   released_.clear();
+  dragElement_ = nullptr;
   if (lock_ != zemLockNothing) {
     const LONG lock = lock_;
     lock_ = zemLockNothing;
@@ -197,6 +198,7 @@ CElement* CCondition::AdoptElement(ComPtr<IUnknown> element) {
 
 void CCondition::ReleaseElement(CElement* element) {
   if (!element) return;
+  if (element == dragElement_) dragElement_ = nullptr;
   UnregisterElement(element->Id(), element->Face());
   IUnknown* identity = element->Unknown();
   for (auto it = network_.begin(); it != network_.end(); ++it) {
@@ -463,35 +465,6 @@ IConditionElement* CCondition::FindElement(LONG id) const {
   return it == index_.end() ? nullptr : it->second;
 }
 
-HRESULT CCondition::RemoveMany(VARIANT) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (clone_) return E_ACCESSDENIED;
-    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-    if (IsStructureLocked()) return S_FALSE;
-    return NotYet("Removing elements");
-  });
-}
-
-HRESULT CCondition::RemoveManyEx(VARIANT saElements, IConditionElement** ppCndElem) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (clone_) return E_ACCESSDENIED;
-    if (!ppCndElem) return Error("Invalid pointer ppCndElem!", E_POINTER);
-    *ppCndElem = nullptr;
-    return RemoveMany(saElements);
-  });
-}
-
-HRESULT CCondition::CanRemoveMany(VARIANT, VARIANT_BOOL* pbCanDo) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (clone_) return E_ACCESSDENIED;
-    if (!pbCanDo) return Error("Invalid pointer pbCanDo!", E_POINTER);
-    if (IsStructureLocked()) return S_FALSE;
-    *pbCanDo = VARIANT_FALSE;
-    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-    return NotYet("Judging the removal of elements");
-  });
-}
-
 HRESULT CCondition::get_SubCondition(VARIANT, ICondition3** pSubCnd) {
   return Guarded(ICondition3::iid, [&]() -> HRESULT {
     if (pSubCnd) *pSubCnd = nullptr;
@@ -521,34 +494,6 @@ HRESULT CCondition::get_ActElementCount(SHORT* pVal) {
       }
     }
     *pVal = static_cast<SHORT>(count);
-    return S_OK;
-  });
-}
-
-HRESULT CCondition::get_HasPreConnectFunction(VARIANT_BOOL* pbHas) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    return GetValue<VARIANT_BOOL>(VARIANT_FALSE, pbHas) == E_POINTER ? Error(kNullPointer, E_POINTER) : S_OK;
-  });
-}
-
-HRESULT CCondition::get_HasCloneStartElement(VARIANT_BOOL* pbHas) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    return GetValue<VARIANT_BOOL>(VARIANT_TRUE, pbHas);
-  });
-}
-HRESULT CCondition::get_HasCloneTargetAssignElement(VARIANT_BOOL* pbHas) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    return GetValue<VARIANT_BOOL>(VARIANT_TRUE, pbHas);
-  });
-}
-HRESULT CCondition::get_OpenBranchesInClone(SHORT* pnOpenBr) {
-  return Guarded(ICondition3::iid, [&] { return GetValue<SHORT>(0, pnOpenBr); });
-}
-
-HRESULT CCondition::GetDragElement(IConditionElement** ppICndElem) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (!ppICndElem) return E_POINTER;
-    *ppICndElem = nullptr;
     return S_OK;
   });
 }

@@ -126,6 +126,8 @@ class CElement {
   CElement* right = nullptr;
   CElement* up = nullptr;
   CElement* down = nullptr;
+  // Clears the four links and marks the right neighbour deleted, so that
+  // the row to the right goes with a deleted element.
   void DetachLinks();
   CElement* WriteRightText(std::string& out) { return right ? right->WriteText(out) : nullptr; }
 

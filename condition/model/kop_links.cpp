@@ -1,6 +1,8 @@
 #include "condition/model/kop_links.h"
 
 #include "condition/model/condition.h"
+#include "condition/model/kop_elements.h"
+#include "condition/model/open_branch_expert.h"
 #include "platform/base/not_built.h"
 
 namespace zem {
@@ -105,8 +107,137 @@ void ClearKopElement(CElement* e) {
   ReleaseKopElement(e);
 }
 
-void KopLinkElement(CElement*, CElement*) { NotBuilt("Linking LAD elements"); }
+CElement* NewKopStructural(CCondition* condition, LONG elementId) {
+  if (!condition) return nullptr;
+  tk::com::ComPtr<CKopElement> e;
+  if (FAILED(tk::com::CreateComObject(&e, elementId))) return nullptr;
+  return condition->AdoptElement(e->GetUnknown());
+}
 
-CElement* LinkToFreePin(CElement*, CElement*) { NotBuilt("Linking to a box pin"); }
+// ---- box pins ----------------------------------------------------------------
+
+CElement* PinBox(CElement* pin) {
+  if (!IsKopPin(pin)) return nullptr;
+  NotBuilt("Box pins");
+}
+CElement* PinFeed(CElement* pin) {
+  if (!IsKopPin(pin)) return nullptr;
+  NotBuilt("Box pins");
+}
+void SetPinFeed(CElement* pin, CElement*) {
+  if (!IsKopPin(pin)) return;
+  NotBuilt("Box pins");
+}
+std::vector<CElement*> BoxInputPins(CElement* box) {
+  if (!IsKopBox(box)) return {};
+  NotBuilt("Box pins");
+}
+void DropPinOperand(CElement* pin) {
+  if (!IsKopPin(pin)) return;
+  NotBuilt("Box pins");
+}
+void RenewPinOperand(CElement* pin) {
+  if (!IsKopPin(pin)) return;
+  NotBuilt("Box pins");
+}
+
+// ---- linking a new element ------------------------------------------------------
+
+void KopLinkElement(CElement* x, CElement* p) {
+  if (!x || !p) return;
+  if (!HasKopNavigator(p)) {
+    AttachNeighbours(x);
+    return;
+  }
+  CElement* n = p;
+  // A row head that hangs nowhere (the start element): a leading Open
+  // that does not stand directly in front of the target takes the element
+  // behind it.
+  if (!n->left && !n->up && !n->down) {
+    CElement* r = n->right;
+    if (IsKopOpen(r) && r->right && !IsKopTarget(r->right)) n = r;
+  }
+  if (IsKopPin(p)) {
+    if (CElement* feed = PinFeed(p)) {
+      x->left = feed;
+      x->right = p;
+      AttachNeighbours(x);
+      // The pin is fed by the new end of its row.
+      SetPinFeed(p, x);
+    } else {
+      LinkToFreePin(x, p);
+      AttachNeighbours(x);
+    }
+    return;
+  }
+  // In front of the element when the insert-before mark asks for it, except
+  // at an element without left neighbour and at the Open directly behind
+  // the start element.
+  const bool openBehindStart =
+      IsKopOpen(n) && n->left && !n->left->left && !n->left->up && !n->left->down;
+  if (p->insertBeforeMark != 0 && n->left && !openBehindStart) {
+    x->left = n->left;
+    x->right = n;
+  } else {
+    x->left = n;
+    x->right = n->right;
+  }
+  AttachNeighbours(x);
+  if (IsKopPin(x->right)) SetPinFeed(x->right, x);
+}
+
+CElement* LinkToFreePin(CElement* x, CElement* pin) {
+  CElement* box = PinBox(pin);
+  if (!x || !box) return nullptr;
+  CCondition* condition = box->Condition();
+  DropPinOperand(pin);
+  CElement* r = RowLast(x);
+  if (!r) return nullptr;
+  SetPinFeed(pin, r);
+  pin->left = r;
+  pin->up = box;
+  r->right = pin;
+  CElement* f = RowFirstPastStart(box);
+  if (!f) return pin;
+  CElement* o = nullptr;
+  CElement* d = nullptr;
+  if (f->ElementId() == zemKOPOpenElement) {
+    // The column at the start of the box's row exists: find the entry from
+    // which the row in front of this pin starts.
+    CElement* w = box->left;
+    for (CElement* earlier : BoxInputPins(box)) {
+      if (earlier == pin) break;
+      if (earlier->left) w = earlier;
+    }
+    o = COpenBranchExpert::FindColumnOpen(w);
+    if (!o) return pin;
+    d = o->down;
+  } else {
+    o = NewKopStructural(condition, zemKOPOpenElement);
+    if (!o) return pin;
+    o->right = f;
+    o->left = f->left;
+    AttachNeighbours(o);
+  }
+  if (IsKopOpen(x)) {
+    o->down = x;
+    AttachNeighbours(o);
+    if (d) {
+      CElement* bottom = ColumnBottom(x);
+      if (bottom) {
+        d->up = bottom;
+        AttachNeighbours(d);
+      }
+    }
+  } else {
+    CElement* o2 = NewKopStructural(condition, zemKOPOpenElement);
+    if (!o2) return pin;
+    o2->right = RowFirst(x);
+    o2->down = d;
+    o2->up = o;
+    AttachNeighbours(o2);
+  }
+  return pin;
+}
 
 }  // namespace zem

@@ -10,6 +10,8 @@
 // nothing.
 #pragma once
 
+#include <vector>
+
 #include "condition/model/element.h"
 
 namespace zem {
@@ -68,6 +70,36 @@ CElement* RowFirstPastStart(CElement* e);
 bool ReachesRightward(const CElement* from, const CElement* to);
 // `to` is `from` or reached from it by down links.
 bool ReachesDownward(const CElement* from, const CElement* to);
+
+// ---- element kinds (by base type) ----
+inline bool IsKopStart(const CElement* e) { return IsKopBase(e, zemKOPStartElement); }
+inline bool IsKopOpen(const CElement* e) { return IsKopBase(e, zemKOPOpenElement); }
+inline bool IsKopClose(const CElement* e) { return IsKopBase(e, zemKOPCloseElement); }
+inline bool IsKopOpenBranch(const CElement* e) { return IsKopBase(e, zemKOPOpenBranchElement); }
+inline bool IsKopTarget(const CElement* e) { return IsKopBase(e, zemTargetElement); }
+inline bool IsKopBox(const CElement* e) { return IsKopBase(e, zemFunctionElement); }
+inline bool IsKopPin(const CElement* e) { return IsKopBase(e, zemKOPConnectElement); }
+// Close or open branch: an element that ends a branch row.
+inline bool IsKopRowEnd(const CElement* e) { return IsKopClose(e) || IsKopOpenBranch(e); }
+
+// ---- box pins ----
+// A pin's box and its feeding element (the last element of its feeding row)
+// are kept apart from its links; while the pin is wired, its left link is
+// that element and its up link the box.
+CElement* PinBox(CElement* pin);
+CElement* PinFeed(CElement* pin);
+void SetPinFeed(CElement* pin, CElement* feed);
+// The input pins of a box, in order (none for other elements).
+std::vector<CElement*> BoxInputPins(CElement* box);
+// The pin's operand goes (it is fed by logic now), or a new one comes (the
+// pin lost its feeding row).
+void DropPinOperand(CElement* pin);
+void RenewPinOperand(CElement* pin);
+
+// ---- new elements ----
+// A new start, open, close or open-branch element held by `condition`, not
+// linked, without id; null when there is no condition.
+CElement* NewKopStructural(CCondition* condition, LONG elementId);
 
 // ---- element lifetime inside a running change ----
 // Marks `e` deleted and lets the condition drop it (its links are cleared
