@@ -162,8 +162,6 @@ class CCondition final
   ConditionConstants GetLanguage() const { return language_; }
   WorkModeConstants GetWorkMode() const { return workMode_; }
   bool IsClone() const { return clone_; }
-  // Marks the condition as a copy (refuses changes, fires nothing).
-  void SetClone() { clone_ = true; }
   bool IsStructureLocked() const { return (lock_ & zemLockStructure) != 0; }
   CStringOptions& Options() { return options_; }
   bool HasStartElement() const { return static_cast<bool>(start_); }

@@ -279,6 +279,57 @@ TEST_F(KopModelFactoryTest, OneMarkInAMiddleBranchBecomesItsOpenBranchEnd) {
   EXPECT_NE(Xml().find("<OB/>"), std::string::npos);
 }
 
+TEST_F(KopModelFactoryTest, AMarkAtTheEndOfABranchOpensThatBranch) {
+  using Build = std::function<CElement*(KopModelFactoryTest&)>;
+  struct Case {
+    const char* what;
+    Build build;
+    Build written;  // the network as its text reads back
+    const char* text;
+  } cases[] = {
+      {"the lower of two rows: its close leaves the column and hangs in front of the coil",
+       [](auto& t) { return t.Or(t.C("a"), t.And(t.C("b"), t.C("#1#"))); }, nullptr,
+       "COIL ( =, #\"A1\"# ) :=#\"a\"# OR #\"b\"# AND #1# "},
+      {"the lowest of three rows: the column is cut above its close",
+       [](auto& t) { return t.Or(t.C("a"), t.Or(t.C("b"), t.And(t.C("c"), t.C("#1#")))); }, nullptr,
+       "COIL ( =, #\"A1\"# ) :=#\"a\"# OR #\"b\"# OR #\"c\"# AND #1# "},
+      {"a lower row in front of a series",
+       [](auto& t) { return t.And(t.Or(t.C("a"), t.And(t.C("b"), t.C("#1#"))), t.C("c")); },
+       [](auto& t) { return t.Or(t.And(t.C("a"), t.C("c")), t.And(t.C("b"), t.C("#1#"))); },
+       "COIL ( =, #\"A1\"# ) :=#\"a\"# AND #\"c\"# OR #\"b\"# AND #1# "},
+      {"the top row over two closing rows: the rows below stay open together",
+       [](auto& t) {
+         return t.And(t.Or(t.Or(t.And(t.C("a"), t.C("#1#")), t.C("b")), t.C("d")), t.C("c"));
+       },
+       nullptr, "COIL ( =, #\"A1\"# ) :=#\"a\"# AND #\"c\"# OR (#\"b\"# OR #\"d\"# )#1# "},
+      {"behind a series", [](auto& t) { return t.And(t.C("x"), t.Or(t.C("a"), t.And(t.C("b"), t.C("#1#")))); },
+       nullptr, "COIL ( =, #\"A1\"# ) :=#\"x\"# AND (#\"a\"# OR #\"b\"# AND #1# )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewCondition();
+    CElement* start = Finish(c.build(*this));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(Text(), c.text);
+    // Links lead back, and no deleted element (a pass-through element made
+    // while finishing included) is left in the installed network.
+    EXPECT_EQ(AsymmetricLink(start), "");
+    int ends = 0;
+    for (CElement* e : Reachable(start)) {
+      ends += e->GetBaseType() == zemKOPOpenBranchElement && e->up;
+      EXPECT_NE(Label(e), "#1#");
+    }
+    EXPECT_EQ(ends, 1);
+    const std::string xml = Xml();
+    EXPECT_EQ(XmlReadBack(xml), xml);
+    if (c.written) {
+      NewCondition();
+      ASSERT_NE(Finish(c.written(*this)), nullptr);
+      EXPECT_EQ(Xml(), xml);
+    }
+  }
+}
+
 TEST_F(KopModelFactoryTest, MarksThatCannotBeConvertedFailThePass) {
   using Build = std::function<CElement*(KopModelFactoryTest&)>;
   struct Case {
@@ -395,15 +446,21 @@ TEST_F(KopModelFactoryTest, TargetsFollowTheCloneAndTargetSettings) {
     NewCondition();
     ASSERT_EQ(cond_->put_EditableTarget(c.editableTarget), S_OK);
     ASSERT_EQ(cond_->put_NoExplicitTarget(c.noExplicitTarget), S_OK);
-    if (c.clone) impl_->SetClone();
-    auto* coil = static_cast<CSimpleObject*>(f_->CreateTarget("S", 0, Op("A1"), nullptr, false));
+    // A clone takes the settings of the condition it copies.
+    ComPtr<CCondition> clone;
+    if (c.clone) {
+      ASSERT_EQ(impl_->CreateClone(std::addressof(clone)), S_OK);
+    }
+    CModelFactory* factory = c.clone ? clone->ModelFactory() : f_;
+    auto* coil =
+        static_cast<CSimpleObject*>(factory->CreateTarget("S", 0, factory->CreateOperand("A1", 0), nullptr, false));
     ASSERT_NE(coil, nullptr);
     EXPECT_EQ(coil->OperatorOperand()->Text(), c.op);
     EXPECT_EQ(coil->InstanceOperand()->Text(), c.operand);
     EXPECT_EQ(coil->InstanceOperand()->Editable(), c.editable);
     EXPECT_FALSE(coil->OperatorOperand()->Editable());
     EXPECT_EQ(coil->ElementId(), IdOf(c.clone && std::string(c.op) == "=" ? "TargetElement =" : "TargetElement S"));
-    f_->Abandon();
+    factory->Abandon();
   }
 }
 
