@@ -7,6 +7,7 @@
 #include "condition/model/com_guard.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/include/condition3_members.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_model_factory.h"
 #include "condition/model/operand.h"
@@ -32,6 +33,7 @@ constexpr char kOnlineReadOnly[] = "Condition is in online state and therefore r
 constexpr char kStructureLocked[] = "Structure of Condition is locked and therefore read only!";
 constexpr char kNoAsciiString[] = "Language does not support the ASCII string representation!";
 constexpr char kNoBoolString[] = "Cannot retrieve the bool string!";
+constexpr char kPreconnectedBoolString[] = "Bool string does not support preconnected functions!";
 
 BSTR CopyOut(const std::string& text) { return tk::com::Utf8ToBstr(text); }
 
@@ -266,6 +268,7 @@ HRESULT CCondition::GetBoolString(StringOptionsConstants Options, BSTR* pVal) {
     if (!pVal) return Error(kNullPointer, E_POINTER);
     *pVal = nullptr;
     if (language_ != zemKOP) return Error(kNoAsciiString, E_FAIL);
+    if (HasKopPreConnection(startPart_)) return Error(kPreconnectedBoolString, E_FAIL);
     ApplyOptions(Options);
     *pVal = CopyOut("");
     if (!start_) return Error(kNoBoolString, E_FAIL);

@@ -1,6 +1,7 @@
 #include "condition/model/element_iterator.h"
 
 #include "condition/model/condition.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 
 namespace zem {
@@ -41,10 +42,15 @@ void CCondElemIterator::CollectKop(CElement* start, bool objectsOnly) {
         if (auto* s = dynamic_cast<CSimpleObject*>(e)) {
           const bool target = base == zemTargetElement;
           if (s->Operand1() && (!target || s->HasOperand1())) elements_.push_back(s->Operand1());
+          if (s->Connect1() && (!target || s->HasOperand1())) elements_.push_back(s->Connect1());
           if (s->Operand2() && (!target || s->HasOperand2())) elements_.push_back(s->Operand2());
+          if (s->Connect2() && !target) elements_.push_back(s->Connect2());
           if (s->OperatorOperand() && (!target || s->HasOperator())) elements_.push_back(s->OperatorOperand());
           if (s->InstanceOperand() && (!target || s->HasInstance())) elements_.push_back(s->InstanceOperand());
         }
+        break;
+      case zemFunctionElement:
+        if (auto* box = dynamic_cast<CKopBox*>(e)) CollectBox(box);
         break;
       case zemKOPStartElement:
       case zemKOPOpenElement:
@@ -54,6 +60,24 @@ void CCondElemIterator::CollectKop(CElement* start, bool objectsOnly) {
         break;
       default:
         return;  // an element that does not belong in a LAD network ends the walk
+    }
+  }
+}
+
+void CCondElemIterator::CollectBox(CKopBox* box) {
+  if (box->InstanceOperand()) elements_.push_back(box->InstanceOperand());
+  if (box->OperatorOperand() && box->CountParams(zemMetaIdentifier) == 1) elements_.push_back(box->OperatorOperand());
+  if (CKopConnections* inputs = box->Inputs()) {
+    for (const auto& pin : inputs->Pins()) {
+      elements_.push_back(pin.Get());
+      if (!pin->IsConnected() && pin->Operand()) elements_.push_back(pin->Operand());
+    }
+  }
+  // The output pins, each with the operand it holds.
+  if (CKopConnections* outputs = box->Outputs()) {
+    for (const auto& pin : outputs->Pins()) {
+      elements_.push_back(pin.Get());
+      if (pin->Operand()) elements_.push_back(pin->Operand());
     }
   }
 }

@@ -9,6 +9,8 @@
 
 namespace zem {
 
+class CKopBox;
+
 class CCondElemIterator {
  public:
   // `objectsOnly`: elements without their operands.
@@ -28,6 +30,8 @@ class CCondElemIterator {
 
  private:
   void CollectKop(CElement* start, bool objectsOnly);
+  // A box's operands and pins.
+  void CollectBox(CKopBox* box);
 
   std::vector<CElement*> elements_;
   bool valid_ = false;

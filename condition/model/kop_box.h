@@ -224,6 +224,7 @@ class CKopBox final : public KopObject<IKopBox> {
  private:
   bool NeedsPinMigration(LONG newId);
   bool Described() const;
+  void WriteLineOutAndInstance(xml::XmlWriter& w);
   void WriteMiddle(xml::XmlWriter& w);
   void WritePinStart(xml::XmlWriter& w, CKopConnect* pin);
   void WritePinEnd(xml::XmlWriter& w, CKopConnect* pin);
@@ -253,6 +254,11 @@ class CKopCompare final : public CSimpleObject {
   void WriteXml(xml::XmlWriter& w) override;
   void WriteXmlEnd(xml::XmlWriter& w) override;
 };
+
+// Whether some element of the network that `start` heads has a LAD pin as
+// its right neighbour (logic that feeds a box pin); a walk over every link,
+// bounded for networks of any shape.
+bool HasKopPreConnection(CElement* start);
 
 // The LAD rule whether a box of type `elementId` may stand at `element`:
 // mode 1 replaces `element` (its own place, what ChangeType asks); the

@@ -1,6 +1,7 @@
 #include "condition/model/kop_builder.h"
 
 #include "condition/model/condition.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
 
@@ -16,6 +17,28 @@ CKopNetworkBuilder::~CKopNetworkBuilder() {
     }
   }
 }
+
+namespace {
+
+// A new element of class T in `condition`, built from the type `elementId`.
+template <class T>
+ComPtr<T> Built(CCondition* condition, LONG elementId) {
+  ComPtr<T> e;
+  if (FAILED(tk::com::CreateComObject(&e))) return nullptr;
+  e->SetCondition(condition);
+  if (!e->InitFromType(elementId)) return nullptr;
+  return e;
+}
+
+template <class T>
+bool Take(const ComPtr<T>& e, CElement*& element, ComPtr<IUnknown>& holder) {
+  if (!e) return false;
+  element = e.Get();
+  holder = e->GetUnknown();
+  return true;
+}
+
+}  // namespace
 
 CElement* CKopNetworkBuilder::Add(LONG elementId) {
   auto& catalog = CObjectTypeCatalog::Get();
@@ -49,7 +72,13 @@ CElement* CKopNetworkBuilder::Add(LONG elementId) {
       holder = e->GetUnknown();
       break;
     }
-    default: return nullptr;  // boxes and FBD elements come with their own classes
+    case zemKOPCompareElement:
+      if (!Take(Built<CKopCompare>(condition_, elementId), element, holder)) return nullptr;
+      break;
+    case zemFunctionElement:
+      if (!Take(Built<CKopBox>(condition_, elementId), element, holder)) return nullptr;
+      break;
+    default: return nullptr;  // FBD elements come with their own classes
   }
   if (!(elementId == zemTargetElementEMPTY)) element->SetID(condition_->NextNegativeID());
   if (desc->baseElemId == zemKOPStartElement && !start_) start_ = element;

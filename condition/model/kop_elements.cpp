@@ -70,10 +70,28 @@ std::string CutLineName(const CElement* e, std::string name) {
 
 }  // namespace
 
+std::string KopParamName(const CCondition* condition, const ParamDescEntry& param) {
+  return ParamName(condition, param);
+}
+
+bool KopSeriesDue(const CElement* e) { return SeriesDue(e); }
+
 // ---- CSimpleObject --------------------------------------------------------------
 
 CSimpleObject::CSimpleObject(LONG elementId) : KopObject(elementId) {}
-CSimpleObject::~CSimpleObject() = default;
+
+CSimpleObject::~CSimpleObject() {
+  // Pins that clients still hold must not name an element that is gone.
+  for (CKopConnect* pin : {connect1_.Get(), connect2_.Get()})
+    if (pin) pin->SetRight(nullptr);
+}
+
+ComPtr<COperand> CSimpleObject::ReleaseInstance() {
+  ComPtr<COperand> op = std::move(instance_);
+  instance_ = nullptr;
+  if (op && op->GetOwnerElement() == this) op->SetOwner(nullptr);
+  return op;
+}
 
 bool CSimpleObject::InitFromType(LONG elementId) {
   auto& catalog = CObjectTypeCatalog::Get();
@@ -106,12 +124,19 @@ bool CSimpleObject::InitFromType(LONG elementId) {
       }
       case zemMetaInParam: {
         if (inCount >= 2) break;
+        // Each in operand is held by a pin of its own.
         ComPtr<COperand> op = COperand::Create(c);
-        if (!op) return false;
+        ComPtr<CKopConnect> pin;
+        if (!op || FAILED(tk::com::CreateComObject(&pin))) return false;
+        pin->SetCondition(c);
+        if (c) pin->SetID(c->NextNegativeID());
         op->InitFromParamDesc(p, false, false);
-        op->SetOwner(this);
+        pin->SetOperand(op.Get());
+        pin->SetRight(this);
+        pin->SetParamDesc(p, false);
         op->SetFormalName(name);
         (inCount == 0 ? operand1_ : operand2_) = op;
+        (inCount == 0 ? connect1_ : connect2_) = pin;
         ++inCount;
         break;
       }
@@ -128,6 +153,10 @@ void CSimpleObject::SetDeleted(bool deleted) {
                    std::addressof(operand2_)}) {
     if (*op) (*op)->SetDeleted(true);
     *op = nullptr;
+  }
+  for (auto* pin : {std::addressof(connect1_), std::addressof(connect2_)}) {
+    if (*pin) (*pin)->SetDeleted(true);
+    *pin = nullptr;
   }
   if (Condition() && (!clone_ || IsBase(this, zemTargetElement))) Condition()->UnregisterElement(Id(), Face());
   deleted_ = true;
@@ -155,17 +184,19 @@ HRESULT CSimpleObject::get_Operand2(IOperand** p) {
   return Guarded(ISimpleObject::iid, [&] { return HandOut(operand2_, HasOperand2(), p); });
 }
 
+HRESULT CSimpleObject::HandOutPin(CKopConnect* pin, bool has, IKopConnect** pp) {
+  if (deleted_) return E_UNEXPECTED;
+  if (!pp) return E_POINTER;
+  *pp = nullptr;
+  if (!pin || !has) return E_FAIL;
+  return pin->QueryInterface(IKopConnect::iid, reinterpret_cast<void**>(pp));
+}
+
 HRESULT CSimpleObject::get_Connect1(IKopConnect** pp) {
-  return Guarded(ISimpleObject::iid, [&]() -> HRESULT {
-    if (deleted_) return E_UNEXPECTED;
-    if (!pp) return E_POINTER;
-    *pp = nullptr;
-    // Pins come with the LAD boxes.
-    return E_FAIL;
-  });
+  return Guarded(ISimpleObject::iid, [&] { return HandOutPin(connect1_.Get(), HasOperand1(), pp); });
 }
 HRESULT CSimpleObject::get_Connect2(IKopConnect** pp) {
-  return Guarded(ISimpleObject::iid, [&] { return get_Connect1(pp); });
+  return Guarded(ISimpleObject::iid, [&] { return HandOutPin(connect2_.Get(), HasOperand2(), pp); });
 }
 
 bool CSimpleObject::IsFromPowerRail() const {
@@ -184,7 +215,11 @@ bool CSimpleObject::HasRealLeftNeighbour() const {
   return !IsBase(left, zemKOPOpenElement);
 }
 
-void CSimpleObject::SetOnlineStateSelf(LONG s) { CElement::SetOnlineStateSelf(s); }
+void CSimpleObject::SetOnlineStateSelf(LONG s) {
+  CElement::SetOnlineStateSelf(s);
+  for (CKopConnect* pin : {connect1_.Get(), connect2_.Get()})
+    if (pin && !pin->IsBoolPin()) pin->SetOnlineStateSelf(s);
+}
 
 LONG CSimpleObject::UpdateOnlineState(LONG in) {
   if (!Condition() || Condition()->GetLanguage() != zemKOP) return CElement::UpdateOnlineState(in);
@@ -294,7 +329,7 @@ void CSimpleObject::WriteInstance(xml::XmlWriter& w) {
   w.End(xml::kInstance);
 }
 
-void CSimpleObject::WriteInParam(xml::XmlWriter& w, COperand* operand, const CKopConnect* /*pin*/) {
+void CSimpleObject::WriteInParam(xml::XmlWriter& w, COperand* operand, const CKopConnect* pin) {
   if (!operand) return;
   w.Start(operand->Specifier() == zemMetaInOutParam ? xml::kInOutParam : xml::kInParam);
   if (Described()) {
@@ -304,6 +339,8 @@ void CSimpleObject::WriteInParam(xml::XmlWriter& w, COperand* operand, const CKo
     w.Attribute(xml::kType, operand->DataType());
     if (!operand->IsRequiredNow()) w.AttributeWord(xml::kIsRequired, xml::kNo);
   }
+  // The parameter element carries the id and host data of its pin.
+  if (pin) pin->AddUidAndHostData(w);
   w.EndStart();
   operand->WriteXml(w);
   w.End(operand->Specifier() == zemMetaInOutParam ? xml::kInOutParam : xml::kInParam);
@@ -337,7 +374,7 @@ void CSimpleObject::WriteXml(xml::XmlWriter& w) {
       if (Described()) w.Attribute(xml::kName, lineOutName_);
       w.EndStart(true);
       WriteInstance(w);
-      if (HasOperand1()) WriteInParam(w, operand1_.Get());
+      if (HasOperand1()) WriteInParam(w, operand1_.Get(), connect1_.Get());
       w.End(xml::kBoxContact);
       break;
     case zemMidlineElement:
@@ -383,7 +420,7 @@ void CSimpleObject::WriteXmlEnd(xml::XmlWriter& w) {
         w.EndStart(true);
       } else {
         WriteInstance(w);
-        if (HasOperand1()) WriteInParam(w, operand1_.Get());
+        if (HasOperand1()) WriteInParam(w, operand1_.Get(), connect1_.Get());
       }
       w.End(xml::kAssign);
       break;
@@ -586,6 +623,11 @@ class GridReader {
     bool first = true;
     for (CElement* cur = from; cur && !failed_;) {
       if (!seen.insert(cur).second) {
+        failed_ = true;
+        break;
+      }
+      // Boxes and their pins are written by the series/parallel tree.
+      if (IsBase(cur, zemFunctionElement) || IsBase(cur, zemKOPConnectElement)) {
         failed_ = true;
         break;
       }

@@ -123,6 +123,9 @@ class CSimpleObject : public KopObject<ISimpleObject> {
   bool HasRealLeftNeighbour() const;
   const std::string& LineInName() const { return lineInName_; }
   const std::string& LineOutName() const { return lineOutName_; }
+  // Hands the instance operand over (an operand contact that becomes a box
+  // pin's operand); the element keeps none.
+  tk::com::ComPtr<COperand> ReleaseInstance();
 
  protected:
   std::string OperatorText() const { return operator_ ? operator_->Text() : std::string(); }
@@ -131,6 +134,7 @@ class CSimpleObject : public KopObject<ISimpleObject> {
 
  private:
   HRESULT HandOut(const tk::com::ComPtr<COperand>& op, bool has, IOperand** pVal);
+  HRESULT HandOutPin(CKopConnect* pin, bool has, IKopConnect** pp);
   void WriteInstance(xml::XmlWriter& w);
   bool SkipsXml() const;
 
@@ -157,6 +161,15 @@ class CKopElement final : public KopObject<> {
  private:
   CElement* CloseAnswer();
 };
+
+struct ParamDescEntry;
+
+// The parameter's name in the condition's mnemonic language (the
+// international name in English mode, when the parameter has one).
+std::string KopParamName(const CCondition* condition, const ParamDescEntry& param);
+// Whether the series operator follows `e` in the condition text: its right
+// neighbour continues the series.
+bool KopSeriesDue(const CElement* e);
 
 // The condition text of the LAD network that `start` heads.
 std::string WriteKopText(CElement* start);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "condition/model/condition.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/operand.h"
@@ -124,6 +125,7 @@ class CXmlKopReader {
   CElement* ReadMidline(const Node& node, int depth);
   CElement* ReadContact(const Node& node);
   CElement* ReadBoxContact(const Node& node);
+  CElement* ReadBox(const Node& node, int depth);
   CElement* ReadNot(const Node& node, int depth);
   CElement* ReadAnd(const Node& node, int depth);
   CElement* ReadOr(const Node& node, int depth);
@@ -131,6 +133,18 @@ class CXmlKopReader {
   void ReadOperand(const Node& owner, COperand* op);
   void ReadInstance(const Node& node, CElement* e);
   void ReadInParam(size_t index, const Node& node, CElement* e);
+
+  // ---- boxes ----
+  CKopBox* CreateBox(LONG type, const Node& node);
+  ComPtr<COperand> NewOperand();
+  ComPtr<CKopConnect> NewPin();
+  void RemoveCreated(CElement* e);
+  void ReadBoxInstance(const Node& node, CKopBox* box);
+  void ReadBoxInParams(const Node& node, CKopBox* box, int depth);
+  void ReadBoxInOutParams(const Node& node, CKopBox* box);
+  void ReadBoxOutParams(const Node& node, CKopBox* box);
+  void FinishBox(CKopBox* box);
+  std::string MnemonicName(const ParamDescEntry& p) const;
 
   // ---- checks against the element descriptions ----
   const ParamDescEntry* NthParam(const CElement* e, ZemMetaParamSpecifier which, size_t ordinal) const;
@@ -140,6 +154,7 @@ class CXmlKopReader {
                       ZemMetaParamSpecifier which) const;
   void CheckParamType(const Node& node, const Node& param, size_t ordinal, const CElement* e,
                       ZemMetaParamSpecifier which) const;
+  void CheckBoxParams(ZemMetaParamSpecifier which, const Node& node, const CKopBox* box) const;
 
   // ---- LAD model factory ----
   CElement* AppendAnd(CElement* acc, CElement* e);
@@ -150,6 +165,8 @@ class CXmlKopReader {
   }
   void CloseOr(CElement* e);
   void ConnectLineIn(CElement* e, CElement* input);
+  CKopConnect* ConnectBoxInput(CKopBox* box, CElement* input);
+  CKopConnect* AttachOutParam(CKopBox* box, COperand* op, LONG index);
   void AttachNegated(CElement* negation, CElement* content) {
     if (content) KopLinkElement(Rightmost(content), negation);
   }
@@ -163,6 +180,7 @@ class CXmlKopReader {
   std::vector<CElement*> pending_;
   std::set<CElement*> registered_;
   std::vector<CElement*> parallelEnds_;
+  bool lastContactFromRail_ = false;  // of the contact read last
 };
 
 // ---- loading and pre-scan -------------------------------------------------------
@@ -227,7 +245,11 @@ bool CXmlKopReader::Read(const tk::xml::Document& doc, XmlReadResult* out) {
     FinishTarget(target);
     end = target;
   } else if (Is(first, xml::kBox)) {
-    Throw(first.Xml(), "", zemXMLUnknownObject);  // LAD boxes are not built
+    CElement* target = Create(zemTargetElementEMPTY, zemTargetElement, first);
+    CElement* box = ReadBox(first, 1);
+    ConnectLineIn(target, box);
+    FinishTarget(target);
+    end = target;
   } else {
     Throw(first.Xml(), first.Name(), zemXMLTagSeq);
   }
@@ -267,8 +289,7 @@ CElement* CXmlKopReader::Create(LONG elementId, LONG elementClass, const Node& n
   catalog.EnsureLoaded();
   const LONG type = elementId != 0 ? elementId : elementClass;
   const ObjectDescEntry* desc = catalog.FindById(type);
-  // The classes of the LAD elements built so far; boxes, comparators and
-  // pins come with their own classes.
+  // Boxes are made by CreateBox, pins by the box readers.
   const LONG base = desc ? desc->baseElemId : 0;
   const LONG expectedBase = elementClass == zemKOPContactElement ? zemKOPContactElement : elementClass;
   bool simple = false;
@@ -278,6 +299,7 @@ CElement* CXmlKopReader::Create(LONG elementId, LONG elementClass, const Node& n
     case zemKOPCloseElement:
     case zemKOPOpenBranchElement: break;
     case zemKOPContactElement:
+    case zemKOPCompareElement:
     case zemKOPNegationElement:
     case zemKOPEdgeElementPos:
     case zemTargetElement:
@@ -288,7 +310,13 @@ CElement* CXmlKopReader::Create(LONG elementId, LONG elementClass, const Node& n
   CElement* element = nullptr;
   if (simple) {
     ComPtr<CSimpleObject> e;
-    if (FAILED(tk::com::CreateComObject(&e, type))) throw std::bad_alloc();
+    if (elementClass == zemKOPCompareElement) {
+      ComPtr<CKopCompare> compare;
+      if (FAILED(tk::com::CreateComObject(&compare))) throw std::bad_alloc();
+      e = std::move(compare);
+    } else if (FAILED(tk::com::CreateComObject(&e, type))) {
+      throw std::bad_alloc();
+    }
     e->SetCondition(condition_);
     created_.push_back(e->GetUnknown());
     if (!e->InitFromType(type)) Throw(node.Xml(), "", zemXMLUnknownObject);
@@ -299,6 +327,13 @@ CElement* CXmlKopReader::Create(LONG elementId, LONG elementClass, const Node& n
       op->StoreId(0);
     }
     if (e->OperatorOperand()) AddPending(e->OperatorOperand());
+    // Their pins take the ids of the parameter elements, or provisional ones.
+    for (CKopConnect* pin : {e->Connect1(), e->Connect2()}) {
+      if (!pin) continue;
+      condition_->UnregisterElement(pin->Id(), pin->Face());
+      pin->StoreId(0);
+      AddPending(pin);
+    }
     element = e.Get();
   } else {
     ComPtr<CKopElement> e;
@@ -345,7 +380,7 @@ bool CXmlKopReader::ReadElement(const Node& node, int depth, CElement** out) {
   } else if (Is(node, xml::kBoxContact)) {
     *out = ReadBoxContact(node);
   } else if (Is(node, xml::kBox)) {
-    Throw(node.Xml(), "", zemXMLUnknownObject);  // LAD boxes are not built
+    *out = ReadBox(node, depth);
   } else if (Is(node, xml::kBranchValue) || Is(node, xml::kBranchPoint)) {
     Throw(node.Xml(), "", zemXMLLangNotSupported);  // several targets are not built
   } else {
@@ -384,6 +419,7 @@ CElement* CXmlKopReader::ReadContact(const Node& node) {
   const bool negated = Attr(node, xml::kIsNegated) == W(xml::kYes);
   CElement* contact =
       Create(negated ? zemKOPNegContactElement : zemKOPContactElement, zemKOPContactElement, node);
+  lastContactFromRail_ = Attr(node, xml::kIsFromPowerRail) == W(xml::kYes);
   ReadCommon(node, contact);
   auto* simple = static_cast<CSimpleObject*>(contact);
   if (COperand* op = simple->InstanceOperand()) ReadOperand(node, op);
@@ -393,7 +429,6 @@ CElement* CXmlKopReader::ReadContact(const Node& node) {
 CElement* CXmlKopReader::ReadBoxContact(const Node& node) {
   const std::string name = Attr(node, xml::kName).value_or("");
   if (name.empty()) Throw(node.Xml(), "", zemXMLUnknownObject);
-  // Comparators are not built; edge detectors are.
   const LONG elementClass = name == "POS" || name == "NEG" ? zemKOPEdgeElementPos : zemKOPCompareElement;
   CElement* e = Create(FindType(name, elementClass), elementClass, node);
   ReadCommon(node, e);
@@ -501,14 +536,171 @@ void CXmlKopReader::ReadInParam(size_t index, const Node& node, CElement* e) {
   const std::vector<Node> params = ChildrenNamed(node, xml::kInParam);
   if (index >= params.size()) return;
   auto* simple = static_cast<CSimpleObject*>(e);
-  // The parameter's UID and HostData belong to its pin, which LAD does not
-  // build for these elements.
+  // The parameter's UID and HostData belong to its pin.
+  if (CKopConnect* pin = index == 0 ? simple->Connect1() : simple->Connect2()) ReadCommon(params[index], pin);
   if (COperand* op = index == 0 ? simple->Operand1() : simple->Operand2()) ReadOperand(params[index], op);
   if (checking_) {
     CheckParamCount(node, static_cast<LONG>(params.size()), e, zemMetaInParam, xml::kInParam);
     CheckParamType(node, params[index], index, e, zemMetaInParam);
     CheckParamName(node, params[index], index, e, zemMetaInParam);
   }
+}
+
+// ---- boxes ----------------------------------------------------------------------------
+
+std::string CXmlKopReader::MnemonicName(const ParamDescEntry& p) const { return KopParamName(condition_, p); }
+
+ComPtr<COperand> CXmlKopReader::NewOperand() {
+  ComPtr<COperand> op = COperand::Create(condition_);
+  if (!op) throw std::bad_alloc();
+  // Its id comes from the text.
+  condition_->UnregisterElement(op->Id(), op->Face());
+  op->StoreId(0);
+  return op;
+}
+
+ComPtr<CKopConnect> CXmlKopReader::NewPin() {
+  ComPtr<CKopConnect> pin;
+  if (FAILED(tk::com::CreateComObject(&pin))) throw std::bad_alloc();
+  pin->SetCondition(condition_);
+  AddPending(pin.Get());  // made by the factory: a provisional id unless the text has one
+  return pin;
+}
+
+void CXmlKopReader::RemoveCreated(CElement* e) {
+  auto it = std::find_if(created_.begin(), created_.end(),
+                         [e](const ComPtr<IUnknown>& u) { return u.Get() == e->Unknown(); });
+  ComPtr<IUnknown> hold;
+  if (it != created_.end()) {
+    hold = *it;
+    created_.erase(it);
+  }
+  registered_.erase(e);
+  pending_.erase(std::remove(pending_.begin(), pending_.end(), e), pending_.end());
+  condition_->UnregisterElement(e->Id(), e->Face());
+  e->SetDeleted(true);
+}
+
+CKopBox* CXmlKopReader::CreateBox(LONG type, const Node& node) {
+  ComPtr<CKopBox> box;
+  if (FAILED(tk::com::CreateComObject(&box))) throw std::bad_alloc();
+  box->SetCondition(condition_);
+  box->SetElementId(type);
+  created_.push_back(box->GetUnknown());
+  if (!box->Description()) Throw(node.Xml(), "", zemXMLUnknownObject);
+  return box.Get();
+}
+
+CElement* CXmlKopReader::ReadBox(const Node& node, int depth) {
+  auto& catalog = CObjectTypeCatalog::Get();
+  catalog.EnsureLoaded();
+  const std::string name = Attr(node, xml::kName).value_or("");
+  LONG type = 0;
+  // The flip-flops come in two forms, told apart by their power-flow input.
+  if (name == "SR" || name == "RS") {
+    const Node lineIn = Child(node, xml::kLineIn);
+    const std::string lineInName = lineIn ? Attr(lineIn, xml::kName).value_or("") : std::string();
+    if (!lineInName.empty()) {
+      const bool plain = lineInName == (name == "SR" ? "S" : "R");
+      type = catalog.GetElementIdOfElemIdName("zemFunctionElement" + name + (plain ? "" : "_IEC"));
+    }
+  }
+  if (type == 0) type = FindType(name, zemFunctionElement);
+  if (type == 0) type = zemFunctionElement;  // the generic box keeps the name as its text
+  // Boxes that carry their own description need the dynamic-box reader.
+  if (Attr(node, xml::kIsDynamic) == W(xml::kYes)) Throw(node.Xml(), LongName(xml::kIsDynamic), zemXMLUnknownObject);
+  // A dynamic description is trusted only with the mark.
+  if (catalog.IsDynamicId(type)) type = zemFunctionElement;
+  CKopBox* box = CreateBox(type, node);
+
+  ComPtr<COperand> op = NewOperand();
+  box->SetOperator(op.Get(), true, false);
+  if (type == zemFunctionElement) {
+    op->SetText(name, false);
+    op->SetValid(false);
+  }
+  op->SetComments(Attr(node, xml::kComment).value_or(""), Attr(node, xml::kSComment).value_or(""));
+  if (auto symbol = Attr(node, xml::kSName)) op->SetSymbol(*symbol);
+  AddPending(op.Get());
+  ReadCommon(node, box);
+
+  // The generic box is not checked against a description.
+  const bool checking = checking_;
+  if (type == zemFunctionElement) checking_ = false;
+  const std::vector<Node> kids = Kids(node);
+  if (kids.empty() || !Is(kids.front(), xml::kLineIn)) Throw(node.Xml(), LongName(xml::kLineIn), zemXMLTagSeq);
+  ReadLineIn(node, box, depth);
+  if (!Child(node, xml::kLineOut)) Throw(node.Xml(), LongName(xml::kLineOut), zemXMLTagSeq);
+  if (type != zemFunctionElement) {
+    ReadBoxInstance(node, box);
+    ReadBoxInParams(node, box, depth);
+    ReadBoxInOutParams(node, box);
+    ReadBoxOutParams(node, box);
+  }
+  FinishBox(box);
+  checking_ = checking;
+  return box;
+}
+
+void CXmlKopReader::ReadBoxInstance(const Node& node, CKopBox* box) {
+  const Node instance = Child(node, xml::kInstance);
+  if (instance) {
+    ComPtr<COperand> op = NewOperand();
+    box->SetInstance(op.Get(), true, false);
+    ReadOperand(instance, op.Get());
+  }
+  if (checking_) {
+    CheckParamCount(node, instance ? 1 : 0, box, zemMetaInstance, xml::kInstance);
+    if (instance) CheckParamType(node, instance, 0, box, zemMetaInstance);
+  }
+}
+
+void CXmlKopReader::ReadBoxInParams(const Node& node, CKopBox* box, int depth) {
+  if (checking_) CheckBoxParams(zemMetaInParam, node, box);
+  for (const Node& param : ChildrenNamed(node, xml::kInParam)) {
+    const std::vector<Node> kids = Kids(param);
+    if (kids.empty()) break;  // the inputs end at a parameter without content
+    CElement* input = nullptr;
+    if (!ReadElement(kids.front(), depth + 1, &input)) Throw(node.Xml(), kids.front().Name(), zemXMLTagSeq);
+    ReadCommon(param, ConnectBoxInput(box, input));
+  }
+}
+
+void CXmlKopReader::ReadBoxInOutParams(const Node& node, CKopBox* box) {
+  if (checking_) CheckBoxParams(zemMetaInOutParam, node, box);
+  for (const Node& param : ChildrenNamed(node, xml::kInOutParam)) {
+    CElement* contact = Create(zemKOPContactElement, zemKOPContactElement, param);
+    lastContactFromRail_ = false;
+    if (COperand* op = static_cast<CSimpleObject*>(contact)->InstanceOperand()) ReadOperand(param, op);
+    ReadCommon(param, ConnectBoxInput(box, contact));
+  }
+}
+
+void CXmlKopReader::ReadBoxOutParams(const Node& node, CKopBox* box) {
+  if (checking_) CheckBoxParams(zemMetaOutParam, node, box);
+  LONG index = 0;
+  for (const Node& param : ChildrenNamed(node, xml::kOutParam)) {
+    ComPtr<COperand> op = NewOperand();
+    ReadCommon(param, AttachOutParam(box, op.Get(), index++));
+    ReadOperand(param, op.Get());
+  }
+}
+
+void CXmlKopReader::FinishBox(CKopBox* box) {
+  if (const ObjectDescEntry* desc = box->Description()) {
+    for (const ParamDescEntry& p : desc->params) {
+      if (p.specifier == zemMetaLineIn) box->SetEnName(MnemonicName(p));
+      if (p.specifier == zemMetaLineOut) box->SetEnoName(MnemonicName(p));
+    }
+  }
+  // The pins take their descriptions from the box's type.
+  for (CKopConnections* pins : {box->Inputs(), box->Outputs()}) {
+    for (const auto& pin : pins->Pins()) {
+      pin->MarkDescribed();
+      pin->RefreshParamDesc();
+    }
+  }
+  box->MarkDescribed();
 }
 
 // ---- checks -----------------------------------------------------------------------
@@ -552,6 +744,27 @@ void CXmlKopReader::CheckParamType(const Node& node, const Node& param, size_t o
   const std::string type = Attr(param, xml::kType).value_or("");
   if (type.empty()) return;
   if (!p->datatype || type != *p->datatype) Throw(node.Xml(), name, zemXMLDataType);
+}
+
+void CXmlKopReader::CheckBoxParams(ZemMetaParamSpecifier which, const Node& node, const CKopBox* box) const {
+  const Word tag = which == zemMetaInParam ? xml::kInParam : which == zemMetaOutParam ? xml::kOutParam : xml::kInOutParam;
+  const std::vector<Node> params = ChildrenNamed(node, tag);
+  const ObjectDescEntry* desc = box->Description();
+  size_t i = 0;
+  if (desc) {
+    for (const ParamDescEntry& p : desc->params) {
+      if (p.specifier != which) continue;
+      if (i >= params.size()) Throw(node.Xml(), MnemonicName(p), zemXMLParam);
+      const std::string name = Attr(params[i], xml::kName).value_or("");
+      if (!name.empty() && name != p.name.value_or("") && name != p.intName.value_or(""))
+        Throw(node.Xml(), name, zemXMLParam);
+      const std::string type = Attr(params[i], xml::kType).value_or("");
+      if (!type.empty() && !p.datatype.value_or("").empty() && type != *p.datatype)
+        Throw(node.Xml(), name, zemXMLDataType);
+      ++i;
+    }
+  }
+  if (i < params.size()) Throw(node.Xml(), Attr(params[i], xml::kName).value_or(""), zemXMLParam);
 }
 
 // ---- LAD model factory ------------------------------------------------------------
@@ -612,6 +825,64 @@ void CXmlKopReader::ConnectLineIn(CElement* e, CElement* input) {
   CElement* point = input;
   if (input->right && !IsBase(input->right, zemKOPOpenBranchElement)) point = Topmost(Rightmost(input));
   KopLinkElement(point, e);
+}
+
+CKopConnect* CXmlKopReader::ConnectBoxInput(CKopBox* box, CElement* input) {
+  VARIANT_BOOL preConnection = VARIANT_TRUE;
+  condition_->get_EnableKopPreConnection(&preConnection);
+  // An operand input: a plain contact that stands alone.
+  const bool operandInput =
+      input->ElementId() == zemKOPContactElement && !lastContactFromRail_ && !input->left && !input->right;
+  if (!operandInput && preConnection == VARIANT_FALSE)
+    Throw(LongName(xml::kInParam), "", zemXMLLangNotSupported);
+  ComPtr<CKopConnect> pin = NewPin();
+  box->AppendInputPin(pin.Get(), false);
+  if (operandInput) {
+    auto* contact = static_cast<CSimpleObject*>(input);
+    ComPtr<COperand> op = contact->ReleaseInstance();
+    pin->SetOperand(op.Get());
+    RemoveCreated(contact);
+    return pin.Get();
+  }
+  // Logic that feeds the pin: its row ends in the pin, which names the box
+  // above it, and hangs in the open column in front of the box's row.
+  CElement* point = input;
+  if (input->right && !IsBase(input->right, zemKOPOpenBranchElement)) point = Topmost(Rightmost(input));
+  // A row that ends in an open branch cannot feed a pin.
+  if (point->right || IsBase(point, zemKOPOpenBranchElement))
+    Throw(LongName(xml::kInParam), "", zemXMLLangNotSupported);
+  LinkRight(point, pin.Get());
+  pin->SetLeft(point);
+  pin->up = box;
+  CElement* low = Lowest(Leftmost(box));
+  CElement* anchor = low;
+  if (!IsBase(low, zemKOPOpenElement)) {
+    anchor = NewStructural(zemKOPOpenElement);
+    if (low->left) LinkRight(low->left, anchor);
+    LinkRight(anchor, low);
+  }
+  CElement* rowOpen = Leftmost(point);
+  if (!IsBase(rowOpen, zemKOPOpenElement)) {
+    CElement* first = rowOpen;
+    rowOpen = NewStructural(zemKOPOpenElement);
+    LinkRight(rowOpen, first);
+  }
+  LinkDown(anchor, rowOpen);
+  return pin.Get();
+}
+
+CKopConnect* CXmlKopReader::AttachOutParam(CKopBox* box, COperand* op, LONG index) {
+  ComPtr<CKopConnect> pin = NewPin();
+  pin->SetOperand(op);
+  LONG n = 0;
+  if (const ObjectDescEntry* desc = box->Description()) {
+    for (const ParamDescEntry& p : desc->params) {
+      if (p.specifier != zemMetaOutParam) continue;
+      if (n++ == index) op->SetFormalName(MnemonicName(p));
+    }
+  }
+  box->AppendOutputPin(pin.Get(), false);
+  return pin.Get();
 }
 
 void CXmlKopReader::FinishTarget(CElement* target) {

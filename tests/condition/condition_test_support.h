@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "condition/model/condition_observer.h"
+#include "condition/model/include/zem_interfaces.h"
+#include "condition/model/kop_builder.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/object_desc_entry.h"
 #include "platform/com/bstr.h"
+#include "platform/com/object.h"
 #include "platform/xml/document.h"
 
 namespace zem::test {
@@ -67,5 +71,46 @@ inline std::string RegisterTestText(const std::string& name, const std::string& 
   tk::xml::RegisterResource("ZEMXML/" + name, text);
   return "res://test/ZEMXML/" + name;
 }
+
+// Builds start - elements... - empty coil in one row (elements by their
+// catalogue names) and installs it in the builder's condition.
+inline std::vector<CElement*> InstallKopRow(CKopNetworkBuilder& builder, const std::vector<const char*>& names) {
+  std::vector<const char*> all{"Kop Start Element"};
+  all.insert(all.end(), names.begin(), names.end());
+  all.push_back("TargetElement EMPTY");
+  std::vector<CElement*> row;
+  for (const char* name : all) {
+    row.push_back(builder.Add(IdOf(name)));
+    EXPECT_NE(row.back(), nullptr) << name;
+    if (row.size() > 1 && row.back() && row[row.size() - 2])
+      CKopNetworkBuilder::LinkRight(row[row.size() - 2], row.back());
+  }
+  EXPECT_EQ(builder.Install(), S_OK);
+  return row;
+}
+
+// Records the problems a condition reports (advise it on the condition's
+// _IConditionEvents3 connection point).
+class ProblemRecorder final : public tk::com::ComObject<_IConditionEvents3> {
+ public:
+  HRESULT ContentChanged() override { return S_OK; }
+  HRESULT LanguageChanged() override { return S_OK; }
+  HRESULT OnlineStateChanged() override { return S_OK; }
+  HRESULT SyntaxCheckFinished() override { return S_OK; }
+  HRESULT ReportProblem(ProblemType, BSTR info, LONG detail) override {
+    reported.push_back({tk::com::BstrToUtf8(info), detail});
+    return S_OK;
+  }
+  HRESULT BeforeCmdExecution() override { return S_OK; }
+  HRESULT AfterCmdExecution() override { return S_OK; }
+  HRESULT ObjectDeleted(LONG) override { return S_OK; }
+  HRESULT CanceledCmdExecution() override { return S_OK; }
+
+  struct Problem {
+    std::string text;
+    LONG detail;
+  };
+  std::vector<Problem> reported;
+};
 
 }  // namespace zem::test

@@ -231,11 +231,13 @@ TEST_F(ConditionXmlTest, RefusedTextsReportTheProblemAndChangeNothing) {
        "VIRTUALLINEIN"},
       {"XOR in LAD", kShortCore, Doc("<A N=\"=\"><LI><X><C><O N=\"E1\"/></C></X></LI></A>"),
        zemXMLLangNotSupported, "XOR"},
-      {"function box", kShortCore, Doc("<BX N=\"SR\"><LI/><LO/></BX>"), zemXMLUnknownObject, "<BX"},
-      {"comparator", kShortCore,
-       Doc("<A N=\"=\"><LI><BC N=\"&gt;I\"><LI/><LO/><IP><O N=\"1\"/></IP><IP><O N=\"2\"/></IP></BC></LI>"
-           "<I><O N=\"A1\"/></I></A>"),
-       zemXMLUnknownObject, "<BC"},
+      {"box with its own description", kShortCore, Doc("<BX N=\"SR\" ID=\"y\"><LI/><LO/></BX>"),
+       zemXMLUnknownObject, "IsDynamic && <BX"},
+      {"comparator with one input", 0,
+       "<DOCUMENT><Z9ZEMNETWORK><ASSIGN Name=\"=\"><LINEIN><BOXCONTACT Name=\"&gt;I\"><LINEIN/><LINEOUT/>"
+       "<INPARAM><OPERAND Name=\"1\"/></INPARAM></BOXCONTACT></LINEIN><INSTANCE><OPERAND Name=\"A1\"/>"
+       "</INSTANCE></ASSIGN></Z9ZEMNETWORK></DOCUMENT>",
+       zemXMLTagSeq, "INPARAM && "},
       {"midline without line-out", kShortCore, Doc("<M N=\"#\"><LI/><I><O N=\"M1\"/></I></M>"), zemXMLTagSeq,
        "LINEOUT && "},
       {"wrong instance type", 0,
