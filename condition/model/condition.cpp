@@ -198,6 +198,13 @@ CElement* CCondition::AdoptElement(ComPtr<IUnknown> element) {
   return part;
 }
 
+bool CCondition::HoldsElement(const CElement* element) const {
+  if (!element) return false;
+  IUnknown* identity = const_cast<CElement*>(element)->Unknown();
+  return std::any_of(network_.begin(), network_.end(),
+                     [identity](const ComPtr<IUnknown>& held) { return held.Get() == identity; });
+}
+
 void CCondition::ReleaseElement(CElement* element) {
   if (!element) return;
   if (element == dragElement_) dragElement_ = nullptr;

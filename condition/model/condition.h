@@ -200,6 +200,8 @@ class CCondition final
   // kept as long as the condition: LAD has one; the FBD factory is not
   // built yet (CNotBuiltError); any other language has none (null).
   CModelFactory* ModelFactory();
+  // Whether the condition holds that element (part of its network).
+  bool HoldsElement(const CElement* element) const;
   // Recomputes the online states of every element from the status values.
   void UpdatePowerFlow();
 
@@ -238,7 +240,8 @@ class CCondition final
   // ---- clones ----
   // A copy of this condition for copy and drag operations: it holds the
   // network through its XML, refuses every change and fires no events.
-  HRESULT CreateClone(tk::com::ComPtr<CCondition>* clone);
+  // Null when it cannot be made.
+  tk::com::ComPtr<CCondition> CreateClone();
   void CopyFrom(CCondition& source);
   // Set by the copy operations on the clones they make.
   void SetCloneParts(bool hasStart, bool hasTargetAssign) {

@@ -41,7 +41,9 @@ void CCondition::AddRemovableElement(IUnknown* unknown, const CCondElemIterator&
                                      std::vector<CElement*>* out) {
   if (!unknown) return;
   ComPtr<IConditionElement> element;
-  if (FAILED(unknown->QueryInterface(IConditionElement::iid, element.PutVoid())) || !element) return;
+  // (the smart pointer is filled at the end of the statement)
+  const HRESULT found = unknown->QueryInterface(IConditionElement::iid, element.PutVoid());
+  if (FAILED(found) || !element) return;
   CElement* e = members.Find(element.Get());
   if (!e || (e->LockOptions() & zemLockElemNoRead) != 0) return;
   CElement* owner = e->GetOwnerElement();
@@ -104,7 +106,7 @@ class CCmdEmptyKopTarget final : public CCmdZem {
  public:
   CCmdEmptyKopTarget(CCondition* condition, LONG origin, CElement* target)
       : CCmdZem(condition, origin), target_(target) {
-    RecordDeletedId(target->Id());
+    if (target->Id() != 0) RecordDeletedId(target->Id());
     SetCheckAfter(false);
   }
   std::string GetDescription() const override { return "KOP-Element löschen"; }
@@ -291,12 +293,9 @@ void CCondition::CopyFrom(CCondition& source) {
   for (CElement* e : CCondElemIterator(this)) e->SetClone();
 }
 
-HRESULT CCondition::CreateClone(ComPtr<CCondition>* clone) {
-  if (!clone) return E_POINTER;
-  *clone = nullptr;
+ComPtr<CCondition> CCondition::CreateClone() {
   ComPtr<ICondition3> made;
-  HRESULT hr = Create(ICondition3::iid, made.PutVoid());
-  if (FAILED(hr)) return hr;
+  if (FAILED(Create(ICondition3::iid, made.PutVoid()))) return nullptr;
   ComPtr<CCondition> copy(static_cast<CCondition*>(made.Get()));
   copy->clone_ = true;
   copy->CopyFrom(*this);
@@ -305,8 +304,7 @@ HRESULT CCondition::CreateClone(ComPtr<CCondition>* clone) {
   copy->LeaveObjectSet();
   if (copy->registeredWithCatalog_) CObjectTypeCatalog::Get().UnregisterCondition(copy.Get());
   copy->registeredWithCatalog_ = false;
-  *clone = copy;
-  return S_OK;
+  return copy;
 }
 
 }  // namespace zem

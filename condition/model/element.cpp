@@ -43,6 +43,12 @@ thread_local std::vector<CElement*>* g_rightCascade = nullptr;
 
 void CElement::DetachLinks() {
   CElement* next = right;
+  // No neighbour keeps a link to a deleted element: an element may be
+  // destroyed once it is deleted (a box's pins go with their box).
+  if (left && left->right == this) left->right = nullptr;
+  if (right && right->left == this) right->left = nullptr;
+  if (up && up->down == this) up->down = nullptr;
+  if (down && down->up == this) down->up = nullptr;
   left = right = up = down = nullptr;
   // A deleted LAD element takes its row to the right with it.
   if (!next || next->IsDeleted()) return;

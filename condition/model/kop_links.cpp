@@ -1,9 +1,10 @@
 #include "condition/model/kop_links.h"
 
 #include "condition/model/condition.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
+#include "condition/model/operand.h"
 #include "condition/model/open_branch_expert.h"
-#include "platform/base/not_built.h"
 
 namespace zem {
 
@@ -117,28 +118,45 @@ CElement* NewKopStructural(CCondition* condition, LONG elementId) {
 // ---- box pins ----------------------------------------------------------------
 
 CElement* PinBox(CElement* pin) {
-  if (!IsKopPin(pin)) return nullptr;
-  NotBuilt("Box pins");
+  auto* connect = IsKopPin(pin) ? dynamic_cast<CKopConnect*>(pin) : nullptr;
+  return connect ? connect->GetBox() : nullptr;
 }
+
 CElement* PinFeed(CElement* pin) {
-  if (!IsKopPin(pin)) return nullptr;
-  NotBuilt("Box pins");
+  auto* connect = IsKopPin(pin) ? dynamic_cast<CKopConnect*>(pin) : nullptr;
+  return connect ? connect->GetLeft() : nullptr;
 }
-void SetPinFeed(CElement* pin, CElement*) {
-  if (!IsKopPin(pin)) return;
-  NotBuilt("Box pins");
+
+void SetPinFeed(CElement* pin, CElement* feed) {
+  if (auto* connect = IsKopPin(pin) ? dynamic_cast<CKopConnect*>(pin) : nullptr) connect->SetLeft(feed);
 }
+
 std::vector<CElement*> BoxInputPins(CElement* box) {
-  if (!IsKopBox(box)) return {};
-  NotBuilt("Box pins");
+  std::vector<CElement*> pins;
+  auto* kopBox = IsKopBox(box) ? dynamic_cast<CKopBox*>(box) : nullptr;
+  if (!kopBox || !kopBox->Inputs()) return pins;
+  for (const auto& pin : kopBox->Inputs()->Pins()) pins.push_back(pin.Get());
+  return pins;
 }
+
 void DropPinOperand(CElement* pin) {
-  if (!IsKopPin(pin)) return;
-  NotBuilt("Box pins");
+  auto* connect = IsKopPin(pin) ? dynamic_cast<CKopConnect*>(pin) : nullptr;
+  if (!connect) return;
+  tk::com::ComPtr<COperand> old(connect->Operand());
+  connect->SetOperand(nullptr);
+  if (old) old->SetDeleted(true);
 }
+
 void RenewPinOperand(CElement* pin) {
-  if (!IsKopPin(pin)) return;
-  NotBuilt("Box pins");
+  auto* connect = IsKopPin(pin) ? dynamic_cast<CKopConnect*>(pin) : nullptr;
+  if (!connect) return;
+  tk::com::ComPtr<COperand> operand = COperand::Create(connect->Condition());
+  if (!operand) return;
+  tk::com::ComPtr<COperand> old(connect->Operand());
+  connect->SetOperand(operand.Get());
+  if (old) old->SetDeleted(true);
+  connect->MarkDescribed();
+  connect->RefreshParamDesc();
 }
 
 // ---- linking a new element ------------------------------------------------------

@@ -740,29 +740,33 @@ CElement* EmptyKopTarget(CElement* target) {
 }
 
 CCmdRemoveKopElements::CCmdRemoveKopElements(CCondition* condition, LONG origin, std::vector<CElement*> selection)
-    : CCmdZem(condition, selection.size() == 1 ? 0 : origin), selection_(std::move(selection)) {
+    : CCmdZem(condition, origin),
+      selection_(std::move(selection)),
+      single_(selection_.size() == 1) {
   // A single element reports its own id as deleted; a selection reports
   // what it removes.
-  if (selection_.size() == 1 && selection_.front()) RecordDeletedId(selection_.front()->Id());
+  if (single_ && selection_.front() && selection_.front()->Id() != 0) RecordDeletedId(selection_.front()->Id());
   SetCheckAfter(false);
 }
 
 std::string CCmdRemoveKopElements::GetDescription() const {
-  const bool one = selection_.size() == 1;
-  if (Origin() == 1) return one ? "KOP-Element ausschneiden" : "KOP-Elemente ausschneiden";
-  return one ? "KOP-Element löschen" : "KOP-Elemente löschen";
+  if (Origin() == 1) return single_ ? "KOP-Element ausschneiden" : "KOP-Elemente ausschneiden";
+  return single_ ? "KOP-Element löschen" : "KOP-Elemente löschen";
 }
 
 bool CCmdRemoveKopElements::CanExecute() {
-  if (selection_.size() == 1) return CRmKopElementStrategy::CanRemove(selection_.front());
+  if (single_) return CRmKopElementStrategy::CanRemove(selection_.front());
   return CRmKopElementStrategy::CanRemoveMany(selection_);
 }
 
 void CCmdRemoveKopElements::DoExecute() {
-  if (selection_.size() == 1)
+  if (selection_.empty()) {
+    SetElement(nullptr);
+  } else if (single_) {
     RemoveOne(selection_.front());
-  else
+  } else {
     RemoveSelection();
+  }
   selection_.clear();
   if (CElement* result = ElementOf(Element()); result && result->IsDeleted()) SetElement(nullptr);
 }
@@ -790,7 +794,7 @@ void CCmdRemoveKopElements::RemoveSelection() {
     if (base != zemOperandElement && !IsSeriesKind(base) && base != zemTargetElement) return false;
     CElement* e = CRmKopElementStrategy::StandsFor(x);
     if (x->IsDeleted() || !e || e->IsDeleted() || !CRmKopElementStrategy::KopCanRemoveElement(e)) return true;
-    RecordDeletedId(e->Id());
+    if (e->Id() != 0) RecordDeletedId(e->Id());
     if (IsMainKopTarget(e))
       EmptyKopTarget(e);
     else

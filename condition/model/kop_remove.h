@@ -59,6 +59,7 @@ class CCmdRemoveKopElements final : public CCmdZem {
   void RemoveSelection();
 
   std::vector<CElement*> selection_;
+  bool single_;
 };
 
 // Whether `target` is the network's main coil (no up link, no right
