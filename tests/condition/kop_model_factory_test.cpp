@@ -394,6 +394,30 @@ TEST_F(KopModelFactoryTest, ElementsTakeTheParsersOperandsAndIds) {
   EXPECT_EQ(XmlReadBack(xml), xml);
 }
 
+TEST_F(KopModelFactoryTest, ComparatorsTakeBothOperandsIntoTheirPins) {
+  auto* compare = static_cast<CSimpleObject*>(f_->CreateCompare(">=I", 20, Op("x", 21), Op("y", 22)));
+  ASSERT_NE(compare, nullptr);
+  EXPECT_EQ(compare->ElementId(), IdOf("Kop Compare Element CMP>=I"));
+  EXPECT_EQ(compare->Id(), 20);
+  EXPECT_EQ(compare->OperatorOperand()->Text(), ">=I");
+  EXPECT_FALSE(compare->OperatorOperand()->Editable());
+  EXPECT_EQ(compare->Operand1()->Text(), "x");
+  EXPECT_EQ(compare->Operand2()->Text(), "y");
+  EXPECT_EQ(Registered(21), compare->Operand1()->Face());
+  EXPECT_EQ(Registered(22), compare->Operand2()->Face());
+  ASSERT_NE(compare->Connect1(), nullptr);
+  EXPECT_EQ(compare->Connect1()->Operand(), compare->Operand1());
+  EXPECT_EQ(compare->Connect2()->Operand(), compare->Operand2());
+  EXPECT_EQ(f_->CreateCompare("==", 0, Op("x"), nullptr), nullptr);
+  CElement* untyped = f_->CreateCompare("~~", 0, Op("p"), Op("q"));
+  ASSERT_NE(untyped, nullptr);
+  EXPECT_EQ(untyped->ElementId(), zemKOPCompareElement);
+  f_->Discard(untyped);
+  ASSERT_NE(Finish(And(C("a"), compare)), nullptr);
+  const std::string xml = Xml();
+  EXPECT_EQ(XmlReadBack(xml), xml);
+}
+
 TEST_F(KopModelFactoryTest, UnknownOperatorsFallBackToTheBaseTypes) {
   CElement* midline = f_->CreateMidline("ZZ", 0, Op("x"));
   CElement* coil = f_->CreateTarget("ZZ", 0, Op("A1"), nullptr, false);
@@ -449,7 +473,8 @@ TEST_F(KopModelFactoryTest, TargetsFollowTheCloneAndTargetSettings) {
     // A clone takes the settings of the condition it copies.
     ComPtr<CCondition> clone;
     if (c.clone) {
-      ASSERT_EQ(impl_->CreateClone(std::addressof(clone)), S_OK);
+      clone = impl_->CreateClone();
+      ASSERT_TRUE(clone);
     }
     CModelFactory* factory = c.clone ? clone->ModelFactory() : f_;
     auto* coil =
@@ -481,6 +506,187 @@ TEST_F(KopModelFactoryTest, TargetsWithoutOperandsAndEmptyTargets) {
   EXPECT_EQ(empty->ElementId(), zemTargetElementEMPTY);
   ASSERT_NE(Finish(nullptr, empty), nullptr);
   EXPECT_EQ(Text(), "COIL()");
+}
+
+// ---- boxes ----------------------------------------------------------------------------------
+
+// One parameter as the parser reads it: name, direction, type, and a value
+// (an operand text, a contact text for logic, or none).
+struct Param {
+  const char* name;
+  const char* direction = nullptr;
+  const char* type = nullptr;
+  const char* value = nullptr;
+  bool logic = false;
+};
+
+class KopModelFactoryBoxTest : public KopModelFactoryTest {
+ public:
+  ParameterList* Params(const std::vector<Param>& params) {
+    ParameterList* list = nullptr;
+    LONG id = 100;
+    for (const Param& p : params) {
+      CElement* value = nullptr;
+      if (p.value) value = p.logic ? C(p.value) : Op(p.value, ++id);
+      const auto text = [](const char* t) { return t ? std::optional<std::string>(t) : std::nullopt; };
+      ParameterList* one = f_->NewParameterList(p.name, text(p.direction), text(p.type), value);
+      list = list ? f_->JoinParameterLists(list, one) : one;
+    }
+    return list;
+  }
+  static zem::CKopBox* BoxOf(CElement* chain) {
+    CElement* last = zem::RowLast(chain);
+    return dynamic_cast<zem::CKopBox*>(last);
+  }
+  static std::string PinText(zem::CKopConnections* pins, LONG index) {
+    zem::CKopConnect* pin = pins ? pins->At(index) : nullptr;
+    return pin && pin->Operand() ? pin->Operand()->Text() : "<none>";
+  }
+};
+
+TEST_F(KopModelFactoryBoxTest, ABoxBindsEveryPinByName) {
+  const std::vector<Param> timer = {
+      {"IN", nullptr, nullptr, "a", true}, {"Q"}, {"PT", nullptr, nullptr, "T#5S"}, {"ET", nullptr, nullptr, "t"}};
+  struct Case {
+    const char* what;
+    std::vector<Param> params;
+  } cases[] = {
+      {"names as the catalogue has them", timer},
+      {"letter case does not matter",
+       {{"in", nullptr, nullptr, "a", true}, {"q"}, {"Pt", nullptr, nullptr, "T#5S"}, {"et", nullptr, nullptr, "t"}}},
+      {"directions and types written out",
+       {{"IN", "IN", "BOOL", "a", true},
+        {"Q", "OUT", "BOOL"},
+        {"PT", "in", "time", "T#5S"},
+        {"ET", "OUT", "TIME", "t"}}},
+      {"outputs before inputs, the line output left out",
+       {{"IN", nullptr, nullptr, "a", true}, {"ET", nullptr, nullptr, "t"}, {"PT", nullptr, nullptr, "T#5S"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewCondition();
+    CElement* chain = f_->CreateBox("TON", 0, "T1", 0, Params(c.params));
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(Label(chain), "a");  // the logic in front of the box heads the chain
+    zem::CKopBox* box = BoxOf(chain);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->ElementId(), IdOf("FunctionElement TON"));
+    EXPECT_FALSE(box->dynamic);
+    EXPECT_EQ(box->left, chain);
+    EXPECT_EQ(box->InstanceOperand()->Text(), "T1");
+    EXPECT_EQ(PinText(box->Inputs(), 0), "T#5S");
+    EXPECT_EQ(PinText(box->Outputs(), 0), "t");
+    // The pins' operands carry the ids of the parser's operands, which
+    // are gone.
+    for (zem::CKopConnections* pins : {box->Inputs(), box->Outputs()}) {
+      COperand* op = pins->At(0)->Operand();
+      EXPECT_GT(op->Id(), 100);
+      EXPECT_EQ(Registered(op->Id()), op->Face());
+    }
+    EXPECT_LT(box->Id(), 0);
+    EXPECT_EQ(f_->ParameterListCount(), 0u);  // the bound list is freed
+    ASSERT_NE(Finish(chain), nullptr);
+    // Every spelling gives the same network; its text in the long form is
+    // the one with directions and types written out.
+    EXPECT_EQ(Text(zemNewForms | zemLongParams),
+              "COIL ( =, #\"A1\"# ) :=FUNCTION(TON, INSTANCE := #\"T1\"# , IN / IN : BOOL := #\"a\"# , "
+              "Q / OUT : BOOL := , PT / IN : TIME := #\"T#5S\"# , ET / OUT : TIME := #\"t\"# )");
+  }
+}
+
+TEST_F(KopModelFactoryBoxTest, NamesOfTheOtherMnemonicLanguageBindToo) {
+  ParameterList* list = Params({{"S", nullptr, nullptr, "a", true},
+                                {"PV", nullptr, nullptr, "T#1S"},
+                                {"R", nullptr, nullptr, "r"},
+                                {"BI", nullptr, nullptr, "w1"},
+                                {"BCD", nullptr, nullptr, "w2"}});
+  CElement* chain = f_->CreateBox("S_PULSE", 55, "T3", 56, list);
+  ASSERT_NE(chain, nullptr);
+  zem::CKopBox* box = BoxOf(chain);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->ElementId(), IdOf("FunctionElement S_IMPULS"));
+  // The instance keeps the id of the text; the box gets a fresh one.
+  EXPECT_EQ(Registered(56), box->InstanceOperand()->Face());
+  EXPECT_LT(box->Id(), 0);
+  EXPECT_EQ(Registered(55), nullptr);
+  EXPECT_EQ(PinText(box->Inputs(), 0), "T#1S");
+  EXPECT_EQ(PinText(box->Inputs(), 1), "r");
+  EXPECT_EQ(PinText(box->Outputs(), 0), "w1");
+  EXPECT_EQ(PinText(box->Outputs(), 1), "w2");
+}
+
+TEST_F(KopModelFactoryBoxTest, BindingFailsForEachMisfit) {
+  struct Case {
+    const char* what;
+    std::vector<Param> params;
+    const char* instance = "T1";
+  } cases[] = {
+      {"no parameters", {}},
+      {"a pin left out", {{"IN", nullptr, nullptr, "a", true}, {"ET", nullptr, nullptr, "t"}}},
+      {"the line input not first",
+       {{"PT", nullptr, nullptr, "T#5S"}, {"IN", nullptr, nullptr, "a", true}, {"ET", nullptr, nullptr, "t"}}},
+      {"a value for the line output",
+       {{"IN", nullptr, nullptr, "a", true},
+        {"Q", nullptr, nullptr, "q"},
+        {"PT", nullptr, nullptr, "T#5S"},
+        {"ET", nullptr, nullptr, "t"}}},
+      {"a name that no pin has",
+       {{"IN", nullptr, nullptr, "a", true},
+        {"PT", nullptr, nullptr, "T#5S"},
+        {"ET", nullptr, nullptr, "t"},
+        {"XX", nullptr, nullptr, "x"}}},
+      {"a pin named twice",
+       {{"IN", nullptr, nullptr, "a", true},
+        {"PT", nullptr, nullptr, "T#5S"},
+        {"PT", nullptr, nullptr, "T#6S"},
+        {"ET", nullptr, nullptr, "t"}}},
+      {"an input written as output",
+       {{"IN", nullptr, nullptr, "a", true}, {"PT", "OUT", nullptr, "T#5S"}, {"ET", nullptr, nullptr, "t"}}},
+      {"a type that is not the pin's",
+       {{"IN", nullptr, nullptr, "a", true}, {"PT", nullptr, "INT", "T#5S"}, {"ET", nullptr, nullptr, "t"}}},
+      {"a line output that is no BOOL",
+       {{"IN", nullptr, nullptr, "a", true},
+        {"Q", "OUT", "INT"},
+        {"PT", nullptr, nullptr, "T#5S"},
+        {"ET", nullptr, nullptr, "t"}}},
+      {"logic at a pin other than the line input",
+       {{"IN", nullptr, nullptr, "a", true}, {"PT", nullptr, nullptr, "p", true}, {"ET", nullptr, nullptr, "t"}}},
+      {"a value for the line input",
+       {{"IN", nullptr, nullptr, "a"}, {"PT", nullptr, nullptr, "T#5S"}, {"ET", nullptr, nullptr, "t"}}},
+      {"a missing instance",
+       {{"IN", nullptr, nullptr, "a", true}, {"PT", nullptr, nullptr, "T#5S"}, {"ET", nullptr, nullptr, "t"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewCondition();
+    EXPECT_EQ(f_->CreateBox("TON", 0, c.instance, 0, c.params.empty() ? nullptr : Params(c.params)), nullptr);
+    // The parse ends as a failure and leaves nothing registered.
+    f_->Abandon();
+    EXPECT_EQ(impl_->NextNegativeID(), -1);
+  }
+}
+
+TEST_F(KopModelFactoryBoxTest, AnUnknownBoxIsDynamicAndTakesItsFirstParameterAsLineInput) {
+  CElement* chain = f_->CreateBox(
+      "MYBOX", 0, "", 0, Params({{"ANY", nullptr, nullptr, "a", true}, {"X", nullptr, nullptr, "x"}, {"Y"}}));
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(Label(chain), "a");
+  zem::CKopBox* box = BoxOf(chain);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->dynamic);
+  EXPECT_EQ(box->ElementId(), zemFunctionElement);
+  EXPECT_EQ(box->OperatorOperand()->Text(), "MYBOX");
+  // The other parameters stay in the list until the parse ends.
+  EXPECT_EQ(f_->ParameterListCount(), 1u);
+
+  // Without parameters the box stands alone.
+  CElement* alone = f_->CreateBox("OTHERBOX", 0, "", 0, nullptr);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_NE(dynamic_cast<zem::CKopBox*>(alone), nullptr);
+  EXPECT_EQ(alone->left, nullptr);
+  std::vector<ComPtr<IUnknown>> network = f_->ReleaseCreated();
+  EXPECT_EQ(f_->ParameterListCount(), 0u);
 }
 
 // ---- the created list and the end of a parse --------------------------------------------
