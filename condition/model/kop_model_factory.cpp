@@ -18,8 +18,9 @@ constexpr char kOpenBranchMark[] = "#1#";
 
 bool IsBase(const CElement* e, LONG base) { return IsKopBase(e, base); }
 
-// An element that begins a chain: nothing on its left or above it.
-bool IsChainHead(const CElement* e) { return e && !e->left && !e->up; }
+// An element that begins a chain: a LAD element with nothing on its left
+// or above it.
+bool IsChainHead(const CElement* e) { return e && !e->left && !e->up && HasKopNavigator(e); }
 
 }  // namespace
 
@@ -74,7 +75,7 @@ CElement* CKopModelFactory::Fail(CElement* element) {
 // ---- series and parallel ----------------------------------------------------------------
 
 CElement* CKopModelFactory::CreateAnd(CElement* a, CElement* b) {
-  if (!Usable(a) || !Usable(b) || a == b || !IsChainHead(b)) return nullptr;
+  if (!Usable(a) || !Usable(b) || a == b || !IsChainHead(a) || !IsChainHead(b)) return nullptr;
   CElement* end = RowLast(a);
   if (!end || end == b) return nullptr;
   b->left = end;
@@ -125,7 +126,8 @@ CElement* CKopModelFactory::CreateOr(CElement* a, CElement* b) {
 CElement* CKopModelFactory::AttachTarget(CElement* target, CElement* network) {
   if (!target) return nullptr;
   if (!network) return target;
-  if (!Usable(target) || !Usable(network) || target == network || target->left) return nullptr;
+  if (!Usable(target) || !Usable(network) || target == network || !IsChainHead(target) || !IsChainHead(network))
+    return nullptr;
   CElement* end = RowLast(network);
   if (!end || end == target) return nullptr;
   target->left = end;
@@ -441,7 +443,7 @@ bool CKopModelFactory::CollectMarks(CElement* start) {
 }
 
 CElement* CKopModelFactory::FinishNetwork(CElement* content) {
-  if (!Usable(content) || !HasKopNavigator(content) || content->left) return nullptr;
+  if (!Usable(content) || !IsChainHead(content)) return nullptr;
   CElement* start = NewStructural(zemKOPStartElement);
   if (!start) return nullptr;
   start->right = content;

@@ -251,6 +251,9 @@ TEST_F(KopModelFactoryTest, OperationsRefuseMissingAndMisplacedArguments) {
   // b is inside a chain now: it begins no chain of its own.
   EXPECT_EQ(f_->CreateAnd(C("c"), b), nullptr);
   EXPECT_EQ(f_->CreateOr(b, C("d")), nullptr);
+  EXPECT_EQ(f_->CreateAnd(b, a), nullptr);  // the row would run in a circle
+  EXPECT_EQ(f_->CreateAnd(Op("o"), C("f")), nullptr);  // an operand is no chain
+  EXPECT_EQ(f_->FinishNetwork(Op("p")), nullptr);
   EXPECT_EQ(f_->PassThrough(a), a);
   EXPECT_EQ(f_->GroupOperand(a), a);
   // An element of another parse is no argument.
@@ -499,6 +502,19 @@ TEST_F(KopModelFactoryTest, TargetsWithoutOperandsAndEmptyTargets) {
   EXPECT_EQ(Registered(coil->InstanceOperand()->Id()), coil->InstanceOperand()->Face());
   ASSERT_NE(Finish(C("a"), coil), nullptr);
   EXPECT_EQ(Text(), "COIL ( =, #\"??.?\"# ) :=#\"a\"# ");
+
+  // A coil with an in parameter takes the second operand into its pin.
+  NewCondition();
+  auto* timer = static_cast<CSimpleObject*>(f_->CreateTarget("SI", 0, Op("T1", 30), Op("S5T#2S", 31), false));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->ElementId(), IdOf("Coil SI"));
+  EXPECT_EQ(timer->Operand1()->Text(), "S5T#2S");
+  EXPECT_EQ(Registered(31), timer->Operand1()->Face());
+  ASSERT_NE(timer->Connect1(), nullptr);
+  EXPECT_EQ(timer->Connect1()->Operand(), timer->Operand1());
+  EXPECT_NE(timer->Connect1()->Id(), 0);
+  ASSERT_NE(Finish(C("a"), timer), nullptr);
+  EXPECT_EQ(Text(), "COIL ( SI, #\"T1\"# , #\"S5T#2S\"# ) :=#\"a\"# ");
 
   NewCondition();
   CElement* empty = f_->CreateTarget("", 0, nullptr, nullptr, true);
