@@ -229,20 +229,28 @@ CElement* CKopModelFactory::CreateTarget(std::string_view operatorName, LONG id,
   return target;
 }
 
+CSimpleObject* CKopModelFactory::NewOperatorElement(LONG baseType, std::string_view operatorName, LONG id) {
+  LONG type = ResolveElementId(operatorName, baseType);
+  if (type == -1) type = baseType;
+  // The type's parameters give the element its operands, their formal
+  // names, its pins and its line names.
+  CSimpleObject* element = NewSimple(baseType, type);
+  if (!element) return nullptr;
+  AssignId(element, id);
+  if (COperand* op = element->OperatorOperand()) {
+    op->SetText(std::string(operatorName), true);
+    op->SetEditable(false);
+  }
+  return element;
+}
+
 CElement* CKopModelFactory::CreateCompare(std::string_view operatorName, LONG id, CElement* first,
                                           CElement* second) {
   COperand* firstOperand = UsableOperand(first);
   COperand* secondOperand = UsableOperand(second);
   if (!firstOperand || !secondOperand || first == second) return nullptr;
-  LONG type = ResolveElementId(operatorName, zemKOPCompareElement);
-  if (type == -1) type = zemKOPCompareElement;
-  CSimpleObject* compare = NewSimple(zemKOPCompareElement, type);
+  CSimpleObject* compare = NewOperatorElement(zemKOPCompareElement, operatorName, id);
   if (!compare) return nullptr;
-  AssignId(compare, id);
-  if (COperand* op = compare->OperatorOperand()) {
-    op->SetText(std::string(operatorName), true);
-    op->SetEditable(false);
-  }
   TakeOperand(compare->Operand1(), firstOperand);
   TakeOperand(compare->Operand2(), secondOperand);
   return compare;
@@ -252,17 +260,8 @@ CElement* CKopModelFactory::CreateEdge(std::string_view operatorName, LONG id, C
   COperand* firstOperand = UsableOperand(first);
   COperand* secondOperand = UsableOperand(second);
   if (!firstOperand || !secondOperand || first == second) return nullptr;
-  LONG type = ResolveElementId(operatorName, zemKOPEdgeElementPos);
-  if (type == -1) type = zemKOPEdgeElementPos;
-  // The type's parameters give the edge its memory bit's formal name and
-  // its line-out name.
-  CSimpleObject* edge = NewSimple(zemKOPEdgeElementPos, type);
+  CSimpleObject* edge = NewOperatorElement(zemKOPEdgeElementPos, operatorName, id);
   if (!edge) return nullptr;
-  AssignId(edge, id);
-  if (COperand* op = edge->OperatorOperand()) {
-    op->SetText(std::string(operatorName), true);
-    op->SetEditable(false);
-  }
   TakeOperand(edge->Operand1(), firstOperand);
   TakeOperand(edge->InstanceOperand(), secondOperand);
   return edge;
@@ -271,15 +270,8 @@ CElement* CKopModelFactory::CreateEdge(std::string_view operatorName, LONG id, C
 CElement* CKopModelFactory::CreateMidline(std::string_view operatorName, LONG id, CElement* operand) {
   COperand* given = UsableOperand(operand);
   if (!given) return nullptr;
-  LONG type = ResolveElementId(operatorName, zemMidlineElement);
-  if (type == -1) type = zemMidlineElement;
-  CSimpleObject* midline = NewSimple(zemMidlineElement, type);
+  CSimpleObject* midline = NewOperatorElement(zemMidlineElement, operatorName, id);
   if (!midline) return nullptr;
-  AssignId(midline, id);
-  if (COperand* op = midline->OperatorOperand()) {
-    op->SetText(std::string(operatorName), true);
-    op->SetEditable(false);
-  }
   TakeOperand(midline->InstanceOperand(), given);
   return midline;
 }

@@ -71,6 +71,9 @@ class CKopModelFactory final : public CModelFactory, public COpenBranchExpert {
   // null when that fails.
   CSimpleObject* NewSimple(LONG baseType, LONG concreteType);
   CElement* NewStructural(LONG baseType);
+  // A comparator, edge or midline of the type `operatorName` names (the
+  // base type itself for an unknown name) with that operator text and id.
+  CSimpleObject* NewOperatorElement(LONG baseType, std::string_view operatorName, LONG id);
   // `role` (an operand of an element made here) takes the text and id of
   // the parser's operand `given`, which leaves the network.
   void TakeOperand(COperand* role, COperand* given);

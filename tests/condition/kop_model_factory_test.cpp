@@ -173,6 +173,15 @@ class KopModelFactoryTest : public ::testing::Test {
     return tk::com::BstrToUtf8(text);
   }
   IConditionElement* Registered(LONG id) { return impl_->FindElement(id); }
+  // The installed network writes `text`, its links lead back (no deleted
+  // element is linked), and the XML reader builds the same network from
+  // its XML.
+  void ExpectNetwork(CElement* start, const std::string& text) {
+    EXPECT_EQ(Text(), text);
+    EXPECT_EQ(AsymmetricLink(start), "");
+    const std::string xml = Xml();
+    EXPECT_EQ(XmlReadBack(xml), xml);
+  }
 
   ComPtr<ICondition3> cond_;
   CCondition* impl_ = nullptr;
@@ -221,12 +230,8 @@ TEST_F(KopModelFactoryTest, SeriesAndParallelShapes) {
     NewCondition();
     CElement* start = Finish(c.build(*this));
     ASSERT_NE(start, nullptr);
-    EXPECT_EQ(Text(), c.text);
+    ExpectNetwork(start, c.text);
     EXPECT_EQ(Columns(start), c.columns);
-    EXPECT_EQ(AsymmetricLink(start), "");
-    // The XML reader builds the same network from the factory's XML.
-    const std::string xml = Xml();
-    EXPECT_EQ(XmlReadBack(xml), xml);
   }
 }
 
@@ -313,10 +318,8 @@ TEST_F(KopModelFactoryTest, AMarkAtTheEndOfABranchOpensThatBranch) {
     NewCondition();
     CElement* start = Finish(c.build(*this));
     ASSERT_NE(start, nullptr);
-    EXPECT_EQ(Text(), c.text);
-    // Links lead back, and no deleted element (a pass-through element made
-    // while finishing included) is left in the installed network.
-    EXPECT_EQ(AsymmetricLink(start), "");
+    // A pass-through element made while finishing is part of the network.
+    ExpectNetwork(start, c.text);
     int ends = 0;
     for (CElement* e : Reachable(start)) {
       ends += e->GetBaseType() == zemKOPOpenBranchElement && e->up;
@@ -324,7 +327,6 @@ TEST_F(KopModelFactoryTest, AMarkAtTheEndOfABranchOpensThatBranch) {
     }
     EXPECT_EQ(ends, 1);
     const std::string xml = Xml();
-    EXPECT_EQ(XmlReadBack(xml), xml);
     if (c.written) {
       NewCondition();
       ASSERT_NE(Finish(c.written(*this)), nullptr);
