@@ -290,7 +290,8 @@ void CKopConnect::SetDeleted(bool deleted) {
     operand_ = nullptr;
   }
   // The logic that fed the pin belongs to the condition's network, which
-  // removes it on its own.
+  // removes it on its own; its row no longer ends in this pin.
+  if (left && left->right == this) left->right = nullptr;
   leftElement_ = nullptr;
   if (Condition() && !clone_) Condition()->UnregisterElement(Id(), Face());
   deleted_ = true;

@@ -63,6 +63,37 @@ class KopBoxTest : public ::testing::Test {
 
   // start - elements... - empty coil, installed in the condition.
   std::vector<CElement*> Row(const std::vector<const char*>& names) { return test::InstallKopRow(*builder_, names); }
+  // start - O - box - coil, and below O a row O2 - E1 that feeds nothing
+  // yet (Feed makes it feed the box's first input).
+  struct RailBox {
+    CElement* start;
+    CKopBox* box;
+    CElement* e1;
+  };
+  RailBox BoxWithLowerRow(const char* name) {
+    CElement* start = Add("Kop Start Element");
+    CElement* open1 = Add("Kop Open Element");
+    CKopBox* box = AddBox(name);
+    CElement* coil = Add("TargetElement =");
+    CElement* open2 = Add("Kop Open Element");
+    CElement* e1 = Add("Kop Contact Element");
+    using B = CKopNetworkBuilder;
+    B::LinkRight(start, open1);
+    B::LinkRight(open1, box);
+    B::LinkRight(box, coil);
+    B::LinkRight(open2, e1);
+    B::LinkDown(open1, open2);
+    EXPECT_EQ(builder_->Install(), S_OK);
+    return {start, box, e1};
+  }
+  static CKopConnect* Feed(const RailBox& n) {
+    CKopConnect* pin = n.box->Inputs()->At(0);
+    CKopNetworkBuilder::LinkRight(n.e1, pin);
+    pin->up = n.box;
+    pin->SetLeft(n.e1);
+    return pin;
+  }
+
   // A network of one box behind the power rail.
   CKopBox* BoxAtRail(const char* name) { return dynamic_cast<CKopBox*>(Row({name})[1]); }
 
@@ -296,6 +327,18 @@ TEST_F(KopBoxTest, ChangeTypeMovesConnectedBoolPins) {
   EXPECT_EQ(box->Inputs()->At(1), pv);
 }
 
+TEST_F(KopBoxTest, PinsLeftBehindLeaveTheRowThatFedThem) {
+  const RailBox n = BoxWithLowerRow("FunctionElement ADD_I");
+  CKopBox* box = n.box;
+  ComPtr<CKopConnect> in1 = Feed(n);
+  // A fed pin whose new parameter is not bool cannot stay: it is replaced.
+  ASSERT_TRUE(box->ChangeType(IdOf("FunctionElement ADD_R")));
+  EXPECT_NE(box->Inputs()->At(0), in1.Get());
+  EXPECT_TRUE(in1->IsDeleted());
+  EXPECT_EQ(n.e1->right, nullptr);
+  EXPECT_FALSE(HasKopPreConnection(n.start));
+}
+
 TEST_F(KopBoxTest, CompatibleTypesCountConnectedBoolPins) {
   auto row = Row({"Kop Contact Element", "FunctionElement CTUD", "FunctionElement"});
   auto* box = dynamic_cast<CKopBox*>(row[2]);
@@ -527,32 +570,18 @@ TEST_F(KopBoxTest, ComparatorTextUnderTheStringOptions) {
 }
 
 TEST_F(KopBoxTest, PreConnectedPinsHaveNoBoolString) {
-  // start - open - SR - coil; below the open: open - E1 - pin R of SR.
-  CElement* start = Add("Kop Start Element");
-  CElement* open1 = Add("Kop Open Element");
-  CKopBox* box = AddBox("FunctionElement SR");
-  CElement* coil = Add("TargetElement =");
-  CElement* open2 = Add("Kop Open Element");
-  CElement* e1 = Add("Kop Contact Element");
-  using B = CKopNetworkBuilder;
-  B::LinkRight(start, open1);
-  B::LinkRight(open1, box);
-  B::LinkRight(box, coil);
-  B::LinkRight(open2, e1);
-  B::LinkDown(open1, open2);
-  ASSERT_EQ(builder_->Install(), S_OK);
+  const RailBox n = BoxWithLowerRow("FunctionElement SR");
   Bstr text;
   EXPECT_EQ(cond_->GetBoolString(zemNewForms, &text), S_OK);
-  EXPECT_FALSE(HasKopPreConnection(start));
+  EXPECT_FALSE(HasKopPreConnection(n.start));
+  EXPECT_FALSE(n.box->HasConnectedPin());
 
-  CKopConnect* r = box->Inputs()->At(0);
-  B::LinkRight(e1, r);
-  r->up = box;
-  r->SetLeft(e1);
-  EXPECT_TRUE(HasKopPreConnection(start));
+  Feed(n);
+  EXPECT_TRUE(HasKopPreConnection(n.start));
   Bstr none;
   EXPECT_EQ(cond_->GetBoolString(zemNewForms, &none), E_FAIL);
-  EXPECT_TRUE(box->HasConnectedPin());
+  n.box->RebuildPinList();
+  EXPECT_TRUE(n.box->HasConnectedPin());
 }
 
 // ---- online state -----------------------------------------------------------------------------
