@@ -36,15 +36,10 @@ class KopLinks : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CCondition::Create(ICondition3::iid, cond_.PutVoid()), S_OK);
     impl_ = static_cast<CCondition*>(cond_.Get());
-    builder_ = std::make_unique<CKopNetworkBuilder>(impl_);
+    net_ = std::make_unique<test::KopNet>(impl_);
   }
-  CElement* Add(LONG elementId, const char* text = nullptr) {
-    CElement* e = builder_->Add(elementId);
-    EXPECT_NE(e, nullptr);
-    if (text) static_cast<CSimpleObject*>(e)->InstanceOperand()->SetText(text, false);
-    return e;
-  }
-  // start - elements - coil A1, installed.
+  CElement* Add(LONG elementId, const char* text = nullptr) { return net_->Add(elementId, text); }
+  // start - elements - coil A1.
   std::vector<CElement*> Row(std::vector<CElement*> middle) {
     std::vector<CElement*> row{Add(zemKOPStartElement)};
     row.insert(row.end(), middle.begin(), middle.end());
@@ -52,24 +47,14 @@ class KopLinks : public ::testing::Test {
     for (size_t i = 1; i < row.size(); ++i) CKopNetworkBuilder::LinkRight(row[i - 1], row[i]);
     return row;
   }
-  void Install() { ASSERT_EQ(builder_->Install(), S_OK); }
-  // A new contact made while the network is edited: held by the condition.
-  CElement* NewContact(const char* text) {
-    ComPtr<CSimpleObject> e;
-    EXPECT_EQ(tk::com::CreateComObject(&e, static_cast<LONG>(zemKOPContactElement)), S_OK);
-    e->SetCondition(impl_);
-    EXPECT_TRUE(e->InitFromType(zemKOPContactElement));
-    e->InstanceOperand()->SetText(text, false);
-    CElement* part = impl_->AdoptElement(e->GetUnknown());
-    part->SetID(impl_->NextNegativeID());
-    return part;
-  }
+  void Install() { net_->Install(); }
+  CElement* NewContact(const char* text) { return net_->NewContact(text); }
   // The logic of the condition text (what follows ":="), operands unquoted.
   std::string Text() { return test::KopLogicText(cond_.Get()); }
 
   ComPtr<ICondition3> cond_;
   CCondition* impl_ = nullptr;
-  std::unique_ptr<CKopNetworkBuilder> builder_;
+  std::unique_ptr<test::KopNet> net_;
 };
 
 TEST(KopLinkPrimitives, AttachNeighboursMakesEveryNeighbourPointBack) {
@@ -354,6 +339,35 @@ TEST_F(KopLinks, LinkingAtFreeBoxPinsBuildsTheirFeedingRows) {
   CElement* w = NewContact("w");
   KopLinkElement(w, y);
   EXPECT_EQ(r->GetLeft(), w);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+}
+
+// A parallel block (an Open heading its rows) linked at a free pin joins
+// the open column at the start of the box's row as a whole.
+TEST_F(KopLinks, LinkingAParallelBlockAtAFreePin) {
+  std::vector<CElement*> row = Row({Add(test::IdOf("FunctionElement CTUD"))});
+  Install();
+  CElement *start = row[0], *box = row[1];
+  CElement* pin = BoxInputPins(box)[0];
+  // u OR v, closed: Os - u - Cs over Os2 - v - Cs2.
+  CElement* os = NewKopStructural(impl_, zemKOPOpenElement);
+  CElement* cs = NewKopStructural(impl_, zemKOPCloseElement);
+  CElement* os2 = NewKopStructural(impl_, zemKOPOpenElement);
+  CElement* cs2 = NewKopStructural(impl_, zemKOPCloseElement);
+  CElement* u = NewContact("u");
+  CElement* v = NewContact("v");
+  for (auto [l, r] : {std::pair{os, u}, {u, cs}, {os2, v}, {v, cs2}}) CKopNetworkBuilder::LinkRight(l, r);
+  CKopNetworkBuilder::LinkDown(os, os2);
+  CKopNetworkBuilder::LinkDown(cs, cs2);
+  KopLinkElement(os, pin);
+  CElement* open = start->right;
+  ASSERT_TRUE(IsKopOpen(open));
+  EXPECT_EQ(open->right, box);
+  EXPECT_EQ(open->down, os);
+  EXPECT_EQ(os->down, os2);
+  EXPECT_EQ(cs->right, pin);
+  EXPECT_EQ(PinFeed(pin), cs);
+  EXPECT_EQ(os->right, u);
   EXPECT_EQ(KopLinkFaults(impl_), "");
 }
 

@@ -9,7 +9,7 @@
 
 #include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
@@ -102,7 +102,7 @@ class KopRemove : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CCondition::Create(ICondition3::iid, cond_.PutVoid()), S_OK);
     impl_ = static_cast<CCondition*>(cond_.Get());
-    builder_ = std::make_unique<CKopNetworkBuilder>(impl_);
+    net_ = std::make_unique<test::KopNet>(impl_);
   }
   void Load(const std::string& network) {
     ASSERT_EQ(cond_->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Doc(network))), S_OK);
@@ -121,21 +121,11 @@ class KopRemove : public ::testing::Test {
     ADD_FAILURE() << "no element " << name << "\n" << test::KopLinkDump(impl_);
     return nullptr;
   }
-  CElement* Add(LONG elementId, const char* text = nullptr) {
-    CElement* e = builder_->Add(elementId);
-    EXPECT_NE(e, nullptr);
-    if (text) static_cast<CSimpleObject*>(e)->InstanceOperand()->SetText(text, false);
-    return e;
-  }
-  static void Row(std::initializer_list<CElement*> row) {
-    const std::vector<CElement*> v(row);
-    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkRight(v[i - 1], v[i]);
-  }
-  static void Column(std::initializer_list<CElement*> column) {
-    const std::vector<CElement*> v(column);
-    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkDown(v[i - 1], v[i]);
-  }
-  void Install() { ASSERT_EQ(builder_->Install(), S_OK); }
+  CElement* Add(LONG elementId, const char* text = nullptr) { return net_->Add(elementId, text); }
+  static void Row(std::initializer_list<CElement*> row) { test::KopNet::Row(row); }
+  static void Column(std::initializer_list<CElement*> column) { test::KopNet::Column(column); }
+  void Install() { net_->Install(); }
+  CElement* NewContact(const char* text) { return net_->NewContact(text); }
   EventLog* Listen() {
     log_ = tk::com::MakeComObject<EventLog>();
     ComPtr<IConnectionPointContainer> container = cond_.As<IConnectionPointContainer>();
@@ -148,7 +138,7 @@ class KopRemove : public ::testing::Test {
 
   ComPtr<ICondition3> cond_;
   CCondition* impl_ = nullptr;
-  std::unique_ptr<CKopNetworkBuilder> builder_;
+  std::unique_ptr<test::KopNet> net_;
   ComPtr<EventLog> log_;
 };
 
@@ -192,20 +182,30 @@ TEST_F(KopRemove, AnEmptyCoilIsNeverRemovable) {
   EXPECT_FALSE(Rules::KopCanRemoveElement(nullptr));
 }
 
+// start - O1 - a - (end point) - coil, with an empty open row below O1 whose
+// end hangs from the end point.
+struct EmptyOpenRow {
+  CElement *start, *o1, *a, *point, *coil, *o2, *end;
+};
+
+EmptyOpenRow BuildEmptyOpenRow(test::KopNet& net) {
+  EmptyOpenRow n{net.Add(zemKOPStartElement), net.Add(zemKOPOpenElement), net.Add(zemKOPContactElement, "a"),
+                 net.Add(zemKOPOpenBranchElement), net.Add(zemTargetElement, "A1"), net.Add(zemKOPOpenElement),
+                 net.Add(zemKOPOpenBranchElement)};
+  test::KopNet::Row({n.start, n.o1, n.a, n.point, n.coil});
+  test::KopNet::Row({n.o2, n.end});
+  test::KopNet::Column({n.o1, n.o2});
+  test::KopNet::Column({n.point, n.end});
+  net.Install();
+  return n;
+}
+
 TEST_F(KopRemove, AnEmptyOpenRowMayGoWithItsOpenAndEnd) {
-  // start - O1 - a - (end point) - coil, with an empty open row below O1.
-  CElement *start = Add(zemKOPStartElement), *o1 = Add(zemKOPOpenElement), *a = Add(zemKOPContactElement, "a"),
-           *point = Add(zemKOPOpenBranchElement), *coil = Add(zemTargetElement, "A1");
-  CElement *o2 = Add(zemKOPOpenElement), *end = Add(zemKOPOpenBranchElement);
-  Row({start, o1, a, point, coil});
-  Row({o2, end});
-  Column({o1, o2});
-  Column({point, end});
-  Install();
-  EXPECT_TRUE(Rules::KopCanRemoveElement(o1));     // its column: itself and one empty row
-  EXPECT_TRUE(Rules::KopCanRemoveElement(o2));     // its row is empty
-  EXPECT_TRUE(Rules::KopCanRemoveElement(end));    // the open branch is empty
-  EXPECT_FALSE(Rules::KopCanRemoveElement(point));  // its left neighbour is no Open
+  EmptyOpenRow n = BuildEmptyOpenRow(*net_);
+  EXPECT_TRUE(Rules::KopCanRemoveElement(n.o1));      // its column: itself and one empty row
+  EXPECT_TRUE(Rules::KopCanRemoveElement(n.o2));      // its row is empty
+  EXPECT_TRUE(Rules::KopCanRemoveElement(n.end));     // the open branch is empty
+  EXPECT_FALSE(Rules::KopCanRemoveElement(n.point));  // its left neighbour is no Open
   EXPECT_EQ(KopLinkFaults(impl_), "");
 }
 
@@ -259,23 +259,16 @@ TEST_F(KopRemove, RemovingAnEmptyOpenRow) {
   for (int victim = 0; victim < 3; ++victim) {
     SCOPED_TRACE(victim);
     SetUp();
-    CElement *start = Add(zemKOPStartElement), *o1 = Add(zemKOPOpenElement), *a = Add(zemKOPContactElement, "a"),
-             *point = Add(zemKOPOpenBranchElement), *coil = Add(zemTargetElement, "A1");
-    CElement *o2 = Add(zemKOPOpenElement), *end = Add(zemKOPOpenBranchElement);
-    Row({start, o1, a, point, coil});
-    Row({o2, end});
-    Column({o1, o2});
-    Column({point, end});
-    Install();
+    EmptyOpenRow n = BuildEmptyOpenRow(*net_);
     // The top Open, the lower Open or the end: the empty row, its Open and
     // the pass-through element it hung from go together.
-    CElement* chosen = victim == 0 ? o1 : victim == 1 ? o2 : end;
-    EXPECT_EQ(Rules::KopRemoveElement(chosen, impl_), a);
+    CElement* chosen = victim == 0 ? n.o1 : victim == 1 ? n.o2 : n.end;
+    EXPECT_EQ(Rules::KopRemoveElement(chosen, impl_), n.a);
     EXPECT_EQ(Text(), "a");
     EXPECT_EQ(KopLinkFaults(impl_), "");
-    for (CElement* gone : {o1, o2, end, point}) EXPECT_TRUE(gone->IsDeleted());
-    EXPECT_EQ(start->right, a);
-    EXPECT_EQ(a->right, coil);
+    for (CElement* gone : {n.o1, n.o2, n.end, n.point}) EXPECT_TRUE(gone->IsDeleted());
+    EXPECT_EQ(n.start->right, n.a);
+    EXPECT_EQ(n.a->right, n.coil);
   }
 }
 
@@ -326,6 +319,34 @@ TEST_F(KopRemove, TheOnlyElementOfATopBranchAboveAnOpenEnd) {
   }
 }
 
+// The element between a pass-through open-branch element and a close: the
+// open branch end that hung from it moves into the close column, directly
+// below the close.
+TEST_F(KopRemove, RemovingTheElementBehindAPassThroughEnd) {
+  // start - O1 - a - P - e - C1 - coil; O2 - b - C2 closes below C1;
+  // O3 - c - end hangs from P.
+  CElement *start = Add(zemKOPStartElement), *o1 = Add(zemKOPOpenElement), *a = Add(zemKOPContactElement, "a"),
+           *p = Add(zemKOPOpenBranchElement), *e = Add(zemKOPContactElement, "e"), *c1 = Add(zemKOPCloseElement),
+           *coil = Add(zemTargetElement, "A1");
+  CElement *o2 = Add(zemKOPOpenElement), *b = Add(zemKOPContactElement, "b"), *c2 = Add(zemKOPCloseElement);
+  CElement *o3 = Add(zemKOPOpenElement), *c = Add(zemKOPContactElement, "c"), *end = Add(zemKOPOpenBranchElement);
+  Row({start, o1, a, p, e, c1, coil});
+  Row({o2, b, c2});
+  Row({o3, c, end});
+  Column({o1, o2, o3});
+  Column({c1, c2});
+  Column({p, end});
+  Install();
+  ASSERT_EQ(KopLinkFaults(impl_), "");
+  ASSERT_TRUE(Rules::KopCanRemoveElement(e));
+  EXPECT_EQ(Rules::KopRemoveElement(e, impl_), c1);
+  EXPECT_TRUE(p->IsDeleted());
+  EXPECT_EQ(a->right, c1);
+  EXPECT_EQ(c1->down, end);
+  EXPECT_EQ(end->down, c2);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+}
+
 TEST_F(KopRemove, RemovingALowerCoilOfSeveral) {
   // a drives two coils: start - a - O1 - A1, and O2 - A2 below O1.
   CElement *start = Add(zemKOPStartElement), *a = Add(zemKOPContactElement, "a"), *o1 = Add(zemKOPOpenElement),
@@ -343,6 +364,161 @@ TEST_F(KopRemove, RemovingALowerCoilOfSeveral) {
   EXPECT_EQ(a->right, coil1);
   EXPECT_EQ(Text(), "a");
   EXPECT_EQ(KopLinkFaults(impl_), "");
+}
+
+// ---- box pins ------------------------------------------------------------------------
+
+// start - a - CTUD - coil, with x feeding pin CD and y feeding pin R.
+class KopRemoveBox : public KopRemove {
+ protected:
+  void Build() {
+    start = Add(zemKOPStartElement);
+    a = Add(zemKOPContactElement, "a");
+    box = Add(test::IdOf("FunctionElement CTUD"));
+    coil = Add(zemTargetElement, "A1");
+    Row({start, a, box, coil});
+    Install();
+    const std::vector<CElement*> pins = BoxInputPins(box);
+    ASSERT_EQ(pins.size(), 4u);
+    cd = dynamic_cast<CKopConnect*>(pins[0]);
+    r = dynamic_cast<CKopConnect*>(pins[1]);
+    ASSERT_TRUE(cd && r);
+    x = NewContact("x");
+    y = NewContact("y");
+    KopLinkElement(x, cd);
+    KopLinkElement(y, r);
+    ASSERT_EQ(KopLinkFaults(impl_), "");
+    ASSERT_EQ(cd->GetLeft(), x);
+    ASSERT_EQ(r->GetLeft(), y);
+  }
+  SHORT OpenEnds() {
+    SHORT n = -1;
+    EXPECT_EQ(cond_->get_OpenBranchesInClone(&n), S_OK);
+    return n;
+  }
+
+  CElement *start = nullptr, *a = nullptr, *box = nullptr, *coil = nullptr, *x = nullptr, *y = nullptr;
+  CKopConnect *cd = nullptr, *r = nullptr;
+};
+
+TEST_F(KopRemoveBox, RemovingTheOnlyElementOfAFeedingRowGivesThePinAnOperandAgain) {
+  Build();
+  CElement* open = start->right;
+  CElement* xOpen = x->left;
+  CElement* yOpen = y->left;
+  ASSERT_TRUE(Rules::KopCanRemoveElement(x));
+  EXPECT_EQ(Rules::KopRemoveElement(x, impl_), open);
+  EXPECT_FALSE(cd->IsConnected());
+  EXPECT_NE(cd->Operand(), nullptr);
+  EXPECT_EQ(cd->left, nullptr);
+  EXPECT_EQ(cd->up, nullptr);
+  EXPECT_TRUE(xOpen->IsDeleted());
+  EXPECT_EQ(open->down, yOpen);  // the row's Open left the column
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  // The last feeding row goes with the column at the start of the row.
+  EXPECT_EQ(Rules::KopRemoveElement(y, impl_), a);
+  EXPECT_NE(r->Operand(), nullptr);
+  EXPECT_TRUE(open->IsDeleted());
+  EXPECT_EQ(start->right, a);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  VARIANT_BOOL pre = VARIANT_TRUE;
+  ASSERT_EQ(cond_->get_HasPreConnectFunction(&pre), S_OK);
+  EXPECT_EQ(pre, VARIANT_FALSE);
+}
+
+TEST_F(KopRemoveBox, RemovingAPinsWireLeavesItsRowAsAnOpenBranch) {
+  Build();
+  ASSERT_TRUE(Rules::KopCanRemoveElement(r));
+  CElement* end = Rules::KopRemoveElement(r, impl_);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->ElementId(), zemKOPOpenBranchElement);
+  EXPECT_EQ(y->right, end);
+  EXPECT_NE(end->up, nullptr);  // it hangs from the row above
+  EXPECT_FALSE(r->IsConnected());
+  EXPECT_NE(r->Operand(), nullptr);
+  EXPECT_EQ(r->left, nullptr);
+  EXPECT_TRUE(cd->IsConnected());
+  EXPECT_EQ(OpenEnds(), 1);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  // An unwired pin has nothing to remove.
+  EXPECT_EQ(Rules::RemovePinWire(r, impl_), nullptr);
+}
+
+TEST_F(KopRemoveBox, RemovingABoxTurnsItsFeedingRowsIntoOpenBranchesBesideIt) {
+  Build();
+  ComPtr<IUnknown> keepBox(box->Unknown());
+  ComPtr<IUnknown> keepPin(cd->Unknown());
+  ASSERT_TRUE(Rules::KopCanRemoveElement(box));
+  EXPECT_EQ(Rules::KopRemoveElement(box, impl_), a);
+  EXPECT_TRUE(box->IsDeleted());
+  EXPECT_TRUE(cd->IsDeleted());  // the pins went with their box
+  // Both rows end in open branches that hang from one new open-branch
+  // element behind a, in front of the coil.
+  CElement* point = a->right;
+  ASSERT_TRUE(IsKopOpenBranch(point));
+  EXPECT_EQ(point->right, coil);
+  ASSERT_TRUE(IsKopOpenBranch(x->right));
+  ASSERT_TRUE(IsKopOpenBranch(y->right));
+  EXPECT_EQ(point->down, x->right);
+  EXPECT_EQ(x->right->down, y->right);
+  EXPECT_EQ(OpenEnds(), 2);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  EXPECT_EQ(Text(), "a OR x AND #1# OR y AND #1#");
+}
+
+// The open branch in front of a box hung there only because a later pin of
+// the box was wired; once that pin's row is gone, it hangs behind the box.
+TEST_F(KopRemoveBox, OpenEndsInFrontOfTheBoxMoveBehindItWhenTheLastWireGoes) {
+  start = Add(zemKOPStartElement);
+  CElement* o1 = Add(zemKOPOpenElement);
+  a = Add(zemKOPContactElement, "a");
+  box = Add(test::IdOf("FunctionElement CTUD"));
+  coil = Add(zemTargetElement, "A1");
+  Row({start, o1, a, box, coil});
+  Install();
+  r = dynamic_cast<CKopConnect*>(BoxInputPins(box)[1]);
+  x = NewContact("x");
+  KopLinkElement(x, r);
+  // The open row c, directly below o1.
+  CElement* o2 = NewKopStructural(impl_, zemKOPOpenElement);
+  CElement* c = NewContact("c");
+  CElement* end = Rules::CreateOpenBranchElement(impl_);
+  Row({o2, c, end});
+  o2->up = o1;
+  o2->down = o1->down;
+  AttachNeighbours(o2);
+  Rules::AttachOpenBranchEnd(end, impl_);
+  CElement* before = end->up;
+  ASSERT_TRUE(IsKopOpenBranch(before));
+  ASSERT_EQ(before->right, box);
+  ASSERT_EQ(KopLinkFaults(impl_), "");
+
+  EXPECT_EQ(Rules::KopRemoveElement(x, impl_), c);
+  EXPECT_TRUE(before->IsDeleted());
+  EXPECT_EQ(a->right, box);
+  CElement* behind = box->right;
+  ASSERT_TRUE(IsKopOpenBranch(behind));
+  EXPECT_EQ(behind->right, coil);
+  EXPECT_EQ(behind->down, end);
+  EXPECT_EQ(end->up, behind);
+  EXPECT_NE(r->Operand(), nullptr);
+  EXPECT_EQ(OpenEnds(), 1);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+}
+
+TEST_F(KopRemoveBox, TheConditionJudgesPinsThroughTheirOperands) {
+  Build();
+  const std::vector<CElement*> pins = BoxInputPins(box);
+  auto* ld = dynamic_cast<CKopConnect*>(pins[2]);
+  ASSERT_TRUE(ld && ld->Operand());
+  // The operand of a free pin stands for the pin; a wired pin stands for
+  // itself.
+  for (CElement* named : {static_cast<CElement*>(ld->Operand()), static_cast<CElement*>(cd)}) {
+    ElementArray selection({named}, false);
+    VARIANT_BOOL can = VARIANT_FALSE;
+    ASSERT_EQ(cond_->CanRemoveMany(selection.Get(), &can), S_OK);
+    EXPECT_EQ(can, VARIANT_TRUE);
+  }
 }
 
 // ---- the condition's members ----------------------------------------------------------

@@ -28,30 +28,18 @@ class OpenBranch : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CCondition::Create(ICondition3::iid, cond_.PutVoid()), S_OK);
     impl_ = static_cast<CCondition*>(cond_.Get());
-    builder_ = std::make_unique<CKopNetworkBuilder>(impl_);
+    net_ = std::make_unique<test::KopNet>(impl_);
   }
-  CElement* Add(LONG elementId, const char* text = nullptr) {
-    CElement* e = builder_->Add(elementId);
-    EXPECT_NE(e, nullptr);
-    if (text) static_cast<CSimpleObject*>(e)->InstanceOperand()->SetText(text, false);
-    return e;
-  }
+  CElement* Add(LONG elementId, const char* text = nullptr) { return net_->Add(elementId, text); }
   CElement* Contact(const char* text) { return Add(zemKOPContactElement, text); }
   CElement* Open() { return Add(zemKOPOpenElement); }
   CElement* Close() { return Add(zemKOPCloseElement); }
   CElement* End() { return Add(zemKOPOpenBranchElement); }
   CElement* Coil() { return Add(zemTargetElement, "A1"); }
-  // Links a row left to right.
-  static void Row(std::initializer_list<CElement*> row) {
-    const std::vector<CElement*> v(row);
-    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkRight(v[i - 1], v[i]);
-  }
-  // Links a column top to bottom.
-  static void Column(std::initializer_list<CElement*> column) {
-    const std::vector<CElement*> v(column);
-    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkDown(v[i - 1], v[i]);
-  }
-  void Install() { ASSERT_EQ(builder_->Install(), S_OK); }
+  static void Row(std::initializer_list<CElement*> row) { test::KopNet::Row(row); }
+  static void Column(std::initializer_list<CElement*> column) { test::KopNet::Column(column); }
+  void Install() { net_->Install(); }
+  CElement* NewContact(const char* text) { return net_->NewContact(text); }
   std::string Text() { return test::KopLogicText(cond_.Get()); }
   std::string Xml() {
     Bstr text;
@@ -77,7 +65,7 @@ class OpenBranch : public ::testing::Test {
 
   ComPtr<ICondition3> cond_;
   CCondition* impl_ = nullptr;
-  std::unique_ptr<CKopNetworkBuilder> builder_;
+  std::unique_ptr<test::KopNet> net_;
 };
 
 TEST_F(OpenBranch, AnEndBelowARowEndingInTheCoilHangsFromANewElementInFrontOfTheCoil) {
@@ -307,6 +295,35 @@ TEST_F(OpenBranch, NewOpenBranchElementsAreHeldByTheCondition) {
   EXPECT_EQ(loose->left, nullptr);
   EXPECT_EQ(Expert::CreateOpenBranchElement(nullptr), nullptr);
   EXPECT_EQ(Expert::InsertOpenBranchAfter(nullptr), nullptr);
+}
+
+// A close across a box is refused while a pin after the box's first one is
+// wired; with only the first pin wired it may join at the box.
+TEST_F(OpenBranch, CloseAcrossABoxWithALaterWiredPinIsRefused) {
+  for (const int wiredPin : {1, 0}) {
+    SCOPED_TRACE(wiredPin);
+    SetUp();
+    CElement *start = Add(zemKOPStartElement), *o1 = Open(), *a = Contact("a"),
+             *box = Add(test::IdOf("FunctionElement CTUD")), *coil = Coil();
+    Row({start, o1, a, box, coil});
+    Install();
+    // The pin's feeding row, then the open row directly below o1.
+    KopLinkElement(NewContact("x"), BoxInputPins(box)[static_cast<size_t>(wiredPin)]);
+    CElement* o2 = NewKopStructural(impl_, zemKOPOpenElement);
+    CElement* c = NewContact("c");
+    CElement* end = Expert::CreateOpenBranchElement(impl_);
+    o2->right = c;
+    c->right = end;
+    o2->up = o1;
+    o2->down = o1->down;
+    AttachNeighbours(o2);
+    AttachNeighbours(c);
+    Expert::AttachOpenBranchEnd(end, impl_);
+    ASSERT_EQ(KopLinkFaults(impl_), "");
+    ASSERT_NE(end->up, nullptr);
+    EXPECT_EQ(Expert::AnalyseClose(end, box), wiredPin == 1 ? nullptr : box);
+    EXPECT_EQ(Expert::AnalyseClose(end, a), a);
+  }
 }
 
 }  // namespace open_branch_test
