@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 
 #include "condition/model/com_guard.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/include/condition3_members.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
+#include "condition/model/kop_model_factory.h"
 #include "condition/model/operand.h"
 #include "condition/model/xml_model_reader.h"
 #include "condition/model/xml_vocabulary.h"
@@ -18,6 +20,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/safearray.h"
+#include "platform/base/not_built.h"
 
 namespace zem {
 
@@ -64,6 +67,7 @@ void CCondition::FinalRelease() {
   LeaveObjectSet();
   if (registeredWithCatalog_) CObjectTypeCatalog::Get().UnregisterCondition(this);
   registeredWithCatalog_ = false;
+  kopFactory_.reset();
   DropNetwork();
   index_.clear();
   if (undoManager_) undoManager_->SetReleased(true);
@@ -164,8 +168,12 @@ void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* st
   network_ = std::move(elements);
   startPart_ = start;
   start_ = start ? start->Face() : nullptr;
+  // An element the new network holds too (one the condition adopted while
+  // the new network was built) stays.
+  std::unordered_set<const CElement*> kept;
+  for (const auto& unknown : network_) kept.insert(ElementOf(unknown.Get()));
   for (const auto& unknown : old) {
-    if (CElement* e = ElementOf(unknown.Get()); e && e != start) {
+    if (CElement* e = ElementOf(unknown.Get()); e && e != start && !kept.count(e)) {
       UnregisterElement(e->Id(), e->Face());
       e->SetDeleted(true);
     }
@@ -181,6 +189,16 @@ void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* st
 }
 
 void CCondition::DropNetwork() { SetNetwork({}, nullptr); }
+
+CModelFactory* CCondition::ModelFactory() {
+  switch (language_) {
+    case zemKOP:
+      if (!kopFactory_) kopFactory_ = std::make_unique<CKopModelFactory>(this);
+      return kopFactory_.get();
+    case zemFUP: NotBuilt("The FBD model factory");
+    default: return nullptr;
+  }
+}
 
 CElement* CCondition::AdoptElement(ComPtr<IUnknown> element) {
   CElement* part = ElementOf(element.Get());

@@ -12,6 +12,7 @@
 #include "condition/model/com_guard.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "condition/model/kop_tree.h"
+#include "condition/model/model_factory.h"
 #include "condition/model/string_options.h"
 #include "condition/model/undo_manager.h"
 #include "platform/com/connection.h"
@@ -174,6 +175,7 @@ class CCondition final
   bool IsOnlineValid() const { return onlineValid_; }
   bool LineInAlwaysNotRequired() const { return lineInAlwaysNotRequired_; }
   bool EditableTargetFlag() const { return editableTarget_ != VARIANT_FALSE; }
+  bool NoExplicitTargetFlag() const { return noExplicitTarget_ != VARIANT_FALSE; }
   const std::string& DefaultBinOpndText() const { return defaultBinOpndText_; }
   const std::string& DefaultOpndText() const { return defaultOpndText_; }
   const std::string& DefaultNotRequiredOpndText() const { return defaultNotRequiredOpndText_; }
@@ -199,6 +201,10 @@ class CCondition final
   void ReleaseElement(CElement* element);
   // Drops the elements released so far.
   void FlushReleasedElements() { released_.clear(); }
+  // The model factory of the condition's language, made on first use and
+  // kept as long as the condition: LAD has one; the FBD factory is not
+  // built yet (CNotBuiltError); any other language has none (null).
+  CModelFactory* ModelFactory();
   // Whether the condition holds that element (part of its network).
   bool HoldsElement(const CElement* element) const;
   // Recomputes the online states of every element from the status values.
@@ -222,6 +228,7 @@ class CCondition final
   // Element index (ids may repeat).
   int RegisterElement(LONG id, IConditionElement* element);
   int UnregisterElement(LONG id, IConditionElement* element);
+  void ClearElementMap() { index_.clear(); }
   LONG NextNegativeID() const;
   IConditionElement* FindElement(LONG id) const;
 
@@ -323,6 +330,8 @@ class CCondition final
   std::vector<tk::com::ComPtr<IUnknown>> network_;
   std::vector<tk::com::ComPtr<IUnknown>> released_;
   std::multimap<LONG, IConditionElement*> index_;
+  // Destroyed before the index, which its elements leave.
+  std::unique_ptr<CModelFactory> kopFactory_;
   tk::com::ComPtr<IUnknown> operandChecker_;
   tk::com::ComPtr<IUnknown> emptyBoxRange_;
   tk::com::ComPtr<IUnknown> prePasteCheck_;
