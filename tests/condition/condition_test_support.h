@@ -330,4 +330,19 @@ class ProblemRecorder final : public tk::com::ComObject<_IConditionEvents3> {
   std::vector<Problem> reported;
 };
 
+// The condition XML of `cond` in the short core form, checked to read back
+// into a new condition to the same text; "<no xml>" when it is not written.
+inline std::string XmlReadBack(ICondition3* cond) {
+  const auto options = static_cast<StringOptionsConstants>(kShortCore);
+  tk::com::Bstr xml;
+  if (FAILED(cond->GetXmlString(options, &xml))) return "<no xml>";
+  tk::com::ComPtr<ICondition3> other;
+  EXPECT_EQ(CCondition::Create(ICondition3::iid, other.PutVoid()), S_OK);
+  EXPECT_EQ(other->SetXmlString(options, xml), S_OK);
+  tk::com::Bstr again;
+  EXPECT_EQ(other->GetXmlString(options, &again), S_OK);
+  EXPECT_EQ(tk::com::BstrToUtf8(again), tk::com::BstrToUtf8(xml)) << "read back";
+  return tk::com::BstrToUtf8(xml);
+}
+
 }  // namespace zem::test

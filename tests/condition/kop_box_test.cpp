@@ -252,6 +252,7 @@ TEST_F(KopBoxTest, ChangeTypeKeepsPinsOfTheSameShape) {
   }
   EXPECT_EQ(in1->Operand()->Text(), "MW1");
   EXPECT_EQ(out->Operand()->Text(), "MW9");
+  EXPECT_NE(test::XmlReadBack(cond_.Get()).find("<BX N=\"ADD_R\">"), std::string::npos);
 }
 
 TEST_F(KopBoxTest, ChangeTypeRebuildsPinsOfAnotherShape) {
@@ -288,6 +289,8 @@ TEST_F(KopBoxTest, ChangeTypeRebuildsPinsOfAnotherShape) {
     }
     // The output keeps its pin: its operand carries the same name.
     EXPECT_EQ(box->Outputs()->At(0), oldOut.Get());
+    EXPECT_NE(test::XmlReadBack(cond_.Get()).find(std::string("<BX N=\"") + (c.to + 16) + "\">"),
+              std::string::npos);
   }
 }
 

@@ -51,6 +51,7 @@ class KopLinks : public ::testing::Test {
   CElement* NewContact(const char* text) { return net_->NewContact(text); }
   // The logic of the condition text (what follows ":="), operands unquoted.
   std::string Text() { return test::KopLogicText(cond_.Get()); }
+  std::string XmlReadBack() { return test::XmlReadBack(cond_.Get()); }
 
   ComPtr<ICondition3> cond_;
   CCondition* impl_ = nullptr;
@@ -340,6 +341,31 @@ TEST_F(KopLinks, LinkingAtFreeBoxPinsBuildsTheirFeedingRows) {
   KopLinkElement(w, y);
   EXPECT_EQ(r->GetLeft(), w);
   EXPECT_EQ(KopLinkFaults(impl_), "");
+  // The pre-connections are written inside the box's pins and read back.
+  EXPECT_NE(XmlReadBack().find("<BX N=\"CTUD\">"), std::string::npos);
+}
+
+// A counter whose pin R is fed by its own row changes into a counter with
+// fewer inputs: the wired pin moves to the new type's bool input R with its
+// row, and the network is written and read back.
+TEST_F(KopLinks, ABoxWithAWiredPinChangesTypeAndKeepsTheWire) {
+  std::vector<CElement*> row = Row({Add(zemKOPContactElement, "a"), Add(test::IdOf("FunctionElement CTUD"))});
+  Install();
+  auto* box = dynamic_cast<CKopBox*>(row[2]);
+  ASSERT_NE(box, nullptr);
+  auto* r = dynamic_cast<CKopConnect*>(BoxInputPins(box)[1]);
+  ASSERT_EQ(r->GetPinName(), "R");
+  CElement* x = NewContact("x");
+  KopLinkElement(x, r);
+  ASSERT_NE(XmlReadBack().find("<BX N=\"CTUD\">"), std::string::npos);
+  ASSERT_TRUE(box->ChangeType(test::IdOf("FunctionElement CTU")));
+  ASSERT_EQ(box->Inputs()->GetCount(), 2);
+  EXPECT_EQ(box->Inputs()->At(0), r);
+  EXPECT_EQ(r->GetLeft(), x);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  const std::string xml = XmlReadBack();
+  EXPECT_NE(xml.find("<BX N=\"CTU\">"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("x"), std::string::npos) << xml;
 }
 
 // A parallel block (an Open heading its rows) linked at a free pin joins
@@ -369,6 +395,7 @@ TEST_F(KopLinks, LinkingAParallelBlockAtAFreePin) {
   EXPECT_EQ(PinFeed(pin), cs);
   EXPECT_EQ(os->right, u);
   EXPECT_EQ(KopLinkFaults(impl_), "");
+  EXPECT_NE(XmlReadBack().find("<BX N=\"CTUD\">"), std::string::npos);
 }
 
 }  // namespace kop_links_test

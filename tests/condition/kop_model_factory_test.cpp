@@ -609,6 +609,9 @@ TEST_F(KopModelFactoryBoxTest, ABoxBindsEveryPinByName) {
     EXPECT_EQ(Text(zemNewForms | zemLongParams),
               "COIL ( =, #\"A1\"# ) :=FUNCTION(TON, INSTANCE := #\"T1\"# , IN / IN : BOOL := #\"a\"# , "
               "Q / OUT : BOOL := , PT / IN : TIME := #\"T#5S\"# , ET / OUT : TIME := #\"t\"# )");
+    EXPECT_EQ(AsymmetricLink(impl_->StartElementPart()), "");
+    const std::string xml = Xml();
+    EXPECT_EQ(XmlReadBack(xml), xml);
   }
 }
 

@@ -521,6 +521,38 @@ TEST_F(KopRemoveBox, TheConditionJudgesPinsThroughTheirOperands) {
   }
 }
 
+// Removing a box through the condition is one undoable edit: its wired
+// pins' rows become open branches beside it, and undo brings back the box
+// with its pre-connections (compared by the network's XML).
+TEST_F(KopRemoveBox, RemoveManyOfABoxWithWiredPinsUndoesAndRedoes) {
+  Build();
+  const auto options = static_cast<StringOptionsConstants>(test::kShortCore);
+  const auto xml = [&] {
+    Bstr text;
+    EXPECT_EQ(cond_->GetXmlString(options, &text), S_OK);
+    return tk::com::BstrToUtf8(text);
+  };
+  const std::string before = xml();
+  ASSERT_NE(before.find("<BX N=\"CTUD\">"), std::string::npos);
+  ElementArray selection({box}, false);
+  VARIANT_BOOL can = VARIANT_FALSE;
+  ASSERT_EQ(cond_->CanRemoveMany(selection.Get(), &can), S_OK);
+  EXPECT_EQ(can, VARIANT_TRUE);
+  ASSERT_EQ(cond_->RemoveMany(selection.Get()), S_OK);
+  const std::string after = xml();
+  EXPECT_EQ(after.find("<BX"), std::string::npos);
+  EXPECT_EQ(OpenEnds(), 2);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(cond_->get_UndoManager(&undo), S_OK);
+  ASSERT_EQ(undo->Undo(0), S_OK);
+  EXPECT_EQ(xml(), before);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  ASSERT_EQ(undo->Redo(0), S_OK);
+  EXPECT_EQ(xml(), after);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+}
+
 // ---- the condition's members ----------------------------------------------------------
 
 TEST_F(KopRemove, RemoveManyIsOneUndoableEdit) {
