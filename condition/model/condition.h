@@ -122,7 +122,7 @@ class CCondition final
   // ---- ISupportErrorInfo, IConnectionPointContainer ----
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
     return Guarded(ISupportErrorInfo::iid, [&]() -> HRESULT {
-      return riid == ICondition3::iid || riid == ICondition3Priv::iid ? S_OK : S_FALSE;
+      return riid == ICondition3::iid || riid == IClipboardActions::iid || riid == ICondition3Priv::iid ? S_OK : S_FALSE;
     });
   }
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override {
@@ -207,6 +207,8 @@ class CCondition final
   CModelFactory* ModelFactory();
   // Whether the condition holds that element (part of its network).
   bool HoldsElement(const CElement* element) const;
+  // Number of element objects the condition holds for its network.
+  size_t HeldElementCount() const { return network_.size(); }
   // Recomputes the online states of every element from the status values.
   void UpdatePowerFlow();
 

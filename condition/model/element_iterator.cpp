@@ -11,7 +11,10 @@ CCondElemIterator::CCondElemIterator(CCondition* condition, bool objectsOnly) {
   if (!condition || !condition->StartElementPart()) return;
   if (condition->GetLanguage() == zemKOP) {
     valid_ = true;
-    CollectKop(condition->StartElementPart(), objectsOnly);
+    // Every element is met once in walk order, a wired pin (held by its
+    // box) once more; links that run in a circle end the walk and leave
+    // the iterator invalid.
+    CollectKop(condition->StartElementPart(), objectsOnly, 2 * condition->HeldElementCount() + 16);
   } else if (condition->GetLanguage() == zemFUP) {
     // FBD networks come with the FBD boxes.
     valid_ = true;
@@ -27,8 +30,12 @@ CElement* CCondElemIterator::NextKop(CElement* e) {
   return first->up ? first->up->right : nullptr;
 }
 
-void CCondElemIterator::CollectKop(CElement* start, bool objectsOnly) {
+void CCondElemIterator::CollectKop(CElement* start, bool objectsOnly, size_t budget) {
   for (CElement* e = start; e; e = NextKop(e)) {
+    if (budget-- == 0) {
+      valid_ = false;
+      return;
+    }
     elements_.push_back(e);
     if (objectsOnly) continue;
     const ElementConstants base = e->GetBaseType();

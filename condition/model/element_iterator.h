@@ -29,7 +29,7 @@ class CCondElemIterator {
   static CElement* NextKop(CElement* e);
 
  private:
-  void CollectKop(CElement* start, bool objectsOnly);
+  void CollectKop(CElement* start, bool objectsOnly, size_t budget);
   // A box's operands and pins.
   void CollectBox(CKopBox* box);
 

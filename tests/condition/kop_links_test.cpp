@@ -9,6 +9,7 @@
 
 #include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
+#include "condition/model/element_iterator.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
@@ -155,6 +156,21 @@ TEST(KopLinkPrimitives, WalksOverCircularLinksEnd) {
   CElement* last = nullptr;
   EXPECT_FALSE(COpenBranchExpert::FindOpenBranchRun(a, &first, &last));
   for (CElement* e : {a, b}) e->left = e->right = e->up = e->down = nullptr;
+}
+
+// The element lists of a network whose row runs in a circle end, and the
+// iterator reports itself invalid; so do the condition members built on it.
+TEST_F(KopLinks, ElementListsOfACircularRowEnd) {
+  std::vector<CElement*> row = Row({Add(zemKOPContactElement, "a"), Add(zemKOPContactElement, "b")});
+  Install();
+  EXPECT_TRUE(CCondElemIterator(impl_).Valid());
+  CElement *a = row[1], *b = row[2], *coil = row[3];
+  b->right = a;  // b's right neighbour leads back to a
+  EXPECT_FALSE(CCondElemIterator(impl_).Valid());
+  EXPECT_FALSE(CCondElemIterator(impl_, true).Valid());
+  SHORT count = 0;
+  EXPECT_EQ(cond_->get_ActElementCount(&count), S_OK);
+  b->right = coil;
 }
 
 // KopLinkElement(x, position): where the new element goes.

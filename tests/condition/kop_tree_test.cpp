@@ -519,7 +519,9 @@ TEST_F(KopTreeNavigatorTest, NullPointersAndErrorInformation) {
   ASSERT_NE(support, nullptr);
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(IKopTreeNavigator::iid), S_OK);
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(ICondition3::iid), S_FALSE);
-  EXPECT_EQ(cond_.As<ISupportErrorInfo>()->InterfaceSupportsErrorInfo(ICondition3Priv::iid), S_OK);
+  for (REFIID iid : {ICondition3::iid, IClipboardActions::iid, ICondition3Priv::iid})
+    EXPECT_EQ(cond_.As<ISupportErrorInfo>()->InterfaceSupportsErrorInfo(iid), S_OK);
+  EXPECT_EQ(cond_.As<ISupportErrorInfo>()->InterfaceSupportsErrorInfo(IKopTreeNavigator::iid), S_FALSE);
 
   SetErrorInfo(0, nullptr);
   EXPECT_EQ(priv_->CreateTreeNavigator(nullptr), E_POINTER);
