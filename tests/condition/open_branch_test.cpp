@@ -41,11 +41,8 @@ class OpenBranch : public ::testing::Test {
   void Install() { net_->Install(); }
   CElement* NewContact(const char* text) { return net_->NewContact(text); }
   std::string Text() { return test::KopLogicText(cond_.Get()); }
-  std::string Xml() {
-    Bstr text;
-    EXPECT_EQ(cond_->GetXmlString(static_cast<StringOptionsConstants>(test::kShortCore), &text), S_OK);
-    return tk::com::BstrToUtf8(text);
-  }
+  // The network's XML, checked to read back to the same text.
+  std::string Xml() { return test::XmlReadBack(cond_.Get()); }
 
   // start - O1 - a - b - coil, with the row O2 - c - end below O1; the end
   // is hung by the rule, below a new open-branch element in front of the
@@ -101,6 +98,7 @@ TEST_F(OpenBranch, AnEndJoinsTheCloseColumnInFrontOfTheCoilAtItsBottom) {
   EXPECT_EQ(c2->down, end);
   EXPECT_EQ(Text(), "a OR d OR c AND #1#");
   EXPECT_EQ(KopLinkFaults(impl_), "");
+  EXPECT_NE(Xml(), "<no xml>");
 }
 
 // Where a close of the open branch at each position joins, or null when it
