@@ -52,6 +52,8 @@ class CCmdZem {
  protected:
   virtual void DoExecute() = 0;
   void SetFailed() { succeeded_ = false; }
+  // Whether the syntax check runs after the command (on by default).
+  void SetCheckAfter(bool on) { checkAfter_ = on; }
   CCondition* condition_;
 
  private:

@@ -161,6 +161,8 @@ void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* st
     }
   }
   (void)oldStart;
+  released_.clear();
+  dragElement_ = nullptr;
   if (lock_ != zemLockNothing) {
     const LONG lock = lock_;
     lock_ = zemLockNothing;
@@ -169,6 +171,35 @@ void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* st
 }
 
 void CCondition::DropNetwork() { SetNetwork({}, nullptr); }
+
+CElement* CCondition::AdoptElement(ComPtr<IUnknown> element) {
+  CElement* part = ElementOf(element.Get());
+  if (!part) return nullptr;
+  part->SetCondition(this);
+  network_.push_back(std::move(element));
+  return part;
+}
+
+bool CCondition::HoldsElement(const CElement* element) const {
+  if (!element) return false;
+  IUnknown* identity = const_cast<CElement*>(element)->Unknown();
+  return std::any_of(network_.begin(), network_.end(),
+                     [identity](const ComPtr<IUnknown>& held) { return held.Get() == identity; });
+}
+
+void CCondition::ReleaseElement(CElement* element) {
+  if (!element) return;
+  if (element == dragElement_) dragElement_ = nullptr;
+  UnregisterElement(element->Id(), element->Face());
+  IUnknown* identity = element->Unknown();
+  for (auto it = network_.begin(); it != network_.end(); ++it) {
+    if (it->Get() == identity) {
+      released_.push_back(std::move(*it));
+      network_.erase(it);
+      return;
+    }
+  }
+}
 
 void CCondition::UpdatePowerFlow() {
   if (!startPart_) return;
@@ -426,35 +457,6 @@ IConditionElement* CCondition::FindElement(LONG id) const {
   return it == index_.end() ? nullptr : it->second;
 }
 
-HRESULT CCondition::RemoveMany(VARIANT) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (clone_) return E_ACCESSDENIED;
-    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-    if (IsStructureLocked()) return S_FALSE;
-    return NotYet("Removing elements");
-  });
-}
-
-HRESULT CCondition::RemoveManyEx(VARIANT saElements, IConditionElement** ppCndElem) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (clone_) return E_ACCESSDENIED;
-    if (!ppCndElem) return Error("Invalid pointer ppCndElem!", E_POINTER);
-    *ppCndElem = nullptr;
-    return RemoveMany(saElements);
-  });
-}
-
-HRESULT CCondition::CanRemoveMany(VARIANT, VARIANT_BOOL* pbCanDo) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (clone_) return E_ACCESSDENIED;
-    if (!pbCanDo) return Error("Invalid pointer pbCanDo!", E_POINTER);
-    if (IsStructureLocked()) return S_FALSE;
-    *pbCanDo = VARIANT_FALSE;
-    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-    return NotYet("Judging the removal of elements");
-  });
-}
-
 HRESULT CCondition::get_SubCondition(VARIANT, ICondition3** pSubCnd) {
   return Guarded(ICondition3::iid, [&]() -> HRESULT {
     if (pSubCnd) *pSubCnd = nullptr;
@@ -484,34 +486,6 @@ HRESULT CCondition::get_ActElementCount(SHORT* pVal) {
       }
     }
     *pVal = static_cast<SHORT>(count);
-    return S_OK;
-  });
-}
-
-HRESULT CCondition::get_HasPreConnectFunction(VARIANT_BOOL* pbHas) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    return GetValue<VARIANT_BOOL>(VARIANT_FALSE, pbHas) == E_POINTER ? Error(kNullPointer, E_POINTER) : S_OK;
-  });
-}
-
-HRESULT CCondition::get_HasCloneStartElement(VARIANT_BOOL* pbHas) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    return GetValue<VARIANT_BOOL>(VARIANT_TRUE, pbHas);
-  });
-}
-HRESULT CCondition::get_HasCloneTargetAssignElement(VARIANT_BOOL* pbHas) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    return GetValue<VARIANT_BOOL>(VARIANT_TRUE, pbHas);
-  });
-}
-HRESULT CCondition::get_OpenBranchesInClone(SHORT* pnOpenBr) {
-  return Guarded(ICondition3::iid, [&] { return GetValue<SHORT>(0, pnOpenBr); });
-}
-
-HRESULT CCondition::GetDragElement(IConditionElement** ppICndElem) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (!ppICndElem) return E_POINTER;
-    *ppICndElem = nullptr;
     return S_OK;
   });
 }
@@ -585,6 +559,7 @@ bool CCondition::ExecuteCommand(std::unique_ptr<CCmdZem> command) {
     manager->AddCommand(std::move(command));
   }
   FireAfterCmdExecution();
+  released_.clear();
   return true;
 }
 

@@ -21,6 +21,7 @@ namespace zem {
 
 class CObjectTypeSet;
 class CElement;
+class CCondElemIterator;
 
 class CCondition final
     : public tk::com::DispatchImpl<
@@ -173,6 +174,10 @@ class CCondition final
   const std::string& DefaultNotRequiredOpndText() const { return defaultNotRequiredOpndText_; }
   LONG MaxOperandLengthValue() const { return maxOperandLength_; }
   MnemonicModeConstants GetMnemonicMode() const { return mnemonicMode_; }
+  bool IncrementalCheckEnabled() const { return enableIncrementalCheck_; }
+  // The element the control is dragging (not held: the drag keeps it).
+  CElement* DragElementPart() const { return dragElement_; }
+  void SetDragElement(CElement* element) { dragElement_ = element; }
   // An error that names a part of the server not built yet.
   HRESULT ReportNotBuilt(std::string_view what) { return NotYet(what); }
 
@@ -180,6 +185,17 @@ class CCondition final
   // elements link each other without references.
   void SetNetwork(std::vector<tk::com::ComPtr<IUnknown>> elements, CElement* start);
   void DropNetwork();
+  // Changes of the network while it is edited: a new element joins the
+  // elements the condition holds (answers its element part, null for a
+  // foreign object); an element taken out of the network and marked
+  // deleted leaves them. A released element stays alive until the running
+  // change is over (the next command, network or release of the condition).
+  CElement* AdoptElement(tk::com::ComPtr<IUnknown> element);
+  void ReleaseElement(CElement* element);
+  // Drops the elements released so far.
+  void FlushReleasedElements() { released_.clear(); }
+  // Whether the condition holds that element (part of its network).
+  bool HoldsElement(const CElement* element) const;
   // Recomputes the online states of every element from the status values.
   void UpdatePowerFlow();
 
@@ -214,6 +230,19 @@ class CCondition final
   void FireCanceledCmdExecution();
   void FireObjectDeleted(LONG id);
 
+  // ---- clones ----
+  // A copy of this condition for copy and drag operations: it holds the
+  // network through its XML, refuses every change and fires no events.
+  // Null when it cannot be made.
+  tk::com::ComPtr<CCondition> CreateClone();
+  void CopyFrom(CCondition& source);
+  // Set by the copy operations on the clones they make.
+  void SetCloneParts(bool hasStart, bool hasTargetAssign) {
+    cloneHasStart_ = hasStart;
+    cloneHasTargetAssign_ = hasTargetAssign;
+  }
+  LONG AllowedEffects() const { return allowedEffects_; }
+
  private:
   template <class F>
   void FireBoth(DISPID id, F&& vtable, const std::vector<tk::com::Variant>& args = {});
@@ -230,10 +259,21 @@ class CCondition final
   // Clipboard: the pasted text of condition or text data ("" when none),
   // whether it may be pasted here, and the paste itself.
   bool PastedXml(LONG format, const VARIANT& data, std::string* xml);
+  // Removals: the elements an argument names (ordered as given, each once);
+  // the command that removes them (null: none).
+  HRESULT CollectElements(const VARIANT& elements, bool clipboardMode, std::vector<CElement*>* out);
+  void AddRemovableElement(IUnknown* element, const CCondElemIterator& members, bool clipboardMode,
+                           std::vector<CElement*>* out);
+  bool CanRemoveElements(const std::vector<CElement*>& elements);
+  std::unique_ptr<CCmdZem> CreateRemoveCommand(std::vector<CElement*> elements, LONG origin);
+  HRESULT RemoveElements(const VARIANT& elements, IConditionElement** current);
   bool CanPasteHere(LONG format, const VARIANT& data, LONG insertMode);
   HRESULT PasteHere(LONG format, const VARIANT& data, LONG insertMode, LONG origin);
 
   bool clone_ = false;
+  bool cloneHasStart_ = true;
+  bool cloneHasTargetAssign_ = true;
+  LONG allowedEffects_ = 0;
   bool inUndo_ = false;
   bool xmlCheckOff_ = false;
   bool registeredWithCatalog_ = false;
@@ -262,7 +302,9 @@ class CCondition final
   CStringOptions options_;
   tk::com::ComPtr<IConditionElement> start_;
   CElement* startPart_ = nullptr;
+  CElement* dragElement_ = nullptr;
   std::vector<tk::com::ComPtr<IUnknown>> network_;
+  std::vector<tk::com::ComPtr<IUnknown>> released_;
   std::multimap<LONG, IConditionElement*> index_;
   tk::com::ComPtr<IUnknown> operandChecker_;
   tk::com::ComPtr<IUnknown> emptyBoxRange_;

@@ -1,5 +1,7 @@
 #include "condition/model/element.h"
 
+#include <vector>
+
 #include "condition/model/condition.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/xml_vocabulary.h"
@@ -33,7 +35,35 @@ void CElement::SetDeleted(bool deleted) {
   DetachLinks();
 }
 
-void CElement::DetachLinks() { left = right = up = down = nullptr; }
+namespace {
+// The right neighbours still to be marked deleted while a row is deleted
+// (iteratively, so that a long row does not nest one call per element).
+thread_local std::vector<CElement*>* g_rightCascade = nullptr;
+}  // namespace
+
+void CElement::DetachLinks() {
+  CElement* next = right;
+  // No neighbour keeps a link to a deleted element: an element may be
+  // destroyed once it is deleted (a box's pins go with their box).
+  if (left && left->right == this) left->right = nullptr;
+  if (right && right->left == this) right->left = nullptr;
+  if (up && up->down == this) up->down = nullptr;
+  if (down && down->up == this) down->up = nullptr;
+  left = right = up = down = nullptr;
+  // A deleted LAD element takes its row to the right with it.
+  if (!next || next->IsDeleted()) return;
+  if (g_rightCascade) {
+    g_rightCascade->push_back(next);
+    return;
+  }
+  std::vector<CElement*> queue{next};
+  g_rightCascade = &queue;
+  struct Reset {
+    ~Reset() { g_rightCascade = nullptr; }
+  } reset;
+  for (size_t i = 0; i < queue.size(); ++i)
+    if (!queue[i]->IsDeleted()) queue[i]->SetDeleted(true);
+}
 
 void CElement::SetID(LONG newId) {
   if (condition_) condition_->UnregisterElement(id_, Face());

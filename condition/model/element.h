@@ -126,6 +126,9 @@ class CElement {
   CElement* right = nullptr;
   CElement* up = nullptr;
   CElement* down = nullptr;
+  // Clears the four links (and the neighbours' links back to this element)
+  // and marks the right neighbour deleted, so that the row to the right goes
+  // with a deleted element.
   void DetachLinks();
   CElement* WriteRightText(std::string& out) { return right ? right->WriteText(out) : nullptr; }
 

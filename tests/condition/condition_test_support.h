@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "condition/model/condition.h"
 #include "condition/model/condition_observer.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "condition/model/kop_builder.h"
+#include "condition/model/kop_elements.h"
+#include "condition/model/kop_links.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/object_desc_entry.h"
 #include "platform/com/bstr.h"
@@ -112,5 +117,98 @@ class ProblemRecorder final : public tk::com::ComObject<_IConditionEvents3> {
   };
   std::vector<Problem> reported;
 };
+// The logic of a LAD condition's text: what follows ":=", with the operand
+// quotes (#"..."#) taken away and the blanks at the ends trimmed;
+// "<none>" when the condition has no text.
+inline std::string KopLogicText(ICondition3* condition) {
+  tk::com::Bstr text;
+  if (FAILED(condition->GetBoolString(zemNewForms, &text))) return "<none>";
+  std::string t = tk::com::BstrToUtf8(text);
+  const size_t assign = t.find(":=");
+  if (assign != std::string::npos) t = t.substr(assign + 2);
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if ((t[i] == '#' && i + 1 < t.size() && t[i + 1] == '"') || (t[i] == '"' && i + 1 < t.size() && t[i + 1] == '#')) {
+      ++i;
+      continue;
+    }
+    out += t[i];
+  }
+  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// A LAD element as the link checks name it: its concrete type, and the
+// text of its instance operand when it has one ("2:E1", "6", "17:A1").
+inline std::string KopElementName(CElement* e) {
+  if (!e) return "-";
+  std::string name = std::to_string(e->ElementId());
+  if (auto* simple = dynamic_cast<CSimpleObject*>(e); simple && simple->InstanceOperand())
+    name += ":" + simple->InstanceOperand()->Text();
+  return name;
+}
+
+// The LAD elements reached from the start element over all four links, in
+// the order a breadth-first walk (right, down, left, up) meets them.
+inline std::vector<CElement*> KopElementsReached(CCondition* condition) {
+  std::vector<CElement*> order;
+  std::map<CElement*, bool> seen;
+  std::deque<CElement*> queue;
+  if (CElement* start = condition->StartElementPart()) queue.push_back(start);
+  while (!queue.empty() && order.size() < 100000) {
+    CElement* e = queue.front();
+    queue.pop_front();
+    if (seen[e]) continue;
+    seen[e] = true;
+    order.push_back(e);
+    for (CElement* n : {e->right, e->down, e->left, e->up})
+      if (n && !seen[n]) queue.push_back(n);
+  }
+  return order;
+}
+
+// Every link of the condition's LAD network is symmetric (A.right == B
+// exactly when B.left == A, A.down == B exactly when B.up == A; a box pin's
+// up link names its box, which links down to nothing), and every element
+// reached is alive and held by the condition. Answers the faults, one per
+// line ("" when there are none).
+inline std::string KopLinkFaults(CCondition* condition) {
+  std::string faults;
+  const auto fault = [&](CElement* e, const std::string& what) {
+    faults += KopElementName(e) + ": " + what + "\n";
+  };
+  for (CElement* e : KopElementsReached(condition)) {
+    if (e->IsDeleted()) fault(e, "deleted but linked");
+    // A box pin is held by its box.
+    if (!condition->HoldsElement(e) && !IsKopPin(e)) fault(e, "not held by the condition");
+    if (IsKopPin(e) && PinFeed(e) != e->left) fault(e, "fed by another element than its left neighbour");
+    if (IsKopPin(e) && e->left && e->up != PinBox(e)) fault(e, "wired but not hung below its box");
+    if (e->right && e->right->left != e) fault(e, "right neighbour " + KopElementName(e->right) + " links back elsewhere");
+    if (e->left && e->left->right != e) fault(e, "left neighbour " + KopElementName(e->left) + " links back elsewhere");
+    if (e->down && e->down->up != e) fault(e, "lower neighbour " + KopElementName(e->down) + " links back elsewhere");
+    if (e->up && e->up->down != e && !IsKopPin(e))
+      fault(e, "upper neighbour " + KopElementName(e->up) + " links back elsewhere");
+    if (e == condition->StartElementPart() && (e->left || e->up || e->down)) fault(e, "start element linked aside");
+  }
+  return faults;
+}
+
+// The links of every element reached, one line per element in walk order:
+// "name: left right up down" with each neighbour named by its position in
+// that order ("#3") or "-".
+inline std::string KopLinkDump(CCondition* condition) {
+  const std::vector<CElement*> order = KopElementsReached(condition);
+  std::map<CElement*, size_t> index;
+  for (size_t i = 0; i < order.size(); ++i) index[order[i]] = i;
+  const auto ref = [&](CElement* n) { return n ? "#" + std::to_string(index[n]) : std::string("-"); };
+  std::string out;
+  for (size_t i = 0; i < order.size(); ++i) {
+    CElement* e = order[i];
+    out += "#" + std::to_string(i) + " " + KopElementName(e) + ": " + ref(e->left) + " " + ref(e->right) + " " +
+           ref(e->up) + " " + ref(e->down) + "\n";
+  }
+  return out;
+}
 
 }  // namespace zem::test
