@@ -37,10 +37,11 @@ std::string Xml(ICondition3* c, LONG options) {
   return tk::com::BstrToUtf8(text);
 }
 
+// No network at all (a network of a coil alone holds no expression, but is
+// there).
 bool Empty(ICondition3* c) {
-  VARIANT_BOOL empty = VARIANT_FALSE;
-  (void)c->get_IsExpressionEmpty(&empty);
-  return empty != VARIANT_FALSE;
+  tk::com::ComPtr<IConditionElement> start;
+  return c->get_StartElement(&start) == S_FALSE;
 }
 
 // Pastes (or drops) `text` into an empty condition.

@@ -60,6 +60,7 @@ HRESULT CCondition::FinalConstruct() {
 }
 
 void CCondition::FinalRelease() {
+  DropKopTree();
   LeaveObjectSet();
   if (registeredWithCatalog_) CObjectTypeCatalog::Get().UnregisterCondition(this);
   registeredWithCatalog_ = false;
@@ -90,6 +91,10 @@ void CCondition::FireBoth(DISPID id, F&& vtable, const std::vector<tk::com::Vari
 }
 
 void CCondition::FireContentChanged() {
+  if (clone_) return;
+  DropKopTree();
+  if (language_ == zemKOP && startPart_)
+    kopTree_ = CKopTree(true).Build(startPart_, KopRowEnd(startPart_));
   FireBoth(1, [](_IConditionEvents3* s) { s->ContentChanged(); });
 }
 void CCondition::FireLanguageChanged() {
@@ -131,12 +136,15 @@ HRESULT CCondition::WriteXml(std::string* out) {
   if (!start_) return E_FAIL;
   if (language_ != zemKOP) return NotYet("Writing an FBD network as condition XML");
   xml::XmlWriter content(options_.XmlShortForm != 0);
-  if (!WriteKopXml(startPart_, content)) return E_FAIL;
-  if (content.Text().empty()) return S_OK;
+  // A network whose grid makes no tree (rows that do not join, links in a
+  // circle) or whose tree would not read back writes no body.
+  const std::unique_ptr<CKopTreeNode> tree = CKopTree(false).BuildForXml(startPart_, KopRowEnd(startPart_));
+  CKopTree::WriteXml(tree.get(), content);
+  if (content.Text().empty()) return E_FAIL;
   xml::XmlWriter w(options_.XmlShortForm != 0);
   w.Start(xml::kDocument);
   if (!options_.XmlCoreOnly) w.AttributeWord(xml::kSyntaxVersion, xml::kSyntaxVersionValue);
-  w.Attribute(xml::kComment, name_);
+  w.Attribute(xml::kComment, comment_);
   w.EndStart();
   w.Start(xml::kNetwork);
   w.EndStart();
@@ -149,6 +157,8 @@ HRESULT CCondition::WriteXml(std::string* out) {
 }
 
 void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* start) {
+  // The kept tree describes the network that goes now.
+  DropKopTree();
   std::vector<ComPtr<IUnknown>> old = std::move(network_);
   CElement* oldStart = startPart_;
   network_ = std::move(elements);
@@ -247,7 +257,7 @@ HRESULT CCondition::ReadXmlWithOptions(const std::string& xml, LONG options, boo
     if (problem.detail != 0 && !inUndo_) FireReportProblem(zemLangKop, problem.text, problem.detail);
     return hr;
   }
-  if (result.comment) name_ = *result.comment;
+  if (result.comment) comment_ = *result.comment;
   SetNetwork(std::move(result.elements), result.start);
   return S_OK;
 }
@@ -261,6 +271,10 @@ HRESULT CCondition::GetBoolString(StringOptionsConstants Options, BSTR* pVal) {
     ApplyOptions(Options);
     *pVal = CopyOut("");
     if (!start_) return Error(kNoBoolString, E_FAIL);
+    const CCondElemIterator elements(this, true);
+    if (std::count_if(elements.begin(), elements.end(),
+                      [](const CElement* e) { return e->GetBaseType() == zemTargetElement; }) > 1)
+      return Error("Bool string does not support more than one target/assign!", E_FAIL);
     SysFreeString(*pVal);
     *pVal = CopyOut(WriteKopText(startPart_));
     return S_OK;
@@ -388,6 +402,50 @@ void CCondition::Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xm
   FireContentChanged();
 }
 
+// ---- the kept LAD tree and its navigators ---------------------------------------
+
+void CCondition::DropKopTree() {
+  for (const auto& navigator : navigators_) navigator->Detach();
+  navigators_.clear();
+  kopTree_.reset();
+}
+
+HRESULT CCondition::CreateTreeNavigator(IKopTreeNavigator** ppNavigator) {
+  return Guarded(ICondition3Priv::iid, [&]() -> HRESULT {
+    if (clone_) return E_ACCESSDENIED;
+    if (!ppNavigator) return tk::com::ReportError(CLSID_Condition3, kNullPointer, ICondition3Priv::iid, E_POINTER);
+    *ppNavigator = nullptr;
+    return CreateTreeNavigatorAt(kopTree_.get(), ppNavigator);
+  });
+}
+
+HRESULT CCondition::CreateTreeNavigatorAt(CKopTreeNode* node, IKopTreeNavigator** ppNavigator) {
+  if (!ppNavigator) return E_POINTER;
+  *ppNavigator = nullptr;
+  if (!node || !kopTree_ || node->GetRoot() != kopTree_.get()) return E_FAIL;
+  ComPtr<CKopTreeCom> navigator = tk::com::MakeComObject<CKopTreeCom>(this, node);
+  if (!navigator) return E_FAIL;
+  navigators_.push_back(navigator);
+  navigator->AddRef();
+  *ppNavigator = navigator.Get();
+  return S_OK;
+}
+
+HRESULT CCondition::IsTreeNavigatorOf(const CKopTreeNode* node, IKopTreeNavigator* navigator,
+                                      VARIANT_BOOL* result) {
+  if (!node || !navigator || !result) return E_FAIL;
+  *result = VARIANT_FALSE;
+  ComPtr<IUnknown> identity;
+  if (FAILED(navigator->QueryInterface(IUnknown::iid, identity.PutVoid()))) return S_OK;
+  for (const auto& listed : navigators_) {
+    if (listed->GetUnknown() == identity.Get()) {
+      *result = Vb(listed->Node() == node);
+      break;
+    }
+  }
+  return S_OK;
+}
+
 // ---- structure and elements ---------------------------------------------------
 
 HRESULT CCondition::get_StartElement(IConditionElement** pStart) {
@@ -402,7 +460,11 @@ HRESULT CCondition::get_StartElement(IConditionElement** pStart) {
 HRESULT CCondition::get_IsExpressionEmpty(VARIANT_BOOL* pVal) {
   return Guarded(ICondition3::iid, [&]() -> HRESULT {
     if (!pVal) return Error(kNullPointer, E_POINTER);
-    *pVal = Vb(!start_);
+    // A LAD network holds an expression when something other than a coil
+    // follows its start element; FBD networks are not built yet and hold
+    // none.
+    const CElement* next = language_ == zemKOP && startPart_ ? startPart_->right : nullptr;
+    *pVal = Vb(!(next && next->GetBaseType() != zemTargetElement));
     return S_OK;
   });
 }

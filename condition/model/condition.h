@@ -11,6 +11,7 @@
 #include "condition/model/condition_observer.h"
 #include "condition/model/com_guard.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "condition/model/kop_tree.h"
 #include "condition/model/string_options.h"
 #include "condition/model/undo_manager.h"
 #include "platform/com/connection.h"
@@ -26,7 +27,7 @@ class CCondElemIterator;
 class CCondition final
     : public tk::com::DispatchImpl<
           CCondition, tk::com::ComObject<ICondition3, ISupportErrorInfo, IConnectionPointContainer,
-                                      IClipboardActions>>,
+                                      IClipboardActions, ICondition3Priv>>,
       public ConditionObserver {
  public:
   CCondition() = default;
@@ -120,7 +121,7 @@ class CCondition final
   // ---- ISupportErrorInfo, IConnectionPointContainer ----
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
     return Guarded(ISupportErrorInfo::iid, [&]() -> HRESULT {
-      return riid == ICondition3::iid ? S_OK : S_FALSE;
+      return riid == ICondition3::iid || riid == ICondition3Priv::iid ? S_OK : S_FALSE;
     });
   }
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override {
@@ -150,6 +151,10 @@ class CCondition final
   HRESULT Drop(LONG cfFormat, VARIANT varData, VARIANT_BOOL bOCXinternal, LONG nDropEffect) override;
   HRESULT Dropped(LONG nDropEffectUsed, VARIANT saSelection, IConditionElement** ppElem) override;
   HRESULT Close() override;
+
+  // ---- ICondition3Priv ----
+  // A navigator at the root of the kept LAD tree.
+  HRESULT CreateTreeNavigator(IKopTreeNavigator** ppNavigator) override;
 
   // ---- ConditionObserver ----
   void OnMetaDescriptionUpdated(const ObjectDescEntry& entry) override;
@@ -220,6 +225,15 @@ class CCondition final
   LONG NextNegativeID() const;
   IConditionElement* FindElement(LONG id) const;
 
+  // The kept LAD tree: its root (null when the network has none), a new
+  // listed navigator at one of its nodes, and whether `navigator` is a
+  // listed one standing at `node` (E_FAIL for a missing argument).
+  const CKopTreeNode* KopTreeRoot() const { return kopTree_.get(); }
+  HRESULT CreateTreeNavigatorAt(CKopTreeNode* node, IKopTreeNavigator** ppNavigator);
+  HRESULT IsTreeNavigatorOf(const CKopTreeNode* node, IKopTreeNavigator* navigator, VARIANT_BOOL* result);
+
+  // Rebuilds the kept LAD tree (its navigators become invalid), then fires
+  // ContentChanged.
   void FireContentChanged();
   void FireLanguageChanged();
   void FireOnlineStateChanged();
@@ -254,6 +268,8 @@ class CCondition final
   HRESULT PutDefaultText(BSTR newVal, std::string* field);
   void Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xmlShortForm);
   void ApplyOptions(LONG mask) { options_.Set(mask); }
+  // Detaches and lets go of every navigator and deletes the kept tree.
+  void DropKopTree();
   void LeaveObjectSet();
   HRESULT CollectOperands(bool all, IOperands** pp);
   // Clipboard: the pasted text of condition or text data ("" when none),
@@ -286,6 +302,7 @@ class CCondition final
   LONG maxElementCount_ = 0;
   LONG maxOperandLength_ = 80;
   std::string name_;
+  std::string comment_;  // the XML document's comment
   std::string defaultBinOpndText_ = "??.?";
   std::string defaultOpndText_ = "??";
   std::string defaultNotRequiredOpndText_ = "...";
@@ -313,6 +330,8 @@ class CCondition final
   CObjectTypeSet* observedSet_ = nullptr;
   tk::com::ComPtr<CUndoManager> undoManager_;
   tk::com::ComPtr<IConditionElement> currentElement_;
+  std::unique_ptr<CKopTreeNode> kopTree_;
+  std::vector<tk::com::ComPtr<CKopTreeCom>> navigators_;
   tk::com::ConnectionPoint<_IConditionEvents3> events_{this};
   tk::com::ConnectionPoint<IDispatch> dispEvents_{this, _DIConditionEvents3::iid};
 };

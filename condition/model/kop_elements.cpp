@@ -414,7 +414,15 @@ void CSimpleObject::WriteXmlEnd(xml::XmlWriter& w) {
     case zemKOPNegationElement: w.End(xml::kNot); break;
     case zemTargetElement:
       if (SkipsXml()) return;
-      if (lineInOpen_) w.End(xml::kLineIn);
+      if (lineInOpen_) {
+        // A coil below a branch point takes the branch point's value.
+        if (IsBase(left, zemKOPOpenElement) && left->up) {
+          w.Start(xml::kBranchValue);
+          w.AttributeNumber(xml::kBPRef, branchPointRef_);
+          w.EndStart(true);
+        }
+        w.End(xml::kLineIn);
+      }
       if (ElementId() == zemTargetElementEMPTY) {
         w.Start(xml::kOpenAssign);
         w.EndStart(true);
@@ -427,6 +435,24 @@ void CSimpleObject::WriteXmlEnd(xml::XmlWriter& w) {
     default: break;
   }
   lineInOpen_ = false;
+}
+
+LONG CSimpleObject::GetXmlBranchCount() {
+  switch (GetBaseType()) {
+    case zemMidlineElement:
+    case zemKOPNegationElement:
+    case zemTargetElement: return HasRealLeftNeighbour() ? 1 : 0;
+    default: return 0;
+  }
+}
+
+bool CSimpleObject::WriteXmlBranchEnd(LONG index, xml::XmlWriter&) {
+  switch (GetBaseType()) {
+    case zemMidlineElement:
+    case zemKOPNegationElement:
+    case zemTargetElement: return !(HasRealLeftNeighbour() && index != 0);
+    default: return false;
+  }
 }
 
 // ---- CKopElement ----------------------------------------------------------------
@@ -570,284 +596,6 @@ std::string WriteKopText(CElement* start) {
   std::string out;
   if (start) start->WriteText(out);
   return out;
-}
-
-namespace {
-
-// One item of the series/parallel structure in front of an element.
-struct Item {
-  CElement* element = nullptr;  // a plain or enclosing element; null for OR
-  std::vector<std::vector<Item>> rows;  // OR: one series per row
-  std::vector<Item> inner;              // enclosing element: the logic in front of it
-  bool openEnd = false;                 // the row ends in an open branch
-};
-
-bool Encloses(const CElement* e) {
-  return IsBase(e, zemKOPNegationElement) || IsBase(e, zemMidlineElement) || IsBase(e, zemTargetElement);
-}
-
-bool IsOpener(const CElement* e) { return IsBase(e, zemKOPOpenElement); }
-
-// Elements that only give the grid its shape and write nothing.
-bool IsStructural(const CElement* e) {
-  return IsBase(e, zemKOPStartElement) || IsBase(e, zemKOPOpenElement) || IsBase(e, zemKOPCloseElement) ||
-         (IsBase(e, zemKOPOpenBranchElement) && !e->up);
-}
-
-bool ReachesRight(const CElement* from, const CElement* to) {
-  if (!from || !to || from == to) return false;
-  for (const CElement* e = from->right; e; e = e->right)
-    if (e == to) return true;
-  return false;
-}
-
-CElement* RowEnd(CElement* e) {
-  while (e->right) e = e->right;
-  return e;
-}
-
-// Turns the grid of a LAD network (rows, open and close columns, open
-// branches) into the series/parallel structure the XML is written from.
-// Open and close columns may be shared by nested parallel structures: rows
-// of one open column can join at different close columns.
-class GridReader {
- public:
-  std::vector<Item> Series(CElement* from, CElement* to, CElement* bottom, bool skipFirstOpener) {
-    std::vector<Item> items;
-    if (++depth_ > kMaxDepth) {
-      failed_ = true;
-      --depth_;
-      return items;
-    }
-    std::set<CElement*> seen;
-    bool first = true;
-    for (CElement* cur = from; cur && !failed_;) {
-      if (!seen.insert(cur).second) {
-        failed_ = true;
-        break;
-      }
-      // Boxes and their pins are written by the series/parallel tree.
-      if (IsBase(cur, zemFunctionElement) || IsBase(cur, zemKOPConnectElement)) {
-        failed_ = true;
-        break;
-      }
-      CElement* close = nullptr;
-      if (IsOpener(cur) && cur != to && !(first && skipFirstOpener)) {
-        CElement* lowest = first && bottom ? bottom : Lowest(cur);
-        close = FindClose(cur, lowest);
-        if (close) {
-          AppendParallel(items, Parallel(cur, close, lowest));
-          cur = close;
-        } else if (cur->down) {
-          failed_ = true;  // rows below that never join this row
-          break;
-        }
-      }
-      if (!close) Append(items, cur);
-      first = false;
-      if (cur == to) break;
-      cur = cur->right;
-    }
-    --depth_;
-    return items;
-  }
-
-  bool Failed() const { return failed_; }
-
- private:
-  static constexpr int kMaxDepth = 256;
-
-  static CElement* Lowest(CElement* e) {
-    while (e->down) e = e->down;
-    return e;
-  }
-
-  // A parallel structure left with one row (the others wrote nothing) is
-  // that row in series, unless the row needs its own brackets.
-  static void AppendParallel(std::vector<Item>& items, Item orItem) {
-    if (orItem.rows.empty()) return;
-    if (orItem.rows.size() == 1) {
-      auto& row = orItem.rows.front();
-      const bool plain = std::none_of(row.begin(), row.end(), [](const Item& i) {
-        return i.openEnd || (i.element && Encloses(i.element));
-      });
-      if (plain) {
-        for (Item& i : row) items.push_back(std::move(i));
-        return;
-      }
-    }
-    items.push_back(std::move(orItem));
-  }
-  static void Append(std::vector<Item>& items, CElement* e) {
-    if (IsStructural(e)) return;
-    Item item;
-    if (IsBase(e, zemKOPOpenBranchElement)) {
-      item.openEnd = true;
-    } else {
-      item.element = e;
-      // An element that takes what is in front of it as its input.
-      if (Encloses(e)) {
-        item.inner = std::move(items);
-        items.clear();
-      }
-    }
-    items.push_back(std::move(item));
-  }
-
-  // The element in the row of `open` at which the lowest row of its
-  // parallel structure joins; null for a grid that does not close.
-  CElement* FindClose(CElement* open, CElement* bottom) {
-    if (!open->down || !bottom) return nullptr;
-    bool below = false;
-    for (CElement* e = bottom; e; e = e->up)
-      if (e == open) below = true;
-    if (!below) return nullptr;
-    std::set<CElement*> seen;
-    for (CElement* e = bottom; e;) {
-      if (!seen.insert(e).second) return nullptr;
-      if (IsOpener(e) && e->down && e != bottom) {
-        e = e->down;
-      } else if (!e->right) {
-        e = e->up;
-        if (e && ReachesRight(open, e)) return e;
-      } else {
-        e = e->right;
-      }
-    }
-    return nullptr;
-  }
-
-  // Where the row from `start` joins the structure that ends at `close`:
-  // `close` itself, or an element of an upper row from which it goes on.
-  CElement* FindRowEnd(CElement* start, CElement* close) {
-    if (ReachesRight(start, close)) return close;
-    CElement* turned = nullptr;
-    std::set<CElement*> seen;
-    for (CElement* e = RowEnd(start)->up; e;) {
-      if (!seen.insert(e).second) return nullptr;
-      if (e == close) return turned ? turned : close;
-      if (ReachesRight(e, close)) return e;
-      if (e->up) {
-        e = e->up;
-      } else if (e->right) {
-        turned = e;
-        e = RowEnd(e);
-      } else {
-        return nullptr;
-      }
-    }
-    return nullptr;
-  }
-
-  // The rows of the parallel structure from `open` down to `bottom` that
-  // join at `close`, top row first.
-  Item Parallel(CElement* open, CElement* close, CElement* bottom) {
-    Item orItem;
-    std::vector<std::vector<Item>> rows;
-    std::set<CElement*> seen;
-    for (CElement* row = bottom; row && !failed_;) {
-      CElement* end = seen.insert(row).second ? FindRowEnd(row, close) : nullptr;
-      if (!end) {
-        failed_ = true;
-        break;
-      }
-      if (end == close) {
-        rows.push_back(Series(row, row == open ? close : RowEnd(row), nullptr, true));
-      } else {
-        // Rows from `s` down to this one form a parallel structure of their
-        // own, which joins the row of `s` at `end`.
-        CElement* s = end;
-        while (s->left && !IsOpener(s)) s = s->left;
-        if (!IsOpener(s) || s == row) {
-          failed_ = true;
-          break;
-        }
-        rows.push_back(Series(s, s == open ? close : RowEnd(s), row, false));
-        row = s;
-      }
-      if (row == open) break;
-      row = row->up;
-    }
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-      if (it->empty()) continue;  // a row without elements writes nothing
-      orItem.rows.push_back(std::move(*it));
-    }
-    return orItem;
-  }
-
-  int depth_ = 0;
-  bool failed_ = false;
-};
-
-// The nesting depth of the XML the items write (counted generously, with
-// the power-flow input of each enclosing element); stops counting once
-// past `limit`.
-int XmlDepth(const std::vector<Item>& items, int limit);
-constexpr int kBeyondLimit = 1 << 20;
-int XmlDepth(const Item& item, int limit) {
-  if (limit < 0) return kBeyondLimit;
-  if (item.openEnd) return 1;
-  if (!item.element) {
-    int d = 0;
-    for (const auto& row : item.rows) d = std::max(d, XmlDepth(row, limit - 1));
-    return d + 1;
-  }
-  return Encloses(item.element) ? XmlDepth(item.inner, limit - 2) + 2 : 1;
-}
-int XmlDepth(const std::vector<Item>& items, int limit) {
-  if (limit < 0) return kBeyondLimit;
-  int d = 0;
-  for (const Item& item : items) d = std::max(d, XmlDepth(item, limit - 1));
-  return items.size() > 1 ? d + 1 : d;
-}
-
-void WriteItems(const std::vector<Item>& items, xml::XmlWriter& w);
-
-void WriteItem(const Item& item, xml::XmlWriter& w) {
-  if (item.openEnd) {
-    w.Start(xml::kOpenBranch);
-    w.EndStart(true);
-  } else if (!item.element && item.rows.size() == 1) {
-    WriteItems(item.rows.front(), w);
-  } else if (!item.element) {
-    w.Start(xml::kOr);
-    w.EndStart();
-    for (const auto& row : item.rows) WriteItems(row, w);
-    w.End(xml::kOr);
-  } else {
-    item.element->WriteXml(w);
-    if (Encloses(item.element)) {
-      WriteItems(item.inner, w);
-      item.element->WriteXmlEnd(w);
-    }
-  }
-}
-
-void WriteItems(const std::vector<Item>& items, xml::XmlWriter& w) {
-  if (items.size() == 1) {
-    WriteItem(items.front(), w);
-    return;
-  }
-  if (items.empty()) return;
-  w.Start(xml::kAnd);
-  w.EndStart();
-  for (const Item& item : items) WriteItem(item, w);
-  w.End(xml::kAnd);
-}
-
-}  // namespace
-
-bool WriteKopXml(CElement* start, xml::XmlWriter& w) {
-  if (!start) return true;
-  GridReader grid;
-  std::vector<Item> items = grid.Series(start, nullptr, nullptr, false);
-  if (grid.Failed()) return false;
-  // Never write what the reader would refuse as nested too deeply: every
-  // text written here (the undo snapshots too) must read back.
-  if (XmlDepth(items, kMaxXmlReadDepth) > kMaxXmlReadDepth) return false;
-  // The last enclosing element of the main row is the top element.
-  WriteItems(items, w);
-  return true;
 }
 
 }  // namespace zem

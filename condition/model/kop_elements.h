@@ -106,6 +106,12 @@ class CSimpleObject : public KopObject<ISimpleObject> {
   CElement* WriteText(std::string& out) override;
   void WriteXml(xml::XmlWriter& w) override;
   void WriteXmlEnd(xml::XmlWriter& w) override;
+  // Midlines, negations and coils hold the logic in front of them (one
+  // branch, when there is a real left neighbour); contacts and edges none.
+  LONG GetXmlBranchCount() override;
+  bool WriteXmlBranchEnd(LONG index, xml::XmlWriter& w) override;
+  // A coil below a branch point names it in its BRANCHVALUE.
+  void SetBranchPointRef(LONG id) { branchPointRef_ = id; }
 
   COperand* OperatorOperand() const { return operator_.Get(); }
   COperand* InstanceOperand() const { return instance_.Get(); }
@@ -144,6 +150,7 @@ class CSimpleObject : public KopObject<ISimpleObject> {
   bool initialised_ = false;
   bool lineInOpen_ = false;
   tk::com::ComPtr<CKopConnect> connect1_, connect2_;
+  LONG branchPointRef_ = 0;
 };
 
 // Start, open, close and open-branch elements.
@@ -173,9 +180,5 @@ bool KopSeriesDue(const CElement* e);
 
 // The condition text of the LAD network that `start` heads.
 std::string WriteKopText(CElement* start);
-// The network content of the condition XML (the top element), empty when
-// the network writes nothing; false for a grid whose rows do not join up
-// (nothing is written then).
-bool WriteKopXml(CElement* start, xml::XmlWriter& w);
 
 }  // namespace zem

@@ -83,6 +83,9 @@ class CXmlKopReader {
 
   void Load(tk::xml::Document& doc, const std::string& text);
   void PreScan(const tk::xml::Document& doc);
+  // Several coils: branch points only in a coil's line-in, branch outputs
+  // of coils that take the branch point's value (long names only).
+  void PreScanBranchPoints(const Node& root);
   bool Read(const tk::xml::Document& doc, XmlReadResult* out);
   void Rollback();
   std::vector<ComPtr<IUnknown>> TakeElements() { return std::move(created_); }
@@ -120,8 +123,11 @@ class CXmlKopReader {
   void ReadCommon(const Node& node, CElement* e);
 
   // ---- element readers ----
+  // What the line-in of an element may hold besides logic: the network's
+  // coil a branch point, a coil below a branch point only its value.
+  enum class LineIn { kLogic, kCoil, kBranchCoil };
   bool ReadElement(const Node& node, int depth, CElement** out);
-  CElement* ReadAssign(const Node& node, int depth);
+  CElement* ReadAssign(const Node& node, int depth, LineIn role);
   CElement* ReadMidline(const Node& node, int depth);
   CElement* ReadContact(const Node& node);
   CElement* ReadBoxContact(const Node& node);
@@ -129,7 +135,8 @@ class CXmlKopReader {
   CElement* ReadNot(const Node& node, int depth);
   CElement* ReadAnd(const Node& node, int depth);
   CElement* ReadOr(const Node& node, int depth);
-  bool ReadLineIn(const Node& node, CElement* e, int depth);
+  bool ReadLineIn(const Node& node, CElement* e, int depth, LineIn role = LineIn::kLogic);
+  CElement* ReadBranchPoint(const Node& node, int depth);
   void ReadOperand(const Node& owner, COperand* op);
   void ReadInstance(const Node& node, CElement* e);
   void ReadInParam(size_t index, const Node& node, CElement* e);
@@ -171,6 +178,8 @@ class CXmlKopReader {
     if (content) KopLinkElement(Rightmost(content), negation);
   }
   void FinishTarget(CElement* target);
+  CElement* CreateBranchValue(CElement* previous);
+  void AttachBranchTarget(CElement* target, CElement* value);
   CElement* GetRoot(CElement* end);
 
   CCondition* condition_;
@@ -195,9 +204,41 @@ void CXmlKopReader::Load(tk::xml::Document& doc, const std::string& text) {
   Throw(buffer, "", zemXMLSyntax);
 }
 
+void CXmlKopReader::PreScanBranchPoints(const Node& root) {
+  const auto named = [](const Node& n, Word w) { return n && n.IsElement() && n.Name() == LongName(w); };
+  const auto firstKid = [](const Node& n) {
+    for (Node c = n.FirstChild(); c; c = c.NextSibling())
+      if (c.IsElement()) return c;
+    return Node();
+  };
+  std::vector<Node> points, outputs;
+  std::vector<Node> stack{root};
+  while (!stack.empty()) {
+    const Node n = stack.back();
+    stack.pop_back();
+    if (named(n, xml::kBranchPoint)) points.push_back(n);
+    if (named(n, xml::kBranchOutput)) outputs.push_back(n);
+    const std::vector<Node> kids = Kids(n);
+    stack.insert(stack.end(), kids.begin(), kids.end());
+  }
+  if (points.empty()) return;
+  for (const Node& point : points) {
+    const Node lineIn = point.Parent();
+    if (!named(lineIn, xml::kLineIn) || !named(lineIn.Parent(), xml::kAssign)) Throw("", "", zemXMLLangNotSupported);
+  }
+  for (const Node& output : outputs) {
+    for (const Node& coil : Kids(output)) {
+      const Node lineIn = firstKid(coil);
+      if (!named(coil, xml::kAssign) || !named(lineIn, xml::kLineIn) || !named(firstKid(lineIn), xml::kBranchValue))
+        Throw("", "", zemXMLLangNotSupported);
+    }
+  }
+}
+
 void CXmlKopReader::PreScan(const tk::xml::Document& doc) {
   const Node root = doc.DocumentElement();
   if (!root) return;
+  PreScanBranchPoints(root);
   const std::string andName = LongName(xml::kAnd);
   std::vector<Node> stack{root};
   while (!stack.empty()) {
@@ -237,7 +278,7 @@ bool CXmlKopReader::Read(const tk::xml::Document& doc, XmlReadResult* out) {
   const Node first = kids.front();
   CElement* end = nullptr;
   if (Is(first, xml::kAssign)) {
-    end = ReadAssign(first, 1);
+    end = ReadAssign(first, 1, LineIn::kCoil);
   } else if (Is(first, xml::kMidline)) {
     CElement* target = Create(zemTargetElementEMPTY, zemTargetElement, first);
     CElement* midline = ReadMidline(first, 1);
@@ -382,21 +423,29 @@ bool CXmlKopReader::ReadElement(const Node& node, int depth, CElement** out) {
   } else if (Is(node, xml::kBox)) {
     *out = ReadBox(node, depth);
   } else if (Is(node, xml::kBranchValue) || Is(node, xml::kBranchPoint)) {
-    Throw(node.Xml(), "", zemXMLLangNotSupported);  // several targets are not built
+    // Only the line-in of a coil holds them (ReadLineIn).
+    Throw("", "", zemXMLLangNotSupported);
   } else {
     return false;
   }
   return *out != nullptr;
 }
 
-CElement* CXmlKopReader::ReadAssign(const Node& node, int depth) {
+CElement* CXmlKopReader::ReadAssign(const Node& node, int depth, LineIn role) {
   const std::string name = Attr(node, xml::kName).value_or("");
   const std::vector<Node> kids = Kids(node);
+  if (role == LineIn::kBranchCoil) {
+    // In either vocabulary form: a coil below a branch point takes the
+    // branch point's value and nothing else.
+    const std::vector<Node> in = kids.empty() ? std::vector<Node>() : Kids(kids.front());
+    if (kids.empty() || !Is(kids.front(), xml::kLineIn) || in.empty() || !Is(in.front(), xml::kBranchValue))
+      Throw("", "", zemXMLLangNotSupported);
+  }
   const bool openAssign = !kids.empty() && Is(kids.front(), xml::kLineIn) && Child(node, xml::kOpenAssign);
   const LONG type = openAssign ? zemTargetElementEMPTY : FindType(name, zemTargetElement);
   CElement* target = Create(type, zemTargetElement, node);
   ReadCommon(node, target);
-  if (ReadLineIn(node, target, depth) && !openAssign) {
+  if (ReadLineIn(node, target, depth, role) && !openAssign) {
     ReadInstance(node, target);
     ReadInParam(0, node, target);
   }
@@ -489,7 +538,7 @@ CElement* CXmlKopReader::ReadOr(const Node& node, int depth) {
   return acc;
 }
 
-bool CXmlKopReader::ReadLineIn(const Node& node, CElement* e, int depth) {
+bool CXmlKopReader::ReadLineIn(const Node& node, CElement* e, int depth, LineIn role) {
   const std::vector<Node> kids = Kids(node);
   Node lineIn;
   if (!kids.empty()) {
@@ -499,8 +548,15 @@ bool CXmlKopReader::ReadLineIn(const Node& node, CElement* e, int depth) {
     lineIn = first;
     const std::vector<Node> inner = Kids(first);
     CElement* input = nullptr;
-    if (!inner.empty() && !ReadElement(inner.front(), depth + 1, &input))
-      Throw(node.Xml(), inner.front().Name(), zemXMLTagSeq);
+    if (!inner.empty()) {
+      const Node& in = inner.front();
+      if (role == LineIn::kCoil && Is(in, xml::kBranchPoint))
+        input = ReadBranchPoint(in, depth + 1);
+      else if (role == LineIn::kBranchCoil && Is(in, xml::kBranchValue))
+        input = CreateBranchValue(nullptr);  // BPRef is not read
+      else if (!ReadElement(in, depth + 1, &input))
+        Throw(node.Xml(), in.Name(), zemXMLTagSeq);
+    }
     // The UID and HostData of a LAD power-flow input are not kept.
     ConnectLineIn(e, input);
   }
@@ -509,6 +565,29 @@ bool CXmlKopReader::ReadLineIn(const Node& node, CElement* e, int depth) {
     CheckParamCount(node, lineIn ? 1 : 0, e, zemMetaLineIn, xml::kLineIn);
   }
   return static_cast<bool>(lineIn);
+}
+
+// The logic of the branch input feeds every coil of the branch output; the
+// result is the value of the branch point, which the enclosing coil takes.
+// BPId is not read.
+CElement* CXmlKopReader::ReadBranchPoint(const Node& node, int depth) {
+  if (depth > kMaxXmlReadDepth) Throw("elements nested too deeply", "", zemXMLSyntax);
+  const std::vector<Node> kids = Kids(node);
+  if (kids.size() != 2) Throw(node.Xml(), "", zemXMLTagSeq);
+  const std::vector<Node> logic = Kids(kids[0]);
+  CElement* input = nullptr;
+  if (!logic.empty() && !ReadElement(logic.front(), depth + 1, &input)) Throw(node.Xml(), "", zemXMLTagSeq);
+  const std::vector<Node> coils = Kids(kids[1]);
+  if (coils.empty()) Throw(node.Xml(), "", zemXMLTagSeq);
+  CElement* value = input;
+  CElement* first = nullptr;
+  for (const Node& coil : coils) {
+    if (!Is(coil, xml::kAssign)) Throw(node.Xml(), "", zemXMLTagSeq);
+    value = CreateBranchValue(value);
+    if (!first) first = value;
+    AttachBranchTarget(ReadAssign(coil, depth + 1, LineIn::kBranchCoil), value);
+  }
+  return first;
 }
 
 void CXmlKopReader::ReadOperand(const Node& owner, COperand* op) {
@@ -890,6 +969,31 @@ void CXmlKopReader::FinishTarget(CElement* target) {
   auto* simple = static_cast<CSimpleObject*>(target);
   for (COperand* op : {simple->OperatorOperand(), simple->InstanceOperand(), simple->Operand1()})
     if (op && op->Editable()) op->SetEditable(editable);
+}
+
+// The value of a branch point for the next coil: a new open element behind
+// the branch input for the first coil, then the open element below the
+// previous coil's value.
+CElement* CXmlKopReader::CreateBranchValue(CElement* previous) {
+  CElement* q = previous;
+  if (q && IsBase(q->right, zemKOPCloseElement)) q = q->right;
+  if (q && q->right) return q->down;
+  return AppendAnd(previous, NewStructural(zemKOPOpenElement));
+}
+
+// Hangs the coil's row (its value's open element, then the coil) below the
+// branch point's value, and an open branch above the coil in the row above.
+void CXmlKopReader::AttachBranchTarget(CElement* target, CElement* value) {
+  if (!target || !value) return;
+  if (CElement* open = target->left) LinkDown(value, open);
+  CElement* anchor = value;
+  if (!value->left) {
+    CElement* end = Rightmost(value);
+    anchor = end->up ? end->up : end;
+  }
+  CElement* branch = NewStructural(zemKOPOpenBranchElement);
+  KopLinkElement(anchor, branch);
+  LinkDown(branch, target);
 }
 
 CElement* CXmlKopReader::GetRoot(CElement* end) {

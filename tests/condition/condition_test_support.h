@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,83 @@ class RecordingCondition : public ConditionObserver {
 inline std::string RegisterTestText(const std::string& name, const std::string& text) {
   tk::xml::RegisterResource("ZEMXML/" + name, text);
   return "res://test/ZEMXML/" + name;
+}
+
+// The parts of a text between the separators, empty parts left out.
+inline std::vector<std::string> SplitText(const std::string& text, char by) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string part; std::getline(in, part, by);)
+    if (!part.empty()) out.push_back(part);
+  return out;
+}
+
+// Builds a LAD grid element by element into the condition, as editing
+// builds it, and answers its elements by label. `rows`: tokens separated by
+// blanks, each row linked left to right; `downs`: down links "upper-lower"
+// between labels. Tokens: S start, O<n> or P<n> open, X<n>, Y<n>, Z<n> or
+// Q<n> close, B<n> open branch, NOT<n> negation, c:<text> contact,
+// n:<text> normally closed contact, =:<text>, s:<text>, r:<text> coils,
+// e: empty coil, m:<text> midline. Contacts, coils and midlines are labelled
+// by their operand text, the others by their token.
+inline std::map<std::string, CElement*> BuildKopGrid(CCondition* c, const std::vector<std::string>& rows,
+                                                     const std::string& downs) {
+  std::map<std::string, CElement*> labels;
+  CKopNetworkBuilder builder(c);
+  std::vector<std::pair<CElement*, std::string>> texts;
+  for (const std::string& row : rows) {
+    CElement* previous = nullptr;
+    for (const std::string& token : SplitText(row, ' ')) {
+      const size_t colon = token.find(':');
+      const std::string kind = token.substr(0, colon);
+      const std::string text = colon == std::string::npos ? "" : token.substr(colon + 1);
+      const char* name = kind == "S"     ? "Kop Start Element"
+                         : kind.rfind("NOT", 0) == 0 ? "Kop NegationElement"
+                         : kind == "c"   ? "Kop Contact Element"
+                         : kind == "n"   ? "Kop NegContact Element"
+                         : kind == "="   ? "TargetElement ="
+                         : kind == "s"   ? "TargetElement S"
+                         : kind == "r"   ? "TargetElement R"
+                         : kind == "e"   ? "TargetElement EMPTY"
+                         : kind == "m"   ? "MidlineElement#"
+                         : kind[0] == 'O' || kind[0] == 'P' ? "Kop Open Element"
+                         : kind[0] == 'X' || kind[0] == 'Y' || kind[0] == 'Z' || kind[0] == 'Q'
+                             ? "Kop Close Element"
+                         : kind[0] == 'B' ? "Kop Open Branch Element"
+                                          : nullptr;
+      if (!name) {
+        ADD_FAILURE() << "unknown token " << token;
+        return labels;
+      }
+      CElement* e = builder.Add(IdOf(name));
+      if (!e) {
+        ADD_FAILURE() << "not built: " << token;
+        return labels;
+      }
+      labels[text.empty() ? kind : text] = e;
+      if (!text.empty()) texts.emplace_back(e, text);
+      if (previous) CKopNetworkBuilder::LinkRight(previous, e);
+      previous = e;
+    }
+  }
+  for (const std::string& link : SplitText(downs, ' ')) {
+    const auto parts = SplitText(link, '-');
+    if (parts.size() != 2 || !labels.count(parts[0]) || !labels.count(parts[1])) {
+      ADD_FAILURE() << "bad down link " << link;
+      return labels;
+    }
+    CKopNetworkBuilder::LinkDown(labels[parts[0]], labels[parts[1]]);
+  }
+  for (auto& [e, text] : texts) {
+    auto* simple = dynamic_cast<CSimpleObject*>(e);
+    if (!simple || !simple->InstanceOperand()) {
+      ADD_FAILURE() << "no operand for " << text;
+      continue;
+    }
+    simple->InstanceOperand()->SetText(text, false);
+  }
+  EXPECT_EQ(builder.Install(), S_OK);
+  return labels;
 }
 
 // Builds start - elements... - empty coil in one row (elements by their

@@ -74,11 +74,11 @@ class ConditionXmlTest : public ::testing::Test {
     }
     return c;
   }
-  // The XML, or "" for a condition without content (which has none).
+  // The XML, or "" for a condition without network (which has none).
   static std::string Xml(ICondition3* c, LONG options) {
     Bstr text;
-    VARIANT_BOOL empty = VARIANT_FALSE;
-    c->get_IsExpressionEmpty(&empty);
+    ComPtr<IConditionElement> start;
+    const bool empty = c->get_StartElement(&start) == S_FALSE;
     EXPECT_EQ(c->GetXmlString(static_cast<StringOptionsConstants>(options), &text), empty ? E_FAIL : S_OK);
     return tk::com::BstrToUtf8(text);
   }
@@ -169,10 +169,13 @@ TEST_F(ConditionXmlTest, IdsAndTextsComeFromTheText) {
       "<ASSIGN Name=\"=\" UID=\"7\" HostData=\"h&amp;1\"><LINEIN><CONTACT UID=\"0\"><OPERAND Name=\"E&lt;1\" "
       "SName=\"Start\" UID=\"12\"/></CONTACT></LINEIN><INSTANCE><OPERAND Name=\"A1\" UID=\"0\"/></INSTANCE>"
       "</ASSIGN></Z9ZEMNETWORK></DOCUMENT>";
+  ASSERT_EQ(cond_->put_Name(Bstr("T1")), S_OK);
   ASSERT_EQ(SetXml(cond_.Get(), 0, xml), S_OK);
+  // The document's comment is kept as the comment, not as the name.
   Bstr name;
   cond_->get_Name(&name);
-  EXPECT_EQ(tk::com::BstrToUtf8(name), "a <&\" \xC3\xA4");
+  EXPECT_EQ(tk::com::BstrToUtf8(name), "T1");
+  EXPECT_EQ(Xml(cond_.Get(), zemXMLShortForm).find("<DC SV=\"V1.0.0.0\" Co=\"a &lt;&amp;&quot; &#xE4;\">"), 0u);
   ComPtr<IConditionElement> e;
   ASSERT_EQ(cond_->LookUp(7, &e), S_OK);
   ElementConstants type{};

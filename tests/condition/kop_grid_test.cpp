@@ -106,16 +106,6 @@ const Grid kGrids[] = {
      "#\"E1\"# OR #\"E2\"# "},
 };
 
-using zem::test::IdOf;
-
-std::vector<std::string> Split(const std::string& text, char by) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, by);)
-    if (!part.empty()) out.push_back(part);
-  return out;
-}
-
 class KopGridTest : public ::testing::Test {
  protected:
   static ComPtr<ICondition3> NewCondition() {
@@ -125,48 +115,7 @@ class KopGridTest : public ::testing::Test {
   }
   // Builds the grid into `c` and gives contacts and coils their texts.
   static void Build(ICondition3* c, const std::vector<const char*>& rows, const std::string& downs) {
-    auto* impl = static_cast<CCondition*>(c);
-    CKopNetworkBuilder builder(impl);
-    std::map<std::string, CElement*> labels;
-    std::vector<std::pair<CElement*, std::string>> texts;
-    for (const char* row : rows) {
-      CElement* previous = nullptr;
-      for (const std::string& token : Split(row, ' ')) {
-        const std::string kind = token.substr(0, token.find(':'));
-        const std::string text = token.find(':') == std::string::npos ? "" : token.substr(token.find(':') + 1);
-        const char* name = kind == "S"     ? "Kop Start Element"
-                           : kind == "NOT" ? "Kop NegationElement"
-                           : kind == "c"   ? "Kop Contact Element"
-                           : kind == "n"   ? "Kop NegContact Element"
-                           : kind == "="   ? "TargetElement ="
-                           : kind == "e"   ? "TargetElement EMPTY"
-                           : kind[0] == 'O' ? "Kop Open Element"
-                           : kind[0] == 'X' || kind[0] == 'Y' || kind[0] == 'Z' || kind[0] == 'Q'
-                               ? "Kop Close Element"
-                           : kind[0] == 'B' ? "Kop Open Branch Element"
-                           : kind[0] == 'P' ? "Kop Open Element"
-                                            : nullptr;
-        ASSERT_NE(name, nullptr) << token;
-        CElement* e = builder.Add(IdOf(name));
-        ASSERT_NE(e, nullptr) << token;
-        labels[text.empty() ? kind : text] = e;
-        if (!text.empty()) texts.emplace_back(e, text);
-        if (previous) CKopNetworkBuilder::LinkRight(previous, e);
-        previous = e;
-      }
-    }
-    for (const std::string& link : Split(downs, ' ')) {
-      const auto parts = Split(link, '-');
-      ASSERT_EQ(parts.size(), 2u) << link;
-      ASSERT_TRUE(labels.count(parts[0]) && labels.count(parts[1])) << link;
-      CKopNetworkBuilder::LinkDown(labels[parts[0]], labels[parts[1]]);
-    }
-    for (auto& [e, text] : texts) {
-      auto* simple = dynamic_cast<CSimpleObject*>(e);
-      ASSERT_TRUE(simple && simple->InstanceOperand()) << text;
-      simple->InstanceOperand()->SetText(text, false);
-    }
-    ASSERT_EQ(builder.Install(), S_OK);
+    zem::test::BuildKopGrid(static_cast<CCondition*>(c), std::vector<std::string>(rows.begin(), rows.end()), downs);
   }
   static std::string Xml(ICondition3* c, LONG options) {
     Bstr text;
@@ -206,9 +155,10 @@ TEST_F(KopGridTest, GridsWriteAndReadBackUnchanged) {
 }
 
 // A grid whose lower row does not join the row above (a row that simply
-// stops, or several coils, which the XML writer does not build) cannot be
-// written: the XML answers the failure instead of a network without that
-// row, and edits that could not be undone are refused and change nothing.
+// stops, or a second coil without the open branch that would hang it at a
+// branch point) cannot be written: the XML answers the failure instead of a
+// network without that row, and edits that could not be undone are refused
+// and change nothing.
 TEST_F(KopGridTest, GridWithARowThatDoesNotJoinIsNotWrittenOrEdited) {
   const Grid grids[] = {
       {"a row that stops", {"S O1 c:E1 X1 =:A1", "O2 c:E2"}, "O1-O2", "", ""},
@@ -226,7 +176,13 @@ void KopGridTest::ExpectNotWrittenOrEdited(ICondition3* c) {
   Bstr xml;
   EXPECT_EQ(c->GetXmlString(static_cast<StringOptionsConstants>(kShortCore), &xml), E_FAIL);
   EXPECT_EQ(tk::com::BstrToUtf8(xml), "");
-  const std::string text = Text(c);
+  // The text, or the failure of a network with two coils.
+  const auto text_of = [c] {
+    Bstr t;
+    const HRESULT hr = c->GetBoolString(zemNewForms, &t);
+    return SUCCEEDED(hr) ? tk::com::BstrToUtf8(t) : "failed " + std::to_string(hr);
+  };
+  const std::string text = text_of();
   ComPtr<IOperands> all;
   ASSERT_EQ(c->get_AllOperands(&all), S_OK);
   LONG count = 0;
@@ -235,7 +191,7 @@ void KopGridTest::ExpectNotWrittenOrEdited(ICondition3* c) {
   ComPtr<IOperand> op;
   ASSERT_EQ(all->get_Item(1, &op), S_OK);
   EXPECT_TRUE(FAILED(op->put_Text(Bstr("M9.9"))));
-  EXPECT_EQ(Text(c), text);
+  EXPECT_EQ(text_of(), text);
   ComPtr<IZemUndoManager> undo;
   ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
   Bstr description;
