@@ -284,9 +284,12 @@ TEST_F(KopBoxXmlTest, ReadsABoxWithOperandPins) {
   EXPECT_EQ(box->right->GetBaseType(), zemTargetElement);
   EXPECT_EQ(Text(), "COIL ( =, #\"A1\"# ) :=FUNCTION(TON, INSTANCE := #\"T1\"# , IN := #\"E1\"# , Q := , "
                     "PT := #\"T#5S\"# , ET := #\"MD4\"# )");
-  // Until the series/parallel tree writes them, networks with boxes are
-  // not written at all.
-  EXPECT_EQ(Xml(kShortCore), "<no xml>");
+  // The box holds the logic of its power-flow input; the pin's host data
+  // stand on the parameter and on its operand's contact.
+  EXPECT_EQ(Xml(kShortCore),
+            "<DC Co=\"\"><Z9><A N=\"=\"><LI><BX N=\"TON\"><LI><C IF=\"y\"><O N=\"E1\"/></C></LI><LO/>"
+            "<I><O N=\"T1\"/></I><IP HD=\"pin\"><C HD=\"pin\"><O N=\"T#5S\"/></C></IP><OP><O N=\"MD4\"/></OP>"
+            "</BX></LI><I><O N=\"A1\"/></I></A></Z9></DC>");
 }
 
 TEST_F(KopBoxXmlTest, BoxAsTheNetworksLastElement) {
