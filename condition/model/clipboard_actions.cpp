@@ -168,18 +168,26 @@ HRESULT CElement::ClipCanCopy(const VARIANT& selection, VARIANT_BOOL* pb) {
   return *pb ? S_OK : S_FALSE;
 }
 
-HRESULT CElement::ClipCopy(const VARIANT& selection, IDataObject** pp) {
-  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+namespace {
+// Copy and DragDropData: the element's data by `hook`; none for a selection.
+template <class Hook>
+HRESULT DataOfElement(CElement& e, const VARIANT& selection, IDataObject** pp, Hook hook) {
+  if (HRESULT hr = Guard(e); FAILED(hr)) return hr;
   if (!pp) return E_POINTER;
   *pp = nullptr;
   const Selection kind = KindOf(selection);
   if (kind == Selection::kBad) return E_INVALIDARG;
   if (kind == Selection::kMany) return S_FALSE;
   try {
-    return CopyThis(pp);
+    return hook(pp);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+}
+}  // namespace
+
+HRESULT CElement::ClipCopy(const VARIANT& selection, IDataObject** pp) {
+  return DataOfElement(*this, selection, pp, [this](IDataObject** out) { return CopyThis(out); });
 }
 
 HRESULT CElement::ClipCanCut(const VARIANT& selection, VARIANT_BOOL* pb) {
@@ -261,17 +269,7 @@ HRESULT CElement::ClipDropEffects(LONG* p) {
 }
 
 HRESULT CElement::ClipDragData(const VARIANT& selection, IDataObject** pp) {
-  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
-  if (!pp) return E_POINTER;
-  *pp = nullptr;
-  const Selection kind = KindOf(selection);
-  if (kind == Selection::kBad) return E_INVALIDARG;
-  if (kind == Selection::kMany) return S_FALSE;
-  try {
-    return DragDataThis(pp);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return DataOfElement(*this, selection, pp, [this](IDataObject** out) { return DragDataThis(out); });
 }
 
 HRESULT CElement::ClipCanDrop(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect,
@@ -280,6 +278,7 @@ HRESULT CElement::ClipCanDrop(LONG format, const VARIANT& data, VARIANT_BOOL int
   *ppElem = nullptr;
   if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
   if (!pb) return E_POINTER;
+  *pb = VARIANT_FALSE;
   *pb = Vb(IsPasteDataAcceptable(format, data) && CanDropHere(format, data, internal, effect));
   return *pb ? S_OK : S_FALSE;
 }
@@ -372,8 +371,7 @@ HRESULT RemoveForCut(CElement* element, LONG /*origin*/) {
   return owner->Condition()->ReportNotBuilt("Cutting or moving single elements");
 }
 
-bool CanDropAtElement(CElement* target, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
-  (void)data;
+bool CanDropAtElement(CElement* target, LONG format, const VARIANT& /*data*/, VARIANT_BOOL internal, LONG effect) {
   if (!target || target->dragSource) return false;  // no drop onto the element being dragged
   const bool copyOrMove = (effect & (kDropCopy | kDropMove)) != 0;
   const bool pasteTest =

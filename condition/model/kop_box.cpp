@@ -1116,10 +1116,13 @@ ComPtr<IUnknown> CKopBox::CreateClone() {
   if (instance_) copy->SetInstance(instance_->CloneOperand().Get(), true, false);
   copy->enName_ = enName_;
   copy->enoName_ = enoName_;
-  for (const auto& pin : outputs_ ? outputs_->Pins() : std::vector<ComPtr<CKopConnect>>{})
-    if (ComPtr<CKopConnect> c = pin->ClonePin()) copy->AppendOutputPin(c.Get(), true);
-  for (const auto& pin : inputs_ ? inputs_->Pins() : std::vector<ComPtr<CKopConnect>>{})
-    if (ComPtr<CKopConnect> c = pin->ClonePin()) copy->AppendInputPin(c.Get(), true);
+  // A pin whose copy lacks its operand is left out.
+  if (outputs_)
+    for (const auto& pin : outputs_->Pins())
+      if (ComPtr<CKopConnect> c = pin->ClonePin()) copy->AppendOutputPin(c.Get(), true);
+  if (inputs_)
+    for (const auto& pin : inputs_->Pins())
+      if (ComPtr<CKopConnect> c = pin->ClonePin()) copy->AppendInputPin(c.Get(), true);
   copy->cloneDragEffects = DragEffectsThis();
   return ComPtr<IUnknown>(copy->GetUnknown());
 }
