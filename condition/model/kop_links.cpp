@@ -89,6 +89,22 @@ bool ReachesDownward(const CElement* from, const CElement* to) {
   return false;
 }
 
+bool LiesAbove(const CElement* upper, const CElement* e) {
+  KopWalkBudget budget;
+  for (const CElement* u = e ? e->up : nullptr; u && budget.Step(); u = u->up)
+    if (u == upper) return true;
+  return false;
+}
+
+CElement* NextOpenRightOf(CElement* e, CElement* stop) {
+  KopWalkBudget budget;
+  for (CElement* v = e ? e->right : nullptr; v && budget.Step(); v = v->right) {
+    if (v == stop) return stop;
+    if (IsKopOpen(v)) return v;
+  }
+  return nullptr;
+}
+
 void ReleaseKopElement(CElement* e) {
   if (!e) return;
   CCondition* condition = e->Condition();

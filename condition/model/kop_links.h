@@ -59,6 +59,16 @@ void KopLinkElement(CElement* newElement, CElement* position);
 CElement* LinkToFreePin(CElement* newElement, CElement* pin);
 
 // ---- bounded walks (null when the walk does not end) ----
+// Counts the steps of one walk; a walk that runs out of steps answers
+// "none".
+class KopWalkBudget {
+ public:
+  bool Step() { return ++steps_ <= kMaxKopWalk; }
+
+ private:
+  int steps_ = 0;
+};
+
 CElement* ColumnTop(CElement* e);
 CElement* ColumnBottom(CElement* e);
 CElement* RowFirst(CElement* e);
@@ -70,6 +80,11 @@ CElement* RowFirstPastStart(CElement* e);
 bool ReachesRightward(const CElement* from, const CElement* to);
 // `to` is `from` or reached from it by down links.
 bool ReachesDownward(const CElement* from, const CElement* to);
+// `upper` lies strictly above `e` in e's column.
+bool LiesAbove(const CElement* upper, const CElement* e);
+// The next Open right of `e` in its row, or `stop` when that comes first;
+// null at the row's end.
+CElement* NextOpenRightOf(CElement* e, CElement* stop);
 
 // ---- element kinds (by base type) ----
 inline bool IsKopStart(const CElement* e) { return IsKopBase(e, zemKOPStartElement); }

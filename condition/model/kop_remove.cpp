@@ -10,16 +10,6 @@ namespace zem {
 
 namespace {
 
-class WalkBudget {
- public:
-  bool Step() { return ++steps_ <= kMaxKopWalk; }
-
- private:
-  int steps_ = 0;
-};
-
-CElement* Top(CElement* e) { return e ? ColumnTop(e) : nullptr; }
-
 bool StructureLocked(const CElement* e) { return e && e->Condition() && e->Condition()->IsStructureLocked(); }
 
 bool IsSeriesKind(LONG base) {
@@ -41,34 +31,16 @@ void SyncPinFeed(CElement* pin) {
 
 // A Close anywhere below `x` in its column.
 bool CloseBelow(CElement* x) {
-  WalkBudget budget;
+  KopWalkBudget budget;
   for (CElement* d = x ? x->down : nullptr; d && budget.Step(); d = d->down)
     if (IsKopClose(d)) return true;
   return false;
 }
 
-// `h` lies strictly above `f` in f's column.
-bool StrictlyAbove(CElement* h, CElement* f) {
-  WalkBudget budget;
-  for (CElement* u = f ? f->up : nullptr; u && budget.Step(); u = u->up)
-    if (u == h) return true;
-  return false;
-}
-
-// The next Open right of `h` in its row, or `stop` when that comes first.
-CElement* NextOpenRightOf(CElement* h, CElement* stop) {
-  WalkBudget budget;
-  for (CElement* v = h ? h->right : nullptr; v && budget.Step(); v = v->right) {
-    if (v == stop) return stop;
-    if (IsKopOpen(v)) return v;
-  }
-  return nullptr;
-}
-
 // The entries of the column below `head`, top first.
 std::vector<CElement*> EntriesBelow(CElement* head) {
   std::vector<CElement*> out;
-  WalkBudget budget;
+  KopWalkBudget budget;
   for (CElement* d = head ? head->down : nullptr; d && budget.Step(); d = d->down) out.push_back(d);
   return out;
 }
@@ -88,7 +60,7 @@ void RelinkColumn(CElement* head, const std::vector<CElement*>& entries) {
 CElement* ElementBeforeRowEnd(CElement* x) {
   if (!x) return nullptr;
   CElement* p = x;
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (IsKopOpenBranch(p) && p->left && budget.Step()) p = p->left;
   if (IsKopTarget(p)) {
     CElement* l = p->left;
@@ -101,7 +73,7 @@ CElement* ElementBeforeRowEnd(CElement* x) {
 bool ReachesBack(CElement* y, CElement* x) {
   CElement* z = y;
   bool steppedLeft = false;
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (z && budget.Step()) {
     if (z == x) return !CloseBelow(x);
     if (IsKopBox(z)) {
@@ -119,7 +91,7 @@ bool ReachesBack(CElement* y, CElement* x) {
       z = z->left;
       steppedLeft = true;
     } else if (z->up) {
-      z = Top(z);
+      z = ColumnTop(z);
       steppedLeft = false;
     } else {
       return false;
@@ -132,18 +104,18 @@ bool ReachesBack(CElement* y, CElement* x) {
 // that X ends starts below an Open of the column's row.
 CElement* FindBranchStart(CElement* x) {
   if (!IsKopRowEnd(x)) return nullptr;
-  CElement* t = Top(x);
+  CElement* t = ColumnTop(x);
   CElement* h = RowFirst(t);
   if (h && !h->up && !h->down) h = h->right;
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (h && h != t && budget.Step()) {
     CElement* counted = nullptr;
-    WalkBudget column;
+    KopWalkBudget column;
     for (CElement* entry = x; entry && column.Step(); entry = entry->up) {
       if (entry != x && (entry == t || IsKopClose(entry))) break;
       CElement* f = RowFirst(entry);
       if (f == h) continue;
-      if (StrictlyAbove(h, f)) {
+      if (LiesAbove(h, f)) {
         counted = entry;
         continue;
       }
@@ -158,17 +130,17 @@ CElement* FindBranchStart(CElement* x) {
 // FindReattachPoint(S, X): the element of a row above S's row (in S's
 // column) at which the branch ending in X joins once its close is gone.
 CElement* FindReattachPoint(CElement* s, CElement* x) {
-  CElement* top = Top(s);
+  CElement* top = ColumnTop(s);
   CElement* result = nullptr;
-  WalkBudget rows;
+  KopWalkBudget rows;
   for (CElement* r = top; r && r != s && rows.Step() && !result; r = r->down) {
     CElement* e = ElementBeforeRowEnd(RowLast(r));
-    WalkBudget along;
+    KopWalkBudget along;
     for (CElement* c = e; c && c != r && along.Step() && !result; c = c->left) {
       if (c != e && !IsKopRowEnd(c) && !IsKopBox(c)) continue;
       // From the bottom of c's column up to c.
       std::vector<CElement*> column{c};
-      WalkBudget down;
+      KopWalkBudget down;
       for (CElement* d = c->down; d && down.Step(); d = d->down) column.push_back(d);
       for (auto it = column.rbegin(); it != column.rend(); ++it) {
         if (!ReachesBack(*it, x)) continue;
@@ -185,40 +157,40 @@ CElement* FindReattachPoint(CElement* s, CElement* x) {
 
 // IsRemovableBranchRow(L, R).
 bool IsRemovableBranchRow(CElement* l, CElement* r) {
-  CElement* rTop = Top(r);
+  CElement* rTop = ColumnTop(r);
   CElement* start = l->down ? l->down->down : nullptr;
   CElement* o = nullptr;
-  WalkBudget budget;
+  KopWalkBudget budget;
   for (CElement* d = start; d && budget.Step(); d = d->down) {
-    if (IsKopOpen(d) && Top(RowLast(d)) == rTop) {
+    if (IsKopOpen(d) && ColumnTop(RowLast(d)) == rTop) {
       o = d;
       break;
     }
   }
   if (!o) return false;
   for (CElement* d = o->down; d && budget.Step(); d = d->down)
-    if (IsKopOpen(d) && Top(RowLast(d)) == rTop) return true;
+    if (IsKopOpen(d) && ColumnTop(RowLast(d)) == rTop) return true;
   // From the bottom row of L's column to the ends of the rows above.
   CElement* v = ColumnBottom(l);
-  WalkBudget ends;
+  KopWalkBudget ends;
   while (v && ends.Step()) {
     v = RowLast(v);
     if (!v || IsKopTarget(v)) return false;
-    if (Top(v) == rTop) break;
-    CElement* t = Top(v);
+    if (ColumnTop(v) == rTop) break;
+    CElement* t = ColumnTop(v);
     if (t == v && !v->right) return false;
     v = t;
   }
   if (!v) return false;
   // From the bottom row of R's column to the starts of the rows above.
-  CElement* lTop = Top(l);
+  CElement* lTop = ColumnTop(l);
   v = ColumnBottom(r);
-  WalkBudget starts;
+  KopWalkBudget starts;
   while (v && starts.Step()) {
     v = RowFirst(v);
     if (!v || IsKopStart(v)) return false;
-    if (Top(v) == lTop) return true;
-    CElement* t = Top(v);
+    if (ColumnTop(v) == lTop) return true;
+    CElement* t = ColumnTop(v);
     if (t == v) return false;
     v = t;
   }
@@ -232,10 +204,10 @@ void ReorderClosingRows(CElement* l, CElement* r) {
   std::vector<CElement*> lEntries = EntriesBelow(l);
   std::vector<CElement*> rEntries = EntriesBelow(r);
   if (lEntries.empty() || rEntries.empty()) return;
-  CElement* rTop = Top(r);
+  CElement* rTop = ColumnTop(r);
   const auto rowEndIndex = [&](CElement* open) -> size_t {
     CElement* z = RowLast(open);
-    if (!z || Top(z) != rTop) return rEntries.size();
+    if (!z || ColumnTop(z) != rTop) return rEntries.size();
     const auto it = std::find(rEntries.begin(), rEntries.end(), z);
     return static_cast<size_t>(it - rEntries.begin());
   };
@@ -269,6 +241,15 @@ void ReorderClosingRows(CElement* l, CElement* r) {
   };
   RelinkColumn(l, reorder(lEntries, o, o2));
   RelinkColumn(r, reorder(rEntries, z, z2));
+}
+
+// Hangs `lower` (and what hangs below it) below the bottom of the column of
+// `member`.
+void HangBelowColumn(CElement* member, CElement* lower) {
+  CElement* bottom = lower ? ColumnBottom(member) : nullptr;
+  if (!bottom) return;
+  bottom->down = lower;
+  lower->up = bottom;
 }
 
 // Series rule, cases 3 to 8, after E was taken out (L and R neighbours).
@@ -360,13 +341,7 @@ CElement* CloseSeriesGap(CElement* l, CElement* r, CCondition* condition) {
     r->up = l->up;
     AttachNeighbours(r);
     ClearKopElement(l);
-    if (formerDown) {
-      CElement* bottom = ColumnBottom(r);
-      if (bottom) {
-        bottom->down = formerDown;
-        formerDown->up = bottom;
-      }
-    }
+    HangBelowColumn(r, formerDown);
     return r;
   }
   // 6. E stood between the end of a nested block and the end of the
@@ -377,13 +352,7 @@ CElement* CloseSeriesGap(CElement* l, CElement* r, CCondition* condition) {
     l->up = r->up;
     AttachNeighbours(l);
     ClearKopElement(r);
-    if (formerDown) {
-      CElement* bottom = ColumnBottom(l);
-      if (bottom) {
-        bottom->down = formerDown;
-        formerDown->up = bottom;
-      }
-    }
+    HangBelowColumn(l, formerDown);
     SyncPinFeed(l->right);
     return l;
   }
@@ -502,7 +471,7 @@ bool CRmKopElementStrategy::CanRemoveMany(const std::vector<CElement*>& selectio
 bool CRmKopElementStrategy::CanRemoveClose(CElement* c) {
   if (!IsKopClose(c) || c->up || !c->down || !c->down->down) return true;
   int closes = 0;
-  WalkBudget budget;
+  KopWalkBudget budget;
   for (CElement* d = c->down; d && budget.Step(); d = d->down) {
     if (IsKopClose(d) && ++closes >= 2) return false;
   }
@@ -570,7 +539,7 @@ CElement* CRmKopElementStrategy::RemoveClose(CElement* c) {
   CElement* x = c;
   if (!c->up && c->down && CanRemoveClose(c)) {
     x = nullptr;
-    WalkBudget below;
+    KopWalkBudget below;
     for (CElement* d = c->down; d && below.Step(); d = d->down) {
       if (IsKopClose(d)) {
         x = d;
@@ -580,22 +549,22 @@ CElement* CRmKopElementStrategy::RemoveClose(CElement* c) {
     if (!x) x = ColumnBottom(c);
     if (!x) return c;
   }
-  WalkBudget budget;
+  KopWalkBudget budget;
   do {
     CElement* b = FindBranchStart(x);
     // X becomes an open branch end; the column's top too once no Close is
     // left in it.
     if (IsKopClose(x)) x->SetElementId(zemKOPOpenBranchElement);
-    if (CElement* top = Top(x)) {
+    if (CElement* top = ColumnTop(x)) {
       bool closeLeft = false;
-      WalkBudget column;
+      KopWalkBudget column;
       for (CElement* d = top->down; d && column.Step(); d = d->down)
         if (IsKopClose(d)) closeLeft = true;
       if (!closeLeft && IsKopClose(top)) top->SetElementId(zemKOPOpenBranchElement);
     }
     if (!b) break;
     CElement* v = nullptr;
-    WalkBudget down;
+    KopWalkBudget down;
     for (CElement* w = x; w && down.Step(); w = w->down) {
       if (IsKopOpenBranch(w)) {
         v = w;

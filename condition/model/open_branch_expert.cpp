@@ -8,53 +8,20 @@ namespace zem {
 
 namespace {
 
-// Counts the steps of one walk; a walk that runs out of steps answers
-// "none" (a network whose links run in a circle).
-class WalkBudget {
- public:
-  bool Step() { return ++steps_ <= kMaxKopWalk; }
-
- private:
-  int steps_ = 0;
-};
-
-// The top of the column of `e`, or null.
-CElement* Top(CElement* e) { return e ? ColumnTop(e) : nullptr; }
-
-// The next Open to the right of `h` in its row, or `stop` when that comes
-// first; null at the row's end.
-CElement* NextOpenRightOf(CElement* h, CElement* stop) {
-  WalkBudget budget;
-  for (CElement* v = h ? h->right : nullptr; v && budget.Step(); v = v->right) {
-    if (v == stop) return stop;
-    if (IsKopOpen(v)) return v;
-  }
-  return nullptr;
-}
-
-// `h` lies strictly above `l` in l's column.
-bool StrictlyAbove(CElement* h, CElement* l) {
-  if (!h || !l) return false;
-  WalkBudget budget;
-  for (CElement* u = l->up; u && budget.Step(); u = u->up)
-    if (u == h) return true;
-  return false;
-}
-
-// The element that a close or open branch of the element "walks up" to:
-// the first element of the column from `v` up to its top (v first) that is
-// `open` or reaches `open` by left links.
+// The first element of the column from `v` up to its top (v first) that is
+// `open` or reaches it by left links.
 CElement* ColumnEntryLeadingTo(CElement* v, CElement* open) {
-  WalkBudget budget;
+  KopWalkBudget budget;
   for (CElement* e = v; e && budget.Step(); e = e->up)
     if (COpenBranchExpert::IsAtOrLeftOf(open, e)) return e;
   return nullptr;
 }
 
-// The rows that begin in x's row at or left of x.
+// Whether the row of `r` begins in a column whose top lies in x's row, at
+// or left of x.
 bool RowStartsAtOrLeftOf(CElement* r, CElement* x) {
   CElement* first = RowFirst(r);
-  CElement* top = Top(first);
+  CElement* top = ColumnTop(first);
   return top && COpenBranchExpert::IsAtOrLeftOf(top, x);
 }
 
@@ -69,9 +36,9 @@ bool StartsBelowRowOf(CElement* x, CElement* ref) {
   CElement* h = RowFirst(x);
   if (!l || !h) return false;
   if (!h->up && !h->down && !h->left) h = h->right;
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (h && h != x && budget.Step()) {
-    if (StrictlyAbove(h, l)) return true;
+    if (LiesAbove(h, l)) return true;
     h = NextOpenRightOf(h, x);
   }
   return false;
@@ -86,11 +53,11 @@ CElement* NextAfterOpen(CElement* o, bool flag) {
     return bottom ? bottom->right : nullptr;
   }
   if (!o->down) return nullptr;
-  WalkBudget budget;
+  KopWalkBudget budget;
   for (CElement* d = o->down; d && budget.Step(); d = d->down) {
     if (!IsKopOpenBranch(RowLast(d))) continue;
     bool closeBelow = false;
-    WalkBudget inner;
+    KopWalkBudget inner;
     for (CElement* b = d->down; b && inner.Step(); b = b->down)
       if (IsKopClose(RowLast(b))) closeBelow = true;
     if (!closeBelow) return d->up ? d->up->right : nullptr;
@@ -105,17 +72,17 @@ CElement* FindBlockClose(CElement* open, CElement** close, bool flag, CElement* 
   if (!close) close = &ignored;
   *close = nullptr;
   CElement* v = NextAfterOpen(open, flag);
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (v && budget.Step()) {
     if (stop && v == stop &&
-        (StartsBelowRowOf(stop, ref) || (IsKopClose(stop) && StartsBelowRowOf(Top(stop), ref))))
+        (StartsBelowRowOf(stop, ref) || (IsKopClose(stop) && StartsBelowRowOf(ColumnTop(stop), ref))))
       return v;
     if (IsKopOpen(v)) {
       v = NextAfterOpen(v, flag);
     } else if (IsKopClose(v) || (IsKopOpenBranch(v) && flag)) {
       *close = v;
       if (CElement* e = ColumnEntryLeadingTo(v, open)) return e;
-      CElement* top = Top(v);
+      CElement* top = ColumnTop(v);
       v = top ? top->right : nullptr;
     } else if (IsKopOpenBranch(v)) {
       *close = open->right;
@@ -138,14 +105,14 @@ bool IsReachableInBlock(CElement* start, CElement* target) {
   CElement* end = RowLast(start);
   CElement* v = start;
   bool fromLeft = false;
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (v && budget.Step()) {
     if (v == end) return false;
     if (v == target) return true;
     if (fromLeft && v->down) {
       CElement* c = v;
       v = RowLast(ColumnBottom(c));
-      WalkBudget climb;
+      KopWalkBudget climb;
       while (IsKopOpenBranch(v) && climb.Step()) {
         CElement* first = RowFirst(v);
         CElement* u = first ? first->up : nullptr;
@@ -176,7 +143,7 @@ bool IsPinReachable(CElement* start, CElement* end, CElement* pin) {
   CElement* box = PinBox(pin);
   bool found = false;
   CElement* v = start;
-  WalkBudget budget;
+  KopWalkBudget budget;
   bool stepRight = true;
   while (budget.Step()) {
     if (stepRight) v = v ? v->right : nullptr;
@@ -187,7 +154,7 @@ bool IsPinReachable(CElement* start, CElement* end, CElement* pin) {
       v = v->down ? ColumnBottom(v) : v->right;
     } else if (IsKopClose(v)) {
       if (v->up)
-        v = Top(v);
+        v = ColumnTop(v);
       else
         stepRight = true;
     } else if (IsKopOpenBranch(v)) {
@@ -215,7 +182,7 @@ CElement* ValidateCloseTarget(CElement* ob, CElement* x) {
   if (!x) return nullptr;
   if (!COpenBranchExpert::IsNestedOpenBranch(ob)) return x;
   if (!IsKopClose(x)) x = COpenBranchExpert::ElementBeforeTarget(RowLast(x));
-  if (!x || Top(x) != Top(ob)) return nullptr;
+  if (!x || ColumnTop(x) != ColumnTop(ob)) return nullptr;
   return x;
 }
 
@@ -224,11 +191,11 @@ CElement* FindEnclosingBranchOpen(CElement* ob, CElement* pos) {
   CElement* first = RowFirst(ob);
   CElement* u = first ? first->up : nullptr;
   CElement* r = u ? RowLast(u) : nullptr;
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (IsKopOpenBranch(r) && budget.Step()) {
     if (IsReachableInBlock(u, pos)) break;
     bool openBetween = false;
-    WalkBudget inner;
+    KopWalkBudget inner;
     for (CElement* v = u->right; v && v != r && inner.Step(); v = v->right)
       if (IsKopOpen(v)) openBetween = true;
     if (openBetween) break;
@@ -246,9 +213,9 @@ CElement* AnalyseCloseAtPin(CElement* ob, CElement* pin) {
   CElement* box = PinBox(pin);
   CElement* c = ColumnBottom(RowFirst(ob));
   CElement* f = RowFirstPastStart(box);
-  if (!c || !f || Top(f) != Top(c) || !ReachesDownward(f, c)) return nullptr;
+  if (!c || !f || ColumnTop(f) != ColumnTop(c) || !ReachesDownward(f, c)) return nullptr;
   bool reachable = false;
-  WalkBudget budget;
+  KopWalkBudget budget;
   for (CElement* s = c; s && budget.Step(); s = s->up) {
     CElement* last = RowLast(s);
     if (IsKopPin(last)) last = PinBox(last);
@@ -277,10 +244,10 @@ CElement* COpenBranchExpert::RowEndBeforeTarget(CElement* x) {
   if (!x) return nullptr;
   if (IsKopOpenBranch(x)) {
     CElement* v = x;
-    WalkBudget budget;
+    KopWalkBudget budget;
     while (v && !IsKopTarget(v) && budget.Step()) {
       if (v->up) {
-        CElement* top = Top(v);
+        CElement* top = ColumnTop(v);
         v = top ? RowLast(top) : nullptr;
       } else {
         v = v->left;
@@ -293,8 +260,8 @@ CElement* COpenBranchExpert::RowEndBeforeTarget(CElement* x) {
 }
 
 bool COpenBranchExpert::IsSameColumn(CElement* a, CElement* b) {
-  CElement* ta = Top(a);
-  return ta && ta == Top(b);
+  CElement* ta = ColumnTop(a);
+  return ta && ta == ColumnTop(b);
 }
 
 bool COpenBranchExpert::IsRightOf(CElement* a, CElement* b) {
@@ -303,7 +270,7 @@ bool COpenBranchExpert::IsRightOf(CElement* a, CElement* b) {
 
 bool COpenBranchExpert::IsAtOrLeftOf(CElement* a, CElement* b) {
   if (!a || !b) return false;
-  WalkBudget budget;
+  KopWalkBudget budget;
   for (CElement* v = b; v && budget.Step(); v = v->left)
     if (v == a) return true;
   return false;
@@ -312,7 +279,7 @@ bool COpenBranchExpert::IsAtOrLeftOf(CElement* a, CElement* b) {
 bool COpenBranchExpert::IsInColumnBelow(CElement* top, CElement* x) { return x && top && ReachesDownward(top, x); }
 
 bool COpenBranchExpert::HasLeadingElement(CElement* x) {
-  CElement* top = Top(x);
+  CElement* top = ColumnTop(x);
   if (!top || !top->left) return false;
   const CElement* l = top->left;
   return l->left || l->up || l->down;
@@ -321,13 +288,13 @@ bool COpenBranchExpert::HasLeadingElement(CElement* x) {
 bool COpenBranchExpert::IsNestedOpenBranch(CElement* x) {
   if (!IsKopOpenBranch(x) || !x->down) return false;
   bool other = false;
-  WalkBudget budget;
+  KopWalkBudget budget;
   for (CElement* d = x->down; d && budget.Step(); d = d->down)
     if (!IsKopOpenBranch(d)) other = true;
   if (!other) return false;
   CElement* f = RowFirst(x->down);
   if (!f) return false;
-  WalkBudget left;
+  KopWalkBudget left;
   for (CElement* w = x; w && left.Step(); w = w->left)
     if (w->left && IsInColumnBelow(w, f)) return true;
   return false;
@@ -346,7 +313,7 @@ CElement* COpenBranchExpert::ElementBeforeTarget(CElement* x) {
   }
   if (!x->left) return nullptr;
   CElement* v = x;
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (IsKopOpenBranch(v) && budget.Step()) v = v->left;
   if (!IsKopTarget(v) || !v->left) return nullptr;
   return v->left->left;
@@ -354,12 +321,12 @@ CElement* COpenBranchExpert::ElementBeforeTarget(CElement* x) {
 
 bool COpenBranchExpert::RowEndsInTarget(CElement* box) {
   CElement* v = RowEndBeforeTarget(RowLast(box));
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (v && budget.Step()) {
     if (IsKopTarget(v)) return true;
     if (IsKopOpenBranch(v)) return false;
     if (IsKopClose(v)) {
-      CElement* top = Top(v);
+      CElement* top = ColumnTop(v);
       CElement* last = top ? RowLast(top) : nullptr;
       // A close that ends its own row answers nothing new: step on.
       v = last == v ? v->right : last;
@@ -436,10 +403,10 @@ CElement* COpenBranchExpert::InsertOpenBranchAfter(CElement* x) {
 
 CElement* COpenBranchExpert::FindBranchEndPoint(CElement* x) {
   if (!x) return nullptr;
-  CElement* top = Top(x);
+  CElement* top = ColumnTop(x);
   CElement* e = top ? RowEndBeforeTarget(RowLast(top)) : nullptr;
   CElement* v = x;
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (budget.Step()) {
     v = v->right;
     if (!v) return nullptr;
@@ -451,8 +418,8 @@ CElement* COpenBranchExpert::FindBranchEndPoint(CElement* x) {
       if (!v) return nullptr;
     } else if (IsKopRowEnd(v)) {
       if (v->up && !v->down && !v->right) {
-        if (Top(v) == Top(e)) return v;
-        v = Top(v);
+        if (ColumnTop(v) == ColumnTop(e)) return v;
+        v = ColumnTop(v);
         if (!v) return nullptr;
       } else {
         return v;
@@ -500,13 +467,13 @@ void COpenBranchExpert::AttachOpenBranchEnd(CElement* b, CCondition* condition) 
 CElement* COpenBranchExpert::FindColumnOpen(CElement* x) {
   if (!x) return nullptr;
   CElement* t = RowFirstPastStart(x);
-  t = Top(t);
+  t = ColumnTop(t);
   if (!t) return nullptr;
   CElement* v = x;
   bool movedUp = false;
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (v && budget.Step()) {
-    if (IsKopOpen(v) && Top(v) == t) return v;
+    if (IsKopOpen(v) && ColumnTop(v) == t) return v;
     if (IsKopBox(v)) {
       if (CElement* pin = LastWiredPin(v)) v = pin;
     }
@@ -517,7 +484,7 @@ CElement* COpenBranchExpert::FindColumnOpen(CElement* x) {
       v = v->left;
       movedUp = false;
     } else if (v->up) {
-      v = Top(v);
+      v = ColumnTop(v);
       movedUp = true;
     } else {
       return nullptr;
@@ -550,12 +517,12 @@ bool COpenBranchExpert::FindOpenBranchRun(CElement* x, CElement** first, CElemen
   if (!last) last = &dummyLast;
   *first = *last = nullptr;
   if (!x) return false;
-  WalkBudget budget;
+  KopWalkBudget budget;
   for (CElement* r = x->down; r && budget.Step();) {
     if (IsKopOpenBranch(r) && RowStartsAtOrLeftOf(r, x)) {
       *first = *last = r;
       CElement* v = r;
-      WalkBudget run;
+      KopWalkBudget run;
       while (v->down && IsKopOpenBranch(v->down) && RowStartsAtOrLeftOf(v->down, x) && run.Step()) v = v->down;
       *last = v;
       if (!v->down) return true;
@@ -584,9 +551,9 @@ CElement* COpenBranchExpert::FindJoinTarget(CElement* box, CElement* x) {
   }
   if (!box) return nullptr;
   CElement* v = RowLast(box);
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (v && v->up && budget.Step()) {
-    CElement* top = Top(v);
+    CElement* top = ColumnTop(v);
     v = top ? RowLast(top) : nullptr;
   }
   while (IsKopOpenBranch(v) && v->left && budget.Step()) v = v->left;
@@ -667,11 +634,11 @@ CElement* COpenBranchExpert::AnalyseClose(CElement* ob, CElement* pos) {
   const LONG tp = BaseTypeOf(pos);
   CElement* v = FindEnclosingBranchOpen(ob, pos);
   CElement* obFirst = RowFirst(ob);
-  CElement* branchTop = Top(obFirst);
+  CElement* branchTop = ColumnTop(obFirst);
   CElement* e = nullptr;
   if (branchTop) {
     CElement* last = RowLast(branchTop);
-    e = last ? RowEndBeforeTarget(Top(last)) : nullptr;
+    e = last ? RowEndBeforeTarget(ColumnTop(last)) : nullptr;
   }
   CElement* pending = nullptr;
   if (IsKopPin(pos)) return AnalyseCloseAtPin(ob, pos);
@@ -679,7 +646,7 @@ CElement* COpenBranchExpert::AnalyseClose(CElement* ob, CElement* pos) {
   const bool incremental = condition && condition->IncrementalCheckEnabled();
   CElement* front = branchTop ? branchTop->left : nullptr;
   bool stay = false;  // process v itself on the next round
-  WalkBudget budget;
+  KopWalkBudget budget;
   while (budget.Step()) {
     if (!v) return nullptr;
     if (!stay && !IsKopOpenBranch(v)) {
@@ -696,7 +663,7 @@ CElement* COpenBranchExpert::AnalyseClose(CElement* ob, CElement* pos) {
         v = FindBlockClose(v, &crossed, false, pos, ob);
         if (crossed) pending = crossed;
         if (IsKopOpenBranch(v)) {
-          v = Top(v);
+          v = ColumnTop(v);
           pending = v;
         }
         if (!v) return nullptr;
@@ -709,14 +676,14 @@ CElement* COpenBranchExpert::AnalyseClose(CElement* ob, CElement* pos) {
       }
     } else if (type == zemKOPCloseElement) {
       if (pending) v = pending;
-      if (Top(v) && Top(v) == Top(pos)) break;
+      if (ColumnTop(v) && ColumnTop(v) == ColumnTop(pos)) break;
       if (CElement* d = v->down) {
         if (!IsKopOpenBranch(d)) return nullptr;
-        WalkBudget below;
+        KopWalkBudget below;
         for (CElement* b = d->down; b && below.Step(); b = b->down)
           if (IsKopClose(b)) return nullptr;
       }
-      v = Top(v);
+      v = ColumnTop(v);
       pending = nullptr;
     } else if (type == zemKOPOpenBranchElement) {
       if (v == pos && v->right) return ValidateCloseTarget(ob, v);
@@ -750,7 +717,7 @@ CElement* COpenBranchExpert::AnalyseClose(CElement* ob, CElement* pos) {
   }
   if (ReachesDownward(v, ob)) {
     CElement* lastClose = v;
-    WalkBudget down;
+    KopWalkBudget down;
     for (CElement* d = v; d && d != ob && down.Step(); d = d->down)
       if (IsKopClose(d)) lastClose = d;
     v = lastClose;

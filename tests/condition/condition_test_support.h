@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -166,46 +167,45 @@ inline std::map<std::string, CElement*> BuildKopGrid(CCondition* c, const std::v
   return labels;
 }
 
-// Builds start - elements... - empty coil in one row (elements by their
-// catalogue names) and installs it in the builder's condition.
-inline std::vector<CElement*> InstallKopRow(CKopNetworkBuilder& builder, const std::vector<const char*>& names) {
-  std::vector<const char*> all{"Kop Start Element"};
-  all.insert(all.end(), names.begin(), names.end());
-  all.push_back("TargetElement EMPTY");
-  std::vector<CElement*> row;
-  for (const char* name : all) {
-    row.push_back(builder.Add(IdOf(name)));
-    EXPECT_NE(row.back(), nullptr) << name;
-    if (row.size() > 1 && row.back() && row[row.size() - 2])
-      CKopNetworkBuilder::LinkRight(row[row.size() - 2], row.back());
-  }
-  EXPECT_EQ(builder.Install(), S_OK);
-  return row;
-}
-
-// Records the problems a condition reports (advise it on the condition's
-// _IConditionEvents3 connection point).
-class ProblemRecorder final : public tk::com::ComObject<_IConditionEvents3> {
+// Builds LAD networks for the tests: elements by element id (with a text
+// for the instance operand of contacts and coils), rows and columns linked
+// by hand, then installed in the condition. NewContact makes a contact while
+// the network is edited: the condition holds it.
+class KopNet {
  public:
-  HRESULT ContentChanged() override { return S_OK; }
-  HRESULT LanguageChanged() override { return S_OK; }
-  HRESULT OnlineStateChanged() override { return S_OK; }
-  HRESULT SyntaxCheckFinished() override { return S_OK; }
-  HRESULT ReportProblem(ProblemType, BSTR info, LONG detail) override {
-    reported.push_back({tk::com::BstrToUtf8(info), detail});
-    return S_OK;
+  explicit KopNet(CCondition* condition) : condition_(condition), builder_(condition) {}
+  CElement* Add(LONG elementId, const char* text = nullptr) {
+    CElement* e = builder_.Add(elementId);
+    EXPECT_NE(e, nullptr) << elementId;
+    if (e && text) static_cast<CSimpleObject*>(e)->InstanceOperand()->SetText(text, false);
+    return e;
   }
-  HRESULT BeforeCmdExecution() override { return S_OK; }
-  HRESULT AfterCmdExecution() override { return S_OK; }
-  HRESULT ObjectDeleted(LONG) override { return S_OK; }
-  HRESULT CanceledCmdExecution() override { return S_OK; }
+  // Links a row left to right, a column top to bottom.
+  static void Row(std::initializer_list<CElement*> row) {
+    const std::vector<CElement*> v(row);
+    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkRight(v[i - 1], v[i]);
+  }
+  static void Column(std::initializer_list<CElement*> column) {
+    const std::vector<CElement*> v(column);
+    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkDown(v[i - 1], v[i]);
+  }
+  void Install() { EXPECT_EQ(builder_.Install(), S_OK); }
+  CElement* NewContact(const char* text) {
+    tk::com::ComPtr<CSimpleObject> e;
+    EXPECT_EQ(tk::com::CreateComObject(&e, static_cast<LONG>(zemKOPContactElement)), S_OK);
+    e->SetCondition(condition_);
+    EXPECT_TRUE(e->InitFromType(zemKOPContactElement));
+    e->InstanceOperand()->SetText(text, false);
+    CElement* part = condition_->AdoptElement(e->GetUnknown());
+    part->SetID(condition_->NextNegativeID());
+    return part;
+  }
 
-  struct Problem {
-    std::string text;
-    LONG detail;
-  };
-  std::vector<Problem> reported;
+ private:
+  CCondition* condition_;
+  CKopNetworkBuilder builder_;
 };
+
 // The logic of a LAD condition's text: what follows ":=", with the operand
 // quotes (#"..."#) taken away and the blanks at the ends trimmed;
 // "<none>" when the condition has no text.
@@ -299,5 +299,46 @@ inline std::string KopLinkDump(CCondition* condition) {
   }
   return out;
 }
+
+// Builds start - elements... - empty coil in one row (elements by their
+// catalogue names) and installs it in the builder's condition.
+inline std::vector<CElement*> InstallKopRow(CKopNetworkBuilder& builder, const std::vector<const char*>& names) {
+  std::vector<const char*> all{"Kop Start Element"};
+  all.insert(all.end(), names.begin(), names.end());
+  all.push_back("TargetElement EMPTY");
+  std::vector<CElement*> row;
+  for (const char* name : all) {
+    row.push_back(builder.Add(IdOf(name)));
+    EXPECT_NE(row.back(), nullptr) << name;
+    if (row.size() > 1 && row.back() && row[row.size() - 2])
+      CKopNetworkBuilder::LinkRight(row[row.size() - 2], row.back());
+  }
+  EXPECT_EQ(builder.Install(), S_OK);
+  return row;
+}
+
+// Records the problems a condition reports (advise it on the condition's
+// _IConditionEvents3 connection point).
+class ProblemRecorder final : public tk::com::ComObject<_IConditionEvents3> {
+ public:
+  HRESULT ContentChanged() override { return S_OK; }
+  HRESULT LanguageChanged() override { return S_OK; }
+  HRESULT OnlineStateChanged() override { return S_OK; }
+  HRESULT SyntaxCheckFinished() override { return S_OK; }
+  HRESULT ReportProblem(ProblemType, BSTR info, LONG detail) override {
+    reported.push_back({tk::com::BstrToUtf8(info), detail});
+    return S_OK;
+  }
+  HRESULT BeforeCmdExecution() override { return S_OK; }
+  HRESULT AfterCmdExecution() override { return S_OK; }
+  HRESULT ObjectDeleted(LONG) override { return S_OK; }
+  HRESULT CanceledCmdExecution() override { return S_OK; }
+
+  struct Problem {
+    std::string text;
+    LONG detail;
+  };
+  std::vector<Problem> reported;
+};
 
 }  // namespace zem::test

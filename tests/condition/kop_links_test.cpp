@@ -36,15 +36,10 @@ class KopLinks : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CCondition::Create(ICondition3::iid, cond_.PutVoid()), S_OK);
     impl_ = static_cast<CCondition*>(cond_.Get());
-    builder_ = std::make_unique<CKopNetworkBuilder>(impl_);
+    net_ = std::make_unique<test::KopNet>(impl_);
   }
-  CElement* Add(LONG elementId, const char* text = nullptr) {
-    CElement* e = builder_->Add(elementId);
-    EXPECT_NE(e, nullptr);
-    if (text) static_cast<CSimpleObject*>(e)->InstanceOperand()->SetText(text, false);
-    return e;
-  }
-  // start - elements - coil A1, installed.
+  CElement* Add(LONG elementId, const char* text = nullptr) { return net_->Add(elementId, text); }
+  // start - elements - coil A1.
   std::vector<CElement*> Row(std::vector<CElement*> middle) {
     std::vector<CElement*> row{Add(zemKOPStartElement)};
     row.insert(row.end(), middle.begin(), middle.end());
@@ -52,24 +47,14 @@ class KopLinks : public ::testing::Test {
     for (size_t i = 1; i < row.size(); ++i) CKopNetworkBuilder::LinkRight(row[i - 1], row[i]);
     return row;
   }
-  void Install() { ASSERT_EQ(builder_->Install(), S_OK); }
-  // A new contact made while the network is edited: held by the condition.
-  CElement* NewContact(const char* text) {
-    ComPtr<CSimpleObject> e;
-    EXPECT_EQ(tk::com::CreateComObject(&e, static_cast<LONG>(zemKOPContactElement)), S_OK);
-    e->SetCondition(impl_);
-    EXPECT_TRUE(e->InitFromType(zemKOPContactElement));
-    e->InstanceOperand()->SetText(text, false);
-    CElement* part = impl_->AdoptElement(e->GetUnknown());
-    part->SetID(impl_->NextNegativeID());
-    return part;
-  }
+  void Install() { net_->Install(); }
+  CElement* NewContact(const char* text) { return net_->NewContact(text); }
   // The logic of the condition text (what follows ":="), operands unquoted.
   std::string Text() { return test::KopLogicText(cond_.Get()); }
 
   ComPtr<ICondition3> cond_;
   CCondition* impl_ = nullptr;
-  std::unique_ptr<CKopNetworkBuilder> builder_;
+  std::unique_ptr<test::KopNet> net_;
 };
 
 TEST(KopLinkPrimitives, AttachNeighboursMakesEveryNeighbourPointBack) {

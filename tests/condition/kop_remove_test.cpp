@@ -102,7 +102,7 @@ class KopRemove : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CCondition::Create(ICondition3::iid, cond_.PutVoid()), S_OK);
     impl_ = static_cast<CCondition*>(cond_.Get());
-    builder_ = std::make_unique<CKopNetworkBuilder>(impl_);
+    net_ = std::make_unique<test::KopNet>(impl_);
   }
   void Load(const std::string& network) {
     ASSERT_EQ(cond_->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Doc(network))), S_OK);
@@ -121,21 +121,11 @@ class KopRemove : public ::testing::Test {
     ADD_FAILURE() << "no element " << name << "\n" << test::KopLinkDump(impl_);
     return nullptr;
   }
-  CElement* Add(LONG elementId, const char* text = nullptr) {
-    CElement* e = builder_->Add(elementId);
-    EXPECT_NE(e, nullptr);
-    if (text) static_cast<CSimpleObject*>(e)->InstanceOperand()->SetText(text, false);
-    return e;
-  }
-  static void Row(std::initializer_list<CElement*> row) {
-    const std::vector<CElement*> v(row);
-    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkRight(v[i - 1], v[i]);
-  }
-  static void Column(std::initializer_list<CElement*> column) {
-    const std::vector<CElement*> v(column);
-    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkDown(v[i - 1], v[i]);
-  }
-  void Install() { ASSERT_EQ(builder_->Install(), S_OK); }
+  CElement* Add(LONG elementId, const char* text = nullptr) { return net_->Add(elementId, text); }
+  static void Row(std::initializer_list<CElement*> row) { test::KopNet::Row(row); }
+  static void Column(std::initializer_list<CElement*> column) { test::KopNet::Column(column); }
+  void Install() { net_->Install(); }
+  CElement* NewContact(const char* text) { return net_->NewContact(text); }
   EventLog* Listen() {
     log_ = tk::com::MakeComObject<EventLog>();
     ComPtr<IConnectionPointContainer> container = cond_.As<IConnectionPointContainer>();
@@ -148,7 +138,7 @@ class KopRemove : public ::testing::Test {
 
   ComPtr<ICondition3> cond_;
   CCondition* impl_ = nullptr;
-  std::unique_ptr<CKopNetworkBuilder> builder_;
+  std::unique_ptr<test::KopNet> net_;
   ComPtr<EventLog> log_;
 };
 
@@ -192,20 +182,30 @@ TEST_F(KopRemove, AnEmptyCoilIsNeverRemovable) {
   EXPECT_FALSE(Rules::KopCanRemoveElement(nullptr));
 }
 
+// start - O1 - a - (end point) - coil, with an empty open row below O1 whose
+// end hangs from the end point.
+struct EmptyOpenRow {
+  CElement *start, *o1, *a, *point, *coil, *o2, *end;
+};
+
+EmptyOpenRow BuildEmptyOpenRow(test::KopNet& net) {
+  EmptyOpenRow n{net.Add(zemKOPStartElement), net.Add(zemKOPOpenElement), net.Add(zemKOPContactElement, "a"),
+                 net.Add(zemKOPOpenBranchElement), net.Add(zemTargetElement, "A1"), net.Add(zemKOPOpenElement),
+                 net.Add(zemKOPOpenBranchElement)};
+  test::KopNet::Row({n.start, n.o1, n.a, n.point, n.coil});
+  test::KopNet::Row({n.o2, n.end});
+  test::KopNet::Column({n.o1, n.o2});
+  test::KopNet::Column({n.point, n.end});
+  net.Install();
+  return n;
+}
+
 TEST_F(KopRemove, AnEmptyOpenRowMayGoWithItsOpenAndEnd) {
-  // start - O1 - a - (end point) - coil, with an empty open row below O1.
-  CElement *start = Add(zemKOPStartElement), *o1 = Add(zemKOPOpenElement), *a = Add(zemKOPContactElement, "a"),
-           *point = Add(zemKOPOpenBranchElement), *coil = Add(zemTargetElement, "A1");
-  CElement *o2 = Add(zemKOPOpenElement), *end = Add(zemKOPOpenBranchElement);
-  Row({start, o1, a, point, coil});
-  Row({o2, end});
-  Column({o1, o2});
-  Column({point, end});
-  Install();
-  EXPECT_TRUE(Rules::KopCanRemoveElement(o1));     // its column: itself and one empty row
-  EXPECT_TRUE(Rules::KopCanRemoveElement(o2));     // its row is empty
-  EXPECT_TRUE(Rules::KopCanRemoveElement(end));    // the open branch is empty
-  EXPECT_FALSE(Rules::KopCanRemoveElement(point));  // its left neighbour is no Open
+  EmptyOpenRow n = BuildEmptyOpenRow(*net_);
+  EXPECT_TRUE(Rules::KopCanRemoveElement(n.o1));      // its column: itself and one empty row
+  EXPECT_TRUE(Rules::KopCanRemoveElement(n.o2));      // its row is empty
+  EXPECT_TRUE(Rules::KopCanRemoveElement(n.end));     // the open branch is empty
+  EXPECT_FALSE(Rules::KopCanRemoveElement(n.point));  // its left neighbour is no Open
   EXPECT_EQ(KopLinkFaults(impl_), "");
 }
 
@@ -259,23 +259,16 @@ TEST_F(KopRemove, RemovingAnEmptyOpenRow) {
   for (int victim = 0; victim < 3; ++victim) {
     SCOPED_TRACE(victim);
     SetUp();
-    CElement *start = Add(zemKOPStartElement), *o1 = Add(zemKOPOpenElement), *a = Add(zemKOPContactElement, "a"),
-             *point = Add(zemKOPOpenBranchElement), *coil = Add(zemTargetElement, "A1");
-    CElement *o2 = Add(zemKOPOpenElement), *end = Add(zemKOPOpenBranchElement);
-    Row({start, o1, a, point, coil});
-    Row({o2, end});
-    Column({o1, o2});
-    Column({point, end});
-    Install();
+    EmptyOpenRow n = BuildEmptyOpenRow(*net_);
     // The top Open, the lower Open or the end: the empty row, its Open and
     // the pass-through element it hung from go together.
-    CElement* chosen = victim == 0 ? o1 : victim == 1 ? o2 : end;
-    EXPECT_EQ(Rules::KopRemoveElement(chosen, impl_), a);
+    CElement* chosen = victim == 0 ? n.o1 : victim == 1 ? n.o2 : n.end;
+    EXPECT_EQ(Rules::KopRemoveElement(chosen, impl_), n.a);
     EXPECT_EQ(Text(), "a");
     EXPECT_EQ(KopLinkFaults(impl_), "");
-    for (CElement* gone : {o1, o2, end, point}) EXPECT_TRUE(gone->IsDeleted());
-    EXPECT_EQ(start->right, a);
-    EXPECT_EQ(a->right, coil);
+    for (CElement* gone : {n.o1, n.o2, n.end, n.point}) EXPECT_TRUE(gone->IsDeleted());
+    EXPECT_EQ(n.start->right, n.a);
+    EXPECT_EQ(n.a->right, n.coil);
   }
 }
 
@@ -397,16 +390,6 @@ class KopRemoveBox : public KopRemove {
     ASSERT_EQ(KopLinkFaults(impl_), "");
     ASSERT_EQ(cd->GetLeft(), x);
     ASSERT_EQ(r->GetLeft(), y);
-  }
-  CElement* NewContact(const char* text) {
-    ComPtr<CSimpleObject> e;
-    EXPECT_EQ(tk::com::CreateComObject(&e, static_cast<LONG>(zemKOPContactElement)), S_OK);
-    e->SetCondition(impl_);
-    EXPECT_TRUE(e->InitFromType(zemKOPContactElement));
-    e->InstanceOperand()->SetText(text, false);
-    CElement* part = impl_->AdoptElement(e->GetUnknown());
-    part->SetID(impl_->NextNegativeID());
-    return part;
   }
   SHORT OpenEnds() {
     SHORT n = -1;

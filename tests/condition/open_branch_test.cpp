@@ -28,39 +28,18 @@ class OpenBranch : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CCondition::Create(ICondition3::iid, cond_.PutVoid()), S_OK);
     impl_ = static_cast<CCondition*>(cond_.Get());
-    builder_ = std::make_unique<CKopNetworkBuilder>(impl_);
+    net_ = std::make_unique<test::KopNet>(impl_);
   }
-  CElement* Add(LONG elementId, const char* text = nullptr) {
-    CElement* e = builder_->Add(elementId);
-    EXPECT_NE(e, nullptr);
-    if (text) static_cast<CSimpleObject*>(e)->InstanceOperand()->SetText(text, false);
-    return e;
-  }
+  CElement* Add(LONG elementId, const char* text = nullptr) { return net_->Add(elementId, text); }
   CElement* Contact(const char* text) { return Add(zemKOPContactElement, text); }
   CElement* Open() { return Add(zemKOPOpenElement); }
   CElement* Close() { return Add(zemKOPCloseElement); }
   CElement* End() { return Add(zemKOPOpenBranchElement); }
   CElement* Coil() { return Add(zemTargetElement, "A1"); }
-  // Links a row left to right.
-  static void Row(std::initializer_list<CElement*> row) {
-    const std::vector<CElement*> v(row);
-    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkRight(v[i - 1], v[i]);
-  }
-  // Links a column top to bottom.
-  static void Column(std::initializer_list<CElement*> column) {
-    const std::vector<CElement*> v(column);
-    for (size_t i = 1; i < v.size(); ++i) CKopNetworkBuilder::LinkDown(v[i - 1], v[i]);
-  }
-  void Install() { ASSERT_EQ(builder_->Install(), S_OK); }
-  // A new contact made while the network is edited: held by the condition.
-  CElement* NewContact(const char* text) {
-    ComPtr<CSimpleObject> e;
-    EXPECT_EQ(tk::com::CreateComObject(&e, static_cast<LONG>(zemKOPContactElement)), S_OK);
-    e->SetCondition(impl_);
-    EXPECT_TRUE(e->InitFromType(zemKOPContactElement));
-    e->InstanceOperand()->SetText(text, false);
-    return impl_->AdoptElement(e->GetUnknown());
-  }
+  static void Row(std::initializer_list<CElement*> row) { test::KopNet::Row(row); }
+  static void Column(std::initializer_list<CElement*> column) { test::KopNet::Column(column); }
+  void Install() { net_->Install(); }
+  CElement* NewContact(const char* text) { return net_->NewContact(text); }
   std::string Text() { return test::KopLogicText(cond_.Get()); }
   std::string Xml() {
     Bstr text;
@@ -86,7 +65,7 @@ class OpenBranch : public ::testing::Test {
 
   ComPtr<ICondition3> cond_;
   CCondition* impl_ = nullptr;
-  std::unique_ptr<CKopNetworkBuilder> builder_;
+  std::unique_ptr<test::KopNet> net_;
 };
 
 TEST_F(OpenBranch, AnEndBelowARowEndingInTheCoilHangsFromANewElementInFrontOfTheCoil) {
@@ -148,6 +127,36 @@ TEST_F(OpenBranch, CloseAnalysisAtEachPosition) {
   }
   EXPECT_EQ(Expert::FindOpenBranch(n.a), n.end);
   EXPECT_EQ(KopLinkFaults(impl_), "");
+}
+
+// An open row below a row that begins with a closed parallel block hangs
+// at the block's close (the first close the walk along the row above
+// meets); a close of it behind the block may join, one inside the block is
+// refused.
+TEST_F(OpenBranch, AnOpenRowBelowAClosedBlock) {
+  // start - O1 - Oa - x - Ca - b - coil, y below x in the block (Ob - y - Cb),
+  // the open row O2 - c - end below O1.
+  CElement *start = Add(zemKOPStartElement), *o1 = Open(), *oa = Open(), *x = Contact("x"), *ca = Close(),
+           *b = Contact("b"), *coil = Coil();
+  CElement *ob = Open(), *y = Contact("y"), *cb = Close();
+  CElement *o2 = Open(), *c = Contact("c"), *end = End();
+  Row({start, o1, oa, x, ca, b, coil});
+  Row({ob, y, cb});
+  Row({o2, c, end});
+  Column({o1, o2});
+  Column({oa, ob});
+  Column({ca, cb});
+  Install();
+  EXPECT_EQ(Expert::FindBranchEndPoint(o1), ca);
+  Expert::AttachOpenBranchEnd(end, impl_);
+  EXPECT_EQ(end->up, ca);
+  EXPECT_EQ(end->down, cb);
+  EXPECT_EQ(KopLinkFaults(impl_), "");
+  EXPECT_EQ(Expert::AnalyseClose(end, b), b);
+  EXPECT_EQ(Expert::AnalyseClose(end, x), nullptr);
+  EXPECT_EQ(Expert::AnalyseClose(end, y), nullptr);
+  EXPECT_EQ(Expert::AnalyseClose(end, oa), nullptr);
+  EXPECT_EQ(Expert::AnalyseClose(end, coil), nullptr);
 }
 
 // With the incremental check on, a close across a negation is refused
