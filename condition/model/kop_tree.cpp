@@ -33,8 +33,10 @@ bool IsTerminating(const CElement* e) {
     case zemTargetElementEMPTY:
     case zemFunctionElement:
     case zemMidlineElement:
-    case zemKOPConnectElement: return true;
-    default: return false;
+    case zemKOPConnectElement:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -44,9 +46,12 @@ bool IsStructural(const CElement* e) {
   switch (e->GetBaseType()) {
     case zemKOPStartElement:
     case zemKOPOpenElement:
-    case zemKOPCloseElement: return true;
-    case zemKOPOpenBranchElement: return e->up == nullptr;
-    default: return false;
+    case zemKOPCloseElement:
+      return true;
+    case zemKOPOpenBranchElement:
+      return e->up == nullptr;
+    default:
+      return false;
   }
 }
 
@@ -207,7 +212,9 @@ class CKopTree::Builder {
     return seen.size();
   }
 
-  NodePtr New(KopNodeKind kind, CElement* element) { return std::make_unique<CKopTreeNode>(kind, element, keeping_); }
+  NodePtr New(KopNodeKind kind, CElement* element) {
+    return std::make_unique<CKopTreeNode>(kind, element, keeping_);
+  }
 
   // Following right links from a reaches b (a and b differ).
   bool Reachable(const CElement* a, const CElement* b) {
@@ -437,7 +444,8 @@ class CKopTree::Restructure {
     for (size_t i = kids.size(); i-- > 0;) {
       CKopTreeNode* c = kids[i].get();
       if (!c) continue;
-      CKopTreeNode* pin = c->kind_ == kKopSeries && c->children_.size() == 1 ? c->children_[0].get() : nullptr;
+      CKopTreeNode* pin =
+          c->kind_ == kKopSeries && c->children_.size() == 1 ? c->children_[0].get() : nullptr;
       if (!IsElementNodeOf(pin, {zemKOPConnectElement})) {
         AttachPins(c, root);
         continue;
@@ -473,8 +481,9 @@ class CKopTree::Restructure {
       Collapse(c);
       if (frozen || !IsLogicNode(c) || c->children_.size() != 1 || !c->children_[0]) continue;
       NodePtr only = std::move(c->children_[0]);
-      frozen = node->kind_ == kKopBranchInput &&
-               IsElementNodeOf(only.get(), {zemKOPContactElement, zemKOPNegContactElement, zemKOPNegationElement});
+      frozen =
+          node->kind_ == kKopBranchInput &&
+          IsElementNodeOf(only.get(), {zemKOPContactElement, zemKOPNegContactElement, zemKOPNegationElement});
       only->parent_ = node;
       slot = std::move(only);
     }
@@ -511,12 +520,15 @@ class CKopTree::Restructure {
         case kKopBranchOutput:
           if (n->children_.empty()) return false;
           for (const NodePtr& c : n->children_)
-            if (!c || c->kind_ != kKopElement || !IsBranchCoil(c->element_) || !c->children_.empty()) return false;
+            if (!c || c->kind_ != kKopElement || !IsBranchCoil(c->element_) || !c->children_.empty())
+              return false;
           break;
         case kKopElement:
-          if (IsBranchCoil(n->element_) && (!n->parent_ || n->parent_->kind_ != kKopBranchOutput)) return false;
+          if (IsBranchCoil(n->element_) && (!n->parent_ || n->parent_->kind_ != kKopBranchOutput))
+            return false;
           break;
-        default: break;
+        default:
+          break;
       }
       for (const NodePtr& c : n->children_)
         if (c) stack.push_back(c.get());
@@ -587,12 +599,14 @@ namespace {
 void MarkBranchCoil(const CKopTreeNode* container, const CKopTreeNode* child) {
   if (child->Kind() != kKopElement) return;
   auto* coil = dynamic_cast<CSimpleObject*>(child->GetElement());
-  if (coil && IsTarget(coil)) coil->SetBranchPointRef(container->GetElement() ? container->GetElement()->Id() : 0);
+  if (coil && IsTarget(coil))
+    coil->SetBranchPointRef(container->GetElement() ? container->GetElement()->Id() : 0);
 }
 
 void WriteContainer(const CKopTreeNode* node, xml::Word tag, xml::XmlWriter& w) {
   w.Start(tag);
-  if (node->Kind() == kKopBranchPoint) w.AttributeNumber(xml::kBPId, node->GetElement() ? node->GetElement()->Id() : 0);
+  if (node->Kind() == kKopBranchPoint)
+    w.AttributeNumber(xml::kBPId, node->GetElement() ? node->GetElement()->Id() : 0);
   w.EndStart();
   for (size_t i = 0; i < node->ChildCount(); ++i) {
     const CKopTreeNode* c = node->GetChild(i);
@@ -615,7 +629,9 @@ void CKopTree::WriteXml(const CKopTreeNode* node, xml::XmlWriter& w) {
       for (size_t i = node->ChildCount(); i-- > 0;) WriteXml(node->GetChild(i), w);
       w.End(xml::kOr);
       break;
-    case kKopSeries: WriteContainer(node, xml::kAnd, w); break;
+    case kKopSeries:
+      WriteContainer(node, xml::kAnd, w);
+      break;
     case kKopElement: {
       CElement* e = node->GetElement();
       if (!e) break;
@@ -630,9 +646,15 @@ void CKopTree::WriteXml(const CKopTreeNode* node, xml::XmlWriter& w) {
       e->WriteXmlEnd(w);
       break;
     }
-    case kKopBranchPoint: WriteContainer(node, xml::kBranchPoint, w); break;
-    case kKopBranchInput: WriteContainer(node, xml::kBranchInput, w); break;
-    case kKopBranchOutput: WriteContainer(node, xml::kBranchOutput, w); break;
+    case kKopBranchPoint:
+      WriteContainer(node, xml::kBranchPoint, w);
+      break;
+    case kKopBranchInput:
+      WriteContainer(node, xml::kBranchInput, w);
+      break;
+    case kKopBranchOutput:
+      WriteContainer(node, xml::kBranchOutput, w);
+      break;
   }
 }
 

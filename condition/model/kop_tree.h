@@ -59,6 +59,9 @@ enum KopNodeKind : LONG {
   kKopBranchOutput = 6,  // one series per coil row below the branch point
 };
 
+// One node of the tree. A node owns its children; element, branch point and
+// branch output nodes name an element of the network (a branch point and
+// its output the open element at which the coils part).
 class CKopTreeNode {
  public:
   CKopTreeNode(KopNodeKind kind, CElement* element, bool keepingMode);

@@ -22,26 +22,7 @@ using tk::com::ComPtr;
 using zem::test::BuildKopGrid;
 using zem::test::kShortCore;
 
-// Records the problems a condition reports.
-class Problems final : public tk::com::ComObject<_IConditionEvents3> {
- public:
-  HRESULT ContentChanged() override { return S_OK; }
-  HRESULT LanguageChanged() override { return S_OK; }
-  HRESULT OnlineStateChanged() override { return S_OK; }
-  HRESULT SyntaxCheckFinished() override { return S_OK; }
-  HRESULT ReportProblem(ProblemType, BSTR info, LONG detail) override {
-    texts.push_back(tk::com::BstrToUtf8(info));
-    details.push_back(detail);
-    return S_OK;
-  }
-  HRESULT BeforeCmdExecution() override { return S_OK; }
-  HRESULT AfterCmdExecution() override { return S_OK; }
-  HRESULT ObjectDeleted(LONG) override { return S_OK; }
-  HRESULT CanceledCmdExecution() override { return S_OK; }
-
-  std::vector<std::string> texts;
-  std::vector<LONG> details;
-};
+using Problems = zem::test::ProblemRecorder;
 
 ComPtr<ICondition3> NewCondition(Problems* sink = nullptr) {
   ComPtr<ICondition3> c;
@@ -77,7 +58,6 @@ std::vector<std::string> BranchIds(const std::string& xml) {
     ids.push_back((*it)[1]);
   return ids;
 }
-
 
 // The text with every branch point id as `id`.
 std::string WithBranchIds(const std::string& xml, const std::string& id) {
@@ -154,11 +134,15 @@ TEST(KopBranchPoints, GridBuiltByElementsIsWrittenWithItsBranchPoint) {
   const auto labels = BuildKopGrid(Impl(c.Get()), {"S c:E1 n:E2 O1 s:A1 B2 B3", "O2 r:A2", "O3 =:A3"},
                                    "O1-O2 O2-O3 B2-A2 B3-A3");
   const std::string id = std::to_string(labels.at("O1")->Id());
-  EXPECT_EQ(Xml(c.Get(), kShortCore),
-            Doc("<A N=\"S\"><LI><BP BD=\"" + id + "\"><BI><AN><C IF=\"y\"><O N=\"E1\"/></C><C IN=\"y\"><O N=\"E2\"/>"
-                "</C></AN></BI><BO><A N=\"R\"><LI><BV BR=\"" + id + "\"/></LI><I><O N=\"A2\"/></I></A>"
-                "<A N=\"=\"><LI><BV BR=\"" + id + "\"/></LI><I><O N=\"A3\"/></I></A></BO></BP></LI>"
-                "<I><O N=\"A1\"/></I></A>"));
+  EXPECT_EQ(Xml(c.Get(), kShortCore), Doc("<A N=\"S\"><LI><BP BD=\"" + id +
+                                          "\"><BI><AN><C IF=\"y\"><O N=\"E1\"/></C><C IN=\"y\"><O N=\"E2\"/>"
+                                          "</C></AN></BI><BO><A N=\"R\"><LI><BV BR=\"" +
+                                          id +
+                                          "\"/></LI><I><O N=\"A2\"/></I></A>"
+                                          "<A N=\"=\"><LI><BV BR=\"" +
+                                          id +
+                                          "\"/></LI><I><O N=\"A3\"/></I></A></BO></BP></LI>"
+                                          "<I><O N=\"A1\"/></I></A>"));
   ComPtr<ICondition3> read = NewCondition();
   ASSERT_EQ(SetXml(read.Get(), 0, Xml(c.Get(), 0)), S_OK);
   EXPECT_EQ(WithBranchIds(Xml(read.Get(), kShortCore), "#"), WithBranchIds(Xml(c.Get(), kShortCore), "#"));
@@ -242,8 +226,9 @@ TEST(KopBranchPoints, CoilRowsWithLogicAreNotWritten) {
 }
 
 TEST(KopBranchPoints, RefusedTextsReportTheProblemAndChangeNothing) {
-  const std::string coil = "<ASSIGN Name=\"=\"><LINEIN><BRANCHVALUE BPRef=\"1\"/></LINEIN><INSTANCE>"
-                           "<OPERAND Name=\"A2\"/></INSTANCE></ASSIGN>";
+  const std::string coil =
+      "<ASSIGN Name=\"=\"><LINEIN><BRANCHVALUE BPRef=\"1\"/></LINEIN><INSTANCE>"
+      "<OPERAND Name=\"A2\"/></INSTANCE></ASSIGN>";
   const std::string contact = "<CONTACT><OPERAND Name=\"E1\"/></CONTACT>";
   const auto point = [](const std::string& input, const std::string& output) {
     return "<BRANCHPOINT BPId=\"1\"><BRANCHINPUT>" + input + "</BRANCHINPUT><BRANCHOUTPUT>" + output +
@@ -255,10 +240,10 @@ TEST(KopBranchPoints, RefusedTextsReportTheProblemAndChangeNothing) {
   };
   const auto shortForm = [](std::string text) {
     const std::pair<const char*, const char*> names[] = {
-        {"DOCUMENT", "DC"}, {"Comment", "Co"},       {"Z9ZEMNETWORK", "Z9"}, {"BRANCHPOINT", "BP"},
-        {"BPId", "BD"},     {"BRANCHINPUT", "BI"},   {"BRANCHOUTPUT", "BO"}, {"BRANCHVALUE", "BV"},
-        {"BPRef", "BR"},    {"ASSIGN", "A"},         {"LINEIN", "LI"},       {"LINEOUT", "LO"},
-        {"INSTANCE", "I"},  {"OPERAND", "O"},        {"CONTACT", "C"},       {"MIDLINE", "M"},
+        {"DOCUMENT", "DC"}, {"Comment", "Co"},     {"Z9ZEMNETWORK", "Z9"}, {"BRANCHPOINT", "BP"},
+        {"BPId", "BD"},     {"BRANCHINPUT", "BI"}, {"BRANCHOUTPUT", "BO"}, {"BRANCHVALUE", "BV"},
+        {"BPRef", "BR"},    {"ASSIGN", "A"},       {"LINEIN", "LI"},       {"LINEOUT", "LO"},
+        {"INSTANCE", "I"},  {"OPERAND", "O"},      {"CONTACT", "C"},       {"MIDLINE", "M"},
         {"AND", "AN"},      {"Name", "N"},
     };
     for (const auto& [from, to] : names)
@@ -280,8 +265,9 @@ TEST(KopBranchPoints, RefusedTextsReportTheProblemAndChangeNothing) {
       {"a branch point in a midline's line-in", midline, zemXMLLangNotSupported, zemXMLLangNotSupported},
       {"a contact in the branch output", top(point(contact, contact)), zemXMLLangNotSupported, zemXMLTagSeq},
       {"a branch coil fed by a contact",
-       top(point(contact, "<ASSIGN Name=\"=\"><LINEIN>" + contact + "</LINEIN><INSTANCE><OPERAND Name=\"A2\"/>"
-                          "</INSTANCE></ASSIGN>")),
+       top(point(contact, "<ASSIGN Name=\"=\"><LINEIN>" + contact +
+                              "</LINEIN><INSTANCE><OPERAND Name=\"A2\"/>"
+                              "</INSTANCE></ASSIGN>")),
        zemXMLLangNotSupported, zemXMLLangNotSupported},
       {"a branch coil without line-in",
        top(point(contact, "<ASSIGN Name=\"=\"><INSTANCE><OPERAND Name=\"A2\"/></INSTANCE></ASSIGN>")),
@@ -304,13 +290,14 @@ TEST(KopBranchPoints, RefusedTextsReportTheProblemAndChangeNothing) {
       ASSERT_EQ(SetXml(c.Get(), kShortCore, kept), S_OK);
       const std::string text = isShort ? shortForm(t.text) : t.text;
       EXPECT_EQ(SetXml(c.Get(), isShort ? kShortCore : zemXMLCoreOnly, text), E_FAIL) << text;
-      ASSERT_EQ(problems->details.size(), 1u);
+      ASSERT_EQ(problems->reported.size(), 1u);
       const LONG detail = isShort ? t.shortDetail : t.longDetail;
-      EXPECT_EQ(problems->details[0], detail);
+      const std::string& reported = problems->reported[0].text;
+      EXPECT_EQ(problems->reported[0].detail, detail);
       if (detail == zemXMLLangNotSupported)
-        EXPECT_EQ(problems->texts[0], "");
+        EXPECT_EQ(reported, "");
       else
-        EXPECT_EQ(problems->texts[0].rfind(isShort ? "<BP" : "<BRANCHPOINT", 0), 0u) << problems->texts[0];
+        EXPECT_EQ(reported.rfind(isShort ? "<BP" : "<BRANCHPOINT", 0), 0u) << reported;
       EXPECT_EQ(Xml(c.Get(), kShortCore), kept);
     }
   }

@@ -2,6 +2,8 @@
 // shaped for XML, bounded builds over crafted grids, the condition's kept
 // tree with its navigators (also through the server created by its class
 // id), and what a condition says about its name, comment and emptiness.
+#include "condition/model/kop_tree.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include "condition/model/condition.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
-#include "condition/model/kop_tree.h"
 #include "condition/model/xml_model_reader.h"
 #include "platform/com/com.h"
 #include "platform/com/errorinfo.h"
@@ -64,12 +65,24 @@ std::string Show(const CKopTreeNode* n, const std::map<const CElement*, std::str
   };
   std::string head;
   switch (n->Kind()) {
-    case kKopParallel: head = "OR"; break;
-    case kKopSeries: head = "AND"; break;
-    case kKopElement: head = name(n->GetElement()); break;
-    case kKopBranchPoint: head = "BP@" + name(n->GetElement()); break;
-    case kKopBranchInput: head = "BI"; break;
-    case kKopBranchOutput: head = "BO@" + name(n->GetElement()); break;
+    case kKopParallel:
+      head = "OR";
+      break;
+    case kKopSeries:
+      head = "AND";
+      break;
+    case kKopElement:
+      head = name(n->GetElement());
+      break;
+    case kKopBranchPoint:
+      head = "BP@" + name(n->GetElement());
+      break;
+    case kKopBranchInput:
+      head = "BI";
+      break;
+    case kKopBranchOutput:
+      head = "BO@" + name(n->GetElement());
+      break;
   }
   if (!n->HasChildren()) return n->Kind() == kKopElement ? head : head + "()";
   std::string out = head + "(";
@@ -89,9 +102,9 @@ struct TreeCase {
   const char* what;
   std::vector<std::string> rows;
   const char* downs;
-  const char* raw;       // the raw tree
-  const char* forXml;    // restructured
-  const char* xml;       // the network in the short core form
+  const char* raw;     // the raw tree
+  const char* forXml;  // restructured
+  const char* xml;     // the network in the short core form
 };
 
 const TreeCase kTrees[] = {
@@ -106,7 +119,8 @@ const TreeCase kTrees[] = {
      "O1-O2 O2-O3 X1-X2 X2-X3",
      "AND(S OR(AND(O3 E3 X3) AND(O2 E2 X2) AND(O1 E1 X1)) A1)",
      "A1(OR(E3 E2 E1))",
-     "<A N=\"=\"><LI><OR><C IF=\"y\"><O N=\"E1\"/></C><C IF=\"y\"><O N=\"E2\"/></C><C IF=\"y\"><O N=\"E3\"/></C>"
+     "<A N=\"=\"><LI><OR><C IF=\"y\"><O N=\"E1\"/></C><C IF=\"y\"><O N=\"E2\"/></C><C IF=\"y\"><O "
+     "N=\"E3\"/></C>"
      "</OR></LI><I><O N=\"A1\"/></I></A>"},
     {"rows of one open column that join at two closes",
      {"S O1 c:E1 X1 c:E3 Y1 =:A1", "O2 c:E2 X2", "O3 c:E4 Y2"},
@@ -241,7 +255,8 @@ TEST(KopTreeShapes, BoxesHoldTheLogicOfTheirInputs) {
   } cases[] = {
       {"power-flow input fed and a wired pin",
        "<A N=\"=\"><LI><BX N=\"SR\"><LI><C IF=\"y\"><O N=\"E1\"/></C></LI><LO/><I><O N=\"M1\"/></I>"
-       "<IP><AN><C IF=\"y\"><O N=\"E2\"/></C><C><O N=\"E3\"/></C></AN></IP></BX></LI><I><O N=\"A1\"/></I></A>",
+       "<IP><AN><C IF=\"y\"><O N=\"E2\"/></C><C><O N=\"E3\"/></C></AN></IP></BX></LI><I><O "
+       "N=\"A1\"/></I></A>",
        "A1(SR(E1 AND(E2 E3)))", 2},
       {"nothing at the power-flow input, a parallel section at a pin",
        "<BX N=\"ADD_I\"><LI/><LO/><IP><C><O N=\"MW1\"/></C></IP><IP><OR><C IF=\"y\"><O N=\"E1\"/></C>"
@@ -300,7 +315,10 @@ TEST(KopTreeBounds, CraftedGridsEndInAClearFailure) {
   };
   const Case cases[] = {
       {"a row that stops", {"S O1 c:E1 X1 =:A1", "O2 c:E2"}, "O1-O2", nullptr},
-      {"a middle row that stops", {"S O1 c:E1 X1 =:A1", "O2 c:E2", "O3 c:E3 X3"}, "O1-O2 O2-O3 X1-X3", nullptr},
+      {"a middle row that stops",
+       {"S O1 c:E1 X1 =:A1", "O2 c:E2", "O3 c:E3 X3"},
+       "O1-O2 O2-O3 X1-X3",
+       nullptr},
       {"an open column that runs in a circle",
        {"S O1 c:E1 X1 =:A1", "O2 c:E2 X2"},
        "O1-O2 X1-X2",
@@ -375,7 +393,8 @@ class KopTreeNavigatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cond_ = NewCondition();
-    ASSERT_EQ(cond_->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Doc(kTwoRows))), S_OK);
+    ASSERT_EQ(cond_->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Doc(kTwoRows))),
+              S_OK);
     ASSERT_EQ(cond_->QueryInterface(ICondition3Priv::iid, priv_.PutVoid()), S_OK);
     ASSERT_EQ(priv_->CreateTreeNavigator(&nav_), S_OK);
   }
@@ -526,7 +545,8 @@ TEST_F(KopTreeNavigatorTest, InvalidAfterEveryContentChange) {
   } changes[] = {
       {"the same text read again",
        [](ICondition3* c) {
-         EXPECT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Doc(kTwoRows))), S_OK);
+         EXPECT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Doc(kTwoRows))),
+                   S_OK);
        }},
       {"a rewrite", [](ICondition3* c) { EXPECT_EQ(c->put_NoExplicitTarget(VARIANT_TRUE), S_OK); }},
       {"an operand's text changed by its command",
