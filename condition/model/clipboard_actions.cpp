@@ -10,8 +10,10 @@
 #include "condition/model/element.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
+#include "condition/model/kop_remove.h"
 #include "condition/model/operand.h"
 #include "condition/model/zem_data_object.h"
+#include "platform/base/not_built.h"
 #include "platform/com/bstr.h"
 
 namespace zem {
@@ -22,6 +24,7 @@ namespace {
 
 constexpr LONG kDropCopy = 1;
 constexpr LONG kDropMove = 2;
+constexpr LONG kDropLink = 4;
 constexpr LONG kOriginCut = 1;
 constexpr LONG kOriginDrop = 2;
 constexpr char kIncomplete[] = "<INCOMPLETE/>";
@@ -78,6 +81,60 @@ HRESULT CloneIntoCondition(CSimpleObject* source, ComPtr<ICondition3>& holder, C
   return S_OK;
 }
 
+// A clone joins a new condition as the smallest network around it: start,
+// element, empty coil for the elements of a row; a box pin stands in no
+// network of its own.
+HRESULT PlaceCloneInCondition(CElement* source, const ComPtr<IUnknown>& cloneObject, ComPtr<ICondition3>& holder) {
+  ComPtr<ICondition3> c;
+  HRESULT hr = CCondition::Create(ICondition3::iid, c.PutVoid());
+  if (FAILED(hr)) return hr;
+  auto* cond = static_cast<CCondition*>(c.Get());
+  if (CCondition* from = source->Condition()) cond->put_MnemonicMode(from->GetMnemonicMode());
+  CElement* clone = ElementOf(cloneObject.Get());
+  if (!clone) return E_FAIL;
+  switch (clone->GetBaseType()) {
+    case zemKOPContactElement:
+    case zemKOPNegContactElement:
+    case zemKOPCompareElement:
+    case zemKOPNegationElement:
+    case zemKOPEdgeElementPos:
+    case zemMidlineElement:
+    case zemFunctionElement: {
+      CKopNetworkBuilder builder(cond);
+      CElement* start = builder.Add(zemKOPStartElement);
+      CElement* coil = builder.Add(zemTargetElementEMPTY);
+      if (!start || !coil) return E_FAIL;
+      CKopNetworkBuilder::LinkRight(start, clone);
+      CKopNetworkBuilder::LinkRight(clone, coil);
+      hr = builder.Install();
+      if (FAILED(hr)) return hr;
+      break;
+    }
+    default: break;
+  }
+  cond->AdoptElement(cloneObject);
+  clone->JoinCondition(cond);
+  holder = c;
+  return S_OK;
+}
+
+// Open-branch ends may be dropped onto the contact-like elements and the
+// start, open and close elements.
+bool AcceptsOpenBranchDrops(CElement* e) {
+  switch (e->GetBaseType()) {
+    case zemKOPContactElement:
+    case zemKOPNegContactElement:
+    case zemKOPCompareElement:
+    case zemKOPNegationElement:
+    case zemKOPEdgeElementPos:
+    case zemMidlineElement:
+    case zemKOPStartElement:
+    case zemKOPOpenElement:
+    case zemKOPCloseElement: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // ---- elements ------------------------------------------------------------------------
@@ -88,6 +145,17 @@ HRESULT Guard(const CElement& e) {
   if (e.IsClone()) return E_ACCESSDENIED;
   return S_OK;
 }
+
+// After a cut or paste: the selection names the element the condition
+// made current, or nothing.
+void ReplaceSelection(VARIANT* selection, CCondition* condition) {
+  VariantClear(selection);
+  IConditionElement* current = condition ? condition->GetCurrentElement() : nullptr;
+  if (!current) return;
+  selection->vt = VT_UNKNOWN;
+  selection->punkVal = current;
+  current->AddRef();
+}
 }  // namespace
 
 HRESULT CElement::ClipCanCopy(const VARIANT& selection, VARIANT_BOOL* pb) {
@@ -96,51 +164,56 @@ HRESULT CElement::ClipCanCopy(const VARIANT& selection, VARIANT_BOOL* pb) {
   *pb = VARIANT_FALSE;
   const Selection kind = KindOf(selection);
   if (kind == Selection::kBad) return E_INVALIDARG;
-  // Operands and the contact-like elements and coils can be copied.
-  const bool can = kind == Selection::kThis &&
-                   (dynamic_cast<COperand*>(this) || dynamic_cast<CSimpleObject*>(this)) && condition_;
-  *pb = Vb(can);
-  return can ? S_OK : S_FALSE;
+  *pb = Vb(kind == Selection::kThis && CanCopyThis());
+  return *pb ? S_OK : S_FALSE;
 }
 
-HRESULT CElement::ClipCopy(const VARIANT& selection, IDataObject** pp) {
-  if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
+namespace {
+// Copy and DragDropData: the element's data by `hook`; none for a selection.
+template <class Hook>
+HRESULT DataOfElement(CElement& e, const VARIANT& selection, IDataObject** pp, Hook hook) {
+  if (HRESULT hr = Guard(e); FAILED(hr)) return hr;
   if (!pp) return E_POINTER;
   *pp = nullptr;
   const Selection kind = KindOf(selection);
   if (kind == Selection::kBad) return E_INVALIDARG;
-  if (kind == Selection::kMany || !condition_) return S_FALSE;
+  if (kind == Selection::kMany) return S_FALSE;
   try {
-    if (auto* operand = dynamic_cast<COperand*>(this)) return BuildOperandDataObject(operand, pp);
-    auto* simple = dynamic_cast<CSimpleObject*>(this);
-    if (!simple) return S_FALSE;
-    ComPtr<ICondition3> holder;
-    CElement* clone = nullptr;
-    HRESULT hr = CloneIntoCondition(simple, holder, &clone);
-    if (FAILED(hr)) return hr;
-    hr = BuildElementDataObject(clone, holder.Get(), pp);
-    if (!*pp) clone->SetDeleted(true);
-    return hr;
+    return hook(pp);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+}
+}  // namespace
+
+HRESULT CElement::ClipCopy(const VARIANT& selection, IDataObject** pp) {
+  return DataOfElement(*this, selection, pp, [this](IDataObject** out) { return CopyThis(out); });
 }
 
 HRESULT CElement::ClipCanCut(const VARIANT& selection, VARIANT_BOOL* pb) {
   if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
   if (!pb) return E_POINTER;
   *pb = VARIANT_FALSE;
-  if (KindOf(selection) == Selection::kBad) return E_INVALIDARG;
-  return S_FALSE;  // removing single elements comes with the removal commands
+  const Selection kind = KindOf(selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  *pb = Vb(kind == Selection::kThis && CanCutThis());
+  return *pb ? S_OK : S_FALSE;
 }
 
 HRESULT CElement::ClipCut(VARIANT* selection, IDataObject** pp) {
   if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
   if (!selection || !pp) return E_POINTER;
   *pp = nullptr;
-  if (KindOf(*selection) == Selection::kBad) return E_INVALIDARG;
+  const Selection kind = KindOf(*selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
   if (!condition_) return E_FAIL;
-  return condition_->ReportNotBuilt("Cutting single elements");
+  if (kind == Selection::kMany) return condition_->ReportNotBuilt("Cutting single elements");
+  // The removal may take the element out of its network.
+  ComPtr<IUnknown> keepAlive(Unknown());
+  CCondition* condition = condition_;
+  const HRESULT hr = CutThis(pp);
+  if (SUCCEEDED(hr) && *pp) ReplaceSelection(selection, condition);
+  return hr;
 }
 
 HRESULT CElement::ClipCanPaste(const VARIANT& selection, LONG format, const VARIANT& data, LONG insertMode,
@@ -149,10 +222,11 @@ HRESULT CElement::ClipCanPaste(const VARIANT& selection, LONG format, const VARI
   if (!pb) return E_POINTER;
   *pb = VARIANT_FALSE;
   if (insertMode != zemAppend && insertMode != zemReplace) return E_INVALIDARG;
-  if (KindOf(selection) == Selection::kBad) return E_INVALIDARG;
-  (void)format;
-  (void)data;
-  return S_FALSE;  // inserting at an element comes with the insert commands
+  const Selection kind = KindOf(selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
+  *pb = Vb(kind == Selection::kThis && CanPasteHere(format, data, insertMode));
+  return *pb ? S_OK : S_FALSE;
 }
 
 HRESULT CElement::ClipPaste(VARIANT* selection, LONG format, const VARIANT& data, LONG insertMode) {
@@ -161,56 +235,67 @@ HRESULT CElement::ClipPaste(VARIANT* selection, LONG format, const VARIANT& data
   if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch) ||
       (insertMode != zemAppend && insertMode != zemReplace))
     return E_INVALIDARG;
-  if (KindOf(*selection) == Selection::kBad) return E_INVALIDARG;
+  const Selection kind = KindOf(*selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
   if (!condition_) return E_FAIL;
-  return condition_->ReportNotBuilt("Pasting at an element");
+  if (kind == Selection::kMany) return condition_->ReportNotBuilt("Pasting at an element");
+  ComPtr<IUnknown> keepAlive(Unknown());
+  CCondition* condition = condition_;
+  const HRESULT hr = PasteHere(format, data, insertMode);
+  if (hr == S_OK) ReplaceSelection(selection, condition);
+  return hr;
 }
 
 HRESULT CElement::ClipDragEffects(const VARIANT& selection, LONG* p) {
+  // A clone answers what its source allowed, whatever it is asked.
+  if (clone_ && p) {
+    *p = cloneDragEffects;
+    return S_OK;
+  }
   if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
   if (!p) return E_POINTER;
   *p = 0;
-  VARIANT_BOOL can = VARIANT_FALSE;
-  if (HRESULT hr = ClipCanCopy(selection, &can); FAILED(hr)) return hr;
-  *p = can ? kDropCopy : 0;  // a move needs the removal commands
+  const Selection kind = KindOf(selection);
+  if (kind == Selection::kBad) return E_INVALIDARG;
+  if (kind == Selection::kThis) *p = DragEffectsThis();
   return *p ? S_OK : S_FALSE;
 }
 
 HRESULT CElement::ClipDropEffects(LONG* p) {
   if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
   if (!p) return E_POINTER;
-  *p = 0;
-  return S_FALSE;
+  *p = DropEffects();
+  return *p ? S_OK : S_FALSE;
 }
 
-HRESULT CElement::ClipDragData(const VARIANT& selection, IDataObject** pp) { return ClipCopy(selection, pp); }
+HRESULT CElement::ClipDragData(const VARIANT& selection, IDataObject** pp) {
+  return DataOfElement(*this, selection, pp, [this](IDataObject** out) { return DragDataThis(out); });
+}
 
-HRESULT CElement::ClipCanDrop(LONG format, const VARIANT& data, VARIANT_BOOL, LONG, IConditionElement** ppElem,
-                              VARIANT_BOOL* pb) {
+HRESULT CElement::ClipCanDrop(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect,
+                              IConditionElement** ppElem, VARIANT_BOOL* pb) {
   if (!ppElem) return E_POINTER;
   *ppElem = nullptr;
   if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
   if (!pb) return E_POINTER;
   *pb = VARIANT_FALSE;
-  (void)format;
-  (void)data;
-  return S_FALSE;
+  *pb = Vb(IsPasteDataAcceptable(format, data) && CanDropHere(format, data, internal, effect));
+  return *pb ? S_OK : S_FALSE;
 }
 
-HRESULT CElement::ClipDrop(LONG format, const VARIANT& data, VARIANT_BOOL, LONG) {
+HRESULT CElement::ClipDrop(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
   if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
   if (!IsPasteDataAcceptable(format, data)) return E_INVALIDARG;
-  return E_INVALIDARG;  // nothing can be dropped on an element yet
+  ComPtr<IUnknown> keepAlive(Unknown());
+  return DropHere(format, data, internal, effect);
 }
 
 HRESULT CElement::ClipDropped(LONG effect, const VARIANT&, IConditionElement** ppElem) {
   if (!ppElem) return E_POINTER;
   *ppElem = nullptr;
   if (HRESULT hr = Guard(*this); FAILED(hr)) return hr;
-  LONG allowed = 0;
-  ClipDragEffects(VARIANT{}, &allowed);
-  if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;
-  return S_OK;  // a copy changes nothing
+  ComPtr<IUnknown> keepAlive(Unknown());
+  return DroppedHere(effect, ppElem);
 }
 
 HRESULT CElement::ClipClose() {
@@ -218,6 +303,105 @@ HRESULT CElement::ClipClose() {
   if (!clone_) return E_ACCESSDENIED;
   SetDeleted(true);
   return S_OK;
+}
+
+// The hooks of the element classes that have no clipboard code of their
+// own: operands and the contact-like elements and coils are copied; the
+// rest waits for the insert and removal commands.
+
+bool CElement::CanCopyThis() {
+  return (dynamic_cast<COperand*>(this) || dynamic_cast<CSimpleObject*>(this)) && condition_;
+}
+
+HRESULT CElement::CopyThis(IDataObject** pp) {
+  if (!condition_) return S_FALSE;
+  if (auto* operand = dynamic_cast<COperand*>(this)) return BuildOperandDataObject(operand, pp);
+  auto* simple = dynamic_cast<CSimpleObject*>(this);
+  if (!simple) return S_FALSE;
+  ComPtr<ICondition3> holder;
+  CElement* clone = nullptr;
+  HRESULT hr = CloneIntoCondition(simple, holder, &clone);
+  if (FAILED(hr)) return hr;
+  hr = BuildElementDataObject(clone, holder.Get(), pp);
+  if (!*pp) clone->SetDeleted(true);
+  return hr;
+}
+
+bool CElement::CanCutThis() { return false; }  // removing single elements comes with the removal commands
+
+HRESULT CElement::CutThis(IDataObject**) { return condition_->ReportNotBuilt("Cutting single elements"); }
+
+bool CElement::CanPasteHere(LONG, const VARIANT&, LONG) {
+  return false;  // inserting at an element comes with the insert commands
+}
+
+HRESULT CElement::PasteHere(LONG, const VARIANT&, LONG) { return condition_->ReportNotBuilt("Pasting at an element"); }
+
+LONG CElement::DragEffectsThis() { return CanCopyThis() ? kDropCopy : 0; }  // a move needs the removal commands
+
+LONG CElement::DropEffects() { return 0; }
+
+HRESULT CElement::DragDataThis(IDataObject** pp) { return CopyThis(pp); }
+
+bool CElement::CanDropHere(LONG, const VARIANT&, VARIANT_BOOL, LONG) { return false; }
+
+HRESULT CElement::DropHere(LONG, const VARIANT&, VARIANT_BOOL, LONG) {
+  return E_INVALIDARG;  // nothing can be dropped on an element yet
+}
+
+HRESULT CElement::DroppedHere(LONG effect, IConditionElement**) {
+  const LONG allowed = DragEffectsThis();
+  if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;
+  return S_OK;  // a copy changes nothing
+}
+
+// ---- what the element classes share -------------------------------------------------
+
+bool CanRemove(CElement* element) {
+  CCondition* c = element ? element->Condition() : nullptr;
+  if (!c || c->GetWorkMode() != zemEdit) return false;
+  if (c->GetLanguage() != zemKOP) NotBuilt("The FBD removal rule");
+  return CRmKopElementStrategy::CanRemove(element);
+}
+
+HRESULT RemoveForCut(CElement* element, LONG /*origin*/) {
+  CElement* owner = element ? element->GetOwnerElement() : nullptr;
+  if (!owner) owner = element;
+  if (!owner || !owner->Condition()) return E_FAIL;
+  return owner->Condition()->ReportNotBuilt("Cutting or moving single elements");
+}
+
+bool CanDropAtElement(CElement* target, LONG format, const VARIANT& /*data*/, VARIANT_BOOL internal, LONG effect) {
+  if (!target || target->dragSource) return false;  // no drop onto the element being dragged
+  const bool copyOrMove = (effect & (kDropCopy | kDropMove)) != 0;
+  const bool pasteTest =
+      (copyOrMove && (format == ZemClipboardFormat(kZemFormatCondition) ||
+                      format == ZemClipboardFormat(kZemFormatElement) || format == CF_TEXT ||
+                      format == ZemClipboardFormat(kZemFormatXml))) ||
+      (format == ZemClipboardFormat(kZemFormatOpenBranch) && internal == VARIANT_TRUE && (effect & kDropLink) != 0 &&
+       AcceptsOpenBranchDrops(target));
+  if (!pasteTest) return false;
+  NotBuilt("Dropping at an element");
+}
+
+HRESULT CopyCloneToDataObject(CElement* source, IDataObject** pp) {
+  if (!pp) return E_POINTER;
+  *pp = nullptr;
+  if (!source || !source->Condition()) return S_FALSE;
+  ComPtr<IUnknown> cloneObject = source->CreateClone();
+  CElement* clone = ElementOf(cloneObject.Get());
+  // A clone that lacks an operand was discarded: the data object cannot be
+  // built.
+  if (!clone) return BuildElementDataObject(nullptr, nullptr, pp);
+  ComPtr<ICondition3> holder;
+  HRESULT hr = PlaceCloneInCondition(source, cloneObject, holder);
+  if (FAILED(hr)) {
+    clone->SetDeleted(true);
+    return hr;
+  }
+  hr = BuildElementDataObject(clone, holder.Get(), pp);
+  if (!*pp) clone->SetDeleted(true);
+  return hr;
 }
 
 // ---- the condition ------------------------------------------------------------------

@@ -185,6 +185,9 @@ class CCondition final
   // The element the control is dragging (not held: the drag keeps it).
   CElement* DragElementPart() const { return dragElement_; }
   void SetDragElement(CElement* element) { dragElement_ = element; }
+  // Set while drag data of the condition's elements are out.
+  bool IsDragInProgress() const { return dragInProgress_; }
+  void SetDragInProgress(bool on) { dragInProgress_ = on; }
   // An error that names a part of the server not built yet.
   HRESULT ReportNotBuilt(std::string_view what) { return NotYet(what); }
 
@@ -329,6 +332,7 @@ class CCondition final
   tk::com::ComPtr<IConditionElement> start_;
   CElement* startPart_ = nullptr;
   CElement* dragElement_ = nullptr;
+  bool dragInProgress_ = false;
   std::vector<tk::com::ComPtr<IUnknown>> network_;
   std::vector<tk::com::ComPtr<IUnknown>> released_;
   std::multimap<LONG, IConditionElement*> index_;

@@ -65,6 +65,15 @@ void CElement::DetachLinks() {
     if (!queue[i]->IsDeleted()) queue[i]->SetDeleted(true);
 }
 
+void CElement::CopyFrom(const CElement& other) {
+  elementId_ = other.elementId_;
+  id_ = other.id_;
+  condition_ = nullptr;
+  onlineIn_ = onlineSelf_ = onlineOut_ = 0;
+  if (other.dynamic) dynamic = true;
+  hostData_ = other.hostData_;
+}
+
 void CElement::SetID(LONG newId) {
   if (condition_) condition_->UnregisterElement(id_, Face());
   id_ = newId;
@@ -192,12 +201,19 @@ HRESULT CElement::GetConcreteType(LONG* p) {
   return S_OK;
 }
 
-HRESULT CElement::GetToolTipText(VARIANT_BOOL, BSTR* p) {
+HRESULT CElement::GetToolTipText(VARIANT_BOOL formal, BSTR* p) {
   if (deleted_) return E_UNEXPECTED;
   if (!p) return E_POINTER;
   *p = nullptr;
-  // The texts come from the operand checkers of the host.
-  return E_FAIL;
+  return BuildToolTip(p, formal == VARIANT_TRUE);
+}
+
+HRESULT CElement::BuildToolTip(BSTR* out, bool formal) {
+  // The texts come from the client's operand checker, through the
+  // element's own.
+  COperandChecker* checker = GetOperandChecker();
+  if (!checker) return E_FAIL;
+  return checker->GetOperandDescription(this, out, formal);
 }
 
 HRESULT CElement::GetOnlineStateString(BSTR* p) {

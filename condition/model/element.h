@@ -3,6 +3,7 @@
 // and IConditionElementPriv; and the LAD navigator links.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "condition/model/com_guard.h"
@@ -44,6 +45,16 @@ struct IElementAccess : IUnknown {
 // The element part of a COM object, or null for foreign objects.
 CElement* ElementOf(IUnknown* unknown);
 
+// The operand checker of an element: forms the tooltip texts of its
+// operands from the client's operand checker.
+class COperandChecker {
+ public:
+  virtual ~COperandChecker() = default;
+  // The description of the operand of `element` (the checker's element or
+  // one of its pins) as a tooltip; `text` receives a new string.
+  virtual HRESULT GetOperandDescription(CElement* element, BSTR* text, bool formal) = 0;
+};
+
 class CElement {
  public:
   explicit CElement(LONG elementId) : elementId_(elementId) {}
@@ -60,6 +71,20 @@ class CElement {
   virtual void SetDeleted(bool deleted);
   bool IsClone() const { return clone_; }
   void SetClone() { clone_ = true; }
+  // A copy of the element for the clipboard, marked as clone, with copies
+  // of its operands and pins, in no condition; null when the class makes
+  // none or the copy lacks an operand it needs.
+  virtual tk::com::ComPtr<IUnknown> CreateClone() { return nullptr; }
+  // The element base data of a clone: type, id, dynamic flag and host
+  // data; no condition and no online state.
+  void CopyFrom(const CElement& other);
+  // Gives the element and its operands and pins the condition.
+  virtual void JoinCondition(CCondition* condition) { SetCondition(condition); }
+  // What AllowedDragEffects answers for a clone (copy, move and link until
+  // the clone operation stores the source's answer).
+  LONG cloneDragEffects = 7;
+  // Set while the element's drag data are out.
+  bool dragSource = false;
 
   // ---- identity and type ----
   LONG ElementId() const { return elementId_; }
@@ -132,6 +157,13 @@ class CElement {
   void DetachLinks();
   CElement* WriteRightText(std::string& out) { return right ? right->WriteText(out) : nullptr; }
 
+  // ---- tooltips ----
+  virtual COperandChecker* GetOperandChecker() { return operandChecker_.get(); }
+  void SetOperandChecker(std::unique_ptr<COperandChecker> checker) { operandChecker_ = std::move(checker); }
+  // The tooltip text (the formal value or the actual one); E_FAIL without
+  // an operand checker.
+  virtual HRESULT BuildToolTip(BSTR* out, bool formal);
+
   // ---- the IConditionElement and IConditionElementPriv bodies ----
   HRESULT GetType(ElementConstants* p);
   HRESULT GetID(LONG* p);
@@ -170,6 +202,23 @@ class CElement {
   HRESULT ClipDropped(LONG effect, const VARIANT& selection, IConditionElement** ppElem);
   HRESULT ClipClose();
 
+  // ---- the clipboard hooks of the element classes ----
+  // The bodies above check their arguments and hand the element itself
+  // (an empty selection) to these.
+  virtual bool CanCopyThis();
+  virtual HRESULT CopyThis(IDataObject** pp);
+  virtual bool CanCutThis();
+  virtual HRESULT CutThis(IDataObject** pp);
+  virtual bool CanPasteHere(LONG format, const VARIANT& data, LONG insertMode);
+  virtual HRESULT PasteHere(LONG format, const VARIANT& data, LONG insertMode);
+  virtual LONG DragEffectsThis();
+  virtual LONG DropEffects();
+  virtual HRESULT DragDataThis(IDataObject** pp);
+  virtual bool CanDropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect);
+  virtual HRESULT DropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect);
+  // On the drag source once the drop is done.
+  virtual HRESULT DroppedHere(LONG effect, IConditionElement** ppElem);
+
   LONG insertBeforeMark = 0;
   bool dynamic = false;
 
@@ -190,6 +239,7 @@ class CElement {
   std::string onlineString_;
   std::string hostData_;
   LONG lockOptions_ = 0;
+  std::unique_ptr<COperandChecker> operandChecker_;
 };
 
 // The COM faces shared by every element class.

@@ -10,6 +10,7 @@
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/string_options.h"
 #include "condition/model/xml_vocabulary.h"
+#include "condition/model/zem_data_object.h"
 #include "platform/base/not_built.h"
 #include "platform/com/bstr.h"
 #include "platform/com/enumerators.h"
@@ -190,6 +191,67 @@ bool IsConnectablePosition(CElement* box) {
   return true;
 }
 
+// ---- clipboard ----
+
+constexpr LONG kDropCopy = 1;
+constexpr LONG kDropMove = 2;
+constexpr LONG kDropAll = 7;
+constexpr LONG kOriginCut = 1;
+constexpr LONG kOriginDrop = 2;
+
+// The formats a box takes for a paste (a pin: not the XML text).
+bool IsPasteFormat(LONG format, bool withXml) {
+  return format == ZemClipboardFormat(kZemFormatCondition) || format == ZemClipboardFormat(kZemFormatElement) ||
+         (withXml && format == ZemClipboardFormat(kZemFormatXml));
+}
+
+// Copies the element and removes it; the copy is handed out only when the
+// removal is done.
+HRESULT CutElement(CElement* e, IDataObject** pp) {
+  ComPtr<IDataObject> data;
+  HRESULT hr = e->CopyThis(&data);
+  if (FAILED(hr) || !data) return FAILED(hr) ? hr : E_FAIL;
+  hr = RemoveForCut(e, kOriginCut);
+  if (hr != S_OK) return hr;
+  *pp = data.Detach();
+  return S_OK;
+}
+
+// The copy handed to a drag; the element and its condition know the drag
+// is running.
+HRESULT StartDrag(CElement* e, IDataObject** pp) {
+  const HRESULT hr = e->CopyThis(pp);
+  if (SUCCEEDED(hr) && *pp) {
+    e->dragSource = true;
+    if (CCondition* c = e->Condition()) c->SetDragInProgress(true);
+  }
+  return hr;
+}
+
+void EndDrag(CElement* e) {
+  e->dragSource = false;
+  if (CCondition* c = e->Condition()) c->SetDragInProgress(false);
+}
+
+// A move removes the dragged element; the condition's current element is
+// answered.
+HRESULT RemoveMoved(CElement* e, IConditionElement** ppElem) {
+  CCondition* c = e->Condition();
+  const HRESULT hr = RemoveForCut(e, kOriginDrop);
+  if (hr != S_OK || !c) return hr;
+  if (IConditionElement* current = c->GetCurrentElement()) {
+    *ppElem = current;
+    current->AddRef();
+  }
+  return S_OK;
+}
+
+HRESULT DropAt(CElement* e, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  if (!e->CanDropHere(format, data, internal, effect)) return E_INVALIDARG;
+  if (!e->Condition()) return E_FAIL;
+  return e->Condition()->ReportNotBuilt("Dropping at an element");
+}
+
 }  // namespace
 
 // ---- CKopConnect ----------------------------------------------------------------
@@ -361,6 +423,105 @@ bool CKopConnect::FindOperandSlot(const COperand* operand, ParamDescEntry* out) 
   if (!p) return false;
   *out = *p;
   return true;
+}
+
+// ---- CKopConnect: clone, tooltip, clipboard ---------------------------------------
+
+ComPtr<CKopConnect> CKopConnect::ClonePin() {
+  ComPtr<CKopConnect> copy = NewObject<CKopConnect>();
+  if (!copy) return nullptr;
+  copy->SetClone();
+  copy->CopyFrom(*this);
+  if (!IsConnected()) {
+    copy->paramDesc_ = paramDesc_;
+    copy->described_ = described_;
+    if (operand_) copy->SetOperand(operand_->CloneOperand().Get());
+  } else {
+    // The logic that feeds the pin is not copied: the copy gets an empty
+    // operand of the pin's parameter.
+    ComPtr<COperand> empty = NewObject<COperand>();
+    if (empty) {
+      empty->SetClone();
+      CCondition* c = Condition();
+      empty->StoreId(c ? c->NextNegativeID() : -1);
+      empty->SetEditable(false);
+      copy->SetOperand(empty.Get());
+    }
+    copy->SetParamDesc(paramDesc_, true);
+  }
+  copy->cloneDragEffects = DragEffectsThis();
+  if (!IsConnected() && !copy->operand_) {
+    copy->SetDeleted(true);
+    return nullptr;
+  }
+  return copy;
+}
+
+ComPtr<IUnknown> CKopConnect::CreateClone() {
+  ComPtr<CKopConnect> copy = ClonePin();
+  return copy ? ComPtr<IUnknown>(copy->GetUnknown()) : nullptr;
+}
+
+void CKopConnect::JoinCondition(CCondition* condition) {
+  SetCondition(condition);
+  if (operand_) operand_->SetCondition(condition);
+}
+
+COperandChecker* CKopConnect::GetOperandChecker() { return ownerBox_ ? ownerBox_->GetOperandChecker() : nullptr; }
+
+HRESULT CKopConnect::BuildToolTip(BSTR* out, bool formal) {
+  if (formal && !GetPinName().empty()) {
+    if (deleted_) return E_UNEXPECTED;
+    if (!out) return E_POINTER;
+    COperandChecker* checker = GetOperandChecker();
+    if (!checker) return E_FAIL;
+    return checker->GetOperandDescription(this, out, true);
+  }
+  if (ownerBox_) return ownerBox_->BuildToolTip(out, formal);
+  return CElement::BuildToolTip(out, formal);
+}
+
+bool CKopConnect::CanCopyThis() { return Condition() != nullptr; }
+
+HRESULT CKopConnect::CopyThis(IDataObject** pp) { return CopyCloneToDataObject(this, pp); }
+
+bool CKopConnect::CanCutThis() { return !IsConnected() && CanRemove(this); }
+
+HRESULT CKopConnect::CutThis(IDataObject** pp) {
+  if (IsConnected() || !CanCutThis()) return E_FAIL;
+  return CutElement(this, pp);
+}
+
+bool CKopConnect::CanPasteHere(LONG format, const VARIANT&, LONG) {
+  if (!IsPasteFormat(format, false) || !CanTakeConnection()) return false;
+  NotBuilt("Pasting at an element");
+}
+
+HRESULT CKopConnect::PasteHere(LONG format, const VARIANT&, LONG) {
+  if (!IsPasteFormat(format, false)) return E_FAIL;
+  return Condition()->ReportNotBuilt("Pasting at an element");
+}
+
+LONG CKopConnect::DragEffectsThis() { return kDropCopy | (CanRemove(this) ? kDropMove : 0); }
+
+LONG CKopConnect::DropEffects() { return kDropAll; }
+
+HRESULT CKopConnect::DragDataThis(IDataObject** pp) { return StartDrag(this, pp); }
+
+bool CKopConnect::CanDropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  return CanTakeConnection() && CanDropAtElement(this, format, data, internal, effect);
+}
+
+HRESULT CKopConnect::DropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  return DropAt(this, format, data, internal, effect);
+}
+
+HRESULT CKopConnect::DroppedHere(LONG effect, IConditionElement** ppElem) {
+  EndDrag(this);
+  if (effect != 0 && (effect & DragEffectsThis()) == 0) return E_UNEXPECTED;
+  if ((effect & kDropMove) == 0) return S_OK;
+  if (IsConnected()) return E_FAIL;
+  return RemoveMoved(this, ppElem);
 }
 
 // ---- CKopConnections ------------------------------------------------------------
@@ -942,6 +1103,82 @@ void CKopBox::SetDeleted(bool deleted) {
   DetachLinks();
 }
 
+// ---- CKopBox: clone, clipboard ------------------------------------------------------
+
+ComPtr<IUnknown> CKopBox::CreateClone() {
+  ComPtr<CKopBox> copy = NewObject<CKopBox>();
+  if (!copy) return nullptr;
+  copy->SetClone();
+  copy->CopyFrom(*this);
+  if (dynamic && ownDescription_) copy->ownDescription_ = std::make_unique<ObjectDescEntry>(*ownDescription_);
+  copy->pinsBuilt_ = pinsBuilt_;
+  if (operator_) copy->SetOperator(operator_->CloneOperand().Get(), true, false);
+  if (instance_) copy->SetInstance(instance_->CloneOperand().Get(), true, false);
+  copy->enName_ = enName_;
+  copy->enoName_ = enoName_;
+  // A pin whose copy lacks its operand is left out.
+  if (outputs_)
+    for (const auto& pin : outputs_->Pins())
+      if (ComPtr<CKopConnect> c = pin->ClonePin()) copy->AppendOutputPin(c.Get(), true);
+  if (inputs_)
+    for (const auto& pin : inputs_->Pins())
+      if (ComPtr<CKopConnect> c = pin->ClonePin()) copy->AppendInputPin(c.Get(), true);
+  copy->cloneDragEffects = DragEffectsThis();
+  return ComPtr<IUnknown>(copy->GetUnknown());
+}
+
+void CKopBox::JoinCondition(CCondition* condition) {
+  SetCondition(condition);
+  for (COperand* op : {operator_.Get(), instance_.Get()})
+    if (op) op->SetCondition(condition);
+  for (CKopConnections* pins : {inputs_.Get(), outputs_.Get()}) {
+    if (!pins) continue;
+    for (const auto& pin : pins->Pins()) pin->JoinCondition(condition);
+  }
+}
+
+bool CKopBox::CanCopyThis() { return Condition() != nullptr; }
+
+HRESULT CKopBox::CopyThis(IDataObject** pp) { return CopyCloneToDataObject(this, pp); }
+
+bool CKopBox::CanCutThis() { return CanRemove(this); }
+
+HRESULT CKopBox::CutThis(IDataObject** pp) {
+  if (!CanCutThis()) return E_FAIL;
+  return CutElement(this, pp);
+}
+
+bool CKopBox::CanPasteHere(LONG format, const VARIANT&, LONG) {
+  if (!IsPasteFormat(format, true)) return false;
+  NotBuilt("Pasting at an element");
+}
+
+HRESULT CKopBox::PasteHere(LONG format, const VARIANT&, LONG) {
+  if (!IsPasteFormat(format, true)) return E_FAIL;
+  return Condition()->ReportNotBuilt("Pasting at an element");
+}
+
+LONG CKopBox::DragEffectsThis() { return CanCutThis() ? kDropCopy | kDropMove : kDropCopy; }
+
+LONG CKopBox::DropEffects() { return kDropAll; }
+
+HRESULT CKopBox::DragDataThis(IDataObject** pp) { return StartDrag(this, pp); }
+
+bool CKopBox::CanDropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  return CanDropAtElement(this, format, data, internal, effect);
+}
+
+HRESULT CKopBox::DropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  return DropAt(this, format, data, internal, effect);
+}
+
+HRESULT CKopBox::DroppedHere(LONG effect, IConditionElement** ppElem) {
+  EndDrag(this);
+  if (effect != 0 && (effect & ~DragEffectsThis()) != 0) return E_UNEXPECTED;
+  if ((effect & kDropMove) == 0) return S_OK;
+  return RemoveMoved(this, ppElem);
+}
+
 void CKopBox::SetOnlineStateSelf(LONG s) {
   CElement::SetOnlineStateSelf(s);
   for (CKopConnections* pins : {inputs_.Get(), outputs_.Get()}) {
@@ -1182,6 +1419,21 @@ void CKopCompare::WriteXml(xml::XmlWriter& w) {
 }
 
 void CKopCompare::WriteXmlEnd(xml::XmlWriter&) {}
+
+ComPtr<IUnknown> CKopCompare::CreateClone() {
+  ComPtr<CKopCompare> copy = NewObject<CKopCompare>();
+  if (!copy) return nullptr;
+  copy->SetClone();
+  copy->CopyElementFrom(*this);
+  copy->cloneDragEffects = DragEffectsThis();
+  if (!copy->OperatorOperand() || !copy->Operand1() || !copy->Operand2()) {
+    copy->SetDeleted(true);
+    return nullptr;
+  }
+  return ComPtr<IUnknown>(copy->GetUnknown());
+}
+
+HRESULT CKopCompare::CopyThis(IDataObject** pp) { return CopyCloneToDataObject(this, pp); }
 
 // ---- networks ------------------------------------------------------------------------
 

@@ -87,6 +87,32 @@ class CKopConnect final : public KopObject<IKopConnect> {
   LONG GetOperandIndex(const COperand* operand) const;
   bool FindOperandSlot(const COperand* operand, ParamDescEntry* out) const;
 
+  // ---- clone ----
+  // A copy of the pin with a copy of its operand; a wired pin's copy gets
+  // an empty operand instead. Null for an unwired pin without operand.
+  tk::com::ComPtr<CKopConnect> ClonePin();
+  tk::com::ComPtr<IUnknown> CreateClone() override;
+  void JoinCondition(CCondition* condition) override;
+
+  // ---- tooltip: the formal value by the box's checker, else the box's ----
+  COperandChecker* GetOperandChecker() override;
+  HRESULT BuildToolTip(BSTR* out, bool formal) override;
+
+  // ---- clipboard ----
+  bool CanCopyThis() override;
+  HRESULT CopyThis(IDataObject** pp) override;
+  bool CanCutThis() override;
+  HRESULT CutThis(IDataObject** pp) override;
+  // Logic may be pasted or dropped onto a pin that may take a connection.
+  bool CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) override;
+  HRESULT PasteHere(LONG format, const VARIANT& data, LONG insertMode) override;
+  LONG DragEffectsThis() override;
+  LONG DropEffects() override;
+  HRESULT DragDataThis(IDataObject** pp) override;
+  bool CanDropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) override;
+  HRESULT DropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) override;
+  HRESULT DroppedHere(LONG effect, IConditionElement** ppElem) override;
+
  private:
   CElement* leftElement_ = nullptr;
   CElement* ownerBox_ = nullptr;
@@ -221,6 +247,25 @@ class CKopBox final : public KopObject<IKopBox> {
   bool WriteXmlBranchEnd(LONG index, xml::XmlWriter& w) override;
   void WriteXmlEnd(xml::XmlWriter& w) override;
 
+  // ---- clone: with copies of its operands and of every pin ----
+  tk::com::ComPtr<IUnknown> CreateClone() override;
+  void JoinCondition(CCondition* condition) override;
+
+  // ---- clipboard ----
+  bool CanCopyThis() override;
+  HRESULT CopyThis(IDataObject** pp) override;
+  bool CanCutThis() override;
+  HRESULT CutThis(IDataObject** pp) override;
+  bool CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) override;
+  HRESULT PasteHere(LONG format, const VARIANT& data, LONG insertMode) override;
+  // Copy, and move when the box may be cut.
+  LONG DragEffectsThis() override;
+  LONG DropEffects() override;
+  HRESULT DragDataThis(IDataObject** pp) override;
+  bool CanDropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) override;
+  HRESULT DropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) override;
+  HRESULT DroppedHere(LONG effect, IConditionElement** ppElem) override;
+
  private:
   bool NeedsPinMigration(LONG newId);
   bool Described() const;
@@ -253,6 +298,11 @@ class CKopCompare final : public CSimpleObject {
   CElement* WriteText(std::string& out) override;
   void WriteXml(xml::XmlWriter& w) override;
   void WriteXmlEnd(xml::XmlWriter& w) override;
+  // A copy with copies of its operator, its two operands and their pins;
+  // null when one of these is missing.
+  tk::com::ComPtr<IUnknown> CreateClone() override;
+  // Copies and drags carry the comparator's clone.
+  HRESULT CopyThis(IDataObject** pp) override;
 };
 
 // Whether some element of the network that `start` heads has a LAD pin as

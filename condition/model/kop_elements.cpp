@@ -93,6 +93,40 @@ ComPtr<COperand> CSimpleObject::ReleaseInstance() {
   return op;
 }
 
+void CSimpleObject::CopyElementFrom(CSimpleObject& source) {
+  CopyFrom(source);
+  if (source.HasOperator() && source.operator_) {
+    operator_ = source.operator_->CloneOperand();
+    if (operator_) operator_->SetOwner(this);
+  }
+  if (source.HasInstance() && source.instance_) {
+    instance_ = source.instance_->CloneOperand();
+    if (instance_) instance_->SetOwner(this);
+  }
+  // Each in operand comes with a clone of the pin that holds it.
+  const auto clonePin = [this](CKopConnect* pin, ComPtr<COperand>& operand, ComPtr<CKopConnect>& connect) {
+    ComPtr<CKopConnect> copy = pin ? pin->ClonePin() : nullptr;
+    if (!copy) return;
+    copy->SetRight(this);
+    operand = copy->Operand();
+    connect = copy;
+  };
+  if (source.HasOperand1()) clonePin(source.connect1_.Get(), operand1_, connect1_);
+  if (source.HasOperand2()) clonePin(source.connect2_.Get(), operand2_, connect2_);
+  lineInName_ = source.lineInName_;
+  lineOutName_ = source.lineOutName_;
+  negationText_ = source.negationText_;
+  initialised_ = true;
+}
+
+void CSimpleObject::JoinCondition(CCondition* condition) {
+  SetCondition(condition);
+  for (COperand* op : {operator_.Get(), instance_.Get(), operand1_.Get(), operand2_.Get()})
+    if (op) op->SetCondition(condition);
+  for (CKopConnect* pin : {connect1_.Get(), connect2_.Get()})
+    if (pin) pin->JoinCondition(condition);
+}
+
 bool CSimpleObject::InitFromType(LONG elementId) {
   auto& catalog = CObjectTypeCatalog::Get();
   catalog.EnsureLoaded();

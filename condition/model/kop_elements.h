@@ -132,6 +132,10 @@ class CSimpleObject : public KopObject<ISimpleObject> {
   // Hands the instance operand over (an operand contact that becomes a box
   // pin's operand); the element keeps none.
   tk::com::ComPtr<COperand> ReleaseInstance();
+  // Fills this new element (a clone) from `source`: the element base data,
+  // clones of the operands and pins the source has, the line names.
+  void CopyElementFrom(CSimpleObject& source);
+  void JoinCondition(CCondition* condition) override;
 
  protected:
   std::string OperatorText() const { return operator_ ? operator_->Text() : std::string(); }

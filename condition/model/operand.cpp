@@ -78,6 +78,39 @@ ComPtr<COperand> COperand::Create(CCondition* condition) {
   return operand;
 }
 
+ComPtr<COperand> COperand::CloneOperand() {
+  ComPtr<COperand> copy;
+  if (FAILED(tk::com::CreateComObject(&copy))) return nullptr;
+  copy->SetClone();
+  copy->CopyFrom(*this);
+  CCondition* c = Condition() ? Condition() : owner_ ? owner_->Condition() : nullptr;
+  VARIANT_BOOL symbolic = VARIANT_FALSE;
+  if (c) c->get_SymbolicLeading(&symbolic);
+  bool placeholder = false;
+  Normalize(symbolic == VARIANT_TRUE ? GetSymbolOrText() : GetAbsoluteOrText(), &placeholder);
+  if (!placeholder) {
+    // The texts as they are: the copy's XML describes the operand, not its
+    // display.
+    copy->text_ = text_;
+    copy->symbol_ = symbol_;
+    copy->absolute_ = absolute_;
+  }
+  copy->checkError_ = checkError_;
+  copy->secondError_ = secondError_;
+  copy->specifier_ = specifier_;
+  copy->visible_ = visible_;
+  copy->required_ = IsRequiredNow();
+  copy->dataType_ = dataType_;
+  copy->formalName_ = formalName_;
+  copy->comment_ = comment_;
+  copy->symbolComment_ = symbolComment_;
+  // A clone takes no edits anyway; a pasted copy stays as editable as
+  // the operand was.
+  copy->editable_ = editable_;
+  copy->cloneDragEffects = DragEffectsThis();
+  return copy;
+}
+
 void COperand::SetDeleted(bool deleted) {
   if (!deleted || deleted_) return;
   owner_ = nullptr;

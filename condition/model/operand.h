@@ -19,6 +19,9 @@ class COperand final : public ElementObject<IOperand> {
   COperand() : ElementObject(zemOperandElement) {}
   // A new operand of `condition`, registered under a fresh negative id.
   static tk::com::ComPtr<COperand> Create(CCondition* condition);
+  // A copy marked as clone, without owner and condition; a placeholder
+  // text is not copied. Null when it cannot be made.
+  tk::com::ComPtr<COperand> CloneOperand();
 
   // ---- IOperand ----
   HRESULT get_Text(BSTR* pVal) override;

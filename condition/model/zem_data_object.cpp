@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "condition/model/com_guard.h"
 #include "condition/model/element.h"
@@ -361,10 +362,18 @@ HRESULT SetText(CZemDataObject* data, CLIPFORMAT format, const std::string& utf8
   return hr;
 }
 
-std::string XmlOf(ICondition3* condition) {
+// The condition XML of a payload; none when the condition writes none (an
+// element that stands in no network of its own).
+std::optional<std::string> XmlOf(ICondition3* condition) {
   tk::com::Bstr xml;
-  if (FAILED(condition->GetXmlString(static_cast<StringOptionsConstants>(0), &xml))) return {};
+  if (FAILED(condition->GetXmlString(static_cast<StringOptionsConstants>(0), &xml))) return std::nullopt;
   return tk::com::BstrToUtf8(xml);
+}
+
+HRESULT SetXml(CZemDataObject* data, ICondition3* condition) {
+  const std::optional<std::string> xml = XmlOf(condition);
+  if (!xml) return E_FAIL;
+  return SetText(data, ZemClipboardFormat(kZemFormatXml), *xml);
 }
 
 // The result of the first item; the object only when one item was made.
@@ -384,7 +393,7 @@ HRESULT BuildConditionDataObject(ICondition3* condition, IDataObject** out) {
   if (!data) return E_OUTOFMEMORY;
   const HRESULT first =
       SetMarshalled(data.Get(), ZemClipboardFormat(kZemFormatCondition), ICondition3::iid, condition);
-  const HRESULT second = SetText(data.Get(), ZemClipboardFormat(kZemFormatXml), XmlOf(condition));
+  const HRESULT second = SetXml(data.Get(), condition);
   return Finish(std::move(data), first, SUCCEEDED(first) || SUCCEEDED(second), out);
 }
 
@@ -397,7 +406,7 @@ HRESULT BuildElementDataObject(CElement* clone, ICondition3* holder, IDataObject
   data->KeepAlive(tk::com::ComPtr<IUnknown>(holder));
   const HRESULT first =
       SetMarshalled(data.Get(), ZemClipboardFormat(kZemFormatElement), IConditionElement::iid, clone->Unknown());
-  const HRESULT second = SetText(data.Get(), ZemClipboardFormat(kZemFormatXml), XmlOf(holder));
+  const HRESULT second = SetXml(data.Get(), holder);
   return Finish(std::move(data), first, SUCCEEDED(first) || SUCCEEDED(second), out);
 }
 

@@ -93,6 +93,20 @@ HRESULT BuildOperandDataObject(COperand* operand, IDataObject** out);
 // Whether `data` fits `format` for a paste or drop.
 bool IsPasteDataAcceptable(LONG format, const VARIANT& data);
 
+// ---- what the clipboard code of the element classes shares ----
+// Copy and drag of one element: a clone of `source` in a new condition, as
+// the smallest network around it, on an element payload. A source whose
+// clone is discarded gives no data object (E_FAIL).
+HRESULT CopyCloneToDataObject(CElement* source, IDataObject** pp);
+// Whether the element may be removed by a cut or a move: in edit mode, by
+// the removal rule of the condition's language.
+bool CanRemove(CElement* element);
+// Removes the element after its data were copied (origin 1 cut, 2 move).
+HRESULT RemoveForCut(CElement* element, LONG origin);
+// The drop test at an element: never onto the element being dragged; by
+// format and effect, the paste test of the data.
+bool CanDropAtElement(CElement* target, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect);
+
 // The text of a memory block up to its first zero byte.
 std::string TextOfHGlobal(HGLOBAL block);
 

@@ -19,6 +19,8 @@
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/object_desc_entry.h"
 #include "platform/com/bstr.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
 #include "platform/xml/document.h"
 
@@ -26,6 +28,15 @@ namespace zem::test {
 
 // The short XML form without ids, as the tests compare it.
 constexpr LONG kShortCore = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+
+// The description of this thread's error information, "<none>" without.
+inline std::string LastErrorText() {
+  tk::com::ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return "<none>";
+  tk::com::Bstr text;
+  info->GetDescription(&text);
+  return tk::com::BstrToUtf8(text);
+}
 
 // The catalogue's element id of an element name.
 inline LONG IdOf(const char* name) {
