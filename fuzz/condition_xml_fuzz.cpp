@@ -1,7 +1,10 @@
 // Reads arbitrary bytes as condition XML into a LAD condition, in the
 // vocabulary form and with the checks the first byte selects. A refused text
-// must leave the condition as it was; an accepted one must write XML and
-// text that read back.
+// must leave the condition as it was; an accepted one must write XML that
+// reads back to the same text. Then each of the network's first elements is
+// removed as the control removes it, where the removal rules allow it: the
+// rest must be written as XML that reads back, and undoing the removal must
+// give the network back.
 //
 // The same text is pasted into an empty condition (as text or in the
 // condition XML clipboard format, by paste or by drop, as bits 2 and 3 of
@@ -11,12 +14,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "condition/model/condition.h"
+#include "condition/model/element_iterator.h"
 #include "condition/model/zem_data_object.h"
 #include "condition/model/zem_resources.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/com/bstr.h"
+#include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 
 namespace {
@@ -82,6 +88,67 @@ void Paste(const std::string& text, std::uint8_t selector) {
   Require(Empty(c.Get()), "undoing a paste empties the condition again");
 }
 
+// Without ids: elements read without one get provisional ids.
+constexpr LONG kCore = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+
+// The network of a document written in kCore, without the document's
+// comment (read only with the checks on) and with the branch points' ids
+// (numbered anew by each read) blanked.
+std::string Network(const std::string& xml) {
+  const size_t body = xml.find("<Z9>");
+  std::string out = body == std::string::npos ? xml : xml.substr(body);
+  for (const char* attr : {" BD=\"", " BR=\""}) {
+    for (size_t at = out.find(attr); at != std::string::npos; at = out.find(attr, at + 1)) {
+      const size_t from = at + 5;
+      const size_t to = out.find('"', from);
+      if (to == std::string::npos) break;
+      out.replace(from, to - from, "#");
+    }
+  }
+  return out;
+}
+
+// Reads `written` into a new condition; requires it to be read and written
+// again to the same network.
+void RequireReadsBack(const std::string& written, const char* what) {
+  tk::com::ComPtr<ICondition3> copy;
+  if (FAILED(zem::CCondition::Create(ICondition3::iid, copy.PutVoid()))) return;
+  Require(SUCCEEDED(copy->SetXmlString(static_cast<StringOptionsConstants>(kCore), tk::com::Bstr(written))), what);
+  Require(Network(Xml(copy.Get(), kCore)) == Network(written), what);
+}
+
+// The element at `index` of the network's element list, or null.
+IUnknown* NthElement(ICondition3* c, size_t index) {
+  zem::CCondElemIterator elements(static_cast<zem::CCondition*>(c), true);
+  return index < elements.Count() ? elements.Elements()[index]->Unknown() : nullptr;
+}
+
+void RemoveEach(ICondition3* c) {
+  const std::string before = Xml(c, kCore);
+  tk::com::ComPtr<IZemUndoManager> undo;
+  Require(c->get_UndoManager(&undo) == S_OK && undo, "the condition's undo manager");
+  for (size_t i = 0; i < 12; ++i) {
+    IUnknown* element = NthElement(c, i);
+    if (!element) return;
+    tk::com::Variant selection;
+    selection.vt = VT_ARRAY | VT_UNKNOWN;
+    selection.parray = SafeArrayCreateVector(VT_UNKNOWN, 0, 1);
+    if (!selection.parray) return;
+    LONG at = 0;
+    SafeArrayPutElement(selection.parray, &at, element);
+    VARIANT_BOOL can = VARIANT_FALSE;
+    if (c->CanRemoveMany(selection, &can) != S_OK || !can) continue;
+    if (c->RemoveMany(selection) != S_OK) {
+      Require(Network(Xml(c, kCore)) == Network(before), "a removal that is not done leaves the network");
+      continue;
+    }
+    const std::string after = Xml(c, kCore);
+    if (!after.empty()) RequireReadsBack(after, "the network left by a removal writes XML that reads back");
+    Require(undo->Undo(0) == S_OK, "a removal is undone");
+    Require(Network(Xml(c, kCore)) == Network(before), "undoing a removal gives the network back");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -105,11 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   tk::com::Bstr boolText;
   (void)c->GetBoolString(zemNewForms, &boolText);
-  const std::string written = Xml(c.Get(), zemXMLShortForm | zemXMLCoreOnly);
+  const std::string written = Xml(c.Get(), kCore);
   if (written.empty()) return 0;
-  tk::com::ComPtr<ICondition3> copy;
-  if (FAILED(zem::CCondition::Create(ICondition3::iid, copy.PutVoid()))) return 0;
-  (void)copy->SetXmlString(static_cast<StringOptionsConstants>(zemXMLShortForm | zemXMLCoreOnly),
-                           tk::com::Bstr(written));
+  RequireReadsBack(written, "an accepted network writes XML that reads back to the same text");
+  RemoveEach(c.Get());
   return 0;
 }

@@ -656,6 +656,8 @@ void CXmlKopReader::RemoveCreated(CElement* e) {
   }
   registered_.erase(e);
   pending_.erase(std::remove(pending_.begin(), pending_.end(), e), pending_.end());
+  // A one-row OR is its row alone: its end may be the contact that leaves.
+  parallelEnds_.erase(std::remove(parallelEnds_.begin(), parallelEnds_.end(), e), parallelEnds_.end());
   condition_->UnregisterElement(e->Id(), e->Face());
   e->SetDeleted(true);
 }

@@ -316,6 +316,16 @@ TEST_F(KopBoxXmlTest, BoxAsTheNetworksLastElement) {
   EXPECT_EQ(Text(), "FUNCTION(ADD_I, EN := , ENO := , IN1 := #\"MW1\"# , IN2 := #\"MW2\"# , OUT := #\"MW3\"# )");
 }
 
+// An OR of one row is that row: a lone contact in it is an operand input,
+// and the contact the pin takes its operand from leaves the network.
+TEST_F(KopBoxXmlTest, AnInputOfAOneRowOrIsAnOperandInput) {
+  ASSERT_EQ(Read(kShortCore, Doc("<BX N=\"ADD_I\"><LI/><LO/><IP><C><O N=\"MW1\"/></C></IP>"
+                                 "<IP><OR><C><O N=\"E1\"/></C></OR></IP><OP><O N=\"MW3\"/></OP></BX>")),
+            S_OK);
+  EXPECT_EQ(Text(), "FUNCTION(ADD_I, EN := , ENO := , IN1 := #\"MW1\"# , IN2 := #\"E1\"# , OUT := #\"MW3\"# )");
+  EXPECT_NE(test::XmlReadBack(cond_.Get()), "<no xml>");
+}
+
 TEST_F(KopBoxXmlTest, LogicInAnInputIsPreConnected) {
   ASSERT_EQ(Read(kShortCore,
                  Doc("<A N=\"=\"><LI><BX N=\"SR\"><LI><C><O N=\"E1\"/></C></LI><LO/><I><O N=\"M1\"/></I>"
