@@ -507,16 +507,16 @@ TEST_F(KopModelFactoryTest, TargetsWithoutOperandsAndEmptyTargets) {
 
   // A coil with an in parameter takes the second operand into its pin.
   NewCondition();
-  auto* timer = static_cast<CSimpleObject*>(f_->CreateTarget("SI", 0, Op("T1", 30), Op("S5T#2S", 31), false));
+  auto* timer = static_cast<CSimpleObject*>(f_->CreateTarget("SI", 0, Op("T1", 30), Op("T#2S", 31), false));
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(timer->ElementId(), IdOf("Coil SI"));
-  EXPECT_EQ(timer->Operand1()->Text(), "S5T#2S");
+  EXPECT_EQ(timer->Operand1()->Text(), "T#2S");
   EXPECT_EQ(Registered(31), timer->Operand1()->Face());
   ASSERT_NE(timer->Connect1(), nullptr);
   EXPECT_EQ(timer->Connect1()->Operand(), timer->Operand1());
   EXPECT_NE(timer->Connect1()->Id(), 0);
   ASSERT_NE(Finish(C("a"), timer), nullptr);
-  EXPECT_EQ(Text(), "COIL ( SI, #\"T1\"# , #\"S5T#2S\"# ) :=#\"a\"# ");
+  EXPECT_EQ(Text(), "COIL ( SI, #\"T1\"# , #\"T#2S\"# ) :=#\"a\"# ");
 
   NewCondition();
   CElement* empty = f_->CreateTarget("", 0, nullptr, nullptr, true);
