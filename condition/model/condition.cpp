@@ -164,7 +164,6 @@ void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* st
   // The kept tree describes the network that goes now.
   DropKopTree();
   std::vector<ComPtr<IUnknown>> old = std::move(network_);
-  CElement* oldStart = startPart_;
   network_ = std::move(elements);
   startPart_ = start;
   start_ = start ? start->Face() : nullptr;
@@ -178,7 +177,6 @@ void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* st
       e->SetDeleted(true);
     }
   }
-  (void)oldStart;
   released_.clear();
   dragElement_ = nullptr;
   if (lock_ != zemLockNothing) {
