@@ -123,8 +123,11 @@ IUnknown* NthElement(ICondition3* c, size_t index) {
   return index < elements.Count() ? elements.Elements()[index]->Unknown() : nullptr;
 }
 
+// Undo snapshots carry no symbols (the operand checker gives them back).
+constexpr LONG kUndone = kCore | zemXMLNoSymbols;
+
 void RemoveEach(ICondition3* c) {
-  const std::string before = Xml(c, kCore);
+  const std::string before = Xml(c, kUndone);
   tk::com::ComPtr<IZemUndoManager> undo;
   Require(c->get_UndoManager(&undo) == S_OK && undo, "the condition's undo manager");
   for (size_t i = 0; i < 12; ++i) {
@@ -139,13 +142,13 @@ void RemoveEach(ICondition3* c) {
     VARIANT_BOOL can = VARIANT_FALSE;
     if (c->CanRemoveMany(selection, &can) != S_OK || !can) continue;
     if (c->RemoveMany(selection) != S_OK) {
-      Require(Network(Xml(c, kCore)) == Network(before), "a removal that is not done leaves the network");
+      Require(Network(Xml(c, kUndone)) == Network(before), "a removal that is not done leaves the network");
       continue;
     }
     const std::string after = Xml(c, kCore);
     if (!after.empty()) RequireReadsBack(after, "the network left by a removal writes XML that reads back");
     Require(undo->Undo(0) == S_OK, "a removal is undone");
-    Require(Network(Xml(c, kCore)) == Network(before), "undoing a removal gives the network back");
+    Require(Network(Xml(c, kUndone)) == Network(before), "undoing a removal gives the network back");
   }
 }
 
