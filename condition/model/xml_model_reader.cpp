@@ -916,6 +916,10 @@ CKopConnect* CXmlKopReader::ConnectBoxInput(CKopBox* box, CElement* input) {
       input->ElementId() == zemKOPContactElement && !lastContactFromRail_ && !input->left && !input->right;
   if (!operandInput && preConnection == VARIANT_FALSE)
     Throw(LongName(xml::kInParam), "", zemXMLLangNotSupported);
+  // Every pin stands for a parameter of the box's type, also when the text
+  // is read without the checks.
+  if (box->Inputs()->GetCount() >= box->CountParams(zemMetaInParam) + box->CountParams(zemMetaInOutParam))
+    Throw(LongName(xml::kInParam), "", zemXMLTagSeq);
   ComPtr<CKopConnect> pin = NewPin();
   box->AppendInputPin(pin.Get(), false);
   if (operandInput) {
@@ -953,6 +957,8 @@ CKopConnect* CXmlKopReader::ConnectBoxInput(CKopBox* box, CElement* input) {
 }
 
 CKopConnect* CXmlKopReader::AttachOutParam(CKopBox* box, COperand* op, LONG index) {
+  if (box->Outputs()->GetCount() >= box->CountParams(zemMetaOutParam))
+    Throw(LongName(xml::kOutParam), "", zemXMLTagSeq);
   ComPtr<CKopConnect> pin = NewPin();
   pin->SetOperand(op);
   LONG n = 0;

@@ -326,6 +326,19 @@ TEST_F(KopBoxXmlTest, AnInputOfAOneRowOrIsAnOperandInput) {
   EXPECT_NE(test::XmlReadBack(cond_.Get()), "<no xml>");
 }
 
+// A box has one pin per parameter of its type: a text with more input or
+// output parameters is refused, with or without the checks.
+TEST_F(KopBoxXmlTest, ParametersBeyondTheTypeAreRefused) {
+  const std::string in = "<IP><C><O N=\"MW1\"/></C></IP>";
+  const std::string out = "<OP><O N=\"MW3\"/></OP>";
+  for (const std::string& body : {in + in + in + out, in + in + out + out}) {
+    for (LONG options : {kShortCore, LONG{zemXMLShortForm}}) {
+      EXPECT_TRUE(FAILED(Read(options, Doc("<BX N=\"ADD_I\"><LI/><LO/>" + body + "</BX>")))) << body << options;
+      EXPECT_EQ(impl_->StartElementPart(), nullptr);
+    }
+  }
+}
+
 TEST_F(KopBoxXmlTest, LogicInAnInputIsPreConnected) {
   ASSERT_EQ(Read(kShortCore,
                  Doc("<A N=\"=\"><LI><BX N=\"SR\"><LI><C><O N=\"E1\"/></C></LI><LO/><I><O N=\"M1\"/></I>"
