@@ -153,7 +153,8 @@ std::string COperand::CutToLimit(std::string text) const {
 
 void COperand::SetText(const std::string& text, bool /*notify*/) {
   bool placeholder = false;
-  const std::string normal = Normalize(text, &placeholder);
+  // Cut first: a text whose kept part is blank is a blank operand.
+  const std::string normal = Normalize(CutToLimit(text), &placeholder);
   oldText_ = text_;
   text_ = CutToLimit(normal);
   absolute_.clear();

@@ -465,6 +465,14 @@ TEST_F(KopNetworkTest, OperandCollectionsAccessAndLimits) {
   Bstr text;
   ASSERT_EQ(op->get_Text(&text), S_OK);
   EXPECT_EQ(tk::com::BstrToUtf8(text), "E1234");
+  // A text whose kept part is blank is a blank operand: the placeholder.
+  ASSERT_EQ(op->put_Text(Bstr("      E1")), S_OK);
+  Bstr blank;
+  ASSERT_EQ(op->get_Text(&blank), S_OK);
+  Bstr empty;
+  ASSERT_EQ(op->put_Text(Bstr("")), S_OK);
+  ASSERT_EQ(op->get_Text(&empty), S_OK);
+  EXPECT_EQ(tk::com::BstrToUtf8(blank), tk::com::BstrToUtf8(empty));
 }
 
 }  // namespace
