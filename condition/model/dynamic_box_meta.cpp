@@ -248,6 +248,18 @@ void CDynamicBoxMetaHelper::WriteBoxDescription(const ObjectDescEntry& entry, st
   out += w.Take();
 }
 
+bool SameBoxDescription(const ObjectDescEntry& a, const ObjectDescEntry& b) {
+  if (a.name != b.name || a.params.size() != b.params.size()) return false;
+  for (size_t i = 0; i < a.params.size(); ++i) {
+    const ParamDescEntry& p = a.params[i];
+    const ParamDescEntry& q = b.params[i];
+    if (p.specifier != q.specifier || p.name != q.name || p.intName != q.intName || p.datatype != q.datatype ||
+        p.attributes != q.attributes)
+      return false;
+  }
+  return true;
+}
+
 bool KopCheckIncrementalDocument(const Node& node) {
   const std::string box = LongWord(xml::kBox);
   const std::string andName = LongWord(xml::kAnd);

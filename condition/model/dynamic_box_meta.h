@@ -52,6 +52,11 @@ class CDynamicBoxMetaHelper final : public CXMLReader {
   std::vector<LONG> problems_;
 };
 
+// Whether two dynamic descriptions describe the same box: the same name and
+// the same parameters (kind, names, data type, attribute bits) in the same
+// order; ids are not compared.
+bool SameBoxDescription(const ObjectDescEntry& a, const ObjectDescEntry& b);
+
 // The incremental-check test of a LAD condition document: false when a
 // negation, a function box or a midline stands in a parallel branch behind
 // other elements in series (a box whose kind is not chosen yet, named "??",

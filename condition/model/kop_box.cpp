@@ -1,5 +1,7 @@
 #include "condition/model/kop_box.h"
 
+#include "condition/model/dynamic_box_meta.h"
+
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -7,6 +9,7 @@
 #include <utility>
 
 #include "condition/model/condition.h"
+#include "condition/model/dynamic_box_meta.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/string_options.h"
 #include "condition/model/xml_vocabulary.h"
@@ -669,6 +672,12 @@ const ObjectDescEntry* CKopBox::Description() const {
 }
 
 void CKopBox::SetOwnDescription(const ObjectDescEntry& desc) { ownDescription_ = std::make_unique<ObjectDescEntry>(desc); }
+
+bool CKopBox::UsesOwnDescription() const { return dynamic && ownDescription_ && !CatalogEntry(ElementId()); }
+
+bool CKopBox::HasSameDescription(const ObjectDescEntry& desc) const {
+  return dynamic && ownDescription_ && SameBoxDescription(*ownDescription_, desc);
+}
 
 bool CKopBox::RequiresInstance() const { return CountParamsOf(Description(), zemMetaInstance) > 0; }
 
