@@ -169,7 +169,10 @@ void CDynamicBoxMetaHelper::ReadParam(const Node& node, ZemMetaParamSpecifier sp
         if (!v || v->empty() || *v == w(xml::kYes) || *v == w(xml::kIfBoolean))
           p.attributes |= zemMetaIsBoolConnectable;
       } else if (!p.datatype->empty()) {
-        if (attr(xml::kIsNumConnectable) == "yes") p.attributes |= zemMetaIsNumConnectable;
+        // The condition XML writes the short "y" in its short form, so a
+        // short-form reader takes that as well.
+        const std::optional<std::string> v = attr(xml::kIsNumConnectable);
+        if (v == "yes" || (short_ && v == w(xml::kYes))) p.attributes |= zemMetaIsNumConnectable;
       }
       const std::optional<std::string> edge = attr(xml::kIsEdgeDriven);
       if (edge == w(xml::kPos)) p.attributes |= zemMetaIsPosEdgeDriven;

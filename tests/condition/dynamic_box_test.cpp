@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "condition/model/dynamic_box_meta.h"
+#include "condition/model/element_iterator.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/object_type_catalog.h"
 #include "platform/com/activation.h"
 #include "tests/condition/condition_test_support.h"
@@ -497,6 +499,243 @@ TEST(DynamicBoxIncremental, DocumentTestRefusesFunctionsBehindSeriesInParallelBr
     tk::xml::Document doc;
     ASSERT_TRUE(doc.LoadXml("<DOCUMENT><Z9ZEMNETWORK>" + std::string(c.network) + "</Z9ZEMNETWORK></DOCUMENT>"));
     EXPECT_EQ(KopCheckIncrementalDocument(doc.AsNode()), c.passes);
+  }
+}
+
+
+// ---- LAD conditions that hold a dynamic box --------------------------------------
+
+// Counts content changes and records problem reports.
+class Events final : public tk::com::ComObject<_IConditionEvents3> {
+ public:
+  HRESULT ContentChanged() override {
+    ++changes;
+    return S_OK;
+  }
+  HRESULT LanguageChanged() override { return S_OK; }
+  HRESULT OnlineStateChanged() override { return S_OK; }
+  HRESULT SyntaxCheckFinished() override { return S_OK; }
+  HRESULT ReportProblem(ProblemType, BSTR info, LONG detail) override {
+    problems.push_back(tk::com::BstrToUtf8(info) + " " + std::to_string(detail));
+    return S_OK;
+  }
+  HRESULT BeforeCmdExecution() override { return S_OK; }
+  HRESULT AfterCmdExecution() override { return S_OK; }
+  HRESULT ObjectDeleted(LONG) override { return S_OK; }
+  HRESULT CanceledCmdExecution() override { return S_OK; }
+  int changes = 0;
+  std::vector<std::string> problems;
+};
+
+// A condition and a dynamic description in the process-wide catalogue (the
+// one conditions listen to), removed again at the end.
+class DynamicBoxCondition : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CCondition::Create(ICondition3::iid, cond_.PutVoid()), S_OK);
+    impl_ = static_cast<CCondition*>(cond_.Get());
+    events_ = tk::com::MakeComObject<Events>();
+    tk::com::ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(cond_.As<IConnectionPointContainer>()->FindConnectionPoint(_IConditionEvents3::iid, &point), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(events_->GetUnknown(), &cookie), S_OK);
+    id_ = AddGlobal(kDescription);
+    ASSERT_GT(id_, 0);
+  }
+  void TearDown() override {
+    for (LONG id : added_) CObjectTypeCatalog::Get().RemoveObjectMetaDescription(id);
+  }
+  LONG AddGlobal(const std::string& text) {
+    LONG problem = 0, id = 0;
+    EXPECT_EQ(CObjectTypeCatalog::Get().AddObjectMetaDescription(Bstr(text), &problem, &id), S_OK) << problem;
+    if (id) added_.push_back(id);
+    return id;
+  }
+  HRESULT Read(LONG options, const std::string& xml) {
+    return cond_->SetXmlString(static_cast<StringOptionsConstants>(options), Bstr(xml));
+  }
+  std::string Xml(LONG options) {
+    Bstr text;
+    if (FAILED(cond_->GetXmlString(static_cast<StringOptionsConstants>(options), &text))) return "<no xml>";
+    return tk::com::BstrToUtf8(text);
+  }
+  CKopBox* Box() {
+    CCondElemIterator it(impl_, true);
+    for (CElement* e : it.Elements())
+      if (auto* box = dynamic_cast<CKopBox*>(e)) return box;
+    return nullptr;
+  }
+
+  static constexpr const char* kDescription =
+      "<DOCUMENT><BOX Name=\"MYBOX\" IsDynamic=\"yes\"><LINEIN Name=\"EN\"/><LINEOUT Name=\"ENO\"/>"
+      "<INPARAM Name=\"IN1\" Type=\"INT\" IsNumConnectable=\"yes\"/><INPARAM Name=\"IN2\" Type=\"bool\"/>"
+      "<OUTPARAM Name=\"OUT\" Type=\"INT\"/></BOX></DOCUMENT>";
+  tk::com::ComPtr<ICondition3> cond_;
+  tk::com::ComPtr<Events> events_;
+  CCondition* impl_ = nullptr;
+  LONG id_ = 0;
+  std::vector<LONG> added_;
+};
+
+// The network: E1 feeds the box, MW1 and E2 its inputs, MW3 its output,
+// the box feeds the coil A1; `box` is the BOX element with its attributes.
+std::string Network(const std::string& boxAttrs, const std::string& in1 = "Name=\"IN1\" Type=\"INT\" OnlineString=\"yes\" IsBoolConnectable=\"no\" IsNumConnectable=\"yes\" IsEdgeDriven=\"none\"") {
+  return "<DOCUMENT Comment=\"\"><Z9ZEMNETWORK><ASSIGN Name=\"=\"><LINEIN><BOX " + boxAttrs +
+         "><LINEIN Name=\"EN\"><CONTACT IsFromPowerRail=\"yes\"><OPERAND Name=\"E1\"/></CONTACT></LINEIN>"
+         "<LINEOUT Name=\"ENO\"/><INPARAM " + in1 + "><CONTACT><OPERAND Name=\"MW1\"/></CONTACT></INPARAM>"
+         "<INPARAM Name=\"IN2\" Type=\"bool\" OnlineString=\"no\" IsBoolConnectable=\"yes\" IsNumConnectable=\"no\" "
+         "IsEdgeDriven=\"none\"><CONTACT><OPERAND Name=\"E2\"/></CONTACT></INPARAM>"
+         "<OUTPARAM Name=\"OUT\" Type=\"INT\" OnlineString=\"yes\"><OPERAND Name=\"MW3\"/></OUTPARAM></BOX></LINEIN>"
+         "<INSTANCE><OPERAND Name=\"A1\"/></INSTANCE></ASSIGN></Z9ZEMNETWORK></DOCUMENT>";
+}
+
+constexpr LONG kLongCore = zemXMLCoreOnly | zemXMLNoIDs;
+
+TEST_F(DynamicBoxCondition, WrittenAndReadBackInEveryForm) {
+  const std::string text = Network("Name=\"MYBOX\" IsDynamic=\"yes\"");
+  ASSERT_EQ(Read(kLongCore, text), S_OK) << test::LastErrorText();
+  EXPECT_EQ(Xml(kLongCore), text);
+  struct Case {
+    const char* what;
+    LONG options;
+  };
+  const Case cases[] = {
+      {"long, core only", kLongCore},
+      {"short, core only", test::kShortCore},
+      {"long with ids", 0},
+      {"short with ids", zemXMLShortForm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Read(kLongCore, text), S_OK);
+    const std::string written = Xml(c.options);
+    ASSERT_EQ(Read(c.options, written), S_OK) << written << "\n" << test::LastErrorText();
+    EXPECT_EQ(Xml(kLongCore), text);
+    CKopBox* box = Box();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->dynamic);
+    EXPECT_EQ(box->ElementId(), id_);
+    EXPECT_EQ(box->GetBaseType(), zemFunctionElement);
+    EXPECT_EQ(box->Inputs()->GetCount(), 2);
+    EXPECT_EQ(box->Outputs()->GetCount(), 1);
+  }
+}
+
+TEST_F(DynamicBoxCondition, ABoxDescribedOtherwiseLivesOnItsOwnDescription) {
+  struct Case {
+    const char* what;
+    std::string text;
+    LONG type;  // -1: the catalogue's dynamic id
+  };
+  const std::string otherIn1 =
+      "Name=\"IN1\" Type=\"INT\" OnlineString=\"yes\" IsBoolConnectable=\"no\" IsNumConnectable=\"no\" "
+      "IsEdgeDriven=\"pos\"";
+  const Case cases[] = {
+      {"as the catalogue describes it", Network("Name=\"MYBOX\" IsDynamic=\"yes\""), -1},
+      {"an input described otherwise", Network("Name=\"MYBOX\" IsDynamic=\"yes\"", otherIn1), 0},
+      {"a name the catalogue does not know", Network("Name=\"NOBOX\" IsDynamic=\"yes\""), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Read(kLongCore, c.text), S_OK) << test::LastErrorText();
+    CKopBox* box = Box();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->dynamic);
+    EXPECT_EQ(box->ElementId(), c.type < 0 ? id_ : c.type);
+    EXPECT_EQ(box->GetBaseType(), zemFunctionElement);
+    EXPECT_EQ(box->Inputs()->GetCount(), 2);
+    EXPECT_EQ(Xml(kLongCore), c.text);
+  }
+  // Without the mark the catalogue's dynamic type is not trusted: a generic box.
+  ASSERT_EQ(Read(kLongCore, "<DOCUMENT Comment=\"\"><Z9ZEMNETWORK><BOX Name=\"MYBOX\"><LINEIN/><LINEOUT/></BOX>"
+                            "</Z9ZEMNETWORK></DOCUMENT>"),
+            S_OK)
+      << test::LastErrorText();
+  ASSERT_TRUE(Box());
+  EXPECT_EQ(Box()->ElementId(), zemFunctionElement);
+  EXPECT_FALSE(Box()->dynamic);
+}
+
+TEST_F(DynamicBoxCondition, RemovedDescriptionLeavesTheBoxOnItsOwnCopy) {
+  const std::string text = Network("Name=\"MYBOX\" IsDynamic=\"yes\"");
+  ASSERT_EQ(Read(kLongCore, text), S_OK);
+  CKopBox* box = Box();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(box->IsValid());
+  const std::string shortText = Xml(test::kShortCore);
+
+  const int changes = events_->changes;
+  ASSERT_EQ(CObjectTypeCatalog::Get().RemoveObjectMetaDescription(id_), S_OK);
+  EXPECT_EQ(events_->changes, changes + 1);
+  EXPECT_EQ(box->ElementId(), 0);
+  EXPECT_FALSE(box->IsValid());
+  EXPECT_TRUE(box->dynamic);
+  EXPECT_EQ(box->GetBaseType(), zemFunctionElement);
+  EXPECT_EQ(box->Inputs()->GetCount(), 2);
+  // The condition still writes the box with its description, and that text
+  // reads back to a box of unknown type with the same pins.
+  EXPECT_EQ(Xml(kLongCore), text);
+  EXPECT_EQ(Xml(test::kShortCore), shortText);
+  ASSERT_EQ(Read(test::kShortCore, shortText), S_OK) << test::LastErrorText();
+  EXPECT_EQ(Xml(test::kShortCore), shortText);
+  ASSERT_TRUE(Box());
+  EXPECT_EQ(Box()->ElementId(), 0);
+
+  // Described again under a new id, the box takes the type once the update
+  // tells the conditions about a description equal to its own.
+  const LONG again = AddGlobal(BoxText("OTHER", ""));
+  ASSERT_GT(again, id_);
+  EXPECT_EQ(Box()->ElementId(), 0);
+  LONG problem = -1;
+  ASSERT_EQ(CObjectTypeCatalog::Get().UpdateObjectMetaDescription(again, Bstr(kDescription), &problem), S_OK);
+  EXPECT_EQ(Box()->ElementId(), again);
+  EXPECT_EQ(Xml(kLongCore), text);
+
+  // An update that describes the box otherwise leaves it on its own copy.
+  ASSERT_EQ(CObjectTypeCatalog::Get().UpdateObjectMetaDescription(
+                again, Bstr(BoxText("MYBOX", "<INPARAM Name=\"IN1\" Type=\"INT\"/>")), &problem),
+            S_OK);
+  EXPECT_EQ(Box()->ElementId(), 0);
+  EXPECT_EQ(Box()->Inputs()->GetCount(), 2);
+  EXPECT_EQ(Xml(kLongCore), text);
+}
+
+TEST_F(DynamicBoxCondition, IncrementalCheckRefusesBoxesBehindSeriesInParallelBranches) {
+  struct Case {
+    const char* what;
+    std::string logic;
+    bool passesCheck;
+  };
+  const std::string box =
+      "<BOX Name=\"ADD_I\"><LINEIN><CONTACT><OPERAND Name=\"E3\"/></CONTACT></LINEIN><LINEOUT/>"
+      "<INPARAM><CONTACT><OPERAND Name=\"MW1\"/></CONTACT></INPARAM><INPARAM><CONTACT><OPERAND Name=\"MW2\"/>"
+      "</CONTACT></INPARAM><OUTPARAM><OPERAND Name=\"MW3\"/></OUTPARAM></BOX>";
+  const Case cases[] = {
+      {"box in a branch behind a contact",
+       "<AND><CONTACT IsFromPowerRail=\"yes\"><OPERAND Name=\"E1\"/></CONTACT><OR>" + box +
+           "<CONTACT><OPERAND Name=\"E2\"/></CONTACT></OR></AND>",
+       false},
+      {"branch from the rail", "<OR>" + box + "<CONTACT IsFromPowerRail=\"yes\"><OPERAND Name=\"E2\"/></CONTACT></OR>",
+       true},
+      {"contacts only",
+       "<AND><CONTACT IsFromPowerRail=\"yes\"><OPERAND Name=\"E1\"/></CONTACT><OR><CONTACT><OPERAND Name=\"E3\"/>"
+       "</CONTACT><CONTACT><OPERAND Name=\"E2\"/></CONTACT></OR></AND>",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = "<DOCUMENT Comment=\"\"><Z9ZEMNETWORK><ASSIGN Name=\"=\"><LINEIN>" + c.logic +
+                             "</LINEIN><INSTANCE><OPERAND Name=\"A1\"/></INSTANCE></ASSIGN></Z9ZEMNETWORK></DOCUMENT>";
+    ASSERT_EQ(cond_->put_EnableIncrementalCheck(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(Read(kLongCore, text), S_OK) << test::LastErrorText();
+    ASSERT_EQ(Read(kLongCore, Network("Name=\"MYBOX\" IsDynamic=\"yes\"")), S_OK);
+    ASSERT_EQ(cond_->put_EnableIncrementalCheck(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(Read(kLongCore, text), c.passesCheck ? S_OK : E_FAIL);
+    if (!c.passesCheck) {
+      ASSERT_FALSE(events_->problems.empty());
+      EXPECT_EQ(events_->problems.back(), "Incremental Syntax Check " + std::to_string(zemXMLLangNotSupported));
+      EXPECT_TRUE(Box());  // the network stays as it was
+    }
   }
 }
 
