@@ -727,7 +727,16 @@ TEST_F(DynamicBoxCondition, IncrementalCheckRefusesBoxesBehindSeriesInParallelBr
     const std::string text = "<DOCUMENT Comment=\"\"><Z9ZEMNETWORK><ASSIGN Name=\"=\"><LINEIN>" + c.logic +
                              "</LINEIN><INSTANCE><OPERAND Name=\"A1\"/></INSTANCE></ASSIGN></Z9ZEMNETWORK></DOCUMENT>";
     ASSERT_EQ(cond_->put_EnableIncrementalCheck(VARIANT_FALSE), S_OK);
-    EXPECT_EQ(Read(kLongCore, text), S_OK) << test::LastErrorText();
+    ASSERT_EQ(Read(kLongCore, text), S_OK) << test::LastErrorText();
+    // The same rule for a box placed there by editing.
+    CKopBox* placed = Box();
+    const LONG sub = test::IdOf("FunctionElement SUB_I");
+    if (placed) {
+      EXPECT_TRUE(KopCanInsertBox(placed, 1, sub));
+      ASSERT_EQ(cond_->put_EnableIncrementalCheck(VARIANT_TRUE), S_OK);
+      EXPECT_EQ(KopCanInsertBox(placed, 1, sub), c.passesCheck);
+      ASSERT_EQ(cond_->put_EnableIncrementalCheck(VARIANT_FALSE), S_OK);
+    }
     ASSERT_EQ(Read(kLongCore, Network("Name=\"MYBOX\" IsDynamic=\"yes\"")), S_OK);
     ASSERT_EQ(cond_->put_EnableIncrementalCheck(VARIANT_TRUE), S_OK);
     EXPECT_EQ(Read(kLongCore, text), c.passesCheck ? S_OK : E_FAIL);
