@@ -1026,10 +1026,46 @@ HRESULT CCondition::putref_ZemSetDescription(IUnknown* newVal) {
   });
 }
 
-// Elements carry their types; with no elements built there is nothing to
-// update, and the content is unchanged.
-void CCondition::OnMetaDescriptionUpdated(const ObjectDescEntry&) {}
-void CCondition::OnMetaDescriptionRemoved(LONG) {}
+// A removed dynamic description: the boxes of that type keep their own copy
+// of it, lose the type id and become invalid.
+void CCondition::OnMetaDescriptionRemoved(LONG elemId) {
+  bool changed = false;
+  for (const auto& unknown : std::vector<ComPtr<IUnknown>>(network_)) {
+    CElement* e = ElementOf(unknown.Get());
+    if (!e || e->IsDeleted() || e->ElementId() != elemId) continue;
+    e->SetElementId(0);
+    e->SetValid(false);
+    changed = true;
+  }
+  if (changed) FireContentChanged();
+}
+
+// An updated dynamic description: a box that lives on its own description
+// and describes the same box takes the type again; a box of that type takes
+// the new description when it still matches it and otherwise keeps its own
+// under an unknown type.
+void CCondition::OnMetaDescriptionUpdated(const ObjectDescEntry& entry) {
+  bool changed = false;
+  for (const auto& unknown : std::vector<ComPtr<IUnknown>>(network_)) {
+    auto* box = dynamic_cast<CKopBox*>(ElementOf(unknown.Get()));
+    if (!box || box->IsDeleted()) continue;
+    if (box->UsesOwnDescription()) {
+      if (!box->HasSameDescription(entry)) continue;
+      box->SetElementId(entry.elemId);
+      box->SetOwnDescription(entry);
+    } else if (box->ElementId() == entry.elemId) {
+      if (box->HasSameDescription(entry))
+        box->SetOwnDescription(entry);
+      else
+        box->SetElementId(0);
+    } else {
+      continue;
+    }
+    box->UpdateAvailability();
+    changed = true;
+  }
+  if (changed) FireContentChanged();
+}
 void CCondition::OnSetElementAdded(const ObjectDescEntry&, bool) {}
 void CCondition::OnSetElementRemoved(LONG, bool) {}
 

@@ -80,18 +80,23 @@ void CElement::SetID(LONG newId) {
   if (condition_) condition_->RegisterElement(id_, Face());
 }
 
-ElementConstants CElement::GetBaseType() const {
+const ObjectDescEntry* CElement::TypeDesc() const {
   const ObjectDescEntry* desc = DescOf(elementId_);
+  return desc || !dynamic ? desc : OwnDescription();
+}
+
+ElementConstants CElement::GetBaseType() const {
+  const ObjectDescEntry* desc = TypeDesc();
   return desc ? desc->baseElemId : static_cast<ElementConstants>(elementId_);
 }
 
 LONG CElement::GetPowerflowAlgorithm() const {
-  const ObjectDescEntry* desc = DescOf(elementId_);
+  const ObjectDescEntry* desc = TypeDesc();
   return desc ? desc->powerflow : zemPfUndef;
 }
 
 LONG CElement::CountParams(ZemMetaParamSpecifier specifier) const {
-  const ObjectDescEntry* desc = DescOf(elementId_);
+  const ObjectDescEntry* desc = TypeDesc();
   if (!desc) return 0;
   LONG n = 0;
   for (const auto& p : desc->params) n += p.specifier == specifier ? 1 : 0;
@@ -327,14 +332,14 @@ HRESULT CElement::GetTypeChoices(LONG* pCount, BSTR** ppNames) {
 }
 
 HRESULT CElement::GetObjectDesc(ZemMetaObjectDesc* desc) {
-  const ObjectDescEntry* entry = DescOf(elementId_);
+  const ObjectDescEntry* entry = TypeDesc();
   if (!entry || !desc) return E_FAIL;
   entry->CopyTo(desc);
   return S_OK;
 }
 
 HRESULT CElement::GetParamDesc(LONG index, ZemMetaParamDesc* desc) {
-  const ObjectDescEntry* entry = DescOf(elementId_);
+  const ObjectDescEntry* entry = TypeDesc();
   if (!entry || !desc || index < 0 || index >= static_cast<LONG>(entry->params.size())) return E_FAIL;
   entry->params[static_cast<size_t>(index)].CopyTo(desc);
   return S_OK;

@@ -15,6 +15,7 @@
 namespace zem {
 
 class CCondition;
+struct ObjectDescEntry;
 class CKopTreeNode;
 namespace xml {
 class XmlWriter;
@@ -95,6 +96,10 @@ class CElement {
   // Stores the id without touching the condition's index.
   void StoreId(LONG id) { id_ = id; }
   ElementConstants GetBaseType() const;
+  // The description of the element's type: the catalogue's, or for a
+  // dynamic element whose type the catalogue does not know, its own.
+  const ObjectDescEntry* TypeDesc() const;
+  virtual const ObjectDescEntry* OwnDescription() const { return nullptr; }
   LONG GetPowerflowAlgorithm() const;
   // Number of parameters of the element's type with that specifier.
   LONG CountParams(ZemMetaParamSpecifier specifier) const;

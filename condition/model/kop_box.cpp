@@ -1,5 +1,7 @@
 #include "condition/model/kop_box.h"
 
+#include "condition/model/dynamic_box_meta.h"
+
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -7,6 +9,8 @@
 #include <utility>
 
 #include "condition/model/condition.h"
+#include "condition/model/dynamic_box_meta.h"
+#include "condition/model/kop_tree.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/string_options.h"
 #include "condition/model/xml_vocabulary.h"
@@ -143,8 +147,19 @@ bool IsTypeAllowed(CElement* element, LONG type) {
   if (!IncrementalCheckOn(element->Condition())) return true;
   if (type != zemKOPNegationElement && type != zemFunctionElement && type != zemMidlineElement) return true;
   if (IsInRailBranch(element)) return true;
-  if (IsBase(element, zemKOPCloseElement) && !element->right) return false;
-  NotBuilt("The placement rule of the incremental check outside rail branches");
+  if (IsBase(element, zemKOPCloseElement)) {
+    if (!element->right) return false;
+    element = element->right;
+  }
+  // Outside a rail branch the element must not stand inside a parallel
+  // connection of the condition's LAD tree (an element without a node, as
+  // in a clone, passes).
+  WalkGuard guard;
+  for (const CKopTreeNode* node = element->treeNode; node; node = node->Parent()) {
+    if (!guard.Step()) return false;
+    if (node->Kind() == kKopParallel) return false;
+  }
+  return true;
 }
 
 // Whether the box stands where logic may feed its pins.
@@ -669,6 +684,12 @@ const ObjectDescEntry* CKopBox::Description() const {
 }
 
 void CKopBox::SetOwnDescription(const ObjectDescEntry& desc) { ownDescription_ = std::make_unique<ObjectDescEntry>(desc); }
+
+bool CKopBox::UsesOwnDescription() const { return dynamic && ownDescription_ && !CatalogEntry(ElementId()); }
+
+bool CKopBox::HasSameDescription(const ObjectDescEntry& desc) const {
+  return dynamic && ownDescription_ && SameBoxDescription(*ownDescription_, desc);
+}
 
 bool CKopBox::RequiresInstance() const { return CountParamsOf(Description(), zemMetaInstance) > 0; }
 

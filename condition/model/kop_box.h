@@ -204,6 +204,12 @@ class CKopBox final : public KopObject<IKopBox> {
   bool RequiresInstance() const;
   // Takes a copy of a dynamic description as the box's own.
   void SetOwnDescription(const ObjectDescEntry& desc);
+  const ObjectDescEntry* OwnDescription() const override { return ownDescription_.get(); }
+  // A dynamic box whose type the catalogue does not know (any more) and
+  // that lives on its own description.
+  bool UsesOwnDescription() const;
+  // A dynamic box whose own description describes the box `desc` does.
+  bool HasSameDescription(const ObjectDescEntry& desc) const;
 
   // A new pin from `desc`, appended to the inputs; answers the pin.
   CKopConnect* AddInputPin(const ParamDescEntry& desc);

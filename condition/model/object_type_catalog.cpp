@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "condition/model/dynamic_box_meta.h"
 #include "condition/model/object_type_set.h"
 #include "condition/model/xml_vocabulary.h"
 #include "condition/model/zem_resources.h"
@@ -29,13 +30,6 @@ std::string DescriptionEnvelopeEnd() {
   xml::XmlWriter w(false);
   w.End(xml::kDocument);
   return w.Take();
-}
-
-// True when the description text parses as XML (the first thing the
-// dynamic-box reader checks).
-bool DescriptionParses(BSTR text) {
-  tk::xml::Document doc;
-  return doc.LoadXml(tk::com::BstrView(text));
 }
 
 }  // namespace
@@ -395,18 +389,57 @@ HRESULT CObjectTypeCatalog::GetElementIdFromName(BSTR bstrName, LONG* pElemId) {
   return S_OK;
 }
 
+namespace {
+
+// Loads `text` into `reader`; false with the problem code on failure.
+bool LoadDescription(CDynamicBoxMetaHelper& reader, BSTR text, LONG* problem) {
+  try {
+    if (reader.LoadXml(TextOf(text))) return true;
+    *problem = zemXMLSyntax;
+  } catch (const CXMLReadingException& e) {
+    *problem = e.detail;
+  }
+  return false;
+}
+
+// Reads the one description of a loaded text into a new entry; null with the
+// problem code on failure. A text that holds no BOX describes nothing and is
+// refused as a wrong tag sequence instead of yielding an empty entry.
+std::unique_ptr<ObjectDescEntry> ReadOneDescription(CDynamicBoxMetaHelper& reader, LONG* problem) {
+  auto entry = std::make_unique<ObjectDescEntry>();
+  const bool read = reader.ReadDescription(*entry);
+  const std::vector<LONG>& problems = reader.Problems();
+  if (!read) {
+    *problem = problems.empty() ? zemXMLUnknownObject : problems.front();
+    return nullptr;
+  }
+  if (problems.empty() || !entry->dynamic) {
+    *problem = zemXMLTagSeq;
+    return nullptr;
+  }
+  return entry;
+}
+
+LONG* NewLongArray(std::size_t count) {
+  auto* array = static_cast<LONG*>(::CoTaskMemAlloc(sizeof(LONG) * (count ? count : 1)));
+  if (!array) throw std::bad_alloc();
+  return array;
+}
+
+}  // namespace
+
 HRESULT CObjectTypeCatalog::AddObjectMetaDescription(BSTR bstrDescription, LONG* pProblem, LONG* pElemId) {
   if (!pProblem || !pElemId) return E_POINTER;
   *pProblem = 0;
   *pElemId = 0;
   if (IsEmptyText(bstrDescription)) return E_INVALIDARG;
   EnsureLoaded();  // a failed load does not stop the operation
-  if (!DescriptionParses(bstrDescription)) {
-    *pProblem = zemXMLSyntax;
-    return E_FAIL;
-  }
-  // Reading the box description belongs to the dynamic-box reader.
-  return kDynamicBoxReaderMissing;
+  CDynamicBoxMetaHelper reader(false);
+  if (!LoadDescription(reader, bstrDescription, pProblem)) return E_FAIL;
+  std::unique_ptr<ObjectDescEntry> entry = ReadOneDescription(reader, pProblem);
+  if (!entry) return E_FAIL;
+  *pElemId = AppendDynamic(std::move(entry));
+  return S_OK;
 }
 
 HRESULT CObjectTypeCatalog::AddObjectMetaDescriptions(BSTR bstrDescription, LONG* pCount, LONG** ppProblems,
@@ -417,8 +450,36 @@ HRESULT CObjectTypeCatalog::AddObjectMetaDescriptions(BSTR bstrDescription, LONG
   *ppProblems = nullptr;
   *ppElemIds = nullptr;
   EnsureLoaded();
-  if (!DescriptionParses(bstrDescription)) return E_FAIL;
-  return kDynamicBoxReaderMissing;
+  CDynamicBoxMetaHelper reader(false);
+  LONG ignored = 0;
+  if (!LoadDescription(reader, bstrDescription, &ignored)) return E_FAIL;
+  std::vector<std::unique_ptr<ObjectDescEntry>> entries;
+  const bool read = reader.ReadDescriptions(entries);
+  const std::vector<LONG>& problems = reader.Problems();
+  if (!read) {
+    if (problems.empty()) return E_FAIL;
+    LONG* ids = NewLongArray(problems.size());
+    LONG* codes = NewLongArray(problems.size());
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      ids[i] = 0;
+      codes[i] = problems[i];
+    }
+    *ppElemIds = ids;
+    *ppProblems = codes;
+    *pCount = static_cast<LONG>(problems.size());
+    return E_FAIL;
+  }
+  if (entries.empty()) return S_OK;
+  LONG* ids = NewLongArray(entries.size());
+  LONG* codes = NewLongArray(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ids[i] = entries[i] ? AppendDynamic(std::move(entries[i])) : 0;
+    codes[i] = i < problems.size() ? problems[i] : 0;
+  }
+  *ppElemIds = ids;
+  *ppProblems = codes;
+  *pCount = static_cast<LONG>(entries.size());
+  return S_OK;
 }
 
 HRESULT CObjectTypeCatalog::RemoveObjectMetaDescription(LONG elemId) {
@@ -432,11 +493,11 @@ HRESULT CObjectTypeCatalog::UpdateObjectMetaDescription(LONG elemId, BSTR bstrDe
   EnsureLoaded();
   const ObjectDescEntry* e = FindEntry(elemId);
   if (!e || !e->dynamic) return E_FAIL;
-  if (!DescriptionParses(bstrDescription)) {
-    *pProblem = zemXMLSyntax;
-    return E_FAIL;
-  }
-  return kDynamicBoxReaderMissing;
+  CDynamicBoxMetaHelper reader(false);
+  if (!LoadDescription(reader, bstrDescription, pProblem)) return E_FAIL;
+  std::unique_ptr<ObjectDescEntry> entry = ReadOneDescription(reader, pProblem);
+  if (!entry) return E_FAIL;
+  return ReplaceDynamic(elemId, std::move(entry));
 }
 
 HRESULT CObjectTypeCatalog::GetDescriptionOfDynamicObject(LONG elemId, BSTR* pbstrDescription) {
@@ -444,8 +505,11 @@ HRESULT CObjectTypeCatalog::GetDescriptionOfDynamicObject(LONG elemId, BSTR* pbs
   EnsureLoaded();
   const ObjectDescEntry* e = FindEntry(elemId);
   if (!e || !e->dynamic) return E_INVALIDARG;
-  // Writing a box description belongs to the dynamic-box reader.
-  return kDynamicBoxReaderMissing;
+  std::string text = DescriptionEnvelopeStart();
+  CDynamicBoxMetaHelper::WriteBoxDescription(*e, text);
+  text += DescriptionEnvelopeEnd();
+  *pbstrDescription = tk::com::Utf8ToBstr(text);
+  return S_OK;
 }
 
 HRESULT CObjectTypeCatalog::GetDescriptionOfDynamicObjects(SHORT count, LONG* pElemIds,
@@ -453,13 +517,22 @@ HRESULT CObjectTypeCatalog::GetDescriptionOfDynamicObjects(SHORT count, LONG* pE
   if (!pbstrDescription) return E_POINTER;
   if (count > 0 && !pElemIds) return E_POINTER;
   EnsureLoaded();
+  std::string text = DescriptionEnvelopeStart();
+  int written = 0;
+  int skipped = 0;
   for (SHORT i = 0; i < count; ++i) {
     const ObjectDescEntry* e = FindEntry(pElemIds[i]);
-    if (e && e->dynamic) return kDynamicBoxReaderMissing;
+    if (e && e->dynamic) {
+      CDynamicBoxMetaHelper::WriteBoxDescription(*e, text);
+      ++written;
+    } else {
+      ++skipped;
+    }
   }
-  // Nothing to describe: the empty envelope.
-  *pbstrDescription = tk::com::Utf8ToBstr(DescriptionEnvelopeStart() + DescriptionEnvelopeEnd());
-  return E_INVALIDARG;
+  text += DescriptionEnvelopeEnd();
+  *pbstrDescription = tk::com::Utf8ToBstr(text);
+  if (written == 0) return E_INVALIDARG;
+  return skipped ? S_FALSE : S_OK;
 }
 
 HRESULT CObjectTypeCatalog::GetCountDynamicObjects(LONG* pCount) {

@@ -21,10 +21,6 @@ namespace zem {
 
 class CObjectTypeSet;
 
-// Answer of the operations that need the dynamic-box description reader,
-// which is not built yet.
-inline constexpr HRESULT kDynamicBoxReaderMissing = E_NOTIMPL;
-
 class CObjectTypeCatalog {
  public:
   // A catalogue that reads the description from `descriptionUrl` (by

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "condition/model/condition.h"
+#include "condition/model/dynamic_box_meta.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
@@ -142,7 +143,7 @@ class CXmlKopReader {
   void ReadInParam(size_t index, const Node& node, CElement* e);
 
   // ---- boxes ----
-  CKopBox* CreateBox(LONG type, const Node& node);
+  CKopBox* CreateBox(LONG type, const Node& node, const ObjectDescEntry* own = nullptr);
   ComPtr<COperand> NewOperand();
   ComPtr<CKopConnect> NewPin();
   void RemoveCreated(CElement* e);
@@ -239,6 +240,8 @@ void CXmlKopReader::PreScan(const tk::xml::Document& doc) {
   const Node root = doc.DocumentElement();
   if (!root) return;
   PreScanBranchPoints(root);
+  if (condition_->IncrementalCheckEnabled() && !KopCheckIncrementalDocument(root))
+    Throw("Incremental Syntax Check", "", zemXMLLangNotSupported);
   const std::string andName = LongName(xml::kAnd);
   std::vector<Node> stack{root};
   while (!stack.empty()) {
@@ -662,11 +665,15 @@ void CXmlKopReader::RemoveCreated(CElement* e) {
   e->SetDeleted(true);
 }
 
-CKopBox* CXmlKopReader::CreateBox(LONG type, const Node& node) {
+CKopBox* CXmlKopReader::CreateBox(LONG type, const Node& node, const ObjectDescEntry* own) {
   ComPtr<CKopBox> box;
   if (FAILED(tk::com::CreateComObject(&box))) throw std::bad_alloc();
   box->SetCondition(condition_);
   box->SetElementId(type);
+  if (own) {
+    box->dynamic = true;
+    box->SetOwnDescription(*own);
+  }
   created_.push_back(box->GetUnknown());
   if (!box->Description()) Throw(node.Xml(), "", zemXMLUnknownObject);
   return box.Get();
@@ -688,11 +695,30 @@ CElement* CXmlKopReader::ReadBox(const Node& node, int depth) {
   }
   if (type == 0) type = FindType(name, zemFunctionElement);
   if (type == 0) type = zemFunctionElement;  // the generic box keeps the name as its text
-  // Boxes that carry their own description need the dynamic-box reader.
-  if (Attr(node, xml::kIsDynamic) == W(xml::kYes)) Throw(node.Xml(), LongName(xml::kIsDynamic), zemXMLUnknownObject);
-  // A dynamic description is trusted only with the mark.
-  if (catalog.IsDynamicId(type)) type = zemFunctionElement;
-  CKopBox* box = CreateBox(type, node);
+  // A box marked dynamic carries its description. It keeps the catalogue's
+  // type when the catalogue describes it the same way, otherwise it becomes
+  // a box of unknown type (0) that lives on its own description. Without
+  // the mark a dynamic description is not trusted.
+  std::optional<ObjectDescEntry> own;
+  if (Attr(node, xml::kIsDynamic) == W(xml::kYes) && (type == zemFunctionElement || catalog.IsDynamicId(type))) {
+    ObjectDescEntry read;
+    try {
+      CDynamicBoxMetaHelper(short_).ReadBoxDescription(node, read);
+    } catch (const CXMLReadingException& e) {
+      Throw(e.text, e.context.value_or(""), e.detail);
+    }
+    read.baseElemId = zemFunctionElement;
+    const ObjectDescEntry* known = type != zemFunctionElement ? catalog.FindById(type) : nullptr;
+    if (known && SameBoxDescription(*known, read)) {
+      own = *known;
+    } else {
+      type = 0;
+      own = std::move(read);
+    }
+  } else if (catalog.IsDynamicId(type)) {
+    type = zemFunctionElement;
+  }
+  CKopBox* box = CreateBox(type, node, own ? &*own : nullptr);
 
   ComPtr<COperand> op = NewOperand();
   box->SetOperator(op.Get(), true, false);
@@ -705,9 +731,9 @@ CElement* CXmlKopReader::ReadBox(const Node& node, int depth) {
   AddPending(op.Get());
   ReadCommon(node, box);
 
-  // The generic box is not checked against a description.
+  // The generic box and a dynamic one are not checked against a description.
   const bool checking = checking_;
-  if (type == zemFunctionElement) checking_ = false;
+  if (type == zemFunctionElement || box->dynamic) checking_ = false;
   const std::vector<Node> kids = Kids(node);
   if (kids.empty() || !Is(kids.front(), xml::kLineIn)) Throw(node.Xml(), LongName(xml::kLineIn), zemXMLTagSeq);
   ReadLineIn(node, box, depth);

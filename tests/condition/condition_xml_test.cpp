@@ -234,8 +234,8 @@ TEST_F(ConditionXmlTest, RefusedTextsReportTheProblemAndChangeNothing) {
        "VIRTUALLINEIN"},
       {"XOR in LAD", kShortCore, Doc("<A N=\"=\"><LI><X><C><O N=\"E1\"/></C></X></LI></A>"),
        zemXMLLangNotSupported, "XOR"},
-      {"box with its own description", kShortCore, Doc("<BX N=\"SR\" ID=\"y\"><LI/><LO/></BX>"),
-       zemXMLUnknownObject, "IsDynamic && <BX"},
+      {"box with its own description without LINEOUT", kShortCore, Doc("<BX N=\"MYBOX\" ID=\"y\"><LI/></BX>"),
+       zemXMLParam, "LINEOUT && <BX"},
       {"comparator with one input", 0,
        "<DOCUMENT><Z9ZEMNETWORK><ASSIGN Name=\"=\"><LINEIN><BOXCONTACT Name=\"&gt;I\"><LINEIN/><LINEOUT/>"
        "<INPARAM><OPERAND Name=\"1\"/></INPARAM></BOXCONTACT></LINEIN><INSTANCE><OPERAND Name=\"A1\"/>"

@@ -392,8 +392,9 @@ TEST_F(KopBoxTest, IncrementalCheckLetsBoxesStandInRailBranches) {
   ASSERT_EQ(cond_->put_EnableIncrementalCheck(VARIANT_TRUE), S_OK);
   EXPECT_TRUE(KopCanInsertBox(box, 1, IdOf("FunctionElement SUB_I")));
   EXPECT_TRUE(box->ChangeType(IdOf("FunctionElement SUB_I")));
-  // Outside such branches the rule needs the series/parallel tree.
-  EXPECT_THROW(KopCanInsertBox(close1, 1, IdOf("FunctionElement SUB_I")), CNotBuiltError);
+  // The placement rule lets the coil behind the close element pass, but a
+  // close element is no box to change.
+  EXPECT_FALSE(KopCanInsertBox(close1, 1, IdOf("FunctionElement SUB_I")));
 }
 
 // ---- operand places and texts for a new box ----------------------------------------------

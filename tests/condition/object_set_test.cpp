@@ -252,15 +252,17 @@ TEST_F(ObjectSet, DynamicDescriptionsInCatalogueAndSets) {
   EXPECT_EQ(listener.log, (std::vector<std::string>{"set+ 366 notify", "set- 366"}));
 }
 
-TEST_F(ObjectSet, DynamicDescriptionTextsWithoutTheBoxReader) {
+TEST_F(ObjectSet, DynamicDescriptionTextsThatDescribeNoBox) {
   LONG problem = -1, id = -1;
   EXPECT_EQ(set_->AddObjectMetaDescription(Bstr("<DOCUMENT>"), &problem, &id), E_FAIL);
   EXPECT_EQ(problem, zemXMLSyntax);
   EXPECT_EQ(id, 0);
   EXPECT_EQ(set_->AddObjectMetaDescription(Bstr(""), &problem, &id), E_INVALIDARG);
   EXPECT_EQ(set_->AddObjectMetaDescription(Bstr("<DOCUMENT/>"), nullptr, &id), E_POINTER);
-  // Reading a box description needs the dynamic-box reader: a clear failure.
-  EXPECT_EQ(set_->AddObjectMetaDescription(Bstr("<DOCUMENT/>"), &problem, &id), kDynamicBoxReaderMissing);
+  // A text without a box describes nothing: refused, nothing appended.
+  EXPECT_EQ(set_->AddObjectMetaDescription(Bstr("<DOCUMENT/>"), &problem, &id), E_FAIL);
+  EXPECT_EQ(problem, zemXMLTagSeq);
+  EXPECT_EQ(id, 0);
   LONG count = -1;
   LONG* problems = nullptr;
   LONG* ids = nullptr;
