@@ -6,6 +6,7 @@
 
 #include "condition/model/com_guard.h"
 #include "condition/model/element_iterator.h"
+#include "condition/model/fup_elements.h"
 #include "condition/model/include/condition3_members.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
@@ -158,6 +159,17 @@ HRESULT CCondition::WriteXml(std::string* out) {
   tail.End(xml::kDocument);
   *out += tail.Text();
   return S_OK;
+}
+
+HRESULT CCondition::WriteText(std::string* out) {
+  out->clear();
+  if (!startPart_) return E_FAIL;
+  if (language_ == zemFUP) {
+    if (!zem::WriteFupText(dynamic_cast<CFupBoxImpl*>(startPart_), out)) return E_FAIL;
+  } else {
+    *out = WriteKopText(startPart_);
+  }
+  return out->empty() ? E_FAIL : S_OK;
 }
 
 void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* start) {

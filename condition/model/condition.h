@@ -218,6 +218,10 @@ class CCondition final
   // Runs a command and hands it to the undo manager; answers whether it ran.
   bool ExecuteCommand(std::unique_ptr<CCmdZem> command);
   HRESULT WriteXml(std::string* out);
+  // The condition text of the network with the current string options:
+  // E_FAIL (empty text) without a start element or when nothing was
+  // written, or when the FBD links run in a circle.
+  HRESULT WriteText(std::string* out);
   // Replaces the network by the one the XML describes; on failure the
   // network is left as it was.
   HRESULT ReadXmlWithOptions(const std::string& xml, LONG options, bool xmlPaste);

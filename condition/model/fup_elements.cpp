@@ -104,6 +104,8 @@ HRESULT HandNavigator(bool deleted, CElement* e, IFupNavigator** pVal) {
 // ---- CFupConnect ------------------------------------------------------------------
 
 CFupConnect::~CFupConnect() {
+  // The box that fed the pin must not name a pin that is gone.
+  if (sourceBox_ && sourceBox_->OutputPin() == this) sourceBox_->SetOutputPin(nullptr);
   if (operand_ && operand_->GetOwnerElement() == this) operand_->SetOwner(nullptr);
 }
 
@@ -266,11 +268,13 @@ LONG CFupConnect::UpdateOnlineState(LONG in) {
 LONG CFupConnect::FupOnlineState(LONG in, FupWalk& walk) {
   SetOnlineStateIn(in);
   LONG state = OnlineSelf();
-  if (!walk.Step())
+  if (sourceBox_) {
     state = 0;
-  else if (sourceBox_)
-    state = sourceBox_->FupOnlineState(in, walk);
-  else if (operand_)
+    if (walk.Enter()) {
+      state = sourceBox_->FupOnlineState(in, walk);
+      walk.Leave();
+    }
+  } else if (operand_)
     state = operand_->UpdateOnlineState(in);
   if (IsNegated()) state = state == 1 ? 2 : state == 2 ? 1 : 0;
   SetOnlineStateSelf(state);
@@ -282,10 +286,12 @@ void CFupConnect::WriteFupText(std::string& out, FupWalk& walk) {
   if (!walk.Step()) return;
   if (IsNegated()) out += Op(this, 0);
   if (sourceBox_) {
+    if (!walk.Enter()) return;
     const bool parens = IsBase(ownerBox_, zemFUPAndElement);
     if (parens) out += "(";
     sourceBox_->WriteFupText(out, walk);
     if (parens) out += ")";
+    walk.Leave();
   } else if (operand_) {
     operand_->WriteOperandText(out, OptionsOf(this));
   }
@@ -510,12 +516,12 @@ bool CFupBoxImpl::FindOperandSlot(const COperand* operand, ParamDescEntry* out) 
   return false;
 }
 
-COperand* CFupBoxImpl::NewOperand(const ParamDescEntry& desc) {
+ComPtr<COperand> CFupBoxImpl::NewOperand(const ParamDescEntry& desc) {
   ComPtr<COperand> op = COperand::Create(Condition());
   if (!op) return nullptr;
   if (Condition()) op->SetID(Condition()->NextNegativeID());
   op->InitFromParamDesc(desc, true, false);
-  return op.Get();  // the caller attaches it at once
+  return op;
 }
 
 void CFupBoxImpl::SetOperator(COperand* operand, bool initFromDesc, bool markOldDeleted) {
@@ -616,13 +622,13 @@ bool CFupBoxImpl::BuildPins(LONG elementId) {
     switch (p.specifier) {
       case zemMetaLineOut: outputName_ = KopParamName(Condition(), p); break;
       case zemMetaIdentifier:
-        if (COperand* op = NewOperand(p)) {
-          SetOperator(op, false, true);
+        if (ComPtr<COperand> op = NewOperand(p)) {
+          SetOperator(op.Get(), false, true);
           if (elementId == zemFunctionElement) op->SetValid(false);
         }
         break;
       case zemMetaInstance:
-        if (COperand* op = NewOperand(p)) SetInstance(op, false, true);
+        if (ComPtr<COperand> op = NewOperand(p)) SetInstance(op.Get(), false, true);
         break;
       case zemMetaOutParam: AddOutputParam(p); break;
       case zemMetaInParam:
@@ -716,7 +722,7 @@ bool CFupNode::BuildPins(LONG elementId) {
     switch (p.specifier) {
       case zemMetaLineOut: SetOutputName(KopParamName(Condition(), p)); break;
       case zemMetaIdentifier:
-        if (COperand* op = NewOperand(p)) SetOperator(op, false, true);
+        if (ComPtr<COperand> op = NewOperand(p)) SetOperator(op.Get(), false, true);
         break;
       case zemMetaLineIn:
         for (LONG i = 0; i < initialInputCount; ++i) AddInputParam(p);

@@ -26,13 +26,26 @@ class CFupBoxImpl;
 // links run in a circle ends the walk instead of looping; `exhausted` tells
 // the caller that the walk was cut.
 struct FupWalk {
+  // Boxes nested deeper than this are taken for links in a circle.
+  static constexpr int kMaxDepth = 400;
   long left = 100000;
+  int depth = 0;
   bool exhausted = false;
   bool Step() {
     if (left-- > 0) return true;
     exhausted = true;
     return false;
   }
+  // Around the walk into the box that feeds a pin.
+  bool Enter() {
+    if (depth < kMaxDepth && Step()) {
+      ++depth;
+      return true;
+    }
+    exhausted = true;
+    return false;
+  }
+  void Leave() { --depth; }
 };
 
 // One input or output of an FBD box.
@@ -210,7 +223,7 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   std::string IdMarkOrBlank() const;
   std::string PinText(LONG i, FupWalk& walk);
   void SetOutputName(std::string name) { outputName_ = std::move(name); }
-  COperand* NewOperand(const ParamDescEntry& desc);
+  tk::com::ComPtr<COperand> NewOperand(const ParamDescEntry& desc);
 
   bool pinsBuilt_ = false;
 
