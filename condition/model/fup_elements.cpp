@@ -973,4 +973,341 @@ bool WriteFupText(CFupBoxImpl* top, std::string* out) {
   return !walk.exhausted;
 }
 
+// ---- condition XML ----------------------------------------------------------------
+
+namespace {
+
+bool FactorySwitch(const CElement* e) { return !e->Condition() || e->Condition()->FupFactorySwitch(); }
+
+// Blank text, or none at all.
+bool TextCountsEmpty(const COperand* op) {
+  return !op || op->Text().find_first_not_of(' ') == std::string::npos;
+}
+
+}  // namespace
+
+void CFupConnect::WriteFupXml(xml::XmlWriter& w, bool inBranch, bool withUid, FupWalk& walk) {
+  const auto uid = [&] {
+    if (withUid) AddUidAndHostData(w);
+  };
+  auto* node = dynamic_cast<CFupNode*>(ownerBox_);
+  const bool wrap = inBranch && node && node->Inputs()->GetCount() == 1 && node->OutputPin() &&
+                    IsBase(node->OutputPin()->OwnerBox(), zemTargetElement) && FactorySwitch(this);
+  if (sourceBox_) {
+    if (!walk.Enter()) return;
+    if (IsNegated()) {
+      if (wrap) {
+        w.Start(xml::kAnd);
+        uid();
+        w.EndStart();
+      }
+      w.Start(xml::kNot);
+      uid();
+      w.EndStart();
+    }
+    sourceBox_->WriteFupXml(w, inBranch, walk);
+    if (IsNegated()) {
+      w.End(xml::kNot);
+      if (wrap) w.End(xml::kAnd);
+    }
+    walk.Leave();
+    return;
+  }
+  if (!operand_) return;
+  if (operand_->Specifier() == zemMetaInOutParam) {
+    operand_->WriteXml(w);
+    return;
+  }
+  const auto attributes = [&] {
+    if (IsNegated()) w.AttributeWord(xml::kIsNegated, xml::kYes);
+    if (fromPowerRail) w.AttributeWord(xml::kIsFromPowerRail, xml::kYes);
+    uid();
+  };
+  if (wrap) {
+    w.Start(xml::kAnd);
+    attributes();
+    w.EndStart();
+  }
+  w.Start(xml::kContact);
+  attributes();
+  w.EndStart();
+  operand_->WriteXml(w);
+  w.End(xml::kContact);
+  if (wrap) w.End(xml::kAnd);
+}
+
+bool CFupBoxImpl::XmlDescribed() const { return !(Condition() && Condition()->Options().XmlCoreOnly) || dynamic; }
+
+void CFupBoxImpl::WriteLineOutParam(xml::XmlWriter& w) {
+  w.Start(xml::kLineOut);
+  if (XmlDescribed()) w.Attribute(xml::kName, outputName_);
+  w.EndStart(true);
+}
+
+void CFupBoxImpl::WriteInstanceParam(xml::XmlWriter& w) {
+  if (CountParamsOf(Description(), zemMetaInstance) != 1 || !instance_) return;
+  w.Start(xml::kInstance);
+  if (XmlDescribed()) {
+    w.Attribute(xml::kType, instance_->DataType());
+    if (!instance_->IsRequiredNow()) w.AttributeWord(xml::kIsRequired, xml::kNo);
+  }
+  w.EndStart();
+  instance_->WriteXml(w);
+  w.End(xml::kInstance);
+}
+
+void CFupBoxImpl::WriteInParam(xml::XmlWriter& w, CFupConnect* pin) {
+  COperand* operand = pin ? pin->Operand() : nullptr;
+  if (!operand) return;
+  const xml::Word element = operand->Specifier() == zemMetaInOutParam ? xml::kInOutParam : xml::kInParam;
+  w.Start(element);
+  if (XmlDescribed()) {
+    w.Attribute(xml::kName, FormalName(operand));
+    w.Attribute(xml::kType, operand->DataType());
+    if (!operand->IsRequiredNow()) w.AttributeWord(xml::kIsRequired, xml::kNo);
+  }
+  pin->AddUidAndHostData(w);
+  w.EndStart();
+  operand->WriteXml(w);
+  w.End(element);
+}
+
+void CFupBoxImpl::WriteOutParams(xml::XmlWriter& w) {
+  for (const auto& pin : outputs_->Pins()) {
+    COperand* op = pin->Operand();
+    if (!op) continue;
+    w.Start(xml::kOutParam);
+    if (XmlDescribed()) {
+      w.Attribute(xml::kName, pin->GetPinName());
+      w.Attribute(xml::kType, op->DataType());
+      if (!op->IsRequiredNow()) w.AttributeWord(xml::kIsRequired, xml::kNo);
+    }
+    pin->AddUidAndHostData(w);
+    w.EndStart();
+    op->WriteXml(w);
+    w.End(xml::kOutParam);
+  }
+}
+
+void CFupBoxImpl::WriteLineInPin(xml::XmlWriter& w, CFupConnect* pin, bool inBranch, FupWalk& walk) {
+  const bool pinAttributes = pin && pin->IsConnected() && !pin->IsNegated();
+  const auto attributes = [&] {
+    if (XmlDescribed()) w.Attribute(xml::kName, Input(1) ? Input(1)->GetPinName() : std::string());
+    if (dynamic && pin && (pin->ParamDesc().attributes & zemMetaIsRequired) == 0)
+      w.AttributeWord(xml::kIsRequired, xml::kNo);
+    if (pinAttributes) pin->AddUidAndHostData(w);
+  };
+  const bool empty = !pin || (!pin->IsConnected() && pin->Operand() && !pin->IsNegated() &&
+                              TextCountsEmpty(pin->Operand()) && !inBranch);
+  if (empty) {
+    w.Start(xml::kLineIn);
+    attributes();
+    w.EndStart(true);
+    return;
+  }
+  if (inBranch) {
+    pin->WriteFupXml(w, inBranch, !pinAttributes, walk);
+    return;
+  }
+  w.Start(xml::kLineIn);
+  attributes();
+  w.EndStart();
+  pin->WriteFupXml(w, false, !pinAttributes, walk);
+  w.End(xml::kLineIn);
+}
+
+void CFupNode::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
+  const xml::Word name = ElementId() == zemFUPOrElement    ? xml::kOr
+                         : ElementId() == zemFUPAndElement ? xml::kAnd
+                                                           : xml::kXor;
+  const LONG count = Inputs()->GetCount();
+  if (count == 1 && ElementId() == zemFUPAndElement && OutputPin() && OutputPin()->IsNegated()) {
+    CFupConnect* only = Input(1);
+    if (!only->IsNegated() && !only->IsConnected() && only->Operand() && TextCountsEmpty(only->Operand())) return;
+  }
+  const bool transparent = count == 1 && FactorySwitch(this) && !(OutputPin() && OutputPin()->virtualLineIn);
+  if (!transparent) {
+    w.Start(name);
+    AddUidAndHostData(w);
+    w.EndStart();
+  }
+  for (const auto& pin : Inputs()->Pins()) pin->WriteFupXml(w, inBranch, true, walk);
+  if (!transparent) w.End(name);
+}
+
+namespace {
+// The BOXCONTACT element of comparators and edges.
+void WriteBoxContact(CFupBoxImpl* box, xml::XmlWriter& w, const std::string& name) {
+  w.Start(xml::kBoxContact);
+  w.Attribute(xml::kName, name);
+  box->AddUidAndHostData(w);
+  w.EndStart();
+}
+}  // namespace
+
+void CFupCompare::WriteFupXml(xml::XmlWriter& w, bool, FupWalk&) {
+  WriteBoxContact(this, w, OperatorPlainText());
+  w.Start(xml::kLineIn);
+  if (XmlDescribed()) w.Attribute(xml::kName, "");
+  w.EndStart(true);
+  WriteLineOutParam(w);
+  WriteInstanceParam(w);
+  for (const auto& pin : Inputs()->Pins()) WriteInParam(w, pin.Get());
+  w.End(xml::kBoxContact);
+}
+
+void CFupEdge::WriteFupXml(xml::XmlWriter& w, bool, FupWalk&) {
+  WriteBoxContact(this, w, OperatorPlainText());
+  w.Start(xml::kLineIn);
+  if (XmlDescribed()) w.Attribute(xml::kName, "");
+  w.EndStart(true);
+  WriteLineOutParam(w);
+  WriteInstanceParam(w);
+  for (const auto& pin : Inputs()->Pins()) WriteInParam(w, pin.Get());
+  w.End(xml::kBoxContact);
+}
+
+void CFupMidline::WriteFupXml(xml::XmlWriter& w, bool, FupWalk& walk) {
+  w.Start(xml::kMidline);
+  w.Attribute(xml::kName, OperatorPlainText());
+  AddUidAndHostData(w);
+  w.EndStart();
+  WriteLineInPin(w, GetLineInPin(), false, walk);
+  WriteLineOutParam(w);
+  WriteInstanceParam(w);
+  w.End(xml::kMidline);
+}
+
+bool CFupAssign::HasOpenParamInput() const {
+  if (Inputs()->GetCount() <= 1) return false;
+  const LONG k = Input(2)->Operand() ? 3 : 2;
+  CFupConnect* pin = Input(k);
+  return pin && !pin->Operand();
+}
+
+void CFupAssign::WriteVirtualLineIns(xml::XmlWriter& w, LONG k, FupWalk& walk) {
+  if (!walk.Enter()) return;
+  w.Start(xml::kVirtualLineIn);
+  w.EndStart();
+  WriteLineInPin(w, Input(k), false, walk);
+  if (Input(k + 1)) WriteVirtualLineIns(w, k + 1, walk);
+  w.End(xml::kVirtualLineIn);
+  walk.Leave();
+}
+
+void CFupAssign::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
+  const bool nested = inBranch;
+  const bool empty = ElementId() == zemTargetElementEMPTY;
+  CFupConnect* first = Input(1);
+  if (empty && first && !first->IsNegated() &&
+      (IsBase(first->SourceBox(), zemFunctionElement) || IsBase(first->SourceBox(), zemMidlineElement))) {
+    first->WriteFupXml(w, inBranch, true, walk);
+    return;
+  }
+  const auto startAssign = [&] {
+    w.Start(xml::kAssign);
+    w.Attribute(xml::kName, empty ? std::string() : OperatorPlainText());
+    AddUidAndHostData(w);
+    w.EndStart();
+  };
+  bool assignWritten = false;
+  if (!nested) {
+    if (OutputPin()) {
+      w.Start(xml::kBranchPoint);
+      w.Attribute(xml::kBPId, "BP1");
+      w.EndStart();
+      w.Start(xml::kBranchInput);
+      w.EndStart();
+      inBranch = true;
+    } else {
+      startAssign();
+      assignWritten = true;
+    }
+  }
+  CFupConnect* lineIn = GetLineInPin();
+  const bool virtualFirst = first && first->virtualLineIn;
+  const bool d = lineIn && !dynamic_cast<CFupAssign*>(lineIn->SourceBox()) && !assignWritten;
+  if (!virtualFirst) WriteLineInPin(w, lineIn, inBranch, walk);
+  if (inBranch && d) {
+    w.End(xml::kBranchInput);
+    w.Start(xml::kBranchOutput);
+    w.EndStart();
+    inBranch = false;
+  }
+  const bool branched = inBranch || nested || d;
+  if (branched) startAssign();
+  bool parameters = true;
+  if (empty && !virtualFirst) {
+    w.Start(xml::kOpenAssign);
+    w.EndStart(true);
+    parameters = HasOpenParamInput();
+  }
+  if (parameters) {
+    if (branched) {
+      w.Start(xml::kLineIn);
+      w.Attribute(xml::kName, first ? first->GetPinName() : std::string());
+      w.EndStart();
+      w.Start(xml::kBranchValue);
+      w.Attribute(xml::kBPRef, "BP1");
+      w.EndStart(true);
+      w.End(xml::kLineIn);
+    }
+    const LONG count = Inputs()->GetCount();
+    LONG k = virtualFirst ? 1 : 2;
+    if (count > 2 && Input(k) && Input(k)->Operand()) ++k;
+    WriteInstanceParam(w);
+    if (CFupConnect* pin = Input(k)) {
+      if (pin->IsConnected())
+        WriteVirtualLineIns(w, k, walk);
+      else if (pin->Operand())
+        WriteInParam(w, pin);
+    }
+    if (count > 2 && Input(2)->Operand() && k != 2) WriteInParam(w, Input(2));
+  }
+  w.End(xml::kAssign);
+  if (!nested && (inBranch || d)) {
+    w.End(xml::kBranchOutput);
+    w.End(xml::kBranchPoint);
+  }
+}
+
+void CFupBox::WriteFupXml(xml::XmlWriter& w, bool, FupWalk& walk) {
+  const CStringOptions& o = OptionsOf(this);
+  COperand* op = OperatorOperand();
+  w.Start(xml::kBox);
+  w.Attribute(xml::kName, OperatorPlainText());
+  if (dynamic) w.AttributeWord(xml::kIsDynamic, xml::kYes);
+  if (op && !op->Comment().empty()) w.Attribute(xml::kComment, op->Comment());
+  if (op && !op->Symbol().empty() && o.XmlSymbols) w.Attribute(xml::kSName, op->GetSymbolOrText());
+  if (op && !op->SymbolComment().empty()) w.Attribute(xml::kSComment, op->SymbolComment());
+  AddUidAndHostData(w);
+  w.EndStart();
+  WriteLineInPin(w, GetLineInPin(), false, walk);
+  WriteLineOutParam(w);
+  WriteInstanceParam(w);
+  for (LONG i = 2; i <= Inputs()->GetCount(); ++i) {
+    CFupConnect* pin = Input(i);
+    const xml::Word element = pin->Specifier() == zemMetaInParam ? xml::kInParam : xml::kInOutParam;
+    w.Start(element);
+    if (XmlDescribed()) {
+      w.Attribute(xml::kName, pin->GetPinName());
+      w.Attribute(xml::kType, pin->DataType());
+      if ((pin->ParamDesc().attributes & zemMetaIsRequired) == 0) w.AttributeWord(xml::kIsRequired, xml::kNo);
+    }
+    pin->AddUidAndHostData(w);
+    w.EndStart();
+    pin->WriteFupXml(w, false, false, walk);
+    w.End(element);
+  }
+  WriteOutParams(w);
+  w.End(xml::kBox);
+}
+
+bool WriteFupXml(CFupBoxImpl* top, xml::XmlWriter& w) {
+  if (!top) return false;
+  FupWalk walk;
+  top->WriteFupXml(w, false, walk);
+  return !walk.exhausted;
+}
+
 }  // namespace zem

@@ -17,6 +17,7 @@
 #include "condition/model/element.h"
 #include "condition/model/object_desc_entry.h"
 #include "condition/model/operand.h"
+#include "condition/model/xml_vocabulary.h"
 
 namespace zem {
 
@@ -115,6 +116,9 @@ class CFupConnect final : public ElementObject<IFupConnect> {
   LONG UpdateOnlineState(LONG in) override;
   LONG FupOnlineState(LONG in, FupWalk& walk);
   void WriteFupText(std::string& out, FupWalk& walk);
+  // The pin's condition XML; without `withUid` its UID and host data are
+  // left to the element that encloses it.
+  void WriteFupXml(xml::XmlWriter& w, bool inBranch, bool withUid, FupWalk& walk);
   LONG GetOperandIndex() const;
   bool FindOperandSlot(ParamDescEntry* out) const;
 
@@ -217,9 +221,20 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   virtual LONG FupOnlineState(LONG in, FupWalk& walk);
   // Appends the box's condition text.
   virtual void WriteFupText(std::string& out, FupWalk& walk) = 0;
+  // Appends the box's condition XML (not written by this base: the classes
+  // write their own element).
+  virtual void WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) = 0;
+  // The line input: its LINEIN element with the network that feeds it.
+  void WriteLineInPin(xml::XmlWriter& w, CFupConnect* pin, bool inBranch, FupWalk& walk);
 
  protected:
   std::string OperatorPlainText() const { return operator_ ? operator_->Text() : std::string(); }
+  // Whether parameter elements carry their descriptions.
+  bool XmlDescribed() const;
+  void WriteLineOutParam(xml::XmlWriter& w);
+  void WriteInstanceParam(xml::XmlWriter& w);
+  void WriteInParam(xml::XmlWriter& w, CFupConnect* pin);
+  void WriteOutParams(xml::XmlWriter& w);
   std::string IdMarkOrBlank() const;
   std::string PinText(LONG i, FupWalk& walk);
   void SetOutputName(std::string name) { outputName_ = std::move(name); }
@@ -240,6 +255,7 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
 // AND, OR and XOR box.
 class CFupNode final : public CFupBoxImpl {
  public:
+  void WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) override;
   CFupNode() : CFupBoxImpl(zemFUPAndElement) {}
   bool BuildPins(LONG elementId) override;
   bool GetPinParamDesc(const CFupConnect* pin, ParamDescEntry* out) const override;
@@ -253,13 +269,19 @@ class CFupNode final : public CFupBoxImpl {
 // Assignment (coil) and the empty assignment.
 class CFupAssign final : public CFupBoxImpl {
  public:
+  void WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) override;
   CFupAssign() : CFupBoxImpl(zemTargetElement) {}
   bool BuildPins(LONG elementId) override;
   void WriteFupText(std::string& out, FupWalk& walk) override;
+
+ private:
+  bool HasOpenParamInput() const;
+  void WriteVirtualLineIns(xml::XmlWriter& w, LONG k, FupWalk& walk);
 };
 
 class CFupCompare final : public CFupBoxImpl {
  public:
+  void WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) override;
   CFupCompare() : CFupBoxImpl(zemFUPCompareElement) {}
   LONG FupOnlineState(LONG in, FupWalk& walk) override;
   void WriteFupText(std::string& out, FupWalk& walk) override;
@@ -267,12 +289,14 @@ class CFupCompare final : public CFupBoxImpl {
 
 class CFupEdge final : public CFupBoxImpl {
  public:
+  void WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) override;
   CFupEdge() : CFupBoxImpl(zemFUPEdgeElementPos) {}
   void WriteFupText(std::string& out, FupWalk& walk) override;
 };
 
 class CFupMidline final : public CFupBoxImpl {
  public:
+  void WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) override;
   CFupMidline() : CFupBoxImpl(zemMidlineElement) {}
   void WriteFupText(std::string& out, FupWalk& walk) override;
 };
@@ -280,6 +304,7 @@ class CFupMidline final : public CFupBoxImpl {
 // Function box: flip-flops, timers, counters, arithmetic and the rest.
 class CFupBox final : public CFupBoxImpl {
  public:
+  void WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) override;
   CFupBox() : CFupBoxImpl(zemFunctionElement) {}
   void WriteFupText(std::string& out, FupWalk& walk) override;
 };
@@ -298,5 +323,7 @@ bool FupLinkBox(CFupBoxImpl* newBox, CElement* element);
 // The condition text of the FBD network under `top`; false when a walk
 // found links that run in a circle.
 bool WriteFupText(CFupBoxImpl* top, std::string* out);
+// The condition XML body of the FBD network under `top`; false as above.
+bool WriteFupXml(CFupBoxImpl* top, xml::XmlWriter& w);
 
 }  // namespace zem

@@ -551,5 +551,105 @@ TEST_F(FupElementsTest, AssignmentTakesThePowerFlowOfItsLineInput) {
   EXPECT_EQ(coil->OnlineIn(), 2);
 }
 
+// ---- condition XML ----
+
+// The network body of the condition XML in the short form without ids.
+std::string Body(CCondition* c, LONG options = test::kShortCore) {
+  c->Options().Set(options);
+  std::string xml;
+  if (FAILED(c->WriteXml(&xml))) return "<fail>";
+  const size_t open = xml.find("<Z9>");
+  const size_t close = xml.rfind("</Z9>");
+  if (open == std::string::npos || close == std::string::npos) return xml;
+  return xml.substr(open + 4, close - open - 4);
+}
+
+TEST_F(FupTextTest, LogicUnderAnAssignmentAsXml) {
+  Assign(andBox_);
+  EXPECT_EQ(Body(impl_), R"(<A N="="><LI><AN><C><O N="E1.0"/></C><OR><C><O N="E1.1"/></C><C IN="y"><O N="E1.2"/></C>)"
+                         R"(</OR></AN></LI><I><O N="A1.0"/></I></A>)");
+  Bstr xml;
+  ASSERT_EQ(cond_->GetXmlString(static_cast<StringOptionsConstants>(zemXMLNoIDs), &xml), S_OK);
+  EXPECT_NE(tk::com::BstrToUtf8(xml).find(R"(<ASSIGN Name="="><LINEIN Name=""><AND><CONTACT>)"), std::string::npos);
+}
+
+TEST_F(FupTextTest, NegatedPinFedByABoxWritesNot) {
+  andBox_->Input(2)->SetPinKind(zemFUPNegConnectElement);
+  Assign(andBox_);
+  EXPECT_EQ(Body(impl_), R"(<A N="="><LI><AN><C><O N="E1.0"/></C><NO><OR><C><O N="E1.1"/></C><C IN="y"><O N="E1.2"/>)"
+                         R"(</C></OR></NO></AN></LI><I><O N="A1.0"/></I></A>)");
+}
+
+TEST_F(FupElementsTest, SingleInputAndIsTransparentWithTheFactorySwitch) {
+  CFupBoxImpl* andBox = net_->Box("Fup AND Element", 1);
+  FupNet::Text(andBox->Input(1), "E1.0");
+  Assign(andBox);
+  const std::string bare = R"(<A N="="><LI><C><O N="E1.0"/></C></LI><I><O N="A1.0"/></I></A>)";
+  EXPECT_EQ(Body(impl_), bare);
+  impl_->SetFupFactorySwitch(false);
+  EXPECT_EQ(Body(impl_), R"(<A N="="><LI><AN><C><O N="E1.0"/></C></AN></LI><I><O N="A1.0"/></I></A>)");
+}
+
+TEST_F(FupElementsTest, ComparatorAndEdgeAsBoxContacts) {
+  CFupBoxImpl* cmp = net_->Box("Fup Compare Element CMP>");
+  FupNet::Text(cmp->Input(1), "MW1");
+  FupNet::Text(cmp->Input(2), "MW2");
+  CFupBoxImpl* edge = net_->Box("Fup EdgeElementPOS");
+  edge->InstanceOperand()->SetText("M9.0", false);
+  FupNet::Text(edge->Input(1), "E2.0");
+  CFupBoxImpl* orBox = net_->Box("Fup OR Element");
+  FupNet::Feed(orBox->Input(1), cmp);
+  FupNet::Feed(orBox->Input(2), edge);
+  Assign(orBox);
+  EXPECT_EQ(Body(impl_), R"(<A N="="><LI><OR><BC N="&gt;"><LI/><LO/><IP><O N="MW1"/></IP><IP><O N="MW2"/></IP></BC>)"
+                         R"(<BC N="POS"><LI/><LO/><I><O N="M9.0"/></I><IP><O N="E2.0"/></IP></BC></OR></LI>)"
+                         R"(<I><O N="A1.0"/></I></A>)");
+}
+
+TEST_F(FupElementsTest, FunctionBoxAsXml) {
+  CFupBoxImpl* box = net_->Box("FunctionElement S_IMPULS");
+  box->InstanceOperand()->SetText("T1", false);
+  FupNet::Text(box->Input(1), "E1.0");
+  FupNet::Text(box->Input(2), "S5T#1S");
+  FupNet::Text(box->Input(3), "E1.1");
+  box->Outputs()->At(0)->Operand()->SetText("MW10", false);
+  box->Outputs()->At(1)->Operand()->SetText("MW12", false);
+  Assign(box);
+  EXPECT_EQ(Body(impl_), R"(<A N="="><LI><BX N="S_IMPULS"><LI><C><O N="E1.0"/></C></LI><LO/><I><O N="T1"/></I>)"
+                         R"(<IP><C><O N="S5T#1S"/></C></IP><IP><C><O N="E1.1"/></C></IP><OP><O N="MW10"/></OP>)"
+                         R"(<OP><O N="MW12"/></OP></BX></LI><I><O N="A1.0"/></I></A>)");
+  // Without the core-only switch the parameters carry their names and types.
+  const std::string full = Body(impl_, zemXMLShortForm | zemXMLNoIDs);
+  EXPECT_NE(full.find(R"(<IP N="TW" Ty="y4time">)"), std::string::npos) << full;
+  EXPECT_NE(full.find(R"(<LI N="S">)"), std::string::npos) << full;
+}
+
+TEST_F(FupElementsTest, EmptyAssignmentUnderAFunctionBoxWritesOnlyTheBox) {
+  CFupBoxImpl* box = net_->Box("FunctionElement ADD_I");
+  CFupBoxImpl* coil = net_->Box("TargetElement EMPTY");
+  FupNet::Feed(coil->Input(1), box);
+  net_->Install(coil);
+  const std::string body = Body(impl_);
+  EXPECT_EQ(body.rfind("<BX N=\"ADD_I\">", 0), 0u) << body;
+  EXPECT_EQ(body.find("<A "), std::string::npos) << body;
+}
+
+TEST_F(FupElementsTest, EmptyAssignmentWritesAnOpenAssign) {
+  CFupBoxImpl* coil = net_->Box("TargetElement EMPTY");
+  FupNet::Text(coil->Input(1), "E1.0");
+  net_->Install(coil);
+  EXPECT_EQ(Body(impl_), R"(<A N=""><LI><C><O N="E1.0"/></C></LI><OA/></A>)");
+}
+
+TEST_F(FupElementsTest, CircularLinksWriteNoXml) {
+  CFupBoxImpl* a = net_->Box("Fup AND Element");
+  CFupBoxImpl* b = net_->Box("Fup OR Element");
+  FupNet::Feed(a->Input(1), b);
+  FupNet::Feed(b->Input(1), a);
+  Assign(a);
+  Bstr xml;
+  EXPECT_EQ(cond_->GetXmlString(static_cast<StringOptionsConstants>(test::kShortCore), &xml), E_FAIL);
+}
+
 }  // namespace fup_elements_test
 }  // namespace zem
