@@ -9,6 +9,7 @@
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/string_options.h"
+#include "platform/base/not_built.h"
 #include "platform/com/bstr.h"
 #include "platform/com/enumerators.h"
 #include "platform/com/variant.h"
@@ -1309,5 +1310,15 @@ bool WriteFupXml(CFupBoxImpl* top, xml::XmlWriter& w) {
   top->WriteFupXml(w, false, walk);
   return !walk.exhausted;
 }
+
+// ---- not built yet ----------------------------------------------------------------
+
+HRESULT CFupConnect::CopyThis(IDataObject**) { NotBuilt("Copies of FBD pins"); }
+HRESULT CFupConnect::DragDataThis(IDataObject**) { NotBuilt("Dragging FBD pins"); }
+void CFupConnect::CopyFromPin(IFupConnect*) { NotBuilt("Taking the text of another FBD pin"); }
+HRESULT CFupBoxImpl::CopyThis(IDataObject**) { NotBuilt("Copies of FBD boxes"); }
+HRESULT CFupBoxImpl::DragDataThis(IDataObject**) { NotBuilt("Dragging FBD boxes"); }
+bool CFupBoxImpl::ChangeType(LONG) { NotBuilt("Changing the type of an FBD box"); }
+void CFupBoxImpl::AssignTexts(IFupBox*) { NotBuilt("Taking the texts of another FBD box"); }
 
 }  // namespace zem

@@ -122,6 +122,12 @@ class CFupConnect final : public ElementObject<IFupConnect> {
   LONG GetOperandIndex() const;
   bool FindOperandSlot(ParamDescEntry* out) const;
 
+  // ---- copies and the clipboard (not built yet: CNotBuiltError) ----
+  bool CanCopyThis() override { return true; }
+  HRESULT CopyThis(IDataObject** pp) override;
+  HRESULT DragDataThis(IDataObject** pp) override;
+  void CopyFromPin(IFupConnect* source);
+
  private:
   CFupBoxImpl* sourceBox_ = nullptr;
   CFupBoxImpl* ownerBox_ = nullptr;
@@ -186,6 +192,10 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   virtual bool BuildPins(LONG elementId);
   // Drops operands and pins; true when both new pin lists were made.
   bool ResetPins();
+  // Not built yet (CNotBuiltError): changing the type in place and taking
+  // the texts of a replaced box.
+  bool ChangeType(LONG newId);
+  void AssignTexts(IFupBox* source);
   virtual bool GetPinParamDesc(const CFupConnect* pin, ParamDescEntry* out) const;
   LONG GetPinIndex(const CFupConnect* pin) const;
   LONG GetOperandIndex(const COperand* operand) const;
@@ -219,6 +229,10 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   void SetOnlineStateSelf(LONG s) override;
   LONG UpdateOnlineState(LONG in) override;
   virtual LONG FupOnlineState(LONG in, FupWalk& walk);
+  // ---- copies and the clipboard (not built yet: CNotBuiltError) ----
+  bool CanCopyThis() override { return true; }
+  HRESULT CopyThis(IDataObject** pp) override;
+  HRESULT DragDataThis(IDataObject** pp) override;
   // Appends the box's condition text.
   virtual void WriteFupText(std::string& out, FupWalk& walk) = 0;
   // Appends the box's condition XML (not written by this base: the classes

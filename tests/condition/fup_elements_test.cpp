@@ -12,6 +12,7 @@
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "platform/base/not_built.h"
 #include "platform/com/com.h"
 
 namespace zem {
@@ -549,6 +550,19 @@ TEST_F(FupElementsTest, AssignmentTakesThePowerFlowOfItsLineInput) {
   c2->SetOnlineStateSelf(2);
   impl_->UpdatePowerFlow();
   EXPECT_EQ(coil->OnlineIn(), 2);
+}
+
+TEST_F(FupElementsTest, CopiesAndTypeChangesFailLoudly) {
+  CFupBoxImpl* andBox = net_->Box("Fup AND Element");
+  Assign(andBox);
+  ASSERT_EQ(cond_->put_WorkMode(zemEdit), S_OK);
+  VARIANT none;
+  VariantInit(&none);
+  ComPtr<IDataObject> data;
+  EXPECT_EQ(static_cast<IClipboardActions*>(andBox)->Copy(none, &data), E_NOTIMPL);
+  EXPECT_EQ(static_cast<IClipboardActions*>(andBox->Input(1))->Copy(none, &data), E_NOTIMPL);
+  EXPECT_THROW(andBox->ChangeType(IdOf("Fup OR Element")), CNotBuiltError);
+  EXPECT_FALSE(andBox->CreateClone()) << "no copy is made";
 }
 
 // ---- condition XML ----
