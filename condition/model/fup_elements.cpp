@@ -431,24 +431,22 @@ HRESULT CFupBoxImpl::get_Instance(IOperand** pVal) {
   });
 }
 
+namespace {
+HRESULT HandPins(bool deleted, CFupConnections* pins, IFupConnections** pVal) {
+  if (deleted) return E_UNEXPECTED;
+  if (!pVal) return E_POINTER;
+  *pVal = nullptr;
+  if (!pins) return E_FAIL;
+  return pins->QueryInterface(IFupConnections::iid, reinterpret_cast<void**>(pVal));
+}
+}  // namespace
+
 HRESULT CFupBoxImpl::get_Outputs(IFupConnections** pVal) {
-  return Guarded(IFupBox::iid, [&]() -> HRESULT {
-    if (deleted_) return E_UNEXPECTED;
-    if (!pVal) return E_POINTER;
-    *pVal = nullptr;
-    if (!outputs_) return E_FAIL;
-    return outputs_->QueryInterface(IFupConnections::iid, reinterpret_cast<void**>(pVal));
-  });
+  return Guarded(IFupBox::iid, [&] { return HandPins(deleted_, outputs_.Get(), pVal); });
 }
 
 HRESULT CFupBoxImpl::get_Inputs(IFupConnections** pVal) {
-  return Guarded(IFupBox::iid, [&]() -> HRESULT {
-    if (deleted_) return E_UNEXPECTED;
-    if (!pVal) return E_POINTER;
-    *pVal = nullptr;
-    if (!inputs_) return E_FAIL;
-    return inputs_->QueryInterface(IFupConnections::iid, reinterpret_cast<void**>(pVal));
-  });
+  return Guarded(IFupBox::iid, [&] { return HandPins(deleted_, inputs_.Get(), pVal); });
 }
 
 HRESULT CFupBoxImpl::get_Output(IFupConnect** pVal) {
@@ -1136,37 +1134,23 @@ void CFupNode::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
   if (!transparent) w.End(name);
 }
 
-namespace {
-// The BOXCONTACT element of comparators and edges.
-void WriteBoxContact(CFupBoxImpl* box, xml::XmlWriter& w, const std::string& name) {
+void CFupBoxImpl::WriteBoxContact(xml::XmlWriter& w) {
   w.Start(xml::kBoxContact);
-  w.Attribute(xml::kName, name);
-  box->AddUidAndHostData(w);
+  w.Attribute(xml::kName, OperatorPlainText());
+  AddUidAndHostData(w);
   w.EndStart();
-}
-}  // namespace
-
-void CFupCompare::WriteFupXml(xml::XmlWriter& w, bool, FupWalk&) {
-  WriteBoxContact(this, w, OperatorPlainText());
   w.Start(xml::kLineIn);
   if (XmlDescribed()) w.Attribute(xml::kName, "");
   w.EndStart(true);
   WriteLineOutParam(w);
   WriteInstanceParam(w);
-  for (const auto& pin : Inputs()->Pins()) WriteInParam(w, pin.Get());
+  for (const auto& pin : inputs_->Pins()) WriteInParam(w, pin.Get());
   w.End(xml::kBoxContact);
 }
 
-void CFupEdge::WriteFupXml(xml::XmlWriter& w, bool, FupWalk&) {
-  WriteBoxContact(this, w, OperatorPlainText());
-  w.Start(xml::kLineIn);
-  if (XmlDescribed()) w.Attribute(xml::kName, "");
-  w.EndStart(true);
-  WriteLineOutParam(w);
-  WriteInstanceParam(w);
-  for (const auto& pin : Inputs()->Pins()) WriteInParam(w, pin.Get());
-  w.End(xml::kBoxContact);
-}
+void CFupCompare::WriteFupXml(xml::XmlWriter& w, bool, FupWalk&) { WriteBoxContact(w); }
+
+void CFupEdge::WriteFupXml(xml::XmlWriter& w, bool, FupWalk&) { WriteBoxContact(w); }
 
 void CFupMidline::WriteFupXml(xml::XmlWriter& w, bool, FupWalk& walk) {
   w.Start(xml::kMidline);

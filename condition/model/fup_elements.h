@@ -249,6 +249,8 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   void WriteInstanceParam(xml::XmlWriter& w);
   void WriteInParam(xml::XmlWriter& w, CFupConnect* pin);
   void WriteOutParams(xml::XmlWriter& w);
+  // The BOXCONTACT element of comparators and edges.
+  void WriteBoxContact(xml::XmlWriter& w);
   std::string IdMarkOrBlank() const;
   std::string PinText(LONG i, FupWalk& walk);
   void SetOutputName(std::string name) { outputName_ = std::move(name); }
