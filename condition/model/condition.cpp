@@ -6,6 +6,7 @@
 
 #include "condition/model/com_guard.h"
 #include "condition/model/element_iterator.h"
+#include "condition/model/fup_elements.h"
 #include "condition/model/include/condition3_members.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
@@ -138,12 +139,16 @@ void CCondition::FireCanceledCmdExecution() {
 HRESULT CCondition::WriteXml(std::string* out) {
   out->clear();
   if (!start_) return E_FAIL;
-  if (language_ != zemKOP) return NotYet("Writing an FBD network as condition XML");
   xml::XmlWriter content(options_.XmlShortForm != 0);
-  // A network whose grid makes no tree (rows that do not join, links in a
-  // circle) or whose tree would not read back writes no body.
-  const std::unique_ptr<CKopTreeNode> tree = CKopTree(false).BuildForXml(startPart_, KopRowEnd(startPart_));
-  CKopTree::WriteXml(tree.get(), content);
+  if (language_ == zemFUP) {
+    // Links of an FBD network that run in a circle write no body.
+    if (!WriteFupXml(dynamic_cast<CFupBoxImpl*>(startPart_), content)) return E_FAIL;
+  } else {
+    // A network whose grid makes no tree (rows that do not join, links in a
+    // circle) or whose tree would not read back writes no body.
+    const std::unique_ptr<CKopTreeNode> tree = CKopTree(false).BuildForXml(startPart_, KopRowEnd(startPart_));
+    CKopTree::WriteXml(tree.get(), content);
+  }
   if (content.Text().empty()) return E_FAIL;
   xml::XmlWriter w(options_.XmlShortForm != 0);
   w.Start(xml::kDocument);
@@ -158,6 +163,17 @@ HRESULT CCondition::WriteXml(std::string* out) {
   tail.End(xml::kDocument);
   *out += tail.Text();
   return S_OK;
+}
+
+HRESULT CCondition::WriteText(std::string* out) {
+  out->clear();
+  if (!startPart_) return E_FAIL;
+  if (language_ == zemFUP) {
+    if (!zem::WriteFupText(dynamic_cast<CFupBoxImpl*>(startPart_), out)) return E_FAIL;
+  } else {
+    *out = WriteKopText(startPart_);
+  }
+  return out->empty() ? E_FAIL : S_OK;
 }
 
 void CCondition::SetNetwork(std::vector<ComPtr<IUnknown>> elements, CElement* start) {

@@ -177,6 +177,10 @@ class CCondition final
   bool EditableTargetFlag() const { return editableTarget_ != VARIANT_FALSE; }
   bool NoExplicitTargetFlag() const { return noExplicitTarget_ != VARIANT_FALSE; }
   const std::string& DefaultBinOpndText() const { return defaultBinOpndText_; }
+  // The FBD factory switch: a single-input AND box is written and read as
+  // no box of its own.
+  bool FupFactorySwitch() const { return fupFactorySwitch_; }
+  void SetFupFactorySwitch(bool on) { fupFactorySwitch_ = on; }
   const std::string& DefaultOpndText() const { return defaultOpndText_; }
   const std::string& DefaultNotRequiredOpndText() const { return defaultNotRequiredOpndText_; }
   LONG MaxOperandLengthValue() const { return maxOperandLength_; }
@@ -218,6 +222,10 @@ class CCondition final
   // Runs a command and hands it to the undo manager; answers whether it ran.
   bool ExecuteCommand(std::unique_ptr<CCmdZem> command);
   HRESULT WriteXml(std::string* out);
+  // The condition text of the network with the current string options:
+  // E_FAIL (empty text) without a start element or when nothing was
+  // written, or when the FBD links run in a circle.
+  HRESULT WriteText(std::string* out);
   // Replaces the network by the one the XML describes; on failure the
   // network is left as it was.
   HRESULT ReadXmlWithOptions(const std::string& xml, LONG options, bool xmlPaste);
@@ -316,6 +324,7 @@ class CCondition final
   std::string name_;
   std::string comment_;  // the XML document's comment
   std::string defaultBinOpndText_ = "??.?";
+  bool fupFactorySwitch_ = true;
   std::string defaultOpndText_ = "??";
   std::string defaultNotRequiredOpndText_ = "...";
   VARIANT_BOOL noExplicitTarget_ = VARIANT_FALSE;

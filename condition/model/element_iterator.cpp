@@ -1,6 +1,7 @@
 #include "condition/model/element_iterator.h"
 
 #include "condition/model/condition.h"
+#include "condition/model/fup_elements.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 
@@ -16,8 +17,12 @@ CCondElemIterator::CCondElemIterator(CCondition* condition, bool objectsOnly) {
     // the iterator invalid.
     CollectKop(condition->StartElementPart(), objectsOnly, 2 * condition->HeldElementCount() + 16);
   } else if (condition->GetLanguage() == zemFUP) {
-    // FBD networks come with the FBD boxes.
+    // Only a network headed by an assignment is collected; any other head
+    // leaves the list empty (and the iterator valid).
     valid_ = true;
+    auto* top = dynamic_cast<CFupBoxImpl*>(condition->StartElementPart());
+    size_t budget = 4 * condition->HeldElementCount() + 1000;
+    if (top && top->GetBaseType() == zemTargetElement) valid_ = CollectFupBox(top, objectsOnly, budget);
   }
 }
 
@@ -87,6 +92,36 @@ void CCondElemIterator::CollectBox(CKopBox* box) {
       if (pin->Operand()) elements_.push_back(pin->Operand());
     }
   }
+}
+
+bool CCondElemIterator::CollectFupBox(CFupBoxImpl* box, bool pinsOnly, size_t& budget) {
+  if (budget-- == 0) return false;
+  elements_.push_back(box);
+  switch (box->GetBaseType()) {
+    case zemFUPAndElement:
+    case zemFUPEdgeElementPos:
+    case zemFUPCompareElement:
+    case zemTargetElement:
+    case zemFunctionElement:
+    case zemMidlineElement: break;
+    default: return true;
+  }
+  for (const auto& pin : box->Inputs()->Pins()) {
+    if (budget-- == 0) return false;
+    elements_.push_back(pin.Get());
+    if (CFupBoxImpl* source = pin->SourceBox()) {
+      if (!CollectFupBox(source, false, budget)) return false;
+    } else if (pin->Operand()) {
+      elements_.push_back(pin->Operand());
+    }
+  }
+  // The head of the object list brings its pins only.
+  if (pinsOnly) return true;
+  for (const auto& pin : box->Outputs()->Pins())
+    if (pin->Operand()) elements_.push_back(pin->Operand());
+  if (box->OperatorOperand()) elements_.push_back(box->OperatorOperand());
+  if (box->InstanceOperand()) elements_.push_back(box->InstanceOperand());
+  return true;
 }
 
 CElement* CCondElemIterator::Find(IUnknown* element) const {

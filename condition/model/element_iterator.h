@@ -10,6 +10,7 @@
 namespace zem {
 
 class CKopBox;
+class CFupBoxImpl;
 
 class CCondElemIterator {
  public:
@@ -32,6 +33,9 @@ class CCondElemIterator {
   void CollectKop(CElement* start, bool objectsOnly, size_t budget);
   // A box's operands and pins.
   void CollectBox(CKopBox* box);
+  // An FBD box with its pins, the boxes feeding them (depth first) and its
+  // operands; false when the budget ran out.
+  bool CollectFupBox(CFupBoxImpl* box, bool pinsOnly, size_t& budget);
 
   std::vector<CElement*> elements_;
   bool valid_ = false;

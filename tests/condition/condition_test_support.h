@@ -12,6 +12,7 @@
 
 #include "condition/model/condition.h"
 #include "condition/model/condition_observer.h"
+#include "condition/model/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
@@ -355,5 +356,35 @@ inline std::string XmlReadBack(ICondition3* cond) {
   EXPECT_EQ(tk::com::BstrToUtf8(again), tk::com::BstrToUtf8(xml)) << "read back";
   return tk::com::BstrToUtf8(xml);
 }
+
+// Builds FBD networks for the tests: boxes by catalogue name, linked by
+// hand (a box feeds a pin), then installed in an FBD condition with the
+// given top box.
+class FupNet {
+ public:
+  explicit FupNet(CCondition* condition) : condition_(condition) {}
+  CFupBoxImpl* Box(const char* name, LONG inputs = 2) {
+    tk::com::ComPtr<CFupBoxImpl> box = CreateFupBox(condition_, IdOf(name), inputs);
+    EXPECT_TRUE(box) << name;
+    if (!box) return nullptr;
+    elements_.emplace_back(box->GetUnknown());
+    return box.Get();
+  }
+  // `box` feeds `pin`; the pin's operand is dropped.
+  static void Feed(CFupConnect* pin, CFupBoxImpl* box) {
+    pin->AssignOperand(nullptr, false, true);
+    pin->SetSourceBox(box);
+  }
+  static void Text(CFupConnect* pin, const char* text) { pin->Operand()->SetText(text, false); }
+  void Install(CFupBoxImpl* top) {
+    EXPECT_EQ(condition_->put_Language(zemFUP), S_OK);
+    condition_->SetNetwork(std::move(elements_), top);
+    elements_.clear();
+  }
+
+ private:
+  CCondition* condition_;
+  std::vector<tk::com::ComPtr<IUnknown>> elements_;
+};
 
 }  // namespace zem::test
