@@ -7,6 +7,7 @@
 #include "condition/model/com_guard.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/fup_xml_reader.h"
 #include "condition/model/include/condition3_members.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
@@ -278,15 +279,19 @@ HRESULT CCondition::ReadXmlWithOptions(const std::string& xml, LONG options, boo
     index_.clear();
     return S_OK;
   }
-  if (language_ != zemKOP) return NotYet("Reading an FBD network from condition XML");
   // The text is read into a network of its own; the condition's network is
   // replaced only when the whole text was read, so a refused text changes
   // nothing.
   XmlReadResult result;
   XmlReadProblem problem;
-  const HRESULT hr = ReadKopXml(this, xml, options_, !inUndo_ && !xmlCheckOff_, &result, &problem);
+  const bool fbd = language_ != zemKOP;
+  const bool checking = !inUndo_ && !xmlCheckOff_;
+  const HRESULT hr = fbd ? ReadFupXml(this, xml, options_, checking, &result, &problem)
+                         : ReadKopXml(this, xml, options_, checking, &result, &problem);
+  if (hr == E_NOTIMPL) return NotYet(problem.text);
   if (FAILED(hr)) {
-    if (problem.detail != 0 && !inUndo_) FireReportProblem(zemLangKop, problem.text, problem.detail);
+    if (problem.detail != 0 && !inUndo_)
+      FireReportProblem(fbd ? zemLangFup : zemLangKop, problem.text, problem.detail);
     return hr;
   }
   if (result.comment) comment_ = *result.comment;

@@ -1,0 +1,491 @@
+#include "condition/model/fup_xml_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <new>
+#include <set>
+
+#include "condition/model/condition.h"
+#include "condition/model/fup_elements.h"
+#include "condition/model/object_type_catalog.h"
+#include "condition/model/operand.h"
+#include "condition/model/string_options.h"
+#include "condition/model/xml_vocabulary.h"
+#include "platform/xml/document.h"
+#include "platform/xml/node.h"
+
+namespace zem {
+
+namespace fup_xml_reader {
+
+using tk::com::ComPtr;
+using tk::xml::Node;
+using xml::Word;
+
+// Ends a read: the text, the value that was wrong and the detail bit.
+struct ReadingError {
+  std::string text;
+  std::string context;
+  LONG detail = 0;
+};
+// Ends a read at a structure this reader does not build yet.
+struct NotBuiltYet {
+  std::string what;
+};
+
+[[noreturn]] void Throw(std::string text, std::string context, LONG detail) {
+  throw ReadingError{std::move(text), std::move(context), detail};
+}
+[[noreturn]] void Missing(std::string what) { throw NotBuiltYet{std::move(what)}; }
+
+std::string LongName(Word w) { return std::string(xml::XmlWord(w, false)); }
+
+LONG ParseId(const std::string& text) {
+  LONG value = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc() ? value : 0;
+}
+
+class CXmlFupReader {
+ public:
+  CXmlFupReader(CCondition* condition, const CStringOptions& options, bool checking)
+      : condition_(condition), short_(options.XmlShortForm != 0), checking_(checking && !options.XmlCoreOnly) {
+    created_.reserve(100);
+  }
+
+  void Load(tk::xml::Document& doc, const std::string& text);
+  void PreScan(const tk::xml::Document& doc);
+  bool Read(const tk::xml::Document& doc, XmlReadResult* out);
+  void Rollback();
+  std::vector<ComPtr<IUnknown>> TakeElements() { return std::move(created_); }
+
+ private:
+  std::string_view W(Word w) const { return xml::XmlWord(w, short_); }
+  bool Is(const Node& n, Word w) const { return n && n.IsElement() && n.Name() == W(w); }
+  std::optional<std::string> Attr(const Node& n, Word w) const { return n.GetAttribute(W(w)); }
+  static std::vector<Node> Kids(const Node& n) {
+    std::vector<Node> out;
+    for (Node c = n.FirstChild(); c; c = c.NextSibling())
+      if (c.IsElement()) out.push_back(c);
+    return out;
+  }
+  Node Child(const Node& n, Word w) const {
+    for (Node c = n.FirstChild(); c; c = c.NextSibling())
+      if (Is(c, w)) return c;
+    return Node();
+  }
+  std::vector<Node> ChildrenNamed(const Node& n, Word w) const {
+    std::vector<Node> out;
+    for (Node c = n.FirstChild(); c; c = c.NextSibling())
+      if (Is(c, w)) out.push_back(c);
+    return out;
+  }
+
+  // ---- boxes and ids ----
+  LONG FindType(const std::string& mnemonic, LONG base);
+  CFupBoxImpl* CreateBox(LONG elementId, LONG inputs, const Node& node);
+  // The element's id comes from the text or is handed out at the end.
+  void Adopt(CElement* e);
+  void AddPending(CElement* e) {
+    if (e && std::find(pending_.begin(), pending_.end(), e) == pending_.end()) pending_.push_back(e);
+  }
+  // The element goes away before the end of the read.
+  void Forget(CElement* e) {
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), e), pending_.end());
+    adopted_.erase(std::remove(adopted_.begin(), adopted_.end(), e), adopted_.end());
+    registered_.erase(e);
+  }
+  void ReadCommon(const Node& node, CElement* e);
+  void ReadOperand(const Node& owner, COperand* op);
+  void ReadInstance(const Node& node, CFupBoxImpl* box);
+
+  // ---- element readers ----
+  // A box element (AND, OR, XOR, BOX, BOXCONTACT, MIDLINE), or null for any
+  // other name.
+  CFupBoxImpl* ReadBoxElement(const Node& node, int depth);
+  CFupBoxImpl* ReadAssign(const Node& node, int depth);
+  CFupBoxImpl* ReadNode(const Node& node, LONG type, int depth);
+  CFupBoxImpl* ReadBoxContact(const Node& node);
+  CFupBoxImpl* ReadMidline(const Node& node, int depth);
+  CFupBoxImpl* ReadBox(const Node& node, int depth);
+  // Fills `pin` from one logic element: a contact gives its operand, a box
+  // feeds it, a negation inverts it. `owner` is the element being read.
+  void FillPin(CFupConnect* pin, const Node& child, const Node& owner, int depth);
+  // The LINEIN child (first child) of `node` into the box's input 1.
+  void ReadLineIn(const Node& node, CFupBoxImpl* box, int depth, bool required);
+  // `box` feeds `pin`; the pin's operand goes.
+  void Feed(CFupConnect* pin, CFupBoxImpl* box, const Node& owner);
+
+  CCondition* condition_;
+  bool short_;
+  bool checking_;
+  std::vector<ComPtr<IUnknown>> created_;  // the boxes, in creation order
+  std::vector<CElement*> adopted_;         // every element whose id the read set
+  std::vector<CElement*> pending_;
+  std::set<CElement*> registered_;
+};
+
+void CXmlFupReader::Load(tk::xml::Document& doc, const std::string& text) {
+  if (doc.LoadXml(std::string_view(text))) return;
+  const tk::xml::ParseError& e = doc.GetParseError();
+  if (e.code == 0) return;
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, "0x%.8X: %ld/%ld %s", static_cast<unsigned>(e.code), e.line, e.linePos,
+                e.reason.c_str());
+  Throw(buffer, "", zemXMLSyntax);
+}
+
+// At most one open branch in the whole document; branch points stand only
+// in the line input of an assignment.
+void CXmlFupReader::PreScan(const tk::xml::Document& doc) {
+  const Node root = doc.DocumentElement();
+  if (!root) return;
+  int openBranches = 0;
+  std::vector<Node> stack{root};
+  while (!stack.empty()) {
+    const Node n = stack.back();
+    stack.pop_back();
+    if (Is(n, xml::kOpenBranch) && ++openBranches > 1) Throw(LongName(xml::kOpenBranch), "", zemXMLOpenBranch);
+    if (Is(n, xml::kBranchPoint) && !(Is(n.Parent(), xml::kLineIn) && Is(n.Parent().Parent(), xml::kAssign)))
+      Throw("", "", zemXMLLangNotSupported);
+    const std::vector<Node> kids = Kids(n);
+    stack.insert(stack.end(), kids.begin(), kids.end());
+  }
+}
+
+bool CXmlFupReader::Read(const tk::xml::Document& doc, XmlReadResult* out) {
+  const Node root = doc.DocumentElement();
+  if (!root) return false;
+  if (checking_) {
+    if (root.Name() != W(xml::kDocument)) return false;
+    if (auto version = Attr(root, xml::kSyntaxVersion); version && *version != W(xml::kSyntaxVersionValue))
+      Throw(*version, "", zemXMLVersion);
+    out->comment = Attr(root, xml::kComment);
+  }
+  const Node network = Child(root, xml::kNetwork);
+  if (!network) return false;
+  const std::vector<Node> kids = Kids(network);
+  if (kids.empty()) {
+    out->start = nullptr;
+    return true;
+  }
+  const Node first = kids.front();
+  CFupBoxImpl* top = nullptr;
+  if (Is(first, xml::kAssign)) {
+    top = ReadAssign(first, 1);
+  } else if (Is(first, xml::kMidline) || Is(first, xml::kBox)) {
+    // A network that ends in a box output gets an empty assignment behind it.
+    top = CreateBox(zemTargetElementEMPTY, 1, first);
+    Feed(top->Input(1), ReadBoxElement(first, 1), first);
+  } else {
+    Throw(first.Xml(), first.Name(), zemXMLTagSeq);
+  }
+  for (const auto& unknown : created_)
+    if (CElement* e = ElementOf(unknown.Get())) e->UpdateAvailability();
+  LONG next = condition_->NextNegativeID();
+  for (CElement* e : pending_) e->SetID(next--);
+  pending_.clear();
+  registered_.clear();
+  out->start = top;
+  return true;
+}
+
+void CXmlFupReader::Rollback() {
+  for (CElement* e : adopted_) condition_->UnregisterElement(e->Id(), e->Face());
+  for (const auto& unknown : created_)
+    if (CElement* e = ElementOf(unknown.Get()); e && !e->IsDeleted()) e->SetDeleted(true);
+  created_.clear();
+  adopted_.clear();
+  pending_.clear();
+  registered_.clear();
+}
+
+// ---- boxes and ids ------------------------------------------------------------------
+
+LONG CXmlFupReader::FindType(const std::string& mnemonic, LONG base) {
+  auto& catalog = CObjectTypeCatalog::Get();
+  LONG id = catalog.FindByMnemonic(mnemonic, base, condition_->SetDescription(), -1, -1, 0);
+  if (id == 0) id = catalog.FindByMnemonic(mnemonic, base, nullptr, -1, -1, 0);
+  return id;
+}
+
+CFupBoxImpl* CXmlFupReader::CreateBox(LONG elementId, LONG inputs, const Node& node) {
+  CObjectTypeCatalog::Get().EnsureLoaded();
+  ComPtr<CFupBoxImpl> box = CreateFupBox(condition_, elementId, inputs);
+  if (!box) Throw(node.Xml(), "", zemXMLUnknownObject);
+  created_.push_back(box->GetUnknown());
+  Adopt(box.Get());
+  Adopt(box->OperatorOperand());
+  Adopt(box->InstanceOperand());
+  for (CFupConnections* pins : {box->Inputs(), box->Outputs()}) {
+    if (!pins) continue;
+    for (const auto& pin : pins->Pins()) {
+      Adopt(pin.Get());
+      Adopt(pin->Operand());
+    }
+  }
+  return box.Get();
+}
+
+void CXmlFupReader::Adopt(CElement* e) {
+  if (!e) return;
+  condition_->UnregisterElement(e->Id(), e->Face());
+  e->StoreId(0);
+  adopted_.push_back(e);
+  AddPending(e);
+}
+
+void CXmlFupReader::ReadCommon(const Node& node, CElement* e) {
+  if (!e) return;
+  if (auto host = Attr(node, xml::kHostData)) e->SetHostData(*host);
+  const auto uid = Attr(node, xml::kUID);
+  if (!uid) return;
+  const LONG id = ParseId(*uid);
+  if (id == 0) {
+    if (!registered_.count(e)) AddPending(e);
+    return;
+  }
+  e->SetID(id);
+  registered_.insert(e);
+  pending_.erase(std::remove(pending_.begin(), pending_.end(), e), pending_.end());
+}
+
+void CXmlFupReader::ReadOperand(const Node& owner, COperand* op) {
+  const Node node = Child(owner, xml::kOperand);
+  if (!node) Throw(owner.Xml(), LongName(xml::kOperand), zemXMLTagSeq);
+  if (!op) Throw(owner.Xml(), LongName(xml::kOperand), zemXMLTagSeq);
+  if (auto name = Attr(node, xml::kName)) op->SetText(*name, false);
+  op->SetComments(Attr(node, xml::kComment).value_or(""), Attr(node, xml::kSComment).value_or(""));
+  if (auto symbol = Attr(node, xml::kSName)) op->SetSymbol(*symbol);
+  if (auto readOnly = Attr(node, xml::kIsReadOnly)) op->SetEditable(*readOnly != W(xml::kYes));
+  ReadCommon(node, op);
+}
+
+void CXmlFupReader::ReadInstance(const Node& node, CFupBoxImpl* box) {
+  const Node instance = Child(node, xml::kInstance);
+  if (!instance) return;
+  if (!box->InstanceOperand()) Throw(node.Xml(), LongName(xml::kInstance), zemXMLTagSeq);
+  ReadOperand(instance, box->InstanceOperand());
+}
+
+// ---- element readers ----------------------------------------------------------------
+
+CFupBoxImpl* CXmlFupReader::ReadBoxElement(const Node& node, int depth) {
+  if (depth > kMaxXmlReadDepth) Throw("elements nested too deeply", "", zemXMLSyntax);
+  auto& catalog = CObjectTypeCatalog::Get();
+  catalog.EnsureLoaded();
+  if (Is(node, xml::kAnd)) return ReadNode(node, catalog.GetElementIdFromName("Fup AND Element"), depth);
+  if (Is(node, xml::kOr)) return ReadNode(node, catalog.GetElementIdFromName("Fup OR Element"), depth);
+  if (Is(node, xml::kXor)) return ReadNode(node, catalog.GetElementIdFromName("Fup XOR Element"), depth);
+  if (Is(node, xml::kBoxContact)) return ReadBoxContact(node);
+  if (Is(node, xml::kMidline)) return ReadMidline(node, depth);
+  if (Is(node, xml::kBox)) return ReadBox(node, depth);
+  return nullptr;
+}
+
+CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth) {
+  const std::vector<Node> kids = Kids(node);
+  if (Child(node, xml::kVirtualLineIn)) Missing("Reading a virtual line input of an FBD assignment");
+  const bool openAssign = static_cast<bool>(Child(node, xml::kOpenAssign));
+  const LONG type =
+      openAssign ? zemTargetElementEMPTY : FindType(Attr(node, xml::kName).value_or(""), zemTargetElement);
+  CFupBoxImpl* coil = CreateBox(type, 1, node);
+  ReadCommon(node, coil);
+  if (!kids.empty() && Is(kids.front(), xml::kLineIn)) {
+    const std::vector<Node> in = Kids(kids.front());
+    if (!in.empty() && Is(in.front(), xml::kBranchPoint)) Missing("Reading an FBD branch point");
+  }
+  ReadLineIn(node, coil, depth, checking_);
+  if (!openAssign) {
+    ReadInstance(node, coil);
+    // The parameter inputs hold operands, in pin order after the line input.
+    LONG index = 2;
+    for (const Node& param : ChildrenNamed(node, xml::kInParam)) {
+      CFupConnect* pin = coil->Input(index++);
+      if (!pin || !pin->Operand()) Throw(node.Xml(), LongName(xml::kInParam), zemXMLTagSeq);
+      ReadCommon(param, pin);
+      ReadOperand(param, pin->Operand());
+    }
+  }
+  const bool editable = condition_->EditableTargetFlag();
+  for (COperand* op : {coil->OperatorOperand(), coil->InstanceOperand()})
+    if (op && op->Editable()) op->SetEditable(editable);
+  return coil;
+}
+
+CFupBoxImpl* CXmlFupReader::ReadNode(const Node& node, LONG type, int depth) {
+  const std::vector<Node> kids = Kids(node);
+  if (kids.empty()) Throw(node.Xml(), "", zemXMLTagSeq);
+  CFupBoxImpl* box = CreateBox(type, static_cast<LONG>(kids.size()), node);
+  ReadCommon(node, box);
+  for (size_t i = 0; i < kids.size(); ++i) {
+    CFupConnect* pin = box->Input(static_cast<LONG>(i) + 1);
+    if (!pin) Throw(node.Xml(), kids[i].Name(), zemXMLTagSeq);
+    FillPin(pin, kids[i], node, depth);
+  }
+  return box;
+}
+
+CFupBoxImpl* CXmlFupReader::ReadBoxContact(const Node& node) {
+  const std::string name = Attr(node, xml::kName).value_or("");
+  if (name.empty()) Throw(node.Xml(), "", zemXMLUnknownObject);
+  const LONG base = name == "POS" || name == "NEG" ? zemFUPEdgeElementPos : zemFUPCompareElement;
+  CFupBoxImpl* box = CreateBox(FindType(name, base), 2, node);
+  ReadCommon(node, box);
+  if (!Child(node, xml::kLineIn)) Throw(node.Xml(), LongName(xml::kLineIn), zemXMLTagSeq);
+  if (!Child(node, xml::kLineOut)) Throw(node.Xml(), LongName(xml::kLineOut), zemXMLTagSeq);
+  ReadInstance(node, box);
+  LONG index = 1;
+  for (const Node& param : ChildrenNamed(node, xml::kInParam)) {
+    CFupConnect* pin = box->Input(index++);
+    if (!pin || !pin->Operand()) Throw(node.Xml(), LongName(xml::kInParam), zemXMLTagSeq);
+    ReadCommon(param, pin);
+    ReadOperand(param, pin->Operand());
+  }
+  return box;
+}
+
+CFupBoxImpl* CXmlFupReader::ReadMidline(const Node& node, int depth) {
+  CFupBoxImpl* box = CreateBox(FindType(Attr(node, xml::kName).value_or(""), zemMidlineElement), 1, node);
+  ReadCommon(node, box);
+  ReadLineIn(node, box, depth, true);
+  if (!Child(node, xml::kLineOut)) Throw(node.Xml(), LongName(xml::kLineOut), zemXMLTagSeq);
+  if (!Child(node, xml::kInstance)) Throw(node.Xml(), LongName(xml::kInstance), zemXMLTagSeq);
+  ReadInstance(node, box);
+  return box;
+}
+
+CFupBoxImpl* CXmlFupReader::ReadBox(const Node& node, int depth) {
+  const std::string name = Attr(node, xml::kName).value_or("");
+  if (Attr(node, xml::kIsDynamic) == W(xml::kYes)) Missing("Reading a dynamic FBD box");
+  LONG type = FindType(name, zemFunctionElement);
+  if (type == 0 || CObjectTypeCatalog::Get().IsDynamicId(type)) type = zemFunctionElement;
+  CFupBoxImpl* box = CreateBox(type, 2, node);
+  if (COperand* op = box->OperatorOperand()) {
+    if (type == zemFunctionElement) op->SetText(name, false);
+    op->SetComments(Attr(node, xml::kComment).value_or(""), Attr(node, xml::kSComment).value_or(""));
+    if (auto symbol = Attr(node, xml::kSName)) op->SetSymbol(*symbol);
+  }
+  ReadCommon(node, box);
+  ReadLineIn(node, box, depth, true);
+  if (!Child(node, xml::kLineOut)) Throw(node.Xml(), LongName(xml::kLineOut), zemXMLTagSeq);
+  if (type == zemFunctionElement) return box;  // the generic box keeps no parameters
+  ReadInstance(node, box);
+  LONG index = 2;
+  for (const Node& param : Kids(node)) {
+    const bool in = Is(param, xml::kInParam);
+    if (!in && !Is(param, xml::kInOutParam)) continue;
+    CFupConnect* pin = box->Input(index++);
+    if (!pin) Throw(node.Xml(), LongName(xml::kInParam), zemXMLTagSeq);
+    ReadCommon(param, pin);
+    const std::vector<Node> kids = Kids(param);
+    if (in && !kids.empty() && !Is(kids.front(), xml::kOperand)) {
+      FillPin(pin, kids.front(), node, depth);
+    } else {
+      ReadOperand(param, pin->Operand());
+    }
+  }
+  LONG out = 0;
+  for (const Node& param : ChildrenNamed(node, xml::kOutParam)) {
+    CFupConnect* pin = box->Outputs() ? box->Outputs()->At(out++) : nullptr;
+    if (!pin || !pin->Operand()) Throw(node.Xml(), LongName(xml::kOutParam), zemXMLTagSeq);
+    ReadCommon(param, pin);
+    ReadOperand(param, pin->Operand());
+  }
+  return box;
+}
+
+void CXmlFupReader::ReadLineIn(const Node& node, CFupBoxImpl* box, int depth, bool required) {
+  const std::vector<Node> kids = Kids(node);
+  if (kids.empty() || !Is(kids.front(), xml::kLineIn)) {
+    if (required) Throw(node.Xml(), LongName(xml::kLineIn), zemXMLTagSeq);
+    return;
+  }
+  const Node lineIn = kids.front();
+  CFupConnect* pin = box->Input(1);
+  if (!pin) Throw(node.Xml(), LongName(xml::kLineIn), zemXMLTagSeq);
+  // The UID and host data of a line input belong to its pin.
+  ReadCommon(lineIn, pin);
+  const std::vector<Node> inner = Kids(lineIn);
+  if (!inner.empty()) FillPin(pin, inner.front(), node, depth);
+}
+
+void CXmlFupReader::Feed(CFupConnect* pin, CFupBoxImpl* box, const Node& owner) {
+  if (!box || !pin->CanConnectTo()) Throw(owner.Xml(), "", zemXMLLangNotSupported);
+  Forget(pin->Operand());  // the pin drops it
+  pin->AssignOperand(nullptr, false, true);
+  pin->SetSourceBox(box);
+}
+
+void CXmlFupReader::FillPin(CFupConnect* pin, const Node& child, const Node& owner, int depth) {
+  if (depth > kMaxXmlReadDepth) Throw("elements nested too deeply", "", zemXMLSyntax);
+  if (Is(child, xml::kContact)) {
+    if (Attr(child, xml::kIsNegated) == W(xml::kYes)) pin->SetPinKind(zemFUPNegConnectElement);
+    pin->fromPowerRail = Attr(child, xml::kIsFromPowerRail) == W(xml::kYes);
+    ReadCommon(child, pin);
+    ReadOperand(child, pin->Operand());
+    return;
+  }
+  if (Is(child, xml::kNot)) {
+    pin->SetPinKind(zemFUPNegConnectElement);
+    ReadCommon(child, pin);
+    const std::vector<Node> kids = Kids(child);
+    CFupBoxImpl* content = kids.empty() ? nullptr : ReadBoxElement(kids.front(), depth + 1);
+    if (!content) {
+      // A negated operand: a one-input AND box holds it and feeds the
+      // negated pin.
+      if (!kids.empty() && !Is(kids.front(), xml::kContact)) Throw(child.Xml(), kids.front().Name(), zemXMLTagSeq);
+      CFupBoxImpl* box = CreateBox(CObjectTypeCatalog::Get().GetElementIdFromName("Fup AND Element"), 1, child);
+      if (!kids.empty()) FillPin(box->Input(1), kids.front(), child, depth + 1);
+      content = box;
+    }
+    Feed(pin, content, owner);
+    return;
+  }
+  if (Is(child, xml::kOpenBranch)) Missing("Reading an open branch of an FBD network");
+  if (Is(child, xml::kBranchPoint) || Is(child, xml::kBranchValue)) Missing("Reading an FBD branch point");
+  CFupBoxImpl* box = ReadBoxElement(child, depth + 1);
+  if (!box) Throw(owner.Xml(), child.Name(), zemXMLTagSeq);
+  Feed(pin, box, owner);
+}
+
+}  // namespace fup_xml_reader
+
+HRESULT ReadFupXml(CCondition* condition, const std::string& text, const CStringOptions& options, bool checking,
+                   XmlReadResult* out, XmlReadProblem* problem) {
+  using fup_xml_reader::CXmlFupReader;
+  if (!condition || !out || !problem) return E_INVALIDARG;
+  *out = XmlReadResult();
+  *problem = XmlReadProblem();
+  CXmlFupReader reader(condition, options, checking);
+  try {
+    tk::xml::Document doc;
+    reader.Load(doc, text);
+    reader.PreScan(doc);
+    if (!reader.Read(doc, out)) {
+      reader.Rollback();
+      *out = XmlReadResult();
+      return E_FAIL;
+    }
+  } catch (const fup_xml_reader::ReadingError& e) {
+    reader.Rollback();
+    *out = XmlReadResult();
+    problem->text = e.context.empty() ? e.text : e.context + " && " + e.text;
+    problem->detail = e.detail;
+    return E_FAIL;
+  } catch (const fup_xml_reader::NotBuiltYet& e) {
+    reader.Rollback();
+    *out = XmlReadResult();
+    problem->text = e.what;
+    return E_NOTIMPL;
+  } catch (const std::bad_alloc&) {
+    reader.Rollback();
+    *out = XmlReadResult();
+    return E_OUTOFMEMORY;
+  }
+  out->elements = reader.TakeElements();
+  return S_OK;
+}
+
+}  // namespace zem
