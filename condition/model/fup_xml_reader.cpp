@@ -8,6 +8,7 @@
 
 #include "condition/model/condition.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/operand.h"
 #include "condition/model/string_options.h"
@@ -114,6 +115,9 @@ class CXmlFupReader {
   void FillPin(CFupConnect* pin, const Node& child, const Node& owner, int depth);
   // The LINEIN child (first child) of `node` into the box's input 1.
   void ReadLineIn(const Node& node, CFupBoxImpl* box, int depth, bool required);
+  // The box's parameter elements of one kind against its description, in
+  // document and description order.
+  void CheckBoxParams(ZemMetaParamSpecifier which, const Node& node, const CFupBoxImpl* box) const;
   // `box` feeds `pin`; the pin's operand goes.
   void Feed(CFupConnect* pin, CFupBoxImpl* box, const Node& owner);
 
@@ -371,6 +375,11 @@ CFupBoxImpl* CXmlFupReader::ReadBox(const Node& node, int depth) {
   ReadLineIn(node, box, depth, true);
   if (!Child(node, xml::kLineOut)) Throw(node.Xml(), LongName(xml::kLineOut), zemXMLTagSeq);
   if (type == zemFunctionElement) return box;  // the generic box keeps no parameters
+  if (checking_) {
+    CheckBoxParams(zemMetaInParam, node, box);
+    CheckBoxParams(zemMetaInOutParam, node, box);
+    CheckBoxParams(zemMetaOutParam, node, box);
+  }
   ReadInstance(node, box);
   LONG index = 2;
   for (const Node& param : Kids(node)) {
@@ -394,6 +403,28 @@ CFupBoxImpl* CXmlFupReader::ReadBox(const Node& node, int depth) {
     ReadOperand(param, pin->Operand());
   }
   return box;
+}
+
+void CXmlFupReader::CheckBoxParams(ZemMetaParamSpecifier which, const Node& node, const CFupBoxImpl* box) const {
+  const Word tag = which == zemMetaInParam    ? xml::kInParam
+                   : which == zemMetaOutParam ? xml::kOutParam
+                                              : xml::kInOutParam;
+  const std::vector<Node> params = ChildrenNamed(node, tag);
+  size_t i = 0;
+  if (const ObjectDescEntry* desc = box->Description()) {
+    for (const ParamDescEntry& p : desc->params) {
+      if (p.specifier != which) continue;
+      if (i >= params.size()) Throw(node.Xml(), KopParamName(condition_, p), zemXMLParam);
+      const std::string name = Attr(params[i], xml::kName).value_or("");
+      if (!name.empty() && name != p.name.value_or("") && name != p.intName.value_or(""))
+        Throw(node.Xml(), name, zemXMLParam);
+      const std::string type = Attr(params[i], xml::kType).value_or("");
+      if (!type.empty() && !p.datatype.value_or("").empty() && type != *p.datatype)
+        Throw(node.Xml(), name, zemXMLDataType);
+      ++i;
+    }
+  }
+  if (i < params.size()) Throw(node.Xml(), Attr(params[i], xml::kName).value_or(""), zemXMLParam);
 }
 
 void CXmlFupReader::ReadLineIn(const Node& node, CFupBoxImpl* box, int depth, bool required) {

@@ -189,6 +189,35 @@ TEST_F(FupXmlTest, ZeroUidsGetProvisionalIdsAndGivenUidsAreRegistered) {
   EXPECT_EQ(impl_->FindElement(23), andBox->Input(1)->Operand()->Face());
 }
 
+// With the checks, the parameters of a function box must be those of its
+// description; the core-only form leaves them unchecked.
+TEST_F(FupXmlTest, FunctionBoxParametersAreCheckedAgainstTheDescription) {
+  FupNet net(impl_);
+  CFupBoxImpl* box = net.Box("FunctionElement S_IMPULS");
+  FupNet::Text(box->Input(1), "E1.0");
+  CFupBoxImpl* coil = net.Box("TargetElement =");
+  coil->InstanceOperand()->SetText("A1.0", false);
+  FupNet::Feed(coil->Input(1), box);
+  net.Install(coil);
+  const LONG options = zemXMLNoIDs;
+  const std::string written = Xml(cond_.Get(), options);
+  const size_t tw = written.find(R"(Name="TW")");
+  ASSERT_NE(tw, std::string::npos) << written;
+  ComPtr<ICondition3> other = NewFbdCondition();
+  ASSERT_EQ(Read(other.Get(), options, written), S_OK) << test::LastErrorText();
+  EXPECT_EQ(Xml(other.Get(), options), written);
+
+  std::string renamed = written;
+  renamed.replace(tw, 9, R"(Name="XY")");
+  problems_->reported.clear();
+  EXPECT_EQ(Read(cond_.Get(), options, renamed), E_FAIL);
+  ASSERT_EQ(problems_->reported.size(), 1u);
+  EXPECT_EQ(problems_->reported[0].detail, zemXMLParam);
+  EXPECT_EQ(problems_->reported[0].text.rfind("XY && ", 0), 0u) << problems_->reported[0].text;
+  EXPECT_EQ(Xml(cond_.Get(), options), written) << "a refused text changes nothing";
+  EXPECT_EQ(Read(other.Get(), options | zemXMLCoreOnly, renamed), S_OK) << "no checks in the core-only form";
+}
+
 // ---- refused texts ----
 
 struct Refusal {
