@@ -100,6 +100,8 @@ class CXmlFupReader {
   void ReadCommon(const Node& node, CElement* e);
   void ReadOperand(const Node& owner, COperand* op);
   void ReadInstance(const Node& node, CFupBoxImpl* box);
+  // Each INPARAM holds the operand of the next input from pin `first` on.
+  void ReadOperandParams(const Node& node, CFupBoxImpl* box, LONG first);
 
   // ---- element readers ----
   // A box element (AND, OR, XOR, BOX, BOXCONTACT, MIDLINE), or null for any
@@ -304,18 +306,22 @@ CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth) {
   if (!openAssign) {
     ReadInstance(node, coil);
     // The parameter inputs hold operands, in pin order after the line input.
-    LONG index = 2;
-    for (const Node& param : ChildrenNamed(node, xml::kInParam)) {
-      CFupConnect* pin = coil->Input(index++);
-      if (!pin || !pin->Operand()) Throw(node.Xml(), LongName(xml::kInParam), zemXMLTagSeq);
-      ReadCommon(param, pin);
-      ReadOperand(param, pin->Operand());
-    }
+    ReadOperandParams(node, coil, 2);
   }
   const bool editable = condition_->EditableTargetFlag();
   for (COperand* op : {coil->OperatorOperand(), coil->InstanceOperand()})
     if (op && op->Editable()) op->SetEditable(editable);
   return coil;
+}
+
+void CXmlFupReader::ReadOperandParams(const Node& node, CFupBoxImpl* box, LONG first) {
+  LONG index = first;
+  for (const Node& param : ChildrenNamed(node, xml::kInParam)) {
+    CFupConnect* pin = box->Input(index++);
+    if (!pin || !pin->Operand()) Throw(node.Xml(), LongName(xml::kInParam), zemXMLTagSeq);
+    ReadCommon(param, pin);
+    ReadOperand(param, pin->Operand());
+  }
 }
 
 CFupBoxImpl* CXmlFupReader::ReadNode(const Node& node, LONG type, int depth) {
@@ -340,13 +346,7 @@ CFupBoxImpl* CXmlFupReader::ReadBoxContact(const Node& node) {
   if (!Child(node, xml::kLineIn)) Throw(node.Xml(), LongName(xml::kLineIn), zemXMLTagSeq);
   if (!Child(node, xml::kLineOut)) Throw(node.Xml(), LongName(xml::kLineOut), zemXMLTagSeq);
   ReadInstance(node, box);
-  LONG index = 1;
-  for (const Node& param : ChildrenNamed(node, xml::kInParam)) {
-    CFupConnect* pin = box->Input(index++);
-    if (!pin || !pin->Operand()) Throw(node.Xml(), LongName(xml::kInParam), zemXMLTagSeq);
-    ReadCommon(param, pin);
-    ReadOperand(param, pin->Operand());
-  }
+  ReadOperandParams(node, box, 1);
   return box;
 }
 
