@@ -107,7 +107,10 @@ class CXmlFupReader {
   // A box element (AND, OR, XOR, BOX, BOXCONTACT, MIDLINE), or null for any
   // other name.
   CFupBoxImpl* ReadBoxElement(const Node& node, int depth);
-  CFupBoxImpl* ReadAssign(const Node& node, int depth);
+  // `branchTarget`: a target below a branch point, whose line input holds
+  // the branch point's value.
+  CFupBoxImpl* ReadAssign(const Node& node, int depth, bool branchTarget);
+  void ReadBranchPoint(const Node& node, CFupBoxImpl* top, int depth);
   CFupBoxImpl* ReadNode(const Node& node, LONG type, int depth);
   CFupBoxImpl* ReadBoxContact(const Node& node);
   CFupBoxImpl* ReadMidline(const Node& node, int depth);
@@ -179,7 +182,7 @@ bool CXmlFupReader::Read(const tk::xml::Document& doc, XmlReadResult* out) {
   const Node first = kids.front();
   CFupBoxImpl* top = nullptr;
   if (Is(first, xml::kAssign)) {
-    top = ReadAssign(first, 1);
+    top = ReadAssign(first, 1, false);
   } else if (Is(first, xml::kMidline) || Is(first, xml::kBox)) {
     // A network that ends in a box output gets an empty assignment behind it.
     top = CreateBox(zemTargetElementEMPTY, 1, first);
@@ -290,7 +293,7 @@ CFupBoxImpl* CXmlFupReader::ReadBoxElement(const Node& node, int depth) {
   return nullptr;
 }
 
-CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth) {
+CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth, bool branchTarget) {
   const std::vector<Node> kids = Kids(node);
   if (Child(node, xml::kVirtualLineIn)) Missing("Reading a virtual line input of an FBD assignment");
   const bool openAssign = static_cast<bool>(Child(node, xml::kOpenAssign));
@@ -298,11 +301,20 @@ CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth) {
       openAssign ? zemTargetElementEMPTY : FindType(Attr(node, xml::kName).value_or(""), zemTargetElement);
   CFupBoxImpl* coil = CreateBox(type, 1, node);
   ReadCommon(node, coil);
-  if (!kids.empty() && Is(kids.front(), xml::kLineIn)) {
-    const std::vector<Node> in = Kids(kids.front());
-    if (!in.empty() && Is(in.front(), xml::kBranchPoint)) Missing("Reading an FBD branch point");
+  const std::vector<Node> in =
+      !kids.empty() && Is(kids.front(), xml::kLineIn) ? Kids(kids.front()) : std::vector<Node>();
+  const bool value = !in.empty() && Is(in.front(), xml::kBranchValue);
+  // A target below a branch point takes the branch point's value and
+  // nothing else; the branch point links it in.
+  if (branchTarget != value) Throw("", "", zemXMLLangNotSupported);
+  if (!branchTarget) {
+    if (!in.empty() && Is(in.front(), xml::kBranchPoint)) {
+      ReadCommon(kids.front(), coil->Input(1));
+      ReadBranchPoint(in.front(), coil, depth + 1);
+    } else {
+      ReadLineIn(node, coil, depth, checking_);
+    }
   }
-  ReadLineIn(node, coil, depth, checking_);
   if (!openAssign) {
     ReadInstance(node, coil);
     // The parameter inputs hold operands, in pin order after the line input.
@@ -312,6 +324,28 @@ CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth) {
   for (COperand* op : {coil->OperatorOperand(), coil->InstanceOperand()})
     if (op && op->Editable()) op->SetEditable(editable);
   return coil;
+}
+
+// The logic of the branch input feeds the first target of the branch
+// output, each target feeds the next, and the last one feeds the line
+// input of `top`. BPId and BPRef are not read.
+void CXmlFupReader::ReadBranchPoint(const Node& node, CFupBoxImpl* top, int depth) {
+  const std::vector<Node> kids = Kids(node);
+  if (kids.size() != 2) Throw(node.Xml(), "", zemXMLTagSeq);
+  CFupConnect* pin = top->Input(1);
+  if (!pin) Throw(node.Xml(), "", zemXMLTagSeq);
+  const std::vector<Node> input = Kids(kids[0]);
+  if (!input.empty()) FillPin(pin, input.front(), node, depth);
+  const std::vector<Node> targets = Kids(kids[1]);
+  if (targets.empty()) Throw(node.Xml(), "", zemXMLTagSeq);
+  for (const Node& target : targets) {
+    if (!Is(target, xml::kAssign)) Throw(node.Xml(), "", zemXMLTagSeq);
+    CFupBoxImpl* coil = ReadAssign(target, depth + 1, true);
+    CFupConnect* first = coil->Input(1);
+    if (!first) Throw(node.Xml(), "", zemXMLLangNotSupported);
+    Forget(first->Operand());  // the link hands it the branch input
+    if (!FupLinkBox(coil, pin)) Throw(node.Xml(), "", zemXMLLangNotSupported);
+  }
 }
 
 void CXmlFupReader::ReadOperandParams(const Node& node, CFupBoxImpl* box, LONG first) {
@@ -475,7 +509,7 @@ void CXmlFupReader::FillPin(CFupConnect* pin, const Node& child, const Node& own
     return;
   }
   if (Is(child, xml::kOpenBranch)) Missing("Reading an open branch of an FBD network");
-  if (Is(child, xml::kBranchPoint) || Is(child, xml::kBranchValue)) Missing("Reading an FBD branch point");
+  if (Is(child, xml::kBranchPoint) || Is(child, xml::kBranchValue)) Throw("", "", zemXMLLangNotSupported);
   CFupBoxImpl* box = ReadBoxElement(child, depth + 1);
   if (!box) Throw(owner.Xml(), child.Name(), zemXMLTagSeq);
   Feed(pin, box, owner);

@@ -14,8 +14,8 @@ namespace zem {
 // S_OK with the network in `out` (its start is the top box); E_FAIL with
 // `problem` set otherwise, and then every element the read made is deleted
 // and unregistered again. E_NOTIMPL names in `problem->text` a structure
-// this reader does not build yet (branch points, virtual line inputs, open
-// branches).
+// this reader does not build yet (virtual line inputs, open branches,
+// dynamic boxes).
 HRESULT ReadFupXml(CCondition* condition, const std::string& text, const CStringOptions& options, bool checking,
                    XmlReadResult* out, XmlReadProblem* problem);
 

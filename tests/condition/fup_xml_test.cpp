@@ -95,6 +95,13 @@ const RoundTrip kRoundTrips[] = {
      R"(<A N="="><LI><BX N="S_IMPULS"><LI><AN><C><O N="E1.0"/></C><C><O N="E1.3"/></C></AN></LI><LO/>)"
      R"(<I><O N="T1"/></I><IP><C><O N="S5T#1S"/></C></IP><IP><C><O N="E1.1"/></C></IP><OP><O N="MW10"/></OP>)"
      R"(<OP><O N="MW12"/></OP></BX></LI><I><O N="A1.0"/></I></A>)"},
+    {"two assignments on one branch point",
+     R"(<A N="="><LI><BP BD="BP1"><BI><AN><C><O N="E1.0"/></C><C><O N="E1.1"/></C></AN></BI><BO>)"
+     R"(<A N="="><LI N=""><BV BR="BP1"/></LI><I><O N="A2.0"/></I></A></BO></BP></LI><I><O N="A1.0"/></I></A>)"},
+    {"three assignments on one branch point",
+     R"(<A N="="><LI><BP BD="BP1"><BI><C><O N="E1.0"/></C></BI><BO>)"
+     R"(<A N="="><LI N=""><BV BR="BP1"/></LI><I><O N="A2.0"/></I></A>)"
+     R"(<A N="S"><LI N=""><BV BR="BP1"/></LI><I><O N="A3.0"/></I></A></BO></BP></LI><I><O N="A1.0"/></I></A>)"},
     {"empty assignment", R"(<A N=""><LI><C><O N="E1.0"/></C></LI><OA/></A>)"},
 };
 
@@ -266,6 +273,14 @@ TEST_F(FupXmlTest, RefusedTextsReportTheirProblemAndLeaveTheConditionAsItWas) {
       {"a box on a comparator input",
        Doc(R"(<A N="="><LI><BC N="&gt;"><LI/><LO/><IP><AN><C><O N="E1"/></C></AN></IP></BC></LI></A>)"),
        kShortCore, zemXMLTagSeq, "OPERAND && "},
+      {"branch point inside a box",
+       Doc(R"(<A N="="><LI><AN><BP><BI/><BO><A N="="><LI><BV/></LI></A></BO></BP><C><O N="E1"/></C></AN></LI></A>)"),
+       kShortCore, zemXMLLangNotSupported, ""},
+      {"branch target without the branch value",
+       Doc(R"(<A N="="><LI><BP><BI/><BO><A N="="><LI><C><O N="E2"/></C></LI></A></BO></BP></LI></A>)"), kShortCore,
+       zemXMLLangNotSupported, ""},
+      {"branch point with one child", Doc(R"(<A N="="><LI><BP><BI/></BP></LI></A>)"), kShortCore, zemXMLTagSeq,
+       "<BP"},
       {"nesting without end", Deep(400), kShortCore, zemXMLSyntax, "elements nested too deeply"},
   };
   for (const Refusal& c : cases) {
@@ -307,13 +322,11 @@ TEST_F(FupXmlTest, ProblemsOfFbdTextsAreReportedAsFbdProblems) {
 }
 
 // One open branch is a valid FBD text; the reader does not build open
-// branches, branch points and virtual line inputs yet and says so.
+// branches and virtual line inputs yet and says so.
 TEST_F(FupXmlTest, StructuresNotReadYetFailLoudlyAndChangeNothing) {
   const std::string kept = R"(<A N="="><LI><C><O N="E9.9"/></C></LI><I><O N="A9.9"/></I></A>)";
   const char* const texts[] = {
       R"(<A N="="><LI><AN><C><O N="E1"/></C><OB/></AN></LI><I><O N="A1"/></I></A>)",
-      R"(<A N="="><LI><BP><BI><C><O N="E1"/></C></BI><BO><A N="="><LI><BV/></LI><I><O N="A2"/></I></A></BO></BP>)"
-      R"(</LI><I><O N="A1"/></I></A>)",
       R"(<A N="="><VL><LI><C><O N="E1"/></C></LI></VL><I><O N="A1"/></I></A>)",
   };
   for (const char* text : texts) {
