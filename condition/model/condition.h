@@ -347,6 +347,7 @@ class CCondition final
   std::multimap<LONG, IConditionElement*> index_;
   // Destroyed before the index, which its elements leave.
   std::unique_ptr<CModelFactory> kopFactory_;
+  std::unique_ptr<CModelFactory> fupFactory_;
   tk::com::ComPtr<IUnknown> operandChecker_;
   tk::com::ComPtr<IUnknown> emptyBoxRange_;
   tk::com::ComPtr<IUnknown> prePasteCheck_;

@@ -6,6 +6,7 @@
 
 #include "condition/model/condition.h"
 #include "condition/model/element.h"
+#include "condition/model/fup_elements.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
@@ -65,22 +66,25 @@ HRESULT CModelFactory::CreateElement(CElement** out, LONG baseType) {
     case zemKOPCloseElement:
     case zemKOPOpenBranchElement: hr = NewObject<CKopElement>(std::addressof(holder), &element, baseType); break;
     case zemTargetElement:
+      hr = lad ? NewObject<CSimpleObject>(std::addressof(holder), &element, baseType)
+               : NewObject<CFupAssign>(std::addressof(holder), &element);
+      break;
     case zemMidlineElement:
-      if (!lad) NotBuilt("FBD assignments and midlines of the model factory");
-      hr = NewObject<CSimpleObject>(std::addressof(holder), &element, baseType);
+      hr = lad ? NewObject<CSimpleObject>(std::addressof(holder), &element, baseType)
+               : NewObject<CFupMidline>(std::addressof(holder), &element);
       break;
     case zemKOPCompareElement: hr = NewObject<CKopCompare>(std::addressof(holder), &element); break;
     case zemFunctionElement:
-      if (!lad) NotBuilt("FBD boxes of the model factory");
-      hr = NewObject<CKopBox>(std::addressof(holder), &element);
+      hr = lad ? NewObject<CKopBox>(std::addressof(holder), &element)
+               : NewObject<CFupBox>(std::addressof(holder), &element);
       break;
     case zemKOPConnectElement: hr = NewObject<CKopConnect>(std::addressof(holder), &element); break;
     case zemFUPOrElement:
-    case zemFUPAndElement:
-    case zemFUPEdgeElementPos:
-    case zemFUPCompareElement:
+    case zemFUPAndElement: hr = NewObject<CFupNode>(std::addressof(holder), &element); break;
+    case zemFUPEdgeElementPos: hr = NewObject<CFupEdge>(std::addressof(holder), &element); break;
+    case zemFUPCompareElement: hr = NewObject<CFupCompare>(std::addressof(holder), &element); break;
     case zemFUPConnectElement:
-    case zemFUPNegConnectElement: NotBuilt("FBD elements of the model factory");
+    case zemFUPNegConnectElement: hr = NewObject<CFupConnect>(std::addressof(holder), &element); break;
     default: return E_FAIL;  // 18 and everything outside 1..21
   }
   if (FAILED(hr)) return hr;
