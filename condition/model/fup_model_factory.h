@@ -55,7 +55,7 @@ class CFupModelFactory final : public CModelFactory {
   size_t ScopeDepth() const { return scopes_.size(); }
 
  private:
-  bool Usable(const CElement* e) const { return e && !e->IsDeleted() && IsCreated(e); }
+  bool Usable(const CElement* e) const { return e && IsCreated(e) && !e->IsDeleted(); }
   // `x` as an input pin: a pin itself, else a new pin that holds the
   // operand or is fed by the box.
   CFupConnect* AsInput(CElement* x);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ using zem::CFupConnect;
 using zem::CFupModelFactory;
 using zem::CModelFactory;
 using zem::COperand;
+using zem::ParameterList;
 
 // The parser's side of a parse on an FBD condition.
 class FupModelFactoryTest : public ::testing::Test {
@@ -172,6 +175,131 @@ TEST_F(FupModelFactoryTest, TheParsersStructureBecomesBoxes) {
     EXPECT_EQ(top ? Xml() : std::string(), c.xml);
     EXPECT_EQ(f_->CreatedCount(), 0u);
   }
+}
+
+// What the parser hands over for a box: (name, value) pairs; a value
+// "&" stands for the logic in front of the box (a contact on "a").
+ParameterList* Params(CModelFactory* f, const std::vector<std::pair<const char*, const char*>>& params) {
+  ParameterList* list = nullptr;
+  for (const auto& [name, value] : params) {
+    CElement* element = nullptr;
+    if (value && std::string(value) == "&")
+      element = f->CreateContact(f->CreateOperand("a", 0));
+    else if (value)
+      element = f->CreateOperand(value, 0);
+    list = f->JoinParameterLists(list, f->NewParameterList(name, std::nullopt, std::nullopt, element));
+  }
+  return list;
+}
+
+TEST_F(FupModelFactoryTest, OperatorBoxesTargetsAndFunctionBoxes) {
+  const Case cases[] = {
+      {"comparator", true, [](T& t) { return t.f_->CreateCompare(">=I", 0, t.Op("x"), t.Op("y")); },
+       R"(COIL ( =, #"A1"# ) :=COMPARE ( >=I, #"x"# , #"y"# ) )",
+       R"(<DC Co=""><Z9><A N="="><LI><BC N="&gt;=I"><LI/><LO/><IP><O N="x"/></IP><IP><O N="y"/></IP></BC></LI><I><O N="A1"/></I></A></Z9></DC>)"},
+      {"edge", true, [](T& t) { return t.f_->CreateEdge("POS", 0, t.Op("m"), t.C("e")); },
+       R"(COIL ( =, #"A1"# ) :=EDGE ( POS, #"e"# , #"m"# ) )",
+       R"(<DC Co=""><Z9><A N="="><LI><BC N="POS"><LI/><LO/><I><O N="m"/></I><IP><O N="e"/></IP></BC></LI><I><O N="A1"/></I></A></Z9></DC>)"},
+      {"edge on a box", true,
+       [](T& t) { return t.f_->CreateEdge("NEG", 0, t.Op("m"), t.And(t.C("e1"), t.C("e2"))); },
+       R"(COIL ( =, #"A1"# ) :=EDGE ( NEG, #"e1"# AND #"e2"# , #"m"# ) )",
+       nullptr},
+      {"midline after a contact", true,
+       [](T& t) { return t.And(t.C("e"), t.f_->CreateMidline("#", 0, t.Op("x"))); },
+       R"(COIL ( =, #"A1"# ) :=#"e"# AND MIDLINE ( #, #"x"#  ) )",
+       R"(<DC Co=""><Z9><A N="="><LI><M N="#"><LI><C><O N="e"/></C></LI><LO/><I><O N="x"/></I></M></LI><I><O N="A1"/></I></A></Z9></DC>)"},
+      {"function box fed by logic", true,
+       [](T& t) {
+         return t.f_->CreateBox("TON", 0, "T1", 0,
+                                Params(t.f_, {{"IN", "&"}, {"Q", nullptr}, {"PT", "T#5S"}, {"ET", "t"}}));
+       },
+
+       R"(COIL ( =, #"A1"# ) :=FUNCTION(TON, INSTANCE := #"T1"# , IN := #"a"# , Q := , PT := #"T#5S"# , ET := #"t"# ))",
+       R"(<DC Co=""><Z9><A N="="><LI><BX N="TON"><LI><C><O N="a"/></C></LI><LO/><I><O N="T1"/></I><IP><C><O N="T#5S"/></C></IP><OP><O N="t"/></OP></BX></LI><I><O N="A1"/></I></A></Z9></DC>)"},
+      {"function box without instance is refused", true,
+       [](T& t) { return t.f_->CreateBox("TON", 0, "", 0, Params(t.f_, {{"IN", "&"}, {"PT", "T#5S"}})); }, "",
+       ""},
+      {"function box with an unknown pin is refused", true,
+       [](T& t) { return t.f_->CreateBox("TON", 0, "T1", 0, Params(t.f_, {{"IN", "&"}, {"XX", "1"}})); }, "", ""},
+      {"comparator without second operand", true,
+       [](T& t) { return t.f_->CreateCompare(">=I", 0, t.Op("x"), nullptr); }, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    impl_->SetFupFactorySwitch(c.flatten);
+    CElement* built = c.build(*this);
+    CElement* top = built ? Finish(built) : nullptr;
+    if (!top) f_->Abandon();
+    EXPECT_EQ(top ? Text() : std::string(), c.text);
+    // The XML writer leaves out a box input fed by a box yet; such cases
+    // are compared by their text only.
+    if (c.xml) {
+      EXPECT_EQ(top ? Xml() : std::string(), c.xml);
+    }
+  }
+}
+
+TEST_F(FupModelFactoryTest, AssignmentsTakeTheirOperands) {
+  const Case cases[] = {
+      {"set", true, [](T& t) { return t.Finish(t.C("E1"), t.Coil("S", "A2")); },
+       R"(COIL ( S, #"A2"# ) :=#"E1"# )",
+       R"(<DC Co=""><Z9><A N="S"><LI><C><O N="E1"/></C></LI><I><O N="A2"/></I></A></Z9></DC>)"},
+      {"timer with its time", true,
+       [](T& t) { return t.Finish(t.C("E1"), t.f_->CreateTarget("SI", 0, t.Op("T1"), t.Op("T#2S"), false)); },
+
+       R"(COIL ( SI, #"T1"# , #"T#2S"# ) :=#"E1"# )",
+       R"(<DC Co=""><Z9><A N="SI"><LI><C><O N="E1"/></C></LI><I><O N="T1"/></I><IP><O N="T#2S"/></IP></A></Z9></DC>)"},
+      {"empty assignment", true,
+       [](T& t) { return t.Finish(t.C("E1"), t.f_->CreateTarget("", 0, nullptr, nullptr, true)); },
+       R"(#"E1"# )",
+       R"(<DC Co=""><Z9><A N=""><LI><C><O N="E1"/></C></LI><OA/></A></Z9></DC>)"},
+      {"default target operand", true, [](T& t) { return t.Finish(t.C("E1"), t.Coil("=", nullptr)); },
+       R"(COIL ( =, #"??.?"# ) :=#"E1"# )",
+       R"(<DC Co=""><Z9><A N="="><LI><C><O N="E1"/></C></LI><I><O N="??.?"/></I></A></Z9></DC>)"},
+      {"nested assignment", true,
+       [](T& t) { return t.Finish(t.f_->AttachTarget(t.Coil("=", "M1"), t.C("E1")), t.Coil("=", "A1")); },
+       R"(COIL ( =, #"A1"# ) :=COIL ( =, #"M1"# ) :=#"E1"# )",
+       R"(<DC Co=""><Z9><A N="="><LI><BP BD="BP1"><BI><C><O N="E1"/></C></BI><BO><A N="="><LI N=""><BV BR="BP1"/></LI><I><O N="M1"/></I></A></BO></BP></LI><I><O N="A1"/></I></A></Z9></DC>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    CElement* top = c.build(*this);
+    EXPECT_EQ(top ? Text() : std::string(), c.text);
+    // The XML writer leaves out a box input fed by a box yet; such cases
+    // are compared by their text only.
+    if (c.xml) {
+      EXPECT_EQ(top ? Xml() : std::string(), c.xml);
+    }
+  }
+}
+
+TEST_F(FupModelFactoryTest, ResetForgetsScopesAndTheOpenBranchMark) {
+  auto* fup = static_cast<CFupModelFactory*>(f_);
+  f_->BeginScope();
+  f_->BeginScope();
+  EXPECT_EQ(fup->ScopeDepth(), 2u);
+  CElement* mark = C("#1#");
+  EXPECT_TRUE(fup->PlaceholderSeen());
+  EXPECT_EQ(f_->FinishNetwork(mark), nullptr);
+  f_->Abandon();
+  f_->Reset();
+  EXPECT_EQ(fup->ScopeDepth(), 0u);
+  EXPECT_FALSE(fup->PlaceholderSeen());
+  // The next parse is not refused for the mark of the last one.
+  ASSERT_NE(Finish(C("E1")), nullptr);
+  EXPECT_EQ(Text(), R"(COIL ( =, #"A1"# ) :=#"E1"# )");
+}
+
+TEST_F(FupModelFactoryTest, ArgumentsFromElsewhereAreRefused) {
+  CElement* a = C("E1");
+  EXPECT_EQ(And(a, a), nullptr);
+  EXPECT_EQ(And(a, nullptr), nullptr);
+  EXPECT_EQ(f_->AttachTarget(nullptr, a), nullptr);
+  EXPECT_EQ(f_->CreateMidline("#", 0, nullptr), nullptr);
+  EXPECT_EQ(f_->CreateEdge("POS", 0, Op("m"), nullptr), nullptr);
+  f_->Abandon();
 }
 
 }  // namespace fup_model_factory_test
