@@ -306,6 +306,14 @@ CElement* CFupModelFactory::AttachTarget(CElement* target, CElement* network) {
 
 // ---- operator boxes ----------------------------------------------------------------------------
 
+void CFupModelFactory::TakeInstance(CFupBoxImpl* box, COperand* given) {
+  if (COperand* own = box->InstanceOperand()) {
+    own->SetText(given->Text(), true);
+    if (given->Id() != 0) own->SetID(given->Id());
+  }
+  Discard(given);
+}
+
 void CFupModelFactory::SetOperatorText(CFupBoxImpl* box, std::string_view text, LONG) {
   if (COperand* op = box->OperatorOperand()) {
     op->SetText(std::string(text), true);
@@ -337,11 +345,7 @@ CElement* CFupModelFactory::CreateEdge(std::string_view operatorName, LONG id, C
   ApplyTypeAvailability(box, type);
   AssignId(box, id);
   SetOperatorText(box, operatorName, id);
-  if (COperand* own = box->InstanceOperand()) {
-    own->SetText(instance->Text(), true);
-    if (instance->Id() != 0) own->SetID(instance->Id());
-  }
-  Discard(instance);
+  TakeInstance(box, instance);
   if (!ReplaceInput(box, 1, second)) return Fail(box);
   return box;
 }
@@ -356,11 +360,7 @@ CElement* CFupModelFactory::CreateMidline(std::string_view operatorName, LONG id
   ApplyTypeAvailability(box, type);
   AssignId(box, id);
   SetOperatorText(box, operatorName, id);
-  if (COperand* own = box->InstanceOperand()) {
-    own->SetText(instance->Text(), true);
-    if (instance->Id() != 0) own->SetID(instance->Id());
-  }
-  Discard(instance);
+  TakeInstance(box, instance);
   return box;
 }
 
@@ -368,28 +368,8 @@ CElement* CFupModelFactory::CreateMidline(std::string_view operatorName, LONG id
 
 namespace {
 
-enum class Search { kFound, kNotFound, kMismatch };
-
-Search FindRecord(ParameterList& records, const std::string& wanted, const char* direction,
-                  const std::string& type, ZemMetaParamSpecifier specifier, LONG concreteType, size_t* index) {
-  auto& catalog = CObjectTypeCatalog::Get();
-  const std::string upperWanted = tk::AnsiUpper(wanted);
-  for (size_t i = 0; i < records.size(); ++i) {
-    ParameterRecord& r = records[i];
-    std::string translated;
-    const bool named = tk::AnsiUpper(r.name) == upperWanted ||
-                       (catalog.TranslateParamName(r.name, specifier, concreteType, &translated) &&
-                        tk::AnsiUpper(translated) == upperWanted);
-    if (!named) continue;
-    if (r.direction && tk::AnsiUpper(*r.direction) != direction) return Search::kMismatch;
-    if (r.type && tk::AnsiUpper(*r.type) != tk::AnsiUpper(type)) return Search::kMismatch;
-    r.direction.reset();
-    r.type.reset();
-    *index = i;
-    return Search::kFound;
-  }
-  return Search::kNotFound;
-}
+using Search = CModelFactory::RecordSearch;
+constexpr auto FindRecord = &CModelFactory::FindParameterRecord;
 
 }  // namespace
 

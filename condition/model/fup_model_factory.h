@@ -71,6 +71,9 @@ class CFupModelFactory final : public CModelFactory {
   bool ConnectInputToElement(CFupConnect* pin, CElement* x);
   // Replaces the pin `pin` of a box built here by `x` (as its input).
   bool ReplaceInput(CFupBoxImpl* box, LONG index, CElement* x);
+  // The box's instance operand takes the text and id of the parser's
+  // operand `given`, which leaves the network.
+  void TakeInstance(CFupBoxImpl* box, COperand* given);
   void SetOperatorText(CFupBoxImpl* box, std::string_view text, LONG id);
   CElement* Fail(CElement* element);
   bool BindFupBoxParameters(CFupBoxImpl* box, ParameterList* parameters, CElement** firstInput, bool dynamic,

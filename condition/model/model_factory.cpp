@@ -11,6 +11,7 @@
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/operand.h"
+#include "platform/base/codepage.h"
 #include "platform/base/not_built.h"
 
 namespace zem {
@@ -205,6 +206,31 @@ void CModelFactory::Abandon() {
   DropCreated();
   if (condition_) condition_->ClearElementMap();
   FreeAllScratch();
+}
+
+// ---- box parameters ------------------------------------------------------------------
+
+CModelFactory::RecordSearch CModelFactory::FindParameterRecord(ParameterList& records, const std::string& wanted,
+                                                               const char* direction, const std::string& type,
+                                                               ZemMetaParamSpecifier specifier, LONG concreteType,
+                                                               size_t* index) {
+  auto& catalog = CObjectTypeCatalog::Get();
+  const std::string upperWanted = tk::AnsiUpper(wanted);
+  for (size_t i = 0; i < records.size(); ++i) {
+    ParameterRecord& r = records[i];
+    std::string translated;
+    const bool named = tk::AnsiUpper(r.name) == upperWanted ||
+                       (catalog.TranslateParamName(r.name, specifier, concreteType, &translated) &&
+                        tk::AnsiUpper(translated) == upperWanted);
+    if (!named) continue;
+    if (r.direction && tk::AnsiUpper(*r.direction) != direction) return RecordSearch::kMismatch;
+    if (r.type && tk::AnsiUpper(*r.type) != tk::AnsiUpper(type)) return RecordSearch::kMismatch;
+    r.direction.reset();
+    r.type.reset();
+    *index = i;
+    return RecordSearch::kFound;
+  }
+  return RecordSearch::kNotFound;
 }
 
 }  // namespace zem
