@@ -11,6 +11,7 @@
 #include "condition/model/include/condition3_members.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
+#include "condition/model/fup_model_factory.h"
 #include "condition/model/kop_model_factory.h"
 #include "condition/model/operand.h"
 #include "condition/model/xml_model_reader.h"
@@ -210,7 +211,9 @@ CModelFactory* CCondition::ModelFactory() {
     case zemKOP:
       if (!kopFactory_) kopFactory_ = std::make_unique<CKopModelFactory>(this);
       return kopFactory_.get();
-    case zemFUP: NotBuilt("The FBD model factory");
+    case zemFUP:
+      if (!fupFactory_) fupFactory_ = std::make_unique<CFupModelFactory>(this);
+      return fupFactory_.get();
     default: return nullptr;
   }
 }

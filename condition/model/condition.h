@@ -198,6 +198,12 @@ class CCondition final
   // The network: the condition holds every element object of it; the
   // elements link each other without references.
   void SetNetwork(std::vector<tk::com::ComPtr<IUnknown>> elements, CElement* start);
+  // Another element of the network becomes its start (an FBD removal that
+  // takes out the top assignment); the network stays.
+  void ReplaceStartElement(CElement* start) {
+    startPart_ = start;
+    start_ = start ? start->Face() : nullptr;
+  }
   void DropNetwork();
   // Changes of the network while it is edited: a new element joins the
   // elements the condition holds (answers its element part, null for a
@@ -347,6 +353,7 @@ class CCondition final
   std::multimap<LONG, IConditionElement*> index_;
   // Destroyed before the index, which its elements leave.
   std::unique_ptr<CModelFactory> kopFactory_;
+  std::unique_ptr<CModelFactory> fupFactory_;
   tk::com::ComPtr<IUnknown> operandChecker_;
   tk::com::ComPtr<IUnknown> emptyBoxRange_;
   tk::com::ComPtr<IUnknown> prePasteCheck_;

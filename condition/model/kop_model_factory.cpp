@@ -313,31 +313,8 @@ CElement* CKopModelFactory::CreateBox(std::string_view boxName, LONG id, std::st
 
 namespace {
 
-enum class Search { kFound, kNotFound, kMismatch };
-
-// Finds the record named `wanted` (or named so in the other mnemonic
-// language); a record found whose direction or type text does not fit
-// fails the search. The texts that fitted are cleared in the record.
-Search FindRecord(ParameterList& records, const std::string& wanted, const char* direction,
-                  const std::string& type, ZemMetaParamSpecifier specifier, LONG concreteType, size_t* index) {
-  auto& catalog = CObjectTypeCatalog::Get();
-  const std::string upperWanted = tk::AnsiUpper(wanted);
-  for (size_t i = 0; i < records.size(); ++i) {
-    ParameterRecord& r = records[i];
-    std::string translated;
-    const bool named = tk::AnsiUpper(r.name) == upperWanted ||
-                       (catalog.TranslateParamName(r.name, specifier, concreteType, &translated) &&
-                        tk::AnsiUpper(translated) == upperWanted);
-    if (!named) continue;
-    if (r.direction && tk::AnsiUpper(*r.direction) != direction) return Search::kMismatch;
-    if (r.type && tk::AnsiUpper(*r.type) != tk::AnsiUpper(type)) return Search::kMismatch;
-    r.direction.reset();
-    r.type.reset();
-    *index = i;
-    return Search::kFound;
-  }
-  return Search::kNotFound;
-}
+using Search = CModelFactory::RecordSearch;
+constexpr auto FindRecord = &CModelFactory::FindParameterRecord;
 
 }  // namespace
 

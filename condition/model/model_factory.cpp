@@ -6,10 +6,12 @@
 
 #include "condition/model/condition.h"
 #include "condition/model/element.h"
+#include "condition/model/fup_elements.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/operand.h"
+#include "platform/base/codepage.h"
 #include "platform/base/not_built.h"
 
 namespace zem {
@@ -65,22 +67,25 @@ HRESULT CModelFactory::CreateElement(CElement** out, LONG baseType) {
     case zemKOPCloseElement:
     case zemKOPOpenBranchElement: hr = NewObject<CKopElement>(std::addressof(holder), &element, baseType); break;
     case zemTargetElement:
+      hr = lad ? NewObject<CSimpleObject>(std::addressof(holder), &element, baseType)
+               : NewObject<CFupAssign>(std::addressof(holder), &element);
+      break;
     case zemMidlineElement:
-      if (!lad) NotBuilt("FBD assignments and midlines of the model factory");
-      hr = NewObject<CSimpleObject>(std::addressof(holder), &element, baseType);
+      hr = lad ? NewObject<CSimpleObject>(std::addressof(holder), &element, baseType)
+               : NewObject<CFupMidline>(std::addressof(holder), &element);
       break;
     case zemKOPCompareElement: hr = NewObject<CKopCompare>(std::addressof(holder), &element); break;
     case zemFunctionElement:
-      if (!lad) NotBuilt("FBD boxes of the model factory");
-      hr = NewObject<CKopBox>(std::addressof(holder), &element);
+      hr = lad ? NewObject<CKopBox>(std::addressof(holder), &element)
+               : NewObject<CFupBox>(std::addressof(holder), &element);
       break;
     case zemKOPConnectElement: hr = NewObject<CKopConnect>(std::addressof(holder), &element); break;
     case zemFUPOrElement:
-    case zemFUPAndElement:
-    case zemFUPEdgeElementPos:
-    case zemFUPCompareElement:
+    case zemFUPAndElement: hr = NewObject<CFupNode>(std::addressof(holder), &element); break;
+    case zemFUPEdgeElementPos: hr = NewObject<CFupEdge>(std::addressof(holder), &element); break;
+    case zemFUPCompareElement: hr = NewObject<CFupCompare>(std::addressof(holder), &element); break;
     case zemFUPConnectElement:
-    case zemFUPNegConnectElement: NotBuilt("FBD elements of the model factory");
+    case zemFUPNegConnectElement: hr = NewObject<CFupConnect>(std::addressof(holder), &element); break;
     default: return E_FAIL;  // 18 and everything outside 1..21
   }
   if (FAILED(hr)) return hr;
@@ -201,6 +206,31 @@ void CModelFactory::Abandon() {
   DropCreated();
   if (condition_) condition_->ClearElementMap();
   FreeAllScratch();
+}
+
+// ---- box parameters ------------------------------------------------------------------
+
+CModelFactory::RecordSearch CModelFactory::FindParameterRecord(ParameterList& records, const std::string& wanted,
+                                                               const char* direction, const std::string& type,
+                                                               ZemMetaParamSpecifier specifier, LONG concreteType,
+                                                               size_t* index) {
+  auto& catalog = CObjectTypeCatalog::Get();
+  const std::string upperWanted = tk::AnsiUpper(wanted);
+  for (size_t i = 0; i < records.size(); ++i) {
+    ParameterRecord& r = records[i];
+    std::string translated;
+    const bool named = tk::AnsiUpper(r.name) == upperWanted ||
+                       (catalog.TranslateParamName(r.name, specifier, concreteType, &translated) &&
+                        tk::AnsiUpper(translated) == upperWanted);
+    if (!named) continue;
+    if (r.direction && tk::AnsiUpper(*r.direction) != direction) return RecordSearch::kMismatch;
+    if (r.type && tk::AnsiUpper(*r.type) != tk::AnsiUpper(type)) return RecordSearch::kMismatch;
+    r.direction.reset();
+    r.type.reset();
+    *index = i;
+    return RecordSearch::kFound;
+  }
+  return RecordSearch::kNotFound;
 }
 
 }  // namespace zem

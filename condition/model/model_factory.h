@@ -111,6 +111,15 @@ class CModelFactory {
   void* AllocScratch(size_t size);
   void FreeScratch(void* block);
   size_t ParameterListCount() const { return parameterLists_.size(); }
+
+  // Looking up a box parameter among the parser's records by its name (or
+  // its name in the other mnemonic language); a record found whose
+  // direction or type text does not fit fails the search. The texts that
+  // fitted are cleared in the record.
+  enum class RecordSearch { kFound, kNotFound, kMismatch };
+  static RecordSearch FindParameterRecord(ParameterList& records, const std::string& wanted, const char* direction,
+                                          const std::string& type, ZemMetaParamSpecifier specifier,
+                                          LONG concreteType, size_t* index);
   size_t ScratchCount() const { return scratchBlocks_.size(); }
 
   // ---- end of a parse ----

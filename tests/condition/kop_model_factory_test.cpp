@@ -17,6 +17,7 @@
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
+#include "condition/model/fup_model_factory.h"
 #include "condition/model/kop_model_factory.h"
 #include "condition/model/operand.h"
 #include "platform/base/not_built.h"
@@ -823,9 +824,6 @@ TEST_F(KopModelFactoryTest, CreateElementMakesTheClassOfTheBaseType) {
     EXPECT_EQ(e, nullptr);
   }
   EXPECT_EQ(f_->CreateElement(nullptr, zemKOPContactElement), E_FAIL);
-  // FBD elements come with the FBD factory.
-  CElement* e = nullptr;
-  EXPECT_THROW(f_->CreateElement(&e, zemFUPAndElement), CNotBuiltError);
   f_->Abandon();
 }
 
@@ -834,7 +832,7 @@ TEST_F(KopModelFactoryTest, TheConditionHoldsOneFactoryPerLanguage) {
   EXPECT_NE(dynamic_cast<CKopModelFactory*>(f_), nullptr);
   EXPECT_EQ(f_->Condition(), impl_);
   ASSERT_EQ(cond_->put_Language(zemFUP), S_OK);
-  EXPECT_THROW(impl_->ModelFactory(), CNotBuiltError);
+  EXPECT_NE(dynamic_cast<zem::CFupModelFactory*>(impl_->ModelFactory()), nullptr);
   ASSERT_EQ(cond_->put_Language(zemKOP), S_OK);
   EXPECT_EQ(impl_->ModelFactory(), f_);
 }
