@@ -288,7 +288,8 @@ void CFupConnect::WriteFupText(std::string& out, FupWalk& walk) {
   if (IsNegated()) out += Op(this, 0);
   if (sourceBox_) {
     if (!walk.Enter()) return;
-    const bool parens = IsBase(ownerBox_, zemFUPAndElement);
+    // The negation covers the whole box that feeds the pin.
+    const bool parens = IsBase(ownerBox_, zemFUPAndElement) || IsNegated();
     if (parens) out += "(";
     sourceBox_->WriteFupText(out, walk);
     if (parens) out += ")";

@@ -149,7 +149,7 @@ TEST_F(FupModelFactoryTest, TheParsersStructureBecomesBoxes) {
        R"(COIL ( =, #"A1"# ) :=#"E1"# )",
        R"(<DC Co=""><Z9><A N="="><LI><C><O N="E1"/></C></LI><I><O N="A1"/></I></A></Z9></DC>)"},
       {"NOT of a box", true, [](T& t) { return t.f_->CreateNot(t.Or(t.C("E1"), t.C("E2"))); },
-       nullptr,
+       R"(COIL ( =, #"A1"# ) :=NOT (#"E1"# OR #"E2"# ))",
        R"(<DC Co=""><Z9><A N="="><LI><NO><OR><C><O N="E1"/></C><C><O N="E2"/></C></OR></NO></LI><I><O N="A1"/></I></A></Z9></DC>)"},
       {"NOT of an operand", true, [](T& t) { return t.f_->CreateNot(t.Op("E1")); },
        R"(COIL ( =, #"A1"# ) :=NOT #"E1"# )",
@@ -167,11 +167,7 @@ TEST_F(FupModelFactoryTest, TheParsersStructureBecomesBoxes) {
     SetUp();
     impl_->SetFupFactorySwitch(c.flatten);
     CElement* top = Finish(c.build(*this));
-    // The text writer does not bracket a negated box input yet; such
-    // cases are compared by their XML only.
-    if (c.text) {
-      EXPECT_EQ(top ? Text() : std::string(), c.text);
-    }
+    EXPECT_EQ(top ? Text() : std::string(), c.text);
     EXPECT_EQ(top ? Xml() : std::string(), c.xml);
     EXPECT_EQ(f_->CreatedCount(), 0u);
   }
