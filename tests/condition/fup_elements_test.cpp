@@ -386,7 +386,7 @@ TEST_F(FupElementsTest, TimerCoilWritesItsValueOperand) {
   CFupBoxImpl* coil = net_->Box("Coil SI");
   coil->InstanceOperand()->SetText("T1", false);
   FupNet::Text(coil->Input(1), "E1.0");
-  FupNet::Text(coil->Input(2), "S5T#1S");
+  FupNet::Text(coil->Input(2), "T#1S");
   net_->Install(coil);
   const std::string text = Text(0);
   EXPECT_EQ(text.rfind("COIL ( SI, ", 0), 0u) << text;
@@ -419,13 +419,13 @@ TEST_F(FupElementsTest, FunctionBoxTextWithAndWithoutLongParams) {
   CFupBoxImpl* box = net_->Box("FunctionElement S_IMPULS");
   box->InstanceOperand()->SetText("T1", false);
   FupNet::Text(box->Input(1), "E1.0");
-  FupNet::Text(box->Input(2), "S5T#1S");
+  FupNet::Text(box->Input(2), "T#1S");
   FupNet::Text(box->Input(3), "E1.1");
   box->Outputs()->At(0)->Operand()->SetText("MW10", false);
   box->Outputs()->At(1)->Operand()->SetText("MW12", false);
   Assign(box);
   EXPECT_EQ(Text(), R"(COIL ( =, #"A1.0"# ) :=FUNCTION(S_IMPULS, INSTANCE := #"T1"# , S := #"E1.0"# , Q := , )"
-                    R"(TW := #"S5T#1S"# , R := #"E1.1"# , DUAL := #"MW10"# , DEZ := #"MW12"# ))");
+                    R"(TW := #"T#1S"# , R := #"E1.1"# , DUAL := #"MW10"# , DEZ := #"MW12"# ))");
   const std::string longText = Text(zemNewForms | zemLongParams);
   for (const char* part : {"S / IN : BOOL := ", "Q / OUT : BOOL := , ", "TW / IN : Y4TIME := ",
                            "DUAL / OUT : WORD := "})
@@ -624,13 +624,13 @@ TEST_F(FupElementsTest, FunctionBoxAsXml) {
   CFupBoxImpl* box = net_->Box("FunctionElement S_IMPULS");
   box->InstanceOperand()->SetText("T1", false);
   FupNet::Text(box->Input(1), "E1.0");
-  FupNet::Text(box->Input(2), "S5T#1S");
+  FupNet::Text(box->Input(2), "T#1S");
   FupNet::Text(box->Input(3), "E1.1");
   box->Outputs()->At(0)->Operand()->SetText("MW10", false);
   box->Outputs()->At(1)->Operand()->SetText("MW12", false);
   Assign(box);
   EXPECT_EQ(Body(impl_), R"(<A N="="><LI><BX N="S_IMPULS"><LI><C><O N="E1.0"/></C></LI><LO/><I><O N="T1"/></I>)"
-                         R"(<IP><C><O N="S5T#1S"/></C></IP><IP><C><O N="E1.1"/></C></IP><OP><O N="MW10"/></OP>)"
+                         R"(<IP><C><O N="T#1S"/></C></IP><IP><C><O N="E1.1"/></C></IP><OP><O N="MW10"/></OP>)"
                          R"(<OP><O N="MW12"/></OP></BX></LI><I><O N="A1.0"/></I></A>)");
   // Without the core-only switch the parameters carry their names and types.
   const std::string full = Body(impl_, zemXMLShortForm | zemXMLNoIDs);

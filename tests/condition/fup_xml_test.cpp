@@ -89,11 +89,11 @@ const RoundTrip kRoundTrips[] = {
      R"(<I><O N="A1.0"/></I></A>)"},
     {"function box with parameters",
      R"(<A N="="><LI><BX N="S_IMPULS"><LI><C><O N="E1.0"/></C></LI><LO/><I><O N="T1"/></I>)"
-     R"(<IP><C><O N="S5T#1S"/></C></IP><IP><C><O N="E1.1"/></C></IP><OP><O N="MW10"/></OP>)"
+     R"(<IP><C><O N="T#1S"/></C></IP><IP><C><O N="E1.1"/></C></IP><OP><O N="MW10"/></OP>)"
      R"(<OP><O N="MW12"/></OP></BX></LI><I><O N="A1.0"/></I></A>)"},
     {"function box input fed by logic",
      R"(<A N="="><LI><BX N="S_IMPULS"><LI><AN><C><O N="E1.0"/></C><C><O N="E1.3"/></C></AN></LI><LO/>)"
-     R"(<I><O N="T1"/></I><IP><C><O N="S5T#1S"/></C></IP><IP><C><O N="E1.1"/></C></IP><OP><O N="MW10"/></OP>)"
+     R"(<I><O N="T1"/></I><IP><C><O N="T#1S"/></C></IP><IP><C><O N="E1.1"/></C></IP><OP><O N="MW10"/></OP>)"
      R"(<OP><O N="MW12"/></OP></BX></LI><I><O N="A1.0"/></I></A>)"},
     {"two assignments on one branch point",
      R"(<A N="="><LI><BP BD="BP1"><BI><AN><C><O N="E1.0"/></C><C><O N="E1.1"/></C></AN></BI><BO>)"
