@@ -8,6 +8,7 @@
 #include "condition/model/condition.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
+#include "condition/model/pin_list.h"
 #include "condition/model/string_options.h"
 #include "platform/base/not_built.h"
 #include "platform/com/bstr.h"
@@ -311,44 +312,15 @@ bool CFupConnect::FindOperandSlot(ParamDescEntry* out) const {
 // ---- CFupConnections --------------------------------------------------------------
 
 HRESULT CFupConnections::get_Count(LONG* pVal) {
-  return Guarded(IFupConnections::iid, [&]() -> HRESULT {
-    if (deleted_) return E_UNEXPECTED;
-    if (!pVal) return E_POINTER;
-    *pVal = GetCount();
-    return S_OK;
-  });
+  return Guarded(IFupConnections::iid, [&] { return PinListCount(deleted_, items_, pVal); });
 }
 
 HRESULT CFupConnections::get_Item(LONG Index, IFupConnect** ppItem) {
-  return Guarded(IFupConnections::iid, [&]() -> HRESULT {
-    if (deleted_) return E_UNEXPECTED;
-    if (!ppItem) return E_POINTER;
-    *ppItem = nullptr;
-    if (Index < 1 || Index > GetCount()) return E_INVALIDARG;
-    return items_[static_cast<size_t>(Index - 1)]->QueryInterface(IFupConnect::iid,
-                                                                   reinterpret_cast<void**>(ppItem));
-  });
+  return Guarded(IFupConnections::iid, [&] { return PinListItem<IFupConnect>(deleted_, items_, Index, ppItem); });
 }
 
 HRESULT CFupConnections::get__NewEnum(IUnknown** ppUnk) {
-  return Guarded(IFupConnections::iid, [&]() -> HRESULT {
-    if (deleted_) return E_UNEXPECTED;
-    if (!ppUnk) return E_POINTER;
-    *ppUnk = nullptr;
-    if (items_.empty()) return S_FALSE;
-    try {
-      std::vector<tk::com::Variant> values;
-      values.reserve(items_.size());
-      for (const auto& pin : items_) values.emplace_back(static_cast<IUnknown*>(static_cast<IFupConnect*>(pin.Get())));
-      IEnumVARIANT* e = nullptr;
-      const HRESULT hr = tk::com::CreateEnumOnVector<IEnumVARIANT, tk::com::VariantEnumTraits>(std::move(values), &e);
-      if (FAILED(hr)) return hr;
-      *ppUnk = e;
-      return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
-  });
+  return Guarded(IFupConnections::iid, [&] { return PinListEnum<IFupConnect>(deleted_, items_, ppUnk); });
 }
 
 void CFupConnections::Append(CFupConnect* pin) {

@@ -12,6 +12,7 @@
 #include "condition/model/dynamic_box_meta.h"
 #include "condition/model/kop_tree.h"
 #include "condition/model/object_type_catalog.h"
+#include "condition/model/pin_list.h"
 #include "condition/model/string_options.h"
 #include "condition/model/xml_vocabulary.h"
 #include "condition/model/zem_data_object.h"
@@ -542,44 +543,15 @@ HRESULT CKopConnect::DroppedHere(LONG effect, IConditionElement** ppElem) {
 // ---- CKopConnections ------------------------------------------------------------
 
 HRESULT CKopConnections::get_Count(LONG* pVal) {
-  return Guarded(IKopConnections::iid, [&]() -> HRESULT {
-    if (deleted_) return E_UNEXPECTED;
-    if (!pVal) return E_POINTER;
-    *pVal = GetCount();
-    return S_OK;
-  });
+  return Guarded(IKopConnections::iid, [&] { return PinListCount(deleted_, items_, pVal); });
 }
 
 HRESULT CKopConnections::get_Item(LONG Index, IKopConnect** ppItem) {
-  return Guarded(IKopConnections::iid, [&]() -> HRESULT {
-    if (deleted_) return E_UNEXPECTED;
-    if (!ppItem) return E_POINTER;
-    *ppItem = nullptr;
-    if (Index < 1 || Index > GetCount()) return E_INVALIDARG;
-    return items_[static_cast<size_t>(Index - 1)]->QueryInterface(IKopConnect::iid,
-                                                                   reinterpret_cast<void**>(ppItem));
-  });
+  return Guarded(IKopConnections::iid, [&] { return PinListItem<IKopConnect>(deleted_, items_, Index, ppItem); });
 }
 
 HRESULT CKopConnections::get__NewEnum(IUnknown** ppUnk) {
-  return Guarded(IKopConnections::iid, [&]() -> HRESULT {
-    if (deleted_) return E_UNEXPECTED;
-    if (!ppUnk) return E_POINTER;
-    *ppUnk = nullptr;
-    if (items_.empty()) return S_FALSE;
-    try {
-      std::vector<tk::com::Variant> values;
-      values.reserve(items_.size());
-      for (const auto& pin : items_) values.emplace_back(static_cast<IUnknown*>(static_cast<IKopConnect*>(pin.Get())));
-      IEnumVARIANT* e = nullptr;
-      const HRESULT hr = tk::com::CreateEnumOnVector<IEnumVARIANT, tk::com::VariantEnumTraits>(std::move(values), &e);
-      if (FAILED(hr)) return hr;
-      *ppUnk = e;
-      return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
-  });
+  return Guarded(IKopConnections::iid, [&] { return PinListEnum<IKopConnect>(deleted_, items_, ppUnk); });
 }
 
 HRESULT CKopConnections::Add(CKopConnect* pin) {
