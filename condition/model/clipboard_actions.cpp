@@ -8,6 +8,7 @@
 #include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
 #include "condition/model/element.h"
+#include "condition/model/fup_elements.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_remove.h"
@@ -92,6 +93,11 @@ HRESULT PlaceCloneInCondition(CElement* source, const ComPtr<IUnknown>& cloneObj
   if (CCondition* from = source->Condition()) cond->put_MnemonicMode(from->GetMnemonicMode());
   CElement* clone = ElementOf(cloneObject.Get());
   if (!clone) return E_FAIL;
+  if (IsFupElement(clone)) {
+    hr = PlaceFupClone(cond, clone, cloneObject);
+    if (SUCCEEDED(hr)) holder = c;
+    return hr;
+  }
   switch (clone->GetBaseType()) {
     case zemKOPContactElement:
     case zemKOPNegContactElement:

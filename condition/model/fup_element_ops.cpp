@@ -92,65 +92,6 @@ void CopyPinTexts(IFupConnections* from, CFupConnections* to) {
 
 // ---- the clipboard ----
 
-// The clone of an FBD element joins a new FBD condition as the smallest
-// network around it: an assignment is its own start; a box feeds a new
-// empty assignment; a pin becomes the input of one.
-HRESULT PlaceFupClone(CElement* source, const ComPtr<IUnknown>& cloneObject, ComPtr<ICondition3>& holder) {
-  ComPtr<ICondition3> c;
-  HRESULT hr = CCondition::Create(ICondition3::iid, c.PutVoid());
-  if (FAILED(hr)) return hr;
-  auto* cond = static_cast<CCondition*>(c.Get());
-  if (CCondition* from = source->Condition()) cond->put_MnemonicMode(from->GetMnemonicMode());
-  hr = cond->put_Language(zemFUP);
-  if (FAILED(hr)) return hr;
-  CElement* clone = ElementOf(cloneObject.Get());
-  if (!clone) return E_FAIL;
-  std::vector<ComPtr<IUnknown>> elements{cloneObject};
-  CElement* start = clone;
-  if (!IsBase(clone, zemTargetElement)) {
-    ComPtr<CFupBoxImpl> assign = CreateFupBox(cond, zemTargetElementEMPTY);
-    CFupConnect* input = assign ? assign->Input(1) : nullptr;
-    if (!input) return E_FAIL;
-    if (auto* box = dynamic_cast<CFupBoxImpl*>(clone)) {
-      input->AssignOperand(nullptr, false, true);
-      input->SetSourceBox(box);
-    } else if (auto* pin = dynamic_cast<CFupConnect*>(clone)) {
-      ComPtr<CFupConnect> old(input);
-      assign->Inputs()->Remove(input);
-      old->SetDeleted(true);
-      assign->AddInputPin(pin);
-    } else {
-      return E_FAIL;
-    }
-    elements.emplace_back(assign->GetUnknown());
-    start = assign.Get();
-  }
-  clone->JoinCondition(cond);
-  cond->SetNetwork(std::move(elements), start);
-  holder = c;
-  return S_OK;
-}
-
-// Copy and drag of an FBD pin or box: its clone in the smallest FBD network
-// on an element payload; no data when the clone was discarded.
-HRESULT CopyFupCloneToDataObject(CElement* source, IDataObject** pp) {
-  if (!pp) return E_POINTER;
-  *pp = nullptr;
-  if (!source || !source->Condition()) return S_FALSE;
-  ComPtr<IUnknown> cloneObject = source->CreateClone();
-  CElement* clone = ElementOf(cloneObject.Get());
-  if (!clone) return BuildElementDataObject(nullptr, nullptr, pp);
-  ComPtr<ICondition3> holder;
-  HRESULT hr = PlaceFupClone(source, cloneObject, holder);
-  if (FAILED(hr)) {
-    clone->SetDeleted(true);
-    return hr;
-  }
-  hr = BuildElementDataObject(clone, holder.Get(), pp);
-  if (!*pp) clone->SetDeleted(true);
-  return hr;
-}
-
 // The boxes that feed a pin are copied, dragged and moved as a set of
 // boxes, in edit mode only.
 HRESULT BoxesBehindPin(CFupConnect* pin, std::string_view what) {
@@ -177,6 +118,41 @@ void EndDrag(CElement* e) {
 }
 
 }  // namespace
+
+// ---- the clipboard frame of a clone ----------------------------------------------
+
+bool IsFupElement(const CElement* element) {
+  return dynamic_cast<const CFupBoxImpl*>(element) || dynamic_cast<const CFupConnect*>(element);
+}
+
+HRESULT PlaceFupClone(CCondition* holder, CElement* clone, const ComPtr<IUnknown>& cloneObject) {
+  if (!holder || !clone) return E_FAIL;
+  const HRESULT hr = holder->put_Language(zemFUP);
+  if (FAILED(hr)) return hr;
+  std::vector<ComPtr<IUnknown>> elements{cloneObject};
+  CElement* start = clone;
+  if (!IsBase(clone, zemTargetElement)) {
+    ComPtr<CFupBoxImpl> assign = CreateFupBox(holder, zemTargetElementEMPTY);
+    CFupConnect* input = assign ? assign->Input(1) : nullptr;
+    if (!input) return E_FAIL;
+    if (auto* box = dynamic_cast<CFupBoxImpl*>(clone)) {
+      input->AssignOperand(nullptr, false, true);
+      input->SetSourceBox(box);
+    } else if (auto* pin = dynamic_cast<CFupConnect*>(clone)) {
+      ComPtr<CFupConnect> old(input);
+      assign->Inputs()->Remove(input);
+      old->SetDeleted(true);
+      assign->AddInputPin(pin);
+    } else {
+      return E_FAIL;
+    }
+    elements.emplace_back(assign->GetUnknown());
+    start = assign.Get();
+  }
+  clone->JoinCondition(holder);
+  holder->SetNetwork(std::move(elements), start);
+  return S_OK;
+}
 
 // ---- the operand checker of the boxes -----------------------------------------------
 
@@ -272,7 +248,7 @@ void CFupConnect::JoinCondition(CCondition* condition) {
 
 HRESULT CFupConnect::CopyThis(IDataObject** pp) {
   if (sourceBox_) return BoxesBehindPin(this, "Copying the boxes that feed an FBD pin");
-  return CopyFupCloneToDataObject(this, pp);
+  return CopyCloneToDataObject(this, pp);
 }
 
 HRESULT CFupConnect::DragDataThis(IDataObject** pp) {
@@ -344,7 +320,7 @@ void CFupBoxImpl::JoinCondition(CCondition* condition) {
   }
 }
 
-HRESULT CFupBoxImpl::CopyThis(IDataObject** pp) { return CopyFupCloneToDataObject(this, pp); }
+HRESULT CFupBoxImpl::CopyThis(IDataObject** pp) { return CopyCloneToDataObject(this, pp); }
 
 HRESULT CFupBoxImpl::DragDataThis(IDataObject** pp) { return StartDrag(this, pp); }
 

@@ -406,6 +406,13 @@ class CFupBox final : public CFupBoxImpl {
 // count of an AND, OR or XOR box.
 tk::com::ComPtr<CFupBoxImpl> CreateFupBox(CCondition* condition, LONG elementId, LONG inputs = 2);
 
+// Whether `element` is an FBD box or pin.
+bool IsFupElement(const CElement* element);
+// Places the clone of an FBD element in `holder` (a new, empty condition)
+// as the smallest FBD network around it: an assignment is its own start, a
+// box feeds a new empty assignment, a pin becomes the input of one.
+HRESULT PlaceFupClone(CCondition* holder, CElement* clone, const tk::com::ComPtr<IUnknown>& cloneObject);
+
 // Links `newBox` in at `element` (an assignment: its input 1; a pin; another
 // box: the pin its output feeds); whatever fed that pin moves to the new
 // box's input 1.

@@ -13,12 +13,14 @@
 #include "condition/model/condition.h"
 #include "condition/model/condition_observer.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/object_desc_entry.h"
+#include "condition/model/zem_data_object.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/errorinfo.h"
@@ -386,5 +388,43 @@ class FupNet {
   CCondition* condition_;
   std::vector<tk::com::ComPtr<IUnknown>> elements_;
 };
+
+// ---- element payloads on the clipboard ----
+
+// The FORMATETC of a memory block of `format`.
+inline FORMATETC HGlobalFormat(CLIPFORMAT format) {
+  return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+}
+
+// The formats a data object offers, in its order.
+inline std::vector<CLIPFORMAT> DataFormats(IDataObject* data) {
+  tk::com::ComPtr<IEnumFORMATETC> e;
+  EXPECT_EQ(data->EnumFormatEtc(DATADIR_GET, &e), S_OK);
+  std::vector<CLIPFORMAT> out;
+  FORMATETC f{};
+  while (e && e->Next(1, &f, nullptr) == S_OK) out.push_back(f.cfFormat);
+  return out;
+}
+
+// The condition XML a data object carries; "<none>" without.
+inline std::string DataXml(IDataObject* data) {
+  FORMATETC f = HGlobalFormat(ZemClipboardFormat(kZemFormatXml));
+  STGMEDIUM m{};
+  if (FAILED(data->GetData(&f, &m))) return "<none>";
+  std::string text = TextOfHGlobal(m.hGlobal);
+  ReleaseStgMedium(&m);
+  return text;
+}
+
+// The copied element a data object carries.
+inline tk::com::ComPtr<IConditionElement> DataElement(IDataObject* data) {
+  FORMATETC f = HGlobalFormat(ZemClipboardFormat(kZemFormatElement));
+  STGMEDIUM m{};
+  EXPECT_EQ(data->GetData(&f, &m), S_OK);
+  tk::com::ComPtr<IConditionElement> clone;
+  EXPECT_EQ(UnmarshalInterfaceFromHGlobal(m.hGlobal, IConditionElement::iid, clone.PutVoid()), S_OK);
+  ReleaseStgMedium(&m);
+  return clone;
+}
 
 }  // namespace zem::test

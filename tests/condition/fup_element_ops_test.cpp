@@ -88,38 +88,8 @@ std::string OutputsOf(CFupBoxImpl* box) {
   return PinsOf(pins.Get());
 }
 
-FORMATETC Format(CLIPFORMAT format) { return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
-
 const CLIPFORMAT kXml = ZemClipboardFormat(kZemFormatXml);
 const CLIPFORMAT kElementFormat = ZemClipboardFormat(kZemFormatElement);
-
-std::vector<CLIPFORMAT> Formats(IDataObject* data) {
-  ComPtr<IEnumFORMATETC> e;
-  EXPECT_EQ(data->EnumFormatEtc(DATADIR_GET, &e), S_OK);
-  std::vector<CLIPFORMAT> out;
-  FORMATETC f{};
-  while (e && e->Next(1, &f, nullptr) == S_OK) out.push_back(f.cfFormat);
-  return out;
-}
-
-std::string XmlData(IDataObject* data) {
-  FORMATETC f = Format(kXml);
-  STGMEDIUM m{};
-  if (FAILED(data->GetData(&f, &m))) return "<none>";
-  std::string text = TextOfHGlobal(m.hGlobal);
-  ReleaseStgMedium(&m);
-  return text;
-}
-
-ComPtr<IConditionElement> ClonedElement(IDataObject* data) {
-  FORMATETC f = Format(kElementFormat);
-  STGMEDIUM m{};
-  EXPECT_EQ(data->GetData(&f, &m), S_OK);
-  ComPtr<IConditionElement> clone;
-  EXPECT_EQ(UnmarshalInterfaceFromHGlobal(m.hGlobal, IConditionElement::iid, clone.PutVoid()), S_OK);
-  ReleaseStgMedium(&m);
-  return clone;
-}
 
 ComPtr<ICondition3> NewCondition() {
   ComPtr<ICondition3> c;
@@ -560,7 +530,7 @@ ComPtr<ICondition3> PasteIntoEmptyFbd(IDataObject* data) {
   VARIANT text;
   VariantInit(&text);
   text.vt = VT_BSTR;
-  text.bstrVal = tk::com::Utf8ToBstr(XmlData(data));
+  text.bstrVal = tk::com::Utf8ToBstr(test::DataXml(data));
   VARIANT_BOOL can = VARIANT_FALSE;
   ComPtr<IClipboardActions> actions = target.As<IClipboardActions>();
   EXPECT_EQ(actions->CanPaste(Empty(), kXml, text, zemAppend, &can), S_OK);
@@ -603,11 +573,11 @@ TEST_F(FupOpsTest, CopiedElementsPasteAsTheSmallestNetwork) {
     ComPtr<IDataObject> data;
     ASSERT_EQ(Actions(c.element)->Copy(Empty(), &data), S_OK);
     ASSERT_TRUE(data);
-    EXPECT_EQ(Formats(data.Get()), (std::vector<CLIPFORMAT>{kXml, kElementFormat}));
+    EXPECT_EQ(test::DataFormats(data.Get()), (std::vector<CLIPFORMAT>{kXml, kElementFormat}));
     ComPtr<ICondition3> target = PasteIntoEmptyFbd(data.Get());
-    EXPECT_EQ(TextOfCondition(target.Get()), c.text) << XmlData(data.Get());
+    EXPECT_EQ(TextOfCondition(target.Get()), c.text) << test::DataXml(data.Get());
     // The clone on the data is closed when the data go.
-    ComPtr<IConditionElement> clone = ClonedElement(data.Get());
+    ComPtr<IConditionElement> clone = test::DataElement(data.Get());
     ASSERT_TRUE(clone);
     ElementConstants type{};
     EXPECT_EQ(clone->get_Type(&type), S_OK);
@@ -665,7 +635,7 @@ TEST_F(FupOpsTest, DragDataMarkTheSourceUntilTheDropIsReported) {
     EXPECT_TRUE(source->dragSource);
     EXPECT_TRUE(impl_->IsDragInProgress());
     LONG effects = 0;
-    EXPECT_EQ(ClonedElement(data.Get()).As<IClipboardActions>()->get_AllowedDragEffects(Empty(), &effects), S_OK);
+    EXPECT_EQ(test::DataElement(data.Get()).As<IClipboardActions>()->get_AllowedDragEffects(Empty(), &effects), S_OK);
     EXPECT_EQ(effects, 1);
     ComPtr<IConditionElement> current;
     // A copy ends the drag and changes nothing; a move was not offered.

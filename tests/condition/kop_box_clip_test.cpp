@@ -83,39 +83,9 @@ ComPtr<I> Face(CElement* e) {
   return face;
 }
 
-FORMATETC Format(CLIPFORMAT format) { return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
-
 const CLIPFORMAT kXml = ZemClipboardFormat(kZemFormatXml);
 const CLIPFORMAT kElementFormat = ZemClipboardFormat(kZemFormatElement);
 const CLIPFORMAT kConditionFormat = ZemClipboardFormat(kZemFormatCondition);
-
-std::vector<CLIPFORMAT> Formats(IDataObject* data) {
-  ComPtr<IEnumFORMATETC> e;
-  EXPECT_EQ(data->EnumFormatEtc(DATADIR_GET, &e), S_OK);
-  std::vector<CLIPFORMAT> out;
-  FORMATETC f{};
-  while (e && e->Next(1, &f, nullptr) == S_OK) out.push_back(f.cfFormat);
-  return out;
-}
-
-std::string XmlData(IDataObject* data) {
-  FORMATETC f = Format(kXml);
-  STGMEDIUM m{};
-  if (FAILED(data->GetData(&f, &m))) return "<none>";
-  std::string text = TextOfHGlobal(m.hGlobal);
-  ReleaseStgMedium(&m);
-  return text;
-}
-
-ComPtr<IConditionElement> ClonedElement(IDataObject* data) {
-  FORMATETC f = Format(kElementFormat);
-  STGMEDIUM m{};
-  EXPECT_EQ(data->GetData(&f, &m), S_OK);
-  ComPtr<IConditionElement> clone;
-  EXPECT_EQ(UnmarshalInterfaceFromHGlobal(m.hGlobal, IConditionElement::iid, clone.PutVoid()), S_OK);
-  ReleaseStgMedium(&m);
-  return clone;
-}
 
 std::string TextOf(IOperand* op) {
   Bstr text;
@@ -187,14 +157,14 @@ TEST_F(KopBoxClipTest, CopiedBoxPastesAsTheSmallestNetwork) {
   EXPECT_EQ(can, VARIANT_TRUE);
   ComPtr<IDataObject> data = Copy(box);
   ASSERT_TRUE(data);
-  EXPECT_EQ(Formats(data.Get()), (std::vector<CLIPFORMAT>{kXml, kElementFormat}));
+  EXPECT_EQ(test::DataFormats(data.Get()), (std::vector<CLIPFORMAT>{kXml, kElementFormat}));
 
   // The text on the clipboard pastes into an empty condition as the box
   // alone behind the power rail (the empty coil behind a box writes
   // nothing); the logic in front of the box stays behind.
   ComPtr<ICondition3> target = NewCondition();
   VARIANT selection = Empty();
-  Arg text(XmlData(data.Get()));
+  Arg text(test::DataXml(data.Get()));
   ASSERT_EQ(target.As<IClipboardActions>()->Paste(&selection, kXml, text.v, zemAppend), S_OK);
   EXPECT_EQ(ConditionXml(target.Get()),
             Doc("<BX N=\"TON\"><LI/><LO/><I><O N=\"T1\"/></I><IP><C><O N=\"T#5S\"/></C></IP>"
@@ -209,7 +179,7 @@ TEST_F(KopBoxClipTest, CopiedBoxCarriesAClosedCloneOfItsOperandsAndPins) {
   ASSERT_NE(box, nullptr);
   ComPtr<IDataObject> data = Copy(box);
   ASSERT_TRUE(data);
-  ComPtr<IConditionElement> clone = ClonedElement(data.Get());
+  ComPtr<IConditionElement> clone = test::DataElement(data.Get());
   ASSERT_TRUE(clone);
   CElement* part = ElementOf(clone.Get());
   auto* copy = dynamic_cast<CKopBox*>(part);
@@ -263,7 +233,7 @@ TEST_F(KopBoxClipTest, WiredPinIsCopiedWithAnEmptyOperand) {
   ASSERT_TRUE(reset->IsConnected());
   ComPtr<IDataObject> data = Copy(box);
   ASSERT_TRUE(data);
-  auto* copy = dynamic_cast<CKopBox*>(ElementOf(ClonedElement(data.Get()).Get()));
+  auto* copy = dynamic_cast<CKopBox*>(ElementOf(test::DataElement(data.Get()).Get()));
   ASSERT_NE(copy, nullptr);
   CKopConnect* pin = copy->Inputs()->At(0);
   ASSERT_NE(pin, nullptr);
@@ -275,14 +245,14 @@ TEST_F(KopBoxClipTest, WiredPinIsCopiedWithAnEmptyOperand) {
   // The rows in front of the box and the logic that wired the pin stay
   // behind; the pasted box takes an operand there.
   ComPtr<ICondition3> target = NewCondition();
-  ASSERT_EQ(target->SetXmlString(static_cast<StringOptionsConstants>(0), Bstr(XmlData(data.Get()))), S_OK);
+  ASSERT_EQ(target->SetXmlString(static_cast<StringOptionsConstants>(0), Bstr(test::DataXml(data.Get()))), S_OK);
   EXPECT_EQ(ConditionXml(target.Get()),
             Doc("<BX N=\"SR\"><LI/><LO/><I><O N=\"M1\"/></I><IP><C><O N=\"...\"/></C></IP></BX>"));
 
   // The wired pin on its own: a clone with the empty operand.
   ComPtr<IDataObject> pinData = Copy(reset);
   ASSERT_TRUE(pinData);
-  auto* pinCopy = dynamic_cast<CKopConnect*>(ElementOf(ClonedElement(pinData.Get()).Get()));
+  auto* pinCopy = dynamic_cast<CKopConnect*>(ElementOf(test::DataElement(pinData.Get()).Get()));
   ASSERT_NE(pinCopy, nullptr);
   EXPECT_FALSE(pinCopy->IsConnected());
   ASSERT_NE(pinCopy->Operand(), nullptr);
@@ -299,8 +269,8 @@ TEST_F(KopBoxClipTest, PinAndComparatorCopies) {
   // no condition text.
   ComPtr<IDataObject> data = Copy(reset);
   ASSERT_TRUE(data);
-  EXPECT_EQ(Formats(data.Get()), std::vector<CLIPFORMAT>{kElementFormat});
-  ComPtr<IConditionElement> clone = ClonedElement(data.Get());
+  EXPECT_EQ(test::DataFormats(data.Get()), std::vector<CLIPFORMAT>{kElementFormat});
+  ComPtr<IConditionElement> clone = test::DataElement(data.Get());
   ASSERT_TRUE(clone);
   ElementConstants type{};
   ASSERT_EQ(clone->get_Type(&type), S_OK);
@@ -323,7 +293,7 @@ TEST_F(KopBoxClipTest, PinAndComparatorCopies) {
   ASSERT_NE(cmp, nullptr);
   data = Copy(cmp);
   ASSERT_TRUE(data);
-  auto* copy = dynamic_cast<CKopCompare*>(ElementOf(ClonedElement(data.Get()).Get()));
+  auto* copy = dynamic_cast<CKopCompare*>(ElementOf(test::DataElement(data.Get()).Get()));
   ASSERT_NE(copy, nullptr);
   EXPECT_TRUE(copy->IsClone());
   EXPECT_EQ(copy->OperatorOperand()->Text(), "<>I");
@@ -334,7 +304,7 @@ TEST_F(KopBoxClipTest, PinAndComparatorCopies) {
   EXPECT_EQ(copy->Connect2()->Operand(), copy->Operand2());
   EXPECT_EQ(copy->Connect2()->GetBox(), copy);
   ComPtr<ICondition3> target = NewCondition();
-  ASSERT_EQ(target->SetXmlString(static_cast<StringOptionsConstants>(0), Bstr(XmlData(data.Get()))), S_OK);
+  ASSERT_EQ(target->SetXmlString(static_cast<StringOptionsConstants>(0), Bstr(test::DataXml(data.Get()))), S_OK);
   EXPECT_EQ(ConditionXml(target.Get()),
             Doc("<A N=\"\"><LI><BC N=\"&lt;&gt;I\"><LI/><LO/><IP><O N=\"MW1\"/></IP><IP><O N=\"MW2\"/></IP></BC>"
                 "</LI><OA/></A>"));
@@ -407,7 +377,7 @@ TEST_F(KopBoxClipTest, DragAndDropEffectsFollowTheRemovalRule) {
     ComPtr<IDataObject> data = Copy(box);
     ASSERT_TRUE(data);
     LONG effects = -1;
-    EXPECT_EQ(ClonedElement(data.Get()).As<IClipboardActions>()->get_AllowedDragEffects(Empty(), &effects), S_OK);
+    EXPECT_EQ(test::DataElement(data.Get()).As<IClipboardActions>()->get_AllowedDragEffects(Empty(), &effects), S_OK);
     EXPECT_EQ(effects, c.drag);
   }
 }
@@ -507,9 +477,9 @@ TEST_F(KopBoxClipTest, PastesAndDropsOnPinsNeedAPinThatTakesLogic) {
 
   ComPtr<IDataObject> copied = Copy(boxes[1]);
   ASSERT_TRUE(copied);
-  Arg element(static_cast<IUnknown*>(ClonedElement(copied.Get()).Get()));
+  Arg element(static_cast<IUnknown*>(test::DataElement(copied.Get()).Get()));
   Arg condition(static_cast<IUnknown*>(NewCondition().Get()));
-  Arg xml(XmlData(copied.Get()));
+  Arg xml(test::DataXml(copied.Get()));
   struct Case {
     const char* what;
     CKopConnect* pin;
