@@ -11,6 +11,7 @@
 
 #include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
+#include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
@@ -651,6 +652,60 @@ TEST_F(FupOpsTest, DragDataMarkTheSourceUntilTheDropIsReported) {
   ComPtr<IConditionElement> current;
   EXPECT_EQ(Actions(or_)->Dropped(2, Empty(), &current), E_UNEXPECTED);
   EXPECT_EQ(Text(), R"(COIL ( =, #"A1.0"# ) :=#"E1.0"# AND (#"E1.1"# OR NOT #"E1.2"# ))");
+}
+
+// Every element of networks read from condition XML: a type change to its
+// own type leaves the network as it was, and a copy pastes into an empty
+// FBD condition.
+TEST_F(FupOpsTest, EveryElementOfReadNetworksCopiesAndKeepsItsOwnType) {
+  const auto doc = [](const std::string& network) { return "<DC Co=\"\"><Z9>" + network + "</Z9></DC>"; };
+  const std::string networks[] = {
+      R"(<A N="="><LI><OR><BC N="&gt;"><LI/><LO/><IP><O N="MW1"/></IP><IP><O N="MW2"/></IP></BC>)"
+      R"(<BC N="POS"><LI/><LO/><I><O N="M9.0"/></I><IP><O N="E2.0"/></IP></BC></OR></LI>)"
+      R"(<I><O N="A1.0"/></I></A>)",
+      R"(<A N="="><LI><BX N="S_IMPULS"><LI><AN><C><O N="E1.0"/></C><C IN="y"><O N="E1.3"/></C></AN></LI><LO/>)"
+      R"(<I><O N="T1"/></I><IP><C><O N="T#1S"/></C></IP><IP><C><O N="E1.1"/></C></IP><OP><O N="MW10"/></OP>)"
+      R"(<OP><O N="MW12"/></OP></BX></LI><I><O N="A1.0"/></I></A>)",
+      R"(<A N="="><LI><BP BD="BP1"><BI><AN><C><O N="E1.0"/></C><NO><OR><C><O N="E1.1"/></C>)"
+      R"(<C><O N="E1.2"/></C></OR></NO></AN></BI><BO><A N="="><LI N=""><BV BR="BP1"/></LI><I><O N="A2.0"/></I></A>)"
+      R"(<A N="S"><LI N=""><BV BR="BP1"/></LI><I><O N="A3.0"/></I></A></BO></BP></LI><I><O N="A1.0"/></I></A>)",
+      R"(<A N="SI"><LI><C><O N="E1.0"/></C></LI><I><O N="T4"/></I><IP><O N="S5T#2S"/></IP></A>)",
+  };
+  const auto options = static_cast<StringOptionsConstants>(test::kShortCore);
+  for (const std::string& network : networks) {
+    SCOPED_TRACE(network);
+    SetUp();
+    ASSERT_EQ(cond_->put_Language(zemFUP), S_OK);
+    ASSERT_EQ(cond_->SetXmlString(options, Bstr(doc(network))), S_OK);
+    Bstr before;
+    ASSERT_EQ(cond_->GetXmlString(options, &before), S_OK);
+    size_t copies = 0;
+    // Held: a type change may let go of pins.
+    std::vector<ComPtr<IUnknown>> elements;
+    for (CElement* e : CCondElemIterator(impl_, true)) elements.emplace_back(e->Unknown());
+    for (const auto& object : elements) {
+      CElement* e = ElementOf(object.Get());
+      if (!IsFupElement(e) || e->IsDeleted()) continue;
+      SCOPED_TRACE(e->ElementId());
+      if (auto* box = dynamic_cast<CFupBoxImpl*>(e)) {
+        EXPECT_TRUE(box->ChangeType(box->ElementId()));
+      }
+      auto* pin = dynamic_cast<CFupConnect*>(e);
+      VARIANT_BOOL can = VARIANT_FALSE;
+      Actions(e)->CanCopy(Empty(), &can);
+      if (!can || (pin && pin->IsConnected())) continue;
+      ComPtr<IDataObject> data;
+      ASSERT_EQ(Actions(e)->Copy(Empty(), &data), S_OK);
+      ASSERT_TRUE(data);
+      ComPtr<ICondition3> target = PasteIntoEmptyFbd(data.Get());
+      EXPECT_NE(TextOfCondition(target.Get()), "<fail>") << test::DataXml(data.Get());
+      ++copies;
+    }
+    EXPECT_GT(copies, 2u);
+    Bstr after;
+    ASSERT_EQ(cond_->GetXmlString(options, &after), S_OK);
+    EXPECT_EQ(tk::com::BstrToUtf8(after), tk::com::BstrToUtf8(before));
+  }
 }
 
 // ---- tooltips --------------------------------------------------------------------------------
