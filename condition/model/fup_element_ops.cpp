@@ -33,15 +33,16 @@ const ObjectDescEntry* CatalogEntry(LONG elementId) {
 
 LONG CountParamsOf(const ObjectDescEntry* desc, ZemMetaParamSpecifier s) {
   if (!desc) return 0;
-  return static_cast<LONG>(
-      std::count_if(desc->params.begin(), desc->params.end(), [s](const ParamDescEntry& p) { return p.specifier == s; }));
+  return static_cast<LONG>(std::count_if(desc->params.begin(), desc->params.end(),
+                                         [s](const ParamDescEntry& p) { return p.specifier == s; }));
 }
 
 LONG CountBoolInParams(const ObjectDescEntry* desc) {
   if (!desc) return 0;
-  return static_cast<LONG>(std::count_if(desc->params.begin(), desc->params.end(), [](const ParamDescEntry& p) {
-    return p.specifier == zemMetaInParam && p.datatype.value_or("") == "bool";
-  }));
+  return static_cast<LONG>(
+      std::count_if(desc->params.begin(), desc->params.end(), [](const ParamDescEntry& p) {
+        return p.specifier == zemMetaInParam && p.datatype.value_or("") == "bool";
+      }));
 }
 
 template <class T>
@@ -285,7 +286,8 @@ void CFupBoxImpl::CopyFromBox(const CFupBoxImpl& source) {
   CopyFrom(source);
   // A copy checks nothing.
   SetOperandChecker(nullptr);
-  if (source.dynamic && source.ownDescription_) ownDescription_ = std::make_unique<ObjectDescEntry>(*source.ownDescription_);
+  if (source.dynamic && source.ownDescription_)
+    ownDescription_ = std::make_unique<ObjectDescEntry>(*source.ownDescription_);
   pinsBuilt_ = source.pinsBuilt_;
   if (source.operator_) SetOperator(source.operator_->CloneOperand().Get(), false, false);
   if (source.instance_) SetInstance(source.instance_->CloneOperand().Get(), false, false);

@@ -182,20 +182,23 @@ TEST_F(FupOpsTest, TypeChangesKeepMoveOrRebuildThePins) {
        {"MW1", "MW2"}, {}, nullptr, "==I", "IN1=MW1 IN2=MW2", "", nullptr},
       {"edge POS to NEG keeps its bit and instance", "Fup EdgeElementPOS", "Fup EdgeElementNEG", {"M1.0"}, {},
        "M2.0", "NEG", "M_BIT=M1.0", "", "M2.0"},
-      {"midline kinds", "MidlineElement#", "MidlineElementP", {"<box>"}, {}, "M3.0", "P", "=<box>", "", "M3.0"},
+      {"midline kinds", "MidlineElement#", "MidlineElementP", {"<box>"}, {}, "M3.0", "P", "=<box>", "",
+       "M3.0"},
       {"timers of one shape keep their pins by name", "FunctionElement S_IMPULS", "FunctionElement S_VIMP",
-       {"<box>", "T#5S", "E2.0"}, {"MW2", "MW4"}, "T1", "S_VIMP", "S=<box> TW=T#5S R=E2.0", "DUAL=MW2 DEZ=MW4",
+       {"<box>", "T#5S", "E2.0"}, {"MW2", "MW4"}, "T1", "S_VIMP", "S=<box> TW=T#5S R=E2.0",
+       "DUAL=MW2 DEZ=MW4",
        "T1"},
       {"a timer of another shape moves the line input and names", "FunctionElement S_IMPULS",
-       "FunctionElement TON", {"<box>", "T#5S", "E2.0"}, {"MW2", "MW4"}, "T1", "TON", "IN=<box> PT=...", "ET=...",
+       "FunctionElement TON", {"<box>", "T#5S", "E2.0"}, {"MW2", "MW4"}, "T1", "TON", "IN=<box> PT=...",
+       "ET=...",
        "T1"},
       {"a fed bool input takes the first bool parameter", "FunctionElement CTUD", "FunctionElement CTU",
        {"E1.0", "<box>", "E3.0", "", "C#5"}, {"", "MW6"}, "Z1", "CTU", "CU=E1.0 R=<box> PV=C#5", "CV=MW6",
        "Z1"},
-      {"a timer coil to a plain assignment drops the time value", "Coil SI", "TargetElement =", {"<box>", "S5T#2S"},
-       {}, "T2", "=", "=<box>", "", "T2"},
-      {"a plain assignment to a timer coil gets a time value", "TargetElement =", "Coil SI", {"<box>"}, {}, "A2.0",
-       "SI", "=<box> TW=??", "", "A2.0"},
+      {"a timer coil to a plain assignment drops the time value", "Coil SI", "TargetElement =",
+       {"<box>", "S5T#2S"}, {}, "T2", "=", "=<box>", "", "T2"},
+      {"a plain assignment to a timer coil gets a time value", "TargetElement =", "Coil SI", {"<box>"}, {},
+       "A2.0", "SI", "=<box> TW=??", "", "A2.0"},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
@@ -235,7 +238,8 @@ TEST_F(FupOpsTest, TypeChangesKeepMoveOrRebuildThePins) {
     EXPECT_EQ(OutputsOf(box), c.outputsAfter);
     ComPtr<IOperand> inst;
     Face<IFupBox>(box)->get_Instance(&inst);
-    EXPECT_EQ(inst ? TextOf(inst.Get()) : std::string("<none>"), c.instanceAfter ? c.instanceAfter : "<none>");
+    EXPECT_EQ(inst ? TextOf(inst.Get()) : std::string("<none>"),
+              c.instanceAfter ? c.instanceAfter : "<none>");
     EXPECT_EQ(box->Id(), id);
     for (const auto& pin : box->Inputs()->Pins()) EXPECT_EQ(pin->OwnerBox(), box);
     // The logic that fed the box still feeds it: it is alive and written.
@@ -299,7 +303,8 @@ TEST_F(FupOpsTest, RefusedTypeChangesLeaveTheBoxAsItWas) {
       {"AND to a coil of the same parameter counts", "Fup AND Element", IdOf("TargetElement RET"), {}},
       {"comparator to an edge", "Fup Compare Element CMP>", IdOf("Fup EdgeElementPOS"), {}},
       {"edge to a midline", "Fup EdgeElementPOS", IdOf("MidlineElement#"), {}},
-      {"FBD comparator to a LAD comparator", "Fup Compare Element CMP>", IdOf("Kop Compare Element CMP>"), {}},
+      {"FBD comparator to a LAD comparator", "Fup Compare Element CMP>", IdOf("Kop Compare Element CMP>"),
+       {}},
       {"function box of another family", "FunctionElement ADD_I", IdOf("FunctionElement MAX"), {}},
       {"two fed bool inputs, one bool place", "FunctionElement CTUD", IdOf("FunctionElement CTU"), {2, 3}},
       {"fed bool input, no bool place", "FunctionElement S_IMPULS", IdOf("FunctionElement TON"), {3}},
@@ -349,7 +354,8 @@ TEST_F(FupOpsTest, CompatibilityOfFunctionBoxes) {
   EXPECT_FALSE(generic->IsCompatibleWith(IdOf("Fup Compare Element CMP>"), true));
   // The generic box becomes a function box in place.
   Assign(generic);
-  ASSERT_TRUE(generic->ChangeType(CObjectTypeCatalog::Get().GetElementIdOfElemIdName("zemFunctionElementSR")));
+  const LONG sr = CObjectTypeCatalog::Get().GetElementIdOfElemIdName("zemFunctionElementSR");
+  ASSERT_TRUE(generic->ChangeType(sr));
   EXPECT_EQ(OperatorOf(generic), "SR");
   EXPECT_EQ(InputsOf(generic), "S=<box> R=...");
   EXPECT_NE(generic->InstanceOperand(), nullptr);
@@ -608,7 +614,8 @@ TEST_F(FupOpsTest, CopyRulesOfAssignmentsAndFedPins) {
   CFupConnect* fed = and_->Input(2);
   EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), E_NOTIMPL);
   EXPECT_EQ(LastErrorText(),
-            "Copying the boxes that feed an FBD pin is not available in this version of the condition server");
+            "Copying the boxes that feed an FBD pin is not available in this version of the condition "
+            "server");
   EXPECT_EQ(Actions(fed)->get_DragDropData(Empty(), &data), E_NOTIMPL);
   EXPECT_FALSE(fed->dragSource);
   ASSERT_EQ(cond_->put_WorkMode(zemOnline), S_OK);
@@ -636,7 +643,8 @@ TEST_F(FupOpsTest, DragDataMarkTheSourceUntilTheDropIsReported) {
     EXPECT_TRUE(source->dragSource);
     EXPECT_TRUE(impl_->IsDragInProgress());
     LONG effects = 0;
-    EXPECT_EQ(test::DataElement(data.Get()).As<IClipboardActions>()->get_AllowedDragEffects(Empty(), &effects), S_OK);
+    ComPtr<IClipboardActions> clone = test::DataElement(data.Get()).As<IClipboardActions>();
+    EXPECT_EQ(clone->get_AllowedDragEffects(Empty(), &effects), S_OK);
     EXPECT_EQ(effects, 1);
     ComPtr<IConditionElement> current;
     // A copy ends the drag and changes nothing; a move was not offered.
@@ -663,12 +671,14 @@ TEST_F(FupOpsTest, EveryElementOfReadNetworksCopiesAndKeepsItsOwnType) {
       R"(<A N="="><LI><OR><BC N="&gt;"><LI/><LO/><IP><O N="MW1"/></IP><IP><O N="MW2"/></IP></BC>)"
       R"(<BC N="POS"><LI/><LO/><I><O N="M9.0"/></I><IP><O N="E2.0"/></IP></BC></OR></LI>)"
       R"(<I><O N="A1.0"/></I></A>)",
-      R"(<A N="="><LI><BX N="S_IMPULS"><LI><AN><C><O N="E1.0"/></C><C IN="y"><O N="E1.3"/></C></AN></LI><LO/>)"
+      R"(<A N="="><LI><BX N="S_IMPULS"><LI><AN><C><O N="E1.0"/></C><C IN="y"><O N="E1.3"/></C></AN></LI>)"
+      R"(<LO/>)"
       R"(<I><O N="T1"/></I><IP><C><O N="T#1S"/></C></IP><IP><C><O N="E1.1"/></C></IP><OP><O N="MW10"/></OP>)"
       R"(<OP><O N="MW12"/></OP></BX></LI><I><O N="A1.0"/></I></A>)",
       R"(<A N="="><LI><BP BD="BP1"><BI><AN><C><O N="E1.0"/></C><NO><OR><C><O N="E1.1"/></C>)"
-      R"(<C><O N="E1.2"/></C></OR></NO></AN></BI><BO><A N="="><LI N=""><BV BR="BP1"/></LI><I><O N="A2.0"/></I></A>)"
-      R"(<A N="S"><LI N=""><BV BR="BP1"/></LI><I><O N="A3.0"/></I></A></BO></BP></LI><I><O N="A1.0"/></I></A>)",
+      R"(<C><O N="E1.2"/></C></OR></NO></AN></BI><BO><A N="="><LI N=""><BV BR="BP1"/></LI>)"
+      R"(<I><O N="A2.0"/></I></A><A N="S"><LI N=""><BV BR="BP1"/></LI><I><O N="A3.0"/></I></A></BO></BP>)"
+      R"(</LI><I><O N="A1.0"/></I></A>)",
       R"(<A N="SI"><LI><C><O N="E1.0"/></C></LI><I><O N="T4"/></I><IP><O N="S5T#2S"/></IP></A>)",
   };
   const auto options = static_cast<StringOptionsConstants>(test::kShortCore);
@@ -736,7 +746,8 @@ class ClientChecker final : public tk::com::ComObject<ICheckOperands2> {
 
 std::string Tip(CElement* e, bool formal, HRESULT expected = S_OK) {
   Bstr text;
-  EXPECT_EQ(Face<IConditionElement>(e)->get_ToolTipText(formal ? VARIANT_TRUE : VARIANT_FALSE, &text), expected);
+  const VARIANT_BOOL form = formal ? VARIANT_TRUE : VARIANT_FALSE;
+  EXPECT_EQ(Face<IConditionElement>(e)->get_ToolTipText(form, &text), expected);
   return text.Get() ? tk::com::BstrToUtf8(text) : "<null>";
 }
 
@@ -770,7 +781,8 @@ TEST_F(FupOpsTest, TooltipsComeFromTheGoverningChecker) {
     std::string tip;
   } cases[] = {
       {"box", andBox, false, "and actual " + id(andBox)},
-      {"named pin, formal: the pin by its box's checker", timer->Input(2), true, "timer formal " + id(timer->Input(2))},
+      {"named pin, formal: the pin by its box's checker", timer->Input(2), true,
+       "timer formal " + id(timer->Input(2))},
       {"named pin, actual: the box's tooltip", timer->Input(2), false, "timer actual " + id(timer)},
       {"unnamed pin, formal: the box's tooltip", andBox->Input(1), true, "and formal " + id(andBox)},
       {"pin fed by an assignment: that assignment", top->Input(1), false, "inner actual " + id(inner)},
@@ -813,7 +825,8 @@ TEST_F(FupOpsTest, BoxCheckerNeedsTheClientsChecker) {
   ComPtr<ClientChecker> client = tk::com::MakeComObject<ClientChecker>();
   ASSERT_EQ(cond_->putref_OperandChecker2(client.Get()), S_OK);
   Tip(timer->Input(2), true, E_NOTIMPL);
-  EXPECT_EQ(LastErrorText(), "Operand descriptions of FBD boxes from the client's operand checker: not built yet");
+  EXPECT_EQ(LastErrorText(),
+            "Operand descriptions of FBD boxes from the client's operand checker: not built yet");
   Tip(coil_, false, E_NOTIMPL);
   BSTR text = nullptr;
   EXPECT_EQ(checker->GetOperandDescription(timer, nullptr, true), E_POINTER);
