@@ -107,6 +107,21 @@ std::string TextOfCondition(ICondition3* c) {
   return out;
 }
 
+// The condition XML of an FBD condition in the short core form, checked
+// to read back into a new FBD condition to the same text.
+std::string FbdXmlReadBack(ICondition3* cond) {
+  const auto options = static_cast<StringOptionsConstants>(test::kShortCore);
+  Bstr xml;
+  if (FAILED(cond->GetXmlString(options, &xml))) return "<no xml>";
+  ComPtr<ICondition3> other = NewCondition();
+  EXPECT_EQ(other->put_Language(zemFUP), S_OK);
+  EXPECT_EQ(other->SetXmlString(options, xml), S_OK);
+  Bstr again;
+  EXPECT_EQ(other->GetXmlString(options, &again), S_OK);
+  EXPECT_EQ(tk::com::BstrToUtf8(again), tk::com::BstrToUtf8(xml)) << "read back";
+  return tk::com::BstrToUtf8(xml);
+}
+
 class FupOpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -249,6 +264,7 @@ TEST_F(FupOpsTest, TypeChangesKeepMoveOrRebuildThePins) {
       EXPECT_EQ(feeder->OutputPin()->OwnerBox(), box);
     }
     EXPECT_NE(Text(), "<fail>");
+    EXPECT_NE(FbdXmlReadBack(cond_.Get()), "<no xml>");
     if (!feeders.empty()) {
       EXPECT_NE(Text().find(R"(#"E9.0"# AND #"E9.1"#)"), std::string::npos) << Text();
     }
@@ -267,6 +283,8 @@ TEST_F(FupOpsTest, DroppedInputsGoWithTheirOperands) {
   ASSERT_TRUE(coil->ChangeType(IdOf("TargetElement =")));
   EXPECT_TRUE(time->IsDeleted());
   EXPECT_TRUE(value->IsDeleted());
+  EXPECT_EQ(impl_->FindElement(time->Id()), nullptr);
+  EXPECT_EQ(impl_->FindElement(value->Id()), nullptr);
   EXPECT_EQ(Text(), R"(COIL ( =, #"T2"# ) :=#"E1.0"# )");
 
   // A plain assignment becomes the empty one: no operator, no instance, no
@@ -289,6 +307,10 @@ TEST_F(FupOpsTest, DroppedInputsGoWithTheirOperands) {
   EXPECT_LT(assign->Id(), 0);
   EXPECT_NE(impl_->FindElement(assign->Id()), nullptr);
   EXPECT_EQ(OperatorOf(assign), "S");
+  ASSERT_TRUE(assign->ChangeType(IdOf("Coil SI")));
+  ASSERT_NE(assign->Input(2), nullptr);
+  EXPECT_EQ(impl_->FindElement(assign->Input(2)->Id()), Face<IConditionElement>(assign->Input(2)).Get());
+  EXPECT_NE(FbdXmlReadBack(cond_.Get()), "<no xml>");
 }
 
 TEST_F(FupOpsTest, RefusedTypeChangesLeaveTheBoxAsItWas) {
