@@ -110,11 +110,12 @@ HRESULT StartDrag(CElement* e, IDataObject** pp) {
   return hr;
 }
 
-void EndDrag(CElement* e) {
+// A pin also lets go of the condition's drag element.
+void EndDrag(CElement* e, bool dragElementToo) {
   e->dragSource = false;
   if (CCondition* c = e->Condition()) {
     c->SetDragInProgress(false);
-    c->SetDragElement(nullptr);
+    if (dragElementToo) c->SetDragElement(nullptr);
   }
 }
 
@@ -258,7 +259,7 @@ HRESULT CFupConnect::DragDataThis(IDataObject** pp) {
 }
 
 HRESULT CFupConnect::DroppedHere(LONG effect, IConditionElement** /*ppElem*/) {
-  EndDrag(this);
+  EndDrag(this, true);
   if (effect != 0 && (effect & DragEffectsThis()) == 0) return E_UNEXPECTED;
   if ((effect & kDropMove) == 0) return S_OK;
   if (sourceBox_) return BoxesBehindPin(this, "Moving the boxes that feed an FBD pin");
@@ -327,7 +328,7 @@ HRESULT CFupBoxImpl::CopyThis(IDataObject** pp) { return CopyCloneToDataObject(t
 HRESULT CFupBoxImpl::DragDataThis(IDataObject** pp) { return StartDrag(this, pp); }
 
 HRESULT CFupBoxImpl::DroppedHere(LONG effect, IConditionElement** /*ppElem*/) {
-  EndDrag(this);
+  EndDrag(this, false);
   if (effect != 0 && (effect & ~DragEffectsThis()) != 0) return E_UNEXPECTED;
   if ((effect & kDropMove) == 0) return S_OK;
   return RemoveForCut(this, 2);

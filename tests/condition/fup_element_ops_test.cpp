@@ -678,6 +678,14 @@ TEST_F(FupOpsTest, DragDataMarkTheSourceUntilTheDropIsReported) {
     EXPECT_FALSE(source->dragSource);
     EXPECT_FALSE(impl_->IsDragInProgress());
   }
+  // The drop at a pin lets go of the condition's drag element; at a box it
+  // stays.
+  impl_->SetDragElement(or_);
+  ComPtr<IConditionElement> dropped;
+  EXPECT_EQ(Actions(or_)->Dropped(1, Empty(), &dropped), S_OK);
+  EXPECT_EQ(impl_->DragElementPart(), or_);
+  EXPECT_EQ(Actions(or_->Input(1))->Dropped(1, Empty(), &dropped), S_OK);
+  EXPECT_EQ(impl_->DragElementPart(), nullptr);
   EXPECT_EQ(Actions(or_)->Dropped(2, Empty(), nullptr), E_POINTER);
   ComPtr<IConditionElement> current;
   EXPECT_EQ(Actions(or_)->Dropped(2, Empty(), &current), E_UNEXPECTED);
