@@ -946,10 +946,10 @@ void Cpu::Impl::TimerOp(uint8_t op, uint16_t n) {
         t.q = false;
       }
       break;
-    case blkcomp::kOpSS:  // retentive on delay: stays on until reset
+    case blkcomp::kOpSS:  // retentive on delay: stays on until reset, a new start keeps it on
       if (rising) {
         start();
-        t.q = !t.running;
+        if (!t.running) t.q = true;
       }
       break;
     case blkcomp::kOpSA:  // off delay
