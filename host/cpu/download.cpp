@@ -40,7 +40,7 @@ bool InterfaceFromDecl(void* declarations, BlockInterface& out) {
   BlockInterface ifc;
   ifc.data_bytes = info.dataLength;
   ifc.temp_bytes = info.tempLength;
-  for (uint32_t i = 0; i < info.itemCount; ++i) {
+  for (uint32_t i = 1; i <= info.itemCount; ++i) {  // items count from 1
     BCDECLITEM item{};
     if (blkcomp_DeclGetItem(list, i, &item, 0) != BC_OK) return false;
     if (item.kind != BC_ITEM_TOP || item.section < BC_SECTION_IN || item.section > BC_SECTION_IN_OUT) continue;
