@@ -204,14 +204,8 @@ TEST(CpuAccumulator, ConstantForms) {
   }
 }
 
-struct AccessFault {
-  const char* program;
-  Fault fault;
-  uint32_t statement;
-};
-
 TEST(CpuAccumulator, AccessFaultsNameTheStatement) {
-  const AccessFault cases[] = {
+  const cpu_test::StopCase cases[] = {
       {"L MW 2047", Fault::AreaLimit, 1},
       {"L 1\nT EW 127", Fault::AreaLimit, 2},
       {"L DBW 0", Fault::DataBlockMissing, 1},
@@ -222,14 +216,12 @@ TEST(CpuAccumulator, AccessFaultsNameTheStatement) {
       {"L 'AB'", Fault::Unsupported, 1},
       {"L W#16#01A3\nBTI", Fault::BcdError, 2},
   };
-  for (const AccessFault& c : cases) {
+  for (const cpu_test::StopCase& c : cases) {
     cpu_test::Rig rig;
     ASSERT_EQ(tk::cpu::LoadResult::Ok, rig.cpu.LoadDataBlock(5, std::vector<uint8_t>(10)));
     ASSERT_TRUE(rig.Load(c.program)) << c.program;
     EXPECT_FALSE(rig.RunFc()) << c.program;
-    EXPECT_EQ(tk::cpu::State::Stop, rig.cpu.state());
-    EXPECT_EQ(c.fault, rig.cpu.fault()) << c.program << " " << rig.LastDiag();
-    EXPECT_EQ(c.statement, rig.cpu.diagnostics().back().statement) << c.program;
+    cpu_test::ExpectStopped(rig.cpu, c);
     // STOP refuses further runs until a restart.
     EXPECT_FALSE(rig.RunFc());
   }

@@ -88,29 +88,18 @@ TEST(CpuBitLogic, SaveAndBinaryResultJumps) {
   EXPECT_TRUE(rig.M(1, 1));
 }
 
-struct FaultCase {
-  const char* program;
-  tk::cpu::Fault fault;
-  uint32_t network, statement;
-};
-
 TEST(CpuBitLogic, BracketFaultsStopTheController) {
-  const FaultCase cases[] = {
-      {"U M 0.0\n)\n= M 1.0", tk::cpu::Fault::NestingUnderflow, 1, 2},
-      {"U(\nU(\nU(\nU(\nU(\nU(\nU(\nU(\nU M 0.0", tk::cpu::Fault::NestingOverflow, 1, 8},
-      {"U(\nU M 0.0\n= M 1.0", tk::cpu::Fault::NestingUnderflow, 1, 3},
+  const cpu_test::StopCase cases[] = {
+      {"U M 0.0\n)\n= M 1.0", tk::cpu::Fault::NestingUnderflow, 2},
+      {"U(\nU(\nU(\nU(\nU(\nU(\nU(\nU(\nU M 0.0", tk::cpu::Fault::NestingOverflow, 8},
+      {"U(\nU M 0.0\n= M 1.0", tk::cpu::Fault::NestingUnderflow, 3},
+      {"U M 0.0\n---\nU(\nU M 0.0\n)\n)", tk::cpu::Fault::NestingUnderflow, 4, 2},
   };
-  for (const FaultCase& c : cases) {
+  for (const cpu_test::StopCase& c : cases) {
     cpu_test::Rig rig;
     ASSERT_TRUE(rig.Load(c.program));
     EXPECT_FALSE(rig.RunFc());
-    EXPECT_EQ(tk::cpu::State::Stop, rig.cpu.state());
-    EXPECT_EQ(c.fault, rig.cpu.fault()) << c.program;
-    const auto& e = rig.cpu.diagnostics().back();
-    EXPECT_EQ(tk::cpu::kEventStopByFault, e.event);
-    EXPECT_EQ("FC 1", e.block);
-    EXPECT_EQ(c.network, e.network) << c.program;
-    EXPECT_EQ(c.statement, e.statement) << c.program;
+    cpu_test::ExpectStopped(rig.cpu, c);
   }
 }
 

@@ -53,10 +53,7 @@ class CallsTest : public ::testing::Test {
   uint32_t MW(uint32_t b) { return *cpu_.Read(kAreaMemory, b, kSizeWord); }
   uint32_t MD(uint32_t b) { return *cpu_.Read(kAreaMemory, b, kSizeDword); }
   bool M(uint32_t b, uint8_t bit) { return *cpu_.Read(kAreaMemory, b, kSizeBit, 0, bit) != 0; }
-  std::string Diag() const {
-    const auto& e = cpu_.diagnostics().back();
-    return e.block + " " + std::to_string(e.network) + ":" + std::to_string(e.statement) + " " + e.text;
-  }
+  std::string Diag() const { return cpu_test::DiagText(cpu_); }
 
   cpu_test::Decl fb_{kFbInterface};
   cpu_test::Decl fc_{kFcInterface};
@@ -143,14 +140,8 @@ TEST_F(CallsTest, SystemFunctions) {
   EXPECT_FALSE(m[3].coming);
 }
 
-struct CallFault {
-  const char* program;
-  Fault fault;
-  uint32_t statement;
-};
-
 TEST_F(CallsTest, CallFaultsStopWithTheirCause) {
-  const CallFault cases[] = {
+  const cpu_test::StopCase cases[] = {
       {"NOP 0\nCALL FC 77", Fault::BlockMissing, 2},
       {"CALL FB 10, DB 99", Fault::DataBlockMissing, 1},
       {"CALL FB 10, DB 22", Fault::DataBlockTooShort, 1},
@@ -161,20 +152,12 @@ TEST_F(CallsTest, CallFaultsStopWithTheirCause) {
       {"UC FC 5", Fault::Parameter, 1},
       {"CALL SFC 99", Fault::UnknownSystemBlock, 1},
       {"CALL SFB 3, DB 20", Fault::UnknownSystemBlock, 1},
-      {"CALL FC 7", Fault::CallDepth, 1},
+      {"CALL FC 7", Fault::CallDepth, 1},  // in FC 7
   };
-  for (const CallFault& c : cases) {
+  for (const cpu_test::StopCase& c : cases) {
     ASSERT_TRUE(Program(c.program)) << c.program;
     EXPECT_FALSE(Run()) << c.program;
-    EXPECT_EQ(tk::cpu::State::Stop, cpu_.state());
-    EXPECT_EQ(c.fault, cpu_.fault()) << c.program << " " << Diag();
-    const auto& e = cpu_.diagnostics().back();
-    if (c.fault != Fault::CallDepth) {
-      EXPECT_EQ("FC 1", e.block) << c.program;
-      EXPECT_EQ(c.statement, e.statement) << c.program;
-    } else {
-      EXPECT_EQ("FC 7", e.block);
-    }
+    cpu_test::ExpectStopped(cpu_, c, c.fault == Fault::CallDepth ? "FC 7" : "FC 1");
   }
 }
 

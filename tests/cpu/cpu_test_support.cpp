@@ -91,10 +91,22 @@ bool Rig::Load(const std::string& text, Mnemonics m) {
   return cpu.Start();
 }
 
-std::string Rig::LastDiag() const {
+std::string DiagText(const tk::cpu::Cpu& cpu) {
   if (cpu.diagnostics().empty()) return {};
   const auto& e = cpu.diagnostics().back();
   return e.block + " " + std::to_string(e.network) + ":" + std::to_string(e.statement) + " " + e.text;
+}
+
+void ExpectStopped(const tk::cpu::Cpu& cpu, const StopCase& c, const std::string& block) {
+  EXPECT_EQ(tk::cpu::State::Stop, cpu.state()) << c.program;
+  EXPECT_EQ(c.fault, cpu.fault()) << c.program << "\n" << DiagText(cpu);
+  ASSERT_FALSE(cpu.diagnostics().empty());
+  const auto& e = cpu.diagnostics().back();
+  EXPECT_EQ(tk::cpu::kEventStopByFault, e.event);
+  EXPECT_EQ(c.fault, e.fault);
+  EXPECT_EQ(block, e.block) << c.program;
+  EXPECT_EQ(c.network, e.network) << c.program;
+  EXPECT_EQ(c.statement, e.statement) << c.program;
 }
 
 }  // namespace cpu_test

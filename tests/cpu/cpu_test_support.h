@@ -33,6 +33,20 @@ class Decl {
   void* list_ = nullptr;
 };
 
+// A program that ends in STOP, with the cause and position its diagnostic
+// entry must name.
+struct StopCase {
+  const char* program;
+  tk::cpu::Fault fault;
+  uint32_t statement;
+  uint32_t network = 1;
+};
+// After a run that failed: STOP, and the last entry names the fault, the
+// block and the case's position.
+void ExpectStopped(const tk::cpu::Cpu& cpu, const StopCase& c, const std::string& block = "FC 1");
+// "FC 1 2:3 cause" of the last diagnostic entry, or empty.
+std::string DiagText(const tk::cpu::Cpu& cpu);
+
 // A controller in RUN with FC 1 loaded from text, the given data blocks
 // loaded; RunFc runs FC 1 once.
 struct Rig {
@@ -44,7 +58,7 @@ struct Rig {
   uint32_t MD(uint32_t byte) { return *cpu.Read(tk::blkcomp::kAreaMemory, byte, tk::blkcomp::kSizeDword); }
   bool M(uint32_t byte, uint8_t bit) { return *cpu.Read(tk::blkcomp::kAreaMemory, byte, tk::blkcomp::kSizeBit, 0, bit) != 0; }
   // The last diagnostic entry's text, or empty.
-  std::string LastDiag() const;
+  std::string LastDiag() const { return DiagText(cpu); }
   tk::cpu::Cpu cpu;
 };
 

@@ -115,14 +115,8 @@ TEST(CpuFlow, IndirectAddressing) {
   EXPECT_EQ(7u, rig.MW(32));
 }
 
-struct FlowFault {
-  const char* program;
-  Fault fault;
-  uint32_t statement;
-};
-
 TEST(CpuFlow, FaultsOfJumpsLoopsAndPointers) {
-  const FlowFault cases[] = {
+  const cpu_test::StopCase cases[] = {
       {"SPA NOWH", Fault::JumpTarget, 1},
       {"X: SPA X", Fault::StepBudget, 1},
       {"L 0\nX: LOOP X", Fault::StepBudget, 2},  // 0 counts down through 65536
@@ -133,14 +127,13 @@ TEST(CpuFlow, FaultsOfJumpsLoopsAndPointers) {
       {"LAR1 P#2040.0\nL MD [AR1,P#6.0]", Fault::AreaLimit, 2},
       {"L 300\nT MW 0\nZV Z [MW 0]", Fault::AreaLimit, 3},
   };
-  for (const FlowFault& c : cases) {
+  for (const cpu_test::StopCase& c : cases) {
     tk::cpu::Options o;
     o.step_budget = 50000;  // below the 65536 passes of a loop from 0
     cpu_test::Rig rig(o);
     ASSERT_TRUE(rig.Load(c.program)) << c.program;
     EXPECT_FALSE(rig.RunFc()) << c.program;
-    EXPECT_EQ(c.fault, rig.cpu.fault()) << c.program << " " << rig.LastDiag();
-    EXPECT_EQ(c.statement, rig.cpu.diagnostics().back().statement) << c.program;
+    cpu_test::ExpectStopped(rig.cpu, c);
   }
 }
 
