@@ -245,11 +245,15 @@ void Cpu::Impl::Return() {
   cpu.regs_.di = f.saved_di;
   cpu.regs_.fc = false;
   frames.pop_back();
-  if (frames.empty()) return;
+  if (frames.empty() || outputs.empty()) return;
+  // A fault while writing back names the call.
+  Frame& caller = frames.back();
+  caller.pc--;
   for (const auto& [i, v] : outputs) {
     if (block->ifc.params[i].size == blkcomp::kSizeBit) WriteBit(call->params[i]->operand, v != 0);
     else WriteValue(call->params[i]->operand, v);
   }
+  caller.pc++;
 }
 
 bool Cpu::Impl::Step() {

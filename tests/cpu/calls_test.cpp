@@ -149,6 +149,7 @@ TEST_F(CallsTest, CallFaultsStopWithTheirCause) {
       {"CALL FC 5 | 3 | 4 | 5", Fault::Parameter, 1},
       {"CALL FC 5 | 3 | 4 | MW 22 | MW 24", Fault::Parameter, 1},
       {"CALL FC 5 | M 0.0 | 4 | MW 22", Fault::Parameter, 1},
+      {"NOP 0\nCALL FC 5 | 3 | 4 | MW 2047", Fault::AreaLimit, 2},  // writing the output back
       {"UC FC 5", Fault::Parameter, 1},
       {"CALL SFC 99", Fault::UnknownSystemBlock, 1},
       {"CALL SFB 3, DB 20", Fault::UnknownSystemBlock, 1},
