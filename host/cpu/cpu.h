@@ -77,12 +77,21 @@ struct Message {
 struct Param {
   enum Direction : uint8_t { In = 1, Out = 2, InOut = 3 };
   Direction direction = In;
-  uint8_t size = blkcomp::kSizeBit;  // bit, byte, word, double word
+  uint8_t size = blkcomp::kSizeBit;  // bit, byte, word, double word; none: passed by pointer
   uint32_t bit_address = 0;
+  uint8_t type = 0;       // the block library's type code
+  bool numbered = false;  // TIMER, COUNTER or a block: the actual's number is passed
 };
 
 struct BlockInterface {
+  // A multiple instance among the statics: an FB whose instance data lies
+  // at bit_address of this block's instance.
+  struct Instance {
+    uint32_t bit_address = 0;
+    uint16_t fb = 0;  // 0: a system function block's instance
+  };
   std::vector<Param> params;  // in calling order
+  std::vector<Instance> instances;
   uint32_t data_bytes = 0;    // instance (FB) or parameter area (FC) size
   uint32_t temp_bytes = 0;
 };

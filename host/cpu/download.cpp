@@ -15,6 +15,7 @@ uint8_t SizeOfType(uint8_t type) {
     case BC_TYPE_WORD:
     case BC_TYPE_INT:
     case BC_TYPE_DATE:
+    case BC_TYPE_Y4TIME:
     case BC_TYPE_COUNTER:
     case BC_TYPE_TIMER:
     case BC_TYPE_BLOCK_FB:
@@ -25,8 +26,7 @@ uint8_t SizeOfType(uint8_t type) {
     case BC_TYPE_DINT:
     case BC_TYPE_REAL:
     case BC_TYPE_TOD:
-    case BC_TYPE_TIME:
-    case BC_TYPE_Y4TIME: return blkcomp::kSizeDword;
+    case BC_TYPE_TIME: return blkcomp::kSizeDword;
     default: return blkcomp::kSizeNone;
   }
 }
@@ -157,12 +157,20 @@ bool InterfaceFromDecl(void* declarations, BlockInterface& out) {
   ifc.data_bytes = info.dataLength;
   ifc.temp_bytes = info.tempLength;
   for (const BCDECLITEM& item : items) {
-    if (item.kind != BC_ITEM_TOP || item.section < BC_SECTION_IN || item.section > BC_SECTION_IN_OUT) continue;
+    if (item.kind != BC_ITEM_TOP) continue;
+    if (item.section == BC_SECTION_STAT && item.typeFlag) {
+      ifc.instances.push_back({item.bitAddress, item.type == BC_TYPE_BLOCK_FB ? item.typeNumber : uint16_t{0}});
+      continue;
+    }
+    if (item.section < BC_SECTION_IN || item.section > BC_SECTION_IN_OUT) continue;
     Param p;
     p.direction = static_cast<Param::Direction>(item.section);
     // Complex parameters are passed by pointers the simulator does not follow.
     p.size = item.typeFlag ? static_cast<uint8_t>(blkcomp::kSizeNone) : SizeOfType(item.type);
     p.bit_address = item.bitAddress;
+    p.type = item.type;
+    p.numbered = item.type == BC_TYPE_TIMER || item.type == BC_TYPE_COUNTER || item.type == BC_TYPE_BLOCK_FB ||
+                 item.type == BC_TYPE_BLOCK_FC || item.type == BC_TYPE_BLOCK_DB || item.type == BC_TYPE_BLOCK_SDB;
     ifc.params.push_back(p);
   }
   out = std::move(ifc);

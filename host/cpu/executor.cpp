@@ -55,6 +55,15 @@ uint32_t ToBcd(uint32_t v, int digits) {
   return r;
 }
 
+constexpr uint8_t kTypeCounter = 28, kTypeTimer = 29, kTypeBlockFb = 23;
+
+// A timer (area kAreaTimer) or counter (kAreaCounter): numbered directly or
+// through a word, or a TIMER/COUNTER parameter of the block's interface.
+bool Counted(const Operand& o, uint8_t area) {
+  if (o.kind == OperandKind::Named) return o.item_type == (area == blkcomp::kAreaTimer ? kTypeTimer : kTypeCounter);
+  return (o.kind == OperandKind::TimerCounter || o.kind == OperandKind::Memory) && o.area == area;
+}
+
 bool IsJump(uint8_t op) { return (op >= blkcomp::kOpSPA && op <= 127) || op == blkcomp::kOpLoop || op == blkcomp::kOpSPL; }
 
 }  // namespace
@@ -238,8 +247,9 @@ void Cpu::Impl::Return() {
   if (call)
     for (size_t i = 0; i < call->params.size() && i < block->ifc.params.size(); ++i) {
       const Param& p = block->ifc.params[i];
-      if (!call->params[i] || p.direction == Param::In) continue;
-      outputs.emplace_back(i, LocRead(Loc{f.params, p.bit_address / 8, static_cast<uint8_t>(p.bit_address % 8), p.size, 0}));
+      if (!call->params[i] || p.direction == Param::In || p.numbered) continue;
+      outputs.emplace_back(
+          i, LocRead(Loc{f.params, f.base + p.bit_address / 8, static_cast<uint8_t>(p.bit_address % 8), p.size, 0}));
     }
   cpu.regs_.db = f.saved_db;
   cpu.regs_.di = f.saved_di;
@@ -323,7 +333,7 @@ bool Cpu::Impl::Step() {
       break;
     }
     case blkcomp::kOpAssign:
-      if (o->kind == OperandKind::TimerCounter || o->area == blkcomp::kAreaTimer || o->area == blkcomp::kAreaCounter)
+      if (Counted(*o, blkcomp::kAreaTimer) || Counted(*o, blkcomp::kAreaCounter))
         Throw(Fault::Unsupported, "assignment to a timer or counter");
       WriteBit(*o, r.Rlo());
       SetRlo(r.Rlo(), false);
@@ -331,11 +341,10 @@ bool Cpu::Impl::Step() {
     case blkcomp::kOpS:
     case blkcomp::kOpR: {
       bool rlo = r.Rlo();
-      if (o->area == blkcomp::kAreaTimer && (o->kind == OperandKind::TimerCounter || o->kind == OperandKind::Memory)) {
+      if (Counted(*o, blkcomp::kAreaTimer)) {
         if (st.op == blkcomp::kOpS) Throw(Fault::Unsupported, "S on a timer");
         TimerOp(st.op, CountedNumber(*o, blkcomp::kAreaTimer));
-      } else if (o->area == blkcomp::kAreaCounter &&
-                 (o->kind == OperandKind::TimerCounter || o->kind == OperandKind::Memory)) {
+      } else if (Counted(*o, blkcomp::kAreaCounter)) {
         CounterOp(st.op, CountedNumber(*o, blkcomp::kAreaCounter));
       } else if (rlo) {
         WriteBit(*o, st.op == blkcomp::kOpS);
@@ -365,7 +374,7 @@ bool Cpu::Impl::Step() {
     case blkcomp::kOpT: WriteValue(*o, r.accu1); break;
     case blkcomp::kOpLC: {
       uint32_t v;
-      if (o->area == blkcomp::kAreaTimer) {
+      if (Counted(*o, blkcomp::kAreaTimer)) {
         Timer& t = TimerAt(CountedNumber(*o, blkcomp::kAreaTimer));
         v = (static_cast<uint32_t>(t.base) << 12) | ToBcd(TimerUnits(t), 3);
       } else {
@@ -376,19 +385,16 @@ bool Cpu::Impl::Step() {
       break;
     }
     case blkcomp::kOpSV: case blkcomp::kOpSI: case blkcomp::kOpSE: case blkcomp::kOpSA: case blkcomp::kOpSS:
-      if (o->kind == OperandKind::Named) Throw(Fault::Unsupported, "timer parameter");
       TimerOp(st.op, CountedNumber(*o, blkcomp::kAreaTimer));
       SetRlo(r.Rlo(), false);
       break;
     case 45:  // FR
-      if (o->kind == OperandKind::Named) Throw(Fault::Unsupported, "timer or counter parameter");
-      if (o->area == blkcomp::kAreaTimer) TimerOp(45, CountedNumber(*o, blkcomp::kAreaTimer));
+      if (Counted(*o, blkcomp::kAreaTimer)) TimerOp(45, CountedNumber(*o, blkcomp::kAreaTimer));
       else CounterOp(45, CountedNumber(*o, blkcomp::kAreaCounter));
       SetRlo(r.Rlo(), false);
       break;
     case blkcomp::kOpZV:
     case blkcomp::kOpZR:
-      if (o->kind == OperandKind::Named) Throw(Fault::Unsupported, "counter parameter");
       CounterOp(st.op, CountedNumber(*o, blkcomp::kAreaCounter));
       SetRlo(r.Rlo(), false);
       break;
@@ -614,9 +620,14 @@ Cpu::Impl::Loc Cpu::Impl::Resolve(const Operand& o) {
     default: Throw(Fault::Unsupported, "operand kind");
   }
   if (o.kind == OperandKind::Named) {
-    if (o.area == blkcomp::kAreaLocal) l.mem = &f.locals;
-    else if (f.params) l.mem = f.params;
-    else Throw(Fault::DataBlockMissing, "block without instance data");
+    if (o.area == blkcomp::kAreaLocal) {
+      l.mem = &f.locals;
+    } else if (f.params) {
+      l.mem = f.params;
+      bitpos += uint64_t{f.base} * 8;  // a multiple instance lies inside its caller's instance
+    } else {
+      Throw(Fault::DataBlockMissing, "block without instance data");
+    }
   } else {
     switch (o.area) {
       case blkcomp::kAreaLocal: l.mem = &f.locals; break;
@@ -674,6 +685,8 @@ uint16_t Cpu::Impl::CountedNumber(const Operand& o, uint8_t area) {
   uint32_t n;
   if (o.kind == OperandKind::TimerCounter) {
     n = o.address;
+  } else if (o.kind == OperandKind::Named && o.size == blkcomp::kSizeWord) {
+    n = LocRead(Resolve(o));  // a TIMER or COUNTER parameter holds the number
   } else if (o.kind == OperandKind::Memory && o.name.empty()) {
     Operand inner;
     inner.kind = OperandKind::Address;
@@ -690,13 +703,12 @@ uint16_t Cpu::Impl::CountedNumber(const Operand& o, uint8_t area) {
 }
 
 bool Cpu::Impl::ReadBit(const Operand& o) {
-  if ((o.kind == OperandKind::TimerCounter || o.kind == OperandKind::Memory) && o.area == blkcomp::kAreaTimer) {
+  if (Counted(o, blkcomp::kAreaTimer)) {
     Timer& t = TimerAt(CountedNumber(o, blkcomp::kAreaTimer));
     UpdateTimer(t);
     return t.q;
   }
-  if ((o.kind == OperandKind::TimerCounter || o.kind == OperandKind::Memory) && o.area == blkcomp::kAreaCounter)
-    return CounterAt(CountedNumber(o, blkcomp::kAreaCounter)).value != 0;
+  if (Counted(o, blkcomp::kAreaCounter)) return CounterAt(CountedNumber(o, blkcomp::kAreaCounter)).value != 0;
   if (o.kind == OperandKind::Constant) return o.value != 0;
   if (o.size != blkcomp::kSizeBit) Throw(Fault::Parameter, "not a bit");
   return LocRead(Resolve(o)) != 0;
@@ -730,10 +742,9 @@ uint32_t Cpu::Impl::ConstantValue(const Operand& o) {
 
 uint32_t Cpu::Impl::ReadValue(const Operand& o) {
   if (o.kind == OperandKind::Constant) return ConstantValue(o);
-  if ((o.kind == OperandKind::TimerCounter || o.kind == OperandKind::Memory) && o.area == blkcomp::kAreaTimer)
+  if (Counted(o, blkcomp::kAreaTimer))
     return TimerUnits(TimerAt(CountedNumber(o, blkcomp::kAreaTimer)));
-  if ((o.kind == OperandKind::TimerCounter || o.kind == OperandKind::Memory) && o.area == blkcomp::kAreaCounter)
-    return CounterAt(CountedNumber(o, blkcomp::kAreaCounter)).value;
+  if (Counted(o, blkcomp::kAreaCounter)) return CounterAt(CountedNumber(o, blkcomp::kAreaCounter)).value;
   if (o.kind == OperandKind::Block) return o.address;
   if (o.size == blkcomp::kSizeBit) Throw(Fault::Parameter, "bit where a value is required");
   return LocRead(Resolve(o));
@@ -751,64 +762,91 @@ void Cpu::Impl::WriteValue(const Operand& o, uint32_t v) {
 void Cpu::Impl::Call(const Statement& st, bool with_params) {
   Registers& r = cpu.regs_;
   const Operand& target = st.operands[0];
-  if (target.kind != OperandKind::Block) Throw(Fault::Unsupported, "call of a multiple instance");
-  uint16_t number = static_cast<uint16_t>(target.address);
-  if (target.area == blkcomp::kAreaSfc) {
-    SystemFunction(number, st);
-    return;
-  }
-  if (target.area == blkcomp::kAreaSfb) Throw(Fault::UnknownSystemBlock, "SFB " + std::to_string(number));
-  BlockType type = target.area == blkcomp::kAreaFb ? BlockType::FB : BlockType::FC;
-  const LoadedBlock* b = Find(type, number);
-  if (!b) Throw(Fault::BlockMissing, BlockName(type, number));
   std::vector<uint8_t>* params = nullptr;
   std::vector<uint8_t> own;
   uint16_t new_di = r.di;
-  if (type == BlockType::FB && st.operands.size() > 1) {
-    const Operand& inst = st.operands[1];
-    if (inst.kind != OperandKind::Block || inst.area != blkcomp::kAreaData) Throw(Fault::Unsupported, "instance operand");
-    new_di = static_cast<uint16_t>(inst.address);
-    std::vector<uint8_t>& db = OpenDb(new_di);
-    if (db.size() < b->ifc.data_bytes)
-      Throw(Fault::DataBlockTooShort, "instance DB " + std::to_string(new_di) + " shorter than the interface");
-    params = &db;
-  } else if (type == BlockType::FB) {
-    params = &OpenDb(r.di);  // UC/CC FB: the open instance
-    if (params->size() < b->ifc.data_bytes) Throw(Fault::DataBlockTooShort, "instance shorter than the interface");
+  uint32_t base = 0;
+  const LoadedBlock* b = nullptr;
+  BlockType type = BlockType::FB;
+  if (target.kind == OperandKind::Named) {
+    // A multiple instance: an FB whose instance data lies in the caller's.
+    Frame& f = frames.back();
+    if (target.item_type != kTypeBlockFb || target.area != blkcomp::kAreaInstance || !f.params)
+      Throw(Fault::UnknownSystemBlock, "instance " + target.name + " is not an FB's");
+    const BlockInterface::Instance* inst = nullptr;
+    for (const auto& i : f.block->ifc.instances)
+      if (i.bit_address == target.address * 8) inst = &i;
+    if (!inst) Throw(Fault::BlockMissing, "no multiple instance " + target.name + " in the interface");
+    b = Find(BlockType::FB, inst->fb);
+    if (!b) Throw(Fault::BlockMissing, BlockName(BlockType::FB, inst->fb));
+    params = f.params;
+    base = f.base + target.address;
+    if (uint64_t{base} + b->ifc.data_bytes > params->size())
+      Throw(Fault::DataBlockTooShort, "multiple instance " + target.name + " beyond its instance");
   } else {
-    own.assign(b->ifc.data_bytes, 0);
+    uint16_t number = static_cast<uint16_t>(target.address);
+    if (target.area == blkcomp::kAreaSfc) {
+      SystemFunction(number, st);
+      return;
+    }
+    if (target.area == blkcomp::kAreaSfb) Throw(Fault::UnknownSystemBlock, "SFB " + std::to_string(number));
+    type = target.area == blkcomp::kAreaFb ? BlockType::FB : BlockType::FC;
+    b = Find(type, number);
+    if (!b) Throw(Fault::BlockMissing, BlockName(type, number));
+    if (type == BlockType::FB && st.operands.size() > 1) {
+      const Operand& inst = st.operands[1];
+      if (inst.kind != OperandKind::Block || inst.area != blkcomp::kAreaData) Throw(Fault::Unsupported, "instance operand");
+      new_di = static_cast<uint16_t>(inst.address);
+      std::vector<uint8_t>& db = OpenDb(new_di);
+      if (db.size() < b->ifc.data_bytes)
+        Throw(Fault::DataBlockTooShort, "instance DB " + std::to_string(new_di) + " shorter than the interface");
+      params = &db;
+    } else if (type == BlockType::FB) {
+      params = &OpenDb(r.di);  // UC/CC FB: the open instance
+      if (params->size() < b->ifc.data_bytes) Throw(Fault::DataBlockTooShort, "instance shorter than the interface");
+    } else {
+      own.assign(b->ifc.data_bytes, 0);
+    }
   }
   if (!with_params && type == BlockType::FC && !b->ifc.params.empty())
-    Throw(Fault::Parameter, BlockName(type, number) + " needs parameters");
+    Throw(Fault::Parameter, BlockName(type, b->number) + " needs parameters");
   if (with_params) {
     if (st.params.size() > b->ifc.params.size()) Throw(Fault::Parameter, "more actual than formal parameters");
     std::vector<uint8_t>& area = params ? *params : own;
     for (size_t i = 0; i < b->ifc.params.size(); ++i) {
       const Param& p = b->ifc.params[i];
+      std::string which = "parameter " + std::to_string(i + 1);
       bool given = i < st.params.size() && st.params[i];
-      if (given && p.size == blkcomp::kSizeNone)
-        Throw(Fault::Unsupported, "parameter " + std::to_string(i + 1) + " is passed by pointer");
+      if (given && p.size == blkcomp::kSizeNone) Throw(Fault::Unsupported, which + " is passed by pointer");
       if (!given) {
-        if (type == BlockType::FC) Throw(Fault::Parameter, "parameter " + std::to_string(i + 1) + " missing");
+        if (type == BlockType::FC) Throw(Fault::Parameter, which + " missing");
         continue;
       }
       const Operand& a = st.params[i]->operand;
+      Loc formal{&area, base + p.bit_address / 8, static_cast<uint8_t>(p.bit_address % 8), p.size, 0};
+      if (p.numbered) {
+        // TIMER, COUNTER and block parameters pass the number.
+        uint8_t kind = p.type == kTypeTimer ? blkcomp::kAreaTimer : p.type == kTypeCounter ? blkcomp::kAreaCounter : 0;
+        if (kind && Counted(a, kind)) LocWrite(formal, CountedNumber(a, kind));
+        else if (!kind && a.kind == OperandKind::Block) LocWrite(formal, a.address);
+        else if (!kind && a.kind == OperandKind::Named && a.item_type == p.type) LocWrite(formal, LocRead(Resolve(a)));
+        else Throw(Fault::Parameter, which + " takes a timer, counter or block");
+        continue;
+      }
       bool writable = a.kind != OperandKind::Constant && a.kind != OperandKind::TimerCounter && a.kind != OperandKind::Block;
-      if (p.direction != Param::In && !writable)
-        Throw(Fault::Parameter, "output parameter " + std::to_string(i + 1) + " is not an address");
+      if (p.direction != Param::In && !writable) Throw(Fault::Parameter, "output " + which + " is not an address");
       if (p.direction == Param::Out) continue;
-      Loc formal{&area, p.bit_address / 8, static_cast<uint8_t>(p.bit_address % 8), p.size, 0};
       if (p.size == blkcomp::kSizeBit) {
         LocWrite(formal, ReadBit(a));
       } else {
-        if (a.kind != OperandKind::Constant && a.size == blkcomp::kSizeBit)
-          Throw(Fault::Parameter, "bit for parameter " + std::to_string(i + 1));
+        if (a.kind != OperandKind::Constant && a.size == blkcomp::kSizeBit) Throw(Fault::Parameter, "bit for " + which);
         LocWrite(formal, ReadValue(a));
       }
     }
   }
   Frame& caller = frames.back();
   PushCall(*b, params, with_params ? &st : nullptr);
+  frames.back().base = base;
   if (type == BlockType::FC) {
     frames.back().own_params = std::move(own);
     frames.back().params = &frames.back().own_params;

@@ -59,6 +59,7 @@ struct Cpu::Impl {
     std::vector<uint8_t> locals;
     std::vector<uint8_t>* params = nullptr;  // instance DB (FB) or own_params (FC)
     std::vector<uint8_t> own_params;
+    uint32_t base = 0;  // byte offset of a multiple instance in params
     uint16_t saved_db = 0, saved_di = 0;
     std::vector<Nest> nest;
     const blkcomp::Statement* call = nullptr;  // the caller's CALL, for copying outputs back

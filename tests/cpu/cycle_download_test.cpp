@@ -143,4 +143,46 @@ TEST_F(CycleDownloadTest, DamagedCodeLoadsNothing) {
   EXPECT_FALSE(cpu.HasDataBlock(20));
 }
 
+TEST_F(CycleDownloadTest, MultipleInstancesAndTimerCounterParameters) {
+  StoreBlock(AUT_TYPE_FB, "FB12", 12, "VAR_INPUT X : BOOL; END_VAR VAR_OUTPUT N : INT; END_VAR VAR K : INT; END_VAR",
+             "L #K\nL 1\n+I\nT #K\nT #N");
+  StoreBlock(AUT_TYPE_FB, "FB11", 11,
+             "VAR_INPUT TIM : TIMER; CNT : COUNTER; GO : BOOL; END_VAR VAR_OUTPUT Q : BOOL; V : WORD; END_VAR\n"
+             "VAR FIRST : INT; INNER : FB 12; END_VAR",
+             "U #GO\nL Y4T#1s\nSE #TIM\nU #TIM\n= #Q\nU #GO\nZV #CNT\nL #CNT\nT #V\n"
+             "CALL #INNER | #GO | MW 40");
+  StoreBlock(AUT_TYPE_FC, "FC1", 1, "", "CALL FB 11, DB 30 | T 3 | Z 4 | E 0.0 | M 1.0 | MW 10");
+  std::string text = "DATA_BLOCK DB 30 FB 11 BEGIN END_DATA_BLOCK\n";
+  HBCCONTEXT ctx = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_CreateContext(&ctx, 0x10, 1, nullptr, nullptr, nullptr, 0));
+  uint32_t error = 0;
+  ASSERT_EQ(BC_OK, blkcomp_CompileSource(ctx, text.c_str(), static_cast<uint32_t>(text.size()), blocks_, program_, 3,
+                                         &error));
+  blkcomp_DeleteContext(ctx);
+
+  tk::cpu::Cpu cpu;
+  tk::cpu::DownloadReport report;
+  ASSERT_TRUE(tk::cpu::Download(cpu, blocks_, report)) << report.problem;
+  cpu.SetCyclicProgram({{BlockType::FC, 1, 0}});
+  ASSERT_TRUE(cpu.Start());
+  cpu.SetInput(0, 0, true);
+  ASSERT_TRUE(cpu.RunCycle()) << cpu_test::DiagText(cpu);
+  EXPECT_EQ(1u, *cpu.Read(kAreaMemory, 10, kSizeWord));  // the counter through its parameter
+  EXPECT_EQ(1u, *cpu.Read(kAreaMemory, 40, kSizeWord));  // the multiple instance ran
+  EXPECT_FALSE(*cpu.Read(kAreaMemory, 1, kSizeBit, 0, 0));
+  cpu.AdvanceClock(1000);
+  ASSERT_TRUE(cpu.RunCycle()) << cpu_test::DiagText(cpu);
+  EXPECT_TRUE(*cpu.Read(kAreaMemory, 1, kSizeBit, 0, 0));  // the timer through its parameter
+  EXPECT_TRUE(*cpu.TimerState(3));
+  EXPECT_EQ(1u, *cpu.CounterValue(4));
+  EXPECT_EQ(2u, *cpu.Read(kAreaMemory, 40, kSizeWord));  // its statics stay inside DB 30
+  // A timer parameter takes a timer only.
+  cpu.Stop();
+  StoreBlock(AUT_TYPE_FC, "FC1", 1, "", "CALL FB 11, DB 30 | MW 0 | Z 4 | E 0.0 | M 1.0 | MW 10");
+  ASSERT_TRUE(tk::cpu::Download(cpu, blocks_, report)) << report.problem;
+  ASSERT_TRUE(cpu.Start());
+  EXPECT_FALSE(cpu.RunCycle());
+  cpu_test::ExpectStopped(cpu, {"timer parameter", tk::cpu::Fault::Parameter, 1});
+}
+
 }  // namespace cycle_download_test
