@@ -3,6 +3,7 @@
 #include "host/cpu/cpu.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "host/blkcomp/stl/vk2.h"
 #include "host/cpu/executor.h"
@@ -30,6 +31,11 @@ const char* FaultText(Fault f) {
     case Fault::BadCode: return "machine code does not decode";
   }
   return "fault";
+}
+
+uint64_t RealTimeMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
 Cpu::Cpu(const Options& options)
@@ -104,6 +110,7 @@ void Cpu::AddDiag(DiagEntry e) {
 
 bool Cpu::RunCycle() {
   if (state_ != State::Run) return false;
+  if (clock_source_) now_ms_ = std::max(now_ms_, clock_source_());
   size_t n = std::min(pii_.size(), periph_in_.size());
   std::copy_n(periph_in_.begin(), n, pii_.begin());
   for (const auto& [at, value] : forces_) {
@@ -119,6 +126,7 @@ bool Cpu::RunCycle() {
 
 bool Cpu::RunBlock(const ProgramCall& call) {
   if (state_ != State::Run) return false;
+  if (clock_source_) now_ms_ = std::max(now_ms_, clock_source_());
   return impl_->RunProgram({call});
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -118,6 +119,9 @@ struct Options {
   size_t message_capacity = 256;
 };
 
+// Milliseconds of the machine's monotonic clock, for SetClockSource.
+uint64_t RealTimeMs();
+
 enum class LoadResult : uint8_t { Ok, NotInStop, BadCode, BadNumber };
 
 struct Registers {
@@ -180,8 +184,11 @@ class Cpu {
   std::optional<bool> TimerState(uint16_t n);
   std::optional<uint16_t> CounterValue(uint16_t n) const;
 
-  // The simulated clock: tests step it, online use follows real time.
+  // The simulated clock: tests step it, online use follows real time. With
+  // a source, each cycle (and each direct run) first takes the time from it;
+  // a source that goes back in time is not followed back.
   void AdvanceClock(uint64_t ms) { now_ms_ += ms; }
+  void SetClockSource(std::function<uint64_t()> source) { clock_source_ = std::move(source); }
   uint64_t Now() const { return now_ms_; }
 
   Registers& registers() { return regs_; }
@@ -208,6 +215,7 @@ class Cpu {
   std::deque<Message> messages_;
   std::map<uint32_t, bool> alarm_signals_;  // last signal per event id
   uint64_t now_ms_ = 0;
+  std::function<uint64_t()> clock_source_;
   uint64_t steps_total_ = 0;
   Fault last_fault_ = Fault::None;
   std::unique_ptr<Impl> impl_;

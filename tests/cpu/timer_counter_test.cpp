@@ -90,6 +90,24 @@ TEST(CpuTimers, TimeValueThatIsNoBcdStops) {
   EXPECT_EQ(3u, rig.cpu.diagnostics().back().statement);
 }
 
+TEST(CpuTimers, ClockSourceDrivesTimersAndSystemTime) {
+  cpu_test::Rig rig;
+  uint64_t source = 5000;
+  rig.cpu.SetClockSource([&source] { return source; });
+  ASSERT_TRUE(rig.Load("SET\nL Y4T#1s\nSE T 1\nU T 1\n= M 1.0\nCALL SFC 64 | MD 4"));
+  ASSERT_TRUE(rig.RunFc());
+  EXPECT_EQ(5000u, rig.MD(4));
+  source = 5999;
+  ASSERT_TRUE(rig.RunFc());
+  EXPECT_FALSE(rig.M(1, 0));
+  source = 6000;
+  ASSERT_TRUE(rig.RunFc());
+  EXPECT_TRUE(rig.M(1, 0));
+  source = 10;  // never back in time
+  ASSERT_TRUE(rig.RunFc());
+  EXPECT_EQ(6000u, rig.MD(4));
+}
+
 struct CounterStep {
   uint32_t inputs;  // M 0.0 up, M 0.1 down, M 0.2 set, M 0.3 reset
   uint16_t value;
