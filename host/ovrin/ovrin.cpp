@@ -20,6 +20,9 @@
 #include <optional>
 #include <sstream>
 
+#include "host/blkcomp/stl/stl.h"
+#include "host/cpu/cpu.h"
+#include "host/cpu/download.h"
 #include "host/objbase/objbase.h"
 
 namespace tk::ovrin {
@@ -869,6 +872,117 @@ int CmdExport(Context& c) {
   return kOk;
 }
 
+// ---- the controller simulator -------------------------------------------------
+
+// An absolute address operand ("A0.0", "MW10", "DB20.DBW2") of the German set.
+tk::blkcomp::Operand AddressOperand(const std::string& text) {
+  tk::blkcomp::Operand op;
+  if (tk::blkcomp::ParseOperandText(text, tk::blkcomp::Mnemonics::German, op) != 0 ||
+      op.kind != tk::blkcomp::OperandKind::Address)
+    Usage("not an address: " + Quoted(text));
+  return op;
+}
+
+std::pair<tk::blkcomp::Operand, uint32_t> Assignment(const std::string& text) {
+  size_t eq = text.find('=');
+  if (eq == std::string::npos) Usage("expected OPERAND=VALUE: " + Quoted(text));
+  tk::blkcomp::Operand op = AddressOperand(text.substr(0, eq));
+  long long v = 0;
+  long long max = op.size == tk::blkcomp::kSizeBit    ? 1
+                  : op.size == tk::blkcomp::kSizeByte ? 0xFF
+                  : op.size == tk::blkcomp::kSizeWord ? 0xFFFF
+                                                      : 0xFFFFFFFFLL;
+  if (!ParseInt(text.substr(eq + 1), max == 1 ? 0 : -(max / 2) - 1, max, &v)) Usage("bad value in " + Quoted(text));
+  return {op, static_cast<uint32_t>(v)};
+}
+
+tk::cpu::ProgramCall CallOf(const std::string& text) {
+  std::string t = Lower(text);
+  tk::cpu::ProgramCall call;
+  unsigned long long n = 0, db = 0;
+  size_t slash = t.find('/');
+  if (t.rfind("fb", 0) == 0 && slash != std::string::npos && t.compare(slash + 1, 2, "db") == 0 &&
+      ParseDecimal(std::string_view(t).substr(2, slash - 2), 65535, &n) &&
+      ParseDecimal(std::string_view(t).substr(slash + 3), 65535, &db) && n && db) {
+    call.type = tk::cpu::BlockType::FB;
+    call.instance = static_cast<uint16_t>(db);
+  } else if (t.rfind("fc", 0) == 0 && ParseDecimal(std::string_view(t).substr(2), 65535, &n) && n) {
+    call.type = tk::cpu::BlockType::FC;
+  } else {
+    Usage("a call is FBn/DBm or FCn: " + Quoted(text));
+  }
+  call.number = static_cast<uint16_t>(n);
+  return call;
+}
+
+int CmdRun(Context& c) {
+  const char* usage = "run CALL[,CALL...] [--cycles N] [--step MS] [--set OP=V]... [--force OP=V]... [--show OP]...";
+  if (c.args.empty()) Usage(std::string("usage: ") + usage);
+  std::vector<tk::cpu::ProgramCall> program;
+  std::stringstream calls(c.args[0]);
+  for (std::string item; std::getline(calls, item, ',');) program.push_back(CallOf(item));
+  long long cycles = 1, step = 100;
+  std::vector<std::pair<tk::blkcomp::Operand, uint32_t>> sets, forces;
+  std::vector<std::pair<std::string, tk::blkcomp::Operand>> shows;
+  for (size_t i = 1; i < c.args.size(); ++i) {
+    const std::string& a = c.args[i];
+    if (i + 1 >= c.args.size()) Usage(a + " needs a value");
+    const std::string& v = c.args[++i];
+    if (a == "--cycles") {
+      if (!ParseInt(v, 1, 1000000, &cycles)) Usage("--cycles takes 1 to 1000000");
+    } else if (a == "--step") {
+      if (!ParseInt(v, 0, 86400000, &step)) Usage("--step takes 0 to 86400000 milliseconds");
+    } else if (a == "--set") {
+      sets.push_back(Assignment(v));
+    } else if (a == "--force") {
+      forces.push_back(Assignment(v));
+      if (forces.back().first.area != tk::blkcomp::kAreaInput || forces.back().first.size != tk::blkcomp::kSizeBit)
+        Usage("only input bits are forced: " + Quoted(v));
+    } else if (a == "--show") {
+      shows.emplace_back(v, AddressOperand(v));
+    } else {
+      Usage("unknown option " + Quoted(a) + "; " + usage);
+    }
+  }
+  ProjectFile file(c.options, false);
+  HAUTOBJ blocks = Folder(TheProject(c.options), AUT_TYPE_OFFLINE_CONTAINER);
+  tk::cpu::Cpu cpu;
+  tk::cpu::DownloadReport report;
+  if (!tk::cpu::Download(cpu, blocks, report)) Fail("download: " + report.problem);
+  for (const auto& [op, v] : sets) {
+    bool ok;
+    if (op.area == tk::blkcomp::kAreaInput) {
+      // Inputs are set at the periphery and read into the process image each cycle.
+      uint32_t n = op.size == tk::blkcomp::kSizeBit ? 0 : op.size == tk::blkcomp::kSizeByte ? 1 : op.size == tk::blkcomp::kSizeWord ? 2 : 4;
+      ok = n == 0 ? cpu.SetInput(op.address, op.bit, v != 0) : true;
+      for (uint32_t k = 0; ok && k < n; ++k) ok = cpu.SetInputByte(op.address + k, static_cast<uint8_t>(v >> (8 * (n - 1 - k))));
+    } else {
+      ok = cpu.Write(op.area, op.address, op.size, v, op.db, op.bit);
+    }
+    if (!ok) Fail("cannot set " + OperandText(op, tk::blkcomp::Mnemonics::German));
+  }
+  for (const auto& [op, v] : forces)
+    if (!cpu.ForceInput(op.address, op.bit, v != 0)) Fail("cannot force " + OperandText(op, tk::blkcomp::Mnemonics::German));
+  cpu.SetCyclicProgram(program);
+  bool ok = cpu.Start();
+  for (long long i = 0; ok && i < cycles; ++i) {
+    ok = cpu.RunCycle();
+    cpu.AdvanceClock(static_cast<uint64_t>(step));
+  }
+  for (const auto& [text, op] : shows) {
+    auto v = cpu.Read(op.area, op.address, op.size, op.db, op.bit);
+    std::string value = v ? std::to_string(*v) : "-";
+    c.out << Escape(text) << (c.options.tsv ? "\t" : " = ") << value << "\n";
+  }
+  if (!ok) {
+    const tk::cpu::DiagEntry& e = cpu.diagnostics().back();
+    std::string where = e.block.empty() ? "" : e.block + " network " + std::to_string(e.network) + " statement " +
+                                                   std::to_string(e.statement) + ": ";
+    Fail("STOP: " + where + e.text);
+  }
+  return kOk;
+}
+
 struct Command {
   const char* name;
   const char* args;
@@ -890,6 +1004,8 @@ const std::vector<Command>& Commands() {
       {"unset-user", "OBJECT NAME", "remove a user attribute", CmdUnsetUser},
       {"import", "SOURCE FILE", "replace a source's text by a file", CmdImport},
       {"export", "SOURCE [FILE]", "write a source's text to a file or standard output", CmdExport},
+      {"run", "CALLS [OPTIONS]", "download the blocks into the controller simulator, run cycles, show values",
+       CmdRun},
   };
   return commands;
 }

@@ -1,0 +1,65 @@
+// `ovrin run`: a project's blocks downloaded into the controller simulator
+// and run for cycles with given inputs, as users and scripts call it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/blkcomp/blkcomp.h"
+#include "host/ovrin/ovrin.h"
+#include "tests/blkcomp/fixture.h"
+#include "tests/cpu/cpu_test_support.h"
+
+namespace ovrin_run_test {
+
+class OvrinRunTest : public blkcomp_test::ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    // FC 1 counts cycles in MW 10 and copies E 0.0 to A 0.0 and EW 2 to AW 2.
+    Store(AUT_TYPE_FC, "FC1", 1, "L MW 10\nL 1\n+I\nT MW 10\nU E 0.0\n= A 0.0\nL EW 2\nT AW 2");
+    Store(AUT_TYPE_FC, "FC2", 2, "L 1\nT MW 2047");
+    blkcomp_CloseSession(session_);
+    session_ = nullptr;
+    AUTCloseProject();
+  }
+  void Store(int type, const char* name, int number, const char* code) {
+    HAUTOBJ b = NewBlock(type, name, number);
+    ASSERT_EQ(BC_OK, blkcomp_OpenBlock(b, session_, 0));
+    for (const auto& n : cpu_test::Assemble(code))
+      ASSERT_EQ(BC_OK, blkcomp_WriteSection(b, BC_SECTION_CODE, 0, static_cast<uint32_t>(n.size()), n.data(), 0,
+                                            BC_WRITE_APPEND));
+    ASSERT_EQ(BC_OK, blkcomp_StoreBlock(b, 2));
+    ASSERT_EQ(BC_OK, blkcomp_CloseBlock(b));
+  }
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--project", path_, "--tsv"});
+    out_.str("");
+    err_.str("");
+    return tk::ovrin::Run(args, out_, err_);
+  }
+  std::ostringstream out_, err_;
+};
+
+TEST_F(OvrinRunTest, RunsCyclesWithInputsAndShowsValues) {
+  ASSERT_EQ(tk::ovrin::kOk, Run({"run", "FC1", "--cycles", "3", "--set", "E0.0=1", "--set", "EW2=0x1234", "--show",
+                                 "A0.0", "--show", "AW2", "--show", "MW10"}))
+      << err_.str();
+  EXPECT_EQ("A0.0\t1\nAW2\t4660\nMW10\t3\n", out_.str());
+  ASSERT_EQ(tk::ovrin::kOk, Run({"run", "FC1", "--force", "E0.0=0", "--set", "E0.0=1", "--show", "A0.0"}));
+  EXPECT_EQ("A0.0\t0\n", out_.str());
+}
+
+TEST_F(OvrinRunTest, StopAndBadArgumentsAreReported) {
+  EXPECT_EQ(tk::ovrin::kFailed, Run({"run", "FC1,FC2", "--show", "MW10"}));
+  EXPECT_EQ("MW10\t1\n", out_.str());
+  EXPECT_NE(std::string::npos, err_.str().find("STOP: FC 2 network 1 statement 2")) << err_.str();
+  EXPECT_EQ(tk::ovrin::kFailed, Run({"run", "FC9"}));
+  EXPECT_NE(std::string::npos, err_.str().find("FC 9")) << err_.str();
+  EXPECT_EQ(tk::ovrin::kUsage, Run({"run", "FB1"}));
+  EXPECT_EQ(tk::ovrin::kUsage, Run({"run", "FC1", "--cycles", "0"}));
+  EXPECT_EQ(tk::ovrin::kUsage, Run({"run", "FC1", "--set", "E0.0=2"}));
+  EXPECT_EQ(tk::ovrin::kUsage, Run({"run", "FC1", "--force", "MW0=1"}));
+  EXPECT_EQ(tk::ovrin::kUsage, Run({"run", "FC1", "--show", "FC1"}));
+}
+
+}  // namespace ovrin_run_test
