@@ -342,4 +342,147 @@ TEST_F(FupRemoveCmd, EachRemovalLeavesItsNetworkAndUndoesAndRedoes) {
   }
 }
 
+// ---- the condition's members ------------------------------------------------------
+
+TEST_F(FupRemoveCmd, ARemovalIsOneCommandWithItsEventsAndUndoText) {
+  struct Text {
+    const char* name;
+    std::string network;
+    std::vector<std::string> selection;
+    const char* undoText;
+  };
+  const Text texts[] = {
+      {"one element", Assign(And({C("E1"), C("E2")})), {"A/1:2"}, "FUP-Element löschen"},
+      {"a selection", Assign(And({C("E1"), C("E2"), C("E3")})), {"A/1:2", "A/1:3"}, "FUP-Elemente löschen"},
+  };
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.name);
+    Fresh();
+    Load(t.network);
+    Selection selection(AtAll(t.selection), true);  // a VARIANT array this time
+    ASSERT_EQ(cond_->RemoveMany(selection.Get()), S_OK);
+    std::vector<std::string> expected{"before", "content"};
+    expected.insert(expected.end(), t.selection.size(), "deleted");
+    expected.push_back("after");
+    EXPECT_EQ(log_->events, expected);
+    EXPECT_EQ(UndoText(), t.undoText);
+  }
+}
+
+TEST_F(FupRemoveCmd, AnOperandOfAPinStandsForThePin) {
+  Load(Assign(And({C("E1"), C("E2")})));
+  auto* pin = static_cast<CFupConnect*>(At("A/1:2"));
+  const ComPtr<IUnknown> keep(pin->Unknown());  // as a client holds it
+  const LONG pinId = pin->Id();
+  Selection selection({pin->Operand()}, false);
+  ComPtr<IConditionElement> current;
+  ASSERT_EQ(cond_->RemoveManyEx(selection.Get(), &current), S_OK);
+  EXPECT_EQ(Xml(), Doc(Assign(C("E1"))));
+  EXPECT_EQ(log_->deleted, std::vector<LONG>{pinId});
+  EXPECT_TRUE(pin->IsDeleted());
+  // The operand of the assignment stands for nothing.
+  Load(Assign(And({C("E1"), C("E2")})));
+  auto* top = static_cast<CFupBoxImpl*>(At("A"));
+  Selection instance({top->InstanceOperand()}, false);
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(cond_->CanRemoveMany(instance.Get(), &can), S_FALSE);
+  EXPECT_EQ(can, VARIANT_FALSE);
+  EXPECT_EQ(cond_->RemoveMany(instance.Get()), S_FALSE);
+}
+
+TEST_F(FupRemoveCmd, ALoneAssignmentIsEmptiedAsOneEdit) {
+  Load(Assign(Or({C("E1"), C("E2")})));
+  const LONG id = At("A")->Id();
+  Selection top({At("A")}, false);
+  ComPtr<IConditionElement> current;
+  ASSERT_EQ(cond_->RemoveManyEx(top.Get(), &current), S_OK) << zem::test::LastErrorText();
+  EXPECT_EQ(Xml(), Doc(R"(<A N=""><LI><OR><C><O N="E1"/></C><C><O N="E2"/></C></OR></LI><OA/></A>)"));
+  EXPECT_EQ(log_->events, (std::vector<std::string>{"before", "content", "deleted", "after"}));
+  EXPECT_EQ(log_->deleted, std::vector<LONG>{id});
+  EXPECT_TRUE(tk::com::IsSameObject(current.Get(), At("A")->Unknown()));
+  EXPECT_EQ(UndoText(), "Spule ersetzen");
+  // The empty assignment gives no command.
+  Selection empty({At("A")}, false);
+  EXPECT_EQ(cond_->RemoveMany(empty.Get()), E_FAIL);
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(cond_->CanRemoveMany(empty.Get(), &can), S_FALSE);
+  ASSERT_EQ(Undo()->Undo(0), S_OK);
+  EXPECT_EQ(Xml(), Doc(Assign(Or({C("E1"), C("E2")}))));
+  // Without an editable target it stays.
+  ASSERT_EQ(cond_->put_EditableTarget(VARIANT_FALSE), S_OK);
+  Selection again({At("A")}, false);
+  log_->events.clear();
+  EXPECT_EQ(cond_->RemoveMany(again.Get()), S_FALSE);
+  EXPECT_EQ(Xml(), Doc(Assign(Or({C("E1"), C("E2")}))));
+  EXPECT_EQ(log_->events, std::vector<std::string>{});
+}
+
+TEST_F(FupRemoveCmd, ABoxHangingAtAnAssignmentOfAChainMayGo) {
+  const std::string original = Chain(And({Or({C("E4"), C("E5")}), Or({C("E2"), C("E3")})}), "M1", "A1");
+  Load(original);
+  const std::string before = Xml(kWithIds);
+  // The inner AND goes: its first input's box feeds the inner assignment,
+  // the box at its second input hangs at the top assignment.
+  Selection inner({At("A/1/1")}, false);
+  ASSERT_EQ(cond_->RemoveMany(inner.Get()), S_OK);
+  EXPECT_EQ(Xml(), Doc(R"(<A N="="><LI><BP BD="BP1"><BI><OR><C><O N="E4"/></C><C><O N="E5"/></C></OR></BI><BO>)"
+                       R"(<A N="="><LI N=""><BV BR="BP1"/></LI><I><O N="M1"/></I></A></BO></BP></LI>)"
+                       R"(<I><O N="A1"/></I><VL><LI><OR><C><O N="E2"/></C><C><O N="E3"/></C></OR></LI></VL></A>)"));
+  const std::string hanging = Xml(kWithIds);
+  const std::string hangingCore = Xml();
+  // The further input itself may not go while a box feeds it; the box
+  // there may, although its first input holds an operand and the
+  // assignment is chained.
+  Selection pin({At("A:2")}, false);
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(cond_->CanRemoveMany(pin.Get(), &can), S_FALSE);
+  Selection box({At("A/2")}, false);
+  ComPtr<IConditionElement> current;
+  ASSERT_EQ(cond_->RemoveManyEx(box.Get(), &current), S_OK);
+  EXPECT_EQ(Xml(), Doc(Chain(Or({C("E4"), C("E5")}), "M1", "A1")));
+  EXPECT_TRUE(tk::com::IsSameObject(current.Get(), At("A")->Unknown()));
+  // Commands are counted from the first one.
+  ASSERT_EQ(Undo()->Undo(1), S_OK);
+  EXPECT_EQ(Xml(kWithIds), hanging);
+  ASSERT_EQ(Undo()->Undo(0), S_OK);
+  EXPECT_EQ(Xml(kWithIds), before);
+  ASSERT_EQ(Undo()->Redo(0), S_OK);
+  EXPECT_EQ(Xml(), hangingCore);
+}
+
+TEST_F(FupRemoveCmd, LockAndOnlineModeRefuse) {
+  const std::string network = Assign(And({C("E1"), C("E2")}));
+  Load(network);
+  Selection selection({At("A/1:2")}, false);
+  VARIANT_BOOL can = 7;
+  ComPtr<IConditionElement> current;
+  // The structure lock: nothing happens, the answer is not written.
+  ASSERT_EQ(cond_->put_Lock(zemLockStructure), S_OK);
+  EXPECT_EQ(cond_->CanRemoveMany(selection.Get(), &can), S_FALSE);
+  EXPECT_EQ(can, 7);
+  EXPECT_EQ(cond_->RemoveMany(selection.Get()), S_FALSE);
+  EXPECT_EQ(cond_->RemoveManyEx(selection.Get(), &current), S_FALSE);
+  EXPECT_FALSE(current);
+  ASSERT_EQ(cond_->put_Lock(zemLockNothing), S_OK);
+  // Online.
+  ASSERT_EQ(cond_->put_WorkMode(zemOnline), S_OK);
+  EXPECT_EQ(cond_->RemoveMany(selection.Get()), E_FAIL);
+  EXPECT_EQ(zem::test::LastErrorText(), "Not allowed in online state!");
+  EXPECT_EQ(cond_->RemoveManyEx(selection.Get(), &current), E_FAIL);
+  EXPECT_EQ(cond_->CanRemoveMany(selection.Get(), &can), E_FAIL);
+  EXPECT_EQ(can, VARIANT_FALSE);
+  ASSERT_EQ(cond_->put_WorkMode(zemEdit), S_OK);
+  // An element the client may not read is left out.
+  At("A/1:2")->SetLockOptions(zemLockElemNoRead);
+  EXPECT_EQ(cond_->RemoveMany(selection.Get()), S_FALSE);
+  At("A/1:2")->SetLockOptions(0);
+  EXPECT_EQ(Xml(), Doc(network));
+  EXPECT_EQ(log_->events, (std::vector<std::string>{"online", "online"}));
+  // And then it goes.
+  EXPECT_EQ(cond_->CanRemoveMany(selection.Get(), &can), S_OK);
+  EXPECT_EQ(can, VARIANT_TRUE);
+  EXPECT_EQ(cond_->RemoveMany(selection.Get()), S_OK);
+  EXPECT_EQ(Xml(), Doc(Assign(C("E1"))));
+}
+
 }  // namespace fup_remove_cmd_test
