@@ -1268,14 +1268,4 @@ bool WriteFupXml(CFupBoxImpl* top, xml::XmlWriter& w) {
   return !walk.exhausted;
 }
 
-// ---- not built yet ----------------------------------------------------------------
-
-HRESULT CFupConnect::CopyThis(IDataObject**) { NotBuilt("Copies of FBD pins"); }
-HRESULT CFupConnect::DragDataThis(IDataObject**) { NotBuilt("Dragging FBD pins"); }
-void CFupConnect::CopyFromPin(IFupConnect*) { NotBuilt("Taking the text of another FBD pin"); }
-HRESULT CFupBoxImpl::CopyThis(IDataObject**) { NotBuilt("Copies of FBD boxes"); }
-HRESULT CFupBoxImpl::DragDataThis(IDataObject**) { NotBuilt("Dragging FBD boxes"); }
-bool CFupBoxImpl::ChangeType(LONG) { NotBuilt("Changing the type of an FBD box"); }
-void CFupBoxImpl::AssignTexts(IFupBox*) { NotBuilt("Taking the texts of another FBD box"); }
-
 }  // namespace zem

@@ -23,6 +23,20 @@ namespace zem {
 
 class CFupBoxImpl;
 
+// The operand checker of every FBD box: forms the tooltip texts of the
+// box's operands and of the pins it governs from the client's operand
+// checker. It names its box without holding it (the box owns it).
+class CFupBoxChecker final : public COperandChecker {
+ public:
+  explicit CFupBoxChecker(CFupBoxImpl* box) : box_(box) {}
+  // E_FAIL while the condition has no client checker to ask.
+  HRESULT GetOperandDescription(CElement* element, BSTR* text, bool formal) override;
+  CFupBoxImpl* Box() const { return box_; }
+
+ private:
+  CFupBoxImpl* box_;
+};
+
 // Walks over FBD links spend from one budget, so that a network whose
 // links run in a circle ends the walk instead of looping; `exhausted` tells
 // the caller that the walk was cut.
@@ -122,11 +136,30 @@ class CFupConnect final : public ElementObject<IFupConnect> {
   LONG GetOperandIndex() const;
   bool FindOperandSlot(ParamDescEntry* out) const;
 
-  // ---- copies and the clipboard (not built yet: CNotBuiltError) ----
+  // ---- copies and the clipboard ----
+  // A copy of the pin with a copy of its operand; a pin fed by a box gets
+  // an empty operand instead (the boxes behind it are not copied). Null for
+  // a pin with neither.
+  tk::com::ComPtr<CFupConnect> ClonePin();
+  tk::com::ComPtr<IUnknown> CreateClone() override;
+  void JoinCondition(CCondition* condition) override;
   bool CanCopyThis() override { return true; }
+  // A pin holding an operand: its clone on an element payload. A pin fed by
+  // a box hands over to the copy of the boxes behind it (not built yet).
   HRESULT CopyThis(IDataObject** pp) override;
   HRESULT DragDataThis(IDataObject** pp) override;
-  void CopyFromPin(IFupConnect* source);
+  HRESULT DroppedHere(LONG effect, IConditionElement** ppElem) override;
+  // Takes the negation and the operand text of `source` (a pin that holds
+  // an operand); false when nothing could be read.
+  bool CopyFromPin(IFupConnect* source);
+
+  // ---- tooltips ----
+  // The element whose checker describes the pin: the assignment that feeds
+  // it, else for a pin of an assignment the last assignment of the chain
+  // its output feeds, else the owner box; null when there is none.
+  CElement* GoverningElement() const;
+  COperandChecker* GetOperandChecker() override;
+  HRESULT BuildToolTip(BSTR* out, bool formal) override;
 
  private:
   CFupBoxImpl* sourceBox_ = nullptr;
@@ -170,7 +203,9 @@ class CFupConnections final : public tk::com::ComObject<ISupportErrorInfo, IFupC
 // The shared base of the FBD boxes.
 class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
  public:
-  explicit CFupBoxImpl(LONG elementId) : ElementObject(elementId) {}
+  explicit CFupBoxImpl(LONG elementId) : ElementObject(elementId) {
+    SetOperandChecker(std::make_unique<CFupBoxChecker>(this));
+  }
   ~CFupBoxImpl() override;
   HRESULT FinalConstruct() override;
 
@@ -192,10 +227,17 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   virtual bool BuildPins(LONG elementId);
   // Drops operands and pins; true when both new pin lists were made.
   bool ResetPins();
-  // Not built yet (CNotBuiltError): changing the type in place and taking
-  // the texts of a replaced box.
-  bool ChangeType(LONG newId);
-  void AssignTexts(IFupBox* source);
+  // Gives the built box type `newId` in place (keeping, moving or
+  // rebuilding its pins); false when it may not, the box then changed only
+  // in its valid mark. A box keeps its class: a type of another base is
+  // refused.
+  virtual bool ChangeType(LONG newId);
+  // Whether the box may take type `otherId` (the type choices, and
+  // ChangeType with `sameBase` off).
+  virtual bool IsCompatibleWith(LONG otherId, bool sameBase) const;
+  // Takes the negations and operand texts of the pins of `source` (the
+  // box it replaces), pin by pin.
+  virtual void AssignTexts(IFupBox* source);
   virtual bool GetPinParamDesc(const CFupConnect* pin, ParamDescEntry* out) const;
   LONG GetPinIndex(const CFupConnect* pin) const;
   LONG GetOperandIndex(const COperand* operand) const;
@@ -229,10 +271,15 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   void SetOnlineStateSelf(LONG s) override;
   LONG UpdateOnlineState(LONG in) override;
   virtual LONG FupOnlineState(LONG in, FupWalk& walk);
-  // ---- copies and the clipboard (not built yet: CNotBuiltError) ----
+  // ---- copies and the clipboard ----
+  // A copy of the box with copies of its operands and pins, in no
+  // condition; null when it lacks its operator operand.
+  tk::com::ComPtr<IUnknown> CreateClone() override;
+  void JoinCondition(CCondition* condition) override;
   bool CanCopyThis() override { return true; }
   HRESULT CopyThis(IDataObject** pp) override;
   HRESULT DragDataThis(IDataObject** pp) override;
+  HRESULT DroppedHere(LONG effect, IConditionElement** ppElem) override;
   // Appends the box's condition text.
   virtual void WriteFupText(std::string& out, FupWalk& walk) = 0;
   // Appends the box's condition XML (not written by this base: the classes
@@ -255,6 +302,15 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   std::string PinText(LONG i, FupWalk& walk);
   void SetOutputName(std::string name) { outputName_ = std::move(name); }
   tk::com::ComPtr<COperand> NewOperand(const ParamDescEntry& desc);
+  // The first steps of every type change: the valid mark, the test, the
+  // description of `newId` (answered; null when refused), the dynamic flag
+  // and the element id.
+  const ObjectDescEntry* BeginTypeChange(LONG newId);
+  // The operator or instance operand takes the description `p` of the new
+  // type `newId`; a missing one is made.
+  void DescribeNameOperand(const ParamDescEntry& p, LONG newId, bool instance);
+  // The element base data, operands and pins of `source` (a clone).
+  void CopyFromBox(const CFupBoxImpl& source);
 
   bool pinsBuilt_ = false;
 
@@ -278,6 +334,11 @@ class CFupNode final : public CFupBoxImpl {
   bool FindOperandSlot(const COperand* operand, ParamDescEntry* out) const override;
   LONG FupOnlineState(LONG in, FupWalk& walk) override;
   void WriteFupText(std::string& out, FupWalk& walk) override;
+  // The inputs and their networks stay; each takes the new line-in
+  // description.
+  bool ChangeType(LONG newId) override;
+  // Adds inputs while the source has more.
+  void AssignTexts(IFupBox* source) override;
   // Inputs the next build makes (2 again after it).
   LONG initialInputCount = 2;
 };
@@ -289,8 +350,18 @@ class CFupAssign final : public CFupBoxImpl {
   CFupAssign() : CFupBoxImpl(zemTargetElement) {}
   bool BuildPins(LONG elementId) override;
   void WriteFupText(std::string& out, FupWalk& walk) override;
+  // Any assignment type; to the empty assignment the box makes itself empty.
+  bool ChangeType(LONG newId) override;
+  bool IsCompatibleWith(LONG otherId, bool sameBase) const override;
+  // The empty assignment shows no tooltip.
+  HRESULT BuildToolTip(BSTR* out, bool formal) override;
+  // Not the empty assignment, nor any assignment without explicit targets.
+  bool CanCopyThis() override;
 
  private:
+  // What the build of the empty assignment does: out of the index, id 0,
+  // valid, no negation at its input.
+  void MakeEmpty();
   bool HasOpenParamInput() const;
   void WriteVirtualLineIns(xml::XmlWriter& w, LONG k, FupWalk& walk);
 };
@@ -323,6 +394,10 @@ class CFupBox final : public CFupBoxImpl {
   void WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) override;
   CFupBox() : CFupBoxImpl(zemFunctionElement) {}
   void WriteFupText(std::string& out, FupWalk& walk) override;
+  // The generic box takes the logic boxes and midlines, and edges and
+  // comparators while no box feeds it; any other box the types of its
+  // family that keep its connected inputs.
+  bool IsCompatibleWith(LONG otherId, bool sameBase) const override;
 };
 
 // A new box of that element id (class by its base type) in `condition`,

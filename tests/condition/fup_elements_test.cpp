@@ -552,19 +552,6 @@ TEST_F(FupElementsTest, AssignmentTakesThePowerFlowOfItsLineInput) {
   EXPECT_EQ(coil->OnlineIn(), 2);
 }
 
-TEST_F(FupElementsTest, CopiesAndTypeChangesFailLoudly) {
-  CFupBoxImpl* andBox = net_->Box("Fup AND Element");
-  Assign(andBox);
-  ASSERT_EQ(cond_->put_WorkMode(zemEdit), S_OK);
-  VARIANT none;
-  VariantInit(&none);
-  ComPtr<IDataObject> data;
-  EXPECT_EQ(static_cast<IClipboardActions*>(andBox)->Copy(none, &data), E_NOTIMPL);
-  EXPECT_EQ(static_cast<IClipboardActions*>(andBox->Input(1))->Copy(none, &data), E_NOTIMPL);
-  EXPECT_THROW(andBox->ChangeType(IdOf("Fup OR Element")), CNotBuiltError);
-  EXPECT_FALSE(andBox->CreateClone()) << "no copy is made";
-}
-
 // ---- condition XML ----
 
 // The network body of the condition XML in the short form without ids.
