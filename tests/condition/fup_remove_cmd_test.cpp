@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "condition/model/condition.h"
+#include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com.h"
@@ -339,6 +340,53 @@ TEST_F(FupRemoveCmd, EachRemovalLeavesItsNetworkAndUndoesAndRedoes) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     Run(c);
+  }
+}
+
+// Every element of a few networks, alone and with each other one: what the
+// condition judges removable is removed, and undo gives the network back
+// exactly; what it refuses changes nothing.
+TEST_F(FupRemoveCmd, EverySelectionOfOneOrTwoElementsUndoes) {
+  const std::string networks[] = {
+      Assign(And({C("E1"), Or({C("E2"), Compare("MW1", "MW2")}), C("E4")})),
+      Chain(And({Or({C("E4"), C("E5")}), Edge("M9.0", "E2")}), "M1", "A1"),
+      Assign(Pulse(Or({Trigger("R_TRIG", And({C("E1"), C("E2")}), "M1"), C("E3")}))),
+  };
+  for (const std::string& network : networks) {
+    SCOPED_TRACE(network);
+    Fresh();
+    Load(network);
+    const std::string before = Xml(kWithIds);
+    const size_t count = zem::CCondElemIterator(impl_, true).Count();
+    LONG commands = 0;
+    for (size_t i = 0; i < count; ++i) {
+      for (size_t j = i; j < count; ++j) {
+        SCOPED_TRACE(std::to_string(i) + "," + std::to_string(j));
+        const zem::CCondElemIterator elements(impl_, true);
+        const std::vector<CElement*>& all = elements.Elements();
+        ASSERT_EQ(all.size(), count);
+        std::vector<CElement*> chosen{all[i]};
+        if (j != i) chosen.push_back(all[j]);
+        Selection selection(chosen, false);
+        VARIANT_BOOL can = VARIANT_FALSE;
+        const HRESULT judged = cond_->CanRemoveMany(selection.Get(), &can);
+        const HRESULT removed = cond_->RemoveMany(selection.Get());
+        if (judged != S_OK) {
+          EXPECT_EQ(judged, S_FALSE);
+          EXPECT_NE(removed, S_OK);
+          EXPECT_EQ(Xml(kWithIds), before);
+          continue;
+        }
+        ASSERT_EQ(removed, S_OK) << zem::test::LastErrorText();
+        // A single element always goes; a selection whose only removable
+        // entry is a pin of an assignment may leave the network as it was.
+        if (i == j) {
+          EXPECT_NE(Xml(kWithIds), before);
+        }
+        ASSERT_EQ(Undo()->Undo(commands++), S_OK) << zem::test::LastErrorText();
+        ASSERT_EQ(Xml(kWithIds), before);
+      }
+    }
   }
 }
 
