@@ -110,25 +110,28 @@ bool CCondition::CanRemoveElements(const std::vector<CElement*>& elements) {
 
 namespace {
 
-// Replaces the lone coil of a network by an empty coil, as one undoable
-// edit.
-class CCmdEmptyKopTarget final : public CCmdZem {
+// Empties the lone target of a network as one undoable edit: a LAD coil is
+// replaced by an empty coil, an FBD assignment becomes an empty one in place.
+class CCmdEmptyTarget final : public CCmdZem {
  public:
-  CCmdEmptyKopTarget(CCondition* condition, LONG origin, CElement* target)
-      : CCmdZem(condition, origin), target_(target) {
+  CCmdEmptyTarget(CCondition* condition, LONG origin, CElement* target)
+      : CCmdZem(condition, origin), target_(target), fup_(condition->GetLanguage() == zemFUP) {
+    // The emptied target leaves the element index.
     if (target->Id() != 0) RecordDeletedId(target->Id());
     SetCheckAfter(false);
   }
-  std::string GetDescription() const override { return "KOP-Element löschen"; }
+  std::string GetDescription() const override { return fup_ ? "Spule ersetzen" : "KOP-Element löschen"; }
   bool CanExecute() override {
+    if (fup_ && (!condition_->EditableTargetFlag() || condition_->NoExplicitTargetFlag())) return false;
     return target_ && !target_->IsDeleted() && target_->ElementId() != zemTargetElementEMPTY &&
            !condition_->IsClone() && condition_->GetWorkMode() == zemEdit && !condition_->IsStructureLocked();
   }
 
  protected:
   void DoExecute() override {
-    CElement* empty = EmptyKopTarget(target_);
+    CElement* target = target_;
     target_ = nullptr;
+    CElement* empty = fup_ ? (EmptyFupTarget(target) ? target : nullptr) : EmptyKopTarget(target);
     if (!empty) {
       SetFailed();
       return;
@@ -138,39 +141,7 @@ class CCmdEmptyKopTarget final : public CCmdZem {
 
  private:
   CElement* target_;
-};
-
-// Empties the lone assignment of an FBD network in place, as one undoable
-// edit: the assignment is replaced by an empty one.
-class CCmdEmptyFupTarget final : public CCmdZem {
- public:
-  CCmdEmptyFupTarget(CCondition* condition, LONG origin, CElement* target)
-      : CCmdZem(condition, origin), target_(target) {
-    // The emptied assignment leaves the element index.
-    if (target->Id() != 0) RecordDeletedId(target->Id());
-    SetCheckAfter(false);
-  }
-  std::string GetDescription() const override { return "Spule ersetzen"; }
-  bool CanExecute() override {
-    return target_ && !target_->IsDeleted() && target_->GetBaseType() == zemTargetElement &&
-           target_->ElementId() != zemTargetElementEMPTY && condition_->EditableTargetFlag() &&
-           !condition_->NoExplicitTargetFlag() && !condition_->IsClone() && condition_->GetWorkMode() == zemEdit &&
-           !condition_->IsStructureLocked();
-  }
-
- protected:
-  void DoExecute() override {
-    CElement* target = target_;
-    target_ = nullptr;
-    if (!EmptyFupTarget(target)) {
-      SetFailed();
-      return;
-    }
-    SetElement(target->Face());
-  }
-
- private:
-  CElement* target_;
+  bool fup_;
 };
 
 }  // namespace
@@ -179,7 +150,7 @@ std::unique_ptr<CCmdZem> CCondition::CreateRemoveCommand(std::vector<CElement*> 
   if (language_ == zemFUP) {
     if (elements.size() == 1 && IsLoneAssignment(elements.front())) {
       if (elements.front()->ElementId() == zemTargetElementEMPTY) return nullptr;
-      return std::make_unique<CCmdEmptyFupTarget>(this, origin, elements.front());
+      return std::make_unique<CCmdEmptyTarget>(this, origin, elements.front());
     }
     if (elements.size() == 1) return std::make_unique<CCmdRemoveFupElement>(this, kOriginDelete, elements.front());
     return std::make_unique<CCmdRemoveFupElements>(this, origin, std::move(elements));
@@ -187,7 +158,7 @@ std::unique_ptr<CCmdZem> CCondition::CreateRemoveCommand(std::vector<CElement*> 
   if (language_ != zemKOP) return nullptr;
   if (elements.size() == 1 && IsLoneTarget(elements.front())) {
     if (elements.front()->ElementId() == zemTargetElementEMPTY) return nullptr;
-    return std::make_unique<CCmdEmptyKopTarget>(this, 1, elements.front());
+    return std::make_unique<CCmdEmptyTarget>(this, 1, elements.front());
   }
   return std::make_unique<CCmdRemoveKopElements>(this, elements.size() == 1 ? kOriginDelete : origin,
                                                  std::move(elements));

@@ -65,61 +65,8 @@ std::string Pulse(const std::string& in) {
          "<OP><O N=\"MW10\"/></OP><OP><O N=\"MW12\"/></OP></BX>";
 }
 
-// Records the events of a condition.
-class EventLog final : public tk::com::ComObject<_IConditionEvents3> {
- public:
-  HRESULT ContentChanged() override { return Add("content"); }
-  HRESULT LanguageChanged() override { return Add("language"); }
-  HRESULT OnlineStateChanged() override { return Add("online"); }
-  HRESULT SyntaxCheckFinished() override { return Add("check"); }
-  HRESULT ReportProblem(ProblemType, BSTR, LONG) override { return Add("problem"); }
-  HRESULT BeforeCmdExecution() override { return Add("before"); }
-  HRESULT AfterCmdExecution() override { return Add("after"); }
-  HRESULT ObjectDeleted(LONG id) override {
-    deleted.push_back(id);
-    return Add("deleted");
-  }
-  HRESULT CanceledCmdExecution() override { return Add("canceled"); }
-  std::vector<std::string> events;
-  std::vector<LONG> deleted;
-
- private:
-  HRESULT Add(std::string e) {
-    events.push_back(std::move(e));
-    return S_OK;
-  }
-};
-
-// A SAFEARRAY of the elements' IUnknown faces, or of VARIANTs holding them,
-// as the control hands its selection over.
-class Selection {
- public:
-  Selection(const std::vector<CElement*>& elements, bool variants) {
-    VariantInit(&v_);
-    const auto n = static_cast<ULONG>(elements.size());
-    v_.vt = VT_ARRAY | (variants ? VT_VARIANT : VT_UNKNOWN);
-    v_.parray = SafeArrayCreateVector(variants ? VT_VARIANT : VT_UNKNOWN, 0, n);
-    for (LONG i = 0; i < static_cast<LONG>(n); ++i) {
-      IUnknown* unknown = elements[static_cast<size_t>(i)]->Unknown();
-      if (variants) {
-        tk::com::Variant item;
-        item.vt = VT_UNKNOWN;
-        item.punkVal = unknown;
-        unknown->AddRef();
-        SafeArrayPutElement(v_.parray, &i, static_cast<VARIANT*>(&item));
-      } else {
-        SafeArrayPutElement(v_.parray, &i, unknown);
-      }
-    }
-  }
-  ~Selection() { VariantClear(&v_); }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-  const VARIANT& Get() const { return v_; }
-
- private:
-  VARIANT v_;
-};
+using EventLog = zem::test::ConditionEventLog;
+using Selection = zem::test::ElementArray;
 
 struct Case {
   const char* name;
@@ -150,8 +97,7 @@ class FupRemoveCmd : public ::testing::Test {
     ConditionConstants language = zemKOP;
     ASSERT_EQ(cond_->get_Language(&language), S_OK);
     ASSERT_EQ(language, zemFUP);
-    log_->events.clear();
-    log_->deleted.clear();
+    log_->Clear();
   }
   std::string Xml(LONG options = kShortCore) {
     Bstr text;
@@ -407,10 +353,15 @@ TEST_F(FupRemoveCmd, ARemovalIsOneCommandWithItsEventsAndUndoText) {
     SCOPED_TRACE(t.name);
     Fresh();
     Load(t.network);
-    Selection selection(AtAll(t.selection), true);  // a VARIANT array this time
+    const std::vector<CElement*> chosen = AtAll(t.selection);
+    std::vector<LONG> ids;
+    for (CElement* e : chosen) ids.push_back(e->Id());
+    std::sort(ids.begin(), ids.end());
+    Selection selection(chosen, true);  // a VARIANT array this time
     ASSERT_EQ(cond_->RemoveMany(selection.Get()), S_OK);
+    // The deletions follow the change, in the order of the ids.
     std::vector<std::string> expected{"before", "content"};
-    expected.insert(expected.end(), t.selection.size(), "deleted");
+    for (LONG id : ids) expected.push_back("deleted " + std::to_string(id));
     expected.push_back("after");
     EXPECT_EQ(log_->events, expected);
     EXPECT_EQ(UndoText(), t.undoText);
@@ -445,7 +396,8 @@ TEST_F(FupRemoveCmd, ALoneAssignmentIsEmptiedAsOneEdit) {
   ComPtr<IConditionElement> current;
   ASSERT_EQ(cond_->RemoveManyEx(top.Get(), &current), S_OK) << zem::test::LastErrorText();
   EXPECT_EQ(Xml(), Doc(R"(<A N=""><LI><OR><C><O N="E1"/></C><C><O N="E2"/></C></OR></LI><OA/></A>)"));
-  EXPECT_EQ(log_->events, (std::vector<std::string>{"before", "content", "deleted", "after"}));
+  EXPECT_EQ(log_->events,
+            (std::vector<std::string>{"before", "content", "deleted " + std::to_string(id), "after"}));
   EXPECT_EQ(log_->deleted, std::vector<LONG>{id});
   EXPECT_TRUE(tk::com::IsSameObject(current.Get(), At("A")->Unknown()));
   EXPECT_EQ(UndoText(), "Spule ersetzen");
