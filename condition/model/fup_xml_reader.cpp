@@ -111,8 +111,10 @@ class CXmlFupReader {
   // The assignment's target is replaced (clones without an explicit target,
   // incremental checks): its type, or 0 when the text's target stays.
   LONG ReplacedTargetType() const;
-  // Texts of a target replaced by another type.
-  void FinishReplacedTarget(CFupBoxImpl* coil);
+  // Settles a target once it is read: its operands are editable as the
+  // condition's EditableTarget says; a target the read replaced by another
+  // type (`replaced`) takes the texts of the condition's target.
+  void FinishTarget(CFupBoxImpl* coil, bool replaced);
   // The VIRTUALLINEIN elements of an assignment: each one's line input
   // feeds a further input of the assignment; with `first` the first one
   // feeds input 1.
@@ -341,11 +343,11 @@ LONG CXmlFupReader::ReplacedTargetType() const {
   return id != 0 ? id : zemTargetElementEMPTY;
 }
 
-void CXmlFupReader::FinishReplacedTarget(CFupBoxImpl* coil) {
+void CXmlFupReader::FinishTarget(CFupBoxImpl* coil, bool replaced) {
   const bool editable = condition_->EditableTargetFlag();
   const bool noExplicit = condition_->NoExplicitTargetFlag();
   const CCondition::XmlTargetContext* context = condition_->GetXmlTargetContext();
-  const bool changed = coil->ElementId() != zemTargetElementEMPTY;
+  const bool changed = replaced && coil->ElementId() != zemTargetElementEMPTY;
   if (COperand* op = coil->OperatorOperand(); op && op->Editable()) op->SetEditable(editable);
   const auto finish = [&](COperand* op, const std::string& text) {
     if (!op) return;
@@ -383,7 +385,7 @@ CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth, bool branchT
       else
         ReadLineIn(node, coil, depth, true);
     }
-    FinishReplacedTarget(coil);
+    FinishTarget(coil, true);
     return coil;
   }
 
@@ -409,9 +411,7 @@ CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth, bool branchT
     ReadOperandParams(node, coil, 2);
   }
   ReadVirtualLineIns(node, coil, depth, virtualFirst);
-  const bool editable = condition_->EditableTargetFlag();
-  for (COperand* op : {coil->OperatorOperand(), coil->InstanceOperand()})
-    if (op && op->Editable()) op->SetEditable(editable);
+  FinishTarget(coil, false);
   return coil;
 }
 

@@ -561,6 +561,25 @@ TEST(FupLanguageSwitch, ClonesRefuseTheTrialAndSwitchQuietly) {
   EXPECT_EQ(Body(clone.Get()), kSwitches[2].lad);
 }
 
+// A trial reads the network anew without an event: the kept LAD tree is
+// rebuilt, so the control can still ask for navigators.
+TEST(FupLanguageSwitch, TrialKeepsTheLadTree) {
+  ComPtr<ICondition3> cond = NewCondition(zemKOP);
+  ASSERT_EQ(Read(cond.Get(), kShortCore, Doc(kSwitches[3].lad)), S_OK);
+  ComPtr<ICondition3Priv> priv = cond.As<ICondition3Priv>();
+  ASSERT_TRUE(priv);
+  ComPtr<IKopTreeNavigator> before;
+  ASSERT_EQ(priv->CreateTreeNavigator(&before), S_OK);
+  for (bool twice : {false, true}) {
+    SCOPED_TRACE(twice);
+    EXPECT_TRUE(CanSwitch(cond.Get(), zemFUP));
+    ComPtr<IKopTreeNavigator> after;
+    EXPECT_EQ(priv->CreateTreeNavigator(&after), S_OK);
+    EXPECT_NE(Impl(cond.Get())->KopTreeRoot(), nullptr);
+  }
+  EXPECT_EQ(Body(cond.Get()), kSwitches[3].lad);
+}
+
 TEST(FupLanguageSwitch, NullAnswerIsRefused) {
   ComPtr<ICondition3> cond = NewCondition(zemKOP);
   EXPECT_EQ(cond->CanSwitchLanguageTo(zemFUP, nullptr), E_POINTER);
@@ -634,7 +653,7 @@ TEST(FupLanguageSwitch, OnlineStatesAreKeptAcrossASwitchInOnlineMode) {
       EXPECT_EQ(state(11), zemUndefinedOnlState);
       EXPECT_EQ(onlineText(12), "");
     }
-    // A trial in edit mode keeps the states it found.
+    // In edit mode a trial, which reads the network anew, keeps no states.
     if (!online) {
       ASSERT_EQ(cond->SetStatusInfo(StatusArray({{11, yes}}), tk::com::Variant()), S_OK);
       EXPECT_TRUE(CanSwitch(cond.Get(), zemKOP));
@@ -692,14 +711,20 @@ TEST(FupLanguageTargets, IncrementalReadKeepsTheConditionsTarget) {
     const char* what;
     VARIANT_BOOL editableTarget;
     VARIANT_BOOL noExplicitTarget;
+    CCondition::XmlTargetContext context;
     const char* expected;
   };
+  const CCondition::XmlTargetContext set{"M7.7", "S", "", test::IdOf("TargetElement S")};
   const Case cases[] = {
-      {"fixed target", VARIANT_FALSE, VARIANT_FALSE,
+      {"fixed target", VARIANT_FALSE, VARIANT_FALSE, set,
        R"(<A N="S"><LI><C><O N="E5"/></C></LI><I><O N="M7.7"/></I></A>)"},
-      {"no explicit target", VARIANT_TRUE, VARIANT_TRUE,
+      {"no explicit target", VARIANT_TRUE, VARIANT_TRUE, set,
        R"(<A N="S"><LI><C><O N="E5"/></C></LI><I><O N="M7.7"/></I></A>)"},
-      {"editable explicit target", VARIANT_TRUE, VARIANT_FALSE, R"(<A N=""><LI><C><O N="E5"/></C></LI><OA/></A>)"},
+      {"timer coil with its value", VARIANT_FALSE, VARIANT_FALSE,
+       {"T7", "SV", "S5T#9S", test::IdOf("Coil SV")},
+       R"(<A N="SV"><LI><C><O N="E5"/></C></LI><I><O N="T7"/></I><IP><O N="S5T#9S"/></IP></A>)"},
+      {"editable explicit target", VARIANT_TRUE, VARIANT_FALSE, set,
+       R"(<A N=""><LI><C><O N="E5"/></C></LI><OA/></A>)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -707,7 +732,7 @@ TEST(FupLanguageTargets, IncrementalReadKeepsTheConditionsTarget) {
     CCondition* impl = Impl(cond.Get());
     ASSERT_EQ(cond->put_EditableTarget(c.editableTarget), S_OK);
     ASSERT_EQ(cond->put_NoExplicitTarget(c.noExplicitTarget), S_OK);
-    impl->SetXmlTargetContext({"M7.7", "S", "", test::IdOf("TargetElement S")});
+    impl->SetXmlTargetContext(c.context);
     EXPECT_EQ(Read(cond.Get(), kShortCore,
                    Doc(R"(<A N="R" U="5"><LI><C><O N="E5"/></C></LI><I><O N="A1"/></I></A>)")),
               S_OK)
@@ -715,6 +740,27 @@ TEST(FupLanguageTargets, IncrementalReadKeepsTheConditionsTarget) {
     impl->ClearXmlTargetContext();
     EXPECT_EQ(Body(cond.Get()), c.expected);
     EXPECT_EQ(impl->FindElement(5), nullptr) << "the text's target is not taken";
+  }
+}
+
+// A target that is not editable gets operands that are not editable.
+TEST(FupLanguageTargets, FixedTargetOperandsAreNotEditable) {
+  for (VARIANT_BOOL editable : {VARIANT_TRUE, VARIANT_FALSE}) {
+    SCOPED_TRACE(editable == VARIANT_TRUE ? "editable" : "fixed");
+    ComPtr<ICondition3> cond = NewCondition(zemFUP);
+    ASSERT_EQ(cond->put_EditableTarget(editable), S_OK);
+    ASSERT_EQ(Read(cond.Get(), kShortCore,
+                   Doc(R"(<A N="SV"><LI><C><O N="E1"/></C></LI><I><O N="T1"/></I><IP><O N="S5T#1S"/></IP></A>)")),
+              S_OK)
+        << test::LastErrorText();
+    auto* coil = dynamic_cast<CFupBoxImpl*>(Impl(cond.Get())->StartElementPart());
+    ASSERT_NE(coil, nullptr);
+    ASSERT_EQ(coil->Inputs()->GetCount(), 2);
+    for (COperand* op : {coil->OperatorOperand(), coil->InstanceOperand(), coil->Input(2)->Operand()}) {
+      ASSERT_NE(op, nullptr);
+      EXPECT_EQ(op->Editable(), editable == VARIANT_TRUE) << op->Text();
+    }
+    EXPECT_TRUE(coil->Input(1)->Operand()->Editable()) << "the logic stays editable";
   }
 }
 
