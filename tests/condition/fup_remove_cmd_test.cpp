@@ -183,7 +183,7 @@ const std::vector<Case>& Cases() {
        R"(<A N="="><LI><AN><C><O N="E1"/></C><C><O N="E2"/></C></AN></LI><I><O N="A1"/></I></A>)", "A:1",
        {"A/1"}},
       {"line input of a function box fed by logic", Assign(Pulse(And({C("E1"), C("E2")}))), {"A/1:1"},
-       R"(<A N="="><LI><BX N="S_IMPULS"><LI><C><O N="??.?"/></C></LI><LO/><I><O N="T1"/></I>)"
+       R"(<A N="="><LI><BX N="S_IMPULS"><LI/><LO/><I><O N="T1"/></I>)"
        R"(<IP><C><O N="T#1S"/></C></IP><IP><C><O N="E9"/></C></IP><OP><O N="MW10"/></OP><OP><O N="MW12"/></OP>)"
        R"(</BX></LI><I><O N="A1"/></I></A>)",
        "A", {}},
