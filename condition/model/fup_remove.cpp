@@ -361,6 +361,7 @@ void CCmdRemoveFupElements::DoExecute() {
   for (CElement* e : selection_)
     if (e) chosen.emplace_back(e->Unknown(), e->Id());
   CElement* result = RemoveBoxesAndAssignments();
+  if (!Succeeded()) return;  // the network is put back
   result = RemovePins(result);
   selection_.clear();
   // What is still there under its id was not removed after all (an emptied
@@ -391,7 +392,10 @@ CElement* CCmdRemoveFupElements::RemoveBoxesAndAssignments() {
       if (!e->IsDeleted() && CRmFupElementStrategy::FupCanRemoveElement(e)) {
         if (!IsChainedFupAssignment(e)) {
           // The only assignment is emptied, not removed.
-          if (!EmptyFupTarget(e)) SetFailed();
+          if (!EmptyFupTarget(e)) {
+            SetFailed();
+            return nullptr;
+          }
           result = nullptr;
         } else {
           result = CRmFupElementStrategy::FupRemoveElement(e);

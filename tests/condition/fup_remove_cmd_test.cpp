@@ -173,6 +173,10 @@ const std::vector<Case>& Cases() {
        R"(<A N="="><LI><C><O N="E1"/></C></LI><I><O N="A1"/></I>)"
        R"(<VL><LI><OR><C><O N="E2"/></C><C><O N="E3"/></C></OR></LI></VL></A>)",
        "A:1", {"A/1"}},
+      {"the head box of a network hanging at the assignment: the network goes",
+       R"(<A N="="><LI><C><O N="E1"/></C></LI><I><O N="A1"/></I><VL><LI><AN><OR><C><O N="E2"/></C>)"
+       R"(<C><O N="E3"/></C></OR><C><O N="E4"/></C></AN></LI></VL></A>)",
+       {"A/2"}, R"(<A N="="><LI><C><O N="E1"/></C></LI><I><O N="A1"/></I></A>)", "A", {"A/2"}},
       {"comparator: its first operand goes on", Assign(Or({Compare("MW1", "MW2"), C("E1")})), {"A/1/1"},
        R"(<A N="="><LI><OR><C><O N="MW1"/></C><C><O N="E1"/></C></OR></LI><I><O N="A1"/></I></A>)", "A/1:1",
        {"A/1/1"}},
