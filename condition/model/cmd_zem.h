@@ -41,6 +41,8 @@ class CCmdZem {
   LONG Origin() const { return origin_; }
   void SetFromXmlPaste() { fromXmlPaste_ = true; }
   void RecordDeletedId(LONG id) { deletedIds_.insert(id); }
+  // An element recorded as deleted survived the command after all.
+  void ForgetDeletedId(LONG id) { deletedIds_.erase(id); }
   CCondition* Condition() const { return condition_; }
   // The element the command names as the condition's current element;
   // undo and redo clear it, since a snapshot replaces every element.

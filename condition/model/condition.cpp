@@ -370,38 +370,6 @@ HRESULT CCondition::get_Language(ConditionConstants* pVal) {
   return Guarded(ICondition3::iid, [&] { return GetValue(language_, pVal); });
 }
 
-HRESULT CCondition::put_Language(ConditionConstants newVal) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (newVal == language_) return S_OK;
-    if (newVal != zemFUP && newVal != zemKOP) return E_INVALIDARG;
-    HRESULT result = S_OK;
-    if (start_) {
-      // A network is converted through its XML in the other language; until
-      // the readers exist the conversion is refused and nothing changes.
-      return NotYet("Converting a network to the other language");
-    }
-    language_ = newVal;
-    FireContentChanged();
-    if (SUCCEEDED(result)) FireLanguageChanged();
-    if (workMode_ == zemOnline) FireOnlineStateChanged();
-    return result;
-  });
-}
-
-HRESULT CCondition::CanSwitchLanguageTo(ConditionConstants desiredLanguage, VARIANT_BOOL* pbYesNo) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (clone_) return E_ACCESSDENIED;
-    if (!pbYesNo) return Error(kNullPointer, E_POINTER);
-    *pbYesNo = VARIANT_FALSE;
-    if (workMode_ == zemOnline) return S_OK;
-    if (desiredLanguage == language_ || !start_) {
-      *pbYesNo = VARIANT_TRUE;
-      return S_OK;
-    }
-    return NotYet("Converting a network to the other language");
-  });
-}
-
 HRESULT CCondition::put_MnemonicMode(MnemonicModeConstants newVal) {
   return Guarded(ICondition3::iid, [&]() -> HRESULT {
     if (clone_) return E_ACCESSDENIED;
@@ -734,6 +702,7 @@ HRESULT CCondition::SetStatusInfo(VARIANT saNewValues, VARIANT saNewStrings) {
     if (!onlineValid_) return S_FALSE;
     std::vector<std::pair<tk::com::Variant, tk::com::Variant>> values, strings;
     if (!StatusRows(saNewValues, &values)) return E_INVALIDARG;
+    MarkFupPlaceholderInputs();
     if (!StatusRows(saNewStrings, &strings)) return E_INVALIDARG;
     const auto each = [this](LONG id, auto&& f) {
       auto [first, last] = index_.equal_range(id);

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "condition/model/cmd_zem.h"
@@ -283,6 +284,34 @@ class CCondition final
   }
   LONG AllowedEffects() const { return allowedEffects_; }
 
+  // ---- language switch and online states ----
+  // Set while a language trial reads the network in the other language:
+  // the syntax check does not run then.
+  bool SyntaxCheckSuspended() const { return syntaxCheckSuspended_; }
+  // The online states and texts of the indexed elements by id (only in
+  // online mode), and back onto the elements of a new network.
+  void SaveOnlineStates();
+  void RestoreOnlineStates();
+  // An unconnected first input of an FBD target, function or midline box
+  // whose operand is a placeholder counts as powered.
+  void MarkFupPlaceholderInputs();
+  // The stored name (without asking the operand checker).
+  const std::string& NameText() const { return name_; }
+  // The target an incremental check keeps while it reads a new network:
+  // the texts and type of the condition's current target. While it is set
+  // the XML readers keep the target instead of the text's one.
+  struct XmlTargetContext {
+    std::string instanceText;
+    std::string operatorText;
+    std::string operandText;
+    LONG elementType = 0;
+  };
+  void SetXmlTargetContext(XmlTargetContext context) { xmlTargetContext_ = std::move(context); }
+  void ClearXmlTargetContext() { xmlTargetContext_.reset(); }
+  const XmlTargetContext* GetXmlTargetContext() const {
+    return xmlTargetContext_ ? &*xmlTargetContext_ : nullptr;
+  }
+
  private:
   template <class F>
   void FireBoth(DISPID id, F&& vtable, const std::vector<tk::com::Variant>& args = {});
@@ -365,6 +394,14 @@ class CCondition final
   std::vector<tk::com::ComPtr<CKopTreeCom>> navigators_;
   tk::com::ConnectionPoint<_IConditionEvents3> events_{this};
   tk::com::ConnectionPoint<IDispatch> dispEvents_{this, _DIConditionEvents3::iid};
+  // Language switch.
+  bool syntaxCheckSuspended_ = false;
+  std::map<LONG, LONG> savedOnlineStates_;
+  std::map<LONG, std::string> savedOnlineTexts_;
+  std::optional<XmlTargetContext> xmlTargetContext_;
+  // Runs a language trial or change: writes the network, reads it in
+  // `language`, and on failure reads it back in the old language.
+  HRESULT ConvertNetwork(ConditionConstants language, bool trial);
 };
 
 }  // namespace zem

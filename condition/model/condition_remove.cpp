@@ -7,6 +7,7 @@
 
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
+#include "condition/model/fup_remove.h"
 #include "condition/model/kop_links.h"
 #include "condition/model/kop_remove.h"
 #include "condition/model/object_type_catalog.h"
@@ -32,6 +33,11 @@ HRESULT ConditionError(std::string_view text, HRESULT hr) {
 
 // A lone coil: the network's coil with no right neighbour and no up link.
 bool IsLoneTarget(const CElement* e) { return IsKopTarget(e) && !e->right && !e->up; }
+
+// A lone assignment: one that is not chained with another assignment.
+bool IsLoneAssignment(const CElement* e) {
+  return e && e->GetBaseType() == zemTargetElement && !IsChainedFupAssignment(e);
+}
 
 }  // namespace
 
@@ -93,32 +99,39 @@ HRESULT CCondition::CollectElements(const VARIANT& elements, bool clipboardMode,
 }
 
 bool CCondition::CanRemoveElements(const std::vector<CElement*>& elements) {
-  if (language_ != zemKOP) return false;  // the FBD rules come with the FBD boxes
+  if (language_ == zemFUP) {
+    if (elements.size() == 1) return CRmFupElementStrategy::CanRemove(elements.front());
+    return CRmFupElementStrategy::CanRemoveMany(elements);
+  }
+  if (language_ != zemKOP) return false;
   if (elements.size() == 1) return CRmKopElementStrategy::KopCanRemoveElement(elements.front());
   return CRmKopElementStrategy::CanRemoveMany(elements);
 }
 
 namespace {
 
-// Replaces the lone coil of a network by an empty coil, as one undoable
-// edit.
-class CCmdEmptyKopTarget final : public CCmdZem {
+// Empties the lone target of a network as one undoable edit: a LAD coil is
+// replaced by an empty coil, an FBD assignment becomes an empty one in place.
+class CCmdEmptyTarget final : public CCmdZem {
  public:
-  CCmdEmptyKopTarget(CCondition* condition, LONG origin, CElement* target)
-      : CCmdZem(condition, origin), target_(target) {
+  CCmdEmptyTarget(CCondition* condition, LONG origin, CElement* target)
+      : CCmdZem(condition, origin), target_(target), fup_(condition->GetLanguage() == zemFUP) {
+    // The emptied target leaves the element index.
     if (target->Id() != 0) RecordDeletedId(target->Id());
     SetCheckAfter(false);
   }
-  std::string GetDescription() const override { return "KOP-Element löschen"; }
+  std::string GetDescription() const override { return fup_ ? "Spule ersetzen" : "KOP-Element löschen"; }
   bool CanExecute() override {
+    if (fup_ && (!condition_->EditableTargetFlag() || condition_->NoExplicitTargetFlag())) return false;
     return target_ && !target_->IsDeleted() && target_->ElementId() != zemTargetElementEMPTY &&
            !condition_->IsClone() && condition_->GetWorkMode() == zemEdit && !condition_->IsStructureLocked();
   }
 
  protected:
   void DoExecute() override {
-    CElement* empty = EmptyKopTarget(target_);
+    CElement* target = target_;
     target_ = nullptr;
+    CElement* empty = fup_ ? (EmptyFupTarget(target) ? target : nullptr) : EmptyKopTarget(target);
     if (!empty) {
       SetFailed();
       return;
@@ -128,15 +141,24 @@ class CCmdEmptyKopTarget final : public CCmdZem {
 
  private:
   CElement* target_;
+  bool fup_;
 };
 
 }  // namespace
 
 std::unique_ptr<CCmdZem> CCondition::CreateRemoveCommand(std::vector<CElement*> elements, LONG origin) {
+  if (language_ == zemFUP) {
+    if (elements.size() == 1 && IsLoneAssignment(elements.front())) {
+      if (elements.front()->ElementId() == zemTargetElementEMPTY) return nullptr;
+      return std::make_unique<CCmdEmptyTarget>(this, origin, elements.front());
+    }
+    if (elements.size() == 1) return std::make_unique<CCmdRemoveFupElement>(this, kOriginDelete, elements.front());
+    return std::make_unique<CCmdRemoveFupElements>(this, origin, std::move(elements));
+  }
   if (language_ != zemKOP) return nullptr;
   if (elements.size() == 1 && IsLoneTarget(elements.front())) {
     if (elements.front()->ElementId() == zemTargetElementEMPTY) return nullptr;
-    return std::make_unique<CCmdEmptyKopTarget>(this, 1, elements.front());
+    return std::make_unique<CCmdEmptyTarget>(this, 1, elements.front());
   }
   return std::make_unique<CCmdRemoveKopElements>(this, elements.size() == 1 ? kOriginDelete : origin,
                                                  std::move(elements));
@@ -145,7 +167,6 @@ std::unique_ptr<CCmdZem> CCondition::CreateRemoveCommand(std::vector<CElement*> 
 HRESULT CCondition::RemoveElements(const VARIANT& saElements, IConditionElement** current) {
   std::vector<CElement*> elements;
   if (HRESULT hr = CollectElements(saElements, false, &elements); FAILED(hr)) return hr;
-  if (language_ != zemKOP) return NotYet("Removing FBD elements");
   std::unique_ptr<CCmdZem> command = CreateRemoveCommand(std::move(elements), kOriginDelete);
   if (!command) return E_FAIL;
   if (!command->CanExecute()) return S_FALSE;
@@ -187,7 +208,6 @@ HRESULT CCondition::CanRemoveMany(VARIANT saElements, VARIANT_BOOL* pbCanDo) {
     if (workMode_ != zemEdit) return Error(kNotOnline, E_FAIL);
     std::vector<CElement*> elements;
     if (HRESULT hr = CollectElements(saElements, false, &elements); FAILED(hr)) return hr;
-    if (language_ != zemKOP) return NotYet("Judging the removal of FBD elements");
     if (!CanRemoveElements(elements)) return S_FALSE;
     *pbCanDo = VARIANT_TRUE;
     return S_OK;

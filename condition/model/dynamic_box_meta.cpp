@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "condition/model/object_type_catalog.h"
 #include "condition/model/xml_vocabulary.h"
 
 namespace zem {
@@ -261,6 +262,25 @@ bool SameBoxDescription(const ObjectDescEntry& a, const ObjectDescEntry& b) {
       return false;
   }
   return true;
+}
+
+LONG ResolveXmlBoxType(const Node& box, bool shortForm, LONG type, std::optional<ObjectDescEntry>* own) {
+  own->reset();
+  auto& catalog = CObjectTypeCatalog::Get();
+  const bool marked = box.GetAttribute(xml::XmlWord(xml::kIsDynamic, shortForm)) ==
+                      std::string(xml::XmlWord(xml::kYes, shortForm));
+  if (!marked || (type != zemFunctionElement && !catalog.IsDynamicId(type)))
+    return catalog.IsDynamicId(type) ? zemFunctionElement : type;
+  ObjectDescEntry read;
+  CDynamicBoxMetaHelper(shortForm).ReadBoxDescription(box, read);
+  read.baseElemId = zemFunctionElement;
+  const ObjectDescEntry* known = type != zemFunctionElement ? catalog.FindById(type) : nullptr;
+  if (known && SameBoxDescription(*known, read)) {
+    *own = *known;
+    return type;
+  }
+  *own = std::move(read);
+  return 0;
 }
 
 bool KopCheckIncrementalDocument(const Node& node) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,16 @@ class CDynamicBoxMetaHelper final : public CXMLReader {
 // the same parameters (kind, names, data type, attribute bits) in the same
 // order; ids are not compared.
 bool SameBoxDescription(const ObjectDescEntry& a, const ObjectDescEntry& b);
+
+// The type of a BOX element of condition XML whose name the catalogue gives
+// as `type` (19 for a name it does not know). A box marked dynamic carries
+// its description: it keeps the catalogue's type when the catalogue
+// describes it the same way (`own` a copy of the catalogue's description),
+// otherwise it becomes a box of unknown type (0) that lives on the
+// description of the text (`own`). Without the mark a dynamic type is not
+// trusted: the generic box (19). Throws CXMLReadingException for a wrong
+// description.
+LONG ResolveXmlBoxType(const tk::xml::Node& box, bool shortForm, LONG type, std::optional<ObjectDescEntry>* own);
 
 // The incremental-check test of a LAD condition document: false when a
 // negation, a function box or a midline stands in a parallel branch behind

@@ -125,6 +125,7 @@ class CElement {
   void SetOnlineStateOut(LONG s) { onlineOut_ = Clamp(s); }
   virtual void SetOnlineStateSelf(LONG s) { onlineSelf_ = Clamp(s); }
   void SetOnlineString(std::string text) { onlineString_ = std::move(text); }
+  const std::string& OnlineString() const { return onlineString_; }
   void ResetOnlineState();
   // Takes the in-state, computes the element's self- and out-state and
   // answers the out-state.

@@ -951,9 +951,38 @@ namespace {
 
 bool FactorySwitch(const CElement* e) { return !e->Condition() || e->Condition()->FupFactorySwitch(); }
 
-// Blank text, or none at all.
+// No operand, a blank text or one of the condition's placeholder texts.
 bool TextCountsEmpty(const COperand* op) {
-  return !op || op->Text().find_first_not_of(' ') == std::string::npos;
+  if (!op) return true;
+  const std::string& text = op->Text();
+  if (text.find_first_not_of(' ') == std::string::npos) return true;
+  const CElement* owner = const_cast<COperand*>(op)->GetOwnerElement();
+  const CCondition* c = op->Condition() ? op->Condition() : owner ? owner->Condition() : nullptr;
+  return c && (text == c->DefaultBinOpndText() || text == c->DefaultOpndText() ||
+               text == c->DefaultNotRequiredOpndText());
+}
+
+// The parameter's own description bits, written for boxes that carry their
+// description (online display of the parameter: any of these bits).
+constexpr LONG kOnlineStringBits = 0x70700;
+
+void WriteYesNo(xml::XmlWriter& w, xml::Word name, bool yes) { w.AttributeWord(name, yes ? xml::kYes : xml::kNo); }
+
+void WriteDescribedBits(xml::XmlWriter& w, LONG a, bool full) {
+  WriteYesNo(w, xml::kOnlineString, (a & kOnlineStringBits) != 0);
+  if (!full) return;
+  WriteYesNo(w, xml::kIsBoolConnectable, (a & zemMetaIsBoolConnectable) != 0);
+  WriteYesNo(w, xml::kIsNumConnectable, (a & zemMetaIsNumConnectable) != 0);
+  w.AttributeWord(xml::kIsEdgeDriven, (a & zemMetaIsPosEdgeDriven)   ? xml::kPos
+                                      : (a & zemMetaIsNegEdgeDriven) ? xml::kNeg
+                                                                     : xml::kNone);
+}
+
+const ParamDescEntry* FirstParamOf(const ObjectDescEntry* desc, LONG specifier) {
+  if (!desc) return nullptr;
+  for (const ParamDescEntry& p : desc->params)
+    if (p.specifier == specifier) return &p;
+  return nullptr;
 }
 
 }  // namespace
@@ -1022,25 +1051,37 @@ void CFupBoxImpl::WriteInstanceParam(xml::XmlWriter& w) {
   if (XmlDescribed()) {
     w.Attribute(xml::kType, instance_->DataType());
     if (!instance_->IsRequiredNow()) w.AttributeWord(xml::kIsRequired, xml::kNo);
+    if (dynamic) {
+      const ParamDescEntry* p = FirstParamOf(Description(), zemMetaInstance);
+      WriteDescribedBits(w, p ? p->attributes : 0, false);
+    }
   }
   w.EndStart();
   instance_->WriteXml(w);
   w.End(xml::kInstance);
 }
 
-void CFupBoxImpl::WriteInParam(xml::XmlWriter& w, CFupConnect* pin) {
-  COperand* operand = pin ? pin->Operand() : nullptr;
-  if (!operand) return;
-  const xml::Word element = operand->Specifier() == zemMetaInOutParam ? xml::kInOutParam : xml::kInParam;
+void CFupBoxImpl::WriteInParam(xml::XmlWriter& w, CFupConnect* pin, FupWalk& walk) {
+  if (!pin) return;
+  COperand* operand = pin->Operand();
+  // An input fed by a box (the signal of an edge box) encloses that box.
+  if (!operand && !pin->IsConnected()) return;
+  const LONG specifier = operand ? operand->Specifier() : pin->Specifier();
+  const xml::Word element = specifier == zemMetaInOutParam ? xml::kInOutParam : xml::kInParam;
   w.Start(element);
   if (XmlDescribed()) {
-    w.Attribute(xml::kName, FormalName(operand));
-    w.Attribute(xml::kType, operand->DataType());
-    if (!operand->IsRequiredNow()) w.AttributeWord(xml::kIsRequired, xml::kNo);
+    w.Attribute(xml::kName, operand ? FormalName(operand) : pin->GetPinName());
+    w.Attribute(xml::kType, operand ? operand->DataType() : pin->DataType());
+    if (operand ? !operand->IsRequiredNow() : (pin->ParamDesc().attributes & zemMetaIsRequired) == 0)
+      w.AttributeWord(xml::kIsRequired, xml::kNo);
+    if (dynamic) WriteDescribedBits(w, pin->ParamDesc().attributes, true);
   }
   pin->AddUidAndHostData(w);
   w.EndStart();
-  operand->WriteXml(w);
+  if (operand)
+    operand->WriteXml(w);
+  else
+    pin->WriteFupXml(w, false, false, walk);
   w.End(element);
 }
 
@@ -1053,6 +1094,7 @@ void CFupBoxImpl::WriteOutParams(xml::XmlWriter& w) {
       w.Attribute(xml::kName, pin->GetPinName());
       w.Attribute(xml::kType, op->DataType());
       if (!op->IsRequiredNow()) w.AttributeWord(xml::kIsRequired, xml::kNo);
+      if (dynamic) WriteDescribedBits(w, pin->ParamDesc().attributes, false);
     }
     pin->AddUidAndHostData(w);
     w.EndStart();
@@ -1103,11 +1145,19 @@ void CFupNode::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
     AddUidAndHostData(w);
     w.EndStart();
   }
-  for (const auto& pin : Inputs()->Pins()) pin->WriteFupXml(w, inBranch, true, walk);
+  for (const auto& pin : Inputs()->Pins()) {
+    // An input that stands for an open branch read from XML.
+    if (!pin->IsConnected() && pin->Operand() && pin->Operand()->ReaderFlag()) {
+      w.Start(xml::kOpenBranch);
+      w.EndStart(true);
+      continue;
+    }
+    pin->WriteFupXml(w, inBranch, true, walk);
+  }
   if (!transparent) w.End(name);
 }
 
-void CFupBoxImpl::WriteBoxContact(xml::XmlWriter& w) {
+void CFupBoxImpl::WriteBoxContact(xml::XmlWriter& w, FupWalk& walk) {
   w.Start(xml::kBoxContact);
   w.Attribute(xml::kName, OperatorPlainText());
   AddUidAndHostData(w);
@@ -1117,13 +1167,13 @@ void CFupBoxImpl::WriteBoxContact(xml::XmlWriter& w) {
   w.EndStart(true);
   WriteLineOutParam(w);
   WriteInstanceParam(w);
-  for (const auto& pin : inputs_->Pins()) WriteInParam(w, pin.Get());
+  for (const auto& pin : inputs_->Pins()) WriteInParam(w, pin.Get(), walk);
   w.End(xml::kBoxContact);
 }
 
-void CFupCompare::WriteFupXml(xml::XmlWriter& w, bool, FupWalk&) { WriteBoxContact(w); }
+void CFupCompare::WriteFupXml(xml::XmlWriter& w, bool, FupWalk& walk) { WriteBoxContact(w, walk); }
 
-void CFupEdge::WriteFupXml(xml::XmlWriter& w, bool, FupWalk&) { WriteBoxContact(w); }
+void CFupEdge::WriteFupXml(xml::XmlWriter& w, bool, FupWalk& walk) { WriteBoxContact(w, walk); }
 
 void CFupMidline::WriteFupXml(xml::XmlWriter& w, bool, FupWalk& walk) {
   w.Start(xml::kMidline);
@@ -1218,9 +1268,9 @@ void CFupAssign::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
       if (pin->IsConnected())
         WriteVirtualLineIns(w, k, walk);
       else if (pin->Operand())
-        WriteInParam(w, pin);
+        WriteInParam(w, pin, walk);
     }
-    if (count > 2 && Input(2)->Operand() && k != 2) WriteInParam(w, Input(2));
+    if (count > 2 && Input(2)->Operand() && k != 2) WriteInParam(w, Input(2), walk);
   }
   w.End(xml::kAssign);
   if (!nested && (inBranch || d)) {
@@ -1251,6 +1301,7 @@ void CFupBox::WriteFupXml(xml::XmlWriter& w, bool, FupWalk& walk) {
       w.Attribute(xml::kName, pin->GetPinName());
       w.Attribute(xml::kType, pin->DataType());
       if ((pin->ParamDesc().attributes & zemMetaIsRequired) == 0) w.AttributeWord(xml::kIsRequired, xml::kNo);
+      if (dynamic) WriteDescribedBits(w, pin->ParamDesc().attributes, true);
     }
     pin->AddUidAndHostData(w);
     w.EndStart();

@@ -243,6 +243,13 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   LONG GetOperandIndex(const COperand* operand) const;
   virtual bool FindOperandSlot(const COperand* operand, ParamDescEntry* out) const;
   const ObjectDescEntry* Description() const;
+  // A dynamic box that lives on a description of its own (one the catalogue
+  // does not hold under its type); set before the pins are built.
+  void SetOwnDescription(const ObjectDescEntry& desc) {
+    ownDescription_ = std::make_unique<ObjectDescEntry>(desc);
+    dynamic = true;
+  }
+  const ObjectDescEntry* OwnDescription() const override { return ownDescription_.get(); }
   bool PinsBuilt() const { return pinsBuilt_; }
   void MarkDescribed() { pinsBuilt_ = true; }
 
@@ -294,10 +301,11 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   bool XmlDescribed() const;
   void WriteLineOutParam(xml::XmlWriter& w);
   void WriteInstanceParam(xml::XmlWriter& w);
-  void WriteInParam(xml::XmlWriter& w, CFupConnect* pin);
+  // An input parameter: its operand, or the box that feeds it.
+  void WriteInParam(xml::XmlWriter& w, CFupConnect* pin, FupWalk& walk);
   void WriteOutParams(xml::XmlWriter& w);
   // The BOXCONTACT element of comparators and edges.
-  void WriteBoxContact(xml::XmlWriter& w);
+  void WriteBoxContact(xml::XmlWriter& w, FupWalk& walk);
   std::string IdMarkOrBlank() const;
   std::string PinText(LONG i, FupWalk& walk);
   void SetOutputName(std::string name) { outputName_ = std::move(name); }

@@ -1,6 +1,7 @@
 #include "condition/model/fup_remove.h"
 
 #include "condition/model/condition.h"
+#include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/operand.h"
 
@@ -249,6 +250,213 @@ void CRmFupElementStrategy::CollectRemoveIds(const std::vector<CElement*>& selec
       if (IsBase(owner, zemFUPAndElement) && !chosen.count(owner)) ids->insert(e->Id());
     }
   }
+}
+
+CElement* CRmFupElementStrategy::StandsFor(CElement* element) {
+  if (!element) return nullptr;
+  CElement* owner = element->GetOwnerElement();
+  return owner ? owner : element;
+}
+
+bool CRmFupElementStrategy::CanRemoveMany(const std::vector<CElement*>& selection) {
+  for (CElement* e : selection)
+    if (CanRemove(e)) return true;
+  return false;
+}
+
+bool IsChainedFupAssignment(const CElement* assignment) {
+  const auto* box = dynamic_cast<const CFupBoxImpl*>(assignment);
+  return box && IsBase(box, zemTargetElement) && !box->IsAwayFromAssignments();
+}
+
+bool EmptyFupTarget(CElement* assignment) {
+  auto* box = dynamic_cast<CFupBoxImpl*>(assignment);
+  if (!box || !IsBase(box, zemTargetElement) || box->IsDeleted()) return false;
+  return box->ElementId() == zemTargetElementEMPTY || box->ChangeType(zemTargetElementEMPTY);
+}
+
+namespace {
+
+void RecordIds(CCmdZem* command, const std::vector<CElement*>& selection) {
+  std::set<LONG> ids;
+  CRmFupElementStrategy::CollectRemoveIds(selection, &ids);
+  for (LONG id : ids) command->RecordDeletedId(id);
+}
+
+// An assignment left without output is the top of the network.
+void MakeTopWhenAssignment(CElement* result) {
+  auto* box = dynamic_cast<CFupAssign*>(result);
+  if (!box || box->IsDeleted() || box->OutputPin()) return;
+  CCondition* c = box->Condition();
+  if (c && c->StartElementPart() != box) c->ReplaceStartElement(box);
+}
+
+IConditionElement* FaceOf(CElement* e) { return e && !e->IsDeleted() ? e->Face() : nullptr; }
+
+}  // namespace
+
+// ---- CCmdRemoveFupElement --------------------------------------------------------
+
+CCmdRemoveFupElement::CCmdRemoveFupElement(CCondition* condition, LONG origin, CElement* element)
+    : CCmdZem(condition, origin), element_(element) {
+  if (element_) RecordIds(this, {element_});
+}
+
+std::string CCmdRemoveFupElement::GetDescription() const {
+  return Origin() == 1 ? "FUP-Element ausschneiden" : "FUP-Element löschen";
+}
+
+bool CCmdRemoveFupElement::CanExecute() { return CRmFupElementStrategy::CanRemove(element_); }
+
+void CCmdRemoveFupElement::DoExecute() {
+  CElement* element = CRmFupElementStrategy::StandsFor(element_);
+  element_ = nullptr;
+  if (!element) {
+    SetElement(nullptr);
+    return;
+  }
+  ComPtr<IUnknown> keep(element->Unknown());
+  CElement* result = CRmFupElementStrategy::FupRemoveElement(element);
+  // A pin that is still there was not removed.
+  if (IsBase(element, zemFUPConnectElement) && !element->IsDeleted()) ForgetDeletedId(element->Id());
+  MakeTopWhenAssignment(result);
+  if (auto* pin = dynamic_cast<CFupConnect*>(result); pin && !pin->IsDeleted()) {
+    if (IsBase(pin->SourceBox(), zemTargetElement)) {
+      // An assignment feeds the pin left over: it is the element to show.
+      result = pin->SourceBox();
+    } else if (pin->virtualLineIn) {
+      // A further input of an assignment (what a cut-off network hangs at)
+      // goes with the network behind it; the assignment is shown.
+      ComPtr<CFupConnect> keepPin(pin);
+      CFupBoxImpl* owner = pin->OwnerBox();
+      pin->AssignOperand(nullptr, false, true);
+      if (owner) owner->Inputs()->Remove(pin);
+      Drop(pin);
+      result = owner;
+    }
+  }
+  SetElement(FaceOf(result));
+}
+
+// ---- CCmdRemoveFupElements -------------------------------------------------------
+
+CCmdRemoveFupElements::CCmdRemoveFupElements(CCondition* condition, LONG origin, std::vector<CElement*> selection)
+    : CCmdZem(condition, origin), selection_(std::move(selection)) {
+  RecordIds(this, selection_);
+  SetCheckAfter(false);
+}
+
+std::string CCmdRemoveFupElements::GetDescription() const {
+  return Origin() == 1 ? "FUP-Elemente ausschneiden" : "FUP-Elemente löschen";
+}
+
+bool CCmdRemoveFupElements::CanExecute() { return CRmFupElementStrategy::CanRemoveMany(selection_); }
+
+void CCmdRemoveFupElements::DoExecute() {
+  SetElement(nullptr);
+  if (selection_.empty()) return;
+  // The selection's elements stay alive while they are taken out.
+  std::vector<std::pair<ComPtr<IUnknown>, LONG>> chosen;
+  chosen.reserve(selection_.size());
+  for (CElement* e : selection_)
+    if (e) chosen.emplace_back(e->Unknown(), e->Id());
+  CElement* result = RemoveBoxesAndAssignments();
+  if (!Succeeded()) return;  // the network is put back
+  result = RemovePins(result);
+  selection_.clear();
+  // What is still there under its id was not removed after all (an emptied
+  // assignment has left the index and stays reported).
+  std::set<LONG> gone, kept;
+  for (const auto& [unknown, id] : chosen) {
+    CElement* e = ElementOf(unknown.Get());
+    (e && !e->IsDeleted() && e->Id() == id ? kept : gone).insert(id);
+  }
+  for (LONG id : kept)
+    if (!gone.count(id)) ForgetDeletedId(id);
+  SetElement(FaceOf(result));
+}
+
+CElement* CCmdRemoveFupElements::RemoveBoxesAndAssignments() {
+  CElement* result = nullptr;
+  for (auto it = selection_.begin(); it != selection_.end();) {
+    CElement* x = *it;
+    CElement* e = x && !x->IsDeleted() ? CRmFupElementStrategy::StandsFor(x) : nullptr;
+    if (!e) {
+      ++it;
+      continue;
+    }
+    if (IsRemovableBox(e)) {
+      if (!e->IsDeleted() && CRmFupElementStrategy::FupCanRemoveElement(e))
+        result = CRmFupElementStrategy::FupRemoveElement(e);
+    } else if (IsBase(e, zemTargetElement)) {
+      if (!e->IsDeleted() && CRmFupElementStrategy::FupCanRemoveElement(e)) {
+        if (!IsChainedFupAssignment(e)) {
+          // The only assignment is emptied, not removed.
+          if (!EmptyFupTarget(e)) {
+            SetFailed();
+            return nullptr;
+          }
+          result = nullptr;
+        } else {
+          result = CRmFupElementStrategy::FupRemoveElement(e);
+          MakeTopWhenAssignment(result);
+        }
+      }
+    } else {
+      ++it;  // pins are the next pass
+      continue;
+    }
+    it = selection_.erase(it);
+  }
+  return result;
+}
+
+CElement* CCmdRemoveFupElements::RemovePins(CElement* result) {
+  if (selection_.empty()) return result;
+  const std::set<const CElement*> chosen(selection_.begin(), selection_.end());
+  std::vector<ComPtr<CFupConnect>> pins;
+  for (CElement* e : CCondElemIterator(condition_, true)) {
+    if (!IsBase(e, zemFUPConnectElement) || e->IsDeleted() || !chosen.count(e)) continue;
+    if (auto* pin = dynamic_cast<CFupConnect*>(e)) pins.emplace_back(pin);
+  }
+  for (const ComPtr<CFupConnect>& held : pins) {
+    CFupConnect* pin = held.Get();
+    if (pin->IsDeleted() || !CRmFupElementStrategy::FupCanRemoveElement(pin)) continue;
+    CFupBoxImpl* owner = pin->OwnerBox();
+    const LONG inputs = owner ? owner->Inputs()->GetCount() : 0;
+    ComPtr<IUnknown> keepOwner(owner ? owner->Unknown() : nullptr);
+    if (inputs == 1) {
+      result = RemoveSingleInputChain(pin);
+    } else {
+      CElement* removed = CRmFupElementStrategy::FupRemoveElement(pin);
+      if (inputs == 2) {
+        result = removed;
+        // A box left with one input goes too, unless it feeds an assignment.
+        CFupBoxImpl* single = AsBox(removed);
+        if (!single && pin->IsDeleted() && owner && !owner->IsDeleted() && owner->Inputs()->GetCount() == 1)
+          single = owner;
+        CFupConnect* fed = single ? single->OutputPin() : nullptr;
+        CFupBoxImpl* next = fed ? fed->OwnerBox() : nullptr;
+        if (next && !IsBase(next, zemTargetElement) && CRmFupElementStrategy::FupCanRemoveElement(single))
+          result = CRmFupElementStrategy::FupRemoveElement(single);
+      }
+    }
+  }
+  return result;
+}
+
+CElement* CCmdRemoveFupElements::RemoveSingleInputChain(CFupConnect* pin) {
+  CElement* result = nullptr;
+  FupWalk walk;
+  while (pin && walk.Step()) {
+    CFupBoxImpl* box = pin->OwnerBox();
+    if (!box || box->Inputs()->GetCount() != 1 || IsBase(box, zemTargetElement) || box->IsDeleted() ||
+        !CRmFupElementStrategy::FupCanRemoveElement(box))
+      break;
+    result = CRmFupElementStrategy::FupRemoveElement(box);
+    pin = dynamic_cast<CFupConnect*>(result);
+  }
+  return result;
 }
 
 }  // namespace zem

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "condition/model/condition.h"
+#include "condition/model/dynamic_box_meta.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
@@ -30,15 +31,10 @@ struct ReadingError {
   std::string context;
   LONG detail = 0;
 };
-// Ends a read at a structure this reader does not build yet.
-struct NotBuiltYet {
-  std::string what;
-};
 
 [[noreturn]] void Throw(std::string text, std::string context, LONG detail) {
   throw ReadingError{std::move(text), std::move(context), detail};
 }
-[[noreturn]] void Missing(std::string what) { throw NotBuiltYet{std::move(what)}; }
 
 std::string LongName(Word w) { return std::string(xml::XmlWord(w, false)); }
 
@@ -85,7 +81,15 @@ class CXmlFupReader {
 
   // ---- boxes and ids ----
   LONG FindType(const std::string& mnemonic, LONG base);
-  CFupBoxImpl* CreateBox(LONG elementId, LONG inputs, const Node& node);
+  // `own`: the description of a dynamic box the catalogue does not hold
+  // under its type (the box's type is then 0).
+  CFupBoxImpl* CreateBox(LONG elementId, LONG inputs, const Node& node, const ObjectDescEntry* own = nullptr);
+  // The pins and operands of a box made by the read take their ids from
+  // the text or at the end.
+  void AdoptPin(CFupConnect* pin) {
+    Adopt(pin);
+    if (pin) Adopt(pin->Operand());
+  }
   // The element's id comes from the text or is handed out at the end.
   void Adopt(CElement* e);
   void AddPending(CElement* e) {
@@ -101,7 +105,20 @@ class CXmlFupReader {
   void ReadOperand(const Node& owner, COperand* op);
   void ReadInstance(const Node& node, CFupBoxImpl* box);
   // Each INPARAM holds the operand of the next input from pin `first` on.
-  void ReadOperandParams(const Node& node, CFupBoxImpl* box, LONG first);
+  // `logicToo`: a parameter may hold the logic that feeds its input (the
+  // signal of an edge box).
+  void ReadOperandParams(const Node& node, CFupBoxImpl* box, LONG first, bool logicToo = false, int depth = 0);
+  // The assignment's target is replaced (clones without an explicit target,
+  // incremental checks): its type, or 0 when the text's target stays.
+  LONG ReplacedTargetType() const;
+  // Settles a target once it is read: its operands are editable as the
+  // condition's EditableTarget says; a target the read replaced by another
+  // type (`replaced`) takes the texts of the condition's target.
+  void FinishTarget(CFupBoxImpl* coil, bool replaced);
+  // The VIRTUALLINEIN elements of an assignment: each one's line input
+  // feeds a further input of the assignment; with `first` the first one
+  // feeds input 1.
+  void ReadVirtualLineIns(const Node& node, CFupBoxImpl* coil, int depth, bool first);
 
   // ---- element readers ----
   // A box element (AND, OR, XOR, BOX, BOXCONTACT, MIDLINE), or null for any
@@ -112,19 +129,27 @@ class CXmlFupReader {
   CFupBoxImpl* ReadAssign(const Node& node, int depth, bool branchTarget);
   void ReadBranchPoint(const Node& node, CFupBoxImpl* top, int depth);
   CFupBoxImpl* ReadNode(const Node& node, LONG type, int depth);
-  CFupBoxImpl* ReadBoxContact(const Node& node);
+  CFupBoxImpl* ReadBoxContact(const Node& node, int depth);
   CFupBoxImpl* ReadMidline(const Node& node, int depth);
   CFupBoxImpl* ReadBox(const Node& node, int depth);
   // Fills `pin` from one logic element: a contact gives its operand, a box
   // feeds it, a negation inverts it. `owner` is the element being read.
-  void FillPin(CFupConnect* pin, const Node& child, const Node& owner, int depth);
+  // `anyPin`: the box may feed a pin that takes no box from the editor.
+  void FillPin(CFupConnect* pin, const Node& child, const Node& owner, int depth, bool anyPin = false);
+  // Whether the element reads as a box (a negation of a contact does too).
+  bool ReadsBox(const Node& n) const {
+    return Is(n, xml::kAnd) || Is(n, xml::kOr) || Is(n, xml::kXor) || Is(n, xml::kBoxContact) ||
+           Is(n, xml::kMidline) || Is(n, xml::kBox) || Is(n, xml::kNot);
+  }
+  // The input of an AND, OR or XOR box that stands for an open branch.
+  void MarkOpenBranch(CFupConnect* pin);
   // The LINEIN child (first child) of `node` into the box's input 1.
   void ReadLineIn(const Node& node, CFupBoxImpl* box, int depth, bool required);
   // The box's parameter elements of one kind against its description, in
   // document and description order.
   void CheckBoxParams(ZemMetaParamSpecifier which, const Node& node, const CFupBoxImpl* box) const;
   // `box` feeds `pin`; the pin's operand goes.
-  void Feed(CFupConnect* pin, CFupBoxImpl* box, const Node& owner);
+  void Feed(CFupConnect* pin, CFupBoxImpl* box, const Node& owner, bool anyPin = false);
 
   CCondition* condition_;
   bool short_;
@@ -219,9 +244,22 @@ LONG CXmlFupReader::FindType(const std::string& mnemonic, LONG base) {
   return id;
 }
 
-CFupBoxImpl* CXmlFupReader::CreateBox(LONG elementId, LONG inputs, const Node& node) {
+CFupBoxImpl* CXmlFupReader::CreateBox(LONG elementId, LONG inputs, const Node& node, const ObjectDescEntry* own) {
   CObjectTypeCatalog::Get().EnsureLoaded();
-  ComPtr<CFupBoxImpl> box = CreateFupBox(condition_, elementId, inputs);
+  ComPtr<CFupBoxImpl> box;
+  if (own) {
+    ComPtr<CFupBox> function;
+    if (FAILED(tk::com::CreateComObject(&function))) throw std::bad_alloc();
+    function->SetCondition(condition_);
+    function->SetOwnDescription(*own);
+    box = function;
+    if (!box->BuildPins(elementId)) {
+      box->SetDeleted(true);
+      box = nullptr;
+    }
+  } else {
+    box = CreateFupBox(condition_, elementId, inputs);
+  }
   if (!box) Throw(node.Xml(), "", zemXMLUnknownObject);
   created_.push_back(box->GetUnknown());
   Adopt(box.Get());
@@ -287,27 +325,79 @@ CFupBoxImpl* CXmlFupReader::ReadBoxElement(const Node& node, int depth) {
   if (Is(node, xml::kAnd)) return ReadNode(node, catalog.GetElementIdFromName("Fup AND Element"), depth);
   if (Is(node, xml::kOr)) return ReadNode(node, catalog.GetElementIdFromName("Fup OR Element"), depth);
   if (Is(node, xml::kXor)) return ReadNode(node, catalog.GetElementIdFromName("Fup XOR Element"), depth);
-  if (Is(node, xml::kBoxContact)) return ReadBoxContact(node);
+  if (Is(node, xml::kBoxContact)) return ReadBoxContact(node, depth);
   if (Is(node, xml::kMidline)) return ReadMidline(node, depth);
   if (Is(node, xml::kBox)) return ReadBox(node, depth);
   return nullptr;
 }
 
+LONG CXmlFupReader::ReplacedTargetType() const {
+  const bool fixedTarget = !condition_->EditableTargetFlag() || condition_->NoExplicitTargetFlag();
+  const CCondition::XmlTargetContext* context = condition_->GetXmlTargetContext();
+  if (!context && !(condition_->IsClone() && fixedTarget)) return 0;
+  if (!fixedTarget) return zemTargetElementEMPTY;
+  if (context) return context->elementType != 0 ? context->elementType : zemTargetElementEMPTY;
+  auto& catalog = CObjectTypeCatalog::Get();
+  LONG id = catalog.FindByMnemonic("=", zemTargetElement, condition_->SetDescription(), -1, -1, 0);
+  if (id == 0) id = catalog.FindByMnemonic("=", zemTargetElement, nullptr, -1, -1, 0);
+  return id != 0 ? id : zemTargetElementEMPTY;
+}
+
+void CXmlFupReader::FinishTarget(CFupBoxImpl* coil, bool replaced) {
+  const bool editable = condition_->EditableTargetFlag();
+  const bool noExplicit = condition_->NoExplicitTargetFlag();
+  const CCondition::XmlTargetContext* context = condition_->GetXmlTargetContext();
+  const bool changed = replaced && coil->ElementId() != zemTargetElementEMPTY;
+  if (COperand* op = coil->OperatorOperand(); op && op->Editable()) op->SetEditable(editable);
+  const auto finish = [&](COperand* op, const std::string& text) {
+    if (!op) return;
+    if (changed) {
+      op->SetText(text, true);
+      AddPending(op);
+    }
+    if (op->Editable()) op->SetEditable(editable);
+    if (noExplicit) op->SetReaderFlag(false);
+  };
+  finish(coil->InstanceOperand(), context ? context->instanceText : condition_->DefaultBinOpndText());
+  CFupConnect* value = coil->Inputs()->GetCount() > 1 ? coil->Input(2) : nullptr;
+  finish(value ? value->Operand() : nullptr, context ? context->operandText : condition_->NameText());
+  if (changed) AddPending(coil);
+}
+
 CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth, bool branchTarget) {
+  if (depth > kMaxXmlReadDepth) Throw("elements nested too deeply", "", zemXMLSyntax);
   const std::vector<Node> kids = Kids(node);
-  if (Child(node, xml::kVirtualLineIn)) Missing("Reading a virtual line input of an FBD assignment");
-  const bool openAssign = static_cast<bool>(Child(node, xml::kOpenAssign));
-  const LONG type =
-      openAssign ? zemTargetElementEMPTY : FindType(Attr(node, xml::kName).value_or(""), zemTargetElement);
-  CFupBoxImpl* coil = CreateBox(type, 1, node);
-  ReadCommon(node, coil);
   const std::vector<Node> in =
       !kids.empty() && Is(kids.front(), xml::kLineIn) ? Kids(kids.front()) : std::vector<Node>();
   const bool value = !in.empty() && Is(in.front(), xml::kBranchValue);
   // A target below a branch point takes the branch point's value and
   // nothing else; the branch point links it in.
   if (branchTarget != value) Throw("", "", zemXMLLangNotSupported);
-  if (!branchTarget) {
+
+  // A target the condition fixes: only the logic of the text's target is
+  // read, the target itself is the condition's.
+  if (const LONG replaced = ReplacedTargetType()) {
+    if (kids.empty() || !Is(kids.front(), xml::kLineIn)) Throw(node.Xml(), LongName(xml::kLineIn), zemXMLTagSeq);
+    CFupBoxImpl* coil = CreateBox(replaced, 1, node);
+    if (!branchTarget) {
+      if (!in.empty() && Is(in.front(), xml::kBranchPoint))
+        ReadBranchPoint(in.front(), coil, depth + 1);
+      else
+        ReadLineIn(node, coil, depth, true);
+    }
+    FinishTarget(coil, true);
+    return coil;
+  }
+
+  const bool openAssign = static_cast<bool>(Child(node, xml::kOpenAssign));
+  const LONG type =
+      openAssign ? zemTargetElementEMPTY : FindType(Attr(node, xml::kName).value_or(""), zemTargetElement);
+  CFupBoxImpl* coil = CreateBox(type, 1, node);
+  ReadCommon(node, coil);
+  // An assignment whose line input is virtual has no LINEIN of its own.
+  const bool virtualFirst =
+      !branchTarget && (kids.empty() || !Is(kids.front(), xml::kLineIn)) && Child(node, xml::kVirtualLineIn);
+  if (!branchTarget && !virtualFirst) {
     if (!in.empty() && Is(in.front(), xml::kBranchPoint)) {
       ReadCommon(kids.front(), coil->Input(1));
       ReadBranchPoint(in.front(), coil, depth + 1);
@@ -320,10 +410,42 @@ CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth, bool branchT
     // The parameter inputs hold operands, in pin order after the line input.
     ReadOperandParams(node, coil, 2);
   }
-  const bool editable = condition_->EditableTargetFlag();
-  for (COperand* op : {coil->OperatorOperand(), coil->InstanceOperand()})
-    if (op && op->Editable()) op->SetEditable(editable);
+  ReadVirtualLineIns(node, coil, depth, virtualFirst);
+  FinishTarget(coil, false);
   return coil;
+}
+
+void CXmlFupReader::ReadVirtualLineIns(const Node& node, CFupBoxImpl* coil, int depth, bool first) {
+  Node vl = Child(node, xml::kVirtualLineIn);
+  for (int level = depth + 1; vl; ++level) {
+    if (level > kMaxXmlReadDepth) Throw("elements nested too deeply", "", zemXMLSyntax);
+    const std::vector<Node> kids = Kids(vl);
+    const std::vector<Node> inner = kids.empty() ? std::vector<Node>() : Kids(kids.front());
+    if (inner.empty()) Throw(node.Xml(), "", zemXMLTagSeq);
+    CFupConnect* pin = nullptr;
+    if (first) {
+      pin = coil->Input(1);
+      if (!pin) Throw(node.Xml(), "", zemXMLTagSeq);
+      first = false;
+    } else {
+      ComPtr<CFupConnect> added;
+      if (FAILED(tk::com::CreateComObject(&added))) throw std::bad_alloc();
+      added->SetCondition(condition_);
+      if (!added->InitPin(zemFUPConnectElement, true)) throw std::bad_alloc();
+      added->AttachTo(coil);
+      if (added->OwnerBox() != coil) Throw(node.Xml(), "", zemXMLLangNotSupported);
+      // It takes the description of the line input it stands for.
+      if (CFupConnect* lineIn = coil->Input(1)) added->SetParamDesc(lineIn->ParamDesc(), true);
+      AdoptPin(added.Get());
+      pin = added.Get();
+    }
+    // A virtual line input carries the output of a box.
+    if (!ReadsBox(inner.front())) Throw(node.Xml(), inner.front().Name(), zemXMLTagSeq);
+    ReadCommon(kids.front(), pin);
+    FillPin(pin, inner.front(), node, level);
+    pin->virtualLineIn = true;
+    vl = Child(vl, xml::kVirtualLineIn);
+  }
 }
 
 // The logic of the branch input feeds the first target of the branch
@@ -348,12 +470,17 @@ void CXmlFupReader::ReadBranchPoint(const Node& node, CFupBoxImpl* top, int dept
   }
 }
 
-void CXmlFupReader::ReadOperandParams(const Node& node, CFupBoxImpl* box, LONG first) {
+void CXmlFupReader::ReadOperandParams(const Node& node, CFupBoxImpl* box, LONG first, bool logicToo, int depth) {
   LONG index = first;
   for (const Node& param : ChildrenNamed(node, xml::kInParam)) {
     CFupConnect* pin = box->Input(index++);
     if (!pin || !pin->Operand()) Throw(node.Xml(), LongName(xml::kInParam), zemXMLTagSeq);
     ReadCommon(param, pin);
+    const std::vector<Node> kids = Kids(param);
+    if (logicToo && !kids.empty() && !Is(kids.front(), xml::kOperand)) {
+      FillPin(pin, kids.front(), node, depth + 1, true);
+      continue;
+    }
     ReadOperand(param, pin->Operand());
   }
 }
@@ -363,15 +490,30 @@ CFupBoxImpl* CXmlFupReader::ReadNode(const Node& node, LONG type, int depth) {
   if (kids.empty()) Throw(node.Xml(), "", zemXMLTagSeq);
   CFupBoxImpl* box = CreateBox(type, static_cast<LONG>(kids.size()), node);
   ReadCommon(node, box);
+  const bool isAnd = Is(node, xml::kAnd);
+  const bool isOr = Is(node, xml::kOr);
   for (size_t i = 0; i < kids.size(); ++i) {
     CFupConnect* pin = box->Input(static_cast<LONG>(i) + 1);
     if (!pin) Throw(node.Xml(), kids[i].Name(), zemXMLTagSeq);
+    if (Is(kids[i], xml::kOpenBranch)) {
+      // An open branch ends a series and is no first row of a parallel.
+      const bool allowed = (isAnd && i + 1 == kids.size()) || (isOr && i != 0);
+      if (!allowed) Throw(node.Xml(), LongName(xml::kOpenBranch), zemXMLTagSeq);
+      MarkOpenBranch(pin);
+      continue;
+    }
     FillPin(pin, kids[i], node, depth);
   }
   return box;
 }
 
-CFupBoxImpl* CXmlFupReader::ReadBoxContact(const Node& node) {
+void CXmlFupReader::MarkOpenBranch(CFupConnect* pin) {
+  if (!pin->Operand()) Throw("", LongName(xml::kOpenBranch), zemXMLTagSeq);
+  pin->SetPinKind(zemFUPConnectElement);
+  if (!condition_->IsClone()) pin->Operand()->SetReaderFlag(true);
+}
+
+CFupBoxImpl* CXmlFupReader::ReadBoxContact(const Node& node, int depth) {
   const std::string name = Attr(node, xml::kName).value_or("");
   if (name.empty()) Throw(node.Xml(), "", zemXMLUnknownObject);
   const LONG base = name == "POS" || name == "NEG" ? zemFUPEdgeElementPos : zemFUPCompareElement;
@@ -380,7 +522,8 @@ CFupBoxImpl* CXmlFupReader::ReadBoxContact(const Node& node) {
   if (!Child(node, xml::kLineIn)) Throw(node.Xml(), LongName(xml::kLineIn), zemXMLTagSeq);
   if (!Child(node, xml::kLineOut)) Throw(node.Xml(), LongName(xml::kLineOut), zemXMLTagSeq);
   ReadInstance(node, box);
-  ReadOperandParams(node, box, 1);
+  // The signal of an edge box may be logic.
+  ReadOperandParams(node, box, 1, base == zemFUPEdgeElementPos, depth);
   return box;
 }
 
@@ -396,10 +539,15 @@ CFupBoxImpl* CXmlFupReader::ReadMidline(const Node& node, int depth) {
 
 CFupBoxImpl* CXmlFupReader::ReadBox(const Node& node, int depth) {
   const std::string name = Attr(node, xml::kName).value_or("");
-  if (Attr(node, xml::kIsDynamic) == W(xml::kYes)) Missing("Reading a dynamic FBD box");
   LONG type = FindType(name, zemFunctionElement);
-  if (type == 0 || CObjectTypeCatalog::Get().IsDynamicId(type)) type = zemFunctionElement;
-  CFupBoxImpl* box = CreateBox(type, 2, node);
+  if (type == 0) type = zemFunctionElement;  // the generic box keeps the name as its text
+  std::optional<ObjectDescEntry> own;
+  try {
+    type = ResolveXmlBoxType(node, short_, type, &own);
+  } catch (const CXMLReadingException& e) {
+    Throw(e.text, e.context.value_or(""), e.detail);
+  }
+  CFupBoxImpl* box = CreateBox(type, 2, node, own ? &*own : nullptr);
   if (COperand* op = box->OperatorOperand()) {
     if (type == zemFunctionElement) op->SetText(name, false);
     op->SetComments(Attr(node, xml::kComment).value_or(""), Attr(node, xml::kSComment).value_or(""));
@@ -409,7 +557,8 @@ CFupBoxImpl* CXmlFupReader::ReadBox(const Node& node, int depth) {
   ReadLineIn(node, box, depth, true);
   if (!Child(node, xml::kLineOut)) Throw(node.Xml(), LongName(xml::kLineOut), zemXMLTagSeq);
   if (type == zemFunctionElement) return box;  // the generic box keeps no parameters
-  if (checking_) {
+  // A dynamic box is not checked against a description.
+  if (checking_ && !box->dynamic) {
     CheckBoxParams(zemMetaInParam, node, box);
     CheckBoxParams(zemMetaInOutParam, node, box);
     CheckBoxParams(zemMetaOutParam, node, box);
@@ -476,14 +625,14 @@ void CXmlFupReader::ReadLineIn(const Node& node, CFupBoxImpl* box, int depth, bo
   if (!inner.empty()) FillPin(pin, inner.front(), node, depth);
 }
 
-void CXmlFupReader::Feed(CFupConnect* pin, CFupBoxImpl* box, const Node& owner) {
-  if (!box || !pin->CanConnectTo()) Throw(owner.Xml(), "", zemXMLLangNotSupported);
+void CXmlFupReader::Feed(CFupConnect* pin, CFupBoxImpl* box, const Node& owner, bool anyPin) {
+  if (!box || !(anyPin || pin->CanConnectTo())) Throw(owner.Xml(), "", zemXMLLangNotSupported);
   Forget(pin->Operand());  // the pin drops it
   pin->AssignOperand(nullptr, false, true);
   pin->SetSourceBox(box);
 }
 
-void CXmlFupReader::FillPin(CFupConnect* pin, const Node& child, const Node& owner, int depth) {
+void CXmlFupReader::FillPin(CFupConnect* pin, const Node& child, const Node& owner, int depth, bool anyPin) {
   if (depth > kMaxXmlReadDepth) Throw("elements nested too deeply", "", zemXMLSyntax);
   if (Is(child, xml::kContact)) {
     if (Attr(child, xml::kIsNegated) == W(xml::kYes)) pin->SetPinKind(zemFUPNegConnectElement);
@@ -505,14 +654,15 @@ void CXmlFupReader::FillPin(CFupConnect* pin, const Node& child, const Node& own
       if (!kids.empty()) FillPin(box->Input(1), kids.front(), child, depth + 1);
       content = box;
     }
-    Feed(pin, content, owner);
+    Feed(pin, content, owner, anyPin);
     return;
   }
-  if (Is(child, xml::kOpenBranch)) Missing("Reading an open branch of an FBD network");
+  // Open branches end a series or a row of an AND or OR box (ReadNode).
+  if (Is(child, xml::kOpenBranch)) Throw(owner.Xml(), LongName(xml::kOpenBranch), zemXMLTagSeq);
   if (Is(child, xml::kBranchPoint) || Is(child, xml::kBranchValue)) Throw("", "", zemXMLLangNotSupported);
   CFupBoxImpl* box = ReadBoxElement(child, depth + 1);
   if (!box) Throw(owner.Xml(), child.Name(), zemXMLTagSeq);
-  Feed(pin, box, owner);
+  Feed(pin, box, owner, anyPin);
 }
 
 }  // namespace fup_xml_reader
@@ -539,11 +689,6 @@ HRESULT ReadFupXml(CCondition* condition, const std::string& text, const CString
     problem->text = e.context.empty() ? e.text : e.context + " && " + e.text;
     problem->detail = e.detail;
     return E_FAIL;
-  } catch (const fup_xml_reader::NotBuiltYet& e) {
-    reader.Rollback();
-    *out = XmlReadResult();
-    problem->text = e.what;
-    return E_NOTIMPL;
   } catch (const std::bad_alloc&) {
     reader.Rollback();
     *out = XmlReadResult();

@@ -13,9 +13,9 @@ namespace zem {
 // Reads `text` in the vocabulary form of `options` as an FBD network.
 // S_OK with the network in `out` (its start is the top box); E_FAIL with
 // `problem` set otherwise, and then every element the read made is deleted
-// and unregistered again. E_NOTIMPL names in `problem->text` a structure
-// this reader does not build yet (virtual line inputs, open branches,
-// dynamic boxes).
+// and unregistered again. A clone without an explicit target, and a read
+// while the condition holds a target context, keep the condition's target
+// instead of the text's one.
 HRESULT ReadFupXml(CCondition* condition, const std::string& text, const CStringOptions& options, bool checking,
                    XmlReadResult* out, XmlReadProblem* problem);
 

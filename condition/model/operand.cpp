@@ -102,6 +102,7 @@ ComPtr<COperand> COperand::CloneOperand() {
   copy->required_ = IsRequiredNow();
   copy->dataType_ = dataType_;
   copy->formalName_ = formalName_;
+  copy->readerFlag_ = readerFlag_;
   copy->comment_ = comment_;
   copy->symbolComment_ = symbolComment_;
   // A clone takes no edits anyway; a pasted copy stays as editable as
@@ -152,6 +153,7 @@ std::string COperand::CutToLimit(std::string text) const {
 }
 
 void COperand::SetText(const std::string& text, bool /*notify*/) {
+  readerFlag_ = false;
   bool placeholder = false;
   // Cut first: a text whose kept part is blank is a blank operand.
   const std::string normal = Normalize(CutToLimit(text), &placeholder);

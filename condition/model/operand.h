@@ -44,7 +44,11 @@ class COperand final : public ElementObject<IOperand> {
 
   // ---- element part ----
   CElement* GetOwnerElement() override { return owner_; }
-  void SetOwner(CElement* owner) { owner_ = owner; }
+  // A new owner clears the open-branch mark.
+  void SetOwner(CElement* owner) {
+    owner_ = owner;
+    readerFlag_ = false;
+  }
   bool IsValid() const override { return checkError_ == 0 && secondError_ == 0; }
   void SetValid(bool valid) override { checkError_ = valid ? 0 : -1; }
   LONG UpdateOnlineState(LONG in) override;
@@ -73,6 +77,12 @@ class COperand final : public ElementObject<IOperand> {
   std::string GetSymbolOrText() const { return symbol_.empty() ? text_ : symbol_; }
   std::string GetAbsoluteOrText() const { return absolute_.empty() ? text_ : absolute_; }
 
+  // The open-branch mark: set on the empty operand of an FBD box input that
+  // stands for an open branch read from condition XML; the box writes such
+  // an input as OPENBRANCH. A new text or a new owner clears it.
+  bool ReaderFlag() const { return readerFlag_; }
+  void SetReaderFlag(bool on) { readerFlag_ = on; }
+
   void WriteOperandText(std::string& out, const CStringOptions& options) const;
   void WriteXml(xml::XmlWriter& w) override;
 
@@ -89,6 +99,7 @@ class COperand final : public ElementObject<IOperand> {
   LONG specifier_ = zemMetaUndef;
   bool visible_ = true;
   bool required_ = true;
+  bool readerFlag_ = false;
 };
 
 class COperands final : public tk::com::ComObject<IOperands, ISupportErrorInfo> {

@@ -695,28 +695,11 @@ CElement* CXmlKopReader::ReadBox(const Node& node, int depth) {
   }
   if (type == 0) type = FindType(name, zemFunctionElement);
   if (type == 0) type = zemFunctionElement;  // the generic box keeps the name as its text
-  // A box marked dynamic carries its description. It keeps the catalogue's
-  // type when the catalogue describes it the same way, otherwise it becomes
-  // a box of unknown type (0) that lives on its own description. Without
-  // the mark a dynamic description is not trusted.
   std::optional<ObjectDescEntry> own;
-  if (Attr(node, xml::kIsDynamic) == W(xml::kYes) && (type == zemFunctionElement || catalog.IsDynamicId(type))) {
-    ObjectDescEntry read;
-    try {
-      CDynamicBoxMetaHelper(short_).ReadBoxDescription(node, read);
-    } catch (const CXMLReadingException& e) {
-      Throw(e.text, e.context.value_or(""), e.detail);
-    }
-    read.baseElemId = zemFunctionElement;
-    const ObjectDescEntry* known = type != zemFunctionElement ? catalog.FindById(type) : nullptr;
-    if (known && SameBoxDescription(*known, read)) {
-      own = *known;
-    } else {
-      type = 0;
-      own = std::move(read);
-    }
-  } else if (catalog.IsDynamicId(type)) {
-    type = zemFunctionElement;
+  try {
+    type = ResolveXmlBoxType(node, short_, type, &own);
+  } catch (const CXMLReadingException& e) {
+    Throw(e.text, e.context.value_or(""), e.detail);
   }
   CKopBox* box = CreateBox(type, node, own ? &*own : nullptr);
 

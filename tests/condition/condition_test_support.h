@@ -25,6 +25,8 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
+#include "platform/com/safearray.h"
+#include "platform/com/variant.h"
 #include "platform/xml/document.h"
 
 namespace zem::test {
@@ -426,5 +428,67 @@ inline tk::com::ComPtr<IConditionElement> DataElement(IDataObject* data) {
   ReleaseStgMedium(&m);
   return clone;
 }
+
+// Records the events of a condition (advise it on the condition's
+// _IConditionEvents3 connection point): one word an event, "deleted <id>"
+// for ObjectDeleted, whose ids are also kept apart.
+class ConditionEventLog final : public tk::com::ComObject<_IConditionEvents3> {
+ public:
+  HRESULT ContentChanged() override { return Add("content"); }
+  HRESULT LanguageChanged() override { return Add("language"); }
+  HRESULT OnlineStateChanged() override { return Add("online"); }
+  HRESULT SyntaxCheckFinished() override { return Add("check"); }
+  HRESULT ReportProblem(ProblemType, BSTR, LONG) override { return Add("problem"); }
+  HRESULT BeforeCmdExecution() override { return Add("before"); }
+  HRESULT AfterCmdExecution() override { return Add("after"); }
+  HRESULT ObjectDeleted(LONG id) override {
+    deleted.push_back(id);
+    return Add("deleted " + std::to_string(id));
+  }
+  HRESULT CanceledCmdExecution() override { return Add("canceled"); }
+  void Clear() {
+    events.clear();
+    deleted.clear();
+  }
+  std::vector<std::string> events;
+  std::vector<LONG> deleted;
+
+ private:
+  HRESULT Add(std::string e) {
+    events.push_back(std::move(e));
+    return S_OK;
+  }
+};
+
+// A SAFEARRAY of the elements' IUnknown faces, or of VARIANTs holding them,
+// as a control hands its selection to the condition.
+class ElementArray {
+ public:
+  ElementArray(const std::vector<CElement*>& elements, bool variants) {
+    VariantInit(&v_);
+    const auto n = static_cast<ULONG>(elements.size());
+    v_.vt = VT_ARRAY | (variants ? VT_VARIANT : VT_UNKNOWN);
+    v_.parray = SafeArrayCreateVector(variants ? VT_VARIANT : VT_UNKNOWN, 0, n);
+    for (LONG i = 0; i < static_cast<LONG>(n); ++i) {
+      IUnknown* unknown = elements[static_cast<size_t>(i)]->Unknown();
+      if (variants) {
+        tk::com::Variant item;
+        item.vt = VT_UNKNOWN;
+        item.punkVal = unknown;
+        unknown->AddRef();
+        SafeArrayPutElement(v_.parray, &i, static_cast<VARIANT*>(&item));
+      } else {
+        SafeArrayPutElement(v_.parray, &i, unknown);
+      }
+    }
+  }
+  ~ElementArray() { VariantClear(&v_); }
+  ElementArray(const ElementArray&) = delete;
+  ElementArray& operator=(const ElementArray&) = delete;
+  const VARIANT& Get() const { return v_; }
+
+ private:
+  VARIANT v_;
+};
 
 }  // namespace zem::test

@@ -1,6 +1,6 @@
 // Condition XML read into FBD networks: the texts the writer writes read
 // back to the same text, the refused texts report their problem and leave
-// the condition as it was, and what is not read yet fails loudly.
+// the condition as it was.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -319,23 +319,6 @@ TEST_F(FupXmlTest, ProblemsOfFbdTextsAreReportedAsFbdProblems) {
   EXPECT_EQ(Read(cond_.Get(), kShortCore, "plain words"), E_FAIL);
   ASSERT_EQ(sink->types.size(), 1u);
   EXPECT_EQ(sink->types[0], zemLangFup);
-}
-
-// One open branch is a valid FBD text; the reader does not build open
-// branches and virtual line inputs yet and says so.
-TEST_F(FupXmlTest, StructuresNotReadYetFailLoudlyAndChangeNothing) {
-  const std::string kept = R"(<A N="="><LI><C><O N="E9.9"/></C></LI><I><O N="A9.9"/></I></A>)";
-  const char* const texts[] = {
-      R"(<A N="="><LI><AN><C><O N="E1"/></C><OB/></AN></LI><I><O N="A1"/></I></A>)",
-      R"(<A N="="><VL><LI><C><O N="E1"/></C></LI></VL><I><O N="A1"/></I></A>)",
-  };
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
-    ASSERT_EQ(Read(cond_.Get(), kShortCore, Doc(kept)), S_OK);
-    EXPECT_EQ(Read(cond_.Get(), kShortCore, Doc(text)), E_NOTIMPL);
-    EXPECT_NE(test::LastErrorText().find("FBD"), std::string::npos) << test::LastErrorText();
-    EXPECT_EQ(Body(), kept);
-  }
 }
 
 }  // namespace fup_xml_test

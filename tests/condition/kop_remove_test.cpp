@@ -46,56 +46,8 @@ std::string LastError() {
   return tk::com::BstrToUtf8(text);
 }
 
-// Records the events of a condition.
-class EventLog final : public tk::com::ComObject<_IConditionEvents3> {
- public:
-  HRESULT ContentChanged() override { return Add("content"); }
-  HRESULT LanguageChanged() override { return Add("language"); }
-  HRESULT OnlineStateChanged() override { return Add("online"); }
-  HRESULT SyntaxCheckFinished() override { return Add("check"); }
-  HRESULT ReportProblem(ProblemType, BSTR, LONG) override { return Add("problem"); }
-  HRESULT BeforeCmdExecution() override { return Add("before"); }
-  HRESULT AfterCmdExecution() override { return Add("after"); }
-  HRESULT ObjectDeleted(LONG id) override { return Add("deleted " + std::to_string(id)); }
-  HRESULT CanceledCmdExecution() override { return Add("canceled"); }
-  std::vector<std::string> events;
-
- private:
-  HRESULT Add(std::string e) {
-    events.push_back(std::move(e));
-    return S_OK;
-  }
-};
-
-// A SAFEARRAY of the elements' IUnknown faces, or of VARIANTs holding them.
-class ElementArray {
- public:
-  ElementArray(const std::vector<CElement*>& elements, bool variants) {
-    VariantInit(&v_);
-    const auto n = static_cast<ULONG>(elements.size());
-    v_.vt = VT_ARRAY | (variants ? VT_VARIANT : VT_UNKNOWN);
-    v_.parray = SafeArrayCreateVector(variants ? VT_VARIANT : VT_UNKNOWN, 0, n);
-    for (LONG i = 0; i < static_cast<LONG>(n); ++i) {
-      IUnknown* unknown = elements[static_cast<size_t>(i)]->Unknown();
-      if (variants) {
-        tk::com::Variant item;
-        item.vt = VT_UNKNOWN;
-        item.punkVal = unknown;
-        unknown->AddRef();
-        SafeArrayPutElement(v_.parray, &i, static_cast<VARIANT*>(&item));
-      } else {
-        SafeArrayPutElement(v_.parray, &i, unknown);
-      }
-    }
-  }
-  ~ElementArray() { VariantClear(&v_); }
-  ElementArray(const ElementArray&) = delete;
-  ElementArray& operator=(const ElementArray&) = delete;
-  const VARIANT& Get() const { return v_; }
-
- private:
-  VARIANT v_;
-};
+using EventLog = test::ConditionEventLog;
+using test::ElementArray;
 
 class KopRemove : public ::testing::Test {
  protected:
