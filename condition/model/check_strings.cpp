@@ -32,7 +32,9 @@ HRESULT Guarded(F&& body) noexcept {
 // Steps shared by the three comparisons: the argument rules, one condition
 // object for both texts (`normalise` reads a text into it and writes it
 // back: an empty text when it could not be read or written), and the
-// comparison of the written forms.
+// comparison of the written forms. A text the condition refuses leaves its
+// network as it was, so B's written form would be A's: a refused text has
+// no written form.
 HRESULT CompareWith(BSTR a, BSTR b, VARIANT_BOOL* equal, const std::function<void(ICondition3*)>& prepare,
                     const std::function<HRESULT(ICondition3*, BSTR, BSTR*)>& normalise) {
   if (!equal) return E_POINTER;
@@ -43,9 +45,9 @@ HRESULT CompareWith(BSTR a, BSTR b, VARIANT_BOOL* equal, const std::function<voi
   if (!a || !b) return E_INVALIDARG;
   *equal = VARIANT_FALSE;
   ComPtr<ICondition3> condition;
-  if (FAILED(CoCreateInstance(CLSID_Condition3, nullptr, kConditionContext, ICondition3::iid, condition.PutVoid())) ||
-      !condition)
-    return E_FAIL;
+  const HRESULT created =
+      CoCreateInstance(CLSID_Condition3, nullptr, kConditionContext, ICondition3::iid, condition.PutVoid());
+  if (FAILED(created) || !condition) return E_FAIL;
   prepare(condition.Get());
   tk::com::Bstr normalA, normalB;
   for (auto [text, normal] : {std::pair{a, std::addressof(normalA)}, std::pair{b, std::addressof(normalB)}}) {
@@ -80,9 +82,9 @@ HRESULT CZemCheckStrings::Compare(BSTR bstrA, BSTR bstrB, VARIANT_BOOL* bEqual) 
     return CompareWith(
         bstrA, bstrB, bEqual, [](ICondition3*) {},
         [](ICondition3* c, BSTR text, BSTR* normal) -> HRESULT {
-          // Only the written form tells whether the text was read.
           const HRESULT hr = c->SetBoolString(text);
           if (hr == E_NOTIMPL) return hr;
+          if (FAILED(hr)) return S_OK;  // unread: no written form
           c->GetBoolString(static_cast<StringOptionsConstants>(kNormalForm), normal);
           return S_OK;
         });
@@ -101,6 +103,7 @@ HRESULT CZemCheckStrings::CompareXMLInLanguage(ConditionConstants newVal, String
         [Options](ICondition3* c, BSTR text, BSTR* normal) -> HRESULT {
           const HRESULT hr = c->SetXmlString(Options, text);
           if (hr == E_NOTIMPL) return hr;
+          if (FAILED(hr)) return S_OK;  // unread: no written form
           c->GetXmlString(Options, normal);
           return S_OK;
         });
