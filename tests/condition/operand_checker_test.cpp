@@ -546,6 +546,53 @@ TEST_F(OperandCheckerTest, SymbolicLeadingSendsTheSymbol) {
   EXPECT_EQ(client_->calls[0].records[0].typed, "Start");
 }
 
+// A function box with a dynamic description takes the type its checked type
+// name names.
+TEST_F(OperandCheckerTest, DynamicBoxFollowsItsTypeName) {
+  auto describe = [](const std::string& name) {
+    return "<DOCUMENT><BOX Name=\"" + name + "\" IsDynamic=\"yes\"><LINEIN Name=\"EN\"/><LINEOUT Name=\"ENO\"/>"
+           "<INPARAM Name=\"IN1\" Type=\"INT\"/><OUTPARAM Name=\"OUT\" Type=\"INT\"/></BOX></DOCUMENT>";
+  };
+  auto& catalog = CObjectTypeCatalog::Get();
+  LONG problem = 0, mine = 0, yours = 0;
+  // The descriptions leave the process-wide catalogue however the test ends.
+  struct Remove {
+    LONG* ids[2];
+    ~Remove() {
+      for (LONG* id : ids)
+        if (*id) CObjectTypeCatalog::Get().RemoveObjectMetaDescription(*id);
+    }
+  } remove{{&mine, &yours}};
+  ASSERT_EQ(catalog.AddObjectMetaDescription(Bstr(describe("MYBOX")), &problem, &mine), S_OK);
+  ASSERT_EQ(catalog.AddObjectMetaDescription(Bstr(describe("YOURBOX")), &problem, &yours), S_OK);
+  client_->Reset();
+  ASSERT_EQ(cond_->putref_OperandChecker2(client_->GetUnknown()), S_OK);
+  const std::string network =
+      "<DOCUMENT Comment=\"\"><Z9ZEMNETWORK><ASSIGN Name=\"=\"><LINEIN><BOX Name=\"MYBOX\" IsDynamic=\"yes\">"
+      "<LINEIN Name=\"EN\"><CONTACT IsFromPowerRail=\"yes\"><OPERAND Name=\"E1\"/></CONTACT></LINEIN>"
+      "<LINEOUT Name=\"ENO\"/><INPARAM Name=\"IN1\" Type=\"INT\" OnlineString=\"no\" IsBoolConnectable=\"no\" "
+      "IsNumConnectable=\"no\" IsEdgeDriven=\"none\"><CONTACT><OPERAND Name=\"MW1\"/></CONTACT></INPARAM>"
+      "<OUTPARAM Name=\"OUT\" Type=\"INT\" OnlineString=\"no\"><OPERAND Name=\"MW3\"/></OUTPARAM></BOX></LINEIN>"
+      "<INSTANCE><OPERAND Name=\"A1\"/></INSTANCE></ASSIGN></Z9ZEMNETWORK></DOCUMENT>";
+  ASSERT_EQ(cond_->SetXmlString(static_cast<StringOptionsConstants>(zemXMLCoreOnly | zemXMLNoIDs), Bstr(network)),
+            S_OK)
+      << test::LastErrorText();
+  client_->calls.clear();
+  auto* box = dynamic_cast<CKopBox*>(First(zemFunctionElement));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->ElementId(), mine);
+  // The client's answer for the type name is the text it was sent.
+  box->OperatorOperand()->SetText("YOURBOX", false);
+  box->GetOperandChecker()->CheckElement(nullptr, false);
+  ASSERT_EQ(client_->calls.size(), 1u);
+  EXPECT_EQ(client_->calls[0].objType, mine);
+  EXPECT_EQ(box->ElementId(), yours);
+  // A name no description has changes nothing.
+  box->OperatorOperand()->SetText("NOBOX", false);
+  box->GetOperandChecker()->CheckElement(nullptr, false);
+  EXPECT_EQ(box->ElementId(), yours);
+}
+
 // ---- tooltips ------------------------------------------------------------------
 
 TEST_F(OperandCheckerTest, TooltipsComeFromTheClientsDescription) {
