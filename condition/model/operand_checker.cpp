@@ -273,6 +273,12 @@ bool CRecordChecker::Check(COperand* operand, CheckErrorList* list, bool xmlPast
   return true;
 }
 
+void CRecordChecker::AppendErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
+                                  const std::vector<LONG>& codes, LONG, LONG, CheckErrorList& list) {
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (codes[i] != 0) list.push_back({ids[i], codes[i]});
+}
+
 // ---- contact ----------------------------------------------------------------------
 
 void CReadOperandChecker::CheckElement(CheckErrorList* list, bool xmlPaste) {
@@ -301,12 +307,6 @@ COperand* CReadOperandChecker::DataOperand(COperand* checked) {
 std::vector<CheckSlot> CReadOperandChecker::Slots() {
   if (!checked_) return {};
   return {OperandSlot(checked_, false)};
-}
-
-void CReadOperandChecker::AppendErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
-                                       const std::vector<LONG>& codes, LONG, LONG, CheckErrorList& list) {
-  for (size_t i = 0; i < slots.size(); ++i)
-    if (codes[i] != 0) list.push_back({ids[i], codes[i]});
 }
 
 // ---- target -----------------------------------------------------------------------
@@ -343,12 +343,6 @@ std::vector<CheckSlot> CWriteOperandChecker::Slots() {
 COperand* CWriteOperandChecker::DataOperand(COperand*) {
   auto* target = dynamic_cast<CSimpleObject*>(Owner());
   return target ? target->InstanceOperand() : nullptr;
-}
-
-void CWriteOperandChecker::AppendErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
-                                        const std::vector<LONG>& codes, LONG, LONG, CheckErrorList& list) {
-  for (size_t i = 0; i < slots.size(); ++i)
-    if (codes[i] != 0) list.push_back({ids[i], codes[i]});
 }
 
 // ---- comparison -------------------------------------------------------------------
@@ -519,8 +513,6 @@ COperand* CKopBoxChecker::TypeNameOperand() {
 void CKopBoxChecker::ChangeBoxType(LONG elementId) {
   if (auto* box = dynamic_cast<CKopBox*>(Owner())) box->ChangeType(elementId);
 }
-
-bool CKopBoxChecker::IsDynamicBox() { return CBoxOperandChecker::IsDynamicBox(); }
 
 std::unique_ptr<COperandChecker> MakeKopOperandChecker(CElement* element) {
   if (!element) return nullptr;

@@ -54,10 +54,11 @@ class CRecordChecker : public COperandChecker {
   virtual std::vector<CheckSlot> Slots() = 0;
   // The operand whose owner gives the element data (objType, objID, objValid).
   virtual COperand* DataOperand(COperand* checked) = 0;
-  // Appends the findings; `slots` and `codes` in record order after the
-  // answer, `element` the element checked.
+  // Appends the findings from the ids and codes the records hold after the
+  // answer (in record order) and the element's id and verdict; by default
+  // every record with a code, in record order.
   virtual void AppendErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
-                            const std::vector<LONG>& codes, LONG objId, LONG objValid, CheckErrorList& list) = 0;
+                            const std::vector<LONG>& codes, LONG objId, LONG objValid, CheckErrorList& list);
   // Whether this identifier operand keeps objValid as its element code.
   virtual bool StoresElementCode(const CheckSlot&) const { return false; }
 };
@@ -71,8 +72,6 @@ class CReadOperandChecker final : public CRecordChecker {
  protected:
   std::vector<CheckSlot> Slots() override;
   COperand* DataOperand(COperand* checked) override;
-  void AppendErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
-                    const std::vector<LONG>& codes, LONG objId, LONG objValid, CheckErrorList& list) override;
 
  private:
   COperand* checked_ = nullptr;
@@ -88,8 +87,6 @@ class CWriteOperandChecker final : public CRecordChecker {
  protected:
   std::vector<CheckSlot> Slots() override;
   COperand* DataOperand(COperand* checked) override;
-  void AppendErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
-                    const std::vector<LONG>& codes, LONG objId, LONG objValid, CheckErrorList& list) override;
 };
 
 // LAD comparison: comparator, first operand, second operand.
@@ -153,8 +150,9 @@ class CBoxOperandChecker : public CRecordChecker {
   virtual COperand* TypeNameOperand() = 0;
   // Gives the box the element type `elementId` in place.
   virtual void ChangeBoxType(LONG elementId) = 0;
-  // Whether the box's description is a dynamic one.
-  virtual bool IsDynamicBox() = 0;
+  // Whether the box's description is a dynamic one (by default: the box
+  // is marked dynamic or its type's description is).
+  virtual bool IsDynamicBox();
   COperand* DataOperand(COperand*) override { return TypeNameOperand(); }
   void AppendErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
                     const std::vector<LONG>& codes, LONG objId, LONG objValid, CheckErrorList& list) override;
@@ -169,7 +167,6 @@ class CKopBoxChecker final : public CBoxOperandChecker {
   std::vector<CheckSlot> Slots() override;
   COperand* TypeNameOperand() override;
   void ChangeBoxType(LONG elementId) override;
-  bool IsDynamicBox() override;
 };
 
 // The checker a LAD element of that base type owns (contact, target,

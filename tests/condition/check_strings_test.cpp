@@ -17,23 +17,13 @@ namespace check_strings_test {
 
 using tk::com::Bstr;
 using tk::com::ComPtr;
+using test::CallServerExport;
 
 // Set once SetBoolString reads condition texts: the bool-string comparisons
 // then answer as the table says instead of E_NOTIMPL.
 constexpr bool kConditionTextParserBuilt = false;
 
 const std::string kServerPath = PELMODEL_SERVER;
-
-HRESULT CallServerExport(const char* name) {
-  void* lib = ::dlopen(kServerPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  EXPECT_NE(lib, nullptr) << ::dlerror();
-  if (!lib) return E_FAIL;
-  auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, name));
-  EXPECT_NE(fn, nullptr) << name;
-  const HRESULT hr = fn ? fn() : E_FAIL;
-  ::dlclose(lib);
-  return hr;
-}
 
 std::string Doc(const std::string& network) { return "<DC Co=\"\"><Z9>" + network + "</Z9></DC>"; }
 
