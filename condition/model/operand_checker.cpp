@@ -514,6 +514,37 @@ void CKopBoxChecker::ChangeBoxType(LONG elementId) {
   if (auto* box = dynamic_cast<CKopBox*>(Owner())) box->ChangeType(elementId);
 }
 
+std::vector<CheckSlot> FupBoxCheckSlots(CFupBoxImpl* box) {
+  std::vector<CheckSlot> slots;
+  if (!box) return slots;
+  slots.push_back(OperandSlot(box->OperatorOperand(), true, true));
+  if (box->InstanceOperand()) slots.push_back(OperandSlot(box->InstanceOperand(), false));
+  if (CFupConnections* inputs = box->Inputs()) {
+    for (const auto& pin : inputs->Pins()) {
+      CheckSlot slot;
+      slot.pin = pin.Get();
+      if (pin->Operand() && !pin->IsConnected()) {
+        slot.operand = pin->Operand();
+      } else {
+        slot.wired = true;
+        slot.index = box->GetPinIndex(pin.Get());
+        slot.specifier = pin->Specifier();
+        slot.formalName = pin->GetPinName();
+      }
+      slots.push_back(std::move(slot));
+    }
+  }
+  if (CFupConnections* outputs = box->Outputs()) {
+    for (const auto& pin : outputs->Pins()) {
+      CheckSlot slot;
+      slot.pin = pin.Get();
+      slot.operand = pin->Operand();
+      slots.push_back(std::move(slot));
+    }
+  }
+  return slots;
+}
+
 std::unique_ptr<COperandChecker> MakeKopOperandChecker(CElement* element) {
   if (!element) return nullptr;
   if (dynamic_cast<CKopBox*>(element)) return std::make_unique<CKopBoxChecker>(element);

@@ -169,6 +169,13 @@ class CKopBoxChecker final : public CBoxOperandChecker {
   void ChangeBoxType(LONG elementId) override;
 };
 
+class CFupBoxImpl;
+
+// The record positions of an FBD box, for its checker's Slots(): the type
+// name, the instance when the box has one, each input pin (a pin fed by
+// another box or carrying no operand is a wired pin), each output pin.
+std::vector<CheckSlot> FupBoxCheckSlots(CFupBoxImpl* box);
+
 // The checker a LAD element of that base type owns (contact, target,
 // comparison, edge, midline, negation, box); null for the others.
 std::unique_ptr<COperandChecker> MakeKopOperandChecker(CElement* element);

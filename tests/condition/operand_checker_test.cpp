@@ -11,6 +11,7 @@
 
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
+#include "condition/model/fup_elements.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/operand.h"
 #include "condition/model/operand_checker.h"
@@ -591,6 +592,52 @@ TEST_F(OperandCheckerTest, DynamicBoxFollowsItsTypeName) {
   box->OperatorOperand()->SetText("NOBOX", false);
   box->GetOperandChecker()->CheckElement(nullptr, false);
   EXPECT_EQ(box->ElementId(), yours);
+}
+
+// An FBD box checker built on the box checker base with the FBD slots.
+class FupBoxTestChecker final : public CBoxOperandChecker {
+ public:
+  explicit FupBoxTestChecker(CFupBoxImpl* box) : CBoxOperandChecker(box), box_(box) {}
+
+ protected:
+  std::vector<CheckSlot> Slots() override { return FupBoxCheckSlots(box_); }
+  COperand* TypeNameOperand() override { return box_->OperatorOperand(); }
+  void ChangeBoxType(LONG) override {}
+  bool StoresElementCode(const CheckSlot& slot) const override { return slot.identifier; }
+
+ private:
+  CFupBoxImpl* box_;
+};
+
+TEST_F(OperandCheckerTest, FupBoxRecordsOverItsPins) {
+  ASSERT_EQ(cond_->put_Language(zemFUP), S_OK);
+  Read("<A N=\"=\"><LI><BX N=\"S_IMPULS\" U=\"60\"><LI><AN><C><O N=\"E1.0\"/></C><C><O N=\"E1.3\"/></C></AN>"
+       "</LI><LO/><I><O N=\"T1\" U=\"61\"/></I><IP><C><O N=\"T#1S\" U=\"62\"/></C></IP>"
+       "<IP><C><O N=\"E1.1\" U=\"63\"/></C></IP><OP><O N=\"MW10\" U=\"64\"/></OP><OP><O N=\"MW12\" U=\"65\"/></OP>"
+       "</BX></LI><I><O N=\"A1.0\"/></I></A>");
+  CFupBoxImpl* box = nullptr;
+  for (CElement* e : CCondElemIterator(impl_, true))
+    if (auto* b = dynamic_cast<CFupBoxImpl*>(e); b && b->GetBaseType() == zemFunctionElement) box = b;
+  ASSERT_NE(box, nullptr);
+  box->SetOperandChecker(std::make_unique<FupBoxTestChecker>(box));
+  client_->codes = {{"T1", 1}};
+  client_->verdict = 3;
+  CheckErrorList errors;
+  box->GetOperandChecker()->CheckElement(&errors, false);
+  ASSERT_EQ(client_->calls.size(), 1u);
+  const std::vector<Seen>& r = client_->calls[0].records;
+  std::vector<std::string> typed;
+  for (const Seen& seen : r) typed.push_back((seen.connected ? "~" : "") + seen.typed);
+  EXPECT_EQ(typed, (std::vector<std::string>{"S_IMPULS", "T1", "~<null>", "T#1S", "E1.1", "MW10", "MW12"}));
+  ASSERT_EQ(r.size(), 7u);
+  // The line input fed by the AND box: a wired pin.
+  EXPECT_EQ(r[2].formal, "S");
+  EXPECT_EQ(r[2].specifier, zemMetaLineIn);
+  EXPECT_EQ(r[2].index, box->GetPinIndex(box->Inputs()->At(0)));
+  EXPECT_FALSE(r[0].hasAdditional);
+  // The type name keeps the verdict as its element code.
+  EXPECT_EQ(box->OperatorOperand()->SecondError(), 3);
+  EXPECT_EQ(errors, (CheckErrorList{{61, 1}, {60, 3}}));
 }
 
 // ---- tooltips ------------------------------------------------------------------
