@@ -239,7 +239,7 @@ TEST_F(CheckStringsTest, NothingSurvivesACall) {
   VARIANT_BOOL equal = 0;
   EXPECT_EQ(check_->CompareXML(kShort, Bstr(kFbdAnd), Bstr(kFbdAnd), &equal), S_OK);
   EXPECT_EQ(check_->CompareXML(kShort, Bstr("<DC"), Bstr(kFbdAnd), &equal), E_INVALIDARG);
-  EXPECT_NE(check_->Compare(Bstr("x"), Bstr("y"), &equal), S_OK);
+  EXPECT_NE(check_->Compare(Bstr(")"), Bstr("("), &equal), S_OK);
   check_ = nullptr;
   void* lib = ::dlopen(kServerPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(lib, nullptr);
