@@ -1,6 +1,7 @@
 #include "condition/model/operand_checker.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "condition/model/condition.h"
 #include "condition/model/fup_elements.h"
@@ -279,6 +280,32 @@ void CRecordChecker::AppendErrors(const std::vector<CheckSlot>& slots, const std
     if (codes[i] != 0) list.push_back({ids[i], codes[i]});
 }
 
+namespace {
+
+CSimpleObject* Simple(CElement* e) { return dynamic_cast<CSimpleObject*>(e); }
+
+// The identifier record (with or without the additional slot), then the
+// operands the element has, in record order.
+std::vector<CheckSlot> KindSlots(COperand* identifier, bool identifierAdditional,
+                                 std::initializer_list<COperand*> operands) {
+  std::vector<CheckSlot> slots;
+  if (identifier) slots.push_back(OperandSlot(identifier, true, !identifierAdditional));
+  for (COperand* op : operands)
+    if (op) slots.push_back(OperandSlot(op, false));
+  return slots;
+}
+
+// The findings of the operands in `order`, then the verdict under the
+// identifier's id.
+void AppendKindErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
+                      const std::vector<LONG>& codes, std::initializer_list<const COperand*> order,
+                      const COperand* identifier, LONG objValid, CheckErrorList& list) {
+  for (const COperand* op : order) AppendSlot(slots, ids, codes, op, list);
+  if (objValid != 0) list.push_back({IdOfSlot(slots, ids, identifier), objValid});
+}
+
+}  // namespace
+
 // ---- contact ----------------------------------------------------------------------
 
 void CReadOperandChecker::CheckElement(CheckErrorList* list, bool xmlPaste) {
@@ -330,14 +357,10 @@ void CWriteOperandChecker::CheckIfClient(COperand* operand, CheckErrorList* list
 }
 
 std::vector<CheckSlot> CWriteOperandChecker::Slots() {
-  std::vector<CheckSlot> slots;
-  auto* target = dynamic_cast<CSimpleObject*>(Owner());
-  if (!target) return slots;
-  if (target->HasOperator() && target->OperatorOperand())
-    slots.push_back(OperandSlot(target->OperatorOperand(), true, true));
-  if (target->InstanceOperand()) slots.push_back(OperandSlot(target->InstanceOperand(), false));
-  if (target->HasOperand1() && target->Operand1()) slots.push_back(OperandSlot(target->Operand1(), false));
-  return slots;
+  CSimpleObject* target = Simple(Owner());
+  if (!target) return {};
+  return KindSlots(target->HasOperator() ? target->OperatorOperand() : nullptr, false,
+                   {target->InstanceOperand(), target->HasOperand1() ? target->Operand1() : nullptr});
 }
 
 COperand* CWriteOperandChecker::DataOperand(COperand*) {
@@ -345,83 +368,59 @@ COperand* CWriteOperandChecker::DataOperand(COperand*) {
   return target ? target->InstanceOperand() : nullptr;
 }
 
-// ---- comparison -------------------------------------------------------------------
+// ---- comparison, edge, midline ----------------------------------------------------
 
 std::vector<CheckSlot> CCompareChecker::Slots() {
-  std::vector<CheckSlot> slots;
-  auto* cmp = dynamic_cast<CSimpleObject*>(Owner());
-  if (!cmp) return slots;
-  if (cmp->OperatorOperand()) slots.push_back(OperandSlot(cmp->OperatorOperand(), true));
-  if (cmp->Operand1()) slots.push_back(OperandSlot(cmp->Operand1(), false));
-  if (cmp->Operand2()) slots.push_back(OperandSlot(cmp->Operand2(), false));
-  return slots;
+  CSimpleObject* cmp = Simple(Owner());
+  return cmp ? KindSlots(cmp->OperatorOperand(), true, {cmp->Operand1(), cmp->Operand2()}) : std::vector<CheckSlot>{};
 }
 
 COperand* CCompareChecker::DataOperand(COperand*) {
-  auto* cmp = dynamic_cast<CSimpleObject*>(Owner());
+  CSimpleObject* cmp = Simple(Owner());
   return cmp ? cmp->Operand1() : nullptr;
 }
 
 void CCompareChecker::AppendErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
                                    const std::vector<LONG>& codes, LONG, LONG objValid, CheckErrorList& list) {
-  auto* cmp = dynamic_cast<CSimpleObject*>(Owner());
-  if (!cmp) return;
-  AppendSlot(slots, ids, codes, cmp->Operand1(), list);
-  AppendSlot(slots, ids, codes, cmp->Operand2(), list);
-  AppendSlot(slots, ids, codes, cmp->OperatorOperand(), list);
-  if (objValid != 0) list.push_back({IdOfSlot(slots, ids, cmp->OperatorOperand()), objValid});
+  if (CSimpleObject* cmp = Simple(Owner()))
+    AppendKindErrors(slots, ids, codes, {cmp->Operand1(), cmp->Operand2(), cmp->OperatorOperand()},
+                     cmp->OperatorOperand(), objValid, list);
 }
 
-// ---- edge -------------------------------------------------------------------------
-
 std::vector<CheckSlot> CEdgeChecker::Slots() {
-  std::vector<CheckSlot> slots;
-  auto* edge = dynamic_cast<CSimpleObject*>(Owner());
-  if (!edge) return slots;
-  if (edge->OperatorOperand()) slots.push_back(OperandSlot(edge->OperatorOperand(), true, true));
-  if (edge->InstanceOperand()) slots.push_back(OperandSlot(edge->InstanceOperand(), false));
-  if (edge->Operand1()) slots.push_back(OperandSlot(edge->Operand1(), false));
-  return slots;
+  CSimpleObject* edge = Simple(Owner());
+  return edge ? KindSlots(edge->OperatorOperand(), false, {edge->InstanceOperand(), edge->Operand1()})
+              : std::vector<CheckSlot>{};
 }
 
 COperand* CEdgeChecker::DataOperand(COperand*) {
-  auto* edge = dynamic_cast<CSimpleObject*>(Owner());
+  CSimpleObject* edge = Simple(Owner());
   return edge ? edge->Operand1() : nullptr;
 }
 
 void CEdgeChecker::AppendErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
                                 const std::vector<LONG>& codes, LONG, LONG objValid, CheckErrorList& list) {
-  auto* edge = dynamic_cast<CSimpleObject*>(Owner());
-  if (!edge) return;
-  AppendSlot(slots, ids, codes, edge->Operand1(), list);
-  AppendSlot(slots, ids, codes, edge->OperatorOperand(), list);
-  AppendSlot(slots, ids, codes, edge->InstanceOperand(), list);
-  if (objValid != 0) list.push_back({IdOfSlot(slots, ids, edge->OperatorOperand()), objValid});
+  if (CSimpleObject* edge = Simple(Owner()))
+    AppendKindErrors(slots, ids, codes, {edge->Operand1(), edge->OperatorOperand(), edge->InstanceOperand()},
+                     edge->OperatorOperand(), objValid, list);
 }
 
-// ---- midline ----------------------------------------------------------------------
-
 std::vector<CheckSlot> CMidlineChecker::Slots() {
-  std::vector<CheckSlot> slots;
-  auto* midline = dynamic_cast<CSimpleObject*>(Owner());
-  if (!midline) return slots;
-  if (midline->OperatorOperand()) slots.push_back(OperandSlot(midline->OperatorOperand(), true, true));
-  if (midline->InstanceOperand()) slots.push_back(OperandSlot(midline->InstanceOperand(), false));
-  return slots;
+  CSimpleObject* midline = Simple(Owner());
+  return midline ? KindSlots(midline->OperatorOperand(), false, {midline->InstanceOperand()})
+                 : std::vector<CheckSlot>{};
 }
 
 COperand* CMidlineChecker::DataOperand(COperand*) {
-  auto* midline = dynamic_cast<CSimpleObject*>(Owner());
+  CSimpleObject* midline = Simple(Owner());
   return midline ? midline->InstanceOperand() : nullptr;
 }
 
 void CMidlineChecker::AppendErrors(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids,
                                    const std::vector<LONG>& codes, LONG, LONG objValid, CheckErrorList& list) {
-  auto* midline = dynamic_cast<CSimpleObject*>(Owner());
-  if (!midline) return;
-  AppendSlot(slots, ids, codes, midline->InstanceOperand(), list);
-  AppendSlot(slots, ids, codes, midline->OperatorOperand(), list);
-  if (objValid != 0) list.push_back({IdOfSlot(slots, ids, midline->OperatorOperand()), objValid});
+  if (CSimpleObject* midline = Simple(Owner()))
+    AppendKindErrors(slots, ids, codes, {midline->InstanceOperand(), midline->OperatorOperand()},
+                     midline->OperatorOperand(), objValid, list);
 }
 
 // ---- negation ---------------------------------------------------------------------
@@ -441,6 +440,44 @@ bool CNegationChecker::Check(COperand*, CheckErrorList* list, bool xmlPaste) {
 }
 
 // ---- boxes ------------------------------------------------------------------------
+
+namespace {
+
+// Type name, instance, input pins (wired: fed by logic or without operand),
+// output pins; `pinIndex` gives a wired pin's place among the box's parts.
+template <class Box, class PinIndex>
+std::vector<CheckSlot> BoxSlots(Box* box, PinIndex pinIndex) {
+  std::vector<CheckSlot> slots;
+  slots.push_back(OperandSlot(box->OperatorOperand(), true, true));
+  if (box->InstanceOperand()) slots.push_back(OperandSlot(box->InstanceOperand(), false));
+  if (auto* inputs = box->Inputs()) {
+    for (const auto& pin : inputs->Pins()) {
+      CheckSlot slot;
+      slot.pin = pin.Get();
+      if (pin->Operand() && !pin->IsConnected()) {
+        slot.operand = pin->Operand();
+      } else {
+        slot.wired = true;
+        slot.index = pinIndex(pin.Get());
+        slot.specifier = pin->Specifier();
+        slot.formalName = pin->GetPinName();
+      }
+      slots.push_back(std::move(slot));
+    }
+  }
+  if (auto* outputs = box->Outputs()) {
+    for (const auto& pin : outputs->Pins()) {
+      CheckSlot slot;
+      slot.pin = pin.Get();
+      slot.operand = pin->Operand();
+      slots.push_back(std::move(slot));
+    }
+  }
+  return slots;
+}
+
+}  // namespace
+
 
 void CBoxOperandChecker::CheckIfClient(COperand* operand, CheckErrorList* list, bool xmlPaste) {
   CElement* box = Owner();
@@ -474,35 +511,9 @@ void CBoxOperandChecker::AppendErrors(const std::vector<CheckSlot>& slots, const
 }
 
 std::vector<CheckSlot> CKopBoxChecker::Slots() {
-  std::vector<CheckSlot> slots;
   auto* box = dynamic_cast<CKopBox*>(Owner());
-  if (!box) return slots;
-  slots.push_back(OperandSlot(box->OperatorOperand(), true, true));
-  if (box->InstanceOperand()) slots.push_back(OperandSlot(box->InstanceOperand(), false));
-  if (CKopConnections* inputs = box->Inputs()) {
-    for (const auto& pin : inputs->Pins()) {
-      CheckSlot slot;
-      slot.pin = pin.Get();
-      if (pin->Operand() && !pin->IsConnected()) {
-        slot.operand = pin->Operand();
-      } else {
-        slot.wired = true;
-        slot.index = pin->GetOperandIndex(nullptr);
-        slot.specifier = pin->Specifier();
-        slot.formalName = pin->GetPinName();
-      }
-      slots.push_back(std::move(slot));
-    }
-  }
-  if (CKopConnections* outputs = box->Outputs()) {
-    for (const auto& pin : outputs->Pins()) {
-      CheckSlot slot;
-      slot.pin = pin.Get();
-      slot.operand = pin->Operand();
-      slots.push_back(std::move(slot));
-    }
-  }
-  return slots;
+  if (!box) return {};
+  return BoxSlots(box, [](const CKopConnect* pin) { return pin->GetOperandIndex(nullptr); });
 }
 
 COperand* CKopBoxChecker::TypeNameOperand() {
@@ -515,34 +526,8 @@ void CKopBoxChecker::ChangeBoxType(LONG elementId) {
 }
 
 std::vector<CheckSlot> FupBoxCheckSlots(CFupBoxImpl* box) {
-  std::vector<CheckSlot> slots;
-  if (!box) return slots;
-  slots.push_back(OperandSlot(box->OperatorOperand(), true, true));
-  if (box->InstanceOperand()) slots.push_back(OperandSlot(box->InstanceOperand(), false));
-  if (CFupConnections* inputs = box->Inputs()) {
-    for (const auto& pin : inputs->Pins()) {
-      CheckSlot slot;
-      slot.pin = pin.Get();
-      if (pin->Operand() && !pin->IsConnected()) {
-        slot.operand = pin->Operand();
-      } else {
-        slot.wired = true;
-        slot.index = box->GetPinIndex(pin.Get());
-        slot.specifier = pin->Specifier();
-        slot.formalName = pin->GetPinName();
-      }
-      slots.push_back(std::move(slot));
-    }
-  }
-  if (CFupConnections* outputs = box->Outputs()) {
-    for (const auto& pin : outputs->Pins()) {
-      CheckSlot slot;
-      slot.pin = pin.Get();
-      slot.operand = pin->Operand();
-      slots.push_back(std::move(slot));
-    }
-  }
-  return slots;
+  if (!box) return {};
+  return BoxSlots(box, [box](const CFupConnect* pin) { return box->GetPinIndex(pin); });
 }
 
 std::unique_ptr<COperandChecker> MakeKopOperandChecker(CElement* element) {
