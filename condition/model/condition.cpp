@@ -778,14 +778,23 @@ HRESULT CCondition::RunSyntaxCheck(VARIANT* saErrors, bool xmlPaste) {
   CheckErrorList errors;
   errors.reserve(8);
   // Pins answer their box's checker: each checker runs once, in the order
-  // the elements come.
+  // the elements come. The elements stay alive while the client is asked
+  // (it may edit the condition); a checker of an element deleted meanwhile
+  // is passed over.
   std::vector<COperandChecker*> checkers;
+  std::vector<ComPtr<IUnknown>> owners;
   for (CElement* e : CCondElemIterator(this)) {
     COperandChecker* checker = e->GetOperandChecker();
-    if (checker && std::find(checkers.begin(), checkers.end(), checker) == checkers.end())
+    if (checker && std::find(checkers.begin(), checkers.end(), checker) == checkers.end()) {
       checkers.push_back(checker);
+      owners.emplace_back(checker->Owner() ? checker->Owner()->Unknown() : e->Unknown());
+    }
   }
-  for (COperandChecker* checker : checkers) checker->CheckElement(&errors, xmlPaste);
+  for (size_t i = 0; i < checkers.size(); ++i) {
+    CElement* owner = ElementOf(owners[i].Get());
+    if (owner && owner->IsDeleted()) continue;
+    checkers[i]->CheckElement(&errors, xmlPaste);
+  }
   if (saErrors) {
     SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(errors.size()), 1}, {2, 1}};
     SAFEARRAY* array = SafeArrayCreate(VT_I4, 2, bounds);

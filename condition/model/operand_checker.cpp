@@ -225,6 +225,14 @@ bool CRecordChecker::Check(COperand* operand, CheckErrorList* list, bool xmlPast
   const std::vector<LONG> idsBefore = ids;
   LONG changed = -1;
   if (operand) changed = SlotOf(slots, operand);
+  // A client that edits the condition from inside the call must not leave
+  // the objects of the records behind: they live on until the answers are
+  // written, and deleted ones take no answer.
+  std::vector<ComPtr<IUnknown>> keep{element->Unknown()};
+  for (const CheckSlot& slot : slots) {
+    if (slot.operand) keep.emplace_back(slot.operand->Unknown());
+    if (slot.pin) keep.emplace_back(slot.pin->Unknown());
+  }
 
   CallStrings answers;
   const HRESULT hr = client->CheckOperand(xmlPaste ? VARIANT_TRUE : VARIANT_FALSE, element->ElementId(), &objId,
@@ -240,19 +248,20 @@ bool CRecordChecker::Check(COperand* operand, CheckErrorList* list, bool xmlPast
     }
   } freeAnswers{abs, additional};
 
+  if (element->IsDeleted()) return true;
   if (objId != element->Id()) element->SetID(objId);
   element->SetValid(objValid == 0);
   const bool functionBox = element->GetBaseType() == zemFunctionElement;
   for (size_t i = 0; i < m; ++i) {
     const CheckSlot& slot = slots[i];
     if (slot.wired) {
-      if (!slot.pin) continue;
+      if (!slot.pin || slot.pin->IsDeleted()) continue;
       slot.pin->SetValid(codes[i] == 0);
       if (ids[i] != idsBefore[i]) slot.pin->SetID(ids[i]);
       continue;
     }
     COperand* op = slot.operand;
-    if (!op) continue;
+    if (!op || op->IsDeleted()) continue;
     op->SetCheckError(codes[i]);
     if (ids[i] != idsBefore[i]) op->SetID(ids[i]);
     // A client that fails, or answers no text, leaves the text as it was.
@@ -431,8 +440,10 @@ bool CNegationChecker::Check(COperand*, CheckErrorList* list, bool xmlPaste) {
   if (!negation || !client) return false;
   LONG objId = negation->Id();
   LONG objValid = 0;
+  ComPtr<IUnknown> keep(negation->Unknown());
   client->CheckOperand(xmlPaste ? VARIANT_TRUE : VARIANT_FALSE, negation->ElementId(), &objId, &objValid, -1, 0,
                        nullptr);
+  if (negation->IsDeleted()) return true;
   if (objId != negation->Id()) negation->SetID(objId);
   negation->SetValid(objValid == 0);
   if (list && objValid != 0) list->push_back({objId, objValid});

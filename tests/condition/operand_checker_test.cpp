@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ class Client final : public tk::com::ComObject<ICheckOperands2> {
     if (auto it = newIds.find(*objID); it != newIds.end()) *objID = it->second;
     *objValid = verdict;
     calls.push_back(std::move(call));
+    if (during) during();
     return result;
   }
   HRESULT GetOperandDescription(LONG objType, LONG objID, OperandDescription* r, BSTR* text) override {
@@ -111,8 +113,11 @@ class Client final : public tk::com::ComObject<ICheckOperands2> {
     descriptionResult = S_OK;
     calls.clear();
     descriptions.clear();
+    during = nullptr;
   }
 
+  // Runs inside each CheckOperand call, after the answers are in place.
+  std::function<void()> during;
   std::map<std::string, LONG> codes;
   std::map<std::string, std::string> absolute;
   std::map<std::string, std::string> symbols;
@@ -658,6 +663,28 @@ TEST_F(OperandCheckerTest, PastedNetworkIsCheckedAsPasted) {
   ASSERT_FALSE(client_->calls.empty());
   EXPECT_EQ(client_->calls[0].paste, VARIANT_TRUE);
   EXPECT_EQ(client_->calls[0].records[0].typed, "E1");
+}
+
+// A client that empties the condition while it is asked: the answers go
+// nowhere, and the check ends without touching the elements that left.
+TEST_F(OperandCheckerTest, ClientThatEditsTheConditionDuringTheCheck) {
+  Read("<A N=\"=\" U=\"19\"><LI><AN><C U=\"10\"><O N=\"E1\" U=\"11\"/></C><C U=\"14\"><O N=\"E2\" U=\"13\"/></C>"
+       "</AN></LI><I><O N=\"A1\" U=\"12\"/></I></A>");
+  client_->newIds = {{10, 70}, {11, 71}};
+  client_->codes = {{"E1", 5}};
+  client_->during = [this] {
+    client_->during = nullptr;
+    EXPECT_EQ(cond_->SetXmlString(static_cast<StringOptionsConstants>(kShortWithIds), Bstr("")), S_OK);
+  };
+  tk::com::Variant errors;
+  ASSERT_EQ(cond_->CheckSyntax(&errors), S_OK);
+  EXPECT_EQ(client_->calls.size(), 1u);  // the other elements left with the network
+  ComPtr<IConditionElement> found;
+  EXPECT_NE(cond_->LookUp(70, &found), S_OK);
+  EXPECT_NE(cond_->LookUp(71, &found), S_OK);
+  LONG upper = -1;
+  ASSERT_EQ(SafeArrayGetUBound(errors.parray, 1, &upper), S_OK);
+  EXPECT_EQ(upper, 0);
 }
 
 // ---- tooltips ------------------------------------------------------------------
