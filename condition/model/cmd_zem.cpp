@@ -60,7 +60,7 @@ HRESULT CCmdZem::Restore(const std::string& xml, bool xmlPaste) {
   const HRESULT hr = condition_->ReadXmlWithOptions(xml, kSnapshotReadOptions, xmlPaste);
   condition_->SetInUndo(false);
   if (SUCCEEDED(hr)) {
-    condition_->CheckSyntax(nullptr);
+    condition_->RunSyntaxCheck(nullptr, xmlPaste);
     condition_->FireContentChanged();
   }
   return hr;

@@ -275,7 +275,7 @@ void CCondition::UpdatePowerFlow() {
   }
 }
 
-HRESULT CCondition::ReadXmlWithOptions(const std::string& xml, LONG options, bool /*xmlPaste*/) {
+HRESULT CCondition::ReadXmlWithOptions(const std::string& xml, LONG options, bool xmlPaste) {
   options_.Set(options);
   if (xml.empty()) {
     DropNetwork();
@@ -299,6 +299,8 @@ HRESULT CCondition::ReadXmlWithOptions(const std::string& xml, LONG options, boo
   }
   if (result.comment) comment_ = *result.comment;
   SetNetwork(std::move(result.elements), result.start);
+  // Snapshots of undo and redo were checked when they were taken.
+  if (!inUndo_) RunSyntaxCheck(nullptr, xmlPaste);
   return S_OK;
 }
 
@@ -737,25 +739,63 @@ HRESULT CCondition::ClearStatusInfo() {
 }
 
 HRESULT CCondition::CheckSyntax(VARIANT* saErrors) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (saErrors) {
-      // No elements, so no findings: an array without rows.
-      SAFEARRAYBOUND bounds[2] = {{0, 1}, {2, 1}};
-      SAFEARRAY* array = SafeArrayCreate(VT_I4, 2, bounds);
-      if (!array) return E_OUTOFMEMORY;
-      VariantClear(saErrors);
-      saErrors->vt = VT_ARRAY | VT_I4;
-      saErrors->parray = array;
+  return Guarded(ICondition3::iid, [&] { return RunSyntaxCheck(saErrors, false); });
+}
+
+HRESULT CCondition::RunSyntaxCheck(VARIANT* saErrors, bool xmlPaste) {
+  if (clone_) return S_OK;
+  CheckErrorList errors;
+  errors.reserve(8);
+  // Pins answer their box's checker: each checker runs once, in the order
+  // the elements come. The elements stay alive while the client is asked
+  // (it may edit the condition); a checker of an element deleted meanwhile
+  // is passed over.
+  std::vector<COperandChecker*> checkers;
+  std::vector<ComPtr<IUnknown>> owners;
+  for (CElement* e : CCondElemIterator(this)) {
+    COperandChecker* checker = e->GetOperandChecker();
+    if (checker && std::find(checkers.begin(), checkers.end(), checker) == checkers.end()) {
+      checkers.push_back(checker);
+      owners.emplace_back(checker->Owner() ? checker->Owner()->Unknown() : e->Unknown());
     }
-    if (operandChecker_) FireSyntaxCheckFinished();
-    return S_OK;
-  });
+  }
+  for (size_t i = 0; i < checkers.size(); ++i) {
+    CElement* owner = ElementOf(owners[i].Get());
+    if (owner && owner->IsDeleted()) continue;
+    checkers[i]->CheckElement(&errors, xmlPaste);
+  }
+  if (saErrors) {
+    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(errors.size()), 1}, {2, 1}};
+    SAFEARRAY* array = SafeArrayCreate(VT_I4, 2, bounds);
+    if (!array) return E_OUTOFMEMORY;
+    for (size_t i = 0; i < errors.size(); ++i) {
+      LONG at[2] = {static_cast<LONG>(i) + 1, 1};
+      SafeArrayPutElement(array, at, &errors[i].id);
+      at[1] = 2;
+      SafeArrayPutElement(array, at, &errors[i].code);
+    }
+    VariantClear(saErrors);
+    saErrors->vt = VT_ARRAY | VT_I4;
+    saErrors->parray = array;
+  }
+  if (operandChecker_) FireSyntaxCheckFinished();
+  return S_OK;
 }
 
 HRESULT CCondition::CheckOperand(LONG nID) {
   return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (!FindElement(nID)) return E_FAIL;
-    return S_FALSE;
+    IConditionElement* found = FindElement(nID);
+    if (!found) return E_FAIL;
+    ComPtr<IOperand> face;
+    if (FAILED(found->QueryInterface(IOperand::iid, face.PutVoid()))) return S_FALSE;
+    auto* operand = dynamic_cast<COperand*>(ElementOf(found));
+    CElement* owner = operand ? operand->GetOwnerElement() : nullptr;
+    if (!owner) return E_FAIL;
+    if (COperandChecker* checker = owner->GetOperandChecker()) {
+      checker->CheckSingleOperand(operand);
+      FireSyntaxCheckFinished();
+    }
+    return S_OK;
   });
 }
 

@@ -311,6 +311,13 @@ class CCondition final
   const XmlTargetContext* GetXmlTargetContext() const {
     return xmlTargetContext_ ? &*xmlTargetContext_ : nullptr;
   }
+  // ---- operand checks ----
+  // The client's operand checker (OperandChecker2), or null.
+  tk::com::ComPtr<ICheckOperands2> OperandClient() const { return operandChecker_.As<ICheckOperands2>(); }
+  bool SymbolicLeadingFlag() const { return symbolicLeading_ != VARIANT_FALSE; }
+  // Runs every element's operand checker once; with `saErrors` the
+  // findings become an n x 2 array of VT_I4 (bounds from 1).
+  HRESULT RunSyntaxCheck(VARIANT* saErrors, bool xmlPaste);
 
  private:
   template <class F>

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "condition/model/com_guard.h"
 #include "condition/model/include/data_object.h"
@@ -46,14 +47,48 @@ struct IElementAccess : IUnknown {
 // The element part of a COM object, or null for foreign objects.
 CElement* ElementOf(IUnknown* unknown);
 
-// The operand checker of an element: forms the tooltip texts of its
-// operands from the client's operand checker.
+class COperand;
+
+// One finding of a syntax check: the id of an element or operand and the
+// client's code for it.
+struct CheckError {
+  LONG id;
+  LONG code;
+  bool operator==(const CheckError&) const = default;
+};
+using CheckErrorList = std::vector<CheckError>;
+
+// The operand checker of an element: describes the element's operands to
+// the client's operand checker (ICheckOperands2), writes the client's
+// answers back and forms the tooltip texts. The kinds live in
+// operand_checker.h; nothing is checked while the condition has no client.
 class COperandChecker {
  public:
+  COperandChecker() = default;
+  explicit COperandChecker(CElement* owner) : owner_(owner) {}
   virtual ~COperandChecker() = default;
-  // The description of the operand of `element` (the checker's element or
-  // one of its pins) as a tooltip; `text` receives a new string.
-  virtual HRESULT GetOperandDescription(CElement* element, BSTR* text, bool formal) = 0;
+  COperandChecker(const COperandChecker&) = delete;
+  COperandChecker& operator=(const COperandChecker&) = delete;
+
+  // The element the checker belongs to (null for a checker of no element).
+  CElement* Owner() const { return owner_; }
+  // Checks one operand after its text changed.
+  virtual void CheckSingleOperand(COperand* operand) { CheckIfClient(operand, nullptr, false); }
+  // Checks every operand of the element; findings go to `list` when given.
+  virtual void CheckElement(CheckErrorList* list, bool xmlPaste) { CheckIfClient(nullptr, list, xmlPaste); }
+  void CheckElementNoPaste(CheckErrorList* list) { CheckElement(list, false); }
+  // The client's description of `object` (an operand or pin of the
+  // checker's element; null or the element itself: the element) as a
+  // tooltip; `text` receives a new string. E_FAIL without a client.
+  virtual HRESULT GetOperandDescription(CElement* object, BSTR* text, bool formal);
+  // One call of the client for the element; false when the element data
+  // cannot be determined (nothing changed then).
+  virtual bool Check(COperand* /*operand*/, CheckErrorList* /*list*/, bool /*xmlPaste*/) { return false; }
+  // Check when the condition has a client, else nothing.
+  virtual void CheckIfClient(COperand* operand, CheckErrorList* list, bool xmlPaste);
+
+ private:
+  CElement* owner_ = nullptr;
 };
 
 class CElement {

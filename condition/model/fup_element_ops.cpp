@@ -158,16 +158,14 @@ HRESULT PlaceFupClone(CCondition* holder, CElement* clone, const ComPtr<IUnknown
 
 // ---- the operand checker of the boxes -----------------------------------------------
 
-HRESULT CFupBoxChecker::GetOperandDescription(CElement* element, BSTR* text, bool /*formal*/) {
-  if (!text) return E_POINTER;
-  *text = nullptr;
-  CCondition* c = box_ ? box_->Condition() : nullptr;
-  if (!element || !c) return E_UNEXPECTED;
-  // The description comes from the client's checker; without one there is
-  // no text.
-  ComPtr<IUnknown> client;
-  if (FAILED(c->get_OperandChecker2(&client)) || !client) return E_FAIL;
-  NotBuilt("Operand descriptions of FBD boxes from the client's operand checker");
+CFupBoxChecker::CFupBoxChecker(CFupBoxImpl* box) : CBoxOperandChecker(box), box_(box) {}
+
+std::vector<CheckSlot> CFupBoxChecker::Slots() { return FupBoxCheckSlots(box_); }
+
+COperand* CFupBoxChecker::TypeNameOperand() { return box_ ? box_->OperatorOperand() : nullptr; }
+
+void CFupBoxChecker::ChangeBoxType(LONG elementId) {
+  if (box_) box_->ChangeType(elementId);
 }
 
 // ---- pins: tooltips ---------------------------------------------------------------

@@ -17,21 +17,27 @@
 #include "condition/model/element.h"
 #include "condition/model/object_desc_entry.h"
 #include "condition/model/operand.h"
+#include "condition/model/operand_checker.h"
 #include "condition/model/xml_vocabulary.h"
 
 namespace zem {
 
 class CFupBoxImpl;
 
-// The operand checker of every FBD box: forms the tooltip texts of the
-// box's operands and of the pins it governs from the client's operand
-// checker. It names its box without holding it (the box owns it).
-class CFupBoxChecker final : public COperandChecker {
+// The operand checker of every FBD box: one record per operand of the box
+// and per pin it governs, asked of the client's operand checker; the
+// type-name operand is the box's operator. It names its box without holding
+// it (the box owns it).
+class CFupBoxChecker final : public CBoxOperandChecker {
  public:
-  explicit CFupBoxChecker(CFupBoxImpl* box) : box_(box) {}
-  // E_FAIL while the condition has no client checker to ask.
-  HRESULT GetOperandDescription(CElement* element, BSTR* text, bool formal) override;
+  explicit CFupBoxChecker(CFupBoxImpl* box);
   CFupBoxImpl* Box() const { return box_; }
+
+ protected:
+  std::vector<CheckSlot> Slots() override;
+  COperand* TypeNameOperand() override;
+  void ChangeBoxType(LONG elementId) override;
+  bool StoresElementCode(const CheckSlot& slot) const override { return slot.identifier; }
 
  private:
   CFupBoxImpl* box_;

@@ -1,6 +1,7 @@
 #include "condition/model/kop_box.h"
 
 #include "condition/model/dynamic_box_meta.h"
+#include "condition/model/operand_checker.h"
 
 #include <algorithm>
 #include <cctype>
@@ -588,7 +589,7 @@ void CKopConnections::SetDeleted(bool deleted) {
 
 // ---- CKopBox: construction, interface -------------------------------------------
 
-CKopBox::CKopBox() : KopObject(zemFunctionElement) {}
+CKopBox::CKopBox() : KopObject(zemFunctionElement) { SetOperandChecker(std::make_unique<CKopBoxChecker>(this)); }
 
 CKopBox::~CKopBox() {
   // Pins that clients still hold must not name a box that is gone.

@@ -8,6 +8,7 @@
 #include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
 #include "condition/model/kop_box.h"
+#include "condition/model/operand_checker.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/string_options.h"
 #include "condition/model/xml_model_reader.h"
@@ -78,7 +79,9 @@ bool KopSeriesDue(const CElement* e) { return SeriesDue(e); }
 
 // ---- CSimpleObject --------------------------------------------------------------
 
-CSimpleObject::CSimpleObject(LONG elementId) : KopObject(elementId) {}
+CSimpleObject::CSimpleObject(LONG elementId) : KopObject(elementId) {
+  SetOperandChecker(MakeKopOperandChecker(this));
+}
 
 CSimpleObject::~CSimpleObject() {
   // Pins that clients still hold must not name an element that is gone.

@@ -152,7 +152,7 @@ std::string COperand::CutToLimit(std::string text) const {
   return text;
 }
 
-void COperand::SetText(const std::string& text, bool /*notify*/) {
+void COperand::SetText(const std::string& text, bool notify) {
   readerFlag_ = false;
   bool placeholder = false;
   // Cut first: a text whose kept part is blank is a blank operand.
@@ -162,8 +162,16 @@ void COperand::SetText(const std::string& text, bool /*notify*/) {
   absolute_.clear();
   symbol_.clear();
   if (specifier_ != zemMetaIdentifier) checkError_ = placeholder && IsRequiredNow() ? -1 : 0;
-  // Checking against the host's operand checker comes with the checkers.
+  if (notify && owner_) {
+    if (COperandChecker* checker = owner_->GetOperandChecker()) checker->CheckSingleOperand(this);
+  }
   oldText_.clear();
+}
+
+HRESULT COperand::BuildToolTip(BSTR* out, bool formal) {
+  COperandChecker* checker = owner_ ? owner_->GetOperandChecker() : nullptr;
+  if (!checker) return E_FAIL;
+  return checker->GetOperandDescription(this, out, formal);
 }
 
 void COperand::SetTexts(const std::string& text, const std::string& symbol, const std::string& absolute) {

@@ -82,6 +82,18 @@ class COperand final : public ElementObject<IOperand> {
   // an input as OPENBRANCH. A new text or a new owner clears it.
   bool ReaderFlag() const { return readerFlag_; }
   void SetReaderFlag(bool on) { readerFlag_ = on; }
+  // ---- what the operand checkers read and write ----
+  // The previous text while a text change is checked, else empty.
+  const std::string& OldText() const { return oldText_; }
+  const std::string& FormalName() const { return formalName_; }
+  LONG CheckError() const { return checkError_; }
+  void SetCheckError(LONG code) { checkError_ = code; }
+  // The element code (the client's verdict on the element the operand
+  // names); non-zero makes the operand incorrect as well.
+  LONG SecondError() const { return secondError_; }
+  void SetSecondError(LONG code) { secondError_ = code; }
+  // The tooltip: the owner's checker describes this operand.
+  HRESULT BuildToolTip(BSTR* out, bool formal) override;
 
   void WriteOperandText(std::string& out, const CStringOptions& options) const;
   void WriteXml(xml::XmlWriter& w) override;

@@ -1,6 +1,7 @@
 // Helpers of the condition server tests.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -490,5 +491,17 @@ class ElementArray {
  private:
   VARIANT v_;
 };
+
+// Calls an export of the condition server library (register, unregister).
+inline HRESULT CallServerExport(const char* name) {
+  void* lib = ::dlopen(PELMODEL_SERVER, RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(lib, nullptr) << ::dlerror();
+  if (!lib) return E_FAIL;
+  auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, name));
+  EXPECT_NE(fn, nullptr) << name;
+  const HRESULT hr = fn ? fn() : E_FAIL;
+  ::dlclose(lib);
+  return hr;
+}
 
 }  // namespace zem::test

@@ -771,7 +771,13 @@ class ClientChecker final : public tk::com::ComObject<ICheckOperands2> {
   HRESULT CheckOperand(VARIANT_BOOL, LONG, LONG*, LONG*, SHORT, SHORT, OperandDescription*) override {
     return E_NOTIMPL;
   }
-  HRESULT GetOperandDescription(LONG, LONG, OperandDescription*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetOperandDescription(LONG, LONG, OperandDescription* d, BSTR* text) override {
+    if (!text) return E_POINTER;
+    *text = tk::com::Utf8ToBstr(d ? "described " + tk::com::BstrToUtf8(d->bstrOperandTyped) + " " +
+                                        tk::com::BstrToUtf8(d->bstrFormalName)
+                                  : "described");
+    return S_OK;
+  }
 };
 
 std::string Tip(CElement* e, bool formal, HRESULT expected = S_OK) {
@@ -850,17 +856,12 @@ TEST_F(FupOpsTest, BoxCheckerNeedsTheClientsChecker) {
   Tip(timer, false, E_FAIL);
   Tip(timer->Input(2), true, E_FAIL);
   Tip(and_->Input(1), true, E_FAIL);
-  // The client's checker forms the texts; asking it comes with the
-  // operand checkers.
+  // The client's checker forms the texts.
   ComPtr<ClientChecker> client = tk::com::MakeComObject<ClientChecker>();
   ASSERT_EQ(cond_->putref_OperandChecker2(client.Get()), S_OK);
-  Tip(timer->Input(2), true, E_NOTIMPL);
-  EXPECT_EQ(LastErrorText(),
-            "Operand descriptions of FBD boxes from the client's operand checker: not built yet");
-  Tip(coil_, false, E_NOTIMPL);
-  BSTR text = nullptr;
+  EXPECT_EQ(Tip(timer->Input(2), true), "described  TW");
+  EXPECT_EQ(Tip(coil_, false), "described");
   EXPECT_EQ(checker->GetOperandDescription(timer, nullptr, true), E_POINTER);
-  EXPECT_EQ(checker->GetOperandDescription(nullptr, &text, true), E_UNEXPECTED);
   ASSERT_EQ(cond_->putref_OperandChecker2(nullptr), S_OK);
 }
 

@@ -144,17 +144,8 @@ TEST_F(ConditionServer, StaysLoadedWithItsTablesWhenUnused) {
   EXPECT_EQ(count, 265);
 }
 
-TEST_F(ConditionServer, ClassesOfLaterVersionsFailClearly) {
-  for (REFCLSID clsid : {CLSID_ZemCheckStrings3}) {
-    ComPtr<IUnknown> object;
-    EXPECT_EQ(tk::com::CreateInstance(clsid, &object), E_NOTIMPL);
-    EXPECT_FALSE(object);
-    ComPtr<IErrorInfo> info;
-    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
-    tk::com::Bstr text;
-    ASSERT_EQ(info->GetDescription(&text), S_OK);
-    EXPECT_NE(tk::com::BstrToUtf8(text).find("not available"), std::string::npos);
-  }
+// The undo manager comes from its condition only.
+TEST_F(ConditionServer, UndoManagerIsNotCreatable) {
   ComPtr<IUnknown> object;
   EXPECT_EQ(tk::com::CreateInstance(CLSID_ZemUndoManager3, &object), REGDB_E_CLASSNOTREG);
 }

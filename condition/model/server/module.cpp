@@ -3,6 +3,7 @@
 #include <string>
 
 #include "condition/model/include/zem_types.h"
+#include "condition/model/check_strings.h"
 #include "condition/model/condition.h"
 #include "condition/model/module_state.h"
 #include "condition/model/zem_object_types.h"
@@ -13,28 +14,12 @@
 
 namespace {
 
-// Classes of the server that are registered but not built yet.
-HRESULT NotAvailableYet(REFCLSID clsid, const char* name, void** ppv) noexcept {
-  if (ppv) *ppv = nullptr;
-  try {
-    return tk::com::ReportError(
-        clsid, std::string(name) + " is not available in this version of the condition server", GUID_NULL,
-        E_NOTIMPL);
-  } catch (...) {
-    return E_NOTIMPL;
-  }
-}
-
 HRESULT CreateCondition3(REFIID riid, void** ppv) noexcept { return zem::CCondition::Create(riid, ppv); }
-
-HRESULT CreateCheckStrings3(REFIID, void** ppv) noexcept {
-  return NotAvailableYet(CLSID_ZemCheckStrings3, "ZemCheckStrings3", ppv);
-}
 
 const tk::com::ServerClass kClasses[] = {
     {CLSID_Condition3, kProgIdCondition3, kViProgIdCondition3, "Condition3 Class", &CreateCondition3},
     {CLSID_ZemCheckStrings3, kProgIdZemCheckStrings3, kViProgIdZemCheckStrings3, "ZemCheckStrings3 Class",
-     &CreateCheckStrings3},
+     &zem::CZemCheckStrings::Create},
     {CLSID_ZemObjectTypes, kProgIdZemObjectTypes, kViProgIdZemObjectTypes, "ZemObjectTypes Class",
      &zem::CZemObjectTypes::Create},
 };
