@@ -21,6 +21,8 @@
 
 namespace zem {
 
+struct CondTextDiagnostic;
+
 class CObjectTypeSet;
 class CElement;
 class CCondElemIterator;
@@ -282,6 +284,17 @@ class CCondition final
     cloneHasTargetAssign_ = hasTargetAssign;
   }
   LONG AllowedEffects() const { return allowedEffects_; }
+
+  // ---- condition text ----
+  // Replaces the network by the one the text describes, built through the
+  // model factory of the language; an empty text removes the network. A
+  // text that does not parse leaves the network and its element index as
+  // they were (E_FAIL; `diagnostic`, may be null, says why and where).
+  HRESULT ParseText(const std::string& text, CondTextDiagnostic* diagnostic = nullptr);
+  // Whether every text the bool string would hold reads back as written:
+  // no operand text holds the end of a hash-quoted part or a character
+  // outside the ANSI code page.
+  bool BoolStringWritable();
 
  private:
   template <class F>

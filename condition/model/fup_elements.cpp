@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "condition/model/cond_text_writer.h"
 #include "condition/model/condition.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
@@ -800,10 +801,14 @@ void CFupAssign::WriteFupText(std::string& out, FupWalk& walk) {
   const std::string opText = OperatorPlainText();
   if (!hasS && o.OldForms) {
     out += hasI ? OperandText(this, inst) : (Condition() ? Condition()->DefaultBinOpndText() : std::string());
-    if (OperatorOperand() && !opText.empty()) out += "(" + opText + ")";
+    if (OperatorOperand() && !opText.empty()) {
+      out += "(";
+      AppendCoilKindText(out, opText);
+      out += ")";
+    }
   } else {
     out += "COIL ( ";
-    if (!opText.empty()) out += opText;
+    AppendCoilKindText(out, opText);
     if (hasI) out += ", " + OperandText(this, inst);
     if (hasS) out += ", " + OperandText(this, second);
     out += ")";
