@@ -209,7 +209,6 @@ class ParseRun {
   // ---- logic ----
   // The logic up to the first token that cannot continue it.
   Value Expression() {
-    const Level level(this);
     std::vector<Value> values;
     std::vector<std::pair<CondToken, size_t>> ops;  // operator, its position
     values.push_back(Primary());

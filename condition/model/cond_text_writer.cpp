@@ -25,6 +25,11 @@ void AppendCoilKindText(std::string& out, std::string_view kind) {
   out += "\"#";
 }
 
+void AppendOperatorText(std::string& out, std::string_view op) {
+  out += op;
+  if (!op.empty() && ((op.back() >= 'A' && op.back() <= 'Z') || (op.back() >= 'a' && op.back() <= 'z'))) out += ' ';
+}
+
 bool IsHashQuotable(std::string_view utf8) {
   return utf8.find("\"#") == std::string_view::npos && tk::IsCp1252Representable(utf8);
 }

@@ -16,6 +16,10 @@ bool IsPlainConditionWord(std::string_view text);
 // same kind text.
 void AppendCoilKindText(std::string& out, std::string_view kind);
 
+// Appends an operator text; a keyword that would run into the next word
+// ("XOR" has no blank of its own) gets a blank behind it.
+void AppendOperatorText(std::string& out, std::string_view op);
+
 // Whether an operand text, hash-quoted, reads back unchanged: it holds no
 // "\"#" (which would end the quoted part) and only characters of the ANSI
 // code page.

@@ -769,7 +769,7 @@ LONG CFupNode::FupOnlineState(LONG in, FupWalk& walk) {
 void CFupNode::WriteFupText(std::string& out, FupWalk& walk) {
   const int op = ElementId() == zemFUPOrElement ? 2 : ElementId() == zemFUPAndElement ? 1 : 3;
   for (LONG i = 0; i < Inputs()->GetCount() && !walk.exhausted; ++i) {
-    if (i > 0) out += Op(this, op);
+    if (i > 0) AppendOperatorText(out, Op(this, op));
     Inputs()->At(i)->WriteFupText(out, walk);
   }
 }
