@@ -342,14 +342,25 @@ class ParseRun {
     else
       SyntaxError();
     Take();
+    const auto [first, second, id] = OperandPair();
+    // The element's first operand is the one written second.
+    return Built(f_->CreateEdge(kind, id, second, first), at);
+  }
+
+  // The end of the EDGE and COMPARE forms:
+  // COMMA operand COMMA operand CLOSE [ID]
+  struct Pair {
+    CElement* first;
+    CElement* second;
+    LONG id;
+  };
+  Pair OperandPair() {
     Expect(CondToken::kComma);
     CElement* first = Operand();
     Expect(CondToken::kComma);
     CElement* second = Operand();
     Expect(CondToken::kClose);
-    const LONG id = OptionalId();
-    // The element's first operand is the one written second.
-    return Built(f_->CreateEdge(kind, id, second, first), at);
+    return {first, second, OptionalId()};
   }
 
   // COMPARE OPEN comparedesc COMMA operand COMMA operand CLOSE [ID]
@@ -358,12 +369,7 @@ class ParseRun {
     Expect(CondToken::kOpen);
     if (Kind() != CondToken::kCmp && Kind() != CondToken::kAssignCoil) SyntaxError();
     const std::string op = Take().text;
-    Expect(CondToken::kComma);
-    CElement* first = Operand();
-    Expect(CondToken::kComma);
-    CElement* second = Operand();
-    Expect(CondToken::kClose);
-    const LONG id = OptionalId();
+    const auto [first, second, id] = OperandPair();
     return Built(f_->CreateCompare(op, id, first, second), at);
   }
 
