@@ -221,3 +221,72 @@ TEST(CondTextRoundTrip, AnsiTextsKeepTheirCharacters) {
 }
 
 }  // namespace cond_text_roundtrip_test
+
+namespace cond_text_roundtrip_test {
+
+// Precedence: AND before XOR before OR, all left-associative; NOT before an
+// operand takes that contact only; a parenthesised negation takes the OR
+// behind it when it is the right operand of AND. Each text builds the same
+// network as its fully parenthesised form.
+TEST(CondTextRoundTrip, PrecedenceMatchesTheParenthesisedForms) {
+  const struct {
+    const char* text;
+    const char* grouped;
+    unsigned where;
+  } cases[] = {
+      {"a OR b AND c", "a OR (b AND c)", kBoth},
+      {"a AND b OR c", "(a AND b) OR c", kBoth},
+      {"a AND b OR c AND d", "(a AND b) OR (c AND d)", kBoth},
+      {"a OR b OR c", "(a OR b) OR c", kBoth},
+      {"NOT a AND b", "(NOT a) AND b", kBoth},
+      {"a AND NOT(b) OR c", "a AND (NOT(b) OR c)", kBoth},
+      {"a AND NOT(b) OR c AND d OR e", "(a AND (NOT(b) OR (c AND d))) OR e", kBoth},
+      {"NOT(a) AND b OR c", "(NOT(a) AND b) OR c", kBoth},
+      {"a = b AND c OR d", "((a = b) AND c) OR d", kBoth},
+      {"a XOR b OR c", "(a XOR b) OR c", kFbd},
+      {"a OR b XOR c", "a OR (b XOR c)", kFbd},
+      {"a AND b XOR c", "(a AND b) XOR c", kFbd},
+      {"a XOR b AND c", "a XOR (b AND c)", kFbd},
+      {"a AND NOT(b) XOR c OR d", "(a AND (NOT(b) XOR c)) OR d", kFbd},
+  };
+  for (const auto& c : cases) {
+    for (ConditionConstants language : {zemKOP, zemFUP}) {
+      if (!(c.where & (language == zemKOP ? kLad : kFbd))) continue;
+      ComPtr<ICondition3> plain = NewCondition(language);
+      ComPtr<ICondition3> grouped = NewCondition(language);
+      ASSERT_EQ(Read(plain.Get(), c.text), S_OK) << language << ": " << c.text;
+      ASSERT_EQ(Read(grouped.Get(), c.grouped), S_OK) << language << ": " << c.grouped;
+      EXPECT_EQ(Xml(plain.Get()), Xml(grouped.Get())) << language << ": " << c.text;
+    }
+  }
+}
+
+// Several targets: each coil form joins the network; LAD has no text for
+// more than one.
+TEST(CondTextRoundTrip, SeveralTargetsAreReadAndHaveNoLadText) {
+  ComPtr<ICondition3> c = NewCondition(zemKOP);
+  ASSERT_EQ(Read(c.Get(), "COIL ( S, a ) := COIL ( R, b ) := x AND y"), S_OK);
+  const zem::CCondElemIterator all(Impl(c), true);
+  int targets = 0;
+  for (zem::CElement* e : all) targets += e->GetBaseType() == zemTargetElement;
+  EXPECT_EQ(targets, 2);
+  EXPECT_EQ(Write(c.Get(), zemNewForms), "<no text>");
+  EXPECT_EQ(zem::test::LastErrorText(), "Bool string does not support more than one target/assign!");
+  const std::string xml = Xml(c.Get());
+  // The first coil is the outer one: it takes the second coil as its logic.
+  EXPECT_NE(xml.find("<A N=\"S\"><LI><A N=\"R\"><LI><AN>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<I><O N=\"b\"/></I></A></LI><I><O N=\"a\"/></I></A>"), std::string::npos) << xml;
+}
+
+// In FBD the logic drives the innermost assignment of the chain, and every
+// target stays (the outer ones behind a branch point).
+TEST(CondTextRoundTrip, SeveralTargetsInFbdKeepEveryTarget) {
+  ComPtr<ICondition3> c = NewCondition(zemFUP);
+  ASSERT_EQ(Read(c.Get(), "COIL ( S, a ) := COIL ( R, b ) := x AND y"), S_OK);
+  EXPECT_EQ(Xml(c.Get()),
+            "<DC Co=\"\"><Z9><A N=\"S\"><LI><BP BD=\"BP1\"><BI><AN><C><O N=\"x\"/></C><C><O N=\"y\"/></C></AN></BI>"
+            "<BO><A N=\"R\"><LI N=\"\"><BV BR=\"BP1\"/></LI><I><O N=\"b\"/></I></A></BO></BP></LI>"
+            "<I><O N=\"a\"/></I></A></Z9></DC>");
+}
+
+}  // namespace cond_text_roundtrip_test
