@@ -470,7 +470,12 @@ HRESULT CConditionTextParser::Parse(std::string_view utf8, CModelFactory* factor
   CElement* root = nullptr;
   try {
     std::vector<CondTextToken> tokens;
-    if (ScanConditionText(tk::Utf8ToCp1252(utf8), &tokens, d)) root = ParseRun(tokens, factory, d).Net();
+    if (ScanConditionText(tk::Utf8ToCp1252(utf8), &tokens, d)) {
+      if (tokens.size() > kMaxTokens + 1)  // the end token aside
+        *d = {CondTextProblem::kTooLong, tokens[kMaxTokens].position};
+      else
+        root = ParseRun(tokens, factory, d).Net();
+    }
   } catch (const Stop&) {
     root = nullptr;
   } catch (const std::bad_alloc&) {

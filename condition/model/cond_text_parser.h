@@ -4,8 +4,10 @@
 // between calls.
 //
 // The text is outside input: the scan and the grammar are bounded by the
-// text's length, and nesting (parentheses, negations, boxes) deeper than
-// kMaxNesting ends the parse with a diagnostic, never deep recursion.
+// text's length, nesting (parentheses, negations, boxes) deeper than
+// kMaxNesting ends the parse with a diagnostic, never deep recursion, and a
+// text of more than kMaxTokens tokens is refused, so that no network read
+// from a text is too large for the writers, which walk it recursively.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +41,7 @@ class IConditionParser {
 class CConditionTextParser final : public IConditionParser {
  public:
   static constexpr size_t kMaxNesting = 128;
+  static constexpr size_t kMaxTokens = 2048;
 
   HRESULT Parse(std::string_view utf8, CModelFactory* factory, CElement** result,
                 std::vector<tk::com::ComPtr<IUnknown>>* elements, CondTextDiagnostic* diagnostic) override;

@@ -281,14 +281,33 @@ TEST_F(CondTextParserTest, NestingIsBoundedAndEndsInAClearError) {
   };
   EXPECT_EQ(Parse(nested("(", zem::CConditionTextParser::kMaxNesting, ")")), "ok");
   EXPECT_EQ(Parse(nested("NOT(", 20, ")")), "ok");
-  const std::string deep = nested("(", 200000, ")");
+  const std::string deep = nested("(", 500, ")");
   EXPECT_EQ(Parse(deep), "121@" + std::to_string(zem::CConditionTextParser::kMaxNesting));
-  EXPECT_EQ(Parse(nested("NOT(", 100000, ")")).substr(0, 4), "121@");
-  EXPECT_EQ(Parse(nested("FUNCTION(X, EN := ", 100000, ")")).substr(0, 4), "121@");
-  // A long flat text is no nesting.
-  std::string flat = "a";
-  for (int i = 0; i < 2000; ++i) flat += " AND b" + std::to_string(i) + " OR c";
-  EXPECT_EQ(Parse(flat), "ok");
+  EXPECT_EQ(Parse(nested("NOT(", 500, ")")).substr(0, 4), "121@");
+  EXPECT_EQ(Parse(nested("FUNCTION(X, EN := ", 200, ")")).substr(0, 4), "121@");
+  // Far deeper texts are refused for their length before they are read.
+  EXPECT_EQ(Parse(nested("(", 200000, ")")), "122@" + std::to_string(zem::CConditionTextParser::kMaxTokens));
+}
+
+// The writers walk a network recursively: a text may not describe a network
+// larger than they can write. The largest texts accepted write and read
+// back; a longer one is refused at its first token too many.
+TEST_F(CondTextParserTest, TheNumberOfTokensIsBounded) {
+  const size_t terms = zem::CConditionTextParser::kMaxTokens / 2;
+  for (const char* op : {" OR a", " AND a"}) {
+    std::string text = "a0";
+    for (size_t i = 1; i < terms; ++i) text += op + std::to_string(i);
+    ASSERT_EQ(Set(text), S_OK) << op;
+    const std::string written = Get();
+    ASSERT_NE(written, "<no text>");
+    const std::string xml = Xml();
+    ASSERT_EQ(Set(written), S_OK);
+    EXPECT_EQ(Xml(), xml);
+    text += op;
+    const size_t at = text.size() - 1;
+    text += "x";
+    EXPECT_EQ(Parse(text), "122@" + std::to_string(at)) << op;
+  }
 }
 
 TEST_F(CondTextParserTest, TheParserWantsAFactoryAndTheElementList) {
