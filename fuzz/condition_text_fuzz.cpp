@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(Xml(c.Get()) == before, "a refused text leaves the network as it was");
     return 0;
   }
-  if (!OneTarget(c.Get())) return 0;
+  // No text form: several targets, or texts that would not read back
+  // (GetBoolString refuses both).
+  if (!OneTarget(c.Get()) || !Impl(c.Get())->BoolStringWritable()) return 0;
   const std::string written = Write(c.Get(), language, options);
   if (written.empty()) return 0;  // no text form (preconnected box, no network, unquotable operand)
   const std::string xml = Xml(c.Get());

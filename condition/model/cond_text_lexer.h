@@ -54,7 +54,7 @@ enum class CondTextProblem : int {
   kNumberRange = 111,     // an "@" number outside the signed 32-bit range
   kSyntax = 120,          // a token that the grammar does not take here
   kNestingDepth = 121,    // parentheses, negations and boxes nested too deeply
-  kTooLong = 122,         // more tokens than a condition is made of
+  kTooLong = 122,         // more tokens or elements than a condition holds
   kBuild = 130,           // the network could not be built from what was read
 };
 

@@ -468,9 +468,10 @@ HRESULT CConditionTextParser::Parse(std::string_view utf8, CModelFactory* factor
   *d = {};
   factory->Reset();
   CElement* root = nullptr;
+  const std::string ansi = tk::Utf8ToCp1252(utf8);
   try {
     std::vector<CondTextToken> tokens;
-    if (ScanConditionText(tk::Utf8ToCp1252(utf8), &tokens, d)) {
+    if (ScanConditionText(ansi, &tokens, d)) {
       if (tokens.size() > kMaxTokens + 1)  // the end token aside
         *d = {CondTextProblem::kTooLong, tokens[kMaxTokens].position};
       else
@@ -488,6 +489,15 @@ HRESULT CConditionTextParser::Parse(std::string_view utf8, CModelFactory* factor
     return E_FAIL;
   }
   *elements = factory->ReleaseCreated();
+  if (elements->size() > kMaxElements) {
+    // Too large to be written again: drop what was built.
+    for (auto it = elements->rbegin(); it != elements->rend(); ++it)
+      if (CElement* e = ElementOf(it->Get()); e && !e->IsDeleted()) factory->Discard(e);
+    elements->clear();
+    factory->Abandon();
+    *d = {CondTextProblem::kTooLong, ansi.size()};
+    return E_FAIL;
+  }
   if (result) *result = root;
   return S_OK;
 }

@@ -5,9 +5,12 @@
 //
 // The text is outside input: the scan and the grammar are bounded by the
 // text's length, nesting (parentheses, negations, boxes) deeper than
-// kMaxNesting ends the parse with a diagnostic, never deep recursion, and a
-// text of more than kMaxTokens tokens is refused, so that no network read
-// from a text is too large for the writers, which walk it recursively.
+// kMaxNesting ends the parse with a diagnostic, never deep recursion; a
+// text of more than kMaxTokens tokens, or one whose network would hold more
+// than kMaxElements elements, is refused, so that no network read from a
+// text is too large for the writers, which walk it recursively. The bool
+// string writer refuses the same networks, and every text it writes stays
+// within kMaxTokens.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +44,10 @@ class IConditionParser {
 class CConditionTextParser final : public IConditionParser {
  public:
   static constexpr size_t kMaxNesting = 128;
-  static constexpr size_t kMaxTokens = 2048;
+  static constexpr size_t kMaxElements = 4096;
+  // A written element takes at most 8 tokens (a box pin with its type and
+  // identifier: name / IN : type := operand @id ,).
+  static constexpr size_t kMaxTokens = 8 * kMaxElements;
 
   HRESULT Parse(std::string_view utf8, CModelFactory* factory, CElement** result,
                 std::vector<tk::com::ComPtr<IUnknown>>* elements, CondTextDiagnostic* diagnostic) override;

@@ -292,8 +292,9 @@ class CCondition final
   // they were (E_FAIL; `diagnostic`, may be null, says why and where).
   HRESULT ParseText(const std::string& text, CondTextDiagnostic* diagnostic = nullptr);
   // Whether every text the bool string would hold reads back as written:
-  // no operand text holds the end of a hash-quoted part or a character
-  // outside the ANSI code page.
+  // the network is not larger than a text may build, and no operand text
+  // holds the end of a hash-quoted part or a character outside the ANSI
+  // code page.
   bool BoolStringWritable();
 
  private:

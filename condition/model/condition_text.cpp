@@ -65,6 +65,7 @@ HRESULT CCondition::SetBoolString(BSTR newVal) {
 }
 
 bool CCondition::BoolStringWritable() {
+  if (HeldElementCount() > CConditionTextParser::kMaxElements) return false;
   if (!IsHashQuotable(defaultBinOpndText_)) return false;
   const CCondElemIterator elements(this, false);
   for (const CElement* e : elements) {

@@ -290,24 +290,34 @@ TEST_F(CondTextParserTest, NestingIsBoundedAndEndsInAClearError) {
 }
 
 // The writers walk a network recursively: a text may not describe a network
-// larger than they can write. The largest texts accepted write and read
-// back; a longer one is refused at its first token too many.
-TEST_F(CondTextParserTest, TheNumberOfTokensIsBounded) {
-  const size_t terms = zem::CConditionTextParser::kMaxTokens / 2;
-  for (const char* op : {" OR a", " AND a"}) {
-    std::string text = "a0";
-    for (size_t i = 1; i < terms; ++i) text += op + std::to_string(i);
-    ASSERT_EQ(Set(text), S_OK) << op;
-    const std::string written = Get();
-    ASSERT_NE(written, "<no text>");
+// larger than they can write, and the bool string writer refuses what the
+// reader would. The largest networks accepted write under every option and
+// read back.
+TEST_F(CondTextParserTest, TheSizeOfATextAndItsNetworkIsBounded) {
+  const size_t limit = zem::CConditionTextParser::kMaxElements;
+  const auto terms = [](const char* op, size_t n) {
+    std::string text = "q := a0";
+    for (size_t i = 1; i < n; ++i) text += op + std::to_string(i);
+    return text;
+  };
+  // A contact in a row of its own holds three elements (with its open and
+  // close), a contact in series one.
+  for (const auto& [op, n] : {std::pair{" OR a", limit / 3 - 8}, std::pair{" AND a", limit - 8}}) {
+    ASSERT_EQ(Set(terms(op, n)), S_OK) << op;
+    EXPECT_LE(impl_->HeldElementCount(), limit);
     const std::string xml = Xml();
-    ASSERT_EQ(Set(written), S_OK);
-    EXPECT_EQ(Xml(), xml);
-    text += op;
-    const size_t at = text.size() - 1;
-    text += "x";
-    EXPECT_EQ(Parse(text), "122@" + std::to_string(at)) << op;
+    for (LONG o : {LONG{zemNewForms}, LONG{zemNewForms | zemIDs | zemLongParams}}) {
+      const std::string written = Get(o);
+      ASSERT_NE(written, "<no text>") << op;
+      ASSERT_EQ(Set(written), S_OK) << op;
+      EXPECT_EQ(Xml(), xml) << op;
+    }
+    const std::string more = terms(op, n + 40);
+    EXPECT_EQ(Parse(more), "122@" + std::to_string(more.size())) << op;
   }
+  // Tokens are counted before anything is built.
+  std::string opens(zem::CConditionTextParser::kMaxTokens + 10, '(');
+  EXPECT_EQ(Parse(opens), "122@" + std::to_string(zem::CConditionTextParser::kMaxTokens));
 }
 
 TEST_F(CondTextParserTest, TheParserWantsAFactoryAndTheElementList) {
