@@ -311,6 +311,11 @@ HRESULT CCondition::GetBoolString(StringOptionsConstants Options, BSTR* pVal) {
     if (language_ != zemKOP) return Error(kNoAsciiString, E_FAIL);
     if (HasKopPreConnection(startPart_)) return Error(kPreconnectedBoolString, E_FAIL);
     ApplyOptions(Options);
+    // A text that would not read back as written is not handed out.
+    if (start_ && !BoolStringWritable()) {
+      *pVal = CopyOut("");
+      return Error(kNoBoolString, E_FAIL);
+    }
     *pVal = CopyOut("");
     if (!start_) return Error(kNoBoolString, E_FAIL);
     const CCondElemIterator elements(this, true);
@@ -320,25 +325,6 @@ HRESULT CCondition::GetBoolString(StringOptionsConstants Options, BSTR* pVal) {
     SysFreeString(*pVal);
     *pVal = CopyOut(WriteKopText(startPart_));
     return S_OK;
-  });
-}
-
-HRESULT CCondition::SetBoolString(BSTR newVal) {
-  return Guarded(ICondition3::iid, [&]() -> HRESULT {
-    if (clone_) return E_ACCESSDENIED;
-    if (workMode_ == zemOnline) return Error(kOnlineReadOnly, E_FAIL);
-    if (IsStructureLocked()) return Error(kStructureLocked, E_FAIL);
-    if (language_ != zemKOP) return Error(kNoAsciiString, E_FAIL);
-    if (SysStringLen(newVal) == 0) {
-      DropNetwork();
-      index_.clear();
-      FireContentChanged();
-      return S_OK;
-    }
-    const HRESULT hr = NotYet("The condition text parser");
-    FireReportProblem(zemLangKop, "", 0);
-    FireContentChanged();
-    return hr;
   });
 }
 

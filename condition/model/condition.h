@@ -22,6 +22,8 @@
 
 namespace zem {
 
+struct CondTextDiagnostic;
+
 class CObjectTypeSet;
 class CElement;
 class CCondElemIterator;
@@ -318,6 +320,17 @@ class CCondition final
   // Runs every element's operand checker once; with `saErrors` the
   // findings become an n x 2 array of VT_I4 (bounds from 1).
   HRESULT RunSyntaxCheck(VARIANT* saErrors, bool xmlPaste);
+  // ---- condition text ----
+  // Replaces the network by the one the text describes, built through the
+  // model factory of the language; an empty text removes the network. A
+  // text that does not parse leaves the network and its element index as
+  // they were (E_FAIL; `diagnostic`, may be null, says why and where).
+  HRESULT ParseText(const std::string& text, CondTextDiagnostic* diagnostic = nullptr);
+  // Whether every text the bool string would hold reads back as written:
+  // the network is not larger than a text may build, and no operand text
+  // holds the end of a hash-quoted part or a character outside the ANSI
+  // code page.
+  bool BoolStringWritable();
 
  private:
   template <class F>

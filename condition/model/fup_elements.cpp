@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "condition/model/cond_text_writer.h"
 #include "condition/model/condition.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
@@ -768,7 +769,7 @@ LONG CFupNode::FupOnlineState(LONG in, FupWalk& walk) {
 void CFupNode::WriteFupText(std::string& out, FupWalk& walk) {
   const int op = ElementId() == zemFUPOrElement ? 2 : ElementId() == zemFUPAndElement ? 1 : 3;
   for (LONG i = 0; i < Inputs()->GetCount() && !walk.exhausted; ++i) {
-    if (i > 0) out += Op(this, op);
+    if (i > 0) AppendOperatorText(out, Op(this, op));
     Inputs()->At(i)->WriteFupText(out, walk);
   }
 }
@@ -800,10 +801,14 @@ void CFupAssign::WriteFupText(std::string& out, FupWalk& walk) {
   const std::string opText = OperatorPlainText();
   if (!hasS && o.OldForms) {
     out += hasI ? OperandText(this, inst) : (Condition() ? Condition()->DefaultBinOpndText() : std::string());
-    if (OperatorOperand() && !opText.empty()) out += "(" + opText + ")";
+    if (OperatorOperand() && !opText.empty()) {
+      out += "(";
+      AppendCoilKindText(out, opText);
+      out += ")";
+    }
   } else {
     out += "COIL ( ";
-    if (!opText.empty()) out += opText;
+    AppendCoilKindText(out, opText);
     if (hasI) out += ", " + OperandText(this, inst);
     if (hasS) out += ", " + OperandText(this, second);
     out += ")";

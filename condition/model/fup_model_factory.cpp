@@ -274,7 +274,17 @@ CElement* CFupModelFactory::AttachTarget(CElement* target, CElement* network) {
   auto* assign = IsBase(target, zemTargetElement) && Usable(target) ? AsBox(target) : nullptr;
   if (!assign) return nullptr;
   if (!network) return assign;
-  CFupConnect* p = assign->Input(1);
+  // Several targets ("COIL (S, a) := COIL (R, b) := x") arrive as a chain of
+  // assignments, each feeding the first input of the one before: the logic
+  // goes to the innermost one, so that no target is cut off.
+  CFupBoxImpl* inner = assign;
+  for (size_t steps = 0; steps < 100000; ++steps) {
+    CFupConnect* first = inner->Input(1);
+    CFupBoxImpl* fed = first ? first->SourceBox() : nullptr;
+    if (!fed || fed == network || !IsBase(fed, zemTargetElement) || !Usable(fed)) break;
+    inner = fed;
+  }
+  CFupConnect* p = inner->Input(1);
   if (!p || !Usable(network) || network == target) return nullptr;
   if (CFupConnect* x = AsPin(network)) {
     if (CFupBoxImpl* source = x->SourceBox()) {

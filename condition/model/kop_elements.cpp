@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "condition/model/com_guard.h"
+#include "condition/model/cond_text_writer.h"
 #include "condition/model/condition.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/operand_checker.h"
@@ -318,7 +319,7 @@ CElement* CSimpleObject::WriteText(std::string& out) {
       const std::string op = OperatorText();
       if (!oldForms || hasOperand1) {
         out += "COIL ( ";
-        out += op;
+        AppendCoilKindText(out, op);
         if (hasInstance) {
           out += ", ";
           instance_->WriteOperandText(out, o);
@@ -334,7 +335,11 @@ CElement* CSimpleObject::WriteText(std::string& out) {
           instance_->WriteOperandText(out, o);
         else if (Condition())
           out += Condition()->DefaultBinOpndText();
-        if (!op.empty()) out += "(" + op + ")";
+        if (!op.empty()) {
+          out += "(";
+          AppendCoilKindText(out, op);
+          out += ")";
+        }
       }
       out += " ";
       if (!(IsBase(left, zemKOPStartElement) && !oldForms)) out += Op(this, 4);

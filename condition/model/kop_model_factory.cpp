@@ -262,8 +262,10 @@ CElement* CKopModelFactory::CreateEdge(std::string_view operatorName, LONG id, C
   if (!firstOperand || !secondOperand || first == second) return nullptr;
   CSimpleObject* edge = NewOperatorElement(zemKOPEdgeElementPos, operatorName, id);
   if (!edge) return nullptr;
-  TakeOperand(edge->Operand1(), firstOperand);
-  TakeOperand(edge->InstanceOperand(), secondOperand);
+  // The parser passes the instance first, the edge's input (written first
+  // in the text) second.
+  TakeOperand(edge->InstanceOperand(), firstOperand);
+  TakeOperand(edge->Operand1(), secondOperand);
   return edge;
 }
 

@@ -19,10 +19,6 @@ using tk::com::Bstr;
 using tk::com::ComPtr;
 using test::CallServerExport;
 
-// Set once SetBoolString reads condition texts: the bool-string comparisons
-// then answer as the table says instead of E_NOTIMPL.
-constexpr bool kConditionTextParserBuilt = false;
-
 const std::string kServerPath = PELMODEL_SERVER;
 
 std::string Doc(const std::string& network) { return "<DC Co=\"\"><Z9>" + network + "</Z9></DC>"; }
@@ -222,15 +218,8 @@ TEST_F(CheckStringsTest, CompareBoolStrings) {
     SCOPED_TRACE(c.name + ": " + c.a.text + " / " + c.b.text);
     VARIANT_BOOL equal = 7;
     const HRESULT hr = check_->Compare(c.a.Make(), c.b.Make(), &equal);
-    if (kConditionTextParserBuilt) {
-      EXPECT_EQ(hr, c.hr);
-      EXPECT_EQ(equal, c.equal);
-    } else {
-      // Until then a text cannot be read: the comparison says so rather
-      // than calling the text bad.
-      EXPECT_EQ(hr, E_NOTIMPL);
-      EXPECT_EQ(equal, VARIANT_FALSE);
-    }
+    EXPECT_EQ(hr, c.hr);
+    EXPECT_EQ(equal, c.equal);
   }
 }
 

@@ -275,7 +275,8 @@ TEST_F(ConditionDocument, StateChangesFireOnBothPointsInOrder) {
       {"text input while online", [](ICondition3* c) { return c->SetBoolString(Bstr("E1")); }, {}},
       {"back to edit", [](ICondition3* c) { return c->put_WorkMode(zemEdit); }, {"v:Online", "d:3"}},
       {"empty text", [](ICondition3* c) { return c->SetBoolString(Bstr("")); }, {"v:Content", "d:1"}},
-      {"text that cannot be read yet", [](ICondition3* c) { return c->SetBoolString(Bstr("E1")); },
+      {"text", [](ICondition3* c) { return c->SetBoolString(Bstr("E1")); }, {"v:Content", "d:1"}},
+      {"text that does not read", [](ICondition3* c) { return c->SetBoolString(Bstr("E1 AND")); },
        {"v:Problem 2 '' 0", "d:5 2 '' 0", "v:Content", "d:1"}},
   };
   for (const auto& c : cases) {

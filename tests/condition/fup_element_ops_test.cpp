@@ -166,7 +166,7 @@ TEST_F(FupOpsTest, LogicBoxesKeepTheirInputsAcrossAndOrXor) {
   EXPECT_EQ(and_->ElementId(), IdOf("Fup XOR Element"));
   EXPECT_EQ(OperatorOf(and_), "XOR");
   EXPECT_EQ(InputsOf(and_), "=E1.0 =<box>");
-  EXPECT_EQ(Text(), R"(COIL ( =, #"A1.0"# ) :=#"E1.0"# XOR(#"E1.1"# OR NOT #"E1.2"# ))");
+  EXPECT_EQ(Text(), R"(COIL ( =, #"A1.0"# ) :=#"E1.0"# XOR (#"E1.1"# OR NOT #"E1.2"# ))");
   ASSERT_TRUE(or_->ChangeType(IdOf("Fup AND Element")));
   ASSERT_TRUE(and_->ChangeType(IdOf("Fup OR Element")));
   EXPECT_EQ(OperatorOf(and_), ">=1");

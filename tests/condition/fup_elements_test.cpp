@@ -362,7 +362,7 @@ TEST_F(FupTextTest, OrUnderAnAssignmentHasNoParenthesesAndXorItsOperator) {
   FupNet::Text(xorBox->Input(2), "M1.1");
   ASSERT_TRUE(FupLinkBox(xorBox, orBox_->Input(1)));  // E1.1 moves to the XOR's input 1
   Assign(orBox_);
-  EXPECT_EQ(Text(), R"(COIL ( =, #"A1.0"# ) :=(#"E1.1"# XOR#"M1.1"# )OR NOT #"E1.2"# )");
+  EXPECT_EQ(Text(), R"(COIL ( =, #"A1.0"# ) :=(#"E1.1"# XOR #"M1.1"# )OR NOT #"E1.2"# )");
 }
 
 TEST_F(FupTextTest, AssignmentWritesOnlyIntoAnEmptyText) {

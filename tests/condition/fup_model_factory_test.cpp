@@ -128,7 +128,7 @@ TEST_F(FupModelFactoryTest, TheParsersStructureBecomesBoxes) {
        R"(COIL ( =, #"A1"# ) :=(#"E1"# AND #"E2"# )OR #"E3"# )",
        R"(<DC Co=""><Z9><A N="="><LI><OR><AN><C><O N="E1"/></C><C><O N="E2"/></C></AN><C><O N="E3"/></C></OR></LI><I><O N="A1"/></I></A></Z9></DC>)"},
       {"XOR", true, [](T& t) { return t.Xor(t.C("E1"), t.NC("E2")); },
-       R"(COIL ( =, #"A1"# ) :=#"E1"# XORNOT #"E2"# )",
+       R"(COIL ( =, #"A1"# ) :=#"E1"# XOR NOT #"E2"# )",
        R"(<DC Co=""><Z9><A N="="><LI><X><C><O N="E1"/></C><C IN="y"><O N="E2"/></C></X></LI><I><O N="A1"/></I></A></Z9></DC>)"},
       {"a AND b AND c unflattened in one scope", false,
        [](T& t) { return t.Scope([&] { return t.And(t.And(t.C("E1"), t.C("E2")), t.C("E3")); }); },

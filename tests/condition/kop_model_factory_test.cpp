@@ -367,7 +367,8 @@ TEST_F(KopModelFactoryTest, MarksThatCannotBeConvertedFailThePass) {
 
 TEST_F(KopModelFactoryTest, ElementsTakeTheParsersOperandsAndIds) {
   // "a@7 AND EDGE ( NEG, m@8, e@9 ) AND MIDLINE ( P, x@10 )", a coil S.
-  CElement* edge = f_->CreateEdge("NEG", 0, Op("m", 8), Op("e", 9));
+  // The parser passes the operand written second first.
+  CElement* edge = f_->CreateEdge("NEG", 0, Op("e", 9), Op("m", 8));
   CElement* midline = f_->CreateMidline("P", 0, Op("x", 10));
   ASSERT_NE(edge, nullptr);
   ASSERT_NE(midline, nullptr);
