@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as condition XML into a LAD condition, in the
-// vocabulary form and with the checks the first byte selects. A refused text
+// Reads arbitrary bytes as condition XML into a LAD or FBD condition, in the
+// language, vocabulary form and with the checks the first byte selects. A refused text
 // must leave the condition as it was; an accepted one must write XML that
 // reads back to the same text. Then each of the network's first elements is
 // removed as the control removes it, where the removal rules allow it: the
@@ -11,6 +11,11 @@
 // the first byte say): what the paste check accepts must paste and be
 // undone to the empty condition again; what it refuses must leave the
 // condition empty.
+//
+// Finally the network is switched to the other language where the
+// condition says it can be: the switched network must write XML that reads
+// back in its new language, and a switch the condition refuses must leave
+// language and network as they were.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -110,9 +115,10 @@ std::string Network(const std::string& xml) {
 
 // Reads `written` into a new condition; requires it to be read and written
 // again to the same network.
-void RequireReadsBack(const std::string& written, const char* what) {
+void RequireReadsBack(const std::string& written, ConditionConstants language, const char* what) {
   tk::com::ComPtr<ICondition3> copy;
   if (FAILED(zem::CCondition::Create(ICondition3::iid, copy.PutVoid()))) return;
+  Require(copy->put_Language(language) == S_OK, "an empty condition takes either language");
   Require(SUCCEEDED(copy->SetXmlString(static_cast<StringOptionsConstants>(kCore), tk::com::Bstr(written))), what);
   Require(Network(Xml(copy.Get(), kCore)) == Network(written), what);
 }
@@ -125,6 +131,31 @@ IUnknown* NthElement(ICondition3* c, size_t index) {
 
 // Undo snapshots carry no symbols (the operand checker gives them back).
 constexpr LONG kUndone = kCore | zemXMLNoSymbols;
+
+ConditionConstants LanguageOf(ICondition3* c) {
+  ConditionConstants language = zemKOP;
+  (void)c->get_Language(&language);
+  return language;
+}
+
+void SwitchLanguage(ICondition3* c) {
+  const ConditionConstants from = LanguageOf(c);
+  const ConditionConstants to = from == zemKOP ? zemFUP : zemKOP;
+  const std::string before = Network(Xml(c, kUndone));
+  VARIANT_BOOL can = VARIANT_FALSE;
+  Require(c->CanSwitchLanguageTo(to, &can) == S_OK, "the language trial answers");
+  Require(Network(Xml(c, kUndone)) == before, "the language trial leaves the network");
+  const HRESULT hr = c->put_Language(to);
+  if (!can || FAILED(hr)) {
+    Require(!can == FAILED(hr), "the language trial and the switch agree");
+    Require(LanguageOf(c) == from, "a refused switch keeps the language");
+    Require(Network(Xml(c, kUndone)) == before, "a refused switch keeps the network");
+    return;
+  }
+  Require(LanguageOf(c) == to, "a switch changes the language");
+  const std::string switched = Xml(c, kCore);
+  if (!switched.empty()) RequireReadsBack(switched, to, "a switched network writes XML that reads back");
+}
 
 void RemoveEach(ICondition3* c) {
   const std::string before = Xml(c, kUndone);
@@ -146,7 +177,7 @@ void RemoveEach(ICondition3* c) {
       continue;
     }
     const std::string after = Xml(c, kCore);
-    if (!after.empty()) RequireReadsBack(after, "the network left by a removal writes XML that reads back");
+    if (!after.empty()) RequireReadsBack(after, LanguageOf(c), "the network left by a removal writes XML that reads back");
     Require(undo->Undo(0) == S_OK, "a removal is undone");
     Require(Network(Xml(c, kUndone)) == Network(before), "undoing a removal gives the network back");
   }
@@ -163,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   tk::com::ComPtr<ICondition3> c;
   if (FAILED(zem::CCondition::Create(ICondition3::iid, c.PutVoid()))) return 0;
+  const ConditionConstants language = data[0] & 16 ? zemFUP : zemKOP;
+  if (c->put_Language(language) != S_OK) std::abort();
   const std::string seed =
       "<DC Co=\"\"><Z9><A N=\"=\"><LI><C><O N=\"E1\"/></C></LI><I><O N=\"A1\"/></I></A></Z9></DC>";
   if (FAILED(c->SetXmlString(static_cast<StringOptionsConstants>(zemXMLShortForm | zemXMLCoreOnly),
@@ -177,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)c->GetBoolString(zemNewForms, &boolText);
   const std::string written = Xml(c.Get(), kCore);
   if (written.empty()) return 0;
-  RequireReadsBack(written, "an accepted network writes XML that reads back to the same text");
+  RequireReadsBack(written, language, "an accepted network writes XML that reads back to the same text");
   RemoveEach(c.Get());
+  if (data[0] & 32) SwitchLanguage(c.Get());
   return 0;
 }
