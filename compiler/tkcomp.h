@@ -235,6 +235,22 @@ TK_COMP_API int32_t gc_com_keep_ifx(int32_t handle);
 TK_COMP_API int32_t gc_com_update_done_ifx(int32_t handle, int32_t number);
 TK_COMP_API int32_t gc_com_create_item_ifx(int32_t handle, int32_t number);
 
+/* ---- what the editor installs -------------------------------------------
+ * The interface link sends WM_USER messages to the editor window of the
+ * open record (post != 0: do not wait) and asks the application for help
+ * on a context; until the editor installs them, messages are dropped (a
+ * send answers 0) and help requests are ignored. Null uninstalls. */
+typedef intptr_t (*gc_window_fn)(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                                 int32_t post);
+typedef void (*gc_help_fn)(uint32_t context);
+TK_COMP_API void gc_ifx_set_window_fn(gc_window_fn fn);
+TK_COMP_API void gc_ifx_set_help_fn(gc_help_fn fn);
+/* The library's texts (interface comments, item names, refusals) come from
+ * the language resource file of the letter (a German, b English, ...), found
+ * where the editor's own are; 1 when a file was loaded, 0 when only the
+ * built-in texts answer. Without a call the default language is used. */
+TK_COMP_API int32_t gc_set_language(char letter);
+
 /* ---- NOT YET BUILT: operand and action languages, operand descriptions,
  * block calls. Each has its frame (49 / 4); with an instance it answers
  * GC_E_NOT_BUILT and writes nothing. */

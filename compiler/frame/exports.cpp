@@ -87,7 +87,11 @@ TK_COMP_API int32_t gc_sym_update_cache(int32_t handle, int32_t mode) {
       return blkcomp_SaveSession(i.host.program_session, 0, &changed) == BC_OK ? 0 : 53;
     }
     if (mode == 2) {
+      // The state change makes the session drop what it cached; it is left
+      // in its working state again, so the instance goes on resolving
+      // symbols through it.
       blkcomp_SetSessionState(i.host.program_session, BC_SESSION_IDLE);
+      blkcomp_SetSessionState(i.host.program_session, BC_SESSION_ACTIVE);
       return 0;
     }
     return 120;
