@@ -6,6 +6,7 @@
 #include "compiler/frame/analyser.h"
 #include "compiler/frame/instance.h"
 #include "compiler/frame/message_numbers.h"
+#include "compiler/lang/alarm.h"
 #include "compiler/tkcomp.h"
 
 using tk::comp::Instance;
@@ -136,8 +137,11 @@ TK_COMP_API int32_t gc_com_compile_code(int32_t handle, const gc_chart_record* c
     analyser.Publish(generate);
     analyser.CheckLimits(i.options, i.warnings);
     if (i.errors.Count() != 0) generate = false;
-    // The stages after the checks (block preparation, generators, storing)
-    // are not built: a generating compile says so instead of succeeding.
+    // The alarm classes and the text library as the message use asks.
+    if (generate) tk::comp::lang::RunAlarmStage(i, *chart, counts.parallel_branches);
+    // The other stages after the checks (block preparation, generators,
+    // storing) are not built: a generating compile says so instead of
+    // succeeding.
     if (generate) i.errors.Add(tk::comp::msg::kAtLibrary, 0, tk::comp::msg::kDetailNotBuilt, tk::comp::msg::kInternal);
     return result();
   });
