@@ -359,8 +359,19 @@ TEST_F(AlarmTest, FailuresBecomeTheirMessages) {
   EXPECT_EQ(Messages(true), (std::vector<Msg>{{0, 0, 0, 12}, {0, 0, 0, 13}, {0, 0, 1090, 49}}));
   EXPECT_EQ(Mark(), 0);
 
-  // Without a bound message server the wanted classes fail the same way.
+  // An instance data block that cannot be entered into an object set.
   server.fail_writes = false;
+  HAUTOBJ gone = AUTCreateWithName(AUT_TYPE_DB, blocks_, "DB8", 0);
+  ASSERT_EQ(AUT_OK, AUTDeleteObject(gone));
+  {
+    Chart chart;
+    Build(chart);
+    chart.Record().instance_db = gone;
+    gc_com_compile_code(h, &chart.Record(), 1);
+  }
+  EXPECT_EQ(Messages(true), (std::vector<Msg>{{100, 0, 0, 114}, {0, 0, 1090, 49}}));
+
+  // Without a bound message server the wanted classes fail as refused ones.
   tk::comp::lang::BindMessageServer(nullptr);
   Generate();
   EXPECT_EQ(Messages(true), (std::vector<Msg>{{0, 0, 0, 12}, {0, 0, 0, 13}, {0, 0, 1090, 49}}));
