@@ -105,6 +105,7 @@ class FakeTexts : public tk::comp::lang::TextService {
   std::map<int, std::map<int32_t, std::string>> entries;  // by library object id
   std::vector<std::string> calls;
   bool find_fails = false;
+  int searched_in = 0;  // the program object the library was looked for in
 
   HAUTOBJ CreateText(HAUTOBJ parent, const std::string& name) override {
     calls.push_back("create " + name);
@@ -116,7 +117,8 @@ class FakeTexts : public tk::comp::lang::TextService {
     calls.push_back("delete");
     return AUTDeleteObject(o);
   }
-  int32_t Find(HAUTOBJ, const std::string& name, HAUTOBJ* library) override {
+  int32_t Find(HAUTOBJ program, const std::string& name, HAUTOBJ* library) override {
+    searched_in = AUTGetObjectID(program);
     if (find_fails) return -1;
     auto it = libraries.find(name);
     if (it == libraries.end()) return 1;
@@ -252,6 +254,7 @@ TEST_F(AlarmTest, AcknowledgedAlarmsCreateBothClassesAndTheStepTextLibrary) {
   // part before "@" with diagnostic structures, else the step's name.
   EXPECT_EQ(texts.Of("Z9TakroFB5"),
             (std::map<int32_t, std::string>{{1, "Fill tank"}, {2, "S2x"}, {3, "S3x"}}));
+  EXPECT_EQ(texts.searched_in, AUTGetObjectID(program_));
   ASSERT_TRUE(texts.libraries.count("Z9TakroFB5"));
   EXPECT_EQ(AUTGetUnitID(texts.libraries["Z9TakroFB5"]), AUTGetObjectID(block));
   EXPECT_EQ(std::count(texts.calls.begin(), texts.calls.end(), "create Dummy"), 1);
