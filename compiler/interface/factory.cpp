@@ -151,9 +151,7 @@ bool SetLanguage(char letter) {
 
 extern "C" {
 
-TK_COMP_API void gc_ifx_set_window_fn(gc_window_fn fn) {
-  tk::comp::ifx::SetEditorMessageFn(fn);
-}
+TK_COMP_API void gc_ifx_set_window_fn(gc_window_fn fn) { tk::comp::ifx::SetEditorMessageFn(fn); }
 
 TK_COMP_API void gc_ifx_set_help_fn(gc_help_fn fn) { tk::comp::ifx::SetHelpFn(fn); }
 

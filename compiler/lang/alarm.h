@@ -20,7 +20,6 @@ namespace tk::comp::lang {
 inline constexpr char kInterlockClassName[] = "TAKRO_INTERLOCK_ERROR";
 inline constexpr char kSupervisionClassName[] = "TAKRO_SUPERVISION_FAULT";
 inline constexpr char kAlarmType[] = "alarm_s";
-inline constexpr char kLibraryPrefix[] = "Z9TakroFB";
 
 // What one compile pass keeps of its alarms.
 struct AlarmPass {
@@ -58,11 +57,6 @@ std::string AlarmText(const char* alarm_text, uint32_t fb, uint32_t db, const st
 // Registers, updates or removes the two classes as wished.
 void ConfigureAlarms(AlarmPass& pass, const AlarmContext& context, const gc_chart_record& chart,
                      AlarmWishes wishes);
-
-// The library's name (empty while the library is off for the pass); with
-// `create` it is created or brought up to date with the step table, once
-// per pass.
-std::string TextLibrary(AlarmPass& pass, const AlarmContext& context, bool create, const gc_chart_record& chart);
 
 // The alarm stage of a generating compile after its checks: the classes as
 // the instance's message use asks, then, when an alarm is wanted and no

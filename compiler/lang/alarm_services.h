@@ -21,23 +21,23 @@ struct AlarmData {
   int32_t size = 136;
   HAUTOBJ object = nullptr;  // the instance data block
   int32_t one = 1;
-  int32_t state = 0;         // 514 before writing
+  int32_t state = 0;  // 514 before writing
   std::string class_name;
-  int32_t branches = 0;      // parallel branches plus one
-  int32_t mode1 = 0;         // the two fields at 72 and 76
+  int32_t branches = 0;  // parallel branches plus one
+  int32_t mode1 = 0;     // the two fields at 72 and 76
   int32_t mode2 = 0;
   int32_t acknowledge = 0;
-  std::string text;          // set when a class is created
+  std::string text;  // set when a class is created
 };
 
 // The message text record of the text functions.
 struct AlarmTexts {
   int32_t size = 40;
   int32_t six = 6;
-  int32_t no_switch = 0;     // 0 when the class's alarm switch is 1, else 1
-  int32_t branches = 0;      // parallel branches plus one
+  int32_t no_switch = 0;  // 0 when the class's alarm switch is 1, else 1
+  int32_t branches = 0;   // parallel branches plus one
   std::string text;
-  std::string second;        // empty
+  std::string second;  // empty
 };
 
 class MessageServer {
@@ -53,10 +53,11 @@ class MessageServer {
   // The numbered functions; negative results are failures.
   virtual int32_t Create(HAUTOBJ object, const std::string& class_name, const std::string& type) = 0;  // 13
   virtual int32_t Delete(HAUTOBJ object, const std::string& class_name, const std::string& type) = 0;  // 17
-  virtual int32_t ReadTexts(HAUTOBJ object, const std::string& class_name, AlarmTexts& texts) = 0;    // 20
+  virtual int32_t ReadTexts(HAUTOBJ object, const std::string& class_name, AlarmTexts& texts) = 0;     // 20
   // 22: 0 and the number of an existing class; negative when it is missing.
   virtual int32_t Number(HAUTOBJ object, const std::string& class_name, int32_t* number) = 0;
-  virtual int32_t WriteTexts(HAUTOBJ object, const std::string& class_name, const AlarmTexts& texts) = 0;  // 27
+  virtual int32_t WriteTexts(HAUTOBJ object, const std::string& class_name,
+                             const AlarmTexts& texts) = 0;  // 27
 };
 
 struct TextEntry {
@@ -73,12 +74,12 @@ class TextService {
   // 92: 0 and the library when found, 1 when there is none, negative on
   // failure.
   virtual int32_t Find(HAUTOBJ program, const std::string& name, HAUTOBJ* library) = 0;
-  virtual int32_t Language(HAUTOBJ environment, int32_t* language) = 0;                    // 75
-  virtual int32_t Entries(HAUTOBJ library, std::vector<TextEntry>& entries) = 0;           // 99, 100
-  virtual int32_t Add(HAUTOBJ library, int32_t number, const std::string& text) = 0;       // 93
+  virtual int32_t Language(HAUTOBJ environment, int32_t* language) = 0;               // 75
+  virtual int32_t Entries(HAUTOBJ library, std::vector<TextEntry>& entries) = 0;      // 99, 100
+  virtual int32_t Add(HAUTOBJ library, int32_t number, const std::string& text) = 0;  // 93
   // 96: -6006 when the library has no entry of that number.
   virtual int32_t Write(HAUTOBJ library, int32_t language, int32_t number, const std::string& text) = 0;
-  virtual int32_t Remove(HAUTOBJ library, int32_t number) = 0;                             // 94
+  virtual int32_t Remove(HAUTOBJ library, int32_t number) = 0;  // 94
 };
 
 constexpr int32_t kNoSuchEntry = -6006;

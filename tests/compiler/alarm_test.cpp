@@ -2,6 +2,8 @@
 // compile of a block with interlocks and supervisions leaves them at the
 // host's message server and text service (recording stand-ins bound where
 // the host binds its libraries).
+#include "compiler/lang/alarm.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "compiler/lang/alarm.h"
 #include "compiler/lang/alarm_services.h"
 #include "tests/compiler/chart_builder.h"
 #include "tests/compiler/tkcomp_fixture.h"
@@ -150,7 +151,8 @@ class FakeTexts : public tk::comp::lang::TextService {
     return entries[AUTGetObjectID(library)].erase(number) == 1 ? 0 : -1;
   }
   std::map<int32_t, std::string> Of(const std::string& name) {
-    return libraries.count(name) ? entries[AUTGetObjectID(libraries[name])] : std::map<int32_t, std::string>{};
+    return libraries.count(name) ? entries[AUTGetObjectID(libraries[name])]
+                                 : std::map<int32_t, std::string>{};
   }
 };
 
@@ -247,7 +249,7 @@ TEST_F(AlarmTest, AcknowledgedAlarmsCreateBothClassesAndTheStepTextLibrary) {
   EXPECT_EQ(sv->texts.text, "Supervision FB5, DB7, S@1W%03u@  @1W%t#Z9TakroFB5@");
   EXPECT_EQ(il->texts.no_switch, 0);  // switch 1
   EXPECT_EQ(sv->texts.no_switch, 1);
-  EXPECT_EQ(il->texts.branches, 2);   // one chain: one parallel branch, plus one
+  EXPECT_EQ(il->texts.branches, 2);  // one chain: one parallel branch, plus one
   EXPECT_EQ(Mark(), 514);
 
   // The library lives below the block and lists every step: the comment's
@@ -269,8 +271,8 @@ TEST_F(AlarmTest, MessageUseDecidesWhichClassesExist) {
   // Bit forms for one error alone: those a block keeps (an acknowledged
   // message for one error needs version 4; others fall back to their code).
   const Case cases[] = {
-      {241, true, true}, {242, true, true}, {245, false, false}, {246, false, false},
-      {0x0002, true, false}, {0x0200, false, true}, {516, true, true}, {240, false, false},
+      {241, true, true},     {242, true, true},     {245, false, false}, {246, false, false},
+      {0x0002, true, false}, {0x0200, false, true}, {516, true, true},   {240, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.use);
@@ -318,8 +320,10 @@ TEST_F(AlarmTest, DataFunctionsSetAcknowledgementAndModes) {
   ASSERT_TRUE(il && sv);
   EXPECT_EQ(il->data.state, 514);
   EXPECT_EQ(il->data.branches, 2);
-  EXPECT_EQ(std::tie(il->data.mode1, il->data.mode2, il->data.acknowledge), std::make_tuple(1, 1, 1));   // switch 1
-  EXPECT_EQ(std::tie(sv->data.mode1, sv->data.mode2, sv->data.acknowledge), std::make_tuple(8, 10, 0));  // switch 0
+  EXPECT_EQ(std::tie(il->data.mode1, il->data.mode2, il->data.acknowledge),
+            std::make_tuple(1, 1, 1));  // switch 1
+  EXPECT_EQ(std::tie(sv->data.mode1, sv->data.mode2, sv->data.acknowledge),
+            std::make_tuple(8, 10, 0));  // switch 0
   EXPECT_EQ(il->data.text, "Interlock FB5, DB7, S@1W%03u@  @1W%t#Z9TakroFB5@");
   EXPECT_EQ(Mark(), 514);
 
@@ -384,7 +388,8 @@ TEST_F(AlarmTest, MessageTextForms) {
   using tk::comp::lang::AlarmText;
   EXPECT_EQ(AlarmText("Interlock", 5, 7, "", true), "InterlockFB5, DB7, S@1W%03u@");
   EXPECT_EQ(AlarmText("Interlock", 5, 7, "", false), "Interlock FB5, DB7, S@1W%03u@  @1W%t#@");
-  EXPECT_EQ(AlarmText(nullptr, 65535, 1, "Z9TakroFB65535", true), " FB65535, DB1, S@1W%03u@  @1W%t#Z9TakroFB65535@");
+  EXPECT_EQ(AlarmText(nullptr, 65535, 1, "Z9TakroFB65535", true),
+            " FB65535, DB1, S@1W%03u@  @1W%t#Z9TakroFB65535@");
   const std::string long_text(300, 'x');
   EXPECT_EQ(AlarmText(long_text.c_str(), 1, 2, "L", true).substr(218, 8), "xx FB1, ");
 }

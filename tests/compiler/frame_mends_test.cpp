@@ -22,7 +22,8 @@ class FrameMends : public tkcomp_test::ProjectTest {
     blkcomp_OperandRecord record{};
     uint8_t kind = 0;
     blkcomp_Operand* operand = nullptr;
-    if (blkcomp_ParseOperand(nullptr, text, program, nullptr, session, &record, &kind, &operand, nullptr) != BC_OK)
+    if (blkcomp_ParseOperand(nullptr, text, program, nullptr, session, &record, &kind, &operand, nullptr) !=
+        BC_OK)
       kind = 0;
     if (operand) blkcomp_ReleaseOperand(nullptr, nullptr, nullptr, session, kind, &operand);
     return kind;

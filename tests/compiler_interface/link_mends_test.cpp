@@ -135,8 +135,10 @@ TEST_F(LinkMends, LinkTextsComeFromTheLanguageResources) {
   ASSERT_GT(h2, 0);
   EXPECT_EQ(Comment(Kids(Section(editor.Get(), IFX_KIND_INPUT).Get())[0].Get()), "init sequence");
 
-  if (before) setenv("TK_RESOURCE_DIR", saved.c_str(), 1);
-  else unsetenv("TK_RESOURCE_DIR");
+  if (before)
+    setenv("TK_RESOURCE_DIR", saved.c_str(), 1);
+  else
+    unsetenv("TK_RESOURCE_DIR");
 }
 
 }  // namespace link_mends_test
