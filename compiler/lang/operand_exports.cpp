@@ -50,11 +50,15 @@ std::string ActOperandText(const char* operand) {
 
 }  // namespace
 
-int32_t ExportCondOperand(const Instance& i, const char* operand, char* text, char* alternative) {
+namespace {
+
+// Clears both outputs, runs the check and fills them when it passed.
+template <typename Check>
+int32_t Answer(char* text, char* alternative, Check&& check) {
   Clear(text);
   Clear(alternative);
   CondTexts t;
-  const int32_t rc = CondCompiler(i).Contact(operand, &t);
+  const int32_t rc = check(&t);
   if (rc == 0) {
     Put(text, t.text, kText);
     Put(alternative, t.alternative, kText);
@@ -62,29 +66,20 @@ int32_t ExportCondOperand(const Instance& i, const char* operand, char* text, ch
   return rc;
 }
 
+}  // namespace
+
+int32_t ExportCondOperand(const Instance& i, const char* operand, char* text, char* alternative) {
+  return Answer(text, alternative, [&](CondTexts* t) { return CondCompiler(i).Contact(operand, t); });
+}
+
 int32_t ExportCondCoil(const Instance& i, const char* operand, char* text, char* alternative) {
-  Clear(text);
-  Clear(alternative);
-  CondTexts t;
-  const int32_t rc = CondCompiler(i).Coil(operand, &t);
-  if (rc == 0) {
-    Put(text, t.text, kText);
-    Put(alternative, t.alternative, kText);
-  }
-  return rc;
+  return Answer(text, alternative, [&](CondTexts* t) { return CondCompiler(i).Coil(operand, t); });
 }
 
 int32_t ExportCondComparator(const Instance& i, const char* operand, const char* comparator, char* text,
                              char* alternative) {
-  Clear(text);
-  Clear(alternative);
-  CondTexts t;
-  const int32_t rc = CondCompiler(i).Comparator(operand, comparator, &t);
-  if (rc == 0) {
-    Put(text, t.text, kText);
-    Put(alternative, t.alternative, kText);
-  }
-  return rc;
+  return Answer(text, alternative,
+                [&](CondTexts* t) { return CondCompiler(i).Comparator(operand, comparator, t); });
 }
 
 int32_t ExportCondComparatorFull(const Instance& i, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/lang/operand.h"
 #include "tests/compiler/tkcomp_fixture.h"
 
 namespace operand_test {
@@ -294,6 +295,36 @@ TEST_F(OperandTest, OutputsAreClearedAndTheFrameAnswersFirst) {
   EXPECT_EQ(424, Ask(&gc_cond_operand, h, huge.c_str()).code);
   const std::string quoted = "\"" + std::string(254, 'q') + "\"";
   EXPECT_EQ(424, Ask(&gc_cond_operand, h, quoted.c_str()).code);
+}
+
+TEST(OperandNormaliseTest, BlanksHashAndCaseWithinTheCapacity) {
+  struct Row {
+    const char* text;
+    std::size_t capacity;
+    bool upper;
+    bool ok;
+    const char* out;
+  } rows[] = {
+      {" #Speed ", 256, true, true, "SPEED"},
+      {"\t\r\n m 1 . 0", 256, true, true, "M1.0"},
+      {"##a", 256, true, true, "#A"},
+      {"Mixed Case", 256, false, true, "MixedCase"},
+      {"   ", 256, true, true, ""},
+      // A quoted text stays as it stands, blanks and case included.
+      {"  \"My Sym\" ", 256, true, true, "\"My Sym\" "},
+      // Room for the terminator, and for a quoted text one more.
+      {"abc", 4, true, true, "ABC"},
+      {"abc", 3, true, false, ""},
+      {"\"ab\"", 6, true, true, "\"ab\""},
+      {"\"ab\"", 5, true, false, ""},
+      {"a", 1, true, false, ""},
+      {nullptr, 256, true, false, ""},
+  };
+  for (const Row& r : rows) {
+    std::string out = "x";
+    EXPECT_EQ(r.ok, tk::comp::NormaliseOperand(r.text, r.capacity, &out, r.upper)) << (r.text ? r.text : "null");
+    EXPECT_EQ(r.out, out) << (r.text ? r.text : "null");
+  }
 }
 
 }  // namespace operand_test
