@@ -6,6 +6,7 @@
 #include "compiler/frame/analyser.h"
 #include "compiler/frame/instance.h"
 #include "compiler/frame/message_numbers.h"
+#include "compiler/lang/call.h"
 #include "compiler/tkcomp.h"
 
 using tk::comp::Instance;
@@ -314,7 +315,15 @@ TK_COMP_API int32_t gc_act_line_split(int32_t h, const char*, void*) { TK_COMP_N
 TK_COMP_API int32_t gc_get_sigli_desc(int32_t h, void*, void*, void*, void*, void*, void*, void*) {
   TK_COMP_NOT_BUILT(h);
 }
-TK_COMP_API int32_t gc_parse_call(int32_t h, void*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_parse_call(int32_t h, gc_call_line* call_record) {
+  return Code(h, [&](Instance& i) -> int32_t {
+    try {
+      return tk::comp::ParseCall(i, call_record);
+    } catch (...) {
+      return GC_E_MEMORY;
+    }
+  });
+}
 TK_COMP_API int32_t gc_parse_operand(int32_t h, const char*, void*, void*, void*, void*, void*,
                                      char* out_text) {
   return Code(h, [&](Instance&) {
