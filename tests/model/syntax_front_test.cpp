@@ -117,8 +117,8 @@ TEST_F(SyntaxFrontTest, LibraryAnswersArePassedOnNeverQuietSuccesses) {
 
   recording->SetCallParser(nullptr);
   CCallString call("FB12,DB3");
-  EXPECT_FALSE(call.Parse(nullptr)) << "no call parser yet";
-  EXPECT_EQ(static_cast<uint32_t>(GC_E_NOT_BUILT), call.GetErrorNumber());
+  EXPECT_FALSE(call.Parse(nullptr)) << "the library parses the call: FB12 is not in the project";
+  EXPECT_EQ(113u, call.GetErrorNumber());
   EXPECT_EQ(CCallString::kNone, call.GetBlockKind()) << "an invalid callee has no address";
   EXPECT_EQ(-1, call.GetInstanceNumber());
 
