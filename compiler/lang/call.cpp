@@ -52,29 +52,10 @@ std::string Trim(const std::string& text) {
   return text.substr(b, e - b);
 }
 
-// The spelling the library writes: a quoted text as it stands, otherwise
-// without a leading '#', without blanks and upper-cased. nullopt when it
-// does not fit into `capacity` bytes with the NUL.
+// The spelling the library writes (the operand checker's normalisation).
 std::optional<std::string> Normalise(const std::string& text, size_t capacity) {
-  size_t b = 0;
-  while (b < text.size() && IsBlank(text[b])) ++b;
-  std::string rest = text.substr(b);
-  if (!rest.empty() && rest[0] == '"') {
-    if (rest.size() + 2 > capacity) return std::nullopt;
-    return rest;
-  }
-  if (!rest.empty() && rest[0] == '#') rest.erase(0, 1);
   std::string out;
-  for (char c : rest)
-    if (!IsBlank(c)) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (out.size() + 1 > capacity) return std::nullopt;
-  return out;
-}
-
-std::string WithoutBlanks(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (!IsBlank(c)) out += c;
+  if (!NormaliseOperand(text.c_str(), capacity, &out)) return std::nullopt;
   return out;
 }
 
@@ -84,8 +65,12 @@ class HostOperand {
   HostOperand(const Instance& instance, const std::string& text, HBCDECL own) : instance_(instance), own_(own) {
     if (text.empty() || text.size() >= 256) return;
     const HostLink& h = instance.host;
-    if (blkcomp_ParseOperand(h.context, text.c_str(), h.container, own, h.program_session, &record_, &kind_,
-                             &handle_, nullptr) != 0) {
+    auto parse = [&](const std::string& t) {
+      return blkcomp_ParseOperand(h.context, t.c_str(), h.container, own, h.program_session, &record_, &kind_,
+                                  &handle_, nullptr) == 0;
+    };
+    // The absolute marker of PLCopen texts is ours; the host reads what follows.
+    if (!parse(text) && !(text.size() > 1 && text[0] == '%' && parse(text.substr(1)))) {
       handle_ = nullptr;
       return;
     }
@@ -95,8 +80,14 @@ class HostOperand {
     if (blkcomp_OperandToText(h.context, handle_, 0, h.container, own, h.program_session, nullptr, absolute,
                               symbolic, nullptr) != 0)
       return;
-    normalised_ = WithoutBlanks(absolute);
-    if (std::strcmp(absolute, symbolic) != 0) alternative_ = symbolic;
+    // As the operand checker writes them: the host's second text without
+    // blanks ("%" in front for an absolute operand in PLCopen style), the
+    // first one as the other spelling.
+    NormaliseOperand(symbolic, sizeof symbolic, &normalised_, false);
+    if (instance.options.plc_open && symbolic[0] != '#' && (normalised_.empty() || normalised_[0] != '%') &&
+        (record_.area & 0x1F) != kAreaConstant)
+      normalised_ = "%" + normalised_;
+    if (std::strcmp(absolute, symbolic) != 0) alternative_ = absolute;
     ok_ = true;
   }
   ~HostOperand() { Release(); }
@@ -494,16 +485,17 @@ int32_t CallCheck::CheckActual(gc_call_line& line, const Formal& formal, uint32_
   if (!operand.ok()) return kCallRefused;
   const bool local = operand.IsOwnInterface();
   BCDECLITEM item{};
+  std::string name = operand.normalised();
   if (local) {
     // A name of the own interface must name one of its variables.
-    std::string name = operand.normalised();
     if (!name.empty() && name[0] == '#') name.erase(0, 1);
     if (!own_.get() || blkcomp_DeclFind(own_.get(), name.c_str(), &item, nullptr) != BC_OK) return kCallRefused;
   }
   Put(line.normalised, operand.normalised());
   Put(line.alternative, operand.alternative());
+  // Code addresses a variable of the own interface by "#" and its name.
   const std::string& alt = operand.alternative();
-  Put(line.reference, !alt.empty() && alt[0] == '#' ? alt : operand.normalised());
+  Put(line.reference, local ? "#" + name : !alt.empty() && alt[0] == '#' ? alt : operand.normalised());
 
   bool fits = blkcomp_CheckParameter(own_.get(), called_.get(), instance_.host.program_session, position,
                                      operand.handle(), local ? 1 : 0, instance_.host.container) == BC_OK;

@@ -156,7 +156,7 @@ TEST_F(CallTest, CallLineCodesForBlocksAndInstances) {
       {"FB5,DB7", 0, "FB5,DB7", "FB_SFB"},
       {" fb 5 , db 7 ", 0, "FB5,DB7", "FB_SFB"},
       {"SFB4,DB8", 0, "SFB4,DB8", "FB_SFB"},
-      {"FB5,#MOTOR", 0, "FB5,#MOTOR", "FB_SFB"},
+      {"FB5,#MOTOR", 0, "FB5,MOTOR", "FB_SFB"},  // a multiple instance
       {"FB5", 114, "FB5", "FB_SFB"},              // a function block needs its instance
       {"FB5,DB11", 114, "FB5,DB11", "FB_SFB"},    // no such data block
       {"FB5,DB9", 114, "FB5,DB9", "FB_SFB"},      // a shared data block is no instance
@@ -164,7 +164,7 @@ TEST_F(CallTest, CallLineCodesForBlocksAndInstances) {
       {"FB5,DB8", 115, "FB5,DB8", "FB_SFB"},      // the instance of SFB4
       {"FB5,DB10", 115, "FB5,DB10", "FB_SFB"},    // the instance of FB6
       {"SFB4,DB7", 115, "SFB4,DB7", "FB_SFB"},    // an FB instance for a system block
-      {"FB5,#OTHER", 115, "FB5,#OTHER", "FB_SFB"},  // a multiple instance of FB6
+      {"FB5,#OTHER", 115, "FB5,OTHER", "FB_SFB"},  // a multiple instance of FB6
       {"FB6,DB10", 116, "FB6,DB10", "FB_SFB"},    // the interface is newer than the data block
       {"FC3,DB7", 428, "FC3", ""},                // a function takes no instance
       {"FB99,DB7", 113, "FB99", "FB_SFB"},
@@ -259,6 +259,8 @@ TEST_F(CallTest, AppendedRecordsDescribeTheFormalsAndSystemParametersPassUnchang
   EXPECT_STREQ("some text", sfb.at(1).reference);
   EXPECT_STREQ("INT", sfb.at(2).type_name);
   EXPECT_EQ(0, sfb.at(2).code);
+  EXPECT_STREQ("T", sfb.at(2).normalised);
+  EXPECT_STREQ("#T", sfb.at(2).reference) << "code addresses a variable of the own interface by #name";
 }
 
 TEST_F(CallTest, TheEditorsListIsCheckedBeforeAnythingIsWritten) {
