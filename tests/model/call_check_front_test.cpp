@@ -15,35 +15,6 @@
 
 namespace call_check_front_test {
 
-class CGeneratingFront : public CCompilerV3 {
- public:
-  using CCompilerV3::CCompilerV3;
-  int32_t CompileData(int32_t fb, int32_t db, int32_t system, int32_t full, int32_t mode) override {
-    compiles.push_back({fb, db, system, full, mode});
-    return result;
-  }
-  std::vector<std::vector<int32_t>> compiles;
-  int32_t result = 0;
-};
-
-class CAskingHost : public CCallCheckHost {
- public:
-  bool IsHostDriven() override { return hostDriven; }
-  bool AskYesNo(int id, const std::vector<std::string>& args) override {
-    asked.push_back(Describe(id, args));
-    return yes;
-  }
-  void ShowMessage(int id, const std::vector<std::string>& args) override { shown.push_back(Describe(id, args)); }
-  static std::string Describe(int id, const std::vector<std::string>& args) {
-    std::string s = std::to_string(id);
-    for (const std::string& a : args) s += " " + a;
-    return s;
-  }
-  bool hostDriven = false;
-  bool yes = false;
-  std::vector<std::string> asked, shown;
-};
-
 // FB5 with its instance DB7, FB6 with DB10 (whose interface has changed
 // since), a shared DB9; the front has no call parser of the model, so the
 // library parses.
@@ -60,7 +31,7 @@ class CallCheckFrontTest : public CompilerTest {
     HAUTOBJ shared = AUTCreateWithName(AUT_TYPE_DB, Record().container, "DB9", 0);
     AUTSetStringAttribute(shared, AUT_ATTR_NUMBER_TEXT, "00009");
     compiler.reset();
-    auto made = std::make_unique<CGeneratingFront>(ModelLock(), Record());
+    auto made = std::make_unique<CRecordingFront>(ModelLock(), Record());
     ASSERT_TRUE(made->HasSession());
     front = made.get();
     compiler = std::move(made);
@@ -102,8 +73,8 @@ class CallCheckFrontTest : public CompilerTest {
     return front->CheckCall(call, absolute, symbolic, asking);
   }
 
-  CGeneratingFront* front = nullptr;
-  CAskingHost host;
+  CRecordingFront* front = nullptr;
+  CHostDouble host;
   std::string absolute, symbolic;
 };
 
