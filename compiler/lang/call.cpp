@@ -180,16 +180,24 @@ bool IsWholeDataBlock(const blkcomp_OperandRecord& record) {
 
 bool HasInstance(int32_t kind) { return kind == kKindFb || kind == kKindSfb; }
 
-// A block of the object type and number below the container.
-HAUTOBJ FindBlock(HAUTOBJ container, int type, uint32_t number) {
-  if (!container || number == 0 || number > 65535) return nullptr;
+// A block of the object type and number below the container. *failed:
+// the project could not be searched (a search that finds nothing is no
+// failure).
+HAUTOBJ FindBlock(HAUTOBJ container, int type, uint32_t number, bool* failed) {
+  *failed = false;
+  if (number == 0 || number > 65535) return nullptr;
   char text[16];
   std::snprintf(text, sizeof text, "%05u", number);
-  HAUTFILTER filter = AUTCreateFilter();
-  if (!filter) return nullptr;
+  HAUTFILTER filter = container ? AUTCreateFilter() : nullptr;
+  if (!filter) {
+    *failed = true;
+    return nullptr;
+  }
   HAUTOBJ found = nullptr;
   if (AUTAddFilterTextItem(filter, 0, AUT_ATTR_NUMBER_TEXT, 0, text, 0, 1) == AUT_OK)
     found = AUTFindObject(type, container, filter);
+  else
+    *failed = true;
   AUTDestroyFilter(filter);
   return found;
 }
@@ -314,7 +322,9 @@ int32_t CallCheck::ResolveBlock() {
 
 int32_t CallCheck::ReadInterface() {
   // A missing block is reported; it is never fetched from a library here.
-  block_ = FindBlock(instance_.host.container, ObjectTypeOfKind(kind_), number_);
+  bool failed = false;
+  block_ = FindBlock(instance_.host.container, ObjectTypeOfKind(kind_), number_, &failed);
+  if (failed) return kCallRefused;
   if (!block_) return MissingCode(kind_);
   stamp_ = InterfaceStamp(block_);
   const BCRESULT opened = blkcomp_OpenBlock(block_, instance_.host.program_session, 0);
@@ -378,7 +388,10 @@ int32_t CallCheck::CheckInstance() {
 // called block and carry its interface stamp. A data block that does not
 // fit is generated again only on the yes of an interactive caller's user.
 int32_t CallCheck::CheckInstanceBlock(int32_t db_number) {
-  HAUTOBJ db = FindBlock(instance_.host.container, AUT_TYPE_DB, static_cast<uint32_t>(db_number));
+  bool failed = false;
+  HAUTOBJ db = FindBlock(instance_.host.container, AUT_TYPE_DB, static_cast<uint32_t>(db_number), &failed);
+  // Without a search of the project nothing is known, and nothing is offered.
+  if (failed) return kCallRefused;
   int32_t code = 0;
   std::array<uint8_t, 3> of{};
   if (db_number <= 0 || !db || AUTGetLongBinaryAttribute(db, kAttrInstanceOf, of.data(), 3) != 3) {
