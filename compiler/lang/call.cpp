@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
+#include <new>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +16,9 @@
 #include "host/blkcomp/blkcomp.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/aut_ids.h"
+
+// The editor reads the call record's kind field at offset 97.
+static_assert(offsetof(gc_call_line, type_name) == 97);
 
 namespace tk::comp {
 
@@ -424,7 +427,7 @@ int32_t CallCheck::CheckOwnInstance(const std::string& text) {
 }
 
 void CallCheck::Pair() {
-  const bool instance_call = HasInstance(kind_) && kind_ != 0;
+  const bool instance_call = HasInstance(kind_);
   gc_call_line* last = call_;
   size_t index = 0;
   for (gc_call_line* line = call_->next; line; line = line->next, ++index) {

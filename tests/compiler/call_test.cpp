@@ -67,7 +67,7 @@ const unsigned char kStampB[6] = {9, 9, 9, 9, 9, 9};
 // A project with a caller block (an instance open on it) and the blocks it
 // calls: FB5 (instance DB7), FB6, FC3, SFB4 (instance DB8); DB9 is a
 // shared data block, DB10 an instance of FB6.
-class CallTest : public tkcomp_test::ProjectTest {
+class BlockCallTest : public tkcomp_test::ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
@@ -145,7 +145,7 @@ class CallTest : public tkcomp_test::ProjectTest {
   HAUTOBJ caller_ = nullptr;
 };
 
-TEST_F(CallTest, CallLineCodesForBlocksAndInstances) {
+TEST_F(BlockCallTest, CallLineCodesForBlocksAndInstances) {
   AUTSetTimestampAttribute(Find(AUT_TYPE_FB, 6), 0x1200012, kStampA);
   struct Case {
     const char* call;
@@ -186,7 +186,7 @@ TEST_F(CallTest, CallLineCodesForBlocksAndInstances) {
   }
 }
 
-TEST_F(CallTest, ActualParametersArePairedWithTheFormalOnesInOrder) {
+TEST_F(BlockCallTest, ActualParametersArePairedWithTheFormalOnesInOrder) {
   CallList call("FB5,DB7", {"E1.0", " 12 ", "A2.0"});
   EXPECT_EQ(0, gc_parse_call(handle_, call.first()));
   ASSERT_EQ(4u, call.size());
@@ -209,7 +209,7 @@ TEST_F(CallTest, ActualParametersArePairedWithTheFormalOnesInOrder) {
   }
 }
 
-TEST_F(CallTest, ParameterCodesForTypesCountsAndEmptyActuals) {
+TEST_F(BlockCallTest, ParameterCodesForTypesCountsAndEmptyActuals) {
   struct Case {
     const char* call;
     std::vector<std::string> actuals;
@@ -243,7 +243,7 @@ TEST_F(CallTest, ParameterCodesForTypesCountsAndEmptyActuals) {
   }
 }
 
-TEST_F(CallTest, AppendedRecordsDescribeTheFormalsAndSystemParametersPassUnchanged) {
+TEST_F(BlockCallTest, AppendedRecordsDescribeTheFormalsAndSystemParametersPassUnchanged) {
   CallList fc("FC2", {});
   EXPECT_EQ(424, gc_parse_call(handle_, fc.first()));
   ASSERT_EQ(4u, fc.size());
@@ -263,7 +263,7 @@ TEST_F(CallTest, AppendedRecordsDescribeTheFormalsAndSystemParametersPassUnchang
   EXPECT_STREQ("#T", sfb.at(2).reference) << "code addresses a variable of the own interface by #name";
 }
 
-TEST_F(CallTest, TheEditorsListIsCheckedBeforeAnythingIsWritten) {
+TEST_F(BlockCallTest, TheEditorsListIsCheckedBeforeAnythingIsWritten) {
   EXPECT_EQ(424, gc_parse_call(handle_, nullptr));
   EXPECT_EQ(4, gc_parse_call(handle_ + 1, nullptr));
 
@@ -291,7 +291,7 @@ TEST_F(CallTest, TheEditorsListIsCheckedBeforeAnythingIsWritten) {
 // A check leaves the project as it found it: a missing block is not copied
 // in, an instance data block that does not fit is neither generated nor
 // replaced.
-TEST_F(CallTest, ACheckNeverChangesTheProject) {
+TEST_F(BlockCallTest, ACheckNeverChangesTheProject) {
   AUTSetTimestampAttribute(Find(AUT_TYPE_FB, 6), 0x1200012, kStampB);
   HAUTOBJ db8 = Find(AUT_TYPE_DB, 8);
   HAUTOBJ db10 = Find(AUT_TYPE_DB, 10);
@@ -329,7 +329,7 @@ class RepairDouble : public tk::comp::InstanceRepair {
   std::vector<std::string> asked, generated;
 };
 
-TEST_F(CallTest, AnInstanceDataBlockIsRepairedOnlyOnTheUsersYes) {
+TEST_F(BlockCallTest, AnInstanceDataBlockIsRepairedOnlyOnTheUsersYes) {
   tk::comp::Instance* instance = tk::comp::InstanceTable::Get()->Find(handle_);
   ASSERT_NE(nullptr, instance);
   RepairDouble repair;
@@ -360,7 +360,7 @@ TEST_F(CallTest, AnInstanceDataBlockIsRepairedOnlyOnTheUsersYes) {
   EXPECT_EQ(4u, repair.asked.size()) << "a fitting instance asks nothing";
 }
 
-TEST(CallSplitTest, FirstCommaOutsideQuotesWithinSixtyFourCharacters) {
+TEST(BlockCallSplitTest, FirstCommaOutsideQuotesWithinSixtyFourCharacters) {
   std::string block, instance;
   EXPECT_TRUE(tk::comp::SplitCallText("FB5,DB7", &block, &instance));
   EXPECT_EQ("FB5", block);
