@@ -156,6 +156,9 @@ TK_COMP_API int32_t gc_com_close(int32_t handle);
 TK_COMP_API int32_t gc_update_compile_info(const gc_open_record* record, gc_open_result* result);
 /* 1 and the program session, else 0. */
 TK_COMP_API int32_t gc_get_symtab_handle(int32_t handle, HBCSESSION* session);
+/* Mode 1 reloads the program session's symbol cache (53 when that fails);
+ * mode 2 sets the session idle (7) and back to working (0), so it keeps
+ * resolving the program's symbols; any other mode 120. */
 TK_COMP_API int32_t gc_sym_update_cache(int32_t handle, int32_t mode);
 /* kind 'T' or 'L', index 0..251; "nothing": null, count untouched. */
 TK_COMP_API const uint8_t* gc_get_cond_desc(int32_t handle, char kind, int32_t index, int32_t* count);
@@ -163,7 +166,11 @@ TK_COMP_API const uint8_t* gc_get_cond_desc(int32_t handle, char kind, int32_t i
 /* ---- compile ------------------------------------------------------------
  * gc_com_compile_code: a check (flags low byte 0, or a read-only instance)
  * runs the chart analysis, the symbol registration and the limits check and
- * returns 0..3 from the message lists. NOT YET BUILT: the progress
+ * returns 0..3 from the message lists. A generating compile whose checks
+ * found no error then configures the block's alarm message classes and
+ * step text library as the message use asks (at the host's message server
+ * and text service; errors 12, 13, 114, 7632, warning 7633). NOT YET
+ * BUILT: the progress
  * messages to the editor window, adopting the chart's host objects,
  * preparing, stamping and storing the block, code generation (a generating
  * compile adds error (0, 0, 1090, 49) after the checks) and the checking
@@ -179,7 +186,10 @@ TK_COMP_API int32_t gc_res_get_err(int32_t handle, const gc_message** messages);
 /* 0 at warning level 210 (the array is still stored). */
 TK_COMP_API int32_t gc_res_get_warn(int32_t handle, const gc_message** messages);
 
-/* ---- step and transition symbol tables --------------------------------- */
+/* ---- step and transition symbol tables ---------------------------------
+ * A block holds at most 250 steps and 250 transitions besides the fixed
+ * heads TqS_0 and TqT_0: the 251st definition answers 101 (102), and a
+ * compile of a chart with more gives error (100, 0, 0, 101) (102). */
 TK_COMP_API int32_t gc_sym_def_s(int32_t handle, int32_t number, const char* name);
 TK_COMP_API int32_t gc_sym_def_t(int32_t handle, int32_t number, const char* name);
 TK_COMP_API int32_t gc_sym_upd_snum(int32_t handle, const char* name, int32_t number);
@@ -234,6 +244,22 @@ TK_COMP_API void gc_set_st_address(int32_t handle, int32_t first, int32_t second
 TK_COMP_API int32_t gc_com_keep_ifx(int32_t handle);
 TK_COMP_API int32_t gc_com_update_done_ifx(int32_t handle, int32_t number);
 TK_COMP_API int32_t gc_com_create_item_ifx(int32_t handle, int32_t number);
+
+/* ---- what the editor installs -------------------------------------------
+ * The interface link sends WM_USER messages to the editor window of the
+ * open record (post != 0: do not wait) and asks the application for help
+ * on a context; until the editor installs them, messages are dropped (a
+ * send answers 0) and help requests are ignored. Null uninstalls. */
+typedef intptr_t (*gc_window_fn)(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                                 int32_t post);
+typedef void (*gc_help_fn)(uint32_t context);
+TK_COMP_API void gc_ifx_set_window_fn(gc_window_fn fn);
+TK_COMP_API void gc_ifx_set_help_fn(gc_help_fn fn);
+/* The library's texts (interface comments, item names, refusals) come from
+ * the language resource file of the letter (a German, b English, ...), found
+ * where the editor's own are; 1 when a file was loaded, 0 when only the
+ * built-in texts answer. Without a call the default language is used. */
+TK_COMP_API int32_t gc_set_language(char letter);
 
 /* ---- NOT YET BUILT: operand and action languages, operand descriptions,
  * block calls. Each has its frame (49 / 4); with an instance it answers

@@ -20,7 +20,8 @@ bool IsNameOrNumberFault(int32_t code) {
 }
 
 constexpr size_t kTableCapacity = 250;
-constexpr size_t kStepCapacity = 251;
+// Steps and transitions with the fixed heads.
+constexpr size_t kStepCapacity = kMaxElements + 1;
 // Bounds of every link chase, so that a malformed network cannot loop: a
 // chain holds at most 251 steps, 251 transitions and their jump
 // destinations; a group at most 250 branches.
@@ -280,8 +281,9 @@ void ChartAnalyser::CheckLimits(const Options& options, MessageList& warnings) {
     if (c.permanent_before > 0) errors_.Add(msg::kAtPermanentBefore, 0, 0, msg::kPermanentInVersion2);
     if (c.permanent_after > 0) errors_.Add(msg::kAtPermanentAfter, 0, 0, msg::kPermanentInVersion2);
   }
-  if (c.steps > 251) errors_.Add(msg::kAtChart, 0, 0, msg::kTooManySteps);
-  if (c.transitions > 251) errors_.Add(msg::kAtChart, 0, 0, msg::kTooManyTransitions);
+  // The counts hold the fixed heads.
+  if (c.steps > kMaxElements + 1) errors_.Add(msg::kAtChart, 0, 0, msg::kTooManySteps);
+  if (c.transitions > kMaxElements + 1) errors_.Add(msg::kAtChart, 0, 0, msg::kTooManyTransitions);
   if (c.initial_steps > 250 || c.initial_steps > c.parallel_branches) errors_.Add(msg::kAtChart, 0, 0, msg::kTooManyInitialSteps);
   if (c.initial_steps == 0) {
     if (options.plc_open) errors_.Add(msg::kAtChart, 0, 0, msg::kNoInitialStepOpenStandard);

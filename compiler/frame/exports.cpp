@@ -6,6 +6,7 @@
 #include "compiler/frame/analyser.h"
 #include "compiler/frame/instance.h"
 #include "compiler/frame/message_numbers.h"
+#include "compiler/lang/alarm.h"
 #include "compiler/lang/call.h"
 #include "compiler/lang/operand_exports.h"
 #include "compiler/tkcomp.h"
@@ -89,7 +90,11 @@ TK_COMP_API int32_t gc_sym_update_cache(int32_t handle, int32_t mode) {
       return blkcomp_SaveSession(i.host.program_session, 0, &changed) == BC_OK ? 0 : 53;
     }
     if (mode == 2) {
+      // The state change makes the session drop what it cached; it is left
+      // in its working state again, so the instance goes on resolving
+      // symbols through it.
       blkcomp_SetSessionState(i.host.program_session, BC_SESSION_IDLE);
+      blkcomp_SetSessionState(i.host.program_session, BC_SESSION_ACTIVE);
       return 0;
     }
     return 120;
@@ -134,8 +139,11 @@ TK_COMP_API int32_t gc_com_compile_code(int32_t handle, const gc_chart_record* c
     analyser.Publish(generate);
     analyser.CheckLimits(i.options, i.warnings);
     if (i.errors.Count() != 0) generate = false;
-    // The stages after the checks (block preparation, generators, storing)
-    // are not built: a generating compile says so instead of succeeding.
+    // The alarm classes and the text library as the message use asks.
+    if (generate) tk::comp::lang::RunAlarmStage(i, *chart, counts.parallel_branches);
+    // The other stages after the checks (block preparation, generators,
+    // storing) are not built: a generating compile says so instead of
+    // succeeding.
     if (generate) i.errors.Add(tk::comp::msg::kAtLibrary, 0, tk::comp::msg::kDetailNotBuilt, tk::comp::msg::kInternal);
     return result();
   });

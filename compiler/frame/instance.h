@@ -16,8 +16,8 @@ namespace tk::comp {
 
 // Fixed limits of an instance.
 struct Limits {
-  int32_t steps = 251;
-  int32_t transitions = 251;
+  int32_t steps = kMaxElements + 1;        // the fixed head included
+  int32_t transitions = kMaxElements + 1;
   std::array<int32_t, 8> counts = {250, 250, 250, 250, 250, 250, 250, 250};  // last: initial steps
   int32_t criteria_bits = 32;
   int32_t permanent = 250;

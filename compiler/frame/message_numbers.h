@@ -65,4 +65,11 @@ constexpr int32_t kDetailNoParent = 1207;
 constexpr int32_t kDetailUnreadable = 1208;
 constexpr int32_t kDetailNoCollection = 1209;
 
+// ---- alarm message classes and the block's text library --------------------------
+constexpr int32_t kInterlockClass = 12;         // the interlock class cannot be registered
+constexpr int32_t kSupervisionClass = 13;       // the supervision class cannot be registered
+constexpr int32_t kAlarmObjectSet = 114;        // the instance data block cannot be entered
+constexpr int32_t kTextLibraryFailed = 7632;    // the text library cannot be created or filled
+constexpr int32_t kTextLibraryMissing = 7633;   // warning: the text library cannot be found
+
 }  // namespace tk::comp::msg

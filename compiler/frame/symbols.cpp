@@ -99,7 +99,7 @@ int32_t SymbolTable::Define(int32_t number, std::string_view name, const char* c
   if (!IsValidName(name)) return 206;
   if (IndexOfNumber(number) != kNone) return 201;
   if (int32_t code = CheckName(name)) return code;
-  for (int i = 1; i < kEntries; ++i) {
+  for (int i = 1; i <= kMaxElements; ++i) {
     Entry& e = entries_[static_cast<size_t>(i)];
     if (e.number != -1) continue;
     e.number = number;

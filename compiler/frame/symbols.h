@@ -17,6 +17,13 @@ class IfxLink;
 bool IsValidName(std::string_view name);
 bool IsReservedName(std::string_view name);
 
+// Steps, and likewise transitions, of one block: at most 250 besides the
+// fixed head TqS_0 (TqT_0), 251 with it. The symbol tables refuse the 251st
+// definition (101, 102), and the chart analyser and the limits check refuse a
+// chart with more (the same codes), so the editor never defines what the
+// compile then rejects.
+constexpr int32_t kMaxElements = 250;
+
 class SymbolTable {
  public:
   static constexpr int kEntries = 252;

@@ -1,9 +1,13 @@
 // Adapts a frame instance to the link and registers the link's factory.
 #include "compiler/interface/factory.h"
 
+#include <exception>
+#include <string>
+
 #include "compiler/frame/instance.h"
 #include "compiler/interface/link.h"
 #include "host/blkcomp/blkcomp.h"
+#include "platform/resources/language_resources.h"
 
 namespace tk::comp::ifx {
 
@@ -11,6 +15,26 @@ namespace {
 
 EditorMessageFn g_message_fn = nullptr;
 HelpFn g_help_fn = nullptr;
+
+// The library's language resources: the resource file of the language the
+// editor names (gc_set_language), else of the default language. Made on
+// first use and never destroyed.
+struct Texts {
+  tk::resources::LanguageResources resources;
+  bool loaded = false;
+};
+Texts& LibraryTexts() {
+  static Texts& texts = *new Texts;
+  return texts;
+}
+const tk::resources::LanguageResources& LibraryResources() {
+  Texts& t = LibraryTexts();
+  if (!t.loaded) {
+    t.loaded = true;
+    t.resources.Load(tk::resources::kDefaultLanguage);
+  }
+  return t.resources;
+}
 
 class FrameLink final : public tk::comp::IfxLink, public IfxContext {
  public:
@@ -65,6 +89,10 @@ class FrameLink final : public tk::comp::IfxLink, public IfxContext {
   void Help(uint32_t context) override {
     if (g_help_fn) g_help_fn(context);
   }
+  std::string Resource(int32_t id) const override {
+    if (id < 0) return {};
+    return LibraryResources().LoadString(static_cast<UINT>(id)).value_or(std::string());
+  }
 
   // IfxLink
   bool IsItemName(std::string_view name) const override { return link_->IsItemName(name); }
@@ -115,6 +143,10 @@ class FrameLink final : public tk::comp::IfxLink, public IfxContext {
 std::unique_ptr<tk::comp::IfxLink> MakeLink(Instance& instance, const gc_open_record& record, int32_t* reason) {
   auto link = std::make_unique<FrameLink>(instance, record);
   if (!link->Open(record, reason)) return nullptr;
+  // What the link found while the instance opened reaches the editor with
+  // the messages of the first compile, whose clear would drop it otherwise.
+  instance.errors.SetKeep();
+  instance.warnings.SetKeep();
   return link;
 }
 
@@ -125,4 +157,28 @@ std::unique_ptr<tk::comp::IfxLink> MakeLink(Instance& instance, const gc_open_re
 void SetEditorMessageFn(EditorMessageFn fn) { g_message_fn = fn; }
 void SetHelpFn(HelpFn fn) { g_help_fn = fn; }
 
+bool SetLanguage(char letter) {
+  Texts& t = LibraryTexts();
+  t.loaded = true;
+  return t.resources.Load(letter);
+}
+
 }  // namespace tk::comp::ifx
+
+// ---- the editor's installations, exported for the program that links tkcomp ----
+
+extern "C" {
+
+TK_COMP_API void gc_ifx_set_window_fn(gc_window_fn fn) { tk::comp::ifx::SetEditorMessageFn(fn); }
+
+TK_COMP_API void gc_ifx_set_help_fn(gc_help_fn fn) { tk::comp::ifx::SetHelpFn(fn); }
+
+TK_COMP_API int32_t gc_set_language(char letter) {
+  try {
+    return tk::comp::ifx::SetLanguage(letter) ? 1 : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // extern "C"

@@ -4,19 +4,26 @@
 
 #include <cstdint>
 
+#include "compiler/tkcomp.h"
+
 namespace tk::comp::ifx {
 
 // How the link reaches the editor window given in the open record (WM_USER
 // with wparam and lparam; post: do not wait). Until the editor installs one,
 // messages to the window are dropped and sends answer 0.
-using EditorMessageFn = intptr_t (*)(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam,
-                                     bool post);
+using EditorMessageFn = gc_window_fn;
 void SetEditorMessageFn(EditorMessageFn fn);
 
 // How the link asks the application's main window for help on a context
 // (the interface editor's help requests). Until one is installed, help
 // requests are dropped.
-using HelpFn = void (*)(uint32_t context);
+using HelpFn = gc_help_fn;
 void SetHelpFn(HelpFn fn);
+
+// Loads the library's texts from the resource file of the language letter;
+// false when no file of it (nor of the default language) was found: the
+// built-in texts answer then. Without a call the default language's file is
+// loaded on first use. The editor reaches all three through tkcomp.h.
+bool SetLanguage(char letter);
 
 }  // namespace tk::comp::ifx

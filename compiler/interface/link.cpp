@@ -195,6 +195,12 @@ bool Link::SetUpNewInterface() {
 
 // ---- items ----------------------------------------------------------------------------
 
+int32_t Link::RootNumber() const {
+  LONG id = 0;
+  if (!root_ || FAILED(root_->get_Id(&id))) return 0;
+  return static_cast<int32_t>(id);
+}
+
 std::string Link::CutComment(const std::string& comment) const {
   if (comment.size() < 80) return comment;
   return comment.substr(0, 76) + "...";
@@ -207,7 +213,7 @@ ItemPtr Link::CreateOne(IIfxItem* parent, const Row& row, int32_t position, bool
     return item;
   }
   if (FAILED(parent->InsertChild(position, &item)) || !item) {
-    context_.AddError(msg::kAtInterface, 0, 0, msg::kCreateFailed);
+    context_.AddError(msg::kAtInterface, RootNumber(), 0, msg::kCreateFailed);
     return {};
   }
   if (hold_ > 0) pending_ = true;
@@ -256,7 +262,7 @@ void Link::BuildFromText(const std::string& text) {
     if (keyword || word == "END_VAR") continue;
     if (word == "END_STRUCT") {
       if (depth == 0) {
-        context_.AddError(msg::kAtInterface, 0, 0, msg::kStructEnd);
+        context_.AddError(msg::kAtInterface, RootNumber(), 0, msg::kStructEnd);
         continue;
       }
       ItemPtr up = ParentOf(parent.Get());
@@ -269,7 +275,7 @@ void Link::BuildFromText(const std::string& text) {
       continue;
     }
     if (section == 0) {
-      context_.AddError(msg::kAtInterface, 0, 0, msg::kTextLeftOver);
+      context_.AddError(msg::kAtInterface, RootNumber(), 0, msg::kTextLeftOver);
       return;
     }
     // name : type [:= initial] [;] [//comment]
@@ -282,7 +288,7 @@ void Link::BuildFromText(const std::string& text) {
     }
     const std::size_t colon = body.find(':');
     if (colon == std::string::npos || body.compare(colon, 2, ":=") == 0) {
-      context_.AddError(msg::kAtInterface, 0, 0, msg::kTextLeftOver);
+      context_.AddError(msg::kAtInterface, RootNumber(), 0, msg::kTextLeftOver);
       return;
     }
     Row row{0, Trim(body.substr(0, colon)), "", "", comment, kAttrUser};
@@ -297,7 +303,7 @@ void Link::BuildFromText(const std::string& text) {
     row.type = Trim(rest.substr(0, assign));
     if (assign != std::string::npos) row.initial = Trim(rest.substr(assign + 2));
     if (row.name.empty() || row.type.empty() || !after.empty()) {
-      context_.AddError(msg::kAtInterface, 0, 0, msg::kTextLeftOver);
+      context_.AddError(msg::kAtInterface, RootNumber(), 0, msg::kTextLeftOver);
       return;
     }
     const bool opens = IsStructType(row.type);

@@ -210,6 +210,9 @@ class Link {
   void SetStandardComments(bool restore);
   void RemoveReducedRows();
   std::string CutComment(const std::string& comment) const;
+  // The interface's root item as the element of messages at the interface
+  // (449, 7655, 251); 0 without a root.
+  int32_t RootNumber() const;
   void Describe(const AccessRecord& record, VariableDescription* out);
   bool IsStandardStatic(const AccessRecord& record);
   std::string BlockBit(const std::string& block, int32_t byte, int32_t bit);

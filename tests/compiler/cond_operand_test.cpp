@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "compiler/frame/instance.h"
+#include "compiler/lang/cond_operand.h"
 #include "tests/compiler/tkcomp_fixture.h"
 
 namespace cond_operand_test {
@@ -205,6 +207,54 @@ TEST_F(CondOperandTest, ElementsAndCodesOfAComparatorBox) {
   // Missing texts are empty operands, missing outputs are left alone.
   EXPECT_EQ(529, gc_cond_comparator_full(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                          nullptr, nullptr, nullptr, nullptr, nullptr));
+}
+
+// The texts with which the condition generators address operands.
+TEST_F(CondOperandTest, CodeTextsAddressRecordsAndHostOperands) {
+  // Individual step records (262) are addressed by name, the others as
+  // elements of the record arrays.
+  const int32_t h = OpenChart();
+  const int32_t arrays = Open();
+  ASSERT_EQ(1, gc_opt_set_ssb_level(arrays, 263));
+  ASSERT_EQ(0, gc_sym_def_s(arrays, 6, "Fill"));
+  ASSERT_EQ(0, gc_sym_def_t(arrays, 3, "Full"));
+  const tk::comp::Instance* instance = tk::comp::InstanceTable::Get()->Find(h);
+  ASSERT_NE(nullptr, instance);
+  const tk::comp::CondCompiler cond(*instance);
+  struct Row {
+    int32_t handle;
+    const char* operand;
+    int32_t code;
+    const char* text;
+  } contacts[] = {
+      {h, "S6.X", 0, "#Fill.X"},  {arrays, "S6.X", 0, "#TqS[1].X"}, {arrays, "Full.TV", 0, "#TqT[1].TV"},
+      {h, "m 1.0", 0, "M1.0"},    {h, "MW2", 525, "MW2"},           {h, "??", 424, "??"},
+  };
+  for (const Row& r : contacts) {
+    const tk::comp::CondCompiler c(*tk::comp::InstanceTable::Get()->Find(r.handle));
+    std::string code, alternative = "x";
+    EXPECT_EQ(r.code, c.ContactCode(r.operand, &code, &alternative)) << r.operand;
+    EXPECT_EQ(r.text, code) << r.operand;
+    EXPECT_EQ("", alternative) << r.operand;
+  }
+  struct Compared {
+    const char* operand;
+    const char* comparator;
+    int32_t code;
+    const char* text;
+    int32_t type;
+  } compared[] = {
+      {"S6.T", "<D", 0, "#Fill.T", 6},   {"MD4", ">=R", 0, "MD4", 6},   {"MW2", "==I", 0, "MW2", 4},
+      {"MW2", "==", 530, "MW2", 0},      {"S6.T", "==I", 526, "S6.T", 0}, {"1.5", "<>D", 527, "1.5", 0},
+      {"MW2", "<R", 528, "MW2", 0},      {"", "==I", 424, "", 0},        {"MW2", "", 531, "MW2", 0},
+  };
+  for (const Compared& r : compared) {
+    std::string code;
+    int32_t type = -1;
+    EXPECT_EQ(r.code, cond.ComparatorCode(r.operand, r.comparator, &code, &type, nullptr)) << r.operand;
+    EXPECT_EQ(r.text, code) << r.operand;
+    EXPECT_EQ(r.type, type) << r.operand;
+  }
 }
 
 }  // namespace cond_operand_test

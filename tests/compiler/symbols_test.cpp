@@ -101,17 +101,18 @@ TEST_F(SymbolsTest, RankCountsSmallerDefinedNumbers) {
   }
 }
 
-TEST_F(SymbolsTest, TableHolds251EntriesBesideTheHead) {
+// The same boundary as the chart analyser's (frame_mends_test.cpp).
+TEST_F(SymbolsTest, TableHolds250EntriesBesideTheHead) {
   for (const Kind& k : kKinds) {
     int32_t h = Open();
-    for (int32_t n = 1; n <= 251; ++n) {
+    for (int32_t n = 1; n <= 250; ++n) {
       std::string name = "E" + std::to_string(n);
       ASSERT_EQ(0, k.def(h, n, name.c_str())) << k.what << " " << n;
     }
-    EXPECT_EQ(k.full, k.def(h, 252, "Over")) << k.what;
-    EXPECT_EQ(251, k.rank(h, 251)) << k.what;
+    EXPECT_EQ(k.full, k.def(h, 251, "Over")) << k.what;
+    EXPECT_EQ(250, k.rank(h, 250)) << k.what;
     ASSERT_EQ(0, k.undef(h, 100));
-    EXPECT_EQ(0, k.def(h, 252, "Over")) << k.what;
+    EXPECT_EQ(0, k.def(h, 251, "Over")) << k.what;
     gc_com_close(h);
     handles_.clear();
   }

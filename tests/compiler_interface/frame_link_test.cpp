@@ -12,7 +12,7 @@ using namespace ifxtest;
 
 std::vector<std::pair<uintptr_t, intptr_t>> g_window;
 
-intptr_t RecordWindow(void*, uint32_t message, uintptr_t wparam, intptr_t lparam, bool) {
+intptr_t RecordWindow(void*, uint32_t message, uintptr_t wparam, intptr_t lparam, int32_t) {
   if (message == 0x400 && wparam != 4) g_window.emplace_back(wparam, lparam);
   return 0;
 }

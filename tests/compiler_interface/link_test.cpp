@@ -307,7 +307,14 @@ TEST_F(LinkTest, FaultsInTheDeclarationText) {
     LinkArgs args;
     args.declaration = c.text;
     Open(args);
-    EXPECT_TRUE(ctx.HasError(c.message));
+    // The message names the interface by its root item.
+    ItemPtr root;
+    editor->get_RootItem(&root);
+    ASSERT_TRUE(root);
+    LONG rootId = 0;
+    root->get_Id(&rootId);
+    ASSERT_NE(rootId, 0);
+    EXPECT_NE(std::find(ctx.errors.begin(), ctx.errors.end(), Message{120, rootId, 0, c.message}), ctx.errors.end());
     std::vector<std::string> user;
     for (auto& item : Kids(Stat().Get())) {
       if ((Attribute(item.Get()) & 1) == 0) user.push_back(Name(item.Get()));
