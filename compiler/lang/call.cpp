@@ -293,6 +293,9 @@ int32_t CallCheck::Run() {
   if (!has_instance_) block_text_ = text;
   Put(call_->section, "CODE");
   Put(call_->name, "CALL");
+  Put(call_->type_text, "");
+  Put(call_->comment, "");
+  Put(call_->reference, "");
   Put(call_->type_name, has_instance_ ? "FB_SFB" : "");
   if (blkcomp_DeclFromBlock(own_.out(), instance_.host.block, nullptr) != BC_OK) *own_.out() = nullptr;
 

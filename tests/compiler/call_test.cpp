@@ -282,6 +282,17 @@ TEST_F(BlockCallTest, TheEditorsListIsCheckedBeforeAnythingIsWritten) {
   EXPECT_EQ(424, gc_parse_call(handle_, many.data()));
   EXPECT_STREQ("", many[0].section);
 
+  // A list checked again after its call changed keeps nothing of before.
+  CallList again("FB5,DB7", {"E1.0"});
+  EXPECT_EQ(0, gc_parse_call(handle_, again.first()));
+  EXPECT_STREQ("DB7", again.at(0).type_text);
+  std::strcpy(again.first()->text, "FC3");
+  EXPECT_EQ(428, gc_parse_call(handle_, again.first())) << "the record appended for LIMIT is one too many";
+  EXPECT_STREQ("", again.at(0).type_text);
+  EXPECT_STREQ("FC3", again.at(0).normalised);
+  EXPECT_EQ((std::vector<int32_t>{0, 0, 428, 428}), again.codes());
+  EXPECT_STREQ("", again.at(2).name);
+
   // Texts filling their fields without a NUL are read to the field's end.
   CallList call("FC3", {});
   std::memset(call.first()->text, 'A', sizeof call.first()->text);
