@@ -400,7 +400,10 @@ int32_t CallCheck::CheckInstanceBlock(int32_t db_number) {
   if (failed) return kCallRefused;
   int32_t code = 0;
   std::array<uint8_t, 3> of{};
-  if (db_number <= 0 || !db || AUTGetLongBinaryAttribute(db, kAttrInstanceOf, of.data(), 3) != 3) {
+  // The attribute shares its id with a block's binary interface: only its
+  // three-byte form names the block whose instance this is.
+  if (db_number <= 0 || !db || AUTGetLongBinaryAttributeSize(db, kAttrInstanceOf) != 3 ||
+      AUTGetLongBinaryAttribute(db, kAttrInstanceOf, of.data(), 3) != 3) {
     code = kCallInstanceMissing;
   } else {
     const uint8_t expected = kind_ == kKindSfb ? kInstanceOfSfb : kInstanceOfFb;

@@ -91,9 +91,13 @@ class BlockCallTest : public tkcomp_test::ProjectTest {
     ASSERT_EQ(0, InstanceData(7, "FB 5"));
     ASSERT_EQ(0, InstanceData(8, "SFB 4"));
     ASSERT_EQ(0, InstanceData(10, "FB 6"));
+    // A shared data block with its binary interface, whose first bytes
+    // could be read as those of an instance of FB5.
     HAUTOBJ shared = AUTCreateWithName(AUT_TYPE_DB, blocks_, "DB9", 0);
     AUTSetStringAttribute(shared, AUT_ATTR_NUMBER_TEXT, "00009");
     AUTSetShortAttribute(shared, AUT_ATTR_BLOCK_NUMBER, 9);
+    const unsigned char binary[8] = {10, 0, 5, 0, 0, 0, 0, 0};
+    AUTSetLongBinaryAttribute(shared, 0x1200010, binary, sizeof binary);
   }
 
   HAUTOBJ Block(int type, int number, const std::string& declaration) {
