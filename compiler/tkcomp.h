@@ -285,7 +285,34 @@ TK_COMP_API int32_t gc_act_operand_desc(int32_t handle, void* a1, void* a2, void
 TK_COMP_API int32_t gc_act_line_split(int32_t handle, const char* text, void* parts);
 TK_COMP_API int32_t gc_get_sigli_desc(int32_t handle, void* a1, void* a2, void* a3, void* a4,
                                       void* a5, void* a6, void* a7);
-TK_COMP_API int32_t gc_parse_call(int32_t handle, void* call_record);
+/* One line of a block call (gc_parse_call). The first record is the call
+ * ("FB5,DB7", "FC3", "SFB4,#INST"), each following one an actual parameter.
+ * The caller fills `text` and the link of zero-filled records allocated
+ * with calloc; the library fills the rest and appends records (calloc) for
+ * formal parameters without an actual line. The caller frees the whole list
+ * with free(). Texts are NUL-terminated within their field. */
+typedef struct gc_call_line {
+  char text[81];         /* call: block [, instance]; parameter: the actual */
+  char section[16];      /* call: "CODE"; parameter: "IN", "OUT", "IN_OUT" */
+  char type_name[32];    /* call: "FB_SFB" with an instance; parameter: type name or "SYSTEM" */
+  char name[25];         /* call: "CALL"; parameter: name of the formal parameter */
+  char type_text[81];    /* call: normalised instance; parameter: full type text, "???" for none */
+  char comment[81];      /* parameter: comment of the formal parameter */
+  char normalised[81];   /* call: block "," instance; parameter: normalised actual */
+  char alternative[256]; /* the other spelling */
+  char reference[256];   /* parameter: the text with which code addresses the actual */
+  int32_t code;          /* result of this line */
+  struct gc_call_line* next;
+} gc_call_line;
+/* Checks a block call: resolves the block, reads its interface, checks the
+ * instance data block and pairs the actual parameters with the formal ones.
+ * 424 for a null record; else the call line's code when not 0, else the
+ * first parameter code. A missing block is reported (106, 111, 112, 113),
+ * never copied into the project; an instance data block that does not fit
+ * (114, 115, 116) is reported and left as it is. Lists longer than
+ * GC_CALL_MAX_LINES records (or cyclic ones) give 424 with nothing written. */
+#define GC_CALL_MAX_LINES 1024
+TK_COMP_API int32_t gc_parse_call(int32_t handle, gc_call_line* call_record);
 /* The out text's first character is cleared first (for a found instance). */
 TK_COMP_API int32_t gc_parse_operand(int32_t handle, const char* text, void* ignored1, void* ignored2,
                                      void* out1, void* out2, void* out3, char* out_text);

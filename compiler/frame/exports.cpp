@@ -7,6 +7,7 @@
 #include "compiler/frame/instance.h"
 #include "compiler/frame/message_numbers.h"
 #include "compiler/lang/alarm.h"
+#include "compiler/lang/call.h"
 #include "compiler/lang/operand_exports.h"
 #include "compiler/tkcomp.h"
 
@@ -339,7 +340,15 @@ TK_COMP_API int32_t gc_get_sigli_desc(int32_t h, void* a1, void* a2, void* a3, v
                                       void* a7) {
   return Code(h, [&](Instance& i) { return tk::comp::ExportSigliDesc(i, a1, a2, a3, a4, a5, a6, a7); });
 }
-TK_COMP_API int32_t gc_parse_call(int32_t h, void*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_parse_call(int32_t h, gc_call_line* call_record) {
+  return Code(h, [&](Instance& i) -> int32_t {
+    try {
+      return tk::comp::ParseCall(i, call_record);
+    } catch (...) {
+      return GC_E_MEMORY;
+    }
+  });
+}
 TK_COMP_API int32_t gc_parse_operand(int32_t h, const char* text, void*, void*, void* out1, void* out2,
                                      void* out3, char* out_text) {
   return Code(h, [&](Instance& i) { return tk::comp::ExportParseOperand(i, text, out1, out2, out3, out_text); });

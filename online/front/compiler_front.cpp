@@ -1,8 +1,14 @@
 #include "online/front/compiler_front.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
+#include "host/objbase/aut.h"
 #include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/base/codepage.h"
@@ -45,6 +51,7 @@ CCompiler::CCompiler(std::recursive_mutex& lock, const gc_open_record& record) :
     return;
   }
   m_handle = result.handle;
+  m_container = record.container;
 }
 
 CCompiler::~CCompiler() {
@@ -279,7 +286,66 @@ int32_t LeadingNumber(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
+// The editor's side of a gc_parse_call list: records from calloc, the
+// whole list freed with free().
+struct CallLineFree {
+  void operator()(gc_call_line* line) const {
+    while (line) {
+      gc_call_line* next = line->next;
+      std::free(line);
+      line = next;
+    }
+  }
+};
+using CallLineList = std::unique_ptr<gc_call_line, CallLineFree>;
+
+// The callee and the instance as written: split at the first "," of the
+// first 64 characters outside double quotes, as the library splits.
+void SplitCall(const std::string& call, std::string& callee, std::string& instance) {
+  bool quoted = false;
+  for (size_t i = 0; i < call.size() && i < 64; ++i) {
+    if (call[i] == '"') quoted = !quoted;
+    if (call[i] == ',' && !quoted) {
+      callee = call.substr(0, i);
+      instance = call.substr(i + 1);
+      return;
+    }
+  }
+  callee = call;
+  instance.clear();
+}
+
 }  // namespace
+
+CCallParseService::Result CCompiler::ParseCallInLibrary(const std::string& call) {
+  CCallParseService::Result result;
+  SplitCall(call, result.callee, result.instance);
+  CallLineList list(static_cast<gc_call_line*>(std::calloc(1, sizeof(gc_call_line))));
+  if (!list) {
+    result.code = GC_E_MEMORY;
+    return result;
+  }
+  const std::string text = ToLib(call);
+  std::memcpy(list->text, text.data(), std::min(text.size(), sizeof list->text - 1));
+  result.code = Locked([&] { return gc_parse_call(m_handle, list.get()); });
+  result.absolute = FromLib(list->normalised, sizeof list->normalised);
+  result.symbolic = FromLib(list->alternative, sizeof list->alternative);
+  return result;
+}
+
+bool CCompiler::DataBlockExists(int32_t number) const {
+  if (number <= 0) return false;
+  if (!m_container || number > 65535) return true;
+  char text[16];
+  std::snprintf(text, sizeof text, "%05d", number);
+  HAUTFILTER filter = AUTCreateFilter();
+  if (!filter) return true;
+  HAUTOBJ found = nullptr;
+  const bool filtered = AUTAddFilterTextItem(filter, 0, AUT_ATTR_NUMBER_TEXT, 0, text, 0, 1) == AUT_OK;
+  if (filtered) found = AUTFindObject(AUT_TYPE_DB, m_container, filter);
+  AUTDestroyFilter(filter);
+  return !filtered || found != nullptr;
+}
 
 int32_t CCompiler::CheckCall(const std::string& call, std::string& absolute, std::string& symbolic,
                              std::thread::id askingThread) {
@@ -287,8 +353,7 @@ int32_t CCompiler::CheckCall(const std::string& call, std::string& absolute, std
   symbolic.clear();
   if (!HasSession()) return 0;
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  if (!m_parser) return GC_E_NOT_BUILT;
-  const CCallParseService::Result parsed = m_parser->ParseCall(call);
+  const CCallParseService::Result parsed = m_parser ? m_parser->ParseCall(call) : ParseCallInLibrary(call);
   absolute = parsed.absolute;
   symbolic = parsed.symbolic;
   const int32_t code = parsed.code;
@@ -304,11 +369,6 @@ int32_t CCompiler::CheckCall(const std::string& call, std::string& absolute, std
     default: return code;
   }
   if (!m_host) return code;
-  const bool hostDriven = m_host->IsHostDriven();
-  if (!hostDriven) {
-    if (askingThread != m_userThread) return code;
-    if (!m_host->AskYesNo(stringId, args)) return code;
-  }
 
   const std::string callee = WithoutPercent(parsed.callee);
   int32_t fb = -1;
@@ -320,7 +380,24 @@ int32_t CCompiler::CheckCall(const std::string& call, std::string& absolute, std
     fb = LeadingNumber(callee.substr(2));
   }
   const int32_t db = instance.size() >= 3 ? LeadingNumber(instance.substr(2)) : 0;
+
+  const bool hostDriven = m_host->IsHostDriven();
+  if (hostDriven) {
+    // Nobody to ask: only a data block that is not there yet is made; an
+    // existing one (another block's instance, a shared data block, an
+    // older instance) keeps its data and the call keeps its code.
+    if (code != kMsgInstanceDbMissing || DataBlockExists(db)) return code;
+  } else {
+    if (askingThread != m_userThread) return code;
+    if (!m_host->AskYesNo(stringId, args)) return code;
+  }
+
   const int32_t rc = CompileData(fb, db, system, 1, 8);
-  if (rc != 0 && !hostDriven) m_host->ShowMessage(50277, {parsed.instance});
+  if (rc != 0) {
+    if (hostDriven)
+      CTqError(rc, 0, parsed.instance, parsed.callee, 3);
+    else
+      m_host->ShowMessage(50277, {parsed.instance});
+  }
   return rc;
 }

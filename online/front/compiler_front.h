@@ -187,12 +187,15 @@ class CCompiler {
   // code is 0.
   int32_t GetXrefDesc(const std::string& operand, CXrefDesc& desc);
 
-  // Checks a block call with the call parser and offers to create a
-  // missing instance data block (kMsgInstanceDb...). Without a parser the
-  // call check is not available (49). askingThread: the thread the check
-  // runs on. Only the thread that made the front (the user's thread) asks;
-  // a check running anywhere else, such as the background check, never
-  // opens a question.
+  // Checks a block call with the call parser (without one, through the
+  // library's gc_parse_call) and offers to create the instance data block
+  // that does not fit (kMsgInstanceDb...). askingThread: the thread the
+  // check runs on. Only the thread that made the front (the user's thread)
+  // asks; a check running anywhere else, such as the background check,
+  // never opens a question. A host-driven document takes the yes without
+  // asking only for a data block that does not exist yet: one that exists
+  // is never replaced without the user's answer. A failed generation is
+  // shown, or reported through CTqError for a host-driven document.
   int32_t CheckCall(const std::string& call, std::string& absolute, std::string& symbolic,
                     std::thread::id askingThread = std::this_thread::get_id());
   void SetCallParser(CCallParseService* parser) { m_parser = parser; }
@@ -208,12 +211,17 @@ class CCompiler {
     return f();
   }
   using OperandFn = int32_t (*)(int32_t, const char*, char*, char*);
+  CCallParseService::Result ParseCallInLibrary(const std::string& call);
+  // Whether the project holds data block `number` (true when the front
+  // cannot tell: nothing is replaced on a guess).
+  bool DataBlockExists(int32_t number) const;
   COperandCheck CheckOperand(OperandFn fn, const std::string& operand);
 
   std::recursive_mutex& m_lock;
   int32_t m_handle = -1;
   int32_t m_openResult = 0;
   int32_t m_openReason = 0;
+  HAUTOBJ m_container = nullptr;  // the block folder of the open record
   CIfcObjectUpdate* m_updater = nullptr;
   std::thread::id m_userThread = std::this_thread::get_id();
   CCallParseService* m_parser = nullptr;

@@ -39,6 +39,39 @@ class CCompilerDoc : public CTestDoc {
   std::vector<int> statusTexts;
 };
 
+// A version-3 front on the library that records the instance data
+// compiles of its call checks instead of running them.
+class CRecordingFront : public CCompilerV3 {
+ public:
+  using CCompilerV3::CCompilerV3;
+  int32_t CompileData(int32_t fb, int32_t db, int32_t system, int32_t full, int32_t mode) override {
+    compiles.push_back({fb, db, system, full, mode});
+    return result;
+  }
+  std::vector<std::vector<int32_t>> compiles;
+  int32_t result = 0;
+};
+
+// The document's side of a call check: records the questions (answered
+// with `yes`) and the messages as "id arg arg".
+class CHostDouble : public CCallCheckHost {
+ public:
+  bool IsHostDriven() override { return hostDriven; }
+  bool AskYesNo(int id, const std::vector<std::string>& args) override {
+    asked.push_back(Describe(id, args));
+    return yes;
+  }
+  void ShowMessage(int id, const std::vector<std::string>& args) override { shown.push_back(Describe(id, args)); }
+  static std::string Describe(int id, const std::vector<std::string>& args) {
+    std::string s = std::to_string(id);
+    for (const std::string& a : args) s += " " + a;
+    return s;
+  }
+  bool hostDriven = false;
+  bool yes = false;
+  std::vector<std::string> asked, shown;
+};
+
 class CompilerTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -15,18 +15,6 @@
 
 namespace {
 
-// A version-3 front on the library that records instance data compiles.
-class CRecordingFront : public CCompilerV3 {
- public:
-  using CCompilerV3::CCompilerV3;
-  int32_t CompileData(int32_t fb, int32_t db, int32_t system, int32_t full, int32_t mode) override {
-    compiles.push_back({fb, db, system, full, mode});
-    return result;
-  }
-  std::vector<std::vector<int32_t>> compiles;
-  int32_t result = 0;
-};
-
 class CParserDouble : public CCallParseService {
  public:
   Result ParseCall(const std::string& call) override {
@@ -35,24 +23,6 @@ class CParserDouble : public CCallParseService {
   }
   Result next;
   std::vector<std::string> calls;
-};
-
-class CHostDouble : public CCallCheckHost {
- public:
-  bool IsHostDriven() override { return hostDriven; }
-  bool AskYesNo(int id, const std::vector<std::string>& args) override {
-    asked.push_back(Describe(id, args));
-    return yes;
-  }
-  void ShowMessage(int id, const std::vector<std::string>& args) override { shown.push_back(Describe(id, args)); }
-  static std::string Describe(int id, const std::vector<std::string>& args) {
-    std::string s = std::to_string(id);
-    for (const std::string& a : args) s += " " + a;
-    return s;
-  }
-  bool hostDriven = false;
-  bool yes = false;
-  std::vector<std::string> asked, shown;
 };
 
 // Records how the call's parameter list is rebuilt.
@@ -123,8 +93,8 @@ TEST_F(SyntaxFrontTest, LibraryAnswersArePassedOnNeverQuietSuccesses) {
 
   recording->SetCallParser(nullptr);
   CCallString call("FB12,DB3");
-  EXPECT_FALSE(call.Parse(nullptr)) << "no call parser yet";
-  EXPECT_EQ(static_cast<uint32_t>(GC_E_NOT_BUILT), call.GetErrorNumber());
+  EXPECT_FALSE(call.Parse(nullptr)) << "the library parses the call: FB12 is not in the project";
+  EXPECT_EQ(113u, call.GetErrorNumber());
   EXPECT_EQ(CCallString::kNone, call.GetBlockKind()) << "an invalid callee has no address";
   EXPECT_EQ(-1, call.GetInstanceNumber());
 

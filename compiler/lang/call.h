@@ -1,0 +1,62 @@
+// Block calls: a CALL action names a function block or system function
+// block with its instance, or a function or system function without one,
+// followed by its actual parameters. The parse service resolves the called
+// block, reads its interface through the host's block library, checks the
+// instance data block and pairs the actual parameters with the formal ones.
+//
+// A check changes nothing in the project: a missing block is reported, not
+// copied in; an instance data block that does not fit is generated again
+// only when an interactive caller asked its user and got a yes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/tkcomp.h"
+
+namespace tk::comp {
+
+class Instance;
+
+// Result codes of a call check (beside those of operand.h).
+constexpr int32_t kCallNoSystemFunction = 106;  // the called SFC is not in the project
+constexpr int32_t kCallNoSystemBlock = 111;     // SFB
+constexpr int32_t kCallNoFunction = 112;        // FC
+constexpr int32_t kCallNoBlock = 113;           // FB
+constexpr int32_t kCallInstanceMissing = 114;   // no instance, or no instance data block of that number
+constexpr int32_t kCallInstanceOtherBlock = 115;  // the instance belongs to another block
+constexpr int32_t kCallInstanceStale = 116;     // the instance data block is older than the interface
+constexpr int32_t kCallRefused = 420;           // block, interface or actual not usable
+constexpr int32_t kCallActualEmpty = 424;       // also: no call record
+constexpr int32_t kCallTypeMismatch = 427;
+constexpr int32_t kCallSurplus = 428;           // an instance for a function, or an actual too many
+
+// Block kinds (the host's type codes).
+constexpr int32_t kKindFb = 23;
+constexpr int32_t kKindFc = 24;
+constexpr int32_t kKindSfb = 32;
+constexpr int32_t kKindSfc = 33;
+
+// What an interactive caller (the step-action generator) offers when an
+// instance data block does not fit: the question to its user and the new
+// generation of the data block. Without one, a check only reports.
+class InstanceRepair {
+ public:
+  virtual ~InstanceRepair() = default;
+  // code: 114, 115 or 116; exists: a data block of that number is in the
+  // project and would be replaced. True when the user answered yes.
+  virtual bool Ask(int32_t code, int32_t db_number, const std::string& call_text, bool exists) = 0;
+  // Generates the instance data block db_number for block fb_number
+  // (system block when sfb); 0 on success.
+  virtual int32_t Regenerate(int32_t fb_number, int32_t db_number, bool sfb) = 0;
+};
+
+// Checks the call list starting at `first` for the instance; see
+// gc_parse_call for the result. Raises nothing.
+int32_t ParseCall(Instance& instance, gc_call_line* first, InstanceRepair* repair = nullptr);
+
+// Splits a call text at the first "," of its first 64 characters that is
+// not inside double quotes. false when there is no separator.
+bool SplitCallText(const std::string& text, std::string* block, std::string* instance);
+
+}  // namespace tk::comp

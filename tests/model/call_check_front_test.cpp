@@ -1,0 +1,163 @@
+// The front's call check on the real compiler library: the call is parsed
+// through gc_parse_call, the user is asked before an instance data block is
+// generated, a host-driven document generates only a data block that does
+// not exist yet, and a failed generation is always reported.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compiler/tkcomp.h"
+#include "host/blkcomp/blkcomp.h"  // BC_ATTR_INTERFACE_TEXT
+#include "online/front/tq_error.h"
+#include "tests/model/compiler_fixture.h"
+
+namespace call_check_front_test {
+
+// FB5 with its instance DB7, FB6 with DB10 (whose interface has changed
+// since), a shared DB9; the front has no call parser of the model, so the
+// library parses.
+class CallCheckFrontTest : public CompilerTest {
+ protected:
+  void SetUp() override {
+    CompilerTest::SetUp();
+    Block(AUT_TYPE_FB, 5, "VAR_INPUT START : BOOL; END_VAR\n");
+    Block(AUT_TYPE_FB, 6, "VAR_INPUT X : BOOL; END_VAR\n");
+    InstanceData(7, 5);
+    InstanceData(10, 6);
+    const unsigned char newer[6] = {1, 2, 3, 4, 5, 6};
+    AUTSetTimestampAttribute(Find(AUT_TYPE_FB, 6), 0x1200012, newer);
+    HAUTOBJ shared = AUTCreateWithName(AUT_TYPE_DB, Record().container, "DB9", 0);
+    AUTSetStringAttribute(shared, AUT_ATTR_NUMBER_TEXT, "00009");
+    compiler.reset();
+    auto made = std::make_unique<CRecordingFront>(ModelLock(), Record());
+    ASSERT_TRUE(made->HasSession());
+    front = made.get();
+    compiler = std::move(made);
+    doc.compiler = compiler.get();
+    front->SetCallCheckHost(&host);
+  }
+  void Block(int type, int number, const std::string& declaration) {
+    HAUTOBJ b = AUTCreateWithName(type, Record().container, ("FB" + std::to_string(number)).c_str(), 0);
+    char text[16];
+    snprintf(text, sizeof text, "%05d", number);
+    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, text);
+    AUTSetShortAttribute(b, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
+    AUTSetLongBinaryAttribute(b, BC_ATTR_INTERFACE_TEXT, declaration.c_str(),
+                              static_cast<int>(declaration.size() + 1));
+  }
+  // An instance data block as the block library writes it: its number and
+  // {10, the function block's number high byte first}.
+  HAUTOBJ InstanceData(int db, int fb) {
+    HAUTOBJ b = AUTCreateWithName(AUT_TYPE_DB, Record().container, ("DB" + std::to_string(db)).c_str(), 0);
+    char text[16];
+    snprintf(text, sizeof text, "%05d", db);
+    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, text);
+    const unsigned char of[3] = {10, static_cast<unsigned char>(fb >> 8), static_cast<unsigned char>(fb)};
+    AUTSetLongBinaryAttribute(b, 0x1200010, of, 3);
+    return b;
+  }
+  HAUTOBJ Find(int type, int number) {
+    char text[16];
+    snprintf(text, sizeof text, "%05d", number);
+    HAUTFILTER f = AUTCreateFilter();
+    AUTAddFilterTextItem(f, 0, AUT_ATTR_NUMBER_TEXT, 0, text, 0, 1);
+    HAUTOBJ found = AUTFindObject(type, Record().container, f);
+    AUTDestroyFilter(f);
+    return found;
+  }
+  int32_t Check(const std::string& call, std::thread::id asking = std::this_thread::get_id()) {
+    absolute.clear();
+    symbolic.clear();
+    return front->CheckCall(call, absolute, symbolic, asking);
+  }
+
+  CRecordingFront* front = nullptr;
+  CHostDouble host;
+  std::string absolute, symbolic;
+};
+
+TEST_F(CallCheckFrontTest, TheLibraryParsesTheCallWithoutTheModelsParser) {
+  EXPECT_EQ(0, Check("fb 5 , db 7"));
+  EXPECT_EQ("FB5,DB7", absolute);
+  EXPECT_EQ(113, Check("FB12,DB3"));
+  EXPECT_EQ(114, Check("FB5"));
+  EXPECT_TRUE(host.asked.empty()) << "no instance name, no question";
+  EXPECT_TRUE(front->compiles.empty());
+}
+
+TEST_F(CallCheckFrontTest, TheUserIsAskedAndOnlyAYesGenerates) {
+  struct Case {
+    const char* call;
+    int32_t code;
+    const char* question;
+  } cases[] = {
+      {"FB5,DB11", 114, "50274 DB11"},
+      {"FB5,DB10", 115, "50275 DB10 FB5"},
+      {"FB6,DB10", 116, "50276 DB10"},
+  };
+  for (const Case& c : cases) {
+    host.asked.clear();
+    host.yes = false;
+    EXPECT_EQ(c.code, Check(c.call)) << c.call;
+    EXPECT_EQ(std::vector<std::string>{c.question}, host.asked) << c.call;
+    EXPECT_TRUE(front->compiles.empty()) << c.call << ": no answer, nothing generated";
+  }
+  host.yes = true;
+  EXPECT_EQ(0, Check("FB6,DB10"));
+  EXPECT_EQ((std::vector<std::vector<int32_t>>{{6, 10, 0, 1, 8}}), front->compiles);
+
+  // A check in another thread (the background check) never asks.
+  host.asked.clear();
+  front->compiles.clear();
+  std::thread::id other;
+  std::thread([&] { other = std::this_thread::get_id(); }).join();
+  EXPECT_EQ(114, Check("FB5,DB11", other));
+  EXPECT_TRUE(host.asked.empty());
+  EXPECT_TRUE(front->compiles.empty());
+}
+
+// A host-driven document has nobody to ask: the yes it takes applies only
+// where no existing data block would be replaced.
+TEST_F(CallCheckFrontTest, AHostDrivenCheckNeverReplacesAnExistingDataBlock) {
+  host.hostDriven = true;
+  const struct {
+    const char* call;
+    int32_t code;
+  } kept[] = {
+      {"FB5,DB9", 114},   // a shared data block of that number exists
+      {"FB5,DB10", 115},  // the instance of another block
+      {"FB6,DB10", 116},  // an instance older than its block's interface
+  };
+  for (const auto& c : kept) EXPECT_EQ(c.code, Check(c.call)) << c.call;
+  EXPECT_TRUE(front->compiles.empty()) << "an existing data block is not generated again unasked";
+
+  EXPECT_EQ(0, Check("FB5,DB11"));
+  EXPECT_EQ((std::vector<std::vector<int32_t>>{{5, 11, 0, 1, 8}}), front->compiles) << "a missing one is made";
+  EXPECT_TRUE(host.asked.empty());
+  EXPECT_TRUE(host.shown.empty());
+}
+
+TEST_F(CallCheckFrontTest, AFailedGenerationIsReportedAlsoWhenHostDriven) {
+  HAUTTRACE trace = AUTCreateTraceBuffer(20, 0);
+  HAUTTRACE previous = AUTGetActiveTraceBuffer();
+  AUTSetActiveTraceBuffer(trace);
+  front->result = 24;
+
+  host.yes = true;
+  EXPECT_EQ(24, Check("FB5,DB11"));
+  EXPECT_EQ(std::vector<std::string>{"50277 DB11"}, host.shown);
+
+  host.hostDriven = true;
+  host.shown.clear();
+  const int before = AUTGetNumberOfTraceEntries(trace);
+  EXPECT_EQ(24, Check("FB5,DB11"));
+  EXPECT_TRUE(host.shown.empty()) << "no box for a host-driven document";
+  EXPECT_GT(AUTGetNumberOfTraceEntries(trace), before) << "but the failure is logged";
+
+  AUTSetActiveTraceBuffer(previous);
+  AUTDeleteTraceBuffer(trace);
+}
+
+}  // namespace call_check_front_test
