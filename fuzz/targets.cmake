@@ -19,3 +19,4 @@ tk_add_fuzz_target(window_layout LIBS tk_app_objects tk_z9reg tk_registry tk_ui_
 tk_add_fuzz_target(block_store LIBS blkcomp objbase)
 tk_add_fuzz_target(db_source LIBS blkcomp objbase)
 tk_add_fuzz_target(dynamic_box LIBS pelmodel_core)
+tk_add_fuzz_target(condition_fup_xml LIBS pelmodel_core)

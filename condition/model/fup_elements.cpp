@@ -1244,6 +1244,17 @@ void CFupAssign::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
   }
   const bool branched = inBranch || nested || d;
   if (branched) startAssign();
+  // A target below the branch point takes its value first, an empty one
+  // too: without it the target would not read back.
+  if (branched && !(empty && virtualFirst)) {
+    w.Start(xml::kLineIn);
+    w.Attribute(xml::kName, first ? first->GetPinName() : std::string());
+    w.EndStart();
+    w.Start(xml::kBranchValue);
+    w.Attribute(xml::kBPRef, "BP1");
+    w.EndStart(true);
+    w.End(xml::kLineIn);
+  }
   bool parameters = true;
   if (empty && !virtualFirst) {
     w.Start(xml::kOpenAssign);
@@ -1251,15 +1262,6 @@ void CFupAssign::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
     parameters = HasOpenParamInput();
   }
   if (parameters) {
-    if (branched) {
-      w.Start(xml::kLineIn);
-      w.Attribute(xml::kName, first ? first->GetPinName() : std::string());
-      w.EndStart();
-      w.Start(xml::kBranchValue);
-      w.Attribute(xml::kBPRef, "BP1");
-      w.EndStart(true);
-      w.End(xml::kLineIn);
-    }
     const LONG count = Inputs()->GetCount();
     LONG k = virtualFirst ? 1 : 2;
     if (count > 2 && Input(k) && Input(k)->Operand()) ++k;
