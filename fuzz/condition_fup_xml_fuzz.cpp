@@ -4,7 +4,7 @@
 // reads back to the same text. Then the network is switched to LAD: the
 // trial must answer what the switch does, a refused switch must leave the
 // FBD network as it was, and a network that came to LAD must be written
-// as LAD XML that reads back.
+// as LAD XML.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -60,10 +60,10 @@ tk::com::ComPtr<ICondition3> NewCondition(ConditionConstants language) {
   return c;
 }
 
-// Reads `written` into a new condition of `language`; requires it to be
-// read and written again to the same network.
-void RequireReadsBack(ConditionConstants language, const std::string& written, const char* what) {
-  tk::com::ComPtr<ICondition3> copy = NewCondition(language);
+// Reads `written` into a new FBD condition; requires it to be read and
+// written again to the same network.
+void RequireReadsBack(const std::string& written, const char* what) {
+  tk::com::ComPtr<ICondition3> copy = NewCondition(zemFUP);
   if (!copy) return;
   Require(SUCCEEDED(copy->SetXmlString(static_cast<StringOptionsConstants>(kCore), tk::com::Bstr(written))), what);
   Require(Network(Xml(copy.Get(), kCore)) == Network(written), what);
@@ -89,9 +89,9 @@ void SwitchToLad(ICondition3* c) {
     return;
   }
   Require(LanguageOf(c) == zemKOP, "a switch changes the language");
-  const std::string lad = Xml(c, kCore);
-  Require(!lad.empty(), "a switched network writes LAD XML");
-  RequireReadsBack(zemKOP, lad, "a switched network writes LAD XML that reads back");
+  // Whether LAD XML reads back is the LAD reader's and writer's matter,
+  // which the condition_xml target tries.
+  Require(!Xml(c, kCore).empty(), "a switched network writes LAD XML");
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string written = Xml(c.Get(), kCore);
   if (written.empty()) return 0;
-  RequireReadsBack(zemFUP, written, "an accepted network writes XML that reads back to the same text");
+  RequireReadsBack(written, "an accepted network writes XML that reads back to the same text");
   SwitchToLad(c.Get());
   return 0;
 }

@@ -1139,7 +1139,11 @@ void CFupNode::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
     CFupConnect* only = Input(1);
     if (!only->IsNegated() && !only->IsConnected() && only->Operand() && TextCountsEmpty(only->Operand())) return;
   }
-  const bool transparent = count == 1 && FactorySwitch(this) && !(OutputPin() && OutputPin()->virtualLineIn);
+  // An open branch is written inside its box.
+  const bool openBranch = count == 1 && !Input(1)->IsConnected() && Input(1)->Operand() &&
+                          Input(1)->Operand()->ReaderFlag();
+  const bool transparent =
+      count == 1 && FactorySwitch(this) && !(OutputPin() && OutputPin()->virtualLineIn) && !openBranch;
   if (!transparent) {
     w.Start(name);
     AddUidAndHostData(w);
@@ -1214,7 +1218,8 @@ void CFupAssign::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
   }
   const auto startAssign = [&] {
     w.Start(xml::kAssign);
-    w.Attribute(xml::kName, empty ? std::string() : OperatorPlainText());
+    // A placeholder stands for no name: the type read from "" is this one.
+    w.Attribute(xml::kName, empty || TextCountsEmpty(OperatorOperand()) ? std::string() : OperatorPlainText());
     AddUidAndHostData(w);
     w.EndStart();
   };
