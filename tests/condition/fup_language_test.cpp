@@ -681,6 +681,18 @@ TEST(FupLanguageSwitch, PlaceholderInputsOfFbdTargetsArePowered) {
   ASSERT_NE(input, nullptr);
   ASSERT_EQ(cond->SetStatusInfo(tk::com::Variant(), tk::com::Variant()), S_OK);
   EXPECT_EQ(input->OnlineSelf(), zemActiveOnlState);
+
+  // So too after a switch to FBD in online mode.
+  ComPtr<ICondition3> lad = NewCondition(zemKOP);
+  ASSERT_EQ(Read(lad.Get(), kShortCore, Doc(R"(<A N="="><LI/><I><O N="A1"/></I></A>)")), S_OK)
+      << test::LastErrorText();
+  ASSERT_EQ(lad->put_OnlineValid(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(lad->put_WorkMode(zemOnline), S_OK);
+  ASSERT_EQ(lad->put_Language(zemFUP), S_OK) << test::LastErrorText();
+  coil = dynamic_cast<CFupBoxImpl*>(Impl(lad.Get())->StartElementPart());
+  ASSERT_NE(coil, nullptr);
+  ASSERT_NE(coil->Input(1)->Operand(), nullptr);
+  EXPECT_EQ(coil->Input(1)->Operand()->OnlineSelf(), zemActiveOnlState);
 }
 
 // ---- targets the condition fixes ------------------------------------------------------
