@@ -1142,8 +1142,11 @@ void CFupNode::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
   // An open branch is written inside its box.
   const bool openBranch = count == 1 && !Input(1)->IsConnected() && Input(1)->Operand() &&
                           Input(1)->Operand()->ReaderFlag();
-  const bool transparent =
-      count == 1 && FactorySwitch(this) && !(OutputPin() && OutputPin()->virtualLineIn) && !openBranch;
+  // The signal of an edge or comparator is an operand unless a box feeds it.
+  const CFupBoxImpl* fed = OutputPin() ? OutputPin()->OwnerBox() : nullptr;
+  const bool boxContact = IsBase(fed, zemFUPEdgeElementPos) || IsBase(fed, zemFUPCompareElement);
+  const bool transparent = count == 1 && FactorySwitch(this) && !(OutputPin() && OutputPin()->virtualLineIn) &&
+                           !openBranch && !boxContact;
   if (!transparent) {
     w.Start(name);
     AddUidAndHostData(w);

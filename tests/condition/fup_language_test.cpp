@@ -156,6 +156,9 @@ const FbdNetwork kFbdNetworks[] = {
     {"edge box whose signal is logic",
      R"(<A N="="><LI><BC N="POS"><LI/><LO/><I><O N="M9.0"/></I><IP><AN><C><O N="E1.0"/></C>)"
      R"(<C><O N="E1.1"/></C></AN></IP></BC></LI><I><O N="A1.0"/></I></A>)"},
+    {"edge box whose signal is a one-input AND",
+     R"(<A N="="><LI><BC N="POS"><LI/><LO/><I><O N="M9.0"/></I><IP><AN><C><O N="E1.0"/></C></AN></IP></BC></LI>)"
+     R"(<I><O N="A1.0"/></I></A>)"},
     {"open branch alone in a series", R"(<A N="="><LI><AN><OB/></AN></LI><I><O N="A1.0"/></I></A>)"},
     {"assignment of the generic type", R"(<A N=""><LI><C><O N="E1.0"/></C></LI><I><O N="A1.0"/></I></A>)"},
     {"empty assignment on a branch point",
