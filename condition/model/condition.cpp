@@ -729,7 +729,8 @@ HRESULT CCondition::CheckSyntax(VARIANT* saErrors) {
 }
 
 HRESULT CCondition::RunSyntaxCheck(VARIANT* saErrors, bool xmlPaste) {
-  if (clone_) return S_OK;
+  // A language trial reads networks it throws away again.
+  if (clone_ || syntaxCheckSuspended_) return S_OK;
   CheckErrorList errors;
   errors.reserve(8);
   // Pins answer their box's checker: each checker runs once, in the order

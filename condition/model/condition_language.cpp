@@ -120,7 +120,6 @@ void CCondition::SaveOnlineStates() {
 void CCondition::RestoreOnlineStates() {
   for (CElement* e : CCondElemIterator(this)) e->ResetOnlineState();
   if (workMode_ == zemOnline) {
-    if (language_ == zemFUP) MarkFupPlaceholderInputs();
     for (const auto& [id, face] : index_) {
       CElement* e = ElementOf(face);
       if (!e) continue;
@@ -129,6 +128,9 @@ void CCondition::RestoreOnlineStates() {
       if (const auto text = savedOnlineTexts_.find(id); text != savedOnlineTexts_.end())
         e->SetOnlineString(text->second);
     }
+    // After the saved states: an operand new to the network has none, and
+    // a placeholder input stays powered as the next status values say.
+    MarkFupPlaceholderInputs();
     UpdatePowerFlow();
   }
   savedOnlineStates_.clear();

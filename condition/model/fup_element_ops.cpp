@@ -566,6 +566,10 @@ bool CFupNode::ChangeType(LONG newId) {
   const ObjectDescEntry* next = BeginTypeChange(newId);
   if (!next) return false;
   const ObjectDescEntry params = *next;
+  // An input read as an open branch is a plain empty input once the box
+  // has changed.
+  for (const auto& pin : Inputs()->Pins())
+    if (COperand* op = pin->Operand()) op->SetReaderFlag(false);
   for (const ParamDescEntry& p : params.params) {
     switch (p.specifier) {
       case zemMetaLineOut: SetOutputName(KopParamName(Condition(), p)); break;

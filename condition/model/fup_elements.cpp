@@ -1116,8 +1116,15 @@ void CFupBoxImpl::WriteLineInPin(xml::XmlWriter& w, CFupConnect* pin, bool inBra
       w.AttributeWord(xml::kIsRequired, xml::kNo);
     if (pinAttributes) pin->AddUidAndHostData(w);
   };
-  const bool empty = !pin || (!pin->IsConnected() && pin->Operand() && !pin->IsNegated() &&
-                              TextCountsEmpty(pin->Operand()) && !inBranch);
+  // One-input logic boxes that the XML leaves out show the input they hold.
+  CFupConnect* shown = pin;
+  for (int depth = 0; shown && shown->IsConnected() && !shown->IsNegated() && depth < FupWalk::kMaxDepth; ++depth) {
+    auto* node = dynamic_cast<CFupNode*>(shown->SourceBox());
+    if (!node || !node->LeftOutInXml()) break;
+    shown = node->Input(1);
+  }
+  const bool empty = !pin || (shown && !shown->IsConnected() && shown->Operand() && !shown->IsNegated() &&
+                              TextCountsEmpty(shown->Operand()) && !inBranch);
   if (empty) {
     w.Start(xml::kLineIn);
     attributes();
@@ -1135,6 +1142,16 @@ void CFupBoxImpl::WriteLineInPin(xml::XmlWriter& w, CFupConnect* pin, bool inBra
   w.End(xml::kLineIn);
 }
 
+bool CFupNode::LeftOutInXml() const {
+  if (Inputs()->GetCount() != 1 || !FactorySwitch(this) || (OutputPin() && OutputPin()->virtualLineIn)) return false;
+  // An open branch is written inside its box.
+  CFupConnect* only = Inputs()->At(0);
+  if (!only->IsConnected() && only->Operand() && only->Operand()->ReaderFlag()) return false;
+  // The signal of an edge or comparator is an operand unless a box feeds it.
+  const CFupBoxImpl* fed = OutputPin() ? OutputPin()->OwnerBox() : nullptr;
+  return !IsBase(fed, zemFUPEdgeElementPos) && !IsBase(fed, zemFUPCompareElement);
+}
+
 void CFupNode::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
   const xml::Word name = ElementId() == zemFUPOrElement    ? xml::kOr
                          : ElementId() == zemFUPAndElement ? xml::kAnd
@@ -1144,7 +1161,7 @@ void CFupNode::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
     CFupConnect* only = Input(1);
     if (!only->IsNegated() && !only->IsConnected() && only->Operand() && TextCountsEmpty(only->Operand())) return;
   }
-  const bool transparent = count == 1 && FactorySwitch(this) && !(OutputPin() && OutputPin()->virtualLineIn);
+  const bool transparent = LeftOutInXml();
   if (!transparent) {
     w.Start(name);
     AddUidAndHostData(w);
@@ -1219,7 +1236,8 @@ void CFupAssign::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
   }
   const auto startAssign = [&] {
     w.Start(xml::kAssign);
-    w.Attribute(xml::kName, empty ? std::string() : OperatorPlainText());
+    // A placeholder stands for no name: the type read from "" is this one.
+    w.Attribute(xml::kName, empty || TextCountsEmpty(OperatorOperand()) ? std::string() : OperatorPlainText());
     AddUidAndHostData(w);
     w.EndStart();
   };
@@ -1249,6 +1267,17 @@ void CFupAssign::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
   }
   const bool branched = inBranch || nested || d;
   if (branched) startAssign();
+  // A target below the branch point takes its value first, an empty one
+  // too: without it the target would not read back.
+  if (branched && !(empty && virtualFirst)) {
+    w.Start(xml::kLineIn);
+    w.Attribute(xml::kName, first ? first->GetPinName() : std::string());
+    w.EndStart();
+    w.Start(xml::kBranchValue);
+    w.Attribute(xml::kBPRef, "BP1");
+    w.EndStart(true);
+    w.End(xml::kLineIn);
+  }
   bool parameters = true;
   if (empty && !virtualFirst) {
     w.Start(xml::kOpenAssign);
@@ -1256,15 +1285,6 @@ void CFupAssign::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
     parameters = HasOpenParamInput();
   }
   if (parameters) {
-    if (branched) {
-      w.Start(xml::kLineIn);
-      w.Attribute(xml::kName, first ? first->GetPinName() : std::string());
-      w.EndStart();
-      w.Start(xml::kBranchValue);
-      w.Attribute(xml::kBPRef, "BP1");
-      w.EndStart(true);
-      w.End(xml::kLineIn);
-    }
     const LONG count = Inputs()->GetCount();
     LONG k = virtualFirst ? 1 : 2;
     if (count > 2 && Input(k) && Input(k)->Operand()) ++k;

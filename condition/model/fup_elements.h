@@ -342,6 +342,9 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
 class CFupNode final : public CFupBoxImpl {
  public:
   void WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) override;
+  // Whether the XML leaves the box out and shows its only input in its
+  // place.
+  bool LeftOutInXml() const;
   CFupNode() : CFupBoxImpl(zemFUPAndElement) {}
   bool BuildPins(LONG elementId) override;
   bool GetPinParamDesc(const CFupConnect* pin, ParamDescEntry* out) const override;

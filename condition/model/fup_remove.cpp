@@ -64,6 +64,10 @@ CElement* RemovePin(CFupConnect* pin) {
     CFupConnect* select = k <= 1 ? inputs->At(1) : inputs->At(k - 2);
     inputs->Remove(pin);
     Drop(pin);
+    // An open branch cannot stand first in its box: there it is a plain
+    // empty input.
+    if (CFupConnect* first = inputs->At(0))
+      if (COperand* op = first->Operand()) op->SetReaderFlag(false);
     return select;
   }
   if (IsBase(source, zemTargetElement)) {

@@ -457,16 +457,21 @@ void CXmlFupReader::ReadBranchPoint(const Node& node, CFupBoxImpl* top, int dept
   CFupConnect* pin = top->Input(1);
   if (!pin) Throw(node.Xml(), "", zemXMLTagSeq);
   const std::vector<Node> input = Kids(kids[0]);
-  if (!input.empty()) FillPin(pin, input.front(), node, depth);
+  // A contact on the branch input ends up at the first target's input,
+  // which takes its UID and host data: it is read there once that target
+  // is linked in.
+  const bool contact = !input.empty() && Is(input.front(), xml::kContact);
+  if (!input.empty() && !contact) FillPin(pin, input.front(), node, depth);
   const std::vector<Node> targets = Kids(kids[1]);
   if (targets.empty()) Throw(node.Xml(), "", zemXMLTagSeq);
-  for (const Node& target : targets) {
-    if (!Is(target, xml::kAssign)) Throw(node.Xml(), "", zemXMLTagSeq);
-    CFupBoxImpl* coil = ReadAssign(target, depth + 1, true);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (!Is(targets[i], xml::kAssign)) Throw(node.Xml(), "", zemXMLTagSeq);
+    CFupBoxImpl* coil = ReadAssign(targets[i], depth + 1, true);
     CFupConnect* first = coil->Input(1);
     if (!first) Throw(node.Xml(), "", zemXMLLangNotSupported);
     Forget(first->Operand());  // the link hands it the branch input
     if (!FupLinkBox(coil, pin)) Throw(node.Xml(), "", zemXMLLangNotSupported);
+    if (i == 0 && contact) FillPin(first, input.front(), node, depth);
   }
 }
 

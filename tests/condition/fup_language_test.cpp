@@ -156,6 +156,14 @@ const FbdNetwork kFbdNetworks[] = {
     {"edge box whose signal is logic",
      R"(<A N="="><LI><BC N="POS"><LI/><LO/><I><O N="M9.0"/></I><IP><AN><C><O N="E1.0"/></C>)"
      R"(<C><O N="E1.1"/></C></AN></IP></BC></LI><I><O N="A1.0"/></I></A>)"},
+    {"edge box whose signal is a one-input AND",
+     R"(<A N="="><LI><BC N="POS"><LI/><LO/><I><O N="M9.0"/></I><IP><AN><C><O N="E1.0"/></C></AN></IP></BC></LI>)"
+     R"(<I><O N="A1.0"/></I></A>)"},
+    {"open branch alone in a series", R"(<A N="="><LI><AN><OB/></AN></LI><I><O N="A1.0"/></I></A>)"},
+    {"assignment of the generic type", R"(<A N=""><LI><C><O N="E1.0"/></C></LI><I><O N="A1.0"/></I></A>)"},
+    {"empty assignment on a branch point",
+     R"(<A N="="><LI><BP BD="BP1"><BI><C><O N="E1.0"/></C></BI><BO><A N=""><LI N=""><BV BR="BP1"/></LI><OA/></A>)"
+     R"(</BO></BP></LI><I><O N="A1.0"/></I></A>)"},
 };
 
 TEST(FupLanguageXml, NetworksReadBackToTheSameText) {
@@ -197,6 +205,11 @@ TEST(FupLanguageXml, OpenBranchInputHoldsAMarkedEmptyOperandUntilItGetsAText) {
   EXPECT_TRUE(copy->ReaderFlag());
   copy->SetOwner(nullptr);
   EXPECT_FALSE(copy->ReaderFlag());
+  // So does a change of the box's type: the input is then an empty one.
+  CFupBoxImpl* box = coil->Input(1)->SourceBox();
+  ASSERT_TRUE(box->ChangeType(test::IdOf("Fup OR Element")));
+  EXPECT_FALSE(mark->ReaderFlag());
+  EXPECT_EQ(Body(again.Get()).find("<OB/>"), std::string::npos) << Body(again.Get());
 }
 
 TEST(FupLanguageXml, VirtualLineInputsHangAtTheAssignment) {
@@ -676,6 +689,18 @@ TEST(FupLanguageSwitch, PlaceholderInputsOfFbdTargetsArePowered) {
   ASSERT_NE(input, nullptr);
   ASSERT_EQ(cond->SetStatusInfo(tk::com::Variant(), tk::com::Variant()), S_OK);
   EXPECT_EQ(input->OnlineSelf(), zemActiveOnlState);
+
+  // So too after a switch to FBD in online mode.
+  ComPtr<ICondition3> lad = NewCondition(zemKOP);
+  ASSERT_EQ(Read(lad.Get(), kShortCore, Doc(R"(<A N="="><LI/><I><O N="A1"/></I></A>)")), S_OK)
+      << test::LastErrorText();
+  ASSERT_EQ(lad->put_OnlineValid(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(lad->put_WorkMode(zemOnline), S_OK);
+  ASSERT_EQ(lad->put_Language(zemFUP), S_OK) << test::LastErrorText();
+  coil = dynamic_cast<CFupBoxImpl*>(Impl(lad.Get())->StartElementPart());
+  ASSERT_NE(coil, nullptr);
+  ASSERT_NE(coil->Input(1)->Operand(), nullptr);
+  EXPECT_EQ(coil->Input(1)->Operand()->OnlineSelf(), zemActiveOnlState);
 }
 
 // ---- targets the condition fixes ------------------------------------------------------

@@ -157,6 +157,9 @@ const std::vector<Case>& Cases() {
        R"(<A N="="><LI><OR><C><O N="E1"/></C><C><O N="E3"/></C></OR></LI><I><O N="A1"/></I></A>)", "A/1:1",
        {"A/1:2"}},
       {"the only pin of an AND", Assign(And({C("E1")})), {"A/1:1"}, nullptr, "", {}},
+      {"the pin before an open branch: the open branch becomes an empty input",
+       Assign("<OR>" + C("E1") + "<OB/></OR>"), {"A/1:1"},
+       R"(<A N="="><LI/><I><O N="A1"/></I></A>)", "A/1:1", {"A/1:1"}},
       {"a pin fed by a box: the network behind it goes", Assign(And({C("E1"), Or({C("E2"), C("E3")})})), {"A/1:2"},
        R"(<A N="="><LI><AN><C><O N="E1"/></C><C><O N="??.?"/></C></AN></LI><I><O N="A1"/></I></A>)", "A", {}},
       // Boxes.
