@@ -6,6 +6,8 @@
 #include "compiler/frame/analyser.h"
 #include "compiler/frame/instance.h"
 #include "compiler/frame/message_numbers.h"
+#include "compiler/lang/action_line.h"
+#include "compiler/lang/assign.h"
 #include "compiler/tkcomp.h"
 
 using tk::comp::Instance;
@@ -297,20 +299,61 @@ TK_COMP_API int32_t gc_cond_comparator_full(int32_t h, void*, void*, void*, void
   TK_COMP_NOT_BUILT(h);
 }
 TK_COMP_API int32_t gc_cond_coil(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
-TK_COMP_API int32_t gc_act_operator(int32_t h, const char*, int32_t*, char*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_act_operator(int32_t h, const char* op, int32_t* kind, char* normalised) {
+  return Code(h, [&](Instance& i) {
+    int32_t k = 0;
+    std::string text;
+    const int32_t rc = tk::comp::ActionCompiler(i).CheckOperator(Safe(op), &k, &text);
+    if (kind) *kind = k;
+    tk::comp::CopyActText(normalised, text, tk::comp::kActOperatorBuffer);
+    return rc;
+  });
+}
 TK_COMP_API int32_t gc_act_operand1(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
 TK_COMP_API int32_t gc_act_operand2(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
-TK_COMP_API int32_t gc_act_line(int32_t h, void*, void*, void*, void*, void*, void*, void*, void*) {
-  TK_COMP_NOT_BUILT(h);
+TK_COMP_API int32_t gc_act_line(int32_t h, const char* op, const char* operand1, const char* operand2,
+                                char* out_op, char* out1, char* out1_alternative, char* out2,
+                                char* out2_alternative) {
+  return Code(h, [&](Instance& i) {
+    tk::comp::ActLineResult r;
+    const int32_t rc = tk::comp::ActionCompiler(i).CheckLine(Safe(op), Safe(operand1), Safe(operand2), &r);
+    tk::comp::CopyActText(out_op, r.op, tk::comp::kActOperatorBuffer);
+    tk::comp::CopyActText(out1, r.op1, tk::comp::kActTextBuffer);
+    tk::comp::CopyActText(out1_alternative, r.op1_alternative, tk::comp::kActTextBuffer);
+    tk::comp::CopyActText(out2, r.op2, tk::comp::kActTextBuffer);
+    tk::comp::CopyActText(out2_alternative, r.op2_alternative, tk::comp::kActTextBuffer);
+    return rc;
+  });
 }
-TK_COMP_API int32_t gc_act_line_full(int32_t h, void*, void*, void*, void*, void*, void*, void*, void*,
-                                     void*, void*, void*, void*) {
-  TK_COMP_NOT_BUILT(h);
+TK_COMP_API int32_t gc_act_line_full(int32_t h, const char* op, const char* operand1, const char* operand2,
+                                     int32_t* kind, char* out_op, char* out1, char* out1_alternative,
+                                     char* out2, char* out2_alternative, int32_t* op_code,
+                                     int32_t* operand1_code, int32_t* operand2_code) {
+  return Code(h, [&](Instance& i) {
+    tk::comp::ActLineResult r;
+    tk::comp::ActionCompiler(i).CheckLineFull(Safe(op), Safe(operand1), Safe(operand2), &r);
+    if (kind) *kind = r.kind;
+    tk::comp::CopyActText(out_op, r.op, tk::comp::kActOperatorBuffer);
+    tk::comp::CopyActText(out1, r.op1, tk::comp::kActTextBuffer);
+    tk::comp::CopyActText(out1_alternative, r.op1_alternative, tk::comp::kActTextBuffer);
+    tk::comp::CopyActText(out2, r.op2, tk::comp::kActTextBuffer);
+    tk::comp::CopyActText(out2_alternative, r.op2_alternative, tk::comp::kActTextBuffer);
+    if (op_code) *op_code = r.op_code;
+    if (operand1_code) *operand1_code = r.op1_code;
+    if (operand2_code) *operand2_code = r.op2_code;
+    return r.code;
+  });
 }
 TK_COMP_API int32_t gc_act_operand_desc(int32_t h, void*, void*, void*, void*, void*, void*, void*) {
   TK_COMP_NOT_BUILT(h);
 }
-TK_COMP_API int32_t gc_act_line_split(int32_t h, const char*, void*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_act_line_split(int32_t h, const char* text, gc_split_node** parts) {
+  return Code(h, [&](Instance& i) {
+    if (!parts) return 0;
+    *parts = tk::comp::SplitListOf(tk::comp::SplitAssignment(Safe(text), i.german_mnemonics));
+    return 0;
+  });
+}
 TK_COMP_API int32_t gc_get_sigli_desc(int32_t h, void*, void*, void*, void*, void*, void*, void*) {
   TK_COMP_NOT_BUILT(h);
 }
