@@ -8,6 +8,7 @@
 #include "compiler/frame/message_numbers.h"
 #include "compiler/lang/action_line.h"
 #include "compiler/lang/assign.h"
+#include "compiler/lang/operand_exports.h"
 #include "compiler/tkcomp.h"
 
 using tk::comp::Instance;
@@ -290,15 +291,25 @@ TK_COMP_API int32_t gc_com_create_item_ifx(int32_t h, int32_t number) {
 
 #define TK_COMP_NOT_BUILT(h) return Code(h, [](Instance&) { return GC_E_NOT_BUILT; })
 
-TK_COMP_API int32_t gc_cond_operand(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
-TK_COMP_API int32_t gc_cond_comparator(int32_t h, const char*, const char*, char*, char*) {
-  TK_COMP_NOT_BUILT(h);
+TK_COMP_API int32_t gc_cond_operand(int32_t h, const char* operand, char* text, char* alternative) {
+  return Code(h, [&](Instance& i) { return tk::comp::ExportCondOperand(i, operand, text, alternative); });
 }
-TK_COMP_API int32_t gc_cond_comparator_full(int32_t h, void*, void*, void*, void*, void*, void*, void*,
-                                            void*, void*, void*, void*, void*) {
-  TK_COMP_NOT_BUILT(h);
+TK_COMP_API int32_t gc_cond_comparator(int32_t h, const char* operand, const char* comparator, char* text,
+                                       char* alternative) {
+  return Code(h, [&](Instance& i) {
+    return tk::comp::ExportCondComparator(i, operand, comparator, text, alternative);
+  });
 }
-TK_COMP_API int32_t gc_cond_coil(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_cond_comparator_full(int32_t h, void* a1, void* a2, void* a3, void* a4, void* a5,
+                                            void* a6, void* a7, void* a8, void* a9, void* a10, void* a11,
+                                            void* a12) {
+  return Code(h, [&](Instance& i) {
+    return tk::comp::ExportCondComparatorFull(i, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12);
+  });
+}
+TK_COMP_API int32_t gc_cond_coil(int32_t h, const char* operand, char* text, char* alternative) {
+  return Code(h, [&](Instance& i) { return tk::comp::ExportCondCoil(i, operand, text, alternative); });
+}
 TK_COMP_API int32_t gc_act_operator(int32_t h, const char* op, int32_t* kind, char* normalised) {
   return Code(h, [&](Instance& i) {
     int32_t k = 0;
@@ -309,8 +320,12 @@ TK_COMP_API int32_t gc_act_operator(int32_t h, const char* op, int32_t* kind, ch
     return rc;
   });
 }
-TK_COMP_API int32_t gc_act_operand1(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
-TK_COMP_API int32_t gc_act_operand2(int32_t h, const char*, char*, char*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_act_operand1(int32_t h, const char* operand, char* text, char* alternative) {
+  return Code(h, [&](Instance& i) { return tk::comp::ExportActOperand1(i, operand, text, alternative); });
+}
+TK_COMP_API int32_t gc_act_operand2(int32_t h, const char* operand, char* text, char* alternative) {
+  return Code(h, [&](Instance& i) { return tk::comp::ExportActOperand2(i, operand, text, alternative); });
+}
 TK_COMP_API int32_t gc_act_line(int32_t h, const char* op, const char* operand1, const char* operand2,
                                 char* out_op, char* out1, char* out1_alternative, char* out2,
                                 char* out2_alternative) {
@@ -344,8 +359,9 @@ TK_COMP_API int32_t gc_act_line_full(int32_t h, const char* op, const char* oper
     return r.code;
   });
 }
-TK_COMP_API int32_t gc_act_operand_desc(int32_t h, void*, void*, void*, void*, void*, void*, void*) {
-  TK_COMP_NOT_BUILT(h);
+TK_COMP_API int32_t gc_act_operand_desc(int32_t h, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6,
+                                        void* a7) {
+  return Code(h, [&](Instance& i) { return tk::comp::ExportActOperandDesc(i, a1, a2, a3, a4, a5, a6, a7); });
 }
 TK_COMP_API int32_t gc_act_line_split(int32_t h, const char* text, gc_split_node** parts) {
   return Code(h, [&](Instance& i) {
@@ -354,19 +370,20 @@ TK_COMP_API int32_t gc_act_line_split(int32_t h, const char* text, gc_split_node
     return 0;
   });
 }
-TK_COMP_API int32_t gc_get_sigli_desc(int32_t h, void*, void*, void*, void*, void*, void*, void*) {
-  TK_COMP_NOT_BUILT(h);
+TK_COMP_API int32_t gc_get_sigli_desc(int32_t h, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6,
+                                      void* a7) {
+  return Code(h, [&](Instance& i) { return tk::comp::ExportSigliDesc(i, a1, a2, a3, a4, a5, a6, a7); });
 }
 TK_COMP_API int32_t gc_parse_call(int32_t h, void*) { TK_COMP_NOT_BUILT(h); }
-TK_COMP_API int32_t gc_parse_operand(int32_t h, const char*, void*, void*, void*, void*, void*,
-                                     char* out_text) {
-  return Code(h, [&](Instance&) {
-    if (out_text) out_text[0] = '\0';
-    return GC_E_NOT_BUILT;
-  });
+TK_COMP_API int32_t gc_parse_operand(int32_t h, const char* text, void*, void*, void* out1, void* out2,
+                                     void* out3, char* out_text) {
+  return Code(h, [&](Instance& i) { return tk::comp::ExportParseOperand(i, text, out1, out2, out3, out_text); });
 }
-TK_COMP_API int32_t gc_get_xref_desc(int32_t h, const char*, void*, void*, void*, void*, void*, char*) {
-  TK_COMP_NOT_BUILT(h);
+TK_COMP_API int32_t gc_get_xref_desc(int32_t h, const char* operand, void* out1, void* out2, void* out3,
+                                     void* out4, void* out5, char* out_text) {
+  return Code(h, [&](Instance& i) {
+    return tk::comp::ExportXrefDesc(i, operand, out1, out2, out3, out4, out5, out_text);
+  });
 }
 
 }  // extern "C"

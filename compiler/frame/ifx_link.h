@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "compiler/tkcomp.h"
@@ -14,6 +15,17 @@
 namespace tk::comp {
 
 class Instance;
+
+// An interface variable as the operand services see it; type 0: none.
+struct IfxVariable {
+  int32_t type = 0;
+  int32_t access = 0;     // access bits: 2 readable, 4 writable
+  std::string address;    // absolute address text ("DIX4.1", "LW2")
+  std::string display;    // the name, or "#name" when the host also knows the name
+  std::string hash_name;  // "#name"
+  std::string comment;
+  std::string section;    // "IN", "OUT", "IN_OUT", "STAT", "TEMP"
+};
 
 class IfxLink {
  public:
@@ -34,6 +46,15 @@ class IfxLink {
   virtual int32_t KeepIfx() = 0;
   virtual int32_t UpdateDone(int32_t number) = 0;
   virtual int32_t CreateItem(int32_t number) = 0;
+
+  // For the operand services: an interface variable by name, and the
+  // symbolic name of a data block element at byte.bit (the block named by
+  // the operand's text before its first ".", else by number); empty: none.
+  virtual IfxVariable FindVariable(std::string_view /*name*/) { return {}; }
+  virtual std::string DataBlockElement(std::string_view /*operand*/, int32_t /*number*/, int32_t /*byte*/,
+                                       int32_t /*bit*/) {
+    return {};
+  }
 };
 
 // Creates the link of an instance that is being opened (its options, flags,

@@ -87,6 +87,24 @@ class FrameLink final : public tk::comp::IfxLink, public IfxContext {
   }
   int32_t UpdateDone(int32_t number) override { return link_->UpdateDone(number); }
   int32_t CreateItem(int32_t number) override { return link_->CreateItem(number); }
+  IfxVariable FindVariable(std::string_view name) override {
+    VariableDescription d{};
+    link_->DescribeVariable(name, &d);
+    IfxVariable v;
+    if (d.kind == 0) return v;
+    v.type = d.kind;
+    v.access = static_cast<int32_t>(d.attributes);
+    v.address = d.address;
+    v.display = d.display;
+    v.hash_name = d.hashName;
+    v.comment = d.comment;
+    v.section = d.section;
+    return v;
+  }
+  std::string DataBlockElement(std::string_view operand, int32_t number, int32_t byte, int32_t bit) override {
+    std::string name = link_->DataBlockBitName(operand, byte, bit);
+    return name.empty() ? link_->DataBlockBitName(number, byte, bit) : name;
+  }
 
  private:
   Instance& instance_;

@@ -6,6 +6,7 @@
 
 #include "compiler/frame/instance.h"
 #include "compiler/lang/operand.h"
+#include "compiler/lang/operand_action.h"
 
 namespace tk::comp {
 
@@ -57,46 +58,25 @@ int32_t ActionCompiler::CheckOperator(std::string_view text, int32_t* kind, std:
 }
 
 void ActionCompiler::AnalyseOperand1(std::string_view text) {
-  state_.all_steps = state_.step = state_.boolean = state_.counter = state_.timer = false;
-  state_.op1 = ActOperandTexts{};
+  ActOperand1 a;
+  AnalyseActOperand1(instance_, std::string(text).c_str(), &a);
   operand1_ = Normalised(text);
-  if (operand1_.empty()) return;
-  const SeqOperandResolver seq(instance_);
-  std::string normalised, name;
-  if (seq.AllSteps(operand1_, &normalised)) {
-    state_.op1 = {normalised, normalised, ""};
-    state_.all_steps = true;
-    return;
-  }
-  if (seq.Step(operand1_, &normalised, &name)) {
-    const int slot = instance_.steps.IndexOfName(name);
-    state_.op1 = {normalised, name, slot != SymbolTable::kNone ? instance_.steps.At(slot).operand : std::string()};
-    state_.step = true;
-    return;
-  }
-  OperandInfo info;
-  OperandMarks marks;
-  if (OperandChecker(instance_).WriteOperand(operand1_, &info, &marks)) {
-    state_.op1 = {info.normalised, info.alternative, info.reference};
-    state_.boolean = marks.boolean;
-    state_.counter = marks.counter;
-    state_.timer = marks.timer;
-  }
+  state_.op1 = {a.text, a.alternative, a.reference};
+  state_.all_steps = a.all_steps;
+  state_.step = a.step;
+  state_.boolean = a.boolean;
+  state_.counter = a.counter;
+  state_.timer = a.timer;
 }
 
 void ActionCompiler::AnalyseOperand2(std::string_view text) {
-  state_.time_value = state_.timer_value = state_.counter_value = false;
-  state_.op2 = ActOperandTexts{};
-  state_.op2_raw = Normalised(text);
-  if (state_.op2_raw.empty()) return;
-  OperandInfo info;
-  OperandMarks marks;
-  if (OperandChecker(instance_).ValueOperand(state_.op2_raw, &info, &marks)) {
-    state_.op2 = {info.normalised, info.alternative, info.reference};
-    state_.time_value = marks.time_value;
-    state_.timer_value = marks.timer_value;
-    state_.counter_value = marks.counter_value;
-  }
+  ActOperand2 a;
+  AnalyseActOperand2(instance_, std::string(text).c_str(), &a);
+  state_.op2_raw = a.raw;
+  state_.op2 = {a.text, a.alternative, a.reference};
+  state_.time_value = a.time_value;
+  state_.timer_value = a.timer_value;
+  state_.counter_value = a.counter_value;
 }
 
 int32_t ActionCompiler::CheckLine(std::string_view op, std::string_view opd1, std::string_view opd2,

@@ -205,10 +205,8 @@ TEST_F(FrameTest, EveryExportAnswersItsNothingValueWithoutAnInstance) {
   EXPECT_EQ(reinterpret_cast<const gc_message*>(&out), messages);
   EXPECT_EQ(reinterpret_cast<HBCSESSION>(&out), session);
 
-  // With an instance, the exports whose work is not built fail loudly; the
-  // operand parser still clears its out text first.
-  EXPECT_EQ(GC_E_NOT_BUILT, gc_cond_operand(live, "E1.0", text, text));
-  EXPECT_EQ(GC_E_NOT_BUILT, gc_parse_operand(live, "E1.0", nullptr, nullptr, nullptr, nullptr, nullptr, text));
+  // With an instance the operand parser clears its out text first.
+  EXPECT_EQ(0, gc_parse_operand(live, "E1.0", nullptr, nullptr, nullptr, nullptr, nullptr, text));
   EXPECT_STREQ("", text);
   EXPECT_EQ(24, gc_com_compile_data(live, 1, 0, 0, 0, 0));
 }

@@ -63,13 +63,6 @@ TEST_F(CompilerTest, UnbuiltOperandChecksAreRefusedNotPassed) {
       [&] { return compiler->CheckCondOperand("M1.0"); },
       [&] { return compiler->CheckCoil("A2.1"); },
       [&] { return compiler->CheckActOperand2("T#2s"); },
-      [&] {
-        COperandCheck r;
-        int32_t kind = 7;
-        r.code = compiler->CheckActOperator("S1 N", r.text, kind);
-        EXPECT_EQ(0, kind);
-        return r;
-      },
   };
   for (const auto& check : checks) {
     COperandCheck r = check();
