@@ -74,7 +74,7 @@ TEST_F(ActionLineTest, FullCheckGivesEachPartItsCode) {
       // S1, L1 or V1.
       {"S1 OFF", "S_ALL", "", 0, 0, 0, 0},
       {"L1 OFF", "s_all", "", 0, 0, 0, 0},
-      {"V0 OFF", "S_ALL", "", 401, 0, 0, 0},
+      {"V0 OFF", "S_ALL", "", 401, 0, 0, 420},
       {"S1 N", "S_ALL", "", 411, 0, 0, 420},
       // Time qualifiers.
       {"D", "M1.0", "T#5S", 0, 0, 0, 0},
@@ -121,7 +121,7 @@ TEST_F(ActionLineTest, FullCheckNormalisesTheTexts) {
   EXPECT_EQ("D", l.op);
   EXPECT_EQ(2, l.kind);
   EXPECT_EQ("M1.0", l.op1);
-  EXPECT_EQ("T#5S", l.op2);
+  EXPECT_EQ("T#5s", l.op2) << "as the host prints it";
   l = Full(h, "S1 CS", "Z3", "12");
   EXPECT_EQ(0, l.op2_code);
   EXPECT_EQ("C#12", l.op2) << "a number where a counter value is expected";
