@@ -332,11 +332,7 @@ TK_COMP_API int32_t gc_act_line(int32_t h, const char* op, const char* operand1,
   return Code(h, [&](Instance& i) {
     tk::comp::ActLineResult r;
     const int32_t rc = tk::comp::ActionCompiler(i).CheckLine(Safe(op), Safe(operand1), Safe(operand2), &r);
-    tk::comp::CopyActText(out_op, r.op, tk::comp::kActOperatorBuffer);
-    tk::comp::CopyActText(out1, r.op1, tk::comp::kActTextBuffer);
-    tk::comp::CopyActText(out1_alternative, r.op1_alternative, tk::comp::kActTextBuffer);
-    tk::comp::CopyActText(out2, r.op2, tk::comp::kActTextBuffer);
-    tk::comp::CopyActText(out2_alternative, r.op2_alternative, tk::comp::kActTextBuffer);
+    tk::comp::CopyActLineTexts(r, out_op, out1, out1_alternative, out2, out2_alternative);
     return rc;
   });
 }
@@ -348,11 +344,7 @@ TK_COMP_API int32_t gc_act_line_full(int32_t h, const char* op, const char* oper
     tk::comp::ActLineResult r;
     tk::comp::ActionCompiler(i).CheckLineFull(Safe(op), Safe(operand1), Safe(operand2), &r);
     if (kind) *kind = r.kind;
-    tk::comp::CopyActText(out_op, r.op, tk::comp::kActOperatorBuffer);
-    tk::comp::CopyActText(out1, r.op1, tk::comp::kActTextBuffer);
-    tk::comp::CopyActText(out1_alternative, r.op1_alternative, tk::comp::kActTextBuffer);
-    tk::comp::CopyActText(out2, r.op2, tk::comp::kActTextBuffer);
-    tk::comp::CopyActText(out2_alternative, r.op2_alternative, tk::comp::kActTextBuffer);
+    tk::comp::CopyActLineTexts(r, out_op, out1, out1_alternative, out2, out2_alternative);
     if (op_code) *op_code = r.op_code;
     if (operand1_code) *operand1_code = r.op1_code;
     if (operand2_code) *operand2_code = r.op2_code;

@@ -39,6 +39,15 @@ void CopyActText(char* buffer, const std::string& text, size_t size) {
   buffer[n] = '\0';
 }
 
+void CopyActLineTexts(const ActLineResult& r, char* op, char* op1, char* op1_alternative, char* op2,
+                      char* op2_alternative) {
+  CopyActText(op, r.op, kActOperatorBuffer);
+  CopyActText(op1, r.op1, kActTextBuffer);
+  CopyActText(op1_alternative, r.op1_alternative, kActTextBuffer);
+  CopyActText(op2, r.op2, kActTextBuffer);
+  CopyActText(op2_alternative, r.op2_alternative, kActTextBuffer);
+}
+
 const std::string& AssignPartTexts::CodeText() const {
   if (!reference.empty() && reference[0] == '#') return reference;
   return alternative.empty() ? normalised : alternative;

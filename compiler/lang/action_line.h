@@ -84,6 +84,10 @@ struct ActLineResult {
   int32_t op_code = 0, op1_code = 0, op2_code = 0;
 };
 
+// Copies the five texts of a line check into the C interface's buffers.
+void CopyActLineTexts(const ActLineResult& r, char* op, char* op1, char* op1_alternative, char* op2,
+                      char* op2_alternative);
+
 class ActionCompiler {
  public:
   explicit ActionCompiler(const Instance& instance);

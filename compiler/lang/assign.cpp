@@ -268,24 +268,25 @@ uint32_t AcceptedSources(int32_t destination_type) {
 std::span<const FunctionRow> FunctionTable() { return kFunctions; }
 std::span<const OperatorRow> OperatorTable() { return kOperatorTable.rows; }
 
-int FindFunction(std::string_view text, bool german) {
-  const auto rows = FunctionTable();
+namespace {
+// First row whose name or mnemonic of the set equals the text, ignoring case.
+template <typename Row>
+int FindRow(std::span<const Row> rows, const char* Row::*name, std::string_view text, bool german) {
   for (size_t i = 0; i < rows.size(); ++i) {
-    const FunctionRow& r = rows[i];
-    if (EqualNoCase(text, r.name) || EqualNoCase(text, german ? r.mnemonic : r.international))
+    const Row& r = rows[i];
+    if (EqualNoCase(text, r.*name) || EqualNoCase(text, german ? r.mnemonic : r.international))
       return static_cast<int>(i);
   }
   return -1;
 }
+}  // namespace
+
+int FindFunction(std::string_view text, bool german) {
+  return FindRow(FunctionTable(), &FunctionRow::name, text, german);
+}
 
 int FindOperator(std::string_view text, bool german) {
-  const auto rows = OperatorTable();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const OperatorRow& r = rows[i];
-    if (EqualNoCase(text, r.text) || EqualNoCase(text, german ? r.mnemonic : r.international))
-      return static_cast<int>(i);
-  }
-  return -1;
+  return FindRow(OperatorTable(), &OperatorRow::text, text, german);
 }
 
 AssignSplit SplitAssignment(std::string_view input, bool german) {
