@@ -487,7 +487,7 @@ bool ActionCompiler::CheckAssignment(std::string_view text, int32_t* code, std::
         set(kAssignFunctionType);
       } else {
         const FunctionRow& row = rows[static_cast<size_t>(match)];
-        if (result == 0) state_.statement_code = row.code;
+        state_.statement_code = row.code;
         function_shown = matches >= 2 ? (german ? row.mnemonic : row.international) : row.name;
         if ((accepted & row.result) == 0) set(kAssignResultType);
       }
@@ -515,7 +515,7 @@ bool ActionCompiler::CheckAssignment(std::string_view text, int32_t* code, std::
         set(kAssignOperatorTypes);
       } else {
         const OperatorRow& row = rows[static_cast<size_t>(match)];
-        if (result == 0) state_.statement_code = row.code;
+        state_.statement_code = row.code;
         const char* mnemonic = german ? row.mnemonic : row.international;
         operator_shown = (matches >= 2 || std::string_view(row.text) == "%") ? mnemonic : row.text;
         if ((accepted & row.result) == 0) set(kAssignResultType);
@@ -524,15 +524,13 @@ bool ActionCompiler::CheckAssignment(std::string_view text, int32_t* code, std::
   } else {
     const uint32_t source = TypeBit(first.type);
     if (source != 0 && (accepted & source) != 0) {
-      if (result == 0)
-        state_.statement_code = (first.type == kTypeTimer || first.type == kTypeCounter) ? kStatementLoadTimerCounter
-                                                                                          : kStatementLoadTransfer;
+      state_.statement_code = (first.type == kTypeTimer || first.type == kTypeCounter) ? kStatementLoadTimerCounter
+                                                                                        : kStatementLoadTransfer;
     } else {
       set(dest.type == first.type ? kAssignSameType : kAssignResultType);
     }
     if (!split.second.empty()) set(kAssignLeftOver);
   }
-  if (result != 0) state_.statement_code = 0;
 
   // The texts: normalised from each part's normalised text, alternative
   // from its alternative text, each falling back to the raw text.

@@ -177,25 +177,31 @@ TEST_F(AssignTest, TablesDecideCodesAndTheNormalisedText) {
 TEST_F(AssignTest, StatementCodesForTheGenerator) {
   const struct {
     const char* text;
+    int32_t code;
     uint8_t statement;
     bool simple, function, op;
   } cases[] = {
-      {"MW10 = MW12 + MW14", 0xD2, false, false, true},
-      {"MD10 := MD12 +I MD14", 0xD6, false, false, true},
-      {"MD10 := MD12 * MD14", 0xD8, false, false, true},
-      {"MD10 := NEG(MD12)", 0xB3, false, true, false},
-      {"MD10 := NEGR(MD12)", 0xB4, false, true, false},
-      {"MW10 := MW12 SSR MW14", 0x8B, false, false, true},
-      {"MD10 := MD12", 16, true, false, false},
-      {"MW10 := Z3", 42, true, false, false},
-      {"MB10 := MW12", 0, true, false, false},
+      {"MW10 = MW12 + MW14", 0, 0xD2, false, false, true},
+      {"MD10 := MD12 +I MD14", 0, 0xD6, false, false, true},
+      {"MD10 := MD12 * MD14", 0, 0xD8, false, false, true},
+      {"MD10 := NEG(MD12)", 0, 0xB3, false, true, false},
+      {"MD10 := NEGR(MD12)", 0, 0xB4, false, true, false},
+      {"MW10 := MW12 SSR MW14", 0, 0x8B, false, false, true},
+      {"MD10 := MD12", 0, 16, true, false, false},
+      {"MW10 := Z3", 0, 42, true, false, false},
+      // A found row gives its code even when the destination refuses the
+      // result.
+      {"MW10 := MD12 + MD14", 444, 0xD6, false, false, true},
+      {"MB10 := MW12", 444, 0, true, false, false},
+      {"MW10 := MW12 ROL MW14", 446, 0, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     int32_t code = -1;
     const tk::comp::ActState s = Analyse(c.text, &code);
+    EXPECT_EQ(c.code, code);
+    EXPECT_EQ(c.code, s.assign_code);
     EXPECT_EQ(c.statement, s.statement_code);
-    EXPECT_EQ(c.statement != 0 ? 0 : 444, code);
     EXPECT_TRUE(s.assignment);
     EXPECT_EQ(c.simple, s.simple);
     EXPECT_EQ(c.function, s.function_form);
