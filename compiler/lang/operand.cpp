@@ -363,6 +363,7 @@ OperandChecker::OperandChecker(const Instance& instance) : instance_(instance) {
 
 PreScanKind OperandChecker::PreScan(std::string_view text, std::string* copy) {
   std::string_view s = SkipBlanks(text);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   PreScanKind kind = PreScanKind::kPlain;
   if (!s.empty()) {
     if (s.front() == '#') {

@@ -161,7 +161,8 @@ class OperandChecker {
  public:
   explicit OperandChecker(const Instance& instance);
 
-  // Skips leading blanks and classifies; the copy loses a leading '#'.
+  // Classifies by the first character after leading blanks; the copy is
+  // the text without surrounding blanks and without a leading '#'.
   static PreScanKind PreScan(std::string_view text, std::string* copy);
   // Resolves through the host (the core step); false on any refusal.
   bool Resolve(std::string_view text, bool release, ResolvedOperand* out) const;

@@ -144,6 +144,31 @@ COperandCheck CCompiler::CheckCondOperand(const std::string& operand) {
 
 COperandCheck CCompiler::CheckCoil(const std::string& operand) { return CheckOperand(&gc_cond_coil, operand); }
 
+CComparatorCheck CCompiler::CheckComparator(const std::string& opd1, const std::string& opd2,
+                                            const std::string& comparator) {
+  CComparatorCheck out;
+  if (!HasSession()) return out;
+  std::array<char, kTextSize> t1{}, a1{}, t2{}, a2{};
+  std::array<char, 15> plain{}, typed{};
+  int32_t c1 = 0, c2 = 0, cc = 0;
+  const std::string lib1 = ToLib(opd1), lib2 = ToLib(opd2), libComparator = ToLib(comparator);
+  out.code = Locked([&] {
+    return gc_cond_comparator_full(m_handle, const_cast<char*>(lib1.c_str()), const_cast<char*>(lib2.c_str()),
+                                   const_cast<char*>(libComparator.c_str()), t1.data(), a1.data(), t2.data(),
+                                   a2.data(), plain.data(), typed.data(), &c1, &c2, &cc);
+  });
+  out.opd1 = FromLib(t1.data(), t1.size());
+  out.opd1Alternative = FromLib(a1.data(), a1.size());
+  out.opd2 = FromLib(t2.data(), t2.size());
+  out.opd2Alternative = FromLib(a2.data(), a2.size());
+  out.plain = FromLib(plain.data(), plain.size());
+  out.typed = FromLib(typed.data(), typed.size());
+  out.opd1Code = c1;
+  out.opd2Code = c2;
+  out.comparatorCode = cc;
+  return out;
+}
+
 CActLineCheck CCompiler::CheckActLine(const std::string& op, const std::string& opd1, const std::string& opd2) {
   CActLineCheck out;
   if (!HasSession()) return out;

@@ -50,6 +50,17 @@ struct COperandCheck {
   std::string alternative;  // the other form (symbolic beside absolute), or the comment
 };
 
+// Result of the check of a comparator box: the result, one code per part
+// (operand 1, operand 2, comparator) and the checked texts.
+struct CComparatorCheck {
+  int32_t code = 0;
+  std::string opd1, opd1Alternative;
+  std::string opd2, opd2Alternative;
+  std::string plain;  // the comparator without type ("==")
+  std::string typed;  // the comparator with its comparison type ("==I")
+  int32_t opd1Code = 0, opd2Code = 0, comparatorCode = 0;
+};
+
 // Description of an operand for the operand table and the online display.
 struct COperandDesc {
   char area = '-';  // area letter, '-' when not recognised
@@ -153,12 +164,15 @@ class CCompiler {
   int32_t GetTransitionIndex(int32_t number);
 
   // Checks of action and condition parts. The library's code is passed on
-  // unchanged (49 while its operand and action languages are not built);
+  // unchanged (49 while its action language is not built);
   // the texts are filled only for code 0.
   int32_t CheckActOperator(const std::string& op, std::string& normalised, int32_t& kind);
   COperandCheck CheckActOperand2(const std::string& operand);
   COperandCheck CheckCondOperand(const std::string& operand);
   COperandCheck CheckCoil(const std::string& operand);
+  // A whole comparator box; every output is cleared first.
+  CComparatorCheck CheckComparator(const std::string& opd1, const std::string& opd2,
+                                   const std::string& comparator);
   // Whole action line; every output is cleared first.
   CActLineCheck CheckActLine(const std::string& op, const std::string& opd1, const std::string& opd2);
 

@@ -1,6 +1,7 @@
 // Operand texts as the editor checks them through the C interface: the
 // sequencer's step and transition operands and the general operand checker
 // behind contacts, coils, action operands and the operand parser.
+#include <cstring>
 #include <string>
 #include <vector>
 

@@ -58,18 +58,61 @@ TEST_F(CompilerTest, FullTablesAnswer101And102) {
   EXPECT_EQ(102, trans);
 }
 
-TEST_F(CompilerTest, UnbuiltOperandChecksAreRefusedNotPassed) {
-  const std::function<COperandCheck()> checks[] = {
-      [&] { return compiler->CheckCondOperand("M1.0"); },
-      [&] { return compiler->CheckCoil("A2.1"); },
-      [&] { return compiler->CheckActOperand2("T#2s"); },
+TEST_F(CompilerTest, OperandChecksPassTheLibraryAnswersOn) {
+  ASSERT_EQ(0, compiler->DefineStep(6, "Fill"));
+  struct Row {
+    std::function<COperandCheck()> check;
+    int32_t code;
+    const char* text;
+    const char* alternative;
+  } rows[] = {
+      {[&] { return compiler->CheckCondOperand("m 1.0"); }, 0, "M1.0", ""},
+      {[&] { return compiler->CheckCondOperand("S6.X"); }, 0, "S006.X", "Fill.X"},
+      {[&] { return compiler->CheckCondOperand("MW2"); }, 525, "", ""},
+      {[&] { return compiler->CheckCoil("A2.1"); }, 0, "A2.1", ""},
+      {[&] { return compiler->CheckCoil("S6.X"); }, 425, "", ""},
+      {[&] { return compiler->CheckActOperand2("T#2s"); }, 0, "T#2s", ""},
+      {[&] { return compiler->CheckActOperand2(""); }, 424, "", ""},
   };
-  for (const auto& check : checks) {
-    COperandCheck r = check();
-    EXPECT_EQ(GC_E_NOT_BUILT, r.code);
-    EXPECT_EQ("", r.text);
-    EXPECT_EQ("", r.alternative);
+  for (const Row& r : rows) {
+    const COperandCheck c = r.check();
+    EXPECT_EQ(r.code, c.code) << r.text;
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.alternative, c.alternative);
   }
+
+  CComparatorCheck box = compiler->CheckComparator("5", "Z1", ">=");
+  EXPECT_EQ(0, box.code);
+  EXPECT_EQ("C#5", box.opd1);
+  EXPECT_EQ("Z1", box.opd2);
+  EXPECT_EQ(">=", box.plain);
+  EXPECT_EQ(">=I", box.typed);
+  box = compiler->CheckComparator("S6.T", "", "=<");
+  EXPECT_EQ(529, box.code);
+  EXPECT_EQ("S006.T", box.opd1);
+  EXPECT_EQ("Fill.T", box.opd1Alternative);
+  EXPECT_EQ(0, box.opd1Code);
+  EXPECT_EQ(424, box.opd2Code);
+  EXPECT_EQ(530, box.comparatorCode);
+  EXPECT_EQ("?", box.plain);
+  EXPECT_EQ("=<", box.typed);
+
+  COperandDesc desc;
+  EXPECT_EQ(0, compiler->GetActOperandDesc("MW4", desc));
+  EXPECT_EQ('M', desc.area);
+  CSignalDesc signal;
+  EXPECT_EQ(0, compiler->GetSignalListDesc("S6", 2, signal));
+  EXPECT_EQ("S006", signal.absolute);
+  EXPECT_EQ("TqS", signal.dataType);
+  EXPECT_EQ("Fill", signal.symbolic);
+  CXrefDesc xref;
+  EXPECT_EQ(0, compiler->GetXrefDesc("DB5.DBW2", xref));
+  EXPECT_EQ(5, xref.area);
+  EXPECT_EQ(3, xref.width);
+  EXPECT_EQ(2, xref.byteAddress);
+  EXPECT_EQ(5, xref.blockNumber);
+  EXPECT_EQ(420, compiler->GetXrefDesc("5", xref));
+  EXPECT_EQ(0, xref.area);
 }
 
 TEST_F(CompilerTest, FrontWithoutInstanceGivesItsNothingAnswers) {
@@ -86,6 +129,10 @@ TEST_F(CompilerTest, FrontWithoutInstanceGivesItsNothingAnswers) {
     EXPECT_EQ(0, c->UndefineTransition(1, "Go"));
     EXPECT_EQ(0, c->GetStepIndex(1));
     EXPECT_EQ(0, c->CheckCondOperand("M1.0").code);
+    const CComparatorCheck box = c->CheckComparator("MW2", "MW4", "==I");
+    EXPECT_EQ(0, box.code);
+    EXPECT_EQ("", box.opd1);
+    EXPECT_EQ("", box.typed);
     EXPECT_TRUE(updater.calls.empty());
   }
   EXPECT_TRUE(failed.GetOpenResult() != 0 || failed.GetOpenReason() != 0);

@@ -105,14 +105,20 @@ TEST_F(SyntaxFrontTest, LibraryAnswersArePassedOnNeverQuietSuccesses) {
   ASSERT_EQ(1u, first.GetPartCount()) << "the split of the line";
   EXPECT_THROW(first.GetPart(1), std::out_of_range);
 
-  CActPartString part("M1.0");
-  EXPECT_FALSE(part.Parse(nullptr)) << "no signal-list description";
+  CActPartString part("m 1.0");
+  EXPECT_TRUE(part.Parse(nullptr)) << "the signal-list description";
   EXPECT_EQ(0u, part.GetErrorNumber());
   EXPECT_EQ("M1.0", part.GetText());
+  CActPartString unknown("Q9.9.9");
+  EXPECT_FALSE(unknown.Parse(nullptr));
+  EXPECT_EQ("Q9.9.9", unknown.GetText());
 
-  CActOpd2String second("T#5S");
-  EXPECT_FALSE(second.Parse(nullptr));
-  EXPECT_EQ(static_cast<uint32_t>(GC_E_NOT_BUILT), second.GetErrorNumber());
+  CActOpd2String second("t#5s");
+  EXPECT_TRUE(second.Parse(nullptr));
+  EXPECT_EQ("T#5s", second.GetText());
+  CActOpd2String refused("M1.0");
+  EXPECT_FALSE(refused.Parse(nullptr));
+  EXPECT_EQ(420u, refused.GetErrorNumber());
 
   recording->SetCallParser(nullptr);
   CCallString call("FB12,DB3");
@@ -122,14 +128,21 @@ TEST_F(SyntaxFrontTest, LibraryAnswersArePassedOnNeverQuietSuccesses) {
   EXPECT_EQ(-1, call.GetInstanceNumber());
 
   CSyntaxOpd operand("M1.0");
-  EXPECT_EQ('-', operand.GetOperandKind()) << "not recognised";
+  EXPECT_EQ('M', operand.GetOperandKind());
   COperandInfo info;
   info.area = 9;
   info.access = 2;
   info.compiler = compiler.get();
   operand.GetXrefInfo(info);
-  EXPECT_EQ(0, info.area);
+  EXPECT_EQ(4, info.area);
+  EXPECT_EQ(1, info.width);
+  EXPECT_EQ(1, info.byteAddress);
+  EXPECT_EQ(0, info.bit);
   EXPECT_EQ(2, info.access) << "access and front are left as they are";
+  CSyntaxOpd constant("5");
+  EXPECT_EQ('K', constant.GetOperandKind());
+  constant.GetXrefInfo(info);
+  EXPECT_EQ(0, info.area) << "constants have no cross references";
   EXPECT_EQ(compiler.get(), info.compiler);
 }
 

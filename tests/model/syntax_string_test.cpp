@@ -37,10 +37,14 @@ TEST(SyntaxStringTest, UncheckedTextsAndSlots) {
   EXPECT_TRUE(CSyntaxOpd().Matches("", FALSE));
 }
 
-TEST_F(CompilerTest, SecondOperandCheckPassesTheUnbuiltAnswerOn) {
+TEST_F(CompilerTest, SecondOperandCheckPassesTheLibraryAnswerOn) {
   CActOpd2String time("T#2S");
   time.SetText("T#3S");
+  EXPECT_TRUE(time.IsValid());
+  EXPECT_EQ(0u, time.GetErrorNumber());
+  EXPECT_EQ("T#3s", time.GetText());
+  time.SetText("E 1.0");
   EXPECT_FALSE(time.IsValid());
-  EXPECT_EQ(static_cast<uint32_t>(GC_E_NOT_BUILT), time.GetErrorNumber());
-  EXPECT_EQ("T#3S", time.GetText());
+  EXPECT_EQ(420u, time.GetErrorNumber());
+  EXPECT_EQ("E 1.0", time.GetText());
 }
