@@ -167,9 +167,15 @@ void ActionCompiler::CheckLineFull(std::string_view op, std::string_view opd1, s
   }
   const bool event = f.AnyEvent();
   const bool no_second = s.op2_raw.empty();
+  // An operand of the wrong kind gets the operation's own code; one that
+  // the analysis refused (unknown, or a Boolean that may not be written)
+  // keeps 420.
+  auto wrong_kind = [&](bool fits, int32_t code) {
+    if (!fits && out->op1_code == 0) out->op1_code = code;
+  };
 
   if (f.Timer()) {
-    if (!s.timer) out->op1_code = kLineNoTimer;
+    wrong_kind(s.timer, kLineNoTimer);
     if ((f.tf || f.tl || f.td) && !s.timer_value) out->op2_code = kLineNoTimerValue;
     if (f.tr && no_second) out->op2_code = 0;
     if (out->op_code != 0) return;
@@ -179,7 +185,7 @@ void ActionCompiler::CheckLineFull(std::string_view op, std::string_view opd1, s
       out->code = event ? 0 : kOperatorNeedsEvent;
     }
   } else if (f.Counter()) {
-    if (!s.counter) out->op1_code = kLineNoCounter;
+    wrong_kind(s.counter, kLineNoCounter);
     if (f.cs) {
       if (!s.counter_value) out->op2_code = kLineNoCounterValue;
     } else if (no_second) {
@@ -204,18 +210,18 @@ void ActionCompiler::CheckLineFull(std::string_view op, std::string_view opd1, s
     }
     if (no_second) out->op2_code = 0;
   } else if (f.on || f.off) {
-    if (!s.step) out->op1_code = kLineNoStep;
+    wrong_kind(s.step, kLineNoStep);
     if (out->op_code == 0 && !event) {
       out->code = kOperatorNeedsEvent;
       return;
     }
     if (no_second) out->op2_code = 0;
   } else if (f.d || f.l) {
-    if (!s.boolean) out->op1_code = kLineNotBoolean;
+    wrong_kind(s.boolean, kLineNotBoolean);
     if (!s.time_value) out->op2_code = kLineNoTimeValue;
     out->code = (out->op_code == 0 && event) ? kOperatorTimeValue : 0;
   } else if (f.n || f.r || f.s) {
-    if (!s.boolean) out->op1_code = kLineNotBoolean;
+    wrong_kind(s.boolean, kLineNotBoolean);
     if (no_second) out->op2_code = 0;
   } else if (out->op_code == 0 && out->op1_code == 0 && out->op2_code == 0) {
     out->code = kLineNothingToDo;
