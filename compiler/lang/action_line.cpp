@@ -17,7 +17,8 @@ constexpr size_t kOperandCapacity = 256;
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
@@ -115,12 +116,9 @@ int32_t ActionCompiler::CheckLine(std::string_view op, std::string_view opd1, st
   bool accepted = false;
   if (s.op_valid) {
     accepted = (f.off && s.all_steps && event && (!v3_ || f.s1 || f.l1 || f.v1)) ||
-               (event && (f.on || f.off) && s.step) ||
-               (!event && (f.d || f.l) && op1_open && op2_open) ||
-               ((f.n || f.r || f.s) && s.boolean) ||
-               (!event && f.tf && !f.c && s.timer && s.timer_value) ||
-               (event && (f.tl || f.td) && s.timer && s.timer_value) ||
-               (event && f.tr && s.timer) ||
+               (event && (f.on || f.off) && s.step) || (!event && (f.d || f.l) && op1_open && op2_open) ||
+               ((f.n || f.r || f.s) && s.boolean) || (!event && f.tf && !f.c && s.timer && s.timer_value) ||
+               (event && (f.tl || f.td) && s.timer && s.timer_value) || (event && f.tr && s.timer) ||
                (event && f.cs && s.counter && s.counter_value) ||
                (event && (f.cu || f.cd || f.cr) && s.counter);
   }

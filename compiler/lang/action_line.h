@@ -100,7 +100,8 @@ class ActionCompiler {
   void AnalyseOperand2(std::string_view text);
 
   // The assignment check: false when the text is no assignment (*code 449).
-  bool CheckAssignment(std::string_view text, int32_t* code, std::string* normalised, std::string* alternative);
+  bool CheckAssignment(std::string_view text, int32_t* code, std::string* normalised,
+                       std::string* alternative);
 
   // The line check; the five texts are filled when the line is accepted,
   // the operand 1 texts also for an assignment.

@@ -42,14 +42,29 @@ class Recogniser {
 
   void Run(std::string_view t) {
     switch (t.size()) {
-      case 1: Length1(t); break;
-      case 2: Length2(t); break;
-      case 3: Length3(t); break;
-      case 4: Length4(t); break;
-      case 5: Length5(t); break;
-      case 6: Length6(t); break;
-      case 7: Length7(t); break;
-      default: break;
+      case 1:
+        Length1(t);
+        break;
+      case 2:
+        Length2(t);
+        break;
+      case 3:
+        Length3(t);
+        break;
+      case 4:
+        Length4(t);
+        break;
+      case 5:
+        Length5(t);
+        break;
+      case 6:
+        Length6(t);
+        break;
+      case 7:
+        Length7(t);
+        break;
+      default:
+        break;
     }
   }
 
@@ -58,33 +73,60 @@ class Recogniser {
   bool Qualifier(char c, std::string_view allowed) {
     if (allowed.find(c) == std::string_view::npos) return false;
     switch (c) {
-      case 'N': f_.n = true; break;
-      case 'R': f_.r = true; break;
-      case 'S': f_.s = true; break;
-      case 'D': f_.d = true; break;
-      case 'L': f_.l = true; break;
-      default: return false;
+      case 'N':
+        f_.n = true;
+        break;
+      case 'R':
+        f_.r = true;
+        break;
+      case 'S':
+        f_.s = true;
+        break;
+      case 'D':
+        f_.d = true;
+        break;
+      case 'L':
+        f_.l = true;
+        break;
+      default:
+        return false;
     }
     p_.kind = (c == 'D' || c == 'L') ? kOperatorValue : kOperatorBoolean;
     return true;
   }
   bool Counter(char c) {
     switch (c) {
-      case 'S': f_.cs = true; break;
-      case 'U': f_.cu = true; break;
-      case 'D': f_.cd = true; break;
-      case 'R': f_.cr = true; break;
-      default: return false;
+      case 'S':
+        f_.cs = true;
+        break;
+      case 'U':
+        f_.cu = true;
+        break;
+      case 'D':
+        f_.cd = true;
+        break;
+      case 'R':
+        f_.cr = true;
+        break;
+      default:
+        return false;
     }
     p_.kind = c == 'S' ? kOperatorValue : kOperatorBoolean;
     return true;
   }
   bool Timer(char c) {
     switch (c) {
-      case 'L': f_.tl = true; break;
-      case 'D': f_.td = true; break;
-      case 'R': f_.tr = true; break;
-      default: return false;
+      case 'L':
+        f_.tl = true;
+        break;
+      case 'D':
+        f_.td = true;
+        break;
+      case 'R':
+        f_.tr = true;
+        break;
+      default:
+        return false;
     }
     p_.kind = c == 'R' ? kOperatorBoolean : kOperatorValue;
     return true;

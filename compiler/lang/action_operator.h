@@ -38,8 +38,8 @@ struct OperatorFlags {
 
 // The parse of one operator text.
 struct OperatorParse {
-  std::string compact;     // upper-cased, without blanks
-  std::string normalised;  // "S1 N", "N C", "S1 CU C"; empty when refused
+  std::string compact;           // upper-cased, without blanks
+  std::string normalised;        // "S1 N", "N C", "S1 CU C"; empty when refused
   int32_t kind = kOperatorNone;  // set by a recognised qualifier even when refused
   bool v2_restriction = false;   // block format below version 3
   bool valid = false;

@@ -108,16 +108,16 @@ constexpr ArithmeticOperator kArithmeticOperators[] = {
     {"/", {0xD5, 0xD9, 0xE2}, {"/I", "/D", "/R"}},
 };
 constexpr OperatorRow kOtherOperators[] = {
-    {"%", DW, DW | DI, DI, 0xDA, "MOD", "MOD"},   {"%", DI, DW | DI, DI, 0xDA, "MOD", "MOD"},
-    {"AND", B, B, B, 0x93, "UW", "AW"},           {"AND", W, W, W, 0x93, "UW", "AW"},
-    {"AND", DW, DW, DW, 0x96, "UD", "AD"},        {"OR", B, B, B, 0x94, "OW", "OW"},
-    {"OR", W, W, W, 0x94, "OW", "OW"},            {"OR", DW, DW, DW, 0x97, "OD", "OD"},
-    {"XOR", B, B, B, 0x95, "XOW", "XOW"},         {"XOR", W, W, W, 0x95, "XOW", "XOW"},
-    {"XOR", DW, DW, DW, 0x98, "XOD", "XOD"},      {"SHL", W, W | I, W, 0x87, "SLW", "SLW"},
-    {"SHL", DW, W | I, DW, 0x86, "SLD", "SLD"},   {"SHR", W, W | I, W, 0x89, "SRW", "SRW"},
-    {"SHR", DW, W | I, DW, 0x88, "SRD", "SRD"},   {"SSR", W, W | I, I, 0x8B, "SSI", "SSI"},
-    {"SSR", I, W | I, I, 0x8B, "SSI", "SSI"},     {"SSR", DW, W | I, DI, 0x8A, "SSD", "SSD"},
-    {"SSR", DI, W | I, DI, 0x8A, "SSD", "SSD"},   {"ROL", DW, W | I, DW, 0x8C, "RLD", "RLD"},
+    {"%", DW, DW | DI, DI, 0xDA, "MOD", "MOD"}, {"%", DI, DW | DI, DI, 0xDA, "MOD", "MOD"},
+    {"AND", B, B, B, 0x93, "UW", "AW"},         {"AND", W, W, W, 0x93, "UW", "AW"},
+    {"AND", DW, DW, DW, 0x96, "UD", "AD"},      {"OR", B, B, B, 0x94, "OW", "OW"},
+    {"OR", W, W, W, 0x94, "OW", "OW"},          {"OR", DW, DW, DW, 0x97, "OD", "OD"},
+    {"XOR", B, B, B, 0x95, "XOW", "XOW"},       {"XOR", W, W, W, 0x95, "XOW", "XOW"},
+    {"XOR", DW, DW, DW, 0x98, "XOD", "XOD"},    {"SHL", W, W | I, W, 0x87, "SLW", "SLW"},
+    {"SHL", DW, W | I, DW, 0x86, "SLD", "SLD"}, {"SHR", W, W | I, W, 0x89, "SRW", "SRW"},
+    {"SHR", DW, W | I, DW, 0x88, "SRD", "SRD"}, {"SSR", W, W | I, I, 0x8B, "SSI", "SSI"},
+    {"SSR", I, W | I, I, 0x8B, "SSI", "SSI"},   {"SSR", DW, W | I, DI, 0x8A, "SSD", "SSD"},
+    {"SSR", DI, W | I, DI, 0x8A, "SSD", "SSD"}, {"ROL", DW, W | I, DW, 0x8C, "RLD", "RLD"},
     {"ROR", DW, W | I, DW, 0x8D, "RRD", "RRD"},
 };
 
@@ -130,7 +130,12 @@ constexpr OperatorTableData MakeOperatorTable() {
   size_t n = 0;
   for (const ArithmeticOperator& op : kArithmeticOperators) {
     for (const ArithmeticRow& a : kArithmetic) {
-      t.rows[n++] = {op.text, a.left, a.right, a.result, op.codes[a.variant], op.mnemonics[a.variant],
+      t.rows[n++] = {op.text,
+                     a.left,
+                     a.right,
+                     a.result,
+                     op.codes[a.variant],
+                     op.mnemonics[a.variant],
                      op.mnemonics[a.variant]};
     }
   }
@@ -143,7 +148,8 @@ static_assert(std::size(kOperatorTable.rows) == 85);
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
@@ -200,7 +206,8 @@ size_t FirstOperandLength(std::string_view t) {
   }
   if (starts("D#")) {
     size_t i = Digits(t, 2);
-    for (int group = 1; group < 3 && i + 1 < t.size() && t[i] == '-' && Digit(t[i + 1]); ++group) i = Digits(t, i + 1);
+    for (int group = 1; group < 3 && i + 1 < t.size() && t[i] == '-' && Digit(t[i + 1]); ++group)
+      i = Digits(t, i + 1);
     return i;
   }
   const size_t afterSign = Sign(t, 0);
@@ -230,38 +237,64 @@ bool IsOperatorChar(char c) { return c == '%' || c == '+' || c == '-' || c == '*
 
 uint32_t TypeBit(int32_t type_code) {
   switch (type_code) {
-    case kTypeBool: return kBitBool;
-    case kTypeByte: return kBitByte;
-    case kTypeChar: return kBitChar;
-    case kTypeWord: return kBitWord;
-    case kTypeInt: return kBitInt;
-    case kTypeDword: return kBitDword;
-    case kTypeDint: return kBitDint;
-    case kTypeReal: return kBitReal;
-    case kTypeDate: return kBitDate;
-    case kTypeTimeOfDay: return kBitTimeOfDay;
-    case kTypeTime: return kBitTime;
-    case kTypeY4Time: return kBitY4Time;
-    case kTypeCounter: return kBitCounter;
-    case kTypeTimer: return kBitTimer;
-    default: return 0;
+    case kTypeBool:
+      return kBitBool;
+    case kTypeByte:
+      return kBitByte;
+    case kTypeChar:
+      return kBitChar;
+    case kTypeWord:
+      return kBitWord;
+    case kTypeInt:
+      return kBitInt;
+    case kTypeDword:
+      return kBitDword;
+    case kTypeDint:
+      return kBitDint;
+    case kTypeReal:
+      return kBitReal;
+    case kTypeDate:
+      return kBitDate;
+    case kTypeTimeOfDay:
+      return kBitTimeOfDay;
+    case kTypeTime:
+      return kBitTime;
+    case kTypeY4Time:
+      return kBitY4Time;
+    case kTypeCounter:
+      return kBitCounter;
+    case kTypeTimer:
+      return kBitTimer;
+    default:
+      return 0;
   }
 }
 
 uint32_t AcceptedSources(int32_t destination_type) {
   switch (destination_type) {
     case kTypeByte:
-    case kTypeChar: return B | CH;
-    case kTypeWord: return B | W | CH | I | Y4 | DT | kBitTimer | kBitCounter;
-    case kTypeInt: return B | W | CH | I | DT;
-    case kTypeDate: return B | W | I | DT;
-    case kTypeY4Time: return W | Y4;
-    case kTypeDword: return B | W | DW | CH | I | DI | R | TM | TOD | Y4 | DT;
-    case kTypeDint: return DW | DI | TM | TOD;
-    case kTypeTime: return B | W | DW | I | DI | TM;
-    case kTypeTimeOfDay: return B | W | DW | I | DI | TOD;
-    case kTypeReal: return DW | R;
-    default: return 0;
+    case kTypeChar:
+      return B | CH;
+    case kTypeWord:
+      return B | W | CH | I | Y4 | DT | kBitTimer | kBitCounter;
+    case kTypeInt:
+      return B | W | CH | I | DT;
+    case kTypeDate:
+      return B | W | I | DT;
+    case kTypeY4Time:
+      return W | Y4;
+    case kTypeDword:
+      return B | W | DW | CH | I | DI | R | TM | TOD | Y4 | DT;
+    case kTypeDint:
+      return DW | DI | TM | TOD;
+    case kTypeTime:
+      return B | W | DW | I | DI | TM;
+    case kTypeTimeOfDay:
+      return B | W | DW | I | DI | TOD;
+    case kTypeReal:
+      return DW | R;
+    default:
+      return 0;
   }
 }
 
@@ -459,8 +492,9 @@ bool ActionCompiler::CheckAssignment(std::string_view text, int32_t* code, std::
   std::string operator_shown = split.op;
   if (dest.raw.empty() || first.raw.empty()) set(kLineNoOperand);
   if (!dest.resolved || !first.resolved) set(kLineOperandRefused);
-  const bool writable_area = dest.area == kAreaInputs || dest.area == kAreaOutputs || dest.area == kAreaMemory ||
-                             dest.area == kAreaDataBlock || dest.area == kAreaLocal ||
+  const bool writable_area = dest.area == kAreaInputs || dest.area == kAreaOutputs ||
+                             dest.area == kAreaMemory || dest.area == kAreaDataBlock ||
+                             dest.area == kAreaLocal ||
                              (dest.area == kAreaInstance && (dest.access & kAccessWrite) != 0);
   if (!writable_area) set(kAssignDestination);
   const uint32_t accepted = AcceptedSources(dest.type);
@@ -524,8 +558,9 @@ bool ActionCompiler::CheckAssignment(std::string_view text, int32_t* code, std::
   } else {
     const uint32_t source = TypeBit(first.type);
     if (source != 0 && (accepted & source) != 0) {
-      state_.statement_code = (first.type == kTypeTimer || first.type == kTypeCounter) ? kStatementLoadTimerCounter
-                                                                                        : kStatementLoadTransfer;
+      state_.statement_code = (first.type == kTypeTimer || first.type == kTypeCounter)
+                                  ? kStatementLoadTimerCounter
+                                  : kStatementLoadTransfer;
     } else {
       set(dest.type == first.type ? kAssignSameType : kAssignResultType);
     }

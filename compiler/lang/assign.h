@@ -14,8 +14,8 @@ namespace tk::comp {
 
 // Result codes of the assignment check.
 constexpr int32_t kAssignFunctionAndOperator = 120;
-constexpr int32_t kAssignLeftOver = 423;       // text after the expression, or a surplus operand
-constexpr int32_t kAssignDestination = 440;    // the destination may not be written
+constexpr int32_t kAssignLeftOver = 423;     // text after the expression, or a surplus operand
+constexpr int32_t kAssignDestination = 440;  // the destination may not be written
 constexpr int32_t kAssignUnknownFunction = 441;
 constexpr int32_t kAssignUnknownOperator = 442;
 constexpr int32_t kAssignResultType = 444;     // the destination does not take the result's type
@@ -54,9 +54,9 @@ uint32_t AcceptedSources(int32_t destination_type);
 
 struct FunctionRow {
   const char* name;
-  uint32_t operand;  // one type bit
-  uint32_t result;   // one type bit
-  uint8_t code;      // statement code
+  uint32_t operand;           // one type bit
+  uint32_t result;            // one type bit
+  uint8_t code;               // statement code
   const char* mnemonic;       // German mnemonic set
   const char* international;  // international mnemonic set
 };

@@ -28,7 +28,8 @@ class ActionLineTest : public tkcomp_test::ProjectTest {
   static Line Full(int32_t h, const char* op, const char* opd1, const char* opd2) {
     Line l;
     char o[22] = "x", a1[256] = "x", s1[256] = "x", a2[256] = "x", s2[256] = "x";
-    l.code = gc_act_line_full(h, op, opd1, opd2, &l.kind, o, a1, s1, a2, s2, &l.op_code, &l.op1_code, &l.op2_code);
+    l.code =
+        gc_act_line_full(h, op, opd1, opd2, &l.kind, o, a1, s1, a2, s2, &l.op_code, &l.op1_code, &l.op2_code);
     l.op = o, l.op1 = a1, l.op1_alternative = s1, l.op2 = a2, l.op2_alternative = s2;
     return l;
   }
@@ -152,24 +153,12 @@ TEST_F(ActionLineTest, LineCheckAcceptsOrAnswersTheFirstFault) {
     const char *op, *opd1, *opd2;
     int32_t code;
   } cases[] = {
-      {"D", "", "", 0},
-      {"D", "???", "???", 0},
-      {"L", "M1.0", "T#2S", 0},
-      {"D", "MW10", "", 420},
-      {"S1 D", "M1.0", "T#2S", 410},
-      {"S1 N", "M1.0", "", 0},
-      {"N", "T5", "", 420},
-      {"X1N", "M1.0", "", 401},
-      {"L1 ON", "S3", "", 0},
-      {"ON", "S3", "", 410},
-      {"S1 OFF", "S_ALL", "", 0},
-      {"S1 ON", "S_ALL", "", 420},
-      {"TF", "T5", "MW2", 0},
-      {"S1 TL", "T5", "MW10", 0},
-      {"S1 TL", "T5", "MD10", 420},
-      {"S1 TR", "T5", "", 0},
-      {"S1 CS", "Z3", "C#5", 0},
-      {"S1 CU", "Z3", "", 0},
+      {"D", "", "", 0},           {"D", "???", "???", 0},        {"L", "M1.0", "T#2S", 0},
+      {"D", "MW10", "", 420},     {"S1 D", "M1.0", "T#2S", 410}, {"S1 N", "M1.0", "", 0},
+      {"N", "T5", "", 420},       {"X1N", "M1.0", "", 401},      {"L1 ON", "S3", "", 0},
+      {"ON", "S3", "", 410},      {"S1 OFF", "S_ALL", "", 0},    {"S1 ON", "S_ALL", "", 420},
+      {"TF", "T5", "MW2", 0},     {"S1 TL", "T5", "MW10", 0},    {"S1 TL", "T5", "MD10", 420},
+      {"S1 TR", "T5", "", 0},     {"S1 CS", "Z3", "C#5", 0},     {"S1 CU", "Z3", "", 0},
       {"S1 CU", "M1.0", "", 420},
   };
   for (const auto& c : cases) {

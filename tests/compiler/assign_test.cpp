@@ -51,8 +51,8 @@ class AssignTest : public tkcomp_test::ProjectTest {
     Full f;
     int32_t kind = 0;
     char out_op[22], a1[256], s1[256], a2[256], s2[256];
-    f.code = gc_act_line_full(handle ? handle : h_, op, operand1, "", &kind, out_op, a1, s1, a2, s2, &f.op_code,
-                              &f.op1_code, &f.op2_code);
+    f.code = gc_act_line_full(handle ? handle : h_, op, operand1, "", &kind, out_op, a1, s1, a2, s2,
+                              &f.op_code, &f.op1_code, &f.op2_code);
     f.op1 = a1;
     f.op1_alternative = s1;
     EXPECT_STREQ("", a2);
@@ -227,7 +227,8 @@ TEST_F(AssignTest, TheLineAsksForAnNAction) {
   EXPECT_STREQ("MW10 := MW12", a1) << "the assignment's texts are given at once";
   EXPECT_STREQ("", op);
   EXPECT_EQ(410, gc_act_line(h_, "X", "MW10 := MW12", "", op, a1, s1, a2, s2));
-  EXPECT_EQ(444, gc_act_line(h_, "X", "MB10 := MW12", "", op, a1, s1, a2, s2)) << "the assignment's code first";
+  EXPECT_EQ(444, gc_act_line(h_, "X", "MB10 := MW12", "", op, a1, s1, a2, s2))
+      << "the assignment's code first";
   EXPECT_EQ(0, gc_act_line(h_, "n", "MW10 := MW12 + MW14", "", op, a1, s1, a2, s2));
   EXPECT_STREQ("N", op);
   EXPECT_STREQ("MW10 := MW12 +I MW14", a1);

@@ -34,7 +34,8 @@ class ActionLinkTest : public tkcomp_test::ProjectTest {
   }
   void Insert(LONG section, const char* name, const char* type) {
     ItemPtr item;
-    ASSERT_EQ(S_OK, editor->UserInsert(Section(editor.Get(), section).Get(), -1, Bstr(name), Bstr(type), &item))
+    ASSERT_EQ(S_OK,
+              editor->UserInsert(Section(editor.Get(), section).Get(), -1, Bstr(name), Bstr(type), &item))
         << name;
   }
   ComPtr<IIfxEditor> editor;

@@ -20,8 +20,8 @@ TEST_F(ActionFrontTest, OperatorTextAndKindComeBackOnlyWhenAccepted) {
     const char* normalised;
     int32_t kind;
   } cases[] = {
-      {"s1 n", 0, "S1 N", 1},  {"D", 0, "D", 2},     {"S1 CALL C", 0, "S1 CALL C", 3},
-      {"X1N", 401, "", 0},     {"ON", 410, "", 0},   {"S0 N C", 404, "", 0},
+      {"s1 n", 0, "S1 N", 1}, {"D", 0, "D", 2},   {"S1 CALL C", 0, "S1 CALL C", 3},
+      {"X1N", 401, "", 0},    {"ON", 410, "", 0}, {"S0 N C", 404, "", 0},
   };
   for (const auto& c : cases) {
     std::string text = "old";
