@@ -267,7 +267,7 @@ int ActionCompiler::StepOfOperand1() const {
     if (t[i] < '0' || t[i] > '9') return SymbolTable::kNone;
     number = number * 10 + (t[i] - '0');
   }
-  return steps.IndexOfNumber(number);
+  return number == 0 ? SymbolTable::kNone : steps.IndexOfNumber(number);
 }
 
 }  // namespace tk::comp

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "compiler/frame/instance.h"
+#include "compiler/lang/action_line.h"
 #include "compiler/tkcomp.h"
 #include "tests/compiler/tkcomp_fixture.h"
 
@@ -181,6 +183,47 @@ TEST_F(ActionLineTest, MissingTextsAndOutputsAreAllowed) {
                                 nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(0, gc_act_line(h, "N", "M1.0", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(4, gc_act_line(h + 1, "N", "M1.0", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+}
+
+// What the step action generator and the chart analyser ask after a check.
+TEST_F(ActionLineTest, GeneratorTextsAndStepsOfTheFirstOperand) {
+  const int32_t h = OpenWithStep(34);
+  const tk::comp::Instance& instance = *tk::comp::InstanceTable::Get()->Find(h);
+  const int slot = instance.steps.IndexOfName("Fill");
+  ASSERT_NE(tk::comp::SymbolTable::kNone, slot);
+  const std::string reference = instance.steps.At(slot).operand;
+  ASSERT_FALSE(reference.empty());
+
+  tk::comp::ActionCompiler compiler(instance);
+  compiler.AnalyseOperand1("s3");
+  EXPECT_EQ(slot, compiler.StepOfOperand1());
+  EXPECT_EQ(reference, compiler.Operand1CodeText());
+  // Shown by its "#" name when code addresses it so, else by its name.
+  EXPECT_EQ(reference == "#Fill" ? "#Fill" : "Fill", compiler.Operand1DisplayText());
+  EXPECT_TRUE(compiler.State().step);
+  compiler.AnalyseOperand1("fill");
+  EXPECT_EQ(slot, compiler.StepOfOperand1());
+  EXPECT_EQ("S003", compiler.State().op1.text);
+
+  compiler.AnalyseOperand1("S_ALL");
+  EXPECT_EQ(255, compiler.StepOfOperand1());
+  EXPECT_EQ("S_ALL", compiler.Operand1CodeText()) << "all steps have no reference";
+  compiler.AnalyseOperand1("S0");
+  EXPECT_EQ(255, compiler.StepOfOperand1());
+
+  compiler.AnalyseOperand1(" m 1.0");
+  EXPECT_EQ("M1.0", compiler.Operand1CodeText());
+  EXPECT_EQ(255, compiler.StepOfOperand1());
+  compiler.AnalyseOperand2("MW4");
+  EXPECT_EQ("MW4", compiler.Operand2CodeText());
+  EXPECT_TRUE(compiler.State().timer_value && compiler.State().counter_value);
+
+  EXPECT_TRUE(compiler.IsAllSteps(" %s_all"));
+  EXPECT_FALSE(compiler.IsAllSteps("S3"));
+  EXPECT_TRUE(compiler.IsStep("S3"));
+  EXPECT_TRUE(compiler.IsStep("FILL"));
+  EXPECT_FALSE(compiler.IsStep("S4"));
+  EXPECT_FALSE(compiler.IsStep(""));
 }
 
 }  // namespace action_line_test
