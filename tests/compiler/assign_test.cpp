@@ -234,6 +234,25 @@ TEST_F(AssignTest, TheLineAsksForAnNAction) {
   EXPECT_STREQ("MW10 := MW12 +I MW14", a1);
 }
 
+TEST_F(AssignTest, FirstOperandCheckAnswersForTheAssignment) {
+  const struct {
+    const char* text;
+    int32_t code;
+    const char* normalised;
+  } cases[] = {
+      {"MW10 = MW12 + MW14", 0, "MW10 := MW12 +I MW14"},
+      {" #\"MW10 := NEG(MW12)\"# ", 0, "MW10 := NEG( MW12 )"},
+      {"MB10 := MW12", 444, "MB10 := MW12"},
+      {"MW10 := MW12 + MW14 MW16", 423, ""},
+  };
+  for (const auto& c : cases) {
+    char text[256] = "x", alternative[256] = "x";
+    EXPECT_EQ(c.code, gc_act_operand1(h_, c.text, text, alternative)) << c.text;
+    EXPECT_STREQ(c.normalised, text) << c.text;
+    EXPECT_STREQ(c.normalised, alternative) << c.text;
+  }
+}
+
 TEST_F(AssignTest, InternationalMnemonicsNameTheirOwnFunctionsAndOperators) {
   gc_open_record r = Record(NewBlock(next_block_++));
   r.mnemonic_set = 'I';
