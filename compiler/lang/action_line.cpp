@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "compiler/frame/instance.h"
+#include "compiler/lang/assign.h"
 #include "compiler/lang/operand.h"
 #include "compiler/lang/operand_action.h"
 
@@ -13,15 +14,6 @@ namespace tk::comp {
 namespace {
 
 constexpr size_t kOperandCapacity = 256;
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 std::string Normalised(std::string_view text) {
   std::string out;
@@ -236,7 +228,7 @@ const std::string& ActionCompiler::Operand2CodeText() const {
 
 namespace {
 const std::string& DisplayText(const ActOperandTexts& t) {
-  if (!t.reference.empty() && EqualNoCase(t.reference, "#" + t.alternative)) return t.reference;
+  if (!t.reference.empty() && SameTextNoCase(t.reference, "#" + t.alternative)) return t.reference;
   return t.alternative.empty() ? t.text : t.alternative;
 }
 }  // namespace

@@ -145,15 +145,6 @@ constexpr OperatorTableData MakeOperatorTable() {
 constexpr OperatorTableData kOperatorTable = MakeOperatorTable();
 static_assert(std::size(kOperatorTable.rows) == 85);
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view Trim(std::string_view t) {
@@ -235,6 +226,15 @@ bool IsOperatorChar(char c) { return c == '%' || c == '+' || c == '-' || c == '*
 
 }  // namespace
 
+bool SameTextNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
 uint32_t TypeBit(int32_t type_code) {
   switch (type_code) {
     case kTypeBool:
@@ -307,7 +307,7 @@ template <typename Row>
 int FindRow(std::span<const Row> rows, const char* Row::*name, std::string_view text, bool german) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
-    if (EqualNoCase(text, r.*name) || EqualNoCase(text, german ? r.mnemonic : r.international))
+    if (SameTextNoCase(text, r.*name) || SameTextNoCase(text, german ? r.mnemonic : r.international))
       return static_cast<int>(i);
   }
   return -1;

@@ -46,6 +46,9 @@ enum TypeBits : uint32_t {
   kBitCounter = 0x2000,
 };
 
+// Equal texts, ignoring the case of letters.
+bool SameTextNoCase(std::string_view a, std::string_view b);
+
 // The bit of a host type code; 0 for codes without one.
 uint32_t TypeBit(int32_t type_code);
 // The source types that a destination type accepts (0 for BOOL, TIMER,

@@ -6,40 +6,20 @@
 
 #include "compiler/frame/instance.h"
 #include "compiler/lang/action_line.h"
-#include "tests/compiler/tkcomp_fixture.h"
-#include "tests/ifxeditor/ifx_test_env.h"
+#include "tests/compiler_interface/editor_instance_fixture.h"
 
 namespace action_link_test {
 
-using namespace ifxtest;
-
-class ActionLinkTest : public tkcomp_test::ProjectTest {
+class ActionLinkTest : public tkcomp_test::EditorInstanceTest {
  protected:
   void SetUp() override {
-    ProjectTest::SetUp();
-    editor = NewEditor();
-    gc_open_record r = Record(NewBlock(next_block_++));
-    r.interface_editor = static_cast<IUnknown*>(editor.Get());
-    r.source_or_unsaved = 1;
-    gc_open_result result{};
-    ASSERT_EQ(0, gc_com_open(&r, &result));
-    ASSERT_EQ(0, result.reason);
-    h = result.handle;
-    handles_.push_back(h);
+    EditorInstanceTest::SetUp();
     // An input may only be read; statics may be written.
     Insert(IFX_KIND_INPUT, "Release", "BOOL");
     Insert(IFX_KIND_STATIC, "Lamp", "BOOL");
     Insert(IFX_KIND_STATIC, "Speed", "INT");
     Insert(IFX_KIND_INPUT, "Limit", "INT");
   }
-  void Insert(LONG section, const char* name, const char* type) {
-    ItemPtr item;
-    ASSERT_EQ(S_OK,
-              editor->UserInsert(Section(editor.Get(), section).Get(), -1, Bstr(name), Bstr(type), &item))
-        << name;
-  }
-  ComPtr<IIfxEditor> editor;
-  int32_t h = 0;
 };
 
 TEST_F(ActionLinkTest, ABooleanThatMayNotBeWrittenIsRefused) {
