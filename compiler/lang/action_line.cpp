@@ -1,7 +1,6 @@
 #include "compiler/lang/action_line.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "compiler/frame/instance.h"
