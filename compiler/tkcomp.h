@@ -272,17 +272,37 @@ TK_COMP_API int32_t gc_cond_comparator_full(int32_t handle, void* a1, void* a2, 
                                             void* a5, void* a6, void* a7, void* a8, void* a9,
                                             void* a10, void* a11, void* a12);
 TK_COMP_API int32_t gc_cond_coil(int32_t handle, const char* operand, char* text, char* alternative);
+/* Action operators, lines and assignments. Texts of up to 255 characters
+ * (buffers of 256), the operator text up to 21 (a buffer of 22); every
+ * output may be null and is cleared first.
+ * gc_act_operator: 0 or 401..404, 410; the kind (0 none, 1 Boolean, 2 with
+ * a time or counter value, 3 block call) is set by a recognised qualifier
+ * even when the operator is refused; the normalised text is empty then. */
 TK_COMP_API int32_t gc_act_operator(int32_t handle, const char* op, int32_t* kind, char* normalised);
 TK_COMP_API int32_t gc_act_operand1(int32_t handle, const char* operand, char* text, char* alternative);
 TK_COMP_API int32_t gc_act_operand2(int32_t handle, const char* operand, char* text, char* alternative);
-TK_COMP_API int32_t gc_act_line(int32_t handle, void* a1, void* a2, void* a3, void* a4, void* a5,
-                                void* a6, void* a7, void* a8);
-TK_COMP_API int32_t gc_act_line_full(int32_t handle, void* a1, void* a2, void* a3, void* a4,
-                                     void* a5, void* a6, void* a7, void* a8, void* a9, void* a10,
-                                     void* a11, void* a12);
+/* The texts are filled when the line is accepted (an assignment's texts
+ * always). */
+TK_COMP_API int32_t gc_act_line(int32_t handle, const char* op, const char* operand1, const char* operand2,
+                                char* out_op, char* out1, char* out1_alternative, char* out2,
+                                char* out2_alternative);
+/* One code per part besides the overall result. */
+TK_COMP_API int32_t gc_act_line_full(int32_t handle, const char* op, const char* operand1,
+                                     const char* operand2, int32_t* kind, char* out_op, char* out1,
+                                     char* out1_alternative, char* out2, char* out2_alternative,
+                                     int32_t* op_code, int32_t* operand1_code, int32_t* operand2_code);
 TK_COMP_API int32_t gc_act_operand_desc(int32_t handle, void* a1, void* a2, void* a3, void* a4,
                                         void* a5, void* a6, void* a7);
-TK_COMP_API int32_t gc_act_line_split(int32_t handle, const char* text, void* parts);
+/* The parts of an action line's first operand: destination, first and
+ * second operand of an assignment, each only when present. The nodes come
+ * from malloc; the caller frees each one with free(). *parts is null when
+ * the destination is empty. */
+#define GC_SPLIT_TEXT 81
+typedef struct gc_split_node {
+  char text[GC_SPLIT_TEXT];
+  struct gc_split_node* next;
+} gc_split_node;
+TK_COMP_API int32_t gc_act_line_split(int32_t handle, const char* text, gc_split_node** parts);
 TK_COMP_API int32_t gc_get_sigli_desc(int32_t handle, void* a1, void* a2, void* a3, void* a4,
                                       void* a5, void* a6, void* a7);
 /* One line of a block call (gc_parse_call). The first record is the call

@@ -6,7 +6,9 @@
 #include "compiler/frame/analyser.h"
 #include "compiler/frame/instance.h"
 #include "compiler/frame/message_numbers.h"
+#include "compiler/lang/action_line.h"
 #include "compiler/lang/alarm.h"
+#include "compiler/lang/assign.h"
 #include "compiler/lang/call.h"
 #include "compiler/lang/operand_exports.h"
 #include "compiler/tkcomp.h"
@@ -317,25 +319,58 @@ TK_COMP_API int32_t gc_cond_comparator_full(int32_t h, void* a1, void* a2, void*
 TK_COMP_API int32_t gc_cond_coil(int32_t h, const char* operand, char* text, char* alternative) {
   return Code(h, [&](Instance& i) { return tk::comp::ExportCondCoil(i, operand, text, alternative); });
 }
-TK_COMP_API int32_t gc_act_operator(int32_t h, const char*, int32_t*, char*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_act_operator(int32_t h, const char* op, int32_t* kind, char* normalised) {
+  return Code(h, [&](Instance& i) {
+    int32_t k = 0;
+    std::string text;
+    const int32_t rc = tk::comp::ActionCompiler(i).CheckOperator(Safe(op), &k, &text);
+    if (kind) *kind = k;
+    tk::comp::CopyActText(normalised, text, tk::comp::kActOperatorBuffer);
+    return rc;
+  });
+}
 TK_COMP_API int32_t gc_act_operand1(int32_t h, const char* operand, char* text, char* alternative) {
   return Code(h, [&](Instance& i) { return tk::comp::ExportActOperand1(i, operand, text, alternative); });
 }
 TK_COMP_API int32_t gc_act_operand2(int32_t h, const char* operand, char* text, char* alternative) {
   return Code(h, [&](Instance& i) { return tk::comp::ExportActOperand2(i, operand, text, alternative); });
 }
-TK_COMP_API int32_t gc_act_line(int32_t h, void*, void*, void*, void*, void*, void*, void*, void*) {
-  TK_COMP_NOT_BUILT(h);
+TK_COMP_API int32_t gc_act_line(int32_t h, const char* op, const char* operand1, const char* operand2,
+                                char* out_op, char* out1, char* out1_alternative, char* out2,
+                                char* out2_alternative) {
+  return Code(h, [&](Instance& i) {
+    tk::comp::ActLineResult r;
+    const int32_t rc = tk::comp::ActionCompiler(i).CheckLine(Safe(op), Safe(operand1), Safe(operand2), &r);
+    tk::comp::CopyActLineTexts(r, out_op, out1, out1_alternative, out2, out2_alternative);
+    return rc;
+  });
 }
-TK_COMP_API int32_t gc_act_line_full(int32_t h, void*, void*, void*, void*, void*, void*, void*, void*,
-                                     void*, void*, void*, void*) {
-  TK_COMP_NOT_BUILT(h);
+TK_COMP_API int32_t gc_act_line_full(int32_t h, const char* op, const char* operand1, const char* operand2,
+                                     int32_t* kind, char* out_op, char* out1, char* out1_alternative,
+                                     char* out2, char* out2_alternative, int32_t* op_code,
+                                     int32_t* operand1_code, int32_t* operand2_code) {
+  return Code(h, [&](Instance& i) {
+    tk::comp::ActLineResult r;
+    tk::comp::ActionCompiler(i).CheckLineFull(Safe(op), Safe(operand1), Safe(operand2), &r);
+    if (kind) *kind = r.kind;
+    tk::comp::CopyActLineTexts(r, out_op, out1, out1_alternative, out2, out2_alternative);
+    if (op_code) *op_code = r.op_code;
+    if (operand1_code) *operand1_code = r.op1_code;
+    if (operand2_code) *operand2_code = r.op2_code;
+    return r.code;
+  });
 }
 TK_COMP_API int32_t gc_act_operand_desc(int32_t h, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6,
                                         void* a7) {
   return Code(h, [&](Instance& i) { return tk::comp::ExportActOperandDesc(i, a1, a2, a3, a4, a5, a6, a7); });
 }
-TK_COMP_API int32_t gc_act_line_split(int32_t h, const char*, void*) { TK_COMP_NOT_BUILT(h); }
+TK_COMP_API int32_t gc_act_line_split(int32_t h, const char* text, gc_split_node** parts) {
+  return Code(h, [&](Instance& i) {
+    if (!parts) return 0;
+    *parts = tk::comp::SplitListOf(tk::comp::SplitAssignment(Safe(text), i.german_mnemonics));
+    return 0;
+  });
+}
 TK_COMP_API int32_t gc_get_sigli_desc(int32_t h, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6,
                                       void* a7) {
   return Code(h, [&](Instance& i) { return tk::comp::ExportSigliDesc(i, a1, a2, a3, a4, a5, a6, a7); });

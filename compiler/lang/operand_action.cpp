@@ -53,14 +53,4 @@ void AnalyseActOperand2(const Instance& instance, const char* operand, ActOperan
   out->counter_value = marks.counter_value;
 }
 
-bool IsAssignmentText(const char* text) {
-  if (!text) return false;
-  bool quoted = false;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '"') quoted = !quoted;
-    else if (!quoted && p[0] == ':' && p[1] == '=') return true;
-  }
-  return false;
-}
-
 }  // namespace tk::comp

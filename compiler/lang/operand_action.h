@@ -35,7 +35,4 @@ struct ActOperand2 {
 void AnalyseActOperand1(const Instance& instance, const char* operand, ActOperand1* out);
 void AnalyseActOperand2(const Instance& instance, const char* operand, ActOperand2* out);
 
-// Whether the text holds ":=" outside double quotes (an assignment action).
-bool IsAssignmentText(const char* text);
-
 }  // namespace tk::comp

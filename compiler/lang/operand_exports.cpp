@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/frame/instance.h"
+#include "compiler/lang/action_line.h"
 #include "compiler/lang/cond_operand.h"
 #include "compiler/lang/operand.h"
 #include "compiler/lang/operand_action.h"
@@ -105,8 +106,14 @@ int32_t ExportActOperand1(const Instance& i, const char* operand, char* text, ch
   Clear(text);
   Clear(alternative);
   const std::string s = ActOperandText(operand);
-  // Assignment actions are checked by the action-line compiler.
-  if (IsAssignmentText(s.c_str())) return GC_E_NOT_BUILT;
+  // An assignment action answers with the assignment check's code and texts.
+  int32_t assignment = 0;
+  std::string assigned, assigned_alternative;
+  if (ActionCompiler(i).CheckAssignment(s, &assignment, &assigned, &assigned_alternative)) {
+    Put(text, assigned, kText);
+    Put(alternative, assigned_alternative, kText);
+    return assignment;
+  }
   std::string norm;
   if (!NormaliseOperand(s.c_str(), 256, &norm) || norm.empty()) return kOperandEmpty;
   ActOperand1 a;

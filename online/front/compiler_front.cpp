@@ -26,6 +26,22 @@ std::string FromLib(const char* buf, size_t size) {
 
 constexpr size_t kTextSize = 256;
 
+// The parts list of gc_act_line_split: its nodes come from the C
+// allocator and each is freed here.
+struct SplitList {
+  gc_split_node* head = nullptr;
+  SplitList() = default;
+  SplitList(const SplitList&) = delete;
+  SplitList& operator=(const SplitList&) = delete;
+  ~SplitList() {
+    while (head) {
+      gc_split_node* next = head->next;
+      std::free(head);
+      head = next;
+    }
+  }
+};
+
 }  // namespace
 
 CIfcUpdateSuspend::CIfcUpdateSuspend(CIfcObjectUpdate* updater)
@@ -166,9 +182,8 @@ CActLineCheck CCompiler::CheckActLine(const std::string& op, const std::string& 
   int32_t count = 0, opCode = 0, c1 = 0, c2 = 0;
   const std::string libOp = ToLib(op), lib1 = ToLib(opd1), lib2 = ToLib(opd2);
   out.code = Locked([&] {
-    return gc_act_line_full(m_handle, const_cast<char*>(libOp.c_str()), const_cast<char*>(lib1.c_str()),
-                            const_cast<char*>(lib2.c_str()), &count, opText.data(), a1.data(), s1.data(), a2.data(),
-                            s2.data(), &opCode, &c1, &c2);
+    return gc_act_line_full(m_handle, libOp.c_str(), lib1.c_str(), lib2.c_str(), &count, opText.data(), a1.data(),
+                            s1.data(), a2.data(), s2.data(), &opCode, &c1, &c2);
   });
   out.operandCount = count;
   out.op = FromLib(opText.data(), opText.size());
@@ -185,11 +200,10 @@ CActLineCheck CCompiler::CheckActLine(const std::string& op, const std::string& 
 int32_t CCompiler::SplitActLine(const std::string& line, std::vector<std::string>& parts) {
   parts.clear();
   if (!HasSession()) return 0;
-  void* list = nullptr;
-  const int32_t rc = Locked([&] { return gc_act_line_split(m_handle, ToLib(line).c_str(), &list); });
-  // The library's list node layout is not part of its header yet; a
-  // library that hands out a list must be met by a front that reads it.
-  if (list) throw std::logic_error("action line parts from the compiler library cannot be read yet");
+  SplitList list;
+  const int32_t rc = Locked([&] { return gc_act_line_split(m_handle, ToLib(line).c_str(), &list.head); });
+  for (const gc_split_node* node = list.head; node; node = node->next)
+    parts.push_back(FromLib(node->text, sizeof node->text));
   return rc;
 }
 

@@ -278,8 +278,8 @@ TEST_F(OperandTest, ActionOperandsOfTheFirstAndSecondKind) {
     EXPECT_EQ(r.code, a.code) << r.operand;
     EXPECT_EQ(r.text, a.text) << r.operand;
   }
-  // An assignment belongs to the action-line compiler.
-  EXPECT_NE(0, Ask(&gc_act_operand1, h, "MW2 := MW4").code);
+  // An assignment is checked as one (assign_test.cpp has the cases).
+  EXPECT_EQ("MW2 := MW4", Ask(&gc_act_operand1, h, "MW2 := MW4").text);
 }
 
 TEST_F(OperandTest, OutputsAreClearedAndTheFrameAnswersFirst) {

@@ -4,40 +4,22 @@
 
 #include <string>
 
-#include "tests/compiler/tkcomp_fixture.h"
-#include "tests/ifxeditor/ifx_test_env.h"
+#include "tests/compiler_interface/editor_instance_fixture.h"
 
 namespace operand_link_test {
 
 using namespace ifxtest;
 
-class OperandLinkTest : public tkcomp_test::ProjectTest {
+class OperandLinkTest : public tkcomp_test::EditorInstanceTest {
  protected:
   void SetUp() override {
-    ProjectTest::SetUp();
-    editor = NewEditor();
-    gc_open_record r = Record(NewBlock(next_block_++));
-    r.interface_editor = static_cast<IUnknown*>(editor.Get());
-    r.fb_interface = 252;
-    r.source_or_unsaved = 1;
-    gc_open_result result{};
-    ASSERT_EQ(0, gc_com_open(&r, &result));
-    ASSERT_EQ(0, result.reason);
-    h = result.handle;
-    handles_.push_back(h);
+    EditorInstanceTest::SetUp();
     // An input may only be read; statics may be written.
     Insert(IFX_KIND_INPUT, "Release", "BOOL");
     Insert(IFX_KIND_STATIC, "Lamp", "BOOL");
     Insert(IFX_KIND_STATIC, "Speed", "INT");
     Insert(IFX_KIND_STATIC, "Delay", "TIME");
   }
-  void Insert(LONG section, const char* name, const char* type) {
-    ItemPtr item;
-    ASSERT_EQ(S_OK, editor->UserInsert(Section(editor.Get(), section).Get(), -1, Bstr(name), Bstr(type), &item))
-        << name;
-  }
-  ComPtr<IIfxEditor> editor;
-  int32_t h = 0;
 };
 
 using Fn = int32_t (*)(int32_t, const char*, char*, char*);

@@ -58,24 +58,6 @@ TEST_F(CompilerTest, FullTablesAnswer101And102) {
   EXPECT_EQ(102, trans);
 }
 
-TEST_F(CompilerTest, UnbuiltOperandChecksAreRefusedNotPassed) {
-  const std::function<COperandCheck()> checks[] = {
-      [&] {
-        COperandCheck r;
-        int32_t kind = 7;
-        r.code = compiler->CheckActOperator("S1 N", r.text, kind);
-        EXPECT_EQ(0, kind);
-        return r;
-      },
-  };
-  for (const auto& check : checks) {
-    COperandCheck r = check();
-    EXPECT_EQ(GC_E_NOT_BUILT, r.code);
-    EXPECT_EQ("", r.text);
-    EXPECT_EQ("", r.alternative);
-  }
-}
-
 TEST_F(CompilerTest, OperandChecksPassTheLibraryAnswersOn) {
   ASSERT_EQ(0, compiler->DefineStep(6, "Fill"));
   struct Row {
