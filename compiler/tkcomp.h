@@ -261,9 +261,9 @@ TK_COMP_API void gc_ifx_set_help_fn(gc_help_fn fn);
  * built-in texts answer. Without a call the default language is used. */
 TK_COMP_API int32_t gc_set_language(char letter);
 
-/* ---- NOT YET BUILT: operand and action languages, operand descriptions,
- * block calls. Each has its frame (49 / 4); with an instance it answers
- * GC_E_NOT_BUILT and writes nothing. */
+/* ---- operand and action languages, operand descriptions, block calls.
+ * Without an instance each answers 4. GC_E_NOT_BUILT (49) is what a part
+ * that is not built yet answers (it writes nothing). */
 #define GC_E_NOT_BUILT 49
 TK_COMP_API int32_t gc_cond_operand(int32_t handle, const char* operand, char* text, char* alternative);
 TK_COMP_API int32_t gc_cond_comparator(int32_t handle, const char* operand, const char* comparator,

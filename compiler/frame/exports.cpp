@@ -296,9 +296,7 @@ TK_COMP_API int32_t gc_com_create_item_ifx(int32_t h, int32_t number) {
   return Code(h, [&](Instance& i) { return i.ifx ? i.ifx->CreateItem(number) : 0; });
 }
 
-// ---- not built yet: operand and action languages, descriptions, calls ------------------
-
-#define TK_COMP_NOT_BUILT(h) return Code(h, [](Instance&) { return GC_E_NOT_BUILT; })
+// ---- operand and action languages, descriptions, calls -------------------------------
 
 TK_COMP_API int32_t gc_cond_operand(int32_t h, const char* operand, char* text, char* alternative) {
   return Code(h, [&](Instance& i) { return tk::comp::ExportCondOperand(i, operand, text, alternative); });
