@@ -457,9 +457,14 @@ HRESULT CCondition::get_IsExpressionEmpty(VARIANT_BOOL* pVal) {
   return Guarded(ICondition3::iid, [&]() -> HRESULT {
     if (!pVal) return Error(kNullPointer, E_POINTER);
     // A LAD network holds an expression when something other than a coil
-    // follows its start element; FBD networks are not built yet and hold
-    // none.
-    const CElement* next = language_ == zemKOP && startPart_ ? startPart_->right : nullptr;
+    // follows its start element, an FBD network when its top box has an
+    // input.
+    if (language_ != zemKOP) {
+      const auto* top = dynamic_cast<const CFupBoxImpl*>(startPart_);
+      *pVal = Vb(!(top && top->Inputs() && top->Inputs()->GetCount() > 0));
+      return S_OK;
+    }
+    const CElement* next = startPart_ ? startPart_->right : nullptr;
     *pVal = Vb(!(next && next->GetBaseType() != zemTargetElement));
     return S_OK;
   });
@@ -1060,6 +1065,16 @@ void CCondition::OnMetaDescriptionRemoved(LONG elemId) {
   if (changed) FireContentChanged();
 }
 
+namespace {
+
+// The element takes the type and a copy of the description `entry`.
+void TakeDescription(CElement* e, const ObjectDescEntry& entry) {
+  e->SetElementId(entry.elemId);
+  e->SetOwnDescription(entry);
+}
+
+}  // namespace
+
 // An updated dynamic description: a box that lives on its own description
 // and describes the same box takes the type again; a box of that type takes
 // the new description when it still matches it and otherwise keeps its own
@@ -1067,26 +1082,61 @@ void CCondition::OnMetaDescriptionRemoved(LONG elemId) {
 void CCondition::OnMetaDescriptionUpdated(const ObjectDescEntry& entry) {
   bool changed = false;
   for (const auto& unknown : std::vector<ComPtr<IUnknown>>(network_)) {
-    auto* box = dynamic_cast<CKopBox*>(ElementOf(unknown.Get()));
-    if (!box || box->IsDeleted()) continue;
-    if (box->UsesOwnDescription()) {
-      if (!box->HasSameDescription(entry)) continue;
-      box->SetElementId(entry.elemId);
-      box->SetOwnDescription(entry);
-    } else if (box->ElementId() == entry.elemId) {
-      if (box->HasSameDescription(entry))
-        box->SetOwnDescription(entry);
+    CElement* e = ElementOf(unknown.Get());
+    if (!e || e->IsDeleted()) continue;
+    if (e->UsesOwnDescription()) {
+      if (!e->HasSameDescription(entry)) continue;
+      TakeDescription(e, entry);
+    } else if (e->ElementId() == entry.elemId) {
+      if (e->HasSameDescription(entry))
+        e->SetOwnDescription(entry);
       else
-        box->SetElementId(0);
+        e->SetElementId(0);
     } else {
       continue;
     }
-    box->UpdateAvailability();
+    e->UpdateAvailability();
     changed = true;
   }
   if (changed) FireContentChanged();
 }
-void CCondition::OnSetElementAdded(const ObjectDescEntry&, bool) {}
-void CCondition::OnSetElementRemoved(LONG, bool) {}
+
+// A type added to the object set: boxes that describe it take it, elements
+// of that type become valid again.
+void CCondition::OnSetElementAdded(const ObjectDescEntry& entry, bool notify) {
+  bool changed = false;
+  for (const auto& unknown : std::vector<ComPtr<IUnknown>>(network_)) {
+    CElement* e = ElementOf(unknown.Get());
+    if (!e || e->IsDeleted()) continue;
+    bool take = e->UsesOwnDescription() && e->HasSameDescription(entry);
+    if (!take && e->ElementId() == entry.elemId) {
+      e->SetValid(true);
+      changed = true;
+      continue;
+    }
+    if (!take && e->IsDynamicElement() && objectSet_) {
+      VARIANT_BOOL contained = VARIANT_TRUE;
+      take = SUCCEEDED(objectSet_->IsElementContained(e->ElementId(), &contained)) && contained == VARIANT_FALSE &&
+             e->HasSameDescription(entry);
+    }
+    if (!take) continue;
+    TakeDescription(e, entry);
+    e->UpdateAvailability();
+    changed = true;
+  }
+  if (changed && notify) FireContentChanged();
+}
+
+// A type taken out of the object set: its elements become invalid.
+void CCondition::OnSetElementRemoved(LONG elemId, bool notify) {
+  bool changed = false;
+  for (const auto& unknown : std::vector<ComPtr<IUnknown>>(network_)) {
+    CElement* e = ElementOf(unknown.Get());
+    if (!e || e->IsDeleted() || e->ElementId() != elemId) continue;
+    e->SetValid(false);
+    changed = true;
+  }
+  if (changed && notify) FireContentChanged();
+}
 
 }  // namespace zem

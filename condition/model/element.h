@@ -135,6 +135,14 @@ class CElement {
   // dynamic element whose type the catalogue does not know, its own.
   const ObjectDescEntry* TypeDesc() const;
   virtual const ObjectDescEntry* OwnDescription() const { return nullptr; }
+  // Dynamic boxes follow the catalogue's dynamic descriptions: whether the
+  // element is a dynamic one, lives on its own description (its type is
+  // unknown to the catalogue), whether that description describes the
+  // same box as `desc`, and taking a copy of `desc` as its own.
+  virtual bool IsDynamicElement() const { return false; }
+  virtual bool UsesOwnDescription() const { return false; }
+  virtual bool HasSameDescription(const ObjectDescEntry&) const { return false; }
+  virtual void SetOwnDescription(const ObjectDescEntry&) {}
   LONG GetPowerflowAlgorithm() const;
   // Number of parameters of the element's type with that specifier.
   LONG CountParams(ZemMetaParamSpecifier specifier) const;

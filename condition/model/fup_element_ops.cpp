@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "condition/model/condition.h"
+#include "condition/model/dynamic_box_meta.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
@@ -154,6 +155,14 @@ HRESULT PlaceFupClone(CCondition* holder, CElement* clone, const ComPtr<IUnknown
   clone->JoinCondition(holder);
   holder->SetNetwork(std::move(elements), start);
   return S_OK;
+}
+
+// ---- dynamic descriptions --------------------------------------------------------------
+
+bool CFupBoxImpl::UsesOwnDescription() const { return dynamic && ownDescription_ && !CatalogEntry(ElementId()); }
+
+bool CFupBoxImpl::HasSameDescription(const ObjectDescEntry& desc) const {
+  return dynamic && ownDescription_ && SameBoxDescription(*ownDescription_, desc);
 }
 
 // ---- the operand checker of the boxes -----------------------------------------------

@@ -251,11 +251,14 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   const ObjectDescEntry* Description() const;
   // A dynamic box that lives on a description of its own (one the catalogue
   // does not hold under its type); set before the pins are built.
-  void SetOwnDescription(const ObjectDescEntry& desc) {
+  void SetOwnDescription(const ObjectDescEntry& desc) override {
     ownDescription_ = std::make_unique<ObjectDescEntry>(desc);
     dynamic = true;
   }
   const ObjectDescEntry* OwnDescription() const override { return ownDescription_.get(); }
+  bool IsDynamicElement() const override { return dynamic; }
+  bool UsesOwnDescription() const override;
+  bool HasSameDescription(const ObjectDescEntry& desc) const override;
   bool PinsBuilt() const { return pinsBuilt_; }
   void MarkDescribed() { pinsBuilt_ = true; }
 

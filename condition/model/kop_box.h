@@ -203,13 +203,14 @@ class CKopBox final : public KopObject<IKopBox> {
   // The box's type has an instance parameter.
   bool RequiresInstance() const;
   // Takes a copy of a dynamic description as the box's own.
-  void SetOwnDescription(const ObjectDescEntry& desc);
+  void SetOwnDescription(const ObjectDescEntry& desc) override;
   const ObjectDescEntry* OwnDescription() const override { return ownDescription_.get(); }
+  bool IsDynamicElement() const override { return dynamic; }
   // A dynamic box whose type the catalogue does not know (any more) and
   // that lives on its own description.
-  bool UsesOwnDescription() const;
+  bool UsesOwnDescription() const override;
   // A dynamic box whose own description describes the box `desc` does.
-  bool HasSameDescription(const ObjectDescEntry& desc) const;
+  bool HasSameDescription(const ObjectDescEntry& desc) const override;
 
   // A new pin from `desc`, appended to the inputs; answers the pin.
   CKopConnect* AddInputPin(const ParamDescEntry& desc);

@@ -10,6 +10,7 @@
 
 #include "condition/model/dynamic_box_meta.h"
 #include "condition/model/element_iterator.h"
+#include "condition/model/fup_elements.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/object_type_catalog.h"
 #include "platform/com/activation.h"
@@ -698,6 +699,38 @@ TEST_F(DynamicBoxCondition, RemovedDescriptionLeavesTheBoxOnItsOwnCopy) {
   EXPECT_EQ(Box()->ElementId(), 0);
   EXPECT_EQ(Box()->Inputs()->GetCount(), 2);
   EXPECT_EQ(Xml(kLongCore), text);
+}
+
+// An FBD box follows the catalogue's descriptions as a LAD box does.
+TEST_F(DynamicBoxCondition, FbdBoxFollowsRemovalAndUpdate) {
+  ASSERT_EQ(cond_->put_Language(zemFUP), S_OK);
+  const std::string text = Network("Name=\"MYBOX\" IsDynamic=\"yes\"");
+  ASSERT_EQ(Read(kLongCore, text), S_OK) << test::LastErrorText();
+  const auto box = [&]() -> CFupBoxImpl* {
+    for (CElement* e : CCondElemIterator(impl_, true).Elements())
+      if (auto* b = dynamic_cast<CFupBox*>(e)) return b;
+    return nullptr;
+  };
+  ASSERT_TRUE(box());
+  EXPECT_EQ(box()->ElementId(), id_);
+  const std::string shortText = Xml(test::kShortCore);
+
+  ASSERT_EQ(CObjectTypeCatalog::Get().RemoveObjectMetaDescription(id_), S_OK);
+  EXPECT_EQ(box()->ElementId(), 0);
+  EXPECT_FALSE(box()->IsValid());
+  EXPECT_EQ(Xml(test::kShortCore), shortText);
+  ASSERT_EQ(Read(test::kShortCore, shortText), S_OK) << test::LastErrorText();
+  EXPECT_EQ(Xml(test::kShortCore), shortText);
+
+  const LONG again = AddGlobal(BoxText("OTHER", ""));
+  LONG problem = -1;
+  ASSERT_EQ(CObjectTypeCatalog::Get().UpdateObjectMetaDescription(again, Bstr(kDescription), &problem), S_OK);
+  EXPECT_EQ(box()->ElementId(), again);
+  EXPECT_TRUE(box()->IsValid());
+  ASSERT_EQ(CObjectTypeCatalog::Get().UpdateObjectMetaDescription(
+                again, Bstr(BoxText("MYBOX", "<INPARAM Name=\"IN1\" Type=\"INT\"/>")), &problem),
+            S_OK);
+  EXPECT_EQ(box()->ElementId(), 0);
 }
 
 TEST_F(DynamicBoxCondition, IncrementalCheckRefusesBoxesBehindSeriesInParallelBranches) {

@@ -559,6 +559,16 @@ TEST(FupLanguageSwitch, EmptyConditionSwitchesFreely) {
   EXPECT_EQ(Xml(cond.Get()), "<no xml>");
 }
 
+TEST(FupLanguageSwitch, AnFbdNetworkHoldsAnExpression) {
+  ComPtr<ICondition3> cond = NewCondition(zemFUP);
+  VARIANT_BOOL empty = VARIANT_FALSE;
+  ASSERT_EQ(cond->get_IsExpressionEmpty(&empty), S_OK);
+  EXPECT_EQ(empty, VARIANT_TRUE);
+  ASSERT_EQ(Read(cond.Get(), kShortCore, Doc(kFbdNetworks[0].body)), S_OK);
+  ASSERT_EQ(cond->get_IsExpressionEmpty(&empty), S_OK);
+  EXPECT_EQ(empty, VARIANT_FALSE);
+}
+
 TEST(FupLanguageSwitch, ClonesRefuseTheTrialAndSwitchQuietly) {
   ComPtr<ICondition3> cond = NewCondition(zemKOP);
   ASSERT_EQ(Read(cond.Get(), kShortCore, Doc(kSwitches[2].lad)), S_OK);

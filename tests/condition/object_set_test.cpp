@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "condition/model/condition.h"
+#include "condition/model/element_iterator.h"
 #include "condition/model/zem_object_types.h"
 #include "condition/model/zem_resources.h"
 #include "tests/condition/condition_test_support.h"
@@ -142,6 +144,30 @@ TEST_F(ObjectSet, AddAndRemoveComposeAnExplicitSetAndTellListeners) {
   set_->ObjectSet()->RemoveListener(&listener);
   EXPECT_EQ(set_->Add(zemKOPContactElement), S_OK);
   EXPECT_EQ(listener.log, (std::vector<std::string>{"set+ 2 notify", "set- 2 notify"}));
+}
+
+// A condition that observes the set: its elements of a type taken out of
+// the set become invalid, and valid again when the type comes back.
+TEST_F(ObjectSet, ConditionElementsFollowTheSet) {
+  ComPtr<ICondition3> c;
+  ASSERT_EQ(CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
+  ASSERT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(test::kShortCore),
+                            Bstr("<DC Co=\"\"><Z9><A N=\"=\"><LI><C><O N=\"E1\"/></C></LI><I><O N=\"A1\"/></I>"
+                                 "</A></Z9></DC>")),
+            S_OK);
+  ASSERT_EQ(set_->Add(zemKOPContactElement), S_OK);
+  ASSERT_EQ(set_->Add(test::IdOf("TargetElement =")), S_OK);
+  ASSERT_EQ(c->putref_ZemSetDescription(set_->GetUnknown()), S_OK);
+  CElement* contact = nullptr;
+  for (CElement* e : CCondElemIterator(static_cast<CCondition*>(c.Get()), true))
+    if (e->ElementId() == zemKOPContactElement) contact = e;
+  ASSERT_NE(contact, nullptr);
+  EXPECT_TRUE(contact->IsValid());
+  ASSERT_EQ(set_->Remove(zemKOPContactElement), S_OK);
+  EXPECT_FALSE(contact->IsValid());
+  ASSERT_EQ(set_->Add(zemKOPContactElement), S_OK);
+  EXPECT_TRUE(contact->IsValid());
+  ASSERT_EQ(c->putref_ZemSetDescription(nullptr), S_OK);
 }
 
 TEST_F(ObjectSet, AddBeforeTheCatalogueLoadedFails) {
