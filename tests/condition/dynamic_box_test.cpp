@@ -707,7 +707,8 @@ TEST_F(DynamicBoxCondition, FbdBoxFollowsRemovalAndUpdate) {
   const std::string text = Network("Name=\"MYBOX\" IsDynamic=\"yes\"");
   ASSERT_EQ(Read(kLongCore, text), S_OK) << test::LastErrorText();
   const auto box = [&]() -> CFupBoxImpl* {
-    for (CElement* e : CCondElemIterator(impl_, true).Elements())
+    const CCondElemIterator elements(impl_, true);
+    for (CElement* e : elements)
       if (auto* b = dynamic_cast<CFupBox*>(e)) return b;
     return nullptr;
   };
