@@ -328,11 +328,32 @@ typedef struct gc_call_line {
  * instance data block and pairs the actual parameters with the formal ones.
  * 424 for a null record; else the call line's code when not 0, else the
  * first parameter code. A missing block is reported (106, 111, 112, 113),
- * never copied into the project; an instance data block that does not fit
+ * never copied into the project (gc_copy_called_block copies it on request); an instance data block that does not fit
  * (114, 115, 116) is reported and left as it is. Lists longer than
  * GC_CALL_MAX_LINES records (or cyclic ones) give 424 with nothing written. */
 #define GC_CALL_MAX_LINES 1024
 TK_COMP_API int32_t gc_parse_call(int32_t handle, gc_call_line* call_record);
+/* Copies a called block that gc_parse_call found missing (106, 111, 112,
+ * 113) from its standard library into the block folder of the open record.
+ * A check never copies; the editor calls this only after its user agreed.
+ * kind: 23 function block, 24 function, 32 system function block, 33
+ * system function; number 1..65535. The library is named by a registry
+ * value "<library>/<program>" (system blocks: HKLM
+ * "SOFTWARE\Korvath\Ovrin\2.0\Applications\z9libs\stdlibs", value
+ * "Pfad_builtin_V3" for a block of format version 3, else "Pfad_builtin_V2";
+ * other blocks: the value "TqLibPath" under HKLM "SOFTWARE\" followed by the
+ * value "RegPath" of HKLM "SOFTWARE\Korvath\Kelbo\Z9TAKRO"); the names are
+ * looked up among the host's objects, never loaded as code. The current
+ * object set is the same afterwards. 0: copied, or the project holds the
+ * block already (nothing is copied); 420 kind or number out of range; else
+ * one of the codes below, with nothing changed in the project. */
+#define GC_LIB_NO_PATH 7661     /* registry key or value missing, unreadable or not "<library>/<program>" */
+#define GC_LIB_NO_LIBRARY 7662  /* no library project of that name */
+#define GC_LIB_NO_PROGRAM 7663  /* the library has no such program, or the program no block folder */
+#define GC_LIB_NO_BLOCK 7664    /* the library's program holds no block of that kind and number */
+#define GC_LIB_NAME_TAKEN 7665  /* another block of the project has the library block's name */
+#define GC_LIB_COPY_FAILED 7666 /* an object set could not be opened, or the copy or its saving failed */
+TK_COMP_API int32_t gc_copy_called_block(int32_t handle, int32_t kind, int32_t number);
 /* The out text's first character is cleared first (for a found instance). */
 TK_COMP_API int32_t gc_parse_operand(int32_t handle, const char* text, void* ignored1, void* ignored2,
                                      void* out1, void* out2, void* out3, char* out_text);

@@ -10,6 +10,7 @@
 #include "compiler/lang/alarm.h"
 #include "compiler/lang/assign.h"
 #include "compiler/lang/call.h"
+#include "compiler/lang/library_copy.h"
 #include "compiler/lang/operand_exports.h"
 #include "compiler/tkcomp.h"
 
@@ -377,6 +378,15 @@ TK_COMP_API int32_t gc_parse_call(int32_t h, gc_call_line* call_record) {
   return Code(h, [&](Instance& i) -> int32_t {
     try {
       return tk::comp::ParseCall(i, call_record);
+    } catch (...) {
+      return GC_E_MEMORY;
+    }
+  });
+}
+TK_COMP_API int32_t gc_copy_called_block(int32_t h, int32_t kind, int32_t number) {
+  return Code(h, [&](Instance& i) -> int32_t {
+    try {
+      return tk::comp::CopyCalledBlock(i, kind, number);
     } catch (...) {
       return GC_E_MEMORY;
     }

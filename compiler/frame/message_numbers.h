@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "compiler/tkcomp.h"
+
 namespace tk::comp::msg {
 
 // ---- location kinds ----------------------------------------------------------
@@ -71,5 +73,13 @@ constexpr int32_t kSupervisionClass = 13;       // the supervision class cannot 
 constexpr int32_t kAlarmObjectSet = 114;        // the instance data block cannot be entered
 constexpr int32_t kTextLibraryFailed = 7632;    // the text library cannot be created or filled
 constexpr int32_t kTextLibraryMissing = 7633;   // warning: the text library cannot be found
+
+// ---- standard library copy of a called block (gc_copy_called_block) -----------------
+constexpr int32_t kLibraryPathMissing = GC_LIB_NO_PATH;
+constexpr int32_t kLibraryMissing = GC_LIB_NO_LIBRARY;
+constexpr int32_t kLibraryProgramMissing = GC_LIB_NO_PROGRAM;
+constexpr int32_t kLibraryBlockMissing = GC_LIB_NO_BLOCK;
+constexpr int32_t kLibraryNameTaken = GC_LIB_NAME_TAKEN;
+constexpr int32_t kLibraryCopyFailed = GC_LIB_COPY_FAILED;
 
 }  // namespace tk::comp::msg

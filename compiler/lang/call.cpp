@@ -24,7 +24,6 @@ namespace tk::comp {
 
 namespace {
 
-constexpr int kAutTypeSfc = 1138951;  // host object type of a system function
 constexpr int kAttrInstanceOf = 0x1200010;  // data block: {kind, defining block number}
 constexpr int kAttrInterfaceStamp = 0x1200012;
 constexpr uint8_t kInstanceOfFb = 10;
@@ -158,15 +157,6 @@ const char* SectionName(int section) {
   }
 }
 
-int ObjectTypeOfKind(int32_t kind) {
-  switch (kind) {
-    case kKindFb: return AUT_TYPE_FB;
-    case kKindFc: return AUT_TYPE_FC;
-    case kKindSfb: return AUT_TYPE_SFB;
-    default: return kAutTypeSfc;
-  }
-}
-
 int32_t MissingCode(int32_t kind) {
   switch (kind) {
     case kKindFb: return kCallNoBlock;
@@ -182,28 +172,6 @@ bool IsWholeDataBlock(const blkcomp_OperandRecord& record) {
 }
 
 bool HasInstance(int32_t kind) { return kind == kKindFb || kind == kKindSfb; }
-
-// A block of the object type and number below the container. *failed:
-// the project could not be searched (a search that finds nothing is no
-// failure).
-HAUTOBJ FindBlock(HAUTOBJ container, int type, uint32_t number, bool* failed) {
-  *failed = false;
-  if (number == 0 || number > 65535) return nullptr;
-  char text[16];
-  std::snprintf(text, sizeof text, "%05u", number);
-  HAUTFILTER filter = container ? AUTCreateFilter() : nullptr;
-  if (!filter) {
-    *failed = true;
-    return nullptr;
-  }
-  HAUTOBJ found = nullptr;
-  if (AUTAddFilterTextItem(filter, 0, AUT_ATTR_NUMBER_TEXT, 0, text, 0, 1) == AUT_OK)
-    found = AUTFindObject(type, container, filter);
-  else
-    *failed = true;
-  AUTDestroyFilter(filter);
-  return found;
-}
 
 // The interface stamp of a block; nullopt when it has none.
 std::optional<std::array<uint8_t, 6>> InterfaceStamp(HAUTOBJ block) {
@@ -528,6 +496,34 @@ int32_t CallCheck::CheckActual(gc_call_line& line, const Formal& formal, uint32_
 }
 
 }  // namespace
+
+int ObjectTypeOfKind(int32_t kind) {
+  switch (kind) {
+    case kKindFb: return AUT_TYPE_FB;
+    case kKindFc: return AUT_TYPE_FC;
+    case kKindSfb: return AUT_TYPE_SFB;
+    default: return kAutTypeSfc;
+  }
+}
+
+HAUTOBJ FindBlock(HAUTOBJ container, int type, uint32_t number, bool* failed) {
+  *failed = false;
+  if (number == 0 || number > 65535) return nullptr;
+  char text[16];
+  std::snprintf(text, sizeof text, "%05u", number);
+  HAUTFILTER filter = container ? AUTCreateFilter() : nullptr;
+  if (!filter) {
+    *failed = true;
+    return nullptr;
+  }
+  HAUTOBJ found = nullptr;
+  if (AUTAddFilterTextItem(filter, 0, AUT_ATTR_NUMBER_TEXT, 0, text, 0, 1) == AUT_OK)
+    found = AUTFindObject(type, container, filter);
+  else
+    *failed = true;
+  AUTDestroyFilter(filter);
+  return found;
+}
 
 bool SplitCallText(const std::string& text, std::string* block, std::string* instance) {
   bool quoted = false;

@@ -37,6 +37,18 @@ constexpr int32_t kKindFc = 24;
 constexpr int32_t kKindSfb = 32;
 constexpr int32_t kKindSfc = 33;
 
+// Host object type of a system function (the other kinds have theirs in
+// host/objbase/aut_ids.h).
+constexpr int kAutTypeSfc = 1138951;
+
+// The host object type of a block kind.
+int ObjectTypeOfKind(int32_t kind);
+
+// A block of the object type and number below the container. *failed:
+// the project could not be searched (a search that finds nothing is no
+// failure).
+HAUTOBJ FindBlock(HAUTOBJ container, int type, uint32_t number, bool* failed);
+
 // What an interactive caller (the step-action generator) offers when an
 // instance data block does not fit: the question to its user and the new
 // generation of the data block. Without one, a check only reports.

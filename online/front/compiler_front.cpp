@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -275,6 +276,11 @@ int32_t CCompiler::CompileData(int32_t fbNumber, int32_t dbNumber, int32_t syste
   return Locked([&] { return gc_com_compile_data(m_handle, fbNumber, dbNumber, systemBlock, full, mode); });
 }
 
+int32_t CCompiler::CopyCalledBlock(int32_t kind, int32_t number) {
+  if (!HasSession()) return GC_E_NO_INSTANCE;
+  return Locked([&] { return gc_copy_called_block(m_handle, kind, number); });
+}
+
 namespace {
 
 std::string Trimmed(const std::string& text) {
@@ -329,6 +335,34 @@ void SplitCall(const std::string& call, std::string& callee, std::string& instan
   instance.clear();
 }
 
+// The block kind (host type code) and its mnemonic for a code of a called
+// block missing from the project; kind 0 for any other code.
+struct MissingBlock {
+  int32_t kind = 0;
+  const char* prefix = "";
+};
+MissingBlock MissingBlockOf(int32_t code) {
+  switch (code) {
+    case 113: return {23, "FB"};
+    case 112: return {24, "FC"};
+    case 111: return {32, "SFB"};
+    case 106: return {33, "SFC"};
+    default: return {};
+  }
+}
+
+// The block number of a text that names a block by its mnemonic ("FB 5",
+// "%SFC20"); 0 when the text names none.
+int32_t BlockNumberOf(const std::string& text, const char* prefix) {
+  const std::string t = WithoutPercent(text);
+  const size_t n = std::strlen(prefix);
+  if (t.size() <= n) return 0;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper(static_cast<unsigned char>(t[i])) != prefix[i]) return 0;
+  const int32_t number = LeadingNumber(Trimmed(t.substr(n)));
+  return number <= 65535 ? number : 0;
+}
+
 }  // namespace
 
 CCallParseService::Result CCompiler::ParseCallInLibrary(const std::string& call) {
@@ -367,7 +401,27 @@ int32_t CCompiler::CheckCall(const std::string& call, std::string& absolute, std
   symbolic.clear();
   if (!HasSession()) return 0;
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  const CCallParseService::Result parsed = m_parser ? m_parser->ParseCall(call) : ParseCallInLibrary(call);
+  CCallParseService::Result parsed = m_parser ? m_parser->ParseCall(call) : ParseCallInLibrary(call);
+
+  // A called block missing from the project: only the user decides whether
+  // it is copied in from its standard library.
+  const MissingBlock missing = MissingBlockOf(parsed.code);
+  if (missing.kind != 0 && m_host && askingThread == m_userThread && !m_host->IsHostDriven()) {
+    int32_t number = 0;
+    for (const std::string* text : {&parsed.absolute, &parsed.symbolic, &parsed.callee})
+      if (number == 0) number = BlockNumberOf(*text, missing.prefix);
+    const std::string name = std::string(missing.prefix) + std::to_string(number);
+    if (number > 0 && m_host->AskYesNo(kStrCopyCalledBlock, {name})) {
+      const int32_t rc = CopyCalledBlock(missing.kind, number);
+      if (rc != 0) {
+        m_host->ShowMessage(kStrCopyCalledBlockFailed, {name, std::to_string(rc)});
+        absolute = parsed.absolute;
+        symbolic = parsed.symbolic;
+        return rc;
+      }
+      parsed = m_parser ? m_parser->ParseCall(call) : ParseCallInLibrary(call);
+    }
+  }
   absolute = parsed.absolute;
   symbolic = parsed.symbolic;
   const int32_t code = parsed.code;

@@ -196,6 +196,14 @@ class CCompiler {
   // asking only for a data block that does not exist yet: one that exists
   // is never replaced without the user's answer. A failed generation is
   // shown, or reported through CTqError for a host-driven document.
+  // A called block missing from the project (106, 111, 112, 113) is copied
+  // from its standard library only on the user's yes to the question
+  // kStrCopyCalledBlock (the block's name), and the call is checked again;
+  // a failed copy is shown (kStrCopyCalledBlockFailed: the block's name and
+  // the library's code) and its code returned. A host-driven document, or
+  // a check on another thread, copies nothing and keeps the code.
+  static constexpr int kStrCopyCalledBlock = 50272;
+  static constexpr int kStrCopyCalledBlockFailed = 50273;
   int32_t CheckCall(const std::string& call, std::string& absolute, std::string& symbolic,
                     std::thread::id askingThread = std::this_thread::get_id());
   void SetCallParser(CCallParseService* parser) { m_parser = parser; }
@@ -203,6 +211,10 @@ class CCompiler {
   // Compiles an instance data block (4 without instance).
   virtual int32_t CompileData(int32_t fbNumber, int32_t dbNumber, int32_t systemBlock, int32_t full,
                               int32_t mode);
+  // Copies a called block of kind (23 FB, 24 FC, 32 SFB, 33 SFC) and
+  // number from its standard library into the project (4 without
+  // instance; else the library's code, GC_LIB_... on a failure).
+  virtual int32_t CopyCalledBlock(int32_t kind, int32_t number);
 
  private:
   template <typename F>
