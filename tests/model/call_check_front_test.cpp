@@ -1,9 +1,13 @@
 // The front's call check on the real compiler library: the call is parsed
 // through gc_parse_call, the user is asked before an instance data block is
 // generated, a host-driven document generates only a data block that does
-// not exist yet, and a failed generation is always reported.
+// not exist yet, and a failed generation is always reported. A called block
+// missing from the project is copied from its standard library only on the
+// user's yes.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +15,8 @@
 #include "compiler/tkcomp.h"
 #include "host/blkcomp/blkcomp.h"  // BC_ATTR_INTERFACE_TEXT
 #include "online/front/tq_error.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/store.h"
 #include "tests/model/compiler_fixture.h"
 
 namespace call_check_front_test {
@@ -81,9 +87,10 @@ class CallCheckFrontTest : public CompilerTest {
 TEST_F(CallCheckFrontTest, TheLibraryParsesTheCallWithoutTheModelsParser) {
   EXPECT_EQ(0, Check("fb 5 , db 7"));
   EXPECT_EQ("FB5,DB7", absolute);
-  EXPECT_EQ(113, Check("FB12,DB3"));
   EXPECT_EQ(114, Check("FB5"));
   EXPECT_TRUE(host.asked.empty()) << "no instance name, no question";
+  EXPECT_EQ(113, Check("FB12,DB3"));
+  EXPECT_EQ(std::vector<std::string>{"50272 FB12"}, host.asked) << "the missing block is offered, not copied";
   EXPECT_TRUE(front->compiles.empty());
 }
 
@@ -158,6 +165,110 @@ TEST_F(CallCheckFrontTest, AFailedGenerationIsReportedAlsoWhenHostDriven) {
 
   AUTSetActiveTraceBuffer(previous);
   AUTDeleteTraceBuffer(trace);
+}
+
+// A registry store of the test's own (TK_REGISTRY), removed afterwards.
+class TestRegistry {
+ public:
+  TestRegistry() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tk_model_reg_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot create a temporary folder";
+    dir_ = pattern;
+    setenv("TK_REGISTRY", (dir_ / "registry.db").c_str(), 1);
+    tk::registry::ResetDefaultStore();
+  }
+  ~TestRegistry() {
+    tk::registry::ResetDefaultStore();
+    unsetenv("TK_REGISTRY");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  TestRegistry(const TestRegistry&) = delete;
+  TestRegistry& operator=(const TestRegistry&) = delete;
+
+  static void SetText(const char* path, const char* name, const std::string& text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyEx(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                           static_cast<DWORD>(text.size() + 1)));
+    RegCloseKey(key);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+constexpr const char* kSystemLibraries = "SOFTWARE\\Korvath\\Ovrin\\2.0\\Applications\\z9libs\\stdlibs";
+constexpr int kTypeSfc = 1138951;
+
+// The project lacks SFC20 and FC41; the standard library "StdLib" (program
+// "Builtin") holds SFC20, and the registry names it for system blocks.
+class LibraryCopyFrontTest : public CallCheckFrontTest {
+ protected:
+  void SetUp() override {
+    CallCheckFrontTest::SetUp();
+    HAUTOBJ library = AUTCreateWithName(1122306, nullptr, "StdLib", 0);
+    HAUTOBJ program = AUTCreateWithName(AUT_TYPE_PROGRAM, library, "Builtin", 0);
+    AUTCreateLink(library, program, AUT_LINK_PROGRAM);
+    HAUTOBJ folder = AUTCreateWithName(AUT_TYPE_OFFLINE_CONTAINER, program, "Blocks", 0);
+    AUTCreateLink(program, folder, AUT_LINK_BLOCK_FOLDER);
+    HAUTOBJ sfc = AUTCreateWithName(kTypeSfc, folder, "SFC20", 0);
+    AUTSetStringAttribute(sfc, AUT_ATTR_NUMBER_TEXT, "00020");
+    AUTSetShortAttribute(sfc, AUT_ATTR_BLOCK_NUMBER, 20);
+    const std::string declaration = "VAR_TEMP T : INT; END_VAR\n";  // no parameters to pass
+    AUTSetLongBinaryAttribute(sfc, BC_ATTR_INTERFACE_TEXT, declaration.c_str(),
+                              static_cast<int>(declaration.size() + 1));
+    TestRegistry::SetText(kSystemLibraries, "Pfad_builtin_V3", "StdLib/Builtin");
+  }
+
+  TestRegistry registry;
+};
+
+TEST_F(LibraryCopyFrontTest, AMissingBlockIsCopiedOnlyOnTheUsersYes) {
+  EXPECT_EQ(106, Check("SFC20"));
+  EXPECT_EQ(std::vector<std::string>{"50272 SFC20"}, host.asked);
+  EXPECT_EQ(nullptr, Find(kTypeSfc, 20)) << "no answer, no copy";
+
+  host.asked.clear();
+  host.yes = true;
+  EXPECT_EQ(0, Check(" sfc 20 ")) << "copied, then the call checks clean";
+  EXPECT_EQ(std::vector<std::string>{"50272 SFC20"}, host.asked);
+  EXPECT_NE(nullptr, Find(kTypeSfc, 20));
+  EXPECT_EQ("SFC20", absolute);
+  EXPECT_TRUE(host.shown.empty());
+
+  host.asked.clear();
+  EXPECT_EQ(0, Check("SFC20"));
+  EXPECT_TRUE(host.asked.empty()) << "a block in the project asks nothing";
+  EXPECT_TRUE(front->compiles.empty());
+}
+
+TEST_F(LibraryCopyFrontTest, NobodyToAskMeansNoCopy) {
+  host.yes = true;
+  host.hostDriven = true;
+  EXPECT_EQ(106, Check("SFC20"));
+  EXPECT_TRUE(host.asked.empty());
+  EXPECT_EQ(nullptr, Find(kTypeSfc, 20)) << "a host-driven document copies nothing";
+
+  host.hostDriven = false;
+  std::thread::id other;
+  std::thread([&] { other = std::this_thread::get_id(); }).join();
+  EXPECT_EQ(106, Check("SFC20", other));
+  EXPECT_TRUE(host.asked.empty());
+  EXPECT_EQ(nullptr, Find(kTypeSfc, 20)) << "nor does a check on another thread";
+}
+
+TEST_F(LibraryCopyFrontTest, AFailedCopyIsShownWithTheLibrarysCode) {
+  host.yes = true;
+  TestRegistry::SetText(kSystemLibraries, "Pfad_builtin_V3", "NoSuchLib/Builtin");
+  EXPECT_EQ(GC_LIB_NO_LIBRARY, Check("SFC20"));
+  EXPECT_EQ(std::vector<std::string>{"50273 SFC20 " + std::to_string(GC_LIB_NO_LIBRARY)}, host.shown);
+  EXPECT_EQ(nullptr, Find(kTypeSfc, 20));
+
+  host.shown.clear();
+  EXPECT_EQ(GC_LIB_NO_PATH, Check("FC41")) << "the registry names no library for functions";
+  EXPECT_EQ(std::vector<std::string>{"50273 FC41 " + std::to_string(GC_LIB_NO_PATH)}, host.shown);
 }
 
 }  // namespace call_check_front_test
