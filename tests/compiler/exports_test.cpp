@@ -31,7 +31,7 @@ const char* const kExports[] = {
     "gc_com_update_done_ifx", "gc_com_create_item_ifx", "gc_cond_operand", "gc_cond_comparator",
     "gc_cond_comparator_full", "gc_cond_coil", "gc_act_operator", "gc_act_operand1", "gc_act_operand2",
     "gc_act_line", "gc_act_line_full", "gc_act_operand_desc", "gc_act_line_split", "gc_get_sigli_desc",
-    "gc_parse_call", "gc_parse_operand", "gc_get_xref_desc"};
+    "gc_parse_call", "gc_copy_called_block", "gc_parse_operand", "gc_get_xref_desc"};
 
 TEST(TkcompExportsTest, EveryGcFunctionIsExportedWithCLinkage) {
   void* lib = dlopen(TK_TEST_TKCOMP, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

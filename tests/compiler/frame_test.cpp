@@ -171,6 +171,7 @@ TEST_F(FrameTest, EveryExportAnswersItsNothingValueWithoutAnInstance) {
        },
        -1},
       {"gc_parse_call", [](int32_t h) { return gc_parse_call(h, nullptr); }, -1},
+      {"gc_copy_called_block", [](int32_t h) { return gc_copy_called_block(h, 33, 20); }, -1},
       {"gc_parse_operand",
        [&](int32_t h) { return gc_parse_operand(h, "E1.0", nullptr, nullptr, nullptr, nullptr, nullptr, text); },
        -1},
