@@ -7,6 +7,7 @@
 #include "compiler/frame/message_numbers.h"
 #include "compiler/frame/options.h"
 #include "compiler/lang/alarm_services.h"
+#include "compiler/lang/object_sets.h"
 #include "compiler/lang/textlib.h"
 #include "host/objbase/aut.h"
 
@@ -28,33 +29,6 @@ uint16_t BlockNumber(HAUTOBJ object) {
   if (!object || AUTGetShortAttribute(object, kBlockNumberAttribute, &number) != AUT_OK) return 0;
   return static_cast<uint16_t>(number);
 }
-
-// Makes the remembered object set current again however the scope is left.
-class CurrentSetGuard {
- public:
-  CurrentSetGuard() : remembered_(AUTGetCurrentObjectSet()) {}
-  ~CurrentSetGuard() { AUTSetCurrentObjectSet(remembered_); }
-  CurrentSetGuard(const CurrentSetGuard&) = delete;
-  CurrentSetGuard& operator=(const CurrentSetGuard&) = delete;
-
- private:
-  HAUTSET remembered_;
-};
-
-// An object set of the configuration, closed however the scope is left.
-class OwnedSet {
- public:
-  OwnedSet() : set_(AUTOpenObjectSet(AUT_SET_WORKING)) {}
-  ~OwnedSet() {
-    if (set_) AUTOSCloseObjectSet(set_);
-  }
-  OwnedSet(const OwnedSet&) = delete;
-  OwnedSet& operator=(const OwnedSet&) = delete;
-  HAUTSET get() const { return set_; }
-
- private:
-  HAUTSET set_;
-};
 
 // The instance data block's single linked object of the marking type gets
 // the mark that its alarm classes are configured.

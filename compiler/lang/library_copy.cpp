@@ -5,6 +5,7 @@
 #include "compiler/frame/instance.h"
 #include "compiler/frame/message_numbers.h"
 #include "compiler/lang/call.h"
+#include "compiler/lang/object_sets.h"
 #include "compiler/registry/z9reg.h"
 #include "host/objbase/aut.h"
 
@@ -61,37 +62,6 @@ std::optional<std::string> LibraryValue(int32_t kind, bool version3) {
   if (!sub) return std::nullopt;
   return ReadKey(HKEY_LOCAL_MACHINE, std::string("SOFTWARE\\") + *sub).Text("TqLibPath");
 }
-
-// An object set closed with the object; its handles end with it.
-class OwnedSet {
- public:
-  explicit OwnedSet(int mode) : set_(AUTOpenObjectSet(mode)) {}
-  ~OwnedSet() { Close(); }
-  OwnedSet(const OwnedSet&) = delete;
-  OwnedSet& operator=(const OwnedSet&) = delete;
-  HAUTSET get() const { return set_; }
-  bool Close() {
-    if (!set_) return true;
-    const bool closed = AUTCloseObjectSet(set_) == AUT_OK;
-    set_ = nullptr;
-    return closed;
-  }
-
- private:
-  HAUTSET set_;
-};
-
-// Makes the set that was current on construction current again.
-class CurrentSetGuard {
- public:
-  CurrentSetGuard() : previous_(AUTGetCurrentObjectSet()) {}
-  ~CurrentSetGuard() { AUTSetCurrentObjectSet(previous_); }
-  CurrentSetGuard(const CurrentSetGuard&) = delete;
-  CurrentSetGuard& operator=(const CurrentSetGuard&) = delete;
-
- private:
-  HAUTSET previous_;
-};
 
 // A filter on the object's name; null when it cannot be made.
 class NameFilter {

@@ -102,14 +102,7 @@ class BlockCallTest : public tkcomp_test::ProjectTest {
 
   HAUTOBJ Block(int type, int number, const std::string& declaration) {
     const char* prefix = type == AUT_TYPE_FB ? "FB" : type == AUT_TYPE_FC ? "FC" : "SFB";
-    HAUTOBJ b = AUTCreateWithName(type, blocks_, (prefix + std::to_string(number)).c_str(), 0);
-    char text[16];
-    snprintf(text, sizeof text, "%05d", number);
-    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, text);
-    AUTSetShortAttribute(b, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
-    AUTSetLongBinaryAttribute(b, BC_ATTR_INTERFACE_TEXT, declaration.c_str(),
-                              static_cast<int>(declaration.size() + 1));
-    return b;
+    return tkcomp_test::MakeBlock(blocks_, type, prefix + std::to_string(number), number, declaration);
   }
 
   int InstanceData(int db, const std::string& of) {

@@ -77,14 +77,7 @@ class LibraryCopyTest : public tkcomp_test::ProjectTest {
   using tkcomp_test::ProjectTest::blocks_;
 
   HAUTOBJ Block(HAUTOBJ folder, int type, const char* name, int number, const std::string& declaration) {
-    HAUTOBJ b = AUTCreateWithName(type, folder, name, 0);
-    char text[16];
-    snprintf(text, sizeof text, "%05d", number);
-    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, text);
-    AUTSetShortAttribute(b, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
-    AUTSetLongBinaryAttribute(b, BC_ATTR_INTERFACE_TEXT, declaration.c_str(),
-                              static_cast<int>(declaration.size() + 1));
-    return b;
+    return tkcomp_test::MakeBlock(folder, type, name, number, declaration);
   }
 
 

@@ -23,6 +23,19 @@ inline void ExpectNoInstanceOpen() {
   for (int32_t h = 1; h < 18; ++h) EXPECT_NE(0, gc_com_close(h)) << "instance " << h << " left open";
 }
 
+// A block of the project as the block library keeps it: its name, its
+// number (as text and as number) and its declaration text.
+inline HAUTOBJ MakeBlock(HAUTOBJ folder, int type, const std::string& name, int number,
+                         const std::string& declaration) {
+  HAUTOBJ b = AUTCreateWithName(type, folder, name.c_str(), 0);
+  char text[16];
+  snprintf(text, sizeof text, "%05d", number);
+  AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, text);
+  AUTSetShortAttribute(b, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
+  AUTSetLongBinaryAttribute(b, BC_ATTR_INTERFACE_TEXT, declaration.c_str(), static_cast<int>(declaration.size() + 1));
+  return b;
+}
+
 class ProjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
