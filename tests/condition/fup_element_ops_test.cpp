@@ -211,7 +211,7 @@ TEST_F(FupOpsTest, TypeChangesKeepMoveOrRebuildThePins) {
        {"E1.0", "<box>", "E3.0", "", "C#5"}, {"", "MW6"}, "Z1", "CTU", "CU=E1.0 R=<box> PV=C#5", "CV=MW6",
        "Z1"},
       {"a timer coil to a plain assignment drops the time value", "Coil SI", "TargetElement =",
-       {"<box>", "S5T#2S"}, {}, "T2", "=", "=<box>", "", "T2"},
+       {"<box>", "T#2S"}, {}, "T2", "=", "=<box>", "", "T2"},
       {"a plain assignment to a timer coil gets a time value", "TargetElement =", "Coil SI", {"<box>"}, {},
        "A2.0", "SI", "=<box> TW=??", "", "A2.0"},
   };
@@ -276,7 +276,7 @@ TEST_F(FupOpsTest, DroppedInputsGoWithTheirOperands) {
   CFupBoxImpl* coil = net_->Box("Coil SI");
   coil->InstanceOperand()->SetText("T2", false);
   FupNet::Text(coil->Input(1), "E1.0");
-  FupNet::Text(coil->Input(2), "S5T#2S");
+  FupNet::Text(coil->Input(2), "T#2S");
   ComPtr<CFupConnect> time(coil->Input(2));
   ComPtr<COperand> value(time->Operand());
   net_->Install(coil);
@@ -709,7 +709,7 @@ TEST_F(FupOpsTest, EveryElementOfReadNetworksCopiesAndKeepsItsOwnType) {
       R"(<C><O N="E1.2"/></C></OR></NO></AN></BI><BO><A N="="><LI N=""><BV BR="BP1"/></LI>)"
       R"(<I><O N="A2.0"/></I></A><A N="S"><LI N=""><BV BR="BP1"/></LI><I><O N="A3.0"/></I></A></BO></BP>)"
       R"(</LI><I><O N="A1.0"/></I></A>)",
-      R"(<A N="SI"><LI><C><O N="E1.0"/></C></LI><I><O N="T4"/></I><IP><O N="S5T#2S"/></IP></A>)",
+      R"(<A N="SI"><LI><C><O N="E1.0"/></C></LI><I><O N="T4"/></I><IP><O N="T#2S"/></IP></A>)",
   };
   const auto options = static_cast<StringOptionsConstants>(test::kShortCore);
   for (const std::string& network : networks) {

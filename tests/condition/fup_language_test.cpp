@@ -129,7 +129,7 @@ const FbdNetwork kFbdNetworks[] = {
      R"(<A N="="><LI><AN><C><O N="E1.0"/></C><C><O N="E1.1"/></C></AN></LI><I><O N="A1.0"/></I></A>)"},
     {"function box with hidden pins (optional inputs and outputs left open)",
      R"(<A N="="><LI><BX N="S_IMPULS"><LI><C><O N="E1.0"/></C></LI><LO/><I><O N="T1"/></I>)"
-     R"(<IP><C><O N="S5T#1S"/></C></IP><IP><C><O N="..."/></C></IP><OP><O N="..."/></OP>)"
+     R"(<IP><C><O N="T#1S"/></C></IP><IP><C><O N="..."/></C></IP><OP><O N="..."/></OP>)"
      R"(<OP><O N="..."/></OP></BX></LI><I><O N="A1.0"/></I></A>)"},
     {"intermediate assignment",
      R"(<A N="="><LI><BP BD="BP1"><BI><AN><C><O N="E1.0"/></C><C><O N="E1.1"/></C></AN></BI><BO>)"
@@ -423,7 +423,7 @@ const Switch kSwitches[] = {
      R"(<M N="#"><LI><C IF="y"><O N="E1"/></C></LI><LO/><I><O N="M2.0"/></I></M>)", true},
     {"timer box with a contact on its inputs",
      R"(<A N="="><LI><BX N="S_IMPULS"><LI><C IF="y"><O N="E1"/></C></LI><LO/><I><O N="T1"/></I>)"
-     R"(<IP><C><O N="S5T#2S"/></C></IP><IP><C><O N="E2"/></C></IP><OP><O N="MW1"/></OP><OP><O N="..."/></OP>)"
+     R"(<IP><C><O N="T#2S"/></C></IP><IP><C><O N="E2"/></C></IP><OP><O N="MW1"/></OP><OP><O N="..."/></OP>)"
      R"(</BX></LI><I><O N="A1"/></I></A>)",
      true},
     {"flip-flop whose reset is fed by a series",
@@ -756,8 +756,8 @@ TEST(FupLanguageTargets, IncrementalReadKeepsTheConditionsTarget) {
       {"no explicit target", VARIANT_TRUE, VARIANT_TRUE, set,
        R"(<A N="S"><LI><C><O N="E5"/></C></LI><I><O N="M7.7"/></I></A>)"},
       {"timer coil with its value", VARIANT_FALSE, VARIANT_FALSE,
-       {"T7", "SV", "S5T#9S", test::IdOf("Coil SV")},
-       R"(<A N="SV"><LI><C><O N="E5"/></C></LI><I><O N="T7"/></I><IP><O N="S5T#9S"/></IP></A>)"},
+       {"T7", "SV", "T#9S", test::IdOf("Coil SV")},
+       R"(<A N="SV"><LI><C><O N="E5"/></C></LI><I><O N="T7"/></I><IP><O N="T#9S"/></IP></A>)"},
       {"editable explicit target", VARIANT_TRUE, VARIANT_FALSE, set,
        R"(<A N=""><LI><C><O N="E5"/></C></LI><OA/></A>)"},
   };
@@ -785,7 +785,7 @@ TEST(FupLanguageTargets, FixedTargetOperandsAreNotEditable) {
     ComPtr<ICondition3> cond = NewCondition(zemFUP);
     ASSERT_EQ(cond->put_EditableTarget(editable), S_OK);
     ASSERT_EQ(Read(cond.Get(), kShortCore,
-                   Doc(R"(<A N="SV"><LI><C><O N="E1"/></C></LI><I><O N="T1"/></I><IP><O N="S5T#1S"/></IP></A>)")),
+                   Doc(R"(<A N="SV"><LI><C><O N="E1"/></C></LI><I><O N="T1"/></I><IP><O N="T#1S"/></IP></A>)")),
               S_OK)
         << test::LastErrorText();
     auto* coil = dynamic_cast<CFupBoxImpl*>(Impl(cond.Get())->StartElementPart());

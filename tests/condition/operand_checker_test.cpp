@@ -243,8 +243,8 @@ const KindCase kKinds[] = {
      zemTargetElement, {"!=", "A1"}, {{"=", 2}, {"A1", 3}}, 1, {"=:2", "A1:3"}},
     {"coil with kind, first and second operand",
      "<A N=\"SI\"><LI><C><O N=\"E1\" U=\"11\"/></C></LI><I><O N=\"T1\" U=\"12\"/></I>"
-     "<IP><O N=\"S5T#2S\" U=\"13\"/></IP></A>",
-     zemTargetElement, {"!SI", "T1", "S5T#2S"}, {{"S5T#2S", 6}, {"T1", 1}}, 0, {"T1:1", "S5T#2S:6"}},
+     "<IP><O N=\"T#2S\" U=\"13\"/></IP></A>",
+     zemTargetElement, {"!SI", "T1", "T#2S"}, {{"T#2S", 6}, {"T1", 1}}, 0, {"T1:1", "T#2S:6"}},
     {"comparison",
      "<A N=\"=\"><LI><BC N=\"&lt;&gt;I\" U=\"20\"><LI/><LO/><IP><O N=\"MW1\" U=\"21\"/></IP>"
      "<IP><O N=\"MW2\" U=\"22\"/></IP></BC></LI><I><O N=\"A1\" U=\"12\"/></I></A>",
@@ -262,11 +262,11 @@ const KindCase kKinds[] = {
      zemKOPNegationElement, {}, {}, 5, {"element:5"}},
     {"box with instance, a wired input and an output without operand",
      "<A N=\"=\"><LI><BX N=\"S_IMPULS\" U=\"60\"><LI><C><O N=\"E1\" U=\"11\"/></C></LI><LO/>"
-     "<I><O N=\"T1\" U=\"61\"/></I><IP><C><O N=\"S5T#1S\" U=\"62\"/></C></IP>"
+     "<I><O N=\"T1\" U=\"61\"/></I><IP><C><O N=\"T#1S\" U=\"62\"/></C></IP>"
      "<IP><AN><C><O N=\"E2\" U=\"63\"/></C><C><O N=\"E3\" U=\"64\"/></C></AN></IP>"
      "<OP><O N=\"MW10\" U=\"65\"/></OP><OP><O N=\"MW12\" U=\"66\"/></OP></BX></LI>"
      "<I><O N=\"A1\" U=\"12\"/></I></A>",
-     zemFunctionElement, {"!S_IMPULS", "T1", "S5T#1S", "~<null>", "MW10", "<null>"}, {{"T1", 1}, {"MW10", 2}}, 7,
+     zemFunctionElement, {"!S_IMPULS", "T1", "T#1S", "~<null>", "MW10", "<null>"}, {{"T1", 1}, {"MW10", 2}}, 7,
      {"T1:1", "MW10:2", "element:7"}},
 };
 
