@@ -59,7 +59,7 @@ uint32_t ToBcd(uint32_t v, int digits) {
   return r;
 }
 
-constexpr uint8_t kTypeCounter = 28, kTypeTimer = 29, kTypeBlockFb = 23;
+constexpr uint8_t kTypeCounter = 28, kTypeTimer = 29, kTypeBlockFb = 23, kTypeSfb = 32;
 
 // A timer (area kAreaTimer) or counter (kAreaCounter): numbered directly or
 // through a word, or a TIMER/COUNTER parameter of the block's interface.
@@ -1032,6 +1032,7 @@ void Cpu::Impl::Call(const Statement& st, bool with_params) {
   if (target.kind == OperandKind::Named) {
     // A multiple instance: an FB whose instance data lies in the caller's.
     Frame& f = frames.back();
+    if (target.item_type == kTypeSfb) Throw(Fault::UnknownSystemBlock, "SFB of the multiple instance " + target.name);
     if (target.item_type != kTypeBlockFb || target.area != blkcomp::kAreaInstance || !f.params)
       Throw(Fault::UnknownSystemBlock, "instance " + target.name + " is not an FB's");
     const BlockInterface::Instance* inst = nullptr;
