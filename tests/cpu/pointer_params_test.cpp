@@ -251,6 +251,35 @@ TEST_F(PointerParamsTest, FaultsThroughPointersInTheCallee) {
   }
 }
 
+// A double word of the interface holds an area-internal pointer: the
+// operand's own area is used; a word holds a timer or counter number.
+TEST(PointerParamsNames, AreaInternalPointersAndNumbersInNames) {
+  cpu_test::Decl fb("VAR_INPUT PI : DWORD; END_VAR VAR PS : DWORD; W : WORD; END_VAR VAR_TEMP PT : DWORD; END_VAR");
+  const struct {
+    const char* code;
+    uint32_t mw200;
+  } cases[] = {
+      {"L P#4.0\nT #PS\nL MW [#PS]\nT MW 200", 0x0405},       // bit memory 4, 5
+      {"L P#2.0\nT #PT\nL DBW [#PT]\nT MW 200", 0x0203},      // the open data block DB 9
+      {"L P#3.0\nT #PI\nL DIB [#PI]\nT MW 200", 0x0018},      // the instance: byte 3 of PI itself
+      {"L P#6.1\nT #PS\nSET\nS M [#PS]\nL MW 6\nT MW 200", 0x0200},  // a bit
+      {"L 3\nT #W\nSET\nL C#7\nS Z [#W]\nL Z 3\nT MW 200", 7},     // counter 3 set to 7
+  };
+  for (const auto& c : cases) {
+    tk::cpu::Cpu cpu;
+    ASSERT_EQ(LoadResult::Ok, cpu.LoadBlock(BlockType::FB, 5, cpu_test::Assemble(std::string("AUF DB 9\n") + c.code,
+                                                                                 Mnemonics::German, fb.get()),
+                                            fb.Interface()))
+        << c.code;
+    ASSERT_EQ(LoadResult::Ok, cpu.LoadDataBlock(6, std::vector<uint8_t>(fb.Interface().data_bytes)));
+    ASSERT_EQ(LoadResult::Ok, cpu.LoadDataBlock(9, std::vector<uint8_t>{0, 1, 2, 3}));
+    ASSERT_TRUE(cpu.Start());
+    cpu.Write(kAreaMemory, 4, kSizeWord, 0x0405);
+    ASSERT_TRUE(cpu.RunBlock({BlockType::FB, 5, 6})) << c.code << ": " << cpu_test::DiagText(cpu);
+    EXPECT_EQ(c.mw200, *cpu.Read(kAreaMemory, 200, kSizeWord)) << c.code;
+  }
+}
+
 // Passing on a pointer to the caller's local data is refused: the callee's
 // callee could not reach it.
 TEST_F(PointerParamsTest, LocalDataPointerIsNotPassedOn) {
