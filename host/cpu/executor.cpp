@@ -990,6 +990,15 @@ void Cpu::Impl::PassComplex(const Param& p, const Operand& a, const Loc& formal,
       CheckSpan(f, 10);
       uint8_t type = kTypeByte;
       uint32_t repeat = 1;
+      const BlockInterface::Name* given =
+          a.kind == OperandKind::Named && a.size == blkcomp::kSizeNone ? FindName(a.name) : nullptr;
+      if (given && given->passing == Param::Any && given->area == a.area && given->bit_address == a.address * 8) {
+        // An ANY passed on as it is, unless it names the caller's local data.
+        if (LocRead(NameLoc(*given, 6, blkcomp::kSizeByte)) == kPtrCallerLocal)
+          Throw(Fault::Parameter, which + ": no pointer reaches an earlier call's local data");
+        for (uint32_t k = 0; k < 10; ++k) put(k, blkcomp::kSizeByte, LocRead(NameLoc(*given, k, blkcomp::kSizeByte)));
+        return;
+      }
       if (a.kind == OperandKind::Named && a.size == blkcomp::kSizeNone) {
         // A whole item: its bytes, when the interface tells them.
         const BlockInterface::Name* n = FindName(a.name);

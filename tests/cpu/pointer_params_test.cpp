@@ -296,4 +296,30 @@ TEST_F(PointerParamsTest, LocalDataPointerIsNotPassedOn) {
   cpu_test::ExpectStopped(cpu_, {"", Fault::Parameter, 2}, "FB 20");
 }
 
+// An ANY parameter passed on to another block's ANY keeps its ten bytes;
+// one that names the caller's local data is refused.
+TEST_F(PointerParamsTest, AnyIsPassedOn) {
+  cpu_test::Decl fc4("VAR_INPUT Q2 : ANY; END_VAR");
+  cpu_.Stop();
+  ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FC, 4, cpu_test::Assemble("L DBW [#Q2]\nT MW 60", Mnemonics::German, fc4.get()),
+                                           fc4.Interface()));
+  ASSERT_EQ(LoadResult::Ok,
+            cpu_.LoadBlock(BlockType::FB, 20, cpu_test::Assemble("NOP 0\nCALL FC 4 | #Q", Mnemonics::German, callee_.get()),
+                           callee_.Interface()));
+  ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FC, 1, cpu_test::Assemble("CALL FB 20, DB 30 | - | - | - | MW 50"), {}));
+  ASSERT_TRUE(cpu_.Start());
+  cpu_.Write(kAreaMemory, 50, kSizeWord, 0x5A5A);
+  ASSERT_TRUE(cpu_.RunBlock({BlockType::FC, 1, 0})) << Diag();
+  EXPECT_EQ(0x5A5Au, Mem(60, kSizeWord));
+  // The instance's ANY: WORD x 1, no DB, area M byte 50.
+  const std::vector<uint8_t>* inst = cpu_.DataBlock(30);
+  EXPECT_EQ((std::vector<uint8_t>{0x10, 4, 0, 1, 0, 0, 0x83, 0, 0x01, 0x90}),
+            std::vector<uint8_t>(inst->begin() + 18, inst->begin() + 28));
+  cpu_.Stop();
+  ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FC, 1, cpu_test::Assemble("CALL FB 20, DB 30 | - | - | - | LW 4"), {}));
+  ASSERT_TRUE(cpu_.Start());
+  EXPECT_FALSE(cpu_.RunBlock({BlockType::FC, 1, 0}));
+  cpu_test::ExpectStopped(cpu_, {"", Fault::Parameter, 2}, "FB 20");
+}
+
 }  // namespace pointer_params_test
