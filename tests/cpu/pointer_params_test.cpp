@@ -31,9 +31,9 @@ constexpr const char* kCalleeInterface =
 // Copies what it received into bit memory, answers through its output and
 // adds N to the first word of its in/out structure, where it lies.
 constexpr const char* kCalleeCode =
-    "L DIB 1\nT MB 100\nL DIB 3\nT MB 101\n"   // string length and second character
-    "L DIW 8\nT MW 102\n"                       // A_IN[2]
-    "L MW [#P]\nT MW 104\n"                     // through the POINTER
+    "L DIB 1\nT MB 100\nL DIB 3\nT MB 101\n"  // string length and second character
+    "L DIW 8\nT MW 102\n"                     // A_IN[2]
+    "L MW [#P]\nT MW 104\n"                   // through the POINTER
     "L DIB 19\nT MB 106\nL DIW 20\nT MW 108\nL DIW 22\nT MW 110\nL DID 24\nT MD 112\n"
     "L DBW [#Q]\nT MW 116\n"                    // through the ANY
     "L 77\nT DIW 28\nL L#-5\nT DID 30\n"        // the output structure
@@ -56,10 +56,14 @@ constexpr const char* kCallerCode =
 class PointerParamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FB, 20, cpu_test::Assemble(kCalleeCode, Mnemonics::German, callee_.get()),
-                                             callee_.Interface()));
-    ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FB, 21, cpu_test::Assemble(kCallerCode, Mnemonics::German, caller_.get()),
-                                             caller_.Interface()));
+    ASSERT_EQ(
+        LoadResult::Ok,
+        cpu_.LoadBlock(BlockType::FB, 20, cpu_test::Assemble(kCalleeCode, Mnemonics::German, callee_.get()),
+                       callee_.Interface()));
+    ASSERT_EQ(
+        LoadResult::Ok,
+        cpu_.LoadBlock(BlockType::FB, 21, cpu_test::Assemble(kCallerCode, Mnemonics::German, caller_.get()),
+                       caller_.Interface()));
     ASSERT_EQ(42u, callee_.Interface().data_bytes);
     ASSERT_EQ(24u, caller_.Interface().data_bytes);
     std::vector<uint8_t> callee(42);
@@ -85,16 +89,23 @@ class PointerParamsTest : public ::testing::Test {
 };
 
 TEST_F(PointerParamsTest, TheLayoutIsTheBlockLibrarys) {
-  const struct { const char* name; uint32_t byte; } places[] = {
-      {"S_IN", 0}, {"A_IN", 6}, {"P", 12}, {"Q", 18}, {"R_OUT", 28}, {"R_IO", 34}, {"N", 40}};
+  const struct {
+    const char* name;
+    uint32_t byte;
+  } places[] = {{"S_IN", 0}, {"A_IN", 6}, {"P", 12}, {"Q", 18}, {"R_OUT", 28}, {"R_IO", 34}, {"N", 40}};
   for (auto p : places) EXPECT_EQ(p.byte, Addr(callee_, p.name)) << p.name;
-  const struct { const char* name; uint32_t byte; } caller[] = {{"SRC", 0}, {"ARR", 6}, {"REC", 12}, {"OUTREC", 18}, {"TREC", 0}};
+  const struct {
+    const char* name;
+    uint32_t byte;
+  } caller[] = {{"SRC", 0}, {"ARR", 6}, {"REC", 12}, {"OUTREC", 18}, {"TREC", 0}};
   for (auto p : caller) EXPECT_EQ(p.byte, Addr(caller_, p.name)) << p.name;
   tk::cpu::BlockInterface ifc = callee_.Interface();
   ASSERT_EQ(6u, ifc.params.size());
-  const struct { tk::cpu::Param::Passing passing; uint32_t bytes; } kinds[] = {
-      {tk::cpu::Param::Copy, 6}, {tk::cpu::Param::Copy, 6}, {tk::cpu::Param::Pointer, 0},
-      {tk::cpu::Param::Any, 0},  {tk::cpu::Param::Copy, 6}, {tk::cpu::Param::Pointer, 0}};
+  const struct {
+    tk::cpu::Param::Passing passing;
+    uint32_t bytes;
+  } kinds[] = {{tk::cpu::Param::Copy, 6}, {tk::cpu::Param::Copy, 6}, {tk::cpu::Param::Pointer, 0},
+               {tk::cpu::Param::Any, 0},  {tk::cpu::Param::Copy, 6}, {tk::cpu::Param::Pointer, 0}};
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(kinds[i].passing, ifc.params[i].passing) << i;
     EXPECT_EQ(kinds[i].bytes, ifc.params[i].bytes) << i;
@@ -111,7 +122,8 @@ TEST_F(PointerParamsTest, FbCallWithEveryPassingKind) {
   EXPECT_EQ(uint32_t{'Y'}, Mem(101, kSizeByte));
   EXPECT_EQ(2u, Mem(102, kSizeWord));
   const std::vector<uint8_t>* inst = cpu_.DataBlock(30);
-  EXPECT_EQ((std::vector<uint8_t>{4, 3, 'X', 'Y', 'Z', 0}), std::vector<uint8_t>(inst->begin(), inst->begin() + 6));
+  EXPECT_EQ((std::vector<uint8_t>{4, 3, 'X', 'Y', 'Z', 0}),
+            std::vector<uint8_t>(inst->begin(), inst->begin() + 6));
   // The POINTER: the first call's to MW 50 read 0x1111 (checked in the next
   // test); the instance now holds the second call's P#52.0, area-internal.
   EXPECT_EQ(0u, Db(30, 12, kSizeWord));
@@ -139,15 +151,16 @@ TEST_F(PointerParamsTest, FbCallWithEveryPassingKind) {
 TEST_F(PointerParamsTest, FirstCallPointsIntoTheCallersLocalData) {
   // Only the first call: the in/out pointer names the caller's local data.
   cpu_.Stop();
-  ASSERT_EQ(LoadResult::Ok,
-            cpu_.LoadBlock(BlockType::FB, 21,
-                           cpu_test::Assemble("CALL FB 20, DB 30 | #SRC | #ARR | MW 50 | #REC | #OUTREC | #TREC",
-                                              Mnemonics::German, caller_.get()),
-                           caller_.Interface()));
+  ASSERT_EQ(
+      LoadResult::Ok,
+      cpu_.LoadBlock(BlockType::FB, 21,
+                     cpu_test::Assemble("CALL FB 20, DB 30 | #SRC | #ARR | MW 50 | #REC | #OUTREC | #TREC",
+                                        Mnemonics::German, caller_.get()),
+                     caller_.Interface()));
   ASSERT_TRUE(cpu_.Start());
   cpu_.Write(kAreaMemory, 50, kSizeWord, 0x1111);
   ASSERT_TRUE(cpu_.RunBlock({BlockType::FB, 21, 31})) << Diag();
-  EXPECT_EQ(0x1111u, Mem(104, kSizeWord));  // through the POINTER to MW 50
+  EXPECT_EQ(0x1111u, Mem(104, kSizeWord));         // through the POINTER to MW 50
   EXPECT_EQ(0x83000190u, Db(30, 14, kSizeDword));  // area M, byte 50 * 8
   EXPECT_EQ(0u, Mem(118, kSizeWord));
   EXPECT_EQ(0x87000000u, Mem(120, kSizeDword));  // the caller's local data, byte 0
@@ -164,18 +177,20 @@ TEST(PointerParamsFc, CopiesAndPointersThroughFcs) {
   cpu_test::Decl fc3("VAR_IN_OUT A_IO : ARRAY[0..1] OF INT; END_VAR");
   tk::cpu::Cpu cpu;
   ASSERT_EQ(22u, fc2.Interface().data_bytes);
-  ASSERT_EQ(LoadResult::Ok,
-            cpu.LoadBlock(BlockType::FC, 2,
-                          cpu_test::Assemble("CALL FC 3 | #A_IO\nL MW [#A_IO]\nT MW 30", Mnemonics::German, fc2.get()),
-                          fc2.Interface()));
+  ASSERT_EQ(LoadResult::Ok, cpu.LoadBlock(BlockType::FC, 2,
+                                          cpu_test::Assemble("CALL FC 3 | #A_IO\nL MW [#A_IO]\nT MW 30",
+                                                             Mnemonics::German, fc2.get()),
+                                          fc2.Interface()));
   ASSERT_EQ(LoadResult::Ok, cpu.LoadBlock(BlockType::FC, 3,
                                           cpu_test::Assemble("L DBW [#A_IO]\nL 1\n+I\nT DBW [#A_IO]",
                                                              Mnemonics::German, fc3.get()),
                                           fc3.Interface()));
-  ASSERT_EQ(LoadResult::Ok,
-            cpu.LoadBlock(BlockType::FC, 1,
-                          cpu_test::Assemble("CALL FC 2 | 'ABC' | DB7.DBB 0 | MW 20\nCALL FC 2 | DB7.DBB 8 | MB 40 | DB7.DBW 16"),
-                          {}));
+  ASSERT_EQ(
+      LoadResult::Ok,
+      cpu.LoadBlock(BlockType::FC, 1,
+                    cpu_test::Assemble(
+                        "CALL FC 2 | 'ABC' | DB7.DBB 0 | MW 20\nCALL FC 2 | DB7.DBB 8 | MB 40 | DB7.DBW 16"),
+                    {}));
   std::vector<uint8_t> db7(20);
   for (uint8_t i = 0; i < 8; ++i) db7[i] = static_cast<uint8_t>(0x90 + i);  // a DT
   db7[8] = 6;
@@ -240,8 +255,9 @@ TEST_F(PointerParamsTest, FaultsThroughPointersInTheCallee) {
   };
   for (const auto& c : cases) {
     cpu_.Stop();
-    ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FB, 20, cpu_test::Assemble(c.code, Mnemonics::German, callee_.get()),
-                                             callee_.Interface()));
+    ASSERT_EQ(LoadResult::Ok,
+              cpu_.LoadBlock(BlockType::FB, 20, cpu_test::Assemble(c.code, Mnemonics::German, callee_.get()),
+                             callee_.Interface()));
     ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FC, 1, cpu_test::Assemble("CALL FB 20, DB 30"), {}));
     ASSERT_TRUE(cpu_.Start());
     EXPECT_FALSE(cpu_.RunBlock({BlockType::FC, 1, 0})) << c.code;
@@ -254,21 +270,23 @@ TEST_F(PointerParamsTest, FaultsThroughPointersInTheCallee) {
 // A double word of the interface holds an area-internal pointer: the
 // operand's own area is used; a word holds a timer or counter number.
 TEST(PointerParamsNames, AreaInternalPointersAndNumbersInNames) {
-  cpu_test::Decl fb("VAR_INPUT PI : DWORD; END_VAR VAR PS : DWORD; W : WORD; END_VAR VAR_TEMP PT : DWORD; END_VAR");
+  cpu_test::Decl fb(
+      "VAR_INPUT PI : DWORD; END_VAR VAR PS : DWORD; W : WORD; END_VAR VAR_TEMP PT : DWORD; END_VAR");
   const struct {
     const char* code;
     uint32_t mw200;
   } cases[] = {
-      {"L P#4.0\nT #PS\nL MW [#PS]\nT MW 200", 0x0405},       // bit memory 4, 5
-      {"L P#2.0\nT #PT\nL DBW [#PT]\nT MW 200", 0x0203},      // the open data block DB 9
-      {"L P#3.0\nT #PI\nL DIB [#PI]\nT MW 200", 0x0018},      // the instance: byte 3 of PI itself
+      {"L P#4.0\nT #PS\nL MW [#PS]\nT MW 200", 0x0405},              // bit memory 4, 5
+      {"L P#2.0\nT #PT\nL DBW [#PT]\nT MW 200", 0x0203},             // the open data block DB 9
+      {"L P#3.0\nT #PI\nL DIB [#PI]\nT MW 200", 0x0018},             // the instance: byte 3 of PI itself
       {"L P#6.1\nT #PS\nSET\nS M [#PS]\nL MW 6\nT MW 200", 0x0200},  // a bit
-      {"L 3\nT #W\nSET\nL C#7\nS Z [#W]\nL Z 3\nT MW 200", 7},     // counter 3 set to 7
+      {"L 3\nT #W\nSET\nL C#7\nS Z [#W]\nL Z 3\nT MW 200", 7},       // counter 3 set to 7
   };
   for (const auto& c : cases) {
     tk::cpu::Cpu cpu;
-    ASSERT_EQ(LoadResult::Ok, cpu.LoadBlock(BlockType::FB, 5, cpu_test::Assemble(std::string("AUF DB 9\n") + c.code,
-                                                                                 Mnemonics::German, fb.get()),
+    ASSERT_EQ(LoadResult::Ok, cpu.LoadBlock(BlockType::FB, 5,
+                                            cpu_test::Assemble(std::string("AUF DB 9\n") + c.code,
+                                                               Mnemonics::German, fb.get()),
                                             fb.Interface()))
         << c.code;
     ASSERT_EQ(LoadResult::Ok, cpu.LoadDataBlock(6, std::vector<uint8_t>(fb.Interface().data_bytes)));
@@ -285,12 +303,16 @@ TEST(PointerParamsNames, AreaInternalPointersAndNumbersInNames) {
 TEST_F(PointerParamsTest, LocalDataPointerIsNotPassedOn) {
   cpu_test::Decl fc3("VAR_IN_OUT R : STRUCT X : INT; Y : DINT; END_STRUCT; END_VAR");
   cpu_.Stop();
-  ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FC, 3, cpu_test::Assemble("NOP 0", Mnemonics::German, fc3.get()),
-                                           fc3.Interface()));
   ASSERT_EQ(LoadResult::Ok,
-            cpu_.LoadBlock(BlockType::FB, 20, cpu_test::Assemble("NOP 0\nCALL FC 3 | #R_IO", Mnemonics::German, callee_.get()),
+            cpu_.LoadBlock(BlockType::FC, 3, cpu_test::Assemble("NOP 0", Mnemonics::German, fc3.get()),
+                           fc3.Interface()));
+  ASSERT_EQ(LoadResult::Ok,
+            cpu_.LoadBlock(BlockType::FB, 20,
+                           cpu_test::Assemble("NOP 0\nCALL FC 3 | #R_IO", Mnemonics::German, callee_.get()),
                            callee_.Interface()));
-  ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FC, 1, cpu_test::Assemble("CALL FB 20, DB 30 | - | - | - | - | - | LB 4"), {}));
+  ASSERT_EQ(LoadResult::Ok,
+            cpu_.LoadBlock(BlockType::FC, 1,
+                           cpu_test::Assemble("CALL FB 20, DB 30 | - | - | - | - | - | LB 4"), {}));
   ASSERT_TRUE(cpu_.Start());
   EXPECT_FALSE(cpu_.RunBlock({BlockType::FC, 1, 0}));
   cpu_test::ExpectStopped(cpu_, {"", Fault::Parameter, 2}, "FB 20");
@@ -301,12 +323,16 @@ TEST_F(PointerParamsTest, LocalDataPointerIsNotPassedOn) {
 TEST_F(PointerParamsTest, AnyIsPassedOn) {
   cpu_test::Decl fc4("VAR_INPUT Q2 : ANY; END_VAR");
   cpu_.Stop();
-  ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FC, 4, cpu_test::Assemble("L DBW [#Q2]\nT MW 60", Mnemonics::German, fc4.get()),
-                                           fc4.Interface()));
   ASSERT_EQ(LoadResult::Ok,
-            cpu_.LoadBlock(BlockType::FB, 20, cpu_test::Assemble("NOP 0\nCALL FC 4 | #Q", Mnemonics::German, callee_.get()),
+            cpu_.LoadBlock(BlockType::FC, 4,
+                           cpu_test::Assemble("L DBW [#Q2]\nT MW 60", Mnemonics::German, fc4.get()),
+                           fc4.Interface()));
+  ASSERT_EQ(LoadResult::Ok,
+            cpu_.LoadBlock(BlockType::FB, 20,
+                           cpu_test::Assemble("NOP 0\nCALL FC 4 | #Q", Mnemonics::German, callee_.get()),
                            callee_.Interface()));
-  ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FC, 1, cpu_test::Assemble("CALL FB 20, DB 30 | - | - | - | MW 50"), {}));
+  ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FC, 1,
+                                           cpu_test::Assemble("CALL FB 20, DB 30 | - | - | - | MW 50"), {}));
   ASSERT_TRUE(cpu_.Start());
   cpu_.Write(kAreaMemory, 50, kSizeWord, 0x5A5A);
   ASSERT_TRUE(cpu_.RunBlock({BlockType::FC, 1, 0})) << Diag();
@@ -316,7 +342,8 @@ TEST_F(PointerParamsTest, AnyIsPassedOn) {
   EXPECT_EQ((std::vector<uint8_t>{0x10, 4, 0, 1, 0, 0, 0x83, 0, 0x01, 0x90}),
             std::vector<uint8_t>(inst->begin() + 18, inst->begin() + 28));
   cpu_.Stop();
-  ASSERT_EQ(LoadResult::Ok, cpu_.LoadBlock(BlockType::FC, 1, cpu_test::Assemble("CALL FB 20, DB 30 | - | - | - | LW 4"), {}));
+  ASSERT_EQ(LoadResult::Ok,
+            cpu_.LoadBlock(BlockType::FC, 1, cpu_test::Assemble("CALL FB 20, DB 30 | - | - | - | LW 4"), {}));
   ASSERT_TRUE(cpu_.Start());
   EXPECT_FALSE(cpu_.RunBlock({BlockType::FC, 1, 0}));
   cpu_test::ExpectStopped(cpu_, {"", Fault::Parameter, 2}, "FB 20");
