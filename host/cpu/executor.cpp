@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <cstdio>
-#include <tuple>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "host/blkcomp/stl/vk2.h"
 
@@ -763,7 +763,9 @@ bool Cpu::Impl::ReadBit(const Operand& o) {
 void Cpu::Impl::WriteBit(const Operand& o, bool v) {
   if (o.kind == OperandKind::Constant || o.kind == OperandKind::TimerCounter || o.size != blkcomp::kSizeBit)
     Throw(Fault::Parameter, "bit operand cannot be written");
-  LocWrite(Resolve(o), v);
+  Loc l = Resolve(o);
+  if (l.area == blkcomp::kAreaPeriphIn) Throw(Fault::Parameter, "peripheral inputs cannot be written");
+  LocWrite(l, v);
 }
 
 uint32_t Cpu::Impl::ConstantValue(const Operand& o) {
@@ -800,7 +802,10 @@ void Cpu::Impl::WriteValue(const Operand& o, uint32_t v) {
   if (o.kind == OperandKind::Constant || o.kind == OperandKind::TimerCounter || o.kind == OperandKind::Block ||
       o.size == blkcomp::kSizeBit || o.area == blkcomp::kAreaPeriphIn)
     Throw(Fault::Parameter, "operand cannot be written");
-  LocWrite(Resolve(o), v);
+  // A pointer parameter may lead an operand of another area there.
+  Loc l = Resolve(o);
+  if (l.area == blkcomp::kAreaPeriphIn) Throw(Fault::Parameter, "peripheral inputs cannot be written");
+  LocWrite(l, v);
 }
 
 // ---- pointer parameters -------------------------------------------------------
@@ -897,6 +902,7 @@ Cpu::Impl::Loc Cpu::Impl::Follow(uint16_t db, uint32_t area_pointer, uint8_t own
 }
 
 void Cpu::Impl::CheckSpan(const Loc& l, uint32_t bytes) {
+  if (!l.mem) Throw(Fault::Parameter, "no parameter area");
   if (l.byte <= l.mem->size() && l.mem->size() - l.byte >= bytes) return;
   std::string where = "byte " + std::to_string(l.byte) + " length " + std::to_string(bytes);
   Throw(l.area == blkcomp::kAreaData || l.area == blkcomp::kAreaInstance ? Fault::DataBlockTooShort : Fault::AreaLimit,

@@ -252,6 +252,9 @@ TEST_F(PointerParamsTest, FaultsThroughPointersInTheCallee) {
       {"L DW#16#83000001\nT DID 14\nL MW [#P]", Fault::Misaligned},
       {"L MW [#N]", Fault::Parameter},
       {"L 0\nT DIB 18\nL MW [#Q]", Fault::Parameter},  // no ANY pointer in Q
+      // A pointer to peripheral inputs reads them but does not write them.
+      {"L DW#16#80000000\nT DID 14\nL MW [#P]\nT MW [#P]", Fault::Parameter},
+      {"L DW#16#80000000\nT DID 14\nSET\n= M [#P]", Fault::Parameter},
   };
   for (const auto& c : cases) {
     cpu_.Stop();
