@@ -26,7 +26,8 @@ const std::vector<Operand>& Pool() {
         "L 3.1", "PEW 0", "PAW 2", "MW [MD 8]", "M [MD 8]", "MW [AR1,P#0.0]", "M [AR2,P#1.1]", "T 1", "Z 2",
         "T [MW 2]", "Z [MW 2]", "5", "-1", "L#70000", "W#16#F123", "C#5", "Y4T#1s", "P#2.0", "1.5", "MW 2047",
         "DB1.DBW 4", "DB 1", "DI 2", "DB 99", "FC 1", "FC 2", "FB 3", "SFC 64", "SFC 52", "SFC 17", "SFC 99",
-        "3", "16", "0", "TRUE", "'X'", "'AB'", "DB 2", "SFB 1",
+        "3", "16", "0", "TRUE", "'X'", "'AB'", "DB 2", "SFB 1", "MW [#P]", "DBW [#Q]", "M [#P]", "MD [#N]",
+        "T [#W]", "Z [#N]", "MB [#X]", "P#0.0", "LB 4", "PAB 0", "DB1.DBB 12",
     };
     for (const char* t : texts) {
       Operand o;
@@ -56,7 +57,7 @@ std::vector<uint8_t> Generate(const uint8_t* data, size_t size) {
       st.operands.push_back(pool[b1 % pool.size()]);
       if (op.operand == OperandClass::Call) {
         if (b2 & 0x40) st.operands.push_back(pool[(b1 + b2) % pool.size()]);
-        for (int p = 0; p < (b2 & 3); ++p) {
+        for (int p = 0; p < (b2 & 3) + ((b2 & 0x10) ? 3 : 0); ++p) {
           CallParam cp;
           cp.operand = pool[(b1 * 7 + p * 13 + b2) % pool.size()];
           cp.bit_flag = cp.operand.size == kSizeBit;
@@ -84,14 +85,26 @@ void Run(const std::vector<uint8_t>& network, uint8_t clock) {
   o.diag_capacity = 8;
   tk::cpu::Cpu cpu(o);
   tk::cpu::BlockInterface fb;
-  fb.params = {{tk::cpu::Param::In, kSizeBit, 0}, {tk::cpu::Param::Out, kSizeWord, 16},
-               {tk::cpu::Param::InOut, kSizeDword, 32}};
-  fb.data_bytes = 8;
+  using tk::cpu::Param;
+  // Elementary parameters, then a copied input (bytes 8..11), a pointer
+  // in/out (12..17) and an ANY (18..27); names for memory-indirect operands.
+  fb.params = {{Param::In, kSizeBit, 0},
+               {Param::Out, kSizeWord, 16},
+               {Param::InOut, kSizeDword, 32},
+               {Param::In, kSizeNone, 64, 17, false, Param::Copy, 4},
+               {Param::InOut, kSizeNone, 96, 17, false, Param::Pointer, 0},
+               {Param::In, kSizeNone, 144, 22, false, Param::Any, 0}};
+  fb.names = {{"P", {kAreaInstance, 96, 17, 0, Param::Pointer}},
+              {"Q", {kAreaInstance, 144, 22, 0, Param::Any}},
+              {"N", {kAreaInstance, 32, 6, 0, Param::Value}},
+              {"W", {kAreaInstance, 16, 4, 0, Param::Value}},
+              {"X", {kAreaInstance, 64, 17, 4, Param::Copy}}};
+  fb.data_bytes = 28;
   if (cpu.LoadBlock(tk::cpu::BlockType::FC, 1, {network}, {}) != tk::cpu::LoadResult::Ok) return;
   cpu.LoadBlock(tk::cpu::BlockType::FC, 2, {network}, {});
   cpu.LoadBlock(tk::cpu::BlockType::FB, 3, {network}, fb);
   cpu.LoadDataBlock(1, std::vector<uint8_t>(16));
-  cpu.LoadDataBlock(2, std::vector<uint8_t>(8));
+  cpu.LoadDataBlock(2, std::vector<uint8_t>(28));
   cpu.SetCyclicProgram({{tk::cpu::BlockType::FC, 1, 0}, {tk::cpu::BlockType::FB, 3, 2}});
   for (int restart = 0; restart < 2; ++restart) {
     if (!cpu.Start()) std::abort();

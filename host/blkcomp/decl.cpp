@@ -422,9 +422,10 @@ struct Placer {
     if (inOut && complex) {
       // A complex in/out parameter is passed as a pointer.
       c.AlignEven();
-      it.bitAddress = c.bit;
+      const uint32_t at = c.bit;
       Cursor inner;
-      PlaceInner(i, inner);
+      PlaceInner(i, inner);  // members relative to the pointed-to item; sets the item's own address too
+      it.bitAddress = at;
       it.sizeBits = 48;
       c.Advance(48);
       return end + 1;

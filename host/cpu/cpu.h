@@ -73,15 +73,31 @@ struct Message {
   uint32_t value = 0;    // the associated value, when one was passed
 };
 
+// Pointers that the controller builds for parameters (big-endian):
+//   POINTER, 6 bytes: DB number (word; 0 outside data blocks), area pointer
+//     (double word: area byte kPtr..., then byte * 8 + bit in bits 0..18);
+//   ANY, 10 bytes: 0x10, the block library's type code, repetition (word),
+//     DB number (word), area pointer (double word).
+// An area pointer without an area byte (P#byte.bit, LAR1 of a constant) is
+// area-internal: the operand's own area is used.
+inline constexpr uint8_t kPtrPeriph = 0x80, kPtrInput = 0x81, kPtrOutput = 0x82, kPtrMemory = 0x83,
+                         kPtrData = 0x84, kPtrInstance = 0x85, kPtrLocal = 0x86, kPtrCallerLocal = 0x87;
+
 // A formal parameter of a block: its direction and where the block's
 // interface places it in the instance (FB) or parameter area (FC).
 struct Param {
   enum Direction : uint8_t { In = 1, Out = 2, InOut = 3 };
+  // How the actual reaches the block: an elementary value; a copy of a
+  // STRING, ARRAY, STRUCT, UDT or DT input or output; a POINTER to the
+  // actual (a complex in/out parameter or a POINTER formal); an ANY.
+  enum Passing : uint8_t { Value = 0, Copy = 1, Pointer = 2, Any = 3 };
   Direction direction = In;
-  uint8_t size = blkcomp::kSizeBit;  // bit, byte, word, double word; none: passed by pointer
+  uint8_t size = blkcomp::kSizeBit;  // bit, byte, word, double word; none: not elementary
   uint32_t bit_address = 0;
   uint8_t type = 0;       // the block library's type code
   bool numbered = false;  // TIMER, COUNTER or a block: the actual's number is passed
+  Passing passing = Value;
+  uint32_t bytes = 0;     // Copy: the bytes copied
 };
 
 struct BlockInterface {
@@ -91,8 +107,19 @@ struct BlockInterface {
     uint32_t bit_address = 0;
     uint16_t fb = 0;  // 0: a system function block's instance
   };
+  // An interface name that memory-indirect operands ([#name], T [#name])
+  // use: a pointer parameter (area-crossing), else a double word holding an
+  // area-internal pointer or a word holding a timer or counter number.
+  struct Name {
+    uint8_t area = blkcomp::kAreaInstance;  // kAreaInstance (instance or parameter area) or kAreaLocal
+    uint32_t bit_address = 0;
+    uint8_t type = 0;
+    uint32_t bytes = 0;  // bytes of a complex item (a copy taken as an actual)
+    Param::Passing passing = Param::Value;
+  };
   std::vector<Param> params;  // in calling order
   std::vector<Instance> instances;
+  std::map<std::string, Name> names;  // upper-case dotted path
   uint32_t data_bytes = 0;    // instance (FB) or parameter area (FC) size
   uint32_t temp_bytes = 0;
 };

@@ -1,6 +1,9 @@
 // Blocks from the project store into the controller simulator.
 #include "host/cpu/download.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "host/blkcomp/blkcomp.h"
 
 namespace tk::cpu {
@@ -156,8 +159,39 @@ bool InterfaceFromDecl(void* declarations, BlockInterface& out) {
   BlockInterface ifc;
   ifc.data_bytes = info.dataLength;
   ifc.temp_bytes = info.tempLength;
-  for (const BCDECLITEM& item : items) {
+  // Bytes of a top-level item: up to the next one of its area, or the end
+  // of its section group (parameters, statics, temporaries).
+  auto extent = [&](size_t i) -> uint32_t {
+    const BCDECLITEM& it = items[i];
+    if (it.type == BC_TYPE_STRING) return uint32_t{it.typeNumber} + 2;
+    if (it.type == BC_TYPE_DT) return 8;
+    bool temp = it.section == BC_SECTION_TEMP;
+    uint32_t end = temp ? info.tempLength * 8u
+                        : it.section <= BC_SECTION_IN_OUT ? info.paramLength * 8u : info.dataLength * 8u;
+    for (size_t j = i + 1; j < items.size(); ++j)
+      if (items[j].kind == BC_ITEM_TOP && (items[j].section == BC_SECTION_TEMP) == temp) {
+        uint32_t next = items[j].bitAddress;
+        end = std::min(end, next);
+        break;
+      }
+    return end > it.bitAddress ? (end - it.bitAddress) / 8 : 0;
+  };
+  for (size_t i = 0; i < items.size(); ++i) {
+    const BCDECLITEM& item = items[i];
     if (item.kind != BC_ITEM_TOP) continue;
+    BlockInterface::Name name;
+    name.area = item.section == BC_SECTION_TEMP ? blkcomp::kAreaLocal : blkcomp::kAreaInstance;
+    name.bit_address = item.bitAddress;
+    name.type = item.type;
+    bool elementary = !item.typeFlag && SizeOfType(item.type) != blkcomp::kSizeNone;
+    if (item.type == BC_TYPE_ANY) name.passing = Param::Any;
+    else if (item.type == BC_TYPE_POINTER || (item.section == BC_SECTION_IN_OUT && !elementary))
+      name.passing = Param::Pointer;
+    else if (!elementary) name.passing = Param::Copy;
+    if (name.passing == Param::Copy) name.bytes = extent(i);
+    std::string key = item.name;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!key.empty()) ifc.names[key] = name;
     if (item.section == BC_SECTION_STAT && item.typeFlag) {
       ifc.instances.push_back({item.bitAddress, item.type == BC_TYPE_BLOCK_FB ? item.typeNumber : uint16_t{0}});
       continue;
@@ -165,12 +199,13 @@ bool InterfaceFromDecl(void* declarations, BlockInterface& out) {
     if (item.section < BC_SECTION_IN || item.section > BC_SECTION_IN_OUT) continue;
     Param p;
     p.direction = static_cast<Param::Direction>(item.section);
-    // Complex parameters are passed by pointers the simulator does not follow.
-    p.size = item.typeFlag ? static_cast<uint8_t>(blkcomp::kSizeNone) : SizeOfType(item.type);
+    p.size = elementary ? SizeOfType(item.type) : static_cast<uint8_t>(blkcomp::kSizeNone);
     p.bit_address = item.bitAddress;
     p.type = item.type;
     p.numbered = item.type == BC_TYPE_TIMER || item.type == BC_TYPE_COUNTER || item.type == BC_TYPE_BLOCK_FB ||
                  item.type == BC_TYPE_BLOCK_FC || item.type == BC_TYPE_BLOCK_DB || item.type == BC_TYPE_BLOCK_SDB;
+    p.passing = name.passing;
+    p.bytes = name.bytes;
     ifc.params.push_back(p);
   }
   out = std::move(ifc);

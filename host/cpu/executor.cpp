@@ -3,10 +3,14 @@
 // counters, and the system functions.
 #include "host/cpu/executor.h"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "host/blkcomp/stl/vk2.h"
 
@@ -55,7 +59,7 @@ uint32_t ToBcd(uint32_t v, int digits) {
   return r;
 }
 
-constexpr uint8_t kTypeCounter = 28, kTypeTimer = 29, kTypeBlockFb = 23;
+constexpr uint8_t kTypeCounter = 28, kTypeTimer = 29, kTypeBlockFb = 23, kTypeSfb = 32;
 
 // A timer (area kAreaTimer) or counter (kAreaCounter): numbered directly or
 // through a word, or a TIMER/COUNTER parameter of the block's interface.
@@ -63,6 +67,19 @@ bool Counted(const Operand& o, uint8_t area) {
   if (o.kind == OperandKind::Named) return o.item_type == (area == blkcomp::kAreaTimer ? kTypeTimer : kTypeCounter);
   return (o.kind == OperandKind::TimerCounter || o.kind == OperandKind::Memory) && o.area == area;
 }
+
+// Bytes of an elementary value of a type code of the block library; 0 for others.
+uint32_t TypeBytes(uint8_t type) {
+  switch (type) {
+    case 2: case 3: return 1;                              // BYTE, CHAR
+    case 4: case 5: case 9: case 12: return 2;             // WORD, INT, DATE, Y4TIME
+    case 6: case 7: case 8: case 10: case 11: return 4;    // DWORD, DINT, REAL, TOD, TIME
+    default: return 0;
+  }
+}
+
+constexpr uint8_t kTypeBool = 1, kTypeByte = 2, kTypeWord = 4, kTypeDword = 6, kTypeString = 19,
+                  kTypePointer = 20;
 
 bool IsJump(uint8_t op) { return (op >= blkcomp::kOpSPA && op <= 127) || op == blkcomp::kOpLoop || op == blkcomp::kOpSPL; }
 
@@ -241,13 +258,22 @@ void Cpu::Impl::Return() {
   Frame& f = frames.back();
   if (!f.nest.empty()) Throw(Fault::NestingUnderflow, "brackets open at block end");
   // Outputs go back to the caller's actual parameters once its frame is on top.
+  // Pointers need nothing: the block worked on the actuals themselves.
   std::vector<std::pair<size_t, uint32_t>> outputs;
+  std::vector<std::pair<size_t, std::vector<uint8_t>>> copies;
   const Statement* call = f.call;
   const LoadedBlock* block = f.block;
   if (call)
     for (size_t i = 0; i < call->params.size() && i < block->ifc.params.size(); ++i) {
       const Param& p = block->ifc.params[i];
       if (!call->params[i] || p.direction == Param::In || p.numbered) continue;
+      if (p.size == blkcomp::kSizeNone) {
+        if (p.passing != Param::Copy) continue;
+        Loc l{f.params, f.base + p.bit_address / 8, 0, blkcomp::kSizeNone, 0};
+        CheckSpan(l, p.bytes);
+        copies.emplace_back(i, std::vector<uint8_t>(l.mem->begin() + l.byte, l.mem->begin() + l.byte + p.bytes));
+        continue;
+      }
       outputs.emplace_back(
           i, LocRead(Loc{f.params, f.base + p.bit_address / 8, static_cast<uint8_t>(p.bit_address % 8), p.size, 0}));
     }
@@ -255,13 +281,20 @@ void Cpu::Impl::Return() {
   cpu.regs_.di = f.saved_di;
   cpu.regs_.fc = false;
   frames.pop_back();
-  if (frames.empty() || outputs.empty()) return;
+  if (frames.empty() || (outputs.empty() && copies.empty())) return;
   // A fault while writing back names the call.
   Frame& caller = frames.back();
   caller.pc--;
   for (const auto& [i, v] : outputs) {
     if (block->ifc.params[i].size == blkcomp::kSizeBit) WriteBit(call->params[i]->operand, v != 0);
     else WriteValue(call->params[i]->operand, v);
+  }
+  for (const auto& [i, bytes] : copies) {
+    Loc dst = Place(call->params[i]->operand);
+    if (dst.area == blkcomp::kAreaPeriphIn) Throw(Fault::Parameter, "operand cannot be written");
+    CheckSpan(dst, static_cast<uint32_t>(bytes.size()));
+    if (dst.bit != 0) Throw(Fault::Misaligned, "output does not start at a byte");
+    std::copy(bytes.begin(), bytes.end(), dst.mem->begin() + dst.byte);
   }
   caller.pc++;
 }
@@ -603,8 +636,16 @@ Cpu::Impl::Loc Cpu::Impl::Resolve(const Operand& o) {
       break;
     }
     case OperandKind::Memory: {
-      if (!o.name.empty() || o.inner_area == blkcomp::kAreaNone)
-        Throw(Fault::Unsupported, "pointer held in an interface name");
+      if (!o.name.empty()) {
+        const BlockInterface::Name* n = FindName(o.name);
+        if (!n) Throw(Fault::Unsupported, "interface name " + o.name + " unknown");
+        // A pointer parameter carries its area: the access crosses to it.
+        if (n->passing == Param::Pointer || n->passing == Param::Any) return FollowName(*n, o.area, o.size);
+        if (TypeBytes(n->type) != 4) Throw(Fault::Parameter, o.name + " holds no pointer");
+        bitpos = LocRead(NameLoc(*n, 0, blkcomp::kSizeDword)) & 0x7FFFFu;
+        break;
+      }
+      if (o.inner_area == blkcomp::kAreaNone) Throw(Fault::Unsupported, "memory-indirect operand without a pointer");
       Operand inner;
       inner.kind = OperandKind::Address;
       inner.area = o.inner_area;
@@ -687,7 +728,12 @@ uint16_t Cpu::Impl::CountedNumber(const Operand& o, uint8_t area) {
     n = o.address;
   } else if (o.kind == OperandKind::Named && o.size == blkcomp::kSizeWord) {
     n = LocRead(Resolve(o));  // a TIMER or COUNTER parameter holds the number
-  } else if (o.kind == OperandKind::Memory && o.name.empty()) {
+  } else if (o.kind == OperandKind::Memory && !o.name.empty()) {
+    const BlockInterface::Name* name = FindName(o.name);
+    if (!name) Throw(Fault::Unsupported, "interface name " + o.name + " unknown");
+    if (TypeBytes(name->type) != 2) Throw(Fault::Parameter, o.name + " holds no timer or counter number");
+    n = LocRead(NameLoc(*name, 0, blkcomp::kSizeWord));
+  } else if (o.kind == OperandKind::Memory) {
     Operand inner;
     inner.kind = OperandKind::Address;
     inner.area = o.inner_area;
@@ -717,7 +763,9 @@ bool Cpu::Impl::ReadBit(const Operand& o) {
 void Cpu::Impl::WriteBit(const Operand& o, bool v) {
   if (o.kind == OperandKind::Constant || o.kind == OperandKind::TimerCounter || o.size != blkcomp::kSizeBit)
     Throw(Fault::Parameter, "bit operand cannot be written");
-  LocWrite(Resolve(o), v);
+  Loc l = Resolve(o);
+  if (l.area == blkcomp::kAreaPeriphIn) Throw(Fault::Parameter, "peripheral inputs cannot be written");
+  LocWrite(l, v);
 }
 
 uint32_t Cpu::Impl::ConstantValue(const Operand& o) {
@@ -754,7 +802,235 @@ void Cpu::Impl::WriteValue(const Operand& o, uint32_t v) {
   if (o.kind == OperandKind::Constant || o.kind == OperandKind::TimerCounter || o.kind == OperandKind::Block ||
       o.size == blkcomp::kSizeBit || o.area == blkcomp::kAreaPeriphIn)
     Throw(Fault::Parameter, "operand cannot be written");
-  LocWrite(Resolve(o), v);
+  // A pointer parameter may lead an operand of another area there.
+  Loc l = Resolve(o);
+  if (l.area == blkcomp::kAreaPeriphIn) Throw(Fault::Parameter, "peripheral inputs cannot be written");
+  LocWrite(l, v);
+}
+
+// ---- pointer parameters -------------------------------------------------------
+
+const BlockInterface::Name* Cpu::Impl::FindName(const std::string& path) const {
+  std::string key = !path.empty() && path[0] == '#' ? path.substr(1) : path;
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto& names = frames.back().block->ifc.names;
+  auto it = names.find(key);
+  return it == names.end() ? nullptr : &it->second;
+}
+
+// The place of an interface item (plus offset bytes) in the running call.
+Cpu::Impl::Loc Cpu::Impl::NameLoc(const BlockInterface::Name& n, uint32_t offset, uint8_t size) {
+  Frame& f = frames.back();
+  Loc l;
+  l.size = size;
+  l.area = n.area;
+  l.bit = size == blkcomp::kSizeBit ? static_cast<uint8_t>(n.bit_address % 8) : 0;
+  if (n.area == blkcomp::kAreaLocal) {
+    l.mem = &f.locals;
+    l.byte = n.bit_address / 8 + offset;
+  } else {
+    if (!f.params) Throw(Fault::DataBlockMissing, "block without instance data");
+    l.mem = f.params;
+    l.byte = f.base + n.bit_address / 8 + offset;
+  }
+  return l;
+}
+
+// Where the POINTER or ANY parameter n points to.
+Cpu::Impl::Loc Cpu::Impl::FollowName(const BlockInterface::Name& n, uint8_t own_area, uint8_t size) {
+  uint32_t at = n.passing == Param::Any ? 4 : 0;
+  if (n.passing == Param::Any && (LocRead(NameLoc(n, 0, blkcomp::kSizeByte)) != 0x10))
+    Throw(Fault::Parameter, "ANY parameter without a pointer");
+  auto db = static_cast<uint16_t>(LocRead(NameLoc(n, at, blkcomp::kSizeWord)));
+  return Follow(db, LocRead(NameLoc(n, at + 2, blkcomp::kSizeDword)), own_area, size);
+}
+
+// A pointer with an area byte reaches that area (area-crossing); without
+// one it stays in own_area, the area of the operand that uses it.
+Cpu::Impl::Loc Cpu::Impl::Follow(uint16_t db, uint32_t area_pointer, uint8_t own_area, uint8_t size) {
+  Registers& r = cpu.regs_;
+  auto code = static_cast<uint8_t>(area_pointer >> 24);
+  Loc l;
+  l.size = size;
+  if (code == 0) {
+    switch (own_area) {
+      case blkcomp::kAreaPeriphIn: code = kPtrPeriph; break;
+      case blkcomp::kAreaInput: code = kPtrInput; break;
+      case blkcomp::kAreaOutput: code = kPtrOutput; break;
+      case blkcomp::kAreaMemory: code = kPtrMemory; break;
+      case blkcomp::kAreaData: code = kPtrData; db = r.db; break;
+      case blkcomp::kAreaInstance: code = kPtrInstance; break;
+      case blkcomp::kAreaLocal: code = kPtrLocal; break;
+      default: Throw(Fault::AreaLimit, "area " + std::to_string(own_area));
+    }
+  }
+  switch (code) {
+    case kPtrPeriph:
+      if (own_area == blkcomp::kAreaPeriphOut) {
+        l.mem = &cpu.periph_out_;
+        l.area = blkcomp::kAreaPeriphOut;
+      } else {
+        l.mem = &cpu.periph_in_;
+        l.area = blkcomp::kAreaPeriphIn;
+      }
+      break;
+    case kPtrInput: l.mem = &cpu.pii_; l.area = blkcomp::kAreaInput; break;
+    case kPtrOutput: l.mem = &cpu.piq_; l.area = blkcomp::kAreaOutput; break;
+    case kPtrMemory: l.mem = &cpu.memory_; l.area = blkcomp::kAreaMemory; break;
+    case kPtrData: l.mem = &OpenDb(db); l.area = blkcomp::kAreaData; break;
+    case kPtrInstance: l.mem = &OpenDb(r.di); l.area = blkcomp::kAreaInstance; break;
+    case kPtrLocal: l.mem = &frames.back().locals; l.area = blkcomp::kAreaLocal; break;
+    case kPtrCallerLocal:
+      if (frames.size() < 2) Throw(Fault::AreaLimit, "no caller's local data");
+      l.mem = &frames[frames.size() - 2].locals;
+      l.area = blkcomp::kAreaLocal;
+      break;
+    default: {
+      char text[40];
+      std::snprintf(text, sizeof text, "area pointer %08X", area_pointer);
+      Throw(Fault::AreaLimit, text);
+    }
+  }
+  uint32_t bitpos = area_pointer & 0x7FFFFu;
+  l.byte = bitpos >> 3;
+  l.bit = static_cast<uint8_t>(bitpos & 7);
+  if (size != blkcomp::kSizeNone) {
+    if (size != blkcomp::kSizeBit && l.bit != 0) Throw(Fault::Misaligned, "bit " + std::to_string(l.bit));
+    CheckSpan(l, size == blkcomp::kSizeBit ? 1 : SizeBytes(size));
+  }
+  return l;
+}
+
+void Cpu::Impl::CheckSpan(const Loc& l, uint32_t bytes) {
+  if (!l.mem) Throw(Fault::Parameter, "no parameter area");
+  if (l.byte <= l.mem->size() && l.mem->size() - l.byte >= bytes) return;
+  std::string where = "byte " + std::to_string(l.byte) + " length " + std::to_string(bytes);
+  Throw(l.area == blkcomp::kAreaData || l.area == blkcomp::kAreaInstance ? Fault::DataBlockTooShort : Fault::AreaLimit,
+        where);
+}
+
+// The start of an actual parameter taken as a whole. A pointer parameter of
+// the running block stands for what it points to.
+Cpu::Impl::Loc Cpu::Impl::Place(const Operand& a) {
+  if (a.kind == OperandKind::Constant || a.kind == OperandKind::TimerCounter || a.kind == OperandKind::Block)
+    Throw(Fault::Parameter, "an address is required");
+  if (a.kind == OperandKind::Named) {
+    if (a.item_type == 0) Throw(Fault::Unsupported, "interface name " + a.name + " not placed");
+    const BlockInterface::Name* n = FindName(a.name);
+    if (n && n->bit_address == a.address * 8 + a.bit && n->area == a.area &&
+        (n->passing == Param::Pointer || n->passing == Param::Any))
+      return FollowName(*n, blkcomp::kAreaNone, blkcomp::kSizeNone);
+    if (a.size == blkcomp::kSizeNone) {
+      BlockInterface::Name at;
+      at.area = a.area;
+      at.bit_address = a.address * 8;
+      return NameLoc(at, 0, blkcomp::kSizeNone);
+    }
+  }
+  return Resolve(a);
+}
+
+// The area pointer (and DB number) of a place, as the callee sees it.
+std::pair<uint16_t, uint32_t> Cpu::Impl::PointerTo(const Loc& l) {
+  uint8_t code = 0;
+  uint16_t db = 0;
+  if (l.mem == &cpu.pii_) code = kPtrInput;
+  else if (l.mem == &cpu.piq_) code = kPtrOutput;
+  else if (l.mem == &cpu.memory_) code = kPtrMemory;
+  else if (l.mem == &cpu.periph_in_) code = kPtrPeriph;
+  else if (l.mem == &frames.back().locals) code = kPtrCallerLocal;
+  else
+    for (auto& [number, bytes] : cpu.dbs_)
+      if (&bytes == l.mem) {
+        code = kPtrData;
+        db = number;
+      }
+  if (code == 0) Throw(Fault::Parameter, "no pointer reaches the actual (peripheral outputs, an FC's parameters or an earlier call's local data)");
+  return {db, (uint32_t{code} << 24) | ((l.byte * 8 + l.bit) & 0x7FFFFu)};
+}
+
+// Passes a STRING, ARRAY, STRUCT, UDT, DT, POINTER or ANY parameter.
+void Cpu::Impl::PassComplex(const Param& p, const Operand& a, const Loc& formal, const std::string& which) {
+  Loc f = formal;
+  f.size = blkcomp::kSizeByte;
+  auto put = [&](uint32_t offset, uint8_t size, uint32_t v) {
+    Loc at = f;
+    at.byte += offset;
+    at.size = size;
+    LocWrite(at, v);
+  };
+  switch (p.passing) {
+    case Param::Copy: {
+      CheckSpan(f, p.bytes);
+      if (p.direction == Param::Out) return;  // copied back at the return
+      if (a.kind == OperandKind::Constant && a.form == blkcomp::ConstForm::String && p.type == kTypeString) {
+        // A string constant: maximum length, current length, characters.
+        if (p.bytes < 2 || a.name.size() > p.bytes - 2) Throw(Fault::Parameter, which + ": string too long");
+        put(0, blkcomp::kSizeByte, p.bytes - 2);
+        put(1, blkcomp::kSizeByte, static_cast<uint32_t>(a.name.size()));
+        for (size_t i = 0; i < a.name.size(); ++i)
+          put(static_cast<uint32_t>(2 + i), blkcomp::kSizeByte, static_cast<uint8_t>(a.name[i]));
+        return;
+      }
+      Loc src = Place(a);
+      CheckSpan(src, p.bytes);
+      if (src.bit != 0) Throw(Fault::Misaligned, which + " does not start at a byte");
+      std::vector<uint8_t> bytes(src.mem->begin() + src.byte, src.mem->begin() + src.byte + p.bytes);
+      std::copy(bytes.begin(), bytes.end(), f.mem->begin() + f.byte);
+      return;
+    }
+    case Param::Pointer: {
+      CheckSpan(f, 6);
+      uint16_t db = 0;
+      uint32_t ptr = 0;
+      if (a.kind == OperandKind::Constant && a.form == blkcomp::ConstForm::Pointer && p.type == kTypePointer) {
+        ptr = static_cast<uint32_t>(a.value) & 0x7FFFFu;  // area-internal
+      } else {
+        std::tie(db, ptr) = PointerTo(Place(a));
+      }
+      put(0, blkcomp::kSizeWord, db);
+      put(2, blkcomp::kSizeDword, ptr);
+      return;
+    }
+    case Param::Any: {
+      CheckSpan(f, 10);
+      uint8_t type = kTypeByte;
+      uint32_t repeat = 1;
+      const BlockInterface::Name* given =
+          a.kind == OperandKind::Named && a.size == blkcomp::kSizeNone ? FindName(a.name) : nullptr;
+      if (given && given->passing == Param::Any && given->area == a.area && given->bit_address == a.address * 8) {
+        // An ANY passed on as it is, unless it names the caller's local data.
+        if (LocRead(NameLoc(*given, 6, blkcomp::kSizeByte)) == kPtrCallerLocal)
+          Throw(Fault::Parameter, which + ": no pointer reaches an earlier call's local data");
+        for (uint32_t k = 0; k < 10; ++k) put(k, blkcomp::kSizeByte, LocRead(NameLoc(*given, k, blkcomp::kSizeByte)));
+        return;
+      }
+      if (a.kind == OperandKind::Named && a.size == blkcomp::kSizeNone) {
+        // A whole item: its bytes, when the interface tells them.
+        const BlockInterface::Name* n = FindName(a.name);
+        if (!n || n->passing != Param::Copy || n->bit_address != a.address * 8)
+          Throw(Fault::Parameter, which + ": length of " + a.name + " unknown");
+        repeat = n->bytes;
+      } else if (a.kind == OperandKind::Named) {
+        type = a.item_type;
+      } else {
+        switch (a.size) {
+          case blkcomp::kSizeBit: type = kTypeBool; break;
+          case blkcomp::kSizeWord: type = kTypeWord; break;
+          case blkcomp::kSizeDword: type = kTypeDword; break;
+          default: type = kTypeByte;
+        }
+      }
+      auto [db, ptr] = PointerTo(Place(a));
+      put(0, blkcomp::kSizeByte, 0x10);
+      put(1, blkcomp::kSizeByte, type);
+      put(2, blkcomp::kSizeWord, repeat);
+      put(4, blkcomp::kSizeWord, db);
+      put(6, blkcomp::kSizeDword, ptr);
+      return;
+    }
+    default: Throw(Fault::Unsupported, which + " is not elementary");
+  }
 }
 
 // ---- calls --------------------------------------------------------------------
@@ -771,6 +1047,7 @@ void Cpu::Impl::Call(const Statement& st, bool with_params) {
   if (target.kind == OperandKind::Named) {
     // A multiple instance: an FB whose instance data lies in the caller's.
     Frame& f = frames.back();
+    if (target.item_type == kTypeSfb) Throw(Fault::UnknownSystemBlock, "SFB of the multiple instance " + target.name);
     if (target.item_type != kTypeBlockFb || target.area != blkcomp::kAreaInstance || !f.params)
       Throw(Fault::UnknownSystemBlock, "instance " + target.name + " is not an FB's");
     const BlockInterface::Instance* inst = nullptr;
@@ -817,13 +1094,18 @@ void Cpu::Impl::Call(const Statement& st, bool with_params) {
       const Param& p = b->ifc.params[i];
       std::string which = "parameter " + std::to_string(i + 1);
       bool given = i < st.params.size() && st.params[i];
-      if (given && p.size == blkcomp::kSizeNone) Throw(Fault::Unsupported, which + " is passed by pointer");
       if (!given) {
         if (type == BlockType::FC) Throw(Fault::Parameter, which + " missing");
         continue;
       }
       const Operand& a = st.params[i]->operand;
       Loc formal{&area, base + p.bit_address / 8, static_cast<uint8_t>(p.bit_address % 8), p.size, 0};
+      if (p.size == blkcomp::kSizeNone) {
+        bool constant = a.kind == OperandKind::Constant || a.kind == OperandKind::TimerCounter || a.kind == OperandKind::Block;
+        if (p.direction != Param::In && constant) Throw(Fault::Parameter, "output " + which + " is not an address");
+        PassComplex(p, a, formal, which);
+        continue;
+      }
       if (p.numbered) {
         // TIMER, COUNTER and block parameters pass the number.
         uint8_t kind = p.type == kTypeTimer ? blkcomp::kAreaTimer : p.type == kTypeCounter ? blkcomp::kAreaCounter : 0;

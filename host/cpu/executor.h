@@ -101,6 +101,16 @@ struct Cpu::Impl {
   void SystemFunction(uint16_t number, const blkcomp::Statement& st);
 
   Loc Resolve(const blkcomp::Operand& o);
+  // Pointer parameters: an actual taken as a whole, the place a pointer
+  // points to, and the pointer of a place.
+  const BlockInterface::Name* FindName(const std::string& path) const;
+  Loc NameLoc(const BlockInterface::Name& n, uint32_t offset, uint8_t size);
+  Loc FollowName(const BlockInterface::Name& n, uint8_t own_area, uint8_t size);
+  Loc Follow(uint16_t db, uint32_t area_pointer, uint8_t own_area, uint8_t size);
+  Loc Place(const blkcomp::Operand& a);
+  void CheckSpan(const Loc& l, uint32_t bytes);
+  std::pair<uint16_t, uint32_t> PointerTo(const Loc& l);
+  void PassComplex(const Param& p, const blkcomp::Operand& a, const Loc& formal, const std::string& which);
   std::vector<uint8_t>* AreaMemory(uint8_t area, uint16_t db);
   std::vector<uint8_t>& OpenDb(uint16_t number);
   bool ReadBit(const blkcomp::Operand& o);

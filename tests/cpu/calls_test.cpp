@@ -3,7 +3,10 @@
 // system functions and the faults of calls.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "host/blkcomp/blkcomp.h"
+#include "host/blkcomp/stl/vk2.h"
 #include "tests/cpu/cpu_test_support.h"
 
 namespace calls_test {
@@ -159,6 +162,46 @@ TEST_F(CallsTest, CallFaultsStopWithTheirCause) {
     ASSERT_TRUE(Program(c.program)) << c.program;
     EXPECT_FALSE(Run()) << c.program;
     cpu_test::ExpectStopped(cpu_, c, c.fault == Fault::CallDepth ? "FC 7" : "FC 1");
+  }
+}
+
+// The controller has no system function blocks: a call of one, directly or
+// as a multiple instance, stops it, across cycles as on the first.
+TEST(CallsSfb, SystemFunctionBlocksStop) {
+  // FB 10 with the multiple instance TM : SFB 4 at byte 0, calling it as the
+  // assembler places the name (item type 32, a multiple instance of an SFB).
+  CodeList list;
+  Statement nop;
+  ASSERT_EQ(0u, AssembleText("NOP 0", Mnemonics::German, nop));
+  Statement call;
+  call.op = kOpCall;
+  call.instance_flag = 1;
+  Operand tm;
+  tm.kind = OperandKind::Named;
+  tm.area = kAreaInstance;
+  tm.name = "TM";
+  tm.item_type = 32;
+  call.operands.push_back(tm);
+  list.statements.push_back(nop);
+  list.statements.push_back(call);
+  std::vector<uint8_t> code;
+  ASSERT_EQ(0u, vk2::Encode(list, code));
+  tk::cpu::BlockInterface ifc;
+  ifc.instances.push_back({0, 0});
+  ifc.data_bytes = 64;
+  tk::cpu::Cpu cpu;
+  ASSERT_EQ(LoadResult::Ok, cpu.LoadBlock(BlockType::FB, 10, {code}, ifc));
+  ASSERT_EQ(LoadResult::Ok, cpu.LoadBlock(BlockType::FC, 1, cpu_test::Assemble("CALL SFB 4, DB 7"), {}));
+  ASSERT_EQ(LoadResult::Ok, cpu.LoadDataBlock(7, std::vector<uint8_t>(64)));
+  ASSERT_EQ(LoadResult::Ok, cpu.LoadDataBlock(8, std::vector<uint8_t>(64)));
+  for (auto [call, block, statement] : {std::tuple{tk::cpu::ProgramCall{BlockType::FC, 1, 0}, "FC 1", 1u},
+                                        std::tuple{tk::cpu::ProgramCall{BlockType::FB, 10, 8}, "FB 10", 2u}}) {
+    cpu.SetCyclicProgram({call});
+    ASSERT_TRUE(cpu.Start());
+    cpu.AdvanceClock(100);
+    EXPECT_FALSE(cpu.RunCycle()) << block;
+    cpu_test::ExpectStopped(cpu, {"", Fault::UnknownSystemBlock, statement}, block);
+    EXPECT_NE(std::string::npos, cpu.diagnostics().back().text.find("SFB")) << cpu.diagnostics().back().text;
   }
 }
 

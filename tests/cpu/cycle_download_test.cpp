@@ -185,4 +185,43 @@ TEST_F(CycleDownloadTest, MultipleInstancesAndTimerCounterParameters) {
   cpu_test::ExpectStopped(cpu, {"timer parameter", tk::cpu::Fault::Parameter, 1});
 }
 
+// Parameters that are not elementary, from stored interfaces: a STRING input
+// copied into the instance, an FC's ARRAY output copied back, a structure
+// in/out reached through its pointer.
+TEST_F(CycleDownloadTest, PointerAndCopiedParametersFromStoredInterfaces) {
+  StoreBlock(AUT_TYPE_FB, "FB13", 13,
+             "VAR_INPUT S : STRING[4]; END_VAR VAR_IN_OUT R : STRUCT X : INT; Y : INT; END_STRUCT; END_VAR",
+             "L DIB 3\nT MB 10\nL MW [#R]\nL 1\n+I\nT MW [#R]");
+  StoreBlock(AUT_TYPE_FC, "FC2", 2, "VAR_INPUT K : INT; END_VAR VAR_OUTPUT A : ARRAY[1..2] OF INT; END_VAR",
+             "L #K\nT #A[2]");
+  StoreBlock(AUT_TYPE_FC, "FC1", 1, "", "CALL FB 13, DB 32 | 'AB' | MW 20\nCALL FC 2 | 9 | MD 30");
+  std::string text = "DATA_BLOCK DB 32 FB 13 BEGIN END_DATA_BLOCK\n";
+  HBCCONTEXT ctx = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_CreateContext(&ctx, 0x10, 1, nullptr, nullptr, nullptr, 0));
+  uint32_t error = 0;
+  ASSERT_EQ(BC_OK, blkcomp_CompileSource(ctx, text.c_str(), static_cast<uint32_t>(text.size()), blocks_, program_, 3,
+                                         &error));
+  blkcomp_DeleteContext(ctx);
+
+  tk::cpu::Cpu cpu;
+  tk::cpu::DownloadReport report;
+  ASSERT_TRUE(tk::cpu::Download(cpu, blocks_, report)) << report.problem;
+  cpu.SetCyclicProgram({{BlockType::FC, 1, 0}});
+  ASSERT_TRUE(cpu.Start());
+  cpu.Write(kAreaMemory, 20, kSizeWord, 100);
+  cpu.Write(kAreaMemory, 30, kSizeDword, 0xFFFFFFFF);
+  ASSERT_TRUE(cpu.RunCycle()) << cpu_test::DiagText(cpu);
+  ASSERT_TRUE(cpu.RunCycle()) << cpu_test::DiagText(cpu);
+  EXPECT_EQ(uint32_t{'B'}, *cpu.Read(kAreaMemory, 10, kSizeByte));
+  EXPECT_EQ(102u, *cpu.Read(kAreaMemory, 20, kSizeWord));
+  // A[1] was never written: the FC's zeroed parameter area goes back with A[2].
+  EXPECT_EQ(9u, *cpu.Read(kAreaMemory, 30, kSizeDword));
+  // The instance holds the string and the pointer to MW 20 (area 0x83, 20 * 8).
+  const std::vector<uint8_t>* db = cpu.DataBlock(32);
+  ASSERT_NE(nullptr, db);
+  ASSERT_GE(db->size(), 12u);
+  EXPECT_EQ((std::vector<uint8_t>{4, 2, 'A', 'B', 0, 0, 0, 0, 0x83, 0, 0, 0xA0}),
+            std::vector<uint8_t>(db->begin(), db->begin() + 12));
+}
+
 }  // namespace cycle_download_test
