@@ -63,6 +63,13 @@ void RegisterNew(CCondition* condition, CElement* element) {
   element->SetID(condition->NextNegativeID());
 }
 
+// A new structural LAD element (open, close, open branch) with its id.
+CElement* NewStructural(CCondition* condition, LONG elementId) {
+  CElement* e = NewKopStructural(condition, elementId);
+  if (e) RegisterNew(condition, e);
+  return e;
+}
+
 // The four operand texts of a simple object go to `target`; an absent text
 // leaves the operand as it is.
 void ApplyTexts(CSimpleObject* target, const std::vector<std::string>& texts) {
@@ -375,9 +382,9 @@ void CCmdInsertTarget::DoExecute() {
   CElement* coil = target_;
   CElement* existingOpen = IsKopOpen(coil->left) ? coil->left : nullptr;
   CSimpleObject* fresh = NewKopSimple(condition_, elementId_);
-  CElement* x = fresh ? NewKopStructural(condition_, zemKOPOpenElement) : nullptr;
-  CElement* y = x ? NewKopStructural(condition_, zemKOPOpenBranchElement) : nullptr;
-  CElement* z = y && !existingOpen ? NewKopStructural(condition_, zemKOPOpenElement) : nullptr;
+  CElement* x = fresh ? NewStructural(condition_, zemKOPOpenElement) : nullptr;
+  CElement* y = x ? NewStructural(condition_, zemKOPOpenBranchElement) : nullptr;
+  CElement* z = y && !existingOpen ? NewStructural(condition_, zemKOPOpenElement) : nullptr;
   if (!y || (!existingOpen && !z)) {
     SetFailed();
     return;
@@ -556,9 +563,9 @@ void CCmdInsertKopOpen::DoExecute() {
     CSimpleObject* coil = sId > 0 ? NewKopSimple(condition_, sId) : nullptr;
     CElement* coilAt = a->right;
     CElement* existingOpen = IsKopOpen(a) ? a : nullptr;
-    CElement* x = coil ? NewKopStructural(condition_, zemKOPOpenElement) : nullptr;
-    CElement* y = x ? NewKopStructural(condition_, zemKOPOpenBranchElement) : nullptr;
-    CElement* z = y && !existingOpen ? NewKopStructural(condition_, zemKOPOpenElement) : nullptr;
+    CElement* x = coil ? NewStructural(condition_, zemKOPOpenElement) : nullptr;
+    CElement* y = x ? NewStructural(condition_, zemKOPOpenBranchElement) : nullptr;
+    CElement* z = y && !existingOpen ? NewStructural(condition_, zemKOPOpenElement) : nullptr;
     if (!y || (!existingOpen && !z)) {
       SetFailed();
       return;
@@ -595,11 +602,11 @@ void CCmdInsertKopOpen::DoExecute() {
     SetFailed();
     return;
   }
-  CElement* x = NewKopStructural(condition_, zemKOPOpenElement);
-  CElement* y = x ? NewKopStructural(condition_, zemKOPOpenBranchElement) : nullptr;
+  CElement* x = NewStructural(condition_, zemKOPOpenElement);
+  CElement* y = x ? NewStructural(condition_, zemKOPOpenBranchElement) : nullptr;
   const bool withW = !IsKopClose(e) && !IsKopOpenBranch(e);
-  CElement* w = y && withW ? NewKopStructural(condition_, zemKOPOpenBranchElement) : nullptr;
-  CElement* v = y && !IsKopOpen(a) ? NewKopStructural(condition_, zemKOPOpenElement) : nullptr;
+  CElement* w = y && withW ? NewStructural(condition_, zemKOPOpenBranchElement) : nullptr;
+  CElement* v = y && !IsKopOpen(a) ? NewStructural(condition_, zemKOPOpenElement) : nullptr;
   if (!y || (withW && !w) || (!IsKopOpen(a) && !v)) {
     SetFailed();
     return;

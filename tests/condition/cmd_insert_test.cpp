@@ -1,0 +1,392 @@
+// Inserting elements through the element's command entry as the control
+// does it (IConditionElementPriv CanDoCommand and DoCommand): for each case
+// the start network, the element chosen, the command and the insert mode,
+// whether the insertion is allowed, the network it leaves (condition text
+// and XML), the element made current and the undo text; undo gives the XML
+// from before back exactly and redo the XML after.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "condition/model/cmd_insert.h"
+#include "condition/model/condition.h"
+#include "condition/model/element.h"
+#include "condition/model/element_iterator.h"
+#include "condition/model/fup_elements.h"
+#include "condition/model/include/zem_interfaces.h"
+#include "condition/model/object_type_catalog.h"
+#include "platform/com/com.h"
+#include "tests/condition/condition_test_support.h"
+
+namespace cmd_insert_test {
+
+using tk::com::Bstr;
+using tk::com::ComPtr;
+using zem::CCondition;
+using zem::CElement;
+using zem::CFupBoxImpl;
+using zem::IConditionElementPriv;
+using zem::test::IdOf;
+using zem::test::kShortCore;
+
+// With ids: what undo and redo must give back exactly.
+constexpr LONG kWithIds = zemXMLShortForm | zemXMLCoreOnly;
+
+// The command id that inserts the catalogue element `name`.
+LONG CmdOf(const char* name) {
+  LONG cmd = 0;
+  EXPECT_EQ(zem::CObjectTypeCatalog::Get().GetCmdIdOfElementId(IdOf(name), &cmd), S_OK) << name;
+  return cmd;
+}
+
+std::string Doc(const std::string& network) { return "<DC Co=\"\"><Z9>" + network + "</Z9></DC>"; }
+// FBD pieces of the short XML form.
+std::string C(const std::string& text) { return "<C><O N=\"" + text + "\"/></C>"; }
+std::string NC(const std::string& text) { return "<C IN=\"y\"><O N=\"" + text + "\"/></C>"; }
+std::string And(const std::string& items) { return "<AN>" + items + "</AN>"; }
+std::string Assign(const std::string& in, const char* name = "x") {
+  return "<A N=\"=\"><LI>" + in + "</LI><I><O N=\"" + name + "\"/></I></A>";
+}
+
+// The reader numbers branch points anew each time it reads a network:
+// their BD and BR numbers become #1, #2, ... in order of appearance.
+std::string BranchPointsNumbered(const std::string& xml) {
+  static const std::regex number(R"re(\b(BD|BR)="(-?[0-9]+)")re");
+  std::map<std::string, int> seen;
+  std::string out;
+  auto from = xml.cbegin();
+  for (std::sregex_iterator it(xml.begin(), xml.end(), number), end; it != end; ++it) {
+    const auto& m = *it;
+    out.append(from, m[0].first);
+    const auto [place, added] = seen.emplace(m[2].str(), static_cast<int>(seen.size()) + 1);
+    out += m[1].str() + "=\"#" + std::to_string(place->second) + "\"";
+    from = m[0].second;
+  }
+  out.append(from, xml.cend());
+  return out;
+}
+
+class InsertFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh(zemKOP); }
+  void Fresh(ConditionConstants language) {
+    cond_ = nullptr;
+    ASSERT_EQ(CCondition::Create(ICondition3::iid, cond_.PutVoid()), S_OK);
+    impl_ = static_cast<CCondition*>(cond_.Get());
+    ASSERT_EQ(cond_->put_Language(language), S_OK);
+  }
+  // A LAD network as condition text, an FBD network as the body of its
+  // condition XML.
+  void Load(const std::string& network) {
+    if (impl_->GetLanguage() == zemFUP) {
+      ASSERT_EQ(cond_->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Doc(network))), S_OK)
+          << network << ": " << zem::test::LastErrorText();
+      return;
+    }
+    ASSERT_EQ(cond_->SetBoolString(Bstr(network)), S_OK) << network << ": " << zem::test::LastErrorText();
+  }
+  std::string Text() {
+    Bstr text;
+    if (FAILED(cond_->GetBoolString(zemNewForms, &text))) return "<no text>";
+    return tk::com::BstrToUtf8(text);
+  }
+  std::string Xml(LONG options = kShortCore) {
+    Bstr text;
+    if (FAILED(cond_->GetXmlString(static_cast<StringOptionsConstants>(options), &text))) return "<no xml>";
+    return tk::com::BstrToUtf8(text);
+  }
+  // An element by its label: in LAD the concrete type and the instance
+  // text ("2:a", "17:x", "6"), in FBD a path ("A" the top assignment, "/k"
+  // the box feeding input k, ":k" input pin k); "@n" picks the n-th match.
+  CElement* At(const std::string& label) {
+    std::string name = label;
+    size_t nth = 0;
+    if (const size_t at = label.find('@'); at != std::string::npos) {
+      name = label.substr(0, at);
+      nth = std::stoul(label.substr(at + 1));
+    }
+    if (impl_->GetLanguage() == zemFUP) return FupAt(name);
+    const zem::CCondElemIterator all(impl_, true);
+    for (CElement* e : all)
+      if (zem::test::KopElementName(e) == name && nth-- == 0) return e;
+    return nullptr;
+  }
+  CElement* FupAt(const std::string& path) {
+    auto* box = dynamic_cast<CFupBoxImpl*>(impl_->StartElementPart());
+    size_t i = 1;
+    while (box && i < path.size() && path[i] == '/') {
+      const size_t end = path.find_first_of("/:", i + 1);
+      const LONG k = std::stol(path.substr(i + 1, end - i - 1));
+      box = box->Input(k) ? box->Input(k)->SourceBox() : nullptr;
+      i = end == std::string::npos ? path.size() : end;
+    }
+    CElement* found = box;
+    if (box && i < path.size() && path[i] == ':') found = box->Input(std::stol(path.substr(i + 1)));
+    return found;
+  }
+  std::string Label(CElement* e) {
+    if (!e) return "-";
+    if (impl_->GetLanguage() != zemFUP) return zem::test::KopElementName(e);
+    return std::to_string(e->ElementId());
+  }
+  ComPtr<IConditionElementPriv> Priv(CElement* e) {
+    ComPtr<IConditionElementPriv> priv;
+    EXPECT_EQ(e->Unknown()->QueryInterface(IConditionElementPriv::iid, priv.PutVoid()), S_OK);
+    return priv;
+  }
+  ComPtr<IZemUndoManager> Undo() {
+    ComPtr<IZemUndoManager> undo;
+    EXPECT_EQ(cond_->get_UndoManager(&undo), S_OK);
+    return undo;
+  }
+  std::string UndoText() {
+    Bstr description;
+    if (FAILED(Undo()->get_Description(0, &description))) return "<none>";
+    return tk::com::BstrToUtf8(description);
+  }
+
+  ComPtr<ICondition3> cond_;
+  CCondition* impl_ = nullptr;
+};
+
+struct Case {
+  std::string start;    // LAD: condition text; FBD: body of the condition XML
+  const char* target;   // label of the element chosen
+  const char* element;  // catalogue name of the element inserted
+  LONG mode;            // zemAppend, zemReplace
+  const char* text;     // LAD: the condition text afterwards (null in FBD)
+  const char* xml;      // body of the condition XML afterwards; null: refused
+  const char* current;  // label of the current element afterwards
+  const char* undo;     // undo text
+};
+
+class CmdInsert : public InsertFixture {
+ protected:
+  void Run(const Case& c) {
+    SCOPED_TRACE(c.start + " | " + c.target + " | " + c.element + " | mode " + std::to_string(c.mode));
+    Fresh(language_);
+    Load(c.start);
+    const std::string before = Xml(kWithIds);
+    CElement* target = At(c.target);
+    ASSERT_NE(target, nullptr) << c.target;
+    ComPtr<IConditionElementPriv> priv = Priv(target);
+    VARIANT_BOOL can = VARIANT_FALSE;
+    const HRESULT asked = priv->CanDoCommand(CmdOf(c.element), c.mode, &can);
+    ComPtr<IConditionElement> made;
+    const HRESULT done = priv->DoCommand(CmdOf(c.element), c.mode, &made);
+    if (!c.xml) {
+      EXPECT_EQ(asked, S_FALSE);
+      EXPECT_EQ(can, VARIANT_FALSE);
+      EXPECT_TRUE(done == S_FALSE || done == E_FAIL) << std::hex << done;
+      EXPECT_EQ(Xml(kWithIds), before) << "a refused insertion changes nothing";
+      Bstr none;
+      EXPECT_NE(Undo()->get_Description(0, &none), S_OK) << "nothing recorded";
+      return;
+    }
+    EXPECT_EQ(asked, S_OK);
+    EXPECT_EQ(can, VARIANT_TRUE);
+    ASSERT_EQ(done, S_OK) << zem::test::LastErrorText();
+    if (c.text) {
+      EXPECT_EQ(Text(), c.text);
+    }
+    EXPECT_EQ(BranchPointsNumbered(Xml()), BranchPointsNumbered(Doc(c.xml)));
+    const std::string after = Xml(kWithIds);
+    EXPECT_EQ(Label(zem::ElementOf(made.Get())), c.current);
+    EXPECT_TRUE(made && tk::com::IsSameObject(made.Get(), impl_->GetCurrentElement())) << "made current";
+    EXPECT_EQ(UndoText(), c.undo);
+    if (language_ == zemKOP) {
+      EXPECT_EQ(zem::test::KopLinkFaults(impl_), "");
+    }
+    ASSERT_EQ(Undo()->Undo(0), S_OK);
+    EXPECT_EQ(Xml(kWithIds), before) << "undo";
+    ASSERT_EQ(Undo()->Redo(0), S_OK) << zem::test::LastErrorText();
+    EXPECT_EQ(BranchPointsNumbered(Xml(kWithIds)), BranchPointsNumbered(after)) << "redo";
+  }
+  ConditionConstants language_ = zemKOP;
+};
+
+TEST_F(CmdInsert, LadInsertionsByTheElementsCommandEntry) {
+  const Case cases[] = {
+      // append behind a contact
+      {R"(x := a & b)", "2:a", "Kop Contact Element", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"??.?"# AND #"b"# )",
+       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="??.?"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "2:??.?", "KOP-Kontakt einfügen"},
+      // a contact becomes a negated contact in place
+      {R"(x := a & b)", "2:a", "Kop NegContact Element", zemReplace,
+       R"(COIL ( ??, #"x"# ) :=NOT #"a"# AND #"b"# )",
+       R"(<A N="??"><LI><AN><C IN="y" IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "3:a", "Negierten KOP-Kontakt ersetzen"},
+      // and back
+      {R"(x := !a & b)", "3:a", "Kop Contact Element", zemReplace,
+       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# )",
+       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "2:a", "KOP-Kontakt ersetzen"},
+      // same type: nothing changes, the target is current
+      {R"(x := a & b)", "2:a", "Kop Contact Element", zemReplace,
+       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# )",
+       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "2:a", "KOP-Kontakt ersetzen"},
+      // a negation never replaces
+      {R"(x := a & b)", "2:a", "Kop NegationElement", zemReplace, nullptr, nullptr, "", ""},
+      {R"(x := a & b)", "2:a", "Kop NegationElement", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=NOT(#"a"# )AND #"b"# )",
+       R"(<A N="??"><LI><AN><NO><C IF="y"><O N="a"/></C></NO><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "8", "KOP-Negation einfügen"},
+      // at a coil: behind its left neighbour
+      {R"(x := a & b)", "17:x", "Kop Contact Element", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# AND #"??.?"# )",
+       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C><C><O N="??.?"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "2:??.?", "KOP-Kontakt einfügen"},
+      // at a close element: behind its left neighbour
+      {R"(x := (a | b) & c)", "7", "Kop Contact Element", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=(#"a"# OR #"b"# AND #"??.?"# )AND #"c"# )",
+       R"(<A N="??"><LI><AN><OR><C IF="y"><O N="a"/></C><AN><C IF="y"><O N="b"/></C><C><O N="??.?"/></C></AN></OR><C><O N="c"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "2:??.?", "KOP-Kontakt einfügen"},
+      // at an open element: first in its branch
+      {R"(x := (a | b) & c)", "6", "Kop Contact Element", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=(#"??.?"# AND #"a"# OR #"b"# )AND #"c"# )",
+       R"(<A N="??"><LI><AN><OR><AN><C IF="y"><O N="??.?"/></C><C><O N="a"/></C></AN><C IF="y"><O N="b"/></C></OR><C><O N="c"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "2:??.?", "KOP-Kontakt einfügen"},
+      {R"(x := a & b)", "2:b", "Kop EdgeElementPOS", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# AND EDGE ( POS, #"??.?"# , #"??.?"# ) )",
+       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C><BC N="POS"><LI/><LO/><I><O N="??.?"/></I><IP><O N="??.?"/></IP></BC></AN></LI><I><O N="x"/></I></A>)",
+       "10:??.?", "KOP-Flankenerkennung einfügen"},
+      {R"(x := a & b)", "2:b", "MidlineElementP", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# AND MIDLINE ( P, #"??.?"#  ) )",
+       R"(<A N="??"><LI><M N="P"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><LO/><I><O N="??.?"/></I></M></LI><I><O N="x"/></I></A>)",
+       "141:??.?", "KOP-Midline einfügen"},
+      {R"(x := a & b)", "2:a", "Kop Compare Element CMP>", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=#"a"# AND COMPARE ( >, #"??"# , #"??"# ) AND #"b"# )",
+       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><BC N="&gt;"><LI/><LO/><IP><O N="??"/></IP><IP><O N="??"/></IP></BC><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "4", "KOP-Vergleicher einfügen"},
+      {R"(x := a & b)", "2:a", "FunctionElement ADD_I", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=FUNCTION(ADD_I, EN := #"a"# , ENO := , IN1 := #"??"# , IN2 := #"??"# , OUT := #"??"# )AND #"b"# )",
+       R"(<A N="??"><LI><AN><BX N="ADD_I"><LI><C IF="y"><O N="a"/></C></LI><LO/><IP><C><O N="??"/></C></IP><IP><C><O N="??"/></C></IP><OP><O N="??"/></OP></BX><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "193", "Funktionsbox einfügen"},
+      // at the start element
+      {R"(x := a & b)", "5", "Kop Contact Element", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=#"??.?"# AND #"a"# AND #"b"# )",
+       R"(<A N="??"><LI><AN><C IF="y"><O N="??.?"/></C><C><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "2:??.?", "KOP-Kontakt einfügen"},
+      // a second coil: two opens, an open branch and the coil
+      {R"(x := a)", "17:x", "TargetElement S", zemAppend,
+       R"(<no text>)",
+       R"(<A N="??"><LI><BP BD="0"><BI><C IF="y"><O N="a"/></C></BI><BO><A N="S"><LI><BV BR="0"/></LI><I><O N="??.?"/></I></A></BO></BP></LI><I><O N="x"/></I></A>)",
+       "122:??.?", "Spule einfügen"},
+      {R"(x := a)", "17:x", "TargetElement R", zemReplace,
+       R"(COIL ( R, #"x"# ) :=#"a"# )",
+       R"(<A N="R"><LI><C IF="y"><O N="a"/></C></LI><I><O N="x"/></I></A>)",
+       "123:x", "Spule ersetzen"},
+      // a branch before the coil is a parallel output
+      {R"(x := a)", "2:a", "Kop Open Element", zemAppend,
+       R"(<no text>)",
+       R"(<A N="??"><LI><BP BD="0"><BI><C IF="y"><O N="a"/></C></BI><BO><A N="S"><LI><BV BR="0"/></LI><I><O N="??.?"/></I></A></BO></BP></LI><I><O N="x"/></I></A>)",
+       "6", "KOP-Verzweigung auf einfügen"},
+      {R"(x := a & b)", "2:a", "Kop Open Element", zemAppend,
+       R"(COIL ( ??, #"x"# ) :=#"a"# AND (#"b"# OR #1# ))",
+       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><OR><C><O N="b"/></C><OB/></OR></AN></LI><I><O N="x"/></I></A>)",
+       "6", "KOP-Verzweigung auf einfügen"},
+      // no branch to close
+      {R"(x := a & b)", "2:a", "Kop Close Element", zemAppend, nullptr, nullptr, "", ""},
+      // a coil on the empty coil replaces it
+      {R"(a & b)", "18", "TargetElement S", zemAppend,
+       R"(COIL ( S, #"??.?"# ) :=#"a"# AND #"b"# )",
+       R"(<A N="S"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="??.?"/></I></A>)",
+       "122:??.?", "Spule ersetzen"},
+      // at the empty coil: behind its left neighbour
+      {R"(a & b)", "18", "Kop Contact Element", zemAppend,
+       R"(#"a"# AND #"b"# AND #"??.?"# )",
+       R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C><C><O N="??.?"/></C></AN></LI><OA/></A>)",
+       "2:??.?", "KOP-Kontakt einfügen"},
+  };
+  language_ = zemKOP;
+  for (const Case& c : cases) Run(c);
+}
+
+TEST_F(CmdInsert, FbdInsertionsByTheElementsCommandEntry) {
+  const std::string ab = Assign(And(C("a") + C("b")));
+  const std::string nab = Assign(And(NC("a") + C("b")));
+  const std::string a = Assign(C("a"));
+  const std::string empty = "<A N=\"\"><LI>" + And(C("a") + C("b")) + "</LI><OA/></A>";
+  const Case cases[] = {
+      {ab, "A/1:1", "Fup Compare Element CMP>", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><AN><BC N="&gt;"><LI/><LO/><IP><O N="a"/></IP><IP><O N="??"/></IP></BC><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "14", "FUP-Vergleicher einfügen"},
+      {ab, "A/1", "Fup Compare Element CMP>", zemAppend, nullptr, nullptr, "", ""},
+      {a, "A", "Fup Compare Element CMP>", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><BC N="&gt;"><LI/><LO/><IP><O N="a"/></IP><IP><O N="??"/></IP></BC></LI><I><O N="x"/></I></A>)",
+       "14", "FUP-Vergleicher einfügen"},
+      {ab, "A:1", "Fup AND Element", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><AN><AN><C><O N="a"/></C><C><O N="b"/></C></AN><C><O N="??.?"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "12", "FUP-Und-Box einfügen"},
+      {ab, "A/1:2", "Fup OR Element", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><AN><C><O N="a"/></C><OR><C><O N="b"/></C><C><O N="??.?"/></C></OR></AN></LI><I><O N="x"/></I></A>)",
+       "11", "FUP-Oder-Box einfügen"},
+      {ab, "A/1", "Fup OR Element", zemReplace,
+       nullptr,
+       R"(<A N="="><LI><OR><C><O N="a"/></C><C><O N="b"/></C></OR></LI><I><O N="x"/></I></A>)",
+       "11", "FUP-Oder-Box ersetzen"},
+      {ab, "A/1", "Fup Connect Element", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><AN><C><O N="a"/></C><C><O N="b"/></C><C><O N="??.?"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "15", "Binären Eingang einfügen"},
+      {ab, "A/1:1", "Fup Connect Element", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><AN><C><O N="a"/></C><C><O N="??.?"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "15", "Binären Eingang einfügen"},
+      {ab, "A/1:1", "Fup NegConnect Element", zemReplace,
+       nullptr,
+       R"(<A N="="><LI><AN><C IN="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "16", "Binären Eingang negieren"},
+      {nab, "A/1:1", "Fup NegConnect Element", zemReplace, nullptr, nullptr, "", ""},
+      {nab, "A/1:1", "Fup Connect Element", zemReplace,
+       nullptr,
+       R"(<A N="="><LI><AN><C><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "15", "Binären Eingang einfügen"},
+      {ab, "A:1", "Fup NegConnect Element", zemReplace,
+       nullptr,
+       R"(<A N="="><LI><NO><AN><C><O N="a"/></C><C><O N="b"/></C></AN></NO></LI><I><O N="x"/></I></A>)",
+       "16", "Binären Eingang negieren"},
+      {ab, "A", "TargetElement S", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><BP BD="BP1"><BI><AN><C><O N="a"/></C><C><O N="b"/></C></AN></BI><BO><A N="S"><LI N=""><BV BR="BP1"/></LI><I><O N="??.?"/></I></A></BO></BP></LI><I><O N="x"/></I></A>)",
+       "122", "Spule einfügen"},
+      {a, "A", "TargetElement S", zemAppend, nullptr, nullptr, "", ""},
+      {ab, "A", "TargetElement R", zemReplace,
+       nullptr,
+       R"(<A N="R"><LI><AN><C><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       "123", "Spule ersetzen"},
+      {empty, "A", "TargetElement S", zemAppend,
+       nullptr,
+       R"(<A N="S"><LI><AN><C><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="??.?"/></I></A>)",
+       "122", "Spule ersetzen"},
+      {ab, "A/1:2", "Fup EdgeElementPOS", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><AN><C><O N="a"/></C><BC N="POS"><LI/><LO/><I><O N="??.?"/></I><IP><O N="b"/></IP></BC></AN></LI><I><O N="x"/></I></A>)",
+       "13", "Flankenerkennung einfügen"},
+      {ab, "A/1", "MidlineElementP", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><M N="P"><LI><AN><C><O N="a"/></C><C><O N="b"/></C></AN></LI><LO/><I><O N="??.?"/></I></M></LI><I><O N="x"/></I></A>)",
+       "141", "Midline einfügen"},
+      {ab, "A/1", "FunctionElement ADD_I", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><BX N="ADD_I"><LI><AN><C><O N="a"/></C><C><O N="b"/></C></AN></LI><LO/><IP><C><O N="??"/></C></IP><IP><C><O N="??"/></C></IP><OP><O N="??"/></OP></BX></LI><I><O N="x"/></I></A>)",
+       "193", "Funktionsbox einfügen"},
+      {ab, "A:1", "FunctionElement ADD_I", zemAppend,
+       nullptr,
+       R"(<A N="="><LI><BX N="ADD_I"><LI><AN><C><O N="a"/></C><C><O N="b"/></C></AN></LI><LO/><IP><C><O N="??"/></C></IP><IP><C><O N="??"/></C></IP><OP><O N="??"/></OP></BX></LI><I><O N="x"/></I></A>)",
+       "193", "Funktionsbox einfügen"},
+  };
+  language_ = zemFUP;
+  for (const Case& c : cases) Run(c);
+}
+
+}  // namespace cmd_insert_test
