@@ -249,13 +249,19 @@ void CCmdInsertSimpleObject::TakeOverOperands(IUnknown* source, bool symbolic) {
   texts_.assign(4, std::string());
   if (!source) return;
   ComPtr<ISimpleObject> simple;
-  if (FAILED(source->QueryInterface(ISimpleObject::iid, simple.PutVoid())) || !simple) return;
-  using Getter = HRESULT (ISimpleObject::*)(IOperand**);
-  const Getter getters[] = {&ISimpleObject::get_Operator, &ISimpleObject::get_Instance, &ISimpleObject::get_Operand1,
-                            &ISimpleObject::get_Operand2};
+  // (the smart pointer is filled at the end of the statement)
+  const HRESULT found = source->QueryInterface(ISimpleObject::iid, simple.PutVoid());
+  if (FAILED(found) || !simple) return;
   for (size_t i = 0; i < 4; ++i) {
     ComPtr<IOperand> operand;
-    if (FAILED(((*simple).*getters[i])(&operand)) || !operand) continue;
+    HRESULT got = E_FAIL;
+    switch (i) {
+      case 0: got = simple->get_Operator(&operand); break;
+      case 1: got = simple->get_Instance(&operand); break;
+      case 2: got = simple->get_Operand1(&operand); break;
+      default: got = simple->get_Operand2(&operand); break;
+    }
+    if (FAILED(got) || !operand) continue;
     tk::com::Bstr text;
     if (SUCCEEDED(symbolic ? operand->get_Symbolic(&text) : operand->get_Absolute(&text)))
       texts_[i] = tk::com::BstrToUtf8(text);

@@ -6,7 +6,9 @@
 // from before back exactly and redo the XML after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,7 +19,9 @@
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
+#include "platform/com/activation.h"
 #include "platform/com/com.h"
 #include "tests/condition/condition_test_support.h"
 
@@ -387,6 +391,287 @@ TEST_F(CmdInsert, FbdInsertionsByTheElementsCommandEntry) {
   };
   language_ = zemFUP;
   for (const Case& c : cases) Run(c);
+}
+
+
+// The insert commands as their other callers make them (coil deletion,
+// paste, the operand change).
+class CmdInsertRules : public InsertFixture {
+ protected:
+  std::unique_ptr<zem::CCmdInsertElement> Make(CElement* target, LONG base, LONG elementId, bool replace,
+                                              LONG origin = zem::kCmdOriginCommand) {
+    auto command = zem::CreateInsertCommand(base, impl_, origin);
+    EXPECT_TRUE(command);
+    if (!command) return nullptr;
+    command->SetElementId(elementId);
+    command->SetTarget(target);
+    command->SetReplace(replace);
+    return command;
+  }
+  bool Recorded() {
+    Bstr text;
+    return Undo()->get_Description(0, &text) == S_OK;
+  }
+  bool Can(const char* target, const char* element, LONG mode) {
+    VARIANT_BOOL can = VARIANT_FALSE;
+    Priv(At(target))->CanDoCommand(CmdOf(element), mode, &can);
+    return can == VARIANT_TRUE;
+  }
+  void Watch() {
+    log_ = tk::com::MakeComObject<zem::test::ConditionEventLog>();
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(cond_.As<IConnectionPointContainer>()->FindConnectionPoint(_IConditionEvents3::iid, &point), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(log_->GetUnknown(), &cookie), S_OK);
+  }
+  ComPtr<zem::test::ConditionEventLog> log_;
+};
+
+// An element that cannot be made leaves the network as it was: the command
+// counts as failed and the undo list stays empty.
+TEST_F(CmdInsertRules, ACommandWhoseElementCannotBeMadeFailsAndIsNotRecorded) {
+  const LONG unknown = 999999;
+  Load("x := a & b");
+  Watch();
+  const std::string before = Xml(kWithIds);
+  for (LONG base : {zemKOPContactElement, zemKOPEdgeElementPos, zemMidlineElement, zemFunctionElement}) {
+    SCOPED_TRACE(base);
+    auto command = Make(At("2:a"), base, unknown, false);
+    ASSERT_TRUE(command->CanExecute()) << "the rule itself allows the place";
+    log_->Clear();
+    EXPECT_FALSE(impl_->ExecuteCommand(std::move(command)));
+    EXPECT_EQ(Xml(kWithIds), before);
+    EXPECT_FALSE(Recorded());
+    EXPECT_EQ(log_->events, (std::vector<std::string>{"before", "canceled"}));
+  }
+  Fresh(zemFUP);
+  Load(Assign(And(C("a") + C("b"))));
+  const std::string fbdBefore = Xml(kWithIds);
+  for (LONG base : {zemFUPAndElement, zemFUPCompareElement, zemFunctionElement}) {
+    SCOPED_TRACE(base);
+    auto command = Make(At("A/1:1"), base, unknown, false);
+    ASSERT_TRUE(command->CanExecute());
+    EXPECT_FALSE(impl_->ExecuteCommand(std::move(command)));
+    EXPECT_EQ(Xml(kWithIds), fbdBefore);
+    EXPECT_FALSE(Recorded());
+  }
+}
+
+// A locked or online condition takes no change through a command, even one
+// made before the lock.
+TEST_F(CmdInsertRules, LockedOrOnlineConditionTakesNoCommand) {
+  Load("x := a & b");
+  const std::string before = Xml(kWithIds);
+  auto early = Make(At("2:a"), zemKOPContactElement, zemKOPContactElement, false);
+  ASSERT_EQ(cond_->put_Lock(zemLockStructure), S_OK);
+  EXPECT_FALSE(early->CanExecute());
+  EXPECT_FALSE(impl_->ExecuteCommand(std::move(early)));
+  ComPtr<IConditionElement> made;
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(Priv(At("2:a"))->CanDoCommand(CmdOf("Kop Contact Element"), zemAppend, &can), S_FALSE);
+  EXPECT_EQ(Priv(At("2:a"))->DoCommand(CmdOf("Kop Contact Element"), zemAppend, &made), S_FALSE);
+  EXPECT_EQ(Priv(At("2:a"))->DoCommand(CmdOf("Kop Contact Element"), 3, &made), E_INVALIDARG);
+  ASSERT_EQ(cond_->put_Lock(zemLockNothing), S_OK);
+  auto online = Make(At("2:a"), zemKOPContactElement, zemKOPContactElement, false);
+  ASSERT_EQ(cond_->put_WorkMode(zemOnline), S_OK);
+  EXPECT_FALSE(online->CanExecute());
+  EXPECT_FALSE(impl_->ExecuteCommand(std::move(online)));
+  EXPECT_EQ(Priv(At("2:a"))->DoCommand(CmdOf("Kop Contact Element"), zemAppend, &made), E_FAIL);
+  EXPECT_EQ(Priv(At("2:a"))->CanDoCommand(CmdOf("Kop Contact Element"), zemAppend, &can), E_FAIL);
+  ASSERT_EQ(cond_->put_WorkMode(zemEdit), S_OK);
+  EXPECT_EQ(Xml(kWithIds), before);
+  EXPECT_FALSE(Recorded());
+}
+
+// The empty-box replacement runs inside another command; it is asked
+// whether it may run like any command, and a refusal changes nothing.
+TEST_F(CmdInsertRules, TheNestedEmptyBoxReplacementIsAskedFirst) {
+  Load("x := a & b");
+  ComPtr<IConditionElement> box;
+  ASSERT_EQ(Priv(At("2:a"))->DoCommand(CmdOf("FunctionElement"), zemAppend, &box), S_OK);
+  CElement* empty = zem::ElementOf(box.Get());
+  ASSERT_TRUE(empty);
+  ASSERT_EQ(empty->ElementId(), zemFunctionElement);
+  const std::string before = Xml(kWithIds);
+  {
+    zem::CCmdReplaceEmptyBox refused(impl_, 0);
+    refused.SetType(IdOf("Fup AND Element"), zemFUPAndElement);
+    refused.SetTarget(empty);
+    EXPECT_FALSE(refused.Run()) << "an AND box in LAD";
+    EXPECT_FALSE(refused.Succeeded());
+    EXPECT_EQ(Xml(kWithIds), before);
+  }
+  zem::CCmdReplaceEmptyBox contact(impl_, 0);
+  contact.SetElementId(IdOf("Kop NegContact Element"));
+  contact.SetTarget(empty);
+  ASSERT_TRUE(contact.Run());
+  EXPECT_EQ(zem::test::KopLogicText(cond_.Get()), "a AND NOT ??.? AND b");
+  EXPECT_EQ(zem::test::KopLinkFaults(impl_), "");
+}
+
+TEST_F(CmdInsertRules, TargetSwitchesOfTheConditionRule) {
+  Load("x := a");
+  EXPECT_TRUE(Can("17:x", "TargetElement S", zemAppend));
+  EXPECT_TRUE(Can("2:a", "Kop Open Element", zemAppend));
+  ASSERT_EQ(cond_->put_EnableMultipleTargets(VARIANT_FALSE), S_OK);
+  EXPECT_FALSE(Can("17:x", "TargetElement S", zemAppend)) << "a second coil";
+  EXPECT_FALSE(Can("2:a", "Kop Open Element", zemAppend)) << "a branch before the coil";
+  EXPECT_TRUE(Can("17:x", "TargetElement R", zemReplace));
+  ASSERT_EQ(cond_->put_EditableTarget(VARIANT_FALSE), S_OK);
+  EXPECT_FALSE(Can("17:x", "TargetElement R", zemReplace));
+  ASSERT_EQ(cond_->put_EditableTarget(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(cond_->put_NoExplicitTarget(VARIANT_TRUE), S_OK);
+  EXPECT_FALSE(Can("17:x", "TargetElement R", zemReplace));
+
+  Fresh(zemFUP);
+  Load(Assign(And(C("a") + C("b"))));
+  EXPECT_TRUE(Can("A:1", "Fup NegConnect Element", zemReplace));
+  ASSERT_EQ(cond_->put_AllowNegatedSubTrees(VARIANT_FALSE), S_OK);
+  EXPECT_FALSE(Can("A:1", "Fup NegConnect Element", zemReplace)) << "a box feeds the pin";
+  EXPECT_TRUE(Can("A/1:1", "Fup NegConnect Element", zemReplace)) << "an operand";
+  EXPECT_TRUE(Can("A", "TargetElement S", zemAppend));
+  ASSERT_EQ(cond_->put_EnableMultipleTargets(VARIANT_FALSE), S_OK);
+  EXPECT_FALSE(Can("A", "TargetElement S", zemAppend));
+}
+
+// With the element count at its limit only replacements remain.
+TEST_F(CmdInsertRules, TheElementLimitLeavesReplacements) {
+  Load("x := a & b");
+  SHORT count = 0;
+  ASSERT_EQ(cond_->get_ActElementCount(&count), S_OK);
+  ASSERT_EQ(cond_->put_MaxElementCount(count), S_OK);
+  EXPECT_FALSE(Can("2:a", "Kop Contact Element", zemAppend));
+  EXPECT_TRUE(Can("2:a", "Kop NegContact Element", zemReplace));
+  ComPtr<IConditionElement> made;
+  EXPECT_EQ(Priv(At("2:a"))->DoCommand(CmdOf("Kop Contact Element"), zemAppend, &made), S_FALSE);
+  ASSERT_EQ(cond_->put_MaxElementCount(static_cast<SHORT>(count + 1)), S_OK);
+  EXPECT_TRUE(Can("2:a", "Kop Contact Element", zemAppend));
+}
+
+// The class follows the base type and, for coils, boxes and midlines, the
+// language; types without an insert command make none.
+TEST_F(CmdInsertRules, TheFactoryChoosesTheClassByBaseTypeAndLanguage) {
+  struct Row {
+    LONG base;
+    bool lad;  // LAD class expected (else the FBD one)
+  };
+  for (ConditionConstants language : {zemKOP, zemFUP}) {
+    Fresh(language);
+    const bool fbd = language == zemFUP;
+    EXPECT_TRUE(dynamic_cast<zem::CCmdInsertKopContact*>(zem::CreateInsertCommand(2, impl_, 0).get()));
+    EXPECT_TRUE(dynamic_cast<zem::CCmdInsertKopCompare*>(zem::CreateInsertCommand(4, impl_, 0).get()));
+    EXPECT_TRUE(dynamic_cast<zem::CCmdInsertKopNegation*>(zem::CreateInsertCommand(8, impl_, 0).get()));
+    EXPECT_TRUE(dynamic_cast<zem::CCmdInsertKopEdge*>(zem::CreateInsertCommand(10, impl_, 0).get()));
+    EXPECT_TRUE(dynamic_cast<zem::CCmdInsertFupNode*>(zem::CreateInsertCommand(12, impl_, 0).get()));
+    EXPECT_TRUE(dynamic_cast<zem::CCmdInsertFupEdge*>(zem::CreateInsertCommand(13, impl_, 0).get()));
+    EXPECT_TRUE(dynamic_cast<zem::CCmdInsertFupCompare*>(zem::CreateInsertCommand(14, impl_, 0).get()));
+    EXPECT_TRUE(dynamic_cast<zem::CCmdInsertFupConnect*>(zem::CreateInsertCommand(15, impl_, 0).get()));
+    auto target = zem::CreateInsertCommand(17, impl_, 0);
+    EXPECT_EQ(dynamic_cast<zem::CCmdInsertFupAssign*>(target.get()) != nullptr, fbd);
+    EXPECT_EQ(dynamic_cast<zem::CCmdInsertTarget*>(target.get()) != nullptr, !fbd);
+    auto box = zem::CreateInsertCommand(19, impl_, 0);
+    EXPECT_EQ(dynamic_cast<zem::CCmdInsertFupBox*>(box.get()) != nullptr, fbd);
+    EXPECT_EQ(dynamic_cast<zem::CCmdInsertKopBox*>(box.get()) != nullptr, !fbd);
+    auto midline = zem::CreateInsertCommand(20, impl_, 0);
+    EXPECT_EQ(dynamic_cast<zem::CCmdInsertFupMidline*>(midline.get()) != nullptr, fbd);
+    EXPECT_EQ(dynamic_cast<zem::CCmdInsertKopMidline*>(midline.get()) != nullptr, !fbd);
+    for (LONG none : {0, 3, 5, 6, 7, 9, 11, 16, 18, 21, 22})
+      EXPECT_FALSE(zem::CreateInsertCommand(none, impl_, 0)) << none;
+  }
+  // Command id 23 (a function) in FBD and LAD.
+  LONG functionId = 0;
+  ASSERT_EQ(zem::CObjectTypeCatalog::Get().GetElementIdOfCmdId(zemID_INSERT_FUNCTION, &functionId), S_OK);
+  Load(Assign(And(C("a") + C("b"))));
+  EXPECT_TRUE(dynamic_cast<zem::CCmdInsertFupBox*>(zem::MakeInsertCommand(At("A/1"), zemAppend, functionId).get()));
+  Fresh(zemKOP);
+  Load("x := a");
+  EXPECT_TRUE(dynamic_cast<zem::CCmdInsertKopBox*>(zem::MakeInsertCommand(At("2:a"), zemAppend, functionId).get()));
+  EXPECT_FALSE(zem::MakeInsertCommand(At("2:a"), zemAppend, zemTargetElementEMPTY)) << "the empty coil";
+}
+
+TEST_F(CmdInsertRules, UndoTextsFollowOriginAndMode) {
+  Load("x := !a & b");
+  struct Row {
+    LONG elementId;
+    bool replace;
+    LONG origin;
+    const char* text;
+  };
+  const Row rows[] = {
+      {zemKOPContactElement, false, 0, "KOP-Kontakt einfügen"},
+      {zemKOPContactElement, true, 0, "KOP-Kontakt ersetzen"},
+      {zemKOPContactElement, true, 1, "KOP-Kontakt überschreiben"},
+      {zemKOPContactElement, true, 2, "KOP-Kontakt einfügen"},
+      {zemKOPNegContactElement, false, 1, "Negierten KOP-Kontakt einfügen"},
+      {zemKOPNegContactElement, true, 0, "Negierten KOP-Kontakt ersetzen"},
+      {zemKOPNegContactElement, true, 1, "Negierten KOP-Kontakt überschreiben"},
+      {zemKOPNegContactElement, true, 2, "Negierten KOP-Kontakt einfügen"},
+  };
+  for (const Row& r : rows) {
+    auto command = Make(At("3:a"), zemKOPContactElement, r.elementId, r.replace, r.origin);
+    EXPECT_EQ(command->GetDescription(), r.text) << r.elementId << " " << r.replace << " " << r.origin;
+  }
+}
+
+// A paste hands the pasted element over: its operand texts, symbolic or
+// absolute; a source that is no simple object still counts as taken.
+TEST_F(CmdInsertRules, PastedOperandsAreTakenOver) {
+  Load("x := a & b");
+  auto* source = dynamic_cast<zem::CSimpleObject*>(At("2:b"));
+  ASSERT_TRUE(source);
+  source->InstanceOperand()->SetTexts("b", "Sym", "E1.0");
+  for (bool symbolic : {true, false}) {
+    auto command = Make(At("2:a"), zemKOPContactElement, zemKOPContactElement, false, zem::kCmdOriginClipboard);
+    auto* simple = dynamic_cast<zem::CCmdInsertSimpleObject*>(command.get());
+    ASSERT_TRUE(simple);
+    simple->TakeOverOperands(source->Unknown(), symbolic);
+    EXPECT_EQ(simple->TakenTexts()[1], symbolic ? "Sym" : "E1.0");
+    ASSERT_TRUE(command->CanExecute());
+    ASSERT_TRUE(impl_->ExecuteCommand(std::move(command)));
+    EXPECT_EQ(zem::test::KopLogicText(cond_.Get()), symbolic ? "a AND Sym AND E1.0" : "a AND E1.0 AND Sym AND E1.0")
+        << "the text shows the source's absolute text";
+  }
+  auto command = Make(At("2:a"), zemKOPContactElement, zemKOPContactElement, false);
+  auto* simple = dynamic_cast<zem::CCmdInsertSimpleObject*>(command.get());
+  simple->TakeOverOperands(At("5")->Unknown(), true);
+  EXPECT_EQ(simple->TakenTexts(), std::vector<std::string>(4));
+}
+
+// Removing the lone coil empties it through the coil insert: the coil's id
+// is reported deleted, one undo entry, and undo gives the coil back.
+TEST_F(CmdInsertRules, RemovingTheLoneCoilEmptiesIt) {
+  Load("x := a & b");
+  Watch();
+  const std::string before = Xml(kWithIds);
+  const LONG id = At("17:x")->Id();
+  zem::test::ElementArray coil({At("17:x")}, false);
+  ComPtr<IConditionElement> current;
+  ASSERT_EQ(cond_->RemoveManyEx(coil.Get(), &current), S_OK) << zem::test::LastErrorText();
+  EXPECT_EQ(Xml(), Doc(R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><OA/></A>)"));
+  EXPECT_EQ(log_->deleted, std::vector<LONG>{id});
+  EXPECT_EQ(Label(zem::ElementOf(current.Get())), "18");
+  EXPECT_EQ(UndoText(), "Spule ersetzen");
+  ASSERT_EQ(Undo()->Undo(0), S_OK);
+  EXPECT_EQ(Xml(kWithIds), before);
+}
+
+TEST_F(CmdInsertRules, TypeChoicesListTheCompatibleTypes) {
+  Load("x := a & b");
+  LONG count = 0;
+  BSTR* names = nullptr;
+  ASSERT_EQ(Priv(At("17:x"))->GetTypeChoices(&count, &names), S_OK);
+  std::vector<std::string> list;
+  for (LONG i = 0; i < count; ++i) {
+    list.push_back(tk::com::BstrToUtf8(names[i]));
+    SysFreeString(names[i]);
+  }
+  CoTaskMemFree(names);
+  EXPECT_NE(std::find(list.begin(), list.end(), "S"), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), "R"), list.end());
+  ASSERT_EQ(cond_->put_Lock(zemLockStructure), S_OK);
+  ASSERT_EQ(Priv(At("17:x"))->GetTypeChoices(&count, &names), S_OK);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(names, nullptr);
 }
 
 }  // namespace cmd_insert_test
