@@ -191,6 +191,41 @@ bool InputRule(CElement* t) {
   return pin && !pin->IsConnected() && pin->CanConnectTo();
 }
 
+// A new coil `coil` (made, not linked) as a parallel output beside the coil
+// `at`: below the existing open element `open` of the outputs, or with a
+// new open column in front of `at`. Answers the new open element of the
+// coil's row; null (nothing linked) when an element cannot be made.
+CElement* BuildParallelOutput(CCondition* condition, CElement* at, CElement* open, CSimpleObject* coil) {
+  CElement* x = NewStructural(condition, zemKOPOpenElement);
+  CElement* y = x ? NewStructural(condition, zemKOPOpenBranchElement) : nullptr;
+  CElement* z = y && !open ? NewStructural(condition, zemKOPOpenElement) : nullptr;
+  if (!y || (!open && !z)) return nullptr;
+  RegisterNew(condition, coil);
+  if (open) {
+    x->up = open;
+    x->down = open->down;
+    x->right = coil;
+    AttachNeighbours(x);
+    CElement* p = at->up ? at->up : at;
+    y->left = p;
+    y->right = p->right;
+  } else {
+    z->left = at->left;
+    z->right = at;
+    z->down = x;
+    AttachNeighbours(z);
+    x->up = z;
+    x->right = coil;
+    AttachNeighbours(x);
+    y->left = at;
+  }
+  y->down = coil;
+  AttachNeighbours(y);
+  coil->up = y;
+  AttachNeighbours(coil);
+  return x;
+}
+
 }  // namespace
 
 bool KopSeriesRule(CElement* target) { return SeriesRule(target); }
@@ -198,6 +233,14 @@ bool KopSeriesRule(CElement* target) { return SeriesRule(target); }
 // ---- CCmdInsertElement ------------------------------------------------------------
 
 CCmdInsertElement::CCmdInsertElement(CCondition* condition, LONG origin) : CCmdZem(condition, origin) {}
+
+void CCmdInsertElement::InsertCheck() {
+  if (!CheckAfter()) return;
+  if (CElement* selected = ElementOf(Element())) {
+    if (COperandChecker* checker = selected->GetOperandChecker()) checker->CheckElementNoPaste(nullptr);
+  }
+  if (condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
+}
 
 bool CCmdInsertElement::ConditionTakesChanges() const {
   return condition_ && !condition_->IsClone() && condition_->GetWorkMode() == zemEdit &&
@@ -290,11 +333,7 @@ void CCmdInsertSimpleObject::InsertSimpleObject(CElement* created) {
 }
 
 void CCmdInsertSimpleObject::AfterExecute() {
-  if (!CheckAfter()) return;
-  if (CElement* selected = ElementOf(Element())) {
-    if (COperandChecker* checker = selected->GetOperandChecker()) checker->CheckElementNoPaste(nullptr);
-  }
-  if (condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
+  InsertCheck();
 }
 
 void CCmdInsertSimpleObject::RunSimple(LONG base, bool mayReplace) {
@@ -385,40 +424,12 @@ void CCmdInsertTarget::DoExecute() {
     return;
   }
   // A further coil: a parallel output in front of the coil.
-  CElement* coil = target_;
-  CElement* existingOpen = IsKopOpen(coil->left) ? coil->left : nullptr;
   CSimpleObject* fresh = NewKopSimple(condition_, elementId_);
-  CElement* x = fresh ? NewStructural(condition_, zemKOPOpenElement) : nullptr;
-  CElement* y = x ? NewStructural(condition_, zemKOPOpenBranchElement) : nullptr;
-  CElement* z = y && !existingOpen ? NewStructural(condition_, zemKOPOpenElement) : nullptr;
-  if (!y || (!existingOpen && !z)) {
+  if (fresh && operandsTaken_) ApplyTexts(fresh, texts_);
+  if (!fresh || !BuildParallelOutput(condition_, target_, IsKopOpen(target_->left) ? target_->left : nullptr, fresh)) {
     SetFailed();
     return;
   }
-  if (operandsTaken_) ApplyTexts(fresh, texts_);
-  RegisterNew(condition_, fresh);
-  if (existingOpen) {
-    x->up = existingOpen;
-    x->down = existingOpen->down;
-    x->right = fresh;
-    AttachNeighbours(x);
-    CElement* p = coil->up ? coil->up : coil;
-    y->left = p;
-    y->right = p->right;
-  } else {
-    z->left = coil->left;
-    z->right = coil;
-    z->down = x;
-    AttachNeighbours(z);
-    x->up = z;
-    x->right = fresh;
-    AttachNeighbours(x);
-    y->left = coil;
-  }
-  y->down = fresh;
-  AttachNeighbours(y);
-  fresh->up = y;
-  AttachNeighbours(fresh);
   target_ = fresh;
   SetElement(fresh->Face());
 }
@@ -520,11 +531,7 @@ void CCmdInsertKopBox::DoExecute() {
 }
 
 void CCmdInsertKopBox::AfterExecute() {
-  if (!CheckAfter()) return;
-  if (CElement* selected = ElementOf(Element())) {
-    if (COperandChecker* checker = selected->GetOperandChecker()) checker->CheckElementNoPaste(nullptr);
-  }
-  if (condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
+  InsertCheck();
 }
 
 // ---- LAD branch open -----------------------------------------------------------------
@@ -567,39 +574,14 @@ void CCmdInsertKopOpen::DoExecute() {
     const LONG sId = CObjectTypeCatalog::Get().FindByMnemonic("S", zemTargetElement, condition_->SetDescription(),
                                                               0, -1, -1);
     CSimpleObject* coil = sId > 0 ? NewKopSimple(condition_, sId) : nullptr;
-    CElement* coilAt = a->right;
-    CElement* existingOpen = IsKopOpen(a) ? a : nullptr;
-    CElement* x = coil ? NewStructural(condition_, zemKOPOpenElement) : nullptr;
-    CElement* y = x ? NewStructural(condition_, zemKOPOpenBranchElement) : nullptr;
-    CElement* z = y && !existingOpen ? NewStructural(condition_, zemKOPOpenElement) : nullptr;
-    if (!y || (!existingOpen && !z)) {
+    if (coil) {
+      if (COperand* op = coil->InstanceOperand()) op->SetText(condition_->DefaultBinOpndText(), false);
+    }
+    CElement* x = coil ? BuildParallelOutput(condition_, a->right, IsKopOpen(a) ? a : nullptr, coil) : nullptr;
+    if (!x) {
       SetFailed();
       return;
     }
-    if (COperand* op = coil->InstanceOperand()) op->SetText(condition_->DefaultBinOpndText(), false);
-    RegisterNew(condition_, coil);
-    if (existingOpen) {
-      x->up = existingOpen;
-      x->down = existingOpen->down;
-      x->right = coil;
-      AttachNeighbours(x);
-      CElement* p = coilAt->up ? coilAt->up : coilAt;
-      y->left = p;
-      y->right = p->right;
-    } else {
-      z->left = coilAt->left;
-      z->right = coilAt;
-      z->down = x;
-      AttachNeighbours(z);
-      x->up = z;
-      x->right = coil;
-      AttachNeighbours(x);
-      y->left = coilAt;
-    }
-    y->down = coil;
-    AttachNeighbours(y);
-    coil->up = y;
-    AttachNeighbours(coil);
     SetElement(x->Face());
     return;
   }
@@ -714,11 +696,7 @@ void CCmdInsertFupBoxImpl::RunBox(LONG base) {
 }
 
 void CCmdInsertFupBoxImpl::AfterExecute() {
-  if (!CheckAfter()) return;
-  if (CElement* selected = ElementOf(Element())) {
-    if (COperandChecker* checker = selected->GetOperandChecker()) checker->CheckElementNoPaste(nullptr);
-  }
-  if (condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
+  InsertCheck();
 }
 
 bool CCmdInsertFupBoxImpl::FupTargetUsable() const {
@@ -990,11 +968,7 @@ void CCmdInsertFupConnect::DoExecute() {
 }
 
 void CCmdInsertFupConnect::AfterExecute() {
-  if (!CheckAfter()) return;
-  if (CElement* selected = ElementOf(Element())) {
-    if (COperandChecker* checker = selected->GetOperandChecker()) checker->CheckElementNoPaste(nullptr);
-  }
-  if (condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
+  InsertCheck();
 }
 
 // ---- empty box replacement ------------------------------------------------------------
