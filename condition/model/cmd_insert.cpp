@@ -275,6 +275,114 @@ CElement* CCmdInsertElement::FindFreeBranch(CElement* element, CElement* boxInpu
   return nullptr;
 }
 
+namespace {
+
+// `b` is reached from `a` by left links.
+bool ReachesLeftward(CElement* a, CElement* b) {
+  KopWalkBudget budget;
+  for (CElement* x = a; x && budget.Step(); x = x->left)
+    if (x == b) return true;
+  return false;
+}
+
+// The element whose segment the unclosed branch ending in `end` hangs
+// from, as seen from the box `box`: `end` itself, or, when the rows above
+// run into a coil first, the column right of the box that the box's
+// parallel logic ends in.
+CElement* SegmentEnd(CElement* end, CElement* box) {
+  CElement* first = RowFirst(end);
+  CElement* p = first ? first->up : nullptr;
+  CElement* x = p ? p->right : nullptr;
+  KopWalkBudget budget;
+  bool coil = false;
+  while (x && budget.Step()) {
+    if (x == box) return end;
+    if (IsKopPin(x)) {
+      CElement* owner = PinBox(x);
+      if (owner == box) return end;
+      x = owner ? owner->right : nullptr;
+    } else if (IsKopClose(x)) {
+      CElement* top = ColumnTop(x);
+      x = top ? top->right : nullptr;
+    } else if (IsKopOpenBranch(x) && !x->right) {
+      p = p ? p->up : nullptr;
+      x = p ? p->right : nullptr;
+    } else if (IsKopTarget(x)) {
+      coil = true;
+      break;
+    } else {
+      x = x->right;
+    }
+  }
+  if (!coil) return end;
+  KopWalkBudget left;
+  for (CElement* cur = box->left; cur && cur->left && !IsKopStart(cur->left) && left.Step(); cur = cur->left) {
+    if (!IsKopOpen(cur)) continue;
+    CElement* bottom = ColumnBottom(cur);
+    CElement* last = bottom ? RowLast(bottom) : nullptr;
+    CElement* t = last ? ColumnTop(last) : nullptr;
+    if (t && ReachesLeftward(t, box)) return t;
+  }
+  return end;
+}
+
+}  // namespace
+
+void CCmdInsertElement::ResolveOpenBranch(CElement* branchEnd, CElement* boxInput) {
+  CElement* box = PinBox(boxInput);
+  if (!branchEnd || !boxInput || !box) return;
+  CElement* s = SegmentEnd(branchEnd, box);
+  CElement* f = FindFreeBranch(s, boxInput);
+  CElement* g = f ? FindInColumn(s, f) : nullptr;
+  // A segment without an element above it has nothing to give it up.
+  if (!g || !f->up) return;
+  CElement* anchor = box;
+  if (IsKopBox(box)) {
+    CElement* n = box->left;
+    if (IsKopRowEnd(n)) {
+      anchor = ColumnBottom(n);
+    } else if (n) {
+      anchor = COpenBranchExpert::InsertOpenBranchAfter(n);
+      if (anchor) RegisterNew(condition_, anchor);
+    }
+  }
+  if (!anchor || ReachesDownward(f, anchor)) return;
+  CElement* u = f->up;
+  u->down = nullptr;
+  f->up = nullptr;
+  if (g->down) {
+    u->down = g->down;
+    AttachNeighbours(u);
+  } else {
+    TakeOutKopElement(u);
+  }
+  if (s != f && !s->up && !s->down) TakeOutKopElement(s);
+  g->down = nullptr;
+  f->up = anchor;
+  AttachNeighbours(f);
+}
+
+void CCmdInsertElement::AdjustBoxPinTarget() {
+  if (!IsKopPin(target_)) return;
+  CElement* box = PinBox(target_);
+  CElement* first = box ? RowFirst(box) : nullptr;
+  if (!first) return;
+  if (!first->down && !first->up && !first->left) first = first->right;
+  if (!first || first == box) return;
+  KopWalkBudget budget;
+  for (CElement* x = first->right; x && budget.Step(); x = x->right) {
+    if (IsKopOpen(x)) {
+      CElement* bottom = ColumnBottom(x);
+      CElement* last = bottom ? RowLast(bottom) : nullptr;
+      if (IsKopOpenBranch(last)) {
+        ResolveOpenBranch(last, target_);
+        return;
+      }
+    }
+    if (x == box) return;
+  }
+}
+
 CElement* CCmdInsertElement::FindInColumn(CElement* a, CElement* b) {
   if (!a) return b;
   return ReachesDownward(b, a) ? a : nullptr;
@@ -326,6 +434,7 @@ void CCmdInsertSimpleObject::InsertSimpleObject(CElement* created) {
     SetFailed();
     return;
   }
+  AdjustBoxPinTarget();
   if (operandsTaken_) ApplyTexts(dynamic_cast<CSimpleObject*>(created), texts_);
   RegisterNew(condition_, created);
   KopLinkElement(created, target_);

@@ -61,6 +61,10 @@ class CCmdInsertElement : public CCmdZem {
   // below the anchor of the box input `boxInput`, so that the branch feeds
   // the input. Either null: nothing happens.
   void ResolveOpenBranch(CElement* branchEnd, CElement* boxInput);
+  // Before a new element is linked at a LAD box pin: an unclosed branch
+  // left of the box whose lowest row ends open is settled against the pin
+  // (ResolveOpenBranch).
+  void AdjustBoxPinTarget();
 
  protected:
   // Answers false (and the command changes nothing) while the condition

@@ -19,6 +19,7 @@
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/object_type_catalog.h"
 #include "platform/com/activation.h"
@@ -234,6 +235,8 @@ TEST_F(CmdInsert, LadInsertionsByTheElementsCommandEntry) {
        R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# )",
        R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
        "2:a", "KOP-Kontakt ersetzen"},
+      // replace only within the base type
+      {R"(x := a & b)", "2:a", "Kop Compare Element CMP>", zemReplace, nullptr, nullptr, "", ""},
       // a negation never replaces
       {R"(x := a & b)", "2:a", "Kop NegationElement", zemReplace, nullptr, nullptr, "", ""},
       {R"(x := a & b)", "2:a", "Kop NegationElement", zemAppend,
@@ -534,6 +537,21 @@ TEST_F(CmdInsertRules, TargetSwitchesOfTheConditionRule) {
   EXPECT_FALSE(Can("A", "TargetElement S", zemAppend));
 }
 
+// The open element of a parallel output stands right before its coil:
+// nothing goes in series there.
+TEST_F(CmdInsertRules, NothingGoesBetweenAnOutputsOpenAndItsCoil) {
+  Load("x := a");
+  ComPtr<IConditionElement> coil;
+  ASSERT_EQ(Priv(At("17:x"))->DoCommand(CmdOf("TargetElement S"), zemAppend, &coil), S_OK);
+  CElement* open = zem::ElementOf(coil.Get())->left;
+  ASSERT_TRUE(zem::IsKopOpen(open));
+  for (const char* element : {"Kop Contact Element", "Kop NegationElement", "MidlineElementP", "FunctionElement SR"}) {
+    VARIANT_BOOL can = VARIANT_TRUE;
+    EXPECT_EQ(Priv(open)->CanDoCommand(CmdOf(element), zemAppend, &can), S_FALSE) << element;
+    EXPECT_EQ(can, VARIANT_FALSE) << element;
+  }
+}
+
 // With the element count at its limit only replacements remain.
 TEST_F(CmdInsertRules, TheElementLimitLeavesReplacements) {
   Load("x := a & b");
@@ -653,6 +671,30 @@ TEST_F(CmdInsertRules, RemovingTheLoneCoilEmptiesIt) {
   EXPECT_EQ(UndoText(), "Spule ersetzen");
   ASSERT_EQ(Undo()->Undo(0), S_OK);
   EXPECT_EQ(Xml(kWithIds), before);
+}
+
+// A contact appended at a box pin while an unclosed branch stands left of
+// the box: the branch comes to feed the pin, the links stay symmetric, and
+// undo and redo give the networks back.
+TEST_F(CmdInsertRules, AnOpenBranchLeftOfABoxSettlesAtThePin) {
+  Load("x := a & b");
+  ComPtr<IConditionElement> made;
+  ASSERT_EQ(Priv(At("2:b"))->DoCommand(CmdOf("FunctionElement SR"), zemAppend, &made), S_OK);
+  auto* box = dynamic_cast<zem::CKopBox*>(zem::ElementOf(made.Get()));
+  ASSERT_TRUE(box);
+  CElement* pin = box->Inputs()->At(0);
+  ASSERT_EQ(Priv(At("2:a"))->DoCommand(CmdOf("Kop Open Element"), zemAppend, &made), S_OK);
+  ASSERT_EQ(Text(), R"(COIL ( ??, #"x"# ) :=#"a"# AND (FUNCTION(SR, INSTANCE := #"??.?"# , S1 := #"b"# , )"
+                    R"(Q1 := , R := #"..."# )OR #1# ))");
+  VARIANT_BOOL can = VARIANT_FALSE;
+  ASSERT_EQ(Priv(pin)->CanDoCommand(CmdOf("Kop Contact Element"), zemAppend, &can), S_OK);
+  ASSERT_EQ(Priv(pin)->DoCommand(CmdOf("Kop Contact Element"), zemAppend, &made), S_OK);
+  EXPECT_EQ(zem::test::KopLinkFaults(impl_), "");
+  // The branch now ends in front of the box and feeds its line input; the
+  // new contact feeds the pin.
+  EXPECT_EQ(Xml(), Doc(R"(<A N="??"><LI><BX N="SR"><LI><AN><C IF="y"><O N="a"/></C><OR><C><O N="b"/></C><OB/></OR>)"
+                       R"(</AN></LI><LO/><I><O N="??.?"/></I><IP><C IF="y"><O N="??.?"/></C></IP></BX></LI>)"
+                       R"(<I><O N="x"/></I></A>)"));
 }
 
 TEST_F(CmdInsertRules, TypeChoicesListTheCompatibleTypes) {
