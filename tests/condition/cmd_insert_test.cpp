@@ -113,24 +113,11 @@ class InsertFixture : public ::testing::Test {
       name = label.substr(0, at);
       nth = std::stoul(label.substr(at + 1));
     }
-    if (impl_->GetLanguage() == zemFUP) return FupAt(name);
+    if (impl_->GetLanguage() == zemFUP) return zem::test::FupElementAt(impl_, name);
     const zem::CCondElemIterator all(impl_, true);
     for (CElement* e : all)
       if (zem::test::KopElementName(e) == name && nth-- == 0) return e;
     return nullptr;
-  }
-  CElement* FupAt(const std::string& path) {
-    auto* box = dynamic_cast<CFupBoxImpl*>(impl_->StartElementPart());
-    size_t i = 1;
-    while (box && i < path.size() && path[i] == '/') {
-      const size_t end = path.find_first_of("/:", i + 1);
-      const LONG k = std::stol(path.substr(i + 1, end - i - 1));
-      box = box->Input(k) ? box->Input(k)->SourceBox() : nullptr;
-      i = end == std::string::npos ? path.size() : end;
-    }
-    CElement* found = box;
-    if (box && i < path.size() && path[i] == ':') found = box->Input(std::stol(path.substr(i + 1)));
-    return found;
   }
   std::string Label(CElement* e) {
     if (!e) return "-";
