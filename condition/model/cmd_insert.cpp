@@ -1331,10 +1331,33 @@ bool BuildTypeChoices(CElement* element, LONG* pCount, BSTR** ppNames) {
       VARIANT_BOOL contained = VARIANT_TRUE;
       if (SUCCEEDED(set->IsElementContained(entry->elemId, &contained)) && contained == VARIANT_FALSE) continue;
     }
-    if (entry->baseElemId != base) continue;
+    // Boxes know their own rule (the empty box takes contact-like types too).
     bool same = true;
-    for (ZemMetaParamSpecifier s : counted) same = same && CountSpecifier(entry, s) == CountSpecifier(own, s);
+    if (auto* kopBox = dynamic_cast<CKopBox*>(element)) {
+      same = kopBox->IsCompatibleWith(entry->elemId, true);
+    } else if (auto* fupBox = dynamic_cast<CFupBoxImpl*>(element)) {
+      same = fupBox->IsCompatibleWith(entry->elemId, true);
+    } else {
+      same = entry->baseElemId == base;
+      for (ZemMetaParamSpecifier s : counted) same = same && CountSpecifier(entry, s) == CountSpecifier(own, s);
+    }
     if (same) names.push_back(DisplayName(element, *entry));
+  }
+  // The empty box also offers the client's own texts.
+  if (emptyBox && own->elemId == zemFunctionElement) {
+    ComPtr<IUnknown> range;
+    if (SUCCEEDED(c->get_EmptyBoxRange(&range)) && range) {
+      ComPtr<IEmptyBoxRange> strings = range.As<IEmptyBoxRange>();
+      LONG n = 0;
+      BSTR* buffer = nullptr;
+      if (strings && SUCCEEDED(strings->GetEmptyBoxStrings(&n, &buffer)) && buffer) {
+        for (LONG i = 0; i < n; ++i) {
+          names.push_back(tk::com::BstrToUtf8(buffer[i]));
+          SysFreeString(buffer[i]);
+        }
+        CoTaskMemFree(buffer);
+      }
+    }
   }
   if (names.empty()) return true;
   auto* array = static_cast<BSTR*>(CoTaskMemAlloc(names.size() * sizeof(BSTR)));

@@ -684,6 +684,47 @@ TEST_F(CmdInsertRules, AnOpenBranchLeftOfABoxSettlesAtThePin) {
                        R"(<I><O N="x"/></I></A>)"));
 }
 
+// The client's texts for the empty box.
+class BoxRange final : public tk::com::ComObject<IEmptyBoxRange> {
+ public:
+  HRESULT GetEmptyBoxStrings(LONG* pCount, BSTR** ppBuffer) override {
+    const char* texts[] = {"MYBOX", "OTHER"};
+    *ppBuffer = static_cast<BSTR*>(CoTaskMemAlloc(2 * sizeof(BSTR)));
+    for (LONG i = 0; i < 2; ++i) (*ppBuffer)[i] = tk::com::Utf8ToBstr(texts[i]);
+    *pCount = 2;
+    return S_OK;
+  }
+};
+
+std::vector<std::string> Choices(IConditionElementPriv* priv) {
+  LONG count = 0;
+  BSTR* names = nullptr;
+  EXPECT_EQ(priv->GetTypeChoices(&count, &names), S_OK);
+  std::vector<std::string> list;
+  for (LONG i = 0; i < count; ++i) {
+    list.push_back(tk::com::BstrToUtf8(names[i]));
+    SysFreeString(names[i]);
+  }
+  CoTaskMemFree(names);
+  return list;
+}
+
+TEST_F(CmdInsertRules, TheEmptyBoxOffersItsDisplayFormsAndTheClientsTexts) {
+  Load("x := a & b");
+  ComPtr<IConditionElement> box;
+  ASSERT_EQ(Priv(At("2:a"))->DoCommand(CmdOf("FunctionElement"), zemAppend, &box), S_OK);
+  ComPtr<IConditionElementPriv> priv = box.As<IConditionElementPriv>();
+  std::vector<std::string> list = Choices(priv.Get());
+  EXPECT_NE(std::find(list.begin(), list.end(), "--| |--"), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), "--(P)--"), list.end());
+  EXPECT_EQ(std::find(list.begin(), list.end(), "MYBOX"), list.end());
+  auto range = tk::com::MakeComObject<BoxRange>();
+  ASSERT_EQ(cond_->putref_EmptyBoxRange(range->GetUnknown()), S_OK);
+  list = Choices(priv.Get());
+  ASSERT_GE(list.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(list.end() - 2, list.end()), (std::vector<std::string>{"MYBOX", "OTHER"}));
+}
+
 TEST_F(CmdInsertRules, TypeChoicesListTheCompatibleTypes) {
   Load("x := a & b");
   LONG count = 0;
