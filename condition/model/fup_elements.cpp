@@ -1149,7 +1149,12 @@ bool CFupNode::LeftOutInXml() const {
   if (!only->IsConnected() && only->Operand() && only->Operand()->ReaderFlag()) return false;
   // The signal of an edge or comparator is an operand unless a box feeds it.
   const CFupBoxImpl* fed = OutputPin() ? OutputPin()->OwnerBox() : nullptr;
-  return !IsBase(fed, zemFUPEdgeElementPos) && !IsBase(fed, zemFUPCompareElement);
+  if (IsBase(fed, zemFUPEdgeElementPos) || IsBase(fed, zemFUPCompareElement)) return false;
+  // A parameter of a function box takes the box's own placeholder for an
+  // empty operand: an empty input shows the logic box, so that it reads
+  // back where it stood.
+  const bool emptyInput = !only->IsConnected() && !only->IsNegated() && TextCountsEmpty(only->Operand());
+  return !(emptyInput && IsBase(fed, zemFunctionElement) && OutputPin() != fed->Input(1));
 }
 
 void CFupNode::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {

@@ -212,6 +212,20 @@ TEST(FupLanguageXml, OpenBranchInputHoldsAMarkedEmptyOperandUntilItGetsAText) {
   EXPECT_EQ(Body(again.Get()).find("<OB/>"), std::string::npos) << Body(again.Get());
 }
 
+// A box parameter fed by a one-input AND that holds an empty input: the
+// written text reads back to itself (the empty input stays in its box).
+TEST(FupLanguageXml, EmptyInputBehindABoxParameterReadsBackWhereItStood) {
+  const std::string network =
+      R"(<A N="="><LI><BX N="SR"><LI><C IF="y"><O N="E1"/></C></LI><LO/><I><O N="M1"/></I>)"
+      R"(<IP><AN><C><O/></C></AN></IP></BX></LI><I><O N="A1"/></I></A>)";
+  ComPtr<ICondition3> cond = NewCondition(zemFUP);
+  ASSERT_EQ(Read(cond.Get(), kShortCore, Doc(network)), S_OK) << test::LastErrorText();
+  const std::string written = Xml(cond.Get());
+  ComPtr<ICondition3> again = NewCondition(zemFUP);
+  ASSERT_EQ(Read(again.Get(), kShortCore, written), S_OK) << test::LastErrorText();
+  EXPECT_EQ(Xml(again.Get()), written);
+}
+
 TEST(FupLanguageXml, VirtualLineInputsHangAtTheAssignment) {
   ComPtr<ICondition3> cond = NewCondition(zemFUP);
   ASSERT_EQ(Read(cond.Get(), kShortCore, Doc(kFbdNetworks[9].body)), S_OK) << test::LastErrorText();
