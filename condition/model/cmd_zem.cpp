@@ -52,7 +52,8 @@ void CCmdZem::Execute() {
     // client hears that the network has new elements.
     std::string now;
     condition_->Options().Set(kSnapshotWriteOptions);
-    const bool unchanged = SUCCEEDED(condition_->WriteXml(&now)) && now == before_;
+    const HRESULT written = condition_->WriteXml(&now);
+    const bool unchanged = SUCCEEDED(written) ? now == before_ : !condition_->HasStartElement() && before_.empty();
     after_.clear();
     if (!unchanged) {
       condition_->SetInUndo(true);
