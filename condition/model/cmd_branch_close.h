@@ -6,20 +6,18 @@
 
 #include <string>
 
-#include "condition/model/cmd_zem.h"
+#include "condition/model/cmd_insert.h"
 #include "condition/model/open_branch_expert.h"
 
 namespace zem {
 
 class CElement;
 
-class CCmdInsertKopClose final : public CCmdZem, public COpenBranchExpert {
+class CCmdInsertKopClose final : public CCmdInsertElement, public COpenBranchExpert {
  public:
   // `origin`: 0 command, 1 paste, 2 drop.
-  CCmdInsertKopClose(CCondition* condition, LONG origin) : CCmdZem(condition, origin) {}
-
-  void SetTarget(CElement* target) { target_ = target; }
-  CElement* Target() const { return target_; }
+  // The target comes through SetTarget; the replace flag is not used.
+  CCmdInsertKopClose(CCondition* condition, LONG origin) : CCmdInsertElement(condition, origin) {}
 
   // Whether the open branch can be closed at `target`.
   static bool CanInsertAt(CElement* target);
@@ -29,9 +27,6 @@ class CCmdInsertKopClose final : public CCmdZem, public COpenBranchExpert {
 
  protected:
   void DoExecute() override;
-
- private:
-  CElement* target_ = nullptr;
 };
 
 }  // namespace zem

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "condition/model/cmd_insert.h"
 #include "condition/model/cmd_text.h"
 #include "condition/model/condition.h"
 #include "condition/model/fup_elements.h"
@@ -137,10 +138,18 @@ void CCmdChangeOperand::DoExecute() {
     // The generic box becomes the named one in place.
     if (auto* kop = dynamic_cast<CKopBox*>(owner)) changed = kop->ChangeType(newElementId_);
     else if (auto* fup = dynamic_cast<CFupBoxImpl*>(owner)) changed = fup->ChangeType(newElementId_);
+  } else {
+    // An element of another kind (a comparator typed into an empty box)
+    // takes the box's place.
+    auto replace = std::make_unique<CCmdReplaceEmptyBox>(condition_, 0);
+    replace->SetType(newElementId_, newBase);
+    replace->SetTarget(owner);
+    replace->SetReplace(true);
+    changed = replace->Run();
+    if (changed && replace->Element()) SetElement(replace->Element());
+    nested_ = std::move(replace);
   }
-  // A box of another base (a comparator typed into an empty box) is the
-  // empty-box replacement, which comes with the insert commands; until then
-  // such a change is refused as a whole.
+  // A replacement that cannot run leaves the text and the box as they were.
   if (!changed) {
     before.PutBack(*operand_);
     SetFailed();
@@ -152,7 +161,9 @@ void CCmdChangeOperand::DoExecute() {
 void CCmdChangeOperand::AfterExecute() {
   // A new box type is checked as a whole; a new text was checked when it
   // was set, and the client hears that the check is over.
-  if (boxChanged_) {
+  if (nested_) {
+    nested_->AfterExecute();
+  } else if (boxChanged_) {
     CCmdZem::AfterExecute();
   } else if (condition_->OperandClient()) {
     condition_->FireSyntaxCheckFinished();

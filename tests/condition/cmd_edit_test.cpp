@@ -236,24 +236,51 @@ TEST(CmdEditOperand, UnknownBoxNameLeavesTheBoxGeneric) {
   EXPECT_EQ(c.Recorded(), 1);
 }
 
-// A box name of another kind (a comparator typed into an empty box) needs
-// a replacement of the box; when that cannot run, nothing changes: no
-// text, no undo entry, the same element objects.
-TEST(CmdEditOperand, RefusedReplacementLeavesNoChangeBehind) {
-  Lad c("COIL ( =, x ) := FUNCTION ( ??, IN := a )");
-  CElement* box = GenericBox(c);
-  ASSERT_NE(box, nullptr);
-  ComPtr<IOperand> name = TypeNameOf(box);
-  const std::string before = c.Xml();
-  c.events->Clear();
-  EXPECT_EQ(name->put_Text(Bstr(">=I")), E_FAIL);
-  EXPECT_EQ(c.Xml(), before);
-  EXPECT_EQ(c.Recorded(), 0);
-  Bstr text;
-  ASSERT_EQ(name->get_Text(&text), S_OK);
-  EXPECT_EQ(tk::com::BstrToUtf8(text), "??");
-  EXPECT_EQ(GenericBox(c), box);
-  EXPECT_EQ(c.events->events, (std::vector<std::string>{"before", "canceled"}));
+// A name of another kind typed into an empty box replaces the box by that
+// element in the same step; a replacement that cannot run leaves no change
+// behind: no text, no undo entry, the same element objects.
+struct ReplaceRow {
+  const char* typed;
+  HRESULT hr;
+  const char* xml;  // after the change; "" as before
+};
+
+const ReplaceRow kReplaceRows[] = {
+    {">=I",  S_OK,
+     "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><C IF=\"y\"><O N=\"a\"/></C><BC N=\"&gt;=I\"><LI/><LO/><IP><O N=\"??\"/></IP>"
+     "<IP><O N=\"??\"/></IP></BC></AN></LI><I><O N=\"x\"/></I></A></Z9></DC>"},
+    {"S", E_FAIL, ""},
+};
+
+TEST(CmdEditOperand, EmptyBoxReplacement) {
+  for (const ReplaceRow& row : kReplaceRows) {
+    SCOPED_TRACE(row.typed);
+    Lad c("COIL ( =, x ) := FUNCTION ( ??, IN := a )");
+    CElement* box = GenericBox(c);
+    ASSERT_NE(box, nullptr);
+    ComPtr<IOperand> name = TypeNameOf(box);
+    const std::string before = c.Xml();
+    c.events->Clear();
+    EXPECT_EQ(name->put_Text(Bstr(row.typed)), row.hr);
+    if (row.hr == S_OK) {
+      EXPECT_EQ(c.Xml(), row.xml);
+      ASSERT_EQ(c.Recorded(), 1);
+      EXPECT_EQ(c.Description(0), "Operand ändern");
+      ASSERT_NE(Current(c), nullptr);
+      ElementConstants type = zemUndefinedElement;
+      Current(c)->get_Type(&type);
+      EXPECT_EQ(type, zemKOPCompareElement);
+      ExpectUndoRedo(c, before, c.Xml());
+      continue;
+    }
+    EXPECT_EQ(c.Xml(), before);
+    EXPECT_EQ(c.Recorded(), 0);
+    Bstr text;
+    ASSERT_EQ(name->get_Text(&text), S_OK);
+    EXPECT_EQ(tk::com::BstrToUtf8(text), "??");
+    EXPECT_EQ(GenericBox(c), box);
+    EXPECT_EQ(c.events->events, (std::vector<std::string>{"before", "canceled"}));
+  }
 }
 
 // ---- a command that stops halfway ---------------------------------------------------
