@@ -97,7 +97,8 @@ std::string CCmdChangeOperand::ShownText() const {
 
 bool CCmdChangeOperand::CanExecute() {
   if (!condition_ || !operand_ || operand_->IsDeleted() || !operand_->Editable()) return false;
-  if (condition_->IsClone() || condition_->GetWorkMode() != zemEdit || condition_->IsStructureLocked()) return false;
+  if (condition_->IsClone() || condition_->GetWorkMode() != zemEdit || condition_->IsStructureLocked())
+    return false;
   if (HasUnwritableControl(newText_)) return false;
   CElement* owner = operand_->GetOwnerElement();
   if (!IsOperatorOperand(operand_.Get()) || !owner) return true;
@@ -136,8 +137,10 @@ void CCmdChangeOperand::DoExecute() {
   bool changed = false;
   if (newBase == owner->GetBaseType()) {
     // The generic box becomes the named one in place.
-    if (auto* kop = dynamic_cast<CKopBox*>(owner)) changed = kop->ChangeType(newElementId_);
-    else if (auto* fup = dynamic_cast<CFupBoxImpl*>(owner)) changed = fup->ChangeType(newElementId_);
+    if (auto* kop = dynamic_cast<CKopBox*>(owner))
+      changed = kop->ChangeType(newElementId_);
+    else if (auto* fup = dynamic_cast<CFupBoxImpl*>(owner))
+      changed = fup->ChangeType(newElementId_);
   } else {
     // An element of another kind (a comparator typed into an empty box)
     // takes the box's place.
@@ -184,8 +187,8 @@ HRESULT ChangeOperandText(COperand* operand, const std::string& text) {
   if (c->GetWorkMode() != zemEdit) return refuse("Condition is in online state and therefore read only!");
   if (c->IsStructureLocked()) return refuse("Structure of Condition is locked and therefore read only!");
   if (HasUnwritableControl(text))
-    return tk::com::ReportError(CLSID_Condition3, "The operand text contains a control character.", IOperand::iid,
-                                E_INVALIDARG);
+    return tk::com::ReportError(CLSID_Condition3, "The operand text contains a control character.",
+                                IOperand::iid, E_INVALIDARG);
   if (!command->CanExecute() || !command->HasChange()) return E_FAIL;
   ComPtr<COperand> keep(operand);
   return c->ExecuteCommand(std::move(command)) ? S_OK : E_FAIL;

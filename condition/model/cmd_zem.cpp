@@ -53,7 +53,8 @@ void CCmdZem::Execute() {
     std::string now;
     condition_->Options().Set(kSnapshotWriteOptions);
     const HRESULT written = condition_->WriteXml(&now);
-    const bool unchanged = SUCCEEDED(written) ? now == before_ : !condition_->HasStartElement() && before_.empty();
+    const bool unchanged =
+        SUCCEEDED(written) ? now == before_ : !condition_->HasStartElement() && before_.empty();
     after_.clear();
     if (!unchanged) {
       condition_->SetInUndo(true);

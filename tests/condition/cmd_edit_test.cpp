@@ -15,6 +15,8 @@
 #include "condition/model/cmd_operand.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
+#include "condition/model/fup_remove.h"
+#include "condition/model/kop_remove.h"
 #include "condition/model/operand.h"
 #include "condition/model/undo_manager.h"
 #include "tests/condition/condition_test_support.h"
@@ -246,8 +248,9 @@ struct ReplaceRow {
 };
 
 const ReplaceRow kReplaceRows[] = {
-    {">=I",  S_OK,
-     "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><C IF=\"y\"><O N=\"a\"/></C><BC N=\"&gt;=I\"><LI/><LO/><IP><O N=\"??\"/></IP>"
+    {">=I", S_OK,
+     "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><C IF=\"y\"><O N=\"a\"/></C><BC N=\"&gt;=I\"><LI/><LO/><IP><O "
+     "N=\"??\"/></IP>"
      "<IP><O N=\"??\"/></IP></BC></AN></LI><I><O N=\"x\"/></I></A></Z9></DC>"},
     {"S", E_FAIL, ""},
 };
@@ -338,7 +341,8 @@ struct DelRow {
 const DelRow kDelRows[] = {
     {"cut", "COIL ( =, x ) := a AND (b OR c)", false, false, "Bedingung ausschneiden"},
     {"moved away", "COIL ( =, x ) := a AND (b OR c)", false, true, "Bedingung löschen"},
-    {"cut of a box network", "COIL ( =, x ) := FUNCTION ( ??, IN := a )", false, false, "Bedingung ausschneiden"},
+    {"cut of a box network", "COIL ( =, x ) := FUNCTION ( ??, IN := a )", false, false,
+     "Bedingung ausschneiden"},
     {"cut in FBD", "COIL ( =, x ) := a AND b", true, false, "Bedingung ausschneiden"},
     {"moved away in FBD", "COIL ( =, x ) := a OR b", true, true, "Bedingung löschen"},
 };
@@ -411,7 +415,8 @@ TEST(CmdEditUndoList, KeepsTheNewestCommandsAtTheirPositions) {
   }
   EXPECT_EQ(c.Recorded(), 5);
   Bstr text;
-  for (LONG position : {0, 1, 5}) EXPECT_EQ(c.Undo()->get_Description(position, &text), E_INVALIDARG) << position;
+  for (LONG position : {0, 1, 5})
+    EXPECT_EQ(c.Undo()->get_Description(position, &text), E_INVALIDARG) << position;
   for (LONG position : {2, 3, 4}) EXPECT_EQ(c.Undo()->get_Description(position, &text), S_OK) << position;
   EXPECT_EQ(c.Undo()->Undo(1), E_INVALIDARG);
   ASSERT_EQ(c.Undo()->Undo(2), S_OK);
@@ -436,13 +441,13 @@ TEST(CmdEditUndoList, HasABoundByDefault) {
 struct CloseRow {
   const char* name;
   const char* network;
-  const char* at;  // operand of the target element; "" the coil
+  const char* at;    // operand of the target element; "" the coil
   const char* text;  // after the close; null: refused
 };
 
 const CloseRow kCloseRows[] = {
-    {"open-branch end right of the position becomes the close", "COIL ( =, x ) := a AND (b OR c AND #1# )", "b",
-     "COIL ( =, #\"x\"# ) :=#\"a\"# AND (#\"b\"# OR #\"c\"# )"},
+    {"open-branch end right of the position becomes the close", "COIL ( =, x ) := a AND (b OR c AND #1# )",
+     "b", "COIL ( =, #\"x\"# ) :=#\"a\"# AND (#\"b\"# OR #\"c\"# )"},
     {"join in front of the following series element", "COIL ( =, x ) := (a OR b AND #1# ) AND c AND d", "a",
      "COIL ( =, #\"x\"# ) :=(#\"a\"# OR #\"b\"# )AND #\"c\"# AND #\"d\"# "},
     {"join behind a series element", "COIL ( =, x ) := (a OR b AND #1# ) AND c AND d", "c",
@@ -487,6 +492,103 @@ TEST(CmdEditBranchClose, ScenarioTable) {
     ASSERT_EQ(Current(c)->get_ConcreteType(&type), S_OK);
     EXPECT_EQ(type, zemKOPCloseElement);
     EXPECT_EQ(c.Description(0), "KOP-Verzweigung zu einfügen");
+    ExpectUndoRedo(c, before, c.Xml());
+  }
+}
+
+// ---- remove commands -----------------------------------------------------------------
+
+TEST(CmdEditRemove, UndoTextsByOrigin) {
+  Lad lad("COIL ( =, x ) := a AND b");
+  Lad fbd("");
+  ASSERT_EQ(fbd.face->put_Language(zemFUP), S_OK);
+  ASSERT_EQ(fbd.impl->ParseText("COIL ( =, x ) := a AND b AND c"), S_OK);
+  CElement* contact = lad.ElementOf("a");
+  CElement* box = nullptr;
+  for (CElement* e : zem::CCondElemIterator(fbd.impl))
+    if (e->GetBaseType() == zemFUPAndElement) box = e;
+  ASSERT_NE(box, nullptr);
+  struct Row {
+    const char* name;
+    std::function<std::unique_ptr<zem::CCmdZem>(LONG origin)> make;
+    const char* texts[3];  // origin 0, 1, 2
+  } rows[] = {
+      {"LAD element",
+       [&](LONG o) {
+         return std::make_unique<zem::CCmdRemoveKopElements>(lad.impl, o, std::vector<CElement*>{contact});
+       },
+       {"KOP-Element löschen", "KOP-Element ausschneiden", "KOP-Element löschen"}},
+      {"LAD elements",
+       [&](LONG o) {
+         return std::make_unique<zem::CCmdRemoveKopElements>(
+             lad.impl, o, std::vector<CElement*>{contact, lad.ElementOf("b")});
+       },
+       {"KOP-Elemente löschen", "KOP-Elemente ausschneiden", "KOP-Elemente löschen"}},
+      {"FBD element",
+       [&](LONG o) { return std::make_unique<zem::CCmdRemoveFupElement>(fbd.impl, o, box); },
+       {"FUP-Element löschen", "FUP-Element ausschneiden", "FUP-Element löschen"}},
+      {"FBD elements",
+       [&](LONG o) {
+         return std::make_unique<zem::CCmdRemoveFupElements>(fbd.impl, o, std::vector<CElement*>{box});
+       },
+       {"FUP-Elemente löschen", "FUP-Elemente ausschneiden", "FUP-Elemente löschen"}},
+  };
+  for (const Row& row : rows)
+    for (LONG origin : {0, 1, 2})
+      EXPECT_EQ(row.make(origin)->GetDescription(), row.texts[origin]) << row.name << origin;
+}
+
+// RemoveManyEx as the control calls it: the resulting network, the undo
+// text, and undo and redo to the exact XML.
+struct RemoveRow {
+  const char* name;
+  const char* network;
+  std::vector<const char*> selected;  // operands of the selected elements
+  HRESULT hr;
+  const char* text;  // afterwards
+  const char* undo;
+};
+
+TEST(CmdEditRemove, RemoveManyScenarioTable) {
+  const RemoveRow rows[] = {
+      {"one contact",
+       "COIL ( =, x ) := a AND b",
+       {"a"},
+       S_OK,
+       "COIL ( =, #\"x\"# ) :=#\"b\"# ",
+       "KOP-Element löschen"},
+      {"two contacts",
+       "COIL ( =, x ) := a AND b AND c",
+       {"a", "c"},
+       S_OK,
+       "COIL ( =, #\"x\"# ) :=#\"b\"# ",
+       "KOP-Elemente löschen"},
+      {"a branch row",
+       "COIL ( =, x ) := a AND (b OR c)",
+       {"c"},
+       S_OK,
+       "COIL ( =, #\"x\"# ) :=#\"a\"# AND #\"b\"# ",
+       "KOP-Element löschen"},
+      {"the only coil in a selection",
+       "COIL ( =, x ) := a AND b",
+       {"a", "x"},
+       S_OK,
+       "#\"b\"# ",
+       "KOP-Elemente löschen"},
+  };
+  for (const RemoveRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Lad c(row.network);
+    std::vector<CElement*> selected;
+    for (const char* at : row.selected) selected.push_back(c.ElementOf(at));
+    const std::string before = c.Xml();
+    zem::test::ElementArray selection(selected, true);
+    ComPtr<IConditionElement> next;
+    ASSERT_EQ(c.face->RemoveManyEx(selection.Get(), &next), row.hr);
+    EXPECT_EQ(c.Text(), row.text);
+    EXPECT_EQ(zem::test::KopLinkFaults(c.impl), "");
+    ASSERT_EQ(c.Recorded(), 1);
+    EXPECT_EQ(c.Description(0), row.undo);
     ExpectUndoRedo(c, before, c.Xml());
   }
 }

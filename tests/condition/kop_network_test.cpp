@@ -472,7 +472,8 @@ TEST_F(KopNetworkTest, OperandCollectionsAccessAndLimits) {
   Bstr blank;
   ASSERT_EQ(op->get_Text(&blank), S_OK);
   Bstr empty;
-  ASSERT_EQ(op->put_Text(Bstr("")), S_OK);
+  // The same placeholder again changes nothing: no edit.
+  EXPECT_EQ(op->put_Text(Bstr("")), E_FAIL);
   ASSERT_EQ(op->get_Text(&empty), S_OK);
   EXPECT_EQ(tk::com::BstrToUtf8(blank), tk::com::BstrToUtf8(empty));
 }
