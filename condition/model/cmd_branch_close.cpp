@@ -13,8 +13,6 @@ namespace {
 
 using E = CElement;
 
-constexpr LONG kOriginDrop = 2;
-
 // ---- link steps of the close --------------------------------------------------------
 
 // `x` is `top` or reached from it by Down links.
@@ -411,7 +409,7 @@ bool NetworkSound(CCondition* condition) {
 }  // namespace
 
 std::string CCmdInsertKopClose::GetDescription() const {
-  return Origin() == kOriginDrop ? CommandText(874, "KOP-Verzweigung zu einfügen")
+  return Origin() == kCmdOriginDragDrop ? CommandText(874, "KOP-Verzweigung zu einfügen")
                                  : CommandText(727, "KOP-Verzweigung zu einfügen");
 }
 

@@ -1,5 +1,6 @@
 #include "condition/model/cmd_del_cnd.h"
 
+#include "condition/model/cmd_insert.h"
 #include "condition/model/cmd_text.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
@@ -9,7 +10,6 @@ namespace zem {
 namespace {
 constexpr UINT kTextCut = 860;
 constexpr UINT kTextDelete = 865;
-constexpr LONG kOriginCut = 1;
 }  // namespace
 
 CCmdDelCnd::CCmdDelCnd(CCondition* condition, LONG origin) : CCmdZem(condition, origin) {
@@ -21,7 +21,7 @@ CCmdDelCnd::CCmdDelCnd(CCondition* condition, LONG origin) : CCmdZem(condition, 
 }
 
 std::string CCmdDelCnd::GetDescription() const {
-  return Origin() == kOriginCut ? CommandText(kTextCut, "Bedingung ausschneiden")
+  return Origin() == kCmdOriginClipboard ? CommandText(kTextCut, "Bedingung ausschneiden")
                                 : CommandText(kTextDelete, "Bedingung löschen");
 }
 

@@ -20,8 +20,6 @@ namespace {
 constexpr UINT kTextPaste = 800;
 constexpr UINT kTextDrop = 866;
 constexpr UINT kTextChange = 700;
-constexpr LONG kOriginClipboard = 1;
-constexpr LONG kOriginDrop = 2;
 
 // Texts compare as the ANSI code page holds them.
 bool SameAnsiText(const std::string& a, const std::string& b) {
@@ -86,8 +84,8 @@ void CCmdChangeOperand::SetNewText(const std::string& text, bool symbolic) {
 }
 
 std::string CCmdChangeOperand::GetDescription() const {
-  if (Origin() == kOriginClipboard) return CommandText(kTextPaste, "Operand einfügen");
-  if (Origin() == kOriginDrop) return CommandText(kTextDrop, "Operand einfügen");
+  if (Origin() == kCmdOriginClipboard) return CommandText(kTextPaste, "Operand einfügen");
+  if (Origin() == kCmdOriginDragDrop) return CommandText(kTextDrop, "Operand einfügen");
   return CommandText(kTextChange, "Operand ändern");
 }
 

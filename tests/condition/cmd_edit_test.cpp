@@ -594,3 +594,4 @@ TEST(CmdEditRemove, RemoveManyScenarioTable) {
 }
 
 }  // namespace cmd_edit_test
+
