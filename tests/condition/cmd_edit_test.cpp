@@ -593,5 +593,52 @@ TEST(CmdEditRemove, RemoveManyScenarioTable) {
   }
 }
 
-}  // namespace cmd_edit_test
+// ---- through the server, as the control reaches it --------------------------------
 
+// The condition made by its class id, its operand changed through
+// IOperand.Text and the change taken back through the undo manager.
+TEST(CmdEditServer, OperandChangeAndUndoThroughTheClassId) {
+  ASSERT_EQ(zem::test::CallServerExport("DllRegisterServer"), S_OK);
+  {
+    ComPtr<ICondition3> c;
+    ASSERT_EQ(tk::com::CreateInstance(CLSID_Condition3, &c), S_OK);
+    ASSERT_EQ(c->SetBoolString(Bstr("COIL ( =, x ) := a AND b")), S_OK);
+    const auto xml = [&] {
+      Bstr text;
+      EXPECT_EQ(c->GetXmlString(static_cast<StringOptionsConstants>(kShortCore), &text), S_OK);
+      return tk::com::BstrToUtf8(text);
+    };
+    // The first contact: right of the start element.
+    ComPtr<IConditionElement> start;
+    ASSERT_EQ(c->get_StartElement(&start), S_OK);
+    ComPtr<IKopNavigator> nav;
+    ASSERT_EQ(start->QueryInterface(IKopNavigator::iid, nav.PutVoid()), S_OK);
+    ComPtr<IKopNavigator> first;
+    ASSERT_EQ(nav->GetRight(&first), S_OK);
+    ComPtr<ISimpleObject> contact;
+    ASSERT_EQ(first->QueryInterface(ISimpleObject::iid, contact.PutVoid()), S_OK);
+    ComPtr<IOperand> op;
+    ASSERT_EQ(contact->get_Instance(&op), S_OK);
+    const std::string before = xml();
+    ASSERT_EQ(op->put_Text(Bstr("c")), S_OK);
+    const std::string after = xml();
+    EXPECT_NE(after.find("N=\"c\""), std::string::npos) << after;
+    EXPECT_EQ(op->put_Text(Bstr("c")), E_FAIL);  // no change, no entry
+    ASSERT_EQ(c->put_Lock(zemLockStructure), S_OK);
+    EXPECT_EQ(op->put_Text(Bstr("d")), E_FAIL);
+    ASSERT_EQ(c->put_Lock(zemLockNothing), S_OK);
+    ComPtr<IZemUndoManager> undo;
+    ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+    Bstr text;
+    ASSERT_EQ(undo->get_Description(0, &text), S_OK);
+    EXPECT_EQ(tk::com::BstrToUtf8(text), "Operand ändern");
+    EXPECT_EQ(undo->get_Description(1, &text), E_INVALIDARG);
+    ASSERT_EQ(undo->Undo(0), S_OK);
+    EXPECT_EQ(xml(), before);
+    ASSERT_EQ(undo->Redo(0), S_OK);
+    EXPECT_EQ(xml(), after);
+  }
+  zem::test::CallServerExport("DllUnregisterServer");
+}
+
+}  // namespace cmd_edit_test
