@@ -63,6 +63,13 @@ void RegisterNew(CCondition* condition, CElement* element) {
   element->SetID(condition->NextNegativeID());
 }
 
+// A new structural LAD element (open, close, open branch) with its id.
+CElement* NewStructural(CCondition* condition, LONG elementId) {
+  CElement* e = NewKopStructural(condition, elementId);
+  if (e) RegisterNew(condition, e);
+  return e;
+}
+
 // The four operand texts of a simple object go to `target`; an absent text
 // leaves the operand as it is.
 void ApplyTexts(CSimpleObject* target, const std::vector<std::string>& texts) {
@@ -184,6 +191,41 @@ bool InputRule(CElement* t) {
   return pin && !pin->IsConnected() && pin->CanConnectTo();
 }
 
+// A new coil `coil` (made, not linked) as a parallel output beside the coil
+// `at`: below the existing open element `open` of the outputs, or with a
+// new open column in front of `at`. Answers the new open element of the
+// coil's row; null (nothing linked) when an element cannot be made.
+CElement* BuildParallelOutput(CCondition* condition, CElement* at, CElement* open, CSimpleObject* coil) {
+  CElement* x = NewStructural(condition, zemKOPOpenElement);
+  CElement* y = x ? NewStructural(condition, zemKOPOpenBranchElement) : nullptr;
+  CElement* z = y && !open ? NewStructural(condition, zemKOPOpenElement) : nullptr;
+  if (!y || (!open && !z)) return nullptr;
+  RegisterNew(condition, coil);
+  if (open) {
+    x->up = open;
+    x->down = open->down;
+    x->right = coil;
+    AttachNeighbours(x);
+    CElement* p = at->up ? at->up : at;
+    y->left = p;
+    y->right = p->right;
+  } else {
+    z->left = at->left;
+    z->right = at;
+    z->down = x;
+    AttachNeighbours(z);
+    x->up = z;
+    x->right = coil;
+    AttachNeighbours(x);
+    y->left = at;
+  }
+  y->down = coil;
+  AttachNeighbours(y);
+  coil->up = y;
+  AttachNeighbours(coil);
+  return x;
+}
+
 }  // namespace
 
 bool KopSeriesRule(CElement* target) { return SeriesRule(target); }
@@ -191,6 +233,14 @@ bool KopSeriesRule(CElement* target) { return SeriesRule(target); }
 // ---- CCmdInsertElement ------------------------------------------------------------
 
 CCmdInsertElement::CCmdInsertElement(CCondition* condition, LONG origin) : CCmdZem(condition, origin) {}
+
+void CCmdInsertElement::InsertCheck() {
+  if (!CheckAfter()) return;
+  if (CElement* selected = ElementOf(Element())) {
+    if (COperandChecker* checker = selected->GetOperandChecker()) checker->CheckElementNoPaste(nullptr);
+  }
+  if (condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
+}
 
 bool CCmdInsertElement::ConditionTakesChanges() const {
   return condition_ && !condition_->IsClone() && condition_->GetWorkMode() == zemEdit &&
@@ -242,13 +292,19 @@ void CCmdInsertSimpleObject::TakeOverOperands(IUnknown* source, bool symbolic) {
   texts_.assign(4, std::string());
   if (!source) return;
   ComPtr<ISimpleObject> simple;
-  if (FAILED(source->QueryInterface(ISimpleObject::iid, simple.PutVoid())) || !simple) return;
-  using Getter = HRESULT (ISimpleObject::*)(IOperand**);
-  const Getter getters[] = {&ISimpleObject::get_Operator, &ISimpleObject::get_Instance, &ISimpleObject::get_Operand1,
-                            &ISimpleObject::get_Operand2};
+  // (the smart pointer is filled at the end of the statement)
+  const HRESULT found = source->QueryInterface(ISimpleObject::iid, simple.PutVoid());
+  if (FAILED(found) || !simple) return;
   for (size_t i = 0; i < 4; ++i) {
     ComPtr<IOperand> operand;
-    if (FAILED(((*simple).*getters[i])(&operand)) || !operand) continue;
+    HRESULT got = E_FAIL;
+    switch (i) {
+      case 0: got = simple->get_Operator(&operand); break;
+      case 1: got = simple->get_Instance(&operand); break;
+      case 2: got = simple->get_Operand1(&operand); break;
+      default: got = simple->get_Operand2(&operand); break;
+    }
+    if (FAILED(got) || !operand) continue;
     tk::com::Bstr text;
     if (SUCCEEDED(symbolic ? operand->get_Symbolic(&text) : operand->get_Absolute(&text)))
       texts_[i] = tk::com::BstrToUtf8(text);
@@ -277,11 +333,7 @@ void CCmdInsertSimpleObject::InsertSimpleObject(CElement* created) {
 }
 
 void CCmdInsertSimpleObject::AfterExecute() {
-  if (!CheckAfter()) return;
-  if (CElement* selected = ElementOf(Element())) {
-    if (COperandChecker* checker = selected->GetOperandChecker()) checker->CheckElementNoPaste(nullptr);
-  }
-  if (condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
+  InsertCheck();
 }
 
 void CCmdInsertSimpleObject::RunSimple(LONG base, bool mayReplace) {
@@ -372,40 +424,12 @@ void CCmdInsertTarget::DoExecute() {
     return;
   }
   // A further coil: a parallel output in front of the coil.
-  CElement* coil = target_;
-  CElement* existingOpen = IsKopOpen(coil->left) ? coil->left : nullptr;
   CSimpleObject* fresh = NewKopSimple(condition_, elementId_);
-  CElement* x = fresh ? NewKopStructural(condition_, zemKOPOpenElement) : nullptr;
-  CElement* y = x ? NewKopStructural(condition_, zemKOPOpenBranchElement) : nullptr;
-  CElement* z = y && !existingOpen ? NewKopStructural(condition_, zemKOPOpenElement) : nullptr;
-  if (!y || (!existingOpen && !z)) {
+  if (fresh && operandsTaken_) ApplyTexts(fresh, texts_);
+  if (!fresh || !BuildParallelOutput(condition_, target_, IsKopOpen(target_->left) ? target_->left : nullptr, fresh)) {
     SetFailed();
     return;
   }
-  if (operandsTaken_) ApplyTexts(fresh, texts_);
-  RegisterNew(condition_, fresh);
-  if (existingOpen) {
-    x->up = existingOpen;
-    x->down = existingOpen->down;
-    x->right = fresh;
-    AttachNeighbours(x);
-    CElement* p = coil->up ? coil->up : coil;
-    y->left = p;
-    y->right = p->right;
-  } else {
-    z->left = coil->left;
-    z->right = coil;
-    z->down = x;
-    AttachNeighbours(z);
-    x->up = z;
-    x->right = fresh;
-    AttachNeighbours(x);
-    y->left = coil;
-  }
-  y->down = fresh;
-  AttachNeighbours(y);
-  fresh->up = y;
-  AttachNeighbours(fresh);
   target_ = fresh;
   SetElement(fresh->Face());
 }
@@ -507,11 +531,7 @@ void CCmdInsertKopBox::DoExecute() {
 }
 
 void CCmdInsertKopBox::AfterExecute() {
-  if (!CheckAfter()) return;
-  if (CElement* selected = ElementOf(Element())) {
-    if (COperandChecker* checker = selected->GetOperandChecker()) checker->CheckElementNoPaste(nullptr);
-  }
-  if (condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
+  InsertCheck();
 }
 
 // ---- LAD branch open -----------------------------------------------------------------
@@ -554,39 +574,14 @@ void CCmdInsertKopOpen::DoExecute() {
     const LONG sId = CObjectTypeCatalog::Get().FindByMnemonic("S", zemTargetElement, condition_->SetDescription(),
                                                               0, -1, -1);
     CSimpleObject* coil = sId > 0 ? NewKopSimple(condition_, sId) : nullptr;
-    CElement* coilAt = a->right;
-    CElement* existingOpen = IsKopOpen(a) ? a : nullptr;
-    CElement* x = coil ? NewKopStructural(condition_, zemKOPOpenElement) : nullptr;
-    CElement* y = x ? NewKopStructural(condition_, zemKOPOpenBranchElement) : nullptr;
-    CElement* z = y && !existingOpen ? NewKopStructural(condition_, zemKOPOpenElement) : nullptr;
-    if (!y || (!existingOpen && !z)) {
+    if (coil) {
+      if (COperand* op = coil->InstanceOperand()) op->SetText(condition_->DefaultBinOpndText(), false);
+    }
+    CElement* x = coil ? BuildParallelOutput(condition_, a->right, IsKopOpen(a) ? a : nullptr, coil) : nullptr;
+    if (!x) {
       SetFailed();
       return;
     }
-    if (COperand* op = coil->InstanceOperand()) op->SetText(condition_->DefaultBinOpndText(), false);
-    RegisterNew(condition_, coil);
-    if (existingOpen) {
-      x->up = existingOpen;
-      x->down = existingOpen->down;
-      x->right = coil;
-      AttachNeighbours(x);
-      CElement* p = coilAt->up ? coilAt->up : coilAt;
-      y->left = p;
-      y->right = p->right;
-    } else {
-      z->left = coilAt->left;
-      z->right = coilAt;
-      z->down = x;
-      AttachNeighbours(z);
-      x->up = z;
-      x->right = coil;
-      AttachNeighbours(x);
-      y->left = coilAt;
-    }
-    y->down = coil;
-    AttachNeighbours(y);
-    coil->up = y;
-    AttachNeighbours(coil);
     SetElement(x->Face());
     return;
   }
@@ -595,11 +590,11 @@ void CCmdInsertKopOpen::DoExecute() {
     SetFailed();
     return;
   }
-  CElement* x = NewKopStructural(condition_, zemKOPOpenElement);
-  CElement* y = x ? NewKopStructural(condition_, zemKOPOpenBranchElement) : nullptr;
+  CElement* x = NewStructural(condition_, zemKOPOpenElement);
+  CElement* y = x ? NewStructural(condition_, zemKOPOpenBranchElement) : nullptr;
   const bool withW = !IsKopClose(e) && !IsKopOpenBranch(e);
-  CElement* w = y && withW ? NewKopStructural(condition_, zemKOPOpenBranchElement) : nullptr;
-  CElement* v = y && !IsKopOpen(a) ? NewKopStructural(condition_, zemKOPOpenElement) : nullptr;
+  CElement* w = y && withW ? NewStructural(condition_, zemKOPOpenBranchElement) : nullptr;
+  CElement* v = y && !IsKopOpen(a) ? NewStructural(condition_, zemKOPOpenElement) : nullptr;
   if (!y || (withW && !w) || (!IsKopOpen(a) && !v)) {
     SetFailed();
     return;
@@ -701,11 +696,7 @@ void CCmdInsertFupBoxImpl::RunBox(LONG base) {
 }
 
 void CCmdInsertFupBoxImpl::AfterExecute() {
-  if (!CheckAfter()) return;
-  if (CElement* selected = ElementOf(Element())) {
-    if (COperandChecker* checker = selected->GetOperandChecker()) checker->CheckElementNoPaste(nullptr);
-  }
-  if (condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
+  InsertCheck();
 }
 
 bool CCmdInsertFupBoxImpl::FupTargetUsable() const {
@@ -977,11 +968,7 @@ void CCmdInsertFupConnect::DoExecute() {
 }
 
 void CCmdInsertFupConnect::AfterExecute() {
-  if (!CheckAfter()) return;
-  if (CElement* selected = ElementOf(Element())) {
-    if (COperandChecker* checker = selected->GetOperandChecker()) checker->CheckElementNoPaste(nullptr);
-  }
-  if (condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
+  InsertCheck();
 }
 
 // ---- empty box replacement ------------------------------------------------------------

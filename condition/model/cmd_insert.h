@@ -68,6 +68,9 @@ class CCmdInsertElement : public CCmdZem {
   bool ConditionTakesChanges() const;
   // The condition takes changes and the target is a live element of it.
   bool TargetUsable() const;
+  // The check after an insertion: the operand checker of the element made
+  // current, then SyntaxCheckFinished when the condition has a client.
+  void InsertCheck();
 
   LONG replace_ = 0;
   CElement* target_ = nullptr;
