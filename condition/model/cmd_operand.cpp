@@ -100,10 +100,15 @@ bool CCmdChangeOperand::CanExecute() {
   if (HasUnwritableControl(newText_)) return false;
   CElement* owner = operand_->GetOwnerElement();
   if (!IsOperatorOperand(operand_.Get()) || !owner) return true;
-  // The operator text of a generic box names the box to become; any other
-  // element's operator text names its type, which only the type change of
-  // the element itself changes.
-  return owner->ElementId() == zemFunctionElement || SameAnsiText(newText_, ShownText());
+  // The operator text of a generic box names the box to become (any name:
+  // an unknown one leaves the box generic). Any other element's operator
+  // text names its type: it must name a type of the same kind, which the
+  // element then takes.
+  if (owner->ElementId() == zemFunctionElement || SameAnsiText(newText_, ShownText())) return true;
+  newElementId_ =
+      CObjectTypeCatalog::Get().FindByMnemonic(newText_, owner->GetBaseType(), condition_->SetDescription(),
+                                               condition_->GetMnemonicMode(), condition_->GetLanguage(), 0);
+  return newElementId_ != 0;
 }
 
 bool CCmdChangeOperand::HasChange() const {
@@ -120,7 +125,6 @@ void CCmdChangeOperand::DoExecute() {
   const std::string oldShown = ShownText();
   operand_->SetText(newText_, true);
   const std::string newShown = ShownText();
-  newElementId_ = 0;
   if (IsOperatorOperand(operand_.Get()) && owner && owner->ElementId() == zemFunctionElement)
     newElementId_ = ElementIdOfName(condition_, newShown);
   if (SameAnsiText(oldShown, newShown)) {
@@ -133,7 +137,24 @@ void CCmdChangeOperand::DoExecute() {
   ElementConstants newBase = zemUndefinedElement;
   CObjectTypeCatalog::Get().GetElementBaseId(newElementId_, &newBase);
   bool changed = false;
-  if (newBase == owner->GetBaseType()) {
+  if (owner->ElementId() != zemFunctionElement) {
+    // Another type of the same kind (a comparison, a coil function): the
+    // element is replaced in place by the insert command of its kind.
+    std::unique_ptr<CCmdInsertElement> insert =
+        newBase == owner->GetBaseType() ? CreateInsertCommand(newBase, condition_, 0) : nullptr;
+    if (insert) {
+      insert->SetElementId(newElementId_);
+      insert->SetTarget(owner);
+      insert->SetReplace(true);
+      if (insert->CanExecute()) {
+        // A step of this command: no events, its snapshots stay inside.
+        insert->Execute();
+        changed = insert->Succeeded();
+        if (changed && insert->Element()) SetElement(insert->Element());
+      }
+      nested_ = std::move(insert);
+    }
+  } else if (newBase == owner->GetBaseType()) {
     // The generic box becomes the named one in place.
     if (auto* kop = dynamic_cast<CKopBox*>(owner))
       changed = kop->ChangeType(newElementId_);

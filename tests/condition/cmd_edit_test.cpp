@@ -128,7 +128,8 @@ void Lock(Lad& c, int how) {
 
 // ---- operand texts ------------------------------------------------------------------
 
-enum LockKind { kFree = 0, kOnline = 1, kStructureLocked = 2, kOperandsLocked = 3 };
+// kMadeEditable: the client made the operand editable (IOperand.Editable).
+enum LockKind { kFree = 0, kOnline = 1, kStructureLocked = 2, kOperandsLocked = 3, kMadeEditable = 4 };
 
 struct OperandRow {
   const char* name;
@@ -151,6 +152,13 @@ const OperandRow kOperandRows[] = {
      "COIL ( =, #\"x\"# ) :=COMPARE ( >=I, #\"MW1\"# , #\"MW7\"# ) ", "Operand ändern"},
     {"open-branch mark kept quoted", "COIL ( =, x ) := a AND b", "b", kFree, "#1#", S_OK, "\"#1#\"", nullptr,
      "Operand ändern"},
+    {"comparison function is not editable", "COIL ( =, x ) := COMPARE ( >=I, MW1, MW2 )", ">=I", kFree, "<I",
+     E_FAIL, ">=I", "", ""},
+    {"comparison function made editable", "COIL ( =, x ) := COMPARE ( >=I, MW1, MW2 )", ">=I", kMadeEditable,
+     "<I", S_OK, nullptr, "COIL ( =, #\"x\"# ) :=COMPARE ( <I, #\"MW1\"# , #\"MW2\"# ) ", "Operand ändern"},
+    {"coil function made editable", "COIL ( =, x ) := a", "=", kMadeEditable, "S", S_OK, nullptr,
+     "COIL ( S, #\"x\"# ) :=#\"a\"# ", "Operand ändern"},
+    {"no coil function of that name", "COIL ( =, x ) := a", "=", kMadeEditable, "NOSUCH", E_FAIL, "=", "", ""},
     {"same text again", "COIL ( =, x ) := a AND b", "a", kFree, "a", E_FAIL, "a", "", ""},
     {"blank on a placeholder", "COIL ( =, x ) := a AND ??.?", "??.?", kFree, "   ", E_FAIL, "??.?", "", ""},
     {"online", "COIL ( =, x ) := a AND b", "a", kOnline, "c", E_FAIL, "a", "", ""},
@@ -167,15 +175,21 @@ TEST(CmdEditOperand, ScenarioTable) {
     ASSERT_TRUE(op);
     CElement* owner = c.ElementOf(row.operand);
     Lock(c, row.lock);
+    if (row.lock == kMadeEditable) {
+      ASSERT_EQ(op->put_Editable(VARIANT_TRUE), S_OK);
+    }
     const std::string before = c.Xml();
     const std::string textBefore = c.Text();
     const LONG recorded = c.Recorded();
     c.events->Clear();
     EXPECT_EQ(op->put_Text(Bstr(row.typed)), row.hr);
-    // The operand the client holds is still the operand of the network.
-    Bstr stored;
-    ASSERT_EQ(op->get_Text(&stored), S_OK);
-    EXPECT_EQ(tk::com::BstrToUtf8(stored), row.stored);
+    // The operand the client holds is still the operand of the network
+    // (a type change makes a new element).
+    if (row.stored) {
+      Bstr stored;
+      ASSERT_EQ(op->get_Text(&stored), S_OK);
+      EXPECT_EQ(tk::com::BstrToUtf8(stored), row.stored);
+    }
     if (row.text) {
       EXPECT_EQ(c.Text(), *row.text ? std::string(row.text) : textBefore);
     }
@@ -187,7 +201,11 @@ TEST(CmdEditOperand, ScenarioTable) {
     }
     ASSERT_EQ(c.Recorded(), recorded + 1);
     EXPECT_EQ(c.Description(recorded), row.undo);
-    EXPECT_EQ(Current(c), owner->Face());
+    if (row.stored) {
+      EXPECT_EQ(Current(c), owner->Face());
+    } else {
+      EXPECT_NE(Current(c), nullptr);
+    }
     const std::string after = c.Xml();
     EXPECT_NE(after, before);
     ExpectUndoRedo(c, before, after);
