@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "condition/model/cmd_del_cnd.h"
 #include "condition/model/cmd_replace_network.h"
 #include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
@@ -532,7 +533,7 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     HRESULT hr = BuildConditionDataObject(this, &data);
     if (!data) return FAILED(hr) ? hr : E_FAIL;
     // The whole network goes, as one undoable edit.
-    auto command = std::make_unique<CCmdReplaceNetwork>(this, kOriginCut, std::string(), 0, "Cut");
+    auto command = std::make_unique<CCmdDelCnd>(this, kOriginCut);
     if (!command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
     VariantClear(selection);
     *pp = data.Detach();
@@ -639,7 +640,7 @@ HRESULT CCondition::Dropped(LONG effect, VARIANT selection, IConditionElement** 
     if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;
     if ((effect & kDropMove) == 0) return S_OK;
     ComPtr<CCondition> keepAlive(this);
-    auto command = std::make_unique<CCmdReplaceNetwork>(this, kOriginDrop, std::string(), 0, "Cut");
+    auto command = std::make_unique<CCmdDelCnd>(this, kOriginDrop);
     if (!command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
     return S_OK;
   });

@@ -20,6 +20,12 @@ void CCmdZem::FireDeletions() {
 }
 
 void CCmdZem::Execute() {
+  // A clone, a condition in online state and one whose structure is locked
+  // take no edit: the snapshots could not be put back either.
+  if (condition_->IsClone() || condition_->GetWorkMode() != zemEdit || condition_->IsStructureLocked()) {
+    succeeded_ = false;
+    return;
+  }
   condition_->Options().Set(kSnapshotWriteOptions);
   // Without a snapshot of a network there is no way back: refuse.
   if (FAILED(condition_->WriteXml(&before_)) && condition_->HasStartElement()) {
@@ -40,10 +46,22 @@ void CCmdZem::Execute() {
     }
   }
   if (!succeeded_) {
-    // Put back what a half-done command may have changed.
-    condition_->SetInUndo(true);
-    condition_->ReadXmlWithOptions(before_, kSnapshotReadOptions, false);
-    condition_->SetInUndo(false);
+    // Put back what a half-done command may have changed. A command that
+    // left the network as it was keeps its element objects (the client
+    // holds them); one that changed it gets the snapshot back, and the
+    // client hears that the network has new elements.
+    std::string now;
+    condition_->Options().Set(kSnapshotWriteOptions);
+    const HRESULT written = condition_->WriteXml(&now);
+    const bool unchanged =
+        SUCCEEDED(written) ? now == before_ : !condition_->HasStartElement() && before_.empty();
+    after_.clear();
+    if (!unchanged) {
+      condition_->SetInUndo(true);
+      const HRESULT hr = condition_->ReadXmlWithOptions(before_, kSnapshotReadOptions, false);
+      condition_->SetInUndo(false);
+      if (SUCCEEDED(hr)) condition_->FireContentChanged();
+    }
     return;
   }
   state_ = 1;

@@ -1,5 +1,6 @@
 #include "condition/model/fup_remove.h"
 
+#include "condition/model/cmd_text.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
@@ -307,7 +308,9 @@ CCmdRemoveFupElement::CCmdRemoveFupElement(CCondition* condition, LONG origin, C
 }
 
 std::string CCmdRemoveFupElement::GetDescription() const {
-  return Origin() == 1 ? "FUP-Element ausschneiden" : "FUP-Element löschen";
+  // Cut, moved away by drag and drop, deleted.
+  if (Origin() == 1) return CommandText(840, "FUP-Element ausschneiden");
+  return Origin() == 2 ? CommandText(878, "FUP-Element löschen") : CommandText(740, "FUP-Element löschen");
 }
 
 bool CCmdRemoveFupElement::CanExecute() { return CRmFupElementStrategy::CanRemove(element_); }
@@ -351,7 +354,8 @@ CCmdRemoveFupElements::CCmdRemoveFupElements(CCondition* condition, LONG origin,
 }
 
 std::string CCmdRemoveFupElements::GetDescription() const {
-  return Origin() == 1 ? "FUP-Elemente ausschneiden" : "FUP-Elemente löschen";
+  if (Origin() == 1) return CommandText(862, "FUP-Elemente ausschneiden");
+  return Origin() == 2 ? CommandText(880, "FUP-Elemente löschen") : CommandText(762, "FUP-Elemente löschen");
 }
 
 bool CCmdRemoveFupElements::CanExecute() { return CRmFupElementStrategy::CanRemoveMany(selection_); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "condition/model/cmd_text.h"
 #include "condition/model/condition.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
@@ -719,8 +720,13 @@ CCmdRemoveKopElements::CCmdRemoveKopElements(CCondition* condition, LONG origin,
 }
 
 std::string CCmdRemoveKopElements::GetDescription() const {
-  if (Origin() == 1) return single_ ? "KOP-Element ausschneiden" : "KOP-Elemente ausschneiden";
-  return single_ ? "KOP-Element löschen" : "KOP-Elemente löschen";
+  // Cut, moved away by drag and drop, deleted.
+  if (single_) {
+    if (Origin() == 1) return CommandText(820, "KOP-Element ausschneiden");
+    return Origin() == 2 ? CommandText(879, "KOP-Element löschen") : CommandText(720, "KOP-Element löschen");
+  }
+  if (Origin() == 1) return CommandText(861, "KOP-Elemente ausschneiden");
+  return Origin() == 2 ? CommandText(881, "KOP-Elemente löschen") : CommandText(761, "KOP-Elemente löschen");
 }
 
 bool CCmdRemoveKopElements::CanExecute() {

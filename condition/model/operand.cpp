@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "condition/model/cmd_zem.h"
+#include "condition/model/cmd_operand.h"
 #include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
 #include "condition/model/object_desc_entry.h"
@@ -25,15 +25,6 @@ HRESULT CopyOut(const std::string& text, BSTR* out) {
   return S_OK;
 }
 
-// Control characters other than tab, line feed and carriage return cannot be
-// carried by the condition XML (and so by the undo snapshots).
-bool HasUnwritableControl(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
-  });
-}
-
 // Number of characters of a UTF-8 text and the byte offset of character n.
 size_t OffsetOfChar(const std::string& text, size_t n) {
   size_t chars = 0;
@@ -46,28 +37,6 @@ size_t OffsetOfChar(const std::string& text, size_t n) {
   return text.size();
 }
 
-// Sets an operand's text as an undoable edit of its condition.
-class CCmdSetOperandText final : public CCmdZem {
- public:
-  CCmdSetOperandText(CCondition* condition, ComPtr<COperand> operand, std::string text)
-      : CCmdZem(condition, 0), operand_(std::move(operand)), text_(std::move(text)) {
-    SetElement(operand_->Face());
-  }
-  std::string GetDescription() const override { return "Operand"; }
-  bool CanExecute() override {
-    if (operand_->IsDeleted() || condition_->GetWorkMode() != zemEdit || !operand_->Editable()) return false;
-    // Operator texts name the element type; changing the type comes with
-    // the type-change command.
-    return operand_->IsRealOperand() || operand_->Text() == text_;
-  }
-
- protected:
-  void DoExecute() override { operand_->SetText(text_, true); }
-
- private:
-  ComPtr<COperand> operand_;
-  std::string text_;
-};
 }  // namespace
 
 ComPtr<COperand> COperand::Create(CCondition* condition) {
@@ -281,15 +250,7 @@ HRESULT COperand::put_Text(BSTR newVal) {
   return Guarded(IOperand::iid, [&]() -> HRESULT {
     if (deleted_) return E_UNEXPECTED;
     if (clone_) return E_ACCESSDENIED;
-    CCondition* c = Condition() ? Condition() : owner_ ? owner_->Condition() : nullptr;
-    if (!c) return E_FAIL;
-    std::string text = tk::com::BstrToUtf8(newVal);
-    if (HasUnwritableControl(text))
-      return tk::com::ReportError(CLSID_Condition3, "The operand text contains a control character.", IOperand::iid,
-                                  E_INVALIDARG);
-    auto command = std::make_unique<CCmdSetOperandText>(c, ComPtr<COperand>(this), std::move(text));
-    if (!command->CanExecute()) return E_FAIL;
-    return c->ExecuteCommand(std::move(command)) ? S_OK : E_FAIL;
+    return ChangeOperandText(this, tk::com::BstrToUtf8(newVal));
   });
 }
 

@@ -68,6 +68,7 @@ class COperand final : public ElementObject<IOperand> {
   void SetFormalName(std::string name) { formalName_ = std::move(name); }
   void SetSymbol(std::string symbol) { symbol_ = CutToLimit(std::move(symbol)); }
   const std::string& Symbol() const { return symbol_; }
+  const std::string& AbsoluteText() const { return absolute_; }
   const std::string& Comment() const { return comment_; }
   const std::string& SymbolComment() const { return symbolComment_; }
   void SetComments(std::string comment, std::string symbolComment) {

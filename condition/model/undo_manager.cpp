@@ -14,13 +14,16 @@ HRESULT CUndoManager::Fail(const char* text, HRESULT hr) {
 }
 
 CCmdZem* CUndoManager::GetCommand(LONG position) {
-  if (position < 0 || position >= Count()) return nullptr;
-  return commands_[static_cast<std::size_t>(position)].get();
+  if (position < first_ || position >= Count()) return nullptr;
+  return commands_[static_cast<std::size_t>(position - first_)].get();
 }
 
 void CUndoManager::SetReleased(bool released) {
   released_ = released;
-  if (released) commands_.clear();
+  if (released) {
+    commands_.clear();
+    first_ = 0;
+  }
 }
 
 void CUndoManager::AddCommand(std::unique_ptr<CCmdZem> command) {
@@ -28,6 +31,10 @@ void CUndoManager::AddCommand(std::unique_ptr<CCmdZem> command) {
   if (disabled_) return;  // the command is deleted here
   const LONG position = Count();
   commands_.push_back(std::move(command));
+  while (commands_.size() > limit_) {
+    commands_.pop_front();
+    ++first_;
+  }
   events_.ForEachSink([&](_IUndoEvents* sink) {
     if (sink) sink->CommandExecuted(position);
   });
@@ -90,6 +97,7 @@ HRESULT CUndoManager::Clear() {
   return Guarded(IZemUndoManager::iid, [&]() -> HRESULT {
     if (released_) return Fail("UndoManager already released!", E_FAIL);
     commands_.clear();
+    first_ = 0;
     return S_OK;
   });
 }

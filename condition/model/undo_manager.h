@@ -2,8 +2,8 @@
 // redo any of them by its position.
 #pragma once
 
+#include <deque>
 #include <memory>
-#include <vector>
 
 #include "condition/model/cmd_zem.h"
 #include "condition/model/com_guard.h"
@@ -16,7 +16,7 @@ namespace zem {
 class CUndoManager final
     : public tk::com::ComObject<IZemUndoManager, ISupportErrorInfo, IConnectionPointContainer> {
  public:
-  CUndoManager() { commands_.reserve(32); }
+  CUndoManager() = default;
 
   HRESULT get_Disable(VARIANT_BOOL* pVal) override;
   HRESULT put_Disable(VARIANT_BOOL newVal) override;
@@ -41,11 +41,23 @@ class CUndoManager final
     });
   }
 
-  // Records a command that has just run; deletes it when disabled.
+  // How many commands the list keeps at most: each holds two snapshots of
+  // the whole condition, so an endless session must not keep them all.
+  static constexpr std::size_t kDefaultLimit = 256;
+
+  // Records a command that has just run; deletes it when disabled. When
+  // the list is full, the oldest command goes; positions stay what they
+  // were (the oldest ones answer "Invalid index!" from then on).
   void AddCommand(std::unique_ptr<CCmdZem> command);
   void SetReleased(bool released);
   bool IsReleased() const { return released_; }
-  LONG Count() const { return static_cast<LONG>(commands_.size()); }
+  // The position the next recorded command gets.
+  LONG Count() const { return first_ + static_cast<LONG>(commands_.size()); }
+  // The oldest position still recorded (Count() when none is).
+  LONG FirstPosition() const { return first_; }
+  // At least 1.
+  void SetLimit(std::size_t limit) { limit_ = limit < 1 ? 1 : limit; }
+  std::size_t Limit() const { return limit_; }
 
  protected:
   void FinalRelease() override { SetReleased(true); }
@@ -57,7 +69,9 @@ class CUndoManager final
 
   bool released_ = false;
   bool disabled_ = false;
-  std::vector<std::unique_ptr<CCmdZem>> commands_;
+  std::deque<std::unique_ptr<CCmdZem>> commands_;
+  LONG first_ = 0;  // position of commands_.front()
+  std::size_t limit_ = kDefaultLimit;
   tk::com::ConnectionPoint<_IUndoEvents> events_{this};
   tk::com::ConnectionPoint<IDispatch> dispEvents_{this, _DIUndoEvents::iid};
 };

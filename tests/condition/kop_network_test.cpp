@@ -364,9 +364,12 @@ TEST_F(KopNetworkTest, OperandPlaceholdersAndUndoOfATextChange) {
     const char* text;
     const char* stored;
     VARIANT_BOOL correct;
-  } cases[] = {{"   ", "??.?", VARIANT_FALSE}, {"??", "??.?", VARIANT_FALSE}, {"E7", "E7", VARIANT_TRUE}};
+    HRESULT hr;  // a text that changes nothing is no edit
+  } cases[] = {{"   ", "??.?", VARIANT_FALSE, S_OK},
+               {"??", "??.?", VARIANT_FALSE, E_FAIL},
+               {"E7", "E7", VARIANT_TRUE, S_OK}};
   for (const Case& c : cases) {
-    ASSERT_EQ(op->put_Text(Bstr(c.text)), S_OK);
+    ASSERT_EQ(op->put_Text(Bstr(c.text)), c.hr) << c.text;
     Bstr text;
     op->get_Text(&text);
     EXPECT_EQ(tk::com::BstrToUtf8(text), c.stored) << c.text;
@@ -381,7 +384,7 @@ TEST_F(KopNetworkTest, OperandPlaceholdersAndUndoOfATextChange) {
   const std::string last = Text(zemNewForms);
   ASSERT_EQ(undo->Undo(1), S_OK);
   EXPECT_EQ(Text(zemNewForms), "COIL ( =, #\"??.?\"# ) :=#\"E1\"# AND NOT #\"??.?\"# ");
-  ASSERT_EQ(undo->Redo(5), S_OK);
+  ASSERT_EQ(undo->Redo(4), S_OK);
   EXPECT_EQ(Text(zemNewForms), last);
 }
 
@@ -390,12 +393,11 @@ TEST_F(KopNetworkTest, CurrentElementFollowsCommandsAndIsClearedByUndoAndRedo) {
   auto row = ContactsAndCoil();
   ComPtr<IZemUndoManager> undo;
   ASSERT_EQ(cond_->get_UndoManager(&undo), S_OK);
-  // The text change names its operand; a refused one leaves the current
-  // element alone.
+  // The text change names the operand's element; a refused one leaves the
+  // current element alone.
   ComPtr<IOperand> op = InstanceOf(row[2]);
   ASSERT_EQ(op->put_Text(Bstr("E9")), S_OK);
-  ComPtr<IConditionElement> named;
-  ASSERT_EQ(op->QueryInterface(IConditionElement::iid, named.PutVoid()), S_OK);
+  ComPtr<IConditionElement> named(row[2]->Face());
   EXPECT_EQ(impl_->GetCurrentElement(), named.Get());
   ASSERT_EQ(cond_->put_WorkMode(zemOnline), S_OK);
   EXPECT_NE(InstanceOf(row[1])->put_Text(Bstr("E8")), S_OK);
@@ -470,7 +472,8 @@ TEST_F(KopNetworkTest, OperandCollectionsAccessAndLimits) {
   Bstr blank;
   ASSERT_EQ(op->get_Text(&blank), S_OK);
   Bstr empty;
-  ASSERT_EQ(op->put_Text(Bstr("")), S_OK);
+  // The same placeholder again changes nothing: no edit.
+  EXPECT_EQ(op->put_Text(Bstr("")), E_FAIL);
   ASSERT_EQ(op->get_Text(&empty), S_OK);
   EXPECT_EQ(tk::com::BstrToUtf8(blank), tk::com::BstrToUtf8(empty));
 }

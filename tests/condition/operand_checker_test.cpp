@@ -489,10 +489,11 @@ TEST_F(OperandCheckerTest, TextChangeAsksTheClientForThatOperand) {
   COperand* m20 = OperandWithText("M2.0");
   ASSERT_NE(m20, nullptr);
   client_->absolute = {{"m3.1", "M3.1"}};
+  const int finished = sink_->finished;
   ASSERT_EQ(Face(m20)->put_Text(Bstr("m3.1")), S_OK);
-  // The operand first, then the syntax check after the edit (contact and
-  // midline).
-  ASSERT_EQ(client_->calls.size(), 3u);
+  // The operand only; the client then hears that the check is over.
+  ASSERT_EQ(client_->calls.size(), 1u);
+  EXPECT_EQ(sink_->finished, finished + 1);
   const Call& call = client_->calls[0];
   EXPECT_EQ(call.m, 2);
   EXPECT_EQ(call.changed, 1);  // kind first, then the operand
