@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "condition/model/cmd_branch_close.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
@@ -1232,6 +1233,8 @@ std::unique_ptr<CCmdInsertElement> MakeInsertCommand(CElement* element, LONG ins
   std::unique_ptr<CCmdInsertElement> command;
   if (base == zemKOPOpenElement) {
     command = std::make_unique<CCmdInsertKopOpen>(condition, origin);
+  } else if (base == zemKOPCloseElement) {
+    command = std::make_unique<CCmdInsertKopClose>(condition, origin);
   } else {
     command = CreateInsertCommand(base, condition, origin);
     if (command) command->SetElementId(elementId);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "condition/model/cmd_branch_close.h"
+#include "condition/model/object_type_catalog.h"
 #include "condition/model/cmd_del_cnd.h"
 #include "condition/model/cmd_operand.h"
 #include "condition/model/condition.h"
@@ -511,6 +512,34 @@ TEST(CmdEditBranchClose, ScenarioTable) {
     EXPECT_EQ(type, zemKOPCloseElement);
     EXPECT_EQ(c.Description(0), "KOP-Verzweigung zu einfügen");
     ExpectUndoRedo(c, before, c.Xml());
+  }
+}
+
+// The element's command entry closes a branch the same way.
+TEST(CmdEditBranchClose, ThroughTheElementsCommandEntry) {
+  LONG cmd = 0;
+  ASSERT_EQ(zem::CObjectTypeCatalog::Get().GetCmdIdOfElementId(zemKOPCloseElement, &cmd), S_OK);
+  for (const CloseRow& row : kCloseRows) {
+    SCOPED_TRACE(row.name);
+    Lad c(row.network);
+    CElement* target = c.ElementOf(row.at);
+    ASSERT_NE(target, nullptr);
+    const std::string textBefore = c.Text();
+    tk::com::ComPtr<zem::IConditionElementPriv> priv;
+    ASSERT_EQ(target->Unknown()->QueryInterface(zem::IConditionElementPriv::iid, priv.PutVoid()), S_OK);
+    VARIANT_BOOL can = VARIANT_FALSE;
+    ASSERT_EQ(SUCCEEDED(priv->CanDoCommand(cmd, zemAppend, &can)), true);
+    EXPECT_EQ(can == VARIANT_TRUE, row.text != nullptr);
+    tk::com::ComPtr<IConditionElement> made;
+    const HRESULT hr = priv->DoCommand(cmd, zemAppend, &made);
+    if (!row.text) {
+      EXPECT_TRUE(FAILED(hr) || hr == S_FALSE);
+      EXPECT_EQ(c.Text(), textBefore);
+      continue;
+    }
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(c.Text(), row.text);
+    EXPECT_EQ(zem::test::KopLinkFaults(c.impl), "");
   }
 }
 
