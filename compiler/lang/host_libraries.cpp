@@ -31,9 +31,10 @@ void CopyField(char* field, size_t capacity, const std::string& text) {
 class LoadedMessageServer : public MessageServer {
  public:
   bool Load(void* library) {
-    if (!(Get(library, "MSS_GetDataBase", get_database_) && Get(library, "msgserver_CreateMessage", create_) &&
-          Get(library, "msgserver_DeleteMessage", delete_) && Get(library, "msgserver_GetTexts", get_texts_) &&
-          Get(library, "msgserver_SetTexts", set_texts_) &&
+    if (!(Get(library, "MSS_GetDataBase", get_database_) &&
+          Get(library, "msgserver_CreateMessage", create_) &&
+          Get(library, "msgserver_DeleteMessage", delete_) &&
+          Get(library, "msgserver_GetTexts", get_texts_) && Get(library, "msgserver_SetTexts", set_texts_) &&
           Get(library, "msgserver_GetMessageNumber", number_)))
       return false;
     // The data functions are optional: without them the texts are used.
@@ -142,7 +143,9 @@ class LoadedTextService : public TextService {
            Get(library, "MLT_GetEntry", entry_);
   }
 
-  HAUTOBJ CreateText(HAUTOBJ parent, const std::string& name) override { return create_(parent, name.c_str()); }
+  HAUTOBJ CreateText(HAUTOBJ parent, const std::string& name) override {
+    return create_(parent, name.c_str());
+  }
   int32_t DeleteText(HAUTOBJ text) override { return delete_(text); }
   int32_t Find(HAUTOBJ program, const std::string& name, HAUTOBJ* library) override {
     return find_(program, name.c_str(), library);

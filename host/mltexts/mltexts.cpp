@@ -27,7 +27,8 @@ bool ValidText(const char* text, size_t limit, bool allow_empty) {
 
 bool ValidName(const char* name) {
   if (!ValidText(name, MLT_MAX_NAME, false)) return false;
-  return std::none_of(name, name + std::strlen(name), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  return std::none_of(name, name + std::strlen(name),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 std::string Name(HAUTOBJ o) {
@@ -136,8 +137,10 @@ extern "C" int MLT_GetLanguage(HAUTOBJ environment, int* language) {
         if (!environment || AUTGetObjectType(environment) <= 0) return AUT_E_HANDLE;
         int value = 0;
         const int rc = AUTGetLongAttribute(environment, MLT_ATTR_LANGUAGE, &value);
-        if (rc == AUT_E_NOATTR) value = MLT_DEFAULT_LANGUAGE;
-        else if (rc != AUT_OK) return rc;
+        if (rc == AUT_E_NOATTR)
+          value = MLT_DEFAULT_LANGUAGE;
+        else if (rc != AUT_OK)
+          return rc;
         *language = value;
         return AUT_OK;
       },
@@ -166,7 +169,8 @@ extern "C" int MLT_WriteEntry(HAUTOBJ text, int flags, int language, int number,
   return Guarded(
       [&] {
         if (!IsText(text)) return AUT_E_HANDLE;
-        if (flags != 1 || language < 0 || number < 0 || !ValidText(entry, MLT_MAX_ENTRY, true)) return AUT_E_ARG;
+        if (flags != 1 || language < 0 || number < 0 || !ValidText(entry, MLT_MAX_ENTRY, true))
+          return AUT_E_ARG;
         HAUTOBJ e = FindEntry(text, number);
         if (!e) return MLT_E_NO_ENTRY;
         return Changing(text, [&] {

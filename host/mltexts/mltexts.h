@@ -15,14 +15,14 @@
 extern "C" {
 #endif
 
-#define MLT_TYPE_TEXT      1458182 /* 0x163F06: text object */
-#define MLT_TYPE_ENTRY     1458183 /* 0x163F07: one entry */
-#define MLT_ATTR_TOUCH     7001    /* long: changed when the texts change */
-#define MLT_ATTR_KEY       7121    /* long: the entry's number */
-#define MLT_ATTR_TEXT      7122    /* string: the entry's text */
-#define MLT_ATTR_LANGUAGE  7123    /* long: entry: language of its text; environment: project language */
+#define MLT_TYPE_TEXT 1458182  /* 0x163F06: text object */
+#define MLT_TYPE_ENTRY 1458183 /* 0x163F07: one entry */
+#define MLT_ATTR_TOUCH 7001    /* long: changed when the texts change */
+#define MLT_ATTR_KEY 7121      /* long: the entry's number */
+#define MLT_ATTR_TEXT 7122     /* string: the entry's text */
+#define MLT_ATTR_LANGUAGE 7123 /* long: entry: language of its text; environment: project language */
 #define MLT_DEFAULT_LANGUAGE 1
-#define MLT_MAX_NAME  64   /* bytes of a text object's name */
+#define MLT_MAX_NAME 64    /* bytes of a text object's name */
 #define MLT_MAX_ENTRY 1024 /* bytes of an entry's text */
 #define MLT_E_NO_ENTRY (-6006)
 

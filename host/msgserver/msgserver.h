@@ -16,34 +16,34 @@
 extern "C" {
 #endif
 
-#define MSS_TYPE_CLASS       1458177 /* 0x163F01: one message class */
-#define MSS_ATTR_TYPE        7501    /* string: message type ("alarm_s") */
-#define MSS_ATTR_NUMBER      7502    /* long: message number */
-#define MSS_ATTR_STATE       7503    /* long */
-#define MSS_ATTR_BRANCHES    7504    /* long: parallel branches plus one */
-#define MSS_ATTR_MODE1       7505    /* long */
-#define MSS_ATTR_MODE2       7506    /* long */
-#define MSS_ATTR_ACKNOWLEDGE 7507    /* long: acknowledgeable message */
-#define MSS_ATTR_NO_SWITCH   7508    /* long */
-#define MSS_ATTR_TEXT        7509    /* string: message text */
-#define MSS_ATTR_SECOND      7510    /* string: second text */
+#define MSS_TYPE_CLASS 1458177    /* 0x163F01: one message class */
+#define MSS_ATTR_TYPE 7501        /* string: message type ("alarm_s") */
+#define MSS_ATTR_NUMBER 7502      /* long: message number */
+#define MSS_ATTR_STATE 7503       /* long */
+#define MSS_ATTR_BRANCHES 7504    /* long: parallel branches plus one */
+#define MSS_ATTR_MODE1 7505       /* long */
+#define MSS_ATTR_MODE2 7506       /* long */
+#define MSS_ATTR_ACKNOWLEDGE 7507 /* long: acknowledgeable message */
+#define MSS_ATTR_NO_SWITCH 7508   /* long */
+#define MSS_ATTR_TEXT 7509        /* string: message text */
+#define MSS_ATTR_SECOND 7510      /* string: second text */
 
-#define MSS_MAX_CLASS 64  /* bytes of a class name or message type */
-#define MSS_MAX_TEXT  511 /* bytes of a message text */
+#define MSS_MAX_CLASS 64 /* bytes of a class name or message type */
+#define MSS_MAX_TEXT 511 /* bytes of a message text */
 
-#define MSS_DATA_KIND       7517 /* the message data record */
+#define MSS_DATA_KIND 7517       /* the message data record */
 #define MSS_DATA_KIND_FLAGS 7518 /* the same record, read for its flags */
-#define MSS_TEXTS_KIND      6
+#define MSS_TEXTS_KIND 6
 
 /* The message database form of a block: 1, the classes keep message data
  * records (MSS_GetData, MSS_SetData). */
 #define MSS_FORM_DATA 1
 
 typedef struct MSS_DATA {
-  int32_t kind;    /* MSS_DATA_KIND or MSS_DATA_KIND_FLAGS */
-  int32_t size;    /* sizeof(MSS_DATA) */
-  HAUTOBJ object;  /* the object that owns the class */
-  int32_t one;     /* 1 */
+  int32_t kind;   /* MSS_DATA_KIND or MSS_DATA_KIND_FLAGS */
+  int32_t size;   /* sizeof(MSS_DATA) */
+  HAUTOBJ object; /* the object that owns the class */
+  int32_t one;    /* 1 */
   int32_t state;
   int32_t branches;
   int32_t mode1;

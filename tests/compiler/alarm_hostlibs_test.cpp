@@ -79,7 +79,8 @@ std::map<std::string, HAUTOBJ> Below(HAUTOBJ parent, int type) {
 
 std::map<int, std::string> EntriesOf(HAUTOBJ library) {
   std::map<int, std::string> out;
-  for (const auto& [name, e] : Below(library, MLT_TYPE_ENTRY)) out[Long(e, MLT_ATTR_KEY)] = Str(e, MLT_ATTR_TEXT);
+  for (const auto& [name, e] : Below(library, MLT_TYPE_ENTRY))
+    out[Long(e, MLT_ATTR_KEY)] = Str(e, MLT_ATTR_TEXT);
   return out;
 }
 

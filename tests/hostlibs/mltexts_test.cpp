@@ -52,7 +52,7 @@ TEST_F(MlTextsTest, LibraryOfEntriesLivesWithTheProject) {
   HAUTOBJ text = MLT_CreateText(block_, "Z9TakroFB5");
   ASSERT_NE(nullptr, text);
   EXPECT_EQ(MLT_TYPE_TEXT, AUTGetObjectType(text));
-  EXPECT_EQ(nullptr, MLT_CreateText(block_, "Z9TakroFB5"));  // names are unique below a parent
+  EXPECT_EQ(nullptr, MLT_CreateText(block_, "Z9TakroFB5"));    // names are unique below a parent
   ASSERT_EQ(0, MLT_FindText(program_, "Z9TakroFB5", &found));  // found anywhere below the program
   EXPECT_EQ(AUTGetObjectID(text), AUTGetObjectID(found));
 
