@@ -58,6 +58,15 @@ std::vector<std::pair<int, HAUTOBJ>> Entries(HAUTOBJ text) {
   return out;
 }
 
+std::string Text(HAUTOBJ entry) {
+  const int n = AUTGetStringAttributeSize(entry, MLT_ATTR_TEXT);
+  if (n <= 0) return {};
+  std::string s(static_cast<size_t>(n), '\0');
+  if (AUTGetStringAttribute(entry, MLT_ATTR_TEXT, s.data(), n) != AUT_OK) return {};
+  s.resize(std::strlen(s.c_str()));
+  return s;
+}
+
 HAUTOBJ FindEntry(HAUTOBJ text, int number) {
   for (const auto& [key, e] : Entries(text))
     if (key == number) return e;
@@ -173,6 +182,10 @@ extern "C" int MLT_WriteEntry(HAUTOBJ text, int flags, int language, int number,
           return AUT_E_ARG;
         HAUTOBJ e = FindEntry(text, number);
         if (!e) return MLT_E_NO_ENTRY;
+        // The same text in the same language changes nothing.
+        int old_language = -1;
+        AUTGetLongAttribute(e, MLT_ATTR_LANGUAGE, &old_language);
+        if (old_language == language && Text(e) == entry) return AUT_OK;
         return Changing(text, [&] {
           int rc = AUTSetStringAttribute(e, MLT_ATTR_TEXT, entry);
           if (rc == AUT_OK) rc = AUTSetLongAttribute(e, MLT_ATTR_LANGUAGE, language);

@@ -191,6 +191,10 @@ TEST_F(AlarmHostLibraries, CompileLeavesClassesAndTextLibraryInTheProject) {
   EXPECT_EQ(Messages(true), kNotBuilt);
   EXPECT_EQ((std::map<int, std::string>{{1, "Drain"}, {2, "Heat"}, {3, "Hold"}}), EntriesOf(library));
   EXPECT_NE(touched, Long(library, MLT_ATTR_TOUCH));
+  // An unchanged step table leaves the library as it was.
+  const int updated = Long(library, MLT_ATTR_TOUCH);
+  Generate("Drain@");
+  EXPECT_EQ(updated, Long(library, MLT_ATTR_TOUCH));
   EXPECT_EQ(number, Long(Below(db, MSS_TYPE_CLASS)["TAKRO_INTERLOCK_ERROR"], MSS_ATTR_NUMBER));
 
   // Without alarms both classes go; the library stays.

@@ -62,9 +62,15 @@ TEST_F(MlTextsTest, LibraryOfEntriesLivesWithTheProject) {
   EXPECT_EQ(AUT_E_EXISTS, MLT_AddEntry(text, 3, "again"));
   EXPECT_EQ((Listing{{3, "Fill tank"}, {7, ""}, {12, "Heat up"}}), List(text));
 
+  // Only a change touches the text object.
   const int touched = Touch(text);
   ASSERT_EQ(AUT_OK, MLT_WriteEntry(text, 1, 2, 7, "Wait"));
-  EXPECT_NE(touched, Touch(text));
+  const int rewritten = Touch(text);
+  EXPECT_NE(touched, rewritten);
+  ASSERT_EQ(AUT_OK, MLT_WriteEntry(text, 1, 2, 7, "Wait"));
+  EXPECT_EQ(rewritten, Touch(text));
+  ASSERT_EQ(AUT_OK, MLT_WriteEntry(text, 1, 3, 7, "Wait"));
+  EXPECT_NE(rewritten, Touch(text));
   EXPECT_EQ(MLT_E_NO_ENTRY, MLT_WriteEntry(text, 1, 2, 8, "none"));
   EXPECT_EQ(MLT_E_NO_ENTRY, MLT_RemoveEntry(text, 1, 8));
   ASSERT_EQ(AUT_OK, MLT_RemoveEntry(text, 1, 12));
