@@ -20,9 +20,8 @@ bool IsText(HAUTOBJ o) { return o && AUTGetObjectType(o) == MLT_TYPE_TEXT; }
 // A NUL-terminated text of at most `limit` bytes.
 bool ValidText(const char* text, size_t limit, bool allow_empty) {
   if (!text) return false;
-  const void* end = std::memchr(text, '\0', limit + 1);
-  if (!end) return false;
-  return allow_empty || end != text;
+  const size_t n = strnlen(text, limit + 1);
+  return n <= limit && (allow_empty || n > 0);
 }
 
 bool ValidName(const char* name) {

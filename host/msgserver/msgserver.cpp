@@ -16,14 +16,18 @@ using Array = std::unique_ptr<AUTArray_, ArrayDeleter>;
 
 bool Exists(HAUTOBJ object) { return object && AUTGetObjectType(object) > 0; }
 
-// A NUL-terminated text of at most `limit` bytes with no control character.
+// A NUL-terminated text of at most `limit` bytes.
 bool ValidText(const char* text, size_t limit, bool allow_empty) {
   if (!text) return false;
-  const void* end = std::memchr(text, '\0', limit + 1);
-  if (!end) return false;
-  const size_t n = static_cast<size_t>(static_cast<const char*>(end) - text);
-  if (n == 0) return allow_empty;
-  return std::none_of(text, text + n, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  const size_t n = strnlen(text, limit + 1);
+  return n <= limit && (allow_empty || n > 0);
+}
+
+// A class name or message type: not empty, no control character.
+bool ValidName(const char* name) {
+  if (!ValidText(name, MSS_MAX_CLASS, false)) return false;
+  return std::none_of(name, name + std::strlen(name),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 std::string Name(HAUTOBJ o) {
@@ -79,7 +83,7 @@ int NextNumber(HAUTOBJ object) {
 // The class named by checked arguments, or the failure code.
 int Lookup(HAUTOBJ object, const char* class_name, HAUTOBJ* found) {
   if (!Exists(object)) return AUT_E_HANDLE;
-  if (!ValidText(class_name, MSS_MAX_CLASS, false)) return AUT_E_ARG;
+  if (!ValidName(class_name)) return AUT_E_ARG;
   *found = FindClass(object, class_name);
   return *found ? AUT_OK : AUT_E_NOTFOUND;
 }
@@ -159,7 +163,7 @@ extern "C" int MSS_SetData(const MSS_DATA* record) {
 extern "C" int msgserver_CreateMessage(int flags, HAUTOBJ object, const char* class_name, const char* type,
                                        int reserved) {
   return Guarded([&] {
-    if (flags != 0 || reserved != 0 || !ValidText(type, MSS_MAX_CLASS, false)) return AUT_E_ARG;
+    if (flags != 0 || reserved != 0 || !ValidName(type)) return AUT_E_ARG;
     HAUTOBJ c = nullptr;
     const int rc = Lookup(object, class_name, &c);
     if (rc == AUT_OK) return AUT_E_EXISTS;
@@ -181,7 +185,7 @@ extern "C" int msgserver_CreateMessage(int flags, HAUTOBJ object, const char* cl
 
 extern "C" int msgserver_DeleteMessage(HAUTOBJ object, const char* class_name, const char* type) {
   return Guarded([&] {
-    if (!ValidText(type, MSS_MAX_CLASS, false)) return AUT_E_ARG;
+    if (!ValidName(type)) return AUT_E_ARG;
     HAUTOBJ c = nullptr;
     if (int rc = Lookup(object, class_name, &c); rc != AUT_OK) return rc;
     if (Str(c, MSS_ATTR_TYPE) != type) return AUT_E_NOTFOUND;

@@ -163,6 +163,14 @@ TEST_F(MsgServerTest, BadArgumentsFailAndChangeNothing) {
   ASSERT_EQ(AUT_OK, MSS_GetData(&d));
   EXPECT_STREQ("", d.text);
   EXPECT_EQ(0, d.state);
+  // A message text is data: any character but NUL, up to its limit.
+  std::memset(d.text, 'x', MSS_MAX_TEXT);
+  d.text[0] = '\n';
+  d.text[MSS_MAX_TEXT] = '\0';
+  ASSERT_EQ(AUT_OK, MSS_SetData(&d));
+  MSS_DATA back = DataOf(db_, kClass);
+  ASSERT_EQ(AUT_OK, MSS_GetData(&back));
+  EXPECT_EQ(std::string(d.text), back.text);
 }
 
 }  // namespace msgserver_test
