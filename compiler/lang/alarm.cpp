@@ -7,6 +7,7 @@
 #include "compiler/frame/message_numbers.h"
 #include "compiler/frame/options.h"
 #include "compiler/lang/alarm_services.h"
+#include "compiler/lang/host_libraries.h"
 #include "compiler/lang/object_sets.h"
 #include "compiler/lang/textlib.h"
 #include "host/objbase/aut.h"
@@ -243,6 +244,7 @@ void RunAlarmStage(Instance& instance, const gc_chart_record& chart, int32_t par
   const AlarmContext context{instance.errors, instance.warnings, instance.steps,
                              MessageUseToBits(instance.options.message_use), parallel_branches};
   const AlarmWishes wishes = WishesOf(instance.options.message_use);
+  BindInstalledHostLibraries();
   ConfigureAlarms(pass, context, chart, wishes);
   if ((wishes.interlock || wishes.supervision) && instance.errors.Count() == 0)
     TextLibrary(pass, context, true, chart);

@@ -1,9 +1,10 @@
 // The host's message server and multilingual text service as the alarm
 // configuration and the block's text library call them. Both are host
-// libraries outside the compiler; whoever provides them binds them here.
-// Unbound, the message server counts as missing (wanted alarm classes give
-// errors 12 and 13) and the text service as unable to find a library
-// (warning 7633, the library is off for the pass).
+// libraries outside the compiler: the alarm stage binds them to the
+// libraries next to the compiler library (host_libraries.h); tests bind
+// stand-ins. Unbound, the message server counts as missing (wanted alarm
+// classes give errors 12 and 13) and the text service as unable to find a
+// library (warning 7633, the library is off for the pass).
 #pragma once
 
 #include <cstdint>
