@@ -12,7 +12,9 @@
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_remove.h"
+#include "condition/model/fup_remove.h"
 #include "condition/model/operand.h"
+#include "condition/model/sub_condition.h"
 #include "condition/model/zem_data_object.h"
 #include "platform/base/not_built.h"
 #include "platform/com/bstr.h"
@@ -27,6 +29,7 @@ constexpr LONG kDropCopy = 1;
 constexpr LONG kDropMove = 2;
 constexpr LONG kDropLink = 4;
 constexpr LONG kOriginCut = 1;
+constexpr LONG kOriginPaste = 1;
 constexpr LONG kOriginDrop = 2;
 constexpr char kIncomplete[] = "<INCOMPLETE/>";
 
@@ -333,51 +336,118 @@ HRESULT CElement::CopyThis(IDataObject** pp) {
   return hr;
 }
 
-bool CElement::CanCutThis() { return false; }  // removing single elements comes with the removal commands
+namespace {
+// Contacts, coils and the other elements of a row are cut and moved;
+// operands go with their elements.
+bool IsRemovableKind(CElement* e) { return dynamic_cast<CSimpleObject*>(e) != nullptr; }
+}  // namespace
 
-HRESULT CElement::CutThis(IDataObject**) { return condition_->ReportNotBuilt("Cutting single elements"); }
+bool CElement::CanCutThis() { return condition_ && IsRemovableKind(this) && CanCopyThis() && CanRemove(this); }
 
-bool CElement::CanPasteHere(LONG, const VARIANT&, LONG) {
-  return false;  // inserting at an element comes with the insert commands
+HRESULT CElement::CutThis(IDataObject** pp) {
+  if (!CanCutThis()) return E_FAIL;
+  // The copy is handed out only once the removal is done.
+  ComPtr<IDataObject> data;
+  HRESULT hr = CopyThis(&data);
+  if (FAILED(hr) || !data) return FAILED(hr) ? hr : E_FAIL;
+  hr = RemoveForCut(this, kOriginCut);
+  if (hr != S_OK) return hr;
+  *pp = data.Detach();
+  return S_OK;
 }
 
-HRESULT CElement::PasteHere(LONG, const VARIANT&, LONG) { return condition_->ReportNotBuilt("Pasting at an element"); }
+bool CElement::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) {
+  return CanPasteAtElement(this, format, data, insertMode);
+}
 
-LONG CElement::DragEffectsThis() { return CanCopyThis() ? kDropCopy : 0; }  // a move needs the removal commands
+HRESULT CElement::PasteHere(LONG format, const VARIANT& data, LONG insertMode) {
+  return PasteAtElement(this, format, data, insertMode);
+}
+
+LONG CElement::DragEffectsThis() {
+  if (!CanCopyThis()) return 0;
+  return kDropCopy | (IsRemovableKind(this) && CanRemove(this) ? kDropMove : 0);
+}
 
 LONG CElement::DropEffects() { return 0; }
 
-HRESULT CElement::DragDataThis(IDataObject** pp) { return CopyThis(pp); }
-
-bool CElement::CanDropHere(LONG, const VARIANT&, VARIANT_BOOL, LONG) { return false; }
-
-HRESULT CElement::DropHere(LONG, const VARIANT&, VARIANT_BOOL, LONG) {
-  return E_INVALIDARG;  // nothing can be dropped on an element yet
+HRESULT CElement::DragDataThis(IDataObject** pp) {
+  const HRESULT hr = CopyThis(pp);
+  if (SUCCEEDED(hr) && *pp) {
+    dragSource = true;
+    if (condition_) condition_->SetDragInProgress(true);
+  }
+  return hr;
 }
 
-HRESULT CElement::DroppedHere(LONG effect, IConditionElement**) {
+bool CElement::CanDropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  return CanDropAtElement(this, format, data, internal, effect);
+}
+
+HRESULT CElement::DropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  return DropAtElement(this, format, data, internal, effect);
+}
+
+HRESULT CElement::DroppedHere(LONG effect, IConditionElement** ppElem) {
+  dragSource = false;
+  if (condition_) condition_->SetDragInProgress(false);
   const LONG allowed = DragEffectsThis();
   if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;
-  return S_OK;  // a copy changes nothing
+  if ((effect & kDropMove) == 0) return S_OK;  // a copy changes nothing
+  CCondition* condition = condition_;
+  const HRESULT hr = RemoveForCut(this, kOriginDrop);
+  if (hr != S_OK || !condition) return hr;
+  if (IConditionElement* current = condition->GetCurrentElement()) {
+    *ppElem = current;
+    current->AddRef();
+  }
+  return S_OK;
 }
 
 // ---- what the element classes share -------------------------------------------------
 
 bool CanRemove(CElement* element) {
   CCondition* c = element ? element->Condition() : nullptr;
-  if (!c || c->GetWorkMode() != zemEdit) return false;
-  if (c->GetLanguage() != zemKOP) NotBuilt("The FBD removal rule");
+  if (!c || c->GetWorkMode() != zemEdit || c->IsStructureLocked()) return false;
+  if (c->GetLanguage() == zemFUP) return CRmFupElementStrategy::CanRemove(element);
   return CRmKopElementStrategy::CanRemove(element);
 }
 
-HRESULT RemoveForCut(CElement* element, LONG /*origin*/) {
+HRESULT RemoveForCut(CElement* element, LONG origin) {
   CElement* owner = element ? element->GetOwnerElement() : nullptr;
   if (!owner) owner = element;
   if (!owner || !owner->Condition()) return E_FAIL;
-  return owner->Condition()->ReportNotBuilt("Cutting or moving single elements");
+  return owner->Condition()->RemoveForCutCommand(owner, origin);
 }
 
-bool CanDropAtElement(CElement* target, LONG format, const VARIANT& /*data*/, VARIANT_BOOL internal, LONG effect) {
+namespace {
+bool IsSubConditionFormat(LONG format, bool withText) {
+  return format == ZemClipboardFormat(kZemFormatCondition) || format == ZemClipboardFormat(kZemFormatXml) ||
+         (withText && format == CF_TEXT);
+}
+}  // namespace
+
+bool CanPasteAtElement(CElement* target, LONG format, const VARIANT& data, LONG insertMode) {
+  if (!target || !IsPasteDataAcceptable(format, data)) return false;
+  if (IsSubConditionFormat(format, false)) return CanPasteSubCondition(target, format, data, insertMode, true);
+  if (format == ZemClipboardFormat(kZemFormatElement)) NotBuilt("Pasting an element at an element");
+  return false;
+}
+
+HRESULT PasteAtElement(CElement* target, LONG format, const VARIANT& data, LONG insertMode) {
+  if (!target || !target->Condition()) return E_FAIL;
+  if (IsSubConditionFormat(format, false)) return PasteSubCondition(target, format, data, insertMode, kOriginPaste);
+  if (format == ZemClipboardFormat(kZemFormatElement)) return target->Condition()->ReportNotBuilt("Pasting an element at an element");
+  return E_FAIL;
+}
+
+HRESULT DropAtElement(CElement* target, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  if (!target || !target->Condition()) return E_FAIL;
+  if (!CanDropAtElement(target, format, data, internal, effect)) return E_INVALIDARG;
+  return PasteSubCondition(target, format, data, zemAppend, kOriginDrop);
+}
+
+bool CanDropAtElement(CElement* target, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
   if (!target || target->dragSource) return false;  // no drop onto the element being dragged
   const bool copyOrMove = (effect & (kDropCopy | kDropMove)) != 0;
   const bool pasteTest =
@@ -387,7 +457,10 @@ bool CanDropAtElement(CElement* target, LONG format, const VARIANT& /*data*/, VA
       (format == ZemClipboardFormat(kZemFormatOpenBranch) && internal == VARIANT_TRUE && (effect & kDropLink) != 0 &&
        AcceptsOpenBranchDrops(target));
   if (!pasteTest) return false;
-  NotBuilt("Dropping at an element");
+  // Only the drop decides: the test reads the data without touching either
+  // condition.
+  if (IsSubConditionFormat(format, true)) return CanPasteSubCondition(target, format, data, zemAppend, false);
+  NotBuilt("Dropping an element at an element");
 }
 
 HRESULT CopyCloneToDataObject(CElement* source, IDataObject** pp) {
@@ -416,6 +489,46 @@ namespace {
 HRESULT ConditionGuard(bool clone) { return clone ? E_ACCESSDENIED : S_OK; }
 }  // namespace
 
+ComPtr<CCondition> CCondition::NewTrialCondition(ConditionConstants language) {
+  ComPtr<ICondition3> trial;
+  if (FAILED(CCondition::Create(ICondition3::iid, trial.PutVoid()))) return nullptr;
+  ComPtr<CCondition> t(static_cast<CCondition*>(trial.Get()));
+  t->language_ = language;
+  t->objectSet_ = objectSet_;
+  t->mnemonicMode_ = mnemonicMode_;
+  t->SetXmlCheckOff(true);
+  t->syntaxCheckSuspended_ = true;
+  return t;
+}
+
+bool CCondition::PrePasteCheckText(const std::string& xml, std::string* out) {
+  *out = xml;
+  // The client's check may replace the text or refuse it.
+  if (ComPtr<IXMLPrePasteCheck> check = prePasteCheck_.As<IXMLPrePasteCheck>()) {
+    tk::com::Bstr text(*out);
+    BSTR raw = text.Detach();
+    VARIANT_BOOL go = VARIANT_TRUE;
+    const HRESULT hr = check->Check(&raw, &go);
+    text.Attach(raw);
+    if (SUCCEEDED(hr)) {
+      if (go == VARIANT_FALSE) return false;
+      *out = tk::com::BstrToUtf8(text.Get());
+    }
+  }
+  return out->find(kIncomplete) == std::string::npos && !out->empty();
+}
+
+HRESULT CCondition::RemoveForCutCommand(CElement* element, LONG origin) {
+  if (!element || workMode_ != zemEdit) return E_FAIL;
+  if (clone_) return E_ACCESSDENIED;
+  if (IsStructureLocked()) return S_FALSE;
+  std::unique_ptr<CCmdZem> command = CreateRemoveCommand({element}, origin);
+  if (!command) return E_FAIL;  // the empty coil stays
+  if (!command->CanExecute()) return S_FALSE;
+  ComPtr<CCondition> keepAlive(this);
+  return ExecuteCommand(std::move(command)) ? S_OK : S_FALSE;
+}
+
 bool CCondition::PastedXml(LONG format, const VARIANT& data, std::string* xml) {
   xml->clear();
   if (!IsPasteDataAcceptable(format, data)) return false;
@@ -430,20 +543,7 @@ bool CCondition::PastedXml(LONG format, const VARIANT& data, std::string* xml) {
     return !xml->empty();
   }
   if (format != CF_TEXT && format != ZemClipboardFormat(kZemFormatXml)) return false;
-  *xml = tk::com::BstrToUtf8(data.bstrVal);
-  // The client's check may replace the text or refuse it.
-  if (ComPtr<IXMLPrePasteCheck> check = prePasteCheck_.As<IXMLPrePasteCheck>()) {
-    tk::com::Bstr text(*xml);
-    BSTR raw = text.Detach();
-    VARIANT_BOOL go = VARIANT_TRUE;
-    const HRESULT hr = check->Check(&raw, &go);
-    text.Attach(raw);
-    if (SUCCEEDED(hr)) {
-      if (go == VARIANT_FALSE) return false;
-      *xml = tk::com::BstrToUtf8(text.Get());
-    }
-  }
-  return xml->find(kIncomplete) == std::string::npos && !xml->empty();
+  return PrePasteCheckText(tk::com::BstrToUtf8(data.bstrVal), xml);
 }
 
 bool CCondition::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) {
@@ -456,13 +556,8 @@ bool CCondition::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode)
   std::string xml;
   if (!PastedXml(format, data, &xml)) return false;
   // A trial read in a condition of the same language and object set.
-  ComPtr<ICondition3> trial;
-  if (FAILED(CCondition::Create(ICondition3::iid, trial.PutVoid()))) return false;
-  auto* t = static_cast<CCondition*>(trial.Get());
-  t->language_ = language_;
-  t->objectSet_ = objectSet_;
-  t->SetXmlCheckOff(true);
-  if (FAILED(t->ReadXmlWithOptions(xml, zemXMLNoIDs, true))) return false;
+  ComPtr<CCondition> t = NewTrialCondition(language_);
+  if (!t || FAILED(t->ReadXmlWithOptions(xml, zemXMLNoIDs, true))) return false;
   return t->HasStartElement();
 }
 
@@ -472,7 +567,8 @@ HRESULT CCondition::PasteHere(LONG format, const VARIANT& data, LONG insertMode,
   if (format == ZemClipboardFormat(kZemFormatCondition) && insertMode != zemAppend) return E_FAIL;
   VARIANT_BOOL empty = VARIANT_FALSE;
   get_IsExpressionEmpty(&empty);
-  if (!empty) return NotYet("Pasting into a network");
+  // A network with content takes pasted conditions at its elements only.
+  if (!empty) return S_FALSE;
   std::string xml;
   if (!PastedXml(format, data, &xml)) return S_OK;  // refused by the check: nothing pasted
   auto command = std::make_unique<CCmdReplaceNetwork>(this, origin, std::move(xml), zemXMLNoIDs, "Paste");

@@ -56,6 +56,8 @@ class CCmdZem {
   void SetFailed() { succeeded_ = false; }
   // Whether the syntax check runs after the command (on by default).
   void SetCheckAfter(bool on) { checkAfter_ = on; }
+  bool CheckAfter() const { return checkAfter_; }
+  bool FromXmlPaste() const { return fromXmlPaste_; }
   CCondition* condition_;
 
  private:
