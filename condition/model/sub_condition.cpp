@@ -125,6 +125,18 @@ void CCmdInsertSubCnd::CheckInserted(const std::vector<CElement*>& inserted, boo
   if (ran && condition_->OperandClient()) condition_->FireSyntaxCheckFinished();
 }
 
+namespace {
+// The pasted text carries no ids that mean anything here: every inserted
+// element, operand and pin gets a fresh provisional id, in walk order.
+void RenumberInserted(CCondition* condition, const std::set<CElement*>& inserted) {
+  LONG next = condition->NextNegativeID();
+  for (CElement* e : CCondElemIterator(condition, false)) {
+    CElement* owner = e->GetOwnerElement();
+    if (inserted.count(e) || (owner && inserted.count(owner))) e->SetID(next--);
+  }
+}
+}  // namespace
+
 // ---- LAD merge ---------------------------------------------------------------------
 
 namespace {
@@ -177,7 +189,7 @@ void HangBelowColumn(CElement* upper, CElement* lower) {
 void ClearLinks(CElement* e) { e->left = e->right = e->up = e->down = nullptr; }
 
 // The sub-network's coil joins the network's coil(s) in parallel.
-bool AddCoilInParallel(CCondition* condition, CElement* e, CElement* e2, CElement* x) {
+bool AddCoilInParallel(CCondition* condition, CElement* e, CElement* e2, CElement* x, std::set<CElement*>* made) {
   CElement* a = e2;
   const bool emptyCase = x == e2 && IsEmptyTarget(e2);
   if (x == e2) {
@@ -186,6 +198,7 @@ bool AddCoilInParallel(CCondition* condition, CElement* e, CElement* e2, CElemen
     } else {
       CElement* open = NewKopStructural(condition, zemKOPOpenElement);
       if (!open || !e2->left) return false;
+      made->insert(open);
       CElement* before = e2->left;
       before->right = open;
       open->left = before;
@@ -199,6 +212,7 @@ bool AddCoilInParallel(CCondition* condition, CElement* e, CElement* e2, CElemen
   if (IsKopTarget(e)) {
     CElement* open = NewKopStructural(condition, zemKOPOpenElement);
     if (!open) return false;
+    made->insert(open);
     open->right = e;
     b = open;
   }
@@ -216,6 +230,7 @@ bool AddCoilInParallel(CCondition* condition, CElement* e, CElement* e2, CElemen
   CElement* branch = NewKopStructural(condition, zemKOPOpenBranchElement);
   CElement* last = RowLast(x);
   if (!branch || !last) return false;
+  made->insert(branch);
   last->right = branch;
   branch->left = last;
   branch->right = b->right;
@@ -251,7 +266,7 @@ void CCmdInsertSubCndKop::DoExecute() {
     ReplaceWholeNetwork();
     return;
   }
-  const std::set<CElement*> inserted = AdoptSubNetwork();
+  std::set<CElement*> inserted = AdoptSubNetwork();
   // Every step below either completes or marks the command failed; a
   // failed command gets the network of before back.
   const auto fail = [this] { SetFailed(); };
@@ -284,7 +299,7 @@ void CCmdInsertSubCndKop::DoExecute() {
     RowEnd netEnd = FindRowEnd(r);
     if (!netEnd.reached) return fail();
     CElement* e2 = netEnd.parallel ? netEnd.end : netEnd.reached;
-    if (!e2 || !AddCoilInParallel(condition_, subEnd.end, e2, netEnd.reached)) return fail();
+    if (!e2 || !AddCoilInParallel(condition_, subEnd.end, e2, netEnd.reached, &inserted)) return fail();
     if (IsKopTarget(r)) {
       if (IsEmptyTarget(e2)) {
         r = subEnd.end;
@@ -370,6 +385,7 @@ void CCmdInsertSubCndKop::DoExecute() {
     }
   }
   if (r) SetElement(r->Face());
+  RenumberInserted(condition_, inserted);
   inserted_.clear();
   for (CElement* e : CCondElemIterator(condition_, false))
     if (inserted.count(e)) inserted_.push_back(e);
@@ -453,6 +469,9 @@ void CCmdInsertSubCndFup::DoExecute() {
   condition_->ReleaseElement(subTop);
   subTop->SetDeleted(true);
   SetElement(result->Face());
+  std::set<CElement*> renumbered = inserted;
+  renumbered.insert(result);
+  RenumberInserted(condition_, renumbered);
   inserted_.clear();
   for (CElement* e : CCondElemIterator(condition_, false))
     if (inserted.count(e) || e == result || e == target_) inserted_.push_back(e);
