@@ -26,15 +26,15 @@ using tk::com::ComPtr;
 using zem::test::kShortCore;
 using zem::test::KopLinkFaults;
 using zem::test::KopLogicText;
+using zem::test::XmlWithIds;
 
-ComPtr<ICondition3> Kop(const char* text) {
-  ComPtr<ICondition3> c;
-  EXPECT_EQ(CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
-  if (*text) {
-    EXPECT_EQ(c->SetBoolString(Bstr(text)), S_OK) << text;
-  }
-  return c;
-}
+ComPtr<ICondition3> Kop(const char* text) { return zem::test::KopCondition(text); }
+ComPtr<ICondition3> Fup(const char* text) { return zem::test::FupCondition(text); }
+CElement* Find(ICondition3* c, const std::string& label) { return zem::test::ElementByLabel(c, label); }
+std::string Name(IUnknown* element) { return zem::test::ElementLabel(element); }
+VARIANT UnknownArg(IUnknown* object) { return zem::test::UnknownVariant(object); }
+VARIANT BstrArg(const std::string& text) { return zem::test::BstrVariant(text); }
+std::string UndoText(ICondition3* c) { return zem::test::NewestUndoText(c); }
 
 CCondition* Part(ICondition3* c) { return static_cast<CCondition*>(c); }
 
@@ -44,47 +44,12 @@ std::string Xml(ICondition3* c) {
   return tk::com::BstrToUtf8(text);
 }
 
-// An element by label: the instance operand text of a contact or coil,
-// "start", "empty" (the empty coil), "open", "close".
-CElement* Find(ICondition3* c, const std::string& label) {
-  for (CElement* e : CCondElemIterator(Part(c), true)) {
-    if (label == "start" && IsKopStart(e)) return e;
-    if (label == "empty" && e->ElementId() == zemTargetElementEMPTY) return e;
-    if (label == "open" && IsKopOpen(e)) return e;
-    if (label == "close" && IsKopClose(e)) return e;
-    if (auto* pin = dynamic_cast<CFupConnect*>(e); pin && pin->Operand() && pin->Operand()->Text() == label) return e;
-    if (label == "and" && e->GetBaseType() == zemFUPAndElement) return e;
-    if (label == "or" && e->ElementId() == zemFUPOrElement) return e;
-    if (label == "assign" && e->GetBaseType() == zemTargetElement) return e;
-    auto* simple = dynamic_cast<CSimpleObject*>(e);
-    if (simple && simple->InstanceOperand() && simple->InstanceOperand()->Text() == label) return e;
-  }
-  return nullptr;
-}
-
 ComPtr<IClipboardActions> Actions(CElement* e) {
   ComPtr<IClipboardActions> a;
   if (e) {
     EXPECT_EQ(e->Unknown()->QueryInterface(IClipboardActions::iid, a.PutVoid()), S_OK);
   }
   return a;
-}
-
-VARIANT UnknownArg(IUnknown* object) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_UNKNOWN;
-  v.punkVal = object;
-  object->AddRef();
-  return v;
-}
-
-VARIANT BstrArg(const std::string& text) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = Bstr(text).Detach();
-  return v;
 }
 
 // What is pasted: a LAD condition (its text) handed over as condition data
@@ -108,38 +73,6 @@ struct Clip {
   Clip(const Clip&) = delete;
   Clip& operator=(const Clip&) = delete;
 };
-
-std::string Name(IUnknown* element) {
-  if (!element) return "-";
-  CElement* e = ElementOf(element);
-  if (!e) return "?";
-  if (auto* simple = dynamic_cast<CSimpleObject*>(e); simple && simple->InstanceOperand())
-    return simple->InstanceOperand()->Text();
-  return std::to_string(e->ElementId());
-}
-
-std::string UndoText(ICondition3* c) {
-  ComPtr<IZemUndoManager> undo;
-  if (FAILED(c->get_UndoManager(&undo))) return "<none>";
-  Bstr text;
-  if (FAILED(undo->get_Description(0, &text))) return "<none>";
-  return tk::com::BstrToUtf8(text);
-}
-
-ComPtr<ICondition3> Fup(const char* text) {
-  ComPtr<ICondition3> c = Kop(text);
-  EXPECT_EQ(c->put_Language(zemFUP), S_OK) << text << zem::test::LastErrorText() << Xml(c.Get());
-  return c;
-}
-
-
-// Snapshots compare with ids: undo and redo give back the exact network.
-std::string XmlWithIds(ICondition3* c) {
-  Bstr text;
-  if (FAILED(c->GetXmlString(static_cast<StringOptionsConstants>(zemXMLShortForm | zemXMLCoreOnly), &text)))
-    return "<no xml>";
-  return tk::com::BstrToUtf8(text);
-}
 
 std::string WithoutBranchRefs(const std::string& xml) {
   return std::regex_replace(xml, std::regex("(BD|BR)=\"-?[0-9]+\""), "$1=\"\"");
