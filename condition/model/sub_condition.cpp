@@ -188,6 +188,23 @@ void HangBelowColumn(CElement* upper, CElement* lower) {
 
 void ClearLinks(CElement* e) { e->left = e->right = e->up = e->down = nullptr; }
 
+// Two open (or two close) elements meet: `keep` stays in the network and
+// takes over `drop`'s link on `side` and its column; what hung below `keep`
+// goes below that column. `drop` goes.
+void TakeOverBranchEnd(CElement* keep, CElement* drop, CElement* CElement::*side) {
+  if (keep->down) {
+    CElement* below = keep->down;
+    keep->down = nullptr;
+    below->up = nullptr;
+    HangBelowColumn(drop, below);
+  }
+  keep->*side = drop->*side;
+  keep->down = drop->down;
+  ClearLinks(drop);
+  AttachNeighbours(keep);
+  ClearKopElement(drop);
+}
+
 // The sub-network's coil joins the network's coil(s) in parallel.
 bool AddCoilInParallel(CCondition* condition, CElement* e, CElement* e2, CElement* x, std::set<CElement*>* made) {
   CElement* a = e2;
@@ -252,9 +269,13 @@ CElement* MainCoil(CCondition* condition) {
 
 std::string CCmdInsertSubCndKop::GetDescription() const { return "KOP-Elemente einfügen"; }
 
+bool CCmdInsertSubCnd::ConditionTakesChanges() const {
+  return condition_ && !condition_->IsClone() && condition_->GetWorkMode() == zemEdit &&
+         !condition_->IsStructureLocked();
+}
+
 bool CCmdInsertSubCndKop::CanExecute() {
-  if (!condition_ || condition_->IsClone() || condition_->GetWorkMode() != zemEdit || condition_->IsStructureLocked())
-    return false;
+  if (!ConditionTakesChanges()) return false;
   return KopCanInsertSubCondition(target_, replace_, source_.start ? source_.start : sub_.start);
 }
 
@@ -340,18 +361,8 @@ void CCmdInsertSubCndKop::DoExecute() {
       TakeOutKopElement(coil);
     }
     if (IsKopOpen(t) && IsKopOpen(s)) {
-      if (t->down) {
-        CElement* below = t->down;
-        t->down = nullptr;
-        below->up = nullptr;
-        HangBelowColumn(s, below);
-      }
-      t->right = s->right;
-      t->down = s->down;
-      ClearLinks(s);
-      AttachNeighbours(t);
       if (l == s) l = t;
-      ClearKopElement(s);
+      TakeOverBranchEnd(t, s, &CElement::right);
     } else if (l != t) {
       t->right = s;
       AttachNeighbours(t);
@@ -360,17 +371,7 @@ void CCmdInsertSubCndKop::DoExecute() {
     if (IsKopRowEnd(r) && IsKopRowEnd(l) && !(IsKopOpenBranch(r) && IsKopClose(l) && r->up)) {
       if (IsKopOpenBranch(l)) l->SetElementId(zemKOPCloseElement);
       if (CElement* top = ColumnTop(r); IsKopOpenBranch(top)) top->SetElementId(zemKOPCloseElement);
-      if (r->down) {
-        CElement* below = r->down;
-        r->down = nullptr;
-        below->up = nullptr;
-        HangBelowColumn(l, below);
-      }
-      r->left = l->left;
-      r->down = l->down;
-      ClearLinks(l);
-      AttachNeighbours(r);
-      ClearKopElement(l);
+      TakeOverBranchEnd(r, l, &CElement::left);
     } else if (IsEmptyTarget(r) && IsKopTarget(l)) {
       r->left = nullptr;
       ClearKopElement(r);
@@ -401,8 +402,7 @@ void CCmdInsertSubCndKop::AfterExecute() {
 std::string CCmdInsertSubCndFup::GetDescription() const { return "FUP-Elemente einfügen"; }
 
 bool CCmdInsertSubCndFup::CanExecute() {
-  if (!condition_ || condition_->IsClone() || condition_->GetWorkMode() != zemEdit || condition_->IsStructureLocked())
-    return false;
+  if (!ConditionTakesChanges()) return false;
   return FupCanInsertSubCondition(target_, replace_, source_);
 }
 

@@ -61,6 +61,8 @@ class CCmdInsertSubCnd : public CCmdZem {
   void SetSourceInfo(const PastedConditionInfo& info) { source_ = info; }
 
  protected:
+  // Not for a clone, outside edit mode or under a structure lock.
+  bool ConditionTakesChanges() const;
   // The condition takes every element of the sub-network; answers the set
   // of inserted elements.
   std::set<CElement*> AdoptSubNetwork();
