@@ -8,6 +8,7 @@
 #include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
 #include "condition/model/element.h"
+#include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
@@ -487,6 +488,30 @@ HRESULT CopyCloneToDataObject(CElement* source, IDataObject** pp) {
 
 namespace {
 HRESULT ConditionGuard(bool clone) { return clone ? E_ACCESSDENIED : S_OK; }
+
+// One element as the argument: the clipboard actions of that element of
+// the condition; null for an element of another condition. The element
+// answers for itself (with an empty argument).
+ComPtr<IClipboardActions> OneElement(CCondition* c, const VARIANT& v) {
+  CElement* e = CCondElemIterator(c, false).Find(v.punkVal);
+  if (!e) return nullptr;
+  ComPtr<IClipboardActions> actions;
+  // The smart pointer is filled at the end of the statement.
+  const HRESULT hr = e->Unknown()->QueryInterface(IClipboardActions::iid, actions.PutVoid());
+  return SUCCEEDED(hr) ? actions : nullptr;
+}
+bool IsOneElement(const VARIANT& v) { return v.vt == VT_UNKNOWN && v.punkVal; }
+bool ReadLocked(const ComPtr<IClipboardActions>& a) {
+  CElement* e = a ? ElementOf(a.Get()) : nullptr;
+  return e && (e->LockOptions() & zemLockElemNoRead) != 0;
+}
+// Cut and paste hand the element's answer (the element left selected) on
+// to the caller's argument.
+void HandOnSelection(VARIANT* from, VARIANT* to) {
+  VariantClear(to);
+  *to = *from;
+  VariantInit(from);
+}
 }  // namespace
 
 ComPtr<CCondition> CCondition::NewTrialCondition(ConditionConstants language) {
@@ -582,6 +607,12 @@ HRESULT CCondition::CanCopy(VARIANT selection, VARIANT_BOOL* pb) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pb) return E_POINTER;
     *pb = VARIANT_FALSE;
+    if (IsOneElement(selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, selection);
+      if (!element || ReadLocked(element)) return S_FALSE;
+      return element->CanCopy(VARIANT{}, pb);
+    }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     *pb = Vb(kind == Selection::kThis && start_);
@@ -594,6 +625,12 @@ HRESULT CCondition::Copy(VARIANT selection, IDataObject** pp) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pp) return E_POINTER;
     *pp = nullptr;
+    if (IsOneElement(selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, selection);
+      if (!element || ReadLocked(element)) return S_FALSE;
+      return element->Copy(VARIANT{}, pp);
+    }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     if (kind == Selection::kMany || !start_) return S_FALSE;
@@ -606,6 +643,11 @@ HRESULT CCondition::CanCut(VARIANT selection, VARIANT_BOOL* pb) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pb) return E_POINTER;
     *pb = VARIANT_FALSE;
+    if (IsOneElement(selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, selection);
+      return element ? element->CanCut(VARIANT{}, pb) : S_FALSE;
+    }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     *pb = Vb(kind == Selection::kThis && start_ && workMode_ == zemEdit && !IsStructureLocked());
@@ -618,6 +660,16 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!selection || !pp) return E_POINTER;
     *pp = nullptr;
+    if (IsOneElement(*selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, *selection);
+      if (!element) return S_FALSE;
+      VARIANT left{};
+      const HRESULT hr = element->Cut(&left, pp);
+      if (SUCCEEDED(hr)) HandOnSelection(&left, selection);
+      VariantClear(&left);
+      return hr;
+    }
     const Selection kind = KindOf(*selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     if (kind == Selection::kMany || !start_) return S_FALSE;
@@ -643,6 +695,11 @@ HRESULT CCondition::CanPaste(VARIANT selection, LONG format, VARIANT data, Inser
     if (!pb) return E_POINTER;
     *pb = VARIANT_FALSE;
     if (mode != zemAppend && mode != zemReplace) return E_INVALIDARG;
+    if (IsOneElement(selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, selection);
+      return element ? element->CanPaste(VARIANT{}, format, data, mode, pb) : S_FALSE;
+    }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
@@ -658,6 +715,17 @@ HRESULT CCondition::Paste(VARIANT* selection, LONG format, VARIANT data, InsertM
     if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch) ||
         (mode != zemAppend && mode != zemReplace))
       return E_INVALIDARG;
+    if (IsOneElement(*selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, *selection);
+      if (!element) return S_FALSE;
+      ComPtr<CCondition> keepAlive(this);
+      VARIANT left{};
+      const HRESULT hr = element->Paste(&left, format, data, mode);
+      if (hr == S_OK) HandOnSelection(&left, selection);
+      VariantClear(&left);
+      return hr;
+    }
     const Selection kind = KindOf(*selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     if (kind == Selection::kMany) return S_FALSE;
@@ -673,6 +741,11 @@ HRESULT CCondition::get_AllowedDragEffects(VARIANT selection, LONG* p) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!p) return E_POINTER;
     *p = 0;
+    if (IsOneElement(selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, selection);
+      return element ? element->get_AllowedDragEffects(VARIANT{}, p) : S_FALSE;
+    }
     VARIANT_BOOL can = VARIANT_FALSE;
     if (HRESULT hr = CanCopy(selection, &can); FAILED(hr)) return hr;
     if (can) *p = kDropCopy;
@@ -694,7 +767,19 @@ HRESULT CCondition::get_AllowedDropEffects(LONG* p) {
 }
 
 HRESULT CCondition::get_DragDropData(VARIANT selection, IDataObject** pp) {
-  return Guarded(IClipboardActions::iid, [&] { return Copy(selection, pp); });
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (!IsOneElement(selection)) return Copy(selection, pp);
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+    // The dragged element answers the drop later (Dropped).
+    ComPtr<IClipboardActions> element = OneElement(this, selection);
+    if (!element) return S_OK;
+    if (ReadLocked(element)) return S_FALSE;
+    SetDragElement(ElementOf(element.Get()));
+    return element->get_DragDropData(VARIANT{}, pp);
+  });
 }
 
 HRESULT CCondition::CanDrop(LONG format, VARIANT data, VARIANT_BOOL, LONG effect, IConditionElement** ppElem,
@@ -730,6 +815,15 @@ HRESULT CCondition::Dropped(LONG effect, VARIANT selection, IConditionElement** 
     if (!ppElem) return E_POINTER;
     *ppElem = nullptr;
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (CElement* dragged = DragElementPart()) {
+      // A drag of one element ends at that element.
+      SetDragElement(nullptr);
+      ComPtr<IUnknown> keep(dragged->Unknown());
+      ComPtr<IClipboardActions> element;
+      const HRESULT found = keep->QueryInterface(IClipboardActions::iid, element.PutVoid());
+      if (FAILED(found) || !element) return E_FAIL;
+      return element->Dropped(effect, VARIANT{}, ppElem);
+    }
     LONG allowed = 0;
     get_AllowedDragEffects(selection, &allowed);
     if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;

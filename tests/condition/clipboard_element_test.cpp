@@ -329,4 +329,47 @@ TEST(ClipboardElementTest, MoveByDragRemovesTheSourceOnlyOnAMove) {
   }
 }
 
+// The control hands one selected element to the condition's own clipboard
+// actions: the element answers, the selection comes back naming what the
+// operation left selected, and a drag of it ends at the condition.
+TEST(ClipboardElementTest, TheConditionHandsOneElementToItself) {
+  ComPtr<ICondition3> cond = KopCondition("A2 := E3 AND E4 AND E5");
+  ComPtr<IClipboardActions> actions = Actions(cond.Get());
+  VARIANT e3 = zem::test::UnknownVariant(ElementByLabel(cond.Get(), "E3")->Unknown());
+  VARIANT_BOOL can = VARIANT_FALSE;
+  EXPECT_EQ(actions->CanCopy(e3, &can), S_OK);
+  EXPECT_EQ(actions->CanCut(e3, &can), S_OK);
+  LONG effects = 0;
+  EXPECT_EQ(actions->get_AllowedDragEffects(e3, &effects), S_OK);
+  EXPECT_EQ(effects, 3);
+  // An element of another condition is none of this one's.
+  ComPtr<ICondition3> other = KopCondition("E9");
+  VARIANT foreign = zem::test::UnknownVariant(ElementByLabel(other.Get(), "E9")->Unknown());
+  EXPECT_EQ(actions->CanCut(foreign, &can), S_FALSE);
+  EXPECT_EQ(can, VARIANT_FALSE);
+  // Cut: the argument names the element left selected.
+  ComPtr<IDataObject> data;
+  ASSERT_EQ(actions->Cut(&e3, &data), S_OK);
+  EXPECT_TRUE(data);
+  EXPECT_EQ(KopLogicText(cond.Get()), "E4 AND E5");
+  EXPECT_EQ(e3.vt, VT_UNKNOWN);
+  // A move drag of E4 through the condition: the drop removes it.
+  VARIANT e4 = zem::test::UnknownVariant(ElementByLabel(cond.Get(), "E4")->Unknown());
+  ComPtr<IDataObject> dragged;
+  ASSERT_EQ(actions->get_DragDropData(e4, &dragged), S_OK);
+  EXPECT_TRUE(dragged);
+  ComPtr<IConditionElement> current;
+  ASSERT_EQ(actions->Dropped(2, Empty(), &current), S_OK);
+  EXPECT_EQ(KopLogicText(cond.Get()), "E5");
+  EXPECT_NE(current.Get(), nullptr);
+  // Online, every such call is refused.
+  VARIANT e5 = zem::test::UnknownVariant(ElementByLabel(cond.Get(), "E5")->Unknown());
+  ASSERT_EQ(cond->put_WorkMode(zemOnline), S_OK);
+  EXPECT_EQ(actions->CanCut(e5, &can), E_FAIL);
+  EXPECT_EQ(zem::test::LastErrorText(), "Not allowed in online state!");
+  EXPECT_EQ(actions->Cut(&e5, &data), E_FAIL);
+  EXPECT_EQ(KopLogicText(cond.Get()), "E5");
+  for (VARIANT* v : {&e3, &e4, &e5, &foreign}) VariantClear(v);
+}
+
 }  // namespace clipboard_element_test
