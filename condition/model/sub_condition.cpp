@@ -399,6 +399,28 @@ void CCmdInsertSubCndKop::AfterExecute() {
 
 // ---- FBD merge ---------------------------------------------------------------------
 
+namespace {
+// From a pin down the logic that feeds it: in each box the first input fed
+// by a box (else its first input), until a pin that no box feeds.
+CFupConnect* InnermostFirstInput(CFupConnect* pin) {
+  CFupBoxImpl* box = pin ? pin->SourceBox() : nullptr;
+  KopWalkBudget budget;
+  while (box && budget.Step()) {
+    CFupConnect* next = nullptr;
+    for (LONG i = 1; box->Input(i); ++i)
+      if (box->Input(i)->SourceBox()) {
+        next = box->Input(i);
+        break;
+      }
+    if (!next) next = box->Input(1);
+    if (!next) return nullptr;
+    if (!next->SourceBox()) return next;
+    box = next->SourceBox();
+  }
+  return nullptr;
+}
+}  // namespace
+
 std::string CCmdInsertSubCndFup::GetDescription() const { return "FUP-Elemente einfügen"; }
 
 bool CCmdInsertSubCndFup::CanExecute() {
@@ -456,7 +478,32 @@ void CCmdInsertSubCndFup::DoExecute() {
       p->SetOwnerBox(box);
       break;
     }
-    default: return SetFailed();  // target boxes take sub-networks through their own path
+    case zemTargetElement: {
+      // The sub-network's logic goes between the network's logic and its
+      // innermost target; the old logic feeds the sub-network's innermost
+      // first input.
+      CFupBoxImpl* inner = AsFupBox(target_);
+      KopWalkBudget budget;
+      while (inner && inner->Input(1) && inner->Input(1)->SourceBox() &&
+             BaseTypeOf(inner->Input(1)->SourceBox()) == zemTargetElement && budget.Step())
+        inner = inner->Input(1)->SourceBox();
+      CFupConnect* q = inner ? inner->Input(1) : nullptr;
+      CFupBoxImpl* oldLogic = q ? q->SourceBox() : nullptr;
+      CFupBoxImpl* subLogic = p->SourceBox();
+      // Nothing to link to, or a sub-network with targets of its own.
+      if (!oldLogic || !subLogic || subTop->ElementId() != zemTargetElementEMPTY) return SetFailed();
+      CFupConnect* r = InnermostFirstInput(p);
+      if (!r) return SetFailed();
+      target_ = inner;
+      p->SetSourceBox(nullptr);
+      q->SetSourceBox(subLogic);
+      if (COperand* operand = r->Operand(); operand && operand->Id() != 0) RecordDeletedId(operand->Id());
+      r->AssignOperand(nullptr, false, true);
+      r->SetSourceBox(oldLogic);
+      result = r;
+      break;
+    }
+    default: return SetFailed();
   }
   // The sub-network's top box has handed on its logic.
   if (subTop->Inputs()) {
@@ -663,9 +710,6 @@ HRESULT PasteSubCondition(CElement* target, LONG format, const VARIANT& data, LO
   CElement* reference = ResolveReference(target, format, insertMode, pasted, &refusal);
   if (!reference) return refusal;
   if (IsKopPin(reference)) NotBuilt("Pasting a sub-condition at a box input");
-  if (condition->GetLanguage() == zemFUP && BaseTypeOf(reference) == zemTargetElement &&
-      reference->ElementId() != zemTargetElementEMPTY)
-    NotBuilt("Pasting a sub-condition at an FBD target box");
   // The pasted network, read into this condition but not linked in.
   XmlReadResult read;
   XmlReadProblem problem;
@@ -678,6 +722,16 @@ HRESULT PasteSubCondition(CElement* target, LONG format, const VARIANT& data, LO
   DetachedNetwork sub;
   sub.elements = std::move(read.elements);
   sub.start = read.start;
+  // A sub-network with targets of its own joins the network's chain of
+  // targets, which is not built.
+  SHORT count = 0;
+  condition->get_ActElementCount(&count);
+  const bool wholeNetwork = count == 1 && reference->ElementId() == zemTargetElementEMPTY;
+  if (condition->GetLanguage() == zemFUP && BaseTypeOf(reference) == zemTargetElement && !wholeNetwork &&
+      sub.start->ElementId() != zemTargetElementEMPTY) {
+    sub.Discard();
+    NotBuilt("Pasting an FBD sub-condition with targets at a target box");
+  }
   std::unique_ptr<CCmdInsertSubCnd> command;
   if (condition->GetLanguage() == zemFUP) {
     command = std::make_unique<CCmdInsertSubCndFup>(condition, origin);

@@ -102,58 +102,69 @@ struct Row {
   const char* logic;     // logic after the paste (unchanged when refused)
   const char* xml;       // short core XML after the paste, "" when refused
   const char* selected;  // the element left selected
+  // Pasted as condition data (1), as XML (2) or both (3). An FBD condition
+  // copied whole names a target: it goes to targets only, XML with no real
+  // target goes to inputs only.
+  int formats = 0;
 };
 
 const Row kRows[] = {
     {"contacts after a contact", false, "A2 := E3 AND E4", "E3", "E1 AND E2", true, "E3 AND E1 AND E2 AND E4",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E1\"/></C><C><O N=\"E2\"/></C><C>"
      "<O N=\"E4\"/></C></AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
-     "E4"},
+     "E4", 3},
     {"at the coil: in front of it", false, "A2 := E3 AND E4", "A2", "E1", true, "E3 AND E4 AND E1",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C><O N=\"E1\"/></C>"
      "</AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
-     "A2"},
+     "A2", 3},
     {"at the start element: first in the row", false, "A2 := E3", "start", "E1", true, "E1 AND E3",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E1\"/></C><C><O N=\"E3\"/></C></AN></LI><I>"
      "<O N=\"A2\"/></I></A></Z9></DC>",
-     "E3"},
+     "E3", 3},
     {"a parallel branch into a branch", false, "A2 := (E3 OR E4) AND E5", "E4", "E1 OR E2", true,
      "(E3 OR E4 AND (E1 OR E2 ))AND E5",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><AN><C IF=\"y\"><O N=\"E4\"/></C><OR>"
      "<C><O N=\"E1\"/></C><C><O N=\"E2\"/></C></OR></AN></OR><C><O N=\"E5\"/></C></AN></LI><I><O N=\"A2\"/></I>"
      "</A></Z9></DC>",
-     "7"},
+     "7", 3},
     {"at a branch close: the row before it", false, "A2 := (E3 OR E4) AND E5", "close", "E1", true,
      "(E3 OR E4 AND E1 )AND E5",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><AN><C IF=\"y\"><O N=\"E4\"/></C><C>"
      "<O N=\"E1\"/></C></AN></OR><C><O N=\"E5\"/></C></AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
-     "7"},
+     "7", 3},
     {"a real coil before a real coil: parallel coils", false, "A2 := E3 AND E4", "E4", "A1 := E1", true, "<none>",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><BP BD=\"-12\"><BI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C>"
      "<O N=\"E1\"/></C></AN></BI><BO><A N=\"??\"><LI><BV BR=\"-12\"/></LI><I><O N=\"A1\"/></I></A></BO></BP></LI>"
      "<I><O N=\"A2\"/></I></A></Z9></DC>",
-     "6"},
+     "6", 3},
     {"a real coil takes the place of the empty one", false, "E3 AND E4", "E4", "A1 := E1", true,
      "E3 AND E4 AND E1",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C><O N=\"E1\"/></C>"
      "</AN></LI><I><O N=\"A1\"/></I></A></Z9></DC>",
-     "A1"},
+     "A1", 3},
     {"a coil where no coil follows: refused", false, "A2 := E3 AND E4", "E3", "A1 := E1", false, "E3 AND E4", "",
-     ""},
+     "", 3},
     {"FBD: a network after an input of an AND box", true, "A2(=) := E3 AND E4", "E3", "E1 OR E2", true,
      "A2 (=) :=E3 AND (E1 OR E2 )AND E4",
      "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><OR><C IF=\"y\"><O N=\"E1\"/></C><C IF=\"y\">"
      "<O N=\"E2\"/></C></OR><C><O N=\"E4\"/></C></AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
-     "15"},
+     "15", 2},
     {"FBD: an OR box takes an AND network", true, "A2(=) := E3 OR E4", "E4", "E1 AND E2", true,
      "A2 (=) :=E3 OR E4 OR (E1 AND E2 )",
      "<DC Co=\"\"><Z9><A N=\"=\"><LI><OR><C IF=\"y\"><O N=\"E3\"/></C><C IF=\"y\"><O N=\"E4\"/></C><AN><C IF=\"y\">"
      "<O N=\"E1\"/></C><C><O N=\"E2\"/></C></AN></OR></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
-     "15"},
+     "15", 2},
     {"FBD: a box whose first input holds an operand: refused", true, "A2(=) := E3 AND E4", "and", "E1 OR E2",
-     false, "A2 (=) :=E3 AND E4", "", ""},
+     false, "A2 (=) :=E3 AND E4", "", "", 2},
     {"FBD: a network with a target at an input: refused", true, "A2(=) := E3 AND E4", "E3", "A1(=) := E1 OR E2",
-     false, "A2 (=) :=E3 AND E4", "", ""},
+     false, "A2 (=) :=E3 AND E4", "", "", 2},
+    {"FBD: a whole condition at the target: its logic goes in front of the network's", true, "A2(=) := E3 AND E4",
+     "assign", "E1 OR E2", true, "A2 (=) :=(E3 AND E4 )OR E2",
+     "<DC Co=\"\"><Z9><A N=\"=\"><LI><OR><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C></AN><C IF=\"y\">"
+     "<O N=\"E2\"/></C></OR></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
+     "15", 1},
+    {"FBD: logic without a target at the target: refused", true, "A2(=) := E3 AND E4", "assign", "E1 OR E2", false,
+     "A2 (=) :=E3 AND E4", "", "", 2},
 };
 
 // The paste as the control makes it: the selected element's clipboard
@@ -161,9 +172,7 @@ const Row kRows[] = {
 TEST(SubConditionPaste, ScenarioTable) {
   for (const Row& row : kRows) {
     for (bool asXml : {false, true}) {
-      // An FBD condition copied whole names its target: pastes of FBD
-      // condition data go to targets only, so the table pastes FBD as XML.
-      if (row.fbd && !asXml) continue;
+      if ((row.formats & (asXml ? 2 : 1)) == 0) continue;
       SCOPED_TRACE(std::string(row.what) + (asXml ? " (XML)" : " (condition)"));
       ComPtr<ICondition3> c = row.fbd ? Fup(row.start) : Kop(row.start);
       ComPtr<ICondition3> source = row.fbd ? Fup(row.pasted) : Kop(row.pasted);
