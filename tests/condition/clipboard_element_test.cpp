@@ -329,6 +329,46 @@ TEST(ClipboardElementTest, MoveByDragRemovesTheSourceOnlyOnAMove) {
   }
 }
 
+// A paste that would take the network past MaxElementCount is refused: the
+// check answers no, the paste reports zemMaxOpReached and changes nothing.
+TEST(ClipboardElementTest, PastesBeyondTheElementLimitAreRefused) {
+  ComPtr<ICondition3> cond = KopCondition("A2 := E3 AND E4");
+  SHORT count = 0;
+  ASSERT_EQ(cond->get_ActElementCount(&count), S_OK);
+  ComPtr<ICondition3> source = KopCondition("E1 AND E2");
+  SHORT pasted = 0;
+  ASSERT_EQ(source->get_ActElementCount(&pasted), S_OK);
+  VARIANT arg = zem::test::UnknownVariant(source.Get());
+  ComPtr<IClipboardActions> at = Actions(ElementByLabel(cond.Get(), "E3"));
+  struct Case {
+    SHORT room;  // elements the limit leaves beyond the network and the paste
+    HRESULT can;
+    HRESULT paste;
+    const char* events;
+  } cases[] = {{0, S_FALSE, S_FALSE, "problem"}, {1, S_OK, S_OK, "before content after"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    ASSERT_EQ(cond->put_MaxElementCount(static_cast<SHORT>(count + pasted + c.room)), S_OK);
+    const std::string before = XmlWithIds(cond.Get());
+    Watch events(cond.Get());
+    VARIANT_BOOL can = VARIANT_FALSE;
+    EXPECT_EQ(at->CanPaste(Empty(), kConditionFormat, arg, zemAppend, &can), c.can);
+    VARIANT selection = Empty();
+    EXPECT_EQ(at->Paste(&selection, kConditionFormat, arg, zemAppend), c.paste);
+    std::vector<std::string> seen;
+    for (const std::string& e : events.log->events)
+      if (e == "problem" || e == "before" || e == "content" || e == "after") seen.push_back(e);
+    EXPECT_EQ(Joined(seen), c.events);
+    if (c.paste != S_OK) {
+      EXPECT_EQ(XmlWithIds(cond.Get()), before);
+    } else {
+      EXPECT_EQ(KopLogicText(cond.Get()), "E3 AND E1 AND E2 AND E4");
+    }
+    VariantClear(&selection);
+  }
+  VariantClear(&arg);
+}
+
 // The control hands one selected element to the condition's own clipboard
 // actions: the element answers, the selection comes back naming what the
 // operation left selected, and a drag of it ends at the condition.
