@@ -108,14 +108,14 @@ void CCmdInsertSubCnd::ReplaceWholeNetwork() {
   SetElement(start ? start->Face() : nullptr);
 }
 
-void CCmdInsertSubCnd::CheckInserted(const std::vector<CElement*>& inserted, bool wholeNetwork) {
-  if (condition_->SyntaxCheckSuspended()) return;
-  if (wholeNetwork) {
+void CCmdInsertSubCnd::AfterExecute() {
+  if (!CheckAfter() || condition_->SyntaxCheckSuspended()) return;
+  if (wholeNetworkReplaced_) {
     condition_->RunSyntaxCheck(nullptr, FromXmlPaste());
     return;
   }
   bool ran = false;
-  for (CElement* e : inserted) {
+  for (CElement* e : inserted_) {
     if (e->IsDeleted()) continue;
     if (COperandChecker* checker = e->GetOperandChecker()) {
       checker->CheckElement(nullptr, FromXmlPaste());
@@ -285,6 +285,7 @@ void CCmdInsertSubCndKop::DoExecute() {
   if (!target_ || sub_.empty() || !condition_) return;
   if (replace_) {
     ReplaceWholeNetwork();
+    wholeNetworkReplaced_ = true;
     return;
   }
   std::set<CElement*> inserted = AdoptSubNetwork();
@@ -392,10 +393,6 @@ void CCmdInsertSubCndKop::DoExecute() {
     if (inserted.count(e)) inserted_.push_back(e);
 }
 
-void CCmdInsertSubCndKop::AfterExecute() {
-  if (!CheckAfter()) return;
-  CheckInserted(inserted_, replace_ != 0);
-}
 
 // ---- FBD merge ---------------------------------------------------------------------
 
@@ -524,10 +521,6 @@ void CCmdInsertSubCndFup::DoExecute() {
     if (inserted.count(e) || e == result || e == target_) inserted_.push_back(e);
 }
 
-void CCmdInsertSubCndFup::AfterExecute() {
-  if (!CheckAfter()) return;
-  CheckInserted(inserted_, wholeNetworkReplaced_);
-}
 
 // ---- paste and drop at an element ---------------------------------------------------
 

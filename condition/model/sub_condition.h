@@ -59,6 +59,8 @@ class CCmdInsertSubCnd : public CCmdZem {
     sub_ = std::move(sub);
   }
   void SetSourceInfo(const PastedConditionInfo& info) { source_ = info; }
+  // Checks the inserted elements (all of them after a whole network).
+  void AfterExecute() override;
 
  protected:
   // Not for a clone, outside edit mode or under a structure lock.
@@ -69,41 +71,35 @@ class CCmdInsertSubCnd : public CCmdZem {
   // The whole network becomes the sub-network (ObjectDeleted for every old
   // element with an id).
   void ReplaceWholeNetwork();
-  void CheckInserted(const std::vector<CElement*>& inserted, bool wholeNetwork);
 
   CElement* target_ = nullptr;
   LONG replace_ = 0;
   DetachedNetwork sub_;
   PastedConditionInfo source_;
+  std::vector<CElement*> inserted_;
+  bool wholeNetworkReplaced_ = false;
 };
 
+// LAD: rows, branches and coils.
 class CCmdInsertSubCndKop final : public CCmdInsertSubCnd {
  public:
   using CCmdInsertSubCnd::CCmdInsertSubCnd;
   std::string GetDescription() const override;
   bool CanExecute() override;
-  void AfterExecute() override;
 
  protected:
   void DoExecute() override;
-
- private:
-  std::vector<CElement*> inserted_;
 };
 
+// FBD: boxes, pins and target boxes.
 class CCmdInsertSubCndFup final : public CCmdInsertSubCnd {
  public:
   using CCmdInsertSubCnd::CCmdInsertSubCnd;
   std::string GetDescription() const override;
   bool CanExecute() override;
-  void AfterExecute() override;
 
  protected:
   void DoExecute() override;
-
- private:
-  std::vector<CElement*> inserted_;
-  bool wholeNetworkReplaced_ = false;
 };
 
 // ---- paste and drop of condition data at an element ----
