@@ -61,11 +61,20 @@ class CCmdInsertElement : public CCmdZem {
   // below the anchor of the box input `boxInput`, so that the branch feeds
   // the input. Either null: nothing happens.
   void ResolveOpenBranch(CElement* branchEnd, CElement* boxInput);
+  // Before a new element is linked at a LAD box pin: an unclosed branch
+  // left of the box whose lowest row ends open is settled against the pin
+  // (ResolveOpenBranch).
+  void AdjustBoxPinTarget();
 
  protected:
   // Answers false (and the command changes nothing) while the condition
   // takes no change: a clone, online, or a locked structure.
   bool ConditionTakesChanges() const;
+  // The condition takes changes and the target is a live element of it.
+  bool TargetUsable() const;
+  // The check after an insertion: the operand checker of the element made
+  // current, then SyntaxCheckFinished when the condition has a client.
+  void InsertCheck();
 
   LONG replace_ = 0;
   CElement* target_ = nullptr;
@@ -92,6 +101,12 @@ class CCmdInsertSimpleObject : public CCmdInsertElement {
 
  protected:
   void AfterExecute() override;
+  // The common rule of the contact-like inserts: no coil, the type
+  // restriction where asked, replace of the same base type, else the series
+  // rule.
+  bool SimpleRule(LONG base, bool mayReplace, bool typeRestricted) const;
+  // The common execution: replace in place, or make and link a new element.
+  void RunSimple(LONG base, bool mayReplace);
 
   std::vector<std::string> texts_;
 };
@@ -209,6 +224,11 @@ class CCmdInsertFupBoxImpl : public CCmdInsertElement {
 
  protected:
   void AfterExecute() override;
+  bool FupTargetUsable() const;
+  // A new box of the element id, held by the condition; null on failure.
+  CElement* NewBox(LONG elementId);
+  // Replace in place when the target has `base`, else make and link a box.
+  void RunBox(LONG base);
   // The source box of a paste (held while the command lives).
   tk::com::ComPtr<IUnknown> source_;
 };
@@ -313,8 +333,10 @@ class CCmdReplaceEmptyBox final : public CCmdInsertElement {
     baseType_ = baseType;
   }
   static bool CanReplace(CElement* emptyBox, LONG baseType);
-  // The replacement as a step of another command (no snapshots of its own).
-  void Run() { DoExecute(); }
+  // The replacement as a step of another command (no snapshots of its own):
+  // asks CanExecute first like any command; false (nothing changed) when
+  // refused or failed.
+  bool Run();
 
  protected:
   void DoExecute() override;
@@ -337,5 +359,24 @@ std::unique_ptr<CCmdInsertElement> CreateInsertCommand(LONG baseType, CCondition
 // id, no base type with a command).
 std::unique_ptr<CCmdInsertElement> MakeInsertCommand(CElement* element, LONG insertMode, LONG elementId,
                                                      LONG origin = kCmdOriginCommand);
+
+// The command that empties a target (a LAD coil or an FBD assignment): the
+// coil insert with element id 18 in replace mode.
+std::unique_ptr<CCmdInsertElement> MakeEmptyTargetCommand(CElement* target, LONG origin);
+
+// Where an insertion of base type `newBase` at the chosen `element` works
+// and whether it replaces (the element's command entry).
+void ResolveInsertTarget(CElement* element, LONG insertMode, LONG newBase, CElement** target, bool* replace);
+
+// The LAD series rule: `target` may take a new element to its right.
+bool KopSeriesRule(CElement* target);
+
+// Whether the condition may take one more element (MaxElementCount).
+bool HasRoomForElement(CCondition* condition);
+
+// The names of the element types `element` may be changed into (an array
+// from the task allocator of fresh strings, null with count 0 when there
+// are none); false when the list cannot be made.
+bool BuildTypeChoices(CElement* element, LONG* pCount, BSTR** ppNames);
 
 }  // namespace zem

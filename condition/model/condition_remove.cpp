@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "condition/model/cmd_insert.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_remove.h"
@@ -108,49 +109,11 @@ bool CCondition::CanRemoveElements(const std::vector<CElement*>& elements) {
   return CRmKopElementStrategy::CanRemoveMany(elements);
 }
 
-namespace {
-
-// Empties the lone target of a network as one undoable edit: a LAD coil is
-// replaced by an empty coil, an FBD assignment becomes an empty one in place.
-class CCmdEmptyTarget final : public CCmdZem {
- public:
-  CCmdEmptyTarget(CCondition* condition, LONG origin, CElement* target)
-      : CCmdZem(condition, origin), target_(target), fup_(condition->GetLanguage() == zemFUP) {
-    // The emptied target leaves the element index.
-    if (target->Id() != 0) RecordDeletedId(target->Id());
-    SetCheckAfter(false);
-  }
-  std::string GetDescription() const override { return fup_ ? "Spule ersetzen" : "KOP-Element löschen"; }
-  bool CanExecute() override {
-    if (fup_ && (!condition_->EditableTargetFlag() || condition_->NoExplicitTargetFlag())) return false;
-    return target_ && !target_->IsDeleted() && target_->ElementId() != zemTargetElementEMPTY &&
-           !condition_->IsClone() && condition_->GetWorkMode() == zemEdit && !condition_->IsStructureLocked();
-  }
-
- protected:
-  void DoExecute() override {
-    CElement* target = target_;
-    target_ = nullptr;
-    CElement* empty = fup_ ? (EmptyFupTarget(target) ? target : nullptr) : EmptyKopTarget(target);
-    if (!empty) {
-      SetFailed();
-      return;
-    }
-    SetElement(empty->Face());
-  }
-
- private:
-  CElement* target_;
-  bool fup_;
-};
-
-}  // namespace
-
 std::unique_ptr<CCmdZem> CCondition::CreateRemoveCommand(std::vector<CElement*> elements, LONG origin) {
   if (language_ == zemFUP) {
     if (elements.size() == 1 && IsLoneAssignment(elements.front())) {
       if (elements.front()->ElementId() == zemTargetElementEMPTY) return nullptr;
-      return std::make_unique<CCmdEmptyTarget>(this, origin, elements.front());
+      return MakeEmptyTargetCommand(elements.front(), origin);
     }
     if (elements.size() == 1) return std::make_unique<CCmdRemoveFupElement>(this, kOriginDelete, elements.front());
     return std::make_unique<CCmdRemoveFupElements>(this, origin, std::move(elements));
@@ -158,7 +121,8 @@ std::unique_ptr<CCmdZem> CCondition::CreateRemoveCommand(std::vector<CElement*> 
   if (language_ != zemKOP) return nullptr;
   if (elements.size() == 1 && IsLoneTarget(elements.front())) {
     if (elements.front()->ElementId() == zemTargetElementEMPTY) return nullptr;
-    return std::make_unique<CCmdEmptyTarget>(this, 1, elements.front());
+    // The coil stays as an empty coil.
+    return MakeEmptyTargetCommand(elements.front(), 1);
   }
   return std::make_unique<CCmdRemoveKopElements>(this, elements.size() == 1 ? kOriginDelete : origin,
                                                  std::move(elements));

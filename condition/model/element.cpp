@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "condition/model/cmd_insert.h"
 #include "condition/model/condition.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/xml_vocabulary.h"
 #include "platform/com/bstr.h"
@@ -289,6 +291,8 @@ HRESULT CElement::CanDoCommand(LONG cmdId, LONG insertMode, VARIANT_BOOL* pbCanD
   if (!pbCanDo) return E_POINTER;
   if (condition_->IsStructureLocked()) return S_FALSE;
   *pbCanDo = VARIANT_FALSE;
+  // A LAD box pin that logic may not feed takes nothing.
+  if (auto* pin = dynamic_cast<CKopConnect*>(this); pin && !pin->CanTakeConnection()) return S_FALSE;
   if ((insertMode != zemAppend && insertMode != zemReplace) || cmdId < 1) return E_INVALIDARG;
   if (condition_->GetWorkMode() != zemEdit) return E_FAIL;
   auto& catalog = CObjectTypeCatalog::Get();
@@ -300,9 +304,16 @@ HRESULT CElement::CanDoCommand(LONG cmdId, LONG insertMode, VARIANT_BOOL* pbCanD
     VARIANT_BOOL contained = VARIANT_TRUE;
     if (SUCCEEDED(set->IsElementContained(elementId, &contained)) && contained == VARIANT_FALSE) return E_FAIL;
   }
-  // The insertion rules come with the insert commands; until then nothing
-  // can be inserted here.
-  return S_FALSE;
+  *pbCanDo = CanInsertHere(elementId, insertMode) ? VARIANT_TRUE : VARIANT_FALSE;
+  return *pbCanDo == VARIANT_TRUE ? S_OK : S_FALSE;
+}
+
+bool CElement::CanInsertHere(LONG elementId, LONG insertMode) {
+  std::unique_ptr<CCmdInsertElement> command = MakeInsertCommand(this, insertMode, elementId);
+  if (!command) return false;
+  // With the element count at its limit only replacements remain.
+  if (!command->IsReplace() && !HasRoomForElement(condition_)) return false;
+  return command->CanExecute();
 }
 
 HRESULT CElement::DoCommand(LONG cmdId, LONG insertMode, IConditionElement** ppNew) {
@@ -317,7 +328,22 @@ HRESULT CElement::DoCommand(LONG cmdId, LONG insertMode, IConditionElement** ppN
   catalog.EnsureLoaded();
   LONG elementId = 0;
   if (FAILED(catalog.GetElementIdOfCmdId(cmdId, &elementId))) return E_FAIL;
-  return condition_->ReportNotBuilt("Inserting elements by command");
+  if (IZemSetDescription* set = condition_->SetDescription()) {
+    VARIANT_BOOL contained = VARIANT_TRUE;
+    if (SUCCEEDED(set->IsElementContained(elementId, &contained)) && contained == VARIANT_FALSE) return E_FAIL;
+  }
+  std::unique_ptr<CCmdInsertElement> command = MakeInsertCommand(this, insertMode, elementId);
+  if (!command) return E_FAIL;
+  if (!command->IsReplace() && !HasRoomForElement(condition_)) return S_FALSE;
+  if (!command->CanExecute()) return S_FALSE;
+  CCondition* condition = condition_;
+  tk::com::ComPtr<CCondition> keepAlive(condition);
+  if (!condition->ExecuteCommand(std::move(command))) return S_FALSE;
+  if (ppNew) {
+    *ppNew = condition->GetCurrentElement();
+    if (*ppNew) (*ppNew)->AddRef();
+  }
+  return S_OK;
 }
 
 HRESULT CElement::GetTypeChoices(LONG* pCount, BSTR** ppNames) {
@@ -328,7 +354,7 @@ HRESULT CElement::GetTypeChoices(LONG* pCount, BSTR** ppNames) {
   *pCount = 0;
   *ppNames = nullptr;
   if (condition_->IsStructureLocked()) return S_OK;
-  return condition_->ReportNotBuilt("The list of type choices");
+  return BuildTypeChoices(this, pCount, ppNames) ? S_OK : E_FAIL;
 }
 
 HRESULT CElement::GetObjectDesc(ZemMetaObjectDesc* desc) {

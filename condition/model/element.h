@@ -223,6 +223,9 @@ class CElement {
   HRESULT CanDoCommand(LONG cmdId, LONG insertMode, VARIANT_BOOL* pbCanDo);
   HRESULT DoCommand(LONG cmdId, LONG insertMode, IConditionElement** ppNew);
   HRESULT GetTypeChoices(LONG* pCount, BSTR** ppNames);
+  // Whether the insertion of `elementId` in `insertMode` may run at this
+  // element (the rule of its insert command, with room for the element).
+  bool CanInsertHere(LONG elementId, LONG insertMode);
   HRESULT GetObjectDesc(ZemMetaObjectDesc* desc);
   HRESULT GetParamDesc(LONG index, ZemMetaParamDesc* desc);
 

@@ -1,5 +1,7 @@
 #include "condition/model/kop_box.h"
 
+#include "condition/model/cmd_insert.h"
+
 #include "condition/model/dynamic_box_meta.h"
 #include "condition/model/operand_checker.h"
 
@@ -1447,9 +1449,15 @@ bool HasKopPreConnection(CElement* start) {
 
 // ---- the LAD box insertion rule -------------------------------------------------------
 
+bool KopIsTypeAllowed(CElement* element, LONG type) { return IsTypeAllowed(element, type); }
+
 bool KopCanInsertBox(CElement* element, LONG mode, LONG elementId) {
   if (!element || IsBase(element, zemTargetElement)) return false;
-  if (mode != 1) NotBuilt("Appending a LAD box by the insert command");
+  if (mode != 1) {
+    // The plain function element is asked as a contact would be.
+    if (elementId == zemFunctionElement) return IsTypeAllowed(element, zemKOPContactElement) && KopSeriesRule(element);
+    return IsTypeAllowed(element, zemFunctionElement) && KopSeriesRule(element);
+  }
   if (!IsTypeAllowed(element, zemFunctionElement)) return false;
   auto* box = dynamic_cast<CKopBox*>(element);
   return box && IsBase(box, zemFunctionElement) && box->IsCompatibleWith(elementId, true);

@@ -317,8 +317,12 @@ class CKopCompare final : public CSimpleObject {
 bool HasKopPreConnection(CElement* start);
 
 // The LAD rule whether a box of type `elementId` may stand at `element`:
-// mode 1 replaces `element` (its own place, what ChangeType asks); the
-// append mode (0) comes with the insert commands and throws CNotBuiltError.
+// mode 1 replaces `element` (its own place, what ChangeType asks); mode 0
+// appends a new box behind it.
 bool KopCanInsertBox(CElement* element, LONG mode, LONG elementId);
+// Whether an element of base type `type` may stand at `element` while the
+// condition checks incrementally (negations, boxes and midlines stay out of
+// parallel connections).
+bool KopIsTypeAllowed(CElement* element, LONG type);
 
 }  // namespace zem

@@ -393,6 +393,23 @@ class FupNet {
   std::vector<tk::com::ComPtr<IUnknown>> elements_;
 };
 
+// An element of an FBD network by its path: "A" is the top assignment, "/k"
+// goes on to the box that feeds input k, ":k" names input pin k of the box
+// reached; null when the path leads nowhere.
+inline CElement* FupElementAt(CCondition* condition, const std::string& path) {
+  auto* box = dynamic_cast<CFupBoxImpl*>(condition->StartElementPart());
+  size_t i = 1;
+  while (box && i < path.size() && path[i] == '/') {
+    const size_t end = path.find_first_of("/:", i + 1);
+    const LONG k = std::stol(path.substr(i + 1, end - i - 1));
+    box = box->Input(k) ? box->Input(k)->SourceBox() : nullptr;
+    i = end == std::string::npos ? path.size() : end;
+  }
+  CElement* found = box;
+  if (box && i < path.size() && path[i] == ':') found = box->Input(std::stol(path.substr(i + 1)));
+  return found;
+}
+
 // ---- element payloads on the clipboard ----
 
 // The FORMATETC of a memory block of `format`.

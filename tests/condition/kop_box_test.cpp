@@ -366,7 +366,10 @@ TEST_F(KopBoxTest, ReplaceRuleOfTheInsertCommand) {
   EXPECT_TRUE(KopCanInsertBox(row[1], 1, IdOf("FunctionElement SUB_I")));
   EXPECT_FALSE(KopCanInsertBox(row[2], 1, IdOf("FunctionElement SUB_I"))) << "a coil";
   EXPECT_FALSE(KopCanInsertBox(row[0], 1, IdOf("FunctionElement SUB_I"))) << "not a box";
-  EXPECT_THROW(KopCanInsertBox(row[1], 0, IdOf("FunctionElement SUB_I")), CNotBuiltError);
+  // Append: the series rule behind the element.
+  EXPECT_TRUE(KopCanInsertBox(row[1], 0, IdOf("FunctionElement SUB_I")));
+  EXPECT_TRUE(KopCanInsertBox(row[0], 0, IdOf("FunctionElement SUB_I")));
+  EXPECT_FALSE(KopCanInsertBox(row[2], 0, IdOf("FunctionElement SUB_I"))) << "a coil";
 }
 
 TEST_F(KopBoxTest, IncrementalCheckLetsBoxesStandInRailBranches) {
