@@ -342,12 +342,12 @@ void CCmdInsertSubCndKop::DoExecute() {
   if (l) {
     if (IsKopTarget(l) && s == l) {
       // Nothing but a coil: a coil insertion of its own.
-      std::unique_ptr<CCmdInsertElement> coil = CreateInsertCommand(zemTargetElement, condition_, Origin());
+      // The coil command settles target and mode at the network's main coil
+      // (an empty coil is replaced).
       CElement* mainCoil = MainCoil(condition_);
-      if (!coil || !mainCoil) return fail();
-      coil->SetElementId(l->ElementId());
-      coil->SetTarget(mainCoil);
-      coil->SetReplace(0);
+      std::unique_ptr<CCmdInsertElement> coil =
+          mainCoil ? MakeInsertCommand(mainCoil, zemAppend, l->ElementId(), Origin()) : nullptr;
+      if (!coil) return fail();
       coil->TakeOverOperands(l->Unknown(), false);
       if (!condition_->ExecuteCommand(std::move(coil))) return fail();
       ClearKopElement(l);

@@ -586,13 +586,18 @@ inline VARIANT BstrVariant(const std::string& text) {
   return v;
 }
 
-// The description of the newest undo step, "<none>" without one.
+// The description of the newest undo step (the manager keeps the oldest at
+// position 0), "<none>" without one.
 inline std::string NewestUndoText(ICondition3* c) {
   tk::com::ComPtr<IZemUndoManager> undo;
   if (FAILED(c->get_UndoManager(&undo))) return "<none>";
-  tk::com::Bstr text;
-  if (FAILED(undo->get_Description(0, &text))) return "<none>";
-  return tk::com::BstrToUtf8(text);
+  std::string newest = "<none>";
+  for (LONG i = 0; i < 1000; ++i) {
+    tk::com::Bstr text;
+    if (FAILED(undo->get_Description(i, &text))) break;
+    newest = tk::com::BstrToUtf8(text);
+  }
+  return newest;
 }
 
 // The condition XML in the short core form with ids.

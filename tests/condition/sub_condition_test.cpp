@@ -302,4 +302,32 @@ TEST(SubConditionPaste, AMergeThatStopsHalfwayLeavesTheNetworkAsItWas) {
   EXPECT_EQ(UndoText(c.Get()), "<none>");
 }
 
+// A pasted network that is nothing but a coil, at a network whose coil is
+// the empty one, is a coil insertion of its own: an undo step recorded
+// before the paste's step. Undoing the first gives back the network before.
+TEST(SubConditionPaste, ACoilAloneIsACoilInsertionOfItsOwn) {
+  ComPtr<ICondition3> c = Kop("E3 AND E4");
+  const std::string before = XmlWithIds(c.Get());
+  ComPtr<ICondition3> source = Kop("A1(=) :=");
+  VARIANT arg = UnknownArg(source.Get());
+  VARIANT selection;
+  VariantInit(&selection);
+  ASSERT_EQ(Actions(Find(c.Get(), "E4"))->Paste(&selection, ZemClipboardFormat(kZemFormatCondition), arg, zemAppend),
+            S_OK);
+  EXPECT_EQ(Xml(c.Get()),
+            "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C></AN></LI><I>"
+            "<O N=\"A1\"/></I></A></Z9></DC>");
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+  Bstr first, second;
+  ASSERT_EQ(undo->get_Description(0, &first), S_OK);
+  ASSERT_EQ(undo->get_Description(1, &second), S_OK);
+  EXPECT_EQ(tk::com::BstrToUtf8(first), "Spule ersetzen");
+  EXPECT_EQ(tk::com::BstrToUtf8(second), "KOP-Elemente einfügen");
+  ASSERT_EQ(undo->Undo(0), S_OK);
+  EXPECT_EQ(XmlWithIds(c.Get()), before);
+  VariantClear(&arg);
+  VariantClear(&selection);
+}
+
 }  // namespace sub_condition_test
