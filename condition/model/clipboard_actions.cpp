@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "condition/model/cmd_insert.h"
 #include "condition/model/cmd_replace_network.h"
 #include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
@@ -12,6 +13,7 @@
 #include "condition/model/fup_elements.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
+#include "condition/model/kop_links.h"
 #include "condition/model/kop_remove.h"
 #include "condition/model/fup_remove.h"
 #include "condition/model/operand.h"
@@ -428,23 +430,99 @@ bool IsSubConditionFormat(LONG format, bool withText) {
 }
 }  // namespace
 
+namespace {
+// An element pasted or dropped at an element: the insert command of its
+// base type at the paste reference, appending, with the pasted element's
+// operand texts. Null when the paste does nothing; `hr` says why (S_OK
+// nothing to do, S_FALSE no room).
+std::unique_ptr<CCmdInsertElement> ElementPasteCommand(CElement* target, const VARIANT& data, LONG insertMode,
+                                                       LONG origin, bool checkRoom, HRESULT* hr) {
+  *hr = S_OK;
+  CElement* pasted = data.vt == VT_UNKNOWN ? ElementOf(data.punkVal) : nullptr;
+  if (!pasted) {
+    *hr = E_INVALIDARG;
+    return nullptr;
+  }
+  const LONG base = pasted->GetBaseType();
+  CElement* reference = PasteReference(target, base != zemTargetElement);
+  CCondition* condition = reference ? reference->Condition() : nullptr;
+  if (!condition || insertMode == zemReplace) return nullptr;
+  if (condition->IsClone() || condition->GetWorkMode() != zemEdit || condition->IsStructureLocked()) return nullptr;
+  if (condition->GetLanguage() == zemKOP && !HasKopNavigator(pasted)) return nullptr;
+  if (checkRoom) {
+    SHORT max = 0, count = 0;
+    condition->get_MaxElementCount(&max);
+    condition->get_ActElementCount(&count);
+    if (max > 0 && max - (count + OpenBranchesOf(condition)) <= 0) {
+      *hr = S_FALSE;
+      return nullptr;
+    }
+  }
+  std::unique_ptr<CCmdInsertElement> command;
+  switch (base) {
+    case zemKOPOpenElement: command = std::make_unique<CCmdInsertKopOpen>(condition, origin); break;
+    case zemKOPCloseElement:
+    case zemKOPOpenBranchElement: NotBuilt("Closing a branch by a paste or drop");
+    case zemKOPContactElement:
+    case zemKOPCompareElement:
+    case zemKOPNegationElement:
+    case zemKOPEdgeElementPos:
+    case zemFUPAndElement:
+    case zemFUPEdgeElementPos:
+    case zemFUPCompareElement:
+    case zemFUPConnectElement:
+    case zemTargetElement:
+    case zemFunctionElement:
+    case zemMidlineElement:
+      command = CreateInsertCommand(base, condition, origin);
+      if (command) {
+        command->SetElementId(pasted->ElementId());
+        command->TakeOverOperands(pasted->Unknown(), condition->SymbolicLeadingFlag());
+      }
+      break;
+    default: break;
+  }
+  if (!command) return nullptr;
+  command->SetTarget(reference);
+  command->SetReplace(false);
+  return command;
+}
+
+bool CanPasteElementAt(CElement* target, const VARIANT& data, LONG insertMode, bool checkRoom) {
+  HRESULT hr = S_OK;
+  std::unique_ptr<CCmdInsertElement> command = ElementPasteCommand(target, data, insertMode, 0, checkRoom, &hr);
+  return command && command->CanExecute();
+}
+
+HRESULT PasteElementAt(CElement* target, const VARIANT& data, LONG insertMode, LONG origin) {
+  HRESULT hr = S_OK;
+  std::unique_ptr<CCmdInsertElement> command = ElementPasteCommand(target, data, insertMode, origin, true, &hr);
+  if (hr == S_FALSE && target->Condition()) target->Condition()->FireReportProblem(zemMaxOpReached, "", 0);
+  if (!command) return hr;
+  if (!command->CanExecute()) return S_FALSE;
+  CCondition* condition = target->Condition();
+  return condition && condition->ExecuteCommand(std::move(command)) ? S_OK : S_FALSE;
+}
+}  // namespace
+
 bool CanPasteAtElement(CElement* target, LONG format, const VARIANT& data, LONG insertMode) {
   if (!target || !IsPasteDataAcceptable(format, data)) return false;
   if (IsSubConditionFormat(format, false)) return CanPasteSubCondition(target, format, data, insertMode, true);
-  if (format == ZemClipboardFormat(kZemFormatElement)) NotBuilt("Pasting an element at an element");
+  if (format == ZemClipboardFormat(kZemFormatElement)) return CanPasteElementAt(target, data, insertMode, true);
   return false;
 }
 
 HRESULT PasteAtElement(CElement* target, LONG format, const VARIANT& data, LONG insertMode) {
   if (!target || !target->Condition()) return E_FAIL;
   if (IsSubConditionFormat(format, false)) return PasteSubCondition(target, format, data, insertMode, kOriginPaste);
-  if (format == ZemClipboardFormat(kZemFormatElement)) return target->Condition()->ReportNotBuilt("Pasting an element at an element");
+  if (format == ZemClipboardFormat(kZemFormatElement)) return PasteElementAt(target, data, insertMode, kOriginPaste);
   return E_FAIL;
 }
 
 HRESULT DropAtElement(CElement* target, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
   if (!target || !target->Condition()) return E_FAIL;
   if (!CanDropAtElement(target, format, data, internal, effect)) return E_INVALIDARG;
+  if (format == ZemClipboardFormat(kZemFormatElement)) return PasteElementAt(target, data, zemAppend, kOriginDrop);
   return PasteSubCondition(target, format, data, zemAppend, kOriginDrop);
 }
 
@@ -461,7 +539,8 @@ bool CanDropAtElement(CElement* target, LONG format, const VARIANT& data, VARIAN
   // Only the drop decides: the test reads the data without touching either
   // condition.
   if (IsSubConditionFormat(format, true)) return CanPasteSubCondition(target, format, data, zemAppend, false);
-  NotBuilt("Dropping an element at an element");
+  if (format == ZemClipboardFormat(kZemFormatElement)) return CanPasteElementAt(target, data, zemAppend, false);
+  NotBuilt("Dropping an open branch at an element");
 }
 
 HRESULT CopyCloneToDataObject(CElement* source, IDataObject** pp) {

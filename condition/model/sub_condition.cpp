@@ -524,10 +524,6 @@ void CCmdInsertSubCndFup::DoExecute() {
 
 // ---- paste and drop at an element ---------------------------------------------------
 
-namespace {
-
-// The element a paste goes to: the selected element's owner, and in LAD a
-// coil, open-branch or close element hands over to its left neighbour.
 CElement* PasteReference(CElement* target, bool allowShift) {
   CElement* owner = target ? target->GetOwnerElement() : nullptr;
   if (!owner) owner = target;
@@ -544,6 +540,8 @@ LONG OpenBranchesOf(CCondition* condition) {
     if (IsKopOpenBranch(e) && e->up) ++n;
   return n;
 }
+
+namespace {
 
 bool IsConditionFormat(LONG format) { return format == ZemClipboardFormat(kZemFormatCondition); }
 bool IsXmlFormat(LONG format) { return format == CF_TEXT || format == ZemClipboardFormat(kZemFormatXml); }

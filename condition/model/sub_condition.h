@@ -103,6 +103,13 @@ class CCmdInsertSubCndFup final : public CCmdInsertSubCnd {
 };
 
 // ---- paste and drop of condition data at an element ----
+// The element a paste goes to: the selected element's owner; with
+// `allowShift` a LAD coil, open-branch or close element hands over to its
+// left neighbour (null when it has none).
+CElement* PasteReference(CElement* target, bool allowShift);
+// The open-branch elements of the network that have an upper neighbour.
+LONG OpenBranchesOf(CCondition* condition);
+
 // `format` is the condition format or the XML format (CF_TEXT counts as
 // XML); the target is the selected element. The check asks nothing of the
 // model that it would change (the pasted condition included).

@@ -289,10 +289,11 @@ TEST(ClipboardElementTest, CutOfSingleElements) {
 TEST(ClipboardElementTest, MoveByDragRemovesTheSourceOnlyOnAMove) {
   struct Case {
     LONG effect;
+    bool asElement;  // the element format, else the condition XML
     const char* sourceAfter;
-  } cases[] = {{1, "E1 AND E2"}, {2, "E2"}};
+  } cases[] = {{1, false, "E1 AND E2"}, {2, false, "E2"}, {1, true, "E1 AND E2"}, {2, true, "E2"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.effect);
+    SCOPED_TRACE(std::to_string(c.effect) + (c.asElement ? " element" : " XML"));
     ComPtr<ICondition3> source = KopCondition("A1 := E1 AND E2");
     ComPtr<ICondition3> target = KopCondition("A2 := E3 AND E4");
     CElement* dragged = ElementByLabel(source.Get(), "E1");
@@ -305,14 +306,17 @@ TEST(ClipboardElementTest, MoveByDragRemovesTheSourceOnlyOnAMove) {
     ASSERT_TRUE(data);
     EXPECT_TRUE(dragged->dragSource);
     EXPECT_TRUE(static_cast<CCondition*>(source.Get())->IsDragInProgress());
-    VARIANT arg = zem::test::BstrVariant(zem::test::DataXml(data.Get()));
+    const LONG format = c.asElement ? ZemClipboardFormat(kZemFormatElement) : kXmlFormat;
+    VARIANT arg = c.asElement ? zem::test::UnknownVariant(zem::test::DataElement(data.Get()).Get())
+                              : zem::test::BstrVariant(zem::test::DataXml(data.Get()));
     ComPtr<IClipboardActions> to = Actions(ElementByLabel(target.Get(), "E3"));
     VARIANT_BOOL can = VARIANT_FALSE;
     ComPtr<IConditionElement> dropTarget;
-    EXPECT_EQ(to->CanDrop(kXmlFormat, arg, VARIANT_FALSE, c.effect, &dropTarget, &can), S_OK);
+    EXPECT_EQ(to->CanDrop(format, arg, VARIANT_FALSE, c.effect, &dropTarget, &can), S_OK);
+    EXPECT_EQ(KopLogicText(target.Get()), "E3 AND E4");
     // The source stays until the drag source hears of the drop.
     EXPECT_EQ(KopLogicText(source.Get()), "E1 AND E2");
-    ASSERT_EQ(to->Drop(kXmlFormat, arg, VARIANT_FALSE, c.effect), S_OK);
+    ASSERT_EQ(to->Drop(format, arg, VARIANT_FALSE, c.effect), S_OK) << zem::test::LastErrorText();
     EXPECT_EQ(KopLogicText(target.Get()), "E3 AND E1 AND E4");
     EXPECT_EQ(KopLogicText(source.Get()), "E1 AND E2");
     ComPtr<IConditionElement> current;

@@ -503,7 +503,7 @@ TEST_F(KopBoxClipTest, PastesAndDropsOnPinsNeedAPinThatTakesLogic) {
       // A pin that takes logic reaches the paste test, which comes with the
       // insert commands and the sub-condition at a box input; an empty
       // condition brings nothing to drop.
-      {"element on the reset pin", reset, kElementFormat, &element.v, 1, E_NOTIMPL, E_NOTIMPL},
+      {"element on the reset pin", reset, kElementFormat, &element.v, 1, E_NOTIMPL, S_OK},
       {"condition on the reset pin", reset, kConditionFormat, &condition.v, 2, E_NOTIMPL, S_FALSE},
       {"condition text on the reset pin", reset, kXml, &xml.v, 1, S_FALSE, E_NOTIMPL},
       {"element linked to the reset pin", reset, kElementFormat, &element.v, 4, E_NOTIMPL, S_FALSE},
@@ -521,7 +521,8 @@ TEST_F(KopBoxClipTest, PastesAndDropsOnPinsNeedAPinThatTakesLogic) {
     can = VARIANT_TRUE;
     ComPtr<IConditionElement> at;
     EXPECT_EQ(Actions(c.pin)->CanDrop(c.format, *c.data, VARIANT_FALSE, c.effect, &at, &can), c.canDrop);
-    EXPECT_EQ(can, VARIANT_FALSE);
+    EXPECT_EQ(can, c.canDrop == S_OK ? VARIANT_TRUE : VARIANT_FALSE);
+    if (c.canDrop == S_OK) continue;  // the insert command takes the box there
     if (c.canDrop == E_NOTIMPL) {
       EXPECT_NE(LastErrorText().find(": not built yet"), std::string::npos);
     } else {
