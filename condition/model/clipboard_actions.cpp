@@ -5,15 +5,20 @@
 #include <new>
 
 #include "condition/model/cmd_del_cnd.h"
+#include "condition/model/cmd_insert.h"
 #include "condition/model/cmd_replace_network.h"
 #include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
 #include "condition/model/element.h"
+#include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
+#include "condition/model/kop_links.h"
 #include "condition/model/kop_remove.h"
+#include "condition/model/fup_remove.h"
 #include "condition/model/operand.h"
+#include "condition/model/sub_condition.h"
 #include "condition/model/zem_data_object.h"
 #include "platform/base/not_built.h"
 #include "platform/com/bstr.h"
@@ -28,6 +33,7 @@ constexpr LONG kDropCopy = 1;
 constexpr LONG kDropMove = 2;
 constexpr LONG kDropLink = 4;
 constexpr LONG kOriginCut = 1;
+constexpr LONG kOriginPaste = 1;
 constexpr LONG kOriginDrop = 2;
 constexpr char kIncomplete[] = "<INCOMPLETE/>";
 
@@ -334,51 +340,194 @@ HRESULT CElement::CopyThis(IDataObject** pp) {
   return hr;
 }
 
-bool CElement::CanCutThis() { return false; }  // removing single elements comes with the removal commands
+namespace {
+// Contacts, coils and the other elements of a row are cut and moved;
+// operands go with their elements.
+bool IsRemovableKind(CElement* e) { return dynamic_cast<CSimpleObject*>(e) != nullptr; }
+}  // namespace
 
-HRESULT CElement::CutThis(IDataObject**) { return condition_->ReportNotBuilt("Cutting single elements"); }
+bool CElement::CanCutThis() { return condition_ && IsRemovableKind(this) && CanCopyThis() && CanRemove(this); }
 
-bool CElement::CanPasteHere(LONG, const VARIANT&, LONG) {
-  return false;  // inserting at an element comes with the insert commands
+HRESULT CElement::CutThis(IDataObject** pp) {
+  if (!CanCutThis()) return E_FAIL;
+  // The copy is handed out only once the removal is done.
+  ComPtr<IDataObject> data;
+  HRESULT hr = CopyThis(&data);
+  if (FAILED(hr) || !data) return FAILED(hr) ? hr : E_FAIL;
+  hr = RemoveForCut(this, kOriginCut);
+  if (hr != S_OK) return hr;
+  *pp = data.Detach();
+  return S_OK;
 }
 
-HRESULT CElement::PasteHere(LONG, const VARIANT&, LONG) { return condition_->ReportNotBuilt("Pasting at an element"); }
+bool CElement::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) {
+  return CanPasteAtElement(this, format, data, insertMode);
+}
 
-LONG CElement::DragEffectsThis() { return CanCopyThis() ? kDropCopy : 0; }  // a move needs the removal commands
+HRESULT CElement::PasteHere(LONG format, const VARIANT& data, LONG insertMode) {
+  return PasteAtElement(this, format, data, insertMode);
+}
+
+LONG CElement::DragEffectsThis() {
+  if (!CanCopyThis()) return 0;
+  return kDropCopy | (IsRemovableKind(this) && CanRemove(this) ? kDropMove : 0);
+}
 
 LONG CElement::DropEffects() { return 0; }
 
-HRESULT CElement::DragDataThis(IDataObject** pp) { return CopyThis(pp); }
-
-bool CElement::CanDropHere(LONG, const VARIANT&, VARIANT_BOOL, LONG) { return false; }
-
-HRESULT CElement::DropHere(LONG, const VARIANT&, VARIANT_BOOL, LONG) {
-  return E_INVALIDARG;  // nothing can be dropped on an element yet
+HRESULT CElement::DragDataThis(IDataObject** pp) {
+  const HRESULT hr = CopyThis(pp);
+  if (SUCCEEDED(hr) && *pp) {
+    dragSource = true;
+    if (condition_) condition_->SetDragInProgress(true);
+  }
+  return hr;
 }
 
-HRESULT CElement::DroppedHere(LONG effect, IConditionElement**) {
+bool CElement::CanDropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  return CanDropAtElement(this, format, data, internal, effect);
+}
+
+HRESULT CElement::DropHere(LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  return DropAtElement(this, format, data, internal, effect);
+}
+
+HRESULT CElement::DroppedHere(LONG effect, IConditionElement** ppElem) {
+  dragSource = false;
+  if (condition_) condition_->SetDragInProgress(false);
   const LONG allowed = DragEffectsThis();
   if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;
-  return S_OK;  // a copy changes nothing
+  if ((effect & kDropMove) == 0) return S_OK;  // a copy changes nothing
+  CCondition* condition = condition_;
+  const HRESULT hr = RemoveForCut(this, kOriginDrop);
+  if (hr != S_OK || !condition) return hr;
+  if (IConditionElement* current = condition->GetCurrentElement()) {
+    *ppElem = current;
+    current->AddRef();
+  }
+  return S_OK;
 }
 
 // ---- what the element classes share -------------------------------------------------
 
 bool CanRemove(CElement* element) {
   CCondition* c = element ? element->Condition() : nullptr;
-  if (!c || c->GetWorkMode() != zemEdit) return false;
-  if (c->GetLanguage() != zemKOP) NotBuilt("The FBD removal rule");
+  if (!c || c->GetWorkMode() != zemEdit || c->IsStructureLocked()) return false;
+  if (c->GetLanguage() == zemFUP) return CRmFupElementStrategy::CanRemove(element);
   return CRmKopElementStrategy::CanRemove(element);
 }
 
-HRESULT RemoveForCut(CElement* element, LONG /*origin*/) {
+HRESULT RemoveForCut(CElement* element, LONG origin) {
   CElement* owner = element ? element->GetOwnerElement() : nullptr;
   if (!owner) owner = element;
   if (!owner || !owner->Condition()) return E_FAIL;
-  return owner->Condition()->ReportNotBuilt("Cutting or moving single elements");
+  return owner->Condition()->RemoveForCutCommand(owner, origin);
 }
 
-bool CanDropAtElement(CElement* target, LONG format, const VARIANT& /*data*/, VARIANT_BOOL internal, LONG effect) {
+namespace {
+bool IsSubConditionFormat(LONG format, bool withText) {
+  return format == ZemClipboardFormat(kZemFormatCondition) || format == ZemClipboardFormat(kZemFormatXml) ||
+         (withText && format == CF_TEXT);
+}
+}  // namespace
+
+namespace {
+// An element pasted or dropped at an element: the insert command of its
+// base type at the paste reference, appending, with the pasted element's
+// operand texts. Null when the paste does nothing; `hr` says why (S_OK
+// nothing to do, S_FALSE no room).
+std::unique_ptr<CCmdInsertElement> ElementPasteCommand(CElement* target, const VARIANT& data, LONG insertMode,
+                                                       LONG origin, bool checkRoom, HRESULT* hr) {
+  *hr = S_OK;
+  CElement* pasted = data.vt == VT_UNKNOWN ? ElementOf(data.punkVal) : nullptr;
+  if (!pasted) {
+    *hr = E_INVALIDARG;
+    return nullptr;
+  }
+  const LONG base = pasted->GetBaseType();
+  CElement* reference = PasteReference(target, base != zemTargetElement);
+  CCondition* condition = reference ? reference->Condition() : nullptr;
+  if (!condition || insertMode == zemReplace) return nullptr;
+  if (condition->IsClone() || condition->GetWorkMode() != zemEdit || condition->IsStructureLocked()) return nullptr;
+  if (condition->GetLanguage() == zemKOP && !HasKopNavigator(pasted)) return nullptr;
+  if (checkRoom) {
+    SHORT max = 0, count = 0;
+    condition->get_MaxElementCount(&max);
+    condition->get_ActElementCount(&count);
+    if (max > 0 && max - (count + OpenBranchesOf(condition)) <= 0) {
+      *hr = S_FALSE;
+      return nullptr;
+    }
+  }
+  std::unique_ptr<CCmdInsertElement> command;
+  switch (base) {
+    case zemKOPOpenElement: command = std::make_unique<CCmdInsertKopOpen>(condition, origin); break;
+    case zemKOPCloseElement:
+    case zemKOPOpenBranchElement: NotBuilt("Closing a branch by a paste or drop");
+    case zemKOPContactElement:
+    case zemKOPCompareElement:
+    case zemKOPNegationElement:
+    case zemKOPEdgeElementPos:
+    case zemFUPAndElement:
+    case zemFUPEdgeElementPos:
+    case zemFUPCompareElement:
+    case zemFUPConnectElement:
+    case zemTargetElement:
+    case zemFunctionElement:
+    case zemMidlineElement:
+      command = CreateInsertCommand(base, condition, origin);
+      if (command) {
+        command->SetElementId(pasted->ElementId());
+        command->TakeOverOperands(pasted->Unknown(), condition->SymbolicLeadingFlag());
+      }
+      break;
+    default: break;
+  }
+  if (!command) return nullptr;
+  command->SetTarget(reference);
+  command->SetReplace(false);
+  return command;
+}
+
+bool CanPasteElementAt(CElement* target, const VARIANT& data, LONG insertMode, bool checkRoom) {
+  HRESULT hr = S_OK;
+  std::unique_ptr<CCmdInsertElement> command = ElementPasteCommand(target, data, insertMode, 0, checkRoom, &hr);
+  return command && command->CanExecute();
+}
+
+HRESULT PasteElementAt(CElement* target, const VARIANT& data, LONG insertMode, LONG origin) {
+  HRESULT hr = S_OK;
+  std::unique_ptr<CCmdInsertElement> command = ElementPasteCommand(target, data, insertMode, origin, true, &hr);
+  if (hr == S_FALSE && target->Condition()) target->Condition()->FireReportProblem(zemMaxOpReached, "", 0);
+  if (!command) return hr;
+  if (!command->CanExecute()) return S_FALSE;
+  CCondition* condition = target->Condition();
+  return condition && condition->ExecuteCommand(std::move(command)) ? S_OK : S_FALSE;
+}
+}  // namespace
+
+bool CanPasteAtElement(CElement* target, LONG format, const VARIANT& data, LONG insertMode) {
+  if (!target || !IsPasteDataAcceptable(format, data)) return false;
+  if (IsSubConditionFormat(format, false)) return CanPasteSubCondition(target, format, data, insertMode, true);
+  if (format == ZemClipboardFormat(kZemFormatElement)) return CanPasteElementAt(target, data, insertMode, true);
+  return false;
+}
+
+HRESULT PasteAtElement(CElement* target, LONG format, const VARIANT& data, LONG insertMode) {
+  if (!target || !target->Condition()) return E_FAIL;
+  if (IsSubConditionFormat(format, false)) return PasteSubCondition(target, format, data, insertMode, kOriginPaste);
+  if (format == ZemClipboardFormat(kZemFormatElement)) return PasteElementAt(target, data, insertMode, kOriginPaste);
+  return E_FAIL;
+}
+
+HRESULT DropAtElement(CElement* target, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
+  if (!target || !target->Condition()) return E_FAIL;
+  if (!CanDropAtElement(target, format, data, internal, effect)) return E_INVALIDARG;
+  if (format == ZemClipboardFormat(kZemFormatElement)) return PasteElementAt(target, data, zemAppend, kOriginDrop);
+  return PasteSubCondition(target, format, data, zemAppend, kOriginDrop);
+}
+
+bool CanDropAtElement(CElement* target, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
   if (!target || target->dragSource) return false;  // no drop onto the element being dragged
   const bool copyOrMove = (effect & (kDropCopy | kDropMove)) != 0;
   const bool pasteTest =
@@ -388,7 +537,11 @@ bool CanDropAtElement(CElement* target, LONG format, const VARIANT& /*data*/, VA
       (format == ZemClipboardFormat(kZemFormatOpenBranch) && internal == VARIANT_TRUE && (effect & kDropLink) != 0 &&
        AcceptsOpenBranchDrops(target));
   if (!pasteTest) return false;
-  NotBuilt("Dropping at an element");
+  // Only the drop decides: the test reads the data without touching either
+  // condition.
+  if (IsSubConditionFormat(format, true)) return CanPasteSubCondition(target, format, data, zemAppend, false);
+  if (format == ZemClipboardFormat(kZemFormatElement)) return CanPasteElementAt(target, data, zemAppend, false);
+  NotBuilt("Dropping an open branch at an element");
 }
 
 HRESULT CopyCloneToDataObject(CElement* source, IDataObject** pp) {
@@ -415,7 +568,71 @@ HRESULT CopyCloneToDataObject(CElement* source, IDataObject** pp) {
 
 namespace {
 HRESULT ConditionGuard(bool clone) { return clone ? E_ACCESSDENIED : S_OK; }
+
+// One element as the argument: the clipboard actions of that element of
+// the condition; null for an element of another condition. The element
+// answers for itself (with an empty argument).
+ComPtr<IClipboardActions> OneElement(CCondition* c, const VARIANT& v) {
+  CElement* e = CCondElemIterator(c, false).Find(v.punkVal);
+  if (!e) return nullptr;
+  ComPtr<IClipboardActions> actions;
+  // The smart pointer is filled at the end of the statement.
+  const HRESULT hr = e->Unknown()->QueryInterface(IClipboardActions::iid, actions.PutVoid());
+  return SUCCEEDED(hr) ? actions : nullptr;
+}
+bool IsOneElement(const VARIANT& v) { return v.vt == VT_UNKNOWN && v.punkVal; }
+bool ReadLocked(const ComPtr<IClipboardActions>& a) {
+  CElement* e = a ? ElementOf(a.Get()) : nullptr;
+  return e && (e->LockOptions() & zemLockElemNoRead) != 0;
+}
+// Cut and paste hand the element's answer (the element left selected) on
+// to the caller's argument.
+void HandOnSelection(VARIANT* from, VARIANT* to) {
+  VariantClear(to);
+  *to = *from;
+  VariantInit(from);
+}
 }  // namespace
+
+ComPtr<CCondition> CCondition::NewTrialCondition(ConditionConstants language) {
+  ComPtr<ICondition3> trial;
+  if (FAILED(CCondition::Create(ICondition3::iid, trial.PutVoid()))) return nullptr;
+  ComPtr<CCondition> t(static_cast<CCondition*>(trial.Get()));
+  t->language_ = language;
+  t->objectSet_ = objectSet_;
+  t->mnemonicMode_ = mnemonicMode_;
+  t->SetXmlCheckOff(true);
+  t->syntaxCheckSuspended_ = true;
+  return t;
+}
+
+bool CCondition::PrePasteCheckText(const std::string& xml, std::string* out) {
+  *out = xml;
+  // The client's check may replace the text or refuse it.
+  if (ComPtr<IXMLPrePasteCheck> check = prePasteCheck_.As<IXMLPrePasteCheck>()) {
+    tk::com::Bstr text(*out);
+    BSTR raw = text.Detach();
+    VARIANT_BOOL go = VARIANT_TRUE;
+    const HRESULT hr = check->Check(&raw, &go);
+    text.Attach(raw);
+    if (SUCCEEDED(hr)) {
+      if (go == VARIANT_FALSE) return false;
+      *out = tk::com::BstrToUtf8(text.Get());
+    }
+  }
+  return out->find(kIncomplete) == std::string::npos && !out->empty();
+}
+
+HRESULT CCondition::RemoveForCutCommand(CElement* element, LONG origin) {
+  if (!element || workMode_ != zemEdit) return E_FAIL;
+  if (clone_) return E_ACCESSDENIED;
+  if (IsStructureLocked()) return S_FALSE;
+  std::unique_ptr<CCmdZem> command = CreateRemoveCommand({element}, origin);
+  if (!command) return E_FAIL;  // the empty coil stays
+  if (!command->CanExecute()) return S_FALSE;
+  ComPtr<CCondition> keepAlive(this);
+  return ExecuteCommand(std::move(command)) ? S_OK : S_FALSE;
+}
 
 bool CCondition::PastedXml(LONG format, const VARIANT& data, std::string* xml) {
   xml->clear();
@@ -431,20 +648,7 @@ bool CCondition::PastedXml(LONG format, const VARIANT& data, std::string* xml) {
     return !xml->empty();
   }
   if (format != CF_TEXT && format != ZemClipboardFormat(kZemFormatXml)) return false;
-  *xml = tk::com::BstrToUtf8(data.bstrVal);
-  // The client's check may replace the text or refuse it.
-  if (ComPtr<IXMLPrePasteCheck> check = prePasteCheck_.As<IXMLPrePasteCheck>()) {
-    tk::com::Bstr text(*xml);
-    BSTR raw = text.Detach();
-    VARIANT_BOOL go = VARIANT_TRUE;
-    const HRESULT hr = check->Check(&raw, &go);
-    text.Attach(raw);
-    if (SUCCEEDED(hr)) {
-      if (go == VARIANT_FALSE) return false;
-      *xml = tk::com::BstrToUtf8(text.Get());
-    }
-  }
-  return xml->find(kIncomplete) == std::string::npos && !xml->empty();
+  return PrePasteCheckText(tk::com::BstrToUtf8(data.bstrVal), xml);
 }
 
 bool CCondition::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) {
@@ -457,13 +661,8 @@ bool CCondition::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode)
   std::string xml;
   if (!PastedXml(format, data, &xml)) return false;
   // A trial read in a condition of the same language and object set.
-  ComPtr<ICondition3> trial;
-  if (FAILED(CCondition::Create(ICondition3::iid, trial.PutVoid()))) return false;
-  auto* t = static_cast<CCondition*>(trial.Get());
-  t->language_ = language_;
-  t->objectSet_ = objectSet_;
-  t->SetXmlCheckOff(true);
-  if (FAILED(t->ReadXmlWithOptions(xml, zemXMLNoIDs, true))) return false;
+  ComPtr<CCondition> t = NewTrialCondition(language_);
+  if (!t || FAILED(t->ReadXmlWithOptions(xml, zemXMLNoIDs, true))) return false;
   return t->HasStartElement();
 }
 
@@ -473,7 +672,8 @@ HRESULT CCondition::PasteHere(LONG format, const VARIANT& data, LONG insertMode,
   if (format == ZemClipboardFormat(kZemFormatCondition) && insertMode != zemAppend) return E_FAIL;
   VARIANT_BOOL empty = VARIANT_FALSE;
   get_IsExpressionEmpty(&empty);
-  if (!empty) return NotYet("Pasting into a network");
+  // A network with content takes pasted conditions at its elements only.
+  if (!empty) return S_FALSE;
   std::string xml;
   if (!PastedXml(format, data, &xml)) return S_OK;  // refused by the check: nothing pasted
   auto command = std::make_unique<CCmdReplaceNetwork>(this, origin, std::move(xml), zemXMLNoIDs, "Paste");
@@ -487,6 +687,12 @@ HRESULT CCondition::CanCopy(VARIANT selection, VARIANT_BOOL* pb) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pb) return E_POINTER;
     *pb = VARIANT_FALSE;
+    if (IsOneElement(selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, selection);
+      if (!element || ReadLocked(element)) return S_FALSE;
+      return element->CanCopy(VARIANT{}, pb);
+    }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     *pb = Vb(kind == Selection::kThis && start_);
@@ -499,6 +705,12 @@ HRESULT CCondition::Copy(VARIANT selection, IDataObject** pp) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pp) return E_POINTER;
     *pp = nullptr;
+    if (IsOneElement(selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, selection);
+      if (!element || ReadLocked(element)) return S_FALSE;
+      return element->Copy(VARIANT{}, pp);
+    }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     if (kind == Selection::kMany || !start_) return S_FALSE;
@@ -511,6 +723,11 @@ HRESULT CCondition::CanCut(VARIANT selection, VARIANT_BOOL* pb) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pb) return E_POINTER;
     *pb = VARIANT_FALSE;
+    if (IsOneElement(selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, selection);
+      return element ? element->CanCut(VARIANT{}, pb) : S_FALSE;
+    }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     *pb = Vb(kind == Selection::kThis && start_ && workMode_ == zemEdit && !IsStructureLocked());
@@ -523,6 +740,16 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!selection || !pp) return E_POINTER;
     *pp = nullptr;
+    if (IsOneElement(*selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, *selection);
+      if (!element) return S_FALSE;
+      VARIANT left{};
+      const HRESULT hr = element->Cut(&left, pp);
+      if (SUCCEEDED(hr)) HandOnSelection(&left, selection);
+      VariantClear(&left);
+      return hr;
+    }
     const Selection kind = KindOf(*selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     if (kind == Selection::kMany || !start_) return S_FALSE;
@@ -548,6 +775,11 @@ HRESULT CCondition::CanPaste(VARIANT selection, LONG format, VARIANT data, Inser
     if (!pb) return E_POINTER;
     *pb = VARIANT_FALSE;
     if (mode != zemAppend && mode != zemReplace) return E_INVALIDARG;
+    if (IsOneElement(selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, selection);
+      return element ? element->CanPaste(VARIANT{}, format, data, mode, pb) : S_FALSE;
+    }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
@@ -563,6 +795,17 @@ HRESULT CCondition::Paste(VARIANT* selection, LONG format, VARIANT data, InsertM
     if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch) ||
         (mode != zemAppend && mode != zemReplace))
       return E_INVALIDARG;
+    if (IsOneElement(*selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, *selection);
+      if (!element) return S_FALSE;
+      ComPtr<CCondition> keepAlive(this);
+      VARIANT left{};
+      const HRESULT hr = element->Paste(&left, format, data, mode);
+      if (hr == S_OK) HandOnSelection(&left, selection);
+      VariantClear(&left);
+      return hr;
+    }
     const Selection kind = KindOf(*selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     if (kind == Selection::kMany) return S_FALSE;
@@ -578,6 +821,11 @@ HRESULT CCondition::get_AllowedDragEffects(VARIANT selection, LONG* p) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!p) return E_POINTER;
     *p = 0;
+    if (IsOneElement(selection)) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      ComPtr<IClipboardActions> element = OneElement(this, selection);
+      return element ? element->get_AllowedDragEffects(VARIANT{}, p) : S_FALSE;
+    }
     VARIANT_BOOL can = VARIANT_FALSE;
     if (HRESULT hr = CanCopy(selection, &can); FAILED(hr)) return hr;
     if (can) *p = kDropCopy;
@@ -599,7 +847,19 @@ HRESULT CCondition::get_AllowedDropEffects(LONG* p) {
 }
 
 HRESULT CCondition::get_DragDropData(VARIANT selection, IDataObject** pp) {
-  return Guarded(IClipboardActions::iid, [&] { return Copy(selection, pp); });
+  return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (!IsOneElement(selection)) return Copy(selection, pp);
+    if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+    // The dragged element answers the drop later (Dropped).
+    ComPtr<IClipboardActions> element = OneElement(this, selection);
+    if (!element) return S_OK;
+    if (ReadLocked(element)) return S_FALSE;
+    SetDragElement(ElementOf(element.Get()));
+    return element->get_DragDropData(VARIANT{}, pp);
+  });
 }
 
 HRESULT CCondition::CanDrop(LONG format, VARIANT data, VARIANT_BOOL, LONG effect, IConditionElement** ppElem,
@@ -635,6 +895,15 @@ HRESULT CCondition::Dropped(LONG effect, VARIANT selection, IConditionElement** 
     if (!ppElem) return E_POINTER;
     *ppElem = nullptr;
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+    if (CElement* dragged = DragElementPart()) {
+      // A drag of one element ends at that element.
+      SetDragElement(nullptr);
+      ComPtr<IUnknown> keep(dragged->Unknown());
+      ComPtr<IClipboardActions> element;
+      const HRESULT found = keep->QueryInterface(IClipboardActions::iid, element.PutVoid());
+      if (FAILED(found) || !element) return E_FAIL;
+      return element->Dropped(effect, VARIANT{}, ppElem);
+    }
     LONG allowed = 0;
     get_AllowedDragEffects(selection, &allowed);
     if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;

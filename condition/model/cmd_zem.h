@@ -57,6 +57,7 @@ class CCmdZem {
   // Whether the syntax check runs after the command (on by default).
   void SetCheckAfter(bool on) { checkAfter_ = on; }
   bool CheckAfter() const { return checkAfter_; }
+  bool FromXmlPaste() const { return fromXmlPaste_; }
   CCondition* condition_;
 
  private:

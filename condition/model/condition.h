@@ -422,6 +422,19 @@ class CCondition final
   // Runs a language trial or change: writes the network, reads it in
   // `language`, and on failure reads it back in the old language.
   HRESULT ConvertNetwork(ConditionConstants language, bool trial);
+
+ public:
+  // ---- paste at elements, cut and move of single elements ----
+  // A new condition of that language with this condition's object set that
+  // reads without the description checks and runs no syntax check; null
+  // when it cannot be made.
+  tk::com::ComPtr<CCondition> NewTrialCondition(ConditionConstants language);
+  // The client's pre-paste check on pasted XML: false when it refuses or
+  // the text is incomplete; `out` holds the (possibly replaced) text.
+  bool PrePasteCheckText(const std::string& xml, std::string* out);
+  // Removes one element for a cut (origin 1) or a move drop (origin 2):
+  // S_OK removed, S_FALSE refused by its command, E_FAIL for none.
+  HRESULT RemoveForCutCommand(CElement* element, LONG origin);
 };
 
 }  // namespace zem

@@ -267,8 +267,7 @@ HRESULT RemoveMoved(CElement* e, IConditionElement** ppElem) {
 
 HRESULT DropAt(CElement* e, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
   if (!e->CanDropHere(format, data, internal, effect)) return E_INVALIDARG;
-  if (!e->Condition()) return E_FAIL;
-  return e->Condition()->ReportNotBuilt("Dropping at an element");
+  return DropAtElement(e, format, data, internal, effect);
 }
 
 }  // namespace
@@ -1144,14 +1143,14 @@ HRESULT CKopBox::CutThis(IDataObject** pp) {
   return CutElement(this, pp);
 }
 
-bool CKopBox::CanPasteHere(LONG format, const VARIANT&, LONG) {
+bool CKopBox::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) {
   if (!IsPasteFormat(format, true)) return false;
-  NotBuilt("Pasting at an element");
+  return CanPasteAtElement(this, format, data, insertMode);
 }
 
-HRESULT CKopBox::PasteHere(LONG format, const VARIANT&, LONG) {
+HRESULT CKopBox::PasteHere(LONG format, const VARIANT& data, LONG insertMode) {
   if (!IsPasteFormat(format, true)) return E_FAIL;
-  return Condition()->ReportNotBuilt("Pasting at an element");
+  return PasteAtElement(this, format, data, insertMode);
 }
 
 LONG CKopBox::DragEffectsThis() { return CanCutThis() ? kDropCopy | kDropMove : kDropCopy; }

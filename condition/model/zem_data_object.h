@@ -106,6 +106,12 @@ HRESULT RemoveForCut(CElement* element, LONG origin);
 // The drop test at an element: never onto the element being dragged; by
 // format and effect, the paste test of the data.
 bool CanDropAtElement(CElement* target, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect);
+// Paste and drop at an element: condition data and condition XML go into
+// the network there as a sub-condition (the element format waits for the
+// insert commands).
+bool CanPasteAtElement(CElement* target, LONG format, const VARIANT& data, LONG insertMode);
+HRESULT PasteAtElement(CElement* target, LONG format, const VARIANT& data, LONG insertMode);
+HRESULT DropAtElement(CElement* target, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect);
 
 // The text of a memory block up to its first zero byte.
 std::string TextOfHGlobal(HGLOBAL block);

@@ -162,7 +162,8 @@ TEST(ClipboardTest, RefusedPastesChangeNothing) {
       {"unknown insert mode", false, kXml, xml, none, 3, E_INVALIDARG, E_INVALIDARG},
       {"incomplete text", false, kXml, xml + "<INCOMPLETE/>", none, zemAppend, S_FALSE, S_OK},
       {"malformed text", false, kXml, "<DOCUMENT><Z9ZEMNETWORK><ASSIGN", none, zemAppend, S_FALSE, E_FAIL},
-      {"into a network", true, kXml, xml, none, zemAppend, S_FALSE, E_NOTIMPL},
+      // A network with content takes pastes at its elements only.
+      {"into a network", true, kXml, xml, none, zemAppend, S_FALSE, S_FALSE},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 
 #include "condition/model/condition.h"
 #include "condition/model/condition_observer.h"
+#include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
@@ -519,6 +520,92 @@ inline HRESULT CallServerExport(const char* name) {
   const HRESULT hr = fn ? fn() : E_FAIL;
   ::dlclose(lib);
   return hr;
+}
+
+// ---- pastes and drags at elements ----
+// A LAD condition from its condition text (empty text: empty condition).
+inline tk::com::ComPtr<ICondition3> KopCondition(const char* text) {
+  tk::com::ComPtr<ICondition3> c;
+  EXPECT_EQ(CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
+  if (*text) {
+    EXPECT_EQ(c->SetBoolString(tk::com::Bstr(text)), S_OK) << text;
+  }
+  return c;
+}
+
+// An FBD condition: the LAD text switched to FBD.
+inline tk::com::ComPtr<ICondition3> FupCondition(const char* text) {
+  tk::com::ComPtr<ICondition3> c = KopCondition(text);
+  EXPECT_EQ(c->put_Language(zemFUP), S_OK) << text << " " << LastErrorText();
+  return c;
+}
+
+// An element by label: the operand text of a contact, coil or FBD pin,
+// "start", "empty" (the empty coil), "open", "close", "and" (the first
+// AND-family box), "assign".
+inline CElement* ElementByLabel(ICondition3* c, const std::string& label) {
+  for (CElement* e : CCondElemIterator(static_cast<CCondition*>(c), true)) {
+    if (label == "start" && IsKopStart(e)) return e;
+    if (label == "empty" && e->ElementId() == zemTargetElementEMPTY) return e;
+    if (label == "open" && IsKopOpen(e)) return e;
+    if (label == "close" && IsKopClose(e)) return e;
+    if (label == "and" && e->GetBaseType() == zemFUPAndElement) return e;
+    if (label == "assign" && e->GetBaseType() == zemTargetElement) return e;
+    if (auto* pin = dynamic_cast<CFupConnect*>(e); pin && pin->Operand() && pin->Operand()->Text() == label) return e;
+    auto* simple = dynamic_cast<CSimpleObject*>(e);
+    if (simple && simple->InstanceOperand() && simple->InstanceOperand()->Text() == label) return e;
+  }
+  return nullptr;
+}
+
+// The label of an element handed out through COM ("-" for none): its
+// operand text, else its element id.
+inline std::string ElementLabel(IUnknown* element) {
+  if (!element) return "-";
+  CElement* e = ElementOf(element);
+  if (!e) return "?";
+  if (auto* simple = dynamic_cast<CSimpleObject*>(e); simple && simple->InstanceOperand())
+    return simple->InstanceOperand()->Text();
+  return std::to_string(e->ElementId());
+}
+
+inline VARIANT UnknownVariant(IUnknown* object) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_UNKNOWN;
+  v.punkVal = object;
+  object->AddRef();
+  return v;
+}
+
+inline VARIANT BstrVariant(const std::string& text) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = tk::com::Bstr(text).Detach();
+  return v;
+}
+
+// The description of the newest undo step (the manager keeps the oldest at
+// position 0), "<none>" without one.
+inline std::string NewestUndoText(ICondition3* c) {
+  tk::com::ComPtr<IZemUndoManager> undo;
+  if (FAILED(c->get_UndoManager(&undo))) return "<none>";
+  std::string newest = "<none>";
+  for (LONG i = 0; i < 1000; ++i) {
+    tk::com::Bstr text;
+    if (FAILED(undo->get_Description(i, &text))) break;
+    newest = tk::com::BstrToUtf8(text);
+  }
+  return newest;
+}
+
+// The condition XML in the short core form with ids.
+inline std::string XmlWithIds(ICondition3* c) {
+  tk::com::Bstr text;
+  if (FAILED(c->GetXmlString(static_cast<StringOptionsConstants>(zemXMLShortForm | zemXMLCoreOnly), &text)))
+    return "<no xml>";
+  return tk::com::BstrToUtf8(text);
 }
 
 }  // namespace zem::test

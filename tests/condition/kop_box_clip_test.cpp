@@ -382,21 +382,14 @@ TEST_F(KopBoxClipTest, DragAndDropEffectsFollowTheRemovalRule) {
   }
 }
 
-TEST_F(KopBoxClipTest, CutsStopLoudlyWhereTheRemovalIsNotBuilt) {
+TEST_F(KopBoxClipTest, CutsRemoveTheBoxButNeverAWiredPin) {
   Read(kWiredReset);
   const std::string before = ConditionXml(cond_.Get());
   CKopBox* box = First<CKopBox>();
   ASSERT_NE(box, nullptr);
   CKopConnect* wired = box->Inputs()->At(0);
-  // The box may be cut: the copy is made, the removal is not there yet,
-  // so no data leave and the network stays.
   VARIANT selection = Empty();
   ComPtr<IDataObject> data;
-  EXPECT_EQ(Actions(box)->Cut(&selection, &data), E_NOTIMPL);
-  EXPECT_EQ(LastErrorText(), "Cutting or moving single elements is not available in this version of the condition server");
-  EXPECT_EQ(data.Get(), nullptr);
-  EXPECT_EQ(selection.vt, VT_EMPTY);
-  EXPECT_EQ(ConditionXml(cond_.Get()), before);
   // A wired pin is never cut.
   VARIANT_BOOL can = VARIANT_TRUE;
   EXPECT_EQ(Actions(wired)->CanCut(Empty(), &can), S_FALSE);
@@ -405,6 +398,17 @@ TEST_F(KopBoxClipTest, CutsStopLoudlyWhereTheRemovalIsNotBuilt) {
   Lock(zemLockStructure);
   EXPECT_EQ(Actions(box)->Cut(&selection, &data), E_FAIL);
   EXPECT_EQ(data.Get(), nullptr);
+  EXPECT_EQ(ConditionXml(cond_.Get()), before);
+  Lock(zemLockNothing);
+  // The box is cut: the copy leaves once the removal is done, as one undo
+  // step.
+  ASSERT_EQ(Actions(box)->Cut(&selection, &data), S_OK) << LastErrorText();
+  EXPECT_NE(data.Get(), nullptr);
+  EXPECT_NE(ConditionXml(cond_.Get()), before);
+  VariantClear(&selection);
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(cond_->get_UndoManager(&undo), S_OK);
+  ASSERT_EQ(undo->Undo(0), S_OK);
   EXPECT_EQ(ConditionXml(cond_.Get()), before);
 }
 
@@ -436,7 +440,6 @@ TEST_F(KopBoxClipTest, DragSourceFlagsAndDroppedEffects) {
     LONG effect;
     HRESULT result;
   } cases[] = {
-      {"box, move", box, zemLockNothing, 2, E_NOTIMPL},
       {"box that may not be removed, move", box, zemLockStructure, 2, E_UNEXPECTED},
       {"box, link", box, zemLockNothing, 4, E_UNEXPECTED},
       {"box, nothing done", box, zemLockNothing, 0, S_OK},
@@ -444,6 +447,8 @@ TEST_F(KopBoxClipTest, DragSourceFlagsAndDroppedEffects) {
       {"wired pin, copy and link", wired, zemLockNothing, 5, S_OK},
       {"wired pin, link", wired, zemLockNothing, 4, E_UNEXPECTED},
       {"pin that may not be removed, move", wired, zemLockStructure, 2, E_UNEXPECTED},
+      // Last: the move removes the box (and its pins).
+      {"box, move", box, zemLockNothing, 2, S_OK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -451,8 +456,14 @@ TEST_F(KopBoxClipTest, DragSourceFlagsAndDroppedEffects) {
     ASSERT_EQ(Actions(c.source)->get_DragDropData(Empty(), &data), S_OK);
     ComPtr<IConditionElement> current;
     EXPECT_EQ(Actions(c.source)->Dropped(c.effect, Empty(), &current), c.result);
-    EXPECT_FALSE(c.source->dragSource);
     EXPECT_FALSE(impl_->IsDragInProgress());
+    if (c.result == S_OK && c.effect == 2) {
+      // The move drop answers the element the removal left selected.
+      EXPECT_NE(current.Get(), nullptr);
+      for (CElement* e : CCondElemIterator(impl_, true)) EXPECT_EQ(dynamic_cast<CKopBox*>(e), nullptr);
+      continue;
+    }
+    EXPECT_FALSE(c.source->dragSource);
     EXPECT_EQ(current.Get(), nullptr);
   }
 }
@@ -490,9 +501,10 @@ TEST_F(KopBoxClipTest, PastesAndDropsOnPinsNeedAPinThatTakesLogic) {
     HRESULT canDrop;
   } cases[] = {
       // A pin that takes logic reaches the paste test, which comes with the
-      // insert commands.
-      {"element on the reset pin", reset, kElementFormat, &element.v, 1, E_NOTIMPL, E_NOTIMPL},
-      {"condition on the reset pin", reset, kConditionFormat, &condition.v, 2, E_NOTIMPL, E_NOTIMPL},
+      // insert commands and the sub-condition at a box input; an empty
+      // condition brings nothing to drop.
+      {"element on the reset pin", reset, kElementFormat, &element.v, 1, E_NOTIMPL, S_OK},
+      {"condition on the reset pin", reset, kConditionFormat, &condition.v, 2, E_NOTIMPL, S_FALSE},
       {"condition text on the reset pin", reset, kXml, &xml.v, 1, S_FALSE, E_NOTIMPL},
       {"element linked to the reset pin", reset, kElementFormat, &element.v, 4, E_NOTIMPL, S_FALSE},
       {"element on the time pin", time, kElementFormat, &element.v, 1, S_FALSE, S_FALSE},
@@ -509,9 +521,10 @@ TEST_F(KopBoxClipTest, PastesAndDropsOnPinsNeedAPinThatTakesLogic) {
     can = VARIANT_TRUE;
     ComPtr<IConditionElement> at;
     EXPECT_EQ(Actions(c.pin)->CanDrop(c.format, *c.data, VARIANT_FALSE, c.effect, &at, &can), c.canDrop);
-    EXPECT_EQ(can, VARIANT_FALSE);
+    EXPECT_EQ(can, c.canDrop == S_OK ? VARIANT_TRUE : VARIANT_FALSE);
+    if (c.canDrop == S_OK) continue;  // the insert command takes the box there
     if (c.canDrop == E_NOTIMPL) {
-      EXPECT_EQ(LastErrorText(), "Dropping at an element: not built yet");
+      EXPECT_NE(LastErrorText().find(": not built yet"), std::string::npos);
     } else {
       // A refused drop changes nothing.
       EXPECT_EQ(Actions(c.pin)->Drop(c.format, *c.data, VARIANT_FALSE, c.effect), E_INVALIDARG);
@@ -533,15 +546,15 @@ TEST_F(KopBoxClipTest, BoxTakesNetworksConditionsAndTheirText) {
   VARIANT_BOOL can = VARIANT_TRUE;
   EXPECT_EQ(Actions(box)->CanPaste(Empty(), CF_TEXT, xml.v, zemAppend, &can), S_FALSE);
   EXPECT_EQ(can, VARIANT_FALSE);
-  EXPECT_EQ(Actions(box)->CanPaste(Empty(), kXml, xml.v, zemAppend, &can), E_NOTIMPL);
+  // Condition text that describes no network is refused.
+  EXPECT_EQ(Actions(box)->CanPaste(Empty(), kXml, xml.v, zemAppend, &can), S_FALSE);
   VARIANT selection = Empty();
   EXPECT_EQ(Actions(box)->Paste(&selection, CF_TEXT, xml.v, zemAppend), E_FAIL);
-  EXPECT_EQ(Actions(box)->Paste(&selection, kXml, xml.v, zemAppend), E_NOTIMPL);
-  EXPECT_EQ(LastErrorText(), "Pasting at an element is not available in this version of the condition server");
+  EXPECT_EQ(Actions(box)->Paste(&selection, kXml, xml.v, zemAppend), E_FAIL);
   // A text dropped with the link effect only is no paste.
   ComPtr<IConditionElement> at;
   EXPECT_EQ(Actions(box)->CanDrop(kXml, xml.v, VARIANT_TRUE, 4, &at, &can), S_FALSE);
-  EXPECT_EQ(Actions(box)->CanDrop(kXml, xml.v, VARIANT_FALSE, 1, &at, &can), E_NOTIMPL);
+  EXPECT_EQ(Actions(box)->CanDrop(kXml, xml.v, VARIANT_FALSE, 1, &at, &can), S_FALSE);
   EXPECT_EQ(ConditionXml(cond_.Get()), before);
 }
 

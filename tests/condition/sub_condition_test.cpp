@@ -1,0 +1,333 @@
+// Sub-conditions pasted and dropped at an element of a network: the
+// insertion rules, the merged network, the element left selected, and undo
+// and redo of the paste as one step.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "condition/model/condition.h"
+#include "condition/model/element_iterator.h"
+#include "condition/model/fup_elements.h"
+#include "condition/model/include/zem_interfaces.h"
+#include "condition/model/kop_links.h"
+#include "condition/model/sub_condition.h"
+#include "condition/model/xml_model_reader.h"
+#include "condition/model/zem_data_object.h"
+#include "tests/condition/condition_test_support.h"
+
+namespace sub_condition_test {
+
+using namespace zem;
+using tk::com::Bstr;
+using tk::com::ComPtr;
+using zem::test::kShortCore;
+using zem::test::KopLinkFaults;
+using zem::test::KopLogicText;
+using zem::test::XmlWithIds;
+
+ComPtr<ICondition3> Kop(const char* text) { return zem::test::KopCondition(text); }
+ComPtr<ICondition3> Fup(const char* text) { return zem::test::FupCondition(text); }
+CElement* Find(ICondition3* c, const std::string& label) { return zem::test::ElementByLabel(c, label); }
+std::string Name(IUnknown* element) { return zem::test::ElementLabel(element); }
+VARIANT UnknownArg(IUnknown* object) { return zem::test::UnknownVariant(object); }
+VARIANT BstrArg(const std::string& text) { return zem::test::BstrVariant(text); }
+std::string UndoText(ICondition3* c) { return zem::test::NewestUndoText(c); }
+
+CCondition* Part(ICondition3* c) { return static_cast<CCondition*>(c); }
+
+std::string Xml(ICondition3* c) {
+  Bstr text;
+  if (FAILED(c->GetXmlString(static_cast<StringOptionsConstants>(kShortCore), &text))) return "<no xml>";
+  return tk::com::BstrToUtf8(text);
+}
+
+ComPtr<IClipboardActions> Actions(CElement* e) {
+  ComPtr<IClipboardActions> a;
+  if (e) {
+    EXPECT_EQ(e->Unknown()->QueryInterface(IClipboardActions::iid, a.PutVoid()), S_OK);
+  }
+  return a;
+}
+
+// What is pasted: a LAD condition (its text) handed over as condition data
+// or as its XML.
+struct Clip {
+  ComPtr<ICondition3> source;
+  LONG format;
+  VARIANT data;
+  Clip(const char* text, bool asXml) : source(Kop(text)) {
+    if (asXml) {
+      format = ZemClipboardFormat(kZemFormatXml);
+      Bstr text;
+      EXPECT_EQ(source->GetXmlString(static_cast<StringOptionsConstants>(0), &text), S_OK);
+      data = BstrArg(tk::com::BstrToUtf8(text));
+    } else {
+      format = ZemClipboardFormat(kZemFormatCondition);
+      data = UnknownArg(source.Get());
+    }
+  }
+  ~Clip() { VariantClear(&data); }
+  Clip(const Clip&) = delete;
+  Clip& operator=(const Clip&) = delete;
+};
+
+std::string WithoutBranchRefs(const std::string& xml) {
+  return std::regex_replace(xml, std::regex("(BD|BR)=\"-?[0-9]+\""), "$1=\"\"");
+}
+
+// The logic of either language: the LAD text, or the text the FBD network
+// writes.
+std::string Logic(ICondition3* c) {
+  if (Part(c)->GetLanguage() == zemKOP) return KopLogicText(c);
+  std::string t;
+  Part(c)->Options().Set(0);
+  if (FAILED(Part(c)->WriteText(&t))) return "<none>";
+  std::string out;
+  for (char ch : t)
+    if (ch != '#' && ch != '"') out += ch;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+struct Row {
+  const char* what;
+  bool fbd;
+  const char* start;   // condition text of the network
+  const char* target;  // label of the selected element
+  const char* pasted;  // condition text of what is pasted
+  bool allowed;
+  const char* logic;     // logic after the paste (unchanged when refused)
+  const char* xml;       // short core XML after the paste, "" when refused
+  const char* selected;  // the element left selected
+  // Pasted as condition data (1), as XML (2) or both (3). An FBD condition
+  // copied whole names a target: it goes to targets only, XML with no real
+  // target goes to inputs only.
+  int formats = 0;
+};
+
+const Row kRows[] = {
+    {"contacts after a contact", false, "A2 := E3 AND E4", "E3", "E1 AND E2", true, "E3 AND E1 AND E2 AND E4",
+     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E1\"/></C><C><O N=\"E2\"/></C><C>"
+     "<O N=\"E4\"/></C></AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
+     "E4", 3},
+    {"at the coil: in front of it", false, "A2 := E3 AND E4", "A2", "E1", true, "E3 AND E4 AND E1",
+     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C><O N=\"E1\"/></C>"
+     "</AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
+     "A2", 3},
+    {"at the start element: first in the row", false, "A2 := E3", "start", "E1", true, "E1 AND E3",
+     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E1\"/></C><C><O N=\"E3\"/></C></AN></LI><I>"
+     "<O N=\"A2\"/></I></A></Z9></DC>",
+     "E3", 3},
+    {"a parallel branch into a branch", false, "A2 := (E3 OR E4) AND E5", "E4", "E1 OR E2", true,
+     "(E3 OR E4 AND (E1 OR E2 ))AND E5",
+     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><AN><C IF=\"y\"><O N=\"E4\"/></C><OR>"
+     "<C><O N=\"E1\"/></C><C><O N=\"E2\"/></C></OR></AN></OR><C><O N=\"E5\"/></C></AN></LI><I><O N=\"A2\"/></I>"
+     "</A></Z9></DC>",
+     "7", 3},
+    {"at a branch close: the row before it", false, "A2 := (E3 OR E4) AND E5", "close", "E1", true,
+     "(E3 OR E4 AND E1 )AND E5",
+     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><AN><C IF=\"y\"><O N=\"E4\"/></C><C>"
+     "<O N=\"E1\"/></C></AN></OR><C><O N=\"E5\"/></C></AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
+     "7", 3},
+    {"a real coil before a real coil: parallel coils", false, "A2 := E3 AND E4", "E4", "A1 := E1", true, "<none>",
+     "<DC Co=\"\"><Z9><A N=\"??\"><LI><BP BD=\"-12\"><BI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C>"
+     "<O N=\"E1\"/></C></AN></BI><BO><A N=\"??\"><LI><BV BR=\"-12\"/></LI><I><O N=\"A1\"/></I></A></BO></BP></LI>"
+     "<I><O N=\"A2\"/></I></A></Z9></DC>",
+     "6", 3},
+    {"a real coil takes the place of the empty one", false, "E3 AND E4", "E4", "A1 := E1", true,
+     "E3 AND E4 AND E1",
+     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C><O N=\"E1\"/></C>"
+     "</AN></LI><I><O N=\"A1\"/></I></A></Z9></DC>",
+     "A1", 3},
+    {"a coil where no coil follows: refused", false, "A2 := E3 AND E4", "E3", "A1 := E1", false, "E3 AND E4", "",
+     "", 3},
+    {"FBD: a network after an input of an AND box", true, "A2(=) := E3 AND E4", "E3", "E1 OR E2", true,
+     "A2 (=) :=E3 AND (E1 OR E2 )AND E4",
+     "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><OR><C IF=\"y\"><O N=\"E1\"/></C><C IF=\"y\">"
+     "<O N=\"E2\"/></C></OR><C><O N=\"E4\"/></C></AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
+     "15", 2},
+    {"FBD: an OR box takes an AND network", true, "A2(=) := E3 OR E4", "E4", "E1 AND E2", true,
+     "A2 (=) :=E3 OR E4 OR (E1 AND E2 )",
+     "<DC Co=\"\"><Z9><A N=\"=\"><LI><OR><C IF=\"y\"><O N=\"E3\"/></C><C IF=\"y\"><O N=\"E4\"/></C><AN><C IF=\"y\">"
+     "<O N=\"E1\"/></C><C><O N=\"E2\"/></C></AN></OR></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
+     "15", 2},
+    {"FBD: a box whose first input holds an operand: refused", true, "A2(=) := E3 AND E4", "and", "E1 OR E2",
+     false, "A2 (=) :=E3 AND E4", "", "", 2},
+    {"FBD: a network with a target at an input: refused", true, "A2(=) := E3 AND E4", "E3", "A1(=) := E1 OR E2",
+     false, "A2 (=) :=E3 AND E4", "", "", 2},
+    {"FBD: a whole condition at the target: its logic goes in front of the network's", true, "A2(=) := E3 AND E4",
+     "assign", "E1 OR E2", true, "A2 (=) :=(E3 AND E4 )OR E2",
+     "<DC Co=\"\"><Z9><A N=\"=\"><LI><OR><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C></AN><C IF=\"y\">"
+     "<O N=\"E2\"/></C></OR></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
+     "15", 1},
+    {"FBD: logic without a target at the target: refused", true, "A2(=) := E3 AND E4", "assign", "E1 OR E2", false,
+     "A2 (=) :=E3 AND E4", "", "", 2},
+};
+
+// The paste as the control makes it: the selected element's clipboard
+// actions, condition XML as the text format; LAD also as condition data.
+TEST(SubConditionPaste, ScenarioTable) {
+  for (const Row& row : kRows) {
+    for (bool asXml : {false, true}) {
+      if ((row.formats & (asXml ? 2 : 1)) == 0) continue;
+      SCOPED_TRACE(std::string(row.what) + (asXml ? " (XML)" : " (condition)"));
+      ComPtr<ICondition3> c = row.fbd ? Fup(row.start) : Kop(row.start);
+      ComPtr<ICondition3> source = row.fbd ? Fup(row.pasted) : Kop(row.pasted);
+      VARIANT data;
+      LONG format = ZemClipboardFormat(kZemFormatCondition);
+      if (asXml) {
+        Bstr text;
+        ASSERT_EQ(source->GetXmlString(static_cast<StringOptionsConstants>(0), &text), S_OK);
+        data = BstrArg(tk::com::BstrToUtf8(text));
+        format = ZemClipboardFormat(kZemFormatXml);
+      } else {
+        data = UnknownArg(source.Get());
+      }
+      const std::string before = XmlWithIds(c.Get());
+      const std::string sourceBefore = XmlWithIds(source.Get());
+      ComPtr<IClipboardActions> actions = Actions(Find(c.Get(), row.target));
+      ASSERT_TRUE(actions);
+      VARIANT none;
+      VariantInit(&none);
+      VARIANT_BOOL can = VARIANT_FALSE;
+      EXPECT_EQ(actions->CanPaste(none, format, data, zemAppend, &can), row.allowed ? S_OK : S_FALSE);
+      EXPECT_EQ(can, row.allowed ? VARIANT_TRUE : VARIANT_FALSE);
+      // The check changes neither condition.
+      EXPECT_EQ(XmlWithIds(c.Get()), before);
+      VARIANT selection;
+      VariantInit(&selection);
+      EXPECT_EQ(actions->Paste(&selection, format, data, zemAppend), row.allowed ? S_OK : S_FALSE);
+      EXPECT_EQ(XmlWithIds(source.Get()), sourceBefore);
+      EXPECT_EQ(Logic(c.Get()), row.logic);
+      if (!row.allowed) {
+        EXPECT_EQ(XmlWithIds(c.Get()), before);
+        EXPECT_EQ(UndoText(c.Get()), "<none>");
+        VariantClear(&selection);
+        VariantClear(&data);
+        continue;
+      }
+      EXPECT_EQ(Xml(c.Get()), row.xml);
+      if (!row.fbd) {
+        EXPECT_EQ(KopLinkFaults(Part(c.Get())), "");
+      }
+      EXPECT_EQ(selection.vt == VT_UNKNOWN ? Name(selection.punkVal) : "-", row.selected);
+      EXPECT_EQ(UndoText(c.Get()), row.fbd ? "FUP-Elemente einfügen" : "KOP-Elemente einfügen");
+      // One undo step: back to the exact network before, and forward again.
+      const std::string after = XmlWithIds(c.Get());
+      ComPtr<IZemUndoManager> undo;
+      ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+      ASSERT_EQ(undo->Undo(0), S_OK);
+      EXPECT_EQ(XmlWithIds(c.Get()), before);
+      ASSERT_EQ(undo->Redo(0), S_OK);
+      // A branch point takes a new provisional id whenever the network is
+      // read (also on redo); everything else keeps its id.
+      EXPECT_EQ(WithoutBranchRefs(XmlWithIds(c.Get())), WithoutBranchRefs(after));
+      VariantClear(&selection);
+      VariantClear(&data);
+    }
+  }
+}
+
+// A paste that replaces the coil or the whole network keeps to the rules:
+// replace mode takes no condition data, and text that is no network is
+// refused.
+TEST(SubConditionPaste, ReplaceModeAndBadTextChangeNothing) {
+  ComPtr<ICondition3> c = Kop("A2 := E3 AND E4");
+  const std::string before = XmlWithIds(c.Get());
+  Clip clip("E1", false);
+  ComPtr<IClipboardActions> actions = Actions(Find(c.Get(), "E3"));
+  VARIANT none;
+  VariantInit(&none);
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(actions->CanPaste(none, clip.format, clip.data, zemReplace, &can), S_FALSE);
+  VARIANT selection;
+  VariantInit(&selection);
+  EXPECT_EQ(actions->Paste(&selection, clip.format, clip.data, zemReplace), E_FAIL);
+  VARIANT bad = BstrArg("<DC><Z9><A N=\"=\"><LI>");
+  EXPECT_EQ(actions->CanPaste(none, ZemClipboardFormat(kZemFormatXml), bad, zemAppend, &can), S_FALSE);
+  EXPECT_EQ(actions->Paste(&selection, ZemClipboardFormat(kZemFormatXml), bad, zemAppend), E_FAIL);
+  VariantClear(&bad);
+  EXPECT_EQ(XmlWithIds(c.Get()), before);
+  EXPECT_EQ(UndoText(c.Get()), "<none>");
+}
+
+// A merge that stops halfway (here: a sub-network that is nothing but its
+// start element, after the network took it over) leaves the network, its
+// elements and its index as they were, and records no undo step.
+TEST(SubConditionPaste, AMergeThatStopsHalfwayLeavesTheNetworkAsItWas) {
+  ComPtr<ICondition3> c = Kop("A2 := E3 AND E4");
+  CCondition* cond = Part(c.Get());
+  const std::string before = XmlWithIds(c.Get());
+  const size_t held = cond->HeldElementCount();
+  ComPtr<ICondition3> other = Kop("E1");
+  CElement* target = Find(c.Get(), "E3");
+  ASSERT_NE(target, nullptr);
+  const LONG targetId = target->Id();
+
+  XmlReadResult read;
+  XmlReadProblem problem;
+  CStringOptions options = cond->Options();
+  options.Set(zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs);
+  ASSERT_EQ(ReadKopXml(cond, "<DC><Z9><A N=\"\"><LI/><OA/></A></Z9></DC>", options, false, &read, &problem), S_OK);
+  // Only the start element of that network goes in: the rest is dropped.
+  DetachedNetwork sub;
+  for (auto& unknown : read.elements) {
+    CElement* e = ElementOf(unknown.Get());
+    if (IsKopStart(e)) {
+      sub.start = e;
+      e->right = nullptr;
+      sub.elements.push_back(unknown);
+    } else {
+      e->left = e->right = nullptr;
+      cond->UnregisterElement(e->Id(), e->Face());
+      e->SetDeleted(true);
+    }
+  }
+  ASSERT_NE(sub.start, nullptr);
+  auto command = std::make_unique<CCmdInsertSubCndKop>(cond, 1);
+  PastedConditionInfo info;
+  info.start = Part(other.Get())->StartElementPart();  // what the rules look at
+  command->SetSourceInfo(info);
+  command->SetTarget(target);
+  command->SetSubNetwork(std::move(sub));
+  ASSERT_TRUE(command->CanExecute());
+  EXPECT_FALSE(cond->ExecuteCommand(std::move(command)));
+  EXPECT_EQ(XmlWithIds(c.Get()), before);
+  EXPECT_EQ(cond->HeldElementCount(), held);
+  EXPECT_EQ(KopLinkFaults(cond), "");
+  EXPECT_NE(cond->FindElement(targetId), nullptr);
+  EXPECT_EQ(UndoText(c.Get()), "<none>");
+}
+
+// A pasted network that is nothing but a coil, at a network whose coil is
+// the empty one, is a coil insertion of its own: an undo step recorded
+// before the paste's step. Undoing the first gives back the network before.
+TEST(SubConditionPaste, ACoilAloneIsACoilInsertionOfItsOwn) {
+  ComPtr<ICondition3> c = Kop("E3 AND E4");
+  const std::string before = XmlWithIds(c.Get());
+  ComPtr<ICondition3> source = Kop("A1(=) :=");
+  VARIANT arg = UnknownArg(source.Get());
+  VARIANT selection;
+  VariantInit(&selection);
+  ASSERT_EQ(Actions(Find(c.Get(), "E4"))->Paste(&selection, ZemClipboardFormat(kZemFormatCondition), arg, zemAppend),
+            S_OK);
+  EXPECT_EQ(Xml(c.Get()),
+            "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C></AN></LI><I>"
+            "<O N=\"A1\"/></I></A></Z9></DC>");
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+  Bstr first, second;
+  ASSERT_EQ(undo->get_Description(0, &first), S_OK);
+  ASSERT_EQ(undo->get_Description(1, &second), S_OK);
+  EXPECT_EQ(tk::com::BstrToUtf8(first), "Spule ersetzen");
+  EXPECT_EQ(tk::com::BstrToUtf8(second), "KOP-Elemente einfügen");
+  ASSERT_EQ(undo->Undo(0), S_OK);
+  EXPECT_EQ(XmlWithIds(c.Get()), before);
+  VariantClear(&arg);
+  VariantClear(&selection);
+}
+
+}  // namespace sub_condition_test
