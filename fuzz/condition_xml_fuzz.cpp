@@ -12,6 +12,9 @@
 // undone to the empty condition again; what it refuses must leave the
 // condition empty.
 //
+// With bit 6 the text is also pasted at each of the first elements of a
+// small network, as the control pastes at its selection.
+//
 // Finally the network is switched to the other language where the
 // condition says it can be: the switched network must write XML that reads
 // back in its new language, and a switch the condition refuses must leave
@@ -132,6 +135,38 @@ IUnknown* NthElement(ICondition3* c, size_t index) {
 // Undo snapshots carry no symbols (the operand checker gives them back).
 constexpr LONG kUndone = kCore | zemXMLNoSymbols;
 
+ConditionConstants LanguageOf(ICondition3* c);
+
+// Pastes `text` (condition XML) at the network's element `index`, as the
+// control pastes at its selected element: what the check refuses leaves
+// the network; what it accepts is pasted, writes XML that reads back, and
+// is undone to the network before.
+void PasteAt(ICondition3* c, size_t index, const std::string& text) {
+  IUnknown* element = NthElement(c, index);
+  if (!element) return;
+  tk::com::ComPtr<IClipboardActions> actions;
+  if (FAILED(element->QueryInterface(IClipboardActions::iid, actions.PutVoid())) || !actions) return;
+  const std::string before = Network(Xml(c, kUndone));
+  const LONG format = zem::ZemClipboardFormat(zem::kZemFormatXml);
+  const tk::com::Variant payload(text);
+  tk::com::Variant none;
+  VARIANT_BOOL can = VARIANT_FALSE;
+  (void)actions->CanPaste(none, format, payload, zemAppend, &can);
+  Require(Network(Xml(c, kUndone)) == before, "a paste check leaves the network");
+  tk::com::Variant selection;
+  const HRESULT hr = actions->Paste(&selection, format, payload, zemAppend);
+  if (!can || hr != S_OK) {
+    Require(Network(Xml(c, kUndone)) == before, "a paste that is not done leaves the network");
+    return;
+  }
+  const std::string after = Xml(c, kCore);
+  if (!after.empty()) RequireReadsBack(after, LanguageOf(c), "a network pasted into writes XML that reads back");
+  tk::com::ComPtr<IZemUndoManager> undo;
+  Require(c->get_UndoManager(&undo) == S_OK && undo, "the condition's undo manager");
+  Require(undo->Undo(0) == S_OK, "a paste at an element is undone");
+  Require(Network(Xml(c, kUndone)) == before, "undoing a paste at an element gives the network back");
+}
+
 ConditionConstants LanguageOf(ICondition3* c) {
   ConditionConstants language = zemKOP;
   (void)c->get_Language(&language);
@@ -212,6 +247,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (written.empty()) return 0;
   RequireReadsBack(written, language, "an accepted network writes XML that reads back to the same text");
   RemoveEach(c.Get());
+  // The seed network takes the text at one of its elements.
+  if (data[0] & 64) {
+    tk::com::ComPtr<ICondition3> host;
+    // (the smart pointer is filled at the end of the statement)
+    const HRESULT made = zem::CCondition::Create(ICondition3::iid, host.PutVoid());
+    if (SUCCEEDED(made) && host->put_Language(language) == S_OK &&
+        SUCCEEDED(host->SetXmlString(static_cast<StringOptionsConstants>(zemXMLShortForm | zemXMLCoreOnly),
+                                     tk::com::Bstr(seed))))
+      for (size_t i = 0; i < 3; ++i) PasteAt(host.Get(), i, text);
+  }
   if (data[0] & 32) SwitchLanguage(c.Get());
   return 0;
 }
