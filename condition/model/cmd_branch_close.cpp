@@ -5,6 +5,7 @@
 #include "condition/model/cmd_text.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_links.h"
 
 namespace zem {
@@ -457,6 +458,9 @@ bool CCmdInsertKopClose::CanInsertAt(CElement* target) {
   E* p = ClosePosition(target);
   E* b = FindOpenBranch(target);
   if (!b || !b->left || IsKopOpen(b->left)) return false;
+  // Only an input that logic may feed takes the branch.
+  if (auto* pin = IsKopPin(p) ? dynamic_cast<CKopConnect*>(p) : nullptr; pin && !pin->CanTakeConnection())
+    return false;
   return AnalyseClose(b, p) != nullptr;
 }
 

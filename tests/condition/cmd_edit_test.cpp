@@ -516,27 +516,26 @@ const CloseRow kCloseRows[] = {
     {"branch of its open element alone", "COIL ( =, x ) := a AND (b OR #1# )", "b", nullptr},
     {"no open branch", "COIL ( =, x ) := a AND (b OR c)", "b", nullptr},
     {"branch feeds a free box input",
-     "COIL ( =, x ) := FUNCTION ( TON, INSTANCE := T1, IN := a OR c AND #1# , Q := , PT := T#5S, ET := MD4 )",
-     "T1/PT",
-     "<DC Co=\"\"><Z9><A N=\"=\"><LI><BX N=\"TON\"><LI><C IF=\"y\"><O N=\"a\"/></C></LI><LO/><I><O N=\"T1\"/></I>"
-     "<IP><C IF=\"y\"><O N=\"c\"/></C></IP><OP><O N=\"MD4\"/></OP></BX></LI><I><O N=\"x\"/></I></A></Z9></DC>"},
+     "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a OR c AND #1# , Q := , R := e )", "M1/R",
+     R"(<DC Co=""><Z9><A N="="><LI><BX N="SR"><LI><C IF="y"><O N="a"/></C></LI><LO/><I><O N="M1"/></I>)"
+     R"(<IP><C IF="y"><O N="c"/></C></IP></BX></LI><I><O N="x"/></I></A></Z9></DC>)"},
     {"series branch feeds a box input",
-     "COIL ( =, x ) := FUNCTION ( TON, INSTANCE := T1, IN := a AND b OR c AND d AND #1# , Q := , PT := T#5S, ET := MD4 )",
-     "T1/PT",
-     "<DC Co=\"\"><Z9><A N=\"=\"><LI><BX N=\"TON\"><LI><AN><C IF=\"y\"><O N=\"a\"/></C><C><O N=\"b\"/></C></AN></LI><LO/>"
-     "<I><O N=\"T1\"/></I><IP><AN><C IF=\"y\"><O N=\"c\"/></C><C><O N=\"d\"/></C></AN></IP><OP><O N=\"MD4\"/></OP></BX>"
-     "</LI><I><O N=\"x\"/></I></A></Z9></DC>"},
+     "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a AND b OR c AND d AND #1# , Q := , R := e )", "M1/R",
+     R"(<DC Co=""><Z9><A N="="><LI><BX N="SR"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><LO/>)"
+     R"(<I><O N="M1"/></I><IP><AN><C IF="y"><O N="c"/></C><C><O N="d"/></C></AN></IP></BX></LI>)"
+     R"(<I><O N="x"/></I></A></Z9></DC>)"},
     {"branch with a closed inner branch feeds a box input",
-     "COIL ( =, x ) := FUNCTION ( TON, INSTANCE := T1, IN := a OR c AND (d OR e) AND #1# , Q := , PT := T#5S, ET := MD4 )",
-     "T1/PT",
-     "<DC Co=\"\"><Z9><A N=\"=\"><LI><BX N=\"TON\"><LI><C IF=\"y\"><O N=\"a\"/></C></LI><LO/><I><O N=\"T1\"/></I>"
-     "<IP><AN><C IF=\"y\"><O N=\"c\"/></C><OR><C><O N=\"d\"/></C><C><O N=\"e\"/></C></OR></AN></IP>"
-     "<OP><O N=\"MD4\"/></OP></BX></LI><I><O N=\"x\"/></I></A></Z9></DC>"},
-    {"box input without an open branch",
-     "COIL ( =, x ) := FUNCTION ( TON, INSTANCE := T1, IN := a, Q := , PT := T#5S, ET := MD4 )", "T1/PT", nullptr},
+     "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a OR c AND (d OR e) AND #1# , Q := , R := f )", "M1/R",
+     R"(<DC Co=""><Z9><A N="="><LI><BX N="SR"><LI><C IF="y"><O N="a"/></C></LI><LO/><I><O N="M1"/></I><IP><AN>)"
+     R"(<C IF="y"><O N="c"/></C><OR><C><O N="d"/></C><C><O N="e"/></C></OR></AN></IP></BX></LI>)"
+     R"(<I><O N="x"/></I></A></Z9></DC>)"},
+    {"box input that logic may not feed",
+     "COIL ( =, x ) := FUNCTION ( TON, INSTANCE := T1, IN := a OR c AND #1# , Q := , PT := T#5S, ET := MD4 )",
+     "T1/PT", nullptr},
+    {"box input without an open branch", "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a, Q := , R := e )",
+     "M1/R", nullptr},
     {"box input and a branch of its open element alone",
-     "COIL ( =, x ) := FUNCTION ( TON, INSTANCE := T1, IN := a OR #1# , Q := , PT := T#5S, ET := MD4 )", "T1/PT",
-     nullptr},
+     "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a OR #1# , Q := , R := e )", "M1/R", nullptr},
 };
 
 TEST(CmdEditBranchClose, ScenarioTable) {
