@@ -5,6 +5,7 @@
 #include "condition/model/cmd_text.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_links.h"
 
 namespace zem {
@@ -281,9 +282,10 @@ E* EndSearch(E* q, E* b) {
   return z;
 }
 
-// Joins the branch ending in b at the close element q; answers the element
-// to select.
-E* ColumnRelink(E* b, E* q) {
+// X of the column relink: walking up from b, the first element from which
+// the backward walk reaches q; the walk stops at an element without an Up
+// link or at a close element.
+E* RelinkTop(E* b, E* q) {
   E* x = b;
   KopWalkBudget up;
   while (up.Step()) {
@@ -291,6 +293,13 @@ E* ColumnRelink(E* b, E* q) {
     if (!x->up || IsKopClose(x)) break;
     x = x->up;
   }
+  return x;
+}
+
+// Joins the branch ending in b at the close element q; answers the element
+// to select.
+E* ColumnRelink(E* b, E* q) {
+  E* x = RelinkTop(b, q);
   E* v = x == b ? b : x->down;
   E* oldDown = v ? v->down : nullptr;
   E* y = LowerRungSearch(b);
@@ -381,6 +390,34 @@ void BoxInputRelink(E* a, E* p) {
   if (r && under && r != under) COpenBranchExpert::RelinkRange(r, o, under);
 }
 
+// The element below which the column part cut from a branch that ends at
+// `last` is hung: the bottom of a branch end's column, else a new
+// open-branch element behind `last`.
+E* AnchorAfter(E* last) {
+  if (IsKopRowEnd(last)) return ColumnBottom(last);
+  E* anchor = COpenBranchExpert::InsertOpenBranchAfter(last);
+  if (anchor) anchor->SetID(last->Condition()->NextNegativeID());
+  return anchor;
+}
+
+// The branches that feed a box's inputs stand in their open column in the
+// order of the inputs: the branch now feeding `pin` goes below the branch
+// of the wired input before it (or of the box's own row).
+void InputOrderRelink(E* pin) {
+  E* box = PinBox(pin);
+  if (!box) return;
+  E* before = box->left;
+  for (E* other : BoxInputPins(box)) {
+    if (other == pin) break;
+    if (other->left) before = other;
+  }
+  E* r = RowFirst(pin);
+  E* own = ForkWalk(pin, pin);
+  E* under = before ? ForkWalk(before, before) : nullptr;
+  if (!r || !own || !under || own == under || r == under) return;
+  COpenBranchExpert::RelinkRange(r, own, under);
+}
+
 // The close position that the user's target stands for.
 E* ClosePosition(E* target) {
   E* p = target;
@@ -421,14 +458,85 @@ bool CCmdInsertKopClose::CanInsertAt(CElement* target) {
   E* p = ClosePosition(target);
   E* b = FindOpenBranch(target);
   if (!b || !b->left || IsKopOpen(b->left)) return false;
-  // A branch becomes the feeding row of a box input through the insert
-  // commands' open-branch resolution; that close is refused until they
-  // are built.
-  if (IsKopPin(p)) return false;
+  // Only an input that logic may feed takes the branch.
+  if (auto* pin = IsKopPin(p) ? dynamic_cast<CKopConnect*>(p) : nullptr; pin && !pin->CanTakeConnection())
+    return false;
   return AnalyseClose(b, p) != nullptr;
 }
 
 bool CCmdInsertKopClose::CanExecute() { return CanInsertAt(target_); }
+
+CElement* CCmdInsertKopClose::FindFreeBranch(CElement* element, CElement* boxInput) {
+  E* f = CCmdInsertElement::FindFreeBranch(element, boxInput);
+  if (!f || !element) return nullptr;
+  E* a = ColumnTop(RowFirst(f));
+  return a && a == ColumnTop(RowFirst(element)) ? nullptr : f;
+}
+
+CElement* CCmdInsertKopClose::FindInColumn(CElement* a, CElement* b) {
+  if (!b) return nullptr;
+  E* first = a ? RowFirst(a) : nullptr;
+  E* v = b;
+  KopWalkBudget budget;
+  while (budget.Step()) {
+    if (v == a || (first && AtOrBelow(first, RowFirst(v)))) return v->up;
+    if (!v->down) return v;
+    v = v->down;
+  }
+  return nullptr;
+}
+
+// The branch ending in b becomes the row that feeds the box input pin.
+void CCmdInsertKopClose::CloseAtPin(CElement* b, CElement* pin) {
+  ResolveOpenBranch(b, pin);
+  E* l = b->left;
+  if (!l) {
+    SetFailed();
+    return;
+  }
+  E* x = RelinkTop(b, pin);
+  E* y = LowerRungSearch(b);
+  if (E* u = b->up; IsKopOpenBranch(u) && !u->up && !IsKopOpenBranch(b->down)) {
+    TakeOut(u);
+    Discard(u);
+  }
+  E* d = nullptr;
+  E* w = nullptr;
+  if (b->down && b->down != y) {
+    d = b->down;
+    CutFromAbove(d);
+    w = b->up;
+  }
+  TakeOut(b);
+  l->right = pin;
+  AttachNeighbours(l);
+  if (d && y && y != d) {
+    CutFromAbove(y);
+    HangBelow(y, x);
+  }
+  if (w && !w->up && !w->down && !y) {
+    TakeOut(w);
+    Discard(w);
+  }
+  if (d) {
+    E* anchor = AnchorAfter(l);
+    if (!anchor) {
+      SetFailed();
+      return;
+    }
+    HangBelow(d, anchor);
+  }
+  DropPinOperand(pin);
+  SetPinFeed(pin, pin->left);
+  pin->up = PinBox(pin);
+  InputOrderRelink(pin);
+  Discard(b);
+  if (!NetworkSound(condition_)) {
+    SetFailed();
+    return;
+  }
+  SetElement(pin->Face());
+}
 
 void CCmdInsertKopClose::DoExecute() {
   SetElement(nullptr);
@@ -438,6 +546,10 @@ void CCmdInsertKopClose::DoExecute() {
   }
   E* p = ClosePosition(target_);
   E* b = FindOpenBranch(target_);
+  if (IsKopPin(p)) {
+    CloseAtPin(b, p);
+    return;
+  }
   p = AnalyseClose(b, p);
   if (!p) {
     SetFailed();

@@ -25,8 +25,18 @@ class CCmdInsertKopClose final : public CCmdInsertElement, public COpenBranchExp
   std::string GetDescription() const override;
   bool CanExecute() override;
 
+  // The column walks of the open-branch resolution as a close at a box
+  // input needs them: a free branch in the column of the closed branch's
+  // own row does not count, and the column part ends above the first row
+  // that starts at or above the row of `a`.
+  CElement* FindFreeBranch(CElement* element, CElement* boxInput) override;
+  CElement* FindInColumn(CElement* a, CElement* b) override;
+
  protected:
   void DoExecute() override;
+
+ private:
+  void CloseAtPin(CElement* branchEnd, CElement* pin);
 };
 
 }  // namespace zem

@@ -1217,6 +1217,9 @@ void ResolveInsertTarget(CElement* element, LONG insertMode, LONG newBase, CElem
     if (newBase != zemTargetElement) reference = reference->left;
   } else if (ownBase == zemKOPCloseElement) {
     reference = reference->left;
+  } else if (ownBase == zemKOPConnectElement && newBase == zemKOPCloseElement) {
+    // A branch closed at a box input feeds that input.
+    reference = element;
   }
   *target = reference;
 }

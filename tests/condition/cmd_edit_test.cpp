@@ -17,6 +17,7 @@
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_remove.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_remove.h"
 #include "condition/model/operand.h"
 #include "condition/model/undo_manager.h"
@@ -460,9 +461,39 @@ TEST(CmdEditUndoList, HasABoundByDefault) {
 struct CloseRow {
   const char* name;
   const char* network;
-  const char* at;    // operand of the target element; "" the coil
-  const char* text;  // after the close; null: refused
+  const char* at;    // operand of the target element; "T1/PT" the input PT of the box with instance T1
+  const char* text;  // after the close (the XML core for a box input); null: refused
 };
+
+// The element a close row names: an element by its operand, or a box input
+// by the box's instance operand and the input's name.
+CElement* CloseTarget(const Lad& c, const std::string& at) {
+  const size_t slash = at.find('/');
+  if (slash == std::string::npos) return c.ElementOf(at);
+  auto* box = dynamic_cast<zem::CKopBox*>(c.ElementOf(at.substr(0, slash)));
+  if (!box || !box->Inputs()) return nullptr;
+  for (const auto& pin : box->Inputs()->Pins())
+    if (pin->GetPinName() == at.substr(slash + 1)) return pin.Get();
+  return nullptr;
+}
+
+bool AtBoxInput(const char* at) { return std::string(at).find('/') != std::string::npos; }
+
+// What a close selects: the input that the branch feeds now, otherwise the
+// close element that joins the branch.
+LONG ClosedType(const char* at) { return AtBoxInput(at) ? zemKOPConnectElement : zemKOPCloseElement; }
+
+// The network after a close: its text, or, for a box input fed from the
+// power rail (which the text form does not write), its XML, which must
+// read back into the same network.
+std::string Closed(const Lad& c, const char* at) {
+  if (!AtBoxInput(at)) return c.Text();
+  Lad back("");
+  const std::string xml = c.Xml();
+  EXPECT_EQ(back.face->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(xml)), S_OK);
+  EXPECT_EQ(back.Xml(), xml);
+  return xml;
+}
 
 const CloseRow kCloseRows[] = {
     {"open-branch end right of the position becomes the close", "COIL ( =, x ) := a AND (b OR c AND #1# )",
@@ -484,13 +515,34 @@ const CloseRow kCloseRows[] = {
     {"at the coil", "COIL ( =, x ) := a AND (b OR c AND #1# )", "x", nullptr},
     {"branch of its open element alone", "COIL ( =, x ) := a AND (b OR #1# )", "b", nullptr},
     {"no open branch", "COIL ( =, x ) := a AND (b OR c)", "b", nullptr},
+    {"branch feeds a free box input",
+     "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a OR c AND #1# , Q := , R := e )", "M1/R",
+     R"(<DC Co=""><Z9><A N="="><LI><BX N="SR"><LI><C IF="y"><O N="a"/></C></LI><LO/><I><O N="M1"/></I>)"
+     R"(<IP><C IF="y"><O N="c"/></C></IP></BX></LI><I><O N="x"/></I></A></Z9></DC>)"},
+    {"series branch feeds a box input",
+     "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a AND b OR c AND d AND #1# , Q := , R := e )", "M1/R",
+     R"(<DC Co=""><Z9><A N="="><LI><BX N="SR"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><LO/>)"
+     R"(<I><O N="M1"/></I><IP><AN><C IF="y"><O N="c"/></C><C><O N="d"/></C></AN></IP></BX></LI>)"
+     R"(<I><O N="x"/></I></A></Z9></DC>)"},
+    {"branch with a closed inner branch feeds a box input",
+     "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a OR c AND (d OR e) AND #1# , Q := , R := f )", "M1/R",
+     R"(<DC Co=""><Z9><A N="="><LI><BX N="SR"><LI><C IF="y"><O N="a"/></C></LI><LO/><I><O N="M1"/></I><IP><AN>)"
+     R"(<C IF="y"><O N="c"/></C><OR><C><O N="d"/></C><C><O N="e"/></C></OR></AN></IP></BX></LI>)"
+     R"(<I><O N="x"/></I></A></Z9></DC>)"},
+    {"box input that logic may not feed",
+     "COIL ( =, x ) := FUNCTION ( TON, INSTANCE := T1, IN := a OR c AND #1# , Q := , PT := T#5S, ET := MD4 )",
+     "T1/PT", nullptr},
+    {"box input without an open branch", "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a, Q := , R := e )",
+     "M1/R", nullptr},
+    {"box input and a branch of its open element alone",
+     "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a OR #1# , Q := , R := e )", "M1/R", nullptr},
 };
 
 TEST(CmdEditBranchClose, ScenarioTable) {
   for (const CloseRow& row : kCloseRows) {
     SCOPED_TRACE(row.name);
     Lad c(row.network);
-    CElement* target = c.ElementOf(row.at);
+    CElement* target = CloseTarget(c, row.at);
     ASSERT_NE(target, nullptr);
     const std::string before = c.Xml();
     const std::string textBefore = c.Text();
@@ -504,12 +556,12 @@ TEST(CmdEditBranchClose, ScenarioTable) {
       continue;
     }
     ASSERT_TRUE(c.impl->ExecuteCommand(std::move(command)));
-    EXPECT_EQ(c.Text(), row.text);
+    EXPECT_EQ(Closed(c, row.at), row.text);
     EXPECT_EQ(zem::test::KopLinkFaults(c.impl), "");
     ASSERT_NE(Current(c), nullptr);
     LONG type = 0;
     ASSERT_EQ(Current(c)->get_ConcreteType(&type), S_OK);
-    EXPECT_EQ(type, zemKOPCloseElement);
+    EXPECT_EQ(type, ClosedType(row.at));
     EXPECT_EQ(c.Description(0), "KOP-Verzweigung zu einfügen");
     ExpectUndoRedo(c, before, c.Xml());
   }
@@ -522,7 +574,7 @@ TEST(CmdEditBranchClose, ThroughTheElementsCommandEntry) {
   for (const CloseRow& row : kCloseRows) {
     SCOPED_TRACE(row.name);
     Lad c(row.network);
-    CElement* target = c.ElementOf(row.at);
+    CElement* target = CloseTarget(c, row.at);
     ASSERT_NE(target, nullptr);
     const std::string textBefore = c.Text();
     tk::com::ComPtr<zem::IConditionElementPriv> priv;
@@ -538,7 +590,7 @@ TEST(CmdEditBranchClose, ThroughTheElementsCommandEntry) {
       continue;
     }
     EXPECT_EQ(hr, S_OK);
-    EXPECT_EQ(c.Text(), row.text);
+    EXPECT_EQ(Closed(c, row.at), row.text);
     EXPECT_EQ(zem::test::KopLinkFaults(c.impl), "");
   }
 }
