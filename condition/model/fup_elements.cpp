@@ -1162,7 +1162,10 @@ void CFupNode::WriteFupXml(xml::XmlWriter& w, bool inBranch, FupWalk& walk) {
                          : ElementId() == zemFUPAndElement ? xml::kAnd
                                                            : xml::kXor;
   const LONG count = Inputs()->GetCount();
-  if (count == 1 && ElementId() == zemFUPAndElement && OutputPin() && OutputPin()->IsNegated()) {
+  // A negated one-input box over an empty input is an empty negation (it
+  // reads back as such, as an AND box).
+  if (count == 1 && (ElementId() == zemFUPAndElement || LeftOutInXml()) && OutputPin() &&
+      OutputPin()->IsNegated()) {
     CFupConnect* only = Input(1);
     if (!only->IsNegated() && !only->IsConnected() && only->Operand() && TextCountsEmpty(only->Operand())) return;
   }

@@ -226,6 +226,25 @@ TEST(FupLanguageXml, EmptyInputBehindABoxParameterReadsBackWhereItStood) {
   EXPECT_EQ(Xml(again.Get()), written);
 }
 
+// A negated one-input OR over an empty input is written as an empty
+// negation, which reads back to itself.
+TEST(FupLanguageXml, NegatedOneInputBoxOverAnEmptyInputReadsBack) {
+  ComPtr<ICondition3> cond = NewCondition(zemFUP);
+  ASSERT_EQ(Read(cond.Get(), kShortCore,
+                 Doc(R"(<A N="="><LI><AN><C><O N="E1.0"/></C><NO><OR><C><O N="E1.1"/></C><C><O N="E1.2"/></C></OR>)"
+                     R"(</NO></AN></LI><I><O N="A1"/></I></A>)")),
+            S_OK);
+  auto* coil = dynamic_cast<CFupBoxImpl*>(Impl(cond.Get())->StartElementPart());
+  CFupBoxImpl* orBox = coil->Input(1)->SourceBox()->Input(2)->SourceBox();
+  ASSERT_NE(orBox, nullptr);
+  orBox->Input(1)->Operand()->SetText("", false);
+  orBox->Inputs()->Remove(orBox->Input(2));
+  const std::string written = Xml(cond.Get());
+  ComPtr<ICondition3> again = NewCondition(zemFUP);
+  ASSERT_EQ(Read(again.Get(), kShortCore, written), S_OK) << test::LastErrorText();
+  EXPECT_EQ(Xml(again.Get()), written);
+}
+
 TEST(FupLanguageXml, VirtualLineInputsHangAtTheAssignment) {
   ComPtr<ICondition3> cond = NewCondition(zemFUP);
   ASSERT_EQ(Read(cond.Get(), kShortCore, Doc(kFbdNetworks[9].body)), S_OK) << test::LastErrorText();
