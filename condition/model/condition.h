@@ -360,6 +360,18 @@ class CCondition final
   HRESULT RemoveElements(const VARIANT& elements, IConditionElement** current);
   bool CanPasteHere(LONG format, const VARIANT& data, LONG insertMode);
   HRESULT PasteHere(LONG format, const VARIANT& data, LONG insertMode, LONG origin);
+  // Clipboard forms for a selection of elements (an array argument): the
+  // selection collected in clipboard mode, a self-contained copy of it, its
+  // removal after a cut and the end of a drag of it.
+  HRESULT SelectionCanCopy(const VARIANT& selection, std::vector<CElement*>* set);
+  HRESULT SelectionCanCut(const VARIANT& selection, VARIANT_BOOL* pb);
+  HRESULT SelectionCopy(const VARIANT& selection, IDataObject** pp, bool markDragged);
+  HRESULT SelectionCut(VARIANT* selection, IDataObject** pp);
+  HRESULT SelectionDragEffects(const VARIANT& selection, LONG* p);
+  HRESULT SelectionDropped(LONG effect, const VARIANT& selection, IConditionElement** ppElem);
+  // A clone of the condition that holds the selected elements only (with
+  // what they need to stay a network), handed to a new data object.
+  HRESULT CopySelection(const std::vector<CElement*>& selected, IDataObject** pp);
 
   bool clone_ = false;
   bool cloneHasStart_ = true;
