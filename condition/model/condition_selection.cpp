@@ -200,7 +200,13 @@ HRESULT CCondition::CopySelection(const std::vector<CElement*>& selected, IDataO
 
   if (!removal.empty()) {
     std::unique_ptr<CCmdZem> command = clone->CreateRemoveCommand(std::move(removal), kSelectionDelete);
+    // The clone takes this one edit of its own: it is nobody's yet, fires
+    // to no one and keeps no undo step of it.
+    clone->clone_ = false;
     if (command && command->CanExecute()) clone->ExecuteCommand(std::move(command));
+    clone->clone_ = true;
+    if (clone->undoManager_) clone->undoManager_->SetReleased(true);
+    clone->undoManager_ = nullptr;
   }
   for (CElement* e : CCondElemIterator(clone.Get())) e->SetClone();
   return BuildConditionDataObject(clone.Get(), pp);
