@@ -39,6 +39,25 @@ std::vector<CElement*> Labelled(ICondition3* c, const std::vector<std::string>& 
   return out;
 }
 
+// LAD: the logic part of the condition text; FBD: the whole text.
+std::string TextOf(ICondition3* c) {
+  ConditionConstants language = zemKOP;
+  c->get_Language(&language);
+  if (language == zemKOP) return KopLogicText(c);
+  std::string out;
+  if (FAILED(static_cast<CCondition*>(c)->WriteText(&out))) return "<no text>";
+  std::string plain;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i + 1 < out.size() && ((out[i] == '#' && out[i + 1] == '"') || (out[i] == '"' && out[i + 1] == '#'))) {
+      ++i;
+      continue;
+    }
+    plain += out[i];
+  }
+  while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  return plain;
+}
+
 // The network the data object carries, read into a new condition of the
 // source's language, as condition text.
 std::string PastedText(IDataObject* data, ConditionConstants language) {
@@ -53,7 +72,7 @@ std::string PastedText(IDataObject* data, ConditionConstants language) {
   VariantClear(&text);
   VariantClear(&none);
   if (hr != S_OK) return "<paste " + std::to_string(hr) + ">";
-  return KopLogicText(target.Get());
+  return TextOf(target.Get());
 }
 
 std::string XmlOf(ICondition3* c) { return zem::test::XmlWithIds(c); }
@@ -196,18 +215,52 @@ TEST(ClipboardSelection, DragCopiesAndOnlyAMoveRemoves) {
   }
 }
 
+CElement* FupOrBox(ICondition3* c) {
+  for (CElement* e : CCondElemIterator(static_cast<CCondition*>(c), true))
+    if (e->ElementId() == zemFUPOrElement) return e;
+  return nullptr;
+}
+
 TEST(ClipboardSelection, FupSelectionCopyAndCut) {
   ComPtr<ICondition3> c = zem::test::FupCondition("A1(=) := (E1 OR E2) AND E3");
   ComPtr<IClipboardActions> actions = ActionsOf(c.Get());
+  const std::string before = XmlOf(c.Get());
   // The OR box feeds the first input of the AND box.
-  CElement* orBox = nullptr;
-  for (CElement* e : CCondElemIterator(static_cast<CCondition*>(c.Get()), true))
-    if (e->ElementId() == zemFUPOrElement) orBox = e;
-  ASSERT_NE(orBox, nullptr);
-  ElementArray selection({orBox}, false);
+  ASSERT_NE(FupOrBox(c.Get()), nullptr);
+  ElementArray selection({FupOrBox(c.Get())}, false);
   ComPtr<IDataObject> copy;
   ASSERT_EQ(actions->Copy(selection.Get(), &copy), S_OK) << zem::test::LastErrorText();
   EXPECT_EQ(PastedText(copy.Get(), zemFUP), "E1 OR E2");
+
+  tk::com::Variant arg;
+  VariantCopy(&arg, &selection.Get());
+  ComPtr<IDataObject> cut;
+  ASSERT_EQ(actions->Cut(&arg, &cut), S_OK) << zem::test::LastErrorText();
+  EXPECT_EQ(PastedText(cut.Get(), zemFUP), "E1 OR E2");
+  // The FBD removal keeps the first input of a removed box in its place.
+  EXPECT_EQ(TextOf(c.Get()), "A1 (=) :=E1 AND E3");
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+  ASSERT_EQ(undo->Undo(0), S_OK);
+  EXPECT_EQ(XmlOf(c.Get()), before);
+
+  // Pins alone are no copy.
+  ElementArray pins({ElementByLabel(c.Get(), "E3")}, false);
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(actions->CanCopy(pins.Get(), &can), S_FALSE);
+  EXPECT_EQ(can, VARIANT_FALSE);
+}
+
+TEST(ClipboardSelection, FupBoxAtALaterInputIsNotBuiltYet) {
+  // Moving the copied box up to the first input of the box above it is not
+  // there yet: the copy fails loudly instead of carrying the whole network.
+  ComPtr<ICondition3> c = zem::test::FupCondition("A1(=) := E3 AND (E1 OR E2)");
+  ComPtr<IClipboardActions> actions = ActionsOf(c.Get());
+  ASSERT_NE(FupOrBox(c.Get()), nullptr);
+  ElementArray selection({FupOrBox(c.Get())}, false);
+  ComPtr<IDataObject> copy;
+  EXPECT_EQ(actions->Copy(selection.Get(), &copy), E_NOTIMPL);
+  EXPECT_FALSE(copy);
 }
 
 }  // namespace clipboard_selection_test
