@@ -197,6 +197,14 @@ class CCondition final
   void SetDragInProgress(bool on) { dragInProgress_ = on; }
   // An error that names a part of the server not built yet.
   HRESULT ReportNotBuilt(std::string_view what) { return NotYet(what); }
+  // FBD box sets: the boxes that feed a pin (with the pin) or a box with
+  // its inputs and the boxes behind them, copied, cut, and removed at the
+  // end of a move; `mark` flags the set as dragged.
+  HRESULT CopyFupBoxes(CElement* from, IDataObject** pp, bool mark);
+  bool CanCutFupBoxes(CElement* from);
+  HRESULT CutFupBoxes(CElement* from, IDataObject** pp);
+  HRESULT DroppedFupBoxes(CElement* from, LONG origin);
+  void SetFupBoxesDragged(CElement* from, bool flag);
 
   // The network: the condition holds every element object of it; the
   // elements link each other without references.

@@ -68,6 +68,31 @@ bool NeedsFupLineAdjustment(const std::vector<CElement*>& selected, size_t bound
   }
   return false;
 }
+// The box set of a drag of FBD boxes, in collection order; the walk ends
+// after `bound` steps (a crafted network cannot make it loop).
+void CollectFupBoxSet(CElement* e, std::vector<CElement*>* set, size_t* budget) {
+  if (!e || *budget == 0 || Contains(*set, e)) return;
+  --*budget;
+  const LONG base = BaseTypeOf(e);
+  if (base == zemFUPConnectElement) {
+    auto* pin = dynamic_cast<CFupConnect*>(e);
+    if (pin) CollectFupBoxSet(pin->SourceBox(), set, budget);
+    AddOnce(set, e);
+  } else if (base == zemFUPAndElement || base == zemTargetElement || base == 19 || base == 20) {
+    auto* box = dynamic_cast<CFupBoxImpl*>(e);
+    if (!box) return;
+    AddOnce(set, e);
+    CFupConnections* inputs = box->Inputs();
+    for (LONG i = 0; inputs && i < inputs->GetCount(); ++i) {
+      CFupConnect* pin = inputs->At(i);
+      if (!pin) continue;
+      AddOnce(set, pin);
+      CollectFupBoxSet(pin->SourceBox(), set, budget);
+    }
+  } else if (base == 13 || base == 14) {
+    AddOnce(set, e);
+  }
+}
 }  // namespace
 
 HRESULT CCondition::SelectionCanCopy(const VARIANT& selection, std::vector<CElement*>* set) {
@@ -149,7 +174,11 @@ HRESULT CCondition::SelectionDropped(LONG effect, const VARIANT& selection, ICon
 
 HRESULT CCondition::CopySelection(const std::vector<CElement*>& selected, IDataObject** pp) {
   *pp = nullptr;
+  // Making the clone writes this network with the clone's options: the
+  // condition's own options are given back afterwards.
+  const LONG options = options_.Get();
   ComPtr<CCondition> clone = CreateClone();
+  options_.Set(options);
   if (!clone) return E_FAIL;
   const CCondElemIterator mine(this);
   const CCondElemIterator theirs(clone.Get());
@@ -210,6 +239,58 @@ HRESULT CCondition::CopySelection(const std::vector<CElement*>& selected, IDataO
   }
   for (CElement* e : CCondElemIterator(clone.Get())) e->SetClone();
   return BuildConditionDataObject(clone.Get(), pp);
+}
+
+namespace {
+std::vector<CElement*> FupBoxSet(CElement* from, CCondition* c) {
+  std::vector<CElement*> set;
+  size_t budget = CCondElemIterator(c).Count() + 1;
+  CollectFupBoxSet(from, &set, &budget);
+  return set;
+}
+}  // namespace
+
+HRESULT CCondition::CopyFupBoxes(CElement* from, IDataObject** pp, bool mark) {
+  *pp = nullptr;
+  const std::vector<CElement*> set = FupBoxSet(from, this);
+  if (set.empty()) return S_FALSE;
+  const HRESULT hr = CopySelection(set, pp);
+  if (hr == S_OK && mark) {
+    for (CElement* e : set) e->dragSource = true;
+  }
+  return hr;
+}
+
+bool CCondition::CanCutFupBoxes(CElement* from) {
+  const std::vector<CElement*> set = FupBoxSet(from, this);
+  return !set.empty() && workMode_ == zemEdit && !IsStructureLocked() && CanRemoveElements(set);
+}
+
+HRESULT CCondition::CutFupBoxes(CElement* from, IDataObject** pp) {
+  *pp = nullptr;
+  if (!CanCutFupBoxes(from)) return E_FAIL;
+  ComPtr<IDataObject> data;
+  HRESULT hr = CopyFupBoxes(from, &data, false);
+  if (hr != S_OK || !data) return FAILED(hr) ? hr : E_FAIL;
+  ComPtr<CCondition> keepAlive(this);
+  std::unique_ptr<CCmdZem> command = CreateRemoveCommand(FupBoxSet(from, this), kSelectionCut);
+  if (!command || !command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
+  *pp = data.Detach();
+  return S_OK;
+}
+
+void CCondition::SetFupBoxesDragged(CElement* from, bool flag) {
+  for (CElement* e : FupBoxSet(from, this)) e->dragSource = flag;
+}
+
+HRESULT CCondition::DroppedFupBoxes(CElement* from, LONG origin) {
+  const std::vector<CElement*> set = FupBoxSet(from, this);
+  for (CElement* e : set) e->dragSource = false;
+  if (set.empty()) return S_FALSE;
+  ComPtr<CCondition> keepAlive(this);
+  std::unique_ptr<CCmdZem> command = CreateRemoveCommand(set, origin);
+  if (!command || !command->CanExecute()) return S_FALSE;
+  return ExecuteCommand(std::move(command)) ? S_OK : S_FALSE;
 }
 
 }  // namespace zem

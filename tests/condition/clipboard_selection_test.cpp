@@ -23,7 +23,7 @@ using zem::test::ElementByLabel;
 using zem::test::KopCondition;
 using zem::test::KopLogicText;
 
-ComPtr<IClipboardActions> ActionsOf(ICondition3* c) {
+ComPtr<IClipboardActions> ActionsOf(IUnknown* c) {
   ComPtr<IClipboardActions> a;
   EXPECT_EQ(c->QueryInterface(IClipboardActions::iid, a.PutVoid()), S_OK);
   return a;
@@ -261,6 +261,56 @@ TEST(ClipboardSelection, FupBoxAtALaterInputIsNotBuiltYet) {
   ComPtr<IDataObject> copy;
   EXPECT_EQ(actions->Copy(selection.Get(), &copy), E_NOTIMPL);
   EXPECT_FALSE(copy);
+}
+
+// The pin at the first input of the AND box, fed by the OR box.
+CFupConnect* FedPin(ICondition3* c) {
+  for (CElement* e : CCondElemIterator(static_cast<CCondition*>(c), true))
+    if (e->GetBaseType() == zemFUPAndElement && e->ElementId() != zemFUPOrElement)
+      return static_cast<CFupBoxImpl*>(e)->Inputs()->At(0);
+  return nullptr;
+}
+
+TEST(ClipboardSelection, FupBoxSetBehindAPin) {
+  for (const char* how : {"copy", "cut", "drag copy", "drag move"}) {
+    SCOPED_TRACE(how);
+    const std::string h = how;
+    ComPtr<ICondition3> c = zem::test::FupCondition("A1(=) := (E1 OR E2) AND E3");
+    const std::string before = XmlOf(c.Get());
+    CFupConnect* pin = FedPin(c.Get());
+    ASSERT_NE(pin, nullptr);
+    ASSERT_TRUE(pin->SourceBox());
+    ComPtr<IClipboardActions> actions = ActionsOf(pin->Unknown());
+    ComPtr<IDataObject> data;
+    VARIANT none;
+    VariantInit(&none);
+    if (h == "copy") {
+      ASSERT_EQ(actions->Copy(none, &data), S_OK) << zem::test::LastErrorText();
+    } else if (h == "cut") {
+      VARIANT_BOOL can = VARIANT_FALSE;
+      EXPECT_EQ(actions->CanCut(none, &can), S_OK);
+      ASSERT_EQ(actions->Cut(&none, &data), S_OK) << zem::test::LastErrorText();
+    } else {
+      ASSERT_EQ(actions->get_DragDropData(none, &data), S_OK) << zem::test::LastErrorText();
+      EXPECT_TRUE(pin->SourceBox()->dragSource);
+      EXPECT_EQ(XmlOf(c.Get()), before) << "the drag alone changes nothing";
+      ComPtr<IConditionElement> left;
+      ASSERT_EQ(actions->Dropped(h == "drag move" ? 2 : 1, none, &left), S_OK) << zem::test::LastErrorText();
+    }
+    VariantClear(&none);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(PastedText(data.Get(), zemFUP), "E1 OR E2");
+    const bool removed = h == "cut" || h == "drag move";
+    EXPECT_EQ(TextOf(c.Get()), removed ? "A1 (=) :=E3" : "A1 (=) :=(E1 OR E2 )AND E3");
+    if (removed) {
+      ComPtr<IZemUndoManager> undo;
+      ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+      ASSERT_EQ(undo->Undo(0), S_OK);
+      EXPECT_EQ(XmlOf(c.Get()), before);
+    } else {
+      for (CElement* e : CCondElemIterator(static_cast<CCondition*>(c.Get()))) EXPECT_FALSE(e->dragSource);
+    }
+  }
 }
 
 }  // namespace clipboard_selection_test
