@@ -3,6 +3,7 @@
 // networks, drag and drop.
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "condition/model/cmd_del_cnd.h"
 #include "condition/model/cmd_insert.h"
@@ -695,6 +696,13 @@ HRESULT CCondition::CanCopy(VARIANT selection, VARIANT_BOOL* pb) {
     }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
+    if (kind == Selection::kMany) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      std::vector<CElement*> set;
+      const HRESULT hr = SelectionCanCopy(selection, &set);
+      *pb = Vb(hr == S_OK);
+      return hr;
+    }
     *pb = Vb(kind == Selection::kThis && start_);
     return *pb ? S_OK : S_FALSE;
   });
@@ -713,7 +721,11 @@ HRESULT CCondition::Copy(VARIANT selection, IDataObject** pp) {
     }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany || !start_) return S_FALSE;
+    if (kind == Selection::kMany) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      return SelectionCopy(selection, pp, false);
+    }
+    if (!start_) return S_FALSE;
     return BuildConditionDataObject(this, pp);
   });
 }
@@ -730,6 +742,10 @@ HRESULT CCondition::CanCut(VARIANT selection, VARIANT_BOOL* pb) {
     }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
+    if (kind == Selection::kMany) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      return SelectionCanCut(selection, pb);
+    }
     *pb = Vb(kind == Selection::kThis && start_ && workMode_ == zemEdit && !IsStructureLocked());
     return *pb ? S_OK : S_FALSE;
   });
@@ -752,7 +768,11 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     }
     const Selection kind = KindOf(*selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany || !start_) return S_FALSE;
+    if (kind == Selection::kMany) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      return SelectionCut(selection, pp);
+    }
+    if (!start_) return S_FALSE;
     if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsStructureLocked()) return S_FALSE;
     ComPtr<CCondition> keepAlive(this);
@@ -826,6 +846,10 @@ HRESULT CCondition::get_AllowedDragEffects(VARIANT selection, LONG* p) {
       ComPtr<IClipboardActions> element = OneElement(this, selection);
       return element ? element->get_AllowedDragEffects(VARIANT{}, p) : S_FALSE;
     }
+    if (KindOf(selection) == Selection::kMany) {
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      return SelectionDragEffects(selection, p);
+    }
     VARIANT_BOOL can = VARIANT_FALSE;
     if (HRESULT hr = CanCopy(selection, &can); FAILED(hr)) return hr;
     if (can) *p = kDropCopy;
@@ -848,6 +872,13 @@ HRESULT CCondition::get_AllowedDropEffects(LONG* p) {
 
 HRESULT CCondition::get_DragDropData(VARIANT selection, IDataObject** pp) {
   return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
+    if (KindOf(selection) == Selection::kMany) {
+      if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
+      if (!pp) return E_POINTER;
+      *pp = nullptr;
+      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+      return SelectionCopy(selection, pp, true);
+    }
     if (!IsOneElement(selection)) return Copy(selection, pp);
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pp) return E_POINTER;
@@ -904,6 +935,7 @@ HRESULT CCondition::Dropped(LONG effect, VARIANT selection, IConditionElement** 
       if (FAILED(found) || !element) return E_FAIL;
       return element->Dropped(effect, VARIANT{}, ppElem);
     }
+    if (KindOf(selection) == Selection::kMany) return SelectionDropped(effect, selection, ppElem);
     LONG allowed = 0;
     get_AllowedDragEffects(selection, &allowed);
     if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;

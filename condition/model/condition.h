@@ -197,6 +197,14 @@ class CCondition final
   void SetDragInProgress(bool on) { dragInProgress_ = on; }
   // An error that names a part of the server not built yet.
   HRESULT ReportNotBuilt(std::string_view what) { return NotYet(what); }
+  // FBD box sets: the boxes that feed a pin (with the pin) or a box with
+  // its inputs and the boxes behind them, copied, cut, and removed at the
+  // end of a move; `mark` flags the set as dragged.
+  HRESULT CopyFupBoxes(CElement* from, IDataObject** pp, bool mark);
+  bool CanCutFupBoxes(CElement* from);
+  HRESULT CutFupBoxes(CElement* from, IDataObject** pp);
+  HRESULT DroppedFupBoxes(CElement* from, LONG origin);
+  void SetFupBoxesDragged(CElement* from, bool flag);
 
   // The network: the condition holds every element object of it; the
   // elements link each other without references.
@@ -360,6 +368,18 @@ class CCondition final
   HRESULT RemoveElements(const VARIANT& elements, IConditionElement** current);
   bool CanPasteHere(LONG format, const VARIANT& data, LONG insertMode);
   HRESULT PasteHere(LONG format, const VARIANT& data, LONG insertMode, LONG origin);
+  // Clipboard forms for a selection of elements (an array argument): the
+  // selection collected in clipboard mode, a self-contained copy of it, its
+  // removal after a cut and the end of a drag of it.
+  HRESULT SelectionCanCopy(const VARIANT& selection, std::vector<CElement*>* set);
+  HRESULT SelectionCanCut(const VARIANT& selection, VARIANT_BOOL* pb);
+  HRESULT SelectionCopy(const VARIANT& selection, IDataObject** pp, bool markDragged);
+  HRESULT SelectionCut(VARIANT* selection, IDataObject** pp);
+  HRESULT SelectionDragEffects(const VARIANT& selection, LONG* p);
+  HRESULT SelectionDropped(LONG effect, const VARIANT& selection, IConditionElement** ppElem);
+  // A clone of the condition that holds the selected elements only (with
+  // what they need to stay a network), handed to a new data object.
+  HRESULT CopySelection(const std::vector<CElement*>& selected, IDataObject** pp);
 
   bool clone_ = false;
   bool cloneHasStart_ = true;

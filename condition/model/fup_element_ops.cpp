@@ -22,6 +22,7 @@ using tk::com::ComPtr;
 
 namespace {
 
+constexpr LONG kDropCopy = 1;
 constexpr LONG kDropMove = 2;
 
 bool IsBase(const CElement* e, LONG base) { return e && e->GetBaseType() == base; }
@@ -96,10 +97,9 @@ void CopyPinTexts(IFupConnections* from, CFupConnections* to) {
 
 // The boxes that feed a pin are copied, dragged and moved as a set of
 // boxes, in edit mode only.
-HRESULT BoxesBehindPin(CFupConnect* pin, std::string_view what) {
+CCondition* BoxSetCondition(CFupConnect* pin) {
   CCondition* c = pin->Condition();
-  if (!c || c->GetWorkMode() != zemEdit) return E_FAIL;
-  return c->ReportNotBuilt(what);
+  return c && c->GetWorkMode() == zemEdit ? c : nullptr;
 }
 
 HRESULT StartDrag(CElement* e, IDataObject** pp) {
@@ -256,20 +256,53 @@ void CFupConnect::JoinCondition(CCondition* condition) {
 }
 
 HRESULT CFupConnect::CopyThis(IDataObject** pp) {
-  if (sourceBox_) return BoxesBehindPin(this, "Copying the boxes that feed an FBD pin");
+  if (sourceBox_) {
+    CCondition* c = BoxSetCondition(this);
+    if (!pp) return E_POINTER;
+    return c ? c->CopyFupBoxes(this, pp, false) : E_FAIL;
+  }
   return CopyCloneToDataObject(this, pp);
 }
 
 HRESULT CFupConnect::DragDataThis(IDataObject** pp) {
-  if (sourceBox_) return BoxesBehindPin(this, "Dragging the boxes that feed an FBD pin");
+  if (sourceBox_) {
+    CCondition* c = BoxSetCondition(this);
+    if (!c) return E_FAIL;
+    const HRESULT hr = c->CopyFupBoxes(this, pp, true);
+    if (hr == S_OK) c->SetDragInProgress(true);
+    return hr;
+  }
   return StartDrag(this, pp);
 }
 
+bool CFupConnect::CanCutThis() {
+  if (!sourceBox_) return CElement::CanCutThis();
+  CCondition* c = BoxSetCondition(this);
+  return c && c->CanCutFupBoxes(this);
+}
+
+LONG CFupConnect::DragEffectsThis() {
+  if (!sourceBox_) return CElement::DragEffectsThis();
+  return kDropCopy | (CanCutThis() ? kDropMove : 0);
+}
+
+HRESULT CFupConnect::CutThis(IDataObject** pp) {
+  if (!sourceBox_) return CElement::CutThis(pp);
+  CCondition* c = BoxSetCondition(this);
+  return c ? c->CutFupBoxes(this, pp) : E_FAIL;
+}
+
 HRESULT CFupConnect::DroppedHere(LONG effect, IConditionElement** /*ppElem*/) {
+  if (sourceBox_) {
+    if (CCondition* c = Condition()) c->SetFupBoxesDragged(this, false);
+  }
   EndDrag(this, true);
   if (effect != 0 && (effect & DragEffectsThis()) == 0) return E_UNEXPECTED;
   if ((effect & kDropMove) == 0) return S_OK;
-  if (sourceBox_) return BoxesBehindPin(this, "Moving the boxes that feed an FBD pin");
+  if (sourceBox_) {
+    CCondition* c = BoxSetCondition(this);
+    return c ? c->DroppedFupBoxes(this, 2) : E_FAIL;
+  }
   return RemoveForCut(this, 2);
 }
 

@@ -151,9 +151,12 @@ class CFupConnect final : public ElementObject<IFupConnect> {
   void JoinCondition(CCondition* condition) override;
   bool CanCopyThis() override { return true; }
   // A pin holding an operand: its clone on an element payload. A pin fed by
-  // a box hands over to the copy of the boxes behind it (not built yet).
+  // a box hands over to the set of boxes behind it (copy, cut, drag, move).
   HRESULT CopyThis(IDataObject** pp) override;
   HRESULT DragDataThis(IDataObject** pp) override;
+  bool CanCutThis() override;
+  HRESULT CutThis(IDataObject** pp) override;
+  LONG DragEffectsThis() override;
   HRESULT DroppedHere(LONG effect, IConditionElement** ppElem) override;
   // Takes the negation and the operand text of `source` (a pin that holds
   // an operand); false when nothing could be read.

@@ -631,13 +631,13 @@ TEST_F(FupOpsTest, CopyRulesOfAssignmentsAndFedPins) {
   SetUp();
   BuildLogic();
   EXPECT_EQ(Actions(coil_)->CanCopy(Empty(), &can), S_OK);
-  // A pin fed by a box hands over to the copy of the boxes behind it,
-  // which is not there yet; outside edit mode it fails.
+  // A pin fed by a box hands over to the copy of the boxes behind it; at a
+  // later input that copy is not there yet; outside edit mode it fails.
   CFupConnect* fed = and_->Input(2);
   EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), E_NOTIMPL);
   EXPECT_EQ(LastErrorText(),
-            "Copying the boxes that feed an FBD pin is not available in this version of the condition "
-            "server");
+            "Copying FBD boxes that feed an input other than the first of an unselected box is not available "
+            "in this version of the condition server");
   EXPECT_EQ(Actions(fed)->get_DragDropData(Empty(), &data), E_NOTIMPL);
   EXPECT_FALSE(fed->dragSource);
   ASSERT_EQ(cond_->put_WorkMode(zemOnline), S_OK);

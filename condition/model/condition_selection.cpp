@@ -1,0 +1,296 @@
+// Clipboard and drag operations of the condition for a selection of its
+// elements: a copy of the selection is a clone of the whole condition from
+// which everything that is not selected (and not needed to keep the
+// selected part a network) has been removed.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "condition/model/cmd_insert.h"
+#include "condition/model/condition.h"
+#include "condition/model/element.h"
+#include "condition/model/element_iterator.h"
+#include "condition/model/fup_elements.h"
+#include "condition/model/kop_links.h"
+#include "condition/model/zem_data_object.h"
+
+namespace zem {
+
+using tk::com::ComPtr;
+
+namespace {
+constexpr LONG kSelectionCut = 1;
+constexpr LONG kSelectionDelete = 0;
+constexpr LONG kEffectCopy = 1;
+constexpr LONG kEffectMove = 2;
+
+bool Contains(const std::vector<CElement*>& set, const CElement* e) {
+  return std::find(set.begin(), set.end(), e) != set.end();
+}
+void AddOnce(std::vector<CElement*>* set, CElement* e) {
+  if (e && !Contains(*set, e)) set->push_back(e);
+}
+bool IsPinType(LONG base) { return base == zemFUPConnectElement || base == zemKOPConnectElement; }
+
+// The box a pin serves (LAD or FBD); null for anything else.
+CElement* BoxOfPin(CElement* pin) {
+  const LONG base = BaseTypeOf(pin);
+  if (base == zemKOPConnectElement) return PinBox(pin);
+  if (base == zemFUPConnectElement) {
+    auto* connect = dynamic_cast<CFupConnect*>(pin);
+    return connect ? connect->OwnerBox() : nullptr;
+  }
+  return nullptr;
+}
+
+// Boxes whose output may feed an input other than the first of the box
+// above them.
+bool IsClimbingFupBox(LONG base) {
+  return base == zemFUPAndElement || base == 13 || base == 14 || base == 19 || base == 20;
+}
+
+// Whether a selected FBD box of the copy hangs at an input other than the
+// first of an unselected box above it: such a box has to be moved up to the
+// first input before the rest is removed.
+bool NeedsFupLineAdjustment(const std::vector<CElement*>& selected, size_t bound) {
+  for (CElement* e : selected) {
+    if (!IsClimbingFupBox(BaseTypeOf(e))) continue;
+    auto* box = dynamic_cast<CFupBoxImpl*>(e);
+    for (size_t steps = 0; box && steps < bound; ++steps) {
+      CFupConnect* out = box->OutputPin();
+      CFupBoxImpl* next = out ? out->OwnerBox() : nullptr;
+      if (!next || Contains(selected, next)) break;
+      CFupConnections* inputs = next->Inputs();
+      if (inputs && inputs->GetCount() > 0 && inputs->At(0) != out) return true;
+      box = next;
+    }
+  }
+  return false;
+}
+// The box set of a drag of FBD boxes, in collection order; the walk ends
+// after `bound` steps (a crafted network cannot make it loop).
+void CollectFupBoxSet(CElement* e, std::vector<CElement*>* set, size_t* budget) {
+  if (!e || *budget == 0 || Contains(*set, e)) return;
+  --*budget;
+  const LONG base = BaseTypeOf(e);
+  if (base == zemFUPConnectElement) {
+    auto* pin = dynamic_cast<CFupConnect*>(e);
+    if (pin) CollectFupBoxSet(pin->SourceBox(), set, budget);
+    AddOnce(set, e);
+  } else if (base == zemFUPAndElement || base == zemTargetElement || base == 19 || base == 20) {
+    auto* box = dynamic_cast<CFupBoxImpl*>(e);
+    if (!box) return;
+    AddOnce(set, e);
+    CFupConnections* inputs = box->Inputs();
+    for (LONG i = 0; inputs && i < inputs->GetCount(); ++i) {
+      CFupConnect* pin = inputs->At(i);
+      if (!pin) continue;
+      AddOnce(set, pin);
+      CollectFupBoxSet(pin->SourceBox(), set, budget);
+    }
+  } else if (base == 13 || base == 14) {
+    AddOnce(set, e);
+  }
+}
+}  // namespace
+
+HRESULT CCondition::SelectionCanCopy(const VARIANT& selection, std::vector<CElement*>* set) {
+  if (HRESULT hr = CollectElements(selection, true, set); FAILED(hr)) return hr;
+  const bool any = std::any_of(set->begin(), set->end(), [](CElement* e) { return !IsPinType(BaseTypeOf(e)); });
+  return any ? S_OK : S_FALSE;
+}
+
+HRESULT CCondition::SelectionCanCut(const VARIANT& selection, VARIANT_BOOL* pb) {
+  *pb = VARIANT_FALSE;
+  if (IsStructureLocked()) return S_FALSE;
+  std::vector<CElement*> set;
+  const HRESULT hr = SelectionCanCopy(selection, &set);
+  if (hr != S_OK) return hr;
+  if (!CanRemoveElements(set)) return S_FALSE;
+  *pb = VARIANT_TRUE;
+  return S_OK;
+}
+
+HRESULT CCondition::SelectionCopy(const VARIANT& selection, IDataObject** pp, bool markDragged) {
+  std::vector<CElement*> set;
+  const HRESULT can = SelectionCanCopy(selection, &set);
+  if (can != S_OK) return can;
+  const HRESULT hr = CopySelection(set, pp);
+  if (hr == S_OK && markDragged) {
+    for (CElement* e : set) e->dragSource = true;
+    dragInProgress_ = true;
+  }
+  return hr;
+}
+
+HRESULT CCondition::SelectionCut(VARIANT* selection, IDataObject** pp) {
+  if (IsStructureLocked()) return S_FALSE;
+  std::vector<CElement*> set;
+  HRESULT hr = SelectionCanCopy(*selection, &set);
+  if (hr != S_OK) return hr;
+  ComPtr<IDataObject> data;
+  hr = CopySelection(set, &data);
+  if (hr != S_OK || !data) return FAILED(hr) ? hr : E_FAIL;
+  ComPtr<CCondition> keepAlive(this);
+  std::unique_ptr<CCmdZem> command = CreateRemoveCommand(set, kSelectionCut);
+  // The copy is given back when the selection cannot go.
+  if (!command || !command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
+  VariantClear(selection);
+  if (IConditionElement* current = currentElement_.Get()) {
+    selection->vt = VT_UNKNOWN;
+    selection->punkVal = current;
+    current->AddRef();
+  }
+  *pp = data.Detach();
+  return S_OK;
+}
+
+HRESULT CCondition::SelectionDragEffects(const VARIANT& selection, LONG* p) {
+  *p = 0;
+  std::vector<CElement*> set;
+  const HRESULT can = SelectionCanCopy(selection, &set);
+  if (FAILED(can)) return can;
+  if (can != S_OK) return S_FALSE;
+  *p = kEffectCopy;
+  VARIANT_BOOL removable = VARIANT_FALSE;
+  if (SUCCEEDED(CanRemoveMany(selection, &removable)) && removable) *p |= kEffectMove;
+  return S_OK;
+}
+
+HRESULT CCondition::SelectionDropped(LONG effect, const VARIANT& selection, IConditionElement** ppElem) {
+  dragInProgress_ = false;
+  std::vector<CElement*> named;
+  if (HRESULT hr = CollectElements(selection, true, &named); FAILED(hr)) return hr;
+  for (CElement* e : named) e->dragSource = false;
+  LONG allowed = 0;
+  SelectionDragEffects(selection, &allowed);
+  if (effect != 0 && (effect & allowed) == 0) return E_UNEXPECTED;
+  if ((effect & kEffectMove) == 0) return S_OK;
+  // The copy went elsewhere: the selection leaves this network.
+  ComPtr<CCondition> keepAlive(this);
+  return RemoveManyEx(selection, ppElem);
+}
+
+HRESULT CCondition::CopySelection(const std::vector<CElement*>& selected, IDataObject** pp) {
+  *pp = nullptr;
+  // Making the clone writes this network with the clone's options: the
+  // condition's own options are given back afterwards.
+  const LONG options = options_.Get();
+  ComPtr<CCondition> clone = CreateClone();
+  options_.Set(options);
+  if (!clone) return E_FAIL;
+  const CCondElemIterator mine(this);
+  const CCondElemIterator theirs(clone.Get());
+  // Both networks come from the same XML: the n-th element of the one is
+  // the n-th of the other. Anything else is a network that did not read
+  // back and cannot be copied.
+  if (!mine.Valid() || !theirs.Valid() || mine.Count() != theirs.Count()) return E_FAIL;
+
+  bool hasStart = false, hasTarget = false, hasOpenBranch = false;
+  for (CElement* e : selected) {
+    const LONG base = BaseTypeOf(e);
+    hasStart = hasStart || base == zemKOPStartElement;
+    hasTarget = hasTarget || base == zemTargetElement;
+    hasOpenBranch = hasOpenBranch || base == zemKOPOpenBranchElement;
+  }
+  clone->SetCloneParts(hasStart, hasTarget);
+
+  std::vector<CElement*> cloneSelected;
+  std::vector<CElement*> removal;
+  for (size_t i = 0; i < mine.Count(); ++i) {
+    CElement* e = mine.Elements()[i];
+    CElement* c = theirs.Elements()[i];
+    if (Contains(selected, e)) {
+      cloneSelected.push_back(c);
+      continue;
+    }
+    const LONG base = BaseTypeOf(c);
+    if (base == zemOperandElement) {
+      CElement* owner = e->GetOwnerElement();
+      CElement* cloneOwner = c->GetOwnerElement();
+      if (!owner || owner == e || !cloneOwner || cloneOwner == c || Contains(selected, owner)) continue;
+      if (!IsPinType(BaseTypeOf(cloneOwner))) {
+        AddOnce(&removal, cloneOwner);
+      } else if (!Contains(selected, BoxOfPin(owner))) {
+        AddOnce(&removal, BoxOfPin(cloneOwner));
+      }
+    } else if (base == zemKOPNegationElement) {
+      AddOnce(&removal, c);
+    } else if (base == zemKOPOpenBranchElement) {
+      if (!hasOpenBranch) c->SetElementId(zemKOPCloseElement);
+    } else if (IsPinType(base)) {
+      if (!Contains(selected, BoxOfPin(e))) AddOnce(&removal, BoxOfPin(c));
+    }
+  }
+
+  if (language_ == zemFUP && NeedsFupLineAdjustment(cloneSelected, theirs.Count()))
+    return NotYet("Copying FBD boxes that feed an input other than the first of an unselected box");
+
+  if (!removal.empty()) {
+    std::unique_ptr<CCmdZem> command = clone->CreateRemoveCommand(std::move(removal), kSelectionDelete);
+    // The clone takes this one edit of its own: it is nobody's yet, fires
+    // to no one and keeps no undo step of it.
+    clone->clone_ = false;
+    if (command && command->CanExecute()) clone->ExecuteCommand(std::move(command));
+    clone->clone_ = true;
+    if (clone->undoManager_) clone->undoManager_->SetReleased(true);
+    clone->undoManager_ = nullptr;
+  }
+  for (CElement* e : CCondElemIterator(clone.Get())) e->SetClone();
+  return BuildConditionDataObject(clone.Get(), pp);
+}
+
+namespace {
+std::vector<CElement*> FupBoxSet(CElement* from, CCondition* c) {
+  std::vector<CElement*> set;
+  size_t budget = CCondElemIterator(c).Count() + 1;
+  CollectFupBoxSet(from, &set, &budget);
+  return set;
+}
+}  // namespace
+
+HRESULT CCondition::CopyFupBoxes(CElement* from, IDataObject** pp, bool mark) {
+  *pp = nullptr;
+  const std::vector<CElement*> set = FupBoxSet(from, this);
+  if (set.empty()) return S_FALSE;
+  const HRESULT hr = CopySelection(set, pp);
+  if (hr == S_OK && mark) {
+    for (CElement* e : set) e->dragSource = true;
+  }
+  return hr;
+}
+
+bool CCondition::CanCutFupBoxes(CElement* from) {
+  const std::vector<CElement*> set = FupBoxSet(from, this);
+  return !set.empty() && workMode_ == zemEdit && !IsStructureLocked() && CanRemoveElements(set);
+}
+
+HRESULT CCondition::CutFupBoxes(CElement* from, IDataObject** pp) {
+  *pp = nullptr;
+  if (!CanCutFupBoxes(from)) return E_FAIL;
+  ComPtr<IDataObject> data;
+  HRESULT hr = CopyFupBoxes(from, &data, false);
+  if (hr != S_OK || !data) return FAILED(hr) ? hr : E_FAIL;
+  ComPtr<CCondition> keepAlive(this);
+  std::unique_ptr<CCmdZem> command = CreateRemoveCommand(FupBoxSet(from, this), kSelectionCut);
+  if (!command || !command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
+  *pp = data.Detach();
+  return S_OK;
+}
+
+void CCondition::SetFupBoxesDragged(CElement* from, bool flag) {
+  for (CElement* e : FupBoxSet(from, this)) e->dragSource = flag;
+}
+
+HRESULT CCondition::DroppedFupBoxes(CElement* from, LONG origin) {
+  const std::vector<CElement*> set = FupBoxSet(from, this);
+  for (CElement* e : set) e->dragSource = false;
+  if (set.empty()) return S_FALSE;
+  ComPtr<CCondition> keepAlive(this);
+  std::unique_ptr<CCmdZem> command = CreateRemoveCommand(set, origin);
+  if (!command || !command->CanExecute()) return S_FALSE;
+  return ExecuteCommand(std::move(command)) ? S_OK : S_FALSE;
+}
+
+}  // namespace zem
