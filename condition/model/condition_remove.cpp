@@ -256,7 +256,9 @@ void CCondition::CopyFrom(CCondition& source) {
   mnemonicMode_ = zemMnemonicGerman;
   currentElement_ = nullptr;
   dragElement_ = nullptr;
-  // The network comes over as the source's core XML.
+  // The network comes over as the source's core XML, written with options
+  // of its own: the source's options are given back afterwards.
+  const LONG sourceOptions = source.options_.Get();
   CStringOptions& o = source.options_;
   o.Symbols = 0;
   o.IDs = 1;
@@ -266,7 +268,9 @@ void CCondition::CopyFrom(CCondition& source) {
   o.XmlShortForm = 1;
   o.XmlCoreOnly = 1;
   std::string xml;
-  if (SUCCEEDED(source.WriteXml(&xml))) {
+  const HRESULT written = source.WriteXml(&xml);
+  source.options_.Set(sourceOptions);
+  if (SUCCEEDED(written)) {
     options_.XmlShortForm = 1;
     options_.XmlCoreOnly = 1;
     const bool wasInUndo = inUndo_;

@@ -174,11 +174,7 @@ HRESULT CCondition::SelectionDropped(LONG effect, const VARIANT& selection, ICon
 
 HRESULT CCondition::CopySelection(const std::vector<CElement*>& selected, IDataObject** pp) {
   *pp = nullptr;
-  // Making the clone writes this network with the clone's options: the
-  // condition's own options are given back afterwards.
-  const LONG options = options_.Get();
   ComPtr<CCondition> clone = CreateClone();
-  options_.Set(options);
   if (!clone) return E_FAIL;
   const CCondElemIterator mine(this);
   const CCondElemIterator theirs(clone.Get());

@@ -605,8 +605,11 @@ TEST(FupLanguageSwitch, AnFbdNetworkHoldsAnExpression) {
 TEST(FupLanguageSwitch, ClonesRefuseTheTrialAndSwitchQuietly) {
   ComPtr<ICondition3> cond = NewCondition(zemKOP);
   ASSERT_EQ(Read(cond.Get(), kShortCore, Doc(kSwitches[2].lad)), S_OK);
+  const LONG options = Impl(cond.Get())->Options().Get();
   ComPtr<CCondition> clone = Impl(cond.Get())->CreateClone();
   ASSERT_TRUE(clone);
+  // Making a clone leaves the source's options as they were.
+  EXPECT_EQ(Impl(cond.Get())->Options().Get(), options);
   ComPtr<EventLog> log = Listen(clone.Get());
   VARIANT_BOOL yes = VARIANT_TRUE;
   EXPECT_EQ(clone->CanSwitchLanguageTo(zemFUP, &yes), E_ACCESSDENIED);
