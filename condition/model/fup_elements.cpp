@@ -80,13 +80,6 @@ std::string OperandText(const CElement* e, COperand* op) {
   return out;
 }
 
-void DropOperand(ComPtr<COperand>& held, CElement* owner, bool markDeleted) {
-  if (!held) return;
-  if (held->GetOwnerElement() == owner) held->SetOwner(nullptr);
-  if (markDeleted && !held->IsDeleted()) held->SetDeleted(true);
-  held = nullptr;
-}
-
 template <class T>
 ComPtr<T> NewObject() {
   ComPtr<T> object;
@@ -157,12 +150,8 @@ void CFupConnect::SetSourceBox(CFupBoxImpl* box) {
 }
 
 void CFupConnect::AssignOperand(COperand* operand, bool applyDescription, bool deleteOld) {
-  ComPtr<COperand> keep(operand);
-  DropOperand(operand_, this, deleteOld && operand_.Get() != operand);
-  operand_ = operand;
-  if (!operand_) return;
-  operand_->SetOwner(this);
-  if (!applyDescription) return;
+  HoldOperand(operand_, operand, this, deleteOld);
+  if (!operand_ || !applyDescription) return;
   ParamDescEntry desc;
   if (!FindOperandSlot(&desc)) return;
   operand_->InitFromParamDesc(desc, false, false);
@@ -498,23 +487,17 @@ ComPtr<COperand> CFupBoxImpl::NewOperand(const ParamDescEntry& desc) {
 }
 
 void CFupBoxImpl::SetOperator(COperand* operand, bool initFromDesc, bool markOldDeleted) {
-  ComPtr<COperand> keep(operand);
-  DropOperand(operator_, this, markOldDeleted && operator_.Get() != operand);
-  operator_ = operand;
-  if (!operator_) return;
-  operator_->SetOwner(this);
+  HoldOperand(operator_, operand, this, markOldDeleted);
   ParamDescEntry desc;
-  if (initFromDesc && FindOperandSlot(operator_.Get(), &desc)) operator_->InitFromParamDesc(desc, true, true);
+  if (operator_ && initFromDesc && FindOperandSlot(operator_.Get(), &desc))
+    operator_->InitFromParamDesc(desc, true, true);
 }
 
 void CFupBoxImpl::SetInstance(COperand* operand, bool initFromDesc, bool markOldDeleted) {
-  ComPtr<COperand> keep(operand);
-  DropOperand(instance_, this, markOldDeleted && instance_.Get() != operand);
-  instance_ = operand;
-  if (!instance_) return;
-  instance_->SetOwner(this);
+  HoldOperand(instance_, operand, this, markOldDeleted);
   ParamDescEntry desc;
-  if (initFromDesc && FindOperandSlot(instance_.Get(), &desc)) instance_->InitFromParamDesc(desc, false, false);
+  if (instance_ && initFromDesc && FindOperandSlot(instance_.Get(), &desc))
+    instance_->InitFromParamDesc(desc, false, false);
 }
 
 namespace {
@@ -615,8 +598,8 @@ bool CFupBoxImpl::BuildPins(LONG elementId) {
 
 bool CFupBoxImpl::ResetPins() {
   outputName_.clear();
-  DropOperand(operator_, this, true);
-  DropOperand(instance_, this, true);
+  ReleaseHeldOperand(operator_, this, true);
+  ReleaseHeldOperand(instance_, this, true);
   for (ComPtr<CFupConnections>* pins : {std::addressof(outputs_), std::addressof(inputs_)}) {
     if (*pins) (*pins)->SetDeleted(true);
     *pins = NewObject<CFupConnections>();
@@ -630,8 +613,8 @@ bool CFupBoxImpl::ResetPins() {
 void CFupBoxImpl::SetDeleted(bool deleted) {
   if (!deleted || deleted_) return;
   deleted_ = true;  // first: a network whose links run in a circle ends here
-  DropOperand(operator_, this, true);
-  DropOperand(instance_, this, true);
+  ReleaseHeldOperand(operator_, this, true);
+  ReleaseHeldOperand(instance_, this, true);
   if (outputs_) outputs_->SetDeleted(true);
   if (output_ && output_->SourceBox() == this) output_->SetSourceBox(nullptr);
   output_ = nullptr;

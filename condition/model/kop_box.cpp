@@ -718,33 +718,18 @@ bool CKopBox::FindOperandSlot(const COperand* operand, ParamDescEntry* out) cons
 
 // ---- CKopBox: operands and pins ---------------------------------------------------
 
-namespace {
-void DropOperand(ComPtr<COperand>& held, CElement* owner, bool markDeleted) {
-  if (!held) return;
-  if (held->GetOwnerElement() == owner) held->SetOwner(nullptr);
-  if (markDeleted) held->SetDeleted(true);
-  held = nullptr;
-}
-}  // namespace
-
 void CKopBox::SetOperator(COperand* operand, bool initFromDesc, bool markOldDeleted) {
-  ComPtr<COperand> keep(operand);  // the old one may be the new one
-  DropOperand(operator_, this, markOldDeleted && operator_.Get() != operand);
-  operator_ = operand;
-  if (!operator_) return;
-  operator_->SetOwner(this);
+  HoldOperand(operator_, operand, this, markOldDeleted);
   ParamDescEntry desc;
-  if (initFromDesc && FindOperandSlot(operator_.Get(), &desc)) operator_->InitFromParamDesc(desc, true, true);
+  if (operator_ && initFromDesc && FindOperandSlot(operator_.Get(), &desc))
+    operator_->InitFromParamDesc(desc, true, true);
 }
 
 void CKopBox::SetInstance(COperand* operand, bool initFromDesc, bool markOldDeleted) {
-  ComPtr<COperand> keep(operand);
-  DropOperand(instance_, this, markOldDeleted && instance_.Get() != operand);
-  instance_ = operand;
-  if (!instance_) return;
-  instance_->SetOwner(this);
+  HoldOperand(instance_, operand, this, markOldDeleted);
   ParamDescEntry desc;
-  if (initFromDesc && FindOperandSlot(instance_.Get(), &desc)) instance_->InitFromParamDesc(desc, true, true);
+  if (instance_ && initFromDesc && FindOperandSlot(instance_.Get(), &desc))
+    instance_->InitFromParamDesc(desc, true, true);
 }
 
 namespace {
@@ -861,8 +846,8 @@ bool CKopBox::InitFromType(LONG elementId) {
 bool CKopBox::ClearOperands() {
   enName_.clear();
   enoName_.clear();
-  DropOperand(operator_, this, true);
-  DropOperand(instance_, this, true);
+  ReleaseHeldOperand(operator_, this, true);
+  ReleaseHeldOperand(instance_, this, true);
   for (ComPtr<CKopConnections>* pins : {std::addressof(inputs_), std::addressof(outputs_)}) {
     if (*pins) (*pins)->SetDeleted(true);
     *pins = NewObject<CKopConnections>();
@@ -946,8 +931,8 @@ bool CKopBox::ChangeType(LONG newId) {
     enoName_.clear();
     dynamic = false;
     ownDescription_.reset();
-    if (CountParamsOf(&params, zemMetaInstance) == 0) DropOperand(instance_, this, true);
-    if (CountParamsOf(&params, zemMetaIdentifier) == 0) DropOperand(operator_, this, true);
+    if (CountParamsOf(&params, zemMetaInstance) == 0) ReleaseHeldOperand(instance_, this, true);
+    if (CountParamsOf(&params, zemMetaIdentifier) == 0) ReleaseHeldOperand(operator_, this, true);
   }
 
   if (next->dynamic) {
@@ -1086,8 +1071,8 @@ bool CKopBox::HasConnectedPin() {
 
 void CKopBox::SetDeleted(bool deleted) {
   if (!deleted || deleted_) return;
-  DropOperand(operator_, this, true);
-  DropOperand(instance_, this, true);
+  ReleaseHeldOperand(operator_, this, true);
+  ReleaseHeldOperand(instance_, this, true);
   inputPinList_.clear();
   for (ComPtr<CKopConnections>* pins : {std::addressof(outputs_), std::addressof(inputs_)}) {
     if (*pins) (*pins)->SetDeleted(true);

@@ -88,6 +88,20 @@ void COperand::SetDeleted(bool deleted) {
   deleted_ = true;
 }
 
+void ReleaseHeldOperand(tk::com::ComPtr<COperand>& slot, CElement* owner, bool markDeleted) {
+  if (!slot) return;
+  if (slot->GetOwnerElement() == owner) slot->SetOwner(nullptr);
+  if (markDeleted) slot->SetDeleted(true);
+  slot = nullptr;
+}
+
+void HoldOperand(tk::com::ComPtr<COperand>& slot, COperand* operand, CElement* owner, bool markOldDeleted) {
+  tk::com::ComPtr<COperand> keep(operand);  // the old one may be the new one
+  ReleaseHeldOperand(slot, owner, markOldDeleted && slot.Get() != operand);
+  slot = operand;
+  if (slot) slot->SetOwner(owner);
+}
+
 // ---- text rules -----------------------------------------------------------------
 
 bool COperand::IsRequiredNow() const {

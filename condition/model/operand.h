@@ -115,6 +115,13 @@ class COperand final : public ElementObject<IOperand> {
   bool readerFlag_ = false;
 };
 
+// The operand an element holds in `slot` lets go of `owner` (and is marked
+// deleted with `markDeleted`); the slot is emptied.
+void ReleaseHeldOperand(tk::com::ComPtr<COperand>& slot, CElement* owner, bool markDeleted);
+// `owner` holds `operand` in `slot` instead of the operand held there (which
+// is released, marked deleted with `markOldDeleted` unless it is `operand`).
+void HoldOperand(tk::com::ComPtr<COperand>& slot, COperand* operand, CElement* owner, bool markOldDeleted);
+
 class COperands final : public tk::com::ComObject<IOperands, ISupportErrorInfo> {
  public:
   HRESULT get_Count(LONG* pVal) override;
