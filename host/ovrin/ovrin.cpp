@@ -351,6 +351,19 @@ std::vector<HAUTOBJ> Named(int type, HAUTOBJ project, const std::string& name) {
   return Find(type, project, &name);
 }
 
+HAUTOBJ ParentOf(HAUTOBJ obj) {
+  ObjectArray parent;
+  Check(AUTGetLinkedObjects(obj, AUT_LINK_PARENT, 0, parent.get()), "cannot read the project");
+  auto items = parent.Items();
+  return items.empty() ? nullptr : items.front();
+}
+
+bool IsOnlineFolder(HAUTOBJ obj) {
+  if (!obj) return false;
+  int type = AUTGetObjectType(obj);
+  return type == AUT_TYPE_ONLINE_CONTAINER || type == AUT_TYPE_ONLINE_UNIT_3 || type == AUT_TYPE_ONLINE_UNIT_4;
+}
+
 // An object given on the command line: "#<id>" (decimal), a block ("FB5",
 // "fb005") or a source's name. A reference that fits several objects is an
 // error, never a guess.
@@ -366,7 +379,9 @@ HAUTOBJ Resolve(const Options& o, const std::string& ref) {
     Check(rc, "cannot read the project");
     if (obj && AUTGetEnvID(obj) == projectId) found.push_back(obj);
   } else if (auto block = ParseBlockName(ref); block && block->Valid()) {
-    found = Named(block->kind->type, project, block->Canonical());
+    // By name, the program's blocks: what was downloaded is reached by #ID.
+    for (HAUTOBJ obj : Named(block->kind->type, project, block->Canonical()))
+      if (!IsOnlineFolder(ParentOf(obj))) found.push_back(obj);
   }
   for (HAUTOBJ source : Named(AUT_TYPE_SOURCE, project, ref))
     if (std::find(found.begin(), found.end(), source) == found.end()) found.push_back(source);
@@ -585,6 +600,105 @@ std::string Rename(HAUTOBJ obj, const std::string& name) {
   return name;
 }
 
+// ---- the controller ---------------------------------------------------------
+//
+// A program runs on a CPU module. The program names its module by a 4-byte
+// object reference (attribute 24, the module's object id), the module names
+// its program the same way; the module holds one online block folder, which
+// is the controller's load memory: a download copies blocks into it, and the
+// controller simulator loads what it holds. The links are the host's: program
+// to offline block folder (30) and back (31), module to online folder (36)
+// and back (37), program to module (37).
+
+std::vector<unsigned char> ObjectRef(HAUTOBJ obj) {
+  uint32_t id = static_cast<uint32_t>(IdOf(obj));
+  return {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id >> 16),
+          static_cast<unsigned char>(id >> 24)};
+}
+
+HAUTOBJ Referenced(HAUTOBJ obj, int attribute) {
+  int rc = AUT_OK;
+  auto bytes = tk::objbase::GetBinary(obj, attribute, &rc);
+  if (!bytes || bytes->size() != 4) return nullptr;
+  uint32_t id = static_cast<uint32_t>((*bytes)[0]) | static_cast<uint32_t>((*bytes)[1]) << 8 |
+                static_cast<uint32_t>((*bytes)[2]) << 16 | static_cast<uint32_t>((*bytes)[3]) << 24;
+  if (id == 0 || id > INT32_MAX) return nullptr;
+  HAUTOBJ found = tk::objbase::FindById(static_cast<int>(id), &rc);
+  Check(rc, "cannot read the project");
+  return found;
+}
+
+// Adds a CPU module with its online block folder to the project's program,
+// inside the caller's update.
+void AddController(HAUTOBJ project) {
+  auto programs = Find(AUT_TYPE_PROGRAM, project);
+  if (programs.size() != 1) Fail("the project needs exactly one program for a CPU module");
+  HAUTOBJ program = programs.front();
+  if (Referenced(program, AUT_ATTR_PROGRAM_REF)) Fail("the program has a CPU module already");
+  HAUTOBJ blocks = Folder(project, AUT_TYPE_OFFLINE_CONTAINER);
+  HAUTOBJ module = AUTCreateWithName(AUT_TYPE_CPU_MODULE, project, "CPU", 0);
+  if (!module) Fail("cannot create the CPU module: " + Why(AUT_E_IO));
+  HAUTOBJ online = AUTCreateWithName(AUT_TYPE_ONLINE_CONTAINER, module, "Blocks", 0);
+  if (!online) Fail("cannot create the online block folder: " + Why(AUT_E_IO));
+  std::vector<unsigned char> moduleRef = ObjectRef(module), programRef = ObjectRef(program);
+  bool ok = AUTSetLongBinaryAttribute(program, AUT_ATTR_PROGRAM_REF, moduleRef.data(), 4) == AUT_OK &&
+            AUTSetLongBinaryAttribute(module, AUT_ATTR_PROGRAM_REF, programRef.data(), 4) == AUT_OK &&
+            AUTCreateLink(program, blocks, AUT_LINK_BLOCK_FOLDER) == AUT_OK &&
+            AUTCreateLink(blocks, program, AUT_LINK_PROGRAM_OF) == AUT_OK &&
+            AUTCreateLink(module, online, AUT_LINK_UNIT) == AUT_OK &&
+            AUTCreateLink(online, module, AUT_LINK_CPU) == AUT_OK &&
+            AUTCreateLink(program, module, AUT_LINK_CPU) == AUT_OK;
+  if (!ok) Fail("cannot connect the CPU module: " + Why(AUT_E_IO));
+}
+
+// The online block folder of the program's CPU module.
+HAUTOBJ OnlineFolder(HAUTOBJ project) {
+  auto programs = Find(AUT_TYPE_PROGRAM, project);
+  if (programs.size() != 1) Fail("the project needs exactly one program");
+  HAUTOBJ module = Referenced(programs.front(), AUT_ATTR_PROGRAM_REF);
+  if (!module) Fail("the program has no CPU module; add one with \"ovrin create-cpu\"");
+  ObjectArray linked;
+  Check(AUTGetLinkedObjects(module, AUT_LINK_UNIT, AUT_TYPE_ONLINE_CONTAINER, linked.get()), "cannot read the project");
+  auto folders = linked.Items();
+  if (folders.empty()) Fail("the CPU module has no online block folder");
+  if (folders.size() > 1) Fail("the CPU module has several online block folders");
+  return folders.front();
+}
+
+int CmdCreateCpu(Context& c) {
+  Expect(c, 0, 0, "create-cpu");
+  ProjectFile file(c.options, false);
+  Update update;
+  AddController(TheProject(c.options));
+  update.Commit();
+  c.out << "created CPU module with its online block folder\n";
+  return kOk;
+}
+
+// Copies blocks of the program into the CPU module's online folder, all or
+// none; a block downloaded before is replaced.
+int CmdDownload(Context& c) {
+  if (c.args.empty()) Usage("usage: download OBJECT...");
+  ProjectFile file(c.options, false);
+  Update update;
+  HAUTOBJ project = TheProject(c.options);
+  HAUTOBJ online = OnlineFolder(project);
+  ObjectArray blocks, copies;
+  std::vector<std::string> names;
+  for (const std::string& ref : c.args) {
+    HAUTOBJ obj = Resolve(c.options, ref);
+    if (!KindOfType(AUTGetObjectType(obj))) Usage("only blocks are downloaded (FB, FC, DB): " + Quoted(ref));
+    if (IsOnlineFolder(ParentOf(obj))) Usage(Quoted(ref) + " lies in the controller already");
+    Check(AUTObjectArrayAdd(blocks.get(), obj), "cannot download");
+    names.push_back(NameOf(obj));
+  }
+  int count = 0;
+  Check(AUTCopyManyObjects(blocks.get(), copies.get(), &count, online), "cannot download");
+  update.Commit();
+  for (const std::string& n : names) c.out << "downloaded " << Escape(n) << "\n";
+  return kOk;
+}
+
 int CmdCreateProject(Context& c) {
   Expect(c, 1, 1, "create-project NAME");
   const std::string& name = c.args[0];
@@ -603,6 +717,7 @@ int CmdCreateProject(Context& c) {
   make(AUT_TYPE_OFFLINE_CONTAINER, program, "Blocks");
   make(AUT_TYPE_SOURCE_CONTAINER, program, "Sources");
   make(AUT_TYPE_SYMBOL_TABLE, program, "Symbols");
+  AddController(project);
   int id = IdOf(project);
   update.Commit();
   c.out << "created project " << Escape(Quoted(name)) << " (#" << id << ") in " << Escape(c.options.project) << "\n";
@@ -916,7 +1031,7 @@ tk::cpu::ProgramCall CallOf(const std::string& text) {
 }
 
 int CmdRun(Context& c) {
-  const char* usage = "run CALL[,CALL...] [--cycles N] [--step MS] [--set OP=V]... [--force OP=V]... [--show OP]...";
+  const char* usage = "run CALL[,CALL...] [--online] [--cycles N] [--step MS] [--set OP=V]... [--force OP=V]... [--show OP]...";
   if (c.args.empty()) Usage(std::string("usage: ") + usage);
   std::vector<tk::cpu::ProgramCall> program;
   std::stringstream calls(c.args[0]);
@@ -924,8 +1039,13 @@ int CmdRun(Context& c) {
   long long cycles = 1, step = 100;
   std::vector<std::pair<tk::blkcomp::Operand, uint32_t>> sets, forces;
   std::vector<std::pair<std::string, tk::blkcomp::Operand>> shows;
+  bool online = false;
   for (size_t i = 1; i < c.args.size(); ++i) {
     const std::string& a = c.args[i];
+    if (a == "--online") {
+      online = true;
+      continue;
+    }
     if (i + 1 >= c.args.size()) Usage(a + " needs a value");
     const std::string& v = c.args[++i];
     if (a == "--cycles") {
@@ -945,7 +1065,8 @@ int CmdRun(Context& c) {
     }
   }
   ProjectFile file(c.options, false);
-  HAUTOBJ blocks = Folder(TheProject(c.options), AUT_TYPE_OFFLINE_CONTAINER);
+  HAUTOBJ project = TheProject(c.options);
+  HAUTOBJ blocks = online ? OnlineFolder(project) : Folder(project, AUT_TYPE_OFFLINE_CONTAINER);
   tk::cpu::Cpu cpu;
   tk::cpu::DownloadReport report;
   if (!tk::cpu::Download(cpu, blocks, report)) Fail("download: " + report.problem);
@@ -1004,7 +1125,11 @@ const std::vector<Command>& Commands() {
       {"unset-user", "OBJECT NAME", "remove a user attribute", CmdUnsetUser},
       {"import", "SOURCE FILE", "replace a source's text by a file", CmdImport},
       {"export", "SOURCE [FILE]", "write a source's text to a file or standard output", CmdExport},
-      {"run", "CALLS [OPTIONS]", "download the blocks into the controller simulator, run cycles, show values",
+      {"create-cpu", "", "add a CPU module with its online block folder (create-project makes one)", CmdCreateCpu},
+      {"download", "OBJECT...", "copy blocks into the CPU module's online folder (replacing earlier ones)", CmdDownload},
+      {"run", "CALLS [OPTIONS]",
+       "load the program's blocks (--online: the downloaded ones) into the controller simulator, run cycles, show "
+       "values",
        CmdRun},
   };
   return commands;

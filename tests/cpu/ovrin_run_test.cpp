@@ -18,6 +18,7 @@ class OvrinRunTest : public blkcomp_test::ProjectTest {
     // FC 1 counts cycles in MW 10 and copies E 0.0 to A 0.0 and EW 2 to AW 2.
     Store(AUT_TYPE_FC, "FC1", 1, "L MW 10\nL 1\n+I\nT MW 10\nU E 0.0\n= A 0.0\nL EW 2\nT AW 2");
     Store(AUT_TYPE_FC, "FC2", 2, "L 1\nT MW 2047");
+    Store(AUT_TYPE_FC, "FC3", 3, "L 7\nT MW 10");
     blkcomp_CloseSession(session_);
     session_ = nullptr;
     AUTCloseProject();
@@ -60,6 +61,41 @@ TEST_F(OvrinRunTest, StopAndBadArgumentsAreReported) {
   EXPECT_EQ(tk::ovrin::kUsage, Run({"run", "FC1", "--set", "E0.0=2"}));
   EXPECT_EQ(tk::ovrin::kUsage, Run({"run", "FC1", "--force", "MW0=1"}));
   EXPECT_EQ(tk::ovrin::kUsage, Run({"run", "FC1", "--show", "FC1"}));
+}
+
+TEST_F(OvrinRunTest, DownloadedBlocksRunFromTheControllersFolder) {
+  // Without a CPU module there is nowhere to download to.
+  EXPECT_EQ(tk::ovrin::kFailed, Run({"download", "FC1"}));
+  EXPECT_NE(std::string::npos, err_.str().find("create-cpu")) << err_.str();
+  ASSERT_EQ(tk::ovrin::kOk, Run({"create-cpu"})) << err_.str();
+  EXPECT_EQ(tk::ovrin::kFailed, Run({"create-cpu"}));
+
+  // Nothing downloaded yet: the online run misses the block and stops.
+  EXPECT_EQ(tk::ovrin::kFailed, Run({"run", "FC1", "--online"}));
+  EXPECT_NE(std::string::npos, err_.str().find("FC 1")) << err_.str();
+
+  ASSERT_EQ(tk::ovrin::kOk, Run({"download", "FC1", "FC2"})) << err_.str();
+  EXPECT_EQ("downloaded FC1\ndownloaded FC2\n", out_.str());
+  ASSERT_EQ(tk::ovrin::kOk, Run({"run", "FC1", "--online", "--cycles", "2", "--show", "MW10"})) << err_.str();
+  EXPECT_EQ("MW10\t2\n", out_.str());
+
+  // The program's FC 1 changes; the controller keeps the old one until the
+  // next download replaces it.
+  ASSERT_EQ(tk::ovrin::kOk, Run({"delete", "FC1"})) << err_.str();
+  ASSERT_EQ(tk::ovrin::kOk, Run({"rename", "FC3", "FC1"})) << err_.str();
+  ASSERT_EQ(tk::ovrin::kOk, Run({"run", "FC1", "--show", "MW10"})) << err_.str();
+  EXPECT_EQ("MW10\t7\n", out_.str());
+  ASSERT_EQ(tk::ovrin::kOk, Run({"run", "FC1", "--online", "--show", "MW10"})) << err_.str();
+  EXPECT_EQ("MW10\t1\n", out_.str());
+  ASSERT_EQ(tk::ovrin::kOk, Run({"download", "FC1"})) << err_.str();
+  ASSERT_EQ(tk::ovrin::kOk, Run({"run", "FC1", "--online", "--show", "MW10"})) << err_.str();
+  EXPECT_EQ("MW10\t7\n", out_.str());
+
+  // Names reach the program's blocks, never the downloaded copies; a
+  // failed download copies nothing.
+  ASSERT_EQ(tk::ovrin::kOk, Run({"show", "FC2"})) << err_.str();
+  EXPECT_EQ(tk::ovrin::kFailed, Run({"download", "FC2", "FC9"}));
+  EXPECT_EQ(tk::ovrin::kUsage, Run({"download"}));
 }
 
 }  // namespace ovrin_run_test

@@ -67,6 +67,12 @@ TEST_F(OvrinTest, ProjectBlocksAndSourcesThroughTheirLife) {
   EXPECT_THAT(list.out, HasSubstr("FB5"));
   EXPECT_THAT(list.out, Not(HasSubstr("DB7")));
   EXPECT_THAT(list.out, Not(HasSubstr("Conveyor")));
+
+  // The new project's CPU module takes downloads; the copy is listed in its
+  // online folder and names still reach the program's block.
+  ASSERT_EQ(0, Run({"download", "FB5"}).code);
+  EXPECT_THAT(Run({"--tsv", "list", "fb"}).out, HasSubstr("\tFB5\tPlant/CPU/Blocks/FB5\n"));
+  EXPECT_EQ(0, Run({"set", "FB5", "100", "byte", "1"}).code);
 }
 
 TEST_F(OvrinTest, EveryErrorHasAMessageAndANonZeroExit) {
