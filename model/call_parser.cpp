@@ -98,6 +98,9 @@ int32_t CCallParser::Parse() {
     item.error = r->code;
     m_items.push_back(std::move(item));
   }
+  // A request the library refused as a whole (no session, no library)
+  // leaves the records untouched: the callee carries the refusal.
+  if (code != 0 && !m_items.empty() && m_items[0].section.empty()) m_items[0].error = code;
   return code;
 }
 
@@ -107,7 +110,9 @@ CCallParseService::Result CCallParserService::ParseCall(const std::string& call)
   CCallParser parser(m_compiler);
   parser.SetCallee(call);
   result.code = parser.Parse();
+  // The callee's own code: the parameters it was not given do not count.
   if (parser.HasItems()) {
+    result.code = parser.GetCalleeError();
     result.absolute = parser.GetCalleeAbsolute();
     result.symbolic = parser.GetCalleeSymbolic();
   }

@@ -376,6 +376,9 @@ CCallParseService::Result CCompiler::ParseCallInLibrary(const std::string& call)
   const std::string text = ToLib(call);
   std::memcpy(list->text, text.data(), std::min(text.size(), sizeof list->text - 1));
   result.code = Locked([&] { return gc_parse_call(m_handle, list.get()); });
+  // The callee's own code: the parameters it was not given do not count
+  // (the library leaves the record untouched when it refuses the request).
+  if (FromLib(list->section, sizeof list->section) == "CODE") result.code = list->code;
   result.absolute = FromLib(list->normalised, sizeof list->normalised);
   result.symbolic = FromLib(list->alternative, sizeof list->alternative);
   return result;

@@ -94,6 +94,20 @@ TEST_F(CallCheckFrontTest, TheLibraryParsesTheCallWithoutTheModelsParser) {
   EXPECT_TRUE(front->compiles.empty());
 }
 
+// The callee is checked alone: the inputs it is not given yet are no
+// fault of the callee.
+TEST_F(CallCheckFrontTest, ACalleeWithInputsChecksCleanAlone) {
+  HAUTOBJ fc = AUTCreateWithName(AUT_TYPE_FC, Record().container, "FC3", 0);
+  AUTSetStringAttribute(fc, AUT_ATTR_NUMBER_TEXT, "00003");
+  AUTSetShortAttribute(fc, AUT_ATTR_BLOCK_NUMBER, 3);
+  const std::string declaration = "VAR_INPUT ON : BOOL; END_VAR\n";
+  AUTSetLongBinaryAttribute(fc, BC_ATTR_INTERFACE_TEXT, declaration.c_str(),
+                            static_cast<int>(declaration.size() + 1));
+  EXPECT_EQ(0, Check("fc 3"));
+  EXPECT_EQ("FC3", absolute);
+  EXPECT_EQ(112, Check("FC4")) << "a missing function is still reported";
+}
+
 TEST_F(CallCheckFrontTest, TheUserIsAskedAndOnlyAYesGenerates) {
   struct Case {
     const char* call;
