@@ -15,21 +15,6 @@
 
 namespace act_check_test {
 
-// Keeps what a check files.
-class CMessageSink : public CCompileMessageSink {
- public:
-  void AddMessage(const CCompileMessageRecord& record) override { records.push_back(record); }
-  // "class/word/part:number" of every message.
-  std::vector<std::string> Describe() const {
-    std::vector<std::string> out;
-    for (const auto& r : records)
-      out.push_back(std::to_string(r.locationClass) + "/" + std::to_string(r.locationWord) + "/" +
-                    std::to_string(r.linePart) + ":" + std::to_string(r.errorNumber));
-    return out;
-  }
-  std::vector<CCompileMessageRecord> records;
-};
-
 class ActCheckTest : public CompilerTest {
  protected:
   void SetUp() override {
@@ -46,7 +31,7 @@ class ActCheckTest : public CompilerTest {
   }
 
   CStep* step = nullptr;
-  CMessageSink sink;
+  CMessageSinkDouble sink;
   CCheckJob job;
   CCheckJob quiet;  // files nothing, as in the background check
 };

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "host/blkcomp/blkcomp.h"  // BC_ATTR_INTERFACE_TEXT
 #include "model/act_list.h"
 #include "model/call_parser.h"
 #include "model/check_job.h"
@@ -19,33 +18,19 @@
 
 namespace call_parse_test {
 
-class CMessageSink : public CCompileMessageSink {
- public:
-  void AddMessage(const CCompileMessageRecord& record) override { records.push_back(record); }
-  // "word/part:number" of every message.
-  std::vector<std::string> Describe() const {
-    std::vector<std::string> out;
-    for (const auto& r : records)
-      out.push_back(std::to_string(r.locationWord) + "/" + std::to_string(r.linePart) + ":" +
-                    std::to_string(r.errorNumber));
-    return out;
-  }
-  std::vector<CCompileMessageRecord> records;
-};
-
 // FC2 (IN1, IN2), FC3 (IN1, IN2, IN3), FC4 (IN3), FB5 with its instances
 // DB7 and DB8 (START in, DONE out, V in/out), on a version-3 front.
 class CallParseTest : public CompilerTest {
  protected:
   void SetUp() override {
     CompilerTest::SetUp();
-    Block(AUT_TYPE_FC, "FC", 2, "VAR_INPUT IN1 : BOOL; IN2 : BOOL; END_VAR\n");
-    Block(AUT_TYPE_FC, "FC", 3, "VAR_INPUT IN1 : BOOL; IN2 : BOOL; IN3 : BOOL; END_VAR\n");
-    Block(AUT_TYPE_FC, "FC", 4, "VAR_INPUT IN3 : BOOL; END_VAR\n");
-    Block(AUT_TYPE_FB, "FB", 5,
-          "VAR_INPUT START : BOOL; END_VAR\nVAR_OUTPUT DONE : BOOL; END_VAR\nVAR_IN_OUT V : WORD; END_VAR\n");
-    InstanceData(7, 5);
-    InstanceData(8, 5);
+    CreateBlock(AUT_TYPE_FC, "FC2", 2, "VAR_INPUT IN1 : BOOL; IN2 : BOOL; END_VAR\n");
+    CreateBlock(AUT_TYPE_FC, "FC3", 3, "VAR_INPUT IN1 : BOOL; IN2 : BOOL; IN3 : BOOL; END_VAR\n");
+    CreateBlock(AUT_TYPE_FC, "FC4", 4, "VAR_INPUT IN3 : BOOL; END_VAR\n");
+    CreateBlock(AUT_TYPE_FB, "FB5", 5,
+                "VAR_INPUT START : BOOL; END_VAR\nVAR_OUTPUT DONE : BOOL; END_VAR\nVAR_IN_OUT V : WORD; END_VAR\n");
+    CreateInstanceData(7, 5);
+    CreateInstanceData(8, 5);
     compiler.reset();
     compiler = std::make_unique<CCompilerV3>(ModelLock(), Record());
     ASSERT_TRUE(compiler->HasSession());
@@ -54,37 +39,6 @@ class CallParseTest : public CompilerTest {
     job.SetCompiler(compiler.get());
     job.SetBlock(doc.GetBlock());
     job.SetMessageList(&sink);
-  }
-  HAUTOBJ Block(int type, const std::string& prefix, int number, const std::string& declaration) {
-    HAUTOBJ b = AUTCreateWithName(type, Record().container, (prefix + std::to_string(number)).c_str(), 0);
-    char text[16];
-    snprintf(text, sizeof text, "%05d", number);
-    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, text);
-    AUTSetShortAttribute(b, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
-    SetInterface(b, declaration);
-    return b;
-  }
-  static void SetInterface(HAUTOBJ b, const std::string& declaration) {
-    AUTSetLongBinaryAttribute(b, BC_ATTR_INTERFACE_TEXT, declaration.c_str(),
-                              static_cast<int>(declaration.size() + 1));
-  }
-  // An instance data block as the block library writes it.
-  void InstanceData(int db, int fb) {
-    HAUTOBJ b = AUTCreateWithName(AUT_TYPE_DB, Record().container, ("DB" + std::to_string(db)).c_str(), 0);
-    char text[16];
-    snprintf(text, sizeof text, "%05d", db);
-    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, text);
-    const unsigned char of[3] = {10, static_cast<unsigned char>(fb >> 8), static_cast<unsigned char>(fb)};
-    AUTSetLongBinaryAttribute(b, 0x1200010, of, 3);
-  }
-  HAUTOBJ Find(int type, int number) {
-    char text[16];
-    snprintf(text, sizeof text, "%05d", number);
-    HAUTFILTER f = AUTCreateFilter();
-    AUTAddFilterTextItem(f, 0, AUT_ATTR_NUMBER_TEXT, 0, text, 0, 1);
-    HAUTOBJ found = AUTFindObject(type, Record().container, f);
-    AUTDestroyFilter(f);
-    return found;
   }
   CActItem* AddCall(const std::string& callee) {
     return step->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "CALL", callee, ""), -1);
@@ -97,7 +51,7 @@ class CallParseTest : public CompilerTest {
   }
 
   CStep* step = nullptr;
-  CMessageSink sink;
+  CMessageSinkDouble sink;
   CCheckJob job;
 };
 
@@ -188,7 +142,7 @@ TEST_F(CallParseTest, ACalleeWithMoreParametersKeepsTheValues) {
   permanent.SetParamValue("M1.1", 1);
   CActItem* action = AddCall("FC2");
   action->FindParam("IN2", "M2.0");
-  SetInterface(Find(AUT_TYPE_FC, 2), "VAR_INPUT IN1 : BOOL; IN2 : BOOL; IN4 : INT; END_VAR\n");
+  SetBlockInterface(FindBlock(AUT_TYPE_FC, 2), "VAR_INPUT IN1 : BOOL; IN2 : BOOL; IN4 : INT; END_VAR\n");
   job.GetMessageRecord().locationWord = 0;
   action->Check(&job);
   EXPECT_EQ((std::vector<std::string>{"IN1=", "IN2=M2.0", "IN4="}), Params(action));
@@ -197,7 +151,7 @@ TEST_F(CallParseTest, ACalleeWithMoreParametersKeepsTheValues) {
   EXPECT_EQ(1, sink.records[0].kind);
   EXPECT_EQ(1, sink.records[0].linePart);
   EXPECT_EQ("FC2", sink.records[0].text);
-  EXPECT_EQ((std::vector<std::string>{"0/1:7647", "0/2:424", "0/6:424"}), sink.Describe())
+  EXPECT_EQ((std::vector<std::string>{"0/0/1:7647", "0/0/2:424", "0/0/6:424"}), sink.Describe())
       << "then the empty inputs";
 
   sink.records.clear();
@@ -217,7 +171,7 @@ TEST_F(CallParseTest, ACalleeThatWouldLoseAValueIsRefused) {
   EXPECT_EQ(7648u, call->GetCallee().GetErrorNumber());
   for (int i = 0; i < 2; ++i) EXPECT_EQ(7648u, call->GetParam(i)->GetErrorNumber());
   EXPECT_FALSE(step->GetActList()->CheckSyntax(&job));
-  EXPECT_EQ((std::vector<std::string>{"0/1:7648"}), sink.Describe()) << "filed once";
+  EXPECT_EQ((std::vector<std::string>{"400/0/1:7648"}), sink.Describe()) << "filed once";
 
   // A permanent call in that state checks its callee only.
   CFunctionCall permanent(doc.GetBlock());
