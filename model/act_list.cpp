@@ -85,13 +85,6 @@ void CActItem::Accept(CModelVisitor* visitor) {
 void CActItem::SetText(const std::string& text) {
   Guard g(ModelLock());
   const std::string normalised = CollapseBlanks(text);
-  // The first operand of a call is its callee: the two agree before the
-  // operator decides which of them the line uses.
-  if (IsCall())
-    m_opd1.SetText(m_callee.GetText());
-  else
-    m_callee.SetText(m_opd1.GetText());
-
   std::string op;
   const size_t sym = normalised.find("SYM_CALL");
   const size_t call = text.find("CALL");
@@ -99,8 +92,18 @@ void CActItem::SetText(const std::string& text) {
     op = normalised.substr(0, sym) + text.substr(call);
   else
     op = FirstChars(normalised, kMaxOperatorChars);
+  const bool toCall = ContainsCall(op);
 
-  if (ContainsCall(op)) {
+  // The first operand of a call is its callee: the two agree before the
+  // operator decides which of them the line uses. A callee is parsed (and
+  // its block looked up, perhaps with a question to the user) only for a
+  // line that is or becomes a call.
+  if (IsCall())
+    m_opd1.SetText(m_callee.GetText());
+  else if (toCall)
+    m_callee.SetText(m_opd1.GetText());
+
+  if (toCall) {
     m_callComposite.Bind(&m_op, &m_callee, &m_params, &m_mismatch);
     m_current = &m_callComposite;
   } else {

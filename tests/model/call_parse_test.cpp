@@ -245,6 +245,19 @@ TEST_F(CallParseTest, TheModelsParserServesTheFrontsCallCheck) {
   compiler->SetCallCheckHost(nullptr);
 }
 
+TEST_F(CallParseTest, OnlyACallLooksUpItsCallee) {
+  CHostDouble host;
+  compiler->SetCallCheckHost(&host);
+  CActItem* simple = step->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "N", "FC12", ""), -1);
+  simple->SetText("R");
+  simple->SetText("S");
+  EXPECT_TRUE(host.asked.empty()) << "a simple action's operand is no block to copy";
+  simple->SetText("CALL");
+  EXPECT_EQ("FC12", simple->GetCallee().GetText());
+  EXPECT_EQ((std::vector<std::string>{"50272 FC12"}), host.asked) << "a call's missing block is offered";
+  compiler->SetCallCheckHost(nullptr);
+}
+
 TEST_F(CallParseTest, CallsNeedAFullFront) {
   // A version-2 front knows no calls in actions.
   CCompilerV2 v2(ModelLock(), Record());
