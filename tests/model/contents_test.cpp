@@ -561,10 +561,13 @@ TEST_F(ModelTest, VisitorsSeeEachClassOnce) {
   EXPECT_EQ(static_cast<int>(visitor.seen.size()), all.GetCount());
   EXPECT_EQ(visitor.seen[0], "ActList");
   EXPECT_EQ(visitor.seen[1], "ActItem");
-  const std::string before = s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetOperand1().GetText();
+  const std::string before =
+      s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetOperand1().GetText();
   CEmptyModelVisitor empty;
   all.AcceptAll(&empty);
   all.AcceptAll(nullptr);
-  EXPECT_EQ(s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetOperand1().GetText(), before);
+  EXPECT_EQ(
+      s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetOperand1().GetText(),
+      before);
   EXPECT_EQ(CAllObjIter(Block()).GetCount(), all.GetCount());
 }
