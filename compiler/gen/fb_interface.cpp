@@ -1,0 +1,1 @@
+#include "compiler/gen/fb_interface.h"
