@@ -13,9 +13,11 @@
 #include "compiler/tkcomp.h"
 
 namespace tk::comp {
-
 class Instance;
 class MessageList;
+}  // namespace tk::comp
+
+namespace tk::comp::gen {
 
 // Codes of the operation list.
 enum CriteriaOperation : uint8_t {
@@ -66,4 +68,4 @@ class CriteriaCoder {
   std::vector<uint8_t> addresses_;
 };
 
-}  // namespace tk::comp
+}  // namespace tk::comp::gen
