@@ -104,6 +104,19 @@ class GenNetTest : public tkcomp_test::ProjectTest {
     return *ctx_;
   }
 
+  // Closes the instance and forgets what was recorded, for the next case.
+  void Reset() {
+    ctx_.reset();
+    analyser_.reset();
+    counts_ = tk::comp::ChartCounts();
+    recorder_.nets.clear();
+    if (!handles_.empty()) {
+      EXPECT_EQ(0, gc_com_close(handles_.back()));
+      handles_.pop_back();
+    }
+    instance_ = nullptr;
+  }
+
   static std::vector<Message> List(const tk::comp::MessageList& list) {
     std::vector<Message> out;
     for (int32_t i = 0; i < list.Count(); ++i) {
