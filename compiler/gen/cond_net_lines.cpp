@@ -260,7 +260,8 @@ void AddConditionLines(GenContext& ctx, const gc_statement* lines, const Conditi
           } else {
             ActOperand1 a;
             AnalyseActOperand1(ctx.instance, written.c_str(), &a);
-            if (a.text.empty()) error(position, 0, kOperandEmpty);
+            std::string norm;
+            if (!NormaliseOperand(written.c_str(), 256, &norm) || norm.empty()) error(position, 0, kOperandEmpty);
             else if (!a.boolean) error(position, 0, kOperandNotWritable);
             else code = a.reference.empty() ? a.text : a.reference;
           }
