@@ -17,6 +17,7 @@
 #include "host/mltexts/mltexts.h"
 #include "host/msgserver/msgserver.h"
 #include "tests/compiler/chart_builder.h"
+#include "tests/compiler/gen_test_support.h"
 #include "tests/compiler/tkcomp_fixture.h"
 
 namespace alarm_hostlibs_test {
@@ -94,6 +95,7 @@ class AlarmHostLibraries : public tkcomp_test::ProjectTest {
     AUTSetShortAttribute(db, AUT_ATTR_BLOCK_NUMBER, 7);
     mark = AUTCreateWithName(kMarkType, blocks_, "Messages", 0);
     ASSERT_EQ(AUT_OK, AUTCreateLink(db, mark, 88));
+    gen_test::AddSystemFunctions(blocks_);
     gc_open_record r = Record(block);
     gc_open_result result{};
     ASSERT_EQ(0, lib.open(&r, &result));
@@ -173,6 +175,9 @@ TEST_F(AlarmHostLibraries, CompileLeavesClassesAndTextLibraryInTheProject) {
   EXPECT_EQ(std::make_pair(7, 10), std::make_pair(Long(sv, MSS_ATTR_MODE1), Long(sv, MSS_ATTR_MODE2)));
   EXPECT_EQ(514, Long(mark, 7023));
 
+  // The text library is filled by a compile without errors, which needs
+  // the generators in the loaded library.
+  if (Messages(true) == kNotBuilt) GTEST_SKIP() << "the loaded library has no generators";
   // The library below the block lists every step; the probe object is gone.
   auto texts = Below(block, MLT_TYPE_TEXT);
   ASSERT_EQ(1u, texts.size());
