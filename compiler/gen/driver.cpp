@@ -411,9 +411,9 @@ void CompilePass::Checking() {
   ctx_->iface = iface_.get();
   ctx_->layout = &iface_->Layout();
   Step();
-  RunStage(stages_.transitions);
+  RunStage(stages_.check_transitions);
   Step();
-  RunStage(stages_.actions);
+  RunStage(stages_.check_actions);
   Step();
 }
 

@@ -23,15 +23,18 @@ namespace tk::comp::gen {
 // missing (null) fails the compile with (0, 0, 1090, 49).
 struct Stages {
   void (*sequencer)(GenContext&) = nullptr;       // network 0
-  void (*transitions)(GenContext&) = nullptr;     // also the checking pass
+  void (*transitions)(GenContext&) = nullptr;
   void (*supervisions)(GenContext&) = nullptr;
   void (*interlocks)(GenContext&) = nullptr;
-  void (*actions)(GenContext&) = nullptr;         // also the checking pass
+  void (*actions)(GenContext&) = nullptr;
+  // The checks of a checking pass.
+  void (*check_transitions)(GenContext&) = nullptr;
+  void (*check_actions)(GenContext&) = nullptr;
   void (*permanent)(GenContext&, int32_t kind) = nullptr;  // kind 80 before, 81 after the chains
   // The criteria coder of the interface builder: the operation codes and the
   // operand addresses of a transition ('T') or interlock ('L') condition;
   // false when it failed (it has reported why).
-  CriteriaCoder criteria = nullptr;
+  CriteriaFn criteria = nullptr;
 };
 // The stages of this build.
 Stages BuiltStages();

@@ -34,7 +34,7 @@ uint32_t Value(const std::string& text) {
 
 }  // namespace
 
-IfaceBuilder::IfaceBuilder(GenContext& ctx, int32_t fb_number, int32_t db_number, CriteriaCoder coder)
+IfaceBuilder::IfaceBuilder(GenContext& ctx, int32_t fb_number, int32_t db_number, CriteriaFn coder)
     : ctx_(ctx), coder_(coder), generate_(ctx.generate), fb_number_(fb_number), db_number_(db_number) {
   if (ctx.HasErrors()) generate_ = false;
   writer_ = std::make_unique<DeclWriter>(ctx, generate_);

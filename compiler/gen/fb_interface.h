@@ -21,7 +21,7 @@ class IfaceBuilder {
  public:
   // Builds the whole interface; reports only through the message lists.
   // Publishes the layout and the declaration list in the context.
-  IfaceBuilder(GenContext& ctx, int32_t fb_number, int32_t db_number, CriteriaCoder coder);
+  IfaceBuilder(GenContext& ctx, int32_t fb_number, int32_t db_number, CriteriaFn coder);
   ~IfaceBuilder();
   IfaceBuilder(const IfaceBuilder&) = delete;
   IfaceBuilder& operator=(const IfaceBuilder&) = delete;
@@ -41,7 +41,7 @@ class IfaceBuilder {
   void SetInit(const layout::Item& item, int32_t type);
 
   GenContext& ctx_;
-  CriteriaCoder coder_;
+  CriteriaFn coder_;
   bool generate_;
   int32_t fb_number_;
   int32_t db_number_;

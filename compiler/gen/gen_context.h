@@ -35,7 +35,7 @@ struct GenContext;
 // The criteria coder: the operation codes and the operand addresses of a
 // transition ('T') or interlock ('L') condition of index `index`; false
 // when it failed (it has reported why).
-using CriteriaCoder = bool (*)(GenContext& ctx, char kind, int32_t index, const gc_statement* statements,
+using CriteriaFn = bool (*)(GenContext& ctx, char kind, int32_t index, const gc_statement* statements,
                                std::vector<uint8_t>& codes, std::vector<uint8_t>& addresses);
 
 // The host objects every statement and declaration call needs.

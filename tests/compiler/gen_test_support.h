@@ -50,10 +50,12 @@ inline void RunSlot(const char* name, const StageFn& fn, GenContext& ctx) {
 inline Stages SlotStages() {
   Stages s;
   s.sequencer = [](GenContext& c) { RunSlot("seq", Slots().sequencer, c); };
-  s.transitions = [](GenContext& c) { RunSlot(c.generate ? "trans" : "check-trans", Slots().transitions, c); };
+  s.transitions = [](GenContext& c) { RunSlot("trans", Slots().transitions, c); };
   s.supervisions = [](GenContext& c) { RunSlot("sup", Slots().supervisions, c); };
   s.interlocks = [](GenContext& c) { RunSlot("il", Slots().interlocks, c); };
-  s.actions = [](GenContext& c) { RunSlot(c.generate ? "act" : "check-act", Slots().actions, c); };
+  s.actions = [](GenContext& c) { RunSlot("act", Slots().actions, c); };
+  s.check_transitions = [](GenContext& c) { RunSlot("check-trans", Slots().transitions, c); };
+  s.check_actions = [](GenContext& c) { RunSlot("check-act", Slots().actions, c); };
   s.permanent = [](GenContext& c, int32_t kind) {
     Slots().order.push_back("perm" + std::to_string(kind));
     if (Slots().permanent) Slots().permanent(c, kind);
