@@ -8,8 +8,13 @@
 
 #include "compiler/frame/analyser.h"
 #include "compiler/frame/message_numbers.h"
+#include "compiler/gen/cond_net.h"
+#include "compiler/gen/criteria.h"
 #include "compiler/gen/emitter.h"
 #include "compiler/gen/fb_interface.h"
+#include "compiler/gen/perm_net.h"
+#include "compiler/gen/seq_body.h"
+#include "compiler/gen/step_act.h"
 #include "compiler/gen/title_record.h"
 #include "compiler/lang/alarm.h"
 #include "compiler/lang/call.h"
@@ -528,7 +533,39 @@ CompilePass::~CompilePass() {
 
 }  // namespace
 
-Stages BuiltStages() { return Stages{}; }
+namespace {
+
+// The criteria lists of a condition, without their leading counts.
+bool CodeCriteria(GenContext& ctx, char, int32_t, const gc_statement* statements, std::vector<uint8_t>& codes,
+                  std::vector<uint8_t>& addresses) {
+  const int32_t before = ctx.errors.Count();
+  CriteriaCoder coder(ctx.instance, ctx.errors, ctx.db_number);
+  const std::vector<uint8_t>& operations = coder.OperationList(statements);
+  codes.assign(operations.size() > 1 ? operations.begin() + 1 : operations.end(), operations.end());
+  const std::vector<uint8_t>& operands = coder.AddressList(statements);
+  addresses.assign(operands.size() > 1 ? operands.begin() + 1 : operands.end(), operands.end());
+  if (ctx.errors.Count() == before) return true;
+  ctx.failed = true;
+  return false;
+}
+
+}  // namespace
+
+Stages BuiltStages() {
+  Stages s;
+  s.sequencer = GenSequencerBody;
+  s.transitions = GenTransitions;
+  s.supervisions = GenSupervisions;
+  s.interlocks = GenInterlocks;
+  s.actions = GenActions;
+  s.check_transitions = CheckTransitions;
+  s.check_actions = CheckActions;
+  s.permanent = [](GenContext& ctx, int32_t kind) {
+    GenPermanent(ctx, kind == 80 ? kPermanentBefore : kPermanentAfter);
+  };
+  s.criteria = CodeCriteria;
+  return s;
+}
 
 void SetStagesForTesting(const Stages* stages) { TestStages() = stages; }
 

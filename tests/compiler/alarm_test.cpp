@@ -227,7 +227,8 @@ class AlarmTest : public tkcomp_test::ProjectTest {
 
   FakeServer server;
   FakeTexts texts;
-  gc_statement condition[2] = {{"U", "E 1.0"}, {"", ""}};
+  // A condition as the editor hands it over: criteria part, NOP, logic part.
+  gc_statement condition[5] = {{"U", "E 1.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}, {"", ""}};
   HAUTOBJ block = nullptr;
   HAUTOBJ db = nullptr;
   HAUTOBJ mark = nullptr;

@@ -202,7 +202,8 @@ TEST_F(AnalyserTest, GeneratingCompileSaysCodeGenerationIsNotBuilt) {
   chart.Linear(1, 2);
   // The stages of this build.
   tk::comp::gen::SetStagesForTesting(nullptr);
-  EXPECT_EQ(2, gc_com_compile_code(h, &gen_test::Bound(h, chart.Record()), 1));
+  // The generators' warnings of the empty conditions may come with it.
+  EXPECT_EQ(2, gc_com_compile_code(h, &gen_test::Bound(h, chart.Record()), 1) & 2);
   EXPECT_EQ((std::vector<Msg>{{0, 0, 1090, 49}}), Messages(h, true));
 
   // A read-only instance only checks.
