@@ -55,6 +55,9 @@ class IfxLink {
                                        int32_t /*bit*/) {
     return {};
   }
+
+  // A message to the editor window of the instance (the compile's progress).
+  virtual intptr_t Send(uintptr_t /*wparam*/, intptr_t /*lparam*/) { return 0; }
 };
 
 // Creates the link of an instance that is being opened (its options, flags,
