@@ -1,0 +1,241 @@
+// Inline sequencer bodies run in the controller simulator: the body of a
+// small chart with condition and action networks of the shapes the other
+// generators give, downloaded with its instance data block and run cycle
+// by cycle with inputs set by the test.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/blkcomp/blkcomp.h"
+#include "host/blkcomp/stl/vk2.h"
+#include "host/cpu/cpu.h"
+#include "host/cpu/download.h"
+#include "tests/compiler/seq_fixture.h"
+
+namespace seq_run_test {
+
+using seq_fixture::Body;
+using seq_fixture::Settings;
+using tk::blkcomp::kAreaData;
+using tk::blkcomp::kAreaMemory;
+using tk::blkcomp::kSizeBit;
+using tk::blkcomp::kSizeByte;
+using tk::blkcomp::kSizeDword;
+using tkcomp_test::Chart;
+
+constexpr uint16_t kFb = 10, kDb = 20;
+
+// Body with its networks: transition t true while M 0.t, supervision of a
+// step true while M 1.0, interlock while M 1.1; the action of step s
+// "= M 10.s" while it is active.
+class Rig {
+ public:
+  Rig(Chart& chart, const Settings& s, std::vector<int> supervised = {}, std::vector<int> interlocked = {})
+      : sup_(supervised), il_(interlocked) {
+    std::snprintf(sup_line_[0].operation, sizeof sup_line_[0].operation, "U");
+    std::snprintf(il_line_[0].operation, sizeof il_line_[0].operation, "U");
+    std::snprintf(sup_line_[0].operand, sizeof sup_line_[0].operand, "M 1.0");
+    std::snprintf(il_line_[0].operand, sizeof il_line_[0].operand, "M 1.1");
+    body = std::make_unique<Body>(chart, s);
+    for (size_t i = 1; i < body->in.step_numbers.size(); ++i) {
+      int n = body->in.step_numbers[i];
+      body->in.supervision[i] = std::count(sup_.begin(), sup_.end(), n) > 0;
+      body->in.interlock[i] = std::count(il_.begin(), il_.end(), n) > 0;
+    }
+    Build();
+  }
+  ~Rig() {
+    if (decl_) blkcomp_DeclFreeNext(decl_);
+  }
+
+  void Build() {
+    std::string text = body->DeclarationText();
+    uint32_t pos = 0;
+    ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(nullptr, text.c_str(), &decl_, &pos, nullptr));
+    std::vector<std::string> failures;
+    std::vector<tk::blkcomp::CodeList> lists;
+    {
+      seq_fixture::AsmSink sink(decl_);
+      ASSERT_FALSE(tk::comp::gen::BuildSeqBody(body->in, sink).refused());
+      // The simulator has no register load of the instance number.
+      for (auto& st : sink.list.statements) {
+        if (st.op == tk::blkcomp::kOpL && !st.operands.empty() && st.operands[0].name == "DINO") {
+          ASSERT_EQ(0u, tk::blkcomp::AssembleText("L " + std::to_string(kDb), tk::blkcomp::Mnemonics::German, st));
+        }
+      }
+      for (const auto& f : sink.failures)
+        if (f.rfind("l DINO", 0) != 0) failures.push_back(f);
+      lists.push_back(std::move(sink.list));
+    }
+    const bool v51 = body->in.level.v51;
+    auto labelled = [&](const std::string& label, std::vector<std::string> lines) {
+      if (v51) lines.front() = label + ": " + lines.front();
+      else lines.insert(lines.begin(), label + ": NOP 0");
+      return lines;
+    };
+    for (size_t t = 1; t < body->in.transition_numbers.size(); ++t)
+      lists.push_back(seq_fixture::AssembleNetwork(
+          labelled("T" + std::to_string(t), {"U M 0." + std::to_string(body->in.transition_numbers[t]), "SPA TRET"}),
+          decl_, failures));
+    for (size_t s = 1; s < body->in.step_numbers.size(); ++s) {
+      if (body->in.supervision[s])
+        lists.push_back(seq_fixture::AssembleNetwork(
+            labelled("V" + std::to_string(s), {"U M 1.0", "SPA VRET", "L " + std::to_string(s)}), decl_, failures));
+      if (body->in.interlock[s])
+        lists.push_back(seq_fixture::AssembleNetwork(
+            labelled("L" + std::to_string(s), {"U M 1.1", "SPA LRET", "L " + std::to_string(s)}), decl_, failures));
+    }
+    for (size_t s = 1; s < body->in.step_numbers.size(); ++s) {
+      std::string record = Record(s);
+      std::string bit = "M 10." + std::to_string(body->in.step_numbers[s]);
+      std::vector<std::string> lines = {"S" + std::to_string(s) + ": U " + record + ".X", "= " + bit, "SPA SRET"};
+      lists.push_back(seq_fixture::AssembleNetwork(lines, decl_, failures));
+    }
+    for (const auto& f : failures) ADD_FAILURE() << f;
+    std::vector<std::vector<uint8_t>> networks;
+    for (auto& l : lists) {
+      ASSERT_EQ(0u, tk::blkcomp::LinkList(l));
+      std::vector<uint8_t> code;
+      ASSERT_EQ(0u, tk::blkcomp::vk2::Encode(l, code));
+      networks.push_back(std::move(code));
+    }
+    tk::cpu::BlockInterface ifc;
+    ASSERT_TRUE(tk::cpu::InterfaceFromDecl(decl_, ifc));
+    ASSERT_EQ(tk::cpu::LoadResult::Ok, cpu.LoadBlock(tk::cpu::BlockType::FB, kFb, networks, ifc));
+    ASSERT_EQ(tk::cpu::LoadResult::Ok, cpu.LoadDataBlock(kDb, body->InstanceData()));
+    cpu.SetCyclicProgram({{tk::cpu::BlockType::FB, kFb, kDb}});
+    ASSERT_TRUE(cpu.Start());
+  }
+
+  std::string Record(size_t s) const {
+    if (body->in.ssb == 261 || body->in.ssb == 263) return "TqS[" + std::to_string(s) + "]";
+    return body->data.step_names[s];
+  }
+  // Step index of a step number.
+  size_t Index(int number) const {
+    for (size_t i = 1; i < body->in.step_numbers.size(); ++i)
+      if (body->in.step_numbers[i] == number) return i;
+    return 0;
+  }
+
+  bool Cycle(uint64_t ms = 100) {
+    cpu.AdvanceClock(ms);
+    bool ok = cpu.RunCycle();
+    if (!ok && !cpu.diagnostics().empty()) {
+      const auto& d = cpu.diagnostics().back();
+      ADD_FAILURE() << d.block << " " << d.network << ":" << d.statement << " " << d.text;
+    }
+    return ok;
+  }
+  uint8_t DbByte(int32_t offset) const { return *cpu.Read(kAreaData, static_cast<uint32_t>(offset), kSizeByte, kDb); }
+  uint32_t DbDword(int32_t offset) const {
+    return *cpu.Read(kAreaData, static_cast<uint32_t>(offset), kSizeDword, kDb);
+  }
+  // A bit of the instance by path ("MOP.MAN", "SQ_FLAGS.ERR_FLT", "ERR_FLT").
+  bool Flag(const std::string& path) const {
+    int32_t byte = 0, bit = 0;
+    EXPECT_TRUE(body->Find(path, byte, bit)) << path;
+    return *cpu.Read(kAreaData, static_cast<uint32_t>(byte), kSizeBit, kDb, static_cast<uint8_t>(bit)) != 0;
+  }
+  void SetFlag(const std::string& path, bool v) {
+    int32_t byte = 0, bit = 0;
+    ASSERT_TRUE(body->Find(path, byte, bit)) << path;
+    ASSERT_TRUE(cpu.Write(kAreaData, static_cast<uint32_t>(byte), kSizeBit, v ? 1 : 0, kDb, static_cast<uint8_t>(bit)));
+  }
+  // One rising edge of an input: set for a cycle, then cleared for one.
+  void Pulse(const std::string& input) {
+    SetFlag(input, true);
+    Cycle();
+    SetFlag(input, false);
+    Cycle();
+  }
+  void M(uint32_t byte, int bit, bool v) {
+    ASSERT_TRUE(cpu.Write(kAreaMemory, byte, kSizeBit, v ? 1 : 0, 0, static_cast<uint8_t>(bit)));
+  }
+  bool M(uint32_t byte, int bit) const {
+    return *cpu.Read(kAreaMemory, byte, kSizeBit, 0, static_cast<uint8_t>(bit)) != 0;
+  }
+  int32_t StepRecord(int number) const { return body->layout.step_records + 32 * static_cast<int32_t>(Index(number)); }
+  bool Active(int number) const { return (DbByte(StepRecord(number) + 1) & 0x01) != 0; }
+  // Entries of a work list.
+  std::vector<int> List(int32_t offset) const {
+    std::vector<int> out;
+    for (int i = 1; i < DbByte(offset); ++i) out.push_back(body->in.step_numbers[DbByte(offset + i)]);
+    return out;
+  }
+  std::vector<int> ActiveList() const { return List(body->layout.sax); }
+
+  std::unique_ptr<Body> body;
+  tk::cpu::Cpu cpu;
+
+ private:
+  std::vector<int> sup_, il_;
+  gc_statement sup_line_[2] = {}, il_line_[2] = {};
+  HBCDECL decl_ = nullptr;
+};
+
+struct Loop {
+  Chart chart;
+  Loop() { seq_fixture::Rename(chart.Linear(1, 3, true)); }
+};
+
+TEST(SeqRunTest, InitialStepActiveAfterTheFirstCycleAndTransitionsStep) {
+  struct Case {
+    const char* what;
+    Settings s;
+  };
+  Settings base;
+  base.level = {false, false, false, false};
+  Settings v3;
+  Settings arrays;
+  arrays.level = {true, true, false, false};
+  arrays.ssb = 261;
+  Settings v51;
+  v51.level = {true, true, true, true};
+  Settings minimum;
+  minimum.fb_interface = 253;
+  minimum.ack_req = false;
+  for (const Case& c : {Case{"base level", base}, Case{"level 3", v3}, Case{"level 4 arrays", arrays},
+                        Case{"level 5.1", v51}, Case{"minimum interface", minimum}}) {
+    SCOPED_TRACE(c.what);
+    Loop chart;
+    Rig rig(chart.chart, c.s);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(rig.Cycle());
+    EXPECT_TRUE(rig.Active(1));
+    EXPECT_FALSE(rig.Active(2));
+    EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+    EXPECT_TRUE(rig.M(10, 1));  // the action of step 1
+    ASSERT_TRUE(rig.Cycle());
+    EXPECT_TRUE(rig.Active(1));
+    // T1 true: step 2 takes over in one cycle; the action of step 1 is
+    // reset by the pass over the steps left in the cycle before.
+    rig.M(0, 1, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, false);
+    EXPECT_FALSE(rig.Active(1));
+    EXPECT_TRUE(rig.Active(2));
+    EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+    EXPECT_EQ(std::vector<int>{1}, rig.List(rig.body->layout.s00x));
+    EXPECT_TRUE(rig.M(10, 2));
+    ASSERT_TRUE(rig.Cycle());
+    EXPECT_FALSE(rig.M(10, 1));
+    EXPECT_TRUE(rig.M(10, 2));
+    // T2 and T3 true together: with step skipping the chain runs through
+    // step 3 to the jump and back to step 1 in one cycle.
+    rig.M(0, 2, true);
+    rig.M(0, 3, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 2, false);
+    rig.M(0, 3, false);
+    EXPECT_TRUE(rig.Active(1));
+    EXPECT_FALSE(rig.Active(2));
+    EXPECT_FALSE(rig.Active(3));
+    EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(rig.Cycle());
+    EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+    EXPECT_FALSE(rig.Flag("SQ_FLAGS.RT_FAIL"));
+  }
+}
+
+}  // namespace seq_run_test
