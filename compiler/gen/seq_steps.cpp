@@ -218,11 +218,9 @@ void ManualOn(Writer& w) {
   w.Jump(kSPA, "NRX");
   w.Op(kTAK);
   w.Label("NRX0");
-  w.Text("l B#16#0");
+  w.Text("l B#16#0");  // ACCU2: the index, ACCU1: the return number 0
   w.Text("==i");
-  w.Jump(kSPB, "SERT");
-  w.Text("l B#16#0");
-  w.Jump(kSPA, "SEIN");
+  w.Jump(kSPBN, "SEIN");
   w.Text("SERT:lar1 p#%d.0", w.lay.sonx);
   w.Text("l B#16#1");
   w.Jump(kSPA, "S1A");
@@ -249,7 +247,8 @@ void ManualOff(Writer& w) {
   w.Text("l B#16#0");
   w.Text("==i");
   w.Jump(kSPB, "SART");
-  w.Text("l B#16#1");
+  w.Op(kTAK);
+  w.Text("l B#16#1");  // ACCU2: the index, ACCU1: the return number 1
   w.Jump(kSPA, "SAUS");
   w.Text("SART:lar1 p#%d.0", w.lay.soffx);
   w.Text("l B#16#2");

@@ -238,4 +238,248 @@ TEST(SeqRunTest, InitialStepActiveAfterTheFirstCycleAndTransitionsStep) {
   }
 }
 
+int16_t Word(const Rig& rig, const std::string& path) {
+  int32_t byte = 0, bit = 0;
+  EXPECT_TRUE(rig.body->Find(path, byte, bit)) << path;
+  return static_cast<int16_t>(*rig.cpu.Read(kAreaData, static_cast<uint32_t>(byte), tk::blkcomp::kSizeWord, kDb));
+}
+
+void SetWord(Rig& rig, const std::string& path, int16_t v) {
+  int32_t byte = 0, bit = 0;
+  ASSERT_TRUE(rig.body->Find(path, byte, bit)) << path;
+  ASSERT_TRUE(rig.cpu.Write(kAreaData, static_cast<uint32_t>(byte), tk::blkcomp::kSizeWord, static_cast<uint16_t>(v), kDb));
+}
+
+TEST(SeqRunTest, ManualModeSelectsAndSwitchesStepsByNumber) {
+  Loop chart;
+  Rig rig(chart.chart, Settings{});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_TRUE(rig.Flag("AUTO_ON"));
+  rig.Pulse("SW_MAN");
+  EXPECT_TRUE(rig.Flag("MOP.MAN"));
+  EXPECT_FALSE(rig.Flag("MOP.AUTO"));
+  EXPECT_TRUE(rig.Flag("MAN_ON"));
+  EXPECT_FALSE(rig.Flag("AUTO_ON"));
+  // Without display inputs manual mode displays all steps.
+  EXPECT_TRUE(rig.Flag("MOP.SALL_DISP"));
+  EXPECT_FALSE(rig.Flag("MOP.SACT_DISP"));
+  // No transition switches in manual mode.
+  rig.M(0, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, false);
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+  // A changed S_SEL selects the step for display; S_OFF switches it off.
+  SetWord(rig, "S_SEL", 1);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(1, Word(rig, "S_NO"));
+  EXPECT_TRUE(rig.Flag("S_ACTIVE"));
+  rig.Pulse("S_OFF");
+  EXPECT_TRUE(rig.ActiveList().empty());
+  EXPECT_FALSE(rig.Flag("S_ACTIVE"));
+  // S_ON switches the displayed step on.
+  SetWord(rig, "S_SEL", 3);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(3, Word(rig, "S_NO"));
+  rig.Pulse("S_ON");
+  EXPECT_EQ(std::vector<int>{3}, rig.ActiveList());
+  EXPECT_TRUE(rig.Flag("S_ACTIVE"));
+  EXPECT_FALSE(rig.Flag("SQ_FLAGS.SA_OFL"));
+  // One chain holds one active step: a second one is dropped.
+  SetWord(rig, "S_SEL", 2);
+  ASSERT_TRUE(rig.Cycle());
+  rig.Pulse("S_ON");
+  EXPECT_EQ(std::vector<int>{3}, rig.ActiveList());
+  EXPECT_FALSE(rig.Active(2));
+  EXPECT_TRUE(rig.Flag("SQ_FLAGS.SA_OFL"));
+  // A number that no step has: NO_SNO, nothing switched.
+  SetWord(rig, "S_SEL", 7);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_TRUE(rig.Flag("SQ_FLAGS.NO_SNO"));
+  EXPECT_EQ(std::vector<int>{3}, rig.ActiveList());
+  // Back to automatic: T3 steps on through the jump.
+  rig.Pulse("SW_AUTO");
+  EXPECT_TRUE(rig.Flag("MOP.SACT_DISP"));
+  rig.M(0, 3, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 3, false);
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+  // INIT_SQ clears the run-time flags.
+  rig.Pulse("INIT_SQ");
+  EXPECT_FALSE(rig.Flag("SQ_FLAGS.NO_SNO"));
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+}
+
+TEST(SeqRunTest, TapModeSwitchesOnThePushButtonOnly) {
+  Loop chart;
+  Rig rig(chart.chart, Settings{});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(rig.Cycle());
+  rig.Pulse("SW_TAP");
+  EXPECT_TRUE(rig.Flag("TAP_ON"));
+  rig.M(0, 1, true);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+  rig.SetFlag("T_PUSH", true);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+  // One push, one switch: T2 true does not switch while T_PUSH is held.
+  rig.M(0, 2, true);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+  rig.SetFlag("T_PUSH", false);
+  rig.M(0, 1, false);
+  rig.M(0, 2, false);
+}
+
+TEST(SeqRunTest, OffAndInitRestartTheChain) {
+  Loop chart;
+  Rig rig(chart.chart, Settings{});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, false);
+  EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+  rig.Pulse("OFF_SQ");
+  EXPECT_TRUE(rig.ActiveList().empty());
+  EXPECT_FALSE(rig.M(10, 2));
+  rig.Pulse("INIT_SQ");
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+  EXPECT_TRUE(rig.M(10, 1));
+}
+
+TEST(SeqRunTest, StepTimesAddTheCycleTimeAndSkipLongCycles) {
+  Loop chart;
+  Rig rig(chart.chart, Settings{});
+  ASSERT_FALSE(HasFatalFailure());
+  const int32_t t = rig.StepRecord(1) + 4;
+  ASSERT_TRUE(rig.Cycle(100));  // first cycle: the clock starts
+  ASSERT_TRUE(rig.Cycle(100));
+  uint32_t before = rig.DbDword(t);
+  ASSERT_TRUE(rig.Cycle(250));
+  EXPECT_EQ(before + 250, rig.DbDword(t));
+  EXPECT_EQ(before + 250, rig.DbDword(t + 4));  // undisturbed time
+  ASSERT_TRUE(rig.Cycle(5000));                 // too long a cycle adds nothing
+  EXPECT_EQ(before + 250, rig.DbDword(t));
+  ASSERT_TRUE(rig.Cycle(40));
+  EXPECT_EQ(before + 290, rig.DbDword(t));
+  // A step activated again starts from 0.
+  rig.M(0, 1, true);
+  ASSERT_TRUE(rig.Cycle(40));
+  rig.M(0, 1, false);
+  EXPECT_EQ(0u, rig.DbDword(rig.StepRecord(2) + 4));
+}
+
+TEST(SeqRunTest, SupervisionFaultsStayUntilAcknowledged) {
+  for (bool ack : {true, false}) {
+    SCOPED_TRACE(ack ? "acknowledgement required" : "without acknowledgement");
+    Loop chart;
+    Settings s;
+    s.ack_req = ack;
+    Rig rig(chart.chart, s, {2});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, false);
+    EXPECT_FALSE(rig.Flag("ERR_FLT"));
+    rig.M(1, 0, true);  // the supervision condition holds: fault
+    ASSERT_TRUE(rig.Cycle());
+    EXPECT_TRUE(rig.Flag("ERR_FLT"));
+    EXPECT_TRUE(rig.Flag("SQ_FLAGS.FAULT"));
+    EXPECT_EQ(std::vector<int>{2}, rig.List(rig.body->layout.serrx));
+    // A faulty step does not hand on.
+    rig.M(0, 2, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 2, false);
+    EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+    rig.M(1, 0, false);
+    ASSERT_TRUE(rig.Cycle());
+    EXPECT_EQ(ack, rig.Flag("ERR_FLT"));
+    rig.Pulse("ACK_EF");
+    EXPECT_FALSE(rig.Flag("ERR_FLT"));
+    EXPECT_TRUE(rig.List(rig.body->layout.serrx).empty());
+    rig.M(0, 2, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 2, false);
+    EXPECT_EQ(std::vector<int>{3}, rig.ActiveList());
+  }
+}
+
+TEST(SeqRunTest, InterlockErrorsFollowTheConditionWhileTheStepIsActive) {
+  Loop chart;
+  Rig rig(chart.chart, Settings{}, {}, {2});
+  ASSERT_FALSE(HasFatalFailure());
+  rig.M(1, 1, true);  // the interlock holds
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, false);
+  EXPECT_FALSE(rig.Flag("SQ_FLAGS.ERROR"));
+  rig.M(1, 1, false);
+  ASSERT_TRUE(rig.Cycle());
+  const int32_t rec = rig.StepRecord(2);
+  EXPECT_TRUE(rig.Flag("SQ_FLAGS.ERROR"));
+  EXPECT_NE(0, rig.DbByte(rec + 1) & 0x02);  // LA
+  EXPECT_NE(0, rig.DbByte(rec) & 0x02);      // L1 for one cycle
+  EXPECT_EQ(std::vector<int>{2}, rig.List(rig.body->layout.serrx));
+  EXPECT_TRUE(rig.Flag("SQ_FLAGS.RT_FAIL"));
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(0, rig.DbByte(rec) & 0x02);
+  rig.M(1, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_FALSE(rig.Flag("SQ_FLAGS.ERROR"));
+  EXPECT_NE(0, rig.DbByte(rec) & 0x40);  // L0
+  EXPECT_TRUE(rig.List(rig.body->layout.serrx).empty());
+}
+
+TEST(SeqRunTest, HaltToggledByEachRisingEdge) {
+  Loop chart;
+  Settings s;
+  s.fb_interface = 251;
+  Rig rig(chart.chart, s);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(rig.Cycle());
+  rig.SetFlag("HALT_SQ", true);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_TRUE(rig.Flag("MOP.HALT"));
+  EXPECT_TRUE(rig.Flag("SQ_HALTED"));
+  ASSERT_TRUE(rig.Cycle());  // held: no further change
+  EXPECT_TRUE(rig.Flag("MOP.HALT"));
+  rig.M(0, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());  // halted: no switching
+  rig.SetFlag("HALT_SQ", false);
+  ASSERT_TRUE(rig.Cycle());
+  rig.SetFlag("HALT_SQ", true);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_FALSE(rig.Flag("MOP.HALT"));
+  EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+  rig.M(0, 1, false);
+}
+
+TEST(SeqRunTest, InterruptedCycleRepairedFromTheActiveList) {
+  Loop chart;
+  Rig rig(chart.chart, Settings{});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, false);
+  // A cycle cut short while the lists were changed.
+  rig.SetFlag("SQ_FLAGS.SQ_BUSY", true);
+  const int32_t rec = rig.StepRecord(3);
+  ASSERT_TRUE(rig.cpu.Write(kAreaData, static_cast<uint32_t>(rec + 1), kSizeByte, 0x01, kDb));  // stray X
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_FALSE(rig.Flag("SQ_FLAGS.SQ_BUSY"));
+  EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+  EXPECT_FALSE(rig.Active(3));
+  rig.M(0, 2, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 2, false);
+  EXPECT_EQ(std::vector<int>{3}, rig.ActiveList());
+}
+
 }  // namespace seq_run_test
