@@ -482,4 +482,201 @@ TEST(SeqRunTest, InterruptedCycleRepairedFromTheActiveList) {
   EXPECT_EQ(std::vector<int>{3}, rig.ActiveList());
 }
 
+// S1 T1 < S2 | S3 > T2 S4 T3, jump back to S1.
+struct SimLoop {
+  Chart chart;
+  SimLoop() {
+    gc_chart_node* head = chart.Head();
+    gc_chart_node *dest = chart.Add(GC_NODE_JUMP_DEST), *s1 = chart.Step(1, 1), *t1 = chart.Trans(1),
+                  *b1 = chart.Add(GC_NODE_SIM_BEGIN), *b2 = chart.Add(GC_NODE_SIM_BEGIN), *s2 = chart.Step(2),
+                  *s3 = chart.Step(3), *e1 = chart.Add(GC_NODE_SIM_END), *e2 = chart.Add(GC_NODE_SIM_END),
+                  *t2 = chart.Trans(2), *s4 = chart.Step(4), *t3 = chart.Trans(3), *jump = chart.Add(GC_NODE_JUMP);
+    Chart::Column({head, dest, s1, t1, b1, s2, e1, t2, s4, t3, jump});
+    Chart::Column({b2, s3, e2});
+    Chart::Row({b1, b2});
+    Chart::Row({e1, e2});
+    jump->right = dest;
+    seq_fixture::Rename({s1, s2, s3, s4, t1, t2, t3});
+  }
+};
+
+// S1 < T1 S2 T3 | T2 S3 T4 > S4 T5, jump back to S1.
+struct AltLoop {
+  Chart chart;
+  AltLoop() {
+    gc_chart_node* head = chart.Head();
+    gc_chart_node *dest = chart.Add(GC_NODE_JUMP_DEST), *s1 = chart.Step(1, 1), *a1 = chart.Add(GC_NODE_ALT_BEGIN),
+                  *a2 = chart.Add(GC_NODE_ALT_BEGIN), *t1 = chart.Trans(1), *s2 = chart.Step(2), *t3 = chart.Trans(3),
+                  *z1 = chart.Add(GC_NODE_ALT_END), *t2 = chart.Trans(2), *s3 = chart.Step(3), *t4 = chart.Trans(4),
+                  *z2 = chart.Add(GC_NODE_ALT_END), *s4 = chart.Step(4), *t5 = chart.Trans(5),
+                  *jump = chart.Add(GC_NODE_JUMP);
+    Chart::Column({head, dest, s1, a1, t1, s2, t3, z1, s4, t5, jump});
+    Chart::Column({a2, t2, s3, t4, z2});
+    Chart::Row({a1, a2});
+    Chart::Row({z1, z2});
+    jump->right = dest;
+    seq_fixture::Rename({s1, s2, s3, s4, t1, t2, t3, t4, t5});
+  }
+};
+
+std::vector<int> Sorted(std::vector<int> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(SeqRunTest, SimultaneousBranchesSplitAndJoin) {
+  SimLoop chart;
+  Rig rig(chart.chart, Settings{});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+  rig.M(0, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, false);
+  EXPECT_EQ((std::vector<int>{2, 3}), Sorted(rig.ActiveList()));
+  EXPECT_TRUE(rig.M(10, 2));
+  EXPECT_TRUE(rig.M(10, 3));
+  rig.M(0, 2, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 2, false);
+  EXPECT_EQ(std::vector<int>{4}, rig.ActiveList());
+  // The join waits for both branches: switch one branch off by hand first.
+  rig.M(0, 3, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 3, false);
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+  rig.M(0, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, false);
+  rig.Pulse("SW_MAN");
+  SetWord(rig, "S_SEL", 3);
+  ASSERT_TRUE(rig.Cycle());
+  rig.Pulse("S_OFF");
+  EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+  rig.Pulse("SW_AUTO");
+  rig.M(0, 2, true);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 2, false);
+  EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+  EXPECT_FALSE(rig.Flag("SQ_FLAGS.RT_FAIL"));
+}
+
+TEST(SeqRunTest, AlternativeBranchesTakeOneWay) {
+  AltLoop chart;
+  Rig rig(chart.chart, Settings{});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 2, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 2, false);
+  EXPECT_EQ(std::vector<int>{3}, rig.ActiveList());
+  rig.M(0, 4, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 4, false);
+  EXPECT_EQ(std::vector<int>{4}, rig.ActiveList());
+  rig.M(0, 5, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 5, false);
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+  // Both ways true: one of them is taken.
+  rig.M(0, 1, true);
+  rig.M(0, 2, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, false);
+  rig.M(0, 2, false);
+  auto active = rig.ActiveList();
+  ASSERT_EQ(1u, active.size());
+  EXPECT_TRUE(active[0] == 2 || active[0] == 3);
+  EXPECT_FALSE(rig.Flag("SQ_FLAGS.SA_OFL"));
+}
+
+TEST(SeqRunTest, SupervisionFaultsSendTheirMessages) {
+  {
+    SCOPED_TRACE("user messages");
+    Loop chart;
+    Settings s;
+    s.message_use = 245;
+    Rig rig(chart.chart, s, {2});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(rig.Cycle());
+    rig.SetFlag("SQ_FLAGS.AS_MSG", true);
+    rig.M(0, 1, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, false);
+    size_t before = rig.cpu.diagnostics().size();
+    rig.M(1, 0, true);
+    ASSERT_TRUE(rig.Cycle());
+    ASSERT_EQ(before + 1, rig.cpu.diagnostics().size());
+    EXPECT_EQ(0x9162, rig.cpu.diagnostics().back().event);
+    EXPECT_EQ(2u, rig.cpu.diagnostics().back().info1);  // the step number
+    rig.M(1, 0, false);
+    rig.Pulse("ACK_EF");
+    ASSERT_EQ(before + 2, rig.cpu.diagnostics().size());
+    EXPECT_EQ(0x9062, rig.cpu.diagnostics().back().event);
+  }
+  {
+    SCOPED_TRACE("acknowledgeable alarms");
+    Loop chart;
+    Settings s;
+    s.message_use = 242;
+    Rig rig(chart.chart, s, {2, 3});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(rig.Cycle());
+    rig.SetFlag("SQ_FLAGS.AS_MSG", true);
+    rig.M(0, 1, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, false);
+    rig.M(1, 0, true);
+    ASSERT_TRUE(rig.Cycle());
+    ASSERT_EQ(1u, rig.cpu.messages().size());
+    EXPECT_TRUE(rig.cpu.messages().back().coming);
+    EXPECT_TRUE(rig.cpu.messages().back().acknowledge);
+    EXPECT_EQ(1u << 21, rig.cpu.messages().back().event_id);  // slot 1
+    EXPECT_EQ(1, rig.DbByte(rig.StepRecord(2) + 26));
+    rig.M(1, 0, false);
+    rig.Pulse("ACK_EF");
+    ASSERT_EQ(2u, rig.cpu.messages().size());
+    EXPECT_FALSE(rig.cpu.messages().back().coming);
+    EXPECT_EQ(0, rig.DbByte(rig.StepRecord(2) + 26));
+  }
+}
+
+TEST(SeqRunTest, UserDefinedInterfaceRunsWithEveryParameter) {
+  Loop chart;
+  Settings s;
+  s.fb_interface = 250;
+  s.level = {true, true, true, false};
+  for (int i = 0; i < 29; ++i) s.inputs.push_back(i);
+  for (int i = 0; i < 32; ++i) s.outputs.push_back(i);
+  Rig rig(chart.chart, s);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+  EXPECT_EQ(1, Word(rig, "S_NO"));
+  EXPECT_TRUE(rig.Flag("S_ACTIVE"));
+  EXPECT_FALSE(rig.Flag("SQ_ISOFF"));
+  EXPECT_TRUE(rig.Flag("AUTO_ON"));
+  EXPECT_TRUE(rig.Flag("SACT_DISP"));
+  rig.M(0, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, false);
+  EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+  EXPECT_EQ(2, Word(rig, "S_NO"));
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(2, Word(rig, "T_NO"));  // the valid transition after step 2
+  rig.Pulse("OFF_SQ");
+  EXPECT_TRUE(rig.Flag("SQ_ISOFF"));
+  EXPECT_EQ(0, Word(rig, "S_NO"));
+  // Display of all steps, stepped forward with S_NEXT.
+  rig.Pulse("DISP_SALL");
+  EXPECT_TRUE(rig.Flag("SALL_DISP"));
+  EXPECT_EQ(1, Word(rig, "S_NO"));
+  rig.Pulse("S_NEXT");
+  EXPECT_EQ(2, Word(rig, "S_NO"));
+  rig.Pulse("S_NEXT");
+  rig.Pulse("S_NEXT");
+  EXPECT_EQ(1, Word(rig, "S_NO"));  // wraps after the last step
+  EXPECT_FALSE(rig.Flag("SQ_FLAGS.RT_FAIL"));
+}
+
 }  // namespace seq_run_test
