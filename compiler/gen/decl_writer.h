@@ -57,6 +57,7 @@ class DeclWriter {
   bool enabled_;
   HBCDECL list_ = nullptr;
   uint16_t index_ = 0;
+  uint16_t array_index_ = 0;
   int32_t first_output_bit_ = -1;
   int32_t list_word5_ = 0;
   bool user_type_ = false;

@@ -21,7 +21,7 @@ class IfaceBuilder {
  public:
   // Builds the whole interface; reports only through the message lists.
   // Publishes the layout and the declaration list in the context.
-  IfaceBuilder(GenContext& ctx, int32_t fb_number, int32_t db_number);
+  IfaceBuilder(GenContext& ctx, int32_t fb_number, int32_t db_number, CriteriaFn coder);
   ~IfaceBuilder();
   IfaceBuilder(const IfaceBuilder&) = delete;
   IfaceBuilder& operator=(const IfaceBuilder&) = delete;
@@ -38,8 +38,11 @@ class IfaceBuilder {
   void Declare();
   void DeclareItem(const layout::Item& item, bool last);
   void CriteriaArea(layout::LayoutInput& in, layout::ItemInput& data);
+  void SetInit(const layout::Item& item, int32_t type);
 
   GenContext& ctx_;
+  CriteriaFn coder_;
+  bool generate_;
   int32_t fb_number_;
   int32_t db_number_;
   layout::Layout layout_;

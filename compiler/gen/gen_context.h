@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/frame/analyser.h"
 #include "compiler/frame/instance.h"
@@ -29,6 +30,13 @@ namespace tk::comp::gen {
 
 class NetTitles;
 class IfaceBuilder;
+struct GenContext;
+
+// The criteria coder: the operation codes and the operand addresses of a
+// transition ('T') or interlock ('L') condition of index `index`; false
+// when it failed (it has reported why).
+using CriteriaFn = bool (*)(GenContext& ctx, char kind, int32_t index, const gc_statement* statements,
+                               std::vector<uint8_t>& codes, std::vector<uint8_t>& addresses);
 
 // The host objects every statement and declaration call needs.
 struct HostHandles {
@@ -101,6 +109,9 @@ struct GenContext {
   // Set by every error that goes through Error, kept even when the list
   // could not take the message.
   bool failed = false;
+  // The instance data length for the block's attribute; written with the
+  // stored block (-1: not known).
+  int32_t data_length = -1;
 
   // Records (location, element, detail, number) in the error list.
   void Error(int32_t location, int32_t element, int32_t detail, int32_t number);
