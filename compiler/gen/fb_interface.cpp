@@ -36,6 +36,12 @@ uint32_t Value(const std::string& text) {
 
 IfaceBuilder::IfaceBuilder(GenContext& ctx, int32_t fb_number, int32_t db_number, CriteriaFn coder)
     : ctx_(ctx), coder_(coder), generate_(ctx.generate), fb_number_(fb_number), db_number_(db_number) {
+  // The link's refresh may report the editor's errors and the switch checks.
+  if (ctx.instance.ifx) {
+    const int32_t before = ctx.errors.Count();
+    ctx.instance.ifx->Refresh();
+    if (ctx.errors.Count() != before) ctx.failed = true;
+  }
   if (ctx.HasErrors()) generate_ = false;
   writer_ = std::make_unique<DeclWriter>(ctx, generate_);
   text_writer_ = std::make_unique<DeclTextWriter>(ctx, generate_);
@@ -173,6 +179,10 @@ void IfaceBuilder::Declare() {
   in.generating = generate_;
   in.criteria_bit_limit = ctx_.instance.limits.criteria_bits;
   in.switch_sequences = static_cast<int32_t>(ctx_.analyser.Sequences().size());
+  if (ctx_.instance.ifx) {
+    in.input_presence = ctx_.instance.ifx->InputMask();
+    in.output_presence = ctx_.instance.ifx->OutputMask();
+  }
 
   layout::ItemInput data;
   for (const gc_chart_node* s : ctx_.analyser.Steps()) {
@@ -240,7 +250,10 @@ void IfaceBuilder::Declare() {
   // be generated, whatever the warning level.
   if (layout_.length > ctx_.instance.limits.large1) ctx_.Error(100, 0, 0, kDataTooLong);
 
-  if (ctx_.instance.ifx && generate_) ctx_.instance.ifx->SetStAddress(layout_.addr_t0, layout_.step_records);
+  if (ctx_.instance.ifx) {
+    ctx_.instance.ifx->SetParameterOffsets(layout_.s_display - layout_.param_length);
+    if (generate_) ctx_.instance.ifx->SetStAddress(layout_.addr_t0, layout_.step_records);
+  }
 
   if (writer_->Enabled() && writer_->List()) {
     BCDECLINFO info;
