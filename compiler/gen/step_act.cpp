@@ -316,10 +316,11 @@ size_t ActionGenerator::Line(const gc_action_entry* entries, size_t k) {
     net_.Label(name);
     return 1;
   }
-  if (f.off && st.all_steps) {
+  if (st.all_steps) {
     const uint32_t number = all_off_++;
     const bool event_ok = ctx_.options.version.v3 ? (f.s1 || f.l1 || f.v1) : any_event;
     if (!event_ok) Error(0, ctx_.options.version.v3 && any_event ? kEventRefused : kEventRequired);
+    if (!f.off) Error(0, kAllStepsNeedsOff);
     if (second) Error(2, kSurplusOperand);
     if (result != 0 && errors_in_line_ == 0) Error(0, result);
     if (!Generating()) return 1;

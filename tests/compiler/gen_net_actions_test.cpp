@@ -84,6 +84,25 @@ TEST_F(GenNetActionsTest, EachActionKindGivesItsStatements) {
   }
 }
 
+TEST_F(GenNetActionsTest, TheInternationalMnemonicsOfTheHost) {
+  auto column = Build();
+  column[0]->actions = lists_.Actions({{"S1 N C", "Q4.0", ""},
+                                       {"S1 TL", "T1", "MW20"},
+                                       {"S1 TD", "T2", "MW20"},
+                                       {"TF", "T3", "MW20"},
+                                       {"S1 CU", "C1", ""},
+                                       {"S1 CD", "C1", ""}});
+  column[0]->interlock = lists_.Statements({{"A", "M9.0"}});
+  column[2]->actions = lists_.Actions({{"N", "Q5.0", ""}});
+  GenContext& ctx = Analyse(chart_, 34, true, 233, 'I');
+  GenActions(ctx);
+  EXPECT_EQ((Listing{"S1: A #S1x.S1", "AN #S1x.LA", "= Q4.0", "A #S1x.S1", "L MW20", "SE T1", "A #S1x.S1", "L MW20",
+                     "SS T2", "A #S1x.X", "L MW20", "SF T3", "A #S1x.S1", "CU C1", "A #S1x.S1", "CD C1",
+                     "SPA SRET"}),  // operation codes are listed in German
+            recorder_.nets[2]);
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
 TEST_F(GenNetActionsTest, LabelCountersRunOverTheWholeBlock) {
   auto column = Build();
   column[0]->actions = lists_.Actions({{"S1 ON", "S2", ""}, {"N", "MW10 := MW12", ""}, {"S1 OFF", "S_ALL", ""}});
@@ -147,7 +166,8 @@ TEST_F(GenNetActionsTest, FaultyLinesAreReportedAtTheirOperandAndStopTheCode) {
                                        {"TL", "T1", "MW20"},  // no event: no operator at all
                                        {"S1 CS", "MW4", "MW22"},
                                        {"S1 ON", "S9", ""},
-                                       {"S1 TR", "T1", "MW20"}});
+                                       {"S1 TR", "T1", "MW20"},
+                                       {"S1 N", "S_ALL", ""}});
   column[2]->actions = lists_.Actions({{"N", "A5.0", ""}});
   GenContext& ctx = Analyse(chart_);
   GenActions(ctx);
@@ -156,7 +176,8 @@ TEST_F(GenNetActionsTest, FaultyLinesAreReportedAtTheirOperandAndStopTheCode) {
                                   {400, 1, 3, 0, 410},
                                   {400, 1, 4, 1, 435},
                                   {400, 1, 5, 1, 421},
-                                  {400, 1, 6, 2, 423}}),
+                                  {400, 1, 6, 2, 423},
+                                  {400, 1, 7, 0, 411}}),
             Errors());
   // Only the head network was written.
   EXPECT_EQ((std::map<int32_t, Listing>{{1, {"CLR"}}}), recorder_.nets);

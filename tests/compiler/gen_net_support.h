@@ -82,8 +82,13 @@ class GenNetTest : public tkcomp_test::ProjectTest {
   // Opens an instance (chart-source version 34: block version 3; 60: 5.1),
   // analyses the chart and makes the context.
   tk::comp::gen::GenContext& Analyse(tkcomp_test::Chart& chart, int32_t version = 34, bool generate = true,
-                                     int32_t target_machine = 233) {
-    instance_ = tk::comp::InstanceTable::Get()->Find(Open(version));
+                                     int32_t target_machine = 233, char mnemonics = 'S') {
+    gc_open_record record = Record(NewBlock(next_block_++), version);
+    record.mnemonic_set = mnemonics;
+    gc_open_result result{};
+    EXPECT_EQ(0, gc_com_open(&record, &result));
+    if (result.handle > 0) handles_.push_back(result.handle);
+    instance_ = tk::comp::InstanceTable::Get()->Find(result.handle);
     EXPECT_NE(nullptr, instance_);
     instance_->options.SetTargetMachine(target_machine);
     // Version 5.1 comes with the switch memory.
