@@ -146,14 +146,13 @@ class AlarmHostLibraries : public tkcomp_test::ProjectTest {
   int32_t h = 0;
 };
 
-// The only error of a generating compile of a sound chart: the stages that
-// are not built yet.
-const std::vector<Msg> kNotBuilt = {{0, 0, 1090, 49}};
+// A generating compile of a sound chart has no error.
+const std::vector<Msg> kNoErrors = {};
 
 TEST_F(AlarmHostLibraries, CompileLeavesClassesAndTextLibraryInTheProject) {
   ASSERT_EQ(1, lib.message_use(h, 242));
   Generate("Fill tank@level switch");
-  EXPECT_EQ(Messages(true), kNotBuilt);
+  EXPECT_EQ(Messages(true), kNoErrors);
   // No warning of the alarm stage (the generators warn of empty conditions).
   for (const Msg& w : Messages(false)) EXPECT_NE(7633, std::get<3>(w));
 
@@ -177,9 +176,6 @@ TEST_F(AlarmHostLibraries, CompileLeavesClassesAndTextLibraryInTheProject) {
   EXPECT_EQ(std::make_pair(7, 10), std::make_pair(Long(sv, MSS_ATTR_MODE1), Long(sv, MSS_ATTR_MODE2)));
   EXPECT_EQ(514, Long(mark, 7023));
 
-  // The text library is filled by a compile without errors, which needs
-  // the generators in the loaded library.
-  if (Messages(true) == kNotBuilt) GTEST_SKIP() << "the loaded library has no generators";
   // The library below the block lists every step; the probe object is gone.
   auto texts = Below(block, MLT_TYPE_TEXT);
   ASSERT_EQ(1u, texts.size());
@@ -195,7 +191,7 @@ TEST_F(AlarmHostLibraries, CompileLeavesClassesAndTextLibraryInTheProject) {
   const int touched = Long(library, MLT_ATTR_TOUCH);
   const int number = Long(il, MSS_ATTR_NUMBER);
   Generate("Drain@");
-  EXPECT_EQ(Messages(true), kNotBuilt);
+  EXPECT_EQ(Messages(true), kNoErrors);
   EXPECT_EQ((std::map<int, std::string>{{1, "Drain"}, {2, "Heat"}, {3, "Hold"}}), EntriesOf(library));
   EXPECT_NE(touched, Long(library, MLT_ATTR_TOUCH));
   // An unchanged step table leaves the library as it was.
@@ -207,7 +203,7 @@ TEST_F(AlarmHostLibraries, CompileLeavesClassesAndTextLibraryInTheProject) {
   // Without alarms both classes go; the library stays.
   ASSERT_EQ(1, lib.message_use(h, 240));
   Generate("Drain@");
-  EXPECT_EQ(Messages(true), kNotBuilt);
+  EXPECT_EQ(Messages(true), kNoErrors);
   EXPECT_TRUE(Below(db, MSS_TYPE_CLASS).empty());
   EXPECT_EQ(1u, Below(block, MLT_TYPE_TEXT).size());
 }

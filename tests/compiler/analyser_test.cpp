@@ -195,7 +195,7 @@ TEST_F(AnalyserTest, PermanentOperationsAreNumberedAndFaultMarksReported) {
   EXPECT_EQ(0, after[0].index);
 }
 
-TEST_F(AnalyserTest, GeneratingCompileSaysCodeGenerationIsNotBuilt) {
+TEST_F(AnalyserTest, GeneratingCompileOfASoundChartHasNoError) {
   gen_test::AddSystemFunctions(blocks_);
   int32_t h = Open();
   Chart chart;
@@ -203,8 +203,8 @@ TEST_F(AnalyserTest, GeneratingCompileSaysCodeGenerationIsNotBuilt) {
   // The stages of this build.
   tk::comp::gen::SetStagesForTesting(nullptr);
   // The generators' warnings of the empty conditions may come with it.
-  EXPECT_EQ(2, gc_com_compile_code(h, &gen_test::Bound(h, chart.Record()), 1) & 2);
-  EXPECT_EQ((std::vector<Msg>{{0, 0, 1090, 49}}), Messages(h, true));
+  EXPECT_EQ(0, gc_com_compile_code(h, &gen_test::Bound(h, chart.Record()), 1) & 2);
+  EXPECT_EQ((std::vector<Msg>{}), Messages(h, true));
 
   // A read-only instance only checks.
   const gen_test::ScopedStages checks;

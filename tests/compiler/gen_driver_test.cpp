@@ -405,3 +405,35 @@ TEST(GenStampTest, StampsCountFromNineteenEightyFour) {
 }
 
 }  // namespace gen_driver_test
+
+namespace gen_driver_test {
+
+// With the generators of this build: the block holds one network text
+// element for every network of its code, the body first.
+TEST_F(GenDriverTest, EveryNetworkHasItsTextElement) {
+  tk::comp::gen::SetStagesForTesting(nullptr);
+  const int32_t h = OpenBound(34);
+  Chart chart;
+  std::vector<gc_chart_node*> column = chart.Linear(1, 3);
+  gc_statement condition[5] = {{"U", "M 0.1"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}, {"", ""}};
+  gc_action_entry actions[2] = {{"N", "M 10.1", ""}, {"", "", ""}};
+  column[0]->actions = actions;
+  column[0]->interlock = condition;
+  column[1]->condition = condition;
+  Bind(chart);
+  ASSERT_EQ(0, gc_com_compile_code(h, &chart.Record(), 1) & 2) << ::testing::PrintToString(Errors(h));
+  uint32_t info[10] = {};
+  ASSERT_EQ(BC_OK, blkcomp_GetBlockInfo(block_, info));
+  EXPECT_GT(info[3], 4u);
+  EXPECT_EQ(info[3], info[4]);
+  // The body ends the block call; the step's action network sets its bit.
+  const std::vector<std::string> body = Listing(0);
+  ASSERT_FALSE(body.empty());
+  bool action = false;
+  for (uint32_t e = 1; e < info[3]; ++e)
+    for (const std::string& line : Listing(static_cast<int>(e)))
+      if (line.find("M 10.1") != std::string::npos) action = true;
+  EXPECT_TRUE(action);
+}
+
+}  // namespace gen_driver_test
