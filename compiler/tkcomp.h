@@ -164,20 +164,21 @@ TK_COMP_API int32_t gc_sym_update_cache(int32_t handle, int32_t mode);
 TK_COMP_API const uint8_t* gc_get_cond_desc(int32_t handle, char kind, int32_t index, int32_t* count);
 
 /* ---- compile ------------------------------------------------------------
- * gc_com_compile_code: a check (flags low byte 0, or a read-only instance)
- * runs the chart analysis, the symbol registration and the limits check and
- * returns 0..3 from the message lists. A generating compile whose checks
- * found no error then configures the block's alarm message classes and
- * step text library as the message use asks (at the host's message server
- * and text service; errors 12, 13, 114, 7632, warning 7633). NOT YET
- * BUILT: the progress
- * messages to the editor window, adopting the chart's host objects,
- * preparing, stamping and storing the block, code generation (a generating
- * compile adds error (0, 0, 1090, 49) after the checks) and the checking
- * stages of the generators. */
+ * gc_com_compile_code: flags low byte 1 generates (a read-only instance
+ * only checks), 0 checks. The pass reports its progress to the editor
+ * window (WM_USER: wParam 1 range 160 or 60, 2 step width 10, 3 per stage),
+ * analyses the chart, adopts the chart's host objects, prepares the block,
+ * and then either generates (system functions, alarm classes, interface,
+ * the generators in their fixed order, titles, text library, stamps and the
+ * store) or runs the checking stages. Returns 0..3 from the message lists;
+ * a pass that failed answers 2 even when its message was lost. The
+ * preparation's markers and stamps are written with the stored block in one
+ * update of the project: a compile that fails leaves the block as it was.
+ * A generator stage this build lacks is the error (0, 0, 1090, 49). */
 TK_COMP_API int32_t gc_com_compile_code(int32_t handle, const gc_chart_record* chart, int32_t flags);
-/* NOT YET BUILT beyond the argument checks: 24 for FB number -1 or DB
- * number -1 or 0, otherwise 24 (the instance data compile is not built). */
+/* Compiles the instance data block DB db_number of FB (SFB with sfb_flag)
+ * fb_number in the instance's block folder: 0, or 24 (FB number outside
+ * 0..65535, DB number outside 1..65535, or the host refused). */
 TK_COMP_API int32_t gc_com_compile_data(int32_t handle, int32_t fb_number, int32_t db_number,
                                         int32_t sfb_flag, int32_t full_flag, int32_t mode_bits);
 

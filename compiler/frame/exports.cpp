@@ -6,6 +6,7 @@
 #include "compiler/frame/analyser.h"
 #include "compiler/frame/instance.h"
 #include "compiler/frame/message_numbers.h"
+#include "compiler/gen/driver.h"
 #include "compiler/lang/action_line.h"
 #include "compiler/lang/alarm.h"
 #include "compiler/lang/assign.h"
@@ -114,50 +115,24 @@ TK_COMP_API const uint8_t* gc_get_cond_desc(int32_t handle, char kind, int32_t i
 
 TK_COMP_API int32_t gc_com_compile_code(int32_t handle, const gc_chart_record* chart, int32_t flags) {
   return Code(handle, [&](Instance& i) -> int32_t {
-    if (i.ReadOnly()) flags &= ~0xFF;
-    bool generate = (flags & 0xFF) == 1;
-    i.options.RecomputeVersion(1);
-    i.errors.Clear();
-    i.warnings.Clear();
-    i.steps.Reset();
-    i.transitions.Reset();
-    auto result = [&i] {
-      int32_t r = 0;
-      if (i.errors.Count() != 0) r |= 2;
-      if (i.VisibleWarnings() != 0) r |= 1;
-      return r;
-    };
-    if (!chart || !chart->root) {
-      i.errors.Add(100, 0, 0, 5);
-      return result();
+    try {
+      return tk::comp::gen::CompileCode(i, chart, flags);
+    } catch (...) {
+      // Whatever stopped the pass, the compile has failed.
+      i.errors.Add(tk::comp::msg::kAtLibrary, 0, 0, tk::comp::msg::kOutOfMemory);
+      return 2;
     }
-    if (chart->status != 0) {
-      i.errors.Add(0, 0, 0, 49);
-      return result();
-    }
-    tk::comp::ChartCounts counts;
-    tk::comp::ChartAnalyser analyser(counts, i.errors, i.steps, i.transitions,
-                                     i.options.save_switching != 0);
-    if (analyser.Analyse(chart) != 0) return result();
-    analyser.Publish(generate);
-    analyser.CheckLimits(i.options, i.warnings);
-    if (i.errors.Count() != 0) generate = false;
-    // The alarm classes and the text library as the message use asks.
-    if (generate) tk::comp::lang::RunAlarmStage(i, *chart, counts.parallel_branches);
-    // The other stages after the checks (block preparation, generators,
-    // storing) are not built: a generating compile says so instead of
-    // succeeding.
-    if (generate) i.errors.Add(tk::comp::msg::kAtLibrary, 0, tk::comp::msg::kDetailNotBuilt, tk::comp::msg::kInternal);
-    return result();
   });
 }
 
 TK_COMP_API int32_t gc_com_compile_data(int32_t handle, int32_t fb_number, int32_t db_number,
                                         int32_t sfb_flag, int32_t full_flag, int32_t mode_bits) {
-  return Code(handle, [&](Instance&) -> int32_t {
-    // The instance data compile is not built yet; it fails as the host's
-    // failure would.
-    return 24;
+  return Code(handle, [&](Instance& i) -> int32_t {
+    try {
+      return tk::comp::gen::CompileData(i, fb_number, db_number, sfb_flag, full_flag, mode_bits);
+    } catch (...) {
+      return 24;
+    }
   });
 }
 

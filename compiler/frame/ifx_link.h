@@ -55,6 +55,21 @@ class IfxLink {
                                        int32_t /*bit*/) {
     return {};
   }
+
+  // A message to the editor window of the instance (the compile's progress).
+  virtual intptr_t Send(uintptr_t /*wparam*/, intptr_t /*lparam*/) { return 0; }
+
+  // For the interface builder of a compile: refresh the presence flags, the
+  // editor's errors and the switch checks (errors go to the instance's
+  // list; the result is a reason, 0 when none), the presence masks, and
+  // the distance from the parameters to S_DISPLAY.
+  virtual int32_t Refresh() { return 0; }
+  virtual uint32_t InputMask() const { return 0; }
+  virtual uint32_t OutputMask() const { return 0; }
+  virtual void SetParameterOffsets(int32_t /*to_display*/) {}
+  // Rebuilds the standard interface items (a compile whose chart says the
+  // interface changed).
+  virtual void RebuildInterface(bool /*reset*/) {}
 };
 
 // Creates the link of an instance that is being opened (its options, flags,

@@ -46,6 +46,10 @@ constexpr int32_t kNumberOutOfRange = 205;      // outside 1..999
 constexpr int32_t kInvalidName = 206;
 constexpr int32_t kConditionFaultMark = 501;    // marked faulty by the condition editor
 constexpr int32_t kNoInitialStepOpenStandard = 7631;
+// The reduced step and transition records of step-state levels 265 and 266
+// serve only the runtime function (target machine 235); an inline sequencer
+// body is refused (location 100, the step-state level as detail).
+constexpr int32_t kReducedRecordsInline = 78;
 
 // Details of kInternal.
 constexpr int32_t kDetailFrontierExceeded = 1010;  // the node walk exceeded its frontier

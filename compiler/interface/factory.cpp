@@ -115,6 +115,11 @@ class FrameLink final : public tk::comp::IfxLink, public IfxContext {
   }
   int32_t UpdateDone(int32_t number) override { return link_->UpdateDone(number); }
   int32_t CreateItem(int32_t number) override { return link_->CreateItem(number); }
+  int32_t Refresh() override { return link_->Refresh(); }
+  uint32_t InputMask() const override { return link_->InputMask(); }
+  uint32_t OutputMask() const override { return link_->OutputMask(); }
+  void SetParameterOffsets(int32_t to_display) override { link_->SetParameterOffsets(to_display); }
+  void RebuildInterface(bool reset) override { link_->Rebuild(reset); }
   IfxVariable FindVariable(std::string_view name) override {
     VariableDescription d{};
     link_->DescribeVariable(name, &d);

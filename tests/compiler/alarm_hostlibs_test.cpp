@@ -17,6 +17,7 @@
 #include "host/mltexts/mltexts.h"
 #include "host/msgserver/msgserver.h"
 #include "tests/compiler/chart_builder.h"
+#include "tests/compiler/gen_test_support.h"
 #include "tests/compiler/tkcomp_fixture.h"
 
 namespace alarm_hostlibs_test {
@@ -94,6 +95,7 @@ class AlarmHostLibraries : public tkcomp_test::ProjectTest {
     AUTSetShortAttribute(db, AUT_ATTR_BLOCK_NUMBER, 7);
     mark = AUTCreateWithName(kMarkType, blocks_, "Messages", 0);
     ASSERT_EQ(AUT_OK, AUTCreateLink(db, mark, 88));
+    gen_test::AddSystemFunctions(blocks_);
     gc_open_record r = Record(block);
     gc_open_result result{};
     ASSERT_EQ(0, lib.open(&r, &result));
@@ -136,22 +138,23 @@ class AlarmHostLibraries : public tkcomp_test::ProjectTest {
   }
 
   Tkcomp lib;
-  gc_statement condition[2] = {{"U", "E 1.0"}, {"", ""}};
+  // A condition as the editor hands it over: criteria part, NOP, logic part.
+  gc_statement condition[5] = {{"U", "E 1.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}, {"", ""}};
   HAUTOBJ block = nullptr;
   HAUTOBJ db = nullptr;
   HAUTOBJ mark = nullptr;
   int32_t h = 0;
 };
 
-// The only error of a generating compile of a sound chart: the stages that
-// are not built yet.
-const std::vector<Msg> kNotBuilt = {{0, 0, 1090, 49}};
+// A generating compile of a sound chart has no error.
+const std::vector<Msg> kNoErrors = {};
 
 TEST_F(AlarmHostLibraries, CompileLeavesClassesAndTextLibraryInTheProject) {
   ASSERT_EQ(1, lib.message_use(h, 242));
   Generate("Fill tank@level switch");
-  EXPECT_EQ(Messages(true), kNotBuilt);
-  EXPECT_TRUE(Messages(false).empty());
+  EXPECT_EQ(Messages(true), kNoErrors);
+  // No warning of the alarm stage (the generators warn of empty conditions).
+  for (const Msg& w : Messages(false)) EXPECT_NE(7633, std::get<3>(w));
 
   auto classes = Below(db, MSS_TYPE_CLASS);
   ASSERT_EQ(2u, classes.size());
@@ -188,7 +191,7 @@ TEST_F(AlarmHostLibraries, CompileLeavesClassesAndTextLibraryInTheProject) {
   const int touched = Long(library, MLT_ATTR_TOUCH);
   const int number = Long(il, MSS_ATTR_NUMBER);
   Generate("Drain@");
-  EXPECT_EQ(Messages(true), kNotBuilt);
+  EXPECT_EQ(Messages(true), kNoErrors);
   EXPECT_EQ((std::map<int, std::string>{{1, "Drain"}, {2, "Heat"}, {3, "Hold"}}), EntriesOf(library));
   EXPECT_NE(touched, Long(library, MLT_ATTR_TOUCH));
   // An unchanged step table leaves the library as it was.
@@ -200,7 +203,7 @@ TEST_F(AlarmHostLibraries, CompileLeavesClassesAndTextLibraryInTheProject) {
   // Without alarms both classes go; the library stays.
   ASSERT_EQ(1, lib.message_use(h, 240));
   Generate("Drain@");
-  EXPECT_EQ(Messages(true), kNotBuilt);
+  EXPECT_EQ(Messages(true), kNoErrors);
   EXPECT_TRUE(Below(db, MSS_TYPE_CLASS).empty());
   EXPECT_EQ(1u, Below(block, MLT_TYPE_TEXT).size());
 }

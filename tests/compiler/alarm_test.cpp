@@ -14,6 +14,7 @@
 
 #include "compiler/lang/alarm_services.h"
 #include "tests/compiler/chart_builder.h"
+#include "tests/compiler/gen_test_support.h"
 #include "tests/compiler/tkcomp_fixture.h"
 
 namespace alarm_test {
@@ -169,6 +170,7 @@ class AlarmTest : public tkcomp_test::ProjectTest {
     AUTSetShortAttribute(db, AUT_ATTR_BLOCK_NUMBER, 7);
     mark = AUTCreateWithName(kMarkType, blocks_, "Messages", 0);
     ASSERT_EQ(AUT_OK, AUTCreateLink(db, mark, 88));
+    gen_test::AddSystemFunctions(blocks_);
     gc_open_record r = Record(block);
     gc_open_result result{};
     ASSERT_EQ(0, gc_com_open(&r, &result));
@@ -225,16 +227,18 @@ class AlarmTest : public tkcomp_test::ProjectTest {
 
   FakeServer server;
   FakeTexts texts;
-  gc_statement condition[2] = {{"U", "E 1.0"}, {"", ""}};
+  // A condition as the editor hands it over: criteria part, NOP, logic part.
+  gc_statement condition[5] = {{"U", "E 1.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}, {"", ""}};
   HAUTOBJ block = nullptr;
   HAUTOBJ db = nullptr;
   HAUTOBJ mark = nullptr;
   int32_t h = 0;
+  // The generators are test stages that emit nothing.
+  gen_test::ScopedStages stages_;
 };
 
-// The only error of a generating compile of a sound chart: the stages that
-// are not built yet.
-const std::vector<Msg> kNotBuilt = {{0, 0, 1090, 49}};
+// The errors of a generating compile of a sound chart: none.
+const std::vector<Msg> kNotBuilt = {};
 
 TEST_F(AlarmTest, AcknowledgedAlarmsCreateBothClassesAndTheStepTextLibrary) {
   ASSERT_EQ(1, gc_opt_set_as_message_use(h, 242));
@@ -363,7 +367,7 @@ TEST_F(AlarmTest, FailuresBecomeTheirMessages) {
   server.fail_writes = true;
   AUTSetLongAttribute(mark, 7023, 0);
   Generate();
-  EXPECT_EQ(Messages(true), (std::vector<Msg>{{0, 0, 0, 12}, {0, 0, 0, 13}, {0, 0, 1090, 49}}));
+  EXPECT_EQ(Messages(true), (std::vector<Msg>{{0, 0, 0, 12}, {0, 0, 0, 13}}));
   EXPECT_EQ(Mark(), 0);
 
   // An instance data block that cannot be entered into an object set.
@@ -376,12 +380,12 @@ TEST_F(AlarmTest, FailuresBecomeTheirMessages) {
     chart.Record().instance_db = gone;
     gc_com_compile_code(h, &chart.Record(), 1);
   }
-  EXPECT_EQ(Messages(true), (std::vector<Msg>{{100, 0, 0, 114}, {0, 0, 1090, 49}}));
+  EXPECT_EQ(Messages(true), (std::vector<Msg>{{100, 0, 0, 114}}));
 
   // Without a bound message server the wanted classes fail as refused ones.
   tk::comp::lang::BindMessageServer(nullptr);
   Generate();
-  EXPECT_EQ(Messages(true), (std::vector<Msg>{{0, 0, 0, 12}, {0, 0, 0, 13}, {0, 0, 1090, 49}}));
+  EXPECT_EQ(Messages(true), (std::vector<Msg>{{0, 0, 0, 12}, {0, 0, 0, 13}}));
 }
 
 TEST_F(AlarmTest, MessageTextForms) {

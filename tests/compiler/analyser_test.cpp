@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/compiler/chart_builder.h"
+#include "tests/compiler/gen_test_support.h"
 #include "tests/compiler/tkcomp_fixture.h"
 
 namespace {
@@ -23,7 +24,12 @@ std::vector<Msg> Messages(int32_t h, bool errors) {
   return out;
 }
 
-class AnalyserTest : public ProjectTest {};
+class AnalyserTest : public ProjectTest {
+ protected:
+  // The generators' own checks are test stages that check nothing: these
+  // tests are about the analysis.
+  gen_test::ScopedStages stages_;
+};
 
 TEST_F(AnalyserTest, ChartsGiveTheirMessages) {
   struct Case {
@@ -73,7 +79,7 @@ TEST_F(AnalyserTest, ChartsGiveTheirMessages) {
     c.options(h);
     Chart chart;
     c.build(chart);
-    EXPECT_EQ(c.result, gc_com_compile_code(h, &chart.Record(), 0)) << c.what;
+    EXPECT_EQ(c.result, gc_com_compile_code(h, &gen_test::Bound(h, chart.Record()), 0)) << c.what;
     EXPECT_EQ(c.errors, Messages(h, true)) << c.what;
     EXPECT_EQ(c.warnings, Messages(h, false)) << c.what;
     gc_com_close(h);
@@ -93,7 +99,7 @@ TEST_F(AnalyserTest, StepsAreRegisteredSortedAndNodesKeepTheirIndex) {
   gc_chart_node* t3 = chart.Trans(3);
   Chart::Column({head, s5, t1, s2, t7, s9, t3, chart.Add(GC_NODE_CHAIN_END)});
   s2->comment = "fills the tank";
-  ASSERT_EQ(0, gc_com_compile_code(h, &chart.Record(), 0));
+  ASSERT_EQ(0, gc_com_compile_code(h, &gen_test::Bound(h, chart.Record()), 0));
   EXPECT_EQ(0, chart.S0()->work);
   EXPECT_EQ(1, s2->work);
   EXPECT_EQ(2, s5->work);
@@ -109,7 +115,7 @@ TEST_F(AnalyserTest, StepsAreRegisteredSortedAndNodesKeepTheirIndex) {
 
   // The next compile resets the tables and registers the chart again.
   ASSERT_EQ(0, gc_sym_def_s(h, 40, "Extra"));
-  ASSERT_EQ(0, gc_com_compile_code(h, &chart.Record(), 0));
+  ASSERT_EQ(0, gc_com_compile_code(h, &gen_test::Bound(h, chart.Record()), 0));
   EXPECT_EQ(0, gc_sym_get_sidx(h, 40));
 }
 
@@ -155,7 +161,7 @@ TEST_F(AnalyserTest, CapacitiesAndTheFrontierAreLimits) {
     int32_t h = Open();
     Chart chart;
     c.build(chart);
-    int32_t result = gc_com_compile_code(h, &chart.Record(), 0);
+    int32_t result = gc_com_compile_code(h, &gen_test::Bound(h, chart.Record()), 0);
     std::vector<Msg> errors = Messages(h, true);
     for (const Msg& m : c.expected)
       EXPECT_NE(errors.end(), std::find(errors.begin(), errors.end(), m)) << c.what << " " << std::get<3>(m);
@@ -181,7 +187,7 @@ TEST_F(AnalyserTest, PermanentOperationsAreNumberedAndFaultMarksReported) {
   gc_perm_op after[1] = {{1, 8, 9, 0, 0, none, nullptr, nullptr}};
   chart.Record().permanent_before = before;
   chart.Record().permanent_after = after;
-  EXPECT_EQ(2, gc_com_compile_code(h, &chart.Record(), 0));
+  EXPECT_EQ(2, gc_com_compile_code(h, &gen_test::Bound(h, chart.Record()), 0));
   EXPECT_EQ((std::vector<Msg>{{90, 2, 0, 501}, {110, 0, 0, 501}}), Messages(h, true));
   EXPECT_EQ(0, before[0].index);
   EXPECT_EQ(1, before[1].index);
@@ -189,20 +195,25 @@ TEST_F(AnalyserTest, PermanentOperationsAreNumberedAndFaultMarksReported) {
   EXPECT_EQ(0, after[0].index);
 }
 
-TEST_F(AnalyserTest, GeneratingCompileSaysCodeGenerationIsNotBuilt) {
+TEST_F(AnalyserTest, GeneratingCompileOfASoundChartHasNoError) {
+  gen_test::AddSystemFunctions(blocks_);
   int32_t h = Open();
   Chart chart;
   chart.Linear(1, 2);
-  EXPECT_EQ(2, gc_com_compile_code(h, &chart.Record(), 1));
-  EXPECT_EQ((std::vector<Msg>{{0, 0, 1090, 49}}), Messages(h, true));
+  // The stages of this build.
+  tk::comp::gen::SetStagesForTesting(nullptr);
+  // The generators' warnings of the empty conditions may come with it.
+  EXPECT_EQ(0, gc_com_compile_code(h, &gen_test::Bound(h, chart.Record()), 1) & 2);
+  EXPECT_EQ((std::vector<Msg>{}), Messages(h, true));
 
   // A read-only instance only checks.
+  const gen_test::ScopedStages checks;
   gc_open_record r = Record(NewBlock(next_block_++));
   r.read_only = 1;
   gc_open_result result{};
   ASSERT_EQ(0, gc_com_open(&r, &result));
   handles_.push_back(result.handle);
-  EXPECT_EQ(0, gc_com_compile_code(result.handle, &chart.Record(), 1));
+  EXPECT_EQ(0, gc_com_compile_code(result.handle, &gen_test::Bound(result.handle, chart.Record()), 1));
 }
 
 }  // namespace
