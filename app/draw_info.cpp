@@ -97,11 +97,11 @@ CDrawInfo::CDrawInfo(const CDrawInfo& other)
 
 CDrawInfo::~CDrawInfo() {
   for (auto& [control, cookie] : m_cookies)
-    if (m_propagator) m_propagator->PPUnadvise(cookie);
+    if (m_point) m_point->Unadvise(cookie);
 }
 
 void CDrawInfo::CreatePropagator() {
-  if (FAILED(tk::com::CreateInstance(CLSID_PropertyPropagatorClient, &m_propagator, CLSCTX_ALL)) ||
+  if (FAILED(tk::com::CreateInstance(CLSID_PropertyPropagator, &m_propagator, CLSCTX_ALL)) ||
       !m_propagator) {
     m_propagator.Reset();
     return;
@@ -112,6 +112,7 @@ void CDrawInfo::CreatePropagator() {
     return;
   }
   m_template = DispatchOf(m_propagator.Get());
+  m_propagator->QueryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&m_point));
 }
 
 const LOGFONT& CDrawInfo::GetLogFont(int index) const {
@@ -231,9 +232,9 @@ void CDrawInfo::AttachConditionControl(IUnknown* control) {
   if (!driver) return;
   ApplyToConditionControl(driver.Get());
   GiveFont(control, m_oleFont.Get());
-  if (m_propagator) {
-    LONG cookie = 0;
-    if (SUCCEEDED(m_propagator->PPAdvise(driver.Get(), &cookie))) m_cookies.emplace_back(driver, cookie);
+  if (m_point) {
+    DWORD cookie = 0;
+    if (SUCCEEDED(m_point->Advise(driver.Get(), &cookie))) m_cookies.emplace_back(driver, cookie);
   }
   m_controls.emplace_back(control);
 }
@@ -249,7 +250,7 @@ void CDrawInfo::DetachConditionControl(IUnknown* control) {
   std::erase_if(m_controls, [&](const ComPtr<IUnknown>& c) { return same(c.Get()); });
   for (auto it = m_cookies.begin(); it != m_cookies.end(); ++it) {
     if (!same(it->first.Get())) continue;
-    if (m_propagator) m_propagator->PPUnadvise(it->second);
+    if (m_point) m_point->Unadvise(it->second);
     m_cookies.erase(it);
     break;
   }

@@ -13,6 +13,7 @@
 #include "app/ole_font.h"
 #include "app/zem_ocx.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/connection.h"
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi_objects.h"
 
@@ -65,7 +66,7 @@ class CDrawInfo : public CDrawSettings {
   IDrawInfoView* GetView() const { return m_view; }
   // The propagator's dispatch interface (null without a propagator).
   IDispatch* GetControlTemplate() const { return m_template.Get(); }
-  IPropertyPropagatorClient* GetPropagator() const { return m_propagator.Get(); }
+  IPropertyPropagator* GetPropagator() const { return m_propagator.Get(); }
   COleFont* GetOleFont() const { return m_oleFont.Get(); }
 
   void PushDC(CDC* dc);
@@ -134,9 +135,10 @@ class CDrawInfo : public CDrawSettings {
   void GiveFont(IUnknown* control, IDispatch* font);
   void ComputeTextMetrics(CDC& dc);
 
-  tk::com::ComPtr<IPropertyPropagatorClient> m_propagator;
+  tk::com::ComPtr<IPropertyPropagator> m_propagator;
   tk::com::ComPtr<IDispatch> m_template;
-  std::vector<std::pair<tk::com::ComPtr<IDispatch>, LONG>> m_cookies;  // in advice order
+  tk::com::ComPtr<IConnectionPoint> m_point;  // the propagator's
+  std::vector<std::pair<tk::com::ComPtr<IDispatch>, DWORD>> m_cookies;  // in advice order
   tk::com::ComPtr<COleFont> m_oleFont;
   IDrawInfoView* m_view = nullptr;
   CRect m_drawRect;

@@ -42,12 +42,13 @@ enum ZemOcxDispid : DISPID {
   zemDispidLineBreakSigns = 41,
 };
 
-// The condition UI library's property propagator, created by its class id
-// (the library's own declaration is the same interface).
-inline constexpr CLSID CLSID_PropertyPropagatorClient = tk::com::MakeGuid("{13C65AA4-212F-418D-8BF1-E2B1F994C49E}");
+// The condition UI library's property propagator, created by its class id.
+// Its interface as clients see it: the same name, identity and members as
+// the library's declaration (condition/ui/include/pelui_interfaces.h).
+inline constexpr CLSID CLSID_PropertyPropagator = tk::com::MakeGuid("{13C65AA4-212F-418D-8BF1-E2B1F994C49E}");
 
-struct IPropertyPropagatorClient : IDispatch {
-  TK_COM_INTERFACE(IPropertyPropagatorClient, IDispatch, "{26727EFA-E39E-4491-93E1-5FFBB65735E9}")
+struct IPropertyPropagator : IDispatch {
+  TK_COM_INTERFACE(IPropertyPropagator, IDispatch, "{26727EFA-E39E-4491-93E1-5FFBB65735E9}")
   virtual HRESULT ResetExcludes() = 0;
   virtual HRESULT Exclude(BSTR bstrMethodName) = 0;
   virtual HRESULT get_InterfaceType(BSTR* pVal) = 0;

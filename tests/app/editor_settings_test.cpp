@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/option_pages.h"
 #include "app/settings.h"
 #include "tests/app/settings_test_support.h"
 
@@ -275,6 +276,79 @@ TEST_F(EditorSettingsTest, InstanceDbFollowsTheInterfaceOptionOrDbAuto) {
   settings.m_compiler = const_cast<Options*>(&plain);
   settings.m_editor.m_dbAuto = 0;
   EXPECT_FALSE(settings.NeedsInstanceDB(nullptr));
+}
+
+}  // namespace editor_settings_test
+
+namespace editor_settings_test {
+
+using settings_test_support::ControlsDouble;
+
+TEST_F(EditorSettingsTest, TheOptionsPageFieldsGoToTheControlsAndBack) {
+  struct Case {
+    SHORT view;
+    LONG details;
+    int radio;
+    SHORT readBack;  // with the details check as it was
+  };
+  for (const Case& c : {Case{4, 0, 1, 4}, Case{5, 1, 2, 5}, Case{2, 1, 0, 2}, Case{1, 0, 0, 1}}) {
+    CEditorSettings s;
+    s.m_defaultView = c.view;
+    s.m_details = c.details;
+    CSettOptData page = s.CreateOptionsPage(3);
+    EXPECT_EQ(page.view, c.radio) << c.view;
+    s.ReadOptionsPage(page);
+    EXPECT_EQ(s.m_defaultView, c.readBack) << c.view;
+  }
+
+  CEditorSettings s;
+  s.m_writeSymbols = 1;
+  s.m_conditionNotation = 2;
+  s.m_allowedJobs = 3;
+  CSettOptData page = s.CreateOptionsPage(3);
+  ControlsDouble controls;
+  ASSERT_TRUE(RunDataExchange(&controls, FALSE, [&](CDataExchange* dx) { page.Exchange(dx); }));
+  EXPECT_EQ(controls.checks[CSettOptData::kView], BST_CHECKED);
+  EXPECT_EQ(controls.checks[CSettOptData::kWriteSymbols1], BST_CHECKED);
+  EXPECT_EQ(controls.checks[CSettOptData::kWriteSymbols0], BST_UNCHECKED);
+  EXPECT_EQ(controls.checks[CSettOptData::kNotation], BST_CHECKED);  // LAD
+  EXPECT_EQ(controls.text[CSettOptData::kAllowedJobs], "3");
+  EXPECT_EQ(controls.checks[CSettOptData::kXrefInfo], BST_CHECKED);
+
+  // The user: step detail view, both symbol forms, FBD, five jobs.
+  controls.checks[CSettOptData::kView] = BST_UNCHECKED;
+  controls.checks[CSettOptData::kView + 1] = BST_CHECKED;
+  controls.checks[CSettOptData::kWriteSymbolsBoth] = BST_CHECKED;
+  controls.checks[CSettOptData::kNotation] = BST_UNCHECKED;
+  controls.checks[CSettOptData::kNotation + 1] = BST_CHECKED;
+  controls.text[CSettOptData::kAllowedJobs] = "5";
+  controls.checks[CSettOptData::kSyncMode + 1] = BST_CHECKED;
+  controls.checks[CSettOptData::kSyncMode] = BST_UNCHECKED;
+  ASSERT_TRUE(RunDataExchange(&controls, TRUE, [&](CDataExchange* dx) { page.Exchange(dx); }));
+  EXPECT_TRUE(s.ReadOptionsPage(page));  // write symbols went to 2: check the block again
+  EXPECT_EQ(s.m_defaultView, 4);
+  EXPECT_EQ(s.m_writeSymbols, 2);
+  EXPECT_EQ(s.m_conditionNotation, 1);
+  EXPECT_EQ(s.m_allowedJobs, 5);
+  EXPECT_EQ(s.m_syncMode, 1);
+  EXPECT_FALSE(s.ReadOptionsPage(page));  // no change from or to 2 this time
+
+  for (const char* jobs : {"0", "6", "x"}) {
+    ControlsDouble bad = controls;
+    bad.text[CSettOptData::kAllowedJobs] = jobs;
+    EXPECT_FALSE(RunDataExchange(&bad, TRUE, [&](CDataExchange* dx) { page.Exchange(dx); })) << jobs;
+    EXPECT_EQ(bad.focused, CSettOptData::kAllowedJobs);
+  }
+
+  // A version-2 block has no cross-reference info: cleared, and so taken.
+  CSettOptData v2 = s.CreateOptionsPage(2);
+  ControlsDouble v2Controls;
+  ASSERT_TRUE(RunDataExchange(&v2Controls, FALSE, [&](CDataExchange* dx) { v2.Exchange(dx); }));
+  EXPECT_EQ(v2Controls.checks[CSettOptData::kXrefInfo], BST_UNCHECKED);
+  v2Controls.checks[CSettOptData::kXrefInfo] = BST_CHECKED;
+  ASSERT_TRUE(RunDataExchange(&v2Controls, TRUE, [&](CDataExchange* dx) { v2.Exchange(dx); }));
+  s.ReadOptionsPage(v2);
+  EXPECT_EQ(s.m_xrefInfo, 0);
 }
 
 }  // namespace editor_settings_test
