@@ -53,24 +53,13 @@ LONG MulDivRounded(LONG a, LONG b, LONG c) {
   return static_cast<LONG>(std::lround(static_cast<double>(a) * b / c));
 }
 
-// An integer of "Settings\Editor" that must lie in [min, max].
 LONG ReadInRange(CTqApp& app, const char* entry, LONG current, LONG min, LONG max) {
-  const int value = app.GetProfileInt(kSection, entry, current);
-  if (value < min || value > max) {
-    NoteSettingIgnored(Where(entry), "out of range");
-    return current;
-  }
-  return value;
+  return ReadSettingInRange(app, kSection, entry, current, min, max);
 }
 
-// The low 16 bits, unsigned, of an integer that must then lie in [min, max].
+// Kept in its low 16 bits, unsigned.
 LONG ReadLow16InRange(CTqApp& app, const char* entry, LONG current, LONG min, LONG max) {
-  const LONG value = app.GetProfileInt(kSection, entry, current) & 0xFFFF;
-  if (value < min || value > max) {
-    NoteSettingIgnored(Where(entry), "out of range");
-    return current;
-  }
-  return value;
+  return ReadSettingInRange(app, kSection, entry, current, min, max, 0xFFFF);
 }
 
 }  // namespace

@@ -21,14 +21,8 @@ const char* const kSection = CEditorSettings::kSection;
 
 std::string Where(const char* entry) { return std::string(kSection) + "\\" + entry; }
 
-// An integer of "Settings\Misc" that must lie in [min, max].
 LONG ReadInRange(CTqApp& app, const char* entry, LONG current, LONG min, LONG max) {
-  const int value = app.GetProfileInt(kSection, entry, current);
-  if (value < min || value > max) {
-    NoteSettingIgnored(Where(entry), "out of range");
-    return current;
-  }
-  return value;
+  return ReadSettingInRange(app, kSection, entry, current, min, max);
 }
 
 LONG ReadInt(CTqApp& app, const char* entry, LONG current) { return app.GetProfileInt(kSection, entry, current); }

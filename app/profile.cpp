@@ -39,15 +39,34 @@ std::string TextOf(const RawValue& raw) {
 
 std::string Where(const std::string& key, const char* entry) { return key + "\\" + (entry ? entry : ""); }
 
+std::string SectionPath(const std::string& profileBase, const char* section) {
+  return "Software\\" + profileBase + "\\" + (section ? section : "");
+}
+
+// The key for reading; empty when it is missing.
+CRegHandle OpenKey(HKEY root, const std::string& path) {
+  HKEY raw = nullptr;
+  if (Z9RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return CRegHandle();
+  return CRegHandle(raw);
+}
+
+// Writes one value of HKEY_CURRENT_USER\<path>, creating the key when missing.
+BOOL WriteValue(const std::string& path, const char* entry, DWORD type, const BYTE* data, DWORD size) {
+  HKEY raw = nullptr;
+  DWORD disposition = 0;
+  if (Z9RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                       &raw, &disposition) != ERROR_SUCCESS)
+    return FALSE;
+  CRegHandle key(raw);
+  return Z9RegSetValueEx(key.Get(), entry, 0, type, data, size) == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 int CTqApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
-  HKEY raw = nullptr;
-  const std::string path = "Software\\" + GetProfileBase() + "\\" + (section ? section : "");
-  if (Z9RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return defaultValue;
-  CRegHandle key(raw);
+  CRegHandle key = OpenKey(HKEY_CURRENT_USER, SectionPath(GetProfileBase(), section));
   RawValue value;
-  if (!ReadRaw(key.Get(), entry, value)) return defaultValue;
+  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
   if (value.type != REG_DWORD || value.data.size() != 4) {
     NoteSettingIgnored(Where(section ? section : "", entry), "not a 32-bit number");
     return defaultValue;
@@ -58,12 +77,9 @@ int CTqApp::GetProfileInt(const char* section, const char* entry, int defaultVal
 }
 
 std::string CTqApp::GetProfileString(const char* section, const char* entry, const std::string& defaultValue) {
-  HKEY raw = nullptr;
-  const std::string path = "Software\\" + GetProfileBase() + "\\" + (section ? section : "");
-  if (Z9RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return defaultValue;
-  CRegHandle key(raw);
+  CRegHandle key = OpenKey(HKEY_CURRENT_USER, SectionPath(GetProfileBase(), section));
   RawValue value;
-  if (!ReadRaw(key.Get(), entry, value)) return defaultValue;
+  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
   if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) {
     NoteSettingIgnored(Where(section ? section : "", entry), "not a text");
     return defaultValue;
@@ -72,38 +88,22 @@ std::string CTqApp::GetProfileString(const char* section, const char* entry, con
 }
 
 BOOL CTqApp::WriteProfileInt(const char* section, const char* entry, int value) {
-  HKEY raw = nullptr;
-  DWORD disposition = 0;
-  const std::string path = "Software\\" + GetProfileBase() + "\\" + (section ? section : "");
-  if (Z9RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                       &raw, &disposition) != ERROR_SUCCESS)
-    return FALSE;
-  CRegHandle key(raw);
   const DWORD v = static_cast<DWORD>(value);
   const BYTE bytes[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
                          static_cast<BYTE>(v >> 24)};
-  return Z9RegSetValueEx(key.Get(), entry, 0, REG_DWORD, bytes, 4) == ERROR_SUCCESS;
+  return WriteValue(SectionPath(GetProfileBase(), section), entry, REG_DWORD, bytes, 4);
 }
 
 BOOL CTqApp::WriteProfileString(const char* section, const char* entry, std::string_view value) {
-  HKEY raw = nullptr;
-  DWORD disposition = 0;
-  const std::string path = "Software\\" + GetProfileBase() + "\\" + (section ? section : "");
-  if (Z9RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                       &raw, &disposition) != ERROR_SUCCESS)
-    return FALSE;
-  CRegHandle key(raw);
   const std::string terminated(value);
-  return Z9RegSetValueEx(key.Get(), entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(terminated.c_str()),
-                         static_cast<DWORD>(terminated.size() + 1)) == ERROR_SUCCESS;
+  return WriteValue(SectionPath(GetProfileBase(), section), entry, REG_SZ,
+                    reinterpret_cast<const BYTE*>(terminated.c_str()), static_cast<DWORD>(terminated.size() + 1));
 }
 
 std::string CTqApp::ReadMachineString(const std::string& keyPath, const char* entry, const std::string& defaultValue) {
-  HKEY raw = nullptr;
-  if (Z9RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return defaultValue;
-  CRegHandle key(raw);
+  CRegHandle key = OpenKey(HKEY_LOCAL_MACHINE, keyPath);
   RawValue value;
-  if (!ReadRaw(key.Get(), entry, value)) return defaultValue;
+  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
   if ((value.type != REG_SZ && value.type != REG_EXPAND_SZ) || value.data.size() > kMachineStringMax) {
     NoteSettingIgnored("HKEY_LOCAL_MACHINE\\" + Where(keyPath, entry), "not a text of at most 260 bytes");
     return defaultValue;
