@@ -9,6 +9,7 @@
 
 class CTqApp;
 class CWnd;
+class IHostFonts;
 
 // The default compile options and the printer options as the settings load,
 // save and edit them; their classes come with the compile driver and the
@@ -28,7 +29,9 @@ class ICompileOptionSettings : public ISettingsPart {
 
 class CSettings {
  public:
-  CSettings() = default;
+  // The drawing settings ask `fonts` (the host's by default) for the
+  // default text font and the faces the font dialog offers.
+  explicit CSettings(IHostFonts* fonts = nullptr) : m_draw(fonts) {}
   virtual ~CSettings() = default;
   CSettings(const CSettings&) = delete;
   CSettings& operator=(const CSettings&) = delete;
