@@ -27,15 +27,24 @@ struct PenSpec {
 };
 
 constexpr PenSpec kPenTable[CDrawInfo::kPens] = {
-    {true, PenSpec::indexed, 0, PenSpec::width, 0},    {true, PenSpec::indexed, 2, PenSpec::width, 0},
-    {true, PenSpec::indexed, 0, PenSpec::width, 0},    {true, PenSpec::indexed, 0, PenSpec::width, 1},
-    {true, PenSpec::indexed, 2, PenSpec::width, 1},    {true, PenSpec::indexed, 0, PenSpec::width, 1},
-    {true, PenSpec::indexed, 3, PenSpec::width, 2},    {true, PenSpec::indexed, 4, PenSpec::width, 3},
-    {true, PenSpec::indexed, 11, PenSpec::width, 4},   {false, PenSpec::indexed, 12, PenSpec::one, 0},
-    {true, PenSpec::indexed, 13, PenSpec::width, 4},   {false, PenSpec::indexed, 0, PenSpec::one, 0},
-    {false, PenSpec::fixed, 0x0A0A0A, PenSpec::zero, 0}, {false, PenSpec::indexed, 16, PenSpec::zero, 0},
-    {false, PenSpec::indexed, 18, PenSpec::zero, 0},   {true, PenSpec::indexed, 9, PenSpec::width, 0},
-    {true, PenSpec::indexed, 10, PenSpec::dropTarget, 0}, {true, PenSpec::indexed, 19, PenSpec::dropTarget, 0},
+    {true, PenSpec::indexed, 0, PenSpec::width, 0},
+    {true, PenSpec::indexed, 2, PenSpec::width, 0},
+    {true, PenSpec::indexed, 0, PenSpec::width, 0},
+    {true, PenSpec::indexed, 0, PenSpec::width, 1},
+    {true, PenSpec::indexed, 2, PenSpec::width, 1},
+    {true, PenSpec::indexed, 0, PenSpec::width, 1},
+    {true, PenSpec::indexed, 3, PenSpec::width, 2},
+    {true, PenSpec::indexed, 4, PenSpec::width, 3},
+    {true, PenSpec::indexed, 11, PenSpec::width, 4},
+    {false, PenSpec::indexed, 12, PenSpec::one, 0},
+    {true, PenSpec::indexed, 13, PenSpec::width, 4},
+    {false, PenSpec::indexed, 0, PenSpec::one, 0},
+    {false, PenSpec::fixed, 0x0A0A0A, PenSpec::zero, 0},
+    {false, PenSpec::indexed, 16, PenSpec::zero, 0},
+    {false, PenSpec::indexed, 18, PenSpec::zero, 0},
+    {true, PenSpec::indexed, 9, PenSpec::width, 0},
+    {true, PenSpec::indexed, 10, PenSpec::dropTarget, 0},
+    {true, PenSpec::indexed, 19, PenSpec::dropTarget, 0},
 };
 
 ComPtr<IDispatch> DispatchOf(IUnknown* control) {
@@ -101,8 +110,7 @@ CDrawInfo::~CDrawInfo() {
 }
 
 void CDrawInfo::CreatePropagator() {
-  if (FAILED(tk::com::CreateInstance(CLSID_PropertyPropagator, &m_propagator, CLSCTX_ALL)) ||
-      !m_propagator) {
+  if (FAILED(tk::com::CreateInstance(CLSID_PropertyPropagator, &m_propagator, CLSCTX_ALL)) || !m_propagator) {
     m_propagator.Reset();
     return;
   }
@@ -136,16 +144,25 @@ void CDrawInfo::Recreate() {
   }
   m_mode = mode;
   if (m_oleFont) m_oleFont->SetFrom(GetLogFont(2));
-  for (int i = 0; i < kBrushes; ++i) m_brushes.push_back(std::make_unique<CBrush>(m_colors[static_cast<std::size_t>(i)]));
+  for (int i = 0; i < kBrushes; ++i)
+    m_brushes.push_back(std::make_unique<CBrush>(m_colors[static_cast<std::size_t>(i)]));
   for (const PenSpec& spec : kPenTable) {
-    const COLORREF color =
-        spec.source == PenSpec::fixed ? static_cast<COLORREF>(spec.color) : m_colors[static_cast<std::size_t>(spec.color)];
+    const COLORREF color = spec.source == PenSpec::fixed ? static_cast<COLORREF>(spec.color)
+                                                         : m_colors[static_cast<std::size_t>(spec.color)];
     LONG width = 0;
     switch (spec.widthKind) {
-      case PenSpec::width: width = m_widths[static_cast<std::size_t>(spec.widthIndex)]; break;
-      case PenSpec::one: width = 1; break;
-      case PenSpec::zero: width = 0; break;
-      case PenSpec::dropTarget: width = m_dropTargetPenWidth; break;
+      case PenSpec::width:
+        width = m_widths[static_cast<std::size_t>(spec.widthIndex)];
+        break;
+      case PenSpec::one:
+        width = 1;
+        break;
+      case PenSpec::zero:
+        width = 0;
+        break;
+      case PenSpec::dropTarget:
+        width = m_dropTargetPenWidth;
+        break;
     }
     auto pen = std::make_unique<CPen>();
     if (spec.solid) {
@@ -198,7 +215,8 @@ void CDrawInfo::ApplyToConditionControl(IDispatch* driver) {
   if (!driver) return;
   Put(driver, zemDispidEnabled, Variant(true));
   Put(driver, zemDispidAppearance, Variant(0));
-  if (m_view && m_view->HasDocument()) Put(driver, zemDispidLocked, Variant(m_view->IsReadOnlyOrOnline() != 0));
+  if (m_view && m_view->HasDocument())
+    Put(driver, zemDispidLocked, Variant(m_view->IsReadOnlyOrOnline() != 0));
   if (m_background) Put(driver, zemDispidBackColor, Color(m_colors[1]));
   Put(driver, zemDispidActiveBackColor, Color(m_colors[6]));
   Put(driver, zemDispidForeColor, Color(m_colors[0]));
@@ -284,7 +302,8 @@ void CDrawInfo::FreezeControls(bool freeze) {
 void CDrawInfo::FreezeControl(IUnknown* control, bool freeze) {
   if (!control) return;
   ComPtr<IViewObjectFreeze> view;
-  if (FAILED(control->QueryInterface(IViewObjectFreeze::iid, reinterpret_cast<void**>(&view))) || !view) return;
+  if (FAILED(control->QueryInterface(IViewObjectFreeze::iid, reinterpret_cast<void**>(&view))) || !view)
+    return;
   if (freeze) {
     DWORD key = 0;
     view->Freeze(DVASPECT_CONTENT, 0, nullptr, &key);
@@ -315,10 +334,12 @@ void CDrawInfo::ComputeTextMetrics(CDC& dc) {
   {
     CDCStateGuard keep(dc);
     dc.SelectObject(m_fontObjs[2].get());
-    const CSize operand = dc.GetTextExtent(std::string(static_cast<std::size_t>(std::max<LONG>(m_operandWidth, 0)), 'W'));
+    const CSize operand =
+        dc.GetTextExtent(std::string(static_cast<std::size_t>(std::max<LONG>(m_operandWidth, 0)), 'W'));
     m_operandTextWidth = operand.cx;
     m_operandLineHeight = std::max<LONG>(operand.cy, fontHeight);
-    const CSize actions = dc.GetTextExtent(std::string(static_cast<std::size_t>(std::max<LONG>(m_actListWidth, 0)), 'W'));
+    const CSize actions =
+        dc.GetTextExtent(std::string(static_cast<std::size_t>(std::max<LONG>(m_actListWidth, 0)), 'W'));
     m_actListTextWidth = actions.cx;
     m_actLineHeight = std::max<LONG>(actions.cy, fontHeight);
   }

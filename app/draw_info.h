@@ -137,7 +137,7 @@ class CDrawInfo : public CDrawSettings {
 
   tk::com::ComPtr<IPropertyPropagator> m_propagator;
   tk::com::ComPtr<IDispatch> m_template;
-  tk::com::ComPtr<IConnectionPoint> m_point;  // the propagator's
+  tk::com::ComPtr<IConnectionPoint> m_point;                            // the propagator's
   std::vector<std::pair<tk::com::ComPtr<IDispatch>, DWORD>> m_cookies;  // in advice order
   tk::com::ComPtr<COleFont> m_oleFont;
   IDrawInfoView* m_view = nullptr;

@@ -16,19 +16,31 @@
 
 namespace {
 
-constexpr const char* kFontNames[CDrawSettings::kFonts] = {
-    "Font_Stepnumber", "Font_Stepname", "Font_KOP",       "Font_Actlist",
-    "Font_Actitem",    "Font_Comment",  "Font_BigNumber", "Font_Default"};
-constexpr const char* kColorNames[CDrawSettings::kColors] = {
-    "Color_Foreground", "Color_Background", "Color_Selected",           "Color_Inactive",
-    "Color_Active",     "Color_Error",      "Color_Body",               "Color_SyncPoints",
-    "Color_BackgroundInactive",             "Color_Inactive_Selected",  "Color_DropTarget",
-    "Color_KOP_Active", "Color_KOP_Inactive", "Color_KOP_Unknown",      "Color_Connection",
-    "",                 "Color_Focus",      "Color_FocusBk",            "Color_Inactive_Focus",
-    "Color_DropTargetNoEffect"};
-constexpr const char* kWidthNames[CDrawSettings::kWidths] = {"Width_NetNormal", "Width_NetSensitive",
-                                                              "Width_NetInactive", "Width_NetActive",
-                                                              "Width_KOP"};
+constexpr const char* kFontNames[CDrawSettings::kFonts] = {"Font_Stepnumber", "Font_Stepname", "Font_KOP",
+                                                           "Font_Actlist",    "Font_Actitem",  "Font_Comment",
+                                                           "Font_BigNumber",  "Font_Default"};
+constexpr const char* kColorNames[CDrawSettings::kColors] = {"Color_Foreground",
+                                                             "Color_Background",
+                                                             "Color_Selected",
+                                                             "Color_Inactive",
+                                                             "Color_Active",
+                                                             "Color_Error",
+                                                             "Color_Body",
+                                                             "Color_SyncPoints",
+                                                             "Color_BackgroundInactive",
+                                                             "Color_Inactive_Selected",
+                                                             "Color_DropTarget",
+                                                             "Color_KOP_Active",
+                                                             "Color_KOP_Inactive",
+                                                             "Color_KOP_Unknown",
+                                                             "Color_Connection",
+                                                             "",
+                                                             "Color_Focus",
+                                                             "Color_FocusBk",
+                                                             "Color_Inactive_Focus",
+                                                             "Color_DropTargetNoEffect"};
+constexpr const char* kWidthNames[CDrawSettings::kWidths] = {
+    "Width_NetNormal", "Width_NetSensitive", "Width_NetInactive", "Width_NetActive", "Width_KOP"};
 constexpr std::size_t kFaceBytes = 32;
 constexpr std::size_t kMaxDialogFonts = 512;
 // Line widths are tenths of a millimetre; more than 10 cm is no width.
@@ -197,7 +209,8 @@ void CDrawSettings::CopyValues(const CDrawSettings& other) {
 }
 
 std::size_t CDrawSettings::Checked(int index, int count) {
-  if (index < 0 || index >= count) throw std::out_of_range("drawing settings: index " + std::to_string(index));
+  if (index < 0 || index >= count)
+    throw std::out_of_range("drawing settings: index " + std::to_string(index));
   return static_cast<std::size_t>(index);
 }
 
@@ -207,12 +220,17 @@ void CDrawSettings::SetLogFont(int index, const LOGFONT& font) { m_fonts[Checked
 
 LONG CDrawSettings::GetDefaultFontHeight(int index) {
   switch (index) {
-    case 0: return 53;
-    case 1: return 62;
+    case 0:
+      return 53;
+    case 1:
+      return 62;
     case 3:
-    case 4: return 38;
-    case 6: return 134;
-    default: return 72;
+    case 4:
+      return 38;
+    case 6:
+      return 134;
+    default:
+      return 72;
   }
 }
 
@@ -278,7 +296,8 @@ void CDrawSettings::Load(CTqApp& app) {
       DWORD size = sizeof buffer;
       DWORD type = REG_NONE;
       DWORD stored = 0;
-      if (!key || Z9RegQueryValueEx(key.Get(), name, nullptr, &type, nullptr, &stored) != ERROR_SUCCESS) continue;
+      if (!key || Z9RegQueryValueEx(key.Get(), name, nullptr, &type, nullptr, &stored) != ERROR_SUCCESS)
+        continue;
       if (type != REG_BINARY) {
         NoteSettingIgnored(Where(name), "not a font record");
         continue;
@@ -323,7 +342,8 @@ void CDrawSettings::Save(CTqApp& app) const {
   }
   for (int i = 0; i < kStoredColors; ++i)
     app.WriteProfileInt(kSection, kColorNames[i], static_cast<int>(m_colors[static_cast<std::size_t>(i)]));
-  for (int i = 0; i < kWidths; ++i) app.WriteProfileInt(kSection, kWidthNames[i], m_widths[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < kWidths; ++i)
+    app.WriteProfileInt(kSection, kWidthNames[i], m_widths[static_cast<std::size_t>(i)]);
   app.WriteProfileInt(kSection, "AlistWidth", m_actListWidth);
   app.WriteProfileInt(kSection, "KopOpdWidth", m_operandWidth);
   app.WriteProfileInt(kSection, "Lines", m_lines);

@@ -25,7 +25,9 @@ LONG ReadInRange(CTqApp& app, const char* entry, LONG current, LONG min, LONG ma
   return ReadSettingInRange(app, kSection, entry, current, min, max);
 }
 
-LONG ReadInt(CTqApp& app, const char* entry, LONG current) { return app.GetProfileInt(kSection, entry, current); }
+LONG ReadInt(CTqApp& app, const char* entry, LONG current) {
+  return app.GetProfileInt(kSection, entry, current);
+}
 
 // `letter` in place of the character before the last "." of `name`.
 void PutLetter(std::string& name, char letter) {
@@ -53,7 +55,8 @@ void CEditorSettings::Load(CTqApp& app) {
   m_technicalVersion = CTqApp::ReadMachineString(kProductKey, "TechnVersion", "4.0");
   m_productYears = CTqApp::ReadMachineString(kProductKey, "ProdCopyright", kProductYears);
   m_hostLanguageName = CTqApp::ReadMachineString(kLanguagesKey, "Current", "GERMAN");
-  const std::string extension = CTqApp::ReadMachineString(kLangExtensionsKey, m_hostLanguageName.c_str(), "A");
+  const std::string extension =
+      CTqApp::ReadMachineString(kLangExtensionsKey, m_hostLanguageName.c_str(), "A");
   if (extension.find_first_of("AaBbCcDdEe") != std::string::npos) m_hostLanguage = extension.front();
   m_mnemonic = CTqApp::ReadMachineString(kLanguagesKey, "MnemonicSet", "Velumar") == "IEC" ? 'I' : 'S';
   m_userCompany = CTqApp::ReadMachineString(kUserInfoKey, "Company", "Unregistered");
@@ -62,7 +65,8 @@ void CEditorSettings::Load(CTqApp& app) {
   app.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
   m_appWindowShow = ReadInt(app, "AppWindowShow", m_appWindowShow);
   m_defaultPath = app.GetProfileString(kSection, "DefaultPath", m_defaultPath);
-  const std::string language = app.GetProfileString(kSection, "DefLanguage", std::string(1, m_defaultLanguage));
+  const std::string language =
+      app.GetProfileString(kSection, "DefLanguage", std::string(1, m_defaultLanguage));
   if (!language.empty() && IsLanguageLetter(language.front())) {
     m_defaultLanguage = language.front();
   } else if (language != std::string(1, m_defaultLanguage)) {

@@ -32,8 +32,8 @@ class CEditorSettings {
   std::string GetHelpFileName(BOOL defaultLanguage);
   std::string GetCompiledHelpFile() const;
   // The object the host's browsers returned last; written at once.
-  void SetLastObject(CTqApp& app, LONG objType, LONG objId, LONG unitType, LONG unitId, LONG envType, LONG envId,
-                     LONG pathId);
+  void SetLastObject(CTqApp& app, LONG objType, LONG objId, LONG unitType, LONG unitId, LONG envType,
+                     LONG envId, LONG pathId);
 
   // The editor options page's fields from the settings, and back. Taking
   // the page back answers whether "WriteSymbols" changed from or to 2 (the

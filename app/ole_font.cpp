@@ -15,8 +15,7 @@ const std::vector<DispMember<COleFont>>& COleFont::DispatchMembers() {
   };
   static const std::vector<DispMember<COleFont>>& members = *new std::vector<DispMember<COleFont>>{
       {"Name", 0, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) { return Variant(f.m_name); })},
-      {"Size", 2, DISPATCH_PROPERTYGET, {},
-       get([](COleFont& f) {
+      {"Size", 2, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) {
          Variant v;
          v.vt = VT_CY;
          v.cyVal.int64 = f.m_size;
@@ -25,9 +24,15 @@ const std::vector<DispMember<COleFont>>& COleFont::DispatchMembers() {
       {"Bold", 3, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) { return Variant(f.m_bold); })},
       {"Italic", 4, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) { return Variant(f.m_italic); })},
       {"Underline", 5, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) { return Variant(f.m_underline); })},
-      {"Strikethrough", 6, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) { return Variant(f.m_strikethrough); })},
-      {"Weight", 7, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) { return Variant(static_cast<int>(f.m_weight)); })},
-      {"Charset", 8, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) { return Variant(static_cast<int>(f.m_charset)); })},
+      {"Strikethrough", 6, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) {
+         return Variant(f.m_strikethrough);
+       })},
+      {"Weight", 7, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) {
+         return Variant(static_cast<int>(f.m_weight));
+       })},
+      {"Charset", 8, DISPATCH_PROPERTYGET, {}, get([](COleFont& f) {
+         return Variant(static_cast<int>(f.m_charset));
+       })},
   };
   return members;
 }

@@ -9,9 +9,12 @@ namespace {
 void ExchangeRadioPair(CDataExchange* dx, int first, int second, int& value) {
   CDialogItems* items = dx->m_pDlgItems;
   if (dx->m_bSaveAndValidate) {
-    if (items->IsDlgButtonChecked(first) == BST_CHECKED) value = 0;
-    else if (items->IsDlgButtonChecked(second) == BST_CHECKED) value = 1;
-    else value = -1;
+    if (items->IsDlgButtonChecked(first) == BST_CHECKED)
+      value = 0;
+    else if (items->IsDlgButtonChecked(second) == BST_CHECKED)
+      value = 1;
+    else
+      value = -1;
   } else {
     items->CheckDlgButton(first, value == 0 ? BST_CHECKED : BST_UNCHECKED);
     items->CheckDlgButton(second, value == 1 ? BST_CHECKED : BST_UNCHECKED);
@@ -68,9 +71,12 @@ int CDrawOptData::WidthButtonFor(LONG width) const {
 void CDrawOptData::SetSelectedWidth(int button) {
   if (widthSel < 0 || widthSel >= static_cast<int>(kWidthItems.size())) return;
   LONG& width = widths[static_cast<std::size_t>(kWidthItems[static_cast<std::size_t>(widthSel)])];
-  if (button == kSmall) width = smallWidth;
-  else if (button == kMedium) width = mediumWidth;
-  else if (button == kWide) width = wideWidth;
+  if (button == kSmall)
+    width = smallWidth;
+  else if (button == kMedium)
+    width = mediumWidth;
+  else if (button == kWide)
+    width = wideWidth;
 }
 
 void CDrawOptData::SetSelectedFont(const LOGFONT& font) {

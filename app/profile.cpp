@@ -54,8 +54,8 @@ CRegHandle OpenKey(HKEY root, const std::string& path) {
 BOOL WriteValue(const std::string& path, const char* entry, DWORD type, const BYTE* data, DWORD size) {
   HKEY raw = nullptr;
   DWORD disposition = 0;
-  if (Z9RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                       &raw, &disposition) != ERROR_SUCCESS)
+  if (Z9RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                       nullptr, &raw, &disposition) != ERROR_SUCCESS)
     return FALSE;
   CRegHandle key(raw);
   return Z9RegSetValueEx(key.Get(), entry, 0, type, data, size) == ERROR_SUCCESS;
@@ -76,7 +76,8 @@ int CTqApp::GetProfileInt(const char* section, const char* entry, int defaultVal
   return static_cast<int>(v);
 }
 
-std::string CTqApp::GetProfileString(const char* section, const char* entry, const std::string& defaultValue) {
+std::string CTqApp::GetProfileString(const char* section, const char* entry,
+                                     const std::string& defaultValue) {
   CRegHandle key = OpenKey(HKEY_CURRENT_USER, SectionPath(GetProfileBase(), section));
   RawValue value;
   if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
@@ -97,10 +98,12 @@ BOOL CTqApp::WriteProfileInt(const char* section, const char* entry, int value) 
 BOOL CTqApp::WriteProfileString(const char* section, const char* entry, std::string_view value) {
   const std::string terminated(value);
   return WriteValue(SectionPath(GetProfileBase(), section), entry, REG_SZ,
-                    reinterpret_cast<const BYTE*>(terminated.c_str()), static_cast<DWORD>(terminated.size() + 1));
+                    reinterpret_cast<const BYTE*>(terminated.c_str()),
+                    static_cast<DWORD>(terminated.size() + 1));
 }
 
-std::string CTqApp::ReadMachineString(const std::string& keyPath, const char* entry, const std::string& defaultValue) {
+std::string CTqApp::ReadMachineString(const std::string& keyPath, const char* entry,
+                                      const std::string& defaultValue) {
   CRegHandle key = OpenKey(HKEY_LOCAL_MACHINE, keyPath);
   RawValue value;
   if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;

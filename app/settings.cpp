@@ -21,8 +21,10 @@ BOOL CSettings::NeedsInstanceDB(const ICompileOptionSettings* options) const {
       case 241:
       case 242:
       case 516:
-      case 1026: return TRUE;
-      default: break;
+      case 1026:
+        return TRUE;
+      default:
+        break;
     }
   }
   return m_editor.m_dbAuto != 0;

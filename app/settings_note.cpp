@@ -9,7 +9,8 @@ void NoteSettingIgnored(const std::string& where, const std::string& why) {
 
 int ReadSettingInRange(CTqApp& app, const char* section, const char* entry, int current, int min, int max,
                        unsigned mask) {
-  const int value = static_cast<int>(static_cast<unsigned>(app.GetProfileInt(section, entry, current)) & mask);
+  const int value =
+      static_cast<int>(static_cast<unsigned>(app.GetProfileInt(section, entry, current)) & mask);
   if (value < min || value > max) {
     NoteSettingIgnored(std::string(section) + "\\" + entry, "out of range");
     return current;

@@ -70,7 +70,8 @@ class CTqApp : public IRegable {
   // A string value of HKEY_LOCAL_MACHINE of at most 260 bytes; the default
   // when the key or the value is missing, the default and a note when it is
   // no string.
-  static std::string ReadMachineString(const std::string& key, const char* entry, const std::string& defaultValue);
+  static std::string ReadMachineString(const std::string& key, const char* entry,
+                                       const std::string& defaultValue);
   // The host's installation folder ("Ovrin_Dir" of
   // "SOFTWARE\Korvath\Ovrin\2.0\General\Paths"); empty when missing.
   static std::string GetHostPath();

@@ -88,20 +88,34 @@ struct Place {
   const char* name;
 };
 const Place kPlaces[] = {
-    {HKEY_CURRENT_USER, kMisc, "DefaultView"},       {HKEY_CURRENT_USER, kMisc, "DefaultZoom"},
-    {HKEY_CURRENT_USER, kMisc, "AutoScale"},         {HKEY_CURRENT_USER, kMisc, "DefaultPath"},
-    {HKEY_CURRENT_USER, kMisc, "DefLanguage"},       {HKEY_CURRENT_USER, kMisc, "AllowedJobs"},
-    {HKEY_CURRENT_USER, kMisc, "WriteSymbols"},      {HKEY_CURRENT_USER, kMisc, "KopFup"},
-    {HKEY_CURRENT_USER, kMisc, "SyncMode"},          {HKEY_CURRENT_USER, kMisc, "TraceJumpToNuvex_Path"},
-    {HKEY_CURRENT_USER, kMisc, "Symbols"},           {HKEY_CURRENT_USER, kMisc, "ObjectType"},
-    {HKEY_CURRENT_USER, kEditor, "Font_Stepnumber"}, {HKEY_CURRENT_USER, kEditor, "Font_KOP"},
-    {HKEY_CURRENT_USER, kEditor, "Font_Default"},    {HKEY_CURRENT_USER, kEditor, "Color_Foreground"},
-    {HKEY_CURRENT_USER, kEditor, "Color_KOP_Unknown"}, {HKEY_CURRENT_USER, kEditor, "Width_KOP"},
-    {HKEY_CURRENT_USER, kEditor, "Width_NetSensitive"}, {HKEY_CURRENT_USER, kEditor, "KopOpdWidth"},
-    {HKEY_CURRENT_USER, kEditor, "AlistWidth"},      {HKEY_CURRENT_USER, kEditor, "Lines"},
-    {HKEY_CURRENT_USER, kEditor, "DefaultSmallWidth"}, {HKEY_CURRENT_USER, kEditor, "DefaultMediumWidth"},
-    {HKEY_CURRENT_USER, kEditor, "DefaultWideWidth"}, {HKEY_CURRENT_USER, kEditor, "MinZoom"},
-    {HKEY_CURRENT_USER, kEditor, "MinZoomOverViewPanel"}, {HKEY_CURRENT_USER, kEditor, "MaxZoomChainView"},
+    {HKEY_CURRENT_USER, kMisc, "DefaultView"},
+    {HKEY_CURRENT_USER, kMisc, "DefaultZoom"},
+    {HKEY_CURRENT_USER, kMisc, "AutoScale"},
+    {HKEY_CURRENT_USER, kMisc, "DefaultPath"},
+    {HKEY_CURRENT_USER, kMisc, "DefLanguage"},
+    {HKEY_CURRENT_USER, kMisc, "AllowedJobs"},
+    {HKEY_CURRENT_USER, kMisc, "WriteSymbols"},
+    {HKEY_CURRENT_USER, kMisc, "KopFup"},
+    {HKEY_CURRENT_USER, kMisc, "SyncMode"},
+    {HKEY_CURRENT_USER, kMisc, "TraceJumpToNuvex_Path"},
+    {HKEY_CURRENT_USER, kMisc, "Symbols"},
+    {HKEY_CURRENT_USER, kMisc, "ObjectType"},
+    {HKEY_CURRENT_USER, kEditor, "Font_Stepnumber"},
+    {HKEY_CURRENT_USER, kEditor, "Font_KOP"},
+    {HKEY_CURRENT_USER, kEditor, "Font_Default"},
+    {HKEY_CURRENT_USER, kEditor, "Color_Foreground"},
+    {HKEY_CURRENT_USER, kEditor, "Color_KOP_Unknown"},
+    {HKEY_CURRENT_USER, kEditor, "Width_KOP"},
+    {HKEY_CURRENT_USER, kEditor, "Width_NetSensitive"},
+    {HKEY_CURRENT_USER, kEditor, "KopOpdWidth"},
+    {HKEY_CURRENT_USER, kEditor, "AlistWidth"},
+    {HKEY_CURRENT_USER, kEditor, "Lines"},
+    {HKEY_CURRENT_USER, kEditor, "DefaultSmallWidth"},
+    {HKEY_CURRENT_USER, kEditor, "DefaultMediumWidth"},
+    {HKEY_CURRENT_USER, kEditor, "DefaultWideWidth"},
+    {HKEY_CURRENT_USER, kEditor, "MinZoom"},
+    {HKEY_CURRENT_USER, kEditor, "MinZoomOverViewPanel"},
+    {HKEY_CURRENT_USER, kEditor, "MaxZoomChainView"},
     {HKEY_CURRENT_USER, kEditor, "DefaultSupervisionTimeT"},
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Languages", "Current"},
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Languages", "MnemonicSet"},
@@ -138,7 +152,8 @@ void RequireUsable(const CSettings& s) {
   for (int i = 0; i < CDrawSettings::kWidths; ++i) Require(d.GetWidth(i) >= 0, "a width");
   for (int i = 0; i < CDrawSettings::kFonts; ++i) {
     const std::string& face = d.GetLogFont(i).lfFaceName;
-    Require(face == "Courier New" || face == "Arial" || face == "DejaVu Sans Mono", "a face the dialog offers");
+    Require(face == "Courier New" || face == "Arial" || face == "DejaVu Sans Mono",
+            "a face the dialog offers");
   }
 }
 

@@ -108,7 +108,8 @@ BOOL CDrawOptPg::OnSetActive() {
 void CDrawOptPg::OnWidthSelected() {
   m_data.widthSel = GetComboSel(CDrawOptData::kWidthList);
   if (m_data.widthSel < 0 || m_data.widthSel >= static_cast<int>(CDrawOptData::kWidthItems.size())) return;
-  const LONG width = m_data.widths[static_cast<std::size_t>(CDrawOptData::kWidthItems[static_cast<std::size_t>(m_data.widthSel)])];
+  const LONG width = m_data.widths[static_cast<std::size_t>(
+      CDrawOptData::kWidthItems[static_cast<std::size_t>(m_data.widthSel)])];
   const int button = m_data.WidthButtonFor(width);
   for (int id : {CDrawOptData::kSmall, CDrawOptData::kMedium, CDrawOptData::kWide})
     CheckDlgButton(id, id == button ? BST_CHECKED : BST_UNCHECKED);
@@ -117,21 +118,29 @@ void CDrawOptPg::OnWidthSelected() {
 void CDrawOptPg::OnColorSelected() {
   m_data.colorSel = GetComboSel(CDrawOptData::kColorList);
   if (m_data.colorSel < 0 || m_data.colorSel >= static_cast<int>(CDrawOptData::kColorItems.size())) return;
-  m_swatch.SetColor(m_data.colors[static_cast<std::size_t>(CDrawOptData::kColorItems[static_cast<std::size_t>(m_data.colorSel)])]);
+  m_swatch.SetColor(m_data.colors[static_cast<std::size_t>(
+      CDrawOptData::kColorItems[static_cast<std::size_t>(m_data.colorSel)])]);
 }
 
 void CDrawOptPg::OnFontSelected() {
   m_data.fontSel = GetComboSel(CDrawOptData::kFontList);
   if (m_data.fontSel < 0 || m_data.fontSel >= static_cast<int>(CDrawOptData::kFontItems.size())) return;
-  m_preview.SetFont(&m_data.fonts[static_cast<std::size_t>(CDrawOptData::kFontItems[static_cast<std::size_t>(m_data.fontSel)])]);
+  m_preview.SetFont(&m_data.fonts[static_cast<std::size_t>(
+      CDrawOptData::kFontItems[static_cast<std::size_t>(m_data.fontSel)])]);
 }
 
 BOOL CDrawOptPg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   switch (id) {
-    case CDrawOptData::kWidthList: OnWidthSelected(); return TRUE;
-    case CDrawOptData::kColorList: OnColorSelected(); return TRUE;
-    case CDrawOptData::kFontList: OnFontSelected(); return TRUE;
+    case CDrawOptData::kWidthList:
+      OnWidthSelected();
+      return TRUE;
+    case CDrawOptData::kColorList:
+      OnColorSelected();
+      return TRUE;
+    case CDrawOptData::kFontList:
+      OnFontSelected();
+      return TRUE;
     case CDrawOptData::kSmall:
     case CDrawOptData::kMedium:
     case CDrawOptData::kWide:
@@ -141,7 +150,8 @@ BOOL CDrawOptPg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case CDrawOptData::kColorButton: {
       if (m_data.colorSel < 0) return TRUE;
-      COLORREF& color = m_data.colors[static_cast<std::size_t>(CDrawOptData::kColorItems[static_cast<std::size_t>(m_data.colorSel)])];
+      COLORREF& color = m_data.colors[static_cast<std::size_t>(
+          CDrawOptData::kColorItems[static_cast<std::size_t>(m_data.colorSel)])];
       CColorDialog dialog(color, this);
       if (dialog.DoModal() == IDOK) {
         color = dialog.GetColor();
@@ -151,7 +161,8 @@ BOOL CDrawOptPg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     case CDrawOptData::kFontButton: {
       if (m_data.fontSel < 0) return TRUE;
-      LOGFONT copy = m_data.fonts[static_cast<std::size_t>(CDrawOptData::kFontItems[static_cast<std::size_t>(m_data.fontSel)])];
+      LOGFONT copy = m_data.fonts[static_cast<std::size_t>(
+          CDrawOptData::kFontItems[static_cast<std::size_t>(m_data.fontSel)])];
       const bool wasNegative = copy.lfHeight < 0;
       copy.lfHeight = CDrawOptData::HeightToPoints(copy.lfHeight);
       CFontDialog dialog(&copy, this);
@@ -165,7 +176,8 @@ BOOL CDrawOptPg::OnCommand(WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     }
-    default: break;
+    default:
+      break;
   }
   return CPropertyPage::OnCommand(wParam, lParam);
 }

@@ -309,7 +309,8 @@ HRESULT CPropertyPropagator::put_InterfaceType(BSTR newVal) {
       for (const CSinkTable::Slot& slot : sinks_.Snapshot()) {
         if (!slot.sink) continue;
         ComPtr<IUnknown> probe;
-        if (FAILED(slot.sink->QueryInterface(*iid, reinterpret_cast<void**>(&probe))) || !probe) return E_FAIL;
+        if (FAILED(slot.sink->QueryInterface(*iid, reinterpret_cast<void**>(&probe))) || !probe)
+          return E_FAIL;
       }
     }
     std::unique_ptr<CPropagationStrategy> next = NewStrategy(*iid);
@@ -346,7 +347,9 @@ HRESULT CPropertyPropagator::UnadviseSink(LONG cookie) {
   return S_OK;  // the sink is released on the way out
 }
 
-HRESULT CPropertyPropagator::PPAdvise(IUnknown* pUnkSink, LONG* plCookie) { return AdviseSink(pUnkSink, plCookie); }
+HRESULT CPropertyPropagator::PPAdvise(IUnknown* pUnkSink, LONG* plCookie) {
+  return AdviseSink(pUnkSink, plCookie);
+}
 
 HRESULT CPropertyPropagator::PPUnadvise(LONG lCookie) { return UnadviseSink(lCookie); }
 
@@ -381,7 +384,8 @@ HRESULT CPropertyPropagator::EnumConnections(IEnumConnections** ppEnum) {
     std::vector<tk::com::ConnectionEnumTraits::Stored> items;
     for (const CSinkTable::Slot& slot : sinks_.Snapshot())
       if (slot.sink) items.emplace_back(slot.sink, static_cast<DWORD>(slot.cookie));
-    return tk::com::CreateEnumOnVector<IEnumConnections, tk::com::ConnectionEnumTraits>(std::move(items), ppEnum);
+    return tk::com::CreateEnumOnVector<IEnumConnections, tk::com::ConnectionEnumTraits>(std::move(items),
+                                                                                        ppEnum);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -1,9 +1,10 @@
 #include "platform/draw/font_families.h"
 
-#include <glib-object.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+
+#include <glib-object.h>
 
 namespace tk::draw {
 

@@ -49,7 +49,8 @@ class ControlDouble : public tk::com::ComObject<IDispatch, IViewObjectFreeze> {
   }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                 UINT*) override {
     std::string value;
     if (params && params->cArgs > 0) {
       const VARIANT& v = params->rgvarg[0];
@@ -134,15 +135,29 @@ class DrawInfoTest : public settings_test_support::SettingsFixture {
 };
 
 // The properties in the order the controls get them.
-const std::vector<DISPID> kAllProperties = {
-    zemDispidEnabled,           zemDispidAppearance,          zemDispidLocked,
-    zemDispidBackColor,         zemDispidActiveBackColor,     zemDispidForeColor,
-    zemDispidFillColor,         zemDispidSelectionColor,      zemDispidOnlineActiveColor,
-    zemDispidOnlineInactiveColor, zemDispidOnlineUnknownColor, zemDispidLineWidth,
-    zemDispidOperandCharsPerLine, zemDispidOperandMaxLines,   zemDispidLineBreakSigns,
-    zemDispidShowSymbols,       zemDispidInsertMode,          zemDispidEnableMultiselection,
-    zemDispidEnableDragDrop,    zemDispidHandleOperandCursor, zemDispidGraphicSettings,
-    zemDispidBorderStyle,       zemDispidDrawOptions};
+const std::vector<DISPID> kAllProperties = {zemDispidEnabled,
+                                            zemDispidAppearance,
+                                            zemDispidLocked,
+                                            zemDispidBackColor,
+                                            zemDispidActiveBackColor,
+                                            zemDispidForeColor,
+                                            zemDispidFillColor,
+                                            zemDispidSelectionColor,
+                                            zemDispidOnlineActiveColor,
+                                            zemDispidOnlineInactiveColor,
+                                            zemDispidOnlineUnknownColor,
+                                            zemDispidLineWidth,
+                                            zemDispidOperandCharsPerLine,
+                                            zemDispidOperandMaxLines,
+                                            zemDispidLineBreakSigns,
+                                            zemDispidShowSymbols,
+                                            zemDispidInsertMode,
+                                            zemDispidEnableMultiselection,
+                                            zemDispidEnableDragDrop,
+                                            zemDispidHandleOperandCursor,
+                                            zemDispidGraphicSettings,
+                                            zemDispidBorderStyle,
+                                            zemDispidDrawOptions};
 
 TEST_F(DrawInfoTest, AttachedControlsFollowEveryPushInOrder) {
   CDrawInfo info(&view_, &fonts_);
@@ -231,8 +246,10 @@ TEST_F(DrawInfoTest, SwitchingInactiveAndBackLeavesTheDrawingObjectsAsTheyWere) 
   info.SetActive(TRUE);
   info.SetFocusColours(TRUE, TRUE);
   EXPECT_EQ(info.GetSelectionIndex(), 2);
-  for (int i = 0; i < CDrawInfo::kBrushes; ++i) EXPECT_EQ(info.GetBrush(i), brushes[static_cast<std::size_t>(i)]) << i;
-  for (int i = 0; i < CDrawInfo::kPens; ++i) EXPECT_EQ(info.GetPen(i), pens[static_cast<std::size_t>(i)]) << i;
+  for (int i = 0; i < CDrawInfo::kBrushes; ++i)
+    EXPECT_EQ(info.GetBrush(i), brushes[static_cast<std::size_t>(i)]) << i;
+  for (int i = 0; i < CDrawInfo::kPens; ++i)
+    EXPECT_EQ(info.GetPen(i), pens[static_cast<std::size_t>(i)]) << i;
 
   // Rebuilding freezes the attached controls around it and keeps the
   // inactive arrangement.

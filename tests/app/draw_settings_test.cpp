@@ -38,7 +38,8 @@ TEST_F(DrawSettingsTest, AFreshRegistryGivesTheDefaults) {
   EXPECT_EQ(s.m_chainViewMaxZoom, 100);
   EXPECT_EQ(s.m_supervisionTimeT, 100);
   EXPECT_EQ(s.m_supervisionTimeU, 100);
-  EXPECT_EQ((std::vector<LONG>{s.m_smallWidth, s.m_mediumWidth, s.m_wideWidth}), (std::vector<LONG>{0, 5, 10}));
+  EXPECT_EQ((std::vector<LONG>{s.m_smallWidth, s.m_mediumWidth, s.m_wideWidth}),
+            (std::vector<LONG>{0, 5, 10}));
   EXPECT_EQ((std::vector<LONG>(s.m_widths.begin(), s.m_widths.end())), (std::vector<LONG>{0, 5, 0, 0, 0}));
   EXPECT_EQ(s.GetLogFont(0).lfHeight, 67);
   EXPECT_EQ(s.GetLogFont(0).lfWeight, 700);
@@ -49,11 +50,12 @@ TEST_F(DrawSettingsTest, AFreshRegistryGivesTheDefaults) {
   EXPECT_EQ(s.GetLogFont(2).lfHeight, -46);
   EXPECT_EQ(s.GetLogFont(2).lfPitchAndFamily, 1);
   EXPECT_EQ(s.GetLogFont(2).lfFaceName, "Courier New");
-  EXPECT_EQ((std::vector<BYTE>{s.GetLogFont(2).lfOutPrecision, s.GetLogFont(2).lfClipPrecision, s.GetLogFont(2).lfQuality}),
+  EXPECT_EQ((std::vector<BYTE>{s.GetLogFont(2).lfOutPrecision, s.GetLogFont(2).lfClipPrecision,
+                               s.GetLogFont(2).lfQuality}),
             (std::vector<BYTE>{3, 2, 1}));
   const std::vector<COLORREF> colors(s.m_colors.begin(), s.m_colors.begin() + 9);
-  EXPECT_EQ(colors, (std::vector<COLORREF>{0x0FFFFFFF, 0x0FFFFFFF, 0xFFBFBF, 0xFFFFFF, 0x00FF00, 0x0000FF, 0xFFFFFF,
-                                           0x00FFFF, 0xC0C0C0}));
+  EXPECT_EQ(colors, (std::vector<COLORREF>{0x0FFFFFFF, 0x0FFFFFFF, 0xFFBFBF, 0xFFFFFF, 0x00FF00, 0x0000FF,
+                                           0xFFFFFF, 0x00FFFF, 0xC0C0C0}));
   EXPECT_EQ(s.GetColor(11), 0x00FF00u);
   EXPECT_EQ(s.GetColor(12), 0xFF0000u);
   EXPECT_EQ(s.GetColor(13), 0x7F7F7Fu);
@@ -78,7 +80,8 @@ TEST_F(DrawSettingsTest, EveryStoredValueReadsBackTheSame) {
     f.lfFaceName = i % 2 ? "DejaVu Sans Mono" : "Arial";
     saved.SetLogFont(i, f);
   }
-  for (int i = 0; i < CDrawSettings::kStoredColors; ++i) saved.SetColor(i, 0x010203 * static_cast<COLORREF>(i + 1));
+  for (int i = 0; i < CDrawSettings::kStoredColors; ++i)
+    saved.SetColor(i, 0x010203 * static_cast<COLORREF>(i + 1));
   for (int i = 0; i < CDrawSettings::kWidths; ++i) saved.SetWidth(i, 3 * (i + 1));
   saved.m_actListWidth = 40;
   saved.m_operandWidth = 16;
@@ -267,7 +270,8 @@ TEST_F(DrawSettingsTest, TheOptionsPageSnapsWidthsAndIsSavedSo) {
   EXPECT_EQ(page.defaultHeights[6], 134);
   s.ReadOptionsPage(&page);
   s.Save(app_);
-  EXPECT_EQ(RawKey(HKEY_CURRENT_USER, kEditor).Get("Width_NetSensitive").second, (std::vector<BYTE>{10, 0, 0, 0}));
+  EXPECT_EQ(RawKey(HKEY_CURRENT_USER, kEditor).Get("Width_NetSensitive").second,
+            (std::vector<BYTE>{10, 0, 0, 0}));
   // Widths below the medium one snap to the small width.
   s.SetWidth(3, 4);
   s.SnapWidths();

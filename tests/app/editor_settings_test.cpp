@@ -66,8 +66,11 @@ struct RoundTrip {
   std::function<std::string(const CEditorSettings&)> get;
 };
 
-#define TK_FIELD(entry, member, value) \
-  {entry, [](CEditorSettings& s) { s.member = value; }, [](const CEditorSettings& s) { return ::testing::PrintToString(s.member); }}
+#define TK_FIELD(entry, member, value)                                              \
+  {                                                                                 \
+    entry, [](CEditorSettings& s) { s.member = value; },                            \
+        [](const CEditorSettings& s) { return ::testing::PrintToString(s.member); } \
+  }
 
 TEST_F(EditorSettingsTest, EveryValueSavedReadsBackTheSame) {
   const std::vector<RoundTrip> cases = {
@@ -135,9 +138,10 @@ TEST_F(EditorSettingsTest, ReadOnlyValuesAndTheLastObject) {
   s.SetLastObject(app_, 0x116103, 12, 3, 4, 5, 6, 2);
   CEditorSettings loaded;
   loaded.Load(app_);
-  EXPECT_EQ((std::vector<LONG>{loaded.m_lastObjType, loaded.m_lastObjId, loaded.m_lastUnitType, loaded.m_lastUnitId,
-                               loaded.m_lastEnvType, loaded.m_lastEnvId, loaded.m_lastPathId}),
-            (std::vector<LONG>{0x116103, 12, 3, 4, 5, 6, 2}));
+  EXPECT_EQ(
+      (std::vector<LONG>{loaded.m_lastObjType, loaded.m_lastObjId, loaded.m_lastUnitType, loaded.m_lastUnitId,
+                         loaded.m_lastEnvType, loaded.m_lastEnvId, loaded.m_lastPathId}),
+      (std::vector<LONG>{0x116103, 12, 3, 4, 5, 6, 2}));
 }
 
 TEST_F(EditorSettingsTest, ConditionNotationIsStoredAsOneForFbdAndZeroForLad) {
@@ -209,9 +213,9 @@ TEST_F(EditorSettingsTest, HostLanguageMnemonicsAndUserFromTheMachineKeys) {
     char mnemonic;
   };
   const Case cases[] = {
-      {"Bxyz", "IEC", 'B', 'I'},   // starts with B, other characters after it
-      {"xyz", "iec", 'B', 'S'},    // none of the ten letters: the letter stays
-      {"xC", "Velumar", 'x', 'S'}, // a letter after the first character: the first one
+      {"Bxyz", "IEC", 'B', 'I'},    // starts with B, other characters after it
+      {"xyz", "iec", 'B', 'S'},     // none of the ten letters: the letter stays
+      {"xC", "Velumar", 'x', 'S'},  // a letter after the first character: the first one
       {nullptr, nullptr, 'A', 'S'},
   };
   for (const Case& c : cases) {

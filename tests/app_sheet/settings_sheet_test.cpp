@@ -53,7 +53,6 @@ class PaintProbe : public CWnd {
   }
 };
 
-
 class SettingsSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,33 +98,35 @@ TEST_F(SettingsSheetTest, PagesShowTheSettingsAndTakeChangesBackOnOk) {
   CSettingsSheet sheet(settings, 3);
   CSettOptPg& editor = sheet.EditorPage();
   CDrawOptPg& draw = sheet.DrawPage();
-  const INT_PTR answer = Run(sheet, {[&] {
-    // The editor page as filled.
-    EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kView + 1), BST_CHECKED);
-    EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kNotation), BST_CHECKED);
-    EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kWriteSymbolsBoth), BST_CHECKED);
-    EXPECT_EQ(editor.GetDlgItemText(CSettOptData::kAllowedJobs), "3");
-    // The user's changes.
-    editor.SetDlgItemText(CSettOptData::kAllowedJobs, "4");
-    editor.CheckDlgButton(CSettOptData::kNotation, BST_UNCHECKED);
-    editor.CheckDlgButton(CSettOptData::kNotation + 1, BST_CHECKED);
-    ASSERT_TRUE(sheet.SetActivePage(1));
-  }, [&] {
-    EXPECT_EQ(draw.GetDlgItemText(CDrawOptData::kOperandWidth), "12");
-    EXPECT_EQ(draw.GetComboSel(CDrawOptData::kColorList), 0);
-    EXPECT_EQ(draw.m_swatch.GetColor(), RGB(255, 0, 0));
-    EXPECT_EQ(draw.IsDlgButtonChecked(CDrawOptData::kSmall), BST_CHECKED);  // width 0
-    draw.SetDlgItemText(CDrawOptData::kOperandWidth, "14");
-    // The second width item and the wide button.
-    draw.SetComboSel(CDrawOptData::kWidthList, 1);
-    draw.SendMessage(WM_COMMAND, MAKEWPARAM(CDrawOptData::kWidthList, CBN_SELCHANGE), 0);
-    EXPECT_EQ(draw.IsDlgButtonChecked(CDrawOptData::kMedium), BST_CHECKED);  // width 5
-    draw.SendMessage(WM_COMMAND, MAKEWPARAM(CDrawOptData::kWide, BN_CLICKED), 0);
-    EXPECT_EQ(draw.IsDlgButtonChecked(CDrawOptData::kWide), BST_CHECKED);
-    draw.SetComboSel(CDrawOptData::kFontList, 2);
-    draw.SendMessage(WM_COMMAND, MAKEWPARAM(CDrawOptData::kFontList, CBN_SELCHANGE), 0);
-    sheet.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  }});
+  const INT_PTR answer =
+      Run(sheet, {[&] {
+                    // The editor page as filled.
+                    EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kView + 1), BST_CHECKED);
+                    EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kNotation), BST_CHECKED);
+                    EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kWriteSymbolsBoth), BST_CHECKED);
+                    EXPECT_EQ(editor.GetDlgItemText(CSettOptData::kAllowedJobs), "3");
+                    // The user's changes.
+                    editor.SetDlgItemText(CSettOptData::kAllowedJobs, "4");
+                    editor.CheckDlgButton(CSettOptData::kNotation, BST_UNCHECKED);
+                    editor.CheckDlgButton(CSettOptData::kNotation + 1, BST_CHECKED);
+                    ASSERT_TRUE(sheet.SetActivePage(1));
+                  },
+                  [&] {
+                    EXPECT_EQ(draw.GetDlgItemText(CDrawOptData::kOperandWidth), "12");
+                    EXPECT_EQ(draw.GetComboSel(CDrawOptData::kColorList), 0);
+                    EXPECT_EQ(draw.m_swatch.GetColor(), RGB(255, 0, 0));
+                    EXPECT_EQ(draw.IsDlgButtonChecked(CDrawOptData::kSmall), BST_CHECKED);  // width 0
+                    draw.SetDlgItemText(CDrawOptData::kOperandWidth, "14");
+                    // The second width item and the wide button.
+                    draw.SetComboSel(CDrawOptData::kWidthList, 1);
+                    draw.SendMessage(WM_COMMAND, MAKEWPARAM(CDrawOptData::kWidthList, CBN_SELCHANGE), 0);
+                    EXPECT_EQ(draw.IsDlgButtonChecked(CDrawOptData::kMedium), BST_CHECKED);  // width 5
+                    draw.SendMessage(WM_COMMAND, MAKEWPARAM(CDrawOptData::kWide, BN_CLICKED), 0);
+                    EXPECT_EQ(draw.IsDlgButtonChecked(CDrawOptData::kWide), BST_CHECKED);
+                    draw.SetComboSel(CDrawOptData::kFontList, 2);
+                    draw.SendMessage(WM_COMMAND, MAKEWPARAM(CDrawOptData::kFontList, CBN_SELCHANGE), 0);
+                    sheet.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                  }});
   ASSERT_EQ(answer, IDOK);
   sheet.TakeBack(app);
 
@@ -146,13 +147,13 @@ TEST_F(SettingsSheetTest, CancelChangesNothingAndAValueOutOfRangeKeepsThePageOpe
   CSettingsSheet sheet(settings, 2);
   CSettOptPg& editor = sheet.EditorPage();
   const INT_PTR answer = Run(sheet, {[&] {
-    // A version-2 block: no cross-reference info.
-    EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kXrefInfo), BST_UNCHECKED);
-    editor.SetDlgItemText(CSettOptData::kAllowedJobs, "9");
-    EXPECT_FALSE(sheet.Apply());
-    EXPECT_EQ(sheet.GetActiveIndex(), 0);
-    sheet.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-  }});
+                               // A version-2 block: no cross-reference info.
+                               EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kXrefInfo), BST_UNCHECKED);
+                               editor.SetDlgItemText(CSettOptData::kAllowedJobs, "9");
+                               EXPECT_FALSE(sheet.Apply());
+                               EXPECT_EQ(sheet.GetActiveIndex(), 0);
+                               sheet.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                             }});
   SetDdxReporter({});
   EXPECT_EQ(answer, IDCANCEL);
   ASSERT_EQ(reports.size(), 1u);
@@ -174,16 +175,18 @@ class SettingsSheetPicture : public SettingsSheetTest {
     PaintProbe probe;
     CPropertySheet sheet("Einstellungen");
     sheet.AddPage(&page);
-    const INT_PTR answer = Run(sheet, {[&] {
-      if (prepare) prepare();
-      probe.painted = [&] { driver.Resume(); };
-      ASSERT_TRUE(probe.Create(&page, CRect(0, 0, 1, 1), WS_CHILD | WS_VISIBLE, 4711));
-      driver.wait = true;
-    }, [&] {
-      Picture(sheet, file);
-      probe.DestroyWindow();
-      sheet.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    }});
+    const INT_PTR answer =
+        Run(sheet, {[&] {
+                      if (prepare) prepare();
+                      probe.painted = [&] { driver.Resume(); };
+                      ASSERT_TRUE(probe.Create(&page, CRect(0, 0, 1, 1), WS_CHILD | WS_VISIBLE, 4711));
+                      driver.wait = true;
+                    },
+                    [&] {
+                      Picture(sheet, file);
+                      probe.DestroyWindow();
+                      sheet.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                    }});
     EXPECT_EQ(answer, IDCANCEL);
   }
 };

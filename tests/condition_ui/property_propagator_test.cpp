@@ -1,6 +1,8 @@
 // The property propagator: created by its class id from a temporary
 // registry, driven through IDispatch as the editor drives it, with logging
 // sinks in place of the condition controls.
+#include "condition/ui/property_propagator.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "condition/ui/include/pelui_interfaces.h"
-#include "condition/ui/property_propagator.h"
 #include "platform/com/com.h"
 #include "platform/registry/registry.h"
 #include "tests/condition_ui/sink_double.h"
@@ -43,7 +44,8 @@ HRESULT CallServerExport(const char* name) {
 
 std::optional<std::string> ReadValue(const std::string& subkey, const char* name = nullptr) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return std::nullopt;
   char data[1024] = {};
   DWORD size = sizeof data - 1;
   DWORD type = 0;
@@ -68,8 +70,8 @@ class PropertyPropagatorServer : public ::testing::Test {
   }
 
   ComPtr<SinkDouble> AddSink(std::vector<SinkDouble::Member> members = ControlMembers()) {
-    ComPtr<SinkDouble> sink = tk::com::MakeComObject<SinkDouble>(static_cast<int>(sinks.size()) + 1, &log,
-                                                                 std::move(members));
+    ComPtr<SinkDouble> sink =
+        tk::com::MakeComObject<SinkDouble>(static_cast<int>(sinks.size()) + 1, &log, std::move(members));
     sinks.push_back(sink);
     return sink;
   }
@@ -126,8 +128,8 @@ TEST_F(PropertyPropagatorServer, PassesEachPutToEverySinkInOrder) {
   const std::vector<SinkCall> expected = {
       {1, -514, DISPATCH_PROPERTYPUT, "-1"},      {2, -514, DISPATCH_PROPERTYPUT, "-1"},
       {3, -514, DISPATCH_PROPERTYPUT, "-1"},      {1, -501, DISPATCH_PROPERTYPUT, "1193046"},
-      {2, -501, DISPATCH_PROPERTYPUT, "1193046"},   {3, -501, DISPATCH_PROPERTYPUT, "1193046"},
-      {1, 41, DISPATCH_PROPERTYPUT, "_.+-*/% ="},   {2, 41, DISPATCH_PROPERTYPUT, "_.+-*/% ="},
+      {2, -501, DISPATCH_PROPERTYPUT, "1193046"}, {3, -501, DISPATCH_PROPERTYPUT, "1193046"},
+      {1, 41, DISPATCH_PROPERTYPUT, "_.+-*/% ="}, {2, 41, DISPATCH_PROPERTYPUT, "_.+-*/% ="},
       {3, 41, DISPATCH_PROPERTYPUT, "_.+-*/% ="},
   };
   EXPECT_EQ(log, expected);
@@ -148,7 +150,8 @@ TEST_F(PropertyPropagatorServer, OnlyPutsAndMethodsWithoutResultPassById) {
   Variant result;
   EXPECT_EQ(tk::com::InvokeDispatch(propagator.Get(), -501, DISPATCH_PROPERTYGET, {}, &result),
             DISP_E_MEMBERNOTFOUND);
-  EXPECT_EQ(tk::com::InvokeDispatch(propagator.Get(), 99, DISPATCH_METHOD, {}, &result), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(tk::com::InvokeDispatch(propagator.Get(), 99, DISPATCH_METHOD, {}, &result),
+            DISP_E_MEMBERNOTFOUND);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(tk::com::InvokeDispatch(propagator.Get(), 99, DISPATCH_METHOD, {}), S_OK);
   EXPECT_EQ(tk::com::InvokeDispatch(propagator.Get(), 3, DISPATCH_PROPERTYPUTREF, {Variant(1)}), S_OK);
@@ -185,7 +188,9 @@ TEST_F(PropertyPropagatorServer, RefusesAnInterfaceTypeASinkLacks) {
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return S_OK; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+      return S_OK;
+    }
   };
   ComPtr<PlainSink> plain = tk::com::MakeComObject<PlainSink>();
   LONG cookie = 0;
@@ -258,7 +263,8 @@ TEST_F(PropertyPropagatorServer, ByNameGivesItsOwnIdsAndMapsThemPerSink) {
   Advise(AddSink().Get());
   Advise(AddSink({{"BackColor", 7}, {"ForeColor", 8}}).Get());
   EXPECT_EQ(tk::com::PutProperty(propagator.Get(), "BackColor", Variant(255)), S_OK);
-  const std::vector<SinkCall> expected = {{1, -501, DISPATCH_PROPERTYPUT, "255"}, {2, 7, DISPATCH_PROPERTYPUT, "255"}};
+  const std::vector<SinkCall> expected = {{1, -501, DISPATCH_PROPERTYPUT, "255"},
+                                          {2, 7, DISPATCH_PROPERTYPUT, "255"}};
   EXPECT_EQ(log, expected);
   // A new name that one sink does not know is refused.
   DISPID width = 0;

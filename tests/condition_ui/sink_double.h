@@ -86,7 +86,7 @@ class SinkDouble : public tk::com::ComObject<IControlSink> {
 // The members of the control that the drawing info sets, with the
 // control's dispatch ids.
 inline std::vector<SinkDouble::Member> ControlMembers() {
-  return {{"BackColor", -501}, {"ForeColor", -513}, {"Enabled", -514}, {"Locked", 15},
+  return {{"BackColor", -501}, {"ForeColor", -513}, {"Enabled", -514},  {"Locked", 15},
           {"LineWidth", 6},    {"ShowSymbols", 17}, {"InsertMode", 10}, {"LineBreakSigns", 41}};
 }
 

@@ -10,11 +10,13 @@
 namespace {
 
 const tk::com::ServerClass kClasses[] = {
-    {CLSID_PropertyPropagator, kProgIdPropertyPropagator, kViProgIdPropertyPropagator, "PropertyPropagator Class",
-     &pelui::CPropertyPropagator::Create},
+    {CLSID_PropertyPropagator, kProgIdPropertyPropagator, kViProgIdPropertyPropagator,
+     "PropertyPropagator Class", &pelui::CPropertyPropagator::Create},
 };
 
-std::string ProgrammableKey(REFCLSID clsid) { return "CLSID\\" + tk::com::GuidToString(clsid) + "\\Programmable"; }
+std::string ProgrammableKey(REFCLSID clsid) {
+  return "CLSID\\" + tk::com::GuidToString(clsid) + "\\Programmable";
+}
 
 }  // namespace
 
