@@ -57,6 +57,27 @@ class CTqApp : public IRegable {
   // Writes `text` and its terminating zero as REG_SZ.
   BOOL WriteUdaString(const char* section, const char* entry, std::string_view text) const;
 
+  // The framework's profile: values of `section` below the profile key
+  // HKEY_CURRENT_USER\Software\<profile base>. A missing value gives the
+  // default; a value of another type or size gives the default and a note in
+  // the trace (NoteSettingIgnored).
+  int GetProfileInt(const char* section, const char* entry, int defaultValue);
+  std::string GetProfileString(const char* section, const char* entry, const std::string& defaultValue);
+  BOOL WriteProfileInt(const char* section, const char* entry, int value);
+  // Writes REG_SZ with its terminating zero.
+  BOOL WriteProfileString(const char* section, const char* entry, std::string_view value);
+
+  // A string value of HKEY_LOCAL_MACHINE of at most 260 bytes; the default
+  // when the key or the value is missing, the default and a note when it is
+  // no string.
+  static std::string ReadMachineString(const std::string& key, const char* entry,
+                                       const std::string& defaultValue);
+  // The host's installation folder ("Ovrin_Dir" of
+  // "SOFTWARE\Korvath\Ovrin\2.0\General\Paths"); empty when missing.
+  static std::string GetHostPath();
+
+  const std::string& GetAppName() const { return m_appName; }
+
   // "Korvath\Ovrin\2.0\Applications\<application name>".
   const std::string& GetProfileBase();
   // "Software\<profile base>\Workspace_V5.1" below HKEY_CURRENT_USER.

@@ -21,5 +21,8 @@ bool SaveWindowImage(CWnd* wnd, const std::string& path) {
     wxMemoryDC mem(bitmap);
     if (!mem.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y)) return false;
   }
+  // The PNG handler may not be there yet (the application's start adds it).
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+    wxImage::AddHandler(new wxPNGHandler);  // wx owns it
   return bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
 }

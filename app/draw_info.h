@@ -1,0 +1,157 @@
+// A chart view's drawing info: its copy of the drawing settings with the
+// drawing objects made from them, the device context in use, the text
+// metrics measured with the condition font, and the condition controls of
+// the view, which follow the settings through a property propagator.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/draw_settings.h"
+#include "app/ole_font.h"
+#include "app/zem_ocx.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/connection.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/gdi_objects.h"
+
+// What the drawing info asks of the view that owns it.
+class IDrawInfoView {
+ public:
+  virtual ~IDrawInfoView() = default;
+  // Whether the view shows a document; only then the controls get Locked.
+  virtual BOOL HasDocument() const = 0;
+  // The document is write-protected or online.
+  virtual BOOL IsReadOnlyOrOnline() const = 0;
+  // The device context the view draws into now (null: none).
+  virtual void SetCurrentDC(CDC* dc) = 0;
+  // The chart layout's line height of operands.
+  virtual void SetLayoutWidth(LONG operandLineHeight) = 0;
+};
+
+class CDrawInfo : public CDrawSettings {
+ public:
+  static constexpr int kBrushes = 11;
+  static constexpr int kPens = 18;
+  // The characters at which controls may break operand texts.
+  static constexpr const char* kLineBreakSigns = "_.+-*/% =\n\r\t";
+  // All raster and minimum-size flags of the controls' graphic settings.
+  static constexpr LONG kGraphicSettings = 119;
+
+  // The view may be null (a drawing info without a view: no document, no
+  // device context to hand on). The propagator is created by its class id;
+  // without it the controls are only set one by one.
+  explicit CDrawInfo(IDrawInfoView* view, IHostFonts* fonts = nullptr);
+  // The printing copy: settings, view, flags, rectangle, context, mode,
+  // metrics and device context; the OLE font is shared, the propagator is
+  // its own. The drawing objects are rebuilt.
+  CDrawInfo(const CDrawInfo& other);
+  CDrawInfo& operator=(const CDrawInfo&) = delete;
+  CDrawInfo& operator=(const CDrawSettings& settings) {
+    CDrawSettings::operator=(settings);
+    return *this;
+  }
+  ~CDrawInfo() override;
+
+  void Reapply() override;
+  // In mode 0 font 0 is the double-height step-number font.
+  const LOGFONT& GetLogFont(int index) const override;
+
+  CFont* GetFont(int index) const { return m_fontObjs.at(Checked(index, kFonts)).get(); }
+  CBrush* GetBrush(int index) const { return m_brushes.at(Checked(index, kBrushes)).get(); }
+  CPen* GetPen(int index) const { return m_pens.at(Checked(index, kPens)).get(); }
+  CDC* GetDC() const { return m_dc; }
+  IDrawInfoView* GetView() const { return m_view; }
+  // The propagator's dispatch interface (null without a propagator).
+  IDispatch* GetControlTemplate() const { return m_template.Get(); }
+  IPropertyPropagator* GetPropagator() const { return m_propagator.Get(); }
+  COleFont* GetOleFont() const { return m_oleFont.Get(); }
+
+  void PushDC(CDC* dc);
+  void PopDC();
+
+  void SetActive(BOOL active);
+  BOOL IsActive() const { return m_active; }
+  void SetFocusColours(BOOL focus, BOOL push);
+  void SetShowSymbols(BOOL show);
+  BOOL GetShowSymbols() const { return m_showSymbols; }
+  void SetShowOperandList(BOOL show) { m_operandList = show; }
+  BOOL GetShowOperandList() const { return m_operandList; }
+  void SetOperandWidth(LONG value) { m_operandColumns = m_operandColumnsEnable ? value : 0; }
+  void SetOperandColumns(LONG value) { m_operandColumns = m_operandColumnsEnable = value; }
+  LONG GetOperandColumns() const { return m_operandColumns; }
+  void SetDrawRect(const CRect& rect) { m_drawRect = rect; }
+  const CRect& GetDrawRect() const { return m_drawRect; }
+  void SetContext(void* context) { m_context = context; }
+  void* GetContext() const { return m_context; }
+  void SetMode(WORD mode) { m_mode = mode; }
+  WORD GetMode() const { return m_mode; }
+  void SetDrawnFlag(BOOL drawn) { m_drawn = drawn; }
+  BOOL GetDrawnFlag() const { return m_drawn; }
+  int GetSelectionIndex() const { return m_selectionIndex; }
+
+  // Whether the application is in insert mode (the controls' InsertMode);
+  // insert mode until set.
+  void SetInsertModeSource(std::function<bool()> insertMode) { m_insertMode = std::move(insertMode); }
+
+  void UpdateControlTemplate() { ApplyToConditionControl(m_template.Get()); }
+  // A condition control of the view: it gets every property and the OLE
+  // font, and is advised to the propagator so that it follows the settings.
+  void AttachConditionControl(IUnknown* control);
+  void DetachConditionControl(IUnknown* control);
+  // For a control that is not attached: every property and the font.
+  void ApplySettingsToControl(IUnknown* control);
+  void ApplyColorToControl(IUnknown* control, COLORREF color);
+  void RefreshControlFont(IUnknown* control);
+  // Sets the controls' properties through `driver`, in their fixed order.
+  void ApplyToConditionControl(IDispatch* driver);
+
+  // Measured with font 2 by PushDC.
+  LONG m_actListTextWidth = 0;
+  LONG m_actLineHeight = 0;
+  LONG m_operandTextWidth = 0;
+  LONG m_operandLineHeight = 0;
+
+  // Flags the views set and read.
+  WORD m_viewWord = 0;
+  BOOL m_operandList = 1;
+  BOOL m_viewFlag = 1;
+  BOOL m_active = 1;
+  BOOL m_focus = 1;
+  BOOL m_background = 1;
+  BOOL m_xref = 1;
+  LONG m_operandColumns = 1;
+  LONG m_operandColumnsEnable = 1;
+  BOOL m_showSymbols = 1;
+  WORD m_viewKind = 2;
+
+ private:
+  void CreatePropagator();
+  void Recreate();
+  void FreezeControls(bool freeze);
+  void FreezeControl(IUnknown* control, bool freeze);
+  void GiveFont(IUnknown* control, IDispatch* font);
+  void ComputeTextMetrics(CDC& dc);
+
+  tk::com::ComPtr<IPropertyPropagator> m_propagator;
+  tk::com::ComPtr<IDispatch> m_template;
+  tk::com::ComPtr<IConnectionPoint> m_point;                            // the propagator's
+  std::vector<std::pair<tk::com::ComPtr<IDispatch>, DWORD>> m_cookies;  // in advice order
+  tk::com::ComPtr<COleFont> m_oleFont;
+  IDrawInfoView* m_view = nullptr;
+  CRect m_drawRect;
+  void* m_context = nullptr;
+  WORD m_mode = 1;
+  BOOL m_drawn = 0;
+  std::vector<std::unique_ptr<CBrush>> m_brushes;
+  std::vector<std::unique_ptr<CPen>> m_pens;
+  std::vector<std::unique_ptr<CFont>> m_fontObjs;
+  LOGFONT m_doubleHeightFont;
+  CDC* m_dc = nullptr;
+  int m_selectionIndex = 2;
+  std::vector<tk::com::ComPtr<IUnknown>> m_controls;  // attached, in order
+  std::vector<CDC*> m_dcStack;
+  std::function<bool()> m_insertMode;
+};

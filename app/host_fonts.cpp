@@ -1,0 +1,32 @@
+#include "app/host_fonts.h"
+
+#include "platform/draw/font_families.h"
+
+namespace {
+
+class CHostFonts final : public IHostFonts {
+ public:
+  int GetDefaultFont(LOGFONT&) override { return -1; }
+  void RegGetFont(std::string& face, int& size, int& charSet) override {
+    face = "Courier New";
+    size = 10;
+    charSet = 0;
+  }
+  int GetSystemLanguage(int& languageId) override {
+    languageId = 0x0409;
+    return 0;
+  }
+  int GetFontDialogFonts(int, std::vector<std::string>& faces, std::size_t max) override {
+    faces = tk::draw::FontFamilies();
+    if (faces.size() > max) faces.resize(max);
+    return 0;
+  }
+  int ScreenLogPixelsY() override { return 96; }
+};
+
+}  // namespace
+
+IHostFonts& DefaultHostFonts() {
+  static CHostFonts& fonts = *new CHostFonts;
+  return fonts;
+}

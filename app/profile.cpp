@@ -1,0 +1,119 @@
+// The framework's profile access of the application and the host's values
+// in HKEY_LOCAL_MACHINE, through the registry wrappers.
+#include <string>
+#include <vector>
+
+#include "app/settings_note.h"
+#include "app/tq_app.h"
+#include "compiler/registry/z9reg.h"
+
+namespace {
+
+constexpr DWORD kMachineStringMax = 260;
+
+// A value's type and bytes.
+struct RawValue {
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+// False when the value is missing or cannot be read.
+bool ReadRaw(HKEY key, const char* entry, RawValue& out) {
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  if (Z9RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+  out.type = type;
+  out.data.assign(size, 0);
+  if (size == 0) return true;
+  if (Z9RegQueryValueEx(key, entry, nullptr, &type, out.data.data(), &size) != ERROR_SUCCESS) return false;
+  out.data.resize(size);
+  return true;
+}
+
+// A REG_SZ value's text: up to its first zero.
+std::string TextOf(const RawValue& raw) {
+  std::string text(raw.data.begin(), raw.data.end());
+  if (auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+  return text;
+}
+
+std::string Where(const std::string& key, const char* entry) { return key + "\\" + (entry ? entry : ""); }
+
+std::string SectionPath(const std::string& profileBase, const char* section) {
+  return "Software\\" + profileBase + "\\" + (section ? section : "");
+}
+
+// The key for reading; empty when it is missing.
+CRegHandle OpenKey(HKEY root, const std::string& path) {
+  HKEY raw = nullptr;
+  if (Z9RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return CRegHandle();
+  return CRegHandle(raw);
+}
+
+// Writes one value of HKEY_CURRENT_USER\<path>, creating the key when missing.
+BOOL WriteValue(const std::string& path, const char* entry, DWORD type, const BYTE* data, DWORD size) {
+  HKEY raw = nullptr;
+  DWORD disposition = 0;
+  if (Z9RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                       nullptr, &raw, &disposition) != ERROR_SUCCESS)
+    return FALSE;
+  CRegHandle key(raw);
+  return Z9RegSetValueEx(key.Get(), entry, 0, type, data, size) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int CTqApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
+  CRegHandle key = OpenKey(HKEY_CURRENT_USER, SectionPath(GetProfileBase(), section));
+  RawValue value;
+  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
+  if (value.type != REG_DWORD || value.data.size() != 4) {
+    NoteSettingIgnored(Where(section ? section : "", entry), "not a 32-bit number");
+    return defaultValue;
+  }
+  DWORD v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | value.data[static_cast<std::size_t>(i)];
+  return static_cast<int>(v);
+}
+
+std::string CTqApp::GetProfileString(const char* section, const char* entry,
+                                     const std::string& defaultValue) {
+  CRegHandle key = OpenKey(HKEY_CURRENT_USER, SectionPath(GetProfileBase(), section));
+  RawValue value;
+  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
+  if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) {
+    NoteSettingIgnored(Where(section ? section : "", entry), "not a text");
+    return defaultValue;
+  }
+  return TextOf(value);
+}
+
+BOOL CTqApp::WriteProfileInt(const char* section, const char* entry, int value) {
+  const DWORD v = static_cast<DWORD>(value);
+  const BYTE bytes[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
+                         static_cast<BYTE>(v >> 24)};
+  return WriteValue(SectionPath(GetProfileBase(), section), entry, REG_DWORD, bytes, 4);
+}
+
+BOOL CTqApp::WriteProfileString(const char* section, const char* entry, std::string_view value) {
+  const std::string terminated(value);
+  return WriteValue(SectionPath(GetProfileBase(), section), entry, REG_SZ,
+                    reinterpret_cast<const BYTE*>(terminated.c_str()),
+                    static_cast<DWORD>(terminated.size() + 1));
+}
+
+std::string CTqApp::ReadMachineString(const std::string& keyPath, const char* entry,
+                                      const std::string& defaultValue) {
+  CRegHandle key = OpenKey(HKEY_LOCAL_MACHINE, keyPath);
+  RawValue value;
+  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
+  if ((value.type != REG_SZ && value.type != REG_EXPAND_SZ) || value.data.size() > kMachineStringMax) {
+    NoteSettingIgnored("HKEY_LOCAL_MACHINE\\" + Where(keyPath, entry), "not a text of at most 260 bytes");
+    return defaultValue;
+  }
+  return TextOf(value);
+}
+
+std::string CTqApp::GetHostPath() {
+  return ReadMachineString("SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Paths", "Ovrin_Dir", "");
+}

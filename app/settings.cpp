@@ -1,0 +1,31 @@
+#include "app/settings.h"
+
+void CSettings::Load(CTqApp& app) {
+  m_editor.Load(app);
+  m_draw.Load(app);
+  if (m_compiler) m_compiler->Load(app);
+  if (m_printer) m_printer->Load(app);
+}
+
+void CSettings::Save(CTqApp& app) const {
+  m_editor.Save(app);
+  m_draw.Save(app);
+  if (m_compiler) m_compiler->Save(app);
+  if (m_printer) m_printer->Save(app);
+}
+
+BOOL CSettings::NeedsInstanceDB(const ICompileOptionSettings* options) const {
+  if (!options) options = m_compiler;
+  if (options) {
+    switch (options->InterfaceOption()) {
+      case 241:
+      case 242:
+      case 516:
+      case 1026:
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return m_editor.m_dbAuto != 0;
+}

@@ -1,0 +1,212 @@
+#include "app/sheet/settings_sheet.h"
+
+#include <string>
+
+#include "app/draw_settings.h"
+#include "app/tq_app.h"
+#include "platform/draw/dc.h"
+#include "platform/resources/language_resources.h"
+#include "platform/ui/app.h"
+#include "platform/ui/common_dialogs.h"
+
+namespace {
+
+constexpr UINT kCaptionSettings = 50003;
+constexpr UINT kSampleText = 50109;
+// Where the swatch and the preview sit on the drawing page (pixels).
+const CRect kSwatchRect(324, 100, 404, 128);
+const CRect kPreviewRect(324, 10, 548, 80);
+
+std::string Text(UINT id, const char* fallback) {
+  return tk::resources::AppResources().LoadString(id).value_or(fallback);
+}
+
+}  // namespace
+
+// ---- colour swatch and font preview ------------------------------------------
+
+void CColorPlate::OnDraw(CDC* dc) {
+  CRect client;
+  GetClientRect(&client);
+  CBrush brush(m_color);
+  dc->FillRect(&client, &brush);
+}
+
+void CShowFont::OnDraw(CDC* dc) {
+  if (!m_font) return;
+  CDCStateGuard keep(*dc);
+  dc->SetMapMode(MM_LOMETRIC);
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(RGB(0, 0, 0));
+  CFont font;
+  if (!font.CreateFontIndirect(m_font)) return;
+  dc->SelectObject(&font);
+  CRect client;
+  GetClientRect(&client);
+  dc->DPtoLP(&client);
+  CBrush white(RGB(255, 255, 255));
+  dc->FillRect(&client, &white);
+  dc->DrawText(Text(kSampleText, "AaBbYyZz"), &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+// ---- editor options ---------------------------------------------------------------------
+
+CSettOptPg::CSettOptPg(const CSettOptData& data) : CPropertyPage(CSettOptData::kDialog), m_data(data) {}
+
+BOOL CSettOptPg::OnInitDialog() {
+  SetDlgItemText(CSettOptData::kClearedText, "");
+  const BOOL ok = CPropertyPage::OnInitDialog();
+  if (m_data.formatVersion == 2) {
+    CheckDlgButton(CSettOptData::kXrefInfo, BST_UNCHECKED);
+    EnableDlgItem(CSettOptData::kXrefInfo, false);
+    EnableDlgItem(CSettOptData::kXrefInfoLabel, false);
+  }
+  UpdateWriteSymbols();
+  return ok;
+}
+
+void CSettOptPg::UpdateWriteSymbols() {
+  const bool both = IsDlgButtonChecked(CSettOptData::kWriteSymbolsBoth) == BST_CHECKED;
+  EnableDlgItem(CSettOptData::kWriteSymbols0, !both);
+  EnableDlgItem(CSettOptData::kWriteSymbols1, !both);
+}
+
+BOOL CSettOptPg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == CSettOptData::kWriteSymbolsBoth) {
+    UpdateWriteSymbols();
+    return TRUE;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+// ---- drawing options --------------------------------------------------------------------
+
+CDrawOptPg::CDrawOptPg(const CDrawOptData& data) : CPropertyPage(CDrawOptData::kDialog), m_data(data) {}
+
+CDrawOptPg::~CDrawOptPg() {
+  if (m_swatch.m_hWnd) m_swatch.DestroyWindow();
+  if (m_preview.m_hWnd) m_preview.DestroyWindow();
+}
+
+BOOL CDrawOptPg::OnInitDialog() {
+  const BOOL ok = CPropertyPage::OnInitDialog();
+  m_swatch.Create(this, kSwatchRect, WS_CHILD | WS_VISIBLE, CDrawOptData::kSwatch);
+  m_preview.Create(this, kPreviewRect, WS_CHILD | WS_VISIBLE, CDrawOptData::kPreview);
+  return ok;
+}
+
+BOOL CDrawOptPg::OnSetActive() {
+  SetComboSel(CDrawOptData::kWidthList, m_data.widthSel);
+  SetComboSel(CDrawOptData::kColorList, m_data.colorSel);
+  SetComboSel(CDrawOptData::kFontList, m_data.fontSel);
+  OnWidthSelected();
+  OnColorSelected();
+  OnFontSelected();
+  return TRUE;
+}
+
+void CDrawOptPg::OnWidthSelected() {
+  m_data.widthSel = GetComboSel(CDrawOptData::kWidthList);
+  if (m_data.widthSel < 0 || m_data.widthSel >= static_cast<int>(CDrawOptData::kWidthItems.size())) return;
+  const LONG width = m_data.widths[static_cast<std::size_t>(
+      CDrawOptData::kWidthItems[static_cast<std::size_t>(m_data.widthSel)])];
+  const int button = m_data.WidthButtonFor(width);
+  for (int id : {CDrawOptData::kSmall, CDrawOptData::kMedium, CDrawOptData::kWide})
+    CheckDlgButton(id, id == button ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CDrawOptPg::OnColorSelected() {
+  m_data.colorSel = GetComboSel(CDrawOptData::kColorList);
+  if (m_data.colorSel < 0 || m_data.colorSel >= static_cast<int>(CDrawOptData::kColorItems.size())) return;
+  m_swatch.SetColor(m_data.colors[static_cast<std::size_t>(
+      CDrawOptData::kColorItems[static_cast<std::size_t>(m_data.colorSel)])]);
+}
+
+void CDrawOptPg::OnFontSelected() {
+  m_data.fontSel = GetComboSel(CDrawOptData::kFontList);
+  if (m_data.fontSel < 0 || m_data.fontSel >= static_cast<int>(CDrawOptData::kFontItems.size())) return;
+  m_preview.SetFont(&m_data.fonts[static_cast<std::size_t>(
+      CDrawOptData::kFontItems[static_cast<std::size_t>(m_data.fontSel)])]);
+}
+
+BOOL CDrawOptPg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  switch (id) {
+    case CDrawOptData::kWidthList:
+      OnWidthSelected();
+      return TRUE;
+    case CDrawOptData::kColorList:
+      OnColorSelected();
+      return TRUE;
+    case CDrawOptData::kFontList:
+      OnFontSelected();
+      return TRUE;
+    case CDrawOptData::kSmall:
+    case CDrawOptData::kMedium:
+    case CDrawOptData::kWide:
+      if (GetComboSel(CDrawOptData::kWidthList) < 0) return TRUE;
+      m_data.SetSelectedWidth(id);
+      OnWidthSelected();
+      return TRUE;
+    case CDrawOptData::kColorButton: {
+      if (m_data.colorSel < 0) return TRUE;
+      COLORREF& color = m_data.colors[static_cast<std::size_t>(
+          CDrawOptData::kColorItems[static_cast<std::size_t>(m_data.colorSel)])];
+      CColorDialog dialog(color, this);
+      if (dialog.DoModal() == IDOK) {
+        color = dialog.GetColor();
+        m_swatch.SetColor(color);
+      }
+      return TRUE;
+    }
+    case CDrawOptData::kFontButton: {
+      if (m_data.fontSel < 0) return TRUE;
+      LOGFONT copy = m_data.fonts[static_cast<std::size_t>(
+          CDrawOptData::kFontItems[static_cast<std::size_t>(m_data.fontSel)])];
+      const bool wasNegative = copy.lfHeight < 0;
+      copy.lfHeight = CDrawOptData::HeightToPoints(copy.lfHeight);
+      CFontDialog dialog(&copy, this);
+      const INT_PTR answer = dialog.DoModal();
+      LOGFONT chosen = dialog.m_lf;
+      chosen.lfHeight = CDrawOptData::PointsToHeight(chosen.lfHeight, wasNegative);
+      chosen.lfCharSet = copy.lfCharSet;
+      if (answer == IDOK) {
+        m_data.SetSelectedFont(chosen);
+        OnFontSelected();
+      }
+      return TRUE;
+    }
+    default:
+      break;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+// ---- the sheet ---------------------------------------------------------------------------
+
+CSettingsSheet::CSettingsSheet(CSettings& settings, int formatVersion)
+    : CSettingsPages(settings, formatVersion),
+      CPropertySheet(Text(kCaptionSettings, "Einstellungen")),
+      m_settings(settings) {
+  AddPage(&m_editorPage);
+  AddPage(&m_drawPage);
+}
+
+void CSettingsSheet::TakeBack(CTqApp& app) {
+  m_settings.m_draw.ReadOptionsPage(m_drawPage.m_applied ? &m_drawPage.m_data : nullptr);
+  m_settings.m_draw.Save(app);
+  if (m_editorPage.m_applied) m_settings.m_editor.ReadOptionsPage(m_editorPage.m_data);
+  m_settings.m_editor.Save(app);
+  if (m_settings.m_compiler) m_settings.m_compiler->Save(app);
+  if (m_settings.m_printer) m_settings.m_printer->Save(app);
+}
+
+BOOL CSettings::Edit(CTqApp& app, int formatVersion, CWnd* parent) {
+  CSettingsSheet sheet(*this, formatVersion);
+  if (sheet.DoModal(parent) != IDOK) return FALSE;
+  sheet.TakeBack(app);
+  // The main window passes it on to its frames and views, which pick up the
+  // new colours and fonts.
+  if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+  return TRUE;
+}

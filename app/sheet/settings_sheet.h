@@ -1,0 +1,106 @@
+// The settings sheet and its option pages: the editor options (dialog 160)
+// and the drawing options (dialog 142), with the colour swatch and the font
+// preview of the drawing page. The fields and their exchange are the
+// window-free page data of app/option_pages.h.
+#pragma once
+
+#include <memory>
+
+#include "app/option_pages.h"
+#include "app/settings.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/wnd.h"
+
+class CTqApp;
+
+// A window that shows one colour over its whole client area.
+class CColorPlate : public CWnd {
+ public:
+  void SetColor(COLORREF color) {
+    m_color = color;
+    if (m_hWnd) Invalidate();
+  }
+  COLORREF GetColor() const { return m_color; }
+  void OnDraw(CDC* dc) override;
+
+ private:
+  COLORREF m_color = 0xFFFFFF;
+};
+
+// A sample text in a font (heights in tenths of a millimetre).
+class CShowFont : public CWnd {
+ public:
+  void SetFont(const LOGFONT* font) {
+    m_font = font;
+    if (m_hWnd) Invalidate();
+  }
+  void OnDraw(CDC* dc) override;
+
+ private:
+  const LOGFONT* m_font = nullptr;
+};
+
+class CSettOptPg : public CPropertyPage {
+ public:
+  explicit CSettOptPg(const CSettOptData& data);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override { m_data.Exchange(dx); }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnApply() override {
+    m_applied = true;
+    return CPropertyPage::OnApply();
+  }
+
+  CSettOptData m_data;
+  bool m_applied = false;  // OK or Apply took the page's fields
+
+ private:
+  void UpdateWriteSymbols();
+};
+
+class CDrawOptPg : public CPropertyPage {
+ public:
+  explicit CDrawOptPg(const CDrawOptData& data);
+  ~CDrawOptPg() override;
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  void DoDataExchange(CDataExchange* dx) override { m_data.Exchange(dx); }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  // The list handlers (also what a selection change runs).
+  void OnWidthSelected();
+  void OnColorSelected();
+  void OnFontSelected();
+  BOOL OnApply() override {
+    m_applied = true;
+    return CPropertyPage::OnApply();
+  }
+
+  CDrawOptData m_data;
+  bool m_applied = false;  // OK or Apply took the page's fields
+  CColorPlate m_swatch;
+  CShowFont m_preview;
+};
+
+// The pages of the settings sheet; they outlive the sheet, which forgets
+// them when it goes.
+struct CSettingsPages {
+  CSettingsPages(CSettings& settings, int formatVersion)
+      : m_editorPage(settings.m_editor.CreateOptionsPage(formatVersion)),
+        m_drawPage(settings.m_draw.CreateOptionsPage()) {}
+  CSettOptPg m_editorPage;
+  CDrawOptPg m_drawPage;
+};
+
+// The editor and drawing options pages over the settings.
+class CSettingsSheet : private CSettingsPages, public CPropertySheet {
+ public:
+  CSettingsSheet(CSettings& settings, int formatVersion);
+  CSettOptPg& EditorPage() { return m_editorPage; }
+  CDrawOptPg& DrawPage() { return m_drawPage; }
+  // Takes the pages that OK applied back into the settings and saves them.
+  void TakeBack(CTqApp& app);
+
+ private:
+  CSettings& m_settings;
+};

@@ -1,0 +1,56 @@
+// The condition UI library's entry points and its class table.
+#include <string>
+
+#include "condition/ui/include/pelui_interfaces.h"
+#include "condition/ui/property_propagator.h"
+#include "platform/com/activation.h"
+#include "platform/com/server.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+const tk::com::ServerClass kClasses[] = {
+    {CLSID_PropertyPropagator, kProgIdPropertyPropagator, kViProgIdPropertyPropagator,
+     "PropertyPropagator Class", &pelui::CPropertyPropagator::Create},
+};
+
+std::string ProgrammableKey(REFCLSID clsid) {
+  return "CLSID\\" + tk::com::GuidToString(clsid) + "\\Programmable";
+}
+
+}  // namespace
+
+// The library keeps no process-wide tables: it may be unloaded once no
+// object of it lives.
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
+                                                                            void** ppv) {
+  return tk::com::ServerGetClassObject(kClasses, rclsid, riid, ppv);
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
+  return tk::com::ServerCanUnloadNow();
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+  const HRESULT hr = tk::com::ServerRegister(kClasses, reinterpret_cast<const void*>(&DllGetClassObject));
+  if (FAILED(hr)) return hr;
+  try {
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CLASSES_ROOT, ProgrammableKey(CLSID_PropertyPropagator).c_str(), 0, nullptr, 0,
+                       KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return SELFREG_E_CLASS;
+    RegCloseKey(key);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
+  try {
+    RegDeleteKey(HKEY_CLASSES_ROOT, ProgrammableKey(CLSID_PropertyPropagator).c_str());
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+  return tk::com::ServerUnregister(kClasses);
+}
