@@ -20,3 +20,5 @@ CBulkBuild::CBulkBuild() { ++g_bulk; }
 CBulkBuild::~CBulkBuild() { --g_bulk; }
 
 void CModelDoc::RunCommand(ITqCommand&) { NotBuilt("the document's command list"); }
+
+void CModelDoc::DeferOperandFill(const COperandFillRequest&) { NotBuilt("the operand update cache of the document"); }

@@ -24,12 +24,26 @@
 
 class CBlock;
 class CCompiler;
+class COperandTable;
+class CStep;
+class CTransition;
 class CNumbers;
 class IDeleteCommands;
 class IFigureFactory;
 class IMainFrame;
 class ITqView;
 class ITreeOverView;
+
+// A refill of an operand table that the document keeps until its operand
+// update ends: the kind of scope, the scope and the table.
+enum COperandFillKind : int { kFillPreList, kFillPostList, kFillBlock, kFillStep, kFillTransition };
+struct COperandFillRequest {
+  COperandFillKind kind = kFillBlock;
+  CBlock* block = nullptr;  // the three block kinds
+  CStep* step = nullptr;
+  CTransition* transition = nullptr;
+  COperandTable* table = nullptr;
+};
 
 class CModelDoc {
  public:
@@ -70,6 +84,18 @@ class CModelDoc {
   // Runs a command through the document's command list, which keeps it
   // for undo. Not built yet: throws CNotBuiltError.
   virtual void RunCommand(ITqCommand& command);
+
+  // Operand tables. While an operand update of the document runs, refills
+  // are handed to the document, which repeats them when the update ends; a
+  // document without such updates never has one pending, and handing it a
+  // refill throws CNotBuiltError.
+  virtual BOOL IsOperandUpdatePending() { return FALSE; }
+  virtual void DeferOperandFill(const COperandFillRequest& request);
+  // The CPU link stops while a table is rebuilt (TRUE when it was running;
+  // a document without a CPU link answers FALSE); SuspendStatus detaches
+  // the status receiver afterwards.
+  virtual BOOL StopCpuLink() { return FALSE; }
+  virtual BOOL SuspendStatus() { return FALSE; }
 };
 
 // A fixed table of the model would overflow.
