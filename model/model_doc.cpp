@@ -20,3 +20,11 @@ CBulkBuild::CBulkBuild() { ++g_bulk; }
 CBulkBuild::~CBulkBuild() { --g_bulk; }
 
 void CModelDoc::RunCommand(ITqCommand&) { NotBuilt("the document's command list"); }
+
+std::unique_ptr<ITqCommand> CModelDoc::NewCmdZem(CTqCondition*, LONG, BOOL) {
+  NotBuilt("the change command of conditions (CCmdZem)");
+}
+void CModelDoc::DoInCurrentCmdList(std::unique_ptr<ITqCommand>) {
+  NotBuilt("the document's compound command list");
+}
+void CModelDoc::RefreshOperandTables(CStep*) { NotBuilt("the operand tables"); }
