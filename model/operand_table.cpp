@@ -8,9 +8,11 @@
 #include "model/block.h"
 #include "model/lobject_iterator.h"
 #include "model/model_doc.h"
+#include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/syntax_string.h"
 #include "model/transition.h"
+#include "model/tq_condition.h"
 #include "online/front/compiler_front.h"
 #include "platform/base/codepage.h"
 
@@ -177,4 +179,23 @@ void COperandTableVisitor::AddOperandsOf(CLObject* object) {
 
 void COperandTableVisitor::VisitActItem(CActItem* item) {
   if (item) AddOperandsOf(item);
+}
+
+void COperandTableVisitor::AddConditionOperands(CKop* kop) {
+  CConditionOperandsIterator operands(kop);
+  for (int i = 0; i < operands.GetCount(); ++i) {
+    tk::com::ComPtr<condserver::IOperand> operand;
+    operand.Attach(operands.GetAt(i));
+    tk::com::Bstr absolute;
+    if (!operand || FAILED(operand->get_Absolute(&absolute))) continue;
+    m_table->Add(absolute.ToUtf8(), m_compiler);
+  }
+}
+
+void COperandTableVisitor::VisitKop(CKop* kop) {
+  if (kop) AddConditionOperands(kop);
+}
+
+void COperandTableVisitor::VisitPermanentKop(CPermanentKop* kop) {
+  if (kop) AddConditionOperands(kop);
 }

@@ -335,20 +335,21 @@ TEST_F(ModelTest, CheckSyntaxOfEmptyContentsAndWhatIsNotBuilt) {
   trans.SetDeleted(TRUE);
   EXPECT_TRUE(trans.CheckSyntax(&job));
 
-  // Operand tables: an attached step updates them after its check.
+  // Operand tables: an attached step updates them after its check; the
+  // figures of the tables and the local references are not built.
   CStep* s;
   NewChain(&s, 1);
-  EXPECT_THROW(s->CheckSyntax(&job), CNotBuiltError);
+  EXPECT_NO_THROW(s->CheckSyntax(&job));
   EXPECT_NO_THROW(detached.UpdateOperandTables(&doc, TRUE));
-  EXPECT_THROW(s->UpdateOperandTables(&doc, FALSE), CNotBuiltError);
-  EXPECT_THROW(s->GetOperandTable(&doc), CNotBuiltError);
+  EXPECT_NO_THROW(s->UpdateOperandTables(&doc, FALSE));
+  EXPECT_NE(s->GetOperandTable(&doc), nullptr);
   EXPECT_THROW(s->GetLocalReferences(&doc), CNotBuiltError);
   EXPECT_THROW(s->CreateGrOperandTable(0, 0, 0, &doc), CNotBuiltError);
   EXPECT_THROW(s->CreateGrLocalReferences(FALSE, 0, 0, nullptr), CNotBuiltError);
   // Figures of the parts go through the document's figures.
   EXPECT_THROW(s->CreateGrActList(nullptr, 0, 0, 0), CNotBuiltError);
   EXPECT_THROW(s->CreateGrStepComment(0, 0, nullptr), CNotBuiltError);
-  EXPECT_THROW(trans.GetOperandTable(&doc), CNotBuiltError);
+  EXPECT_NE(trans.GetOperandTable(&doc), nullptr);
   EXPECT_THROW(s->GetSupervision()->AddStatusRequests(nullptr), CNotBuiltError);
 }
 
