@@ -6,6 +6,7 @@
 
 #include "model/act_list.h"
 #include "model/block.h"
+#include "model/function_call.h"
 #include "model/lobject_iterator.h"
 #include "model/model_doc.h"
 #include "model/permanent_kop.h"
@@ -179,6 +180,10 @@ void COperandTableVisitor::AddOperandsOf(CLObject* object) {
 
 void COperandTableVisitor::VisitActItem(CActItem* item) {
   if (item) AddOperandsOf(item);
+}
+
+void COperandTableVisitor::VisitFunctionCall(CFunctionCall* call) {
+  if (call) AddOperandsOf(call);
 }
 
 void COperandTableVisitor::AddConditionOperands(CKop* kop) {

@@ -118,6 +118,7 @@ class COperandTableVisitor : public CEmptyModelVisitor {
   COperandTableVisitor(COperandTable* table, CCompiler* compiler) : m_table(table), m_compiler(compiler) {}
 
   void VisitActItem(CActItem* item) override;
+  void VisitFunctionCall(CFunctionCall* call) override;
   void VisitKop(CKop* kop) override;
   void VisitPermanentKop(CPermanentKop* kop) override;
 
