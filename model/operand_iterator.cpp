@@ -5,10 +5,21 @@
 #include "model/tq_condition.h"
 #include "platform/com/bstr.h"
 
-void CItemOperandIterator::First() {
+void COperandIterator::First() {
   m_index = 0;
   m_line = -1;
   Next();
+}
+
+void COperandIterator::Next() {
+  while (m_index < m_objects.size()) {
+    if (m_line + 1 < LineCount(m_objects[m_index])) {
+      ++m_line;
+      return;
+    }
+    ++m_index;
+    m_line = -1;
+  }
 }
 
 int CItemOperandIterator::LineCount(CLObject* object) const {
@@ -22,26 +33,15 @@ int CItemOperandIterator::LineCount(CLObject* object) const {
   }
 }
 
-void CItemOperandIterator::Next() {
-  while (m_index < m_objects.size()) {
-    if (m_line + 1 < LineCount(m_objects[m_index])) {
-      ++m_line;
-      return;
-    }
-    ++m_index;
-    m_line = -1;
-  }
-}
-
 CSyntaxOpd* CItemOperandIterator::Current() {
   CSyntaxOpd* operand = nullptr;
-  if (!IsDone() && m_line >= 0) {
-    CLObject* object = m_objects[m_index];
+  CLObject* object = CurrentObject();
+  if (object && CurrentLine() >= 0) {
     if (object->GetType() == kTypeCall || object->IsCall()) {
-      operand = object->GetParam(m_line);
+      operand = object->GetParam(CurrentLine());
     } else if (object->GetType() == kTypeAction) {
       CActItem* action = static_cast<CActItem*>(object);
-      operand = m_line == 0 ? static_cast<CSyntaxOpd*>(&action->GetOperand1()) : &action->GetOperand2();
+      operand = CurrentLine() == 0 ? static_cast<CSyntaxOpd*>(&action->GetOperand1()) : &action->GetOperand2();
     }
   }
   if (operand) return operand;
@@ -59,40 +59,22 @@ BOOL COperandWrapper::Assign(const std::string& text) {
   return SUCCEEDED(m_operand->put_Text(value.Get())) ? TRUE : FALSE;
 }
 
-void CZemOperandIterator::First() {
-  m_index = 0;
-  m_line = -1;
-  Next();
-}
-
 int CZemOperandIterator::LineCount(CLObject* object) const {
   if (object->GetType() != kTypeCondition) return 0;
   CConditionOperandsIterator* operands = static_cast<CKop*>(object)->GetOperandsIterator();
   return operands ? operands->GetCount() : 0;
 }
 
-void CZemOperandIterator::Next() {
-  while (m_index < m_objects.size()) {
-    if (m_line + 1 < LineCount(m_objects[m_index])) {
-      ++m_line;
-      return;
-    }
-    ++m_index;
-    m_line = -1;
-  }
-}
-
 CKop* CZemOperandIterator::GetCondition() const {
-  if (IsDone()) return nullptr;
-  CLObject* object = m_objects[m_index];
-  return object->GetType() == kTypeCondition ? static_cast<CKop*>(object) : nullptr;
+  CLObject* object = CurrentObject();
+  return object && object->GetType() == kTypeCondition ? static_cast<CKop*>(object) : nullptr;
 }
 
 COperandWrapper* CZemOperandIterator::Current() {
   CKop* condition = GetCondition();
   CConditionOperandsIterator* operands = condition ? condition->GetOperandsIterator() : nullptr;
   tk::com::ComPtr<condserver::IOperand> operand;
-  if (operands) operand.Attach(operands->GetAt(m_line));
+  if (operands) operand.Attach(operands->GetAt(CurrentLine()));
   if (!operand) {
     m_empty = COperandWrapper();
     return &m_empty;

@@ -19,12 +19,25 @@ class CLObject;
 
 class COperandIterator {
  public:
+  // The objects are copied; they must outlive the iterator.
+  explicit COperandIterator(const std::vector<CLObject*>& objects) : m_objects(objects) {}
   virtual ~COperandIterator() = default;
   // To the first operand of the first object that has one.
-  virtual void First() = 0;
-  virtual void Next() = 0;
+  virtual void First();
+  virtual void Next();
   // At the end of the object list.
-  virtual BOOL IsDone() const = 0;
+  virtual BOOL IsDone() const { return m_index >= m_objects.size() ? TRUE : FALSE; }
+
+ protected:
+  // How many operand lines the object has.
+  virtual int LineCount(CLObject* object) const = 0;
+  CLObject* CurrentObject() const { return IsDone() ? nullptr : m_objects[m_index]; }
+  int CurrentLine() const { return m_line; }
+
+ private:
+  std::vector<CLObject*> m_objects;
+  size_t m_index = 0;
+  int m_line = -1;  // before the first operand of the current object
 };
 
 // Actions and calls: an action that is a call has one operand line per
@@ -32,22 +45,15 @@ class COperandIterator {
 // call has one per parameter. Other objects have none.
 class CItemOperandIterator : public COperandIterator {
  public:
-  // The objects are copied; they must outlive the iterator.
-  explicit CItemOperandIterator(const std::vector<CLObject*>& objects) : m_objects(objects) {}
-
-  void First() override;
-  void Next() override;
-  BOOL IsDone() const override { return m_index >= m_objects.size() ? TRUE : FALSE; }
+  using COperandIterator::COperandIterator;
   // The syntax string of the current line; an empty one where there is
   // none (past the end, a missing parameter).
   CSyntaxOpd* Current();
 
- private:
-  int LineCount(CLObject* object) const;
+ protected:
+  int LineCount(CLObject* object) const override;
 
-  std::vector<CLObject*> m_objects;
-  size_t m_index = 0;
-  int m_line = -1;
+ private:
   CSyntaxOpd m_empty;
 };
 
@@ -70,23 +76,17 @@ class COperandWrapper {
 // Conditions: one operand line per operand of the condition object.
 class CZemOperandIterator : public COperandIterator {
  public:
-  explicit CZemOperandIterator(const std::vector<CLObject*>& objects) : m_objects(objects) {}
-
-  void First() override;
-  void Next() override;
-  BOOL IsDone() const override { return m_index >= m_objects.size() ? TRUE : FALSE; }
+  using COperandIterator::COperandIterator;
   // A new wrapper for the current operand, kept by the iterator; an empty
   // one where there is none.
   COperandWrapper* Current();
   // The current condition, null when the current object is none.
   CKop* GetCondition() const;
 
- private:
-  int LineCount(CLObject* object) const;
+ protected:
+  int LineCount(CLObject* object) const override;
 
-  std::vector<CLObject*> m_objects;
-  size_t m_index = 0;
-  int m_line = -1;
+ private:
   std::vector<std::unique_ptr<COperandWrapper>> m_wrappers;
   COperandWrapper m_empty;
 };
