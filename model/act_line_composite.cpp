@@ -17,7 +17,9 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 void StoreOperand(CSyntaxOpd& s, int32_t code, const std::string& absolute, const std::string& symbolic,
                   BOOL symbolicDisplay) {
   s.SetError(static_cast<uint32_t>(code));
-  if (code == 0 || !absolute.empty()) s.SetAbsoluteText(absolute);
+  // An empty form never replaces a text: the library had nothing to say
+  // about it (a placeholder, a part it did not analyse).
+  if (!absolute.empty()) s.SetAbsoluteText(absolute);
   if (code == 0 || !symbolic.empty()) s.SetSymbolicText(symbolic);
   if (symbolicDisplay && code != 0) {
     std::string text;
@@ -87,7 +89,7 @@ BOOL CActLineComposite::Check(CSyntaxString*, CCompiler* compiler, CCheckJob* jo
   }
 
   m_op->SetError(static_cast<uint32_t>(r.opCode));
-  if (r.opCode == 0 || !r.op.empty()) {
+  if (!r.op.empty()) {
     m_op->SetAbsoluteText(r.op);
     m_op->SetSymbolicText(r.op);
   }

@@ -51,30 +51,6 @@ bool ContainsCall(const std::string& text) {
   return upper.find("CALL") != std::string::npos;
 }
 
-std::string FormOf(const CSyntaxOpd& s, int variant) {
-  std::string text;
-  if (variant)
-    s.GetSymbolicText(text);
-  else
-    s.GetAbsoluteText(text);
-  return text;
-}
-
-// Whether a text differs from both forms of an operand.
-bool DiffersFromBoth(const CSyntaxOpd& s, const std::string& text) {
-  std::string absolute, symbolic;
-  s.GetAbsoluteText(absolute);
-  s.GetSymbolicText(symbolic);
-  return text != absolute && text != symbolic;
-}
-
-// Access of a parameter by its section; 0 leaves the record's access.
-uint8_t SectionAccess(const std::string& section) {
-  if (section == "IN") return 1;
-  if (section == "OUT") return 2;
-  if (section == "IN_OUT") return 3;
-  return 0;
-}
 }  // namespace
 
 // ---- one action line -----------------------------------------------------------
@@ -109,13 +85,6 @@ void CActItem::Accept(CModelVisitor* visitor) {
 void CActItem::SetText(const std::string& text) {
   Guard g(ModelLock());
   const std::string normalised = CollapseBlanks(text);
-  // The first operand of a call is its callee: the two agree before the
-  // operator decides which of them the line uses.
-  if (IsCall())
-    m_opd1.SetText(m_callee.GetText());
-  else
-    m_callee.SetText(m_opd1.GetText());
-
   std::string op;
   const size_t sym = normalised.find("SYM_CALL");
   const size_t call = text.find("CALL");
@@ -123,8 +92,18 @@ void CActItem::SetText(const std::string& text) {
     op = normalised.substr(0, sym) + text.substr(call);
   else
     op = FirstChars(normalised, kMaxOperatorChars);
+  const bool toCall = ContainsCall(op);
 
-  if (ContainsCall(op)) {
+  // The first operand of a call is its callee: the two agree before the
+  // operator decides which of them the line uses. A callee is parsed (and
+  // its block looked up, perhaps with a question to the user) only for a
+  // line that is or becomes a call.
+  if (IsCall())
+    m_opd1.SetText(m_callee.GetText());
+  else if (toCall)
+    m_callee.SetText(m_opd1.GetText());
+
+  if (toCall) {
     m_callComposite.Bind(&m_op, &m_callee, &m_params, &m_mismatch);
     m_current = &m_callComposite;
   } else {
@@ -147,25 +126,12 @@ void CActItem::SetOperand2(const std::string& text) { m_opd2.SetText(text); }
 void CActItem::SetCallString(const std::string& text) { m_callee.SetText(text); }
 
 void CActItem::AddParam(const std::string& formalName, int index) {
-  Guard g(ModelLock());
-  auto param = std::make_unique<CCallParamString>();
-  param->SetOwner(this);
-  param->SetFormalName(formalName);
-  param->SetComposite(&m_callComposite);
-  m_params.SetAtGrow(index, std::move(param));
+  m_params.AddNamed(formalName, index, this, &m_callComposite);
 }
 
-void CActItem::SetParamDataType(const std::string& text, int index) {
-  if (CCallParamString* p = m_params.GetAt(index)) p->SetDataType(text);
-}
-
-void CActItem::SetParamSection(const std::string& text, int index) {
-  if (CCallParamString* p = m_params.GetAt(index)) p->SetSection(text);
-}
-
-void CActItem::SetParamParserText(const std::string& text, int index) {
-  if (CCallParamString* p = m_params.GetAt(index)) p->SetParserText(text);
-}
+void CActItem::SetParamDataType(const std::string& text, int index) { m_params.SetDataType(text, index); }
+void CActItem::SetParamSection(const std::string& text, int index) { m_params.SetSection(text, index); }
+void CActItem::SetParamParserText(const std::string& text, int index) { m_params.SetParserText(text, index); }
 
 BOOL CActItem::HasOperand2() const { return IsCall() ? TRUE : m_op.HasSecondOperand(); }
 
@@ -175,20 +141,10 @@ BOOL CActItem::IsParamValid(int index) const {
 }
 
 int CActItem::FindParam(const std::string& formalName, const std::string& value) {
-  Guard g(ModelLock());
-  for (int i = 0; i < m_params.GetCount(); ++i) {
-    CCallParamString* p = m_params.GetAt(i);
-    if (p && p->GetFormalName() == formalName) {
-      p->SetText(value);
-      return i;
-    }
-  }
-  return -1;
+  return m_params.FindAndSet(formalName, value);
 }
 
-void CActItem::SetParamValue(const std::string& value, int index) {
-  if (CCallParamString* p = m_params.GetAt(index)) p->SetText(value);
-}
+void CActItem::SetParamValue(const std::string& value, int index) { m_params.SetValue(value, index); }
 
 std::string CActItem::GetAssignedParamNames() const { return AssignedParamNames(m_params); }
 
@@ -216,19 +172,8 @@ BOOL CActItem::GetOperandInfo(COperandInfo& info, int index) {
     info.access = index == 0 ? 2 : 1;
     return TRUE;
   }
-  if (index < -1 || index >= m_params.GetCount()) return FALSE;
-  if (index == -1) {
-    if (m_callee.GetBlockKind() == CCallString::kFB)
-      CCallString("FB" + std::to_string(m_callee.GetBlockNumber())).GetXrefInfo(info);
-    else
-      m_callee.GetXrefInfo(info);
-    info.access = 1;
-    return TRUE;
-  }
-  const CCallParamString* param = m_params.GetAt(index);
-  if (!param) return FALSE;
-  param->GetXrefInfo(info);
-  if (const uint8_t access = SectionAccess(param->GetSection())) info.access = access;
+  if (index != -1) return m_params.GetOperandInfo(info, index);
+  CalleeOperandInfo(m_callee, info);
   return TRUE;
 }
 
@@ -269,23 +214,20 @@ BOOL CActItem::GetSearchText(int field, std::string& text, int variant) const {
   }
   if (!IsCall()) {
     if (field == 1) {
-      text = FormOf(m_opd1, variant);
+      text = SearchForm(m_opd1, variant);
       return TRUE;
     }
     if (field == 2 && m_op.HasSecondOperand()) {
-      text = FormOf(m_opd2, variant);
+      text = SearchForm(m_opd2, variant);
       return TRUE;
     }
     return FALSE;
   }
   if (field == 1) {
-    text = FormOf(m_callee, variant);
+    text = SearchForm(m_callee, variant);
     return TRUE;
   }
-  const CCallParamString* param = m_params.GetAt((field - 2) / 2);
-  if (!param) return FALSE;
-  text = field % 2 == 0 ? param->GetFormalName() : FormOf(*param, variant);
-  return TRUE;
+  return m_params.GetSearchText(field, text, variant);
 }
 
 BOOL CActItem::ReplaceSearchText(int field, const std::string& text) {
@@ -297,7 +239,7 @@ BOOL CActItem::ReplaceSearchText(int field, const std::string& text) {
   }
   const bool call = IsCall() != FALSE;
   if (field == 1) {
-    if (!DiffersFromBoth(call ? static_cast<const CSyntaxOpd&>(m_callee) : m_opd1, text)) return FALSE;
+    if (!DiffersFromBothForms(call ? static_cast<const CSyntaxOpd&>(m_callee) : m_opd1, text)) return FALSE;
     if (call)
       SetCallString(text);
     else
@@ -306,20 +248,15 @@ BOOL CActItem::ReplaceSearchText(int field, const std::string& text) {
   }
   if (!call) {
     if (field != 2 || !m_op.HasSecondOperand()) return FALSE;
-    if (DiffersFromBoth(m_opd2, text)) SetOperand2(text);
+    if (DiffersFromBothForms(m_opd2, text)) SetOperand2(text);
     return TRUE;
   }
-  if (field < 3 || field % 2 == 0) return FALSE;  // formal names stay
-  const int index = (field - 2) / 2;
-  const CCallParamString* param = m_params.GetAt(index);
-  if (!param || !DiffersFromBoth(*param, text)) return FALSE;
-  SetParamValue(text, index);
-  return TRUE;
+  return m_params.ReplaceSearchText(field, text);  // formal names stay
 }
 
 BOOL CActItem::IsSearchPosValid() const {
   if (!IsCall() || m_searchField == 0 || m_searchField == 1) return TRUE;
-  return m_searchField >= 3 && m_searchField % 2 == 1 && m_params.GetAt((m_searchField - 2) / 2) ? TRUE : FALSE;
+  return m_params.IsValueField(m_searchField);
 }
 
 void CActItem::GetSearchPos(CSearchPos& pos) {
@@ -330,12 +267,7 @@ void CActItem::GetSearchPos(CSearchPos& pos) {
 void CActItem::GetSearchEnd(int& field, int& character, int variant) const {
   Guard g(ModelLock());
   if (IsCall()) {
-    const int count = m_params.GetCount();
-    if (count > 0) {
-      field = 2 * count + 1;
-      const CCallParamString* last = m_params.GetAt(count - 1);
-      character = last ? CountChars(FormOf(*last, variant)) : 0;
-    } else {
+    if (!m_params.GetSearchEnd(field, character, variant)) {
       field = 1;
       character = CountChars(m_callee.GetText());
     }

@@ -7,6 +7,7 @@
 #include "model/act_line_composite.h"
 #include "model/call_parser.h"
 #include "model/check_job.h"
+#include "model/comment.h"
 #include "online/front/compiler_front.h"
 #include "online/front/message_numbers.h"
 
@@ -65,6 +66,107 @@ std::string AssignedParamNames(const CParamList& params) {
     if (!absolute.empty() || !symbolic.empty()) names += p->GetFormalName() + ";";
   }
   return names;
+}
+
+CCallParamString* CParamList::AddNamed(const std::string& formalName, int index, CLObject* owner,
+                                       CCompositeStxElement* composite) {
+  Guard g(ModelLock());
+  auto param = std::make_unique<CCallParamString>();
+  param->SetOwner(owner);
+  param->SetFormalName(formalName);
+  param->SetComposite(composite);
+  return SetAtGrow(index, std::move(param));
+}
+
+int CParamList::FindAndSet(const std::string& formalName, const std::string& value) {
+  Guard g(ModelLock());
+  for (int i = 0; i < GetCount(); ++i) {
+    CCallParamString* p = GetAt(i);
+    if (p && p->GetFormalName() == formalName) {
+      p->SetText(value);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void CParamList::SetValue(const std::string& value, int index) {
+  if (CCallParamString* p = GetAt(index)) p->SetText(value);
+}
+void CParamList::SetDataType(const std::string& text, int index) {
+  if (CCallParamString* p = GetAt(index)) p->SetDataType(text);
+}
+void CParamList::SetSection(const std::string& text, int index) {
+  if (CCallParamString* p = GetAt(index)) p->SetSection(text);
+}
+void CParamList::SetParserText(const std::string& text, int index) {
+  if (CCallParamString* p = GetAt(index)) p->SetParserText(text);
+}
+
+BOOL CParamList::GetSearchText(int field, std::string& text, int variant) const {
+  if (field < 2) return FALSE;
+  const CCallParamString* param = GetAt((field - 2) / 2);
+  if (!param) return FALSE;
+  text = field % 2 == 0 ? param->GetFormalName() : SearchForm(*param, variant);
+  return TRUE;
+}
+
+BOOL CParamList::ReplaceSearchText(int field, const std::string& text) {
+  if (!IsValueField(field)) return FALSE;
+  const int index = (field - 2) / 2;
+  if (!DiffersFromBothForms(*GetAt(index), text)) return FALSE;
+  SetValue(text, index);
+  return TRUE;
+}
+
+BOOL CParamList::IsValueField(int field) const {
+  return field >= 3 && field % 2 == 1 && GetAt((field - 2) / 2) ? TRUE : FALSE;
+}
+
+BOOL CParamList::GetSearchEnd(int& field, int& character, int variant) const {
+  if (IsEmpty()) return FALSE;
+  field = 2 * GetCount() + 1;
+  const CCallParamString* last = GetAt(GetCount() - 1);
+  character = last ? CountChars(SearchForm(*last, variant)) : 0;
+  return TRUE;
+}
+
+BOOL CParamList::GetOperandInfo(COperandInfo& info, int index) const {
+  const CCallParamString* param = GetAt(index);
+  if (!param) return FALSE;
+  param->GetXrefInfo(info);
+  const std::string section = param->GetSection();
+  if (section == "IN")
+    info.access = 1;
+  else if (section == "OUT")
+    info.access = 2;
+  else if (section == "IN_OUT")
+    info.access = 3;
+  return TRUE;
+}
+
+void CalleeOperandInfo(const CCallString& callee, COperandInfo& info) {
+  if (callee.GetBlockKind() == CCallString::kFB)
+    CCallString("FB" + std::to_string(callee.GetBlockNumber())).GetXrefInfo(info);
+  else
+    callee.GetXrefInfo(info);
+  info.access = 1;
+}
+
+std::string SearchForm(const CSyntaxOpd& s, int variant) {
+  std::string text;
+  if (variant)
+    s.GetSymbolicText(text);
+  else
+    s.GetAbsoluteText(text);
+  return text;
+}
+
+bool DiffersFromBothForms(const CSyntaxOpd& s, const std::string& text) {
+  std::string absolute, symbolic;
+  s.GetAbsoluteText(absolute);
+  s.GetSymbolicText(symbolic);
+  return text != absolute && text != symbolic;
 }
 
 // ---- call composite ----------------------------------------------------------------

@@ -11,6 +11,8 @@
 
 #include "model/syntax_string.h"
 
+class CLObject;
+
 // The actual parameters of a call in order; the call owns them.
 class CParamList {
  public:
@@ -25,6 +27,34 @@ class CParamList {
   // Deletes every parameter.
   void RemoveAll() { m_params.clear(); }
 
+  // A new parameter with the formal name at the index, owned by `owner`
+  // and checked by `composite`.
+  CCallParamString* AddNamed(const std::string& formalName, int index, CLObject* owner,
+                             CCompositeStxElement* composite);
+  // The first parameter with the formal name (exact comparison) takes the
+  // value; its index, -1 when there is none.
+  int FindAndSet(const std::string& formalName, const std::string& value);
+  // The setters do nothing outside the list.
+  void SetValue(const std::string& value, int index);
+  void SetDataType(const std::string& text, int index);
+  void SetSection(const std::string& text, int index);
+  void SetParserText(const std::string& text, int index);
+
+  // The search fields of the parameters, from 2 on: formal name of
+  // parameter (field - 2) / 2 at even fields, its value (by the variant) at
+  // odd ones. FALSE outside.
+  BOOL GetSearchText(int field, std::string& text, int variant) const;
+  // Odd fields only: TRUE when the text differs from both forms of the
+  // value and became the value.
+  BOOL ReplaceSearchText(int field, const std::string& text);
+  // The value field of an existing parameter.
+  BOOL IsValueField(int field) const;
+  // The end of the last value; FALSE for an empty list.
+  BOOL GetSearchEnd(int& field, int& character, int variant) const;
+  // Parameter `index`: its description, access by section (1 IN, 2 OUT,
+  // 3 IN_OUT, else left). FALSE outside the list.
+  BOOL GetOperandInfo(COperandInfo& info, int index) const;
+
  private:
   std::vector<std::unique_ptr<CCallParamString>> m_params;
 };
@@ -32,6 +62,11 @@ class CParamList {
 // "name;" of every parameter with a value in its absolute or symbolic form,
 // in order.
 std::string AssignedParamNames(const CParamList& params);
+// The callee for cross references: an FB as "FB" and its number, read.
+void CalleeOperandInfo(const CCallString& callee, COperandInfo& info);
+// The symbolic form with the variant set, else the absolute one.
+std::string SearchForm(const CSyntaxOpd& s, int variant);
+bool DiffersFromBothForms(const CSyntaxOpd& s, const std::string& text);
 
 class CCallComposite : public CCompositeStxElement {
  public:

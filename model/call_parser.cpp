@@ -9,19 +9,6 @@
 #include "platform/base/codepage.h"
 
 namespace {
-// The records of a parse request: from calloc, the library may append
-// records of its own; the whole chain is freed with free().
-struct CallLineFree {
-  void operator()(gc_call_line* line) const {
-    while (line) {
-      gc_call_line* next = line->next;
-      std::free(line);
-      line = next;
-    }
-  }
-};
-using CallLines = std::unique_ptr<gc_call_line, CallLineFree>;
-
 constexpr size_t kMaxInput = 80;
 
 // A zero-terminated text field of a record (terminated by its size at the
@@ -31,22 +18,6 @@ std::string Field(const char (&field)[N]) {
   size_t n = 0;
   while (n < N && field[n] != '\0') ++n;
   return tk::Cp1252ToUtf8(std::string_view(field, n));
-}
-
-// The callee and the instance as written: split at the first comma outside
-// double quotes.
-void SplitCallee(const std::string& call, std::string& callee, std::string& instance) {
-  bool quoted = false;
-  for (size_t i = 0; i < call.size(); ++i) {
-    if (call[i] == '"') quoted = !quoted;
-    if (call[i] == ',' && !quoted) {
-      callee = call.substr(0, i);
-      instance = call.substr(i + 1);
-      return;
-    }
-  }
-  callee = call;
-  instance.clear();
 }
 }  // namespace
 
@@ -67,7 +38,7 @@ void CCallParser::SetActual(const std::string& text, int index) {
 int32_t CCallParser::Parse() {
   std::lock_guard<std::recursive_mutex> guard(ModelLock());
   // The request: one zeroed record per item, chained in item order.
-  CallLines head;
+  CallLineList head;
   gc_call_line* last = nullptr;
   for (const CCallItem& item : m_items) {
     auto* record = static_cast<gc_call_line*>(std::calloc(1, sizeof(gc_call_line)));
@@ -98,16 +69,21 @@ int32_t CCallParser::Parse() {
     item.error = r->code;
     m_items.push_back(std::move(item));
   }
+  // A request the library refused as a whole (no session, no library)
+  // leaves the records untouched: the callee carries the refusal.
+  if (code != 0 && !m_items.empty() && m_items[0].section.empty()) m_items[0].error = code;
   return code;
 }
 
 CCallParseService::Result CCallParserService::ParseCall(const std::string& call) {
   Result result;
-  SplitCallee(call, result.callee, result.instance);
+  SplitCall(call, result.callee, result.instance);
   CCallParser parser(m_compiler);
   parser.SetCallee(call);
   result.code = parser.Parse();
+  // The callee's own code: the parameters it was not given do not count.
   if (parser.HasItems()) {
+    result.code = parser.GetCalleeError();
     result.absolute = parser.GetCalleeAbsolute();
     result.symbolic = parser.GetCalleeSymbolic();
   }

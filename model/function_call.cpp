@@ -4,7 +4,6 @@
 
 #include "model/block.h"
 #include "model/check_job.h"
-#include "model/comment.h"
 #include "model/op_list.h"
 #include "model/search_pos.h"
 #include "model/visitor.h"
@@ -12,22 +11,6 @@
 
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
-
-std::string FormOf(const CSyntaxOpd& s, int variant) {
-  std::string text;
-  if (variant)
-    s.GetSymbolicText(text);
-  else
-    s.GetAbsoluteText(text);
-  return text;
-}
-
-bool DiffersFromBoth(const CSyntaxOpd& s, const std::string& text) {
-  std::string absolute, symbolic;
-  s.GetAbsoluteText(absolute);
-  s.GetSymbolicText(symbolic);
-  return text != absolute && text != symbolic;
-}
 }  // namespace
 
 CFunctionCall::CFunctionCall(CBlock* block) : CLObject(block ? block->GetDocument() : nullptr), m_block(block) {
@@ -70,24 +53,8 @@ void CFunctionCall::Accept(CModelVisitor* visitor) {
 BOOL CFunctionCall::GetOperandInfo(COperandInfo& info, int index) {
   Guard g(ModelLock());
   if (index < -1 || index >= m_params.GetCount()) return FALSE;
-  if (index == -1) {
-    if (m_callee.GetBlockKind() == CCallString::kFB)
-      CCallString("FB" + std::to_string(m_callee.GetBlockNumber())).GetXrefInfo(info);
-    else
-      m_callee.GetXrefInfo(info);
-    info.access = 1;
-    return TRUE;
-  }
-  const CCallParamString* param = m_params.GetAt(index);
-  if (!param) return FALSE;
-  param->GetXrefInfo(info);
-  const std::string section = param->GetSection();
-  if (section == "IN")
-    info.access = 1;
-  else if (section == "OUT")
-    info.access = 2;
-  else if (section == "IN_OUT")
-    info.access = 3;
+  if (index != -1) return m_params.GetOperandInfo(info, index);
+  CalleeOperandInfo(m_callee, info);
   return TRUE;
 }
 
@@ -104,34 +71,26 @@ BOOL CFunctionCall::GetSearchText(int field, std::string& text, int variant) con
     return TRUE;
   }
   if (field == 1) {
-    text = FormOf(m_callee, variant);
+    text = SearchForm(m_callee, variant);
     return TRUE;
   }
-  const CCallParamString* param = m_params.GetAt((field - 2) / 2);
-  if (!param) return FALSE;
-  text = field % 2 == 0 ? param->GetFormalName() : FormOf(*param, variant);
-  return TRUE;
+  return m_params.GetSearchText(field, text, variant);
 }
 
 BOOL CFunctionCall::ReplaceSearchText(int field, const std::string& text) {
   Guard g(ModelLock());
   if (field == 1) {
-    if (!DiffersFromBoth(m_callee, text)) return FALSE;
+    if (!DiffersFromBothForms(m_callee, text)) return FALSE;
     m_callee.SetText(text);
     return TRUE;
   }
-  if (field < 3 || field % 2 == 0) return FALSE;
-  const int index = (field - 2) / 2;
-  const CCallParamString* param = m_params.GetAt(index);
-  if (!param || !DiffersFromBoth(*param, text)) return FALSE;
-  SetParamValue(text, index);
-  return TRUE;
+  return m_params.ReplaceSearchText(field, text);
 }
 
 BOOL CFunctionCall::IsSearchPosValid() const {
   if (m_searchField == 0) return FALSE;
   if (m_searchField == 1) return TRUE;
-  return m_searchField >= 3 && m_searchField % 2 == 1 && m_params.GetAt((m_searchField - 2) / 2) ? TRUE : FALSE;
+  return m_params.IsValueField(m_searchField);
 }
 
 void CFunctionCall::GetSearchPos(CSearchPos& pos) {
@@ -140,52 +99,22 @@ void CFunctionCall::GetSearchPos(CSearchPos& pos) {
 
 void CFunctionCall::GetSearchEnd(int& field, int& character, int variant) const {
   Guard g(ModelLock());
-  const int count = m_params.GetCount();
-  if (count == 0) {
-    GetSearchBegin(field, character);
-    return;
-  }
-  field = 2 * count + 1;
-  const CCallParamString* last = m_params.GetAt(count - 1);
-  character = last ? CountChars(FormOf(*last, variant)) : 0;
+  if (!m_params.GetSearchEnd(field, character, variant)) GetSearchBegin(field, character);
 }
 
 int CFunctionCall::FindParam(const std::string& formalName, const std::string& value) {
-  Guard g(ModelLock());
-  for (int i = 0; i < m_params.GetCount(); ++i) {
-    CCallParamString* p = m_params.GetAt(i);
-    if (p && p->GetFormalName() == formalName) {
-      p->SetText(value);
-      return i;
-    }
-  }
-  return -1;
+  return m_params.FindAndSet(formalName, value);
 }
 
-void CFunctionCall::SetParamValue(const std::string& value, int index) {
-  if (CCallParamString* p = m_params.GetAt(index)) p->SetText(value);
-}
+void CFunctionCall::SetParamValue(const std::string& value, int index) { m_params.SetValue(value, index); }
 
 void CFunctionCall::AddParam(const std::string& formalName, int index) {
-  Guard g(ModelLock());
-  auto param = std::make_unique<CCallParamString>();
-  param->SetOwner(this);
-  param->SetFormalName(formalName);
-  param->SetComposite(&m_composite);
-  m_params.SetAtGrow(index, std::move(param));
+  m_params.AddNamed(formalName, index, this, &m_composite);
 }
 
-void CFunctionCall::SetParamDataType(const std::string& text, int index) {
-  if (CCallParamString* p = m_params.GetAt(index)) p->SetDataType(text);
-}
-
-void CFunctionCall::SetParamParserText(const std::string& text, int index) {
-  if (CCallParamString* p = m_params.GetAt(index)) p->SetParserText(text);
-}
-
-void CFunctionCall::SetParamSection(const std::string& text, int index) {
-  if (CCallParamString* p = m_params.GetAt(index)) p->SetSection(text);
-}
+void CFunctionCall::SetParamDataType(const std::string& text, int index) { m_params.SetDataType(text, index); }
+void CFunctionCall::SetParamParserText(const std::string& text, int index) { m_params.SetParserText(text, index); }
+void CFunctionCall::SetParamSection(const std::string& text, int index) { m_params.SetSection(text, index); }
 
 void CFunctionCall::SetTextMember(const std::string& text) { m_callee.SetText(text); }
 
