@@ -423,10 +423,10 @@ BOOL CKop::EvaluateCompare(const CKopStatus& status, BOOL& result) {
   if (FAILED(owner->get_Operand(0, &left)) || !left) return FALSE;
   // The first value stands left when the first recorded operand is the
   // comparison's first operand.
-  ComPtr<IUnknown> leftId, firstId;
-  left->QueryInterface(IUnknown::iid, leftId.PutVoid());
-  first->QueryInterface(IUnknown::iid, firstId.PutVoid());
-  const bool inOrder = leftId.Get() == firstId.Get();
+  ComPtr<condserver::IConditionElement> leftElement;
+  LONG leftId = 0;
+  if (FAILED(left->get_Element(&leftElement)) || !leftElement || FAILED(leftElement->get_ID(&leftId))) return FALSE;
+  const bool inOrder = leftId == status.firstElement;
   const LONG a = inOrder ? status.first : status.second;
   const LONG b = inOrder ? status.second : status.first;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "model/kop.h"
 #include "model/model_doc.h"
@@ -58,22 +60,29 @@ HRESULT Advise(IUnknown* source, REFIID iid, IUnknown* sink, DWORD& cookie) {
 void Unadvise(IUnknown* source, REFIID iid, DWORD& cookie) {
   if (!source || !cookie) return;
   ComPtr<IConnectionPointContainer> container;
-  if (SUCCEEDED(source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid())) && container) {
-    ComPtr<IConnectionPoint> point;
-    if (SUCCEEDED(container->FindConnectionPoint(iid, &point)) && point) point->Unadvise(cookie);
-  }
+  source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid());
+  ComPtr<IConnectionPoint> point;
+  if (container && SUCCEEDED(container->FindConnectionPoint(iid, &point)) && point) point->Unadvise(cookie);
   cookie = 0;
 }
 
-// Runs an event handler; what the editor has not built yet is said on
-// stderr and answered E_NOTIMPL, nothing else leaves the handler.
+// Says on stderr, once per text, what the editor has not built yet.
+void SayNotBuilt(const char* what) {
+  static std::mutex& lock = *new std::mutex;
+  static std::set<std::string>& said = *new std::set<std::string>;
+  std::lock_guard<std::mutex> guard(lock);
+  if (said.insert(what).second) std::fprintf(stderr, "condition wrapper: %s\n", what);
+}
+
+// Runs an event handler; what the editor has not built yet is said and
+// answered E_NOTIMPL, nothing else leaves the handler.
 template <class F>
 HRESULT Entry(F f) noexcept {
   try {
     f();
     return S_OK;
   } catch (const CNotBuiltError& e) {
-    std::fprintf(stderr, "condition wrapper: %s\n", e.what());
+    SayNotBuilt(e.what());
     return E_NOTIMPL;
   } catch (...) {
     return E_FAIL;

@@ -322,14 +322,15 @@ TEST_F(ModelTest, CheckSyntaxOfEmptyContentsAndWhatIsNotBuilt) {
   EXPECT_EQ(job.GetMessageRecord().locationClass, 500);
   EXPECT_EQ(job.GetMessageRecord().locationWord, 8);
 
-  // Contents whose check is not built fail loudly, never pass quietly.
+  // Contents whose check is not built fail loudly, never pass quietly;
+  // conditions are checked by their condition object.
   detached.GetSupervision()->SetConditionText("Ueberwachung ( V ) := E1.0");
-  EXPECT_THROW(detached.CheckSyntax(&job), CNotBuiltError);
+  EXPECT_NO_THROW(detached.CheckSyntax(&job));
   detached.GetSupervision()->SetConditionText("Ueberwachung ( V ) := ");
   AddAction(&detached, "N A1.0");
   EXPECT_THROW(detached.CheckSyntax(&job), CNotBuiltError);
   trans.GetCondition()->SetConditionText("CONDITION := E1.0");
-  EXPECT_THROW(trans.CheckSyntax(&job), CNotBuiltError);
+  EXPECT_NO_THROW(trans.CheckSyntax(&job));
 
   // A deleted transition passes at once.
   trans.SetDeleted(TRUE);
