@@ -520,6 +520,12 @@ const CActPartString& CActOpd1String::GetPart(size_t index) const {
   return m_parts[index];
 }
 
+CActPartString& CActOpd1String::GetPart(size_t index) {
+  Guard g(ModelLock());
+  if (index >= m_parts.size()) throw std::out_of_range("no such operand part");
+  return m_parts[index];
+}
+
 // ---- calls -----------------------------------------------------------------
 
 namespace {

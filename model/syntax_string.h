@@ -32,9 +32,11 @@ class CCompositeStxElement {
   virtual ~CCompositeStxElement() = default;
   virtual BOOL Check(CSyntaxString* asking, CCompiler* compiler, CCheckJob* job) = 0;
   virtual void Bind() = 0;
-  // Calls only: rebuilds the parameter list after the callee changed.
-  virtual void RebuildParams(CCallString* callee, CCompiler* compiler, BOOL hostFlag, CCheckJob* job) {
+  // Calls only: rebuilds the parameter list after the callee changed;
+  // nonzero when the list cannot be fitted to the callee's interface.
+  virtual BOOL RebuildParams(CCallString* callee, CCompiler* compiler, BOOL hostFlag, CCheckJob* job) {
     (void)callee, (void)compiler, (void)hostFlag, (void)job;
+    return FALSE;
   }
 };
 
@@ -196,6 +198,7 @@ class CActOpd1String : public CSyntaxOpd {
   void SplitParts(CCompiler* compiler);
   size_t GetPartCount() const;
   const CActPartString& GetPart(size_t index) const;
+  CActPartString& GetPart(size_t index);
 
  private:
   std::vector<CActPartString> m_parts;

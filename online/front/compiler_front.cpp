@@ -306,35 +306,6 @@ int32_t LeadingNumber(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
-// The editor's side of a gc_parse_call list: records from calloc, the
-// whole list freed with free().
-struct CallLineFree {
-  void operator()(gc_call_line* line) const {
-    while (line) {
-      gc_call_line* next = line->next;
-      std::free(line);
-      line = next;
-    }
-  }
-};
-using CallLineList = std::unique_ptr<gc_call_line, CallLineFree>;
-
-// The callee and the instance as written: split at the first "," of the
-// first 64 characters outside double quotes, as the library splits.
-void SplitCall(const std::string& call, std::string& callee, std::string& instance) {
-  bool quoted = false;
-  for (size_t i = 0; i < call.size() && i < 64; ++i) {
-    if (call[i] == '"') quoted = !quoted;
-    if (call[i] == ',' && !quoted) {
-      callee = call.substr(0, i);
-      instance = call.substr(i + 1);
-      return;
-    }
-  }
-  callee = call;
-  instance.clear();
-}
-
 // The block kind (host type code) and its mnemonic for a code of a called
 // block missing from the project; kind 0 for any other code.
 struct MissingBlock {
@@ -365,6 +336,28 @@ int32_t BlockNumberOf(const std::string& text, const char* prefix) {
 
 }  // namespace
 
+void CallLineFree::operator()(gc_call_line* line) const {
+  while (line) {
+    gc_call_line* next = line->next;
+    std::free(line);
+    line = next;
+  }
+}
+
+void SplitCall(const std::string& call, std::string& callee, std::string& instance) {
+  bool quoted = false;
+  for (size_t i = 0; i < call.size() && i < 64; ++i) {
+    if (call[i] == '"') quoted = !quoted;
+    if (call[i] == ',' && !quoted) {
+      callee = call.substr(0, i);
+      instance = call.substr(i + 1);
+      return;
+    }
+  }
+  callee = call;
+  instance.clear();
+}
+
 CCallParseService::Result CCompiler::ParseCallInLibrary(const std::string& call) {
   CCallParseService::Result result;
   SplitCall(call, result.callee, result.instance);
@@ -376,6 +369,9 @@ CCallParseService::Result CCompiler::ParseCallInLibrary(const std::string& call)
   const std::string text = ToLib(call);
   std::memcpy(list->text, text.data(), std::min(text.size(), sizeof list->text - 1));
   result.code = Locked([&] { return gc_parse_call(m_handle, list.get()); });
+  // The callee's own code: the parameters it was not given do not count
+  // (the library leaves the record untouched when it refuses the request).
+  if (FromLib(list->section, sizeof list->section) == "CODE") result.code = list->code;
   result.absolute = FromLib(list->normalised, sizeof list->normalised);
   result.symbolic = FromLib(list->alternative, sizeof list->alternative);
   return result;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -100,6 +101,17 @@ struct CActLineCheck {
   std::string opd2Absolute, opd2Symbolic;
   int32_t opCode = 0, opd1Code = 0, opd2Code = 0;
 };
+
+// The records of a gc_parse_call request come from calloc (the library may
+// append records of its own); the whole chain is freed with free().
+struct CallLineFree {
+  void operator()(gc_call_line* line) const;
+};
+using CallLineList = std::unique_ptr<gc_call_line, CallLineFree>;
+
+// The callee and the instance as written: split at the first "," of the
+// first 64 characters outside double quotes, as the library splits.
+void SplitCall(const std::string& call, std::string& callee, std::string& instance);
 
 // Parses a block call for the front (the model's call parser): the callee
 // and the instance text it found and the checked forms of the callee.

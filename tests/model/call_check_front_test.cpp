@@ -28,12 +28,12 @@ class CallCheckFrontTest : public CompilerTest {
  protected:
   void SetUp() override {
     CompilerTest::SetUp();
-    Block(AUT_TYPE_FB, 5, "VAR_INPUT START : BOOL; END_VAR\n");
-    Block(AUT_TYPE_FB, 6, "VAR_INPUT X : BOOL; END_VAR\n");
-    InstanceData(7, 5);
-    InstanceData(10, 6);
+    CreateBlock(AUT_TYPE_FB, "FB5", 5, "VAR_INPUT START : BOOL; END_VAR\n");
+    CreateBlock(AUT_TYPE_FB, "FB6", 6, "VAR_INPUT X : BOOL; END_VAR\n");
+    CreateInstanceData(7, 5);
+    CreateInstanceData(10, 6);
     const unsigned char newer[6] = {1, 2, 3, 4, 5, 6};
-    AUTSetTimestampAttribute(Find(AUT_TYPE_FB, 6), 0x1200012, newer);
+    AUTSetTimestampAttribute(FindBlock(AUT_TYPE_FB, 6), 0x1200012, newer);
     HAUTOBJ shared = AUTCreateWithName(AUT_TYPE_DB, Record().container, "DB9", 0);
     AUTSetStringAttribute(shared, AUT_ATTR_NUMBER_TEXT, "00009");
     compiler.reset();
@@ -43,35 +43,6 @@ class CallCheckFrontTest : public CompilerTest {
     compiler = std::move(made);
     doc.compiler = compiler.get();
     front->SetCallCheckHost(&host);
-  }
-  void Block(int type, int number, const std::string& declaration) {
-    HAUTOBJ b = AUTCreateWithName(type, Record().container, ("FB" + std::to_string(number)).c_str(), 0);
-    char text[16];
-    snprintf(text, sizeof text, "%05d", number);
-    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, text);
-    AUTSetShortAttribute(b, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
-    AUTSetLongBinaryAttribute(b, BC_ATTR_INTERFACE_TEXT, declaration.c_str(),
-                              static_cast<int>(declaration.size() + 1));
-  }
-  // An instance data block as the block library writes it: its number and
-  // {10, the function block's number high byte first}.
-  HAUTOBJ InstanceData(int db, int fb) {
-    HAUTOBJ b = AUTCreateWithName(AUT_TYPE_DB, Record().container, ("DB" + std::to_string(db)).c_str(), 0);
-    char text[16];
-    snprintf(text, sizeof text, "%05d", db);
-    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, text);
-    const unsigned char of[3] = {10, static_cast<unsigned char>(fb >> 8), static_cast<unsigned char>(fb)};
-    AUTSetLongBinaryAttribute(b, 0x1200010, of, 3);
-    return b;
-  }
-  HAUTOBJ Find(int type, int number) {
-    char text[16];
-    snprintf(text, sizeof text, "%05d", number);
-    HAUTFILTER f = AUTCreateFilter();
-    AUTAddFilterTextItem(f, 0, AUT_ATTR_NUMBER_TEXT, 0, text, 0, 1);
-    HAUTOBJ found = AUTFindObject(type, Record().container, f);
-    AUTDestroyFilter(f);
-    return found;
   }
   int32_t Check(const std::string& call, std::thread::id asking = std::this_thread::get_id()) {
     absolute.clear();
@@ -92,6 +63,15 @@ TEST_F(CallCheckFrontTest, TheLibraryParsesTheCallWithoutTheModelsParser) {
   EXPECT_EQ(113, Check("FB12,DB3"));
   EXPECT_EQ(std::vector<std::string>{"50272 FB12"}, host.asked) << "the missing block is offered, not copied";
   EXPECT_TRUE(front->compiles.empty());
+}
+
+// The callee is checked alone: the inputs it is not given yet are no
+// fault of the callee.
+TEST_F(CallCheckFrontTest, ACalleeWithInputsChecksCleanAlone) {
+  CreateBlock(AUT_TYPE_FC, "FC3", 3, "VAR_INPUT ON : BOOL; END_VAR\n");
+  EXPECT_EQ(0, Check("fc 3"));
+  EXPECT_EQ("FC3", absolute);
+  EXPECT_EQ(112, Check("FC4")) << "a missing function is still reported";
 }
 
 TEST_F(CallCheckFrontTest, TheUserIsAskedAndOnlyAYesGenerates) {
@@ -228,13 +208,13 @@ class LibraryCopyFrontTest : public CallCheckFrontTest {
 TEST_F(LibraryCopyFrontTest, AMissingBlockIsCopiedOnlyOnTheUsersYes) {
   EXPECT_EQ(106, Check("SFC20"));
   EXPECT_EQ(std::vector<std::string>{"50272 SFC20"}, host.asked);
-  EXPECT_EQ(nullptr, Find(kTypeSfc, 20)) << "no answer, no copy";
+  EXPECT_EQ(nullptr, FindBlock(kTypeSfc, 20)) << "no answer, no copy";
 
   host.asked.clear();
   host.yes = true;
   EXPECT_EQ(0, Check(" sfc 20 ")) << "copied, then the call checks clean";
   EXPECT_EQ(std::vector<std::string>{"50272 SFC20"}, host.asked);
-  EXPECT_NE(nullptr, Find(kTypeSfc, 20));
+  EXPECT_NE(nullptr, FindBlock(kTypeSfc, 20));
   EXPECT_EQ("SFC20", absolute);
   EXPECT_TRUE(host.shown.empty());
 
@@ -249,14 +229,14 @@ TEST_F(LibraryCopyFrontTest, NobodyToAskMeansNoCopy) {
   host.hostDriven = true;
   EXPECT_EQ(106, Check("SFC20"));
   EXPECT_TRUE(host.asked.empty());
-  EXPECT_EQ(nullptr, Find(kTypeSfc, 20)) << "a host-driven document copies nothing";
+  EXPECT_EQ(nullptr, FindBlock(kTypeSfc, 20)) << "a host-driven document copies nothing";
 
   host.hostDriven = false;
   std::thread::id other;
   std::thread([&] { other = std::this_thread::get_id(); }).join();
   EXPECT_EQ(106, Check("SFC20", other));
   EXPECT_TRUE(host.asked.empty());
-  EXPECT_EQ(nullptr, Find(kTypeSfc, 20)) << "nor does a check on another thread";
+  EXPECT_EQ(nullptr, FindBlock(kTypeSfc, 20)) << "nor does a check on another thread";
 }
 
 TEST_F(LibraryCopyFrontTest, AFailedCopyIsShownWithTheLibrarysCode) {
@@ -264,7 +244,7 @@ TEST_F(LibraryCopyFrontTest, AFailedCopyIsShownWithTheLibrarysCode) {
   TestRegistry::SetText(kSystemLibraries, "Pfad_builtin_V3", "NoSuchLib/Builtin");
   EXPECT_EQ(GC_LIB_NO_LIBRARY, Check("SFC20"));
   EXPECT_EQ(std::vector<std::string>{"50273 SFC20 " + std::to_string(GC_LIB_NO_LIBRARY)}, host.shown);
-  EXPECT_EQ(nullptr, Find(kTypeSfc, 20));
+  EXPECT_EQ(nullptr, FindBlock(kTypeSfc, 20));
 
   host.shown.clear();
   EXPECT_EQ(GC_LIB_NO_PATH, Check("FC41")) << "the registry names no library for functions";

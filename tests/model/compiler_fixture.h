@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "host/blkcomp/blkcomp.h"  // BC_ATTR_INTERFACE_TEXT
 #include "host/objbase/objbase.h"
+#include "model/check_job.h"
 #include "model/model_doc.h"
 #include "online/front/compiler_front.h"
 #include "tests/model/fixture.h"
@@ -72,6 +75,21 @@ class CHostDouble : public CCallCheckHost {
   std::vector<std::string> asked, shown;
 };
 
+// Keeps the messages a check files.
+class CMessageSinkDouble : public CCompileMessageSink {
+ public:
+  void AddMessage(const CCompileMessageRecord& record) override { records.push_back(record); }
+  // "class/word/part:number" of every message.
+  std::vector<std::string> Describe() const {
+    std::vector<std::string> out;
+    for (const auto& r : records)
+      out.push_back(std::to_string(r.locationClass) + "/" + std::to_string(r.locationWord) + "/" +
+                    std::to_string(r.linePart) + ":" + std::to_string(r.errorNumber));
+    return out;
+  }
+  std::vector<CCompileMessageRecord> records;
+};
+
 class CompilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,6 +124,41 @@ class CompilerTest : public ::testing::Test {
     r.mnemonic_set = 'S';
     r.chart_source_version = 34;
     return r;
+  }
+
+  // A block of the project's block folder with its number and its
+  // interface as declaration text.
+  HAUTOBJ CreateBlock(int type, const std::string& name, int number, const std::string& declaration) {
+    HAUTOBJ b = AUTCreateWithName(type, Record().container, name.c_str(), 0);
+    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, NumberText(number).c_str());
+    AUTSetShortAttribute(b, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
+    SetBlockInterface(b, declaration);
+    return b;
+  }
+  static void SetBlockInterface(HAUTOBJ block, const std::string& declaration) {
+    AUTSetLongBinaryAttribute(block, BC_ATTR_INTERFACE_TEXT, declaration.c_str(),
+                              static_cast<int>(declaration.size() + 1));
+  }
+  // An instance data block as the block library writes it: its number and
+  // {10, the function block's number high byte first}.
+  HAUTOBJ CreateInstanceData(int db, int fb) {
+    HAUTOBJ b = AUTCreateWithName(AUT_TYPE_DB, Record().container, ("DB" + std::to_string(db)).c_str(), 0);
+    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, NumberText(db).c_str());
+    const unsigned char of[3] = {10, static_cast<unsigned char>(fb >> 8), static_cast<unsigned char>(fb)};
+    AUTSetLongBinaryAttribute(b, 0x1200010, of, 3);
+    return b;
+  }
+  HAUTOBJ FindBlock(int type, int number) {
+    HAUTFILTER f = AUTCreateFilter();
+    AUTAddFilterTextItem(f, 0, AUT_ATTR_NUMBER_TEXT, 0, NumberText(number).c_str(), 0, 1);
+    HAUTOBJ found = AUTFindObject(type, Record().container, f);
+    AUTDestroyFilter(f);
+    return found;
+  }
+  static std::string NumberText(int number) {
+    char text[16];
+    snprintf(text, sizeof text, "%05d", number);
+    return text;
   }
 
   CTakroNet* NewChainOf(CStep** first) {

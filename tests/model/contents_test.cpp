@@ -48,8 +48,11 @@ CLocation Located(const CLObject& obj) {
   return loc;
 }
 
+// An action line "operator operand".
 CActItem* AddAction(CStep* s, const std::string& text) {
-  return s->GetActList()->InsertItem(s->GetActList()->GetCount(), std::make_unique<CActItem>(s->GetDocument(), text));
+  const size_t blank = text.find(' ');
+  return s->GetActList()->InsertItem(
+      std::make_unique<CActItem>(s->GetDocument(), text.substr(0, blank), text.substr(blank + 1), ""), -1);
 }
 
 }  // namespace
@@ -168,8 +171,8 @@ TEST_F(ModelTest, ActionListLinesAndLocations) {
   EXPECT_EQ(list->GetOwnerNode(), s);
   EXPECT_FALSE(list->CanCopy());
   CActItem* b = AddAction(s, "S M1.0");
-  CActItem* a = list->InsertItem(0, std::make_unique<CActItem>(&doc, "N A1.0"));
-  CActItem* c = list->InsertItem(99, std::make_unique<CActItem>(&doc, "R M1.0"));
+  CActItem* a = list->InsertItem(std::make_unique<CActItem>(&doc, "N", "A1.0", ""), 1);
+  CActItem* c = list->InsertItem(std::make_unique<CActItem>(&doc, "R", "M1.0", ""), -1);
   EXPECT_EQ(list->GetAt(0), a);
   EXPECT_EQ(list->GetAt(1), b);
   EXPECT_EQ(list->GetAt(2), c);
@@ -328,7 +331,7 @@ TEST_F(ModelTest, CheckSyntaxOfEmptyContentsAndWhatIsNotBuilt) {
   EXPECT_NO_THROW(detached.CheckSyntax(&job));
   detached.GetSupervision()->SetConditionText("Ueberwachung ( V ) := ");
   AddAction(&detached, "N A1.0");
-  EXPECT_THROW(detached.CheckSyntax(&job), CNotBuiltError);
+  EXPECT_EQ(detached.CheckSyntax(&job), nameOk) << "without a front an action line passes as it stands";
   trans.GetCondition()->SetConditionText("CONDITION := E1.0");
   EXPECT_NO_THROW(trans.CheckSyntax(&job));
 
@@ -559,10 +562,13 @@ TEST_F(ModelTest, VisitorsSeeEachClassOnce) {
   EXPECT_EQ(static_cast<int>(visitor.seen.size()), all.GetCount());
   EXPECT_EQ(visitor.seen[0], "ActList");
   EXPECT_EQ(visitor.seen[1], "ActItem");
-  const std::string before = s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetText();
+  const std::string before =
+      s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetOperand1().GetText();
   CEmptyModelVisitor empty;
   all.AcceptAll(&empty);
   all.AcceptAll(nullptr);
-  EXPECT_EQ(s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetText(), before);
+  EXPECT_EQ(
+      s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetOperand1().GetText(),
+      before);
   EXPECT_EQ(CAllObjIter(Block()).GetCount(), all.GetCount());
 }

@@ -5,7 +5,7 @@
 #include "model/branch_repair.h"
 #include "tests/model/fixture.h"
 
-namespace {
+namespace nested_repair_test {
 
 void Link(CNode* above, CNode* below) {
   above->m_succ = below;
@@ -16,8 +16,6 @@ void PairRow(CNode* left, CNode* right) {
   left->m_right = right;
   right->m_left = left;
 }
-
-}  // namespace
 
 // S1 above an outer alternative row B0|B1; B0 opens an inner row N0|N1 at
 // once. N0 holds T1, N1 holds T2, B1 holds T3. The inner ends I0|I1 lead into
@@ -91,8 +89,6 @@ TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
   }
 }
 
-namespace {
-
 // Follows a column down; every row of begins must have its columns arrive,
 // left to right, at one row of ends. Answers the end the column reaches
 // (nullptr at the bottom of the chain) and sets `valid` to false on a fault.
@@ -137,8 +133,6 @@ bool SomeEndOrderValid(CNode* head, const std::vector<std::vector<CNode*>>& rows
   } while (std::next_permutation(order.begin(), order.end()));
   return found;
 }
-
-}  // namespace
 
 // Exhaustive over small charts: an outer row of two or three columns, a
 // nested row of two at the top of one of them, the nested ends leading into
@@ -233,3 +227,5 @@ TEST_F(ModelTest, RepairSucceedsExactlyWhenTheEndRowsCanBeOrdered) {
   EXPECT_GT(repaired, 0);
   EXPECT_GT(rejected, 0);
 }
+
+}  // namespace nested_repair_test

@@ -202,15 +202,13 @@ TEST_F(ObjectTableTest, SearchFieldsAndPositionsThroughTheBase) {
   EXPECT_EQ(pos.character, 2);
 }
 
-TEST_F(ObjectTableTest, ActionsWithoutTheirStringsFailLoudly) {
-  CActItem* item = step->GetActList()->InsertItem(0, std::make_unique<CActItem>(&doc, "N M1.0"));
+TEST_F(ObjectTableTest, ActionsWithoutTheirNeighboursFailLoudly) {
+  CActItem* item = step->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "N", "M1.0", ""), -1);
   CLObject* o = item;
-  std::string text;
   EXPECT_FALSE(o->HasContent());
-  EXPECT_THROW(o->GetSearchText(0, text), CNotBuiltError);
   EXPECT_THROW(o->GetXmlText(nullptr), CNotBuiltError);
-  EXPECT_THROW(o->IsCall(), CNotBuiltError);
-  EXPECT_THROW(o->GetOperand(0), CNotBuiltError);
+  EXPECT_THROW(o->CreateGrObj(0, 0, nullptr), CNotBuiltError);
+  EXPECT_THROW(o->CreateDeleteCmd(&doc), CNotBuiltError);
   // The list writes its actions, so it cannot answer an empty text.
   EXPECT_THROW(static_cast<CLObject*>(step->GetActList())->GetXmlText(nullptr), CNotBuiltError);
 }

@@ -23,7 +23,10 @@ class CLineDouble : public CCompositeStxElement {
     return error == 0 ? TRUE : FALSE;
   }
   void Bind() override {}
-  void RebuildParams(CCallString*, CCompiler*, BOOL, CCheckJob*) override { calls.push_back("rebuild"); }
+  BOOL RebuildParams(CCallString*, CCompiler*, BOOL, CCheckJob*) override {
+    calls.push_back("rebuild");
+    return FALSE;
+  }
   uint32_t error = 0;
   std::vector<std::string> calls;
 };

@@ -33,8 +33,9 @@ class CCallLineDouble : public CCompositeStxElement {
     return TRUE;
   }
   void Bind() override {}
-  void RebuildParams(CCallString*, CCompiler*, BOOL hostFlag, CCheckJob* job) override {
+  BOOL RebuildParams(CCallString*, CCompiler*, BOOL hostFlag, CCheckJob* job) override {
     calls.push_back(std::string("rebuild") + (hostFlag ? " marked" : "") + (job ? " with job" : ""));
+    return FALSE;
   }
   std::vector<std::string> calls;
 };
