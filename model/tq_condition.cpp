@@ -158,6 +158,11 @@ CTqCondition::~CTqCondition() { Disconnect(); }
 
 CModelDoc* CTqCondition::Document() const { return m_owner ? m_owner->GetDocument() : nullptr; }
 
+CCompiler* CTqCondition::Front() const {
+  CModelDoc* doc = Document();
+  return doc ? doc->GetCompiler() : nullptr;
+}
+
 BOOL CTqCondition::CreateConditionObject() {
   if (m_condition) return TRUE;
   void* raw = nullptr;
@@ -317,8 +322,7 @@ HRESULT CTqCondition::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, 
 
 HRESULT CTqCondition::CheckOperand(BSTR operand, BSTR* text, BSTR* comment, LONG* result) {
   if (!text || !comment || !result) return E_POINTER;
-  CModelDoc* doc = Document();
-  CCompiler* front = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* front = Front();
   if (!front) {
     *result = -1;
     return S_OK;
@@ -337,8 +341,7 @@ HRESULT CTqCondition::CheckOperand(BSTR operand, BSTR* text, BSTR* comment, LONG
 HRESULT CTqCondition::CheckCoil(BSTR operand, BSTR coilKind, BSTR* text, BSTR* comment, BSTR* coilKindOut,
                                 LONG* result, LONG* coilKindResult) {
   if (!text || !comment || !coilKindOut || !result || !coilKindResult) return E_POINTER;
-  CModelDoc* doc = Document();
-  CCompiler* front = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* front = Front();
   if (!front) {
     *result = -1;
     *coilKindResult = -1;
@@ -372,8 +375,7 @@ HRESULT CTqCondition::CheckComparator(BSTR first, BSTR second, BSTR third, BSTR*
       !firstResult || !secondResult || !comparatorResult || !result) {
     return E_POINTER;
   }
-  CModelDoc* doc = Document();
-  CCompiler* front = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* front = Front();
   *firstResult = *secondResult = *comparatorResult = *result = -1;
   if (!front) return S_OK;
   try {

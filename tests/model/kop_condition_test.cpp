@@ -20,11 +20,8 @@ namespace kop_condition_test {
 using tk::com::Bstr;
 using tk::com::ComPtr;
 
-class KopTest : public ::testing::Test {
+class KopTest : public KopDocTest {
  protected:
-  void SetUp() override { SetActiveModelDoc(&doc); }
-  void TearDown() override { SetActiveModelDoc(nullptr); }
-
   CPermanentKop* AddPermanent(BOOL atBegin, const std::string& text) {
     auto owned = std::make_unique<CPermanentKop>(doc.GetBlock());
     CPermanentKop* kop = owned.get();
@@ -38,7 +35,6 @@ class KopTest : public ::testing::Test {
     return language;
   }
 
-  CKopDoc doc;
 };
 
 TEST_F(KopTest, PermanentTextSplitsIntoTargetKindAndBody) {
@@ -359,6 +355,67 @@ TEST_F(KopTest, OnlineStateReachesTheConditionObject) {
   ASSERT_EQ(kop.ConditionObject()->get_OnlineValid(&valid), S_OK);
   EXPECT_EQ(valid, VARIANT_FALSE);
   EXPECT_EQ(kop.GetOnlineState(), 0);
+}
+
+TEST_F(KopTest, OnlineRefreshActivatesTheConditionByRole) {
+  CStep* s1 = doc.GetBlock()->Create<CStep>(&doc, nullptr, nullptr, 1);
+  doc.GetBlock()->AddChain(s1);
+  auto* t1 = static_cast<CTransition*>(s1->AppendSuccessor());
+  ASSERT_TRUE(s1->GetSupervision()->SetConditionText("Ueberwachung ( V ) := E1.0"));
+  ASSERT_TRUE(s1->GetInterlock()->SetConditionText("Verriegelung ( C ) := E1.1"));
+  ASSERT_TRUE(t1->GetCondition()->SetConditionText("CONDITION := E1.2"));
+  CPermanentKop* permanent = AddPermanent(TRUE, "M1.0 (=) := E1.3");
+  const struct {
+    const char* what;
+    LONG stepState, stepValue;
+    BOOL showInterlock, showTransition;
+    LONG supervision, interlock, transition;
+  } cases[] = {
+      {"step inactive", 0, 0, FALSE, FALSE, 1, 1, 0},
+      {"step active, value 0", 1, 0, FALSE, FALSE, 0, 0, 0},
+      {"step active, value 1", 1, 1, FALSE, FALSE, 1, 1, 0},
+      {"interlock shown", 1, 0, TRUE, FALSE, 0, 1, 0},
+      {"transition shown", 1, 0, FALSE, TRUE, 0, 0, 1},
+  };
+  doc.online.elementStatus = TRUE;
+  doc.online.valuesValid = TRUE;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    s1->SetOnlineState(c.stepState);
+    s1->SetOnlineValue(c.stepValue);
+    t1->SetOnlineState(0);
+    doc.online.showInterlock = c.showInterlock;
+    doc.online.showTransition = c.showTransition;
+    for (CKop* kop : {s1->GetSupervision(), s1->GetInterlock(), t1->GetCondition(), static_cast<CKop*>(permanent)})
+      kop->UpdateOperandTable();
+    EXPECT_EQ(s1->GetSupervision()->GetOnlineState(), c.supervision);
+    EXPECT_EQ(s1->GetInterlock()->GetOnlineState(), c.interlock);
+    EXPECT_EQ(t1->GetCondition()->GetOnlineState(), c.transition);
+    EXPECT_EQ(permanent->GetOnlineState(), 1);
+    EXPECT_EQ(permanent->GetOnlineValue(), 1);
+  }
+  // An active transition activates its condition; an empty supervision is
+  // never active.
+  t1->SetOnlineState(1);
+  t1->GetCondition()->UpdateOperandTable();
+  EXPECT_EQ(t1->GetCondition()->GetOnlineState(), 1);
+  ASSERT_TRUE(s1->GetSupervision()->SetConditionText("Ueberwachung ( V ) := "));
+  s1->SetOnlineState(0);
+  s1->GetSupervision()->UpdateOperandTable();
+  EXPECT_EQ(s1->GetSupervision()->GetOnlineState(), 0);
+
+  // Values not valid: the conditions go inactive with value 0.
+  doc.online.valuesValid = FALSE;
+  permanent->UpdateOperandTable();
+  EXPECT_EQ(permanent->GetOnlineState(), 0);
+  EXPECT_EQ(permanent->GetOnlineValue(), 0);
+  // Element status off: only the gathered status goes.
+  doc.online.elementStatus = FALSE;
+  permanent->SetOnlineState(1);
+  permanent->SetStatusBit(1, 2);
+  permanent->UpdateOperandTable();
+  EXPECT_TRUE(permanent->GetStatusMap().empty());
+  EXPECT_EQ(permanent->GetOnlineState(), 1);
 }
 
 TEST_F(KopTest, PasteAnswersByKindModeAndLock) {

@@ -3,6 +3,8 @@
 // condition asks of it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,12 +48,14 @@ class CKopDoc : public CTestDoc {
   IEditCmdHelper* GetEditCmdHelper() override { return helper; }
   CCompiler* GetCompiler() override { return compiler; }
   LONG GetConditionLanguage() override { return language; }
+  COnlineDisplayFlags GetOnlineDisplayFlags() override { return online; }
 
   std::vector<std::string> log;
   std::vector<std::string> refreshed;
   IEditCmdHelper* helper = nullptr;
   CCompiler* compiler = nullptr;
   LONG language = condserver::condKop;
+  COnlineDisplayFlags online;
 };
 
 inline std::string KopText(BSTR b) { return b ? tk::com::BstrToUtf8(b) : std::string(); }
@@ -66,3 +70,11 @@ inline HRESULT ChangeOperandInside(CKop& kop, int index, const std::string& text
   tk::com::Bstr value(text);
   return operand->put_Text(value);
 }
+
+// A test with a condition document as the active document.
+class KopDocTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetActiveModelDoc(&doc); }
+  void TearDown() override { SetActiveModelDoc(nullptr); }
+  CKopDoc doc;
+};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/block.h"
+#include "model/function_call.h"
 #include "model/op_list.h"
 #include "model/permanent_kop.h"
 #include "model/visitor.h"
@@ -11,11 +12,8 @@
 
 namespace op_list_test {
 
-class OpListTest : public ::testing::Test {
+class OpListTest : public KopDocTest {
  protected:
-  void SetUp() override { SetActiveModelDoc(&doc); }
-  void TearDown() override { SetActiveModelDoc(nullptr); }
-
   COpList* List(BOOL atBegin) { return doc.GetBlock()->GetPermanentList(atBegin); }
   // n permanent conditions appended to the list.
   std::vector<CLObject*> Fill(COpList* list, int n) {
@@ -29,7 +27,6 @@ class OpListTest : public ::testing::Test {
     return out;
   }
 
-  CKopDoc doc;
 };
 
 TEST_F(OpListTest, AnEntryStandsOnceInTheList) {
@@ -144,6 +141,27 @@ TEST_F(OpListTest, ListsMoveBetweenBlocks) {
   EXPECT_EQ(to->GetAt(1), moved[1]);
   to->DeleteAll();
   EXPECT_EQ(to->GetCount(), 0);
+}
+
+TEST_F(OpListTest, ConditionsAndBlockCallsShareAList) {
+  COpList* list = List(FALSE);
+  const std::vector<CLObject*> kops = Fill(list, 1);
+  auto call = std::make_unique<CFunctionCall>(doc.GetBlock());
+  CLObject* c = call.get();
+  list->InsertAt(0, std::move(call));
+  ASSERT_EQ(list->GetCount(), 2);
+  CLocation loc;
+  c->GetLocation(loc);
+  EXPECT_EQ(loc.kind, 950);
+  EXPECT_EQ(loc.number, 0);
+  kops[0]->GetLocation(loc);
+  EXPECT_EQ(loc.kind, 900);
+  EXPECT_EQ(loc.number, 1);
+  EXPECT_TRUE(list->IsContiguousSelection({kops[0], c}));
+  std::unique_ptr<CLObject> taken = list->RemoveAt(0);
+  EXPECT_EQ(taken.get(), c);
+  c->GetLocation(loc);
+  EXPECT_EQ(loc.kind, 100);
 }
 
 TEST_F(OpListTest, VisitorsAndSearchPositions) {

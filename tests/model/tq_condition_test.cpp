@@ -16,12 +16,7 @@ namespace tq_condition_test {
 using tk::com::Bstr;
 using tk::com::ComPtr;
 
-class TqConditionTest : public ::testing::Test {
- protected:
-  void SetUp() override { SetActiveModelDoc(&doc); }
-  void TearDown() override { SetActiveModelDoc(nullptr); }
-  CKopDoc doc;
-};
+using TqConditionTest = KopDocTest;
 
 TEST_F(TqConditionTest, MakesItsConditionObjectAndAnswersForItsThreeInterfaces) {
   CKop kop(&doc);
