@@ -142,6 +142,10 @@ TEST_F(KopTest, EmptinessByRole) {
   EXPECT_FALSE(permanent->IsEmpty());
   ASSERT_TRUE(permanent->SetConditionText("??.? (=) := "));
   EXPECT_TRUE(permanent->IsEmpty());
+  // Without a comparer a permanent condition is never empty.
+  CWithoutClass noComparer(condserver::CLSID_CheckStrings);
+  CPermanentKop* uncompared = AddPermanent(FALSE, "??.? (=)  := ");
+  EXPECT_FALSE(uncompared->IsEmpty());
 }
 
 TEST_F(KopTest, AttachmentGivesTheConditionObjectItsRoleSettingsAndName) {

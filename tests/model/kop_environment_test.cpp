@@ -13,6 +13,7 @@
 #include "condition/model/include/cond_server_interfaces.h"
 #include "platform/com/activation.h"
 #include "platform/registry/store.h"
+#include "tests/model/kop_support.h"
 
 namespace kop_environment_test {
 
@@ -32,18 +33,22 @@ class ConditionClasses : public ::testing::Environment {
     auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
     ASSERT_NE(get, nullptr);
     for (const CLSID& clsid : {condserver::CLSID_Condition, condserver::CLSID_CheckStrings}) {
-      void* raw = nullptr;
-      ASSERT_EQ(get(clsid, IClassFactory::iid, &raw), S_OK);
-      auto* factory = static_cast<IClassFactory*>(raw);
-      DWORD cookie = 0;
-      EXPECT_EQ(CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
-      factory->Release();
-      cookies_.push_back(cookie);
+      CServedClass served;
+      served.clsid = clsid;
+      ASSERT_EQ(get(clsid, IClassFactory::iid, served.factory.PutVoid()), S_OK);
+      EXPECT_EQ(CoRegisterClassObject(clsid, served.factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                      &served.cookie),
+                S_OK);
+      ServedConditionClasses().push_back(std::move(served));
     }
     ::dlclose(lib);
   }
   void TearDown() override {
-    for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
+    for (CServedClass& served : ServedConditionClasses()) {
+      if (served.cookie) CoRevokeClassObject(served.cookie);
+      served.factory.Reset();
+    }
+    ServedConditionClasses().clear();
     tk::registry::ResetDefaultStore();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -51,7 +56,6 @@ class ConditionClasses : public ::testing::Environment {
 
  private:
   std::filesystem::path dir_;
-  std::vector<DWORD> cookies_;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_condition_classes =

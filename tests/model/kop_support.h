@@ -11,6 +11,7 @@
 
 #include "model/kop.h"
 #include "model/tq_condition.h"
+#include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "tests/model/fixture.h"
 
@@ -56,6 +57,42 @@ class CKopDoc : public CTestDoc {
   CCompiler* compiler = nullptr;
   LONG language = condserver::condKop;
   COnlineDisplayFlags online;
+};
+
+// The condition server's class objects that serve the tests of this
+// program from the process class table (kop_environment_test.cpp), with
+// their registration cookies.
+struct CServedClass {
+  CLSID clsid{};
+  tk::com::ComPtr<IClassFactory> factory;
+  DWORD cookie = 0;
+};
+inline std::vector<CServedClass>& ServedConditionClasses() {
+  static std::vector<CServedClass>& classes = *new std::vector<CServedClass>;
+  return classes;
+}
+
+// Takes a served class out of the class table for its lifetime.
+class CWithoutClass {
+ public:
+  explicit CWithoutClass(const CLSID& clsid) {
+    for (CServedClass& c : ServedConditionClasses())
+      if (c.clsid == clsid && c.cookie) {
+        CoRevokeClassObject(c.cookie);
+        c.cookie = 0;
+        m_class = &c;
+      }
+  }
+  ~CWithoutClass() {
+    if (m_class)
+      CoRegisterClassObject(m_class->clsid, m_class->factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                            &m_class->cookie);
+  }
+  CWithoutClass(const CWithoutClass&) = delete;
+  CWithoutClass& operator=(const CWithoutClass&) = delete;
+
+ private:
+  CServedClass* m_class = nullptr;
 };
 
 inline std::string KopText(BSTR b) { return b ? tk::com::BstrToUtf8(b) : std::string(); }

@@ -3,6 +3,7 @@
 // refreshes its events lead to.
 #include <gtest/gtest.h>
 
+#include "host/objbase/objbase.h"
 #include "model/block.h"
 #include "model/op_list.h"
 #include "model/permanent_kop.h"
@@ -255,6 +256,25 @@ TEST_F(TqConditionTest, DescriptionOfNoOperandIsTheTitleOfTheConditionsPlace) {
     EXPECT_EQ(KopText(description), title);
     SysFreeString(description);
   }
+}
+
+TEST_F(TqConditionTest, AFailedPasteIsReportedUnderThePasteTitle) {
+  std::vector<tk::objbase::ErrorBox> shown;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, AUT_ERRMODE_SHOW);
+  tk::objbase::SetErrorBox([&](const tk::objbase::ErrorBox& box) {
+    shown.push_back(box);
+    return AUT_ANSWER_OK;
+  });
+  CKop kop(&doc);
+  EXPECT_EQ(kop.GetTqCondition()->ReportProblem(2), S_OK);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(kop.GetTqCondition()->ReportProblem(condserver::condProblemPaste), S_OK);
+  tk::objbase::SetErrorBox({});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].title.empty());
+  EXPECT_EQ(shown[0].title.find('&'), std::string::npos);
+  EXPECT_NE(shown[0].text.find("7630"), std::string::npos) << shown[0].text;
 }
 
 TEST_F(TqConditionTest, ConditionObjectOutlivingItsWrapperReachesItNoMore) {
