@@ -492,7 +492,54 @@ void CKop::SetStatusOperand(LONG value, LONG operandElement, LONG comparisonElem
   s.isComparison = 1;
 }
 
-int CKop::AddStatusRequests(CStatusReqContext*) { NotBuilt("the status requests of conditions"); }
+int CKop::AddStatusRequests(CStatusReqContext* ctx) {
+  if (!ctx || !ctx->list) return 0;
+  CModelDoc* doc = GetDocument();
+  const COnlineDisplayFlags flags = doc ? doc->GetOnlineDisplayFlags() : COnlineDisplayFlags{};
+  const int role = GetRole();
+  int added = 0;
+  auto add = [&](std::unique_ptr<CStatusReq> req, int kind) {
+    if (ctx->list->Add(std::move(req), kind, ctx->addrByte, ctx->addrWord)) ++added;
+  };
+  if (!flags.elementStatus) {
+    if (role == kKopPermanent) {
+      CBlock* block = doc ? doc->GetBlock() : nullptr;
+      for (BOOL atBegin : {TRUE, FALSE}) {
+        int index = -1;
+        if (block && block->GetPermanentList(atBegin)->Find(this, index)) {
+          add(std::make_unique<CStatusReqPermCond>(atBegin, index), kReqPermCond);
+          break;
+        }
+      }
+    } else if (role == kKopTransition) {
+      add(std::make_unique<CStatusReqTKop>(ctx->number), kReqTKop);
+    }
+  } else if (ctx->fullStatus) {
+    CConditionOperandsIterator* operands = GetOperandsIterator();
+    for (int i = 0; operands && i < operands->GetCount(); ++i) {
+      ComPtr<condserver::IOperand> operand;
+      operand.Attach(operands->GetAt(i));
+      CBstrHolder absolute;
+      ComPtr<condserver::IConditionElement> element, owner;
+      LONG id = 0;
+      if (!operand || FAILED(operand->get_Absolute(absolute.Out())) || FAILED(operand->get_Element(&element)) ||
+          !element || FAILED(element->get_ID(&id))) {
+        continue;
+      }
+      LONG comparison = 0, ownerType = 0;
+      BOOL ofComparison = FALSE;
+      if (element->get_Owner(&owner) == S_OK && owner && SUCCEEDED(owner->get_Type(&ownerType)) &&
+          (ownerType == condserver::condKopCompareElement || ownerType == condserver::condFupCompareElement)) {
+        ofComparison = SUCCEEDED(owner->get_ID(&comparison)) ? TRUE : FALSE;
+      }
+      add(std::make_unique<CStatusReqCondElem>(this, id, absolute.Utf8(), ofComparison, comparison), kReqCondElem);
+    }
+  } else {
+    SetOnlineState(0);
+  }
+  if (ctx->operandValues) NotBuilt("the operand values of conditions (the operand tables)");
+  return added;
+}
 
 std::string CKop::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of conditions"); }
 

@@ -422,6 +422,75 @@ TEST_F(KopTest, OnlineRefreshActivatesTheConditionByRole) {
   EXPECT_EQ(permanent->GetOnlineState(), 1);
 }
 
+class KopRequests : public IStatusReqList {
+ public:
+  BOOL Add(std::unique_ptr<CStatusReq> req, int kind, BYTE, WORD) override {
+    std::string entry = std::to_string(kind);
+    if (auto* p = dynamic_cast<CStatusReqPermCond*>(req.get()))
+      entry += std::string(p->IsAtBegin() ? " begin " : " end ") + std::to_string(p->GetIndex());
+    if (auto* t = dynamic_cast<CStatusReqTKop*>(req.get())) entry += " T" + std::to_string(t->GetTransition());
+    if (auto* e = dynamic_cast<CStatusReqCondElem*>(req.get())) {
+      entry += " " + e->GetAbsolute();
+      if (e->IsComparisonOperand()) entry += " of " + std::to_string(e->GetComparison());
+      elements.push_back(e->GetElement());
+    }
+    added.push_back(entry);
+    return TRUE;
+  }
+  std::vector<std::string> added;
+  std::vector<LONG> elements;
+};
+
+TEST_F(KopTest, StatusRequestsWholeOrByOperand) {
+  CStep* s1 = doc.GetBlock()->Create<CStep>(&doc, nullptr, nullptr, 1);
+  doc.GetBlock()->AddChain(s1);
+  auto* t4 = static_cast<CTransition*>(s1->AppendSuccessor());
+  t4->SetNumber(4, FALSE);
+  ASSERT_TRUE(t4->GetCondition()->SetConditionText("CONDITION := E1.0 AND MW2 >=I MW4"));
+  ASSERT_TRUE(s1->GetSupervision()->SetConditionText("Ueberwachung ( V ) := E2.0"));
+  AddPermanent(TRUE, "M1.0 (=) := E1.0");
+  CPermanentKop* second = AddPermanent(TRUE, "M1.1 (=) := E1.1");
+
+  // Element-level status off: whole conditions only.
+  KopRequests list;
+  CStatusReqContext ctx;
+  ctx.list = &list;
+  ctx.fullStatus = TRUE;
+  EXPECT_EQ(second->AddStatusRequests(&ctx), 1);
+  EXPECT_EQ(t4->AddStatusRequests(&ctx), 2);  // the condition, then the transition's flags
+  EXPECT_EQ(s1->GetSupervision()->AddStatusRequests(&ctx), 0);
+  EXPECT_EQ(list.added, (std::vector<std::string>{"5 begin 1", "3 T4", "6"}));
+
+  // On: one request per operand, the comparison's operands naming it.
+  doc.online.elementStatus = TRUE;
+  list.added.clear();
+  EXPECT_EQ(t4->GetCondition()->AddStatusRequests(&ctx), 3);
+  ASSERT_EQ(list.elements.size(), 3u);
+  CConditionOperandsIterator* operands = t4->GetCondition()->GetOperandsIterator();
+  ComPtr<condserver::IOperand> mw2;
+  mw2.Attach(operands->GetAt(1));
+  ComPtr<condserver::IConditionElement> element, comparison;
+  ASSERT_EQ(mw2->get_Element(&element), S_OK);
+  ASSERT_EQ(element->get_Owner(&comparison), S_OK);
+  LONG cmp = 0;
+  comparison->get_ID(&cmp);
+  const std::string of = " of " + std::to_string(cmp);
+  EXPECT_EQ(list.added, (std::vector<std::string>{"8 E1.0", "8 MW2" + of, "8 MW4" + of}));
+  EXPECT_EQ(operands->IndexOfElement(list.elements[2]), 2);
+
+  // Without full status the condition goes inactive and asks nothing.
+  list.added.clear();
+  ctx.fullStatus = FALSE;
+  t4->GetCondition()->SetOnlineState(1);
+  EXPECT_EQ(t4->GetCondition()->AddStatusRequests(&ctx), 0);
+  EXPECT_EQ(t4->GetCondition()->GetOnlineState(), 0);
+  EXPECT_TRUE(list.added.empty());
+
+  // Operand values need the operand tables.
+  ctx.operandValues = TRUE;
+  EXPECT_THROW(second->AddStatusRequests(&ctx), CNotBuiltError);
+}
+
 TEST_F(KopTest, PasteAnswersByKindModeAndLock) {
   CKop kop(&doc);
   auto permanent = std::make_unique<CPermanentKop>(doc.GetBlock());
