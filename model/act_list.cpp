@@ -10,7 +10,6 @@
 #include "model/search_pos.h"
 #include "model/step.h"
 #include "model/visitor.h"
-#include "platform/base/codepage.h"
 #include "platform/base/not_built.h"
 
 namespace {
@@ -181,8 +180,8 @@ int CActItem::AddStatusRequests(CStatusReqContext* ctx) {
   if (!ctx || !ctx->list) return 0;
   int count = 0;
   if (!IsCall()) {
-    ctx->list->Add(std::make_unique<CStatusReqActItem>(ctx->number, m_line, m_opd1.GetText(), this), kReqActItem,
-                   ctx->addrByte, ctx->addrWord);
+    ctx->list->Add(std::make_unique<CStatusReqActItem>(ctx->number, m_line, m_opd1.GetText(), this),
+                   kReqActItem, ctx->addrByte, ctx->addrWord);
     ++count;
   }
   if (ctx->operandValues) NotBuilt("the operand values of actions (the step's operand table)");
@@ -281,7 +280,9 @@ void CActItem::GetSearchEnd(int& field, int& character, int variant) const {
 }
 
 std::unique_ptr<IGrObj> CActItem::CreateGrObj(int, int, CLayoutContext*) { NotBuilt("the action figures"); }
-std::unique_ptr<IGrObj> CActItem::CreateGrActItem(int, int, CLayoutContext*) { NotBuilt("the action figures"); }
+std::unique_ptr<IGrObj> CActItem::CreateGrActItem(int, int, CLayoutContext*) {
+  NotBuilt("the action figures");
+}
 std::unique_ptr<ITqCommand> CActItem::CreateDeleteCmd(CModelDoc*, int) {
   NotBuilt("the delete command of actions");
 }

@@ -59,7 +59,8 @@ class CActItem : public CLObject {
 
   // Operands for tables and cross references. A simple action: the parts
   // of the first operand, then the second operand when the operator has
-  // one; a call: its parameters. Null past the last.
+  // one; a call: its parameters. Null past the last. A part lives until
+  // the line's next check.
   CSyntaxOpd* GetOperand(int index) override;
   // A simple action: index 0 is written (access 2), the others read (1).
   // A call: index -1 is the callee (read; an FB is described as "FB" and
@@ -242,4 +243,5 @@ class CActList : public CLObject {
 
 // Element of the chart XML with a SYMBOLIC and an ABSOLUTE child. Not
 // built yet (the chart XML writer): throws CNotBuiltError.
-std::string XmlOperandElement(const std::string& name, const std::string& symbolic, const std::string& absolute);
+std::string XmlOperandElement(const std::string& name, const std::string& symbolic,
+                              const std::string& absolute);

@@ -262,7 +262,8 @@ BOOL CCallComposite::Check(CSyntaxString* changed, CCompiler* compiler, CCheckJo
 
   if (job && job->GetMessageList()) {
     if (m_op && opCode != 0) File(job, 0, 0, opCode, m_op->GetText());
-    if (const uint32_t code = m_callee->GetErrorNumber()) File(job, 0, 1, static_cast<int32_t>(code), m_callee->GetText());
+    if (const uint32_t code = m_callee->GetErrorNumber())
+      File(job, 0, 1, static_cast<int32_t>(code), m_callee->GetText());
     for (int i = 0; i < m_params->GetCount(); ++i) {
       const CCallParamString* p = m_params->GetAt(i);
       if (p && p->GetErrorNumber() != 0)
@@ -297,7 +298,8 @@ BOOL CCallComposite::RebuildParams(CCallString*, CCompiler* compiler, BOOL symbo
     // Names in both lists keep their place; what is left over decides.
     std::vector<std::pair<std::string, std::string>> old;
     for (int i = 0; i < m_params->GetCount(); ++i)
-      if (const CCallParamString* p = m_params->GetAt(i)) old.emplace_back(p->GetFormalName(), CarriedValue(*p, symbolic));
+      if (const CCallParamString* p = m_params->GetAt(i))
+        old.emplace_back(p->GetFormalName(), CarriedValue(*p, symbolic));
     std::vector<std::string> formal;
     for (int i = 0; i < formalCount; ++i) formal.push_back(parser.GetFormalName(i));
     for (auto it = old.begin(); it != old.end();) {
@@ -309,7 +311,8 @@ BOOL CCallComposite::RebuildParams(CCallString*, CCompiler* compiler, BOOL symbo
         ++it;
       }
     }
-    const bool valueLost = std::any_of(old.begin(), old.end(), [](const auto& o) { return !o.second.empty(); });
+    const bool valueLost =
+        std::any_of(old.begin(), old.end(), [](const auto& o) { return !o.second.empty(); });
     mismatch = (!old.empty() && !formal.empty()) || valueLost;
     if (!mismatch) File(job, 1, 1, kMsgParamsRebuilt, calleeText);
   }

@@ -13,7 +13,8 @@ namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
 }  // namespace
 
-CFunctionCall::CFunctionCall(CBlock* block) : CLObject(block ? block->GetDocument() : nullptr), m_block(block) {
+CFunctionCall::CFunctionCall(CBlock* block)
+    : CLObject(block ? block->GetDocument() : nullptr), m_block(block) {
   m_composite.Bind(nullptr, &m_callee, &m_params, &m_mismatch);
   m_callee.SetOwner(this);
   m_callee.SetText("??");
@@ -112,8 +113,12 @@ void CFunctionCall::AddParam(const std::string& formalName, int index) {
   m_params.AddNamed(formalName, index, this, &m_composite);
 }
 
-void CFunctionCall::SetParamDataType(const std::string& text, int index) { m_params.SetDataType(text, index); }
-void CFunctionCall::SetParamParserText(const std::string& text, int index) { m_params.SetParserText(text, index); }
+void CFunctionCall::SetParamDataType(const std::string& text, int index) {
+  m_params.SetDataType(text, index);
+}
+void CFunctionCall::SetParamParserText(const std::string& text, int index) {
+  m_params.SetParserText(text, index);
+}
 void CFunctionCall::SetParamSection(const std::string& text, int index) { m_params.SetSection(text, index); }
 
 void CFunctionCall::SetTextMember(const std::string& text) { m_callee.SetText(text); }

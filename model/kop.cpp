@@ -423,10 +423,10 @@ BOOL CKop::EvaluateCompare(const CKopStatus& status, BOOL& result) {
   if (FAILED(owner->get_Operand(0, &left)) || !left) return FALSE;
   // The first value stands left when the first recorded operand is the
   // comparison's first operand.
-  ComPtr<IUnknown> leftId, firstId;
-  left->QueryInterface(IUnknown::iid, leftId.PutVoid());
-  first->QueryInterface(IUnknown::iid, firstId.PutVoid());
-  const bool inOrder = leftId.Get() == firstId.Get();
+  ComPtr<condserver::IConditionElement> leftElement;
+  LONG leftId = 0;
+  if (FAILED(left->get_Element(&leftElement)) || !leftElement || FAILED(leftElement->get_ID(&leftId))) return FALSE;
+  const bool inOrder = leftId == status.firstElement;
   const LONG a = inOrder ? status.first : status.second;
   const LONG b = inOrder ? status.second : status.first;
 
@@ -492,7 +492,54 @@ void CKop::SetStatusOperand(LONG value, LONG operandElement, LONG comparisonElem
   s.isComparison = 1;
 }
 
-int CKop::AddStatusRequests(CStatusReqContext*) { NotBuilt("the status requests of conditions"); }
+int CKop::AddStatusRequests(CStatusReqContext* ctx) {
+  if (!ctx || !ctx->list) return 0;
+  CModelDoc* doc = GetDocument();
+  const COnlineDisplayFlags flags = doc ? doc->GetOnlineDisplayFlags() : COnlineDisplayFlags{};
+  const int role = GetRole();
+  int added = 0;
+  auto add = [&](std::unique_ptr<CStatusReq> req, int kind) {
+    if (ctx->list->Add(std::move(req), kind, ctx->addrByte, ctx->addrWord)) ++added;
+  };
+  if (!flags.elementStatus) {
+    if (role == kKopPermanent) {
+      CBlock* block = doc ? doc->GetBlock() : nullptr;
+      for (BOOL atBegin : {TRUE, FALSE}) {
+        int index = -1;
+        if (block && block->GetPermanentList(atBegin)->Find(this, index)) {
+          add(std::make_unique<CStatusReqPermCond>(atBegin, index), kReqPermCond);
+          break;
+        }
+      }
+    } else if (role == kKopTransition) {
+      add(std::make_unique<CStatusReqTKop>(ctx->number), kReqTKop);
+    }
+  } else if (ctx->fullStatus) {
+    CConditionOperandsIterator* operands = GetOperandsIterator();
+    for (int i = 0; operands && i < operands->GetCount(); ++i) {
+      ComPtr<condserver::IOperand> operand;
+      operand.Attach(operands->GetAt(i));
+      CBstrHolder absolute;
+      ComPtr<condserver::IConditionElement> element, owner;
+      LONG id = 0;
+      if (!operand || FAILED(operand->get_Absolute(absolute.Out())) || FAILED(operand->get_Element(&element)) ||
+          !element || FAILED(element->get_ID(&id))) {
+        continue;
+      }
+      LONG comparison = 0, ownerType = 0;
+      BOOL ofComparison = FALSE;
+      if (element->get_Owner(&owner) == S_OK && owner && SUCCEEDED(owner->get_Type(&ownerType)) &&
+          (ownerType == condserver::condKopCompareElement || ownerType == condserver::condFupCompareElement)) {
+        ofComparison = SUCCEEDED(owner->get_ID(&comparison)) ? TRUE : FALSE;
+      }
+      add(std::make_unique<CStatusReqCondElem>(this, id, absolute.Utf8(), ofComparison, comparison), kReqCondElem);
+    }
+  } else {
+    SetOnlineState(0);
+  }
+  if (ctx->operandValues) NotBuilt("the operand values of conditions (the operand tables)");
+  return added;
+}
 
 std::string CKop::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of conditions"); }
 

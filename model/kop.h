@@ -17,6 +17,7 @@
 
 class CCheckJob;
 class CConditionOperandsIterator;
+class CKop;
 class CTqCondition;
 namespace condserver {
 struct ICheckStrings;
@@ -44,6 +45,50 @@ struct CKopStatus {
   LONG extra = 0;
 };
 
+// Status requests of conditions (the online test reads them).
+// The permanent condition at `index` of the list at the begin (or end).
+class CStatusReqPermCond : public CStatusReq {
+ public:
+  CStatusReqPermCond(BOOL atBegin, int index) : m_atBegin(atBegin), m_index(index) {}
+  BOOL IsAtBegin() const { return m_atBegin; }
+  int GetIndex() const { return m_index; }
+
+ private:
+  BOOL m_atBegin;
+  int m_index;
+};
+
+// The condition of the transition with this number as a whole.
+class CStatusReqTKop : public CStatusReq {
+ public:
+  explicit CStatusReqTKop(LONG transition) : m_transition(transition) {}
+  LONG GetTransition() const { return m_transition; }
+
+ private:
+  LONG m_transition;
+};
+
+// One operand of a condition: its element number and absolute text; an
+// operand of a comparison names the comparison's element number.
+class CStatusReqCondElem : public CStatusReq {
+ public:
+  CStatusReqCondElem(CKop* kop, LONG element, std::string absolute, BOOL ofComparison, LONG comparison)
+      : m_kop(kop), m_element(element), m_absolute(std::move(absolute)), m_ofComparison(ofComparison),
+        m_comparison(comparison) {}
+  CKop* GetKop() const { return m_kop; }
+  LONG GetElement() const { return m_element; }
+  const std::string& GetAbsolute() const { return m_absolute; }
+  BOOL IsComparisonOperand() const { return m_ofComparison; }
+  LONG GetComparison() const { return m_comparison; }
+
+ private:
+  CKop* m_kop;
+  LONG m_element;
+  std::string m_absolute;
+  BOOL m_ofComparison;
+  LONG m_comparison;
+};
+
 class CKop : public CLObject {
  public:
   // Creates the wrapper and its condition object, and the string comparer.
@@ -64,7 +109,10 @@ class CKop : public CLObject {
   // the begin or the end, 100 without a role; sub-index -1.
   void GetLocation(CLocation& loc) const override;
   void Accept(CModelVisitor* visitor) override;
-  // Not built yet: throws CNotBuiltError.
+  // Element-level status off: one request for a permanent condition or a
+  // transition's condition as a whole; on, with full status: one request
+  // per operand. Operand values need the operand tables, which are not
+  // built yet: asked for, they throw CNotBuiltError.
   int AddStatusRequests(CStatusReqContext* ctx) override;
   BOOL HasContent() const override { return IsEmpty() ? FALSE : TRUE; }
   // The online refresh (RefreshOnline).

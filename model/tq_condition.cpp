@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "model/kop.h"
 #include "model/model_doc.h"
@@ -58,22 +60,29 @@ HRESULT Advise(IUnknown* source, REFIID iid, IUnknown* sink, DWORD& cookie) {
 void Unadvise(IUnknown* source, REFIID iid, DWORD& cookie) {
   if (!source || !cookie) return;
   ComPtr<IConnectionPointContainer> container;
-  if (SUCCEEDED(source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid())) && container) {
-    ComPtr<IConnectionPoint> point;
-    if (SUCCEEDED(container->FindConnectionPoint(iid, &point)) && point) point->Unadvise(cookie);
-  }
+  source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid());
+  ComPtr<IConnectionPoint> point;
+  if (container && SUCCEEDED(container->FindConnectionPoint(iid, &point)) && point) point->Unadvise(cookie);
   cookie = 0;
 }
 
-// Runs an event handler; what the editor has not built yet is said on
-// stderr and answered E_NOTIMPL, nothing else leaves the handler.
+// Says on stderr, once per text, what the editor has not built yet.
+void SayNotBuilt(const char* what) {
+  static std::mutex& lock = *new std::mutex;
+  static std::set<std::string>& said = *new std::set<std::string>;
+  std::lock_guard<std::mutex> guard(lock);
+  if (said.insert(what).second) std::fprintf(stderr, "condition wrapper: %s\n", what);
+}
+
+// Runs an event handler; what the editor has not built yet is said and
+// answered E_NOTIMPL, nothing else leaves the handler.
 template <class F>
 HRESULT Entry(F f) noexcept {
   try {
     f();
     return S_OK;
   } catch (const CNotBuiltError& e) {
-    std::fprintf(stderr, "condition wrapper: %s\n", e.what());
+    SayNotBuilt(e.what());
     return E_NOTIMPL;
   } catch (...) {
     return E_FAIL;
@@ -148,6 +157,11 @@ CTqCondition::CTqCondition(CKop* owner) : m_owner(owner) {}
 CTqCondition::~CTqCondition() { Disconnect(); }
 
 CModelDoc* CTqCondition::Document() const { return m_owner ? m_owner->GetDocument() : nullptr; }
+
+CCompiler* CTqCondition::Front() const {
+  CModelDoc* doc = Document();
+  return doc ? doc->GetCompiler() : nullptr;
+}
 
 BOOL CTqCondition::CreateConditionObject() {
   if (m_condition) return TRUE;
@@ -308,8 +322,7 @@ HRESULT CTqCondition::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, 
 
 HRESULT CTqCondition::CheckOperand(BSTR operand, BSTR* text, BSTR* comment, LONG* result) {
   if (!text || !comment || !result) return E_POINTER;
-  CModelDoc* doc = Document();
-  CCompiler* front = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* front = Front();
   if (!front) {
     *result = -1;
     return S_OK;
@@ -328,8 +341,7 @@ HRESULT CTqCondition::CheckOperand(BSTR operand, BSTR* text, BSTR* comment, LONG
 HRESULT CTqCondition::CheckCoil(BSTR operand, BSTR coilKind, BSTR* text, BSTR* comment, BSTR* coilKindOut,
                                 LONG* result, LONG* coilKindResult) {
   if (!text || !comment || !coilKindOut || !result || !coilKindResult) return E_POINTER;
-  CModelDoc* doc = Document();
-  CCompiler* front = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* front = Front();
   if (!front) {
     *result = -1;
     *coilKindResult = -1;
@@ -363,8 +375,7 @@ HRESULT CTqCondition::CheckComparator(BSTR first, BSTR second, BSTR third, BSTR*
       !firstResult || !secondResult || !comparatorResult || !result) {
     return E_POINTER;
   }
-  CModelDoc* doc = Document();
-  CCompiler* front = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* front = Front();
   *firstResult = *secondResult = *comparatorResult = *result = -1;
   if (!front) return S_OK;
   try {

@@ -14,6 +14,7 @@
 #include "platform/base/types.h"
 #include "platform/com/com_ptr.h"
 
+class CCompiler;
 class CKop;
 class CModelDoc;
 class CTqCondition;
@@ -126,6 +127,8 @@ class CTqCondition final : public condserver::_IUndoEvents,
 
  private:
   CModelDoc* Document() const;
+  // The document's compiler front; null without one.
+  CCompiler* Front() const;
   void Disconnect();
 
   CKop* m_owner;

@@ -77,38 +77,36 @@ class COperandFace final : public tk::com::ComObject<condserver::IOperand> {
   ComPtr<::IOperand> inner_;
 };
 
+// Part `part` of a box: its operator (0) or the operand at input pin
+// `part` (1-based).
+template <class Box, class Pins, class Pin>
+ComPtr<::IOperand> BoxPart(Box* box, LONG part) {
+  ComPtr<::IOperand> out;
+  if (part == 0) {
+    box->get_Operator(&out);
+    return out;
+  }
+  ComPtr<Pins> inputs;
+  ComPtr<Pin> pin;
+  if (SUCCEEDED(box->get_Inputs(&inputs)) && inputs && SUCCEEDED(inputs->get_Item(part, &pin)) && pin)
+    pin->get_Operand(&out);
+  return out;
+}
+
 // A comparison's operator operand and its two compared operands, whether
 // the comparison is a simple element or a box with input pins.
 ComPtr<::IOperand> ComparisonPart(IConditionElement* element, LONG part) {
-  ComPtr<::IOperand> out;
-  if (auto simple = ComPtr<IConditionElement>(element).As<ISimpleObject>()) {
+  const ComPtr<IConditionElement> e(element);
+  if (auto simple = e.As<ISimpleObject>()) {
+    ComPtr<::IOperand> out;
     if (part == 0) simple->get_Operator(&out);
     if (part == 1) simple->get_Operand1(&out);
     if (part == 2) simple->get_Operand2(&out);
     return out;
   }
-  if (auto box = ComPtr<IConditionElement>(element).As<IKopBox>()) {
-    if (part == 0) {
-      box->get_Operator(&out);
-      return out;
-    }
-    ComPtr<IKopConnections> inputs;
-    ComPtr<IKopConnect> pin;
-    if (SUCCEEDED(box->get_Inputs(&inputs)) && inputs && SUCCEEDED(inputs->get_Item(part, &pin)) && pin)
-      pin->get_Operand(&out);
-    return out;
-  }
-  if (auto box = ComPtr<IConditionElement>(element).As<IFupBox>()) {
-    if (part == 0) {
-      box->get_Operator(&out);
-      return out;
-    }
-    ComPtr<IFupConnections> inputs;
-    ComPtr<IFupConnect> pin;
-    if (SUCCEEDED(box->get_Inputs(&inputs)) && inputs && SUCCEEDED(inputs->get_Item(part, &pin)) && pin)
-      pin->get_Operand(&out);
-  }
-  return out;
+  if (auto box = e.As<IKopBox>()) return BoxPart<IKopBox, IKopConnections, IKopConnect>(box.Get(), part);
+  if (auto box = e.As<IFupBox>()) return BoxPart<IFupBox, IFupConnections, IFupConnect>(box.Get(), part);
+  return nullptr;
 }
 
 class CElementFace final : public tk::com::ComObject<condserver::IConditionElement> {

@@ -92,8 +92,8 @@ TEST_F(ActCheckTest, ASecondOperandIsCheckedWhenTheOperatorTakesOne) {
 TEST_F(ActCheckTest, TheListFilesOneMessagePerFailingPartAtTheActionsIndex) {
   step->SetNumber(6, TRUE);
   Add("S1 N", "M1.0");
-  Add("S1 ON", "M1.0");  // the operand is no step
-  Add("X1N", "M1.0");    // no such operator
+  Add("S1 ON", "M1.0");      // the operand is no step
+  Add("X1N", "M1.0");        // no such operator
   Add("S", "MW10 := MW12");  // an assignment needs an N action
   Add("D", "M1.0", "M2.0");  // no time value
   EXPECT_FALSE(step->GetActList()->CheckSyntax(&job));

@@ -2,13 +2,14 @@
 // the composite it selects, first operand and callee kept in step, lines
 // numbered on insertion and removal, contiguous selections, paste checks,
 // search fields and the permanent call's own answers.
+#include "model/act_list.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "model/act_list.h"
 #include "model/function_call.h"
 #include "model/op_list.h"
 #include "model/search_pos.h"
@@ -24,7 +25,8 @@ class ActListTest : public ModelTest {
     NewChain(&step, 4);
   }
   CActList* List() { return step->GetActList(); }
-  CActItem* Add(const std::string& op, const std::string& opd1, const std::string& opd2 = "", int position = -1) {
+  CActItem* Add(const std::string& op, const std::string& opd1, const std::string& opd2 = "",
+                int position = -1) {
     return List()->InsertItem(std::make_unique<CActItem>(&doc, op, opd1, opd2), position);
   }
   std::vector<int> Lines() {
@@ -57,9 +59,9 @@ TEST_F(ActListTest, OperatorTextIsNormalisedAndCut) {
     item.SetText(c.given);
     EXPECT_EQ(c.op, item.GetOperator().GetText()) << c.given;
     EXPECT_EQ(c.call, item.IsCall() != FALSE) << c.given;
-    const CCompositeStxElement* expected = c.call ? static_cast<const CCompositeStxElement*>(
-                                                        item.GetCallString()->GetComposite())
-                                                  : item.GetOperand1().GetComposite();
+    const CCompositeStxElement* expected =
+        c.call ? static_cast<const CCompositeStxElement*>(item.GetCallString()->GetComposite())
+               : item.GetOperand1().GetComposite();
     EXPECT_EQ(expected, item.GetCurrentComposite()) << c.given;
     EXPECT_EQ(item.GetOperator().GetComposite(), item.GetCurrentComposite()) << c.given;
   }
@@ -139,8 +141,8 @@ TEST_F(ActListTest, ContiguousSelections) {
     std::vector<CLObject*> selected;
     bool contiguous;
   } cases[] = {
-      {{l1, l3}, false}, {{l2, l3}, true},  {{l3, l2}, true},      {{l1, l2, l3}, true},
-      {{l2}, true},      {{l2, l2}, true},  {{}, false},           {{List()}, false},
+      {{l1, l3}, false},      {{l2, l3}, true},   {{l3, l2}, true},     {{l1, l2, l3}, true},
+      {{l2}, true},           {{l2, l2}, true},   {{}, false},          {{List()}, false},
       {{l1, foreign}, false}, {{foreign}, false}, {{l3, l1, l2}, true}, {{l1, List()}, false},
   };
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -156,14 +158,15 @@ TEST_F(ActListTest, PasteBesideLockedLines) {
     int kind, mode, place;
     bool ok;
   } onLine2[] = {
-      {6, 1, 2, true},  {7, 2, 2, true},  {8, 1, 3, true},  {3, 1, 2, false},  // kinds 6, 7, 8
+      {6, 1, 2, true},  {7, 2, 2, true}, {8, 1, 3, true}, {3, 1, 2, false},  // kinds 6, 7, 8
       {6, 4, 2, false},                                                      // neither flag 1 nor 2
       {6, 2, 1, false},                                                      // moving above a locked line
       {6, 1, 1, true},                                                       // copying is fine
       {6, 2, 3, true},
   };
   for (const auto& c : onLine2)
-    EXPECT_EQ(c.ok, l2->CanPaste(c.kind, c.mode, c.place) != FALSE) << c.kind << " " << c.mode << " " << c.place;
+    EXPECT_EQ(c.ok, l2->CanPaste(c.kind, c.mode, c.place) != FALSE)
+        << c.kind << " " << c.mode << " " << c.place;
   // The locked line itself refuses moves and pastes onto it.
   EXPECT_FALSE(l1->CanPaste(6, 2, 3));
   EXPECT_FALSE(l1->CanPaste(6, 1, 2));
@@ -238,8 +241,8 @@ TEST_F(ActListTest, SearchFieldsAndParametersOfACallAction) {
   EXPECT_EQ(item->GetParam(1), item->GetOperand(1)) << "the operands of a call are its parameters";
   EXPECT_EQ(nullptr, item->GetOperand(2));
 
-  const std::vector<std::pair<int, const char*>> fields{
-      {0, "CALL"}, {1, "FC2"}, {2, "IN1"}, {3, "M1.0"}, {4, "IN2"}, {5, "MW4"}};
+  const std::vector<std::pair<int, const char*>> fields{{0, "CALL"}, {1, "FC2"}, {2, "IN1"},
+                                                        {3, "M1.0"}, {4, "IN2"}, {5, "MW4"}};
   for (const auto& [f, want] : fields) {
     ASSERT_TRUE(item->GetSearchText(f, text)) << f;
     EXPECT_EQ(want, text) << f;
@@ -260,7 +263,8 @@ TEST_F(ActListTest, SearchFieldsAndParametersOfACallAction) {
     int field;
     bool valid;
     int character;
-  } positions[] = {{0, true, 2}, {1, true, 2}, {2, false, -1}, {3, true, 2}, {4, false, -1}, {5, true, 2}, {7, false, 2}};
+  } positions[] = {{0, true, 2},   {1, true, 2}, {2, false, -1}, {3, true, 2},
+                   {4, false, -1}, {5, true, 2}, {7, false, 2}};
   for (const auto& p : positions) {
     item->m_searchField = p.field;
     item->m_searchChar = 2;
@@ -347,8 +351,8 @@ TEST_F(ActListTest, PermanentCallOnItsOwn) {
   atEnd->AddParam("IN2", 1);
   atEnd->SetParamValue("M1.0", 1);
   std::string text;
-  const std::vector<std::pair<int, const char*>> fields{{0, "CALL"}, {1, "FC2"}, {2, "IN1"}, {3, ""}, {4, "IN2"},
-                                                        {5, "M1.0"}};
+  const std::vector<std::pair<int, const char*>> fields{{0, "CALL"}, {1, "FC2"}, {2, "IN1"},
+                                                        {3, ""},     {4, "IN2"}, {5, "M1.0"}};
   for (const auto& [f, want] : fields) {
     ASSERT_TRUE(atEnd->GetSearchText(f, text)) << f;
     EXPECT_EQ(want, text) << f;

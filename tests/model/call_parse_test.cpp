@@ -27,8 +27,9 @@ class CallParseTest : public CompilerTest {
     CreateBlock(AUT_TYPE_FC, "FC2", 2, "VAR_INPUT IN1 : BOOL; IN2 : BOOL; END_VAR\n");
     CreateBlock(AUT_TYPE_FC, "FC3", 3, "VAR_INPUT IN1 : BOOL; IN2 : BOOL; IN3 : BOOL; END_VAR\n");
     CreateBlock(AUT_TYPE_FC, "FC4", 4, "VAR_INPUT IN3 : BOOL; END_VAR\n");
-    CreateBlock(AUT_TYPE_FB, "FB5", 5,
-                "VAR_INPUT START : BOOL; END_VAR\nVAR_OUTPUT DONE : BOOL; END_VAR\nVAR_IN_OUT V : WORD; END_VAR\n");
+    CreateBlock(
+        AUT_TYPE_FB, "FB5", 5,
+        "VAR_INPUT START : BOOL; END_VAR\nVAR_OUTPUT DONE : BOOL; END_VAR\nVAR_IN_OUT V : WORD; END_VAR\n");
     CreateInstanceData(7, 5);
     CreateInstanceData(8, 5);
     compiler.reset();
@@ -199,7 +200,8 @@ TEST_F(CallParseTest, TheInstanceAloneChangingKeepsTheParameters) {
   std::vector<CCallParamString*> before{call->GetParam(0), call->GetParam(1), call->GetParam(2)};
   call->SetCallString("fb5 , db8");
   EXPECT_EQ("FB5,DB8", call->GetCallee().GetText());
-  EXPECT_EQ(before, (std::vector<CCallParamString*>{call->GetParam(0), call->GetParam(1), call->GetParam(2)}));
+  EXPECT_EQ(before,
+            (std::vector<CCallParamString*>{call->GetParam(0), call->GetParam(1), call->GetParam(2)}));
   EXPECT_EQ("M1.0", call->GetParam(0)->GetText());
   EXPECT_EQ(CCallString::kFB, call->GetCallee().GetBlockKind());
   EXPECT_EQ(8, call->GetCallee().GetInstanceNumber());

@@ -325,14 +325,15 @@ TEST_F(ModelTest, CheckSyntaxOfEmptyContentsAndWhatIsNotBuilt) {
   EXPECT_EQ(job.GetMessageRecord().locationClass, 500);
   EXPECT_EQ(job.GetMessageRecord().locationWord, 8);
 
-  // Contents whose check is not built fail loudly, never pass quietly.
+  // Contents whose check is not built fail loudly, never pass quietly;
+  // conditions are checked by their condition object.
   detached.GetSupervision()->SetConditionText("Ueberwachung ( V ) := E1.0");
-  EXPECT_THROW(detached.CheckSyntax(&job), CNotBuiltError);
+  EXPECT_NO_THROW(detached.CheckSyntax(&job));
   detached.GetSupervision()->SetConditionText("Ueberwachung ( V ) := ");
   AddAction(&detached, "N A1.0");
   EXPECT_EQ(detached.CheckSyntax(&job), nameOk) << "without a front an action line passes as it stands";
   trans.GetCondition()->SetConditionText("CONDITION := E1.0");
-  EXPECT_THROW(trans.CheckSyntax(&job), CNotBuiltError);
+  EXPECT_NO_THROW(trans.CheckSyntax(&job));
 
   // A deleted transition passes at once.
   trans.SetDeleted(TRUE);
@@ -562,10 +563,13 @@ TEST_F(ModelTest, VisitorsSeeEachClassOnce) {
   EXPECT_EQ(static_cast<int>(visitor.seen.size()), all.GetCount());
   EXPECT_EQ(visitor.seen[0], "ActList");
   EXPECT_EQ(visitor.seen[1], "ActItem");
-  const std::string before = s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetOperand1().GetText();
+  const std::string before =
+      s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetOperand1().GetText();
   CEmptyModelVisitor empty;
   all.AcceptAll(&empty);
   all.AcceptAll(nullptr);
-  EXPECT_EQ(s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetOperand1().GetText(), before);
+  EXPECT_EQ(
+      s1->GetSupervision()->GetConditionText() + "|" + s1->GetActList()->GetAt(0)->GetOperand1().GetText(),
+      before);
   EXPECT_EQ(CAllObjIter(Block()).GetCount(), all.GetCount());
 }

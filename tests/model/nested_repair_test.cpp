@@ -17,7 +17,6 @@ void PairRow(CNode* left, CNode* right) {
   right->m_left = left;
 }
 
-
 // S1 above an outer alternative row B0|B1; B0 opens an inner row N0|N1 at
 // once. N0 holds T1, N1 holds T2, B1 holds T3. The inner ends I0|I1 lead into
 // the outer end O0 of the row O0|O1, and S2 T9 and a chain end follow.
@@ -90,7 +89,6 @@ TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
   }
 }
 
-
 // Follows a column down; every row of begins must have its columns arrive,
 // left to right, at one row of ends. Answers the end the column reaches
 // (nullptr at the bottom of the chain) and sets `valid` to false on a fault.
@@ -135,7 +133,6 @@ bool SomeEndOrderValid(CNode* head, const std::vector<std::vector<CNode*>>& rows
   } while (std::next_permutation(order.begin(), order.end()));
   return found;
 }
-
 
 // Exhaustive over small charts: an outer row of two or three columns, a
 // nested row of two at the top of one of them, the nested ends leading into
