@@ -354,7 +354,7 @@ TEST_F(ModelTest, CheckSyntaxOfEmptyContentsAndWhatIsNotBuilt) {
   EXPECT_THROW(s->CreateGrActList(nullptr, 0, 0, 0), CNotBuiltError);
   EXPECT_THROW(s->CreateGrStepComment(0, 0, nullptr), CNotBuiltError);
   EXPECT_NE(trans.GetOperandTable(&doc), nullptr);
-  EXPECT_THROW(s->GetSupervision()->AddStatusRequests(nullptr), CNotBuiltError);
+  EXPECT_EQ(s->GetSupervision()->AddStatusRequests(nullptr), 0);
 }
 
 TEST_F(ModelTest, SuccessorIndexesForTheDiagnosticStructures) {

@@ -97,6 +97,14 @@ TEST_F(KopTest, TextWithoutAssignmentGetsTheConditionHead) {
   EXPECT_EQ(permanent->GetConditionText(), "A2.0 (S) := E5.0");
 }
 
+TEST_F(KopTest, PlaceholderOfAnOpenBranch) {
+  CKop kop(&doc);
+  ASSERT_TRUE(kop.SetConditionText("CONDITION := E1.0 AND (E1.1 OR #1# )"));
+  EXPECT_TRUE(kop.HasPlaceholder());
+  ASSERT_TRUE(kop.SetConditionText("CONDITION := E1.0 AND (E1.1 OR E1.2)"));
+  EXPECT_FALSE(kop.HasPlaceholder());
+}
+
 TEST_F(KopTest, TextOnlyTheOtherLanguageReadsSwitchesTheLanguage) {
   CKop kop(&doc);
   ASSERT_EQ(kop.ConditionObject()->put_Language(condserver::condFup), S_OK);
