@@ -214,7 +214,7 @@ class CActList : public CLObject {
 
   // Inserts at the 1-based position (1 .. count + 1; -1 appends), numbers
   // every line anew and makes this list the action's owner. Answers the
-  // action, null for none.
+  // action, null for none; another position throws std::out_of_range.
   CActItem* InsertItem(std::unique_ptr<CActItem> item, int position);
   // The action at the 1-based position leaves the list (handed back, not
   // deleted); the lines are numbered anew. Null outside the list.
