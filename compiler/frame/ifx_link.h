@@ -67,6 +67,9 @@ class IfxLink {
   virtual uint32_t InputMask() const { return 0; }
   virtual uint32_t OutputMask() const { return 0; }
   virtual void SetParameterOffsets(int32_t /*to_display*/) {}
+  // Rebuilds the standard interface items (a compile whose chart says the
+  // interface changed).
+  virtual void RebuildInterface(bool /*reset*/) {}
 };
 
 // Creates the link of an instance that is being opened (its options, flags,

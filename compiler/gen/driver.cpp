@@ -241,6 +241,7 @@ bool CompilePass::Prepare() {
   code3_ = (bits & 0x04) != 0;
   interface_ = (bits & 0x18) != 0;
   if ((bits & 0x10) && chart_->first_compile) Error(msg::kAtInterface, 0, 0, kFirstCompileInterface);
+  if ((bits & 0x08) && i_.ifx) i_.ifx->RebuildInterface(false);
   if (!adopted_) return false;
   HAUTOBJ block = chart_->block;
 

@@ -119,6 +119,7 @@ class FrameLink final : public tk::comp::IfxLink, public IfxContext {
   uint32_t InputMask() const override { return link_->InputMask(); }
   uint32_t OutputMask() const override { return link_->OutputMask(); }
   void SetParameterOffsets(int32_t to_display) override { link_->SetParameterOffsets(to_display); }
+  void RebuildInterface(bool reset) override { link_->Rebuild(reset); }
   IfxVariable FindVariable(std::string_view name) override {
     VariableDescription d{};
     link_->DescribeVariable(name, &d);

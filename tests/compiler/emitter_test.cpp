@@ -9,6 +9,7 @@
 #include "compiler/gen/emitter.h"
 #include "tests/compiler/chart_builder.h"
 #include "tests/compiler/gen_test_support.h"
+#include "host/symtable/symtable.h"
 
 namespace emitter_test {
 
@@ -131,6 +132,17 @@ TEST_F(GenEmitterTest, LabelsAreBlockWide) {
   });
   EXPECT_EQ(2, h & 2);
   EXPECT_EQ((std::vector<Msg>{{0, 0, 1085, 49}}), Errors(handles_.back()));
+
+  // A statement carries one label: a second name on it is an error too.
+  h = Compile([](GenContext& ctx) {
+    StatementEmitter e(ctx);
+    e.Open(0);
+    e.Text("NX_S: TAK");
+    e.Label("SMA1");
+    e.Finish();
+  });
+  EXPECT_EQ(2, h & 2);
+  EXPECT_EQ((std::vector<Msg>{{0, 0, 1085, 49}}), Errors(handles_.back()));
 }
 
 TEST_F(GenEmitterTest, FailuresSwitchTheNetworkOff) {
@@ -188,6 +200,26 @@ TEST_F(GenEmitterTest, FailuresSwitchTheNetworkOff) {
     EXPECT_EQ(c.errors, Errors(handles_.back())) << c.what;
     EXPECT_EQ(0u, CodeElements()) << c.what;
   }
+}
+
+// A parameter written "%" and a quoted symbol is the symbol when the form
+// with "%" resolves to nothing.
+TEST_F(GenEmitterTest, PercentSymbolParameterResolvesWithoutThePercent) {
+  HAUTOBJ table = SymtabOfProgram(program_, 1);
+  ASSERT_EQ(AUT_OK, SymtabAdd(table, "Motor", "M 5.0", "BOOL", ""));
+  auto call = [](const char* parameter) {
+    return [parameter](GenContext& ctx) {
+      StatementEmitter e(ctx);
+      e.Open(0);
+      e.Call("call SFC 64", {parameter});
+      e.Op(op::kBEA);
+      e.Finish();
+    };
+  };
+  EXPECT_EQ(0, Compile(call("%\"Motor\"")) & 2) << ::testing::PrintToString(Errors(handles_.back()));
+  EXPECT_EQ((std::vector<std::string>{"CALL SFC 64", "BEA"}), Listing(0));
+  EXPECT_EQ(2, Compile(call("%\"Pump\"")) & 2);
+  EXPECT_EQ((std::vector<Msg>{{0, 0, 1111, 49}}), Errors(handles_.back()));
 }
 
 }  // namespace emitter_test
