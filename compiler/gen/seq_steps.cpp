@@ -589,8 +589,9 @@ void SwitchMemory(Writer& w) {
     }
     // Bit number SW_SQTS[o] * SW_SQTS[0] + SW_SQTS[s], in big-endian words.
     w.TableEntry(2, sw_sqts);
-    w.Text("l %d", 0);
-    w.TableEntry(2, sw_sqts);
+    w.Text("t T_TMP2");
+    w.Text("l SW_SQTS[0]");
+    w.Text("l T_TMP2");
     w.Text("*I");
     w.Text("t T_TMP2");
     w.Text("l S_START");

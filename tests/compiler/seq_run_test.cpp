@@ -813,4 +813,29 @@ TEST(SeqRunTest, DisplayStepsThroughTheSteps) {
   EXPECT_EQ(4, Word(rig, "S_NO"));
 }
 
+// Level 5.1 with the switch memory: a step activated beside one of a
+// sequence it may not run with switches that one off.
+TEST(SeqRunTest, SwitchMemoryKeepsOnlyStepsThatMayRunTogether) {
+  for (bool forbid : {false, true}) {
+    SCOPED_TRACE(forbid ? "no sequences together" : "the analyser's matrix");
+    SimLoop chart;
+    Settings s;
+    s.level = {true, true, true, true};
+    s.save_switching = true;
+    s.forbid_parallel = forbid;
+    Rig rig(chart.chart, s);
+    ASSERT_FALSE(HasFatalFailure());
+    rig.SetFlag("GC_FLAGS.SAVE_SW", true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, false);
+    if (forbid) {
+      EXPECT_EQ(1u, rig.ActiveList().size());
+    } else {
+      EXPECT_EQ((std::vector<int>{2, 3}), Sorted(rig.ActiveList()));
+    }
+  }
+}
+
 }  // namespace seq_run_test
