@@ -8,6 +8,7 @@
 
 #include "compiler/frame/message_numbers.h"
 #include "compiler/frame/options.h"
+#include "compiler/gen/cond_net_lines.h"
 #include "compiler/gen/emitter.h"
 #include "compiler/gen/gen_context.h"
 #include "compiler/gen/seq_writer.h"
@@ -618,11 +619,6 @@ SeqRefusal BuildSeqBody(const SeqInput& in, SeqSink& sink) {
   return {};
 }
 
-namespace {
-// A condition list with at least one statement.
-bool HasCondition(const gc_statement* s) { return s && (s->operation[0] != 0 || s->operand[0] != 0); }
-}  // namespace
-
 SeqInput SeqInputOf(GenContext& ctx) {
   SeqInput in;
   const Options& o = ctx.options;
@@ -646,8 +642,10 @@ SeqInput SeqInputOf(GenContext& ctx) {
     const gc_chart_node* n = step_nodes[i];
     if (!n) continue;
     in.step_numbers[i] = n->number;
-    in.supervision[i] = i > 0 && HasCondition(n->supervision);
-    in.interlock[i] = i > 0 && HasCondition(n->interlock);
+    // The same test as the generators of the condition networks: a network
+    // exists exactly where the body jumps.
+    in.supervision[i] = i > 0 && !EmptyStatements(n->supervision);
+    in.interlock[i] = i > 0 && !EmptyStatements(n->interlock);
   }
   in.transition_numbers.assign(transition_nodes.size(), 0);
   for (size_t i = 0; i < transition_nodes.size(); ++i)
