@@ -373,6 +373,16 @@ TEST(SeqBodyLabelTest, LabelsAreUniqueAndJumpsReachThem) {
       EXPECT_TRUE(labels.insert(l).second) << v.what << ": " << l << " twice";
       EXPECT_TRUE(tk::comp::gen::LabelTable::HostForm(l)) << v.what << ": " << l;
     }
+    // One label per statement.
+    size_t labelled = 0;
+    for (const auto& line : listing.Lines()) {
+      size_t colon = line.find(':');
+      if (colon != std::string::npos && colon <= 4 && line.find(':', colon + 1) == std::string::npos) ++labelled;
+      EXPECT_FALSE(colon != std::string::npos && colon <= 4 && line.find(':', colon + 1) != std::string::npos &&
+                   line.find(':', colon + 1) <= colon + 7)
+          << v.what << ": two labels on " << line;
+    }
+    EXPECT_EQ(labels.size(), labelled) << v.what;
     auto external = [](const std::string& t) {
       if (t == "PREY" || t == "POSY") return true;
       if (t.size() < 2 || std::string("TSVLXY").find(t[0]) == std::string::npos) return false;
