@@ -26,7 +26,7 @@ BCDECLITEM ItemRecord(int section, int type, std::string_view name) {
   item.section = static_cast<uint8_t>(section);
   item.type = static_cast<uint8_t>(type);
   const size_t n = name.size() < sizeof item.name ? name.size() : sizeof item.name;
-  std::memcpy(item.name, name.data(), n);
+  if (n != 0) std::memcpy(item.name, name.data(), n);  // an element type has no name
   item.name[sizeof item.name - 1] = '\0';  // at most 79 characters
   return item;
 }
