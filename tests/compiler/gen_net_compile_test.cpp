@@ -27,15 +27,7 @@ TEST_F(GenNetCompileTest, ConditionsActionsAndPermanentInstructionsCompileIntoTh
   // Names that no static of the sequencer has.
   std::snprintf(column[0]->name, sizeof column[0]->name, "Fill");
   std::snprintf(column[2]->name, sizeof column[2]->name, "Drain");
-  column[1]->condition = lists_.Statements({{"U", "E1.0"},
-                                            {"=", "CRIT[0]"},
-                                            {"L", "MW10"},
-                                            {"L", "5"},
-                                            {">I", ""},
-                                            {"=", "CRIT[1]"},
-                                            {"NOP", "1"},
-                                            {"U", "CRIT[0]"},
-                                            {"U", "CRIT[1]"}});
+  column[1]->condition = lists_.InputAndComparison();
   column[2]->interlock = lists_.Statements({{"U", "M2.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"UN", "CRIT[0]"}});
   column[2]->supervision = lists_.Statements({{"L", "Fill.T"}, {"L", "T#10S"}, {">D", ""}});
   column[0]->actions = lists_.Actions({{"N", "A4.0", ""}, {"D", "A4.1", "T#2S"}, {"S1 ON", "Drain", ""}});
