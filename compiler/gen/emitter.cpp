@@ -67,6 +67,7 @@ void StatementEmitter::Open(int32_t element) {
   ok_ = false;
   position_ = 0;
   count_ = 0;
+  labelled_.clear();
   record_ = {};
   element_ = element;
   if (ctx_.HasErrors()) return;
@@ -147,7 +148,7 @@ void StatementEmitter::Assemble(std::string_view text, int32_t assemble_detail, 
       Fail(assemble_detail, assemble_number, location);
     return;
   }
-  Append(append_detail);
+  if (Append(append_detail) && record_.label[0]) labelled_.insert(position_);
   // The record's operand handles are ours whether or not the append took it.
   for (int i = 0; i < 3; ++i)
     ReleaseOperand(i == 1 ? record_.kind2 : record_.kind1, &record_.operand[i], 1100);
@@ -267,9 +268,14 @@ void StatementEmitter::Label(std::string_view label) {
   const std::string host = ctx_.labels.HostLabel(label);
   // A name marks one statement of the block; a second mark would leave the
   // jumps to it going to the first.
-  if (host.empty() || count_ == 0 || !ctx_.labels.Define(label) ||
-      blkcomp_CodeLabelStatement(list_, position_, host.c_str()) != 0)
+  // A statement carries one label: a second would take the first one's
+  // place and leave the jumps to it without a target.
+  if (host.empty() || count_ == 0 || labelled_.contains(position_) || !ctx_.labels.Define(label) ||
+      blkcomp_CodeLabelStatement(list_, position_, host.c_str()) != 0) {
     Fail(1085);
+    return;
+  }
+  labelled_.insert(position_);
 }
 
 void StatementEmitter::CallParam(uint32_t n, std::string_view operand) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <set>
 #include <string_view>
 
 #include "compiler/gen/gen_context.h"
@@ -90,6 +91,7 @@ class StatementEmitter {
   int32_t element_ = 0;
   uint16_t position_ = 0;
   uint32_t count_ = 0;
+  std::set<uint16_t> labelled_;  // positions that carry a label
   blkcomp_StatementRecord record_{};
 };
 

@@ -9,7 +9,6 @@
 #include "compiler/frame/message_numbers.h"
 #include "compiler/frame/options.h"
 #include "compiler/gen/emitter.h"
-#include "compiler/gen/fb_interface.h"
 #include "compiler/gen/gen_context.h"
 #include "compiler/gen/seq_writer.h"
 
@@ -664,15 +663,12 @@ SeqInput SeqInputOf(GenContext& ctx) {
   in.permanent_after = ctx.counts.permanent_after > 0;
   in.on_off_lines = ctx.counts.actions_on_step;
   in.off_all_lines = ctx.counts.actions_on_all;
-  if (o.fb_interface == 250 && ctx.iface) {
-    for (int row = 0; row < 29; ++row) {
-      const layout::Item* item = layout::Find(ctx.iface->Items(), std::string(SeqInputName(row)));
-      in.inputs[static_cast<size_t>(row)] = item && item->section == layout::kInput;
-    }
-    for (int row = 0; row < 32; ++row) {
-      const layout::Item* item = layout::Find(ctx.iface->Items(), std::string(SeqOutputName(row)));
-      in.outputs[static_cast<size_t>(row)] = item && item->section == layout::kOutput;
-    }
+  // The user-defined interface: the standard rows the interface link found
+  // present (bit 31 - row).
+  if (o.fb_interface == 250 && ctx.instance.ifx) {
+    const uint32_t inputs = ctx.instance.ifx->InputMask(), outputs = ctx.instance.ifx->OutputMask();
+    for (int row = 0; row < 29; ++row) in.inputs[static_cast<size_t>(row)] = (inputs >> (31 - row)) & 1u;
+    for (int row = 0; row < 32; ++row) in.outputs[static_cast<size_t>(row)] = (outputs >> (31 - row)) & 1u;
   }
   return in;
 }

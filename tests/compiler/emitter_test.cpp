@@ -132,6 +132,17 @@ TEST_F(GenEmitterTest, LabelsAreBlockWide) {
   });
   EXPECT_EQ(2, h & 2);
   EXPECT_EQ((std::vector<Msg>{{0, 0, 1085, 49}}), Errors(handles_.back()));
+
+  // A statement carries one label: a second name on it is an error too.
+  h = Compile([](GenContext& ctx) {
+    StatementEmitter e(ctx);
+    e.Open(0);
+    e.Text("NX_S: TAK");
+    e.Label("SMA1");
+    e.Finish();
+  });
+  EXPECT_EQ(2, h & 2);
+  EXPECT_EQ((std::vector<Msg>{{0, 0, 1085, 49}}), Errors(handles_.back()));
 }
 
 TEST_F(GenEmitterTest, FailuresSwitchTheNetworkOff) {
