@@ -163,6 +163,17 @@ const Row kRows[] = {
      "<DC Co=\"\"><Z9><A N=\"=\"><LI><OR><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C></AN><C IF=\"y\">"
      "<O N=\"E2\"/></C></OR></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
      "15", 1},
+    {"FBD: a condition with a target at the target: it joins the chain of targets", true, "A2(=) := E3 AND E4",
+     "assign", "A1(=) := E1 OR E2", true, "A2 (=) :=A1 (=) :=(E3 AND E4 )OR E2",
+     "<DC Co=\"\"><Z9><A N=\"=\"><LI><BP BD=\"BP1\"><BI><OR><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/>"
+     "</C></AN><C IF=\"y\"><O N=\"E2\"/></C></OR></BI><BO><A N=\"=\"><LI N=\"\"><BV BR=\"BP1\"/></LI><I>"
+     "<O N=\"A1\"/></I></A></BO></BP></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
+     "15", 3},
+    {"FBD: a target in place of the empty one", true, "E3 AND E4", "assign", "A1(=) := E1 OR E2", true,
+     "A1 (=) :=(E3 AND E4 )OR E2",
+     "<DC Co=\"\"><Z9><A N=\"=\"><LI><OR><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C></AN>"
+     "<C IF=\"y\"><O N=\"E2\"/></C></OR></LI><I><O N=\"A1\"/></I></A></Z9></DC>",
+     "15", 3},
     {"FBD: logic without a target at the target: refused", true, "A2(=) := E3 AND E4", "assign", "E1 OR E2", false,
      "A2 (=) :=E3 AND E4", "", "", 2},
 };
@@ -229,6 +240,52 @@ TEST(SubConditionPaste, ScenarioTable) {
       VariantClear(&data);
     }
   }
+}
+
+// A pasted chain of targets joins the network's chain at its innermost
+// target; the pasted chain's first target goes next to its logic, which the
+// network's old logic now feeds at its first input.
+TEST(SubConditionPaste, AChainOfTargetsJoinsTheNetworksChain) {
+  // The chain B2 <- B1 <- ((E1 AND E2) OR E6), made by a paste itself.
+  ComPtr<ICondition3> source = Fup("B2(=) := E1 AND E2");
+  {
+    ComPtr<ICondition3> b1 = Fup("B1(=) := E5 OR E6");
+    VARIANT one = UnknownArg(b1.Get());
+    VARIANT none;
+    VariantInit(&none);
+    ASSERT_EQ(Actions(Find(source.Get(), "assign"))->Paste(&none, ZemClipboardFormat(kZemFormatCondition), one,
+                                                          zemAppend),
+              S_OK);
+    VariantClear(&none);
+    VariantClear(&one);
+  }
+  ASSERT_EQ(Logic(source.Get()), "B2 (=) :=B1 (=) :=(E1 AND E2 )OR E6");
+  Bstr chain;
+  ASSERT_EQ(source->GetXmlString(static_cast<StringOptionsConstants>(0), &chain), S_OK);
+  ComPtr<ICondition3> c = Fup("A2(=) := E3 OR E4");
+  const std::string before = XmlWithIds(c.Get());
+  ComPtr<IClipboardActions> actions = Actions(Find(c.Get(), "assign"));
+  VARIANT data = BstrArg(tk::com::BstrToUtf8(chain));
+  VARIANT selection;
+  VariantInit(&selection);
+  ASSERT_EQ(actions->Paste(&selection, ZemClipboardFormat(kZemFormatXml), data, zemAppend), S_OK);
+  EXPECT_EQ(Logic(c.Get()), "A2 (=) :=B1 (=) :=B2 (=) :=((E3 OR E4 )AND E2 )OR E6");
+  EXPECT_EQ(Xml(c.Get()),
+            "<DC Co=\"\"><Z9><A N=\"=\"><LI><BP BD=\"BP1\"><BI><OR><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><C IF=\"y\">"
+            "<O N=\"E4\"/></C></OR><C><O N=\"E2\"/></C></AN><C IF=\"y\"><O N=\"E6\"/></C></OR></BI><BO><A N=\"=\"><LI "
+            "N=\"\"><BV BR=\"BP1\"/></LI><I><O N=\"B2\"/></I></A><A N=\"=\"><LI N=\"\"><BV BR=\"BP1\"/></LI><I><O "
+            "N=\"B1\"/></I></A></BO></BP></LI><I><O N=\"A2\"/></I></A></Z9></DC>");
+  EXPECT_EQ(selection.vt == VT_UNKNOWN ? Name(selection.punkVal) : "-", "15");
+  EXPECT_EQ(UndoText(c.Get()), "FUP-Elemente einfügen");
+  const std::string after = XmlWithIds(c.Get());
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+  ASSERT_EQ(undo->Undo(0), S_OK);
+  EXPECT_EQ(XmlWithIds(c.Get()), before);
+  ASSERT_EQ(undo->Redo(0), S_OK);
+  EXPECT_EQ(WithoutBranchRefs(XmlWithIds(c.Get())), WithoutBranchRefs(after));
+  VariantClear(&selection);
+  VariantClear(&data);
 }
 
 // A paste that replaces the coil or the whole network keeps to the rules:
