@@ -12,8 +12,15 @@
 #include "condition/model/element.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/fup_xml_reader.h"
+#include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
+#include "condition/model/operand.h"
+#include "condition/model/sub_condition.h"
+#include "condition/model/xml_model_reader.h"
 #include "condition/model/zem_data_object.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/safearray.h"
 
 namespace zem {
 
@@ -118,7 +125,7 @@ HRESULT CCondition::SelectionCopy(const VARIANT& selection, IDataObject** pp, bo
   if (can != S_OK) return can;
   const HRESULT hr = CopySelection(set, pp);
   if (hr == S_OK && markDragged) {
-    for (CElement* e : set) e->dragSource = true;
+    MarkDragged(selection, true);
     dragInProgress_ = true;
   }
   return hr;
@@ -160,9 +167,7 @@ HRESULT CCondition::SelectionDragEffects(const VARIANT& selection, LONG* p) {
 
 HRESULT CCondition::SelectionDropped(LONG effect, const VARIANT& selection, IConditionElement** ppElem) {
   dragInProgress_ = false;
-  std::vector<CElement*> named;
-  if (HRESULT hr = CollectElements(selection, true, &named); FAILED(hr)) return hr;
-  for (CElement* e : named) e->dragSource = false;
+  if (HRESULT hr = MarkDragged(selection, false); FAILED(hr)) return hr;
   LONG allowed = 0;
   SelectionDragEffects(selection, &allowed);
   if (effect != 0 && (effect & allowed) == 0) return E_UNEXPECTED;
@@ -287,6 +292,97 @@ HRESULT CCondition::DroppedFupBoxes(CElement* from, LONG origin) {
   std::unique_ptr<CCmdZem> command = CreateRemoveCommand(set, origin);
   if (!command || !command->CanExecute()) return S_FALSE;
   return ExecuteCommand(std::move(command)) ? S_OK : S_FALSE;
+}
+
+// ---- operations the elements' clipboard code calls ---------------------------------
+
+HRESULT CCondition::CopyCondition(IDataObject** pp) {
+  *pp = nullptr;
+  ComPtr<CCondition> clone = CreateClone();
+  if (!clone) return E_FAIL;
+  clone->SetCloneParts(true, true);
+  for (CElement* e : CCondElemIterator(clone.Get())) e->SetClone();
+  return BuildConditionDataObject(clone.Get(), pp);
+}
+
+namespace {
+std::string TextOf(const COperand* operand) { return operand ? operand->Text() : std::string(); }
+
+// The condition's present target as the XML readers keep it: in LAD the
+// rightmost element of the main row, in FBD the start box; none when that
+// is no target.
+bool PresentTarget(CCondition* c, CCondition::XmlTargetContext* out) {
+  CElement* target = c->StartElementPart();
+  if (c->GetLanguage() == zemKOP) target = RowLast(target);
+  if (!target || target->GetBaseType() != zemTargetElement) return false;
+  out->elementType = target->ElementId();
+  if (auto* coil = dynamic_cast<CSimpleObject*>(target)) {
+    out->instanceText = TextOf(coil->InstanceOperand());
+    out->operatorText = TextOf(coil->OperatorOperand());
+    out->operandText = TextOf(coil->Operand1());
+    return true;
+  }
+  if (auto* box = dynamic_cast<CFupBoxImpl*>(target)) {
+    out->instanceText = TextOf(box->InstanceOperand());
+    out->operatorText = TextOf(box->OperatorOperand());
+    CFupConnections* inputs = box->Inputs();
+    if (inputs && inputs->GetCount() > 1 && inputs->At(1)) out->operandText = TextOf(inputs->At(1)->Operand());
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+HRESULT CCondition::ParseForPaste(LONG options, const std::string& xml, DetachedNetwork* out) {
+  *out = DetachedNetwork{};
+  if (xml.empty() || (language_ != zemKOP && language_ != zemFUP)) return E_FAIL;
+  // Where the user does not edit targets, the pasted network keeps the
+  // condition's target.
+  const bool keepTarget = !EditableTargetFlag() || NoExplicitTargetFlag();
+  const bool hadContext = GetXmlTargetContext() != nullptr;
+  XmlTargetContext target;
+  const bool setContext = keepTarget && !hadContext && PresentTarget(this, &target);
+  if (setContext) SetXmlTargetContext(target);
+  CStringOptions parseOptions = options_;
+  parseOptions.Set(options);
+  XmlReadResult read;
+  XmlReadProblem problem;
+  const HRESULT hr = language_ == zemFUP ? ReadFupXml(this, xml, parseOptions, false, &read, &problem)
+                                         : ReadKopXml(this, xml, parseOptions, false, &read, &problem);
+  if (setContext) ClearXmlTargetContext();
+  if (FAILED(hr) || !read.start) {
+    out->elements = std::move(read.elements);
+    out->start = read.start;
+    out->Discard();
+    return E_FAIL;
+  }
+  out->elements = std::move(read.elements);
+  out->start = read.start;
+  return S_OK;
+}
+
+void CCondition::SetDraggedFlags(bool flag) {
+  for (CElement* e : CCondElemIterator(this)) e->dragSource = flag;
+}
+
+HRESULT CCondition::MarkDragged(const VARIANT& selection, bool flag) {
+  const auto fail = [](const char* text) {
+    return tk::com::ReportError(CLSID_Condition3, text, ICondition3::iid, E_INVALIDARG);
+  };
+  if (selection.vt != (VT_ARRAY | VT_UNKNOWN)) return fail("Invalid parameter type!");
+  SAFEARRAY* array = selection.parray;
+  if (!array) return fail("Cannot access array!");
+  if (SafeArrayGetDim(array) != 1) return fail("Array has more than one dimension!");
+  LONG lower = 0, upper = -1;
+  void* data = nullptr;
+  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)) ||
+      FAILED(SafeArrayAccessData(array, &data)))
+    return fail("Cannot access array data!");
+  const CCondElemIterator members(this);
+  for (LONG i = 0; i < upper - lower + 1; ++i)
+    if (CElement* e = members.Find(static_cast<IUnknown**>(data)[i])) e->dragSource = flag;
+  SafeArrayUnaccessData(array);
+  return S_OK;
 }
 
 }  // namespace zem

@@ -782,17 +782,8 @@ HRESULT PasteSubCondition(CElement* target, LONG format, const VARIANT& data, LO
   if (!reference) return refusal;
   if (IsKopPin(reference)) NotBuilt("Pasting a sub-condition at a box input");
   // The pasted network, read into this condition but not linked in.
-  XmlReadResult read;
-  XmlReadProblem problem;
-  CStringOptions options = condition->Options();
-  options.Set(zemXMLNoIDs);
-  const HRESULT hr = condition->GetLanguage() == zemFUP
-                         ? ReadFupXml(condition, pasted.xml, options, false, &read, &problem)
-                         : ReadKopXml(condition, pasted.xml, options, false, &read, &problem);
-  if (FAILED(hr) || !read.start) return E_FAIL;
   DetachedNetwork sub;
-  sub.elements = std::move(read.elements);
-  sub.start = read.start;
+  if (FAILED(condition->ParseForPaste(zemXMLNoIDs, pasted.xml, &sub))) return E_FAIL;
   std::unique_ptr<CCmdInsertSubCnd> command;
   if (condition->GetLanguage() == zemFUP) {
     command = std::make_unique<CCmdInsertSubCndFup>(condition, origin);

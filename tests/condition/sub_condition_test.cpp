@@ -120,7 +120,7 @@ const Row kRows[] = {
     {"at the start element: first in the row", false, "A2 := E3", "start", "E1", true, "E1 AND E3",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E1\"/></C><C><O N=\"E3\"/></C></AN></LI><I>"
      "<O N=\"A2\"/></I></A></Z9></DC>",
-     "E3", 3},
+     "E3", 1},
     {"a parallel branch into a branch", false, "A2 := (E3 OR E4) AND E5", "E4", "E1 OR E2", true,
      "(E3 OR E4 AND (E1 OR E2 ))AND E5",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><AN><C IF=\"y\"><O N=\"E4\"/></C><OR>"
@@ -131,7 +131,7 @@ const Row kRows[] = {
      "(E3 OR E4 AND E1 )AND E5",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><AN><C IF=\"y\"><O N=\"E4\"/></C><C>"
      "<O N=\"E1\"/></C></AN></OR><C><O N=\"E5\"/></C></AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
-     "7", 3},
+     "7", 1},
     {"a real coil before a real coil: parallel coils", false, "A2 := E3 AND E4", "E4", "A1 := E1", true, "<none>",
      "<DC Co=\"\"><Z9><A N=\"??\"><LI><BP BD=\"-12\"><BI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C>"
      "<O N=\"E1\"/></C></AN></BI><BO><A N=\"??\"><LI><BV BR=\"-12\"/></LI><I><O N=\"A1\"/></I></A></BO></BP></LI>"
