@@ -8,6 +8,7 @@
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/fup_xml_reader.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_links.h"
 #include "condition/model/operand_checker.h"
 #include "condition/model/xml_model_reader.h"
@@ -49,9 +50,23 @@ bool KopIsCoilCompatible(CElement* target, CElement* sourceStart) {
   return coil->ElementId() == zemTargetElementEMPTY;
 }
 
+// A box input has no coil to its right: it takes logic only, a network
+// whose coil is the empty one (a real coil would be lost there) and that
+// holds something in front of it.
+bool KopFitsBoxInput(CElement* sourceStart) {
+  if (!HasKopNavigator(sourceStart)) return false;
+  CElement* coil = RowLast(sourceStart);
+  KopWalkBudget budget;
+  while (coil && !IsKopTarget(coil) && budget.Step()) coil = coil->left;
+  if (!IsKopTarget(coil) || coil->ElementId() != zemTargetElementEMPTY) return false;
+  CElement* before = coil->left;
+  return before && !IsKopStart(before) && !(IsKopOpen(before) && IsKopStart(before->left));
+}
+
 bool KopCanInsertSubCondition(CElement* target, LONG replace, CElement* sourceStart) {
   if (!target) return false;
   if (replace) return true;
+  if (IsKopPin(target)) return KopFitsBoxInput(sourceStart);
   if (!KopIsCoilCompatible(target, sourceStart)) return false;
   if (!HasKopNavigator(target)) return false;
   if (target->right) return true;
@@ -293,6 +308,7 @@ void CCmdInsertSubCndKop::DoExecute() {
     wholeNetworkReplaced_ = true;
     return;
   }
+  if (IsKopPin(target_)) return LinkAtBoxInput();
   std::set<CElement*> inserted = AdoptSubNetwork();
   // Every step below either completes or marks the command failed; a
   // failed command gets the network of before back.
@@ -306,7 +322,7 @@ void CCmdInsertSubCndKop::DoExecute() {
   } else if (target_->insertBeforeMark && target_->left) {
     t = target_->left;
   }
-  if (!t || IsKopPin(t)) return fail();  // a box input takes no sub-network here
+  if (!t || IsKopPin(t)) return fail();
   CElement* r = t->right;
   CElement* s = sub_.start;
   if (IsKopStart(s)) {
@@ -398,6 +414,52 @@ void CCmdInsertSubCndKop::DoExecute() {
     if (inserted.count(e)) inserted_.push_back(e);
 }
 
+// At a box input the sub-network's logic (its coil goes) becomes the
+// input's feeding row, or, when the input is fed already, joins the end of
+// that row in series.
+void CCmdInsertSubCndKop::LinkAtBoxInput() {
+  CElement* pin = target_;
+  std::set<CElement*> before;
+  for (CElement* e : CCondElemIterator(condition_, false)) before.insert(e);
+  AdoptSubNetwork();
+  CElement* s = sub_.start;
+  if (IsKopStart(s)) {
+    CElement* oldStart = s;
+    s = s->right;
+    TakeOutKopElement(oldStart);
+  }
+  CElement* l = s ? RowLast(s) : nullptr;
+  if (IsKopTarget(l)) {
+    CElement* coil = l;
+    l = l->left;
+    TakeOutKopElement(coil);
+  }
+  if (!s || !l || IsKopTarget(s)) return SetFailed();
+  if (CElement* feed = PinFeed(pin)) {
+    feed->right = s;
+    s->left = feed;
+    l->right = pin;
+    pin->left = l;
+    SetPinFeed(pin, l);
+  } else {
+    // The input's operand gives way to the logic.
+    if (auto* connect = dynamic_cast<CKopConnect*>(pin); connect && connect->Operand() && connect->Operand()->Id() != 0)
+      RecordDeletedId(connect->Operand()->Id());
+    if (!LinkToFreePin(s, pin)) return SetFailed();
+    AttachNeighbours(s);
+  }
+  std::set<CElement*> inserted;
+  inserted_.clear();
+  for (CElement* e : CCondElemIterator(condition_, false)) {
+    if (before.count(e)) continue;
+    if (e->GetOwnerElement() && e->GetOwnerElement() != e) continue;
+    inserted.insert(e);
+  }
+  RenumberInserted(condition_, inserted);
+  for (CElement* e : CCondElemIterator(condition_, false))
+    if (inserted.count(e)) inserted_.push_back(e);
+  SetElement(pin->Face());
+}
 
 // ---- FBD merge ---------------------------------------------------------------------
 
@@ -759,7 +821,6 @@ bool CanPasteSubCondition(CElement* target, LONG format, const VARIANT& data, LO
   const bool allowShift = !IsConditionFormat(format) || BaseTypeOf(target) != zemTargetElement;
   CElement* reference = PasteReference(target, allowShift);
   if (!reference) return false;
-  if (IsKopPin(reference)) NotBuilt("Pasting a sub-condition at a box input");
   if (pasted.info.preConnect && condition->GetLanguage() == zemKOP) {
     reference = PreConnectReference(reference);
     if (!reference) return false;
@@ -780,7 +841,6 @@ HRESULT PasteSubCondition(CElement* target, LONG format, const VARIANT& data, LO
   HRESULT refusal = S_OK;
   CElement* reference = ResolveReference(target, format, insertMode, pasted, &refusal);
   if (!reference) return refusal;
-  if (IsKopPin(reference)) NotBuilt("Pasting a sub-condition at a box input");
   // The pasted network, read into this condition but not linked in.
   DetachedNetwork sub;
   if (FAILED(condition->ParseForPaste(zemXMLNoIDs, pasted.xml, &sub))) return E_FAIL;

@@ -12,6 +12,7 @@
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_links.h"
 #include "condition/model/sub_condition.h"
 #include "condition/model/xml_model_reader.h"
@@ -286,6 +287,135 @@ TEST(SubConditionPaste, AChainOfTargetsJoinsTheNetworksChain) {
   EXPECT_EQ(WithoutBranchRefs(XmlWithIds(c.Get())), WithoutBranchRefs(after));
   VariantClear(&selection);
   VariantClear(&data);
+}
+
+// ---- at a box input ------------------------------------------------------------------
+
+// An input of a LAD box by the box's instance text and the input's name.
+CElement* BoxInput(ICondition3* c, const std::string& instance, const std::string& name) {
+  for (CElement* e : CCondElemIterator(Part(c), true)) {
+    auto* box = dynamic_cast<CKopBox*>(e);
+    if (!box || !box->InstanceOperand() || box->InstanceOperand()->Text() != instance || !box->Inputs()) continue;
+    for (const auto& pin : box->Inputs()->Pins())
+      if (pin->GetPinName() == name) return pin.Get();
+  }
+  return nullptr;
+}
+
+struct PinRow {
+  const char* what;
+  const char* start;
+  const char* box;
+  const char* input;
+  const char* pasted;
+  bool allowed;
+  const char* xml;  // short core XML afterwards
+};
+
+const char* const kSr = "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a, Q := , R := e )";
+
+const PinRow kPinRows[] = {
+    {"logic becomes the feeding row of a free input", kSr, "M1", "R", "E1 AND E2", true,
+     R"(<DC Co=""><Z9><A N="="><LI><BX N="SR"><LI><C IF="y"><O N="a"/></C></LI><LO/><I><O N="M1"/></I>)"
+     R"(<IP><AN><C IF="y"><O N="E1"/></C><C><O N="E2"/></C></AN></IP></BX></LI><I><O N="x"/></I></A></Z9></DC>)"},
+    {"a branch becomes the feeding row of a free input", kSr, "M1", "R", "E1 OR E2", true,
+     R"(<DC Co=""><Z9><A N="="><LI><BX N="SR"><LI><C IF="y"><O N="a"/></C></LI><LO/><I><O N="M1"/></I>)"
+     R"(<IP><OR><C IF="y"><O N="E1"/></C><C IF="y"><O N="E2"/></C></OR></IP></BX></LI><I><O N="x"/></I></A>)"
+     R"(</Z9></DC>)"},
+    {"logic joins a fed input in series", "fed", "M1", "R", "E1 AND E2", true,
+     R"(<DC Co=""><Z9><A N="="><LI><BX N="SR"><LI><C IF="y"><O N="a"/></C></LI><LO/><I><O N="M1"/></I>)"
+     R"(<IP><AN><C IF="y"><O N="c"/></C><C><O N="E1"/></C><C><O N="E2"/></C></AN></IP></BX></LI><I><O N="x"/></I>)"
+     R"(</A></Z9></DC>)"},
+    {"a real coil is not taken at an input", kSr, "M1", "R", "A1 := E1", false, nullptr},
+    {"an input that logic may not feed",
+     "COIL ( =, x ) := FUNCTION ( TON, INSTANCE := T1, IN := a, Q := , PT := T#5S, ET := MD4 )", "T1", "PT", "E1",
+     false, nullptr},
+};
+
+// A sub-condition pasted or dropped at a box input: its logic feeds the
+// input (the input's own coil-less position takes no coil); undo and redo
+// give the exact networks back.
+TEST(SubConditionPaste, AtABoxInput) {
+  for (const PinRow& row : kPinRows) {
+    for (const bool drop : {false, true}) {
+      SCOPED_TRACE(std::string(row.what) + (drop ? " (drop)" : " (paste)"));
+      const bool fed = std::string(row.start) == "fed";
+      ComPtr<ICondition3> c = Kop(fed ? kSr : row.start);
+      if (fed) {
+        // The input R fed by c, by a paste of its own.
+        ComPtr<ICondition3> feed = Kop("c");
+        VARIANT arg = UnknownArg(feed.Get());
+        VARIANT left;
+        VariantInit(&left);
+        ASSERT_EQ(Actions(BoxInput(c.Get(), "M1", "R"))
+                      ->Paste(&left, ZemClipboardFormat(kZemFormatCondition), arg, zemAppend),
+                  S_OK);
+        VariantClear(&left);
+        VariantClear(&arg);
+      }
+      ComPtr<ICondition3> source = Kop(row.pasted);
+      CElement* pin = BoxInput(c.Get(), row.box, row.input);
+      ASSERT_NE(pin, nullptr);
+      const std::string before = XmlWithIds(c.Get());
+      const std::string sourceBefore = XmlWithIds(source.Get());
+      VARIANT data = UnknownArg(source.Get());
+      const LONG format = ZemClipboardFormat(kZemFormatCondition);
+      ComPtr<IClipboardActions> actions = Actions(pin);
+      VARIANT_BOOL can = VARIANT_FALSE;
+      ComPtr<IConditionElement> dropTarget;
+      if (drop) {
+        EXPECT_EQ(actions->CanDrop(format, data, VARIANT_TRUE, 1, &dropTarget, &can), row.allowed ? S_OK : S_FALSE);
+      } else {
+        EXPECT_EQ(actions->CanPaste(VARIANT{}, format, data, zemAppend, &can), row.allowed ? S_OK : S_FALSE);
+      }
+      EXPECT_EQ(can == VARIANT_TRUE, row.allowed);
+      EXPECT_EQ(XmlWithIds(c.Get()), before) << "the test changes nothing";
+      VARIANT selection;
+      VariantInit(&selection);
+      const HRESULT hr =
+          drop ? actions->Drop(format, data, VARIANT_TRUE, 1) : actions->Paste(&selection, format, data, zemAppend);
+      EXPECT_EQ(XmlWithIds(source.Get()), sourceBefore);
+      if (!row.allowed) {
+        EXPECT_NE(hr, S_OK);
+        EXPECT_EQ(XmlWithIds(c.Get()), before);
+        EXPECT_EQ(UndoText(c.Get()), "<none>");
+        VariantClear(&data);
+        continue;
+      }
+      ASSERT_EQ(hr, S_OK) << zem::test::LastErrorText();
+      EXPECT_EQ(Xml(c.Get()), row.xml);
+      EXPECT_EQ(KopLinkFaults(Part(c.Get())), "");
+      if (!drop) {
+        EXPECT_EQ(selection.vt == VT_UNKNOWN ? ElementOf(selection.punkVal) : nullptr, pin) << "the input stays selected";
+      }
+      EXPECT_EQ(UndoText(c.Get()), "KOP-Elemente einfügen");
+      const std::string after = XmlWithIds(c.Get());
+      // The network reads back as written.
+      ComPtr<ICondition3> back = Kop("");
+      ASSERT_EQ(back->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Xml(c.Get()))), S_OK);
+      EXPECT_EQ(Xml(back.Get()), row.xml);
+      ComPtr<IZemUndoManager> undo;
+      ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+      // The newest step only (a fed input was made by a step of its own).
+      const LONG newest = fed ? 1 : 0;
+      ASSERT_EQ(undo->Undo(newest), S_OK);
+      EXPECT_EQ(XmlWithIds(c.Get()), before);
+      ASSERT_EQ(undo->Redo(newest), S_OK);
+      EXPECT_EQ(WithoutBranchRefs(XmlWithIds(c.Get())), WithoutBranchRefs(after));
+      VariantClear(&selection);
+      VariantClear(&data);
+    }
+  }
+  // Condition XML is not pasted at a box input.
+  ComPtr<ICondition3> c = Kop(kSr);
+  ComPtr<IClipboardActions> actions = Actions(BoxInput(c.Get(), "M1", "R"));
+  VARIANT xml = BstrArg(Xml(Kop("E1").Get()));
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(actions->CanPaste(VARIANT{}, ZemClipboardFormat(kZemFormatXml), xml, zemAppend, &can), S_FALSE);
+  VARIANT selection;
+  VariantInit(&selection);
+  EXPECT_EQ(actions->Paste(&selection, ZemClipboardFormat(kZemFormatXml), xml, zemAppend), E_FAIL);
+  VariantClear(&xml);
 }
 
 // A paste that replaces the coil or the whole network keeps to the rules:
