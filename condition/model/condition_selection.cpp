@@ -57,24 +57,113 @@ bool IsClimbingFupBox(LONG base) {
   return base == zemFUPAndElement || base == 13 || base == 14 || base == 19 || base == 20;
 }
 
-// Whether a selected FBD box of the copy hangs at an input other than the
-// first of an unselected box above it: such a box has to be moved up to the
-// first input before the rest is removed.
-bool NeedsFupLineAdjustment(const std::vector<CElement*>& selected, size_t bound) {
-  for (CElement* e : selected) {
-    if (!IsClimbingFupBox(BaseTypeOf(e))) continue;
-    auto* box = dynamic_cast<CFupBoxImpl*>(e);
-    for (size_t steps = 0; box && steps < bound; ++steps) {
+// FBD: a selected box of the copy that feeds an input other than the first
+// of an unselected box above it would be lost with that box (removing a box
+// keeps its first input only). The boxes above are noted and their inputs
+// rearranged so that the path to the selected boxes runs through first
+// inputs.
+class FupLineAdjustment {
+ public:
+  FupLineAdjustment(const std::vector<CElement*>& selected, std::vector<CElement*>* removal, size_t bound)
+      : selected_(selected), removal_(removal), bound_(bound) {}
+
+  void Run() {
+    for (CElement* e : selected_)
+      if (IsClimbingFupBox(BaseTypeOf(e))) Climb(dynamic_cast<CFupBoxImpl*>(e));
+    for (CFupBoxImpl* box : noted_) Adjust(box);
+  }
+
+ private:
+  void Climb(CFupBoxImpl* box) {
+    for (size_t steps = 0; box && steps < bound_; ++steps) {
       CFupConnect* out = box->OutputPin();
       CFupBoxImpl* next = out ? out->OwnerBox() : nullptr;
-      if (!next || Contains(selected, next)) break;
-      CFupConnections* inputs = next->Inputs();
-      if (inputs && inputs->GetCount() > 0 && inputs->At(0) != out) return true;
+      if (!next || IsNoted(next) || Contains(selected_, next)) return;
+      if (next->Input(1) != out) noted_.push_back(next);
       box = next;
     }
   }
-  return false;
-}
+
+  bool IsNoted(const CFupBoxImpl* box) const { return std::find(noted_.begin(), noted_.end(), box) != noted_.end(); }
+
+  // The element is selected, or the logic behind it holds a selected element.
+  bool LeadsToSelected(CElement* e, size_t depth) const {
+    if (!e || depth > bound_) return false;
+    if (Contains(selected_, e)) return true;
+    const LONG base = BaseTypeOf(e);
+    if (base == zemFUPConnectElement) {
+      auto* pin = dynamic_cast<CFupConnect*>(e);
+      return pin && LeadsToSelected(pin->SourceBox(), depth + 1);
+    }
+    if (base != zemFUPAndElement && base != zemTargetElement && base != zemFunctionElement &&
+        base != zemMidlineElement)
+      return false;
+    auto* box = dynamic_cast<CFupBoxImpl*>(e);
+    CFupConnections* inputs = box ? box->Inputs() : nullptr;
+    for (LONG i = 0; inputs && i < inputs->GetCount(); ++i) {
+      CFupConnect* in = inputs->At(i);
+      if (in && in->SourceBox() && LeadsToSelected(in->SourceBox(), depth + 1)) return true;
+    }
+    return false;
+  }
+
+  // L (the first input) takes K's source box; K takes what L held.
+  static void MoveToFirstInput(CFupConnect* l, CFupConnect* k) {
+    if (l == k) return;
+    CFupBoxImpl* fromK = k->SourceBox();
+    if (CFupBoxImpl* fromL = l->SourceBox()) {
+      l->SetSourceBox(nullptr);
+      k->SetSourceBox(nullptr);
+      k->SetSourceBox(fromL);
+    } else {
+      const bool rail = l->fromPowerRail;
+      ComPtr<COperand> operand = l->TakeOperand();
+      k->SetSourceBox(nullptr);
+      k->AssignOperand(operand.Get(), false, false);
+      k->fromPowerRail = rail;
+    }
+    l->SetSourceBox(fromK);
+  }
+
+  void Adjust(CFupBoxImpl* box) {
+    CFupConnections* inputs = box->Inputs();
+    CFupConnect* l = box->Input(1);
+    if (!inputs || !l) return;
+    std::vector<CFupConnect*> fed;
+    for (LONG i = 0; i < inputs->GetCount(); ++i)
+      if (CFupConnect* in = inputs->At(i); in && in->SourceBox()) fed.push_back(in);
+    if (fed.size() == 1) {
+      MoveToFirstInput(l, fed.front());
+      return;
+    }
+    std::vector<CFupConnect*> kept;
+    for (LONG i = 0; i < inputs->GetCount(); ++i) {
+      CFupConnect* in = inputs->At(i);
+      if (!in) continue;
+      CFupBoxImpl* from = in->SourceBox();
+      if ((from && IsNoted(from)) || LeadsToSelected(in, 0)) {
+        kept.push_back(in);
+      } else if (BaseTypeOf(box) == zemFUPAndElement) {
+        AddOnce(removal_, in);
+      }
+    }
+    if (kept.size() == 1) {
+      CFupConnect* k = kept.front();
+      const bool virtualLine = k->virtualLineIn;
+      MoveToFirstInput(l, k);
+      l->virtualLineIn = virtualLine;
+      return;
+    }
+    // The box stays in the copy as it is.
+    removal_->erase(std::remove(removal_->begin(), removal_->end(), box), removal_->end());
+  }
+
+  const std::vector<CElement*>& selected_;
+  std::vector<CElement*>* removal_;
+  size_t bound_;
+  std::vector<CFupBoxImpl*> noted_;  // in the order of noting
+};
+
 // The box set of a drag of FBD boxes, in collection order; the walk ends
 // after `bound` steps (a crafted network cannot make it loop).
 void CollectFupBoxSet(CElement* e, std::vector<CElement*>* set, size_t* budget) {
@@ -225,8 +314,7 @@ HRESULT CCondition::CopySelection(const std::vector<CElement*>& selected, IDataO
     }
   }
 
-  if (language_ == zemFUP && NeedsFupLineAdjustment(cloneSelected, theirs.Count()))
-    return NotYet("Copying FBD boxes that feed an input other than the first of an unselected box");
+  if (language_ == zemFUP) FupLineAdjustment(cloneSelected, &removal, theirs.Count() + 1).Run();
 
   if (!removal.empty()) {
     std::unique_ptr<CCmdZem> command = clone->CreateRemoveCommand(std::move(removal), kSelectionDelete);

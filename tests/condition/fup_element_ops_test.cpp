@@ -631,15 +631,18 @@ TEST_F(FupOpsTest, CopyRulesOfAssignmentsAndFedPins) {
   SetUp();
   BuildLogic();
   EXPECT_EQ(Actions(coil_)->CanCopy(Empty(), &can), S_OK);
-  // A pin fed by a box hands over to the copy of the boxes behind it; at a
-  // later input that copy is not there yet; outside edit mode it fails.
+  // A pin fed by a box hands over to the copy of the boxes behind it, also
+  // at a later input; outside edit mode it fails.
   CFupConnect* fed = and_->Input(2);
-  EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), E_NOTIMPL);
-  EXPECT_EQ(LastErrorText(),
-            "Copying FBD boxes that feed an input other than the first of an unselected box is not available "
-            "in this version of the condition server");
-  EXPECT_EQ(Actions(fed)->get_DragDropData(Empty(), &data), E_NOTIMPL);
+  EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), S_OK) << LastErrorText();
+  EXPECT_TRUE(data);
+  data = nullptr;
+  EXPECT_EQ(Actions(fed)->get_DragDropData(Empty(), &data), S_OK);
+  EXPECT_TRUE(fed->dragSource);
+  ComPtr<IConditionElement> left;
+  EXPECT_EQ(Actions(fed)->Dropped(1, Empty(), &left), S_OK);
   EXPECT_FALSE(fed->dragSource);
+  data = nullptr;
   ASSERT_EQ(cond_->put_WorkMode(zemOnline), S_OK);
   EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), E_FAIL);
   EXPECT_EQ(data.Get(), nullptr);
