@@ -346,7 +346,14 @@ HRESULT CElement::CopyThis(IDataObject** pp) {
 namespace {
 // Contacts, coils and the other elements of a row are cut and moved;
 // operands go with their elements.
-bool IsRemovableKind(CElement* e) { return dynamic_cast<CSimpleObject*>(e) != nullptr; }
+// FBD boxes likewise: the removal keeps what fed the box's first input in
+// its place. An FBD assignment goes only where the user edits targets.
+bool IsRemovableKind(CElement* e) {
+  if (dynamic_cast<CSimpleObject*>(e)) return true;
+  if (!dynamic_cast<CFupBoxImpl*>(e)) return false;
+  CCondition* c = e->Condition();
+  return e->GetBaseType() != zemTargetElement || (c && c->EditableTargetFlag());
+}
 }  // namespace
 
 bool CElement::CanCutThis() { return condition_ && IsRemovableKind(this) && CanCopyThis() && CanRemove(this); }
@@ -636,7 +643,20 @@ HRESULT CCondition::RemoveForCutCommand(CElement* element, LONG origin) {
   if (!element || workMode_ != zemEdit) return E_FAIL;
   if (clone_) return E_ACCESSDENIED;
   if (IsStructureLocked()) return S_FALSE;
-  std::unique_ptr<CCmdZem> command = CreateRemoveCommand({element}, origin);
+  // A lone coil or assignment is emptied (by a command of its own); any
+  // other element is removed by the removal command of the language, which
+  // keeps the cut's or the move's origin for its undo text.
+  const bool lone = language_ == zemFUP
+                        ? element->GetBaseType() == zemTargetElement && !IsChainedFupAssignment(element)
+                        : IsKopTarget(element) && !element->right && !element->up;
+  std::unique_ptr<CCmdZem> command;
+  if (lone) {
+    command = CreateRemoveCommand({element}, origin);
+  } else if (language_ == zemFUP) {
+    command = std::make_unique<CCmdRemoveFupElement>(this, origin, element);
+  } else if (language_ == zemKOP) {
+    command = std::make_unique<CCmdRemoveKopElements>(this, origin, std::vector<CElement*>{element});
+  }
   if (!command) return E_FAIL;  // the empty coil stays
   if (!command->CanExecute()) return S_FALSE;
   ComPtr<CCondition> keepAlive(this);

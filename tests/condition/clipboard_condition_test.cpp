@@ -433,4 +433,109 @@ TEST(ClipboardCondition, ALockedOrOnlineConditionTakesNoBranchEnd) {
   }
 }
 
+// ---- cut of an FBD box ------------------------------------------------------------
+
+// The FBD text of a condition, or of the condition a data object carries.
+std::string FupText(ICondition3* c) {
+  std::string t;
+  Part(c)->Options().Set(0);
+  if (FAILED(Part(c)->WriteText(&t))) return "<none>";
+  std::string out;
+  for (char ch : t)
+    if (ch != '#' && ch != '"') out += ch;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+struct BoxCutRow {
+  const char* what;
+  const char* network;
+  const char* box;  // an input operand of the box, or "assign"
+  bool editableTarget;
+  bool allowed;
+  const char* copied;  // the cut box in a network of its own
+  const char* after;
+  const char* selected;  // the element left selected
+};
+
+const BoxCutRow kBoxCutRows[] = {
+    {"a box at the first input: its first input takes its place", "A1(=) := (E1 OR E2) AND E3", "E1", true, true,
+     "E1 OR E2", "A1 (=) :=E1 AND E3", "15"},
+    {"the top box: the box at its first input feeds the target", "A1(=) := (E1 OR E2) AND E3", "E3", true, true,
+     "??.? AND E3", "A1 (=) :=E1 OR E2", "15"},
+    {"a box at a later input", "A1(=) := E3 AND (E1 OR E2)", "E1", true, true, "E1 OR E2",
+     "A1 (=) :=E3 AND E1", "15"},
+    {"the assignment where targets are not edited", "A1(=) := E1 AND E2", "assign", false, false, nullptr,
+     "A1 (=) :=E1 AND E2", nullptr},
+};
+
+TEST(ClipboardCondition, CutOfAnFbdBox) {
+  for (const BoxCutRow& row : kBoxCutRows) {
+    SCOPED_TRACE(row.what);
+    ComPtr<ICondition3> c = zem::test::FupCondition(row.network);
+    ASSERT_EQ(c->put_EditableTarget(row.editableTarget ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+    CElement* box = ElementByLabel(c.Get(), row.box);
+    if (auto* pin = dynamic_cast<CFupConnect*>(box)) box = pin->OwnerBox();
+    ASSERT_NE(box, nullptr);
+    const std::string before = XmlWithIds(c.Get());
+    ComPtr<IClipboardActions> actions = Actions(box);
+    VARIANT_BOOL can = VARIANT_FALSE;
+    EXPECT_EQ(actions->CanCut(Empty(), &can), row.allowed ? S_OK : S_FALSE);
+    LONG effects = 0;
+    EXPECT_EQ(actions->get_AllowedDragEffects(Empty(), &effects), S_OK);
+    EXPECT_EQ(effects, row.allowed ? kCopy | kMove : kCopy);
+    VARIANT selection = Empty();
+    ComPtr<IDataObject> data;
+    const HRESULT hr = actions->Cut(&selection, &data);
+    EXPECT_EQ(FupText(c.Get()), row.after);
+    if (!row.allowed) {
+      EXPECT_EQ(hr, E_FAIL);
+      EXPECT_FALSE(data);
+      EXPECT_EQ(XmlWithIds(c.Get()), before);
+      EXPECT_EQ(NewestUndoText(c.Get()), "<none>");
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK) << zem::test::LastErrorText();
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(zem::test::DataElement(data.Get()));
+    ComPtr<ICondition3> holder = KopCondition("");
+    ASSERT_EQ(holder->put_Language(zemFUP), S_OK);
+    ASSERT_EQ(holder->SetXmlString(static_cast<StringOptionsConstants>(0), Bstr(zem::test::DataXml(data.Get()))),
+              S_OK);
+    EXPECT_EQ(FupText(holder.Get()), row.copied);
+    EXPECT_EQ(selection.vt == VT_UNKNOWN ? zem::test::ElementLabel(selection.punkVal) : "-", row.selected);
+    EXPECT_EQ(NewestUndoText(c.Get()), "FUP-Element ausschneiden");
+    ExpectUndoRedo(c.Get(), before, XmlWithIds(c.Get()));
+    VariantClear(&selection);
+  }
+}
+
+// A single element cut through its own clipboard actions shows the cut
+// text; cut as a selection of one through the condition, the delete text.
+TEST(ClipboardCondition, UndoTextsOfSingleElementCuts) {
+  for (const bool fbd : {false, true}) {
+    SCOPED_TRACE(fbd ? "FBD" : "LAD");
+    const char* network = fbd ? "A1(=) := (E1 OR E2) AND E3" : "A1 := E1 AND E2";
+    const auto element = [&](ICondition3* c) {
+      CElement* e = ElementByLabel(c, "E1");
+      if (auto* pin = dynamic_cast<CFupConnect*>(e)) e = pin->OwnerBox();
+      return e;
+    };
+    ComPtr<ICondition3> c = fbd ? zem::test::FupCondition(network) : KopCondition(network);
+    VARIANT selection = Empty();
+    ComPtr<IDataObject> data;
+    ASSERT_EQ(Actions(element(c.Get()))->Cut(&selection, &data), S_OK);
+    EXPECT_EQ(NewestUndoText(c.Get()), fbd ? "FUP-Element ausschneiden" : "KOP-Element ausschneiden");
+    VariantClear(&selection);
+
+    ComPtr<ICondition3> d = fbd ? zem::test::FupCondition(network) : KopCondition(network);
+    ElementArray one({element(d.Get())}, false);
+    tk::com::Variant arg;
+    VariantCopy(&arg, &one.Get());
+    data = nullptr;
+    ASSERT_EQ(Actions(d.Get())->Cut(&arg, &data), S_OK) << zem::test::LastErrorText();
+    EXPECT_EQ(NewestUndoText(d.Get()), fbd ? "FUP-Element löschen" : "KOP-Element löschen");
+  }
+}
+
 }  // namespace clipboard_condition_test
