@@ -17,6 +17,7 @@
 #include "condition/model/sub_condition.h"
 #include "condition/model/xml_model_reader.h"
 #include "condition/model/zem_data_object.h"
+#include "platform/resources/language_resources.h"
 #include "tests/condition/condition_test_support.h"
 
 namespace sub_condition_test {
@@ -406,6 +407,32 @@ TEST(SubConditionPaste, AtABoxInput) {
       VariantClear(&data);
     }
   }
+  // A locked or online condition takes nothing at a box input.
+  for (const bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "locked");
+    ComPtr<ICondition3> c = Kop(kSr);
+    if (online) {
+      ASSERT_EQ(c->put_WorkMode(zemOnline), S_OK);
+    } else {
+      ASSERT_EQ(c->put_Lock(zemLockStructure), S_OK);
+    }
+    const std::string before = XmlWithIds(c.Get());
+    ComPtr<ICondition3> source = Kop("E1 AND E2");
+    VARIANT data = UnknownArg(source.Get());
+    ComPtr<IClipboardActions> actions = Actions(BoxInput(c.Get(), "M1", "R"));
+    VARIANT_BOOL can = VARIANT_TRUE;
+    ComPtr<IConditionElement> dropTarget;
+    actions->CanDrop(ZemClipboardFormat(kZemFormatCondition), data, VARIANT_TRUE, 1, &dropTarget, &can);
+    EXPECT_EQ(can, VARIANT_FALSE);
+    VARIANT selection;
+    VariantInit(&selection);
+    actions->Paste(&selection, ZemClipboardFormat(kZemFormatCondition), data, zemAppend);
+    actions->Drop(ZemClipboardFormat(kZemFormatCondition), data, VARIANT_TRUE, 1);
+    EXPECT_EQ(XmlWithIds(c.Get()), before);
+    EXPECT_EQ(UndoText(c.Get()), "<none>");
+    VariantClear(&selection);
+    VariantClear(&data);
+  }
   // Condition XML is not pasted at a box input.
   ComPtr<ICondition3> c = Kop(kSr);
   ComPtr<IClipboardActions> actions = Actions(BoxInput(c.Get(), "M1", "R"));
@@ -416,6 +443,24 @@ TEST(SubConditionPaste, AtABoxInput) {
   VariantInit(&selection);
   EXPECT_EQ(actions->Paste(&selection, ZemClipboardFormat(kZemFormatXml), xml, zemAppend), E_FAIL);
   VariantClear(&xml);
+}
+
+// The texts of a paste and of a drop come from the language resources by
+// origin; both fall back to the same built-in text.
+TEST(SubConditionPaste, UndoTextsByOrigin) {
+  ComPtr<ICondition3> c = Kop("A1 := E1");
+  const tk::resources::BuiltinString texts[] = {
+      {863, "LAD paste"}, {877, "LAD drop"}, {864, "FBD paste"}, {876, "FBD drop"}};
+  for (const bool fromResources : {true, false}) {
+    std::vector<tk::resources::BuiltinString> table(std::begin(texts), std::end(texts));
+    if (!fromResources)
+      for (auto& t : table) t.text = "";
+    tk::resources::RegisterBuiltinStrings(table);
+    EXPECT_EQ(CCmdInsertSubCndKop(Part(c.Get()), 1).GetDescription(), fromResources ? "LAD paste" : "KOP-Elemente einfügen");
+    EXPECT_EQ(CCmdInsertSubCndKop(Part(c.Get()), 2).GetDescription(), fromResources ? "LAD drop" : "KOP-Elemente einfügen");
+    EXPECT_EQ(CCmdInsertSubCndFup(Part(c.Get()), 1).GetDescription(), fromResources ? "FBD paste" : "FUP-Elemente einfügen");
+    EXPECT_EQ(CCmdInsertSubCndFup(Part(c.Get()), 2).GetDescription(), fromResources ? "FBD drop" : "FUP-Elemente einfügen");
+  }
 }
 
 // A paste that replaces the coil or the whole network keeps to the rules:
