@@ -435,17 +435,7 @@ TEST(ClipboardCondition, ALockedOrOnlineConditionTakesNoBranchEnd) {
 
 // ---- cut of an FBD box ------------------------------------------------------------
 
-// The FBD text of a condition, or of the condition a data object carries.
-std::string FupText(ICondition3* c) {
-  std::string t;
-  Part(c)->Options().Set(0);
-  if (FAILED(Part(c)->WriteText(&t))) return "<none>";
-  std::string out;
-  for (char ch : t)
-    if (ch != '#' && ch != '"') out += ch;
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+std::string FupText(ICondition3* c) { return zem::test::FupLogicText(c); }
 
 struct BoxCutRow {
   const char* what;

@@ -84,14 +84,20 @@ std::string WithoutBranchRefs(const std::string& xml) {
 // writes.
 std::string Logic(ICondition3* c) {
   if (Part(c)->GetLanguage() == zemKOP) return KopLogicText(c);
-  std::string t;
-  Part(c)->Options().Set(0);
-  if (FAILED(Part(c)->WriteText(&t))) return "<none>";
-  std::string out;
-  for (char ch : t)
-    if (ch != '#' && ch != '"') out += ch;
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+  return zem::test::FupLogicText(c);
+}
+
+// Undo of the newest step (at `position`) gives back the exact network
+// before, redo the network after (a branch point takes a new provisional id
+// whenever the network is read, also on redo; everything else keeps its
+// id).
+void ExpectUndoRedo(ICondition3* c, const std::string& before, const std::string& after, LONG position = 0) {
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+  ASSERT_EQ(undo->Undo(position), S_OK);
+  EXPECT_EQ(XmlWithIds(c), before);
+  ASSERT_EQ(undo->Redo(position), S_OK);
+  EXPECT_EQ(WithoutBranchRefs(XmlWithIds(c)), WithoutBranchRefs(after));
 }
 
 struct Row {
@@ -229,15 +235,7 @@ TEST(SubConditionPaste, ScenarioTable) {
       EXPECT_EQ(selection.vt == VT_UNKNOWN ? Name(selection.punkVal) : "-", row.selected);
       EXPECT_EQ(UndoText(c.Get()), row.fbd ? "FUP-Elemente einfügen" : "KOP-Elemente einfügen");
       // One undo step: back to the exact network before, and forward again.
-      const std::string after = XmlWithIds(c.Get());
-      ComPtr<IZemUndoManager> undo;
-      ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
-      ASSERT_EQ(undo->Undo(0), S_OK);
-      EXPECT_EQ(XmlWithIds(c.Get()), before);
-      ASSERT_EQ(undo->Redo(0), S_OK);
-      // A branch point takes a new provisional id whenever the network is
-      // read (also on redo); everything else keeps its id.
-      EXPECT_EQ(WithoutBranchRefs(XmlWithIds(c.Get())), WithoutBranchRefs(after));
+      ExpectUndoRedo(c.Get(), before, XmlWithIds(c.Get()));
       VariantClear(&selection);
       VariantClear(&data);
     }
@@ -279,13 +277,7 @@ TEST(SubConditionPaste, AChainOfTargetsJoinsTheNetworksChain) {
             "N=\"B1\"/></I></A></BO></BP></LI><I><O N=\"A2\"/></I></A></Z9></DC>");
   EXPECT_EQ(selection.vt == VT_UNKNOWN ? Name(selection.punkVal) : "-", "15");
   EXPECT_EQ(UndoText(c.Get()), "FUP-Elemente einfügen");
-  const std::string after = XmlWithIds(c.Get());
-  ComPtr<IZemUndoManager> undo;
-  ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
-  ASSERT_EQ(undo->Undo(0), S_OK);
-  EXPECT_EQ(XmlWithIds(c.Get()), before);
-  ASSERT_EQ(undo->Redo(0), S_OK);
-  EXPECT_EQ(WithoutBranchRefs(XmlWithIds(c.Get())), WithoutBranchRefs(after));
+  ExpectUndoRedo(c.Get(), before, XmlWithIds(c.Get()));
   VariantClear(&selection);
   VariantClear(&data);
 }
@@ -395,14 +387,8 @@ TEST(SubConditionPaste, AtABoxInput) {
       ComPtr<ICondition3> back = Kop("");
       ASSERT_EQ(back->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Xml(c.Get()))), S_OK);
       EXPECT_EQ(Xml(back.Get()), row.xml);
-      ComPtr<IZemUndoManager> undo;
-      ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
       // The newest step only (a fed input was made by a step of its own).
-      const LONG newest = fed ? 1 : 0;
-      ASSERT_EQ(undo->Undo(newest), S_OK);
-      EXPECT_EQ(XmlWithIds(c.Get()), before);
-      ASSERT_EQ(undo->Redo(newest), S_OK);
-      EXPECT_EQ(WithoutBranchRefs(XmlWithIds(c.Get())), WithoutBranchRefs(after));
+      ExpectUndoRedo(c.Get(), before, after, fed ? 1 : 0);
       VariantClear(&selection);
       VariantClear(&data);
     }
