@@ -50,6 +50,7 @@ bool KopIsCoilCompatible(CElement* target, CElement* sourceStart) {
   return coil->ElementId() == zemTargetElementEMPTY;
 }
 
+namespace {
 // A box input has no coil to its right: it takes logic only, a network
 // whose coil is the empty one (a real coil would be lost there) and that
 // holds something in front of it.
@@ -63,10 +64,20 @@ bool KopFitsBoxInput(CElement* sourceStart) {
   return before && !IsKopStart(before) && !(IsKopOpen(before) && IsKopStart(before->left));
 }
 
+// An input of a box that logic may feed (an output pin takes nothing).
+bool KopTakesLogic(CElement* pin) {
+  auto* connect = dynamic_cast<CKopConnect*>(pin);
+  if (!connect || !connect->CanTakeConnection()) return false;
+  const std::vector<CElement*> inputs = BoxInputPins(PinBox(pin));
+  return std::find(inputs.begin(), inputs.end(), pin) != inputs.end();
+}
+
+}  // namespace
+
 bool KopCanInsertSubCondition(CElement* target, LONG replace, CElement* sourceStart) {
   if (!target) return false;
   if (replace) return true;
-  if (IsKopPin(target)) return KopFitsBoxInput(sourceStart);
+  if (IsKopPin(target)) return KopTakesLogic(target) && KopFitsBoxInput(sourceStart);
   if (!KopIsCoilCompatible(target, sourceStart)) return false;
   if (!HasKopNavigator(target)) return false;
   if (target->right) return true;
@@ -419,6 +430,7 @@ void CCmdInsertSubCndKop::DoExecute() {
 // that row in series.
 void CCmdInsertSubCndKop::LinkAtBoxInput() {
   CElement* pin = target_;
+  if (!KopTakesLogic(pin)) return SetFailed();
   std::set<CElement*> before;
   for (CElement* e : CCondElemIterator(condition_, false)) before.insert(e);
   AdoptSubNetwork();

@@ -431,6 +431,65 @@ TEST(SubConditionPaste, AtABoxInput) {
   VariantClear(&xml);
 }
 
+// Every element of a few networks with branches and boxes: where the test
+// allows the paste, the paste links the network soundly and undo gives the
+// exact network back; where it refuses, the paste changes nothing.
+TEST(SubConditionPaste, AtEveryElementTheTestAndThePasteAgree) {
+  struct Set {
+    bool fbd;
+    std::vector<const char*> networks;
+    std::vector<const char*> pasted;
+  } sets[] = {
+      {false,
+       {"A2 := E3 AND (E4 OR E5) AND E6", "COIL ( =, x ) := FUNCTION ( SR, INSTANCE := M1, S := a, Q := , R := e )",
+        "COIL ( =, x ) := a AND (b OR c AND #1# )",
+        "COIL ( =, x ) := FUNCTION ( TON, INSTANCE := T1, IN := a OR b, Q := , PT := T#5S, ET := MD4 )"},
+       {"E1 AND E2", "E1 OR E2", "A1 := E1"}},
+      {true, {"A2(=) := E3 AND (E4 OR E5)", "E3 AND E4"}, {"E1 OR E2", "A1(=) := E1 AND E2"}},
+  };
+  for (const Set& set : sets) {
+    for (const char* network : set.networks) {
+      for (const char* what : set.pasted) {
+        const auto make = [&](const char* text) { return set.fbd ? Fup(text) : Kop(text); };
+        const size_t count = CCondElemIterator(Part(make(network).Get()), false).Count();
+        for (size_t i = 0; i < count; ++i) {
+          SCOPED_TRACE(std::string(network) + " / " + what + " at #" + std::to_string(i));
+          ComPtr<ICondition3> c = make(network);
+          ComPtr<ICondition3> source = make(what);
+          CElement* at = CCondElemIterator(Part(c.Get()), false).Elements()[i];
+          SCOPED_TRACE("element id " + std::to_string(at->ElementId()));
+          const std::string before = XmlWithIds(c.Get());
+          VARIANT data = UnknownArg(source.Get());
+          ComPtr<IClipboardActions> actions = Actions(at);
+          VARIANT_BOOL can = VARIANT_FALSE;
+          actions->CanPaste(VARIANT{}, ZemClipboardFormat(kZemFormatCondition), data, zemAppend, &can);
+          EXPECT_EQ(XmlWithIds(c.Get()), before);
+          VARIANT selection;
+          VariantInit(&selection);
+          const HRESULT hr = actions->Paste(&selection, ZemClipboardFormat(kZemFormatCondition), data, zemAppend);
+          if (!set.fbd) {
+            EXPECT_EQ(KopLinkFaults(Part(c.Get())), "");
+          }
+          if (can == VARIANT_TRUE) {
+            EXPECT_EQ(hr, S_OK) << zem::test::LastErrorText();
+            EXPECT_EQ(UndoText(c.Get()), set.fbd ? "FUP-Elemente einfügen" : "KOP-Elemente einfügen");
+            // The merged network reads back as it is written.
+            ComPtr<ICondition3> back = make("");
+            ASSERT_EQ(back->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Xml(c.Get()))), S_OK);
+            EXPECT_EQ(WithoutBranchRefs(Xml(back.Get())), WithoutBranchRefs(Xml(c.Get())));
+            ExpectUndoRedo(c.Get(), before, XmlWithIds(c.Get()));
+          } else {
+            EXPECT_NE(hr, S_OK);
+            EXPECT_EQ(XmlWithIds(c.Get()), before);
+          }
+          VariantClear(&selection);
+          VariantClear(&data);
+        }
+      }
+    }
+  }
+}
+
 // The texts of a paste and of a drop come from the language resources by
 // origin; both fall back to the same built-in text.
 TEST(SubConditionPaste, UndoTextsByOrigin) {
