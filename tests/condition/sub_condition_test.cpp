@@ -452,21 +452,37 @@ TEST(SubConditionPaste, AtEveryElementTheTestAndThePasteAgree) {
       for (const char* what : set.pasted) {
         const auto make = [&](const char* text) { return set.fbd ? Fup(text) : Kop(text); };
         const size_t count = CCondElemIterator(Part(make(network).Get()), false).Count();
-        for (size_t i = 0; i < count; ++i) {
-          SCOPED_TRACE(std::string(network) + " / " + what + " at #" + std::to_string(i));
+        for (size_t i = 0; i < count * 3; ++i) {
+          // Each element three times: condition data pasted, dropped, and
+          // condition XML pasted.
+          const int how = static_cast<int>(i % 3);
+          SCOPED_TRACE(std::string(network) + " / " + what + " at #" + std::to_string(i / 3) + " how " +
+                       std::to_string(how));
           ComPtr<ICondition3> c = make(network);
           ComPtr<ICondition3> source = make(what);
-          CElement* at = CCondElemIterator(Part(c.Get()), false).Elements()[i];
+          CElement* at = CCondElemIterator(Part(c.Get()), false).Elements()[i / 3];
           SCOPED_TRACE("element id " + std::to_string(at->ElementId()));
           const std::string before = XmlWithIds(c.Get());
+          LONG format = ZemClipboardFormat(kZemFormatCondition);
           VARIANT data = UnknownArg(source.Get());
+          if (how == 2) {
+            VariantClear(&data);
+            data = BstrArg(Xml(source.Get()));
+            format = ZemClipboardFormat(kZemFormatXml);
+          }
           ComPtr<IClipboardActions> actions = Actions(at);
           VARIANT_BOOL can = VARIANT_FALSE;
-          actions->CanPaste(VARIANT{}, ZemClipboardFormat(kZemFormatCondition), data, zemAppend, &can);
-          EXPECT_EQ(XmlWithIds(c.Get()), before);
+          ComPtr<IConditionElement> dropTarget;
+          if (how == 1) {
+            actions->CanDrop(format, data, VARIANT_TRUE, 1, &dropTarget, &can);
+          } else {
+            actions->CanPaste(VARIANT{}, format, data, zemAppend, &can);
+          }
+          EXPECT_EQ(XmlWithIds(c.Get()), before) << "the test changes nothing";
           VARIANT selection;
           VariantInit(&selection);
-          const HRESULT hr = actions->Paste(&selection, ZemClipboardFormat(kZemFormatCondition), data, zemAppend);
+          const HRESULT hr = how == 1 ? actions->Drop(format, data, VARIANT_TRUE, 1)
+                                      : actions->Paste(&selection, format, data, zemAppend);
           if (!set.fbd) {
             EXPECT_EQ(KopLinkFaults(Part(c.Get())), "");
           }
