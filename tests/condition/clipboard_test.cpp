@@ -99,12 +99,27 @@ TEST(ClipboardTest, ConditionCopyPastesIntoAnEmptyConditionAndUndoes) {
   VARIANT none;
   VariantInit(&none);
   ComPtr<IDataObject> data;
-  ASSERT_EQ(Actions(source.Get())->Copy(none, &data), S_OK);
+  // The condition itself hands out no data; its start element copies it.
+  EXPECT_EQ(Actions(source.Get())->Copy(none, &data), S_FALSE);
+  EXPECT_FALSE(data);
+  ComPtr<IConditionElement> start;
+  ASSERT_EQ(source->get_StartElement(&start), S_OK);
+  ASSERT_EQ(Actions(start.Get())->Copy(none, &data), S_OK);
   ASSERT_TRUE(data);
   EXPECT_EQ(Formats(data.Get()), (std::vector<CLIPFORMAT>{kXml, ZemClipboardFormat(kZemFormatCondition)}));
   const std::string xml = TextData(data.Get(), kXml);
-  EXPECT_EQ(xml, Xml(source.Get(), 0));
-  EXPECT_EQ(Unmarshalled<ICondition3>(data.Get(), ZemClipboardFormat(kZemFormatCondition)).Get(), source.Get());
+  // The copy is a clone with the whole network, start and target included.
+  ComPtr<ICondition3> copied = Unmarshalled<ICondition3>(data.Get(), ZemClipboardFormat(kZemFormatCondition));
+  ASSERT_TRUE(copied);
+  EXPECT_NE(copied.Get(), source.Get());
+  EXPECT_EQ(xml, Xml(copied.Get(), 0));
+  EXPECT_EQ(Xml(copied.Get(), zemXMLNoIDs), Xml(source.Get(), zemXMLNoIDs));
+  VARIANT_BOOL flag = VARIANT_FALSE;
+  EXPECT_EQ(copied->get_HasCloneStartElement(&flag), S_OK);
+  EXPECT_EQ(flag, VARIANT_TRUE);
+  EXPECT_EQ(copied->get_HasCloneTargetAssignElement(&flag), S_OK);
+  EXPECT_EQ(flag, VARIANT_TRUE);
+  EXPECT_EQ(copied->put_Name(Bstr("x")), E_ACCESSDENIED) << "a clone takes no change";
 
   // Both forms of the data paste the same network.
   struct Case {
@@ -202,10 +217,13 @@ TEST(ClipboardTest, CutTakesTheWholeNetworkAsOneCommand) {
   ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
   ASSERT_EQ(undo->Undo(0), S_OK);
   EXPECT_EQ(Xml(c.Get()), before);
+  // The data hold a copy of what was cut.
+  EXPECT_EQ(Xml(Unmarshalled<ICondition3>(data.Get(), ZemClipboardFormat(kZemFormatCondition)).Get()), before);
   // Online, nothing can be cut.
   ASSERT_EQ(c->put_WorkMode(zemOnline), S_OK);
   VARIANT_BOOL can = VARIANT_TRUE;
-  EXPECT_EQ(Actions(c.Get())->CanCut(selection, &can), S_FALSE);
+  EXPECT_EQ(Actions(c.Get())->CanCut(selection, &can), E_FAIL);
+  EXPECT_EQ(can, VARIANT_FALSE);
   ComPtr<IDataObject> none;
   EXPECT_EQ(Actions(c.Get())->Cut(&selection, &none), E_FAIL);
   EXPECT_EQ(Xml(c.Get()), before);
@@ -255,12 +273,13 @@ TEST(ClipboardTest, ElementAndOperandCopies) {
   EXPECT_EQ(clone->get_Type(&type), E_UNEXPECTED);
   // The copied element itself is unchanged.
   EXPECT_EQ(owner->get_Type(&type), S_OK);
-  // Structural elements are not copied on their own.
+  // Of the structural elements only the start element copies: the whole
+  // network.
   ComPtr<IConditionElement> start;
   ASSERT_EQ(c->get_StartElement(&start), S_OK);
-  VARIANT_BOOL can = VARIANT_TRUE;
-  EXPECT_EQ(Actions(start.Get())->CanCopy(none, &can), S_FALSE);
-  EXPECT_EQ(can, VARIANT_FALSE);
+  VARIANT_BOOL can = VARIANT_FALSE;
+  EXPECT_EQ(Actions(start.Get())->CanCopy(none, &can), S_OK);
+  EXPECT_EQ(can, VARIANT_TRUE);
 }
 
 TEST(ClipboardTest, DataObjectTakesOnlyPlainFormats) {

@@ -386,9 +386,19 @@ TEST(CmdEditDelete, ScenarioTable) {
     ASSERT_EQ(c.face->QueryInterface(IClipboardActions::iid, actions.PutVoid()), S_OK);
     VARIANT selection;
     VariantInit(&selection);
-    if (row.move) {
+    if (row.move && !row.fbd) {
+      // A move of the start element by drag and drop takes the network away.
+      ComPtr<IConditionElement> start;
+      ASSERT_EQ(c.face->get_StartElement(&start), S_OK);
+      VARIANT dragged = zem::test::UnknownVariant(start.Get());
+      ComPtr<IDataObject> data;
+      ASSERT_EQ(actions->get_DragDropData(dragged, &data), S_OK);
+      EXPECT_EQ(c.Xml(), before) << "the drag alone changes nothing";
       ComPtr<IConditionElement> next;
       ASSERT_EQ(actions->Dropped(kMoveEffect, selection, &next), S_OK);
+      VariantClear(&dragged);
+    } else if (row.move) {
+      ASSERT_TRUE(c.impl->ExecuteCommand(std::make_unique<zem::CCmdDelCnd>(c.impl, 2)));
     } else {
       ComPtr<IDataObject> data;
       ASSERT_EQ(actions->Cut(&selection, &data), S_OK);

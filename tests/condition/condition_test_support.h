@@ -600,6 +600,20 @@ inline std::string NewestUndoText(ICondition3* c) {
   return newest;
 }
 
+// The FBD condition text of a condition without quoting marks ("<none>"
+// when it writes none).
+inline std::string FupLogicText(ICondition3* c) {
+  auto* part = static_cast<CCondition*>(c);
+  std::string t;
+  part->Options().Set(0);
+  if (FAILED(part->WriteText(&t))) return "<none>";
+  std::string out;
+  for (char ch : t)
+    if (ch != '#' && ch != '"') out += ch;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 // The condition XML in the short core form with ids.
 inline std::string XmlWithIds(ICondition3* c) {
   tk::com::Bstr text;

@@ -489,9 +489,10 @@ TEST_F(FupOpsTest, ClonesCopyOperandsAndPinsButNotTheNetworkBehind) {
       }
     EXPECT_EQ(copy->GetOperandChecker(), nullptr) << "a copy checks nothing";
     // A copy answers the drag effects of its source.
-    LONG effects = 0;
+    LONG effects = 0, sourceEffects = 0;
     EXPECT_EQ(Actions(copy)->get_AllowedDragEffects(Empty(), &effects), S_OK);
-    EXPECT_EQ(effects, 1);
+    EXPECT_EQ(Actions(box)->get_AllowedDragEffects(Empty(), &sourceEffects), S_OK);
+    EXPECT_EQ(effects, sourceEffects);
     copy->SetDeleted(true);
   }
   // Texts by position; a pin fed by a box is copied as an empty operand of
@@ -631,15 +632,18 @@ TEST_F(FupOpsTest, CopyRulesOfAssignmentsAndFedPins) {
   SetUp();
   BuildLogic();
   EXPECT_EQ(Actions(coil_)->CanCopy(Empty(), &can), S_OK);
-  // A pin fed by a box hands over to the copy of the boxes behind it; at a
-  // later input that copy is not there yet; outside edit mode it fails.
+  // A pin fed by a box hands over to the copy of the boxes behind it, also
+  // at a later input; outside edit mode it fails.
   CFupConnect* fed = and_->Input(2);
-  EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), E_NOTIMPL);
-  EXPECT_EQ(LastErrorText(),
-            "Copying FBD boxes that feed an input other than the first of an unselected box is not available "
-            "in this version of the condition server");
-  EXPECT_EQ(Actions(fed)->get_DragDropData(Empty(), &data), E_NOTIMPL);
+  EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), S_OK) << LastErrorText();
+  EXPECT_TRUE(data);
+  data = nullptr;
+  EXPECT_EQ(Actions(fed)->get_DragDropData(Empty(), &data), S_OK);
+  EXPECT_TRUE(fed->dragSource);
+  ComPtr<IConditionElement> left;
+  EXPECT_EQ(Actions(fed)->Dropped(1, Empty(), &left), S_OK);
   EXPECT_FALSE(fed->dragSource);
+  data = nullptr;
   ASSERT_EQ(cond_->put_WorkMode(zemOnline), S_OK);
   EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), E_FAIL);
   EXPECT_EQ(data.Get(), nullptr);
@@ -667,9 +671,11 @@ TEST_F(FupOpsTest, DragDataMarkTheSourceUntilTheDropIsReported) {
     LONG effects = 0;
     ComPtr<IClipboardActions> clone = test::DataElement(data.Get()).As<IClipboardActions>();
     EXPECT_EQ(clone->get_AllowedDragEffects(Empty(), &effects), S_OK);
-    EXPECT_EQ(effects, 1);
+    // A box may be moved (it is removed at its source); a pin holding an
+    // operand only copied.
+    EXPECT_EQ(effects, source == or_ ? 3 : 1);
     ComPtr<IConditionElement> current;
-    // A copy ends the drag and changes nothing; a move was not offered.
+    // A copy ends the drag and changes nothing.
     EXPECT_EQ(Actions(source)->Dropped(1, Empty(), &current), S_OK);
     EXPECT_FALSE(source->dragSource);
     EXPECT_FALSE(impl_->IsDragInProgress());
@@ -687,9 +693,15 @@ TEST_F(FupOpsTest, DragDataMarkTheSourceUntilTheDropIsReported) {
   EXPECT_EQ(Actions(or_->Input(1))->Dropped(1, Empty(), &dropped), S_OK);
   EXPECT_EQ(impl_->DragElementPart(), nullptr);
   EXPECT_EQ(Actions(or_)->Dropped(2, Empty(), nullptr), E_POINTER);
+  // A move takes the box away; what fed its first input takes its place.
+  const std::string before = Text();
   ComPtr<IConditionElement> current;
-  EXPECT_EQ(Actions(or_)->Dropped(2, Empty(), &current), E_UNEXPECTED);
-  EXPECT_EQ(Text(), R"(COIL ( =, #"A1.0"# ) :=#"E1.0"# AND (#"E1.1"# OR NOT #"E1.2"# ))");
+  EXPECT_EQ(Actions(or_)->Dropped(2, Empty(), &current), S_OK);
+  EXPECT_EQ(Text(), R"(COIL ( =, #"A1.0"# ) :=#"E1.0"# AND #"E1.1"# )");
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(cond_->get_UndoManager(&undo), S_OK);
+  ASSERT_EQ(undo->Undo(0), S_OK);
+  EXPECT_EQ(Text(), before);
 }
 
 // Every element of networks read from condition XML: a type change to its
