@@ -3,6 +3,7 @@
 // declared items.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ namespace fb_interface_test {
 
 using gen_test::Msg;
 using tkcomp_test::Chart;
+
+// The context of a compile pass over a bound chart, without running it.
+struct DirectPass {
+  DirectPass(tk::comp::Instance& instance, Chart& chart)
+      : analyser(counts, instance.errors, instance.steps, instance.transitions, false),
+        ctx(instance, chart.Record(), counts, analyser, true) {}
+  tk::comp::ChartCounts counts;
+  tk::comp::ChartAnalyser analyser;
+  tk::comp::gen::GenContext ctx;
+};
 
 class GenInterfaceTest : public gen_test::GenProject {
  protected:
@@ -35,7 +46,19 @@ class GenInterfaceTest : public gen_test::GenProject {
     return b;
   }
 
+  // The context of a compile pass over a chart of two steps in a newly
+  // opened block, without running the pass.
+  tk::comp::gen::GenContext& OpenPass() {
+    const int32_t h = OpenBound();
+    chart_.Linear(1, 2);
+    Bind(chart_);
+    pass_.emplace(InstanceOf(h), chart_);
+    return pass_->ctx;
+  }
+
   gen_test::ScopedStages stages_;
+  Chart chart_;
+  std::optional<DirectPass> pass_;
 };
 
 TEST_F(GenInterfaceTest, InterfaceOptionsNeedTheirLevel) {
@@ -86,14 +109,8 @@ TEST_F(GenInterfaceTest, SwitchTableStartsWithTheNumberOfSequences) {
 // parameters and statics through the declaration list the interface is
 // being built in; without it they would have no address.
 TEST_F(GenInterfaceTest, CriteriaStagePlacesTheBlocksOwnItems) {
-  const int32_t h = OpenBound();
-  tk::comp::Instance& instance = InstanceOf(h);
-  Chart chart;
-  chart.Linear(1, 2);
-  Bind(chart);
-  tk::comp::ChartCounts counts;
-  tk::comp::ChartAnalyser analyser(counts, instance.errors, instance.steps, instance.transitions, false);
-  tk::comp::gen::GenContext ctx(instance, chart.Record(), counts, analyser, true);
+  tk::comp::gen::GenContext& ctx = OpenPass();
+  tk::comp::Instance& instance = ctx.instance;
   HBCDECL decl = nullptr;
   uint32_t position = 0;
   ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(instance.host.context,
@@ -112,7 +129,7 @@ TEST_F(GenInterfaceTest, CriteriaStagePlacesTheBlocksOwnItems) {
   lines.push_back(gc_statement{});
   std::vector<uint8_t> codes, addresses;
   EXPECT_TRUE(tk::comp::gen::BuiltStages().criteria(ctx, 'T', 1, lines.data(), codes, addresses))
-      << ::testing::PrintToString(Errors(h));
+      << ::testing::PrintToString(Errors(handles_.back()));
   EXPECT_EQ((std::vector<uint8_t>{14}), codes);
   // INIT_SQ is bit 0.1, SQ_FLAGS.ERROR bit 2.1 of instance data block 7.
   EXPECT_EQ((std::vector<uint8_t>{248, 7, 0x00, 0x01, 248, 7, 0x00, 0x11}), addresses);
@@ -122,14 +139,7 @@ TEST_F(GenInterfaceTest, CriteriaStagePlacesTheBlocksOwnItems) {
 
 // An item name is stored with at most 79 characters.
 TEST_F(GenInterfaceTest, LongNamesAreCut) {
-  const int32_t h = OpenBound();
-  tk::comp::Instance& instance = InstanceOf(h);
-  Chart chart;
-  chart.Linear(1, 2);
-  Bind(chart);
-  tk::comp::ChartCounts counts;
-  tk::comp::ChartAnalyser analyser(counts, instance.errors, instance.steps, instance.transitions, false);
-  tk::comp::gen::GenContext ctx(instance, chart.Record(), counts, analyser, true);
+  tk::comp::gen::GenContext& ctx = OpenPass();
   tk::comp::gen::DeclWriter writer(ctx, true);
   ASSERT_TRUE(writer.Enabled());
   writer.Insert(BC_SECTION_STAT, BC_TYPE_BOOL, std::string(85, 'N'), true);
