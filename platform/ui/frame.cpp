@@ -425,8 +425,31 @@ void CFrameWnd::SetDockState(const CDockState& state) {
 }
 
 void CFrameWnd::RecalcLayout() {
-  if (aui_) aui_->Update();
-  else if (tk::ui::WxOf(this) != nullptr) tk::ui::WxOf(this)->Layout();
+  wxWindow* self = tk::ui::WxOf(this);
+  if (self == nullptr) return;
+  // The main pane (child AFX_IDW_PANE_FIRST: a view or a splitter) takes
+  // what the bars leave: the centre of the docking manager, or the whole
+  // client area of a frame without bars (unless a sizer places it).
+  wxWindow* main = nullptr;
+  for (wxWindow* child : self->GetChildren())
+    if (auto* c = static_cast<CWnd*>(child->GetClientData());
+        c != nullptr && tk::ui::WxOf(c) == child && c->GetDlgCtrlID() == AFX_IDW_PANE_FIRST && !child->IsTopLevel()) {
+      main = child;
+      break;
+    }
+  if (aui_) {
+    if (main != nullptr && !aui_->GetPane(main).IsOk()) {
+      if (wxSizer* sizer = self->GetSizer(); sizer != nullptr) sizer->Detach(main);
+      aui_->AddPane(main, wxAuiPaneInfo().Name("mainpane").CenterPane());
+    }
+    aui_->Update();
+    return;
+  }
+  if (main != nullptr && self->GetSizer() == nullptr) {
+    const wxSize client = self->GetClientSize();
+    main->SetSize(0, 0, client.x, client.y);
+  }
+  self->Layout();
 }
 
 BOOL CFrameWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {

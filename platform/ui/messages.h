@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/base/types.h"
+#include "platform/com/data_formats.h"  // CF_TEXT
 
 // A window handle is an id from the window table (window_table.h), never a
 // pointer. 0 is no window.
@@ -197,7 +198,6 @@ constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 
 // ---- clipboard formats and drop effects ---------------------------------------
-constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
 constexpr UINT CF_METAFILEPICT = 3;
 constexpr UINT CF_ENHMETAFILE = 14;
