@@ -21,6 +21,11 @@
 #include <wx/timer.h>
 #include <wx/wx.h>
 
+#include <dlfcn.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/ui/message_queue.h"
@@ -73,6 +78,9 @@ bool ToolkitUp() {
     static int argc = 1;
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};
+    // Input of the display server's core protocol, so that the keys the
+    // tests send to one window (KeyDown, TypeText) reach the toolkit.
+    setenv("GDK_CORE_DEVICE_EVENTS", "1", 0);
     wxApp::SetInstance(new wxApp());  // the toolkit owns its application object
     wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
       ADD_FAILURE() << "wx check failed: " << file.utf8_str() << ":" << line << " " << cond.utf8_str() << " "
@@ -89,6 +97,122 @@ bool ToolkitUp() {
 
 void Pump() {
   for (int i = 0; i < 5; ++i) wxYield();
+}
+
+bool PumpUntil(const std::function<bool()>& done, int limitMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxYield();
+    if (!done()) wxMilliSleep(1);  // events from the display server are on their way
+  }
+  return true;
+}
+
+namespace {
+
+// The toolkit's own key simulation, looked up in the loaded toolkit: it
+// sends the key event through the display server to one window, whatever
+// window has the server's focus (other programs share the virtual server).
+struct GdkKeys {
+  void* (*widgetGetToplevel)(void*) = nullptr;
+  void* (*widgetGetWindow)(void*) = nullptr;
+  unsigned (*unicodeToKeyval)(std::uint32_t) = nullptr;
+  int (*simulateKey)(void*, int, int, unsigned, unsigned, int) = nullptr;
+  bool ok = false;
+};
+
+const GdkKeys& Gdk() {
+  static const GdkKeys keys = [] {
+    GdkKeys k;
+    k.widgetGetToplevel = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
+    k.widgetGetWindow = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    k.unicodeToKeyval = reinterpret_cast<unsigned (*)(std::uint32_t)>(dlsym(RTLD_DEFAULT, "gdk_unicode_to_keyval"));
+    k.simulateKey =
+        reinterpret_cast<int (*)(void*, int, int, unsigned, unsigned, int)>(dlsym(RTLD_DEFAULT, "gdk_test_simulate_key"));
+    k.ok = k.widgetGetToplevel != nullptr && k.widgetGetWindow != nullptr && k.unicodeToKeyval != nullptr &&
+           k.simulateKey != nullptr;
+    return k;
+  }();
+  return keys;
+}
+
+constexpr int kGdkKeyPress = 8;
+constexpr int kGdkKeyRelease = 9;
+constexpr unsigned kShiftMask = 1;
+constexpr unsigned kControlMask = 4;
+
+unsigned KeyvalOf(UINT vk) {
+  if ((vk >= 'A' && vk <= 'Z')) return vk - 'A' + 'a';
+  if (vk >= '0' && vk <= '9') return vk;
+  if (vk >= VK_F1 && vk <= VK_F12) return 0xffbe + (vk - VK_F1);
+  switch (vk) {
+    case VK_BACK: return 0xff08;
+    case VK_TAB: return 0xff09;
+    case VK_RETURN: return 0xff0d;
+    case VK_ESCAPE: return 0xff1b;
+    case VK_SPACE: return 0x20;
+    case VK_DELETE: return 0xffff;
+    case VK_HOME: return 0xff50;
+    case VK_LEFT: return 0xff51;
+    case VK_UP: return 0xff52;
+    case VK_RIGHT: return 0xff53;
+    case VK_DOWN: return 0xff54;
+    case VK_PRIOR: return 0xff55;
+    case VK_NEXT: return 0xff56;
+    case VK_END: return 0xff57;
+    case VK_SHIFT: return 0xffe1;
+    case VK_CONTROL: return 0xffe3;
+    default: return 0;
+  }
+}
+
+bool SendKey(CWnd& focus, unsigned keyval, unsigned modifiers, bool press, bool release) {
+  wxWindow* w = WxOf(focus);
+  if (w == nullptr || keyval == 0 || !Gdk().ok) return false;
+  if (wxWindow::FindFocus() != w) {
+    w->SetFocus();
+    Pump();
+  }
+  wxWindow* top = wxGetTopLevelParent(w);
+  void* window = top != nullptr ? Gdk().widgetGetWindow(Gdk().widgetGetToplevel(top->GetHandle())) : nullptr;
+  if (window == nullptr) return false;
+  bool ok = true;
+  if (press) ok = Gdk().simulateKey(window, -1, -1, keyval, modifiers, kGdkKeyPress) != 0 && ok;
+  if (release) ok = Gdk().simulateKey(window, -1, -1, keyval, modifiers, kGdkKeyRelease) != 0 && ok;
+  return ok;
+}
+
+unsigned Modifiers(bool shift, bool control) { return (shift ? kShiftMask : 0) | (control ? kControlMask : 0); }
+
+}  // namespace
+
+bool KeyDown(CWnd& focus, UINT vk, bool shift, bool control) {
+  return SendKey(focus, KeyvalOf(vk), Modifiers(shift, control), true, false);
+}
+bool KeyUp(CWnd& focus, UINT vk, bool shift, bool control) {
+  return SendKey(focus, KeyvalOf(vk), Modifiers(shift, control), false, true);
+}
+bool PressKey(CWnd& focus, UINT vk, bool shift, bool control) {
+  return SendKey(focus, KeyvalOf(vk), Modifiers(shift, control), true, true);
+}
+
+bool AskCursor(CWnd& wnd, CPoint clientPoint) {
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return false;
+  wxSetCursorEvent e(clientPoint.x, clientPoint.y);
+  e.SetEventObject(w);
+  return w->GetEventHandler()->ProcessEvent(e) && e.HasCursor();
+}
+
+bool TypeText(CWnd& focus, const std::string& text) {
+  const wxString wide = wxString::FromUTF8(text);
+  for (wxUniChar c : wide) {
+    const unsigned keyval = Gdk().ok ? Gdk().unicodeToKeyval(static_cast<std::uint32_t>(c.GetValue())) : 0;
+    const bool upper = c.IsAscii() && std::isupper(static_cast<unsigned char>(c.GetValue()));
+    if (!SendKey(focus, keyval, upper ? kShiftMask : 0, true, true)) return false;
+  }
+  return true;
 }
 
 struct ModalRunGuard::Impl {

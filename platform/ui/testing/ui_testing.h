@@ -5,6 +5,7 @@
 // toolkit type either.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@ namespace tk::ui::testing {
 bool ToolkitUp();
 // Lets the toolkit handle what is pending (paints, sizes, destroys).
 void Pump();
+// Pumps until `done` answers true; false when it still does not after
+// `limitMs` (events from the display server arrive when they arrive).
+bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000);
+
+// ---- keys as the user gives them: events from the display server to the
+// top-level window of `focus`, after `focus` took the keyboard focus; the
+// toolkit hands them to whichever window has the focus, as typed keys.
+// `vk` is a VK_ code (letters, digits, the navigation and editing keys);
+// false when the key cannot be sent.
+bool KeyDown(CWnd& focus, UINT vk, bool shift = false, bool control = false);
+bool KeyUp(CWnd& focus, UINT vk, bool shift = false, bool control = false);
+bool PressKey(CWnd& focus, UINT vk, bool shift = false, bool control = false);
+// Types the characters of `text` (UTF-8), each pressed and released.
+bool TypeText(CWnd& focus, const std::string& text);
+// The toolkit asks the window for the cursor, as when the pointer moves
+// over `clientPoint`; true when the window set one.
+bool AskCursor(CWnd& wnd, CPoint clientPoint);
 
 // While it lives, posted messages are dispatched when the toolkit is idle
 // (as the application's loop does), and a modal run still going after
