@@ -154,6 +154,23 @@ constexpr UINT SB_BOTTOM = 7;
 constexpr UINT SB_ENDSCROLL = 8;
 constexpr UINT SB_HORZ = 0;
 constexpr UINT SB_VERT = 1;
+constexpr UINT SB_BOTH = 3;
+// Scroll bar records (GetScrollInfo, SetScrollInfo).
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+struct SCROLLINFO {
+  UINT cbSize = sizeof(SCROLLINFO);
+  UINT fMask = 0;
+  int nMin = 0;
+  int nMax = 0;
+  UINT nPage = 0;
+  int nPos = 0;
+  int nTrackPos = 0;
+};
 
 // ---- virtual keys ------------------------------------------------------------
 constexpr UINT VK_LBUTTON = 0x01;

@@ -11,6 +11,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/app.h"
@@ -62,6 +63,7 @@ constexpr CursorEntry kCursors[] = {
     {IDC_APPSTARTING, wxCURSOR_ARROWWAIT},
 };
 HCURSOR g_cursor = 0;
+HWND g_locked = 0;  // the window whose painting is locked
 
 // The input message being handled for a window, and whether its handler
 // left it to the toolkit (CWnd::Default). Nested deliveries stack.
@@ -176,6 +178,38 @@ CPaintDC::CPaintDC(CWnd* wnd) : paint_(std::make_unique<wxPaintDC>(wnd->wx_)) {
 }
 
 CPaintDC::~CPaintDC() = default;
+
+// ---- CClientDC ----------------------------------------------------------------
+
+struct CClientDC::Impl {
+  std::unique_ptr<wxClientDC> client;
+  std::unique_ptr<wxGraphicsContext> gc;
+};
+
+CClientDC::CClientDC(CWnd* wnd) : impl_(std::make_unique<Impl>()) {
+  wxWindow* w = tk::ui::WxOf(wnd);
+  DeviceInfo info;
+  cairo_t* cr = nullptr;
+  if (w != nullptr) {
+    impl_->client = std::make_unique<wxClientDC>(w);
+    wxGraphicsContext* gc = impl_->client->GetGraphicsContext();
+    if (gc == nullptr) {
+      impl_->gc.reset(wxGraphicsContext::Create(*impl_->client));
+      gc = impl_->gc.get();
+    }
+    if (gc != nullptr) cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    const wxSize client = w->GetClientSize();
+    info.widthPx = client.x;
+    info.heightPx = client.y;
+  }
+  // Without a window (or a context) the DC measures and draws nothing.
+  dc_ = std::make_unique<CCairoDC>(cr, info);
+}
+
+CClientDC::~CClientDC() {
+  dc_.reset();  // lets go of the cairo context before its owners go
+  if (impl_->gc) impl_->gc->Flush();
+}
 
 // ---- CWnd ---------------------------------------------------------------------
 
@@ -389,7 +423,14 @@ void CWnd::BindEvents(unsigned set) {
       w->Bind(t, [this](wxScrollWinEvent& e) {
         const UINT msg = e.GetOrientation() == wxHORIZONTAL ? WM_HSCROLL : WM_VSCROLL;
         const UINT code = scrollCode(e.GetEventType());
-        WindowProc(msg, MAKEWPARAM(static_cast<int>(code), e.GetPosition()), 0);
+        SCROLLINFO& bar = scroll_[e.GetOrientation() == wxHORIZONTAL ? SB_HORZ : SB_VERT];
+        const int pos = e.GetPosition() + bar.nMin;
+        if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) bar.nTrackPos = pos;
+        const HWND h = m_hWnd;
+        WindowProc(msg, MAKEWPARAM(static_cast<int>(code), pos), 0);
+        if (tk::ui::LookupWindowHandle(h) == nullptr) return;
+        // The toolkit moved its thumb; the bar shows what the window set.
+        ApplyScrollBar(msg == WM_HSCROLL ? SB_HORZ : SB_VERT, TRUE);
         if (code == SB_THUMBPOSITION || code == SB_TOP || code == SB_BOTTOM || code <= SB_PAGEDOWN)
           WindowProc(msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
       });
@@ -562,6 +603,125 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return :
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) { return ::PostMessage(m_hWnd, message, wParam, lParam); }
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) { return ::SetTimer(m_hWnd, id, elapseMs); }
 BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+
+// ---- painting locks ---------------------------------------------------------------
+
+BOOL CWnd::LockWindowUpdate() {
+  if (wx_ == nullptr || (g_locked != 0 && g_locked != m_hWnd && FromHandle(g_locked) != nullptr)) return FALSE;
+  if (g_locked != m_hWnd) wx_->Freeze();
+  g_locked = m_hWnd;
+  return TRUE;
+}
+
+void CWnd::UnlockWindowUpdate() {
+  if (g_locked != m_hWnd) return;
+  g_locked = 0;
+  if (wx_ != nullptr && wx_->IsFrozen()) wx_->Thaw();
+}
+
+BOOL LockWindowUpdate(HWND hwnd) {
+  if (hwnd == 0) {
+    if (CWnd* locked = CWnd::FromHandle(g_locked); locked != nullptr) locked->UnlockWindowUpdate();
+    g_locked = 0;
+    return TRUE;
+  }
+  CWnd* w = CWnd::FromHandle(hwnd);
+  return w != nullptr ? w->LockWindowUpdate() : FALSE;
+}
+
+BOOL SystemParametersInfo(UINT action, UINT, void* param, UINT) {
+  if (action != SPI_GETWHEELSCROLLLINES || param == nullptr) return FALSE;
+  *static_cast<UINT*>(param) = 3;
+  return TRUE;
+}
+
+// ---- scroll bars -----------------------------------------------------------------------
+
+BOOL CWnd::SetScrollInfo(int bar, const SCROLLINFO* info, BOOL redraw) {
+  if (info == nullptr || (bar != static_cast<int>(SB_HORZ) && bar != static_cast<int>(SB_VERT))) return FALSE;
+  SCROLLINFO& s = scroll_[bar];
+  if (info->fMask & SIF_RANGE) {
+    s.nMin = info->nMin;
+    s.nMax = std::max(info->nMin, info->nMax);
+  }
+  if (info->fMask & SIF_PAGE) s.nPage = info->nPage;
+  if (info->fMask & SIF_POS) s.nPos = info->nPos;
+  s.fMask = (s.fMask & SIF_DISABLENOSCROLL) | (info->fMask & SIF_DISABLENOSCROLL);
+  // The position stays within the range less the page.
+  const int last = std::max(s.nMin, s.nMax - std::max(0, static_cast<int>(s.nPage) - 1));
+  s.nPos = std::clamp(s.nPos, s.nMin, last);
+  ApplyScrollBar(bar, redraw);
+  return TRUE;
+}
+
+BOOL CWnd::GetScrollInfo(int bar, SCROLLINFO* info, UINT mask) const {
+  if (info == nullptr || (bar != static_cast<int>(SB_HORZ) && bar != static_cast<int>(SB_VERT))) return FALSE;
+  const SCROLLINFO& s = scroll_[bar];
+  info->fMask = mask;
+  if (mask & SIF_RANGE) {
+    info->nMin = s.nMin;
+    info->nMax = s.nMax;
+  }
+  if (mask & SIF_PAGE) info->nPage = s.nPage;
+  if (mask & SIF_POS) info->nPos = s.nPos;
+  if (mask & SIF_TRACKPOS) info->nTrackPos = s.nTrackPos;
+  return TRUE;
+}
+
+int CWnd::SetScrollPos(int bar, int pos, BOOL redraw) {
+  const int old = GetScrollPos(bar);
+  SCROLLINFO info;
+  info.fMask = SIF_POS;
+  info.nPos = pos;
+  SetScrollInfo(bar, &info, redraw);
+  return old;
+}
+
+int CWnd::GetScrollPos(int bar) const {
+  return bar == static_cast<int>(SB_HORZ) || bar == static_cast<int>(SB_VERT) ? scroll_[bar].nPos : 0;
+}
+
+void CWnd::SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw) {
+  SCROLLINFO info;
+  info.fMask = SIF_RANGE;
+  info.nMin = minPos;
+  info.nMax = maxPos;
+  SetScrollInfo(bar, &info, redraw);
+}
+
+void CWnd::GetScrollRange(int bar, int* minPos, int* maxPos) const {
+  SCROLLINFO info;
+  GetScrollInfo(bar, &info, SIF_RANGE);
+  if (minPos != nullptr) *minPos = info.nMin;
+  if (maxPos != nullptr) *maxPos = info.nMax;
+}
+
+void CWnd::ApplyScrollBar(int bar, BOOL redraw) {
+  if (wx_ == nullptr) return;
+  const SCROLLINFO& s = scroll_[bar];
+  const int orient = bar == static_cast<int>(SB_HORZ) ? wxHORIZONTAL : wxVERTICAL;
+  const DWORD style = bar == static_cast<int>(SB_HORZ) ? WS_HSCROLL : WS_VSCROLL;
+  if (!(style_ & style)) return;
+  const int range = s.nMax - s.nMin + 1;
+  const int page = std::max(1, static_cast<int>(s.nPage));
+  if (page >= range && !(s.fMask & SIF_DISABLENOSCROLL)) {
+    wx_->SetScrollbar(orient, 0, 0, 0, redraw != FALSE);  // hidden: nothing to scroll
+    return;
+  }
+  wx_->SetScrollbar(orient, s.nPos - s.nMin, std::min(page, range), range, redraw != FALSE);
+}
+
+void CWnd::ScrollWindow(int dx, int dy, LPCRECT scrollRect, LPCRECT) {
+  if (wx_ == nullptr) return;
+  if (scrollRect != nullptr) {
+    const wxRect r(scrollRect->left, scrollRect->top, scrollRect->right - scrollRect->left,
+                   scrollRect->bottom - scrollRect->top);
+    wx_->ScrollWindow(dx, dy, &r);
+    wx_->Refresh(false, &r);
+    return;
+  }
+  wx_->ScrollWindow(dx, dy);
+}
 
 // ---- capture and cursors --------------------------------------------------------
 

@@ -55,6 +55,26 @@ class CPaintDC {
   std::unique_ptr<CDC> dc_;
 };
 
+// A drawing context for a window outside painting: tracker lines, rubber
+// bands, drop feedback, measuring during layout. It draws on the screen at
+// once; the next paint of the window draws over it. Its device is the
+// window's client area at the screen's resolution.
+class CClientDC {
+ public:
+  explicit CClientDC(class CWnd* wnd);
+  ~CClientDC();
+  CClientDC(const CClientDC&) = delete;
+  CClientDC& operator=(const CClientDC&) = delete;
+
+  CDC* operator->() { return dc_.get(); }
+  CDC& dc() { return *dc_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<CDC> dc_;
+};
+
 class CWnd : public CCmdTarget, public IMessageTarget {
  public:
   CWnd();
@@ -94,6 +114,27 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   void Invalidate(BOOL erase = TRUE);
   void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
   void UpdateWindow();
+
+  // Stops (and with UnlockWindowUpdate resumes) the window's painting while
+  // many changes are made; what was invalidated meanwhile is painted after.
+  // One window at a time: FALSE while another one is locked.
+  BOOL LockWindowUpdate();
+  void UnlockWindowUpdate();
+
+  // ---- scroll bars ---------------------------------------------------------------------
+  // The bars of a window created with WS_HSCROLL / WS_VSCROLL (bar SB_HORZ
+  // or SB_VERT): range nMin..nMax, page, position, and the position the
+  // thumb is dragged to (during SB_THUMBTRACK). A bar whose page holds the
+  // whole range is hidden, or disabled with SIF_DISABLENOSCROLL.
+  BOOL SetScrollInfo(int bar, const SCROLLINFO* info, BOOL redraw = TRUE);
+  BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL) const;
+  int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);  // answers the previous position
+  int GetScrollPos(int bar) const;
+  void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
+  void GetScrollRange(int bar, int* minPos, int* maxPos) const;
+  // Moves the client area's content by (dx, dy) pixels; what is uncovered is
+  // invalidated (all of `scrollRect` when given; `clip` is not used).
+  void ScrollWindow(int dx, int dy, LPCRECT scrollRect = nullptr, LPCRECT clip = nullptr);
 
   // ---- focus, capture, cursor ------------------------------------------------------
   CWnd* SetFocus();
@@ -182,8 +223,10 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   void Detach();  // the window is going away: WM_DESTROY, handle dropped
   static void DetachBelow(wxWindow* window);  // the same for every window below
 
+  void ApplyScrollBar(int bar, BOOL redraw);
   wxWindow* wx_ = nullptr;
-  bool native_ = false;  // a native control with a handling of its own
+  bool native_ = false;
+  SCROLLINFO scroll_[2];  // the horizontal and vertical bar  // a native control with a handling of its own
   std::unique_ptr<wxEvtHandler> events_;
   UINT id_ = 0;
   DWORD style_ = 0;
@@ -221,6 +264,15 @@ constexpr UINT_PTR IDC_SIZENS = 32645;
 
 // The cursor set last (0: none, hidden).
 HCURSOR GetCursor();
+
+// Locks the painting of `hwnd` (see CWnd::LockWindowUpdate); 0 unlocks the
+// locked window.
+BOOL LockWindowUpdate(HWND hwnd);
+
+// System settings window code asks for.
+constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
+// SPI_GETWHEELSCROLLLINES: the lines one wheel notch scrolls (3) into *(UINT*)param.
+BOOL SystemParametersInfo(UINT action, UINT uiParam, void* param, UINT winIni);
 constexpr UINT_PTR IDC_NO = 32648;
 constexpr UINT_PTR IDC_HAND = 32649;
 constexpr UINT_PTR IDC_APPSTARTING = 32650;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/aui/auibar.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -195,6 +197,59 @@ bool KeyUp(CWnd& focus, UINT vk, bool shift, bool control) {
 }
 bool PressKey(CWnd& focus, UINT vk, bool shift, bool control) {
   return SendKey(focus, KeyvalOf(vk), Modifiers(shift, control), true, true);
+}
+
+void ScrollBarEvent(CWnd& wnd, bool vertical, UINT code, int pos) {
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return;
+  wxEventType type = wxEVT_SCROLLWIN_LINEDOWN;
+  switch (code) {
+    case SB_LINEUP: type = wxEVT_SCROLLWIN_LINEUP; break;
+    case SB_LINEDOWN: type = wxEVT_SCROLLWIN_LINEDOWN; break;
+    case SB_PAGEUP: type = wxEVT_SCROLLWIN_PAGEUP; break;
+    case SB_PAGEDOWN: type = wxEVT_SCROLLWIN_PAGEDOWN; break;
+    case SB_THUMBTRACK: type = wxEVT_SCROLLWIN_THUMBTRACK; break;
+    case SB_THUMBPOSITION: type = wxEVT_SCROLLWIN_THUMBRELEASE; break;
+    case SB_TOP: type = wxEVT_SCROLLWIN_TOP; break;
+    case SB_BOTTOM: type = wxEVT_SCROLLWIN_BOTTOM; break;
+    default: return;
+  }
+  wxScrollWinEvent e(type, pos, vertical ? wxVERTICAL : wxHORIZONTAL);
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+int ToolkitScrollPos(const CWnd& wnd, bool vertical) {
+  wxWindow* w = WxOf(wnd);
+  const int orient = vertical ? wxVERTICAL : wxHORIZONTAL;
+  if (w == nullptr || w->GetScrollRange(orient) <= 0) return -1;
+  return w->GetScrollPos(orient);
+}
+
+void WheelEvent(CWnd& wnd, int notches) {
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return;
+  wxMouseEvent e(wxEVT_MOUSEWHEEL);
+  e.m_wheelRotation = notches * 120;
+  e.m_wheelDelta = 120;
+  e.m_linesPerAction = 3;
+  e.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+  e.SetPosition(wxPoint(10, 10));
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+Image WindowPixels(const CWnd& wnd) {
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return {};
+  const wxSize size = w->GetClientSize();
+  wxBitmap bitmap(size);
+  {
+    wxClientDC screen(w);
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+  }
+  return ImageOf(bitmap.ConvertToImage());
 }
 
 bool AskCursor(CWnd& wnd, CPoint clientPoint) {

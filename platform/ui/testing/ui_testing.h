@@ -40,6 +40,13 @@ bool KeyUp(CWnd& focus, UINT vk, bool shift = false, bool control = false);
 bool PressKey(CWnd& focus, UINT vk, bool shift = false, bool control = false);
 // Types the characters of `text` (UTF-8), each pressed and released.
 bool TypeText(CWnd& focus, const std::string& text);
+// The user works a scroll bar of the window: `code` SB_LINEDOWN, SB_THUMBTRACK, ...
+// (`pos` for the thumb, in the bar's own counting from 0).
+void ScrollBarEvent(CWnd& wnd, bool vertical, UINT code, int pos = 0);
+// The position the toolkit's scroll bar shows (from 0); -1 without a bar.
+int ToolkitScrollPos(const CWnd& wnd, bool vertical);
+// One turn of the wheel over the window (`notches` > 0: away from the user).
+void WheelEvent(CWnd& wnd, int notches);
 // The toolkit asks the window for the cursor, as when the pointer moves
 // over `clientPoint`; true when the window set one.
 bool AskCursor(CWnd& wnd, CPoint clientPoint);
@@ -83,6 +90,8 @@ Image ToolImage(const CToolBar& bar, UINT id);
 std::string ToolTip(const CToolBar& bar, UINT id);
 // Image `index` of a report list's small image list (the header's images).
 Image ListImage(const CListCtrl& list, int index);
+// What the window shows on the screen now, client area only.
+Image WindowPixels(const CWnd& wnd);
 
 // ---- windows and dialog items
 struct TopLevelInfo {
