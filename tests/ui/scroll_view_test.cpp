@@ -12,6 +12,7 @@
 #include "platform/draw/targets.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/tooltip.h"
 #include "tests/ui/gui_test.h"
 
 namespace scroll_view_test {
@@ -193,6 +194,86 @@ TEST_F(Views, LockedWindowPaintsOnceUnlocked) {
   EXPECT_TRUE(PumpUntil([&] { return wnd.paints > paints; }));
   EXPECT_TRUE(other.LockWindowUpdate());
   other.UnlockWindowUpdate();
+}
+
+}  // namespace scroll_view_test
+
+namespace scroll_view_test {
+
+// A view with two figures that have tips: a fixed one, and one whose text
+// the view makes when the tip is shown.
+class TipView : public CWnd {
+ public:
+  BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
+    auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+    if (info->hdr.code != TTN_NEEDTEXT) return FALSE;
+    ++asked;
+    info->text = "S" + std::to_string(asked) + " (id " + std::to_string(info->hdr.idFrom) + ")";
+    *result = 0;
+    return TRUE;
+  }
+  void OnMouseMove(UINT flags, CPoint p) override {
+    MSG msg{m_hWnd, WM_MOUSEMOVE, flags, MAKELPARAM(p.x, p.y)};
+    tips.RelayEvent(&msg);
+  }
+  CToolTipCtrl tips;
+  int asked = 0;
+};
+
+TEST_F(Views, TooltipToolsWithRectanglesAndTextAskedWhenShown) {
+  TipView view;
+  ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 300, 200), WS_CHILD | WS_VISIBLE, 1));
+  ASSERT_TRUE(view.tips.Create(&view));
+  const CRect fixed(10, 10, 60, 40), asked(100, 10, 160, 40);
+  ASSERT_TRUE(view.tips.AddTool(&view, "Transition T1", &fixed, 1));
+  ASSERT_TRUE(view.tips.AddTool(&view, LPSTR_TEXTCALLBACK, &asked, 2));
+  EXPECT_EQ(view.tips.GetToolCount(), 2);
+  auto move = [&](int x, int y) { view.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); };
+  const struct {
+    const char* what;
+    CPoint at;
+    std::string shown;
+    int asked;
+  } cases[] = {
+      {"outside every tool", {200, 100}, "", 0},
+      {"into the fixed tool", {20, 20}, "Transition T1", 0},
+      {"within it", {30, 25}, "Transition T1", 0},
+      {"into the asking tool", {120, 20}, "S1 (id 2)", 1},
+      {"within it: not asked again", {130, 30}, "S1 (id 2)", 1},
+      {"out", {200, 100}, "", 1},
+      {"in again: asked again", {120, 20}, "S2 (id 2)", 2},
+  };
+  for (const auto& c : cases) {
+    move(c.at.x, c.at.y);
+    EXPECT_EQ(view.tips.GetShownText(), c.shown) << c.what;
+    EXPECT_EQ(tk::ui::testing::WindowToolTip(view), c.shown) << c.what;
+    EXPECT_EQ(view.asked, c.asked) << c.what;
+  }
+  HWND hwnd = 0;
+  UINT_PTR id = 0;
+  ASSERT_TRUE(view.tips.GetShownTool(&hwnd, &id));
+  EXPECT_EQ(hwnd, view.m_hWnd);
+  EXPECT_EQ(id, 2u);
+  // A click takes the tip away; a moved rectangle and a new text count.
+  MSG click{view.m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(120, 20)};
+  view.tips.RelayEvent(&click);
+  EXPECT_EQ(tk::ui::testing::WindowToolTip(view), "");
+  const CRect moved(200, 150, 250, 190);
+  view.tips.SetToolRect(&view, 1, &moved);
+  view.tips.UpdateTipText("Transition T7", &view, 1);
+  move(20, 20);
+  EXPECT_EQ(view.tips.GetShownText(), "");
+  move(210, 160);
+  EXPECT_EQ(view.tips.GetShownText(), "Transition T7");
+  view.tips.Activate(FALSE);
+  EXPECT_EQ(tk::ui::testing::WindowToolTip(view), "");
+  move(120, 20);
+  EXPECT_EQ(view.tips.GetShownText(), "");
+  view.tips.Activate(TRUE);
+  view.tips.DelTool(&view, 2);
+  move(120, 20);
+  EXPECT_EQ(view.tips.GetShownText(), "");
+  EXPECT_EQ(view.tips.GetToolCount(), 1);
 }
 
 }  // namespace scroll_view_test

@@ -252,6 +252,11 @@ Image WindowPixels(const CWnd& wnd) {
   return ImageOf(bitmap.ConvertToImage());
 }
 
+std::string WindowToolTip(const CWnd& wnd) {
+  wxWindow* w = WxOf(wnd);
+  return w != nullptr ? std::string(w->GetToolTipText().utf8_str()) : std::string();
+}
+
 bool AskCursor(CWnd& wnd, CPoint clientPoint) {
   wxWindow* w = WxOf(wnd);
   if (w == nullptr) return false;

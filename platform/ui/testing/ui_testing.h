@@ -47,6 +47,8 @@ void ScrollBarEvent(CWnd& wnd, bool vertical, UINT code, int pos = 0);
 int ToolkitScrollPos(const CWnd& wnd, bool vertical);
 // One turn of the wheel over the window (`notches` > 0: away from the user).
 void WheelEvent(CWnd& wnd, int notches);
+// The tip the toolkit shows for the window ("" when none).
+std::string WindowToolTip(const CWnd& wnd);
 // The toolkit asks the window for the cursor, as when the pointer moves
 // over `clientPoint`; true when the window set one.
 bool AskCursor(CWnd& wnd, CPoint clientPoint);
