@@ -15,7 +15,9 @@
 #include <wx/fontdata.h>
 #include <wx/imaglist.h>
 #include <wx/init.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/spinbutt.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -393,12 +395,37 @@ bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info) {
     info.kind = "combo";
     info.count = static_cast<int>(cb->GetCount());
     info.editable = cb->IsEditable();
-  } else if (dynamic_cast<wxButton*>(w) != nullptr) info.kind = "button";
+  } else if (auto* lb = dynamic_cast<wxListBox*>(w); lb != nullptr) {
+    info.kind = "listbox";
+    info.count = static_cast<int>(lb->GetCount());
+  } else if (dynamic_cast<wxSpinButton*>(w) != nullptr) info.kind = "spin";
+  else if (dynamic_cast<wxButton*>(w) != nullptr) info.kind = "button";
   else if (dynamic_cast<wxStaticText*>(w) != nullptr) info.kind = "text";
   else info.kind = "other";
   const wxPoint p = w->GetPosition();
   info.position = CPoint(p.x, p.y);
   info.enabled = w->IsEnabled();
+  return true;
+}
+
+bool ChooseListEntry(CDialogControls& dialog, int id, int index) {
+  auto* list = dynamic_cast<wxListBox*>(WxAccess::DlgItem(dialog, id));
+  if (list == nullptr || index < 0 || index >= static_cast<int>(list->GetCount())) return false;
+  list->SetSelection(index);
+  wxCommandEvent e(wxEVT_LISTBOX, id);
+  e.SetEventObject(list);
+  e.SetInt(index);
+  list->GetEventHandler()->ProcessEvent(e);
+  return true;
+}
+
+bool ClickSpin(CDialogControls& dialog, int id, bool up) {
+  auto* spin = dynamic_cast<wxSpinButton*>(WxAccess::DlgItem(dialog, id));
+  if (spin == nullptr) return false;
+  wxSpinEvent e(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, id);
+  e.SetEventObject(spin);
+  e.SetPosition(spin->GetValue() + (up ? 1 : -1));
+  spin->GetEventHandler()->ProcessEvent(e);
   return true;
 }
 

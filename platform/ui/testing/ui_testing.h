@@ -115,6 +115,10 @@ struct DialogItemInfo {
 };
 // False when the dialog has no item `id`.
 bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info);
+// The user picks entry `index` of list box `id` (false: no such list or entry).
+bool ChooseListEntry(CDialogControls& dialog, int id, int index);
+// The user clicks an arrow of spin control `id` (false: no such control).
+bool ClickSpin(CDialogControls& dialog, int id, bool up);
 // Makes `child` fill the client area of `parent`, also when it is resized.
 void FillClientArea(CWnd& parent, CWnd& child);
 
