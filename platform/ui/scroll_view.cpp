@@ -7,7 +7,8 @@ namespace {
 
 constexpr int kScreenDpi = 96;  // the resolution window DCs report
 
-int unitsPerInch(int mapMode) { return mapMode == MM_LOMETRIC ? 254 : kScreenDpi; }
+int unitsPerInch(int mapMode) { return mapMode == MM_TEXT ? kScreenDpi : 254; }
+int yDirection(int mapMode) { return mapMode == MM_LOMETRIC ? -1 : 1; }
 
 }  // namespace
 
@@ -27,7 +28,7 @@ CSize CScrollView::ToDevice(CSize logical) const {
 CSize CScrollView::GetDeviceTotalSize() const { return ToDevice(total_); }
 
 BOOL CScrollView::SetScrollSizes(int mapMode, CSize total, CSize page, CSize line) {
-  if (mapMode != MM_TEXT && mapMode != MM_LOMETRIC) return FALSE;
+  if (mapMode != MM_TEXT && mapMode != MM_LOMETRIC && mapMode != MM_ANISOTROPIC) return FALSE;
   mapMode_ = mapMode;
   total_ = CSize(std::max(0L, static_cast<long>(total.cx)), std::max(0L, static_cast<long>(total.cy)));
   page_ = page.cx > 0 && page.cy > 0 ? page : CSize(total_.cx / 10, total_.cy / 10);
@@ -53,14 +54,14 @@ CPoint CScrollView::GetScrollPosition() const {
 
 void CScrollView::LogicalToClient(LPPOINT p) const {
   const double f = Scale();
-  const int ySign = mapMode_ == MM_LOMETRIC ? -1 : 1;
+  const int ySign = yDirection(mapMode_);
   p->x = static_cast<LONG>(std::lround(p->x * f)) - pos_.x;
   p->y = static_cast<LONG>(std::lround(ySign * p->y * f)) - pos_.y;
 }
 
 void CScrollView::ClientToLogical(LPPOINT p) const {
   const double f = Scale();
-  const int ySign = mapMode_ == MM_LOMETRIC ? -1 : 1;
+  const int ySign = yDirection(mapMode_);
   p->x = static_cast<LONG>(std::lround((p->x + pos_.x) / f));
   p->y = static_cast<LONG>(std::lround(ySign * (p->y + pos_.y) / f));
 }
@@ -127,7 +128,7 @@ void CScrollView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
   CView::OnPrepareDC(dc, info);
   const int dpi = dc->GetDeviceCaps(LOGPIXELSX);
   const int units = unitsPerInch(mapMode_);
-  const int ySign = mapMode_ == MM_LOMETRIC ? -1 : 1;
+  const int ySign = yDirection(mapMode_);
   dc->SetMapMode(MM_ANISOTROPIC);
   dc->SetWindowExt(units * 100, units * 100);
   dc->SetViewportExt(dpi * zoom_, ySign * dpi * zoom_);

@@ -16,10 +16,12 @@ class CScrollView : public CView {
   // The view's window with both scroll bars (WS_HSCROLL | WS_VSCROLL are added).
   BOOL Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) override;
 
-  // The content: `total` logical units of `mapMode` (MM_TEXT: pixels, or
-  // MM_LOMETRIC: tenths of a millimetre, y going up; sizes are positive
-  // either way), a page and a line step in logical units (empty: a tenth
-  // and a hundredth of the total). Other modes are refused (FALSE).
+  // The content: `total` logical units of `mapMode` (MM_TEXT: pixels;
+  // MM_LOMETRIC: tenths of a millimetre, y going up; MM_ANISOTROPIC: tenths
+  // of a millimetre, y going down, the charts' units: window extent 25400,
+  // viewport extent LOGPIXELS x zoom), sizes positive either way; a page and
+  // a line step in logical units (empty: a tenth and a hundredth of the
+  // total). Other modes are refused (FALSE).
   BOOL SetScrollSizes(int mapMode, CSize total, CSize page = CSize(), CSize line = CSize());
   int GetMapMode() const { return mapMode_; }
   CSize GetTotalSize() const { return total_; }

@@ -23,20 +23,7 @@ using tk::ui::testing::PressKey;
 using tk::ui::testing::PumpUntil;
 using tk::ui::testing::TypeText;
 
-class Input : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!GuiUp()) GTEST_SKIP() << "no display";
-    ASSERT_TRUE(frame.Create("input", CRect(0, 0, 500, 400)));
-    frame.ShowWindow(SW_SHOW);
-    Pump();
-  }
-  void TearDown() override {
-    frame.DestroyWindow();
-    Pump();
-  }
-  CFrameWnd frame;
-};
+class Input : public WithFrame {};
 
 TEST_F(Input, TypingReachesEveryEditAndComboKind) {
   CEdit single, multi;

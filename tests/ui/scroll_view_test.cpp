@@ -30,20 +30,7 @@ void Picture(const tk::ui::testing::Image& pixels, const char* name) {
   image.WritePng(std::string(dir) + "/" + name);
 }
 
-class Views : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!GuiUp()) GTEST_SKIP() << "no display";
-    ASSERT_TRUE(frame.Create("views", CRect(0, 0, 500, 400)));
-    frame.ShowWindow(SW_SHOW);
-    Pump();
-  }
-  void TearDown() override {
-    frame.DestroyWindow();
-    Pump();
-  }
-  CFrameWnd frame;
-};
+class Views : public WithFrame {};
 
 // A chart-like view in tenths of a millimetre: a frame around the content
 // and a marked square at (1000, -1000).
@@ -64,7 +51,7 @@ TEST_F(Views, ZoomedScrollViewScrolledByBarsWheelAndDrag) {
   ChartView view;
   ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 300, 200), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
   ASSERT_TRUE(view.SetScrollSizes(MM_LOMETRIC, CSize(2000, 3000), CSize(), CSize(100, 100)));
-  EXPECT_FALSE(view.SetScrollSizes(MM_ANISOTROPIC, CSize(10, 10)));
+  EXPECT_FALSE(view.SetScrollSizes(MM_ISOTROPIC, CSize(10, 10)));
   view.SetZoom(200);
   Pump();
   // 96 pixels an inch, twice: 20 cm are 1512 pixels, 30 cm 2268, a line of 1 cm 76.
@@ -126,6 +113,17 @@ TEST_F(Views, ZoomedScrollViewScrolledByBarsWheelAndDrag) {
   EXPECT_EQ(pixels.At(100, 100), RGB(255, 0, 0));
   EXPECT_NE(pixels.At(60, 60), RGB(255, 0, 0));
   Picture(pixels, "scroll_view.png");
+
+  // The charts' own units: tenths of a millimetre with y going down.
+  ASSERT_TRUE(view.SetScrollSizes(MM_ANISOTROPIC, CSize(2000, 3000), CSize(), CSize(100, 100)));
+  view.SetZoom(100);
+  view.ScrollToPosition(CPoint(254, 508));
+  EXPECT_EQ(view.GetDeviceScrollPosition(), CPoint(96, 192));
+  CRecordingDC chart(DeviceInfo{96, 96, 300, 200, DT_RASDISPLAY, false});
+  view.OnPrepareDC(&chart);
+  CPoint corner(254 + 254, 508 + 254);
+  chart.LPtoDP(&corner);
+  EXPECT_EQ(corner, CPoint(96, 96));
   view.DestroyWindow();
 }
 
@@ -150,21 +148,9 @@ TEST_F(Views, TrackerLineDrawnOutsidePainting) {
     CClientDC dc(&wnd);
     EXPECT_EQ(dc->GetDeviceCaps(HORZRES), 200);
     EXPECT_EQ(dc->GetDeviceCaps(VERTRES), 150);
-    // A tracker line inverts what is under it; twice it is gone again.
-    dc->SetROP2(R2_NOT);
-    CPen pen(PS_SOLID, 3, RGB(0, 0, 0));
-    CPen* old = dc->SelectObject(&pen);
-    dc->MoveTo(100, 0);
-    dc->LineTo(100, 150);
-    dc->SelectObject(old);
   }
-  Pump();
-  auto pixels = tk::ui::testing::WindowPixels(wnd);
-  ASSERT_EQ(pixels.width, 200);
-  EXPECT_EQ(pixels.At(100, 75), RGB(0, 0, 0));
-  EXPECT_EQ(pixels.At(50, 75), RGB(255, 255, 255));
-  Picture(pixels, "tracker.png");
-  {
+  // A tracker line inverts what is under it; twice it is gone again.
+  auto trackerLine = [&wnd] {
     CClientDC dc(&wnd);
     dc->SetROP2(R2_NOT);
     CPen pen(PS_SOLID, 3, RGB(0, 0, 0));
@@ -172,7 +158,15 @@ TEST_F(Views, TrackerLineDrawnOutsidePainting) {
     dc->MoveTo(100, 0);
     dc->LineTo(100, 150);
     dc->SelectObject(old);
-  }
+  };
+  trackerLine();
+  Pump();
+  auto pixels = tk::ui::testing::WindowPixels(wnd);
+  ASSERT_EQ(pixels.width, 200);
+  EXPECT_EQ(pixels.At(100, 75), RGB(0, 0, 0));
+  EXPECT_EQ(pixels.At(50, 75), RGB(255, 255, 255));
+  Picture(pixels, "tracker.png");
+  trackerLine();
   Pump();
   pixels = tk::ui::testing::WindowPixels(wnd);
   EXPECT_EQ(pixels.At(100, 75), RGB(255, 255, 255));
