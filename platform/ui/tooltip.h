@@ -13,7 +13,7 @@
 
 constexpr UINT TTN_NEEDTEXT = static_cast<UINT>(-520);
 // A tool text asked for when the tip is shown.
-inline const std::string LPSTR_TEXTCALLBACK = std::string("\x01textcallback", 13);
+inline constexpr const char* LPSTR_TEXTCALLBACK = "\x01textcallback";
 
 // TTN_NEEDTEXT (WM_NOTIFY to the tool's window; hdr.idFrom is the tool's
 // id): the handler puts the text into `text`.
