@@ -15,11 +15,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/blkcomp/stl/stl.h"
+#include "host/blkcomp/stl/vk2.h"
 #include "host/cpu/cpu.h"
 #include "host/cpu/download.h"
+#include "compiler/gen/seq_body.h"
 #include "tests/compiler/gen_net_support.h"
 #include "tests/compiler/gen_test_support.h"
 
@@ -50,6 +53,79 @@ std::string Out(int n) { return "A" + std::to_string(OutByte(n)) + "." + std::to
 // The input that makes transition t true: E 0.0 + t.
 std::string In(int t) { return "E" + std::to_string(t / 8) + "." + std::to_string(t % 8); }
 
+// The block-interface link of a block with the user-defined interface
+// (250) that has every standard input and output.
+class UserLink final : public tk::comp::IfxLink {
+ public:
+  bool IsItemName(std::string_view) const override { return false; }
+  bool RefusesName(std::string_view) const override { return false; }
+  const char* GetAsciiIfx(uint32_t* switch_defaults) override {
+    if (switch_defaults) *switch_defaults = 0x1131;  // AUTO, LOCK, SUP, INIT, SACT_DISP
+    return Text().c_str();
+  }
+  void SinkOn() override {}
+  void SinkOff() override {}
+  uint8_t InterfaceType(int32_t* type) override {
+    if (type) *type = 250;
+    return 250;
+  }
+  void GetStAddress(int32_t* a, int32_t* b) override {
+    if (a) *a = 0;
+    if (b) *b = 0;
+  }
+  void SetStAddress(int32_t, int32_t) override {}
+  int32_t KeepIfx() override { return 0; }
+  int32_t UpdateDone(int32_t) override { return 0; }
+  int32_t CreateItem(int32_t) override { return 0; }
+  uint32_t InputMask() const override { return (1u << 29) - 1; }
+  uint32_t OutputMask() const override { return 0xFFFFFFFFu; }
+
+ private:
+  static std::string Type(std::string_view name) {
+    static const std::pair<const char*, const char*> kTyped[] = {
+        {"S_SEL", "INT"},         {"S_NO", "INT"},          {"T_NO", "INT"},        {"S_TIME", "TIME"},
+        {"S_TIMEOK", "TIME"},     {"S_CRITLOC", "DWORD"},   {"S_CRITLOCERR", "DWORD"}, {"S_CRITSUP", "DWORD"},
+        {"S_STATE", "WORD"},      {"T_CRIT", "DWORD"},      {"T_CRITOLD", "DWORD"}, {"T_CRITFLT", "DWORD"}};
+    for (const auto& [n, t] : kTyped)
+      if (name == n) return t;
+    return "BOOL";
+  }
+  static const std::string& Text() {
+    static const std::string& text = *new std::string([] {
+      std::string t = "VAR_INPUT\n";
+      for (int r = 0; r < 29; ++r) {
+        const std::string_view n = tk::comp::gen::SeqInputName(r);
+        t += std::string(n) + " : " + Type(n) + ";\n";
+      }
+      t += "END_VAR\nVAR_OUTPUT\n";
+      for (int r = 0; r < 32; ++r) {
+        const std::string_view n = tk::comp::gen::SeqOutputName(r);
+        t += std::string(n) + " : " + Type(n) + ";\n";
+      }
+      return t + "END_VAR\n";
+    }());
+    return text;
+  }
+};
+
+// Instances opened while it lives on an FB interface 250 get the link.
+class ScopedUserLink {
+ public:
+  ScopedUserLink() : previous_(tk::comp::GetIfxLinkFactory()) {
+    tk::comp::SetIfxLinkFactory([](tk::comp::Instance&, const gc_open_record& r, int32_t* reason) {
+      *reason = 0;
+      return r.fb_interface == 250 ? std::unique_ptr<tk::comp::IfxLink>(std::make_unique<UserLink>())
+                                   : std::unique_ptr<tk::comp::IfxLink>();
+    });
+  }
+  ~ScopedUserLink() { tk::comp::SetIfxLinkFactory(previous_); }
+  ScopedUserLink(const ScopedUserLink&) = delete;
+  ScopedUserLink& operator=(const ScopedUserLink&) = delete;
+
+ private:
+  tk::comp::IfxLinkFactory previous_;
+};
+
 class ReferenceRunTest : public gen_test::GenProject {
  protected:
   void TearDown() override {
@@ -59,15 +135,11 @@ class ReferenceRunTest : public gen_test::GenProject {
   }
 
   // Opens an instance for the variant on a new block; 250 with every
-  // standard parameter.
+  // standard parameter (the user link).
   int32_t OpenVariant(const Variant& v) {
     block_ = NewBlock(next_block_++);
     gc_open_record r = Record(block_, v.version);
     r.fb_interface = v.fb_interface;
-    if (v.fb_interface == 250) {
-      r.input_presence = (1u << 29) - 1;
-      r.output_presence = 0xFFFFFFFFu;
-    }
     gc_open_result result{};
     EXPECT_EQ(0, gc_com_open(&r, &result));
     if (result.handle > 0) handles_.push_back(result.handle);
@@ -82,7 +154,7 @@ class ReferenceRunTest : public gen_test::GenProject {
   // Compiles the chart into the block and its instance data block 20,
   // downloads the block folder and starts the controller with the block
   // as its cyclic program.
-  void Download(int32_t h, Chart& chart) {
+  void Download(int32_t h, Chart& chart, const std::function<void()>& before_start = {}) {
     Bind(chart);
     ASSERT_EQ(0, gc_com_compile_code(h, &chart.Record(), 1) & 2) << ::testing::PrintToString(Errors(h));
     ASSERT_EQ((std::vector<Msg>{}), Errors(h));
@@ -100,6 +172,7 @@ class ReferenceRunTest : public gen_test::GenProject {
     decl_ = nullptr;
     ASSERT_EQ(BC_OK, blkcomp_DeclFromBlock(&decl_, block_, &flag));
     cpu_->SetCyclicProgram({{tk::cpu::BlockType::FB, static_cast<uint16_t>(fb), kDb}});
+    if (before_start) before_start();
     ASSERT_TRUE(cpu_->Start());
   }
 
@@ -168,6 +241,35 @@ class ReferenceRunTest : public gen_test::GenProject {
     return cpu_->Read(bc::kAreaMemory, byte, bc::kSizeBit, 0, bit).value_or(0) != 0;
   }
   bool Output(uint32_t byte, uint8_t bit) const { return cpu_->Output(byte, bit).value_or(false); }
+  void SetMemoryWord(uint32_t byte, uint16_t v) { ASSERT_TRUE(cpu_->Write(bc::kAreaMemory, byte, bc::kSizeWord, v)); }
+  void Input(uint32_t byte, uint8_t bit, bool v) { ASSERT_TRUE(cpu_->SetInput(byte, bit, v)); }
+
+  // A function of the project with its interface, and its statements
+  // loaded into the controller (the project block holds no code).
+  HAUTOBJ AddFunction(int number, const std::string& declaration) {
+    return tkcomp_test::MakeBlock(blocks_, AUT_TYPE_FC, "FC" + std::to_string(number), number, declaration);
+  }
+  void LoadFunction(HAUTOBJ fc, int number, const std::vector<std::string>& lines) {
+    HBCDECL decl = nullptr;
+    uint8_t flag = 0;
+    ASSERT_EQ(BC_OK, blkcomp_DeclFromBlock(&decl, fc, &flag));
+    bc::CodeList list;
+    for (const std::string& line : lines) {
+      bc::Statement st;
+      EXPECT_EQ(0u, bc::AssembleText(line, bc::Mnemonics::German, st)) << line;
+      bc::ResolveNames(st, decl, nullptr);
+      list.statements.push_back(std::move(st));
+    }
+    tk::cpu::BlockInterface ifc;
+    const bool read = tk::cpu::InterfaceFromDecl(decl, ifc);
+    blkcomp_DeclFreeNext(decl);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(0u, bc::LinkList(list));
+    std::vector<uint8_t> code;
+    ASSERT_EQ(0u, bc::vk2::Encode(list, code));
+    ASSERT_EQ(tk::cpu::LoadResult::Ok,
+              cpu_->LoadBlock(tk::cpu::BlockType::FC, static_cast<uint16_t>(number), {code}, ifc));
+  }
 
   // The condition "input of t" in the criteria form.
   gc_statement* Condition(int t) {
@@ -186,6 +288,35 @@ class ReferenceRunTest : public gen_test::GenProject {
         n->condition = Condition(n->number);
       }
     }
+  }
+
+  // Action lines that live as long as the test.
+  using Line = std::tuple<std::string, std::string, std::string>;
+  gc_action_entry* Actions(const std::vector<Line>& lines) {
+    std::vector<gc_action_entry>& list = actions_.emplace_back();
+    for (const auto& [event, operand, operand2] : lines) {
+      gc_action_entry a{};
+      std::snprintf(a.event, sizeof a.event, "%s", event.c_str());
+      std::snprintf(a.operand, sizeof a.operand, "%s", operand.c_str());
+      std::snprintf(a.operand2, sizeof a.operand2, "%s", operand2.c_str());
+      list.push_back(a);
+    }
+    list.push_back(gc_action_entry{});
+    return list.data();
+  }
+
+  // S1 T1 S2 T2 S3 T3, jump back to S1; each step n with its N output
+  // and the given lines. Returns S1, S2, S3.
+  std::vector<gc_chart_node*> Loop(Chart& chart, const std::vector<std::vector<Line>>& lines = {}) {
+    std::vector<gc_chart_node*> column = chart.Linear(1, 3, true);
+    Wire(column);
+    std::vector<gc_chart_node*> steps = {column[1], column[3], column[5]};
+    for (size_t i = 0; i < lines.size() && i < steps.size(); ++i) {
+      std::vector<Line> all = {{"N", Out(static_cast<int>(i) + 1), ""}};
+      all.insert(all.end(), lines[i].begin(), lines[i].end());
+      steps[i]->actions = Actions(all);
+    }
+    return steps;
   }
 
   // Chain A: S1 < T1 S2 T3 | T2 S3 T4 > S4 T5 <S5 | S6> T6, jump to S1.
@@ -214,9 +345,11 @@ class ReferenceRunTest : public gen_test::GenProject {
     return nodes;
   }
 
+  ScopedUserLink link_;
   std::unique_ptr<tk::cpu::Cpu> cpu_;
   gen_net_support::Lists lists_;
   std::deque<std::string> outputs_;
+  std::deque<std::vector<gc_action_entry>> actions_;
   HBCDECL decl_ = nullptr;
 };
 
@@ -330,6 +463,123 @@ TEST_F(ReferenceRunTest, DISABLED_SwitchMemoryKeepsStepsThatRunTogether) {
       Fire(m.fire);
       EXPECT_EQ(m.after, Active());
     }
+  }
+}
+
+// Each kind of action line acts on outputs, memory, timers and counters
+// as its event and qualifier say, on the simulated clock.
+TEST_F(ReferenceRunTest, ActionsOfEveryKindAct) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Line>> lines;  // of S1, S2, S3
+    std::function<void()> run;
+  };
+  const uint16_t kTwoSeconds = 0x1020;  // S5TIME: 20 x 100 ms
+  const std::vector<Case> cases = {
+      {"D: on after the delay while the step stays active",
+       {{{"D", "A6.0", "T#2S"}}},
+       [&] {
+         Cycles(5);
+         EXPECT_FALSE(Output(6, 0));
+         Cycle(1000);
+         Cycle(1000);
+         EXPECT_TRUE(Output(6, 0));
+         Fire(1);
+         EXPECT_FALSE(Output(6, 0));
+       }},
+      {"L: on for the first period of the step",
+       {{{"L", "A6.1", "T#2S"}}},
+       [&] {
+         Cycles(2);
+         EXPECT_TRUE(Output(6, 1));
+         Cycle(1000);
+         Cycle(1500);
+         EXPECT_FALSE(Output(6, 1));
+         EXPECT_EQ((Steps{1}), Active(3));
+       }},
+      {"S and R on activation and deactivation",
+       {{{"S1 S", "M1.0", ""}, {"S0 S", "M1.1", ""}}, {{"S1 R", "M1.0", ""}, {"S0 R", "M1.1", ""}}},
+       [&] {
+         Cycles(2);
+         EXPECT_TRUE(M(1, 0));
+         EXPECT_FALSE(M(1, 1));
+         Fire(1);
+         EXPECT_FALSE(M(1, 0));
+         EXPECT_TRUE(M(1, 1));
+         Fire(2);
+         EXPECT_FALSE(M(1, 0));
+         EXPECT_FALSE(M(1, 1));
+         Cycles(3);
+         EXPECT_FALSE(M(1, 0));
+       }},
+      {"timers: TL pulse, TF off delay, TD retentive, TR reset",
+       {{{"S1 TL", "T1", "MW20"}, {"TF", "T3", "MW20"}}, {{"S1 TD", "T2", "MW20"}}, {{"S1 TR", "T2", ""}}},
+       [&] {
+         Cycle();
+         EXPECT_EQ(true, cpu_->TimerState(1));
+         EXPECT_EQ(true, cpu_->TimerState(3));
+         Cycle(1000);
+         Cycle(1500);
+         EXPECT_EQ(false, cpu_->TimerState(1));
+         EXPECT_EQ(true, cpu_->TimerState(3));
+         Fire(1);
+         EXPECT_EQ(true, cpu_->TimerState(3));  // runs off after the step
+         EXPECT_EQ(false, cpu_->TimerState(2));
+         Cycle(1000);
+         Cycle(1500);
+         EXPECT_EQ(false, cpu_->TimerState(3));
+         EXPECT_EQ(true, cpu_->TimerState(2));
+         Fire(2);
+         EXPECT_EQ(false, cpu_->TimerState(2));
+       }},
+      {"counters: CS, CD, CU, CR",
+       {{{"S1 CS", "Z1", "MW22"}, {"S1 CD", "Z1", ""}, {"S1 CU", "Z2", ""}}, {{"S1 CU", "Z1", ""}, {"S1 CR", "Z2", ""}}},
+       [&] {
+         Cycles(2);
+         EXPECT_EQ(4u, cpu_->CounterValue(1).value_or(99));
+         EXPECT_EQ(1u, cpu_->CounterValue(2).value_or(99));
+         Fire(1);
+         EXPECT_EQ(5u, cpu_->CounterValue(1).value_or(99));
+         EXPECT_EQ(0u, cpu_->CounterValue(2).value_or(99));
+         Fire(2);
+         Fire(3);
+         EXPECT_EQ(4u, cpu_->CounterValue(1).value_or(99));
+         EXPECT_EQ(1u, cpu_->CounterValue(2).value_or(99));
+       }},
+      {"CALL: the function runs while the step is active",
+       {{{"CALL", "FC5", ""}, {"PARAM", "B", "E1.0"}, {"PARAM", "Q", "A6.2"}}},
+       [&] {
+         Input(1, 0, true);
+         Cycles(2);
+         EXPECT_TRUE(Output(6, 2));
+         Input(1, 0, false);
+         Cycle();
+         EXPECT_FALSE(Output(6, 2));
+         Input(1, 0, true);
+         Cycle();
+         Fire(1);
+         EXPECT_TRUE(Output(6, 2));
+         Input(1, 0, false);
+         Cycles(2);
+         EXPECT_TRUE(Output(6, 2));  // not called: keeps its value
+       }},
+  };
+  HAUTOBJ fc = AddFunction(5, "VAR_INPUT B : BOOL; END_VAR VAR_OUTPUT Q : BOOL; END_VAR");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t h = OpenVariant({"252 level 3"});
+    ASSERT_GT(h, 0);
+    Chart chart;
+    Loop(chart, c.lines);
+    Download(h, chart, [&] {
+      LoadFunction(fc, 5, {"U #B", "= #Q"});
+      SetMemoryWord(20, kTwoSeconds);
+      SetMemoryWord(22, 0x0005);
+    });
+    if (HasFatalFailure()) return;
+    Cycle();
+    EXPECT_EQ((Steps{1}), Active(3));
+    c.run();
   }
 }
 
