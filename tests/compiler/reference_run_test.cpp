@@ -77,7 +77,8 @@ class UserLink final : public tk::comp::IfxLink {
   int32_t KeepIfx() override { return 0; }
   int32_t UpdateDone(int32_t) override { return 0; }
   int32_t CreateItem(int32_t) override { return 0; }
-  uint32_t InputMask() const override { return (1u << 29) - 1; }
+  // Bit 31 stands for the first row.
+  uint32_t InputMask() const override { return 0xFFFFFFF8u; }
   uint32_t OutputMask() const override { return 0xFFFFFFFFu; }
 
  private:
@@ -580,6 +581,63 @@ TEST_F(ReferenceRunTest, ActionsOfEveryKindAct) {
     Cycle();
     EXPECT_EQ((Steps{1}), Active(3));
     c.run();
+  }
+}
+
+// A supervision time raises the step's fault while the step stays active
+// too long: the faulty step does not hand on; acknowledgement clears the
+// fault, and with acknowledgement required only it does.
+TEST_F(ReferenceRunTest, SupervisionTimesRaiseTheirFaultUntilAcknowledged) {
+  struct Case {
+    Variant variant;
+    bool ack_req;
+  };
+  for (const Case& c : {Case{{"252 level 3"}, true}, Case{{"252 level 3"}, false}, Case{{"251 level 4", 251, 34, 262, Level4}, true},
+                        Case{{"250 level 5.0", 250}, true}}) {
+    SCOPED_TRACE(std::string(c.variant.what) + (c.ack_req ? ", acknowledgement required" : ""));
+    const int32_t h = OpenVariant(c.variant);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(1, gc_opt_set_ack_req(h, c.ack_req ? 1 : 0));
+    Chart chart;
+    std::vector<gc_chart_node*> steps = Loop(chart);
+    // Step 2 too long active while M 2.0 is on.
+    steps[1]->supervision = lists_.Statements({{"L", "Step2.T"}, {"L", "T#1S"}, {">D", ""}, {"U", "M2.0"}});
+    Download(h, chart);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(cpu_->Write(bc::kAreaMemory, 2, bc::kSizeBit, 1, 0, 0));
+    Cycle();
+    Fire(1);
+    EXPECT_EQ((Steps{2}), Active(3));
+    Cycles(3);
+    EXPECT_FALSE(Flag("SQ_FLAGS.FAULT"));
+    Cycle(1000);
+    Cycle();
+    EXPECT_TRUE(Flag("SQ_FLAGS.FAULT"));
+    EXPECT_TRUE(Flag("SQ_FLAGS.ERR_FLT"));
+    EXPECT_TRUE(Flag("ERR_FLT"));
+    // The transition after it holds, but the faulty step does not hand on.
+    Input(0, 2, true);
+    Cycles(3);
+    EXPECT_EQ((Steps{2}), Active(3));
+    // The condition goes: without acknowledgement required the fault goes
+    // with it, else it stays until acknowledged.
+    ASSERT_TRUE(cpu_->Write(bc::kAreaMemory, 2, bc::kSizeBit, 0, 0, 0));
+    Cycles(2);
+    EXPECT_EQ(c.ack_req, Flag("SQ_FLAGS.FAULT"));
+    EXPECT_EQ(c.ack_req ? Steps{2} : Steps{3}, Active(3));
+    ASSERT_TRUE(cpu_->Write(bc::kAreaMemory, 2, bc::kSizeBit, 1, 0, 0));
+    // Acknowledged: the fault is gone and the step hands on.
+    Pulse("ACK_EF");
+    EXPECT_FALSE(Flag("SQ_FLAGS.FAULT"));
+    EXPECT_FALSE(Flag("ERR_FLT"));
+    EXPECT_EQ((Steps{3}), Active(3));
+    Input(0, 2, false);
+    // Active again, the step starts its time anew: no fault before it.
+    Fire(3);
+    Fire(1);
+    Cycles(3);
+    EXPECT_FALSE(Flag("SQ_FLAGS.FAULT"));
+    EXPECT_EQ((Steps{2}), Active(3));
   }
 }
 
