@@ -641,4 +641,138 @@ TEST_F(ReferenceRunTest, SupervisionTimesRaiseTheirFaultUntilAcknowledged) {
   }
 }
 
+// The operating modes through the block's inputs: manual mode switches
+// steps by number (selected by S_SEL, confirmed by S_SELOK where the block
+// has it) and no transition, tap mode switches on the push button
+// only, automatic mode by the transitions; OFF and INIT, and (complex and
+// user-defined interfaces) HALT. Permanent instructions before and after
+// the chains run in every mode, the sequence off included; at level 4 with
+// the permanent interlock in manual mode, manual mode evaluates every
+// interlock.
+TEST_F(ReferenceRunTest, OperatingModesAndInputPulses) {
+  struct Case {
+    Variant variant;
+    bool permanent;
+    bool level4 = false;
+  };
+  const std::vector<Case> cases = {
+      {{"252 level 3"}, false},
+      {{"252 level 3"}, true},
+      {{"252 level 4", 252, 34, 262, Level4}, true, true},
+      {{"251 level 3", 251}, false},
+      {{"251 level 4", 251, 34, 262, Level4}, true, true},
+      {{"250 level 5.0", 250}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variant.what) + (c.permanent ? ", permanent instructions" : ""));
+    const bool level4 = c.level4;
+    const int32_t h = OpenVariant(c.variant);
+    ASSERT_GT(h, 0);
+    Chart chart;
+    Loop(chart);
+    if (c.permanent) {
+      chart.Record().permanent_before = lists_.Permanent(
+          1, lists_.Statements({{"U", "E2.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}, {"=", "A7.0"}}));
+      chart.Record().permanent_after = lists_.Permanent(1, lists_.Statements({{"U", "E2.1"}, {"=", "A7.1"}}));
+    }
+    Download(h, chart);
+    if (HasFatalFailure()) return;
+    auto permanent_runs = [&] {
+      Input(2, 0, true);
+      Input(2, 1, true);
+      Cycle();
+      EXPECT_EQ(c.permanent, Output(7, 0));
+      EXPECT_EQ(c.permanent, Output(7, 1));
+      Input(2, 0, false);
+      Input(2, 1, false);
+      Cycle();
+      EXPECT_FALSE(Output(7, 0));
+      EXPECT_FALSE(Output(7, 1));
+    };
+    Cycle();
+    EXPECT_EQ((Steps{1}), Active(3));
+    EXPECT_TRUE(Flag("AUTO_ON"));
+    permanent_runs();
+
+    // Manual: no transition switches; steps by number.
+    Pulse("SW_MAN");
+    EXPECT_TRUE(Flag("MAN_ON"));
+    EXPECT_FALSE(Flag("AUTO_ON"));
+    if (level4) {
+      EXPECT_TRUE(Flag("MOP.IL_PERM"));
+    }
+    Fire(1);
+    EXPECT_EQ((Steps{1}), Active(3));
+    permanent_runs();
+    // With display inputs manual mode keeps its display of the active
+    // steps: all steps are asked for.
+    if (c.variant.fb_interface == 250) {
+      EXPECT_TRUE(Flag("MOP.SACT_DISP"));
+      Pulse("DISP_SALL");
+    }
+    EXPECT_TRUE(Flag("MOP.SALL_DISP"));
+    // A changed S_SEL selects the step; with the input S_SELOK only its
+    // edge does.
+    auto select = [&](int number) {
+      SetValue("S_SEL", static_cast<uint32_t>(number));
+      Cycle();
+      if (c.variant.fb_interface == 250) Pulse("S_SELOK");
+      EXPECT_EQ(number, Value("S_NO"));
+    };
+    select(1);
+    Pulse("S_OFF");
+    EXPECT_EQ((Steps{}), Active(3));
+    select(3);
+    Pulse("S_ON");
+    EXPECT_EQ((Steps{3}), Active(3));
+
+    // Tap: a true transition switches on the push button only.
+    Pulse("SW_TAP");
+    EXPECT_TRUE(Flag("TAP_ON"));
+    EXPECT_FALSE(Flag("MAN_ON"));
+    Input(0, 3, true);
+    Cycles(2);
+    EXPECT_EQ((Steps{3}), Active(3));
+    SetFlag("T_PUSH", true);
+    Cycle();
+    SetFlag("T_PUSH", false);
+    Input(0, 3, false);
+    Cycle();
+    EXPECT_EQ((Steps{1}), Active(3));
+
+    // Automatic again.
+    Pulse("SW_AUTO");
+    EXPECT_TRUE(Flag("AUTO_ON"));
+    EXPECT_FALSE(Flag("TAP_ON"));
+    if (level4) {
+      EXPECT_FALSE(Flag("MOP.IL_PERM"));
+    }
+    Fire(1);
+    EXPECT_EQ((Steps{2}), Active(3));
+
+    // OFF switches every step off; the permanent instructions go on; INIT
+    // starts again from the initial step.
+    Pulse("OFF_SQ");
+    EXPECT_EQ((Steps{}), Active(3));
+    permanent_runs();
+    Fire(2);
+    EXPECT_EQ((Steps{}), Active(3));
+    Pulse("INIT_SQ");
+    EXPECT_EQ((Steps{1}), Active(3));
+
+    if (c.variant.fb_interface != 252) {
+      // Each rising edge of HALT_SQ toggles the halt.
+      Pulse("HALT_SQ");
+      EXPECT_TRUE(Flag("SQ_HALTED"));
+      Fire(1);
+      EXPECT_EQ((Steps{1}), Active(3));
+      Pulse("HALT_SQ");
+      EXPECT_FALSE(Flag("SQ_HALTED"));
+      Fire(1);
+      EXPECT_EQ((Steps{2}), Active(3));
+    }
+    EXPECT_FALSE(Flag("SQ_FLAGS.RT_FAIL"));
+  }
+}
+
 }  // namespace reference_run_test
