@@ -4,8 +4,6 @@
 // criteria lists of transitions and interlocks reach the instance.
 #include <gtest/gtest.h>
 
-#include "host/blkcomp/stl/stl.h"
-#include "host/blkcomp/stl/vk2.h"
 #include "host/cpu/cpu.h"
 #include "host/cpu/download.h"
 #include "tests/compiler/gen_net_support.h"
@@ -30,35 +28,6 @@ class GenNetCompileTest : public gen_test::GenProject {
 
     tk::cpu::DownloadReport report;
     ASSERT_TRUE(tk::cpu::Download(cpu_, blocks_, report)) << report.problem;
-    // The simulator has no register load of the instance data block's
-    // number: the body's "L DINO" becomes a load of the number itself.
-    {
-      std::vector<std::vector<uint8_t>> networks;
-      for (uint32_t e = 1; e <= CodeElements(); ++e) {
-        uint32_t size = 65535, extra = 0;
-        std::vector<uint8_t> code(size);
-        ASSERT_EQ(BC_OK, blkcomp_ReadElement(block_, BC_SECTION_CODE, e, &size, code.data(), &extra));
-        tk::blkcomp::CodeList list;
-        ASSERT_EQ(0u, tk::blkcomp::vk2::Decode(code.data(), size, list));
-        for (tk::blkcomp::Statement& st : list.statements) {
-          if (st.op != tk::blkcomp::kOpL || st.operands.empty() || st.operands[0].name != "DINO") continue;
-          const std::string label = st.label;
-          ASSERT_EQ(0u, tk::blkcomp::AssembleText("L 20", tk::blkcomp::Mnemonics::German, st));
-          st.label = label;
-        }
-        std::vector<uint8_t> patched;
-        ASSERT_EQ(0u, tk::blkcomp::vk2::Encode(list, patched));
-        networks.push_back(std::move(patched));
-      }
-      HBCDECL decl = nullptr;
-      uint8_t flag = 0;
-      ASSERT_EQ(BC_OK, blkcomp_DeclFromBlock(&decl, block_, &flag));
-      tk::cpu::BlockInterface ifc;
-      const bool read = tk::cpu::InterfaceFromDecl(decl, ifc);
-      blkcomp_DeclFreeNext(decl);
-      ASSERT_TRUE(read);
-      ASSERT_EQ(tk::cpu::LoadResult::Ok, cpu_.LoadBlock(tk::cpu::BlockType::FB, static_cast<uint16_t>(fb), networks, ifc));
-    }
     cpu_.SetCyclicProgram({{tk::cpu::BlockType::FB, static_cast<uint16_t>(fb), 20}});
     ASSERT_TRUE(cpu_.Start());
   }

@@ -71,14 +71,7 @@ class Rig {
     {
       seq_fixture::AsmSink sink(decl_);
       ASSERT_FALSE(tk::comp::gen::BuildSeqBody(body->in, sink).refused());
-      // The simulator has no register load of the instance number.
-      for (auto& st : sink.list.statements) {
-        if (st.op == tk::blkcomp::kOpL && !st.operands.empty() && st.operands[0].name == "DINO") {
-          ASSERT_EQ(0u, tk::blkcomp::AssembleText("L " + std::to_string(kDb), tk::blkcomp::Mnemonics::German, st));
-        }
-      }
-      for (const auto& f : sink.failures)
-        if (f.rfind("l DINO", 0) != 0) failures.push_back(f);
+      failures = sink.failures;
       lists.push_back(std::move(sink.list));
     }
     const bool v51 = body->in.level.v51;
@@ -219,7 +212,13 @@ TEST(SeqRunTest, InitialStepActiveAfterTheFirstCycleAndTransitionsStep) {
     Loop chart;
     Rig rig(chart.chart, c.s);
     if (HasFatalFailure()) return;
+    // The first cycle adds the instance data block's number (L DINO) to
+    // the block identifier of the user messages.
+    int32_t fbdb = 0, bit = 0;
+    ASSERT_TRUE(rig.body->Find("M_FBDB", fbdb, bit));
+    const uint32_t identifier = rig.DbDword(fbdb);
     ASSERT_TRUE(rig.Cycle());
+    EXPECT_EQ(identifier + kDb, rig.DbDword(fbdb));
     EXPECT_TRUE(rig.Active(1));
     EXPECT_FALSE(rig.Active(2));
     EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
