@@ -43,7 +43,6 @@ struct Variant {
   int32_t version = 34;
   int32_t ssb = 262;
   std::function<void(int32_t)> options = [](int32_t) {};
-  bool switch_memory = false;  // level 5.1: the switch memory on at run time
 };
 
 // The output an N action of step n drives: A 4.0 + n.
@@ -407,8 +406,13 @@ TEST_F(ReferenceRunTest, ReferenceChartStepsAsDrawnAtEveryInterfaceAndLevel) {
     ReferenceChart(chart);
     Download(h, chart);
     if (HasFatalFailure()) return;
-    if (v.version >= 60) SetFlag("GC_FLAGS.SAVE_SW", v.switch_memory);
     Cycle();
+    // Level 5.1 runs with the switch memory: steps that the chart lets run
+    // together stay active together.
+    if (v.version >= 60) {
+      EXPECT_TRUE(Flag("GC_FLAGS.SAVE_SW"));
+      EXPECT_GT(Value("SW_SQTS[0]"), 1);  // the number of sequences
+    }
     EXPECT_EQ((Steps{1, 7}), Active());
     Cycles(3);
     EXPECT_EQ((Steps{1, 7}), Active());
@@ -437,33 +441,6 @@ TEST_F(ReferenceRunTest, StepStateLevelsWithoutABlockAreRefused) {
     const std::vector<Msg> errors = Errors(h);
     EXPECT_NE(errors.end(), std::find(errors.begin(), errors.end(), expected))
         << ::testing::PrintToString(errors);
-  }
-}
-
-// With the switch memory on, steps that the chart lets run together stay
-// active together: both chains, and both ways of a simultaneous branch.
-// The interface builder writes the head step's sequence (0) as the first
-// entry of SW_SQTS where the body reads the number of sequences, so the
-// body indexes the switching matrix wrongly and drops such steps.
-TEST_F(ReferenceRunTest, DISABLED_SwitchMemoryKeepsStepsThatRunTogether) {
-  for (const Variant& v : {Variant{"252 level 5.1", 252, 60, 262, Level51, true},
-                           Variant{"250 level 5.1", 250, 60, 262, Level51, true}}) {
-    SCOPED_TRACE(v.what);
-    const int32_t h = OpenVariant(v);
-    ASSERT_GT(h, 0);
-    Chart chart;
-    ReferenceChart(chart);
-    Download(h, chart);
-    if (HasFatalFailure()) return;
-    EXPECT_TRUE(Flag("GC_FLAGS.SAVE_SW"));
-    Cycle();
-    // The number of sequences, more than the one of chain B.
-    EXPECT_GT(Value("SW_SQTS[0]"), 1);
-    for (const Move& m : Moves()) {
-      SCOPED_TRACE("T" + std::to_string(m.fire));
-      Fire(m.fire);
-      EXPECT_EQ(m.after, Active());
-    }
   }
 }
 
