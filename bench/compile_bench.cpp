@@ -8,12 +8,9 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <deque>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "compiler/tkcomp.h"
@@ -21,49 +18,18 @@
 #include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
 #include "tests/compiler/chart_builder.h"
+#include "tests/compiler/chart_lists.h"
 
 namespace {
 
 constexpr int kAutTypeSfc = 1138951;
 constexpr int32_t kLargest = 250;
 
-// Statement lists and action tables that live as long as the chart.
-class Lists {
- public:
-  gc_statement* Statements(std::initializer_list<std::pair<std::string, std::string>> lines) {
-    std::vector<gc_statement>& list = statements_.emplace_back();
-    for (const auto& [op, operand] : lines) {
-      gc_statement s{};
-      std::snprintf(s.operation, sizeof s.operation, "%s", op.c_str());
-      std::snprintf(s.operand, sizeof s.operand, "%s", operand.c_str());
-      list.push_back(s);
-    }
-    list.push_back(gc_statement{});
-    return list.data();
-  }
-  gc_action_entry* Actions(std::initializer_list<std::tuple<std::string, std::string, std::string>> lines) {
-    std::vector<gc_action_entry>& list = actions_.emplace_back();
-    for (const auto& [event, operand, operand2] : lines) {
-      gc_action_entry a{};
-      std::snprintf(a.event, sizeof a.event, "%s", event.c_str());
-      std::snprintf(a.operand, sizeof a.operand, "%s", operand.c_str());
-      std::snprintf(a.operand2, sizeof a.operand2, "%s", operand2.c_str());
-      list.push_back(a);
-    }
-    list.push_back(gc_action_entry{});
-    return list.data();
-  }
-
- private:
-  std::deque<std::vector<gc_statement>> statements_;
-  std::deque<std::vector<gc_action_entry>> actions_;
-};
-
 std::string Bit(const char* area, int n) { return std::string(area) + std::to_string(n / 8) + "." + std::to_string(n % 8); }
 
 // The chart: S1 ... Sn with T1 ... Tn between them and a jump back to S1. Conditions of an input and a comparison; actions N, S, R, D and a
 // counter; step names that no static of the sequencer has.
-void BuildChart(tkcomp_test::Chart& chart, Lists& lists, int32_t steps) {
+void BuildChart(tkcomp_test::Chart& chart, tkcomp_test::ChartLists& lists, int32_t steps) {
   std::vector<gc_chart_node*> column = chart.Linear(1, steps, true);
   for (gc_chart_node* n : column) {
     const int32_t k = n->number;
@@ -162,7 +128,7 @@ void BM_CompileChart(benchmark::State& state) {
     return;
   }
   tkcomp_test::Chart chart;
-  Lists lists;
+  tkcomp_test::ChartLists lists;
   const auto steps = static_cast<int32_t>(state.range(0));
   BuildChart(chart, lists, steps);
   project.Bind(chart.Record());

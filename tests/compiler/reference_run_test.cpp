@@ -23,6 +23,7 @@
 #include "host/cpu/cpu.h"
 #include "host/cpu/download.h"
 #include "compiler/gen/seq_body.h"
+#include "tests/compiler/chart_lists.h"
 #include "tests/compiler/gen_net_support.h"
 #include "tests/compiler/gen_test_support.h"
 
@@ -290,20 +291,8 @@ class ReferenceRunTest : public gen_test::GenProject {
     }
   }
 
-  // Action lines that live as long as the test.
-  using Line = std::tuple<std::string, std::string, std::string>;
-  gc_action_entry* Actions(const std::vector<Line>& lines) {
-    std::vector<gc_action_entry>& list = actions_.emplace_back();
-    for (const auto& [event, operand, operand2] : lines) {
-      gc_action_entry a{};
-      std::snprintf(a.event, sizeof a.event, "%s", event.c_str());
-      std::snprintf(a.operand, sizeof a.operand, "%s", operand.c_str());
-      std::snprintf(a.operand2, sizeof a.operand2, "%s", operand2.c_str());
-      list.push_back(a);
-    }
-    list.push_back(gc_action_entry{});
-    return list.data();
-  }
+  using Line = tkcomp_test::ChartLists::Line;
+  gc_action_entry* Actions(const std::vector<Line>& lines) { return chart_lists_.Actions(lines); }
 
   // S1 T1 S2 T2 S3 T3, jump back to S1; each step n with its N output
   // and the given lines. Returns S1, S2, S3.
@@ -349,7 +338,7 @@ class ReferenceRunTest : public gen_test::GenProject {
   std::unique_ptr<tk::cpu::Cpu> cpu_;
   gen_net_support::Lists lists_;
   std::deque<std::string> outputs_;
-  std::deque<std::vector<gc_action_entry>> actions_;
+  tkcomp_test::ChartLists chart_lists_;
   HBCDECL decl_ = nullptr;
 };
 
