@@ -10,19 +10,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "compiler/gen/seq_body.h"
 #include "host/blkcomp/stl/stl.h"
 #include "host/blkcomp/stl/vk2.h"
 #include "host/cpu/cpu.h"
 #include "host/cpu/download.h"
-#include "compiler/gen/seq_body.h"
 #include "tests/compiler/chart_lists.h"
 #include "tests/compiler/gen_net_support.h"
 #include "tests/compiler/gen_test_support.h"
@@ -282,8 +280,7 @@ class ReferenceRunTest : public gen_test::GenProject {
     for (gc_chart_node* n : nodes) {
       if (n->kind == GC_NODE_STEP) {
         std::snprintf(n->name, sizeof n->name, "Step%d", n->number);
-        outputs_.push_back(Out(n->number));
-        n->actions = lists_.Actions({{"N", outputs_.back().c_str(), ""}});
+        n->actions = chart_lists_.Actions({{"N", Out(n->number), ""}});
       } else if (n->kind == GC_NODE_TRANSITION) {
         std::snprintf(n->name, sizeof n->name, "Trans%d", n->number);
         n->condition = Condition(n->number);
@@ -337,7 +334,6 @@ class ReferenceRunTest : public gen_test::GenProject {
   ScopedUserLink link_;
   std::unique_ptr<tk::cpu::Cpu> cpu_;
   gen_net_support::Lists lists_;
-  std::deque<std::string> outputs_;
   tkcomp_test::ChartLists chart_lists_;
   HBCDECL decl_ = nullptr;
 };
