@@ -682,8 +682,8 @@ bool CCondition::PastedXml(LONG format, const VARIANT& data, std::string* xml) {
 
 bool CCondition::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) {
   if (insertMode != zemAppend || workMode_ != zemEdit || IsStructureLocked()) return false;
-  // Only a condition without content takes a whole network; pasting into a
-  // network comes with the insert commands.
+  // A network dropped onto the condition itself goes only into a condition
+  // without content; everything else is pasted or dropped at an element.
   VARIANT_BOOL empty = VARIANT_FALSE;
   get_IsExpressionEmpty(&empty);
   if (!empty) return false;
@@ -701,7 +701,7 @@ HRESULT CCondition::PasteHere(LONG format, const VARIANT& data, LONG insertMode,
   if (format == ZemClipboardFormat(kZemFormatCondition) && insertMode != zemAppend) return E_FAIL;
   VARIANT_BOOL empty = VARIANT_FALSE;
   get_IsExpressionEmpty(&empty);
-  // A network with content takes pasted conditions at its elements only.
+  // A network with content takes dropped conditions at its elements only.
   if (!empty) return S_FALSE;
   std::string xml;
   if (!PastedXml(format, data, &xml)) return S_OK;  // refused by the check: nothing pasted
@@ -760,18 +760,14 @@ HRESULT CCondition::CanCut(VARIANT selection, VARIANT_BOOL* pb) {
     *pb = VARIANT_FALSE;
     if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, selection);
       return element ? element->CanCut(VARIANT{}, pb) : S_FALSE;
     }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-      return SelectionCanCut(selection, pb);
-    }
-    *pb = Vb(kind == Selection::kThis && start_ && workMode_ == zemEdit && !IsStructureLocked());
-    return *pb ? S_OK : S_FALSE;
+    if (kind == Selection::kMany) return SelectionCanCut(selection, pb);
+    // The whole condition is cut through its start element.
+    return S_FALSE;
   });
 }
 
@@ -782,7 +778,6 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     *pp = nullptr;
     if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(*selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, *selection);
       if (!element) return S_FALSE;
       VARIANT left{};
@@ -793,14 +788,8 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     }
     const Selection kind = KindOf(*selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-      return SelectionCut(selection, pp);
-    }
-    if (!start_) return S_FALSE;
-    const HRESULT hr = CutCondition(pp);
-    if (hr == S_OK) VariantClear(selection);
-    return hr;
+    if (kind == Selection::kMany) return SelectionCut(selection, pp);
+    return S_FALSE;  // no data for the whole condition, nothing removed
   });
 }
 
@@ -829,15 +818,13 @@ HRESULT CCondition::CanPaste(VARIANT selection, LONG format, VARIANT data, Inser
     if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (mode != zemAppend && mode != zemReplace) return E_INVALIDARG;
     if (IsOneElement(selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, selection);
       return element ? element->CanPaste(VARIANT{}, format, data, mode, pb) : S_FALSE;
     }
-    const Selection kind = KindOf(selection);
-    if (kind == Selection::kBad) return E_INVALIDARG;
-    if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
-    *pb = Vb(kind == Selection::kThis && CanPasteHere(format, data, mode));
-    return *pb ? S_OK : S_FALSE;
+    if (KindOf(selection) == Selection::kBad) return E_INVALIDARG;
+    // Pastes go to an element: into an empty network at its start element
+    // or its empty coil or assignment.
+    return S_FALSE;
   });
 }
 
@@ -850,7 +837,6 @@ HRESULT CCondition::Paste(VARIANT* selection, LONG format, VARIANT data, InsertM
         (mode != zemAppend && mode != zemReplace))
       return E_INVALIDARG;
     if (IsOneElement(*selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, *selection);
       if (!element) return S_FALSE;
       ComPtr<CCondition> keepAlive(this);
@@ -860,13 +846,8 @@ HRESULT CCondition::Paste(VARIANT* selection, LONG format, VARIANT data, InsertM
       VariantClear(&left);
       return hr;
     }
-    const Selection kind = KindOf(*selection);
-    if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany) return S_FALSE;
-    ComPtr<CCondition> keepAlive(this);
-    const HRESULT hr = PasteHere(format, data, mode, 0);
-    if (hr == S_OK) VariantClear(selection);
-    return hr;
+    if (KindOf(*selection) == Selection::kBad) return E_INVALIDARG;
+    return S_FALSE;  // neither the whole condition nor a selection takes a paste
   });
 }
 

@@ -128,6 +128,81 @@ TEST(ClipboardCondition, TheWholeConditionAnswers) {
   }
 }
 
+// The whole condition is neither cut nor pasted into, and a selection takes
+// no paste; a selection of a structure-locked condition is not cut. None of
+// these changes the network or records a step (the start element and the
+// empty coil or assignment take cut and paste, clipboard_test).
+TEST(ClipboardCondition, TheWholeConditionIsNotCutAndNeitherItNorASelectionTakesAPaste) {
+  struct Row {
+    const char* what;
+    bool fbd;
+    const char* network;
+    bool selection;  // E1 as a selection, else the whole condition
+    bool locked;
+    HRESULT canCut, cut, canPaste, paste;
+  } rows[] = {
+      {"LAD, the whole condition", false, "A1 := E1 AND E2", false, false, S_FALSE, S_FALSE, S_FALSE, S_FALSE},
+      {"LAD, an empty network", false, "", false, false, S_FALSE, S_FALSE, S_FALSE, S_FALSE},
+      {"FBD, the whole condition", true, "A1(=) := E1 AND E2", false, false, S_FALSE, S_FALSE, S_FALSE, S_FALSE},
+      {"LAD, a selection takes no paste", false, "A1 := E1 AND E2", true, false, S_OK, S_OK, S_FALSE, S_FALSE},
+      {"FBD, a selection takes no paste", true, "A1(=) := E1 AND E2", true, false, S_OK, S_OK, S_FALSE, S_FALSE},
+      {"LAD, a selection under a structure lock", false, "A1 := E1 AND E2", true, true, S_FALSE, S_FALSE, S_FALSE,
+       S_FALSE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ComPtr<ICondition3> c = row.fbd ? zem::test::FupCondition(row.network) : KopCondition(row.network);
+    if (!*row.network) {
+      ASSERT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(zem::test::kShortCore),
+                                Bstr(zem::test::kEmptyNetworkXml)),
+                S_OK);
+    }
+    if (row.locked) {
+      ASSERT_EQ(c->put_Lock(zemLockStructure), S_OK);
+    }
+    ComPtr<IClipboardActions> actions = Actions(c.Get());
+    ComPtr<ICondition3> pasted = KopCondition("E5 AND E6");
+    const std::string before = XmlWithIds(c.Get());
+    const auto argument = [&]() {
+      tk::com::Variant v;
+      if (row.selection) {
+        CElement* e1 = ElementByLabel(c.Get(), "E1");
+        if (auto* pin = dynamic_cast<CFupConnect*>(e1)) e1 = pin->OwnerBox();
+        ElementArray one({e1}, false);
+        VariantCopy(&v, &one.Get());
+      }
+      return v;
+    };
+    // The pastes first: a cut of the selection that is allowed comes last.
+    for (const bool asXml : {false, true}) {
+      const LONG format = asXml ? ZemClipboardFormat(kZemFormatXml) : ZemClipboardFormat(kZemFormatCondition);
+      const tk::com::Variant data = asXml ? tk::com::Variant(zem::test::XmlWithIds(pasted.Get()))
+                                          : tk::com::Variant(static_cast<IUnknown*>(pasted.Get()));
+      tk::com::Variant arg = argument();
+      VARIANT_BOOL can = VARIANT_TRUE;
+      EXPECT_EQ(actions->CanPaste(arg, format, data, zemAppend, &can), row.canPaste);
+      EXPECT_EQ(can, row.canPaste == S_OK ? VARIANT_TRUE : VARIANT_FALSE);
+      EXPECT_EQ(actions->Paste(&arg, format, data, zemAppend), row.paste);
+      EXPECT_EQ(XmlWithIds(c.Get()), before);
+    }
+    tk::com::Variant arg = argument();
+    VARIANT_BOOL can = VARIANT_FALSE;
+    EXPECT_EQ(actions->CanCut(arg, &can), row.canCut);
+    EXPECT_EQ(can, row.canCut == S_OK ? VARIANT_TRUE : VARIANT_FALSE);
+    ComPtr<IDataObject> data;
+    EXPECT_EQ(actions->Cut(&arg, &data), row.cut);
+    EXPECT_EQ(static_cast<bool>(data), row.cut == S_OK);
+    if (row.cut == S_OK) {
+      EXPECT_NE(XmlWithIds(c.Get()), before);
+      ExpectUndoRedo(c.Get(), before, XmlWithIds(c.Get()));
+    } else {
+      EXPECT_EQ(XmlWithIds(c.Get()), before);
+      EXPECT_EQ(NewestUndoText(c.Get()), "<none>");
+      EXPECT_EQ(arg.vt, row.selection ? VT_ARRAY | VT_UNKNOWN : VT_EMPTY) << "the argument is left as it was";
+    }
+  }
+}
+
 // A selection's drop is refused only for an effect that shares no bit with
 // the allowed ones; a move among the bits removes the selection.
 TEST(ClipboardCondition, ASelectionsDropIsRefusedOnlyWithoutACommonEffect) {
