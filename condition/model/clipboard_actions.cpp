@@ -15,6 +15,7 @@
 #include "condition/model/element.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
@@ -597,6 +598,18 @@ ComPtr<IClipboardActions> OneElement(CCondition* c, const VARIANT& v) {
   return SUCCEEDED(hr) ? actions : nullptr;
 }
 bool IsOneElement(const VARIANT& v) { return v.vt == VT_UNKNOWN && v.punkVal; }
+// The clipboard actions of an element of the condition; null for none or
+// for an element that is not (or no longer) part of it. The pointer is
+// compared only, never followed, until it is known to be a member.
+ComPtr<IClipboardActions> MemberActions(CCondition* c, CElement* e) {
+  if (!e) return nullptr;
+  const CCondElemIterator members(c);
+  if (std::find(members.Elements().begin(), members.Elements().end(), e) == members.Elements().end()) return nullptr;
+  ComPtr<IClipboardActions> actions;
+  // The smart pointer is filled at the end of the statement.
+  const HRESULT hr = e->Unknown()->QueryInterface(IClipboardActions::iid, actions.PutVoid());
+  return SUCCEEDED(hr) ? actions : nullptr;
+}
 bool ReadLocked(const ComPtr<IClipboardActions>& a) {
   CElement* e = a ? ElementOf(a.Get()) : nullptr;
   return e && (e->LockOptions() & zemLockElemNoRead) != 0;
@@ -859,7 +872,13 @@ HRESULT CCondition::get_AllowedDragEffects(VARIANT selection, LONG* p) {
     if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(selection)) {
       ComPtr<IClipboardActions> element = OneElement(this, selection);
-      return element ? element->get_AllowedDragEffects(VARIANT{}, p) : S_FALSE;
+      if (!element) return S_FALSE;
+      // A LAD pin whose drag has begun: what is dragged is the end of the row
+      // that fed it.
+      if (IsKopPin(ElementOf(element.Get())))
+        if (ComPtr<IClipboardActions> end = MemberActions(this, DragElementPart()))
+          return end->get_AllowedDragEffects(VARIANT{}, p);
+      return element->get_AllowedDragEffects(VARIANT{}, p);
     }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
@@ -899,7 +918,23 @@ HRESULT CCondition::get_DragDropData(VARIANT selection, IDataObject** pp) {
     ComPtr<IClipboardActions> element = OneElement(this, selection);
     if (!element) return S_OK;
     if (ReadLocked(element)) return S_FALSE;
-    SetDragElement(ElementOf(element.Get()));
+    CElement* dragged = ElementOf(element.Get());
+    if (IsKopPin(dragged)) {
+      // Dragging a pin drags the row that feeds it away from it: the wire
+      // comes off (one undoable removal) and the end of the open branch it
+      // leaves is what is dragged. A pin without a feeding row has nothing
+      // to drag (and its removal would change nothing).
+      auto* pin = dynamic_cast<CKopConnect*>(dragged);
+      if (!pin || !pin->IsConnected()) return E_FAIL;
+      ComPtr<CCondition> keepAlive(this);
+      ComPtr<IConditionElement> end;
+      const HRESULT removed = RemoveManyEx(selection, &end);
+      if (FAILED(removed)) return removed;
+      element = end ? MemberActions(this, ElementOf(end.Get())) : nullptr;
+      if (!element) return E_FAIL;
+      dragged = ElementOf(element.Get());
+    }
+    SetDragElement(dragged);
     return element->get_DragDropData(VARIANT{}, pp);
   });
 }
@@ -943,15 +978,11 @@ HRESULT CCondition::Dropped(LONG effect, VARIANT selection, IConditionElement** 
       // it has nothing left to do. The pointer is compared only, never
       // followed, until it is known to be an element of the network.
       SetDragElement(nullptr);
-      const CCondElemIterator members(this);
-      if (std::find(members.Elements().begin(), members.Elements().end(), dragged) == members.Elements().end()) {
+      ComPtr<IClipboardActions> element = MemberActions(this, dragged);
+      if (!element) {
         dragInProgress_ = false;
         return S_OK;
       }
-      ComPtr<IUnknown> keep(dragged->Unknown());
-      ComPtr<IClipboardActions> element;
-      const HRESULT found = keep->QueryInterface(IClipboardActions::iid, element.PutVoid());
-      if (FAILED(found) || !element) return E_FAIL;
       return element->Dropped(effect, VARIANT{}, ppElem);
     }
     if (KindOf(selection) == Selection::kMany) return SelectionDropped(effect, selection, ppElem);

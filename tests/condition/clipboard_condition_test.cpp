@@ -11,6 +11,7 @@
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
 #include "condition/model/sub_condition.h"
@@ -200,6 +201,98 @@ TEST(ClipboardCondition, TheWholeConditionIsNotCutAndNeitherItNorASelectionTakes
       EXPECT_EQ(NewestUndoText(c.Get()), "<none>");
       EXPECT_EQ(arg.vt, row.selection ? VT_ARRAY | VT_UNKNOWN : VT_EMPTY) << "the argument is left as it was";
     }
+  }
+}
+
+// ---- a LAD pin dragged through the condition ---------------------------------------------
+
+// The R input of an SR box, fed by the row `feed` (made by a paste) unless
+// `feed` is empty.
+CElement* SrInputR(ICondition3* c, const char* feed) {
+  CElement* r = nullptr;
+  for (CElement* e : CCondElemIterator(Part(c), true)) {
+    auto* box = dynamic_cast<CKopBox*>(e);
+    if (!box || !box->Inputs()) continue;
+    for (const auto& pin : box->Inputs()->Pins())
+      if (pin->GetPinName() == "R") r = pin.Get();
+  }
+  if (!r || !*feed) return r;
+  ComPtr<ICondition3> row = KopCondition(feed);
+  VARIANT arg = zem::test::UnknownVariant(row.Get());
+  VARIANT left = Empty();
+  EXPECT_EQ(Actions(r)->Paste(&left, ZemClipboardFormat(kZemFormatCondition), arg, zemAppend), S_OK);
+  VariantClear(&left);
+  VariantClear(&arg);
+  return r;
+}
+
+// Dragging a LAD pin that a row feeds pulls the wire off the pin (one
+// undoable step) and drags the end of the open branch that the row leaves;
+// the condition's effects for the pin are then that end's. A pin without a
+// feeding row, or one of a locked condition, hands out nothing and changes
+// nothing.
+TEST(ClipboardCondition, ADraggedLadPinDragsItsFeedingRowAway) {
+  const char* sr = "FUNCTION ( SR, INSTANCE := M1, S := a, Q := , R := e )";
+  {
+    ComPtr<ICondition3> c = KopCondition(sr);
+    CElement* pin = SrInputR(c.Get(), "c AND d");
+    ASSERT_NE(pin, nullptr);
+    ASSERT_TRUE(static_cast<CKopConnect*>(pin)->IsConnected());
+    const std::string before = XmlWithIds(c.Get());
+    ComPtr<IClipboardActions> actions = Actions(c.Get());
+    VARIANT arg = zem::test::UnknownVariant(pin->Unknown());
+    LONG effects = 0;
+    EXPECT_EQ(actions->get_AllowedDragEffects(arg, &effects), S_OK);
+    EXPECT_EQ(effects, kCopy | kMove) << "the pin's own, before the drag";
+    ComPtr<IDataObject> data;
+    ASSERT_EQ(actions->get_DragDropData(arg, &data), S_OK) << zem::test::LastErrorText();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(zem::test::DataFormats(data.Get()), std::vector<CLIPFORMAT>{ZemClipboardFormat(kZemFormatOpenBranch)});
+    // The wire is off: the pin holds an operand again, the row ends in an
+    // open branch, which is the condition's drag element.
+    EXPECT_FALSE(static_cast<CKopConnect*>(pin)->IsConnected());
+    CElement* end = Part(c.Get())->DragElementPart();
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(IsKopOpenBranch(end));
+    EXPECT_EQ(OpenBranchData(data.Get()).As<IConditionElement>() != nullptr, true);
+    EXPECT_EQ(NewestUndoText(c.Get()), "KOP-Element löschen");
+    const std::string after = XmlWithIds(c.Get());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(actions->get_AllowedDragEffects(arg, &effects), S_OK);
+    EXPECT_EQ(effects, kLink) << "the end of the branch is linked where it is dropped";
+    // The drag ends where it began: the drag element lets go, the step stays.
+    ComPtr<IConditionElement> left;
+    EXPECT_EQ(actions->Dropped(0, arg, &left), S_OK);
+    EXPECT_EQ(Part(c.Get())->DragElementPart(), nullptr);
+    EXPECT_FALSE(Part(c.Get())->IsDragInProgress());
+    EXPECT_EQ(XmlWithIds(c.Get()), after);
+    // The newest step (the feeding row's paste is the one before it).
+    ComPtr<IZemUndoManager> undo;
+    ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+    ASSERT_EQ(undo->Undo(1), S_OK);
+    EXPECT_EQ(XmlWithIds(c.Get()), before);
+    ASSERT_EQ(undo->Redo(1), S_OK);
+    EXPECT_EQ(XmlWithIds(c.Get()), after);
+    VariantClear(&arg);
+  }
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "locked" : "a pin without feeding row");
+    ComPtr<ICondition3> c = KopCondition(sr);
+    CElement* pin = SrInputR(c.Get(), locked ? "c" : "");
+    ASSERT_NE(pin, nullptr);
+    if (locked) {
+      ASSERT_EQ(c->put_Lock(zemLockStructure), S_OK);
+    }
+    const std::string before = XmlWithIds(c.Get());
+    const std::string undoBefore = NewestUndoText(c.Get());
+    VARIANT arg = zem::test::UnknownVariant(pin->Unknown());
+    ComPtr<IDataObject> data;
+    EXPECT_EQ(Actions(c.Get())->get_DragDropData(arg, &data), E_FAIL);
+    EXPECT_FALSE(data);
+    EXPECT_EQ(Part(c.Get())->DragElementPart(), nullptr);
+    EXPECT_EQ(XmlWithIds(c.Get()), before);
+    EXPECT_EQ(NewestUndoText(c.Get()), undoBefore);
+    VariantClear(&arg);
   }
 }
 
