@@ -204,6 +204,23 @@ TEST(ClipboardCondition, TheWholeConditionIsNotCutAndNeitherItNorASelectionTakes
   }
 }
 
+// The condition hands out no sub-condition of its elements (a copy of a
+// selection is the way to one): E_NOTIMPL without error information, for
+// every argument, the out pointer cleared.
+TEST(ClipboardCondition, SubConditionIsNotImplemented) {
+  ComPtr<ICondition3> c = KopCondition("A1 := E1 AND E2");
+  ElementArray selection({ElementByLabel(c.Get(), "E1")}, false);
+  const tk::com::Variant one(static_cast<IUnknown*>(ElementByLabel(c.Get(), "E2")->Unknown()));
+  for (const VARIANT* arg : {static_cast<const VARIANT*>(&one), &selection.Get()}) {
+    zem::test::LastErrorText();  // clears what an earlier call left
+    ComPtr<ICondition3> sub(c.Get());
+    EXPECT_EQ(c->get_SubCondition(*arg, &sub), E_NOTIMPL);
+    EXPECT_FALSE(sub);
+    EXPECT_EQ(zem::test::LastErrorText(), "<none>");
+  }
+  EXPECT_EQ(c->get_SubCondition(Empty(), nullptr), E_NOTIMPL);
+}
+
 // ---- a LAD pin dragged through the condition ---------------------------------------------
 
 // The R input of an SR box, fed by the row `feed` (made by a paste) unless
