@@ -713,4 +713,37 @@ TEST(ClipboardCondition, UndoTextsOfSingleElementCuts) {
   }
 }
 
+
+// A network read without ids (its elements have none) comes back exactly,
+// ids included, on undo and redo of an edit: a snapshot gives an element
+// without id none again instead of a new provisional id.
+TEST(ClipboardCondition, ANetworkReadWithoutIdsComesBackExactlyOnUndoAndRedo) {
+  const char* xml =
+      "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><C IF=\"y\"><O N=\"E1\"/></C><C><O N=\"E2\"/></C><C><O N=\"E3\"/></C>"
+      "</AN></LI><I><O N=\"A1\"/></I></A></Z9></DC>";
+  for (const bool fbd : {false, true}) {
+    SCOPED_TRACE(fbd ? "FBD" : "LAD");
+    ComPtr<ICondition3> c;
+    ASSERT_EQ(CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
+    if (fbd) {
+      ASSERT_EQ(c->put_Language(zemFUP), S_OK);
+    }
+    ASSERT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(zem::test::kShortCore), Bstr(xml)), S_OK);
+    const std::string before = XmlWithIds(c.Get());
+    CElement* e2 = ElementByLabel(c.Get(), "E2");
+    ASSERT_NE(e2, nullptr);
+    if (auto* pin = dynamic_cast<CFupConnect*>(e2)) {
+      // FBD: the input's operand text changes.
+      ASSERT_EQ(pin->Operand()->put_Text(Bstr("E9")), S_OK);
+    } else {
+      ElementArray one({e2}, false);
+      ComPtr<IConditionElement> next;
+      ASSERT_EQ(c->RemoveManyEx(one.Get(), &next), S_OK);
+    }
+    const std::string after = XmlWithIds(c.Get());
+    ASSERT_NE(after, before);
+    ExpectUndoRedo(c.Get(), before, after);
+  }
+}
+
 }  // namespace clipboard_condition_test
