@@ -494,6 +494,8 @@ const GateRow kGateRows[] = {
 TEST(SubConditionPaste, PreConnectedNetworksAndTheTypeRestriction) {
   for (const GateRow& row : kGateRows) {
     for (const bool asXml : {false, true}) {
+      // Condition XML is not pasted at the start and open elements, where
+      // such a network goes: condition data only.
       if (asXml && row.preConnected) continue;
       SCOPED_TRACE(std::string(row.what) + (asXml ? " (XML)" : " (condition)"));
       ComPtr<ICondition3> c = Kop(row.start);
