@@ -15,6 +15,7 @@
 #include "condition/model/element.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
@@ -597,6 +598,18 @@ ComPtr<IClipboardActions> OneElement(CCondition* c, const VARIANT& v) {
   return SUCCEEDED(hr) ? actions : nullptr;
 }
 bool IsOneElement(const VARIANT& v) { return v.vt == VT_UNKNOWN && v.punkVal; }
+// The clipboard actions of an element of the condition; null for none or
+// for an element that is not (or no longer) part of it. The pointer is
+// compared only, never followed, until it is known to be a member.
+ComPtr<IClipboardActions> MemberActions(CCondition* c, CElement* e) {
+  if (!e) return nullptr;
+  const CCondElemIterator members(c);
+  if (std::find(members.Elements().begin(), members.Elements().end(), e) == members.Elements().end()) return nullptr;
+  ComPtr<IClipboardActions> actions;
+  // The smart pointer is filled at the end of the statement.
+  const HRESULT hr = e->Unknown()->QueryInterface(IClipboardActions::iid, actions.PutVoid());
+  return SUCCEEDED(hr) ? actions : nullptr;
+}
 bool ReadLocked(const ComPtr<IClipboardActions>& a) {
   CElement* e = a ? ElementOf(a.Get()) : nullptr;
   return e && (e->LockOptions() & zemLockElemNoRead) != 0;
@@ -682,8 +695,8 @@ bool CCondition::PastedXml(LONG format, const VARIANT& data, std::string* xml) {
 
 bool CCondition::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) {
   if (insertMode != zemAppend || workMode_ != zemEdit || IsStructureLocked()) return false;
-  // Only a condition without content takes a whole network; pasting into a
-  // network comes with the insert commands.
+  // A network dropped onto the condition itself goes only into a condition
+  // without content; everything else is pasted or dropped at an element.
   VARIANT_BOOL empty = VARIANT_FALSE;
   get_IsExpressionEmpty(&empty);
   if (!empty) return false;
@@ -701,7 +714,7 @@ HRESULT CCondition::PasteHere(LONG format, const VARIANT& data, LONG insertMode,
   if (format == ZemClipboardFormat(kZemFormatCondition) && insertMode != zemAppend) return E_FAIL;
   VARIANT_BOOL empty = VARIANT_FALSE;
   get_IsExpressionEmpty(&empty);
-  // A network with content takes pasted conditions at its elements only.
+  // A network with content takes dropped conditions at its elements only.
   if (!empty) return S_FALSE;
   std::string xml;
   if (!PastedXml(format, data, &xml)) return S_OK;  // refused by the check: nothing pasted
@@ -760,18 +773,14 @@ HRESULT CCondition::CanCut(VARIANT selection, VARIANT_BOOL* pb) {
     *pb = VARIANT_FALSE;
     if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, selection);
       return element ? element->CanCut(VARIANT{}, pb) : S_FALSE;
     }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-      return SelectionCanCut(selection, pb);
-    }
-    *pb = Vb(kind == Selection::kThis && start_ && workMode_ == zemEdit && !IsStructureLocked());
-    return *pb ? S_OK : S_FALSE;
+    if (kind == Selection::kMany) return SelectionCanCut(selection, pb);
+    // The whole condition is cut through its start element.
+    return S_FALSE;
   });
 }
 
@@ -782,7 +791,6 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     *pp = nullptr;
     if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(*selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, *selection);
       if (!element) return S_FALSE;
       VARIANT left{};
@@ -793,14 +801,8 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     }
     const Selection kind = KindOf(*selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-      return SelectionCut(selection, pp);
-    }
-    if (!start_) return S_FALSE;
-    const HRESULT hr = CutCondition(pp);
-    if (hr == S_OK) VariantClear(selection);
-    return hr;
+    if (kind == Selection::kMany) return SelectionCut(selection, pp);
+    return S_FALSE;  // no data for the whole condition, nothing removed
   });
 }
 
@@ -829,15 +831,13 @@ HRESULT CCondition::CanPaste(VARIANT selection, LONG format, VARIANT data, Inser
     if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (mode != zemAppend && mode != zemReplace) return E_INVALIDARG;
     if (IsOneElement(selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, selection);
       return element ? element->CanPaste(VARIANT{}, format, data, mode, pb) : S_FALSE;
     }
-    const Selection kind = KindOf(selection);
-    if (kind == Selection::kBad) return E_INVALIDARG;
-    if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
-    *pb = Vb(kind == Selection::kThis && CanPasteHere(format, data, mode));
-    return *pb ? S_OK : S_FALSE;
+    if (KindOf(selection) == Selection::kBad) return E_INVALIDARG;
+    // Pastes go to an element: into an empty network at its start element
+    // or its empty coil or assignment.
+    return S_FALSE;
   });
 }
 
@@ -850,7 +850,6 @@ HRESULT CCondition::Paste(VARIANT* selection, LONG format, VARIANT data, InsertM
         (mode != zemAppend && mode != zemReplace))
       return E_INVALIDARG;
     if (IsOneElement(*selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, *selection);
       if (!element) return S_FALSE;
       ComPtr<CCondition> keepAlive(this);
@@ -860,13 +859,8 @@ HRESULT CCondition::Paste(VARIANT* selection, LONG format, VARIANT data, InsertM
       VariantClear(&left);
       return hr;
     }
-    const Selection kind = KindOf(*selection);
-    if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany) return S_FALSE;
-    ComPtr<CCondition> keepAlive(this);
-    const HRESULT hr = PasteHere(format, data, mode, 0);
-    if (hr == S_OK) VariantClear(selection);
-    return hr;
+    if (KindOf(*selection) == Selection::kBad) return E_INVALIDARG;
+    return S_FALSE;  // neither the whole condition nor a selection takes a paste
   });
 }
 
@@ -878,7 +872,13 @@ HRESULT CCondition::get_AllowedDragEffects(VARIANT selection, LONG* p) {
     if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(selection)) {
       ComPtr<IClipboardActions> element = OneElement(this, selection);
-      return element ? element->get_AllowedDragEffects(VARIANT{}, p) : S_FALSE;
+      if (!element) return S_FALSE;
+      // A LAD pin whose drag has begun: what is dragged is the end of the row
+      // that fed it.
+      if (IsKopPin(ElementOf(element.Get())))
+        if (ComPtr<IClipboardActions> end = MemberActions(this, DragElementPart()))
+          return end->get_AllowedDragEffects(VARIANT{}, p);
+      return element->get_AllowedDragEffects(VARIANT{}, p);
     }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
@@ -918,7 +918,23 @@ HRESULT CCondition::get_DragDropData(VARIANT selection, IDataObject** pp) {
     ComPtr<IClipboardActions> element = OneElement(this, selection);
     if (!element) return S_OK;
     if (ReadLocked(element)) return S_FALSE;
-    SetDragElement(ElementOf(element.Get()));
+    CElement* dragged = ElementOf(element.Get());
+    if (IsKopPin(dragged)) {
+      // Dragging a pin drags the row that feeds it away from it: the wire
+      // comes off (one undoable removal) and the end of the open branch it
+      // leaves is what is dragged. A pin without a feeding row has nothing
+      // to drag (and its removal would change nothing).
+      auto* pin = dynamic_cast<CKopConnect*>(dragged);
+      if (!pin || !pin->IsConnected()) return E_FAIL;
+      ComPtr<CCondition> keepAlive(this);
+      ComPtr<IConditionElement> end;
+      const HRESULT removed = RemoveManyEx(selection, &end);
+      if (FAILED(removed)) return removed;
+      element = end ? MemberActions(this, ElementOf(end.Get())) : nullptr;
+      if (!element) return E_FAIL;
+      dragged = ElementOf(element.Get());
+    }
+    SetDragElement(dragged);
     return element->get_DragDropData(VARIANT{}, pp);
   });
 }
@@ -962,15 +978,11 @@ HRESULT CCondition::Dropped(LONG effect, VARIANT selection, IConditionElement** 
       // it has nothing left to do. The pointer is compared only, never
       // followed, until it is known to be an element of the network.
       SetDragElement(nullptr);
-      const CCondElemIterator members(this);
-      if (std::find(members.Elements().begin(), members.Elements().end(), dragged) == members.Elements().end()) {
+      ComPtr<IClipboardActions> element = MemberActions(this, dragged);
+      if (!element) {
         dragInProgress_ = false;
         return S_OK;
       }
-      ComPtr<IUnknown> keep(dragged->Unknown());
-      ComPtr<IClipboardActions> element;
-      const HRESULT found = keep->QueryInterface(IClipboardActions::iid, element.PutVoid());
-      if (FAILED(found) || !element) return E_FAIL;
       return element->Dropped(effect, VARIANT{}, ppElem);
     }
     if (KindOf(selection) == Selection::kMany) return SelectionDropped(effect, selection, ppElem);

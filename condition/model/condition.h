@@ -248,6 +248,7 @@ class CCondition final
   // network is left as it was.
   HRESULT ReadXmlWithOptions(const std::string& xml, LONG options, bool xmlPaste);
   void SetInUndo(bool flag) { inUndo_ = flag; }
+  bool InUndo() const { return inUndo_; }
   // Reads without the checks against the element descriptions.
   void SetXmlCheckOff(bool flag) { xmlCheckOff_ = flag; }
   CUndoManager* UndoManagerObject();

@@ -707,6 +707,9 @@ struct Pasted {
   ComPtr<CCondition> trial;
   PastedConditionInfo info;
   bool refusedByCheck = false;
+  // The pasted network in the long form (whatever form the text came in):
+  // what the type restriction looks at.
+  std::string longXml;
 };
 
 HRESULT ReadPasted(CCondition* target, LONG format, const VARIANT& data, Pasted* out) {
@@ -756,6 +759,8 @@ HRESULT ReadPasted(CCondition* target, LONG format, const VARIANT& data, Pasted*
       !out->trial->HasStartElement())
     return E_FAIL;
   out->info.start = out->trial->StartElementPart();
+  tk::com::Bstr longForm;
+  if (SUCCEEDED(out->trial->GetXmlString(zemXMLNoIDs, &longForm))) out->longXml = tk::com::BstrToUtf8(longForm);
   if (IsXmlFormat(format)) {
     SHORT count = 0;
     out->trial->get_ActElementCount(&count);
@@ -793,9 +798,38 @@ CElement* PreConnectReference(CElement* reference) {
   return reference;
 }
 
+// LAD: whether `reference` starts a plain chain, where a pasted network
+// whose box inputs are fed by logic may go: an element without left, upper
+// and lower neighbour (the start element), or one whose column tops out at
+// the open element right after the start element. An element in a lower
+// row with a left neighbour counts as well.
+bool IsPlainChainStart(CElement* reference) {
+  if (!HasKopNavigator(reference)) return false;
+  if (!reference->left && !reference->up && !reference->down) return true;
+  bool lowerRowWithLeft = false;
+  CElement* top = reference;
+  if (reference->up) {
+    lowerRowWithLeft = reference->left != nullptr;
+    top = ColumnTop(reference);
+  }
+  if (IsKopOpen(top) && top->left && !top->left->left && !top->left->up && !top->left->down) return true;
+  return lowerRowWithLeft;
+}
+
+// LAD: a pasted network with function boxes, midlines or negations (in
+// any form of the XML: BOX, BOXCONTACT, MIDLINE, NOT) goes only where
+// function elements may stand.
+bool KopTypesAllowed(CElement* reference, const Pasted& pasted) {
+  if (reference->Condition()->GetLanguage() != zemKOP) return true;
+  const std::string& xml = pasted.longXml;
+  const bool restricted = xml.find("BOX") != std::string::npos || xml.find("MIDLINE") != std::string::npos ||
+                          xml.find("NOT") != std::string::npos;
+  return !restricted || KopIsTypeAllowed(reference, zemFunctionElement);
+}
+
 bool RulesAllow(CElement* reference, const Pasted& pasted) {
   if (reference->Condition()->GetLanguage() == zemFUP) return FupCanInsertSubCondition(reference, 0, pasted.info);
-  return KopCanInsertSubCondition(reference, 0, pasted.info.start);
+  return KopTypesAllowed(reference, pasted) && KopCanInsertSubCondition(reference, 0, pasted.info.start);
 }
 
 // The reference for a paste, with every refusal that the rules give
@@ -809,7 +843,14 @@ CElement* ResolveReference(CElement* target, LONG format, LONG insertMode, const
   if (IsConditionFormat(format) && insertMode == zemReplace) return nullptr;
   *refusal = S_OK;
   if (condition->IsStructureLocked() || condition->IsClone()) return nullptr;
-  if (pasted.info.preConnect && condition->GetLanguage() == zemKOP) reference = PreConnectReference(reference);
+  if (pasted.info.preConnect && condition->GetLanguage() == zemKOP) {
+    // Only at the start of a plain chain, as the paste test says.
+    if (!IsPlainChainStart(reference)) {
+      *refusal = S_FALSE;
+      return nullptr;
+    }
+    reference = PreConnectReference(reference);
+  }
   if (!reference || pasted.info.elementCount == 0) return nullptr;
   if (!RoomFor(condition, pasted.info)) {
     condition->FireReportProblem(zemMaxOpReached, "", 0);
@@ -834,6 +875,10 @@ bool CanPasteSubCondition(CElement* target, LONG format, const VARIANT& data, LO
   CElement* reference = PasteReference(target, allowShift);
   if (!reference) return false;
   if (pasted.info.preConnect && condition->GetLanguage() == zemKOP) {
+    // A network whose box inputs are fed by logic goes only to the start of
+    // a plain chain; the paste then moves to where that chain begins, and
+    // the rules below must allow it there too (the paste would refuse).
+    if (!IsPlainChainStart(reference)) return false;
     reference = PreConnectReference(reference);
     if (!reference) return false;
   }
@@ -853,6 +898,7 @@ HRESULT PasteSubCondition(CElement* target, LONG format, const VARIANT& data, LO
   HRESULT refusal = S_OK;
   CElement* reference = ResolveReference(target, format, insertMode, pasted, &refusal);
   if (!reference) return refusal;
+  if (!KopTypesAllowed(reference, pasted)) return S_FALSE;
   // The pasted network, read into this condition but not linked in.
   DetachedNetwork sub;
   if (FAILED(condition->ParseForPaste(zemXMLNoIDs, pasted.xml, &sub))) return E_FAIL;

@@ -11,6 +11,7 @@
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
 #include "condition/model/sub_condition.h"
@@ -125,6 +126,190 @@ TEST(ClipboardCondition, TheWholeConditionAnswers) {
     EXPECT_EQ(actions->get_AllowedDragEffects(Empty(), &effects), E_FAIL);
     EXPECT_EQ(actions->get_DragDropData(Empty(), &data), E_FAIL);
     EXPECT_EQ(XmlWithIds(c.Get()), before);
+  }
+}
+
+// The whole condition is neither cut nor pasted into, and a selection takes
+// no paste; a selection of a structure-locked condition is not cut. None of
+// these changes the network or records a step (the start element and the
+// empty coil or assignment take cut and paste, clipboard_test).
+TEST(ClipboardCondition, TheWholeConditionIsNotCutAndNeitherItNorASelectionTakesAPaste) {
+  struct Row {
+    const char* what;
+    bool fbd;
+    const char* network;
+    bool selection;  // E1 as a selection, else the whole condition
+    bool locked;
+    HRESULT canCut, cut, canPaste, paste;
+  } rows[] = {
+      {"LAD, the whole condition", false, "A1 := E1 AND E2", false, false, S_FALSE, S_FALSE, S_FALSE, S_FALSE},
+      {"LAD, an empty network", false, "", false, false, S_FALSE, S_FALSE, S_FALSE, S_FALSE},
+      {"FBD, the whole condition", true, "A1(=) := E1 AND E2", false, false, S_FALSE, S_FALSE, S_FALSE, S_FALSE},
+      {"LAD, a selection takes no paste", false, "A1 := E1 AND E2", true, false, S_OK, S_OK, S_FALSE, S_FALSE},
+      {"FBD, a selection takes no paste", true, "A1(=) := E1 AND E2", true, false, S_OK, S_OK, S_FALSE, S_FALSE},
+      {"LAD, a selection under a structure lock", false, "A1 := E1 AND E2", true, true, S_FALSE, S_FALSE, S_FALSE,
+       S_FALSE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ComPtr<ICondition3> c = row.fbd ? zem::test::FupCondition(row.network) : KopCondition(row.network);
+    if (!*row.network) {
+      ASSERT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(zem::test::kShortCore),
+                                Bstr(zem::test::kEmptyNetworkXml)),
+                S_OK);
+    }
+    if (row.locked) {
+      ASSERT_EQ(c->put_Lock(zemLockStructure), S_OK);
+    }
+    ComPtr<IClipboardActions> actions = Actions(c.Get());
+    ComPtr<ICondition3> pasted = KopCondition("E5 AND E6");
+    const std::string before = XmlWithIds(c.Get());
+    const auto argument = [&]() {
+      tk::com::Variant v;
+      if (row.selection) {
+        CElement* e1 = ElementByLabel(c.Get(), "E1");
+        if (auto* pin = dynamic_cast<CFupConnect*>(e1)) e1 = pin->OwnerBox();
+        ElementArray one({e1}, false);
+        VariantCopy(&v, &one.Get());
+      }
+      return v;
+    };
+    // The pastes first: a cut of the selection that is allowed comes last.
+    for (const bool asXml : {false, true}) {
+      const LONG format = asXml ? ZemClipboardFormat(kZemFormatXml) : ZemClipboardFormat(kZemFormatCondition);
+      const tk::com::Variant data = asXml ? tk::com::Variant(zem::test::XmlWithIds(pasted.Get()))
+                                          : tk::com::Variant(static_cast<IUnknown*>(pasted.Get()));
+      tk::com::Variant arg = argument();
+      VARIANT_BOOL can = VARIANT_TRUE;
+      EXPECT_EQ(actions->CanPaste(arg, format, data, zemAppend, &can), row.canPaste);
+      EXPECT_EQ(can, row.canPaste == S_OK ? VARIANT_TRUE : VARIANT_FALSE);
+      EXPECT_EQ(actions->Paste(&arg, format, data, zemAppend), row.paste);
+      EXPECT_EQ(XmlWithIds(c.Get()), before);
+    }
+    tk::com::Variant arg = argument();
+    VARIANT_BOOL can = VARIANT_FALSE;
+    EXPECT_EQ(actions->CanCut(arg, &can), row.canCut);
+    EXPECT_EQ(can, row.canCut == S_OK ? VARIANT_TRUE : VARIANT_FALSE);
+    ComPtr<IDataObject> data;
+    EXPECT_EQ(actions->Cut(&arg, &data), row.cut);
+    EXPECT_EQ(static_cast<bool>(data), row.cut == S_OK);
+    if (row.cut == S_OK) {
+      EXPECT_NE(XmlWithIds(c.Get()), before);
+      ExpectUndoRedo(c.Get(), before, XmlWithIds(c.Get()));
+    } else {
+      EXPECT_EQ(XmlWithIds(c.Get()), before);
+      EXPECT_EQ(NewestUndoText(c.Get()), "<none>");
+      EXPECT_EQ(arg.vt, row.selection ? VT_ARRAY | VT_UNKNOWN : VT_EMPTY) << "the argument is left as it was";
+    }
+  }
+}
+
+// The condition hands out no sub-condition of its elements (a copy of a
+// selection is the way to one): E_NOTIMPL without error information, for
+// every argument, the out pointer cleared.
+TEST(ClipboardCondition, SubConditionIsNotImplemented) {
+  ComPtr<ICondition3> c = KopCondition("A1 := E1 AND E2");
+  ElementArray selection({ElementByLabel(c.Get(), "E1")}, false);
+  const tk::com::Variant one(static_cast<IUnknown*>(ElementByLabel(c.Get(), "E2")->Unknown()));
+  for (const VARIANT* arg : {static_cast<const VARIANT*>(&one), &selection.Get()}) {
+    zem::test::LastErrorText();  // clears what an earlier call left
+    ComPtr<ICondition3> sub(c.Get());
+    EXPECT_EQ(c->get_SubCondition(*arg, &sub), E_NOTIMPL);
+    EXPECT_FALSE(sub);
+    EXPECT_EQ(zem::test::LastErrorText(), "<none>");
+  }
+  EXPECT_EQ(c->get_SubCondition(Empty(), nullptr), E_NOTIMPL);
+}
+
+// ---- a LAD pin dragged through the condition ---------------------------------------------
+
+// The R input of an SR box, fed by the row `feed` (made by a paste) unless
+// `feed` is empty.
+CElement* SrInputR(ICondition3* c, const char* feed) {
+  CElement* r = nullptr;
+  for (CElement* e : CCondElemIterator(Part(c), true)) {
+    auto* box = dynamic_cast<CKopBox*>(e);
+    if (!box || !box->Inputs()) continue;
+    for (const auto& pin : box->Inputs()->Pins())
+      if (pin->GetPinName() == "R") r = pin.Get();
+  }
+  if (!r || !*feed) return r;
+  ComPtr<ICondition3> row = KopCondition(feed);
+  VARIANT arg = zem::test::UnknownVariant(row.Get());
+  VARIANT left = Empty();
+  EXPECT_EQ(Actions(r)->Paste(&left, ZemClipboardFormat(kZemFormatCondition), arg, zemAppend), S_OK);
+  VariantClear(&left);
+  VariantClear(&arg);
+  return r;
+}
+
+// Dragging a LAD pin that a row feeds pulls the wire off the pin (one
+// undoable step) and drags the end of the open branch that the row leaves;
+// the condition's effects for the pin are then that end's. A pin without a
+// feeding row, or one of a locked condition, hands out nothing and changes
+// nothing.
+TEST(ClipboardCondition, ADraggedLadPinDragsItsFeedingRowAway) {
+  const char* sr = "FUNCTION ( SR, INSTANCE := M1, S := a, Q := , R := e )";
+  {
+    ComPtr<ICondition3> c = KopCondition(sr);
+    CElement* pin = SrInputR(c.Get(), "c AND d");
+    ASSERT_NE(pin, nullptr);
+    ASSERT_TRUE(static_cast<CKopConnect*>(pin)->IsConnected());
+    const std::string before = XmlWithIds(c.Get());
+    ComPtr<IClipboardActions> actions = Actions(c.Get());
+    VARIANT arg = zem::test::UnknownVariant(pin->Unknown());
+    LONG effects = 0;
+    EXPECT_EQ(actions->get_AllowedDragEffects(arg, &effects), S_OK);
+    EXPECT_EQ(effects, kCopy | kMove) << "the pin's own, before the drag";
+    ComPtr<IDataObject> data;
+    ASSERT_EQ(actions->get_DragDropData(arg, &data), S_OK) << zem::test::LastErrorText();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(zem::test::DataFormats(data.Get()), std::vector<CLIPFORMAT>{ZemClipboardFormat(kZemFormatOpenBranch)});
+    // The wire is off: the pin holds an operand again, the row ends in an
+    // open branch, which is the condition's drag element.
+    EXPECT_FALSE(static_cast<CKopConnect*>(pin)->IsConnected());
+    CElement* end = Part(c.Get())->DragElementPart();
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(IsKopOpenBranch(end));
+    EXPECT_EQ(OpenBranchData(data.Get()).As<IConditionElement>() != nullptr, true);
+    EXPECT_EQ(NewestUndoText(c.Get()), "KOP-Element löschen");
+    const std::string after = XmlWithIds(c.Get());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(actions->get_AllowedDragEffects(arg, &effects), S_OK);
+    EXPECT_EQ(effects, kLink) << "the end of the branch is linked where it is dropped";
+    // The drag ends where it began: the drag element lets go, the step stays.
+    ComPtr<IConditionElement> left;
+    EXPECT_EQ(actions->Dropped(0, arg, &left), S_OK);
+    EXPECT_EQ(Part(c.Get())->DragElementPart(), nullptr);
+    EXPECT_FALSE(Part(c.Get())->IsDragInProgress());
+    EXPECT_EQ(XmlWithIds(c.Get()), after);
+    // The newest step (the feeding row's paste is the one before it).
+    ComPtr<IZemUndoManager> undo;
+    ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+    ASSERT_EQ(undo->Undo(1), S_OK);
+    EXPECT_EQ(XmlWithIds(c.Get()), before);
+    ASSERT_EQ(undo->Redo(1), S_OK);
+    EXPECT_EQ(XmlWithIds(c.Get()), after);
+    VariantClear(&arg);
+  }
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "locked" : "a pin without feeding row");
+    ComPtr<ICondition3> c = KopCondition(sr);
+    CElement* pin = SrInputR(c.Get(), locked ? "c" : "");
+    ASSERT_NE(pin, nullptr);
+    if (locked) {
+      ASSERT_EQ(c->put_Lock(zemLockStructure), S_OK);
+    }
+    const std::string before = XmlWithIds(c.Get());
+    const std::string undoBefore = NewestUndoText(c.Get());
+    VARIANT arg = zem::test::UnknownVariant(pin->Unknown());
+    ComPtr<IDataObject> data;
+    EXPECT_EQ(Actions(c.Get())->get_DragDropData(arg, &data), E_FAIL);
+    EXPECT_FALSE(data);
+    EXPECT_EQ(Part(c.Get())->DragElementPart(), nullptr);
+    EXPECT_EQ(XmlWithIds(c.Get()), before);
+    EXPECT_EQ(NewestUndoText(c.Get()), undoBefore);
+    VariantClear(&arg);
   }
 }
 
@@ -525,6 +710,39 @@ TEST(ClipboardCondition, UndoTextsOfSingleElementCuts) {
     data = nullptr;
     ASSERT_EQ(Actions(d.Get())->Cut(&arg, &data), S_OK) << zem::test::LastErrorText();
     EXPECT_EQ(NewestUndoText(d.Get()), fbd ? "FUP-Element löschen" : "KOP-Element löschen");
+  }
+}
+
+
+// A network read without ids (its elements have none) comes back exactly,
+// ids included, on undo and redo of an edit: a snapshot gives an element
+// without id none again instead of a new provisional id.
+TEST(ClipboardCondition, ANetworkReadWithoutIdsComesBackExactlyOnUndoAndRedo) {
+  const char* xml =
+      "<DC Co=\"\"><Z9><A N=\"=\"><LI><AN><C IF=\"y\"><O N=\"E1\"/></C><C><O N=\"E2\"/></C><C><O N=\"E3\"/></C>"
+      "</AN></LI><I><O N=\"A1\"/></I></A></Z9></DC>";
+  for (const bool fbd : {false, true}) {
+    SCOPED_TRACE(fbd ? "FBD" : "LAD");
+    ComPtr<ICondition3> c;
+    ASSERT_EQ(CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
+    if (fbd) {
+      ASSERT_EQ(c->put_Language(zemFUP), S_OK);
+    }
+    ASSERT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(zem::test::kShortCore), Bstr(xml)), S_OK);
+    const std::string before = XmlWithIds(c.Get());
+    CElement* e2 = ElementByLabel(c.Get(), "E2");
+    ASSERT_NE(e2, nullptr);
+    if (auto* pin = dynamic_cast<CFupConnect*>(e2)) {
+      // FBD: the input's operand text changes.
+      ASSERT_EQ(pin->Operand()->put_Text(Bstr("E9")), S_OK);
+    } else {
+      ElementArray one({e2}, false);
+      ComPtr<IConditionElement> next;
+      ASSERT_EQ(c->RemoveManyEx(one.Get(), &next), S_OK);
+    }
+    const std::string after = XmlWithIds(c.Get());
+    ASSERT_NE(after, before);
+    ExpectUndoRedo(c.Get(), before, after);
   }
 }
 

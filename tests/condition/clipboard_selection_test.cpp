@@ -64,13 +64,9 @@ std::string PastedText(IDataObject* data, ConditionConstants language) {
   const std::string xml = zem::test::DataXml(data);
   ComPtr<ICondition3> target = KopCondition("");
   if (language == zemFUP) target->put_Language(zemFUP);
-  ComPtr<IClipboardActions> actions = ActionsOf(target.Get());
-  VARIANT none;
-  VariantInit(&none);
   VARIANT text = zem::test::BstrVariant(xml);
-  const HRESULT hr = actions->Paste(&none, ZemClipboardFormat(kZemFormatXml), text, zemAppend);
+  const HRESULT hr = zem::test::PasteIntoEmptyNetwork(target.Get(), ZemClipboardFormat(kZemFormatXml), text);
   VariantClear(&text);
-  VariantClear(&none);
   if (hr != S_OK) return "<paste " + std::to_string(hr) + ">";
   return TextOf(target.Get());
 }

@@ -553,20 +553,25 @@ TEST_F(FupOpsTest, ClonesLackingTheirOperandAreDiscarded) {
 
 // ---- the clipboard --------------------------------------------------------------------------
 
-// Pastes the condition XML of `data` into a new, empty FBD condition.
-ComPtr<ICondition3> PasteIntoEmptyFbd(IDataObject* data) {
+// The condition XML of `data` in a new FBD condition: pasted into its
+// empty network where an element of it takes the paste (logic at the empty
+// assignment's input, a network with a real target in place of the empty
+// assignment); a lone assignment or a lone input, which no element of an
+// empty network takes, read as the document it is. `pasted` tells which.
+ComPtr<ICondition3> PasteIntoEmptyFbd(IDataObject* data, bool* pasted = nullptr) {
   ComPtr<ICondition3> target = NewCondition();
   EXPECT_EQ(target->put_Language(zemFUP), S_OK);
   VARIANT text;
   VariantInit(&text);
   text.vt = VT_BSTR;
   text.bstrVal = tk::com::Utf8ToBstr(test::DataXml(data));
-  VARIANT_BOOL can = VARIANT_FALSE;
-  ComPtr<IClipboardActions> actions = target.As<IClipboardActions>();
-  EXPECT_EQ(actions->CanPaste(Empty(), kXml, text, zemAppend, &can), S_OK);
-  EXPECT_EQ(can, VARIANT_TRUE);
-  VARIANT selection = Empty();
-  EXPECT_EQ(actions->Paste(&selection, kXml, text, zemAppend), S_OK);
+  const HRESULT hr = test::PasteIntoEmptyNetwork(target.Get(), kXml, text);
+  if (pasted) *pasted = hr == S_OK;
+  if (hr == S_FALSE) {
+    EXPECT_EQ(target->SetXmlString(static_cast<StringOptionsConstants>(0), text.bstrVal), S_OK);
+  } else {
+    EXPECT_EQ(hr, S_OK);
+  }
   VariantClear(&text);
   return target;
 }
@@ -585,16 +590,20 @@ TEST_F(FupOpsTest, CopiedElementsPasteAsTheSmallestNetwork) {
     const char* what;
     CElement* element;
     const char* text;  // of the pasted condition
+    bool pastes;       // an element of an empty network takes the XML
   } cases[] = {
       // The empty operand in place of the logic behind a pin reads back as
       // the placeholder.
-      {"logic box with the box behind it left out", and_, R"(#"E1.0"# AND #"??.?"# )"},
-      {"logic box", or_, R"(#"E1.1"# OR NOT #"E1.2"# )"},
-      {"assignment", coil_, R"(COIL ( =, #"A1.0"# ) :=#"??.?"# )"},
-      {"comparator", cmp, R"(COMPARE ( >=I, #"MW1"# , #"MW2"# ) )"},
-      {"function box", timer, "FUNCTION(S_IMPULS, INSTANCE := #\"T1\"# , S := #\"E4.0\"# , Q := , TW := "
-                              "#\"T#5S\"# , R := #\"...\"# , DUAL := #\"...\"# , DEZ := #\"...\"# )"},
-      {"negated pin", or_->Input(2), R"(NOT #"E1.2"# )"},
+      {"logic box with the box behind it left out", and_, R"(#"E1.0"# AND #"??.?"# )", true},
+      {"logic box", or_, R"(#"E1.1"# OR NOT #"E1.2"# )", true},
+      // A lone assignment and a lone input are no sub-condition.
+      {"assignment", coil_, R"(COIL ( =, #"A1.0"# ) :=#"??.?"# )", false},
+      {"comparator", cmp, R"(COMPARE ( >=I, #"MW1"# , #"MW2"# ) )", true},
+      {"function box", timer,
+       "FUNCTION(S_IMPULS, INSTANCE := #\"T1\"# , S := #\"E4.0\"# , Q := , TW := "
+       "#\"T#5S\"# , R := #\"...\"# , DUAL := #\"...\"# , DEZ := #\"...\"# )",
+       true},
+      {"negated pin", or_->Input(2), R"(NOT #"E1.2"# )", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -604,7 +613,9 @@ TEST_F(FupOpsTest, CopiedElementsPasteAsTheSmallestNetwork) {
     ASSERT_EQ(Actions(c.element)->Copy(Empty(), &data), S_OK);
     ASSERT_TRUE(data);
     EXPECT_EQ(test::DataFormats(data.Get()), (std::vector<CLIPFORMAT>{kXml, kElementFormat}));
-    ComPtr<ICondition3> target = PasteIntoEmptyFbd(data.Get());
+    bool pasted = false;
+    ComPtr<ICondition3> target = PasteIntoEmptyFbd(data.Get(), &pasted);
+    EXPECT_EQ(pasted, c.pastes);
     EXPECT_EQ(TextOfCondition(target.Get()), c.text) << test::DataXml(data.Get());
     // The clone on the data is closed when the data go.
     ComPtr<IConditionElement> clone = test::DataElement(data.Get());

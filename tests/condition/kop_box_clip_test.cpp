@@ -159,13 +159,12 @@ TEST_F(KopBoxClipTest, CopiedBoxPastesAsTheSmallestNetwork) {
   ASSERT_TRUE(data);
   EXPECT_EQ(test::DataFormats(data.Get()), (std::vector<CLIPFORMAT>{kXml, kElementFormat}));
 
-  // The text on the clipboard pastes into an empty condition as the box
+  // The text on the clipboard pastes into an empty network as the box
   // alone behind the power rail (the empty coil behind a box writes
   // nothing); the logic in front of the box stays behind.
   ComPtr<ICondition3> target = NewCondition();
-  VARIANT selection = Empty();
   Arg text(test::DataXml(data.Get()));
-  ASSERT_EQ(target.As<IClipboardActions>()->Paste(&selection, kXml, text.v, zemAppend), S_OK);
+  ASSERT_EQ(test::PasteIntoEmptyNetwork(target.Get(), kXml, text.v), S_OK);
   EXPECT_EQ(ConditionXml(target.Get()),
             Doc("<BX N=\"TON\"><LI/><LO/><I><O N=\"T1\"/></I><IP><C><O N=\"T#5S\"/></C></IP>"
                 "<OP><O N=\"MD4\"/></OP></BX>"));

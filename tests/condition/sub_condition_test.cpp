@@ -431,6 +431,127 @@ TEST(SubConditionPaste, AtABoxInput) {
   VariantClear(&xml);
 }
 
+// ---- networks with boxes fed by logic, and the type restriction --------------------------
+
+// The SR box whose R input is fed by the row `feed` (made by a paste of its
+// own), behind the power rail and before the empty coil.
+ComPtr<ICondition3> PreConnected(const char* feed) {
+  ComPtr<ICondition3> c = Kop("FUNCTION ( SR, INSTANCE := M1, S := a, Q := , R := e )");
+  ComPtr<ICondition3> row = Kop(feed);
+  VARIANT arg = UnknownArg(row.Get());
+  VARIANT left;
+  VariantInit(&left);
+  EXPECT_EQ(Actions(BoxInput(c.Get(), "M1", "R"))->Paste(&left, ZemClipboardFormat(kZemFormatCondition), arg, zemAppend),
+            S_OK);
+  VariantClear(&left);
+  VariantClear(&arg);
+  return c;
+}
+
+struct GateRow {
+  const char* what;
+  const char* start;   // condition text of the network
+  const char* target;  // label of the selected element
+  bool preConnected;   // the pasted network has a box fed by logic, else `pasted`
+  const char* pasted;
+  bool incrementalCheck;
+  bool allowed;
+  const char* logic;  // afterwards (the short XML where there is no text)
+};
+
+const GateRow kGateRows[] = {
+    // A network whose box inputs are fed by logic goes only to the start of
+    // a plain chain (pasted as condition data).
+    {"fed box at the start element", "(E4 OR E5) AND E6", "start", true, nullptr, false, true,
+     R"(<DC Co=""><Z9><A N=""><LI><AN><OR><AN><BX N="SR"><LI><C IF="y"><O N="a"/></C></LI><LO/><I><O N="M1"/></I>)"
+     R"(<IP><C IF="y"><O N="c"/></C></IP></BX><C><O N="E4"/></C></AN><C IF="y"><O N="E5"/></C></OR><C><O N="E6"/></C>)"
+     R"(</AN></LI><OA/></A></Z9></DC>)"},
+    {"fed box at the open element after the start", "(E4 OR E5) AND E6", "open", true, nullptr, false, true,
+     R"(<DC Co=""><Z9><A N=""><LI><AN><OR><AN><BX N="SR"><LI><C IF="y"><O N="a"/></C></LI><LO/><I><O N="M1"/></I>)"
+     R"(<IP><C IF="y"><O N="c"/></C></IP></BX><C><O N="E4"/></C></AN><C IF="y"><O N="E5"/></C></OR><C><O N="E6"/></C>)"
+     R"(</AN></LI><OA/></A></Z9></DC>)"},
+    {"fed box in the middle of a row", "(E4 OR E5) AND E6", "E4", true, nullptr, false, false,
+     "(E4 OR E5 )AND E6"},
+    {"fed box at the end of a row", "(E4 OR E5) AND E6", "E6", true, nullptr, false, false, "(E4 OR E5 )AND E6"},
+    {"fed box after a contact", "E3 AND E6", "E3", true, nullptr, false, false, "E3 AND E6"},
+    {"plain logic after a contact", "E3 AND E6", "E3", false, "E1 AND E2", false, true, "E3 AND E1 AND E2 AND E6"},
+    // Boxes, midlines and negations go only where function elements may
+    // stand (under the incremental check: not inside a parallel branch that
+    // does not start at the rail).
+    {"a midline in a branch", "E3 AND (E4 OR E5) AND E6", "E4", false, "E1 AND MIDLINE ( P , M2 )", false, true,
+     "E3 AND (E4 AND E1 AND MIDLINE ( P, M2  ) OR E5 )AND E6"},
+    {"a midline in a branch under the incremental check", "E3 AND (E4 OR E5) AND E6", "E4", false,
+     "E1 AND MIDLINE ( P , M2 )", true, false, "E3 AND (E4 OR E5 )AND E6"},
+    {"a midline in series under the incremental check", "E3 AND (E4 OR E5) AND E6", "E6", false,
+     "E1 AND MIDLINE ( P , M2 )", true, true, "E3 AND (E4 OR E5 )AND E6 AND E1 AND MIDLINE ( P, M2  )"},
+    {"contacts in a branch under the incremental check", "E3 AND (E4 OR E5) AND E6", "E4", false, "E1 AND E2", true,
+     true, "E3 AND (E4 AND E1 AND E2 OR E5 )AND E6"},
+};
+
+// The paste test and the paste of condition data and of its XML agree on
+// every row; an accepted paste is one step that undo and redo take back
+// and forth exactly.
+TEST(SubConditionPaste, PreConnectedNetworksAndTheTypeRestriction) {
+  for (const GateRow& row : kGateRows) {
+    for (const bool asXml : {false, true}) {
+      // Condition XML is not pasted at the start and open elements, where
+      // such a network goes: condition data only.
+      if (asXml && row.preConnected) continue;
+      SCOPED_TRACE(std::string(row.what) + (asXml ? " (XML)" : " (condition)"));
+      ComPtr<ICondition3> c = Kop(row.start);
+      if (row.incrementalCheck) {
+        ASSERT_EQ(c->put_EnableIncrementalCheck(VARIANT_TRUE), S_OK);
+      }
+      ComPtr<ICondition3> source = row.preConnected ? PreConnected("c") : Kop(row.pasted);
+      VARIANT_BOOL pre = VARIANT_FALSE;
+      ASSERT_EQ(source->get_HasPreConnectFunction(&pre), S_OK);
+      ASSERT_EQ(pre == VARIANT_TRUE, row.preConnected);
+      LONG format = ZemClipboardFormat(kZemFormatCondition);
+      VARIANT data = UnknownArg(source.Get());
+      if (asXml) {
+        // The long form, as the clipboard carries it.
+        Bstr text;
+        ASSERT_EQ(source->GetXmlString(static_cast<StringOptionsConstants>(0), &text), S_OK);
+        VariantClear(&data);
+        data = BstrArg(tk::com::BstrToUtf8(text));
+        format = ZemClipboardFormat(kZemFormatXml);
+      }
+      const std::string before = XmlWithIds(c.Get());
+      CElement* at = Find(c.Get(), row.target);
+      ASSERT_NE(at, nullptr);
+      ComPtr<IClipboardActions> actions = Actions(at);
+      VARIANT_BOOL can = VARIANT_FALSE;
+      EXPECT_EQ(actions->CanPaste(VARIANT{}, format, data, zemAppend, &can), row.allowed ? S_OK : S_FALSE);
+      ComPtr<IConditionElement> dropAt;
+      VARIANT_BOOL canDrop = VARIANT_FALSE;
+      actions->CanDrop(format, data, VARIANT_TRUE, 1, &dropAt, &canDrop);
+      EXPECT_EQ(canDrop == VARIANT_TRUE, row.allowed);
+      EXPECT_EQ(XmlWithIds(c.Get()), before) << "the tests change nothing";
+      VARIANT selection;
+      VariantInit(&selection);
+      const HRESULT hr = actions->Paste(&selection, format, data, zemAppend);
+      // A network with a box fed by logic has no condition text: its XML.
+      const std::string logic = KopLogicText(c.Get());
+      EXPECT_EQ(logic == "<none>" ? Xml(c.Get()) : logic, row.logic);
+      EXPECT_EQ(KopLinkFaults(Part(c.Get())), "");
+      if (row.allowed) {
+        EXPECT_EQ(hr, S_OK) << zem::test::LastErrorText();
+        EXPECT_EQ(UndoText(c.Get()), "KOP-Elemente einfügen");
+        ComPtr<ICondition3> back = Kop("");
+        ASSERT_EQ(back->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(Xml(c.Get()))), S_OK);
+        EXPECT_EQ(WithoutBranchRefs(Xml(back.Get())), WithoutBranchRefs(Xml(c.Get())));
+        ExpectUndoRedo(c.Get(), before, XmlWithIds(c.Get()));
+      } else {
+        EXPECT_EQ(hr, S_FALSE);
+        EXPECT_EQ(XmlWithIds(c.Get()), before);
+        EXPECT_EQ(UndoText(c.Get()), "<none>");
+      }
+      VariantClear(&selection);
+      VariantClear(&data);
+    }
+  }
+}
+
 // Every element of a few networks with branches and boxes: where the test
 // allows the paste, the paste links the network soundly and undo gives the
 // exact network back; where it refuses, the paste changes nothing.
