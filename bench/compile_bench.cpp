@@ -25,6 +25,15 @@ namespace {
 constexpr int kAutTypeSfc = 1138951;
 constexpr int32_t kLargest = 250;
 
+// Set by every run that ends in an error, so that the program fails (and
+// the test run of the benchmark with it), not only prints the error.
+bool g_failed = false;
+
+void Fail(benchmark::State& state, const std::string& text) {
+  g_failed = true;
+  state.SkipWithError(text.c_str());
+}
+
 std::string Bit(const char* area, int n) { return std::string(area) + std::to_string(n / 8) + "." + std::to_string(n % 8); }
 
 // The chart: S1 ... Sn with T1 ... Tn between them and a jump back to S1. Conditions of an input and a comparison; actions N, S, R, D and a
@@ -124,7 +133,7 @@ class Project {
 void BM_CompileChart(benchmark::State& state) {
   Project project;
   if (project.handle() <= 0) {
-    state.SkipWithError("no compiler instance on the temporary project");
+    Fail(state, "no compiler instance on the temporary project");
     return;
   }
   tkcomp_test::Chart chart;
@@ -141,14 +150,14 @@ void BM_CompileChart(benchmark::State& state) {
     for (int32_t i = 0; i < n && i < 8; ++i)
       text += " message " + std::to_string(m[i].number) + " at " + std::to_string(m[i].location) + "/" +
               std::to_string(m[i].element);
-    state.SkipWithError(text.c_str());
+    Fail(state, text);
     return;
   }
   for (auto _ : state) {
     const int32_t result = gc_com_compile_code(project.handle(), &chart.Record(), 1);
     benchmark::DoNotOptimize(result);
     if (result & 2) {
-      state.SkipWithError("a compile failed");
+      Fail(state, "a compile failed");
       break;
     }
   }
@@ -156,3 +165,11 @@ void BM_CompileChart(benchmark::State& state) {
 BENCHMARK(BM_CompileChart)->Arg(80)->Arg(kLargest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return g_failed ? 1 : 0;
+}
