@@ -504,7 +504,8 @@ int32_t CCompiler::Generate(ICompileRecordSource& source) {
   return Locked([&] { return m_session->Compile(source, 1, 0); });
 }
 
-int32_t CCompiler::CopyMessages(int32_t (*get)(int32_t, const gc_message**), std::vector<CCompileMessageCopy>& copy) {
+int32_t CCompiler::CopyMessages(int32_t (*get)(int32_t, const gc_message**), std::vector<CCompileMessageCopy>& copy,
+                                int32_t errorFlag) {
   copy.clear();
   if (!m_session || m_handle <= 0) return 0;
   return Locked([&] {
@@ -512,13 +513,13 @@ int32_t CCompiler::CopyMessages(int32_t (*get)(int32_t, const gc_message**), std
     int32_t count = get(m_handle, &messages);
     if (count <= 0 || !messages) return 0;
     copy.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) copy.push_back({0, messages[i], {}});
+    for (int32_t i = 0; i < count; ++i) copy.push_back({errorFlag, messages[i], {}});
     return count;
   });
 }
 
-int32_t CCompiler::GetErrors() { return CopyMessages(gc_res_get_err, m_errorCopy); }
-int32_t CCompiler::GetWarnings() { return CopyMessages(gc_res_get_warn, m_warningCopy); }
+int32_t CCompiler::GetErrors() { return CopyMessages(gc_res_get_err, m_errorCopy, 1); }
+int32_t CCompiler::GetWarnings() { return CopyMessages(gc_res_get_warn, m_warningCopy, 0); }
 
 void CCompiler::UpdateCompileInfo() {
   if (!m_session) return;

@@ -141,8 +141,10 @@ class CCallCheckHost {
   virtual void ShowMessage(int stringId, const std::vector<std::string>& args) = 0;
 };
 
-// One message record as the front copies it from the library: a field
-// left 0, the five integers of the library's record and an extra text.
+// One message record as the front copies it from the library: the error
+// flag (1 for a copy of the library's error list, so that an error stays an
+// error whatever group the host's message tables give it), the five
+// integers of the library's record and an extra text.
 struct CCompileMessageCopy {
   int32_t reserved = 0;
   gc_message message{};
@@ -261,7 +263,8 @@ class CCompiler {
   void UpdateCompileInfo();
 
  private:
-  int32_t CopyMessages(int32_t (*get)(int32_t, const gc_message**), std::vector<CCompileMessageCopy>& copy);
+  int32_t CopyMessages(int32_t (*get)(int32_t, const gc_message**), std::vector<CCompileMessageCopy>& copy,
+                       int32_t errorFlag);
   template <typename F>
   auto Locked(F f) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
