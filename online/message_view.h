@@ -49,6 +49,7 @@ class CErrorViewModel {
   int MoveSelection(int delta);
   int PageDelta(int visibleLines) const { return visibleLines > 3 ? visibleLines - 2 : 1; }
   int MessageCount() const;
+  int Selection() const { return m_list ? m_list->GetSelection() : 0; }
 
   // Scroll sizes in pixels: width of the longest line plus one average
   // character (at least the client width), height line height × (messages + 4).
