@@ -88,8 +88,8 @@ struct CCondStatementsResult {
   int32_t error = 0;
   int32_t shownNumber = -1;
   // Each contact's and comparator's criteria index by element identifier,
-  // in the order of the elements in the expression; -1 in the low-memory
-  // variant and for elements that got none.
+  // in the order of the elements in the expression: the position in which
+  // the logic reads it (both variants).
   std::vector<std::pair<int32_t, int32_t>> criteria;
 };
 
