@@ -3,13 +3,12 @@
 #include <exception>
 
 #include "host/objbase/aut_ids.h"
+#include "online/front/tq_error.h"
 
 namespace {
-thread_local bool t_inWorkerCheck = false;
-
 struct WorkerMark {
-  WorkerMark() { t_inWorkerCheck = true; }
-  ~WorkerMark() { t_inWorkerCheck = false; }
+  WorkerMark() { tk::online::SetWorkerThread(true); }
+  ~WorkerMark() { tk::online::SetWorkerThread(false); }
   WorkerMark(const WorkerMark&) = delete;
   WorkerMark& operator=(const WorkerMark&) = delete;
 };
@@ -20,7 +19,7 @@ std::mutex& CheckLock() {
   return lock;
 }
 
-bool InWorkerCheck() { return t_inWorkerCheck; }
+bool InWorkerCheck() { return tk::online::IsWorkerThread(); }
 
 tk::objbase::ErrorBoxFunction RouteWorkerErrors(tk::objbase::ErrorBoxFunction box,
                                                 std::function<void(const tk::objbase::ErrorBox&)> toUser) {

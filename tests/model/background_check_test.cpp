@@ -22,6 +22,7 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "online/block_check.h"
+#include "online/front/tq_error.h"
 #include "tests/model/kop_support.h"
 
 namespace background_check_test {
@@ -199,6 +200,30 @@ TEST(BackgroundCheck, TheWorkerShowsNoErrorBoxItsErrorsReachTheUsersThread) {
   for (int g = 0; g < 3; ++g)
     for (int k = 0; k < 3; ++k) AUTSetErrMode(g, k, saved[g][k]);
   tk::objbase::SetErrorBox(nullptr);
+}
+
+TEST(BackgroundCheck, AnErrorOfTheWorkerBringsNoWindowToTheFront) {
+  std::atomic<int> fronts{0};
+  std::atomic<int> raised{0};
+  tk::online::ErrorHooks hooks;
+  hooks.bringMainWindowToFront = [&] { ++fronts; };
+  hooks.raiseAndShowMainWindow = [&] { ++raised; };
+  tk::online::SetErrorHooks(hooks);
+  Notify notify;
+  CBackgroundCheck check;
+  auto body = std::make_shared<Body>(1);
+  body->action = [] {
+    CTqError(11, 0, 3);
+    tk::online::FlushDelayedErrors();
+  };
+  check.StartWorker(body, &notify);
+  check.Wait();
+  EXPECT_EQ(body->checked, 1);
+  EXPECT_EQ(fronts, 0);
+  EXPECT_EQ(raised, 0);
+  CTqError(11, 0, 3);  // the user's thread still brings the main window up
+  EXPECT_EQ(fronts, 1);
+  tk::online::SetErrorHooks({});
 }
 
 // The block check on the worker while the user's thread changes the block
