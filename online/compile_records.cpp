@@ -166,9 +166,7 @@ gc_action_entry* CModelRecordSource::BuildActionTable(CCompileRecords& records, 
       continue;
     }
     const std::string operand = item->GetOperand1().GetText();
-    std::string operand2 = item->GetOperand2().GetText();
-    // A second operand that the operator does not take is not passed on.
-    if (!item->HasOperand2() && item->IsOperatorValid()) operand2.clear();
+    const std::string operand2 = item->GetOperand2().GetText();
     if (event.empty() && operand.empty() && operand2.empty()) continue;
     CCompileRecords::Put(table[row].event, event);
     CCompileRecords::Put(table[row].operand, operand);

@@ -228,6 +228,8 @@ CCompileSession::CCompileSession(ICompileSessionEnv& env, int32_t chartSourceVer
   m_hostSession = result.session;
   m_context = result.context;
   m_notOpen = false;
+  // The library attached the block to the host session while opening.
+  m_blockObject = record.block;
   opened = true;
 }
 
@@ -235,7 +237,6 @@ CCompileSession::~CCompileSession() { Close(); }
 
 void CCompileSession::Close() {
   if (!m_notOpen) {
-    if (m_blockObject) blkcomp_CloseBlock(m_blockObject);
     if (gc_com_close(m_handle) != 0) Report(GC_E_NO_TABLE);
   }
   m_notOpen = true;
@@ -296,6 +297,8 @@ int32_t CCompileSession::Compile(ICompileRecordSource& source, int32_t generate,
   }
   chart.status = m_status;
   m_status = gc_com_compile_code(m_handle, &chart, generate);
+  // The library attached the block for the compile and keeps it attached.
+  m_blockObject = block;
   m_headTransition.down = nullptr;
   records.FreeAll();
   return m_status;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 #include "platform/resources/language_resources.h"
@@ -9,9 +10,23 @@
 namespace tk::online {
 namespace {
 
+// An error reported off the user's thread, kept until the user's thread
+// delivers it: its contents, or a host code.
+struct PostedError {
+  bool hostCode = false;
+  LONG number = 0;
+  UINT titleId = 0;
+  LONG shownNumber = -1;
+  std::string module;
+  LONG severity = 3;
+  std::string text1, text2;
+};
+
 struct Program {
   std::mutex mutex;
   ErrorHooks hooks;
+  std::thread::id userThread;  // none: every thread reports at once
+  std::deque<PostedError> posted;
   std::atomic<bool> deferred{false};
   int saved[9] = {};
   bool modesSaved = false;
@@ -59,8 +74,60 @@ std::string Printf(const char* format, auto... args) {
 
 }  // namespace
 
+void SetUserThread(std::thread::id id) {
+  std::lock_guard lock(P().mutex);
+  P().userThread = id;
+}
+
+bool OnUserThread() {
+  std::lock_guard lock(P().mutex);
+  return P().userThread == std::thread::id() || P().userThread == std::this_thread::get_id();
+}
+
+namespace {
+// Queues an error for the user's thread and wakes it.
+void Post(PostedError error) {
+  std::function<void()> post;
+  {
+    std::lock_guard lock(P().mutex);
+    P().posted.push_back(std::move(error));
+    post = P().hooks.postToUserThread;
+  }
+  if (post) post();
+}
+}  // namespace
+
+size_t PostedErrorCount() {
+  std::lock_guard lock(P().mutex);
+  return P().posted.size();
+}
+
+int DeliverPostedErrors() {
+  if (!OnUserThread()) return 0;
+  int delivered = 0;
+  // Bounded by what was queued when the delivery started.
+  for (size_t n = PostedErrorCount(); n > 0; --n) {
+    PostedError e;
+    {
+      std::lock_guard lock(P().mutex);
+      if (P().posted.empty()) break;
+      e = std::move(P().posted.front());
+      P().posted.pop_front();
+    }
+    if (e.hostCode) {
+      CTqError(CTqError::HostCode{e.number}, e.titleId, e.severity);
+    } else {
+      CTqError error;
+      error.Log(e.number, e.titleId, e.text1, e.text2, e.severity, e.module.c_str(), e.shownNumber);
+    }
+    ++delivered;
+  }
+  return delivered;
+}
+
 void SetErrorHooks(ErrorHooks hooks) {
   std::lock_guard lock(P().mutex);
+  P().userThread = std::this_thread::get_id();
   P().hooks = std::move(hooks);
 }
 
@@ -148,6 +215,10 @@ CTqError::CTqError(LONG number, UINT titleId, const std::string& text1, const st
 }
 
 CTqError::CTqError(HostCode code, UINT titleId, LONG severity) {
+  if (!tk::online::OnUserThread()) {
+    tk::online::Post({true, code.code, titleId, -1, {}, severity, {}, {}});
+    return;
+  }
   SetTitle(titleId);
   AUTLogErrorNumber(code.code, ErrorsDeferred() ? 2 : severity);
 }
@@ -206,12 +277,16 @@ void CTqError::SetNumber(LONG number) {
 void CTqError::SetShownNumber(LONG shownNumber) { shownNumber_ = shownNumber == -1 ? number_ : shownNumber; }
 
 int CTqError::Report() {
+  if (number_ != 0 && !ownBuffer_ && !tk::online::OnUserThread()) {
+    tk::online::Post({false, number_, titleId_, shownNumber_, module_, severity_, text1_, text2_});
+    return 0;
+  }
   std::lock_guard service(ErrorServiceLock());
   SetTitle(titleId_);
   bool deferred = ErrorsDeferred();
   if (deferred) {
     severity_ = 2;
-  } else if (auto front = Hooks().bringMainWindowToFront; front && !IsWorkerThread()) {
+  } else if (auto front = Hooks().bringMainWindowToFront; front && tk::online::OnUserThread() && !IsWorkerThread()) {
     front();
   }
   int result = 0;
@@ -243,7 +318,10 @@ int CCompilerError::LogToOwnBuffer() {
   AUTSetActiveTraceBuffer(buffer_);
   int old[9];
   SetAllModes(AUT_ERRMODE_DELAY, old);
+  // Held back in the own buffer, never shown: fine on any thread.
+  ownBuffer_ = true;
   int result = Report();
+  ownBuffer_ = false;
   SetModes(old);
   AUTSetActiveTraceBuffer(previous);
   return result;

@@ -223,6 +223,8 @@ TEST(BackgroundCheck, AnErrorOfTheWorkerBringsNoWindowToTheFront) {
   EXPECT_EQ(raised, 0);
   CTqError(11, 0, 3);  // the user's thread still brings the main window up
   EXPECT_EQ(fronts, 1);
+  tk::online::DeliverPostedErrors();  // what the worker queued for the user's thread
+  EXPECT_EQ(tk::online::PostedErrorCount(), 0u);
   tk::online::SetErrorHooks({});
 }
 
