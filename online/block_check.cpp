@@ -34,10 +34,14 @@ std::vector<CLObject*> Elements(CBlock& block) {
 }
 
 void CheckOne(CLObject* o, CCheckJob* job) {
-  if (auto* step = dynamic_cast<CStep*>(o)) step->CheckSyntax(job);
-  else if (auto* transition = dynamic_cast<CTransition*>(o)) transition->CheckSyntax(job);
-  else if (auto* condition = dynamic_cast<CKop*>(o)) condition->CheckSyntax(job);
-  else if (auto* call = dynamic_cast<CFunctionCall*>(o)) call->CheckSyntax(job);
+  if (auto* step = dynamic_cast<CStep*>(o))
+    step->CheckSyntax(job);
+  else if (auto* transition = dynamic_cast<CTransition*>(o))
+    transition->CheckSyntax(job);
+  else if (auto* condition = dynamic_cast<CKop*>(o))
+    condition->CheckSyntax(job);
+  else if (auto* call = dynamic_cast<CFunctionCall*>(o))
+    call->CheckSyntax(job);
 }
 
 }  // namespace

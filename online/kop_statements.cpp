@@ -6,8 +6,8 @@
 
 #include "model/kop.h"
 #include "model/permanent_kop.h"
-#include "online/front/cond_statements.h"
 #include "online/front/compiler_settings.h"
+#include "online/front/cond_statements.h"
 #include "online/front/tq_error.h"
 
 namespace {
@@ -72,8 +72,8 @@ gc_statement* CKopStatements::PermConditionStatements(CCompileRecords& records, 
     if (LowMemory(records))
       list = {{andText, "NIL"}, {coilKind, coilOperand}};
     else
-      list = {{andText, "NIL"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {andText, "CRIT[0]"}, {"=", "CRIT[1]"},
-              {coilKind, coilOperand}};
+      list = {{andText, "NIL"},     {"=", "CRIT[0]"}, {"NOP", "1"},
+              {andText, "CRIT[0]"}, {"=", "CRIT[1]"}, {coilKind, coilOperand}};
     CCondStatementsResult result;
     result.list = MakeStatementList(list);
     if (!result.list) {

@@ -42,8 +42,8 @@ struct Token {
 };
 
 bool IsWordChar(unsigned char c) {
-  return std::isalnum(c) || c == '%' || c == '+' || c == '-' || c == '?' || c == '[' || c == ']' || c == '_' ||
-         c >= 0x80;
+  return std::isalnum(c) || c == '%' || c == '+' || c == '-' || c == '?' || c == '[' || c == ']' ||
+         c == '_' || c >= 0x80;
 }
 
 std::string Upper(std::string_view s) {
@@ -63,15 +63,40 @@ bool Scan(std::string_view s, std::vector<Token>* out) {
       continue;
     }
     switch (c) {
-      case '&': out->push_back({Tok::kAnd, {}, 0}); ++i; continue;
-      case '|': out->push_back({Tok::kOr, {}, 0}); ++i; continue;
-      case '^': out->push_back({Tok::kXor, {}, 0}); ++i; continue;
-      case '!': out->push_back({Tok::kNot, {}, 0}); ++i; continue;
-      case '(': out->push_back({Tok::kOpen, {}, 0}); ++i; continue;
-      case ')': out->push_back({Tok::kClose, {}, 0}); ++i; continue;
-      case ',': out->push_back({Tok::kComma, {}, 0}); ++i; continue;
-      case '/': out->push_back({Tok::kOther, "/", 0}); ++i; continue;
-      default: break;
+      case '&':
+        out->push_back({Tok::kAnd, {}, 0});
+        ++i;
+        continue;
+      case '|':
+        out->push_back({Tok::kOr, {}, 0});
+        ++i;
+        continue;
+      case '^':
+        out->push_back({Tok::kXor, {}, 0});
+        ++i;
+        continue;
+      case '!':
+        out->push_back({Tok::kNot, {}, 0});
+        ++i;
+        continue;
+      case '(':
+        out->push_back({Tok::kOpen, {}, 0});
+        ++i;
+        continue;
+      case ')':
+        out->push_back({Tok::kClose, {}, 0});
+        ++i;
+        continue;
+      case ',':
+        out->push_back({Tok::kComma, {}, 0});
+        ++i;
+        continue;
+      case '/':
+        out->push_back({Tok::kOther, "/", 0});
+        ++i;
+        continue;
+      default:
+        break;
     }
     if (c == '@') {
       size_t k = i + 1;
@@ -94,7 +119,8 @@ bool Scan(std::string_view s, std::vector<Token>* out) {
     }
     if (c == '=' || c == '<' || c == '>') {
       size_t k = i + 1;
-      if ((c == '=' && at(k) == '=') || (c == '<' && (at(k) == '=' || at(k) == '>')) || (c == '>' && at(k) == '='))
+      if ((c == '=' && at(k) == '=') || (c == '<' && (at(k) == '=' || at(k) == '>')) ||
+          (c == '>' && at(k) == '='))
         ++k;
       if (c == '=' && k == i + 1) {
         out->push_back({Tok::kOther, "=", 0});  // a coil kind
@@ -130,13 +156,18 @@ bool Scan(std::string_view s, std::vector<Token>* out) {
     }
     std::string word(s.substr(start, i - start));
     const std::string up = Upper(word);
-    if (up == "AND") out->push_back({Tok::kAnd, {}, 0});
-    else if (up == "OR") out->push_back({Tok::kOr, {}, 0});
-    else if (up == "XOR") out->push_back({Tok::kXor, {}, 0});
-    else if (up == "NOT") out->push_back({Tok::kNot, {}, 0});
+    if (up == "AND")
+      out->push_back({Tok::kAnd, {}, 0});
+    else if (up == "OR")
+      out->push_back({Tok::kOr, {}, 0});
+    else if (up == "XOR")
+      out->push_back({Tok::kXor, {}, 0});
+    else if (up == "NOT")
+      out->push_back({Tok::kNot, {}, 0});
     else if (up == "COMPARE" || up == "EDGE" || up == "MIDLINE" || up == "FUNCTION" || up == "COIL")
       out->push_back({Tok::kKeyword, up, 0});
-    else out->push_back({Tok::kOperand, std::move(word), 0});
+    else
+      out->push_back({Tok::kOperand, std::move(word), 0});
   }
   out->push_back({Tok::kEnd, {}, 0});
   return true;
@@ -278,10 +309,10 @@ class Parser {
           return true;
         }
         out->kind = Node::Kind::kBad;
-        out->code = word == "EDGE" ? kCondElemEdge
-                    : word == "MIDLINE" ? kCondElemMidline
+        out->code = word == "EDGE"       ? kCondElemEdge
+                    : word == "MIDLINE"  ? kCondElemMidline
                     : word == "FUNCTION" ? kCondElemBox
-                    : kCondElemCoil;
+                                         : kCondElemCoil;
         if (!SkipGroup()) return false;
         out->id = OptionalId();
         return true;
@@ -303,7 +334,8 @@ class Parser {
         out->id = id;
         return true;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -326,7 +358,8 @@ int CountElements(const Node& n) {
       for (const Node& k : n.kids) count += CountElements(k);
       return count;
     }
-    default: return 1;
+    default:
+      return 1;
   }
 }
 
@@ -364,8 +397,10 @@ class Writer {
   Writer(char andLetter, bool lowMemory) : and_(1, andLetter), lowMemory_(lowMemory) {}
 
   void Top(const Node& n) {
-    if (n.kind == Node::Kind::kOr) Or(n);
-    else And(n);
+    if (n.kind == Node::Kind::kOr)
+      Or(n);
+    else
+      And(n);
   }
   const std::vector<LogicLine>& Lines() const { return lines_; }
 
@@ -385,11 +420,17 @@ class Writer {
   }
   void Term(const Node& k) {
     switch (k.kind) {
-      case Node::Kind::kContact: lines_.push_back({and_, &k, 0}); break;
-      case Node::Kind::kNegContact: lines_.push_back({and_ + "N", &k, 0}); break;
+      case Node::Kind::kContact:
+        lines_.push_back({and_, &k, 0});
+        break;
+      case Node::Kind::kNegContact:
+        lines_.push_back({and_ + "N", &k, 0});
+        break;
       case Node::Kind::kCompare:
-        if (lowMemory_) Comparison(k);
-        else lines_.push_back({and_, &k, 0});
+        if (lowMemory_)
+          Comparison(k);
+        else
+          lines_.push_back({and_, &k, 0});
         break;
       default:  // a parallel group inside the series
         lines_.push_back({and_ + "(", nullptr, 0});
@@ -425,7 +466,9 @@ std::string Crit(int k) {
   return text;
 }
 
-std::string OrDefault(const std::string& text, const char* fallback) { return text.empty() ? fallback : text; }
+std::string OrDefault(const std::string& text, const char* fallback) {
+  return text.empty() ? fallback : text;
+}
 
 void CollectIds(const Node& n, std::vector<const Node*>* leaves) {
   if (n.kind == Node::Kind::kContact || n.kind == Node::Kind::kNegContact || n.kind == Node::Kind::kCompare) {
@@ -471,9 +514,12 @@ CStatementList MakeStatementList(const std::vector<CStatementText>& records) {
 int CondNetworkSize(const std::string& expression) {
   Node root;
   switch (Read(expression, &root)) {
-    case ReadResult::kEmpty: return 2;
-    case ReadResult::kNotConvertible: return 3;  // something that is not empty
-    case ReadResult::kNetwork: break;
+    case ReadResult::kEmpty:
+      return 2;
+    case ReadResult::kNotConvertible:
+      return 3;  // something that is not empty
+    case ReadResult::kNetwork:
+      break;
   }
   return 2 + CountElements(root);
 }
@@ -489,11 +535,15 @@ CCondStatementsResult ConditionStatements(const CCondStatementsInput& input) {
   };
   Node root;
   switch (Read(input.expression, &root)) {
-    case ReadResult::kEmpty: return result;
-    case ReadResult::kNotConvertible: return fail(kErrNotConvertible, kCondElemUnknown);
-    case ReadResult::kNetwork: break;
+    case ReadResult::kEmpty:
+      return result;
+    case ReadResult::kNotConvertible:
+      return fail(kErrNotConvertible, kCondElemUnknown);
+    case ReadResult::kNetwork:
+      break;
   }
-  if (const Node* bad = FirstBad(root)) return fail(kErrNotConvertible, bad->code ? bad->code : kCondElemUnknown);
+  if (const Node* bad = FirstBad(root))
+    return fail(kErrNotConvertible, bad->code ? bad->code : kCondElemUnknown);
 
   const char andLetter = input.andLetter == 'A' ? 'A' : 'U';
   Writer writer(andLetter, input.lowMemory);
@@ -536,10 +586,18 @@ CCondStatementsResult ConditionStatements(const CCondStatementsInput& input) {
       }
       indexOf(line.leaf);
       switch (line.part) {
-        case 1: records.push_back({"L", OrDefault(line.leaf->first, "NO_OPD1")}); break;
-        case 2: records.push_back({"L", OrDefault(line.leaf->second, "NO_OPD2")}); break;
-        case 3: records.push_back({line.op, ""}); break;
-        default: records.push_back({line.op, OrDefault(line.leaf->first, "NO_OPND")}); break;
+        case 1:
+          records.push_back({"L", OrDefault(line.leaf->first, "NO_OPD1")});
+          break;
+        case 2:
+          records.push_back({"L", OrDefault(line.leaf->second, "NO_OPD2")});
+          break;
+        case 3:
+          records.push_back({line.op, ""});
+          break;
+        default:
+          records.push_back({line.op, OrDefault(line.leaf->first, "NO_OPND")});
+          break;
       }
     }
   }
@@ -558,7 +616,8 @@ CCondStatementsResult ConditionStatements(const CCondStatementsInput& input) {
   return result;
 }
 
-CCondStatementsResult StepOrTransitionStatements(const std::string& expression, char andLetter, bool lowMemory) {
+CCondStatementsResult StepOrTransitionStatements(const std::string& expression, char andLetter,
+                                                 bool lowMemory) {
   if (CondNetworkSize(expression) <= 2) return {};
   CCondStatementsInput input;
   input.expression = expression;

@@ -43,7 +43,7 @@ enum CCondElementCode : int32_t {
   kCondElemFirstComparator = 96,  // ">I" .. "<=D": 96 .. 113 (CondComparatorText)
   kCondElemLastComparator = 113,
   kCondElemEnd = 16,
-  kCondElemNot = 160,      // NOT ( expression )
+  kCondElemNot = 160,  // NOT ( expression )
   kCondElemXor = 161,
   kCondElemBox = 162,      // FUNCTION ( ... )
   kCondElemMidline = 163,  // MIDLINE ( ... )
@@ -71,8 +71,8 @@ CStatementList MakeStatementList(const std::vector<CStatementText>& records);
 struct CCondStatementsInput {
   // The condition's expression: what follows ":=" in its compiler-form text.
   std::string expression;
-  char andLetter = 'U';     // 'U' German mnemonics, 'A' international
-  bool lowMemory = false;   // SSB level 265 or 266
+  char andLetter = 'U';    // 'U' German mnemonics, 'A' international
+  bool lowMemory = false;  // SSB level 265 or 266
   // Permanent conditions: the coil (kind "=", "S", "R" or "?"; operand) that
   // ends the list. Empty kind: none (step and transition conditions).
   std::string coilKind;
@@ -106,4 +106,5 @@ CCondStatementsResult ConditionStatements(const CCondStatementsInput& input);
 // The lists of a step's interlock and supervision and of a transition's
 // condition: null for an expression whose network holds at most two
 // elements; otherwise ConditionStatements without coil.
-CCondStatementsResult StepOrTransitionStatements(const std::string& expression, char andLetter, bool lowMemory);
+CCondStatementsResult StepOrTransitionStatements(const std::string& expression, char andLetter,
+                                                 bool lowMemory);

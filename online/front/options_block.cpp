@@ -17,16 +17,22 @@ struct Named {
 };
 
 constexpr Named kWarningLevels[] = {{210, "None"}, {211, "Net"}, {212, "NetCond"}, {213, "All"}};
-constexpr Named kFbInterfaces[] = {{250, "UserDefined"}, {251, "Complex"}, {252, "Standard"}, {253, "Minimum"}};
-constexpr Named kSsbLevels[] = {{260, "ArrSeq"},           {261, "Array"},  {262, "Individual"},
-                                {263, "ArrayNoLoad"},      {264, "IndividualNoLoad"},
-                                {265, "LowMem"},           {266, "LowMemNoLoad"}};
+constexpr Named kFbInterfaces[] = {
+    {250, "UserDefined"}, {251, "Complex"}, {252, "Standard"}, {253, "Minimum"}};
+constexpr Named kSsbLevels[] = {
+    {260, "ArrSeq"},           {261, "Array"},  {262, "Individual"},  {263, "ArrayNoLoad"},
+    {264, "IndividualNoLoad"}, {265, "LowMem"}, {266, "LowMemNoLoad"}};
 // Message uses with a keyword: the five codes and the bit sets that mean
 // exactly what a keyword says.
-constexpr Named kMessageUses[] = {{240, "No"},        {241, "NoAck"},           {242, "Ack"},
-                                  {245, "Yes"},       {246, "YesAndSend"},      {1026, "IlAckAndSvNoAck"},
+constexpr Named kMessageUses[] = {{240, "No"},
+                                  {241, "NoAck"},
+                                  {242, "Ack"},
+                                  {245, "Yes"},
+                                  {246, "YesAndSend"},
+                                  {1026, "IlAckAndSvNoAck"},
                                   {516, "IlNoAckAndSvAck"}};
-constexpr Named kMessageBitSets[] = {{0x0101, "Yes"}, {0x8181, "YesAndSend"}, {0x0202, "Ack"}, {0x0404, "NoAck"}};
+constexpr Named kMessageBitSets[] = {
+    {0x0101, "Yes"}, {0x8181, "YesAndSend"}, {0x0202, "Ack"}, {0x0404, "NoAck"}};
 
 template <size_t N>
 const char* NameOf(const Named (&table)[N], int32_t value) {
@@ -134,9 +140,12 @@ COptionsImport ImportOptionsBlock(const std::string& text, CCompilerSettings& s)
   std::string_view close;
   while (std::getline(in, line)) {
     const std::string_view t = Trim(line);
-    if (t == "(*$_CMPSET") close = "*)";
-    else if (t == "CMPSET") close = "END_CMPSET";
-    else continue;
+    if (t == "(*$_CMPSET")
+      close = "*)";
+    else if (t == "CMPSET")
+      close = "END_CMPSET";
+    else
+      continue;
     break;
   }
   if (close.empty()) return result;
@@ -151,12 +160,16 @@ COptionsImport ImportOptionsBlock(const std::string& text, CCompilerSettings& s)
     result.problems.push_back({std::string(keyword), std::string(value), message});
   };
   auto flag = [&](std::string_view keyword, std::string_view value, int32_t* field) {
-    if (value == "T") *field = 1;
-    else if (value == "F") *field = 0;
-    else problem(keyword, value, 0);
+    if (value == "T")
+      *field = 1;
+    else if (value == "F")
+      *field = 0;
+    else
+      problem(keyword, value, 0);
   };
   // A keyword's value, else a decimal number, through a setter.
-  auto set = [&](std::string_view keyword, std::string_view value, std::optional<int32_t> named, auto setter) {
+  auto set = [&](std::string_view keyword, std::string_view value, std::optional<int32_t> named,
+                 auto setter) {
     const std::optional<int32_t> v = named ? named : Number(value);
     if (!v || !(s.*setter)(*v)) problem(keyword, value, 0);
   };
@@ -172,22 +185,28 @@ COptionsImport ImportOptionsBlock(const std::string& text, CCompilerSettings& s)
     const std::string_view keyword = Trim(t.substr(0, colon));
     const std::string_view value = Trim(t.substr(colon + 1));
     if (keyword == "Z9Takro-Version") {
-      if (const auto v = Number(value)) result.version = *v;
-      else problem(keyword, value, 0);
+      if (const auto v = Number(value))
+        result.version = *v;
+      else
+        problem(keyword, value, 0);
     } else if (keyword == "WarningLevel") {
       set(keyword, value, ValueOf(kWarningLevels, value), &CCompilerSettings::SetWarningLevel);
     } else if (keyword == "FBInterface") {
       const std::optional<int32_t> fb = ValueOf(kFbInterfaces, value);
-      if (fb == 250 && result.version < 5000) problem(keyword, value, kMsgUserDefinedBelow5000);
-      else set(keyword, value, fb, &CCompilerSettings::SetFBInterface);
+      if (fb == 250 && result.version < 5000)
+        problem(keyword, value, kMsgUserDefinedBelow5000);
+      else
+        set(keyword, value, fb, &CCompilerSettings::SetFBInterface);
     } else if (keyword == "SSBLevel") {
       set(keyword, value, ValueOf(kSsbLevels, value), &CCompilerSettings::SetSSBLevel);
     } else if (keyword == "ASMsgLevel") {
       set(keyword, value, ValueOf(kMessageUses, value), &CCompilerSettings::SetMessageUse);
     } else if (keyword == "TargetMachine") {
       std::optional<int32_t> machine;
-      if (value == "KX500StdBlock") machine = 235;
-      else if (value == "KX500") machine = 233;
+      if (value == "KX500StdBlock")
+        machine = 235;
+      else if (value == "KX500")
+        machine = 233;
       set(keyword, value, machine, &CCompilerSettings::SetTargetMachine);
     } else if (keyword == "RuntimeBlock") {
       std::string_view number = value;
@@ -208,8 +227,10 @@ COptionsImport ImportOptionsBlock(const std::string& text, CCompilerSettings& s)
     } else if (keyword == "SaveSwitching") {
       flag(keyword, value, &s.saveSwitching);
     } else if (keyword == "InitVarStat") {
-      if (const auto v = Number(value)) result.initVarStat = *v;
-      else problem(keyword, value, 0);
+      if (const auto v = Number(value))
+        result.initVarStat = *v;
+      else
+        problem(keyword, value, 0);
     } else {
       problem(keyword, value, 0);
     }
@@ -225,12 +246,24 @@ CCompOptPageData CreateCompOptPage(CCompilerSettings& s) {
   p.warning = s.warningLevel == 213 ? 1 : 0;
   p.fbInterface = s.fbInterface == 250 ? 3 : s.fbInterface == 251 ? 2 : s.fbInterface == 252 ? 1 : 0;
   switch (s.ssbLevel) {
-    case 262: p.ssb = 2, p.ssbLoad = 1; break;
-    case 263: p.ssb = 1, p.ssbLoad = 0; break;
-    case 264: p.ssb = 2, p.ssbLoad = 0; break;
-    case 265: p.ssb = 0, p.ssbLoad = 1; break;
-    case 266: p.ssb = 0, p.ssbLoad = 0; break;
-    default: p.ssb = 1, p.ssbLoad = 1; break;
+    case 262:
+      p.ssb = 2, p.ssbLoad = 1;
+      break;
+    case 263:
+      p.ssb = 1, p.ssbLoad = 0;
+      break;
+    case 264:
+      p.ssb = 2, p.ssbLoad = 0;
+      break;
+    case 265:
+      p.ssb = 0, p.ssbLoad = 1;
+      break;
+    case 266:
+      p.ssb = 0, p.ssbLoad = 0;
+      break;
+    default:
+      p.ssb = 1, p.ssbLoad = 1;
+      break;
   }
   p.targetMachine = s.targetMachine == 235 ? 1 : 0;
   p.runtimeBlock = s.runtimeBlock;
@@ -254,9 +287,15 @@ void ApplyCompOptPage(const CCompOptPageData& p, CCompilerSettings& s) {
   s.warningLevel = p.warning == 1 ? 213 : 210;
   s.fbInterface = p.fbInterface == 1 ? 252 : p.fbInterface == 2 ? 251 : p.fbInterface == 3 ? 250 : 253;
   switch (p.ssb) {
-    case 0: s.ssbLevel = p.ssbLoad ? 265 : 266; break;
-    case 2: s.ssbLevel = p.ssbLoad ? 262 : 264; break;
-    default: s.ssbLevel = p.ssbLoad ? 261 : 263; break;
+    case 0:
+      s.ssbLevel = p.ssbLoad ? 265 : 266;
+      break;
+    case 2:
+      s.ssbLevel = p.ssbLoad ? 262 : 264;
+      break;
+    default:
+      s.ssbLevel = p.ssbLoad ? 261 : 263;
+      break;
   }
   if (p.targetMachine == 1) {
     s.targetMachine = 235;
@@ -277,11 +316,11 @@ void ApplyCompOptPage(const CCompOptPageData& p, CCompilerSettings& s) {
 bool CompOptPageDiffers(const CCompOptPageData& p, const CCompilerSettings& s, bool* interfaceChanged) {
   const bool fb = p.fbInterface != s.fbInterfaceRadio;
   if (interfaceChanged) *interfaceChanged = fb;
-  return fb || p.ssb != s.ssbRadio || p.ssbLoad != s.ssbLoadCheck || p.targetMachine != s.targetMachineRadio ||
-         p.ackRequired != s.ackRequired || p.critAvail != s.critAvail || p.stepSkip != s.stepSkipOn ||
-         p.syncAvail != s.syncAvail || p.permInterlockManual != s.permInterlockManual ||
-         p.modeSwitchLock != s.modeSwitchLock || p.saveSwitching != s.saveSwitching ||
-         (p.runtimeBlock & 0xFFFF) != (s.runtimeBlock & 0xFFFF);
+  return fb || p.ssb != s.ssbRadio || p.ssbLoad != s.ssbLoadCheck ||
+         p.targetMachine != s.targetMachineRadio || p.ackRequired != s.ackRequired ||
+         p.critAvail != s.critAvail || p.stepSkip != s.stepSkipOn || p.syncAvail != s.syncAvail ||
+         p.permInterlockManual != s.permInterlockManual || p.modeSwitchLock != s.modeSwitchLock ||
+         p.saveSwitching != s.saveSwitching || (p.runtimeBlock & 0xFFFF) != (s.runtimeBlock & 0xFFFF);
 }
 
 CMessagePageData CreateMessagePage(CCompilerSettings& s) {
@@ -314,13 +353,15 @@ CMessagePageData CreateMessagePage(CCompilerSettings& s) {
 }
 
 void ApplyMessagePage(const CMessagePageData& p, CCompilerSettings& s) {
-  if (p.mode == 1) s.messageUse = p.yesAndSend ? 246 : 245;
+  if (p.mode == 1)
+    s.messageUse = p.yesAndSend ? 246 : 245;
   else if (p.mode == 2)
     s.messageUse = p.interlockAck && p.supervisionAck ? 242
-                   : p.interlockAck                  ? 1026
-                   : p.supervisionAck                ? 516
-                                                     : 241;
-  else s.messageUse = 240;
+                   : p.interlockAck                   ? 1026
+                   : p.supervisionAck                 ? 516
+                                                      : 241;
+  else
+    s.messageUse = 240;
   s.createInterlockAlarm = p.createInterlockAlarm;
   s.createSupervisionAlarm = p.createSupervisionAlarm;
   s.interlockAlarmText = p.interlockText;

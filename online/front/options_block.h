@@ -13,8 +13,8 @@
 
 // What the block beside its settings decides about the options block.
 struct COptionsBlockContext {
-  int formatVersion = 3;        // document format version 2 or 3
-  int32_t initVarStat = 0;      // the initial-value setting of the static data
+  int formatVersion = 3;         // document format version 2 or 3
+  int32_t initVarStat = 0;       // the initial-value setting of the static data
   bool extendedActions = false;  // some step action uses the extended action set
   bool secondProductMode = false;
 };
@@ -47,9 +47,9 @@ struct COptionsImportProblem {
 };
 
 struct COptionsImport {
-  bool found = false;           // an options block was there
-  int32_t version = 0;          // "Z9Takro-Version"
-  int32_t initVarStat = 0;      // "InitVarStat" (0 when absent)
+  bool found = false;       // an options block was there
+  int32_t version = 0;      // "Z9Takro-Version"
+  int32_t initVarStat = 0;  // "InitVarStat" (0 when absent)
   std::vector<COptionsImportProblem> problems;
 };
 
@@ -117,7 +117,8 @@ CCompOptPageData CreateCompOptPage(CCompilerSettings& settings);
 void ApplyCompOptPage(const CCompOptPageData& page, CCompilerSettings& settings);
 // Whether the page differs from the settings (warning level and check 1272
 // aside); `interfaceChanged` is set when the FB interface differs.
-bool CompOptPageDiffers(const CCompOptPageData& page, const CCompilerSettings& settings, bool* interfaceChanged);
+bool CompOptPageDiffers(const CCompOptPageData& page, const CCompilerSettings& settings,
+                        bool* interfaceChanged);
 
 CMessagePageData CreateMessagePage(CCompilerSettings& settings);
 void ApplyMessagePage(const CMessagePageData& page, CCompilerSettings& settings);

@@ -23,6 +23,7 @@
 #include "model/transition.h"
 #include "online/block_check.h"
 #include "online/front/tq_error.h"
+#include "tests/model/compiler_fixture.h"
 #include "tests/model/kop_support.h"
 
 namespace background_check_test {
@@ -268,6 +269,32 @@ TEST_F(BackgroundCheckOfABlock, RunsWhileTheModelChangesCancelsAndRestarts) {
     EXPECT_EQ(notify.done, before + 1);
     EXPECT_EQ(final->Checked(), 7);  // four steps and three transitions
   }
+}
+
+// The symbol table handle is taken under the model lock, which the
+// background check's thread holds for its library calls.
+class BackgroundCheckSymtab : public CompilerTest {};
+
+TEST_F(BackgroundCheckSymtab, TheSymbolTableHandleWaitsForTheModelLock) {
+  ASSERT_TRUE(compiler->HasSession());
+  EXPECT_NE(compiler->GetSymtabHandle(), nullptr);
+  std::atomic<bool> locked{false};
+  std::atomic<bool> released{false};
+  std::atomic<bool> answered{false};
+  std::thread worker([&] {
+    std::lock_guard model(ModelLock());
+    locked = true;
+    std::this_thread::sleep_for(50ms);
+    released = true;
+  });
+  while (!locked) std::this_thread::yield();
+  HBCSESSION session = compiler->GetSymtabHandle();
+  answered = true;
+  EXPECT_TRUE(released.load());  // not before the worker let go
+  EXPECT_NE(session, nullptr);
+  worker.join();
+  CCompiler without(ModelLock());
+  EXPECT_EQ(without.GetSymtabHandle(), nullptr);
 }
 
 }  // namespace background_check_test

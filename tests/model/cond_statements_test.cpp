@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "model/kop.h"
 #include "model/block.h"
+#include "model/kop.h"
 #include "model/permanent_kop.h"
 #include "online/front/compile_session.h"
 #include "online/front/compiler_settings.h"
@@ -41,30 +41,60 @@ struct Case {
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case>& cases = *new std::vector<Case>{
-      {"E1.0",
-       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}},
-       {{"U", "E1.0"}}},
-      {"NOT E1.0",
-       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"UN", "CRIT[0]"}},
-       {{"UN", "E1.0"}}},
+      {"E1.0", {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}}, {{"U", "E1.0"}}},
+      {"NOT E1.0", {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"UN", "CRIT[0]"}}, {{"UN", "E1.0"}}},
       {"E1.0 AND NOT E1.1 AND M2.0",
-       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"U", "E1.1"}, {"=", "CRIT[1]"}, {"U", "M2.0"}, {"=", "CRIT[2]"},
-        {"NOP", "1"}, {"U", "CRIT[0]"}, {"UN", "CRIT[1]"}, {"U", "CRIT[2]"}},
+       {{"U", "E1.0"},
+        {"=", "CRIT[0]"},
+        {"U", "E1.1"},
+        {"=", "CRIT[1]"},
+        {"U", "M2.0"},
+        {"=", "CRIT[2]"},
+        {"NOP", "1"},
+        {"U", "CRIT[0]"},
+        {"UN", "CRIT[1]"},
+        {"U", "CRIT[2]"}},
        {{"U", "E1.0"}, {"UN", "E1.1"}, {"U", "M2.0"}}},
       {"E1.0 OR NOT E1.1",
-       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"U", "E1.1"}, {"=", "CRIT[1]"}, {"NOP", "1"}, {"O", "CRIT[0]"},
+       {{"U", "E1.0"},
+        {"=", "CRIT[0]"},
+        {"U", "E1.1"},
+        {"=", "CRIT[1]"},
+        {"NOP", "1"},
+        {"O", "CRIT[0]"},
         {"ON", "CRIT[1]"}},
        {{"O", "E1.0"}, {"ON", "E1.1"}}},
       // A parallel branch inside a series is bracketed.
       {"E1.0 AND (E1.1 OR E1.2)",
-       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"U", "E1.1"}, {"=", "CRIT[1]"}, {"U", "E1.2"}, {"=", "CRIT[2]"},
-        {"NOP", "1"}, {"U", "CRIT[0]"}, {"U(", ""}, {"O", "CRIT[1]"}, {"O", "CRIT[2]"}, {")", ""}},
+       {{"U", "E1.0"},
+        {"=", "CRIT[0]"},
+        {"U", "E1.1"},
+        {"=", "CRIT[1]"},
+        {"U", "E1.2"},
+        {"=", "CRIT[2]"},
+        {"NOP", "1"},
+        {"U", "CRIT[0]"},
+        {"U(", ""},
+        {"O", "CRIT[1]"},
+        {"O", "CRIT[2]"},
+        {")", ""}},
        {{"U", "E1.0"}, {"U(", ""}, {"O", "E1.1"}, {"O", "E1.2"}, {")", ""}}},
       // Series branches of a parallel group follow an "O" without operand.
       {"E1.0 AND E1.1 OR E1.2 AND E1.3",
-       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"U", "E1.1"}, {"=", "CRIT[1]"}, {"U", "E1.2"}, {"=", "CRIT[2]"},
-        {"U", "E1.3"}, {"=", "CRIT[3]"}, {"NOP", "1"}, {"U", "CRIT[0]"}, {"U", "CRIT[1]"}, {"O", ""},
-        {"U", "CRIT[2]"}, {"U", "CRIT[3]"}},
+       {{"U", "E1.0"},
+        {"=", "CRIT[0]"},
+        {"U", "E1.1"},
+        {"=", "CRIT[1]"},
+        {"U", "E1.2"},
+        {"=", "CRIT[2]"},
+        {"U", "E1.3"},
+        {"=", "CRIT[3]"},
+        {"NOP", "1"},
+        {"U", "CRIT[0]"},
+        {"U", "CRIT[1]"},
+        {"O", ""},
+        {"U", "CRIT[2]"},
+        {"U", "CRIT[3]"}},
        {{"U", "E1.0"}, {"U", "E1.1"}, {"O", ""}, {"U", "E1.2"}, {"U", "E1.3"}}},
       {"MW10 ==I MW12",
        {{"L", "MW10"}, {"L", "MW12"}, {"==I", ""}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}},
@@ -72,21 +102,47 @@ const std::vector<Case>& Cases() {
       // A comparison in a parallel group: a criteria bit like a contact;
       // in the low-memory form after an "O" without operand.
       {"E1.0 OR MD4 >=D MD8",
-       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"L", "MD4"}, {"L", "MD8"}, {">=D", ""}, {"=", "CRIT[1]"}, {"NOP", "1"},
-        {"O", "CRIT[0]"}, {"O", "CRIT[1]"}},
+       {{"U", "E1.0"},
+        {"=", "CRIT[0]"},
+        {"L", "MD4"},
+        {"L", "MD8"},
+        {">=D", ""},
+        {"=", "CRIT[1]"},
+        {"NOP", "1"},
+        {"O", "CRIT[0]"},
+        {"O", "CRIT[1]"}},
        {{"O", "E1.0"}, {"O", ""}, {"L", "MD4"}, {"L", "MD8"}, {">=D", ""}}},
       {"COMPARE(<>R, MD4, MD8) AND E2.0",
-       {{"L", "MD4"}, {"L", "MD8"}, {"<>R", ""}, {"=", "CRIT[0]"}, {"U", "E2.0"}, {"=", "CRIT[1]"}, {"NOP", "1"},
-        {"U", "CRIT[0]"}, {"U", "CRIT[1]"}},
+       {{"L", "MD4"},
+        {"L", "MD8"},
+        {"<>R", ""},
+        {"=", "CRIT[0]"},
+        {"U", "E2.0"},
+        {"=", "CRIT[1]"},
+        {"NOP", "1"},
+        {"U", "CRIT[0]"},
+        {"U", "CRIT[1]"}},
        {{"L", "MD4"}, {"L", "MD8"}, {"<>R", ""}, {"U", "E2.0"}}},
       // Identifiers of the compiler form belong to the elements, not to the statements.
       {"E1.0 @3 AND MW2 <I @7 MW4",
-       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"L", "MW2"}, {"L", "MW4"}, {"<I", ""}, {"=", "CRIT[1]"}, {"NOP", "1"},
-        {"U", "CRIT[0]"}, {"U", "CRIT[1]"}},
+       {{"U", "E1.0"},
+        {"=", "CRIT[0]"},
+        {"L", "MW2"},
+        {"L", "MW4"},
+        {"<I", ""},
+        {"=", "CRIT[1]"},
+        {"NOP", "1"},
+        {"U", "CRIT[0]"},
+        {"U", "CRIT[1]"}},
        {{"U", "E1.0"}, {"L", "MW2"}, {"L", "MW4"}, {"<I", ""}}},
       // The placeholder of an open branch is an operand like any other.
       {"E1.0 AND #1#",
-       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"U", "#1#"}, {"=", "CRIT[1]"}, {"NOP", "1"}, {"U", "CRIT[0]"},
+       {{"U", "E1.0"},
+        {"=", "CRIT[0]"},
+        {"U", "#1#"},
+        {"=", "CRIT[1]"},
+        {"NOP", "1"},
+        {"U", "CRIT[0]"},
         {"U", "CRIT[1]"}},
        {{"U", "E1.0"}, {"U", "#1#"}}},
   };
@@ -105,17 +161,34 @@ TEST(CondStatements, EveryCaseInBothForms) {
 }
 
 TEST(CondStatements, InternationalMnemonicsUseA) {
-  EXPECT_EQ(Records(Convert("E1.0 AND NOT E1.1 AND (E1.2 OR E1.3)", false, 'A')),
-            (R{{"A", "E1.0"}, {"=", "CRIT[0]"}, {"A", "E1.1"}, {"=", "CRIT[1]"}, {"A", "E1.2"}, {"=", "CRIT[2]"},
-               {"A", "E1.3"}, {"=", "CRIT[3]"}, {"NOP", "1"}, {"A", "CRIT[0]"}, {"AN", "CRIT[1]"}, {"A(", ""},
-               {"O", "CRIT[2]"}, {"O", "CRIT[3]"}, {")", ""}}));
+  EXPECT_EQ(Records(Convert("E1.0 AND NOT E1.1 AND (E1.2 OR E1.3)", false, 'A')), (R{{"A", "E1.0"},
+                                                                                     {"=", "CRIT[0]"},
+                                                                                     {"A", "E1.1"},
+                                                                                     {"=", "CRIT[1]"},
+                                                                                     {"A", "E1.2"},
+                                                                                     {"=", "CRIT[2]"},
+                                                                                     {"A", "E1.3"},
+                                                                                     {"=", "CRIT[3]"},
+                                                                                     {"NOP", "1"},
+                                                                                     {"A", "CRIT[0]"},
+                                                                                     {"AN", "CRIT[1]"},
+                                                                                     {"A(", ""},
+                                                                                     {"O", "CRIT[2]"},
+                                                                                     {"O", "CRIT[3]"},
+                                                                                     {")", ""}}));
 }
 
 TEST(CondStatements, PermanentConditionEndsWithItsCoil) {
   // Criteria form: the end element's bit, then the coil.
-  EXPECT_EQ(Records(Convert("E1.0 AND E1.1", false, 'U', "S", "M5.0")),
-            (R{{"U", "E1.0"}, {"=", "CRIT[0]"}, {"U", "E1.1"}, {"=", "CRIT[1]"}, {"NOP", "1"}, {"U", "CRIT[0]"},
-               {"U", "CRIT[1]"}, {"=", "CRIT[2]"}, {"S", "M5.0"}}));
+  EXPECT_EQ(Records(Convert("E1.0 AND E1.1", false, 'U', "S", "M5.0")), (R{{"U", "E1.0"},
+                                                                           {"=", "CRIT[0]"},
+                                                                           {"U", "E1.1"},
+                                                                           {"=", "CRIT[1]"},
+                                                                           {"NOP", "1"},
+                                                                           {"U", "CRIT[0]"},
+                                                                           {"U", "CRIT[1]"},
+                                                                           {"=", "CRIT[2]"},
+                                                                           {"S", "M5.0"}}));
   EXPECT_EQ(Records(Convert("E1.0 AND E1.1", true, 'U', "=", "A4.0")),
             (R{{"U", "E1.0"}, {"U", "E1.1"}, {"=", "A4.0"}}));
 }
@@ -127,8 +200,9 @@ TEST(CondStatements, CriteriaIndexesFollowTheLogicOrder) {
 }
 
 TEST(CondStatements, EmptyOperandsGetTheirPlaceholders) {
-  EXPECT_EQ(Records(Convert("COMPARE(==I, #\"\"#, MW4)")),
-            (R{{"L", "NO_OPD1"}, {"L", "MW4"}, {"==I", ""}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}}));
+  EXPECT_EQ(
+      Records(Convert("COMPARE(==I, #\"\"#, MW4)")),
+      (R{{"L", "NO_OPD1"}, {"L", "MW4"}, {"==I", ""}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}}));
   EXPECT_EQ(Records(Convert("#\"\"# AND E1.0", true)), (R{{"U", "NO_OPND"}, {"U", "E1.0"}}));
 }
 
@@ -177,7 +251,8 @@ TEST(CondStatements, DeepNestingIsRefusedNotRecursedInto) {
 
 TEST(CondStatements, RecordsAreCutToTheirFieldsInTheCodePage) {
   const std::string longOperand(300, 'X');
-  const CStatementList list = MakeStatementList({{"OPERATION-TOO-LONG", longOperand}, {"U", "\"Füllstand\""}});
+  const CStatementList list =
+      MakeStatementList({{"OPERATION-TOO-LONG", longOperand}, {"U", "\"Füllstand\""}});
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(std::string(list.get()[0].operation), "OPERATION-TOO-");
   EXPECT_EQ(std::string(list.get()[0].operand).size(), 255u);
@@ -228,11 +303,20 @@ TEST_F(CondStatementsOfConditionsTest, PermanentConditionsEndWithTheirCoil) {
     int32_t ssb;
     R expected;
   } cases[] = {
-      {"M1.0 (S) := E1.0 AND E1.1", 261,
-       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"U", "E1.1"}, {"=", "CRIT[1]"}, {"NOP", "1"}, {"U", "CRIT[0]"},
-        {"U", "CRIT[1]"}, {"=", "CRIT[2]"}, {"S", "M1.0"}}},
+      {"M1.0 (S) := E1.0 AND E1.1",
+       261,
+       {{"U", "E1.0"},
+        {"=", "CRIT[0]"},
+        {"U", "E1.1"},
+        {"=", "CRIT[1]"},
+        {"NOP", "1"},
+        {"U", "CRIT[0]"},
+        {"U", "CRIT[1]"},
+        {"=", "CRIT[2]"},
+        {"S", "M1.0"}}},
       {"M1.0 (R) := E1.0 AND E1.1", 265, {{"U", "E1.0"}, {"U", "E1.1"}, {"R", "M1.0"}}},
-      {"A4.0 (=) := ", 262,
+      {"A4.0 (=) := ",
+       262,
        {{"U", "NIL"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}, {"=", "CRIT[1]"}, {"=", "A4.0"}}},
       {"A4.0 (=) := ", 266, {{"U", "NIL"}, {"=", "A4.0"}}},
   };

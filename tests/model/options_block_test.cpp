@@ -22,13 +22,15 @@ struct Carried {
   bool operator==(const Carried&) const = default;
 };
 Carried Of(const CCompilerSettings& s) {
-  return {s.warningLevel,  s.fbInterface, s.ssbLevel, s.messageUse,      s.targetMachine,
-          s.targetMachine == 235 ? s.runtimeBlock : 0, s.critAvail, s.stepSkipOn, s.ackRequired,
-          s.syncAvail,     s.permInterlockManual,     s.modeSwitchLock, s.saveSwitching, s.sourceVersion};
+  return {s.warningLevel,  s.fbInterface,         s.ssbLevel,
+          s.messageUse,    s.targetMachine,       s.targetMachine == 235 ? s.runtimeBlock : 0,
+          s.critAvail,     s.stepSkipOn,          s.ackRequired,
+          s.syncAvail,     s.permInterlockManual, s.modeSwitchLock,
+          s.saveSwitching, s.sourceVersion};
 }
 std::ostream& operator<<(std::ostream& o, const Carried& c) {
-  return o << c.warning << "/" << c.fb << "/" << c.ssb << "/" << c.use << "/" << c.machine << "/" << c.runtime << "/"
-           << c.crit << c.skip << c.ack << c.sync << c.perm << c.swm << c.save << "/" << c.version;
+  return o << c.warning << "/" << c.fb << "/" << c.ssb << "/" << c.use << "/" << c.machine << "/" << c.runtime
+           << "/" << c.crit << c.skip << c.ack << c.sync << c.perm << c.swm << c.save << "/" << c.version;
 }
 
 TEST(OptionsBlock, DefaultsOfAVersion3BlockNeedVersion4000ForTheRuntimeBlockMachine) {
@@ -61,7 +63,8 @@ TEST(OptionsBlock, PlainMachineWithoutSynchronisationIsVersion3000) {
   for (const char* absent : {"TargetMachine", "RuntimeBlock", "SyncAvail", "PermILMan", "SWMLocked"})
     EXPECT_EQ(text.find(absent), std::string::npos) << absent;
   // Format version 2: a bare block of version 2000.
-  EXPECT_NE(Write(s, {.formatVersion = 2}).find("CMPSET\n         Z9Takro-Version: 2000\n"), std::string::npos);
+  EXPECT_NE(Write(s, {.formatVersion = 2}).find("CMPSET\n         Z9Takro-Version: 2000\n"),
+            std::string::npos);
 }
 
 TEST(OptionsBlock, ExtendedActionsAndSaveSwitchingWriteAPragmaOfVersion5) {
@@ -140,7 +143,8 @@ TEST(OptionsBlock, OneSidedAcknowledgementNeedsVersion4000) {
     const std::string text = Write(s);
     ImportOptionsBlock(text, read);
     EXPECT_EQ(read.messageUse == use || MessageUseKeyword(use) == MessageUseKeyword(read.messageUse), true)
-        << use << "\n" << text;
+        << use << "\n"
+        << text;
     if (oneSided) {
       EXPECT_NE(text.find("Z9Takro-Version: 4000"), std::string::npos) << use;
       ++checked;
@@ -240,10 +244,10 @@ TEST(MessagePage, TransferAndBack) {
     int mode, send, il, sv;
     int32_t back;
   } cases[] = {
-      {240, 0, 0, 0, 0, 240},     {241, 2, 0, 0, 0, 241},     {242, 2, 0, 1, 1, 242},
-      {245, 1, 0, 0, 0, 245},     {246, 1, 1, 0, 0, 246},     {1026, 2, 0, 1, 0, 1026},
-      {516, 2, 0, 0, 1, 516},     {0x0101, 1, 0, 0, 0, 245},  {0x8181, 1, 1, 0, 0, 246},
-      {0x0404, 2, 0, 0, 0, 241},  {0x0202, 2, 0, 1, 1, 242},
+      {240, 0, 0, 0, 0, 240},    {241, 2, 0, 0, 0, 241},    {242, 2, 0, 1, 1, 242},
+      {245, 1, 0, 0, 0, 245},    {246, 1, 1, 0, 0, 246},    {1026, 2, 0, 1, 0, 1026},
+      {516, 2, 0, 0, 1, 516},    {0x0101, 1, 0, 0, 0, 245}, {0x8181, 1, 1, 0, 0, 246},
+      {0x0404, 2, 0, 0, 0, 241}, {0x0202, 2, 0, 1, 1, 242},
   };
   for (const auto& c : cases) {
     CCompilerSettings s;
