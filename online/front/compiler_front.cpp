@@ -529,3 +529,11 @@ void CCompiler::UpdateCompileInfo() {
     return 0;
   });
 }
+
+HBCSESSION CCompiler::GetSymtabHandle() {
+  if (!HasSession()) return nullptr;
+  return Locked([&] {
+    HBCSESSION session = nullptr;
+    return gc_get_symtab_handle(m_handle, &session) == 1 ? session : nullptr;
+  });
+}

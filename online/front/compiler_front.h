@@ -190,6 +190,11 @@ class CCompiler {
   int32_t GetStepIndex(int32_t number);
   int32_t GetTransitionIndex(int32_t number);
 
+  // The library's symbol table handle (the program session); null without
+  // instance. Under the lock like every library call: the background
+  // check's thread calls the library at the same time.
+  HBCSESSION GetSymtabHandle();
+
   // Checks of action and condition parts. The library's code is passed on
   // unchanged (49 while its action language is not built);
   // the texts are filled only for code 0.

@@ -1,5 +1,6 @@
 #include "online/front/tq_error.h"
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -26,12 +27,15 @@ struct Program {
   ErrorHooks hooks;
   std::thread::id userThread;  // none: every thread reports at once
   std::deque<PostedError> posted;
-  bool deferred = false;
+  std::atomic<bool> deferred{false};
   int saved[9] = {};
   bool modesSaved = false;
-  HAUTTRACE privateBuffer = nullptr;
-  HAUTTRACE sharedBuffer = nullptr;
+  std::atomic<HAUTTRACE> privateBuffer{nullptr};
+  std::atomic<HAUTTRACE> sharedBuffer{nullptr};
+  std::recursive_mutex service;
 };
+
+thread_local bool t_workerThread = false;
 
 Program& P() {
   static Program& p = *new Program;
@@ -127,6 +131,10 @@ void SetErrorHooks(ErrorHooks hooks) {
   P().hooks = std::move(hooks);
 }
 
+void SetWorkerThread(bool worker) { t_workerThread = worker; }
+bool IsWorkerThread() { return t_workerThread; }
+std::recursive_mutex& ErrorServiceLock() { return P().service; }
+
 void SetErrorsDeferred(bool deferred) { P().deferred = deferred; }
 bool ErrorsDeferred() { return P().deferred; }
 
@@ -136,6 +144,7 @@ void SetTraceBuffers(HAUTTRACE privateBuffer, HAUTTRACE sharedBuffer) {
 }
 
 void MuteHostErrors(int mode) {
+  std::lock_guard service(ErrorServiceLock());
   int old[9];
   SetAllModes(mode, old);
   if (!P().modesSaved) {
@@ -145,19 +154,21 @@ void MuteHostErrors(int mode) {
 }
 
 void RestoreHostErrors() {
+  std::lock_guard service(ErrorServiceLock());
   if (!P().modesSaved) return;
   SetModes(P().saved);
   P().modesSaved = false;
 }
 
 int FlushDelayedErrors() {
+  std::lock_guard service(ErrorServiceLock());
   HAUTTRACE shared = P().sharedBuffer;
   if (!shared) return 1;
   HAUTENTRY last = AUTGetLastTraceEntry(shared);
   if (!last) return 1;
   int old[9];
   SetAllModes(AUT_ERRMODE_SHOW, old);
-  if (auto raise = Hooks().raiseAndShowMainWindow) raise();
+  if (auto raise = Hooks().raiseAndShowMainWindow; raise && !IsWorkerThread()) raise();
   int rc = AUTFlushDelayedError(last, 0);
   SetModes(old);
   AUTReleaseTraceEntry(last);
@@ -165,6 +176,7 @@ int FlushDelayedErrors() {
 }
 
 std::string GetHostMessageText(LONG number) {
+  std::lock_guard service(ErrorServiceLock());
   HAUTTRACE previous = AUTGetActiveTraceBuffer();
   AUTSetActiveTraceBuffer(P().privateBuffer);
   AUTResetTraceBuffer(P().privateBuffer);
@@ -269,11 +281,12 @@ int CTqError::Report() {
     tk::online::Post({false, number_, titleId_, shownNumber_, module_, severity_, text1_, text2_});
     return 0;
   }
+  std::lock_guard service(ErrorServiceLock());
   SetTitle(titleId_);
   bool deferred = ErrorsDeferred();
   if (deferred) {
     severity_ = 2;
-  } else if (auto front = Hooks().bringMainWindowToFront; front && tk::online::OnUserThread()) {
+  } else if (auto front = Hooks().bringMainWindowToFront; front && tk::online::OnUserThread() && !IsWorkerThread()) {
     front();
   }
   int result = 0;
@@ -300,6 +313,7 @@ CCompilerError::CCompilerError(HAUTTRACE buffer) : buffer_(buffer ? buffer : AUT
 }
 
 int CCompilerError::LogToOwnBuffer() {
+  std::lock_guard service(ErrorServiceLock());
   HAUTTRACE previous = AUTGetActiveTraceBuffer();
   AUTSetActiveTraceBuffer(buffer_);
   int old[9];

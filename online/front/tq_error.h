@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -141,5 +142,13 @@ void MuteHostErrors(int mode);
 void RestoreHostErrors();
 int FlushDelayedErrors();
 std::string GetHostMessageText(LONG number);
+
+// Marks the calling thread as a worker check's thread: what it reports
+// never brings a window to the front nor raises one.
+void SetWorkerThread(bool worker);
+bool IsWorkerThread();
+// Held while an error is logged, the active trace buffer is switched or the
+// error modes change: a worker check and the user's thread both report.
+std::recursive_mutex& ErrorServiceLock();
 
 }  // namespace tk::online
