@@ -9,6 +9,7 @@
 #include "model/act_list.h"
 #include "online/compile_messages.h"
 #include "online/compile_records.h"
+#include "online/kop_statements.h"
 #include "tests/model/compile_support.h"
 
 namespace compile_messages_test {
@@ -173,6 +174,40 @@ TEST_F(CompileMessagesTest, ChartWithErrorsCompiledThroughTheFrontListsThemAtThe
   EXPECT_EQ(want, warnings);
   const int condition = list.GetErrorCount() + 2;
   EXPECT_NE(std::string::npos, list.GetText(condition, false).find("(T1, ")) << list.GetText(condition, false);
+}
+
+TEST_F(CompileMessagesTest, ConditionsCompileThroughTheirStatementLists) {
+  TwoChains();
+  PrepareGenerate();
+  ASSERT_TRUE(t1->GetCondition()->SetConditionText("CONDITION := E1.0 & NOT_AN_OPERAND"));
+  CCompilerV3 front(ModelLock(), env);
+  ASSERT_TRUE(front.HasSession());
+  ASSERT_EQ(0, front.DefineStep(1, "Step1"));
+  ASSERT_EQ(0, front.DefineStep(2, "Step2"));
+  ASSERT_EQ(0, front.DefineTransition(1, "Trans1"));
+  ASSERT_EQ(0, front.DefineTransition(2, "Trans2"));
+  CKopStatements conditions;
+  CModelRecordSource source(*doc.GetBlock(), &conditions);
+  EXPECT_GE(front.Generate(source), 2);
+  int32_t e = front.GetErrors();
+  int32_t w = front.GetWarnings();
+  CCompileMessageList list(doc.GetBlock(), 0);
+  list.AddResults(1, w, e, front.GetWarningCopy(), front.GetErrorCopy());
+  ASSERT_GE(list.GetErrorCount(), 1);
+  // The faulty operand of T1's condition is reported at the condition.
+  bool atCondition = false;
+  for (int i = 0; i < list.GetErrorCount(); ++i) {
+    const CCompileMessage* m = list.GetMessage(i);
+    if (m->locationKind == 500 && m->element == 1) {
+      atCondition = true;
+      EXPECT_EQ(t1->GetCondition(), m->object);
+      EXPECT_NE(std::string::npos, list.GetText(i, false).find("(T1, ")) << list.GetText(i, false);
+    }
+  }
+  EXPECT_TRUE(atCondition);
+  // T2's empty condition is still only a warning.
+  for (int i = list.GetErrorCount(); i < list.GetErrorCount() + list.GetWarningCount(); ++i)
+    EXPECT_NE(1, list.GetMessage(i)->errorFlag);
 }
 
 }  // namespace compile_messages_test
