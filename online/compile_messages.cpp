@@ -173,9 +173,14 @@ std::string CCompileMessageList::GetText(int index, bool repaint) {
   AUTGetTraceText(entry.get(), text, sizeof text);
   std::string out;
   switch (AUTGetTraceErrGroup(entry.get())) {
-    case 0: out = Resource(kGroup0Prefix); break;
-    case 1: out = Resource(kGroup1Prefix); break;
-    default: break;
+    case 0:
+      out = Resource(kGroup0Prefix);
+      break;
+    case 1:
+      out = Resource(kGroup1Prefix);
+      break;
+    default:
+      break;
   }
   out += text;
   m_selection = index;
@@ -219,14 +224,16 @@ bool CCompileMessageList::ResolveLocation(CBlock* block, const CCompileMessage& 
     case 920: {
       CStep* step = static_cast<CStep*>(FindNode(block, kTypeStep, m.element));
       pos.owner = step;
-      pos.kind = kind == 200 ? kPosStep
+      pos.kind = kind == 200   ? kPosStep
                  : kind == 400 ? kSearchAction
                  : kind == 600 ? kSearchSupervision
                  : kind == 700 ? kSearchInterlock
                                : kSearchStepComment;
       if (!step) return true;
       switch (kind) {
-        case 200: pos.object = step; break;
+        case 200:
+          pos.object = step;
+          break;
         case 400:
           pos.character = m.subIndex;
           pos.object = step->GetActList() ? step->GetActList()->GetItem(m.index) : nullptr;
@@ -239,7 +246,9 @@ bool CCompileMessageList::ResolveLocation(CBlock* block, const CCompileMessage& 
           pos.object = step->GetInterlock();
           pos.field = m.index + 1;
           break;
-        default: pos.object = step->GetActList(); break;
+        default:
+          pos.object = step->GetActList();
+          break;
       }
       return true;
     }
@@ -257,6 +266,7 @@ bool CCompileMessageList::ResolveLocation(CBlock* block, const CCompileMessage& 
       }
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }

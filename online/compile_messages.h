@@ -44,7 +44,8 @@ class CCompileMessageList {
   int GetMode() const { return m_mode; }
   // Replaces the messages with the copies of a check or compile: errors
   // first, then warnings.
-  void AddResults(int mode, int warningCount, int errorCount, const std::vector<CCompileMessageCopy>& warnings,
+  void AddResults(int mode, int warningCount, int errorCount,
+                  const std::vector<CCompileMessageCopy>& warnings,
                   const std::vector<CCompileMessageCopy>& errors);
   // Adds them without resetting anything.
   void AddResultsKeep(int warningCount, int errorCount, const std::vector<CCompileMessageCopy>& warnings,

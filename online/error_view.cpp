@@ -19,7 +19,8 @@ void CErrorView::OnDraw(CDC* dc) {
 
   const std::vector<std::string> lines = m_model.Lines();
   int longest = client.Width();
-  for (const std::string& l : lines) longest = std::max<int>(longest, dc->GetTextExtent(l).cx + tm.tmAveCharWidth);
+  for (const std::string& l : lines)
+    longest = std::max<int>(longest, dc->GetTextExtent(l).cx + tm.tmAveCharWidth);
   const bool focused = GetFocus() == this;
   const int messages = m_model.MessageCount();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -46,8 +47,10 @@ void CErrorView::KeepSelectionVisible() {
   const int top = (m_model.Selection() + CErrorViewModel::kFirstMessageLine) * m_lineHeight;
   CRect client;
   GetClientRect(&client);
-  if (top < m_scrollY) m_scrollY = top;
-  else if (top + m_lineHeight > m_scrollY + client.Height()) m_scrollY = top + m_lineHeight - client.Height();
+  if (top < m_scrollY)
+    m_scrollY = top;
+  else if (top + m_lineHeight > m_scrollY + client.Height())
+    m_scrollY = top + m_lineHeight - client.Height();
   Invalidate();
 }
 
@@ -72,11 +75,20 @@ void CErrorView::OnKeyDown(UINT vk, UINT, UINT) {
     case VK_RETURN:
       if (onJump && m_model.MessageCount() > 0) onJump(m_model.Selection());
       return;
-    case VK_UP: m_model.MoveSelection(-1); break;
-    case VK_DOWN: m_model.MoveSelection(1); break;
-    case VK_PRIOR: m_model.MoveSelection(-m_model.PageDelta(VisibleLines())); break;
-    case VK_NEXT: m_model.MoveSelection(m_model.PageDelta(VisibleLines())); break;
-    default: return;
+    case VK_UP:
+      m_model.MoveSelection(-1);
+      break;
+    case VK_DOWN:
+      m_model.MoveSelection(1);
+      break;
+    case VK_PRIOR:
+      m_model.MoveSelection(-m_model.PageDelta(VisibleLines()));
+      break;
+    case VK_NEXT:
+      m_model.MoveSelection(m_model.PageDelta(VisibleLines()));
+      break;
+    default:
+      return;
   }
   KeepSelectionVisible();
 }

@@ -96,6 +96,6 @@ int CErrorViewModel::MoveSelection(int delta) {
 }
 
 CErrorViewModel::ScrollSizes CErrorViewModel::Sizes(int longestLine, int averageChar, int clientWidth,
-                                                     int lineHeight) const {
+                                                    int lineHeight) const {
   return {std::max(longestLine + averageChar, clientWidth), lineHeight * (MessageCount() + 4)};
 }

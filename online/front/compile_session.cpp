@@ -67,7 +67,9 @@ int32_t NodeKindOf(int modelType) {
 
 bool IsExtendedActionEvent(const std::string& event) {
   std::string t = event;
-  auto trim = [&t] { t.erase(0, t.find_first_not_of(' ') == std::string::npos ? t.size() : t.find_first_not_of(' ')); };
+  auto trim = [&t] {
+    t.erase(0, t.find_first_not_of(' ') == std::string::npos ? t.size() : t.find_first_not_of(' '));
+  };
   trim();
   for (char& c : t) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   if (t.size() > 2 && (t[1] == '0' || t[1] == '1')) {
@@ -80,8 +82,10 @@ bool IsExtendedActionEvent(const std::string& event) {
 bool HasAssignment(const std::string& operand) {
   bool quoted = false;
   for (char c : operand) {
-    if (c == '"') quoted = !quoted;
-    else if (c == '=' && !quoted) return true;
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == '=' && !quoted)
+      return true;
   }
   return false;
 }
@@ -116,7 +120,8 @@ gc_statement* TwoElementStatements(CCompileRecords& records, const std::string& 
                                    const std::string& operand) {
   const std::string a(1, records.andLetter);
   const std::string opd = operand.empty() ? "NO_OP" : operand;
-  const bool lowMem = records.settings && (records.settings->ssbLevel == 265 || records.settings->ssbLevel == 266);
+  const bool lowMem =
+      records.settings && (records.settings->ssbLevel == 265 || records.settings->ssbLevel == 266);
   std::vector<std::pair<std::string, std::string>> rows;
   if (lowMem)
     rows = {{a, "NIL"}, {coilKind, opd}};
@@ -331,7 +336,8 @@ void CCompileSession::UpdateCompileInfo() {
   m_context = result.context;
 }
 
-int32_t CCompileSession::ApplyCompilerOptions(int32_t handle, const CCompilerSettings* s, bool secondProductMode) {
+int32_t CCompileSession::ApplyCompilerOptions(int32_t handle, const CCompilerSettings* s,
+                                              bool secondProductMode) {
   if (!s) {
     Report(9);
     return 9;

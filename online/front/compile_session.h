@@ -26,7 +26,7 @@ class CCompileRecords {
 
   // Null on allocation failure (reported by the caller as error 6).
   gc_chart_node* NewNodes(size_t count);
-  gc_action_entry* NewActions(size_t rows);  // rows + the end record
+  gc_action_entry* NewActions(size_t rows);     // rows + the end record
   gc_statement* NewStatements(size_t records);  // records including the end record
   gc_perm_op* NewPermOp();
   // A zero-terminated copy, null for an empty text.
@@ -109,13 +109,13 @@ class ICompileSessionEnv {
 
 // The document's change counters as far as the change bits read them.
 struct CChartChanges {
-  bool comments = false;         // block or step comment
-  bool actions = false;          // actions, supervisions, permanent contents
-  bool structure = false;        // structure, permanent list, compiler settings
+  bool comments = false;   // block or step comment
+  bool actions = false;    // actions, supervisions, permanent contents
+  bool structure = false;  // structure, permanent list, compiler settings
   bool settingsPage = false;
   bool interfaceChanged = false;
-  bool conditions = false;       // interlock or transition condition
-  bool recompiled = false;       // conditions changed by recompilation
+  bool conditions = false;  // interlock or transition condition
+  bool recompiled = false;  // conditions changed by recompilation
 };
 // The change bits of the chart record.
 int32_t ChartChangeBits(const CChartChanges& changes, const CCompilerSettings* settings, bool newBlock,

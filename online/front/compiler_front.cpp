@@ -504,8 +504,8 @@ int32_t CCompiler::Generate(ICompileRecordSource& source) {
   return Locked([&] { return m_session->Compile(source, 1, 0); });
 }
 
-int32_t CCompiler::CopyMessages(int32_t (*get)(int32_t, const gc_message**), std::vector<CCompileMessageCopy>& copy,
-                                int32_t errorFlag) {
+int32_t CCompiler::CopyMessages(int32_t (*get)(int32_t, const gc_message**),
+                                std::vector<CCompileMessageCopy>& copy, int32_t errorFlag) {
   copy.clear();
   if (!m_session || m_handle <= 0) return 0;
   return Locked([&] {

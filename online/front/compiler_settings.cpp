@@ -137,7 +137,8 @@ bool CCompilerSettings::Load(const std::string& appKey) {
   }
   for (const TextValue& v : kTexts) {
     DWORD type = 0, size = 0;
-    if (Z9RegQueryValueEx(key.get(), v.name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+    if (Z9RegQueryValueEx(key.get(), v.name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
       continue;
     std::string text(size, '\0');
     if (Z9RegQueryValueEx(key.get(), v.name, nullptr, &type, reinterpret_cast<LPBYTE>(text.data()), &size) !=

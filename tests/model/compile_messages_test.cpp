@@ -1,13 +1,14 @@
 // The compile message list: errors before warnings in the list and in its
 // trace buffer, each message resolved to its place in the chart and logged
 // with its location prefix; a chart with errors compiled through the front.
+#include "online/compile_messages.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "model/act_list.h"
-#include "online/compile_messages.h"
 #include "online/compile_records.h"
 #include "online/kop_statements.h"
 #include "tests/model/compile_support.h"
@@ -84,18 +85,12 @@ TEST_F(CompileMessagesTest, EveryLocationResolvesToItsPlace) {
   auto list1 = [](CompileMessagesTest& t) -> CLObject* { return t.s1->GetActList(); };
   auto none = [](CompileMessagesTest&) -> CLObject* { return nullptr; };
   const std::vector<Case> cases = {
-      {{200, 1, 0, 0, 1}, true, 5, step1, 0},
-      {{300, 1, 0, 0, 1}, true, 10, trans1, 0},
-      {{400, 1, 1, 0, 1}, true, 8, action2, 0},
-      {{500, 1, -1, 0, 1}, true, 11, cond1, 0},
-      {{500, 1, 2, 0, 1}, true, 11, cond1, 3},
-      {{600, 1, 0, 0, 1}, true, 7, sup1, 1},
-      {{700, 1, 0, 0, 1}, true, 6, il1, 1},
-      {{0, 1, 0, 0, 1}, false, 0, none, 0},
-      {{200, 0, 0, 0, 1}, false, 0, none, 0},
-      {{200, 9, 0, 0, 1}, true, 5, none, 0},
-      {{800, 1, 0, 0, 1}, false, 0, none, 0},
-      {{90, 0, 0, 0, 1}, false, 17, none, 0},
+      {{200, 1, 0, 0, 1}, true, 5, step1, 0},   {{300, 1, 0, 0, 1}, true, 10, trans1, 0},
+      {{400, 1, 1, 0, 1}, true, 8, action2, 0}, {{500, 1, -1, 0, 1}, true, 11, cond1, 0},
+      {{500, 1, 2, 0, 1}, true, 11, cond1, 3},  {{600, 1, 0, 0, 1}, true, 7, sup1, 1},
+      {{700, 1, 0, 0, 1}, true, 6, il1, 1},     {{0, 1, 0, 0, 1}, false, 0, none, 0},
+      {{200, 0, 0, 0, 1}, false, 0, none, 0},   {{200, 9, 0, 0, 1}, true, 5, none, 0},
+      {{800, 1, 0, 0, 1}, false, 0, none, 0},   {{90, 0, 0, 0, 1}, false, 17, none, 0},
   };
   for (const Case& c : cases) {
     CCompileMessage m;
@@ -165,15 +160,20 @@ TEST_F(CompileMessagesTest, ChartWithErrorsCompiledThroughTheFrontListsThemAtThe
   std::vector<std::pair<int, CLObject*>> warnings;
   for (int i = list.GetErrorCount(); i < list.GetErrorCount() + list.GetWarningCount(); ++i) {
     EXPECT_EQ(0, list.GetMessage(i)->errorFlag) << i;
-    warnings.emplace_back(list.GetMessage(i)->locationKind, static_cast<CLObject*>(list.GetMessage(i)->object));
+    warnings.emplace_back(list.GetMessage(i)->locationKind,
+                          static_cast<CLObject*>(list.GetMessage(i)->object));
   }
   CTransition* t2 = T(S(doc.GetBlock()->GetChain(1)->GetHead())->m_succ);
-  const std::vector<std::pair<int, CLObject*>> want = {
-      {100, nullptr}, {300, t1}, {500, t1->GetCondition()}, {300, t2}, {500, t2->GetCondition()},
-      {200, doc.GetBlock()->GetChain(1)->GetHead()}};
+  const std::vector<std::pair<int, CLObject*>> want = {{100, nullptr},
+                                                       {300, t1},
+                                                       {500, t1->GetCondition()},
+                                                       {300, t2},
+                                                       {500, t2->GetCondition()},
+                                                       {200, doc.GetBlock()->GetChain(1)->GetHead()}};
   EXPECT_EQ(want, warnings);
   const int condition = list.GetErrorCount() + 2;
-  EXPECT_NE(std::string::npos, list.GetText(condition, false).find("(T1, ")) << list.GetText(condition, false);
+  EXPECT_NE(std::string::npos, list.GetText(condition, false).find("(T1, "))
+      << list.GetText(condition, false);
 }
 
 TEST_F(CompileMessagesTest, ConditionsCompileThroughTheirStatementLists) {

@@ -1,5 +1,7 @@
 // The compile session: the chart records built from the model, the options
 // passed in order, and a chart compiled through the front into the project.
+#include "online/front/compile_session.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "model/kop.h"
 #include "model/permanent_kop.h"
 #include "online/compile_records.h"
-#include "online/front/compile_session.h"
 #include "platform/base/not_built.h"
 #include "tests/model/compile_support.h"
 
@@ -75,7 +76,7 @@ TEST_F(CompileSessionTest, ActionTableRowsAndExtendedActions) {
   struct Case {
     const char* name;
     std::vector<std::vector<std::string>> actions;  // op, opd1, opd2
-    std::vector<std::string> rows;                   // "event|operand|operand2"
+    std::vector<std::string> rows;                  // "event|operand|operand2"
     bool extended;
   };
   const std::vector<Case> cases = {
@@ -304,7 +305,8 @@ TEST(CompileSessionHelpers, ChangeBitsTable) {
       {"recompiled, container marked", recompiled, &crit, false, true, 4},
       {"new block", none, &plain, true, false, 96},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.bits, ChartChangeBits(c.changes, c.settings, c.newBlock, c.marked)) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.bits, ChartChangeBits(c.changes, c.settings, c.newBlock, c.marked)) << c.name;
   EXPECT_EQ(1, tk::online::NodeKindOf(0));
   EXPECT_EQ(9, tk::online::NodeKindOf(8));
   EXPECT_EQ(99, tk::online::NodeKindOf(13));

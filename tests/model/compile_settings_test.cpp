@@ -36,20 +36,40 @@ TEST(CompilerSettings, SettersTakeOnlyTheirValues) {
     std::vector<int32_t> taken, refused;
   };
   const std::vector<Case> cases = {
-      {"warning level", &CCompilerSettings::SetWarningLevel, &CCompilerSettings::warningLevel, {210, 213},
+      {"warning level",
+       &CCompilerSettings::SetWarningLevel,
+       &CCompilerSettings::warningLevel,
+       {210, 213},
        {209, 211, 212, 214}},
-      {"condition editor", &CCompilerSettings::SetConditionEditor, &CCompilerSettings::conditionEditor,
-       {226, 227}, {225, 228}},
-      {"FB interface", &CCompilerSettings::SetFBInterface, &CCompilerSettings::fbInterface,
-       {250, 251, 252, 253}, {249, 254}},
-      {"SSB level", &CCompilerSettings::SetSSBLevel, &CCompilerSettings::ssbLevel,
-       {261, 262, 263, 264, 265, 266}, {260, 267}},
-      {"message use", &CCompilerSettings::SetMessageUse, &CCompilerSettings::messageUse,
+      {"condition editor",
+       &CCompilerSettings::SetConditionEditor,
+       &CCompilerSettings::conditionEditor,
+       {226, 227},
+       {225, 228}},
+      {"FB interface",
+       &CCompilerSettings::SetFBInterface,
+       &CCompilerSettings::fbInterface,
+       {250, 251, 252, 253},
+       {249, 254}},
+      {"SSB level",
+       &CCompilerSettings::SetSSBLevel,
+       &CCompilerSettings::ssbLevel,
+       {261, 262, 263, 264, 265, 266},
+       {260, 267}},
+      {"message use",
+       &CCompilerSettings::SetMessageUse,
+       &CCompilerSettings::messageUse,
        {240, 241, 242, 245, 246, 1026, 516, 0x0101, 0x8181, 0x0402},
        {243, 244, 247, 0, 0x03, 0x0600, 0x10, 0x10000, -1}},
-      {"target machine", &CCompilerSettings::SetTargetMachine, &CCompilerSettings::targetMachine, {233, 235},
+      {"target machine",
+       &CCompilerSettings::SetTargetMachine,
+       &CCompilerSettings::targetMachine,
+       {233, 235},
        {234, 236}},
-      {"runtime block", &CCompilerSettings::SetRuntimeBlock, &CCompilerSettings::runtimeBlock, {0, 65535},
+      {"runtime block",
+       &CCompilerSettings::SetRuntimeBlock,
+       &CCompilerSettings::runtimeBlock,
+       {0, 65535},
        {-1, 65536}},
   };
   for (const Case& c : cases) {
@@ -73,8 +93,8 @@ TEST(CompilerSettings, RestrictToVersion2) {
     int32_t wantFb, wantSsb, wantUse;
   };
   const std::vector<Case> cases = {
-      {253, 263, 240, 253, 261, 240}, {250, 265, 245, 252, 261, 245}, {251, 266, 246, 252, 261, 246},
-      {252, 264, 241, 252, 262, 240}, {252, 262, 242, 252, 262, 240}, {252, 261, 0x8181, 252, 261, 246},
+      {253, 263, 240, 253, 261, 240},    {250, 265, 245, 252, 261, 245},    {251, 266, 246, 252, 261, 246},
+      {252, 264, 241, 252, 262, 240},    {252, 262, 242, 252, 262, 240},    {252, 261, 0x8181, 252, 261, 246},
       {252, 261, 0x0101, 252, 261, 245}, {252, 261, 0x0181, 252, 261, 240}, {252, 261, 1026, 252, 261, 240},
   };
   for (const Case& c : cases) {
@@ -98,9 +118,9 @@ TEST(CompilerSettings, NeedsVersion4000) {
     bool needs;
   };
   const std::vector<Case> cases = {
-      {233, 0, 0, 240, false}, {235, 0, 0, 240, true},  {233, 1, 0, 240, true},  {233, 0, 1, 240, true},
-      {233, 0, 0, 1026, true}, {233, 0, 0, 516, true},  {233, 0, 0, 0x0202, false}, {233, 0, 0, 246, false},
-      {233, 0, 0, 0x0404, false},
+      {233, 0, 0, 240, false},    {235, 0, 0, 240, true},  {233, 1, 0, 240, true},
+      {233, 0, 1, 240, true},     {233, 0, 0, 1026, true}, {233, 0, 0, 516, true},
+      {233, 0, 0, 0x0202, false}, {233, 0, 0, 246, false}, {233, 0, 0, 0x0404, false},
   };
   for (const Case& c : cases) {
     CCompilerSettings s;
@@ -177,11 +197,11 @@ TEST_F(CompilerSettingsRegistry, MissingKeyOrValueKeepsTheFields) {
   EXPECT_EQ(210, s.warningLevel);
   // A value of the wrong type is left alone.
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, Z9RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Odd\\Settings\\Compiler", 0, nullptr,
-                                            0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, Z9RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Odd\\Settings\\Compiler", 0,
+                                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   const char text[] = "211";
-  ASSERT_EQ(ERROR_SUCCESS, Z9RegSetValueEx(key, "WarningLevel", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                                           sizeof text));
+  ASSERT_EQ(ERROR_SUCCESS, Z9RegSetValueEx(key, "WarningLevel", 0, REG_SZ,
+                                           reinterpret_cast<const BYTE*>(text), sizeof text));
   Z9RegCloseKey(key);
   EXPECT_TRUE(s.Load("Software\\Odd"));
   EXPECT_EQ(210, s.warningLevel);

@@ -1,12 +1,13 @@
 // The message view's logic without a window: its lines, the count line by
 // warning level, hits on message lines only, key moves and the copied text.
+#include "online/message_view.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "online/compile_messages.h"
-#include "online/message_view.h"
 #include "platform/resources/language_resources.h"
 #include "tests/model/compile_support.h"
 
@@ -83,16 +84,27 @@ TEST_F(MessageViewTest, ClicksKeysAndCopy) {
   struct Hit {
     int y, scroll, want;
   };
-  for (const Hit& h : std::vector<Hit>{{0, 0, -1}, {29, 0, -1}, {30, 0, 0}, {45, 0, 1}, {5, 100, 7},
-                                       {150, 0, -1}, {149, 0, 11}, {-20, 0, -1}})
+  for (const Hit& h : std::vector<Hit>{{0, 0, -1},
+                                       {29, 0, -1},
+                                       {30, 0, 0},
+                                       {45, 0, 1},
+                                       {5, 100, 7},
+                                       {150, 0, -1},
+                                       {149, 0, 11},
+                                       {-20, 0, -1}})
     EXPECT_EQ(h.want, view.HitTest(h.y, h.scroll, 10)) << h.y << "+" << h.scroll;
 
   struct Move {
     int delta, want;
   };
   list.Select(0, false);
-  for (const Move& m : std::vector<Move>{{-1, 0}, {1, 1}, {view.PageDelta(10), 9}, {view.PageDelta(10), 11},
-                                         {1, 11}, {-view.PageDelta(10), 3}, {-view.PageDelta(2), 2}})
+  for (const Move& m : std::vector<Move>{{-1, 0},
+                                         {1, 1},
+                                         {view.PageDelta(10), 9},
+                                         {view.PageDelta(10), 11},
+                                         {1, 11},
+                                         {-view.PageDelta(10), 3},
+                                         {-view.PageDelta(2), 2}})
     EXPECT_EQ(m.want, view.MoveSelection(m.delta)) << m.delta;
 
   const std::string copy = view.CopyText();

@@ -1,13 +1,14 @@
 // The message view window: it draws the header, the summary, every message
 // with its location and the count line, marks the selection, and moves the
 // selection by clicks and keys.
+#include "online/error_view.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "online/error_view.h"
 #include "platform/draw/targets.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/frame.h"
@@ -29,8 +30,8 @@ class ErrorViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static const tk::resources::BuiltinString strings[] = {
-        {50118, "Geprüft:"},       {50078, "Fehler gefunden"}, {50086, "%d Fehler, %d Warnungen"},
-        {50080, "Aktion"},         {50083, "Bedingung"},       {50081, "Überwachung"},
+        {50118, "Geprüft:"}, {50078, "Fehler gefunden"}, {50086, "%d Fehler, %d Warnungen"},
+        {50080, "Aktion"},   {50083, "Bedingung"},       {50081, "Überwachung"},
     };
     tk::resources::RegisterBuiltinStrings(strings);
     list = std::make_unique<CCompileMessageList>(nullptr, 0);
