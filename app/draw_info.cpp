@@ -146,13 +146,13 @@ void CDrawInfo::Recreate() {
   if (m_oleFont) m_oleFont->SetFrom(GetLogFont(2));
   for (int i = 0; i < kBrushes; ++i)
     m_brushes.push_back(std::make_unique<CBrush>(m_colors[static_cast<std::size_t>(i)]));
-  for (const PenSpec& spec : kPenTable) {
-    const COLORREF color = spec.source == PenSpec::fixed ? static_cast<COLORREF>(spec.color)
-                                                         : m_colors[static_cast<std::size_t>(spec.color)];
+  for (const PenSpec& row : kPenTable) {
+    const COLORREF color = row.source == PenSpec::fixed ? static_cast<COLORREF>(row.color)
+                                                         : m_colors[static_cast<std::size_t>(row.color)];
     LONG width = 0;
-    switch (spec.widthKind) {
+    switch (row.widthKind) {
       case PenSpec::width:
-        width = m_widths[static_cast<std::size_t>(spec.widthIndex)];
+        width = m_widths[static_cast<std::size_t>(row.widthIndex)];
         break;
       case PenSpec::one:
         width = 1;
@@ -165,7 +165,7 @@ void CDrawInfo::Recreate() {
         break;
     }
     auto pen = std::make_unique<CPen>();
-    if (spec.solid) {
+    if (row.solid) {
       LOGBRUSH brush{BS_SOLID, color, 0};
       pen->CreatePen(kSolidPenStyle, static_cast<int>(width), &brush);
     } else {

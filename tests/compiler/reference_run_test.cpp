@@ -437,7 +437,7 @@ TEST_F(ReferenceRunTest, ActionsOfEveryKindAct) {
     std::vector<std::vector<Line>> lines;  // of S1, S2, S3
     std::function<void()> run;
   };
-  const uint16_t kTwoSeconds = 0x1020;  // S5TIME: 20 x 100 ms
+  const uint16_t kTwoSeconds = 0x1020;  // a timer value: 20 x 100 ms
   const std::vector<Case> cases = {
       {"D: on after the delay while the step stays active",
        {{{"D", "A6.0", "T#2S"}}},
