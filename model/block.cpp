@@ -5,6 +5,7 @@
 
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
+#include "model/operand_table.h"
 
 CBlock::~CBlock() {
   m_chains.clear();
@@ -69,4 +70,40 @@ int CBlock::FirstFree(int type, int start) const {
     if (!used.count(n)) return n;
   }
   return 0;
+}
+
+namespace {
+
+// The table in the slot, made and filled on first use.
+template <class FillFn>
+COperandTable* TableOf(std::unique_ptr<COperandTable>& slot, FillFn fill) {
+  if (!slot) {
+    slot = std::make_unique<COperandTable>();
+    fill(*slot);
+  }
+  return slot.get();
+}
+
+}  // namespace
+
+COperandTable* CBlock::GetPreOperandTable(CModelDoc* doc) {
+  return TableOf(m_preOperands, [&](COperandTable& t) { t.FillFromPreList(this, doc ? doc : m_doc); });
+}
+
+COperandTable* CBlock::GetPostOperandTable(CModelDoc* doc) {
+  return TableOf(m_postOperands, [&](COperandTable& t) { t.FillFromPostList(this, doc ? doc : m_doc); });
+}
+
+COperandTable* CBlock::GetBlockOperandTable(CModelDoc* doc) {
+  return TableOf(m_blockOperands, [&](COperandTable& t) { t.FillFromBlock(this, doc ? doc : m_doc); });
+}
+
+int CBlock::UpdateOperandTables(CModelDoc* doc) {
+  if (doc && doc->IsOperandUpdatePending()) return 0;
+  CModelDoc* use = doc ? doc : m_doc;
+  int result = 0;
+  if (m_preOperands) result = m_preOperands->FillFromPreList(this, use);
+  if (m_postOperands) result = m_postOperands->FillFromPostList(this, use);
+  if (m_blockOperands) result = m_blockOperands->FillFromBlock(this, use);
+  return result;
 }

@@ -8,6 +8,7 @@
 
 #include "model/node.h"
 #include "model/op_list.h"
+#include "model/operand_table.h"
 #include "model/takro_net.h"
 
 class CModelDoc;
@@ -75,6 +76,17 @@ class CBlock {
   // The permanent instruction list at the begin (TRUE) or at the end.
   COpList* GetPermanentList(BOOL atBegin) { return atBegin ? &m_prePermOps : &m_postPermOps; }
 
+  // Operand tables of the permanent list at the begin, at the end and of
+  // the whole block, made and filled on first use (with the document's
+  // compiler front; the block's document when null).
+  COperandTable* GetPreOperandTable(CModelDoc* doc);
+  COperandTable* GetPostOperandTable(CModelDoc* doc);
+  COperandTable* GetBlockOperandTable(CModelDoc* doc);
+  // Refills the tables that exist, begin, end, block; the result of the
+  // last refill, 0 when none exists. Nothing (0) while the given
+  // document's operand update runs.
+  int UpdateOperandTables(CModelDoc* doc);
+
  private:
   int FirstFree(int type, int start) const;
 
@@ -86,4 +98,7 @@ class CBlock {
   int m_nextStep = 1;
   int m_nextTrans = 1;
   std::vector<CImportMessage> m_importMessages;
+  std::unique_ptr<COperandTable> m_preOperands;
+  std::unique_ptr<COperandTable> m_postOperands;
+  std::unique_ptr<COperandTable> m_blockOperands;
 };

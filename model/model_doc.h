@@ -25,11 +25,36 @@
 class CBlock;
 class CCompiler;
 class CNumbers;
+class COperandTable;
+class CStep;
+class CTransition;
+class CTqCondition;
+class IEditCmdHelper;
+class IPropertyPropagator;
 class IDeleteCommands;
 class IFigureFactory;
 class IMainFrame;
 class ITqView;
 class ITreeOverView;
+
+// A refill of an operand table that the document keeps until its operand
+// update ends: the kind of scope, the scope and the table.
+enum COperandFillKind : int { kFillPreList, kFillPostList, kFillBlock, kFillStep, kFillTransition };
+struct COperandFillRequest {
+  COperandFillKind kind = kFillBlock;
+  CBlock* block = nullptr;  // the three block kinds
+  CStep* step = nullptr;
+  CTransition* transition = nullptr;
+  COperandTable* table = nullptr;
+};
+
+// The online test's flags that a condition's online refresh reads.
+struct COnlineDisplayFlags {
+  BOOL elementStatus = FALSE;   // element-level status switched on
+  BOOL valuesValid = FALSE;     // the controller's values are valid
+  BOOL showInterlock = FALSE;   // first display flag
+  BOOL showTransition = FALSE;  // second display flag
+};
 
 class CModelDoc {
  public:
@@ -70,6 +95,45 @@ class CModelDoc {
   // Runs a command through the document's command list, which keeps it
   // for undo. Not built yet: throws CNotBuiltError.
   virtual void RunCommand(ITqCommand& command);
+
+  // Operand tables. While an operand update of the document runs, refills
+  // are handed to the document, which repeats them when the update ends; a
+  // document without such updates never has one pending, and handing it a
+  // refill throws CNotBuiltError.
+  virtual BOOL IsOperandUpdatePending() { return FALSE; }
+  virtual void DeferOperandFill(const COperandFillRequest& request);
+  // The CPU link stops while a table is rebuilt (TRUE when it was running;
+  // a document without a CPU link answers FALSE); SuspendStatus detaches
+  // the status receiver afterwards.
+  virtual BOOL StopCpuLink() { return FALSE; }
+  virtual BOOL SuspendStatus() { return FALSE; }
+
+  // ---- what the conditions ask of their document ----
+  // The language of the block's conditions: 1 FBD for a block whose
+  // language is FBD, else 2 LAD. A document without block settings: 2.
+  virtual LONG GetConditionLanguage() { return 2; }
+  // The block link's operand-priority flag (symbolic operands lead); FALSE
+  // without a block link.
+  virtual BOOL GetOperandPriority() { return FALSE; }
+  // The property propagator of the condition controls; null without one.
+  virtual IPropertyPropagator* GetPropertyPropagator() { return nullptr; }
+  // The in-place edit helper; null while none is open.
+  virtual IEditCmdHelper* GetEditCmdHelper() { return nullptr; }
+  // A new change command (CCmdZem) for a change made inside a condition,
+  // with its undo record (withRecord FALSE: none). Not built yet: throws
+  // CNotBuiltError.
+  virtual std::unique_ptr<ITqCommand> NewCmdZem(CTqCondition* wrapper, LONG record, BOOL withRecord);
+  // Runs the command's Do with the document's current compound command list
+  // and keeps it for undo. Not built yet: throws CNotBuiltError.
+  virtual void DoInCurrentCmdList(std::unique_ptr<ITqCommand> command);
+  // After a condition's content changed: the operand tables from the step
+  // on (its own, its successor transitions', then the block's), or only the
+  // block's without a step.
+  virtual void RefreshOperandTables(CStep* step);
+  // Whether the message bar shows its third tab; FALSE without one.
+  virtual BOOL IsMessageBarOnThirdTab() { return FALSE; }
+  // The online test's flags; none set without an online test.
+  virtual COnlineDisplayFlags GetOnlineDisplayFlags() { return {}; }
 };
 
 // A fixed table of the model would overflow.

@@ -1,5 +1,6 @@
 #include "model/op_list.h"
 
+#include <algorithm>
 #include <string>
 
 #include "model/model_doc.h"
@@ -19,12 +20,23 @@ void COpList::Accept(CModelVisitor* visitor) {
   if (visitor) visitor->VisitOpList(this);
 }
 
-void COpList::UpdateOperandTable() { NotBuilt("the operand tables"); }
+void COpList::UpdateOperandTable() { NotBuilt("the operand tables of the permanent lists"); }
 
 void COpList::GetSearchPos(CSearchPos& pos) { pos = {kSearchPermanent, this, nullptr, 0, 0}; }
 
 std::unique_ptr<IGrObj> COpList::CreateGrObj(int, int, CLayoutContext*) {
   NotBuilt("the permanent list figures");
+}
+std::unique_ptr<IGrObj> COpList::CreateGrListWithParent(IGrObj*, int, int, CLayoutContext*) {
+  NotBuilt("the permanent list figures");
+}
+std::unique_ptr<IGrObj> COpList::CreateGrListItem(void*, int, int, CLayoutContext*) {
+  NotBuilt("the permanent list figures");
+}
+
+CBlock* COpList::GetBlock() const {
+  CModelDoc* doc = GetDocument();
+  return doc ? doc->GetBlock() : nullptr;
 }
 
 CLObject* COpList::GetAt(int index) const {
@@ -32,9 +44,32 @@ CLObject* COpList::GetAt(int index) const {
 }
 
 int COpList::Add(std::unique_ptr<CLObject> entry) {
+  int index = -1;
   if (!entry) return -1;
+  if (Find(entry.get(), index)) {
+    (void)entry.release();  // the list's own pointer keeps the object
+    return -1;
+  }
   m_entries.push_back(std::move(entry));
   return GetCount() - 1;
+}
+
+void COpList::InsertAt(int index, std::unique_ptr<CLObject> entry) {
+  int found = -1;
+  if (!entry) return;
+  if (Find(entry.get(), found)) {
+    (void)entry.release();  // the list's own pointer keeps the object
+    return;
+  }
+  index = std::clamp(index, 0, GetCount());
+  m_entries.insert(m_entries.begin() + index, std::move(entry));
+}
+
+std::unique_ptr<CLObject> COpList::RemoveAt(int index) {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  std::unique_ptr<CLObject> entry = std::move(m_entries[static_cast<size_t>(index)]);
+  m_entries.erase(m_entries.begin() + index);
+  return entry;
 }
 
 BOOL COpList::Find(const CLObject* entry, int& index) const {
@@ -46,4 +81,43 @@ BOOL COpList::Find(const CLObject* entry, int& index) const {
     }
   }
   return FALSE;
+}
+
+std::vector<std::unique_ptr<CLObject>> COpList::RemoveAll() {
+  std::vector<std::unique_ptr<CLObject>> out;
+  out.swap(m_entries);
+  return out;
+}
+
+void COpList::DeleteAll() { m_entries.clear(); }
+
+void COpList::CopyFrom(COpList& other) {
+  if (&other == this) return;
+  m_atEnd = other.m_atEnd;
+  std::vector<std::unique_ptr<CLObject>> kept;
+  for (auto& entry : other.m_entries) {
+    int index = -1;
+    if (Find(entry.get(), index)) {
+      kept.push_back(std::move(entry));
+    } else {
+      m_entries.push_back(std::move(entry));
+    }
+  }
+  other.m_entries.swap(kept);
+}
+
+BOOL COpList::IsContiguousSelection(const std::vector<CLObject*>& selected) const {
+  // The selected objects as a set in selection order.
+  std::vector<const CLObject*> set;
+  for (const CLObject* o : selected)
+    if (o && std::find(set.begin(), set.end(), o) == set.end()) set.push_back(o);
+  if (set.empty()) return FALSE;
+  int start = -1;
+  if (!Find(set.front(), start)) return FALSE;
+  auto inSet = [&](int i) { return std::find(set.begin(), set.end(), GetAt(i)) != set.end(); };
+  const int wanted = static_cast<int>(set.size());
+  int count = 0;
+  for (int i = start; i < GetCount() && count < wanted && inSet(i); ++i) ++count;
+  for (int i = start - 1; i >= 0 && count < wanted && inSet(i); --i) ++count;
+  return count == wanted ? TRUE : FALSE;
 }

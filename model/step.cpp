@@ -7,6 +7,7 @@
 #include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
+#include "model/operand_table.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
 #include "model/visitor.h"
@@ -77,7 +78,12 @@ BOOL CStep::HasContent() const {
   return supervision || interlock || m_actList->HasContent() ? TRUE : FALSE;
 }
 
-void CStep::UpdateOperandTable() { NotBuilt("the operand tables"); }
+void CStep::UpdateOperandTable() {
+  if (m_operandTable)
+    m_operandTable->FillFromStep(this, GetDocument());
+  else
+    GetOperandTable(GetDocument());
+}
 
 std::string CStep::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of steps"); }
 
@@ -143,7 +149,7 @@ std::unique_ptr<IGrObj> CStep::CreateGrStepComment(int x, int y, CLayoutContext*
 }
 
 std::unique_ptr<IGrOperandTable> CStep::CreateGrOperandTable(int, int, int, CModelDoc*) {
-  NotBuilt("the operand tables");
+  NotBuilt("the operand table figures");
 }
 
 std::unique_ptr<IGrObj> CStep::CreateGrLocalReferences(BOOL, int, int, CLayoutContext*) {
@@ -189,17 +195,30 @@ BOOL CStep::CheckSyntax(CCheckJob* job) {
   return ok;
 }
 
-COperandTable* CStep::GetOperandTable(CModelDoc*) {
-  NotBuilt("the operand tables");
+COperandTable* CStep::GetOperandTable(CModelDoc* doc) {
+  if (!m_operandTable) {
+    m_operandTable = std::make_unique<COperandTable>();
+    m_operandTable->FillFromStep(this, doc ? doc : GetDocument());
+  }
+  return m_operandTable.get();
 }
 
 CLocalReferences* CStep::GetLocalReferences(CModelDoc*) {
   NotBuilt("the local references");
 }
 
-void CStep::UpdateOperandTables(CModelDoc*, BOOL) {
+void CStep::UpdateOperandTables(CModelDoc* doc, BOOL withBlock) {
   if (!m_attached) return;
-  NotBuilt("the operand tables");
+  if (!doc) doc = GetDocument();
+  if (m_operandTable) m_operandTable->FillFromStep(this, doc);
+  std::vector<CTransition*> next;
+  CollectNextTransitions(next);
+  for (CTransition* t : next) {
+    if (GetContextStep(t) == this) t->RefreshOperandTable(doc);
+  }
+  if (withBlock && doc) {
+    if (CBlock* block = doc->GetBlock()) block->UpdateOperandTables(doc);
+  }
 }
 
 BOOL CStep::IsDeleted() const {

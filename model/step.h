@@ -52,7 +52,7 @@ class CStep : public CNode {
   // not empty.
   void SetAttached(BOOL attached) override;
   BOOL IsAttached() const { return m_attached; }
-  // The operand table is not built yet: throws CNotBuiltError.
+  // Rebuilds the step's operand table, creating it when needed.
   void UpdateOperandTable() override;
   // The chart XML is not built yet: throws CNotBuiltError.
   std::string GetXmlText(CExtendedSelection* selection) override;
@@ -123,7 +123,8 @@ class CStep : public CNode {
   std::unique_ptr<IGrObj> CreateGrActList(CLayoutContext* ctx, int a, int b, int c,
                                           std::vector<IGrObj*>* parts = nullptr);
   std::unique_ptr<IGrObj> CreateGrStepComment(int x, int y, CLayoutContext* ctx);
-  // Need the operand tables and local references: throw CNotBuiltError.
+  // The figures of the operand table and the local references are not
+  // built yet: these throw CNotBuiltError.
   std::unique_ptr<IGrOperandTable> CreateGrOperandTable(int a, int b, int c, CModelDoc* doc);
   std::unique_ptr<IGrObj> CreateGrLocalReferences(BOOL flag, int x, int y, CLayoutContext* ctx);
 
@@ -141,11 +142,14 @@ class CStep : public CNode {
   // are updated.
   BOOL CheckSyntax(CCheckJob* job);
 
-  // Operand tables and local references are not built yet: these throw
-  // CNotBuiltError, except that a step that is not attached updates
-  // nothing.
+  // The step's operand table, made and filled on first use (with the
+  // document's compiler front; the step's document when null).
   COperandTable* GetOperandTable(CModelDoc* doc);
+  // Local references are not built yet: throws CNotBuiltError.
   CLocalReferences* GetLocalReferences(CModelDoc* doc);
+  // Refills the step's table when it exists and the tables of the
+  // transitions that follow the step and belong to it, and when asked the
+  // block's; a step that is not attached updates nothing.
   void UpdateOperandTables(CModelDoc* doc, BOOL withBlock);
 
   CBlock* m_headBlock = nullptr;  // set while the step is first node of a chain
@@ -161,6 +165,7 @@ class CStep : public CNode {
   std::unique_ptr<CActList> m_actList;
   std::unique_ptr<CKop> m_supervision;
   std::unique_ptr<CKop> m_interlock;
+  std::unique_ptr<COperandTable> m_operandTable;
   BOOL m_attached = TRUE;
 };
 

@@ -52,6 +52,9 @@ class CSyntaxString {
   // Every read holds the model lock: a check in the background thread may
   // be rewriting the string at the same time.
   std::string GetText() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_text; }
+  // The form the views show beside the typed one: the symbolic form of an
+  // operand when it is known, else the text.
+  virtual std::string GetDisplayText() const { return GetText(); }
   // Assigns and checks (with the owner's compiler front) when the text differs.
   void SetText(const std::string& text);
   void AppendText(const std::string& text);
@@ -120,6 +123,11 @@ class CSyntaxOpd : public CSyntaxString {
   BOOL Parse(CCompiler* compiler, CCheckJob* job = nullptr) override;
 
   BOOL GetSymbolicText(std::string& out) const;
+  std::string GetDisplayText() const override {
+    std::string out;
+    GetSymbolicText(out);
+    return out;
+  }
   BOOL GetAbsoluteText(std::string& out) const;
   void SetSymbolicText(const std::string& text);
   void SetAbsoluteText(const std::string& text);

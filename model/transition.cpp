@@ -6,6 +6,7 @@
 #include "model/check_job.h"
 #include "model/comment.h"
 #include "model/model_doc.h"
+#include "model/operand_table.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/visitor.h"
@@ -32,7 +33,12 @@ void CTransition::Accept(CModelVisitor* visitor) {
   if (visitor) visitor->VisitTransition(this);
 }
 
-void CTransition::UpdateOperandTable() { NotBuilt("the operand tables"); }
+void CTransition::UpdateOperandTable() {
+  if (m_operandTable)
+    RefreshOperandTable(GetDocument());
+  else
+    GetOperandTable(GetDocument());
+}
 
 std::string CTransition::GetXmlText(CExtendedSelection*) {
   NotBuilt("the chart XML of transitions");
@@ -100,12 +106,16 @@ BOOL CTransition::CheckSyntax(CCheckJob* job) {
   return ok;
 }
 
-COperandTable* CTransition::GetOperandTable(CModelDoc*) {
-  NotBuilt("the operand tables");
+COperandTable* CTransition::GetOperandTable(CModelDoc* doc) {
+  if (!m_operandTable) {
+    m_operandTable = std::make_unique<COperandTable>();
+    m_operandTable->FillFromTransition(this, doc ? doc : GetDocument());
+  }
+  return m_operandTable.get();
 }
 
-void CTransition::RefreshOperandTable(CModelDoc*) {
-  NotBuilt("the operand tables");
+void CTransition::RefreshOperandTable(CModelDoc* doc) {
+  if (m_operandTable) m_operandTable->FillFromTransition(this, doc ? doc : GetDocument());
 }
 
 void CTransition::GetLocation(CLocation& loc) const { FillLocation(loc, 300, GetNumber(), 0); }

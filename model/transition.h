@@ -43,7 +43,7 @@ class CTransition : public CNode {
   void SetAttached(BOOL attached) override;
   // The figure, as CreateGrObj.
   std::unique_ptr<IGrObj> CreateGrObj2(int x, int y, CLayoutContext* ctx) override { return CreateGrObj(x, y, ctx); }
-  // The operand table is not built yet: throws CNotBuiltError.
+  // Rebuilds the operand table, creating it when needed.
   void UpdateOperandTable() override;
   // The chart XML is not built yet: throws CNotBuiltError.
   std::string GetXmlText(CExtendedSelection* selection) override;
@@ -72,7 +72,9 @@ class CTransition : public CNode {
   // Name and condition (location class 500); TRUE for a deleted transition.
   BOOL CheckSyntax(CCheckJob* job);
 
-  // Operand tables are not built yet: these throw CNotBuiltError.
+  // The operand table, made and filled on first use (with the document's
+  // compiler front; the transition's document when null); Refresh refills
+  // it when it exists.
   COperandTable* GetOperandTable(CModelDoc* doc);
   void RefreshOperandTable(CModelDoc* doc);
 
@@ -125,6 +127,7 @@ class CTransition : public CNode {
   DWORD m_userValue = 0;
   CDiagnosticIndexes m_diag;
   std::unique_ptr<CKop> m_condition;
+  std::unique_ptr<COperandTable> m_operandTable;
 };
 
 class CTimeString {

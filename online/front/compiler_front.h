@@ -194,7 +194,7 @@ class CCompiler {
   // 4 without instance; the area is '-' unless the code is 0.
   int32_t GetActOperandDesc(const std::string& operand, COperandDesc& desc);
   // kind 1 leaves the comment out. kMsgNoOperandDesc without instance.
-  int32_t GetSignalListDesc(const std::string& operand, int kind, CSignalDesc& desc);
+  virtual int32_t GetSignalListDesc(const std::string& operand, int kind, CSignalDesc& desc);
   // kMsgNoOperandDesc without instance; all fields zero or empty unless the
   // code is 0.
   int32_t GetXrefDesc(const std::string& operand, CXrefDesc& desc);

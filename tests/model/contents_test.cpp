@@ -325,34 +325,36 @@ TEST_F(ModelTest, CheckSyntaxOfEmptyContentsAndWhatIsNotBuilt) {
   EXPECT_EQ(job.GetMessageRecord().locationClass, 500);
   EXPECT_EQ(job.GetMessageRecord().locationWord, 8);
 
-  // Contents whose check is not built fail loudly, never pass quietly.
+  // Contents whose check is not built fail loudly, never pass quietly;
+  // conditions are checked by their condition object.
   detached.GetSupervision()->SetConditionText("Ueberwachung ( V ) := E1.0");
-  EXPECT_THROW(detached.CheckSyntax(&job), CNotBuiltError);
+  EXPECT_NO_THROW(detached.CheckSyntax(&job));
   detached.GetSupervision()->SetConditionText("Ueberwachung ( V ) := ");
   AddAction(&detached, "N A1.0");
   EXPECT_EQ(detached.CheckSyntax(&job), nameOk) << "without a front an action line passes as it stands";
   trans.GetCondition()->SetConditionText("CONDITION := E1.0");
-  EXPECT_THROW(trans.CheckSyntax(&job), CNotBuiltError);
+  EXPECT_NO_THROW(trans.CheckSyntax(&job));
 
   // A deleted transition passes at once.
   trans.SetDeleted(TRUE);
   EXPECT_TRUE(trans.CheckSyntax(&job));
 
-  // Operand tables: an attached step updates them after its check.
+  // Operand tables: an attached step updates them after its check; the
+  // figures of the tables and the local references are not built.
   CStep* s;
   NewChain(&s, 1);
-  EXPECT_THROW(s->CheckSyntax(&job), CNotBuiltError);
+  EXPECT_NO_THROW(s->CheckSyntax(&job));
   EXPECT_NO_THROW(detached.UpdateOperandTables(&doc, TRUE));
-  EXPECT_THROW(s->UpdateOperandTables(&doc, FALSE), CNotBuiltError);
-  EXPECT_THROW(s->GetOperandTable(&doc), CNotBuiltError);
+  EXPECT_NO_THROW(s->UpdateOperandTables(&doc, FALSE));
+  EXPECT_NE(s->GetOperandTable(&doc), nullptr);
   EXPECT_THROW(s->GetLocalReferences(&doc), CNotBuiltError);
   EXPECT_THROW(s->CreateGrOperandTable(0, 0, 0, &doc), CNotBuiltError);
   EXPECT_THROW(s->CreateGrLocalReferences(FALSE, 0, 0, nullptr), CNotBuiltError);
   // Figures of the parts go through the document's figures.
   EXPECT_THROW(s->CreateGrActList(nullptr, 0, 0, 0), CNotBuiltError);
   EXPECT_THROW(s->CreateGrStepComment(0, 0, nullptr), CNotBuiltError);
-  EXPECT_THROW(trans.GetOperandTable(&doc), CNotBuiltError);
-  EXPECT_THROW(s->GetSupervision()->AddStatusRequests(nullptr), CNotBuiltError);
+  EXPECT_NE(trans.GetOperandTable(&doc), nullptr);
+  EXPECT_EQ(s->GetSupervision()->AddStatusRequests(nullptr), 0);
 }
 
 TEST_F(ModelTest, SuccessorIndexesForTheDiagnosticStructures) {

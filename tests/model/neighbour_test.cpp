@@ -134,8 +134,8 @@ struct FakeRequestList : IStatusReqList {
   BOOL Add(std::unique_ptr<CStatusReq> req, int kind, BYTE b, WORD w) override {
     if (refuse) return FALSE;
     const CStatusReq& r = *req;
-    auto& n = dynamic_cast<const CNumberStatusReq&>(r);
-    added.push_back({&typeid(r), n.GetNumber(), n.GetExtra(), kind, b, w});
+    auto* n = dynamic_cast<const CNumberStatusReq*>(&r);
+    added.push_back({&typeid(r), n ? n->GetNumber() : -1, n ? n->GetExtra() : -1, kind, b, w});
     return TRUE;
   }
   bool refuse = false;
@@ -519,13 +519,16 @@ TEST_F(NeighbourTest, ChainTreeViewsHearThatAnEntryGoes) {
 TEST_F(NeighbourTest, StatusRequestsOfStepsAndTransitions) {
   FakeRequestList list;
   {
-    // Full status asks the transition's condition first, and the
-    // conditions' requests are not built yet: that must not pass quietly.
+    // Full status asks the transition's condition first (as a whole while
+    // element-level status is off), then the transition's flags.
     CStatusReqContext ctx;
     ctx.list = &list;
     ctx.fullStatus = TRUE;
-    EXPECT_THROW(t5->AddStatusRequests(&ctx), CNotBuiltError);
+    EXPECT_EQ(t5->AddStatusRequests(&ctx), 2);
     EXPECT_EQ(ctx.number, 5);
+    ASSERT_EQ(list.added.size(), 2u);
+    EXPECT_EQ(*list.added[0].type, typeid(CStatusReqTKop));
+    EXPECT_EQ(list.added[0].kind, kReqTKop);
     list.added.clear();
   }
   // Without a condition only the transition's own flags are requested.

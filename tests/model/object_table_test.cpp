@@ -43,8 +43,8 @@ class ObjectTableTest : public ModelTest {
 
   std::vector<Row> Rows() {
     return {
-        {"step", step, Xml::NotBuilt, true, TRUE, 0, 5},  // "Step4"
-        {"transition", trans, Xml::NotBuilt, true, TRUE, 0, 6},  // "Trans?"
+        {"step", step, Xml::NotBuilt, false, TRUE, 0, 5},  // "Step4"
+        {"transition", trans, Xml::NotBuilt, false, TRUE, 0, 6},  // "Trans?"
         {"sim begin", simBegin, Xml::NotBuilt, false, TRUE, 0, -1},
         {"alt begin", altBegin, Xml::NotBuilt, false, TRUE, 0, -1},
         {"sim end", simEnd, Xml::NotBuilt, false, TRUE, 0, -1},

@@ -4,6 +4,8 @@
 
 #include "condition/model/include/zem_types.h"
 #include "condition/model/check_strings.h"
+#include "condition/model/cond_server.h"
+#include "condition/model/include/cond_server_interfaces.h"
 #include "condition/model/condition.h"
 #include "condition/model/module_state.h"
 #include "condition/model/zem_object_types.h"
@@ -22,6 +24,11 @@ const tk::com::ServerClass kClasses[] = {
      &zem::CZemCheckStrings::Create},
     {CLSID_ZemObjectTypes, kProgIdZemObjectTypes, kViProgIdZemObjectTypes, "ZemObjectTypes Class",
      &zem::CZemObjectTypes::Create},
+    // The earlier condition family over the same condition model.
+    {condserver::CLSID_Condition, condserver::kProgIdCondition, condserver::kViProgIdCondition, "Condition Class",
+     &zem::CCondServer::Create},
+    {condserver::CLSID_CheckStrings, condserver::kProgIdCheckStrings, condserver::kViProgIdCheckStrings,
+     "CheckStrings Class", &zem::CCondCheckStrings::Create},
 };
 
 std::string ClsidKey(REFCLSID clsid) { return "CLSID\\" + tk::com::GuidToString(clsid); }

@@ -1,0 +1,421 @@
+#include "model/tq_condition.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+#include "model/kop.h"
+#include "model/model_doc.h"
+#include "model/node.h"
+#include "model/step.h"
+#include "online/front/compiler_front.h"
+#include "online/front/tq_error.h"
+#include "platform/base/not_built.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr.h"
+#include "platform/com/connection.h"
+#include "platform/resources/language_resources.h"
+
+using condserver::ICondition;
+using tk::com::ComPtr;
+
+namespace {
+
+// The condition object may live in another server: in-process server,
+// in-process handler or local server.
+constexpr DWORD kConditionContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
+
+// Settings the editor gives every condition object.
+constexpr LONG kEditMode = condserver::condEdit;
+constexpr LONG kNoLock = 0;
+constexpr LONG kMaxElements = 32;
+constexpr LONG kMaxOperandLength = 512;
+
+// The error a condition reports when a paste into it failed, and where the
+// title of its error box comes from (the Paste command of the context menu).
+constexpr LONG kMsgPasteFailed = 7630;
+constexpr UINT kContextMenu = 164;
+constexpr UINT kCmdPaste = 57637;
+
+std::string Text(BSTR b) { return b ? tk::com::BstrToUtf8(b) : std::string(); }
+BSTR NewBstr(const std::string& s) { return tk::com::Utf8ToBstr(s); }
+
+// Fills an out-text with a new BSTR (the caller frees it).
+void PutText(BSTR* out, const std::string& s) { *out = NewBstr(s); }
+
+HRESULT Advise(IUnknown* source, REFIID iid, IUnknown* sink, DWORD& cookie) {
+  cookie = 0;
+  if (!source) return E_POINTER;
+  ComPtr<IConnectionPointContainer> container;
+  HRESULT hr = source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid());
+  if (FAILED(hr) || !container) return FAILED(hr) ? hr : E_NOINTERFACE;
+  ComPtr<IConnectionPoint> point;
+  hr = container->FindConnectionPoint(iid, &point);
+  if (FAILED(hr) || !point) return FAILED(hr) ? hr : E_FAIL;
+  return point->Advise(sink, &cookie);
+}
+
+void Unadvise(IUnknown* source, REFIID iid, DWORD& cookie) {
+  if (!source || !cookie) return;
+  ComPtr<IConnectionPointContainer> container;
+  source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid());
+  ComPtr<IConnectionPoint> point;
+  if (container && SUCCEEDED(container->FindConnectionPoint(iid, &point)) && point) point->Unadvise(cookie);
+  cookie = 0;
+}
+
+// Says on stderr, once per text, what the editor has not built yet.
+void SayNotBuilt(const char* what) {
+  static std::mutex& lock = *new std::mutex;
+  static std::set<std::string>& said = *new std::set<std::string>;
+  std::lock_guard<std::mutex> guard(lock);
+  if (said.insert(what).second) std::fprintf(stderr, "condition wrapper: %s\n", what);
+}
+
+// Runs an event handler; what the editor has not built yet is said and
+// answered E_NOTIMPL, nothing else leaves the handler.
+template <class F>
+HRESULT Entry(F f) noexcept {
+  try {
+    f();
+    return S_OK;
+  } catch (const CNotBuiltError& e) {
+    SayNotBuilt(e.what());
+    return E_NOTIMPL;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+std::string Trim(const std::string& s) {
+  const size_t first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const size_t last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string UnwrapOperandMarks(const std::string& text) {
+  if (text.size() < 4 || text.compare(0, 2, "#\"") != 0) return text;
+  const size_t close = text.find("\"#", 2);
+  if (close == std::string::npos || close + 2 != text.size()) return text;
+  return text.substr(2, close - 2);
+}
+
+// ---- the operands of a condition --------------------------------------------------
+
+CConditionOperandsIterator::CConditionOperandsIterator(CKop* condition) {
+  Fill(condition ? condition->ConditionObject() : nullptr);
+}
+
+CConditionOperandsIterator::CConditionOperandsIterator(CTqCondition* wrapper) {
+  Fill(wrapper ? wrapper->ConditionObject() : nullptr);
+}
+
+void CConditionOperandsIterator::Fill(ICondition* condition) {
+  if (!condition) return;
+  ComPtr<condserver::IOperands> operands;
+  if (FAILED(condition->get_Operands(&operands)) || !operands) return;
+  LONG count = 0;
+  if (FAILED(operands->get_Count(&count))) return;
+  for (LONG i = 0; i < count; ++i) {
+    ComPtr<condserver::IOperand> operand;
+    if (SUCCEEDED(operands->get_Item(i, &operand)) && operand) m_operands.push_back(std::move(operand));
+  }
+}
+
+condserver::IOperand* CConditionOperandsIterator::GetNext(int& position) const {
+  condserver::IOperand* operand = GetAt(position);
+  if (operand) ++position;
+  return operand;
+}
+
+condserver::IOperand* CConditionOperandsIterator::GetAt(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  condserver::IOperand* operand = m_operands[static_cast<size_t>(index)].Get();
+  operand->AddRef();
+  return operand;
+}
+
+int CConditionOperandsIterator::IndexOfElement(LONG element) const {
+  for (size_t i = 0; i < m_operands.size(); ++i) {
+    ComPtr<condserver::IConditionElement> e;
+    LONG id = 0;
+    if (SUCCEEDED(m_operands[i]->get_Element(&e)) && e && SUCCEEDED(e->get_ID(&id)) && id == element)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// ---- the wrapper -------------------------------------------------------------------
+
+CTqCondition::CTqCondition(CKop* owner) : m_owner(owner) {}
+
+CTqCondition::~CTqCondition() { Disconnect(); }
+
+CModelDoc* CTqCondition::Document() const { return m_owner ? m_owner->GetDocument() : nullptr; }
+
+CCompiler* CTqCondition::Front() const {
+  CModelDoc* doc = Document();
+  return doc ? doc->GetCompiler() : nullptr;
+}
+
+BOOL CTqCondition::CreateConditionObject() {
+  if (m_condition) return TRUE;
+  void* raw = nullptr;
+  if (FAILED(CoCreateInstance(condserver::CLSID_Condition, nullptr, kConditionContext, ICondition::iid, &raw)) ||
+      !raw) {
+    return FALSE;
+  }
+  m_condition.Attach(static_cast<ICondition*>(raw));
+  CModelDoc* doc = Document();
+  m_condition->put_Language(doc ? doc->GetConditionLanguage() : condserver::condKop);
+  m_condition->put_WorkMode(kEditMode);
+  m_condition->put_Lock(kNoLock);
+  m_condition->put_MaxElementCount(kMaxElements);
+  m_condition->put_MaxOperandLength(kMaxOperandLength);
+  if (doc) {
+    if (IPropertyPropagator* propagator = doc->GetPropertyPropagator()) {
+      propagator->Connect(m_condition.Get());
+      m_propagator = propagator;
+    }
+  }
+  if (SUCCEEDED(m_condition->get_UndoManager(&m_undoManager)) && m_undoManager) {
+    Advise(m_undoManager.Get(), condserver::_IUndoEvents::iid, static_cast<condserver::_IUndoEvents*>(this),
+           m_undoCookie);
+  }
+  Advise(m_condition.Get(), condserver::_IConditionEvents2::iid,
+         static_cast<condserver::_IConditionEvents2*>(this), m_conditionCookie);
+  m_condition->putref_OperandChecker(static_cast<condserver::ICheckOperands*>(this));
+  m_condition->put_SymbolicLeading(doc && doc->GetOperandPriority() ? VARIANT_TRUE : VARIANT_FALSE);
+  return TRUE;
+}
+
+void CTqCondition::Disconnect() {
+  if (m_condition) {
+    m_condition->putref_OperandChecker(nullptr);
+    Unadvise(m_undoManager.Get(), condserver::_IUndoEvents::iid, m_undoCookie);
+    Unadvise(m_condition.Get(), condserver::_IConditionEvents2::iid, m_conditionCookie);
+    if (m_propagator) m_propagator->Disconnect(m_condition.Get());
+  }
+  m_propagator = nullptr;
+  m_operands.reset();
+  m_owner = nullptr;
+  m_undoManager.Reset();
+  m_condition.Reset();
+}
+
+ICondition* CTqCondition::GetConditionObject() const {
+  if (m_condition) m_condition->AddRef();
+  return m_condition.Get();
+}
+
+condserver::IUndoManager* CTqCondition::GetUndoManager() const {
+  if (!m_condition) return nullptr;
+  condserver::IUndoManager* undo = nullptr;
+  if (FAILED(m_condition->get_UndoManager(&undo))) return nullptr;
+  return undo;
+}
+
+std::unique_ptr<ITqCommand> CTqCondition::CreateUndoCommand() {
+  if (!m_undoEnabled) return nullptr;
+  CModelDoc* doc = Document();
+  if (!doc) return nullptr;
+  return doc->NewCmdZem(this, 0, FALSE);
+}
+
+BOOL CTqCondition::SetUndoEnabled(BOOL enabled) {
+  const BOOL before = m_undoEnabled;
+  m_undoEnabled = enabled;
+  return before;
+}
+
+CConditionOperandsIterator* CTqCondition::GetOperandsIterator() {
+  if (!m_operands) m_operands = std::make_unique<CConditionOperandsIterator>(this);
+  return m_operands.get();
+}
+
+// ---- IUnknown -------------------------------------------------------------------------
+
+HRESULT CTqCondition::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (riid == IUnknown::iid || riid == condserver::_IUndoEvents::iid) {
+    *ppv = static_cast<condserver::_IUndoEvents*>(this);
+  } else if (riid == condserver::ICheckOperands::iid) {
+    *ppv = static_cast<condserver::ICheckOperands*>(this);
+  } else if (riid == condserver::_IConditionEvents::iid || riid == condserver::_IConditionEvents2::iid) {
+    *ppv = static_cast<condserver::_IConditionEvents2*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+// The count is kept for the COM rules only: the owner deletes the wrapper.
+ULONG CTqCondition::AddRef() { return ++m_refs; }
+ULONG CTqCondition::Release() { return --m_refs; }
+
+// ---- undo events ------------------------------------------------------------------------
+
+HRESULT CTqCondition::CommandExecuted(LONG record) {
+  m_lastUndoRecord = record;
+  return Entry([&] {
+    CModelDoc* doc = Document();
+    IEditCmdHelper* helper = doc ? doc->GetEditCmdHelper() : nullptr;
+    if (helper && helper->HasOpenCommand()) {
+      helper->TakeConditionChange(this);
+      return;
+    }
+    if (!m_undoEnabled || !doc) return;
+    std::unique_ptr<ITqCommand> command = doc->NewCmdZem(this, record, TRUE);
+    if (!command) NotBuilt("the change command of conditions (CCmdZem)");
+    doc->DoInCurrentCmdList(std::move(command));
+  });
+}
+
+// ---- condition events ----------------------------------------------------------------------
+
+HRESULT CTqCondition::ContentChanged() {
+  m_operands.reset();
+  return Entry([&] {
+    CModelDoc* doc = Document();
+    if (!doc || !m_updateOperandTables) return;
+    CNode* node = m_owner->GetOwnerNode();
+    doc->RefreshOperandTables(node ? node->FindPrevStep() : nullptr);
+  });
+}
+
+HRESULT CTqCondition::ContentChanging() {
+  return Entry([&] { m_wasEmpty = m_owner && m_owner->IsEmpty() ? TRUE : FALSE; });
+}
+
+HRESULT CTqCondition::ReportProblem(LONG code) {
+  if (code != condserver::condProblemPaste) return S_OK;
+  return Entry([] {
+    std::string title = "Einfuegen";
+    if (auto menu = tk::resources::AppResources().LoadMenu(kContextMenu)) {
+      if (auto text = tk::resources::FindMenuItemText(*menu, kCmdPaste)) title = *text;
+    }
+    title.erase(std::remove(title.begin(), title.end(), '&'), title.end());
+    AUTSetErrorTitle(title.c_str());
+    CTqError error(kMsgPasteFailed, 0, 3, "TKR");
+  });
+}
+
+HRESULT CTqCondition::LanguageChanged() { return S_OK; }
+HRESULT CTqCondition::OnlineStateChanged() { return S_OK; }
+HRESULT CTqCondition::SyntaxCheckFinished() { return S_OK; }
+
+// ---- operand checks ------------------------------------------------------------------------
+
+HRESULT CTqCondition::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }
+HRESULT CTqCondition::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
+HRESULT CTqCondition::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT CTqCondition::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+  return E_NOTIMPL;
+}
+
+HRESULT CTqCondition::CheckOperand(BSTR operand, BSTR* text, BSTR* comment, LONG* result) {
+  if (!text || !comment || !result) return E_POINTER;
+  CCompiler* front = Front();
+  if (!front) {
+    *result = -1;
+    return S_OK;
+  }
+  try {
+    const COperandCheck check = front->CheckCondOperand(UnwrapOperandMarks(Text(operand)));
+    PutText(text, check.text);
+    PutText(comment, check.alternative);
+    *result = check.code;
+  } catch (...) {
+    *result = -1;
+  }
+  return S_OK;
+}
+
+HRESULT CTqCondition::CheckCoil(BSTR operand, BSTR coilKind, BSTR* text, BSTR* comment, BSTR* coilKindOut,
+                                LONG* result, LONG* coilKindResult) {
+  if (!text || !comment || !coilKindOut || !result || !coilKindResult) return E_POINTER;
+  CCompiler* front = Front();
+  if (!front) {
+    *result = -1;
+    *coilKindResult = -1;
+    return S_OK;
+  }
+  try {
+    const COperandCheck check = front->CheckCoil(UnwrapOperandMarks(Text(operand)));
+    PutText(text, check.text);
+    PutText(comment, check.alternative);
+    *result = check.code;
+  } catch (...) {
+    *result = -1;
+  }
+  std::string kind = Trim(Text(coilKind));
+  std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::toupper(c); });
+  if (kind.empty() || kind == "=" || kind == "R" || kind == "S") {
+    *coilKindResult = 0;
+  } else {
+    kind.clear();
+    *coilKindResult = 503;
+  }
+  PutText(coilKindOut, kind);
+  return S_OK;
+}
+
+HRESULT CTqCondition::CheckComparator(BSTR first, BSTR second, BSTR third, BSTR* firstText, BSTR* firstComment,
+                                      BSTR* secondText, BSTR* secondComment, BSTR* comparator,
+                                      BSTR* typedComparator, LONG* firstResult, LONG* secondResult,
+                                      LONG* comparatorResult, LONG* result) {
+  if (!firstText || !firstComment || !secondText || !secondComment || !comparator || !typedComparator ||
+      !firstResult || !secondResult || !comparatorResult || !result) {
+    return E_POINTER;
+  }
+  CCompiler* front = Front();
+  *firstResult = *secondResult = *comparatorResult = *result = -1;
+  if (!front) return S_OK;
+  try {
+    const CComparatorCheck check = front->CheckComparator(UnwrapOperandMarks(Text(first)),
+                                                          UnwrapOperandMarks(Text(second)), Text(third));
+    PutText(firstText, check.opd1);
+    PutText(firstComment, check.opd1Alternative);
+    PutText(secondText, check.opd2);
+    PutText(secondComment, check.opd2Alternative);
+    PutText(comparator, check.plain);
+    PutText(typedComparator, check.typed);
+    *firstResult = check.opd1Code;
+    *secondResult = check.opd2Code;
+    *comparatorResult = check.comparatorCode;
+    *result = check.code;
+  } catch (...) {
+  }
+  return S_OK;
+}
+
+HRESULT CTqCondition::GetOperandDescription(BSTR operand, LONG message, BSTR* description) {
+  if (!description) return E_POINTER;
+  std::string answer;
+  try {
+    const std::string name = Text(operand);
+    CModelDoc* doc = Document();
+    if (name.empty()) {
+      if (m_owner) answer = m_owner->GetLocationTitle();
+    } else if (message != 0) {
+      answer = tk::online::GetHostMessageText(message);
+    } else if (CCompiler* front = doc ? doc->GetCompiler() : nullptr) {
+      CSignalDesc desc;
+      const int mode = doc->IsMessageBarOnThirdTab() ? 0 : 2;
+      if (front->GetSignalListDesc(name, mode, desc) == 0) {
+        answer = desc.absolute + " / " + desc.dataType + " / " + desc.symbolic + " / " + desc.comment;
+      }
+    }
+  } catch (...) {
+    answer.clear();
+  }
+  *description = NewBstr(answer);
+  return S_OK;
+}

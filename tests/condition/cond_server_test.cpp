@@ -1,0 +1,333 @@
+// The earlier condition family served by the condition model: created by
+// class id from the registered server library as the editor creates it,
+// its texts, emptiness, events, undo, operand checks and comparer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "condition/model/cond_server.h"
+#include "condition/model/include/cond_server_interfaces.h"
+#include "platform/com/com.h"
+#include "tests/condition/condition_test_support.h"
+
+namespace cond_server_test {
+
+using tk::com::Bstr;
+using tk::com::ComPtr;
+namespace cs = condserver;
+
+std::string Text(BSTR b) { return b ? tk::com::BstrToUtf8(b) : std::string(); }
+
+// Records the family's events in order.
+class EventLog final : public tk::com::ComObject<cs::_IConditionEvents2, cs::_IUndoEvents> {
+ public:
+  HRESULT ContentChanged() override { return Note("content"); }
+  HRESULT LanguageChanged() override { return Note("language"); }
+  HRESULT OnlineStateChanged() override { return Note("online"); }
+  HRESULT SyntaxCheckFinished() override { return S_OK; }
+  HRESULT ReportProblem(LONG code) override { return Note("problem " + std::to_string(code)); }
+  HRESULT ContentChanging() override { return Note("changing"); }
+  HRESULT CommandExecuted(LONG record) override {
+    records.push_back(record);
+    return Note("command");
+  }
+  std::vector<std::string> events;
+  std::vector<LONG> records;
+
+ private:
+  HRESULT Note(std::string e) {
+    events.push_back(std::move(e));
+    return S_OK;
+  }
+};
+
+// The client's checks: answers from a table and records what was asked.
+class CheckerDouble final : public tk::com::ComObject<cs::ICheckOperands> {
+ public:
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT CheckOperand(BSTR operand, BSTR* text, BSTR* comment, LONG* result) override {
+    const std::string op = Text(operand);
+    asked.push_back("operand " + op);
+    *text = tk::com::Utf8ToBstr(op == "e1.0" ? "E1.0" : op);
+    *comment = tk::com::Utf8ToBstr("");
+    *result = op == "bad" ? 33 : 0;
+    return S_OK;
+  }
+  HRESULT CheckCoil(BSTR operand, BSTR kind, BSTR* text, BSTR* comment, BSTR* kindOut, LONG* result,
+                    LONG* kindResult) override {
+    asked.push_back("coil " + Text(operand) + " " + Text(kind));
+    *text = tk::com::Utf8ToBstr(Text(operand));
+    *comment = tk::com::Utf8ToBstr("");
+    *kindOut = tk::com::Utf8ToBstr(Text(kind));
+    *result = 0;
+    *kindResult = 0;
+    return S_OK;
+  }
+  HRESULT CheckComparator(BSTR a, BSTR b, BSTR op, BSTR* t1, BSTR* c1, BSTR* t2, BSTR* c2, BSTR* plain,
+                          BSTR* typed, LONG* r1, LONG* r2, LONG* r3, LONG* r) override {
+    asked.push_back("compare " + Text(a) + " " + Text(op) + " " + Text(b));
+    *t1 = tk::com::Utf8ToBstr(Text(a));
+    *c1 = tk::com::Utf8ToBstr("");
+    *t2 = tk::com::Utf8ToBstr(Text(b));
+    *c2 = tk::com::Utf8ToBstr("");
+    *plain = tk::com::Utf8ToBstr("==");
+    *typed = tk::com::Utf8ToBstr(Text(op));
+    *r1 = *r2 = *r3 = *r = 0;
+    return S_OK;
+  }
+  HRESULT GetOperandDescription(BSTR operand, LONG message, BSTR* description) override {
+    *description = tk::com::Utf8ToBstr("desc " + Text(operand) + " " + std::to_string(message));
+    return S_OK;
+  }
+  std::vector<std::string> asked;
+};
+
+class CondServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(zem::test::CallServerExport("DllRegisterServer"), S_OK);
+    ASSERT_EQ(tk::com::CreateInstance(cs::CLSID_Condition, &condition, 7), S_OK);
+  }
+  void TearDown() override {
+    condition.Reset();
+    EXPECT_EQ(zem::test::CallServerExport("DllUnregisterServer"), S_OK);
+  }
+  std::string Read(LONG options = 0) {
+    Bstr text;
+    EXPECT_EQ(condition->GetBoolString(options, &text), S_OK);
+    return Text(text);
+  }
+  HRESULT Write(const std::string& text) { return condition->SetBoolString(0, Bstr(text)); }
+  bool Empty() {
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    EXPECT_EQ(condition->get_IsExpressionEmpty(&empty), S_OK);
+    return empty == VARIANT_TRUE;
+  }
+  ComPtr<cs::ICondition> condition;
+};
+
+TEST_F(CondServerTest, ReadsTextsBackAsTheyWereWritten) {
+  struct Case {
+    const char* written;
+    const char* read;
+    bool empty;
+  };
+  const Case cases[] = {
+      {"CONDITION := E1.0", "CONDITION := E1.0", false},
+      {"CONDITION :=", "CONDITION :=", true},
+      {"Ueberwachung ( V ) := ", "Ueberwachung ( V ) := ", true},
+      {"Verriegelung ( C ) := M2.0", "Verriegelung ( C ) := M2.0", false},
+      {"M1.0 (=) := A1.0", "M1.0 (=) := A1.0", false},
+      {"M1.0 (=) :=  A1.0", "M1.0 (=) := A1.0", false},
+      {"CONDITION := E1.0 AND (E1.1 OR M2.0)", "CONDITION := E1.0 AND (E1.1 OR M2.0)", false},
+      {"CONDITION := NOT E1.0", "CONDITION := NOT E1.0", false},
+      {"CONDITION := MW2 ==I MW4", "CONDITION := MW2 ==I MW4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    ASSERT_EQ(Write(c.written), S_OK) << zem::test::LastErrorText();
+    EXPECT_EQ(Read(), c.read);
+    EXPECT_EQ(Empty(), c.empty);
+    // What is read back reads back the same.
+    ASSERT_EQ(Write(Read()), S_OK);
+    EXPECT_EQ(Read(), c.read);
+  }
+}
+
+TEST_F(CondServerTest, RefusesATextItCannotReadAndKeepsItsCondition) {
+  ASSERT_EQ(Write("CONDITION := E1.0"), S_OK);
+  for (const char* bad : {"CONDITION := E1.0 AND AND", "CONDITION := (E1.0", "no assignment"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_TRUE(FAILED(Write(bad)));
+    EXPECT_EQ(Read(), "CONDITION := E1.0");
+  }
+}
+
+TEST_F(CondServerTest, FbdConditionKeepsItsText) {
+  ASSERT_EQ(Write("CONDITION := E1.0 AND E1.1"), S_OK);
+  ASSERT_EQ(condition->put_Language(cs::condFup), S_OK) << zem::test::LastErrorText();
+  LONG language = 0;
+  EXPECT_EQ(condition->get_Language(&language), S_OK);
+  EXPECT_EQ(language, cs::condFup);
+  EXPECT_EQ(Read(), "CONDITION := E1.0 AND E1.1");
+  ASSERT_EQ(Write("CONDITION := E2.0 OR E2.1"), S_OK);
+  EXPECT_EQ(Read(), "CONDITION := E2.0 OR E2.1");
+  EXPECT_EQ(condition->get_Language(&language), S_OK);
+  EXPECT_EQ(language, cs::condFup);
+}
+
+TEST_F(CondServerTest, ReportsContentChangesAndUndoRecordsToItsSinks) {
+  auto log = tk::com::MakeComObject<EventLog>();
+  ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(condition->QueryInterface(IConnectionPointContainer::iid, container.PutVoid()), S_OK);
+  ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(cs::_IConditionEvents2::iid, &point), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(static_cast<cs::_IConditionEvents2*>(log.Get()), &cookie), S_OK);
+  ComPtr<IConnectionPoint> firstPoint;
+  EXPECT_EQ(container->FindConnectionPoint(cs::_IConditionEvents::iid, &firstPoint), S_OK);
+
+  ComPtr<cs::IUndoManager> undo;
+  ASSERT_EQ(condition->get_UndoManager(&undo), S_OK);
+  ComPtr<IConnectionPointContainer> undoContainer;
+  ASSERT_EQ(undo->QueryInterface(IConnectionPointContainer::iid, undoContainer.PutVoid()), S_OK);
+  ComPtr<IConnectionPoint> undoPoint;
+  ASSERT_EQ(undoContainer->FindConnectionPoint(cs::_IUndoEvents::iid, &undoPoint), S_OK);
+  DWORD undoCookie = 0;
+  ASSERT_EQ(undoPoint->Advise(static_cast<cs::_IUndoEvents*>(log.Get()), &undoCookie), S_OK);
+
+  ASSERT_EQ(Write("CONDITION := E1.0"), S_OK);
+  EXPECT_EQ(log->events, std::vector<std::string>{"content"});
+
+  // An operand changed inside the condition is an undoable command.
+  log->events.clear();
+  ComPtr<cs::IOperands> operands;
+  ASSERT_EQ(condition->get_Operands(&operands), S_OK);
+  ComPtr<cs::IOperand> operand;
+  ASSERT_EQ(operands->get_Item(0, &operand), S_OK);
+  ASSERT_EQ(operand->put_Text(Bstr("E3.0")), S_OK);
+  EXPECT_EQ(Read(), "CONDITION := E3.0");
+  ASSERT_EQ(log->records.size(), 1u);
+  EXPECT_NE(std::find(log->events.begin(), log->events.end(), "command"), log->events.end());
+  ASSERT_EQ(undo->Undo(log->records[0]), S_OK);
+  EXPECT_EQ(Read(), "CONDITION := E1.0");
+
+  // Disabled, the undo manager records nothing.
+  ASSERT_EQ(undo->put_Disable(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(condition->get_Operands(&operands), S_OK);
+  ASSERT_EQ(operands->get_Item(0, &operand), S_OK);
+  ASSERT_EQ(operand->put_Text(Bstr("E4.0")), S_OK);
+  EXPECT_EQ(Read(), "CONDITION := E4.0");
+
+  EXPECT_EQ(undoPoint->Unadvise(undoCookie), S_OK);
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+}
+
+TEST_F(CondServerTest, HandsOperandsWithTheirElements) {
+  ASSERT_EQ(Write("CONDITION := E1.0 AND MW2 >=I MW4"), S_OK);
+  ComPtr<cs::IOperands> operands;
+  ASSERT_EQ(condition->get_Operands(&operands), S_OK);
+  LONG count = 0;
+  ASSERT_EQ(operands->get_Count(&count), S_OK);
+  std::vector<std::string> seen;
+  for (LONG i = 0; i < count; ++i) {
+    ComPtr<cs::IOperand> operand;
+    ASSERT_EQ(operands->get_Item(i, &operand), S_OK);
+    Bstr text;
+    ASSERT_EQ(operand->get_Absolute(&text), S_OK);
+    ComPtr<cs::IConditionElement> element, owner;
+    ASSERT_EQ(operand->get_Element(&element), S_OK);
+    LONG id = 0;
+    EXPECT_EQ(element->get_ID(&id), S_OK);
+    EXPECT_NE(id, 0);
+    LONG type = 0;
+    std::string entry = Text(text);
+    if (element->get_Owner(&owner) == S_OK && owner) {
+      owner->get_Type(&type);
+      entry += " in " + std::to_string(type);
+      if (type == cs::condKopCompareElement) {
+        Bstr op;
+        EXPECT_EQ(owner->get_OperatorText(&op), S_OK);
+        entry += " " + Text(op);
+        // The comparison's first operand is the one left of the operator.
+        ComPtr<cs::IOperand> left;
+        ASSERT_EQ(owner->get_Operand(0, &left), S_OK);
+        Bstr leftText;
+        ASSERT_EQ(left->get_Absolute(&leftText), S_OK);
+        entry += " " + Text(leftText);
+      }
+    }
+    seen.push_back(entry);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"E1.0 in 2", "MW2 in 4 >=I MW2", "MW4 in 4 >=I MW2"}));
+  ComPtr<cs::IOperand> outside;
+  EXPECT_EQ(operands->get_Item(count, &outside), E_INVALIDARG);
+}
+
+TEST_F(CondServerTest, AsksTheClientsCheckerForOperandsCoilsAndComparators) {
+  auto checker = tk::com::MakeComObject<CheckerDouble>();
+  ASSERT_EQ(condition->putref_OperandChecker(checker.Get()), S_OK);
+  ASSERT_EQ(condition->put_NoExplicitTarget(VARIANT_FALSE), S_OK);
+  ASSERT_EQ(condition->put_EditableTarget(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(Write("M1.0 (S) := bad AND MW2 ==I MW4"), S_OK);
+  checker->asked.clear();
+  tk::com::Variant errors;
+  ASSERT_EQ(condition->CheckSyntax(&errors), S_OK);
+  EXPECT_EQ(checker->asked,
+            (std::vector<std::string>{"operand bad", "compare MW2 ==I MW4", "coil M1.0 S"}));
+  // One finding: the operand the checker refused, with its message number.
+  ASSERT_EQ(errors.vt, VT_ARRAY | VT_I4);
+  LONG rows = 0;
+  SafeArrayGetUBound(errors.parray, 1, &rows);
+  ASSERT_EQ(rows, 1);
+  LONG at[2] = {1, 2};
+  LONG code = 0;
+  SafeArrayGetElement(errors.parray, at, &code);
+  EXPECT_EQ(code, 33);
+
+  // Without a checker nobody is asked.
+  ASSERT_EQ(condition->putref_OperandChecker(nullptr), S_OK);
+  checker->asked.clear();
+  ASSERT_EQ(condition->CheckSyntax(&errors), S_OK);
+  EXPECT_TRUE(checker->asked.empty());
+}
+
+TEST_F(CondServerTest, ComparerComparesTheMeaningOfTwoTexts) {
+  ComPtr<cs::ICheckStrings> comparer;
+  ASSERT_EQ(tk::com::CreateInstance(cs::CLSID_CheckStrings, &comparer, CLSCTX_ALL), S_OK);
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"M1.0 (=) := A1.0", "M1.0 (=) :=  A1.0", true},
+      {"M1.0 (=) := A1.0", "m1.0 (=) := a1.0", true},
+      {"M1.0 (=) := A1.0", "M1.1 (=) := A1.0", false},
+      {"M1.0 (=) := A1.0", "M1.0 (S) := A1.0", false},
+      {"CONDITION := E1.0 AND E1.1", "CONDITION := E1.0 & E1.1", true},
+      {"CONDITION := E1.0", "CONDITION := E1.1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    ASSERT_EQ(comparer->Compare(Bstr(c.a), Bstr(c.b), &equal), S_OK) << zem::test::LastErrorText();
+    EXPECT_EQ(equal == VARIANT_TRUE, c.equal);
+  }
+  VARIANT_BOOL equal = VARIANT_TRUE;
+  EXPECT_EQ(comparer->Compare(Bstr("CONDITION := ((("), Bstr("CONDITION :="), &equal), E_INVALIDARG);
+}
+
+TEST(CondServerText, SplitsTheWrittenHeadAndUnmarksPlainNames) {
+  struct Case {
+    const char* text;
+    const char* kind;
+    const char* target;
+    const char* expression;
+  };
+  const Case cases[] = {
+      {"COIL ( S, #\"M1.0\"# ) :=#\"I0.0\"# AND NOT #\"I0.1\"# ", "S", "M1.0", "I0.0 AND NOT I0.1"},
+      {"COIL ( ??, #\"x\"# ) :=#\"a\"# ", "??", "x", "a"},
+      {"COIL()", "", "", ""},
+      {"#\"E1.0\"# AND (#\"E1.1\"# OR #\"M2.0\"# )", "", "", "E1.0 AND (E1.1 OR M2.0)"},
+      {"#\"M1.0\"# (=) :=#\"A1.0\"# ", "=", "M1.0", "A1.0"},
+      {"#\"??.?\"# (=) :=", "=", "??.?", ""},
+      {"COIL ( =, #\"a,b\"# ) :=#\"and\"# OR #\"T#5S\"# ", "=", "a,b", "#\"and\"# OR #\"T#5S\"#"},
+      {"COIL ( S, #\"q\"\"\"# ) :=#\"??.?\"# ", "S", "q\"", "#\"??.?\"#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const zem::CondServerText parts = zem::SplitCondition3Text(c.text);
+    EXPECT_EQ(parts.kind, c.kind);
+    EXPECT_EQ(parts.target, c.target);
+    EXPECT_EQ(parts.expression, c.expression);
+  }
+}
+
+}  // namespace cond_server_test
