@@ -403,4 +403,434 @@ TEST_F(BlockSourceTest, SmallBlockAsWorkedOutByHand) {
   EXPECT_EQ(Text(kSourceSymbolic), expect);
 }
 
+
+// The program form into a file: every line of the hand-worked text in its
+// program variant, as the file holds it.
+TEST_F(BlockSourceTest, ProgramFormFileAsWorkedOutByHand) {
+  BuildSmallBlock();
+  const std::string path = ::testing::TempDir() + "block_source_program.awl";
+  ASSERT_TRUE(Block()->WriteSource(path, kSourceProgram));
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  const std::string expect =
+      "PROGRAM Tank\r\n"
+      "(*$_COM Tank ( *demo* )*)\r\n"
+      "\r\n"
+      "(*$_CMPSET\r\n"
+      "         Z9Takro-Version: 5100\r\n"
+      "         WarningLevel: All\r\n"
+      "         FBInterface: Standard\r\n"
+      "         SSBLevel: Array\r\n"
+      "         ASMsgLevel: No\r\n"
+      "         TargetMachine: KX500\r\n"
+      "         RuntimeBlock: FC \r\n"
+      "         CritAvail: F\r\n"
+      "         SSkipOn: F\r\n"
+      "         AckReq: F\r\n"
+      "         SyncAvail: F\r\n"
+      "         PermILMan: F\r\n"
+      "         SWMLocked: F\r\n"
+      "         InitVarStat: 0\r\n"
+      "         SaveSwitching: F\r\n"
+      "*)\r\n"
+      "\r\n"
+      "(*$_SETTINGS\r\n"
+      "         ProgLang: LAD\r\n"
+      "*)\r\n"
+      "\r\n"
+      "PERM_CONDITION_AT_BEGIN\r\n"
+      "M5.0 (=) := E5.0 ; \r\n"
+      "END_PERM_CONDITION\r\n"
+      "\r\n"
+      "PERM_CONDITION_AT_BEGIN\r\n"
+      "(FC20) (CALL   EN := M6.0) ; \r\n"
+      "END_PERM_CONDITION\r\n"
+      "\r\n"
+      "INITIAL_STEP Fill (*$_NUM 1*):\r\n"
+      "(*$_COM Fill@opens ( *valve* )*)\r\n"
+      "\r\n"
+      "SUPERVISION\r\n"
+      " :=  E1.0 ; \r\n"
+      "END_SUPERVISION\r\n"
+      "M1.0   (S) ; \r\n"
+      "(FB10,DB10) (CALL   IN1 := E1.0   IN2 := \xA7" "A B\xA7) ; \r\n"
+      "END_STEP\r\n"
+      "\r\n"
+      "STEP Heat (*$_NUM 2*):\r\n"
+      "INTERLOCK\r\n"
+      " :=  E2.0 ; \r\n"
+      "END_INTERLOCK\r\n"
+      "END_STEP\r\n"
+      "\r\n"
+      "STEP Stir (*$_NUM 3*):\r\n"
+      "END_STEP\r\n"
+      "\r\n"
+      "STEP Drain (*$_NUM 4*):\r\n"
+      "END_STEP\r\n"
+      "\r\n"
+      "TRANSITION Start (*$_NUM 1*)\r\n"
+      "  FROM Fill\r\n"
+      "  TO (Heat, Stir) \r\n"
+      "  :=  E0.0 AND E0.1 ; \r\n"
+      "END_TRANSITION\r\n"
+      "\r\n"
+      "TRANSITION Done (*$_NUM 2*)\r\n"
+      "  FROM ( Heat, Stir) \r\n"
+      "  TO Fill (*$_JUMP*)\r\n"
+      "  :=  E3.0 ; \r\n"
+      "END_TRANSITION\r\n"
+      "\r\n"
+      "TRANSITION Empty (*$_NUM 3*)\r\n"
+      "  FROM Drain\r\n"
+      "  TO (*$_END*)\r\n"
+      "END_TRANSITION\r\n"
+      "\r\n"
+      "PERM_CONDITION_AT_END\r\n"
+      "(FC21) (CALL) ; \r\n"
+      "END_PERM_CONDITION\r\n"
+      "\r\n"
+      "END_PROGRAM\r\n";
+  EXPECT_EQ(bytes, expect);
+}
+
+TEST_F(BlockSourceTest, HeaderLinesByFormAndSymbol) {
+  const struct {
+    const char* symbol;
+    int form;
+    const char* head;
+    const char* tail;
+  } cases[] = {
+      {"Tank", 1, "FUNCTION_BLOCK \"Tank\"\n", "END_FUNCTION_BLOCK\n"},
+      {"", 1, "FUNCTION_BLOCK FB7\n", "END_FUNCTION_BLOCK\n"},
+      {"Tank", 2, "PROGRAM Tank\n", "END_PROGRAM\n"},
+      {"", 2, "PROGRAM FB7\n", "END_PROGRAM\n"},
+      {"Tank", 0, "FUNCTION_BLOCK FB7\n", "END_FUNCTION_BLOCK\n"},
+      {"Tank", 5, "FUNCTION_BLOCK FB7\n", "END_FUNCTION_BLOCK\n"},
+  };
+  doc.link.number = 7;
+  for (const auto& c : cases) {
+    doc.link.symbol = c.symbol;
+    const std::string text = Text(c.form);
+    EXPECT_EQ(text.rfind(c.head, 0), 0u) << c.symbol << " " << c.form;
+    EXPECT_EQ(text.substr(text.size() - std::string(c.tail).size()), c.tail) << c.symbol << " " << c.form;
+  }
+}
+
+// The quote around an actual parameter with a blank follows the settings
+// version the same text wrote.
+TEST_F(BlockSourceTest, ParameterQuoteFollowsTheSettingsWritten) {
+  BuildSmallBlock();
+  const struct {
+    int formatVersion, form;
+    const char* parameter;
+  } cases[] = {
+      {3, 0, "IN2 := \"A B\")"},                // absolute form, version 3000
+      {2, 2, "IN2 := \"A B\")"},                // program form, version 2000
+      {3, 2, "IN2 := \xC2\xA7" "A B\xC2\xA7)"},  // program form, version 5100
+      {2, 1, "IN2 := \xC2\xA7" "A B\xC2\xA7)"},  // symbolic form always
+  };
+  for (const auto& c : cases) {
+    doc.link.formatVersion = c.formatVersion;
+    EXPECT_NE(Text(c.form).find(c.parameter), std::string::npos) << c.formatVersion << " " << c.form;
+  }
+}
+
+TEST_F(BlockSourceTest, PermanentSections) {
+  // No permanent operations: no section at all.
+  CStep* s1 = Step(nullptr, 1, "S1");
+  Block()->AddChain(s1);
+  Trans(s1, 1, "T1")->AppendChainEnd();
+  const std::string bare = Text(kSourceSymbolic);
+  EXPECT_EQ(bare.find("PERM_CONDITION"), std::string::npos);
+
+  // Three conditions: three sections in a row.
+  PermanentKop(TRUE, "M1.0 (=) := E1.0");
+  PermanentKop(TRUE, "M1.1 (=) := E1.1");
+  PermanentKop(TRUE, "M1.2 (=) := E1.2");
+  EXPECT_EQ(Permanent(TRUE),
+            "PERM_CONDITION_AT_BEGIN\nM1.0 (=) := E1.0\nEND_PERM_CONDITION\n\n"
+            "PERM_CONDITION_AT_BEGIN\nM1.1 (=) := E1.1\nEND_PERM_CONDITION\n\n"
+            "PERM_CONDITION_AT_BEGIN\nM1.2 (=) := E1.2\nEND_PERM_CONDITION\n\n");
+
+  // A call followed by a condition shares its section; a condition
+  // followed by a call ends its own.
+  PermanentCall(FALSE, "FC1", {});
+  PermanentKop(FALSE, "M2.0 (=) := E2.0");
+  PermanentCall(FALSE, "FC2", {});
+  EXPECT_EQ(Permanent(FALSE),
+            "PERM_CONDITION_AT_END\n(FC1) (SYM_CALL)\nM2.0 (=) := E2.0\nEND_PERM_CONDITION\n\n"
+            "PERM_CONDITION_AT_END\n(FC2) (SYM_CALL)\nEND_PERM_CONDITION\n\n");
+}
+
+TEST_F(BlockSourceTest, LongCallBreaksBeforeEveryFifthParameter) {
+  std::vector<std::pair<std::string, std::string>> params;
+  for (int i = 0; i < 12; ++i) params.emplace_back("P" + std::to_string(i), "M" + std::to_string(i) + ".0");
+  PermanentCall(TRUE, "FC5", params);
+  const std::string pad(15, ' ');
+  EXPECT_EQ(Permanent(TRUE),
+            "PERM_CONDITION_AT_BEGIN\n"
+            "(FC5) (SYM_CALL   P0 := M0.0   P1 := M1.0   P2 := M2.0   P3 := M3.0   P4 := M4.0\n" +
+                pad + "   P5 := M5.0   P6 := M6.0   P7 := M7.0   P8 := M8.0   P9 := M9.0\n" + pad +
+                "   P10 := M10.0   P11 := M11.0)\n"
+                "END_PERM_CONDITION\n\n");
+}
+
+TEST_F(BlockSourceTest, ActionLines) {
+  CStep* s1 = Step(nullptr, 1, "S1");
+  Block()->AddChain(s1);
+  Trans(s1, 1, "T1")->AppendChainEnd();
+  Action(s1, "S", "M1.0");
+  CActItem* second = Action(s1, "L", "MW2", "5");
+  second->GetOperator().SplitOperator(2);
+  CActItem* empty = Action(s1, "L", "MW4", "");
+  empty->GetOperator().SplitOperator(2);
+  CActItem* invalid = Action(s1, "Q", "M1.x");
+  invalid->GetOperator().SetError(401);
+  invalid->GetOperand1().SetError(420);
+  Action(s1, "N", "");
+  CActItem* call = Action(s1, "CALL", "FC3");
+  call->AddParam("IN", 0);
+  call->GetParam(0)->SetError(420);
+  call->SetParamValue("", 0);
+  call->AddParam("X", 1);
+  call->SetParamValue("M1.x", 1);
+  call->GetParam(1)->SetError(420);
+
+  std::ostringstream out;
+  ASSERT_TRUE(s1->GetActList()->WriteSource(out, kSourceSymbolic));
+  EXPECT_EQ(out.str(),
+            "M1.0   (S)\n"
+            "MW2   (L   5)\n"
+            "MW4   (L   #3#)\n"
+            "#\"M1.x\"#   (#\"Q\"#)\n"
+            "#3#   (N)\n"
+            "(FC3) (SYM_CALL   IN := #3#   X := #\"M1.x\"#)\n");
+  std::ostringstream program;
+  ASSERT_TRUE(call->WriteSource(program, kSourceProgram));
+  EXPECT_EQ(program.str(), "(FC3) (CALL   IN := #3#   X := #\"M1.x\"#) ; \n");
+}
+
+TEST_F(BlockSourceTest, StepAndTransitionNames) {
+  CStep* s12 = Step(nullptr, 12, "S12");
+  s12->SetNameUnchecked("");
+  Block()->AddChain(s12);
+  CTransition* t5 = Trans(s12, 5, "T5");
+  CStep* s13 = Step(t5, 13, "Next");
+  s13->SetNameUnchecked("Not checked");
+  s13->SetDeleted(TRUE);
+  CTransition* t6 = Trans(s13, 6, "T6");
+  t6->SetNameUnchecked("");
+  ASSERT_TRUE(static_cast<CJump*>(t6->AppendJump())->SetTarget(12, nullptr));
+
+  std::ostringstream steps;
+  ASSERT_TRUE(s12->WriteSource(steps, kSourceSymbolic));
+  ASSERT_TRUE(s13->WriteSource(steps, kSourceSymbolic));
+  EXPECT_EQ(steps.str(),
+            "STEP Step12 (*$_NUM 12*):\nEND_STEP\n\n"
+            "STEP (*$_DELETE*) #\"Not checked\"# (*$_NUM 13*):\nEND_STEP\n\n");
+  std::ostringstream transitions;
+  ASSERT_TRUE(t5->WriteSource(transitions, kSourceSymbolic, 3));
+  ASSERT_TRUE(t6->WriteSource(transitions, kSourceSymbolic, 3));
+  // Names in FROM and TO lists stand as they are.
+  EXPECT_EQ(transitions.str(),
+            "TRANSITION T5 (*$_NUM 5*)\n  FROM \n  TO Not checked\nEND_TRANSITION\n\n"
+            "TRANSITION Trans6 (*$_NUM 6*)\n  FROM Not checked\n  TO  (*$_JUMP*)\nEND_TRANSITION\n\n");
+}
+
+TEST_F(BlockSourceTest, TransitionTargets) {
+  // S1, T1 and an alternative branch T1 | T2 that meets again above S2;
+  // T3 below S2 ends the chain; T4 hangs without successor.
+  CStep* s1 = Step(nullptr, 1, "S1");
+  Block()->AddChain(s1);
+  CTransition* t1 = Trans(s1, 1, "T1");
+  CTransition* t2 = T(s1->OpenBranch());
+  Name(t2, 2, "T2");
+  CStep* s2 = Block()->Create<CStep>(&doc, nullptr, nullptr, 2);
+  Name(s2, 2, "S2");
+  CloseRow({t1, t2}, s2);
+  CTransition* t3 = Trans(s2, 3, "T3");
+  t3->AppendChainEnd();
+  CStep* s4 = Step(nullptr, 4, "S4");
+  Block()->AddChain(s4);
+  CTransition* t4 = Trans(s4, 4, "T4");
+
+  const struct {
+    CTransition* t;
+    int formatVersion;
+    const char* lines;
+  } cases[] = {
+      {t1, 3, "  FROM S1\n  TO S2\n"},
+      {t2, 3, "  FROM S1\n  TO S2\n"},
+      {t3, 3, "  FROM S2\n  TO (*$_END*)\n"},
+      {t3, 2, "  FROM S2\n  TO  \n"},
+      {t4, 3, "  FROM S4\n  TO #4#\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    ASSERT_TRUE(c.t->WriteSource(out, kSourceSymbolic, c.formatVersion));
+    EXPECT_NE(out.str().find(c.lines), std::string::npos) << out.str();
+  }
+}
+
+TEST_F(BlockSourceTest, UnwritableStructureStopsTheText) {
+  CStep* s1 = Step(nullptr, 1, "S1");
+  Block()->AddChain(s1);
+  Trans(s1, 1, "T1")->AppendChainEnd();
+  // A chain that starts with a transition has no FROM step.
+  CTransition* orphan = Trans(nullptr, 2, "T2");
+  Block()->AddChain(orphan);
+  orphan->AppendChainEnd();
+  PermanentCall(FALSE, "FC9", {});
+
+  std::ostringstream alone;
+  EXPECT_FALSE(orphan->WriteSource(alone, kSourceSymbolic, 3));
+
+  const std::string path = ::testing::TempDir() + "block_source_stops.awl";
+  EXPECT_FALSE(Block()->WriteSource(path, kSourceSymbolic));
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  // The file keeps what came before the transition.
+  EXPECT_NE(bytes.find("TRANSITION T1 (*$_NUM 1*)\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("TRANSITION T2"), std::string::npos);
+  EXPECT_EQ(bytes.find("FC9"), std::string::npos);
+  EXPECT_EQ(bytes.find("END_FUNCTION_BLOCK"), std::string::npos);
+}
+
+TEST_F(BlockSourceTest, MissingFileOrBlockLink) {
+  CStep* s1 = Step(nullptr, 1, "S1");
+  Block()->AddChain(s1);
+  Trans(s1, 1, "T1")->AppendChainEnd();
+  const std::string missing = ::testing::TempDir() + "no_such_folder/block.awl";
+  EXPECT_FALSE(Block()->WriteSource(missing, kSourceSymbolic));
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  doc.withLink = false;
+  const std::string path = ::testing::TempDir() + "block_source_nolink.awl";
+  EXPECT_THROW(Block()->WriteSource(path, kSourceSymbolic), CNotBuiltError);
+  std::filesystem::remove(path);
+}
+
+// A larger block: every field of the model shows in the text.
+TEST_F(BlockSourceTest, LargerBlockWritesEveryField) {
+  doc.link.symbol = "Mixer";
+  doc.link.number = 42;
+  doc.programs = {"OB1", "FC77"};
+  doc.interfaceText = "VAR_INPUT\n  Start : BOOL;\nEND_VAR";
+  doc.initVarStat = 3;
+  Block()->SetComment("Mixer line (*2*)");
+  CCompilerSettings& settings = Block()->GetSettings();
+  settings.conditionEditor = CCompilerSettings::kFBD;
+  settings.fbInterface = CCompilerSettings::kUserDefined;
+  settings.warningLevel = CCompilerSettings::kWarnNet;
+  settings.ssbLevel = CCompilerSettings::kIndividual;
+  settings.messageOption = CCompilerSettings::kMsgYes;
+  settings.critAvail = TRUE;
+  settings.sSkipOn = TRUE;
+  settings.ackReq = TRUE;
+  settings.swmLocked = TRUE;
+
+  // Chain 1: S1, alternative branch (T1 S2 T2 | T3), S3, T4, simultaneous
+  // branch (S4 | S5), T5 with a jump to S1.
+  CStep* s1 = Step(nullptr, 1, "Idle");
+  s1->m_initial = TRUE;
+  Block()->AddChain(s1);
+  CTransition* t1 = Trans(s1, 1, "Go");
+  CTransition* t3 = T(s1->OpenBranch());
+  Name(t3, 3, "Skip");
+  CStep* s2 = Step(t1, 2, "Fill");
+  CTransition* t2 = Trans(s2, 2, "Full");
+  CStep* s3 = Block()->Create<CStep>(&doc, nullptr, nullptr, 3);
+  Name(s3, 3, "Mix");
+  CloseRow({t2, t3}, s3);
+  CTransition* t4 = Trans(s3, 4, "Mixed");
+  CStep* s5 = S(t4->OpenBranch());
+  Name(s5, 5, "Cool");
+  CStep* s4 = S(t4->m_succ->AppendSuccessor());
+  Name(s4, 4, "Pump");
+  CTransition* t5 = Block()->Create<CTransition>(&doc, nullptr, nullptr, 5);
+  Name(t5, 5, "Ready");
+  CloseRow({s4, s5}, t5);
+  ASSERT_TRUE(static_cast<CJump*>(t5->AppendJump())->SetTarget(1, nullptr));
+  // Chain 2: S6 (deleted), T6, chain end.
+  CStep* s6 = Step(nullptr, 6, "Service");
+  s6->SetDeleted(TRUE);
+  Block()->AddChain(s6);
+  CTransition* t6 = Trans(s6, 6, "Back");
+  t6->AppendChainEnd();
+
+  s2->SetComment("Filling@(*valve*) open");
+  SetKop(s2->GetSupervision(), "Ueberwachung ( V ) := E4.0 AND E4.1", condserver::condFup);
+  SetKop(s2->GetInterlock(), "Verriegelung ( V ) := E4.2");
+  Action(s2, "S", "A4.0");
+  CActItem* timed = Action(s2, "L", "MW10", "T#5S");
+  timed->GetOperator().SplitOperator(2);
+  CActItem* call = Action(s2, "CALL", "FB20, DB20");
+  call->AddParam("SPEED", 0);
+  call->SetParamValue("MW12", 0);
+  call->AddParam("NAME", 1);
+  call->SetParamValue("A B", 1);
+  SetKop(t1->GetCondition(), "CONDITION := E5.0 AND E5.1", condserver::condFup);
+  SetKop(t2->GetCondition(), "CONDITION := E5.2");
+  SetKop(t3->GetCondition(), "CONDITION := E5.3 OR E5.4", condserver::condFup);
+  SetKop(t5->GetCondition(), "CONDITION := E5.5");
+  PermanentKop(TRUE, "M7.0 (=) := E7.0");
+  PermanentCall(TRUE, "FC30", {{"IN1", "M7.1"}, {"IN2", "M7.2"}});
+  PermanentCall(FALSE, "FC31", {{"EN", "M7.3"}});
+  PermanentKop(FALSE, "M7.4 (S) := E7.4");
+
+  const std::string text = Text(kSourceSymbolic);
+  const char* fields[] = {
+      "FUNCTION_BLOCK \"Mixer\"\n",
+      "(*$_COM Mixer line ( *2* )*)\n\n",
+      "{ Z9_linklist := OB1; FC77;  }\n\n",
+      "(*$_CMPSET\n",
+      "         Z9Takro-Version: 5000\n",
+      "         WarningLevel: Net\n",
+      "         FBInterface: UserDefined\n",
+      "         SSBLevel: Individual\n",
+      "         ASMsgLevel: Yes\n",
+      "         TargetMachine: KX500\n",
+      "         CritAvail: T\n",
+      "         SSkipOn: T\n",
+      "         AckReq: T\n",
+      "         SyncAvail: F\n",
+      "         SWMLocked: T\n",
+      "         InitVarStat: 3\n*)\n\n",
+      "         ProgLang: FBD\n",
+      "VAR_INPUT\n  Start : BOOL;\nEND_VAR\n\n",
+      "PERM_CONDITION_AT_BEGIN\nM7.0 (=) := E7.0\nEND_PERM_CONDITION\n\n",
+      "(FC30) (SYM_CALL   IN1 := M7.1   IN2 := M7.2)\n",
+      "INITIAL_STEP Idle (*$_NUM 1*):\nEND_STEP\n\n",
+      "STEP Fill (*$_NUM 2*):\n(*$_COM Filling@( *valve* ) open*)\n\n",
+      "SUPERVISION\n CONDITION :=  E4.0 AND E4.1\nEND_SUPERVISION\n",
+      "INTERLOCK\n CONDITION :=  E4.2\nEND_INTERLOCK\n",
+      "A4.0   (S)\n",
+      "MW10   (L   T#5S)\n",
+      "(FB20,DB20) (SYM_CALL   SPEED := MW12   NAME := \xC2\xA7" "A B\xC2\xA7)\n",
+      "STEP Mix (*$_NUM 3*):\n",
+      "STEP Pump (*$_NUM 4*):\n",
+      "STEP Cool (*$_NUM 5*):\n",
+      "STEP (*$_DELETE*) Service (*$_NUM 6*):\n",
+      // Transitions in the block's row order: the one-transition column of
+      // the branch first.
+      "TRANSITION Skip (*$_NUM 3*)\n  FROM Idle\n  TO Mix\nCONDITION :=  E5.3 OR E5.4\nEND_TRANSITION\n\n",
+      "TRANSITION Go (*$_NUM 1*)\n  FROM Idle\n  TO Fill\nCONDITION :=  E5.0 AND E5.1\nEND_TRANSITION\n\n",
+      "TRANSITION Full (*$_NUM 2*)\n  FROM Fill\n  TO Mix\nCONDITION :=  E5.2\nEND_TRANSITION\n\n",
+      "TRANSITION Mixed (*$_NUM 4*)\n  FROM Mix\n  TO (Pump, Cool) :\nEND_TRANSITION\n\n",
+      "TRANSITION Ready (*$_NUM 5*)\n  FROM ( Pump, Cool) \n  TO Idle (*$_JUMP*)\nCONDITION :=  E5.5\n",
+      "TRANSITION Back (*$_NUM 6*)\n  FROM Service\n  TO (*$_END*)\nEND_TRANSITION\n\n",
+      "PERM_CONDITION_AT_END\n(FC31) (SYM_CALL   EN := M7.3)\nM7.4 (S) := E7.4\nEND_PERM_CONDITION\n\n"
+      "END_FUNCTION_BLOCK\n",
+  };
+  size_t at = 0;
+  for (const char* field : fields) {
+    const size_t found = text.find(field, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order:\n" << field << "\nin\n" << text;
+    at = found;
+  }
+  EXPECT_EQ(doc.extendedAsked, 0) << "the user-defined interface decides";
+}
+
 }  // namespace block_source_test
