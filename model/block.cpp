@@ -204,7 +204,9 @@ int CBlock::FindNetIndex(CNode* node) const {
 
 // ---- permanent lists -----------------------------------------------------------------
 
-int CBlock::GetPermanentCount(BOOL atBegin) const { return (atBegin ? m_prePermOps : m_postPermOps).GetCount(); }
+int CBlock::GetPermanentCount(BOOL atBegin) const {
+  return (atBegin ? m_prePermOps : m_postPermOps).GetCount();
+}
 
 CLObject* CBlock::GetPermanentOp(int index, BOOL atBegin) const {
   return (atBegin ? m_prePermOps : m_postPermOps).GetAt(index);

@@ -26,7 +26,9 @@ std::string CModelDoc::GetLinkedProgram(int) { NotBuilt("the document's linked p
 
 BOOL CModelDoc::GetInterfaceText(std::string&, DWORD&) { NotBuilt("the compiler front's interface text"); }
 
-BOOL CModelDoc::UsesExtendedActions() { NotBuilt("the compiler's check of the actions for settings version 5000"); }
+BOOL CModelDoc::UsesExtendedActions() {
+  NotBuilt("the compiler's check of the actions for settings version 5000");
+}
 
 // ---- shared rules -------------------------------------------------------------------
 
@@ -58,8 +60,8 @@ std::string NodeName(Node& node, const char* generated) {
 }
 
 void WriteParameter(std::ostream& out, const CCallParamString& param, BOOL valid, int form, int version) {
-  out << "   " << param.GetFormalName() << " := "
-      << QuoteSourceParameter(SourceTextOf(param, form), valid, form, version);
+  out << "   " << param.GetFormalName()
+      << " := " << QuoteSourceParameter(SourceTextOf(param, form), valid, form, version);
 }
 
 }  // namespace
@@ -219,7 +221,8 @@ BOOL CollectSourceTargets(CNode* below, size_t bound, CTargets& targets) {
       return TRUE;
     case kTypeSimBegin: {
       size_t columns = 0;
-      for (CNode* column = n->GetFirstSibling(); column && columns < bound; column = column->m_right, ++columns) {
+      for (CNode* column = n->GetFirstSibling(); column && columns < bound;
+           column = column->m_right, ++columns) {
         CNode* first = PastDestinations(column->m_succ, bound);
         if (!first || !first->IsStep()) return FALSE;
         targets.steps.push_back(static_cast<CStep*>(first));
@@ -334,7 +337,8 @@ BOOL CBlock::WriteSource(std::ostream& out, int form) {
   if (!m_settings.WriteSource(out, formatVersion, form, m_doc)) return FALSE;
 
   out << "(*$_SETTINGS\n"
-      << "         ProgLang: " << (m_settings.conditionEditor == CCompilerSettings::kFBD ? "FBD" : "LAD") << "\n"
+      << "         ProgLang: " << (m_settings.conditionEditor == CCompilerSettings::kFBD ? "FBD" : "LAD")
+      << "\n"
       << "*)\n\n";
 
   if (m_settings.fbInterface == CCompilerSettings::kUserDefined) {

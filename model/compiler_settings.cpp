@@ -19,34 +19,52 @@ const char* Flag(BOOL on) { return on ? "T" : "F"; }
 
 const char* WarningName(LONG v) {
   switch (v) {
-    case CCompilerSettings::kWarnNone: return "None";
-    case CCompilerSettings::kWarnNet: return "Net";
-    case CCompilerSettings::kWarnNetCond: return "NetCond";
-    case CCompilerSettings::kWarnAll: return "All";
-    default: return "0";
+    case CCompilerSettings::kWarnNone:
+      return "None";
+    case CCompilerSettings::kWarnNet:
+      return "Net";
+    case CCompilerSettings::kWarnNetCond:
+      return "NetCond";
+    case CCompilerSettings::kWarnAll:
+      return "All";
+    default:
+      return "0";
   }
 }
 
 const char* InterfaceName(LONG v) {
   switch (v) {
-    case CCompilerSettings::kUserDefined: return "UserDefined";
-    case CCompilerSettings::kComplex: return "Complex";
-    case CCompilerSettings::kStandard: return "Standard";
-    case CCompilerSettings::kMinimum: return "Minimum";
-    default: return "0";
+    case CCompilerSettings::kUserDefined:
+      return "UserDefined";
+    case CCompilerSettings::kComplex:
+      return "Complex";
+    case CCompilerSettings::kStandard:
+      return "Standard";
+    case CCompilerSettings::kMinimum:
+      return "Minimum";
+    default:
+      return "0";
   }
 }
 
 const char* StepStructureName(LONG v) {
   switch (v) {
-    case CCompilerSettings::kArrSeq: return "ArrSeq";
-    case CCompilerSettings::kArray: return "Array";
-    case CCompilerSettings::kIndividual: return "Individual";
-    case CCompilerSettings::kArrayNoLoad: return "ArrayNoLoad";
-    case CCompilerSettings::kIndividualNoLoad: return "IndividualNoLoad";
-    case CCompilerSettings::kLowMem: return "LowMem";
-    case CCompilerSettings::kLowMemNoLoad: return "LowMemNoLoad";
-    default: return "0";
+    case CCompilerSettings::kArrSeq:
+      return "ArrSeq";
+    case CCompilerSettings::kArray:
+      return "Array";
+    case CCompilerSettings::kIndividual:
+      return "Individual";
+    case CCompilerSettings::kArrayNoLoad:
+      return "ArrayNoLoad";
+    case CCompilerSettings::kIndividualNoLoad:
+      return "IndividualNoLoad";
+    case CCompilerSettings::kLowMem:
+      return "LowMem";
+    case CCompilerSettings::kLowMemNoLoad:
+      return "LowMemNoLoad";
+    default:
+      return "0";
   }
 }
 
@@ -69,14 +87,21 @@ bool IsNamedMode(LONG v) {
 std::string CCompilerSettings::MessageModeName() const {
   switch (messageOption) {
     case kMsgNoAck:
-    case kMsgIlNoAckSvNoAck: return "NoAck";
+    case kMsgIlNoAckSvNoAck:
+      return "NoAck";
     case kMsgAck:
-    case kMsgIlAckSvAck: return "Ack";
-    case kMsgYes: return "Yes";
-    case kMsgYesAndSend: return "YesAndSend";
-    case kMsgIlAckSvNoAck: return "IlAckAndSvNoAck";
-    case kMsgIlNoAckSvAck: return "IlNoAckAndSvAck";
-    default: return "No";
+    case kMsgIlAckSvAck:
+      return "Ack";
+    case kMsgYes:
+      return "Yes";
+    case kMsgYesAndSend:
+      return "YesAndSend";
+    case kMsgIlAckSvNoAck:
+      return "IlAckAndSvNoAck";
+    case kMsgIlNoAckSvAck:
+      return "IlNoAckAndSvAck";
+    default:
+      return "No";
   }
 }
 
@@ -94,7 +119,8 @@ int CCompilerSettings::ChooseVersion(int formatVersion, int form, CModelDoc* doc
   if (formatVersion == 2) return 2000;
   if (form == 2 || NeedsVersion5100()) return 5100;
   if (NeedsVersion5000(doc)) return 5000;
-  const bool needs4000 = targetMachine == kKX500StdBlock || syncAvail || permILMan || !IsNamedMode(messageOption);
+  const bool needs4000 =
+      targetMachine == kKX500StdBlock || syncAvail || permILMan || !IsNamedMode(messageOption);
   return needs4000 ? 4000 : 3000;
 }
 

@@ -1,6 +1,8 @@
 // The block source text: the shared quoting and escaping rules, the
 // compile-settings section of every version, the permanent sections, the
 // transition lines, and whole blocks written into files.
+#include "model/block_source.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <sstream>
 
 #include "model/block.h"
-#include "model/block_source.h"
 #include "model/function_call.h"
 #include "model/op_list.h"
 #include "model/permanent_kop.h"
@@ -41,11 +42,17 @@ TEST(BlockSourceRules, ActualParametersByForm) {
     const char* expect;
   } cases[] = {
       {"", TRUE, 1, 5000, "#3#"},
-      {"A B", TRUE, 1, 3000, "\xC2\xA7" "A B\xC2\xA7"},
+      {"A B", TRUE, 1, 3000,
+       "\xC2\xA7"
+       "A B\xC2\xA7"},
       {"A B", TRUE, 2, 3000, "\"A B\""},
-      {"A B", TRUE, 2, 4000, "\xC2\xA7" "A B\xC2\xA7"},
+      {"A B", TRUE, 2, 4000,
+       "\xC2\xA7"
+       "A B\xC2\xA7"},
       {"A B", TRUE, 0, 3000, "\"A B\""},
-      {"A B", TRUE, 0, 5100, "\xC2\xA7" "A B\xC2\xA7"},
+      {"A B", TRUE, 0, 5100,
+       "\xC2\xA7"
+       "A B\xC2\xA7"},
       // A blank in first place does not count.
       {" AB", TRUE, 1, 5000, " AB"},
       {"\"DB\".X", TRUE, 1, 5000, "\"DB\".X"},
@@ -60,7 +67,10 @@ TEST(BlockSourceRules, ActualParametersByForm) {
 }
 
 TEST(BlockSourceRules, FileFormIsWindows1252WithCrLf) {
-  EXPECT_EQ(SourceTextToFile("a\n\xC2\xA7" "b\xC3\xA4\n"), "a\r\n\xA7" "b\xE4\r\n");
+  EXPECT_EQ(SourceTextToFile("a\n\xC2\xA7"
+                             "b\xC3\xA4\n"),
+            "a\r\n\xA7"
+            "b\xE4\r\n");
 }
 
 // ---- compile-settings section --------------------------------------------------------
@@ -183,9 +193,15 @@ TEST_F(CompileSettingsSection, Version5100WithInitVarStatAndUnknownValues) {
 
 TEST(CompileSettingsNames, MessageModes) {
   const std::pair<LONG, const char*> cases[] = {
-      {240, "No"},   {241, "NoAck"}, {242, "Ack"},
-      {245, "Yes"},  {246, "YesAndSend"},
-      {514, "Ack"},  {516, "IlNoAckAndSvAck"}, {1026, "IlAckAndSvNoAck"}, {1028, "NoAck"},
+      {240, "No"},
+      {241, "NoAck"},
+      {242, "Ack"},
+      {245, "Yes"},
+      {246, "YesAndSend"},
+      {514, "Ack"},
+      {516, "IlNoAckAndSvAck"},
+      {1026, "IlAckAndSvNoAck"},
+      {1028, "NoAck"},
   };
   for (const auto& [code, name] : cases) {
     CCompilerSettings s;
@@ -214,7 +230,8 @@ class BlockSourceTest : public ::testing::Test {
     return s;
   }
   CTransition* Trans(CNode* above, int number, const std::string& name) {
-    CTransition* t = above ? T(above->AppendSuccessor()) : Block()->Create<CTransition>(&doc, nullptr, nullptr, number);
+    CTransition* t =
+        above ? T(above->AppendSuccessor()) : Block()->Create<CTransition>(&doc, nullptr, nullptr, number);
     Name(t, number, name);
     return t;
   }
@@ -363,7 +380,8 @@ TEST_F(BlockSourceTest, SmallBlockAsWorkedOutByHand) {
       " CONDITION :=  E1.0\n"
       "END_SUPERVISION\n"
       "M1.0   (S)\n"
-      "(FB10,DB10) (SYM_CALL   IN1 := E1.0   IN2 := \xC2\xA7" "A B\xC2\xA7)\n"
+      "(FB10,DB10) (SYM_CALL   IN1 := E1.0   IN2 := \xC2\xA7"
+      "A B\xC2\xA7)\n"
       "END_STEP\n"
       "\n"
       "STEP Heat (*$_NUM 2*):\n"
@@ -402,7 +420,6 @@ TEST_F(BlockSourceTest, SmallBlockAsWorkedOutByHand) {
       "END_FUNCTION_BLOCK\n";
   EXPECT_EQ(Text(kSourceSymbolic), expect);
 }
-
 
 // The program form into a file: every line of the hand-worked text in its
 // program variant, as the file holds it.
@@ -454,7 +471,8 @@ TEST_F(BlockSourceTest, ProgramFormFileAsWorkedOutByHand) {
       " :=  E1.0 ; \r\n"
       "END_SUPERVISION\r\n"
       "M1.0   (S) ; \r\n"
-      "(FB10,DB10) (CALL   IN1 := E1.0   IN2 := \xA7" "A B\xA7) ; \r\n"
+      "(FB10,DB10) (CALL   IN1 := E1.0   IN2 := \xA7"
+      "A B\xA7) ; \r\n"
       "END_STEP\r\n"
       "\r\n"
       "STEP Heat (*$_NUM 2*):\r\n"
@@ -525,10 +543,14 @@ TEST_F(BlockSourceTest, ParameterQuoteFollowsTheSettingsWritten) {
     int formatVersion, form;
     const char* parameter;
   } cases[] = {
-      {3, 0, "IN2 := \"A B\")"},                // absolute form, version 3000
-      {2, 2, "IN2 := \"A B\")"},                // program form, version 2000
-      {3, 2, "IN2 := \xC2\xA7" "A B\xC2\xA7)"},  // program form, version 5100
-      {2, 1, "IN2 := \xC2\xA7" "A B\xC2\xA7)"},  // symbolic form always
+      {3, 0, "IN2 := \"A B\")"},  // absolute form, version 3000
+      {2, 2, "IN2 := \"A B\")"},  // program form, version 2000
+      {3, 2,
+       "IN2 := \xC2\xA7"
+       "A B\xC2\xA7)"},  // program form, version 5100
+      {2, 1,
+       "IN2 := \xC2\xA7"
+       "A B\xC2\xA7)"},  // symbolic form always
   };
   for (const auto& c : cases) {
     doc.link.formatVersion = c.formatVersion;
@@ -660,10 +682,8 @@ TEST_F(BlockSourceTest, TransitionTargets) {
     int formatVersion;
     const char* lines;
   } cases[] = {
-      {t1, 3, "  FROM S1\n  TO S2\n"},
-      {t2, 3, "  FROM S1\n  TO S2\n"},
-      {t3, 3, "  FROM S2\n  TO (*$_END*)\n"},
-      {t3, 2, "  FROM S2\n  TO  \n"},
+      {t1, 3, "  FROM S1\n  TO S2\n"},        {t2, 3, "  FROM S1\n  TO S2\n"},
+      {t3, 3, "  FROM S2\n  TO (*$_END*)\n"}, {t3, 2, "  FROM S2\n  TO  \n"},
       {t4, 3, "  FROM S4\n  TO #4#\n"},
   };
   for (const auto& c : cases) {
@@ -808,7 +828,8 @@ TEST_F(BlockSourceTest, LargerBlockWritesEveryField) {
       "INTERLOCK\n CONDITION :=  E4.2\nEND_INTERLOCK\n",
       "A4.0   (S)\n",
       "MW10   (L   T#5S)\n",
-      "(FB20,DB20) (SYM_CALL   SPEED := MW12   NAME := \xC2\xA7" "A B\xC2\xA7)\n",
+      "(FB20,DB20) (SYM_CALL   SPEED := MW12   NAME := \xC2\xA7"
+      "A B\xC2\xA7)\n",
       "STEP Mix (*$_NUM 3*):\n",
       "STEP Pump (*$_NUM 4*):\n",
       "STEP Cool (*$_NUM 5*):\n",
