@@ -1,6 +1,10 @@
 // Building and walking a chart of 250 steps and 250 transitions.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "model/block.h"
@@ -19,10 +23,28 @@ void Row(CNode* left, CNode* right) {
   right->m_left = left;
 }
 
+// Conditions look their condition class up in the registry: a store of the
+// benchmark's own, which serves none, removed when the program ends.
+void UseScratchRegistry() {
+  static const bool done = [] {
+    char pattern[] = "/tmp/tkbench-model-XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    static std::filesystem::path& dir = *new std::filesystem::path(pattern);
+    ::setenv("TK_REGISTRY", (dir / "registry.db").c_str(), 1);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+    return true;
+  }();
+  (void)done;
+}
+
 // Units of an alternative branch (two transitions) followed by a
 // simultaneous branch (two steps); 250 steps, 250 transitions, and a jump
 // back to the first step.
 void Build(CBareModelDoc& doc) {
+  UseScratchRegistry();
   CBlock* block = doc.GetBlock();
   CBulkBuild bulk;
   CStep* first = block->Create<CStep>(&doc, nullptr, nullptr, 1);

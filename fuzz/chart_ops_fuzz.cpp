@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "model/block.h"
 #include "model/lobject_iterator.h"
 #include "model/model_doc.h"
@@ -254,9 +255,19 @@ class CHarness {
   size_t m_owned = 0;
 };
 
+// Conditions look their condition class up in the registry: a scratch
+// store, which serves none, so that they stay empty.
+void UseScratchRegistry() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ::setenv("TK_REGISTRY", (tkfuzz::ScratchDir("chart_ops") / "registry.db").c_str(), 1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  UseScratchRegistry();
   CInput in(data, size);
   CHarness harness;
   harness.Run(in);

@@ -158,6 +158,20 @@ CTqCondition::~CTqCondition() { Disconnect(); }
 
 CModelDoc* CTqCondition::Document() const { return m_owner ? m_owner->GetDocument() : nullptr; }
 
+LONG CTqCondition::CheckWithFront(COperandCheck (CCompiler::*check)(const std::string&), BSTR operand, BSTR* text,
+                                  BSTR* comment) const {
+  CCompiler* front = Front();
+  if (!front) return -1;
+  try {
+    const COperandCheck answer = (front->*check)(UnwrapOperandMarks(Text(operand)));
+    PutText(text, answer.text);
+    PutText(comment, answer.alternative);
+    return answer.code;
+  } catch (...) {
+    return -1;
+  }
+}
+
 CCompiler* CTqCondition::Front() const {
   CModelDoc* doc = Document();
   return doc ? doc->GetCompiler() : nullptr;
@@ -322,39 +336,19 @@ HRESULT CTqCondition::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, 
 
 HRESULT CTqCondition::CheckOperand(BSTR operand, BSTR* text, BSTR* comment, LONG* result) {
   if (!text || !comment || !result) return E_POINTER;
-  CCompiler* front = Front();
-  if (!front) {
-    *result = -1;
-    return S_OK;
-  }
-  try {
-    const COperandCheck check = front->CheckCondOperand(UnwrapOperandMarks(Text(operand)));
-    PutText(text, check.text);
-    PutText(comment, check.alternative);
-    *result = check.code;
-  } catch (...) {
-    *result = -1;
-  }
+  *result = CheckWithFront(&CCompiler::CheckCondOperand, operand, text, comment);
   return S_OK;
 }
 
 HRESULT CTqCondition::CheckCoil(BSTR operand, BSTR coilKind, BSTR* text, BSTR* comment, BSTR* coilKindOut,
                                 LONG* result, LONG* coilKindResult) {
   if (!text || !comment || !coilKindOut || !result || !coilKindResult) return E_POINTER;
-  CCompiler* front = Front();
-  if (!front) {
+  if (!Front()) {
     *result = -1;
     *coilKindResult = -1;
     return S_OK;
   }
-  try {
-    const COperandCheck check = front->CheckCoil(UnwrapOperandMarks(Text(operand)));
-    PutText(text, check.text);
-    PutText(comment, check.alternative);
-    *result = check.code;
-  } catch (...) {
-    *result = -1;
-  }
+  *result = CheckWithFront(&CCompiler::CheckCoil, operand, text, comment);
   std::string kind = Trim(Text(coilKind));
   std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::toupper(c); });
   if (kind.empty() || kind == "=" || kind == "R" || kind == "S") {

@@ -15,6 +15,7 @@
 #include "platform/com/com_ptr.h"
 
 class CCompiler;
+struct COperandCheck;
 class CKop;
 class CModelDoc;
 class CTqCondition;
@@ -129,6 +130,10 @@ class CTqCondition final : public condserver::_IUndoEvents,
   CModelDoc* Document() const;
   // The document's compiler front; null without one.
   CCompiler* Front() const;
+  // An operand (without its marks) checked by the front: its code, with the
+  // checked text and comment filled in; -1 without front.
+  LONG CheckWithFront(COperandCheck (CCompiler::*check)(const std::string&), BSTR operand, BSTR* text,
+                      BSTR* comment) const;
   void Disconnect();
 
   CKop* m_owner;

@@ -203,12 +203,16 @@ OperandDescription* SlotOf(OperandDescription* records, SHORT m, LONG index) {
   return nullptr;
 }
 
-// Fills a slot's answer: checked text, comment and code.
+// The code of a client that could not check.
+constexpr LONG kNotChecked = -1;
+
+// Fills a slot's answer: checked text, comment and code; a client that
+// could not check leaves the slot's code as it was.
 void Answer(OperandDescription* slot, BSTR text, BSTR comment, LONG code) {
   if (!slot) return;
   if (slot->pbstrAbs && text) *slot->pbstrAbs = SysAllocString(text);
   if (slot->pbstrAdditional && comment) *slot->pbstrAdditional = SysAllocString(comment);
-  if (slot->plValid) *slot->plValid = code;
+  if (slot->plValid && code != kNotChecked) *slot->plValid = code;
 }
 
 }  // namespace
@@ -293,7 +297,7 @@ HRESULT CCondServerSink::CheckOperand(VARIANT_BOOL, LONG objType, LONG*, LONG* o
     Answer(second, t2, c2, r2);
     Answer(opSlot, typed, plain, rOp);
     // A verdict that no part explains stands for the element.
-    if (objValid) *objValid = (r1 == 0 && r2 == 0 && rOp == 0) ? result : 0;
+    if (objValid && result != kNotChecked) *objValid = (r1 == 0 && r2 == 0 && rOp == 0) ? result : 0;
     return S_OK;
   }
   if (m == 1) {

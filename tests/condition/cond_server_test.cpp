@@ -56,7 +56,7 @@ class CheckerDouble final : public tk::com::ComObject<cs::ICheckOperands> {
     asked.push_back("operand " + op);
     *text = tk::com::Utf8ToBstr(op == "e1.0" ? "E1.0" : op);
     *comment = tk::com::Utf8ToBstr("");
-    *result = op == "bad" ? 33 : 0;
+    *result = unable ? -1 : op == "bad" ? 33 : 0;
     return S_OK;
   }
   HRESULT CheckCoil(BSTR operand, BSTR kind, BSTR* text, BSTR* comment, BSTR* kindOut, LONG* result,
@@ -86,6 +86,7 @@ class CheckerDouble final : public tk::com::ComObject<cs::ICheckOperands> {
     return S_OK;
   }
   std::vector<std::string> asked;
+  bool unable = false;  // answers -1: could not check
 };
 
 class CondServerTest : public ::testing::Test {
@@ -270,6 +271,16 @@ TEST_F(CondServerTest, AsksTheClientsCheckerForOperandsCoilsAndComparators) {
   LONG code = 0;
   SafeArrayGetElement(errors.parray, at, &code);
   EXPECT_EQ(code, 33);
+
+  // A checker that cannot check gives no verdict.
+  checker->unable = true;
+  ASSERT_EQ(Write("CONDITION := bad"), S_OK);
+  ASSERT_EQ(condition->CheckSyntax(&errors), S_OK);
+  EXPECT_TRUE(errors.vt == VT_EMPTY || (SafeArrayGetUBound(errors.parray, 1, &rows), rows == 0));
+  checker->unable = false;
+  ASSERT_EQ(condition->CheckSyntax(&errors), S_OK);
+  SafeArrayGetUBound(errors.parray, 1, &rows);
+  EXPECT_EQ(rows, 1);
 
   // Without a checker nobody is asked.
   ASSERT_EQ(condition->putref_OperandChecker(nullptr), S_OK);

@@ -5,6 +5,7 @@
 // compiler library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,10 @@
 #include "model/act_list.h"
 #include "model/check_job.h"
 #include "model/function_call.h"
+#include "model/operand_iterator.h"
 #include "model/operand_table.h"
+#include "model/permanent_kop.h"
+#include "model/tq_condition.h"
 #include "tests/model/compiler_fixture.h"
 
 namespace operand_scope_test {
@@ -227,6 +231,76 @@ TEST(OperandScopeFront, AParameterWhoseDisplayFormIsAConstantEntersWithItsTypedT
   ASSERT_EQ(1, table->GetCount());
   EXPECT_EQ("M5.0", table->GetAt(0, 2)->GetAddress());
   EXPECT_EQ("M5.0", table->GetAt(0, 2)->GetTypedText());
+}
+
+TEST_F(OperandScopeTest, ConditionsAddTheAbsoluteTextsOfTheirOperands) {
+  ASSERT_TRUE(s1->GetInterlock()->SetConditionText("Verriegelung ( C ) := E1.0 AND M1.0"));
+  ASSERT_TRUE(s2->GetSupervision()->SetConditionText("Ueberwachung ( V ) := E2.0"));
+  ASSERT_TRUE(t1->GetCondition()->SetConditionText("CONDITION := E3.0 AND NOT E3.1"));
+  auto permanent = std::make_unique<CPermanentKop>(doc.GetBlock());
+  ASSERT_TRUE(permanent->SetConditionText("M9.0 (=) := E9.0"));
+  doc.GetBlock()->GetPermanentList(FALSE)->Add(std::move(permanent));
+
+  EXPECT_EQ((Strings{"E1.0", "M1.0", "M1.1", "MW10", "MW12", "MW14"}), Addresses(s1->GetOperandTable(&doc)));
+  EXPECT_EQ((Strings{"E2.0", "M1.0", "M1.1"}), Addresses(s2->GetOperandTable(&doc)));
+  EXPECT_EQ((Strings{"E3.0", "E3.1"}), Addresses(t1->GetOperandTable(&doc)));
+  EXPECT_EQ((Strings{}), Addresses(t2->GetOperandTable(&doc)));
+  const Strings post = Addresses(doc.GetBlock()->GetPostOperandTable(&doc));
+  EXPECT_NE(std::find(post.begin(), post.end(), "E9.0"), post.end());
+  EXPECT_NE(std::find(post.begin(), post.end(), "A8.0"), post.end());
+  const Strings all = Addresses(doc.GetBlock()->GetBlockOperandTable(&doc));
+  for (const char* a : {"E1.0", "E2.0", "E3.0", "E3.1", "E9.0", "M1.0"})
+    EXPECT_EQ(1, std::count(all.begin(), all.end(), a)) << a;
+}
+
+TEST_F(OperandScopeTest, AChangeInsideAConditionRefreshesTheTablesOfItsStep) {
+  ASSERT_TRUE(t1->GetCondition()->SetConditionText("CONDITION := E3.0"));
+  COperandTable* step = s1->GetOperandTable(&doc);
+  COperandTable* trans = t1->GetOperandTable(&doc);
+  COperandTable* other = s2->GetOperandTable(&doc);
+  CCountingObserver onStep, onTrans, onOther;
+  step->Attach(&onStep);
+  trans->Attach(&onTrans);
+  other->Attach(&onOther);
+  // As a condition control changes an operand inside the condition object.
+  CConditionOperandsIterator operands(t1->GetCondition());
+  tk::com::ComPtr<condserver::IOperand> operand;
+  operand.Attach(operands.GetAt(0));
+  ASSERT_TRUE(operand);
+  ASSERT_EQ(S_OK, operand->put_Text(tk::com::Bstr("E3.7")));
+  EXPECT_EQ((Strings{"E3.7"}), Addresses(trans));
+  EXPECT_GE(onStep.updates, 1);
+  EXPECT_GE(onTrans.updates, 1);
+  EXPECT_EQ(0, onOther.updates);
+  step->Detach(&onStep);
+  trans->Detach(&onTrans);
+  other->Detach(&onOther);
+}
+
+TEST_F(OperandScopeTest, ConditionOperandLinesAndTheirWrappers) {
+  CKop* condition = t1->GetCondition();
+  ASSERT_TRUE(condition->SetConditionText("CONDITION := E1.0 AND E1.1 AND M2.0"));
+  CActItem* action = s1->GetActList()->GetAt(0);
+  std::vector<CLObject*> objects{action, condition, s2->GetSupervision()};
+  CZemOperandIterator it(objects);
+  std::vector<std::string> texts;
+  for (it.First(); !it.IsDone(); it.Next()) {
+    EXPECT_EQ(condition, it.GetCondition());
+    texts.push_back(it.Current()->GetText());
+  }
+  EXPECT_EQ((Strings{"E1.0", "E1.1", "M2.0"}), texts);
+  EXPECT_EQ(nullptr, it.GetCondition());
+
+  // A wrapper writes a new text into the condition's operand.
+  it.First();
+  it.Next();
+  COperandWrapper* second = it.Current();
+  EXPECT_TRUE(second->Assign("E1.5"));
+  EXPECT_EQ("E1.5", second->GetText());
+  std::string text;
+  condition->GetText(text, TRUE);
+  EXPECT_NE(text.find("E1.5"), std::string::npos) << text;
+  EXPECT_EQ(std::string::npos, text.find("E1.1")) << text;
 }
 
 }  // namespace operand_scope_test

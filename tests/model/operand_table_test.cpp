@@ -324,7 +324,9 @@ TEST_F(OperandTableTest, FillStopsTheCpuLinkAroundTheClearAndDefersWhileAnUpdate
   EXPECT_THROW(plain.DeferOperandFill(COperandFillRequest{}), CNotBuiltError);
 }
 
-TEST_F(CompilerTest, OperandTableWithTheCompilerLibrary) {
+class OperandLibraryTest : public CompilerTest {};
+
+TEST_F(OperandLibraryTest, OperandTableWithTheCompilerLibrary) {
   // Step 6 named Fill gives the operand S6 an address and a symbol.
   ASSERT_EQ(0, compiler->DefineStep(6, "Fill"));
   COperandTable table;
