@@ -256,7 +256,9 @@ BOOL CTransition::WriteSource(std::ostream& out, int form, int formatVersion) {
 
   CTargets targets;
   CBlock* block = Block();
-  const size_t bound = block ? block->GetNodeCount() + 1 : 0;
+  // Each node of the block is passed at most once; a transition outside a
+  // block gets a generous fixed bound.
+  const size_t bound = block ? block->GetNodeCount() + 1 : 100000;
   if (!CollectSourceTargets(m_succ, bound, targets)) return FALSE;
   out << "  TO ";
   if (!targets.steps.empty()) {
