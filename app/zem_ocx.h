@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/com/bstr.h"
+#include "platform/com/data_formats.h"  // DVASPECT_CONTENT
 #include "platform/com/dispatch.h"
 #include "platform/com/guid.h"
 #include "platform/com/unknown.h"
@@ -58,7 +59,6 @@ struct IPropertyPropagator : IDispatch {
 };
 
 // Freezing a control's drawing (its view object's Freeze and Unfreeze).
-inline constexpr DWORD DVASPECT_CONTENT = 1;
 struct IViewObjectFreeze : IUnknown {
   TK_COM_INTERFACE(IViewObjectFreeze, IUnknown, "{3AF24292-0C96-11CE-A0CF-00AA00600AB8}")
   virtual HRESULT Freeze(DWORD aspect, LONG index, void* aspectData, DWORD* freeze) = 0;

@@ -7,6 +7,7 @@
 #include "model/check_job.h"
 #include "model/comment.h"
 #include "model/model_doc.h"
+#include "model/operand_table.h"
 #include "model/search_pos.h"
 #include "model/step.h"
 #include "model/visitor.h"
@@ -184,7 +185,13 @@ int CActItem::AddStatusRequests(CStatusReqContext* ctx) {
                    kReqActItem, ctx->addrByte, ctx->addrWord);
     ++count;
   }
-  if (ctx->operandValues) NotBuilt("the operand values of actions (the step's operand table)");
+  CStep* step = ctx->operandValues ? GetOwnerStep() : nullptr;
+  COperandTable* table = step ? step->GetOperandTable(GetDocument()) : nullptr;
+  if (table) {
+    std::vector<COperand*> rows;
+    for (int i = 0; CSyntaxOpd* operand = GetOperand(i); ++i) rows.push_back(FindOperandRow(*table, *operand));
+    count += AddOperandValueRequests(*ctx, table, rows, step);
+  }
   return count;
 }
 

@@ -4,7 +4,9 @@
 
 #include "model/block.h"
 #include "model/check_job.h"
+#include "model/model_doc.h"
 #include "model/op_list.h"
+#include "model/operand_table.h"
 #include "model/search_pos.h"
 #include "model/visitor.h"
 #include "platform/base/not_built.h"
@@ -61,7 +63,21 @@ BOOL CFunctionCall::GetOperandInfo(COperandInfo& info, int index) {
 
 int CFunctionCall::AddStatusRequests(CStatusReqContext* ctx) {
   if (!ctx || !ctx->list || !ctx->operandValues) return 0;
-  NotBuilt("the operand values of permanent calls (the block's operand tables)");
+  CModelDoc* doc = GetDocument();
+  CBlock* block = doc ? doc->GetBlock() : nullptr;
+  if (!block) return 0;
+  for (BOOL atBegin : {TRUE, FALSE}) {
+    COpList* list = block->GetPermanentList(atBegin);
+    int index = -1;
+    if (!list->Find(this, index)) continue;
+    COperandTable* table = atBegin ? block->GetPreOperandTable(doc) : block->GetPostOperandTable(doc);
+    if (!table) return 0;
+    std::vector<COperand*> rows;
+    for (int i = 0; i < m_params.GetCount(); ++i)
+      if (CSyntaxOpd* operand = m_params.GetAt(i)) rows.push_back(FindOperandRow(*table, *operand));
+    return AddOperandValueRequests(*ctx, table, rows, list);
+  }
+  return 0;
 }
 
 BOOL CFunctionCall::GetSearchText(int field, std::string& text, int variant) const {

@@ -11,6 +11,7 @@
 #include "model/comment.h"
 #include "model/model_doc.h"
 #include "model/op_list.h"
+#include "model/operand_table.h"
 #include "model/step.h"
 #include "model/tq_condition.h"
 #include "model/transition.h"
@@ -537,7 +538,42 @@ int CKop::AddStatusRequests(CStatusReqContext* ctx) {
   } else {
     SetOnlineState(0);
   }
-  if (ctx->operandValues) NotBuilt("the operand values of conditions (the operand tables)");
+  if (ctx->operandValues) {
+    // The table of the owner: the step of a supervision or interlock, the
+    // transition of its condition, the block's table of a permanent list.
+    COperandTable* table = nullptr;
+    CLObject* owner = nullptr;
+    if (role == kKopSupervision || role == kKopInterlock) {
+      if (auto* step = dynamic_cast<CStep*>(GetOwnerNode())) {
+        table = step->GetOperandTable(doc);
+        owner = step;
+      }
+    } else if (role == kKopTransition) {
+      if (auto* trans = dynamic_cast<CTransition*>(GetOwnerNode())) {
+        table = trans->GetOperandTable(doc);
+        owner = trans;
+      }
+    } else if (role == kKopPermanent) {
+      CBlock* block = doc ? doc->GetBlock() : nullptr;
+      for (BOOL atBegin : {TRUE, FALSE}) {
+        int index = -1;
+        if (block && block->GetPermanentList(atBegin)->Find(this, index)) {
+          table = atBegin ? block->GetPreOperandTable(doc) : block->GetPostOperandTable(doc);
+          owner = block->GetPermanentList(atBegin);
+          break;
+        }
+      }
+    }
+    CConditionOperandsIterator* operands = table ? GetOperandsIterator() : nullptr;
+    std::vector<COperand*> rows;
+    for (int i = 0; operands && i < operands->GetCount(); ++i) {
+      ComPtr<condserver::IOperand> operand;
+      operand.Attach(operands->GetAt(i));
+      CBstrHolder absolute;
+      if (operand && SUCCEEDED(operand->get_Absolute(absolute.Out()))) rows.push_back(table->Find(absolute.Utf8()));
+    }
+    added += AddOperandValueRequests(*ctx, table, rows, owner);
+  }
   return added;
 }
 

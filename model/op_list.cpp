@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "model/block.h"
 #include "model/model_doc.h"
+#include "model/operand_table.h"
 #include "model/search_pos.h"
 #include "model/visitor.h"
 
@@ -20,7 +22,13 @@ void COpList::Accept(CModelVisitor* visitor) {
   if (visitor) visitor->VisitOpList(this);
 }
 
-void COpList::UpdateOperandTable() { NotBuilt("the operand tables of the permanent lists"); }
+void COpList::UpdateOperandTable() {
+  CModelDoc* doc = GetDocument();
+  CBlock* block = GetBlock();
+  if (!block) return;
+  COperandTable* table = m_atEnd ? block->GetPostOperandTable(doc) : block->GetPreOperandTable(doc);
+  if (table) table->Notify();
+}
 
 void COpList::GetSearchPos(CSearchPos& pos) { pos = {kSearchPermanent, this, nullptr, 0, 0}; }
 

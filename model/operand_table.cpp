@@ -10,6 +10,7 @@
 #include "model/lobject_iterator.h"
 #include "model/model_doc.h"
 #include "model/permanent_kop.h"
+#include "model/status_req_list.h"
 #include "model/step.h"
 #include "model/syntax_string.h"
 #include "model/transition.h"
@@ -203,4 +204,25 @@ void COperandTableVisitor::VisitKop(CKop* kop) {
 
 void COperandTableVisitor::VisitPermanentKop(CPermanentKop* kop) {
   if (kop) AddConditionOperands(kop);
+}
+
+COperand* FindOperandRow(COperandTable& table, const CSyntaxOpd& operand) {
+  // The texts count as they stand, checked or not, as the table was filled.
+  std::string text;
+  operand.GetAbsoluteText(text);
+  if (!text.empty())
+    if (COperand* row = table.Find(text)) return row;
+  text.clear();
+  operand.GetSymbolicText(text);
+  return text.empty() ? nullptr : table.Find(text);
+}
+
+int AddOperandValueRequests(CStatusReqContext& ctx, COperandTable* table, const std::vector<COperand*>& rows,
+                            CLObject* owner) {
+  if (!ctx.list || !table) return 0;
+  int added = 0;
+  for (COperand* row : rows)
+    if (row && ctx.list->Add(std::make_unique<CStatusReqOpValue>(row, owner), kReqOpValue, ctx.addrByte, ctx.addrWord))
+      ++added;
+  return added;
 }

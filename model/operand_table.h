@@ -111,6 +111,18 @@ class COperandTable : public Subject<COperandTable> {
   int m_column = kUnsorted;
 };
 
+class CSyntaxOpd;
+class IStatusReqList;
+struct CStatusReqContext;
+
+// The row of an operand in the table: by its absolute text, else by its
+// symbolic text; null when neither is there.
+COperand* FindOperandRow(COperandTable& table, const CSyntaxOpd& operand);
+// Adds a request for the online value of each operand's row (operands the
+// table does not hold are left out); the number added.
+int AddOperandValueRequests(CStatusReqContext& ctx, COperandTable* table, const std::vector<COperand*>& rows,
+                            CLObject* owner);
+
 // Fills a table from the objects it visits: the operands of actions and
 // calls, and of conditions.
 class COperandTableVisitor : public CEmptyModelVisitor {

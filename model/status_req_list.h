@@ -53,6 +53,22 @@ class CStatusTransFlags : public CNumberStatusReq {
   using CNumberStatusReq::CNumberStatusReq;
 };
 
+class CLObject;
+class COperand;
+
+// The online value of one row of an operand table; the owner is the step,
+// transition or permanent list whose table holds the row.
+class CStatusReqOpValue : public CStatusReq {
+ public:
+  CStatusReqOpValue(COperand* operand, CLObject* owner) : m_operand(operand), m_owner(owner) {}
+  COperand* GetOperand() const { return m_operand; }
+  CLObject* GetOwner() const { return m_owner; }
+
+ private:
+  COperand* m_operand;
+  CLObject* m_owner;
+};
+
 class IStatusReqList {
  public:
   virtual ~IStatusReqList() = default;

@@ -39,9 +39,12 @@ bool CritOperand(std::string_view operand, int* n, size_t max_digits) {
   if (t.size() < 7 || t.compare(0, 5, "CRIT[") != 0 || t.back() != ']') return false;
   std::string digits = t.substr(5, t.size() - 6);
   if (digits.empty() || digits.size() > max_digits) return false;
-  for (char c : digits)
+  int value = 0;
+  for (char c : digits) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  *n = std::stoi(digits);
+    if (value < 1000) value = value * 10 + (c - '0');  // the number only matters up to two digits
+  }
+  *n = value;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "compiler/frame/message_numbers.h"
 #include "compiler/gen/cond_net_lines.h"
 #include "compiler/lang/operand.h"
+#include "host/blkcomp/stl/blkcomp_code.h"
 
 namespace tk::comp::gen {
 
@@ -93,8 +94,27 @@ int32_t AppendCriterionCode(const CriterionAddress& a, int32_t instance_db, std:
   return 0;
 }
 
-CriteriaCoder::CriteriaCoder(const Instance& instance, MessageList& errors, int32_t instance_db)
-    : instance_(instance), errors_(errors), instance_db_(instance_db) {}
+CriteriaCoder::CriteriaCoder(const Instance& instance, MessageList& errors, int32_t instance_db, void* declarations)
+    : instance_(instance), errors_(errors), instance_db_(instance_db), declarations_(declarations) {}
+
+bool CriteriaCoder::Place(const std::string& text, CriterionAddress* out) const {
+  if (!declarations_) return false;
+  const HostLink& host = instance_.host;
+  blkcomp_OperandRecord record{};
+  uint8_t kind = 0;
+  blkcomp_Operand* handle = nullptr;
+  if (blkcomp_ParseOperand(host.context, text.c_str(), host.container, declarations_, host.program_session, &record,
+                           &kind, &handle, nullptr) != 0)
+    return false;
+  blkcomp_ReleaseOperand(host.context, host.container, declarations_, host.program_session, kind, &handle);
+  if (record.operand_class != 1 || record.type_code == 0) return false;
+  out->area_kind = record.area & 0x1F;
+  out->type_code = record.type_code;
+  out->block = record.db_number;
+  out->byte = static_cast<int32_t>(record.address & 0xFFFF);
+  out->bit = record.bit;
+  return true;
+}
 
 const std::vector<uint8_t>& CriteriaCoder::OperationList(const gc_statement* statements) {
   operations_.assign({1, 0});
@@ -139,18 +159,22 @@ const std::vector<uint8_t>& CriteriaCoder::OperationList(const gc_statement* sta
 
 void CriteriaCoder::Code(const char* operand, std::vector<uint8_t>* out) {
   std::string text;
-  ResolvedOperand r;
-  if (!NormaliseOperand(operand, 256, &text) || text.empty() ||
-      !OperandChecker(instance_).Resolve(text, true, &r)) {
+  if (!NormaliseOperand(operand, 256, &text) || text.empty()) {
     Unknown(out);
     return;
   }
   CriterionAddress a;
-  a.area_kind = r.area_kind;
-  a.type_code = r.type_code;
-  a.block = r.block;
-  a.byte = r.byte;
-  a.bit = r.bit;
+  ResolvedOperand r;
+  if (OperandChecker(instance_).Resolve(text, true, &r)) {
+    a.area_kind = r.area_kind;
+    a.type_code = r.type_code;
+    a.block = r.block;
+    a.byte = r.byte;
+    a.bit = r.bit;
+  } else if (!Place(text, &a)) {
+    Unknown(out);
+    return;
+  }
   if (AppendCriterionCode(a, instance_db_, out) != 0) errors_.Add(msg::kAtChart, 0, 0, kNotCodable);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "compiler/tkcomp.h"
@@ -49,7 +50,10 @@ int32_t AppendCriterionCode(const CriterionAddress& a, int32_t instance_db, std:
 
 class CriteriaCoder {
  public:
-  CriteriaCoder(const Instance& instance, MessageList& errors, int32_t instance_db);
+  // declarations: the block's declaration list (HBCDECL) while the
+  // interface is built, so that names of the block's interface are placed;
+  // null: only addresses and symbols are coded.
+  CriteriaCoder(const Instance& instance, MessageList& errors, int32_t instance_db, void* declarations = nullptr);
 
   // The counted operation-code list of the logic part; {1, 0} when there is
   // none. Valid until the next call.
@@ -60,10 +64,13 @@ class CriteriaCoder {
 
  private:
   void Code(const char* operand, std::vector<uint8_t>* out);
+  // A name of the block's interface placed by the declaration list.
+  bool Place(const std::string& text, CriterionAddress* out) const;
 
   const Instance& instance_;
   MessageList& errors_;
   int32_t instance_db_;
+  void* declarations_;
   std::vector<uint8_t> operations_;
   std::vector<uint8_t> addresses_;
 };

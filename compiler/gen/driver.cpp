@@ -540,7 +540,7 @@ namespace {
 bool CodeCriteria(GenContext& ctx, char, int32_t, const gc_statement* statements, std::vector<uint8_t>& codes,
                   std::vector<uint8_t>& addresses) {
   const int32_t before = ctx.errors.Count();
-  CriteriaCoder coder(ctx.instance, ctx.errors, ctx.db_number);
+  CriteriaCoder coder(ctx.instance, ctx.errors, ctx.db_number, ctx.host.declarations);
   const std::vector<uint8_t>& operations = coder.OperationList(statements);
   codes.assign(operations.size() > 1 ? operations.begin() + 1 : operations.end(), operations.end());
   const std::vector<uint8_t>& operands = coder.AddressList(statements);

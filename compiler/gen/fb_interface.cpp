@@ -185,12 +185,15 @@ void IfaceBuilder::Declare() {
   }
 
   layout::ItemInput data;
+  // The switching table: entry 0 the number of sequences (the row length of
+  // the switch matrix), then per step index its sequence.
   for (const gc_chart_node* s : ctx_.analyser.Steps()) {
     data.step_names.emplace_back(s->name);
     data.step_numbers.push_back(s->number);
-    const int32_t seq = ctx_.analyser.StepSequence().size() > data.switch_table.size()
-                            ? ctx_.analyser.StepSequence()[data.switch_table.size()]
-                            : -1;
+    const size_t index = data.switch_table.size();
+    const int32_t seq = index == 0 ? static_cast<int32_t>(ctx_.analyser.Sequences().size())
+                        : ctx_.analyser.StepSequence().size() > index ? ctx_.analyser.StepSequence()[index]
+                                                                      : -1;
     data.switch_table.push_back(static_cast<uint8_t>(seq < 0 ? 0 : seq));
   }
   for (const gc_chart_node* t : ctx_.analyser.Transitions()) {

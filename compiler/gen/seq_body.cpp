@@ -8,6 +8,7 @@
 
 #include "compiler/frame/message_numbers.h"
 #include "compiler/frame/options.h"
+#include "compiler/gen/cond_net_lines.h"
 #include "compiler/gen/emitter.h"
 #include "compiler/gen/gen_context.h"
 #include "compiler/gen/seq_writer.h"
@@ -332,39 +333,32 @@ void FirstCycle(Writer& w) {
   w.Text("t M_FBDB");
   w.Call("call SFC 64", {"TICKS.OLD"});
   if (w.in.ssb == 261 || w.in.ssb == 263) {
+    // Every record gets its index as number (steps with LS, transitions
+    // with CF_IV set), then the numbers that differ from the index.
+    auto number = [&](bool steps) {
+      const auto& numbers = steps ? w.in.step_numbers : w.in.transition_numbers;
+      const int size = steps ? 32 : 16;
+      const char* loop = steps ? "NX_S" : "NX_T";
+      w.Text("l 1");
+      w.Text("l %s", steps ? "S_CNT" : "T_CNT");
+      w.Text("lar1 p#%d.0", (steps ? w.lay.step_records : w.lay.addr_t0) + size);
+      w.Op(code::kTAK);
+      w.Label(loop);
+      w.Text("t diw[ar1,p#%d.0]", steps ? kSNO : kTNO);
+      w.Ar1(code::kS, steps ? kLS : kCFIV);
+      w.Text("+ar1 p#%d.0", size);
+      w.Text("inc 1");
+      w.Op(code::kTAK);
+      w.Jump(code::kLOOP, loop);
+      for (size_t i = 1; i < numbers.size(); ++i) {
+        if (numbers[i] == static_cast<int32_t>(i)) continue;
+        w.Text("l %d", numbers[i]);
+        w.Text(steps ? "t TqS[%zu].SNO" : "t TqT[%zu].TNO", i);
+      }
+    };
     w.Op(code::kSET);
-    w.Text("l 1");
-    w.Text("l S_CNT");
-    w.Text("lar1 p#%d.0", w.lay.step_records + 32);
-    w.Op(code::kTAK);
-    w.Label("NX_S");
-    w.Text("t diw[ar1,p#%d.0]", kSNO);
-    w.Ar1(code::kS, kLS);
-    w.Text("+ar1 p#32.0");
-    w.Text("inc 1");
-    w.Op(code::kTAK);
-    w.Jump(code::kLOOP, "NX_S");
-    for (size_t i = 1; i < w.in.step_numbers.size(); ++i) {
-      if (w.in.step_numbers[i] == static_cast<int32_t>(i)) continue;
-      w.Text("l %d", w.in.step_numbers[i]);
-      w.Text("t TqS[%zu].SNO", i);
-    }
-    w.Text("l 1");
-    w.Text("l T_CNT");
-    w.Text("lar1 p#%d.0", w.lay.addr_t0 + 16);
-    w.Op(code::kTAK);
-    w.Label("NX_T");
-    w.Text("t diw[ar1,p#%d.0]", kTNO);
-    w.Ar1(code::kS, kCFIV);
-    w.Text("+ar1 p#16.0");
-    w.Text("inc 1");
-    w.Op(code::kTAK);
-    w.Jump(code::kLOOP, "NX_T");
-    for (size_t i = 1; i < w.in.transition_numbers.size(); ++i) {
-      if (w.in.transition_numbers[i] == static_cast<int32_t>(i)) continue;
-      w.Text("l %d", w.in.transition_numbers[i]);
-      w.Text("t TqT[%zu].TNO", i);
-    }
+    number(true);
+    number(false);
   }
   w.Op(code::kSET);
   w.Bit(code::kS, "SQ_FLAGS.CYC_OP");
@@ -625,11 +619,6 @@ SeqRefusal BuildSeqBody(const SeqInput& in, SeqSink& sink) {
   return {};
 }
 
-namespace {
-// A condition list with at least one statement.
-bool HasCondition(const gc_statement* s) { return s && (s->operation[0] != 0 || s->operand[0] != 0); }
-}  // namespace
-
 SeqInput SeqInputOf(GenContext& ctx) {
   SeqInput in;
   const Options& o = ctx.options;
@@ -653,8 +642,10 @@ SeqInput SeqInputOf(GenContext& ctx) {
     const gc_chart_node* n = step_nodes[i];
     if (!n) continue;
     in.step_numbers[i] = n->number;
-    in.supervision[i] = i > 0 && HasCondition(n->supervision);
-    in.interlock[i] = i > 0 && HasCondition(n->interlock);
+    // The same test as the generators of the condition networks: a network
+    // exists exactly where the body jumps.
+    in.supervision[i] = i > 0 && !EmptyStatements(n->supervision);
+    in.interlock[i] = i > 0 && !EmptyStatements(n->interlock);
   }
   in.transition_numbers.assign(transition_nodes.size(), 0);
   for (size_t i = 0; i < transition_nodes.size(); ++i)

@@ -694,12 +694,10 @@ void StepSwitchSubroutines(Writer& w, bool runtime) {
     w.Text("SEIN:lar1 p#%d.0", w.lay.sonx);
     w.Jump(kSPA, "S_EA");
     w.Text("SAUS:lar1 p#%d.0", w.lay.soffx);
-    // AR2 := the list (AR1) once both accumulators are kept.
-    w.Text("S_EA:t RETURN2");
+    w.Text("S_EA:tar1 ar2");
+    w.Text("t RETURN2");
     w.Op(kTAK);
     w.Text("t S_IDX");
-    w.Text("tar1");
-    w.Text("lar2");
     w.Text("l dib[ar2,p#0.0]");
     w.Text("l MAX_SACT");
     w.Text(">i");

@@ -589,8 +589,9 @@ void SwitchMemory(Writer& w) {
     }
     // Bit number SW_SQTS[o] * SW_SQTS[0] + SW_SQTS[s], in big-endian words.
     w.TableEntry(2, sw_sqts);
-    w.Text("l %d", 0);
-    w.TableEntry(2, sw_sqts);
+    w.Text("t T_TMP2");
+    w.Text("l SW_SQTS[0]");
+    w.Text("l T_TMP2");
     w.Text("*I");
     w.Text("t T_TMP2");
     w.Text("l S_START");
@@ -652,6 +653,34 @@ void ActiveLimit(Writer& w) {
   w.Nop("SFOK");
 }
 
+// The supervision (V) or interlock (L) walk of a DO_S pass: from the next
+// entry at S_PTR into the condition network of the step (or on to the next
+// entry without one); at the return the step's record in AR1 and the
+// collected criteria in `member`.
+void ConditionWalk(Writer& w, char kind, const std::vector<bool>& has, int member) {
+  const std::string k(1, kind);
+  w.Text("%sNXT:l S_PTR", k.c_str());
+  w.Text("+ l#8");
+  w.Text("t S_PTR");
+  w.Text("l B#16#0");
+  w.Text("t did %d", w.lay.crit);
+  Prologue(w);
+  w.Text("l dib[S_PTR]");
+  w.Text("t S_IDX");
+  const std::string spl = kind == 'V' ? "SPL2" : "SPL3";
+  w.Jump(kSPL, spl);
+  w.Jump(kSPA, k + "END");
+  for (int s = 1; s < w.Steps(); ++s)
+    w.Jump(kSPA, has[static_cast<size_t>(s)] ? k + std::to_string(s) : k + "NXT");
+  w.Nop(spl);
+  w.Local(kU, "L0.0");
+  w.Op(kO);
+  w.Text("%sRET:l S_IDX", k.c_str());
+  w.StepRecord(1);
+  w.Text("l did %d", w.lay.crit);
+  w.Text("t did[ar1,p#%d.0]", member);
+}
+
 // 33. The passes over S00X, S0X, SAX and S1X.
 void StepPasses(Writer& w) {
   const auto& l = w.lay;
@@ -674,25 +703,7 @@ void StepPasses(Writer& w) {
   // Supervision.
   w.Text("l S_PTR2");
   w.Text("t S_PTR");
-  w.Text("VNXT:l S_PTR");
-  w.Text("+ l#8");
-  w.Text("t S_PTR");
-  w.Text("l B#16#0");
-  w.Text("t did %d", l.crit);
-  Prologue(w);
-  w.Text("l dib[S_PTR]");
-  w.Text("t S_IDX");
-  w.Jump(kSPL, "SPL2");
-  w.Jump(kSPA, "VEND");
-  for (int s = 1; s < w.Steps(); ++s)
-    w.Jump(kSPA, w.in.supervision[static_cast<size_t>(s)] ? "V" + std::to_string(s) : "VNXT");
-  w.Nop("SPL2");
-  w.Local(kU, "L0.0");
-  w.Op(kO);
-  w.Text("VRET:l S_IDX");
-  w.StepRecord(1);
-  w.Text("l did %d", l.crit);
-  w.Text("t did[ar1,p#%d.0]", kCritSup);
+  ConditionWalk(w, 'V', w.in.supervision, kCritSup);
   w.Ar1(kAssign, kVS);
   w.Bit(kU, "MOP.ACKREQ");
   w.Jump(kSPB, "ACKQ");
@@ -760,25 +771,7 @@ void StepPasses(Writer& w) {
     w.Text("l p#%d.0", l.assj);
   }
   w.Text("LSTA:t S_PTR");
-  w.Text("LNXT:l S_PTR");
-  w.Text("+ l#8");
-  w.Text("t S_PTR");
-  w.Text("l B#16#0");
-  w.Text("t did %d", l.crit);
-  Prologue(w);
-  w.Text("l dib[S_PTR]");
-  w.Text("t S_IDX");
-  w.Jump(kSPL, "SPL3");
-  w.Jump(kSPA, "LEND");
-  for (int s = 1; s < w.Steps(); ++s)
-    w.Jump(kSPA, w.in.interlock[static_cast<size_t>(s)] ? "L" + std::to_string(s) : "LNXT");
-  w.Nop("SPL3");
-  w.Local(kU, "L0.0");
-  w.Op(kO);
-  w.Text("LRET:l S_IDX");
-  w.StepRecord(1);
-  w.Text("l did %d", l.crit);
-  w.Text("t did[ar1,p#%d.0]", kCritLoc);
+  ConditionWalk(w, 'L', w.in.interlock, kCritLoc);
   w.Ar1(kAssign, kLS);
   w.Bit(kU, "MOP.LOCK");
   w.Ar1(kU, kX);

@@ -1,10 +1,12 @@
 // The clipboard actions of the condition and of its elements: the guards,
 // copy (condition, element and operand payloads), cut and paste of whole
 // networks, drag and drop.
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "condition/model/cmd_branch_close.h"
 #include "condition/model/cmd_del_cnd.h"
 #include "condition/model/cmd_insert.h"
 #include "condition/model/cmd_replace_network.h"
@@ -13,6 +15,7 @@
 #include "condition/model/element.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
@@ -344,7 +347,14 @@ HRESULT CElement::CopyThis(IDataObject** pp) {
 namespace {
 // Contacts, coils and the other elements of a row are cut and moved;
 // operands go with their elements.
-bool IsRemovableKind(CElement* e) { return dynamic_cast<CSimpleObject*>(e) != nullptr; }
+// FBD boxes likewise: the removal keeps what fed the box's first input in
+// its place. An FBD assignment goes only where the user edits targets.
+bool IsRemovableKind(CElement* e) {
+  if (dynamic_cast<CSimpleObject*>(e)) return true;
+  if (!dynamic_cast<CFupBoxImpl*>(e)) return false;
+  CCondition* c = e->Condition();
+  return e->GetBaseType() != zemTargetElement || (c && c->EditableTargetFlag());
+}
 }  // namespace
 
 bool CElement::CanCutThis() { return condition_ && IsRemovableKind(this) && CanCopyThis() && CanRemove(this); }
@@ -451,7 +461,10 @@ std::unique_ptr<CCmdInsertElement> ElementPasteCommand(CElement* target, const V
   if (!condition || insertMode == zemReplace) return nullptr;
   if (condition->IsClone() || condition->GetWorkMode() != zemEdit || condition->IsStructureLocked()) return nullptr;
   if (condition->GetLanguage() == zemKOP && !HasKopNavigator(pasted)) return nullptr;
-  if (checkRoom) {
+  // The end of an open branch closes the branch at the reference; that
+  // adds no element.
+  const bool closesBranch = base == zemKOPCloseElement || base == zemKOPOpenBranchElement;
+  if (checkRoom && !closesBranch) {
     SHORT max = 0, count = 0;
     condition->get_MaxElementCount(&max);
     condition->get_ActElementCount(&count);
@@ -464,7 +477,9 @@ std::unique_ptr<CCmdInsertElement> ElementPasteCommand(CElement* target, const V
   switch (base) {
     case zemKOPOpenElement: command = std::make_unique<CCmdInsertKopOpen>(condition, origin); break;
     case zemKOPCloseElement:
-    case zemKOPOpenBranchElement: NotBuilt("Closing a branch by a paste or drop");
+    case zemKOPOpenBranchElement:
+      if (condition->GetLanguage() == zemKOP) command = std::make_unique<CCmdInsertKopClose>(condition, origin);
+      break;
     case zemKOPContactElement:
     case zemKOPCompareElement:
     case zemKOPNegationElement:
@@ -524,7 +539,8 @@ HRESULT PasteAtElement(CElement* target, LONG format, const VARIANT& data, LONG 
 HRESULT DropAtElement(CElement* target, LONG format, const VARIANT& data, VARIANT_BOOL internal, LONG effect) {
   if (!target || !target->Condition()) return E_FAIL;
   if (!CanDropAtElement(target, format, data, internal, effect)) return E_INVALIDARG;
-  if (format == ZemClipboardFormat(kZemFormatElement)) return PasteElementAt(target, data, zemAppend, kOriginDrop);
+  if (format == ZemClipboardFormat(kZemFormatElement) || format == ZemClipboardFormat(kZemFormatOpenBranch))
+    return PasteElementAt(target, data, zemAppend, kOriginDrop);
   return PasteSubCondition(target, format, data, zemAppend, kOriginDrop);
 }
 
@@ -541,8 +557,8 @@ bool CanDropAtElement(CElement* target, LONG format, const VARIANT& data, VARIAN
   // Only the drop decides: the test reads the data without touching either
   // condition.
   if (IsSubConditionFormat(format, true)) return CanPasteSubCondition(target, format, data, zemAppend, false);
-  if (format == ZemClipboardFormat(kZemFormatElement)) return CanPasteElementAt(target, data, zemAppend, false);
-  NotBuilt("Dropping an open branch at an element");
+  // An element, or the end of an open branch dragged inside the control.
+  return CanPasteElementAt(target, data, zemAppend, false);
 }
 
 HRESULT CopyCloneToDataObject(CElement* source, IDataObject** pp) {
@@ -582,6 +598,18 @@ ComPtr<IClipboardActions> OneElement(CCondition* c, const VARIANT& v) {
   return SUCCEEDED(hr) ? actions : nullptr;
 }
 bool IsOneElement(const VARIANT& v) { return v.vt == VT_UNKNOWN && v.punkVal; }
+// The clipboard actions of an element of the condition; null for none or
+// for an element that is not (or no longer) part of it. The pointer is
+// compared only, never followed, until it is known to be a member.
+ComPtr<IClipboardActions> MemberActions(CCondition* c, CElement* e) {
+  if (!e) return nullptr;
+  const CCondElemIterator members(c);
+  if (std::find(members.Elements().begin(), members.Elements().end(), e) == members.Elements().end()) return nullptr;
+  ComPtr<IClipboardActions> actions;
+  // The smart pointer is filled at the end of the statement.
+  const HRESULT hr = e->Unknown()->QueryInterface(IClipboardActions::iid, actions.PutVoid());
+  return SUCCEEDED(hr) ? actions : nullptr;
+}
 bool ReadLocked(const ComPtr<IClipboardActions>& a) {
   CElement* e = a ? ElementOf(a.Get()) : nullptr;
   return e && (e->LockOptions() & zemLockElemNoRead) != 0;
@@ -628,7 +656,20 @@ HRESULT CCondition::RemoveForCutCommand(CElement* element, LONG origin) {
   if (!element || workMode_ != zemEdit) return E_FAIL;
   if (clone_) return E_ACCESSDENIED;
   if (IsStructureLocked()) return S_FALSE;
-  std::unique_ptr<CCmdZem> command = CreateRemoveCommand({element}, origin);
+  // A lone coil or assignment is emptied (by a command of its own); any
+  // other element is removed by the removal command of the language, which
+  // keeps the cut's or the move's origin for its undo text.
+  const bool lone = language_ == zemFUP
+                        ? element->GetBaseType() == zemTargetElement && !IsChainedFupAssignment(element)
+                        : IsKopTarget(element) && !element->right && !element->up;
+  std::unique_ptr<CCmdZem> command;
+  if (lone) {
+    command = CreateRemoveCommand({element}, origin);
+  } else if (language_ == zemFUP) {
+    command = std::make_unique<CCmdRemoveFupElement>(this, origin, element);
+  } else if (language_ == zemKOP) {
+    command = std::make_unique<CCmdRemoveKopElements>(this, origin, std::vector<CElement*>{element});
+  }
   if (!command) return E_FAIL;  // the empty coil stays
   if (!command->CanExecute()) return S_FALSE;
   ComPtr<CCondition> keepAlive(this);
@@ -654,8 +695,8 @@ bool CCondition::PastedXml(LONG format, const VARIANT& data, std::string* xml) {
 
 bool CCondition::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) {
   if (insertMode != zemAppend || workMode_ != zemEdit || IsStructureLocked()) return false;
-  // Only a condition without content takes a whole network; pasting into a
-  // network comes with the insert commands.
+  // A network dropped onto the condition itself goes only into a condition
+  // without content; everything else is pasted or dropped at an element.
   VARIANT_BOOL empty = VARIANT_FALSE;
   get_IsExpressionEmpty(&empty);
   if (!empty) return false;
@@ -673,7 +714,7 @@ HRESULT CCondition::PasteHere(LONG format, const VARIANT& data, LONG insertMode,
   if (format == ZemClipboardFormat(kZemFormatCondition) && insertMode != zemAppend) return E_FAIL;
   VARIANT_BOOL empty = VARIANT_FALSE;
   get_IsExpressionEmpty(&empty);
-  // A network with content takes pasted conditions at its elements only.
+  // A network with content takes dropped conditions at its elements only.
   if (!empty) return S_FALSE;
   std::string xml;
   if (!PastedXml(format, data, &xml)) return S_OK;  // refused by the check: nothing pasted
@@ -688,8 +729,8 @@ HRESULT CCondition::CanCopy(VARIANT selection, VARIANT_BOOL* pb) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pb) return E_POINTER;
     *pb = VARIANT_FALSE;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, selection);
       if (!element || ReadLocked(element)) return S_FALSE;
       return element->CanCopy(VARIANT{}, pb);
@@ -697,14 +738,13 @@ HRESULT CCondition::CanCopy(VARIANT selection, VARIANT_BOOL* pb) {
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
     if (kind == Selection::kMany) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       std::vector<CElement*> set;
       const HRESULT hr = SelectionCanCopy(selection, &set);
       *pb = Vb(hr == S_OK);
       return hr;
     }
-    *pb = Vb(kind == Selection::kThis && start_);
-    return *pb ? S_OK : S_FALSE;
+    // The whole condition is copied through its start element.
+    return S_FALSE;
   });
 }
 
@@ -713,20 +753,16 @@ HRESULT CCondition::Copy(VARIANT selection, IDataObject** pp) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pp) return E_POINTER;
     *pp = nullptr;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, selection);
       if (!element || ReadLocked(element)) return S_FALSE;
       return element->Copy(VARIANT{}, pp);
     }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-      return SelectionCopy(selection, pp, false);
-    }
-    if (!start_) return S_FALSE;
-    return BuildConditionDataObject(this, pp);
+    if (kind == Selection::kMany) return SelectionCopy(selection, pp, false);
+    return S_FALSE;  // no data for the whole condition
   });
 }
 
@@ -735,19 +771,16 @@ HRESULT CCondition::CanCut(VARIANT selection, VARIANT_BOOL* pb) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pb) return E_POINTER;
     *pb = VARIANT_FALSE;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, selection);
       return element ? element->CanCut(VARIANT{}, pb) : S_FALSE;
     }
     const Selection kind = KindOf(selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-      return SelectionCanCut(selection, pb);
-    }
-    *pb = Vb(kind == Selection::kThis && start_ && workMode_ == zemEdit && !IsStructureLocked());
-    return *pb ? S_OK : S_FALSE;
+    if (kind == Selection::kMany) return SelectionCanCut(selection, pb);
+    // The whole condition is cut through its start element.
+    return S_FALSE;
   });
 }
 
@@ -756,8 +789,8 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!selection || !pp) return E_POINTER;
     *pp = nullptr;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(*selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, *selection);
       if (!element) return S_FALSE;
       VARIANT left{};
@@ -768,24 +801,25 @@ HRESULT CCondition::Cut(VARIANT* selection, IDataObject** pp) {
     }
     const Selection kind = KindOf(*selection);
     if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-      return SelectionCut(selection, pp);
-    }
-    if (!start_) return S_FALSE;
-    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-    if (IsStructureLocked()) return S_FALSE;
-    ComPtr<CCondition> keepAlive(this);
-    ComPtr<IDataObject> data;
-    HRESULT hr = BuildConditionDataObject(this, &data);
-    if (!data) return FAILED(hr) ? hr : E_FAIL;
-    // The whole network goes, as one undoable edit.
-    auto command = std::make_unique<CCmdDelCnd>(this, kOriginCut);
-    if (!command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
-    VariantClear(selection);
-    *pp = data.Detach();
-    return S_OK;
+    if (kind == Selection::kMany) return SelectionCut(selection, pp);
+    return S_FALSE;  // no data for the whole condition, nothing removed
   });
+}
+
+HRESULT CCondition::CutCondition(IDataObject** pp) {
+  *pp = nullptr;
+  if (workMode_ != zemEdit) return E_FAIL;
+  if (IsStructureLocked()) return S_FALSE;
+  ComPtr<CCondition> keepAlive(this);
+  // The data hold a copy: the network itself goes.
+  ComPtr<IDataObject> data;
+  HRESULT hr = CopyCondition(&data);
+  if (!data) return FAILED(hr) ? hr : E_FAIL;
+  // The whole network goes, as one undoable edit.
+  auto command = std::make_unique<CCmdDelCnd>(this, kOriginCut);
+  if (!command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
+  *pp = data.Detach();
+  return S_OK;
 }
 
 HRESULT CCondition::CanPaste(VARIANT selection, LONG format, VARIANT data, InsertModeConstants mode,
@@ -794,17 +828,16 @@ HRESULT CCondition::CanPaste(VARIANT selection, LONG format, VARIANT data, Inser
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pb) return E_POINTER;
     *pb = VARIANT_FALSE;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (mode != zemAppend && mode != zemReplace) return E_INVALIDARG;
     if (IsOneElement(selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, selection);
       return element ? element->CanPaste(VARIANT{}, format, data, mode, pb) : S_FALSE;
     }
-    const Selection kind = KindOf(selection);
-    if (kind == Selection::kBad) return E_INVALIDARG;
-    if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch)) return S_FALSE;
-    *pb = Vb(kind == Selection::kThis && CanPasteHere(format, data, mode));
-    return *pb ? S_OK : S_FALSE;
+    if (KindOf(selection) == Selection::kBad) return E_INVALIDARG;
+    // Pastes go to an element: into an empty network at its start element
+    // or its empty coil or assignment.
+    return S_FALSE;
   });
 }
 
@@ -812,11 +845,11 @@ HRESULT CCondition::Paste(VARIANT* selection, LONG format, VARIANT data, InsertM
   return Guarded(IClipboardActions::iid, [&]() -> HRESULT {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!selection) return E_POINTER;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (!IsPasteDataAcceptable(format, data) || format == ZemClipboardFormat(kZemFormatOpenBranch) ||
         (mode != zemAppend && mode != zemReplace))
       return E_INVALIDARG;
     if (IsOneElement(*selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, *selection);
       if (!element) return S_FALSE;
       ComPtr<CCondition> keepAlive(this);
@@ -826,13 +859,8 @@ HRESULT CCondition::Paste(VARIANT* selection, LONG format, VARIANT data, InsertM
       VariantClear(&left);
       return hr;
     }
-    const Selection kind = KindOf(*selection);
-    if (kind == Selection::kBad) return E_INVALIDARG;
-    if (kind == Selection::kMany) return S_FALSE;
-    ComPtr<CCondition> keepAlive(this);
-    const HRESULT hr = PasteHere(format, data, mode, 0);
-    if (hr == S_OK) VariantClear(selection);
-    return hr;
+    if (KindOf(*selection) == Selection::kBad) return E_INVALIDARG;
+    return S_FALSE;  // neither the whole condition nor a selection takes a paste
   });
 }
 
@@ -841,21 +869,22 @@ HRESULT CCondition::get_AllowedDragEffects(VARIANT selection, LONG* p) {
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!p) return E_POINTER;
     *p = 0;
+    if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
     if (IsOneElement(selection)) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       ComPtr<IClipboardActions> element = OneElement(this, selection);
-      return element ? element->get_AllowedDragEffects(VARIANT{}, p) : S_FALSE;
+      if (!element) return S_FALSE;
+      // A LAD pin whose drag has begun: what is dragged is the end of the row
+      // that fed it.
+      if (IsKopPin(ElementOf(element.Get())))
+        if (ComPtr<IClipboardActions> end = MemberActions(this, DragElementPart()))
+          return end->get_AllowedDragEffects(VARIANT{}, p);
+      return element->get_AllowedDragEffects(VARIANT{}, p);
     }
-    if (KindOf(selection) == Selection::kMany) {
-      if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
-      return SelectionDragEffects(selection, p);
-    }
-    VARIANT_BOOL can = VARIANT_FALSE;
-    if (HRESULT hr = CanCopy(selection, &can); FAILED(hr)) return hr;
-    if (can) *p = kDropCopy;
-    VARIANT_BOOL cut = VARIANT_FALSE;
-    if (can && SUCCEEDED(CanCut(selection, &cut)) && cut) *p |= kDropMove;
-    return *p ? S_OK : S_FALSE;
+    const Selection kind = KindOf(selection);
+    if (kind == Selection::kBad) return E_INVALIDARG;
+    if (kind == Selection::kMany) return SelectionDragEffects(selection, p);
+    *p = kDropCopy | kDropMove;
+    return S_OK;
   });
 }
 
@@ -879,16 +908,33 @@ HRESULT CCondition::get_DragDropData(VARIANT selection, IDataObject** pp) {
       if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
       return SelectionCopy(selection, pp, true);
     }
-    if (!IsOneElement(selection)) return Copy(selection, pp);
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (!pp) return E_POINTER;
     *pp = nullptr;
     if (workMode_ != zemEdit) return Error("Not allowed in online state!", E_FAIL);
+    const Selection kind = KindOf(selection);
+    if (!IsOneElement(selection)) return kind == Selection::kBad ? E_INVALIDARG : S_FALSE;
     // The dragged element answers the drop later (Dropped).
     ComPtr<IClipboardActions> element = OneElement(this, selection);
     if (!element) return S_OK;
     if (ReadLocked(element)) return S_FALSE;
-    SetDragElement(ElementOf(element.Get()));
+    CElement* dragged = ElementOf(element.Get());
+    if (IsKopPin(dragged)) {
+      // Dragging a pin drags the row that feeds it away from it: the wire
+      // comes off (one undoable removal) and the end of the open branch it
+      // leaves is what is dragged. A pin without a feeding row has nothing
+      // to drag (and its removal would change nothing).
+      auto* pin = dynamic_cast<CKopConnect*>(dragged);
+      if (!pin || !pin->IsConnected()) return E_FAIL;
+      ComPtr<CCondition> keepAlive(this);
+      ComPtr<IConditionElement> end;
+      const HRESULT removed = RemoveManyEx(selection, &end);
+      if (FAILED(removed)) return removed;
+      element = end ? MemberActions(this, ElementOf(end.Get())) : nullptr;
+      if (!element) return E_FAIL;
+      dragged = ElementOf(element.Get());
+    }
+    SetDragElement(dragged);
     return element->get_DragDropData(VARIANT{}, pp);
   });
 }
@@ -927,23 +973,23 @@ HRESULT CCondition::Dropped(LONG effect, VARIANT selection, IConditionElement** 
     *ppElem = nullptr;
     if (HRESULT hr = ConditionGuard(clone_); FAILED(hr)) return hr;
     if (CElement* dragged = DragElementPart()) {
-      // A drag of one element ends at that element.
+      // A drag of one element ends at that element. The drop may have taken
+      // it out of the network (the end of an open branch that closed): then
+      // it has nothing left to do. The pointer is compared only, never
+      // followed, until it is known to be an element of the network.
       SetDragElement(nullptr);
-      ComPtr<IUnknown> keep(dragged->Unknown());
-      ComPtr<IClipboardActions> element;
-      const HRESULT found = keep->QueryInterface(IClipboardActions::iid, element.PutVoid());
-      if (FAILED(found) || !element) return E_FAIL;
+      ComPtr<IClipboardActions> element = MemberActions(this, dragged);
+      if (!element) {
+        dragInProgress_ = false;
+        return S_OK;
+      }
       return element->Dropped(effect, VARIANT{}, ppElem);
     }
     if (KindOf(selection) == Selection::kMany) return SelectionDropped(effect, selection, ppElem);
-    LONG allowed = 0;
-    get_AllowedDragEffects(selection, &allowed);
-    if (effect != 0 && (effect & ~allowed) != 0) return E_UNEXPECTED;
-    if ((effect & kDropMove) == 0) return S_OK;
-    ComPtr<CCondition> keepAlive(this);
-    auto command = std::make_unique<CCmdDelCnd>(this, kOriginDrop);
-    if (!command->CanExecute() || !ExecuteCommand(std::move(command))) return S_FALSE;
-    return S_OK;
+    // Nothing was dragged from the condition itself (it hands out no data):
+    // no effect can have come of it.
+    dragInProgress_ = false;
+    return effect != 0 ? E_UNEXPECTED : S_OK;
   });
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "condition/model/cmd_branch_close.h"
+#include "condition/model/cmd_text.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
@@ -52,11 +53,23 @@ bool NegatedSubTrees(CCondition* c) { return ConditionSwitch(c, &CCondition::get
 // targets.
 bool TargetsEditable(CCondition* c) { return c && c->EditableTargetFlag() && !c->NoExplicitTargetFlag(); }
 
-// Which of the three undo texts the origin picks.
-const char* ByOrigin(LONG origin, const char* clipboard, const char* drag, const char* command) {
-  if (origin == kCmdOriginClipboard) return clipboard;
-  if (origin == kCmdOriginDragDrop) return drag;
-  return command;
+// The undo text the origin picks: the language resource of that id, else
+// the built-in text.
+struct TextId {
+  UINT id;
+  const char* fallback;
+};
+std::string ByOrigin(LONG origin, TextId clipboard, TextId drag, TextId command) {
+  const TextId& t = origin == kCmdOriginClipboard ? clipboard : origin == kCmdOriginDragDrop ? drag : command;
+  return CommandText(t.id, t.fallback);
+}
+constexpr char kBoxText[] = "Funktionsbox einfügen";
+std::string CoilText(bool replace) {
+  return replace ? CommandText(565, "Spule ersetzen") : CommandText(564, "Spule einfügen");
+}
+// One fallback for the three ids.
+std::string ByOrigin(LONG origin, UINT clipboard, UINT drag, UINT command, const char* fallback) {
+  return ByOrigin(origin, {clipboard, fallback}, {drag, fallback}, {command, fallback});
 }
 
 // Gives a new element of the network its id and enters it in the index.
@@ -471,14 +484,14 @@ CCmdInsertKopContact::CCmdInsertKopContact(CCondition* condition, LONG origin)
     : CCmdInsertSimpleObject(condition, origin, zemKOPContactElement) {}
 
 std::string CCmdInsertKopContact::GetDescription() const {
-  const bool negated = elementId_ != zemKOPContactElement;
-  if (negated) {
-    if (Origin() == kCmdOriginDragDrop) return "Negierten KOP-Kontakt einfügen";
-    if (!replace_) return "Negierten KOP-Kontakt einfügen";
-    return ByOrigin(Origin(), "Negierten KOP-Kontakt überschreiben", "", "Negierten KOP-Kontakt ersetzen");
+  if (elementId_ != zemKOPContactElement) {
+    if (!replace_) return ByOrigin(Origin(), 823, 867, 723, "Negierten KOP-Kontakt einfügen");
+    return ByOrigin(Origin(), {824, "Negierten KOP-Kontakt überschreiben"}, {867, "Negierten KOP-Kontakt einfügen"},
+                    {724, "Negierten KOP-Kontakt ersetzen"});
   }
-  if (Origin() == kCmdOriginDragDrop || !replace_) return "KOP-Kontakt einfügen";
-  return ByOrigin(Origin(), "KOP-Kontakt überschreiben", "", "KOP-Kontakt ersetzen");
+  if (!replace_) return ByOrigin(Origin(), 821, 868, 721, "KOP-Kontakt einfügen");
+  return ByOrigin(Origin(), {822, "KOP-Kontakt überschreiben"}, {868, "KOP-Kontakt einfügen"},
+                  {722, "KOP-Kontakt ersetzen"});
 }
 
 bool CCmdInsertKopContact::CanExecute() { return SimpleRule(zemKOPContactElement, true, false); }
@@ -486,25 +499,33 @@ void CCmdInsertKopContact::DoExecute() { RunSimple(zemKOPContactElement, true); 
 
 CCmdInsertKopCompare::CCmdInsertKopCompare(CCondition* condition, LONG origin)
     : CCmdInsertSimpleObject(condition, origin, zemKOPCompareElement) {}
-std::string CCmdInsertKopCompare::GetDescription() const { return "KOP-Vergleicher einfügen"; }
+std::string CCmdInsertKopCompare::GetDescription() const {
+  return ByOrigin(Origin(), 825, 875, 725, "KOP-Vergleicher einfügen");
+}
 bool CCmdInsertKopCompare::CanExecute() { return SimpleRule(zemKOPCompareElement, true, false); }
 void CCmdInsertKopCompare::DoExecute() { RunSimple(zemKOPCompareElement, true); }
 
 CCmdInsertKopEdge::CCmdInsertKopEdge(CCondition* condition, LONG origin)
     : CCmdInsertSimpleObject(condition, origin, zemKOPEdgeElementPos) {}
-std::string CCmdInsertKopEdge::GetDescription() const { return "KOP-Flankenerkennung einfügen"; }
+std::string CCmdInsertKopEdge::GetDescription() const {
+  return ByOrigin(Origin(), 826, 882, 728, "KOP-Flankenerkennung einfügen");
+}
 bool CCmdInsertKopEdge::CanExecute() { return SimpleRule(zemKOPEdgeElementPos, true, false); }
 void CCmdInsertKopEdge::DoExecute() { RunSimple(zemKOPEdgeElementPos, true); }
 
 CCmdInsertKopMidline::CCmdInsertKopMidline(CCondition* condition, LONG origin)
     : CCmdInsertSimpleObject(condition, origin, zemMidlineElement) {}
-std::string CCmdInsertKopMidline::GetDescription() const { return "KOP-Midline einfügen"; }
+std::string CCmdInsertKopMidline::GetDescription() const {
+  return ByOrigin(Origin(), 827, 883, 729, "KOP-Midline einfügen");
+}
 bool CCmdInsertKopMidline::CanExecute() { return SimpleRule(zemMidlineElement, true, true); }
 void CCmdInsertKopMidline::DoExecute() { RunSimple(zemMidlineElement, true); }
 
 CCmdInsertKopNegation::CCmdInsertKopNegation(CCondition* condition, LONG origin)
     : CCmdInsertSimpleObject(condition, origin, zemKOPNegationElement) {}
-std::string CCmdInsertKopNegation::GetDescription() const { return "KOP-Negation einfügen"; }
+std::string CCmdInsertKopNegation::GetDescription() const {
+  return ByOrigin(Origin(), 828, 884, 730, "KOP-Negation einfügen");
+}
 bool CCmdInsertKopNegation::CanExecute() { return SimpleRule(zemKOPNegationElement, false, true); }
 void CCmdInsertKopNegation::DoExecute() { RunSimple(zemKOPNegationElement, false); }
 
@@ -513,7 +534,7 @@ void CCmdInsertKopNegation::DoExecute() { RunSimple(zemKOPNegationElement, false
 CCmdInsertTarget::CCmdInsertTarget(CCondition* condition, LONG origin)
     : CCmdInsertSimpleObject(condition, origin, zemTargetElement) {}
 
-std::string CCmdInsertTarget::GetDescription() const { return replace_ ? "Spule ersetzen" : "Spule einfügen"; }
+std::string CCmdInsertTarget::GetDescription() const { return CoilText(replace_); }
 
 bool CCmdInsertTarget::CanExecute() {
   if (!TargetUsable() || !TargetsEditable(condition_) || !IsKopTarget(target_)) return false;
@@ -558,7 +579,7 @@ CCmdInsertKopBox::CCmdInsertKopBox(CCondition* condition, LONG origin) : CCmdIns
 CCmdInsertKopBox::~CCmdInsertKopBox() = default;
 
 std::string CCmdInsertKopBox::GetDescription() const {
-  return ByOrigin(Origin(), "Funktionsbox einfügen", "Funktionsbox einfügen", "Funktionsbox einfügen");
+  return ByOrigin(Origin(), 829, 885, 731, kBoxText);
 }
 
 bool CCmdInsertKopBox::CanExecute() {
@@ -648,7 +669,7 @@ void CCmdInsertKopBox::AfterExecute() {
 
 CCmdInsertKopOpen::CCmdInsertKopOpen(CCondition* condition, LONG origin) : CCmdInsertElement(condition, origin) {}
 
-std::string CCmdInsertKopOpen::GetDescription() const { return "KOP-Verzweigung auf einfügen"; }
+std::string CCmdInsertKopOpen::GetDescription() const { return CommandText(726, "KOP-Verzweigung auf einfügen"); }
 
 bool CCmdInsertKopOpen::CanExecute() { return TargetUsable() && CanInsertAt(target_); }
 
@@ -818,7 +839,7 @@ CCmdInsertFupBox::CCmdInsertFupBox(CCondition* condition, LONG origin)
 
 CCmdInsertFupBox::~CCmdInsertFupBox() = default;
 
-std::string CCmdInsertFupBox::GetDescription() const { return "Funktionsbox einfügen"; }
+std::string CCmdInsertFupBox::GetDescription() const { return ByOrigin(Origin(), 829, 885, 731, kBoxText); }
 
 bool CCmdInsertFupBox::CanExecute() {
   if (!FupTargetUsable()) return false;
@@ -875,7 +896,7 @@ void CCmdInsertFupBox::DoExecute() {
 CCmdInsertFupCompare::CCmdInsertFupCompare(CCondition* condition, LONG origin)
     : CCmdInsertFupBoxImpl(condition, origin, zemFUPCompareElement) {}
 std::string CCmdInsertFupCompare::GetDescription() const {
-  return ByOrigin(Origin(), "FUP-Vergleicher einfügen", "FUP-Vergleicher einfügen", "FUP-Vergleicher einfügen");
+  return ByOrigin(Origin(), 849, 871, 749, "FUP-Vergleicher einfügen");
 }
 bool CCmdInsertFupCompare::CanExecute() {
   if (!FupTargetUsable()) return false;
@@ -886,8 +907,13 @@ void CCmdInsertFupCompare::DoExecute() { RunBox(zemFUPCompareElement); }
 CCmdInsertFupNode::CCmdInsertFupNode(CCondition* condition, LONG origin)
     : CCmdInsertFupBoxImpl(condition, origin, zemFUPAndElement) {}
 std::string CCmdInsertFupNode::GetDescription() const {
-  if (elementId_ == zemFUPAndElement) return replace_ ? "FUP-Und-Box ersetzen" : "FUP-Und-Box einfügen";
-  return replace_ ? "FUP-Oder-Box ersetzen" : "FUP-Oder-Box einfügen";
+  // The replace text of the AND box has an id of its own beside the
+  // append text's.
+  if (elementId_ == zemFUPAndElement)
+    return replace_ ? CommandText(742, "FUP-Und-Box ersetzen") : CommandText(741, "FUP-Und-Box einfügen");
+  if (elementId_ == zemFUPOrElement)
+    return replace_ ? CommandText(744, "FUP-Oder-Box ersetzen") : CommandText(743, "FUP-Oder-Box einfügen");
+  return replace_ ? CommandText(830, "FUP-Oder-Box ersetzen") : CommandText(831, "FUP-Oder-Box einfügen");
 }
 bool CCmdInsertFupNode::CanExecute() {
   if (!FupTargetUsable()) return false;
@@ -897,7 +923,9 @@ void CCmdInsertFupNode::DoExecute() { RunBox(zemFUPAndElement); }
 
 CCmdInsertFupEdge::CCmdInsertFupEdge(CCondition* condition, LONG origin)
     : CCmdInsertFupBoxImpl(condition, origin, zemFUPEdgeElementPos) {}
-std::string CCmdInsertFupEdge::GetDescription() const { return "Flankenerkennung einfügen"; }
+std::string CCmdInsertFupEdge::GetDescription() const {
+  return ByOrigin(Origin(), 826, 882, 728, "Flankenerkennung einfügen");
+}
 bool CCmdInsertFupEdge::CanExecute() {
   if (!FupTargetUsable()) return false;
   return replace_ ? BaseTypeOf(target_) == zemFUPEdgeElementPos : InputRule(target_);
@@ -906,7 +934,9 @@ void CCmdInsertFupEdge::DoExecute() { RunBox(zemFUPEdgeElementPos); }
 
 CCmdInsertFupMidline::CCmdInsertFupMidline(CCondition* condition, LONG origin)
     : CCmdInsertFupBoxImpl(condition, origin, zemMidlineElement) {}
-std::string CCmdInsertFupMidline::GetDescription() const { return "Midline einfügen"; }
+std::string CCmdInsertFupMidline::GetDescription() const {
+  return ByOrigin(Origin(), 827, 883, 729, "Midline einfügen");
+}
 bool CCmdInsertFupMidline::CanExecute() {
   if (!FupTargetUsable()) return false;
   return replace_ ? BaseTypeOf(target_) == zemMidlineElement : BoxChainRule(target_);
@@ -918,7 +948,7 @@ void CCmdInsertFupMidline::DoExecute() { RunBox(zemMidlineElement); }
 CCmdInsertFupAssign::CCmdInsertFupAssign(CCondition* condition, LONG origin)
     : CCmdInsertFupBoxImpl(condition, origin, zemTargetElement) {}
 
-std::string CCmdInsertFupAssign::GetDescription() const { return replace_ ? "Spule ersetzen" : "Spule einfügen"; }
+std::string CCmdInsertFupAssign::GetDescription() const { return CoilText(replace_); }
 
 bool CCmdInsertFupAssign::CanExecute() {
   if (!FupTargetUsable() || !TargetsEditable(condition_)) return false;
@@ -1010,7 +1040,11 @@ CCmdInsertFupConnect::CCmdInsertFupConnect(CCondition* condition, LONG origin)
 }
 
 std::string CCmdInsertFupConnect::GetDescription() const {
-  return elementId_ == zemFUPConnectElement ? "Binären Eingang einfügen" : "Binären Eingang negieren";
+  if (elementId_ == zemFUPConnectElement)
+    return replace_ ? ByOrigin(Origin(), 846, 873, 746, "Binären Eingang einfügen")
+                    : ByOrigin(Origin(), 845, 873, 745, "Binären Eingang einfügen");
+  return replace_ ? ByOrigin(Origin(), 848, 872, 748, "Binären Eingang negieren")
+                  : ByOrigin(Origin(), 847, 872, 747, "Binären Eingang negieren");
 }
 
 bool CCmdInsertFupConnect::CanExecute() {

@@ -27,6 +27,7 @@ struct CondTextDiagnostic;
 class CObjectTypeSet;
 class CElement;
 class CCondElemIterator;
+struct DetachedNetwork;
 
 class CCondition final
     : public tk::com::DispatchImpl<
@@ -247,6 +248,7 @@ class CCondition final
   // network is left as it was.
   HRESULT ReadXmlWithOptions(const std::string& xml, LONG options, bool xmlPaste);
   void SetInUndo(bool flag) { inUndo_ = flag; }
+  bool InUndo() const { return inUndo_; }
   // Reads without the checks against the element descriptions.
   void SetXmlCheckOff(bool flag) { xmlCheckOff_ = flag; }
   CUndoManager* UndoManagerObject();
@@ -339,6 +341,22 @@ class CCondition final
   // holds the end of a hash-quoted part or a character outside the ANSI
   // code page.
   bool BoolStringWritable();
+  // ---- clipboard operations the elements' clipboard code calls ----
+  // The whole condition as clipboard data: a clone of it (both clone flags
+  // set, every element a clone element) on a condition payload.
+  HRESULT CopyCondition(IDataObject** pp);
+  // The copy of the whole condition, and its content deleted as one
+  // command (S_FALSE when that is refused; the copy is then given back).
+  HRESULT CutCondition(IDataObject** pp);
+  // Clipboard XML read into a network of this condition that is not linked
+  // in (its target taking the condition's present one when targets are not
+  // the user's to edit); E_FAIL and nothing in `out` when it yields none.
+  HRESULT ParseForPaste(LONG options, const std::string& xml, DetachedNetwork* out);
+  // The drag marks of every element, or of the elements of this condition
+  // that a selection array names (E_INVALIDARG with error info for anything
+  // but a one-dimensional VT_ARRAY of VT_UNKNOWN).
+  void SetDraggedFlags(bool flag);
+  HRESULT MarkDragged(const VARIANT& selection, bool flag);
 
  private:
   template <class F>

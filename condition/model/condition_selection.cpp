@@ -12,8 +12,15 @@
 #include "condition/model/element.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/fup_xml_reader.h"
+#include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
+#include "condition/model/operand.h"
+#include "condition/model/sub_condition.h"
+#include "condition/model/xml_model_reader.h"
 #include "condition/model/zem_data_object.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/safearray.h"
 
 namespace zem {
 
@@ -50,24 +57,113 @@ bool IsClimbingFupBox(LONG base) {
   return base == zemFUPAndElement || base == 13 || base == 14 || base == 19 || base == 20;
 }
 
-// Whether a selected FBD box of the copy hangs at an input other than the
-// first of an unselected box above it: such a box has to be moved up to the
-// first input before the rest is removed.
-bool NeedsFupLineAdjustment(const std::vector<CElement*>& selected, size_t bound) {
-  for (CElement* e : selected) {
-    if (!IsClimbingFupBox(BaseTypeOf(e))) continue;
-    auto* box = dynamic_cast<CFupBoxImpl*>(e);
-    for (size_t steps = 0; box && steps < bound; ++steps) {
+// FBD: a selected box of the copy that feeds an input other than the first
+// of an unselected box above it would be lost with that box (removing a box
+// keeps its first input only). The boxes above are noted and their inputs
+// rearranged so that the path to the selected boxes runs through first
+// inputs.
+class FupLineAdjustment {
+ public:
+  FupLineAdjustment(const std::vector<CElement*>& selected, std::vector<CElement*>* removal, size_t bound)
+      : selected_(selected), removal_(removal), bound_(bound) {}
+
+  void Run() {
+    for (CElement* e : selected_)
+      if (IsClimbingFupBox(BaseTypeOf(e))) Climb(dynamic_cast<CFupBoxImpl*>(e));
+    for (CFupBoxImpl* box : noted_) Adjust(box);
+  }
+
+ private:
+  void Climb(CFupBoxImpl* box) {
+    for (size_t steps = 0; box && steps < bound_; ++steps) {
       CFupConnect* out = box->OutputPin();
       CFupBoxImpl* next = out ? out->OwnerBox() : nullptr;
-      if (!next || Contains(selected, next)) break;
-      CFupConnections* inputs = next->Inputs();
-      if (inputs && inputs->GetCount() > 0 && inputs->At(0) != out) return true;
+      if (!next || IsNoted(next) || Contains(selected_, next)) return;
+      if (next->Input(1) != out) noted_.push_back(next);
       box = next;
     }
   }
-  return false;
-}
+
+  bool IsNoted(const CFupBoxImpl* box) const { return std::find(noted_.begin(), noted_.end(), box) != noted_.end(); }
+
+  // The element is selected, or the logic behind it holds a selected element.
+  bool LeadsToSelected(CElement* e, size_t depth) const {
+    if (!e || depth > bound_) return false;
+    if (Contains(selected_, e)) return true;
+    const LONG base = BaseTypeOf(e);
+    if (base == zemFUPConnectElement) {
+      auto* pin = dynamic_cast<CFupConnect*>(e);
+      return pin && LeadsToSelected(pin->SourceBox(), depth + 1);
+    }
+    if (base != zemFUPAndElement && base != zemTargetElement && base != zemFunctionElement &&
+        base != zemMidlineElement)
+      return false;
+    auto* box = dynamic_cast<CFupBoxImpl*>(e);
+    CFupConnections* inputs = box ? box->Inputs() : nullptr;
+    for (LONG i = 0; inputs && i < inputs->GetCount(); ++i) {
+      CFupConnect* in = inputs->At(i);
+      if (in && in->SourceBox() && LeadsToSelected(in->SourceBox(), depth + 1)) return true;
+    }
+    return false;
+  }
+
+  // L (the first input) takes K's source box; K takes what L held.
+  static void MoveToFirstInput(CFupConnect* l, CFupConnect* k) {
+    if (l == k) return;
+    CFupBoxImpl* fromK = k->SourceBox();
+    if (CFupBoxImpl* fromL = l->SourceBox()) {
+      l->SetSourceBox(nullptr);
+      k->SetSourceBox(nullptr);
+      k->SetSourceBox(fromL);
+    } else {
+      const bool rail = l->fromPowerRail;
+      ComPtr<COperand> operand = l->TakeOperand();
+      k->SetSourceBox(nullptr);
+      k->AssignOperand(operand.Get(), false, false);
+      k->fromPowerRail = rail;
+    }
+    l->SetSourceBox(fromK);
+  }
+
+  void Adjust(CFupBoxImpl* box) {
+    CFupConnections* inputs = box->Inputs();
+    CFupConnect* l = box->Input(1);
+    if (!inputs || !l) return;
+    std::vector<CFupConnect*> fed;
+    for (LONG i = 0; i < inputs->GetCount(); ++i)
+      if (CFupConnect* in = inputs->At(i); in && in->SourceBox()) fed.push_back(in);
+    if (fed.size() == 1) {
+      MoveToFirstInput(l, fed.front());
+      return;
+    }
+    std::vector<CFupConnect*> kept;
+    for (LONG i = 0; i < inputs->GetCount(); ++i) {
+      CFupConnect* in = inputs->At(i);
+      if (!in) continue;
+      CFupBoxImpl* from = in->SourceBox();
+      if ((from && IsNoted(from)) || LeadsToSelected(in, 0)) {
+        kept.push_back(in);
+      } else if (BaseTypeOf(box) == zemFUPAndElement) {
+        AddOnce(removal_, in);
+      }
+    }
+    if (kept.size() == 1) {
+      CFupConnect* k = kept.front();
+      const bool virtualLine = k->virtualLineIn;
+      MoveToFirstInput(l, k);
+      l->virtualLineIn = virtualLine;
+      return;
+    }
+    // The box stays in the copy as it is.
+    removal_->erase(std::remove(removal_->begin(), removal_->end(), box), removal_->end());
+  }
+
+  const std::vector<CElement*>& selected_;
+  std::vector<CElement*>* removal_;
+  size_t bound_;
+  std::vector<CFupBoxImpl*> noted_;  // in the order of noting
+};
+
 // The box set of a drag of FBD boxes, in collection order; the walk ends
 // after `bound` steps (a crafted network cannot make it loop).
 void CollectFupBoxSet(CElement* e, std::vector<CElement*>* set, size_t* budget) {
@@ -118,7 +214,7 @@ HRESULT CCondition::SelectionCopy(const VARIANT& selection, IDataObject** pp, bo
   if (can != S_OK) return can;
   const HRESULT hr = CopySelection(set, pp);
   if (hr == S_OK && markDragged) {
-    for (CElement* e : set) e->dragSource = true;
+    MarkDragged(selection, true);
     dragInProgress_ = true;
   }
   return hr;
@@ -160,9 +256,7 @@ HRESULT CCondition::SelectionDragEffects(const VARIANT& selection, LONG* p) {
 
 HRESULT CCondition::SelectionDropped(LONG effect, const VARIANT& selection, IConditionElement** ppElem) {
   dragInProgress_ = false;
-  std::vector<CElement*> named;
-  if (HRESULT hr = CollectElements(selection, true, &named); FAILED(hr)) return hr;
-  for (CElement* e : named) e->dragSource = false;
+  if (HRESULT hr = MarkDragged(selection, false); FAILED(hr)) return hr;
   LONG allowed = 0;
   SelectionDragEffects(selection, &allowed);
   if (effect != 0 && (effect & allowed) == 0) return E_UNEXPECTED;
@@ -220,8 +314,7 @@ HRESULT CCondition::CopySelection(const std::vector<CElement*>& selected, IDataO
     }
   }
 
-  if (language_ == zemFUP && NeedsFupLineAdjustment(cloneSelected, theirs.Count()))
-    return NotYet("Copying FBD boxes that feed an input other than the first of an unselected box");
+  if (language_ == zemFUP) FupLineAdjustment(cloneSelected, &removal, theirs.Count() + 1).Run();
 
   if (!removal.empty()) {
     std::unique_ptr<CCmdZem> command = clone->CreateRemoveCommand(std::move(removal), kSelectionDelete);
@@ -287,6 +380,97 @@ HRESULT CCondition::DroppedFupBoxes(CElement* from, LONG origin) {
   std::unique_ptr<CCmdZem> command = CreateRemoveCommand(set, origin);
   if (!command || !command->CanExecute()) return S_FALSE;
   return ExecuteCommand(std::move(command)) ? S_OK : S_FALSE;
+}
+
+// ---- operations the elements' clipboard code calls ---------------------------------
+
+HRESULT CCondition::CopyCondition(IDataObject** pp) {
+  *pp = nullptr;
+  ComPtr<CCondition> clone = CreateClone();
+  if (!clone) return E_FAIL;
+  clone->SetCloneParts(true, true);
+  for (CElement* e : CCondElemIterator(clone.Get())) e->SetClone();
+  return BuildConditionDataObject(clone.Get(), pp);
+}
+
+namespace {
+std::string TextOf(const COperand* operand) { return operand ? operand->Text() : std::string(); }
+
+// The condition's present target as the XML readers keep it: in LAD the
+// rightmost element of the main row, in FBD the start box; none when that
+// is no target.
+bool PresentTarget(CCondition* c, CCondition::XmlTargetContext* out) {
+  CElement* target = c->StartElementPart();
+  if (c->GetLanguage() == zemKOP) target = RowLast(target);
+  if (!target || target->GetBaseType() != zemTargetElement) return false;
+  out->elementType = target->ElementId();
+  if (auto* coil = dynamic_cast<CSimpleObject*>(target)) {
+    out->instanceText = TextOf(coil->InstanceOperand());
+    out->operatorText = TextOf(coil->OperatorOperand());
+    out->operandText = TextOf(coil->Operand1());
+    return true;
+  }
+  if (auto* box = dynamic_cast<CFupBoxImpl*>(target)) {
+    out->instanceText = TextOf(box->InstanceOperand());
+    out->operatorText = TextOf(box->OperatorOperand());
+    CFupConnections* inputs = box->Inputs();
+    if (inputs && inputs->GetCount() > 1 && inputs->At(1)) out->operandText = TextOf(inputs->At(1)->Operand());
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+HRESULT CCondition::ParseForPaste(LONG options, const std::string& xml, DetachedNetwork* out) {
+  *out = DetachedNetwork{};
+  if (xml.empty() || (language_ != zemKOP && language_ != zemFUP)) return E_FAIL;
+  // Where the user does not edit targets, the pasted network keeps the
+  // condition's target.
+  const bool keepTarget = !EditableTargetFlag() || NoExplicitTargetFlag();
+  const bool hadContext = GetXmlTargetContext() != nullptr;
+  XmlTargetContext target;
+  const bool setContext = keepTarget && !hadContext && PresentTarget(this, &target);
+  if (setContext) SetXmlTargetContext(target);
+  CStringOptions parseOptions = options_;
+  parseOptions.Set(options);
+  XmlReadResult read;
+  XmlReadProblem problem;
+  const HRESULT hr = language_ == zemFUP ? ReadFupXml(this, xml, parseOptions, false, &read, &problem)
+                                         : ReadKopXml(this, xml, parseOptions, false, &read, &problem);
+  if (setContext) ClearXmlTargetContext();
+  if (FAILED(hr) || !read.start) {
+    out->elements = std::move(read.elements);
+    out->start = read.start;
+    out->Discard();
+    return E_FAIL;
+  }
+  out->elements = std::move(read.elements);
+  out->start = read.start;
+  return S_OK;
+}
+
+void CCondition::SetDraggedFlags(bool flag) {
+  for (CElement* e : CCondElemIterator(this)) e->dragSource = flag;
+}
+
+HRESULT CCondition::MarkDragged(const VARIANT& selection, bool flag) {
+  const auto fail = [](const char* text) {
+    return tk::com::ReportError(CLSID_Condition3, text, ICondition3::iid, E_INVALIDARG);
+  };
+  if (selection.vt != (VT_ARRAY | VT_UNKNOWN)) return fail("Invalid parameter type!");
+  SAFEARRAY* array = selection.parray;
+  if (!array) return fail("Cannot access array!");
+  if (SafeArrayGetDim(array) != 1) return fail("Array has more than one dimension!");
+  LONG lower = 0, upper = -1;
+  void* data = nullptr;
+  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)) ||
+      FAILED(SafeArrayAccessData(array, &data)))
+    return fail("Cannot access array data!");
+  const CCondElemIterator members(this);
+  for (LONG i = 0; i < upper - lower + 1; ++i)
+    if (CElement* e = members.Find(static_cast<IUnknown**>(data)[i])) e->dragSource = flag;
+  SafeArrayUnaccessData(array);
+  return S_OK;
 }
 
 }  // namespace zem

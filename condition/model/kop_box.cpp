@@ -510,14 +510,16 @@ HRESULT CKopConnect::CutThis(IDataObject** pp) {
   return CutElement(this, pp);
 }
 
-bool CKopConnect::CanPasteHere(LONG format, const VARIANT&, LONG) {
+// Logic pasted at an input that logic may feed goes into its feeding row.
+bool CKopConnect::CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) {
   if (!IsPasteFormat(format, false) || !CanTakeConnection()) return false;
-  NotBuilt("Pasting at an element");
+  return CanPasteAtElement(this, format, data, insertMode);
 }
 
-HRESULT CKopConnect::PasteHere(LONG format, const VARIANT&, LONG) {
+HRESULT CKopConnect::PasteHere(LONG format, const VARIANT& data, LONG insertMode) {
   if (!IsPasteFormat(format, false)) return E_FAIL;
-  return Condition()->ReportNotBuilt("Pasting at an element");
+  if (!CanTakeConnection()) return S_FALSE;
+  return PasteAtElement(this, format, data, insertMode);
 }
 
 LONG CKopConnect::DragEffectsThis() { return kDropCopy | (CanRemove(this) ? kDropMove : 0); }

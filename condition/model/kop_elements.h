@@ -169,6 +169,20 @@ class CKopElement final : public KopObject<> {
 
   bool written = false;  // the open element's rows are written in this text run
 
+  // The clipboard: the start element stands for the whole network; the
+  // end of an open branch is dragged to the place where it closes.
+  tk::com::ComPtr<IUnknown> CreateClone() override;
+  bool CanCopyThis() override;
+  HRESULT CopyThis(IDataObject** pp) override;
+  bool CanCutThis() override;
+  HRESULT CutThis(IDataObject** pp) override;
+  bool CanPasteHere(LONG format, const VARIANT& data, LONG insertMode) override;
+  HRESULT PasteHere(LONG format, const VARIANT& data, LONG insertMode) override;
+  LONG DragEffectsThis() override;
+  LONG DropEffects() override;
+  HRESULT DragDataThis(IDataObject** pp) override;
+  HRESULT DroppedHere(LONG effect, IConditionElement** ppElem) override;
+
  private:
   CElement* CloseAnswer();
 };

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "condition/model/cmd_insert.h"
+#include "condition/model/cmd_text.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/fup_xml_reader.h"
+#include "condition/model/kop_box.h"
 #include "condition/model/kop_links.h"
 #include "condition/model/operand_checker.h"
 #include "condition/model/xml_model_reader.h"
@@ -48,9 +50,34 @@ bool KopIsCoilCompatible(CElement* target, CElement* sourceStart) {
   return coil->ElementId() == zemTargetElementEMPTY;
 }
 
+namespace {
+// A box input has no coil to its right: it takes logic only, a network
+// whose coil is the empty one (a real coil would be lost there) and that
+// holds something in front of it.
+bool KopFitsBoxInput(CElement* sourceStart) {
+  if (!HasKopNavigator(sourceStart)) return false;
+  CElement* coil = RowLast(sourceStart);
+  KopWalkBudget budget;
+  while (coil && !IsKopTarget(coil) && budget.Step()) coil = coil->left;
+  if (!IsKopTarget(coil) || coil->ElementId() != zemTargetElementEMPTY) return false;
+  CElement* before = coil->left;
+  return before && !IsKopStart(before) && !(IsKopOpen(before) && IsKopStart(before->left));
+}
+
+// An input of a box that logic may feed (an output pin takes nothing).
+bool KopTakesLogic(CElement* pin) {
+  auto* connect = dynamic_cast<CKopConnect*>(pin);
+  if (!connect || !connect->CanTakeConnection()) return false;
+  const std::vector<CElement*> inputs = BoxInputPins(PinBox(pin));
+  return std::find(inputs.begin(), inputs.end(), pin) != inputs.end();
+}
+
+}  // namespace
+
 bool KopCanInsertSubCondition(CElement* target, LONG replace, CElement* sourceStart) {
   if (!target) return false;
   if (replace) return true;
+  if (IsKopPin(target)) return KopTakesLogic(target) && KopFitsBoxInput(sourceStart);
   if (!KopIsCoilCompatible(target, sourceStart)) return false;
   if (!HasKopNavigator(target)) return false;
   if (target->right) return true;
@@ -267,7 +294,11 @@ CElement* MainCoil(CCondition* condition) {
 
 }  // namespace
 
-std::string CCmdInsertSubCndKop::GetDescription() const { return "KOP-Elemente einfügen"; }
+// A paste and a drop differ only in the resources' texts.
+std::string CCmdInsertSubCndKop::GetDescription() const {
+  return Origin() == kCmdOriginDragDrop ? CommandText(877, "KOP-Elemente einfügen")
+                                        : CommandText(863, "KOP-Elemente einfügen");
+}
 
 bool CCmdInsertSubCnd::ConditionTakesChanges() const {
   return condition_ && !condition_->IsClone() && condition_->GetWorkMode() == zemEdit &&
@@ -288,6 +319,7 @@ void CCmdInsertSubCndKop::DoExecute() {
     wholeNetworkReplaced_ = true;
     return;
   }
+  if (IsKopPin(target_)) return LinkAtBoxInput();
   std::set<CElement*> inserted = AdoptSubNetwork();
   // Every step below either completes or marks the command failed; a
   // failed command gets the network of before back.
@@ -301,7 +333,7 @@ void CCmdInsertSubCndKop::DoExecute() {
   } else if (target_->insertBeforeMark && target_->left) {
     t = target_->left;
   }
-  if (!t || IsKopPin(t)) return fail();  // a box input takes no sub-network here
+  if (!t || IsKopPin(t)) return fail();
   CElement* r = t->right;
   CElement* s = sub_.start;
   if (IsKopStart(s)) {
@@ -393,13 +425,62 @@ void CCmdInsertSubCndKop::DoExecute() {
     if (inserted.count(e)) inserted_.push_back(e);
 }
 
+// At a box input the sub-network's logic (its coil goes) becomes the
+// input's feeding row, or, when the input is fed already, joins the end of
+// that row in series.
+void CCmdInsertSubCndKop::LinkAtBoxInput() {
+  CElement* pin = target_;
+  if (!KopTakesLogic(pin)) return SetFailed();
+  std::set<CElement*> before;
+  for (CElement* e : CCondElemIterator(condition_, false)) before.insert(e);
+  AdoptSubNetwork();
+  CElement* s = sub_.start;
+  if (IsKopStart(s)) {
+    CElement* oldStart = s;
+    s = s->right;
+    TakeOutKopElement(oldStart);
+  }
+  CElement* l = s ? RowLast(s) : nullptr;
+  if (IsKopTarget(l)) {
+    CElement* coil = l;
+    l = l->left;
+    TakeOutKopElement(coil);
+  }
+  if (!s || !l || IsKopTarget(s)) return SetFailed();
+  if (CElement* feed = PinFeed(pin)) {
+    feed->right = s;
+    s->left = feed;
+    l->right = pin;
+    pin->left = l;
+    SetPinFeed(pin, l);
+  } else {
+    // The input's operand gives way to the logic.
+    if (auto* connect = dynamic_cast<CKopConnect*>(pin); connect && connect->Operand() && connect->Operand()->Id() != 0)
+      RecordDeletedId(connect->Operand()->Id());
+    if (!LinkToFreePin(s, pin)) return SetFailed();
+    AttachNeighbours(s);
+  }
+  std::set<CElement*> inserted;
+  inserted_.clear();
+  for (CElement* e : CCondElemIterator(condition_, false)) {
+    if (before.count(e)) continue;
+    if (e->GetOwnerElement() && e->GetOwnerElement() != e) continue;
+    inserted.insert(e);
+  }
+  RenumberInserted(condition_, inserted);
+  for (CElement* e : CCondElemIterator(condition_, false))
+    if (inserted.count(e)) inserted_.push_back(e);
+  SetElement(pin->Face());
+}
 
 // ---- FBD merge ---------------------------------------------------------------------
 
 namespace {
 // From a pin down the logic that feeds it: in each box the first input fed
-// by a box (else its first input), until a pin that no box feeds.
+// by a box (else its first input), until a pin that no box feeds (the pin
+// itself when no box feeds it).
 CFupConnect* InnermostFirstInput(CFupConnect* pin) {
+  if (pin && !pin->SourceBox()) return pin;
   CFupBoxImpl* box = pin ? pin->SourceBox() : nullptr;
   KopWalkBudget budget;
   while (box && budget.Step()) {
@@ -418,7 +499,42 @@ CFupConnect* InnermostFirstInput(CFupConnect* pin) {
 }
 }  // namespace
 
-std::string CCmdInsertSubCndFup::GetDescription() const { return "FUP-Elemente einfügen"; }
+namespace {
+// The target box that feeds a target box's first input, if any.
+CFupBoxImpl* NextTarget(CFupBoxImpl* box) {
+  CFupConnect* first = box ? box->Input(1) : nullptr;
+  CFupBoxImpl* from = first ? first->SourceBox() : nullptr;
+  return from && BaseTypeOf(from) == zemTargetElement ? from : nullptr;
+}
+
+// A chain of targets T1 <- T2 <- ... <- Tn <- logic becomes T2 <- ... <- Tn
+// <- T1 <- logic: its first target moves next to its logic. Answers the new
+// top (T1 itself for a chain of one); null for a chain that does not end.
+CFupBoxImpl* RotateTargetChain(CFupBoxImpl* t1) {
+  CFupBoxImpl* t2 = NextTarget(t1);
+  if (!t2) return t1;
+  CFupBoxImpl* tn = t2;
+  KopWalkBudget budget;
+  while (NextTarget(tn)) {
+    if (!budget.Step()) return nullptr;
+    tn = NextTarget(tn);
+  }
+  CFupConnect* t1In = t1->Input(1);
+  CFupConnect* tnIn = tn->Input(1);
+  if (!t1In || !tnIn) return nullptr;
+  CFupBoxImpl* logic = tnIn->SourceBox();
+  t1In->SetSourceBox(nullptr);
+  tnIn->AssignOperand(nullptr, false, true);
+  tnIn->SetSourceBox(t1);
+  if (logic) t1In->SetSourceBox(logic);
+  return t2;
+}
+}  // namespace
+
+std::string CCmdInsertSubCndFup::GetDescription() const {
+  return Origin() == kCmdOriginDragDrop ? CommandText(876, "FUP-Elemente einfügen")
+                                        : CommandText(864, "FUP-Elemente einfügen");
+}
 
 bool CCmdInsertSubCndFup::CanExecute() {
   if (!ConditionTakesChanges()) return false;
@@ -444,6 +560,7 @@ void CCmdInsertSubCndFup::DoExecute() {
   ComPtr<CFupConnect> keepP(p);
   ComPtr<CFupBoxImpl> keepTop(subTop);
   CFupConnect* result = p;
+  bool keepSubTop = false;
   switch (BaseTypeOf(target_)) {
     case zemFUPConnectElement: {
       CFupConnect* pin = AsFupPin(target_);
@@ -476,42 +593,79 @@ void CCmdInsertSubCndFup::DoExecute() {
       break;
     }
     case zemTargetElement: {
-      // The sub-network's logic goes between the network's logic and its
-      // innermost target; the old logic feeds the sub-network's innermost
-      // first input.
+      // The sub-network goes between the network's logic and its innermost
+      // target; the old logic feeds the sub-network's innermost first input.
       CFupBoxImpl* inner = AsFupBox(target_);
       KopWalkBudget budget;
-      while (inner && inner->Input(1) && inner->Input(1)->SourceBox() &&
-             BaseTypeOf(inner->Input(1)->SourceBox()) == zemTargetElement && budget.Step())
-        inner = inner->Input(1)->SourceBox();
+      while (inner && NextTarget(inner) && budget.Step()) inner = NextTarget(inner);
       CFupConnect* q = inner ? inner->Input(1) : nullptr;
       CFupBoxImpl* oldLogic = q ? q->SourceBox() : nullptr;
-      CFupBoxImpl* subLogic = p->SourceBox();
-      // Nothing to link to, or a sub-network with targets of its own.
-      if (!oldLogic || !subLogic || subTop->ElementId() != zemTargetElementEMPTY) return SetFailed();
-      CFupConnect* r = InnermostFirstInput(p);
+      if (!oldLogic) return SetFailed();  // nothing to link to
+      if (subTop->ElementId() == zemTargetElementEMPTY) {
+        // Logic only: it feeds the innermost target.
+        CFupBoxImpl* subLogic = p->SourceBox();
+        CFupConnect* r = InnermostFirstInput(p);
+        if (!subLogic || !r) return SetFailed();
+        target_ = inner;
+        p->SetSourceBox(nullptr);
+        q->SetSourceBox(subLogic);
+        if (COperand* operand = r->Operand(); operand && operand->Id() != 0) RecordDeletedId(operand->Id());
+        r->AssignOperand(nullptr, false, true);
+        r->SetSourceBox(oldLogic);
+        result = r;
+        break;
+      }
+      // Targets of its own: they join the network's chain of targets, the
+      // sub-network's first target next to the old logic.
+      const bool innerEmpty = inner->ElementId() == zemTargetElementEMPTY;
+      if (innerEmpty) {
+        for (CElement* e : CCondElemIterator(condition_, false))
+          if (e->Id() != 0 && (e == inner || e->GetOwnerElement() == inner)) RecordDeletedId(e->Id());
+      }
+      CFupBoxImpl* x = subTop;
+      if (!innerEmpty) {
+        x = RotateTargetChain(subTop);
+        if (!x) return SetFailed();
+        q->SetSourceBox(x);
+      } else {
+        q->SetSourceBox(nullptr);
+      }
+      CFupConnect* r = InnermostFirstInput(subTop->Input(1));
       if (!r) return SetFailed();
-      target_ = inner;
-      p->SetSourceBox(nullptr);
-      q->SetSourceBox(subLogic);
       if (COperand* operand = r->Operand(); operand && operand->Id() != 0) RecordDeletedId(operand->Id());
       r->AssignOperand(nullptr, false, true);
       r->SetSourceBox(oldLogic);
-      result = r;
+      if (innerEmpty) {
+        // The empty target gives its place to the sub-network's chain.
+        if (CFupConnect* out = inner->OutputPin()) {
+          out->SetSourceBox(subTop);
+        } else {
+          condition_->ReplaceStartElement(subTop);
+        }
+        condition_->ReleaseElement(inner);
+        inner->SetDeleted(true);
+        target_ = subTop;
+      } else {
+        target_ = inner;
+      }
+      keepSubTop = true;
+      result = subTop->Input(1) ? subTop->Input(1) : r;
       break;
     }
     default: return SetFailed();
   }
   // The sub-network's top box has handed on its logic.
-  if (subTop->Inputs()) {
+  if (!keepSubTop && subTop->Inputs()) {
     while (subTop->Inputs()->GetCount() > 0) {
       ComPtr<CFupConnect> rest(subTop->Inputs()->At(0));
       subTop->Inputs()->Remove(rest.Get());
       if (rest.Get() != result) rest->SetDeleted(true);
     }
   }
-  condition_->ReleaseElement(subTop);
-  subTop->SetDeleted(true);
+  if (!keepSubTop) {
+    condition_->ReleaseElement(subTop);
+    subTop->SetDeleted(true);
+  }
   SetElement(result->Face());
   std::set<CElement*> renumbered = inserted;
   renumbered.insert(result);
@@ -553,6 +707,9 @@ struct Pasted {
   ComPtr<CCondition> trial;
   PastedConditionInfo info;
   bool refusedByCheck = false;
+  // The pasted network in the long form (whatever form the text came in):
+  // what the type restriction looks at.
+  std::string longXml;
 };
 
 HRESULT ReadPasted(CCondition* target, LONG format, const VARIANT& data, Pasted* out) {
@@ -602,6 +759,8 @@ HRESULT ReadPasted(CCondition* target, LONG format, const VARIANT& data, Pasted*
       !out->trial->HasStartElement())
     return E_FAIL;
   out->info.start = out->trial->StartElementPart();
+  tk::com::Bstr longForm;
+  if (SUCCEEDED(out->trial->GetXmlString(zemXMLNoIDs, &longForm))) out->longXml = tk::com::BstrToUtf8(longForm);
   if (IsXmlFormat(format)) {
     SHORT count = 0;
     out->trial->get_ActElementCount(&count);
@@ -639,9 +798,38 @@ CElement* PreConnectReference(CElement* reference) {
   return reference;
 }
 
+// LAD: whether `reference` starts a plain chain, where a pasted network
+// whose box inputs are fed by logic may go: an element without left, upper
+// and lower neighbour (the start element), or one whose column tops out at
+// the open element right after the start element. An element in a lower
+// row with a left neighbour counts as well.
+bool IsPlainChainStart(CElement* reference) {
+  if (!HasKopNavigator(reference)) return false;
+  if (!reference->left && !reference->up && !reference->down) return true;
+  bool lowerRowWithLeft = false;
+  CElement* top = reference;
+  if (reference->up) {
+    lowerRowWithLeft = reference->left != nullptr;
+    top = ColumnTop(reference);
+  }
+  if (IsKopOpen(top) && top->left && !top->left->left && !top->left->up && !top->left->down) return true;
+  return lowerRowWithLeft;
+}
+
+// LAD: a pasted network with function boxes, midlines or negations (in
+// any form of the XML: BOX, BOXCONTACT, MIDLINE, NOT) goes only where
+// function elements may stand.
+bool KopTypesAllowed(CElement* reference, const Pasted& pasted) {
+  if (reference->Condition()->GetLanguage() != zemKOP) return true;
+  const std::string& xml = pasted.longXml;
+  const bool restricted = xml.find("BOX") != std::string::npos || xml.find("MIDLINE") != std::string::npos ||
+                          xml.find("NOT") != std::string::npos;
+  return !restricted || KopIsTypeAllowed(reference, zemFunctionElement);
+}
+
 bool RulesAllow(CElement* reference, const Pasted& pasted) {
   if (reference->Condition()->GetLanguage() == zemFUP) return FupCanInsertSubCondition(reference, 0, pasted.info);
-  return KopCanInsertSubCondition(reference, 0, pasted.info.start);
+  return KopTypesAllowed(reference, pasted) && KopCanInsertSubCondition(reference, 0, pasted.info.start);
 }
 
 // The reference for a paste, with every refusal that the rules give
@@ -655,7 +843,14 @@ CElement* ResolveReference(CElement* target, LONG format, LONG insertMode, const
   if (IsConditionFormat(format) && insertMode == zemReplace) return nullptr;
   *refusal = S_OK;
   if (condition->IsStructureLocked() || condition->IsClone()) return nullptr;
-  if (pasted.info.preConnect && condition->GetLanguage() == zemKOP) reference = PreConnectReference(reference);
+  if (pasted.info.preConnect && condition->GetLanguage() == zemKOP) {
+    // Only at the start of a plain chain, as the paste test says.
+    if (!IsPlainChainStart(reference)) {
+      *refusal = S_FALSE;
+      return nullptr;
+    }
+    reference = PreConnectReference(reference);
+  }
   if (!reference || pasted.info.elementCount == 0) return nullptr;
   if (!RoomFor(condition, pasted.info)) {
     condition->FireReportProblem(zemMaxOpReached, "", 0);
@@ -679,8 +874,11 @@ bool CanPasteSubCondition(CElement* target, LONG format, const VARIANT& data, LO
   const bool allowShift = !IsConditionFormat(format) || BaseTypeOf(target) != zemTargetElement;
   CElement* reference = PasteReference(target, allowShift);
   if (!reference) return false;
-  if (IsKopPin(reference)) NotBuilt("Pasting a sub-condition at a box input");
   if (pasted.info.preConnect && condition->GetLanguage() == zemKOP) {
+    // A network whose box inputs are fed by logic goes only to the start of
+    // a plain chain; the paste then moves to where that chain begins, and
+    // the rules below must allow it there too (the paste would refuse).
+    if (!IsPlainChainStart(reference)) return false;
     reference = PreConnectReference(reference);
     if (!reference) return false;
   }
@@ -700,29 +898,10 @@ HRESULT PasteSubCondition(CElement* target, LONG format, const VARIANT& data, LO
   HRESULT refusal = S_OK;
   CElement* reference = ResolveReference(target, format, insertMode, pasted, &refusal);
   if (!reference) return refusal;
-  if (IsKopPin(reference)) NotBuilt("Pasting a sub-condition at a box input");
+  if (!KopTypesAllowed(reference, pasted)) return S_FALSE;
   // The pasted network, read into this condition but not linked in.
-  XmlReadResult read;
-  XmlReadProblem problem;
-  CStringOptions options = condition->Options();
-  options.Set(zemXMLNoIDs);
-  const HRESULT hr = condition->GetLanguage() == zemFUP
-                         ? ReadFupXml(condition, pasted.xml, options, false, &read, &problem)
-                         : ReadKopXml(condition, pasted.xml, options, false, &read, &problem);
-  if (FAILED(hr) || !read.start) return E_FAIL;
   DetachedNetwork sub;
-  sub.elements = std::move(read.elements);
-  sub.start = read.start;
-  // A sub-network with targets of its own joins the network's chain of
-  // targets, which is not built.
-  SHORT count = 0;
-  condition->get_ActElementCount(&count);
-  const bool wholeNetwork = count == 1 && reference->ElementId() == zemTargetElementEMPTY;
-  if (condition->GetLanguage() == zemFUP && BaseTypeOf(reference) == zemTargetElement && !wholeNetwork &&
-      sub.start->ElementId() != zemTargetElementEMPTY) {
-    sub.Discard();
-    NotBuilt("Pasting an FBD sub-condition with targets at a target box");
-  }
+  if (FAILED(condition->ParseForPaste(zemXMLNoIDs, pasted.xml, &sub))) return E_FAIL;
   std::unique_ptr<CCmdInsertSubCnd> command;
   if (condition->GetLanguage() == zemFUP) {
     command = std::make_unique<CCmdInsertSubCndFup>(condition, origin);

@@ -89,6 +89,9 @@ class CCmdInsertSubCndKop final : public CCmdInsertSubCnd {
 
  protected:
   void DoExecute() override;
+
+ private:
+  void LinkAtBoxInput();
 };
 
 // FBD: boxes, pins and target boxes.

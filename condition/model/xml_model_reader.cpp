@@ -396,7 +396,9 @@ void CXmlKopReader::ReadCommon(const Node& node, CElement* e) {
   if (!uid) return;
   const LONG id = ParseId(*uid);
   if (id == 0) {
-    if (!registered_.count(e)) AddPending(e);
+    // A snapshot gives an element that had no id none again: undo and redo
+    // give back the network exactly as it was written.
+    if (!registered_.count(e) && !condition_->InUndo()) AddPending(e);
     return;
   }
   e->SetID(id);

@@ -410,6 +410,17 @@ HRESULT BuildElementDataObject(CElement* clone, ICondition3* holder, IDataObject
   return Finish(std::move(data), first, SUCCEEDED(first) || SUCCEEDED(second), out);
 }
 
+HRESULT BuildOpenBranchDataObject(CElement* clone, IDataObject** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!clone) return E_FAIL;
+  ComPtr<CZemDataObject> data = NewDataObject();
+  if (!data) return E_OUTOFMEMORY;
+  const HRESULT first =
+      SetMarshalled(data.Get(), ZemClipboardFormat(kZemFormatOpenBranch), IConditionElement::iid, clone->Unknown());
+  return Finish(std::move(data), first, SUCCEEDED(first), out);
+}
+
 HRESULT BuildOperandDataObject(COperand* operand, IDataObject** out) {
   if (!out) return E_POINTER;
   *out = nullptr;

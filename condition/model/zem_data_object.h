@@ -89,6 +89,9 @@ HRESULT BuildConditionDataObject(ICondition3* condition, IDataObject** out);
 // `clone` is an element of `holder`, the smallest network around it.
 HRESULT BuildElementDataObject(CElement* clone, ICondition3* holder, IDataObject** out);
 HRESULT BuildOperandDataObject(COperand* operand, IDataObject** out);
+// The end of an open LAD branch dragged inside the control: the clone of
+// the element in the open-branch format only.
+HRESULT BuildOpenBranchDataObject(CElement* clone, IDataObject** out);
 
 // Whether `data` fits `format` for a paste or drop.
 bool IsPasteDataAcceptable(LONG format, const VARIANT& data);

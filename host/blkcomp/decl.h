@@ -105,8 +105,10 @@ std::unique_ptr<Decl> ParseDeclSource(std::string_view text, size_t* errorPositi
 // Text form (decl_text.cpp), lines ending in "\r\n".
 std::string DeclToText(const Decl& decl);
 
-// Binary form (decl_binary.cpp).
-std::vector<uint8_t> DeclToBytes(const Decl& decl);
+// Binary form (decl_binary.cpp): version 2; version 1 only for tests and
+// for what older project files hold, which DeclFromBytes reads as well.
+constexpr int kBinaryVersion = 2;
+std::vector<uint8_t> DeclToBytes(const Decl& decl, int version = kBinaryVersion);
 // nullptr for damaged input.
 std::unique_ptr<Decl> DeclFromBytes(const uint8_t* data, size_t size);
 bool IsStubInterface(const uint8_t* data, size_t size);

@@ -1,6 +1,28 @@
 // The binary form of a block interface (the block attribute 0x1200010, and
-// what DeclToBinary / DeclFromBinary exchange). All numbers little-endian;
-// texts in Windows-1252.
+// what DeclToBinary / DeclFromBinary exchange). Texts in Windows-1252;
+// fixed-size numbers little-endian.
+//
+// Version 2 (written): numbers in variable length (seven bits a byte, low
+// first, top bit set when more follow; signed ones zigzag-coded), texts as
+// a length in that form and the bytes.
+//
+//   header   "TKDI"  u8 version (2)  u8 0  item count
+//   item     u8 section  u8 type  flags  name
+//            then, as the flags say: type number (2), UDT / instance data bytes
+//            (0x100), scalar initial value (4, signed), comment (0x10),
+//            initial text (8); for an ARRAY head its dimensions (count, per
+//            dimension signed lower and upper); array entries (0x200: count,
+//            per entry repeat, value, text); system attributes (0x400:
+//            count, per attribute name and value)
+//            flags 1 END_STRUCT, 0x40 unresolved UDT or function block, 0x80
+//            multiple instance, 0x20 repeat
+//   repeat   a STRUCT head whose member list (everything up to and including
+//            its END_STRUCT) equals that of an earlier, closed STRUCT ends
+//            with the distance back to that STRUCT's head, counted in items;
+//            its members are not written again. The item count counts the
+//            members a repeat stands for.
+//
+// Version 1 (read, for interfaces stored before):
 //
 //   header   "TKDI"  u8 version (1)  u8 0  u16 item count  u32 bytes that follow
 //   item     u8 section  u8 type  u8 flags (1 END_STRUCT, 2 unresolved UDT or

@@ -513,6 +513,23 @@ bool Cpu::Impl::Step() {
       }
       break;
     }
+    case blkcomp::kOpAr1ToAr2: r.ar2 = r.ar1; break;  // TAR1 AR2
+    case blkcomp::kOpAr2ToAr1: r.ar1 = r.ar2; break;  // LAR1 AR2
+    case blkcomp::kOpSwapAr: std::swap(r.ar1, r.ar2); break;
+    // Number and length in bytes of the open data blocks; 0 when none is open.
+    case blkcomp::kOpLoadDbNumber: case blkcomp::kOpLoadDiNumber:
+    case blkcomp::kOpLoadDbLength: case blkcomp::kOpLoadDiLength: {
+      const bool shared = st.op == blkcomp::kOpLoadDbNumber || st.op == blkcomp::kOpLoadDbLength;
+      const uint16_t n = shared ? r.db : r.di;
+      uint32_t v = n;
+      if (st.op == blkcomp::kOpLoadDbLength || st.op == blkcomp::kOpLoadDiLength) {
+        auto it = cpu.dbs_.find(n);
+        v = n == 0 || it == cpu.dbs_.end() ? 0 : static_cast<uint32_t>(it->second.size());
+      }
+      r.accu2 = r.accu1;
+      r.accu1 = v;
+      break;
+    }
     case 143: case 144: {  // +AR1, +AR2
       uint32_t add = !o ? static_cast<uint32_t>(static_cast<int32_t>(Low16(r.accu1))) : ReadValue(*o);
       uint32_t& ar = st.op == 143 ? r.ar1 : r.ar2;

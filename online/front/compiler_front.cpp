@@ -71,7 +71,31 @@ CCompiler::CCompiler(std::recursive_mutex& lock, const gc_open_record& record) :
   m_container = record.container;
 }
 
+CCompiler::CCompiler(std::recursive_mutex& lock, ICompileSessionEnv& env, int32_t chartSourceVersion)
+    : m_lock(lock) {
+  Locked([&] {
+    bool opened = false;
+    auto session = std::make_unique<CCompileSession>(env, chartSourceVersion, opened);
+    if (!opened) {
+      session->Close();
+      return 0;
+    }
+    m_handle = session->GetHandle();
+    m_container = env.GetContainer();
+    m_session = std::move(session);
+    return 0;
+  });
+}
+
 CCompiler::~CCompiler() {
+  if (m_session) {
+    Locked([&] {
+      m_session->Close();
+      m_session.reset();
+      return 0;
+    });
+    return;
+  }
   if (m_handle <= 0) return;
   int32_t rc = Locked([&] { return gc_com_close(m_handle); });
   if (rc != 0) CTqError(GC_E_NO_TABLE, 0, 3);
@@ -464,4 +488,52 @@ int32_t CCompiler::CheckCall(const std::string& call, std::string& absolute, std
       m_host->ShowMessage(50277, {parsed.instance});
   }
   return rc;
+}
+
+// ---- compile session --------------------------------------------------------
+
+int32_t CCompiler::Check(ICompileRecordSource& source) {
+  if (!m_session) return 0;
+  int32_t rc = Locked([&] { return m_session->Compile(source, 0, m_firstCompile); });
+  m_firstCompile = 0;
+  return rc;
+}
+
+int32_t CCompiler::Generate(ICompileRecordSource& source) {
+  if (!m_session) return GC_E_NO_INSTANCE;
+  return Locked([&] { return m_session->Compile(source, 1, 0); });
+}
+
+int32_t CCompiler::CopyMessages(int32_t (*get)(int32_t, const gc_message**),
+                                std::vector<CCompileMessageCopy>& copy, int32_t errorFlag) {
+  copy.clear();
+  if (!m_session || m_handle <= 0) return 0;
+  return Locked([&] {
+    const gc_message* messages = nullptr;
+    int32_t count = get(m_handle, &messages);
+    if (count <= 0 || !messages) return 0;
+    copy.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) copy.push_back({errorFlag, messages[i], {}});
+    return count;
+  });
+}
+
+int32_t CCompiler::GetErrors() { return CopyMessages(gc_res_get_err, m_errorCopy, 1); }
+int32_t CCompiler::GetWarnings() { return CopyMessages(gc_res_get_warn, m_warningCopy, 0); }
+
+void CCompiler::UpdateCompileInfo() {
+  if (!m_session) return;
+  Locked([&] {
+    m_session->UpdateCompileInfo();
+    m_handle = m_session->IsOpen() ? m_session->GetHandle() : -1;
+    return 0;
+  });
+}
+
+HBCSESSION CCompiler::GetSymtabHandle() {
+  if (!HasSession()) return nullptr;
+  return Locked([&] {
+    HBCSESSION session = nullptr;
+    return gc_get_symtab_handle(m_handle, &session) == 1 ? session : nullptr;
+  });
 }

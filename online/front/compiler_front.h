@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compiler/tkcomp.h"
+#include "online/front/compile_session.h"
 #include "platform/base/types.h"
 
 // Told when the front has defined or removed a step or transition, so that
@@ -140,6 +141,16 @@ class CCallCheckHost {
   virtual void ShowMessage(int stringId, const std::vector<std::string>& args) = 0;
 };
 
+// One message record as the front copies it from the library: the error
+// flag (1 for a copy of the library's error list, so that an error stays an
+// error whatever group the host's message tables give it), the five
+// integers of the library's record and an extra text.
+struct CCompileMessageCopy {
+  int32_t reserved = 0;
+  gc_message message{};
+  std::string text;
+};
+
 class CCompiler {
  public:
   // A front without a library instance: every question gets its "nothing"
@@ -148,6 +159,10 @@ class CCompiler {
   // Opens a library instance with the record. A failure is reported (the
   // library's reason, then 4) and leaves the front without instance.
   CCompiler(std::recursive_mutex& lock, const gc_open_record& record);
+  // Opens a compile session for the document's environment with the
+  // chart-source version (24 or 34). A failed open leaves the front without
+  // session and instance.
+  CCompiler(std::recursive_mutex& lock, ICompileSessionEnv& env, int32_t chartSourceVersion);
   virtual ~CCompiler();
   CCompiler(const CCompiler&) = delete;
   CCompiler& operator=(const CCompiler&) = delete;
@@ -174,6 +189,11 @@ class CCompiler {
   // Rank of a defined number; 0 when undefined.
   int32_t GetStepIndex(int32_t number);
   int32_t GetTransitionIndex(int32_t number);
+
+  // The library's symbol table handle (the program session); null without
+  // instance. Under the lock like every library call: the background
+  // check's thread calls the library at the same time.
+  HBCSESSION GetSymtabHandle();
 
   // Checks of action and condition parts. The library's code is passed on
   // unchanged (49 while its action language is not built);
@@ -228,7 +248,28 @@ class CCompiler {
   // instance; else the library's code, GC_LIB_... on a failure).
   virtual int32_t CopyCalledBlock(int32_t kind, int32_t number);
 
+  // ---- compile session ----
+  CCompileSession* GetSession() const { return m_session.get(); }
+  // Checks the chart (no code): the compile's result, 0 without session.
+  // The first check after the front was made passes the first-compile flag.
+  int32_t Check(ICompileRecordSource& source);
+  // Compiles and stores the block: the compile's result, 4 without session.
+  int32_t Generate(ICompileRecordSource& source);
+  // 0 from the start for a document opened from a source object.
+  void SetFirstCompile(bool first) { m_firstCompile = first ? 1 : 0; }
+  int32_t GetFirstCompile() const { return m_firstCompile; }
+  // Copies the library's message lists; the count (0 without session).
+  int32_t GetErrors();
+  int32_t GetWarnings();
+  const std::vector<CCompileMessageCopy>& GetErrorCopy() const { return m_errorCopy; }
+  const std::vector<CCompileMessageCopy>& GetWarningCopy() const { return m_warningCopy; }
+  // Refreshes the session's open record; a failure leaves the front
+  // without instance.
+  void UpdateCompileInfo();
+
  private:
+  int32_t CopyMessages(int32_t (*get)(int32_t, const gc_message**), std::vector<CCompileMessageCopy>& copy,
+                       int32_t errorFlag);
   template <typename F>
   auto Locked(F f) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -250,6 +291,10 @@ class CCompiler {
   std::thread::id m_userThread = std::this_thread::get_id();
   CCallParseService* m_parser = nullptr;
   CCallCheckHost* m_host = nullptr;
+  std::unique_ptr<CCompileSession> m_session;
+  int32_t m_firstCompile = 1;
+  std::vector<CCompileMessageCopy> m_errorCopy;
+  std::vector<CCompileMessageCopy> m_warningCopy;
 };
 
 // The open record with the chart-source version of a block format.
@@ -262,6 +307,7 @@ inline gc_open_record WithVersion(gc_open_record record, int32_t version) {
 class CCompilerV2 : public CCompiler {
  public:
   explicit CCompilerV2(std::recursive_mutex& lock) : CCompiler(lock) {}
+  CCompilerV2(std::recursive_mutex& lock, ICompileSessionEnv& env) : CCompiler(lock, env, 24) {}
   CCompilerV2(std::recursive_mutex& lock, gc_open_record record) : CCompiler(lock, WithVersion(record, 24)) {}
 };
 
@@ -270,5 +316,6 @@ class CCompilerV2 : public CCompiler {
 class CCompilerV3 : public CCompiler {
  public:
   explicit CCompilerV3(std::recursive_mutex& lock) : CCompiler(lock) {}
+  CCompilerV3(std::recursive_mutex& lock, ICompileSessionEnv& env) : CCompiler(lock, env, 34) {}
   CCompilerV3(std::recursive_mutex& lock, gc_open_record record) : CCompiler(lock, WithVersion(record, 34)) {}
 };

@@ -1,6 +1,8 @@
 #include "online/front/tq_error.h"
 
+#include <atomic>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 #include "platform/resources/language_resources.h"
@@ -8,15 +10,32 @@
 namespace tk::online {
 namespace {
 
+// An error reported off the user's thread, kept until the user's thread
+// delivers it: its contents, or a host code.
+struct PostedError {
+  bool hostCode = false;
+  LONG number = 0;
+  UINT titleId = 0;
+  LONG shownNumber = -1;
+  std::string module;
+  LONG severity = 3;
+  std::string text1, text2;
+};
+
 struct Program {
   std::mutex mutex;
   ErrorHooks hooks;
-  bool deferred = false;
+  std::thread::id userThread;  // none: every thread reports at once
+  std::deque<PostedError> posted;
+  std::atomic<bool> deferred{false};
   int saved[9] = {};
   bool modesSaved = false;
-  HAUTTRACE privateBuffer = nullptr;
-  HAUTTRACE sharedBuffer = nullptr;
+  std::atomic<HAUTTRACE> privateBuffer{nullptr};
+  std::atomic<HAUTTRACE> sharedBuffer{nullptr};
+  std::recursive_mutex service;
 };
+
+thread_local bool t_workerThread = false;
 
 Program& P() {
   static Program& p = *new Program;
@@ -55,10 +74,66 @@ std::string Printf(const char* format, auto... args) {
 
 }  // namespace
 
+void SetUserThread(std::thread::id id) {
+  std::lock_guard lock(P().mutex);
+  P().userThread = id;
+}
+
+bool OnUserThread() {
+  std::lock_guard lock(P().mutex);
+  return P().userThread == std::thread::id() || P().userThread == std::this_thread::get_id();
+}
+
+namespace {
+// Queues an error for the user's thread and wakes it.
+void Post(PostedError error) {
+  std::function<void()> post;
+  {
+    std::lock_guard lock(P().mutex);
+    P().posted.push_back(std::move(error));
+    post = P().hooks.postToUserThread;
+  }
+  if (post) post();
+}
+}  // namespace
+
+size_t PostedErrorCount() {
+  std::lock_guard lock(P().mutex);
+  return P().posted.size();
+}
+
+int DeliverPostedErrors() {
+  if (!OnUserThread()) return 0;
+  int delivered = 0;
+  // Bounded by what was queued when the delivery started.
+  for (size_t n = PostedErrorCount(); n > 0; --n) {
+    PostedError e;
+    {
+      std::lock_guard lock(P().mutex);
+      if (P().posted.empty()) break;
+      e = std::move(P().posted.front());
+      P().posted.pop_front();
+    }
+    if (e.hostCode) {
+      CTqError(CTqError::HostCode{e.number}, e.titleId, e.severity);
+    } else {
+      CTqError error;
+      error.Log(e.number, e.titleId, e.text1, e.text2, e.severity, e.module.c_str(), e.shownNumber);
+    }
+    ++delivered;
+  }
+  return delivered;
+}
+
 void SetErrorHooks(ErrorHooks hooks) {
   std::lock_guard lock(P().mutex);
+  P().userThread = std::this_thread::get_id();
   P().hooks = std::move(hooks);
 }
+
+void SetWorkerThread(bool worker) { t_workerThread = worker; }
+bool IsWorkerThread() { return t_workerThread; }
+std::recursive_mutex& ErrorServiceLock() { return P().service; }
 
 void SetErrorsDeferred(bool deferred) { P().deferred = deferred; }
 bool ErrorsDeferred() { return P().deferred; }
@@ -69,6 +144,7 @@ void SetTraceBuffers(HAUTTRACE privateBuffer, HAUTTRACE sharedBuffer) {
 }
 
 void MuteHostErrors(int mode) {
+  std::lock_guard service(ErrorServiceLock());
   int old[9];
   SetAllModes(mode, old);
   if (!P().modesSaved) {
@@ -78,19 +154,21 @@ void MuteHostErrors(int mode) {
 }
 
 void RestoreHostErrors() {
+  std::lock_guard service(ErrorServiceLock());
   if (!P().modesSaved) return;
   SetModes(P().saved);
   P().modesSaved = false;
 }
 
 int FlushDelayedErrors() {
+  std::lock_guard service(ErrorServiceLock());
   HAUTTRACE shared = P().sharedBuffer;
   if (!shared) return 1;
   HAUTENTRY last = AUTGetLastTraceEntry(shared);
   if (!last) return 1;
   int old[9];
   SetAllModes(AUT_ERRMODE_SHOW, old);
-  if (auto raise = Hooks().raiseAndShowMainWindow) raise();
+  if (auto raise = Hooks().raiseAndShowMainWindow; raise && !IsWorkerThread()) raise();
   int rc = AUTFlushDelayedError(last, 0);
   SetModes(old);
   AUTReleaseTraceEntry(last);
@@ -98,6 +176,7 @@ int FlushDelayedErrors() {
 }
 
 std::string GetHostMessageText(LONG number) {
+  std::lock_guard service(ErrorServiceLock());
   HAUTTRACE previous = AUTGetActiveTraceBuffer();
   AUTSetActiveTraceBuffer(P().privateBuffer);
   AUTResetTraceBuffer(P().privateBuffer);
@@ -136,6 +215,10 @@ CTqError::CTqError(LONG number, UINT titleId, const std::string& text1, const st
 }
 
 CTqError::CTqError(HostCode code, UINT titleId, LONG severity) {
+  if (!tk::online::OnUserThread()) {
+    tk::online::Post({true, code.code, titleId, -1, {}, severity, {}, {}});
+    return;
+  }
   SetTitle(titleId);
   AUTLogErrorNumber(code.code, ErrorsDeferred() ? 2 : severity);
 }
@@ -194,11 +277,16 @@ void CTqError::SetNumber(LONG number) {
 void CTqError::SetShownNumber(LONG shownNumber) { shownNumber_ = shownNumber == -1 ? number_ : shownNumber; }
 
 int CTqError::Report() {
+  if (number_ != 0 && !ownBuffer_ && !tk::online::OnUserThread()) {
+    tk::online::Post({false, number_, titleId_, shownNumber_, module_, severity_, text1_, text2_});
+    return 0;
+  }
+  std::lock_guard service(ErrorServiceLock());
   SetTitle(titleId_);
   bool deferred = ErrorsDeferred();
   if (deferred) {
     severity_ = 2;
-  } else if (auto front = Hooks().bringMainWindowToFront) {
+  } else if (auto front = Hooks().bringMainWindowToFront; front && tk::online::OnUserThread() && !IsWorkerThread()) {
     front();
   }
   int result = 0;
@@ -225,11 +313,15 @@ CCompilerError::CCompilerError(HAUTTRACE buffer) : buffer_(buffer ? buffer : AUT
 }
 
 int CCompilerError::LogToOwnBuffer() {
+  std::lock_guard service(ErrorServiceLock());
   HAUTTRACE previous = AUTGetActiveTraceBuffer();
   AUTSetActiveTraceBuffer(buffer_);
   int old[9];
   SetAllModes(AUT_ERRMODE_DELAY, old);
+  // Held back in the own buffer, never shown: fine on any thread.
+  ownBuffer_ = true;
   int result = Report();
+  ownBuffer_ = false;
   SetModes(old);
   AUTSetActiveTraceBuffer(previous);
   return result;

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "host/objbase/aut.h"
 #include "platform/base/archive.h"
@@ -64,6 +66,7 @@ class CTqError : public CObject {
   std::string text1_;
   std::string text2_;
   LONG textCount_ = 0;
+  bool ownBuffer_ = false;  // logging into a compile message buffer
 };
 
 // One entry of the compile message list.
@@ -107,8 +110,24 @@ struct ErrorHooks {
     std::optional<LONG> shownNumber;  // when its value is an array
   };
   std::function<std::optional<InterfaceItem>(LONG identity)> interfaceItem;
+  // Called on another thread after it queued an error for the user's
+  // thread (the application posts a message to its main window, whose
+  // handler calls DeliverPostedErrors).
+  std::function<void()> postToUserThread;
 };
+// The thread that installs the hooks is the user's thread.
 void SetErrorHooks(ErrorHooks hooks);
+
+// Errors are shown only on the user's thread: one reported on any other
+// thread (the background check) neither shows a window nor brings one to
+// the front; it is queued for the user's thread, which reports it with
+// DeliverPostedErrors. Without a user's thread every thread reports at once.
+void SetUserThread(std::thread::id id);
+bool OnUserThread();
+// Reports the queued errors in their order on the calling thread (only the
+// user's thread delivers); the number reported.
+int DeliverPostedErrors();
+size_t PostedErrorCount();
 
 // The deferred-error flag: set while the application carries out a request
 // of the host.
@@ -123,5 +142,13 @@ void MuteHostErrors(int mode);
 void RestoreHostErrors();
 int FlushDelayedErrors();
 std::string GetHostMessageText(LONG number);
+
+// Marks the calling thread as a worker check's thread: what it reports
+// never brings a window to the front nor raises one.
+void SetWorkerThread(bool worker);
+bool IsWorkerThread();
+// Held while an error is logged, the active trace buffer is switched or the
+// error modes change: a worker check and the user's thread both report.
+std::recursive_mutex& ErrorServiceLock();
 
 }  // namespace tk::online

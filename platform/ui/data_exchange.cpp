@@ -151,6 +151,10 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
 
 void DDX_CBString(CDataExchange* dx, int id, std::string& value) { DDX_Text(dx, id, value); }
 
+void DDX_LBIndex(CDataExchange* dx, int id, int& index) { DDX_CBIndex(dx, id, index); }
+
+void DDX_LBString(CDataExchange* dx, int id, std::string& value) { DDX_Text(dx, id, value); }
+
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
   dx->PrepareCtrl(id);
   if (!dx->m_pDlgItems->HasDlgItem(id)) dx->Fail({DdxProblem::missingControl, std::to_string(id), {}});

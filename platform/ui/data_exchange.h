@@ -79,6 +79,9 @@ void DDX_Check(CDataExchange* dx, int id, int& value);
 void DDX_Radio(CDataExchange* dx, int firstId, int& value, int count);
 void DDX_CBIndex(CDataExchange* dx, int id, int& index);
 void DDX_CBString(CDataExchange* dx, int id, std::string& value);
+// List boxes: the selected index (-1: none) or the selected entry's text.
+void DDX_LBIndex(CDataExchange* dx, int id, int& index);
+void DDX_LBString(CDataExchange* dx, int id, std::string& value);
 // Binds a control object to the control; once, on the first exchange.
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 

@@ -7,11 +7,15 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
+#include <wx/listbox.h>
 #include <wx/radiobut.h>
+#include <wx/spinbutt.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/wx.h>
+
+#include <algorithm>
 
 #include "platform/ui/app.h"
 #include "platform/ui/bars.h"
@@ -57,6 +61,32 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
         break;
       case Kind::comboList: made = new wxChoice(parent, s.id, pos(s.rect), size(s.rect), strings(s.items)); break;
       case Kind::button: made = new wxButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+      case Kind::listBox:
+        made = new wxListBox(parent, s.id, pos(s.rect), size(s.rect), strings(s.items), wxLB_SINGLE);
+        break;
+      case Kind::spin: {
+        auto* spin = new wxSpinButton(parent, s.id, pos(s.rect), size(s.rect), wxSP_VERTICAL | wxSP_ARROW_KEYS);
+        spin->SetRange(std::min(s.min, s.max), std::max(s.min, s.max));
+        const int buddy = s.buddy;
+        // The arrows count from what the edit holds, not from a value of their own.
+        auto step = [this, spin, buddy](int by) {
+          return [this, spin, buddy, by](wxSpinEvent& e) {
+            e.Veto();
+            long now = spin->GetValue();
+            if (wxTextCtrl* edit = dynamic_cast<wxTextCtrl*>(GetDlgItemWx(buddy)); edit != nullptr) {
+              long typed = 0;
+              if (edit->GetValue().ToLong(&typed)) now = typed;
+              const long next = std::clamp(now + by, static_cast<long>(spin->GetMin()), static_cast<long>(spin->GetMax()));
+              spin->SetValue(static_cast<int>(next));
+              edit->SetValue(wxString::Format("%ld", next));  // tells EN_CHANGE, as typing would
+            }
+          };
+        };
+        spin->Bind(wxEVT_SPIN_UP, step(+1));
+        spin->Bind(wxEVT_SPIN_DOWN, step(-1));
+        made = spin;
+        break;
+      }
     }
     if ((s.style & tk::resources::kWsDisabled) != 0) made->Disable();
     if (auto* edit = dynamic_cast<wxTextCtrl*>(made); edit != nullptr && (s.style & tk::resources::kEsReadOnly) != 0) {
@@ -69,6 +99,7 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
   events->Bind(wxEVT_RADIOBUTTON, [onChange](wxCommandEvent& e) { onChange(e.GetId(), BN_CLICKED); });
   events->Bind(wxEVT_COMBOBOX, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });
   events->Bind(wxEVT_CHOICE, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });
+  events->Bind(wxEVT_LISTBOX, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });  // LBN_SELCHANGE
 }
 
 wxWindow* CDialogControls::GetDlgItemWx(int id) const {
@@ -87,6 +118,8 @@ std::string CDialogControls::GetDlgItemText(int id) const {
   if (auto* e = dynamic_cast<wxTextCtrl*>(w)) t = e->GetValue();
   else if (auto* c = dynamic_cast<wxComboBox*>(w)) t = c->GetValue();
   else if (auto* ch = dynamic_cast<wxChoice*>(w)) t = ch->GetStringSelection();
+  else if (auto* lb = dynamic_cast<wxListBox*>(w)) t = lb->GetStringSelection();
+  else if (auto* sp = dynamic_cast<wxSpinButton*>(w)) t = wxString::Format("%d", sp->GetValue());
   else t = w->GetLabel();
   return std::string(t.utf8_str());
 }
@@ -98,7 +131,11 @@ void CDialogControls::SetDlgItemText(int id, const std::string& text) {
   if (auto* e = dynamic_cast<wxTextCtrl*>(w)) e->ChangeValue(t);  // no change notice for program-set text
   else if (auto* c = dynamic_cast<wxComboBox*>(w)) c->ChangeValue(t);
   else if (auto* ch = dynamic_cast<wxChoice*>(w)) ch->SetStringSelection(t);
-  else w->SetLabel(t);
+  else if (auto* lb = dynamic_cast<wxListBox*>(w)) lb->SetStringSelection(t);
+  else if (auto* sp = dynamic_cast<wxSpinButton*>(w)) {
+    long v = 0;
+    if (t.ToLong(&v)) sp->SetValue(static_cast<int>(v));
+  } else w->SetLabel(t);
 }
 
 UINT CDialogControls::IsDlgButtonChecked(int id) const {
@@ -125,6 +162,7 @@ int CDialogControls::GetComboSel(int id) const {
   wxWindow* w = GetDlgItemWx(id);
   if (auto* c = dynamic_cast<wxComboBox*>(w)) return c->GetSelection();
   if (auto* ch = dynamic_cast<wxChoice*>(w)) return ch->GetSelection();
+  if (auto* lb = dynamic_cast<wxListBox*>(w)) return lb->GetSelection();
   return -1;
 }
 
@@ -135,6 +173,7 @@ void CDialogControls::SetComboSel(int id, int index) {
   const bool valid = index >= 0 && static_cast<unsigned>(index) < items->GetCount();
   if (auto* c = dynamic_cast<wxComboBox*>(w)) c->SetSelection(valid ? index : wxNOT_FOUND);
   else if (auto* ch = dynamic_cast<wxChoice*>(w)) ch->SetSelection(valid ? index : wxNOT_FOUND);
+  else if (auto* lb = dynamic_cast<wxListBox*>(w)) lb->SetSelection(valid ? index : wxNOT_FOUND);
 }
 
 void CDialogControls::FocusDlgItem(int id) {

@@ -36,7 +36,7 @@ constexpr int ID_APPLY_NOW = 0x3021;
 // Controls declared by id on a parent window, reachable through CDialogItems.
 class CDialogControls : public CDialogItems {
  public:
-  enum class Kind { text, edit, multilineEdit, check, radio, radioGroupStart, comboEdit, comboList, button };
+  enum class Kind { text, edit, multilineEdit, check, radio, radioGroupStart, comboEdit, comboList, button, listBox, spin };
   struct ControlDecl {
     int id;
     Kind kind;
@@ -44,6 +44,8 @@ class CDialogControls : public CDialogItems {
     CRect rect;
     std::vector<std::string> items;
     DWORD style = 0;  // WS_DISABLED, ES_READONLY
+    int min = 0, max = 100;  // the range of a spin control
+    int buddy = 0;           // the edit a spin control counts in
   };
 
   void AddStatic(int id, const std::string& text, const CRect& rc) { controlDecls_.push_back({id, Kind::text, text, rc, {}}); }
@@ -58,6 +60,22 @@ class CDialogControls : public CDialogItems {
     controlDecls_.push_back({id, dropList ? Kind::comboList : Kind::comboEdit, {}, rc, std::move(items)});
   }
   void AddButton(int id, const std::string& text, const CRect& rc) { controlDecls_.push_back({id, Kind::button, text, rc, {}}); }
+  // A list box of one selection; its selection is exchanged like a combo
+  // box's (DDX_LBIndex, DDX_LBString; GetComboSel and SetComboSel reach it).
+  void AddListBox(int id, const CRect& rc, std::vector<std::string> items) {
+    controlDecls_.push_back({id, Kind::listBox, {}, rc, std::move(items)});
+  }
+  // A spin control (up-down arrows) counting from `min` to `max` in the
+  // edit `buddyId`: an arrow takes the edit's number, steps it within the
+  // range and writes it back (the edit tells EN_CHANGE). The number is
+  // exchanged through the edit (DDX_Text).
+  void AddSpinButton(int id, const CRect& rc, int min, int max, int buddyId) {
+    ControlDecl d{id, Kind::spin, {}, rc, {}};
+    d.min = min;
+    d.max = max;
+    d.buddy = buddyId;
+    controlDecls_.push_back(d);
+  }
 
   bool HasDlgItem(int id) const override;
   std::string GetDlgItemText(int id) const override;

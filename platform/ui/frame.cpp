@@ -9,6 +9,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/bars.h"
 #include "platform/ui/document.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/view.h"
 
 namespace {
@@ -225,6 +226,18 @@ BOOL CFrameWnd::OnCreateClient(CCreateContext* context) {
   return TRUE;
 }
 
+void CFrameWnd::SetActiveView(CWnd* view, BOOL notify) {
+  const HWND now = view != nullptr ? view->m_hWnd : 0;
+  if (now == activeView_) return;
+  auto* old = dynamic_cast<CView*>(GetActiveView());
+  activeView_ = now;
+  if (!notify) return;
+  auto* next = dynamic_cast<CView*>(view);
+  if (old != nullptr) old->OnActivateView(FALSE, next, old);
+  // The old view's handler may have destroyed the new one.
+  if (next != nullptr && CWnd::FromHandle(now) == next) next->OnActivateView(TRUE, next, old);
+}
+
 CView* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
   if (context == nullptr || tk::ui::WxOf(this) == nullptr) return nullptr;
   CRect rc;
@@ -425,8 +438,31 @@ void CFrameWnd::SetDockState(const CDockState& state) {
 }
 
 void CFrameWnd::RecalcLayout() {
-  if (aui_) aui_->Update();
-  else if (tk::ui::WxOf(this) != nullptr) tk::ui::WxOf(this)->Layout();
+  wxWindow* self = tk::ui::WxOf(this);
+  if (self == nullptr) return;
+  // The main pane (child AFX_IDW_PANE_FIRST: a view or a splitter) takes
+  // what the bars leave: the centre of the docking manager, or the whole
+  // client area of a frame without bars (unless a sizer places it).
+  wxWindow* main = nullptr;
+  for (wxWindow* child : self->GetChildren())
+    if (auto* c = static_cast<CWnd*>(child->GetClientData());
+        c != nullptr && tk::ui::WxOf(c) == child && c->GetDlgCtrlID() == AFX_IDW_PANE_FIRST && !child->IsTopLevel()) {
+      main = child;
+      break;
+    }
+  if (aui_) {
+    if (main != nullptr && !aui_->GetPane(main).IsOk()) {
+      if (wxSizer* sizer = self->GetSizer(); sizer != nullptr) sizer->Detach(main);
+      aui_->AddPane(main, wxAuiPaneInfo().Name("mainpane").CenterPane());
+    }
+    aui_->Update();
+    return;
+  }
+  if (main != nullptr && self->GetSizer() == nullptr) {
+    const wxSize client = self->GetClientSize();
+    main->SetSize(0, 0, client.x, client.y);
+  }
+  self->Layout();
 }
 
 BOOL CFrameWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {
@@ -508,10 +544,48 @@ BOOL CMDIChildWnd::Create(const std::string& title, CMDIFrameWnd* parent) {
   parent_ = parent->m_hWnd;
   auto* f = new wxAuiMDIChildFrame(pf, wxID_ANY, wxString::FromUTF8(title));  // owned by the MDI client
   tk::ui::WxAccess::AttachFrame(*this, f);
+  // The tabs tell the frame losing the activation first; the notices go out
+  // when the one gaining it is known.
+  tk::ui::EventsOf(this)->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+    if (e.GetActive())
+      if (CMDIFrameWnd* frame = GetMDIFrame(); frame != nullptr) frame->ActivationMoved(this);
+    e.Skip();
+  });
+  // A new child is active at once (the tabs selected it while it was made).
+  if (pf->GetActiveChild() == f) parent->ActivationMoved(this);
   return TRUE;
 }
 
 CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const { return dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandle(parent_)); }
+
+void CMDIFrameWnd::ActivationMoved(CMDIChildWnd* child) {
+  const HWND now = child != nullptr ? child->m_hWnd : 0;
+  const HWND before = activeChild_;
+  if (now == before) return;
+  activeChild_ = now;
+  // Handles: a handler may close either frame.
+  if (before != 0) ::SendMessage(before, WM_MDIACTIVATE, before, now);
+  if (now != 0) ::SendMessage(now, WM_MDIACTIVATE, before, now);
+}
+
+LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MDIACTIVATE) {
+    const auto activated = static_cast<HWND>(lParam);
+    OnMDIActivate(activated == m_hWnd, CWnd::FromHandle(activated), CWnd::FromHandle(static_cast<HWND>(wParam)));
+    return 0;
+  }
+  const HWND self = m_hWnd;
+  CMDIFrameWnd* frame = GetMDIFrame();
+  const LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+  // A closing active child takes the activation along.
+  if (message == WM_DESTROY && frame != nullptr && frame->activeChild_ == self) frame->activeChild_ = 0;
+  return result;
+}
+
+void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*) {
+  auto* view = dynamic_cast<CView*>(GetActiveView());
+  if (view != nullptr) view->OnActivateView(activate, view, view);
+}
 
 void CMDIChildWnd::MDIActivate() {
   if (auto* f = dynamic_cast<wxAuiMDIChildFrame*>(tk::ui::WxOf(this)); f != nullptr) f->Activate();

@@ -101,7 +101,9 @@ class CFrameWnd : public CWnd {
 
   // The active view; null when none was set or it has gone since.
   CWnd* GetActiveView() const { return CWnd::FromHandle(activeView_); }
-  void SetActiveView(CWnd* view) { activeView_ = view != nullptr ? view->m_hWnd : 0; }
+  // Makes `view` the active view; with `notify` the views are told
+  // (CView::OnActivateView: the old one FALSE, the new one TRUE).
+  void SetActiveView(CWnd* view, BOOL notify = TRUE);
   bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
   // Updates toolbars, status bar panes of this frame (and its active child).
   virtual void OnUpdateCmdUI();
@@ -175,6 +177,12 @@ class CMDIFrameWnd : public CFrameWnd {
   bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
   void OnUpdateCmdUI() override;
   void RecalcLayout() override;
+
+ private:
+  friend class CMDIChildWnd;
+  // Tells the child frames that the activation moved to `child` (null: none).
+  void ActivationMoved(CMDIChildWnd* child);
+  HWND activeChild_ = 0;  // the child told last that it is active
 };
 
 class CMDIChildWnd : public CFrameWnd {
@@ -183,6 +191,12 @@ class CMDIChildWnd : public CFrameWnd {
   BOOL Create(const std::string& title, const CRect& rect) override { return FALSE; }
   CMDIFrameWnd* GetMDIFrame() const;
   void MDIActivate();
+
+  // WM_MDIACTIVATE: the activation moved from `deactivated` to `activated`
+  // (either may be null); the frame losing it is told first, then the one
+  // gaining it. Default: the frame's active view is told (OnActivateView).
+  virtual void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   HWND parent_ = 0;

@@ -11,6 +11,8 @@ std::array<std::atomic<unsigned>, 256>& keys() {
   return k;
 }
 
+std::atomic<bool (*)(int)> g_physical{nullptr};
+
 bool isToggle(UINT vk) { return vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL; }
 
 }  // namespace
@@ -30,6 +32,8 @@ void ResetKeyState() {
   for (auto& k : keys()) k.store(0);
 }
 
+void SetPhysicalKeyQuery(bool (*query)(int vk)) { g_physical.store(query); }
+
 }  // namespace tk::ui
 
 SHORT GetKeyState(int vk) {
@@ -39,5 +43,7 @@ SHORT GetKeyState(int vk) {
 }
 
 SHORT GetAsyncKeyState(int vk) {
+  bool (*physical)(int) = g_physical.load();
+  if (physical != nullptr && vk >= 0 && vk < 256 && physical(vk)) return static_cast<SHORT>(0x8000);
   return static_cast<SHORT>(GetKeyState(vk) & static_cast<SHORT>(0x8000));
 }

@@ -25,6 +25,7 @@
 
 #include "platform/base/geometry.h"
 #include "platform/com/com.h"
+#include "platform/com/data_formats.h"
 #include "platform/ui/messages.h"
 
 class CDC;
@@ -86,8 +87,6 @@ struct IOleInPlaceObject : IOleWindow {
 };
 
 // ---- drawing into any DC (printing) -------------------------------------------------
-constexpr DWORD DVASPECT_CONTENT = 1;
-
 // Describes the target device of a drawing; the container passes a record
 // with only its size set (tdSize = 16).
 struct DVTARGETDEVICE {
@@ -146,7 +145,6 @@ struct IDropData : IUnknown {
   // there yet (during the drag only the offer is known).
   virtual HRESULT GetData(UINT format, BYTE* buffer, ULONG size, ULONG* length) = 0;
 };
-constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064L);
 
 // Points are in the container's client coordinates; `effect` holds the
 // allowed DROPEFFECT_ values on the way in and the chosen one on the way out.

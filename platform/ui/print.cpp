@@ -59,15 +59,33 @@ bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup&
 
 namespace {
 
-// Runs a printable for wx's printing (printer and preview).
+// Runs a printable for wx's printing (printer and preview). The printable
+// begins right after it is prepared, on a measuring DC of the page at the
+// printer's resolution, because the toolkit asks for the page count before
+// it renders anything: a printable that counts its pages in
+// OnBeginPrinting is asked afterwards. It ends when the printout goes (the
+// end of the print job, or the preview closing).
 class Printout : public wxPrintout {
  public:
-  Printout(CPrintable& p, bool preview, const std::string& title)
-      : wxPrintout(wxString::FromUTF8(title)), p_(p) {
+  Printout(CPrintable& p, bool preview, const PageSetup& page)
+      : wxPrintout(wxString::FromUTF8(page.title)), p_(p), page_(page) {
     info_.m_bPreview = preview ? TRUE : FALSE;
   }
+  ~Printout() override {
+    if (begun_) p_.OnEndPrinting(measure_.get(), &info_);
+  }
+  Printout(const Printout&) = delete;
+  Printout& operator=(const Printout&) = delete;
 
-  void OnPreparePrinting() override { prepared_ = p_.OnPreparePrinting(&info_) != FALSE; }
+  void OnPreparePrinting() override {
+    prepared_ = p_.OnPreparePrinting(&info_) != FALSE;
+    if (!prepared_ || begun_) return;
+    const int dpi = page_.dpi > 0 ? page_.dpi : 600;
+    DeviceInfo device{dpi, dpi, page_.widthMm10 * dpi / 254, page_.heightMm10 * dpi / 254, DT_RASPRINTER, true};
+    measure_ = std::make_unique<CRecordingDC>(device);
+    p_.OnBeginPrinting(measure_.get(), &info_);
+    begun_ = true;
+  }
 
   void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
     *minPage = static_cast<int>(info_.GetMinPage());
@@ -78,15 +96,10 @@ class Printout : public wxPrintout {
 
   bool OnBeginDocument(int start, int end) override {
     if (!prepared_ || !wxPrintout::OnBeginDocument(start, end)) return false;
-    if (!Bind()) return false;
-    p_.OnBeginPrinting(dc_.get(), &info_);
-    begun_ = true;
-    return true;
+    return Bind();
   }
 
   void OnEndDocument() override {
-    if (begun_) p_.OnEndPrinting(dc_.get(), &info_);
-    begun_ = false;
     dc_.reset();
     wxPrintout::OnEndDocument();
   }
@@ -129,8 +142,10 @@ class Printout : public wxPrintout {
   }
 
   CPrintable& p_;
+  PageSetup page_;
   CPrintInfo info_;
   std::unique_ptr<CCairoDC> dc_;
+  std::unique_ptr<CRecordingDC> measure_;
   bool prepared_ = false;
   bool begun_ = false;
   int continueAfter_ = 0;
@@ -149,7 +164,7 @@ wxPrintDialogData dialogData(const PageSetup& page) {
 bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page) {
   wxPrintDialogData data = dialogData(page);
   wxPrinter printer(&data);
-  Printout out(printable, false, page.title);
+  Printout out(printable, false, page);
   return printer.Print(parent != nullptr ? tk::ui::WxOf(parent) : nullptr, &out, showDialog);
 }
 
@@ -159,9 +174,18 @@ wxWeakRef<wxPreviewFrame>& Preview() {
   static wxWeakRef<wxPreviewFrame>& preview = *new wxWeakRef<wxPreviewFrame>;
   return preview;
 }
+// The preview of that frame, valid while the frame is open (it owns it).
+wxPrintPreview*& PreviewPages() {
+  static wxPrintPreview* pages = nullptr;
+  return pages;
+}
 }  // namespace
 
 bool IsPrintPreviewOpen() { return Preview().get() != nullptr && !Preview()->IsBeingDeleted(); }
+
+int GetPrintPreviewPageCount() {
+  return IsPrintPreviewOpen() && PreviewPages() != nullptr ? PreviewPages()->GetMaxPage() : 0;
+}
 
 bool ClosePrintPreview() {
   if (!IsPrintPreviewOpen()) return false;
@@ -173,10 +197,11 @@ bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& pag
   ClosePrintPreview();
   wxPrintDialogData data = dialogData(page);
   // The preview owns both printouts and the frame owns the preview.
-  auto preview = std::make_unique<wxPrintPreview>(new Printout(printable, true, page.title),
-                                                  new Printout(printable, false, page.title), &data);
+  auto preview = std::make_unique<wxPrintPreview>(new Printout(printable, true, page),
+                                                  new Printout(printable, false, page), &data);
   if (!preview->IsOk()) return false;
   wxWindow* owner = parent != nullptr ? tk::ui::WxOf(parent) : nullptr;
+  PreviewPages() = preview.get();
   auto* frame = new wxPreviewFrame(preview.release(), dynamic_cast<wxFrame*>(owner), wxString::FromUTF8(page.title));
   frame->Initialize();
   frame->Show();

@@ -5,7 +5,12 @@
 // Order: OnPreparePrinting (may set the page range; FALSE cancels), then the
 // DC is made, OnBeginPrinting, per page OnPrepareDC and (while
 // m_bContinuePrinting) OnPrint, and OnEndPrinting at the end, also after a
-// failure once OnBeginPrinting has run.
+// failure once OnBeginPrinting has run. The page count is read after
+// OnBeginPrinting: a printable may count its pages there. On a printer and
+// in the preview OnBeginPrinting gets a measuring DC of the page at the
+// printer's resolution (the pages then draw on the printer's or the
+// preview's DC), and OnEndPrinting comes when the job ends or the preview
+// closes.
 #pragma once
 
 #include <string>
@@ -69,5 +74,7 @@ bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const 
 // closed first). `printable` must outlive the preview.
 bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& page = {});
 bool IsPrintPreviewOpen();
+// The number of pages the open preview offers; 0 without one.
+int GetPrintPreviewPageCount();
 // Closes the open preview (as its close button does); false when none is open.
 bool ClosePrintPreview();

@@ -11,6 +11,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/app.h"
@@ -62,6 +63,62 @@ constexpr CursorEntry kCursors[] = {
     {IDC_APPSTARTING, wxCURSOR_ARROWWAIT},
 };
 HCURSOR g_cursor = 0;
+HWND g_locked = 0;  // the window whose painting is locked
+
+// The input message being handled for a window, and whether its handler
+// left it to the toolkit (CWnd::Default). Nested deliveries stack.
+struct PassOn {
+  const CWnd* wnd;
+  bool pass;
+  PassOn* outer;
+};
+PassOn* g_passOn = nullptr;
+
+// Runs an input message through the window; true when the toolkit should
+// handle the event as well (the handler called Default and the window is
+// still there).
+bool deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND h = wnd->m_hWnd;
+  PassOn frame{wnd, false, g_passOn};
+  g_passOn = &frame;
+  struct Restore {
+    PassOn* outer;
+    ~Restore() { g_passOn = outer; }
+  } restore{frame.outer};
+  wnd->WindowProc(message, wParam, lParam);
+  return frame.pass && tk::ui::LookupWindowHandle(h) != nullptr;
+}
+
+// The CWnd of a toolkit window or of the nearest window above it.
+HWND handleAbove(wxWindow* w) {
+  for (; w != nullptr; w = w->GetParent())
+    if (auto* c = static_cast<CWnd*>(w->GetClientData()); c != nullptr) return c->m_hWnd;
+  return 0;
+}
+
+bool extendedKey(int k) {
+  switch (k) {
+    case WXK_LEFT: case WXK_RIGHT: case WXK_UP: case WXK_DOWN: case WXK_HOME: case WXK_END:
+    case WXK_PAGEUP: case WXK_PAGEDOWN: case WXK_INSERT: case WXK_DELETE: case WXK_NUMPAD_ENTER:
+    case WXK_NUMPAD_DIVIDE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The classic lParam of a key message: repeat count 1 (each repeat comes as
+// a message of its own), scan code, extended key, Alt, previous state, release.
+LPARAM keyData(const wxKeyEvent& e, bool down, bool wasDown) {
+  const std::uint32_t raw = e.GetRawKeyFlags();
+  UINT flags = raw >= 8 ? ((raw - 8) & 0xFF) : 0;  // display-server key codes are scan codes + 8
+  if (extendedKey(e.GetKeyCode())) flags |= KF_EXTENDED;
+  if (e.AltDown()) flags |= KF_ALTDOWN;
+  if (wasDown || !down) flags |= KF_REPEAT;
+  if (!down) flags |= KF_UP;
+  return static_cast<LPARAM>(static_cast<DWORD>(flags) << 16 | 1u);
+}
+LPARAM g_lastKeyDown = 1;  // WM_CHAR carries the data of the key press that made it
 
 }  // namespace
 
@@ -122,6 +179,38 @@ CPaintDC::CPaintDC(CWnd* wnd) : paint_(std::make_unique<wxPaintDC>(wnd->wx_)) {
 
 CPaintDC::~CPaintDC() = default;
 
+// ---- CClientDC ----------------------------------------------------------------
+
+struct CClientDC::Impl {
+  std::unique_ptr<wxClientDC> client;
+  std::unique_ptr<wxGraphicsContext> gc;
+};
+
+CClientDC::CClientDC(CWnd* wnd) : impl_(std::make_unique<Impl>()) {
+  wxWindow* w = tk::ui::WxOf(wnd);
+  DeviceInfo info;
+  cairo_t* cr = nullptr;
+  if (w != nullptr) {
+    impl_->client = std::make_unique<wxClientDC>(w);
+    wxGraphicsContext* gc = impl_->client->GetGraphicsContext();
+    if (gc == nullptr) {
+      impl_->gc.reset(wxGraphicsContext::Create(*impl_->client));
+      gc = impl_->gc.get();
+    }
+    if (gc != nullptr) cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    const wxSize client = w->GetClientSize();
+    info.widthPx = client.x;
+    info.heightPx = client.y;
+  }
+  // Without a window (or a context) the DC measures and draws nothing.
+  dc_ = std::make_unique<CCairoDC>(cr, info);
+}
+
+CClientDC::~CClientDC() {
+  dc_.reset();  // lets go of the cairo context before its owners go
+  if (impl_->gc) impl_->gc->Flush();
+}
+
 // ---- CWnd ---------------------------------------------------------------------
 
 CWnd::CWnd() = default;
@@ -153,7 +242,10 @@ BOOL CWnd::Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) {
 }
 
 void CWnd::Attach(wxWindow* window, UINT id, DWORD style) {
+  static const bool physicalKeys = (tk::ui::InstallPhysicalKeyQuery(), true);
+  (void)physicalKeys;
   wx_ = window;
+  native_ = dynamic_cast<wxControl*>(window) != nullptr;
   events_ = std::make_unique<wxEvtHandler>();
   window->PushEventHandler(events_.get());
   id_ = id;
@@ -231,8 +323,19 @@ void CWnd::BindEvents(unsigned set) {
         if (vk != 0) tk::ui::RecordKey(vk, down != 0);
         const WPARAM flags = mouseFlags(e);
         const LPARAM at = MAKELPARAM(e.GetX(), e.GetY());
-        if (!pretranslated(m_hWnd, msg, flags, at)) WindowProc(msg, flags, at);
-        e.Skip();
+        const bool native = native_;
+        if (tk::ui::QueueLocalInput(m_hWnd, msg, flags, at)) return;
+        if (pretranslated(m_hWnd, msg, flags, at)) {
+          e.Skip();
+          return;
+        }
+        // A native control handles the button when the window class passes it on.
+        if (msg == WM_MOUSEMOVE) {
+          WindowProc(msg, flags, at);
+          e.Skip();
+        } else if (deliver(this, msg, flags, at) || !native) {
+          e.Skip();
+        }
       };
     };
     w->Bind(wxEVT_MOTION, mouse(WM_MOUSEMOVE, 0, 0));
@@ -255,6 +358,13 @@ void CWnd::BindEvents(unsigned set) {
       const wxPoint p = e.GetPosition();
       WindowProc(WM_CONTEXTMENU, m_hWnd, MAKELPARAM(p.x, p.y));
     });
+    w->Bind(wxEVT_SET_CURSOR, [this](wxSetCursorEvent& e) {
+      const HWND h = m_hWnd;
+      if (WindowProc(WM_SETCURSOR, h, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) && tk::ui::LookupWindowHandle(h) != nullptr)
+        e.SetCursor(tk::ui::CursorOf(g_cursor));
+      else
+        e.Skip();
+    });
     w->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
       if (g_capture == m_hWnd) g_capture = 0;
       WindowProc(WM_CANCELMODE, 0, 0);
@@ -264,29 +374,45 @@ void CWnd::BindEvents(unsigned set) {
     auto key = [this](bool down) {
       return [this, down](wxKeyEvent& e) {
         const UINT vk = VirtualKeyFromWx(e.GetKeyCode());
+        const bool wasDown = vk != 0 && (GetKeyState(static_cast<int>(vk)) & 0x8000) != 0;
         tk::ui::RecordKey(vk, down);
         const bool sys = e.AltDown() && vk != VK_MENU;
         const UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-        if (pretranslated(m_hWnd, msg, vk, 1)) return;
-        WindowProc(msg, vk, 1);
-        e.Skip();
+        const LPARAM data = keyData(e, down, wasDown);
+        if (down) g_lastKeyDown = data;
+        const bool native = native_;
+        if (tk::ui::QueueLocalInput(m_hWnd, msg, vk, data)) {
+          if (!native) e.Skip();  // the key still makes its character, queued as well
+          return;
+        }
+        if (pretranslated(m_hWnd, msg, vk, data)) return;
+        // Windows without a native handling always let the toolkit go on, so
+        // that the key still makes its character.
+        if (deliver(this, msg, vk, data) || !native) e.Skip();
       };
     };
     w->Bind(wxEVT_KEY_DOWN, key(true));
     w->Bind(wxEVT_KEY_UP, key(false));
     w->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
       const wxChar c = e.GetUnicodeKey();
-      if (c == WXK_NONE) e.Skip();
-      else if (!pretranslated(m_hWnd, WM_CHAR, static_cast<WPARAM>(c), 1)) WindowProc(WM_CHAR, static_cast<WPARAM>(c), 1);
+      if (c == WXK_NONE) {
+        e.Skip();
+        return;
+      }
+      const bool native = native_;
+      const WPARAM ch = static_cast<WPARAM>(c);
+      if (tk::ui::QueueLocalInput(m_hWnd, WM_CHAR, ch, g_lastKeyDown)) return;
+      if (pretranslated(m_hWnd, WM_CHAR, ch, g_lastKeyDown)) return;
+      if (deliver(this, WM_CHAR, ch, g_lastKeyDown) && native) e.Skip();
     });
   }
   if (set & kFocus) {
     w->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
-      WindowProc(WM_SETFOCUS, 0, 0);
+      WindowProc(WM_SETFOCUS, handleAbove(e.GetWindow()), 0);
       e.Skip();
     });
     w->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-      WindowProc(WM_KILLFOCUS, 0, 0);
+      WindowProc(WM_KILLFOCUS, handleAbove(e.GetWindow()), 0);
       e.Skip();
     });
   }
@@ -297,7 +423,14 @@ void CWnd::BindEvents(unsigned set) {
       w->Bind(t, [this](wxScrollWinEvent& e) {
         const UINT msg = e.GetOrientation() == wxHORIZONTAL ? WM_HSCROLL : WM_VSCROLL;
         const UINT code = scrollCode(e.GetEventType());
-        WindowProc(msg, MAKEWPARAM(static_cast<int>(code), e.GetPosition()), 0);
+        SCROLLINFO& bar = scroll_[e.GetOrientation() == wxHORIZONTAL ? SB_HORZ : SB_VERT];
+        const int pos = e.GetPosition() + bar.nMin;
+        if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) bar.nTrackPos = pos;
+        const HWND h = m_hWnd;
+        WindowProc(msg, MAKEWPARAM(static_cast<int>(code), pos), 0);
+        if (tk::ui::LookupWindowHandle(h) == nullptr) return;
+        // The toolkit moved its thumb; the bar shows what the window set.
+        ApplyScrollBar(msg == WM_HSCROLL ? SB_HORZ : SB_VERT, TRUE);
         if (code == SB_THUMBPOSITION || code == SB_TOP || code == SB_BOTTOM || code <= SB_PAGEDOWN)
           WindowProc(msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
       });
@@ -332,6 +465,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: OnKeyDown(flags, LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))); return 0;
     case WM_KEYUP: OnKeyUp(flags, LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))); return 0;
     case WM_SYSKEYDOWN: OnSysKeyDown(flags, LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))); return 0;
+    case WM_SYSKEYUP: OnSysKeyUp(flags, LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))); return 0;
     case WM_CHAR: OnChar(flags, LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam))); return 0;
     case WM_TIMER: OnTimer(wParam); return 0;
     case WM_HSCROLL: OnHScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(static_cast<HWND>(lParam))); return 0;
@@ -349,6 +483,11 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+
+LRESULT CWnd::Default() {
+  if (g_passOn != nullptr && g_passOn->wnd == this) g_passOn->pass = true;
+  return 0;
+}
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   return OnCmdMsg(LOWORD(wParam), Query::execute, nullptr) ? TRUE : FALSE;
@@ -465,6 +604,125 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) { return ::Po
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) { return ::SetTimer(m_hWnd, id, elapseMs); }
 BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
+// ---- painting locks ---------------------------------------------------------------
+
+BOOL CWnd::LockWindowUpdate() {
+  if (wx_ == nullptr || (g_locked != 0 && g_locked != m_hWnd && FromHandle(g_locked) != nullptr)) return FALSE;
+  if (g_locked != m_hWnd) wx_->Freeze();
+  g_locked = m_hWnd;
+  return TRUE;
+}
+
+void CWnd::UnlockWindowUpdate() {
+  if (g_locked != m_hWnd) return;
+  g_locked = 0;
+  if (wx_ != nullptr && wx_->IsFrozen()) wx_->Thaw();
+}
+
+BOOL LockWindowUpdate(HWND hwnd) {
+  if (hwnd == 0) {
+    if (CWnd* locked = CWnd::FromHandle(g_locked); locked != nullptr) locked->UnlockWindowUpdate();
+    g_locked = 0;
+    return TRUE;
+  }
+  CWnd* w = CWnd::FromHandle(hwnd);
+  return w != nullptr ? w->LockWindowUpdate() : FALSE;
+}
+
+BOOL SystemParametersInfo(UINT action, UINT, void* param, UINT) {
+  if (action != SPI_GETWHEELSCROLLLINES || param == nullptr) return FALSE;
+  *static_cast<UINT*>(param) = 3;
+  return TRUE;
+}
+
+// ---- scroll bars -----------------------------------------------------------------------
+
+BOOL CWnd::SetScrollInfo(int bar, const SCROLLINFO* info, BOOL redraw) {
+  if (info == nullptr || (bar != static_cast<int>(SB_HORZ) && bar != static_cast<int>(SB_VERT))) return FALSE;
+  SCROLLINFO& s = scroll_[bar];
+  if (info->fMask & SIF_RANGE) {
+    s.nMin = info->nMin;
+    s.nMax = std::max(info->nMin, info->nMax);
+  }
+  if (info->fMask & SIF_PAGE) s.nPage = info->nPage;
+  if (info->fMask & SIF_POS) s.nPos = info->nPos;
+  s.fMask = (s.fMask & SIF_DISABLENOSCROLL) | (info->fMask & SIF_DISABLENOSCROLL);
+  // The position stays within the range less the page.
+  const int last = std::max(s.nMin, s.nMax - std::max(0, static_cast<int>(s.nPage) - 1));
+  s.nPos = std::clamp(s.nPos, s.nMin, last);
+  ApplyScrollBar(bar, redraw);
+  return TRUE;
+}
+
+BOOL CWnd::GetScrollInfo(int bar, SCROLLINFO* info, UINT mask) const {
+  if (info == nullptr || (bar != static_cast<int>(SB_HORZ) && bar != static_cast<int>(SB_VERT))) return FALSE;
+  const SCROLLINFO& s = scroll_[bar];
+  info->fMask = mask;
+  if (mask & SIF_RANGE) {
+    info->nMin = s.nMin;
+    info->nMax = s.nMax;
+  }
+  if (mask & SIF_PAGE) info->nPage = s.nPage;
+  if (mask & SIF_POS) info->nPos = s.nPos;
+  if (mask & SIF_TRACKPOS) info->nTrackPos = s.nTrackPos;
+  return TRUE;
+}
+
+int CWnd::SetScrollPos(int bar, int pos, BOOL redraw) {
+  const int old = GetScrollPos(bar);
+  SCROLLINFO info;
+  info.fMask = SIF_POS;
+  info.nPos = pos;
+  SetScrollInfo(bar, &info, redraw);
+  return old;
+}
+
+int CWnd::GetScrollPos(int bar) const {
+  return bar == static_cast<int>(SB_HORZ) || bar == static_cast<int>(SB_VERT) ? scroll_[bar].nPos : 0;
+}
+
+void CWnd::SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw) {
+  SCROLLINFO info;
+  info.fMask = SIF_RANGE;
+  info.nMin = minPos;
+  info.nMax = maxPos;
+  SetScrollInfo(bar, &info, redraw);
+}
+
+void CWnd::GetScrollRange(int bar, int* minPos, int* maxPos) const {
+  SCROLLINFO info;
+  GetScrollInfo(bar, &info, SIF_RANGE);
+  if (minPos != nullptr) *minPos = info.nMin;
+  if (maxPos != nullptr) *maxPos = info.nMax;
+}
+
+void CWnd::ApplyScrollBar(int bar, BOOL redraw) {
+  if (wx_ == nullptr) return;
+  const SCROLLINFO& s = scroll_[bar];
+  const int orient = bar == static_cast<int>(SB_HORZ) ? wxHORIZONTAL : wxVERTICAL;
+  const DWORD style = bar == static_cast<int>(SB_HORZ) ? WS_HSCROLL : WS_VSCROLL;
+  if (!(style_ & style)) return;
+  const int range = s.nMax - s.nMin + 1;
+  const int page = std::max(1, static_cast<int>(s.nPage));
+  if (page >= range && !(s.fMask & SIF_DISABLENOSCROLL)) {
+    wx_->SetScrollbar(orient, 0, 0, 0, redraw != FALSE);  // hidden: nothing to scroll
+    return;
+  }
+  wx_->SetScrollbar(orient, s.nPos - s.nMin, std::min(page, range), range, redraw != FALSE);
+}
+
+void CWnd::ScrollWindow(int dx, int dy, LPCRECT scrollRect, LPCRECT) {
+  if (wx_ == nullptr) return;
+  if (scrollRect != nullptr) {
+    const wxRect r(scrollRect->left, scrollRect->top, scrollRect->right - scrollRect->left,
+                   scrollRect->bottom - scrollRect->top);
+    wx_->ScrollWindow(dx, dy, &r);
+    wx_->Refresh(false, &r);
+    return;
+  }
+  wx_->ScrollWindow(dx, dy);
+}
+
 // ---- capture and cursors --------------------------------------------------------
 
 HWND SetCapture(HWND hwnd) {
@@ -494,18 +752,24 @@ HCURSOR LoadCursor(UINT_PTR id) {
   return 0;
 }
 
+wxCursor tk::ui::CursorOf(HCURSOR cursor) {
+  if (cursor == 0) return wxCursor(wxCURSOR_BLANK);
+  for (const auto& c : kCursors)
+    if (c.id == cursor) return wxCursor(c.stock);
+  return wxCursor(wxCURSOR_ARROW);
+}
+
+HCURSOR GetCursor() { return g_cursor; }
+
 HCURSOR SetCursor(HCURSOR cursor) {
   const HCURSOR old = g_cursor;
   g_cursor = cursor;
-  wxStockCursor stock = wxCURSOR_ARROW;
-  for (const auto& c : kCursors)
-    if (c.id == cursor) stock = c.stock;
   wxWindow* target = nullptr;
   if (CWnd* cap = CWnd::FromHandle(g_capture); cap != nullptr) target = tk::ui::WxOf(cap);
   if (target == nullptr) {
     wxPoint at;
     target = wxFindWindowAtPointer(at);
   }
-  if (target != nullptr) target->SetCursor(cursor == 0 ? wxCursor(wxCURSOR_BLANK) : wxCursor(stock));
+  if (target != nullptr) target->SetCursor(tk::ui::CursorOf(cursor));
   return old;
 }

@@ -55,6 +55,26 @@ class CPaintDC {
   std::unique_ptr<CDC> dc_;
 };
 
+// A drawing context for a window outside painting: tracker lines, rubber
+// bands, drop feedback, measuring during layout. It draws on the screen at
+// once; the next paint of the window draws over it. Its device is the
+// window's client area at the screen's resolution.
+class CClientDC {
+ public:
+  explicit CClientDC(class CWnd* wnd);
+  ~CClientDC();
+  CClientDC(const CClientDC&) = delete;
+  CClientDC& operator=(const CClientDC&) = delete;
+
+  CDC* operator->() { return dc_.get(); }
+  CDC& dc() { return *dc_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<CDC> dc_;
+};
+
 class CWnd : public CCmdTarget, public IMessageTarget {
  public:
   CWnd();
@@ -95,6 +115,27 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
   void UpdateWindow();
 
+  // Stops (and with UnlockWindowUpdate resumes) the window's painting while
+  // many changes are made; what was invalidated meanwhile is painted after.
+  // One window at a time: FALSE while another one is locked.
+  BOOL LockWindowUpdate();
+  void UnlockWindowUpdate();
+
+  // ---- scroll bars ---------------------------------------------------------------------
+  // The bars of a window created with WS_HSCROLL / WS_VSCROLL (bar SB_HORZ
+  // or SB_VERT): range nMin..nMax, page, position, and the position the
+  // thumb is dragged to (during SB_THUMBTRACK). A bar whose page holds the
+  // whole range is hidden, or disabled with SIF_DISABLENOSCROLL.
+  BOOL SetScrollInfo(int bar, const SCROLLINFO* info, BOOL redraw = TRUE);
+  BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL) const;
+  int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);  // answers the previous position
+  int GetScrollPos(int bar) const;
+  void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
+  void GetScrollRange(int bar, int* minPos, int* maxPos) const;
+  // Moves the client area's content by (dx, dy) pixels; what is uncovered is
+  // invalidated (all of `scrollRect` when given; `clip` is not used).
+  void ScrollWindow(int dx, int dy, LPCRECT scrollRect = nullptr, LPCRECT clip = nullptr);
+
   // ---- focus, capture, cursor ------------------------------------------------------
   CWnd* SetFocus();
   static CWnd* GetFocus();
@@ -110,6 +151,15 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   // ---- message handling ---------------------------------------------------------------
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // Leaves the input message being handled to the toolkit's own handling of
+  // the window as well: a native control (edit, combo box, list) types,
+  // moves its caret, navigates. The base handlers of key, character and
+  // mouse-button messages call it; a window class swallows a message by
+  // handling it without calling the base handler (an in-place editor eats
+  // Tab, Enter and Escape and passes the rest on). Windows of the layer's
+  // own (views, bars) have no native handling: they get characters
+  // whatever their key handlers do, as queued input would bring them.
+  LRESULT Default();
   // Called for each message the loop retrieves for this window or a child,
   // innermost window first; true: handled, do not dispatch.
   virtual BOOL PreTranslateMessage(MSG* msg) { return FALSE; }
@@ -125,28 +175,38 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   virtual void OnPaint();  // default: fills nothing, calls OnDraw with the paint DC
   virtual void OnDraw(CDC* dc) {}
   virtual BOOL OnEraseBkgnd(CDC* dc) { return FALSE; }
+  // The window that lost (gains) the focus; null when it is none of the
+  // layer's windows or none at all.
   virtual void OnSetFocus(CWnd* oldWnd) {}
   virtual void OnKillFocus(CWnd* newWnd) {}
   virtual void OnActivate(UINT state, CWnd* other, BOOL minimized) {}
   virtual void OnShowWindow(BOOL show, UINT status) {}
   virtual void OnMouseMove(UINT flags, CPoint point) {}
-  virtual void OnLButtonDown(UINT flags, CPoint point) {}
-  virtual void OnLButtonUp(UINT flags, CPoint point) {}
-  virtual void OnLButtonDblClk(UINT flags, CPoint point) {}
-  virtual void OnRButtonDown(UINT flags, CPoint point) {}
-  virtual void OnRButtonUp(UINT flags, CPoint point) {}
-  virtual void OnRButtonDblClk(UINT flags, CPoint point) {}
-  virtual void OnMButtonDown(UINT flags, CPoint point) {}
-  virtual void OnMButtonUp(UINT flags, CPoint point) {}
+  virtual void OnLButtonDown(UINT flags, CPoint point) { Default(); }
+  virtual void OnLButtonUp(UINT flags, CPoint point) { Default(); }
+  virtual void OnLButtonDblClk(UINT flags, CPoint point) { Default(); }
+  virtual void OnRButtonDown(UINT flags, CPoint point) { Default(); }
+  virtual void OnRButtonUp(UINT flags, CPoint point) { Default(); }
+  virtual void OnRButtonDblClk(UINT flags, CPoint point) { Default(); }
+  virtual void OnMButtonDown(UINT flags, CPoint point) { Default(); }
+  virtual void OnMButtonUp(UINT flags, CPoint point) { Default(); }
   virtual BOOL OnMouseWheel(UINT flags, short delta, CPoint screenPoint) { return FALSE; }
-  virtual void OnKeyDown(UINT vk, UINT repeat, UINT flags) {}
-  virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags) {}
-  virtual void OnSysKeyDown(UINT vk, UINT repeat, UINT flags) {}
-  virtual void OnChar(UINT ch, UINT repeat, UINT flags) {}
+  // Key messages: `repeat` is the repeat count, `flags` the high word of the
+  // classic lParam (KF_ bits: scan code in the low byte, KF_EXTENDED,
+  // KF_ALTDOWN, KF_REPEAT when the key was down before, KF_UP on release).
+  // WM_CHAR carries the flags of the key press that made it.
+  virtual void OnKeyDown(UINT vk, UINT repeat, UINT flags) { Default(); }
+  virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags) { Default(); }
+  virtual void OnSysKeyDown(UINT vk, UINT repeat, UINT flags) { Default(); }
+  virtual void OnSysKeyUp(UINT vk, UINT repeat, UINT flags) { Default(); }
+  virtual void OnChar(UINT ch, UINT repeat, UINT flags) { Default(); }
   virtual void OnTimer(UINT_PTR id) {}
   virtual void OnHScroll(UINT code, UINT pos, CWnd* scrollBar) {}
   virtual void OnVScroll(UINT code, UINT pos, CWnd* scrollBar) {}
   virtual void OnContextMenu(CWnd* wnd, CPoint screenPoint) {}
+  // WM_SETCURSOR: the pointer moved over the window (hitTest HTCLIENT,
+  // message WM_MOUSEMOVE). A window that sets the cursor (::SetCursor)
+  // answers TRUE; FALSE leaves the window's own cursor.
   virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) { return FALSE; }
   virtual void OnCancelMode() {}
 
@@ -163,7 +223,10 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   void Detach();  // the window is going away: WM_DESTROY, handle dropped
   static void DetachBelow(wxWindow* window);  // the same for every window below
 
+  void ApplyScrollBar(int bar, BOOL redraw);
   wxWindow* wx_ = nullptr;
+  bool native_ = false;
+  SCROLLINFO scroll_[2];  // the horizontal and vertical bar  // a native control with a handling of its own
   std::unique_ptr<wxEvtHandler> events_;
   UINT id_ = 0;
   DWORD style_ = 0;
@@ -198,6 +261,18 @@ constexpr UINT_PTR IDC_CROSS = 32515;
 constexpr UINT_PTR IDC_SIZEALL = 32646;
 constexpr UINT_PTR IDC_SIZEWE = 32644;
 constexpr UINT_PTR IDC_SIZENS = 32645;
+
+// The cursor set last (0: none, hidden).
+HCURSOR GetCursor();
+
+// Locks the painting of `hwnd` (see CWnd::LockWindowUpdate); 0 unlocks the
+// locked window.
+BOOL LockWindowUpdate(HWND hwnd);
+
+// System settings window code asks for.
+constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
+// SPI_GETWHEELSCROLLLINES: the lines one wheel notch scrolls (3) into *(UINT*)param.
+BOOL SystemParametersInfo(UINT action, UINT uiParam, void* param, UINT winIni);
 constexpr UINT_PTR IDC_NO = 32648;
 constexpr UINT_PTR IDC_HAND = 32649;
 constexpr UINT_PTR IDC_APPSTARTING = 32650;

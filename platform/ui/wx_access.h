@@ -18,6 +18,7 @@
 class wxArrayString;
 class wxColourData;
 class wxComboBox;
+class wxCursor;
 class wxDataObject;
 class wxEvtHandler;
 class wxFont;
@@ -70,6 +71,15 @@ inline wxEvtHandler* EventsOf(const CWnd& w) { return WxAccess::Events(&w); }
 // screen's 96 dpi).
 wxFont FontFromLogFont(const LOGFONT& lf);
 LOGFONT LogFontFromFont(const wxFont& font);
+
+// The toolkit's cursor of a cursor handle (a blank one for 0).
+wxCursor CursorOf(HCURSOR cursor);
+// While a local input loop pumps the toolkit (PeekMessage), input that
+// arrives for a window is queued for the loop instead of being handled:
+// true when the message was queued.
+bool QueueLocalInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Lets GetAsyncKeyState ask the display (once the toolkit is up).
+void InstallPhysicalKeyQuery();
 
 }  // namespace tk::ui
 

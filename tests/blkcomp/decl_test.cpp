@@ -359,7 +359,7 @@ TEST(Decl, DamagedBinaryIsRefusedAndStubIsEmpty) {
     EXPECT_EQ(nullptr, out);
   }
   std::vector<uint8_t> bad = bytes;
-  bad[12] = 9;  // section of the first item
+  bad[7] = 9;  // section of the first item
   HBCDECL out = nullptr;
   EXPECT_EQ(BC_E_DAMAGED, blkcomp_DeclFromBinary(&out, nullptr, nullptr, bad.data(), static_cast<uint32_t>(bad.size()), 8));
 

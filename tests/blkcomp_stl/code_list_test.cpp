@@ -303,4 +303,41 @@ TEST(CodeList, DurationConstantsOutOfRangeAreRefused) {
   }
 }
 
+// Registers written as operands ("L DINO", "TAR1 AR2") are operations of
+// their own; an interface item of such a name is written with '#'. A
+// statement that names it without '#' would read back as the register form,
+// so it is refused as a statement and as machine code.
+TEST(CodeList, RegisterFormsAreNoInterfaceNames) {
+  using tk::blkcomp::Statement;
+  const struct {
+    const char* text;
+    uint8_t op;
+    size_t operands;
+  } cases[] = {
+      {"L DINO", tk::blkcomp::kOpLoadDiNumber, 0}, {"L DBNO", tk::blkcomp::kOpLoadDbNumber, 0},
+      {"L DILG", tk::blkcomp::kOpLoadDiLength, 0}, {"L DBLG", tk::blkcomp::kOpLoadDbLength, 0},
+      {"TAR1 AR2", tk::blkcomp::kOpAr1ToAr2, 0},    {"LAR1 AR2", tk::blkcomp::kOpAr2ToAr1, 0},
+      {"TAR", tk::blkcomp::kOpSwapAr, 0},          {"L #DINO", tk::blkcomp::kOpL, 1},
+      {"TAR1 #AR2", 132, 1},                       {"TAR1 S_PTR", 132, 1},
+  };
+  for (const auto& c : cases) {
+    Statement st;
+    ASSERT_EQ(tk::blkcomp::AssembleText(c.text, tk::blkcomp::Mnemonics::German, st), 0u) << c.text;
+    EXPECT_EQ(st.op, c.op) << c.text;
+    EXPECT_EQ(st.operands.size(), c.operands) << c.text;
+    EXPECT_TRUE(tk::blkcomp::CheckStatement(st)) << c.text;
+  }
+  for (const char* text : {"L #DINO", "TAR1 #AR2", "LAR1 #ar2"}) {
+    Statement st;
+    ASSERT_EQ(tk::blkcomp::AssembleText(text, tk::blkcomp::Mnemonics::German, st), 0u) << text;
+    st.operands[0].reg = 0;  // the name without '#'
+    EXPECT_FALSE(tk::blkcomp::CheckStatement(st)) << text;
+    tk::blkcomp::CodeList list;
+    list.statements.push_back(st);
+    std::vector<uint8_t> code;
+    ASSERT_EQ(tk::blkcomp::vk2::Encode(list, code), 0u);
+    EXPECT_EQ(Decode(code), BLKCOMP_E_BAD_CODE) << text;
+  }
+}
+
 }  // namespace

@@ -58,8 +58,8 @@ const Form kForms[] = {
     {"BTI", nullptr}, {"ITB", nullptr}, {"BTD", nullptr}, {"DTB", nullptr}, {"ITD", nullptr}, {"DTR", nullptr},
     {"RND", nullptr}, {"TRUNC", nullptr}, {"NEGI", nullptr}, {"NEGR", nullptr}, {"ABS", nullptr},
     {"SQRT", nullptr}, {"SQR", nullptr}, {"LN", nullptr}, {"EXP", nullptr}, {"SIN", nullptr}, {"ATAN", nullptr},
-    {"INVI", nullptr}, {"INVD", nullptr}, {"RLDA", nullptr}, {"RRDA", nullptr}, {"TAW", nullptr},
-    {"TAD", nullptr}, {"*I", nullptr}, {"/I", nullptr}, {"*D", nullptr}, {"/D", nullptr}, {"MOD", nullptr},
+    {"INVI", nullptr}, {"INVD", nullptr}, {"RLDA", nullptr}, {"RRDA", nullptr}, {"TAW", "CAW"},
+    {"TAD", "CAD"}, {"*I", nullptr}, {"/I", nullptr}, {"*D", nullptr}, {"/D", nullptr}, {"MOD", nullptr},
     {"+R", nullptr}, {"-R", nullptr}, {"*R", nullptr}, {"/R", nullptr}, {"UW", "AW"}, {"OW", nullptr},
     {"XOW", nullptr}, {"UD", "AD"}, {"OD", nullptr}, {"XOD", nullptr}, {"SLD", nullptr}, {"SRW", nullptr},
     {"SSD", nullptr}, {"SSI", nullptr}, {"RLD", nullptr}, {"RRD", nullptr}, {"==R", nullptr}, {">=D", nullptr},
@@ -78,6 +78,10 @@ const Form kForms[] = {
     {"L TOD#00:00:00.000", nullptr}, {"SV T [MW 10]", "SE T [MW 10]"}, {"U T [LW 2]", "A T [LW 2]"},
     {"L T [DIW 4]", nullptr}, {"R T [T_NO]", nullptr}, {"ZV Z [DBW 6]", "CU C [DBW 6]"},
     {"LC Z [MW 8]", "LC C [MW 8]"}, {"L Z [C_NO]", "L C [C_NO]"},
+    // registers as fixed operands: open data blocks, address register to address register
+    {"L DBNO", nullptr}, {"L DBLG", nullptr}, {"L DILG", nullptr}, {"S_EA: TAR1 AR2", nullptr},
+    {"LAR1 AR2", nullptr}, {"TAR", "CAR"}, {"TAR1", nullptr}, {"TAR2", nullptr}, {"LAR1", nullptr},
+    {"LAR2", nullptr}, {"LAR1 DID 4", nullptr}, {"TAR2 LD 0", nullptr}, {"L #DINO", nullptr},
     // bracketed block call: the instance opened, the call, closed
     {"BLD 1", nullptr}, {"AUF DI 20", "OPN DI 20"}, {"CALL FB 10", nullptr}, {"AUF DB 3", "OPN DB 3"},
     {"BLD 2", nullptr},
@@ -149,6 +153,9 @@ TEST(StatementForms, CompilerSpellingsNormalise) {
       {"l pew256", "L PEW 256"},               {"sv t[mw10]", "SV T [MW 10]"},
       {"auf di20", "AUF DI 20"},               {"l y4t#2s", "L Y4T#2s"},               {"r t[#T_NO]", "R T [T_NO]"},
       {"L T [#MW10]", "L T [#MW10]"},
+      {"l DINO", "L DINO"},                    {"L   dbno", "L DBNO"},
+      {"S_EA:tar1 ar2", "S_EA: TAR1 AR2"},     {"lar1  AR2", "LAR1 AR2"},
+      {"tar", "TAR"},                          {"taw", "TAW"},
   };
   for (const auto& c : cases) {
     List list;
@@ -175,6 +182,10 @@ TEST(StatementForms, RejectedStatementsGiveTheirCodes) {
       {"U E 70000.0", BLKCOMP_E_SYNTAX},
       {"L B#16#100", BLKCOMP_E_SYNTAX},
       {"TAK 1", BLKCOMP_E_SYNTAX},
+      {"L DINO 1", BLKCOMP_E_SYNTAX},
+      {"L DBNO,DINO", BLKCOMP_E_SYNTAX},
+      {"TAR AR1", BLKCOMP_E_SYNTAX},
+      {"CAR", BLKCOMP_E_SYNTAX},             // international only
       {"NOP 2", BLKCOMP_E_SYNTAX},
       {"CALL MW 10", BLKCOMP_E_SYNTAX},
       {"CALL FB 10,MW 2", BLKCOMP_E_SYNTAX},
@@ -229,6 +240,8 @@ TEST(StatementForms, MnemonicsByCode) {
       {1, 0, "U", "A"},   {39, 8, "SV", "SE"},  {44, 8, "SS", "SS"},   {43, 8, "SA", "SF"},
       {60, 9, "ZV", "CU"}, {59, 9, "ZR", "CD"}, {105, 21, "<D", "<D"}, {105, 19, ">D", ">D"},
       {112, 0, "SPA", "JU"}, {238, 0, "BEA", "BEU"}, {239, 0, "NOP 0", "NOP 0"},
+      {205, 0, "TAW", "CAW"}, {206, 0, "TAD", "CAD"}, {168, 0, "TAR", "CAR"}, {163, 0, "L DINO", "L DINO"},
+      {164, 0, "TAR1 AR2", "TAR1 AR2"},
   };
   char text[16];
   for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include "compiler/frame/instance.h"
 #include "compiler/gen/criteria.h"
 #include "compiler/lang/operand.h"
+#include "host/blkcomp/blkcomp.h"
 #include "tests/compiler/tkcomp_fixture.h"
 
 namespace criteria_coder_test {
@@ -123,6 +124,25 @@ TEST_F(CriteriaCoderTest, TheEdgeCasesOfOneCriterion) {
   Statements input{{"U", "E 600.0"}, {"=", "CRIT[0]"}, {"U", "E9000.0"}, {"=", "CRIT[1]"}, {"NOP", "1"}};
   EXPECT_EQ((Bytes{7, 240, 0x12, 0xC0, 244, 0x01, 0x19, 0x40}), coder.AddressList(input.get()));
   EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(CriteriaCoderTest, NamesOfTheBlocksInterfaceArePlacedByItsDeclarations) {
+  HBCDECL decl = nullptr;
+  uint32_t position = 0;
+  ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(instance_->host.context,
+                                          "VAR_INPUT Start : BOOL; Stop : BOOL; END_VAR VAR Level : INT; END_VAR",
+                                          &decl, &position, nullptr));
+  Statements lines{{"U", "#Stop"}, {"=", "CRIT[0]"}, {"U", "Level"}, {"=", "CRIT[1]"}, {"NOP", "1"}};
+  // Without the declarations a name has no address; with them an input
+  // of the block is an instance bit, coded with the instance data block
+  // when its number is known; a word is no criterion.
+  EXPECT_EQ((Bytes{4, 255, 255, 255, 255}), CriteriaCoder(*instance_, instance_->errors, 0).AddressList(lines.get()));
+  EXPECT_EQ((Bytes{4, 0xC0, 0x01, 255, 255}),
+            CriteriaCoder(*instance_, instance_->errors, 0, decl).AddressList(lines.get()));
+  EXPECT_EQ((Bytes{6, 248, 7, 0x00, 0x01, 255, 255}),
+            CriteriaCoder(*instance_, instance_->errors, 7, decl).AddressList(lines.get()));
+  EXPECT_TRUE(Errors().empty());
+  blkcomp_DeclFreeNext(decl);
 }
 
 TEST_F(CriteriaCoderTest, FaultyListsGiveTheFallbacksAndTheirMessages) {

@@ -4,8 +4,6 @@
 // criteria lists of transitions and interlocks reach the instance.
 #include <gtest/gtest.h>
 
-#include "host/blkcomp/stl/stl.h"
-#include "host/blkcomp/stl/vk2.h"
 #include "host/cpu/cpu.h"
 #include "host/cpu/download.h"
 #include "tests/compiler/gen_net_support.h"
@@ -17,6 +15,24 @@ using gen_test::Msg;
 
 class GenNetCompileTest : public gen_test::GenProject {
  protected:
+  // Compiles the chart into the instance's block, compiles its instance
+  // data block 20, downloads both and starts the controller.
+  void Download(int32_t h, tkcomp_test::Chart& chart) {
+    Bind(chart);
+    ASSERT_EQ(0, gc_com_compile_code(h, &chart.Record(), 1) & 2) << ::testing::PrintToString(Errors(h));
+    const int32_t fb = next_block_ - 1;
+    char number[16];
+    std::snprintf(number, sizeof number, "%05d", fb);
+    AUTSetStringAttribute(block_, AUT_ATTR_NUMBER_TEXT, number);  // found by its number
+    ASSERT_EQ(0, gc_com_compile_data(h, fb, 20, 0, 0, 0));
+
+    tk::cpu::DownloadReport report;
+    ASSERT_TRUE(tk::cpu::Download(cpu_, blocks_, report)) << report.problem;
+    cpu_.SetCyclicProgram({{tk::cpu::BlockType::FB, static_cast<uint16_t>(fb), 20}});
+    ASSERT_TRUE(cpu_.Start());
+  }
+
+  tk::cpu::Cpu cpu_;
   gen_net_support::Lists lists_;
 };
 
@@ -27,15 +43,7 @@ TEST_F(GenNetCompileTest, ConditionsActionsAndPermanentInstructionsCompileIntoTh
   // Names that no static of the sequencer has.
   std::snprintf(column[0]->name, sizeof column[0]->name, "Fill");
   std::snprintf(column[2]->name, sizeof column[2]->name, "Drain");
-  column[1]->condition = lists_.Statements({{"U", "E1.0"},
-                                            {"=", "CRIT[0]"},
-                                            {"L", "MW10"},
-                                            {"L", "5"},
-                                            {">I", ""},
-                                            {"=", "CRIT[1]"},
-                                            {"NOP", "1"},
-                                            {"U", "CRIT[0]"},
-                                            {"U", "CRIT[1]"}});
+  column[1]->condition = lists_.InputAndComparison();
   column[2]->interlock = lists_.Statements({{"U", "M2.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"UN", "CRIT[0]"}});
   column[2]->supervision = lists_.Statements({{"L", "Fill.T"}, {"L", "T#10S"}, {">D", ""}});
   column[0]->actions = lists_.Actions({{"N", "A4.0", ""}, {"D", "A4.1", "T#2S"}, {"S1 ON", "Drain", ""}});
@@ -99,48 +107,8 @@ TEST_F(GenNetCompileTest, TheCompiledBlockActsOnOutputsAndMemoryInTheController)
   column[2]->actions = lists_.Actions({{"S1 CU", "Z3", ""}, {"N", "MW20 := MW22 + MW24", ""}, {"N C", "A4.2", ""},
                                        {"S0 R", "M1.0", ""}});
   chart.Record().permanent_after = lists_.Permanent(1, lists_.Statements({{"U", "E1.1"}, {"=", "A5.0"}}));
-  Bind(chart);
-  ASSERT_EQ(0, gc_com_compile_code(h, &chart.Record(), 1) & 2) << ::testing::PrintToString(Errors(h));
-  const int32_t fb = next_block_ - 1;
-  char number[16];
-  std::snprintf(number, sizeof number, "%05d", fb);
-  AUTSetStringAttribute(block_, AUT_ATTR_NUMBER_TEXT, number);  // found by its number
-  ASSERT_EQ(0, gc_com_compile_data(h, fb, 20, 0, 0, 0));
-
-  tk::cpu::Cpu cpu;
-  tk::cpu::DownloadReport report;
-  ASSERT_TRUE(tk::cpu::Download(cpu, blocks_, report)) << report.problem;
-  // The simulator has no register load of the instance data block's
-  // number: the body's "L DINO" becomes a load of the number itself.
-  {
-    std::vector<std::vector<uint8_t>> networks;
-    for (uint32_t e = 1; e <= CodeElements(); ++e) {
-      uint32_t size = 65535, extra = 0;
-      std::vector<uint8_t> code(size);
-      ASSERT_EQ(BC_OK, blkcomp_ReadElement(block_, BC_SECTION_CODE, e, &size, code.data(), &extra));
-      tk::blkcomp::CodeList list;
-      ASSERT_EQ(0u, tk::blkcomp::vk2::Decode(code.data(), size, list));
-      for (tk::blkcomp::Statement& st : list.statements) {
-        if (st.op != tk::blkcomp::kOpL || st.operands.empty() || st.operands[0].name != "DINO") continue;
-        const std::string label = st.label;
-        ASSERT_EQ(0u, tk::blkcomp::AssembleText("L 20", tk::blkcomp::Mnemonics::German, st));
-        st.label = label;
-      }
-      std::vector<uint8_t> patched;
-      ASSERT_EQ(0u, tk::blkcomp::vk2::Encode(list, patched));
-      networks.push_back(std::move(patched));
-    }
-    HBCDECL decl = nullptr;
-    uint8_t flag = 0;
-    ASSERT_EQ(BC_OK, blkcomp_DeclFromBlock(&decl, block_, &flag));
-    tk::cpu::BlockInterface ifc;
-    const bool read = tk::cpu::InterfaceFromDecl(decl, ifc);
-    blkcomp_DeclFreeNext(decl);
-    ASSERT_TRUE(read);
-    ASSERT_EQ(tk::cpu::LoadResult::Ok, cpu.LoadBlock(tk::cpu::BlockType::FB, static_cast<uint16_t>(fb), networks, ifc));
-  }
-  cpu.SetCyclicProgram({{tk::cpu::BlockType::FB, static_cast<uint16_t>(fb), 20}});
-  ASSERT_TRUE(cpu.Start());
+  ASSERT_NO_FATAL_FAILURE(Download(h, chart));
+  tk::cpu::Cpu& cpu = cpu_;
   auto cycle = [&cpu] {
     const bool ok = cpu.RunCycle();
     EXPECT_TRUE(ok) << (cpu.diagnostics().empty() ? "" : cpu.diagnostics().back().text);
@@ -179,6 +147,44 @@ TEST_F(GenNetCompileTest, TheCompiledBlockActsOnOutputsAndMemoryInTheController)
   ASSERT_TRUE(cycle());
   EXPECT_EQ(false, cpu.Output(4, 2));
   EXPECT_EQ(1u, *cpu.CounterValue(3));
+}
+
+TEST_F(GenNetCompileTest, StepsAreSwitchedOnAndOffByTheActionsOfAnother) {
+  const int32_t h = OpenBound(34);
+  tkcomp_test::Chart chart;
+  auto a = chart.Linear(1, 2);
+  auto b = chart.Linear(3, 4);
+  const char* names[] = {"Fill", "Drain", "Mix", "Hold"};
+  gc_chart_node* steps[] = {a[0], a[2], b[0], b[2]};
+  for (int i = 0; i < 4; ++i) std::snprintf(steps[i]->name, sizeof steps[i]->name, "%s", names[i]);
+  int input = 0;
+  for (gc_chart_node* t : {a[1], a[3], b[1], b[3]}) {
+    const std::string operand = "E1." + std::to_string(input++);
+    t->condition = lists_.Statements({{"U", operand.c_str()}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}});
+  }
+  a[0]->actions = lists_.Actions({{"N", "A4.0", ""}});
+  a[2]->actions = lists_.Actions({{"S1 ON", "Hold", ""}, {"S1 OFF", "Mix", ""}});
+  b[0]->actions = lists_.Actions({{"N", "A4.3", ""}});
+  b[2]->actions = lists_.Actions({{"N", "A4.4", ""}});
+  ASSERT_NO_FATAL_FAILURE(Download(h, chart));
+  auto cycle = [this] {
+    EXPECT_TRUE(cpu_.RunCycle()) << (cpu_.diagnostics().empty() ? "" : cpu_.diagnostics().back().text);
+  };
+  cycle();
+  cycle();
+  EXPECT_EQ(true, cpu_.Output(4, 0));
+  EXPECT_EQ(true, cpu_.Output(4, 3));
+  EXPECT_EQ(false, cpu_.Output(4, 4));
+  // T1: Drain becomes active and, on its activation, switches Hold on and
+  // Mix off.
+  ASSERT_TRUE(cpu_.SetInput(1, 0, true));
+  cycle();
+  ASSERT_TRUE(cpu_.SetInput(1, 0, false));
+  cycle();
+  cycle();
+  EXPECT_EQ(false, cpu_.Output(4, 0));
+  EXPECT_EQ(false, cpu_.Output(4, 3));
+  EXPECT_EQ(true, cpu_.Output(4, 4));
 }
 
 }  // namespace gen_net_compile_test

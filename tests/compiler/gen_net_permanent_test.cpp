@@ -88,7 +88,8 @@ TEST_F(GenNetPermanentTest, FaultyOperationsAreReportedWithTheirNumber) {
   // 0: a NIL contact and a "?" assignment; 1: an assignment to a word and
   // one without operand; 2: an unknown kind; 3: a call whose actual does
   // not fit; 4: 33 elements.
-  gc_perm_op* first = lists_.Permanent(1, lists_.Statements({{"U", "NIL"}, {"?", "A4.0"}}));
+  gc_perm_op* first = lists_.Permanent(
+      1, lists_.Statements({{"U", "NIL"}, {"?", "A4.0"}, {"=", "CRIT[123456789012345678901234567890]"}}));
   gc_perm_op* op = lists_.Permanent(1, lists_.Statements({{"U", "E1.0"}, {"=", "MW2"}, {"S", ""}}), first);
   op = lists_.Permanent(7, lists_.Statements({{"U", "E1.0"}}), op);
   op = lists_.Permanent(2, lists_.Statements({{"CALL", "FC5"}, {"PARAM", "M1.0"}}), op);

@@ -43,15 +43,7 @@ class GenNetRunTest : public gen_net_support::GenNetTest {
   void Generate() {
     auto column = chart_.Linear(1, 2);
     // T1: E 1.0 and MW 10 > 5, in the criteria form.
-    column[1]->condition = lists_.Statements({{"U", "E1.0"},
-                                              {"=", "CRIT[0]"},
-                                              {"L", "MW10"},
-                                              {"L", "5"},
-                                              {">I", ""},
-                                              {"=", "CRIT[1]"},
-                                              {"NOP", "1"},
-                                              {"U", "CRIT[0]"},
-                                              {"U", "CRIT[1]"}});
+    column[1]->condition = lists_.InputAndComparison();
     column[2]->interlock = lists_.Statements({{"U", "M2.0"}, {"O", "M2.1"}});
     column[0]->actions = lists_.Actions({{"N", "A4.0", ""}, {"S1 S", "M1.0", ""}, {"D", "A4.1", "T#2S"}});
     column[2]->actions = lists_.Actions({{"S1 CU", "Z3", ""},

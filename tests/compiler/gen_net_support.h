@@ -40,6 +40,19 @@ class Lists {
     list.push_back(gc_statement{});
     return list.data();
   }
+  // "E 1.0 and MW 10 > 5" in the criteria form: two criteria, then the
+  // logic over them.
+  gc_statement* InputAndComparison() {
+    return Statements({{"U", "E1.0"},
+                       {"=", "CRIT[0]"},
+                       {"L", "MW10"},
+                       {"L", "5"},
+                       {">I", ""},
+                       {"=", "CRIT[1]"},
+                       {"NOP", "1"},
+                       {"U", "CRIT[0]"},
+                       {"U", "CRIT[1]"}});
+  }
   gc_action_entry* Actions(std::initializer_list<std::tuple<const char*, const char*, const char*>> lines) {
     std::vector<gc_action_entry>& list = actions_.emplace_back();
     for (const auto& [event, operand, operand2] : lines) {

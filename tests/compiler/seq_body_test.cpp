@@ -93,10 +93,6 @@ std::vector<Variant> Variants() {
   return v;
 }
 
-// The host's block library has no register loads of the instance data
-// block's number; the body's first cycle uses one.
-bool HostGap(const std::string& failure) { return failure.rfind("l DINO", 0) == 0; }
-
 TEST(SeqBodyAssemblyTest, EveryStatementAssemblesAgainstTheInterface) {
   for (const Variant& v : Variants()) {
     LoopChart c;
@@ -111,8 +107,7 @@ TEST(SeqBodyAssemblyTest, EveryStatementAssemblesAgainstTheInterface) {
         << v.what << ": " << text.substr(pos > 40 ? pos - 40 : 0, 80);
     seq_fixture::AsmSink sink(decl);
     ASSERT_FALSE(tk::comp::gen::BuildSeqBody(body.in, sink).refused()) << v.what;
-    for (const auto& f : sink.failures)
-      if (!HostGap(f)) ADD_FAILURE() << v.what << ": " << f;
+    for (const auto& f : sink.failures) ADD_FAILURE() << v.what << ": " << f;
     blkcomp_DeclFreeNext(decl);
   }
 }
@@ -156,6 +151,21 @@ TEST(SeqBodyListingTest, CycleEntryAndTimeBase) {
   EXPECT_EQ((std::vector<std::string>{"CYC0:l M_FBDB", "l DINO", "+D", "t M_FBDB", "call SFC 64 (TICKS.OLD)", "SET",
                                       "S SQ_FLAGS.CYC_OP", "SPA CYCN"}),
             std::vector<std::string>(lines.end() - 8, lines.end()));
+}
+
+// The entry of the step switching subroutine keeps the list pointer in AR2
+// before the return number and the step leave the accumulators.
+TEST(SeqBodyListingTest, StepSwitchingEntryCopiesTheListPointer) {
+  LoopChart c;
+  Body body(c.chart, Settings{});
+  body.in.on_off_lines = 1;
+  const std::vector<std::string> lines = body.Listing();
+  auto at = std::find(lines.begin(), lines.end(), "S_EA:tar1 ar2");
+  ASSERT_NE(lines.end(), at);
+  ASSERT_GE(at - lines.begin(), 2);
+  EXPECT_EQ((std::vector<std::string>{"SPA S_EA", "SAUS:lar1 p#" + std::to_string(body.layout.soffx) + ".0",
+                                      "S_EA:tar1 ar2", "t RETURN2", "TAK", "t S_IDX", "l dib[ar2,p#0.0]"}),
+            std::vector<std::string>(at - 2, at + 5));
 }
 
 TEST(SeqBodyListingTest, OperatingModeInputsPerVariant) {
@@ -373,6 +383,16 @@ TEST(SeqBodyLabelTest, LabelsAreUniqueAndJumpsReachThem) {
       EXPECT_TRUE(labels.insert(l).second) << v.what << ": " << l << " twice";
       EXPECT_TRUE(tk::comp::gen::LabelTable::HostForm(l)) << v.what << ": " << l;
     }
+    // One label per statement.
+    size_t labelled = 0;
+    for (const auto& line : listing.Lines()) {
+      size_t colon = line.find(':');
+      if (colon != std::string::npos && colon <= 4 && line.find(':', colon + 1) == std::string::npos) ++labelled;
+      EXPECT_FALSE(colon != std::string::npos && colon <= 4 && line.find(':', colon + 1) != std::string::npos &&
+                   line.find(':', colon + 1) <= colon + 7)
+          << v.what << ": two labels on " << line;
+    }
+    EXPECT_EQ(labels.size(), labelled) << v.what;
     auto external = [](const std::string& t) {
       if (t == "PREY" || t == "POSY") return true;
       if (t.size() < 2 || std::string("TSVLXY").find(t[0]) == std::string::npos) return false;

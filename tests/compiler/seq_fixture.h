@@ -34,6 +34,7 @@ struct Settings {
   int32_t target_machine = 233;
   int32_t message_use = 240;
   bool save_switching = false;
+  bool forbid_parallel = false;  // switch memory: no two sequences together
   bool ack_req = true;
   bool sskip_on = true;
   int32_t pre = 0, post = 0;
@@ -235,7 +236,7 @@ inline Body::Body(tkcomp_test::Chart& chart, const Settings& s)
     params = layout::StandardParameters(s.fb_interface);
     layout::Place(params, 0);
   }
-  if (s.save_switching && s.level.v51) li.switch_sequences = 1;
+  if (s.save_switching && s.level.v51) li.switch_sequences = static_cast<int32_t>(analyser.Sequences().size());
 
   Topology topo = BuildTopology(analyser, li.max_sact, errors);
   layout = layout::Compute(li);
@@ -249,9 +250,17 @@ inline Body::Body(tkcomp_test::Chart& chart, const Settings& s)
     data.transition_numbers.push_back(transition_nodes[i]->number);
   }
   if (s.save_switching && s.level.v51) {
-    data.switch_matrix = {0};
-    data.switch_table.assign(step_nodes.size(), 0);
-    data.switch_table[0] = 1;
+    // Entry 0: the number of sequences; then the sequence of each step.
+    data.switch_table.push_back(static_cast<uint8_t>(li.switch_sequences));
+    for (size_t i = 1; i < step_nodes.size(); ++i) {
+      int32_t seq = i < analyser.StepSequence().size() ? analyser.StepSequence()[i] : -1;
+      data.switch_table.push_back(static_cast<uint8_t>(seq < 0 ? 0 : seq));
+    }
+    const std::vector<uint8_t>& parallel = analyser.ParallelSet();
+    for (size_t k = 0; k + 3 < parallel.size(); k += 4)
+      data.switch_matrix.push_back(uint32_t{parallel[k]} << 24 | uint32_t{parallel[k + 1]} << 16 |
+                                   uint32_t{parallel[k + 2]} << 8 | parallel[k + 3]);
+    if (s.forbid_parallel) std::fill(data.switch_matrix.begin(), data.switch_matrix.end(), 0u);
   }
   data.topology[0] = topo.sini;
   data.topology[1] = topo.lstt;

@@ -4,6 +4,8 @@
 // by cycle with inputs set by the test.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "host/blkcomp/blkcomp.h"
@@ -28,9 +30,14 @@ constexpr uint16_t kFb = 10, kDb = 20;
 // Body with its networks: transition t true while M 0.t, supervision of a
 // step true while M 1.0, interlock while M 1.1; the action of step s
 // "= M 10.s" while it is active.
+class Rig;
+// Further action lines per step number, given the rig (for step indexes).
+using ExtraActions = std::function<std::map<int, std::vector<std::string>>(const Rig&)>;
+
 class Rig {
  public:
-  Rig(Chart& chart, const Settings& s, std::vector<int> supervised = {}, std::vector<int> interlocked = {})
+  Rig(Chart& chart, const Settings& s, std::vector<int> supervised = {}, std::vector<int> interlocked = {},
+      const ExtraActions& extra = {})
       : sup_(supervised), il_(interlocked) {
     std::snprintf(sup_line_[0].operation, sizeof sup_line_[0].operation, "U");
     std::snprintf(il_line_[0].operation, sizeof il_line_[0].operation, "U");
@@ -42,6 +49,13 @@ class Rig {
       body->in.supervision[i] = std::count(sup_.begin(), sup_.end(), n) > 0;
       body->in.interlock[i] = std::count(il_.begin(), il_.end(), n) > 0;
     }
+    if (extra) extra_ = extra(*this);
+    for (const auto& [step, lines] : extra_)
+      for (const auto& l : lines) {
+        if (l.find("SPB SEIN") != std::string::npos || l.find("SPB SAUS") != std::string::npos)
+          ++body->in.on_off_lines;
+        if (l.find("SPB RSX") != std::string::npos) ++body->in.off_all_lines;
+      }
     Build();
   }
   ~Rig() {
@@ -57,14 +71,7 @@ class Rig {
     {
       seq_fixture::AsmSink sink(decl_);
       ASSERT_FALSE(tk::comp::gen::BuildSeqBody(body->in, sink).refused());
-      // The simulator has no register load of the instance number.
-      for (auto& st : sink.list.statements) {
-        if (st.op == tk::blkcomp::kOpL && !st.operands.empty() && st.operands[0].name == "DINO") {
-          ASSERT_EQ(0u, tk::blkcomp::AssembleText("L " + std::to_string(kDb), tk::blkcomp::Mnemonics::German, st));
-        }
-      }
-      for (const auto& f : sink.failures)
-        if (f.rfind("l DINO", 0) != 0) failures.push_back(f);
+      failures = sink.failures;
       lists.push_back(std::move(sink.list));
     }
     const bool v51 = body->in.level.v51;
@@ -88,7 +95,10 @@ class Rig {
     for (size_t s = 1; s < body->in.step_numbers.size(); ++s) {
       std::string record = Record(s);
       std::string bit = "M 10." + std::to_string(body->in.step_numbers[s]);
-      std::vector<std::string> lines = {"S" + std::to_string(s) + ": U " + record + ".X", "= " + bit, "SPA SRET"};
+      std::vector<std::string> lines = {"S" + std::to_string(s) + ": U " + record + ".X", "= " + bit};
+      if (auto it = extra_.find(body->in.step_numbers[s]); it != extra_.end())
+        lines.insert(lines.end(), it->second.begin(), it->second.end());
+      lines.push_back("SPA SRET");
       lists.push_back(seq_fixture::AssembleNetwork(lines, decl_, failures));
     }
     for (const auto& f : failures) ADD_FAILURE() << f;
@@ -170,6 +180,7 @@ class Rig {
 
  private:
   std::vector<int> sup_, il_;
+  std::map<int, std::vector<std::string>> extra_;
   gc_statement sup_line_[2] = {}, il_line_[2] = {};
   HBCDECL decl_ = nullptr;
 };
@@ -201,7 +212,13 @@ TEST(SeqRunTest, InitialStepActiveAfterTheFirstCycleAndTransitionsStep) {
     Loop chart;
     Rig rig(chart.chart, c.s);
     if (HasFatalFailure()) return;
+    // The first cycle adds the instance data block's number (L DINO) to
+    // the block identifier of the user messages.
+    int32_t fbdb = 0, bit = 0;
+    ASSERT_TRUE(rig.body->Find("M_FBDB", fbdb, bit));
+    const uint32_t identifier = rig.DbDword(fbdb);
     ASSERT_TRUE(rig.Cycle());
+    EXPECT_EQ(identifier + kDb, rig.DbDword(fbdb));
     EXPECT_TRUE(rig.Active(1));
     EXPECT_FALSE(rig.Active(2));
     EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
@@ -677,6 +694,147 @@ TEST(SeqRunTest, UserDefinedInterfaceRunsWithEveryParameter) {
   rig.Pulse("S_NEXT");
   EXPECT_EQ(1, Word(rig, "S_NO"));  // wraps after the last step
   EXPECT_FALSE(rig.Flag("SQ_FLAGS.RT_FAIL"));
+}
+
+// ON and OFF action lines hand their step to SEIN and SAUS, OFF "S_ALL"
+// to RSX; the switching takes effect in the next cycle.
+TEST(SeqRunTest, StepSwitchingActionsActInTheNextCycle) {
+  {
+    SCOPED_TRACE("S2: S1 OFF S3");
+    SimLoop chart;
+    Rig rig(chart.chart, Settings{}, {}, {}, [](const Rig& r) {
+      const std::string rec = r.Record(r.Index(2));
+      return std::map<int, std::vector<std::string>>{
+          {2, {"U " + rec + ".S1", "L " + std::to_string(r.Index(3)), "L 2", "NOP 0", "SPB SAUS", "Y2: NOP 0"}}};
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, false);
+    EXPECT_EQ((std::vector<int>{2, 3}), Sorted(rig.ActiveList()));
+    ASSERT_TRUE(rig.Cycle());
+    EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+    ASSERT_TRUE(rig.Cycle());
+    EXPECT_EQ(std::vector<int>{2}, rig.ActiveList());
+  }
+  {
+    SCOPED_TRACE("S3: S1 OFF S_ALL, S4: S1 ON S1");
+    SimLoop chart;
+    Rig rig(chart.chart, Settings{}, {}, {}, [](const Rig& r) {
+      const std::string rec3 = r.Record(r.Index(3)), rec4 = r.Record(r.Index(4));
+      return std::map<int, std::vector<std::string>>{
+          {3, {"U " + rec3 + ".S1", "L " + std::to_string(r.Index(3)), "L 0", "SPB RSX", "X0: NOP 0"}},
+          {4, {"U " + rec4 + ".S1", "L " + std::to_string(r.Index(1)), "L 2", "NOP 1", "SPB SEIN", "Y2: NOP 0"}}};
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, false);
+    ASSERT_TRUE(rig.Cycle());
+    EXPECT_EQ(std::vector<int>{3}, rig.ActiveList());
+    // S3 and S2 are gone; by hand: S2 on again, both on, join to S4.
+    rig.Pulse("SW_MAN");
+    SetWord(rig, "S_SEL", 2);
+    ASSERT_TRUE(rig.Cycle());
+    rig.Pulse("S_ON");
+    EXPECT_EQ((std::vector<int>{2, 3}), Sorted(rig.ActiveList()));
+    rig.Pulse("SW_AUTO");
+    rig.M(0, 2, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 2, false);
+    EXPECT_EQ(std::vector<int>{4}, rig.ActiveList());
+    ASSERT_TRUE(rig.Cycle());  // S4's ON S1 takes effect
+    EXPECT_EQ((std::vector<int>{1, 4}), Sorted(rig.ActiveList()));
+    EXPECT_FALSE(rig.Flag("SQ_FLAGS.NF_OFL"));
+  }
+}
+
+// Level 4: permanent transitions and interlocks are evaluated for every
+// transition and step, without switching or errors of inactive steps.
+TEST(SeqRunTest, PermanentTransitionsAndInterlocksAreEvaluatedEverywhere) {
+  Loop chart;
+  Settings s;
+  s.level = {true, true, false, false};
+  Rig rig(chart.chart, s, {}, {3});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(rig.Cycle());
+  rig.SetFlag("MOP.T_PERM", true);
+  rig.SetFlag("MOP.IL_PERM", true);
+  const int32_t t2 = rig.body->layout.addr_t0 + 16 * 2, s3 = rig.StepRecord(3);
+  rig.M(0, 2, true);
+  rig.M(1, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_NE(0, rig.DbByte(t2) & 0x02);       // TT of the transition that is not valid
+  EXPECT_EQ(0, rig.DbByte(t2) & 0x01);       // not valid
+  EXPECT_NE(0, rig.DbByte(s3 + 1) & 0x40);   // LS of the inactive step
+  rig.M(1, 1, false);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(0, rig.DbByte(s3 + 1) & 0x40);
+  EXPECT_EQ(0, rig.DbByte(s3 + 1) & 0x02);   // no error while inactive
+  EXPECT_EQ(std::vector<int>{1}, rig.ActiveList());
+  rig.M(0, 2, false);
+}
+
+// Standard interface: S_PREV and S_NEXT step through the active steps
+// only; in manual mode (all steps) one step per request.
+TEST(SeqRunTest, DisplayStepsThroughTheSteps) {
+  SimLoop chart;
+  Rig rig(chart.chart, Settings{});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, true);
+  ASSERT_TRUE(rig.Cycle());
+  rig.M(0, 1, false);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_TRUE(rig.Flag("S_MORE"));
+  const int16_t first = Word(rig, "S_NO");
+  EXPECT_TRUE(first == 2 || first == 3);
+  // The request stays until a step that fits: the outputs meanwhile keep
+  // their values.
+  rig.Pulse("S_NEXT");
+  for (int i = 0; i < 5 && rig.Flag("MOP.S_NEXT"); ++i) ASSERT_TRUE(rig.Cycle());
+  const int16_t second = Word(rig, "S_NO");
+  EXPECT_EQ(first == 2 ? 3 : 2, second);
+  EXPECT_TRUE(rig.Flag("S_ACTIVE"));
+  rig.Pulse("S_PREV");
+  for (int i = 0; i < 5 && rig.Flag("MOP.S_PREV"); ++i) ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(first, Word(rig, "S_NO"));
+  rig.Pulse("SW_MAN");
+  SetWord(rig, "S_SEL", 4);
+  ASSERT_TRUE(rig.Cycle());
+  EXPECT_EQ(4, Word(rig, "S_NO"));
+  EXPECT_FALSE(rig.Flag("S_ACTIVE"));
+  rig.Pulse("S_NEXT");
+  EXPECT_EQ(1, Word(rig, "S_NO"));  // all steps, wrapping
+  rig.Pulse("S_PREV");
+  EXPECT_EQ(4, Word(rig, "S_NO"));
+}
+
+// Level 5.1 with the switch memory: a step activated beside one of a
+// sequence it may not run with switches that one off.
+TEST(SeqRunTest, SwitchMemoryKeepsOnlyStepsThatMayRunTogether) {
+  for (bool forbid : {false, true}) {
+    SCOPED_TRACE(forbid ? "no sequences together" : "the analyser's matrix");
+    SimLoop chart;
+    Settings s;
+    s.level = {true, true, true, true};
+    s.save_switching = true;
+    s.forbid_parallel = forbid;
+    Rig rig(chart.chart, s);
+    ASSERT_FALSE(HasFatalFailure());
+    rig.SetFlag("GC_FLAGS.SAVE_SW", true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, true);
+    ASSERT_TRUE(rig.Cycle());
+    rig.M(0, 1, false);
+    if (forbid) {
+      EXPECT_EQ(1u, rig.ActiveList().size());
+    } else {
+      EXPECT_EQ((std::vector<int>{2, 3}), Sorted(rig.ActiveList()));
+    }
+  }
 }
 
 }  // namespace seq_run_test

@@ -78,7 +78,8 @@ TEST(ClipboardElementTest, CopyAndPasteBetweenTwoConditions) {
     ComPtr<ICondition3> source = KopCondition("A1 := E1 AND E2");
     ComPtr<ICondition3> target = KopCondition("E3 AND E4");
     ComPtr<IDataObject> data;
-    ASSERT_EQ(Actions(source.Get())->Copy(Empty(), &data), S_OK);
+    // The whole condition is copied through its start element.
+    ASSERT_EQ(Actions(ElementByLabel(source.Get(), "start"))->Copy(Empty(), &data), S_OK);
     ASSERT_TRUE(data);
     ComPtr<ICondition3> copied = DataCondition(data.Get());
     ASSERT_TRUE(copied);
@@ -200,7 +201,9 @@ TEST(ClipboardElementTest, LockedOrOnlineConditionsTakeNoDropOrPaste) {
         EXPECT_EQ(at->CanDrop(format, arg, VARIANT_FALSE, 1, &dropTarget, &can), S_FALSE);
         EXPECT_EQ(can, VARIANT_FALSE);
         VARIANT selection = Empty();
-        EXPECT_EQ(at->Paste(&selection, format, arg, zemAppend), c.paste);
+        // The start element takes no condition XML at all.
+        const bool startXml = asXml && std::string(label) == "start";
+        EXPECT_EQ(at->Paste(&selection, format, arg, zemAppend), startXml ? E_FAIL : c.paste);
         EXPECT_EQ(at->Drop(format, arg, VARIANT_FALSE, 1), E_INVALIDARG);
       }
       // Nor does an element leave.

@@ -64,13 +64,9 @@ std::string PastedText(IDataObject* data, ConditionConstants language) {
   const std::string xml = zem::test::DataXml(data);
   ComPtr<ICondition3> target = KopCondition("");
   if (language == zemFUP) target->put_Language(zemFUP);
-  ComPtr<IClipboardActions> actions = ActionsOf(target.Get());
-  VARIANT none;
-  VariantInit(&none);
   VARIANT text = zem::test::BstrVariant(xml);
-  const HRESULT hr = actions->Paste(&none, ZemClipboardFormat(kZemFormatXml), text, zemAppend);
+  const HRESULT hr = zem::test::PasteIntoEmptyNetwork(target.Get(), ZemClipboardFormat(kZemFormatXml), text);
   VariantClear(&text);
-  VariantClear(&none);
   if (hr != S_OK) return "<paste " + std::to_string(hr) + ">";
   return TextOf(target.Get());
 }
@@ -251,16 +247,39 @@ TEST(ClipboardSelection, FupSelectionCopyAndCut) {
   EXPECT_EQ(can, VARIANT_FALSE);
 }
 
-TEST(ClipboardSelection, FupBoxAtALaterInputIsNotBuiltYet) {
-  // Moving the copied box up to the first input of the box above it is not
-  // there yet: the copy fails loudly instead of carrying the whole network.
-  ComPtr<ICondition3> c = zem::test::FupCondition("A1(=) := E3 AND (E1 OR E2)");
-  ComPtr<IClipboardActions> actions = ActionsOf(c.Get());
-  ASSERT_NE(FupOrBox(c.Get()), nullptr);
-  ElementArray selection({FupOrBox(c.Get())}, false);
-  ComPtr<IDataObject> copy;
-  EXPECT_EQ(actions->Copy(selection.Get(), &copy), E_NOTIMPL);
-  EXPECT_FALSE(copy);
+// Boxes that feed a later input of an unselected box: the copy holds them
+// alone (the boxes above are rearranged in the copy so that the path to
+// them runs through first inputs); the source network stays as it was.
+TEST(ClipboardSelection, FupBoxesAtLaterInputs) {
+  struct Row {
+    const char* what;
+    const char* network;
+    std::vector<const char*> boxes;  // an input operand of each selected box
+    const char* copied;
+  } rows[] = {
+      {"at the second input beside an operand", "A1(=) := E3 AND (E1 OR E2)", {"E1"}, "E1 OR E2"},
+      {"two levels down", "A1(=) := E4 AND (E5 OR (E1 AND E2))", {"E1"}, "E1 AND E2"},
+      {"beside another box", "A1(=) := (E5 OR E6) AND (E1 OR E2)", {"E1"}, "E1 OR E2"},
+      {"at the first input still", "A1(=) := (E1 OR E2) AND E3", {"E1"}, "E1 OR E2"},
+      {"two boxes at two inputs keep the box between them", "A1(=) := E3 AND (E1 OR E2) AND (E5 OR E6)",
+       {"E1", "E5"}, "(E1 OR E2 )AND (E5 OR E6 )"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ComPtr<ICondition3> c = zem::test::FupCondition(row.network);
+    const std::string before = XmlOf(c.Get());
+    std::vector<CElement*> boxes;
+    for (const char* label : row.boxes) {
+      auto* pin = dynamic_cast<CFupConnect*>(ElementByLabel(c.Get(), label));
+      ASSERT_TRUE(pin && pin->OwnerBox()) << label;
+      boxes.push_back(pin->OwnerBox());
+    }
+    ElementArray selection(boxes, false);
+    ComPtr<IDataObject> copy;
+    ASSERT_EQ(ActionsOf(c.Get())->Copy(selection.Get(), &copy), S_OK) << zem::test::LastErrorText();
+    EXPECT_EQ(PastedText(copy.Get(), zemFUP), row.copied);
+    EXPECT_EQ(XmlOf(c.Get()), before);
+  }
 }
 
 // The pin at the first input of the AND box, fed by the OR box.

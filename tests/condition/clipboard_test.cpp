@@ -93,83 +93,143 @@ VARIANT UnknownArg(IUnknown* object) {
 }
 
 const CLIPFORMAT kXml = ZemClipboardFormat(kZemFormatXml);
+constexpr LONG kDropCopyEffect = 1;
+
+// A selection of no elements.
+VARIANT EmptyArray() {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_ARRAY | VT_UNKNOWN;
+  v.parray = SafeArrayCreateVector(VT_UNKNOWN, 0, 0);
+  return v;
+}
 
 TEST(ClipboardTest, ConditionCopyPastesIntoAnEmptyConditionAndUndoes) {
   ComPtr<ICondition3> source = NewCondition(kNetwork);
   VARIANT none;
   VariantInit(&none);
   ComPtr<IDataObject> data;
-  ASSERT_EQ(Actions(source.Get())->Copy(none, &data), S_OK);
+  // The condition itself hands out no data; its start element copies it.
+  EXPECT_EQ(Actions(source.Get())->Copy(none, &data), S_FALSE);
+  EXPECT_FALSE(data);
+  ComPtr<IConditionElement> start;
+  ASSERT_EQ(source->get_StartElement(&start), S_OK);
+  ASSERT_EQ(Actions(start.Get())->Copy(none, &data), S_OK);
   ASSERT_TRUE(data);
   EXPECT_EQ(Formats(data.Get()), (std::vector<CLIPFORMAT>{kXml, ZemClipboardFormat(kZemFormatCondition)}));
   const std::string xml = TextData(data.Get(), kXml);
-  EXPECT_EQ(xml, Xml(source.Get(), 0));
-  EXPECT_EQ(Unmarshalled<ICondition3>(data.Get(), ZemClipboardFormat(kZemFormatCondition)).Get(), source.Get());
+  // The copy is a clone with the whole network, start and target included.
+  ComPtr<ICondition3> copied = Unmarshalled<ICondition3>(data.Get(), ZemClipboardFormat(kZemFormatCondition));
+  ASSERT_TRUE(copied);
+  EXPECT_NE(copied.Get(), source.Get());
+  EXPECT_EQ(xml, Xml(copied.Get(), 0));
+  EXPECT_EQ(Xml(copied.Get(), zemXMLNoIDs), Xml(source.Get(), zemXMLNoIDs));
+  VARIANT_BOOL flag = VARIANT_FALSE;
+  EXPECT_EQ(copied->get_HasCloneStartElement(&flag), S_OK);
+  EXPECT_EQ(flag, VARIANT_TRUE);
+  EXPECT_EQ(copied->get_HasCloneTargetAssignElement(&flag), S_OK);
+  EXPECT_EQ(flag, VARIANT_TRUE);
+  EXPECT_EQ(copied->put_Name(Bstr("x")), E_ACCESSDENIED) << "a clone takes no change";
 
-  // Both forms of the data paste the same network.
+  // Every form of the data goes into an empty network: XML and condition
+  // data pasted at its empty coil, plain text dropped there (a paste takes
+  // plain text as operand text only).
   struct Case {
     const char* what;
     LONG format;
     VARIANT arg;
-  } cases[] = {{"XML text", kXml, BstrArg(xml)},
-               {"plain text", CF_TEXT, BstrArg(xml)},
-               {"condition", ZemClipboardFormat(kZemFormatCondition), UnknownArg(source.Get())}};
+    bool drop;
+  } cases[] = {{"XML text", kXml, BstrArg(xml), false},
+               {"plain text", CF_TEXT, BstrArg(xml), true},
+               {"condition", ZemClipboardFormat(kZemFormatCondition), UnknownArg(source.Get()), false}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ComPtr<ICondition3> target = NewCondition();
+    ComPtr<ICondition3> target = NewCondition(zem::test::kEmptyNetworkXml);
+    // The condition itself takes no paste; its empty coil does.
     ComPtr<IClipboardActions> actions = Actions(target.Get());
-    VARIANT_BOOL can = VARIANT_FALSE;
-    EXPECT_EQ(actions->CanPaste(none, c.format, c.arg, zemAppend, &can), S_OK);
-    EXPECT_EQ(can, VARIANT_TRUE);
+    VARIANT_BOOL can = VARIANT_TRUE;
+    EXPECT_EQ(actions->CanPaste(none, c.format, c.arg, zemAppend, &can), S_FALSE);
+    EXPECT_EQ(can, VARIANT_FALSE);
     VARIANT selection;
     VariantInit(&selection);
-    ASSERT_EQ(actions->Paste(&selection, c.format, c.arg, zemAppend), S_OK);
+    EXPECT_EQ(actions->Paste(&selection, c.format, c.arg, zemAppend), S_FALSE);
+    EXPECT_EQ(Xml(target.Get()), zem::test::kEmptyNetworkXml);
+    ComPtr<IConditionElement> start;
+    ASSERT_EQ(target->get_StartElement(&start), S_OK);
+    ComPtr<IKopNavigator> navigator = start.As<IKopNavigator>();
+    ASSERT_TRUE(navigator);
+    ComPtr<IKopNavigator> coil;
+    ASSERT_EQ(navigator->GetRight(&coil), S_OK);
+    ASSERT_TRUE(coil);
+    VARIANT at = UnknownArg(coil.Get());
+    if (c.drop) {
+      ComPtr<IClipboardActions> coilActions = Actions(coil.Get());
+      ComPtr<IConditionElement> dropAt;
+      EXPECT_EQ(actions->CanPaste(at, c.format, c.arg, zemAppend, &can), S_FALSE);
+      EXPECT_EQ(coilActions->CanDrop(c.format, c.arg, VARIANT_FALSE, kDropCopyEffect, &dropAt, &can), S_OK);
+      EXPECT_EQ(can, VARIANT_TRUE);
+      EXPECT_EQ(Xml(target.Get()), zem::test::kEmptyNetworkXml);
+      ASSERT_EQ(coilActions->Drop(c.format, c.arg, VARIANT_FALSE, kDropCopyEffect), S_OK);
+    } else {
+      EXPECT_EQ(actions->CanPaste(at, c.format, c.arg, zemAppend, &can), S_OK);
+      EXPECT_EQ(can, VARIANT_TRUE);
+      ASSERT_EQ(actions->Paste(&at, c.format, c.arg, zemAppend), S_OK);
+    }
+    VariantClear(&at);
     EXPECT_EQ(Xml(target.Get()), Xml(source.Get()));
     // The paste is one command of the undo manager.
     ComPtr<IZemUndoManager> undo;
     ASSERT_EQ(target->get_UndoManager(&undo), S_OK);
     ASSERT_EQ(undo->Undo(0), S_OK);
-    VARIANT_BOOL empty = VARIANT_FALSE;
-    target->get_IsExpressionEmpty(&empty);
-    EXPECT_EQ(empty, VARIANT_TRUE);
+    EXPECT_EQ(Xml(target.Get()), zem::test::kEmptyNetworkXml);
     ASSERT_EQ(undo->Redo(0), S_OK);
     EXPECT_EQ(Xml(target.Get()), Xml(source.Get()));
     VariantClear(&c.arg);
   }
 }
 
+// Refusals of the whole condition (which takes no paste) and of the empty
+// coil of an empty network; none changes the network or records a step.
 TEST(ClipboardTest, RefusedPastesChangeNothing) {
   ComPtr<ICondition3> source = NewCondition(kNetwork);
   const std::string xml = Xml(source.Get(), 0);
   VARIANT none;
   VariantInit(&none);
-  VARIANT text;
-  VariantInit(&text);
-  text.vt = VT_BSTR;
   struct Case {
     const char* what;
     bool targetHasContent;
+    bool atCoil;  // at the network's coil, else the whole condition
     LONG format;
     std::string text;
-    VARIANT selection;
+    VARIANT selection;  // for the whole condition
     LONG mode;
     HRESULT canResult;
     HRESULT pasteResult;
   } cases[] = {
-      {"open-branch format", false, ZemClipboardFormat(kZemFormatOpenBranch), xml, none, zemAppend, S_FALSE,
+      {"open-branch format", false, false, ZemClipboardFormat(kZemFormatOpenBranch), xml, none, zemAppend, S_FALSE,
        E_INVALIDARG},
-      {"text selection", false, kXml, xml, BstrArg("x"), zemAppend, E_INVALIDARG, E_INVALIDARG},
-      {"unknown insert mode", false, kXml, xml, none, 3, E_INVALIDARG, E_INVALIDARG},
-      {"incomplete text", false, kXml, xml + "<INCOMPLETE/>", none, zemAppend, S_FALSE, S_OK},
-      {"malformed text", false, kXml, "<DOCUMENT><Z9ZEMNETWORK><ASSIGN", none, zemAppend, S_FALSE, E_FAIL},
-      // A network with content takes pastes at its elements only.
-      {"into a network", true, kXml, xml, none, zemAppend, S_FALSE, S_FALSE},
+      {"text selection", false, false, kXml, xml, BstrArg("x"), zemAppend, E_INVALIDARG, E_INVALIDARG},
+      {"unknown insert mode", false, false, kXml, xml, none, 3, E_INVALIDARG, E_INVALIDARG},
+      {"the whole condition", false, false, kXml, xml, none, zemAppend, S_FALSE, S_FALSE},
+      {"a whole condition with content", true, false, kXml, xml, none, zemAppend, S_FALSE, S_FALSE},
+      {"a selection", false, false, kXml, xml, EmptyArray(), zemAppend, S_FALSE, S_FALSE},
+      {"incomplete text at the coil", false, true, kXml, xml + "<INCOMPLETE/>", none, zemAppend, S_FALSE, S_OK},
+      {"malformed text at the coil", false, true, kXml, "<DOCUMENT><Z9ZEMNETWORK><ASSIGN", none, zemAppend, S_FALSE,
+       E_FAIL},
+      {"open-branch format at the coil", false, true, ZemClipboardFormat(kZemFormatOpenBranch), xml, none, zemAppend,
+       S_FALSE, E_INVALIDARG},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ComPtr<ICondition3> target = NewCondition(c.targetHasContent ? kNetwork : nullptr);
+    ComPtr<ICondition3> target = NewCondition(c.targetHasContent ? kNetwork : zem::test::kEmptyNetworkXml);
     const std::string before = Xml(target.Get(), 0);
     ComPtr<IClipboardActions> actions = Actions(target.Get());
+    if (c.atCoil) {
+      CElement* coil = zem::test::ElementByLabel(target.Get(), "empty");
+      ASSERT_NE(coil, nullptr);
+      VariantClear(&c.selection);
+      actions = Actions(coil->Unknown());
+    }
     VARIANT arg = BstrArg(c.text);
     VARIANT_BOOL can = VARIANT_TRUE;
     EXPECT_EQ(actions->CanPaste(c.selection, c.format, arg, static_cast<InsertModeConstants>(c.mode), &can),
@@ -187,27 +247,49 @@ TEST(ClipboardTest, RefusedPastesChangeNothing) {
   }
 }
 
+// The start element stands for the network: its cut takes the whole
+// network as one command; the condition itself is not cut.
 TEST(ClipboardTest, CutTakesTheWholeNetworkAsOneCommand) {
   ComPtr<ICondition3> c = NewCondition(kNetwork);
   const std::string before = Xml(c.Get());
   VARIANT selection;
   VariantInit(&selection);
   ComPtr<IDataObject> data;
-  ASSERT_EQ(Actions(c.Get())->Cut(&selection, &data), S_OK);
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(Actions(c.Get())->CanCut(selection, &can), S_FALSE);
+  EXPECT_EQ(can, VARIANT_FALSE);
+  EXPECT_EQ(Actions(c.Get())->Cut(&selection, &data), S_FALSE);
+  EXPECT_FALSE(data);
+  EXPECT_EQ(Xml(c.Get()), before);
+  ComPtr<IConditionElement> start;
+  ASSERT_EQ(c->get_StartElement(&start), S_OK);
+  VARIANT at = UnknownArg(start.Get());
+  EXPECT_EQ(Actions(c.Get())->CanCut(at, &can), S_OK);
+  EXPECT_EQ(can, VARIANT_TRUE);
+  ASSERT_EQ(Actions(c.Get())->Cut(&at, &data), S_OK);
+  VariantClear(&at);
   EXPECT_EQ(TextData(data.Get(), kXml).find("<DOCUMENT"), 0u);
-  VARIANT_BOOL empty = VARIANT_FALSE;
-  c->get_IsExpressionEmpty(&empty);
-  EXPECT_EQ(empty, VARIANT_TRUE);
+  EXPECT_EQ(Xml(c.Get()), zem::test::kEmptyNetworkXml);
+  const std::string after = Xml(c.Get());
   ComPtr<IZemUndoManager> undo;
   ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
   ASSERT_EQ(undo->Undo(0), S_OK);
   EXPECT_EQ(Xml(c.Get()), before);
+  ASSERT_EQ(undo->Redo(0), S_OK);
+  EXPECT_EQ(Xml(c.Get()), after);
+  ASSERT_EQ(undo->Undo(0), S_OK);
+  // The data hold a copy of what was cut.
+  EXPECT_EQ(Xml(Unmarshalled<ICondition3>(data.Get(), ZemClipboardFormat(kZemFormatCondition)).Get()), before);
   // Online, nothing can be cut.
   ASSERT_EQ(c->put_WorkMode(zemOnline), S_OK);
-  VARIANT_BOOL can = VARIANT_TRUE;
-  EXPECT_EQ(Actions(c.Get())->CanCut(selection, &can), S_FALSE);
+  EXPECT_EQ(Actions(c.Get())->CanCut(selection, &can), E_FAIL);
+  EXPECT_EQ(can, VARIANT_FALSE);
   ComPtr<IDataObject> none;
   EXPECT_EQ(Actions(c.Get())->Cut(&selection, &none), E_FAIL);
+  at = UnknownArg(start.Get());
+  EXPECT_EQ(Actions(c.Get())->Cut(&at, &none), E_FAIL);
+  VariantClear(&at);
+  EXPECT_FALSE(none);
   EXPECT_EQ(Xml(c.Get()), before);
 }
 
@@ -255,12 +337,13 @@ TEST(ClipboardTest, ElementAndOperandCopies) {
   EXPECT_EQ(clone->get_Type(&type), E_UNEXPECTED);
   // The copied element itself is unchanged.
   EXPECT_EQ(owner->get_Type(&type), S_OK);
-  // Structural elements are not copied on their own.
+  // Of the structural elements only the start element copies: the whole
+  // network.
   ComPtr<IConditionElement> start;
   ASSERT_EQ(c->get_StartElement(&start), S_OK);
-  VARIANT_BOOL can = VARIANT_TRUE;
-  EXPECT_EQ(Actions(start.Get())->CanCopy(none, &can), S_FALSE);
-  EXPECT_EQ(can, VARIANT_FALSE);
+  VARIANT_BOOL can = VARIANT_FALSE;
+  EXPECT_EQ(Actions(start.Get())->CanCopy(none, &can), S_OK);
+  EXPECT_EQ(can, VARIANT_TRUE);
 }
 
 TEST(ClipboardTest, DataObjectTakesOnlyPlainFormats) {

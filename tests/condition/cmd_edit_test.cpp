@@ -386,13 +386,38 @@ TEST(CmdEditDelete, ScenarioTable) {
     ASSERT_EQ(c.face->QueryInterface(IClipboardActions::iid, actions.PutVoid()), S_OK);
     VARIANT selection;
     VariantInit(&selection);
-    if (row.move) {
+    if (row.move && !row.fbd) {
+      // A move of the start element by drag and drop takes the network away.
+      ComPtr<IConditionElement> start;
+      ASSERT_EQ(c.face->get_StartElement(&start), S_OK);
+      VARIANT dragged = zem::test::UnknownVariant(start.Get());
+      ComPtr<IDataObject> data;
+      ASSERT_EQ(actions->get_DragDropData(dragged, &data), S_OK);
+      EXPECT_EQ(c.Xml(), before) << "the drag alone changes nothing";
       ComPtr<IConditionElement> next;
       ASSERT_EQ(actions->Dropped(kMoveEffect, selection, &next), S_OK);
+      VariantClear(&dragged);
+    } else if (row.move) {
+      ASSERT_TRUE(c.impl->ExecuteCommand(std::make_unique<zem::CCmdDelCnd>(c.impl, 2)));
     } else {
+      // The condition itself is not cut: that hands out nothing and keeps
+      // the network.
       ComPtr<IDataObject> data;
-      ASSERT_EQ(actions->Cut(&selection, &data), S_OK);
-      EXPECT_TRUE(data);
+      EXPECT_EQ(actions->Cut(&selection, &data), S_FALSE);
+      EXPECT_FALSE(data);
+      EXPECT_EQ(c.Xml(), before);
+      if (row.fbd) {
+        // No element stands for an FBD network: the command itself.
+        ASSERT_TRUE(c.impl->ExecuteCommand(std::make_unique<zem::CCmdDelCnd>(c.impl, 1)));
+      } else {
+        // The start element stands for the LAD network.
+        ComPtr<IConditionElement> start;
+        ASSERT_EQ(c.face->get_StartElement(&start), S_OK);
+        VARIANT arg = zem::test::UnknownVariant(start.Get());
+        ASSERT_EQ(actions->Cut(&arg, &data), S_OK);
+        EXPECT_TRUE(data);
+        VariantClear(&arg);
+      }
     }
     // Nothing but an empty target, in either language.
     EXPECT_EQ(c.Xml(), "<DC Co=\"\"><Z9><A N=\"\"><LI/><OA/></A></Z9></DC>");
@@ -417,9 +442,19 @@ TEST(CmdEditDelete, LockedConditionIsNotCut) {
   VariantInit(&selection);
   ComPtr<IDataObject> data;
   EXPECT_EQ(actions->Cut(&selection, &data), S_FALSE);
+  // Nor through the start element, which stands for the network.
+  ComPtr<IConditionElement> start;
+  ASSERT_EQ(c.face->get_StartElement(&start), S_OK);
+  VARIANT arg = zem::test::UnknownVariant(start.Get());
+  VARIANT_BOOL can = VARIANT_TRUE;
+  EXPECT_EQ(actions->CanCut(arg, &can), S_FALSE);
+  EXPECT_EQ(actions->Cut(&arg, &data), E_FAIL);
+  EXPECT_FALSE(data);
+  VariantClear(&arg);
   ComPtr<IConditionElement> next;
   EXPECT_NE(actions->Dropped(kMoveEffect, selection, &next), S_OK);
   EXPECT_EQ(c.Xml(), before);
+  EXPECT_EQ(c.Recorded(), 0);
 }
 
 // ---- the undo list ------------------------------------------------------------------------

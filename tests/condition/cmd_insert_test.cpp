@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "condition/model/cmd_branch_close.h"
 #include "condition/model/cmd_insert.h"
 #include "condition/model/condition.h"
 #include "condition/model/element.h"
@@ -24,6 +25,7 @@
 #include "condition/model/object_type_catalog.h"
 #include "platform/com/activation.h"
 #include "platform/com/com.h"
+#include "platform/resources/language_resources.h"
 #include "tests/condition/condition_test_support.h"
 
 namespace cmd_insert_test {
@@ -615,6 +617,81 @@ TEST_F(CmdInsertRules, UndoTextsFollowOriginAndMode) {
   for (const Row& r : rows) {
     auto command = Make(At("3:a"), zemKOPContactElement, r.elementId, r.replace, r.origin);
     EXPECT_EQ(command->GetDescription(), r.text) << r.elementId << " " << r.replace << " " << r.origin;
+  }
+}
+
+// The undo texts come from the language resources by origin (paste, drop,
+// command), replace flag and element id; the built-in German texts stand
+// where the resources hold none.
+TEST_F(CmdInsertRules, UndoTextsComeFromTheLanguageResources) {
+  struct Row {
+    ConditionConstants language;
+    LONG base;
+    LONG elementId;
+    bool replace;
+    UINT ids[3];  // origin 0, 1, 2
+    const char* fallback[3];
+  };
+  const char* contact = "KOP-Kontakt einfügen";
+  const char* negated = "Negierten KOP-Kontakt einfügen";
+  const Row rows[] = {
+      {zemKOP, zemKOPContactElement, zemKOPContactElement, false, {721, 821, 868}, {contact, contact, contact}},
+      {zemKOP, zemKOPContactElement, zemKOPContactElement, true, {722, 822, 868},
+       {"KOP-Kontakt ersetzen", "KOP-Kontakt überschreiben", contact}},
+      {zemKOP, zemKOPContactElement, zemKOPNegContactElement, false, {723, 823, 867}, {negated, negated, negated}},
+      {zemKOP, zemKOPContactElement, zemKOPNegContactElement, true, {724, 824, 867},
+       {"Negierten KOP-Kontakt ersetzen", "Negierten KOP-Kontakt überschreiben", negated}},
+      {zemKOP, zemKOPCompareElement, 120, false, {725, 825, 875}, {"KOP-Vergleicher einfügen"}},
+      {zemKOP, zemKOPEdgeElementPos, zemKOPEdgeElementPos, false, {728, 826, 882}, {"KOP-Flankenerkennung einfügen"}},
+      {zemKOP, zemMidlineElement, zemMidlineElement, false, {729, 827, 883}, {"KOP-Midline einfügen"}},
+      {zemKOP, zemKOPNegationElement, zemKOPNegationElement, false, {730, 828, 884}, {"KOP-Negation einfügen"}},
+      {zemKOP, zemFunctionElement, zemFunctionElement, false, {731, 829, 885}, {"Funktionsbox einfügen"}},
+      {zemKOP, zemTargetElement, zemTargetElement, false, {564, 564, 564}, {"Spule einfügen"}},
+      {zemKOP, zemTargetElement, zemTargetElement, true, {565, 565, 565}, {"Spule ersetzen"}},
+      {zemFUP, zemTargetElement, zemTargetElement, true, {565, 565, 565}, {"Spule ersetzen"}},
+      {zemFUP, zemFUPCompareElement, 120, false, {749, 849, 871}, {"FUP-Vergleicher einfügen"}},
+      {zemFUP, zemFUPEdgeElementPos, zemFUPEdgeElementPos, false, {728, 826, 882}, {"Flankenerkennung einfügen"}},
+      {zemFUP, zemMidlineElement, zemMidlineElement, false, {729, 827, 883}, {"Midline einfügen"}},
+      {zemFUP, zemFunctionElement, zemFunctionElement, false, {731, 829, 885}, {"Funktionsbox einfügen"}},
+      {zemFUP, zemFUPConnectElement, zemFUPConnectElement, false, {745, 845, 873}, {"Binären Eingang einfügen"}},
+      {zemFUP, zemFUPConnectElement, zemFUPConnectElement, true, {746, 846, 873}, {"Binären Eingang einfügen"}},
+      {zemFUP, zemFUPConnectElement, zemFUPNegConnectElement, false, {747, 847, 872}, {"Binären Eingang negieren"}},
+      {zemFUP, zemFUPConnectElement, zemFUPNegConnectElement, true, {748, 848, 872}, {"Binären Eingang negieren"}},
+      {zemFUP, zemFUPAndElement, zemFUPAndElement, false, {741, 741, 741}, {"FUP-Und-Box einfügen"}},
+      {zemFUP, zemFUPAndElement, zemFUPAndElement, true, {742, 742, 742}, {"FUP-Und-Box ersetzen"}},
+      {zemFUP, zemFUPAndElement, zemFUPOrElement, false, {743, 743, 743}, {"FUP-Oder-Box einfügen"}},
+      {zemFUP, zemFUPAndElement, zemFUPOrElement, true, {744, 744, 744}, {"FUP-Oder-Box ersetzen"}},
+  };
+  // Each id answers a text of its own while the resources hold one.
+  std::vector<std::string> texts;
+  for (const Row& r : rows)
+    for (UINT id : r.ids) texts.push_back("text " + std::to_string(id));
+  std::vector<tk::resources::BuiltinString> table;
+  for (const std::string& t : texts) table.push_back({static_cast<UINT>(std::stoul(t.substr(5))), t});
+  for (bool fromResources : {true, false}) {
+    if (fromResources) {
+      tk::resources::RegisterBuiltinStrings(table);
+    } else {
+      for (auto& entry : table) entry.text = "";
+      tk::resources::RegisterBuiltinStrings(table);
+    }
+    for (const Row& r : rows) {
+      Fresh(r.language);
+      for (LONG origin : {0, 1, 2}) {
+        auto command = zem::CreateInsertCommand(r.base, impl_, origin);
+        ASSERT_TRUE(command);
+        command->SetElementId(r.elementId);
+        command->SetReplace(r.replace);
+        const char* fallback = r.fallback[origin] ? r.fallback[origin] : r.fallback[0];
+        EXPECT_EQ(command->GetDescription(),
+                  fromResources ? "text " + std::to_string(r.ids[origin]) : std::string(fallback))
+            << r.base << " " << r.elementId << " " << r.replace << " origin " << origin;
+      }
+    }
+  }
+  for (LONG origin : {0, 1, 2}) {
+    EXPECT_EQ(zem::CCmdInsertKopOpen(impl_, origin).GetDescription(), "KOP-Verzweigung auf einfügen");
+    EXPECT_EQ(zem::CCmdInsertKopClose(impl_, origin).GetDescription(), "KOP-Verzweigung zu einfügen");
   }
 }
 

@@ -600,6 +600,54 @@ inline std::string NewestUndoText(ICondition3* c) {
   return newest;
 }
 
+// The FBD condition text of a condition without quoting marks ("<none>"
+// when it writes none).
+inline std::string FupLogicText(ICondition3* c) {
+  auto* part = static_cast<CCondition*>(c);
+  std::string t;
+  part->Options().Set(0);
+  if (FAILED(part->WriteText(&t))) return "<none>";
+  std::string out;
+  for (char ch : t)
+    if (ch != '#' && ch != '"') out += ch;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The XML of a network that holds nothing but its empty coil or assignment
+// (read in either language).
+inline constexpr char kEmptyNetworkXml[] = "<DC Co=\"\"><Z9><A N=\"\"><LI/><OA/></A></Z9></DC>";
+
+// Pastes `data` into the empty network of `c` as the control does: the
+// condition gets an empty network when it has none, and the paste goes to
+// the first element that takes it: the empty coil (LAD), the empty
+// assignment or its input (FBD). Answers the paste's result, S_FALSE when
+// no element takes the data.
+inline HRESULT PasteIntoEmptyNetwork(ICondition3* c, LONG format, const VARIANT& data) {
+  auto* part = static_cast<CCondition*>(c);
+  if (!part->HasStartElement()) {
+    const HRESULT read =
+        c->SetXmlString(static_cast<StringOptionsConstants>(zemXMLShortForm | zemXMLCoreOnly),
+                        tk::com::Bstr(kEmptyNetworkXml));
+    if (FAILED(read)) return read;
+  }
+  for (CElement* e : CCondElemIterator(part, false)) {
+    if (e->GetBaseType() != zemTargetElement && e->GetBaseType() != zemFUPConnectElement) continue;
+    tk::com::ComPtr<IClipboardActions> actions;
+    if (FAILED(e->Unknown()->QueryInterface(IClipboardActions::iid, actions.PutVoid()))) continue;
+    VARIANT_BOOL can = VARIANT_FALSE;
+    VARIANT none;
+    VariantInit(&none);
+    if (actions->CanPaste(none, format, data, zemAppend, &can) != S_OK || !can) continue;
+    VARIANT selection;
+    VariantInit(&selection);
+    const HRESULT hr = actions->Paste(&selection, format, data, zemAppend);
+    VariantClear(&selection);
+    return hr;
+  }
+  return S_FALSE;
+}
+
 // The condition XML in the short core form with ids.
 inline std::string XmlWithIds(ICondition3* c) {
   tk::com::Bstr text;

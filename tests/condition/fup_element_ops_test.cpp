@@ -489,9 +489,10 @@ TEST_F(FupOpsTest, ClonesCopyOperandsAndPinsButNotTheNetworkBehind) {
       }
     EXPECT_EQ(copy->GetOperandChecker(), nullptr) << "a copy checks nothing";
     // A copy answers the drag effects of its source.
-    LONG effects = 0;
+    LONG effects = 0, sourceEffects = 0;
     EXPECT_EQ(Actions(copy)->get_AllowedDragEffects(Empty(), &effects), S_OK);
-    EXPECT_EQ(effects, 1);
+    EXPECT_EQ(Actions(box)->get_AllowedDragEffects(Empty(), &sourceEffects), S_OK);
+    EXPECT_EQ(effects, sourceEffects);
     copy->SetDeleted(true);
   }
   // Texts by position; a pin fed by a box is copied as an empty operand of
@@ -552,20 +553,25 @@ TEST_F(FupOpsTest, ClonesLackingTheirOperandAreDiscarded) {
 
 // ---- the clipboard --------------------------------------------------------------------------
 
-// Pastes the condition XML of `data` into a new, empty FBD condition.
-ComPtr<ICondition3> PasteIntoEmptyFbd(IDataObject* data) {
+// The condition XML of `data` in a new FBD condition: pasted into its
+// empty network where an element of it takes the paste (logic at the empty
+// assignment's input, a network with a real target in place of the empty
+// assignment); a lone assignment or a lone input, which no element of an
+// empty network takes, read as the document it is. `pasted` tells which.
+ComPtr<ICondition3> PasteIntoEmptyFbd(IDataObject* data, bool* pasted = nullptr) {
   ComPtr<ICondition3> target = NewCondition();
   EXPECT_EQ(target->put_Language(zemFUP), S_OK);
   VARIANT text;
   VariantInit(&text);
   text.vt = VT_BSTR;
   text.bstrVal = tk::com::Utf8ToBstr(test::DataXml(data));
-  VARIANT_BOOL can = VARIANT_FALSE;
-  ComPtr<IClipboardActions> actions = target.As<IClipboardActions>();
-  EXPECT_EQ(actions->CanPaste(Empty(), kXml, text, zemAppend, &can), S_OK);
-  EXPECT_EQ(can, VARIANT_TRUE);
-  VARIANT selection = Empty();
-  EXPECT_EQ(actions->Paste(&selection, kXml, text, zemAppend), S_OK);
+  const HRESULT hr = test::PasteIntoEmptyNetwork(target.Get(), kXml, text);
+  if (pasted) *pasted = hr == S_OK;
+  if (hr == S_FALSE) {
+    EXPECT_EQ(target->SetXmlString(static_cast<StringOptionsConstants>(0), text.bstrVal), S_OK);
+  } else {
+    EXPECT_EQ(hr, S_OK);
+  }
   VariantClear(&text);
   return target;
 }
@@ -584,16 +590,20 @@ TEST_F(FupOpsTest, CopiedElementsPasteAsTheSmallestNetwork) {
     const char* what;
     CElement* element;
     const char* text;  // of the pasted condition
+    bool pastes;       // an element of an empty network takes the XML
   } cases[] = {
       // The empty operand in place of the logic behind a pin reads back as
       // the placeholder.
-      {"logic box with the box behind it left out", and_, R"(#"E1.0"# AND #"??.?"# )"},
-      {"logic box", or_, R"(#"E1.1"# OR NOT #"E1.2"# )"},
-      {"assignment", coil_, R"(COIL ( =, #"A1.0"# ) :=#"??.?"# )"},
-      {"comparator", cmp, R"(COMPARE ( >=I, #"MW1"# , #"MW2"# ) )"},
-      {"function box", timer, "FUNCTION(S_IMPULS, INSTANCE := #\"T1\"# , S := #\"E4.0\"# , Q := , TW := "
-                              "#\"T#5S\"# , R := #\"...\"# , DUAL := #\"...\"# , DEZ := #\"...\"# )"},
-      {"negated pin", or_->Input(2), R"(NOT #"E1.2"# )"},
+      {"logic box with the box behind it left out", and_, R"(#"E1.0"# AND #"??.?"# )", true},
+      {"logic box", or_, R"(#"E1.1"# OR NOT #"E1.2"# )", true},
+      // A lone assignment and a lone input are no sub-condition.
+      {"assignment", coil_, R"(COIL ( =, #"A1.0"# ) :=#"??.?"# )", false},
+      {"comparator", cmp, R"(COMPARE ( >=I, #"MW1"# , #"MW2"# ) )", true},
+      {"function box", timer,
+       "FUNCTION(S_IMPULS, INSTANCE := #\"T1\"# , S := #\"E4.0\"# , Q := , TW := "
+       "#\"T#5S\"# , R := #\"...\"# , DUAL := #\"...\"# , DEZ := #\"...\"# )",
+       true},
+      {"negated pin", or_->Input(2), R"(NOT #"E1.2"# )", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -603,7 +613,9 @@ TEST_F(FupOpsTest, CopiedElementsPasteAsTheSmallestNetwork) {
     ASSERT_EQ(Actions(c.element)->Copy(Empty(), &data), S_OK);
     ASSERT_TRUE(data);
     EXPECT_EQ(test::DataFormats(data.Get()), (std::vector<CLIPFORMAT>{kXml, kElementFormat}));
-    ComPtr<ICondition3> target = PasteIntoEmptyFbd(data.Get());
+    bool pasted = false;
+    ComPtr<ICondition3> target = PasteIntoEmptyFbd(data.Get(), &pasted);
+    EXPECT_EQ(pasted, c.pastes);
     EXPECT_EQ(TextOfCondition(target.Get()), c.text) << test::DataXml(data.Get());
     // The clone on the data is closed when the data go.
     ComPtr<IConditionElement> clone = test::DataElement(data.Get());
@@ -631,15 +643,18 @@ TEST_F(FupOpsTest, CopyRulesOfAssignmentsAndFedPins) {
   SetUp();
   BuildLogic();
   EXPECT_EQ(Actions(coil_)->CanCopy(Empty(), &can), S_OK);
-  // A pin fed by a box hands over to the copy of the boxes behind it; at a
-  // later input that copy is not there yet; outside edit mode it fails.
+  // A pin fed by a box hands over to the copy of the boxes behind it, also
+  // at a later input; outside edit mode it fails.
   CFupConnect* fed = and_->Input(2);
-  EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), E_NOTIMPL);
-  EXPECT_EQ(LastErrorText(),
-            "Copying FBD boxes that feed an input other than the first of an unselected box is not available "
-            "in this version of the condition server");
-  EXPECT_EQ(Actions(fed)->get_DragDropData(Empty(), &data), E_NOTIMPL);
+  EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), S_OK) << LastErrorText();
+  EXPECT_TRUE(data);
+  data = nullptr;
+  EXPECT_EQ(Actions(fed)->get_DragDropData(Empty(), &data), S_OK);
+  EXPECT_TRUE(fed->dragSource);
+  ComPtr<IConditionElement> left;
+  EXPECT_EQ(Actions(fed)->Dropped(1, Empty(), &left), S_OK);
   EXPECT_FALSE(fed->dragSource);
+  data = nullptr;
   ASSERT_EQ(cond_->put_WorkMode(zemOnline), S_OK);
   EXPECT_EQ(Actions(fed)->Copy(Empty(), &data), E_FAIL);
   EXPECT_EQ(data.Get(), nullptr);
@@ -667,9 +682,11 @@ TEST_F(FupOpsTest, DragDataMarkTheSourceUntilTheDropIsReported) {
     LONG effects = 0;
     ComPtr<IClipboardActions> clone = test::DataElement(data.Get()).As<IClipboardActions>();
     EXPECT_EQ(clone->get_AllowedDragEffects(Empty(), &effects), S_OK);
-    EXPECT_EQ(effects, 1);
+    // A box may be moved (it is removed at its source); a pin holding an
+    // operand only copied.
+    EXPECT_EQ(effects, source == or_ ? 3 : 1);
     ComPtr<IConditionElement> current;
-    // A copy ends the drag and changes nothing; a move was not offered.
+    // A copy ends the drag and changes nothing.
     EXPECT_EQ(Actions(source)->Dropped(1, Empty(), &current), S_OK);
     EXPECT_FALSE(source->dragSource);
     EXPECT_FALSE(impl_->IsDragInProgress());
@@ -687,9 +704,15 @@ TEST_F(FupOpsTest, DragDataMarkTheSourceUntilTheDropIsReported) {
   EXPECT_EQ(Actions(or_->Input(1))->Dropped(1, Empty(), &dropped), S_OK);
   EXPECT_EQ(impl_->DragElementPart(), nullptr);
   EXPECT_EQ(Actions(or_)->Dropped(2, Empty(), nullptr), E_POINTER);
+  // A move takes the box away; what fed its first input takes its place.
+  const std::string before = Text();
   ComPtr<IConditionElement> current;
-  EXPECT_EQ(Actions(or_)->Dropped(2, Empty(), &current), E_UNEXPECTED);
-  EXPECT_EQ(Text(), R"(COIL ( =, #"A1.0"# ) :=#"E1.0"# AND (#"E1.1"# OR NOT #"E1.2"# ))");
+  EXPECT_EQ(Actions(or_)->Dropped(2, Empty(), &current), S_OK);
+  EXPECT_EQ(Text(), R"(COIL ( =, #"A1.0"# ) :=#"E1.0"# AND #"E1.1"# )");
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(cond_->get_UndoManager(&undo), S_OK);
+  ASSERT_EQ(undo->Undo(0), S_OK);
+  EXPECT_EQ(Text(), before);
 }
 
 // Every element of networks read from condition XML: a type change to its

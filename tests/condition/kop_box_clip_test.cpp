@@ -159,13 +159,12 @@ TEST_F(KopBoxClipTest, CopiedBoxPastesAsTheSmallestNetwork) {
   ASSERT_TRUE(data);
   EXPECT_EQ(test::DataFormats(data.Get()), (std::vector<CLIPFORMAT>{kXml, kElementFormat}));
 
-  // The text on the clipboard pastes into an empty condition as the box
+  // The text on the clipboard pastes into an empty network as the box
   // alone behind the power rail (the empty coil behind a box writes
   // nothing); the logic in front of the box stays behind.
   ComPtr<ICondition3> target = NewCondition();
-  VARIANT selection = Empty();
   Arg text(test::DataXml(data.Get()));
-  ASSERT_EQ(target.As<IClipboardActions>()->Paste(&selection, kXml, text.v, zemAppend), S_OK);
+  ASSERT_EQ(test::PasteIntoEmptyNetwork(target.Get(), kXml, text.v), S_OK);
   EXPECT_EQ(ConditionXml(target.Get()),
             Doc("<BX N=\"TON\"><LI/><LO/><I><O N=\"T1\"/></I><IP><C><O N=\"T#5S\"/></C></IP>"
                 "<OP><O N=\"MD4\"/></OP></BX>"));
@@ -500,41 +499,40 @@ TEST_F(KopBoxClipTest, PastesAndDropsOnPinsNeedAPinThatTakesLogic) {
     HRESULT canPaste;
     HRESULT canDrop;
   } cases[] = {
-      // A pin that takes logic reaches the paste test, which comes with the
-      // insert commands and the sub-condition at a box input; an empty
-      // condition brings nothing to drop.
-      {"element on the reset pin", reset, kElementFormat, &element.v, 1, E_NOTIMPL, S_OK},
-      {"condition on the reset pin", reset, kConditionFormat, &condition.v, 2, E_NOTIMPL, S_FALSE},
-      {"condition text on the reset pin", reset, kXml, &xml.v, 1, S_FALSE, E_NOTIMPL},
-      {"element linked to the reset pin", reset, kElementFormat, &element.v, 4, E_NOTIMPL, S_FALSE},
+      // A pin that takes logic takes a box or a network by the paste rules
+      // (text only by a drop); an empty condition brings nothing.
+      {"element on the reset pin", reset, kElementFormat, &element.v, 1, S_OK, S_OK},
+      {"condition on the reset pin", reset, kConditionFormat, &condition.v, 2, S_FALSE, S_FALSE},
+      {"condition text on the reset pin", reset, kXml, &xml.v, 1, S_FALSE, S_OK},
+      {"element linked to the reset pin", reset, kElementFormat, &element.v, 4, S_OK, S_FALSE},
       {"element on the time pin", time, kElementFormat, &element.v, 1, S_FALSE, S_FALSE},
       {"condition on the time pin", time, kConditionFormat, &condition.v, 1, S_FALSE, S_FALSE},
   };
+  const std::string before = test::XmlWithIds(cond_.Get());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    VARIANT_BOOL can = VARIANT_TRUE;
+    VARIANT_BOOL can = VARIANT_FALSE;
     EXPECT_EQ(Actions(c.pin)->CanPaste(Empty(), c.format, *c.data, zemAppend, &can), c.canPaste);
-    EXPECT_EQ(can, VARIANT_FALSE);
-    if (c.canPaste == E_NOTIMPL) {
-      EXPECT_EQ(LastErrorText(), "Pasting at an element: not built yet");
-    }
-    can = VARIANT_TRUE;
+    EXPECT_EQ(can, c.canPaste == S_OK ? VARIANT_TRUE : VARIANT_FALSE);
+    can = VARIANT_FALSE;
     ComPtr<IConditionElement> at;
     EXPECT_EQ(Actions(c.pin)->CanDrop(c.format, *c.data, VARIANT_FALSE, c.effect, &at, &can), c.canDrop);
     EXPECT_EQ(can, c.canDrop == S_OK ? VARIANT_TRUE : VARIANT_FALSE);
-    if (c.canDrop == S_OK) continue;  // the insert command takes the box there
-    if (c.canDrop == E_NOTIMPL) {
-      EXPECT_NE(LastErrorText().find(": not built yet"), std::string::npos);
-    } else {
-      // A refused drop changes nothing.
-      EXPECT_EQ(Actions(c.pin)->Drop(c.format, *c.data, VARIANT_FALSE, c.effect), E_INVALIDARG);
-    }
+    // The tests change nothing.
+    EXPECT_EQ(test::XmlWithIds(cond_.Get()), before);
+    if (c.canDrop == S_OK) continue;
+    // A refused drop changes nothing.
+    EXPECT_EQ(Actions(c.pin)->Drop(c.format, *c.data, VARIANT_FALSE, c.effect), E_INVALIDARG);
+    EXPECT_EQ(test::XmlWithIds(cond_.Get()), before);
   }
-  // A paste onto a pin stops where the paste at an element is not built;
-  // text is refused.
+  // Text is not pasted at a pin; a box is, as the logic that feeds it.
   VARIANT selection = Empty();
-  EXPECT_EQ(Actions(reset)->Paste(&selection, kElementFormat, element.v, zemAppend), E_NOTIMPL);
   EXPECT_EQ(Actions(reset)->Paste(&selection, kXml, xml.v, zemAppend), E_FAIL);
+  EXPECT_EQ(test::XmlWithIds(cond_.Get()), before);
+  EXPECT_EQ(Actions(reset)->Paste(&selection, kElementFormat, element.v, zemAppend), S_OK);
+  EXPECT_NE(test::XmlWithIds(cond_.Get()), before);
+  EXPECT_EQ(test::KopLinkFaults(impl_), "");
+  VariantClear(&selection);
 }
 
 TEST_F(KopBoxClipTest, BoxTakesNetworksConditionsAndTheirText) {

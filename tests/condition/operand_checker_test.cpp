@@ -652,15 +652,14 @@ TEST_F(OperandCheckerTest, PastedNetworkIsCheckedAsPasted) {
   Read(kKinds[0].network, false);
   Bstr xml;
   ASSERT_EQ(cond_->GetXmlString(static_cast<StringOptionsConstants>(0), &xml), S_OK);
-  ASSERT_EQ(cond_->SetXmlString(static_cast<StringOptionsConstants>(0), Bstr("")), S_OK);
+  // Pasted into an empty network, at its empty coil.
+  ASSERT_EQ(cond_->SetXmlString(static_cast<StringOptionsConstants>(kShortWithIds), Bstr(test::kEmptyNetworkXml)),
+            S_OK);
   ASSERT_EQ(cond_->putref_OperandChecker2(client_->GetUnknown()), S_OK);
-  ComPtr<IClipboardActions> actions = cond_.As<IClipboardActions>();
-  ASSERT_TRUE(actions);
   tk::com::Variant text;
   text.vt = VT_BSTR;
   text.bstrVal = xml.Detach();
-  tk::com::Variant selection;
-  ASSERT_EQ(actions->Paste(&selection, CF_TEXT, text, zemAppend), S_OK);
+  ASSERT_EQ(test::PasteIntoEmptyNetwork(cond_.Get(), ZemClipboardFormat(kZemFormatXml), text), S_OK);
   ASSERT_FALSE(client_->calls.empty());
   EXPECT_EQ(client_->calls[0].paste, VARIANT_TRUE);
   EXPECT_EQ(client_->calls[0].records[0].typed, "E1");

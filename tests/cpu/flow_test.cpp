@@ -115,6 +115,37 @@ TEST(CpuFlow, IndirectAddressing) {
   EXPECT_EQ(7u, rig.MW(32));
 }
 
+// The numbers and lengths of the open data blocks load like values (0 while
+// none is open); the address registers copy and swap among themselves.
+TEST(CpuFlow, DataBlockRegistersAndAddressRegisterForms) {
+  for (auto m : {tk::blkcomp::Mnemonics::German, tk::blkcomp::Mnemonics::International}) {
+    const bool g = m == tk::blkcomp::Mnemonics::German;
+    cpu_test::Rig rig;
+    ASSERT_EQ(tk::cpu::LoadResult::Ok, rig.cpu.LoadDataBlock(5, std::vector<uint8_t>(10)));
+    ASSERT_EQ(tk::cpu::LoadResult::Ok, rig.cpu.LoadDataBlock(6, std::vector<uint8_t>(300)));
+    const std::string open = g ? "AUF" : "OPN";
+    ASSERT_TRUE(rig.Load(
+        "L DBNO\nT MW 40\nL DILG\nT MW 42\n" + open + " DB 5\n" + open + " DI 6\n"
+        // a load pushes ACCU1 into ACCU2
+        "L 9\nL DBNO\nT MW 0\nTAK\nT MW 8\nL DINO\nT MW 2\nL DBLG\nT MW 4\nL DILG\nT MW 6\n"
+        "LAR1 P#10.0\nTAR1 AR2\nTAR2 MD 10\nLAR2 P#3.0\nLAR1 AR2\nTAR1 MD 14\n"
+        "LAR1 P#7.1\n" + std::string(g ? "TAR" : "CAR") + "\nTAR1 MD 18\nTAR2 MD 22",
+        m));
+    ASSERT_TRUE(rig.RunFc()) << rig.LastDiag();
+    EXPECT_EQ(0u, rig.MW(40)) << "no data block open";
+    EXPECT_EQ(0u, rig.MW(42));
+    EXPECT_EQ(5u, rig.MW(0));
+    EXPECT_EQ(9u, rig.MW(8));
+    EXPECT_EQ(6u, rig.MW(2));
+    EXPECT_EQ(10u, rig.MW(4));
+    EXPECT_EQ(300u, rig.MW(6));
+    EXPECT_EQ(80u, rig.MD(10)) << "TAR1 AR2";
+    EXPECT_EQ(24u, rig.MD(14)) << "LAR1 AR2";
+    EXPECT_EQ(24u, rig.MD(18)) << "swapped: AR1 has AR2's pointer";
+    EXPECT_EQ(57u, rig.MD(22)) << "swapped: AR2 has AR1's pointer";
+  }
+}
+
 TEST(CpuFlow, FaultsOfJumpsLoopsAndPointers) {
   const cpu_test::StopCase cases[] = {
       {"SPA NOWH", Fault::JumpTarget, 1},

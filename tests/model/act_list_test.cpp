@@ -308,8 +308,6 @@ TEST_F(ActListTest, StatusRequestOfAnAction) {
 
   CActItem* call = Add("CALL", "FC2");
   EXPECT_EQ(0, call->AddStatusRequests(&ctx)) << "a call has no request of its own";
-  ctx.operandValues = TRUE;
-  EXPECT_THROW(item->AddStatusRequests(&ctx), CNotBuiltError);
 }
 
 TEST_F(ActListTest, PermanentCallOnItsOwn) {
@@ -399,7 +397,7 @@ TEST_F(ActListTest, PermanentCallOnItsOwn) {
   ctx.list = &list;
   EXPECT_EQ(0, atEnd->AddStatusRequests(&ctx));
   ctx.operandValues = TRUE;
-  EXPECT_THROW(atEnd->AddStatusRequests(&ctx), CNotBuiltError);
+  EXPECT_EQ(0, atEnd->AddStatusRequests(&ctx)) << "no parameter of it is in the list's table";
   EXPECT_THROW(atEnd->GetXmlText(nullptr), CNotBuiltError);
   EXPECT_THROW(atEnd->CreateGrObj(0, 0, nullptr), CNotBuiltError);
 }

@@ -493,10 +493,6 @@ TEST_F(KopTest, StatusRequestsWholeOrByOperand) {
   EXPECT_EQ(t4->GetCondition()->AddStatusRequests(&ctx), 0);
   EXPECT_EQ(t4->GetCondition()->GetOnlineState(), 0);
   EXPECT_TRUE(list.added.empty());
-
-  // Operand values need the operand tables.
-  ctx.operandValues = TRUE;
-  EXPECT_THROW(second->AddStatusRequests(&ctx), CNotBuiltError);
 }
 
 TEST_F(KopTest, PasteAnswersByKindModeAndLock) {

@@ -56,7 +56,7 @@ class ObjectTableTest : public ModelTest {
         {"step comment", &step->GetCommentObject(), Xml::Empty, false, TRUE, 0,
          CountChars(step->GetComment())},
         {"action list", step->GetActList(), Xml::Empty, false, TRUE, 0, CountChars(step->GetCommentHead())},
-        {"permanent list", Block()->GetPermanentList(TRUE), Xml::Empty, true, TRUE, 0, -1},
+        {"permanent list", Block()->GetPermanentList(TRUE), Xml::Empty, false, TRUE, 0, -1},
         {"chain entry", chain->GetNetwork(), Xml::Empty, false, FALSE, 0, -1},
     };
   }

@@ -253,6 +253,56 @@ TEST_F(OperandScopeTest, ConditionsAddTheAbsoluteTextsOfTheirOperands) {
     EXPECT_EQ(1, std::count(all.begin(), all.end(), a)) << a;
 }
 
+// Records the operand-value requests as "owner address".
+class CValueRequests : public IStatusReqList {
+ public:
+  BOOL Add(std::unique_ptr<CStatusReq> req, int kind, BYTE, WORD) override {
+    if (auto* v = dynamic_cast<CStatusReqOpValue*>(req.get())) {
+      EXPECT_EQ(kReqOpValue, kind);
+      std::string owner = v->GetOwner() == expectedOwner ? "owner" : "other";
+      values.push_back(owner + " " + v->GetOperand()->GetAddress());
+    }
+    return TRUE;
+  }
+  CLObject* expectedOwner = nullptr;
+  Strings values;
+};
+
+TEST_F(OperandScopeTest, OperandValueRequestsFindTheRowsOfTheOwnersTable) {
+  ASSERT_TRUE(s1->GetInterlock()->SetConditionText("Verriegelung ( C ) := E1.0 AND M1.0"));
+  ASSERT_TRUE(t1->GetCondition()->SetConditionText("CONDITION := E3.0 AND NOT E3.1"));
+  auto permanent = std::make_unique<CPermanentKop>(doc.GetBlock());
+  ASSERT_TRUE(permanent->SetConditionText("M9.0 (=) := E9.0"));
+  CPermanentKop* perm = permanent.get();
+  doc.GetBlock()->GetPermanentList(FALSE)->Add(std::move(permanent));
+  CFunctionCall* preCall = static_cast<CFunctionCall*>(doc.GetBlock()->GetPermanentList(TRUE)->GetAt(0));
+  CActItem* assign = s1->GetActList()->GetAt(2);
+
+  struct Case {
+    const char* what;
+    CLObject* object;
+    CLObject* owner;
+    Strings values;
+  } cases[] = {
+      {"assignment of S1", assign, s1, {"owner MW10", "owner MW12", "owner MW14"}},
+      {"interlock of S1", s1->GetInterlock(), s1, {"owner E1.0", "owner M1.0"}},
+      {"condition of T1", t1->GetCondition(), t1, {"owner E3.0", "owner E3.1"}},
+      {"permanent condition", perm, doc.GetBlock()->GetPermanentList(FALSE), {"owner E9.0", "owner M9.0"}},
+      {"permanent call", preCall, doc.GetBlock()->GetPermanentList(TRUE), {"owner E0.0", "owner M1.0"}},
+  };
+  for (const Case& c : cases) {
+    CValueRequests list;
+    list.expectedOwner = c.owner;
+    CStatusReqContext ctx;
+    ctx.list = &list;
+    c.object->AddStatusRequests(&ctx);
+    EXPECT_TRUE(list.values.empty()) << c.what << ": no values unless asked";
+    ctx.operandValues = TRUE;
+    c.object->AddStatusRequests(&ctx);
+    EXPECT_EQ(c.values, list.values) << c.what;
+  }
+}
+
 TEST_F(OperandScopeTest, AChangeInsideAConditionRefreshesTheTablesOfItsStep) {
   ASSERT_TRUE(t1->GetCondition()->SetConditionText("CONDITION := E3.0"));
   COperandTable* step = s1->GetOperandTable(&doc);

@@ -155,7 +155,7 @@ TEST_F(TqErrorTest, SharedBufferIsResetUnlessDeferredAndFlushShowsWhatWasHeld) {
   EXPECT_EQ(2, AUTGetNumberOfTraceEntries(shared_));
   EXPECT_TRUE(shown_.empty());
   bool raised = false;
-  tk::online::SetErrorHooks({nullptr, [&] { raised = true; }, nullptr});
+  tk::online::SetErrorHooks({nullptr, [&] { raised = true; }, nullptr, nullptr});
   auto before = Modes();
   EXPECT_EQ(0, tk::online::FlushDelayedErrors());
   EXPECT_TRUE(raised);

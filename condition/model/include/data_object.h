@@ -7,9 +7,9 @@
 #include <cstddef>
 
 #include "platform/base/types.h"
+#include "platform/com/data_formats.h"
 #include "platform/com/unknown.h"
 
-using CLIPFORMAT = WORD;
 using HGLOBAL = void*;
 
 struct DVTARGETDEVICE;
@@ -35,12 +35,9 @@ enum : DWORD {
   TYMED_ENHMF = 64,
 };
 
-inline constexpr DWORD DVASPECT_CONTENT = 1;
 inline constexpr DWORD DATADIR_GET = 1;
 inline constexpr DWORD DATADIR_SET = 2;
-inline constexpr CLIPFORMAT CF_TEXT = 1;
 
-inline constexpr HRESULT DV_E_FORMATETC = hr_(0x80040064);
 inline constexpr HRESULT DV_E_LINDEX = hr_(0x80040068);
 inline constexpr HRESULT DV_E_TYMED = hr_(0x80040069);
 inline constexpr HRESULT DV_E_DVASPECT = hr_(0x8004006B);

@@ -63,8 +63,8 @@ std::vector<OpInfo> BuildTable() {
       {195, "ITB", "ITB", C::None, 0},     {196, "BTD", "BTD", C::None, 0},
       {197, "DTB", "DTB", C::None, 0},     {198, "DTR", "DTR", C::None, 0},
       {200, "RND", "RND", C::None, 0},     {203, "TRUNC", "TRUNC", C::None, 0},
-      {204, "ITD", "ITD", C::None, 0},     {205, "TAW", "TAW", C::None, 0},
-      {206, "TAD", "TAD", C::None, 0},     {210, "+I", "+I", C::None, 0},
+      {204, "ITD", "ITD", C::None, 0},     {205, "TAW", "CAW", C::None, 0},
+      {206, "TAD", "CAD", C::None, 0},     {210, "+I", "+I", C::None, 0},
       {211, "-I", "-I", C::None, 0},       {212, "*I", "*I", C::None, 0},
       {213, "/I", "/I", C::None, 0},       {214, "+D", "+D", C::None, 0},
       {215, "-D", "-D", C::None, 0},       {216, "*D", "*D", C::None, 0},
@@ -77,6 +77,12 @@ std::vector<OpInfo> BuildTable() {
       {kOpClose, ")", ")", C::None, 0},    {236, "BEB", "BEC", C::None, 0},
       {kOpSave, "SAVE", "SAVE", C::None, 0}, {kOpBEA, "BEA", "BEU", C::None, 0},
       {kOpNop0, "NOP 0", "NOP 0", C::None, 0}, {kOpNop1, "NOP 1", "NOP 1", C::None, 0},
+      // Registers as fixed operands: the open data blocks' numbers and
+      // lengths, address register to address register.
+      {kOpLoadDbLength, "L DBLG", "L DBLG", C::None, 0}, {kOpLoadDbNumber, "L DBNO", "L DBNO", C::None, 0},
+      {kOpLoadDiLength, "L DILG", "L DILG", C::None, 0}, {kOpLoadDiNumber, "L DINO", "L DINO", C::None, 0},
+      {kOpAr1ToAr2, "TAR1 AR2", "TAR1 AR2", C::None, 0}, {kOpAr2ToAr1, "LAR1 AR2", "LAR1 AR2", C::None, 0},
+      {kOpSwapAr, "TAR", "CAR", C::None, 0},
   };
   const struct { uint8_t code; uint8_t cmp; const char* text; } cmps[] = {
       {kOpCmpI, kCmpEq, "==I"}, {kOpCmpI, kCmpNe, "<>I"}, {kOpCmpI, kCmpGe, ">=I"},
@@ -200,6 +206,15 @@ size_t SplitComma(std::string_view s) {
   return std::string_view::npos;
 }
 
+// A name written without '#' that would read back as a register form
+// ("L DINO" with an interface item DINO): such a statement has no text.
+bool ReadsAsRegister(const OpInfo& info, const Operand& o) {
+  if (o.kind != OperandKind::Named || o.reg != 0) return false;
+  const std::string upper = Upper(o.name);
+  return FindMnemonic(std::string(info.german) + " " + upper, Mnemonics::German) ||
+         FindMnemonic(std::string(info.international) + " " + upper, Mnemonics::International);
+}
+
 }  // namespace
 
 const std::vector<OpInfo>& OpTable() {
@@ -239,10 +254,15 @@ uint32_t AssembleText(std::string_view text, Mnemonics m, Statement& out) {
   while (end < t.size() && !std::isspace(static_cast<unsigned char>(t[end]))) ++end;
   std::string mnem = Upper(t.substr(0, end));
   std::string_view rest = Trim(t.substr(end));
+  std::string fixed = mnem + " " + Upper(rest);
   if (mnem == "NOP") {
     if (rest != "0" && rest != "1") return BLKCOMP_E_SYNTAX;
-    mnem += " ";
-    mnem += rest;
+    mnem = fixed;
+    rest = {};
+  } else if (!rest.empty() && FindMnemonic(fixed, m)) {
+    // The operand is a register that belongs to the mnemonic ("L DINO",
+    // "TAR1 AR2"); an interface item of that name is written "#DINO".
+    mnem = fixed;
     rest = {};
   } else if (!rest.empty() && rest.front() == '(' && FindMnemonic(mnem + "(", m)) {
     mnem += "(";
@@ -298,6 +318,7 @@ bool CheckStatement(const Statement& st) {
     default:
       if (!st.target.empty() || st.operands.size() > 1) return false;
       if (st.operands.empty()) return OperandOptional(info->operand);
+      if (ReadsAsRegister(*info, st.operands[0])) return false;
       return OperandFits(*info, st.operands[0]);
   }
 }

@@ -101,6 +101,9 @@ enum OpCode : uint8_t {
   kOpCmpI = 103, kOpCmpR = 104, kOpCmpD = 105, kOpSPA = 112, kOpSPB = 113, kOpSPBN = 119,
   kOpOpenDb = 80, kOpLoop = 128, kOpSPL = 129, kOpBracket = 142, kOpSet = 231, kOpClr = 233, kOpClose = 235, kOpSave = 237,
   kOpBEA = 238, kOpNop0 = 239, kOpNop1 = 240,
+  // Operations whose operand is part of the mnemonic (no operand of their own).
+  kOpLoadDbLength = 160, kOpLoadDbNumber = 161, kOpLoadDiLength = 162, kOpLoadDiNumber = 163,
+  kOpAr1ToAr2 = 164, kOpAr2ToAr1 = 167, kOpSwapAr = 168,
 };
 
 // Comparator kinds of the comparison operations.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/aui/auibar.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -13,7 +15,9 @@
 #include <wx/fontdata.h>
 #include <wx/imaglist.h>
 #include <wx/init.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/spinbutt.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -21,6 +25,11 @@
 #include <wx/timer.h>
 #include <wx/wx.h>
 
+#include <dlfcn.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/ui/message_queue.h"
@@ -73,6 +82,9 @@ bool ToolkitUp() {
     static int argc = 1;
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};
+    // Input of the display server's core protocol, so that the keys the
+    // tests send to one window (KeyDown, TypeText) reach the toolkit.
+    setenv("GDK_CORE_DEVICE_EVENTS", "1", 0);
     wxApp::SetInstance(new wxApp());  // the toolkit owns its application object
     wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
       ADD_FAILURE() << "wx check failed: " << file.utf8_str() << ":" << line << " " << cond.utf8_str() << " "
@@ -89,6 +101,180 @@ bool ToolkitUp() {
 
 void Pump() {
   for (int i = 0; i < 5; ++i) wxYield();
+}
+
+bool PumpUntil(const std::function<bool()>& done, int limitMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxYield();
+    if (!done()) wxMilliSleep(1);  // events from the display server are on their way
+  }
+  return true;
+}
+
+namespace {
+
+// The toolkit's own key simulation, looked up in the loaded toolkit: it
+// sends the key event through the display server to one window, whatever
+// window has the server's focus (other programs share the virtual server).
+struct GdkKeys {
+  void* (*widgetGetToplevel)(void*) = nullptr;
+  void* (*widgetGetWindow)(void*) = nullptr;
+  unsigned (*unicodeToKeyval)(std::uint32_t) = nullptr;
+  int (*simulateKey)(void*, int, int, unsigned, unsigned, int) = nullptr;
+  bool ok = false;
+};
+
+const GdkKeys& Gdk() {
+  static const GdkKeys keys = [] {
+    GdkKeys k;
+    k.widgetGetToplevel = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
+    k.widgetGetWindow = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    k.unicodeToKeyval = reinterpret_cast<unsigned (*)(std::uint32_t)>(dlsym(RTLD_DEFAULT, "gdk_unicode_to_keyval"));
+    k.simulateKey =
+        reinterpret_cast<int (*)(void*, int, int, unsigned, unsigned, int)>(dlsym(RTLD_DEFAULT, "gdk_test_simulate_key"));
+    k.ok = k.widgetGetToplevel != nullptr && k.widgetGetWindow != nullptr && k.unicodeToKeyval != nullptr &&
+           k.simulateKey != nullptr;
+    return k;
+  }();
+  return keys;
+}
+
+constexpr int kGdkKeyPress = 8;
+constexpr int kGdkKeyRelease = 9;
+constexpr unsigned kShiftMask = 1;
+constexpr unsigned kControlMask = 4;
+
+unsigned KeyvalOf(UINT vk) {
+  if ((vk >= 'A' && vk <= 'Z')) return vk - 'A' + 'a';
+  if (vk >= '0' && vk <= '9') return vk;
+  if (vk >= VK_F1 && vk <= VK_F12) return 0xffbe + (vk - VK_F1);
+  switch (vk) {
+    case VK_BACK: return 0xff08;
+    case VK_TAB: return 0xff09;
+    case VK_RETURN: return 0xff0d;
+    case VK_ESCAPE: return 0xff1b;
+    case VK_SPACE: return 0x20;
+    case VK_DELETE: return 0xffff;
+    case VK_HOME: return 0xff50;
+    case VK_LEFT: return 0xff51;
+    case VK_UP: return 0xff52;
+    case VK_RIGHT: return 0xff53;
+    case VK_DOWN: return 0xff54;
+    case VK_PRIOR: return 0xff55;
+    case VK_NEXT: return 0xff56;
+    case VK_END: return 0xff57;
+    case VK_SHIFT: return 0xffe1;
+    case VK_CONTROL: return 0xffe3;
+    default: return 0;
+  }
+}
+
+bool SendKey(CWnd& focus, unsigned keyval, unsigned modifiers, bool press, bool release) {
+  wxWindow* w = WxOf(focus);
+  if (w == nullptr || keyval == 0 || !Gdk().ok) return false;
+  if (wxWindow::FindFocus() != w) {
+    w->SetFocus();
+    Pump();
+  }
+  wxWindow* top = wxGetTopLevelParent(w);
+  void* window = top != nullptr ? Gdk().widgetGetWindow(Gdk().widgetGetToplevel(top->GetHandle())) : nullptr;
+  if (window == nullptr) return false;
+  bool ok = true;
+  if (press) ok = Gdk().simulateKey(window, -1, -1, keyval, modifiers, kGdkKeyPress) != 0 && ok;
+  if (release) ok = Gdk().simulateKey(window, -1, -1, keyval, modifiers, kGdkKeyRelease) != 0 && ok;
+  return ok;
+}
+
+unsigned Modifiers(bool shift, bool control) { return (shift ? kShiftMask : 0) | (control ? kControlMask : 0); }
+
+}  // namespace
+
+bool KeyDown(CWnd& focus, UINT vk, bool shift, bool control) {
+  return SendKey(focus, KeyvalOf(vk), Modifiers(shift, control), true, false);
+}
+bool KeyUp(CWnd& focus, UINT vk, bool shift, bool control) {
+  return SendKey(focus, KeyvalOf(vk), Modifiers(shift, control), false, true);
+}
+bool PressKey(CWnd& focus, UINT vk, bool shift, bool control) {
+  return SendKey(focus, KeyvalOf(vk), Modifiers(shift, control), true, true);
+}
+
+void ScrollBarEvent(CWnd& wnd, bool vertical, UINT code, int pos) {
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return;
+  wxEventType type = wxEVT_SCROLLWIN_LINEDOWN;
+  switch (code) {
+    case SB_LINEUP: type = wxEVT_SCROLLWIN_LINEUP; break;
+    case SB_LINEDOWN: type = wxEVT_SCROLLWIN_LINEDOWN; break;
+    case SB_PAGEUP: type = wxEVT_SCROLLWIN_PAGEUP; break;
+    case SB_PAGEDOWN: type = wxEVT_SCROLLWIN_PAGEDOWN; break;
+    case SB_THUMBTRACK: type = wxEVT_SCROLLWIN_THUMBTRACK; break;
+    case SB_THUMBPOSITION: type = wxEVT_SCROLLWIN_THUMBRELEASE; break;
+    case SB_TOP: type = wxEVT_SCROLLWIN_TOP; break;
+    case SB_BOTTOM: type = wxEVT_SCROLLWIN_BOTTOM; break;
+    default: return;
+  }
+  wxScrollWinEvent e(type, pos, vertical ? wxVERTICAL : wxHORIZONTAL);
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+int ToolkitScrollPos(const CWnd& wnd, bool vertical) {
+  wxWindow* w = WxOf(wnd);
+  const int orient = vertical ? wxVERTICAL : wxHORIZONTAL;
+  if (w == nullptr || w->GetScrollRange(orient) <= 0) return -1;
+  return w->GetScrollPos(orient);
+}
+
+void WheelEvent(CWnd& wnd, int notches) {
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return;
+  wxMouseEvent e(wxEVT_MOUSEWHEEL);
+  e.m_wheelRotation = notches * 120;
+  e.m_wheelDelta = 120;
+  e.m_linesPerAction = 3;
+  e.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+  e.SetPosition(wxPoint(10, 10));
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+Image WindowPixels(const CWnd& wnd) {
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return {};
+  const wxSize size = w->GetClientSize();
+  wxBitmap bitmap(size);
+  {
+    wxClientDC screen(w);
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+  }
+  return ImageOf(bitmap.ConvertToImage());
+}
+
+std::string WindowToolTip(const CWnd& wnd) {
+  wxWindow* w = WxOf(wnd);
+  return w != nullptr ? std::string(w->GetToolTipText().utf8_str()) : std::string();
+}
+
+bool AskCursor(CWnd& wnd, CPoint clientPoint) {
+  wxWindow* w = WxOf(wnd);
+  if (w == nullptr) return false;
+  wxSetCursorEvent e(clientPoint.x, clientPoint.y);
+  e.SetEventObject(w);
+  return w->GetEventHandler()->ProcessEvent(e) && e.HasCursor();
+}
+
+bool TypeText(CWnd& focus, const std::string& text) {
+  const wxString wide = wxString::FromUTF8(text);
+  for (wxUniChar c : wide) {
+    const unsigned keyval = Gdk().ok ? Gdk().unicodeToKeyval(static_cast<std::uint32_t>(c.GetValue())) : 0;
+    const bool upper = c.IsAscii() && std::isupper(static_cast<unsigned char>(c.GetValue()));
+    if (!SendKey(focus, keyval, upper ? kShiftMask : 0, true, true)) return false;
+  }
+  return true;
 }
 
 struct ModalRunGuard::Impl {
@@ -209,12 +395,37 @@ bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info) {
     info.kind = "combo";
     info.count = static_cast<int>(cb->GetCount());
     info.editable = cb->IsEditable();
-  } else if (dynamic_cast<wxButton*>(w) != nullptr) info.kind = "button";
+  } else if (auto* lb = dynamic_cast<wxListBox*>(w); lb != nullptr) {
+    info.kind = "listbox";
+    info.count = static_cast<int>(lb->GetCount());
+  } else if (dynamic_cast<wxSpinButton*>(w) != nullptr) info.kind = "spin";
+  else if (dynamic_cast<wxButton*>(w) != nullptr) info.kind = "button";
   else if (dynamic_cast<wxStaticText*>(w) != nullptr) info.kind = "text";
   else info.kind = "other";
   const wxPoint p = w->GetPosition();
   info.position = CPoint(p.x, p.y);
   info.enabled = w->IsEnabled();
+  return true;
+}
+
+bool ChooseListEntry(CDialogControls& dialog, int id, int index) {
+  auto* list = dynamic_cast<wxListBox*>(WxAccess::DlgItem(dialog, id));
+  if (list == nullptr || index < 0 || index >= static_cast<int>(list->GetCount())) return false;
+  list->SetSelection(index);
+  wxCommandEvent e(wxEVT_LISTBOX, id);
+  e.SetEventObject(list);
+  e.SetInt(index);
+  list->GetEventHandler()->ProcessEvent(e);
+  return true;
+}
+
+bool ClickSpin(CDialogControls& dialog, int id, bool up) {
+  auto* spin = dynamic_cast<wxSpinButton*>(WxAccess::DlgItem(dialog, id));
+  if (spin == nullptr) return false;
+  wxSpinEvent e(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, id);
+  e.SetEventObject(spin);
+  e.SetPosition(spin->GetValue() + (up ? 1 : -1));
+  spin->GetEventHandler()->ProcessEvent(e);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // toolkit type either.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,32 @@ namespace tk::ui::testing {
 bool ToolkitUp();
 // Lets the toolkit handle what is pending (paints, sizes, destroys).
 void Pump();
+// Pumps until `done` answers true; false when it still does not after
+// `limitMs` (events from the display server arrive when they arrive).
+bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000);
+
+// ---- keys as the user gives them: events from the display server to the
+// top-level window of `focus`, after `focus` took the keyboard focus; the
+// toolkit hands them to whichever window has the focus, as typed keys.
+// `vk` is a VK_ code (letters, digits, the navigation and editing keys);
+// false when the key cannot be sent.
+bool KeyDown(CWnd& focus, UINT vk, bool shift = false, bool control = false);
+bool KeyUp(CWnd& focus, UINT vk, bool shift = false, bool control = false);
+bool PressKey(CWnd& focus, UINT vk, bool shift = false, bool control = false);
+// Types the characters of `text` (UTF-8), each pressed and released.
+bool TypeText(CWnd& focus, const std::string& text);
+// The user works a scroll bar of the window: `code` SB_LINEDOWN, SB_THUMBTRACK, ...
+// (`pos` for the thumb, in the bar's own counting from 0).
+void ScrollBarEvent(CWnd& wnd, bool vertical, UINT code, int pos = 0);
+// The position the toolkit's scroll bar shows (from 0); -1 without a bar.
+int ToolkitScrollPos(const CWnd& wnd, bool vertical);
+// One turn of the wheel over the window (`notches` > 0: away from the user).
+void WheelEvent(CWnd& wnd, int notches);
+// The tip the toolkit shows for the window ("" when none).
+std::string WindowToolTip(const CWnd& wnd);
+// The toolkit asks the window for the cursor, as when the pointer moves
+// over `clientPoint`; true when the window set one.
+bool AskCursor(CWnd& wnd, CPoint clientPoint);
 
 // While it lives, posted messages are dispatched when the toolkit is idle
 // (as the application's loop does), and a modal run still going after
@@ -65,6 +92,8 @@ Image ToolImage(const CToolBar& bar, UINT id);
 std::string ToolTip(const CToolBar& bar, UINT id);
 // Image `index` of a report list's small image list (the header's images).
 Image ListImage(const CListCtrl& list, int index);
+// What the window shows on the screen now, client area only.
+Image WindowPixels(const CWnd& wnd);
 
 // ---- windows and dialog items
 struct TopLevelInfo {
@@ -86,6 +115,10 @@ struct DialogItemInfo {
 };
 // False when the dialog has no item `id`.
 bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info);
+// The user picks entry `index` of list box `id` (false: no such list or entry).
+bool ChooseListEntry(CDialogControls& dialog, int id, int index);
+// The user clicks an arrow of spin control `id` (false: no such control).
+bool ClickSpin(CDialogControls& dialog, int id, bool up);
 // Makes `child` fill the client area of `parent`, also when it is resized.
 void FillClientArea(CWnd& parent, CWnd& child);
 

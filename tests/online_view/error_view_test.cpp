@@ -1,0 +1,115 @@
+// The message view window: it draws the header, the summary, every message
+// with its location and the count line, marks the selection, and moves the
+// selection by clicks and keys.
+#include "online/error_view.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/draw/targets.h"
+#include "platform/resources/language_resources.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_image.h"
+#include "tests/ui/gui_lsan.h"
+#include "tests/ui/gui_test.h"
+
+namespace error_view_test {
+
+CCompileMessageCopy Copy(int32_t flag, int32_t location, int32_t element, int32_t detail, int32_t number) {
+  CCompileMessageCopy c;
+  c.reserved = flag;
+  c.message = gc_message{location, element, detail, 0, number};
+  return c;
+}
+
+class ErrorViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const tk::resources::BuiltinString strings[] = {
+        {50118, "Geprüft:"}, {50078, "Fehler gefunden"}, {50086, "%d Fehler, %d Warnungen"},
+        {50080, "Aktion"},   {50083, "Bedingung"},       {50081, "Überwachung"},
+    };
+    tk::resources::RegisterBuiltinStrings(strings);
+    list = std::make_unique<CCompileMessageList>(nullptr, 0);
+    list->AddResults(1, 3, 1, {Copy(0, 300, 1, 0, 251), Copy(0, 500, 1, -1, 551), Copy(0, 600, 2, 0, 553)},
+                     {Copy(1, 400, 1, 1, 425)});
+    model = std::make_unique<CErrorViewModel>(list.get());
+    model->SetDocument(1, "FB1", 213);
+  }
+  void TearDown() override {
+    model.reset();
+    list.reset();
+    tk::resources::ClearBuiltinStrings();
+  }
+  std::unique_ptr<CCompileMessageList> list;
+  std::unique_ptr<CErrorViewModel> model;
+};
+
+TEST_F(ErrorViewTest, DrawsEveryLineAndTheSelectionBar) {
+  CErrorView view(*model);
+  CRecordingDC dc;
+  view.OnDraw(&dc);
+  std::vector<std::string> texts;
+  std::vector<std::vector<long>> bars;
+  for (const DrawRecord& r : dc.Records()) {
+    if (r.op == "textout") texts.push_back(r.text);
+    if (r.op == "fillrect") bars.push_back(r.args);
+  }
+  ASSERT_EQ(8u, texts.size()) << dc.Dump();
+  EXPECT_EQ("Geprüft: FB1", texts[0]);
+  EXPECT_EQ("Fehler gefunden", texts[1]);
+  EXPECT_NE(std::string::npos, texts[3].find("(S1, Aktion 2) ")) << texts[3];
+  EXPECT_NE(std::string::npos, texts[4].find("(T1) ")) << texts[4];
+  EXPECT_NE(std::string::npos, texts[5].find("(T1, Bedingung) ")) << texts[5];
+  EXPECT_NE(std::string::npos, texts[6].find("(S2, Überwachung 1) ")) << texts[6];
+  EXPECT_EQ("1 Fehler, 3 Warnungen", texts[7]);
+  ASSERT_EQ(2u, bars.size()) << "the background and the bar of the selected message: " << dc.Dump();
+  ASSERT_GE(bars[1].size(), 2u);
+  EXPECT_EQ(3 * view.LineHeight(), bars[1][1]) << "the first message, selected, on line 3";
+}
+
+TEST_F(ErrorViewTest, WindowClicksKeysAndPicture) {
+  if (!GuiUp()) GTEST_SKIP() << "no display";
+  CFrameWnd frame;
+  ASSERT_TRUE(frame.Create("messages", CRect(0, 0, 560, 220)));
+  CErrorView view(*model);
+  ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 540, 200), WS_CHILD | WS_VISIBLE, 1));
+  std::vector<int> jumps;
+  view.onJump = [&](int index) { jumps.push_back(index); };
+  frame.ShowWindow(SW_SHOW);
+  Pump();
+  CRecordingDC dc;
+  view.OnDraw(&dc);  // the line height of the font
+  const int h = view.LineHeight();
+  ASSERT_GT(h, 0);
+
+  view.OnLButtonDown(0, CPoint(5, h * 5 + 2));
+  EXPECT_EQ(2, model->Selection()) << "a click selects the message of its line";
+  view.OnLButtonDblClk(0, CPoint(5, h * 1 + 2));
+  EXPECT_TRUE(jumps.empty()) << "a double click above the first message does nothing";
+  view.OnLButtonDblClk(0, CPoint(5, h * 3 + 2));
+  EXPECT_EQ(std::vector<int>{0}, jumps);
+  view.OnKeyDown(VK_DOWN, 1, 0);
+  view.OnKeyDown(VK_DOWN, 1, 0);
+  EXPECT_EQ(2, model->Selection());
+  view.OnKeyDown(VK_NEXT, 1, 0);
+  EXPECT_EQ(3, model->Selection()) << "a page down stops at the last message";
+  view.OnKeyDown(VK_RETURN, 1, 0);
+  EXPECT_EQ((std::vector<int>{0, 3}), jumps);
+  view.OnKeyDown(VK_PRIOR, 1, 0);
+  EXPECT_EQ(0, model->Selection());
+  view.OnKeyDown(VK_DOWN, 1, 0);
+  view.Invalidate();
+  Pump();
+  std::filesystem::create_directories(TK_ARTIFACTS_DIR);
+  EXPECT_TRUE(SaveWindowImage(&frame, std::string(TK_ARTIFACTS_DIR) + "/message_view.png"));
+  view.DestroyWindow();
+  frame.DestroyWindow();
+  Pump();
+}
+
+}  // namespace error_view_test
