@@ -11,6 +11,11 @@
 #include "platform/base/not_built.h"
 #include "platform/com/unknown.h"
 
+CCompilerSettings& DefaultCompilerSettings() {
+  static CCompilerSettings& settings = *new CCompilerSettings;
+  return settings;
+}
+
 CBlock::CBlock(CModelDoc* doc)
     : m_doc(doc), m_comment(std::make_unique<CBlockComment>(doc)), m_settings(DefaultCompilerSettings()) {}
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "model/comment.h"
-#include "model/compiler_settings.h"
 #include "model/node.h"
 #include "model/op_list.h"
 #include "model/operand_table.h"
 #include "model/takro_net.h"
+#include "online/front/compiler_settings.h"
 
 class CCompiler;
 class CLocalReferences;
@@ -164,6 +164,9 @@ class CBlock {
   CCompilerSettings& GetSettings() { return m_settings; }
   const CCompilerSettings& GetSettings() const { return m_settings; }
   void CopySettings(const CCompilerSettings& settings) { m_settings = settings; }
+  // The settings version written into the block's last source text (0
+  // before any); later writers of the same text read it.
+  int GetSettingsVersion() const { return m_settings.sourceVersion; }
   void SetCpuLink(CTqcpu* link) { m_cpuLink = link; }
   CTqcpu* GetCpuLink() const { return m_cpuLink; }
   // The two state words; the second is the source state.
@@ -243,3 +246,7 @@ class CBlock {
   std::unique_ptr<COperandTable> m_postOperands;
   std::unique_ptr<COperandTable> m_blockOperands;
 };
+
+// The application's default compile settings, which every new block copies.
+// One process-wide object (never destroyed); the application loads it.
+CCompilerSettings& DefaultCompilerSettings();

@@ -48,7 +48,7 @@ const char* LineEnd(int form) { return form == kSourceProgram ? " ; \n" : "\n"; 
 // object; 0 when there is none.
 int SettingsVersionOf(CModelDoc* doc) {
   CBlock* block = doc ? doc->GetBlock() : nullptr;
-  return block ? block->GetSettings().GetVersion() : 0;
+  return block ? block->GetSettingsVersion() : 0;
 }
 
 // Step and transition names: an empty one is the letter word and the number.
@@ -140,7 +140,7 @@ BOOL CFunctionCall::WriteSource(std::ostream& out, int form) {
   const std::string callee = CSyntaxOpd::NormalizeOperandText(SourceTextOf(m_callee, form));
   out << "(" << QuoteSourceText(callee, m_callee.IsValid()) << ")"
       << (form == kSourceSymbolic ? " (SYM_CALL" : " (CALL");
-  const int version = m_block ? m_block->GetSettings().GetVersion() : 0;
+  const int version = m_block ? m_block->GetSettingsVersion() : 0;
   for (int i = 0; i < m_params.GetCount(); ++i) {
     if (i >= 5 && i % 5 == 0) out << "\n" << std::string(15, ' ');
     const CCallParamString& param = *m_params.GetAt(i);
@@ -336,14 +336,17 @@ BOOL CBlock::WriteSource(std::ostream& out, int form) {
     out << " }\n\n";
   }
 
-  if (!m_settings.WriteSource(out, formatVersion, form, m_doc)) return FALSE;
+  int version = 0;
+  const BOOL written = WriteSettingsSource(out, m_settings, formatVersion, form, m_doc, version);
+  m_settings.sourceVersion = version;
+  if (!written) return FALSE;
 
   out << "(*$_SETTINGS\n"
-      << "         ProgLang: " << (m_settings.conditionEditor == CCompilerSettings::kFBD ? "FBD" : "LAD")
+      << "         ProgLang: " << (m_settings.conditionEditor == source_settings::kFBD ? "FBD" : "LAD")
       << "\n"
       << "*)\n\n";
 
-  if (m_settings.fbInterface == CCompilerSettings::kUserDefined) {
+  if (m_settings.fbInterface == source_settings::kUserDefined) {
     if (!m_doc) NotBuilt("the compiler front's interface text");
     std::string text;
     DWORD initVarStat = 0;
@@ -379,4 +382,166 @@ BOOL CBlock::WriteSource(const std::string& fileName, int form) {
   file << SourceTextToFile(text.str());
   file.close();
   return written && file.good() ? TRUE : FALSE;
+}
+
+// ---- the compile-settings section ----------------------------------------------------
+
+namespace {
+
+// Every key line of the section starts with nine blanks.
+constexpr const char* kKey = "         ";
+
+const char* Flag(int32_t on) { return on ? "T" : "F"; }
+
+const char* WarningName(int32_t v) {
+  switch (v) {
+    case source_settings::kWarnNone:
+      return "None";
+    case source_settings::kWarnNet:
+      return "Net";
+    case source_settings::kWarnNetCond:
+      return "NetCond";
+    case source_settings::kWarnAll:
+      return "All";
+    default:
+      return "0";
+  }
+}
+
+const char* InterfaceName(int32_t v) {
+  switch (v) {
+    case source_settings::kUserDefined:
+      return "UserDefined";
+    case source_settings::kComplex:
+      return "Complex";
+    case source_settings::kStandard:
+      return "Standard";
+    case source_settings::kMinimum:
+      return "Minimum";
+    default:
+      return "0";
+  }
+}
+
+const char* StepStructureName(int32_t v) {
+  switch (v) {
+    case source_settings::kArrSeq:
+      return "ArrSeq";
+    case source_settings::kArray:
+      return "Array";
+    case source_settings::kIndividual:
+      return "Individual";
+    case source_settings::kArrayNoLoad:
+      return "ArrayNoLoad";
+    case source_settings::kIndividualNoLoad:
+      return "IndividualNoLoad";
+    case source_settings::kLowMem:
+      return "LowMem";
+    case source_settings::kLowMemNoLoad:
+      return "LowMemNoLoad";
+    default:
+      return "0";
+  }
+}
+
+// The five modes every settings version knows.
+bool IsNamedMode(int32_t v) {
+  switch (v) {
+    case source_settings::kMsgNo:
+    case source_settings::kMsgNoAck:
+    case source_settings::kMsgAck:
+    case source_settings::kMsgYes:
+    case source_settings::kMsgYesAndSend:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string SourceMessageModeName(int32_t messageUse) {
+  using namespace source_settings;
+  switch (messageUse) {
+    case kMsgNoAck:
+    case kMsgIlNoAckSvNoAck:
+      return "NoAck";
+    case kMsgAck:
+    case kMsgIlAckSvAck:
+      return "Ack";
+    case kMsgYes:
+      return "Yes";
+    case kMsgYesAndSend:
+      return "YesAndSend";
+    case kMsgIlAckSvNoAck:
+      return "IlAckAndSvNoAck";
+    case kMsgIlNoAckSvAck:
+      return "IlNoAckAndSvAck";
+    default:
+      return "No";
+  }
+}
+
+BOOL NeedsSourceVersion5000(const CCompilerSettings& s, CModelDoc* doc) {
+  if (s.fbInterface == source_settings::kUserDefined || s.modeSwitchLock) return TRUE;
+  if (!doc) NotBuilt("the compiler's question whether the actions need settings version 5000");
+  return doc->UsesExtendedActions();
+}
+
+BOOL NeedsSourceVersion5100(const CCompilerSettings& s) {
+  return s.ssbLevel == source_settings::kLowMem || s.ssbLevel == source_settings::kLowMemNoLoad ||
+                 s.saveSwitching
+             ? TRUE
+             : FALSE;
+}
+
+int ChooseSourceVersion(const CCompilerSettings& s, int formatVersion, int form, CModelDoc* doc) {
+  if (formatVersion == 2) return 2000;
+  if (form == kSourceProgram || NeedsSourceVersion5100(s)) return 5100;
+  if (NeedsSourceVersion5000(s, doc)) return 5000;
+  const bool needs4000 = s.targetMachine == source_settings::kKX500StdBlock || s.syncAvail ||
+                         s.permInterlockManual || !IsNamedMode(s.messageUse);
+  return needs4000 ? 4000 : 3000;
+}
+
+BOOL WriteSettingsSource(std::ostream& out, const CCompilerSettings& s, int formatVersion, int form,
+                         CModelDoc* doc, int& version) {
+  version = ChooseSourceVersion(s, formatVersion, form, doc);
+  const bool framed = version >= 5000;
+  DWORD initVarStat = 0;
+  if (framed) {
+    if (!doc) NotBuilt("the compiler front's interface text");
+    std::string text;
+    doc->GetInterfaceText(text, initVarStat);
+  }
+  out << (framed ? "(*$_CMPSET" : "CMPSET") << "\n";
+  out << kKey << "Z9Takro-Version: " << version << "\n";
+  out << kKey << "WarningLevel: " << WarningName(s.warningLevel) << "\n";
+  out << kKey << "FBInterface: " << InterfaceName(s.fbInterface) << "\n";
+  out << kKey << "SSBLevel: " << StepStructureName(s.ssbLevel) << "\n";
+  out << kKey << "ASMsgLevel: " << SourceMessageModeName(s.messageUse) << "\n";
+  if (s.targetMachine == source_settings::kKX500StdBlock) {
+    out << kKey << "TargetMachine: KX500StdBlock\n";
+    out << kKey << "RuntimeBlock: FC " << s.runtimeBlock << "\n";
+  } else if (version > 3000) {
+    out << kKey << "TargetMachine: KX500\n";
+    out << kKey << "RuntimeBlock: FC \n";
+  }
+  out << kKey << "CritAvail: " << Flag(s.critAvail) << "\n";
+  out << kKey << "SSkipOn: " << Flag(s.stepSkipOn) << "\n";
+  out << kKey << "AckReq: " << Flag(s.ackRequired) << "\n";
+  if (s.syncAvail) {
+    out << kKey << "SyncAvail: T\n";
+    out << kKey << "PermILMan: " << Flag(s.permInterlockManual) << "\n";
+  } else if (version > 3000) {
+    out << kKey << "SyncAvail: F\n";
+    out << kKey << "PermILMan: F\n";
+  }
+  if (framed) {
+    out << kKey << "SWMLocked: " << Flag(s.modeSwitchLock) << "\n";
+    out << kKey << "InitVarStat: " << initVarStat << "\n";
+    if (version == 5100) out << kKey << "SaveSwitching: " << Flag(s.saveSwitching) << "\n";
+  }
+  out << (framed ? "*)" : "END_CMPSET") << "\n\n";
+  return out.good() ? TRUE : FALSE;
 }

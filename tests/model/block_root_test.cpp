@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/block.h"
+#include "model/block_source.h"
 #include "model/function_call.h"
 #include "model/op_list.h"
 #include "model/step.h"
@@ -153,10 +154,10 @@ TEST_F(BlockRootTest, FreshBlockAndHandOverMembers) {
   Block()->SetSourceState(5);
   EXPECT_EQ(Block()->GetStateWord(1), 5u);
   CCompilerSettings options;
-  options.fbInterface = CCompilerSettings::kMinimum;
+  options.fbInterface = source_settings::kMinimum;
   options.syncAvail = TRUE;
   Block()->CopySettings(options);
-  EXPECT_EQ(Block()->GetSettings().fbInterface, CCompilerSettings::kMinimum);
+  EXPECT_EQ(Block()->GetSettings().fbInterface, source_settings::kMinimum);
   EXPECT_TRUE(Block()->GetSettings().syncAvail);
 
   // The id map keeps the last object stored under an id.
@@ -171,10 +172,10 @@ TEST_F(BlockRootTest, FreshBlockAndHandOverMembers) {
 TEST(BlockRootDefaults, NewBlocksCopyTheDefaultCompileOptions) {
   CCompilerSettings& defaults = DefaultCompilerSettings();
   const CCompilerSettings saved = defaults;
-  defaults.conditionEditor = CCompilerSettings::kFBD;
+  defaults.conditionEditor = source_settings::kFBD;
   defaults.runtimeBlock = 17;
   CTestDoc doc;
-  EXPECT_EQ(doc.GetBlock()->GetSettings().conditionEditor, CCompilerSettings::kFBD);
+  EXPECT_EQ(doc.GetBlock()->GetSettings().conditionEditor, source_settings::kFBD);
   EXPECT_EQ(doc.GetBlock()->GetSettings().runtimeBlock, 17);
   defaults = saved;
 }
@@ -246,7 +247,7 @@ TEST_F(BlockRootTest, TakeOverMovesChainsListsAndOptions) {
   other->AddPermanentOp(std::move(call), FALSE);
   other->SetComment("Other");
   other->SetInterfaceSource("VAR_INPUT END_VAR");
-  other->GetSettings().ackReq = TRUE;
+  other->GetSettings().ackRequired = TRUE;
   other->SetSourceState(9);
   CNode* head2 = other->GetNet(1)->GetHead();
   SetActiveModelDoc(&doc);
@@ -260,7 +261,7 @@ TEST_F(BlockRootTest, TakeOverMovesChainsListsAndOptions) {
   EXPECT_EQ(other->GetPermanentCount(FALSE), 0);
   EXPECT_EQ(Block()->GetComment(), "Other");
   EXPECT_EQ(Block()->GetInterfaceSource(), "VAR_INPUT END_VAR");
-  EXPECT_TRUE(Block()->GetSettings().ackReq);
+  EXPECT_TRUE(Block()->GetSettings().ackRequired);
   EXPECT_EQ(Block()->GetStateWord(1), 9u);
   // The moved chains are whole: a walk reaches the chain end, and each
   // node finds its chain in this block.

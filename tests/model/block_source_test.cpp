@@ -77,16 +77,18 @@ TEST(BlockSourceRules, FileFormIsWindows1252WithCrLf) {
 
 class CompileSettingsSection : public ::testing::Test {
  protected:
-  std::string Write(CCompilerSettings& s, int formatVersion, int form) {
+  std::string Write(const CCompilerSettings& s, int formatVersion, int form) {
     std::ostringstream out;
-    EXPECT_TRUE(s.WriteSource(out, formatVersion, form, &doc));
+    EXPECT_TRUE(WriteSettingsSource(out, s, formatVersion, form, &doc, version));
     return out.str();
   }
   CSourceDoc doc;
+  int version = 0;
 };
 
 TEST_F(CompileSettingsSection, BareFrameOfVersion3000) {
   CCompilerSettings s;
+  s.targetMachine = source_settings::kKX500;
   EXPECT_EQ(Write(s, 3, 1),
             "CMPSET\n"
             "         Z9Takro-Version: 3000\n"
@@ -96,22 +98,22 @@ TEST_F(CompileSettingsSection, BareFrameOfVersion3000) {
             "         ASMsgLevel: No\n"
             "         CritAvail: F\n"
             "         SSkipOn: F\n"
-            "         AckReq: F\n"
+            "         AckReq: T\n"
             "END_CMPSET\n\n");
-  EXPECT_EQ(s.GetVersion(), 3000);
+  EXPECT_EQ(version, 3000);
   EXPECT_EQ(doc.extendedAsked, 1) << "the compiler decides on the actions";
 }
 
 TEST_F(CompileSettingsSection, Version4000ForTheRuntimeBlockAndSynchronisation) {
   CCompilerSettings s;
-  s.targetMachine = CCompilerSettings::kKX500StdBlock;
+  s.targetMachine = source_settings::kKX500StdBlock;
   s.runtimeBlock = 12;
   s.syncAvail = TRUE;
-  s.permILMan = TRUE;
+  s.permInterlockManual = TRUE;
   s.critAvail = TRUE;
-  s.warningLevel = CCompilerSettings::kWarnNetCond;
-  s.ssbLevel = CCompilerSettings::kIndividualNoLoad;
-  s.messageOption = CCompilerSettings::kMsgIlAckSvNoAck;
+  s.warningLevel = source_settings::kWarnNetCond;
+  s.ssbLevel = source_settings::kIndividualNoLoad;
+  s.messageUse = source_settings::kMsgIlAckSvNoAck;
   EXPECT_EQ(Write(s, 3, 1),
             "CMPSET\n"
             "         Z9Takro-Version: 4000\n"
@@ -123,7 +125,7 @@ TEST_F(CompileSettingsSection, Version4000ForTheRuntimeBlockAndSynchronisation) 
             "         RuntimeBlock: FC 12\n"
             "         CritAvail: T\n"
             "         SSkipOn: F\n"
-            "         AckReq: F\n"
+            "         AckReq: T\n"
             "         SyncAvail: T\n"
             "         PermILMan: T\n"
             "END_CMPSET\n\n");
@@ -139,22 +141,23 @@ TEST_F(CompileSettingsSection, VersionChoice) {
   } cases[] = {
       {"format version 2", 2, 2, [](CCompilerSettings& s) { s.saveSwitching = TRUE; }, TRUE, 2000},
       {"plain", 3, 1, [](CCompilerSettings&) {}, FALSE, 3000},
-      {"message combination", 3, 1, [](CCompilerSettings& s) { s.messageOption = 516; }, FALSE, 4000},
-      {"permanent interlock", 3, 1, [](CCompilerSettings& s) { s.permILMan = TRUE; }, FALSE, 4000},
+      {"message combination", 3, 1, [](CCompilerSettings& s) { s.messageUse = 516; }, FALSE, 4000},
+      {"permanent interlock", 3, 1, [](CCompilerSettings& s) { s.permInterlockManual = TRUE; }, FALSE, 4000},
       {"extended actions", 3, 1, [](CCompilerSettings&) {}, TRUE, 5000},
       {"user-defined interface", 3, 1, [](CCompilerSettings& s) { s.fbInterface = 250; }, FALSE, 5000},
-      {"switch memory locked", 3, 0, [](CCompilerSettings& s) { s.swmLocked = TRUE; }, FALSE, 5000},
+      {"switch memory locked", 3, 0, [](CCompilerSettings& s) { s.modeSwitchLock = TRUE; }, FALSE, 5000},
       {"program form", 3, 2, [](CCompilerSettings&) {}, FALSE, 5100},
       {"low memory", 3, 1, [](CCompilerSettings& s) { s.ssbLevel = 266; }, FALSE, 5100},
       {"save switching", 3, 1, [](CCompilerSettings& s) { s.saveSwitching = TRUE; }, FALSE, 5100},
   };
   for (const auto& c : cases) {
     CCompilerSettings s;
+    s.targetMachine = source_settings::kKX500;  // the standard block alone needs 4000
     c.set(s);
     doc.extendedActions = c.extended;
     std::ostringstream out;
-    ASSERT_TRUE(s.WriteSource(out, c.formatVersion, c.form, &doc)) << c.what;
-    EXPECT_EQ(s.GetVersion(), c.expect) << c.what;
+    ASSERT_TRUE(WriteSettingsSource(out, s, c.formatVersion, c.form, &doc, version)) << c.what;
+    EXPECT_EQ(version, c.expect) << c.what;
     const bool framed = c.expect >= 5000;
     EXPECT_EQ(out.str().rfind(framed ? "(*$_CMPSET\n" : "CMPSET\n", 0), 0u) << c.what;
     EXPECT_NE(out.str().find(framed ? "\n*)\n\n" : "\nEND_CMPSET\n\n"), std::string::npos) << c.what;
@@ -165,9 +168,10 @@ TEST_F(CompileSettingsSection, Version5100WithInitVarStatAndUnknownValues) {
   CCompilerSettings s;
   s.warningLevel = 999;
   s.fbInterface = 0;
-  s.ssbLevel = CCompilerSettings::kLowMem;
-  s.messageOption = CCompilerSettings::kMsgYesAndSend;
-  s.swmLocked = TRUE;
+  s.targetMachine = source_settings::kKX500;
+  s.ssbLevel = source_settings::kLowMem;
+  s.messageUse = source_settings::kMsgYesAndSend;
+  s.modeSwitchLock = TRUE;
   s.saveSwitching = TRUE;
   doc.initVarStat = 4000000000u;
   EXPECT_EQ(Write(s, 3, 2),
@@ -181,7 +185,7 @@ TEST_F(CompileSettingsSection, Version5100WithInitVarStatAndUnknownValues) {
             "         RuntimeBlock: FC \n"
             "         CritAvail: F\n"
             "         SSkipOn: F\n"
-            "         AckReq: F\n"
+            "         AckReq: T\n"
             "         SyncAvail: F\n"
             "         PermILMan: F\n"
             "         SWMLocked: T\n"
@@ -204,9 +208,7 @@ TEST(CompileSettingsNames, MessageModes) {
       {1028, "NoAck"},
   };
   for (const auto& [code, name] : cases) {
-    CCompilerSettings s;
-    s.messageOption = code;
-    EXPECT_EQ(s.MessageModeName(), name) << code;
+    EXPECT_EQ(SourceMessageModeName(code), name) << code;
   }
 }
 
@@ -351,14 +353,18 @@ TEST_F(BlockSourceTest, SmallBlockAsWorkedOutByHand) {
       "(*$_COM Tank ( *demo* )*)\n"
       "\n"
       "CMPSET\n"
-      "         Z9Takro-Version: 3000\n"
+      "         Z9Takro-Version: 4000\n"
       "         WarningLevel: All\n"
       "         FBInterface: Standard\n"
       "         SSBLevel: Array\n"
       "         ASMsgLevel: No\n"
+      "         TargetMachine: KX500StdBlock\n"
+      "         RuntimeBlock: FC 72\n"
       "         CritAvail: F\n"
       "         SSkipOn: F\n"
-      "         AckReq: F\n"
+      "         AckReq: T\n"
+      "         SyncAvail: F\n"
+      "         PermILMan: F\n"
       "END_CMPSET\n"
       "\n"
       "(*$_SETTINGS\n"
@@ -440,11 +446,11 @@ TEST_F(BlockSourceTest, ProgramFormFileAsWorkedOutByHand) {
       "         FBInterface: Standard\r\n"
       "         SSBLevel: Array\r\n"
       "         ASMsgLevel: No\r\n"
-      "         TargetMachine: KX500\r\n"
-      "         RuntimeBlock: FC \r\n"
+      "         TargetMachine: KX500StdBlock\r\n"
+      "         RuntimeBlock: FC 72\r\n"
       "         CritAvail: F\r\n"
       "         SSkipOn: F\r\n"
-      "         AckReq: F\r\n"
+      "         AckReq: T\r\n"
       "         SyncAvail: F\r\n"
       "         PermILMan: F\r\n"
       "         SWMLocked: F\r\n"
@@ -539,6 +545,7 @@ TEST_F(BlockSourceTest, HeaderLinesByFormAndSymbol) {
 // version the same text wrote.
 TEST_F(BlockSourceTest, ParameterQuoteFollowsTheSettingsWritten) {
   BuildSmallBlock();
+  Block()->GetSettings().targetMachine = source_settings::kKX500;  // version 3000 in form 0
   const struct {
     int formatVersion, form;
     const char* parameter;
@@ -741,15 +748,15 @@ TEST_F(BlockSourceTest, LargerBlockWritesEveryField) {
   doc.initVarStat = 3;
   Block()->SetComment("Mixer line (*2*)");
   CCompilerSettings& settings = Block()->GetSettings();
-  settings.conditionEditor = CCompilerSettings::kFBD;
-  settings.fbInterface = CCompilerSettings::kUserDefined;
-  settings.warningLevel = CCompilerSettings::kWarnNet;
-  settings.ssbLevel = CCompilerSettings::kIndividual;
-  settings.messageOption = CCompilerSettings::kMsgYes;
+  settings.conditionEditor = source_settings::kFBD;
+  settings.fbInterface = source_settings::kUserDefined;
+  settings.warningLevel = source_settings::kWarnNet;
+  settings.ssbLevel = source_settings::kIndividual;
+  settings.messageUse = source_settings::kMsgYes;
   settings.critAvail = TRUE;
-  settings.sSkipOn = TRUE;
-  settings.ackReq = TRUE;
-  settings.swmLocked = TRUE;
+  settings.stepSkipOn = TRUE;
+  settings.ackRequired = TRUE;
+  settings.modeSwitchLock = TRUE;
 
   // Chain 1: S1, alternative branch (T1 S2 T2 | T3), S3, T4, simultaneous
   // branch (S4 | S5), T5 with a jump to S1.
@@ -811,7 +818,8 @@ TEST_F(BlockSourceTest, LargerBlockWritesEveryField) {
       "         FBInterface: UserDefined\n",
       "         SSBLevel: Individual\n",
       "         ASMsgLevel: Yes\n",
-      "         TargetMachine: KX500\n",
+      "         TargetMachine: KX500StdBlock\n",
+      "         RuntimeBlock: FC 72\n",
       "         CritAvail: T\n",
       "         SSkipOn: T\n",
       "         AckReq: T\n",
