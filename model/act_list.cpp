@@ -294,7 +294,6 @@ std::unique_ptr<ITqCommand> CActItem::CreateDeleteCmd(CModelDoc*, int) {
   NotBuilt("the delete command of actions");
 }
 std::string CActItem::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of actions"); }
-BOOL CActItem::WriteSource(std::ostream&, int) { NotBuilt("the block source of actions"); }
 
 // ---- the list ------------------------------------------------------------------
 
@@ -425,7 +424,6 @@ BOOL CActList::AreContiguous(const std::vector<CLObject*>& selected) const {
   return met == members.size() ? TRUE : FALSE;
 }
 
-BOOL CActList::WriteSource(std::ostream&, int) { NotBuilt("the block source of action lists"); }
 
 std::string XmlOperandElement(const std::string&, const std::string&, const std::string&) {
   NotBuilt("the chart XML writer");

@@ -90,12 +90,13 @@ class CActItem : public CLObject {
   // Writes the mismatch flag.
   void SetDisplayIndex(int index) override { m_mismatch = index; }
 
-  // Not built yet (figures, delete command, chart XML, block source):
-  // these throw CNotBuiltError.
+  // Not built yet (figures, delete command, chart XML): these throw
+  // CNotBuiltError.
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrActItem(int x, int y, CLayoutContext* ctx);
+  // The action's line of the block source text (block_source.cpp).
   BOOL WriteSource(std::ostream& out, int form);
 
   // Sets the operator: normalised blanks, "SYM_CALL" read as "CALL",
@@ -231,7 +232,7 @@ class CActList : public CLObject {
   BOOL CheckSyntax(CCheckJob* job);
   // TRUE when the objects are actions of this list on consecutive lines.
   BOOL AreContiguous(const std::vector<CLObject*>& selected) const;
-  // The block source writer is not built yet: throws CNotBuiltError.
+  // Every action's line of the block source text, in line order.
   BOOL WriteSource(std::ostream& out, int form);
 
  private:

@@ -1,17 +1,31 @@
-// The part of the block root that chains, nodes and number setters use: the
-// chain array, the ownership of every node, and the next free numbers.
+// The root of the in-memory model of one open block: its chains and the
+// ownership of every node, the block comment, the permanent instruction
+// lists at the begin and the end, the compile options, the operand tables,
+// the import messages, the id map of the recompiler, and what a source
+// import and the compiler front hand over. Writing the block source text is
+// done in block_source.cpp.
 #pragma once
 
+#include <iosfwd>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "model/comment.h"
 #include "model/node.h"
 #include "model/op_list.h"
 #include "model/operand_table.h"
 #include "model/takro_net.h"
+#include "online/front/compiler_settings.h"
 
+class CCompiler;
+class CLocalReferences;
 class CModelDoc;
+class CTqcpu;
+class IBlockLink;
+struct IUnknown;
 
 // A message of the last import: its number, a value (a node number) and the
 // kind of place it refers to.
@@ -23,12 +37,17 @@ struct CImportMessage {
 
 class CBlock {
  public:
-  explicit CBlock(CModelDoc* doc) : m_doc(doc) {}
-  ~CBlock();
+  // An empty block: the block comment, both permanent lists, a copy of the
+  // default compile options (DefaultCompilerSettings), no chain.
+  explicit CBlock(CModelDoc* doc);
+  // Chains first, then nodes, permanent entries, comment, tables; the
+  // source parser last.
+  virtual ~CBlock();
   CBlock(const CBlock&) = delete;
   CBlock& operator=(const CBlock&) = delete;
 
   CModelDoc* GetDocument() const { return m_doc; }
+  void SetDocument(CModelDoc* doc) { m_doc = doc; }
 
   // Creates a node owned by the block. Nodes live until the block goes, so
   // that a removed node can be linked in again.
@@ -51,6 +70,8 @@ class CBlock {
 
   // Chains in block order. The chains are those up to the first empty slot.
   size_t GetChainCount() const;
+  // Nodes the block owns; bounds the walks over links.
+  size_t GetNodeCount() const { return m_nodes.size(); }
   CTakroNet* GetChain(size_t i) const { return i < m_chains.size() ? m_chains[i].get() : nullptr; }
   // Stores the chain in the slot at index, growing the array with empty
   // slots as needed; a chain held there before is deleted, null empties the
@@ -87,10 +108,133 @@ class CBlock {
   // document's operand update runs.
   int UpdateOperandTables(CModelDoc* doc);
 
+  // ---- chains by index (zero-based) ----
+  // Null for a negative index or one past the end.
+  CTakroNet* GetNet(int index) const;
+  // Inserts before the index (-1 appends; an index past the end appends);
+  // a null chain inserts a new empty chain of this block. TRUE.
+  BOOL InsertNet(int index, std::unique_ptr<CTakroNet> net = nullptr);
+  // Deletes the chain at the index and its entry.
+  void DeleteNet(int index);
+  // Takes the entry out and hands the chain over; null past the end.
+  std::unique_ptr<CTakroNet> RemoveNet(int index);
+  std::unique_ptr<CTakroNet> DetachNet(CTakroNet* net);
+  // A chain with the default content at index 0, its first step marked as
+  // initial step. TRUE.
+  BOOL CreateDefaultNet();
+  // With an old head: every chain starting there starts at the new head,
+  // or is deleted for a null new head; answers the old head. Without: a
+  // new chain starting at the new head is appended; answers null.
+  CNode* ReplaceNetHead(CNode* oldHead, CNode* newHead);
+  // The first chain (in order, up to the first empty slot) that has the
+  // step (kind 0) or transition (kind 1) with the number; null when none.
+  CNode* FindNode(int kind, int number, int* netIndex = nullptr);
+  // The chain index of a node (up its predecessor, else its left link, to
+  // the chain's first node); -1 for null or when no chain starts there.
+  int FindNetIndex(CNode* node) const;
+
+  // ---- permanent lists (TRUE: at the begin) ----
+  int GetPermanentCount(BOOL atBegin) const;
+  CLObject* GetPermanentOp(int index, BOOL atBegin) const;
+  // Appends; the new index, -1 when the entry is already there.
+  int AddPermanentOp(std::unique_ptr<CLObject> op, BOOL atBegin);
+  void InsertPermanentOp(int index, std::unique_ptr<CLObject> op, BOOL atBegin);
+  std::unique_ptr<CLObject> RemovePermanentOp(int index, BOOL atBegin);
+  // The list at the begin is looked at first.
+  BOOL FindPermanentOp(const CLObject* op, BOOL& atBegin, int& index) const;
+
+  // ---- comment and interface source ----
+  std::string GetComment() const { return m_comment->GetText(); }
+  void SetComment(const std::string& text) { m_comment->SetText(text); }
+  CBlockComment* GetBlockComment() const { return m_comment.get(); }
+  std::unique_ptr<IGrObj> CreateGrBlockComment(int a, int b, int c);
+  std::string GetInterfaceSource() const { return m_interfaceSource; }
+  void SetInterfaceSource(const std::string& text) { m_interfaceSource = text; }
+  DWORD GetInitVarStat() const { return m_initVarStat; }
+  void SetInitVarStat(DWORD number) { m_initVarStat = number; }
+
+  // ---- what the compiler front, the recompiler and the online test hand over ----
+  void SetInterfaceEditor(IUnknown* editor) { m_interfaceEditor = editor; }
+  void SetInterfaceHost(IUnknown* host) { m_interfaceHost = host; }
+  IUnknown* GetInterfaceEditor() const { return m_interfaceEditor; }
+  IUnknown* GetInterfaceHost() const { return m_interfaceHost; }
+  // The document's compiler front and block link; null without them.
+  CCompiler* GetCompiler() const;
+  IBlockLink* GetBlockLink() const;
+  CCompilerSettings& GetSettings() { return m_settings; }
+  const CCompilerSettings& GetSettings() const { return m_settings; }
+  void CopySettings(const CCompilerSettings& settings) { m_settings = settings; }
+  // The settings version written into the block's last source text (0
+  // before any); later writers of the same text read it.
+  int GetSettingsVersion() const { return m_settings.sourceVersion; }
+  void SetCpuLink(CTqcpu* link) { m_cpuLink = link; }
+  CTqcpu* GetCpuLink() const { return m_cpuLink; }
+  // The two state words; the second is the source state.
+  void SetSourceState(DWORD value) { m_state[1] = value; }
+  DWORD GetStateWord(int i) const { return i == 0 || i == 1 ? m_state[i] : 0; }
+  void SetStateWord(int i, DWORD value) {
+    if (i == 0 || i == 1) m_state[i] = value;
+  }
+  // The outside source parser of the last import (one reference, released
+  // with the block).
+  void SetSourceParser(IUnknown* parser);
+  IUnknown* GetSourceParser() const { return m_sourceParser; }
+  // Entries the recompiler collects (not owned).
+  std::vector<void*>& GetRecompilerEntries() { return m_recompilerEntries; }
+
+  // ---- id map of the recompiler ----
+  void SetObjectForId(WORD id, CLObject* object) { m_idMap[id] = object; }
+  CLObject* GetObjectForId(WORD id) const;
+
+  // A number (kind 0 step, 1 transition) the compiler front accepts, from
+  // the counter up to 999, else from 0 below it; the counter moves past
+  // it. -1 without a front, for another kind, or when none is free.
+  int GetFreeNumber(int kind);
+
+  // ---- local references (not built yet: throw CNotBuiltError) ----
+  CLocalReferences* GetLocalReferences(CModelDoc* doc);
+  CLocalReferences* GetPreLocalReferences(CModelDoc* doc);
+  CLocalReferences* GetPostLocalReferences(CModelDoc* doc);
+  void UpdateLocalReferences(CModelDoc* doc);
+
+  // Figures of the three operand tables, made by the document's figures.
+  virtual std::unique_ptr<IGrOperandTable> CreateGrPreOperandTable(int a, int b, int c, CModelDoc* doc);
+  virtual std::unique_ptr<IGrOperandTable> CreateGrPostOperandTable(int a, int b, int c, CModelDoc* doc);
+  virtual std::unique_ptr<IGrOperandTable> CreateGrBlockOperandTable(int a, int b, int c, CModelDoc* doc);
+
+  // Moves the content of another block into this one: interface source,
+  // editor and host, comment text, compile options, CPU link, state words,
+  // the chains with their nodes (appended in order) and the entries of
+  // both permanent lists. The other block keeps no chain and no entry.
+  void TakeOver(CBlock& other);
+
+  // ---- block source text ----
+  // Writes the whole block into the file (created or truncated), in
+  // Windows-1252 with CR LF line ends. The form is the setting
+  // "WriteSymbols": 1 symbolic, 2 program, else absolute. FALSE when the
+  // file cannot be opened (nothing written), when a section cannot be
+  // written (the file keeps what came before) or the file fails.
+  BOOL WriteSource(const std::string& fileName, int form);
+  // The same text into a stream, as the model holds it (UTF-8, LF).
+  BOOL WriteSource(std::ostream& out, int form);
+  // One permanent section; TRUE when written or empty.
+  BOOL WritePermanentOps(std::ostream& out, int form, BOOL atBegin);
+
  private:
   int FirstFree(int type, int start) const;
 
   CModelDoc* m_doc;
+  IUnknown* m_sourceParser = nullptr;
+  std::vector<void*> m_recompilerEntries;
+  std::map<WORD, CLObject*> m_idMap;
+  std::unique_ptr<CBlockComment> m_comment;
+  std::string m_interfaceSource;
+  IUnknown* m_interfaceEditor = nullptr;
+  IUnknown* m_interfaceHost = nullptr;
+  DWORD m_initVarStat = 0;
+  CTqcpu* m_cpuLink = nullptr;
+  DWORD m_state[2] = {0, 0};
+  CCompilerSettings m_settings;
   COpList m_prePermOps{m_doc, FALSE};
   COpList m_postPermOps{m_doc, TRUE};
   std::vector<std::unique_ptr<CNode>> m_nodes;
@@ -102,3 +246,7 @@ class CBlock {
   std::unique_ptr<COperandTable> m_postOperands;
   std::unique_ptr<COperandTable> m_blockOperands;
 };
+
+// The application's default compile settings, which every new block copies.
+// One process-wide object (never destroyed); the application loads it.
+CCompilerSettings& DefaultCompilerSettings();

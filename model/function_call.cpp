@@ -163,4 +163,3 @@ std::unique_ptr<ITqCommand> CFunctionCall::CreateDeleteCmd(CModelDoc*, int) {
   NotBuilt("the delete command of permanent calls");
 }
 std::string CFunctionCall::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of permanent calls"); }
-BOOL CFunctionCall::WriteSource(std::ostream&, int) { NotBuilt("the block source of permanent calls"); }

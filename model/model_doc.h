@@ -24,6 +24,7 @@
 
 class CBlock;
 class CCompiler;
+class IBlockLink;
 class CNumbers;
 class COperandTable;
 class CStep;
@@ -134,6 +135,21 @@ class CModelDoc {
   virtual BOOL IsMessageBarOnThirdTab() { return FALSE; }
   // The online test's flags; none set without an online test.
   virtual COnlineDisplayFlags GetOnlineDisplayFlags() { return {}; }
+
+  // ---- what the block root and the block source writer ask ----
+  // The document's block link; null while the document has none (the
+  // source writer then throws CNotBuiltError).
+  virtual IBlockLink* GetBlockLink() { return nullptr; }
+  // The linked program at the index; an empty text ends the list. Not
+  // built yet (the document's linked programs): throws CNotBuiltError.
+  virtual std::string GetLinkedProgram(int index);
+  // The block interface as declaration text and the number that comes with
+  // it, from the compiler front (empty and 0 without a compile session).
+  // Not built yet: throws CNotBuiltError.
+  virtual BOOL GetInterfaceText(std::string& text, DWORD& number);
+  // Whether the block's actions need the settings of version 5000, as the
+  // compiler decides. Not built yet: throws CNotBuiltError.
+  virtual BOOL UsesExtendedActions();
 };
 
 // A fixed table of the model would overflow.

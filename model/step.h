@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,10 @@ class CStep : public CNode {
   // (700), all checked; TRUE for a deleted step. Then the operand tables
   // are updated.
   BOOL CheckSyntax(CCheckJob* job);
+
+  // The step's section of the block source text (block_source.cpp): FALSE
+  // when a nested writer or the stream fails.
+  BOOL WriteSource(std::ostream& out, int form);
 
   // The step's operand table, made and filled on first use (with the
   // document's compiler front; the step's document when null).

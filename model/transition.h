@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ class CTransition : public CNode {
 
   // Name and condition (location class 500); TRUE for a deleted transition.
   BOOL CheckSyntax(CCheckJob* job);
+  // The transition's section of the block source text (block_source.cpp):
+  // FALSE when its sources or targets have no form in the text, or when a
+  // nested writer or the stream fails.
+  BOOL WriteSource(std::ostream& out, int form, int formatVersion);
 
   // The operand table, made and filled on first use (with the document's
   // compiler front; the transition's document when null); Refresh refills
