@@ -6,6 +6,7 @@
 #   opt      build-opt/   optimised (as release) with tests, corpus replays and benchmarks
 #   bench    build-bench/ Release, benchmarks
 #   fuzz     build-fuzz/  clang, libFuzzer targets
+#   tsan     build-tsan/  ThreadSanitizer, the tests of code that runs on several threads
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -17,6 +18,7 @@ case "$kind" in
   bench)   dir=build-bench; opts=(-DCMAKE_BUILD_TYPE=Release -DTK_TESTS=OFF -DTK_BENCH=ON) ;;
   fuzz)    dir=build-fuzz;  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_TESTS=OFF -DTK_FUZZ=ON
                                   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  tsan)    dir=build-tsan;  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_TSAN=ON -DTK_TESTS=ON) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 # The compiler cache hits across clones of the tree: paths below the tree

@@ -3,15 +3,19 @@
 # sanitizer tree (AddressSanitizer and UBSan) and in the optimised tree,
 # where every benchmark also runs once for a minimal time. The optimised
 # tree has the program's own compile flags, so its warnings (errors) show.
+# The tests of code that runs on several threads run a third time under
+# ThreadSanitizer (a tree of their own that builds only those).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh" test
 "$top/scripts/build.sh" opt
+"$top/scripts/build.sh" tsan --target test_model_threads
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-for tree in build-test build-opt; do
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+for tree in build-test build-opt build-tsan; do
   echo "== tests in $tree"
   (cd "$top/$tree" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600) || status=1
 done
