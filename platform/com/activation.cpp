@@ -9,6 +9,7 @@
 #include "platform/base/codepage.h"
 #include "platform/com/classes_root.h"
 #include "platform/com/errorinfo.h"
+#include "platform/com/local_server.h"
 #include "platform/com/object.h"
 #include "platform/com/rt/process_state.h"
 
@@ -81,13 +82,15 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void*, REFIID riid
     registered->Release();
     return hr;
   }
-  // Local servers are reached through the class table only.
-  if (!(dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER))) return REGDB_E_CLASSNOTREG;
   try {
-    const std::optional<std::string> path =
-        tk::com::detail::ReadClassesRootString("CLSID\\" + tk::com::GuidToString(rclsid) + "\\InprocServer32");
-    if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
-    return LoadFromLibrary(*path, rclsid, riid, ppv);
+    // An in-process server first, then a local server (another process).
+    if (dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) {
+      const std::optional<std::string> path =
+          tk::com::detail::ReadClassesRootString("CLSID\\" + tk::com::GuidToString(rclsid) + "\\InprocServer32");
+      if (path && !path->empty()) return LoadFromLibrary(*path, rclsid, riid, ppv);
+    }
+    if (dwClsContext & CLSCTX_LOCAL_SERVER) return tk::com::detail::GetLocalServerClassObject(rclsid, riid, ppv);
+    return REGDB_E_CLASSNOTREG;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {

@@ -4,8 +4,10 @@
 // (CoRegisterClassObject), then in the registry: the default value of
 // HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 names a shared library,
 // which is loaded once, kept loaded, and asked through its exported
-// DllGetClassObject. CoFreeUnusedLibraries unloads the libraries whose
-// DllCanUnloadNow answers S_OK.
+// DllGetClassObject; else, for CLSCTX_LOCAL_SERVER, the default value of
+// HKEY_CLASSES_ROOT\CLSID\{clsid}\LocalServer32 names a program that serves
+// the class in its own process (local_server.h). CoFreeUnusedLibraries
+// unloads the libraries whose DllCanUnloadNow answers S_OK.
 //
 // Results: REGDB_E_CLASSNOTREG (class unknown), CO_E_DLLNOTFOUND (the library
 // does not exist), CO_E_ERRORINDLL (it cannot be loaded or lacks the entry

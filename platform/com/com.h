@@ -10,6 +10,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/guard.h"
 #include "platform/com/guid.h"
+#include "platform/com/local_server.h"
 #include "platform/com/object.h"
 #include "platform/com/safearray.h"
 #include "platform/com/server.h"

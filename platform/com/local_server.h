@@ -1,0 +1,92 @@
+// Local servers: COM objects that live in another process of the same user,
+// reached through IDispatch over a Unix socket.
+//
+// The serving program registers its class objects with CoRegisterClassObject
+// (CLSCTX_LOCAL_SERVER) and serves them with a `LocalServer`. A client's
+// CoCreateInstance / CoGetClassObject with CLSCTX_LOCAL_SERVER finds the class
+// under HKEY_CLASSES_ROOT\CLSID\{clsid}\LocalServer32 (default value: the
+// program's absolute path), connects to the class's socket, and starts the
+// program with the argument "-Embedding" when nobody listens yet. The object
+// the client gets is a proxy that answers IUnknown and IDispatch; every
+// IDispatch call goes to the object in the serving process and back.
+//
+// One connection carries one object: the proxy's last Release closes it, and
+// the server releases its object. Calls are synchronous and run in the server
+// on the thread that pumps the `LocalServer`.
+//
+// Who may connect: the socket lies in a directory that only the user can
+// enter ($TK_COM_RUNTIME_DIR, else $XDG_RUNTIME_DIR/tk-com, else
+// /tmp/tk-com-<uid>; created with mode 0700, refused when it belongs to
+// somebody else or others may enter it), and the server accepts a peer only
+// when its user id (SO_PEERCRED) is its own.
+//
+// Arguments and results: the scalar types, BSTR, VT_ERROR and by-reference
+// scalars and BSTRs (out arguments come back). Object references and arrays
+// are not passed (DISP_E_TYPEMISMATCH in the client, before anything is sent).
+// A server that goes away during a call answers RPC_E_DISCONNECTED.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/com/activation.h"
+#include "platform/com/dispatch.h"
+
+constexpr HRESULT RPC_E_DISCONNECTED = hr_(0x80010108);
+constexpr HRESULT RPC_E_INVALID_DATA = hr_(0x8001010F);
+constexpr HRESULT CO_E_APPNOTFOUND = hr_(0x800401F5);
+
+namespace tk::com {
+
+// The directory of the sockets (created when missing) and the socket of a
+// class; E_ACCESSDENIED when the directory is not the user's alone.
+HRESULT LocalServerDirectory(std::string* dir);
+HRESULT LocalServerSocketPath(REFCLSID clsid, std::string* path);
+
+// Registration of a local server class under HKEY_CLASSES_ROOT:
+//   CLSID\{clsid}                  (default) = description
+//   CLSID\{clsid}\LocalServer32    (default) = program (an absolute path)
+//   CLSID\{clsid}\ProgID           (default) = ProgID
+//   <ProgID>                       (default) = description; \CLSID = {clsid}
+HRESULT RegisterLocalServer(REFCLSID clsid, const char* progId, const char* description,
+                            const std::string& program) noexcept;
+
+// How long a client waits for a server it started (milliseconds);
+// TK_COM_SERVER_START_MS overrides it.
+int LocalServerStartTimeoutMs() noexcept;
+
+class LocalServer {
+ public:
+  LocalServer();
+  ~LocalServer();
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
+
+  // Listens for the given classes, whose class objects are (or will be)
+  // registered with CoRegisterClassObject. CO_E_SERVER_EXEC_FAILURE when
+  // another process serves one of them already.
+  HRESULT Listen(std::span<const CLSID> classes);
+
+  // Handles what has arrived, waiting at most `timeoutMs` (0: does not wait).
+  void Pump(int timeoutMs);
+  // Pumps until a client has come and the last one has gone, or until no
+  // client came within `firstClientMs`.
+  void Run(int firstClientMs);
+
+  int Connections() const;
+  bool HadClient() const;
+  // Ends listening and every connection (their objects are released).
+  void Close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+namespace detail {
+// The class factory a client gets for a local server class (activation.cpp).
+HRESULT GetLocalServerClassObject(REFCLSID clsid, REFIID riid, void** ppv);
+}  // namespace detail
+
+}  // namespace tk::com

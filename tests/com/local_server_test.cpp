@@ -1,0 +1,237 @@
+// Local servers: a class served by another process, created by its class id
+// and called through IDispatch as a client reaches it.
+#include "platform/com/local_server.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/com/com.h"
+#include "tests/com/local_calc_server.h"
+
+namespace local_server_test {
+
+using tk::com::ComPtr;
+using tk::com::Variant;
+
+// Each test gets its own socket directory and registers the test server.
+class LocalServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tk_com_local_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    ::setenv("TK_COM_RUNTIME_DIR", dir_.c_str(), 1);
+    ASSERT_EQ(tk::com::RegisterLocalServer(CLSID_TestLocalCalc, kLocalCalcProgId, "local calculator",
+                                           TK_COM_LOCAL_TEST_SERVER),
+              S_OK);
+  }
+  void TearDown() override {
+    // A server whose last client has just gone may still be closing its
+    // socket in the folder.
+    WaitUntilGone();
+    ::unsetenv("TK_COM_RUNTIME_DIR");
+    for (int i = 0; i < 100 && std::filesystem::exists(dir_); ++i) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir_, ec);
+      if (ec) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ComPtr<IDispatch> Create() {
+    ComPtr<IDispatch> object;
+    EXPECT_EQ(tk::com::CreateInstance(CLSID_TestLocalCalc, &object, CLSCTX_LOCAL_SERVER), S_OK);
+    return object;
+  }
+  std::string SocketPath() {
+    std::string path;
+    EXPECT_EQ(tk::com::LocalServerSocketPath(CLSID_TestLocalCalc, &path), S_OK);
+    return path;
+  }
+  // Whether anybody listens on the class's socket.
+  bool Listening() {
+    const std::string path = SocketPath();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+  }
+  bool WaitUntilGone() {
+    for (int i = 0; i < 500; ++i) {
+      if (!Listening()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(LocalServerTest, CreatedByClassIdAndProgIdServesCallsAndEndsWithItsLastClient) {
+  ComPtr<IDispatch> first = Create();
+  ASSERT_TRUE(first);
+  Variant sum;
+  EXPECT_EQ(tk::com::CallMethod(first.Get(), "add", {Variant(40), Variant(2)}, &sum), S_OK);
+  EXPECT_EQ(sum.vt, VT_I4);
+  EXPECT_EQ(sum.lVal, 42);
+  Variant echoed;
+  EXPECT_EQ(tk::com::CallMethod(first.Get(), "Echo", {Variant("Schrittkette \xC3\xBC")}, &echoed), S_OK);
+  EXPECT_EQ(tk::com::BstrToUtf8(echoed.bstrVal), "Schrittkette \xC3\xBC");
+  DISPID unknown = 0;
+  EXPECT_EQ(tk::com::GetDispId(first.Get(), "NoSuchMember", &unknown), DISP_E_UNKNOWNNAME);
+
+  // A second object, made through the ProgID, is served by the same process.
+  CLSID byName{};
+  ASSERT_EQ(tk::com::ClsidFromProgId(kLocalCalcProgId, &byName), S_OK);
+  ComPtr<IDispatch> second;
+  ASSERT_EQ(tk::com::CreateInstance(byName, &second, CLSCTX_ALL), S_OK);
+  Variant pid1, pid2;
+  ASSERT_EQ(tk::com::GetProperty(first.Get(), "Pid", &pid1), S_OK);
+  ASSERT_EQ(tk::com::GetProperty(second.Get(), "Pid", &pid2), S_OK);
+  EXPECT_EQ(pid1.lVal, pid2.lVal);
+  EXPECT_NE(pid1.lVal, ::getpid());
+
+  first = nullptr;
+  EXPECT_TRUE(Listening());
+  second = nullptr;
+  EXPECT_TRUE(WaitUntilGone());
+}
+
+TEST_F(LocalServerTest, OutArgumentsAndErrorsComeBack) {
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  LONG number = 0;
+  BSTR text = SysAllocString(u"alt");
+  VARIANT args[2];
+  args[1].vt = VT_BYREF | VT_I4;
+  args[1].plVal = &number;
+  args[0].vt = VT_BYREF | VT_BSTR;
+  args[0].pbstrVal = &text;
+  DISPPARAMS params{args, nullptr, 2, 0};
+  Variant result;
+  EXPECT_EQ(object->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(number, 42);
+  EXPECT_EQ(tk::com::BstrToUtf8(text), "zweiundvierzig \xC3\xA4");
+  EXPECT_EQ(result.vt, VT_BOOL);
+  SysFreeString(text);
+
+  // An exception of the server arrives with its description.
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  EXCEPINFO excep{};
+  EXPECT_EQ(object->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, &excep, nullptr), DISP_E_EXCEPTION);
+  EXPECT_EQ(excep.scode, E_INVALIDARG);
+  EXPECT_EQ(tk::com::BstrToUtf8(excep.bstrDescription), "Baustein nicht gefunden");
+  SysFreeString(excep.bstrSource);
+  SysFreeString(excep.bstrDescription);
+  SysFreeString(excep.bstrHelpFile);
+
+  // Object references do not cross: refused before anything is sent.
+  VARIANT objectArg;
+  objectArg.vt = VT_DISPATCH;
+  objectArg.pdispVal = object.Get();
+  DISPPARAMS withObject{&objectArg, nullptr, 1, 0};
+  UINT argErr = 99;
+  EXPECT_EQ(object->Invoke(6, IID_NULL, 0, DISPATCH_METHOD, &withObject, nullptr, nullptr, &argErr),
+            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(argErr, 0u);
+  // The connection is still good.
+  Variant sum;
+  EXPECT_EQ(tk::com::CallMethod(object.Get(), "Add", {Variant(1), Variant(2)}, &sum), S_OK);
+  EXPECT_EQ(sum.lVal, 3);
+}
+
+TEST_F(LocalServerTest, AServerThatGoesAwayDuringACallAnswersDisconnected) {
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  EXPECT_EQ(tk::com::CallMethod(object.Get(), "Crash"), RPC_E_DISCONNECTED);
+  Variant sum;
+  EXPECT_EQ(tk::com::CallMethod(object.Get(), "Add", {Variant(1), Variant(2)}, &sum), RPC_E_DISCONNECTED);
+  object = nullptr;
+  // The next client starts a new server over the one left behind.
+  ComPtr<IDispatch> again = Create();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(tk::com::CallMethod(again.Get(), "Add", {Variant(1), Variant(2)}, &sum), S_OK);
+}
+
+TEST_F(LocalServerTest, BadFramesEndOnlyTheirOwnConnection) {
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  const std::string path = SocketPath();
+  const std::vector<std::vector<uint8_t>> frames = {
+      {0xFF, 0xFF, 0xFF, 0x7F},                     // a length far beyond the limit
+      {5, 0, 0, 0, 3, 1, 2, 3, 4},                  // an invocation before any object
+      {2, 0, 0, 0, 9, 9},                           // an unknown request
+      {20, 0, 0, 0, 1, 1, 2, 3},                    // a frame that stops half-way
+      {21, 0, 0, 0, 1, 0x7A, 0x2B, 0x0C, 0x5D, 0x41, 0x6E, 0x83, 0x4F, 0x9A, 0x2D, 0x7C, 0x1E,
+       0x8B, 0x3F, 0x5A, 0x60, 0, 0, 0, 0},        // a creation with bytes after it
+  };
+  for (const auto& frame : frames) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+    ::shutdown(fd, SHUT_WR);
+    char byte = 0;
+    EXPECT_LE(::recv(fd, &byte, 1, 0), 0);  // closed without an answer
+    ::close(fd);
+    Variant sum;
+    EXPECT_EQ(tk::com::CallMethod(object.Get(), "Add", {Variant(2), Variant(3)}, &sum), S_OK);
+    EXPECT_EQ(sum.lVal, 5);
+  }
+}
+
+TEST_F(LocalServerTest, ProgramsThatCannotServeAreReported) {
+  // Not registered as a local server.
+  ComPtr<IDispatch> object;
+  EXPECT_EQ(tk::com::CreateInstance(tk::com::MakeGuid("{5D0C2B7A-6E41-4F83-9A2D-7C1E8B3F5A61}"), &object,
+                                    CLSCTX_LOCAL_SERVER),
+            REGDB_E_CLASSNOTREG);
+  // A program that does not exist, and one that ends without serving.
+  const struct {
+    const char* program;
+    HRESULT expected;
+  } cases[] = {{"/nonexistent/tkserver", CO_E_APPNOTFOUND}, {"/bin/false", CO_E_SERVER_EXEC_FAILURE}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(tk::com::RegisterLocalServer(CLSID_TestLocalCalc, nullptr, "x", c.program), S_OK);
+    EXPECT_EQ(tk::com::CreateInstance(CLSID_TestLocalCalc, &object, CLSCTX_LOCAL_SERVER), c.expected) << c.program;
+    // Each says which program it was.
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    EXPECT_NE(tk::com::BstrToUtf8(description).find(c.program), std::string::npos);
+    SysFreeString(description);
+  }
+  EXPECT_EQ(tk::com::RegisterLocalServer(CLSID_TestLocalCalc, nullptr, "x", "relative/path"), E_INVALIDARG);
+}
+
+TEST_F(LocalServerTest, OnlyOneServerPerClassAndOnlyAPrivateDirectory) {
+  const CLSID classes[] = {CLSID_TestLocalCalc};
+  tk::com::LocalServer first, second;
+  EXPECT_EQ(first.Listen(classes), S_OK);
+  EXPECT_EQ(second.Listen(classes), CO_E_SERVER_EXEC_FAILURE);
+  first.Close();
+  EXPECT_EQ(second.Listen(classes), S_OK);
+  second.Close();
+
+  // A directory others may enter is refused.
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  std::string path;
+  EXPECT_EQ(tk::com::LocalServerSocketPath(CLSID_TestLocalCalc, &path), E_ACCESSDENIED);
+  tk::com::LocalServer third;
+  EXPECT_EQ(third.Listen(classes), E_ACCESSDENIED);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
+}
+
+}  // namespace local_server_test
