@@ -4,7 +4,12 @@
 
 #include "platform/com/guard.h"
 #include "platform/ui/drag_drop.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/view.h"
 
 namespace tk::ui {
 
@@ -38,7 +43,7 @@ class CControlWindow : public CWnd {
 // Sinks the control's event interface and hands the events to the host.
 class CEventSink : public com::ComObject<IDispatch> {
  public:
-  CEventSink(CControlHost* host, UINT id, const IID& events) : host_(host), id_(id), events_(events) {}
+  CEventSink(CControlContainer* host, UINT id, const IID& events) : host_(host), id_(id), events_(events) {}
   void Disconnect() { host_ = nullptr; }
 
   HRESULT GetTypeInfoCount(UINT* count) override {
@@ -74,55 +79,303 @@ class CEventSink : public com::ComObject<IDispatch> {
   }
 
  private:
-  CControlHost* host_;
+  CControlContainer* host_;
   UINT id_;
   IID events_;
 };
 
 }  // namespace
 
-// The site of one control.
-class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOleControlSite, IControlWindowSite,
-                                           IDispatch> {
+// An edit window a control made through its site: its messages pass the
+// control's sink first.
+class CSiteEdit : public CWnd::IWindowHook {
  public:
-  CControlSite(CControlHost* host, UINT id, const CRect& rect) : host_(host), id_(id), rect_(rect) {}
+  CSiteEdit(IEditWindowEvents* events, bool rich) : events_(events) {
+    if (rich) {
+      edit_ = MakeWnd<CRichEditCtrl>();
+    } else {
+      edit_ = MakeWnd<CEdit>();
+    }
+  }
+  ~CSiteEdit() override { Destroy(); }
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+    auto* rich = dynamic_cast<CRichEditCtrl*>(edit_.get());
+    const BOOL made = rich != nullptr ? rich->Create(style, rect, parent, id) : edit_->Create(style, rect, parent, id);
+    if (made) edit_->AddWindowHook(this);
+    return made;
+  }
+  void Destroy() {
+    if (!edit_) return;
+    edit_->RemoveWindowHook(this);
+    events_ = nullptr;
+    edit_.reset();
+  }
+  HWND Handle() const { return edit_ ? edit_->m_hWnd : 0; }
+
+  BOOL OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (events_ == nullptr) return FALSE;
+    // The sink may end the edit (and this object with it) from its handler.
+    com::ComPtr<IEditWindowEvents> events(events_);
+    return events->OnEditMessage(wnd->m_hWnd, message, wParam, lParam, result) == S_OK ? TRUE : FALSE;
+  }
+
+ private:
+  IEditWindowEvents* events_;  // the control outlives its edit windows (see CControlSite::Close)
+  WndPtr<CEdit> edit_;
+};
+
+// A control's properties by name, for IPersistPropertyBag.
+class CPropertyBag : public com::ComObject<IPropertyBag> {
+ public:
+  explicit CPropertyBag(CControlContainer::PropertyMap values) : values_(std::move(values)) {}
+  HRESULT Read(LPCOLESTR name, VARIANT* value, void*) override {
+    if (name == nullptr || value == nullptr) return E_POINTER;
+    try {
+      auto it = values_.find(com::detail::OleToUtf8(name));
+      if (it == values_.end()) return E_INVALIDARG;
+      // The caller may ask for a type (value->vt set) or take the stored one.
+      const VARTYPE wanted = value->vt;
+      VariantInit(value);
+      if (wanted == VT_EMPTY) return VariantCopy(value, &it->second);
+      return VariantChangeType(value, &it->second, 0, wanted);
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT Write(LPCOLESTR name, VARIANT* value) override {
+    if (name == nullptr || value == nullptr) return E_POINTER;
+    try {
+      values_[com::detail::OleToUtf8(name)] = com::Variant(*value);
+      return S_OK;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  CControlContainer::PropertyMap& Values() { return values_; }
+
+ private:
+  CControlContainer::PropertyMap values_;
+};
+
+// The site of one control.
+class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindowless, IOleControlSite,
+                                           IControlWindowSite, IControlEditSite, IPropertyNotifySink, IDispatch> {
+ public:
+  CControlSite(CControlContainer* container, UINT id, const CRect& rect)
+      : container_(container), id_(id), rect_(rect) {}
 
   // ---- IOleClientSite
   HRESULT SaveObject() override { return E_NOTIMPL; }
   HRESULT ShowObject() override { return S_OK; }
   HRESULT OnShowWindow(BOOL) override { return S_OK; }
-  HRESULT RequestNewObjectLayout() override { return E_NOTIMPL; }
+  HRESULT RequestNewObjectLayout() override {
+    return Guarded(IOleClientSite::iid, [&]() -> HRESULT {
+      if (container_ != nullptr) container_->OnControlLayoutRequest(id_);
+      return S_OK;
+    });
+  }
 
   // ---- IOleWindow / IOleInPlaceSite
   HRESULT GetWindow(HWND* hwnd) override {
     if (hwnd == nullptr) return E_POINTER;
-    *hwnd = host_ != nullptr ? host_->m_hWnd : 0;
+    *hwnd = Host() != nullptr ? Host()->m_hWnd : 0;
     return *hwnd != 0 ? S_OK : E_FAIL;
   }
   HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  HRESULT CanInPlaceActivate() override { return host_ != nullptr ? S_OK : S_FALSE; }
-  HRESULT OnInPlaceActivate() override {
-    active_ = true;
-    return S_OK;
+  HRESULT CanInPlaceActivate() override { return container_ != nullptr ? S_OK : S_FALSE; }
+  HRESULT OnInPlaceActivate() override { return OnInPlaceActivateEx(nullptr, 0); }
+  HRESULT OnUIActivate() override {
+    return Guarded(IOleInPlaceSite::iid, [&]() -> HRESULT {
+      if (container_ == nullptr) return E_UNEXPECTED;
+      // One control of the container is UI-active at a time.
+      const UINT previous = container_->uiActive_;
+      container_->uiActive_ = id_;
+      if (previous != 0 && previous != id_) {
+        if (CControlSite* old = container_->Find(previous); old != nullptr && old->object) {
+          com::ComPtr<IOleInPlaceObject> inPlace;
+          if (SUCCEEDED(old->object.As(&inPlace))) inPlace->UIDeactivate();
+        }
+      }
+      return S_OK;
+    });
   }
-  HRESULT OnUIActivate() override { return S_OK; }
+  // The clip rectangle is the part of the control inside the container's window.
   HRESULT GetWindowContext(RECT* pos, RECT* clip) override {
     if (pos == nullptr || clip == nullptr) return E_POINTER;
     *pos = rect_;
     *clip = rect_;
+    if (Host() != nullptr && Host()->m_hWnd != 0) {
+      CRect client;
+      Host()->GetClientRect(&client);
+      ::IntersectRect(clip, &rect_, &client);
+    }
     return S_OK;
   }
-  HRESULT OnUIDeactivate(BOOL) override { return S_OK; }
-  HRESULT OnInPlaceDeactivate() override {
-    active_ = false;
+  HRESULT OnUIDeactivate(BOOL) override {
+    if (container_ != nullptr && container_->uiActive_ == id_) container_->uiActive_ = 0;
     return S_OK;
   }
+  HRESULT OnInPlaceDeactivate() override { return OnInPlaceDeactivateEx(TRUE); }
   HRESULT OnPosRectChange(LPCRECT pos) override {
-    return com::CallGuardedFrom("control host", IOleInPlaceSite::iid, [&]() -> HRESULT {
+    return Guarded(IOleInPlaceSite::iid, [&]() -> HRESULT {
       if (pos == nullptr) return E_POINTER;
       rect_ = *pos;
       if (window_) window_->MoveWindow(pos);
+      com::ComPtr<IOleInPlaceObject> inPlace;
+      if (object && SUCCEEDED(object.As(&inPlace))) {
+        CRect client;
+        if (Host() != nullptr) Host()->GetClientRect(&client);
+        return inPlace->SetObjectRects(pos, &client);
+      }
       return S_OK;
+    });
+  }
+  HRESULT Scroll(SIZE extent) override {
+    return Guarded(IOleInPlaceSite::iid, [&]() -> HRESULT {
+      if (container_ != nullptr && container_->IsActive()) container_->OnControlScroll(id_, CSize(extent.cx, extent.cy));
+      return S_OK;
+    });
+  }
+  HRESULT DiscardUndoState() override { return S_OK; }
+  HRESULT DeactivateAndUndo() override {
+    com::ComPtr<IOleInPlaceObject> inPlace;
+    if (object && SUCCEEDED(object.As(&inPlace))) inPlace->UIDeactivate();
+    return S_OK;
+  }
+
+  // ---- IOleInPlaceSiteEx
+  HRESULT OnInPlaceActivateEx(BOOL* noRedraw, DWORD flags) override {
+    active_ = true;
+    flags_ = flags;
+    if (flags & ACTIVATE_WINDOWLESS) windowless_ = true;
+    if (noRedraw != nullptr) *noRedraw = FALSE;
+    return S_OK;
+  }
+  HRESULT OnInPlaceDeactivateEx(BOOL) override {
+    active_ = false;
+    flags_ = 0;
+    return S_OK;
+  }
+  HRESULT RequestUIActivate() override {
+    return Guarded(IOleInPlaceSiteEx::iid, [&]() -> HRESULT {
+      return container_ != nullptr && container_->CanActivateControl(id_) ? S_OK : S_FALSE;
+    });
+  }
+
+  // ---- IOleInPlaceSiteWindowless
+  HRESULT CanWindowlessActivate() override {
+    return container_ != nullptr && container_->IsWindowlessAllowed() ? S_OK : E_FAIL;
+  }
+  HRESULT GetCapture() override {
+    if (container_ == nullptr) return S_FALSE;
+    if (window_) return CWnd::GetCapture() == window_.get() ? S_OK : S_FALSE;
+    return CWnd::GetCapture() == Host() && container_->captureSite_ == id_ ? S_OK : S_FALSE;
+  }
+  HRESULT SetCapture(BOOL capture) override {
+    return Guarded(IOleInPlaceSiteWindowless::iid, [&]() -> HRESULT {
+      if (container_ == nullptr || Host() == nullptr) return E_UNEXPECTED;
+      if (capture) {
+        if (window_) {
+          window_->SetCapture();
+        } else {
+          container_->SetCaptureSite(id_);
+          Host()->SetCapture();
+        }
+        return S_OK;
+      }
+      if (GetCapture() == S_OK) ::ReleaseCapture();
+      if (container_->captureSite_ == id_) container_->SetCaptureSite(0);
+      return S_OK;
+    });
+  }
+  HRESULT GetFocus() override {
+    if (container_ == nullptr) return S_FALSE;
+    if (window_) return CWnd::GetFocus() == window_.get() ? S_OK : S_FALSE;
+    return CWnd::GetFocus() == Host() && container_->focusSite_ == id_ ? S_OK : S_FALSE;
+  }
+  HRESULT SetFocus(BOOL focus) override {
+    return Guarded(IOleInPlaceSiteWindowless::iid, [&]() -> HRESULT {
+      if (container_ == nullptr || Host() == nullptr) return E_UNEXPECTED;
+      if (focus) {
+        if (window_) {
+          window_->SetFocus();
+        } else {
+          container_->SetFocusSite(id_);
+          Host()->SetFocus();
+        }
+        return S_OK;
+      }
+      if (GetFocus() == S_OK && Host()->GetParent() != nullptr) Host()->GetParent()->SetFocus();
+      if (container_->focusSite_ == id_) container_->SetFocusSite(0);
+      return S_OK;
+    });
+  }
+  HRESULT GetDC(LPCRECT rect, DWORD flags, CDC** dc) override {
+    return Guarded(IOleInPlaceSiteWindowless::iid, [&]() -> HRESULT {
+      if (dc == nullptr) return E_POINTER;
+      *dc = nullptr;
+      if (container_ == nullptr) return E_UNEXPECTED;
+      *dc = container_->GetControlDC(id_, rect, flags);
+      return *dc != nullptr ? S_OK : E_FAIL;
+    });
+  }
+  HRESULT ReleaseDC(CDC* dc) override {
+    return Guarded(IOleInPlaceSiteWindowless::iid, [&]() -> HRESULT {
+      if (container_ != nullptr && dc != nullptr) container_->ReleaseControlDC(id_, dc);
+      return S_OK;
+    });
+  }
+  HRESULT InvalidateRect(LPCRECT rect, BOOL erase) override {
+    return Guarded(IOleInPlaceSiteWindowless::iid, [&]() -> HRESULT {
+      if (Host() == nullptr) return E_UNEXPECTED;
+      CRect area = rect_;
+      if (rect != nullptr && !area.IntersectRect(&area, rect)) return S_OK;
+      Host()->InvalidateRect(&area, erase);
+      return S_OK;
+    });
+  }
+  HRESULT InvalidateRgn(const RECT* rects, UINT count, BOOL erase) override {
+    return Guarded(IOleInPlaceSiteWindowless::iid, [&]() -> HRESULT {
+      if (Host() == nullptr) return E_UNEXPECTED;
+      if (rects == nullptr) {
+        Host()->InvalidateRect(&rect_, erase);
+        return S_OK;
+      }
+      for (UINT i = 0; i < count; ++i) {
+        CRect area;
+        if (area.IntersectRect(&rect_, &rects[i])) Host()->InvalidateRect(&area, erase);
+      }
+      return S_OK;
+    });
+  }
+  HRESULT ScrollRect(INT, INT, LPCRECT scroll, LPCRECT) override {
+    return Guarded(IOleInPlaceSiteWindowless::iid, [&]() -> HRESULT {
+      if (Host() == nullptr) return E_UNEXPECTED;
+      // No bits are moved: the part is drawn again at once.
+      CRect area = rect_;
+      if (scroll != nullptr && !area.IntersectRect(&area, scroll)) return S_OK;
+      Host()->InvalidateRect(&area, TRUE);
+      Host()->UpdateWindow();
+      return S_OK;
+    });
+  }
+  HRESULT AdjustRect(LPRECT rect) override { return rect != nullptr ? S_OK : E_POINTER; }
+  HRESULT OnDefWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    return Guarded(IOleInPlaceSiteWindowless::iid, [&]() -> HRESULT {
+      if (result == nullptr) return E_POINTER;
+      switch (msg) {
+        case WM_SETCURSOR:
+        case WM_HELP:
+        case WM_CONTEXTMENU:
+          return S_FALSE;
+        case WM_LBUTTONDOWN:
+          // A click activates the control for the user.
+          if (object) object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, this, 0, Host() != nullptr ? Host()->m_hWnd : 0, &rect_);
+          return S_OK;
+        default:
+          *result = Host() != nullptr ? Host()->DefWindowProc(msg, wParam, lParam) : 0;
+          return S_OK;
+      }
     });
   }
 
@@ -130,16 +383,16 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
   HRESULT OnControlInfoChanged() override { return S_OK; }
   HRESULT LockInPlaceActive(BOOL) override { return S_OK; }
   HRESULT TranslateAccelerator(MSG* msg, DWORD) override {
-    return com::CallGuardedFrom("control host", IOleControlSite::iid, [&]() -> HRESULT {
+    return Guarded(IOleControlSite::iid, [&]() -> HRESULT {
       if (msg == nullptr) return E_POINTER;
-      for (CWnd* w = host_; w != nullptr; w = w->GetParent())
+      for (CWnd* w = Host(); w != nullptr; w = w->GetParent())
         if (auto* f = dynamic_cast<CFrameWnd*>(w); f != nullptr && f->PreTranslateMessage(msg)) return S_OK;
       return S_FALSE;
     });
   }
   HRESULT OnFocus(BOOL got) override {
-    return com::CallGuardedFrom("control host", IOleControlSite::iid, [&]() -> HRESULT {
-      if (host_ != nullptr) host_->OnControlFocus(id_, got);
+    return Guarded(IOleControlSite::iid, [&]() -> HRESULT {
+      if (container_ != nullptr) container_->OnControlFocus(id_, got);
       return S_OK;
     });
   }
@@ -147,20 +400,20 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
 
   // ---- IControlWindowSite
   HRESULT CreateControlWindow(IControlWindow* control, LPCRECT pos, HWND* hwnd) override {
-    return com::CallGuardedFrom("control host", IControlWindowSite::iid, [&]() -> HRESULT {
+    return Guarded(IControlWindowSite::iid, [&]() -> HRESULT {
       if (control == nullptr || hwnd == nullptr) return E_POINTER;
       *hwnd = 0;
-      if (window_ || host_ == nullptr) return E_UNEXPECTED;
+      if (window_ || Host() == nullptr) return E_UNEXPECTED;
       if (pos != nullptr) rect_ = *pos;
       auto w = MakeWnd<CControlWindow>(control);
-      if (!w->Create(host_, rect_, WS_CHILD | (visible_ ? WS_VISIBLE : 0), id_)) return E_FAIL;
+      if (!w->Create(Host(), rect_, WS_CHILD | (visible_ ? WS_VISIBLE : 0), id_)) return E_FAIL;
       window_ = std::move(w);
       *hwnd = window_->m_hWnd;
       return S_OK;
     });
   }
   HRESULT DestroyControlWindow() override {
-    return com::CallGuardedFrom("control host", IControlWindowSite::iid, [&]() -> HRESULT {
+    return Guarded(IControlWindowSite::iid, [&]() -> HRESULT {
       if (!window_) return S_FALSE;
       window_->Disconnect();
       window_.reset();  // destroys the wx window
@@ -168,29 +421,81 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
     });
   }
   HRESULT InvalidateControl(LPCRECT rect) override {
-    return com::CallGuardedFrom("control host", IControlWindowSite::iid, [&]() -> HRESULT {
+    return Guarded(IControlWindowSite::iid, [&]() -> HRESULT {
       if (window_) {
         window_->InvalidateRect(rect, FALSE);
         return S_OK;
       }
-      if (!windowless_ || host_ == nullptr) return E_UNEXPECTED;
+      if (!windowless_ || Host() == nullptr) return E_UNEXPECTED;
       CRect area = rect_;
       if (rect != nullptr) {
         area = CRect(*rect);
         area.OffsetRect(rect_.left, rect_.top);
       }
-      host_->InvalidateRect(&area, FALSE);
+      Host()->InvalidateRect(&area, FALSE);
       return S_OK;
     });
   }
   HRESULT SetControlFocus() override {
-    return com::CallGuardedFrom("control host", IControlWindowSite::iid, [&]() -> HRESULT {
-      if (host_ != nullptr && windowless_) return host_->FocusControl(id_) ? S_OK : E_FAIL;
+    return Guarded(IControlWindowSite::iid, [&]() -> HRESULT {
+      if (container_ != nullptr && windowless_) return container_->FocusControl(id_) ? S_OK : E_FAIL;
       if (!window_) return E_UNEXPECTED;
       window_->SetFocus();
       return S_OK;
     });
   }
+
+  // ---- IControlEditSite
+  HRESULT CreateEditWindow(IEditWindowEvents* events, LPCRECT pos, DWORD style, BOOL rich, HWND* hwnd) override {
+    return Guarded(IControlEditSite::iid, [&]() -> HRESULT {
+      if (pos == nullptr || hwnd == nullptr) return E_POINTER;
+      *hwnd = 0;
+      if (Host() == nullptr) return E_UNEXPECTED;
+      auto edit = std::make_unique<CSiteEdit>(events, rich != FALSE);
+      // Edit ids lie above the controls' ids of the container.
+      const UINT id = 0xE000u + static_cast<UINT>(edits_.size() % 0x1000u);
+      if (!edit->Create(style | WS_CHILD, CRect(*pos), Host(), id)) return E_FAIL;
+      *hwnd = edit->Handle();
+      edits_.push_back(std::move(edit));
+      return S_OK;
+    });
+  }
+  HRESULT DestroyEditWindow(HWND hwnd) override {
+    return Guarded(IControlEditSite::iid, [&]() -> HRESULT {
+      for (auto it = edits_.begin(); it != edits_.end(); ++it) {
+        if ((*it)->Handle() != hwnd) continue;
+        std::unique_ptr<CSiteEdit> edit = std::move(*it);
+        edits_.erase(it);
+        edit->Destroy();
+        return S_OK;
+      }
+      return E_INVALIDARG;
+    });
+  }
+  HRESULT SendWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    return Guarded(IControlEditSite::iid, [&]() -> HRESULT {
+      if (!IsContainerWindow(hwnd)) return E_INVALIDARG;
+      const LRESULT r = ::SendMessage(hwnd, msg, wParam, lParam);
+      if (result != nullptr) *result = r;
+      return S_OK;
+    });
+  }
+  HRESULT SetWindowFocus(HWND hwnd) override {
+    return Guarded(IControlEditSite::iid, [&]() -> HRESULT {
+      if (!IsContainerWindow(hwnd)) return E_INVALIDARG;
+      CWnd::FromHandle(hwnd)->SetFocus();
+      return S_OK;
+    });
+  }
+
+  // ---- IPropertyNotifySink
+  HRESULT OnChanged(DISPID id) override {
+    return Guarded(IPropertyNotifySink::iid, [&]() -> HRESULT {
+      if (container_ != nullptr) container_->OnControlPropertyChanged(id_, id);
+      return S_OK;
+    });
+  }
+  HRESULT OnRequestEdit(DISPID) override { return S_OK; }
 
   // ---- IDispatch: the ambient properties
   HRESULT GetTypeInfoCount(UINT* count) override {
@@ -204,9 +509,9 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
   }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
-    if (!(flags & DISPATCH_PROPERTYGET) || host_ == nullptr) return DISP_E_MEMBERNOTFOUND;
+    if (!(flags & DISPATCH_PROPERTYGET) || container_ == nullptr) return DISP_E_MEMBERNOTFOUND;
     try {
-      com::Variant value = host_->GetAmbientProperty(id);
+      com::Variant value = container_->GetAmbientProperty(id);
       if (value.Type() == VT_EMPTY) return DISP_E_MEMBERNOTFOUND;
       if (result != nullptr) value.Detach(result);
       return S_OK;
@@ -215,9 +520,13 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
     }
   }
 
-  // ---- host side
+  // ---- container side
   UINT Id() const { return id_; }
-  void Disconnect() { host_ = nullptr; }
+  void Disconnect() {
+    for (auto& e : edits_) e->Destroy();
+    edits_.clear();
+    container_ = nullptr;
+  }
   CWnd* Window() const { return window_.get(); }
   const CRect& Rect() const { return rect_; }
   void SetRect(const CRect& rc) { rect_ = rc; }
@@ -228,14 +537,32 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite, IOle
   com::ComPtr<IConnectionPoint> eventPoint;
   com::ComPtr<CEventSink> sink;
   DWORD cookie = 0;
+  com::ComPtr<IConnectionPoint> propertyPoint;
+  DWORD propertyCookie = 0;
 
  private:
-  CControlHost* host_;
+  CWnd* Host() const { return container_ != nullptr ? container_->GetHostWnd() : nullptr; }
+  // The container's window or a window below it.
+  bool IsContainerWindow(HWND hwnd) const {
+    CWnd* host = Host();
+    CWnd* w = CWnd::FromHandle(hwnd);
+    for (int depth = 0; w != nullptr && host != nullptr && depth < 64; ++depth, w = w->GetParent())
+      if (w == host) return true;
+    return false;
+  }
+  template <class F>
+  static HRESULT Guarded(REFIID iid, F&& body) {
+    return com::CallGuardedFrom("control host", iid, std::forward<F>(body));
+  }
+
+  CControlContainer* container_;
   UINT id_;
   CRect rect_;
   bool active_ = false;
+  DWORD flags_ = 0;
   bool visible_ = true;
   WndPtr<CControlWindow> window_;
+  std::vector<std::unique_ptr<CSiteEdit>> edits_;
 };
 
 // A control's state in memory: what it writes, and what it reads from the start.
@@ -290,7 +617,7 @@ class CDropData : public com::ComObject<IDropData> {
 // Offers the host's drags to the windowless control under the pointer.
 class CControlDrops : public COleDropTarget {
  public:
-  explicit CControlDrops(CControlHost* host) : host_(host) {}
+  explicit CControlDrops(CControlContainer* host) : host_(host) {}
   ~CControlDrops() override { Leave(); }
 
   DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD keyState, CPoint point) override {
@@ -358,7 +685,7 @@ class CControlDrops : public COleDropTarget {
     current_ = 0;
   }
 
-  CControlHost* host_;
+  CControlContainer* host_;
   UINT current_ = 0;
   com::ComPtr<IDropTarget> target_;
 };
@@ -367,17 +694,24 @@ class CControlDrops : public COleDropTarget {
 
 using tk::ui::CControlSite;
 
-CControlHost::CControlHost() = default;
+CControlContainer::CControlContainer(CWnd* host) : host_(host) { host_->AddWindowHook(this); }
 
-CControlHost::~CControlHost() { DestroyAllControls(); }
+CControlContainer::~CControlContainer() {
+  DestroyAllControls();
+  host_->RemoveWindowHook(this);
+}
 
-CControlSite* CControlHost::Find(UINT id) const {
+CControlHost::CControlHost() : CControlContainer(this) {}
+
+CControlHost::~CControlHost() = default;
+
+CControlSite* CControlContainer::Find(UINT id) const {
   for (const auto& s : sites_)
     if (s->Id() == id) return s.Get();
   return nullptr;
 }
 
-HRESULT CControlHost::CreateControl(const std::string& classText, const CRect& rect, UINT id, DWORD style,
+HRESULT CControlContainer::CreateControl(const std::string& classText, const CRect& rect, UINT id, DWORD style,
                                     const std::vector<BYTE>* state) {
   CLSID clsid{};
   const HRESULT hr = tk::com::ClsidFromString(classText, &clsid);
@@ -385,9 +719,9 @@ HRESULT CControlHost::CreateControl(const std::string& classText, const CRect& r
   return CreateControl(clsid, rect, id, style, state);
 }
 
-HRESULT CControlHost::CreateControl(REFCLSID clsid, const CRect& rect, UINT id, DWORD style,
+HRESULT CControlContainer::CreateControl(REFCLSID clsid, const CRect& rect, UINT id, DWORD style,
                                     const std::vector<BYTE>* state) {
-  if (m_hWnd == 0) return E_UNEXPECTED;
+  if (host_->m_hWnd == 0) return E_UNEXPECTED;
   if (Find(id) != nullptr) return E_INVALIDARG;
   tk::com::ComPtr<IOleObject> object;
   HRESULT hr = tk::com::CreateInstance(clsid, &object, CLSCTX_INPROC_SERVER);
@@ -411,22 +745,30 @@ HRESULT CControlHost::CreateControl(REFCLSID clsid, const CRect& rect, UINT id, 
     }
   }
   if (SUCCEEDED(hr)) {
-    // The control's first outgoing interface is its event interface.
+    // The control's first outgoing interface other than the property
+    // notifications is its event interface.
     tk::com::ComPtr<IConnectionPointContainer> points;
     tk::com::ComPtr<IEnumConnectionPoints> all;
-    tk::com::ComPtr<IConnectionPoint> point;
-    if (SUCCEEDED(object.As(&points)) && SUCCEEDED(points->EnumConnectionPoints(&all)) &&
-        all->Next(1, &point, nullptr) == S_OK) {
-      IID events{};
-      point->GetConnectionInterface(&events);
-      site->sink = tk::com::MakeComObject<tk::ui::CEventSink>(this, id, events);
-      if (site->sink && SUCCEEDED(point->Advise(site->sink->GetUnknown(), &site->cookie))) site->eventPoint = point;
+    if (SUCCEEDED(object.As(&points)) && SUCCEEDED(points->EnumConnectionPoints(&all))) {
+      tk::com::ComPtr<IConnectionPoint> point;
+      for (int i = 0; i < 64 && all->Next(1, &point, nullptr) == S_OK; ++i) {
+        IID events{};
+        point->GetConnectionInterface(&events);
+        if (events == IPropertyNotifySink::iid) continue;
+        site->sink = tk::com::MakeComObject<tk::ui::CEventSink>(this, id, events);
+        if (site->sink && SUCCEEDED(point->Advise(site->sink->GetUnknown(), &site->cookie))) site->eventPoint = point;
+        break;
+      }
+      tk::com::ComPtr<IConnectionPoint> notify;
+      if (SUCCEEDED(points->FindConnectionPoint(IPropertyNotifySink::iid, &notify)) && notify &&
+          SUCCEEDED(notify->Advise(static_cast<IPropertyNotifySink*>(site.Get()), &site->propertyCookie)))
+        site->propertyPoint = notify;
     }
-    hr = object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site.Get(), 0, m_hWnd, &rect);
+    hr = object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site.Get(), 0, host_->m_hWnd, &rect);
     tk::com::ComPtr<IOleInPlaceObjectWindowless> windowless;
     if (SUCCEEDED(hr) && site->Window() == nullptr && SUCCEEDED(object.As(&windowless))) {
       site->windowless_ = true;
-      InvalidateRect(&rect, FALSE);
+      host_->InvalidateRect(&rect, FALSE);
     }
   }
   if (FAILED(hr)) {
@@ -436,7 +778,7 @@ HRESULT CControlHost::CreateControl(REFCLSID clsid, const CRect& rect, UINT id, 
   return hr;
 }
 
-HRESULT CControlHost::DrawControlTo(UINT id, CDC* dc, const CRect& bounds, CDC* targetDev) {
+HRESULT CControlContainer::DrawControlTo(UINT id, CDC* dc, const CRect& bounds, CDC* targetDev) {
   CControlSite* site = Find(id);
   if (site == nullptr || dc == nullptr) return E_INVALIDARG;
   tk::com::ComPtr<IViewObject> view;
@@ -447,7 +789,7 @@ HRESULT CControlHost::DrawControlTo(UINT id, CDC* dc, const CRect& bounds, CDC* 
   return view->Draw(DVASPECT_CONTENT, -1, nullptr, &td, targetDev != nullptr ? targetDev : dc, dc, &r, &r, nullptr, 0);
 }
 
-HRESULT CControlHost::SaveControlState(UINT id, std::vector<BYTE>& state) {
+HRESULT CControlContainer::SaveControlState(UINT id, std::vector<BYTE>& state) {
   CControlSite* site = Find(id);
   if (site == nullptr) return E_INVALIDARG;
   tk::com::ComPtr<IPersistStreamInit> persist;
@@ -459,7 +801,7 @@ HRESULT CControlHost::SaveControlState(UINT id, std::vector<BYTE>& state) {
   return hr;
 }
 
-HRESULT CControlHost::LoadControlState(UINT id, const std::vector<BYTE>& state) {
+HRESULT CControlContainer::LoadControlState(UINT id, const std::vector<BYTE>& state) {
   CControlSite* site = Find(id);
   if (site == nullptr) return E_INVALIDARG;
   tk::com::ComPtr<IPersistStreamInit> persist;
@@ -467,11 +809,11 @@ HRESULT CControlHost::LoadControlState(UINT id, const std::vector<BYTE>& state) 
   tk::com::ComPtr<tk::ui::CMemoryStream> stream = tk::com::MakeComObject<tk::ui::CMemoryStream>(state);
   if (!stream) return E_OUTOFMEMORY;
   const HRESULT hr = persist->Load(stream.Get());
-  if (SUCCEEDED(hr)) Invalidate(FALSE);
+  if (SUCCEEDED(hr)) host_->Invalidate(FALSE);
   return hr;
 }
 
-HRESULT CControlHost::IsControlDirty(UINT id) {
+HRESULT CControlContainer::IsControlDirty(UINT id) {
   CControlSite* site = Find(id);
   if (site == nullptr) return E_INVALIDARG;
   tk::com::ComPtr<IPersistStreamInit> persist;
@@ -479,19 +821,23 @@ HRESULT CControlHost::IsControlDirty(UINT id) {
   return persist->IsDirty();
 }
 
-BOOL CControlHost::RegisterControlDrops() {
-  if (m_hWnd == 0) return FALSE;
+BOOL CControlContainer::RegisterControlDrops() {
+  if (host_->m_hWnd == 0) return FALSE;
   if (drops_) return TRUE;
   auto drops = std::make_unique<tk::ui::CControlDrops>(this);
-  if (!drops->Register(this)) return FALSE;
+  if (!drops->Register(host_)) return FALSE;
   drops_ = std::move(drops);
   return TRUE;
 }
 
-void CControlHost::Close(CControlSite* site) {
+void CControlContainer::Close(CControlSite* site) {
   if (site->eventPoint) {
     site->eventPoint->Unadvise(site->cookie);
     site->eventPoint.Reset();
+  }
+  if (site->propertyPoint) {
+    site->propertyPoint->Unadvise(site->propertyCookie);
+    site->propertyPoint.Reset();
   }
   if (site->sink) {
     site->sink->Disconnect();
@@ -508,38 +854,40 @@ void CControlHost::Close(CControlSite* site) {
   site->object.Reset();
 }
 
-BOOL CControlHost::DestroyControl(UINT id) {
+BOOL CControlContainer::DestroyControl(UINT id) {
   CControlSite* site = Find(id);
   if (site == nullptr) return FALSE;
   tk::com::ComPtr<CControlSite> keep(site);
-  if (site->windowless_) InvalidateRect(&site->Rect(), FALSE);
+  if (site->windowless_) host_->InvalidateRect(&site->Rect(), FALSE);
   if (mouseOwned_ && mouseOwner_ == id) mouseOwned_ = false;
-  if (keyOwner_ == id) keyOwner_ = 0;
+  if (focusSite_ == id) focusSite_ = 0;
+  if (captureSite_ == id) captureSite_ = 0;
+  if (uiActive_ == id) uiActive_ = 0;
   std::erase_if(sites_, [site](const auto& s) { return s.Get() == site; });
   Close(site);
   return TRUE;
 }
 
-void CControlHost::DestroyAllControls() {
+void CControlContainer::DestroyAllControls() {
   while (!sites_.empty()) DestroyControl(sites_.back()->Id());
 }
 
-IUnknown* CControlHost::GetControlUnknown(UINT id) const {
+IUnknown* CControlContainer::GetControlUnknown(UINT id) const {
   CControlSite* site = Find(id);
   return site != nullptr && site->object ? static_cast<IUnknown*>(site->object.Get()) : nullptr;
 }
 
-HWND CControlHost::GetControlWindow(UINT id) const {
+HWND CControlContainer::GetControlWindow(UINT id) const {
   CControlSite* site = Find(id);
   return site != nullptr && site->Window() != nullptr ? site->Window()->m_hWnd : 0;
 }
 
-BOOL CControlHost::IsWindowless(UINT id) const {
+BOOL CControlContainer::IsWindowless(UINT id) const {
   CControlSite* site = Find(id);
   return site != nullptr && site->windowless_ ? TRUE : FALSE;
 }
 
-void CControlHost::DrawControls(CDC* dc) {
+void CControlContainer::DrawControls(CDC* dc) {
   const std::vector<tk::com::ComPtr<CControlSite>> sites = sites_;
   for (const auto& s : sites) {
     if (!s->windowless_ || !s->Visible() || !s->object) continue;
@@ -548,91 +896,97 @@ void CControlHost::DrawControls(CDC* dc) {
   }
 }
 
-LRESULT CControlHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL CControlContainer::RouteToSite(UINT id, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  CControlSite* site = Find(id);
+  tk::com::ComPtr<IOleInPlaceObjectWindowless> control;
+  if (site == nullptr || !site->windowless_ || !site->object || FAILED(site->object.As(&control))) return FALSE;
+  return control->OnWindowMessage(message, wParam, lParam, result) == S_OK ? TRUE : FALSE;
+}
+
+UINT CControlContainer::ControlFromPoint(CPoint point) const {
+  for (auto it = sites_.rbegin(); it != sites_.rend(); ++it)  // the last created lies on top
+    if ((*it)->windowless_ && (*it)->Visible() && (*it)->Rect().PtInRect(point)) return (*it)->Id();
+  return 0;
+}
+
+BOOL CControlContainer::OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (message == WM_DESTROY) {
-    const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    // The host's OnDestroy runs first (it may still save the controls' state).
+    *result = wnd->WindowProc(message, wParam, lParam);
     DestroyAllControls();
-    return result;
+    return TRUE;
   }
-  if (message >= WM_KEYFIRST && message <= WM_KEYLAST && keyOwner_ != 0) {
-    tk::com::ComPtr<IOleInPlaceObjectWindowless> control;
-    LRESULT result = 0;
-    if (CControlSite* site = Find(keyOwner_); site != nullptr && SUCCEEDED(site->object.As(&control)) &&
-        control->OnWindowMessage(message, wParam, lParam, &result) == S_OK)
-      return result;
-  }
-  if (message == WM_KILLFOCUS && keyOwner_ != 0) {
-    if (CControlSite* site = Find(keyOwner_); site != nullptr) site->OnFocus(FALSE);
-    keyOwner_ = 0;
-  }
-  // Mouse messages in client coordinates go to the windowless control
-  // under the point, or to the one that holds the mouse.
-  if (message >= WM_MOUSEFIRST && message < WM_MOUSEWHEEL) {
-    const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    CControlSite* target = mouseOwned_ ? Find(mouseOwner_) : nullptr;
-    if (target == nullptr) {
-      for (auto it = sites_.rbegin(); it != sites_.rend(); ++it)  // the last created lies on top
-        if ((*it)->windowless_ && (*it)->Visible() && (*it)->Rect().PtInRect(pt)) {
-          target = it->Get();
-          break;
-        }
-    }
+  if (sites_.empty()) return FALSE;
+  BOOL handled = FALSE;
+  LRESULT answer = 0;
+  if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || message == WM_SETFOCUS || message == WM_CANCELMODE ||
+      message == WM_HELP) {
+    if (focusSite_ != 0) handled = RouteToSite(focusSite_, message, wParam, lParam, &answer);
+  } else if (message == WM_SETCURSOR || (message >= WM_MOUSEFIRST && message < WM_MOUSEWHEEL)) {
+    // The control holding the capture takes them all; else the one under
+    // the pointer (a button-down holds the mouse until the button is up).
     const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
     const bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
-    if (target != nullptr) {
-      if (down) {
-        mouseOwner_ = target->Id();
-        mouseOwned_ = true;
-      } else if (up) {
-        mouseOwned_ = false;
+    UINT target = captureSite_;
+    if (target == 0 && mouseOwned_) target = mouseOwner_;
+    if (target == 0) {
+      CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      if (message == WM_SETCURSOR) {
+        ::GetCursorPos(&pt);
+        wnd->ScreenToClient(&pt);
       }
-      tk::com::ComPtr<IOleInPlaceObjectWindowless> control;
-      LRESULT result = 0;
-      if (SUCCEEDED(target->object.As(&control)) && control->OnWindowMessage(message, wParam, lParam, &result) == S_OK)
-        return result;
+      target = ControlFromPoint(pt);
+    }
+    if (down && target != 0) {
+      mouseOwner_ = target;
+      mouseOwned_ = true;
     } else if (up) {
       mouseOwned_ = false;
     }
+    if (target != 0) handled = RouteToSite(target, message, wParam, lParam, &answer);
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  // These reach the window's own handling as well.
+  if (!handled || message == WM_SETFOCUS || message == WM_SETCURSOR || message == WM_LBUTTONUP) {
+    if (!handled) return FALSE;
+    *result = wnd->WindowProc(message, wParam, lParam);
+    return TRUE;
+  }
+  *result = answer;
+  return TRUE;
 }
 
-std::vector<UINT> CControlHost::GetControlIds() const {
+std::vector<UINT> CControlContainer::GetControlIds() const {
   std::vector<UINT> ids;
   for (const auto& s : sites_) ids.push_back(s->Id());
   return ids;
 }
 
-BOOL CControlHost::MoveControl(UINT id, const CRect& rect) {
+BOOL CControlContainer::MoveControl(UINT id, const CRect& rect) {
   CControlSite* site = Find(id);
   if (site == nullptr) return FALSE;
   site->SetRect(rect);
   tk::com::ComPtr<IOleInPlaceObject> inPlace;
   if (SUCCEEDED(site->object.As(&inPlace))) inPlace->SetObjectRects(&rect, &rect);
   if (site->Window() != nullptr) site->Window()->MoveWindow(&rect);
-  if (site->windowless_) Invalidate(FALSE);
+  if (site->windowless_) host_->Invalidate(FALSE);
   return TRUE;
 }
 
-BOOL CControlHost::ShowControl(UINT id, BOOL show) {
+BOOL CControlContainer::ShowControl(UINT id, BOOL show) {
   CControlSite* site = Find(id);
   if (site == nullptr) return FALSE;
   site->SetVisible(show != FALSE);
   if (site->Window() != nullptr) site->Window()->ShowWindow(show ? SW_SHOW : SW_HIDE);
-  if (site->windowless_) InvalidateRect(&site->Rect(), FALSE);
+  if (site->windowless_) host_->InvalidateRect(&site->Rect(), FALSE);
   return TRUE;
 }
 
-BOOL CControlHost::FocusControl(UINT id) {
+BOOL CControlContainer::FocusControl(UINT id) {
   CControlSite* site = Find(id);
   if (site == nullptr) return FALSE;
   if (site->windowless_) {
-    SetFocus();  // the container's window takes the keys and passes them on
-    if (keyOwner_ != id) {
-      if (CControlSite* old = Find(keyOwner_); old != nullptr) old->OnFocus(FALSE);
-      keyOwner_ = id;
-      site->OnFocus(TRUE);
-    }
+    SetFocusSite(id);
+    host_->SetFocus();  // the container's window takes the keys and passes them on
     return TRUE;
   }
   if (site->Window() == nullptr) return FALSE;
@@ -640,27 +994,27 @@ BOOL CControlHost::FocusControl(UINT id) {
   return TRUE;
 }
 
-void CControlHost::SetAmbientBackColor(COLORREF color) {
+void CControlContainer::SetAmbientBackColor(COLORREF color) {
   back_ = color;
   BroadcastAmbientPropertyChange(DISPID_AMBIENT_BACKCOLOR);
 }
 
-void CControlHost::SetAmbientForeColor(COLORREF color) {
+void CControlContainer::SetAmbientForeColor(COLORREF color) {
   fore_ = color;
   BroadcastAmbientPropertyChange(DISPID_AMBIENT_FORECOLOR);
 }
 
-void CControlHost::SetAmbientFont(const std::string& description) {
+void CControlContainer::SetAmbientFont(const std::string& description) {
   font_ = description;
   BroadcastAmbientPropertyChange(DISPID_AMBIENT_FONT);
 }
 
-void CControlHost::SetUserMode(BOOL userMode) {
+void CControlContainer::SetUserMode(BOOL userMode) {
   userMode_ = userMode;
   BroadcastAmbientPropertyChange(DISPID_AMBIENT_USERMODE);
 }
 
-void CControlHost::BroadcastAmbientPropertyChange(DISPID id) {
+void CControlContainer::BroadcastAmbientPropertyChange(DISPID id) {
   // A control may close another one from its handler: walk a copy.
   const std::vector<tk::com::ComPtr<CControlSite>> sites = sites_;
   for (const auto& s : sites) {
@@ -669,20 +1023,20 @@ void CControlHost::BroadcastAmbientPropertyChange(DISPID id) {
   }
 }
 
-tk::com::Variant CControlHost::GetAmbientProperty(DISPID id) const {
+tk::com::Variant CControlContainer::GetAmbientProperty(DISPID id) const {
   switch (id) {
     case DISPID_AMBIENT_BACKCOLOR: return tk::com::Variant(static_cast<int>(back_));
     case DISPID_AMBIENT_FORECOLOR: return tk::com::Variant(static_cast<int>(fore_));
     case DISPID_AMBIENT_FONT: return tk::com::Variant(font_);
     case DISPID_AMBIENT_USERMODE: return tk::com::Variant(userMode_ != FALSE);
     case DISPID_AMBIENT_UIDEAD: return tk::com::Variant(false);
-    case DISPID_AMBIENT_DISPLAYNAME: return tk::com::Variant(GetWindowText());
+    case DISPID_AMBIENT_DISPLAYNAME: return tk::com::Variant(host_->GetWindowText());
     case DISPID_AMBIENT_LOCALEID: return tk::com::Variant(0x0407);
     default: return {};
   }
 }
 
-BOOL CControlHost::PreTranslateMessage(MSG* msg) {
+BOOL CControlContainer::PreTranslateControlKeys(MSG* msg) {
   if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
   for (const auto& s : sites_) {
     if (s->Window() == nullptr || s->Window()->m_hWnd != msg->hwnd) continue;
@@ -690,4 +1044,85 @@ BOOL CControlHost::PreTranslateMessage(MSG* msg) {
     return SUCCEEDED(s->object.As(&active)) && active->TranslateAccelerator(msg) == S_OK ? TRUE : FALSE;
   }
   return FALSE;
+}
+
+BOOL CControlContainer::GetControlRect(UINT id, CRect* rect) const {
+  CControlSite* site = Find(id);
+  if (site == nullptr || rect == nullptr) return FALSE;
+  *rect = site->Rect();
+  return TRUE;
+}
+
+void CControlContainer::SetFocusSite(UINT id) {
+  if (id == focusSite_) return;
+  const UINT old = focusSite_;
+  focusSite_ = id;
+  if (old != 0) OnControlFocus(old, FALSE);
+  if (id != 0) OnControlFocus(id, TRUE);
+}
+
+CDC* CControlContainer::GetControlDC(UINT id, LPCRECT rect, DWORD flags) {
+  CControlSite* site = Find(id);
+  if (site == nullptr || host_->m_hWnd == 0 || (flags & OLEDC_OFFSCREEN)) return nullptr;
+  auto dc = std::make_unique<CClientDC>(host_);
+  if (!(flags & OLEDC_NODRAW)) {
+    CRect clip = site->Rect();
+    if (rect != nullptr && !clip.IntersectRect(&clip, rect)) clip.SetRectEmpty();
+    dc->dc().IntersectClipRect(&clip);
+    if (flags & OLEDC_PAINTBKGND) host_->SendMessage(WM_ERASEBKGND, 0, 0);
+  }
+  if (auto* view = dynamic_cast<CView*>(host_); view != nullptr) view->OnPrepareDC(&dc->dc(), nullptr);
+  CDC* out = &dc->dc();
+  controlDCs_.push_back(std::move(dc));
+  return out;
+}
+
+void CControlContainer::ReleaseControlDC(UINT, CDC* dc) {
+  std::erase_if(controlDCs_, [dc](const auto& c) { return &c->dc() == dc; });
+}
+
+void CControlContainer::OnControlScroll(UINT, CSize extent) {
+  auto* view = dynamic_cast<CScrollView*>(host_);
+  if (view == nullptr) return;
+  const CSize line = view->GetDeviceLineSize();
+  const CSize total = view->GetDeviceTotalSize();
+  const CPoint now = view->GetDeviceScrollPosition();
+  auto step = [](long pos, long by, long lineStep, long limit) {
+    long to = by > 0 ? pos - by - lineStep : pos - by + lineStep;
+    return std::clamp(to, 0L, std::max(0L, limit));
+  };
+  if (extent.cx != 0) {
+    const long to = step(now.x, extent.cx, line.cx, total.cx);
+    view->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(to)), 0);
+    view->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  }
+  if (extent.cy != 0) {
+    const long to = step(now.y, extent.cy, line.cy, total.cy);
+    view->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(to)), 0);
+    view->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  }
+}
+
+HRESULT CControlContainer::SaveControlProperties(UINT id, PropertyMap& properties, BOOL saveAll) {
+  CControlSite* site = Find(id);
+  if (site == nullptr) return E_INVALIDARG;
+  tk::com::ComPtr<IPersistPropertyBag> persist;
+  if (!site->object || FAILED(site->object.As(&persist))) return E_NOINTERFACE;
+  tk::com::ComPtr<tk::ui::CPropertyBag> bag = tk::com::MakeComObject<tk::ui::CPropertyBag>(PropertyMap{});
+  if (!bag) return E_OUTOFMEMORY;
+  const HRESULT hr = persist->Save(bag.Get(), TRUE, saveAll);
+  if (SUCCEEDED(hr)) properties = bag->Values();
+  return hr;
+}
+
+HRESULT CControlContainer::LoadControlProperties(UINT id, const PropertyMap& properties) {
+  CControlSite* site = Find(id);
+  if (site == nullptr) return E_INVALIDARG;
+  tk::com::ComPtr<IPersistPropertyBag> persist;
+  if (!site->object || FAILED(site->object.As(&persist))) return E_NOINTERFACE;
+  tk::com::ComPtr<tk::ui::CPropertyBag> bag = tk::com::MakeComObject<tk::ui::CPropertyBag>(properties);
+  if (!bag) return E_OUTOFMEMORY;
+  const HRESULT hr = persist->Load(bag.Get(), nullptr);
+  if (SUCCEEDED(hr)) host_->Invalidate(FALSE);
+  return hr;
 }

@@ -195,14 +195,14 @@ BOOL CFrameWnd::Create(const std::string& title, const CRect& rect) {
 void CFrameWnd::AttachFrame(wxWindow* frame) {
   tk::ui::WxAccess::Attach(*this, frame, 0, WS_OVERLAPPED);
   tk::ui::EventsOf(this)->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-    if (!WindowProc(WM_COMMAND, MAKEWPARAM(FromWxMenuId(e.GetId()), 0), 0)) e.Skip();
+    if (!ReceiveMessage(WM_COMMAND, MAKEWPARAM(FromWxMenuId(e.GetId()), 0), 0)) e.Skip();
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
     if (e.GetMenu() != nullptr) UpdateMenu(e.GetMenu());
     e.Skip();
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-    if (e.CanVeto()) WindowProc(WM_CLOSE, 0, 0);  // OnClose decides; the default destroys
+    if (e.CanVeto()) ReceiveMessage(WM_CLOSE, 0, 0);  // OnClose decides; the default destroys
     else DestroyWindow();
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {

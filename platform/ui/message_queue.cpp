@@ -144,7 +144,7 @@ std::optional<std::uint64_t> CMessageQueue::NextTimerDelay() const {
 
 LRESULT CMessageQueue::Dispatch(const MSG& msg) {
   IMessageTarget* target = LookupWindowHandle(msg.hwnd);
-  return target != nullptr ? target->WindowProc(msg.message, msg.wParam, msg.lParam) : 0;
+  return target != nullptr ? target->ReceiveMessage(msg.message, msg.wParam, msg.lParam) : 0;
 }
 
 // Never destroyed: other threads and windows may still post while the

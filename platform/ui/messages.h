@@ -248,3 +248,28 @@ struct NMHDR {
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+
+// Messages of edit controls (also for control modules, which talk to the
+// edits their site makes by messages).
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_GETRECT = 0x00B2;
+constexpr UINT EM_SETRECT = 0x00B3;
+constexpr UINT EM_LINEFROMCHAR = 0x00C9;
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr UINT EM_REPLACESEL = 0x00C2;
+constexpr UINT EM_GETLINECOUNT = 0x00BA;
+constexpr UINT EM_LINEINDEX = 0x00BB;
+constexpr UINT EM_SETREADONLY = 0x00CF;
+constexpr UINT EM_SETMARGINS = 0x00D3;
+constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+constexpr UINT EM_POSFROMCHAR = 0x00D6;
+constexpr UINT EM_CHARFROMPOS = 0x00D7;
+constexpr UINT EM_EXGETSEL = WM_USER + 52;
+constexpr UINT EM_EXLIMITTEXT = WM_USER + 53;
+constexpr UINT EM_EXSETSEL = WM_USER + 55;
+constexpr UINT EM_GETEVENTMASK = WM_USER + 59;
+constexpr UINT EM_SELECTIONTYPE = WM_USER + 66;
+constexpr UINT EM_SETEVENTMASK = WM_USER + 69;
+constexpr UINT EM_SETOLECALLBACK = WM_USER + 70;
+constexpr UINT EM_FINDTEXTEX = WM_USER + 79;

@@ -19,12 +19,12 @@ BOOL CMiniFrameWnd::CreateEx(CWnd* owner, const std::string& title, DWORD style,
   owner_ = owner != nullptr ? owner->m_hWnd : 0;
   tk::ui::WxAccess::AttachFrame(*this, f);
   tk::ui::EventsOf(this)->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
-    WindowProc(WM_ACTIVATE, e.GetActive() ? WA_ACTIVE : WA_INACTIVE, 0);
+    ReceiveMessage(WM_ACTIVATE, e.GetActive() ? WA_ACTIVE : WA_INACTIVE, 0);
     e.Skip();
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_MOVE, [this, f](wxMoveEvent& e) {
     const wxPoint p = f->GetPosition();
-    WindowProc(WM_MOVE, 0, MAKELPARAM(p.x, p.y));
+    ReceiveMessage(WM_MOVE, 0, MAKELPARAM(p.x, p.y));
     e.Skip();
   });
   if (style & WS_VISIBLE) f->Show();

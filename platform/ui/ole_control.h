@@ -183,6 +183,99 @@ struct IOleInPlaceSite : IOleWindow {
   virtual HRESULT OnUIDeactivate(BOOL undoable) = 0;
   virtual HRESULT OnInPlaceDeactivate() = 0;
   virtual HRESULT OnPosRectChange(LPCRECT pos) = 0;
+  // The control asks the container to scroll its content by `extent`
+  // pixels (to bring a part of the control into view).
+  virtual HRESULT Scroll(SIZE extent) = 0;
+  virtual HRESULT DiscardUndoState() = 0;
+  virtual HRESULT DeactivateAndUndo() = 0;
+};
+
+// Flags of IOleInPlaceSiteEx::OnInPlaceActivateEx.
+constexpr DWORD ACTIVATE_WINDOWLESS = 1;
+// Flags of IOleInPlaceSiteWindowless::GetDC.
+constexpr DWORD OLEDC_NODRAW = 0x01;       // for measuring only
+constexpr DWORD OLEDC_PAINTBKGND = 0x02;   // the background is erased first
+constexpr DWORD OLEDC_OFFSCREEN = 0x04;    // not offered
+
+struct IOleInPlaceSiteEx : IOleInPlaceSite {
+  TK_COM_INTERFACE(IOleInPlaceSiteEx, IOleInPlaceSite, "{9C2CAD80-3424-11CF-B670-00AA004CD6D8}")
+  virtual HRESULT OnInPlaceActivateEx(BOOL* noRedraw, DWORD flags) = 0;
+  virtual HRESULT OnInPlaceDeactivateEx(BOOL noRedraw) = 0;
+  // S_OK: the control may become UI-active; S_FALSE: the container refuses.
+  virtual HRESULT RequestUIActivate() = 0;
+};
+
+// The site's services for a control without a window: capture and focus on
+// its behalf, a device context of the container's window outside painting,
+// invalidation, and the container's default handling of a message.
+// Rectangles are in the container's client coordinates.
+struct IOleInPlaceSiteWindowless : IOleInPlaceSiteEx {
+  TK_COM_INTERFACE(IOleInPlaceSiteWindowless, IOleInPlaceSiteEx, "{922EADA0-3424-11CF-B670-00AA004CD6D8}")
+  virtual HRESULT CanWindowlessActivate() = 0;
+  virtual HRESULT GetCapture() = 0;  // S_OK when the control holds the mouse, else S_FALSE
+  virtual HRESULT SetCapture(BOOL capture) = 0;
+  virtual HRESULT GetFocus() = 0;  // S_OK when the control has the keyboard focus, else S_FALSE
+  virtual HRESULT SetFocus(BOOL focus) = 0;
+  // A device context of the container's window for the control's rectangle
+  // (cut to `rect` when given); valid until ReleaseDC.
+  virtual HRESULT GetDC(LPCRECT rect, DWORD flags, CDC** dc) = 0;
+  virtual HRESULT ReleaseDC(CDC* dc) = 0;
+  virtual HRESULT InvalidateRect(LPCRECT rect, BOOL erase) = 0;
+  // `rects`: the region as rectangles (null: the whole control).
+  virtual HRESULT InvalidateRgn(const RECT* rects, UINT count, BOOL erase) = 0;
+  virtual HRESULT ScrollRect(INT dx, INT dy, LPCRECT scroll, LPCRECT clip) = 0;
+  virtual HRESULT AdjustRect(LPRECT rect) = 0;
+  // The container's default handling of a message the control does not use
+  // (S_FALSE: the container does not handle it either).
+  virtual HRESULT OnDefWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+};
+
+// Property changes a control reports to its container.
+struct IPropertyNotifySink : IUnknown {
+  TK_COM_INTERFACE(IPropertyNotifySink, IUnknown, "{9BFBBC02-EFF1-101A-84ED-00AA00341D07}")
+  virtual HRESULT OnChanged(DISPID id) = 0;
+  virtual HRESULT OnRequestEdit(DISPID id) = 0;  // S_OK: the change may be made
+};
+
+// Named property values a control saves itself into and loads from.
+struct IPropertyBag : IUnknown {
+  TK_COM_INTERFACE(IPropertyBag, IUnknown, "{55272A00-42CB-11CE-8135-00AA004BB851}")
+  // E_INVALIDARG when the bag has no value of that name.
+  virtual HRESULT Read(LPCOLESTR name, VARIANT* value, void* errorLog) = 0;
+  virtual HRESULT Write(LPCOLESTR name, VARIANT* value) = 0;
+};
+
+struct IPersistPropertyBag : IUnknown {
+  TK_COM_INTERFACE(IPersistPropertyBag, IUnknown, "{37D84F60-42CB-11CE-8135-00AA004BB851}")
+  virtual HRESULT GetClassID(CLSID* clsid) = 0;
+  virtual HRESULT InitNew() = 0;
+  virtual HRESULT Load(IPropertyBag* bag, void* errorLog) = 0;
+  virtual HRESULT Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) = 0;
+};
+
+// An edit window a control makes through its site (a windowless control's
+// in-place editor): it is a child of the container's window, and its
+// messages pass the control's sink before the edit handles them.
+struct IEditWindowEvents : IUnknown {
+  TK_COM_INTERFACE(IEditWindowEvents, IUnknown, "{6B0F4D21-8C3E-4F8A-9E55-2A41C7D0B104}")
+  // S_OK: handled, `result` is the answer and the edit does not see it;
+  // S_FALSE: the edit handles it.
+  virtual HRESULT OnEditMessage(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+};
+
+struct IControlEditSite : IUnknown {
+  TK_COM_INTERFACE(IControlEditSite, IUnknown, "{6B0F4D21-8C3E-4F8A-9E55-2A41C7D0B105}")
+  // Makes an edit (a rich edit when `rich`) at `pos` with the WS_/ES_
+  // styles of `style`; the site keeps a plain link to `events` until the
+  // window goes. E_FAIL when the window cannot be made.
+  virtual HRESULT CreateEditWindow(IEditWindowEvents* events, LPCRECT pos, DWORD style, BOOL rich, HWND* hwnd) = 0;
+  virtual HRESULT DestroyEditWindow(HWND hwnd) = 0;
+  // Sends a message to a window of the container (the edit's WM_SETTEXT,
+  // WM_GETTEXT, EM_SETSEL, EM_LIMITTEXT, WM_SETFOCUS, ...); E_INVALIDARG
+  // for a handle that names no window.
+  virtual HRESULT SendWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+  // Gives the keyboard focus to a window of the container.
+  virtual HRESULT SetWindowFocus(HWND hwnd) = 0;
 };
 
 struct IOleControl : IUnknown {

@@ -34,6 +34,7 @@ class CScrollView : public CView {
   CPoint GetScrollPosition() const;
   CPoint GetDeviceScrollPosition() const { return pos_; }
   CSize GetDeviceTotalSize() const;
+  CSize GetDeviceLineSize() const { return ToDevice(line_); }
   void ScrollToPosition(POINT logical);
   // Scrolls by `device` pixels within the content; TRUE when it moved.
   // `doScroll` FALSE: only tells whether it would move.

@@ -11,6 +11,11 @@ class IMessageTarget {
  public:
   virtual ~IMessageTarget() = default;
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  // Where every message for the window arrives: a window with hooks
+  // (subclassing) lets them see it before its own WindowProc.
+  virtual LRESULT ReceiveMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return WindowProc(message, wParam, lParam);
+  }
 };
 
 namespace tk::ui {

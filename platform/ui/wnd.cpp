@@ -1,6 +1,7 @@
 #include "platform/ui/wnd.h"
 #include "platform/ui/wx_access.h"
 
+#include <wx/textctrl.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
 #include <wx/window.h>
@@ -85,7 +86,7 @@ bool deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     PassOn* outer;
     ~Restore() { g_passOn = outer; }
   } restore{frame.outer};
-  wnd->WindowProc(message, wParam, lParam);
+  wnd->ReceiveMessage(message, wParam, lParam);
   return frame.pass && tk::ui::LookupWindowHandle(h) != nullptr;
 }
 
@@ -257,12 +258,12 @@ void CWnd::Attach(wxWindow* window, UINT id, DWORD style) {
     e.Skip();
   });
   BindEvents(EventsWanted());
-  WindowProc(WM_CREATE, 0, 0);
+  ReceiveMessage(WM_CREATE, 0, 0);
 }
 
 void CWnd::Detach() {
   if (wx_ == nullptr) return;
-  WindowProc(WM_DESTROY, 0, 0);
+  ReceiveMessage(WM_DESTROY, 0, 0);
   tk::ui::ThreadQueue().KillTimers(m_hWnd);
   if (g_capture == m_hWnd) g_capture = 0;
   tk::ui::UnregisterWindowHandle(m_hWnd);
@@ -308,12 +309,12 @@ void CWnd::DetachBelow(wxWindow* window) {
 void CWnd::BindEvents(unsigned set) {
   wxEvtHandler* w = events_.get();
   if (set & kPaint) {
-    w->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { WindowProc(WM_PAINT, 0, 0); });
+    w->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { ReceiveMessage(WM_PAINT, 0, 0); });
   }
   if (set & kSize) {
     w->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       const wxSize s = wx_->GetClientSize();
-      WindowProc(WM_SIZE, SIZE_RESTORED, MAKELPARAM(s.x, s.y));
+      ReceiveMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(s.x, s.y));
       e.Skip();
     });
   }
@@ -331,7 +332,7 @@ void CWnd::BindEvents(unsigned set) {
         }
         // A native control handles the button when the window class passes it on.
         if (msg == WM_MOUSEMOVE) {
-          WindowProc(msg, flags, at);
+          ReceiveMessage(msg, flags, at);
           e.Skip();
         } else if (deliver(this, msg, flags, at) || !native) {
           e.Skip();
@@ -351,23 +352,23 @@ void CWnd::BindEvents(unsigned set) {
     w->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
       const int delta = e.GetWheelDelta() != 0 ? e.GetWheelRotation() * 120 / e.GetWheelDelta() : 0;
       const wxPoint s = wx_->ClientToScreen(e.GetPosition());
-      if (!WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(mouseFlags(e)), delta), MAKELPARAM(s.x, s.y)))
+      if (!ReceiveMessage(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(mouseFlags(e)), delta), MAKELPARAM(s.x, s.y)))
         e.Skip();
     });
     w->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
       const wxPoint p = e.GetPosition();
-      WindowProc(WM_CONTEXTMENU, m_hWnd, MAKELPARAM(p.x, p.y));
+      ReceiveMessage(WM_CONTEXTMENU, m_hWnd, MAKELPARAM(p.x, p.y));
     });
     w->Bind(wxEVT_SET_CURSOR, [this](wxSetCursorEvent& e) {
       const HWND h = m_hWnd;
-      if (WindowProc(WM_SETCURSOR, h, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) && tk::ui::LookupWindowHandle(h) != nullptr)
+      if (ReceiveMessage(WM_SETCURSOR, h, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) && tk::ui::LookupWindowHandle(h) != nullptr)
         e.SetCursor(tk::ui::CursorOf(g_cursor));
       else
         e.Skip();
     });
     w->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
       if (g_capture == m_hWnd) g_capture = 0;
-      WindowProc(WM_CANCELMODE, 0, 0);
+      ReceiveMessage(WM_CANCELMODE, 0, 0);
     });
   }
   if (set & kKeys) {
@@ -408,11 +409,11 @@ void CWnd::BindEvents(unsigned set) {
   }
   if (set & kFocus) {
     w->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
-      WindowProc(WM_SETFOCUS, handleAbove(e.GetWindow()), 0);
+      ReceiveMessage(WM_SETFOCUS, handleAbove(e.GetWindow()), 0);
       e.Skip();
     });
     w->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-      WindowProc(WM_KILLFOCUS, handleAbove(e.GetWindow()), 0);
+      ReceiveMessage(WM_KILLFOCUS, handleAbove(e.GetWindow()), 0);
       e.Skip();
     });
   }
@@ -427,12 +428,12 @@ void CWnd::BindEvents(unsigned set) {
         const int pos = e.GetPosition() + bar.nMin;
         if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) bar.nTrackPos = pos;
         const HWND h = m_hWnd;
-        WindowProc(msg, MAKEWPARAM(static_cast<int>(code), pos), 0);
+        ReceiveMessage(msg, MAKEWPARAM(static_cast<int>(code), pos), 0);
         if (tk::ui::LookupWindowHandle(h) == nullptr) return;
         // The toolkit moved its thumb; the bar shows what the window set.
         ApplyScrollBar(msg == WM_HSCROLL ? SB_HORZ : SB_VERT, TRUE);
         if (code == SB_THUMBPOSITION || code == SB_TOP || code == SB_BOTTOM || code <= SB_PAGEDOWN)
-          WindowProc(msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+          ReceiveMessage(msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
       });
     }
   }
@@ -483,6 +484,25 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+
+void CWnd::AddWindowHook(IWindowHook* hook) {
+  if (hook != nullptr && std::find(hooks_.begin(), hooks_.end(), hook) == hooks_.end()) hooks_.push_back(hook);
+}
+
+void CWnd::RemoveWindowHook(IWindowHook* hook) { std::erase(hooks_, hook); }
+
+LRESULT CWnd::ReceiveMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!hooks_.empty()) {
+    // A hook may remove itself or others while it runs.
+    const std::vector<IWindowHook*> hooks = hooks_;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
+      if (std::find(hooks_.begin(), hooks_.end(), *it) == hooks_.end()) continue;
+      LRESULT result = 0;
+      if ((*it)->OnHookedMessage(this, message, wParam, lParam, &result)) return result;
+    }
+  }
+  return WindowProc(message, wParam, lParam);
+}
 
 LRESULT CWnd::Default() {
   if (g_passOn != nullptr && g_passOn->wnd == this) g_passOn->pass = true;
@@ -563,10 +583,19 @@ BOOL CWnd::EnableWindow(BOOL enable) {
   return wasDisabled;
 }
 BOOL CWnd::IsWindowEnabled() const { return wx_ != nullptr && wx_->IsEnabled(); }
+// An edit's window text is its content, as the classic window text calls
+// (WM_SETTEXT, WM_GETTEXT) of an edit control have it.
 void CWnd::SetWindowText(const std::string& text) {
-  if (wx_ != nullptr) wx_->SetLabel(wxString::FromUTF8(text));
+  if (auto* edit = dynamic_cast<wxTextEntryBase*>(wx_); edit != nullptr) {
+    edit->ChangeValue(wxString::FromUTF8(text));
+  } else if (wx_ != nullptr) {
+    wx_->SetLabel(wxString::FromUTF8(text));
+  }
 }
-std::string CWnd::GetWindowText() const { return wx_ != nullptr ? std::string(wx_->GetLabel().utf8_str()) : std::string(); }
+std::string CWnd::GetWindowText() const {
+  if (auto* edit = dynamic_cast<wxTextEntryBase*>(wx_); edit != nullptr) return std::string(edit->GetValue().utf8_str());
+  return wx_ != nullptr ? std::string(wx_->GetLabel().utf8_str()) : std::string();
+}
 
 void CWnd::Invalidate(BOOL erase) {
   if (wx_ != nullptr) wx_->Refresh(erase != FALSE);

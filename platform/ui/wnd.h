@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -149,6 +150,19 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   BOOL KillTimer(UINT_PTR id);
 
   // ---- message handling ---------------------------------------------------------------
+  // Subclassing: a hook sees every message that reaches the window (sent,
+  // posted or from the toolkit) before the window's class does, the hook
+  // added last first. It answers TRUE when it handled the message (`result`
+  // is the answer) and FALSE to pass it on. The window does not own its
+  // hooks; a hook removes itself before it goes.
+  class IWindowHook {
+   public:
+    virtual ~IWindowHook() = default;
+    virtual BOOL OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+  };
+  void AddWindowHook(IWindowHook* hook);
+  void RemoveWindowHook(IWindowHook* hook);
+  LRESULT ReceiveMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // Leaves the input message being handled to the toolkit's own handling of
@@ -224,6 +238,7 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   static void DetachBelow(wxWindow* window);  // the same for every window below
 
   void ApplyScrollBar(int bar, BOOL redraw);
+  std::vector<IWindowHook*> hooks_;
   wxWindow* wx_ = nullptr;
   bool native_ = false;
   SCROLLINFO scroll_[2];  // the horizontal and vertical bar  // a native control with a handling of its own

@@ -252,6 +252,183 @@ class TestControl
   int leaves_ = 0;
 };
 
+
+// The windowless operand control (see test_control.h).
+class OperandControl
+    : public tk::com::ComObject<IOleObject, IOleInPlaceObjectWindowless, IConnectionPointContainer,
+                                IPersistPropertyBag, ITestOperandControl, IEditWindowEvents> {
+ public:
+  // ---- IOleObject
+  HRESULT SetClientSite(IOleClientSite* site) override {
+    site_ = site;
+    windowless_.Reset();
+    if (site_) site_.As(&windowless_);
+    return S_OK;
+  }
+  HRESULT GetClientSite(IOleClientSite** site) override { return site_.CopyTo(site); }
+  HRESULT Close(DWORD) override {
+    EndEdit(false);
+    return InPlaceDeactivate();
+  }
+  HRESULT DoVerb(LONG verb, const MSG*, IOleClientSite*, LONG, HWND, LPCRECT pos) override {
+    if (pos != nullptr) pos_ = *pos;
+    if (verb == OLEIVERB_UIACTIVATE) {
+      ++uiActivations_;
+      return S_OK;
+    }
+    if (active_ || verb == OLEIVERB_HIDE) return S_OK;
+    if (!windowless_ || windowless_->CanWindowlessActivate() != S_OK) return E_UNEXPECTED;
+    BOOL noRedraw = TRUE;
+    windowless_->OnInPlaceActivateEx(&noRedraw, ACTIVATE_WINDOWLESS);
+    active_ = true;
+    return S_OK;
+  }
+  HRESULT SetExtent(DWORD, SIZE*) override { return E_NOTIMPL; }
+  HRESULT GetExtent(DWORD, SIZE*) override { return E_NOTIMPL; }
+
+  // ---- IOleInPlaceObject(Windowless)
+  HRESULT GetWindow(HWND* hwnd) override {
+    if (hwnd != nullptr) *hwnd = 0;
+    return E_FAIL;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT InPlaceDeactivate() override {
+    if (!active_) return S_OK;
+    active_ = false;
+    if (windowless_) windowless_->OnInPlaceDeactivateEx(TRUE);
+    return S_OK;
+  }
+  HRESULT UIDeactivate() override { return S_OK; }
+  HRESULT SetObjectRects(LPCRECT pos, LPCRECT) override {
+    if (pos == nullptr) return E_POINTER;
+    pos_ = *pos;
+    return S_OK;
+  }
+  HRESULT ReactivateAndUndo() override { return E_NOTIMPL; }
+  HRESULT OnWindowMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) override {
+    if (msg < WM_MOUSEFIRST || msg > WM_MBUTTONDBLCLK) return S_FALSE;
+    ++mouse_;
+    *result = 0;
+    if (msg == WM_LBUTTONDOWN) {
+      windowless_->SetFocus(TRUE);
+      windowless_->SetCapture(TRUE);
+      ScrollIntoView();
+      BeginEdit();
+    } else if (msg == WM_LBUTTONUP) {
+      windowless_->SetCapture(FALSE);
+    }
+    return S_OK;
+  }
+  HRESULT GetDropTarget(IDropTarget** target) override {
+    if (target != nullptr) *target = nullptr;
+    return E_NOTIMPL;
+  }
+
+  // ---- IEditWindowEvents: Return keeps the text, Escape drops it
+  HRESULT OnEditMessage(HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) override {
+    if (msg != WM_KEYDOWN || (wParam != VK_RETURN && wParam != VK_ESCAPE)) return S_FALSE;
+    EndEdit(wParam == VK_RETURN);
+    *result = 0;
+    return S_OK;
+  }
+
+  // ---- IConnectionPointContainer: the property notifications
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override {
+    return tk::com::EnumConnectionPointsOf({&notify_}, out);
+  }
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
+    return tk::com::FindConnectionPointIn({&notify_}, riid, out);
+  }
+
+  // ---- IPersistPropertyBag
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (clsid == nullptr) return E_POINTER;
+    *clsid = CLSID_TestOperandControl;
+    return S_OK;
+  }
+  HRESULT InitNew() override {
+    operand_ = "E 0.0";
+    return S_OK;
+  }
+  HRESULT Load(IPropertyBag* bag, void*) override {
+    Variant v;
+    v.vt = VT_BSTR;
+    if (bag == nullptr) return E_POINTER;
+    const HRESULT hr = bag->Read(u"Operand", &v, nullptr);
+    if (hr == E_INVALIDARG) return S_OK;  // not given: stays
+    if (FAILED(hr)) return hr;
+    operand_ = tk::com::BstrToUtf8(v.bstrVal);
+    return S_OK;
+  }
+  HRESULT Save(IPropertyBag* bag, BOOL, BOOL) override {
+    if (bag == nullptr) return E_POINTER;
+    Variant v(operand_);
+    return bag->Write(u"Operand", &v);
+  }
+
+  // ---- ITestOperandControl
+  std::string Operand() override { return operand_; }
+  HWND Editor() override { return editor_; }
+  int MouseMessages() override { return mouse_; }
+  BOOL ActivatedWindowless() override { return active_ && windowless_ ? TRUE : FALSE; }
+  HRESULT DrawMarker(DWORD flags) override {
+    CDC* dc = nullptr;
+    const HRESULT hr = windowless_->GetDC(nullptr, flags, &dc);
+    if (FAILED(hr)) return hr;
+    dc->MoveTo(pos_.left, pos_.top);
+    dc->LineTo(pos_.right, pos_.bottom);
+    return windowless_->ReleaseDC(dc);
+  }
+
+ private:
+  // The visible part is what the site gives as clip rectangle.
+  void ScrollIntoView() {
+    CRect pos, clip;
+    if (FAILED(windowless_->GetWindowContext(&pos, &clip))) return;
+    SIZE by{0, 0};
+    if (clip.right < pos.right) by.cx = clip.right - pos.right;
+    if (clip.left > pos.left) by.cx = clip.left - pos.left;
+    if (clip.bottom < pos.bottom) by.cy = clip.bottom - pos.bottom;
+    if (clip.top > pos.top) by.cy = clip.top - pos.top;
+    if (by.cx != 0 || by.cy != 0) windowless_->Scroll(by);
+  }
+  void BeginEdit() {
+    ComPtr<IControlEditSite> edits;
+    if (editor_ != 0 || !site_ || FAILED(site_.As(&edits))) return;
+    if (FAILED(edits->CreateEditWindow(this, &pos_, WS_VISIBLE | 0x0080 /* ES_AUTOHSCROLL */, FALSE, &editor_))) return;
+    LRESULT r = 0;
+    edits->SendWindowMessage(editor_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(operand_.c_str()), &r);
+    edits->SendWindowMessage(editor_, EM_SETSEL, 0, static_cast<LPARAM>(operand_.size()), &r);
+    edits->SetWindowFocus(editor_);
+  }
+  void EndEdit(bool keep) {
+    ComPtr<IControlEditSite> edits;
+    if (editor_ == 0 || !site_ || FAILED(site_.As(&edits))) return;
+    const HWND editor = editor_;
+    editor_ = 0;
+    if (keep) {
+      char text[256] = {};
+      LRESULT r = 0;
+      edits->SendWindowMessage(editor, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), &r);
+      if (operand_ != text) {
+        operand_ = text;
+        notify_.ForEachSink([](IPropertyNotifySink* sink) { sink->OnChanged(DISPID_TESTOPERAND); });
+      }
+    }
+    edits->DestroyEditWindow(editor);
+  }
+
+  ComPtr<IOleClientSite> site_;
+  ComPtr<IOleInPlaceSiteWindowless> windowless_;
+  tk::com::ConnectionPoint<IPropertyNotifySink> notify_{this, IPropertyNotifySink::iid};
+  bool active_ = false;
+  CRect pos_;
+  std::string operand_ = "E 0.0";
+  HWND editor_ = 0;
+  int mouse_ = 0;
+  int uiActivations_ = 0;
+};
+
 HRESULT CreateWindowless(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
@@ -265,6 +442,8 @@ const tk::com::ServerClass kClasses[] = {
      &tk::com::CreateComObjectFor<TestControl>},
     {CLSID_TestWindowlessControl, "TkTest.WindowlessControl.1", "TkTest.WindowlessControl", "Windowless test control",
      &CreateWindowless},
+    {CLSID_TestOperandControl, "TkTest.OperandControl.1", "TkTest.OperandControl", "Windowless operand control",
+     &tk::com::CreateComObjectFor<OperandControl>},
 };
 
 }  // namespace

@@ -32,3 +32,23 @@ struct ITestControl : IUnknown {
   virtual std::string Dropped() = 0;        // the text of the last drop
   virtual int DragLeaves() = 0;
 };
+
+// A windowless operand control: it activates through IOleInPlaceSiteWindowless,
+// shows one operand text and, on a left click, takes the focus and the
+// capture, scrolls itself into view when part of it lies outside the
+// container's window (IOleInPlaceSite::Scroll), and edits its operand in an
+// edit window made by its site: Return keeps the text (and reports the
+// property change), Escape drops it. It keeps the operand as the property
+// "Operand" (IPersistPropertyBag).
+constexpr CLSID CLSID_TestOperandControl = tk::com::MakeGuid("{4E7C2A10-3B5D-4F61-9A0E-7C18D2B4E305}");
+constexpr DISPID DISPID_TESTOPERAND = 7;
+
+struct ITestOperandControl : IUnknown {
+  TK_COM_INTERFACE(ITestOperandControl, IUnknown, "{4E7C2A10-3B5D-4F61-9A0E-7C18D2B4E306}")
+  virtual std::string Operand() = 0;
+  virtual HWND Editor() = 0;  // 0 while no edit runs
+  virtual int MouseMessages() = 0;  // mouse messages it got
+  virtual BOOL ActivatedWindowless() = 0;
+  // Draws a marker through the site's DC outside painting; the site's answer.
+  virtual HRESULT DrawMarker(DWORD flags) = 0;
+};
