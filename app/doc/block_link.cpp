@@ -200,7 +200,7 @@ BOOL CBlockLink::Open(HAUTOBJ object) {
         ReadOnlyFallback();
         ReadNumber(m_blockObject, m_fbNumber);
       }
-      unitType = AUTGetUnitType(object);
+      unitType = AUTGetUnitType(m_blockObject);
       if (unitType == AUT_TYPE_OFFLINE_CONTAINER) {
         m_online = FALSE;
       } else if (unitType == AUT_TYPE_ONLINE_CONTAINER) {
