@@ -77,6 +77,18 @@ std::string Formatted(const char* format, int number) {
 
 void Report(LONG number) { CTqError error(number, 0, 3); }
 
+// A new FB "FB<n>" of this editor in the container, numbered as the host
+// numbers a block by its name; null when the host refuses it.
+HAUTOBJ CreateFB(HAUTOBJ container, int number) {
+  HAUTOBJ fb = container ? AUTCreateWithName(AUT_TYPE_FB, container, Formatted("FB%d", number).c_str(), 0) : nullptr;
+  if (fb) {
+    AUTSetShortAttribute(fb, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
+    AUTSetStringAttribute(fb, AUT_ATTR_NUMBER_TEXT, Formatted("%05d", number).c_str());
+    AUTSetStringAttribute(fb, AUT_ATTR_LANGUAGE, "Takro");
+  }
+  return fb;
+}
+
 // Splits at backslashes; at most `parts` pieces, the last one keeping the rest.
 std::vector<std::string> SplitPath(const std::string& path, size_t parts) {
   std::vector<std::string> out;
@@ -469,13 +481,8 @@ HAUTOBJ CBlockLink::SetTargetFBNumber(int number) {
         m_createdTarget = keepCreated;
       } else {
         HAUTOBJ container = AUTOSEnterObjectSet(m_targetSet, m_offlineContainer);
-        std::string name = Formatted("FB%d", number);
-        HAUTOBJ made = container ? AUTCreateWithName(AUT_TYPE_FB, container, name.c_str(), 0) : nullptr;
+        HAUTOBJ made = CreateFB(container, number);
         if (made) {
-          // The host gives a block its number with its name.
-          AUTSetShortAttribute(made, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
-          AUTSetStringAttribute(made, AUT_ATTR_NUMBER_TEXT, Formatted("%05d", number).c_str());
-          AUTSetStringAttribute(made, AUT_ATTR_LANGUAGE, "Takro");
           m_offlineFB = made;
           m_createdTarget = TRUE;
         } else {
@@ -787,13 +794,7 @@ void CBlockLink::CommitTarget(BOOL create) {
   HAUTOBJ fb = m_offlineFB ? AUTOSEnterObjectSet(fresh, m_offlineFB) : nullptr;
   if (!fb && create && !m_onlineOnly && m_offlineContainer) {
     HAUTOBJ container = AUTOSEnterObjectSet(fresh, m_offlineContainer);
-    std::string name = Formatted("FB%d", m_fbNumber);
-    fb = container ? AUTCreateWithName(AUT_TYPE_FB, container, name.c_str(), 0) : nullptr;
-    if (fb) {
-      AUTSetShortAttribute(fb, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(m_fbNumber));
-      AUTSetStringAttribute(fb, AUT_ATTR_NUMBER_TEXT, Formatted("%05d", m_fbNumber).c_str());
-      AUTSetStringAttribute(fb, AUT_ATTR_LANGUAGE, "Takro");
-    }
+    fb = CreateFB(container, m_fbNumber);
   }
   if (m_targetSet) {
     AUTSetCurrentObjectSet(m_targetSet);
