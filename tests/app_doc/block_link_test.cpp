@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/msgserver/msgserver.h"
 #include "tests/app_doc/app_doc_fixture.h"
 
 namespace block_link_test {
@@ -323,6 +324,31 @@ TEST_F(BlockLinkTest, ClosingANeverSavedNewBlockDeletesIt) {
     EXPECT_TRUE(link->Close());
   }
   EXPECT_TRUE(Exists(keptId)) << "closing an existing block keeps it";
+}
+
+TEST_F(BlockLinkTest, ClosingANeverSavedNewBlockRemovesWhatItsDataBlockGotForIt) {
+  const char* classes[] = {"TAKRO_INTERLOCK_ERROR", "TAKRO_SUPERVISION_FAULT"};
+  for (bool generated : {false, true}) {
+    SCOPED_TRACE(generated ? "generated data block" : "data block of the host");
+    HAUTOBJ fb = FB(7);
+    HAUTOBJ db = DB(7);
+    Stamp(fb, AUT_ATTR_IFACE_STAMP, 3);
+    Stamp(db, AUT_ATTR_IFACE_STAMP, 3);
+    for (const char* c : classes) ASSERT_EQ(AUT_OK, msgserver_CreateMessage(0, db, c, "alarm_s", 0));
+    const int dbId = AUTGetObjectID(db);
+    {
+      CBlockLink link(TRUE);
+      ASSERT_TRUE(link.Open(AUTOSEnterObjectSet(link.GetWorkingSet(), fb)));
+      ASSERT_NE(nullptr, link.GetOfflineInstanceDB(FALSE)) << "the matching data block is kept at open";
+      link.SetGeneratedDB(generated);
+    }
+    EXPECT_EQ(!generated, Exists(dbId));
+    if (!generated) {
+      int number = 0;
+      for (const char* c : classes) EXPECT_EQ(AUT_E_NOTFOUND, msgserver_GetMessageNumber(db, c, &number)) << c;
+      AUTDeleteObject(db);
+    }
+  }
 }
 
 TEST_F(BlockLinkTest, SourceTargetFollowsTheSymbolOfItsBlockName) {

@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "model/act_list.h"
+#include "model/node.h"
+#include "model/step.h"
+#include "model/takro_net.h"
+#include "online/compile_records.h"
+#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 #include "tests/app_doc/app_doc_fixture.h"
 
@@ -398,6 +404,42 @@ TEST_F(TqDocTest, ChangeBitsFromTheCounters) {
     if (c.add) (doc.*c.add)(1);
     EXPECT_EQ(c.bits, doc.GetChangeBits());
   }
+}
+
+// Saving compiles through the compile session on the document's side: the
+// block link's objects, the block's settings and the change bits.
+TEST_F(TqDocTest, ChartCompilesIntoTheLinkedBlock) {
+  HAUTOBJ fb = FB(1);
+  for (int n : {64, 52, 17, 18}) {  // the system functions the sequencer calls
+    HAUTOBJ f = AUTCreateWithName(1138951, blocks, ("SFC" + std::to_string(n)).c_str(), 0);
+    AUTSetStringAttribute(f, AUT_ATTR_NUMBER_TEXT, NumberText(n).c_str());
+    AUTSetShortAttribute(f, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(n));
+  }
+  auto doc = Opened(fb);
+  SetActiveModelDoc(doc.get());
+  CBlock& block = *doc->GetBlock();
+  block.GetSettings().targetMachine = 233;
+  CTakroNet* chain = block.NewChain();
+  CNode* last = chain->GetHead();
+  while (last->m_succ) last = last->m_succ;
+  if (last->GetType() != kTypeChainEnd) last->m_succ = block.Create<CPitTransition>(doc.get(), last);
+  static_cast<CStep*>(chain->GetHead())->GetActList()->InsertItem(std::make_unique<CActItem>(doc.get(), "N", "M1.0", ""), -1);
+  doc->AddStructureChanges(1);
+  unsigned char before[6] = {};
+  EXPECT_NE(AUT_OK, AUTGetTimestampAttribute(fb, AUT_ATTR_CODE_STAMP, before)) << "never compiled";
+  {
+    CCompilerV3 front(ModelLock(), *doc);
+    ASSERT_TRUE(front.HasSession());
+    ASSERT_EQ(0, front.DefineStep(1, "Step1"));
+    ASSERT_EQ(0, front.DefineTransition(1, "Trans1"));
+    CModelRecordSource source(block);
+    EXPECT_LE(front.Check(source), 1);
+    EXPECT_LE(front.Generate(source), 1);
+    EXPECT_EQ(0, front.GetErrors());
+  }
+  SetActiveModelDoc(nullptr);
+  unsigned char stamp[6] = {};
+  EXPECT_EQ(AUT_OK, AUTGetTimestampAttribute(fb, AUT_ATTR_CODE_STAMP, stamp)) << "the block was stored";
 }
 
 }  // namespace tq_doc_test
