@@ -406,6 +406,42 @@ TEST_F(TqDocTest, ChangeBitsFromTheCounters) {
   }
 }
 
+TEST_F(TqDocTest, DocumentTakesThePendingMakeRequestAndHoldsTheApplication) {
+  DocApp().makePending = true;
+  {
+    CTestTqDoc first;
+    EXPECT_TRUE(first.IsOpenedForMake());
+    EXPECT_FALSE(DocApp().makePending) << "the request is consumed";
+    CTestTqDoc second;
+    EXPECT_FALSE(second.IsOpenedForMake());
+    EXPECT_EQ(2, DocApp().documentLocks);
+  }
+  EXPECT_EQ(0, DocApp().documentLocks);
+}
+
+TEST_F(TqDocTest, HostVerbRunsWithTheLinksOpenModeAndLogsAFailure) {
+  HAUTOBJ fb = FB(5);
+  auto doc = std::make_unique<CTestTqDoc>();
+  doc->AttachBlockLink(std::make_unique<CBlockLink>(fb, 42, "", FALSE));
+  tk::objbase::VerbCall seen;
+  int result = AUT_OK;
+  tk::objbase::RegisterVerb("xref", [&](const tk::objbase::VerbCall& call) {
+    seen = call;
+    return result;
+  });
+  EXPECT_EQ(AUT_OK, doc->DoHostVerb("xref", fb, "-all", 3));
+  EXPECT_EQ("-all", seen.parameter);
+  EXPECT_EQ(42, seen.openMode);
+  EXPECT_EQ(3, seen.flags);
+  EXPECT_EQ("Plant\\Program\\Blocks\\FB5", seen.path);
+  EXPECT_TRUE(boxes.empty());
+  result = AUT_E_NOTOOL;
+  EXPECT_EQ(AUT_E_NOTOOL, doc->DoHostVerb("xref", fb, "", 0));
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("cmnerr 26"));
+  tk::objbase::RegisterVerb("xref", {});
+}
+
 // Saving compiles through the compile session on the document's side: the
 // block link's objects, the block's settings and the change bits.
 TEST_F(TqDocTest, ChartCompilesIntoTheLinkedBlock) {
