@@ -39,6 +39,7 @@ void SetOpeningTqDoc(CTqDoc* doc) { g_openingDoc.store(doc); }
 
 CTqDoc::CTqDoc() {
   m_block = std::make_unique<CBlock>(this);
+  m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);
   if (Factory()) m_undo = Factory()(*this);
   CDocAppState& app = DocApp();
   ++app.documentLocks;
@@ -55,6 +56,7 @@ CTqDoc::~CTqDoc() {
   m_compiler.reset();
   m_cpuLink.reset();
   m_link.reset();
+  m_messages.reset();
   m_block.reset();
   m_undo.reset();
   --DocApp().documentLocks;

@@ -19,6 +19,7 @@
 #include "app/doc/undo_manager.h"
 #include "model/block.h"
 #include "model/model_doc.h"
+#include "online/compile_messages.h"
 #include "online/front/compile_session.h"
 
 class CCompiler;
@@ -81,6 +82,8 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   // Hands the document its block link (the opening does it).
   void AttachBlockLink(std::unique_ptr<CBlockLink> link);
   CBlockLink* GetLink() const { return m_link.get(); }
+  // Errors and warnings of compile, recompile, import and check.
+  CCompileMessageList& GetMessageList() { return *m_messages; }
   const std::string& GetTitle() const { return m_title; }
 
   // ---- change bookkeeping ----
@@ -259,6 +262,7 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   CChartChanges ChartChanges() const;
 
   std::unique_ptr<CBlock> m_block;
+  std::unique_ptr<CCompileMessageList> m_messages;
   std::unique_ptr<ITqUndoManager> m_undo;
   std::unique_ptr<CCompiler> m_compiler;
   std::unique_ptr<ITqCpuLink> m_cpuLink;

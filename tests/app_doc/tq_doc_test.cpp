@@ -472,6 +472,9 @@ TEST_F(TqDocTest, ChartCompilesIntoTheLinkedBlock) {
     EXPECT_LE(front.Check(source), 1);
     EXPECT_LE(front.Generate(source), 1);
     EXPECT_EQ(0, front.GetErrors());
+    CCompileMessageList& list = doc->GetMessageList();
+    list.AddResults(0, front.GetWarnings(), front.GetErrors(), front.GetWarningCopy(), front.GetErrorCopy());
+    EXPECT_EQ(front.GetWarnings(), list.GetWarningCount()) << "the document keeps the compile's messages";
   }
   SetActiveModelDoc(nullptr);
   unsigned char stamp[6] = {};
