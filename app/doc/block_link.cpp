@@ -357,6 +357,8 @@ void CBlockLink::ResolveOfflineRelations(int& count) {
   if (count <= 2) count = 1;
 }
 
+BOOL CBlockLink::Reopen(HAUTSET, HAUTOBJ) { NotBuilt("reopening the block link after a save-as"); }
+
 // ---- save and close ---------------------------------------------------------------
 
 BOOL CBlockLink::Save() {
@@ -563,6 +565,8 @@ BOOL CBlockLink::FindSymbolTable(HAUTOBJ program) {
   }
   return m_symbolTable != nullptr;
 }
+
+const void* CBlockLink::UpdateOnlinePath() { NotBuilt("the online path of the block link (host online path service)"); }
 
 HAUTOBJ CBlockLink::FindByNumber(int type, HAUTOBJ container, int number, int& code) {
   code = 0;

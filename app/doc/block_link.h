@@ -39,6 +39,9 @@ class CBlockLink : public IBlockLink {
   // Reads the object (a handle of the working set) and finds what belongs
   // with it; the opened flag.
   BOOL Open(HAUTOBJ object);
+  // Opens the link again on another object after a save-as: not built yet
+  // (CNotBuiltError).
+  BOOL Reopen(HAUTSET set, HAUTOBJ object);
   BOOL Save();
   BOOL Close();
   BOOL IsReadOnly() const;
@@ -56,6 +59,9 @@ class CBlockLink : public IBlockLink {
 
   // ---- related objects ----
   BOOL FindSymbolTable(HAUTOBJ program);
+  // The online path record of the host's online path service: not built
+  // yet (CNotBuiltError).
+  const void* UpdateOnlinePath();
   // The FB of the block: the online FB when it exists only online.
   HAUTOBJ GetBlockObject() const { return m_onlineOnly ? m_onlineFB : m_offlineFB; }
   // The object the link opened (block or source), in the working set.

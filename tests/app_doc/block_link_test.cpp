@@ -200,6 +200,13 @@ TEST_F(BlockLinkTest, WriteProtection) {
   EXPECT_TRUE(CBlockLink().IsReadOnly());
   CBlockLink(FALSE).SetOpenedByHost(FALSE);
   EXPECT_FALSE(Open(fb)->IsReadOnly());
+  // A source whose attribute text cannot be read opens write-protected.
+  HAUTOBJ source = AUTCreateWithName(AUT_TYPE_SOURCE, sources, "Main", 0);
+  auto link = Open(source);
+  EXPECT_TRUE(link->IsOpened());
+  EXPECT_TRUE(link->IsReadOnly());
+  EXPECT_EQ("", link->GetSourceAttribute());
+  EXPECT_EQ("Plant\\Program\\Sources\\...(schreibgeschützt)", link->GetShortPath());
 }
 
 TEST_F(BlockLinkTest, InstanceDataBlockAtOpenMustMatchTheBlock) {
