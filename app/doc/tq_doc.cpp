@@ -167,13 +167,13 @@ BOOL CTqDoc::Redo(bool reselect) {
 void CTqDoc::ShowUndoneObject(ITqCommand*) { NotBuilt("showing an undone command's object in the views"); }
 
 void CTqDoc::RunCommand(ITqCommand& command) {
-  if (!m_undo) CModelDoc::RunCommand(command);
+  if (!m_undo) return CModelDoc::RunCommand(command);  // not built: throws
   m_undo->Run(command);
 }
 
 void CTqDoc::DoInCurrentCmdList(std::unique_ptr<ITqCommand> command) {
   ITqCommandList* list = m_undo ? m_undo->GetCommandList() : nullptr;
-  if (!list) CModelDoc::DoInCurrentCmdList(std::move(command));
+  if (!list) return CModelDoc::DoInCurrentCmdList(std::move(command));  // not built: throws
   list->DoAndKeep(std::move(command));
 }
 
