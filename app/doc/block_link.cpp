@@ -80,7 +80,8 @@ void Report(LONG number) { CTqError error(number, 0, 3); }
 // A new FB "FB<n>" of this editor in the container, numbered as the host
 // numbers a block by its name; null when the host refuses it.
 HAUTOBJ CreateFB(HAUTOBJ container, int number) {
-  HAUTOBJ fb = container ? AUTCreateWithName(AUT_TYPE_FB, container, Formatted("FB%d", number).c_str(), 0) : nullptr;
+  HAUTOBJ fb =
+      container ? AUTCreateWithName(AUT_TYPE_FB, container, Formatted("FB%d", number).c_str(), 0) : nullptr;
   if (fb) {
     AUTSetShortAttribute(fb, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
     AUTSetStringAttribute(fb, AUT_ATTR_NUMBER_TEXT, Formatted("%05d", number).c_str());
@@ -176,7 +177,8 @@ BOOL CBlockLink::Open(HAUTOBJ object) {
 
   // The host's check of the project the object lies in.
   int flag = DocApp().makeRunning ? 0 : 255;
-  int check = AUTDoTypeVerb(AUT_TYPE_PROJECT, kProjectCheckVerb, AUT_TYPE_PROJECT, AUTGetEnvID(object), flag, 0, 0);
+  int check =
+      AUTDoTypeVerb(AUT_TYPE_PROJECT, kProjectCheckVerb, AUT_TYPE_PROJECT, AUTGetEnvID(object), flag, 0, 0);
   if (check != 0 && check != 1) AUTFlushDelayedError(nullptr, 0);
   if (check < 0) return FALSE;
 
@@ -254,7 +256,8 @@ BOOL CBlockLink::Open(HAUTOBJ object) {
         CTqError error(CTqError::HostCode{kHostWriteProtected}, 0, 3);
       }
     }
-    if (!m_isSource) SetTargetBlockName(ReadString(m_projectEntry, AUT_ATTR_NAME_TEXT).value_or(std::string()));
+    if (!m_isSource)
+      SetTargetBlockName(ReadString(m_projectEntry, AUT_ATTR_NAME_TEXT).value_or(std::string()));
     if (count > 1) {
       Report(kErrAmbiguous);
       m_projectEntry = nullptr;
@@ -282,7 +285,8 @@ BOOL CBlockLink::Open(HAUTOBJ object) {
 
   if (m_offlineContainer) {
     int mark = 0;
-    m_containerFlag = AUTGetLongAttribute(m_offlineContainer, kContainerMarkAttribute, &mark) == AUT_OK && mark == 1;
+    m_containerFlag =
+        AUTGetLongAttribute(m_offlineContainer, kContainerMarkAttribute, &mark) == AUT_OK && mark == 1;
   }
   return m_opened;
 }
@@ -438,7 +442,8 @@ long CBlockLink::ResolveSymbolNumber(const std::string& symbol) {
   if (!address) return -1;
   size_t blank = address->rfind(' ');
   std::string digits = blank == std::string::npos ? std::string() : address->substr(blank + 1);
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
   return std::strtol(digits.c_str(), nullptr, 10);
 }
 
@@ -566,7 +571,9 @@ BOOL CBlockLink::FindSymbolTable(HAUTOBJ program) {
   return m_symbolTable != nullptr;
 }
 
-const void* CBlockLink::UpdateOnlinePath() { NotBuilt("the online path of the block link (host online path service)"); }
+const void* CBlockLink::UpdateOnlinePath() {
+  NotBuilt("the online path of the block link (host online path service)");
+}
 
 HAUTOBJ CBlockLink::FindByNumber(int type, HAUTOBJ container, int number, int& code) {
   code = 0;
@@ -574,8 +581,9 @@ HAUTOBJ CBlockLink::FindByNumber(int type, HAUTOBJ container, int number, int& c
   AUTOSReloadObjectSet(m_projectSet, 0);
   HAUTOBJ found = nullptr;
   CAutFilter filter;
-  if (filter && AUTAddFilterTextItem(filter.Get(), 0, AUT_ATTR_NUMBER_TEXT, kSearchNumberLength,
-                                     Formatted("%05d", number).c_str(), 0, kFilterEqualIgnoringCase) == AUT_OK &&
+  if (filter &&
+      AUTAddFilterTextItem(filter.Get(), 0, AUT_ATTR_NUMBER_TEXT, kSearchNumberLength,
+                           Formatted("%05d", number).c_str(), 0, kFilterEqualIgnoringCase) == AUT_OK &&
       container) {
     CAutArray array;
     code = array ? AUTGetObjectArray(type, container, filter.Get(), 0, array.Get()) : AUT_E_IO;
@@ -638,7 +646,8 @@ HAUTOBJ CBlockLink::GetOnlineInstanceDB(BOOL search) {
   return m_onlineDB;
 }
 
-BOOL CBlockLink::CompareStamps(HAUTOBJ first, HAUTOBJ second, int attribute, int missingFinding, BOOL report) {
+BOOL CBlockLink::CompareStamps(HAUTOBJ first, HAUTOBJ second, int attribute, int missingFinding,
+                               BOOL report) {
   LONG finding = 0;
   BOOL result = FALSE;
   if (first && second) {
@@ -846,7 +855,9 @@ std::string CBlockLink::TargetFBName() const {
   return Formatted("FB%d", m_fbNumber);
 }
 
-std::string CBlockLink::DBText() const { return m_dbNumber ? Formatted("DB%d", m_dbNumber) : std::string("DB?"); }
+std::string CBlockLink::DBText() const {
+  return m_dbNumber ? Formatted("DB%d", m_dbNumber) : std::string("DB?");
+}
 
 std::string CBlockLink::GetDisplayName() const {
   std::string name = LastComponent(m_parentPath);

@@ -87,7 +87,8 @@ void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) { m_compiler = std
 void CTqDoc::AddChanges(CTqDocChangeKind kind, int n) {
   m_changes[kind] += n;
   m_totalChanges += n;
-  if (kind == kChangeAction || kind == kChangeStructure || kind == kChangePermanentList) m_searchListOutdated = TRUE;
+  if (kind == kChangeAction || kind == kChangeStructure || kind == kChangePermanentList)
+    m_searchListOutdated = TRUE;
 }
 
 DWORD CTqDoc::GetChangeMask() const {
@@ -198,7 +199,8 @@ void CTqDoc::UpdateAllViewsAndObservers(ITqDocView* sender, LPARAM hint, void* h
 
 void CTqDoc::OnChangedViewList() {
   if (m_views.empty() || m_keepAfterFailedOpen) return;
-  bool onlyMessages = std::all_of(m_views.begin(), m_views.end(), [](ITqDocView* v) { return v->IsMessageView(); });
+  bool onlyMessages =
+      std::all_of(m_views.begin(), m_views.end(), [](ITqDocView* v) { return v->IsMessageView(); });
   if (onlyMessages) CloseDocument();
 }
 
@@ -265,7 +267,9 @@ void CTqDoc::BeginOperandUpdate() { ++m_operandUpdateNesting; }
 
 void CTqDoc::DeferOperandFill(const COperandFillRequest& request) {
   if (!IsOperandUpdatePending()) NotBuilt("a refill handed to a document without an operand update");
-  auto same = [&](const COperandFillRequest& r) { return r.table == request.table && r.kind == request.kind; };
+  auto same = [&](const COperandFillRequest& r) {
+    return r.table == request.table && r.kind == request.kind;
+  };
   if (std::none_of(m_pendingFills.begin(), m_pendingFills.end(), same)) m_pendingFills.push_back(request);
 }
 
@@ -276,23 +280,39 @@ void CTqDoc::EndOperandUpdate() {
   m_pendingFills.clear();
   auto rank = [](COperandFillKind kind) {
     switch (kind) {
-      case kFillStep: return 0;
+      case kFillStep:
+        return 0;
       case kFillPreList:
-      case kFillPostList: return 1;
-      case kFillBlock: return 2;
-      default: return 3;
+      case kFillPostList:
+        return 1;
+      case kFillBlock:
+        return 2;
+      default:
+        return 3;
     }
   };
   std::stable_sort(fills.begin(), fills.end(),
-                   [&](const COperandFillRequest& a, const COperandFillRequest& b) { return rank(a.kind) < rank(b.kind); });
+                   [&](const COperandFillRequest& a, const COperandFillRequest& b) {
+                     return rank(a.kind) < rank(b.kind);
+                   });
   for (const COperandFillRequest& r : fills) {
     if (!r.table) continue;
     switch (r.kind) {
-      case kFillPreList: r.table->FillFromPreList(r.block, this); break;
-      case kFillPostList: r.table->FillFromPostList(r.block, this); break;
-      case kFillBlock: r.table->FillFromBlock(r.block, this); break;
-      case kFillStep: r.table->FillFromStep(r.step, this); break;
-      case kFillTransition: r.table->FillFromTransition(r.transition, this); break;
+      case kFillPreList:
+        r.table->FillFromPreList(r.block, this);
+        break;
+      case kFillPostList:
+        r.table->FillFromPostList(r.block, this);
+        break;
+      case kFillBlock:
+        r.table->FillFromBlock(r.block, this);
+        break;
+      case kFillStep:
+        r.table->FillFromStep(r.step, this);
+        break;
+      case kFillTransition:
+        r.table->FillFromTransition(r.transition, this);
+        break;
     }
   }
 }

@@ -23,7 +23,8 @@ class ProjectTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "app_doc_test_XXXXXX").string();
     ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     dir_ = pattern;
-    ASSERT_EQ(AUT_OK, AUTOpenProject((dir_ + "/plant.tkp").c_str(), AUT_OPEN_CREATE)) << tk::objbase::LastError();
+    ASSERT_EQ(AUT_OK, AUTOpenProject((dir_ + "/plant.tkp").c_str(), AUT_OPEN_CREATE))
+        << tk::objbase::LastError();
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, AUT_ERRMODE_SHOW);
     tk::objbase::SetErrorBox([this](const tk::objbase::ErrorBox& box) {
@@ -56,8 +57,8 @@ class ProjectTest : public ::testing::Test {
 
   static std::vector<unsigned char> Ref(HAUTOBJ obj) {
     auto id = static_cast<unsigned>(AUTGetObjectID(obj));
-    return {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id >> 16),
-            static_cast<unsigned char>(id >> 24)};
+    return {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
+            static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
   }
   static std::string NumberText(int number) {
     char text[16];

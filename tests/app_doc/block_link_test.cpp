@@ -41,10 +41,11 @@ TEST_F(BlockLinkTest, FormatVersionFromTheProjectAttributeOrTheUnit) {
   int number = 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HAUTOBJ folder = c.unitType == AUT_TYPE_OFFLINE_CONTAINER ? blocks
-                     : c.unitType == AUT_TYPE_ONLINE_CONTAINER
-                         ? online
-                         : AUTCreateWithName(c.unitType, module, ("Unit" + std::to_string(number)).c_str(), 0);
+    HAUTOBJ folder =
+        c.unitType == AUT_TYPE_OFFLINE_CONTAINER ? blocks
+        : c.unitType == AUT_TYPE_ONLINE_CONTAINER
+            ? online
+            : AUTCreateWithName(c.unitType, module, ("Unit" + std::to_string(number)).c_str(), 0);
     HAUTOBJ fb = Block(AUT_TYPE_FB, folder, ++number, c.format);
     auto link = Open(fb);
     ASSERT_TRUE(link->IsOpened());
@@ -352,7 +353,8 @@ TEST_F(BlockLinkTest, ClosingANeverSavedNewBlockRemovesWhatItsDataBlockGotForIt)
     EXPECT_EQ(!generated, Exists(dbId));
     if (!generated) {
       int number = 0;
-      for (const char* c : classes) EXPECT_EQ(AUT_E_NOTFOUND, msgserver_GetMessageNumber(db, c, &number)) << c;
+      for (const char* c : classes)
+        EXPECT_EQ(AUT_E_NOTFOUND, msgserver_GetMessageNumber(db, c, &number)) << c;
       AUTDeleteObject(db);
     }
   }

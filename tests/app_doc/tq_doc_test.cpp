@@ -459,7 +459,9 @@ TEST_F(TqDocTest, ChartCompilesIntoTheLinkedBlock) {
   CNode* last = chain->GetHead();
   while (last->m_succ) last = last->m_succ;
   if (last->GetType() != kTypeChainEnd) last->m_succ = block.Create<CPitTransition>(doc.get(), last);
-  static_cast<CStep*>(chain->GetHead())->GetActList()->InsertItem(std::make_unique<CActItem>(doc.get(), "N", "M1.0", ""), -1);
+  static_cast<CStep*>(chain->GetHead())
+      ->GetActList()
+      ->InsertItem(std::make_unique<CActItem>(doc.get(), "N", "M1.0", ""), -1);
   doc->AddStructureChanges(1);
   unsigned char before[6] = {};
   EXPECT_NE(AUT_OK, AUTGetTimestampAttribute(fb, AUT_ATTR_CODE_STAMP, before)) << "never compiled";
