@@ -484,10 +484,7 @@ void CompilePass::Store() {
   const BCRESULT rc = blkcomp_StoreBlock(block, 2);
   if (rc == BC_OK) {
     unsigned char state = 0;
-    HAUTSET set = AUTGetObjectsObjectSet(block);
-    if ((set && (AUTSetCurrentObjectSet(set) != AUT_OK || AUTOSSaveObjectSet(set, AUT_SET_PROJECT) != AUT_OK)) ||
-        AUTGetByteAttribute(block, 0x1200015, &state) != AUT_OK)
-      Error(0, 0, 0, kStoreFailed);
+    if (AUTGetByteAttribute(block, 0x1200015, &state) != AUT_OK) Error(0, 0, 0, kStoreFailed);
     return;
   }
   if (rc == BC_E_STORE) {
@@ -515,6 +512,11 @@ void CompilePass::Finish() {
     AUTAbortUpdate(block);
   } else if (AUTEndUpdate(block) != AUT_OK) {
     Error(0, 0, 0, kStoreFailed);
+  } else if (HAUTSET set = AUTGetObjectsObjectSet(block)) {
+    // The block's object set is saved once its update is committed (a set
+    // cannot be saved inside an open update).
+    if (AUTSetCurrentObjectSet(set) != AUT_OK || AUTOSSaveObjectSet(set, AUT_SET_PROJECT) != AUT_OK)
+      Error(0, 0, 0, kStoreFailed);
   }
 }
 

@@ -1,0 +1,203 @@
+// The link of a document to its block in the host's project: the object
+// sets it works in, the objects that belong with the block (containers,
+// program, symbol table, CPU module, instance data block), the block's
+// format version and write protection, saving and closing, and the texts
+// that name the block in titles.
+//
+// The block is a Takro function block (FB) or a block source from which an
+// FB is generated. Results are 1 for success and 0 for failure unless an
+// operation says otherwise; failures are reported as CTqError of "TKR".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/objbase/aut.h"
+#include "model/block_link.h"
+#include "platform/base/types.h"
+
+class CCompiler;
+
+class CBlockLink : public IBlockLink {
+ public:
+  // Opens the project set and the working set (error 1077 when one cannot
+  // be opened). `created`: a new block or source is to be browsed for.
+  explicit CBlockLink(BOOL created = FALSE);
+  // As above, then enters the object into the working set and opens it.
+  CBlockLink(HAUTOBJ object, int openMode, const std::string& parentPath, BOOL notForEditing);
+  // Closes, then closes the working, project and target sets.
+  ~CBlockLink() override;
+  CBlockLink(const CBlockLink&) = delete;
+  CBlockLink& operator=(const CBlockLink&) = delete;
+
+  // ---- IBlockLink ----
+  std::string GetSymbol() override { return m_blockName; }
+  WORD GetNumber() override { return m_fbNumber; }
+  int GetFormatVersion() override { return m_formatVersion; }
+
+  // ---- open, save, close ----
+  // Reads the object (a handle of the working set) and finds what belongs
+  // with it; the opened flag.
+  BOOL Open(HAUTOBJ object);
+  // Opens the link again on another object after a save-as: not built yet
+  // (CNotBuiltError).
+  BOOL Reopen(HAUTSET set, HAUTOBJ object);
+  BOOL Save();
+  BOOL Close();
+  BOOL IsReadOnly() const;
+  void SetOpenedByHost(BOOL flag);
+  BOOL GetOpenMode() const { return m_openedByHost; }
+  BOOL IsOpened() const { return m_opened; }
+
+  // ---- the target FB of a source ----
+  BOOL SetTargetBlockName(const std::string& text);
+  HAUTOBJ SetTargetFBNumber(int number);
+  void DiscardCreatedObjects();
+  // The number a symbol of the program's symbol table stands for; -1 when
+  // it cannot be resolved.
+  long ResolveSymbolNumber(const std::string& symbol);
+
+  // ---- related objects ----
+  BOOL FindSymbolTable(HAUTOBJ program);
+  // The online path record of the host's online path service: not built
+  // yet (CNotBuiltError).
+  const void* UpdateOnlinePath();
+  // The FB of the block: the online FB when it exists only online.
+  HAUTOBJ GetBlockObject() const { return m_onlineOnly ? m_onlineFB : m_offlineFB; }
+  // The object the link opened (block or source), in the working set.
+  HAUTOBJ GetOpenedObject() const { return m_blockObject; }
+  HAUTOBJ GetProjectEntry() const { return m_projectEntry; }
+  HAUTOBJ GetProgram() const { return m_program; }
+  HAUTOBJ GetSourceContainer() const { return m_sourceContainer; }
+  HAUTOBJ GetOfflineContainer() const { return m_offlineContainer; }
+  HAUTOBJ GetOnlineContainerObject() const { return m_onlineContainer; }
+  HAUTOBJ GetSymbolTable() const { return m_symbolTable; }
+  HAUTOBJ GetCpuModule() const { return m_cpuModule; }
+  WORD GetDBNumber() const { return m_dbNumber; }
+  void SetDBNumber(WORD number) { m_dbNumber = number; }
+
+  // ---- instance data block, FB and FC lookups ----
+  // By number in the offline or online container, searched afresh. `code`
+  // receives the search result (-1: the host reported an error). Without
+  // generation (or without a front) a missing DB stays missing; generating
+  // one is not built yet.
+  HAUTOBJ FindInstanceDB(CCompiler* front, BOOL allowGenerate, BOOL online, int& code);
+  HAUTOBJ FindFB(BOOL online, int& code);
+  HAUTOBJ FindFC(BOOL online, int number, int& code);
+  HAUTOBJ GetOfflineFB();
+  HAUTOBJ GetOnlineFB();
+  HAUTOBJ GetOfflineInstanceDB(BOOL search);
+  HAUTOBJ GetOnlineInstanceDB(BOOL search);
+  // Time stamp checks: 1 when the two objects belong together.
+  BOOL CheckOfflineDBMatchesBlock(BOOL report);
+  BOOL CheckOnlineDBMatchesBlock(BOOL report);
+  BOOL CheckOnlineMatchesOffline(BOOL report);
+  BOOL CheckOnlineDBMatchesOfflineDB(BOOL report);
+  // 1 when the last search code was -1; `clear` resets it to 0.
+  BOOL LastLookupFailed(BOOL clear);
+  // Generating the instance data block through the compiler front: not
+  // built yet (CNotBuiltError).
+  BOOL GenerateInstanceDB(CCompiler* front, BOOL findAfter, BOOL checkFirst, int flags);
+
+  // Loads the host's object attribute library and instantiates the FB's
+  // operands in its instance data block when the library offers it.
+  void InstantiateAAOperands(HAUTOBJ fb, HAUTOBJ instanceDB);
+
+  // ---- object sets ----
+  BOOL ActivateProjectSet();
+  BOOL ActivateWorkingSet();
+  BOOL ActivateTargetSet();
+  void RestoreCurrentSet();
+  HAUTOBJ EnterInCurrentSet(HAUTOBJ object);
+  BOOL SaveTargetSet(BOOL keep);
+  void CommitTarget(BOOL create);
+  void CloseSourceWorkingSet();
+  HAUTSET GetWorkingSet() const { return m_workingSet; }
+  HAUTSET GetProjectSet() const { return m_projectSet; }
+
+  // ---- texts ----
+  void GetModeTexts(std::string& longText, std::string& shortText) const;
+  std::string GetDisplayName() const;
+  std::string GetShortPath();
+  std::string GetTitle(int limit) const;
+  const std::string& GetParentPath() const { return m_parentPath; }
+  const std::string& GetSourceAttribute() const { return m_sourceAttribute; }
+
+  // ---- flags ----
+  BOOL IsSource() const { return m_isSource; }
+  BOOL IsOnline() const { return m_online; }
+  BOOL IsOnlineOnly() const { return m_onlineOnly; }
+  BOOL IsCreatedBlock() const { return m_createdBlock; }
+  BOOL IsCreatedSource() const { return m_createdSource; }
+  BOOL IsNotForEditing() const { return m_notForEditing; }
+  BOOL IsContainerFlag() const { return m_containerFlag; }
+  BOOL IsFallback() const { return m_fallback; }
+  BOOL IsContainerProtected() const { return m_containerProtected != 0; }
+  int GetHostOpenMode() const { return m_openMode; }
+  void SetSuppressSave(BOOL flag) { m_suppressSave = flag; }
+  void SetReportMismatch(BOOL flag) { m_reportMismatch = flag; }
+  void SetGeneratedDB(BOOL flag) { m_generatedDB = flag; }
+  // The two change markers that Save clears (the first for a source).
+  uint32_t GetChangeMarker(int index) const { return m_changeMarker[index & 1]; }
+  void SetChangeMarker(int index, uint32_t value) { m_changeMarker[index & 1] = value; }
+
+ private:
+  enum class CurrentSet { None, Project, Working, Target };
+  BOOL OpenSets();
+  void ReadOnlyFallback(HAUTOBJ* also = nullptr);
+  void ResolveOnlineRelations(int unitType, int& count);
+  void ResolveOfflineRelations(int& count);
+  HAUTOBJ FindByNumber(int type, HAUTOBJ container, int number, int& code);
+  BOOL CompareStamps(HAUTOBJ first, HAUTOBJ second, int attribute, int missingFinding, BOOL report);
+  void RemoveAlarmClasses(HAUTOBJ db);
+  std::string TargetFBName() const;
+  std::string DBText() const;
+
+  uint32_t m_changeMarker[2] = {0, 0};
+  int m_pathLevels = -1;  // -1 not known yet, 1 three levels, 0 two
+  int m_formatVersion = 3;
+  std::string m_sourceAttribute;
+  std::string m_blockName;
+  HAUTOBJ m_projectEntry = nullptr;
+  HAUTOBJ m_blockObject = nullptr;
+  HAUTSET m_projectSet = nullptr;
+  HAUTSET m_workingSet = nullptr;
+  HAUTSET m_targetSet = nullptr;
+  CurrentSet m_current = CurrentSet::None;
+  HAUTOBJ m_sourceContainer = nullptr;
+  HAUTOBJ m_offlineContainer = nullptr;
+  HAUTOBJ m_onlineContainer = nullptr;
+  HAUTOBJ m_sourceEntry = nullptr;
+  HAUTOBJ m_offlineFB = nullptr;
+  HAUTOBJ m_onlineFB = nullptr;
+  HAUTOBJ m_offlineDB = nullptr;
+  HAUTOBJ m_onlineDB = nullptr;
+  HAUTOBJ m_symbolTable = nullptr;
+  HAUTOBJ m_cpuModule = nullptr;
+  HAUTOBJ m_offlineFC = nullptr;
+  HAUTOBJ m_onlineFC = nullptr;
+  HAUTOBJ m_program = nullptr;
+  int m_openMode = 0;
+  std::string m_parentPath;
+  BOOL m_isSource = TRUE;
+  BOOL m_online = FALSE;
+  BOOL m_createdBlock = FALSE;
+  BOOL m_generatedDB = FALSE;
+  BOOL m_createdSource = FALSE;
+  BOOL m_opened = FALSE;
+  WORD m_fbNumber = 0;
+  WORD m_dbNumber = 0;
+  BOOL m_onlineOnly = FALSE;
+  BOOL m_reportMismatch = FALSE;
+  BOOL m_suppressSave = FALSE;
+  BOOL m_createdTarget = FALSE;
+  BOOL m_keepGenerated = FALSE;
+  BOOL m_fallback = FALSE;
+  BYTE m_containerProtected = 0;
+  BOOL m_openedByHost = FALSE;
+  BOOL m_notForEditing = FALSE;
+  BOOL m_containerFlag = FALSE;
+  BOOL m_fcDiffers = FALSE;
+  int m_fcNumber = 0;
+  int m_lastLookupCode = 0;
+};

@@ -1,0 +1,416 @@
+#include "app/doc/tq_doc.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "app/doc/doc_app.h"
+#include "app/doc/host_db.h"
+#include "model/net_iterator.h"
+#include "model/operand_table.h"
+#include "online/front/compiler_front.h"
+#include "online/front/tq_error.h"
+#include "platform/base/not_built.h"
+
+namespace {
+
+std::atomic<CTqDoc*> g_openingDoc{nullptr};
+
+UndoManagerFactory& Factory() {
+  static UndoManagerFactory& factory = *new UndoManagerFactory;
+  return factory;
+}
+
+constexpr LONG kConditionFBD = 1;
+constexpr LONG kConditionLAD = 2;
+constexpr int32_t kSettingFBD = 226;
+constexpr int32_t kSettingLAD = 227;
+// Hint of the views' update after the notation changed.
+constexpr LPARAM kHintAll = 0;
+
+}  // namespace
+
+void SetUndoManagerFactory(UndoManagerFactory factory) { Factory() = std::move(factory); }
+
+CTqDoc* GetActiveTqDoc() { return g_openingDoc.load(); }
+void SetOpeningTqDoc(CTqDoc* doc) { g_openingDoc.store(doc); }
+
+// ---- life ---------------------------------------------------------------------------
+
+CTqDoc::CTqDoc() {
+  m_block = std::make_unique<CBlock>(this);
+  m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);
+  if (Factory()) m_undo = Factory()(*this);
+  CDocAppState& app = DocApp();
+  ++app.documentLocks;
+  if (app.makePending) {
+    m_openedForMake = TRUE;
+    app.makePending = false;
+  }
+}
+
+CTqDoc::~CTqDoc() {
+  CTqDoc* previous = g_openingDoc.exchange(this);
+  if (CModelDoc* active = GetActiveModelDoc(); active == this) SetActiveModelDoc(nullptr);
+  m_pendingFills.clear();
+  m_compiler.reset();
+  m_cpuLink.reset();
+  m_link.reset();
+  m_messages.reset();
+  m_block.reset();
+  m_undo.reset();
+  --DocApp().documentLocks;
+  g_openingDoc.store(previous == this ? nullptr : previous);
+}
+
+void CTqDoc::AttachBlockLink(std::unique_ptr<CBlockLink> link) {
+  m_link = std::move(link);
+  UpdateTitle();
+}
+
+void CTqDoc::UpdateTitle() { m_title = m_link ? m_link->GetTitle(0) : std::string(); }
+
+BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink>, int mode) {
+  m_openMode = mode;
+  NotBuilt("opening a block into the document (recompile or source import)");
+}
+BOOL CTqDoc::ImportSource() { NotBuilt("the document's source import"); }
+BOOL CTqDoc::GenerateSource() { NotBuilt("the document's source generation"); }
+BOOL CTqDoc::Recompile() { NotBuilt("the document's recompile"); }
+BOOL CTqDoc::Save() { NotBuilt("saving the document (compile and store)"); }
+void CTqDoc::CloseDocument() { NotBuilt("closing the document"); }
+
+void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) { m_compiler = std::move(compiler); }
+
+// ---- changes ------------------------------------------------------------------------
+
+void CTqDoc::AddChanges(CTqDocChangeKind kind, int n) {
+  m_changes[kind] += n;
+  m_totalChanges += n;
+  if (kind == kChangeAction || kind == kChangeStructure || kind == kChangePermanentList)
+    m_searchListOutdated = TRUE;
+}
+
+DWORD CTqDoc::GetChangeMask() const {
+  DWORD mask = 0;
+  for (int i = 0; i < kChangeKindCount; ++i)
+    if (m_changes[i] != 0) mask |= DWORD{1} << i;
+  return mask;
+}
+
+void CTqDoc::ClearChanges() {
+  m_changes.fill(0);
+  UpdateTitle();
+}
+
+BOOL CTqDoc::IsUnchanged() const { return IsSource() ? m_totalChanges == 0 : GetChangeMask() == 0; }
+
+// ---- state --------------------------------------------------------------------------
+
+bool CTqDoc::IsReadOnlyOrOnline() { return (m_link && m_link->IsReadOnly()) || m_status.displayOn; }
+
+int CTqDoc::CountNodes(int filter) {
+  CNetIterator nodes(m_block.get(), filter, kModeColumnFirst, nullptr);
+  return static_cast<int>(nodes.size());
+}
+
+BOOL CTqDoc::CanAddSteps(int n) {
+  if (IsReadOnlyOrOnline() || !m_editable) return FALSE;
+  return CountNodes(kFilterSteps) + n <= kMaxSteps;
+}
+
+BOOL CTqDoc::CanAddTransitions(int n) {
+  if (IsReadOnlyOrOnline() || !m_editable) return FALSE;
+  return CountNodes(kFilterTransitions) + n <= kMaxTransitions;
+}
+
+// ---- undo ----------------------------------------------------------------------------
+
+namespace {
+ITqUndoManager& Manager(const std::unique_ptr<ITqUndoManager>& undo) {
+  if (!undo) NotBuilt("the undo manager of the document (CExtUndoManager)");
+  return *undo;
+}
+void Beep() {
+  if (auto& beep = DocApp().beep) beep();
+}
+}  // namespace
+
+ITqCommandList* CTqDoc::GetCurrentCmdList() { return Manager(m_undo).GetCommandList(); }
+BOOL CTqDoc::CanUndo() { return Manager(m_undo).CanUndo(); }
+BOOL CTqDoc::CanRedo() { return Manager(m_undo).CanRedo(); }
+void CTqDoc::EndCommandGroup() { Manager(m_undo).CommitCommand(); }
+
+BOOL CTqDoc::Undo(bool reselect) {
+  ITqUndoManager& undo = Manager(m_undo);
+  if (!undo.CanUndo()) {
+    Beep();
+    return FALSE;
+  }
+  ITqCommand* command = undo.GetUndoCommand();
+  BOOL result = undo.Undo();
+  if (reselect && command) ShowUndoneObject(command);
+  return result;
+}
+
+BOOL CTqDoc::Redo(bool reselect) {
+  ITqUndoManager& undo = Manager(m_undo);
+  if (!undo.CanRedo()) {
+    Beep();
+    return FALSE;
+  }
+  BOOL result = undo.Redo();
+  if (reselect)
+    if (ITqCommand* command = undo.GetUndoCommand()) ShowUndoneObject(command);
+  return result;
+}
+
+void CTqDoc::ShowUndoneObject(ITqCommand*) { NotBuilt("showing an undone command's object in the views"); }
+
+void CTqDoc::RunCommand(ITqCommand& command) {
+  if (!m_undo) return CModelDoc::RunCommand(command);  // not built: throws
+  m_undo->Run(command);
+}
+
+void CTqDoc::DoInCurrentCmdList(std::unique_ptr<ITqCommand> command) {
+  ITqCommandList* list = m_undo ? m_undo->GetCommandList() : nullptr;
+  if (!list) return CModelDoc::DoInCurrentCmdList(std::move(command));  // not built: throws
+  list->DoAndKeep(std::move(command));
+}
+
+// ---- views ---------------------------------------------------------------------------
+
+void CTqDoc::AddView(ITqDocView* view) {
+  if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
+  OnChangedViewList();
+}
+
+void CTqDoc::RemoveView(ITqDocView* view) {
+  std::erase(m_views, view);
+  OnChangedViewList();
+}
+
+void CTqDoc::UpdateAllViewsAndObservers(ITqDocView* sender, LPARAM hint, void* hintObject) {
+  // A view may leave while others update: walk a copy.
+  std::vector<ITqDocView*> views = m_views;
+  for (ITqDocView* view : views)
+    if (view != sender) view->OnUpdate(sender, hint, hintObject);
+}
+
+void CTqDoc::OnChangedViewList() {
+  if (m_views.empty() || m_keepAfterFailedOpen) return;
+  bool onlyMessages =
+      std::all_of(m_views.begin(), m_views.end(), [](ITqDocView* v) { return v->IsMessageView(); });
+  if (onlyMessages) CloseDocument();
+}
+
+bool CTqDoc::FinishViewEdits(bool commit) {
+  std::vector<ITqDocView*> chains;
+  for (ITqDocView* view : m_views)
+    if (view->IsChainView()) chains.push_back(view);
+  bool focusElsewhere = std::any_of(m_views.begin(), m_views.end(),
+                                    [](ITqDocView* v) { return v->HasFocus() && !v->IsChainView(); });
+  if (focusElsewhere && !chains.empty()) chains.front()->SetFocus();
+  for (ITqDocView* view : chains)
+    if (!view->EndTextEdit(commit, 2)) return false;
+  return true;
+}
+
+// ---- titles and status ------------------------------------------------------------------
+
+std::string CTqDoc::GetDecoratedTitle(bool decorate) const {
+  if (!decorate) return m_title;
+  std::string title = m_status.displayOn ? "@" + m_title : m_title;
+  if (GetChangeMask() != 0) title += " *";
+  return title;
+}
+
+int CTqDoc::GetCpuModeState() const {
+  const CStatusRecord& s = m_status;
+  if (!s.displayOn || s.masks[0] == 0) return 0;
+  if (s.firstFlag) return 6;
+  if (s.secondFlag) return 5;
+  if (m_cpuLink && m_cpuLink->GetStatusCycleCount() == 0) return 7;
+  DWORD bits = s.modeBits;
+  if (s.masks[0] & bits) return 1;
+  if (s.masks[2] & bits) return 3;
+  if (s.masks[3] & bits) return 4;
+  if (s.masks[1] & bits) return 2;
+  return 0;
+}
+
+BOOL CTqDoc::StopStatus() {
+  bool running = m_cpuLink && m_cpuLink->IsRunning();
+  if (running) m_cpuLink->Stop();
+  if (m_status.displayOn && !running) {
+    DetachStatusReceiver();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CTqDoc::StopCpuLink() {
+  if (!m_cpuLink || !m_cpuLink->IsRunning()) return FALSE;
+  m_cpuLink->Stop();
+  return TRUE;
+}
+
+BOOL CTqDoc::SuspendStatus() {
+  if (!m_status.displayOn || (m_cpuLink && m_cpuLink->IsRunning())) return FALSE;
+  DetachStatusReceiver();
+  return TRUE;
+}
+
+// ---- operand update -------------------------------------------------------------------------
+
+void CTqDoc::BeginOperandUpdate() { ++m_operandUpdateNesting; }
+
+void CTqDoc::DeferOperandFill(const COperandFillRequest& request) {
+  if (!IsOperandUpdatePending()) NotBuilt("a refill handed to a document without an operand update");
+  auto same = [&](const COperandFillRequest& r) {
+    return r.table == request.table && r.kind == request.kind;
+  };
+  if (std::none_of(m_pendingFills.begin(), m_pendingFills.end(), same)) m_pendingFills.push_back(request);
+}
+
+void CTqDoc::EndOperandUpdate() {
+  if (m_operandUpdateNesting == 0 || --m_operandUpdateNesting > 0) return;
+  // Steps first, then the block's tables, then the transitions.
+  std::vector<COperandFillRequest> fills = std::move(m_pendingFills);
+  m_pendingFills.clear();
+  auto rank = [](COperandFillKind kind) {
+    switch (kind) {
+      case kFillStep:
+        return 0;
+      case kFillPreList:
+      case kFillPostList:
+        return 1;
+      case kFillBlock:
+        return 2;
+      default:
+        return 3;
+    }
+  };
+  std::stable_sort(fills.begin(), fills.end(),
+                   [&](const COperandFillRequest& a, const COperandFillRequest& b) {
+                     return rank(a.kind) < rank(b.kind);
+                   });
+  for (const COperandFillRequest& r : fills) {
+    if (!r.table) continue;
+    switch (r.kind) {
+      case kFillPreList:
+        r.table->FillFromPreList(r.block, this);
+        break;
+      case kFillPostList:
+        r.table->FillFromPostList(r.block, this);
+        break;
+      case kFillBlock:
+        r.table->FillFromBlock(r.block, this);
+        break;
+      case kFillStep:
+        r.table->FillFromStep(r.step, this);
+        break;
+      case kFillTransition:
+        r.table->FillFromTransition(r.transition, this);
+        break;
+    }
+  }
+}
+
+// ---- conditions ---------------------------------------------------------------------------
+
+LONG CTqDoc::GetConditionLanguage() {
+  return m_block->GetSettings().conditionEditor == kSettingFBD ? kConditionFBD : kConditionLAD;
+}
+
+BOOL CTqDoc::SetConditionLanguage(int language) {
+  if (language != kConditionFBD && language != kConditionLAD) return FALSE;
+  m_block->GetSettings().SetConditionEditor(language == kConditionFBD ? kSettingFBD : kSettingLAD);
+  UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  return TRUE;
+}
+
+int CTqDoc::DoHostVerb(const std::string& verb, HAUTOBJ object, const std::string& parameter, int flags) {
+  if (!object) return AUT_E_ARG;
+  std::string path = HostPathOf(object);
+  int rc = AUTDoVerb(object, verb.c_str(), nullptr, parameter.c_str(), m_link ? m_link->GetHostOpenMode() : 0,
+                     path.c_str(), flags);
+  if (rc != AUT_OK) {
+    CTqError error;
+    error.Log(26, 0, 3, "cmnerr", 26);
+  }
+  return rc;
+}
+
+// ---- the compile session's environment ----------------------------------------------------
+
+HAUTOBJ CTqDoc::GetProgramObject() { return m_link ? m_link->GetProgram() : nullptr; }
+
+HAUTOBJ CTqDoc::GetContainer() {
+  if (!m_link) return nullptr;
+  return m_link->IsOnlineOnly() ? m_link->GetOnlineContainerObject() : m_link->GetOfflineContainer();
+}
+
+HAUTOBJ CTqDoc::GetBlockObject() { return m_link ? m_link->GetBlockObject() : nullptr; }
+
+HAUTOBJ CTqDoc::GetInstanceDB(bool search) {
+  if (!m_link) return nullptr;
+  return m_link->IsOnline() ? m_link->GetOnlineInstanceDB(search) : m_link->GetOfflineInstanceDB(search);
+}
+
+int32_t CTqDoc::GetFBNumber() { return m_link ? m_link->GetNumber() : 0; }
+void* CTqDoc::GetMainWindow() { return DocApp().mainWindow; }
+const CCompilerSettings* CTqDoc::GetSettings() { return &m_block->GetSettings(); }
+const CCompilerSettings* CTqDoc::GetApplicationSettings() { return &DocApp().compilerSettings; }
+char CTqDoc::GetMnemonic() { return DocApp().mnemonic; }
+bool CTqDoc::IsUnsaved() { return m_link && (m_link->IsCreatedBlock() || m_link->IsCreatedSource()); }
+bool CTqDoc::IsNewBlock() { return m_link && m_link->IsCreatedBlock(); }
+bool CTqDoc::IsNewDocument() { return m_link && m_link->IsCreatedSource(); }
+uint8_t CTqDoc::GetLinkFlag() { return m_link && m_link->IsContainerFlag() ? 1 : 0; }
+std::string CTqDoc::GetParentPath() { return m_link ? m_link->GetParentPath() : std::string(); }
+std::string CTqDoc::GetBlockComment() { return m_block->GetComment(); }
+bool CTqDoc::DiagnosticStructures() { return DocApp().diagnosticStructures; }
+bool CTqDoc::IsSecondProductMode() { return DocApp().secondProductMode; }
+
+CChartChanges CTqDoc::ChartChanges() const {
+  auto any = [&](std::initializer_list<CTqDocChangeKind> kinds) {
+    return std::any_of(kinds.begin(), kinds.end(), [&](CTqDocChangeKind k) { return m_changes[k] != 0; });
+  };
+  CChartChanges c;
+  c.comments = any({kChangeBlockComment, kChangeStepComment});
+  c.actions = any({kChangeAction, kChangeSupervision, kChangePermanentContent});
+  c.structure = any({kChangeStructure, kChangePermanentList, kChangeCompilerSettings});
+  c.settingsPage = any({kChangeSettingsPage});
+  c.interfaceChanged = any({kChangeInterface});
+  c.conditions = any({kChangeInterlock, kChangeTransition});
+  c.recompiled = any({kChangeRecompiled});
+  return c;
+}
+
+int32_t CTqDoc::GetChangeBits() {
+  return ChartChangeBits(ChartChanges(), GetSettings(), IsNewBlock(), IsContainerMarked() != FALSE);
+}
+
+void CTqDoc::SetInterfaceRecord(const std::string& linkList, uint32_t inputPresence, uint32_t outputPresence,
+                                uint32_t switchDefaults) {
+  m_linkList = linkList;
+  m_inputPresence = inputPresence;
+  m_outputPresence = outputPresence;
+  m_switchDefaults = switchDefaults;
+}
+
+// ---- what the model asks -----------------------------------------------------------------------
+
+void CTqDoc::RenameReferences(const std::string&, const std::string&) {
+  NotBuilt("renaming step and transition references in the document's texts");
+}
+
+bool CTqDoc::IsStepNumberKnown(int number) {
+  std::lock_guard lock(ModelLock());
+  return m_compiler && m_compiler->GetStepIndex(number) > 0;
+}
+
+bool CTqDoc::IsTransitionNumberKnown(int number) {
+  std::lock_guard lock(ModelLock());
+  return m_compiler && m_compiler->GetTransitionIndex(number) > 0;
+}

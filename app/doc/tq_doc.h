@@ -1,0 +1,296 @@
+// The document of one open block: it owns the chart model, the block link,
+// the undo history and the compiler front, keeps the change counters that
+// every model change reports to, and gives the compile session the block's
+// host objects, settings and change bits.
+//
+// The document is plain C++: its window side (frames, views, the framework
+// document it is shown through) is attached from above through the view and
+// frame declarations. The concrete documents of the two block format
+// versions create their own compiler front, recompiler and CPU link.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/doc/block_link.h"
+#include "app/doc/doc_view.h"
+#include "app/doc/undo_manager.h"
+#include "model/block.h"
+#include "model/model_doc.h"
+#include "online/compile_messages.h"
+#include "online/front/compile_session.h"
+
+class CCompiler;
+
+// The kinds of change a model change reports; one counter each.
+enum CTqDocChangeKind : int {
+  kChangeBlockComment = 0,
+  kChangeStepComment = 1,
+  kChangeAction = 2,
+  kChangeSupervision = 3,
+  kChangeInterlock = 4,
+  kChangeTransition = 5,
+  kChangeStructure = 6,
+  kChangeCompilerSettings = 7,
+  kChangeSettingsPage = 8,
+  kChangePermanentList = 9,
+  kChangePermanentContent = 10,
+  kChangeInterface = 11,
+  kChangeRecompiled = 12,
+  kChangeKindCount = 13,
+};
+
+// The CPU link of the online test as the document drives it.
+class ITqCpuLink {
+ public:
+  virtual ~ITqCpuLink() = default;
+  virtual bool IsRunning() = 0;
+  virtual void Stop() = 0;
+  // Status polls since the status display started.
+  virtual int GetStatusCycleCount() = 0;
+};
+
+class CTqDoc : public CModelDoc, public ICompileSessionEnv {
+ public:
+  static constexpr int kMaxSteps = 250;
+  static constexpr int kMaxTransitions = 250;
+
+  CTqDoc();
+  ~CTqDoc() override;
+  CTqDoc(const CTqDoc&) = delete;
+  CTqDoc& operator=(const CTqDoc&) = delete;
+
+  // ---- the document's own operations ----
+  // The title from the block link (form 0); empty without a link.
+  virtual void UpdateTitle();
+  // Reading the block into the model, importing a source, writing the
+  // source, recompiling and saving: not built yet (CNotBuiltError).
+  virtual BOOL OpenBlock(std::unique_ptr<CBlockLink> link, int mode);
+  virtual BOOL ImportSource();
+  virtual BOOL GenerateSource();
+  virtual BOOL Recompile();
+  virtual BOOL Save();
+  // Each concrete document creates its own kind.
+  virtual void CreateCpuLink() = 0;
+  virtual void CreateCompiler() = 0;
+  virtual void CreateRecompiler() = 0;
+  // Closes the document: not built yet (CNotBuiltError).
+  virtual void CloseDocument();
+
+  // Hands the document its block link (the opening does it).
+  void AttachBlockLink(std::unique_ptr<CBlockLink> link);
+  CBlockLink* GetLink() const { return m_link.get(); }
+  // Errors and warnings of compile, recompile, import and check.
+  CCompileMessageList& GetMessageList() { return *m_messages; }
+  const std::string& GetTitle() const { return m_title; }
+
+  // ---- change bookkeeping ----
+  void AddChanges(CTqDocChangeKind kind, int n);
+  BOOL HasChanges(CTqDocChangeKind kind) const { return m_changes[kind] != 0; }
+  void AddBlockCommentChanges(int n) { AddChanges(kChangeBlockComment, n); }
+  void AddStepCommentChanges(int n) { AddChanges(kChangeStepComment, n); }
+  void AddActionChanges(int n) { AddChanges(kChangeAction, n); }
+  void AddSupervisionChanges(int n) { AddChanges(kChangeSupervision, n); }
+  void AddInterlockChanges(int n) { AddChanges(kChangeInterlock, n); }
+  void AddTransitionChanges(int n) { AddChanges(kChangeTransition, n); }
+  void AddStructureChanges(int n) { AddChanges(kChangeStructure, n); }
+  void AddCompilerSettingChanges(int n) { AddChanges(kChangeCompilerSettings, n); }
+  void AddSettingsChanges(int n) { AddChanges(kChangeSettingsPage, n); }
+  void AddPermanentListChanges(int n) { AddChanges(kChangePermanentList, n); }
+  void AddPermanentContentChanges(int n) { AddChanges(kChangePermanentContent, n); }
+  void AddInterfaceChanges(int n) { AddChanges(kChangeInterface, n); }
+  void AddRecompiledChanges(int n) { AddChanges(kChangeRecompiled, n); }
+  BOOL HasBlockCommentChanges() const { return HasChanges(kChangeBlockComment); }
+  BOOL HasStepCommentChanges() const { return HasChanges(kChangeStepComment); }
+  BOOL HasActionChanges() const { return HasChanges(kChangeAction); }
+  BOOL HasSupervisionChanges() const { return HasChanges(kChangeSupervision); }
+  BOOL HasInterlockChanges() const { return HasChanges(kChangeInterlock); }
+  BOOL HasTransitionChanges() const { return HasChanges(kChangeTransition); }
+  BOOL HasStructureChanges() const { return HasChanges(kChangeStructure); }
+  BOOL HasCompilerSettingChanges() const { return HasChanges(kChangeCompilerSettings); }
+  BOOL HasSettingsChanges() const { return HasChanges(kChangeSettingsPage); }
+  BOOL HasPermanentListChanges() const { return HasChanges(kChangePermanentList); }
+  BOOL HasPermanentContentChanges() const { return HasChanges(kChangePermanentContent); }
+  BOOL HasInterfaceChanges() const { return HasChanges(kChangeInterface); }
+  BOOL HasRecompiledChanges() const { return HasChanges(kChangeRecompiled); }
+  // Bit i set when counter i is non-zero.
+  DWORD GetChangeMask() const;
+  // Zeroes the counters (not the total) and updates the title.
+  void ClearChanges();
+  // A source is unchanged when its total is 0, a block when its mask is 0.
+  BOOL IsUnchanged() const;
+  int GetTotalChanges() const { return m_totalChanges; }
+  void SetTotalChanges(int total) { m_totalChanges = total; }
+  // The text search rebuilds its list of objects when it finds the mark.
+  BOOL IsSearchListOutdated() const { return m_searchListOutdated; }
+  void SetSearchListOutdated(BOOL outdated) { m_searchListOutdated = outdated; }
+
+  // ---- state ----
+  // The block link reports write protection, or the status display runs.
+  bool IsReadOnlyOrOnline() override;
+  BOOL IsSource() const { return m_link && m_link->IsSource(); }
+  BOOL CanAddSteps(int n);
+  BOOL CanAddTransitions(int n);
+  BOOL IsUsable() const { return m_usable; }
+  void SetUsable(BOOL usable) { m_usable = usable; }
+  BOOL IsEditable() const { return m_editable; }
+  void SetEditable(BOOL editable) { m_editable = editable; }
+  BOOL KeepsAfterFailedOpen() const { return m_keepAfterFailedOpen; }
+  void SetKeepAfterFailedOpen(BOOL keep) { m_keepAfterFailedOpen = keep; }
+  BOOL IsAutomationInstance() const { return m_automationInstance; }
+  void SetAutomationInstance(BOOL instance) { m_automationInstance = instance; }
+  BOOL IsOpenedForMake() const { return m_openedForMake; }
+  void ClearOpenedForMake() { m_openedForMake = FALSE; }
+  int GetOpenMode() const { return m_openMode; }
+
+  // ---- undo ----
+  ITqUndoManager* GetUndoManager() const { return m_undo.get(); }
+  ITqCommandList* GetCurrentCmdList();
+  BOOL CanUndo();
+  BOOL CanRedo();
+  void EndCommandGroup();
+  // One step back or forward; 0 with a beep when there is nothing to do.
+  BOOL Undo(bool reselect);
+  BOOL Redo(bool reselect);
+  // Brings the object of an undone or redone command into view: not built
+  // yet (the views).
+  virtual void ShowUndoneObject(ITqCommand* command);
+
+  // ---- views ----
+  void AddView(ITqDocView* view);
+  void RemoveView(ITqDocView* view);
+  const std::vector<ITqDocView*>& GetViews() const { return m_views; }
+  void UpdateAllViewsAndObservers(ITqDocView* sender, LPARAM hint, void* hintObject);
+  // When views remain and all are message views, the document closes
+  // itself (unless it is kept after a failed open).
+  void OnChangedViewList();
+  // Ends the in-place edits of the chain views; false when one refused.
+  bool FinishViewEdits(bool commit);
+
+  // ---- titles and status ----
+  // "@" in front while the status display runs, " *" behind while changed.
+  std::string GetDecoratedTitle(bool decorate) const;
+  // Status-display state 0..7 for the status bar.
+  int GetCpuModeState() const;
+  // The status display's record of the last reply (written by the CPU
+  // link's status requests).
+  struct CStatusRecord {
+    BOOL displayOn = FALSE;
+    DWORD masks[4] = {0, 0, 0, 0};
+    BOOL firstFlag = FALSE;   // state 6
+    BOOL secondFlag = FALSE;  // state 5
+    DWORD modeBits = 0;
+  };
+  CStatusRecord& Status() { return m_status; }
+  const CStatusRecord& Status() const { return m_status; }
+  ITqCpuLink* GetCpuLink() const { return m_cpuLink.get(); }
+  BOOL StopStatus();
+
+  // ---- operand update ----
+  void BeginOperandUpdate();
+  void EndOperandUpdate();
+
+  // ---- conditions ----
+  // 1 when the block's condition language is FBD, else 2.
+  LONG GetConditionLanguage() override;
+  // 1 (FBD) or 2 (LAD); other values are refused (FALSE).
+  BOOL SetConditionLanguage(int language);
+
+  // Runs a host verb on an object with the block link's open mode.
+  int DoHostVerb(const std::string& verb, HAUTOBJ object, const std::string& parameter, int flags);
+
+  // ---- what the compile session asks ----
+  bool HasBlockLink() override { return m_link != nullptr; }
+  HAUTOBJ GetProgramObject() override;
+  HAUTOBJ GetContainer() override;
+  HAUTOBJ GetBlockObject() override;
+  HAUTOBJ GetInstanceDB(bool search) override;
+  int32_t GetFBNumber() override;
+  void* GetInterfaceObject() override { return nullptr; }
+  void* GetMainWindow() override;
+  const CCompilerSettings* GetSettings() override;
+  const CCompilerSettings* GetApplicationSettings() override;
+  char GetMnemonic() override;
+  std::string GetLinkList() override { return m_linkList; }
+  uint32_t GetInputPresenceMask() override { return m_inputPresence; }
+  uint32_t GetOutputPresenceMask() override { return m_outputPresence; }
+  uint32_t GetSwitchDefaults() override { return m_switchDefaults; }
+  bool IsFromSource() override { return IsSource() != FALSE; }
+  bool IsUnsaved() override;
+  bool IsNewBlock() override;
+  bool IsNewDocument() override;
+  uint8_t GetLinkFlag() override;
+  bool GetRenewFlag() override { return m_renewStamps; }
+  std::string GetParentPath() override;
+  std::string GetBlockComment() override;
+  int32_t GetChangeBits() override;
+  bool DiagnosticStructures() override;
+  bool IsSecondProductMode() override;
+  // The declaration text of the block's interface links, the presence masks
+  // and the switch defaults that the recompile found (empty and 0 for a
+  // block that was never recompiled).
+  void SetInterfaceRecord(const std::string& linkList, uint32_t inputPresence, uint32_t outputPresence,
+                          uint32_t switchDefaults);
+  void SetRenewStamps(bool renew) { m_renewStamps = renew; }
+
+  // ---- CModelDoc ----
+  CBlock* GetBlock() override { return m_block.get(); }
+  void RenameReferences(const std::string& oldRef, const std::string& newRef) override;
+  bool IsStepNumberKnown(int number) override;
+  bool IsTransitionNumberKnown(int number) override;
+  CCompiler* GetCompiler() override { return m_compiler.get(); }
+  BOOL IsContainerMarked() override { return m_link && m_link->IsContainerFlag(); }
+  IBlockLink* GetBlockLink() override { return m_link.get(); }
+  void RunCommand(ITqCommand& command) override;
+  void DoInCurrentCmdList(std::unique_ptr<ITqCommand> command) override;
+  BOOL IsOperandUpdatePending() override { return m_operandUpdateNesting > 0; }
+  void DeferOperandFill(const COperandFillRequest& request) override;
+  BOOL StopCpuLink() override;
+  BOOL SuspendStatus() override;
+  void UpdateAllViews() override { UpdateAllViewsAndObservers(nullptr, 0, nullptr); }
+
+ protected:
+  void SetCompiler(std::unique_ptr<CCompiler> compiler);
+  void SetCpuLink(std::unique_ptr<ITqCpuLink> link) { m_cpuLink = std::move(link); }
+  // Detaches the status receiver of the online display.
+  virtual void DetachStatusReceiver() {}
+
+ private:
+  int CountNodes(int filter);
+  CChartChanges ChartChanges() const;
+
+  std::unique_ptr<CBlock> m_block;
+  std::unique_ptr<CCompileMessageList> m_messages;
+  std::unique_ptr<ITqUndoManager> m_undo;
+  std::unique_ptr<CCompiler> m_compiler;
+  std::unique_ptr<ITqCpuLink> m_cpuLink;
+  std::unique_ptr<CBlockLink> m_link;
+  std::array<int, kChangeKindCount> m_changes{};
+  int m_totalChanges = 0;
+  BOOL m_searchListOutdated = FALSE;
+  CStatusRecord m_status;
+  BOOL m_keepAfterFailedOpen = FALSE;
+  BOOL m_usable = TRUE;
+  BOOL m_openedCleanly = FALSE;
+  BOOL m_automationInstance = FALSE;
+  int m_openMode = 0;
+  BOOL m_editable = TRUE;
+  BOOL m_openedForMake = FALSE;
+  bool m_renewStamps = false;
+  std::string m_title;
+  std::string m_linkList;
+  uint32_t m_inputPresence = 0;
+  uint32_t m_outputPresence = 0;
+  uint32_t m_switchDefaults = 0;
+  std::vector<ITqDocView*> m_views;
+  int m_operandUpdateNesting = 0;
+  std::vector<COperandFillRequest> m_pendingFills;
+};
+
+// The document being opened, else null (the active block window's document
+// comes with the frames).
+CTqDoc* GetActiveTqDoc();
+// Set by the opening for its duration.
+void SetOpeningTqDoc(CTqDoc* doc);
