@@ -1,0 +1,194 @@
+// The reference charts: each builder gives the chart its stored text holds,
+// byte for byte, with the structure the chart is named for; each chart
+// compiles into a project with exactly the messages it is meant to give.
+#include "tests/reference/reference_charts.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/act_list.h"
+#include "model/block.h"
+#include "model/block_source.h"
+#include "model/kop.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "tests/reference/reference_project.h"
+
+namespace reference_charts_test {
+
+using namespace tk::reference;
+
+class ConditionServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string problem;
+    ASSERT_TRUE(ServeConditionClasses(problem)) << problem;
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_condition_server =
+    ::testing::AddGlobalTestEnvironment(new ConditionServer);
+
+// Keeps a text that differs from the stored one beside the test's
+// temporary files, so that the two can be compared; answers its path.
+std::string KeepActual(const std::string& name, const std::string& text) {
+  const std::string path = ::testing::TempDir() + "reference_" + name + ".txt";
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+// The chart's nodes by kind, over every chain, each node once.
+std::map<int, int> NodeKinds(CBlock& block) {
+  std::map<int, int> kinds;
+  for (size_t c = 0; c < block.GetChainCount(); ++c) {
+    CTakroNet* chain = block.GetChain(c);
+    chain->WalkBegin(chain->GetHead());
+    for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext()) ++kinds[n->GetType()];
+  }
+  return kinds;
+}
+
+TEST(ReferenceCharts, StoredTextsAreTheWritersFileForm) {
+  for (const CReferenceChart& chart : ReferenceCharts()) {
+    SCOPED_TRACE(chart.name);
+    const std::string stored = ReadReferenceChartFile(chart.name);
+    EXPECT_FALSE(stored.empty()) << ReferenceChartPath(chart.name);
+    // CR LF line ends only.
+    for (size_t i = 0; i < stored.size(); ++i) {
+      if (stored[i] == '\n') {
+        EXPECT_TRUE(i > 0 && stored[i - 1] == '\r') << "bare LF at " << i;
+      }
+      if (stored[i] == '\r') {
+        EXPECT_TRUE(i + 1 < stored.size() && stored[i + 1] == '\n') << "bare CR at " << i;
+      }
+    }
+    CReferenceDoc doc;
+    BuildReferenceChart(chart, doc);
+    const std::string written = WriteReferenceChart(doc);
+    EXPECT_TRUE(written == stored) << "the builder's text differs from the stored one; it is kept in "
+                                   << KeepActual(chart.name, written);
+  }
+}
+
+TEST(ReferenceCharts, EachChartHasTheStructureItIsNamedFor) {
+  const int step = kTypeStep, trans = kTypeTransition, simBegin = kTypeSimBegin, simEnd = kTypeSimEnd,
+            altBegin = kTypeAltBegin, altEnd = kTypeAltEnd, jump = kTypeJump, dest = kTypeDestOfJump,
+            end = kTypeChainEnd;
+  const struct {
+    const char* name;
+    size_t chains;
+    std::map<int, int> kinds;
+    int permanentBefore, permanentAfter;
+  } cases[] = {
+      {"linear", 1, {{step, 4}, {trans, 4}, {jump, 1}, {dest, 1}}, 0, 0},
+      {"branches",
+       1,
+       {{step, 12},
+        {trans, 11},
+        {simBegin, 5},
+        {simEnd, 5},
+        {altBegin, 4},
+        {altEnd, 4},
+        {jump, 1},
+        {dest, 1}},
+       0,
+       0},
+      {"jumps", 3, {{step, 7}, {trans, 7}, {jump, 2}, {dest, 2}, {end, 1}}, 0, 0},
+      {"chains", 4, {{step, 10}, {trans, 10}, {jump, 2}, {dest, 2}, {end, 2}}, 0, 0},
+      {"actions", 1, {{step, 4}, {trans, 4}, {jump, 1}, {dest, 1}}, 0, 0},
+      {"conditions", 1, {{step, 6}, {trans, 6}, {jump, 1}, {dest, 1}}, 0, 0},
+      {"supervision", 1, {{step, 3}, {trans, 3}, {jump, 1}, {dest, 1}}, 0, 0},
+      {"permanent", 1, {{step, 2}, {trans, 2}, {jump, 1}, {dest, 1}}, 4, 2},
+      {"interface_user", 1, {{step, 2}, {trans, 2}, {jump, 1}, {dest, 1}}, 0, 0},
+      {"interface_complex", 1, {{step, 2}, {trans, 2}, {jump, 1}, {dest, 1}}, 0, 0},
+      {"interface_standard", 1, {{step, 2}, {trans, 2}, {jump, 1}, {dest, 1}}, 0, 0},
+      {"interface_minimum", 1, {{step, 2}, {trans, 2}, {jump, 1}, {dest, 1}}, 0, 0},
+      {"largest", 1, {{step, 250}, {trans, 250}, {jump, 1}, {dest, 1}}, 0, 0},
+  };
+  ASSERT_EQ(std::size(cases), ReferenceCharts().size()) << "every chart has its row";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CReferenceChart* chart = FindReferenceChart(c.name);
+    ASSERT_NE(chart, nullptr);
+    CReferenceDoc doc;
+    BuildReferenceChart(*chart, doc);
+    CBlock& block = *doc.GetBlock();
+    EXPECT_EQ(block.GetChainCount(), c.chains);
+    EXPECT_EQ(NodeKinds(block), c.kinds);
+    EXPECT_EQ(block.GetPermanentCount(TRUE), c.permanentBefore);
+    EXPECT_EQ(block.GetPermanentCount(FALSE), c.permanentAfter);
+  }
+}
+
+// What the largest chart is for: four actions on every step and eight
+// contacts in every transition condition.
+TEST(ReferenceCharts, LargestChartCarriesFourActionsAndEightContacts) {
+  CReferenceDoc doc;
+  BuildReferenceChart(*FindReferenceChart(kLargestChart), doc);
+  int steps = 0, transitions = 0;
+  CTakroNet* chain = doc.GetBlock()->GetChain(0);
+  chain->WalkBegin(chain->GetHead());
+  for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext()) {
+    if (n->IsStep()) {
+      ++steps;
+      EXPECT_EQ(static_cast<CStep*>(n)->GetActList()->GetCount(), 4) << n->GetName();
+    } else if (n->IsTransition()) {
+      ++transitions;
+      std::ostringstream text;
+      ASSERT_TRUE(static_cast<CTransition*>(n)->GetCondition()->WriteSource(text, kSourceSymbolic));
+      size_t contacts = 0;
+      for (size_t at = text.str().find(" E"); at != std::string::npos; at = text.str().find(" E", at + 1))
+        ++contacts;
+      EXPECT_EQ(contacts, 8u) << text.str();
+    }
+  }
+  EXPECT_EQ(steps, 250);
+  EXPECT_EQ(transitions, 250);
+}
+
+// "number at location/element/detail" of every message.
+std::string Places(const std::vector<CCompileMessageCopy>& messages) {
+  std::string out;
+  for (const CCompileMessageCopy& m : messages)
+    out += std::to_string(m.message.number) + " at " + std::to_string(m.message.location) + "/" +
+           std::to_string(m.message.element) + "/" + std::to_string(m.message.detail) + "  ";
+  return out;
+}
+
+TEST(ReferenceCharts, EachChartCompilesIntoAProject) {
+  for (const CReferenceChart& chart : ReferenceCharts()) {
+    SCOPED_TRACE(chart.name);
+    CReferenceProject project;
+    ASSERT_TRUE(project.IsOpen());
+    project.AddCalledBlocks(chart);
+    CCompilerV3 front(ModelLock(), project);
+    ASSERT_TRUE(front.HasSession());
+    CChartCompile compiled;
+    {
+      CReferenceDoc doc(&front);
+      project.SetChartBlock(doc.GetBlock());
+      BuildReferenceChart(chart, doc);
+      // Names and operands checked by the library's own tables give the
+      // same text.
+      EXPECT_TRUE(WriteReferenceChart(doc) == ReadReferenceChartFile(chart.name))
+          << "kept in " << KeepActual(std::string(chart.name) + "_compiled", WriteReferenceChart(doc));
+      compiled = CompileChart(front, *doc.GetBlock());
+      project.SetChartBlock(nullptr);
+    }
+    EXPECT_EQ(compiled.ErrorNumbers(), chart.errors) << Places(compiled.errors);
+    EXPECT_EQ(compiled.WarningNumbers(), chart.warnings) << Places(compiled.warnings);
+    if (chart.errors.empty()) {
+      EXPECT_LE(compiled.check, 1);
+      EXPECT_LE(compiled.generate, 1);
+    } else {
+      EXPECT_GE(compiled.generate, 2);
+    }
+  }
+}
+
+}  // namespace reference_charts_test
