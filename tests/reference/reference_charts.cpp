@@ -93,7 +93,15 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 // and stops the build.
 class Builder {
  public:
-  explicit Builder(CReferenceDoc& doc) : m_doc(doc), m_block(*doc.GetBlock()) {}
+  // A block of the symbol and number with the comment, on the plain target
+  // machine (no runtime function).
+  Builder(CReferenceDoc& doc, const std::string& symbol, WORD number, const std::string& comment)
+      : m_doc(doc), m_block(*doc.GetBlock()) {
+    doc.link.symbol = symbol;
+    doc.link.number = number;
+    m_block.SetComment(comment);
+    m_block.GetSettings().targetMachine = source_settings::kKX500;
+  }
 
   CBlock& Block() { return m_block; }
 
@@ -151,8 +159,8 @@ class Builder {
     if (!condition.empty()) Condition(t->GetCondition(), "CONDITION := " + condition);
     return t;
   }
-  // Closes a branch below the last node of every column; the row goes on
-  // with a new node below, which is answered.
+  // Closes a branch below the last node of every column; answers the
+  // leftmost end, below which the chain goes on.
   CNode* Close(const std::vector<CNode*>& lasts) {
     std::vector<CNode*> ends;
     for (CNode* last : lasts) {
@@ -165,13 +173,6 @@ class Builder {
       ends[i + 1]->m_left = ends[i];
     }
     return ends[0];
-  }
-  CStep* StepBelowRow(CNode* rowEnd, int number, const std::string& name) {
-    return Step(rowEnd, number, name);
-  }
-  CTransition* TransBelowRow(CNode* rowEnd, int number, const std::string& name,
-                             const std::string& condition = {}) {
-    return Trans(rowEnd, number, name, condition);
   }
   void Jump(CTransition* t, int stepNumber) {
     auto* jump = static_cast<CJump*>(t->AppendJump());
@@ -241,23 +242,13 @@ std::string Bit(const char* area, int n) {
   return area + std::to_string(n / 8) + "." + std::to_string(n % 8);
 }
 
-// Plain settings for the plain target machine (no runtime function).
-void PlainSettings(CBlock& block) {
-  CCompilerSettings& s = block.GetSettings();
-  s.targetMachine = source_settings::kKX500;
-}
-
 // ---- the charts ------------------------------------------------------------------------
 
 // One chain S1 to S4, each transition with one contact, a jump back to S1.
 void BuildLinear(CReferenceDoc& doc) {
-  Builder b(doc);
-  PlainSettings(b.Block());
-  doc.link.symbol = "Linear";
-  doc.link.number = 1;
-  b.Block().SetComment("Four steps in a row, back to the start");
+  Builder b(doc, "Linear", 1, "Four steps in a row, back to the start");
   CStep* s = b.Chain(1, "Start");
-  s->SetComment("Waits for the start button");
+  s->SetComment("Wartet auf den Starttaster (*S1*) \u2013 prüft den Füllstand");
   b.Action(s, "N", "A0.0");
   CTransition* t = b.Trans(s, 1, "StartPressed", "E0.0");
   s = b.Step(t, 2, "Fill");
@@ -276,11 +267,7 @@ void BuildLinear(CReferenceDoc& doc) {
 //   S1, T1, sim( S2 alt( T2 S4 T4 | T3 S5 T5 ) S6 | S3 ), T6, S7,
 //   alt( T7 S8 T8 | T9 sim( S9 | S10 | S11 ) T10 ), S12, T11, jump S1.
 void BuildBranches(CReferenceDoc& doc) {
-  Builder b(doc);
-  PlainSettings(b.Block());
-  doc.link.symbol = "Branches";
-  doc.link.number = 2;
-  b.Block().SetComment("Branches nested in each other");
+  Builder b(doc, "Branches", 2, "Branches nested in each other");
   CStep* s1 = b.Chain(1, "Idle");
   b.Action(s1, "N", "A1.0");
   CTransition* t1 = b.Trans(s1, 1, "Go", "E1.0");
@@ -299,9 +286,9 @@ void BuildBranches(CReferenceDoc& doc) {
   CStep* s5 = b.Step(t3, 5, "FeedB");
   b.Action(s5, "N", "A1.5");
   CTransition* t5 = b.Trans(s5, 5, "FedB", "E1.5");
-  CStep* s6 = b.StepBelowRow(b.Close({t4, t5}), 6, "Dosed");
+  CStep* s6 = b.Step(b.Close({t4, t5}), 6, "Dosed");
   b.Action(s6, "N", "A1.6");
-  CTransition* t6 = b.TransBelowRow(b.Close({s6, s3}), 6, "Mixed", "E1.6");
+  CTransition* t6 = b.Trans(b.Close({s6, s3}), 6, "Mixed", "E1.6");
 
   CStep* s7 = b.Step(t6, 7, "Check");
   b.Action(s7, "N", "A1.7");
@@ -318,20 +305,16 @@ void BuildBranches(CReferenceDoc& doc) {
   b.Action(s9, "N", "A2.1");
   b.Action(s10, "N", "A2.2");
   b.Action(s11, "N", "A2.3");
-  CTransition* t10 = b.TransBelowRow(b.Close({s9, s10, s11}), 10, "Handled", "E2.3");
-  CStep* s12 = b.StepBelowRow(b.Close({t8, t10}), 12, "Done");
+  CTransition* t10 = b.Trans(b.Close({s9, s10, s11}), 10, "Handled", "E2.3");
+  CStep* s12 = b.Step(b.Close({t8, t10}), 12, "Done");
   b.Action(s12, "N", "A2.4");
   CTransition* t11 = b.Trans(s12, 11, "Again", "E2.4");
   b.Jump(t11, 1);
 }
 
-// Jumps into the middle of a chain and across chains, chain ends.
+// Jumps to the start and into the middle of a chain, chain ends.
 void BuildJumps(CReferenceDoc& doc) {
-  Builder b(doc);
-  PlainSettings(b.Block());
-  doc.link.symbol = "Jumps";
-  doc.link.number = 3;
-  b.Block().SetComment("Jumps and chain ends");
+  Builder b(doc, "Jumps", 3, "Jumps and chain ends");
   CStep* s1 = b.Chain(1, "Ready");
   b.Action(s1, "N", "A3.1");
   CTransition* t1 = b.Trans(s1, 1, "Enter", "E3.0");
@@ -362,11 +345,7 @@ void BuildJumps(CReferenceDoc& doc) {
 
 // Four chains of different lengths, each with its own initial step.
 void BuildChains(CReferenceDoc& doc) {
-  Builder b(doc);
-  PlainSettings(b.Block());
-  doc.link.symbol = "Chains";
-  doc.link.number = 4;
-  b.Block().SetComment("Several chains");
+  Builder b(doc, "Chains", 4, "Several chains");
   int step = 1, trans = 1;
   for (int chain = 0; chain < 4; ++chain) {
     const std::string prefix = std::string(1, static_cast<char>('A' + chain));
@@ -392,11 +371,7 @@ void BuildChains(CReferenceDoc& doc) {
 // Every qualifier, event and interlocked form of an action, timers,
 // counters, assignments and block calls.
 void BuildActions(CReferenceDoc& doc) {
-  Builder b(doc);
-  PlainSettings(b.Block());
-  doc.link.symbol = "Actions";
-  doc.link.number = 5;
-  b.Block().SetComment("Every kind of action");
+  Builder b(doc, "Actions", 5, "Every kind of action");
   CStep* s1 = b.Chain(1, "Qualifiers");
   b.Interlock(s1, "E4.0");
   b.Action(s1, "N", "A5.0");
@@ -455,13 +430,9 @@ void BuildActions(CReferenceDoc& doc) {
 }
 
 // Conditions in LAD and FBD: contacts in series and parallel, negations,
-// comparators and boxes.
+// AND and OR boxes, comparators.
 void BuildConditions(CReferenceDoc& doc) {
-  Builder b(doc);
-  PlainSettings(b.Block());
-  doc.link.symbol = "Conditions";
-  doc.link.number = 6;
-  b.Block().SetComment("Conditions in LAD and FBD");
+  Builder b(doc, "Conditions", 6, "Conditions in LAD and FBD");
   CStep* s1 = b.Chain(1, "Wait");
   b.Action(s1, "N", "A6.1");
   CTransition* t1 = b.Trans(s1, 1, "Series");
@@ -492,11 +463,7 @@ void BuildConditions(CReferenceDoc& doc) {
 
 // Supervisions with the step times T and U and interlocks.
 void BuildSupervision(CReferenceDoc& doc) {
-  Builder b(doc);
-  PlainSettings(b.Block());
-  doc.link.symbol = "Supervision";
-  doc.link.number = 7;
-  b.Block().SetComment("Supervisions and interlocks with times");
+  Builder b(doc, "Supervision", 7, "Supervisions and interlocks with times");
   CStep* s1 = b.Chain(1, "Open");
   b.Supervision(s1, "Open.T >D T#10s");
   b.Interlock(s1, "E8.0");
@@ -517,11 +484,7 @@ void BuildSupervision(CReferenceDoc& doc) {
 // Permanent instructions before and after the chains: conditions with
 // each coil and block calls.
 void BuildPermanent(CReferenceDoc& doc) {
-  Builder b(doc);
-  PlainSettings(b.Block());
-  doc.link.symbol = "Permanent";
-  doc.link.number = 8;
-  b.Block().SetComment("Permanent instructions before and after");
+  Builder b(doc, "Permanent", 8, "Permanent instructions before and after");
   b.PermanentCondition(TRUE, "M9.0 (=) := E9.0 AND E9.1");
   b.PermanentCondition(TRUE, "M9.1 (S) := E9.2 OR E9.3");
   b.PermanentCall(TRUE, "FC11", {{"ON", "M9.0"}});
@@ -539,12 +502,8 @@ void BuildPermanent(CReferenceDoc& doc) {
 
 // A small chart with the FB interface of the settings.
 void BuildInterface(CReferenceDoc& doc, int32_t fbInterface, WORD number, const std::string& symbol) {
-  Builder b(doc);
-  PlainSettings(b.Block());
+  Builder b(doc, symbol, number, "FB interface " + std::to_string(fbInterface));
   b.Block().GetSettings().fbInterface = fbInterface;
-  doc.link.symbol = symbol;
-  doc.link.number = number;
-  b.Block().SetComment("FB interface " + std::to_string(fbInterface));
   CStep* s1 = b.Chain(1, "Off");
   b.Action(s1, "R", "A10.0");
   CTransition* t1 = b.Trans(s1, 1, "SwitchOn", "E10.0");
@@ -577,11 +536,7 @@ void BuildInterfaceMinimum(CReferenceDoc& doc) {
 // The largest block: 250 steps and 250 transitions in one chain with a jump
 // back; four actions per step, eight contacts per transition condition.
 void BuildLargest(CReferenceDoc& doc) {
-  Builder b(doc);
-  PlainSettings(b.Block());
-  doc.link.symbol = "Largest";
-  doc.link.number = 20;
-  b.Block().SetComment("250 steps and 250 transitions");
+  Builder b(doc, "Largest", 20, "250 steps and 250 transitions");
   constexpr int kSteps = 250;
   CNode* above = nullptr;
   CTransition* t = nullptr;
