@@ -1,5 +1,7 @@
 #include "tests/reference/reference_charts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "model/takro_net.h"
 #include "model/transition.h"
 #include "online/front/compile_session.h"
+#include "online/front/message_numbers.h"
 
 namespace tk::reference {
 
@@ -26,22 +29,38 @@ namespace tk::reference {
 
 namespace {
 
-int32_t Define(std::set<int32_t>& table, int32_t number) {
-  if (number < 1 || number > 999) return 205;
-  return table.insert(number).second ? 0 : 201;
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+int32_t Define(std::map<int32_t, std::string>& table, int32_t number, const std::string& name) {
+  if (number < 1 || number > 999) return kMsgNumberInvalid;
+  if (table.count(number)) return kMsgNumberUsed;
+  for (const auto& [n, known] : table)
+    if (SameName(known, name)) return kMsgNameUsed;
+  table.emplace(number, name);
+  return 0;
+}
+
+int32_t Undefine(std::map<int32_t, std::string>& table, int32_t number) {
+  return table.erase(number) ? 0 : kMsgNumberInvalid;
 }
 
 }  // namespace
 
-int32_t CStandaloneFront::DefineStep(int32_t number, const std::string&) { return Define(m_steps, number); }
-int32_t CStandaloneFront::UndefineStep(int32_t number, const std::string&) {
-  return m_steps.erase(number) ? 0 : 205;
+int32_t CStandaloneFront::DefineStep(int32_t number, const std::string& name) {
+  return Define(m_steps, number, name);
 }
-int32_t CStandaloneFront::DefineTransition(int32_t number, const std::string&) {
-  return Define(m_transitions, number);
+int32_t CStandaloneFront::UndefineStep(int32_t number, const std::string&) {
+  return Undefine(m_steps, number);
+}
+int32_t CStandaloneFront::DefineTransition(int32_t number, const std::string& name) {
+  return Define(m_transitions, number, name);
 }
 int32_t CStandaloneFront::UndefineTransition(int32_t number, const std::string&) {
-  return m_transitions.erase(number) ? 0 : 205;
+  return Undefine(m_transitions, number);
 }
 
 CReferenceDoc::CReferenceDoc(CCompiler* front) {

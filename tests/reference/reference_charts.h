@@ -6,8 +6,8 @@
 // every chart compiles into a project (see reference_project.h).
 #pragma once
 
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,9 +29,9 @@ class CReferenceLink : public IBlockLink {
   int formatVersion = 3;
 };
 
-// A front without library instance that keeps its own symbol table: names
-// and numbers 1..999 are accepted once, so that a chart builds with checked
-// names where no project is at hand.
+// A front without library instance that keeps its own symbol tables:
+// numbers 1..999, each number and each name (in any case) once, so that a
+// chart builds with checked names where no project is at hand.
 class CStandaloneFront : public CCompilerV3 {
  public:
   explicit CStandaloneFront(std::recursive_mutex& lock) : CCompilerV3(lock) {}
@@ -41,7 +41,7 @@ class CStandaloneFront : public CCompilerV3 {
   int32_t UndefineTransition(int32_t number, const std::string& name) override;
 
  private:
-  std::set<int32_t> m_steps, m_transitions;
+  std::map<int32_t, std::string> m_steps, m_transitions;
 };
 
 // The document of a reference chart: the block, its link and what the block

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "host/blkcomp/blkcomp.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/block_source.h"
 #include "model/kop.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "online/front/message_numbers.h"
 #include "tests/reference/reference_project.h"
 
 namespace reference_charts_test {
@@ -151,6 +153,31 @@ TEST(ReferenceCharts, LargestChartCarriesFourActionsAndEightContacts) {
   EXPECT_EQ(transitions, 250);
 }
 
+// The front that charts are built on without a project refuses what the
+// library's symbol tables refuse, so that a builder cannot give two steps
+// one number or one name.
+TEST(ReferenceCharts, StandaloneFrontHoldsEveryNumberAndNameOnce) {
+  CStandaloneFront front(ModelLock());
+  ASSERT_EQ(front.DefineStep(1, "Fill"), 0);
+  ASSERT_EQ(front.DefineTransition(1, "Fill"), 0) << "transitions have a table of their own";
+  const struct {
+    int32_t number;
+    const char* name;
+    int32_t expect;
+  } cases[] = {
+      {0, "Low", kMsgNumberInvalid},
+      {1000, "High", kMsgNumberInvalid},
+      {1, "Other", kMsgNumberUsed},
+      {2, "FILL", kMsgNameUsed},
+      {2, "Drain", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(front.DefineStep(c.number, c.name), c.expect) << c.number << " " << c.name;
+  EXPECT_EQ(front.UndefineStep(1, "Fill"), 0);
+  EXPECT_EQ(front.UndefineStep(1, "Fill"), kMsgNumberInvalid);
+  EXPECT_EQ(front.DefineStep(3, "Fill"), 0) << "a removed name is free again";
+}
+
 // "number at location/element/detail" of every message.
 std::string Places(const std::vector<CCompileMessageCopy>& messages) {
   std::string out;
@@ -178,6 +205,10 @@ TEST(ReferenceCharts, EachChartCompilesIntoAProject) {
       EXPECT_TRUE(WriteReferenceChart(doc) == ReadReferenceChartFile(chart.name))
           << "kept in " << KeepActual(std::string(chart.name) + "_compiled", WriteReferenceChart(doc));
       compiled = CompileChart(front, *doc.GetBlock());
+      // The generated block holds its code in the project.
+      uint32_t info[10] = {};
+      EXPECT_EQ(blkcomp_GetBlockInfo(project.GetBlockObject(), info), 0);
+      EXPECT_GT(info[3], 0u) << "code elements of the generated block";
       project.SetChartBlock(nullptr);
     }
     EXPECT_EQ(compiled.ErrorNumbers(), chart.errors) << Places(compiled.errors);
