@@ -16,9 +16,9 @@
 #include "tests/reference/reference_charts.h"
 #include "tests/reference/reference_project.h"
 
-namespace {
-
 using namespace tk::reference;
+
+namespace {
 
 // Set by every run that ends in an error, so that the program fails (and
 // the test run of the benchmark with it), not only prints the error.
@@ -126,6 +126,9 @@ BENCHMARK(BM_CheckLargestChartOnTheWorker)->Unit(benchmark::kMillisecond)->UseRe
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The condition server's settings go to a registry of the run's own.
+  CTemporaryRegistry registry;
+  if (!registry.IsReady()) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();

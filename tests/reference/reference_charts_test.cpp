@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,12 +26,20 @@ namespace reference_charts_test {
 
 using namespace tk::reference;
 
+// A temporary registry for the whole program, and the condition server's
+// classes served from the process class table.
 class ConditionServer : public ::testing::Environment {
  public:
   void SetUp() override {
+    registry_ = std::make_unique<CTemporaryRegistry>();
+    ASSERT_TRUE(registry_->IsReady());
     std::string problem;
     ASSERT_TRUE(ServeConditionClasses(problem)) << problem;
   }
+  void TearDown() override { registry_.reset(); }
+
+ private:
+  std::unique_ptr<CTemporaryRegistry> registry_;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_condition_server =

@@ -39,15 +39,8 @@ struct ServedClasses {
 ServedClasses Serve() {
   ServedClasses served;
   if (!::getenv("TK_REGISTRY")) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tk_reference_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-      served.problem = "no temporary folder for the registry store";
-      return served;
-    }
-    // The store lives as long as the process; its folder stays behind in
-    // the temporary directory.
-    ::setenv("TK_REGISTRY", (std::filesystem::path(pattern) / "registry.db").c_str(), 1);
-    tk::registry::ResetDefaultStore();
+    served.problem = "TK_REGISTRY names no store (use a temporary registry)";
+    return served;
   }
   // The library stays loaded: the server pins itself when it serves.
   void* lib = ::dlopen(TK_REFERENCE_CONDITION_SERVER, RTLD_NOW | RTLD_LOCAL);
@@ -82,6 +75,29 @@ ServedClasses Serve() {
 }
 
 }  // namespace
+
+CTemporaryRegistry::CTemporaryRegistry() {
+  if (const char* value = ::getenv("TK_REGISTRY")) {
+    m_hadValue = true;
+    m_value = value;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "tk_reference_registry_XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return;
+  m_dir = pattern;
+  ::setenv("TK_REGISTRY", (m_dir / "registry.db").c_str(), 1);
+  tk::registry::ResetDefaultStore();
+}
+
+CTemporaryRegistry::~CTemporaryRegistry() {
+  if (m_dir.empty()) return;
+  tk::registry::ResetDefaultStore();
+  if (m_hadValue)
+    ::setenv("TK_REGISTRY", m_value.c_str(), 1);
+  else
+    ::unsetenv("TK_REGISTRY");
+  std::error_code ec;
+  std::filesystem::remove_all(m_dir, ec);
+}
 
 bool ServeConditionClasses(std::string& problem) {
   // Made once and kept for the process, with the class objects it serves.

@@ -16,10 +16,27 @@
 
 namespace tk::reference {
 
-// Points TK_REGISTRY at a temporary store when it names none, loads the
-// condition server from its build path and serves its classes from the
-// process class table, once per process (the server stays loaded). False
-// with the reason when it cannot.
+// A registry store of its own in a temporary folder: TK_REGISTRY names it
+// while the object lives; afterwards the variable is as it was and the
+// folder is gone.
+class CTemporaryRegistry {
+ public:
+  CTemporaryRegistry();
+  ~CTemporaryRegistry();
+  CTemporaryRegistry(const CTemporaryRegistry&) = delete;
+  CTemporaryRegistry& operator=(const CTemporaryRegistry&) = delete;
+  bool IsReady() const { return !m_dir.empty(); }
+
+ private:
+  std::filesystem::path m_dir;
+  bool m_hadValue = false;
+  std::string m_value;
+};
+
+// Loads the condition server from its build path and serves its classes
+// from the process class table, once per process (the server stays loaded).
+// The registry must be a temporary one (TK_REGISTRY set). False with the
+// reason when it cannot.
 bool ServeConditionClasses(std::string& problem);
 
 class CReferenceProject : public ICompileSessionEnv {
