@@ -19,6 +19,7 @@
 #include "model/kop.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "online/block_check.h"
 #include "online/front/message_numbers.h"
 #include "tests/reference/reference_project.h"
 
@@ -160,6 +161,41 @@ TEST(ReferenceCharts, LargestChartCarriesFourActionsAndEightContacts) {
   }
   EXPECT_EQ(steps, 250);
   EXPECT_EQ(transitions, 250);
+}
+
+class MessageSink : public CCompileMessageSink {
+ public:
+  void AddMessage(const CCompileMessageRecord& r) override {
+    messages.push_back(std::to_string(r.errorNumber) + " at " + std::to_string(r.locationClass) + "/" +
+                       std::to_string(r.locationWord) + "/" + std::to_string(r.linePart));
+  }
+  std::vector<std::string> messages;
+};
+
+// The editor's check of every element, as the background check runs it
+// inline, finds nothing to say about a reference chart.
+TEST(ReferenceCharts, EachChartPassesTheCheckOfItsElements) {
+  for (const CReferenceChart& chart : ReferenceCharts()) {
+    SCOPED_TRACE(chart.name);
+    CReferenceProject project;
+    ASSERT_TRUE(project.IsOpen());
+    project.AddCalledBlocks(chart);
+    CCompilerV3 front(ModelLock(), project);
+    ASSERT_TRUE(front.HasSession());
+    CReferenceDoc doc(&front);
+    project.SetChartBlock(doc.GetBlock());
+    BuildReferenceChart(chart, doc);
+    front.UpdateCompileInfo();
+    MessageSink sink;
+    CBlockSyntaxCheck check(*doc.GetBlock(), &front, ModelLock(), &sink);
+    EXPECT_TRUE(check.Run([] { return true; }));
+    int elements = doc.GetBlock()->GetPermanentCount(TRUE) + doc.GetBlock()->GetPermanentCount(FALSE);
+    for (const auto& [kind, count] : NodeKinds(*doc.GetBlock()))
+      if (kind == kTypeStep || kind == kTypeTransition) elements += count;
+    EXPECT_EQ(check.Checked(), elements);
+    EXPECT_EQ(sink.messages, std::vector<std::string>());
+    project.SetChartBlock(nullptr);
+  }
 }
 
 // The front that charts are built on without a project refuses what the
