@@ -581,65 +581,65 @@ void BuildLargest(CReferenceDoc& doc) {
 // of the compile session hands it in later work): until they do, every
 // chart compiles with the warning that it has no initial step, and with
 // nothing else.
-const std::vector<int> kCompileWarnings = {152};
+constexpr int kNoInitialStep = 152;
 
-const char* const kCalledFbDeclaration =
+constexpr const char* kCalledFbDeclaration =
     "VAR_INPUT START : BOOL; SPEED : WORD; END_VAR\nVAR_OUTPUT READY : BOOL; END_VAR\n";
-const char* const kCalledFcDeclaration = "VAR_INPUT ON : BOOL; END_VAR\n";
+constexpr const char* kCalledFcDeclaration = "VAR_INPUT ON : BOOL; END_VAR\n";
 
 }  // namespace
 
 const std::vector<CReferenceChart>& ReferenceCharts() {
   static const std::vector<CReferenceChart>& charts = *new std::vector<CReferenceChart>{
-      {"linear", "one chain of four steps with a jump back", BuildLinear, {}, {}, {}, kCompileWarnings},
+      {"linear", "one chain of four steps with a jump back", BuildLinear, {}, {}, {}, {kNoInitialStep}},
       {"branches",
        "alternative and simultaneous branches nested in each other",
        BuildBranches,
        {},
        {},
        {},
-       kCompileWarnings},
+       {kNoInitialStep}},
       {"jumps",
        "jumps to the start and into the middle of a chain, chain ends",
        BuildJumps,
        {},
        {},
        {},
-       kCompileWarnings},
-      {"chains", "four chains", BuildChains, {}, {}, {}, kCompileWarnings},
+       {kNoInitialStep}},
+      {"chains", "four chains", BuildChains, {}, {}, {}, {kNoInitialStep}},
       {"actions",
        "every action kind and qualifier, with block calls",
        BuildActions,
        {{AUT_TYPE_FB, "FB10", 10, kCalledFbDeclaration}, {AUT_TYPE_FC, "FC11", 11, kCalledFcDeclaration}},
        {{10, 10}},
        {},
-       kCompileWarnings},
+       {kNoInitialStep}},
       {"conditions",
        "conditions in LAD and FBD with comparators",
        BuildConditions,
        {},
        {},
        {},
-       kCompileWarnings},
+       {kNoInitialStep}},
       {"supervision",
        "supervisions and interlocks with times",
        BuildSupervision,
        {},
        {},
        {},
-       kCompileWarnings},
+       {kNoInitialStep}},
       {"permanent",
        "permanent instructions before and after",
        BuildPermanent,
        {{AUT_TYPE_FB, "FB10", 10, kCalledFbDeclaration}, {AUT_TYPE_FC, "FC11", 11, kCalledFcDeclaration}},
        {{11, 10}},
        {},
-       kCompileWarnings},
-      {"interface_user", "FB interface 250 (user-defined)", BuildInterfaceUser, {}, {}, {}, kCompileWarnings},
-      {"interface_complex", "FB interface 251", BuildInterfaceComplex, {}, {}, {}, kCompileWarnings},
-      {"interface_standard", "FB interface 252", BuildInterfaceStandard, {}, {}, {}, kCompileWarnings},
-      {"interface_minimum", "FB interface 253", BuildInterfaceMinimum, {}, {}, {}, kCompileWarnings},
-      {kLargestChart, "250 steps and 250 transitions", BuildLargest, {}, {}, {}, kCompileWarnings},
+       {kNoInitialStep}},
+      {"interface_user", "FB interface 250 (user-defined)", BuildInterfaceUser, {}, {}, {}, {kNoInitialStep}},
+      {"interface_complex", "FB interface 251", BuildInterfaceComplex, {}, {}, {}, {kNoInitialStep}},
+      {"interface_standard", "FB interface 252", BuildInterfaceStandard, {}, {}, {}, {kNoInitialStep}},
+      {"interface_minimum", "FB interface 253", BuildInterfaceMinimum, {}, {}, {}, {kNoInitialStep}},
+      {kLargestChart, "250 steps and 250 transitions", BuildLargest, {}, {}, {}, {kNoInitialStep}},
   };
   return charts;
 }
