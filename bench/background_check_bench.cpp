@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -29,49 +30,8 @@ void Fail(benchmark::State& state, const std::string& text) {
   state.SkipWithError(text.c_str());
 }
 
-// The largest chart, built in a document on a compiler front of a
-// temporary project; the chart's names stand in the library's tables.
-class LargestChart {
- public:
-  LargestChart() {
-    if (!ServeConditionClasses(problem)) return;
-    if (!project.IsOpen()) {
-      problem = "no temporary project";
-      return;
-    }
-    front = std::make_unique<CCompilerV3>(ModelLock(), project);
-    if (!front->HasSession()) {
-      problem = "no compile session on the temporary project";
-      return;
-    }
-    doc = std::make_unique<CReferenceDoc>(front.get());
-    project.SetChartBlock(doc->GetBlock());
-    try {
-      BuildReferenceChart(*FindReferenceChart(kLargestChart), *doc);
-    } catch (const std::exception& e) {
-      problem = e.what();
-      return;
-    }
-    front->UpdateCompileInfo();
-    ready = true;
-  }
-  ~LargestChart() {
-    project.SetChartBlock(nullptr);
-    doc.reset();  // the block goes before the front it was built on
-    front.reset();
-  }
-  LargestChart(const LargestChart&) = delete;
-  LargestChart& operator=(const LargestChart&) = delete;
-
-  // Steps, transitions and permanent instructions of the chart.
-  static constexpr int kElements = 500;
-
-  CReferenceProject project;
-  std::unique_ptr<CCompilerV3> front;
-  std::unique_ptr<CReferenceDoc> doc;
-  bool ready = false;
-  std::string problem;
-};
+// Steps, transitions and permanent instructions of the largest chart.
+constexpr int kElements = 500;
 
 class CountingNotify : public ICheckNotify {
  public:
@@ -82,44 +42,44 @@ class CountingNotify : public ICheckNotify {
 };
 
 void BM_CheckLargestChartInline(benchmark::State& state) {
-  LargestChart chart;
-  if (!chart.ready) {
-    Fail(state, chart.problem);
+  CProjectChart chart(*FindReferenceChart(kLargestChart));
+  if (!chart.IsReady()) {
+    Fail(state, chart.Problem());
     return;
   }
-  CBlockSyntaxCheck check(*chart.doc->GetBlock(), chart.front.get(), ModelLock());
+  CBlockSyntaxCheck check(chart.Block(), &chart.Front(), ModelLock());
   for (auto _ : state) {
     const bool ran = check.Run([] { return true; });
-    if (!ran || check.Checked() != LargestChart::kElements) {
+    if (!ran || check.Checked() != kElements) {
       Fail(state, "the check stopped after " + std::to_string(check.Checked()) + " elements");
       break;
     }
   }
-  state.SetItemsProcessed(state.iterations() * LargestChart::kElements);
+  state.SetItemsProcessed(state.iterations() * kElements);
 }
 BENCHMARK(BM_CheckLargestChartInline)->Unit(benchmark::kMillisecond);
 
 void BM_CheckLargestChartOnTheWorker(benchmark::State& state) {
-  LargestChart chart;
-  if (!chart.ready) {
-    Fail(state, chart.problem);
+  CProjectChart chart(*FindReferenceChart(kLargestChart));
+  if (!chart.IsReady()) {
+    Fail(state, chart.Problem());
     return;
   }
   CountingNotify notify;
   CBackgroundCheck background;
-  auto check = std::make_shared<CBlockSyntaxCheck>(*chart.doc->GetBlock(), chart.front.get(), ModelLock());
+  auto check = std::make_shared<CBlockSyntaxCheck>(chart.Block(), &chart.Front(), ModelLock());
   int started = 0;
   for (auto _ : state) {
     background.StartWorker(check, &notify);
     ++started;
     background.Wait();
-    if (notify.done.load() != started || check->Checked() != LargestChart::kElements) {
+    if (notify.done.load() != started || check->Checked() != kElements) {
       Fail(state, "the worker's check did not run to its end");
       break;
     }
   }
   if (notify.errors.load() != 0) Fail(state, "the worker's check reported errors");
-  state.SetItemsProcessed(state.iterations() * LargestChart::kElements);
+  state.SetItemsProcessed(state.iterations() * kElements);
 }
 BENCHMARK(BM_CheckLargestChartOnTheWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -128,7 +88,11 @@ BENCHMARK(BM_CheckLargestChartOnTheWorker)->Unit(benchmark::kMillisecond)->UseRe
 int main(int argc, char** argv) {
   // The condition server's settings go to a registry of the run's own.
   CTemporaryRegistry registry;
-  if (!registry.IsReady()) return 1;
+  std::string problem;
+  if (!registry.IsReady() || !ServeConditionClasses(problem)) {
+    std::fprintf(stderr, "no condition server: %s\n", problem.c_str());
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();

@@ -177,24 +177,16 @@ class MessageSink : public CCompileMessageSink {
 TEST(ReferenceCharts, EachChartPassesTheCheckOfItsElements) {
   for (const CReferenceChart& chart : ReferenceCharts()) {
     SCOPED_TRACE(chart.name);
-    CReferenceProject project;
-    ASSERT_TRUE(project.IsOpen());
-    project.AddCalledBlocks(chart);
-    CCompilerV3 front(ModelLock(), project);
-    ASSERT_TRUE(front.HasSession());
-    CReferenceDoc doc(&front);
-    project.SetChartBlock(doc.GetBlock());
-    BuildReferenceChart(chart, doc);
-    front.UpdateCompileInfo();
+    CProjectChart built(chart);
+    ASSERT_TRUE(built.IsReady()) << built.Problem();
     MessageSink sink;
-    CBlockSyntaxCheck check(*doc.GetBlock(), &front, ModelLock(), &sink);
+    CBlockSyntaxCheck check(built.Block(), &built.Front(), ModelLock(), &sink);
     EXPECT_TRUE(check.Run([] { return true; }));
-    int elements = doc.GetBlock()->GetPermanentCount(TRUE) + doc.GetBlock()->GetPermanentCount(FALSE);
-    for (const auto& [kind, count] : NodeKinds(*doc.GetBlock()))
+    int elements = built.Block().GetPermanentCount(TRUE) + built.Block().GetPermanentCount(FALSE);
+    for (const auto& [kind, count] : NodeKinds(built.Block()))
       if (kind == kTypeStep || kind == kTypeTransition) elements += count;
     EXPECT_EQ(check.Checked(), elements);
     EXPECT_EQ(sink.messages, std::vector<std::string>());
-    project.SetChartBlock(nullptr);
   }
 }
 
@@ -235,27 +227,18 @@ std::string Places(const std::vector<CCompileMessageCopy>& messages) {
 TEST(ReferenceCharts, EachChartCompilesIntoAProject) {
   for (const CReferenceChart& chart : ReferenceCharts()) {
     SCOPED_TRACE(chart.name);
-    CReferenceProject project;
-    ASSERT_TRUE(project.IsOpen());
-    project.AddCalledBlocks(chart);
-    CCompilerV3 front(ModelLock(), project);
-    ASSERT_TRUE(front.HasSession());
-    CChartCompile compiled;
-    {
-      CReferenceDoc doc(&front);
-      project.SetChartBlock(doc.GetBlock());
-      BuildReferenceChart(chart, doc);
-      // Names and operands checked by the library's own tables give the
-      // same text.
-      EXPECT_TRUE(WriteReferenceChart(doc) == ReadReferenceChartFile(chart.name))
-          << "kept in " << KeepActual(std::string(chart.name) + "_compiled", WriteReferenceChart(doc));
-      compiled = CompileChart(front, *doc.GetBlock());
-      // The generated block holds its code in the project.
-      uint32_t info[10] = {};
-      EXPECT_EQ(blkcomp_GetBlockInfo(project.GetBlockObject(), info), 0);
-      EXPECT_GT(info[3], 0u) << "code elements of the generated block";
-      project.SetChartBlock(nullptr);
-    }
+    CProjectChart built(chart);
+    ASSERT_TRUE(built.IsReady()) << built.Problem();
+    // Names and operands checked by the library's own tables give the same
+    // text.
+    const std::string written = WriteReferenceChart(built.Doc());
+    EXPECT_TRUE(written == ReadReferenceChartFile(chart.name))
+        << "kept in " << KeepActual(std::string(chart.name) + "_compiled", written);
+    const CChartCompile compiled = CompileChart(built.Front(), built.Block());
+    // The generated block holds its code in the project.
+    uint32_t info[10] = {};
+    EXPECT_EQ(blkcomp_GetBlockInfo(built.Project().GetBlockObject(), info), 0);
+    EXPECT_GT(info[3], 0u) << "code elements of the generated block";
     EXPECT_EQ(compiled.ErrorNumbers(), chart.errors) << Places(compiled.errors);
     EXPECT_EQ(compiled.WarningNumbers(), chart.warnings) << Places(compiled.warnings);
     if (chart.errors.empty()) {

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <stdexcept>
 #include <system_error>
 
 #include "condition/model/include/cond_server_interfaces.h"
@@ -156,6 +157,35 @@ const CCompilerSettings* CReferenceProject::GetSettings() {
 
 std::string CReferenceProject::GetBlockComment() { return m_chartBlock ? m_chartBlock->GetComment() : ""; }
 
+CProjectChart::CProjectChart(const CReferenceChart& chart) {
+  if (!m_project.IsOpen()) {
+    m_problem = "no temporary project";
+    return;
+  }
+  m_project.AddCalledBlocks(chart);
+  m_front = std::make_unique<CCompilerV3>(ModelLock(), m_project);
+  if (!m_front->HasSession()) {
+    m_problem = "no compile session on the temporary project";
+    return;
+  }
+  m_doc = std::make_unique<CReferenceDoc>(m_front.get());
+  m_project.SetChartBlock(m_doc->GetBlock());
+  try {
+    BuildReferenceChart(chart, *m_doc);
+  } catch (const std::exception& e) {
+    m_problem = e.what();
+    return;
+  }
+  // The session takes the chart's settings.
+  m_front->UpdateCompileInfo();
+}
+
+CProjectChart::~CProjectChart() {
+  m_project.SetChartBlock(nullptr);
+  m_doc.reset();
+  m_front.reset();
+}
+
 std::vector<int> CChartCompile::ErrorNumbers() const {
   std::vector<int> out;
   for (const CCompileMessageCopy& m : errors) out.push_back(m.message.number);
@@ -170,7 +200,6 @@ std::vector<int> CChartCompile::WarningNumbers() const {
 
 CChartCompile CompileChart(CCompiler& front, CBlock& block) {
   CChartCompile result;
-  front.UpdateCompileInfo();
   CKopStatements conditions;
   CModelRecordSource source(block, &conditions);
   result.check = front.Check(source);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,33 @@ class CReferenceProject : public ICompileSessionEnv {
   HAUTOBJ m_block = nullptr;
   CBlock* m_chartBlock = nullptr;
   CCompilerSettings m_application;
+};
+
+// A reference chart built on the compiler front of a temporary project of
+// its own that holds the blocks the chart calls; the chart's names stand in
+// the library's tables. The document goes before the front, the front
+// before the project.
+class CProjectChart {
+ public:
+  explicit CProjectChart(const CReferenceChart& chart);
+  ~CProjectChart();
+  CProjectChart(const CProjectChart&) = delete;
+  CProjectChart& operator=(const CProjectChart&) = delete;
+
+  // False, with the reason, when the project, the session or the chart
+  // could not be made.
+  bool IsReady() const { return m_problem.empty(); }
+  const std::string& Problem() const { return m_problem; }
+  CReferenceProject& Project() { return m_project; }
+  CCompilerV3& Front() { return *m_front; }
+  CReferenceDoc& Doc() { return *m_doc; }
+  CBlock& Block() { return *m_doc->GetBlock(); }
+
+ private:
+  CReferenceProject m_project;
+  std::unique_ptr<CCompilerV3> m_front;
+  std::unique_ptr<CReferenceDoc> m_doc;
+  std::string m_problem;
 };
 
 // What a generating compile of a chart gave: the check's and the
