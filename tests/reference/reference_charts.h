@@ -125,7 +125,9 @@ std::string ReadReferenceChartFile(const std::string& name);
 std::string WriteReferenceChart(CReferenceDoc& doc);
 
 // Builds the chart into the document with the document made active for
-// the time of the build (and the previous one active again afterwards).
+// the time of the build (and the previous one active again afterwards). A
+// step the model refuses (a name, a number, a branch, a condition text)
+// throws std::runtime_error naming it.
 void BuildReferenceChart(const CReferenceChart& chart, CReferenceDoc& doc);
 
 }  // namespace tk::reference
