@@ -90,6 +90,7 @@ void CModelRecordSource::BuildNodeNetwork(CCompileRecords& records, gc_chart_nod
       }
       if (n->IsStep()) {
         CStep& step = static_cast<CStep&>(*n);
+        r.initial = step.m_initial ? 1 : 0;
         r.actions = BuildActionTable(records, step);
         r.interlock = Condition(records, step.GetInterlock());
         r.supervision = Condition(records, step.GetSupervision());

@@ -577,12 +577,6 @@ void BuildLargest(CReferenceDoc& doc) {
   b.Jump(t, 1);
 }
 
-// The compile records carry no initial-step flag yet (the document's side
-// of the compile session hands it in later work): until they do, every
-// chart compiles with the warning that it has no initial step, and with
-// nothing else.
-constexpr int kNoInitialStep = 152;
-
 constexpr const char* kCalledFbDeclaration =
     "VAR_INPUT START : BOOL; SPEED : WORD; END_VAR\nVAR_OUTPUT READY : BOOL; END_VAR\n";
 constexpr const char* kCalledFcDeclaration = "VAR_INPUT ON : BOOL; END_VAR\n";
@@ -591,55 +585,49 @@ constexpr const char* kCalledFcDeclaration = "VAR_INPUT ON : BOOL; END_VAR\n";
 
 const std::vector<CReferenceChart>& ReferenceCharts() {
   static const std::vector<CReferenceChart>& charts = *new std::vector<CReferenceChart>{
-      {"linear", "one chain of four steps with a jump back", BuildLinear, {}, {}, {}, {kNoInitialStep}},
+      {"linear", "one chain of four steps with a jump back", BuildLinear, {}, {}, {}, {}},
       {"branches",
        "alternative and simultaneous branches nested in each other",
        BuildBranches,
        {},
        {},
-       {},
-       {kNoInitialStep}},
+       {}, {}},
       {"jumps",
        "jumps to the start and into the middle of a chain, chain ends",
        BuildJumps,
        {},
        {},
-       {},
-       {kNoInitialStep}},
-      {"chains", "four chains", BuildChains, {}, {}, {}, {kNoInitialStep}},
+       {}, {}},
+      {"chains", "four chains", BuildChains, {}, {}, {}, {}},
       {"actions",
        "every action kind and qualifier, with block calls",
        BuildActions,
        {{AUT_TYPE_FB, "FB10", 10, kCalledFbDeclaration}, {AUT_TYPE_FC, "FC11", 11, kCalledFcDeclaration}},
        {{10, 10}},
-       {},
-       {kNoInitialStep}},
+       {}, {}},
       {"conditions",
        "conditions in LAD and FBD with comparators",
        BuildConditions,
        {},
        {},
-       {},
-       {kNoInitialStep}},
+       {}, {}},
       {"supervision",
        "supervisions and interlocks with times",
        BuildSupervision,
        {},
        {},
-       {},
-       {kNoInitialStep}},
+       {}, {}},
       {"permanent",
        "permanent instructions before and after",
        BuildPermanent,
        {{AUT_TYPE_FB, "FB10", 10, kCalledFbDeclaration}, {AUT_TYPE_FC, "FC11", 11, kCalledFcDeclaration}},
        {{11, 10}},
-       {},
-       {kNoInitialStep}},
-      {"interface_user", "FB interface 250 (user-defined)", BuildInterfaceUser, {}, {}, {}, {kNoInitialStep}},
-      {"interface_complex", "FB interface 251", BuildInterfaceComplex, {}, {}, {}, {kNoInitialStep}},
-      {"interface_standard", "FB interface 252", BuildInterfaceStandard, {}, {}, {}, {kNoInitialStep}},
-      {"interface_minimum", "FB interface 253", BuildInterfaceMinimum, {}, {}, {}, {kNoInitialStep}},
-      {kLargestChart, "250 steps and 250 transitions", BuildLargest, {}, {}, {}, {kNoInitialStep}},
+       {}, {}},
+      {"interface_user", "FB interface 250 (user-defined)", BuildInterfaceUser, {}, {}, {}, {}},
+      {"interface_complex", "FB interface 251", BuildInterfaceComplex, {}, {}, {}, {}},
+      {"interface_standard", "FB interface 252", BuildInterfaceStandard, {}, {}, {}, {}},
+      {"interface_minimum", "FB interface 253", BuildInterfaceMinimum, {}, {}, {}, {}},
+      {kLargestChart, "250 steps and 250 transitions", BuildLargest, {}, {}, {}, {}},
   };
   return charts;
 }
