@@ -36,16 +36,20 @@ void CountNodes(const std::vector<CLObject*>& objects, int& steps, int& transiti
   }
 }
 
+bool IsJumpKind(const CNode* n) { return n->GetType() == kTypeJump || n->GetType() == kTypeDestOfJump; }
+
 // Whether every link of the created nodes ends within as many steps as
 // there are nodes: hostile text must not leave a ring of links behind that
-// a walk would follow for ever.
+// a walk would follow for ever. A jump and its destination name each other
+// as right neighbours; that pair is no row.
 bool LinksEnd(const std::vector<CLObject*>& objects) {
   const size_t bound = objects.size() + 1;
   for (CLObject* o : objects) {
     if (!IsNodeObject(o)) continue;
     for (CNode* CLinkedObj::*link : {&CLinkedObj::m_succ, &CLinkedObj::m_pred, &CLinkedObj::m_right, &CLinkedObj::m_left}) {
+      const bool row = link == &CLinkedObj::m_right || link == &CLinkedObj::m_left;
       size_t steps = 0;
-      for (CNode* n = static_cast<CNode*>(o)->*link; n; n = n->*link)
+      for (CNode* n = static_cast<CNode*>(o); n && !(row && IsJumpKind(n)); n = n->*link)
         if (++steps > bound) return false;
     }
   }

@@ -34,8 +34,8 @@ class CSymbolFront : public CCompilerV3 {
     for (const auto& [n, name] : m_transitions) out.push_back("T" + std::to_string(n) + " " + name);
     return out;
   }
-  // Whether the interface updater was enabled at every definition.
-  bool updaterAlwaysEnabled = true;
+  // Definitions made while the interface updater was switched off.
+  int quietDefinitions = 0;
 
  private:
   static std::string Upper(std::string s) {
@@ -53,7 +53,7 @@ class CSymbolFront : public CCompilerV3 {
     return false;
   }
   int32_t Define(std::map<int, std::string>& table, int32_t n, const std::string& name) {
-    if (GetInterfaceUpdater() && !GetInterfaceUpdater()->IsEnabled()) updaterAlwaysEnabled = false;
+    if (GetInterfaceUpdater() && !GetInterfaceUpdater()->IsEnabled()) ++quietDefinitions;
     if (n < 1 || n > 999) return 205;
     if (!IsIdentifier(name)) return 206;
     if (table.count(n)) return 201;
@@ -85,15 +85,18 @@ class CClipboardDouble : public IClipboardObj {
 // asked of it.
 class CExtenderDouble : public IExtendStructure {
  public:
-  explicit CExtenderDouble(std::vector<std::string>& log) : m_log(log) {}
+  // `completes`: the answer of every completion; `checks`: of the check
+  // before it.
+  CExtenderDouble(std::vector<std::string>& log, BOOL completes, BOOL checks)
+      : m_log(log), m_completes(completes), m_checks(checks) {}
   BOOL Prepare() override { return Note("prepare", TRUE); }
-  BOOL Check(BOOL after) override { return Note(after ? "check after" : "check", TRUE); }
-  BOOL AddStep() override { return Note("step above", FALSE); }
-  BOOL AddTransition() override { return Note("transition above", FALSE); }
-  BOOL CompleteTop() override { return Note("top", FALSE); }
-  BOOL AddStepBelow() override { return Note("step below", FALSE); }
-  BOOL AddTransitionBelow() override { return Note("transition below", FALSE); }
-  BOOL ReplaceEndByTransition() override { return Note("replace end", FALSE); }
+  BOOL Check(BOOL after) override { return Note(after ? "check after" : "check", m_checks); }
+  BOOL AddStep() override { return Note("step above", m_completes); }
+  BOOL AddTransition() override { return Note("transition above", m_completes); }
+  BOOL CompleteTop() override { return Note("top", m_completes); }
+  BOOL AddStepBelow() override { return Note("step below", m_completes); }
+  BOOL AddTransitionBelow() override { return Note("transition below", m_completes); }
+  BOOL ReplaceEndByTransition() override { return Note("replace end", m_completes); }
 
  private:
   BOOL Note(const char* what, BOOL answer) {
@@ -101,6 +104,8 @@ class CExtenderDouble : public IExtendStructure {
     return answer;
   }
   std::vector<std::string>& m_log;
+  BOOL m_completes;
+  BOOL m_checks;
 };
 
 class CXmlDoc : public CKopDoc {
@@ -109,21 +114,35 @@ class CXmlDoc : public CKopDoc {
     return withEditing ? std::make_unique<CClipboardDouble>(log) : nullptr;
   }
   std::unique_ptr<IExtendStructure> NewExtendStructure(std::vector<CLObject*>&, CTqNameTable&) override {
-    return withEditing ? std::make_unique<CExtenderDouble>(log) : nullptr;
+    return withEditing ? std::make_unique<CExtenderDouble>(log, completes, checks) : nullptr;
   }
   BOOL IsContainerMarked() override { return marked; }
   void ShowMessageBox(const std::string& text) override { boxes.push_back(text); }
 
   bool withEditing = true;
+  BOOL completes = FALSE;
+  BOOL checks = TRUE;
   BOOL marked = FALSE;
   std::vector<std::string> boxes;
 };
 
 // A document with its own front and block; the front outlives the block.
+class CQuietUpdater : public CIfcObjectUpdate {
+ public:
+  BOOL OnStepDefined(const std::string&) override { return TRUE; }
+  BOOL OnStepRemoved(const std::string&) override { return TRUE; }
+  BOOL OnTransitionDefined(const std::string&) override { return TRUE; }
+  BOOL OnTransitionRemoved(const std::string&) override { return TRUE; }
+};
+
 struct CXmlSide {
+  CQuietUpdater updater;
   CSymbolFront front;
   CXmlDoc doc;
-  CXmlSide() { doc.compiler = &front; }
+  CXmlSide() {
+    doc.compiler = &front;
+    front.SetInterfaceUpdater(&updater);
+  }
 
   CBlock* Block() { return doc.GetBlock(); }
   static CStep* S(CNode* n) { return static_cast<CStep*>(n); }
