@@ -165,7 +165,11 @@ BOOL CTqNameTable::MakeNamesUnique() {
     if (o->GetType() != kTypeStep && o->GetType() != kTypeTransition) continue;
     (o->IsDeleted() ? deleted : live).push_back(static_cast<CNode*>(o));
   }
-  return ProcessGroup(live) && ProcessGroup(deleted) ? TRUE : FALSE;
+  if (!ProcessGroup(live)) return FALSE;
+  if (ProcessGroup(deleted)) return TRUE;
+  // The first group is registered already; a failed paste keeps none of it.
+  for (CNode* node : live) UndefineSymbol(m_doc, node);
+  return FALSE;
 }
 
 BOOL CTqNameTable::ProcessGroup(const std::vector<CNode*>& group) {

@@ -313,6 +313,16 @@ TEST_F(ChartXmlRead, BadTextShowsTheParseErrorAndBuildsNothing) {
   EXPECT_EQ(b.Block()->GetNodeCount(), nodesBefore);
   EXPECT_FALSE(description.IsBuilt());
 
+  // Well-formed text whose links would close into a ring is refused too.
+  b.doc.boxes.clear();
+  EXPECT_FALSE(Paste(Doc("Structure", StepElement(1, "A") + "<TRANS><NAME>Go</NAME><NUMBER>1</NUMBER><FROM>1</FROM>"
+                                                            "<TO>1</TO></TRANS>")));
+  EXPECT_EQ(b.doc.boxes.size(), 1u);
+  EXPECT_FALSE(description.IsBuilt());
+  description.DiscardObjects();
+  EXPECT_EQ(b.Block()->GetNodeCount(), nodesBefore);
+  payload = {"<TqNET", kXmlTypeStep};
+
   std::string name = "kept";
   int number = 7;
   EXPECT_EQ(description.PeekSingleObject(&payload, name, number), -1);
