@@ -219,26 +219,21 @@ int InnerKind(int type) { return type == kTypeSimBegin || type == kTypeSimEnd ? 
 int OtherEndKind(int beginType) { return beginType == kTypeSimBegin ? kTypeAltEnd : kTypeSimEnd; }
 int OtherBeginKind(int endType) { return endType == kTypeSimEnd ? kTypeAltBegin : kTypeSimBegin; }
 
-bool ClosedAbove(CNode& begin, CExtendedSelection* sel, size_t bound) {
-  const int closing = ClosingKind(begin.GetType());
-  CNode* pred = Leftmost(&begin, bound)->m_pred;
-  if (Is(pred, closing)) return In(sel, pred);
-  if (!Is(pred, OtherEndKind(begin.GetType()))) return false;
-  // Through the end row of the other kind directly above.
-  CNode* e = Leftmost(pred, bound);
-  for (size_t i = 0; e && i < bound; ++i, e = e->m_right)
-    if (Is(e->m_pred, closing) && In(sel, e->m_pred)) return true;
-  return false;
-}
-
-bool ClosedBelow(CNode& end, CExtendedSelection* sel, size_t bound) {
-  const int closing = ClosingKind(end.GetType());
-  CNode* succ = Leftmost(&end, bound)->m_succ;
-  if (Is(succ, closing)) return In(sel, succ);
-  if (!Is(succ, OtherBeginKind(end.GetType()))) return false;
-  CNode* b = Leftmost(succ, bound);
-  for (size_t i = 0; b && i < bound; ++i, b = b->m_right)
-    if (Is(b->m_succ, closing) && In(sel, b->m_succ)) return true;
+// The outer side of a row is closed when the node beyond it (above a begin
+// row, below an end row) is copied too, directly or across a row of the
+// other kind that stands right there.
+bool ClosedOutside(CNode& node, CExtendedSelection* sel, size_t bound) {
+  const bool begin = node.IsBranchBegin();
+  const int closing = ClosingKind(node.GetType());
+  CNode* leftmost = Leftmost(&node, bound);
+  CNode* outer = begin ? leftmost->m_pred : leftmost->m_succ;
+  if (Is(outer, closing)) return In(sel, outer);
+  if (!Is(outer, begin ? OtherEndKind(node.GetType()) : OtherBeginKind(node.GetType()))) return false;
+  CNode* r = Leftmost(outer, bound);
+  for (size_t i = 0; r && i < bound; ++i, r = r->m_right) {
+    CNode* beyond = begin ? r->m_pred : r->m_succ;
+    if (Is(beyond, closing) && In(sel, beyond)) return true;
+  }
   return false;
 }
 
@@ -249,7 +244,7 @@ std::string BranchXmlText(CNode& node, CExtendedSelection* sel) {
   CNode* inner = begin ? node.m_succ : node.m_pred;
   if (!sel || !Selected(sel, &node) || !In(sel, inner) || sel->IsDescribed(&node)) return {};
   const size_t bound = LinkBound(node);
-  if (begin ? ClosedAbove(node, sel, bound) : ClosedBelow(node, sel, bound)) return {};
+  if (ClosedOutside(node, sel, bound)) return {};
 
   const int innerKind = InnerKind(node.GetType());
   const char* entry = begin ? "TO" : "FROM";
