@@ -150,6 +150,62 @@ TEST_F(ChartXmlRead, BranchFragmentFromOneBlockIntoAnother) {
   EXPECT_EQ(b.front.Symbols(), (std::vector<std::string>{"S2 Heat", "S3 Stir", "T2 Done"}));
 }
 
+// Pasted where nothing clashes, a fragment keeps its names and numbers and
+// writes back to the text it came from, byte for byte.
+TEST_F(ChartXmlRead, FragmentWritesBackToTheSameText) {
+  SetActiveModelDoc(&a.doc);
+  CStep* s4 = a.Step(nullptr, 4, "Wait");
+  a.Block()->AddChain(s4);
+  CTransition* t4 = CXmlSide::T(s4->OpenBranch());
+  CXmlSide::Name(t4, 4, "Late");
+  CNode* begin = s4->m_succ;
+  CTransition* t3 = CXmlSide::T(begin->AppendSuccessor());
+  CXmlSide::Name(t3, 3, "Early");
+  CStep* s5 = a.Block()->Create<CStep>(&a.doc, nullptr, nullptr, 5);
+  CXmlSide::Name(s5, 5, "Next");
+  CNode* end = CXmlSide::CloseRow({t3, t4}, s5);
+  CXmlSide::SetKop(t3->GetCondition(), "CONDITION := E1.0 AND NOT S005.X");
+  CXmlSide::SetKop(s5->GetSupervision(), "Ueberwachung ( V ) := E3.0");
+  a.Action(s5, "S", "M1.0");
+  // A call's parameters come back only from the callee's interface, which
+  // this front does not know: the call has none here.
+  a.Action(s5, "CALL", "FB10, DB10");
+  s5->SetComment("Next@goes on");
+  // The order the reader builds in: steps and transitions as they come,
+  // then the end rows, then the begin rows.
+  const std::vector<CLObject*> order = {t3, t4, s5, end, end->m_right, begin, begin->m_right};
+  CExtendedSelection sel;
+  for (CLObject* o : {static_cast<CLObject*>(begin), static_cast<CLObject*>(begin->m_right),
+                      static_cast<CLObject*>(end), static_cast<CLObject*>(end->m_right)})
+    sel.Select(o);
+  for (CLObject* o : {static_cast<CLObject*>(t3), static_cast<CLObject*>(t4), static_cast<CLObject*>(s5),
+                      static_cast<CLObject*>(end), static_cast<CLObject*>(end->m_right), static_cast<CLObject*>(begin),
+                      static_cast<CLObject*>(begin->m_right)})
+    sel.AddSelected(o);
+  ASSERT_EQ(sel.GetObjects(), order);
+  const CClipboardPayload copied = Copy(sel);
+  ASSERT_NE(copied.text.find("<ALT_BRANCH_BEGIN>"), std::string::npos);
+  ASSERT_EQ(copied.text.find("<ALT_BRANCH_END>"), std::string::npos) << "closed by the step below";
+
+  // The completed structure gets its columns put in order.
+  b.doc.completes = TRUE;
+  ASSERT_TRUE(Paste(copied.text));
+  EXPECT_EQ(Links(), (std::vector<std::string>{
+                         "T3 Early: AB / AE / - / -",
+                         "T4 Late: AB / AE / - / -",
+                         "S5 Next: AE / - / - / -",
+                         "AE: T4 Late / - / AE / -",
+                         "AE: T3 Early / S5 Next / - / AE",
+                         "AB: - / T3 Early / - / AB",
+                         "AB: - / T4 Late / AB / -",
+                     }));
+  CExtendedSelection again;
+  for (CLObject* o : description.GetCreatedObjects()) again.AddSelected(o);
+  CModelDescription written;
+  ASSERT_TRUE(written.AddObjects(again));
+  EXPECT_EQ(written.GetText(), copied.text);
+}
+
 TEST_F(ChartXmlRead, UniqueNamesAndNumbers) {
   CStep* first = b.Step(nullptr, 5, "Motor");
   b.Block()->AddChain(first);
