@@ -33,8 +33,12 @@ class CSymbols : public CCompilerV3 {
   CSymbols() : CCompilerV3(ModelLock()) {}
   int32_t DefineStep(int32_t n, const std::string& name) override { return Define(steps, n, name); }
   int32_t UndefineStep(int32_t n, const std::string&) override { return steps.erase(n) ? 0 : 205; }
-  int32_t DefineTransition(int32_t n, const std::string& name) override { return Define(transitions, n, name); }
-  int32_t UndefineTransition(int32_t n, const std::string&) override { return transitions.erase(n) ? 0 : 205; }
+  int32_t DefineTransition(int32_t n, const std::string& name) override {
+    return Define(transitions, n, name);
+  }
+  int32_t UndefineTransition(int32_t n, const std::string&) override {
+    return transitions.erase(n) ? 0 : 205;
+  }
   std::map<int, std::string> steps, transitions;
 
  private:
@@ -135,10 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int drop = (choice & 0x20) ? 1 : 3;
   std::vector<CLObject*> target;
   switch (choice & 0x03) {
-    case 1: target.push_back(first); break;
-    case 2: target.push_back(trans); break;
-    case 3: target.push_back(second); break;
-    default: break;
+    case 1:
+      target.push_back(first);
+      break;
+    case 2:
+      target.push_back(trans);
+      break;
+    case 3:
+      target.push_back(second);
+      break;
+    default:
+      break;
   }
   const int format = (choice >> 6) == 3 ? -1 : (choice >> 6);
 

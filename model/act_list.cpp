@@ -424,4 +424,3 @@ BOOL CActList::AreContiguous(const std::vector<CLObject*>& selected) const {
   for (int i = start->m_line - 2; i >= 0 && members.count(GetItem(i)); --i) ++met;
   return met == members.size() ? TRUE : FALSE;
 }
-

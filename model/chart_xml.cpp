@@ -18,8 +18,8 @@ int g_typeCode = -1;
 
 constexpr const char* kCrLf = "\r\n";
 
-constexpr const char* kTypeTexts[] = {"Structure", "Step", "Transition", "OneZem",
-                                      "MoreZem",   "ZemAndCall", "Action", "Call"};
+constexpr const char* kTypeTexts[] = {"Structure", "Step",       "Transition", "OneZem",
+                                      "MoreZem",   "ZemAndCall", "Action",     "Call"};
 
 // Each replacement scans the whole text once, going on after the text put
 // in, so that "&" is never replaced inside an inserted reference.
@@ -60,8 +60,8 @@ std::string ParamElements(const CParamList& params) {
 
 // CALL with the callee's two texts exchanged, then the parameters.
 std::string CallElement(const CCallString& callee, const CParamList& params) {
-  return XmlBlockElement("CALL", XmlOperandElement("CALLEE", Absolute(callee), Symbolic(callee)) +
-                                     ParamElements(params));
+  return XmlBlockElement(
+      "CALL", XmlOperandElement("CALLEE", Absolute(callee), Symbolic(callee)) + ParamElements(params));
 }
 
 bool In(const CExtendedSelection* sel, const CLObject* o) { return sel && o && sel->ContainsObject(o); }
@@ -103,9 +103,15 @@ void CExtendedSelection::Select(CLObject* object) {
   if (object) m_selected.insert(object);
 }
 
-BOOL CExtendedSelection::ContainsObject(const CLObject* object) const { return m_inList.count(object) ? TRUE : FALSE; }
-BOOL CExtendedSelection::IsSelected(const CLObject* object) const { return m_selected.count(object) ? TRUE : FALSE; }
-BOOL CExtendedSelection::IsDescribed(const CNode* node) const { return m_described.count(node) ? TRUE : FALSE; }
+BOOL CExtendedSelection::ContainsObject(const CLObject* object) const {
+  return m_inList.count(object) ? TRUE : FALSE;
+}
+BOOL CExtendedSelection::IsSelected(const CLObject* object) const {
+  return m_selected.count(object) ? TRUE : FALSE;
+}
+BOOL CExtendedSelection::IsDescribed(const CNode* node) const {
+  return m_described.count(node) ? TRUE : FALSE;
+}
 
 // ---- type code and tags ----------------------------------------------------------------
 
@@ -117,7 +123,7 @@ std::string ChartXmlTypeText(int code) { return code >= 0 && code <= 7 ? kTypeTe
 std::string XmlEscape(const std::string& text) {
   // The umlauts and sharp s of the code page, as this model holds them.
   static const std::pair<const char*, const char*> kReplacements[] = {
-      {"&", "&amp;"},        {"<", "&lt;"},         {">", "&gt;"},         {"\xC3\x84", "&#xC4;"},
+      {"&", "&amp;"},         {"<", "&lt;"},          {">", "&gt;"},          {"\xC3\x84", "&#xC4;"},
       {"\xC3\xA4", "&#xE4;"}, {"\xC3\x96", "&#xD6;"}, {"\xC3\xB6", "&#xF6;"}, {"\xC3\x9C", "&#xDC;"},
       {"\xC3\xBC", "&#xFC;"}, {"\xC3\x9F", "&#xDF;"},
   };
@@ -129,13 +135,15 @@ std::string XmlEscape(const std::string& text) {
 std::string XmlOpenTag(const std::string& name, const std::vector<std::string>& attributes) {
   std::string out = "<" + name;
   if (attributes.size() > 1)
-    for (size_t i = 0; i + 1 < attributes.size(); i += 2) out += " " + attributes[i] + "=\"" + attributes[i + 1] + "\"";
+    for (size_t i = 0; i + 1 < attributes.size(); i += 2)
+      out += " " + attributes[i] + "=\"" + attributes[i + 1] + "\"";
   return out + ">";
 }
 
 std::string XmlCloseTag(const std::string& name) { return "</" + name + ">"; }
 
-std::string XmlLineElement(const std::string& name, const std::string& text, const std::vector<std::string>& attributes) {
+std::string XmlLineElement(const std::string& name, const std::string& text,
+                           const std::vector<std::string>& attributes) {
   return XmlOpenTag(name, attributes) + XmlEscape(text) + XmlCloseTag(name) + kCrLf;
 }
 
@@ -143,7 +151,8 @@ std::string XmlBlockElement(const std::string& name, const std::string& children
   return XmlOpenTag(name) + kCrLf + children + XmlCloseTag(name) + kCrLf;
 }
 
-std::string XmlOperandElement(const std::string& name, const std::string& symbolic, const std::string& absolute) {
+std::string XmlOperandElement(const std::string& name, const std::string& symbolic,
+                              const std::string& absolute) {
   return XmlBlockElement(name, XmlLineElement("SYMBOLIC", symbolic) + XmlLineElement("ABSOLUTE", absolute));
 }
 
@@ -214,7 +223,9 @@ namespace {
 
 // The kind of neighbour that closes the outer side of a branch row, and the
 // kind its inner neighbours must be for an entry.
-int ClosingKind(int type) { return type == kTypeSimBegin || type == kTypeSimEnd ? kTypeTransition : kTypeStep; }
+int ClosingKind(int type) {
+  return type == kTypeSimBegin || type == kTypeSimEnd ? kTypeTransition : kTypeStep;
+}
 int InnerKind(int type) { return type == kTypeSimBegin || type == kTypeSimEnd ? kTypeStep : kTypeTransition; }
 int OtherEndKind(int beginType) { return beginType == kTypeSimBegin ? kTypeAltEnd : kTypeSimEnd; }
 int OtherBeginKind(int endType) { return endType == kTypeSimEnd ? kTypeAltBegin : kTypeSimBegin; }
@@ -268,7 +279,8 @@ std::string BranchXmlText(CNode& node, CExtendedSelection* sel) {
     for (size_t i = 0; n && Selected(sel, n) && i < bound; ++i, n = n->m_right) visit(n);
   }
   if (count < 2) return {};
-  static const char* const kNames[] = {"SIM_BRANCH_BEGIN", "SIM_BRANCH_END", "ALT_BRANCH_BEGIN", "ALT_BRANCH_END"};
+  static const char* const kNames[] = {"SIM_BRANCH_BEGIN", "SIM_BRANCH_END", "ALT_BRANCH_BEGIN",
+                                       "ALT_BRANCH_END"};
   return XmlBlockElement(kNames[node.GetType() - kTypeSimBegin], entries);
 }
 
@@ -287,16 +299,20 @@ std::string KopXmlText(CKop& kop) {
     absolute = "??.? := " + body;
   }
   if (symbolic.empty() && absolute.empty()) return {};
-  const char* name = role == kKopSupervision ? "SUPERVISION" : role == kKopInterlock ? "INTERLOCK" : "CONDITION";
+  const char* name = role == kKopSupervision ? "SUPERVISION"
+                     : role == kKopInterlock ? "INTERLOCK"
+                                             : "CONDITION";
   return XmlOperandElement(name, symbolic, absolute);
 }
 
 std::string ActionXmlText(CActItem& action) {
-  std::string children = XmlOperandElement("OP", Symbolic(action.GetOperator()), Absolute(action.GetOperator()));
+  std::string children =
+      XmlOperandElement("OP", Symbolic(action.GetOperator()), Absolute(action.GetOperator()));
   if (action.IsCall()) {
     children += CallElement(action.GetCallee(), action.GetParams());
   } else {
-    std::string simple = XmlOperandElement("OPD1", Symbolic(action.GetOperand1()), Absolute(action.GetOperand1()));
+    std::string simple =
+        XmlOperandElement("OPD1", Symbolic(action.GetOperand1()), Absolute(action.GetOperand1()));
     const std::string sym = Symbolic(action.GetOperand2()), abs = Absolute(action.GetOperand2());
     if (!sym.empty() || !abs.empty()) simple += XmlOperandElement("OPD2", sym, abs);
     children += XmlBlockElement("SIMPLE_ACTION", simple);
@@ -305,8 +321,8 @@ std::string ActionXmlText(CActItem& action) {
 }
 
 std::string CallXmlText(CFunctionCall& call) {
-  return XmlBlockElement("ACTION", XmlOperandElement("OP", "CALL", "CALL") +
-                                       CallElement(call.GetCallee(), call.GetParams()));
+  return XmlBlockElement(
+      "ACTION", XmlOperandElement("OP", "CALL", "CALL") + CallElement(call.GetCallee(), call.GetParams()));
 }
 
 // ---- the description ----------------------------------------------------------------------

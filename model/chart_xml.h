@@ -154,7 +154,8 @@ class CModelDescription {
   HRESULT CopyToClipboard(CModelDoc* doc, void* dataSource);
   // The document text of the objects: declaration, root with its type,
   // the objects' elements; empty when no object wrote anything.
-  static std::string BuildDescriptionText(const std::vector<CLObject*>& objects, CExtendedSelection& selection);
+  static std::string BuildDescriptionText(const std::vector<CLObject*>& objects,
+                                          CExtendedSelection& selection);
   // The type of a group of objects; sets the process-wide type code.
   static std::string GetTypeText(const std::vector<CLObject*>& objects);
 

@@ -20,7 +20,9 @@ namespace {
 constexpr UINT kContextMenu = 164;
 constexpr UINT kCmdPaste = 57637;
 
-bool IsNodeObject(const CLObject* o) { return o && o->GetType() >= kTypeStep && o->GetType() <= kTypeChainEnd; }
+bool IsNodeObject(const CLObject* o) {
+  return o && o->GetType() >= kTypeStep && o->GetType() <= kTypeChainEnd;
+}
 
 CNode* FirstNode(const std::vector<CLObject*>& objects) {
   for (CLObject* o : objects)
@@ -46,7 +48,8 @@ bool LinksEnd(const std::vector<CLObject*>& objects) {
   const size_t bound = objects.size() + 1;
   for (CLObject* o : objects) {
     if (!IsNodeObject(o)) continue;
-    for (CNode* CLinkedObj::*link : {&CLinkedObj::m_succ, &CLinkedObj::m_pred, &CLinkedObj::m_right, &CLinkedObj::m_left}) {
+    for (CNode* CLinkedObj::*link :
+         {&CLinkedObj::m_succ, &CLinkedObj::m_pred, &CLinkedObj::m_right, &CLinkedObj::m_left}) {
       const bool row = link == &CLinkedObj::m_right || link == &CLinkedObj::m_left;
       size_t steps = 0;
       for (CNode* n = static_cast<CNode*>(o); n && !(row && IsJumpKind(n)); n = n->*link)

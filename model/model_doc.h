@@ -161,7 +161,8 @@ class CModelDoc {
   // editing layer is not handed down (the model then throws
   // CNotBuiltError).
   virtual std::unique_ptr<IClipboardObj> NewClipboardObj();
-  virtual std::unique_ptr<IExtendStructure> NewExtendStructure(std::vector<CLObject*>& created, CTqNameTable& names);
+  virtual std::unique_ptr<IExtendStructure> NewExtendStructure(std::vector<CLObject*>& created,
+                                                               CTqNameTable& names);
   // Whether the block may take so many more steps (transitions): not
   // read-only or online, and at most 250 afterwards. A document without
   // those states counts the steps (transitions) of the block's chains.

@@ -74,7 +74,8 @@ int32_t Undefine(CCompiler& c, bool step, int number, const std::string& name) {
 
 void UndefineSymbol(CModelDoc* doc, CNode* node) {
   CCompiler* c = doc ? doc->GetCompiler() : nullptr;
-  if (c && (node->IsStep() || node->IsTransition())) Undefine(*c, node->IsStep(), node->GetNumber(), node->GetName());
+  if (c && (node->IsStep() || node->IsTransition()))
+    Undefine(*c, node->IsStep(), node->GetNumber(), node->GetName());
 }
 
 CSyntaxNodeName& NameString(CNode* node) {
@@ -249,8 +250,10 @@ BOOL CTqNameTable::MakeUnique(std::string& name, int& number, int& flags, CNode*
         }
         const std::string suffix = "_" + std::to_string(counter);
         const size_t room = kNameLength - suffix.size();
-        name = (static_cast<size_t>(CountChars(base)) + suffix.size() > kNameLength ? TruncateChars(base, room) : base) +
-               suffix;
+        name =
+            (static_cast<size_t>(CountChars(base)) + suffix.size() > kNameLength ? TruncateChars(base, room)
+                                                                                 : base) +
+            suffix;
         r = Define(*compiler, step, number, name);
       }
     } else if (r == kMsgNameInvalid && !invalidSeen) {
@@ -321,7 +324,8 @@ BOOL CModelFactory::Build(std::vector<CLObject*>& created, std::vector<std::uniq
   Attribute(root, "Type", type);
   if (type == "Structure" || type == "Step" || type == "Transition")
     BuildStructure(root, created);
-  else if (type == "Action" || type == "Call" || type == "OneZem" || type == "MoreZem" || type == "ZemAndCall")
+  else if (type == "Action" || type == "Call" || type == "OneZem" || type == "MoreZem" ||
+           type == "ZemAndCall")
     BuildLoose(root, created, owned);
   return TRUE;
 }
@@ -374,7 +378,8 @@ CStep* CModelFactory::ReadStep(const Node& element) {
   if (CountChildren(element, "NAME", &nameNode) != 1 || CountChildren(element, "NUMBER", &numberNode) != 1)
     return nullptr;
   CBlock* block = m_doc->GetBlock();
-  CStep* step = block->Create<CStep>(m_doc, nullptr, nullptr, ChartXmlNumber(numberNode.DirectText()), TRUE, FALSE);
+  CStep* step =
+      block->Create<CStep>(m_doc, nullptr, nullptr, ChartXmlNumber(numberNode.DirectText()), TRUE, FALSE);
   step->SetNameUnchecked(nameNode.DirectText());
   std::string value;
   if (Attribute(element, "Deleted", value)) step->SetDeleted(value == "TRUE");
@@ -404,8 +409,8 @@ CTransition* CModelFactory::ReadTransition(const Node& element, std::vector<CLOb
   if (CountChildren(element, "NAME", &nameNode) != 1 || CountChildren(element, "NUMBER", &numberNode) != 1)
     return nullptr;
   CBlock* block = m_doc->GetBlock();
-  CTransition* trans =
-      block->Create<CTransition>(m_doc, nullptr, nullptr, ChartXmlNumber(numberNode.DirectText()), TRUE, FALSE);
+  CTransition* trans = block->Create<CTransition>(m_doc, nullptr, nullptr,
+                                                  ChartXmlNumber(numberNode.DirectText()), TRUE, FALSE);
   trans->SetNameUnchecked(nameNode.DirectText());
   std::string value;
   if (Attribute(element, "Deleted", value)) trans->SetDeleted(value == "TRUE");
@@ -445,7 +450,8 @@ void ReadParams(const Node& call, Target& target, const CModelFactory& factory) 
   for (Node p = first ? first.NextSibling() : Node(); p; p = p.NextSibling()) {
     if (!p.IsElement()) continue;
     Node formalNode;
-    const std::string formal = CountChildren(p, "FORMAL", &formalNode) == 1 ? formalNode.DirectText() : std::string();
+    const std::string formal =
+        CountChildren(p, "FORMAL", &formalNode) == 1 ? formalNode.DirectText() : std::string();
     Node actualNode = FirstChildNamed(p, "ACTUAL");
     const std::string actual = actualNode ? factory.OperandText(actualNode) : std::string();
     target.FindParam(formal, actual);
@@ -493,7 +499,9 @@ std::unique_ptr<CKop> CModelFactory::ReadCondition(const Node& element, int mode
   kop->SetAttached(FALSE);
   kop->SetConditionText(text);
   const std::string name = element.Name();
-  kop->m_xmlRole = name == "CONDITION" ? kKopTransition : name == "INTERLOCK" ? kKopInterlock : kKopSupervision;
+  kop->m_xmlRole = name == "CONDITION"   ? kKopTransition
+                   : name == "INTERLOCK" ? kKopInterlock
+                                         : kKopSupervision;
   kop->SetAttached(TRUE);
   return kop;
 }
@@ -528,8 +536,9 @@ int CModelFactory::SingleKind(std::string& name, int& number) const {
   return kind == "STEP" ? 0 : kind == "TRANS" ? 1 : -1;
 }
 
-int CModelFactory::BuildSingleContent(std::vector<CLObject*>& created, std::vector<std::unique_ptr<CLObject>>& owned,
-                                      std::string& name, int& number) {
+int CModelFactory::BuildSingleContent(std::vector<CLObject*>& created,
+                                      std::vector<std::unique_ptr<CLObject>>& owned, std::string& name,
+                                      int& number) {
   const int kind = SingleKind(name, number);
   Node root = m_dom ? m_dom->DocumentElement() : Node();
   Node first = root ? FirstElementChild(root) : Node();

@@ -12,10 +12,18 @@
 
 void CNode::GetSearchPos(CSearchPos& pos) { pos = {kSearchNode, this, this, 0, 0}; }
 
-std::string CSimBranchBegin::GetXmlText(CExtendedSelection* selection) { return BranchXmlText(*this, selection); }
-std::string CAltBranchBegin::GetXmlText(CExtendedSelection* selection) { return BranchXmlText(*this, selection); }
-std::string CSimBranchEnd::GetXmlText(CExtendedSelection* selection) { return BranchXmlText(*this, selection); }
-std::string CAltBranchEnd::GetXmlText(CExtendedSelection* selection) { return BranchXmlText(*this, selection); }
+std::string CSimBranchBegin::GetXmlText(CExtendedSelection* selection) {
+  return BranchXmlText(*this, selection);
+}
+std::string CAltBranchBegin::GetXmlText(CExtendedSelection* selection) {
+  return BranchXmlText(*this, selection);
+}
+std::string CSimBranchEnd::GetXmlText(CExtendedSelection* selection) {
+  return BranchXmlText(*this, selection);
+}
+std::string CAltBranchEnd::GetXmlText(CExtendedSelection* selection) {
+  return BranchXmlText(*this, selection);
+}
 
 CNode::CNode(CModelDoc* doc, CNode* succ, CNode* pred) : CLinkedObj(doc) {
   m_succ = succ;

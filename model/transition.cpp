@@ -41,7 +41,9 @@ void CTransition::UpdateOperandTable() {
     GetOperandTable(GetDocument());
 }
 
-std::string CTransition::GetXmlText(CExtendedSelection* selection) { return TransitionXmlText(*this, selection); }
+std::string CTransition::GetXmlText(CExtendedSelection* selection) {
+  return TransitionXmlText(*this, selection);
+}
 
 BOOL CTransition::HasContent() const { return m_condition && !m_condition->IsEmpty() ? TRUE : FALSE; }
 

@@ -14,7 +14,8 @@ std::string StepElement(int number, const std::string& name, const std::string& 
 }
 
 std::string Operand(const std::string& name, const std::string& symbolic, const std::string& absolute) {
-  return "<" + name + "><SYMBOLIC>" + symbolic + "</SYMBOLIC><ABSOLUTE>" + absolute + "</ABSOLUTE></" + name + ">";
+  return "<" + name + "><SYMBOLIC>" + symbolic + "</SYMBOLIC><ABSOLUTE>" + absolute + "</ABSOLUTE></" + name +
+         ">";
 }
 
 // Copies from one block (a) and pastes into another (b), each with its own
@@ -54,16 +55,26 @@ class ChartXmlRead : public ::testing::Test {
   static std::string Label(const CNode* n) {
     if (!n) return "-";
     switch (n->GetType()) {
-      case kTypeStep: return "S" + std::to_string(n->GetNumber()) + " " + n->GetName();
-      case kTypeTransition: return "T" + std::to_string(n->GetNumber()) + " " + n->GetName();
-      case kTypeSimBegin: return "SB";
-      case kTypeSimEnd: return "SE";
-      case kTypeAltBegin: return "AB";
-      case kTypeAltEnd: return "AE";
-      case kTypeJump: return "J";
-      case kTypeDestOfJump: return "D";
-      case kTypeChainEnd: return "END";
-      default: return "?";
+      case kTypeStep:
+        return "S" + std::to_string(n->GetNumber()) + " " + n->GetName();
+      case kTypeTransition:
+        return "T" + std::to_string(n->GetNumber()) + " " + n->GetName();
+      case kTypeSimBegin:
+        return "SB";
+      case kTypeSimEnd:
+        return "SE";
+      case kTypeAltBegin:
+        return "AB";
+      case kTypeAltEnd:
+        return "AE";
+      case kTypeJump:
+        return "J";
+      case kTypeDestOfJump:
+        return "D";
+      case kTypeChainEnd:
+        return "END";
+      default:
+        return "?";
     }
   }
   // "label: pred / succ / left / right" of every created node.
@@ -72,8 +83,8 @@ class ChartXmlRead : public ::testing::Test {
     for (CLObject* o : description.GetCreatedObjects()) {
       if (o->GetType() > kTypeChainEnd) continue;
       auto* n = static_cast<CNode*>(o);
-      out.push_back(Label(n) + ": " + Label(n->m_pred) + " / " + Label(n->m_succ) + " / " + Label(n->m_left) + " / " +
-                    Label(n->m_right));
+      out.push_back(Label(n) + ": " + Label(n->m_pred) + " / " + Label(n->m_succ) + " / " + Label(n->m_left) +
+                    " / " + Label(n->m_right));
     }
     return out;
   }
@@ -105,7 +116,8 @@ TEST_F(ChartXmlRead, BranchFragmentFromOneBlockIntoAnother) {
   a.Action(s3, "S", "s002.x");
   a.Action(s3, "R", "Heat.X");
   CExtendedSelection sel;
-  for (CLObject* o : std::vector<CLObject*>{begin, begin->m_right, s2, s3, end, end->m_right, t2}) sel.AddSelected(o);
+  for (CLObject* o : std::vector<CLObject*>{begin, begin->m_right, s2, s3, end, end->m_right, t2})
+    sel.AddSelected(o);
   CClipboardPayload copied = Copy(sel);
   ASSERT_EQ(copied.formatIndex, kXmlTypeStructure);
 
@@ -129,8 +141,8 @@ TEST_F(ChartXmlRead, BranchFragmentFromOneBlockIntoAnother) {
                          "SB: - / S5 Stir_1 / SB / -",
                      }));
   EXPECT_EQ(b.doc.log, (std::vector<std::string>{"prepare", "check", "top"}));
-  EXPECT_EQ(b.front.Symbols(), (std::vector<std::string>{"S2 Heat", "S3 Stir", "S4 Heat_1", "S5 Stir_1", "T2 Done",
-                                                          "T3 Done_1"}));
+  EXPECT_EQ(b.front.Symbols(), (std::vector<std::string>{"S2 Heat", "S3 Stir", "S4 Heat_1", "S5 Stir_1",
+                                                         "T2 Done", "T3 Done_1"}));
   EXPECT_GT(b.front.quietDefinitions, 0) << "trial definitions keep the interface as it is";
 
   CTransition* pastedT = CXmlSide::T(CreatedNodes(kTypeTransition).at(0));
@@ -179,8 +191,8 @@ TEST_F(ChartXmlRead, FragmentWritesBackToTheSameText) {
                       static_cast<CLObject*>(end), static_cast<CLObject*>(end->m_right)})
     sel.Select(o);
   for (CLObject* o : {static_cast<CLObject*>(t3), static_cast<CLObject*>(t4), static_cast<CLObject*>(s5),
-                      static_cast<CLObject*>(end), static_cast<CLObject*>(end->m_right), static_cast<CLObject*>(begin),
-                      static_cast<CLObject*>(begin->m_right)})
+                      static_cast<CLObject*>(end), static_cast<CLObject*>(end->m_right),
+                      static_cast<CLObject*>(begin), static_cast<CLObject*>(begin->m_right)})
     sel.AddSelected(o);
   ASSERT_EQ(sel.GetObjects(), order);
   const CClipboardPayload copied = Copy(sel);
@@ -296,10 +308,13 @@ TEST_F(ChartXmlRead, TargetsOfATransition) {
        "<TO Node=\"JUMP\">1</TO><TO>2</TO>",
        {"S1 A: D / T1 Go / - / -", "S2 B: - / - / - / -", "T1 Go: S1 A / J / - / -", "J: T1 Go / - / - / D",
         "D: - / S1 A / - / J"}},
-      {"step targets before the jump stay", "<TO>2</TO><TO Node=\"JUMP\">1</TO><TO>3</TO>",
+      {"step targets before the jump stay",
+       "<TO>2</TO><TO Node=\"JUMP\">1</TO><TO>3</TO>",
        {"S1 A: - / T1 Go / - / -", "S2 B: T1 Go / - / - / -", "T1 Go: S1 A / S2 B / - / -"}},
-      {"a chain end ends them too", "<TO Node=\"END\"></TO><TO>2</TO>",
-       {"S1 A: - / T1 Go / - / -", "S2 B: - / - / - / -", "END: T1 Go / - / - / -", "T1 Go: S1 A / END / - / -"}},
+      {"a chain end ends them too",
+       "<TO Node=\"END\"></TO><TO>2</TO>",
+       {"S1 A: - / T1 Go / - / -", "S2 B: - / - / - / -", "END: T1 Go / - / - / -",
+        "T1 Go: S1 A / END / - / -"}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Paste(Doc("Structure", StepElement(1, "A") + StepElement(2, "B") + StepElement(3, "C") +
@@ -314,11 +329,11 @@ TEST_F(ChartXmlRead, TargetsOfATransition) {
 }
 
 TEST_F(ChartXmlRead, LooseGroupsByTheirTarget) {
-  const std::string actions = Doc("Action", "<ACTION>" + Operand("OP", "S", "S") + "<SIMPLE_ACTION>" +
-                                                Operand("OPD1", "", "M1.0") + "</SIMPLE_ACTION></ACTION>" +
-                                                "<ACTION>" + Operand("OP", "CALL", "CALL") + "<CALL>" +
-                                                Operand("CALLEE", "FC5", "FC5") + "<PARAM><FORMAL>EN</FORMAL>" +
-                                                Operand("ACTUAL", "", "M2.0") + "</PARAM></CALL></ACTION>");
+  const std::string actions =
+      Doc("Action", "<ACTION>" + Operand("OP", "S", "S") + "<SIMPLE_ACTION>" + Operand("OPD1", "", "M1.0") +
+                        "</SIMPLE_ACTION></ACTION>" + "<ACTION>" + Operand("OP", "CALL", "CALL") + "<CALL>" +
+                        Operand("CALLEE", "FC5", "FC5") + "<PARAM><FORMAL>EN</FORMAL>" +
+                        Operand("ACTUAL", "", "M2.0") + "</PARAM></CALL></ACTION>");
   // For a step: actions.
   ASSERT_TRUE(Paste(actions, {}, 3, 1));
   ASSERT_EQ(description.GetCreatedObjects().size(), 2u);
@@ -343,8 +358,9 @@ TEST_F(ChartXmlRead, LooseGroupsByTheirTarget) {
 
   // Conditions: for a step a plain condition with its role tag, for a
   // permanent list a permanent condition; an empty text builds nothing.
-  const std::string zems = Doc("MoreZem", Operand("SUPERVISION", "", "??.? := E1.0") +
-                                              Operand("INTERLOCK", "", "??.? := E2.0") + Operand("CONDITION", "", ""));
+  const std::string zems =
+      Doc("MoreZem", Operand("SUPERVISION", "", "??.? := E1.0") + Operand("INTERLOCK", "", "??.? := E2.0") +
+                         Operand("CONDITION", "", ""));
   ASSERT_TRUE(Paste(zems, {}, 3, 1));
   ASSERT_EQ(description.GetCreatedObjects().size(), 2u);
   EXPECT_EQ(static_cast<CKop*>(description.GetCreatedObjects()[0])->m_xmlRole, kKopSupervision);
@@ -371,8 +387,9 @@ TEST_F(ChartXmlRead, BadTextShowsTheParseErrorAndBuildsNothing) {
 
   // Well-formed text whose links would close into a ring is refused too.
   b.doc.boxes.clear();
-  EXPECT_FALSE(Paste(Doc("Structure", StepElement(1, "A") + "<TRANS><NAME>Go</NAME><NUMBER>1</NUMBER><FROM>1</FROM>"
-                                                            "<TO>1</TO></TRANS>")));
+  EXPECT_FALSE(
+      Paste(Doc("Structure", StepElement(1, "A") + "<TRANS><NAME>Go</NAME><NUMBER>1</NUMBER><FROM>1</FROM>"
+                                                   "<TO>1</TO></TRANS>")));
   EXPECT_EQ(b.doc.boxes.size(), 1u);
   EXPECT_FALSE(description.IsBuilt());
   description.DiscardObjects();
@@ -416,11 +433,11 @@ TEST_F(ChartXmlRead, PeekAtASingleObject) {
 TEST_F(ChartXmlRead, ContentOntoAnExistingStep) {
   CStep* target = b.Step(nullptr, 12, "Mix");
   b.Block()->AddChain(target);
-  const std::string text =
-      Doc("Step", "<STEP><NAME>Heat</NAME><NUMBER>1</NUMBER>" + Operand("SUPERVISION", "", "??.? := S001.X") +
-                      "<ACTION>" + Operand("OP", "S", "S") + "<SIMPLE_ACTION>" + Operand("OPD1", "", "s001.x") +
-                      "</SIMPLE_ACTION></ACTION><ACTION>" + Operand("OP", "S", "S") + "<SIMPLE_ACTION>" +
-                      Operand("OPD1", "", "heat.x") + "</SIMPLE_ACTION></ACTION></STEP>");
+  const std::string text = Doc(
+      "Step", "<STEP><NAME>Heat</NAME><NUMBER>1</NUMBER>" + Operand("SUPERVISION", "", "??.? := S001.X") +
+                  "<ACTION>" + Operand("OP", "S", "S") + "<SIMPLE_ACTION>" + Operand("OPD1", "", "s001.x") +
+                  "</SIMPLE_ACTION></ACTION><ACTION>" + Operand("OP", "S", "S") + "<SIMPLE_ACTION>" +
+                  Operand("OPD1", "", "heat.x") + "</SIMPLE_ACTION></ACTION></STEP>");
   payload = {text, kXmlTypeStep};
   description.SetActionMode(1);
   ASSERT_TRUE(description.BuildFromText(target, &payload, &b.doc));
@@ -506,14 +523,35 @@ TEST_F(ChartXmlRead, CompletionByTargetAndDropPosition) {
     std::vector<std::string> log;
   } cases[] = {
       {"no target", {}, 3, {"prepare", "check", "top", "check after"}},
-      {"first step, above", {head}, 1, {"prepare", "check", "top", "prepare", "transition below", "check after"}},
-      {"step, below", {mid}, 3, {"prepare", "check", "transition above", "prepare", "step below", "check after"}},
-      {"step, above", {mid}, 1, {"prepare", "check", "step above", "prepare", "transition below", "check after"}},
+      {"first step, above",
+       {head},
+       1,
+       {"prepare", "check", "top", "prepare", "transition below", "check after"}},
+      {"step, below",
+       {mid},
+       3,
+       {"prepare", "check", "transition above", "prepare", "step below", "check after"}},
+      {"step, above",
+       {mid},
+       1,
+       {"prepare", "check", "step above", "prepare", "transition below", "check after"}},
       {"step, elsewhere", {mid}, 2, {"prepare", "check"}},
-      {"transition, above", {go}, 1, {"prepare", "check", "transition above", "prepare", "step below", "check after"}},
-      {"transition before the end", {done}, 3, {"prepare", "check", "step above", "prepare", "replace end", "check after"}},
-      {"transition, below", {go}, 3, {"prepare", "check", "step above", "prepare", "transition below", "check after"}},
-      {"simultaneous begin", {simBegin}, 3, {"prepare", "check", "step above", "prepare", "transition below", "check after"}},
+      {"transition, above",
+       {go},
+       1,
+       {"prepare", "check", "transition above", "prepare", "step below", "check after"}},
+      {"transition before the end",
+       {done},
+       3,
+       {"prepare", "check", "step above", "prepare", "replace end", "check after"}},
+      {"transition, below",
+       {go},
+       3,
+       {"prepare", "check", "step above", "prepare", "transition below", "check after"}},
+      {"simultaneous begin",
+       {simBegin},
+       3,
+       {"prepare", "check", "step above", "prepare", "transition below", "check after"}},
       {"a condition", {go->GetCondition()}, 3, {"prepare", "check"}},
   };
   for (const Case& c : cases) {

@@ -24,8 +24,12 @@ class CSymbolFront : public CCompilerV3 {
   CSymbolFront() : CCompilerV3(ModelLock()) {}
   int32_t DefineStep(int32_t n, const std::string& name) override { return Define(m_steps, n, name); }
   int32_t UndefineStep(int32_t n, const std::string& name) override { return Undefine(m_steps, n); }
-  int32_t DefineTransition(int32_t n, const std::string& name) override { return Define(m_transitions, n, name); }
-  int32_t UndefineTransition(int32_t n, const std::string& name) override { return Undefine(m_transitions, n); }
+  int32_t DefineTransition(int32_t n, const std::string& name) override {
+    return Define(m_transitions, n, name);
+  }
+  int32_t UndefineTransition(int32_t n, const std::string& name) override {
+    return Undefine(m_transitions, n);
+  }
 
   // Names of the symbol table, "S5 Motor" and "T2 Go", in number order.
   std::vector<std::string> Symbols() const {
@@ -44,7 +48,8 @@ class CSymbolFront : public CCompilerV3 {
   }
   static bool IsIdentifier(const std::string& s) {
     if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
   }
   bool NameTaken(const std::string& name) const {
     for (const auto* table : {&m_steps, &m_transitions})
@@ -73,7 +78,8 @@ class CClipboardDouble : public IClipboardObj {
     m_log.push_back("data " + std::to_string(index) + " " + std::to_string(text.size()));
   }
   HRESULT WriteClipboard(void* source, BOOL setClipboard) override {
-    m_log.push_back(std::string("write ") + (source ? "source" : "none") + " " + std::to_string(setClipboard));
+    m_log.push_back(std::string("write ") + (source ? "source" : "none") + " " +
+                    std::to_string(setClipboard));
     return S_OK;
   }
 
@@ -160,7 +166,8 @@ struct CXmlSide {
     return s;
   }
   CTransition* Trans(CNode* above, int number, const std::string& name) {
-    CTransition* t = above ? T(above->AppendSuccessor()) : Block()->Create<CTransition>(&doc, nullptr, nullptr, number);
+    CTransition* t =
+        above ? T(above->AppendSuccessor()) : Block()->Create<CTransition>(&doc, nullptr, nullptr, number);
     Name(t, number, name);
     return t;
   }
@@ -171,5 +178,7 @@ struct CXmlSide {
     ASSERT_TRUE(kop->ConditionObject());
     ASSERT_TRUE(kop->SetConditionText(text)) << text;
   }
-  static CNode* CloseRow(const std::vector<CNode*>& lasts, CNode* below) { return CloseBranchRow(lasts, below); }
+  static CNode* CloseRow(const std::vector<CNode*>& lasts, CNode* below) {
+    return CloseBranchRow(lasts, below);
+  }
 };

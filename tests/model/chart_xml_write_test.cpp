@@ -7,8 +7,8 @@ namespace chart_xml_write_test {
 constexpr const char* kHead = "<?xml version=\"1.0\"?>\r\n";
 
 std::string Operand(const std::string& name, const std::string& symbolic, const std::string& absolute) {
-  return "<" + name + ">\r\n<SYMBOLIC>" + symbolic + "</SYMBOLIC>\r\n<ABSOLUTE>" + absolute + "</ABSOLUTE>\r\n</" +
-         name + ">\r\n";
+  return "<" + name + ">\r\n<SYMBOLIC>" + symbolic + "</SYMBOLIC>\r\n<ABSOLUTE>" + absolute +
+         "</ABSOLUTE>\r\n</" + name + ">\r\n";
 }
 
 std::string Line(const std::string& name, const std::string& text) {
@@ -61,13 +61,14 @@ TEST_F(ChartXmlWrite, SelectedStepAsWorkedOutByHand) {
   CExtendedSelection sel;
   sel.AddSelected(s1);
   const std::string expected =
-      std::string(kHead) + "<TqNET Type=\"Step\">\r\n" + "<STEP Initial=\"TRUE\">\r\n" + Line("NAME", "Fill") +
-      Line("NUMBER", "1") + Line("COMMENT", "Fill@opens") + Operand("INTERLOCK", "??.? :=  E2.0", "??.? :=  E2.0") +
-      "<ACTION>\r\n" + Operand("OP", "S", "S") + "<SIMPLE_ACTION>\r\n" + Operand("OPD1", "M1.0", "M1.0") +
-      "</SIMPLE_ACTION>\r\n</ACTION>\r\n" + "<ACTION>\r\n" + Operand("OP", "CALL", "CALL") + "<CALL>\r\n" +
+      std::string(kHead) + "<TqNET Type=\"Step\">\r\n" + "<STEP Initial=\"TRUE\">\r\n" +
+      Line("NAME", "Fill") + Line("NUMBER", "1") + Line("COMMENT", "Fill@opens") +
+      Operand("INTERLOCK", "??.? :=  E2.0", "??.? :=  E2.0") + "<ACTION>\r\n" + Operand("OP", "S", "S") +
+      "<SIMPLE_ACTION>\r\n" + Operand("OPD1", "M1.0", "M1.0") + "</SIMPLE_ACTION>\r\n</ACTION>\r\n" +
+      "<ACTION>\r\n" + Operand("OP", "CALL", "CALL") + "<CALL>\r\n" +
       Operand("CALLEE", "FB10, DB10", "Mixer, MixerData") + "<PARAM>\r\n" + Line("FORMAL", "IN1") +
-      Operand("ACTUAL", "E1.0", "E1.0") + "</PARAM>\r\n" + "<PARAM>\r\n" + Line("FORMAL", "IN2") + "</PARAM>\r\n" +
-      "</CALL>\r\n</ACTION>\r\n" + "</STEP>\r\n" + "</TqNET>";
+      Operand("ACTUAL", "E1.0", "E1.0") + "</PARAM>\r\n" + "<PARAM>\r\n" + Line("FORMAL", "IN2") +
+      "</PARAM>\r\n" + "</CALL>\r\n</ACTION>\r\n" + "</STEP>\r\n" + "</TqNET>";
   CModelDescription d;
   ASSERT_TRUE(d.AddObjects(sel));
   EXPECT_EQ(d.GetText(), expected);
@@ -126,7 +127,8 @@ TEST_F(ChartXmlWrite, EscapedTexts) {
       {"F\xC3\xBCll<1>", "F&#xFC;ll&lt;1&gt;"},
       {"A&B", "A&amp;B"},
       {"&lt;", "&amp;lt;"},
-      {"\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", "&#xC4;&#xD6;&#xDC;&#xE4;&#xF6;&#xFC;&#xDF;"},
+      {"\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F",
+       "&#xC4;&#xD6;&#xDC;&#xE4;&#xF6;&#xFC;&#xDF;"},
       {"\"it's\" \xC3\xA9", "\"it's\" \xC3\xA9"},
   };
   for (const Case& c : cases) EXPECT_EQ(XmlEscape(c.text), c.escaped) << c.text;
@@ -192,7 +194,8 @@ TEST_F(ChartXmlWriteTargets, JumpAndChainEndOnlyWhenSelected) {
     CExtendedSelection sel;
     sel.AddSelected(t3);
     sel.Select(end);
-    EXPECT_EQ(Body(sel), "<TRANS>\r\n" + Line("NAME", "Empty") + Line("NUMBER", "3") + "<TO Node=\"END\"></TO>\r\n</TRANS>\r\n");
+    EXPECT_EQ(Body(sel), "<TRANS>\r\n" + Line("NAME", "Empty") + Line("NUMBER", "3") +
+                             "<TO Node=\"END\"></TO>\r\n</TRANS>\r\n");
   }
 }
 
@@ -220,7 +223,8 @@ TEST_F(ChartXmlWriteTargets, StepsOutsideTheSelectedSetAreWrittenAsDeleted) {
   s2->SetDeleted(TRUE);
   CExtendedSelection one;
   one.AddSelected(s2);
-  EXPECT_EQ(Body(one), "<STEP Deleted=\"TRUE\">\r\n" + Line("NAME", "Heat") + Line("NUMBER", "2") + "</STEP>\r\n");
+  EXPECT_EQ(Body(one),
+            "<STEP Deleted=\"TRUE\">\r\n" + Line("NAME", "Heat") + Line("NUMBER", "2") + "</STEP>\r\n");
 }
 
 // S1 - T1 - simultaneous branch S2 | S3 - T2; S4 - alternative branch
@@ -263,10 +267,14 @@ class ChartXmlWriteBranches : public ChartXmlWrite {
 };
 
 TEST_F(ChartXmlWriteBranches, OpenSidesOfACopiedBranch) {
-  const std::string simBeginText = "<SIM_BRANCH_BEGIN>\r\n" + Line("TO", "2") + Line("TO", "3") + "</SIM_BRANCH_BEGIN>\r\n";
-  const std::string simEndText = "<SIM_BRANCH_END>\r\n" + Line("FROM", "2") + Line("FROM", "3") + "</SIM_BRANCH_END>\r\n";
-  const std::string altBeginText = "<ALT_BRANCH_BEGIN>\r\n" + Line("TO", "3") + Line("TO", "4") + "</ALT_BRANCH_BEGIN>\r\n";
-  const std::string altEndText = "<ALT_BRANCH_END>\r\n" + Line("FROM", "3") + Line("FROM", "4") + "</ALT_BRANCH_END>\r\n";
+  const std::string simBeginText =
+      "<SIM_BRANCH_BEGIN>\r\n" + Line("TO", "2") + Line("TO", "3") + "</SIM_BRANCH_BEGIN>\r\n";
+  const std::string simEndText =
+      "<SIM_BRANCH_END>\r\n" + Line("FROM", "2") + Line("FROM", "3") + "</SIM_BRANCH_END>\r\n";
+  const std::string altBeginText =
+      "<ALT_BRANCH_BEGIN>\r\n" + Line("TO", "3") + Line("TO", "4") + "</ALT_BRANCH_BEGIN>\r\n";
+  const std::string altEndText =
+      "<ALT_BRANCH_END>\r\n" + Line("FROM", "3") + Line("FROM", "4") + "</ALT_BRANCH_END>\r\n";
   struct Case {
     const char* what;
     std::vector<CLObject*> objects;  // selected and in the list
@@ -304,11 +312,11 @@ TEST_F(ChartXmlWriteBranches, BranchFragmentDocument) {
   for (CLObject* o : std::vector<CLObject*>{simBegin, simBegin->m_right, s2, s3, simEnd, simEnd->m_right, t2})
     sel.AddSelected(o);
   const std::string body = Body(sel);
-  const std::string expected =
-      "<SIM_BRANCH_BEGIN>\r\n" + Line("TO", "2") + Line("TO", "3") + "</SIM_BRANCH_BEGIN>\r\n" + "<STEP>\r\n" +
-      Line("NAME", "Heat") + Line("NUMBER", "2") + "</STEP>\r\n" + "<STEP>\r\n" + Line("NAME", "Stir") +
-      Line("NUMBER", "3") + "</STEP>\r\n" + "<TRANS>\r\n" + Line("NAME", "Done") + Line("NUMBER", "2") +
-      Line("FROM", "2") + Line("FROM", "3") + "</TRANS>\r\n";
+  const std::string expected = "<SIM_BRANCH_BEGIN>\r\n" + Line("TO", "2") + Line("TO", "3") +
+                               "</SIM_BRANCH_BEGIN>\r\n" + "<STEP>\r\n" + Line("NAME", "Heat") +
+                               Line("NUMBER", "2") + "</STEP>\r\n" + "<STEP>\r\n" + Line("NAME", "Stir") +
+                               Line("NUMBER", "3") + "</STEP>\r\n" + "<TRANS>\r\n" + Line("NAME", "Done") +
+                               Line("NUMBER", "2") + Line("FROM", "2") + Line("FROM", "3") + "</TRANS>\r\n";
   EXPECT_EQ(body, expected);
   EXPECT_EQ(GetChartXmlTypeCode(), kXmlTypeStructure);
 }
@@ -342,8 +350,9 @@ TEST_F(ChartXmlWrite, PermanentEntriesAndLooseConditions) {
   std::string whole;
   permanent->GetText(whole, FALSE, 0);
   EXPECT_EQ(Body(sel), Operand("CONDITION", whole, whole) + "<ACTION>\r\n" + Operand("OP", "CALL", "CALL") +
-                           "<CALL>\r\n" + Operand("CALLEE", "FC20", "FC20") + "<PARAM>\r\n" + Line("FORMAL", "EN") +
-                           Operand("ACTUAL", "M6.0", "M6.0") + "</PARAM>\r\n</CALL>\r\n</ACTION>\r\n");
+                           "<CALL>\r\n" + Operand("CALLEE", "FC20", "FC20") + "<PARAM>\r\n" +
+                           Line("FORMAL", "EN") + Operand("ACTUAL", "M6.0", "M6.0") +
+                           "</PARAM>\r\n</CALL>\r\n</ACTION>\r\n");
   EXPECT_EQ(GetChartXmlTypeCode(), kXmlTypeZemAndCall);
   EXPECT_NE(whole.find("E5.0"), std::string::npos);
 }

@@ -44,7 +44,7 @@ class ObjectTableTest : public ModelTest {
 
   std::vector<Row> Rows() {
     return {
-        {"step", step, Xml::Element, false, TRUE, 0, 5},  // "Step4"
+        {"step", step, Xml::Element, false, TRUE, 0, 5},         // "Step4"
         {"transition", trans, Xml::Element, false, TRUE, 0, 6},  // "Trans?"
         {"sim begin", simBegin, Xml::Empty, false, TRUE, 0, -1},
         {"alt begin", altBegin, Xml::Empty, false, TRUE, 0, -1},
