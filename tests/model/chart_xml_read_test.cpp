@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/objbase/objbase.h"
+#include "tests/model/compiler_fixture.h"
 #include "tests/model/chart_xml_support.h"
 
 namespace chart_xml_read_test {
@@ -572,6 +573,53 @@ TEST_F(ChartXmlRead, CompletionByTargetAndDropPosition) {
   EXPECT_TRUE(Paste(Doc("OneZem", Operand("CONDITION", "", "??.? := E1.0"))));
   description.DiscardObjects();
   EXPECT_THROW(Paste(Doc("Step", StepElement(20, "New"))), CNotBuiltError);
+}
+
+// The name table against the compiler library's own symbol tables: taken
+// numbers and names, a name the library refuses; the trial definitions
+// stay out of the block interface, only the final names reach it.
+using ChartXmlLibraryNames = CompilerTest;
+
+TEST_F(ChartXmlLibraryNames, PastedNamesAgainstTheLibrary) {
+  CStep* first;
+  NewChainOf(&first);
+  first->SetName("Fill");
+  CTransition* go = T(first->AppendSuccessor());
+  go->SetNumber(1, FALSE);
+  go->SetName("Go");
+  ASSERT_TRUE(first->IsNameChecked() && go->IsNameChecked());
+  doc.GetBlock()->SetNextStepNumber(7);
+  doc.GetBlock()->SetNextTransitionNumber(7);
+  struct Case {
+    bool step;
+    int number;
+    const char* name;
+    int newNumber;
+    const char* newName;
+  } cases[] = {
+      {true, 1, "Fill", 7, "Fill_1"},
+      {true, 2, "Go", 2, "Go_1"},
+      {false, 1, "Fill_1", 7, "Fill_2"},
+      {true, 3, "1st", 3, "xxx1"},
+      {true, 4, "Pump", 4, "Pump"},
+  };
+  for (const Case& c : cases) {
+    updater.calls.clear();
+    CTqNameTable names(&doc);
+    CNode* node = c.step ? static_cast<CNode*>(doc.GetBlock()->Create<CStep>(&doc, nullptr, nullptr, c.number, TRUE, FALSE))
+                         : doc.GetBlock()->Create<CTransition>(&doc, nullptr, nullptr, c.number, TRUE, FALSE);
+    if (c.step)
+      S(node)->SetNameUnchecked(c.name);
+    else
+      T(node)->SetNameUnchecked(c.name);
+    names.Register(node);
+    ASSERT_TRUE(names.MakeNamesUnique()) << c.name;
+    EXPECT_EQ(node->GetNumber(), c.newNumber) << c.name;
+    EXPECT_EQ(node->GetName(), c.newName) << c.name;
+    const int32_t rank = c.step ? compiler->GetStepIndex(c.newNumber) : compiler->GetTransitionIndex(c.newNumber);
+    EXPECT_GT(rank, 0) << c.name << ": registered";
+    EXPECT_EQ(updater.calls, std::vector<std::string>{std::string(c.step ? "+S " : "+T ") + c.newName}) << c.name;
+  }
 }
 
 }  // namespace chart_xml_read_test
