@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "model/chart_xml.h"
 #include "model/check_job.h"
 #include "model/comment.h"
 #include "model/model_doc.h"
@@ -293,7 +294,7 @@ std::unique_ptr<IGrObj> CActItem::CreateGrActItem(int, int, CLayoutContext*) {
 std::unique_ptr<ITqCommand> CActItem::CreateDeleteCmd(CModelDoc*, int) {
   NotBuilt("the delete command of actions");
 }
-std::string CActItem::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of actions"); }
+std::string CActItem::GetXmlText(CExtendedSelection*) { return ActionXmlText(*this); }
 
 // ---- the list ------------------------------------------------------------------
 
@@ -422,9 +423,4 @@ BOOL CActList::AreContiguous(const std::vector<CLObject*>& selected) const {
   for (int i = start->m_line; i < GetCount() && members.count(GetItem(i)); ++i) ++met;
   for (int i = start->m_line - 2; i >= 0 && members.count(GetItem(i)); --i) ++met;
   return met == members.size() ? TRUE : FALSE;
-}
-
-
-std::string XmlOperandElement(const std::string&, const std::string&, const std::string&) {
-  NotBuilt("the chart XML writer");
 }

@@ -90,10 +90,10 @@ class CActItem : public CLObject {
   // Writes the mismatch flag.
   void SetDisplayIndex(int index) override { m_mismatch = index; }
 
-  // Not built yet (figures, delete command, chart XML): these throw
-  // CNotBuiltError.
+  // Not built yet (figures, delete command): these throw CNotBuiltError.
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  // The ACTION element: OP, then CALL or SIMPLE_ACTION.
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrActItem(int x, int y, CLayoutContext* ctx);
   // The action's line of the block source text (block_source.cpp).
@@ -242,7 +242,7 @@ class CActList : public CLObject {
   std::unique_ptr<CActItemList> m_items;
 };
 
-// Element of the chart XML with a SYMBOLIC and an ABSOLUTE child. Not
-// built yet (the chart XML writer): throws CNotBuiltError.
+// Element of the chart XML with a SYMBOLIC and an ABSOLUTE child
+// (chart_xml.cpp).
 std::string XmlOperandElement(const std::string& name, const std::string& symbolic,
                               const std::string& absolute);

@@ -340,3 +340,12 @@ void CBlock::TakeOver(CBlock& other) {
   m_prePermOps.CopyFrom(other.m_prePermOps);
   m_postPermOps.CopyFrom(other.m_postPermOps);
 }
+
+BOOL CBlock::DeleteNode(CNode* node) {
+  for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it)
+    if (it->get() == node) {
+      m_nodes.erase(it);
+      return TRUE;
+    }
+  return FALSE;
+}

@@ -70,6 +70,10 @@ class CBlock {
 
   // Chains in block order. The chains are those up to the first empty slot.
   size_t GetChainCount() const;
+  // Deletes a node the block owns that no chain and no kept node reaches
+  // any more (the objects of a paste that was not taken); FALSE when the
+  // block does not own it.
+  BOOL DeleteNode(CNode* node);
   // Nodes the block owns; bounds the walks over links.
   size_t GetNodeCount() const { return m_nodes.size(); }
   CTakroNet* GetChain(size_t i) const { return i < m_chains.size() ? m_chains[i].get() : nullptr; }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "model/block.h"
+#include "model/chart_xml.h"
 #include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/op_list.h"
@@ -162,4 +163,4 @@ std::unique_ptr<IGrObj> CFunctionCall::CreateGrObj(int, int, CLayoutContext*) {
 std::unique_ptr<ITqCommand> CFunctionCall::CreateDeleteCmd(CModelDoc*, int) {
   NotBuilt("the delete command of permanent calls");
 }
-std::string CFunctionCall::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of permanent calls"); }
+std::string CFunctionCall::GetXmlText(CExtendedSelection*) { return CallXmlText(*this); }

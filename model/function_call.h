@@ -62,10 +62,10 @@ class CFunctionCall : public CLObject {
   // Writes the mismatch flag.
   void SetDisplayIndex(int index) override { m_mismatch = index; }
 
-  // Not built yet (figures, delete command, chart XML): these throw
-  // CNotBuiltError.
+  // Not built yet (figures, delete command): these throw CNotBuiltError.
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  // Written as an action: ACTION with the operator CALL and the CALL element.
   std::string GetXmlText(CExtendedSelection* selection) override;
   // The call's lines of the block source text (block_source.cpp).
   BOOL WriteSource(std::ostream& out, int form);

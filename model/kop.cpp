@@ -7,6 +7,7 @@
 
 #include "condition/model/include/cond_server_interfaces.h"
 #include "model/block.h"
+#include "model/chart_xml.h"
 #include "model/check_job.h"
 #include "model/comment.h"
 #include "model/model_doc.h"
@@ -577,7 +578,7 @@ int CKop::AddStatusRequests(CStatusReqContext* ctx) {
   return added;
 }
 
-std::string CKop::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of conditions"); }
+std::string CKop::GetXmlText(CExtendedSelection*) { return KopXmlText(*this); }
 
 // ---- chart model answers ----------------------------------------------------------
 

@@ -119,8 +119,9 @@ class CKop : public CLObject {
   void UpdateOperandTable() override;
   void SetOnlineState(LONG state) override;
   void SetOnlineValue(LONG value) override;
-  // The chart XML writer of conditions is not built yet: throws
-  // CNotBuiltError.
+  // SUPERVISION, INTERLOCK or CONDITION with the symbolic and absolute
+  // texts ("??.? := " and the body; a permanent condition's whole text);
+  // nothing for an empty condition.
   std::string GetXmlText(CExtendedSelection* selection) override;
 
   // Records the node whose condition this is and gives the condition object

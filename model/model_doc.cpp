@@ -1,8 +1,11 @@
 #include "model/model_doc.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "model/block.h"
+#include "model/chart_xml.h"
+#include "model/net_iterator.h"
 #include "model/step.h"
 
 namespace {
@@ -37,4 +40,27 @@ void CModelDoc::RefreshOperandTables(CStep* step) {
   } else if (CBlock* block = GetBlock()) {
     block->UpdateOperandTables(this);
   }
+}
+
+namespace {
+
+constexpr int kMaxStepsOrTransitions = 250;
+
+BOOL RoomFor(CModelDoc& doc, int filter, int count) {
+  CBlock* block = doc.GetBlock();
+  if (!block || count < 0) return FALSE;
+  const CNetIterator nodes(block, filter, kModeColumnFirst, nullptr);
+  return static_cast<long>(nodes.size()) + count <= kMaxStepsOrTransitions ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL CModelDoc::CanAddSteps(int count) { return RoomFor(*this, kFilterSteps, count); }
+BOOL CModelDoc::CanAddTransitions(int count) { return RoomFor(*this, kFilterTransitions, count); }
+
+void CModelDoc::ShowMessageBox(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+std::unique_ptr<IClipboardObj> CModelDoc::NewClipboardObj() { return nullptr; }
+std::unique_ptr<IExtendStructure> CModelDoc::NewExtendStructure(std::vector<CLObject*>&, CTqNameTable&) {
+  return nullptr;
 }

@@ -23,6 +23,10 @@
 #include "platform/base/types.h"
 
 class CBlock;
+class CLObject;
+class CTqNameTable;
+class IClipboardObj;
+class IExtendStructure;
 class CCompiler;
 class IBlockLink;
 class CNumbers;
@@ -150,6 +154,23 @@ class CModelDoc {
   // Whether the block's actions need the settings of version 5000, as the
   // compiler decides. Not built yet: throws CNotBuiltError.
   virtual BOOL UsesExtendedActions();
+
+  // ---- what the chart XML asks (copy, paste, drop) ----
+  // A new clipboard object (CClipboardObj) and a new structure extender
+  // (CExtendStructure) over the objects a paste created; null while the
+  // editing layer is not handed down (the model then throws
+  // CNotBuiltError).
+  virtual std::unique_ptr<IClipboardObj> NewClipboardObj();
+  virtual std::unique_ptr<IExtendStructure> NewExtendStructure(std::vector<CLObject*>& created,
+                                                               CTqNameTable& names);
+  // Whether the block may take so many more steps (transitions): not
+  // read-only or online, and at most 250 afterwards. A document without
+  // those states counts the steps (transitions) of the block's chains.
+  virtual BOOL CanAddSteps(int count);
+  virtual BOOL CanAddTransitions(int count);
+  // A message box with an OK button; a document without a main window
+  // writes the text to stderr.
+  virtual void ShowMessageBox(const std::string& text);
 };
 
 // A fixed table of the model would overflow.

@@ -1,6 +1,7 @@
 #include "model/node.h"
 
 #include "model/block.h"
+#include "model/chart_xml.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
 #include "model/search_pos.h"
@@ -11,17 +12,17 @@
 
 void CNode::GetSearchPos(CSearchPos& pos) { pos = {kSearchNode, this, this, 0, 0}; }
 
-std::string CSimBranchBegin::GetXmlText(CExtendedSelection*) {
-  NotBuilt("the chart XML of branch nodes");
+std::string CSimBranchBegin::GetXmlText(CExtendedSelection* selection) {
+  return BranchXmlText(*this, selection);
 }
-std::string CAltBranchBegin::GetXmlText(CExtendedSelection*) {
-  NotBuilt("the chart XML of branch nodes");
+std::string CAltBranchBegin::GetXmlText(CExtendedSelection* selection) {
+  return BranchXmlText(*this, selection);
 }
-std::string CSimBranchEnd::GetXmlText(CExtendedSelection*) {
-  NotBuilt("the chart XML of branch nodes");
+std::string CSimBranchEnd::GetXmlText(CExtendedSelection* selection) {
+  return BranchXmlText(*this, selection);
 }
-std::string CAltBranchEnd::GetXmlText(CExtendedSelection*) {
-  NotBuilt("the chart XML of branch nodes");
+std::string CAltBranchEnd::GetXmlText(CExtendedSelection* selection) {
+  return BranchXmlText(*this, selection);
 }
 
 CNode::CNode(CModelDoc* doc, CNode* succ, CNode* pred) : CLinkedObj(doc) {

@@ -133,7 +133,7 @@ class CSimBranchBegin : public CBranchBegin {
  public:
   using CBranchBegin::CBranchBegin;
   int GetType() const override { return kTypeSimBegin; }
-  // Not built yet: throws CNotBuiltError.
+  // An open side of a copied branch: the row's entries, when two or more.
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
@@ -152,7 +152,7 @@ class CAltBranchBegin : public CBranchBegin {
  public:
   using CBranchBegin::CBranchBegin;
   int GetType() const override { return kTypeAltBegin; }
-  // Not built yet: throws CNotBuiltError.
+  // An open side of a copied branch: the row's entries, when two or more.
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
@@ -169,7 +169,7 @@ class CSimBranchEnd : public CBranchEnd {
  public:
   using CBranchEnd::CBranchEnd;
   int GetType() const override { return kTypeSimEnd; }
-  // Not built yet: throws CNotBuiltError.
+  // An open side of a copied branch: the row's entries, when two or more.
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
@@ -184,7 +184,7 @@ class CAltBranchEnd : public CBranchEnd {
  public:
   using CBranchEnd::CBranchEnd;
   int GetType() const override { return kTypeAltEnd; }
-  // Not built yet: throws CNotBuiltError.
+  // An open side of a copied branch: the row's entries, when two or more.
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/block.h"
+#include "model/chart_xml.h"
 #include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
@@ -85,7 +86,7 @@ void CStep::UpdateOperandTable() {
     GetOperandTable(GetDocument());
 }
 
-std::string CStep::GetXmlText(CExtendedSelection*) { NotBuilt("the chart XML of steps"); }
+std::string CStep::GetXmlText(CExtendedSelection* selection) { return StepXmlText(*this, selection); }
 
 int CStep::GetKopRole(const CKop* kop) const {
   if (!kop) return kKopNone;

@@ -55,7 +55,9 @@ class CStep : public CNode {
   BOOL IsAttached() const { return m_attached; }
   // Rebuilds the step's operand table, creating it when needed.
   void UpdateOperandTable() override;
-  // The chart XML is not built yet: throws CNotBuiltError.
+  // The STEP element; "Deleted" unless the step is selected and not
+  // deleted, and then without interlock, supervision and actions unless
+  // those are selected themselves.
   std::string GetXmlText(CExtendedSelection* selection) override;
 
   // Text search: field 0 is the name.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/block.h"
+#include "model/chart_xml.h"
 #include "model/check_job.h"
 #include "model/comment.h"
 #include "model/model_doc.h"
@@ -40,8 +41,8 @@ void CTransition::UpdateOperandTable() {
     GetOperandTable(GetDocument());
 }
 
-std::string CTransition::GetXmlText(CExtendedSelection*) {
-  NotBuilt("the chart XML of transitions");
+std::string CTransition::GetXmlText(CExtendedSelection* selection) {
+  return TransitionXmlText(*this, selection);
 }
 
 BOOL CTransition::HasContent() const { return m_condition && !m_condition->IsEmpty() ? TRUE : FALSE; }

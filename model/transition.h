@@ -46,7 +46,8 @@ class CTransition : public CNode {
   std::unique_ptr<IGrObj> CreateGrObj2(int x, int y, CLayoutContext* ctx) override { return CreateGrObj(x, y, ctx); }
   // Rebuilds the operand table, creating it when needed.
   void UpdateOperandTable() override;
-  // The chart XML is not built yet: throws CNotBuiltError.
+  // The TRANS element with the FROM and TO steps in the selection's
+  // objects; END and JUMP targets only when selected.
   std::string GetXmlText(CExtendedSelection* selection) override;
 
   // The condition; null only after SetCondition(nullptr).

@@ -39,6 +39,9 @@ enum TqMessage : int32_t {
 
   // Cancelled by the user (Escape during a check or an import).
   kMsgCancelled = 7602,
+  // A paste or drop would bring the block past 250 steps or transitions,
+  // or the document is read-only or online.
+  kMsgPasteLimit = 7629,
   // A call does not match its block's interface; the call and its
   // parameters are marked, and the message is filed only once.
   kMsgInterfaceMismatch = 7648,

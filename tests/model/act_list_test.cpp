@@ -398,7 +398,6 @@ TEST_F(ActListTest, PermanentCallOnItsOwn) {
   EXPECT_EQ(0, atEnd->AddStatusRequests(&ctx));
   ctx.operandValues = TRUE;
   EXPECT_EQ(0, atEnd->AddStatusRequests(&ctx)) << "no parameter of it is in the list's table";
-  EXPECT_THROW(atEnd->GetXmlText(nullptr), CNotBuiltError);
   EXPECT_THROW(atEnd->CreateGrObj(0, 0, nullptr), CNotBuiltError);
 }
 

@@ -54,6 +54,20 @@ class CTestDoc : public CModelDoc {
   CBlock m_block;
 };
 
+// Closes a branch: an end below every column's last node, linked as a row;
+// the leftmost end takes the node below.
+inline CNode* CloseBranchRow(const std::vector<CNode*>& lasts, CNode* below) {
+  std::vector<CNode*> ends;
+  for (CNode* last : lasts) ends.push_back(last->CloseBranch(nullptr));
+  for (size_t i = 0; i + 1 < ends.size(); ++i) {
+    ends[i]->m_right = ends[i + 1];
+    ends[i + 1]->m_left = ends[i];
+  }
+  ends[0]->m_succ = below;
+  if (below) below->m_pred = ends[0];
+  return ends[0];
+}
+
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override { SetActiveModelDoc(&doc); }

@@ -14,7 +14,8 @@
 
 namespace {
 
-enum class Xml { Empty, NotBuilt };
+// Without a selection only steps and transitions write an element.
+enum class Xml { Empty, Element };
 
 struct Row {
   const char* name;
@@ -43,12 +44,12 @@ class ObjectTableTest : public ModelTest {
 
   std::vector<Row> Rows() {
     return {
-        {"step", step, Xml::NotBuilt, false, TRUE, 0, 5},  // "Step4"
-        {"transition", trans, Xml::NotBuilt, false, TRUE, 0, 6},  // "Trans?"
-        {"sim begin", simBegin, Xml::NotBuilt, false, TRUE, 0, -1},
-        {"alt begin", altBegin, Xml::NotBuilt, false, TRUE, 0, -1},
-        {"sim end", simEnd, Xml::NotBuilt, false, TRUE, 0, -1},
-        {"alt end", altEnd, Xml::NotBuilt, false, TRUE, 0, -1},
+        {"step", step, Xml::Element, false, TRUE, 0, 5},         // "Step4"
+        {"transition", trans, Xml::Element, false, TRUE, 0, 6},  // "Trans?"
+        {"sim begin", simBegin, Xml::Empty, false, TRUE, 0, -1},
+        {"alt begin", altBegin, Xml::Empty, false, TRUE, 0, -1},
+        {"sim end", simEnd, Xml::Empty, false, TRUE, 0, -1},
+        {"alt end", altEnd, Xml::Empty, false, TRUE, 0, -1},
         {"jump", jump, Xml::Empty, false, TRUE, 0, -1},
         {"destination", dest, Xml::Empty, false, TRUE, 0, -1},
         {"chain end", pit, Xml::Empty, false, TRUE, 0, -1},
@@ -96,10 +97,7 @@ TEST_F(ObjectTableTest, BaseAnswersThroughTheObjectTable) {
     EXPECT_EQ(ch, r.endChar);
     EXPECT_EQ(o->IsSearchPosValid(), r.searchPosValid);
 
-    if (r.xml == Xml::Empty)
-      EXPECT_EQ(o->GetXmlText(nullptr), "");
-    else
-      EXPECT_THROW(o->GetXmlText(nullptr), CNotBuiltError);
+    EXPECT_EQ(o->GetXmlText(nullptr).empty(), r.xml == Xml::Empty);
     if (r.updateNotBuilt)
       EXPECT_THROW(o->UpdateOperandTable(), CNotBuiltError);
     else
@@ -206,11 +204,8 @@ TEST_F(ObjectTableTest, ActionsWithoutTheirNeighboursFailLoudly) {
   CActItem* item = step->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "N", "M1.0", ""), -1);
   CLObject* o = item;
   EXPECT_FALSE(o->HasContent());
-  EXPECT_THROW(o->GetXmlText(nullptr), CNotBuiltError);
   EXPECT_THROW(o->CreateGrObj(0, 0, nullptr), CNotBuiltError);
   EXPECT_THROW(o->CreateDeleteCmd(&doc), CNotBuiltError);
-  // The list writes its actions, so it cannot answer an empty text.
-  EXPECT_THROW(static_cast<CLObject*>(step->GetActList())->GetXmlText(nullptr), CNotBuiltError);
 }
 
 TEST_F(ObjectTableTest, ChainEntryAcceptsTheChainVisit) {
