@@ -29,3 +29,8 @@ BOOL CSettings::NeedsInstanceDB(const ICompileOptionSettings* options) const {
   }
   return m_editor.m_dbAuto != 0;
 }
+
+void CSettings::SetSharedOption(int value) {
+  if (m_compilePage) m_compilePage->SetShared(value);
+  if (m_messagePage) m_messagePage->SetShared(value);
+}
