@@ -84,6 +84,7 @@ int CSettOptPg2Logic::CheckedMode() const {
 }
 
 void CSettOptPg2Logic::OnInit() {
+  m_shown = true;
   for (int id : CSettOptPg2Data::kOutsideVariant) m_states.ShowItem(id, !m_data.variant);
   m_states.ShowItem(CSettOptPg2Data::kMessageConfig, m_data.variant);
   m_states.ShowItem(CSettOptPg2Data::kShared, m_data.variant);
@@ -107,7 +108,7 @@ void CSettOptPg2Logic::ApplyMode() {
 
 void CSettOptPg2Logic::SetEnabled(bool enabled) {
   m_data.enabled = enabled ? 1 : 0;
-  ApplyMode();
+  if (m_shown) ApplyMode();
 }
 
 void CSettOptPg2Logic::SetShared(int value) {

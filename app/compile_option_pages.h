@@ -81,7 +81,8 @@ class CSettOptPg2Logic {
   void OnInit();
   // A button or check of the page clicked; true when the page handled it.
   bool OnCommand(int id);
-  // The companion page's step structure: LowMem (false) allows mode 0 only.
+  // The companion page's step structure: LowMem (false) allows mode 0 only
+  // (applied at once when the page is up, else when it opens).
   void SetEnabled(bool enabled);
   // Enables the mode's controls as the current mode asks.
   void ApplyMode();
@@ -90,6 +91,7 @@ class CSettOptPg2Logic {
 
  private:
   int CheckedMode() const;
+  bool m_shown = false;  // OnInit ran: the controls are there
   CDialogItems& m_items;
   IControlStates& m_states;
   CSettOptPg2Data& m_data;

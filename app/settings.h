@@ -14,6 +14,13 @@ class CTqApp;
 class CWnd;
 class IHostFonts;
 
+// Which pages the settings sheet shows.
+enum class SettingsSheetKind {
+  normal,          // editor, drawing, both compile options and printer options
+  compileOptions,  // the settings variant: the two compile options pages
+  printerOnly,     // the printer options page alone
+};
+
 class CSettings {
  public:
   // The drawing settings ask `fonts` (the host's by default) for the
@@ -36,6 +43,12 @@ class CSettings {
   // every window gets WM_SYSCOLORCHANGE. TRUE for OK. Built with the window
   // layer (app/sheet).
   BOOL Edit(CTqApp& app, int formatVersion, CWnd* parent = nullptr, CCompilerSettings* options = nullptr);
+
+  // The pages of the sheet: the printer options alone when the sheet is
+  // not opened over the main window (the print dialog opens it), the two
+  // compile options pages in the application's settings variant, else the
+  // normal set.
+  static SettingsSheetKind ChooseSheet(const CTqApp& app, bool overMainWindow);
 
   // Puts the shared option into both compile options pages while the sheet
   // runs (check 1272 of each).

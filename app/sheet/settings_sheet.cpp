@@ -282,15 +282,9 @@ bool CSettingsSheet::TakeBack(CTqApp& app) {
 
 BOOL CSettings::Edit(CTqApp& app, int formatVersion, CWnd* parent, CCompilerSettings* options) {
   CWnd* main = AfxGetMainWnd();
-  // Opened over another window than the main window (the print dialog):
-  // the printer options alone.
-  SettingsSheetKind kind = SettingsSheetKind::normal;
-  if (parent && main && parent != main) {
-    kind = SettingsSheetKind::printerOnly;
+  const SettingsSheetKind kind = ChooseSheet(app, !parent || !main || parent == main);
+  if (kind == SettingsSheetKind::printerOnly)
     AUTSetErrorTitle(Text(kCaptionPrinterOnly, "Druckeinstellungen").c_str());
-  } else if (app.m_settingsVariant) {
-    kind = SettingsSheetKind::compileOptions;
-  }
   CSettingsSheet sheet(*this, kind, formatVersion, options ? *options : *m_compiler->GetOptions(),
                        app.m_settingsVariant != FALSE);
   if (sheet.DoModal(parent) != IDOK) return FALSE;

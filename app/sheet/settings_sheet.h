@@ -84,13 +84,6 @@ class CDrawOptPg : public CPropertyPage {
   CShowFont m_preview;
 };
 
-// Which pages the settings sheet shows.
-enum class SettingsSheetKind {
-  normal,          // editor, drawing, both compile options and printer options
-  compileOptions,  // the settings variant: the two compile options pages
-  printerOnly,     // the printer options page alone
-};
-
 // The pages of the settings sheet; they outlive the sheet, which forgets
 // them when it goes.
 struct CSettingsPages {

@@ -209,6 +209,7 @@ TEST(CompileOptionPagesTest, ShownPageFollowsItsChoices) {
     CSettOptPg2Data messageData;
     messageData.message.mode = 1;
     MessagePage message(messageData);
+    message.logic.OnInit();
     page.logic.companion = &message.logic;
     page.logic.OnShow();
     const PageDouble& k = page.controls;
@@ -335,6 +336,25 @@ TEST_F(DefaultCompileOptionsTest, AFreshRegistryGivesTheDefaultsAndSavedOptionsR
   EXPECT_EQ(loaded.m_compileOptions.m_options, o);
   EXPECT_EQ(loaded.m_printerSettings.m_detailZoom, 80);
   EXPECT_TRUE(loaded.NeedsInstanceDB(nullptr));
+}
+
+}  // namespace compile_option_pages_test
+
+namespace compile_option_pages_test {
+
+TEST(SettingsSheetChoiceTest, TheSheetFollowsWhereItOpensAndTheVariant) {
+  struct Case {
+    BOOL variant;
+    bool overMain;
+    SettingsSheetKind kind;
+  };
+  for (const Case& c : {Case{FALSE, true, SettingsSheetKind::normal}, Case{TRUE, true, SettingsSheetKind::compileOptions},
+                        Case{FALSE, false, SettingsSheetKind::printerOnly},
+                        Case{TRUE, false, SettingsSheetKind::printerOnly}}) {
+    CTqApp app;
+    app.m_settingsVariant = c.variant;
+    EXPECT_EQ(CSettings::ChooseSheet(app, c.overMain), c.kind) << c.variant << c.overMain;
+  }
 }
 
 }  // namespace compile_option_pages_test
