@@ -25,8 +25,6 @@
 
 namespace compile_pages_sheet_test {
 
-using sheet_test_support::Driver;
-using sheet_test_support::PaintProbe;
 
 constexpr const char* kProfile = "Software\\Korvath\\Ovrin\\2.0\\Applications\\Z9-Takro";
 
@@ -37,43 +35,12 @@ void Click(CPropertyPage& page, int id, bool radio = false) {
   page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
-class CompilePagesSheetTest : public ::testing::Test {
+class CompilePagesSheetTest : public sheet_test_support::SheetFixture {
  protected:
-  void SetUp() override {
-    if (!GuiUp()) GTEST_SKIP() << "no display";
-    const char* source = std::getenv("TK_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    ASSERT_TRUE(tk::resources::AppResources().Load(
-        'a', {.directories = {(std::filesystem::path(source) / "platform/resources/res").string()}}));
-    ASSERT_TRUE(driver.Create("driver", CRect(0, 0, 200, 100)));
-    guard = std::make_unique<tk::ui::testing::ModalRunGuard>();
-    settings.Load(app);
-  }
-  void TearDown() override {
-    guard.reset();
-    if (driver.m_hWnd) driver.DestroyWindow();
-  }
-  INT_PTR Run(CWnd& modal, std::vector<std::function<void()>> steps) {
-    driver.steps = std::move(steps);
-    driver.next = 0;
-    driver.Start();
-    if (auto* sheet = dynamic_cast<CPropertySheet*>(&modal)) return sheet->DoModal(&driver);
-    return static_cast<CDialog&>(modal).DoModal(&driver);
-  }
-  void Picture(CWnd& wnd, const std::string& name) {
-    std::filesystem::create_directories(TK_ARTIFACTS_DIR);
-    EXPECT_TRUE(SaveWindowImage(&wnd, std::string(TK_ARTIFACTS_DIR) + "/" + name));
-  }
   static DWORD Values(const char* section) {
     RawKey key(HKEY_CURRENT_USER, std::string(kProfile) + "\\" + section);
     return key.ValueCount();
   }
-
-  RegistrySandbox sandbox;
-  CTqApp app;
-  CSettings settings;
-  Driver driver;
-  std::unique_ptr<tk::ui::testing::ModalRunGuard> guard;
 };
 
 TEST_F(CompilePagesSheetTest, TheNormalSheetTakesCompileAndPrinterChangesBackAndSavesThem) {
@@ -279,27 +246,8 @@ TEST_F(SpecialCheckBoxTest, OnlyClicksIntoTheSquareReachTheBox) {
   parent.DestroyWindow();
 }
 
-// Pictures of the pages, each page alone in a sheet once it has been
-// painted; one suite each (a process each under ctest).
-class CompilePagesPicture : public CompilePagesSheetTest {
- protected:
-  void Shoot(CPropertyPage& page, const char* file) {
-    PaintProbe probe;
-    CPropertySheet sheet("Einstellungen");
-    sheet.AddPage(&page);
-    const INT_PTR answer = Run(sheet, {[&] {
-                                         probe.painted = [&] { driver.Resume(); };
-                                         ASSERT_TRUE(probe.Create(&page, CRect(0, 0, 1, 1), WS_CHILD | WS_VISIBLE, 4711));
-                                         driver.wait = true;
-                                       },
-                                       [&] {
-                                         Picture(sheet, file);
-                                         probe.DestroyWindow();
-                                         sheet.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-                                       }});
-    EXPECT_EQ(answer, IDCANCEL);
-  }
-};
+// Pictures of the pages, each alone in a sheet once it has been painted.
+class CompilePagesPicture : public CompilePagesSheetTest {};
 
 class CompileOptionsPagePicture : public CompilePagesPicture {};
 class MessageOptionsPagePicture : public CompilePagesPicture {};
@@ -328,18 +276,7 @@ TEST_F(PrinterOptionsPagePicture, PrinterOptionsPage) {
 TEST_F(ToolbarDialogPicture, ToolbarDialog) {
   CShowToolbars dialog(&driver);
   dialog.m_show = {1, 1, 0, 1};
-  PaintProbe probe;
-  const INT_PTR answer = Run(dialog, {[&] {
-                               probe.painted = [&] { driver.Resume(); };
-                               ASSERT_TRUE(probe.Create(&dialog, CRect(0, 0, 1, 1), WS_CHILD | WS_VISIBLE, 4711));
-                               driver.wait = true;
-                             },
-                             [&] {
-                               Picture(dialog, "toolbar_dialog.png");
-                               probe.DestroyWindow();
-                               dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-                             }});
-  EXPECT_EQ(answer, IDCANCEL);
+  ShootModal(dialog, dialog, "toolbar_dialog.png");
 }
 
 }  // namespace compile_pages_sheet_test
