@@ -1,5 +1,6 @@
 #include "app/compile_option_pages.h"
 
+#include "app/settings_note.h"
 #include "app/tq_app.h"
 #include "platform/resources/language_resources.h"
 
@@ -236,6 +237,58 @@ bool CCompOptLogic::OnCommand(int id) {
 
 // ---- default compile options --------------------------------------------------------------
 
-void CDefaultCompileOptions::Load(CTqApp& app) { m_options.Load("Software\\" + app.GetProfileBase()); }
+namespace {
+
+// The stored values the editor checks as it takes them.
+struct CodedValue {
+  const char* name;
+  int32_t CCompilerSettings::*field;
+  int (CCompilerSettings::*set)(int32_t);
+};
+const CodedValue kCodedValues[] = {
+    {"WarningLevel", &CCompilerSettings::warningLevel, &CCompilerSettings::SetWarningLevel},
+    {"FBInterface", &CCompilerSettings::fbInterface, &CCompilerSettings::SetFBInterface},
+    {"SSBLevel", &CCompilerSettings::ssbLevel, &CCompilerSettings::SetSSBLevel},
+    {"ASMsgLevel", &CCompilerSettings::messageUse, &CCompilerSettings::SetMessageUse},
+    {"TargetMachine", &CCompilerSettings::targetMachine, &CCompilerSettings::SetTargetMachine},
+    {"RuntimeBlock", &CCompilerSettings::runtimeBlock, &CCompilerSettings::SetRuntimeBlock},
+};
+struct SwitchValue {
+  const char* name;
+  int32_t CCompilerSettings::*field;
+};
+const SwitchValue kSwitchValues[] = {
+    {"CritAvail", &CCompilerSettings::critAvail},
+    {"StepSkipOn", &CCompilerSettings::stepSkipOn},
+    {"AckRequest", &CCompilerSettings::ackRequired},
+    {"SyncAvail", &CCompilerSettings::syncAvail},
+    {"PermILMan", &CCompilerSettings::permInterlockManual},
+    {"InterlockMeldungAnlegen", &CCompilerSettings::createInterlockAlarm},
+    {"SupervisionMeldungAnlegen", &CCompilerSettings::createSupervisionAlarm},
+    {"BAWSperre", &CCompilerSettings::modeSwitchLock},
+    {"SaveSwitching", &CCompilerSettings::saveSwitching},
+};
+
+std::string Where(const char* name) { return std::string(CCompilerSettings::kSection) + "\\" + name; }
+
+}  // namespace
+
+void CDefaultCompileOptions::Load(CTqApp& app) {
+  CCompilerSettings stored = m_options;
+  stored.Load("Software\\" + app.GetProfileBase());
+  // A value the editor would not have written keeps the current one.
+  CCompilerSettings taken = stored;
+  for (const CodedValue& v : kCodedValues) {
+    taken.*v.field = m_options.*v.field;
+    if (!(taken.*v.set)(stored.*v.field)) NoteSettingIgnored(Where(v.name), "not a value of the compile options");
+  }
+  for (const SwitchValue& v : kSwitchValues) {
+    if (stored.*v.field != 0 && stored.*v.field != 1) {
+      taken.*v.field = m_options.*v.field;
+      NoteSettingIgnored(Where(v.name), "neither 0 nor 1");
+    }
+  }
+  m_options = taken;
+}
 
 void CDefaultCompileOptions::Save(CTqApp& app) const { m_options.Save("Software\\" + app.GetProfileBase()); }

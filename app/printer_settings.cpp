@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
+#include "app/settings_note.h"
 #include "app/tq_app.h"
 #include "platform/resources/language_resources.h"
 
@@ -258,7 +260,17 @@ LONG CPrintOptLogic::Validate(int& focus) const {
 // ---- the settings -------------------------------------------------------------------------
 
 void CPrinterSettings::Load(CTqApp& app) {
-  for (const Value& v : kValues) this->*v.field = app.GetProfileInt(kSection, v.name, this->*v.field);
+  // Switches hold 0 or 1 and zooms -1 (fit width), 0 (fit page) or a
+  // percentage, as the page writes them; anything else is damage.
+  for (const Value& v : kValues) {
+    const bool zoom = v.field == &CPrinterSettings::m_overviewZoom || v.field == &CPrinterSettings::m_detailZoom ||
+                      v.field == &CPrinterSettings::m_permanentZoom;
+    if (v.field == &CPrinterSettings::m_notation)
+      m_notation = app.GetProfileInt(kSection, v.name, m_notation);
+    else
+      this->*v.field = ReadSettingInRange(app, kSection, v.name, this->*v.field, zoom ? -1 : 0,
+                                          zoom ? std::numeric_limits<int>::max() : 1);
+  }
   m_stepRange = app.GetProfileString(kSection, kStepRangeValue, m_stepRange);
   m_chainBlockComment = m_blockComment;
   m_notation = m_notation == 1 ? 1 : 2;

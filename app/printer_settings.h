@@ -127,7 +127,8 @@ class CPrinterSettings : public ISettingsPart {
   bool operator==(const CPrinterSettings&) const = default;
 
   // The 28 values, each with the current value as its default; "PrintKopFup"
-  // other than 1 reads as 2.
+  // other than 1 reads as 2; a switch other than 0 or 1 or a zoom below -1
+  // keeps the current value and leaves a note in the trace.
   void Load(CTqApp& app) override;
   void Save(CTqApp& app) const override;
 

@@ -338,6 +338,35 @@ TEST_F(DefaultCompileOptionsTest, AFreshRegistryGivesTheDefaultsAndSavedOptionsR
   EXPECT_TRUE(loaded.NeedsInstanceDB(nullptr));
 }
 
+TEST_F(DefaultCompileOptionsTest, AValueTheEditorWouldNotWriteKeepsItsDefaultWithANote) {
+  struct Case {
+    const char* name;
+    DWORD stored;
+    int32_t CCompilerSettings::*field;
+    int32_t loaded;
+    bool note;
+  };
+  for (const Case& c : {Case{"FBInterface", 250, &CCompilerSettings::fbInterface, 250, false},
+                        Case{"FBInterface", 254, &CCompilerSettings::fbInterface, 252, true},
+                        Case{"WarningLevel", 211, &CCompilerSettings::warningLevel, 213, true},
+                        Case{"SSBLevel", 266, &CCompilerSettings::ssbLevel, 266, false},
+                        Case{"ASMsgLevel", 1026, &CCompilerSettings::messageUse, 1026, false},
+                        Case{"ASMsgLevel", 0x0303, &CCompilerSettings::messageUse, 240, true},
+                        Case{"TargetMachine", 234, &CCompilerSettings::targetMachine, 235, true},
+                        Case{"RuntimeBlock", 70000, &CCompilerSettings::runtimeBlock, 72, true},
+                        Case{"SyncAvail", 2, &CCompilerSettings::syncAvail, 0, true},
+                        Case{"AckRequest", 0, &CCompilerSettings::ackRequired, 0, false}}) {
+    RegistrySandbox fresh;
+    RawKey(HKEY_CURRENT_USER, std::string(settings_test_support::kProfile) + "\\Settings\\Compiler")
+        .SetDword(c.name, c.stored);
+    const std::size_t before = Notes().size();
+    CDefaultCompileOptions options;
+    options.Load(app_);
+    EXPECT_EQ(options.m_options.*c.field, c.loaded) << c.name << " " << c.stored;
+    EXPECT_EQ(Notes().size() - before, c.note ? 1u : 0u) << c.name << " " << c.stored;
+  }
+}
+
 }  // namespace compile_option_pages_test
 
 namespace compile_option_pages_test {

@@ -80,6 +80,41 @@ TEST_F(PrinterSettingsTest, EveryValueSavedReadsBackAndAFreshRegistryGivesTheDef
   EXPECT_EQ(loaded.m_chainBlockComment, 1);
 }
 
+TEST_F(PrinterSettingsTest, ADamagedValueKeepsItsDefaultWithANote) {
+  struct Case {
+    const char* name;
+    DWORD stored;
+    LONG CPrinterSettings::*field;
+    LONG loaded;
+    bool note;
+  };
+  for (const Case& c : {Case{"Detail", 7, &CPrinterSettings::m_detail, 1, true},
+                        Case{"Detail", 0, &CPrinterSettings::m_detail, 0, false},
+                        Case{"Ausrichtung Kette", 0xFFFFFFFF, &CPrinterSettings::m_orientChain, 0, true},
+                        Case{"Zoomfaktor Detail", 0xFFFFFFFD, &CPrinterSettings::m_detailZoom, 0, true},
+                        Case{"Zoomfaktor Detail", 0xFFFFFFFF, &CPrinterSettings::m_detailZoom, -1, false},
+                        Case{"Zoomfaktor Übersicht", 450, &CPrinterSettings::m_overviewZoom, 450, false},
+                        Case{"alle Schritte/Schrittauswahl", 2, &CPrinterSettings::m_stepSelection, 0, true}}) {
+    RegistrySandbox fresh;
+    RawKey(HKEY_CURRENT_USER, std::string(settings_test_support::kProfile) + "\\Settings\\Printer")
+        .SetDword(c.name, c.stored);
+    const std::size_t before = Notes().size();
+    CPrinterSettings s;
+    s.Load(app_);
+    EXPECT_EQ(s.*c.field, c.loaded) << c.name << " " << c.stored;
+    EXPECT_EQ(Notes().size() - before, c.note ? 1u : 0u) << c.name << " " << c.stored;
+  }
+  // A text where a number belongs.
+  RegistrySandbox fresh;
+  RawKey(HKEY_CURRENT_USER, std::string(settings_test_support::kProfile) + "\\Settings\\Printer")
+      .SetText("Symbole", "ja");
+  const std::size_t before = Notes().size();
+  CPrinterSettings s;
+  s.Load(app_);
+  EXPECT_EQ(s.m_symbols, 1);
+  EXPECT_EQ(Notes().size() - before, 1u);
+}
+
 TEST(PrinterLettersTest, LettersSetAndGiveTheViews) {
   struct Case {
     const char* letters;
