@@ -55,11 +55,15 @@ void CShowFont::OnDraw(CDC* dc) {
 
 // ---- editor options ---------------------------------------------------------------------
 
-CSettOptPg::CSettOptPg(const CSettOptData& data) : CPropertyPage(CSettOptData::kDialog), m_data(data) {}
+CSettOptPg::CSettOptPg(const CSettOptData& data) : CPropertyPage(CSettOptData::kDialog), m_data(data) {
+  // The spin beside the allowed jobs (dialog units, right of the edit).
+  AddSpinButton(CSettOptData::kAllowedJobsSpin, CRect(106, 157, 136, 171), 1, 5, CSettOptData::kAllowedJobs);
+}
 
 BOOL CSettOptPg::OnInitDialog() {
   SetDlgItemText(CSettOptData::kClearedText, "");
   const BOOL ok = CPropertyPage::OnInitDialog();
+  SetDlgItemText(CSettOptData::kAllowedJobsSpin, GetDlgItemText(CSettOptData::kAllowedJobs));
   if (m_data.formatVersion == 2) {
     CheckDlgButton(CSettOptData::kXrefInfo, BST_UNCHECKED);
     EnableDlgItem(CSettOptData::kXrefInfo, false);

@@ -43,6 +43,7 @@ TEST_F(SettingsSheetTest, PagesShowTheSettingsAndTakeChangesBackOnOk) {
                     EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kNotation), BST_CHECKED);
                     EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kWriteSymbolsBoth), BST_CHECKED);
                     EXPECT_EQ(editor.GetDlgItemText(CSettOptData::kAllowedJobs), "3");
+                    EXPECT_TRUE(editor.HasDlgItem(CSettOptData::kAllowedJobsSpin));
                     // The user's changes.
                     editor.SetDlgItemText(CSettOptData::kAllowedJobs, "4");
                     editor.CheckDlgButton(CSettOptData::kNotation, BST_UNCHECKED);
