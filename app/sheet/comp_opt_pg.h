@@ -1,12 +1,10 @@
 // The compile options pages of the settings sheet on the window layer: the
 // compile options page (dialog 143) and the message options page (dialog
-// 1291), and the printer options page (dialog 1093). Their fields, exchange
-// and rules are window-free (app/compile_option_pages.h,
-// app/printer_settings.h).
+// 1291). Their fields, exchange and rules are window-free
+// (app/compile_option_pages.h).
 #pragma once
 
 #include "app/compile_option_pages.h"
-#include "app/printer_settings.h"
 #include "platform/ui/dialog.h"
 
 // A page's controls as the page rules enable and show them.
@@ -56,26 +54,4 @@ class CSettOptPg2 : public CPropertyPage {
   bool m_applied = false;
   CPageStates m_states{*this};
   CSettOptPg2Logic m_logic{*this, m_states, m_data};
-};
-
-class CPrintOpt : public CPropertyPage {
- public:
-  explicit CPrintOpt(const CPrintOptData& data);
-  BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange* dx) override { m_data.Exchange(dx); }
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  // Takes the controls, then checks the step range and the zoom boxes: an
-  // invalid one is reported (7610, 7617) and keeps the page.
-  BOOL OnKillActive() override { return Validate(); }
-  BOOL Validate();
-  void OnCancel() override { m_logic.OnCancel(); }
-  BOOL OnApply() override {
-    m_applied = true;
-    return CPropertyPage::OnApply();
-  }
-
-  CPrintOptData m_data;
-  bool m_applied = false;
-  CPageStates m_states{*this};
-  CPrintOptLogic m_logic{*this, m_states};
 };

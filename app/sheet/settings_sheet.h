@@ -9,6 +9,7 @@
 
 #include "app/option_pages.h"
 #include "app/sheet/comp_opt_pg.h"
+#include "app/sheet/print_opt.h"
 #include "app/settings.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/wnd.h"

@@ -15,6 +15,7 @@
 
 #include "app/sheet/settings_sheet.h"
 #include "app/sheet/show_toolbars.h"
+#include "app/sheet/special_check_box.h"
 #include "app/tq_app.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/window_image.h"
