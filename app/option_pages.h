@@ -27,6 +27,7 @@ struct CSettOptData {
   static constexpr int kWriteSymbols1 = 1098;     // radio: write symbols 1
   static constexpr int kNotation = 1299;          // radio group 1299..1300: LAD, FBD
   static constexpr int kAllowedJobs = 1243;
+  static constexpr int kAllowedJobsSpin = 1270;  // counts 1 to 5 in 1243
   static constexpr int kNameExtension = 1267;
   static constexpr int kSyncMode = 1327;  // radio group 1327..1328
   static constexpr int kClearedText = 1099;

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "app/tq_app.h"
+
 void CSettings::Load(CTqApp& app) {
   m_editor.Load(app);
   m_draw.Load(app);
@@ -28,4 +30,14 @@ BOOL CSettings::NeedsInstanceDB(const ICompileOptionSettings* options) const {
     }
   }
   return m_editor.m_dbAuto != 0;
+}
+
+void CSettings::SetSharedOption(int value) {
+  if (m_compilePage) m_compilePage->SetShared(value);
+  if (m_messagePage) m_messagePage->SetShared(value);
+}
+
+SettingsSheetKind CSettings::ChooseSheet(const CTqApp& app, bool overMainWindow) {
+  if (!overMainWindow) return SettingsSheetKind::printerOnly;
+  return app.m_settingsVariant ? SettingsSheetKind::compileOptions : SettingsSheetKind::normal;
 }

@@ -3,28 +3,22 @@
 // default compile options and the printer options.
 #pragma once
 
+#include "app/compile_option_pages.h"
 #include "app/draw_settings.h"
 #include "app/editor_settings.h"
+#include "app/printer_settings.h"
+#include "app/settings_part.h"
 #include "platform/base/types.h"
 
 class CTqApp;
 class CWnd;
 class IHostFonts;
 
-// The default compile options and the printer options as the settings load,
-// save and edit them; their classes come with the compile driver and the
-// printing.
-class ISettingsPart {
- public:
-  virtual ~ISettingsPart() = default;
-  virtual void Load(CTqApp& app) = 0;
-  virtual void Save(CTqApp& app) const = 0;
-};
-
-class ICompileOptionSettings : public ISettingsPart {
- public:
-  // The interface option word (the instance DB rule of NeedsInstanceDB).
-  virtual LONG InterfaceOption() const = 0;
+// Which pages the settings sheet shows.
+enum class SettingsSheetKind {
+  normal,          // editor, drawing, both compile options and printer options
+  compileOptions,  // the settings variant: the two compile options pages
+  printerOnly,     // the printer options page alone
 };
 
 class CSettings {
@@ -40,11 +34,25 @@ class CSettings {
   void Load(CTqApp& app);
   void Save(CTqApp& app) const;
 
-  // The sheet with the editor and drawing options pages (format version 2
-  // or 3 for the editor page); on OK the settings take the pages' values
-  // back and are saved, and every window gets WM_SYSCOLORCHANGE. TRUE for
-  // OK. Built with the window layer (app/sheet).
-  BOOL Edit(CTqApp& app, int formatVersion, CWnd* parent = nullptr);
+  // The settings sheet: the printer options page alone when the main
+  // window is not the active one; the two compile options pages over
+  // `options` (the default compile options for null) in the application's
+  // settings variant; else the editor, drawing, both compile options and
+  // the printer options pages. `formatVersion` (2 or 3) is the block's.
+  // On OK the settings take the pages' values back and are saved, and
+  // every window gets WM_SYSCOLORCHANGE. TRUE for OK. Built with the window
+  // layer (app/sheet).
+  BOOL Edit(CTqApp& app, int formatVersion, CWnd* parent = nullptr, CCompilerSettings* options = nullptr);
+
+  // The pages of the sheet: the printer options alone when the sheet is
+  // not opened over the main window (the print dialog opens it), the two
+  // compile options pages in the application's settings variant, else the
+  // normal set.
+  static SettingsSheetKind ChooseSheet(const CTqApp& app, bool overMainWindow);
+
+  // Puts the shared option into both compile options pages while the sheet
+  // runs (check 1272 of each).
+  void SetSharedOption(int value);
 
   // TRUE when a block with `options` (the default compile options for null)
   // needs an instance DB: interface options 241, 242, 516 and 1026, else
@@ -53,7 +61,13 @@ class CSettings {
 
   CEditorSettings m_editor;
   CDrawSettings m_draw;
-  ICompileOptionSettings* m_compiler = nullptr;  // not owned; null until the compile driver
-  ISettingsPart* m_printer = nullptr;            // not owned; null until printing
-  LONG m_insertMode = 1;                         // 1 insert, 0 overwrite; not stored
+  CDefaultCompileOptions m_compileOptions;
+  CPrinterSettings m_printerSettings;
+  // The parts that load, save and edit (tests may put doubles in).
+  ICompileOptionSettings* m_compiler = &m_compileOptions;
+  ISettingsPart* m_printer = &m_printerSettings;
+  LONG m_insertMode = 1;  // 1 insert, 0 overwrite; not stored
+  // The two compile options pages while the sheet runs (null otherwise).
+  CCompOptLogic* m_compilePage = nullptr;
+  CSettOptPg2Logic* m_messagePage = nullptr;
 };

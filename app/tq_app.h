@@ -93,6 +93,10 @@ class CTqApp : public IRegable {
   // Main window placement, block window z-order numbers and docking state.
   void StoreLayout(CRegive& key) override;
 
+  // The settings variant (command 32879): the settings sheet edits the
+  // compile options, whose pages then show the shared interface check.
+  BOOL m_settingsVariant = FALSE;
+
  private:
   std::string m_appName;
   std::string m_profileBase;

@@ -1,7 +1,7 @@
-// The editor and drawing settings as they come back from the registry:
-// values of any type and content at the places "Settings\Misc",
-// "Settings\Editor" and the host's keys in HKEY_LOCAL_MACHINE hold, read as
-// the application reads them at start-up.
+// The settings as they come back from the registry: values of any type and
+// content at the places "Settings\Misc", "Settings\Editor",
+// "Settings\Printer", "Settings\Compiler" and the host's keys in
+// HKEY_LOCAL_MACHINE hold, read as the application reads them at start-up.
 //
 // Every setting that was loaded lies where the editor can take it (a view
 // kind, a zoom, a width the option pages accept, a face the registry can
@@ -30,6 +30,8 @@ using tkfuzz::Require;
 constexpr char kApp[] = "Fuzz";
 constexpr char kMisc[] = "Software\\Korvath\\Ovrin\\2.0\\Applications\\Fuzz\\Settings\\Misc";
 constexpr char kEditor[] = "Software\\Korvath\\Ovrin\\2.0\\Applications\\Fuzz\\Settings\\Editor";
+constexpr char kPrinter[] = "Software\\Korvath\\Ovrin\\2.0\\Applications\\Fuzz\\Settings\\Printer";
+constexpr char kCompiler[] = "Software\\Korvath\\Ovrin\\2.0\\Applications\\Fuzz\\Settings\\Compiler";
 
 // The font dialog offers three faces; no host default font.
 class Fonts : public IHostFonts {
@@ -117,6 +119,16 @@ const Place kPlaces[] = {
     {HKEY_CURRENT_USER, kEditor, "MinZoomOverViewPanel"},
     {HKEY_CURRENT_USER, kEditor, "MaxZoomChainView"},
     {HKEY_CURRENT_USER, kEditor, "DefaultSupervisionTimeT"},
+    {HKEY_CURRENT_USER, kPrinter, "Detail"},
+    {HKEY_CURRENT_USER, kPrinter, "Zoomfaktor Detail"},
+    {HKEY_CURRENT_USER, kPrinter, "PrintKopFup"},
+    {HKEY_CURRENT_USER, kPrinter, "Schrittbereich"},
+    {HKEY_CURRENT_USER, kPrinter, "alle Schritte/Schrittauswahl"},
+    {HKEY_CURRENT_USER, kCompiler, "FBInterface"},
+    {HKEY_CURRENT_USER, kCompiler, "ASMsgLevel"},
+    {HKEY_CURRENT_USER, kCompiler, "RuntimeBlock"},
+    {HKEY_CURRENT_USER, kCompiler, "SyncAvail"},
+    {HKEY_CURRENT_USER, kCompiler, "InterlockDefaultMeldung"},
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Languages", "Current"},
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Languages", "MnemonicSet"},
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\LangExtensions", "GERMAN"},
@@ -155,6 +167,17 @@ void RequireUsable(const CSettings& s) {
     Require(face == "Courier New" || face == "Arial" || face == "DejaVu Sans Mono",
             "a face the dialog offers");
   }
+  const CPrinterSettings& p = s.m_printerSettings;
+  Require(p.m_notation == 1 || p.m_notation == 2, "a print notation");
+  Require(p.m_detail == 0 || p.m_detail == 1, "a print switch");
+  Require(p.m_stepSelection == 0 || p.m_stepSelection == 1, "a step selection");
+  Require(p.m_detailZoom >= -1, "a print zoom");
+  const CCompilerSettings& c = s.m_compileOptions.m_options;
+  CCompilerSettings check;
+  Require(check.SetFBInterface(c.fbInterface) && check.SetMessageUse(c.messageUse) &&
+              check.SetRuntimeBlock(c.runtimeBlock),
+          "compile options the setters take");
+  Require(c.syncAvail == 0 || c.syncAvail == 1, "a compile switch");
 }
 
 }  // namespace
@@ -182,6 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(again.m_editor.m_defaultView == first.m_editor.m_defaultView, "the view reads back");
   Require(again.m_editor.m_defaultLanguage == first.m_editor.m_defaultLanguage, "the language reads back");
   Require(again.m_draw.m_operandWidth == first.m_draw.m_operandWidth, "the operand width reads back");
+  Require(again.m_printerSettings == first.m_printerSettings, "the printer options read back");
+  Require(again.m_compileOptions.m_options.interlockAlarmText == first.m_compileOptions.m_options.interlockAlarmText &&
+              again.m_compileOptions.m_options.messageUse == first.m_compileOptions.m_options.messageUse,
+          "the compile options read back");
   for (int i = 0; i < CDrawSettings::kStoredColors; ++i)
     Require(again.m_draw.GetColor(i) == first.m_draw.GetColor(i), "a colour reads back");
   for (int i = 0; i < CDrawSettings::kFonts; ++i)

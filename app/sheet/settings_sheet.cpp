@@ -1,9 +1,11 @@
 #include "app/sheet/settings_sheet.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "app/draw_settings.h"
 #include "app/tq_app.h"
+#include "host/objbase/aut.h"
 #include "platform/draw/dc.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr UINT kCaptionSettings = 50003;
+constexpr UINT kCaptionVariant = 50012;
+constexpr UINT kCaptionPrinterOnly = 50427;
 constexpr UINT kSampleText = 50109;
 // Where the swatch and the preview sit on the drawing page (pixels).
 const CRect kSwatchRect(324, 100, 404, 128);
@@ -51,11 +55,15 @@ void CShowFont::OnDraw(CDC* dc) {
 
 // ---- editor options ---------------------------------------------------------------------
 
-CSettOptPg::CSettOptPg(const CSettOptData& data) : CPropertyPage(CSettOptData::kDialog), m_data(data) {}
+CSettOptPg::CSettOptPg(const CSettOptData& data) : CPropertyPage(CSettOptData::kDialog), m_data(data) {
+  // The spin beside the allowed jobs (dialog units, right of the edit).
+  AddSpinButton(CSettOptData::kAllowedJobsSpin, CRect(106, 157, 136, 171), 1, 5, CSettOptData::kAllowedJobs);
+}
 
 BOOL CSettOptPg::OnInitDialog() {
   SetDlgItemText(CSettOptData::kClearedText, "");
   const BOOL ok = CPropertyPage::OnInitDialog();
+  SetDlgItemText(CSettOptData::kAllowedJobsSpin, GetDlgItemText(CSettOptData::kAllowedJobs));
   if (m_data.formatVersion == 2) {
     CheckDlgButton(CSettOptData::kXrefInfo, BST_UNCHECKED);
     EnableDlgItem(CSettOptData::kXrefInfo, false);
@@ -184,29 +192,109 @@ BOOL CDrawOptPg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // ---- the sheet ---------------------------------------------------------------------------
 
+CSettingsPages::CSettingsPages(CSettings& settings, SettingsSheetKind kind, int formatVersion,
+                               CCompilerSettings& options, bool variant) {
+  if (kind == SettingsSheetKind::printerOnly) {
+    m_printerPage = std::make_unique<CPrintOpt>(settings.m_printerSettings.CreateOptionsPage());
+    return;
+  }
+  if (kind == SettingsSheetKind::normal) {
+    m_editorPage = std::make_unique<CSettOptPg>(settings.m_editor.CreateOptionsPage(formatVersion));
+    m_drawPage = std::make_unique<CDrawOptPg>(settings.m_draw.CreateOptionsPage());
+  }
+  CCompOptPageData compile = CreateCompOptPage(options);
+  compile.formatVersion = formatVersion;
+  m_compilePage = std::make_unique<CCompOptPg>(compile, variant);
+  CSettOptPg2Data message;
+  message.message = CreateMessagePage(options);
+  message.formatVersion = formatVersion;
+  message.variant = variant;
+  message.enabled = compile.ssb == 0 ? 0 : 1;
+  // The message configuration needs the document's instance DB; without a
+  // document the button stays disabled.
+  message.messageConfigAllowed = false;
+  m_messagePage = std::make_unique<CSettOptPg2>(message);
+  m_compilePage->m_logic.companion = &m_messagePage->m_logic;
+  if (kind == SettingsSheetKind::normal)
+    m_printerPage = std::make_unique<CPrintOpt>(settings.m_printerSettings.CreateOptionsPage());
+}
+
+CSettingsSheet::CSettingsSheet(CSettings& settings, SettingsSheetKind kind, int formatVersion,
+                               CCompilerSettings& options, bool variant)
+    : CSettingsPages(settings, kind, formatVersion, options, variant),
+      CPropertySheet(kind == SettingsSheetKind::printerOnly ? Text(kCaptionPrinterOnly, "Druckeinstellungen")
+                     : kind == SettingsSheetKind::compileOptions ? Text(kCaptionVariant, "Compileroptionen")
+                                                                 : Text(kCaptionSettings, "Einstellungen")),
+      m_settings(settings),
+      m_kind(kind),
+      m_options(options) {
+  for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{
+           m_editorPage.get(), m_drawPage.get(), m_compilePage.get(), m_messagePage.get(), m_printerPage.get()})
+    if (page) AddPage(page);
+  if (m_compilePage) {
+    settings.m_compilePage = &m_compilePage->m_logic;
+    settings.m_messagePage = &m_messagePage->m_logic;
+    m_compilePage->m_logic.onShared = [&settings](int value) { settings.SetSharedOption(value); };
+    m_messagePage->m_logic.onShared = [&settings](int value) { settings.SetSharedOption(value); };
+  }
+}
+
 CSettingsSheet::CSettingsSheet(CSettings& settings, int formatVersion)
-    : CSettingsPages(settings, formatVersion),
-      CPropertySheet(Text(kCaptionSettings, "Einstellungen")),
-      m_settings(settings) {
-  AddPage(&m_editorPage);
-  AddPage(&m_drawPage);
+    : CSettingsSheet(settings, SettingsSheetKind::normal, formatVersion, *settings.m_compiler->GetOptions(), false) {}
+
+CSettingsSheet::~CSettingsSheet() {
+  if (m_settings.m_compilePage == (m_compilePage ? &m_compilePage->m_logic : nullptr)) {
+    m_settings.m_compilePage = nullptr;
+    m_settings.m_messagePage = nullptr;
+  }
 }
 
-void CSettingsSheet::TakeBack(CTqApp& app) {
-  m_settings.m_draw.ReadOptionsPage(m_drawPage.m_applied ? &m_drawPage.m_data : nullptr);
-  m_settings.m_draw.Save(app);
-  if (m_editorPage.m_applied) m_settings.m_editor.ReadOptionsPage(m_editorPage.m_data);
-  m_settings.m_editor.Save(app);
-  if (m_settings.m_compiler) m_settings.m_compiler->Save(app);
-  if (m_settings.m_printer) m_settings.m_printer->Save(app);
+bool CSettingsSheet::TakeBack(CTqApp& app) {
+  if (m_kind == SettingsSheetKind::printerOnly) {
+    // Saved with the other settings when the application ends.
+    m_settings.m_printerSettings.ReadOptionsPage(m_printerPage->m_applied ? &m_printerPage->m_data : nullptr);
+    return false;
+  }
+  if (m_kind == SettingsSheetKind::normal) {
+    m_settings.m_draw.ReadOptionsPage(m_drawPage->m_applied ? &m_drawPage->m_data : nullptr);
+    m_settings.m_draw.Save(app);
+    if (m_editorPage->m_applied) m_settings.m_editor.ReadOptionsPage(m_editorPage->m_data);
+    m_settings.m_editor.Save(app);
+  }
+  bool changed = false;
+  if (m_compilePage->m_applied) {
+    changed = CompOptPageDiffers(m_compilePage->m_data, m_options, nullptr) || changed;
+    ApplyCompOptPage(m_compilePage->m_data, m_options);
+  }
+  if (m_messagePage->m_applied) {
+    changed = MessagePageDiffers(m_messagePage->m_data.message, m_options) || changed;
+    ApplyMessagePage(m_messagePage->m_data.message, m_options);
+  }
+  CCompilerSettings* defaults = m_settings.m_compiler->GetOptions();
+  if (m_kind == SettingsSheetKind::compileOptions) {
+    if (changed) {
+      if (&m_options != defaults) *defaults = m_options;
+      m_settings.m_compiler->Save(app);
+    }
+    return changed;
+  }
+  m_settings.m_compiler->Save(app);
+  m_settings.m_printerSettings.ReadOptionsPage(m_printerPage->m_applied ? &m_printerPage->m_data : nullptr);
+  m_settings.m_printer->Save(app);
+  return changed;
 }
 
-BOOL CSettings::Edit(CTqApp& app, int formatVersion, CWnd* parent) {
-  CSettingsSheet sheet(*this, formatVersion);
+BOOL CSettings::Edit(CTqApp& app, int formatVersion, CWnd* parent, CCompilerSettings* options) {
+  CWnd* main = AfxGetMainWnd();
+  const SettingsSheetKind kind = ChooseSheet(app, !parent || !main || parent == main);
+  if (kind == SettingsSheetKind::printerOnly)
+    AUTSetErrorTitle(Text(kCaptionPrinterOnly, "Druckeinstellungen").c_str());
+  CSettingsSheet sheet(*this, kind, formatVersion, options ? *options : *m_compiler->GetOptions(),
+                       app.m_settingsVariant != FALSE);
   if (sheet.DoModal(parent) != IDOK) return FALSE;
   sheet.TakeBack(app);
   // The main window passes it on to its frames and views, which pick up the
   // new colours and fonts.
-  if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+  if (main) main->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
   return TRUE;
 }

@@ -1,12 +1,15 @@
 // The settings sheet and its option pages: the editor options (dialog 160)
 // and the drawing options (dialog 142), with the colour swatch and the font
-// preview of the drawing page. The fields and their exchange are the
+// preview of the drawing page; the compile options and printer options
+// pages are in comp_opt_pg.h. The fields and their exchange are the
 // window-free page data of app/option_pages.h.
 #pragma once
 
 #include <memory>
 
 #include "app/option_pages.h"
+#include "app/sheet/comp_opt_pg.h"
+#include "app/sheet/print_opt.h"
 #include "app/settings.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/wnd.h"
@@ -85,22 +88,40 @@ class CDrawOptPg : public CPropertyPage {
 // The pages of the settings sheet; they outlive the sheet, which forgets
 // them when it goes.
 struct CSettingsPages {
-  CSettingsPages(CSettings& settings, int formatVersion)
-      : m_editorPage(settings.m_editor.CreateOptionsPage(formatVersion)),
-        m_drawPage(settings.m_draw.CreateOptionsPage()) {}
-  CSettOptPg m_editorPage;
-  CDrawOptPg m_drawPage;
+  CSettingsPages(CSettings& settings, SettingsSheetKind kind, int formatVersion, CCompilerSettings& options,
+                 bool variant);
+  std::unique_ptr<CSettOptPg> m_editorPage;
+  std::unique_ptr<CDrawOptPg> m_drawPage;
+  std::unique_ptr<CCompOptPg> m_compilePage;
+  std::unique_ptr<CSettOptPg2> m_messagePage;
+  std::unique_ptr<CPrintOpt> m_printerPage;
 };
 
-// The editor and drawing options pages over the settings.
+// The settings sheet over the settings. The compile options pages edit
+// `options` (the block's or the default ones).
 class CSettingsSheet : private CSettingsPages, public CPropertySheet {
  public:
+  CSettingsSheet(CSettings& settings, SettingsSheetKind kind, int formatVersion, CCompilerSettings& options,
+                 bool variant);
+  // The normal sheet over the default compile options.
   CSettingsSheet(CSettings& settings, int formatVersion);
-  CSettOptPg& EditorPage() { return m_editorPage; }
-  CDrawOptPg& DrawPage() { return m_drawPage; }
-  // Takes the pages that OK applied back into the settings and saves them.
-  void TakeBack(CTqApp& app);
+  ~CSettingsSheet() override;
+
+  // The pages (the ones the kind does not show are null).
+  CSettOptPg& EditorPage() { return *m_editorPage; }
+  CDrawOptPg& DrawPage() { return *m_drawPage; }
+  CCompOptPg* CompilePage() { return m_compilePage.get(); }
+  CSettOptPg2* MessagePage() { return m_messagePage.get(); }
+  CPrintOpt* PrinterPage() { return m_printerPage.get(); }
+  SettingsSheetKind Kind() const { return m_kind; }
+
+  // Takes the pages that OK applied back into the settings and saves them
+  // (the printer page alone is saved when the application ends). Answers
+  // whether the compile options changed.
+  bool TakeBack(CTqApp& app);
 
  private:
   CSettings& m_settings;
+  SettingsSheetKind m_kind;
+  CCompilerSettings& m_options;
 };

@@ -187,6 +187,35 @@ void CDialogControls::EnableDlgItem(int id, bool enable) {
   if (wxWindow* w = GetDlgItemWx(id); w != nullptr) w->Enable(enable);
 }
 
+bool CDialogControls::IsDlgItemEnabled(int id) const {
+  const wxWindow* w = GetDlgItemWx(id);
+  return w != nullptr && w->IsThisEnabled();
+}
+
+void CDialogControls::ShowDlgItem(int id, bool show) {
+  if (wxWindow* w = GetDlgItemWx(id); w != nullptr) w->Show(show);
+}
+
+bool CDialogControls::IsDlgItemVisible(int id) const {
+  const wxWindow* w = GetDlgItemWx(id);
+  return w != nullptr && w->IsShown();
+}
+
+void CDialogControls::SetComboItems(int id, const std::vector<std::string>& items) {
+  for (ControlDecl& d : controlDecls_)
+    if (d.id == id) d.items = items;
+  wxWindow* w = GetDlgItemWx(id);
+  wxArrayString texts;
+  for (const std::string& t : items) texts.Add(wxString::FromUTF8(t));
+  if (auto* c = dynamic_cast<wxComboBox*>(w)) {
+    const wxString value = c->GetValue();
+    c->Set(texts);
+    c->ChangeValue(value);
+  } else if (auto* ch = dynamic_cast<wxChoice*>(w)) {
+    ch->Set(texts);
+  }
+}
+
 // ---- CDialog -------------------------------------------------------------------------
 
 CDialog::CDialog(std::string title, CSize size) : title_(std::move(title)), size_(size) {}

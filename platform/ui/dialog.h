@@ -86,6 +86,11 @@ class CDialogControls : public CDialogItems {
   void SetComboSel(int id, int index) override;
   void FocusDlgItem(int id) override;
   void EnableDlgItem(int id, bool enable);
+  bool IsDlgItemEnabled(int id) const;
+  void ShowDlgItem(int id, bool show);
+  bool IsDlgItemVisible(int id) const;
+  // Replaces the entries of a combo box (declared or made).
+  void SetComboItems(int id, const std::vector<std::string>& items);
 
   // Declares the controls of dialog resource `templateId` (positions in
   // dialog units, converted when the controls are made); answers its caption

@@ -262,9 +262,11 @@ TEST_F(EditorSettingsTest, InstanceDbFollowsTheInterfaceOptionOrDbAuto) {
     void Load(CTqApp&) override {}
     void Save(CTqApp&) const override {}
     LONG InterfaceOption() const override { return option_; }
+    CCompilerSettings* GetOptions() override { return &options_; }
 
    private:
     LONG option_;
+    CCompilerSettings options_;
   };
   CSettings settings;
   settings.m_editor.m_dbAuto = 0;

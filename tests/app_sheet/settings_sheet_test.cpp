@@ -17,76 +17,14 @@
 #include "platform/resources/language_resources.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/window_image.h"
+#include "tests/app_sheet/sheet_test_support.h"
 #include "tests/compiler/registry_sandbox.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
 
 namespace settings_sheet_test {
 
-constexpr UINT kDrive = WM_USER + 1;
-
-// Runs its steps one after the other once the modal loop is idle: the sheet
-// is up and its first page painted by then.
-// A step that sets `wait` goes on only when Resume is called (by a paint).
-class Driver : public CFrameWnd {
- public:
-  std::vector<std::function<void()>> steps;
-  std::size_t next = 0;
-  bool wait = false;
-  void Start() { PostMessage(kDrive); }
-  void Resume() { PostMessage(kDrive); }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message != kDrive) return CFrameWnd::WindowProc(message, wParam, lParam);
-    wait = false;
-    if (next < steps.size()) steps[next++]();
-    if (next < steps.size() && !wait) PostMessage(kDrive);
-    return 0;
-  }
-};
-
-// A speck on a page that tells when the page has been painted.
-class PaintProbe : public CWnd {
- public:
-  std::function<void()> painted;
-  void OnDraw(CDC*) override {
-    if (painted) std::exchange(painted, nullptr)();
-  }
-};
-
-class SettingsSheetTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!GuiUp()) GTEST_SKIP() << "no display";
-    const char* source = std::getenv("TK_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    ASSERT_TRUE(tk::resources::AppResources().Load(
-        'a', {.directories = {(std::filesystem::path(source) / "platform/resources/res").string()}}));
-    ASSERT_TRUE(driver.Create("driver", CRect(0, 0, 200, 100)));
-    guard = std::make_unique<tk::ui::testing::ModalRunGuard>();
-    settings.Load(app);
-  }
-  void TearDown() override {
-    guard.reset();
-    if (driver.m_hWnd) driver.DestroyWindow();
-  }
-  // Runs the sheet; the steps act on it while it is shown.
-  INT_PTR Run(CPropertySheet& sheet, std::vector<std::function<void()>> steps) {
-    driver.steps = std::move(steps);
-    driver.next = 0;
-    driver.Start();
-    return sheet.DoModal(&driver);
-  }
-  void Picture(CWnd& wnd, const std::string& name) {
-    std::filesystem::create_directories(TK_ARTIFACTS_DIR);
-    EXPECT_TRUE(SaveWindowImage(&wnd, std::string(TK_ARTIFACTS_DIR) + "/" + name));
-  }
-
-  RegistrySandbox sandbox;
-  CTqApp app;
-  CSettings settings;
-  Driver driver;
-  std::unique_ptr<tk::ui::testing::ModalRunGuard> guard;
-};
+class SettingsSheetTest : public sheet_test_support::SheetFixture {};
 
 TEST_F(SettingsSheetTest, PagesShowTheSettingsAndTakeChangesBackOnOk) {
   settings.m_editor.m_defaultView = 4;
@@ -105,6 +43,7 @@ TEST_F(SettingsSheetTest, PagesShowTheSettingsAndTakeChangesBackOnOk) {
                     EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kNotation), BST_CHECKED);
                     EXPECT_EQ(editor.IsDlgButtonChecked(CSettOptData::kWriteSymbolsBoth), BST_CHECKED);
                     EXPECT_EQ(editor.GetDlgItemText(CSettOptData::kAllowedJobs), "3");
+                    EXPECT_TRUE(editor.HasDlgItem(CSettOptData::kAllowedJobsSpin));
                     // The user's changes.
                     editor.SetDlgItemText(CSettOptData::kAllowedJobs, "4");
                     editor.CheckDlgButton(CSettOptData::kNotation, BST_UNCHECKED);
@@ -166,30 +105,8 @@ TEST_F(SettingsSheetTest, CancelChangesNothingAndAValueOutOfRangeKeepsThePageOpe
 }
 
 // Pictures of the pages for people to look at, each page alone in a sheet,
-// taken once it has been painted. The toolkit paints a new dialog on the
-// screen in time only for the first dialog of a process, so each picture is
-// a suite of its own (ctest runs each suite in a process of its own).
-class SettingsSheetPicture : public SettingsSheetTest {
- protected:
-  void Shoot(CPropertyPage& page, const char* file, const std::function<void()>& prepare = {}) {
-    PaintProbe probe;
-    CPropertySheet sheet("Einstellungen");
-    sheet.AddPage(&page);
-    const INT_PTR answer =
-        Run(sheet, {[&] {
-                      if (prepare) prepare();
-                      probe.painted = [&] { driver.Resume(); };
-                      ASSERT_TRUE(probe.Create(&page, CRect(0, 0, 1, 1), WS_CHILD | WS_VISIBLE, 4711));
-                      driver.wait = true;
-                    },
-                    [&] {
-                      Picture(sheet, file);
-                      probe.DestroyWindow();
-                      sheet.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-                    }});
-    EXPECT_EQ(answer, IDCANCEL);
-  }
-};
+// taken once it has been painted.
+class SettingsSheetPicture : public SettingsSheetTest {};
 
 class SettingsSheetEditorPicture : public SettingsSheetPicture {};
 class SettingsSheetDrawingPicture : public SettingsSheetPicture {};
