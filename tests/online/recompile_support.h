@@ -75,11 +75,12 @@ class RecompileTest : public compile_support::CompileSessionTest {
 
   // Compiles the document's chart through the front: names every step and
   // transition to it first. The front's result (0 or 1 when generated).
-  int32_t CompileChart() {
+  int32_t CompileChart() { return CompileChart(*doc.GetBlock()); }
+  int32_t CompileChart(CBlock& block) {
     PrepareGenerate();
     CCompilerV3 front(ModelLock(), env);
     EXPECT_TRUE(front.HasSession());
-    CBlock* b = doc.GetBlock();
+    CBlock* b = &block;
     for (size_t i = 0; i < b->GetChainCount(); ++i) {
       size_t guard = 0;
       ForEachNode(b->GetChain(i)->GetHead(), [&](CNode* n) {
