@@ -15,6 +15,7 @@
 
 #include "model/block.h"
 #include "model/block_link.h"
+#include "online/front/compiler_settings.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/takro_net.h"
@@ -222,6 +223,48 @@ TEST_F(RecompileDriverTest, ChartsComeBackAsDrawn) {
     c.build(*this);
     ASSERT_EQ(kRecoDone, RoundTrip());
     EXPECT_EQ(SourceOf(Source()), SourceOf(*target->GetBlock()));
+  }
+}
+
+TEST_F(RecompileDriverTest, CompileOptionsAndRecordFormsComeBack) {
+  struct Case {
+    const char* name;
+    std::function<void(CCompilerSettings&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"named records", [](CCompilerSettings& s) { s.SetSSBLevel(262); }},
+      {"named records with diagnostics", [](CCompilerSettings& s) { s.SetSSBLevel(264); }},
+      {"array records", [](CCompilerSettings& s) { s.SetSSBLevel(263); }},
+      {"maximum interface", [](CCompilerSettings& s) { s.SetFBInterface(251); }},
+      {"minimum interface (which never asks for acknowledgement)",
+       [](CCompilerSettings& s) {
+         s.SetFBInterface(253);
+         s.ackRequired = 0;
+       }},
+      {"criteria, step skip, no acknowledge, errors only",
+       [](CCompilerSettings& s) {
+         s.critAvail = 1;
+         s.stepSkipOn = 1;
+         s.ackRequired = 0;
+         s.SetWarningLevel(210);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    FreshDocs();
+    c.set(env.settings);
+    CStep* s1 = NewStep(3, "Start");
+    CTransition* t1 = NewTrans(4, "Go");
+    CStep* s2 = NewStep(9, "Run");
+    CTransition* t2 = NewTrans(2, "Stop");
+    Column({s1, t1, s2, t2});
+    Jump(t2, s1);
+    Source().AddChain(s1->m_pred);
+    ASSERT_EQ(kRecoDone, RoundTrip());
+    EXPECT_EQ(SourceOf(Source()), SourceOf(*target->GetBlock()));
+    EXPECT_EQ(env.settings.ssbLevel, target->GetBlock()->GetSettings().ssbLevel);
   }
 }
 
