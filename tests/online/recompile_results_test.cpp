@@ -131,6 +131,24 @@ TEST_F(RecompileResultsTest, BlocksWithoutUsableChart) {
   }
 }
 
+TEST_F(RecompileResultsTest, CompiledStateWithoutInterfaceOrDataIsNoChart) {
+  // A block the compiler never gave an interface: its code section says
+  // compiled and it has a network text, nothing else.
+  CompileDefault();
+  HAUTOBJ fresh = AUTCreateWithName(AUT_TYPE_FB, renv.container, "FB2", 0);
+  AUTSetShortAttribute(fresh, AUT_ATTR_BLOCK_NUMBER, 2);
+  renv.block = fresh;
+  EditBlock([](HAUTOBJ b) {
+    EXPECT_EQ(BC_OK, blkcomp_SetSectionState(b, BC_SECTION_CODE, 6));
+    const char text[8] = {6, 7, 0, 8, 0, 6, 0, 0};
+    EXPECT_EQ(BC_OK, blkcomp_WriteSection(b, BC_SECTION_NETWORK_TEXT, 0, sizeof text, text, 0, BC_WRITE_APPEND));
+  });
+  EXPECT_EQ(kRecoNoChart, Recompile());
+  EXPECT_TRUE(KeptAsItWas());
+  EXPECT_EQ(0, phases.interfaceTexts) << "nothing was read";
+  EXPECT_TRUE(Closed());
+}
+
 TEST_F(RecompileResultsTest, Release69IsRead) {
   CompileDefault();
   EditInterfaceText("Tq_RELEASE : BYTE := B#16#22", "Tq_RELEASE : BYTE := B#16#45");
