@@ -20,13 +20,17 @@ class CQuietPhases : public IRecompilePhases {
  public:
   DWORD RebuildStepActions(CRecompileRun& run) override { return Poll(run); }
   void RebuildConditions(CRecompileRun& run) override { Poll(run); }
-  DWORD RebuildPermanentInstructions(CRecompileRun& run) override { return Poll(run); }
+  DWORD RebuildPermanentInstructions(CRecompileRun& run) override {
+    ++permanentLists;
+    return Poll(run);
+  }
   void BuildInterfaceText(CRecompileRun& run) override { ++interfaceTexts; }
   DWORD Poll(CRecompileRun& run) {
     run.PollCancel();
     return 0;
   }
   int interfaceTexts = 0;
+  int permanentLists = 0;
 };
 
 // "number/value/kind/location/number kind" of every listed message.
@@ -154,6 +158,28 @@ TEST_F(RecompileResultsTest, Release69IsRead) {
   EditInterfaceText("Tq_RELEASE : BYTE := B#16#22", "Tq_RELEASE : BYTE := B#16#45");
   EXPECT_EQ(kRecoDone, Recompile());
   EXPECT_EQ("S1 T1 END", Describe(doc.GetBlock()->GetChain(0)));
+}
+
+TEST_F(RecompileResultsTest, BelowRelease30ThePermanentListsCountAsAStructureChange) {
+  struct Case {
+    const char* release;
+    int versionWord;
+    int permanentLists, structureChanges;
+  };
+  const std::vector<Case> cases = {{"B#16#18", 3, 0, 1}, {"B#16#18", 2, 0, 0}, {"B#16#1E", 3, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.release) + " " + std::to_string(c.versionWord));
+    TearDown();
+    SetUp();
+    CompileDefault();
+    EditInterfaceText("Tq_RELEASE : BYTE := B#16#22", std::string("Tq_RELEASE : BYTE := ") + c.release);
+    renv.versionWord = c.versionWord;
+    renv.structureChanges = 0;
+    phases.permanentLists = 0;
+    EXPECT_EQ(kRecoDone, Recompile());
+    EXPECT_EQ(c.permanentLists, phases.permanentLists);
+    EXPECT_EQ(c.structureChanges, renv.structureChanges);
+  }
 }
 
 TEST_F(RecompileResultsTest, InterfaceTextWithSyntaxErrorIsReadInBinaryForm) {
