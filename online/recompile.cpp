@@ -231,6 +231,12 @@ DWORD CVK2Recompiler::Recompile(CBlock* block, IRecompileEnv* env, BOOL operandD
   if (!env) return kRecoSession;
   m_hostVersion = std::strtof(env->GetHostVersionText().c_str(), nullptr);
   m_interface = RecoInterfaceResult{};
+  // What one recompile reads; the host warning and the symbol loads count
+  // over the life of the recompiler.
+  m_release = m_transitionCount = m_interlockCount = 0;
+  m_userStaticCount = m_firstGeneratedStatic = 0;
+  m_inputSet = m_outputSet = m_switchDefaults = 0;
+  m_namedRecords = m_reducedRecords = m_newSettingsForm = false;
 
   // The chart is rebuilt in the block itself (objects that keep their block
   // belong to it from the start); what the block held is set aside and
@@ -264,7 +270,6 @@ DWORD CVK2Recompiler::Run(CRecompileRun& run, CBlock* block) {
   RecoBlockContext& ctx = run.ctx;
   HostObjects host(ctx, run.hostContext);
   std::unique_ptr<CRecompileChains> chains;
-  bool chainsMade = false;
   auto step = [&] {
     env.StepProgress();
     run.PollCancel();
@@ -329,7 +334,6 @@ DWORD CVK2Recompiler::Run(CRecompileRun& run, CBlock* block) {
       fatal(chains->InsertJumpDestinations());
       step();
       if (!block) throw Fatal{kRecoDamaged};
-      chainsMade = true;
       fatal(chains->MakeChainObjects());
       if (!chains->MarkInitialSteps()) AddRecompileMessage(-1, kRecoMsgInitialSteps, kRecoLocNone, 0, 0);
 
@@ -364,11 +368,8 @@ DWORD CVK2Recompiler::Run(CRecompileRun& run, CBlock* block) {
     messages.result = kRecoCancelled;
     messages.cancelNumber = kRecoMsgCancelled;
   }
-  (void)chainsMade;
-
-  // Clean-up: the interface text whenever a declaration list was read; the
-  // block's own chart is not touched by a failed rebuild (the work block
-  // with everything it holds goes with the recompile).
+  // Clean-up: the interface text whenever a declaration list was read;
+  // after a failure the caller puts back what the block held.
   if (ctx.declarations) {
     m_interface.built = true;
     m_phases->BuildInterfaceText(run);
