@@ -109,9 +109,11 @@ struct TextWriter {
     if (node.m_children.empty()) {
       if (node.m_kind == kTreeNop || node.m_kind == kTreeNot) {
         if (node.m_text.empty()) return {};
-        const std::string contact =
-            "(" + (IsBlank(node.m_text) ? std::string("#3#") : OperandText(node.m_text) + Number(node)) + ") ";
-        return node.m_kind == kTreeNot ? "NOT " + contact : contact;
+        // "NOT" stands inside the parentheses: the condition object reads
+        // "NOT (...)" as a negation of what the parentheses hold, not as a
+        // negated contact.
+        return std::string("(") + (node.m_kind == kTreeNot ? "NOT " : "") +
+               (IsBlank(node.m_text) ? std::string("#3#") : OperandText(node.m_text) + Number(node)) + ") ";
       }
       return {};
     }
@@ -684,7 +686,7 @@ BOOL CKop::ParseToNetwork(const std::string& text) {
   return ParseConditionTextToNetwork(*this, text) == S_OK ? TRUE : FALSE;
 }
 
-BOOL CKop::GetCompif() {
+std::string CKop::GetCompifText(LONG& highest) {
   CKopTreeNode root(kTreeAnd);
   CKopTreeNode* current = &root;
   CKopTreeNode* orAt[kMaxDepth] = {};
@@ -752,8 +754,12 @@ BOOL CKop::GetCompif() {
       break;
     }
   }
+  return KopTreeToText(root, TRUE, highest);
+}
+
+BOOL CKop::GetCompif() {
   LONG highest = 0;
-  const std::string body = KopTreeToText(root, TRUE, highest);
+  const std::string body = GetCompifText(highest);
   SetHighestElement(highest);
   std::string text;
   ComposeText(body, text);

@@ -232,6 +232,8 @@ class CKop : public CLObject {
   BOOL ParseToNetwork(const std::string& text);
   // network -> text with element numbers, given to the condition object.
   BOOL GetCompif();
+  // The expression GetCompif writes; highest gets the highest number.
+  std::string GetCompifText(LONG& highest);
   // The tree into this condition's fresh network.
   void BuildFromTree(CKopTreeNode* root);
   // The messages of the network conversions.

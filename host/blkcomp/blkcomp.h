@@ -456,9 +456,9 @@ BCRESULT blkcomp_NetAddElement(HBCNET net, HBCNETELEM from, HBCNETELEM to, int t
                                int flags, HBCNETELEM* element, uint32_t* position); /* 167 */
 /* Puts what part holds between its start and end in parallel to the series
  * path from -> ... -> to (elements of one upstream and one downstream
- * each): a further branch behind that path when from and to are the joints
- * of its group, else a new group around the path. part is consumed (freed)
- * on success. */
+ * each): when from and to are the joints of a group and the path is one of
+ * its branches, a further branch behind the group's last one; else a new
+ * group around the path. part is consumed (freed) on success. */
 BCRESULT blkcomp_NetInsert(HBCNET net, HBCNETELEM from, HBCNETELEM to, HBCNET part); /* 158 */
 /* Deletes contacts and boxes (each must have one upstream and one
  * downstream element); their neighbours are joined, an emptied branch goes

@@ -260,10 +260,9 @@ BCRESULT blkcomp_NetInsert(HBCNET net, HBCNETELEM from, HBCNETELEM to, HBCNET pa
   NetElement& f = n->elements[first];
   NetElement& l = n->elements[last];
   if (sameGroup) {
-    // A further branch behind the path's branch, in both joints' lists.
-    a->down.insert(a->down.begin() + static_cast<long>(branch) + 1, first);
-    auto endAt = std::find(b->up.begin(), b->up.end(), path.back());
-    b->up.insert(endAt == b->up.end() ? b->up.end() : endAt + 1, last);
+    // A further branch behind the group's last one, in both joints' lists.
+    a->down.push_back(first);
+    b->up.push_back(last);
     Replace(f.up, p->start, from);
     Replace(l.down, p->end, to);
   } else {

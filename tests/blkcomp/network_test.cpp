@@ -129,13 +129,13 @@ TEST_F(NetworkTest, SeriesParallelAndNestedGroups) {
   EXPECT_EQ(0u, open.subKind);
   EXPECT_EQ(1u, Info(net_, open.partner).subKind);
   EXPECT_EQ(up[0], Info(net_, open.partner).partner);
-  Parallel(up[0], open.partner, 'x');  // b is a whole branch: x joins the group
-  EXPECT_EQ("S-(a|x|b)-c-E", Text());
+  Parallel(up[0], open.partner, 'x');  // a whole branch: x joins the group as its last branch
+  EXPECT_EQ("S-(a|b|x)-c-E", Text());
   HBCNETELEM e = Add(b, open.partner, 'e');
   Parallel(up[0], e, 'f');  // b is not a whole branch any more: a new group around it
-  EXPECT_EQ("S-(a|x|(b|f)-e)-c-E", Text());
+  EXPECT_EQ("S-(a|(b|f)-e|x)-c-E", Text());
   Parallel(Connected(net_, e, BC_NET_UPSTREAM).at(0), open.partner, 'g');
-  EXPECT_EQ("S-(a|x|(b|f)-(e|g))-c-E", Text());
+  EXPECT_EQ("S-(a|(b|f)-(e|g)|x)-c-E", Text());
   EXPECT_EQ(c, Root().current);
 }
 

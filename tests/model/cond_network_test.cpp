@@ -1,0 +1,315 @@
+// Conditions in their compiler-interface form: expression trees built into
+// networks, networks read back as condition texts with element numbers,
+// the walk over nested groups, copies and their limits, and the visitors.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/cond_network.h"
+#include "model/kop.h"
+#include "model/lobject_iterator.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "tests/model/kop_support.h"
+
+namespace cond_network_test {
+
+// A tree written compactly: a kind, a text and children.
+struct T {
+  int kind;
+  std::string text;
+  std::vector<T> kids;
+};
+T C(const std::string& operand) { return {kTreeNop, operand, {}}; }
+T N(const std::string& operand) { return {kTreeNot, operand, {}}; }
+T And(std::vector<T> kids) { return {kTreeAnd, {}, std::move(kids)}; }
+T Or(std::vector<T> kids) { return {kTreeOr, {}, std::move(kids)}; }
+T Nand(std::vector<T> kids) { return {kTreeNand, {}, std::move(kids)}; }
+T Nor(std::vector<T> kids) { return {kTreeNor, {}, std::move(kids)}; }
+T Cmp(int kind, const std::string& left, int type, const std::string& right) {
+  return {kind, left, {{type, right, {}}}};
+}
+
+void AddKids(CKopTreeNode& node, const T& t) {
+  for (const T& k : t.kids) {
+    CKopTreeNode* child = node.AddChild(k.kind, k.text);
+    ASSERT_NE(nullptr, child);
+    AddKids(*child, k);
+  }
+}
+
+std::unique_ptr<CKopTreeNode> Tree(const T& t) {
+  auto root = std::make_unique<CKopTreeNode>(t.kind, t.text);
+  AddKids(*root, t);
+  return root;
+}
+
+class CondNetworkTest : public KopDocTest {
+ protected:
+  // The tree built into the condition the way the condition-text callback
+  // does it.
+  void Build(CKop& kop, const T& tree) {
+    std::unique_ptr<CKopTreeNode> root = Tree(tree);
+    ASSERT_TRUE(BuildConditionFromTree(kop, root.get()));
+  }
+  // The text with element numbers as after a compile: the compile run's
+  // copy writes the walk positions into the condition's records.
+  std::string Numbered(CKop& kop, LONG* highest = nullptr) {
+    CKop run(&doc);
+    EXPECT_EQ(0, run.CopyCompifChecked(kop));
+    LONG top = 0;
+    std::string text = kop.GetCompifText(top);
+    if (highest) *highest = top;
+    return text;
+  }
+  // Operand texts of the records in list order.
+  static std::vector<std::string> Operands(const CKop& kop) {
+    std::vector<std::string> out;
+    for (const auto& r : kop.GetRecords()) out.push_back(r->operand[0] + (r->operand[1].empty() ? "" : "|" + r->operand[1]));
+    return out;
+  }
+};
+
+TEST_F(CondNetworkTest, TreesBuildIntoNetworksThatReadBackAsNumberedTexts) {
+  const struct {
+    const char* name;
+    T tree;
+    const char* text;
+  } cases[] = {
+      {"one contact", C("M1.0"), "(M1.0@1 ) "},
+      {"series", And({C("A"), C("B")}), "((A@1 ) )  AND ((B@2 ) )"},
+      {"parallel", Or({C("A"), C("B"), C("C")}), "(A@1 )   OR (B@2 )   OR (C@3 ) "},
+      {"parallel in series", And({Or({C("A"), C("B")}), C("C")}), "((A@1 )   OR (B@2 ) )  AND ((C@3 ) )"},
+      {"series in parallel", Or({And({C("A"), C("B")}), C("C")}), "((A@1 ) )  AND ((B@2 ) )  OR (C@3 ) "},
+      {"negated contact", N("E0.1"), "(NOT E0.1@1 ) "},
+      {"negated AND: negated contacts in parallel", Nand({C("A"), C("B")}), "(NOT A@1 )   OR (NOT B@2 ) "},
+      {"negated OR: negated contacts in series", Nor({C("A"), C("B")}), "((NOT A@1 ) )  AND ((NOT B@2 ) )"},
+      {"negation pushed through a nested group", Nand({C("A"), Or({C("B"), C("C")})}),
+       "(NOT A@1 )   OR ((NOT B@2 ) )  AND ((NOT C@3 ) )"},
+      {"negated comparison", Nand({Cmp(kTreeGr, "MW10", kTreeSint, "MW12")}), "(MW10 <=I @1 MW12)"},
+      {"comparison of REAL", Cmp(kTreeNeq, "MD4", kTreeReal, "MD8"), "(MD4 <>R @1 MD8)"},
+      {"comparison of DINT in series", And({C("A"), Cmp(kTreeGreq, "MD4", kTreeDint, "L#5")}),
+       "((A@1 ) )  AND ((MD4 >=D @2 L#5))"},
+      {"quoted operand", C("5"), "(#\"5\"#@1 ) "},
+      {"empty operand", C("#3#"), "(#3#@1 ) "},
+      {"placeholder", And({C("#1#"), C("B")}), "((#1#) )  AND ((B@2 ) )"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    CKop kop(&doc);
+    Build(kop, k.tree);
+    EXPECT_EQ(k.text, Numbered(kop));
+  }
+}
+
+TEST_F(CondNetworkTest, ComparisonBoxTypesFollowOperatorAndDataType) {
+  const struct {
+    int kind, typeKind;
+    SHORT boxType;
+  } cases[] = {{kTreeGr, kTreeSint, 96},  {kTreeKl, kTreeSint, 97},   {kTreeNeq, kTreeReal, 104},
+               {kTreeEq, kTreeReal, 105}, {kTreeGreq, kTreeDint, 112}, {kTreeKleq, kTreeDint, 113}};
+  for (const auto& k : cases) {
+    CKop kop(&doc);
+    Build(kop, Cmp(k.kind, "L", k.typeKind, "R"));
+    ASSERT_EQ(2u, kop.GetRecords().size());
+    const CKopOpInfo& box = *kop.GetRecords().front();
+    EXPECT_EQ(k.boxType, box.type) << k.kind;
+    EXPECT_EQ("L", box.operand[0]);
+    EXPECT_EQ("R", box.operand[1]);
+    EXPECT_EQ(kKopOpEnd, kop.GetRecords().back()->type);
+  }
+}
+
+TEST_F(CondNetworkTest, WalkReportsGroupsBranchesAndElements) {
+  CKop kop(&doc);
+  // (a | (b | c) d) e
+  Build(kop, And({Or({C("a"), And({Or({C("b"), C("c")}), C("d")})}), C("e")}));
+  CKopNetWalk walk(kop.GetNetwork());
+  std::vector<int> codes;
+  std::string order;
+  for (int code = walk.Next(); code != 0 && codes.size() < 64; code = walk.Next()) {
+    codes.push_back(code);
+    if (code == 10)
+      if (CKopOpInfo* r = kop.FindRecord(walk.Element())) order += r->operand[0];
+  }
+  EXPECT_EQ((std::vector<int>{1, 10, 4, 3, 1, 10, 4, 3, 10, 6, 10, 6, 10, 13}), codes);
+  EXPECT_EQ("abcde", order);
+  EXPECT_EQ("((a@1 )   OR ((b@2 )   OR (c@3 ) )  AND ((d@4 ) ))  AND ((e@5 ) )", Numbered(kop));
+  // Positions count contacts and boxes; the end element comes right after.
+  const struct {
+    int n;
+    const char* operand;
+  } positions[] = {{0, "a"}, {2, "c"}, {4, "e"}};
+  for (const auto& p : positions) EXPECT_EQ(p.operand, kop.FindRecord(kop.GetNthElement(p.n))->operand[0]);
+  EXPECT_EQ(kKopOpEnd, kop.FindRecord(kop.GetNthElement(5))->type);
+  EXPECT_EQ(0u, kop.GetNthElement(6));
+}
+
+TEST_F(CondNetworkTest, HighestNumberAndMissingRecord) {
+  CKop kop(&doc);
+  Build(kop, Or({C("A"), Cmp(kTreeEq, "MW1", kTreeSint, "MW2"), C("B")}));
+  LONG highest = 0;
+  EXPECT_EQ("(A@1 )   OR (MW1 ==I @2 MW2)  OR (B@3 ) ", Numbered(kop, &highest));
+  EXPECT_EQ(3, highest);
+  // A contact without record ends the text there, written as "#3#".
+  ASSERT_TRUE(kop.RemoveRecord(kop.GetNthElement(2)));
+  EXPECT_EQ("(A@1 )   OR (MW1 ==I @2 MW2)  OR (#3#) ", kop.GetCompifText(highest));
+}
+
+TEST_F(CondNetworkTest, CopiesKeepTheirRecordLimits) {
+  // 34 contacts in series: a copy keeps the first 33 records, the compile
+  // run's copy all of them and the end element's.
+  std::vector<T> kids;
+  for (int i = 0; i < 34; ++i) kids.push_back(C("M" + std::to_string(i) + ".0"));
+  CKop kop(&doc);
+  Build(kop, And(kids));
+  EXPECT_EQ(33u, kop.GetRecords().size());
+  CKop source(&doc);
+  std::unique_ptr<CKopTreeNode> root = Tree(And(kids));
+  NormalizeKopTree(*root);
+  source.BuildFromTree(root.get());
+  ASSERT_EQ(35u, source.GetRecords().size());
+  CKop run(&doc);
+  EXPECT_EQ(0, run.CopyCompifChecked(source));
+  EXPECT_EQ(35u, run.GetRecords().size());
+  EXPECT_EQ(Operands(source), Operands(run));
+  EXPECT_EQ(-1, run.CopyCompifChecked(run));
+  // Past the compile run's limit a record cannot be placed: nothing kept.
+  for (int i = 34; i < 40; ++i) kids.push_back(C("M" + std::to_string(i) + ".1"));
+  CKop large(&doc);
+  root = Tree(And(kids));
+  large.BuildFromTree(root.get());
+  EXPECT_EQ(static_cast<LONG>(0xFFDE0035u), run.CopyCompifChecked(large));
+  EXPECT_TRUE(run.GetRecords().empty());
+}
+
+TEST_F(CondNetworkTest, TakingOverANetwork) {
+  CKop kop(&doc);
+  Build(kop, C("A"));
+  HBCNET other = nullptr;
+  HBCNETELEM start = 0, end = 0;
+  ASSERT_EQ(BC_OK, blkcomp_NetCreate(&other, &start, &end));
+  EXPECT_EQ(static_cast<LONG>(0xFFDE000Bu), kop.SetCompif(nullptr, std::make_unique<CKopOpInfoList>()));
+  EXPECT_EQ(static_cast<LONG>(0xFFDE0004u), kop.SetCompif(other, nullptr));
+  EXPECT_EQ(1u, Operands(kop).size() - 1) << "the old form stays";
+  auto records = std::make_unique<CKopOpInfoList>();
+  records->push_back(std::make_unique<CKopOpInfo>());
+  records->back()->type = kKopOpEnd;
+  records->back()->element = end;
+  const HBCNET old = kop.GetNetwork();
+  EXPECT_EQ(0, kop.SetCompif(other, std::move(records)));
+  EXPECT_EQ(other, kop.GetNetwork());
+  EXPECT_EQ(BC_E_NOTHING_TO_FREE, blkcomp_NetFree(old)) << "the old network was freed";
+  LONG highest = 0;
+  EXPECT_EQ("", kop.GetCompifText(highest));
+  // An empty text gives a fresh empty network.
+  EXPECT_TRUE(kop.ParseToNetwork(" "));
+  EXPECT_NE(other, kop.GetNetwork());
+  ASSERT_EQ(1u, kop.GetRecords().size());
+  EXPECT_EQ(kKopOpEnd, kop.GetRecords().front()->type);
+}
+
+TEST_F(CondNetworkTest, BoxesAtTheEndElementAndAtThePlaceholder) {
+  // With the cursor on the end record, the box goes in front of the end,
+  // which stays with its record.
+  CKop kop(&doc);
+  BCNETROOT root{};
+  ASSERT_EQ(BC_OK, blkcomp_NetGetRoot(kop.GetNetwork(), &root));
+  kop.Compif().cursor = kop.FindRecord(root.end);
+  kop.ReplaceByBox(99);
+  ASSERT_EQ(2u, kop.GetRecords().size());
+  EXPECT_EQ(99, kop.GetRecords().front()->type);
+  EXPECT_EQ(root.end, kop.GetDownstream(kop.GetRecords().front()->element, 0));
+  EXPECT_NE(nullptr, kop.FindRecord(root.end));
+  // Beside a contact the box replaces it behind; with the cursor flag in
+  // front of it. Either way the contact and its record go.
+  for (LONG flag : {0, 1}) {
+    CKop c(&doc);
+    Build(c, And({C("A"), C("B"), C("C")}));
+    c.Compif().cursorFlag = flag;
+    const HBCNETELEM b = c.GetNthElement(1);
+    c.Compif().cursor = c.FindRecord(b);
+    c.ReplaceByBox(100);
+    EXPECT_EQ(nullptr, c.FindRecord(b));
+    EXPECT_EQ(100, c.FindRecord(c.GetNthElement(1))->type);
+    EXPECT_EQ("A", c.FindRecord(c.GetNthElement(0))->operand[0]);
+    EXPECT_EQ("C", c.FindRecord(c.GetNthElement(2))->operand[0]);
+  }
+}
+
+TEST_F(CondNetworkTest, NeighboursAndInputIndexes) {
+  CKop kop(&doc);
+  Build(kop, Or({C("A"), C("B")}));
+  const HBCNETELEM a = kop.GetNthElement(0), b = kop.GetNthElement(1);
+  const HBCNETELEM open = kop.GetUpstream(a, 0);
+  EXPECT_EQ(open, kop.GetUpstream(b, 0));
+  EXPECT_EQ(2, kop.GetDownstreamCount(open));
+  EXPECT_EQ(0u, kop.GetUpstream(a, 1));
+  const struct {
+    HBCNETELEM element, from;
+    SHORT index;
+  } cases[] = {{a, open, 1}, {open, a, 1}, {open, b, 2}, {open, open, 0}, {kop.GetDownstream(a, 0), a, 1}};
+  for (const auto& k : cases) EXPECT_EQ(k.index, kop.GetInputIndex(k.element, k.from));
+}
+
+TEST_F(CondNetworkTest, TreesAreBoundedAndNormalised) {
+  CKopTreeNode root(kTreeNop);
+  CKopTreeNode* at = &root;
+  int depth = 0;
+  while (CKopTreeNode* child = at->AddChild(kTreeNand)) at = child, ++depth;
+  EXPECT_EQ(kMaxKopTreeDepth, depth);
+  CKopTreeNode wide(kTreeAnd);
+  int nodes = 1;
+  while (wide.AddChild(kTreeNop, "A")) ++nodes;
+  EXPECT_EQ(kMaxKopTreeNodes, nodes);
+  // Texts go through the operand normaliser.
+  CKopTreeNode text(kTreeNop, "  M 1.0 ");
+  EXPECT_EQ("M1.0", text.m_text);
+  // Normalising a deep chain of negations ends, and leaves no negated group.
+  NormalizeKopTree(root);
+  for (const CKopTreeNode* n = &root; n; n = n->m_children.empty() ? nullptr : n->m_children.front().get())
+    EXPECT_TRUE(n->m_kind == kTreeAnd || n->m_kind == kTreeOr || n->m_kind == kTreeNop) << n->m_kind;
+}
+
+TEST(CondNetworkShape, OperandsWrittenAsTheyStandOrQuoted) {
+  const struct {
+    const char* text;
+    BOOL plain;
+  } cases[] = {
+      {"M1.0", TRUE},          {"DB10.DBX2.3", TRUE},   {"\"Motor 1\".Run", TRUE}, {"16#FF", TRUE},
+      {"#1#", TRUE},           {"#Local_var", TRUE},    {"A[1, 2].B", TRUE},       {"M 1.0", TRUE},
+      {"\"Motor\" x", TRUE},   {"5", FALSE},            {"2#0101", FALSE},         {"1.0", FALSE},
+      {"", FALSE},             {"   ", FALSE},          {"A__B", FALSE},           {"A_", FALSE},
+      {"A#", FALSE},           {"\"open", FALSE},       {"A[x]", FALSE},           {"A[1", FALSE},
+      {"A-B", FALSE},          {"M1..0", FALSE},        {"16#FG", FALSE},          {"A.", FALSE},
+  };
+  for (const auto& k : cases) EXPECT_EQ(k.plain, IsKopOperandShape(k.text)) << "'" << k.text << "'";
+}
+
+TEST_F(CondNetworkTest, VisitorsConvertEveryConditionOfABlock) {
+  CStep* first = nullptr;
+  doc.GetBlock()->AddChain(first = doc.GetBlock()->Create<CStep>(&doc, nullptr, nullptr, 1));
+  CTransition* trans = static_cast<CTransition*>(first->AppendSuccessor());
+  trans->SetNumber(1, FALSE);
+  CKop* condition = trans->GetCondition();
+  ASSERT_NE(nullptr, condition);
+  Build(*condition, And({C("E0.0"), N("E0.1")}));
+  CKop run(&doc);  // the compile run's copy numbers the elements
+  ASSERT_EQ(0, run.CopyCompifChecked(*condition));
+  CAllObjIter all(doc.GetBlock());
+  CGetCompifVisitor get;
+  all.AcceptAll(&get);
+  EXPECT_EQ(2, condition->GetHighestElement());
+  std::string body;
+  ASSERT_TRUE(condition->GetText(body, TRUE));
+  EXPECT_NE(std::string::npos, body.find("E0.0")) << body;
+  EXPECT_NE(std::string::npos, body.find("NOT")) << body;
+  // Reading the texts into networks needs the block source parser for any
+  // condition with content.
+  CPutCompifVisitor put;
+  EXPECT_THROW(all.AcceptAll(&put), CNotBuiltError);
+}
+
+}  // namespace cond_network_test
