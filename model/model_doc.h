@@ -136,6 +136,13 @@ class CModelDoc {
   // The online test's flags; none set without an online test.
   virtual COnlineDisplayFlags GetOnlineDisplayFlags() { return {}; }
 
+  // ---- what the text search asks ----
+  // Whether the model changed since the text search listed its objects
+  // (the document sets it on every change, the search's list clears it).
+  // A document that does not track changes is always outdated.
+  virtual BOOL IsSearchListOutdated() { return TRUE; }
+  virtual void SetSearchListOutdated(BOOL outdated) { (void)outdated; }
+
   // ---- what the block root and the block source writer ask ----
   // The document's block link; null while the document has none (the
   // source writer then throws CNotBuiltError).
