@@ -153,6 +153,26 @@ void Normalize(CKopTreeNode& node, int depth) {
     if (negate) child->m_kind = NegatedKopKind(child->m_kind);
     Normalize(*child, depth + 1);
   }
+  // A group of one member is that member, and a group inside a group of
+  // its own kind joins it: built into the network, an OR inside an OR
+  // would join the outer group behind its last branch and so change the
+  // order of the operands and their element numbers.
+  auto inner = [](const CKopTreeNode& n) { return !n.m_children.empty() && !IsComparisonKind(n.m_kind); };
+  std::vector<std::unique_ptr<CKopTreeNode>> members;
+  for (auto& child : node.m_children) {
+    std::unique_ptr<CKopTreeNode> c = std::move(child);
+    while (inner(*c) && c->m_children.size() == 1) {
+      std::unique_ptr<CKopTreeNode> only = std::move(c->m_children.front());
+      c = std::move(only);
+    }
+    if (inner(*c) && c->m_kind == node.m_kind) {
+      for (auto& grandchild : c->m_children) members.push_back(std::move(grandchild));
+    } else {
+      members.push_back(std::move(c));
+    }
+  }
+  for (auto& m : members) m->m_parent = &node;
+  node.m_children = std::move(members);
 }
 
 }  // namespace
@@ -777,8 +797,13 @@ void CKop::BuildFromTree(CKopTreeNode* root) {
 }
 
 void CKop::BuildNode(CKopTreeNode* node) {
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(++d) {}
+    ~Level() { --depth; }
+  } level(m_compif.buildDepth);
   CKopOpInfo* at = m_compif.cursor;
-  if (!node || !at || node->Depth() > kMaxKopTreeDepth) return;
+  if (!node || !at || level.depth > kMaxKopTreeDepth + 1) return;
   if (IsComparisonKind(node->m_kind)) {
     const CKopTreeNode* typeNode = node->m_children.empty() ? nullptr : node->m_children.front().get();
     const int base = !typeNode                          ? kKopOpBoxInt

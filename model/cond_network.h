@@ -97,7 +97,8 @@ class CKopTreeNode {
 
 // Pushes negations down to the leaves: NAND becomes OR and NOR becomes
 // AND of the negated children. The result holds AND, OR, contacts,
-// negated contacts, comparisons and type nodes only.
+// negated contacts, comparisons and type nodes only; groups of one member
+// are replaced by it and a group inside one of its own kind joins it.
 void NormalizeKopTree(CKopTreeNode& root);
 
 // Whether an operand text is written as it stands in a condition text
@@ -148,6 +149,7 @@ class CKopCompif {
   uint32_t owner[3] = {0, 0, 0};
   BYTE flags = 0;
   std::vector<CKopNetMessage> messages;
+  int buildDepth = 0;  // nesting of the tree being built
 };
 
 // The walk over a condition's network in the order its text is written:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,57 @@ TEST_F(CondNetworkTest, TreesAreBoundedAndNormalised) {
   NormalizeKopTree(root);
   for (const CKopTreeNode* n = &root; n; n = n->m_children.empty() ? nullptr : n->m_children.front().get())
     EXPECT_TRUE(n->m_kind == kTreeAnd || n->m_kind == kTreeOr || n->m_kind == kTreeNop) << n->m_kind;
+}
+
+// Random trees of every kind: built into a network and read back, each
+// gives the text of its normalised tree with the operands numbered in text
+// order.
+T RandomTree(std::mt19937& random, int depth, int& leaf) {
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  if (depth == 0 || pick(3) == 0) {
+    const std::string name = "M" + std::to_string(leaf++) + ".0";
+    switch (pick(5)) {
+      case 0: return N(name);
+      case 1: return C("#3#");
+      case 2: return Cmp(kTreeGr + pick(6), "MW" + std::to_string(leaf++), kTreeReal + pick(3), "MW2");
+      default: return C(name);
+    }
+  }
+  static constexpr int inner[6] = {kTreeAnd, kTreeOr, kTreeNand, kTreeNor, kTreeNop, kTreeNot};
+  T node{inner[pick(6)], {}, {}};
+  const int count = 1 + pick(3);
+  for (int i = 0; i < count; ++i) node.kids.push_back(RandomTree(random, depth - 1, leaf));
+  return node;
+}
+
+void NumberLeaves(CKopTreeNode& node, CKopOpInfoList& records) {
+  const bool comparison = node.m_kind >= kTreeGr && node.m_kind <= kTreeKleq;
+  if (comparison || node.m_children.empty()) {
+    records.push_back(std::make_unique<CKopOpInfo>());
+    records.back()->position = static_cast<LONG>(records.size()) - 1;
+    node.m_record = records.back().get();
+    return;
+  }
+  for (auto& child : node.m_children) NumberLeaves(*child, records);
+}
+
+TEST_F(CondNetworkTest, RandomTreesReadBackAsTheirNormalisedText) {
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(seed);
+    int leaf = 0;
+    const T tree = RandomTree(random, 3, leaf);
+    std::unique_ptr<CKopTreeNode> expected = Tree(tree);
+    NormalizeKopTree(*expected);
+    CKopOpInfoList records;
+    NumberLeaves(*expected, records);
+    LONG highest = 0;
+    const std::string text = KopTreeToText(*expected, TRUE, highest);
+    CKop kop(&doc);
+    Build(kop, tree);
+    LONG read = 0;
+    EXPECT_EQ(text, Numbered(kop, &read)) << "seed " << seed;
+    EXPECT_EQ(highest, read) << "seed " << seed;
+  }
 }
 
 TEST(CondNetworkShape, OperandsWrittenAsTheyStandOrQuoted) {
