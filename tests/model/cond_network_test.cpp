@@ -177,6 +177,13 @@ TEST_F(CondNetworkTest, CopiesKeepTheirRecordLimits) {
   EXPECT_EQ(35u, run.GetRecords().size());
   EXPECT_EQ(Operands(source), Operands(run));
   EXPECT_EQ(-1, run.CopyCompifChecked(run));
+  // A walked element without record stops the compile run's copy; the
+  // other copy keeps what it placed before it.
+  ASSERT_TRUE(source.RemoveRecord(source.GetNthElement(1)));
+  EXPECT_EQ(static_cast<LONG>(0xFFDE0026u), run.CopyCompifChecked(source));
+  CKop plain(&doc);
+  plain.CopyCompif(source);
+  EXPECT_TRUE(plain.GetRecords().empty()) << "the list ends at the first record of a position not placed";
   // Past the compile run's limit a record cannot be placed: nothing kept.
   for (int i = 34; i < 40; ++i) kids.push_back(C("M" + std::to_string(i) + ".1"));
   CKop large(&doc);
