@@ -269,6 +269,7 @@ HRESULT CTqAsciiInput::EndBlock() {
   return Guarded([&]() -> HRESULT {
     if (m_state != kImportBlock) {
       // A construct was left open.
+      MessageWithLine(kMsgParserFailed, "the block ends inside an open construct");
       DeleteCreated();
       return S_FALSE;
     }
@@ -628,6 +629,9 @@ HRESULT CTqAsciiInput::SetActionOperand2(BSTR text) {
   return Guarded([&]() -> HRESULT {
     if (!m_action) return E_UNEXPECTED;
     m_action->SetOperand2(Empty3(Text(text)));
+    // The text gives the operator a second operand (the writer writes one
+    // only then); the line check will say the same.
+    if (!m_action->IsCall()) m_action->GetOperator().SplitOperator(2);
     return S_OK;
   });
 }

@@ -443,6 +443,8 @@ void SourceReader::Permanent(bool atBegin) {
     const std::string_view line = Current();
     const std::string_view t = Trim(line);
     if (t == "END_PERM_CONDITION") {
+      // Closes the section also after a call (no condition is pending).
+      CallFlag(&ITqAsciiInput::EndPermCondition, atBegin);
       ++index_;
       return;
     }
@@ -564,25 +566,26 @@ void SourceReader::Call(std::string_view first, bool permanent, bool atBegin) {
 
 // ---- steps and transitions ----------------------------------------------------------
 
+// The number comes first: a name is checked together with its number.
 void SourceReader::NodeHead(std::string_view rest, bool step) {
   size_t pos = 0;
   SkipBlanks(rest, pos);
+  bool deleted = false;
   if (rest.substr(pos, 12) == "(*$_DELETE*)") {
-    Call0(step ? &ITqAsciiInput::SetDeleted : &ITqAsciiInput::SetTransitionDeleted);
+    deleted = true;
     pos += 12;
     SkipBlanks(rest, pos);
   }
+  SourceWord name;
   if (rest.substr(pos, 7) != "(*$_NUM") {
-    const SourceWord name = ScanSourceWord(rest, pos, "");
-    Call1(step ? &ITqAsciiInput::SetStepName : &ITqAsciiInput::SetTransitionName, name.text);
+    name = ScanSourceWord(rest, pos, "");
     SkipBlanks(rest, pos);
   }
   const size_t offset = static_cast<size_t>(rest.data() - Current().data());
   if (rest.substr(pos, 7) != "(*$_NUM") Fail("(*$_NUM expected", offset + pos);
   const size_t close = rest.find("*)", pos);
   if (close == std::string_view::npos) Fail("*) expected after the number", offset + rest.size());
-  Call1(step ? &ITqAsciiInput::SetStepNumber : &ITqAsciiInput::SetTransitionNumber,
-        rest.substr(pos, close + 2 - pos));
+  const std::string_view number = rest.substr(pos, close + 2 - pos);
   pos = close + 2;
   SkipBlanks(rest, pos);
   if (step) {
@@ -590,6 +593,9 @@ void SourceReader::NodeHead(std::string_view rest, bool step) {
     ++pos;
   }
   if (!IsBlank(rest.substr(pos))) Fail("nothing may follow the number", offset + pos);
+  if (deleted) Call0(step ? &ITqAsciiInput::SetDeleted : &ITqAsciiInput::SetTransitionDeleted);
+  Call1(step ? &ITqAsciiInput::SetStepNumber : &ITqAsciiInput::SetTransitionNumber, number);
+  if (name.found) Call1(step ? &ITqAsciiInput::SetStepName : &ITqAsciiInput::SetTransitionName, name.text);
 }
 
 void SourceReader::Step(std::string_view line, bool initial) {
