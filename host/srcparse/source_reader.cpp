@@ -233,9 +233,13 @@ void SourceReader::Block() {
     const std::string_view word = FirstWord(line);
     if (word == "END_FUNCTION_BLOCK" || word == "END_PROGRAM") {
       if (t != word) Fail("nothing may follow " + std::string(word), line.find(word) + word.size());
-      Call0(&ITqAsciiInput::EndBlock);
+      // The whole text is read before the block is finished: EndBlock is
+      // the last call, and a block it accepted stays.
+      const size_t end = index_;
       ++index_;
-      if (NextNonBlank()) Fail("text after the end of the block");
+      if (NextNonBlank()) Fail("text after the end of the block", Current().find_first_not_of(kBlanks));
+      index_ = end;
+      Call0(&ITqAsciiInput::EndBlock);
       return;
     }
     if (StartsWith(t, "(*$_COM")) {
