@@ -146,18 +146,17 @@ HRESULT SourceReader::Run(std::string_view cp1252, ITqAsciiInput* callback) {
   interfaceSeen_ = false;
   total_ = cp1252.size();
   {
-    const std::string text = Cp1252ToUtf8(cp1252);
+    // Lines end with LF (a CR before it belongs to the line end); offsets
+    // count the file's bytes.
     size_t start = 0;
-    size_t byte = 0;  // offset in the file, for the progress
-    while (start <= text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      offsets_.push_back(byte);
-      byte += line.size() + 2;
-      lines_.push_back(std::move(line));
-      if (end == text.size()) break;
+    while (start <= cp1252.size()) {
+      size_t end = cp1252.find('\n', start);
+      if (end == std::string_view::npos) end = cp1252.size();
+      std::string_view line = cp1252.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      offsets_.push_back(start);
+      lines_.push_back(Cp1252ToUtf8(line));
+      if (end == cp1252.size()) break;
       start = end + 1;
     }
   }
