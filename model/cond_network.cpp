@@ -12,6 +12,8 @@
 #include "model/permanent_kop.h"
 #include "model/syntax_string.h"
 #include "online/front/tq_error.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr.h"
 
 namespace {
 
@@ -85,12 +87,14 @@ std::string OperandText(const std::string& text) {
 }
 
 struct TextWriter {
+  const CKopTreeRecords& records;
   BOOL numbering;
   LONG highest = 0;
 
   std::string Number(const CKopTreeNode& node) {
-    if (!numbering || !node.m_record) return {};
-    const LONG number = node.m_record->position + 1;
+    auto it = records.find(&node);
+    if (!numbering || it == records.end() || !it->second) return {};
+    const LONG number = it->second->position + 1;
     highest = std::max(highest, number);
     char buf[24];
     std::snprintf(buf, sizeof buf, "@%ld ", static_cast<long>(number));
@@ -99,132 +103,76 @@ struct TextWriter {
 
   std::string Write(const CKopTreeNode& node, int depth) {
     if (depth > kMaxKopTreeDepth) return {};
-    if (IsComparisonKind(node.m_kind)) {
+    if (IsComparisonKind(node.kind)) {
       static constexpr const char* ops[6] = {" >", " ==", " <", " <>", " >=", " <="};
-      const CKopTreeNode* type = node.m_children.empty() ? nullptr : node.m_children.front().get();
-      const char* letter = type && type->m_kind == kTreeReal ? "R " : type && type->m_kind == kTreeSint ? "I " : "D ";
-      return "(" + OperandText(node.m_text) + ops[node.m_kind - kTreeGr] + letter + Number(node) +
-             OperandText(type ? type->m_text : std::string()) + ")";
+      const CKopTreeNode* type = node.children.empty() ? nullptr : node.children.front().get();
+      const char* letter = type && type->kind == kTreeReal ? "R " : type && type->kind == kTreeSint ? "I " : "D ";
+      return "(" + OperandText(node.text) + ops[node.kind - kTreeGr] + letter + Number(node) +
+             OperandText(type ? type->text : std::string()) + ")";
     }
-    if (node.m_children.empty()) {
-      if (node.m_kind == kTreeNop || node.m_kind == kTreeNot) {
-        if (node.m_text.empty()) return {};
+    if (node.children.empty()) {
+      if (node.kind == kTreeNop || node.kind == kTreeNot) {
+        if (node.text.empty()) return {};
         // "NOT" stands inside the parentheses: the condition object reads
         // "NOT (...)" as a negation of what the parentheses hold, not as a
         // negated contact.
-        return std::string("(") + (node.m_kind == kTreeNot ? "NOT " : "") +
-               (IsBlank(node.m_text) ? std::string("#3#") : OperandText(node.m_text) + Number(node)) + ") ";
+        return std::string("(") + (node.kind == kTreeNot ? "NOT " : "") +
+               (IsBlank(node.text) ? std::string("#3#") : OperandText(node.text) + Number(node)) + ") ";
       }
       return {};
     }
-    if (node.m_children.size() == 1) return Write(*node.m_children.front(), depth + 1);
+    if (node.children.size() == 1) return Write(*node.children.front(), depth + 1);
     std::string out;
-    if (node.m_kind == kTreeOr || node.m_kind == kTreeNor) {
-      out = Write(*node.m_children.front(), depth + 1);
-      for (size_t i = 1; i < node.m_children.size(); ++i) out += " " + std::string(" OR ") + Write(*node.m_children[i], depth + 1);
+    if (node.kind == kTreeOr || node.kind == kTreeNor) {
+      out = Write(*node.children.front(), depth + 1);
+      for (size_t i = 1; i < node.children.size(); ++i) out += " " + std::string(" OR ") + Write(*node.children[i], depth + 1);
       return out;
     }
-    out = "(" + Write(*node.m_children.front(), depth + 1) + ")";
-    for (size_t i = 1; i < node.m_children.size(); ++i)
-      out += " " + std::string(" AND (") + Write(*node.m_children[i], depth + 1) + ")";
+    out = "(" + Write(*node.children.front(), depth + 1) + ")";
+    for (size_t i = 1; i < node.children.size(); ++i)
+      out += " " + std::string(" AND (") + Write(*node.children[i], depth + 1) + ")";
     return out;
   }
 };
 
-void Normalize(CKopTreeNode& node, int depth) {
-  if (depth > kMaxKopTreeDepth || node.m_children.empty() || IsComparisonKind(node.m_kind)) return;
-  // An inner node: NAND (and a negated group) becomes OR, NOR becomes AND,
-  // each with its children negated; any other inner kind is an AND.
-  bool negate = false;
-  switch (node.m_kind) {
-    case kTreeNand:
-    case kTreeNot:
-      node.m_kind = kTreeOr;
-      negate = true;
-      break;
-    case kTreeNor:
-      node.m_kind = kTreeAnd;
-      negate = true;
-      break;
-    case kTreeOr: break;
-    default: node.m_kind = kTreeAnd; break;
-  }
-  for (auto& child : node.m_children) {
-    if (negate) child->m_kind = NegatedKopKind(child->m_kind);
-    Normalize(*child, depth + 1);
-  }
-  // A group of one member is that member, and a group inside a group of
-  // its own kind joins it: built into the network, an OR inside an OR
-  // would join the outer group behind its last branch and so change the
-  // order of the operands and their element numbers.
-  auto inner = [](const CKopTreeNode& n) { return !n.m_children.empty() && !IsComparisonKind(n.m_kind); };
+bool IsInner(const CKopTreeNode& n) { return !n.children.empty() && !IsComparisonKind(n.kind); }
+
+void Flatten(CKopTreeNode& node, int depth) {
+  if (depth > kMaxKopTreeDepth || !IsInner(node)) return;
+  for (auto& child : node.children) Flatten(*child, depth + 1);
   std::vector<std::unique_ptr<CKopTreeNode>> members;
-  for (auto& child : node.m_children) {
+  for (auto& child : node.children) {
     std::unique_ptr<CKopTreeNode> c = std::move(child);
-    while (inner(*c) && c->m_children.size() == 1) {
-      std::unique_ptr<CKopTreeNode> only = std::move(c->m_children.front());
+    while (IsInner(*c) && c->children.size() == 1) {
+      std::unique_ptr<CKopTreeNode> only = std::move(c->children.front());
       c = std::move(only);
     }
-    if (inner(*c) && c->m_kind == node.m_kind) {
-      for (auto& grandchild : c->m_children) members.push_back(std::move(grandchild));
+    if (IsInner(*c) && c->kind == node.kind) {
+      for (auto& grandchild : c->children) members.push_back(std::move(grandchild));
     } else {
       members.push_back(std::move(c));
     }
   }
-  for (auto& m : members) m->m_parent = &node;
-  node.m_children = std::move(members);
+  for (auto& m : members) m->parent = &node;
+  node.children = std::move(members);
+}
+
+// A copy of a tree with its texts through the operand-text normaliser.
+std::unique_ptr<CKopTreeNode> CopyTree(const CKopTreeNode& from, CKopTreeNode* parent, int depth) {
+  auto node = std::make_unique<CKopTreeNode>();
+  node->kind = from.kind;
+  node->text = CSyntaxOpd::NormalizeOperandText(from.text);
+  node->parent = parent;
+  if (depth <= kMaxKopTreeDepth)
+    for (const auto& child : from.children) node->children.push_back(CopyTree(*child, node.get(), depth + 1));
+  return node;
 }
 
 }  // namespace
 
 // ---- expression tree ------------------------------------------------------------
 
-int NegatedKopKind(int kind) {
-  switch (kind) {
-    case kTreeAnd: return kTreeNand;
-    case kTreeNand: return kTreeAnd;
-    case kTreeOr: return kTreeNor;
-    case kTreeNor: return kTreeOr;
-    case kTreeNot: return kTreeNop;
-    case kTreeNop: return kTreeNot;
-    case kTreeGr: return kTreeKleq;
-    case kTreeKleq: return kTreeGr;
-    case kTreeEq: return kTreeNeq;
-    case kTreeNeq: return kTreeEq;
-    case kTreeKl: return kTreeGreq;
-    case kTreeGreq: return kTreeKl;
-    default: return kind;
-  }
-}
-
-CKopTreeNode::CKopTreeNode(int kind, const std::string& text)
-    : m_kind(kind), m_text(CSyntaxOpd::NormalizeOperandText(text)) {}
-
-void CKopTreeNode::SetText(const std::string& text) { m_text = CSyntaxOpd::NormalizeOperandText(text); }
-
-int CKopTreeNode::Depth() const {
-  int depth = 0;
-  for (const CKopTreeNode* n = m_parent; n && depth <= kMaxKopTreeDepth; n = n->m_parent) ++depth;
-  return depth;
-}
-
-CKopTreeNode* CKopTreeNode::Root() {
-  CKopTreeNode* n = this;
-  for (int i = 0; n->m_parent && i <= kMaxKopTreeDepth; ++i) n = n->m_parent;
-  return n;
-}
-
-CKopTreeNode* CKopTreeNode::AddChild(int kind, const std::string& text) {
-  CKopTreeNode* root = Root();
-  if (Depth() + 1 > kMaxKopTreeDepth || root->m_nodes >= kMaxKopTreeNodes) return nullptr;
-  auto child = std::make_unique<CKopTreeNode>(kind, text);
-  child->m_parent = this;
-  ++root->m_nodes;
-  m_children.push_back(std::move(child));
-  return m_children.back().get();
-}
-
-void NormalizeKopTree(CKopTreeNode& root) { Normalize(root, 0); }
+void FlattenKopTree(CKopTreeNode& root) { Flatten(root, 0); }
 
 BOOL IsKopOperandShape(const std::string& text) {
   auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
@@ -303,20 +251,60 @@ BOOL IsKopOperandShape(const std::string& text) {
   }
 }
 
-std::string KopTreeToText(const CKopTreeNode& root, BOOL numbering, LONG& highest) {
-  TextWriter writer{numbering};
+std::string KopTreeToText(const CKopTreeNode& root, const CKopTreeRecords& records, BOOL numbering, LONG& highest) {
+  TextWriter writer{records, numbering};
   std::string text = writer.Write(root, 0);
   highest = writer.highest;
   return text;
 }
 
-BOOL BuildConditionFromTree(CKop& target, CKopTreeNode* root) {
-  if (!root) return FALSE;
+bool CKopNetworkBuilder::BuildFromTree(CKop& target, const CKopTreeNode& root) {
+  std::unique_ptr<CKopTreeNode> tree = CopyTree(root, nullptr, 0);
+  FlattenKopTree(*tree);
   CKop built(target.GetDocument());
-  NormalizeKopTree(*root);
-  built.BuildFromTree(root);
+  built.BuildFromTree(tree.get());
   target.CopyCompif(built);
-  return TRUE;
+  return true;
+}
+
+std::string WithoutElementIds(const std::string& text) {
+  std::string out;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size();) {
+    if (!quoted && text.compare(i, 2, "#\"") == 0) {
+      const size_t end = text.find("\"#", i + 2);
+      const size_t stop = end == std::string::npos ? text.size() : end + 2;
+      out.append(text, i, stop - i);
+      i = stop;
+      continue;
+    }
+    if (text[i] == '"') quoted = !quoted;
+    if (!quoted && text[i] == '@') {
+      size_t j = i + 1;
+      if (j < text.size() && text[j] == '-') ++j;
+      if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+        while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+        i = j;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+HRESULT ParseConditionTextToNetwork(CKop& target, const std::string& text) {
+  tk::com::ComPtr<ITqSourceParser> parser;
+  const HRESULT made = tk::com::CreateInstance(CLSID_TqSourceParser, &parser, CLSCTX_ALL);
+  if (FAILED(made) || !parser) return FAILED(made) ? made : E_FAIL;
+  CKopNetworkBuilder builder;
+  tk::com::ComPtr<CTqKopInput> input = tk::com::MakeComObject<CTqKopInput>(&target, &builder);
+  if (!input) return E_OUTOFMEMORY;
+  // The compiler form carries the condition object's element ids; the
+  // network numbers its elements itself.
+  const tk::com::Bstr body(WithoutElementIds(text));
+  LONG value = 0;
+  return parser->ParseCondition(body.Get(), input.Get(), &value);
 }
 
 // ---- the state a condition keeps -------------------------------------------------------
@@ -707,74 +695,74 @@ BOOL CKop::ParseToNetwork(const std::string& text) {
 }
 
 std::string CKop::GetCompifText(LONG& highest) {
-  CKopTreeNode root(kTreeAnd);
+  CKopTreeNode root;
+  root.kind = kTreeAnd;
+  CKopTreeRecords records;
   CKopTreeNode* current = &root;
   CKopTreeNode* orAt[kMaxDepth] = {};
   int level = -1;
+  // A network holds a bounded number of elements, and so the tree; a node
+  // the tree cannot take is told as message 7504.
+  size_t nodes = 1;
+  auto add = [&](CKopTreeNode* parent, int kind, const std::string& text = {}) -> CKopTreeNode* {
+    if (!parent || ++nodes > 4 * static_cast<size_t>(BC_NET_MAX_ELEMENTS)) {
+      m_compif.messages.push_back({7504, -1, 100, {}});
+      return nullptr;
+    }
+    CKopTreeNode* node = parent->AddChild(kind);
+    node->text = CSyntaxOpd::NormalizeOperandText(text);
+    return node;
+  };
   CKopNetWalk walk(m_compif.network);
-  auto cannotAdd = [this] { m_compif.messages.push_back({7504, -1, 100, {}}); };
   for (int code = walk.Next(); code != kWalkOver; code = walk.Next()) {
     CKopOpInfo* record = FindRecord(walk.Element());
     if (code == kWalkGroup) {
       if (++level >= kMaxDepth) break;
-      CKopTreeNode* group = current->AddChild(kTreeOr);
-      CKopTreeNode* branch = group ? group->AddChild(kTreeAnd) : nullptr;
-      if (!branch) {
-        cannotAdd();
-        break;
-      }
+      CKopTreeNode* group = add(current, kTreeOr);
+      CKopTreeNode* branch = add(group, kTreeAnd);
+      if (!branch) break;
       orAt[level] = group;
       current = branch;
     } else if (code == kWalkBranch || code == kWalkLastBranch) {
       if (++level >= kMaxDepth || !orAt[level]) break;
-      CKopTreeNode* branch = orAt[level]->AddChild(kTreeAnd);
-      if (!branch) {
-        cannotAdd();
-        break;
-      }
+      CKopTreeNode* branch = add(orAt[level], kTreeAnd);
+      if (!branch) break;
       current = branch;
     } else if (code >= kWalkBranchEndFirst && code <= kWalkBranchEndLast) {
       if (level < 0 || !orAt[level]) break;
-      current = orAt[level]->m_parent;
+      current = orAt[level]->parent;
       --level;
     } else if (code == kWalkContact) {
-      CKopTreeNode* node = current->AddChild(kTreeNop);
-      if (!node) {
-        cannotAdd();
-        break;
-      }
+      CKopTreeNode* node = add(current, kTreeNop);
+      if (!node) break;
       if (!record) {
         CTqError(1075, 0, 3);
-        node->SetText("#3#");
+        node->text = "#3#";
         break;
       }
       if (record->marker == kKopMarker1) {
-        node->SetText("#1#");
+        node->text = "#1#";
       } else if (record->marker == kKopMarker2) {
-        node->SetText("#2#");
+        node->text = "#2#";
       } else {
-        node->SetText(record->operand[0]);
-        node->m_record = record;
-        if (node->m_text.empty()) node->m_text = "#3#";
+        node->text = CSyntaxOpd::NormalizeOperandText(record->operand[0]);
+        records[node] = record;
+        if (node->text.empty()) node->text = "#3#";
       }
-      if (record->type == kKopOpNegContact) node->m_kind = kTreeNot;
+      if (record->type == kKopOpNegContact) node->kind = kTreeNot;
     } else if (code == kWalkBox) {
       if (!record) {
         CTqError(1075, 0, 3);
         break;
       }
-      CKopTreeNode* node = current->AddChild(ComparisonOfType(record->type), record->operand[0]);
-      CKopTreeNode* type = node ? node->AddChild(TypeNodeOfType(record->type), record->operand[1]) : nullptr;
-      if (!type) {
-        cannotAdd();
-        break;
-      }
-      node->m_record = record;
+      CKopTreeNode* node = add(current, ComparisonOfType(record->type), record->operand[0]);
+      if (!node || !add(node, TypeNodeOfType(record->type), record->operand[1])) break;
+      records[node] = record;
     } else if (code != kWalkEnd) {
       break;
     }
   }
-  return KopTreeToText(root, TRUE, highest);
+  return KopTreeToText(root, records, TRUE, highest);
 }
 
 BOOL CKop::GetCompif() {
@@ -786,7 +774,7 @@ BOOL CKop::GetCompif() {
   return SetConditionText(text);
 }
 
-void CKop::BuildFromTree(CKopTreeNode* root) {
+void CKop::BuildFromTree(const CKopTreeNode* root) {
   if (!root) return;
   BCNETROOT info{};
   if (blkcomp_NetGetRoot(m_compif.network, &info) != BC_OK) return;
@@ -796,7 +784,7 @@ void CKop::BuildFromTree(CKopTreeNode* root) {
   m_compif.cursor = nullptr;
 }
 
-void CKop::BuildNode(CKopTreeNode* node) {
+void CKop::BuildNode(const CKopTreeNode* node) {
   struct Level {
     int& depth;
     explicit Level(int& d) : depth(++d) {}
@@ -804,43 +792,43 @@ void CKop::BuildNode(CKopTreeNode* node) {
   } level(m_compif.buildDepth);
   CKopOpInfo* at = m_compif.cursor;
   if (!node || !at || level.depth > kMaxKopTreeDepth + 1) return;
-  if (IsComparisonKind(node->m_kind)) {
-    const CKopTreeNode* typeNode = node->m_children.empty() ? nullptr : node->m_children.front().get();
+  if (IsComparisonKind(node->kind)) {
+    const CKopTreeNode* typeNode = node->children.empty() ? nullptr : node->children.front().get();
     const int base = !typeNode                          ? kKopOpBoxInt
-                     : typeNode->m_kind == kTreeReal    ? kKopOpBoxReal
-                     : typeNode->m_kind == kTreeDint    ? kKopOpBoxDint
+                     : typeNode->kind == kTreeReal    ? kKopOpBoxReal
+                     : typeNode->kind == kTreeDint    ? kKopOpBoxDint
                                                         : kKopOpBoxInt;
     const HBCNETELEM replaced = at->element;
-    ReplaceByBox(static_cast<SHORT>(base + BoxOffset(node->m_kind)));
+    ReplaceByBox(static_cast<SHORT>(base + BoxOffset(node->kind)));
     CKopOpInfo* box = m_compif.cursor;  // `at` may be gone with its element
     if (!box || box->element == replaced) return;
-    const std::string& left = node->m_text;
+    const std::string& left = node->text;
     if (left == "#1#") box->marker = kKopMarker1;
     if (left == "#2#") box->marker = kKopMarker2;
     box->operand[0] = left == "#1#" || left == "#2#" || left == "#3#" ? std::string() : left;
-    box->operand[1] = typeNode ? typeNode->m_text : std::string();
+    box->operand[1] = typeNode ? typeNode->text : std::string();
     return;
   }
-  if (node->m_children.empty()) {
-    if (node->m_kind == kTreeNot) SetElementType(at, kKopOpNegContact);
-    if (node->m_text == "#3#") {
+  if (node->children.empty()) {
+    if (node->kind == kTreeNot) SetElementType(at, kKopOpNegContact);
+    if (node->text == "#3#") {
       at->operand[0].clear();
-    } else if (node->m_text == "#1#") {
+    } else if (node->text == "#1#") {
       at->marker = kKopMarker1;
       at->operand[0] = "M1.0";
       m_compif.marker1 = at->element;
       m_compif.hasMarker1 = true;
-    } else if (node->m_text == "#2#") {
+    } else if (node->text == "#2#") {
       at->marker = kKopMarker2;
       m_compif.marker2 = at->element;
       m_compif.hasMarker2 = true;
     } else {
-      at->operand[0] = node->m_text;
+      at->operand[0] = node->text;
     }
     return;
   }
-  const size_t count = node->m_children.size();
-  if (node->m_kind == kTreeOr) {
+  const size_t count = node->children.size();
+  if (node->kind == kTreeOr) {
     // Each child but the last into the current branch element, the next
     // one into the new contact beside it.
     for (size_t i = 0; i + 1 < count; ++i) {
@@ -849,10 +837,10 @@ void CKop::BuildNode(CKopTreeNode* node) {
       CKopOpInfo* beside = m_compif.cursor;
       if (beside == branch) return;
       m_compif.cursor = branch;
-      BuildNode(node->m_children[i].get());
+      BuildNode(node->children[i].get());
       m_compif.cursor = beside;
     }
-    BuildNode(node->m_children.back().get());
+    BuildNode(node->children.back().get());
     return;
   }
   // AND: each child but the last into a new contact in front of the
@@ -861,10 +849,10 @@ void CKop::BuildNode(CKopTreeNode* node) {
     m_compif.cursor = at;
     AppendSeries();
     if (m_compif.cursor == at) return;
-    BuildNode(node->m_children[i].get());
+    BuildNode(node->children[i].get());
   }
   m_compif.cursor = at;
-  BuildNode(node->m_children.back().get());
+  BuildNode(node->children.back().get());
 }
 
 // ---- visitors ---------------------------------------------------------------------------------

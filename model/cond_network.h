@@ -6,11 +6,13 @@
 // The compile run reads this form, the recompiler writes it (CKop::SetCompif).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/blkcomp/blkcomp.h"
+#include "model/source_import_kop.h"
 #include "model/visitor.h"
 #include "platform/base/types.h"
 
@@ -43,83 +45,45 @@ struct CKopOpInfo {
 // Owned records; element 0 is the head (new records go in front).
 using CKopOpInfoList = std::vector<std::unique_ptr<CKopOpInfo>>;
 
-// Kinds of expression tree nodes. Comparisons hold the left operand as
-// their text and one type child with the right operand.
-enum CKopTreeKind : int {
-  kTreeAnd = 0,
-  kTreeOr = 1,
-  kTreeNand = 2,
-  kTreeNor = 3,
-  kTreeNot = 4,   // a negated contact
-  kTreeNop = 5,   // a contact (operand leaf); also the empty root
-  kTreeGr = 6,    // >
-  kTreeEq = 7,    // ==
-  kTreeKl = 8,    // <
-  kTreeNeq = 9,   // <>
-  kTreeGreq = 10, // >=
-  kTreeKleq = 11, // <=
-  kTreeReal = 12,
-  kTreeSint = 13,
-  kTreeDint = 14,
-};
-// The kind that negates a kind (AND/NAND, OR/NOR, contact/negated contact,
-// and the complementary comparisons); other kinds stay.
-int NegatedKopKind(int kind);
+// The expression tree (CKopTreeNode, its kinds and NormalizeKopTree) is
+// the one the condition-text callback builds (model/source_import_kop.h).
 
-// A node of the temporary expression tree. Trees are bounded: a child is
-// refused (null) beyond kMaxKopTreeDepth levels or kMaxKopTreeNodes nodes.
-constexpr int kMaxKopTreeDepth = 64;
-constexpr int kMaxKopTreeNodes = 4096;
-class CKopTreeNode {
- public:
-  explicit CKopTreeNode(int kind = kTreeNop, const std::string& text = {});
-  CKopTreeNode(const CKopTreeNode&) = delete;
-  CKopTreeNode& operator=(const CKopTreeNode&) = delete;
-
-  // A new last child, its text through the operand-text normaliser; null
-  // when the tree is full.
-  CKopTreeNode* AddChild(int kind, const std::string& text = {});
-  // The text through the operand-text normaliser.
-  void SetText(const std::string& text);
-  int Depth() const;
-  CKopTreeNode* Root();
-
-  int m_kind;
-  std::string m_text;
-  std::vector<std::unique_ptr<CKopTreeNode>> m_children;
-  size_t m_cursor = 0;
-  CKopTreeNode* m_parent = nullptr;
-  CKopOpInfo* m_record = nullptr;  // operands read from a network
-
- private:
-  int m_nodes = 1;  // the root counts the nodes of its tree
-};
-
-// Pushes negations down to the leaves: NAND becomes OR and NOR becomes
-// AND of the negated children. The result holds AND, OR, contacts,
-// negated contacts, comparisons and type nodes only; groups of one member
-// are replaced by it and a group inside one of its own kind joins it.
-void NormalizeKopTree(CKopTreeNode& root);
+// A group of one member is that member, and a group inside a group of its
+// own kind joins it. Built into the network, an OR inside an OR would join
+// the outer group behind its last branch and so change the order of the
+// operands and their element numbers; a normalised tree is flattened before
+// it is built.
+void FlattenKopTree(CKopTreeNode& root);
 
 // Whether an operand text is written as it stands in a condition text
 // (else it is quoted #"..."#).
 BOOL IsKopOperandShape(const std::string& text);
 
+// The records of a tree read from a network, by node.
+using CKopTreeRecords = std::map<const CKopTreeNode*, const CKopOpInfo*>;
+
 // The condition text of a tree; numbering writes "@n " behind every
 // operand that carries a record (n = position + 1); highest gets the
 // highest number written.
-std::string KopTreeToText(const CKopTreeNode& root, BOOL numbering, LONG& highest);
+std::string KopTreeToText(const CKopTreeNode& root, const CKopTreeRecords& records, BOOL numbering, LONG& highest);
 
-// What the condition-text callback does at the end of its expression:
-// normalises the tree, builds it into a fresh condition of the target's
-// document and hands that network to the target. FALSE without a tree.
-BOOL BuildConditionFromTree(CKop& target, CKopTreeNode* root);
+// Turns the condition-text callback's normalised trees into networks: the
+// tree (its texts through the operand-text normaliser, flattened) is built
+// into a fresh condition of the target's document, whose network the
+// target copies.
+class CKopNetworkBuilder : public IKopTreeBuilder {
+ public:
+  bool BuildFromTree(CKop& target, const CKopTreeNode& root) override;
+};
 
 // The outside block source parser's condition-text entry, driven with a
-// condition-text callback (TqKopInput) whose target is the condition: the
-// parser's result (S_OK when parsed). Comes with the block source import;
-// until then it throws CNotBuiltError (model/cond_network_parse.cpp).
+// condition-text callback (TqKopInput) whose target is the condition and
+// whose builder is CKopNetworkBuilder: the parser's result (S_OK when
+// parsed), or why the parser could not be made.
 HRESULT ParseConditionTextToNetwork(CKop& target, const std::string& text);
+// A condition text without the element ids ("@n", "@-n") that its compiler
+// form carries behind operands and comparators; quoted parts stay.
+std::string WithoutElementIds(const std::string& text);
 
 // A message of the network conversions (number, line, column, text).
 struct CKopNetMessage {

@@ -235,7 +235,7 @@ class CKop : public CLObject {
   // The expression GetCompif writes; highest gets the highest number.
   std::string GetCompifText(LONG& highest);
   // The tree into this condition's fresh network.
-  void BuildFromTree(CKopTreeNode* root);
+  void BuildFromTree(const CKopTreeNode* root);
   // The messages of the network conversions.
   const std::vector<CKopNetMessage>& GetNetworkMessages() const { return m_compif.messages; }
 
@@ -263,7 +263,7 @@ class CKop : public CLObject {
   std::map<LONG, CKopStatus> m_status;
   CKopCompif m_compif;
 
-  void BuildNode(CKopTreeNode* node);
+  void BuildNode(const CKopTreeNode* node);
 };
 
 // Formal texts of empty supervisions and interlocks.

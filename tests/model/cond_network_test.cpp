@@ -3,6 +3,7 @@
 // the walk over nested groups, copies and their limits, and the visitors.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -35,14 +36,16 @@ T Cmp(int kind, const std::string& left, int type, const std::string& right) {
 
 void AddKids(CKopTreeNode& node, const T& t) {
   for (const T& k : t.kids) {
-    CKopTreeNode* child = node.AddChild(k.kind, k.text);
-    ASSERT_NE(nullptr, child);
+    CKopTreeNode* child = node.AddChild(k.kind);
+    child->text = k.text;
     AddKids(*child, k);
   }
 }
 
 std::unique_ptr<CKopTreeNode> Tree(const T& t) {
-  auto root = std::make_unique<CKopTreeNode>(t.kind, t.text);
+  auto root = std::make_unique<CKopTreeNode>();
+  root->kind = t.kind;
+  root->text = t.text;
   AddKids(*root, t);
   return root;
 }
@@ -53,7 +56,9 @@ class CondNetworkTest : public KopDocTest {
   // does it.
   void Build(CKop& kop, const T& tree) {
     std::unique_ptr<CKopTreeNode> root = Tree(tree);
-    ASSERT_TRUE(BuildConditionFromTree(kop, root.get()));
+    NormalizeKopTree(*root);
+    CKopNetworkBuilder builder;
+    ASSERT_TRUE(builder.BuildFromTree(kop, *root));
   }
   // The text with element numbers as after a compile: the compile run's
   // copy writes the walk positions into the condition's records.
@@ -262,23 +267,32 @@ TEST_F(CondNetworkTest, NeighboursAndInputIndexes) {
   for (const auto& k : cases) EXPECT_EQ(k.index, kop.GetInputIndex(k.element, k.from));
 }
 
-TEST_F(CondNetworkTest, TreesAreBoundedAndNormalised) {
-  CKopTreeNode root(kTreeNop);
-  CKopTreeNode* at = &root;
-  int depth = 0;
-  while (CKopTreeNode* child = at->AddChild(kTreeNand)) at = child, ++depth;
-  EXPECT_EQ(kMaxKopTreeDepth, depth);
-  CKopTreeNode wide(kTreeAnd);
-  int nodes = 1;
-  while (wide.AddChild(kTreeNop, "A")) ++nodes;
-  EXPECT_EQ(kMaxKopTreeNodes, nodes);
-  // Texts go through the operand normaliser.
-  CKopTreeNode text(kTreeNop, "  M 1.0 ");
-  EXPECT_EQ("M1.0", text.m_text);
-  // Normalising a deep chain of negations ends, and leaves no negated group.
-  NormalizeKopTree(root);
-  for (const CKopTreeNode* n = &root; n; n = n->m_children.empty() ? nullptr : n->m_children.front().get())
-    EXPECT_TRUE(n->m_kind == kTreeAnd || n->m_kind == kTreeOr || n->m_kind == kTreeNop) << n->m_kind;
+TEST(CondNetworkFlatten, GroupsOfOneKindJoinAndSingleMembersStandAlone) {
+  const struct {
+    T tree;
+    const char* shape;
+  } cases[] = {
+      {Or({Or({C("a"), C("b")}), C("c")}), "OR(a,b,c)"},
+      {And({And({C("a"), And({C("b")})}), C("c")}), "AND(a,b,c)"},
+      {Or({And({Or({C("a"), C("b")})}), C("c")}), "OR(a,b,c)"},
+      {And({Or({C("a"), C("b")}), C("c")}), "AND(OR(a,b),c)"},
+      {Or({And({C("a"), C("b")}), Cmp(kTreeGr, "x", kTreeSint, "y")}), "OR(AND(a,b),x>)"},
+  };
+  for (const auto& k : cases) {
+    std::unique_ptr<CKopTreeNode> root = Tree(k.tree);
+    FlattenKopTree(*root);
+    std::function<std::string(const CKopTreeNode&)> shape = [&](const CKopTreeNode& n) -> std::string {
+      if (n.kind >= kTreeGr && n.kind <= kTreeKleq) return n.text + ">";
+      if (n.children.empty()) return n.text;
+      std::string out = n.kind == kTreeOr ? "OR(" : "AND(";
+      for (size_t i = 0; i < n.children.size(); ++i) {
+        out += (i ? "," : "") + shape(*n.children[i]);
+        EXPECT_EQ(&n, n.children[i]->parent);
+      }
+      return out + ")";
+    };
+    EXPECT_EQ(k.shape, shape(*root));
+  }
 }
 
 // Random trees of every kind: built into a network and read back, each
@@ -302,15 +316,15 @@ T RandomTree(std::mt19937& random, int depth, int& leaf) {
   return node;
 }
 
-void NumberLeaves(CKopTreeNode& node, CKopOpInfoList& records) {
-  const bool comparison = node.m_kind >= kTreeGr && node.m_kind <= kTreeKleq;
-  if (comparison || node.m_children.empty()) {
+void NumberLeaves(const CKopTreeNode& node, CKopOpInfoList& records, CKopTreeRecords& numbered) {
+  const bool comparison = node.kind >= kTreeGr && node.kind <= kTreeKleq;
+  if (comparison || node.children.empty()) {
     records.push_back(std::make_unique<CKopOpInfo>());
     records.back()->position = static_cast<LONG>(records.size()) - 1;
-    node.m_record = records.back().get();
+    numbered[&node] = records.back().get();
     return;
   }
-  for (auto& child : node.m_children) NumberLeaves(*child, records);
+  for (const auto& child : node.children) NumberLeaves(*child, records, numbered);
 }
 
 TEST_F(CondNetworkTest, RandomTreesReadBackAsTheirNormalisedText) {
@@ -320,16 +334,29 @@ TEST_F(CondNetworkTest, RandomTreesReadBackAsTheirNormalisedText) {
     const T tree = RandomTree(random, 3, leaf);
     std::unique_ptr<CKopTreeNode> expected = Tree(tree);
     NormalizeKopTree(*expected);
+    FlattenKopTree(*expected);
     CKopOpInfoList records;
-    NumberLeaves(*expected, records);
+    CKopTreeRecords numbered;
+    NumberLeaves(*expected, records, numbered);
     LONG highest = 0;
-    const std::string text = KopTreeToText(*expected, TRUE, highest);
+    const std::string text = KopTreeToText(*expected, numbered, TRUE, highest);
     CKop kop(&doc);
     Build(kop, tree);
     LONG read = 0;
     EXPECT_EQ(text, Numbered(kop, &read)) << "seed " << seed;
     EXPECT_EQ(highest, read) << "seed " << seed;
   }
+}
+
+TEST(CondNetworkIds, ElementIdsLeftOutQuotedPartsKept) {
+  const struct {
+    const char* text;
+    const char* without;
+  } cases[] = {{"E0.0@-1 AND NOT E0.1@-3", "E0.0 AND NOT E0.1"},
+               {"MW10 >I@2 MW12", "MW10 >I MW12"},
+               {"#\"a@1\"#@4 OR \"Sym@2\".x@5", "#\"a@1\"# OR \"Sym@2\".x"},
+               {"A@ OR B@-", "A@ OR B@-"}};
+  for (const auto& k : cases) EXPECT_EQ(k.without, WithoutElementIds(k.text)) << k.text;
 }
 
 TEST(CondNetworkShape, OperandsWrittenAsTheyStandOrQuoted) {
@@ -363,12 +390,51 @@ TEST_F(CondNetworkTest, VisitorsConvertEveryConditionOfABlock) {
   EXPECT_EQ(2, condition->GetHighestElement());
   std::string body;
   ASSERT_TRUE(condition->GetText(body, TRUE));
-  EXPECT_NE(std::string::npos, body.find("E0.0")) << body;
-  EXPECT_NE(std::string::npos, body.find("NOT")) << body;
-  // Reading the texts into networks needs the block source parser for any
-  // condition with content.
+  EXPECT_NE(std::string::npos, body.find("E0.0 AND NOT E0.1")) << body;
+  // The texts of every condition into their networks (the empty ones get a
+  // fresh empty network), then numbered and back into the texts.
+  ASSERT_TRUE(condition->SetConditionText("CONDITION := M1.0 OR M1.1"));
   CPutCompifVisitor put;
-  EXPECT_THROW(all.AcceptAll(&put), CNotBuiltError);
+  all.AcceptAll(&put);
+  ASSERT_EQ(0, run.CopyCompifChecked(*condition));
+  EXPECT_EQ("(M1.0@1 )   OR (M1.1@2 ) ", Numbered(*condition));
+  all.AcceptAll(&get);
+  EXPECT_EQ(2, condition->GetHighestElement());
+  ASSERT_TRUE(condition->GetText(body, TRUE));
+  EXPECT_NE(std::string::npos, body.find("M1.0 OR M1.1")) << body;
+  EXPECT_EQ(1u, first->GetSupervision()->GetRecords().size()) << "an empty condition has its end record only";
+}
+
+TEST_F(CondNetworkTest, ConditionTextsThroughTheParserIntoNetworksAndBack) {
+  const struct {
+    const char* text;
+    const char* numbered;
+  } cases[] = {
+      {"E0.0 AND NOT E0.1", "((E0.0@1 ) )  AND ((NOT E0.1@2 ) )"},
+      {"(A1.0 OR A1.1) AND M2.0", "((A1.0@1 )   OR (A1.1@2 ) )  AND ((M2.0@3 ) )"},
+      {"MW10 >=I MW12", "(MW10 >=I @1 MW12)"},
+      {"MD4 <>R MD8 OR E1.0", "(MD4 <>R @1 MD8)  OR (E1.0@2 ) "},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    CKop kop(&doc);
+    ASSERT_TRUE(kop.SetConditionText(std::string("CONDITION := ") + k.text));
+    ASSERT_TRUE(kop.PutCompif());
+    EXPECT_EQ(k.numbered, Numbered(kop));
+    // The text from the network is the condition's expression again.
+    std::string before, after;
+    ASSERT_TRUE(kop.GetText(before, TRUE));
+    EXPECT_TRUE(kop.GetCompif());
+    ASSERT_TRUE(kop.GetText(after, TRUE));
+    EXPECT_EQ(before, after);
+  }
+  // A text the parser refuses leaves the network as it was.
+  CKop kop(&doc);
+  Build(kop, C("A"));
+  const HBCNET network = kop.GetNetwork();
+  EXPECT_FALSE(kop.ParseToNetwork("E0.0 AND"));
+  EXPECT_EQ(network, kop.GetNetwork());
+  EXPECT_EQ(2u, kop.GetRecords().size());
 }
 
 }  // namespace cond_network_test
