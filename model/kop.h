@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "model/cond_network.h"
 #include "model/model_doc.h"
 #include "model/object.h"
 #include "model/search_pos.h"
@@ -191,6 +192,54 @@ class CKop : public CLObject {
   // Kind 7 supervision, 6 interlock, 11 transition condition, 17 permanent.
   void GetSearchPos(CSearchPos& pos) override;
 
+  // ---- compiler-interface network (model/cond_network.cpp) ----
+  HBCNET GetNetwork() const { return m_compif.network; }
+  const CKopOpInfoList& GetRecords() const { return m_compif.records; }
+  CKopCompif& Compif() { return m_compif; }
+  // Neighbours in the network: the n-th upstream (downstream) element, 0
+  // when there is none.
+  HBCNETELEM GetUpstream(HBCNETELEM element, int n);
+  HBCNETELEM GetDownstream(HBCNETELEM element, int n);
+  int GetDownstreamCount(HBCNETELEM element);
+  // 1 for a contact or a closing joint; for an opening joint or the start
+  // element the 1-based place of from among its downstream elements; 0.
+  SHORT GetInputIndex(HBCNETELEM element, HBCNETELEM from);
+  // Records: a new one at the head (none for type 1), the first of an
+  // element, its removal.
+  CKopOpInfo* CreateRecord(HBCNETELEM element, SHORT type);
+  CKopOpInfo* FindRecord(HBCNETELEM element) const;
+  BOOL RemoveRecord(HBCNETELEM element);
+  BOOL SetElementType(CKopOpInfo* record, SHORT type);
+  // Builder steps at the cursor.
+  void AppendSeries();
+  void OpenParallel();
+  void ReplaceByBox(SHORT type);
+  // A fresh empty network with the end element's record.
+  BOOL ResetNetwork();
+  // Takes over a network and its records (the recompiler's): 0, or
+  // 0xFFDE000B without network, 0xFFDE0004 without records, or the
+  // library's error freeing the old network (which then stays).
+  LONG SetCompif(HBCNET network, std::unique_ptr<CKopOpInfoList> records);
+  // This network a copy of the source's (the first 33 records).
+  void CopyCompif(CKop& source);
+  // The compile run's copy: 0, -1 for itself, the library's error,
+  // 0xFFDE0026 for an element without record, 0xFFDE0035 for a record that
+  // cannot be placed (the list is left empty).
+  LONG CopyCompifChecked(CKop& source);
+  // The contact or box at walk position n (the end element after them).
+  HBCNETELEM GetNthElement(int n);
+  // text -> network; FALSE when the text cannot be read or parsed.
+  BOOL PutCompif();
+  BOOL ParseToNetwork(const std::string& text);
+  // network -> text with element numbers, given to the condition object.
+  BOOL GetCompif();
+  // The expression GetCompif writes; highest gets the highest number.
+  std::string GetCompifText(LONG& highest);
+  // The tree into this condition's fresh network.
+  void BuildFromTree(const CKopTreeNode* root);
+  // The messages of the network conversions.
+  const std::vector<CKopNetMessage>& GetNetworkMessages() const { return m_compif.messages; }
+
   CTqCondition* GetTqCondition() const { return m_wrapper.get(); }
   // The condition object without a reference; null when none was made.
   condserver::ICondition* ConditionObject() const;
@@ -213,6 +262,9 @@ class CKop : public CLObject {
   CNode* m_owner = nullptr;
   condserver::ICheckStrings* m_comparer = nullptr;  // one reference, released by the destructor
   std::map<LONG, CKopStatus> m_status;
+  CKopCompif m_compif;
+
+  void BuildNode(const CKopTreeNode* node);
 };
 
 // Formal texts of empty supervisions and interlocks.

@@ -140,6 +140,13 @@ class CModelDoc {
   // The online test's flags; none set without an online test.
   virtual COnlineDisplayFlags GetOnlineDisplayFlags() { return {}; }
 
+  // ---- what the text search asks ----
+  // Whether the model changed since the text search listed its objects
+  // (the document sets it on every change, the search's list clears it).
+  // A document that does not track changes is always outdated.
+  virtual BOOL IsSearchListOutdated() { return TRUE; }
+  virtual void SetSearchListOutdated(BOOL outdated) { (void)outdated; }
+
   // ---- what the block root and the block source writer ask ----
   // The document's block link; null while the document has none (the
   // source writer then throws CNotBuiltError).
@@ -171,6 +178,32 @@ class CModelDoc {
   // A message box with an OK button; a document without a main window
   // writes the text to stderr.
   virtual void ShowMessageBox(const std::string& text);
+  // ---- what the block source import asks (source_import.cpp) ----
+  // The block the import fills, as the block link holds it: its FB number
+  // and its name; FALSE when the link refuses the value. Not built yet (the
+  // document's block link): throw CNotBuiltError.
+  virtual BOOL SetTargetFBNumber(WORD number);
+  virtual BOOL SetTargetBlockName(const std::string& name);
+  // The block link's instance data block number; whether an instance data
+  // block of that number exists that belongs to another block while the
+  // block is open for editing. Not built yet: throw CNotBuiltError.
+  virtual void SetInstanceDBNumber(WORD number);
+  virtual BOOL HasForeignInstanceDB();
+  // The FB number of a block made from an empty source: asked of the user
+  // (block number dialog), 0 during a host request; FALSE when the user
+  // cancels. Not built yet: throws CNotBuiltError.
+  virtual BOOL AskTargetFBNumber(WORD& number);
+  // The linked programs read from the source, each ended by ';'. Not built
+  // yet (the document's linked programs): throws CNotBuiltError.
+  virtual void SetLinkedPrograms(const std::string& text);
+  // The editor setting "WriteSymbols" (the source form); a document without
+  // settings answers the setting's default, 1.
+  virtual int GetSourceForm() { return 1; }
+  // The progress display of a long operation (0 to 1000) and the Escape
+  // key; a document without a main window shows nothing and is never
+  // cancelled.
+  virtual void SetProgressPos(int pos) { (void)pos; }
+  virtual BOOL PollEscapeKey() { return FALSE; }
 };
 
 // A fixed table of the model would overflow.

@@ -13,6 +13,7 @@ struct CSearchPos {
   int character = -1;
   int index = 0;   // a chain entry's position among the block's chains
   int length = 0;  // length of a view's text selection
+  int last = 0;    // set (to 0) by chain nodes and chain entries only
 };
 
 // Search kinds of the model's own texts.

@@ -4,9 +4,12 @@
 // from the main frame (IMainFrame::GetActiveTqView).
 #pragma once
 
+#include "platform/base/types.h"
+
 class CLObject;
 class CModelDoc;
 class IGrObj;
+struct CSearchPos;
 
 class ITqView {
  public:
@@ -21,4 +24,8 @@ class ITqView {
   // figure (the next sequence run starts from the selection).
   virtual IGrObj* ShowModelObject(CLObject* object, int a, int b, int c) = 0;
   virtual void SelectObject(CLObject* object, int mode) = 0;
+  // The view's current text selection inside the object (field, character
+  // and length of the record), as the text search starts from it. Not built
+  // by the views yet: throws CNotBuiltError.
+  virtual void DescribeSelection(CLObject* object, CSearchPos& pos, BOOL up, int variant);
 };

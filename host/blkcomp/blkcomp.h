@@ -375,6 +375,102 @@ BCRESULT blkcomp_ReleaseSymbol(BCSYMBOL* symbol);
 BCRESULT blkcomp_CheckParameter(HBCDECL own, HBCDECL called, HBCSESSION session, uint32_t position,
                                 const void* operand, int local, HAUTOBJ container);
 
+/* ---- networks (logic of one condition as elements between a start and an
+ * end) ----------------------------------------------------------------------
+ * A network is a series-parallel graph: a start element, an end element,
+ * contacts, negated contacts and boxes, and branch joints. A branch group
+ * is an opening joint whose downstream elements begin its branches and a
+ * closing joint (its partner) where they meet again; branches keep their
+ * order. Element handles are ids unique in the process (0 is none); a
+ * network has at most BC_NET_MAX_ELEMENTS elements. */
+typedef struct BcNetwork_* HBCNET;
+typedef uint32_t HBCNETELEM;
+
+#define BC_NET_MAX_ELEMENTS 4096u
+
+/* Element kinds. */
+#define BC_NET_START    1
+#define BC_NET_END      2
+#define BC_NET_JOINT    4  /* sub-kind 0 opening, 1 closing */
+#define BC_NET_CONTACT  8
+#define BC_NET_NCONTACT 16
+#define BC_NET_BOX      32
+/* Directions of connected elements. */
+#define BC_NET_DOWNSTREAM 4 /* towards the end */
+#define BC_NET_UPSTREAM   5
+
+/* Element types handed to NetAddElement and NetSetElementType: 144 contact,
+ * 145 negated contact, 96 to 113 boxes (comparators: 96 INT, 102 REAL,
+ * 108 DINT plus the operator: > < <> == >= <=; 112 a box whose comparison
+ * is set later). The end element has type 2. */
+#define BC_NET_TYPE_END      2
+#define BC_NET_TYPE_CONTACT  144
+#define BC_NET_TYPE_NCONTACT 145
+#define BC_NET_TYPE_BOX_MIN  96
+#define BC_NET_TYPE_BOX_MAX  113
+#define BC_NET_TYPE_BOX      112
+
+/* The network's elements: size counts every element (start and end too);
+ * current is the element in front of the end element. */
+typedef struct BCNETROOT {
+  uint32_t size;      /* 0 */
+  HBCNETELEM start;   /* 4 */
+  HBCNETELEM end;     /* 8 */
+  HBCNETELEM current; /* 12 */
+} BCNETROOT;
+
+/* One element. owner holds the three words last handed with the element. */
+typedef struct BCNETELEMINFO {
+  HBCNETELEM element; /* 0 */
+  HBCNETELEM partner; /* 4  the other joint of a branch group, else 0 */
+  uint32_t subKind;   /* 8  joints: 0 opening, 1 closing */
+  uint16_t kind;      /* 12 BC_NET_... */
+  uint16_t type;      /* 14 element type (0 for start and joints) */
+  uint32_t owner[3];  /* 16 */
+} BCNETELEMINFO;
+
+/* A list of elements handed out by the library; freed with
+ * blkcomp_FreeArray. */
+typedef struct BCNETELEMS {
+  uint16_t count;
+  uint16_t reserved;
+  HBCNETELEM* elements;
+} BCNETELEMS;
+
+/* A new network: start directly connected to end. */
+BCRESULT blkcomp_NetCreate(HBCNET* net, HBCNETELEM* start, HBCNETELEM* end); /* 152 */
+/* Frees a network; BC_E_NOTHING_TO_FREE for a null or freed handle. */
+BCRESULT blkcomp_NetFree(HBCNET net); /* 164 */
+/* A copy with the same structure and element types (new element ids). */
+BCRESULT blkcomp_NetCopy(HBCNET source, HBCNET* copy); /* 157 */
+BCRESULT blkcomp_NetGetRoot(HBCNET net, BCNETROOT* root);                                   /* 155 */
+BCRESULT blkcomp_NetGetElementInfo(HBCNET net, HBCNETELEM element, BCNETELEMINFO* info);    /* 154 */
+/* The elements directly connected in a direction (BC_NET_DOWNSTREAM or
+ * BC_NET_UPSTREAM), in branch order; *list is null when there are none. */
+BCRESULT blkcomp_NetGetElements(HBCNET net, HBCNETELEM element, int direction, BCNETELEMS** list); /* 153 */
+/* Adds an element of a type on the connection from -> to (to must be a
+ * downstream element of from); owner (may be null) is kept with it, flags
+ * 0. *position (may be null) gets its 1-based place among from's
+ * downstream elements. */
+BCRESULT blkcomp_NetAddElement(HBCNET net, HBCNETELEM from, HBCNETELEM to, int type, const uint32_t owner[3],
+                               int flags, HBCNETELEM* element, uint32_t* position); /* 167 */
+/* Puts what part holds between its start and end in parallel to the series
+ * path from -> ... -> to (elements of one upstream and one downstream
+ * each): when from and to are the joints of a group and the path is one of
+ * its branches, a further branch behind the group's last one; else a new
+ * group around the path. part is consumed (freed) on success. */
+BCRESULT blkcomp_NetInsert(HBCNET net, HBCNETELEM from, HBCNETELEM to, HBCNET part); /* 158 */
+/* Deletes contacts and boxes (each must have one upstream and one
+ * downstream element); their neighbours are joined, an emptied branch goes
+ * and a group of one branch left is dissolved. *removed (may be null) gets
+ * the deleted elements. Nothing is deleted when one of them cannot be. */
+BCRESULT blkcomp_NetDeleteElements(HBCNET net, uint32_t count, const HBCNETELEM* elements,
+                                   BCNETELEMS** removed); /* 165 */
+/* Sets the type of a contact or box (a contact type keeps it a contact, a
+ * box type a box) and keeps owner (may be null) with it; flags 0. */
+BCRESULT blkcomp_NetSetElementType(HBCNET net, HBCNETELEM element, int type, const uint32_t owner[3],
+                                   int flags); /* 159 */
+
 /* ---- instance data blocks ----------------------------------------------
  * Compiles "DATA_BLOCK DB n FB m BEGIN END_DATA_BLOCK" (or SFB m): creates
  * or replaces the data block n in the container with the interface of the

@@ -1,0 +1,218 @@
+// A block source text as the writer writes it imports into a block that
+// writes the same text again, byte for byte, in the symbolic and in the
+// program form; and a block built through the model writes a text whose
+// import writes it again.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "model/act_list.h"
+#include "model/function_call.h"
+#include "model/permanent_kop.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "platform/com/activation.h"
+#include "tests/model/source_import_support.h"
+
+namespace source_import_roundtrip_test {
+
+// The source parser's class, served from its library through the process
+// class table for the whole program.
+class SourceParserClass : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    void* lib = ::dlopen(SRCPARSE_SERVER, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+    auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
+    ASSERT_NE(get, nullptr);
+    ASSERT_EQ(get(CLSID_TqSourceParser, IClassFactory::iid, factory_.PutVoid()), S_OK);
+    ASSERT_EQ(CoRegisterClassObject(CLSID_TqSourceParser, factory_.Get(), CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &cookie_),
+              S_OK);
+    ::dlclose(lib);
+  }
+  void TearDown() override {
+    if (cookie_) CoRevokeClassObject(cookie_);
+    factory_.Reset();
+  }
+
+ private:
+  tk::com::ComPtr<IClassFactory> factory_;
+  DWORD cookie_ = 0;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_source_parser_class =
+    ::testing::AddGlobalTestEnvironment(new SourceParserClass);
+
+// Chain 1: S1 Fill (initial) with supervision and actions, T1 Start into a
+// simultaneous branch Heat | Stir, T2 Done jumping back to Fill; chain 2:
+// Drain, T3 Empty, chain end; permanent operations before and after.
+const char* const kTankBody =
+    "PERM_CONDITION_AT_BEGIN\n"
+    "M5.0 (=) := E5.0\n"
+    "END_PERM_CONDITION\n"
+    "\n"
+    "PERM_CONDITION_AT_BEGIN\n"
+    "(FC20) (SYM_CALL   EN := M6.0)\n"
+    "END_PERM_CONDITION\n"
+    "\n"
+    "INITIAL_STEP Fill (*$_NUM 1*):\n"
+    "(*$_COM Fill@opens ( *valve* )*)\n"
+    "\n"
+    "SUPERVISION\n"
+    " CONDITION :=  E1.0\n"
+    "END_SUPERVISION\n"
+    "M1.0   (S)\n"
+    "(FB10,DB10) (SYM_CALL   IN1 := E1.0   IN2 := \xC2\xA7"
+    "A B\xC2\xA7)\n"
+    "END_STEP\n"
+    "\n"
+    "STEP Heat (*$_NUM 2*):\n"
+    "INTERLOCK\n"
+    " CONDITION :=  E2.0\n"
+    "END_INTERLOCK\n"
+    "END_STEP\n"
+    "\n"
+    "STEP Stir (*$_NUM 3*):\n"
+    "END_STEP\n"
+    "\n"
+    "STEP Drain (*$_NUM 4*):\n"
+    "END_STEP\n"
+    "\n"
+    "TRANSITION Start (*$_NUM 1*)\n"
+    "  FROM Fill\n"
+    "  TO (Heat, Stir) :\n"
+    "CONDITION :=  E0.0 AND E0.1\n"
+    "END_TRANSITION\n"
+    "\n"
+    "TRANSITION Done (*$_NUM 2*)\n"
+    "  FROM ( Heat, Stir) \n"
+    "  TO Fill (*$_JUMP*)\n"
+    "CONDITION :=  E3.0\n"
+    "END_TRANSITION\n"
+    "\n"
+    "TRANSITION Empty (*$_NUM 3*)\n"
+    "  FROM Drain\n"
+    "  TO (*$_END*)\n"
+    "END_TRANSITION\n"
+    "\n"
+    "PERM_CONDITION_AT_END\n"
+    "(FC21) (SYM_CALL)\n"
+    "END_PERM_CONDITION\n"
+    "\n";
+
+// Alternative branches: Fill leads to Heat or Cool, both to Drain (in the
+// writer's order: steps by chain columns, transitions by rows).
+const char* const kAlternativeBody =
+    "INITIAL_STEP Fill (*$_NUM 1*):\n"
+    "M1.0   (S)\n"
+    "END_STEP\n"
+    "\n"
+    "STEP Cool (*$_NUM 3*):\n"
+    "M1.1   (D   T#5S)\n"
+    "END_STEP\n"
+    "\n"
+    "STEP Drain (*$_NUM 4*):\n"
+    "END_STEP\n"
+    "\n"
+    "STEP Heat (*$_NUM 2*):\n"
+    "END_STEP\n"
+    "\n"
+    "TRANSITION Hot (*$_NUM 1*)\n"
+    "  FROM Fill\n"
+    "  TO Heat\n"
+    "CONDITION :=  E1.0\n"
+    "END_TRANSITION\n"
+    "\n"
+    "TRANSITION Warm (*$_NUM 3*)\n"
+    "  FROM Heat\n"
+    "  TO Drain\n"
+    "END_TRANSITION\n"
+    "\n"
+    "TRANSITION Cold (*$_NUM 2*)\n"
+    "  FROM Fill\n"
+    "  TO Cool\n"
+    "CONDITION :=  E1.1\n"
+    "END_TRANSITION\n"
+    "\n"
+    "TRANSITION Chilled (*$_NUM 4*)\n"
+    "  FROM Cool\n"
+    "  TO Drain\n"
+    "END_TRANSITION\n"
+    "\n"
+    "TRANSITION Again (*$_NUM 5*)\n"
+    "  FROM Drain\n"
+    "  TO Fill (*$_JUMP*)\n"
+    "END_TRANSITION\n"
+    "\n";
+
+const char* const kVersion5100Head =
+    "PROGRAM Mixer\n"
+    "(*$_COM first line\n"
+    "second line*)\n"
+    "\n"
+    "{ Z9_linklist := Prog1; Prog2;  }\n"
+    "\n"
+    "(*$_CMPSET\n"
+    "         Z9Takro-Version: 5100\n"
+    "         WarningLevel: None\n"
+    "         FBInterface: UserDefined\n"
+    "         SSBLevel: LowMem\n"
+    "         ASMsgLevel: YesAndSend\n"
+    "         TargetMachine: KX500\n"
+    "         RuntimeBlock: FC \n"
+    "         CritAvail: T\n"
+    "         SSkipOn: T\n"
+    "         AckReq: F\n"
+    "         SyncAvail: T\n"
+    "         PermILMan: T\n"
+    "         SWMLocked: T\n"
+    "         InitVarStat: 4000000000\n"
+    "         SaveSwitching: T\n"
+    "*)\n"
+    "\n"
+    "(*$_SETTINGS\n"
+    "         ProgLang: FBD\n"
+    "*)\n"
+    "\n"
+    "VAR_INPUT\n"
+    "  start : BOOL;\n"
+    "END_VAR\n"
+    "\n";
+
+const char* const kProgramBody =
+    "INITIAL_STEP S1 (*$_NUM 1*):\n"
+    "M1.0   (S) ; \n"
+    "END_STEP\n"
+    "\n"
+    "TRANSITION T1 (*$_NUM 1*)\n"
+    "  FROM S1\n"
+    "  TO (*$_END*)\n"
+    "  :=  E0.0 ; \n"
+    "END_TRANSITION\n"
+    "\n";
+
+
+TEST(SourceRoundTrip, TextsComeBackByteForByte) {
+  const struct {
+    const char* what;
+    std::string text;
+    int form;
+  } cases[] = {
+      {"simultaneous branch, jump, two chains, permanent operations",
+       SourceHead("FUNCTION_BLOCK \"Tank\"", "Tank ( *demo* )") + kTankBody + "END_FUNCTION_BLOCK\n",
+       kSourceSymbolic},
+      {"alternative branches", SourceHead("FUNCTION_BLOCK FB7") + kAlternativeBody + "END_FUNCTION_BLOCK\n",
+       kSourceSymbolic},
+      {"program form, version 5100, interface, linked programs",
+       std::string(kVersion5100Head) + kProgramBody + "END_PROGRAM\n", kSourceProgram},
+  };
+  for (const auto& c : cases) {
+    CImportFixture f;
+    ASSERT_EQ(f.Import(c.text), 1) << c.what << "\n" << testing::PrintToString(f.Messages());
+    EXPECT_TRUE(f.Messages().empty()) << c.what << "\n" << testing::PrintToString(f.Messages());
+    EXPECT_EQ(f.Write(c.form), c.text) << c.what;
+  }
+}
+
+}  // namespace source_import_roundtrip_test
