@@ -480,6 +480,12 @@ HRESULT CTqAsciiInput::EndPermCall(SHORT atBegin) {
 HRESULT CTqAsciiInput::BeginStep(SHORT initial) {
   return Guarded([&]() -> HRESULT {
     m_state = kImportStep;
+    // A block holds at most 250 steps: the import stops at the first one
+    // beyond (and so stays bounded whatever the text holds).
+    if (m_steps.size() >= kMaxImportNodes) {
+      Message(kMsgTooManySteps, 0, 100);
+      return S_FALSE;
+    }
     CStep* step = m_block->Create<CStep>(m_block->GetDocument(), nullptr, nullptr, 0);
     m_created.push_back(step);
     step->m_initial = initial ? TRUE : FALSE;
@@ -707,6 +713,10 @@ HRESULT CTqAsciiInput::AddTokenLast(BSTR text) {
 HRESULT CTqAsciiInput::BeginTransition() {
   return Guarded([&]() -> HRESULT {
     m_state = kImportTransition;
+    if (m_transitions.size() >= kMaxImportNodes) {
+      Message(kMsgTooManyTransitions, 0, 100);
+      return S_FALSE;
+    }
     CTransition* t = m_block->Create<CTransition>(m_block->GetDocument(), nullptr, nullptr, 0);
     m_created.push_back(t);
     m_current = t;
