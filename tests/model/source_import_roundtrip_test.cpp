@@ -212,6 +212,17 @@ TEST(SourceRoundTrip, TextsComeBackByteForByte) {
     ASSERT_EQ(f.Import(c.text), 1) << c.what << "\n" << testing::PrintToString(f.Messages());
     EXPECT_TRUE(f.Messages().empty()) << c.what << "\n" << testing::PrintToString(f.Messages());
     EXPECT_EQ(f.Write(c.form), c.text) << c.what;
+    // Imported again, the model is the same: it writes the same text in
+    // every form, and holds the same settings, comment and interface.
+    CImportFixture again;
+    ASSERT_EQ(again.Import(f.Write(c.form)), 1) << c.what;
+    for (int form : {int(kSourceSymbolic), int(kSourceProgram), 0})
+      EXPECT_EQ(again.Write(form), f.Write(form)) << c.what << " form " << form;
+    EXPECT_EQ(again.Block()->GetSettings(), f.Block()->GetSettings()) << c.what;
+    EXPECT_EQ(again.Block()->GetComment(), f.Block()->GetComment()) << c.what;
+    EXPECT_EQ(again.Block()->GetInterfaceSource(), f.Block()->GetInterfaceSource()) << c.what;
+    EXPECT_EQ(again.Block()->GetInitVarStat(), f.Block()->GetInitVarStat()) << c.what;
+    EXPECT_EQ(again.doc.programs, f.doc.programs) << c.what;
   }
 }
 
