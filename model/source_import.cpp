@@ -226,6 +226,12 @@ int CTqAsciiInput::FormatVersion() {
   return link->GetFormatVersion();
 }
 
+CModelDoc* CTqAsciiInput::Doc() {
+  CModelDoc* doc = m_block->GetDocument();
+  if (!doc) NotBuilt("the document of the imported block");
+  return doc;
+}
+
 CStep* CTqAsciiInput::CurrentStep() const {
   return m_current && m_current->IsStep() ? static_cast<CStep*>(m_current) : nullptr;
 }
@@ -361,7 +367,7 @@ HRESULT CTqAsciiInput::SetBlockNumber(BSTR text) {
     m_headerSeen = true;
     long long number = 0;
     if (!ReadDecimal(Text(text), number) || number < 0 || number > 0xFFFF ||
-        !m_block->GetDocument()->SetTargetFBNumber(static_cast<WORD>(number))) {
+        !Doc()->SetTargetFBNumber(static_cast<WORD>(number))) {
       Message(kMsgNumberRefused, 0, 900);
       return S_FALSE;
     }
@@ -372,7 +378,7 @@ HRESULT CTqAsciiInput::SetBlockNumber(BSTR text) {
 HRESULT CTqAsciiInput::SetBlockName(BSTR text) {
   return Guarded([&]() -> HRESULT {
     m_headerSeen = true;
-    CModelDoc* doc = m_block->GetDocument();
+    CModelDoc* doc = Doc();
     std::string name = Text(text);
     if (name.substr(0, 2) == "FB") {
       long long number = 0;
@@ -930,84 +936,32 @@ void CTqAsciiInput::SettingEntry(const char* keyword, const std::string& value) 
   m_settingEntries.emplace_back(keyword, value);
 }
 
-HRESULT CTqAsciiInput::SetWarningLevel(BSTR text) {
+// An entry of the settings section, applied at its end.
+HRESULT CTqAsciiInput::Setting(const char* keyword, BSTR text) {
   return Guarded([&]() -> HRESULT {
-    SettingEntry("WarningLevel", Text(text));
+    SettingEntry(keyword, Text(text));
     return S_OK;
   });
 }
-HRESULT CTqAsciiInput::SetFBInterface(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("FBInterface", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetDataLayout(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("SSBLevel", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetAckMode(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("ASMsgLevel", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetTargetMachine(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("TargetMachine", Text(text));
-    return S_OK;
-  });
-}
+
+HRESULT CTqAsciiInput::SetWarningLevel(BSTR text) { return Setting("WarningLevel", text); }
+HRESULT CTqAsciiInput::SetFBInterface(BSTR text) { return Setting("FBInterface", text); }
+HRESULT CTqAsciiInput::SetDataLayout(BSTR text) { return Setting("SSBLevel", text); }
+HRESULT CTqAsciiInput::SetAckMode(BSTR text) { return Setting("ASMsgLevel", text); }
+HRESULT CTqAsciiInput::SetTargetMachine(BSTR text) { return Setting("TargetMachine", text); }
 HRESULT CTqAsciiInput::SetTargetNumber(BSTR text) {
   return Guarded([&]() -> HRESULT {
     SettingEntry("RuntimeBlock", "FC " + Text(text));
     return S_OK;
   });
 }
-HRESULT CTqAsciiInput::SetCritAvail(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("CritAvail", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetSSkipOn(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("SSkipOn", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetAckReq(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("AckReq", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetSyncAvail(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("SyncAvail", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetPermILMan(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("PermILMan", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetSWMLocked(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("SWMLocked", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetSaveSwitching(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("SaveSwitching", Text(text));
-    return S_OK;
-  });
-}
+HRESULT CTqAsciiInput::SetCritAvail(BSTR text) { return Setting("CritAvail", text); }
+HRESULT CTqAsciiInput::SetSSkipOn(BSTR text) { return Setting("SSkipOn", text); }
+HRESULT CTqAsciiInput::SetAckReq(BSTR text) { return Setting("AckReq", text); }
+HRESULT CTqAsciiInput::SetSyncAvail(BSTR text) { return Setting("SyncAvail", text); }
+HRESULT CTqAsciiInput::SetPermILMan(BSTR text) { return Setting("PermILMan", text); }
+HRESULT CTqAsciiInput::SetSWMLocked(BSTR text) { return Setting("SWMLocked", text); }
+HRESULT CTqAsciiInput::SetSaveSwitching(BSTR text) { return Setting("SaveSwitching", text); }
 
 HRESULT CTqAsciiInput::SetInitVarStat(BSTR text) {
   return Guarded([&]() -> HRESULT {
@@ -1101,7 +1055,7 @@ HRESULT CTqAsciiInput::AddLinkListText(BSTR text) {
 
 HRESULT CTqAsciiInput::EndLinkList() {
   return Guarded([&]() -> HRESULT {
-    m_block->GetDocument()->SetLinkedPrograms(m_linkListText);
+    Doc()->SetLinkedPrograms(m_linkListText);
     m_linkListText.clear();
     m_state = kImportBlock;
     return S_OK;

@@ -226,4 +226,27 @@ TEST(SourceRoundTrip, TextsComeBackByteForByte) {
   }
 }
 
+// With the editor set to the program form, a target that was a source step
+// before becomes a jump, and unnamed transitions get their names.
+TEST(SourceRoundTrip, ProgramFormSetting) {
+  CImportFixture symbolic;
+  ASSERT_EQ(symbolic.Import(SourceHead("FUNCTION_BLOCK \"Tank\"", "Tank") + kTankBody + "END_FUNCTION_BLOCK\n"), 1);
+  const std::string program = symbolic.Write(kSourceProgram);
+  CImportFixture f;
+  f.doc.sourceForm = kSourceProgram;
+  ASSERT_EQ(f.Import(program), 1) << testing::PrintToString(f.Messages());
+  EXPECT_EQ(f.Write(kSourceProgram), program);
+
+  CImportFixture unnamed;
+  unnamed.doc.sourceForm = kSourceProgram;
+  ASSERT_EQ(unnamed.Import(SourceHead() +
+                           "INITIAL_STEP S1 (*$_NUM 1*):\nEND_STEP\n\n"
+                           "TRANSITION (*$_NUM 4*)\n  FROM S1\n  TO S1\nEND_TRANSITION\n\n"
+                           "END_FUNCTION_BLOCK\n"),
+            1)
+      << testing::PrintToString(unnamed.Messages());
+  EXPECT_NE(unnamed.Write().find("TRANSITION Trans4 (*$_NUM 4*)\n  FROM S1\n  TO S1 (*$_JUMP*)\n"), std::string::npos)
+      << unnamed.Write();
+}
+
 }  // namespace source_import_roundtrip_test
