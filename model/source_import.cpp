@@ -191,10 +191,10 @@ int CTqAsciiInput::CurrentLine() {
   return 0;
 }
 
-void CTqAsciiInput::Message(int number, int value, int kind) { Messages().Add(number, value, kind); }
+void CTqAsciiInput::Message(int number, int value, int kind) { m_block->AddImportMessage(number, value, kind); }
 
 void CTqAsciiInput::MessageWithLine(int number, const std::string& text) {
-  Messages().AddText(number, CurrentLine(), text);
+  m_block->AddImportMessageText(number, CurrentLine(), text);
 }
 
 HRESULT CTqAsciiInput::DoProgress() {
@@ -311,13 +311,8 @@ HRESULT CTqAsciiInput::EndBlock() {
       CTakroNet* raw = chain.get();
       if (index == 0) raw->SetTail(top);
       m_block->SetNetAt(index, std::move(chain));
-      const int result = raw->CheckImported(steps, transitions);
-      if (result) {
-        const auto& recorded = m_block->GetImportMessages();
-        if (!recorded.empty() && recorded.back().number == result)
-          Message(result, recorded.back().value, recorded.back().kind);
-        else
-          Message(result, 0, 100);
+      // A refusal is recorded by the chain's check itself.
+      if (raw->CheckImported(steps, transitions)) {
         failed = true;
         break;
       }
@@ -1119,10 +1114,11 @@ HRESULT CTqAsciiInput::UnknownLanguage(BSTR text) {
 
 int CBlock::ImportSource(const std::string& fileName) {
   m_importReport.Clear();
+  m_importMessages.clear();
   {
     std::ifstream file(fileName, std::ios::binary);
     if (!file) {
-      m_importReport.Add(kMsgCannotOpen, 0, 900);
+      AddImportMessage(kMsgCannotOpen, 0, 900);
       return 1;
     }
     if (file.peek() == std::char_traits<char>::eof()) {
@@ -1131,7 +1127,7 @@ int CBlock::ImportSource(const std::string& fileName) {
       WORD number = 0;
       if (!m_doc->AskTargetFBNumber(number)) return -1;
       if (!m_doc->SetTargetFBNumber(number)) {
-        m_importReport.Add(kMsgNumberRefused, 0, 900);
+        AddImportMessage(kMsgNumberRefused, 0, 900);
         return -1;
       }
       m_doc->SetInstanceDBNumber(number);
@@ -1141,7 +1137,7 @@ int CBlock::ImportSource(const std::string& fileName) {
   }
   tk::com::ComPtr<ITqSourceParser> parser;
   if (FAILED(tk::com::CreateInstance(CLSID_TqSourceParser, &parser, 7)) || !parser) {
-    m_importReport.AddText(kMsgParserFailed, 0, "the block source parser cannot be created");
+    AddImportMessageText(kMsgParserFailed, 0, "the block source parser cannot be created");
     return -1;
   }
   SetSourceParser(parser.Get());
@@ -1162,7 +1158,7 @@ int CBlock::ImportSource(const std::string& fileName) {
   if (!input->NotBuiltText().empty()) throw CNotBuiltError(input->NotBuiltText());
   if (hr == S_OK) return 1;
   if (m_importReport.IsEmpty())
-    m_importReport.AddText(kMsgParserFailed, static_cast<int>(line),
+    AddImportMessageText(kMsgParserFailed, static_cast<int>(line),
                            error.Empty() ? std::string("the block source cannot be read") : error.ToUtf8());
   return -1;
 }

@@ -2,7 +2,6 @@
 // writes the same text again, byte for byte, in the symbolic and in the
 // program form; and a block built through the model writes a text whose
 // import writes it again.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "model/act_list.h"
@@ -10,39 +9,12 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "platform/com/activation.h"
 #include "tests/model/source_import_support.h"
 
 namespace source_import_roundtrip_test {
 
-// The source parser's class, served from its library through the process
-// class table for the whole program.
-class SourceParserClass : public ::testing::Environment {
- public:
-  void SetUp() override {
-    void* lib = ::dlopen(SRCPARSE_SERVER, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    ASSERT_NE(lib, nullptr) << ::dlerror();
-    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
-    auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
-    ASSERT_NE(get, nullptr);
-    ASSERT_EQ(get(CLSID_TqSourceParser, IClassFactory::iid, factory_.PutVoid()), S_OK);
-    ASSERT_EQ(CoRegisterClassObject(CLSID_TqSourceParser, factory_.Get(), CLSCTX_INPROC_SERVER,
-                                    REGCLS_MULTIPLEUSE, &cookie_),
-              S_OK);
-    ::dlclose(lib);
-  }
-  void TearDown() override {
-    if (cookie_) CoRevokeClassObject(cookie_);
-    factory_.Reset();
-  }
-
- private:
-  tk::com::ComPtr<IClassFactory> factory_;
-  DWORD cookie_ = 0;
-};
-
 [[maybe_unused]] ::testing::Environment* const g_source_parser_class =
-    ::testing::AddGlobalTestEnvironment(new SourceParserClass);
+    ::testing::AddGlobalTestEnvironment(new SourceParserClass(SRCPARSE_SERVER));
 
 // Chain 1: S1 Fill (initial) with supervision and actions, T1 Start into a
 // simultaneous branch Heat | Stir, T2 Done jumping back to Fill; chain 2:
