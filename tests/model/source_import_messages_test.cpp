@@ -99,6 +99,11 @@ TEST(SourceImportMessages, DoubtfulSourcesWithTheirPlaces) {
        "TRANSITION T1 (*$_NUM 1*)\n  FROM S1\n  TO S9\nEND_TRANSITION\n\n",
        -1,
        {"7118 kind 900 line 28 'S9'"}},
+      {"a condition its condition object refuses",
+       "INITIAL_STEP S1 (*$_NUM 1*):\nSUPERVISION\n CONDITION :=  E1.0 AND AND\nEND_SUPERVISION\nEND_STEP\n\n"
+       "TRANSITION T1 (*$_NUM 1*)\n  FROM S1\n  TO (*$_END*)\nEND_TRANSITION\n\n",
+       -1,
+       {"7200 kind 900"}},
       {"a step of no chain",
        "INITIAL_STEP S1 (*$_NUM 1*):\nEND_STEP\n\nSTEP S2 (*$_NUM 2*):\nEND_STEP\n\n"
        "TRANSITION T1 (*$_NUM 1*)\n  FROM S1\n  TO (*$_END*)\nEND_TRANSITION\n\n",

@@ -165,6 +165,38 @@ const char* const kProgramBody =
     "\n";
 
 
+// Marked deleted nodes, a comment over lines, a condition with groups and
+// negations, and a permanent call whose parameters go over two lines.
+const char* const kDetailBody =
+    "INITIAL_STEP S1 (*$_NUM 1*):\n"
+    "(*$_COM title@first\n"
+    "second ( *line* )*)\n"
+    "\n"
+    "INTERLOCK\n"
+    " CONDITION :=  E1.0 AND (E1.1 OR NOT E1.2)\n"
+    "END_INTERLOCK\n"
+    "M1.0   (S)\n"
+    "END_STEP\n"
+    "\n"
+    "STEP (*$_DELETE*) S2 (*$_NUM 2*):\n"
+    "END_STEP\n"
+    "\n"
+    "TRANSITION T1 (*$_NUM 1*)\n"
+    "  FROM S1\n"
+    "  TO S2\n"
+    "END_TRANSITION\n"
+    "\n"
+    "TRANSITION (*$_DELETE*) T2 (*$_NUM 2*)\n"
+    "  FROM S2\n"
+    "  TO (*$_END*)\n"
+    "END_TRANSITION\n"
+    "\n"
+    "PERM_CONDITION_AT_END\n"
+    "(FC21) (SYM_CALL   P0 := M0.0   P1 := M0.1   P2 := M0.2   P3 := M0.3   P4 := M0.4\n"
+    "                  P5 := M0.5)\n"
+    "END_PERM_CONDITION\n"
+    "\n";
+
 TEST(SourceRoundTrip, TextsComeBackByteForByte) {
   const struct {
     const char* what;
@@ -176,6 +208,8 @@ TEST(SourceRoundTrip, TextsComeBackByteForByte) {
        kSourceSymbolic},
       {"alternative branches", SourceHead("FUNCTION_BLOCK FB7") + kAlternativeBody + "END_FUNCTION_BLOCK\n",
        kSourceSymbolic},
+      {"deleted nodes, comment over lines, groups, a call over lines",
+       SourceHead() + kDetailBody + "END_FUNCTION_BLOCK\n", kSourceSymbolic},
       {"program form, version 5100, interface, linked programs",
        std::string(kVersion5100Head) + kProgramBody + "END_PROGRAM\n", kSourceProgram},
   };
