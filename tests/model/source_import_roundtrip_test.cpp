@@ -255,4 +255,31 @@ TEST(SourceRoundTrip, ProgramFormSetting) {
       << unnamed.Write();
 }
 
+// Without any one of its lines the text either still makes a block that
+// writes a text again, or fails and leaves nothing.
+TEST(SourceRoundTrip, EveryLineLeftOutEndsCleanly) {
+  const std::string text = SourceHead("FUNCTION_BLOCK \"Tank\"", "Tank") + kTankBody + "END_FUNCTION_BLOCK\n";
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '\n') starts.push_back(i + 1);
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+    const std::string damaged = text.substr(0, starts[k]) + text.substr(end);
+    CImportFixture f;
+    const int result = f.Import(damaged);
+    const std::string what = "without line " + std::to_string(k + 1) + ": " + text.substr(starts[k], end - starts[k]);
+    if (result == 1) {
+      std::ostringstream out;
+      EXPECT_TRUE(f.Block()->WriteSource(out, kSourceSymbolic)) << what;
+      CImportFixture again;
+      EXPECT_EQ(again.Import(out.str()), 1) << what << testing::PrintToString(again.Messages());
+    } else {
+      EXPECT_EQ(result, -1) << what;
+      EXPECT_EQ(f.Block()->GetChainCount(), 0u) << what;
+      EXPECT_EQ(f.Block()->GetNodeCount(), 0u) << what;
+      EXPECT_EQ(f.Block()->GetPermanentCount(TRUE) + f.Block()->GetPermanentCount(FALSE), 0) << what;
+    }
+  }
+}
+
 }  // namespace source_import_roundtrip_test
