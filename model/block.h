@@ -96,7 +96,16 @@ class CBlock {
   int GetFirstFreeStepNumber() const { return FirstFree(kTypeStep, m_nextStep); }
   int GetFirstFreeTransitionNumber() const { return FirstFree(kTypeTransition, m_nextTrans); }
 
-  void AddImportMessage(int number, int value, int kind) { m_importMessages.push_back({number, value, kind}); }
+  // Also recorded in the import report (with its bounds, GetImportReport).
+  void AddImportMessage(int number, int value, int kind) {
+    m_importMessages.push_back({number, value, kind});
+    m_importReport.Add(number, value, kind);
+  }
+  // A message about a place in the source text: kind 900, value 0.
+  void AddImportMessageText(int number, int line, const std::string& text) {
+    m_importMessages.push_back({number, 0, 900});
+    m_importReport.AddText(number, line, text);
+  }
   const std::vector<CImportMessage>& GetImportMessages() const { return m_importMessages; }
 
   // The permanent instruction list at the begin (TRUE) or at the end.

@@ -191,10 +191,10 @@ int CTqAsciiInput::CurrentLine() {
   return 0;
 }
 
-void CTqAsciiInput::Message(int number, int value, int kind) { Messages().Add(number, value, kind); }
+void CTqAsciiInput::Message(int number, int value, int kind) { m_block->AddImportMessage(number, value, kind); }
 
 void CTqAsciiInput::MessageWithLine(int number, const std::string& text) {
-  Messages().AddText(number, CurrentLine(), text);
+  m_block->AddImportMessageText(number, CurrentLine(), text);
 }
 
 HRESULT CTqAsciiInput::DoProgress() {
@@ -224,6 +224,12 @@ int CTqAsciiInput::FormatVersion() {
   IBlockLink* link = m_block->GetBlockLink();
   if (!link) NotBuilt("the document's block link");
   return link->GetFormatVersion();
+}
+
+CModelDoc* CTqAsciiInput::Doc() {
+  CModelDoc* doc = m_block->GetDocument();
+  if (!doc) NotBuilt("the document of the imported block");
+  return doc;
 }
 
 CStep* CTqAsciiInput::CurrentStep() const {
@@ -305,13 +311,8 @@ HRESULT CTqAsciiInput::EndBlock() {
       CTakroNet* raw = chain.get();
       if (index == 0) raw->SetTail(top);
       m_block->SetNetAt(index, std::move(chain));
-      const int result = raw->CheckImported(steps, transitions);
-      if (result) {
-        const auto& recorded = m_block->GetImportMessages();
-        if (!recorded.empty() && recorded.back().number == result)
-          Message(result, recorded.back().value, recorded.back().kind);
-        else
-          Message(result, 0, 100);
+      // A refusal is recorded by the chain's check itself.
+      if (raw->CheckImported(steps, transitions)) {
         failed = true;
         break;
       }
@@ -361,7 +362,7 @@ HRESULT CTqAsciiInput::SetBlockNumber(BSTR text) {
     m_headerSeen = true;
     long long number = 0;
     if (!ReadDecimal(Text(text), number) || number < 0 || number > 0xFFFF ||
-        !m_block->GetDocument()->SetTargetFBNumber(static_cast<WORD>(number))) {
+        !Doc()->SetTargetFBNumber(static_cast<WORD>(number))) {
       Message(kMsgNumberRefused, 0, 900);
       return S_FALSE;
     }
@@ -372,7 +373,7 @@ HRESULT CTqAsciiInput::SetBlockNumber(BSTR text) {
 HRESULT CTqAsciiInput::SetBlockName(BSTR text) {
   return Guarded([&]() -> HRESULT {
     m_headerSeen = true;
-    CModelDoc* doc = m_block->GetDocument();
+    CModelDoc* doc = Doc();
     std::string name = Text(text);
     if (name.substr(0, 2) == "FB") {
       long long number = 0;
@@ -480,6 +481,12 @@ HRESULT CTqAsciiInput::EndPermCall(SHORT atBegin) {
 HRESULT CTqAsciiInput::BeginStep(SHORT initial) {
   return Guarded([&]() -> HRESULT {
     m_state = kImportStep;
+    // A block holds at most 250 steps: the import stops at the first one
+    // beyond (and so stays bounded whatever the text holds).
+    if (m_steps.size() >= kMaxImportNodes) {
+      Message(kMsgTooManySteps, 0, 100);
+      return S_FALSE;
+    }
     CStep* step = m_block->Create<CStep>(m_block->GetDocument(), nullptr, nullptr, 0);
     m_created.push_back(step);
     step->m_initial = initial ? TRUE : FALSE;
@@ -707,6 +714,10 @@ HRESULT CTqAsciiInput::AddTokenLast(BSTR text) {
 HRESULT CTqAsciiInput::BeginTransition() {
   return Guarded([&]() -> HRESULT {
     m_state = kImportTransition;
+    if (m_transitions.size() >= kMaxImportNodes) {
+      Message(kMsgTooManyTransitions, 0, 100);
+      return S_FALSE;
+    }
     CTransition* t = m_block->Create<CTransition>(m_block->GetDocument(), nullptr, nullptr, 0);
     m_created.push_back(t);
     m_current = t;
@@ -920,84 +931,32 @@ void CTqAsciiInput::SettingEntry(const char* keyword, const std::string& value) 
   m_settingEntries.emplace_back(keyword, value);
 }
 
-HRESULT CTqAsciiInput::SetWarningLevel(BSTR text) {
+// An entry of the settings section, applied at its end.
+HRESULT CTqAsciiInput::Setting(const char* keyword, BSTR text) {
   return Guarded([&]() -> HRESULT {
-    SettingEntry("WarningLevel", Text(text));
+    SettingEntry(keyword, Text(text));
     return S_OK;
   });
 }
-HRESULT CTqAsciiInput::SetFBInterface(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("FBInterface", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetDataLayout(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("SSBLevel", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetAckMode(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("ASMsgLevel", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetTargetMachine(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("TargetMachine", Text(text));
-    return S_OK;
-  });
-}
+
+HRESULT CTqAsciiInput::SetWarningLevel(BSTR text) { return Setting("WarningLevel", text); }
+HRESULT CTqAsciiInput::SetFBInterface(BSTR text) { return Setting("FBInterface", text); }
+HRESULT CTqAsciiInput::SetDataLayout(BSTR text) { return Setting("SSBLevel", text); }
+HRESULT CTqAsciiInput::SetAckMode(BSTR text) { return Setting("ASMsgLevel", text); }
+HRESULT CTqAsciiInput::SetTargetMachine(BSTR text) { return Setting("TargetMachine", text); }
 HRESULT CTqAsciiInput::SetTargetNumber(BSTR text) {
   return Guarded([&]() -> HRESULT {
     SettingEntry("RuntimeBlock", "FC " + Text(text));
     return S_OK;
   });
 }
-HRESULT CTqAsciiInput::SetCritAvail(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("CritAvail", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetSSkipOn(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("SSkipOn", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetAckReq(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("AckReq", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetSyncAvail(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("SyncAvail", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetPermILMan(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("PermILMan", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetSWMLocked(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("SWMLocked", Text(text));
-    return S_OK;
-  });
-}
-HRESULT CTqAsciiInput::SetSaveSwitching(BSTR text) {
-  return Guarded([&]() -> HRESULT {
-    SettingEntry("SaveSwitching", Text(text));
-    return S_OK;
-  });
-}
+HRESULT CTqAsciiInput::SetCritAvail(BSTR text) { return Setting("CritAvail", text); }
+HRESULT CTqAsciiInput::SetSSkipOn(BSTR text) { return Setting("SSkipOn", text); }
+HRESULT CTqAsciiInput::SetAckReq(BSTR text) { return Setting("AckReq", text); }
+HRESULT CTqAsciiInput::SetSyncAvail(BSTR text) { return Setting("SyncAvail", text); }
+HRESULT CTqAsciiInput::SetPermILMan(BSTR text) { return Setting("PermILMan", text); }
+HRESULT CTqAsciiInput::SetSWMLocked(BSTR text) { return Setting("SWMLocked", text); }
+HRESULT CTqAsciiInput::SetSaveSwitching(BSTR text) { return Setting("SaveSwitching", text); }
 
 HRESULT CTqAsciiInput::SetInitVarStat(BSTR text) {
   return Guarded([&]() -> HRESULT {
@@ -1091,7 +1050,7 @@ HRESULT CTqAsciiInput::AddLinkListText(BSTR text) {
 
 HRESULT CTqAsciiInput::EndLinkList() {
   return Guarded([&]() -> HRESULT {
-    m_block->GetDocument()->SetLinkedPrograms(m_linkListText);
+    Doc()->SetLinkedPrograms(m_linkListText);
     m_linkListText.clear();
     m_state = kImportBlock;
     return S_OK;
@@ -1155,10 +1114,11 @@ HRESULT CTqAsciiInput::UnknownLanguage(BSTR text) {
 
 int CBlock::ImportSource(const std::string& fileName) {
   m_importReport.Clear();
+  m_importMessages.clear();
   {
     std::ifstream file(fileName, std::ios::binary);
     if (!file) {
-      m_importReport.Add(kMsgCannotOpen, 0, 900);
+      AddImportMessage(kMsgCannotOpen, 0, 900);
       return 1;
     }
     if (file.peek() == std::char_traits<char>::eof()) {
@@ -1167,7 +1127,7 @@ int CBlock::ImportSource(const std::string& fileName) {
       WORD number = 0;
       if (!m_doc->AskTargetFBNumber(number)) return -1;
       if (!m_doc->SetTargetFBNumber(number)) {
-        m_importReport.Add(kMsgNumberRefused, 0, 900);
+        AddImportMessage(kMsgNumberRefused, 0, 900);
         return -1;
       }
       m_doc->SetInstanceDBNumber(number);
@@ -1177,7 +1137,7 @@ int CBlock::ImportSource(const std::string& fileName) {
   }
   tk::com::ComPtr<ITqSourceParser> parser;
   if (FAILED(tk::com::CreateInstance(CLSID_TqSourceParser, &parser, 7)) || !parser) {
-    m_importReport.AddText(kMsgParserFailed, 0, "the block source parser cannot be created");
+    AddImportMessageText(kMsgParserFailed, 0, "the block source parser cannot be created");
     return -1;
   }
   SetSourceParser(parser.Get());
@@ -1198,7 +1158,7 @@ int CBlock::ImportSource(const std::string& fileName) {
   if (!input->NotBuiltText().empty()) throw CNotBuiltError(input->NotBuiltText());
   if (hr == S_OK) return 1;
   if (m_importReport.IsEmpty())
-    m_importReport.AddText(kMsgParserFailed, static_cast<int>(line),
+    AddImportMessageText(kMsgParserFailed, static_cast<int>(line),
                            error.Empty() ? std::string("the block source cannot be read") : error.ToUtf8());
   return -1;
 }

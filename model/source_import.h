@@ -17,6 +17,7 @@
 class CActItem;
 class CBlock;
 class CImportMessages;
+class CModelDoc;
 class CNode;
 class CStep;
 class CTransition;
@@ -155,9 +156,11 @@ class CTqAsciiInput : public tk::com::ComObject<ITqAsciiInput> {
   static int ReadNodeNumber(const std::string& text);
   int FreeNumber(const std::vector<CNode*>& nodes, CNode* self) const;
   int FormatVersion();
+  CModelDoc* Doc();
   CStep* CurrentStep() const;
   CTransition* CurrentTransition() const;
   void SettingEntry(const char* keyword, const std::string& value);
+  HRESULT Setting(const char* keyword, BSTR text);
   void ApplySettings();
   // Deletes what the import created and gives the block back what it held.
   void DeleteCreated();

@@ -318,7 +318,8 @@ void SourceReader::BlockComment(std::string_view line) {
 // "{ Z9_linklist := A; B;  }", up to the closing brace.
 void SourceReader::LinkList(std::string_view first) {
   std::string text(first.substr(first.find('{') + 1));
-  while (text.find('}') == std::string::npos) {
+  bool closed = text.find('}') != std::string::npos;
+  while (!closed) {
     ++index_;
     if (AtEnd()) {
       --index_;
@@ -326,6 +327,7 @@ void SourceReader::LinkList(std::string_view first) {
     }
     text += ' ';
     text += Current();
+    closed = Current().find('}') != std::string_view::npos;
   }
   const size_t close = text.find('}');
   if (!IsBlank(std::string_view(text).substr(close + 1))) Fail("nothing may follow }");
@@ -479,41 +481,52 @@ void SourceReader::Condition(std::string_view expression, bool) {
 }
 
 std::string SourceReader::JoinCall(std::string_view first) {
-  std::string text(first);
   // Parentheses outside quoted texts must balance; continuation lines
-  // follow until they do.
-  auto balance = [](std::string_view s) {
+  // follow until they do. Each line is looked at once.
+  struct Scan {
     int depth = 0;
-    bool quote = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s.substr(i, 2) == "#\"") {
-        const size_t close = s.find("\"#", i + 2);
-        if (close != std::string_view::npos) {
-          i = close + 1;
-          continue;
+    enum { kPlain, kQuote, kHash, kSign } in = kPlain;
+    void Add(std::string_view s) {
+      for (size_t i = 0; i < s.size(); ++i) {
+        switch (in) {
+          case kQuote:
+            if (s[i] == '"') in = kPlain;
+            continue;
+          case kHash:
+            if (s.substr(i, 2) == "\"#") in = kPlain, ++i;
+            continue;
+          case kSign:
+            if (s.substr(i, kSection.size()) == kSection) in = kPlain, i += kSection.size() - 1;
+            continue;
+          case kPlain:
+            break;
+        }
+        if (s.substr(i, 2) == "#\"") {
+          in = kHash;
+          ++i;
+        } else if (s.substr(i, kSection.size()) == kSection) {
+          in = kSign;
+          i += kSection.size() - 1;
+        } else if (s[i] == '"') {
+          in = kQuote;
+        } else if (s[i] == '(') {
+          ++depth;
+        } else if (s[i] == ')') {
+          --depth;
         }
       }
-      if (s.substr(i, kSection.size()) == kSection) {
-        const size_t close = s.find(kSection, i + kSection.size());
-        if (close != std::string_view::npos) {
-          i = close + kSection.size() - 1;
-          continue;
-        }
-      }
-      if (s[i] == '"') quote = !quote;
-      if (quote) continue;
-      if (s[i] == '(') ++depth;
-      if (s[i] == ')') --depth;
     }
-    return depth;
-  };
-  while (balance(text) > 0) {
+  } scan;
+  std::string text(first);
+  scan.Add(first);
+  while (scan.depth > 0) {
     if (index_ + 1 >= lines_.size() || IsBlockKeyword(FirstWord(lines_[index_ + 1])) ||
         Trim(lines_[index_ + 1]) == "END_PERM_CONDITION" || Trim(lines_[index_ + 1]) == "END_STEP")
       Fail(") expected", Current().size());
     ++index_;
     text += '\n';
     text += Current();
+    scan.Add(Current());
   }
   return text;
 }

@@ -14,8 +14,8 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// A chain of `steps` steps, each followed by a transition (the last one
-// ends the chain), and `extraSteps` steps of no chain at the end.
+// A chain of `steps` steps and `transitions` transitions, T<i> from S<i>
+// to S<i+1>; the transition below the last step ends the chain.
 std::string LinearBody(int steps, int transitions) {
   std::string text;
   for (int i = 1; i <= steps; ++i)
@@ -50,7 +50,9 @@ TEST(SourceImportLimits, StepsAndTransitionsOfABlock) {
     std::vector<std::string> messages;
   } cases[] = {
       {250, 250, 1, {}},
-      {251, 251, -1, {"7111 kind 100", "7112 kind 100"}},
+      // The import stops at the first step beyond the limit.
+      {251, 251, -1, {"7111 kind 100"}},
+      {250, 251, -1, {"7112 kind 100"}},
       {1, 0, -1, {"7117 kind 100"}},
   };
   for (const auto& c : cases) {
@@ -97,6 +99,11 @@ TEST(SourceImportMessages, DoubtfulSourcesWithTheirPlaces) {
        "TRANSITION T1 (*$_NUM 1*)\n  FROM S1\n  TO S9\nEND_TRANSITION\n\n",
        -1,
        {"7118 kind 900 line 28 'S9'"}},
+      {"a condition its condition object refuses",
+       "INITIAL_STEP S1 (*$_NUM 1*):\nSUPERVISION\n CONDITION :=  E1.0 AND AND\nEND_SUPERVISION\nEND_STEP\n\n"
+       "TRANSITION T1 (*$_NUM 1*)\n  FROM S1\n  TO (*$_END*)\nEND_TRANSITION\n\n",
+       -1,
+       {"7200 kind 900"}},
       {"a step of no chain",
        "INITIAL_STEP S1 (*$_NUM 1*):\nEND_STEP\n\nSTEP S2 (*$_NUM 2*):\nEND_STEP\n\n"
        "TRANSITION T1 (*$_NUM 1*)\n  FROM S1\n  TO (*$_END*)\nEND_TRANSITION\n\n",
@@ -285,6 +292,24 @@ TEST(SourceImportDamaged, FaultyTextsBuildNothing) {
     EXPECT_THAT(messages[0], HasSubstr(c.where)) << c.what;
     ExpectNothingLeft(f, c.what);
   }
+}
+
+// A text cut after any of its lines is an unfinished block: the import
+// fails and leaves nothing.
+TEST(SourceImportDamaged, EveryTruncationBuildsNothing) {
+  const std::string whole =
+      Block("PERM_CONDITION_AT_BEGIN\nM5.0 (=) := E5.0\nEND_PERM_CONDITION\n\n" + LinearBody(3, 3) +
+            "PERM_CONDITION_AT_END\n(FC1) (SYM_CALL   A := M1.0\n               B := M1.1)\nEND_PERM_CONDITION\n\n");
+  size_t cut = 0;
+  while ((cut = whole.find('\n', cut)) != std::string::npos && cut + 1 < whole.size()) {
+    ++cut;
+    CImportFixture f;
+    const std::string part = whole.substr(0, cut);
+    EXPECT_EQ(f.Import(part), -1) << part;
+    ExpectNothingLeft(f, part);
+  }
+  CImportFixture f;
+  EXPECT_EQ(f.Import(whole), 1) << testing::PrintToString(f.Messages());
 }
 
 // A failure after chains were already linked takes them back as well:

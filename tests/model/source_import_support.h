@@ -5,6 +5,7 @@
 // that import a text through a file and write the block back.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +18,37 @@
 #include "model/block.h"
 #include "model/block_source.h"
 #include "model/source_import.h"
+#include "platform/com/activation.h"
 #include "tests/model/block_source_support.h"
+
+// The source parser's class, served from its library (the path in
+// SRCPARSE_SERVER) through the process class table while a test program
+// runs: register it once with ::testing::AddGlobalTestEnvironment.
+class SourceParserClass : public ::testing::Environment {
+ public:
+  explicit SourceParserClass(const char* library) : library_(library) {}
+  void SetUp() override {
+    void* lib = ::dlopen(library_, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+    auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
+    ASSERT_NE(get, nullptr);
+    ASSERT_EQ(get(CLSID_TqSourceParser, IClassFactory::iid, factory_.PutVoid()), S_OK);
+    ASSERT_EQ(CoRegisterClassObject(CLSID_TqSourceParser, factory_.Get(), CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &cookie_),
+              S_OK);
+    ::dlclose(lib);
+  }
+  void TearDown() override {
+    if (cookie_) CoRevokeClassObject(cookie_);
+    factory_.Reset();
+  }
+
+ private:
+  const char* library_;
+  tk::com::ComPtr<IClassFactory> factory_;
+  DWORD cookie_ = 0;
+};
 
 class CImportDoc : public CSourceDoc {
  public:
