@@ -51,6 +51,24 @@ constexpr std::string_view kSection = "\xC2\xA7";  // the section sign in UTF-8
 
 }  // namespace
 
+// Where the operator's group "(...)" at the end of an action line begins:
+// the '(' that matches the line's last ')', quoted parts skipped; npos when
+// the line does not end with a group.
+size_t OperatorGroupStart(std::string_view line) {
+  size_t end = line.find_last_not_of(" \t");
+  if (end == std::string_view::npos || line[end] != ')') return std::string_view::npos;
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = end + 1; i-- > 0;) {
+    const char c = line[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == ')') ++depth;
+    if (c == '(' && --depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
 SourceWord ScanSourceWord(std::string_view line, size_t& pos, std::string_view stops) {
   SourceWord word;
   SkipBlanks(line, pos);
@@ -665,9 +683,18 @@ void SourceReader::Action(std::string_view text) {
   const std::string_view line = WithoutLineEnd(text);
   const size_t offset = static_cast<size_t>(line.data() - Current().data());
   size_t pos = 0;
-  const SourceWord first = ScanSourceWord(line, pos, "(");
+  SourceWord first = ScanSourceWord(line, pos, "(");
   if (!first.found) Fail("the action's operand expected", offset);
   SkipBlanks(line, pos);
+  if (pos < line.size() && line[pos] != '(') {
+    // An assignment ("MW20 := MW22 + 1   (N)"): the operand is everything
+    // before the operator's group, the last bracketed group of the line.
+    const size_t open = OperatorGroupStart(line);
+    if (open != std::string_view::npos && open > 0) {
+      first.text = std::string(Trim(line.substr(0, open)));
+      pos = open;
+    }
+  }
   if (pos >= line.size() || line[pos] != '(') Fail("( expected before the action's operator", offset + pos);
   ++pos;
   const SourceWord op = ScanSourceWord(line, pos, ")");
