@@ -1,0 +1,224 @@
+// Fixture of the code phases of a recompile: a temporary project with one
+// function block whose code section holds networks assembled from
+// statement texts (as the generators write them), the block's interface
+// text so that its names resolve, a chart model with numbered steps and
+// transitions, and a recompile run over both.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/blkcomp/blkcomp.h"
+#include "host/objbase/objbase.h"
+#include "model/act_list.h"
+#include "model/block.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "online/recompile.h"
+#include "online/recompile_operands_code.h"
+#include "tests/model/kop_support.h"
+
+namespace recompile_code_support {
+
+// The document's side of a recompile: counters and answers a test sets.
+class CRecoEnvDouble : public IRecompileEnv {
+ public:
+  HAUTOBJ GetBlockObject() override { return block; }
+  HAUTOBJ GetContainer() override { return container; }
+  HAUTOBJ GetSessionProgram() override { return program; }
+  bool IsOnline() override { return false; }
+  bool IsReadOnly() override { return readOnly; }
+  int GetVersionWord() override { return 3; }
+  bool GetSymbolReload() override { return symbolReload; }
+  void SetRebuiltWithoutSymbols(bool) override {}
+  HAUTOBJ GetOfflineInstanceDB(bool) override { return nullptr; }
+  char GetMnemonic() override { return 'D'; }
+  HAUTTRACE GetTraceBuffer() override { return nullptr; }
+  std::string GetHostVersionText() override { return "5.4"; }
+  void SetProgressRange(int, int) override {}
+  void SetProgressStep(int) override {}
+  void StepProgress() override {}
+  bool PollEscapeKey() override { return polls++ == cancelAtPoll; }
+  void AddStructureChanges(int n) override { structureChanges += n; }
+  void AddActionChanges(int n) override { actionChanges += n; }
+  void AddRecompiledChanges(int n) override { recompiledChanges += n; }
+  bool HasRecompiledChanges() override { return recompiledChanges > 0; }
+  void AddPermanentListChanges(int n) override { permanentChanges += n; }
+  void AddInterfaceChanges(int n) override { interfaceChanges += n; }
+  int RegisterAlarmMessages() override { return 1; }
+  int LoadAlarmTexts(bool, bool) override { return 1; }
+  LONG GetMessageClassNumber(HAUTOBJ, const std::string&) override { return -1; }
+
+  HAUTOBJ block = nullptr, container = nullptr, program = nullptr;
+  bool readOnly = false;
+  bool symbolReload = false;
+  int polls = 0;
+  int cancelAtPoll = -1;  // the poll (counted from 0) that finds the key down
+  int structureChanges = 0, actionChanges = 0, recompiledChanges = 0, permanentChanges = 0, interfaceChanges = 0;
+};
+
+// The step record of the fixture's interface (the members the actions use).
+inline const char* StepRecordMembers() {
+  return "S1 : BOOL; L1 : BOOL; V1 : BOOL; R1 : BOOL; A1 : BOOL; S0 : BOOL; L0 : BOOL; V0 : BOOL; X : BOOL; "
+         "LA : BOOL; T : TIME;";
+}
+
+inline std::string FixtureInterface() {
+  return std::string("VAR\n  TqS : ARRAY [0 .. 3] OF STRUCT ") + StepRecordMembers() +
+         " END_STRUCT ;\n  TqT : ARRAY [0 .. 3] OF STRUCT TV : BOOL; TT : BOOL; TS : BOOL; END_STRUCT ;\n"
+         "  CRIT : ARRAY [0 .. 31] OF BOOL;\nEND_VAR\n";
+}
+
+class RecoCodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetActiveModelDoc(&doc);
+    std::string pattern = (std::filesystem::temp_directory_path() / "recompile_code_XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+    ASSERT_EQ(AUT_OK, AUTOpenProject((dir_ + "/project.tkp").c_str(), AUT_OPEN_CREATE));
+    HAUTOBJ project = AUTCreateWithName(AUT_TYPE_PROJECT, nullptr, "Demo", 0);
+    env.program = AUTCreateWithName(AUT_TYPE_PROGRAM, project, "Program", 0);
+    env.container = AUTCreateWithName(AUT_TYPE_OFFLINE_CONTAINER, env.program, "Blocks", 0);
+    env.block = NewBlock(AUT_TYPE_FB, "Chart", 1);
+    ASSERT_EQ(BC_OK, blkcomp_OpenSession(&session_, env.program));
+    ASSERT_EQ(BC_OK, blkcomp_OpenBlock(env.block, session_, 0));
+    SetInterface(FixtureInterface());
+    ASSERT_EQ(BC_OK, blkcomp_CreateContext(&context_, 0x10, 0, nullptr, nullptr, nullptr, 0));
+    reco_ = std::make_unique<CVK2Recompiler>(&doc);
+    reco_->m_release = 40;
+    run_ = std::make_unique<CRecompileRun>(
+        CRecompileRun{*reco_, env, &doc, *doc.GetBlock(), doc.GetBlock()->GetSettings(), {}, context_, {}, FALSE, {}});
+    run_->ctx.blockOpened = true;
+    run_->ctx.block = env.block;
+    run_->ctx.container = env.container;
+    run_->ctx.session = session_;
+    run_->ctx.declarations = declarations_;
+    run_->ctx.SetWord(6, 1);
+    run_->ctx.SetWord(7, 1);
+  }
+  void TearDown() override {
+    run_.reset();
+    reco_.reset();
+    if (declarations_)
+      while (blkcomp_DeclFreeNext(declarations_) == BC_OK) {
+      }
+    blkcomp_DeleteContext(context_);
+    blkcomp_CloseBlock(env.block);
+    blkcomp_CloseSession(session_);
+    AUTCloseProject();
+    std::filesystem::remove_all(dir_);
+    SetActiveModelDoc(nullptr);
+  }
+
+  HAUTOBJ NewBlock(int type, const char* name, int number) {
+    HAUTOBJ b = AUTCreateWithName(type, env.container, name, 0);
+    char text[16];
+    std::snprintf(text, sizeof text, "%05d", number);
+    AUTSetStringAttribute(b, AUT_ATTR_NUMBER_TEXT, text);
+    AUTSetShortAttribute(b, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number));
+    return b;
+  }
+
+  // The block's interface as declaration text (attribute and the list the
+  // run reads).
+  void SetInterface(const std::string& text) {
+    ASSERT_EQ(BC_OK, blkcomp_WriteAttr(env.block, BC_ATTR_INTERFACE_TEXT, static_cast<uint32_t>(text.size()),
+                                       text.data(), 0));
+    ASSERT_EQ(BC_OK, blkcomp_StoreBlock(env.block, 2));
+    if (declarations_)
+      while (blkcomp_DeclFreeNext(declarations_) == BC_OK) {
+      }
+    declarations_ = nullptr;
+    uint32_t at = 0;
+    ASSERT_EQ(BC_OK, blkcomp_DeclFromSource(nullptr, text.c_str(), &declarations_, &at, nullptr)) << at;
+    if (run_) run_->ctx.declarations = declarations_;
+  }
+
+  // Writes the code section: element e (1-based) holds networks[e - 1].
+  void SetNetworks(const std::vector<std::vector<std::string>>& networks) {
+    for (size_t e = 0; e < networks.size(); ++e) {
+      blkcomp_CodeList* list = nullptr;
+      ASSERT_EQ(0u, blkcomp_CodeCreate(&list, env.block));
+      for (const std::string& text : networks[e]) {
+        blkcomp_StatementRecord record{};
+        uint32_t kind = 0;
+        ASSERT_EQ(0u, blkcomp_AssembleStatement(context_, text.c_str(), env.container, declarations_, session_,
+                                                &kind, &record, nullptr))
+            << text;
+        uint16_t position = 0;
+        EXPECT_EQ(0u, blkcomp_CodeAppend(list, &record, &position)) << text;
+        for (blkcomp_Operand*& operand : record.operand)
+          if (operand) blkcomp_ReleaseOperand(context_, nullptr, nullptr, nullptr, 0, &operand);
+      }
+      std::vector<uint8_t> code(65535);
+      uint32_t length = 0, count = 0;
+      ASSERT_EQ(0u, blkcomp_CodeGenerate(list, static_cast<uint32_t>(code.size()), code.data(), &length, &count));
+      blkcomp_CodeFree(&list);
+      ASSERT_EQ(BC_OK, blkcomp_WriteSection(env.block, BC_SECTION_CODE, static_cast<uint32_t>(e + 1), length,
+                                            code.data(), 0, BC_WRITE_REPLACE));
+    }
+  }
+
+  // Steps and transitions at table indexes 1.. with these numbers, and the
+  // counts of the run's tables.
+  void SetNodes(const std::vector<int>& steps, const std::vector<int>& transitions, int supervisions = 0,
+                int interlocks = 0) {
+    CBlock* block = doc.GetBlock();
+    reco_->m_stepNodes.assign(1, nullptr);
+    reco_->m_transitionNodes.assign(1, nullptr);
+    for (int n : steps) reco_->m_stepNodes.push_back(block->Create<CStep>(&doc, nullptr, nullptr, n));
+    for (int n : transitions)
+      reco_->m_transitionNodes.push_back(block->Create<CTransition>(&doc, nullptr, nullptr, n));
+    run_->tables.sCount = static_cast<BYTE>(steps.size());
+    run_->tables.tCount = static_cast<BYTE>(transitions.size());
+    run_->tables.supCount = static_cast<BYTE>(supervisions);
+    run_->tables.lockCount = static_cast<BYTE>(interlocks);
+  }
+
+  // Element of step j's network.
+  uint32_t StepElement(int j) const {
+    const RecoTables& t = run_->tables;
+    return static_cast<uint32_t>(t.tCount) + t.supCount + t.lockCount + 3 + static_cast<uint32_t>(j);
+  }
+
+  CStep* StepAt(int j) { return reco_->m_stepNodes[static_cast<size_t>(j)]; }
+  CTransition* TransitionAt(int i) { return reco_->m_transitionNodes[static_cast<size_t>(i)]; }
+  CRecompileRun& Run() { return *run_; }
+  HBCCONTEXT Context() const { return context_; }
+
+  // The actions of a step as "text|operand 1|operand 2" lines.
+  static std::vector<std::string> Actions(CStep* step) {
+    std::vector<std::string> out;
+    CActList* list = step->GetActList();
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CActItem* item = list->GetItem(i);
+      std::string line = item->GetOperator().GetText() + "|";
+      line += item->IsCall() ? item->GetCallee().GetText() : item->GetOperand1().GetText();
+      line += "|" + item->GetOperand2().GetText();
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  CKopDoc doc;
+  CRecoEnvDouble env;
+
+ private:
+  std::string dir_;
+  HBCSESSION session_ = nullptr;
+  HBCCONTEXT context_ = nullptr;
+  HBCDECL declarations_ = nullptr;
+  std::unique_ptr<CVK2Recompiler> reco_;
+  std::unique_ptr<CRecompileRun> run_;
+};
+
+}  // namespace recompile_code_support
