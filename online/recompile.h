@@ -206,6 +206,19 @@ struct CRecompileRun {
   void PollCancel();
 };
 
+// The code phases as the driver runs them (recompile_phases.h gives the
+// built ones); a test may hand its own.
+class IRecompilePhases {
+ public:
+  virtual ~IRecompilePhases() = default;
+  virtual DWORD RebuildStepActions(CRecompileRun& run) = 0;
+  virtual void RebuildConditions(CRecompileRun& run) = 0;
+  virtual DWORD RebuildPermanentInstructions(CRecompileRun& run) = 0;
+  virtual void BuildInterfaceText(CRecompileRun& run) = 0;
+};
+// The built code phases (one process-wide object without state).
+IRecompilePhases& BuiltRecompilePhases();
+
 class CVK2Recompiler {
  public:
   explicit CVK2Recompiler(CModelDoc* doc);
@@ -217,6 +230,10 @@ class CVK2Recompiler {
   // names. On 0 and 1 the block holds the rebuilt chart; on every other
   // result it is as it was.
   DWORD Recompile(CBlock* block, IRecompileEnv* env, BOOL operandDisplay);
+  // The code phases that Recompile runs (the built ones by default).
+  void SetPhases(IRecompilePhases& phases) { m_phases = &phases; }
+  // The interface of the last recompile that read one.
+  const RecoInterfaceResult& GetInterfaceResult() const { return m_interface; }
 
   // Fields the phases read and fill (see CRecompileRun).
   CModelDoc* m_doc;
@@ -239,6 +256,11 @@ class CVK2Recompiler {
   std::vector<CTransition*> m_transitionNodes;
   DWORD m_symbolLoads = 3;
   DWORD m_lastSymbolLoad = 0;
+
+ private:
+  DWORD Run(CRecompileRun& run, CBlock* block);
+  IRecompilePhases* m_phases;
+  RecoInterfaceResult m_interface;
 };
 
 class CVK2RecompilerV2 : public CVK2Recompiler {

@@ -19,6 +19,8 @@ namespace recompile_code_environment_test {
 class ConditionClasses : public ::testing::Environment {
  public:
   void SetUp() override {
+    // Another environment of this program may serve them already.
+    if (!ServedConditionClasses().empty()) return;
     std::string pattern = (std::filesystem::temp_directory_path() / "tk_online_cond_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
@@ -41,6 +43,7 @@ class ConditionClasses : public ::testing::Environment {
     ::dlclose(lib);
   }
   void TearDown() override {
+    if (dir_.empty()) return;
     for (CServedClass& served : ServedConditionClasses()) {
       if (served.cookie) CoRevokeClassObject(served.cookie);
       served.factory.Reset();
