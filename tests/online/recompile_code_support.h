@@ -193,6 +193,7 @@ class RecoCodeTest : public ::testing::Test {
   CStep* StepAt(int j) { return reco_->m_stepNodes[static_cast<size_t>(j)]; }
   CTransition* TransitionAt(int i) { return reco_->m_transitionNodes[static_cast<size_t>(i)]; }
   CRecompileRun& Run() { return *run_; }
+  CVK2Recompiler& Reco() { return *reco_; }
   HBCCONTEXT Context() const { return context_; }
 
   // The actions of a step as "text|operand 1|operand 2" lines.
@@ -207,6 +208,28 @@ class RecoCodeTest : public ::testing::Test {
       out.push_back(line);
     }
     return out;
+  }
+
+  // The messages the run gave, as "number/value/location kind/number/number kind".
+  static std::vector<std::string> Messages() {
+    std::vector<std::string> out;
+    RecoMessage m;
+    for (DWORD r = NextRecompileMessage(1, &m); r == 0; r = NextRecompileMessage(2, &m))
+      out.push_back(std::to_string(m.number) + "/" + std::to_string(m.locationKind) + "/" +
+                    std::to_string(m.locationNumber) + "/" + std::to_string(m.numberKind));
+    return out;
+  }
+  // The expression of a condition (what follows its head).
+  static std::string Body(CKop* kop) {
+    std::string body;
+    if (kop) kop->GetText(body, TRUE);
+    return body;
+  }
+  // The expression as the condition object writes it when given the text.
+  std::string AsWritten(const std::string& expression) {
+    CKop kop(&doc);
+    EXPECT_TRUE(kop.SetConditionText("CONDITION := " + expression)) << expression;
+    return Body(&kop);
   }
 
   CKopDoc doc;
