@@ -148,7 +148,16 @@ class RecoCodeTest : public ::testing::Test {
     for (size_t e = 0; e < networks.size(); ++e) {
       blkcomp_CodeList* list = nullptr;
       ASSERT_EQ(0u, blkcomp_CodeCreate(&list, env.block));
-      for (const std::string& text : networks[e]) {
+      for (const std::string& line : networks[e]) {
+        // "CALL FC 5 | 1=MW 30 | 3=M 3.0": a call and its parameters.
+        std::vector<std::string> parts;
+        for (size_t at = 0;;) {
+          const size_t bar = line.find(" | ", at);
+          parts.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+          if (bar == std::string::npos) break;
+          at = bar + 3;
+        }
+        const std::string& text = parts[0];
         blkcomp_StatementRecord record{};
         uint32_t kind = 0;
         ASSERT_EQ(0u, blkcomp_AssembleStatement(context_, text.c_str(), env.container, declarations_, session_,
@@ -158,6 +167,16 @@ class RecoCodeTest : public ::testing::Test {
         EXPECT_EQ(0u, blkcomp_CodeAppend(list, &record, &position)) << text;
         for (blkcomp_Operand*& operand : record.operand)
           if (operand) blkcomp_ReleaseOperand(context_, nullptr, nullptr, nullptr, 0, &operand);
+        for (size_t p = 1; p < parts.size(); ++p) {
+          const size_t equals = parts[p].find('=');
+          const uint32_t n = static_cast<uint32_t>(std::stoul(parts[p].substr(0, equals)));
+          blkcomp_Operand* operand = nullptr;
+          ASSERT_EQ(0u, blkcomp_ParseOperand(context_, parts[p].substr(equals + 1).c_str(), env.container,
+                                             declarations_, session_, nullptr, nullptr, &operand, nullptr))
+              << parts[p];
+          EXPECT_EQ(0u, blkcomp_CodeSetCallParam(list, position, n, operand, 0)) << parts[p];
+          blkcomp_ReleaseOperand(context_, nullptr, nullptr, nullptr, 0, &operand);
+        }
       }
       std::vector<uint8_t> code(65535);
       uint32_t length = 0, count = 0;
@@ -182,6 +201,17 @@ class RecoCodeTest : public ::testing::Test {
     run_->tables.tCount = static_cast<BYTE>(transitions.size());
     run_->tables.supCount = static_cast<BYTE>(supervisions);
     run_->tables.lockCount = static_cast<BYTE>(interlocks);
+  }
+
+  // A block of the container with its interface text (the called blocks).
+  HAUTOBJ CalledBlock(int type, const char* name, int number, const std::string& interfaceText) {
+    HAUTOBJ b = NewBlock(type, name, number);
+    EXPECT_EQ(BC_OK, blkcomp_OpenBlock(b, session_, 0));
+    EXPECT_EQ(BC_OK, blkcomp_WriteAttr(b, BC_ATTR_INTERFACE_TEXT, static_cast<uint32_t>(interfaceText.size()),
+                                       interfaceText.data(), 0));
+    EXPECT_EQ(BC_OK, blkcomp_StoreBlock(b, 2));
+    EXPECT_EQ(BC_OK, blkcomp_CloseBlock(b));
+    return b;
   }
 
   // Element of step j's network.
