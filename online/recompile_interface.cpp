@@ -43,7 +43,8 @@ uint32_t RecoMarkerPosition(CRecompileRun& run) {
   }
   DWORD statics = 0;
   for (;; ++index) {
-    if (blkcomp_DeclGetItem(list, index, &item, 1) != BC_OK) return 0;
+    // Only the static area holds generated statics.
+    if (blkcomp_DeclGetItem(list, index, &item, 1) != BC_OK || item.section != BC_SECTION_STAT) return 0;
     if (item.kind == BC_ITEM_TOP && item.name[0] != '\0') ++statics;
     if (statics > run.reco.m_userStaticCount) return index;
   }
