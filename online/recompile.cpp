@@ -6,6 +6,7 @@
 #include <new>
 
 #include "model/block.h"
+#include "model/model_doc.h"
 #include "model/step.h"
 #include "model/transition.h"
 #include "online/recompile_chains.h"
@@ -183,7 +184,12 @@ DWORD CVK2Recompiler::Recompile(CBlock* block, IRecompileEnv* env, BOOL operandD
   }
   CRecompileRun run{*this, *env, m_doc, work, work.GetSettings(), {}, nullptr, {}, FALSE, {}};
   run.operandDisplay = operandDisplay;
-  DWORD result = Run(run, block);
+  DWORD result = 0;
+  {
+    // Numbers given while the chart is rebuilt rename no references.
+    CBulkBuild bulk;
+    result = Run(run, block);
+  }
   m_stepNodes.clear();
   m_transitionNodes.clear();
   if (result != kRecoDone && result != kRecoDoneWithMessages) return result;

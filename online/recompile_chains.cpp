@@ -117,7 +117,7 @@ DWORD CRecompileChains::NewStep(CNode* above, int s, CNode*& made) {
   if (s < 1 || static_cast<size_t>(s) >= table.size()) return kCodeTableValue;
   if (table[s]) return kCodeTwice;
   if (m_all.size() >= m_allCapacity) return kCodeCapacity;
-  CStep* step = m_run.block.Create<CStep>(m_run.doc, nullptr, above, s, TRUE, TRUE);
+  CStep* step = m_run.block.Create<CStep>(m_run.doc, nullptr, above, s, FALSE, TRUE);
   if (above) above->m_succ = step;
   table[s] = step;
   step->SetNumber(s, FALSE);
@@ -130,7 +130,7 @@ DWORD CRecompileChains::NewTransition(CNode* above, int t, CNode*& made) {
   if (t < 1 || static_cast<size_t>(t) >= table.size()) return kCodeTableValue;
   if (table[t]) return kCodeTwice;
   if (m_all.size() >= m_allCapacity) return kCodeCapacity;
-  CTransition* transition = m_run.block.Create<CTransition>(m_run.doc, nullptr, above, t, TRUE, TRUE);
+  CTransition* transition = m_run.block.Create<CTransition>(m_run.doc, nullptr, above, t, FALSE, TRUE);
   if (above) above->m_succ = transition;
   table[t] = transition;
   transition->SetNumber(t, FALSE);

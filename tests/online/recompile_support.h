@@ -12,6 +12,7 @@
 
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
+#include "model/takro_net.h"
 #include "model/step.h"
 #include "model/transition.h"
 #include "online/compile_records.h"
@@ -64,7 +65,7 @@ class CRecompileEnvDouble : public IRecompileEnv {
 };
 
 class RecompileTest : public compile_support::CompileSessionTest {
- protected:
+ public:
   void SetUp() override {
     CompileSessionTest::SetUp();
     renv.block = env.record.block;
@@ -75,11 +76,12 @@ class RecompileTest : public compile_support::CompileSessionTest {
 
   // Compiles the document's chart through the front: names every step and
   // transition to it first. The front's result (0 or 1 when generated).
-  int32_t CompileChart() {
+  int32_t CompileChart() { return CompileChart(*doc.GetBlock()); }
+  int32_t CompileChart(CBlock& block) {
     PrepareGenerate();
     CCompilerV3 front(ModelLock(), env);
     EXPECT_TRUE(front.HasSession());
-    CBlock* b = doc.GetBlock();
+    CBlock* b = &block;
     for (size_t i = 0; i < b->GetChainCount(); ++i) {
       size_t guard = 0;
       ForEachNode(b->GetChain(i)->GetHead(), [&](CNode* n) {
@@ -108,6 +110,63 @@ class RecompileTest : public compile_support::CompileSessionTest {
       stack.push_back(n->m_right);
       stack.push_back(n->m_succ);
     }
+  }
+
+  // Changes the compiled block in the project: `change` works on the open
+  // block, which is stored afterwards.
+  void EditBlock(const std::function<void(HAUTOBJ)>& change) {
+    HBCSESSION session = nullptr;
+    ASSERT_EQ(BC_OK, blkcomp_OpenSession(&session, renv.program));
+    ASSERT_EQ(BC_OK, blkcomp_OpenBlock(renv.block, session, 0));
+    change(renv.block);
+    EXPECT_EQ(BC_OK, blkcomp_StoreBlock(renv.block, 2));
+    blkcomp_CloseBlock(renv.block);
+    blkcomp_CloseSession(session);
+  }
+  static std::string ReadAttribute(HAUTOBJ block, int attr) {
+    uint32_t size = 0;
+    EXPECT_EQ(BC_OK, blkcomp_GetAttrSize(block, attr, &size));
+    std::string text(size, '\0');
+    EXPECT_EQ(BC_OK, blkcomp_ReadAttr(block, attr, &size, text.data()));
+    text.resize(size);
+    return text;
+  }
+  static void WriteAttribute(HAUTOBJ block, int attr, const std::string& bytes) {
+    EXPECT_EQ(BC_OK, blkcomp_ResetAttr(block, attr, 1, 0));
+    EXPECT_EQ(BC_OK, blkcomp_WriteAttr(block, attr, static_cast<uint32_t>(bytes.size()), bytes.data(), 0));
+  }
+  // Replaces the first occurrence of `from` in the interface text.
+  void EditInterfaceText(const std::string& from, const std::string& to) {
+    EditBlock([&](HAUTOBJ b) {
+      std::string text = ReadAttribute(b, BC_ATTR_INTERFACE_TEXT);
+      const size_t at = text.find(from);
+      ASSERT_NE(std::string::npos, at) << from;
+      text.replace(at, from.size(), to);
+      WriteAttribute(b, BC_ATTR_INTERFACE_TEXT, text);
+    });
+  }
+
+  // The chain in walk order: S<n>, T<n>, SB, SE, AB, AE, J, D, END.
+  static std::string Describe(CTakroNet* chain) {
+    std::string s;
+    if (!chain) return s;
+    chain->WalkBegin(chain->GetHead());
+    for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext()) {
+      if (!s.empty()) s += ' ';
+      switch (n->GetType()) {
+        case kTypeStep: s += "S" + std::to_string(n->GetNumber()); break;
+        case kTypeTransition: s += "T" + std::to_string(n->GetNumber()); break;
+        case kTypeSimBegin: s += "SB"; break;
+        case kTypeSimEnd: s += "SE"; break;
+        case kTypeAltBegin: s += "AB"; break;
+        case kTypeAltEnd: s += "AE"; break;
+        case kTypeJump: s += "J"; break;
+        case kTypeDestOfJump: s += "D"; break;
+        case kTypeChainEnd: s += "END"; break;
+        default: s += "?"; break;
+      }
+    }
+    return s;
   }
 
   CRecompileEnvDouble renv;
