@@ -28,6 +28,33 @@ constexpr uint8_t kLastShift = 141;
 // this many action lines: a longer one is damaged.
 constexpr uint32_t kMaxStatements = 0x10000;
 
+// The action language's names of the operations that assignments compile
+// to (functions and operators by their statement codes).
+struct CodeName {
+  uint8_t code;
+  const char* name;
+};
+constexpr CodeName kFunctionNames[] = {
+    {0xC2, "BCD_TO_NUM"}, {0xC4, "BCD_TO_NUM"}, {0xC3, "NUM_TO_BCD"}, {0xC5, "NUM_TO_BCD"}, {0xCC, "INT_TO_DINT"},
+    {0xC6, "DINT_TO_REAL"}, {0xC8, "ROUND"}, {0xCB, "TRUNC"}, {0xB1, "NEG"}, {0xB3, "NEG"}, {0xB4, "NEG"},
+    {0xB5, "ABS"}, {0xB7, "SQR"}, {0xB6, "SQRT"}, {0xB8, "LN"}, {0xB9, "EXP"}, {0xBA, "SIN"}, {0xBB, "ASIN"},
+    {0xBC, "COS"}, {0xBD, "ACOS"}, {0xBE, "TAN"}, {0xBF, "ATAN"}, {0xB0, "NOT"}, {0xB2, "NOT"}, {0xC0, "RLDA"},
+    {0xC1, "RRDA"}, {0xCD, "SWAP"}, {0xCE, "SWAP"},
+};
+constexpr CodeName kOperatorNames[] = {
+    {0xD2, "+"},   {0xD6, "+"},   {0xDF, "+"},   {0xD3, "-"},   {0xD7, "-"},   {0xE0, "-"},   {0xD4, "*"},
+    {0xD8, "*"},   {0xE1, "*"},   {0xD5, "/"},   {0xD9, "/"},   {0xE2, "/"},   {0xDA, "%"},   {0x93, "AND"},
+    {0x96, "AND"}, {0x94, "OR"},  {0x97, "OR"},  {0x95, "XOR"}, {0x98, "XOR"}, {0x87, "SHL"}, {0x86, "SHL"},
+    {0x89, "SHR"}, {0x88, "SHR"}, {0x8B, "SSR"}, {0x8A, "SSR"}, {0x8C, "ROL"}, {0x8D, "ROR"},
+};
+
+template <size_t N>
+const char* NameOf(const CodeName (&table)[N], uint8_t code) {
+  for (const CodeName& row : table)
+    if (row.code == code) return row.name;
+  return nullptr;
+}
+
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -51,7 +78,10 @@ bool CRecoActionReader::At(uint32_t k, blkcomp_StatementRecord* r) const {
 
 DWORD CRecoActionReader::Text(const blkcomp_StatementRecord& r, bool resolve, std::string* text) {
   if (r.operand_count < 1 || !r.operand[0]) return kRecoCodeOperandText;
-  return RecoOperandText(m_run, r.operand[0], r.instance_flag != 0, resolve, text);
+  const DWORD code = RecoOperandText(m_run, r.operand[0], r.instance_flag != 0, resolve, text);
+  // Operands of the chart (all but the event's and the step switch's).
+  if (code == 0 && resolve) *text = RecoWithoutBlanks(*text);
+  return code;
 }
 
 DWORD CRecoActionReader::EventOf(const blkcomp_StatementRecord& r, std::string* event) {
@@ -98,6 +128,12 @@ DWORD CRecoActionReader::StepTarget(const blkcomp_StatementRecord& load, std::st
 }
 
 DWORD CRecoActionReader::Mnemonic(const blkcomp_StatementRecord& r, std::string* text) {
+  // The assignment's own name of the operation; the library's mnemonic for
+  // an operation the action language does not name.
+  if (const char* name = r.operand_count == 0 ? NameOf(kFunctionNames, r.op) : nullptr) {
+    *text = name;
+    return 0;
+  }
   char buffer[BLKCOMP_TEXT_SIZE] = {};
   if (blkcomp_GetMnemonic(m_run.hostContext, r.op, r.comparator, buffer, sizeof buffer) != 0 || !buffer[0])
     return kRecoCodePattern;
@@ -121,7 +157,10 @@ DWORD CRecoActionReader::Assignment(CRecoAction* action) {
     b = RecoWithoutBlanks(b);
     if (!At(m_k + 2, &third) || third.operand_count != 0 || !At(m_k + 3, &fourth) || fourth.op != kRecoOpT)
       return kRecoCodePattern;
-    if (DWORD code = Mnemonic(third, &mnemonic)) return code;
+    if (const char* name = NameOf(kOperatorNames, third.op))
+      mnemonic = name;
+    else if (DWORD code = Mnemonic(third, &mnemonic))
+      return code;
     if (DWORD code = Text(fourth, true, &result)) return code;
     if (third.op >= kFirstShift && third.op <= kLastShift) std::swap(a, b);
     action->operand1 = RecoWithoutBlanks(result) + " := " + a + " " + mnemonic + " " + b;

@@ -208,8 +208,11 @@ DWORD RecoOperandText(CRecompileRun& run, const blkcomp_Operand* operand, bool i
 std::string RecoWithoutBlanks(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text)
-    if (c != ' ' && c != '\t') out.push_back(c);
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted || (c != ' ' && c != '\t')) out.push_back(c);
+  }
   return out;
 }
 
@@ -278,6 +281,7 @@ DWORD RecoCallParams(CRecompileRun& run, blkcomp_CodeList* list, uint32_t positi
     param.section = SectionText(item.section);
     if (actual) {
       const DWORD text = RecoOperandText(run, actual, flag != 0, true, &param.actual);
+      param.actual = RecoWithoutBlanks(param.actual);
       blkcomp_ReleaseOperand(run.hostContext, run.ctx.container, run.ctx.declarations, run.ctx.session, 0,
                              &actual);
       if (text != 0) return text;

@@ -116,7 +116,8 @@ DWORD RecoCheckNetwork(CRecompileRun& run, blkcomp_CodeList* list, uint32_t firs
 // `resolve` the text is rewritten by ResolveInstanceOperand. 0 or a code.
 DWORD RecoOperandText(CRecompileRun& run, const blkcomp_Operand* operand, bool instance, bool resolve,
                       std::string* text);
-// The same without any blank (condition operands and arithmetic texts).
+// The text without blanks outside double quotes: the chart's form of an
+// operand (the library writes absolute addresses with a blank, "M 1.0").
 std::string RecoWithoutBlanks(const std::string& text);
 
 // "FC5", "FB10,DB20": the call text of a CALL statement (operand 1 the

@@ -34,17 +34,17 @@ TEST_F(RecompileActionsTest, EveryStatementFormGivesItsAction) {
   const std::vector<Case> cases = {
       {"a network of its return jump only", {"SPA SRET"}, {}},
       {"a network of its block end only", {"BEA"}, {}},
-      {"N without event", {"U #TqS[1].X", "= M 1.0", "SPA SRET"}, {"N|M 1.0|"}},
-      {"S on an event", {"U #TqS[1].S1", "S M 1.0", "SPA SRET"}, {"S1 S|M 1.0|"}},
-      {"R of an operand", {"U #TqS[1].S0", "R M 1.0", "SPA SRET"}, {"S0 R|M 1.0|"}},
-      {"TR with the interlock suffix", {"U #TqS[1].S1", "UN #TqS[1].LA", "R T 1", "SPA SRET"}, {"S1 TRC|T 1|"}},
-      {"CR of a counter", {"U #TqS[1].S0", "R Z 1", "SPA SRET"}, {"S0 CR|Z 1|"}},
-      {"CU and CD", {"U #TqS[1].S1", "ZV Z 1", "U #TqS[1].V0", "ZR Z 2", "SPA SRET"}, {"S1 CU|Z 1|", "V0 CD|Z 2|"}},
-      {"CS with its value", {"U #TqS[1].S1", "L MW 22", "S Z 1", "SPA SRET"}, {"S1 CS|Z 1|MW 22"}},
+      {"N without event", {"U #TqS[1].X", "= M 1.0", "SPA SRET"}, {"N|M1.0|"}},
+      {"S on an event", {"U #TqS[1].S1", "S M 1.0", "SPA SRET"}, {"S1 S|M1.0|"}},
+      {"R of an operand", {"U #TqS[1].S0", "R M 1.0", "SPA SRET"}, {"S0 R|M1.0|"}},
+      {"TR with the interlock suffix", {"U #TqS[1].S1", "UN #TqS[1].LA", "R T 1", "SPA SRET"}, {"S1 TRC|T1|"}},
+      {"CR of a counter", {"U #TqS[1].S0", "R Z 1", "SPA SRET"}, {"S0 CR|Z1|"}},
+      {"CU and CD", {"U #TqS[1].S1", "ZV Z 1", "U #TqS[1].V0", "ZR Z 2", "SPA SRET"}, {"S1 CU|Z1|", "V0 CD|Z2|"}},
+      {"CS with its value", {"U #TqS[1].S1", "L MW 22", "S Z 1", "SPA SRET"}, {"S1 CS|Z1|MW22"}},
       {"TL, TD and TF",
        {"U #TqS[1].S1", "L MW 20", "SV T 1", "U #TqS[1].L1", "L MW 20", "SS T 2", "U #TqS[1].X", "L MW 20",
         "SA T 3", "SPA SRET"},
-       {"S1 TL|T 1|MW 20", "L1 TD|T 2|MW 20", "TF|T 3|MW 20"}},
+       {"S1 TL|T1|MW20", "L1 TD|T2|MW20", "TF|T3|MW20"}},
       {"ON names the target step by its number",
        {"U #TqS[1].S1", "L 2", "L 2", "NOP 1", "SPB SEIN", "Y2: NOP 0", "SPA SRET"},
        {"S1 ON|S7|"}},
@@ -59,15 +59,15 @@ TEST_F(RecompileActionsTest, EveryStatementFormGivesItsAction) {
        {"U #TqS[1].X", "UN #TqS[1].LA", "SPBN _0", "LC Z 1", "T MW 10", "_0: NOP 0", "SPA SRET"},
        {"NC|MW10 := Z1|"}},
       {"an operator", {"U #TqS[1].X", "SPBN _0", "L MW 12", "L MW 14", "+I", "T MW 10", "_0: NOP 0", "SPA SRET"},
-       {"N|MW10 := MW12 +I MW14|"}},
+       {"N|MW10 := MW12 + MW14|"}},
       {"a shift loads its operands in reverse",
        {"U #TqS[1].X", "SPBN _0", "L MW 14", "L MW 12", "SLW", "T MW 10", "_0: NOP 0", "SPA SRET"},
-       {"N|MW10 := MW12 SLW MW14|"}},
+       {"N|MW10 := MW12 SHL MW14|"}},
       {"a function", {"U #TqS[1].X", "SPBN _0", "L MD 12", "NEGD", "T MD 10", "_0: NOP 0", "SPA SRET"},
-       {"N|MD10 := NEGD( MD12 )|"}},
+       {"N|MD10 := NEG( MD12 )|"}},
       {"D and L", {"L T#5S", "L #TqS[1].T", "<D", "U #TqS[1].X", "= A 4.2", "L T#2S", "L #TqS[1].T", ">D",
                    "U #TqS[1].X", "UN #TqS[1].LA", "= A 4.3", "SPA SRET"},
-       {"D|A 4.2|T#5s", "LC|A 4.3|T#2s"}},
+       {"D|A4.2|T#5s", "LC|A4.3|T#2s"}},
       {"a call", {"U #TqS[1].S1", "SPBN C0", "CALL FC 5", "C0: SET", "SPA SRET"}, {"S1 CALL|FC5|"}},
       {"an operand of the step record in the chart's form",
        {"U #TqS[1].X", "= #TqS[2].V1", "SPA SRET"},
@@ -88,7 +88,7 @@ TEST_F(RecompileActionsTest, EveryStatementFormGivesItsAction) {
 TEST_F(RecompileActionsTest, CodeOfNoFormEndsThePhaseKeepingTheActionsBeforeIt) {
   const std::vector<Case> cases = {
       {"an event on no step record member", {"U #TqS[1].X", "= M 1.0", "U #TqS[1].TT", "= M 1.1", "SPA SRET"},
-       {"N|M 1.0|"}},
+       {"N|M1.0|"}},
       {"an event on an operand outside the instance", {"U M 2.0", "= M 1.0", "SPA SRET"}, {}},
       {"a load that starts no time action", {"L MW 2", "T MW 4", "SPA SRET"}, {}},
       {"a step switch to a step without node", {"U #TqS[1].S1", "L 9", "L 2", "NOP 1", "SPB SEIN", "SPA SRET"}, {}},
@@ -96,7 +96,7 @@ TEST_F(RecompileActionsTest, CodeOfNoFormEndsThePhaseKeepingTheActionsBeforeIt) 
       {"an unclosed bracket", {"U #TqS[1].S1", "SPBN C0", "BLD 1", "CALL FC 5", "SPA SRET"}, {}},
       {"an assignment that stores nothing", {"U #TqS[1].X", "SPBN _0", "L MW 12", "NOP 0", "SPA SRET"}, {}},
       {"a return jump inside the network", {"U #TqS[1].X", "= M 1.0", "SPA SRET", "U #TqS[1].X", "= M 1.1"},
-       {"N|M 1.0|"}},
+       {"N|M1.0|"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +119,7 @@ TEST_F(RecompileActionsTest, TheCancelKeyIsPolledBeforeEachStep) {
   SetNetworks({{"BEA"}, {"BEA"}, {"BEA"}, {"U #TqS[1].X", "= M 1.0", "SPA SRET"}, {"SPA SRET"}});
   env.cancelAtPoll = 1;
   EXPECT_THROW(RebuildStepActions(Run()), CRecompileCancel);
-  EXPECT_EQ((Lines{"N|M 1.0|"}), Actions(StepAt(1)));
+  EXPECT_EQ((Lines{"N|M1.0|"}), Actions(StepAt(1)));
   EXPECT_EQ(2, env.polls);
 }
 

@@ -90,7 +90,7 @@ TEST_F(RecompilePermanentTest, CallsNameTheirParametersByTheCalledInterface) {
               "VAR_INPUT\n  A : INT;\n  S : STRING[12];\nEND_VAR\nVAR_OUTPUT\n  B : BOOL;\nEND_VAR\n"
               "VAR_IN_OUT\n  C : WORD;\nEND_VAR\n");
   Rebuild({{"CALL FC 5 | 1=MW 30 | 3=M 3.0 | 4=#TqS[1].X", "SPA PREX"}}, {}, true);
-  EXPECT_EQ((Lines{"FC5 A/IN/MW 30/INT/INT S/IN//STRING[12]/STRING[12] B/OUT/M 3.0/BOOL/BOOL "
+  EXPECT_EQ((Lines{"FC5 A/IN/MW30/INT/INT S/IN//STRING[12]/STRING[12] B/OUT/M3.0/BOOL/BOOL "
                    "C/IN_OUT/S012.X/WORD/WORD"}),
             List(true));
 }
