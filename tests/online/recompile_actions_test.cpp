@@ -117,7 +117,7 @@ TEST_F(RecompileActionsTest, AMissingStepNetworkIsACode) {
 TEST_F(RecompileActionsTest, TheCancelKeyIsPolledBeforeEachStep) {
   SetNodes({12, 7}, {});
   SetNetworks({{"BEA"}, {"BEA"}, {"BEA"}, {"U #TqS[1].X", "= M 1.0", "SPA SRET"}, {"SPA SRET"}});
-  env.cancelAtPoll = 1;
+  env.cancelAt = 2;
   EXPECT_THROW(RebuildStepActions(Run()), CRecompileCancel);
   EXPECT_EQ((Lines{"N|M1.0|"}), Actions(StepAt(1)));
   EXPECT_EQ(2, env.polls);

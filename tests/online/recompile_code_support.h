@@ -25,45 +25,9 @@
 #include "online/recompile.h"
 #include "online/recompile_operands_code.h"
 #include "tests/model/kop_support.h"
+#include "tests/online/recompile_support.h"
 
 namespace recompile_code_support {
-
-// The document's side of a recompile: counters and answers a test sets.
-class CRecoEnvDouble : public IRecompileEnv {
- public:
-  HAUTOBJ GetBlockObject() override { return block; }
-  HAUTOBJ GetContainer() override { return container; }
-  HAUTOBJ GetSessionProgram() override { return program; }
-  bool IsOnline() override { return false; }
-  bool IsReadOnly() override { return readOnly; }
-  int GetVersionWord() override { return 3; }
-  bool GetSymbolReload() override { return symbolReload; }
-  void SetRebuiltWithoutSymbols(bool) override {}
-  HAUTOBJ GetOfflineInstanceDB(bool) override { return nullptr; }
-  char GetMnemonic() override { return 'D'; }
-  HAUTTRACE GetTraceBuffer() override { return nullptr; }
-  std::string GetHostVersionText() override { return "5.4"; }
-  void SetProgressRange(int, int) override {}
-  void SetProgressStep(int) override {}
-  void StepProgress() override {}
-  bool PollEscapeKey() override { return polls++ == cancelAtPoll; }
-  void AddStructureChanges(int n) override { structureChanges += n; }
-  void AddActionChanges(int n) override { actionChanges += n; }
-  void AddRecompiledChanges(int n) override { recompiledChanges += n; }
-  bool HasRecompiledChanges() override { return recompiledChanges > 0; }
-  void AddPermanentListChanges(int n) override { permanentChanges += n; }
-  void AddInterfaceChanges(int n) override { interfaceChanges += n; }
-  int RegisterAlarmMessages() override { return 1; }
-  int LoadAlarmTexts(bool, bool) override { return 1; }
-  LONG GetMessageClassNumber(HAUTOBJ, const std::string&) override { return -1; }
-
-  HAUTOBJ block = nullptr, container = nullptr, program = nullptr;
-  bool readOnly = false;
-  bool symbolReload = false;
-  int polls = 0;
-  int cancelAtPoll = -1;  // the poll (counted from 0) that finds the key down
-  int structureChanges = 0, actionChanges = 0, recompiledChanges = 0, permanentChanges = 0, interfaceChanges = 0;
-};
 
 // The step record of the fixture's interface (the members the actions use).
 inline const char* StepRecordMembers() {
@@ -263,7 +227,7 @@ class RecoCodeTest : public ::testing::Test {
   }
 
   CKopDoc doc;
-  CRecoEnvDouble env;
+  recompile_support::CRecompileEnvDouble env;
 
  private:
   std::string dir_;

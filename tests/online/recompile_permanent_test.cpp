@@ -126,7 +126,7 @@ TEST_F(RecompilePermanentTest, AnEmptyNetworkIsNoInstruction) {
 }
 
 TEST_F(RecompilePermanentTest, TheCancelKeyIsPolledBeforeEachNetwork) {
-  env.cancelAtPoll = 2;
+  env.cancelAt = 3;
   EXPECT_THROW(Rebuild({{"CALL FC 5"}, {"CALL FC 6"}}, {{"CALL FC 7", "BEA"}}, true), CRecompileCancel);
   EXPECT_EQ((Lines{"FC5", "FC6"}), List(true));
 }
