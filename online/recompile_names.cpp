@@ -9,9 +9,13 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "online/front/compiler_settings.h"
+#include "online/recompile_decl.h"
 #include "platform/base/codepage.h"
 
 namespace {
+
+using reco_decl::GetItem;
+using reco_decl::IndexOfElement;
 
 constexpr int kTextSection = 0x12000C8;
 constexpr int kTitleRecordAttr = 0x12000D8;
@@ -32,14 +36,6 @@ constexpr DWORD kCodeTitleName = 0x50014;
 constexpr DWORD kCodeComment = 0x50015;
 constexpr DWORD kCodeTitleRecord = 0x50016;
 constexpr DWORD kCodeNoMemory = 0x50017;
-
-bool GetItem(HBCDECL list, uint32_t index, BCDECLITEM& item) {
-  if (index == 0) return false;
-  std::memset(&item, 0, sizeof item);
-  if (blkcomp_DeclGetItem(list, index, &item, 1) != BC_OK) return false;
-  item.name[sizeof item.name - 1] = 0;
-  return true;
-}
 
 bool IsStruct(const BCDECLITEM& item, uint16_t members) {
   return item.section == BC_SECTION_STAT && item.name[0] != 0 && item.type == BC_TYPE_STRUCT &&
@@ -149,8 +145,7 @@ DWORD AssignNamesAndNumbers(CRecompileRun& run) {
     if (t.interfaceFromBinary) {
       const uint32_t element =
           static_cast<uint32_t>(t.parameterCount) + reco.m_userStaticCount + 1 + (run.settings.saveSwitching ? 3 : 0);
-      const BCRESULT rc = blkcomp_DeclFindByOffset(list, element, &index);
-      if ((rc != BC_OK && rc != BC_E_NO_ITEM_AT) || !GetItem(list, index, item)) return kCodeStart;
+      if (!IndexOfElement(list, element, index) || !GetItem(list, index, item)) return kCodeStart;
     } else if (blkcomp_DeclFind(list, "TqT_0", &item, &index) != BC_OK || !IsStruct(item, tMembers)) {
       return kCodeStart;
     }

@@ -7,8 +7,13 @@
 #include "model/block.h"
 #include "online/front/compiler_settings.h"
 #include "online/front/tq_error.h"
+#include "online/recompile_decl.h"
 
 namespace {
+
+using reco_decl::FindByName;
+using reco_decl::GetItem;
+using reco_decl::IndexOfElement;
 
 constexpr int kAttrInterfaceText = 0x120006B;
 constexpr int kAttrInterfaceBinary = 0x1200010;
@@ -47,30 +52,6 @@ constexpr DWORD kCodeMopMember = 0x30005;
 constexpr DWORD kCodeUserStatics = 0x30006;
 constexpr DWORD kCodeGeneratedStatic = 0x30007;
 constexpr DWORD kCodePresence = 0x30008;
-
-bool GetItem(HBCDECL list, uint32_t index, BCDECLITEM& item) {
-  if (index == 0) return false;
-  std::memset(&item, 0, sizeof item);
-  if (blkcomp_DeclGetItem(list, index, &item, 1) != BC_OK) return false;
-  item.name[sizeof item.name - 1] = 0;
-  return true;
-}
-
-// The item index of an element number (0xFFDE0055 counts as found).
-bool IndexOfElement(HBCDECL list, uint32_t element, uint32_t& index) {
-  if (element == 0) return false;
-  index = 0;
-  const BCRESULT rc = blkcomp_DeclFindByOffset(list, element, &index);
-  return (rc == BC_OK || rc == BC_E_NO_ITEM_AT) && index != 0;
-}
-
-bool FindByName(HBCDECL list, const char* name, BCDECLITEM& item, uint32_t& index) {
-  std::memset(&item, 0, sizeof item);
-  index = 0;
-  if (blkcomp_DeclFind(list, name, &item, &index) != BC_OK || index == 0) return false;
-  item.name[sizeof item.name - 1] = 0;
-  return true;
-}
 
 // A STAT scalar of the type, found by name or by element number.
 bool ReadScalar(HBCDECL list, bool byNumber, const char* name, uint32_t element, uint8_t type, int32_t& value) {

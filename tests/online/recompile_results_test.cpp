@@ -20,13 +20,17 @@ class CQuietPhases : public IRecompilePhases {
  public:
   DWORD RebuildStepActions(CRecompileRun& run) override { return Poll(run); }
   void RebuildConditions(CRecompileRun& run) override { Poll(run); }
-  DWORD RebuildPermanentInstructions(CRecompileRun& run) override { return Poll(run); }
+  DWORD RebuildPermanentInstructions(CRecompileRun& run) override {
+    ++permanentLists;
+    return Poll(run);
+  }
   void BuildInterfaceText(CRecompileRun& run) override { ++interfaceTexts; }
   DWORD Poll(CRecompileRun& run) {
     run.PollCancel();
     return 0;
   }
   int interfaceTexts = 0;
+  int permanentLists = 0;
 };
 
 // "number/value/kind/location/number kind" of every listed message.
@@ -131,11 +135,51 @@ TEST_F(RecompileResultsTest, BlocksWithoutUsableChart) {
   }
 }
 
+TEST_F(RecompileResultsTest, CompiledStateWithoutInterfaceOrDataIsNoChart) {
+  // A block the compiler never gave an interface: its code section says
+  // compiled and it has a network text, nothing else.
+  CompileDefault();
+  HAUTOBJ fresh = AUTCreateWithName(AUT_TYPE_FB, renv.container, "FB2", 0);
+  AUTSetShortAttribute(fresh, AUT_ATTR_BLOCK_NUMBER, 2);
+  renv.block = fresh;
+  EditBlock([](HAUTOBJ b) {
+    EXPECT_EQ(BC_OK, blkcomp_SetSectionState(b, BC_SECTION_CODE, 6));
+    const char text[8] = {6, 7, 0, 8, 0, 6, 0, 0};
+    EXPECT_EQ(BC_OK, blkcomp_WriteSection(b, BC_SECTION_NETWORK_TEXT, 0, sizeof text, text, 0, BC_WRITE_APPEND));
+  });
+  EXPECT_EQ(kRecoNoChart, Recompile());
+  EXPECT_TRUE(KeptAsItWas());
+  EXPECT_EQ(0, phases.interfaceTexts) << "nothing was read";
+  EXPECT_TRUE(Closed());
+}
+
 TEST_F(RecompileResultsTest, Release69IsRead) {
   CompileDefault();
   EditInterfaceText("Tq_RELEASE : BYTE := B#16#22", "Tq_RELEASE : BYTE := B#16#45");
   EXPECT_EQ(kRecoDone, Recompile());
   EXPECT_EQ("S1 T1 END", Describe(doc.GetBlock()->GetChain(0)));
+}
+
+TEST_F(RecompileResultsTest, BelowRelease30ThePermanentListsCountAsAStructureChange) {
+  struct Case {
+    const char* release;
+    int versionWord;
+    int permanentLists, structureChanges;
+  };
+  const std::vector<Case> cases = {{"B#16#18", 3, 0, 1}, {"B#16#18", 2, 0, 0}, {"B#16#1E", 3, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.release) + " " + std::to_string(c.versionWord));
+    TearDown();
+    SetUp();
+    CompileDefault();
+    EditInterfaceText("Tq_RELEASE : BYTE := B#16#22", std::string("Tq_RELEASE : BYTE := ") + c.release);
+    renv.versionWord = c.versionWord;
+    renv.structureChanges = 0;
+    phases.permanentLists = 0;
+    EXPECT_EQ(kRecoDone, Recompile());
+    EXPECT_EQ(c.permanentLists, phases.permanentLists);
+    EXPECT_EQ(c.structureChanges, renv.structureChanges);
+  }
 }
 
 TEST_F(RecompileResultsTest, InterfaceTextWithSyntaxErrorIsReadInBinaryForm) {

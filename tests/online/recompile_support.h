@@ -18,6 +18,7 @@
 #include "online/compile_records.h"
 #include "online/recompile.h"
 #include "tests/model/compile_support.h"
+#include "tests/model/fixture.h"
 
 namespace recompile_support {
 
@@ -147,31 +148,20 @@ class RecompileTest : public compile_support::CompileSessionTest {
   }
 
   // The chain in walk order: S<n>, T<n>, SB, SE, AB, AE, J, D, END.
-  static std::string Describe(CTakroNet* chain) {
-    std::string s;
-    if (!chain) return s;
-    chain->WalkBegin(chain->GetHead());
-    for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext()) {
-      if (!s.empty()) s += ' ';
-      switch (n->GetType()) {
-        case kTypeStep: s += "S" + std::to_string(n->GetNumber()); break;
-        case kTypeTransition: s += "T" + std::to_string(n->GetNumber()); break;
-        case kTypeSimBegin: s += "SB"; break;
-        case kTypeSimEnd: s += "SE"; break;
-        case kTypeAltBegin: s += "AB"; break;
-        case kTypeAltEnd: s += "AE"; break;
-        case kTypeJump: s += "J"; break;
-        case kTypeDestOfJump: s += "D"; break;
-        case kTypeChainEnd: s += "END"; break;
-        default: s += "?"; break;
-      }
-    }
-    return s;
-  }
+  static std::string Describe(CTakroNet* chain);
 
   CRecompileEnvDouble renv;
   int32_t errors = 0;
   std::vector<int32_t> errorNumbers;
 };
+
+// The model fixture's chain description.
+struct ModelWalk : ModelTest {
+  using ModelTest::Describe;
+  using ModelTest::Walk;
+};
+inline std::string RecompileTest::Describe(CTakroNet* chain) {
+  return chain ? ModelWalk::Describe(ModelWalk::Walk(chain)) : std::string();
+}
 
 }  // namespace recompile_support
