@@ -10,6 +10,7 @@
 
 namespace recompile_actions_test {
 
+using recompile_code_support::FixtureInterface;
 using recompile_code_support::RecoCodeTest;
 using Lines = std::vector<std::string>;
 
@@ -103,6 +104,21 @@ TEST_F(RecompileActionsTest, CodeOfNoFormEndsThePhaseKeepingTheActionsBeforeIt) 
     EXPECT_NE(0u, Rebuild(c.network));
     EXPECT_EQ(c.actions, Actions(StepAt(1)));
   }
+}
+
+// A name the block's interface no longer has: the action is rebuilt, the
+// document counts an action change, and the host code is reported once in
+// the recompiler's life.
+TEST_F(RecompileActionsTest, ANameTheInterfaceLostCountsAsAnActionChange) {
+  SetInterface(std::string("VAR\n  GONE : BOOL;\n") + FixtureInterface().substr(4));
+  SetNodes({12, 7}, {});
+  SetNetworks({{"BEA"}, {"BEA"}, {"BEA"}, {"U #TqS[1].X", "= #GONE", "SPA SRET"}, {"U #TqS[2].X", "= #GONE"}});
+  SetInterface(FixtureInterface());
+  EXPECT_EQ(0u, RebuildStepActions(Run()));
+  EXPECT_EQ((Lines{"N|#GONE|"}), Actions(StepAt(1)));
+  EXPECT_EQ((Lines{"N|#GONE|"}), Actions(StepAt(2)));
+  EXPECT_EQ(2, env.actionChanges);
+  EXPECT_EQ(1u, Reco().m_hostWarning);
 }
 
 // A step whose network element is missing from the code section.

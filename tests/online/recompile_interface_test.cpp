@@ -178,6 +178,21 @@ TEST_F(RecompileInterfaceTest, UnresolvedTypesAreReportedUnlessTheBlockIsReadOnl
   }
 }
 
+// The result of the marker insertion is looked at: a refused marker
+// removes nothing.
+TEST_F(RecompileInterfaceTest, ARefusedMarkerRemovesNothing) {
+  SetInterface(Interface("  USER1 : INT;\n" + std::string(kGenerated)));
+  BCDECLINFO before{};
+  ASSERT_EQ(BC_OK, blkcomp_DeclGetInfo(Run().ctx.declarations, &before));
+  EXPECT_FALSE(RecoReplaceGeneratedStatics(Run().ctx.declarations, before.itemCount + 2u));
+  BCDECLINFO after{};
+  ASSERT_EQ(BC_OK, blkcomp_DeclGetInfo(Run().ctx.declarations, &after));
+  EXPECT_EQ(before.itemCount, after.itemCount);
+  EXPECT_TRUE(RecoReplaceGeneratedStatics(Run().ctx.declarations, 3));
+  ASSERT_EQ(BC_OK, blkcomp_DeclGetInfo(Run().ctx.declarations, &after));
+  EXPECT_EQ(2u, after.statCount);  // USER1 and the marker
+}
+
 TEST_F(RecompileInterfaceTest, SkippingANestedStructure) {
   std::string text = "A : STRUCT P : INT ; END_STRUCT ; B : BOOL ; END_STRUCT ;";
   EXPECT_TRUE(SkipNestedStruct(text));
