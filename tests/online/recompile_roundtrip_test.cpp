@@ -149,6 +149,14 @@ TEST_F(RecompileRoundTripTest, ActionsConditionsAndPermanentInstructionsComeBack
     Action(drain, "S0 R", "M1.1");
     Action(drain, "N", "MW10 := MW12 + MW14");
     Action(drain, "N", "MD20 := NEG( MD24 )");
+    Action(drain, "S1 CU", "Z1");
+    Action(drain, "S1 CS", "Z2", "MW22");
+    Action(drain, "S1 OFF", "S5");
+    Action(drain, "L1 ON", "S5");
+    Action(drain, "V1 OFF", "S_ALL");
+    Action(drain, "D", "A4.2", "T#5s");
+    Action(drain, "NC", "M4.0");
+    Action(drain, "S0 TR", "T1");
     SetCondition(drain->GetSupervision(), "MW10 >I 5");
     SetCondition(drain->GetInterlock(), "M2.0 OR M2.1");
     CTransition* empty = NewTrans(8, "Empty", "E2.0 AND (E2.1 OR MW4 ==I 3)");
