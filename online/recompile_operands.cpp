@@ -186,7 +186,15 @@ bool InstanceMemberName(std::string& text, const CRecoOperandLayout& layout, boo
 }
 
 void ResolveInstanceOperand(std::string& text, const CRecoOperandLayout& layout) {
-  if (layout.fromBinary)
+  if (!layout.fromBinary) {
+    ResolveSymbolic(text, layout);
+    return;
+  }
+  // The block library keeps the names of the interface in the code: an
+  // operand that does not come as a generated element name is read as from
+  // a symbolic interface.
+  int n = 0, o = 0, k = 0, t = 0;
+  if (ParseStatName(text, &n) || ParseStatMember(text, &o, &t) || ParseStatArrayMember(text, &o, &k, &t))
     ResolveBinary(text, layout);
   else
     ResolveSymbolic(text, layout);

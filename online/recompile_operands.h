@@ -40,6 +40,9 @@ const char* RecoRecordMemberName(const CRecoOperandLayout& layout, bool transiti
 
 // Rewrites an instance operand text into the chart's form; any text it does
 // not recognise (or whose record or member it cannot name) stays unchanged.
+// With a binary interface, texts that are no generated element names (the
+// block library keeps the interface's names in the code) are read as from
+// a symbolic interface.
 void ResolveInstanceOperand(std::string& text, const CRecoOperandLayout& layout);
 
 // "T%03d." or "S%03d." with the number of the record's node, then the member

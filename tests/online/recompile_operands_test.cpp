@@ -80,6 +80,9 @@ TEST(RecompileOperandsTest, GeneratedElementNamesOfArrayRecords) {
                      {"STAT143.STAT159", "SQ_FLAGS.AS_SIG"},
                      {"STAT1.STAT2.STAT3", "STAT1.STAT2.STAT3"},
                      {"STATX.STAT2", "STATX.STAT2"},
+                     // Names the code kept go as from a symbolic interface.
+                     {"#TqS[2].X", "S013.X"},
+                     {"#TqT[1]", "#TqT[1]"},
                  });
   // Permanent lists and switch memory move the fixed structures and records.
   layout.preCount = 1;
