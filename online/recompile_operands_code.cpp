@@ -166,11 +166,11 @@ DWORD RecoCheckNetwork(CRecompileRun& run, blkcomp_CodeList* list, uint32_t firs
   const uint32_t checked = blkcomp_CodeGetNetwork(list, first, last, run.hostContext);
   switch (checked) {
     case 0:
-    case BC_E_NOT_FOUND:
-    case 0xFFDE0022u:
-    case 0xFFDE00A9u:
+    case BLKCOMP_E_NOT_FOUND:
+    case BLKCOMP_W_NO_INTERFACE:
+    case BLKCOMP_W_ADDRESS_MOVED:
       return 0;
-    case BC_E_TYPE_UNRESOLVED:
+    case BLKCOMP_W_TYPE_UNRESOLVED:
       if (change == CRecoChange::kActions)
         run.env.AddActionChanges(1);
       else
