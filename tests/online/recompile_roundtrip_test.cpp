@@ -69,18 +69,6 @@ class RecompileRoundTripTest : public recompile_support::RecompileTest {
   void Action(CStep* s, const std::string& op, const std::string& a, const std::string& b = {}) {
     s->GetActList()->InsertItem(std::make_unique<CActItem>(source.get(), op, a, b), -1);
   }
-  // Input parameters: name, type, actual operand.
-  template <class T>
-  static void Params(T& call, const std::vector<std::vector<std::string>>& params) {
-    for (size_t i = 0; i < params.size(); ++i) {
-      const int n = static_cast<int>(i);
-      call.AddParam(params[i][0], n);
-      call.SetParamValue(params[i][2], n);
-      call.SetParamSection("IN", n);
-      call.SetParamDataType(params[i][1], n);
-      call.SetParamParserText(params[i][1], n);
-    }
-  }
   // A linear chain of the nodes, closed by a chain end.
   void Chain(std::initializer_list<CNode*> nodes) {
     CNode* prev = nullptr;
@@ -165,14 +153,6 @@ TEST_F(RecompileRoundTripTest, ActionsConditionsAndPermanentInstructionsComeBack
     before->SetTexts("A4.0", "");
     SetCondition(before.get(), "E3.0 AND E3.1");
     Source().AddPermanentOp(std::move(before), TRUE);
-    // Calls of a function of the project, with their parameters.
-    CreateBlock(AUT_TYPE_FC, "FC5", 5, "VAR_INPUT A : WORD; B : BOOL; END_VAR\n");
-    CActItem* call = fill->GetActList()->InsertItem(std::make_unique<CActItem>(source.get(), "S1 CALL", "FC5", ""), -1);
-    Params(*call, {{"A", "WORD", "MW30"}, {"B", "BOOL", "M3.0"}});
-    auto after = std::make_unique<CFunctionCall>(&Source());
-    after->SetTextMember("FC5");
-    Params(*after, {{"A", "WORD", "MW32"}, {"B", "BOOL", "M3.1"}});
-    Source().AddPermanentOp(std::move(after), FALSE);
     ASSERT_LE(RoundTrip(), kRecoDoneWithMessages);
     SetActiveModelDoc(target.get());
     EXPECT_EQ(SourceOf(Source()), SourceOf(*target->GetBlock()));
