@@ -214,6 +214,35 @@ TEST_F(RecompileDriverTest, ChartsComeBackAsDrawn) {
          f.End(t10);
          f.Source().AddChain(s10);
        }},
+      {"branch rows meeting: alternative into simultaneous into alternative",
+       [](RecompileDriverTest& f) {
+         CStep* s1 = f.NewStep(1);
+         CTransition* t1 = f.NewTrans(1);
+         CTransition* t2 = f.NewTrans(2);
+         CStep* s2 = f.NewStep(2);
+         CStep* s3 = f.NewStep(3);
+         CTransition* t3 = f.NewTrans(3);
+         CTransition* t4 = f.NewTrans(4);
+         CStep* s4 = f.NewStep(4);
+         CTransition* t5 = f.NewTrans(5);
+         f.Open<CAltBranchBegin>(s1, {t1, t2});
+         // The alternative closes straight into a simultaneous opening,
+         // which closes straight into an alternative opening.
+         f.Close<CAltBranchEnd>({t1, t2}, s2);
+         CNode* altEnd = s2->m_pred;
+         s2->m_pred = nullptr;
+         altEnd->m_succ = nullptr;
+         f.Open<CSimBranchBegin>(altEnd, {s2, s3});
+         f.Close<CSimBranchEnd>({s2, s3}, t3);
+         CNode* simEnd = t3->m_pred;
+         t3->m_pred = nullptr;
+         simEnd->m_succ = nullptr;
+         f.Open<CAltBranchBegin>(simEnd, {t3, t4});
+         f.Close<CAltBranchEnd>({t3, t4}, s4);
+         Link(s4, t5);
+         f.End(t5);
+         f.Source().AddChain(s1);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
