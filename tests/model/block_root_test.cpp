@@ -7,6 +7,7 @@
 #include "model/block.h"
 #include "model/block_source.h"
 #include "model/function_call.h"
+#include "model/permanent_kop.h"
 #include "model/op_list.h"
 #include "model/step.h"
 #include "model/transition.h"
@@ -245,6 +246,10 @@ TEST_F(BlockRootTest, TakeOverMovesChainsListsAndOptions) {
   auto call = std::make_unique<CFunctionCall>(other);
   CFunctionCall* entry = call.get();
   other->AddPermanentOp(std::move(call), FALSE);
+  auto kop = std::make_unique<CPermanentKop>(other);
+  CPermanentKop* condition = kop.get();
+  other->AddPermanentOp(std::move(kop), TRUE);
+  other->SetObjectForId(7, entry);
   other->SetComment("Other");
   other->SetInterfaceSource("VAR_INPUT END_VAR");
   other->GetSettings().ackRequired = TRUE;
@@ -259,6 +264,11 @@ TEST_F(BlockRootTest, TakeOverMovesChainsListsAndOptions) {
   EXPECT_EQ(other->GetChainCount(), 0u);
   EXPECT_EQ(Block()->GetPermanentOp(0, FALSE), entry);
   EXPECT_EQ(other->GetPermanentCount(FALSE), 0);
+  // The entries and the recompiler's ids now belong to this block.
+  EXPECT_EQ(entry->GetBlock(), Block());
+  EXPECT_EQ(condition->GetBlock(), Block());
+  EXPECT_EQ(Block()->GetObjectForId(7), entry);
+  EXPECT_EQ(other->GetObjectForId(7), nullptr);
   EXPECT_EQ(Block()->GetComment(), "Other");
   EXPECT_EQ(Block()->GetInterfaceSource(), "VAR_INPUT END_VAR");
   EXPECT_TRUE(Block()->GetSettings().ackRequired);

@@ -3,8 +3,11 @@
 // condition asks of it.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "model/tq_condition.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
+#include "platform/registry/store.h"
 #include "tests/model/fixture.h"
 
 // A change command that notes when it runs.
@@ -71,6 +75,56 @@ inline std::vector<CServedClass>& ServedConditionClasses() {
   static std::vector<CServedClass>& classes = *new std::vector<CServedClass>;
   return classes;
 }
+
+// A test program's environment that serves the condition server's classes
+// of the earlier condition family from the process class table, as
+// registered classes would, with a temporary registry store. The library
+// (its path in `server`) stays loaded: the server pins itself when it
+// serves. When another environment of the program serves them already, it
+// does nothing.
+class CConditionClassesEnvironment : public ::testing::Environment {
+ public:
+  CConditionClassesEnvironment(const char* server, const char* prefix) : m_server(server), m_prefix(prefix) {}
+  void SetUp() override {
+    if (!ServedConditionClasses().empty()) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / (m_prefix + "_XXXXXX")).string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_dir = pattern;
+    ::setenv("TK_REGISTRY", (m_dir / "registry.db").c_str(), 1);
+    tk::registry::ResetDefaultStore();
+    void* lib = ::dlopen(m_server, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+    auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
+    ASSERT_NE(get, nullptr);
+    for (const CLSID& clsid : {condserver::CLSID_Condition, condserver::CLSID_CheckStrings}) {
+      CServedClass served;
+      served.clsid = clsid;
+      ASSERT_EQ(get(clsid, IClassFactory::iid, served.factory.PutVoid()), S_OK);
+      EXPECT_EQ(CoRegisterClassObject(clsid, served.factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                      &served.cookie),
+                S_OK);
+      ServedConditionClasses().push_back(std::move(served));
+    }
+    ::dlclose(lib);
+  }
+  void TearDown() override {
+    if (m_dir.empty()) return;
+    for (CServedClass& served : ServedConditionClasses()) {
+      if (served.cookie) CoRevokeClassObject(served.cookie);
+      served.factory.Reset();
+    }
+    ServedConditionClasses().clear();
+    tk::registry::ResetDefaultStore();
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+
+ private:
+  const char* m_server;
+  std::string m_prefix;
+  std::filesystem::path m_dir;
+};
 
 // Takes a served class out of the class table for its lifetime.
 class CWithoutClass {
