@@ -77,17 +77,6 @@ class Env final : public IRecompileEnv {
   bool online = false;
 };
 
-// The code phases read the code of the networks; their input is the same
-// block, so they run here as they run in the editor once built. Until then
-// this target exercises the phases before them and the interface text.
-class NoCodePhases final : public IRecompilePhases {
- public:
-  DWORD RebuildStepActions(CRecompileRun&) override { return 0; }
-  void RebuildConditions(CRecompileRun&) override {}
-  DWORD RebuildPermanentInstructions(CRecompileRun&) override { return 0; }
-  void BuildInterfaceText(CRecompileRun& run) override { run.interfaceResult.linkList.clear(); }
-};
-
 bool Documented(DWORD rc) {
   switch (rc) {
     case kRecoDone:
@@ -154,9 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CBlock& target = *doc.GetBlock();
   CStep* kept = target.Create<CStep>(&doc, nullptr, nullptr, 1);
   target.AddChain(kept);
-  NoCodePhases phases;
   CVK2RecompilerV3 reco(&doc);
-  reco.SetPhases(phases);
   const DWORD rc = reco.Recompile(&target, &env, FALSE);
   Require(Documented(rc), "an undocumented recompile result");
   if (rc == kRecoDone || rc == kRecoDoneWithMessages) {
