@@ -34,6 +34,7 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
          "leak:libdbus-1.so\nleak:libgtk-3.so\nleak:libgdk-3.so\nleak:libatk\nleak:libatspi\n";
 }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace {
