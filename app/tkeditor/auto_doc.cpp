@@ -264,14 +264,7 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
     }
     if ((r.flags & 2) && link) link->SetOpenedByHost(r.flags & 1);
     if (link && link->GetHostOpenMode() != 0) NotBuilt("edit: the status display for the host");
-    if (r.deferred) {
-      m_pending = true;
-      m_verb = verb;
-      m_options = r.options;
-      m_target = r.doc;
-      m_alreadyOpen = r.alreadyOpen;
-      m_flags = r.flags;
-    }
+    if (r.deferred) MakePending(r, 0);
     return kAutoDone;
   }
   if (verb == "print") NotBuilt("print: host printing through the views");
@@ -306,25 +299,14 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
       return result;
     }
     if (r.deferred) {
-      m_pending = true;
-      m_verb = verb;
-      m_options = r.options;
-      m_target = r.doc;
-      m_alreadyOpen = r.alreadyOpen;
-      m_flags = r.flags;
-      m_makeResult = result;
+      MakePending(r, result);
       return kAutoDone;
     }
     return MakeSave(doc, r.options, result);
   }
   if (verb == "makeedit") {
     if (r.deferred) {
-      m_pending = true;
-      m_verb = verb;
-      m_options = r.options;
-      m_target = r.doc;
-      m_alreadyOpen = r.alreadyOpen;
-      m_flags = r.flags;
+      MakePending(r, 0);
       return kAutoDone;
     }
     std::vector<long long> n;
@@ -347,6 +329,16 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
   CTqError(kErrNotApplicable, 0, verb, "", 3);
   (void)app;
   return kAutoFailed;
+}
+
+void CTqAutoDoc::MakePending(const Request& r, LONG makeResult) {
+  m_pending = true;
+  m_verb = r.verb;
+  m_options = r.options;
+  m_target = r.doc;
+  m_alreadyOpen = r.alreadyOpen;
+  m_flags = r.flags;
+  m_makeResult = makeResult;
 }
 
 LONG CTqAutoDoc::CombineMessageFile(CTqDoc& doc, const std::string& options, LONG result) {
@@ -408,6 +400,13 @@ LONG CTqAutoDoc::SetObjectArray(const Object& object) {
   const std::string verb = m_verb;
   CTqDoc* doc = m_target;
   m_pending = false;
+  // The request's document may have been closed since.
+  if (CTqEditorApp* app = TqEditorApp()) {
+    const std::vector<CTqDoc*> open = app->Documents();
+    if (std::find(open.begin(), open.end(), doc) == open.end()) doc = nullptr;
+  } else {
+    doc = nullptr;
+  }
   if (verb == "print") {
     try {
       NotBuilt("print: host printing through the views");

@@ -62,6 +62,8 @@ class CTqAutoDoc final : public tk::com::DispatchImpl<CTqAutoDoc, tk::com::ComOb
   LONG CombineMessageFile(CTqDoc& doc, const std::string& options, LONG result);
   void Close(CTqDoc* doc);
   void ClearRequest();
+  // The request waits for SetObjectArray.
+  void MakePending(const Request& r, LONG makeResult);
 
   // Pending request.
   bool m_pending = false;

@@ -123,13 +123,16 @@ class CAppMainFrame : public CFrameWnd {
     if (id != kServeTimer) return;
     serving_.Server().Pump(0);
     // Started for the host, the program ends when the host's last object
-    // has gone.
-    if (automation_ && serving_.Finished()) PostQuitMessage(0);
+    // has gone, or when no host came.
+    waitedMs_ += kServeMs;
+    if (automation_ && (serving_.Finished() || (!serving_.Server().HadClient() && waitedMs_ > kFirstClientMs)))
+      PostQuitMessage(0);
   }
 
  private:
   Serving& serving_;
   bool automation_;
+  int waitedMs_ = 0;
 };
 
 class CWindows : public IAppWindows {
