@@ -3,12 +3,18 @@
 #include <cstdlib>
 #include <iterator>
 #include <list>
+#include <memory>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/step.h"
+#include "model/takro_net.h"
 #include "model/transition.h"
+#include "online/front/compiler_settings.h"
 #include "online/recompile_chains.h"
 #include "online/recompile_names.h"
 #include "online/recompile_phases.h"
@@ -90,6 +96,64 @@ struct HostObjects {
   ~HostObjects() { Close(); }
 };
 
+// What a block holds before a recompile: taken out of it at construction
+// (chains, permanent entries) or copied (options, comment, interface
+// source, state words, recompiler ids and entries); Restore puts it back in
+// place of whatever the recompile made.
+class CBlockContents {
+ public:
+  explicit CBlockContents(CBlock& block)
+      : block_(block),
+        settings_(block.GetSettings()),
+        comment_(block.GetComment()),
+        interfaceSource_(block.GetInterfaceSource()),
+        state_{block.GetStateWord(0), block.GetStateWord(1)},
+        entries_(block.GetRecompilerEntries()) {
+    for (DWORD id = 0; id <= 0xFFFF; ++id)
+      if (CLObject* object = block.GetObjectForId(static_cast<WORD>(id))) ids_.emplace_back(static_cast<WORD>(id), object);
+    while (block.GetNet(0)) chains_.push_back(block.RemoveNet(0));
+    for (BOOL atBegin : {TRUE, FALSE})
+      while (block.GetPermanentCount(atBegin) > 0) lists_[atBegin ? 0 : 1].push_back(block.RemovePermanentOp(0, atBegin));
+  }
+  CBlockContents(const CBlockContents&) = delete;
+  CBlockContents& operator=(const CBlockContents&) = delete;
+
+  void Restore() {
+    CBlock& b = block_;
+    while (b.GetNet(0)) b.DeleteNet(0);
+    for (BOOL atBegin : {TRUE, FALSE})
+      while (b.GetPermanentCount(atBegin) > 0) b.RemovePermanentOp(0, atBegin);
+    for (size_t i = 0; i < chains_.size(); ++i) b.SetNetAt(i, std::move(chains_[i]));
+    for (BOOL atBegin : {TRUE, FALSE}) {
+      auto& list = lists_[atBegin ? 0 : 1];
+      for (size_t i = 0; i < list.size(); ++i) b.InsertPermanentOp(static_cast<int>(i), std::move(list[i]), atBegin);
+    }
+    b.CopySettings(settings_);
+    b.SetComment(comment_);
+    b.SetInterfaceSource(interfaceSource_);
+    b.SetStateWord(0, state_[0]);
+    b.SetStateWord(1, state_[1]);
+    b.GetRecompilerEntries() = entries_;
+    size_t next = 0;
+    for (DWORD id = 0; id <= 0xFFFF; ++id) {
+      const WORD w = static_cast<WORD>(id);
+      CLObject* object = next < ids_.size() && ids_[next].first == w ? ids_[next++].second : nullptr;
+      if (object || b.GetObjectForId(w)) b.SetObjectForId(w, object);
+    }
+  }
+
+ private:
+  CBlock& block_;
+  CCompilerSettings settings_;
+  std::string comment_;
+  std::string interfaceSource_;
+  DWORD state_[2];
+  std::vector<void*> entries_;
+  std::vector<std::pair<WORD, CLObject*>> ids_;
+  std::vector<std::unique_ptr<CTakroNet>> chains_;
+  std::vector<std::unique_ptr<CLObject>> lists_[2];
+};
+
 // A fatal failure of a phase with the result it gives.
 struct Fatal {
   DWORD result;
@@ -165,24 +229,24 @@ DWORD CVK2Recompiler::Recompile(CBlock* block, IRecompileEnv* env, BOOL operandD
   messages.cancelNumber = 0;
   FreeRecompileMessages();
   if (!env) return kRecoSession;
-  m_settings = block ? &block->GetSettings() : nullptr;
   m_hostVersion = std::strtof(env->GetHostVersionText().c_str(), nullptr);
   m_interface = RecoInterfaceResult{};
+  // What one recompile reads; the host warning and the symbol loads count
+  // over the life of the recompiler.
+  m_release = m_transitionCount = m_interlockCount = 0;
+  m_userStaticCount = m_firstGeneratedStatic = 0;
+  m_inputSet = m_outputSet = m_switchDefaults = 0;
+  m_namedRecords = m_reducedRecords = m_newSettingsForm = false;
 
-  // The chart is built into a block of its own and handed over only when
-  // the recompile succeeded, so that a failure leaves the block as it was.
-  CBlock work(m_doc);
-  if (block) {
-    work.CopySettings(block->GetSettings());
-    work.SetComment(block->GetComment());
-    work.SetInterfaceSource(block->GetInterfaceSource());
-    work.SetInterfaceEditor(block->GetInterfaceEditor());
-    work.SetInterfaceHost(block->GetInterfaceHost());
-    work.SetCpuLink(block->GetCpuLink());
-    work.SetStateWord(0, block->GetStateWord(0));
-    work.SetStateWord(1, block->GetStateWord(1));
-  }
-  CRecompileRun run{*this, *env, m_doc, work, work.GetSettings(), {}, nullptr, {}, FALSE, {}};
+  // The chart is rebuilt in the block itself (objects that keep their block
+  // belong to it from the start); what the block held is set aside and
+  // comes back when the recompile fails or is cancelled. Nodes made by a
+  // failed rebuild stay owned by the block, unlinked, like removed nodes.
+  CBlock scratch(m_doc);
+  CBlock& built = block ? *block : scratch;
+  m_settings = block ? &block->GetSettings() : nullptr;
+  CBlockContents before(built);
+  CRecompileRun run{*this, *env, m_doc, built, built.GetSettings(), {}, nullptr, {}, FALSE, {}};
   run.operandDisplay = operandDisplay;
   DWORD result = 0;
   {
@@ -192,21 +256,11 @@ DWORD CVK2Recompiler::Recompile(CBlock* block, IRecompileEnv* env, BOOL operandD
   }
   m_stepNodes.clear();
   m_transitionNodes.clear();
-  if (result != kRecoDone && result != kRecoDoneWithMessages) return result;
-
-  // Hand the rebuilt chart over: the block's chains, permanent entries and
-  // recompiler ids are replaced by the new ones.
-  while (block->GetNet(0)) block->DeleteNet(0);
-  for (BOOL atBegin : {TRUE, FALSE})
-    while (block->GetPermanentCount(atBegin) > 0) block->RemovePermanentOp(0, atBegin);
-  for (DWORD id = 0; id <= 0xFFFF; ++id) {
-    const WORD w = static_cast<WORD>(id);
-    CLObject* object = work.GetObjectForId(w);
-    if (object || block->GetObjectForId(w)) block->SetObjectForId(w, object);
+  if (result != kRecoDone && result != kRecoDoneWithMessages) {
+    before.Restore();
+    return result;
   }
-  block->GetRecompilerEntries() = work.GetRecompilerEntries();
-  block->TakeOver(work);
-  if (m_interface.built) block->SetInterfaceSource(m_interface.linkList);
+  if (m_interface.built) built.SetInterfaceSource(m_interface.linkList);
   return result;
 }
 
@@ -216,7 +270,6 @@ DWORD CVK2Recompiler::Run(CRecompileRun& run, CBlock* block) {
   RecoBlockContext& ctx = run.ctx;
   HostObjects host(ctx, run.hostContext);
   std::unique_ptr<CRecompileChains> chains;
-  bool chainsMade = false;
   auto step = [&] {
     env.StepProgress();
     run.PollCancel();
@@ -281,7 +334,6 @@ DWORD CVK2Recompiler::Run(CRecompileRun& run, CBlock* block) {
       fatal(chains->InsertJumpDestinations());
       step();
       if (!block) throw Fatal{kRecoDamaged};
-      chainsMade = true;
       fatal(chains->MakeChainObjects());
       if (!chains->MarkInitialSteps()) AddRecompileMessage(-1, kRecoMsgInitialSteps, kRecoLocNone, 0, 0);
 
@@ -316,11 +368,8 @@ DWORD CVK2Recompiler::Run(CRecompileRun& run, CBlock* block) {
     messages.result = kRecoCancelled;
     messages.cancelNumber = kRecoMsgCancelled;
   }
-  (void)chainsMade;
-
-  // Clean-up: the interface text whenever a declaration list was read; the
-  // block's own chart is not touched by a failed rebuild (the work block
-  // with everything it holds goes with the recompile).
+  // Clean-up: the interface text whenever a declaration list was read;
+  // after a failure the caller puts back what the block held.
   if (ctx.declarations) {
     m_interface.built = true;
     m_phases->BuildInterfaceText(run);

@@ -5,8 +5,9 @@
 // A compiled block is outside input. Every count, index, offset and length
 // read from it is checked before it is used; a block that does not hold what
 // the compiler writes ends the recompile with a failure result and leaves the
-// block model as it was. The rebuild works on a block of its own and hands
-// the result over only when it succeeded (results 0 and 1).
+// block model as it was: what the block held is set aside while the chart is
+// rebuilt in it, and comes back unless the recompile succeeded (results 0
+// and 1).
 #pragma once
 
 #include <cstdint>
@@ -191,7 +192,7 @@ struct CRecompileRun {
   CVK2Recompiler& reco;
   IRecompileEnv& env;
   CModelDoc* doc;
-  CBlock& block;  // the block being built (not yet the document's)
+  CBlock& block;  // the block being rebuilt; objects that keep a block are made for it
   CCompilerSettings& settings;
   RecoBlockContext ctx;
   HBCCONTEXT hostContext = nullptr;

@@ -268,4 +268,18 @@ TEST_F(RecompileDriverTest, CompileOptionsAndRecordFormsComeBack) {
   }
 }
 
+TEST_F(RecompileDriverTest, LargestChartComesBack) {
+  // 250 steps and 250 transitions: tables of 251 entries each.
+  std::vector<CNode*> column;
+  for (int n = 1; n <= 250; ++n) {
+    column.push_back(NewStep(n));
+    column.push_back(NewTrans(251 - n));
+  }
+  for (size_t i = 0; i + 1 < column.size(); ++i) Link(column[i], column[i + 1]);
+  Jump(column.back(), static_cast<CStep*>(column.front()));
+  Source().AddChain(column.front()->m_pred);
+  ASSERT_EQ(kRecoDone, RoundTrip());
+  EXPECT_EQ(SourceOf(Source()), SourceOf(*target->GetBlock()));
+}
+
 }  // namespace recompile_driver_test
