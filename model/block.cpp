@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "model/function_call.h"
 #include "model/model_doc.h"
+#include "model/permanent_kop.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
 #include "model/step.h"
@@ -339,4 +341,14 @@ void CBlock::TakeOver(CBlock& other) {
   other.m_chains.clear();
   m_prePermOps.CopyFrom(other.m_prePermOps);
   m_postPermOps.CopyFrom(other.m_postPermOps);
+  // The entries now belong to this block, and so do the ids the recompiler
+  // gave them and the other objects it rebuilt.
+  for (BOOL atBegin : {TRUE, FALSE})
+    for (int i = 0; i < GetPermanentCount(atBegin); ++i) {
+      CLObject* op = GetPermanentOp(i, atBegin);
+      if (auto* call = dynamic_cast<CFunctionCall*>(op)) call->SetBlock(this);
+      if (auto* kop = dynamic_cast<CPermanentKop*>(op)) kop->SetBlock(this);
+    }
+  for (const auto& [id, object] : other.m_idMap) m_idMap[id] = object;
+  other.m_idMap.clear();
 }

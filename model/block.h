@@ -204,8 +204,9 @@ class CBlock {
 
   // Moves the content of another block into this one: interface source,
   // editor and host, comment text, compile options, CPU link, state words,
-  // the chains with their nodes (appended in order) and the entries of
-  // both permanent lists. The other block keeps no chain and no entry.
+  // the chains with their nodes (appended in order), the entries of both
+  // permanent lists (which then name this block) and the recompiler's id
+  // map. The other block keeps no chain, no entry and no id.
   void TakeOver(CBlock& other);
 
   // ---- block source text ----

@@ -80,6 +80,8 @@ class CFunctionCall : public CLObject {
   const CCallString& GetCallee() const { return m_callee; }
   CParamList& GetParams() { return m_params; }
   CBlock* GetBlock() const { return m_block; }
+  // The block whose list holds the call (a block taking over the list).
+  void SetBlock(CBlock* block) { m_block = block; }
   int32_t GetMismatch() const { return m_mismatch; }
   // "name;" of every parameter with a value, in order.
   std::string GetAssignedParamNames() const;
