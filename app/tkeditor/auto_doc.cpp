@@ -103,6 +103,17 @@ class QuietScope {
   QuietScope& operator=(const QuietScope&) = delete;
 };
 
+// Documents closed during a request go when it ends.
+class ReleaseClosedAfter {
+ public:
+  ReleaseClosedAfter() = default;
+  ~ReleaseClosedAfter() {
+    if (CTqEditorApp* app = TqEditorApp()) app->ReleaseClosedDocuments();
+  }
+  ReleaseClosedAfter(const ReleaseClosedAfter&) = delete;
+  ReleaseClosedAfter& operator=(const ReleaseClosedAfter&) = delete;
+};
+
 void ReportNotBuilt(const std::exception& e) { std::fprintf(stderr, "tkeditor: %s\n", e.what()); }
 
 }  // namespace
@@ -177,15 +188,15 @@ LONG CTqAutoDoc::SetParam(const Object& object, const std::string& verbText, LON
     return kMakeBadDeferred;
   }
 
+  LONG result = kAutoFailed;
   try {
-    return RunRequest(r);
-  } catch (const CNotBuiltError& e) {
-    ReportNotBuilt(e);
+    result = RunRequest(r);
   } catch (const std::exception& e) {
     ReportNotBuilt(e);
   }
   DocApp().makeRunning = false;
-  return kAutoFailed;
+  app->ReleaseClosedDocuments();
+  return result;
 }
 
 LONG CTqAutoDoc::RunRequest(Request& r) {
@@ -281,7 +292,7 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
     }
     if (!m_writeProtectedCompile) {
       if (link) link->CloseSourceWorkingSet();
-      const BOOL saved = doc.Save();
+      const BOOL saved = doc.SaveBlock();
       r.closeAfter = saved != FALSE;
       if (saved && link) link->SaveTargetSet(TRUE);
     }
@@ -350,16 +361,21 @@ LONG CTqAutoDoc::CombineMessageFile(CTqDoc& doc, const std::string& options, LON
 
 LONG CTqAutoDoc::MakeSave(CTqDoc& doc, const std::string& options, LONG result) {
   CTqEditorApp& app = *TqEditorApp();
+  // The instance data block is made automatically for the make.
   LONG& dbAuto = app.Settings().m_editor.m_dbAuto;
   const LONG keep = dbAuto;
+  const bool keepState = DocApp().instanceDBAuto;
   dbAuto = 1;
+  DocApp().instanceDBAuto = true;
   try {
     doc.Save();
   } catch (...) {
     dbAuto = keep;
+    DocApp().instanceDBAuto = keepState;
     throw;
   }
   dbAuto = keep;
+  DocApp().instanceDBAuto = keepState;
   if (CBlockLink* link = doc.GetLink()) {
     HAUTOBJ db = link->IsOnlineOnly() ? link->GetOnlineInstanceDB(FALSE) : link->GetOfflineInstanceDB(FALSE);
     if (db)
@@ -397,6 +413,7 @@ CTqDoc* CTqAutoDoc::OpenForHost(HAUTOBJ object, LONG openMode, const std::string
 
 LONG CTqAutoDoc::SetObjectArray(const Object& object) {
   if (!m_pending) return kAutoFailed;
+  ReleaseClosedAfter release;
   const std::string verb = m_verb;
   CTqDoc* doc = m_target;
   m_pending = false;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_versions.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "compiler/registry/z9reg.h"
@@ -22,8 +23,8 @@ CTqEditorApp* g_app = nullptr;
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-std::unique_ptr<CTqDoc> NoDocumentVersion2() { NotBuilt("the version-2 document (CTqDocV2)"); }
-std::unique_ptr<CTqDoc> NoDocumentVersion3() { NotBuilt("the version-3 document (CTqDocV3)"); }
+std::unique_ptr<CTqDoc> MakeDocumentVersion2() { return std::make_unique<CTqDocV2>(); }
+std::unique_ptr<CTqDoc> MakeDocumentVersion3() { return std::make_unique<CTqDocV3>(); }
 
 }  // namespace
 
@@ -61,20 +62,22 @@ CTqDoc* CMyDocTemplate::OpenDocument(BOOL) {
   return m_documents.back().get();
 }
 
-void CMyDocTemplate::RemoveDocument(CTqDoc* doc) {
+std::unique_ptr<CTqDoc> CMyDocTemplate::RemoveDocument(CTqDoc* doc) {
   for (auto it = m_documents.begin(); it != m_documents.end(); ++it)
     if (it->get() == doc) {
+      std::unique_ptr<CTqDoc> out = std::move(*it);
       m_documents.erase(it);
-      return;
+      return out;
     }
+  return nullptr;
 }
 
 // ---- the application ------------------------------------------------------------
 
 CTqEditorApp::CTqEditorApp(IAppWindows& windows, Factories factories)
     : m_windows(windows), m_factories(std::move(factories)) {
-  if (!m_factories.version2) m_factories.version2 = NoDocumentVersion2;
-  if (!m_factories.version3) m_factories.version3 = NoDocumentVersion3;
+  if (!m_factories.version2) m_factories.version2 = MakeDocumentVersion2;
+  if (!m_factories.version3) m_factories.version3 = MakeDocumentVersion3;
 }
 
 CTqEditorApp::~CTqEditorApp() = default;
@@ -132,6 +135,18 @@ void CTqEditorApp::RestorePlacement() {
   }
 }
 
+void CTqEditorApp::FillDocumentState() {
+  CDocAppState& state = DocApp();
+  const CEditorSettings& editor = m_settings.m_editor;
+  state.mnemonic = editor.m_mnemonic;
+  state.instanceDBAuto = editor.m_dbAuto != 0;
+  state.xrefInfo = editor.m_xrefInfo != 0;
+  state.writeSymbols = editor.m_writeSymbols != 0;
+  if (!editor.m_hostVersion.empty()) state.hostVersion = editor.m_hostVersion;
+  // The framework's close of a document: its template lets go of it.
+  state.closeDocument = [this](CTqDoc& doc) { RemoveDocument(&doc); };
+}
+
 void CTqEditorApp::RegisterTemplates() {
   int kind = m_settings.m_editor.m_defaultView;
   if (kind != CMyDocTemplate::kSingleView && kind != CMyDocTemplate::kDetailView &&
@@ -163,7 +178,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
 
   if (!m_windows.CreateMainFrame(m_settings.m_editor.m_defaultZoom)) return FALSE;
   DocApp().mainWindow = reinterpret_cast<void*>(static_cast<intptr_t>(m_windows.MainWindowHandle()));
-  DocApp().mnemonic = m_settings.m_editor.m_mnemonic;
+  FillDocumentState();
 
   if (AUTRegisterApp() != AUT_OK) {
     CTqError(kErrHostRegistration, 0, 3);
@@ -186,6 +201,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   IUnknown* rights = nullptr;
   if (SUCCEEDED(CoCreateInstance(kAccessRights, nullptr, 7, tk::com::IidOf<IUnknown>(), reinterpret_cast<void**>(&rights))))
     m_accessRights = rights;
+  DocApp().accessRightsServer = m_accessRights != nullptr;
 
   // Started by automation the docking layout stays as it is; there are no
   // docking bars to restore yet either way.
@@ -215,6 +231,8 @@ int CTqEditorApp::ExitInstance() {
   }
   if (m_started) m_settings.Save(m_profile);
   m_templates.clear();
+  ReleaseClosedDocuments();
+  DocApp().closeDocument = nullptr;
   if (m_accessRights) {
     m_accessRights->Release();
     m_accessRights = nullptr;
@@ -247,7 +265,18 @@ bool CTqEditorApp::AnyDocumentOpen() const {
 }
 
 void CTqEditorApp::RemoveDocument(CTqDoc* doc) {
-  for (const auto& t : m_templates) t->RemoveDocument(doc);
+  for (const auto& t : m_templates)
+    if (std::unique_ptr<CTqDoc> closed = t->RemoveDocument(doc)) m_closed.push_back(std::move(closed));
+}
+
+void CTqEditorApp::ReleaseClosedDocuments() {
+  // A document may close another while it goes; bounded by the documents
+  // there are.
+  for (std::size_t round = 0; !m_closed.empty() && round <= m_closed.size() + Documents().size(); ++round) {
+    std::vector<std::unique_ptr<CTqDoc>> closed = std::move(m_closed);
+    m_closed.clear();
+    closed.clear();
+  }
 }
 
 CTqDoc* CTqEditorApp::CreateBlockDocument(std::unique_ptr<CBlockLink> link, BOOL visible) {
@@ -263,11 +292,11 @@ CTqDoc* CTqEditorApp::CreateBlockDocument(std::unique_ptr<CBlockLink> link, BOOL
   try {
     opened = doc->OpenBlock(std::move(link), visible ? 1 : 0);
   } catch (...) {
-    docTemplate->RemoveDocument(doc);
+    RemoveDocument(doc);
     throw;
   }
   if (!opened) {
-    docTemplate->RemoveDocument(doc);
+    RemoveDocument(doc);
     return nullptr;
   }
   return doc;

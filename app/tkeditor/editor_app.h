@@ -60,8 +60,9 @@ class CMyDocTemplate {
   // A new document (visible or without frame); the factory's
   // CNotBuiltError passes through.
   CTqDoc* OpenDocument(BOOL visible);
-  // Takes the document out of the template and destroys it.
-  void RemoveDocument(CTqDoc* doc);
+  // Takes the document out of the template and hands it over (null when
+  // it is not one of the template's).
+  std::unique_ptr<CTqDoc> RemoveDocument(CTqDoc* doc);
   const std::vector<std::unique_ptr<CTqDoc>>& Documents() const { return m_documents; }
 
  private:
@@ -83,7 +84,7 @@ class CTqEditorApp {
   static constexpr UINT kNoTemplateMessage = 61700;
 
   // The document makers of the two block format versions; missing ones
-  // come from the document versions (CNotBuiltError until they exist).
+  // make CTqDocV2 and CTqDocV3.
   struct Factories {
     CMyDocTemplate::Factory version2;
     CMyDocTemplate::Factory version3;
@@ -118,8 +119,10 @@ class CTqEditorApp {
   CTqDoc* ActivateBlockDocument(const std::array<int, 6>& object, const CTqDoc* excluded);
   // A new version-3 document that takes over the old one's block.
   CTqDoc* OpenVersion3Document(CTqDoc* old);
-  // Closes a document of a template (it is destroyed).
+  // Takes a closed document out of its template. It is destroyed by
+  // ReleaseClosedDocuments, never inside a call of its own.
   void RemoveDocument(CTqDoc* doc);
+  void ReleaseClosedDocuments();
   bool AnyDocumentOpen() const;
   // Every document of every template, template 1 first.
   std::vector<CTqDoc*> Documents() const;
@@ -145,6 +148,7 @@ class CTqEditorApp {
   void StartCompilerLibrary();
   void RestorePlacement();
   void RegisterTemplates();
+  void FillDocumentState();
   void ShowNoTemplate();
 
   IAppWindows& m_windows;
@@ -159,6 +163,7 @@ class CTqEditorApp {
   std::array<HAUTTRACE, 2> m_traces{nullptr, nullptr};
   IUnknown* m_accessRights = nullptr;
   std::vector<std::unique_ptr<CMyDocTemplate>> m_templates;
+  std::vector<std::unique_ptr<CTqDoc>> m_closed;
   std::function<bool()> m_registerClassObjects;
 };
 
