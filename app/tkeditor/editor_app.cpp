@@ -316,12 +316,13 @@ CTqDoc* CTqEditorApp::ActivateBlockDocument(const std::array<int, 6>& object, co
   return nullptr;
 }
 
-CTqDoc* CTqEditorApp::OpenVersion3Document(CTqDoc*) {
+CTqDoc* CTqEditorApp::OpenVersion3Document(CTqDoc* old) {
   if (m_templates.size() < 2) {
     ShowNoTemplate();
     return nullptr;
   }
-  // The take-over of the old document's block belongs to the document
-  // versions.
-  NotBuilt("the take-over of a version-2 document (CTqDocV3::TakeOverDocument)");
+  CTqDoc* doc = m_templates[1]->OpenDocument(TRUE);
+  if (doc && old)
+    if (auto* version3 = dynamic_cast<CTqDocV3*>(doc)) version3->TakeOverDocument(*old);
+  return doc;
 }
