@@ -2,6 +2,7 @@
 // from, and how an open block's document is found again.
 #include <gmock/gmock.h>
 
+#include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/editor_app.h"
 #include "platform/base/not_built.h"
 #include "tests/app_doc/app_doc_fixture.h"
@@ -118,6 +119,44 @@ TEST_F(EditorAppTest, AnOpenBlockIsFoundByItsSixNumbersExceptInTheExcludedDocume
   changed[5] += 1;  // another environment
   EXPECT_EQ(nullptr, app.ActivateBlockDocument(changed, nullptr));
   EXPECT_EQ((std::vector<CTqDoc*>{first, other}), windows.activated) << "a found document's frame comes forward";
+  for (CTqDoc* doc : app.Documents()) app.RemoveDocument(doc);
+}
+
+}  // namespace editor_app_test
+
+namespace editor_app_test {
+
+// Requests for a block whose document is already open: the open document
+// is the target, nothing new is opened.
+TEST_F(EditorAppTest, RequestsForAnOpenBlockUseItsDocument) {
+  RecordingWindows windows;
+  CTqEditorApp app(windows);
+  AddTemplates(app);
+  SetTqEditorApp(&app);
+  HAUTOBJ fb5 = FB(5), fb6 = FB(6);
+  CTqDoc* open = app.CreateBlockDocument(Link(fb5), TRUE);
+  ASSERT_NE(nullptr, open);
+  struct Case {
+    const char* verb;
+    HAUTOBJ object;
+    LONG result;
+  };
+  const std::vector<Case> cases = {
+      {"make", fb6, kMakeDocumentsOpen},  // any open document refuses a make
+      {"edit", fb5, kAutoDone},
+      {"compile", fb5, kAutoFailed},  // a block, not a source: 1087
+  };
+  for (const Case& c : cases) {
+    tk::com::ComPtr<CTqAutoDoc> automation = tk::com::MakeComObject<CTqAutoDoc>();
+    ASSERT_TRUE(automation);
+    windows.activated.clear();
+    EXPECT_EQ(c.result, automation->SetParam(Six(c.object), c.verb, 0, "", 0, 0)) << c.verb;
+    EXPECT_EQ((std::vector<CTqDoc*>{open}), app.Documents()) << c.verb << ": nothing else opened, nothing closed";
+    EXPECT_EQ(c.object == fb5 ? 1u : 0u, windows.activated.size()) << c.verb;
+    EXPECT_EQ(1, automation->GetObjectCount()) << c.verb;
+  }
+  EXPECT_TRUE(Shown(1087)) << "compile of a block";
+  SetTqEditorApp(nullptr);
   for (CTqDoc* doc : app.Documents()) app.RemoveDocument(doc);
 }
 
