@@ -129,6 +129,12 @@ class CBlockLink : public IBlockLink {
   BOOL IsOnlineOnly() const { return m_onlineOnly; }
   BOOL IsCreatedBlock() const { return m_createdBlock; }
   BOOL IsCreatedSource() const { return m_createdSource; }
+  // The target FB of a source was created by the link and is not saved yet.
+  BOOL IsCreatedTarget() const { return m_createdTarget; }
+  // A successful compile stored the block: it is no longer a new one.
+  void ClearCreatedBlock() { m_createdBlock = FALSE; }
+  void ClearCreatedTarget() { m_createdTarget = FALSE; }
+  HAUTSET GetTargetSet() const { return m_targetSet; }
   BOOL IsNotForEditing() const { return m_notForEditing; }
   BOOL IsContainerFlag() const { return m_containerFlag; }
   BOOL IsFallback() const { return m_fallback; }

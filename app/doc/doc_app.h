@@ -6,8 +6,12 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "online/front/compiler_settings.h"
+#include "platform/base/types.h"
+
+class CTqDoc;
 
 struct CDocAppState {
   // Set once a block link was opened with an explicit write-protection
@@ -32,6 +36,35 @@ struct CDocAppState {
   int documentLocks = 0;
   // The message beep; nothing without a window layer.
   std::function<void()> beep;
+
+  // The settings that opening and saving read: the condition notation of a
+  // newly opened block (0 keeps the block's, 1 FBD, 2 LAD), the automatic
+  // instance data block, the process-diagnostics and cross-reference
+  // information and the symbolic form of a generated source.
+  int conditionNotation = 0;
+  bool instanceDBAuto = false;
+  bool diagnosticInfo = false;
+  bool xrefInfo = false;
+  bool writeSymbols = true;
+  // The application's version text (read as a number by the recompile).
+  std::string hostVersion = "5.1";
+  // The host's access-rights server is installed: asking it is not built.
+  bool accessRightsServer = false;
+
+  // The window layer's side of a document's life; each does nothing while
+  // it is not set. closeDocument is the framework's close (frames and views
+  // go, the owner lets go of the document); closeMainWindow sends the main
+  // window its close command.
+  std::function<void(CTqDoc&)> closeDocument;
+  std::function<void()> closeMainWindow;
+  std::function<void()> showMessageBar;
+  std::function<void()> pumpMessages;
+  // A progress text of the status bar (0 ends the progress) and the idle
+  // text of a document.
+  std::function<void(UINT)> progressText;
+  std::function<void(CTqDoc&, const std::string&)> idleText;
+  // Whether the Escape key is down (a running recompile stops).
+  std::function<bool()> escapeKey;
 };
 
 CDocAppState& DocApp();

@@ -5,9 +5,13 @@
 #include <mutex>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_recompile_env.h"
 #include "app/doc/host_db.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
+#include "online/compile_records.h"
+#include "online/kop_statements.h"
+#include "online/recompile.h"
 #include "online/front/compiler_front.h"
 #include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
@@ -38,6 +42,7 @@ void SetOpeningTqDoc(CTqDoc* doc) { g_openingDoc.store(doc); }
 // ---- life ---------------------------------------------------------------------------
 
 CTqDoc::CTqDoc() {
+  m_recompileEnv = std::make_unique<CTqDocRecompileEnv>(*this);
   m_block = std::make_unique<CBlock>(this);
   m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);
   if (Factory()) m_undo = Factory()(*this);
@@ -50,12 +55,21 @@ CTqDoc::CTqDoc() {
 }
 
 CTqDoc::~CTqDoc() {
+  // The background check reads the model: it ends before anything goes.
+  m_check.RequestCancel();
+  m_check.Wait();
   CTqDoc* previous = g_openingDoc.exchange(this);
   if (CModelDoc* active = GetActiveModelDoc(); active == this) SetActiveModelDoc(nullptr);
   m_pendingFills.clear();
   m_compiler.reset();
+  m_recompiler.reset();
   m_cpuLink.reset();
   m_link.reset();
+  if (m_pageLayoutSet && !m_automationInstance) {
+    AUTSetCurrentObjectSet(m_pageLayoutSet);
+    AUTOSCloseObjectSet(m_pageLayoutSet);
+  }
+  m_pageLayoutSet = nullptr;
   m_messages.reset();
   m_block.reset();
   m_undo.reset();
@@ -70,17 +84,51 @@ void CTqDoc::AttachBlockLink(std::unique_ptr<CBlockLink> link) {
 
 void CTqDoc::UpdateTitle() { m_title = m_link ? m_link->GetTitle(0) : std::string(); }
 
-BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink>, int mode) {
-  m_openMode = mode;
-  NotBuilt("opening a block into the document (recompile or source import)");
+void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) {
+  std::lock_guard lock(ModelLock());
+  m_compiler = std::move(compiler);
 }
-BOOL CTqDoc::ImportSource() { NotBuilt("the document's source import"); }
-BOOL CTqDoc::GenerateSource() { NotBuilt("the document's source generation"); }
-BOOL CTqDoc::Recompile() { NotBuilt("the document's recompile"); }
-BOOL CTqDoc::Save() { NotBuilt("saving the document (compile and store)"); }
-void CTqDoc::CloseDocument() { NotBuilt("closing the document"); }
 
-void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) { m_compiler = std::move(compiler); }
+void CTqDoc::SetRecompiler(std::unique_ptr<CVK2Recompiler> recompiler) { m_recompiler = std::move(recompiler); }
+void CTqDoc::DeleteRecompiler() { m_recompiler.reset(); }
+
+void CTqDoc::RecreateCompiler() {
+  std::lock_guard lock(ModelLock());
+  m_compiler.reset();
+  CreateCompiler();
+  if (!m_compiler) return;
+  if (auto& progress = DocApp().progressText) progress(50188);
+  CKopStatements conditions;
+  CModelRecordSource source(*m_block, &conditions);
+  m_compiler->Check(source);
+  if (auto& progress = DocApp().progressText) progress(0);
+}
+
+void CTqDoc::SetIdleText(const std::string& text) {
+  m_idleText = text;
+  if (auto& idle = DocApp().idleText) idle(*this, text);
+}
+
+void CTqDoc::FrameworkClose() {
+  if (m_closed) return;
+  m_closed = TRUE;
+  if (auto& close = DocApp().closeDocument) close(*this);
+}
+
+void CTqDoc::TakeOverState(CTqDoc& previous) {
+  std::lock_guard lock(ModelLock());
+  m_openedCleanly = previous.m_openedCleanly;
+  m_block->TakeOver(*previous.m_block);
+  m_block->SetDocument(this);
+  m_link = std::move(previous.m_link);
+  m_status.displayOn = previous.m_status.displayOn;
+  m_usable = previous.m_usable;
+  m_automationInstance = previous.m_automationInstance;
+  m_openMode = previous.m_openMode;
+  m_totalChanges = previous.m_totalChanges;
+  m_changes = previous.m_changes;
+  m_interfaceEditor = previous.m_interfaceEditor;
+}
 
 // ---- changes ------------------------------------------------------------------------
 

@@ -20,9 +20,13 @@
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "online/compile_messages.h"
+#include "online/front/background_check.h"
 #include "online/front/compile_session.h"
+#include "platform/com/com.h"
 
 class CCompiler;
+class CVK2Recompiler;
+class CTqDocRecompileEnv;
 
 // The kinds of change a model change reports; one counter each.
 enum CTqDocChangeKind : int {
@@ -65,19 +69,87 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   // ---- the document's own operations ----
   // The title from the block link (form 0); empty without a link.
   virtual void UpdateTitle();
-  // Reading the block into the model, importing a source, writing the
-  // source, recompiling and saving: not built yet (CNotBuiltError).
+  // Checks steps, transitions and permanent instructions on this thread
+  // (inlineRun) or on a worker thread (doc_save.cpp).
+  virtual int StartCheck(int inlineRun, int flags);
+  // Reads the block of the link into the model: a new block gets its
+  // default chain, a source is imported, a compiled block recompiled; then
+  // the compiler front and the checks (doc_open.cpp). Non-zero on success;
+  // a document that is to be closed has closed itself when it answers.
   virtual BOOL OpenBlock(std::unique_ptr<CBlockLink> link, int mode);
   virtual BOOL ImportSource();
   virtual BOOL GenerateSource();
   virtual BOOL Recompile();
+  // Compiles and stores the block (SaveBlock under the wait cursor).
   virtual BOOL Save();
   // Each concrete document creates its own kind.
   virtual void CreateCpuLink() = 0;
   virtual void CreateCompiler() = 0;
   virtual void CreateRecompiler() = 0;
-  // Closes the document: not built yet (CNotBuiltError).
+  // Prepares the block-interface editor; false (error 7620) when its
+  // server cannot be made.
+  virtual BOOL InitInterfaceServices();
+  // The framework's close of the document (OnCloseDocument).
   virtual void CloseDocument();
+
+  // ---- opening, checking, saving and closing (doc_open.cpp, doc_save.cpp) ----
+  // The body of Save: 1 saved, 0 not saved.
+  BOOL SaveBlock();
+  // The framework's save path: finish the views' edits, save, clear the
+  // changes on success.
+  BOOL DoSave(const std::string& path, BOOL replace);
+  BOOL OnSaveDocument(const std::string& path);
+  // Asks whether a changed block is to be saved (question 1096): true when
+  // the document may go.
+  BOOL SaveModified();
+  void OnCloseDocument();
+  // The full check of the block; the result of the inline check.
+  int CheckBlock(int mode);
+  // Files messages into the compile message list; a compile's (mode 0)
+  // action messages are moved past the empty action items.
+  void AddMessages(int mode, int warningCount, int errorCount, const std::vector<CCompileMessageCopy>& warnings,
+                   const std::vector<CCompileMessageCopy>& errors);
+  // Whether the user may work on the block (the host's access rights).
+  BOOL CheckAccess(HAUTOBJ object);
+  BOOL CreatePageLayoutObject();
+  BOOL SetPageLayoutTimes();
+  // A new compiler front in place of the old one, checked without code.
+  void RecreateCompiler();
+  // The recompiler that CreateRecompiler made (null outside a recompile).
+  CVK2Recompiler* GetRecompiler() const { return m_recompiler.get(); }
+  void DeleteRecompiler();
+  // The background check of the document.
+  CBackgroundCheck& GetCheck() { return m_check; }
+  void SetCheckNotify(ICheckNotify* notify) { m_checkNotify = notify; }
+
+  BOOL IsIdle() const { return m_idle; }
+  BOOL IsBusySaving() const { return m_busySaving; }
+  BOOL IsUserInterrupted() const { return m_userInterrupt; }
+  BOOL IsOpenedCleanly() const { return m_openedCleanly; }
+  BOOL IsClosed() const { return m_closed; }
+  BOOL OnlineMatchesOffline() const { return m_onlineMatchesOffline; }
+  const std::string& GetIdleText() const { return m_idleText; }
+  const std::string& GetPathName() const { return m_pathName; }
+  void SetPathName(const std::string& path) { m_pathName = path; }
+  HAUTOBJ GetPageLayoutObject() const { return m_pageLayout; }
+  int GetPageLayoutHandle() const { return m_pageLayoutHandle; }
+  // The block-interface editor object that InitInterfaceServices made.
+  IDispatch* GetInterfaceEditor() const { return m_interfaceEditor.Get(); }
+  BOOL IsExtendedInterfaceMode() const { return m_extendedInterfaceMode; }
+
+  // Idle off for the time of a long operation (save, import, recompile,
+  // source generation); the state before comes back.
+  class CIdleOff {
+   public:
+    explicit CIdleOff(CTqDoc& doc) : m_doc(doc), m_before(doc.m_idle) { doc.m_idle = FALSE; }
+    ~CIdleOff() { m_doc.m_idle = m_before; }
+    CIdleOff(const CIdleOff&) = delete;
+    CIdleOff& operator=(const CIdleOff&) = delete;
+
+   private:
+    CTqDoc& m_doc;
+    BOOL m_before;
+  };
 
   // Hands the document its block link (the opening does it).
   void AttachBlockLink(std::unique_ptr<CBlockLink> link);
@@ -142,6 +214,7 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   BOOL IsAutomationInstance() const { return m_automationInstance; }
   void SetAutomationInstance(BOOL instance) { m_automationInstance = instance; }
   BOOL IsOpenedForMake() const { return m_openedForMake; }
+  void SetOpenedCleanly(BOOL clean) { m_openedCleanly = clean; }
   void ClearOpenedForMake() { m_openedForMake = FALSE; }
   int GetOpenMode() const { return m_openMode; }
 
@@ -254,8 +327,17 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
  protected:
   void SetCompiler(std::unique_ptr<CCompiler> compiler);
   void SetCpuLink(std::unique_ptr<ITqCpuLink> link) { m_cpuLink = std::move(link); }
+  void SetRecompiler(std::unique_ptr<CVK2Recompiler> recompiler);
   // Detaches the status receiver of the online display.
   virtual void DetachStatusReceiver() {}
+  // The framework's own close: marks the document closed and hands it to
+  // the window layer.
+  void FrameworkClose();
+  // Takes over the model, block link, flags and counters of another
+  // document (the version-3 document's take-over).
+  void TakeOverState(CTqDoc& previous);
+  void SetIdle(BOOL idle) { m_idle = idle; }
+  void SetIdleText(const std::string& text);
 
  private:
   int CountNodes(int filter);
@@ -265,6 +347,8 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   std::unique_ptr<CCompileMessageList> m_messages;
   std::unique_ptr<ITqUndoManager> m_undo;
   std::unique_ptr<CCompiler> m_compiler;
+  std::unique_ptr<CVK2Recompiler> m_recompiler;
+  std::unique_ptr<CTqDocRecompileEnv> m_recompileEnv;
   std::unique_ptr<ITqCpuLink> m_cpuLink;
   std::unique_ptr<CBlockLink> m_link;
   std::array<int, kChangeKindCount> m_changes{};
@@ -287,7 +371,27 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   std::vector<ITqDocView*> m_views;
   int m_operandUpdateNesting = 0;
   std::vector<COperandFillRequest> m_pendingFills;
+  // Opening, saving and closing.
+  BOOL m_idle = TRUE;
+  BOOL m_busySaving = FALSE;
+  BOOL m_userInterrupt = FALSE;
+  BOOL m_importFailed = FALSE;
+  BOOL m_closed = FALSE;
+  BOOL m_onlineMatchesOffline = TRUE;
+  BOOL m_extendedInterfaceMode = FALSE;
+  std::string m_idleText;
+  std::string m_pathName;
+  HAUTSET m_pageLayoutSet = nullptr;
+  HAUTOBJ m_pageLayout = nullptr;
+  int m_pageLayoutHandle = 0;
+  tk::com::ComPtr<IDispatch> m_interfaceEditor;
+  CBackgroundCheck m_check;
+  ICheckNotify* m_checkNotify = nullptr;
 };
+
+// The text of a 6-byte host time stamp, "dd.mm.yyyy hh:mm:ss";
+// "01.01.1984 00:00:00" for a stamp that is no valid time.
+std::string HostTimeText(const unsigned char stamp[6]);
 
 // The document being opened, else null (the active block window's document
 // comes with the frames).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -24,6 +25,8 @@
 #include "host/cpu/cpu.h"
 #include "host/cpu/download.h"
 #include "host/objbase/objbase.h"
+#include "platform/com/com.h"
+#include "platform/com/local_server.h"
 
 namespace tk::ovrin {
 namespace {
@@ -1104,6 +1107,235 @@ int CmdRun(Context& c) {
   return kOk;
 }
 
+
+// ---- the editor's automation object ---------------------------------------------
+
+// The editor's document object, served by the program tkeditor.
+constexpr GUID kEditorDocument = tk::com::MakeGuid("{193697AB-66D0-41CB-B825-557753267749}");
+
+using Six = std::array<int, 6>;
+
+// "T,I,UT,UI,ET,EI" (decimal or 0x hexadecimal numbers), else an object of
+// the project.
+std::optional<Six> ParseSix(const std::string& text) {
+  if (text.find(',') == std::string::npos) return std::nullopt;
+  Six six{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::size_t comma = text.find(',', at);
+    if ((comma == std::string::npos) != (i == 5)) Usage("six numbers are needed: " + text);
+    long long v = 0;
+    if (!ParseInt(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), INT32_MIN,
+                  UINT32_MAX, &v))
+      Usage("bad number in " + text);
+    six[i] = static_cast<int>(static_cast<uint32_t>(v));
+    at = comma + 1;
+  }
+  return six;
+}
+
+std::string SixText(const Six& six) {
+  char text[128];
+  std::snprintf(text, sizeof text, "0x%X %d 0x%X %d 0x%X %d", static_cast<unsigned>(six[0]), six[1],
+                static_cast<unsigned>(six[2]), six[3], static_cast<unsigned>(six[4]), six[5]);
+  return text;
+}
+
+std::string HrText(HRESULT hr) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// The six numbers of objects named on the command line, read before the
+// editor is called (the project is closed again, so that the editor can
+// work on it).
+std::vector<Six> Identities(const Context& c, const std::vector<std::string>& refs) {
+  std::vector<Six> out;
+  std::vector<std::string> named;
+  for (const std::string& r : refs)
+    if (!ParseSix(r)) named.push_back(r);
+  std::map<std::string, Six> found;
+  if (!named.empty()) {
+    ProjectFile file(c.options, false);
+    Reading reading;
+    for (const std::string& r : named) {
+      HAUTOBJ obj = Resolve(c.options, r);
+      found[r] = {AUTGetObjectType(obj), IdOf(obj), AUTGetUnitType(obj), AUTGetUnitID(obj), AUTGetEnvType(obj),
+                  AUTGetEnvID(obj)};
+    }
+  }
+  for (const std::string& r : refs) out.push_back(ParseSix(r) ? *ParseSix(r) : found[r]);
+  return out;
+}
+
+struct EditorCall {
+  std::string verb;
+  std::string object;
+  long long deferred = 0;
+  std::string options;
+  long long openMode = 0;
+  long long flags = 0;
+  std::optional<std::string> array;
+  bool objects = false;
+  bool many = false;
+  bool hwnd = false;
+};
+
+HRESULT Call(IDispatch* editor, DISPID id, std::vector<VARIANT>& naturalOrder, VARIANT* result) {
+  std::vector<VARIANT> reversed(naturalOrder.rbegin(), naturalOrder.rend());
+  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  return editor->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+}
+
+VARIANT Long(long long v) {
+  VARIANT out;
+  out.vt = VT_I4;
+  out.lVal = static_cast<LONG>(v);
+  return out;
+}
+
+int CmdEditor(Context& c) {
+  EditorCall call;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < c.args.size(); ++i) {
+    const std::string& a = c.args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= c.args.size()) Usage(a + " needs a value");
+      return c.args[++i];
+    };
+    auto number = [&](long long* out) {
+      const std::string& v = value();
+      if (!ParseInt(v, INT32_MIN, INT32_MAX, out)) Usage("bad number for " + a + ": " + v);
+    };
+    if (a == "--deferred") number(&call.deferred);
+    else if (a == "--options") call.options = value();
+    else if (a == "--open-mode") number(&call.openMode);
+    else if (a == "--flags") number(&call.flags);
+    else if (a == "--array") call.array = value();
+    else if (a == "--objects") call.objects = true;
+    else if (a == "--many") call.many = true;
+    else if (a == "--hwnd") call.hwnd = true;
+    else if (!a.empty() && a[0] == '-' && a.find(',') == std::string::npos) Usage("unknown option " + a);
+    else positional.push_back(a);
+  }
+  if (positional.size() == 1 || positional.size() > 2) Usage("editor [VERB OBJECT] [OPTIONS]");
+  if (positional.empty() && !call.array && !call.objects && !call.many && !call.hwnd)
+    Usage("editor [VERB OBJECT] [OPTIONS]");
+  std::vector<std::string> refs;
+  if (!positional.empty()) {
+    call.verb = positional[0];
+    refs.push_back(positional[1]);
+  }
+  if (call.array) refs.push_back(*call.array);
+  const std::vector<Six> six = Identities(c, refs);
+
+  // An editor that is started for the call works on this project.
+  if (!c.options.project.empty()) {
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(c.options.project, ec).string();
+    ::setenv("TK_PROJECT", ec ? c.options.project.c_str() : absolute.c_str(), 1);
+  }
+  tk::com::ComPtr<IDispatch> editor;
+  const HRESULT created = tk::com::CreateInstance(kEditorDocument, &editor, CLSCTX_LOCAL_SERVER);
+  if (FAILED(created)) {
+    if (created == REGDB_E_CLASSNOTREG) Fail("the editor is not registered (run \"tkeditor -RegServer\")");
+    Fail("cannot reach the editor: " + HrText(created));
+  }
+  auto line = [&](const std::string& key, const std::string& value) {
+    c.out << key << (c.options.tsv ? "\t" : " ") << value << "\n";
+  };
+  auto failed = [&](const char* what, HRESULT hr) { Fail(std::string(what) + " failed: " + HrText(hr)); };
+
+  if (!call.verb.empty()) {
+    BSTR verb = tk::com::Utf8ToBstr(call.verb), options = tk::com::Utf8ToBstr(call.options),
+         unused = tk::com::Utf8ToBstr("");
+    std::vector<VARIANT> args;
+    for (int v : six[0]) args.push_back(Long(v));
+    VARIANT text;
+    text.vt = VT_BSTR;
+    text.bstrVal = verb;
+    args.push_back(text);
+    args.push_back(Long(call.deferred));
+    text.bstrVal = options;
+    args.push_back(text);
+    args.push_back(Long(call.openMode));
+    text.bstrVal = unused;
+    args.push_back(text);
+    args.push_back(Long(call.flags));
+    tk::com::Variant result;
+    const HRESULT hr = Call(editor.Get(), 1, args, &result);
+    SysFreeString(verb);
+    SysFreeString(options);
+    SysFreeString(unused);
+    if (FAILED(hr)) failed("SetParam", hr);
+    line("SetParam", std::to_string(result.lVal));
+  }
+  if (call.array) {
+    std::vector<VARIANT> args;
+    for (int v : six.back()) args.push_back(Long(v));
+    tk::com::Variant result;
+    if (const HRESULT hr = Call(editor.Get(), 2, args, &result); FAILED(hr)) failed("SetObjectArray", hr);
+    line("SetObjectArray", std::to_string(result.lVal));
+  }
+  if (call.objects) {
+    LONG count = 0;
+    VARIANT out;
+    out.vt = VT_BYREF | VT_I4;
+    out.plVal = &count;
+    std::vector<VARIANT> args{out};
+    tk::com::Variant result;
+    if (const HRESULT hr = Call(editor.Get(), 4, args, &result); FAILED(hr)) failed("GetObjectCount", hr);
+    line("GetObjectCount", std::to_string(count));
+    // The editor answers the opened object, the result object, then E_FAIL.
+    for (int round = 0; round < 3; ++round) {
+      std::array<LONG, 6> values{};
+      std::vector<VARIANT> outs;
+      for (LONG& v : values) {
+        VARIANT ref;
+        ref.vt = VT_BYREF | VT_I4;
+        ref.plVal = &v;
+        outs.push_back(ref);
+      }
+      tk::com::Variant got;
+      const HRESULT hr = Call(editor.Get(), 5, outs, &got);
+      if (hr == E_FAIL) {
+        line("GetObjectArray", "E_FAIL");
+        break;
+      }
+      if (FAILED(hr)) failed("GetObjectArray", hr);
+      line("GetObjectArray", SixText({static_cast<int>(values[0]), static_cast<int>(values[1]),
+                                      static_cast<int>(values[2]), static_cast<int>(values[3]),
+                                      static_cast<int>(values[4]), static_cast<int>(values[5])}));
+    }
+  }
+  if (call.many) {
+    BSTR empty = tk::com::Utf8ToBstr("");
+    std::vector<VARIANT> args;
+    for (int i = 0; i < 7; ++i) {
+      if (i % 2 == 0) {
+        args.push_back(Long(0));
+      } else {
+        VARIANT text;
+        text.vt = VT_BSTR;
+        text.bstrVal = empty;
+        args.push_back(text);
+      }
+    }
+    tk::com::Variant result;
+    const HRESULT hr = Call(editor.Get(), 3, args, &result);
+    SysFreeString(empty);
+    line("SetManyParam", hr == E_NOTIMPL ? std::string("E_NOTIMPL") : HrText(hr));
+  }
+  if (call.hwnd) {
+    std::vector<VARIANT> args;
+    tk::com::Variant result;
+    if (const HRESULT hr = Call(editor.Get(), 6, args, &result); FAILED(hr)) failed("HWNDApp", hr);
+    line("HWNDApp", std::to_string(result.lVal));
+  }
+  return kOk;
+}
+
 struct Command {
   const char* name;
   const char* args;
@@ -1131,6 +1363,11 @@ const std::vector<Command>& Commands() {
        "load the program's blocks (--online: the downloaded ones) into the controller simulator, run cycles, show "
        "values",
        CmdRun},
+      {"editor", "[VERB OBJECT] [OPTIONS]",
+       "call the editor's document object: SetParam with the verb (--deferred N, --options TEXT, --open-mode N, "
+       "--flags N), then --array OBJECT (SetObjectArray), --objects (GetObjectCount, GetObjectArray), --many "
+       "(SetManyParam), --hwnd (HWNDApp); OBJECT may be six numbers T,I,UT,UI,ET,EI",
+       CmdEditor},
   };
   return commands;
 }

@@ -1,0 +1,362 @@
+// Opening a block into its document: the access check, the page layout
+// object, the interface services, reading the block (a new block's default
+// chain, a source's import, a compiled block's recompile), then the compiler
+// front and the first check.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <stdexcept>
+
+#include "app/doc/doc_app.h"
+#include "app/doc/doc_recompile_env.h"
+#include "app/doc/tq_doc.h"
+#include "host/ifxeditor/ifxeditor.h"
+#include "online/compile_records.h"
+#include "online/front/compiler_front.h"
+#include "online/kop_statements.h"
+#include "online/recompile.h"
+#include "platform/base/not_built.h"
+#include "platform/resources/language_resources.h"
+
+namespace {
+
+// Failures of the reading steps end the open; "user interrupt" marks the
+// document as cancelled by the user.
+class COpenFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+constexpr const char* kReadFailed = "Fehler beim Einlesen!";
+constexpr const char* kUserInterrupt = "user interrupt";
+
+constexpr LONG kErrNoObjectSet = 1077;
+constexpr LONG kErrNoRecompile = 1060;
+constexpr LONG kErrInterfaceServer = 7620;
+constexpr LONG kErrRelease = 7622;
+constexpr LONG kMsgInterfaceEntries = 7634;
+constexpr int32_t kCancelled = 7602;
+
+constexpr UINT kProgressImport = 50184;
+constexpr UINT kProgressRecompile = 50187;
+constexpr UINT kProgressCheck = 50188;
+constexpr UINT kIdleRecompile = 50093;
+
+constexpr LPARAM kHintReload = 6;
+constexpr LPARAM kHintNewModel = 2;
+
+constexpr int kPageLayoutId = 1;
+constexpr int kAttrTypeName = 70;
+constexpr int kAttrCreatedText = 68;
+constexpr int kAttrModifiedText = 69;
+constexpr int kAttrLayoutHandle = 57;
+
+void Report(LONG number) { CTqError error(number, 0, 3); }
+
+void Progress(UINT id) {
+  if (auto& progress = DocApp().progressText) progress(id);
+}
+
+void ShowMessageBar() {
+  if (auto& show = DocApp().showMessageBar) show();
+}
+
+void PumpMessages() {
+  if (auto& pump = DocApp().pumpMessages) pump();
+}
+
+// The global document being opened, for the time of an open.
+class COpeningScope {
+ public:
+  explicit COpeningScope(CTqDoc* doc) : m_previous(GetActiveTqDoc()) { SetOpeningTqDoc(doc); }
+  ~COpeningScope() { SetOpeningTqDoc(m_previous); }
+  COpeningScope(const COpeningScope&) = delete;
+  COpeningScope& operator=(const COpeningScope&) = delete;
+
+ private:
+  CTqDoc* m_previous;
+};
+
+// A message item of the document's list: location, object number, second
+// number, message number.
+CCompileMessageCopy Item(int32_t error, int32_t location, int32_t object, int32_t second, int32_t number) {
+  CCompileMessageCopy item;
+  item.reserved = error;
+  item.message = gc_message{location, object, second, 0, number};
+  return item;
+}
+
+}  // namespace
+
+std::string HostTimeText(const unsigned char stamp[6]) {
+  // Milliseconds since midnight (big-endian, 4 bytes), days since
+  // 1 January 1984 (big-endian, 2 bytes).
+  const unsigned long ms = (static_cast<unsigned long>(stamp[0]) << 24) | (static_cast<unsigned long>(stamp[1]) << 16) |
+                           (static_cast<unsigned long>(stamp[2]) << 8) | stamp[3];
+  const unsigned days = (static_cast<unsigned>(stamp[4]) << 8) | stamp[5];
+  std::tm t{};
+  t.tm_year = 84;
+  t.tm_mon = 0;
+  t.tm_mday = static_cast<int>(days) + 1;
+  t.tm_hour = static_cast<int>(ms / 3600000UL);
+  t.tm_min = static_cast<int>(ms / 60000UL % 60);
+  t.tm_sec = static_cast<int>(ms / 1000UL % 60);
+  t.tm_isdst = -1;
+  if (ms >= 86400000UL || timegm(&t) == static_cast<std::time_t>(-1)) return "01.01.1984 00:00:00";
+  char text[80];
+  std::snprintf(text, sizeof text, "%2.2d.%2.2d.%4.4d %2.2d:%2.2d:%2.2d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+// ---- opening ----------------------------------------------------------------------------
+
+BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
+  if (!link) return FALSE;
+  AttachBlockLink(std::move(link));
+  bool closeAtEnd = !CheckAccess(nullptr);
+  CreatePageLayoutObject();
+  if (!InitInterfaceServices()) return FALSE;
+
+  std::unique_lock lock(ModelLock());
+  COpeningScope opening(this);
+  m_openMode = mode;
+  m_title = m_link->GetTitle(-1);
+  if (int notation = DocApp().conditionNotation; notation == 1 || notation == 2) SetConditionLanguage(notation);
+
+  BOOL result = FALSE;
+  m_importFailed = FALSE;
+  try {
+    BOOL read = FALSE;
+    if (m_link->IsCreatedBlock() || m_link->IsCreatedSource()) {
+      read = m_block->CreateDefaultNet();
+      if (IsSource()) m_title = m_link->GetTitle(0);
+    } else {
+      CBulkBuild opening;
+      if (mode) UpdateAllViewsAndObservers(nullptr, kHintReload, nullptr);
+      if (IsSource()) {
+        Progress(kProgressImport);
+        if (!ImportSource()) m_importFailed = TRUE;
+        read = TRUE;
+        m_title = m_link->GetTitle(0);
+      } else {
+        Progress(kProgressRecompile);
+        read = Recompile();
+        // The linked programs are read from the block with the program list
+        // of the document (not built yet: GetLinkedProgram).
+      }
+      Progress(0);
+    }
+    if (!read) throw COpenFailure(kReadFailed);
+
+    if (!m_importFailed) {
+      CreateCpuLink();
+      CreateCompiler();
+      Progress(kProgressCheck);
+      int32_t rc = 0;
+      if (m_compiler) {
+        CKopStatements conditions;
+        CModelRecordSource source(*m_block, &conditions);
+        rc = m_compiler->Check(source);
+        m_messages->AddResultsKeep(m_compiler->GetWarnings(), m_compiler->GetErrors(), m_compiler->GetWarningCopy(),
+                                   m_compiler->GetErrorCopy());
+      }
+      Progress(0);
+      if (rc == kCancelled) throw COpenFailure(kUserInterrupt);
+      if (StartCheck(TRUE, 1) == kCancelled) throw COpenFailure(kUserInterrupt);
+      if (!m_block->GetRecompilerEntries().empty())
+        NotBuilt("entering the recompiler's entries into the block interface");
+    }
+    m_openedCleanly = !m_importFailed;
+    if (mode || m_importFailed) {
+      UpdateAllViewsAndObservers(nullptr, kHintNewModel, nullptr);
+      m_pathName.clear();
+    }
+    if (m_messages->GetErrorCount() + m_messages->GetWarningCount() > 0) {
+      m_messages->Relog();
+      if (m_messages->GetErrorCount() > 0) {
+        ShowMessageBar();
+        PumpMessages();
+      }
+    }
+    result = read;
+  } catch (const std::runtime_error& failure) {
+    if (std::string(failure.what()) == kUserInterrupt) m_userInterrupt = TRUE;
+    if (m_messages->GetErrorCount() + m_messages->GetWarningCount() > 0) {
+      m_messages->Relog();
+      ShowMessageBar();
+      m_keepAfterFailedOpen = FALSE;
+    }
+    // A document kept after a failed open shows its messages only: the
+    // window layer lets its chain views go.
+    if (!m_keepAfterFailedOpen) closeAtEnd = true;
+    result = FALSE;
+  }
+  SetOpeningTqDoc(nullptr);
+  if (result && m_link->IsOnline()) m_onlineMatchesOffline = m_link->CheckOnlineMatchesOffline(FALSE);
+  // The block's local references are brought up to date for the cross-
+  // reference bar when it observes them (not built yet).
+  if (closeAtEnd) {
+    lock.unlock();
+    OnCloseDocument();
+    return FALSE;
+  }
+  return result;
+}
+
+// ---- access, page layout, interface services ----------------------------------------------
+
+BOOL CTqDoc::CheckAccess(HAUTOBJ) {
+  if (!DocApp().accessRightsServer) return TRUE;
+  NotBuilt("asking the host's access-rights server");
+}
+
+BOOL CTqDoc::CreatePageLayoutObject() {
+  if (!m_pageLayoutSet) m_pageLayoutSet = AUTOpenObjectSet(AUT_SET_WORKING);
+  if (!m_pageLayoutSet) {
+    Report(kErrNoObjectSet);
+    return FALSE;
+  }
+  HAUTOBJ block = m_link ? m_link->GetBlockObject() : nullptr;
+  const int envType = block ? AUTGetEnvType(block) : 0;
+  const int envId = block ? AUTGetEnvID(block) : 0;
+  m_pageLayout = AUTOSGetObject(m_pageLayoutSet, AUT_TYPE_PAGE_LAYOUT, kPageLayoutId, 0, 0, envType, envId);
+  if (!m_pageLayout) return FALSE;
+  if (block) {
+    char typeName[256] = {};
+    if (AUTGetTypeName(AUTGetObjectType(block), typeName, sizeof typeName) == AUT_OK)
+      AUTSetStringAttribute(m_pageLayout, kAttrTypeName, typeName);
+    if (!SetPageLayoutTimes()) {
+      const int attributes[2][2] = {{AUT_ATTR_CREATED, kAttrCreatedText}, {AUT_ATTR_MODIFIED, kAttrModifiedText}};
+      for (const auto& a : attributes) {
+        unsigned char stamp[6] = {};
+        std::string text = AUTGetTimestampAttribute(block, a[0], stamp) == AUT_OK ? HostTimeText(stamp)
+                                                                                  : "01.01.1984 00:00:00";
+        AUTSetStringAttribute(m_pageLayout, a[1], text.c_str());
+      }
+    }
+  }
+  int handle = 0;
+  AUTGetLongAttribute(m_pageLayout, kAttrLayoutHandle, &handle);
+  m_pageLayoutHandle = handle;
+  return TRUE;
+}
+
+BOOL CTqDoc::SetPageLayoutTimes() {
+  // The host's common library formats time stamps when it is installed.
+  void* library = dlopen("libcommonlib.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!library) return FALSE;
+  void* function = dlsym(library, "MMS_GetTimeStringTTS_BSTR");
+  dlclose(library);
+  if (!function) return FALSE;
+  NotBuilt("the host's time strings of the page layout object");
+}
+
+BOOL CTqDoc::InitInterfaceServices() {
+  if (!m_interfaceEditor) {
+    CLSID clsid{};
+    tk::com::ComPtr<IIfxEditor> editor;
+    if (FAILED(tk::com::ClsidFromProgId(kIfxEditorProgId, &clsid)) ||
+        FAILED(tk::com::CreateInstance(clsid, &editor, CLSCTX_INPROC_SERVER)) || !editor) {
+      Report(kErrInterfaceServer);
+      return FALSE;
+    }
+    LONG applied = 0;
+    editor->ApplyMode(3, &applied);
+    m_interfaceEditor = editor;
+  }
+  m_extendedInterfaceMode = FALSE;
+  if (void* library = dlopen("libobjattr.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+    m_extendedInterfaceMode = dlsym(library, "AUTInstanciateAAOperands") != nullptr && !IsSource();
+    dlclose(library);
+  }
+  return TRUE;
+}
+
+// ---- reading the block ----------------------------------------------------------------------
+
+BOOL CTqDoc::ImportSource() { NotBuilt("the block source import of the document"); }
+
+BOOL CTqDoc::Recompile() {
+  CIdleOff idle(*this);
+  HAUTOBJ entry = m_link ? m_link->GetProjectEntry() : nullptr;
+  int refuse = 0;
+  // A block that never had the attribute can be recompiled.
+  const int read = entry ? AUTGetLongAttribute(entry, AUT_ATTR_NO_RECOMPILE, &refuse) : AUT_E_ARG;
+  if ((read != AUT_OK && read != AUT_E_NOATTR) || (refuse & 3) == 3) {
+    Report(kErrNoRecompile);
+    return FALSE;
+  }
+  CreateRecompiler();
+  if (!m_recompiler) NotBuilt("the recompiler of this kind of document");
+  SetIdleText(tk::resources::AppResources().LoadString(kIdleRecompile).value_or(std::string()));
+  ClearChanges();
+  m_totalChanges = 0;
+  const DWORD rc = m_recompiler->Recompile(m_block.get(), m_recompileEnv.get(), FALSE);
+  SetIdleText({});
+  switch (rc) {
+    case kRecoNoChart: {
+      m_link->SetChangeMarker(m_link->IsSource() ? 0 : 1, 1);
+      AddStructureChanges(1);
+      DeleteRecompiler();
+      return m_block->CreateDefaultNet();
+    }
+    case kRecoReleaseTooHigh:
+      Report(kErrRelease);
+      DeleteRecompiler();
+      return FALSE;
+    case kRecoDone:
+    case kRecoDoneWithMessages:
+    case kRecoCancelled:
+      break;
+    default:
+      Report(static_cast<LONG>(rc));
+      DeleteRecompiler();
+      return FALSE;
+  }
+  const RecoInterfaceResult& ifc = m_recompiler->GetInterfaceResult();
+  if (rc != kRecoCancelled && ifc.built)
+    SetInterfaceRecord(ifc.linkList, ifc.inputPresence, ifc.outputPresence, ifc.switchDefaults);
+
+  m_messages->SetMode(1);
+  std::vector<CCompileMessageCopy> warnings, errors;
+  if (rc != kRecoDone) {
+    RecoMessage entry{};
+    for (int request = 1; NextRecompileMessage(request, &entry) == 0; request = 2) {
+      int32_t location = 0, second = 0;
+      switch (entry.locationKind) {
+        case 1:
+          location = 200;
+          break;
+        case 2:
+          location = 300;
+          break;
+        case 3:
+          location = 700;
+          break;
+        case 4:
+          location = 600;
+          break;
+        default:
+          break;
+      }
+      if (location != 0) second = entry.locationNumber;
+      warnings.push_back(Item(0, location, entry.locationNumber, second, entry.number));
+    }
+    if (rc == kRecoCancelled && NextRecompileMessage(3, &entry) == 0)
+      errors.push_back(Item(1, 100, entry.locationNumber, entry.locationNumber, entry.number));
+  }
+  FreeRecompileMessages();
+  AddMessages(1, static_cast<int>(warnings.size()), static_cast<int>(errors.size()), warnings, errors);
+  if (m_messages->GetErrorCount() > 0) {
+    ShowMessageBar();
+    PumpMessages();
+  }
+  DeleteRecompiler();
+  if (rc == kRecoCancelled) {
+    m_keepAfterFailedOpen = TRUE;
+    return FALSE;
+  }
+  return TRUE;
+}

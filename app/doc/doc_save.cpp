@@ -1,0 +1,393 @@
+// Checking, saving and closing a document: the compile that stores the
+// block, the source generation, the framework's save path, the question
+// before a changed block goes, and the close.
+#include <mutex>
+
+#include "app/doc/doc_app.h"
+#include "app/doc/tq_doc.h"
+#include "model/act_list.h"
+#include "model/net_iterator.h"
+#include "model/numbers.h"
+#include "model/step.h"
+#include "online/block_check.h"
+#include "online/compile_records.h"
+#include "online/front/compiler_front.h"
+#include "online/kop_statements.h"
+#include "online/message_view.h"
+#include "platform/base/not_built.h"
+#include "platform/resources/language_resources.h"
+
+namespace {
+
+constexpr LONG kErrOverwriteFB = 1095;
+constexpr LONG kErrSaveModified = 1096;
+constexpr LONG kErrNumbersToRepair = 7635;
+constexpr LONG kErrSourceNotWritten = 7402;
+constexpr LONG kErrNoCheckJob = 6;
+constexpr UINT kTitleOverwrite = 32953;
+constexpr UINT kTitleSave = 57603;
+constexpr UINT kTitleClose = 57602;
+constexpr UINT kProgressCompile = 50097;
+constexpr UINT kProgressCheck = 50188;
+constexpr UINT kProgressInlineCheck = 50189;
+constexpr UINT kIdleSourceWritten = 50142;
+constexpr UINT kCountsNoWarnings = 50074;
+constexpr UINT kCounts = 50086;
+constexpr UINT kPrefixSaved = 50117;
+constexpr UINT kPrefixChecked = 50119;
+constexpr UINT kTextBlock = 50115;
+constexpr UINT kTextSource = 50116;
+constexpr int kAnswerYes = 6;
+constexpr int kAnswerNo = 7;
+constexpr int kAnswerCancel = 2;
+constexpr int32_t kWarningLevelNone = 210;
+constexpr int32_t kCancelled = 7602;
+constexpr LPARAM kHintChecked = 4;
+// String attributes of an FB that a save keeps.
+constexpr int kKeptAttributes[] = {0x1200016, 0x1200009, 0x1200013, 0x120001B};
+// Message levels that make a block generate alarm messages; the levels for
+// which the instance data block is always demanded.
+constexpr int32_t kAlarmLevels[] = {241, 242, 514, 516, 1026, 1028};
+constexpr int32_t kInstanceDBLevels[] = {241, 242, 516, 1026};
+
+std::string Resource(UINT id) { return tk::resources::AppResources().LoadString(id).value_or(std::string()); }
+
+void Progress(UINT id) {
+  if (auto& progress = DocApp().progressText) progress(id);
+}
+void ShowMessageBar() {
+  if (auto& show = DocApp().showMessageBar) show();
+}
+void PumpMessages() {
+  if (auto& pump = DocApp().pumpMessages) pump();
+}
+
+template <size_t N>
+bool OneOf(const int32_t (&levels)[N], int32_t level) {
+  for (int32_t l : levels)
+    if (l == level) return true;
+  return false;
+}
+
+// The check's messages as the document's list files them: each a failed
+// string of the chart, filed as an error with its place.
+class CDocCheckSink : public CCompileMessageSink {
+ public:
+  explicit CDocCheckSink(CCompileMessageList& list) : m_list(list) {}
+  void AddMessage(const CCompileMessageRecord& record) override {
+    CCompileMessageCopy copy;
+    copy.reserved = 1;
+    int32_t element = record.locationWord, detail = 0;
+    if (record.locationClass == 400) {
+      // Actions: the step's number, the action's index.
+      auto* step = static_cast<const CStep*>(record.locationObject);
+      element = step ? step->GetNumber() : 0;
+      detail = record.locationWord;
+    }
+    copy.message = gc_message{record.locationClass, element, detail, 0, record.errorNumber};
+    copy.text = record.text;
+    m_list.AddMessage(copy);
+  }
+
+ private:
+  CCompileMessageList& m_list;
+};
+
+}  // namespace
+
+// ---- checking ----------------------------------------------------------------------------
+
+int CTqDoc::StartCheck(int inlineRun, int flags) {
+  if (m_cpuLink && m_cpuLink->IsRunning()) return 0;  // the CPU link checks when the display ends
+  if (!inlineRun) {
+    if (m_check.IsRunning() || m_check.IsRegistered()) return 0;
+    auto body = std::make_shared<CBlockSyntaxCheck>(*m_block, m_compiler.get(), ModelLock());
+    body->Job().SetOptions(static_cast<uint32_t>(flags));
+    return m_check.StartWorker(body, m_checkNotify);
+  }
+  CDocCheckSink sink(*m_messages);
+  CBlockSyntaxCheck body(*m_block, m_compiler.get(), ModelLock(), &sink);
+  body.Job().SetOptions(static_cast<uint32_t>(flags));
+  if (auto& escape = DocApp().escapeKey) body.Job().SetEscapePoll(escape);
+  Progress(kProgressInlineCheck);
+  const int result = m_check.RunInline(body);
+  Progress(0);
+  return result;
+}
+
+int CTqDoc::CheckBlock(int mode) {
+  std::lock_guard lock(ModelLock());
+  m_messages->SetMode(2);
+  ShowMessageBar();
+  PumpMessages();
+  int32_t errors = 0, warnings = 0;
+  std::vector<CCompileMessageCopy> errorCopy, warningCopy;
+  Progress(kProgressCheck);
+  if (m_compiler) {
+    CKopStatements conditions;
+    CModelRecordSource source(*m_block, &conditions);
+    m_compiler->Check(source);
+    errors = m_compiler->GetErrors();
+    warnings = m_compiler->GetWarnings();
+    errorCopy = m_compiler->GetErrorCopy();
+    warningCopy = m_compiler->GetWarningCopy();
+  }
+  Progress(0);
+  m_messages->Reset();
+  AddMessages(mode, warnings, errors, warningCopy, errorCopy);
+  const int result = StartCheck(TRUE, 0);
+  m_messages->Relog();
+  ShowMessageBar();
+  UpdateAllViewsAndObservers(nullptr, kHintChecked, nullptr);
+  const int32_t level = m_block->GetSettings().warningLevel;
+  std::string counts = level == kWarningLevelNone
+                           ? FormatCounts(Resource(kCountsNoWarnings), m_messages->GetErrorCount())
+                           : FormatCounts(Resource(kCounts), m_messages->GetErrorCount(),
+                                          m_messages->GetWarningCount());
+  SetIdleText(Resource(kPrefixChecked) + " " + counts);
+  return result;
+}
+
+void CTqDoc::AddMessages(int mode, int warningCount, int errorCount, const std::vector<CCompileMessageCopy>& warnings,
+                         const std::vector<CCompileMessageCopy>& errors) {
+  auto adjust = [&](std::vector<CCompileMessageCopy> list) {
+    if (mode != 0) return list;
+    for (CCompileMessageCopy& m : list) {
+      if (m.message.location != 400) continue;
+      CStep* step = nullptr;
+      CNetIterator steps(m_block.get(), kFilterSteps, kModeColumnFirst, nullptr);
+      for (size_t i = 0; i < steps.size() && !step; ++i)
+        if (steps[i]->GetNumber() == m.message.element) step = static_cast<CStep*>(steps[i]);
+      CActList* actions = step ? step->GetActList() : nullptr;
+      if (!actions) continue;
+      // Every empty item at or before the index moves it on by one.
+      for (int i = 0; i < actions->GetCount() && i <= m.message.detail; ++i) {
+        const CActItem* item = actions->GetItem(i);
+        if (item && item->GetOperator().GetText().empty() && item->GetOperand1().GetText().empty() &&
+            item->GetOperand2().GetText().empty() && item->GetCallee().GetText().empty())
+          ++m.message.detail;
+      }
+    }
+    return list;
+  };
+  m_messages->AddResultsKeep(warningCount, errorCount, adjust(warnings), adjust(errors));
+}
+
+// ---- saving ------------------------------------------------------------------------------
+
+BOOL CTqDoc::Save() { return SaveBlock(); }
+
+BOOL CTqDoc::SaveBlock() {
+  std::lock_guard lock(ModelLock());
+  CIdleOff idle(*this);
+  SetIdleText({});
+  CBlockLink* link = m_link.get();
+  if (!link) return FALSE;
+  const bool source = link->IsSource() != FALSE;
+
+  // A source's target FB: an existing one is overwritten only on yes.
+  HAUTOBJ fb = link->GetOfflineFB();
+  if (source) {
+    if (fb && !link->IsCreatedTarget()) {
+      CTqError question;
+      if (question.Log(kErrOverwriteFB, kTitleOverwrite, "FB" + std::to_string(link->GetNumber()), "", 3) !=
+          kAnswerYes)
+        return FALSE;
+    } else {
+      link->SetTargetFBNumber(link->GetNumber());
+      link->ActivateWorkingSet();
+      link->Save();
+      fb = link->GetOfflineFB();
+    }
+  }
+
+  // What the host keeps of the FB across the store.
+  std::vector<std::pair<int, std::string>> kept;
+  if (fb)
+    for (int attribute : kKeptAttributes) {
+      const int size = AUTGetStringAttributeSize(fb, attribute);
+      if (size <= 0) continue;
+      std::string text(static_cast<size_t>(size), '\0');
+      if (AUTGetStringAttribute(fb, attribute, text.data(), size) == AUT_OK) {
+        text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+        kept.emplace_back(attribute, text);
+      }
+    }
+
+  link->CommitTarget(TRUE);
+  link->ActivateTargetSet();
+  if (m_compiler) m_compiler->UpdateCompileInfo();
+  fb = link->GetOfflineFB();
+  if (fb)
+    for (const auto& [attribute, text] : kept) AUTSetStringAttribute(fb, attribute, text.c_str());
+
+  CCompilerSettings& settings = m_block->GetSettings();
+  if (settings.ssbLevel == 265 || settings.ssbLevel == 266) {
+    CNumbers numbers;
+    if (numbers.HasGaps(m_block.get())) {
+      CTqError question;
+      if (question.Log(kErrNumbersToRepair, 0, 3) != 1) return FALSE;
+      numbers.Compact();
+    }
+  }
+
+  m_messages->SetMode(0);
+  ShowMessageBar();
+  PumpMessages();
+
+  const bool alarms = OneOf(kAlarmLevels, settings.messageUse);
+  const bool needsDB = OneOf(kInstanceDBLevels, settings.messageUse) || DocApp().instanceDBAuto;
+  bool createdDB = false;
+  if (needsDB && (!link->GetOfflineInstanceDB(TRUE) || link->GetDBNumber() == 0)) {
+    if (link->GetDBNumber() == 0) NotBuilt("asking the user for the instance data block's number");
+    if (alarms) AddStructureChanges(1);
+    link->GenerateInstanceDB(m_compiler.get(), FALSE, FALSE, 8);
+    createdDB = true;
+  }
+
+  Progress(kProgressCompile);
+  int32_t rc = 4;
+  int32_t errors = 0, warnings = 0;
+  std::vector<CCompileMessageCopy> errorCopy, warningCopy;
+  if (m_compiler) {
+    // The condition networks go to the compile as statement lists made from
+    // each condition's text.
+    CKopStatements conditions;
+    CModelRecordSource records(*m_block, &conditions);
+    rc = m_compiler->Generate(records);
+    errors = m_compiler->GetErrors();
+    warnings = m_compiler->GetWarnings();
+    errorCopy = m_compiler->GetErrorCopy();
+    warningCopy = m_compiler->GetWarningCopy();
+  }
+  Progress(0);
+  AddMessages(0, warnings, errors, warningCopy, errorCopy);
+  if (m_messages->GetErrorCount() + m_messages->GetWarningCount() > 0) {
+    m_messages->Relog();
+    ShowMessageBar();
+    PumpMessages();
+  }
+
+  BOOL saved = FALSE;
+  if (rc == 0 || rc == 1) {
+    link->ClearCreatedBlock();
+    if (source) link->ClearCreatedTarget();
+    m_totalChanges = 0;
+    if (!source) ClearChanges();
+    if (needsDB) {
+      if (link->IsCreatedTarget()) link->SaveTargetSet(FALSE);
+      link->ActivateTargetSet();
+      // The generated blocks are read afresh from the project.
+      AUTOSReloadObjectSet(link->GetTargetSet(), 0);
+      link->SaveTargetSet(FALSE);
+      if (link->GenerateInstanceDB(m_compiler.get(), TRUE, createdDB ? FALSE : TRUE, 8) &&
+          link->GetFormatVersion() > 2 && DocApp().diagnosticInfo)
+        NotBuilt("the process-diagnostics structures of the block");
+    }
+    UpdateTitle();
+    if (link->GetFormatVersion() > 2 && link->GetOfflineContainer() && link->GetBlockObject() && DocApp().xrefInfo)
+      NotBuilt("collecting the block into the cross-reference store");
+    saved = TRUE;
+  }
+
+  UpdateAllViewsAndObservers(nullptr, 0, nullptr);
+  const int32_t level = settings.warningLevel;
+  std::string counts = level == kWarningLevelNone
+                           ? FormatCounts(Resource(kCountsNoWarnings), m_messages->GetErrorCount())
+                           : FormatCounts(Resource(kCounts), m_messages->GetErrorCount(),
+                                          m_messages->GetWarningCount());
+  SetIdleText(Resource(kPrefixSaved) + " " + counts);
+  return saved;
+}
+
+BOOL CTqDoc::GenerateSource() {
+  CIdleOff idle(*this);
+  m_messages->SetMode(4);
+  ShowMessageBar();
+  PumpMessages();
+  if (!m_link || !m_block->WriteSource(m_link->GetSourceAttribute(), DocApp().writeSymbols ? 1 : 0)) {
+    CTqError error(kErrSourceNotWritten, 0, 3);
+    return FALSE;
+  }
+  SetIdleText(Resource(kIdleSourceWritten));
+  if (HAUTOBJ object = m_link->GetOpenedObject()) AUTSetLongAttribute(object, AUT_ATTR_SOURCE_MADE, 1);
+  return TRUE;
+}
+
+BOOL CTqDoc::OnSaveDocument(const std::string&) {
+  std::lock_guard lock(ModelLock());
+  m_busySaving = TRUE;
+  if (HAUTTRACE trace = AUTGetActiveTraceBuffer()) AUTResetTraceBuffer(trace);
+  BOOL result = TRUE;
+  if (m_usable) result = IsSource() ? GenerateSource() : Save();
+  if (m_link) {
+    if (result) {
+      result = m_link->Save();
+      if (result && m_extendedInterfaceMode && m_interfaceEditor && !IsSource()) {
+        m_link->InstantiateAAOperands(m_link->GetOfflineFB(), m_link->GetOfflineInstanceDB(FALSE));
+        result = m_link->Save();
+      }
+    }
+    if (!result) {
+      m_link->ActivateWorkingSet();
+      // The FBs and DBs of the set as the project holds them.
+      AUTOSReloadObjectSet(m_link->GetWorkingSet(), 0);
+    }
+  }
+  m_busySaving = FALSE;
+  return result;
+}
+
+BOOL CTqDoc::DoSave(const std::string& path, BOOL) {
+  if (HAUTTRACE trace = AUTGetActiveTraceBuffer()) AUTResetTraceBuffer(trace);
+  if (!FinishViewEdits(true)) return FALSE;
+  if (!OnSaveDocument(path)) return FALSE;
+  ClearChanges();
+  m_onlineMatchesOffline = TRUE;
+  return TRUE;
+}
+
+BOOL CTqDoc::SaveModified() {
+  if ((m_link && m_link->IsReadOnly()) || GetChangeMask() == 0) return TRUE;
+  if (!m_idle) return FALSE;
+  if (HAUTTRACE trace = AUTGetActiveTraceBuffer()) AUTResetTraceBuffer(trace);
+  std::string text = Resource(IsSource() ? kTextSource : kTextBlock) + " ";
+  char name[256] = {};
+  HAUTOBJ object = m_link ? m_link->GetOpenedObject() : nullptr;
+  if (object && AUTGetName(object, name, sizeof name) == AUT_OK) text += std::string(name) + " ";
+  CTqError question;
+  switch (question.Log(kErrSaveModified, kTitleClose, text, "", 3)) {
+    case kAnswerCancel:
+      return FALSE;
+    case kAnswerYes:
+      if (m_link && !m_link->GetOfflineFB()) m_pathName.clear();
+      if (m_link && m_link->IsOnlineOnly()) NotBuilt("saving an online-only block under another name");
+      if (DoSave({}, TRUE)) {
+        m_pathName.clear();
+        return TRUE;
+      }
+      return FALSE;
+    case kAnswerNo:
+    default:
+      return TRUE;
+  }
+}
+
+// ---- closing -----------------------------------------------------------------------------
+
+void CTqDoc::CloseDocument() { OnCloseDocument(); }
+
+void CTqDoc::OnCloseDocument() {
+  if (HAUTTRACE trace = AUTGetActiveTraceBuffer()) AUTResetTraceBuffer(trace);
+  if (!m_automationInstance) {
+    if (m_cpuLink && m_cpuLink->IsRunning()) m_cpuLink->Stop();
+    std::lock_guard lock(ModelLock());
+    m_status.displayOn = FALSE;
+    DetachStatusReceiver();
+    m_check.RequestCancel();
+  }
+  const bool lastOfHost = DocApp().hostControlled && DocApp().documentLocks == 1 && !m_automationInstance;
+  FrameworkClose();
+  if (lastOfHost)
+    if (auto& close = DocApp().closeMainWindow) close();
+}

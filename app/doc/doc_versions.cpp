@@ -1,0 +1,45 @@
+#include "app/doc/doc_versions.h"
+
+#include "app/doc/doc_app.h"
+#include "online/front/compiler_front.h"
+#include "online/recompile.h"
+#include "platform/base/not_built.h"
+
+// ---- version 2 ----------------------------------------------------------------------
+
+BOOL CTqDocV2::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
+  GetBlock()->GetSettings().RestrictToVersion2();
+  return CTqDoc::OpenBlock(std::move(link), mode);
+}
+
+// The online test's CPU link is made by the online subsystem; until it
+// exists a document has none, and nothing of the status display runs.
+void CTqDocV2::CreateCpuLink() {}
+
+void CTqDocV2::CreateCompiler() { SetCompiler(std::make_unique<CCompilerV2>(ModelLock(), *this)); }
+void CTqDocV2::CreateRecompiler() { SetRecompiler(std::make_unique<CVK2RecompilerV2>(this)); }
+
+BOOL CTqDocV2::OnFileSaveAs() { NotBuilt("saving a version-2 block under another name (the block link's save-as)"); }
+
+// ---- version 3 ----------------------------------------------------------------------
+
+void CTqDocV3::CreateCpuLink() {}
+
+void CTqDocV3::CreateCompiler() { SetCompiler(std::make_unique<CCompilerV3>(ModelLock(), *this)); }
+void CTqDocV3::CreateRecompiler() { SetRecompiler(std::make_unique<CVK2RecompilerV3>(this)); }
+
+BOOL CTqDocV3::OnFileSaveAs() { NotBuilt("saving a block under another name (the block link's save-as)"); }
+
+BOOL CTqDocV3::TakeOverDocument(CTqDoc& previous) {
+  if (&previous == this) return FALSE;
+  TakeOverState(previous);
+  InitInterfaceServices();
+  CreateCompiler();
+  CreateCpuLink();
+  UpdateTitle();
+  UpdateAllViewsAndObservers(nullptr, 2, nullptr);
+  if (GetMessageList().GetErrorCount() + GetMessageList().GetWarningCount() > 0)
+    if (auto& show = DocApp().showMessageBar) show();
+  SetPathName({});
+  return TRUE;
+}

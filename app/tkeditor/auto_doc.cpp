@@ -1,0 +1,568 @@
+#include "app/tkeditor/auto_doc.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+#include "app/doc/doc_app.h"
+#include "app/doc/host_db.h"
+#include "app/doc/tq_doc.h"
+#include "app/tkeditor/editor_app.h"
+#include "app/tkeditor/message_file.h"
+#include "host/objbase/objbase.h"
+#include "online/front/tq_error.h"
+#include "platform/base/not_built.h"
+#include "platform/resources/language_resources.h"
+
+namespace {
+
+std::atomic<bool> g_quiet{false};
+
+// Error numbers of the requests.
+constexpr LONG kErrNoLink = 6;
+constexpr LONG kErrNoObject = 1043;
+constexpr LONG kErrNoSet = 1077;
+constexpr LONG kErrNotApplicable = 1087;
+constexpr LONG kErrBadEditOption = 1089;
+constexpr LONG kErrNotOpened = 7657;
+constexpr LONG kMsgWriteProtectedCompile = 7638;
+constexpr LONG kMsgBadDeferred = 7649;
+
+// Commands whose menu texts title the host's error boxes.
+constexpr UINT kCmdAutomation = 57601;
+constexpr UINT kCmdCompile = 32771;
+
+constexpr int SW_SHOW_ = 5;
+constexpr int SW_SHOWNORMAL_ = 1;
+constexpr int SW_SHOWMINNOACTIVE_ = 7;
+
+void SetQuiet(bool on) {
+  g_quiet = on;
+  tk::online::SetErrorsDeferred(on);
+}
+
+void SetErrorTitle(UINT command) {
+  const std::string text = tk::resources::AppResources().LoadString(command).value_or(std::string());
+  // A menu text may carry its prompt after a line break.
+  AUTSetErrorTitle(text.substr(0, text.find('\n')).c_str());
+}
+
+void ResetCommandTrace() {
+  if (CTqEditorApp* app = TqEditorApp(); app && app->CommandTraceBuffer())
+    AUTResetTraceBuffer(app->CommandTraceBuffer());
+}
+
+std::string Trimmed(std::string text) {
+  auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!text.empty() && space(static_cast<unsigned char>(text.back()))) text.pop_back();
+  std::size_t start = 0;
+  while (start < text.size() && space(static_cast<unsigned char>(text[start]))) ++start;
+  text.erase(0, start);
+  return text;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Decimal numbers separated by blanks; false unless exactly `n` of them.
+bool ReadNumbers(const std::string& text, std::size_t n, std::vector<long long>& out) {
+  std::istringstream in(text);
+  out.clear();
+  long long v = 0;
+  while (out.size() <= n && in >> v) out.push_back(v);
+  return out.size() == n && (in.eof() || !(in >> v));
+}
+
+// The object set of a request, made current again and closed however the
+// request ends.
+class RequestSet {
+ public:
+  RequestSet() : set_(LockedOpenObjectSet(AUT_SET_PROJECT)) {}
+  ~RequestSet() {
+    if (!set_) return;
+    CModelLock lock;
+    AUTSetCurrentObjectSet(set_);
+    AUTOSCloseObjectSet(set_);
+    AUTSetCurrentObjectSet(nullptr);
+  }
+  RequestSet(const RequestSet&) = delete;
+  RequestSet& operator=(const RequestSet&) = delete;
+  HAUTSET Get() const { return set_; }
+
+ private:
+  HAUTSET set_;
+};
+
+// Quiet mode for the length of a request.
+class QuietScope {
+ public:
+  QuietScope() { SetQuiet(true); }
+  ~QuietScope() { SetQuiet(false); }
+  QuietScope(const QuietScope&) = delete;
+  QuietScope& operator=(const QuietScope&) = delete;
+};
+
+// Documents closed during a request go when it ends.
+class ReleaseClosedAfter {
+ public:
+  ReleaseClosedAfter() = default;
+  ~ReleaseClosedAfter() {
+    if (CTqEditorApp* app = TqEditorApp()) app->ReleaseClosedDocuments();
+  }
+  ReleaseClosedAfter(const ReleaseClosedAfter&) = delete;
+  ReleaseClosedAfter& operator=(const ReleaseClosedAfter&) = delete;
+};
+
+void ReportNotBuilt(const std::exception& e) { std::fprintf(stderr, "tkeditor: %s\n", e.what()); }
+
+}  // namespace
+
+bool AutomationQuietMode() { return g_quiet; }
+
+struct CTqAutoDoc::Request {
+  Object object{};
+  std::string verb;
+  LONG deferred = 0;
+  std::string options;
+  LONG openMode = 0;
+  LONG flags = 0;
+  HAUTSET set = nullptr;
+  CTqDoc* doc = nullptr;
+  bool alreadyOpen = false;
+  bool closeAfter = false;
+  int showCmd = SW_SHOW_;
+};
+
+CTqAutoDoc::CTqAutoDoc() = default;
+CTqAutoDoc::~CTqAutoDoc() = default;
+
+void CTqAutoDoc::ClearRequest() {
+  m_pending = false;
+  m_verb.clear();
+  m_options.clear();
+  m_target = nullptr;
+  m_alreadyOpen = false;
+  m_flags = 0;
+  m_makeResult = 0;
+  m_result = {};
+}
+
+LONG CTqAutoDoc::SetParam(const Object& object, const std::string& verbText, LONG deferred,
+                          const std::string& options, LONG openMode, LONG flags) {
+  CTqEditorApp* app = TqEditorApp();
+  Request r;
+  r.object = object;
+  r.deferred = deferred;
+  r.options = options;
+  r.openMode = openMode;
+  r.flags = flags;
+  if (app && app->Windows().IsMainWindowMinimised()) r.showCmd = SW_SHOWNORMAL_;
+  ClearRequest();
+
+  std::string verb = Trimmed(verbText);
+  std::transform(verb.begin(), verb.end(), verb.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  static constexpr const char* kVerbs[] = {"show_compare", "edit", "print", "compile", "xref", "make", "makeedit"};
+  if (std::none_of(std::begin(kVerbs), std::end(kVerbs), [&](const char* v) { return verb == v; }))
+    return kAutoFailed;
+  r.verb = verb;
+  if (!app) return kAutoFailed;
+
+  QuietScope quiet;
+  SetErrorTitle(kCmdAutomation);
+  ResetCommandTrace();
+
+  if (verb == "make" && app->AnyDocumentOpen()) return kMakeDocumentsOpen;
+  if (verb == "make") app->Windows().ShowMainWindow(SW_SHOWMINNOACTIVE_);
+
+  if ((verb == "make" || verb == "makeedit" || verb == "edit") && deferred != 0 && deferred != 1) {
+    if (verb != "make") return kAutoFailed;
+    if (!m_messages) m_messages = std::make_unique<CCompileMessageList>(nullptr, 0);
+    m_messages->Reset();
+    CCompileMessageCopy message;
+    message.reserved = 1;
+    message.message.number = kMsgBadDeferred;
+    m_messages->AddMessage(message);
+    WriteMessageFile(options, *m_messages);
+    return kMakeBadDeferred;
+  }
+
+  LONG result = kAutoFailed;
+  try {
+    result = RunRequest(r);
+  } catch (const std::exception& e) {
+    ReportNotBuilt(e);
+  }
+  DocApp().makeRunning = false;
+  app->ReleaseClosedDocuments();
+  return result;
+}
+
+LONG CTqAutoDoc::RunRequest(Request& r) {
+  CTqEditorApp& app = *TqEditorApp();
+  RequestSet set;
+  if (!set.Get()) {
+    CTqError(kErrNoSet, 0, 3);
+    return kAutoFailed;
+  }
+  r.set = set.Get();
+  HAUTOBJ object = nullptr;
+  {
+    CModelLock lock;
+    object = AUTOSGetObject(set.Get(), r.object[0], r.object[1], r.object[2], r.object[3], r.object[4], r.object[5]);
+    m_opened = r.object;
+  }
+  if (!object) {
+    CTqError(kErrNoObject, 0, 3);
+    return kAutoFailed;
+  }
+
+  if (CTqDoc* open = app.ActivateBlockDocument(r.object, nullptr)) {
+    r.doc = open;
+    r.alreadyOpen = true;
+    r.closeAfter = false;
+  } else {
+    if (r.verb == "edit" && (StartsWith(r.options, "Tq_CLOSE") || StartsWith(r.options, "Tq_SAVE_OPEN") ||
+                             StartsWith(r.options, "Tq_SAVE_CLOSE") || StartsWith(r.options, "Tq_EDIT_CLOSE")))
+      return kAutoDone;
+    const bool make = r.verb == "make" || r.verb == "makeedit";
+    if (make) DocApp().makeRunning = true;
+    r.doc = OpenForHost(object, r.openMode, r.verb, r.flags);
+    DocApp().makeRunning = false;
+    if (!r.doc) {
+      CTqError(kErrNotOpened, 0, 3);
+      return kAutoFailed;
+    }
+    r.closeAfter = r.doc->GetMessageList().GetErrorCount() == 0;
+  }
+  if (r.verb != "make") app.Windows().BringMainWindowToFront(r.showCmd);
+
+  if (r.verb == "show_compare") {
+    std::vector<long long> n;
+    if (ReadNumbers(r.options, 7, n)) {
+      // The second document and the side-by-side arrangement of the two
+      // block windows come with the views.
+      NotBuilt("show_compare: the side-by-side block windows");
+    }
+    r.verb = "edit";
+    r.options = "SAZ " + std::to_string(n.size() == 7 ? static_cast<unsigned long>(n[6]) : 0ul);
+    r.flags &= ~2;
+  }
+
+  const LONG result = RunVerb(r);
+  if (!r.closeAfter || r.verb == "makeedit") {
+    app.Windows().BringMainWindowToFront(r.showCmd);
+    app.Windows().ShowMainWindow(r.showCmd);
+  }
+  return result;
+}
+
+LONG CTqAutoDoc::RunVerb(Request& r) {
+  CTqEditorApp& app = *TqEditorApp();
+  CTqDoc& doc = *r.doc;
+  CBlockLink* link = doc.GetLink();
+  const std::string& verb = r.verb;
+
+  if (verb == "edit") {
+    SetQuiet(false);
+    r.closeAfter = false;
+    if (!r.options.empty()) {
+      if (StartsWith(r.options, "XREF") || StartsWith(r.options, "SAZ") || StartsWith(r.options, "SNR"))
+        NotBuilt("edit: going to a location of the block (the views)");
+      if (StartsWith(r.options, "Tq_")) NotBuilt("edit: the scripted command interface");
+      if (!StartsWith(r.options, "APPEND_NET")) CTqError(kErrBadEditOption, 0, 3);
+    }
+    if ((r.flags & 2) && link) link->SetOpenedByHost(r.flags & 1);
+    if (link && link->GetHostOpenMode() != 0) NotBuilt("edit: the status display for the host");
+    if (r.deferred) MakePending(r, 0);
+    return kAutoDone;
+  }
+  if (verb == "print") NotBuilt("print: host printing through the views");
+
+  const bool errors = doc.GetMessageList().GetErrorCount() != 0;
+  if (verb == "compile" && doc.IsSource() && !errors) {
+    SetErrorTitle(kCmdCompile);
+    if (link && link->IsReadOnly()) {
+      m_writeProtectedCompile = true;
+      CCompileMessageCopy message;
+      message.reserved = 1;
+      message.message.number = kMsgWriteProtectedCompile;
+      doc.GetMessageList().AddMessage(message);
+    }
+    if (!m_writeProtectedCompile) {
+      if (link) link->CloseSourceWorkingSet();
+      const BOOL saved = doc.SaveBlock();
+      r.closeAfter = saved != FALSE;
+      if (saved && link) link->SaveTargetSet(TRUE);
+    }
+    if (r.closeAfter) Close(r.doc);
+    return kAutoDone;
+  }
+  if (verb == "xref" && !doc.IsSource()) NotBuilt("xref: the cross references of the block");
+  if (verb == "make") {
+    SetErrorTitle(kCmdCompile);
+    LONG result = kMakeBase;
+    if (doc.GetMessageList().GetErrorCount() + doc.GetMessageList().GetWarningCount() > 0)
+      result = CombineMessageFile(doc, r.options, result);
+    if ((result & kMakeBadDeferred) == kMakeBadDeferred) {
+      Close(r.doc);
+      return result;
+    }
+    if (r.deferred) {
+      MakePending(r, result);
+      return kAutoDone;
+    }
+    return MakeSave(doc, r.options, result);
+  }
+  if (verb == "makeedit") {
+    if (r.deferred) {
+      MakePending(r, 0);
+      return kAutoDone;
+    }
+    std::vector<long long> n;
+    if (ReadNumbers(r.options, 5, n)) {
+      CCompileMessageList& list = doc.GetMessageList();
+      const int count = list.GetErrorCount() + list.GetWarningCount();
+      for (int i = 0; i < count; ++i) {
+        const CCompileMessage* m = list.GetMessage(i);
+        if (m && m->locationKind == n[0] && m->element == n[1] && m->index == n[2] && m->subIndex == n[3] &&
+            m->number == n[4]) {
+          list.Select(i, true);
+          break;
+        }
+      }
+    }
+    return kAutoDone;
+  }
+  // "compile" on a block or with errors, "xref" on a source.
+  if (r.closeAfter) Close(r.doc);
+  CTqError(kErrNotApplicable, 0, verb, "", 3);
+  (void)app;
+  return kAutoFailed;
+}
+
+void CTqAutoDoc::MakePending(const Request& r, LONG makeResult) {
+  m_pending = true;
+  m_verb = r.verb;
+  m_options = r.options;
+  m_target = r.doc;
+  m_alreadyOpen = r.alreadyOpen;
+  m_flags = r.flags;
+  m_makeResult = makeResult;
+}
+
+LONG CTqAutoDoc::CombineMessageFile(CTqDoc& doc, const std::string& options, LONG result) {
+  const auto bits = static_cast<uint32_t>(WriteMessageFile(options, doc.GetMessageList()));
+  if (bits & 0x80000000u) result |= kMakeBadDeferred;
+  if (bits & 0x60000000u) result |= kMakeWarnings;
+  return result & 0xFFFF;
+}
+
+LONG CTqAutoDoc::MakeSave(CTqDoc& doc, const std::string& options, LONG result) {
+  CTqEditorApp& app = *TqEditorApp();
+  // The instance data block is made automatically for the make.
+  LONG& dbAuto = app.Settings().m_editor.m_dbAuto;
+  const LONG keep = dbAuto;
+  const bool keepState = DocApp().instanceDBAuto;
+  dbAuto = 1;
+  DocApp().instanceDBAuto = true;
+  try {
+    doc.Save();
+  } catch (...) {
+    dbAuto = keep;
+    DocApp().instanceDBAuto = keepState;
+    throw;
+  }
+  dbAuto = keep;
+  DocApp().instanceDBAuto = keepState;
+  if (CBlockLink* link = doc.GetLink()) {
+    HAUTOBJ db = link->IsOnlineOnly() ? link->GetOnlineInstanceDB(FALSE) : link->GetOfflineInstanceDB(FALSE);
+    if (db)
+      m_result = {AUTGetObjectType(db), AUTGetObjectID(db), AUTGetUnitType(db),
+                  AUTGetUnitID(db),     AUTGetEnvType(db),  AUTGetEnvID(db)};
+  }
+  result = CombineMessageFile(doc, options, result);
+  Close(&doc);
+  return result;
+}
+
+void CTqAutoDoc::Close(CTqDoc* doc) {
+  if (!doc) return;
+  doc->CloseDocument();
+  if (CTqEditorApp* app = TqEditorApp()) app->RemoveDocument(doc);
+  if (m_target == doc) m_target = nullptr;
+}
+
+CTqDoc* CTqAutoDoc::OpenForHost(HAUTOBJ object, LONG openMode, const std::string& verb, LONG flags) {
+  int rc = AUT_OK;
+  const std::string language = tk::objbase::GetString(object, AUT_ATTR_LANGUAGE, &rc).value_or(std::string());
+  if (!language.empty() && language != "Takro") return nullptr;
+  auto link = std::make_unique<CBlockLink>(object, static_cast<int>(openMode), HostPathOf(object),
+                                           verb != "edit" ? TRUE : FALSE);
+  if (!link->IsOpened()) {
+    link.reset();
+  } else if (verb == "edit" && (flags & 2)) {
+    link->SetOpenedByHost(flags & 1);
+  }
+  // Documents without a link are not opened for the host.
+  if (!link) return nullptr;
+  // The stored window layout is restored with the frames.
+  return TqEditorApp()->CreateBlockDocument(std::move(link), TRUE);
+}
+
+LONG CTqAutoDoc::SetObjectArray(const Object& object) {
+  if (!m_pending) return kAutoFailed;
+  ReleaseClosedAfter release;
+  const std::string verb = m_verb;
+  CTqDoc* doc = m_target;
+  m_pending = false;
+  // The request's document may have been closed since.
+  if (CTqEditorApp* app = TqEditorApp()) {
+    const std::vector<CTqDoc*> open = app->Documents();
+    if (std::find(open.begin(), open.end(), doc) == open.end()) doc = nullptr;
+  } else {
+    doc = nullptr;
+  }
+  if (verb == "print") {
+    try {
+      NotBuilt("print: host printing through the views");
+    } catch (const CNotBuiltError& e) {
+      ReportNotBuilt(e);
+    }
+    return kAutoFailed;
+  }
+  if (verb != "make" && verb != "makeedit" && verb != "edit") return kAutoFailed;
+  QuietScope quiet;
+  try {
+    long number = -1;
+    {
+      RequestSet set;
+      if (set.Get()) {
+        CModelLock lock;
+        if (HAUTOBJ chosen =
+                AUTOSGetObject(set.Get(), object[0], object[1], object[2], object[3], object[4], object[5])) {
+          short value = 0;
+          if (AUTGetShortAttribute(chosen, AUT_ATTR_BLOCK_NUMBER, &value) == AUT_OK) number = value;
+        }
+      }
+    }
+    if (doc && doc->GetLink()) doc->GetLink()->RestoreCurrentSet();
+    if (number < 0 || !doc) return kAutoFailed;
+    CBlockLink* link = doc->GetLink();
+    if (link && number != link->GetDBNumber()) {
+      link->SetDBNumber(static_cast<WORD>(number));
+      int code = 0;
+      link->FindInstanceDB(nullptr, FALSE, FALSE, code);
+      doc->UpdateTitle();
+    }
+    if (verb == "make") return MakeSave(*doc, m_options, m_makeResult);
+    if (verb == "makeedit") {
+      Request r;
+      r.verb = verb;
+      r.options = m_options;
+      r.doc = doc;
+      return RunVerb(r);
+    }
+    return kAutoDone;
+  } catch (const std::exception& e) {
+    ReportNotBuilt(e);
+    return kAutoFailed;
+  }
+}
+
+LONG CTqAutoDoc::GetObjectCount() {
+  m_enumIndex = 0;
+  return m_result[0] != 0 && m_result[1] != 0 ? 2 : 1;
+}
+
+HRESULT CTqAutoDoc::GetObjectArray(Object& out) {
+  if (m_enumIndex >= 2) return E_FAIL;
+  out = m_enumIndex == 0 ? m_opened : m_result;
+  ++m_enumIndex;
+  return S_OK;
+}
+
+LONG CTqAutoDoc::HWNDApp() {
+  CTqEditorApp* app = TqEditorApp();
+  return app ? app->Windows().MainWindowHandle() : 0;
+}
+
+// ---- dispatch ------------------------------------------------------------------
+
+namespace {
+
+using tk::com::DispCall;
+using tk::com::DispMember;
+using tk::com::Variant;
+
+std::string Text(const VARIANT& v) { return tk::com::BstrToUtf8(v.bstrVal); }
+
+CTqAutoDoc::Object Six(const DispCall& call) {
+  CTqAutoDoc::Object six{};
+  for (std::size_t i = 0; i < 6; ++i) six[i] = static_cast<int>(call.args[i].lVal);
+  return six;
+}
+
+// The out argument at natural position `index` of `count`: a long by
+// reference, else null.
+LONG* OutLong(DispCall& call, UINT index) {
+  DISPPARAMS* p = call.params;
+  if (!p || index >= p->cArgs) return nullptr;
+  VARIANT& v = p->rgvarg[p->cArgs - 1 - index];
+  if (v.vt == (VT_BYREF | VT_I4)) return v.plVal;
+  if (v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal && v.pvarVal->vt == VT_I4) return &v.pvarVal->lVal;
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<DispMember<CTqAutoDoc>>& CTqAutoDoc::DispatchMembers() {
+  static const std::vector<DispMember<CTqAutoDoc>>& members = *new std::vector<DispMember<CTqAutoDoc>>{
+      {"SetParam", 1, DISPATCH_METHOD,
+       {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_BSTR, VT_I4, VT_BSTR, VT_I4, VT_BSTR, VT_I4},
+       [](CTqAutoDoc& self, DispCall& call) {
+         call.result = Variant(static_cast<int>(self.SetParam(Six(call), Text(call.args[6]), call.args[7].lVal,
+                                                              Text(call.args[8]), call.args[9].lVal,
+                                                              call.args[11].lVal)));
+         return S_OK;
+       }},
+      {"SetObjectArray", 2, DISPATCH_METHOD, {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4},
+       [](CTqAutoDoc& self, DispCall& call) {
+         call.result = Variant(static_cast<int>(self.SetObjectArray(Six(call))));
+         return S_OK;
+       }},
+      {"SetManyParam", 3, DISPATCH_METHOD, {VT_I4, VT_BSTR, VT_I4, VT_BSTR, VT_I4, VT_BSTR, VT_I4},
+       [](CTqAutoDoc&, DispCall&) { return E_NOTIMPL; }},
+      {"GetObjectCount", 4, DISPATCH_METHOD, {VT_VARIANT},
+       [](CTqAutoDoc& self, DispCall& call) {
+         LONG* count = OutLong(call, 0);
+         if (!count) return DISP_E_TYPEMISMATCH;
+         *count = self.GetObjectCount();
+         call.result = Variant(0);
+         return S_OK;
+       }},
+      {"GetObjectArray", 5, DISPATCH_METHOD, {VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT},
+       [](CTqAutoDoc& self, DispCall& call) {
+         LONG* out[6];
+         for (UINT i = 0; i < 6; ++i)
+           if (!(out[i] = OutLong(call, i))) return DISP_E_TYPEMISMATCH;
+         Object six{};
+         const HRESULT hr = self.GetObjectArray(six);
+         if (FAILED(hr)) return hr;
+         for (std::size_t i = 0; i < 6; ++i) *out[i] = six[i];
+         call.result = Variant(0);
+         return S_OK;
+       }},
+      {"HWNDApp", 6, DISPATCH_METHOD, {},
+       [](CTqAutoDoc& self, DispCall& call) {
+         call.result = Variant(static_cast<int>(self.HWNDApp()));
+         return S_OK;
+       }},
+  };
+  return members;
+}
+
+HRESULT CreateAutoDocFactory(IClassFactory** out) {
+  return tk::com::CreateClassFactory(&tk::com::CreateComObjectFor<CTqAutoDoc>, out);
+}

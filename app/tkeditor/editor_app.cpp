@@ -1,0 +1,328 @@
+#include "app/tkeditor/editor_app.h"
+
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+
+#include "app/doc/doc_app.h"
+#include "app/doc/doc_versions.h"
+#include "app/reg_exception.h"
+#include "app/regive.h"
+#include "compiler/registry/z9reg.h"
+#include "host/blkcomp/blkcomp.h"
+#include "model/model_doc.h"
+#include "online/front/background_check.h"
+#include "online/front/tq_error.h"
+#include "platform/base/not_built.h"
+#include "platform/com/com.h"
+#include "platform/resources/language_resources.h"
+
+namespace {
+
+CTqEditorApp* g_app = nullptr;
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+std::unique_ptr<CTqDoc> MakeDocumentVersion2() { return std::make_unique<CTqDocV2>(); }
+std::unique_ptr<CTqDoc> MakeDocumentVersion3() { return std::make_unique<CTqDocV3>(); }
+
+}  // namespace
+
+CTqEditorApp* TqEditorApp() { return g_app; }
+void SetTqEditorApp(CTqEditorApp* app) { g_app = app; }
+
+// ---- locks -------------------------------------------------------------------
+
+CModelLock::CModelLock() { ModelLock().lock(); }
+CModelLock::~CModelLock() { ModelLock().unlock(); }
+
+int LockedSetCurrentObjectSet(HAUTSET set) {
+  CModelLock lock;
+  return AUTSetCurrentObjectSet(set);
+}
+
+HAUTSET LockedOpenObjectSet(int mode) {
+  CModelLock lock;
+  return AUTOpenObjectSet(mode);
+}
+
+// ---- templates ------------------------------------------------------------------
+
+CMyDocTemplate::CMyDocTemplate(UINT, UINT, Factory factory, int viewKind)
+    : m_resourceId(131), m_factory(std::move(factory)), m_viewKind(viewKind) {}
+
+void CMyDocTemplate::SetDefaultView(int kind) {
+  if (kind == kOverView || kind == kSingleView || kind == kDetailView || kind == kPermanentView) m_viewKind = kind;
+}
+
+CTqDoc* CMyDocTemplate::OpenDocument(BOOL) {
+  std::unique_ptr<CTqDoc> doc = m_factory();
+  if (!doc) return nullptr;
+  m_documents.push_back(std::move(doc));
+  return m_documents.back().get();
+}
+
+std::unique_ptr<CTqDoc> CMyDocTemplate::RemoveDocument(CTqDoc* doc) {
+  for (auto it = m_documents.begin(); it != m_documents.end(); ++it)
+    if (it->get() == doc) {
+      std::unique_ptr<CTqDoc> out = std::move(*it);
+      m_documents.erase(it);
+      return out;
+    }
+  return nullptr;
+}
+
+// ---- the application ------------------------------------------------------------
+
+CTqEditorApp::CTqEditorApp(IAppWindows& windows, Factories factories)
+    : m_windows(windows), m_factories(std::move(factories)) {
+  if (!m_factories.version2) m_factories.version2 = MakeDocumentVersion2;
+  if (!m_factories.version3) m_factories.version3 = MakeDocumentVersion3;
+}
+
+CTqEditorApp::~CTqEditorApp() = default;
+
+void CTqEditorApp::RegisterLinkListAttribute() {
+  // The program-list attribute of blocks is declared once per machine.
+  HKEY key = nullptr;
+  if (Z9RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\UDA\\Baustein\\Z9_linklist", 0,
+                     KEY_READ, &key) == ERROR_SUCCESS) {
+    Z9RegCloseKey(key);
+    return;
+  }
+  m_profile.SetRegistryBase("Korvath\\Ovrin\\2.0\\General\\UDA", HKEY_LOCAL_MACHINE, "Baustein");
+  m_profile.WriteUdaString("Z9_linklist", "Value", "");
+  m_profile.WriteUdaString("Z9_linklist", "Blocks", "/FB/");
+}
+
+bool CTqEditorApp::LoadLanguage() {
+  CEditorSettings& editor = m_settings.m_editor;
+  const char host = Lower(editor.m_hostLanguage);
+  const char fallback = Lower(editor.m_defaultLanguage);
+  tk::resources::LoadOptions options;
+  if (tk::resources::IsLanguageLetter(fallback)) options.defaultLanguage = fallback;
+  auto& resources = tk::resources::AppResources();
+  const bool loaded =
+      resources.Load(tk::resources::IsLanguageLetter(host) ? host : options.defaultLanguage, options);
+  if (!loaded) {
+    m_windows.MessageBox("Error loading default resource DLL\n" +
+                         tk::resources::ResourceFileName(options.defaultLanguage) +
+                         "\nPlease contact your Korvath representative to get the resource DLLs\n\n"
+                         "Program will be terminated!");
+    return false;
+  }
+  // The help file follows the language that was used.
+  m_helpFile = editor.GetHelpFileName(resources.Language() != host ? TRUE : FALSE);
+  return true;
+}
+
+void CTqEditorApp::StartCompilerLibrary() {
+  using Start = BCRESULT (*)();
+  for (Start start : {blkcomp_StartSessions, blkcomp_StartBlocks, blkcomp_StartDeclarations, blkcomp_StartCode,
+                      blkcomp_StartNetworks, blkcomp_StartCompiler})
+    if (start() != 0) CTqError(kErrCompilerLibrary, 0, 3);
+}
+
+void CTqEditorApp::RestorePlacement() {
+  try {
+    CRegive key(CRegive::Read, HKEY_CURRENT_USER, m_profile.GetWorkspaceKeyPath());
+    WINDOWPLACEMENT placement{};
+    key.Value("MainWndPlacement").GetPlacement(placement);
+    m_windows.SetPlacement(placement);
+    m_showState = static_cast<int>(placement.showCmd);
+  } catch (const CRegException&) {
+    m_showState = 3;  // SW_SHOWMAXIMIZED
+  }
+}
+
+void CTqEditorApp::FillDocumentState() {
+  CDocAppState& state = DocApp();
+  const CEditorSettings& editor = m_settings.m_editor;
+  state.mnemonic = editor.m_mnemonic;
+  state.instanceDBAuto = editor.m_dbAuto != 0;
+  state.xrefInfo = editor.m_xrefInfo != 0;
+  state.writeSymbols = editor.m_writeSymbols != 0;
+  if (!editor.m_hostVersion.empty()) state.hostVersion = editor.m_hostVersion;
+  // The framework's close of a document: its template lets go of it.
+  state.closeDocument = [this](CTqDoc& doc) { RemoveDocument(&doc); };
+}
+
+void CTqEditorApp::RegisterTemplates() {
+  int kind = m_settings.m_editor.m_defaultView;
+  if (kind != CMyDocTemplate::kSingleView && kind != CMyDocTemplate::kDetailView &&
+      kind != CMyDocTemplate::kPermanentView)
+    kind = CMyDocTemplate::kOverView;
+  m_templates.push_back(std::make_unique<CMyDocTemplate>(131, 0, m_factories.version2, kind));
+  m_templates.push_back(std::make_unique<CMyDocTemplate>(131, 0, m_factories.version3, kind));
+}
+
+BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
+  m_started = true;
+  m_automation = commandLine.find("Embedding") != std::string::npos ||
+                 commandLine.find("Automation") != std::string::npos;
+  // The check lock and the model lock exist from here on (never destroyed).
+  (void)CheckLock();
+  (void)ModelLock();
+  tk::online::SetUserThread(std::this_thread::get_id());
+
+  RegisterLinkListAttribute();
+  m_profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
+  m_settings.Load(m_profile);
+  if (!LoadLanguage()) return FALSE;
+
+  RegisterTemplates();
+  if (m_registerClassObjects && !m_registerClassObjects() && m_automation) {
+    std::fprintf(stderr, "tkeditor: cannot serve the automation object\n");
+    return FALSE;
+  }
+
+  if (!m_windows.CreateMainFrame(m_settings.m_editor.m_defaultZoom)) return FALSE;
+  DocApp().mainWindow = reinterpret_cast<void*>(static_cast<intptr_t>(m_windows.MainWindowHandle()));
+  FillDocumentState();
+
+  if (AUTRegisterApp() != AUT_OK) {
+    CTqError(kErrHostRegistration, 0, 3);
+    return FALSE;
+  }
+  m_hostRegistered = true;
+
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, i == 2 ? AUT_ERRMODE_ASK : AUT_ERRMODE_DELAY);
+
+  m_traces[0] = AUTCreateTraceBuffer(1, 0);
+  m_traces[1] = AUTCreateTraceBuffer(50, 0);
+  AUTSetActiveTraceBuffer(m_traces[1]);
+  tk::online::SetTraceBuffers(m_traces[0], m_traces[1]);
+
+  StartCompilerLibrary();
+  RestorePlacement();
+
+  static constexpr GUID kAccessRights = tk::com::MakeGuid(kAccessRightsClsid);
+  IUnknown* rights = nullptr;
+  if (SUCCEEDED(CoCreateInstance(kAccessRights, nullptr, 7, tk::com::IidOf<IUnknown>(), reinterpret_cast<void**>(&rights))))
+    m_accessRights = rights;
+  DocApp().accessRightsServer = m_accessRights != nullptr;
+
+  // Started by automation the docking layout stays as it is; there are no
+  // docking bars to restore yet either way.
+  const int show = (m_showState == 1 || m_showState == 3) ? m_showState : m_windows.CommandLineShowState();
+  m_windows.ShowMainWindow(show);
+  return TRUE;
+}
+
+int CTqEditorApp::ExitInstance() {
+  if (m_started) {
+    using Stop = BCRESULT (*)();
+    for (Stop stop : {blkcomp_StopCompiler, blkcomp_StopNetworks, blkcomp_StopDeclarations, blkcomp_StopCode,
+                      blkcomp_StopBlocks, blkcomp_StopSessions})
+      stop();
+  }
+  for (HAUTTRACE& trace : m_traces) {
+    if (!trace) continue;
+    if (AUTGetActiveTraceBuffer() == trace) AUTSetActiveTraceBuffer(nullptr);
+    AUTResetTraceBuffer(trace);
+    AUTDeleteTraceBuffer(trace);
+    trace = nullptr;
+  }
+  tk::online::SetTraceBuffers(nullptr, nullptr);
+  if (m_hostRegistered) {
+    AUTUnregisterApp();
+    m_hostRegistered = false;
+  }
+  if (m_started) m_settings.Save(m_profile);
+  m_templates.clear();
+  ReleaseClosedDocuments();
+  DocApp().closeDocument = nullptr;
+  if (m_accessRights) {
+    m_accessRights->Release();
+    m_accessRights = nullptr;
+  }
+  m_started = false;
+  return 0;
+}
+
+// ---- documents ------------------------------------------------------------------
+
+void CTqEditorApp::ShowNoTemplate() {
+  m_windows.MessageBox(tk::resources::AppResources().LoadString(kNoTemplateMessage).value_or("No document template."));
+}
+
+void CTqEditorApp::AddDocTemplate(std::unique_ptr<CMyDocTemplate> docTemplate) {
+  m_templates.push_back(std::move(docTemplate));
+}
+
+std::vector<CTqDoc*> CTqEditorApp::Documents() const {
+  std::vector<CTqDoc*> out;
+  for (const auto& t : m_templates)
+    for (const auto& d : t->Documents()) out.push_back(d.get());
+  return out;
+}
+
+bool CTqEditorApp::AnyDocumentOpen() const {
+  for (const auto& t : m_templates)
+    if (!t->Documents().empty()) return true;
+  return false;
+}
+
+void CTqEditorApp::RemoveDocument(CTqDoc* doc) {
+  for (const auto& t : m_templates)
+    if (std::unique_ptr<CTqDoc> closed = t->RemoveDocument(doc)) m_closed.push_back(std::move(closed));
+}
+
+void CTqEditorApp::ReleaseClosedDocuments() {
+  // A document may close another while it goes; bounded by the documents
+  // there are.
+  for (std::size_t round = 0; !m_closed.empty() && round <= m_closed.size() + Documents().size(); ++round) {
+    std::vector<std::unique_ptr<CTqDoc>> closed = std::move(m_closed);
+    m_closed.clear();
+    closed.clear();
+  }
+}
+
+CTqDoc* CTqEditorApp::CreateBlockDocument(std::unique_ptr<CBlockLink> link, BOOL visible) {
+  if (m_templates.empty()) {
+    ShowNoTemplate();
+    return nullptr;
+  }
+  const bool version3 = link && link->GetFormatVersion() == 3;
+  CMyDocTemplate* docTemplate = m_templates[version3 && m_templates.size() > 1 ? 1 : 0].get();
+  CTqDoc* doc = docTemplate->OpenDocument(visible);
+  if (!doc) return nullptr;
+  BOOL opened = FALSE;
+  try {
+    opened = doc->OpenBlock(std::move(link), visible ? 1 : 0);
+  } catch (...) {
+    RemoveDocument(doc);
+    throw;
+  }
+  if (!opened) {
+    RemoveDocument(doc);
+    return nullptr;
+  }
+  return doc;
+}
+
+CTqDoc* CTqEditorApp::ActivateBlockDocument(const std::array<int, 6>& object, const CTqDoc* excluded) {
+  for (CTqDoc* doc : Documents()) {
+    if (doc == excluded || !doc->GetLink()) continue;
+    HAUTOBJ opened = doc->GetLink()->GetOpenedObject();
+    if (!opened) continue;
+    const std::array<int, 6> six{AUTGetObjectType(opened), AUTGetObjectID(opened), AUTGetUnitType(opened),
+                                 AUTGetUnitID(opened),     AUTGetEnvType(opened),  AUTGetEnvID(opened)};
+    if (six != object) continue;
+    m_windows.ActivateDocumentFrame(*doc);
+    return doc;
+  }
+  return nullptr;
+}
+
+CTqDoc* CTqEditorApp::OpenVersion3Document(CTqDoc* old) {
+  if (m_templates.size() < 2) {
+    ShowNoTemplate();
+    return nullptr;
+  }
+  CTqDoc* doc = m_templates[1]->OpenDocument(TRUE);
+  if (doc && old)
+    if (auto* version3 = dynamic_cast<CTqDocV3*>(doc)) version3->TakeOverDocument(*old);
+  return doc;
+}

@@ -1,0 +1,184 @@
+// The editor program's application: start-up and shutdown in their fixed
+// order, the two document templates, the documents they hold and the
+// application-wide modes. The windows (main frame, message boxes) are
+// reached through IAppWindows, so that the program also serves automation
+// requests on a machine without a display, and tests run the order headless.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/doc/tq_doc.h"
+#include "app/settings.h"
+#include "app/tq_app.h"
+#include "host/objbase/aut.h"
+#include "platform/com/unknown.h"
+
+// The window side of the application.
+class IAppWindows {
+ public:
+  virtual ~IAppWindows() = default;
+  // Creates the main frame and makes it the main window; false when it
+  // cannot be made. The zoom box shows `zoom`.
+  virtual bool CreateMainFrame(int zoom) = 0;
+  // The main window's handle as the host sees it; 0 without a main window.
+  virtual long MainWindowHandle() = 0;
+  virtual void SetPlacement(const WINDOWPLACEMENT& placement) = 0;
+  virtual void ShowMainWindow(int showCmd) = 0;
+  virtual bool IsMainWindowMinimised() = 0;
+  // Top, foreground and shown with `showCmd`.
+  virtual void BringMainWindowToFront(int showCmd) = 0;
+  // A message box with an OK button.
+  virtual void MessageBox(const std::string& text) = 0;
+  // The show state the program was started with (SW_SHOWNORMAL by default).
+  virtual int CommandLineShowState() { return 1; }
+  // Brings the frame of the document's first view to the front.
+  virtual void ActivateDocumentFrame(CTqDoc& doc) = 0;
+};
+
+// A multi-document template: the documents of one kind, in opening order.
+class CMyDocTemplate {
+ public:
+  using Factory = std::function<std::unique_ptr<CTqDoc>()>;
+  // View kinds that SetDefaultView takes.
+  static constexpr int kOverView = 1, kSingleView = 2, kDetailView = 4, kPermanentView = 5;
+  // The message view's kind (not among the chart views).
+  static constexpr int kErrorView = 100;
+
+  // The second id is not used; every template uses resource 131.
+  CMyDocTemplate(UINT resourceId, UINT secondId, Factory factory, int viewKind);
+
+  // 1, 2, 4 and 5 choose the view class; any other kind leaves it.
+  void SetDefaultView(int kind);
+  int GetViewKind() const { return m_viewKind; }
+  bool IsErrorViewTemplate() const { return m_viewKind == kErrorView; }
+  UINT GetResourceId() const { return m_resourceId; }
+
+  // A new document (visible or without frame); the factory's
+  // CNotBuiltError passes through.
+  CTqDoc* OpenDocument(BOOL visible);
+  // Takes the document out of the template and hands it over (null when
+  // it is not one of the template's).
+  std::unique_ptr<CTqDoc> RemoveDocument(CTqDoc* doc);
+  const std::vector<std::unique_ptr<CTqDoc>>& Documents() const { return m_documents; }
+
+ private:
+  UINT m_resourceId;
+  Factory m_factory;
+  int m_viewKind;
+  std::vector<std::unique_ptr<CTqDoc>> m_documents;
+};
+
+class CTqEditorApp {
+ public:
+  static constexpr const char* kAutomationClsid = "{193697AB-66D0-41CB-B825-557753267749}";
+  static constexpr const char* kAutomationProgId = "tkeditor.Document";
+  static constexpr const char* kAccessRightsClsid = "{82618DC0-2F8B-4A52-9809-5AD1E1CF0366}";
+  // Error numbers of start-up.
+  static constexpr LONG kErrHostRegistration = 1076;
+  static constexpr LONG kErrCompilerLibrary = 1003;
+  // Framework message: no document template.
+  static constexpr UINT kNoTemplateMessage = 61700;
+
+  // The document makers of the two block format versions; missing ones
+  // make CTqDocV2 and CTqDocV3.
+  struct Factories {
+    CMyDocTemplate::Factory version2;
+    CMyDocTemplate::Factory version3;
+  };
+
+  explicit CTqEditorApp(IAppWindows& windows, Factories factories = {});
+  ~CTqEditorApp();
+  CTqEditorApp(const CTqEditorApp&) = delete;
+  CTqEditorApp& operator=(const CTqEditorApp&) = delete;
+
+  // Start-up; FALSE ends the program (ExitInstance still runs). The
+  // command line is the program's arguments joined by blanks.
+  BOOL InitInstance(const std::string& commandLine);
+  // Shutdown; every handle that is still null is skipped. The exit code.
+  int ExitInstance();
+
+  // Registers the class objects the program serves (the automation
+  // object); run during start-up after the templates. Started by
+  // automation, a failure ends start-up.
+  void SetClassObjectRegistration(std::function<bool()> registration) { m_registerClassObjects = std::move(registration); }
+
+  // Started with "Embedding" or "Automation".
+  bool StartedByAutomation() const { return m_automation; }
+
+  // ---- documents ----
+  // A document for the link: template 2 for format version 3, else 1. Null
+  // when the document does not open (or there is no template: message
+  // 61700).
+  CTqDoc* CreateBlockDocument(std::unique_ptr<CBlockLink> link, BOOL visible);
+  // The open document whose link names the six numbers (excluding
+  // `excluded` and documents without link); its frame comes to the front.
+  CTqDoc* ActivateBlockDocument(const std::array<int, 6>& object, const CTqDoc* excluded);
+  // A new version-3 document that takes over the old one's block.
+  CTqDoc* OpenVersion3Document(CTqDoc* old);
+  // Takes a closed document out of its template. It is destroyed by
+  // ReleaseClosedDocuments, never inside a call of its own.
+  void RemoveDocument(CTqDoc* doc);
+  void ReleaseClosedDocuments();
+  bool AnyDocumentOpen() const;
+  // Every document of every template, template 1 first.
+  std::vector<CTqDoc*> Documents() const;
+  CMyDocTemplate* GetTemplate(std::size_t index) const {
+    return index < m_templates.size() ? m_templates[index].get() : nullptr;
+  }
+  // Tests register their own templates (start-up registers the two).
+  void AddDocTemplate(std::unique_ptr<CMyDocTemplate> docTemplate);
+
+  // ---- parts ----
+  CTqApp& Profile() { return m_profile; }
+  CSettings& Settings() { return m_settings; }
+  IAppWindows& Windows() { return m_windows; }
+  // The second trace buffer: the active one, which commands reset.
+  HAUTTRACE CommandTraceBuffer() const { return m_traces[1]; }
+  // The host's access-rights object; null: the host enforces none.
+  IUnknown* AccessRights() const { return m_accessRights; }
+  const std::string& HelpFilePath() const { return m_helpFile; }
+
+ private:
+  void RegisterLinkListAttribute();
+  bool LoadLanguage();
+  void StartCompilerLibrary();
+  void RestorePlacement();
+  void RegisterTemplates();
+  void FillDocumentState();
+  void ShowNoTemplate();
+
+  IAppWindows& m_windows;
+  Factories m_factories;
+  CTqApp m_profile;
+  CSettings m_settings;
+  bool m_automation = false;
+  bool m_started = false;
+  bool m_hostRegistered = false;
+  int m_showState = 3;  // SW_SHOWMAXIMIZED until a placement says otherwise
+  std::string m_helpFile;
+  std::array<HAUTTRACE, 2> m_traces{nullptr, nullptr};
+  IUnknown* m_accessRights = nullptr;
+  std::vector<std::unique_ptr<CMyDocTemplate>> m_templates;
+  std::vector<std::unique_ptr<CTqDoc>> m_closed;
+  std::function<bool()> m_registerClassObjects;
+};
+
+// The program's application; null before it is made and after it went.
+CTqEditorApp* TqEditorApp();
+void SetTqEditorApp(CTqEditorApp* app);
+
+// The model lock as the application and the block link take it.
+class CModelLock {
+ public:
+  CModelLock();
+  ~CModelLock();
+  CModelLock(const CModelLock&) = delete;
+  CModelLock& operator=(const CModelLock&) = delete;
+};
+// Host set calls under the model lock.
+int LockedSetCurrentObjectSet(HAUTSET set);
+HAUTSET LockedOpenObjectSet(int mode);

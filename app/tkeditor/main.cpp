@@ -1,0 +1,240 @@
+// tkeditor: the editor program.
+//
+//   tkeditor                 starts the editor with its main window
+//   tkeditor -Embedding      (or "Automation") serves the automation object
+//                            "tkeditor.Document" to the host; without a
+//                            display it serves without a main window
+//   tkeditor -RegServer      registers the automation object's class
+//
+// Settings and class registrations live in the registry store
+// ($TK_REGISTRY, else ~/.config/tkeditor/registry.db); the host project is
+// the one the host names in TK_PROJECT.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tkeditor/auto_doc.h"
+#include "app/tkeditor/editor_app.h"
+#include "platform/com/local_server.h"
+#include "platform/registry/store.h"
+#include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/message_queue.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// GTK, GLib, D-Bus and fontconfig keep blocks for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
+         "leak:libdbus-1.so\nleak:libgtk-3.so\nleak:libgdk-3.so\nleak:libatk\nleak:libatspi\n";
+}
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
+namespace {
+
+constexpr GUID kAutomationClsid = tk::com::MakeGuid(CTqEditorApp::kAutomationClsid);
+// How long a server started by automation waits for its first client.
+constexpr int kFirstClientMs = 30000;
+constexpr UINT_PTR kServeTimer = 1;
+constexpr UINT kServeMs = 20;
+
+bool SameArgument(const std::string& arg, const char* word) {
+  if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
+  return strcasecmp(arg.c_str() + 1, word) == 0;
+}
+
+std::string OwnPath() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// The automation object's class object and the socket it is served on.
+class Serving {
+ public:
+  bool Start() {
+    tk::com::ComPtr<IClassFactory> factory;
+    if (FAILED(CreateAutoDocFactory(&factory))) return false;
+    if (FAILED(CoRegisterClassObject(kAutomationClsid, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                     &cookie_)))
+      return false;
+    const CLSID classes[] = {kAutomationClsid};
+    return SUCCEEDED(server_.Listen(classes));
+  }
+  void Stop() {
+    server_.Close();
+    if (cookie_) CoRevokeClassObject(cookie_);
+    cookie_ = 0;
+  }
+  tk::com::LocalServer& Server() { return server_; }
+  // Everybody who came has gone.
+  bool Finished() const { return server_.HadClient() && server_.Connections() == 0; }
+
+ private:
+  tk::com::LocalServer server_;
+  DWORD cookie_ = 0;
+};
+
+// ---- without a display ---------------------------------------------------------
+
+class CHeadlessWindows : public IAppWindows {
+ public:
+  bool CreateMainFrame(int) override { return true; }
+  long MainWindowHandle() override { return 0; }
+  void SetPlacement(const WINDOWPLACEMENT&) override {}
+  void ShowMainWindow(int) override {}
+  bool IsMainWindowMinimised() override { return false; }
+  void BringMainWindowToFront(int) override {}
+  void MessageBox(const std::string& text) override { std::fprintf(stderr, "tkeditor: %s\n", text.c_str()); }
+  void ActivateDocumentFrame(CTqDoc&) override {}
+};
+
+int RunHeadless(const std::string& commandLine) {
+  CHeadlessWindows windows;
+  CTqEditorApp app(windows);
+  SetTqEditorApp(&app);
+  Serving serving;
+  app.SetClassObjectRegistration([&] { return serving.Start(); });
+  int code = 1;
+  if (app.InitInstance(commandLine)) {
+    serving.Server().Run(kFirstClientMs);
+    code = 0;
+  }
+  serving.Stop();
+  const int exitCode = app.ExitInstance();
+  SetTqEditorApp(nullptr);
+  return code != 0 ? code : exitCode;
+}
+
+// ---- with a display --------------------------------------------------------------
+
+class CAppMainFrame : public CFrameWnd {
+ public:
+  explicit CAppMainFrame(Serving& serving, bool automation) : serving_(serving), automation_(automation) {}
+  void OnTimer(UINT_PTR id) override {
+    if (id != kServeTimer) return;
+    serving_.Server().Pump(0);
+    // Started for the host, the program ends when the host's last object
+    // has gone, or when no host came.
+    waitedMs_ += kServeMs;
+    if (automation_ && (serving_.Finished() || (!serving_.Server().HadClient() && waitedMs_ > kFirstClientMs)))
+      PostQuitMessage(0);
+  }
+
+ private:
+  Serving& serving_;
+  bool automation_;
+  int waitedMs_ = 0;
+};
+
+class CWindows : public IAppWindows {
+ public:
+  CWindows(CWinApp& winApp, Serving& serving) : winApp_(winApp), serving_(serving) {}
+  void SetAutomation(bool automation) { automation_ = automation; }
+  bool CreateMainFrame(int) override {
+    auto frame = std::make_unique<CAppMainFrame>(serving_, automation_);
+    if (!frame->Create(winApp_.m_pszAppName, CRect(0, 0, 1024, 768))) return false;
+    frame_ = frame.get();
+    winApp_.m_pMainWnd = std::move(frame);
+    frame_->SetTimer(kServeTimer, kServeMs);
+    return true;
+  }
+  long MainWindowHandle() override { return frame_ ? static_cast<long>(frame_->GetSafeHwnd()) : 0; }
+  void SetPlacement(const WINDOWPLACEMENT& placement) override {
+    if (frame_) frame_->SetWindowPlacement(&placement);
+  }
+  void ShowMainWindow(int showCmd) override {
+    if (!frame_) return;
+    frame_->ShowWindow(showCmd);
+    frame_->UpdateWindow();
+  }
+  bool IsMainWindowMinimised() override {
+    WINDOWPLACEMENT placement{};
+    return frame_ && frame_->GetWindowPlacement(&placement) && placement.showCmd == 2;
+  }
+  void BringMainWindowToFront(int showCmd) override { ShowMainWindow(showCmd); }
+  void MessageBox(const std::string& text) override { AfxMessageBox(text); }
+  void ActivateDocumentFrame(CTqDoc&) override {}
+
+ private:
+  CWinApp& winApp_;
+  Serving& serving_;
+  CAppMainFrame* frame_ = nullptr;
+  bool automation_ = false;
+};
+
+class CEditorWinApp : public CWinApp {
+ public:
+  explicit CEditorWinApp(std::string commandLine)
+      : CWinApp(CTqApp::kDefaultAppName), commandLine_(std::move(commandLine)), windows_(*this, serving_),
+        app_(windows_) {}
+
+  BOOL InitInstance() override {
+    SetTqEditorApp(&app_);
+    windows_.SetAutomation(commandLine_.find("Embedding") != std::string::npos ||
+                           commandLine_.find("Automation") != std::string::npos);
+    app_.SetClassObjectRegistration([this] { return serving_.Start(); });
+    if (app_.InitInstance(commandLine_)) return TRUE;
+    // The framework runs no exit processing after a failed start-up.
+    serving_.Stop();
+    app_.ExitInstance();
+    SetTqEditorApp(nullptr);
+    return FALSE;
+  }
+  int ExitInstance() override {
+    serving_.Stop();
+    const int code = app_.ExitInstance();
+    SetTqEditorApp(nullptr);
+    CWinApp::ExitInstance();
+    return code;
+  }
+
+ private:
+  std::string commandLine_;
+  Serving serving_;
+  CWindows windows_;
+  CTqEditorApp app_;
+};
+
+int Register() {
+  const std::string program = OwnPath();
+  if (program.empty() || FAILED(tk::com::RegisterLocalServer(kAutomationClsid, CTqEditorApp::kAutomationProgId,
+                                                             "Z9-Takro document", program))) {
+    std::fprintf(stderr, "tkeditor: cannot register the automation object\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::string problem = tk::registry::DefaultStoreProblem(); !problem.empty()) {
+    std::fprintf(stderr, "tkeditor: %s\n", problem.c_str());
+    return 1;
+  }
+  std::string commandLine;
+  for (const std::string& a : args) {
+    if (SameArgument(a, "RegServer")) return Register();
+    commandLine += (commandLine.empty() ? "" : " ") + a;
+  }
+  const bool automation =
+      commandLine.find("Embedding") != std::string::npos || commandLine.find("Automation") != std::string::npos;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    if (automation) return RunHeadless(commandLine);
+    std::fprintf(stderr, "tkeditor: no display (DISPLAY is not set)\n");
+    return 1;
+  }
+  CEditorWinApp app(commandLine);
+  return app.Run(argc > 0 ? 1 : 0, argv);
+}

@@ -1,0 +1,170 @@
+// Runs the built programs tkeditor and ovrin (beside the test program) in a
+// temporary folder with its own registry store, socket folder and project.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/com/guid.h"
+#include "platform/com/local_server.h"
+
+extern char** environ;
+
+namespace app_main_fixture {
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::string Beside(const char* program) {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / program).string();
+}
+
+struct Child {
+  pid_t pid = -1;
+  std::string out;
+  std::string err;
+};
+
+inline Child Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& stem) {
+  Child c;
+  c.out = stem + ".out";
+  c.err = stem + ".err";
+  std::vector<std::string> copy = args;
+  std::string path = program;
+  std::vector<char*> argv{path.data()};
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (posix_spawn(&c.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) c.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return c;
+}
+
+inline Result Collect(const Child& c) {
+  Result r;
+  int status = 0;
+  if (c.pid > 0 && waitpid(c.pid, &status, 0) == c.pid)
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = ReadFile(c.out);
+  r.err = ReadFile(c.err);
+  return r;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+constexpr GUID kEditorDocument = tk::com::MakeGuid("{193697AB-66D0-41CB-B825-557753267749}");
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "app_main_test_XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+    project_ = dir_ + "/plant.tkp";
+    ASSERT_EQ(0, ::mkdir((dir_ + "/rt").c_str(), 0700));
+    ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
+    ::setenv("TK_COM_RUNTIME_DIR", (dir_ + "/rt").c_str(), 1);
+    ::unsetenv("TK_PROJECT");
+    ::unsetenv("TK_RESOURCE_DIR");
+    if (const char* display = std::getenv("DISPLAY")) display_ = display;
+    ::unsetenv("DISPLAY");  // cases that want the display give it back
+  }
+  void TearDown() override {
+    // The editor ends when its last client has gone; wait for it before
+    // its folder goes.
+    EXPECT_TRUE(WaitUntilEditorGone());
+    if (!display_.empty()) ::setenv("DISPLAY", display_.c_str(), 1);
+    ::unsetenv("TK_REGISTRY");
+    ::unsetenv("TK_COM_RUNTIME_DIR");
+    ::unsetenv("TK_PROJECT");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  Result Editor(const std::vector<std::string>& args, const std::string& stem = "tkeditor",
+                const std::string& program = Beside("tkeditor")) {
+    return Collect(Spawn(program, args, dir_ + "/" + stem));
+  }
+  Result Ovrin(std::vector<std::string> args, const std::string& stem = "ovrin") {
+    args.insert(args.begin(), {"--project", project_});
+    return Collect(Spawn(Beside("ovrin"), args, dir_ + "/" + stem));
+  }
+  Child StartOvrin(std::vector<std::string> args, const std::string& stem) {
+    args.insert(args.begin(), {"--project", project_});
+    return Spawn(Beside("ovrin"), args, dir_ + "/" + stem);
+  }
+  // Registered editor, a project with FB5, DB7 and a source.
+  void MakeProject() {
+    ASSERT_EQ(0, Editor({"-RegServer"}).code);
+    ASSERT_EQ(0, Ovrin({"create-project", "Plant"}).code);
+    ASSERT_EQ(0, Ovrin({"create", "fb", "5"}).code);
+    ASSERT_EQ(0, Ovrin({"create", "db", "7"}).code);
+    ASSERT_EQ(0, Ovrin({"create", "source", "Main"}).code);
+  }
+  // "0x... n 0x... n 0x... n" of an object, as ovrin shows it.
+  std::string Identity(const std::string& object) {
+    Result r = Ovrin({"--tsv", "show", object});
+    for (const std::string& line : Lines(r.out))
+      if (line.rfind("identity\t", 0) == 0) return line.substr(9);
+    ADD_FAILURE() << "no identity of " << object << ": " << r.err;
+    return {};
+  }
+  bool EditorListening() {
+    std::string path;
+    if (FAILED(tk::com::LocalServerSocketPath(kEditorDocument, &path))) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+  }
+  bool WaitUntilEditorGone() {
+    for (int i = 0; i < 1000; ++i) {
+      if (!EditorListening()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  std::string dir_;
+  std::string project_;
+  std::string display_;
+};
+
+}  // namespace app_main_fixture

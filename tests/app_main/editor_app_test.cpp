@@ -1,0 +1,163 @@
+// The application's documents: which template a block's document comes
+// from, and how an open block's document is found again.
+#include <gmock/gmock.h>
+
+#include "app/tkeditor/auto_doc.h"
+#include "app/tkeditor/editor_app.h"
+#include "platform/base/not_built.h"
+#include "tests/app_doc/app_doc_fixture.h"
+
+namespace editor_app_test {
+
+// A document whose opening only takes the link (or refuses).
+class CLinkOnlyDoc : public CTqDoc {
+ public:
+  explicit CLinkOnlyDoc(bool refuse) : m_refuse(refuse) {}
+  void CreateCpuLink() override {}
+  void CreateCompiler() override {}
+  void CreateRecompiler() override {}
+  BOOL OpenBlock(std::unique_ptr<CBlockLink> link, int) override {
+    if (m_refuse) return FALSE;
+    AttachBlockLink(std::move(link));
+    return TRUE;
+  }
+
+ private:
+  bool m_refuse;
+};
+
+class RecordingWindows : public IAppWindows {
+ public:
+  bool CreateMainFrame(int) override { return true; }
+  long MainWindowHandle() override { return 0; }
+  void SetPlacement(const WINDOWPLACEMENT&) override {}
+  void ShowMainWindow(int) override {}
+  bool IsMainWindowMinimised() override { return false; }
+  void BringMainWindowToFront(int) override {}
+  void MessageBox(const std::string& text) override { boxes.push_back(text); }
+  void ActivateDocumentFrame(CTqDoc& doc) override { activated.push_back(&doc); }
+  std::vector<std::string> boxes;
+  std::vector<CTqDoc*> activated;
+};
+
+class EditorAppTest : public app_doc_fixture::ProjectTest {
+ protected:
+  // Templates 1 and 2 as start-up registers them, with documents of the
+  // given behaviour.
+  static void AddTemplates(CTqEditorApp& app, bool refuse = false) {
+    for (int i = 0; i < 2; ++i)
+      app.AddDocTemplate(std::make_unique<CMyDocTemplate>(
+          131, 0, [refuse] { return std::make_unique<CLinkOnlyDoc>(refuse); }, CMyDocTemplate::kOverView));
+  }
+  std::unique_ptr<CBlockLink> Link(HAUTOBJ block) { return std::make_unique<CBlockLink>(block, 0, "", FALSE); }
+  static std::array<int, 6> Six(HAUTOBJ o) {
+    return {AUTGetObjectType(o), AUTGetObjectID(o), AUTGetUnitType(o),
+            AUTGetUnitID(o),     AUTGetEnvType(o),  AUTGetEnvID(o)};
+  }
+};
+
+TEST_F(EditorAppTest, TheBlockFormatChoosesTheTemplate) {
+  RecordingWindows windows;
+  CTqEditorApp app(windows);
+  AddTemplates(app);
+  HAUTOBJ version3 = FB(5, 3), version2 = FB(6, 2);
+  CTqDoc* third = app.CreateBlockDocument(Link(version3), TRUE);
+  CTqDoc* second = app.CreateBlockDocument(Link(version2), FALSE);
+  ASSERT_NE(nullptr, third);
+  ASSERT_NE(nullptr, second);
+  ASSERT_EQ(1u, app.GetTemplate(0)->Documents().size());
+  ASSERT_EQ(1u, app.GetTemplate(1)->Documents().size());
+  EXPECT_EQ(second, app.GetTemplate(0)->Documents()[0].get());
+  EXPECT_EQ(third, app.GetTemplate(1)->Documents()[0].get());
+  app.RemoveDocument(third);
+  app.RemoveDocument(second);
+  EXPECT_FALSE(app.AnyDocumentOpen());
+}
+
+TEST_F(EditorAppTest, DocumentsThatCannotBeMadeOrOpenedLeaveNothing) {
+  {
+    RecordingWindows windows;
+    CTqEditorApp app(windows);
+    EXPECT_EQ(nullptr, app.CreateBlockDocument(Link(FB(5)), TRUE));
+    EXPECT_EQ(1u, windows.boxes.size()) << "no template: the framework's message";
+  }
+  {
+    RecordingWindows windows;
+    CTqEditorApp app(windows);
+    AddTemplates(app, /*refuse=*/true);
+    EXPECT_EQ(nullptr, app.CreateBlockDocument(Link(FB(6)), TRUE));
+    EXPECT_FALSE(app.AnyDocumentOpen());
+  }
+  {
+    // The document versions' own makers are not there yet: said loudly.
+    RecordingWindows windows;
+    CTqEditorApp app(windows);
+    app.AddDocTemplate(std::make_unique<CMyDocTemplate>(
+        131, 0, []() -> std::unique_ptr<CTqDoc> { NotBuilt("test document"); }, CMyDocTemplate::kOverView));
+    EXPECT_THROW(app.CreateBlockDocument(Link(FB(7)), TRUE), CNotBuiltError);
+    EXPECT_FALSE(app.AnyDocumentOpen());
+  }
+}
+
+TEST_F(EditorAppTest, AnOpenBlockIsFoundByItsSixNumbersExceptInTheExcludedDocument) {
+  RecordingWindows windows;
+  CTqEditorApp app(windows);
+  AddTemplates(app);
+  HAUTOBJ fb5 = FB(5), fb6 = FB(6);
+  // Only documents without a link: nothing found.
+  app.GetTemplate(1)->OpenDocument(TRUE);
+  EXPECT_EQ(nullptr, app.ActivateBlockDocument(Six(fb5), nullptr));
+  CTqDoc* first = app.CreateBlockDocument(Link(fb5), TRUE);
+  CTqDoc* other = app.CreateBlockDocument(Link(fb6), TRUE);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, other);
+
+  EXPECT_EQ(first, app.ActivateBlockDocument(Six(fb5), nullptr));
+  EXPECT_EQ(other, app.ActivateBlockDocument(Six(fb6), first));
+  EXPECT_EQ(nullptr, app.ActivateBlockDocument(Six(fb5), first));
+  std::array<int, 6> changed = Six(fb5);
+  changed[5] += 1;  // another environment
+  EXPECT_EQ(nullptr, app.ActivateBlockDocument(changed, nullptr));
+  EXPECT_EQ((std::vector<CTqDoc*>{first, other}), windows.activated) << "a found document's frame comes forward";
+  for (CTqDoc* doc : app.Documents()) app.RemoveDocument(doc);
+}
+
+}  // namespace editor_app_test
+
+namespace editor_app_test {
+
+// Requests for a block whose document is already open: the open document
+// is the target, nothing new is opened.
+TEST_F(EditorAppTest, RequestsForAnOpenBlockUseItsDocument) {
+  RecordingWindows windows;
+  CTqEditorApp app(windows);
+  AddTemplates(app);
+  SetTqEditorApp(&app);
+  HAUTOBJ fb5 = FB(5), fb6 = FB(6);
+  CTqDoc* open = app.CreateBlockDocument(Link(fb5), TRUE);
+  ASSERT_NE(nullptr, open);
+  struct Case {
+    const char* verb;
+    HAUTOBJ object;
+    LONG result;
+  };
+  const std::vector<Case> cases = {
+      {"make", fb6, kMakeDocumentsOpen},  // any open document refuses a make
+      {"edit", fb5, kAutoDone},
+      {"compile", fb5, kAutoFailed},  // a block, not a source: 1087
+  };
+  for (const Case& c : cases) {
+    tk::com::ComPtr<CTqAutoDoc> automation = tk::com::MakeComObject<CTqAutoDoc>();
+    ASSERT_TRUE(automation);
+    windows.activated.clear();
+    EXPECT_EQ(c.result, automation->SetParam(Six(c.object), c.verb, 0, "", 0, 0)) << c.verb;
+    EXPECT_EQ((std::vector<CTqDoc*>{open}), app.Documents()) << c.verb << ": nothing else opened, nothing closed";
+    EXPECT_EQ(c.object == fb5 ? 1u : 0u, windows.activated.size()) << c.verb;
+    EXPECT_EQ(1, automation->GetObjectCount()) << c.verb;
+  }
+  EXPECT_TRUE(Shown(1087)) << "compile of a block";
+  SetTqEditorApp(nullptr);
+  for (CTqDoc* doc : app.Documents()) app.RemoveDocument(doc);
+}
+
+}  // namespace editor_app_test
