@@ -3,11 +3,14 @@
 // links, a plain figure, and a host that counts its update requests.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "condition/common/graphic.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "platform/base/codepage.h"
+#include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 #include "platform/draw/targets.h"
 
@@ -112,6 +115,34 @@ class TestOperand : public CGrOperandBase {
     SetSize(rc.Width(), rc.Height());
   }
   void Paint(const CDrawInfo&, CDrawTools&) override {}
+};
+
+// An object with named properties; records the kinds of the calls it got.
+class PropertyObject final : public tk::com::ComObject<IDispatch> {
+ public:
+  std::map<std::string, DISPID> ids{{"Appearance", 1}, {"Picture", 2}, {"Text", 3}, {"Enabled", 4}, {"LineWidth", 5}};
+  std::map<DISPID, tk::com::Variant> values;
+  std::vector<WORD> calls;
+  bool refuseByReference = true;
+  HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* id) override {
+    const auto it = ids.find(tk::Utf16ToUtf8(names[0]));
+    if (it == ids.end()) return DISP_E_UNKNOWNNAME;
+    *id = it->second;
+    return S_OK;
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                 UINT*) override {
+    calls.push_back(flags);
+    if (flags == DISPATCH_PROPERTYGET) {
+      const auto it = values.find(id);
+      if (it == values.end()) return DISP_E_MEMBERNOTFOUND;
+      return VariantCopy(result, &it->second);
+    }
+    if (flags == DISPATCH_PROPERTYPUTREF && refuseByReference) return DISP_E_MEMBERNOTFOUND;
+    return VariantCopy(&values[id], &params->rgvarg[0]);
+  }
 };
 
 class TestHost : public IFigureHost {

@@ -9,6 +9,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/com/object.h"
+#include "tests/condition_common/common_test_support.h"
 
 namespace prop_strings_test {
 
@@ -16,34 +17,6 @@ using namespace pel;
 using tk::com::ComPtr;
 
 std::string Text(const OLECHAR* p) { return p ? tk::Utf16ToUtf8(p) : std::string(); }
-
-// An object with named properties; records the kinds of the calls it got.
-class PropertyObject final : public tk::com::ComObject<IDispatch> {
- public:
-  std::map<std::string, DISPID> ids{{"Appearance", 1}, {"Picture", 2}, {"Text", 3}};
-  std::map<DISPID, tk::com::Variant> values;
-  std::vector<WORD> calls;
-  bool refuseByReference = true;
-  HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* id) override {
-    const auto it = ids.find(Text(names[0]));
-    if (it == ids.end()) return DISP_E_UNKNOWNNAME;
-    *id = it->second;
-    return S_OK;
-  }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                 UINT*) override {
-    calls.push_back(flags);
-    if (flags == DISPATCH_PROPERTYGET) {
-      const auto it = values.find(id);
-      if (it == values.end()) return DISP_E_MEMBERNOTFOUND;
-      return VariantCopy(result, &it->second);
-    }
-    if (flags == DISPATCH_PROPERTYPUTREF && refuseByReference) return DISP_E_MEMBERNOTFOUND;
-    return VariantCopy(&values[id], &params->rgvarg[0]);
-  }
-};
 
 std::optional<std::string> Strings(UINT id) {
   static const std::map<UINT, std::string>& table = *new std::map<UINT, std::string>{
@@ -63,7 +36,7 @@ constexpr CLSID kPage = tk::com::MakeGuid("{11111111-2222-3333-4444-555555555555
 struct Control {
   LONG appearance = 1;
   LONG borderStyle = 0;
-  ComPtr<PropertyObject> other = tk::com::MakeComObject<PropertyObject>();
+  ComPtr<pel::test::PropertyObject> other = tk::com::MakeComObject<pel::test::PropertyObject>();
   CPropStringsImpl browsing{Strings, [](DISPID id) -> std::optional<CLSID> {
                               if (id == kAppearance) return CLSID_NULL;
                               if (id == kFixed) return kPage;
@@ -160,7 +133,7 @@ TEST(PropStrings, StringResourcesInTaskMemoryAreCutTo199Characters) {
 }
 
 TEST(PropertyByName, ReadsAndWritesWithPutByReferenceFirstForObjects) {
-  ComPtr<PropertyObject> o = tk::com::MakeComObject<PropertyObject>();
+  ComPtr<pel::test::PropertyObject> o = tk::com::MakeComObject<pel::test::PropertyObject>();
   tk::com::Variant number;
   number.vt = VT_I4;
   number.lVal = 5;
