@@ -7,6 +7,19 @@ namespace pel {
 namespace {
 constexpr int kMargin = 20;
 constexpr int kProbeStep = 3;
+
+// The largest cut at or before edge + n, as a distance from the edge; 0
+// when there is none.
+int CutNear(const std::vector<int>& cuts, int edge, int n) {
+  int best = 0;
+  bool found = false;
+  for (int c : cuts)
+    if (c <= edge + n && (!found || c > best)) {
+      best = c;
+      found = true;
+    }
+  return found ? best - edge : 0;
+}
 }  // namespace
 
 CGraphic::CGraphic(const IElementAccess& access) : access_(access) {
@@ -39,16 +52,7 @@ void CGraphic::UpdateBounds() {
   connectionY_ = 0;
   bool first = true;
   for (const auto& f : figures_) {
-    const CRect rc = f->GetRect();
-    if (first) {
-      union_ = rc;
-      first = false;
-    } else {
-      union_.left = std::min(union_.left, rc.left);
-      union_.top = std::min(union_.top, rc.top);
-      union_.right = std::max(union_.right, rc.right);
-      union_.bottom = std::max(union_.bottom, rc.bottom);
-    }
+    TakeIntoUnion(union_, f->GetRect(), first);
     if (const int y = f->GetConnectionY(); y != 0) connectionY_ = y;
   }
   boundsDirty_ = false;
@@ -132,28 +136,7 @@ CGraphicObj* CGraphic::Probe(const CGraphicObj* figure, int step) {
 CGraphicObj* CGraphic::FigureAbove(const CGraphicObj* figure) { return Probe(figure, -kProbeStep); }
 CGraphicObj* CGraphic::FigureBelow(const CGraphicObj* figure) { return Probe(figure, kProbeStep); }
 
-int CGraphic::VerticalCutNear(int n) {
-  const int edge = GetBounds().left;
-  int best = 0;
-  bool found = false;
-  for (int c : verticalCuts_)
-    if (c <= edge + n && (!found || c > best)) {
-      best = c;
-      found = true;
-    }
-  return found ? best - edge : 0;
-}
-
-int CGraphic::HorizontalCutNear(int n) {
-  const int edge = GetBounds().top;
-  int best = 0;
-  bool found = false;
-  for (int c : horizontalCuts_)
-    if (c <= edge + n && (!found || c > best)) {
-      best = c;
-      found = true;
-    }
-  return found ? best - edge : 0;
-}
+int CGraphic::VerticalCutNear(int n) { return CutNear(verticalCuts_, GetBounds().left, n); }
+int CGraphic::HorizontalCutNear(int n) { return CutNear(horizontalCuts_, GetBounds().top, n); }
 
 }  // namespace pel

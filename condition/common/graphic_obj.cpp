@@ -1,5 +1,7 @@
 #include "condition/common/graphic_obj.h"
 
+#include <algorithm>
+
 namespace pel {
 
 CGraphicObj::CGraphicObj(IUnknown* element, IFigureHost* host, int x, int y)
@@ -104,6 +106,18 @@ void CGrOperandBase::SetHighlighted(bool on) {
     const CRect rc = GetRect();
     dc->InvertRect(&rc);
   }
+}
+
+void TakeIntoUnion(CRect& bounds, const CRect& rc, bool& first) {
+  if (first) {
+    bounds = rc;
+    first = false;
+    return;
+  }
+  bounds.left = std::min(bounds.left, rc.left);
+  bounds.top = std::min(bounds.top, rc.top);
+  bounds.right = std::max(bounds.right, rc.right);
+  bounds.bottom = std::max(bounds.bottom, rc.bottom);
 }
 
 }  // namespace pel

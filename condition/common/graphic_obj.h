@@ -148,4 +148,7 @@ class CGrOperandBase : public CGraphicObj {
   FigureRole Role() const override { return FigureRole::operand; }
 };
 
+// Grows bounds to take rc in; the first rectangle taken (first true) sets it.
+void TakeIntoUnion(CRect& bounds, const CRect& rc, bool& first);
+
 }  // namespace pel

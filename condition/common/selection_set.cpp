@@ -111,18 +111,7 @@ IUnknown* CSelectionSet::GetFirstElement() const {
 CRect CSelectionSet::GetBounds() const {
   CRect bounds;
   bool first = true;
-  for (const CGraphicObj* m : members_) {
-    const CRect rc = m->GetRect();
-    if (first) {
-      bounds = rc;
-      first = false;
-    } else {
-      bounds.left = std::min(bounds.left, rc.left);
-      bounds.top = std::min(bounds.top, rc.top);
-      bounds.right = std::max(bounds.right, rc.right);
-      bounds.bottom = std::max(bounds.bottom, rc.bottom);
-    }
-  }
+  for (const CGraphicObj* m : members_) TakeIntoUnion(bounds, m->GetRect(), first);
   return bounds;
 }
 
