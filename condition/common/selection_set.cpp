@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/com/dispatch.h"
 #include "platform/com/safearray.h"
 
 namespace pel {
@@ -14,10 +15,17 @@ constexpr LONG kLockNoSelect = 2;
 constexpr LONG kFupConnect = 15;
 constexpr LONG kKopConnect = 21;
 
-// The object's own IUnknown (its COM identity).
-ComPtr<IUnknown> Identity(IUnknown* p) {
+// The element as the VARIANT carries it: its own IUnknown (its COM
+// identity), or its IDispatch.
+ComPtr<IUnknown> Identity(IUnknown* p, bool dispatch) {
+  if (!p) return nullptr;
+  if (dispatch) {
+    ComPtr<IDispatch> disp;
+    ComPtr<IUnknown>(p).As(&disp);
+    return ComPtr<IUnknown>(disp.Get());
+  }
   ComPtr<IUnknown> unknown;
-  if (p) ComPtr<IUnknown>(p).As(&unknown);
+  ComPtr<IUnknown>(p).As(&unknown);
   return unknown;
 }
 }  // namespace
@@ -161,24 +169,26 @@ HRESULT CSelectionSet::GetSelectionVariant(VARIANT* out) const {
   if (!out) return E_POINTER;
   VariantInit(out);
   if (members_.empty()) return S_OK;
+  const bool dispatch = rules_.dispatchVariant;
+  const VARTYPE kind = dispatch ? VT_DISPATCH : VT_UNKNOWN;
   if (members_.size() == 1 && members_.front()->Element()) {
-    ComPtr<IUnknown> identity = Identity(members_.front()->Element());
-    out->vt = VT_UNKNOWN;
+    ComPtr<IUnknown> identity = Identity(members_.front()->Element(), dispatch);
+    out->vt = kind;
     out->punkVal = identity.Detach();
     return S_OK;
   }
-  SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, 0, static_cast<ULONG>(members_.size()));
+  SAFEARRAY* array = SafeArrayCreateVector(kind, 0, static_cast<ULONG>(members_.size()));
   if (!array) return E_UNEXPECTED;
   for (std::size_t i = 0; i < members_.size(); ++i) {
     LONG index = static_cast<LONG>(i);
-    ComPtr<IUnknown> identity = Identity(members_[i]->Element());
+    ComPtr<IUnknown> identity = Identity(members_[i]->Element(), dispatch);
     const HRESULT hr = SafeArrayPutElement(array, &index, identity.Get());
     if (FAILED(hr)) {
       SafeArrayDestroy(array);
       return hr;
     }
   }
-  out->vt = VT_ARRAY | VT_UNKNOWN;
+  out->vt = VT_ARRAY | kind;
   out->parray = array;
   return S_OK;
 }

@@ -21,6 +21,8 @@ struct SelectionRules {
   // AddElement falls back to the owner (or what a connection leads to) when
   // the element has no figure of its own.
   bool ownerFallback = true;
+  // The selection VARIANT holds IDispatch pointers instead of IUnknown.
+  bool dispatchVariant = false;
 };
 
 class CSelectionSet {
@@ -63,7 +65,8 @@ class CSelectionSet {
 
   // VT_EMPTY for an empty set; VT_UNKNOWN for one member with an element;
   // else a one-dimensional VT_UNKNOWN array in set order (null for a member
-  // without element).
+  // without element). VT_DISPATCH in both forms under dispatchVariant (an
+  // element without IDispatch counts as none).
   HRESULT GetSelectionVariant(VARIANT* out) const;
 
   std::vector<CGraphicObj*>::const_iterator begin() const { return members_.begin(); }

@@ -20,7 +20,7 @@ using tk::com::ComPtr;
 
 // One element; links to other elements are not counted (the test's
 // Elements list keeps them alive).
-class FakeElement final : public tk::com::ComObject<IConditionElement, IKopNavigator, IKopConnect> {
+class FakeElement final : public tk::com::ComObject<IConditionElement, IKopNavigator, IKopConnect, IDispatch> {
  public:
   explicit FakeElement(ElementConstants type) : type_(type) {}
   ElementConstants type_;
@@ -75,6 +75,14 @@ class FakeElement final : public tk::com::ComObject<IConditionElement, IKopNavig
   HRESULT get_Left(IKopNavigator** p) override { return Give(left_, p); }
   HRESULT get_Right(IKopNavigator** p) override { return Give(right_, p); }
   HRESULT get_IsConnected(VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+  // IDispatch (the earlier family's elements are dispatch objects)
+  HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
 };
 
 // Keeps the elements of one test alive.

@@ -190,4 +190,23 @@ TEST(SelectionSet, VariantIsEmptyOneUnknownOrAnArrayInSetOrder) {
   s.Clear();  // noElement leaves before it goes away
 }
 
+TEST(SelectionSet, TheEarlierControlsVariantHoldsDispatchPointers) {
+  Chart c;
+  CSelectionSet s(CElementAccess3::Instance(), SelectionRules{false, false, true});
+  s.Add(c.fContact);
+  tk::com::Variant v;
+  ASSERT_EQ(s.GetSelectionVariant(&v), S_OK);
+  ASSERT_EQ(v.vt, VT_DISPATCH);
+  EXPECT_EQ(v.pdispVal, static_cast<IDispatch*>(c.contact));
+  s.Add(c.fBox);
+  v.Clear();
+  ASSERT_EQ(s.GetSelectionVariant(&v), S_OK);
+  ASSERT_EQ(v.vt, VT_ARRAY | VT_DISPATCH);
+  LONG index = 1;
+  IDispatch* second = nullptr;
+  ASSERT_EQ(SafeArrayGetElement(v.parray, &index, &second), S_OK);
+  EXPECT_EQ(second, static_cast<IDispatch*>(c.box));
+  if (second) second->Release();
+}
+
 }  // namespace selection_set_test
