@@ -31,6 +31,8 @@ class CSelectionSet {
   // Same members; marks are not touched.
   CSelectionSet(const CSelectionSet& other) = default;
   CSelectionSet& operator=(const CSelectionSet& other);
+  // Leaves the members' marks alone: copies and the results of the set
+  // algebra share members with other sets, and the figures may be gone.
   virtual ~CSelectionSet();
 
   // Adds under the rules; a null figure or a member changes nothing.

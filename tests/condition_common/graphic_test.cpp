@@ -9,14 +9,14 @@ namespace graphic_test {
 using namespace pel;
 using namespace pel::test;
 
-struct FigureSpec {
+struct FigureRow {
   CRect rc;
   int connY;
 };
 
 struct BoundsCase {
   const char* name;
-  std::vector<FigureSpec> figures;
+  std::vector<FigureRow> figures;
   CRect bounds;
   CSize size;
   int connDist;
@@ -27,7 +27,7 @@ class GraphicBounds : public ::testing::TestWithParam<BoundsCase> {};
 TEST_P(GraphicBounds, UnionEnlargedAndConnectionOfTheLastFigureThatHasOne) {
   const BoundsCase& c = GetParam();
   CGraphic g(CElementAccess3::Instance());
-  for (const FigureSpec& f : c.figures)
+  for (const FigureRow& f : c.figures)
     g.Add(std::make_unique<TestFigure>(nullptr, nullptr, f.rc, FigureRole::other, f.connY));
   EXPECT_EQ(g.GetBounds(), c.bounds);
   EXPECT_EQ(g.GetSize(), c.size);

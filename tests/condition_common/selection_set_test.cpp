@@ -145,6 +145,9 @@ TEST(SelectionSet, UnionIntersectionAndDifferenceByIdentity) {
   EXPECT_TRUE(a.SymmetricDifference(a).IsEmpty());
   EXPECT_EQ(c.Members(a.Union(a)), c.Members(a));
   EXPECT_EQ(c.Members(a.Intersection(a)), c.Members(a));
+  // sets made from others leave the members' marks alone when they go
+  EXPECT_TRUE(c.fContact->IsSelected());
+  EXPECT_TRUE(c.fOp1->IsSelected());
   CSelectionSet copy(a);
   copy.Remove(c.fOp1);
   EXPECT_EQ(a.GetCount(), 2u);
