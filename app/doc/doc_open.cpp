@@ -153,6 +153,7 @@ BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
     if (!m_importFailed) {
       CreateCpuLink();
       CreateCompiler();
+      DefineChartNames();
       Progress(kProgressCheck);
       int32_t rc = 0;
       if (m_compiler) {

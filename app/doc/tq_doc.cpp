@@ -92,11 +92,22 @@ void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) {
 void CTqDoc::SetRecompiler(std::unique_ptr<CVK2Recompiler> recompiler) { m_recompiler = std::move(recompiler); }
 void CTqDoc::DeleteRecompiler() { m_recompiler.reset(); }
 
+void CTqDoc::DefineChartNames() {
+  std::lock_guard lock(ModelLock());
+  if (!m_compiler) return;
+  CNetIterator steps(m_block.get(), kFilterSteps, kModeColumnFirst, nullptr);
+  for (size_t i = 0; i < steps.size(); ++i) m_compiler->DefineStep(steps[i]->GetNumber(), steps[i]->GetName());
+  CNetIterator transitions(m_block.get(), kFilterTransitions, kModeColumnFirst, nullptr);
+  for (size_t i = 0; i < transitions.size(); ++i)
+    m_compiler->DefineTransition(transitions[i]->GetNumber(), transitions[i]->GetName());
+}
+
 void CTqDoc::RecreateCompiler() {
   std::lock_guard lock(ModelLock());
   m_compiler.reset();
   CreateCompiler();
   if (!m_compiler) return;
+  DefineChartNames();
   if (auto& progress = DocApp().progressText) progress(50188);
   CKopStatements conditions;
   CModelRecordSource source(*m_block, &conditions);

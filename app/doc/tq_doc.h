@@ -115,6 +115,10 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   BOOL SetPageLayoutTimes();
   // A new compiler front in place of the old one, checked without code.
   void RecreateCompiler();
+  // Defines the names and numbers of the block's steps and transitions in
+  // the symbol tables of a new compiler front (the chart was read before
+  // the front existed).
+  void DefineChartNames();
   // The recompiler that CreateRecompiler made (null outside a recompile).
   CVK2Recompiler* GetRecompiler() const { return m_recompiler.get(); }
   void DeleteRecompiler();
