@@ -9,6 +9,8 @@
 #include "app/doc/host_db.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
+#include "model/step.h"
+#include "model/transition.h"
 #include "online/compile_records.h"
 #include "online/kop_statements.h"
 #include "online/recompile.h"
@@ -95,11 +97,14 @@ void CTqDoc::DeleteRecompiler() { m_recompiler.reset(); }
 void CTqDoc::DefineChartNames() {
   std::lock_guard lock(ModelLock());
   if (!m_compiler) return;
-  CNetIterator steps(m_block.get(), kFilterSteps, kModeColumnFirst, nullptr);
-  for (size_t i = 0; i < steps.size(); ++i) m_compiler->DefineStep(steps[i]->GetNumber(), steps[i]->GetName());
-  CNetIterator transitions(m_block.get(), kFilterTransitions, kModeColumnFirst, nullptr);
-  for (size_t i = 0; i < transitions.size(); ++i)
-    m_compiler->DefineTransition(transitions[i]->GetNumber(), transitions[i]->GetName());
+  // Each name registers itself, so that it knows the front holds it.
+  CNetIterator nodes(m_block.get(), kFilterStepsAndTransitions, kModeColumnFirst, nullptr);
+  for (CNode* node : nodes) {
+    if (node->IsStep())
+      static_cast<CStep*>(node)->GetNameString().Parse(m_compiler.get(), nullptr);
+    else if (node->IsTransition())
+      static_cast<CTransition*>(node)->GetNameString().Parse(m_compiler.get(), nullptr);
+  }
 }
 
 void CTqDoc::RecreateCompiler() {
