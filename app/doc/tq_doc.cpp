@@ -137,6 +137,9 @@ void CTqDoc::TakeOverState(CTqDoc& previous) {
   m_block->TakeOver(*previous.m_block);
   m_block->SetDocument(this);
   m_link = std::move(previous.m_link);
+  // The library compiles a block through one front at a time: the previous
+  // document's front goes with its link.
+  previous.m_compiler.reset();
   m_status.displayOn = previous.m_status.displayOn;
   m_usable = previous.m_usable;
   m_automationInstance = previous.m_automationInstance;
