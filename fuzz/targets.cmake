@@ -25,3 +25,4 @@ tk_add_fuzz_target(operand_text LIBS tkcomp_frame tkcomp_lang tkcomp_gen tkcomp_
 tk_add_fuzz_target(condition_fup_xml LIBS pelmodel_core)
 tk_add_fuzz_target(settings LIBS tk_app_objects tk_z9reg tk_registry tk_ui_core tk_base)
 tk_add_fuzz_target(recompile LIBS tk_online tk_model blkcomp objbase)
+tk_add_fuzz_target(srcparse LIBS srcparse_core tk_com tk_base)

@@ -16,6 +16,7 @@
 #include "model/comment.h"
 #include "model/node.h"
 #include "model/op_list.h"
+#include "model/source_import_messages.h"
 #include "model/operand_table.h"
 #include "model/takro_net.h"
 #include "online/front/compiler_settings.h"
@@ -91,7 +92,16 @@ class CBlock {
   int GetFirstFreeStepNumber() const { return FirstFree(kTypeStep, m_nextStep); }
   int GetFirstFreeTransitionNumber() const { return FirstFree(kTypeTransition, m_nextTrans); }
 
-  void AddImportMessage(int number, int value, int kind) { m_importMessages.push_back({number, value, kind}); }
+  // Also recorded in the import report (with its bounds, GetImportReport).
+  void AddImportMessage(int number, int value, int kind) {
+    m_importMessages.push_back({number, value, kind});
+    m_importReport.Add(number, value, kind);
+  }
+  // A message about a place in the source text: kind 900, value 0.
+  void AddImportMessageText(int number, int line, const std::string& text) {
+    m_importMessages.push_back({number, 0, 900});
+    m_importReport.AddText(number, line, text);
+  }
   const std::vector<CImportMessage>& GetImportMessages() const { return m_importMessages; }
 
   // The permanent instruction list at the begin (TRUE) or at the end.
@@ -221,6 +231,20 @@ class CBlock {
   // One permanent section; TRUE when written or empty.
   BOOL WritePermanentOps(std::ostream& out, int form, BOOL atBegin);
 
+  // ---- block source import (source_import.cpp) ----
+  // Builds the block from the source file through the outside source
+  // parser: 1 when the parser reported success, 0 when an empty file gave
+  // the block its first chain, -1 on failure (the messages say why; the
+  // block keeps nothing the import created). An unreadable file: message
+  // 7401 and 1. Escape pressed during the parse throws CImportCancelled.
+  int ImportSource(const std::string& fileName);
+  // The messages of the last import.
+  CImportMessages& GetImportReport() { return m_importReport; }
+  const CImportMessages& GetImportReport() const { return m_importReport; }
+  // Deletes nodes the block owns that no chain holds any more (an import
+  // that failed); their neighbours' links to them are the caller's.
+  void DeleteNodes(const std::vector<CNode*>& nodes);
+
  private:
   int FirstFree(int type, int start) const;
 
@@ -243,6 +267,7 @@ class CBlock {
   int m_nextStep = 1;
   int m_nextTrans = 1;
   std::vector<CImportMessage> m_importMessages;
+  CImportMessages m_importReport;
   std::unique_ptr<COperandTable> m_preOperands;
   std::unique_ptr<COperandTable> m_postOperands;
   std::unique_ptr<COperandTable> m_blockOperands;

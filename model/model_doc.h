@@ -150,6 +150,33 @@ class CModelDoc {
   // Whether the block's actions need the settings of version 5000, as the
   // compiler decides. Not built yet: throws CNotBuiltError.
   virtual BOOL UsesExtendedActions();
+
+  // ---- what the block source import asks (source_import.cpp) ----
+  // The block the import fills, as the block link holds it: its FB number
+  // and its name; FALSE when the link refuses the value. Not built yet (the
+  // document's block link): throw CNotBuiltError.
+  virtual BOOL SetTargetFBNumber(WORD number);
+  virtual BOOL SetTargetBlockName(const std::string& name);
+  // The block link's instance data block number; whether an instance data
+  // block of that number exists that belongs to another block while the
+  // block is open for editing. Not built yet: throw CNotBuiltError.
+  virtual void SetInstanceDBNumber(WORD number);
+  virtual BOOL HasForeignInstanceDB();
+  // The FB number of a block made from an empty source: asked of the user
+  // (block number dialog), 0 during a host request; FALSE when the user
+  // cancels. Not built yet: throws CNotBuiltError.
+  virtual BOOL AskTargetFBNumber(WORD& number);
+  // The linked programs read from the source, each ended by ';'. Not built
+  // yet (the document's linked programs): throws CNotBuiltError.
+  virtual void SetLinkedPrograms(const std::string& text);
+  // The editor setting "WriteSymbols" (the source form); a document without
+  // settings answers the setting's default, 1.
+  virtual int GetSourceForm() { return 1; }
+  // The progress display of a long operation (0 to 1000) and the Escape
+  // key; a document without a main window shows nothing and is never
+  // cancelled.
+  virtual void SetProgressPos(int pos) { (void)pos; }
+  virtual BOOL PollEscapeKey() { return FALSE; }
 };
 
 // A fixed table of the model would overflow.
