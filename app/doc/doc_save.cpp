@@ -194,9 +194,13 @@ BOOL CTqDoc::SaveBlock() {
           kAnswerYes)
         return FALSE;
     } else {
+      // The FB the link made is stored before the compile opens it; it
+      // stays a created one until a compile keeps it.
       link->SetTargetFBNumber(link->GetNumber());
       link->ActivateWorkingSet();
       link->Save();
+      link->ActivateTargetSet();
+      link->SaveTargetSet(FALSE);
       fb = link->GetOfflineFB();
     }
   }
@@ -214,7 +218,7 @@ BOOL CTqDoc::SaveBlock() {
       }
     }
 
-  link->CommitTarget(TRUE);
+  // The compile stores into the target set (for a block: its working set).
   link->ActivateTargetSet();
   if (m_compiler) m_compiler->UpdateCompileInfo();
   fb = link->GetOfflineFB();
@@ -305,7 +309,7 @@ BOOL CTqDoc::GenerateSource() {
   m_messages->SetMode(4);
   ShowMessageBar();
   PumpMessages();
-  if (!m_link || !m_block->WriteSource(m_link->GetSourceAttribute(), DocApp().writeSymbols ? 1 : 0)) {
+  if (!m_link || !m_block->WriteSource(m_link->GetSourceAttribute(), DocApp().sourceForm)) {
     CTqError error(kErrSourceNotWritten, 0, 3);
     return FALSE;
   }
