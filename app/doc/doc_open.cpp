@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/tq_doc.h"
 #include "host/ifxeditor/ifxeditor.h"
@@ -55,17 +56,9 @@ constexpr int kAttrLayoutHandle = 57;
 
 void Report(LONG number) { CTqError error(number, 0, 3); }
 
-void Progress(UINT id) {
-  if (auto& progress = DocApp().progressText) progress(id);
-}
-
-void ShowMessageBar() {
-  if (auto& show = DocApp().showMessageBar) show();
-}
-
-void PumpMessages() {
-  if (auto& pump = DocApp().pumpMessages) pump();
-}
+using tk::doc::Progress;
+using tk::doc::PumpMessages;
+using tk::doc::ShowMessageBar;
 
 // The global document being opened, for the time of an open.
 class COpeningScope {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/host_db.h"
 #include "model/net_iterator.h"
@@ -113,11 +114,11 @@ void CTqDoc::RecreateCompiler() {
   CreateCompiler();
   if (!m_compiler) return;
   DefineChartNames();
-  if (auto& progress = DocApp().progressText) progress(50188);
+  tk::doc::Progress(50188);
   CKopStatements conditions;
   CModelRecordSource source(*m_block, &conditions);
   m_compiler->Check(source);
-  if (auto& progress = DocApp().progressText) progress(0);
+  tk::doc::Progress(0);
 }
 
 void CTqDoc::SetIdleText(const std::string& text) {
