@@ -102,6 +102,52 @@ TEST_F(DocSaveTest, CompileMessagesOfActionsSkipTheEmptyItems) {
   }
 }
 
+// The CPU link of the online test as the check asks it.
+class CRunningCpuLink : public ITqCpuLink {
+ public:
+  bool IsRunning() override { return true; }
+  void Stop() override {}
+  int GetStatusCycleCount() override { return 1; }
+};
+
+class CCheckedDoc : public CTqDocV3 {
+ public:
+  using CTqDoc::SetCpuLink;
+};
+
+TEST_F(DocSaveTest, ChecksRunInlineOrOnTheWorkerAndWaitForTheCpuLink) {
+  struct Case {
+    const char* name;
+    bool cpuLinkRuns;
+    int inlineRun;
+    int completed;  // checks that ran to their end
+  };
+  const Case cases[] = {
+      {"inline", false, 1, 1},
+      {"worker", false, 0, 1},
+      {"the running CPU link checks later", true, 1, 0},
+      {"nor on the worker", true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = NewChart<CCheckedDoc>(FB(5));
+    if (c.cpuLinkRuns) doc->SetCpuLink(std::make_unique<CRunningCpuLink>());
+    EXPECT_EQ(0, doc->StartCheck(c.inlineRun, 0));
+    doc->GetCheck().Wait();
+    EXPECT_EQ(c.completed, doc->GetCheck().CompletedChecks());
+    EXPECT_EQ(0, doc->GetMessageList().GetErrorCount()) << "the chart's names are the front's";
+  }
+}
+
+TEST_F(DocSaveTest, ARecreatedFrontKnowsTheChart) {
+  auto doc = NewChart(FB(5));
+  doc->RecreateCompiler();
+  ASSERT_NE(nullptr, doc->GetCompiler());
+  EXPECT_TRUE(doc->GetCompiler()->HasSession()) << "the old front let the block go";
+  EXPECT_GT(doc->GetCompiler()->GetStepIndex(FirstStep(*doc)->GetNumber()), 0);
+  EXPECT_TRUE(doc->Save());
+}
+
 TEST_F(DocSaveTest, SaveModifiedAsksBeforeAChangedBlockGoes) {
   struct Case {
     const char* name;
