@@ -57,8 +57,9 @@ struct CDocAppState {
 
   // The window layer's side of a document's life; each does nothing while
   // it is not set. closeDocument is the framework's close (frames and views
-  // go, the owner lets go of the document); closeMainWindow sends the main
-  // window its close command.
+  // go, the owner lets go of the document: it may destroy it, and the
+  // document touches nothing of itself afterwards); closeMainWindow sends
+  // the main window its close command.
   std::function<void(CTqDoc&)> closeDocument;
   std::function<void()> closeMainWindow;
   std::function<void()> showMessageBar;
