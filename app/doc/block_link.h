@@ -75,6 +75,14 @@ class CBlockLink : public IBlockLink {
   HAUTOBJ GetCpuModule() const { return m_cpuModule; }
   WORD GetDBNumber() const { return m_dbNumber; }
   void SetDBNumber(WORD number) { m_dbNumber = number; }
+  // A new instance data block number: the instance data blocks found for
+  // the old one are forgotten.
+  void ChangeDBNumber(WORD number) {
+    if (number == m_dbNumber) return;
+    m_dbNumber = number;
+    m_offlineDB = nullptr;
+    m_onlineDB = nullptr;
+  }
 
   // ---- instance data block, FB and FC lookups ----
   // By number in the offline or online container, searched afresh. `code`

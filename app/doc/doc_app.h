@@ -40,12 +40,16 @@ struct CDocAppState {
   // The settings that opening and saving read: the condition notation of a
   // newly opened block (0 keeps the block's, 1 FBD, 2 LAD), the automatic
   // instance data block, the process-diagnostics and cross-reference
-  // information and the symbolic form of a generated source.
+  // information and the form of a block source ("WriteSymbols": 1 symbolic,
+  // 2 program, else absolute).
   int conditionNotation = 0;
   bool instanceDBAuto = false;
   bool diagnosticInfo = false;
   bool xrefInfo = false;
-  bool writeSymbols = true;
+  int sourceForm = 1;
+  // A request of the host's automation runs: nobody is asked (an empty
+  // source becomes FB 0).
+  bool automationRequest = false;
   // The application's version text (read as a number by the recompile).
   std::string hostVersion = "5.1";
   // The host's access-rights server is installed: asking it is not built.
@@ -53,8 +57,9 @@ struct CDocAppState {
 
   // The window layer's side of a document's life; each does nothing while
   // it is not set. closeDocument is the framework's close (frames and views
-  // go, the owner lets go of the document); closeMainWindow sends the main
-  // window its close command.
+  // go, the owner lets go of the document: it may destroy it, and the
+  // document touches nothing of itself afterwards); closeMainWindow sends
+  // the main window its close command.
   std::function<void(CTqDoc&)> closeDocument;
   std::function<void()> closeMainWindow;
   std::function<void()> showMessageBar;

@@ -10,12 +10,14 @@
 #include <stdexcept>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/tq_doc.h"
 #include "host/ifxeditor/ifxeditor.h"
 #include "online/compile_records.h"
 #include "online/front/compiler_front.h"
 #include "online/kop_statements.h"
+#include "model/source_import_messages.h"
 #include "online/recompile.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
@@ -54,17 +56,9 @@ constexpr int kAttrLayoutHandle = 57;
 
 void Report(LONG number) { CTqError error(number, 0, 3); }
 
-void Progress(UINT id) {
-  if (auto& progress = DocApp().progressText) progress(id);
-}
-
-void ShowMessageBar() {
-  if (auto& show = DocApp().showMessageBar) show();
-}
-
-void PumpMessages() {
-  if (auto& pump = DocApp().pumpMessages) pump();
-}
+using tk::doc::Progress;
+using tk::doc::PumpMessages;
+using tk::doc::ShowMessageBar;
 
 // The global document being opened, for the time of an open.
 class COpeningScope {
@@ -153,6 +147,8 @@ BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
     if (!m_importFailed) {
       CreateCpuLink();
       CreateCompiler();
+      if (m_compiler && IsSource()) m_compiler->SetFirstCompile(false);
+      DefineChartNames();
       Progress(kProgressCheck);
       int32_t rc = 0;
       if (m_compiler) {
@@ -276,7 +272,78 @@ BOOL CTqDoc::InitInterfaceServices() {
 
 // ---- reading the block ----------------------------------------------------------------------
 
-BOOL CTqDoc::ImportSource() { NotBuilt("the block source import of the document"); }
+BOOL CTqDoc::ImportSource() {
+  CIdleOff idle(*this);
+  int result = -1;
+  try {
+    result = m_block->ImportSource(m_link ? m_link->GetSourceAttribute() : std::string());
+  } catch (const std::runtime_error&) {
+    result = kCancelled;  // the user's Escape, or a text the import threw
+  }
+  if (result == 0 && m_link) m_link->SetChangeMarker(0, 1);
+  m_importedCleanly = result == 1;
+  if (!m_block->GetChain(0)) m_editable = FALSE;
+  // The import's messages with their places: kind, value and line.
+  auto items = [](const CImportMessageItem* list, uint16_t count, int32_t error) {
+    std::vector<CCompileMessageCopy> out;
+    for (uint16_t i = 0; i < count; ++i) {
+      CCompileMessageCopy m = Item(error, list[i].kind, list[i].value, list[i].line, list[i].number);
+      m.text = list[i].text;
+      out.push_back(std::move(m));
+    }
+    return out;
+  };
+  const CImportMessages& report = m_block->GetImportReport();
+  uint16_t warningCount = 0, errorCount = 0;
+  const CImportMessageItem* warnings = report.GetWarnings(warningCount);
+  const CImportMessageItem* errors = report.GetErrors(errorCount);
+  AddMessages(3, warningCount, errorCount, items(warnings, warningCount, 0), items(errors, errorCount, 1));
+  if (errorCount > 0) {
+    ShowMessageBar();
+    PumpMessages();
+  }
+  if (result < 0 || result == kCancelled) {
+    m_keepAfterFailedOpen = TRUE;
+    m_usable = FALSE;
+  }
+  if (result == kCancelled) m_messages->AddMessage(Item(1, 0, 0, 0, kCancelled));
+  m_totalChanges = 1;
+  m_block->SetSourceState(0);
+  if (result == kCancelled) throw COpenFailure(kReadFailed);
+  return result >= 0;
+}
+
+// ---- what the import asks of the document ----------------------------------------------------
+
+BOOL CTqDoc::SetTargetFBNumber(WORD number) { return m_link && m_link->SetTargetFBNumber(number) != nullptr; }
+
+BOOL CTqDoc::SetTargetBlockName(const std::string& name) { return m_link && m_link->SetTargetBlockName(name); }
+
+void CTqDoc::SetInstanceDBNumber(WORD number) {
+  if (m_link) m_link->ChangeDBNumber(number);
+}
+
+BOOL CTqDoc::HasForeignInstanceDB() {
+  if (!m_link || m_link->IsNotForEditing()) return FALSE;
+  int code = 0;
+  if (!m_link->FindInstanceDB(m_compiler.get(), FALSE, FALSE, code)) return FALSE;
+  return !m_link->CheckOfflineDBMatchesBlock(FALSE);
+}
+
+BOOL CTqDoc::AskTargetFBNumber(WORD& number) {
+  if (DocApp().automationRequest) {
+    number = 0;
+    return TRUE;
+  }
+  NotBuilt("the block number dialog");
+}
+
+int CTqDoc::GetSourceForm() { return DocApp().sourceForm; }
+
+BOOL CTqDoc::PollEscapeKey() {
+  auto& escape = DocApp().escapeKey;
+  return escape && escape() ? TRUE : FALSE;
+}
 
 BOOL CTqDoc::Recompile() {
   CIdleOff idle(*this);

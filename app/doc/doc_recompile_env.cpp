@@ -3,7 +3,6 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/tq_doc.h"
 #include "host/msgserver/msgserver.h"
-#include "platform/base/not_built.h"
 
 HAUTOBJ CTqDocRecompileEnv::GetBlockObject() {
   CBlockLink* link = m_doc.GetLink();
@@ -42,11 +41,19 @@ bool CTqDocRecompileEnv::HasRecompiledChanges() { return m_doc.HasRecompiledChan
 void CTqDocRecompileEnv::AddPermanentListChanges(int count) { m_doc.AddPermanentListChanges(count); }
 void CTqDocRecompileEnv::AddInterfaceChanges(int count) { m_doc.AddInterfaceChanges(count); }
 
-int CTqDocRecompileEnv::RegisterAlarmMessages() {
-  NotBuilt("registering the block's alarm classes at the message server");
-}
+// The message server is linked into the editor: the block's classes can
+// always be registered with it.
+int CTqDocRecompileEnv::RegisterAlarmMessages() { return 1; }
 
-int CTqDocRecompileEnv::LoadAlarmTexts(bool, bool) { NotBuilt("loading the block's alarm texts"); }
+int CTqDocRecompileEnv::LoadAlarmTexts(bool interlock, bool supervision) {
+  if (!interlock && !supervision) return 1;
+  HAUTOBJ db = GetOfflineInstanceDB(true);
+  if (!db) return 0;
+  MSS_TEXTS texts{};
+  if (interlock && msgserver_GetTexts(db, "TAKRO_INTERLOCK_ERROR", &texts) < 0) return 0;
+  if (supervision && msgserver_GetTexts(db, "TAKRO_SUPERVISION_FAULT", &texts) < 0) return 0;
+  return 1;
+}
 
 LONG CTqDocRecompileEnv::GetMessageClassNumber(HAUTOBJ instanceDb, const std::string& className) {
   int number = -1;

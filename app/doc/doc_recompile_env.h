@@ -35,8 +35,9 @@ class CTqDocRecompileEnv : public IRecompileEnv {
   bool HasRecompiledChanges() override;
   void AddPermanentListChanges(int count) override;
   void AddInterfaceChanges(int count) override;
-  // The registration of the block's alarm classes at the message server
-  // and their texts: not built yet (CNotBuiltError).
+  // The block's alarm classes at the message server: whether they can be
+  // registered, whether the texts of the asked classes are there (0 when
+  // the instance data block or a class is missing).
   int RegisterAlarmMessages() override;
   int LoadAlarmTexts(bool interlock, bool supervision) override;
   LONG GetMessageClassNumber(HAUTOBJ instanceDb, const std::string& className) override;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_hooks.h"
 #include "app/doc/tq_doc.h"
 #include "model/act_list.h"
 #include "model/net_iterator.h"
@@ -52,14 +53,18 @@ constexpr int32_t kInstanceDBLevels[] = {241, 242, 516, 1026};
 
 std::string Resource(UINT id) { return tk::resources::AppResources().LoadString(id).value_or(std::string()); }
 
-void Progress(UINT id) {
-  if (auto& progress = DocApp().progressText) progress(id);
-}
-void ShowMessageBar() {
-  if (auto& show = DocApp().showMessageBar) show();
-}
-void PumpMessages() {
-  if (auto& pump = DocApp().pumpMessages) pump();
+using tk::doc::Progress;
+using tk::doc::PumpMessages;
+using tk::doc::ShowMessageBar;
+
+// The status text after a check or save: the prefix, then the error count
+// (warning level "None") or the error and warning counts.
+std::string CountsText(UINT prefix, int32_t warningLevel, const CCompileMessageList& list) {
+  const std::string counts =
+      warningLevel == kWarningLevelNone
+          ? FormatCounts(Resource(kCountsNoWarnings), list.GetErrorCount())
+          : FormatCounts(Resource(kCounts), list.GetErrorCount(), list.GetWarningCount());
+  return Resource(prefix) + " " + counts;
 }
 
 template <size_t N>
@@ -139,12 +144,7 @@ int CTqDoc::CheckBlock(int mode) {
   m_messages->Relog();
   ShowMessageBar();
   UpdateAllViewsAndObservers(nullptr, kHintChecked, nullptr);
-  const int32_t level = m_block->GetSettings().warningLevel;
-  std::string counts = level == kWarningLevelNone
-                           ? FormatCounts(Resource(kCountsNoWarnings), m_messages->GetErrorCount())
-                           : FormatCounts(Resource(kCounts), m_messages->GetErrorCount(),
-                                          m_messages->GetWarningCount());
-  SetIdleText(Resource(kPrefixChecked) + " " + counts);
+  SetIdleText(CountsText(kPrefixChecked, m_block->GetSettings().warningLevel, *m_messages));
   return result;
 }
 
@@ -194,9 +194,13 @@ BOOL CTqDoc::SaveBlock() {
           kAnswerYes)
         return FALSE;
     } else {
+      // The FB the link made is stored before the compile opens it; it
+      // stays a created one until a compile keeps it.
       link->SetTargetFBNumber(link->GetNumber());
       link->ActivateWorkingSet();
       link->Save();
+      link->ActivateTargetSet();
+      link->SaveTargetSet(FALSE);
       fb = link->GetOfflineFB();
     }
   }
@@ -214,7 +218,7 @@ BOOL CTqDoc::SaveBlock() {
       }
     }
 
-  link->CommitTarget(TRUE);
+  // The compile stores into the target set (for a block: its working set).
   link->ActivateTargetSet();
   if (m_compiler) m_compiler->UpdateCompileInfo();
   fb = link->GetOfflineFB();
@@ -291,12 +295,7 @@ BOOL CTqDoc::SaveBlock() {
   }
 
   UpdateAllViewsAndObservers(nullptr, 0, nullptr);
-  const int32_t level = settings.warningLevel;
-  std::string counts = level == kWarningLevelNone
-                           ? FormatCounts(Resource(kCountsNoWarnings), m_messages->GetErrorCount())
-                           : FormatCounts(Resource(kCounts), m_messages->GetErrorCount(),
-                                          m_messages->GetWarningCount());
-  SetIdleText(Resource(kPrefixSaved) + " " + counts);
+  SetIdleText(CountsText(kPrefixSaved, settings.warningLevel, *m_messages));
   return saved;
 }
 
@@ -305,7 +304,7 @@ BOOL CTqDoc::GenerateSource() {
   m_messages->SetMode(4);
   ShowMessageBar();
   PumpMessages();
-  if (!m_link || !m_block->WriteSource(m_link->GetSourceAttribute(), DocApp().writeSymbols ? 1 : 0)) {
+  if (!m_link || !m_block->WriteSource(m_link->GetSourceAttribute(), DocApp().sourceForm)) {
     CTqError error(kErrSourceNotWritten, 0, 3);
     return FALSE;
   }

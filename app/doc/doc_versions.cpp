@@ -35,6 +35,7 @@ BOOL CTqDocV3::TakeOverDocument(CTqDoc& previous) {
   TakeOverState(previous);
   InitInterfaceServices();
   CreateCompiler();
+  DefineChartNames();
   CreateCpuLink();
   UpdateTitle();
   UpdateAllViewsAndObservers(nullptr, 2, nullptr);

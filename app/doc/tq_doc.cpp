@@ -5,10 +5,13 @@
 #include <mutex>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/host_db.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
+#include "model/step.h"
+#include "model/transition.h"
 #include "online/compile_records.h"
 #include "online/kop_statements.h"
 #include "online/recompile.h"
@@ -92,16 +95,30 @@ void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) {
 void CTqDoc::SetRecompiler(std::unique_ptr<CVK2Recompiler> recompiler) { m_recompiler = std::move(recompiler); }
 void CTqDoc::DeleteRecompiler() { m_recompiler.reset(); }
 
+void CTqDoc::DefineChartNames() {
+  std::lock_guard lock(ModelLock());
+  if (!m_compiler) return;
+  // Each name registers itself, so that it knows the front holds it.
+  CNetIterator nodes(m_block.get(), kFilterStepsAndTransitions, kModeColumnFirst, nullptr);
+  for (CNode* node : nodes) {
+    if (node->IsStep())
+      static_cast<CStep*>(node)->GetNameString().Parse(m_compiler.get(), nullptr);
+    else if (node->IsTransition())
+      static_cast<CTransition*>(node)->GetNameString().Parse(m_compiler.get(), nullptr);
+  }
+}
+
 void CTqDoc::RecreateCompiler() {
   std::lock_guard lock(ModelLock());
   m_compiler.reset();
   CreateCompiler();
   if (!m_compiler) return;
-  if (auto& progress = DocApp().progressText) progress(50188);
+  DefineChartNames();
+  tk::doc::Progress(50188);
   CKopStatements conditions;
   CModelRecordSource source(*m_block, &conditions);
   m_compiler->Check(source);
-  if (auto& progress = DocApp().progressText) progress(0);
+  tk::doc::Progress(0);
 }
 
 void CTqDoc::SetIdleText(const std::string& text) {
@@ -121,6 +138,9 @@ void CTqDoc::TakeOverState(CTqDoc& previous) {
   m_block->TakeOver(*previous.m_block);
   m_block->SetDocument(this);
   m_link = std::move(previous.m_link);
+  // The library compiles a block through one front at a time: the previous
+  // document's front goes with its link.
+  previous.m_compiler.reset();
   m_status.displayOn = previous.m_status.displayOn;
   m_usable = previous.m_usable;
   m_automationInstance = previous.m_automationInstance;

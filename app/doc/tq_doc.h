@@ -115,6 +115,10 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   BOOL SetPageLayoutTimes();
   // A new compiler front in place of the old one, checked without code.
   void RecreateCompiler();
+  // Defines the names and numbers of the block's steps and transitions in
+  // the symbol tables of a new compiler front (the chart was read before
+  // the front existed).
+  void DefineChartNames();
   // The recompiler that CreateRecompiler made (null outside a recompile).
   CVK2Recompiler* GetRecompiler() const { return m_recompiler.get(); }
   void DeleteRecompiler();
@@ -126,6 +130,8 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   BOOL IsBusySaving() const { return m_busySaving; }
   BOOL IsUserInterrupted() const { return m_userInterrupt; }
   BOOL IsOpenedCleanly() const { return m_openedCleanly; }
+  // The last source import reported success (1).
+  BOOL IsImportedCleanly() const { return m_importedCleanly; }
   BOOL IsClosed() const { return m_closed; }
   BOOL OnlineMatchesOffline() const { return m_onlineMatchesOffline; }
   const std::string& GetIdleText() const { return m_idleText; }
@@ -323,6 +329,16 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   BOOL StopCpuLink() override;
   BOOL SuspendStatus() override;
   void UpdateAllViews() override { UpdateAllViewsAndObservers(nullptr, 0, nullptr); }
+  // What the block source import asks (doc_open.cpp).
+  BOOL SetTargetFBNumber(WORD number) override;
+  BOOL SetTargetBlockName(const std::string& name) override;
+  void SetInstanceDBNumber(WORD number) override;
+  BOOL HasForeignInstanceDB() override;
+  // An automation request of the host takes FB 0; asking the user (the
+  // block number dialog) is not built yet.
+  BOOL AskTargetFBNumber(WORD& number) override;
+  int GetSourceForm() override;
+  BOOL PollEscapeKey() override;
 
  protected:
   void SetCompiler(std::unique_ptr<CCompiler> compiler);
@@ -376,6 +392,7 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   BOOL m_busySaving = FALSE;
   BOOL m_userInterrupt = FALSE;
   BOOL m_importFailed = FALSE;
+  BOOL m_importedCleanly = FALSE;
   BOOL m_closed = FALSE;
   BOOL m_onlineMatchesOffline = TRUE;
   BOOL m_extendedInterfaceMode = FALSE;

@@ -1,0 +1,127 @@
+// Opening a block into its document: a saved chart read back by the
+// recompile, blocks that cannot be read, the interface editor's server, and
+// what a failed open leaves.
+#include <gtest/gtest.h>
+
+#include "app/doc/doc_versions.h"
+#include "online/recompile.h"
+#include "tests/app_doc/doc_open_fixture.h"
+
+namespace doc_open_test {
+
+using doc_open_fixture::DocumentTest;
+
+class DocOpenTest : public DocumentTest {
+ protected:
+  // FB 5 compiled from a chart whose first step has the action "N M1.0".
+  HAUTOBJ SavedChart() {
+    HAUTOBJ fb = FB(5);
+    auto doc = NewChart(fb);
+    AddAction(*doc, "N", "M1.0");
+    EXPECT_TRUE(doc->DoSave("", TRUE));
+    return fb;
+  }
+};
+
+TEST_F(DocOpenTest, ASavedChartOpensAgainThroughTheRecompile) {
+  HAUTOBJ fb = SavedChart();
+  boxes.clear();
+  BOOL opened = FALSE;
+  auto doc = Open(fb, opened, 1);
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(doc->IsClosed());
+  EXPECT_TRUE(doc->IsOpenedCleanly());
+  ASSERT_EQ(1u, doc->GetBlock()->GetChainCount());
+  CStep* step = FirstStep(*doc);
+  ASSERT_NE(nullptr, step);
+  ASSERT_EQ(1, step->GetActList()->GetCount());
+  EXPECT_EQ("N", step->GetActList()->GetItem(0)->GetOperator().GetText());
+  EXPECT_EQ("M1.0", step->GetActList()->GetItem(0)->GetOperand1().GetText());
+  // The front knows the chart's names: the check of the open found no error.
+  ASSERT_NE(nullptr, doc->GetCompiler());
+  EXPECT_GT(doc->GetCompiler()->GetStepIndex(step->GetNumber()), 0);
+  EXPECT_EQ(0, doc->GetMessageList().GetErrorCount());
+  EXPECT_EQ(nullptr, doc->GetRecompiler()) << "the recompiler goes after the read";
+  EXPECT_EQ(nullptr, GetActiveTqDoc()) << "no document is being opened any more";
+  EXPECT_EQ(1, doc->GetOpenMode());
+  EXPECT_EQ(0u, doc->GetChangeMask()) << "a recompiled chart is unchanged";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(DocOpenTest, ABlockThatCannotBeReadClosesTheDocument) {
+  struct Case {
+    const char* name;
+    int refuse;    // the no-recompile attribute of the project entry, -1: not set
+    bool compile;  // the block holds a compiled chart
+    int error;     // the error shown, 0 for none
+  };
+  const Case cases[] = {
+      {"never compiled", -1, false, kRecoNotCompiledChart},
+      {"both low bits refuse", 3, true, 1060},
+      {"one bit does not refuse", 1, true, 0},
+      {"the other bit neither", 2, true, 0},
+  };
+  int number = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HAUTOBJ fb = FB(++number);
+    if (c.compile) {
+      auto doc = NewChart(fb);
+      ASSERT_TRUE(doc->DoSave("", TRUE));
+    }
+    if (c.refuse >= 0) AUTSetLongAttribute(fb, AUT_ATTR_NO_RECOMPILE, c.refuse);
+    boxes.clear();
+    frameworkCloses = 0;
+    BOOL opened = FALSE;
+    auto doc = Open(fb, opened);
+    EXPECT_EQ(c.error == 0, opened != FALSE);
+    EXPECT_EQ(c.error == 0 ? 0 : 1, frameworkCloses) << "a failed open closes the document";
+    EXPECT_EQ(c.error != 0, doc->IsClosed() != FALSE);
+    if (c.error) {
+      EXPECT_TRUE(Shown(c.error));
+    }
+    EXPECT_EQ(nullptr, GetActiveTqDoc());
+  }
+}
+
+TEST_F(DocOpenTest, OpeningNeedsTheInterfaceEditorsServer) {
+  ASSERT_EQ(S_OK, ServerEntry("DllUnregisterServer"));
+  HAUTOBJ fb = FB(5);
+  BOOL opened = TRUE;
+  auto doc = Open(fb, opened);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(Shown(7620));
+  EXPECT_EQ(0u, doc->GetBlock()->GetChainCount()) << "nothing was read";
+  EXPECT_EQ(0, frameworkCloses) << "the open ends at once, the caller closes";
+}
+
+TEST_F(DocOpenTest, WithoutLinkNothingHappens) {
+  CTqDocV3 doc;
+  EXPECT_FALSE(doc.OpenBlock(nullptr, 0));
+  EXPECT_FALSE(doc.IsClosed());
+  EXPECT_EQ(nullptr, doc.GetLink());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DocOpenTest, TheAccessRightsServerIsNotAskedYet) {
+  DocApp().accessRightsServer = true;
+  HAUTOBJ fb = FB(5);
+  CTqDocV3 doc;
+  EXPECT_THROW(doc.OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 0), CNotBuiltError);
+}
+
+TEST_F(DocOpenTest, HostTimeStampsAsText) {
+  struct Case {
+    unsigned char stamp[6];
+    const char* text;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 0, 0}, "01.01.1984 00:00:00"},
+      // 13:45:30.250 on day 366 after 1 January 1984 (a leap year).
+      {{0x02, 0xF3, 0xC5, 0x8A, 0x01, 0x6E}, "01.01.1985 13:45:30"},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0, 1}, "01.01.1984 00:00:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, HostTimeText(c.stamp));
+}
+
+}  // namespace doc_open_test
