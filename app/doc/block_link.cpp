@@ -16,6 +16,7 @@
 #include "host/objbase/objbase.h"
 #include "host/symtable/symtable.h"
 #include "model/model_doc.h"
+#include "online/front/compiler_front.h"
 #include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
@@ -705,8 +706,32 @@ BOOL CBlockLink::LastLookupFailed(BOOL clear) {
   return failed;
 }
 
-BOOL CBlockLink::GenerateInstanceDB(CCompiler*, BOOL, BOOL, int) {
-  NotBuilt("generating the instance data block through the compiler front");
+BOOL CBlockLink::GenerateInstanceDB(CCompiler* front, BOOL findAfter, BOOL checkFirst, int flags) {
+  std::lock_guard lock(ModelLock());
+  m_generatedDB = TRUE;
+  // An instance data block that still fits the FB is kept as it is.
+  if (checkFirst && GetOfflineInstanceDB(TRUE) && CheckOfflineDBMatchesBlock(FALSE)) return TRUE;
+  if (!front) return FALSE;
+  ActivateTargetSet();
+  const int32_t code = front->CompileData(static_cast<int32_t>(m_fbNumber), static_cast<int32_t>(m_dbNumber), 0, 0,
+                                          flags);
+  if (!(flags & 8)) SaveTargetSet(FALSE);
+  ActivateProjectSet();
+  if (m_offlineDB && AUTReloadObject(m_offlineDB) != AUT_OK) m_offlineDB = nullptr;
+  if (code != 0) {
+    // Codes above the 16-bit range are the host's error numbers; the
+    // library's own codes are shown when the held-back host errors are.
+    if (code > 0xFFFF) {
+      CTqError(CTqError::HostCode{code}, 0, 3);
+    } else if (tk::online::FlushDelayedErrors() == 1) {
+      CTqError(code, 0, 3);
+    }
+    m_offlineDB = nullptr;
+    return FALSE;
+  }
+  if (!findAfter) return TRUE;
+  int lookup = 0;
+  return FindInstanceDB(nullptr, FALSE, FALSE, lookup) != nullptr;
 }
 
 void CBlockLink::InstantiateAAOperands(HAUTOBJ fb, HAUTOBJ instanceDB) {

@@ -208,6 +208,11 @@ extern "C" BCRESULT blkcomp_CompileSource(HBCCONTEXT context, const char* text, 
   if (rc == AUT_OK)
     rc = image.empty() ? (AUTGetLongBinaryAttributeSize(db, AUT_ATTR_DATA) >= 0 ? AUTDeleteAttribute(db, AUT_ATTR_DATA) : AUT_OK)
                        : AUTSetLongBinaryAttribute(db, AUT_ATTR_DATA, image.data(), static_cast<int>(image.size()));
+  // An instance data block carries the interface stamp of its FB: the
+  // editor finds out by it whether the data block still fits the FB.
+  unsigned char stamp[6];
+  if (rc == AUT_OK && AUTGetTimestampAttribute(fb, AUT_ATTR_IFACE_STAMP, stamp) == AUT_OK)
+    rc = AUTSetTimestampAttribute(db, AUT_ATTR_IFACE_STAMP, stamp);
   if (rc == AUT_OK)
     rc = AUTEndUpdate(container);
   else

@@ -58,8 +58,8 @@ TEST_F(DocSaveTest, TheStatusTextFollowsTheWarningLevel) {
     int32_t level;
     const char* text;
   };
-  // The new chart compiles with four warnings.
-  const Case cases[] = {{210, "Unverändert: 0 Fehler"}, {213, "Unverändert: 0 Fehler, 4 Warnungen"}};
+  // The new chart compiles with three warnings.
+  const Case cases[] = {{210, "Unverändert: 0 Fehler"}, {213, "Unverändert: 0 Fehler, 3 Warnungen"}};
   for (const Case& c : cases) {
     auto doc = NewChart(FB(5 + c.level));
     doc->GetBlock()->GetSettings().warningLevel = c.level;
@@ -68,7 +68,7 @@ TEST_F(DocSaveTest, TheStatusTextFollowsTheWarningLevel) {
   }
   auto doc = NewChart(FB(7));
   doc->CheckBlock(2);
-  EXPECT_EQ("Geprüft: 0 Fehler, 4 Warnungen", doc->GetIdleText());
+  EXPECT_EQ("Geprüft: 0 Fehler, 3 Warnungen", doc->GetIdleText());
 }
 
 TEST_F(DocSaveTest, CompileMessagesOfActionsSkipTheEmptyItems) {
@@ -204,15 +204,16 @@ TEST_F(DocSaveTest, ClosingTheHostsLastDocumentClosesTheMainWindow) {
   }
 }
 
-TEST_F(DocSaveTest, ASaveNeedingTheInstanceDataBlockFailsLoudlyUntilItIsGenerated) {
+TEST_F(DocSaveTest, ASaveNeedingTheInstanceDataBlockGeneratesItFittingTheFB) {
   HAUTOBJ fb = FB(5);
   auto doc = NewChart(fb);
   doc->GetLink()->SetDBNumber(5);
   DocApp().instanceDBAuto = true;
-  EXPECT_THROW(doc->Save(), CNotBuiltError);
+  EXPECT_TRUE(doc->Save());
   EXPECT_TRUE(doc->IsIdle());
-  unsigned char stamp[6];
-  EXPECT_FALSE(Stamped(fb, stamp)) << "nothing was compiled";
+  int code = 0;
+  EXPECT_NE(doc->GetLink()->FindInstanceDB(nullptr, FALSE, FALSE, code), nullptr);
+  EXPECT_TRUE(doc->GetLink()->CheckOfflineDBMatchesBlock(FALSE));
 }
 
 }  // namespace doc_save_test
