@@ -1,5 +1,6 @@
 #include "host/ovrin/ovrin.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1195,6 +1196,31 @@ VARIANT Long(long long v) {
   return out;
 }
 
+// Registers in-process COM server modules (their DllRegisterServer) under
+// HKEY_CLASSES_ROOT of the registry, as an installation does.
+int CmdRegister(Context& c) {
+  Expect(c, 1, 64, "register LIBRARY...");
+  int status = kOk;
+  for (const std::string& path : c.args) {
+    void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      c.err << "ovrin: cannot load " << path << ": " << ::dlerror() << "\n";
+      status = kFailed;
+      continue;
+    }
+    using RegisterFn = HRESULT (*)();
+    auto reg = reinterpret_cast<RegisterFn>(::dlsym(lib, "DllRegisterServer"));
+    const HRESULT hr = reg ? reg() : E_FAIL;
+    if (FAILED(hr)) {
+      c.err << "ovrin: " << path << (reg ? " refused its registration" : " is no server module") << "\n";
+      status = kFailed;
+    } else {
+      c.out << "registered " << path << "\n";
+    }
+  }
+  return status;
+}
+
 int CmdEditor(Context& c) {
   EditorCall call;
   std::vector<std::string> positional;
@@ -1363,6 +1389,8 @@ const std::vector<Command>& Commands() {
        "load the program's blocks (--online: the downloaded ones) into the controller simulator, run cycles, show "
        "values",
        CmdRun},
+      {"register", "LIBRARY...", "register in-process server modules (their classes under HKEY_CLASSES_ROOT)",
+       CmdRegister},
       {"editor", "[VERB OBJECT] [OPTIONS]",
        "call the editor's document object: SetParam with the verb (--deferred N, --options TEXT, --open-mode N, "
        "--flags N), then --array OBJECT (SetObjectArray), --objects (GetObjectCount, GetObjectArray), --many "
