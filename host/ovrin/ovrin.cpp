@@ -968,6 +968,15 @@ int CmdImport(Context& c) {
   Update update;
   HAUTOBJ obj = SourceObject(c, c.args[0]);
   Check(AUTSetStringAttribute(obj, AUT_ATTR_SOURCE_BODY, body.c_str()), "cannot import into " + c.args[0]);
+  // The editor reads a source from the file its source attribute names, as
+  // the host keeps it: a file of its own beside the project, named by the
+  // source's id (never by its name).
+  const std::filesystem::path folder = std::filesystem::absolute(c.options.project).string() + ".sources";
+  const std::filesystem::path sourceFile = folder / (std::to_string(IdOf(obj)) + ".awl");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  ExportTo(sourceFile.string(), body);
+  Check(AUTSetStringAttribute(obj, AUT_ATTR_SOURCE_ATTR, sourceFile.c_str()), "cannot import into " + c.args[0]);
   update.Commit();
   c.out << "imported " << body.size() << " bytes into " << Escape(c.args[0]) << "\n";
   return kOk;

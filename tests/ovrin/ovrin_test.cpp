@@ -58,6 +58,15 @@ TEST_F(OvrinTest, ProjectBlocksAndSourcesThroughTheirLife) {
   std::ifstream back(out, std::ios::binary);
   std::string got((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, got);
+  // The editor reads the source from the file its source attribute names.
+  const std::string shown = Run({"--tsv", "show", "Main"}).out;
+  const std::string mark = "attr 0x8001\tstring ";
+  const size_t at = shown.find(mark);
+  ASSERT_NE(std::string::npos, at) << shown;
+  const std::string sourceFile = shown.substr(at + mark.size(), shown.find('\n', at) - at - mark.size());
+  EXPECT_EQ(sourceFile.rfind(project_ + ".sources/", 0), 0u) << sourceFile;
+  std::ifstream fromFile(sourceFile, std::ios::binary);
+  EXPECT_EQ(text, std::string((std::istreambuf_iterator<char>(fromFile)), std::istreambuf_iterator<char>()));
 
   ASSERT_EQ(0, Run({"rename", "Main", "Conveyor"}).code);
   EXPECT_EQ(text, Run({"export", "Conveyor"}).out);
