@@ -367,8 +367,9 @@ LONG CTqAutoDoc::MakeSave(CTqDoc& doc, const std::string& options, LONG result) 
   const bool keepState = DocApp().instanceDBAuto;
   dbAuto = 1;
   DocApp().instanceDBAuto = true;
+  BOOL saved = FALSE;
   try {
-    doc.Save();
+    saved = doc.Save();
   } catch (...) {
     dbAuto = keep;
     DocApp().instanceDBAuto = keepState;
@@ -376,6 +377,10 @@ LONG CTqAutoDoc::MakeSave(CTqDoc& doc, const std::string& options, LONG result) 
   }
   dbAuto = keep;
   DocApp().instanceDBAuto = keepState;
+  // What the make produced stays: the FB a source made and the instance
+  // data block generated for it are kept as the compile verb keeps them
+  // (the document's close would otherwise discard them as unsaved).
+  if (CBlockLink* link = doc.GetLink(); link && saved) link->SaveTargetSet(TRUE);
   if (CBlockLink* link = doc.GetLink()) {
     HAUTOBJ db = link->IsOnlineOnly() ? link->GetOnlineInstanceDB(FALSE) : link->GetOfflineInstanceDB(FALSE);
     if (db)

@@ -16,6 +16,7 @@
 #define AUT_TYPE_FC                 1138946 /* 0x116102: function */
 #define AUT_TYPE_DB                 1138947 /* 0x116103: data block */
 #define AUT_TYPE_BLOCK_OTHER        1138949 /* 0x116105 */
+#define AUT_TYPE_SFC                1138951 /* 0x116107: system function */
 #define AUT_TYPE_SFB                1138952 /* 0x116108: system function block */
 #define AUT_TYPE_PAGE_LAYOUT        1150992 /* 0x119010: page layout of a project */
 #define AUT_TYPE_XREF_HEADER_FOLDER 1187841 /* 0x122001 */

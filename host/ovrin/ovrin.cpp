@@ -718,7 +718,17 @@ int CmdCreateProject(Context& c) {
   };
   HAUTOBJ project = make(AUT_TYPE_PROJECT, nullptr, name.c_str());
   HAUTOBJ program = make(AUT_TYPE_PROGRAM, project, "Program");
-  make(AUT_TYPE_OFFLINE_CONTAINER, program, "Blocks");
+  HAUTOBJ blocks = make(AUT_TYPE_OFFLINE_CONTAINER, program, "Blocks");
+  // The controller's system functions that a compiled sequence block calls
+  // (the simulator carries them out itself).
+  for (int number : {17, 18, 52, 64}) {
+    const std::string sfc = "SFC" + std::to_string(number);
+    HAUTOBJ obj = make(AUT_TYPE_SFC, blocks, sfc.c_str());
+    char numberText[16];
+    std::snprintf(numberText, sizeof numberText, "%05d", number);
+    Check(AUTSetStringAttribute(obj, AUT_ATTR_NUMBER_TEXT, numberText), "cannot create the project");
+    Check(AUTSetShortAttribute(obj, AUT_ATTR_BLOCK_NUMBER, static_cast<short>(number)), "cannot create the project");
+  }
   make(AUT_TYPE_SOURCE_CONTAINER, program, "Sources");
   make(AUT_TYPE_SYMBOL_TABLE, program, "Symbols");
   AddController(project);

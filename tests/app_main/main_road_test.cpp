@@ -1,0 +1,72 @@
+// The main road without a window, as a user drives it: ovrin makes a
+// project and imports a reference chart's source, the editor makes it
+// (compile, store, instance data block) on the host's request, and the
+// block runs in the controller simulator stepping as the chart says.
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/app_main/app_main_fixture.h"
+
+namespace main_road_test {
+
+using app_main_fixture::Result;
+using ::testing::HasSubstr;
+
+class MainRoadTest : public app_main_fixture::EditorTest {};
+
+TEST_F(MainRoadTest, ASourceIsMadeIntoABlockThatRunsAsItsChartSays) {
+  ASSERT_EQ(0, Editor({"-RegServer"}).code);
+  Result r = Ovrin({"register", SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER});
+  ASSERT_EQ(0, r.code) << r.err;
+  ASSERT_EQ(0, Ovrin({"create-project", "Plant"}).code);
+  ASSERT_EQ(0, Ovrin({"create", "source", "Linear"}).code);
+  // The linear reference chart, made FB1 by its header.
+  std::ifstream stored(std::string(TK_REFERENCE_CHART_DIR) + "/linear.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(0u, text.rfind("FUNCTION_BLOCK \"Linear\"", 0));
+  text.replace(0, std::string("FUNCTION_BLOCK \"Linear\"").size(), "FUNCTION_BLOCK FB1");
+  const std::string source = dir_ + "/linear.awl";
+  std::ofstream(source, std::ios::binary) << text;
+  ASSERT_EQ(0, Ovrin({"import", "Linear", source}).code);
+
+  const std::string messages = dir_ + "/make.txt";
+  r = Ovrin({"editor", "make", "Linear", "--options", messages, "--objects"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("SetParam 4096\n")) << r.out;  // made, without a message
+  EXPECT_THAT(r.out, HasSubstr("GetObjectCount 2\n"));       // the source and the instance data block
+  EXPECT_THAT(Ovrin({"list", "fb"}).out, HasSubstr("FB1"));
+  EXPECT_THAT(Ovrin({"list", "db"}).out, HasSubstr("DB1"));
+
+  // Start waits for E0.0, Fill for E0.1, Heat for E0.2, each step showing
+  // itself on its output.
+  struct Case {
+    std::vector<std::string> inputs;
+    const char* active;
+  };
+  const Case cases[] = {{{}, "A0.0 = 1"},
+                        {{"E0.0=1"}, "A0.1 = 1"},
+                        {{"E0.0=1", "E0.1=1"}, "A0.2 = 1"},
+                        {{"E0.0=1", "E0.1=1", "E0.2=1"}, "A0.3 = 1"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run", "FB1/DB1", "--cycles", "4"};
+    for (const std::string& in : c.inputs) {
+      args.push_back("--set");
+      args.push_back(in);
+    }
+    for (const char* out : {"A0.0", "A0.1", "A0.2", "A0.3"}) {
+      args.push_back("--show");
+      args.push_back(out);
+    }
+    r = Ovrin(args);
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_THAT(r.out, HasSubstr(c.active)) << r.out;
+    // One step is active at a time.
+    size_t ones = 0;
+    for (size_t at = r.out.find("= 1"); at != std::string::npos; at = r.out.find("= 1", at + 1)) ++ones;
+    EXPECT_EQ(1u, ones) << r.out;
+  }
+}
+
+}  // namespace main_road_test
