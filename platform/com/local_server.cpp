@@ -488,6 +488,18 @@ HRESULT ConnectToServer(REFCLSID clsid, Fd* out) {
   HRESULT hr = LocalServerSocketPath(clsid, &path);
   if (FAILED(hr)) return hr;
   int fd = Connect(path);
+  // One client at a time starts the server: the others wait for it and
+  // then find it listening (two servers started at once would leave one
+  // waiting for a client that never comes).
+  Fd startLock;
+  if (fd < 0) {
+    startLock.Reset(::open((path + ".start").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (startLock.Get() >= 0) {
+      while (::flock(startLock.Get(), LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+    fd = Connect(path);
+  }
   if (fd < 0) {
     const std::optional<std::string> program =
         detail::ReadClassesRootString("CLSID\\" + GuidToString(clsid) + "\\LocalServer32");
@@ -533,15 +545,21 @@ class LocalClassFactory final : public ComObject<IClassFactory> {
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     try {
-      Fd fd;
-      HRESULT hr = ConnectToServer(clsid_, &fd);
-      if (FAILED(hr)) return hr;
-      ComPtr<Proxy> proxy;
-      hr = CreateComObject(&proxy, fd.Release());
-      if (FAILED(hr)) return hr;
-      hr = proxy->Create(clsid_);
-      if (FAILED(hr)) return hr;
-      return proxy->QueryInterface(riid, ppv);
+      // A server that is going away may still take a connection and then
+      // drop it: the next attempt finds it gone (and starts a new one).
+      HRESULT hr = RPC_E_DISCONNECTED;
+      for (int attempt = 0; attempt < 3 && hr == RPC_E_DISCONNECTED; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Fd fd;
+        hr = ConnectToServer(clsid_, &fd);
+        if (FAILED(hr)) return hr;
+        ComPtr<Proxy> proxy;
+        hr = CreateComObject(&proxy, fd.Release());
+        if (FAILED(hr)) return hr;
+        hr = proxy->Create(clsid_);
+        if (SUCCEEDED(hr)) return proxy->QueryInterface(riid, ppv);
+      }
+      return hr;
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
@@ -640,7 +658,6 @@ struct LocalServer::Impl {
     auto c = std::make_unique<Connection>();
     c->fd = std::move(fd);
     connections.push_back(std::move(c));
-    hadClient = true;
   }
 
   // Handles one request; false ends the connection.
@@ -795,6 +812,7 @@ void LocalServer::Pump(int timeoutMs) {
     if (!ev) continue;
     // One request per connection and round, so that no client holds the others up.
     ended[i] = (ev & POLLIN) ? !Impl::Serve(*impl_->connections[i]) : true;
+    if (impl_->connections[i]->object) impl_->hadClient = true;
   }
   for (size_t i = before; i-- > 0;)
     if (ended[i]) impl_->connections.erase(impl_->connections.begin() + static_cast<long>(i));
@@ -805,13 +823,20 @@ void LocalServer::Pump(int timeoutMs) {
 void LocalServer::Run(int firstClientMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(firstClientMs);
   while (true) {
-    if (impl_->hadClient && impl_->connections.empty()) return;
+    if (impl_->hadClient && Connections() == 0) return;
     if (!impl_->hadClient && std::chrono::steady_clock::now() >= deadline) return;
     Pump(100);
   }
 }
 
-int LocalServer::Connections() const { return static_cast<int>(impl_->connections.size()); }
+// Only connections that hold an object keep the server: a peer that
+// connects and sends nothing (a probe whether the server listens) does not.
+int LocalServer::Connections() const {
+  int n = 0;
+  for (const auto& c : impl_->connections)
+    if (c->object) ++n;
+  return n;
+}
 bool LocalServer::HadClient() const { return impl_->hadClient; }
 
 void LocalServer::Close() {

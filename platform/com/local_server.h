@@ -71,10 +71,11 @@ class LocalServer {
   // Handles what has arrived, waiting at most `timeoutMs` (0: does not wait).
   void Pump(int timeoutMs);
   // Pumps until a client has come and the last one has gone, or until no
-  // client came within `firstClientMs`.
+  // client came within `firstClientMs`. A client is a connection that made
+  // an object; a peer that only connects keeps nobody waiting.
   void Run(int firstClientMs);
 
-  int Connections() const;
+  int Connections() const;  // the connections holding an object
   bool HadClient() const;
   // Ends listening and every connection (their objects are released).
   void Close();
