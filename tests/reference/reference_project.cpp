@@ -180,6 +180,12 @@ CProjectChart::CProjectChart(const CReferenceChart& chart) {
   m_front->UpdateCompileInfo();
 }
 
+void CProjectChart::CloseFront() {
+  m_project.SetChartBlock(nullptr);
+  m_doc.reset();
+  m_front.reset();
+}
+
 CProjectChart::~CProjectChart() {
   m_project.SetChartBlock(nullptr);
   m_doc.reset();

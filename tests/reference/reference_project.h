@@ -115,6 +115,9 @@ class CProjectChart {
   CCompilerV3& Front() { return *m_front; }
   CReferenceDoc& Doc() { return *m_doc; }
   CBlock& Block() { return *m_doc->GetBlock(); }
+  // Lets go of the document and of the compile session (the front holds
+  // the block open while it lives), so that a recompile can open the block.
+  void CloseFront();
 
  private:
   CReferenceProject m_project;

@@ -1,0 +1,101 @@
+// Every reference chart compiled into a project and recompiled from the
+// compiled block gives back the same chart: compared by its block source
+// text (structure, names, numbers, comments, actions, conditions, permanent
+// instructions, settings and interface text).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "online/recompile.h"
+#include "tests/reference/reference_project.h"
+
+namespace reference_recompile_test {
+
+using namespace tk::reference;
+
+class ConditionServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    registry_ = std::make_unique<CTemporaryRegistry>();
+    ASSERT_TRUE(registry_->IsReady());
+    std::string problem;
+    ASSERT_TRUE(ServeConditionClasses(problem)) << problem;
+  }
+  void TearDown() override { registry_.reset(); }
+
+ private:
+  std::unique_ptr<CTemporaryRegistry> registry_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_condition_server =
+    ::testing::AddGlobalTestEnvironment(new ConditionServer);
+
+// The document's and the application's side of a recompile from the
+// reference project: nothing is online, nothing cancels.
+class CProjectRecompileEnv : public IRecompileEnv {
+ public:
+  explicit CProjectRecompileEnv(CReferenceProject& project) : m_project(project) {}
+  HAUTOBJ GetBlockObject() override { return m_project.GetBlockObject(); }
+  HAUTOBJ GetContainer() override { return m_project.GetContainerObject(); }
+  HAUTOBJ GetSessionProgram() override { return m_project.GetProgramObject(); }
+  bool IsOnline() override { return false; }
+  bool IsReadOnly() override { return false; }
+  int GetVersionWord() override { return 3; }
+  bool GetSymbolReload() override { return false; }
+  void SetRebuiltWithoutSymbols(bool) override {}
+  HAUTOBJ GetOfflineInstanceDB(bool) override { return nullptr; }
+  char GetMnemonic() override { return 'S'; }
+  HAUTTRACE GetTraceBuffer() override { return nullptr; }
+  std::string GetHostVersionText() override { return "5.1"; }
+  void SetProgressRange(int, int) override {}
+  void SetProgressStep(int) override {}
+  void StepProgress() override {}
+  bool PollEscapeKey() override { return false; }
+  void AddStructureChanges(int) override {}
+  void AddActionChanges(int) override {}
+  void AddRecompiledChanges(int n) override { m_recompiled += n; }
+  bool HasRecompiledChanges() override { return m_recompiled != 0; }
+  void AddPermanentListChanges(int) override {}
+  void AddInterfaceChanges(int) override {}
+  int RegisterAlarmMessages() override { return 1; }
+  int LoadAlarmTexts(bool, bool) override { return 1; }
+  LONG GetMessageClassNumber(HAUTOBJ, const std::string&) override { return -1; }
+
+ private:
+  CReferenceProject& m_project;
+  int m_recompiled = 0;
+};
+
+TEST(ReferenceRecompile, EveryCompiledChartComesBackAsItWasDrawn) {
+  for (const CReferenceChart& chart : ReferenceCharts()) {
+    SCOPED_TRACE(chart.name);
+    CProjectChart built(chart);
+    ASSERT_TRUE(built.IsReady()) << built.Problem();
+    const CChartCompile compiled = CompileChart(built.Front(), built.Block());
+    ASSERT_LE(compiled.generate, 1);
+    CReferenceDoc rebuilt;
+    rebuilt.link = built.Doc().link;
+    built.CloseFront();
+
+    CModelDoc* before = GetActiveModelDoc();
+    SetActiveModelDoc(&rebuilt);
+    CProjectRecompileEnv env(built.Project());
+    CVK2RecompilerV3 recompiler(&rebuilt);
+    const DWORD result = recompiler.Recompile(rebuilt.GetBlock(), &env, FALSE);
+    SetActiveModelDoc(before);
+    RecoMessage m;
+    for (DWORD r = NextRecompileMessage(1, &m); r == 0; r = NextRecompileMessage(2, &m))
+      ADD_FAILURE() << "recompile message " << m.number;
+    ASSERT_LE(result, static_cast<DWORD>(kRecoDoneWithMessages));
+    rebuilt.interfaceText = rebuilt.GetBlock()->GetInterfaceSource();
+    const std::string text = WriteReferenceChart(rebuilt);
+    if (text != ReadReferenceChartFile(chart.name)) {
+      const std::string kept = ::testing::TempDir() + "recompiled_" + chart.name + ".txt";
+      std::ofstream(kept, std::ios::binary) << text;
+      ADD_FAILURE() << "the recompiled chart differs from the stored text; it is kept in " << kept;
+    }
+  }
+}
+
+}  // namespace reference_recompile_test
