@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/ifxeditor/ifxeditor.h"
 #include "host/objbase/objbase.h"
+#include "platform/com/com_ptr.h"
 #include "online/compile_messages.h"
 #include "online/front/compile_session.h"
 #include "online/front/compiler_front.h"
@@ -34,8 +36,9 @@ class CTemporaryRegistry {
   std::string m_value;
 };
 
-// Loads the condition server from its build path and serves its classes
-// from the process class table, once per process (the server stays loaded).
+// Loads the condition server and the interface editor from their build
+// paths and serves their classes from the process class table, once per
+// process (the servers stay loaded).
 // The registry must be a temporary one (TK_REGISTRY set). False with the
 // reason when it cannot.
 bool ServeConditionClasses(std::string& problem);
@@ -55,6 +58,10 @@ class CReferenceProject : public ICompileSessionEnv {
   // The block whose settings and comment the session reads; until one is
   // set, the application's settings.
   void SetChartBlock(CBlock* block) { m_chartBlock = block; }
+  // A user-defined interface: the session opens on an interface editor
+  // that reads this declaration text (the session reads it at opening,
+  // before the chart is built). False when no editor can be made.
+  bool SetDeclaration(const std::string& text);
   HAUTOBJ GetContainerObject() const { return m_container; }
 
   bool HasBlockLink() override { return true; }
@@ -63,12 +70,12 @@ class CReferenceProject : public ICompileSessionEnv {
   HAUTOBJ GetBlockObject() override { return m_block; }
   HAUTOBJ GetInstanceDB(bool) override { return nullptr; }
   int32_t GetFBNumber() override { return 1; }
-  void* GetInterfaceObject() override { return nullptr; }
+  void* GetInterfaceObject() override { return static_cast<IUnknown*>(m_interfaceEditor.Get()); }
   void* GetMainWindow() override { return nullptr; }
   const CCompilerSettings* GetSettings() override;
   const CCompilerSettings* GetApplicationSettings() override { return &m_application; }
   char GetMnemonic() override { return 'S'; }
-  std::string GetLinkList() override { return {}; }
+  std::string GetLinkList() override;
   uint32_t GetInputPresenceMask() override { return 0; }
   uint32_t GetOutputPresenceMask() override { return 0; }
   uint32_t GetSwitchDefaults() override { return 0; }
@@ -94,6 +101,9 @@ class CReferenceProject : public ICompileSessionEnv {
   HAUTOBJ m_block = nullptr;
   CBlock* m_chartBlock = nullptr;
   CCompilerSettings m_application;
+  std::string m_declaration;
+  // Outlives the session that holds it.
+  tk::com::ComPtr<IIfxEditor> m_interfaceEditor;
 };
 
 // A reference chart built on the compiler front of a temporary project of
