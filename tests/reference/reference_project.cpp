@@ -243,4 +243,14 @@ CChartCompile CompileChart(CCompiler& front, CBlock& block) {
   return result;
 }
 
+DWORD RecompileChart(CReferenceProject& project, CReferenceDoc& rebuilt) {
+  CModelDoc* before = GetActiveModelDoc();
+  SetActiveModelDoc(&rebuilt);
+  CProjectRecompileEnv env(project);
+  CVK2RecompilerV3 recompiler(&rebuilt);
+  const DWORD result = recompiler.Recompile(rebuilt.GetBlock(), &env, FALSE);
+  SetActiveModelDoc(before);
+  return result;
+}
+
 }  // namespace tk::reference

@@ -15,6 +15,7 @@
 #include "online/compile_messages.h"
 #include "online/front/compile_session.h"
 #include "online/front/compiler_front.h"
+#include "online/recompile.h"
 #include "tests/reference/reference_charts.h"
 
 namespace tk::reference {
@@ -135,6 +136,47 @@ class CProjectChart {
   std::unique_ptr<CReferenceDoc> m_doc;
   std::string m_problem;
 };
+
+// The document's and the application's side of a recompile from the
+// reference project: nothing is online, nothing cancels.
+class CProjectRecompileEnv : public IRecompileEnv {
+ public:
+  explicit CProjectRecompileEnv(CReferenceProject& project) : m_project(project) {}
+  HAUTOBJ GetBlockObject() override { return m_project.GetBlockObject(); }
+  HAUTOBJ GetContainer() override { return m_project.GetContainerObject(); }
+  HAUTOBJ GetSessionProgram() override { return m_project.GetProgramObject(); }
+  bool IsOnline() override { return false; }
+  bool IsReadOnly() override { return false; }
+  int GetVersionWord() override { return 3; }
+  bool GetSymbolReload() override { return false; }
+  void SetRebuiltWithoutSymbols(bool) override {}
+  HAUTOBJ GetOfflineInstanceDB(bool) override { return nullptr; }
+  char GetMnemonic() override { return 'S'; }
+  HAUTTRACE GetTraceBuffer() override { return nullptr; }
+  std::string GetHostVersionText() override { return "5.1"; }
+  void SetProgressRange(int, int) override {}
+  void SetProgressStep(int) override {}
+  void StepProgress() override {}
+  bool PollEscapeKey() override { return false; }
+  void AddStructureChanges(int) override {}
+  void AddActionChanges(int) override {}
+  void AddRecompiledChanges(int n) override { m_recompiled += n; }
+  bool HasRecompiledChanges() override { return m_recompiled != 0; }
+  void AddPermanentListChanges(int) override {}
+  void AddInterfaceChanges(int) override {}
+  int RegisterAlarmMessages() override { return 1; }
+  int LoadAlarmTexts(bool, bool) override { return 1; }
+  LONG GetMessageClassNumber(HAUTOBJ, const std::string&) override { return -1; }
+
+ private:
+  CReferenceProject& m_project;
+  int m_recompiled = 0;
+};
+
+// Recompiles the project's compiled block into the document's empty block,
+// with the document active for the time of the recompile (and the previous
+// one active again afterwards); the recompile's result.
+DWORD RecompileChart(CReferenceProject& project, CReferenceDoc& rebuilt);
 
 // What a generating compile of a chart gave: the check's and the
 // generation's results and the message numbers, errors then warnings.

@@ -31,42 +31,6 @@ class ConditionServer : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const g_condition_server =
     ::testing::AddGlobalTestEnvironment(new ConditionServer);
 
-// The document's and the application's side of a recompile from the
-// reference project: nothing is online, nothing cancels.
-class CProjectRecompileEnv : public IRecompileEnv {
- public:
-  explicit CProjectRecompileEnv(CReferenceProject& project) : m_project(project) {}
-  HAUTOBJ GetBlockObject() override { return m_project.GetBlockObject(); }
-  HAUTOBJ GetContainer() override { return m_project.GetContainerObject(); }
-  HAUTOBJ GetSessionProgram() override { return m_project.GetProgramObject(); }
-  bool IsOnline() override { return false; }
-  bool IsReadOnly() override { return false; }
-  int GetVersionWord() override { return 3; }
-  bool GetSymbolReload() override { return false; }
-  void SetRebuiltWithoutSymbols(bool) override {}
-  HAUTOBJ GetOfflineInstanceDB(bool) override { return nullptr; }
-  char GetMnemonic() override { return 'S'; }
-  HAUTTRACE GetTraceBuffer() override { return nullptr; }
-  std::string GetHostVersionText() override { return "5.1"; }
-  void SetProgressRange(int, int) override {}
-  void SetProgressStep(int) override {}
-  void StepProgress() override {}
-  bool PollEscapeKey() override { return false; }
-  void AddStructureChanges(int) override {}
-  void AddActionChanges(int) override {}
-  void AddRecompiledChanges(int n) override { m_recompiled += n; }
-  bool HasRecompiledChanges() override { return m_recompiled != 0; }
-  void AddPermanentListChanges(int) override {}
-  void AddInterfaceChanges(int) override {}
-  int RegisterAlarmMessages() override { return 1; }
-  int LoadAlarmTexts(bool, bool) override { return 1; }
-  LONG GetMessageClassNumber(HAUTOBJ, const std::string&) override { return -1; }
-
- private:
-  CReferenceProject& m_project;
-  int m_recompiled = 0;
-};
-
 // Where the compiled block cannot hold what was drawn, the recompiled chart
 // differs from the drawing in exactly these texts (every occurrence in the
 // chart named): the drawn text and what the recompile gives instead.
@@ -122,12 +86,7 @@ TEST(ReferenceRecompile, EveryCompiledChartComesBackAsItWasDrawn) {
     rebuilt.link = built.Doc().link;
     built.CloseFront();
 
-    CModelDoc* before = GetActiveModelDoc();
-    SetActiveModelDoc(&rebuilt);
-    CProjectRecompileEnv env(built.Project());
-    CVK2RecompilerV3 recompiler(&rebuilt);
-    const DWORD result = recompiler.Recompile(rebuilt.GetBlock(), &env, FALSE);
-    SetActiveModelDoc(before);
+    const DWORD result = RecompileChart(built.Project(), rebuilt);
     RecoMessage m;
     for (DWORD r = NextRecompileMessage(1, &m); r == 0; r = NextRecompileMessage(2, &m))
       ADD_FAILURE() << "recompile message " << m.number;
