@@ -98,9 +98,13 @@ std::string QuoteSourceParameter(const std::string& text, BOOL valid, int form, 
 std::string SourceTextToFile(const std::string& text) {
   std::string lines;
   lines.reserve(text.size() + text.size() / 16);
+  // A text that already ends its lines with CR LF (the interface text as
+  // the host gives it) keeps them.
+  char before = '\0';
   for (char c : text) {
-    if (c == '\n') lines += '\r';
+    if (c == '\n' && before != '\r') lines += '\r';
     lines += c;
+    before = c;
   }
   return tk::Utf8ToCp1252(lines);
 }

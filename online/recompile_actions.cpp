@@ -337,7 +337,11 @@ void RecoAddAction(CModelDoc* doc, CActList& list, const CRecoAction& action) {
     return;
   }
   item->SetOperand1(action.operand1);
-  if (!action.operand2.empty()) item->SetOperand2(action.operand2);
+  if (action.operand2.empty()) return;
+  item->SetOperand2(action.operand2);
+  // The code gave the line its second operand: the operator takes two (the
+  // line check would say the same), else the operand would be dropped.
+  item->GetOperator().SplitOperator(2);
 }
 
 DWORD RebuildStepActions(CRecompileRun& run) {

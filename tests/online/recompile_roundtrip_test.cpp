@@ -67,7 +67,9 @@ class RecompileRoundTripTest : public recompile_support::RecompileTest {
     return t;
   }
   void Action(CStep* s, const std::string& op, const std::string& a, const std::string& b = {}) {
-    s->GetActList()->InsertItem(std::make_unique<CActItem>(source.get(), op, a, b), -1);
+    CActItem* item = s->GetActList()->InsertItem(std::make_unique<CActItem>(source.get(), op, a, b), -1);
+    // A second operand makes the operator take two, as the line check would.
+    if (!b.empty()) item->GetOperator().SplitOperator(2);
   }
   // A linear chain of the nodes, closed by a chain end.
   void Chain(std::initializer_list<CNode*> nodes) {

@@ -532,14 +532,16 @@ void BuildInterface(CReferenceDoc& doc, int32_t fbInterface, WORD number, const 
   b.Jump(t2, 1);
 }
 
+constexpr const char* kUserInterfaceDeclaration =
+    "VAR_INPUT\n"
+    "  Enable : BOOL;\n"
+    "END_VAR\n"
+    "VAR_OUTPUT\n"
+    "  Busy : BOOL;\n"
+    "END_VAR";
+
 void BuildInterfaceUser(CReferenceDoc& doc) {
-  doc.interfaceText =
-      "VAR_INPUT\n"
-      "  Enable : BOOL;\n"
-      "END_VAR\n"
-      "VAR_OUTPUT\n"
-      "  Busy : BOOL;\n"
-      "END_VAR";
+  doc.interfaceText = kUserInterfaceDeclaration;
   BuildInterface(doc, source_settings::kUserDefined, 250, "IfUser");
 }
 void BuildInterfaceComplex(CReferenceDoc& doc) {
@@ -623,7 +625,8 @@ const std::vector<CReferenceChart>& ReferenceCharts() {
        {{AUT_TYPE_FB, "FB10", 10, kCalledFbDeclaration}, {AUT_TYPE_FC, "FC11", 11, kCalledFcDeclaration}},
        {{11, 10}},
        {}, {}},
-      {"interface_user", "FB interface 250 (user-defined)", BuildInterfaceUser, {}, {}, {}, {}},
+      {"interface_user", "FB interface 250 (user-defined)", BuildInterfaceUser, {}, {}, {}, {},
+       kUserInterfaceDeclaration},
       {"interface_complex", "FB interface 251", BuildInterfaceComplex, {}, {}, {}, {}},
       {"interface_standard", "FB interface 252", BuildInterfaceStandard, {}, {}, {}, {}},
       {"interface_minimum", "FB interface 253", BuildInterfaceMinimum, {}, {}, {}, {}},

@@ -105,6 +105,9 @@ struct CReferenceChart {
   // first, then warnings, each in the library's order).
   std::vector<int> errors;
   std::vector<int> warnings;
+  // The declaration text of a user-defined interface (the builder gives the
+  // document the same text); null for the generated interfaces.
+  const char* declaration = nullptr;
 };
 
 // Every reference chart, in a fixed order.

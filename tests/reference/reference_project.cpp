@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <initializer_list>
 #include <stdexcept>
 #include <system_error>
 
@@ -37,25 +38,21 @@ struct ServedClasses {
   std::vector<tk::com::ComPtr<IClassFactory>> factories;
 };
 
-ServedClasses Serve() {
-  ServedClasses served;
-  if (!::getenv("TK_REGISTRY")) {
-    served.problem = "TK_REGISTRY names no store (use a temporary registry)";
-    return served;
-  }
-  // The library stays loaded: the server pins itself when it serves.
-  void* lib = ::dlopen(TK_REFERENCE_CONDITION_SERVER, RTLD_NOW | RTLD_LOCAL);
+// Serves the classes of one server module; false with the reason.
+bool ServeModule(const char* path, std::initializer_list<CLSID> classes, ServedClasses& served) {
+  // The library stays loaded: the classes it serves live in it.
+  void* lib = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
-    served.problem = std::string("condition server not loaded: ") + ::dlerror();
-    return served;
+    served.problem = std::string("server not loaded: ") + ::dlerror();
+    return false;
   }
   using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
   auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
   if (!get) {
-    served.problem = "condition server without DllGetClassObject";
-    return served;
+    served.problem = std::string("server without DllGetClassObject: ") + path;
+    return false;
   }
-  for (const CLSID& clsid : {condserver::CLSID_Condition, condserver::CLSID_CheckStrings}) {
+  for (const CLSID& clsid : classes) {
     tk::com::ComPtr<IClassFactory>& factory = served.factories.emplace_back();
     DWORD cookie = 0;
     const HRESULT made = get(clsid, IClassFactory::iid, factory.PutVoid());
@@ -66,12 +63,22 @@ ServedClasses Serve() {
     if (registered != S_OK) {
       char code[16];
       std::snprintf(code, sizeof code, "%08x", static_cast<unsigned>(registered));
-      served.problem = std::string("condition class not served: ") + code;
-      return served;
+      served.problem = std::string("class not served: ") + code;
+      return false;
     }
   }
-  ::dlclose(lib);
-  served.ok = true;
+  return true;
+}
+
+ServedClasses Serve() {
+  ServedClasses served;
+  if (!::getenv("TK_REGISTRY")) {
+    served.problem = "TK_REGISTRY names no store (use a temporary registry)";
+    return served;
+  }
+  served.ok = ServeModule(TK_REFERENCE_CONDITION_SERVER, {condserver::CLSID_Condition, condserver::CLSID_CheckStrings},
+                          served) &&
+              ServeModule(TK_REFERENCE_IFX_EDITOR, {CLSID_IfxEditor}, served);
   return served;
 }
 
@@ -155,6 +162,21 @@ const CCompilerSettings* CReferenceProject::GetSettings() {
   return m_chartBlock ? &m_chartBlock->GetSettings() : &m_application;
 }
 
+std::string CReferenceProject::GetLinkList() { return m_declaration; }
+
+bool CReferenceProject::SetDeclaration(const std::string& text) {
+  // The host keeps the declaration with CR LF line ends.
+  m_declaration.clear();
+  for (char c : text) {
+    if (c == '\n') m_declaration += '\r';
+    m_declaration += c;
+  }
+  m_interfaceEditor = nullptr;
+  if (text.empty()) return true;
+  return tk::com::CreateInstance(CLSID_IfxEditor, &m_interfaceEditor, CLSCTX_INPROC_SERVER) == S_OK &&
+         m_interfaceEditor;
+}
+
 std::string CReferenceProject::GetBlockComment() { return m_chartBlock ? m_chartBlock->GetComment() : ""; }
 
 CProjectChart::CProjectChart(const CReferenceChart& chart) {
@@ -163,6 +185,10 @@ CProjectChart::CProjectChart(const CReferenceChart& chart) {
     return;
   }
   m_project.AddCalledBlocks(chart);
+  if (!m_project.SetDeclaration(chart.declaration ? chart.declaration : "")) {
+    m_problem = "no interface editor for the declaration";
+    return;
+  }
   m_front = std::make_unique<CCompilerV3>(ModelLock(), m_project);
   if (!m_front->HasSession()) {
     m_problem = "no compile session on the temporary project";
@@ -178,6 +204,12 @@ CProjectChart::CProjectChart(const CReferenceChart& chart) {
   }
   // The session takes the chart's settings.
   m_front->UpdateCompileInfo();
+}
+
+void CProjectChart::CloseFront() {
+  m_project.SetChartBlock(nullptr);
+  m_doc.reset();
+  m_front.reset();
 }
 
 CProjectChart::~CProjectChart() {
@@ -208,6 +240,16 @@ CChartCompile CompileChart(CCompiler& front, CBlock& block) {
   front.GetWarnings();
   result.errors = front.GetErrorCopy();
   result.warnings = front.GetWarningCopy();
+  return result;
+}
+
+DWORD RecompileChart(CReferenceProject& project, CReferenceDoc& rebuilt) {
+  CModelDoc* before = GetActiveModelDoc();
+  SetActiveModelDoc(&rebuilt);
+  CProjectRecompileEnv env(project);
+  CVK2RecompilerV3 recompiler(&rebuilt);
+  const DWORD result = recompiler.Recompile(rebuilt.GetBlock(), &env, FALSE);
+  SetActiveModelDoc(before);
   return result;
 }
 

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "host/ifxeditor/ifxeditor.h"
 #include "host/objbase/objbase.h"
+#include "platform/com/com_ptr.h"
 #include "online/compile_messages.h"
 #include "online/front/compile_session.h"
 #include "online/front/compiler_front.h"
+#include "online/recompile.h"
 #include "tests/reference/reference_charts.h"
 
 namespace tk::reference {
@@ -34,8 +37,9 @@ class CTemporaryRegistry {
   std::string m_value;
 };
 
-// Loads the condition server from its build path and serves its classes
-// from the process class table, once per process (the server stays loaded).
+// Loads the condition server and the interface editor from their build
+// paths and serves their classes from the process class table, once per
+// process (the servers stay loaded).
 // The registry must be a temporary one (TK_REGISTRY set). False with the
 // reason when it cannot.
 bool ServeConditionClasses(std::string& problem);
@@ -55,6 +59,10 @@ class CReferenceProject : public ICompileSessionEnv {
   // The block whose settings and comment the session reads; until one is
   // set, the application's settings.
   void SetChartBlock(CBlock* block) { m_chartBlock = block; }
+  // A user-defined interface: the session opens on an interface editor
+  // that reads this declaration text (the session reads it at opening,
+  // before the chart is built). False when no editor can be made.
+  bool SetDeclaration(const std::string& text);
   HAUTOBJ GetContainerObject() const { return m_container; }
 
   bool HasBlockLink() override { return true; }
@@ -63,12 +71,12 @@ class CReferenceProject : public ICompileSessionEnv {
   HAUTOBJ GetBlockObject() override { return m_block; }
   HAUTOBJ GetInstanceDB(bool) override { return nullptr; }
   int32_t GetFBNumber() override { return 1; }
-  void* GetInterfaceObject() override { return nullptr; }
+  void* GetInterfaceObject() override { return static_cast<IUnknown*>(m_interfaceEditor.Get()); }
   void* GetMainWindow() override { return nullptr; }
   const CCompilerSettings* GetSettings() override;
   const CCompilerSettings* GetApplicationSettings() override { return &m_application; }
   char GetMnemonic() override { return 'S'; }
-  std::string GetLinkList() override { return {}; }
+  std::string GetLinkList() override;
   uint32_t GetInputPresenceMask() override { return 0; }
   uint32_t GetOutputPresenceMask() override { return 0; }
   uint32_t GetSwitchDefaults() override { return 0; }
@@ -94,6 +102,9 @@ class CReferenceProject : public ICompileSessionEnv {
   HAUTOBJ m_block = nullptr;
   CBlock* m_chartBlock = nullptr;
   CCompilerSettings m_application;
+  std::string m_declaration;
+  // Outlives the session that holds it.
+  tk::com::ComPtr<IIfxEditor> m_interfaceEditor;
 };
 
 // A reference chart built on the compiler front of a temporary project of
@@ -115,6 +126,9 @@ class CProjectChart {
   CCompilerV3& Front() { return *m_front; }
   CReferenceDoc& Doc() { return *m_doc; }
   CBlock& Block() { return *m_doc->GetBlock(); }
+  // Lets go of the document and of the compile session (the front holds
+  // the block open while it lives), so that a recompile can open the block.
+  void CloseFront();
 
  private:
   CReferenceProject m_project;
@@ -122,6 +136,47 @@ class CProjectChart {
   std::unique_ptr<CReferenceDoc> m_doc;
   std::string m_problem;
 };
+
+// The document's and the application's side of a recompile from the
+// reference project: nothing is online, nothing cancels.
+class CProjectRecompileEnv : public IRecompileEnv {
+ public:
+  explicit CProjectRecompileEnv(CReferenceProject& project) : m_project(project) {}
+  HAUTOBJ GetBlockObject() override { return m_project.GetBlockObject(); }
+  HAUTOBJ GetContainer() override { return m_project.GetContainerObject(); }
+  HAUTOBJ GetSessionProgram() override { return m_project.GetProgramObject(); }
+  bool IsOnline() override { return false; }
+  bool IsReadOnly() override { return false; }
+  int GetVersionWord() override { return 3; }
+  bool GetSymbolReload() override { return false; }
+  void SetRebuiltWithoutSymbols(bool) override {}
+  HAUTOBJ GetOfflineInstanceDB(bool) override { return nullptr; }
+  char GetMnemonic() override { return 'S'; }
+  HAUTTRACE GetTraceBuffer() override { return nullptr; }
+  std::string GetHostVersionText() override { return "5.1"; }
+  void SetProgressRange(int, int) override {}
+  void SetProgressStep(int) override {}
+  void StepProgress() override {}
+  bool PollEscapeKey() override { return false; }
+  void AddStructureChanges(int) override {}
+  void AddActionChanges(int) override {}
+  void AddRecompiledChanges(int n) override { m_recompiled += n; }
+  bool HasRecompiledChanges() override { return m_recompiled != 0; }
+  void AddPermanentListChanges(int) override {}
+  void AddInterfaceChanges(int) override {}
+  int RegisterAlarmMessages() override { return 1; }
+  int LoadAlarmTexts(bool, bool) override { return 1; }
+  LONG GetMessageClassNumber(HAUTOBJ, const std::string&) override { return -1; }
+
+ private:
+  CReferenceProject& m_project;
+  int m_recompiled = 0;
+};
+
+// Recompiles the project's compiled block into the document's empty block,
+// with the document active for the time of the recompile (and the previous
+// one active again afterwards); the recompile's result.
+DWORD RecompileChart(CReferenceProject& project, CReferenceDoc& rebuilt);
 
 // What a generating compile of a chart gave: the check's and the
 // generation's results and the message numbers, errors then warnings.
