@@ -15,7 +15,7 @@
 
 #include "app/sheet/settings_sheet.h"
 #include "app/sheet/show_toolbars.h"
-#include "app/sheet/special_check_box.h"
+#include "app/sheet/square_check_box.h"
 #include "app/tq_app.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/window_image.h"
@@ -242,7 +242,7 @@ TEST_F(SpecialCheckBoxTest, OnlyClicksIntoTheSquareReachTheBox) {
   box.Invalidate();
   Pump();
   std::filesystem::create_directories(TK_ARTIFACTS_DIR);
-  EXPECT_TRUE(SaveWindowImage(&parent, std::string(TK_ARTIFACTS_DIR) + "/special_check_box.png"));
+  EXPECT_TRUE(SaveWindowImage(&parent, std::string(TK_ARTIFACTS_DIR) + "/square_check_box.png"));
   box.DestroyWindow();
   parent.DestroyWindow();
 }

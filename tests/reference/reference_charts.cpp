@@ -563,7 +563,7 @@ void BuildLargest(CReferenceDoc& doc) {
   CTransition* t = nullptr;
   for (int k = 1; k <= kSteps; ++k) {
     const std::string n = std::to_string(k);
-    CStep* s = above ? b.Step(above, k, "Step" + n) : b.Chain(k, "Step" + n);
+    CStep* s = above ? b.Step(above, k, "Stage" + n) : b.Chain(k, "Stage" + n);
     b.Action(s, "N", Bit("A", k));
     b.Action(s, "S", Bit("M", 2000 + k));
     b.Action(s, "R", Bit("M", 2000 + k - 1));

@@ -1,4 +1,4 @@
-#include "app/sheet/special_check_box.h"
+#include "app/sheet/square_check_box.h"
 
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi_objects.h"
