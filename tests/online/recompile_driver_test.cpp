@@ -46,31 +46,8 @@ class CPhasesDouble : public IRecompilePhases {
   DWORD actionsCode = 0;
 };
 
-// A document whose block can be written as block source text.
-class CSourceLink : public IBlockLink {
- public:
-  std::string GetSymbol() override { return {}; }
-  WORD GetNumber() override { return 1; }
-  int GetFormatVersion() override { return 3; }
-};
-class CRoundTripDoc : public CCompilerDoc {
- public:
-  IBlockLink* GetBlockLink() override { return &link; }
-  std::string GetLinkedProgram(int) override { return {}; }
-  BOOL GetInterfaceText(std::string& text, DWORD& number) override {
-    text.clear();
-    number = 0;
-    return TRUE;
-  }
-  BOOL UsesExtendedActions() override { return FALSE; }
-  CSourceLink link;
-};
-
-std::string SourceOf(CBlock& block) {
-  std::ostringstream out;
-  EXPECT_TRUE(block.WriteSource(out, 0));
-  return out.str();
-}
+using recompile_support::CRoundTripDoc;
+using recompile_support::SourceOf;
 
 class RecompileDriverTest : public RecompileTest {
  public:

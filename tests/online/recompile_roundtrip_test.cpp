@@ -20,30 +20,8 @@
 
 namespace recompile_roundtrip_test {
 
-class CLink : public IBlockLink {
- public:
-  std::string GetSymbol() override { return {}; }
-  WORD GetNumber() override { return 1; }
-  int GetFormatVersion() override { return 3; }
-};
-class CDoc : public CCompilerDoc {
- public:
-  IBlockLink* GetBlockLink() override { return &link; }
-  std::string GetLinkedProgram(int) override { return {}; }
-  BOOL GetInterfaceText(std::string& text, DWORD& number) override {
-    text.clear();
-    number = 0;
-    return TRUE;
-  }
-  BOOL UsesExtendedActions() override { return FALSE; }
-  CLink link;
-};
-
-std::string SourceOf(CBlock& block) {
-  std::ostringstream out;
-  EXPECT_TRUE(block.WriteSource(out, 0));
-  return out.str();
-}
+using CDoc = recompile_support::CRoundTripDoc;
+using recompile_support::SourceOf;
 
 void SetCondition(CKop* kop, const std::string& expression) {
   std::string text;

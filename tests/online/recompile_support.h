@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "model/block_link.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
 #include "model/takro_net.h"
@@ -64,6 +66,32 @@ class CRecompileEnvDouble : public IRecompileEnv {
   int structureChanges = 0, actionChanges = 0, recompiledChanges = 0, permanentChanges = 0, interfaceChanges = 0;
   int alarmsRegistered = 1, alarmTextsLoaded = 1;
 };
+
+// A document whose block can be written as block source text, and that text.
+class CSourceLink : public IBlockLink {
+ public:
+  std::string GetSymbol() override { return {}; }
+  WORD GetNumber() override { return 1; }
+  int GetFormatVersion() override { return 3; }
+};
+class CRoundTripDoc : public CCompilerDoc {
+ public:
+  IBlockLink* GetBlockLink() override { return &link; }
+  std::string GetLinkedProgram(int) override { return {}; }
+  BOOL GetInterfaceText(std::string& text, DWORD& number) override {
+    text.clear();
+    number = 0;
+    return TRUE;
+  }
+  BOOL UsesExtendedActions() override { return FALSE; }
+  CSourceLink link;
+};
+
+inline std::string SourceOf(CBlock& block) {
+  std::ostringstream out;
+  EXPECT_TRUE(block.WriteSource(out, 0));
+  return out.str();
+}
 
 class RecompileTest : public compile_support::CompileSessionTest {
  public:
