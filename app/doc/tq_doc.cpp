@@ -8,6 +8,7 @@
 #include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/host_db.h"
+#include "app/doc/host_verbs.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
 #include "model/step.h"
@@ -48,6 +49,7 @@ CTqDoc::CTqDoc() {
   m_recompileEnv = std::make_unique<CTqDocRecompileEnv>(*this);
   m_block = std::make_unique<CBlock>(this);
   m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);
+  m_hostTools = std::make_unique<CTqDocHostTools>(*this);
   if (Factory()) m_undo = Factory()(*this);
   CDocAppState& app = DocApp();
   ++app.documentLocks;
@@ -408,6 +410,10 @@ int CTqDoc::DoHostVerb(const std::string& verb, HAUTOBJ object, const std::strin
     error.Log(26, 0, 3, "cmnerr", 26);
   }
   return rc;
+}
+
+bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  return m_hostTools->OnCmdMsg(id, query, ui);
 }
 
 // ---- the compile session's environment ----------------------------------------------------

@@ -23,10 +23,12 @@
 #include "online/front/background_check.h"
 #include "online/front/compile_session.h"
 #include "platform/com/com.h"
+#include "platform/ui/cmd_target.h"
 
 class CCompiler;
 class CVK2Recompiler;
 class CTqDocRecompileEnv;
+class CTqDocHostTools;
 
 // The kinds of change a model change reports; one counter each.
 enum CTqDocChangeKind : int {
@@ -280,6 +282,13 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   // Runs a host verb on an object with the block link's open mode.
   int DoHostVerb(const std::string& verb, HAUTOBJ object, const std::string& parameter, int flags);
 
+  // ---- commands ----
+  // The document's own commands (the block window passes them on after its
+  // views): the host tools, with their enabling. True when handled.
+  bool OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui);
+  // The host tools on the block's related objects (host_verbs.h).
+  CTqDocHostTools& HostTools() { return *m_hostTools; }
+
   // ---- what the compile session asks ----
   bool HasBlockLink() override { return m_link != nullptr; }
   HAUTOBJ GetProgramObject() override;
@@ -402,6 +411,7 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   HAUTOBJ m_pageLayout = nullptr;
   int m_pageLayoutHandle = 0;
   tk::com::ComPtr<IDispatch> m_interfaceEditor;
+  std::unique_ptr<CTqDocHostTools> m_hostTools;
   CBackgroundCheck m_check;
   ICheckNotify* m_checkNotify = nullptr;
 };
