@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_versions.h"
@@ -123,6 +125,19 @@ void CTqEditorApp::StartCompilerLibrary() {
     if (start() != 0) CTqError(kErrCompilerLibrary, 0, 3);
 }
 
+void CTqEditorApp::LoadAcceleratorTables() {
+  static constexpr UINT kTables[] = {129, 240};
+  for (std::size_t i = 0; i < m_accelerators.size(); ++i) {
+    if (m_accelerators[i]) continue;
+    const std::optional<tk::resources::AcceleratorResource> table =
+        tk::resources::AppResources().LoadAccelerators(kTables[i]);
+    if (!table || table->entries.empty()) continue;
+    std::vector<ACCEL> entries;
+    for (const tk::resources::AcceleratorEntry& e : table->entries) entries.push_back(ACCEL{e.flags, e.key, e.cmd});
+    m_accelerators[i] = CreateAcceleratorTable(entries.data(), static_cast<int>(entries.size()));
+  }
+}
+
 void CTqEditorApp::RestorePlacement() {
   try {
     CRegive key(CRegive::Read, HKEY_CURRENT_USER, m_profile.GetWorkspaceKeyPath());
@@ -170,6 +185,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   m_settings.Load(m_profile);
   if (!LoadLanguage()) return FALSE;
 
+  LoadAcceleratorTables();
   RegisterTemplates();
   if (m_registerClassObjects && !m_registerClassObjects() && m_automation) {
     std::fprintf(stderr, "tkeditor: cannot serve the automation object\n");
@@ -233,6 +249,10 @@ int CTqEditorApp::ExitInstance() {
   m_templates.clear();
   ReleaseClosedDocuments();
   DocApp().closeDocument = nullptr;
+  for (HACCEL& table : m_accelerators) {
+    if (table) DestroyAcceleratorTable(table);
+    table = 0;
+  }
   if (m_accessRights) {
     m_accessRights->Release();
     m_accessRights = nullptr;

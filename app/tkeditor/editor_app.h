@@ -16,6 +16,7 @@
 #include "app/tq_app.h"
 #include "host/objbase/aut.h"
 #include "platform/com/unknown.h"
+#include "platform/ui/accelerators.h"
 
 // The window side of the application.
 class IAppWindows {
@@ -141,11 +142,16 @@ class CTqEditorApp {
   // The host's access-rights object; null: the host enforces none.
   IUnknown* AccessRights() const { return m_accessRights; }
   const std::string& HelpFilePath() const { return m_helpFile; }
+  // The application's accelerator tables 129 and 240 from the language
+  // resources, loaded at start-up; 0 when the resources hold no such table.
+  HACCEL GetAccelerators() const { return m_accelerators[0]; }
+  HACCEL GetAccelerators2() const { return m_accelerators[1]; }
 
  private:
   void RegisterLinkListAttribute();
   bool LoadLanguage();
   void StartCompilerLibrary();
+  void LoadAcceleratorTables();
   void RestorePlacement();
   void RegisterTemplates();
   void FillDocumentState();
@@ -161,6 +167,7 @@ class CTqEditorApp {
   int m_showState = 3;  // SW_SHOWMAXIMIZED until a placement says otherwise
   std::string m_helpFile;
   std::array<HAUTTRACE, 2> m_traces{nullptr, nullptr};
+  std::array<HACCEL, 2> m_accelerators{0, 0};
   IUnknown* m_accessRights = nullptr;
   std::vector<std::unique_ptr<CMyDocTemplate>> m_templates;
   std::vector<std::unique_ptr<CTqDoc>> m_closed;

@@ -161,3 +161,46 @@ TEST_F(EditorAppTest, RequestsForAnOpenBlockUseItsDocument) {
 }
 
 }  // namespace editor_app_test
+
+namespace editor_app_test {
+
+// Start-up in this process, with language resources of its own: the
+// application's two accelerator tables come from them and go at shutdown.
+TEST_F(EditorAppTest, StartUpLoadsTheApplicationsAcceleratorTables) {
+  const std::string resources = dir_ + "/res";
+  std::filesystem::create_directories(resources);
+  for (char language : {'a', 'b'}) {
+    std::ofstream file(resources + "/tkres" + language + ".xml", std::ios::binary);
+    file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources language=\"" << language << "\">\n"
+         << "<strings><string id=\"57344\">Z9-Takro</string></strings>\n<accelerators>\n"
+         << "<table id=\"129\"><accel key=\"F7\" cmd=\"32800\"/><accel key=\"N\" modifiers=\"ctrl\" cmd=\"57600\"/>"
+            "</table>\n"
+         << "<table id=\"240\"><accel key=\"F8\" cmd=\"32801\"/></table>\n</accelerators>\n</resources>\n";
+  }
+  ::setenv("TK_RESOURCE_DIR", resources.c_str(), 1);
+  ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
+  RecordingWindows windows;
+  HACCEL first = 0, second = 0;
+  {
+    CTqEditorApp app(windows);
+    SetTqEditorApp(&app);
+    ASSERT_TRUE(app.InitInstance("-Embedding"));
+    first = app.GetAccelerators();
+    second = app.GetAccelerators2();
+    ASSERT_NE(0u, first);
+    ASSERT_NE(0u, second);
+    EXPECT_EQ(32800, tk::ui::MatchAccelerator(first, WM_KEYDOWN, VK_F1 + 6, false, false, false));
+    EXPECT_EQ(57600, tk::ui::MatchAccelerator(first, WM_KEYDOWN, 'N', false, true, false));
+    EXPECT_EQ(0, tk::ui::MatchAccelerator(first, WM_KEYDOWN, VK_F1 + 7, false, false, false)) << "that is table 240's";
+    EXPECT_EQ(32801, tk::ui::MatchAccelerator(second, WM_KEYDOWN, VK_F1 + 7, false, false, false));
+    app.ExitInstance();
+    EXPECT_EQ(0u, app.GetAccelerators());
+    SetTqEditorApp(nullptr);
+  }
+  ::unsetenv("TK_RESOURCE_DIR");
+  ::unsetenv("TK_REGISTRY");
+  EXPECT_EQ(0, CopyAcceleratorTable(first, nullptr, 0)) << "the tables went with the application";
+  EXPECT_EQ(0, CopyAcceleratorTable(second, nullptr, 0));
+}
+
+}  // namespace editor_app_test
