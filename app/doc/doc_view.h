@@ -18,4 +18,7 @@ class ITqDocView {
   virtual bool EndTextEdit(bool commit, int mode) = 0;
   virtual bool HasFocus() = 0;
   virtual void SetFocus() = 0;
+  // The view's window timers (the status display's refresh).
+  virtual void KillTimer(UINT id) = 0;
+  virtual void SetTimer(UINT id, UINT periodMs) = 0;
 };

@@ -12,6 +12,7 @@
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
 #include "model/step.h"
+#include "model/text_search.h"
 #include "model/transition.h"
 #include "online/compile_records.h"
 #include "online/kop_statements.h"
@@ -412,6 +413,15 @@ int CTqDoc::DoHostVerb(const std::string& verb, HAUTOBJ object, const std::strin
   return rc;
 }
 
+void CTqDoc::RestartStatusTimer() {
+  for (ITqDocView* view : m_views)
+    if (view->IsChainView()) {
+      view->KillTimer(kStatusTimer);
+      view->SetTimer(kStatusTimer, 200);
+      return;
+    }
+}
+
 bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   return m_hostTools->OnCmdMsg(id, query, ui);
 }
@@ -475,8 +485,9 @@ void CTqDoc::SetInterfaceRecord(const std::string& linkList, uint32_t inputPrese
 
 // ---- what the model asks -----------------------------------------------------------------------
 
-void CTqDoc::RenameReferences(const std::string&, const std::string&) {
-  NotBuilt("renaming step and transition references in the document's texts");
+void CTqDoc::RenameReferences(const std::string& oldRef, const std::string& newRef) {
+  CTextSearch search(this);
+  search.RenameReferences(oldRef, newRef);
 }
 
 bool CTqDoc::IsStepNumberKnown(int number) {

@@ -249,6 +249,10 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   void OnChangedViewList();
   // Ends the in-place edits of the chain views; false when one refused.
   bool FinishViewEdits(bool commit);
+  // The status display's refresh timer of the first chain view stopped
+  // and started again (every 200 ms); nothing without a chain view.
+  static constexpr UINT kStatusTimer = 48059;
+  void RestartStatusTimer();
 
   // ---- titles and status ----
   // "@" in front while the status display runs, " *" behind while changed.

@@ -124,4 +124,27 @@ TEST_F(DocOpenTest, HostTimeStampsAsText) {
   for (const Case& c : cases) EXPECT_EQ(c.text, HostTimeText(c.stamp));
 }
 
+// A renumbered step renames the references to it in the document's texts.
+TEST_F(DocOpenTest, ARenumberedStepRenamesTheReferencesToIt) {
+  auto doc = NewChart(FB(5));
+  CStep* step = FirstStep(*doc);
+  ASSERT_NE(nullptr, step);
+  const int old = step->GetNumber();
+  ASSERT_GT(old, 0);
+  char reference[16];
+  std::snprintf(reference, sizeof reference, "S%03d.X", old);
+  AddAction(*doc, "S", reference);
+  AddAction(*doc, "N", "M1.0");
+  SetActiveModelDoc(doc.get());
+  ASSERT_TRUE(step->SetNumber(7, FALSE));
+  SetActiveModelDoc(nullptr);
+  std::vector<std::string> operands;
+  for (int i = 0; i < step->GetActList()->GetCount(); ++i) {
+    std::string operand;
+    ASSERT_TRUE(step->GetActList()->GetAt(i)->GetSearchText(1, operand, 0));
+    operands.push_back(operand);
+  }
+  EXPECT_EQ((std::vector<std::string>{"S007.X", "M1.0"}), operands);
+}
+
 }  // namespace doc_open_test

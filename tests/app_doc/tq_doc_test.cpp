@@ -89,8 +89,13 @@ class CFakeView : public ITqDocView {
   }
   bool HasFocus() override { return focus; }
   void SetFocus() override { focus = true; }
+  void KillTimer(UINT id) override { timers.push_back("kill " + std::to_string(id)); }
+  void SetTimer(UINT id, UINT period) override {
+    timers.push_back("set " + std::to_string(id) + " " + std::to_string(period));
+  }
   bool chain, message, accepts = true, focus = false;
   std::vector<LPARAM> hints;
+  std::vector<std::string> timers;
   std::vector<int> modes;
 };
 
@@ -315,6 +320,21 @@ TEST_F(TqDocTest, UndoAndRedoThroughTheUndoManager) {
   EXPECT_EQ(&command, undo->ran[0]);
   EXPECT_THROW(doc.DoInCurrentCmdList(std::make_unique<CNoCommand>()), CNotBuiltError)
       << "no command list is being recorded";
+}
+
+TEST_F(TqDocTest, TheStatusTimerRestartsInTheFirstChainViewOnly) {
+  CTestTqDoc doc;
+  CFakeView messages(false, true), first(true, false), second(true, false);
+  doc.AddView(&messages);
+  doc.RestartStatusTimer();
+  EXPECT_TRUE(messages.timers.empty()) << "no chain view: nothing happens";
+  doc.AddView(&first);
+  doc.AddView(&second);
+  doc.RestartStatusTimer();
+  EXPECT_EQ((std::vector<std::string>{"kill 48059", "set 48059 200"}), first.timers);
+  EXPECT_TRUE(second.timers.empty());
+  EXPECT_TRUE(messages.timers.empty());
+  for (CFakeView* view : {&messages, &first, &second}) doc.RemoveView(view);
 }
 
 TEST_F(TqDocTest, ViewsUpdateAndCloseTheDocument) {
