@@ -4,6 +4,7 @@
 // block runs in the controller simulator stepping as the chart says.
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -11,7 +12,10 @@
 
 namespace main_road_test {
 
+using app_main_fixture::Beside;
+using app_main_fixture::Collect;
 using app_main_fixture::Result;
+using app_main_fixture::Spawn;
 using ::testing::HasSubstr;
 
 class MainRoadTest : public app_main_fixture::EditorTest {};
@@ -67,6 +71,30 @@ TEST_F(MainRoadTest, ASourceIsMadeIntoABlockThatRunsAsItsChartSays) {
     for (size_t at = r.out.find("= 1"); at != std::string::npos; at = r.out.find("= 1", at + 1)) ++ones;
     EXPECT_EQ(1u, ones) << r.out;
   }
+}
+
+// The run command's demonstration project: made once, every block made by
+// the editor with its instance data block; a second run leaves it alone.
+TEST_F(MainRoadTest, TheDemonstrationProjectIsMadeOnce) {
+  const std::string build = std::filesystem::path(Beside("tkeditor")).parent_path().parent_path().string();
+  const std::string folder = dir_ + "/demo";
+  const std::vector<std::string> args = {TK_DEMO_SCRIPT, build, folder};
+  Result r = Collect(Spawn("/bin/bash", args, dir_ + "/demo1"));
+  ASSERT_EQ(0, r.code) << r.err << r.out;
+  project_ = folder + "/demo.tkp";
+  const std::string fbs = Ovrin({"list", "fb"}).out;
+  const std::string dbs = Ovrin({"list", "db"}).out;
+  for (int n = 1; n <= 7; ++n) {
+    EXPECT_THAT(fbs, HasSubstr("FB" + std::to_string(n) + " ")) << fbs;
+    EXPECT_THAT(dbs, HasSubstr("DB" + std::to_string(n) + " ")) << dbs;
+  }
+  // The linear chart's first step is active in the made block.
+  r = Ovrin({"run", "FB1/DB1", "--cycles", "4", "--show", "A0.0"});
+  EXPECT_THAT(r.out, HasSubstr("A0.0 = 1")) << r.out << r.err;
+
+  r = Collect(Spawn("/bin/bash", args, dir_ + "/demo2"));
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_EQ("", r.out);
 }
 
 }  // namespace main_road_test

@@ -185,7 +185,7 @@ TEST_F(StoreTest, WithoutAPlaceTheDefaultStoreRefusesAndCreatesNothing) {
   ResetDefaultStore();
 }
 
-#ifdef TK_DEMO_PROGRAM
+#ifdef TK_EDITOR_PROGRAM
 // The program a user runs says so and stops, and leaves no store behind.
 TEST_F(StoreTest, AProgramWithoutAPlaceForItsStoreSaysSoAndStops) {
   const std::filesystem::path work = dir_ / "work";
@@ -201,7 +201,7 @@ TEST_F(StoreTest, AProgramWithoutAPlaceForItsStoreSaysSoAndStops) {
     unsetenv("TK_REGISTRY");
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("HOME");
-    execl(TK_DEMO_PROGRAM, TK_DEMO_PROGRAM, static_cast<char*>(nullptr));
+    execl(TK_EDITOR_PROGRAM, TK_EDITOR_PROGRAM, static_cast<char*>(nullptr));
     _exit(98);
   }
   close(err[1]);
