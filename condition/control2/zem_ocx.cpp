@@ -349,7 +349,8 @@ void CZemOcx::BindCondition(IDispatch* object) {
   UnbindCondition();
   if (object == nullptr) return;
   ComPtr<legacy::ICondition> condition;
-  if (FAILED(object->QueryInterface(legacy::ICondition::iid, condition.PutVoid())) || !condition) return;
+  if (FAILED(object->QueryInterface(legacy::ICondition::iid, condition.PutVoid()))) return;
+  if (!condition) return;
   condition_ = condition;
   ComPtr<IConnectionPointContainer> points;
   ComPtr<IConnectionPoint> point;

@@ -1,0 +1,217 @@
+// Test doubles of the condition control's neighbours: a condition of the
+// earlier interfaces with its event point, a container's property-notify
+// sink, and event sinks of both kinds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "condition/control2/zem_ocx.h"
+#include "platform/com/com.h"
+
+namespace control2_support {
+
+#define CONTROL2_POSITION(n) \
+  HRESULT Position##n() override { return E_NOTIMPL; }
+
+// A condition whose answers the test sets.
+class CConditionDouble : public tk::com::DispatchImpl<CConditionDouble,
+                                                      tk::com::ComObject<legacy::ICondition2, IConnectionPointContainer>> {
+ public:
+  CConditionDouble() : events_(this) {}
+  static const std::vector<tk::com::DispMember<CConditionDouble>>& DispatchMembers() {
+    static const auto& none = *new std::vector<tk::com::DispMember<CConditionDouble>>;
+    return none;
+  }
+
+  LONG language = 0;
+  LONG workMode = legacy::kModeEdit;
+  LONG maxOperandLength = 24;
+  std::string name = "T1";
+  std::string text = "M 1.0 & E 2.0";
+
+  HRESULT GetText(LONG, BSTR* out) override {
+    *out = tk::com::Utf8ToBstr(text);
+    return S_OK;
+  }
+  HRESULT get_Language(LONG* out) override {
+    *out = language;
+    return S_OK;
+  }
+  HRESULT get_StartElement(IUnknown** out) override {
+    *out = nullptr;
+    return S_OK;
+  }
+  HRESULT get_WorkMode(LONG* out) override {
+    *out = workMode;
+    return S_OK;
+  }
+  HRESULT get_ElementById(LONG, IUnknown** out) override {
+    *out = nullptr;
+    return E_INVALIDARG;
+  }
+  HRESULT get_ElementValid(IUnknown*, VARIANT_BOOL* out) override {
+    *out = VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT get_IsExpressionEmpty(VARIANT_BOOL* out) override {
+    *out = VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT get_NoExplicitTarget(VARIANT_BOOL* out) override {
+    *out = VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT get_EditableTarget(VARIANT_BOOL* out) override {
+    *out = VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT get_ConnectedEmptyKop(VARIANT_BOOL* out) override {
+    *out = VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT get_Name(BSTR* out) override {
+    *out = tk::com::Utf8ToBstr(name);
+    return S_OK;
+  }
+  HRESULT get_MaxOperandLength(LONG* out) override {
+    *out = maxOperandLength;
+    return S_OK;
+  }
+  CONTROL2_POSITION(8)
+  CONTROL2_POSITION(10)
+  CONTROL2_POSITION(12)
+  CONTROL2_POSITION(14)
+  CONTROL2_POSITION(15)
+  CONTROL2_POSITION(16)
+  CONTROL2_POSITION(17)
+  CONTROL2_POSITION(18)
+  CONTROL2_POSITION(19)
+  CONTROL2_POSITION(20)
+  CONTROL2_POSITION(23)
+  CONTROL2_POSITION(24)
+  CONTROL2_POSITION(27)
+  CONTROL2_POSITION(29)
+  CONTROL2_POSITION(31)
+  CONTROL2_POSITION(32)
+  CONTROL2_POSITION(33)
+  CONTROL2_POSITION(34)
+  CONTROL2_POSITION(35)
+  CONTROL2_POSITION(37)
+  CONTROL2_POSITION(38)
+  CONTROL2_POSITION(39)
+  CONTROL2_POSITION(40)
+  CONTROL2_POSITION(41)
+  CONTROL2_POSITION(42)
+  CONTROL2_POSITION(43)
+  CONTROL2_POSITION(44)
+  CONTROL2_POSITION(45)
+  CONTROL2_POSITION(46)
+  CONTROL2_POSITION(47)
+  CONTROL2_POSITION(48)
+  CONTROL2_POSITION(49)
+  CONTROL2_POSITION(50)
+
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override {
+    return tk::com::EnumConnectionPointsOf({&events_}, out);
+  }
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
+    return tk::com::FindConnectionPointIn({&events_}, riid, out);
+  }
+  std::size_t Listeners() const { return events_.SinkCount(); }
+  template <class F>
+  void Fire(F&& f) {
+    events_.ForEachSink(f);
+  }
+
+ private:
+  tk::com::ConnectionPoint<condserver::_IConditionEvents> events_;
+};
+
+// A container's property-notify sink: records requests and changes, and
+// refuses edits when asked to.
+class CNotifySink : public tk::com::ComObject<IPropertyNotifySink> {
+ public:
+  HRESULT OnChanged(DISPID id) override {
+    changed.push_back(id);
+    return S_OK;
+  }
+  HRESULT OnRequestEdit(DISPID id) override {
+    requested.push_back(id);
+    return refuse ? S_FALSE : S_OK;
+  }
+  std::vector<DISPID> changed;
+  std::vector<DISPID> requested;
+  bool refuse = false;
+};
+
+// A sink of the dispatch events of one dispinterface.
+class CDispatchSink : public tk::com::ComObject<IDispatch> {
+ public:
+  explicit CDispatchSink(const IID& iid) : iid_(iid) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv && riid == iid_) {
+      AddRef();
+      *ppv = static_cast<IDispatch*>(this);
+      return S_OK;
+    }
+    return ComObject::QueryInterface(riid, ppv);
+  }
+  HRESULT GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    calls.push_back(id);
+    return S_OK;
+  }
+  std::vector<DISPID> calls;
+
+ private:
+  IID iid_;
+};
+
+class CVtableSink : public tk::com::ComObject<_IZemOcxEvents> {
+ public:
+  HRESULT BeginEdit(LONG hwnd) override {
+    calls.push_back("BeginEdit " + std::to_string(hwnd));
+    return S_OK;
+  }
+  std::vector<std::string> calls;
+};
+
+class CVtableSink2 : public tk::com::ComObject<_IZemOcxEvents2> {
+ public:
+  HRESULT BeginEdit(LONG hwnd) override {
+    calls.push_back("BeginEdit " + std::to_string(hwnd));
+    return S_OK;
+  }
+  HRESULT RequestTracker(LONG x, LONG y) override {
+    calls.push_back("RequestTracker " + std::to_string(x) + " " + std::to_string(y));
+    return S_OK;
+  }
+  std::vector<std::string> calls;
+};
+
+// The description of this thread's error object.
+inline std::string LastError() {
+  tk::com::ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return {};
+  tk::com::Bstr text;
+  info->GetDescription(&text);
+  return text.ToUtf8();
+}
+
+// Advises sink on the control's point for iid; the cookie.
+inline DWORD Advise(IUnknown* control, const IID& iid, IUnknown* sink) {
+  tk::com::ComPtr<IConnectionPointContainer> points;
+  tk::com::ComPtr<IConnectionPoint> point;
+  DWORD cookie = 0;
+  if (FAILED(control->QueryInterface(IConnectionPointContainer::iid, points.PutVoid()))) return 0;
+  if (SUCCEEDED(points->FindConnectionPoint(iid, &point))) point->Advise(sink, &cookie);
+  return cookie;
+}
+
+}  // namespace control2_support
