@@ -268,6 +268,7 @@ struct Net {
     FakeElement* c = Make(zemKOPTargetElement);
     c->operand = Operand(target, c);
     c->oper = Operand(op, c);
+    c->oper->symbolic = op;  // the coil answers as an operand list too: its operator shows this text
     return c;
   }
 };
