@@ -239,6 +239,47 @@ TEST(LegacyRender, ExampleNetworksToPng) {
     CGraphicFactoryKop f(&m.control);
     render("lad_series", f, n.start, m);
   }
+  {
+    Measured m;
+    Net net;
+    FakeElement* start = net.Make(zemKOPStartElement);
+    FakeElement* o1 = net.Make(zemKOPOpenElement);
+    FakeElement* o2 = net.Make(zemKOPOpenElement);
+    FakeElement* a = net.Contact("E1.0");
+    FakeElement* b1 = net.Contact("E2.0");
+    FakeElement* b2 = net.Contact("E2.1", true);
+    FakeElement* k1 = net.Make(zemKOPCloseElement);
+    FakeElement* k2 = net.Make(zemKOPCloseElement);
+    FakeElement* coil = net.Coil("A4.0", "S");
+    Net::Series({start, o1, a, k1, coil});
+    Net::Series({o2, b1, b2, k2});
+    Net::Stack({o1, o2});
+    Net::Stack({k1, k2});
+    CGraphicFactoryKop f(&m.control);
+    render("lad_parallel", f, start, m);
+  }
+  {
+    Measured m;
+    Net net;
+    FakeElement* assign = net.Make(zemFUPAssignElement);
+    assign->operand = net.Operand("A4.0", assign);
+    assign->oper = net.Operand("=", assign);
+    assign->oper->symbolic = "=";
+    FakeElement* out = net.Make(zemFUPConnectElement);
+    FakeElement* box = net.Make(zemFUPAndElement);
+    out->from = box;
+    assign->inputs = tk::com::MakeComObject<FakeInputs>();
+    assign->inputs->items = {out};
+    box->inputs = tk::com::MakeComObject<FakeInputs>();
+    for (const char* t : {"E1.0", "E1.1", "E1.2"}) {
+      FakeElement* i = net.Make(zemFUPConnectElement);
+      i->operand = net.Operand(t, i);
+      box->inputs->items.push_back(i);
+    }
+    box->inputs->items[1]->type_ = zemFUPNegConnectElement;
+    CGraphicFactoryFup f(&m.control);
+    render("fbd_and_three_inputs", f, assign, m);
+  }
 }
 
 }  // namespace layout_test
