@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "condition/common/about_box.h"
+#include "condition/control2/layout/graphic_obj.h"
 #include "platform/base/not_built.h"
 #include "platform/com/activation.h"
 #include "platform/com/errorinfo.h"
@@ -188,7 +189,7 @@ CZemOcx::CZemOcx(int version)
                   tk::control::ControlKind::windowless),
       version_(version),
       record_(VersionRecord(version)),
-      tools_(std::make_unique<pel::CDrawTools>()),
+      tools_(std::make_unique<pel2::CDrawTools>()),
       notify_(this),
       dispEvents_(this, DIID__DIZemOcxEvents),
       vtEvents_(this),
@@ -445,13 +446,16 @@ HRESULT CZemOcx::put_OperandsLocked(BOOL v) {
   return hr;
 }
 
-HRESULT CZemOcx::get_ToolTipMessage(LONG, LONG, BSTR* pVal) {
+HRESULT CZemOcx::get_ToolTipMessage(LONG nPosX, LONG nPosY, BSTR* pVal) {
   if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
   *pVal = nullptr;
-  // The figures' own tooltips come with the figures; over empty space (and
-  // until then) the condition's name answers.
+  // The figure's own tooltip; over empty space the condition's name.
   Bstr name;
-  if (condition_ && FAILED(condition_->get_Name(&name))) name.Reset();
+  if (graphic_) {
+    const CPoint at(nPosX, nPosY);
+    if (const pel::CGraphicObj* figure = graphic_->FigureAt(at)) name = Bstr(pel2::ToolTipOf(*figure, at));
+  }
+  if (name.Empty() && condition_ && FAILED(condition_->get_Name(&name))) name.Reset();
   if (name.Empty()) {
     *pVal = SysAllocString(u"");
     return S_FALSE;

@@ -13,6 +13,8 @@
 #include "condition/common/draw_tools.h"
 #include "condition/common/graphic.h"
 #include "condition/common/graphic_factory.h"
+#include "condition/control2/layout/draw_tools.h"
+#include "condition/control2/layout/zem_control.h"
 #include "condition/control2/legacy_interfaces.h"
 #include "condition/control2/zem_ocx_interfaces.h"
 #include "condition/model/include/cond_server_interfaces.h"
@@ -87,7 +89,7 @@ using CZemOcxBase =
                                                          ICategorizeProperties, IPersistPropertyBag,
                                                          ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety>>;
 
-class CZemOcx final : public CZemOcxBase, public pel::IFigureHost {
+class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
  public:
   // Made by the class factory of its version.
   explicit CZemOcx(int version);
@@ -121,10 +123,12 @@ class CZemOcx final : public CZemOcxBase, public pel::IFigureHost {
   bool IsMetafile() const { return metafile_; }
   bool IsUIActive() const { return uiActive_; }
   pel::CGraphic* Graphic() const { return graphic_.get(); }
-  pel::CDrawTools& DrawTools() { return *tools_; }
+  pel2::CDrawTools& DrawTools() { return *tools_; }
+  // The operands the in-place editor may open, in the order the build met them.
+  const std::vector<tk::com::ComPtr<IUnknown>>& EditableOperands() const { return editableOperands_; }
   IUserInteractor* UserInteractor() const { return interactor_.get(); }
   void SetUserInteractor(std::unique_ptr<IUserInteractor> interactor) { interactor_ = std::move(interactor); }
-  legacy::ICondition* Condition() const { return condition_.Get(); }
+
   CSize NaturalSize() const { return natural_; }
   // How many rebuilds and repaints ran (for diagnostics).
   int RebuildCount() const { return rebuilds_; }
@@ -134,6 +138,15 @@ class CZemOcx final : public CZemOcxBase, public pel::IFigureHost {
   void UpdateControl(int kind) override { RequestUpdate(kind); }
   CDC* DrawingDC() override { return drawingDc_; }
   const pel::IElementAccess& Elements() const override;
+
+  // ---- IZemControl
+  pel::CDrawSettings DrawSettings() override { return Settings(); }
+  legacy::ICondition* Condition() override { return condition_.Get(); }
+  LONG GraphicSettings() override { return graphicSettings_; }
+  std::string LineBreakSigns() override { return lineBreakSigns_; }
+  bool IsLocked() override { return locked_ != FALSE; }
+  bool OperandsLocked() override { return operandsLocked_ != FALSE; }
+  void RegisterEditableOperand(IUnknown* operand) override { editableOperands_.emplace_back(operand); }
 
   // ---- IZemOcx
   HRESULT put_BackColor(OLE_COLOR clr) override;
@@ -312,7 +325,8 @@ class CZemOcx final : public CZemOcxBase, public pel::IFigureHost {
   std::unique_ptr<pel::CGraphic> graphic_;
   std::unique_ptr<pel::CGraphicFactory> factory_;
   LONG factoryLanguage_ = 0;
-  std::unique_ptr<pel::CDrawTools> tools_;
+  std::unique_ptr<pel2::CDrawTools> tools_;
+  std::vector<tk::com::ComPtr<IUnknown>> editableOperands_;
   std::unique_ptr<IUserInteractor> interactor_;
   tk::com::ConnectionPoint<IPropertyNotifySink> notify_;
   tk::com::ConnectionPoint<IDispatch> dispEvents_;
@@ -378,7 +392,7 @@ class CZemOcx final : public CZemOcxBase, public pel::IFigureHost {
 // The layout builder of a condition language (1 FBD, 2 LAD) and the element
 // access of the earlier condition interfaces; both come from the layout
 // library.
-std::unique_ptr<pel::CGraphicFactory> MakeGraphicFactory(LONG language, pel::IFigureHost* host);
+std::unique_ptr<pel::CGraphicFactory> MakeGraphicFactory(LONG language, pel2::IZemControl* control);
 const pel::IElementAccess& LegacyElementAccess();
 
 }  // namespace pellegacy

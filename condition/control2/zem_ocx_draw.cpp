@@ -3,6 +3,7 @@
 // background, design-mode picture, the graphic), the focus step, scrolling
 // the focus into view and the control's text data.
 #include <algorithm>
+#include <utility>
 
 #include "condition/control2/zem_ocx.h"
 #include "platform/base/not_built.h"
@@ -116,6 +117,7 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
     interactor_->EndOperandEdit(false);
     interactor_->ClearOperands();
   }
+  editableOperands_.clear();
   graphic_.reset();
   if (!condition_ || dc == nullptr) return;
 
@@ -128,15 +130,21 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
     factoryLanguage_ = language;
   }
 
-  ComPtr<IUnknown> start;
+  ComPtr<legacy::ICondElement> start;
   if (FAILED(condition_->get_StartElement(&start))) start.Reset();
   if (factory_ && start) {
-    tools_->Update(Settings(), *dc);
+    CDC* const previous = std::exchange(drawingDc_, dc);
+    struct Restore {
+      CDC*& slot;
+      CDC* previous;
+      ~Restore() { slot = previous; }
+    } restore{drawingDc_, previous};
+    tools_->Update(*this);
     pel::CGraphicCreationInfo info;
     info.tools = tools_.get();
     info.dc = dc;
     graphic_ = factory_->Build(start.Get(), info);
-    tools_->ReleaseHandles();
+    tools_->Clear();
   }
   if (origin && graphic_) graphic_->MoveOrigin(origin->x, origin->y);
   if (interactor_) interactor_->RestoreSelection();
@@ -209,7 +217,7 @@ void CZemOcx::DrawCycle(CDC& dc, const CRect& bounds) {
 }
 
 void CZemOcx::Paint(CDC& dc, const CRect& b) {
-  tools_->Update(Settings(), dc);
+  tools_->Update(*this);
   const int saved = dc.SaveDC();
 
   CRect r(b);
@@ -261,7 +269,7 @@ void CZemOcx::Paint(CDC& dc, const CRect& b) {
     dc.TextOut(b.left + b.Width() / 2, b.top + b.Height() / 2 + text.cy / 2, kDesignText);
   }
   dc.RestoreDC(saved);
-  tools_->ReleaseHandles();
+  tools_->Clear();
 }
 
 // ---- data -----------------------------------------------------------------------------------------------

@@ -11,8 +11,8 @@
 
 namespace control2_support {
 
-#define CONTROL2_POSITION(n) \
-  HRESULT Position##n() override { return E_NOTIMPL; }
+#define CONTROL2_UNUSED(n) \
+  HRESULT Unused##n() override { return E_NOTIMPL; }
 
 // A condition whose answers the test sets.
 class CConditionDouble : public tk::com::DispatchImpl<CConditionDouble,
@@ -30,6 +30,9 @@ class CConditionDouble : public tk::com::DispatchImpl<CConditionDouble,
   std::string name = "T1";
   std::string text = "M 1.0 & E 2.0";
 
+  // The start element of the network (none: no graphic).
+  tk::com::ComPtr<pel2::ICondElement> start;
+
   HRESULT GetText(LONG, BSTR* out) override {
     *out = tk::com::Utf8ToBstr(text);
     return S_OK;
@@ -38,19 +41,16 @@ class CConditionDouble : public tk::com::DispatchImpl<CConditionDouble,
     *out = language;
     return S_OK;
   }
-  HRESULT get_StartElement(IUnknown** out) override {
-    *out = nullptr;
-    return S_OK;
-  }
+  HRESULT get_StartElement(pel2::ICondElement** out) override { return start.CopyTo(out); }
   HRESULT get_WorkMode(LONG* out) override {
     *out = workMode;
     return S_OK;
   }
-  HRESULT get_ElementById(LONG, IUnknown** out) override {
+  HRESULT GetElementByID(LONG, pel2::ICondElement** out) override {
     *out = nullptr;
     return E_INVALIDARG;
   }
-  HRESULT get_ElementValid(IUnknown*, VARIANT_BOOL* out) override {
+  HRESULT IsElementValid(pel2::ICondElement*, VARIANT_BOOL* out) override {
     *out = VARIANT_FALSE;
     return S_OK;
   }
@@ -78,39 +78,39 @@ class CConditionDouble : public tk::com::DispatchImpl<CConditionDouble,
     *out = maxOperandLength;
     return S_OK;
   }
-  CONTROL2_POSITION(8)
-  CONTROL2_POSITION(10)
-  CONTROL2_POSITION(12)
-  CONTROL2_POSITION(14)
-  CONTROL2_POSITION(15)
-  CONTROL2_POSITION(16)
-  CONTROL2_POSITION(17)
-  CONTROL2_POSITION(18)
-  CONTROL2_POSITION(19)
-  CONTROL2_POSITION(20)
-  CONTROL2_POSITION(23)
-  CONTROL2_POSITION(24)
-  CONTROL2_POSITION(27)
-  CONTROL2_POSITION(29)
-  CONTROL2_POSITION(31)
-  CONTROL2_POSITION(32)
-  CONTROL2_POSITION(33)
-  CONTROL2_POSITION(34)
-  CONTROL2_POSITION(35)
-  CONTROL2_POSITION(37)
-  CONTROL2_POSITION(38)
-  CONTROL2_POSITION(39)
-  CONTROL2_POSITION(40)
-  CONTROL2_POSITION(41)
-  CONTROL2_POSITION(42)
-  CONTROL2_POSITION(43)
-  CONTROL2_POSITION(44)
-  CONTROL2_POSITION(45)
-  CONTROL2_POSITION(46)
-  CONTROL2_POSITION(47)
-  CONTROL2_POSITION(48)
-  CONTROL2_POSITION(49)
-  CONTROL2_POSITION(50)
+  HRESULT SetText(LONG, BSTR) override { return E_NOTIMPL; }
+  HRESULT put_Language(LONG) override { return E_NOTIMPL; }
+  HRESULT put_WorkMode(LONG) override { return E_NOTIMPL; }
+  HRESULT put_NoExplicitTarget(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT put_EditableTarget(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT put_ConnectedEmptyKop(VARIANT_BOOL) override { return E_NOTIMPL; }
+  CONTROL2_UNUSED(12)
+  CONTROL2_UNUSED(15)
+  CONTROL2_UNUSED(16)
+  CONTROL2_UNUSED(17)
+  CONTROL2_UNUSED(18)
+  CONTROL2_UNUSED(19)
+  CONTROL2_UNUSED(20)
+  CONTROL2_UNUSED(23)
+  CONTROL2_UNUSED(24)
+  CONTROL2_UNUSED(32)
+  CONTROL2_UNUSED(33)
+  CONTROL2_UNUSED(34)
+  CONTROL2_UNUSED(35)
+  CONTROL2_UNUSED(37)
+  CONTROL2_UNUSED(38)
+  CONTROL2_UNUSED(39)
+  CONTROL2_UNUSED(40)
+  CONTROL2_UNUSED(41)
+  CONTROL2_UNUSED(42)
+  CONTROL2_UNUSED(43)
+  CONTROL2_UNUSED(44)
+  CONTROL2_UNUSED(45)
+  CONTROL2_UNUSED(46)
+  CONTROL2_UNUSED(47)
+  CONTROL2_UNUSED(48)
+  CONTROL2_UNUSED(49)
+  CONTROL2_UNUSED(50)
 
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override {
     return tk::com::EnumConnectionPointsOf({&events_}, out);

@@ -14,6 +14,8 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/scroll_view.h"
+#include "tests/condition_control2/control2_test_support.h"
+#include "tests/condition_control2_layout/layout_test_support.h"
 #include "tests/support/temp_registry.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
@@ -195,6 +197,54 @@ TEST_F(HostedZemOcx, InDesignModeTheControlDrawsItsCrossedRectangleAndName) {
   CRecordingDC user;
   ASSERT_EQ(view.controls.DrawControlTo(1, &user, kRect), S_OK);
   EXPECT_NE(user.Dump().find("Velumar"), std::string::npos);
+}
+
+TEST_F(HostedZemOcx, ABoundConditionIsLaidOutWithTheSitesDcAndDrawnIntoTheContainersDc) {
+  pel2::test::Net net;
+  pel2::test::FakeElement* start = net.Make(pel2::zemKOPStartElement);
+  pel2::test::FakeElement* first = net.Contact("E 1.0");
+  pel2::test::FakeElement* second = net.Contact("M 2.0", true);
+  pel2::test::FakeElement* coil = net.Coil("A 4.0", "=");
+  pel2::test::Net::Series({start, first, second, coil});
+  auto condition = tk::com::MakeComObject<control2_support::CConditionDouble>();
+  condition->language = legacy::kLanguageLad;
+  condition->start = static_cast<pel2::ICondElement*>(start);
+
+  const int before = view.controls.layoutRequests;
+  ASSERT_EQ(control->putref_Condition(static_cast<legacy::ICondition*>(condition.Get())), S_OK);
+  EXPECT_EQ(view.controls.layoutRequests, before + 1);
+  BOOL available = FALSE;
+  ASSERT_EQ(control->get_GraphicAvailable(&available), S_OK);
+  ASSERT_EQ(available, VARIANT_TRUE);
+  LONG distance = 0;
+  ASSERT_EQ(control->get_ConnectionDistY(&distance), S_OK);
+  EXPECT_GT(distance, 0);
+
+  // The container draws the control where it sits: the network, no picture.
+  CRecordingDC dc;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &dc, kRect), S_OK);
+  const std::string dump = dc.Dump();
+  EXPECT_NE(dump.find("sym_E 1.0\""), std::string::npos) << dump;  // symbols are shown by default
+  EXPECT_EQ(dump.find("Velumar"), std::string::npos);
+
+  // A finished syntax check rebuilds at the next paint, which draws nothing.
+  condition->Fire([](condserver::_IConditionEvents* sink) { sink->SyntaxCheckFinished(); });
+  EXPECT_EQ(view.controls.layoutRequests, before + 1);
+  CRecordingDC rebuilding;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &rebuilding, kRect), S_OK);
+  EXPECT_EQ(view.controls.layoutRequests, before + 2);
+  EXPECT_EQ(rebuilding.Dump().find("E 1.0"), std::string::npos);
+
+  std::filesystem::create_directories(std::string(TK_ARTIFACTS_DIR) + "/condition_control2");
+  // Moved to a rectangle that takes the whole network, for the picture.
+  const CRect wide(10, 10, 590, 170);
+  ASSERT_TRUE(view.controls.MoveControl(1, wide));
+  CPngDC png(std::string(TK_ARTIFACTS_DIR) + "/condition_control2/lad_series.png", 600, 180);
+  ASSERT_EQ(view.controls.DrawControlTo(1, &png, wide), S_OK);
+  ASSERT_TRUE(png.Close());
+
+  ASSERT_EQ(control->putref_Condition(nullptr), S_OK);  // the condition holds the control's sink
+  EXPECT_EQ(condition->Listeners(), 0u);
 }
 
 }  // namespace zem_ocx_hosted_test

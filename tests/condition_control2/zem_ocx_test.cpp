@@ -10,6 +10,7 @@
 
 #include "platform/draw/targets.h"
 #include "tests/condition_control2/control2_test_support.h"
+#include "tests/condition_control2_layout/layout_test_support.h"
 
 namespace zem_ocx_test {
 
@@ -446,19 +447,67 @@ TEST(ZemOcxCondition, AnObjectWithoutTheConditionInterfaceLeavesNoCondition) {
   EXPECT_EQ(LastError(), "Invalid parameter!");
 }
 
-TEST(ZemOcxCondition, LadAndFbdLayoutsFailLoudlyUntilTheyAreBuilt) {
-  for (LONG language : {legacy::kLanguageFbd, legacy::kLanguageLad}) {
-    Control control;
-    auto condition = tk::com::MakeComObject<CConditionDouble>();
-    condition->language = language;
-    // Without a DC nothing is built; the rebuild through a draw has one.
-    ASSERT_EQ(control.ocx->putref_Condition(static_cast<legacy::ICondition*>(condition.Get())), S_OK);
-    control.object->RequestUpdate(pellegacy::kUpdateRebuildAtPaint);
-    CRecordingDC dc;
-    control.object->BuildGraphic(nullptr, std::nullopt);
-    EXPECT_THROW(control.object->BuildGraphic(&dc, std::nullopt), CNotBuiltError);
-    ASSERT_EQ(control.ocx->putref_Condition(nullptr), S_OK);  // the condition holds the control's sink
-  }
+TEST(ZemOcxCondition, ABuildLaysOutTheNetworkOfTheConditionsLanguage) {
+  pel2::test::Net net;
+  pel2::test::FakeElement* start = net.Make(pel2::zemKOPStartElement);
+  pel2::test::FakeElement* first = net.Contact("E 1.0");
+  pel2::test::FakeElement* second = net.Contact("M 2.0", true);
+  pel2::test::FakeElement* coil = net.Coil("A 4.0", "=");
+  pel2::test::Net::Series({start, first, second, coil});
+
+  Control control;
+  auto condition = tk::com::MakeComObject<CConditionDouble>();
+  condition->language = legacy::kLanguageLad;
+  condition->start = static_cast<pel2::ICondElement*>(start);
+  // Without a DC of its site the control builds nothing.
+  ASSERT_EQ(control.ocx->putref_Condition(static_cast<legacy::ICondition*>(condition.Get())), S_OK);
+  EXPECT_EQ(control.object->Graphic(), nullptr);
+
+  CRecordingDC dc;
+  control.object->BuildGraphic(&dc, CPoint(0, 0));
+  ASSERT_NE(control.object->Graphic(), nullptr);
+  BOOL available = FALSE;
+  ASSERT_EQ(control.ocx->get_GraphicAvailable(&available), S_OK);
+  EXPECT_EQ(available, VARIANT_TRUE);
+  // The drawing starts 20 right of and below the origin.
+  const CRect bounds = control.object->Graphic()->GetBounds();
+  EXPECT_EQ(bounds.TopLeft(), CPoint(0, 0));
+  LONG distance = 0;
+  ASSERT_EQ(control.ocx->get_ConnectionDistY(&distance), S_OK);
+  EXPECT_EQ(distance, 10 * control.object->Graphic()->GetConnectionDistY());
+  EXPECT_GT(distance, 0);
+  // Editable operands were registered in the order of the network.
+  const auto& operands = control.object->EditableOperands();
+  ASSERT_GE(operands.size(), 3u);
+  auto identity = [](IUnknown* p) {
+    ComPtr<IUnknown> unknown;
+    p->QueryInterface(IUnknown::iid, unknown.PutVoid());
+    return unknown.Get();
+  };
+  EXPECT_EQ(identity(operands[0].Get()), identity(pel2::test::El(first->operand)));
+  EXPECT_EQ(identity(operands[1].Get()), identity(pel2::test::El(second->operand)));
+
+  // The graphic draws itself in user mode: the operand texts appear.
+  CRecordingDC paint;
+  ComPtr<IViewObject> view;
+  ASSERT_EQ(control.ocx.As(&view), S_OK);
+  const RECTL area{0, 0, bounds.Width(), bounds.Height()};
+  ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &paint, &area, &area, nullptr, 0), S_OK);
+  const std::string dump = paint.Dump();
+  for (const char* text : {"E 1.0", "M 2.0", "A 4.0"}) EXPECT_NE(dump.find(text), std::string::npos) << text;
+  EXPECT_EQ(dump.find("Velumar"), std::string::npos);
+
+  // Over a figure the tooltip is the figure's (empty here: no formal name,
+  // so the condition's name); over empty space the name.
+  tk::com::Bstr tip;
+  EXPECT_EQ(control.ocx->get_ToolTipMessage(bounds.right + 50, bounds.bottom + 50, &tip), S_OK);
+  EXPECT_EQ(tip.ToUtf8(), "T1");
+
+  // A language without layout keeps the builder it has.
+  condition->language = 7;
+  control.object->BuildGraphic(&dc, CPoint(0, 0));
+  EXPECT_NE(control.object->Graphic(), nullptr);
+  ASSERT_EQ(control.ocx->putref_Condition(nullptr), S_OK);  // the condition holds the control's sink
 }
 
 TEST(ZemOcxCondition, TooltipAndTextDataNameTheCondition) {
