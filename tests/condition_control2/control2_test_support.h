@@ -8,6 +8,7 @@
 
 #include "condition/control2/zem_ocx.h"
 #include "platform/com/com.h"
+#include "tests/condition_control2_layout/layout_test_support.h"
 
 namespace control2_support {
 
@@ -193,6 +194,23 @@ class CVtableSink2 : public tk::com::ComObject<_IZemOcxEvents2> {
     return S_OK;
   }
   std::vector<std::string> calls;
+};
+
+// A LAD series of the layout tests' elements: start, contact "E 1.0",
+// negated contact "M 2.0", coil "A 4.0".
+struct LadSeries {
+  LadSeries() {
+    start = net.Make(pel2::zemKOPStartElement);
+    first = net.Contact("E 1.0");
+    second = net.Contact("M 2.0", true);
+    coil = net.Coil("A 4.0", "=");
+    pel2::test::Net::Series({start, first, second, coil});
+  }
+  pel2::test::Net net;
+  pel2::test::FakeElement* start;
+  pel2::test::FakeElement* first;
+  pel2::test::FakeElement* second;
+  pel2::test::FakeElement* coil;
 };
 
 // The description of this thread's error object.

@@ -15,7 +15,6 @@
 #include "platform/ui/control_host.h"
 #include "platform/ui/scroll_view.h"
 #include "tests/condition_control2/control2_test_support.h"
-#include "tests/condition_control2_layout/layout_test_support.h"
 #include "tests/support/temp_registry.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
@@ -200,15 +199,10 @@ TEST_F(HostedZemOcx, InDesignModeTheControlDrawsItsCrossedRectangleAndName) {
 }
 
 TEST_F(HostedZemOcx, ABoundConditionIsLaidOutWithTheSitesDcAndDrawnIntoTheContainersDc) {
-  pel2::test::Net net;
-  pel2::test::FakeElement* start = net.Make(pel2::zemKOPStartElement);
-  pel2::test::FakeElement* first = net.Contact("E 1.0");
-  pel2::test::FakeElement* second = net.Contact("M 2.0", true);
-  pel2::test::FakeElement* coil = net.Coil("A 4.0", "=");
-  pel2::test::Net::Series({start, first, second, coil});
+  const control2_support::LadSeries lad;
   auto condition = tk::com::MakeComObject<control2_support::CConditionDouble>();
   condition->language = legacy::kLanguageLad;
-  condition->start = static_cast<pel2::ICondElement*>(start);
+  condition->start = static_cast<pel2::ICondElement*>(lad.start);
 
   const int before = view.controls.layoutRequests;
   ASSERT_EQ(control->putref_Condition(static_cast<legacy::ICondition*>(condition.Get())), S_OK);

@@ -10,7 +10,6 @@
 
 #include "platform/draw/targets.h"
 #include "tests/condition_control2/control2_test_support.h"
-#include "tests/condition_control2_layout/layout_test_support.h"
 
 namespace zem_ocx_test {
 
@@ -448,17 +447,12 @@ TEST(ZemOcxCondition, AnObjectWithoutTheConditionInterfaceLeavesNoCondition) {
 }
 
 TEST(ZemOcxCondition, ABuildLaysOutTheNetworkOfTheConditionsLanguage) {
-  pel2::test::Net net;
-  pel2::test::FakeElement* start = net.Make(pel2::zemKOPStartElement);
-  pel2::test::FakeElement* first = net.Contact("E 1.0");
-  pel2::test::FakeElement* second = net.Contact("M 2.0", true);
-  pel2::test::FakeElement* coil = net.Coil("A 4.0", "=");
-  pel2::test::Net::Series({start, first, second, coil});
+  const control2_support::LadSeries lad;
 
   Control control;
   auto condition = tk::com::MakeComObject<CConditionDouble>();
   condition->language = legacy::kLanguageLad;
-  condition->start = static_cast<pel2::ICondElement*>(start);
+  condition->start = static_cast<pel2::ICondElement*>(lad.start);
   // Without a DC of its site the control builds nothing.
   ASSERT_EQ(control.ocx->putref_Condition(static_cast<legacy::ICondition*>(condition.Get())), S_OK);
   EXPECT_EQ(control.object->Graphic(), nullptr);
@@ -484,8 +478,8 @@ TEST(ZemOcxCondition, ABuildLaysOutTheNetworkOfTheConditionsLanguage) {
     p->QueryInterface(IUnknown::iid, unknown.PutVoid());
     return unknown.Get();
   };
-  EXPECT_EQ(identity(operands[0].Get()), identity(pel2::test::El(first->operand)));
-  EXPECT_EQ(identity(operands[1].Get()), identity(pel2::test::El(second->operand)));
+  EXPECT_EQ(identity(operands[0].Get()), identity(pel2::test::El(lad.first->operand)));
+  EXPECT_EQ(identity(operands[1].Get()), identity(pel2::test::El(lad.second->operand)));
 
   // The graphic draws itself in user mode: the operand texts appear.
   CRecordingDC paint;
