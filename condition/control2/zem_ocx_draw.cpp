@@ -36,9 +36,15 @@ ComPtr<IOleInPlaceSiteWindowless> CZemOcx::WindowlessSite() const {
 
 void CZemOcx::Repaint() {
   ++repaints_;
-  // Active: the site repaints the control's area; inactive controls are
-  // drawn by their container whenever it paints.
-  if (IsActive()) Invalidate();
+  // Active: the site repaints the control's area, erasing it; inactive
+  // controls are drawn by their container whenever it paints.
+  if (!IsActive()) return;
+  if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) {
+    const CRect area = Position();
+    site->InvalidateRect(&area, TRUE);
+  } else {
+    Invalidate();
+  }
 }
 
 void CZemOcx::RequestUpdate(int kind) {
@@ -334,11 +340,15 @@ void CZemOcx::ScrollSelectionIntoView() {
     dc->LPtoDP(&focus);
     site->ReleaseDC(dc);
   }
-  HWND window = 0;
-  if (FAILED(site->GetWindow(&window))) return;
+  // The site gives the visible part of the control as its clip rectangle:
+  // where it cuts the control's rectangle lies an edge of the client area;
+  // where it does not, the client area reaches further.
   RECT pos{}, clip{};
   if (FAILED(site->GetWindowContext(&pos, &clip))) return;
-  const CSize shift = ScrollShift(focus, CRect(clip));
+  constexpr int kFar = 1 << 28;
+  const CRect client(clip.left > pos.left ? clip.left : -kFar, clip.top > pos.top ? clip.top : -kFar,
+                     clip.right < pos.right ? clip.right : kFar, clip.bottom < pos.bottom ? clip.bottom : kFar);
+  const CSize shift = ScrollShift(focus, client);
   if (shift.cx != 0 || shift.cy != 0) site->Scroll(shift);
 }
 

@@ -233,3 +233,107 @@ inline DWORD Advise(IUnknown* control, const IID& iid, IUnknown* sink) {
 }
 
 }  // namespace control2_support
+
+namespace control2_support {
+
+// A windowless in-place site of a container: it activates, gives a
+// recording DC, and records focus, invalidations and scroll requests.
+class CSiteDouble : public tk::com::ComObject<IOleClientSite, IOleInPlaceSiteWindowless> {
+ public:
+  CRect pos{0, 0, 200, 100};
+  CRect clip{0, 0, 200, 100};
+  HRESULT uiActivateAnswer = S_OK;
+  std::vector<std::string> calls;
+  std::vector<CSize> scrolls;
+  int invalidations = 0;
+  int layouts = 0;
+  CRecordingDC dc;
+
+  // IOleClientSite
+  HRESULT SaveObject() override { return S_OK; }
+  HRESULT ShowObject() override { return S_OK; }
+  HRESULT OnShowWindow(BOOL) override { return S_OK; }
+  HRESULT RequestNewObjectLayout() override {
+    ++layouts;
+    return S_OK;
+  }
+  // IOleWindow, IOleInPlaceSite(Ex)
+  HRESULT GetWindow(HWND* hwnd) override {
+    *hwnd = 1;
+    return S_OK;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT CanInPlaceActivate() override { return S_OK; }
+  HRESULT OnInPlaceActivate() override { return S_OK; }
+  HRESULT OnUIActivate() override {
+    calls.push_back("OnUIActivate");
+    return S_OK;
+  }
+  HRESULT GetWindowContext(RECT* p, RECT* c) override {
+    *p = pos;
+    *c = clip;
+    return S_OK;
+  }
+  HRESULT OnUIDeactivate(BOOL undoable) override {
+    calls.push_back("OnUIDeactivate " + std::to_string(undoable));
+    return S_OK;
+  }
+  HRESULT OnInPlaceDeactivate() override { return S_OK; }
+  HRESULT OnPosRectChange(LPCRECT) override { return S_OK; }
+  HRESULT Scroll(SIZE extent) override {
+    scrolls.emplace_back(extent.cx, extent.cy);
+    return S_OK;
+  }
+  HRESULT DiscardUndoState() override { return S_OK; }
+  HRESULT DeactivateAndUndo() override { return S_OK; }
+  HRESULT OnInPlaceActivateEx(BOOL*, DWORD) override { return S_OK; }
+  HRESULT OnInPlaceDeactivateEx(BOOL) override { return S_OK; }
+  HRESULT RequestUIActivate() override {
+    calls.push_back("RequestUIActivate");
+    return uiActivateAnswer;
+  }
+  // IOleInPlaceSiteWindowless
+  HRESULT CanWindowlessActivate() override { return S_OK; }
+  HRESULT GetCapture() override { return S_FALSE; }
+  HRESULT SetCapture(BOOL) override { return S_OK; }
+  HRESULT GetFocus() override { return S_FALSE; }
+  HRESULT SetFocus(BOOL focus) override {
+    calls.push_back("SetFocus " + std::to_string(focus));
+    return S_OK;
+  }
+  HRESULT GetDC(LPCRECT, DWORD, CDC** out) override {
+    *out = &dc;
+    return S_OK;
+  }
+  HRESULT ReleaseDC(CDC*) override { return S_OK; }
+  HRESULT InvalidateRect(LPCRECT, BOOL erase) override {
+    if (erase) ++invalidations;
+    return S_OK;
+  }
+  HRESULT InvalidateRgn(const RECT*, UINT, BOOL) override { return S_OK; }
+  HRESULT ScrollRect(INT, INT, LPCRECT, LPCRECT) override { return S_OK; }
+  HRESULT AdjustRect(LPRECT) override { return S_OK; }
+  HRESULT OnDefWindowMessage(UINT, WPARAM, LPARAM, LRESULT*) override { return S_FALSE; }
+};
+
+// A user interactor with a fixed focus rectangle and an empty selection.
+class CInteractorDouble : public pellegacy::IUserInteractor {
+ public:
+  explicit CInteractorDouble(CRect focus, std::vector<std::string>* log) : focus_(focus), log_(log) {}
+  void SaveSelection() override { log_->push_back("save"); }
+  void RestoreSelection() override { log_->push_back("restore"); }
+  void RememberEditedOperand() override { log_->push_back("remember"); }
+  void ReopenEditedOperand() override { log_->push_back("reopen"); }
+  void EndOperandEdit(bool keep) override { log_->push_back(keep ? "end keep" : "end drop"); }
+  void ClearOperands() override { log_->push_back("clear operands"); }
+  bool SelectionEmpty() const override { return true; }
+  void SelectDefault(bool notify) override { log_->push_back(notify ? "default notify" : "default"); }
+  void UnmarkSelection() override { log_->push_back("unmark"); }
+  CRect GetFocusRect() const override { return focus_; }
+
+ private:
+  CRect focus_;
+  std::vector<std::string>* log_;
+};
+
+}  // namespace control2_support

@@ -601,6 +601,107 @@ TEST(ZemOcxScrolling, TheFocusComesIntoViewAlongEachAxisWhereItFits) {
   }
 }
 
+// A version-2 control in place in a windowless site double, showing the
+// LAD series, with a user interactor whose focus rectangle is given.
+struct Placed {
+  explicit Placed(CRect focus) : site(tk::com::MakeComObject<control2_support::CSiteDouble>()) {
+    condition->language = legacy::kLanguageLad;
+    condition->start = static_cast<pel2::ICondElement*>(lad.start);
+    control.object->SetUserInteractor(std::make_unique<control2_support::CInteractorDouble>(focus, &log));
+    ComPtr<IOleObject> ole;
+    EXPECT_EQ(control.ocx.As(&ole), S_OK);
+    EXPECT_EQ(ole->SetClientSite(static_cast<IOleClientSite*>(site.Get())), S_OK);
+    EXPECT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, 0, &site->pos), S_OK);
+    EXPECT_EQ(control.ocx->putref_Condition(static_cast<legacy::ICondition*>(condition.Get())), S_OK);
+  }
+  ~Placed() {
+    control.ocx->putref_Condition(nullptr);
+    ComPtr<IOleObject> ole;
+    if (SUCCEEDED(control.ocx.As(&ole))) ole->SetClientSite(nullptr);
+  }
+  const control2_support::LadSeries lad;
+  ComPtr<CConditionDouble> condition = tk::com::MakeComObject<CConditionDouble>();
+  ComPtr<control2_support::CSiteDouble> site;
+  std::vector<std::string> log;
+  Control control;
+};
+
+TEST(ZemOcxActivation, TheRebuildUsesTheSitesDcAroundTheInteractorsSelectionAndEdit) {
+  Placed placed(CRect(10, 10, 20, 20));
+  ASSERT_NE(placed.control.object->Graphic(), nullptr);
+  EXPECT_EQ(placed.site->layouts, 1);
+  EXPECT_EQ(placed.log, (std::vector<std::string>{"remember", "save", "end drop", "clear operands", "restore",
+                                                  "reopen"}));
+  // The natural size follows the graphic; its extent is ten times that.
+  EXPECT_EQ(placed.control.object->NaturalSize(), placed.control.object->Graphic()->GetSize());
+  // Repaints go to the site, erasing.
+  const int before = placed.site->invalidations;
+  ASSERT_EQ(placed.control.Put(dispidSelectionColor, Variant(0x10)), S_OK);
+  EXPECT_EQ(placed.site->invalidations, before + 1);
+}
+
+TEST(ZemOcxActivation, TheFocusStepAsksTheSiteAndARefusalDeactivates) {
+  Placed placed(CRect(10, 10, 20, 20));
+  placed.site->uiActivateAnswer = S_FALSE;
+  EXPECT_FALSE(placed.control.object->TakeFocus(true, true));
+  EXPECT_EQ(placed.site->calls, (std::vector<std::string>{"RequestUIActivate", "OnUIDeactivate 0"}));
+  EXPECT_FALSE(placed.control.object->IsUIActive());
+
+  placed.site->calls.clear();
+  placed.site->uiActivateAnswer = S_OK;
+  placed.log.clear();
+  EXPECT_TRUE(placed.control.object->TakeFocus(true, false));
+  EXPECT_EQ(placed.site->calls, (std::vector<std::string>{"RequestUIActivate", "OnUIActivate", "SetFocus 1"}));
+  EXPECT_TRUE(placed.control.object->IsUIActive());
+  // The selection was empty: the default element with notification.
+  EXPECT_EQ(placed.log, std::vector<std::string>{"default notify"});
+
+  // UI deactivation keeps an edit's text and clears the control selection.
+  ASSERT_EQ(placed.control.ocx->SelectControl(VARIANT_TRUE), S_OK);
+  placed.log.clear();
+  ComPtr<IOleInPlaceObject> inPlace;
+  ASSERT_EQ(placed.control.ocx.As(&inPlace), S_OK);
+  ASSERT_EQ(inPlace->UIDeactivate(), S_OK);
+  EXPECT_FALSE(placed.control.object->IsUIActive());
+  EXPECT_EQ(placed.log.front(), "end keep");
+  VARIANT_BOOL selected = VARIANT_TRUE;
+  ASSERT_EQ(placed.control.ocx->get_SelectedControl(&selected), S_OK);
+  EXPECT_EQ(selected, VARIANT_FALSE);
+}
+
+TEST(ZemOcxActivation, UpdatesOfAUIActiveControlScrollTheFocusIntoTheVisiblePart) {
+  struct Case {
+    const char* name;
+    CRect clip;      // the visible part of the control at (0, 0, 200, 100)
+    CRect focus;
+    std::vector<CSize> scrolls;
+  };
+  const Case cases[] = {
+      {"fully visible", CRect(0, 0, 200, 100), CRect(150, 60, 190, 90), {}},
+      {"cut on the right", CRect(0, 0, 120, 100), CRect(150, 60, 190, 90), {CSize(-70, 0)}},
+      {"cut at the bottom", CRect(0, 0, 200, 70), CRect(150, 60, 190, 90), {CSize(0, -20)}},
+      {"cut on the left and top", CRect(50, 40, 200, 100), CRect(10, 10, 40, 30), {CSize(40, 30)}},
+      {"wider than the visible part", CRect(60, 0, 120, 70), CRect(40, 60, 190, 90), {CSize(0, -20)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Placed placed(c.focus);
+    placed.site->clip = c.clip;
+    ASSERT_TRUE(placed.control.object->TakeFocus(true, true));
+    placed.site->scrolls.clear();
+    placed.control.object->RequestUpdate(pellegacy::kUpdateRepaint);
+    EXPECT_EQ(placed.site->scrolls.size(), c.scrolls.size());
+    for (std::size_t i = 0; i < std::min(c.scrolls.size(), placed.site->scrolls.size()); ++i) {
+      EXPECT_EQ(placed.site->scrolls[i].cx, c.scrolls[i].cx);
+      EXPECT_EQ(placed.site->scrolls[i].cy, c.scrolls[i].cy);
+    }
+    // A click's focus step does not scroll.
+    placed.site->scrolls.clear();
+    ASSERT_TRUE(placed.control.object->TakeFocus(true, false));
+    EXPECT_TRUE(placed.site->scrolls.empty());
+  }
+}
+
 TEST(ZemOcxSelection, SelectionAndEditingAnswerTheirDocumentedFailuresWithoutAnInteractor) {
   Control control;
   EXPECT_EQ(control.ocx->SelectControl(1), E_INVALIDARG);
