@@ -266,6 +266,7 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override;
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override;
   HRESULT OnAmbientPropertyChange(DISPID id) override;
+  HRESULT DoVerb(LONG verb, const MSG* msg, IOleClientSite* site, LONG index, HWND parent, LPCRECT pos) override;
   HRESULT UIDeactivate() override;
   HRESULT SetObjectRects(LPCRECT pos, LPCRECT clip) override;
   HRESULT GetDropTarget(IDropTarget** target) override;

@@ -320,6 +320,14 @@ bool CZemOcx::TakeFocus(bool activate, bool keepScroll) {
   return focused;
 }
 
+HRESULT CZemOcx::DoVerb(LONG verb, const MSG* msg, IOleClientSite* site, LONG index, HWND parent, LPCRECT pos) {
+  const HRESULT hr = CZemOcxBase::DoVerb(verb, msg, site, index, parent, pos);
+  if (FAILED(hr) || verb != OLEIVERB_UIACTIVATE || uiActive_) return hr;
+  // UI activation through a verb: the focus step, keeping the scroll position.
+  activatedByVerb_ = true;
+  return TakeFocus(true, true) ? S_OK : E_FAIL;
+}
+
 HRESULT CZemOcx::UIDeactivate() {
   if (interactor_) interactor_->EndOperandEdit(true);
   if (uiActive_) {
@@ -390,9 +398,17 @@ bool CZemOcx::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
       result = 0x87;  // arrows, tab, all keys, characters
       return true;
     case WM_SETFOCUS:
-      if (IsActive() && !uiActive_) TakeFocus(true, true);
+      if (!IsActive()) return false;
+      if (!uiActive_) DoVerb(OLEIVERB_UIACTIVATE, nullptr, Site(), 0, 0, nullptr);
+      if (ComPtr<IOleControlSite> site; Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
+        site->OnFocus(TRUE);
       return true;
-    case WM_KILLFOCUS: return true;
+    case WM_KILLFOCUS:
+      // No in-place editor exists that could hold the focus instead.
+      if (!IsActive()) return false;
+      if (ComPtr<IOleControlSite> site; Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
+        site->OnFocus(FALSE);
+      return true;
     default: return false;  // the behaviours take the rest once they exist
   }
 }

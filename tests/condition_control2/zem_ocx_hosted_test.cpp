@@ -130,6 +130,53 @@ TEST_F(HostedZemOcx, TheControlRunsWindowlessAndFreezingGivesOneRebuild) {
   EXPECT_EQ(view.controls.layoutRequests, before + 1);
 }
 
+// The colour of the brush in effect for the first rectangle drawn after
+// the border: the background.
+COLORREF BackgroundBrush(const CRecordingDC& dc) {
+  long brush = -1;
+  for (const DrawRecord& r : dc.Records()) {
+    if (r.op == "brush" && r.args.size() >= 2) brush = r.args[1];
+    if (r.op == "rectangle") return static_cast<COLORREF>(brush);
+  }
+  return 0xFFFFFFFFu;  // no rectangle
+}
+
+TEST_F(HostedZemOcx, FocusUIActivatesTheControlAndAmbientColoursReachIt) {
+  ASSERT_EQ(Put(dispidActiveBackColor, Variant(static_cast<int>(RGB(1, 2, 3)))), S_OK);
+  ASSERT_EQ(Put(kDispidBackColor, Variant(static_cast<int>(RGB(4, 5, 6)))), S_OK);
+  CRecordingDC passive;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &passive, kRect), S_OK);
+  EXPECT_EQ(BackgroundBrush(passive), RGB(4, 5, 6));
+
+  // The container gives the focus: the control UI-activates and draws the
+  // active background; the container hears of the focus.
+  ASSERT_TRUE(view.controls.FocusControl(1));
+  view.SendMessage(WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(view.controls.GetFocusControl(), 1u);
+  CRecordingDC active;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &active, kRect), S_OK);
+  EXPECT_EQ(BackgroundBrush(active), RGB(1, 2, 3));
+
+  // A printed page shows the passive background (brush 0, white on paper)
+  // whatever the state.
+  CRecordingDC printer(DeviceInfo{300, 300, 2400, 3300, DT_RASPRINTER, true});
+  ASSERT_EQ(view.controls.DrawControlTo(1, &printer, kRect), S_OK);
+  EXPECT_EQ(BackgroundBrush(printer), RGB(255, 255, 255));
+
+  // The container's background colour becomes the control's.
+  view.controls.changes.clear();
+  view.controls.SetAmbientBackColor(RGB(7, 8, 9));
+  OLE_COLOR back = 0;
+  ASSERT_EQ(control->get_BackColor(&back), S_OK);
+  EXPECT_EQ(back, RGB(7, 8, 9));
+  EXPECT_EQ(view.controls.changes, std::vector<DISPID>{kDispidBackColor});
+  // Other ambient properties leave the colours alone.
+  view.controls.SetUserMode(TRUE);
+  ASSERT_EQ(control->get_BackColor(&back), S_OK);
+  EXPECT_EQ(back, RGB(7, 8, 9));
+  EXPECT_EQ(view.controls.changes.size(), 1u);
+}
+
 TEST_F(HostedZemOcx, SavedPropertiesComeBackThroughTheContainer) {
   ASSERT_EQ(Put(dispidZoomFactor, Variant(150)), S_OK);
   ASSERT_EQ(Put(dispidLineBreakSigns, Variant("_.")), S_OK);
