@@ -21,6 +21,7 @@
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
 #include "platform/control/control_base.h"
+#include "platform/draw/targets.h"
 
 namespace pellegacy {
 
@@ -116,6 +117,11 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   HRESULT FireRequestTracker(LONG x, LONG y);
   // The CF_TEXT content of the control's data: the name and the text form.
   std::string DataText();
+  // The picture of the condition as a metafile, the control's DC its
+  // reference; none without a DC. `name` names it (may be empty).
+  std::optional<CMetaFile> RenderEnhMetafile(const std::string& name);
+  // The description a rendered metafile carries.
+  const std::string& MetafileDescription() const { return metafileDescription_; }
 
   int Version() const { return version_; }
   bool IsOnline() const { return online_; }
@@ -328,6 +334,7 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   LONG factoryLanguage_ = 0;
   std::unique_ptr<pel2::CDrawTools> tools_;
   std::vector<tk::com::ComPtr<IUnknown>> editableOperands_;
+  std::string metafileDescription_;
   std::unique_ptr<IUserInteractor> interactor_;
   tk::com::ConnectionPoint<IPropertyNotifySink> notify_;
   tk::com::ConnectionPoint<IDispatch> dispEvents_;

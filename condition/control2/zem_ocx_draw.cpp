@@ -290,6 +290,33 @@ std::string CZemOcx::DataText() {
   return text;
 }
 
+std::optional<CMetaFile> CZemOcx::RenderEnhMetafile(const std::string& name) {
+  // The size in HIMETRIC unless the draw data say logical units.
+  CSize size = drawFromNatural_ ? natural_ : extent_;
+  if (!drawHimetric_) size = CSize(size.cx * 96 / 2540, size.cy * 96 / 2540);
+  const ComPtr<IOleInPlaceSiteWindowless> site = IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
+  CDC* reference = nullptr;
+  if (!site || FAILED(site->GetDC(nullptr, OLEDC_NODRAW, &reference)) || reference == nullptr) return std::nullopt;
+  struct Release {
+    IOleInPlaceSiteWindowless* site;
+    CDC* dc;
+    ~Release() { site->ReleaseDC(dc); }
+  } release{site.Get(), reference};
+
+  metafileDescription_ = name.empty() ? std::string() : std::string(kDesignText) + '\0' + name + '\0' + '\0';
+  CMetaFileDC metafile(reference);
+  const int saved = metafile.SaveDC();
+  metafile.SetWindowOrg(0, 0);
+  metafile.SetWindowExt(size);
+  metafile.SetMapMode(MM_ANISOTROPIC);
+  metafileRendering_ = true;
+  const CRect bounds(0, 0, size.cx, size.cy);
+  DoDraw(&metafile, &bounds);
+  metafileRendering_ = false;
+  metafile.RestoreDC(saved);
+  return metafile.Close();
+}
+
 // ---- focus, scrolling, drag start ------------------------------------------------------------------
 
 bool CZemOcx::TakeFocus(bool activate, bool keepScroll) {

@@ -669,6 +669,32 @@ TEST(ZemOcxActivation, TheFocusStepAsksTheSiteAndARefusalDeactivates) {
   EXPECT_EQ(selected, VARIANT_FALSE);
 }
 
+TEST(ZemOcxActivation, AMetafileRenderedWhileUIActiveHasTheActiveBackgroundAndNoBorder) {
+  Placed placed(CRect(10, 10, 20, 20));
+  ASSERT_EQ(placed.control.Put(kDispidBorderStyle, Variant(1)), S_OK);
+  ASSERT_EQ(placed.control.Put(dispidActiveBackColor, Variant(static_cast<int>(RGB(1, 2, 3)))), S_OK);
+  ASSERT_TRUE(placed.control.object->TakeFocus(true, true));
+  const std::optional<CMetaFile> picture = placed.control.object->RenderEnhMetafile("T1");
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(placed.control.object->MetafileDescription(), std::string("Velumar Condition Editor\0T1\0\0", 29));
+  long brush = -1;
+  int rectangles = 0;
+  bool operands = false;
+  for (const DrawRecord& r : picture->Records()) {
+    if (r.op == "brush" && rectangles == 0) brush = r.args.at(1);
+    if (r.op == "rectangle") ++rectangles;
+    if (r.text.find("E 1.0") != std::string::npos) operands = true;
+  }
+  EXPECT_EQ(brush, static_cast<long>(RGB(1, 2, 3)));
+  EXPECT_TRUE(operands);
+  // The border would be a rectangle before the background; the first
+  // rectangle is the background's.
+  EXPECT_FALSE(placed.control.object->IsMetafile());  // cleared after the pass
+  // Without a site's DC there is no picture.
+  Control alone;
+  EXPECT_FALSE(alone.object->RenderEnhMetafile("").has_value());
+}
+
 TEST(ZemOcxActivation, UpdatesOfAUIActiveControlScrollTheFocusIntoTheVisiblePart) {
   struct Case {
     const char* name;
