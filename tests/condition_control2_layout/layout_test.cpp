@@ -6,7 +6,6 @@
 
 #include "condition/control2/layout/fup_figures.h"
 #include "condition/control2/layout/graphic_factory_kop.h"
-#include "platform/base/not_built.h"
 #include "tests/condition_control2_layout/layout_test_support.h"
 
 namespace layout_test {
@@ -117,7 +116,7 @@ TEST(LegacyLadLayout, TwoParallelBranchesEndAtOneRightEdge) {
   EXPECT_EQ(FigureOf(*g, coil)->X(), fk1->Right());
 }
 
-TEST(LegacyLadLayout, RasterCutsOneColumnApartAndCompactingFailsLoudly) {
+TEST(LegacyLadLayout, RasterCutsOneColumnApart) {
   Measured m;
   m.control.graphicSettings = zemKopRasterX;
   SeriesNet n;
@@ -132,9 +131,6 @@ TEST(LegacyLadLayout, RasterCutsOneColumnApartAndCompactingFailsLoudly) {
   EXPECT_EQ(g->VerticalCuts(), expected);
   // the contact is 60 wider with the raster
   EXPECT_EQ(FigureOf(*g, n.c1)->Width(), std::max(100, 5 * m.cw + 20) + 60);
-
-  m.control.graphicSettings = zemKopMinSize;
-  EXPECT_THROW(factory.Build(El(n.start), m.info), CNotBuiltError);
 }
 
 TEST(LegacyFbdLayout, AssignmentFedByOneInput) {

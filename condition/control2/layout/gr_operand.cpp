@@ -203,6 +203,29 @@ std::string CGrOperand::GetToolTipText(const CPoint&) const {
   return tk::Cp1252ToUtf8(AnsiText(name));
 }
 
+bool CGrOperand::QueryDragData(const IDropData& data, DWORD, DWORD effect) const {
+  IZemControl* control = Control();
+  if (!IsEditable() || !control || control->IsLocked() || control->OperandsLocked()) return false;
+  const pel::CDrawSettings settings = control->DrawSettings();
+  if (settings.online || settings.printing) return false;
+  if (!(effect & kDropEffectCopy)) return false;
+  ComPtr<ICondOperand> op = OperandOf(Element());
+  return ReadBool(op.Get(), &ICondOperand::get_IsOperand) && data.OffersText();
+}
+
+bool CGrOperand::RenderDragData(const IDropData& data, DWORD keyState, DWORD effect) {
+  if (!QueryDragData(data, keyState, effect)) return false;
+  std::string bytes;
+  if (!data.ReadText(bytes)) return false;
+  const std::size_t zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  if (bytes.size() > 100) bytes.resize(100);
+  ComPtr<ICondOperand> op = OperandOf(Element());
+  if (!op) return false;
+  tk::com::Bstr text = tk::com::Bstr::FromCp1252(bytes);
+  return SUCCEEDED(op->put_Text(text.Get()));
+}
+
 void CGrOperand::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
   CDC& dc = *info.dc;
   std::string text = GetText(tools);

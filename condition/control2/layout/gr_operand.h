@@ -52,6 +52,12 @@ class CGrOperand : public CGraphicObj {
   bool HitTest(const CPoint& pt, bool alreadyFound) const override;
   void SetHighlighted(bool on) override;
   std::string GetToolTipText(const CPoint& pt) const override;
+  // Text may be dropped on an editable real operand of an unlocked control
+  // in edit mode that is not printing, when the drag copies and offers text.
+  bool QueryDragData(const IDropData& data, DWORD keyState, DWORD effect) const override;
+  // Sets the first 100 bytes of the dropped text as the operand's text;
+  // true when the operand took it.
+  bool RenderDragData(const IDropData& data, DWORD keyState, DWORD effect) override;
   void Paint(const CDrawInfo& info, pel::CDrawTools& tools) override;
   pel::FigureRole Role() const override { return pel::FigureRole::operand; }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/base/not_built.h"
 
 namespace pel2 {
 
@@ -66,6 +65,8 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryKop::Build(IUnknown* startElement,
   if (!start || !Query<ICondKopNavigator>(start.Get())) return nullptr;
   SetLargestDepth(0);
   ClearBranchInfos();
+  levelGroups_.clear();
+  depths_.clear();
   steps_ = 0;
   auto graphic = std::make_unique<pel::CGraphic>(CElementAccess2::Instance());
   info.graphic = graphic.get();
@@ -90,11 +91,13 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryKop::Build(IUnknown* startElement,
 
   const LONG settings = GraphicSettingsOf(zem_);
   if ((settings & zemKopRasterX) && cur) AddRasterCuts(start.Get(), cur.Get());
-  if (settings & (zemKopMinSize | zemKopRasterY)) {
-    SetCreationInfo(nullptr);
-    NotBuilt("compacting the LAD levels (zemKopMinSize, zemKopRasterY)");
+  if ((settings & (zemKopMinSize | zemKopRasterY)) && cur) {
+    CompactBranches(cur.Get());
+    if (settings & zemKopRasterY) AddLevelCuts();
   }
   ClearBranchInfos();
+  levelGroups_.clear();
+  depths_.clear();
   graphic->MoveOrigin(info.originX, info.originY);
   SetCreationInfo(nullptr);
   return graphic;
@@ -279,13 +282,21 @@ std::unique_ptr<CGraphicFactoryKop::Group> CGraphicFactoryKop::LayoutBranches(Co
       }
     }
     if (top) levelEnd = c;
-    AddBranchInfo(0, openings[li].Get(), c.Get(), top, 0);
+    // The record names the element that ended the level; after the tail
+    // step that is the element right of the current one.
+    ComPtr<IUnknown> recordEnd = c;
+    if (top && walk.endsOutside && c) {
+      const LONG ct = TypeOf(c.Get());
+      if (ct != zemKOPCloseElement && ct != zemKOPOpenBranchElement) recordEnd = Neighbour(c.Get(), LadLink::right);
+    }
+    AddBranchInfo(static_cast<int>(levelGroups_.size()), openings[li].Get(), recordEnd.Get(), top, 0);
+    levelGroups_.push_back(level.get());
     // The top level's closing may be widened by the alignment: the series
     // goes on at its right edge.
     pel::CGraphicObj* topClosing =
         top && !remembered.empty() ? FigureOf(remembered.back().Get()) : nullptr;
     const bool continueAtClosing = topClosing && c && tk::com::IsSameObject(c.Get(), remembered.back().Get());
-    PlaceLevel(*level, *result, railMax, orFig, closings, remembered);
+    PlaceLevel(std::move(level), *result, railMax, orFig, closings, remembered);
     if (continueAtClosing) pos.x = topClosing->Right();
     if (top) result->railY = railMax;
   }
@@ -293,12 +304,12 @@ std::unique_ptr<CGraphicFactoryKop::Group> CGraphicFactoryKop::LayoutBranches(Co
   return result;
 }
 
-void CGraphicFactoryKop::PlaceLevel(Group& level, Group& result, int railMax, pel::CGraphicObj* opening,
-                                    const std::vector<pel::CGraphicObj*>& closings,
+void CGraphicFactoryKop::PlaceLevel(std::unique_ptr<Group> level, Group& result, int railMax,
+                                    pel::CGraphicObj* opening, const std::vector<pel::CGraphicObj*>& closings,
                                     std::vector<ComPtr<IUnknown>>& remembered) {
-  level.AlignRail(railMax);
-  level.railY = railMax;
-  const int h = level.Bounds().Height();
+  level->AlignRail(railMax);
+  level->railY = railMax;
+  const int h = level->Bounds().Height();
   if (opening) opening->SetSize(opening->Width(), h);
   for (auto* f : closings) f->SetSize(f->Width(), h);
   result.Offset(0, h);
@@ -307,7 +318,155 @@ void CGraphicFactoryKop::PlaceLevel(Group& level, Group& result, int railMax, pe
     StretchClosing(e.Get());
   }
   remembered.clear();
-  result.subs.push_back(std::make_unique<Group>(std::move(level)));
+  result.subs.push_back(std::move(level));
+}
+
+}  // namespace pel2
+
+// ---- compaction ----------------------------------------------------------------
+
+namespace pel2 {
+
+namespace {
+
+bool IsStackElement(LONG type) {
+  return type == zemKOPOpenElement || type == zemKOPCloseElement || type == zemKOPOpenBranchElement;
+}
+
+}  // namespace
+
+std::size_t CGraphicFactoryKop::RecordOf(IUnknown* opening) const {
+  const auto& records = BranchInfos();
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (tk::com::IsSameObject(records[i].opening.Get(), opening)) return i;
+  return records.size();
+}
+
+void CGraphicFactoryKop::CompactBranches(IUnknown* end) {
+  depths_.assign(BranchInfos().size(), 0);
+  ComPtr<IUnknown> cur = Neighbour(end, LadLink::left);
+  while (cur && ++steps_ < kMaxSteps) {
+    if (TypeOf(cur.Get()) == zemKOPOpenElement && HasNeighbour(cur.Get(), LadLink::left) &&
+        HasNeighbour(cur.Get(), LadLink::down))
+      CompactStack(cur.Get());
+    cur = Neighbour(cur.Get(), LadLink::left);
+  }
+  // The records carry the depths from here on (the level cuts read them).
+  std::vector<CBranchInfo> records = BranchInfos();
+  ClearBranchInfos();
+  int largest = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const int depth = i < depths_.size() ? depths_[i] : 0;
+    largest = std::max(largest, depth);
+    AddBranchInfo(records[i].group, records[i].opening.Get(), records[i].levelEnd.Get(), records[i].top, depth);
+  }
+  SetLargestDepth(largest);
+}
+
+void CGraphicFactoryKop::CompactStack(IUnknown* opening) {
+  // The depth the stack starts from: that of the level it lies in.
+  int depth = 0;
+  ComPtr<IUnknown> leftmost(opening);
+  for (ComPtr<IUnknown> l = Neighbour(opening, LadLink::left); l && ++steps_ < kMaxSteps;
+       l = Neighbour(l.Get(), LadLink::left))
+    leftmost = l;
+  if (TypeOf(leftmost.Get()) == zemKOPOpenElement) {
+    const std::size_t r = RecordOf(leftmost.Get());
+    if (r < depths_.size()) depth = depths_[r];
+  }
+  const ComPtr<IUnknown> stackTop(opening);
+  ComPtr<IUnknown> above(opening);
+  ComPtr<IUnknown> lower = Neighbour(opening, LadLink::down);
+  while (lower && ++steps_ < kMaxSteps) {
+    const std::size_t r = RecordOf(lower.Get());
+    const std::size_t ra = RecordOf(above.Get());
+    if (r >= depths_.size() || ra >= depths_.size()) break;
+    const CBranchInfo& record = BranchInfos()[r];
+    const CBranchInfo& recordAbove = BranchInfos()[ra];
+    // One row for the level above and one for every level stacked inside it.
+    depth += RowsWithin(above.Get(), recordAbove.levelEnd.Get()) + 1;
+    depths_[r] = depth;
+    CompactLevelsWithin(lower.Get(), record.levelEnd.Get());
+
+    Group* group = record.group >= 0 && static_cast<std::size_t>(record.group) < levelGroups_.size()
+                       ? levelGroups_[static_cast<std::size_t>(record.group)]
+                       : nullptr;
+    const ComPtr<IUnknown> levelEnd = record.levelEnd;
+    if (group && !group->Empty() && levelEnd) {
+      const int lowest = LowestBottomAbove(levelEnd.Get(), stackTop.Get());
+      const int b = lowest == INT_MIN ? 0 : lowest - group->Bounds().top;
+      if (b < 0) {
+        group->Offset(0, b);
+        ComPtr<IUnknown> endAbove = Neighbour(levelEnd.Get(), LadLink::up);
+        if (endAbove && TypeOf(endAbove.Get()) != zemKOPOpenBranchElement)
+          if (pel::CGraphicObj* f = FigureOf(endAbove.Get())) f->SetSize(f->Width(), f->Height() + b);
+        if (pel::CGraphicObj* f = FigureOf(above.Get())) f->SetSize(f->Width(), f->Height() + b);
+        if (HasNeighbour(lower.Get(), LadLink::down))
+          if (pel::CGraphicObj* f = FigureOf(lower.Get())) f->SetSize(f->Width(), f->Height() - b);
+        RealignClosings(lower.Get(), levelEnd.Get());
+      }
+    }
+    above = lower;
+    lower = Neighbour(lower.Get(), LadLink::down);
+  }
+}
+
+void CGraphicFactoryKop::CompactLevelsWithin(IUnknown* levelOpening, IUnknown* levelEnd) {
+  ComPtr<IUnknown> cur = Neighbour(levelOpening, LadLink::right);
+  while (cur && ++steps_ < kMaxSteps) {
+    if (levelEnd && tk::com::IsSameObject(cur.Get(), levelEnd)) break;
+    if (TypeOf(cur.Get()) == zemKOPOpenElement && HasNeighbour(cur.Get(), LadLink::left) &&
+        HasNeighbour(cur.Get(), LadLink::down))
+      CompactStack(cur.Get());
+    cur = Neighbour(cur.Get(), LadLink::right);
+  }
+}
+
+int CGraphicFactoryKop::RowsWithin(IUnknown* levelOpening, IUnknown* levelEnd) {
+  int rows = 0;
+  ComPtr<IUnknown> cur = Neighbour(levelOpening, LadLink::right);
+  while (cur && ++steps_ < kMaxSteps) {
+    if (levelEnd && tk::com::IsSameObject(cur.Get(), levelEnd)) break;
+    if (TypeOf(cur.Get()) == zemKOPOpenElement && HasNeighbour(cur.Get(), LadLink::left) &&
+        HasNeighbour(cur.Get(), LadLink::down))
+      rows = std::max(rows, RowsOfStack(cur.Get()));
+    cur = Neighbour(cur.Get(), LadLink::right);
+  }
+  return rows;
+}
+
+int CGraphicFactoryKop::RowsOfStack(IUnknown* opening) {
+  const std::size_t top = RecordOf(opening);
+  int rows = top < BranchInfos().size() ? RowsWithin(opening, BranchInfos()[top].levelEnd.Get()) : 0;
+  for (ComPtr<IUnknown> lower = Neighbour(opening, LadLink::down); lower && ++steps_ < kMaxSteps;
+       lower = Neighbour(lower.Get(), LadLink::down)) {
+    const std::size_t r = RecordOf(lower.Get());
+    rows += 1 + (r < BranchInfos().size() ? RowsWithin(lower.Get(), BranchInfos()[r].levelEnd.Get()) : 0);
+  }
+  return rows;
+}
+
+int CGraphicFactoryKop::LowestBottomAbove(IUnknown* levelEnd, IUnknown* stackTop) {
+  int lowest = INT_MIN;
+  auto take = [&](IUnknown* e) {
+    if (pel::CGraphicObj* f = e ? FigureOf(e) : nullptr) lowest = std::max(lowest, f->Bottom());
+  };
+  ComPtr<IUnknown> endAbove = Neighbour(levelEnd, LadLink::up);
+  if (!endAbove) return lowest;
+  if (TypeOf(endAbove.Get()) == zemKOPOpenBranchElement) take(endAbove.Get());
+  ComPtr<IUnknown> cur = Neighbour(endAbove.Get(), LadLink::left);
+  while (cur && ++steps_ < kMaxSteps) {
+    const LONG type = TypeOf(cur.Get());
+    if (type == zemKOPOpenElement && tk::com::IsSameObject(Uppermost(cur.Get()).Get(), stackTop)) break;
+    if (IsStackElement(type)) {
+      // a nested stack reaches down to its lowest element
+      take(Lowermost(cur.Get()).Get());
+    } else {
+      take(cur.Get());
+    }
+    cur = Neighbour(cur.Get(), LadLink::left);
+  }
+  return lowest;
 }
 
 }  // namespace pel2

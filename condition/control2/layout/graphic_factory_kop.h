@@ -29,13 +29,29 @@ class CGraphicFactoryKop : public pel::CGraphicFactoryKop {
   };
   std::unique_ptr<Group> LayoutSeries(ComPtr<IUnknown>& cur, CPoint& pos, Walk& walk);
   std::unique_ptr<Group> LayoutBranches(ComPtr<IUnknown>& cur, CPoint& pos, Walk& walk);
-  void PlaceLevel(Group& level, Group& result, int railMax, pel::CGraphicObj* opening,
+  void PlaceLevel(std::unique_ptr<Group> level, Group& result, int railMax, pel::CGraphicObj* opening,
                   const std::vector<pel::CGraphicObj*>& closings, std::vector<ComPtr<IUnknown>>& remembered);
+  // Pulls every lower level up against the level above it and gives each
+  // level its depth (the row of levels it lies in).
+  void CompactBranches(IUnknown* end);
+  void CompactStack(IUnknown* opening);
+  void CompactLevelsWithin(IUnknown* levelOpening, IUnknown* levelEnd);
+  // The rows of levels stacked below the series from first up to last.
+  int RowsWithin(IUnknown* levelOpening, IUnknown* levelEnd);
+  int RowsOfStack(IUnknown* opening);
+  // The lowest bottom of the figures of the level that ends above
+  // levelEnd, walking left back to the opening stack.
+  int LowestBottomAbove(IUnknown* levelEnd, IUnknown* stackTop);
+  std::size_t RecordOf(IUnknown* opening) const;
   pel::CGraphicObj* Place(IUnknown* element, CPoint& pos);
   IZemControl* Zem() const { return zem_; }
 
   IZemControl* zem_ = nullptr;
   int steps_ = 0;  // bounds every walk of a build
+  // The layout group of every branch record (the record's group index).
+  std::vector<Group*> levelGroups_;
+  // The depth of every branch record, filled by the compaction.
+  std::vector<int> depths_;
 };
 
 }  // namespace pel2

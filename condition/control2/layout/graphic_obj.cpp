@@ -6,6 +6,8 @@ CGraphicObj::CGraphicObj(IUnknown* element, IZemControl* control, int x, int y)
     : pel::CGraphicObj(AsElement(element).Get(), control, x, y), control_(control) {}
 
 std::string CGraphicObj::GetToolTipText(const CPoint&) const { return {}; }
+bool CGraphicObj::QueryDragData(const IDropData&, DWORD, DWORD) const { return false; }
+bool CGraphicObj::RenderDragData(const IDropData&, DWORD, DWORD) { return false; }
 
 std::string ToolTipOf(const pel::CGraphicObj& figure, const CPoint& pt) {
   const auto* own = dynamic_cast<const CGraphicObj*>(&figure);

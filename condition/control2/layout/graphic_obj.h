@@ -18,12 +18,33 @@ using pel::CDrawInfo;
 using pel::CGraphic;
 using pel::CGraphicCreationInfo;
 
+// The data of a drag over the control, as the figures read it. The control
+// implements it over the drop's data object.
+class IDropData {
+ public:
+  virtual ~IDropData() = default;
+  // Whether the data offer text (CF_TEXT, content aspect, global memory).
+  virtual bool OffersText() const = 0;
+  // The text's bytes in the ANSI code page, up to its terminating zero;
+  // false when the data cannot be read or its memory cannot be locked.
+  virtual bool ReadText(std::string& bytes) const = 0;
+};
+
+// The copy bit of a drop effect.
+inline constexpr DWORD kDropEffectCopy = 1;
+
 class CGraphicObj : public pel::CGraphicObj {
  public:
+  using pel::CGraphicObj::QueryDragData;
+  using pel::CGraphicObj::RenderDragData;
   // Holds a reference to the element; control may be null (no redraws).
   CGraphicObj(IUnknown* element, IZemControl* control, int x = 0, int y = 0);
   // The tooltip of the figure at the point; empty by default.
   virtual std::string GetToolTipText(const CPoint& pt) const;
+  // Whether the figure would take the dragged data; false by default.
+  virtual bool QueryDragData(const IDropData& data, DWORD keyState, DWORD effect) const;
+  // Takes the dropped data; false by default.
+  virtual bool RenderDragData(const IDropData& data, DWORD keyState, DWORD effect);
   IZemControl* Control() const { return control_; }
   // The element's type; -1 when it cannot be read.
   LONG ElementType() const { return TypeOf(Element()); }

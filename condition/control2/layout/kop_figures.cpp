@@ -322,11 +322,41 @@ void CGrKopOr::DrawSelectionFrame(const CDrawInfo& info, pel::CDrawTools& tools)
   Frame(*info.dc, tools, rects);
 }
 
+std::vector<CPoint> CGrKopOr::OutlinePoints() const {
+  const CRect bar = Bar();
+  const auto band = BandPart();
+  if (!band) return {bar.TopLeft(), {bar.right, bar.top}, bar.BottomRight(), {bar.left, bar.bottom}};
+  // The bar with the band along the rail: the band leaves the bar on its
+  // inner side (right of an opening's bar, left of a closing's).
+  std::vector<CPoint> pts;
+  if (IsOpening()) {
+    pts = {bar.TopLeft(),           {bar.right, bar.top},       {bar.right, band->top},
+           {band->right, band->top}, {band->right, band->bottom}, {bar.right, band->bottom},
+           {bar.right, bar.bottom},  {bar.left, bar.bottom}};
+  } else {
+    pts = {{band->left, band->top}, {bar.left, band->top},   {bar.left, bar.top},
+           {bar.right, bar.top},    {bar.right, bar.bottom}, {bar.left, bar.bottom},
+           {bar.left, band->bottom}, {band->left, band->bottom}};
+  }
+  // Corners that coincide (a bar no taller than the band) are dropped.
+  std::vector<CPoint> out;
+  for (const CPoint& p : pts)
+    if (out.empty() || out.back() != p) out.push_back(p);
+  while (out.size() > 1 && out.back() == out.front()) out.pop_back();
+  // So are corners in the middle of a straight side.
+  std::vector<CPoint> corners;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const CPoint& prev = out[(i + out.size() - 1) % out.size()];
+    const CPoint& next = out[(i + 1) % out.size()];
+    const bool straight = (prev.x == out[i].x && next.x == out[i].x) || (prev.y == out[i].y && next.y == out[i].y);
+    if (!straight) corners.push_back(out[i]);
+  }
+  return corners;
+}
+
 void CGrKopOr::DrawOutline(const CDrawInfo& info, pel::CDrawTools& tools) {
-  CRect all = Bar();
-  if (auto band = BandPart()) all.UnionRect(&all, &*band);
   info.dc->SelectObject(tools.GetPen(pel::kPenActivated));
-  ClosedLine(*info.dc, all);
+  Polyline(*info.dc, OutlinePoints());
   info.dc->SelectObject(tools.GetPen(pel::kPenFore));
 }
 

@@ -118,6 +118,9 @@ class CGrKopOr : public CGrKopObj {
   std::optional<CRect> BandPart() const;
   // The vertical line goes on below the rail.
   bool ContinuesDown() const;
+  // The corners of the outline around bar and band, clockwise from the
+  // top-left corner of the shape's left part.
+  std::vector<CPoint> OutlinePoints() const;
 
  private:
   std::optional<int> railOffset_;
