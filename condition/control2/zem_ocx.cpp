@@ -495,7 +495,7 @@ HRESULT CZemOcx::SelectElement(VARIANT varElement) {
   if (!condition_) return Fail("Condition not set!", E_FAIL);
   if (!graphic_) return Fail("Graphic not available!", E_FAIL);
   if (!interactor_) return Fail("Selection not available!", E_FAIL);
-  NotBuilt("selecting elements of the condition control");
+  return Fail("selecting elements: not built yet", E_NOTIMPL);
 }
 
 HRESULT CZemOcx::get_SelectedElements(VARIANT* pVal) {
