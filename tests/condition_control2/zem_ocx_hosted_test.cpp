@@ -65,6 +65,21 @@ TEST(ZemOcxModule, RegistrationNamesBothClassesAndTheLibrary) {
   CLSID byName{};
   ASSERT_EQ(CLSIDFromProgID(u"Korvath.ZemOcx.1", &byName), S_OK);
   EXPECT_EQ(byName, CLSID_ZemOcx);
+
+  // Unregistration removes the control keys and answers S_OK; registering
+  // again brings them back for the other tests.
+  void* lib = ::dlopen(PELLEGACY_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr);
+  auto unregister = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllUnregisterServer"));
+  auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllRegisterServer"));
+  ASSERT_NE(unregister, nullptr);
+  EXPECT_EQ(unregister(), S_OK);
+  EXPECT_EQ(ReadDefault("CLSID\\" + tk::com::GuidToString(CLSID_ZemOcx2) + "\\TypeLib"), "<missing>");
+  EXPECT_EQ(unregister(), S_OK);  // nothing left to remove
+  EXPECT_EQ(reg(), S_OK);
+  ::dlclose(lib);
+  EXPECT_EQ(ReadDefault("CLSID\\" + tk::com::GuidToString(CLSID_ZemOcx2) + "\\TypeLib"),
+            tk::com::GuidToString(LIBID_pellegacyLib));
 }
 
 // A chart view's stand-in: a scrolling view that hosts its controls.
@@ -267,6 +282,14 @@ TEST_F(HostedZemOcx, ABoundConditionIsLaidOutWithTheSitesDcAndDrawnIntoTheContai
   const std::string dump = dc.Dump();
   EXPECT_NE(dump.find("sym_E 1.0\""), std::string::npos) << dump;  // symbols are shown by default
   EXPECT_EQ(dump.find("Velumar"), std::string::npos);
+
+  // In design mode the picture stands in for the graphic.
+  view.controls.SetUserMode(FALSE);
+  CRecordingDC design;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &design, kRect), S_OK);
+  EXPECT_NE(design.Dump().find("Velumar Condition Editor"), std::string::npos);
+  EXPECT_EQ(design.Dump().find("E 1.0"), std::string::npos);
+  view.controls.SetUserMode(TRUE);
 
   // A finished syntax check rebuilds at the next paint, which draws nothing.
   condition->Fire([](condserver::_IConditionEvents* sink) { sink->SyntaxCheckFinished(); });

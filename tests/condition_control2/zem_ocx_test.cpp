@@ -695,6 +695,20 @@ TEST(ZemOcxActivation, AMetafileRenderedWhileUIActiveHasTheActiveBackgroundAndNo
   EXPECT_FALSE(alone.object->RenderEnhMetafile("").has_value());
 }
 
+TEST(ZemOcxActivation, NoDragStartsWhileLockedOrOnline) {
+  Placed placed(CRect(10, 10, 20, 20));
+  ASSERT_EQ(placed.control.Put(dispidLocked, Variant(true)), S_OK);
+  EXPECT_FALSE(placed.control.object->DetectDragStart());
+  ASSERT_EQ(placed.control.Put(dispidLocked, Variant(false)), S_OK);
+  placed.condition->workMode = legacy::kModeOnline;
+  placed.condition->Fire([](condserver::_IConditionEvents* sink) { sink->OnlineStateChanged(); });
+  EXPECT_FALSE(placed.control.object->DetectDragStart());
+  // Otherwise the press is watched by a message loop that is not built.
+  placed.condition->workMode = legacy::kModeEdit;
+  placed.condition->Fire([](condserver::_IConditionEvents* sink) { sink->OnlineStateChanged(); });
+  EXPECT_THROW(placed.control.object->DetectDragStart(), CNotBuiltError);
+}
+
 TEST(ZemOcxActivation, UpdatesOfAUIActiveControlScrollTheFocusIntoTheVisiblePart) {
   struct Case {
     const char* name;
