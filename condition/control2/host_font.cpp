@@ -16,7 +16,8 @@ bool ReadText(HKEY key, const char* name, std::string& out) {
   char buffer[kTextLimit + 1] = {};
   DWORD size = kTextLimit;
   DWORD type = 0;
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) return false;
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+    return false;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
   buffer[std::min<DWORD>(size, kTextLimit)] = '\0';
   out = buffer;
@@ -53,8 +54,8 @@ HostFont GetHostDefaultFont(bool fixed) {
     const Key fonts(HKEY_LOCAL_MACHINE, "SOFTWARE\\KORVATH\\OVRIN\\2.0\\General\\DefaultFont\\" + language);
     if (!fonts.Get()) return font;
     std::string face, charset, size;
-    if (!ReadText(fonts.Get(), fixed ? "Fixed" : "Proportional", face) || !ReadText(fonts.Get(), "CharSet", charset) ||
-        !ReadText(fonts.Get(), "FontSize", size))
+    if (!ReadText(fonts.Get(), fixed ? "Fixed" : "Proportional", face) ||
+        !ReadText(fonts.Get(), "CharSet", charset) || !ReadText(fonts.Get(), "FontSize", size))
       return font;
     font.face = face;
     font.charset = std::atoi(charset.c_str());

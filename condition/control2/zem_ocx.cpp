@@ -30,12 +30,27 @@ constexpr int kColorWindowText = 8;
 constexpr int kColorHighlight = 13;
 
 const std::vector<DISPID>& MapVersion1() {
-  static const std::vector<DISPID>& map = *new std::vector<DISPID>{
-      kDispidForeColor, kDispidBackColor, kDispidFillColor, kDispidEnabled, kDispidBorderStyle,
-      kDispidAppearance, kDispidFont, dispidActiveBackColor, dispidSelectionColor, dispidOnlineActiveColor,
-      dispidOnlineInactiveColor, dispidOnlineUnknownColor, dispidActivatedColor, dispidLineWidth,
-      dispidOperandCharsPerLine, dispidOperandMaxLines, dispidZoomFactor, dispidInsertMode, dispidLocked,
-      dispidShowSymbols, dispidOperandsLocked};
+  static const std::vector<DISPID>& map = *new std::vector<DISPID>{kDispidForeColor,
+                                                                   kDispidBackColor,
+                                                                   kDispidFillColor,
+                                                                   kDispidEnabled,
+                                                                   kDispidBorderStyle,
+                                                                   kDispidAppearance,
+                                                                   kDispidFont,
+                                                                   dispidActiveBackColor,
+                                                                   dispidSelectionColor,
+                                                                   dispidOnlineActiveColor,
+                                                                   dispidOnlineInactiveColor,
+                                                                   dispidOnlineUnknownColor,
+                                                                   dispidActivatedColor,
+                                                                   dispidLineWidth,
+                                                                   dispidOperandCharsPerLine,
+                                                                   dispidOperandMaxLines,
+                                                                   dispidZoomFactor,
+                                                                   dispidInsertMode,
+                                                                   dispidLocked,
+                                                                   dispidShowSymbols,
+                                                                   dispidOperandsLocked};
   return map;
 }
 
@@ -157,10 +172,14 @@ PROPCAT CategoryOf(DISPID id) {
 
 std::string CategoryName(PROPCAT category) {
   switch (category) {
-    case 1: return "ZEM-Behavior";
-    case 2: return "ZEM-Presentation";
-    case 3: return "ZEM-Operands";
-    default: return {};
+    case 1:
+      return "ZEM-Behavior";
+    case 2:
+      return "ZEM-Presentation";
+    case 3:
+      return "ZEM-Operands";
+    default:
+      return {};
   }
 }
 
@@ -272,27 +291,36 @@ HRESULT CZemOcx::PutValue(DISPID id, T& field, T value, int update, bool require
   return S_OK;
 }
 
-HRESULT CZemOcx::PutBool(DISPID id, VARIANT_BOOL& field, VARIANT_BOOL value, const char* refusal, int update) {
+HRESULT CZemOcx::PutBool(DISPID id, VARIANT_BOOL& field, VARIANT_BOOL value, const char* refusal,
+                         int update) {
   if (value == 1) return Fail(refusal, E_INVALIDARG);
   return PutValue<VARIANT_BOOL>(id, field, value == 0 ? VARIANT_FALSE : VARIANT_TRUE, update);
 }
 
-#define ZEM_GET(out, value)                                               \
-  do {                                                                    \
+#define ZEM_GET(out, value)                                                   \
+  do {                                                                        \
     if ((out) == nullptr) return Fail("Null pointer assignment!", E_POINTER); \
-    *(out) = (value);                                                     \
-    return S_OK;                                                          \
+    *(out) = (value);                                                         \
+    return S_OK;                                                              \
   } while (0)
 
 // ---- IZemOcx: stock properties ------------------------------------------------------------
 
-HRESULT CZemOcx::put_BackColor(OLE_COLOR clr) { return PutValue(kDispidBackColor, backColor_, clr, kUpdateRepaint); }
+HRESULT CZemOcx::put_BackColor(OLE_COLOR clr) {
+  return PutValue(kDispidBackColor, backColor_, clr, kUpdateRepaint);
+}
 HRESULT CZemOcx::get_BackColor(OLE_COLOR* pclr) { ZEM_GET(pclr, backColor_); }
-HRESULT CZemOcx::put_ForeColor(OLE_COLOR clr) { return PutValue(kDispidForeColor, foreColor_, clr, kUpdateRepaint); }
+HRESULT CZemOcx::put_ForeColor(OLE_COLOR clr) {
+  return PutValue(kDispidForeColor, foreColor_, clr, kUpdateRepaint);
+}
 HRESULT CZemOcx::get_ForeColor(OLE_COLOR* pclr) { ZEM_GET(pclr, foreColor_); }
-HRESULT CZemOcx::put_FillColor(OLE_COLOR clr) { return PutValue(kDispidFillColor, fillColor_, clr, kUpdateRepaint); }
+HRESULT CZemOcx::put_FillColor(OLE_COLOR clr) {
+  return PutValue(kDispidFillColor, fillColor_, clr, kUpdateRepaint);
+}
 HRESULT CZemOcx::get_FillColor(OLE_COLOR* pclr) { ZEM_GET(pclr, fillColor_); }
-HRESULT CZemOcx::put_Enabled(BOOL vbool) { return PutValue<BOOL>(kDispidEnabled, enabled_, vbool, kUpdateRepaint); }
+HRESULT CZemOcx::put_Enabled(BOOL vbool) {
+  return PutValue<BOOL>(kDispidEnabled, enabled_, vbool, kUpdateRepaint);
+}
 HRESULT CZemOcx::get_Enabled(BOOL* pbool) { ZEM_GET(pbool, enabled_); }
 
 HRESULT CZemOcx::put_BorderStyle(LONG style) {
@@ -358,7 +386,8 @@ void CZemOcx::BindCondition(IDispatch* object) {
   if (SUCCEEDED(condition_.As(&points)) &&
       SUCCEEDED(points->FindConnectionPoint(condserver::_IConditionEvents::iid, &point))) {
     DWORD cookie = 0;
-    if (SUCCEEDED(point->Advise(static_cast<condserver::_IConditionEvents*>(this), &cookie))) eventsCookie_ = cookie;
+    if (SUCCEEDED(point->Advise(static_cast<condserver::_IConditionEvents*>(this), &cookie)))
+      eventsCookie_ = cookie;
   }
 }
 
@@ -383,7 +412,9 @@ HRESULT CZemOcx::put_DrawOptions(LONG newVal) {
   return PutValue(dispidDrawOptions, drawOptions_, newVal, kUpdateRepaint);
 }
 HRESULT CZemOcx::get_SelectionColor(OLE_COLOR* pVal) { ZEM_GET(pVal, selectionColor_); }
-HRESULT CZemOcx::put_SelectionColor(OLE_COLOR v) { return PutValue(dispidSelectionColor, selectionColor_, v, kUpdateRepaint); }
+HRESULT CZemOcx::put_SelectionColor(OLE_COLOR v) {
+  return PutValue(dispidSelectionColor, selectionColor_, v, kUpdateRepaint);
+}
 HRESULT CZemOcx::get_OnlineActiveColor(OLE_COLOR* pVal) { ZEM_GET(pVal, onlineActiveColor_); }
 HRESULT CZemOcx::put_OnlineActiveColor(OLE_COLOR v) {
   return PutValue(dispidOnlineActiveColor, onlineActiveColor_, v, kUpdateRepaint);
@@ -417,7 +448,9 @@ HRESULT CZemOcx::put_InsertMode(LONG v) {
   if (v != zemAppend && v != zemReplace) return Fail("Invalid insertion mode!", E_INVALIDARG);
   return PutValue(dispidInsertMode, insertMode_, v, -1);
 }
-HRESULT CZemOcx::put_InsertionElement(LONG v) { return PutValue(dispidInsertionElement, insertionElement_, v, -1, false); }
+HRESULT CZemOcx::put_InsertionElement(LONG v) {
+  return PutValue(dispidInsertionElement, insertionElement_, v, -1, false);
+}
 HRESULT CZemOcx::get_ActiveBackColor(OLE_COLOR* pVal) { ZEM_GET(pVal, activeBackColor_); }
 HRESULT CZemOcx::put_ActiveBackColor(OLE_COLOR v) {
   return PutValue(dispidActiveBackColor, activeBackColor_, v, kUpdateRepaint);
@@ -432,13 +465,17 @@ HRESULT CZemOcx::put_LineWidth(LONG v) {
   if (v < 0 || v > 1000) return Fail("Value out of range!", E_INVALIDARG);
   return PutValue(dispidLineWidth, lineWidth_, v, kUpdateRebuild);
 }
-HRESULT CZemOcx::get_ConnectionDistY(LONG* pVal) { ZEM_GET(pVal, graphic_ ? 10 * graphic_->GetConnectionDistY() : 0); }
+HRESULT CZemOcx::get_ConnectionDistY(LONG* pVal) {
+  ZEM_GET(pVal, graphic_ ? 10 * graphic_->GetConnectionDistY() : 0);
+}
 HRESULT CZemOcx::get_ShowSymbols(BOOL* pVal) { ZEM_GET(pVal, showSymbols_); }
 HRESULT CZemOcx::put_ShowSymbols(BOOL v) {
   return PutBool(dispidShowSymbols, showSymbols_, static_cast<VARIANT_BOOL>(v),
                  "Invalid value for property ShowSymbols!", kUpdateRebuild);
 }
-HRESULT CZemOcx::get_OperandsLocked(BOOL* pVal) { ZEM_GET(pVal, operandsLocked_ ? VARIANT_TRUE : VARIANT_FALSE); }
+HRESULT CZemOcx::get_OperandsLocked(BOOL* pVal) {
+  ZEM_GET(pVal, operandsLocked_ ? VARIANT_TRUE : VARIANT_FALSE);
+}
 HRESULT CZemOcx::put_OperandsLocked(BOOL v) {
   if (v == 1) return Fail("Invalid value for property OperandsLocked !", E_INVALIDARG);
   const HRESULT hr = PutValue<BOOL>(dispidOperandsLocked, operandsLocked_, v != 0 ? TRUE : FALSE, -1);
@@ -468,7 +505,9 @@ HRESULT CZemOcx::get_ToolTipMessage(LONG nPosX, LONG nPosY, BSTR* pVal) {
 
 // The command strategies are not built: every command answers that there
 // is no command handler.
-HRESULT CZemOcx::DoCommand(LONG) { return Fail("Internal error: no command handler available!", E_UNEXPECTED); }
+HRESULT CZemOcx::DoCommand(LONG) {
+  return Fail("Internal error: no command handler available!", E_UNEXPECTED);
+}
 HRESULT CZemOcx::CanDoCommand(LONG, BOOL* pbCanDo) {
   if (pbCanDo == nullptr) return Fail("Null pointer assignment!", E_POINTER);
   *pbCanDo = FALSE;
@@ -489,8 +528,10 @@ HRESULT CZemOcx::SelectElement(VARIANT varElement) {
     if (array == nullptr) return Fail("Cannot access array!", E_INVALIDARG);
     if (SafeArrayGetDim(array) != 1) return Fail("Array has more than one dimension!", E_INVALIDARG);
     LONG lower = 0, upper = 0;
-    if (HRESULT hr = SafeArrayGetLBound(array, 1, &lower); FAILED(hr)) return Fail("Cannot get lower array bound!", hr);
-    if (HRESULT hr = SafeArrayGetUBound(array, 1, &upper); FAILED(hr)) return Fail("Cannot get upper array bound!", hr);
+    if (HRESULT hr = SafeArrayGetLBound(array, 1, &lower); FAILED(hr))
+      return Fail("Cannot get lower array bound!", hr);
+    if (HRESULT hr = SafeArrayGetUBound(array, 1, &upper); FAILED(hr))
+      return Fail("Cannot get upper array bound!", hr);
   }
   if (!condition_) return Fail("Condition not set!", E_FAIL);
   if (!graphic_) return Fail("Graphic not available!", E_FAIL);
@@ -523,7 +564,9 @@ HRESULT CZemOcx::Edit() {
 // ---- IZemOcx2 -----------------------------------------------------------------------------------
 
 HRESULT CZemOcx::get_ActivatedColor(OLE_COLOR* pVal) { ZEM_GET(pVal, activatedColor_); }
-HRESULT CZemOcx::put_ActivatedColor(OLE_COLOR v) { return PutValue(dispidActivatedColor, activatedColor_, v, kUpdateRepaint); }
+HRESULT CZemOcx::put_ActivatedColor(OLE_COLOR v) {
+  return PutValue(dispidActivatedColor, activatedColor_, v, kUpdateRepaint);
+}
 
 HRESULT CZemOcx::get_VerticalCutNear(LONG nNear, LONG* pVal) {
   if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
@@ -544,8 +587,12 @@ HRESULT CZemOcx::get_HorizontalCutNear(LONG nNear, LONG* pVal) {
 }
 
 HRESULT CZemOcx::get_GraphicSettings(LONG* pVal) { ZEM_GET(pVal, graphicSettings_); }
-HRESULT CZemOcx::put_GraphicSettings(LONG v) { return PutValue(dispidGraphicSettings, graphicSettings_, v, kUpdateRebuild); }
-HRESULT CZemOcx::get_ResetSelectionOnActivate(VARIANT_BOOL* pVal) { ZEM_GET(pVal, resetSelectionOnActivate_); }
+HRESULT CZemOcx::put_GraphicSettings(LONG v) {
+  return PutValue(dispidGraphicSettings, graphicSettings_, v, kUpdateRebuild);
+}
+HRESULT CZemOcx::get_ResetSelectionOnActivate(VARIANT_BOOL* pVal) {
+  ZEM_GET(pVal, resetSelectionOnActivate_);
+}
 HRESULT CZemOcx::put_ResetSelectionOnActivate(VARIANT_BOOL v) {
   return PutBool(dispidResetSelectionOnActivate, resetSelectionOnActivate_, v,
                  "Invalid value for property ResetSelectionOnActivate!", -1);
@@ -558,7 +605,8 @@ HRESULT CZemOcx::FinishEditing(BOOL bKeepChanges) {
 }
 
 HRESULT CZemOcx::SelectElementsInRect(LONG, LONG, LONG, LONG, LONG eCombine, LONG eState) {
-  if (enableMultiselection_ == VARIANT_FALSE) return Fail("Only available if multiselection is enabled!", E_FAIL);
+  if (enableMultiselection_ == VARIANT_FALSE)
+    return Fail("Only available if multiselection is enabled!", E_FAIL);
   if (eCombine < 0 || eCombine > 2) return Fail("Parameter eCombine is out of range!", E_INVALIDARG);
   if (eState < 0 || eState > 2) return Fail("Parameter eState is out of range!", E_INVALIDARG);
   if (!interactor_) return E_UNEXPECTED;
@@ -584,8 +632,8 @@ HRESULT CZemOcx::SelectControl(VARIANT_BOOL bSelect) {
 HRESULT CZemOcx::get_SelectedControl(VARIANT_BOOL* pVal) { ZEM_GET(pVal, selectedControl_); }
 HRESULT CZemOcx::get_HandleOperandCursor(VARIANT_BOOL* pVal) { ZEM_GET(pVal, handleOperandCursor_); }
 HRESULT CZemOcx::put_HandleOperandCursor(VARIANT_BOOL v) {
-  return PutBool(dispidHandleOperandCursor, handleOperandCursor_, v, "Invalid value for property HandleOperandCursor!",
-                 -1);
+  return PutBool(dispidHandleOperandCursor, handleOperandCursor_, v,
+                 "Invalid value for property HandleOperandCursor!", -1);
 }
 HRESULT CZemOcx::get_EnableDragDrop(VARIANT_BOOL* pVal) { ZEM_GET(pVal, enableDragDrop_); }
 HRESULT CZemOcx::put_EnableDragDrop(VARIANT_BOOL v) {
@@ -596,7 +644,9 @@ HRESULT CZemOcx::put_EnableMultiselection(VARIANT_BOOL v) {
   return PutBool(dispidEnableMultiselection, enableMultiselection_, v,
                  "Invalid value for property EnableMultiselection!", kUpdateRebuild);
 }
-HRESULT CZemOcx::get_EnableNullSelectionBorder(VARIANT_BOOL* pVal) { ZEM_GET(pVal, enableNullSelectionBorder_); }
+HRESULT CZemOcx::get_EnableNullSelectionBorder(VARIANT_BOOL* pVal) {
+  ZEM_GET(pVal, enableNullSelectionBorder_);
+}
 HRESULT CZemOcx::put_EnableNullSelectionBorder(VARIANT_BOOL v) {
   return PutBool(dispidEnableNullSelectionBorder, enableNullSelectionBorder_, v,
                  "Invalid value for property EnableNullSelectionBorder!", kUpdateRebuild);
@@ -638,13 +688,20 @@ HRESULT CZemOcx::FireRequestTracker(LONG x, LONG y) {
   if (!record_) return E_UNEXPECTED;
   if (version_ != 2) return S_OK;
   vtEvents2_.ForEachSink([&](_IZemOcxEvents2* sink) { sink->RequestTracker(x, y); });
-  dispEvents2_.FireDispatch(kDispidRequestTracker, {Variant(static_cast<int>(x)), Variant(static_cast<int>(y))});
+  dispEvents2_.FireDispatch(kDispidRequestTracker,
+                            {Variant(static_cast<int>(x)), Variant(static_cast<int>(y))});
   return S_OK;
 }
 
-HRESULT CZemOcx::ContentChanged() { return Guarded([&] { RequestUpdate(kUpdateRebuild); }); }
-HRESULT CZemOcx::LanguageChanged() { return Guarded([&] { RequestUpdate(kUpdateRebuild); }); }
-HRESULT CZemOcx::SyntaxCheckFinished() { return Guarded([&] { RequestUpdate(kUpdateRebuildAtPaint); }); }
+HRESULT CZemOcx::ContentChanged() {
+  return Guarded([&] { RequestUpdate(kUpdateRebuild); });
+}
+HRESULT CZemOcx::LanguageChanged() {
+  return Guarded([&] { RequestUpdate(kUpdateRebuild); });
+}
+HRESULT CZemOcx::SyntaxCheckFinished() {
+  return Guarded([&] { RequestUpdate(kUpdateRebuildAtPaint); });
+}
 HRESULT CZemOcx::ReportProblem(LONG) { return S_OK; }
 
 HRESULT CZemOcx::OnlineStateChanged() {
@@ -700,7 +757,8 @@ HRESULT CZemOcx::GetCategoryName(PROPCAT propcat, LCID, BSTR* pbstrName) {
 
 HRESULT CZemOcx::GetPages(CAUUID* pPages) {
   if (pPages == nullptr) return E_POINTER;
-  static constexpr GUID kPages[] = {CLSID_Z9ZEMOCXPPG, CLSID_Z9ZEMOCXPPG2, CLSID_StockColorPage, CLSID_StockFontPage};
+  static constexpr GUID kPages[] = {CLSID_Z9ZEMOCXPPG, CLSID_Z9ZEMOCXPPG2, CLSID_StockColorPage,
+                                    CLSID_StockFontPage};
   auto* pages = static_cast<GUID*>(CoTaskMemAlloc(sizeof kPages));
   if (pages == nullptr) return E_OUTOFMEMORY;
   std::copy(std::begin(kPages), std::end(kPages), pages);
@@ -741,11 +799,13 @@ HRESULT CZemOcx::SetInterfaceSafetyOptions(REFIID riid, DWORD mask, DWORD) {
 // ---- connection points, ambient changes ------------------------------------------------------
 
 HRESULT CZemOcx::EnumConnectionPoints(IEnumConnectionPoints** out) {
-  return tk::com::EnumConnectionPointsOf({&notify_, &dispEvents_, &vtEvents_, &dispEvents2_, &vtEvents2_}, out);
+  return tk::com::EnumConnectionPointsOf({&notify_, &dispEvents_, &vtEvents_, &dispEvents2_, &vtEvents2_},
+                                         out);
 }
 
 HRESULT CZemOcx::FindConnectionPoint(REFIID riid, IConnectionPoint** out) {
-  return tk::com::FindConnectionPointIn({&notify_, &dispEvents_, &vtEvents_, &dispEvents2_, &vtEvents2_}, riid, out);
+  return tk::com::FindConnectionPointIn({&notify_, &dispEvents_, &vtEvents_, &dispEvents2_, &vtEvents2_},
+                                        riid, out);
 }
 
 HRESULT CZemOcx::OnAmbientPropertyChange(DISPID id) {
@@ -767,7 +827,8 @@ void CZemOcx::OnAmbientChanged(DISPID id) {
     if (activeBackColor_ == backColor_) activeBackColor_ = static_cast<OLE_COLOR>(v.lVal);
     backColor_ = static_cast<OLE_COLOR>(v.lVal);
   }
-  if (const Variant v = Ambient(DISPID_AMBIENT_FORECOLOR); v.Type() == VT_I4) foreColor_ = static_cast<OLE_COLOR>(v.lVal);
+  if (const Variant v = Ambient(DISPID_AMBIENT_FORECOLOR); v.Type() == VT_I4)
+    foreColor_ = static_cast<OLE_COLOR>(v.lVal);
 }
 
 HRESULT CZemOcx::GetDropTarget(IDropTarget** target) {
@@ -786,7 +847,8 @@ std::vector<Variant> CZemOcx::PersistedValues() {
   for (DISPID id : *record_->propertyMap) {
     Variant value;
     if (id != kDispidFont) {
-      const HRESULT hr = tk::com::InvokeDispatch(static_cast<IZemOcx2*>(this), id, DISPATCH_PROPERTYGET, {}, &value);
+      const HRESULT hr =
+          tk::com::InvokeDispatch(static_cast<IZemOcx2*>(this), id, DISPATCH_PROPERTYGET, {}, &value);
       if (FAILED(hr)) throw std::runtime_error("a persisted property could not be read");
     }
     values.push_back(std::move(value));
@@ -797,7 +859,8 @@ std::vector<Variant> CZemOcx::PersistedValues() {
 HRESULT CZemOcx::ApplyValues(const std::vector<std::pair<DISPID, Variant>>& values) {
   for (const auto& [id, value] : values) {
     if (value.Type() == VT_EMPTY) continue;
-    const HRESULT hr = tk::com::InvokeDispatch(static_cast<IZemOcx2*>(this), id, DISPATCH_PROPERTYPUT, {value});
+    const HRESULT hr =
+        tk::com::InvokeDispatch(static_cast<IZemOcx2*>(this), id, DISPATCH_PROPERTYPUT, {value});
     if (FAILED(hr)) return hr;
   }
   return S_OK;
@@ -832,7 +895,9 @@ HRESULT CZemOcx::SaveState(std::vector<BYTE>& bytes) {
         bytes.insert(bytes.end(), text.begin(), text.end());
         break;
       }
-      default: bytes.push_back(0); break;
+      default:
+        bytes.push_back(0);
+        break;
     }
   }
   return S_OK;
@@ -859,7 +924,8 @@ HRESULT CZemOcx::LoadState(const std::vector<BYTE>& bytes) {
     Variant value;
     uint32_t n = 0;
     switch (kind) {
-      case 0: break;
+      case 0:
+        break;
       case 1:
         if (!get32(n)) return E_FAIL;
         value = Variant(static_cast<int>(n));
@@ -874,7 +940,8 @@ HRESULT CZemOcx::LoadState(const std::vector<BYTE>& bytes) {
         value = Variant(std::string_view(reinterpret_cast<const char*>(bytes.data() + at), n));
         at += n;
         break;
-      default: return E_FAIL;
+      default:
+        return E_FAIL;
     }
     values.emplace_back(static_cast<DISPID>(id), std::move(value));
   }
@@ -1014,11 +1081,17 @@ const std::vector<DispMember<CZemOcx>>& CZemOcx::DispatchMembers() {
                     if (font) font->Release();
                     return hr;
                   }});
-    t->push_back({"Font", kDispidFont, DISPATCH_PROPERTYPUT, {VT_DISPATCH},
-                  [](CZemOcx& self, DispCall& call) { return self.put_Font(call.args[0].pdispVal); }});
-    t->push_back({"Font", kDispidFont, DISPATCH_PROPERTYPUTREF, {VT_DISPATCH},
-                  [](CZemOcx& self, DispCall& call) { return self.putref_Font(call.args[0].pdispVal); }});
-    t->push_back({"AboutBox", kDispidAboutBox, DISPATCH_METHOD, {}, [](CZemOcx& self, DispCall&) { return self.AboutBox(); }});
+    t->push_back(
+        {"Font", kDispidFont, DISPATCH_PROPERTYPUT, {VT_DISPATCH}, [](CZemOcx& self, DispCall& call) {
+           return self.put_Font(call.args[0].pdispVal);
+         }});
+    t->push_back(
+        {"Font", kDispidFont, DISPATCH_PROPERTYPUTREF, {VT_DISPATCH}, [](CZemOcx& self, DispCall& call) {
+           return self.putref_Font(call.args[0].pdispVal);
+         }});
+    t->push_back({"AboutBox", kDispidAboutBox, DISPATCH_METHOD, {}, [](CZemOcx& self, DispCall&) {
+                    return self.AboutBox();
+                  }});
     t->push_back({"Condition", dispidCondition, DISPATCH_PROPERTYGET, {}, [](CZemOcx& self, DispCall& call) {
                     IDispatch* condition = nullptr;
                     const HRESULT hr = self.get_Condition(&condition);
@@ -1026,8 +1099,12 @@ const std::vector<DispMember<CZemOcx>>& CZemOcx::DispatchMembers() {
                     if (condition) condition->Release();
                     return hr;
                   }});
-    t->push_back({"Condition", dispidCondition, DISPATCH_PROPERTYPUTREF, {VT_DISPATCH},
-                  [](CZemOcx& self, DispCall& call) { return self.putref_Condition(call.args[0].pdispVal); }});
+    t->push_back(
+        {"Condition",
+         dispidCondition,
+         DISPATCH_PROPERTYPUTREF,
+         {VT_DISPATCH},
+         [](CZemOcx& self, DispCall& call) { return self.putref_Condition(call.args[0].pdispVal); }});
     pair(NumGet("DrawOptions", dispidDrawOptions, &CZemOcx::get_DrawOptions),
          NumPut("DrawOptions", dispidDrawOptions, &CZemOcx::put_DrawOptions));
     pair(NumGet("SelectionColor", dispidSelectionColor, &CZemOcx::get_SelectionColor),
@@ -1044,7 +1121,10 @@ const std::vector<DispMember<CZemOcx>>& CZemOcx::DispatchMembers() {
          NumPut("OperandMaxLines", dispidOperandMaxLines, &CZemOcx::put_OperandMaxLines));
     pair(NumGet("ZoomFactor", dispidZoomFactor, &CZemOcx::get_ZoomFactor),
          NumPut("ZoomFactor", dispidZoomFactor, &CZemOcx::put_ZoomFactor));
-    t->push_back({"ToolTipMessage", dispidToolTipMessage, DISPATCH_PROPERTYGET, {VT_I4, VT_I4},
+    t->push_back({"ToolTipMessage",
+                  dispidToolTipMessage,
+                  DISPATCH_PROPERTYGET,
+                  {VT_I4, VT_I4},
                   [](CZemOcx& self, DispCall& call) {
                     BSTR text = nullptr;
                     const HRESULT hr = self.get_ToolTipMessage(call.args[0].lVal, call.args[1].lVal, &text);
@@ -1055,36 +1135,54 @@ const std::vector<DispMember<CZemOcx>>& CZemOcx::DispatchMembers() {
     t->push_back(NumPut("InsertionElement", dispidInsertionElement, &CZemOcx::put_InsertionElement));
     pair(NumGet("ActiveBackColor", dispidActiveBackColor, &CZemOcx::get_ActiveBackColor),
          NumPut("ActiveBackColor", dispidActiveBackColor, &CZemOcx::put_ActiveBackColor));
-    pair(BoolGet("Locked", dispidLocked, &CZemOcx::get_Locked), BoolPut("Locked", dispidLocked, &CZemOcx::put_Locked));
+    pair(BoolGet("Locked", dispidLocked, &CZemOcx::get_Locked),
+         BoolPut("Locked", dispidLocked, &CZemOcx::put_Locked));
     pair(NumGet("LineWidth", dispidLineWidth, &CZemOcx::get_LineWidth),
          NumPut("LineWidth", dispidLineWidth, &CZemOcx::put_LineWidth));
     t->push_back(NumGet("ConnectionDistY", dispidConnectionDistY, &CZemOcx::get_ConnectionDistY));
     pair(BoolGet("ShowSymbols", dispidShowSymbols, &CZemOcx::get_ShowSymbols),
          BoolPut("ShowSymbols", dispidShowSymbols, &CZemOcx::put_ShowSymbols));
-    t->push_back({"DoCommand", dispidDoCommand, DISPATCH_METHOD, {VT_I4},
-                  [](CZemOcx& self, DispCall& call) { return self.DoCommand(call.args[0].lVal); }});
-    t->push_back({"CanDoCommand", dispidCanDoCommand, DISPATCH_METHOD, {VT_I4}, [](CZemOcx& self, DispCall& call) {
-                    BOOL can = FALSE;
-                    const HRESULT hr = self.CanDoCommand(call.args[0].lVal, &can);
-                    if (SUCCEEDED(hr)) call.result = Variant(can != FALSE);
-                    return hr;
+    t->push_back({"DoCommand", dispidDoCommand, DISPATCH_METHOD, {VT_I4}, [](CZemOcx& self, DispCall& call) {
+                    return self.DoCommand(call.args[0].lVal);
                   }});
-    t->push_back({"CanDoCommandAt", dispidCanDoCommandAt, DISPATCH_METHOD, {VT_I4, VT_I4, VT_I4},
+    t->push_back(
+        {"CanDoCommand", dispidCanDoCommand, DISPATCH_METHOD, {VT_I4}, [](CZemOcx& self, DispCall& call) {
+           BOOL can = FALSE;
+           const HRESULT hr = self.CanDoCommand(call.args[0].lVal, &can);
+           if (SUCCEEDED(hr)) call.result = Variant(can != FALSE);
+           return hr;
+         }});
+    t->push_back({"CanDoCommandAt",
+                  dispidCanDoCommandAt,
+                  DISPATCH_METHOD,
+                  {VT_I4, VT_I4, VT_I4},
                   [](CZemOcx& self, DispCall& call) {
                     BOOL can = FALSE;
-                    const HRESULT hr = self.CanDoCommandAt(call.args[0].lVal, call.args[1].lVal, call.args[2].lVal, &can);
+                    const HRESULT hr =
+                        self.CanDoCommandAt(call.args[0].lVal, call.args[1].lVal, call.args[2].lVal, &can);
                     if (SUCCEEDED(hr)) call.result = Variant(can != FALSE);
                     return hr;
                   }});
-    t->push_back({"SelectElement", dispidSelectElement, DISPATCH_METHOD, {VT_VARIANT},
+    t->push_back({"SelectElement",
+                  dispidSelectElement,
+                  DISPATCH_METHOD,
+                  {VT_VARIANT},
                   [](CZemOcx& self, DispCall& call) { return self.SelectElement(call.args[0]); }});
-    t->push_back({"SelectedElements", dispidSelectedElements, DISPATCH_PROPERTYGET, {}, [](CZemOcx& self, DispCall& call) {
+    t->push_back({"SelectedElements",
+                  dispidSelectedElements,
+                  DISPATCH_PROPERTYGET,
+                  {},
+                  [](CZemOcx& self, DispCall& call) {
                     Variant v;
                     const HRESULT hr = self.get_SelectedElements(&v);
                     if (SUCCEEDED(hr)) call.result = std::move(v);
                     return hr;
                   }});
-    t->push_back({"SelectedOperands", dispidSelectedOperands, DISPATCH_PROPERTYGET, {}, [](CZemOcx& self, DispCall& call) {
+    t->push_back({"SelectedOperands",
+                  dispidSelectedOperands,
+                  DISPATCH_PROPERTYGET,
+                  {},
+                  [](CZemOcx& self, DispCall& call) {
                     Variant v;
                     const HRESULT hr = self.get_SelectedOperands(&v);
                     if (SUCCEEDED(hr)) call.result = std::move(v);
@@ -1094,17 +1192,25 @@ const std::vector<DispMember<CZemOcx>>& CZemOcx::DispatchMembers() {
     t->push_back(BoolGet("GraphicAvailable", dispidGraphicAvailable, &CZemOcx::get_GraphicAvailable));
     pair(BoolGet("OperandsLocked", dispidOperandsLocked, &CZemOcx::get_OperandsLocked),
          BoolPut("OperandsLocked", dispidOperandsLocked, &CZemOcx::put_OperandsLocked));
-    t->push_back({"Edit", dispidEdit, DISPATCH_METHOD, {}, [](CZemOcx& self, DispCall&) { return self.Edit(); }});
+    t->push_back(
+        {"Edit", dispidEdit, DISPATCH_METHOD, {}, [](CZemOcx& self, DispCall&) { return self.Edit(); }});
 
     pair(NumGet("ActivatedColor", dispidActivatedColor, &CZemOcx::get_ActivatedColor),
          NumPut("ActivatedColor", dispidActivatedColor, &CZemOcx::put_ActivatedColor));
-    t->push_back({"VerticalCutNear", dispidVerticalCutNear, DISPATCH_PROPERTYGET, {VT_I4}, [](CZemOcx& self, DispCall& call) {
+    t->push_back({"VerticalCutNear",
+                  dispidVerticalCutNear,
+                  DISPATCH_PROPERTYGET,
+                  {VT_I4},
+                  [](CZemOcx& self, DispCall& call) {
                     LONG v = 0;
                     const HRESULT hr = self.get_VerticalCutNear(call.args[0].lVal, &v);
                     if (SUCCEEDED(hr)) call.result = Variant(static_cast<int>(v));
                     return hr;
                   }});
-    t->push_back({"HorizontalCutNear", dispidHorizontalCutNear, DISPATCH_PROPERTYGET, {VT_I4},
+    t->push_back({"HorizontalCutNear",
+                  dispidHorizontalCutNear,
+                  DISPATCH_PROPERTYGET,
+                  {VT_I4},
                   [](CZemOcx& self, DispCall& call) {
                     LONG v = 0;
                     const HRESULT hr = self.get_HorizontalCutNear(call.args[0].lVal, &v);
@@ -1113,17 +1219,31 @@ const std::vector<DispMember<CZemOcx>>& CZemOcx::DispatchMembers() {
                   }});
     pair(NumGet("GraphicSettings", dispidGraphicSettings, &CZemOcx::get_GraphicSettings),
          NumPut("GraphicSettings", dispidGraphicSettings, &CZemOcx::put_GraphicSettings));
-    pair(BoolGet("ResetSelectionOnActivate", dispidResetSelectionOnActivate, &CZemOcx::get_ResetSelectionOnActivate),
-         BoolPut("ResetSelectionOnActivate", dispidResetSelectionOnActivate, &CZemOcx::put_ResetSelectionOnActivate));
-    t->push_back({"FinishEditing", dispidFinishEditing, DISPATCH_METHOD, {VT_VARIANT}, [](CZemOcx& self, DispCall& call) {
+    pair(BoolGet("ResetSelectionOnActivate", dispidResetSelectionOnActivate,
+                 &CZemOcx::get_ResetSelectionOnActivate),
+         BoolPut("ResetSelectionOnActivate", dispidResetSelectionOnActivate,
+                 &CZemOcx::put_ResetSelectionOnActivate));
+    t->push_back({"FinishEditing",
+                  dispidFinishEditing,
+                  DISPATCH_METHOD,
+                  {VT_VARIANT},
+                  [](CZemOcx& self, DispCall& call) {
                     return self.FinishEditing(BoolArgument(call.args[0]) != 0 ? TRUE : FALSE);
                   }});
-    t->push_back({"SelectElementsInRect", dispidSelectElementsInRect, DISPATCH_METHOD,
-                  {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4}, [](CZemOcx& self, DispCall& call) {
+    t->push_back({"SelectElementsInRect",
+                  dispidSelectElementsInRect,
+                  DISPATCH_METHOD,
+                  {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4},
+                  [](CZemOcx& self, DispCall& call) {
                     const auto& a = call.args;
-                    return self.SelectElementsInRect(a[0].lVal, a[1].lVal, a[2].lVal, a[3].lVal, a[4].lVal, a[5].lVal);
+                    return self.SelectElementsInRect(a[0].lVal, a[1].lVal, a[2].lVal, a[3].lVal, a[4].lVal,
+                                                     a[5].lVal);
                   }});
-    t->push_back({"SelectControl", dispidSelectControl, DISPATCH_METHOD, {VT_VARIANT}, [](CZemOcx& self, DispCall& call) {
+    t->push_back({"SelectControl",
+                  dispidSelectControl,
+                  DISPATCH_METHOD,
+                  {VT_VARIANT},
+                  [](CZemOcx& self, DispCall& call) {
                     return self.SelectControl(static_cast<VARIANT_BOOL>(BoolArgument(call.args[0])));
                   }});
     t->push_back(BoolGet("SelectedControl", dispidSelectedControl, &CZemOcx::get_SelectedControl));
@@ -1133,15 +1253,22 @@ const std::vector<DispMember<CZemOcx>>& CZemOcx::DispatchMembers() {
          BoolPut("EnableDragDrop", dispidEnableDragDrop, &CZemOcx::put_EnableDragDrop));
     pair(BoolGet("EnableMultiselection", dispidEnableMultiselection, &CZemOcx::get_EnableMultiselection),
          BoolPut("EnableMultiselection", dispidEnableMultiselection, &CZemOcx::put_EnableMultiselection));
-    pair(BoolGet("EnableNullSelectionBorder", dispidEnableNullSelectionBorder, &CZemOcx::get_EnableNullSelectionBorder),
-         BoolPut("EnableNullSelectionBorder", dispidEnableNullSelectionBorder, &CZemOcx::put_EnableNullSelectionBorder));
-    t->push_back({"LineBreakSigns", dispidLineBreakSigns, DISPATCH_PROPERTYGET, {}, [](CZemOcx& self, DispCall& call) {
-                    BSTR text = nullptr;
-                    const HRESULT hr = self.get_LineBreakSigns(&text);
-                    return BstrResult(call, hr, text);
-                  }});
-    t->push_back({"LineBreakSigns", dispidLineBreakSigns, DISPATCH_PROPERTYPUT, {VT_BSTR},
-                  [](CZemOcx& self, DispCall& call) { return self.put_LineBreakSigns(call.args[0].bstrVal); }});
+    pair(BoolGet("EnableNullSelectionBorder", dispidEnableNullSelectionBorder,
+                 &CZemOcx::get_EnableNullSelectionBorder),
+         BoolPut("EnableNullSelectionBorder", dispidEnableNullSelectionBorder,
+                 &CZemOcx::put_EnableNullSelectionBorder));
+    t->push_back(
+        {"LineBreakSigns", dispidLineBreakSigns, DISPATCH_PROPERTYGET, {}, [](CZemOcx& self, DispCall& call) {
+           BSTR text = nullptr;
+           const HRESULT hr = self.get_LineBreakSigns(&text);
+           return BstrResult(call, hr, text);
+         }});
+    t->push_back(
+        {"LineBreakSigns",
+         dispidLineBreakSigns,
+         DISPATCH_PROPERTYPUT,
+         {VT_BSTR},
+         [](CZemOcx& self, DispCall& call) { return self.put_LineBreakSigns(call.args[0].bstrVal); }});
     return t;
   }();
   return table;

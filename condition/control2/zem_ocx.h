@@ -85,10 +85,10 @@ struct HostFont {
 HostFont GetHostDefaultFont(bool fixed);
 
 class CZemOcx;
-using CZemOcxBase =
-    tk::com::DispatchImpl<CZemOcx, tk::control::CControl<IZemOcx2, condserver::_IConditionEvents, IZemViewFreeze,
-                                                         ICategorizeProperties, IPersistPropertyBag,
-                                                         ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety>>;
+using CZemOcxBase = tk::com::DispatchImpl<
+    CZemOcx,
+    tk::control::CControl<IZemOcx2, condserver::_IConditionEvents, IZemViewFreeze, ICategorizeProperties,
+                          IPersistPropertyBag, ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety>>;
 
 class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
  public:
@@ -272,13 +272,15 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override;
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override;
   HRESULT OnAmbientPropertyChange(DISPID id) override;
-  HRESULT DoVerb(LONG verb, const MSG* msg, IOleClientSite* site, LONG index, HWND parent, LPCRECT pos) override;
+  HRESULT DoVerb(LONG verb, const MSG* msg, IOleClientSite* site, LONG index, HWND parent,
+                 LPCRECT pos) override;
   HRESULT UIDeactivate() override;
   HRESULT SetObjectRects(LPCRECT pos, LPCRECT clip) override;
   HRESULT GetDropTarget(IDropTarget** target) override;
   using CZemOcxBase::Draw;
   HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* td, CDC* targetDev, CDC* draw,
-               const RECTL* bounds, const RECTL* wBounds, BOOL (*contFn)(ULONG_PTR), ULONG_PTR contArg) override;
+               const RECTL* bounds, const RECTL* wBounds, BOOL (*contFn)(ULONG_PTR),
+               ULONG_PTR contArg) override;
 
   // The control base's hooks.
   void OnDraw(CDC& dc, const CRect& bounds) override;

@@ -67,7 +67,8 @@ void CZemOcx::RebuildGraphic() {
   ++rebuilds_;
   // A DC of the control from its windowless site.
   CDC* dc = nullptr;
-  const ComPtr<IOleInPlaceSiteWindowless> site = IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
+  const ComPtr<IOleInPlaceSiteWindowless> site =
+      IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
   if (site && FAILED(site->GetDC(nullptr, OLEDC_NODRAW, &dc))) dc = nullptr;
   struct Release {
     IOleInPlaceSiteWindowless* site;
@@ -158,8 +159,8 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
 
 // ---- the draw cycle -----------------------------------------------------------------------------------
 
-HRESULT CZemOcx::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, CDC* targetDev, CDC* draw, const RECTL* bounds,
-                      const RECTL*, BOOL (*)(ULONG_PTR), ULONG_PTR) {
+HRESULT CZemOcx::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, CDC* targetDev, CDC* draw,
+                      const RECTL* bounds, const RECTL*, BOOL (*)(ULONG_PTR), ULONG_PTR) {
   targetDev_ = targetDev;
   const HRESULT hr = DoViewDraw(aspect, draw, bounds);
   targetDev_ = nullptr;
@@ -257,7 +258,8 @@ void CZemOcx::Paint(CDC& dc, const CRect& b) {
 
   // User mode unless the container says otherwise.
   bool userMode = true;
-  if (const Variant mode = Ambient(DISPID_AMBIENT_USERMODE); mode.Type() == VT_BOOL) userMode = mode.boolVal != 0;
+  if (const Variant mode = Ambient(DISPID_AMBIENT_USERMODE); mode.Type() == VT_BOOL)
+    userMode = mode.boolVal != 0;
   if (userMode && graphic_) {
     pel::CDrawInfo info;
     info.dc = &dc;
@@ -294,9 +296,11 @@ std::optional<CMetaFile> CZemOcx::RenderEnhMetafile(const std::string& name) {
   // The size in HIMETRIC unless the draw data say logical units.
   CSize size = drawFromNatural_ ? natural_ : extent_;
   if (!drawHimetric_) size = CSize(size.cx * 96 / 2540, size.cy * 96 / 2540);
-  const ComPtr<IOleInPlaceSiteWindowless> site = IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
+  const ComPtr<IOleInPlaceSiteWindowless> site =
+      IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
   CDC* reference = nullptr;
-  if (!site || FAILED(site->GetDC(nullptr, OLEDC_NODRAW, &reference)) || reference == nullptr) return std::nullopt;
+  if (!site || FAILED(site->GetDC(nullptr, OLEDC_NODRAW, &reference)) || reference == nullptr)
+    return std::nullopt;
   struct Release {
     IOleInPlaceSiteWindowless* site;
     CDC* dc;
@@ -347,7 +351,8 @@ bool CZemOcx::TakeFocus(bool activate, bool keepScroll) {
   return focused;
 }
 
-HRESULT CZemOcx::DoVerb(LONG verb, const MSG* msg, IOleClientSite* site, LONG index, HWND parent, LPCRECT pos) {
+HRESULT CZemOcx::DoVerb(LONG verb, const MSG* msg, IOleClientSite* site, LONG index, HWND parent,
+                        LPCRECT pos) {
   const HRESULT hr = CZemOcxBase::DoVerb(verb, msg, site, index, parent, pos);
   if (FAILED(hr) || verb != OLEIVERB_UIACTIVATE || uiActive_) return hr;
   // UI activation through a verb: the focus step, keeping the scroll position.
@@ -382,7 +387,8 @@ void CZemOcx::ScrollSelectionIntoView() {
   if (FAILED(site->GetWindowContext(&pos, &clip))) return;
   constexpr int kFar = 1 << 28;
   const CRect client(clip.left > pos.left ? clip.left : -kFar, clip.top > pos.top ? clip.top : -kFar,
-                     clip.right < pos.right ? clip.right : kFar, clip.bottom < pos.bottom ? clip.bottom : kFar);
+                     clip.right < pos.right ? clip.right : kFar,
+                     clip.bottom < pos.bottom ? clip.bottom : kFar);
   const CSize shift = ScrollShift(focus, client);
   if (shift.cx != 0 || shift.cy != 0) site->Scroll(shift);
 }
@@ -427,16 +433,19 @@ bool CZemOcx::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
     case WM_SETFOCUS:
       if (!IsActive()) return false;
       if (!uiActive_) DoVerb(OLEIVERB_UIACTIVATE, nullptr, Site(), 0, 0, nullptr);
-      if (ComPtr<IOleControlSite> site; Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
+      if (ComPtr<IOleControlSite> site;
+          Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
         site->OnFocus(TRUE);
       return true;
     case WM_KILLFOCUS:
       // No in-place editor exists that could hold the focus instead.
       if (!IsActive()) return false;
-      if (ComPtr<IOleControlSite> site; Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
+      if (ComPtr<IOleControlSite> site;
+          Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
         site->OnFocus(FALSE);
       return true;
-    default: return false;  // the behaviours take the rest once they exist
+    default:
+      return false;  // the behaviours take the rest once they exist
   }
 }
 

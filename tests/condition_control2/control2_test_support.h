@@ -16,8 +16,9 @@ namespace control2_support {
   HRESULT Unused##n() override { return E_NOTIMPL; }
 
 // A condition whose answers the test sets.
-class CConditionDouble : public tk::com::DispatchImpl<CConditionDouble,
-                                                      tk::com::ComObject<legacy::ICondition2, IConnectionPointContainer>> {
+class CConditionDouble
+    : public tk::com::DispatchImpl<CConditionDouble,
+                                   tk::com::ComObject<legacy::ICondition2, IConnectionPointContainer>> {
  public:
   CConditionDouble() : events_(this) {}
   static const std::vector<tk::com::DispMember<CConditionDouble>>& DispatchMembers() {

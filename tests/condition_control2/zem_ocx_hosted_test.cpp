@@ -1,9 +1,8 @@
 // The condition control module as the chart view reaches it: registered,
 // created by class id, windowless inside the window layer's control
 // container, driven by dispatch ids and drawn into the container's DC.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -39,7 +38,8 @@ class ModuleRegistry : public tk::testing::TempRegistry {
   }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_registry = ::testing::AddGlobalTestEnvironment(new ModuleRegistry);
+[[maybe_unused]] ::testing::Environment* const g_registry =
+    ::testing::AddGlobalTestEnvironment(new ModuleRegistry);
 
 std::string ReadDefault(const std::string& path) {
   HKEY key = nullptr;

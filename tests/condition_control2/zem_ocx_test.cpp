@@ -119,7 +119,8 @@ const BoolCase kBools[] = {
     {dispidHandleOperandCursor, "Invalid value for property HandleOperandCursor!", kNone, false},
     {dispidEnableDragDrop, "Invalid value for property EnableDragDrop!", kNone, false},
     {dispidEnableMultiselection, "Invalid value for property EnableMultiselection!", kRebuild, false},
-    {dispidEnableNullSelectionBorder, "Invalid value for property EnableNullSelectionBorder!", kRebuild, false},
+    {dispidEnableNullSelectionBorder, "Invalid value for property EnableNullSelectionBorder!", kRebuild,
+     false},
 };
 
 TEST(ZemOcxProperties, BoolPutsRefuseTheBoolTrueAndStoreOtherValuesAsTrue) {
@@ -354,9 +355,14 @@ TEST(ZemOcxVersions, PropertiesFallIntoTheirCategories) {
   ComPtr<ICategorizeProperties> categories;
   ASSERT_EQ(control.ocx.As(&categories), S_OK);
   const std::pair<DISPID, PROPCAT> table[] = {
-      {kDispidBackColor, PROPCAT_Appearance}, {kDispidEnabled, PROPCAT_Behavior}, {kDispidFont, PROPCAT_Font},
-      {dispidLocked, 1},        {dispidZoomFactor, 2},        {dispidEnableNullSelectionBorder, 2},
-      {41, 3},                  {dispidOperandsLocked, 3},
+      {kDispidBackColor, PROPCAT_Appearance},
+      {kDispidEnabled, PROPCAT_Behavior},
+      {kDispidFont, PROPCAT_Font},
+      {dispidLocked, 1},
+      {dispidZoomFactor, 2},
+      {dispidEnableNullSelectionBorder, 2},
+      {41, 3},
+      {dispidOperandsLocked, 3},
   };
   for (const auto& [id, expected] : table) {
     PROPCAT category = 99;
@@ -366,7 +372,8 @@ TEST(ZemOcxVersions, PropertiesFallIntoTheirCategories) {
   PROPCAT category = 99;
   EXPECT_EQ(categories->MapPropertyToCategory(0, &category), E_FAIL);
   EXPECT_EQ(category, 0);
-  const std::pair<PROPCAT, const char*> names[] = {{1, "ZEM-Behavior"}, {2, "ZEM-Presentation"}, {3, "ZEM-Operands"}};
+  const std::pair<PROPCAT, const char*> names[] = {
+      {1, "ZEM-Behavior"}, {2, "ZEM-Presentation"}, {3, "ZEM-Operands"}};
   for (const auto& [cat, name] : names) {
     tk::com::Bstr text;
     ASSERT_EQ(categories->GetCategoryName(cat, 0x409, &text), S_OK);
@@ -401,11 +408,14 @@ TEST(ZemOcxCondition, BindingFollowsTheConditionAndItsEvents) {
   ComPtr<IViewObject> view;
   ASSERT_EQ(control.ocx.As(&view), S_OK);
   const RECTL bounds{0, 0, 200, 100};
-  ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &first, &bounds, &bounds, nullptr, 0), S_OK);
+  ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &first, &bounds, &bounds, nullptr, 0),
+            S_OK);
   EXPECT_EQ(control.object->RebuildCount(), 4);
   for (const DrawRecord& r : first.Records()) EXPECT_NE(r.op, "rectangle");
   CRecordingDC second;
-  ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &second, &bounds, &bounds, nullptr, 0), S_OK);
+  ASSERT_EQ(
+      view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &second, &bounds, &bounds, nullptr, 0),
+      S_OK);
   EXPECT_EQ(control.object->RebuildCount(), 4);
   EXPECT_NE(second.Dump().find("rectangle"), std::string::npos);
 
@@ -486,7 +496,8 @@ TEST(ZemOcxCondition, ABuildLaysOutTheNetworkOfTheConditionsLanguage) {
   ComPtr<IViewObject> view;
   ASSERT_EQ(control.ocx.As(&view), S_OK);
   const RECTL area{0, 0, bounds.Width(), bounds.Height()};
-  ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &paint, &area, &area, nullptr, 0), S_OK);
+  ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &paint, &area, &area, nullptr, 0),
+            S_OK);
   const std::string dump = paint.Dump();
   for (const char* text : {"E 1.0", "M 2.0", "A 4.0"}) EXPECT_NE(dump.find(text), std::string::npos) << text;
   EXPECT_EQ(dump.find("Velumar"), std::string::npos);
@@ -530,7 +541,8 @@ std::vector<std::string> Paint(Control& control, CDC& dc) {
   ComPtr<IViewObject> view;
   EXPECT_EQ(control.ocx.As(&view), S_OK);
   const RECTL bounds{10, 10, 110, 60};
-  EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &dc, &bounds, &bounds, nullptr, 0), S_OK);
+  EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &dc, &bounds, &bounds, nullptr, 0),
+            S_OK);
   std::vector<std::string> shapes;
   for (const DrawRecord& r : *dc.GetLog())
     if (r.op == "rectangle" || r.op == "edge") shapes.push_back(r.ToString());
@@ -553,7 +565,13 @@ TEST(ZemOcxDrawing, BordersAreDrawnOnTheScreenOnlyAndTheBackgroundFollowsTheSele
       {"sunken border", 1, 1, false, false, false, {"edge 10 10 110 60 10 15", "rectangle 11 11 109 59"}},
       {"no border in a metafile", 1, 0, true, false, false, {"rectangle 11 11 109 59"}},
       {"selected control", 0, 0, false, true, false, {"rectangle 11 11 109 59"}},
-      {"selected with null border", 0, 0, false, true, true, {"rectangle 11 11 109 59", "rectangle 15 15 105 55"}},
+      {"selected with null border",
+       0,
+       0,
+       false,
+       true,
+       true,
+       {"rectangle 11 11 109 59", "rectangle 15 15 105 55"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -651,7 +669,8 @@ TEST(ZemOcxActivation, TheFocusStepAsksTheSiteAndARefusalDeactivates) {
   placed.site->uiActivateAnswer = S_OK;
   placed.log.clear();
   EXPECT_TRUE(placed.control.object->TakeFocus(true, false));
-  EXPECT_EQ(placed.site->calls, (std::vector<std::string>{"RequestUIActivate", "OnUIActivate", "SetFocus 1"}));
+  EXPECT_EQ(placed.site->calls,
+            (std::vector<std::string>{"RequestUIActivate", "OnUIActivate", "SetFocus 1"}));
   EXPECT_TRUE(placed.control.object->IsUIActive());
   // The selection was empty: the default element with notification.
   EXPECT_EQ(placed.log, std::vector<std::string>{"default notify"});
@@ -676,7 +695,8 @@ TEST(ZemOcxActivation, AMetafileRenderedWhileUIActiveHasTheActiveBackgroundAndNo
   ASSERT_TRUE(placed.control.object->TakeFocus(true, true));
   const std::optional<CMetaFile> picture = placed.control.object->RenderEnhMetafile("T1");
   ASSERT_TRUE(picture.has_value());
-  EXPECT_EQ(placed.control.object->MetafileDescription(), std::string("Velumar Condition Editor\0T1\0\0", 29));
+  EXPECT_EQ(placed.control.object->MetafileDescription(),
+            std::string("Velumar Condition Editor\0T1\0\0", 29));
   long brush = -1;
   int rectangles = 0;
   bool operands = false;
@@ -712,7 +732,7 @@ TEST(ZemOcxActivation, NoDragStartsWhileLockedOrOnline) {
 TEST(ZemOcxActivation, UpdatesOfAUIActiveControlScrollTheFocusIntoTheVisiblePart) {
   struct Case {
     const char* name;
-    CRect clip;      // the visible part of the control at (0, 0, 200, 100)
+    CRect clip;  // the visible part of the control at (0, 0, 200, 100)
     CRect focus;
     std::vector<CSize> scrolls;
   };
