@@ -1,0 +1,245 @@
+#include "condition/control2/layout/gr_operand.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/base/codepage.h"
+
+namespace pel2 {
+
+namespace {
+
+ComPtr<ICondOperand> OperandOf(IUnknown* element) { return Query<ICondOperand>(element); }
+
+bool Flag(IUnknown* element, HRESULT (ICondOperand::*get)(VARIANT_BOOL*)) {
+  ComPtr<ICondOperand> op = OperandOf(element);
+  return ReadBool(op.Get(), get);
+}
+
+std::string TextBy(IUnknown* element, bool symbolic) {
+  ComPtr<ICondOperand> op = OperandOf(element);
+  if (!op) return {};
+  tk::com::Bstr text;
+  const HRESULT hr = symbolic ? op->get_SymbolicText(&text) : op->get_AbsoluteText(&text);
+  return SUCCEEDED(hr) ? AnsiText(text) : std::string();
+}
+
+bool IsSign(char c, const std::string& signs) { return signs.find(c) != std::string::npos; }
+
+std::size_t BreakPosition(const std::string& line, std::size_t n, const std::string& signs) {
+  if (n >= line.size()) return line.size();
+  const char c = line[n];
+  if (IsSign(c, signs)) {
+    if (c == '\n') return n + 1;
+    if (c == '\r' && n + 1 < line.size() && line[n + 1] == '\n') return n + 2;
+    return n;  // the sign starts the next line
+  }
+  for (std::size_t i = n; i-- > 0;)
+    if (IsSign(line[i], signs)) return i == 0 ? n : i + 1;  // the sign stays at the line's end
+  return n;
+}
+
+struct Wrapped {
+  std::string out;
+  int lines = 0;
+  bool consumed = false;
+};
+
+Wrapped WrapParagraph(std::string para, std::size_t n, int limit, const std::string& signs) {
+  Wrapped w;
+  bool ended = false;
+  if (para.size() >= 2 && para.compare(para.size() - 2, 2, "\r\n") == 0) {
+    para.erase(para.size() - 2);
+    ended = true;
+  } else if (!para.empty() && para.back() == '\n') {
+    para.pop_back();
+    ended = true;
+  }
+  while (!para.empty()) {
+    // Texts are single-byte (ANSI code page): no character spans two bytes.
+    const std::size_t p = std::max<std::size_t>(1, BreakPosition(para, n, signs));
+    w.out += para.substr(0, p);
+    ++w.lines;
+    para.erase(0, p);
+    if (w.lines >= limit) break;
+    if (!(!w.out.empty() && w.out.back() == '\n') && !para.empty()) w.out += '\n';
+  }
+  if (ended && w.lines < limit) w.out += '\n';
+  w.consumed = para.empty();
+  return w;
+}
+
+}  // namespace
+
+CGrOperand::CGrOperand(int x, int y, IUnknown* element, CGraphicCreationInfo& info, IZemControl* control,
+                       UINT format, bool minimumWidth, bool noWrap, bool registerIfEditable)
+    : CGraphicObj(element, control, x, y),
+      format_((format & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_SINGLELINE)) | DT_NOPREFIX |
+              kDtEditControl),
+      noWrap_(noWrap) {
+  pel::CDrawTools& tools = *info.tools;
+  const std::string text = TextBy(Element(), tools.GetShowSymbols());
+  if (info.dc) {
+    const CSize size = Measure(*info.dc, tools, text);
+    textWidth_ = size.cx;
+    textHeight_ = size.cy;
+  }
+  width_ = textWidth_;
+  height_ = textHeight_;
+  if (minimumWidth) width_ = std::max(width_, tools.GetOperandLineWidth());
+  height_ = std::max(height_, tools.GetOperandLineHeight());
+  width_ += 20;
+  height_ += 20;
+  if (registerIfEditable && control && IsEditable()) control->RegisterEditableOperand(Element());
+}
+
+CSize CGrOperand::Measure(CDC& dc, pel::CDrawTools& tools, std::string text) const {
+  CDCStateGuard guard(dc);
+  dc.SelectObject(tools.GetFont(IsCorrect() ? pel::kFontControl : pel::kFontBoldItalic));
+  if (text.empty()) text = "WW";
+  FormatText(text, tools.GetCharsPerLine(), tools.GetMaxLines());
+  CRect rc(0, 0, 0, 0);
+  dc.DrawText(tk::Cp1252ToUtf8(text), &rc, format_ | DT_CALCRECT);
+  return CSize(rc.right, rc.bottom);
+}
+
+std::string CGrOperand::GetText(const pel::CDrawTools& tools) const {
+  bool symbolic = tools.GetShowSymbols();
+  ComPtr<ICondElement> self = Query<ICondElement>(Element());
+  ComPtr<ICondElement> owner;
+  if (self && SUCCEEDED(self->get_Owner(&owner)) && owner) {
+    if (ComPtr<ICondOperandList> list = Query<ICondOperandList>(owner.Get())) {
+      ComPtr<ICondElement> op;
+      if (SUCCEEDED(list->get_OperatorElement(&op)) && op && tk::com::IsSameObject(op.Get(), Element()))
+        symbolic = true;
+    }
+  }
+  return TextBy(Element(), symbolic);
+}
+
+void CGrOperand::FormatText(std::string& text, int charsPerLine, int maxLines) const {
+  std::string signs;
+  if (Control()) signs = Control()->LineBreakSigns();
+  FormatText(text, charsPerLine, maxLines, noWrap_, signs);
+}
+
+void CGrOperand::FormatText(std::string& text, int charsPerLine, int maxLines, bool noWrap,
+                            const std::string& signs) {
+  if (text.find_first_not_of(' ') == std::string::npos) {
+    text = "??.?";
+    return;
+  }
+  if (noWrap) return;
+  const std::size_t n = static_cast<std::size_t>(std::max(charsPerLine, 1));
+  const std::size_t length = text.size();
+  if (n >= length) return;
+  std::size_t full = length / n;
+  bool complete = true;
+  if (maxLines > 0 && n * static_cast<std::size_t>(maxLines) < length) {
+    complete = false;
+    full = static_cast<std::size_t>(maxLines);
+  }
+  if (signs.empty()) {
+    std::string result = text.substr(0, n);
+    for (std::size_t i = 1; i < full; ++i) result += "\n" + text.substr(i * n, n);
+    if (complete && length % n > 0) result += "\n" + text.substr(length - length % n);
+    text = result;
+  } else {
+    const int limit = maxLines > 0 ? maxLines : INT_MAX;
+    std::string rest = text;
+    std::string result;
+    int lines = 0;
+    bool lastWhole = true;
+    while (!rest.empty() && lines < limit) {
+      const std::size_t nl = rest.find('\n');
+      const std::string para = nl == std::string::npos ? rest : rest.substr(0, nl + 1);
+      Wrapped w = WrapParagraph(para, n, limit, signs);
+      lines += w.lines;
+      result += w.out;
+      rest.erase(0, para.size());
+      lastWhole = w.consumed;
+    }
+    text = result;
+    complete = rest.empty() && lastWhole;
+  }
+  if (!complete && n > 2) {
+    const std::size_t nl = text.rfind('\n');
+    const std::size_t start = nl == std::string::npos ? 0 : nl + 1;
+    if (text.size() - start > n - 3) text.erase(start + (n - 3));
+    text += "...";
+  }
+}
+
+bool CGrOperand::IsEditable() const { return Flag(Element(), &ICondOperand::get_IsEditable); }
+bool CGrOperand::IsCorrect() const { return Flag(Element(), &ICondOperand::get_IsCorrect); }
+
+int CGrOperand::GetEditStyle() const {
+  int style = 0;
+  if (format_ & DT_CENTER) style = 1;
+  else if (format_ & DT_RIGHT) style = 2;
+  if (!(format_ & DT_SINGLELINE)) style += 4;
+  return style;
+}
+
+bool CGrOperand::HitTest(const CPoint& pt, bool) const { return GetRect().PtInRect(pt) != FALSE; }
+
+void CGrOperand::InvertOnControl() const {
+  if (CDC* dc = Host() ? Host()->DrawingDC() : nullptr) {
+    const CRect rc = GetRect();
+    dc->InvertRect(&rc);
+  }
+}
+
+void CGrOperand::SetHighlighted(bool on) {
+  if (on == IsHighlighted()) return;
+  CGraphicObj::SetHighlighted(on);
+  InvertOnControl();
+}
+
+std::string CGrOperand::GetToolTipText(const CPoint&) const {
+  ComPtr<ICondOperand> op = OperandOf(Element());
+  tk::com::Bstr name;
+  if (!op || FAILED(op->get_FormalName(&name))) return {};
+  return tk::Cp1252ToUtf8(AnsiText(name));
+}
+
+bool CGrOperand::QueryDragData(const IDropData& data, DWORD, DWORD effect) const {
+  IZemControl* control = Control();
+  if (!IsEditable() || !control || control->IsLocked() || control->OperandsLocked()) return false;
+  const pel::CDrawSettings settings = control->DrawSettings();
+  if (settings.online || settings.printing) return false;
+  if (!(effect & kDropEffectCopy)) return false;
+  ComPtr<ICondOperand> op = OperandOf(Element());
+  return ReadBool(op.Get(), &ICondOperand::get_IsOperand) && data.OffersText();
+}
+
+bool CGrOperand::RenderDragData(const IDropData& data, DWORD keyState, DWORD effect) {
+  if (!QueryDragData(data, keyState, effect)) return false;
+  std::string bytes;
+  if (!data.ReadText(bytes)) return false;
+  const std::size_t zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  if (bytes.size() > 100) bytes.resize(100);
+  ComPtr<ICondOperand> op = OperandOf(Element());
+  if (!op) return false;
+  tk::com::Bstr text = tk::com::Bstr::FromCp1252(bytes);
+  return SUCCEEDED(op->put_Text(text.Get()));
+}
+
+void CGrOperand::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
+  CDC& dc = *info.dc;
+  std::string text = GetText(tools);
+  FormatText(text, tools.GetCharsPerLine(), tools.GetMaxLines());
+  if (IsCorrect()) {
+    dc.SetTextColor(tools.GetTextColor());
+    dc.SelectObject(tools.GetFont(pel::kFontControl));
+  } else {
+    dc.SetTextColor(tools.GetErrorColor());
+    dc.SelectObject(tools.GetFont(pel::kFontBoldItalic));
+  }
+  CRect rc = GetRect();
+  dc.DrawText(tk::Cp1252ToUtf8(text), &rc, format_);
+  if (IsHighlighted()) InvertOnControl();
+}
+
+}  // namespace pel2

@@ -1,0 +1,1277 @@
+// The control object as its container sees it: versions, properties with
+// their checks, events, persistence, categories and the condition binding.
+#include "condition/control2/zem_ocx.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "condition/common/about_box.h"
+#include "condition/control2/layout/graphic_obj.h"
+#include "platform/base/not_built.h"
+#include "platform/com/activation.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/safearray.h"
+#include "platform/draw/gdi.h"
+
+namespace pellegacy {
+
+using tk::com::Bstr;
+using tk::com::ComPtr;
+using tk::com::DispCall;
+using tk::com::DispMember;
+using tk::com::Variant;
+
+namespace {
+
+constexpr OLE_COLOR kSysColor = 0x80000000u;
+constexpr OLE_COLOR SysColor(int index) { return kSysColor | static_cast<OLE_COLOR>(index); }
+constexpr int kColorWindowText = 8;
+constexpr int kColorHighlight = 13;
+
+const std::vector<DISPID>& MapVersion1() {
+  static const std::vector<DISPID>& map = *new std::vector<DISPID>{kDispidForeColor,
+                                                                   kDispidBackColor,
+                                                                   kDispidFillColor,
+                                                                   kDispidEnabled,
+                                                                   kDispidBorderStyle,
+                                                                   kDispidAppearance,
+                                                                   kDispidFont,
+                                                                   dispidActiveBackColor,
+                                                                   dispidSelectionColor,
+                                                                   dispidOnlineActiveColor,
+                                                                   dispidOnlineInactiveColor,
+                                                                   dispidOnlineUnknownColor,
+                                                                   dispidActivatedColor,
+                                                                   dispidLineWidth,
+                                                                   dispidOperandCharsPerLine,
+                                                                   dispidOperandMaxLines,
+                                                                   dispidZoomFactor,
+                                                                   dispidInsertMode,
+                                                                   dispidLocked,
+                                                                   dispidShowSymbols,
+                                                                   dispidOperandsLocked};
+  return map;
+}
+
+const std::vector<DISPID>& MapVersion2() {
+  static const std::vector<DISPID>& map = *[] {
+    auto* m = new std::vector<DISPID>(MapVersion1());
+    m->insert(m->end(), {dispidGraphicSettings, dispidResetSelectionOnActivate, dispidHandleOperandCursor,
+                         dispidEnableDragDrop, dispidEnableMultiselection, dispidEnableNullSelectionBorder,
+                         dispidLineBreakSigns});
+    return m;
+  }();
+  return map;
+}
+
+struct NamedProperty {
+  DISPID id;
+  const char* name;
+};
+constexpr NamedProperty kNames[] = {
+    {kDispidBackColor, "BackColor"},
+    {kDispidBorderStyle, "BorderStyle"},
+    {kDispidFillColor, "FillColor"},
+    {kDispidFont, "Font"},
+    {kDispidForeColor, "ForeColor"},
+    {kDispidEnabled, "Enabled"},
+    {kDispidAppearance, "Appearance"},
+    {dispidCondition, "Condition"},
+    {dispidSelectionColor, "SelectionColor"},
+    {dispidOnlineActiveColor, "OnlineActiveColor"},
+    {dispidOnlineInactiveColor, "OnlineInactiveColor"},
+    {dispidOnlineUnknownColor, "OnlineUnknownColor"},
+    {dispidLineWidth, "LineWidth"},
+    {dispidOperandCharsPerLine, "OperandCharsPerLine"},
+    {dispidOperandMaxLines, "OperandMaxLines"},
+    {dispidZoomFactor, "ZoomFactor"},
+    {dispidInsertMode, "InsertMode"},
+    {dispidDrawOptions, "DrawOptions"},
+    {dispidInsertionElement, "InsertionElement"},
+    {dispidActiveBackColor, "ActiveBackColor"},
+    {dispidLocked, "Locked"},
+    {dispidShowSymbols, "ShowSymbols"},
+    {dispidOperandsLocked, "OperandsLocked"},
+    {dispidActivatedColor, "ActivatedColor"},
+    {dispidGraphicSettings, "GraphicSettings"},
+    {dispidResetSelectionOnActivate, "ResetSelectionOnActivate"},
+    {dispidHandleOperandCursor, "HandleOperandCursor"},
+    {dispidEnableDragDrop, "EnableDragDrop"},
+    {dispidEnableMultiselection, "EnableMultiselection"},
+    {dispidEnableNullSelectionBorder, "EnableNullSelectionBorder"},
+    {dispidLineBreakSigns, "LineBreakSigns"},
+};
+
+struct Category {
+  DISPID id;
+  PROPCAT category;
+};
+constexpr Category kCategories[] = {
+    {kDispidForeColor, PROPCAT_Appearance},
+    {kDispidBackColor, PROPCAT_Appearance},
+    {kDispidFillColor, PROPCAT_Appearance},
+    {kDispidBorderStyle, PROPCAT_Appearance},
+    {kDispidAppearance, PROPCAT_Appearance},
+    {kDispidEnabled, PROPCAT_Behavior},
+    {kDispidFont, PROPCAT_Font},
+    {dispidInsertMode, 1},
+    {dispidLocked, 1},
+    {dispidHandleOperandCursor, 1},
+    {dispidEnableDragDrop, 1},
+    {dispidEnableMultiselection, 1},
+    {dispidActiveBackColor, 2},
+    {dispidSelectionColor, 2},
+    {dispidOnlineActiveColor, 2},
+    {dispidOnlineInactiveColor, 2},
+    {dispidOnlineUnknownColor, 2},
+    {dispidActivatedColor, 2},
+    {dispidLineWidth, 2},
+    {dispidZoomFactor, 2},
+    {dispidGraphicSettings, 2},
+    {dispidResetSelectionOnActivate, 2},
+    {dispidEnableNullSelectionBorder, 2},
+    {dispidOperandCharsPerLine, 3},
+    {dispidOperandMaxLines, 3},
+    {dispidShowSymbols, 3},
+    {dispidOperandsLocked, 3},
+    {dispidLineBreakSigns, 3},
+};
+
+// A bool argument as the caller passed it: VARIANT_BOOL, or any integer.
+LONG BoolArgument(const VARIANT& v) {
+  if (v.vt == VT_BOOL) return v.boolVal;
+  Variant copy(v);
+  if (FAILED(copy.ChangeType(VT_I4))) return 0;
+  return copy.lVal;
+}
+
+}  // namespace
+
+// ---- version records, names, categories -------------------------------------------------
+
+const ZemVersion* VersionRecord(int version) {
+  static const ZemVersion& v1 = *new ZemVersion{1, CLSID_ZemOcx, DIID__DIZemOcxEvents, &MapVersion1()};
+  static const ZemVersion& v2 = *new ZemVersion{2, CLSID_ZemOcx2, DIID__DIZemOcxEvents2, &MapVersion2()};
+  if (version == 1) return &v1;
+  if (version == 2) return &v2;
+  return nullptr;
+}
+
+const char* PropertyName(DISPID id) {
+  for (const auto& n : kNames)
+    if (n.id == id) return n.name;
+  return nullptr;
+}
+
+PROPCAT CategoryOf(DISPID id) {
+  for (const auto& c : kCategories)
+    if (c.id == id) return c.category;
+  return 0;
+}
+
+std::string CategoryName(PROPCAT category) {
+  switch (category) {
+    case 1:
+      return "ZEM-Behavior";
+    case 2:
+      return "ZEM-Presentation";
+    case 3:
+      return "ZEM-Operands";
+    default:
+      return {};
+  }
+}
+
+CSize ScrollShift(const CRect& rect, const CRect& client) {
+  CSize shift(0, 0);
+  if (rect.Width() <= client.Width()) {
+    if (rect.right > client.right)
+      shift.cx = client.right - rect.right;
+    else if (rect.left < client.left)
+      shift.cx = client.left - rect.left;
+  }
+  if (rect.Height() <= client.Height()) {
+    if (rect.top < client.top)
+      shift.cy = client.top - rect.top;
+    else if (rect.bottom > client.bottom)
+      shift.cy = client.bottom - rect.bottom;
+  }
+  return shift;
+}
+
+// ---- creation -------------------------------------------------------------------------------
+
+CZemOcx::CZemOcx(int version)
+    : CZemOcxBase(VersionRecord(version) ? VersionRecord(version)->clsid : GUID_NULL,
+                  VersionRecord(version) ? VersionRecord(version)->defaultSource : GUID_NULL,
+                  tk::control::ControlKind::windowless),
+      version_(version),
+      record_(VersionRecord(version)),
+      tools_(std::make_unique<pel2::CDrawTools>()),
+      notify_(this),
+      dispEvents_(this, DIID__DIZemOcxEvents),
+      vtEvents_(this),
+      dispEvents2_(this, DIID__DIZemOcxEvents2),
+      vtEvents2_(this),
+      fontDescription_(GetHostDefaultFont(true)) {
+  // The size is always 20 points; only face and charset come from the host.
+  fontDescription_.size = 20;
+  backColor_ = SysColor(COLOR_WINDOW);
+  foreColor_ = SysColor(kColorWindowText);
+  fillColor_ = SysColor(COLOR_WINDOW);
+  activeBackColor_ = backColor_;
+  selectionColor_ = SysColor(kColorHighlight);
+  onlineActiveColor_ = RGB(0, 195, 0);
+  onlineInactiveColor_ = RGB(0, 0, 195);
+  onlineUnknownColor_ = RGB(63, 63, 63);
+  activatedColor_ = RGB(0, 0, 255);
+}
+
+CZemOcx::~CZemOcx() = default;
+
+HRESULT CZemOcx::CreateVersion(int version, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  // Without a record there is no command strategy: no object.
+  if (VersionRecord(version) == nullptr) return E_UNEXPECTED;
+  try {
+    CZemOcx* object = nullptr;
+    const HRESULT hr = tk::com::CreateComObject(&object, version);
+    if (FAILED(hr)) return hr;
+    const HRESULT qi = object->QueryInterface(riid, ppv);
+    object->Release();
+    return qi;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT CZemOcx::CreateVersion1(REFIID riid, void** ppv) { return CreateVersion(1, riid, ppv); }
+HRESULT CZemOcx::CreateVersion2(REFIID riid, void** ppv) { return CreateVersion(2, riid, ppv); }
+
+void CZemOcx::FinalRelease() {
+  UnbindCondition();
+  interactor_.reset();
+  graphic_.reset();
+  factory_.reset();
+  CZemOcxBase::FinalRelease();
+}
+
+const pel::IElementAccess& CZemOcx::Elements() const { return LegacyElementAccess(); }
+
+// ---- the put protocol -------------------------------------------------------------------
+
+HRESULT CZemOcx::Fail(const char* message, HRESULT code, REFIID iid) {
+  return tk::com::ReportError(record_ ? record_->clsid : GUID_NULL, message, iid, code);
+}
+
+HRESULT CZemOcx::RequestEdit(DISPID id) {
+  HRESULT answer = S_OK;
+  notify_.ForEachSink([&](IPropertyNotifySink* sink) {
+    if (answer == S_OK && sink->OnRequestEdit(id) == S_FALSE) answer = S_FALSE;
+  });
+  return answer;
+}
+
+void CZemOcx::Changed(DISPID id) {
+  notify_.ForEachSink([&](IPropertyNotifySink* sink) { sink->OnChanged(id); });
+}
+
+template <class T>
+HRESULT CZemOcx::PutValue(DISPID id, T& field, T value, int update, bool requiresSave) {
+  if (RequestEdit(id) == S_FALSE) return S_FALSE;
+  if (field == value) return S_OK;
+  field = value;
+  if (requiresSave) SetModified();
+  Changed(id);
+  if (update >= 0) return Guarded([&] { RequestUpdate(update); });
+  return S_OK;
+}
+
+HRESULT CZemOcx::PutBool(DISPID id, VARIANT_BOOL& field, VARIANT_BOOL value, const char* refusal,
+                         int update) {
+  if (value == 1) return Fail(refusal, E_INVALIDARG);
+  return PutValue<VARIANT_BOOL>(id, field, value == 0 ? VARIANT_FALSE : VARIANT_TRUE, update);
+}
+
+#define ZEM_GET(out, value)                                                   \
+  do {                                                                        \
+    if ((out) == nullptr) return Fail("Null pointer assignment!", E_POINTER); \
+    *(out) = (value);                                                         \
+    return S_OK;                                                              \
+  } while (0)
+
+// ---- IZemOcx: stock properties ------------------------------------------------------------
+
+HRESULT CZemOcx::put_BackColor(OLE_COLOR clr) {
+  return PutValue(kDispidBackColor, backColor_, clr, kUpdateRepaint);
+}
+HRESULT CZemOcx::get_BackColor(OLE_COLOR* pclr) { ZEM_GET(pclr, backColor_); }
+HRESULT CZemOcx::put_ForeColor(OLE_COLOR clr) {
+  return PutValue(kDispidForeColor, foreColor_, clr, kUpdateRepaint);
+}
+HRESULT CZemOcx::get_ForeColor(OLE_COLOR* pclr) { ZEM_GET(pclr, foreColor_); }
+HRESULT CZemOcx::put_FillColor(OLE_COLOR clr) {
+  return PutValue(kDispidFillColor, fillColor_, clr, kUpdateRepaint);
+}
+HRESULT CZemOcx::get_FillColor(OLE_COLOR* pclr) { ZEM_GET(pclr, fillColor_); }
+HRESULT CZemOcx::put_Enabled(BOOL vbool) {
+  return PutValue<BOOL>(kDispidEnabled, enabled_, vbool, kUpdateRepaint);
+}
+HRESULT CZemOcx::get_Enabled(BOOL* pbool) { ZEM_GET(pbool, enabled_); }
+
+HRESULT CZemOcx::put_BorderStyle(LONG style) {
+  if (style != 0 && style != 1) return Fail("Invalid border style constant!", E_INVALIDARG);
+  return PutValue(kDispidBorderStyle, borderStyle_, style, kUpdateRebuild);
+}
+HRESULT CZemOcx::get_BorderStyle(LONG* pstyle) { ZEM_GET(pstyle, borderStyle_); }
+
+HRESULT CZemOcx::put_Appearance(LONG appearance) {
+  ReadOnline();
+  if (appearance != 0 && appearance != 1) return Fail("Invalid appearance constant!", E_INVALIDARG);
+  return PutValue(kDispidAppearance, appearance_, appearance, kUpdateRebuild);
+}
+HRESULT CZemOcx::get_Appearance(LONG* pappearance) { ZEM_GET(pappearance, appearance_); }
+
+// OLE font objects are not built: the control draws with its font
+// description (the host's fixed font, 20 points).
+HRESULT CZemOcx::putref_Font(IDispatch*) { return Fail("Font objects: not built yet", E_NOTIMPL); }
+HRESULT CZemOcx::put_Font(IDispatch*) { return Fail("Font objects: not built yet", E_NOTIMPL); }
+HRESULT CZemOcx::get_Font(IDispatch** ppFont) {
+  if (ppFont == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  *ppFont = nullptr;
+  return Fail("Font objects: not built yet", E_NOTIMPL);
+}
+
+HRESULT CZemOcx::AboutBox() {
+  return Guarded([] {
+    pel::CAboutBox box(pel::CAboutBox::Earlier());
+    box.DoModal();
+  });
+}
+
+// ---- IZemOcx: the condition ---------------------------------------------------------------
+
+HRESULT CZemOcx::get_Condition(IDispatch** pVal) {
+  if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  *pVal = condition_.Get();
+  if (*pVal) (*pVal)->AddRef();
+  return S_OK;
+}
+
+void CZemOcx::UnbindCondition() {
+  if (condition_ && eventsCookie_ != 0) {
+    ComPtr<IConnectionPointContainer> points;
+    ComPtr<IConnectionPoint> point;
+    if (SUCCEEDED(condition_.As(&points)) &&
+        SUCCEEDED(points->FindConnectionPoint(condserver::_IConditionEvents::iid, &point)))
+      point->Unadvise(eventsCookie_);
+  }
+  eventsCookie_ = 0;
+  condition_.Reset();
+}
+
+void CZemOcx::BindCondition(IDispatch* object) {
+  UnbindCondition();
+  if (object == nullptr) return;
+  ComPtr<legacy::ICondition> condition;
+  if (FAILED(object->QueryInterface(legacy::ICondition::iid, condition.PutVoid()))) return;
+  if (!condition) return;
+  condition_ = condition;
+  ComPtr<IConnectionPointContainer> points;
+  ComPtr<IConnectionPoint> point;
+  if (SUCCEEDED(condition_.As(&points)) &&
+      SUCCEEDED(points->FindConnectionPoint(condserver::_IConditionEvents::iid, &point))) {
+    DWORD cookie = 0;
+    if (SUCCEEDED(point->Advise(static_cast<condserver::_IConditionEvents*>(this), &cookie)))
+      eventsCookie_ = cookie;
+  }
+}
+
+HRESULT CZemOcx::putref_Condition(IDispatch* newVal) {
+  if (RequestEdit(dispidCondition) == S_FALSE) return S_FALSE;
+  BindCondition(newVal);
+  Changed(dispidCondition);
+  return Guarded([&] { RequestUpdate(kUpdateRebuild); });
+}
+
+bool CZemOcx::ReadOnline() {
+  LONG mode = legacy::kModeEdit;
+  if (condition_ && SUCCEEDED(condition_->get_WorkMode(&mode))) online_ = mode != legacy::kModeEdit;
+  return online_;
+}
+
+// ---- IZemOcx: display properties -------------------------------------------------------
+
+HRESULT CZemOcx::get_DrawOptions(LONG* pVal) { ZEM_GET(pVal, drawOptions_); }
+HRESULT CZemOcx::put_DrawOptions(LONG newVal) {
+  if (newVal < 0 || newVal > 15) return Fail("Invalid draw option requested!", E_INVALIDARG);
+  return PutValue(dispidDrawOptions, drawOptions_, newVal, kUpdateRepaint);
+}
+HRESULT CZemOcx::get_SelectionColor(OLE_COLOR* pVal) { ZEM_GET(pVal, selectionColor_); }
+HRESULT CZemOcx::put_SelectionColor(OLE_COLOR v) {
+  return PutValue(dispidSelectionColor, selectionColor_, v, kUpdateRepaint);
+}
+HRESULT CZemOcx::get_OnlineActiveColor(OLE_COLOR* pVal) { ZEM_GET(pVal, onlineActiveColor_); }
+HRESULT CZemOcx::put_OnlineActiveColor(OLE_COLOR v) {
+  return PutValue(dispidOnlineActiveColor, onlineActiveColor_, v, kUpdateRepaint);
+}
+HRESULT CZemOcx::get_OnlineInactiveColor(OLE_COLOR* pVal) { ZEM_GET(pVal, onlineInactiveColor_); }
+HRESULT CZemOcx::put_OnlineInactiveColor(OLE_COLOR v) {
+  return PutValue(dispidOnlineInactiveColor, onlineInactiveColor_, v, kUpdateRepaint);
+}
+HRESULT CZemOcx::get_OnlineUnknownColor(OLE_COLOR* pVal) { ZEM_GET(pVal, onlineUnknownColor_); }
+HRESULT CZemOcx::put_OnlineUnknownColor(OLE_COLOR v) {
+  return PutValue(dispidOnlineUnknownColor, onlineUnknownColor_, v, kUpdateRepaint);
+}
+HRESULT CZemOcx::get_OperandCharsPerLine(LONG* pVal) { ZEM_GET(pVal, operandCharsPerLine_); }
+HRESULT CZemOcx::put_OperandCharsPerLine(LONG v) {
+  if (v < 5 || v > 1000) return Fail("Value out of range!", E_INVALIDARG);
+  return PutValue(dispidOperandCharsPerLine, operandCharsPerLine_, v, kUpdateRebuild);
+}
+HRESULT CZemOcx::get_OperandMaxLines(LONG* pVal) { ZEM_GET(pVal, operandMaxLines_); }
+HRESULT CZemOcx::put_OperandMaxLines(LONG v) {
+  if (v < 0 || v > 1000) return Fail("Value out of range!", E_INVALIDARG);
+  return PutValue(dispidOperandMaxLines, operandMaxLines_, v, kUpdateRebuild);
+}
+HRESULT CZemOcx::get_ZoomFactor(LONG* pVal) { ZEM_GET(pVal, zoomFactor_); }
+HRESULT CZemOcx::put_ZoomFactor(LONG v) {
+  if (v < 0 || v > 10000) return Fail("Value out of range!", E_INVALIDARG);
+  // The device font follows the zoom; it is made again at the next draw.
+  return PutValue(dispidZoomFactor, zoomFactor_, v, kUpdateRebuild);
+}
+HRESULT CZemOcx::get_InsertMode(LONG* pVal) { ZEM_GET(pVal, insertMode_); }
+HRESULT CZemOcx::put_InsertMode(LONG v) {
+  if (v != zemAppend && v != zemReplace) return Fail("Invalid insertion mode!", E_INVALIDARG);
+  return PutValue(dispidInsertMode, insertMode_, v, -1);
+}
+HRESULT CZemOcx::put_InsertionElement(LONG v) {
+  return PutValue(dispidInsertionElement, insertionElement_, v, -1, false);
+}
+HRESULT CZemOcx::get_ActiveBackColor(OLE_COLOR* pVal) { ZEM_GET(pVal, activeBackColor_); }
+HRESULT CZemOcx::put_ActiveBackColor(OLE_COLOR v) {
+  return PutValue(dispidActiveBackColor, activeBackColor_, v, kUpdateRepaint);
+}
+HRESULT CZemOcx::get_Locked(BOOL* pVal) { ZEM_GET(pVal, locked_ ? VARIANT_TRUE : VARIANT_FALSE); }
+HRESULT CZemOcx::put_Locked(BOOL v) {
+  if (v == 1) return Fail("Invalid value for Locked !", E_INVALIDARG);
+  return PutValue<BOOL>(dispidLocked, locked_, v != 0 ? TRUE : FALSE, -1);
+}
+HRESULT CZemOcx::get_LineWidth(LONG* pVal) { ZEM_GET(pVal, lineWidth_); }
+HRESULT CZemOcx::put_LineWidth(LONG v) {
+  if (v < 0 || v > 1000) return Fail("Value out of range!", E_INVALIDARG);
+  return PutValue(dispidLineWidth, lineWidth_, v, kUpdateRebuild);
+}
+HRESULT CZemOcx::get_ConnectionDistY(LONG* pVal) {
+  ZEM_GET(pVal, graphic_ ? 10 * graphic_->GetConnectionDistY() : 0);
+}
+HRESULT CZemOcx::get_ShowSymbols(BOOL* pVal) { ZEM_GET(pVal, showSymbols_); }
+HRESULT CZemOcx::put_ShowSymbols(BOOL v) {
+  return PutBool(dispidShowSymbols, showSymbols_, static_cast<VARIANT_BOOL>(v),
+                 "Invalid value for property ShowSymbols!", kUpdateRebuild);
+}
+HRESULT CZemOcx::get_OperandsLocked(BOOL* pVal) {
+  ZEM_GET(pVal, operandsLocked_ ? VARIANT_TRUE : VARIANT_FALSE);
+}
+HRESULT CZemOcx::put_OperandsLocked(BOOL v) {
+  if (v == 1) return Fail("Invalid value for property OperandsLocked !", E_INVALIDARG);
+  const HRESULT hr = PutValue<BOOL>(dispidOperandsLocked, operandsLocked_, v != 0 ? TRUE : FALSE, -1);
+  if (hr == S_OK && interactor_) interactor_->EndOperandEdit(true);
+  return hr;
+}
+
+HRESULT CZemOcx::get_ToolTipMessage(LONG nPosX, LONG nPosY, BSTR* pVal) {
+  if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  *pVal = nullptr;
+  // The figure's own tooltip; over empty space the condition's name.
+  Bstr name;
+  if (graphic_) {
+    const CPoint at(nPosX, nPosY);
+    if (const pel::CGraphicObj* figure = graphic_->FigureAt(at)) name = Bstr(pel2::ToolTipOf(*figure, at));
+  }
+  if (name.Empty() && condition_ && FAILED(condition_->get_Name(&name))) name.Reset();
+  if (name.Empty()) {
+    *pVal = SysAllocString(u"");
+    return S_FALSE;
+  }
+  *pVal = name.Detach();
+  return S_OK;
+}
+
+// ---- IZemOcx: commands, selection, editing ---------------------------------------------
+
+// The command strategies are not built: every command answers that there
+// is no command handler.
+HRESULT CZemOcx::DoCommand(LONG) {
+  return Fail("Internal error: no command handler available!", E_UNEXPECTED);
+}
+HRESULT CZemOcx::CanDoCommand(LONG, BOOL* pbCanDo) {
+  if (pbCanDo == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  *pbCanDo = FALSE;
+  return Fail("Internal error: no command handler available!", E_UNEXPECTED);
+}
+HRESULT CZemOcx::CanDoCommandAt(LONG, LONG, LONG, BOOL* pbCanDo) {
+  if (pbCanDo == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  *pbCanDo = FALSE;
+  return Fail("Internal error: no command handler available!", E_UNEXPECTED);
+}
+
+HRESULT CZemOcx::SelectElement(VARIANT varElement) {
+  const VARTYPE vt = varElement.vt;
+  if (vt != VT_EMPTY && vt != VT_I4 && vt != VT_DISPATCH && vt != (VT_ARRAY | VT_VARIANT))
+    return Fail("Invalid parameter!", E_INVALIDARG);
+  if (vt == (VT_ARRAY | VT_VARIANT)) {
+    SAFEARRAY* array = varElement.parray;
+    if (array == nullptr) return Fail("Cannot access array!", E_INVALIDARG);
+    if (SafeArrayGetDim(array) != 1) return Fail("Array has more than one dimension!", E_INVALIDARG);
+    LONG lower = 0, upper = 0;
+    if (HRESULT hr = SafeArrayGetLBound(array, 1, &lower); FAILED(hr))
+      return Fail("Cannot get lower array bound!", hr);
+    if (HRESULT hr = SafeArrayGetUBound(array, 1, &upper); FAILED(hr))
+      return Fail("Cannot get upper array bound!", hr);
+  }
+  if (!condition_) return Fail("Condition not set!", E_FAIL);
+  if (!graphic_) return Fail("Graphic not available!", E_FAIL);
+  if (!interactor_) return Fail("Selection not available!", E_FAIL);
+  return Fail("selecting elements: not built yet", E_NOTIMPL);
+}
+
+HRESULT CZemOcx::get_SelectedElements(VARIANT* pVal) {
+  if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  VariantInit(pVal);
+  if (!interactor_) return Fail("Nothing selected.", E_FAIL);
+  return Fail("selected elements: not built yet", E_NOTIMPL);
+}
+
+HRESULT CZemOcx::get_SelectedOperands(VARIANT* pVal) {
+  if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  VariantInit(pVal);
+  if (!interactor_) return Fail("Nothing selected.", E_FAIL);
+  return Fail("selected operands: not built yet", E_NOTIMPL);
+}
+
+HRESULT CZemOcx::get_EditBox(LONG* pVal) { ZEM_GET(pVal, 0); }  // no in-place editor without an interactor
+HRESULT CZemOcx::get_GraphicAvailable(BOOL* pVal) { ZEM_GET(pVal, graphic_ ? VARIANT_TRUE : VARIANT_FALSE); }
+
+HRESULT CZemOcx::Edit() {
+  if (!interactor_) return Fail("Internal error!", E_FAIL);
+  return Fail("in-place operand editing: not built yet", E_NOTIMPL);
+}
+
+// ---- IZemOcx2 -----------------------------------------------------------------------------------
+
+HRESULT CZemOcx::get_ActivatedColor(OLE_COLOR* pVal) { ZEM_GET(pVal, activatedColor_); }
+HRESULT CZemOcx::put_ActivatedColor(OLE_COLOR v) {
+  return PutValue(dispidActivatedColor, activatedColor_, v, kUpdateRepaint);
+}
+
+HRESULT CZemOcx::get_VerticalCutNear(LONG nNear, LONG* pVal) {
+  if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  if (nNear < 0) return Fail("Parameter nNear is out of range!", E_INVALIDARG);
+  *pVal = 0;
+  if (!graphic_) return S_FALSE;
+  *pVal = graphic_->VerticalCutNear(nNear);
+  return S_OK;
+}
+
+HRESULT CZemOcx::get_HorizontalCutNear(LONG nNear, LONG* pVal) {
+  if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  if (nNear < 0) return Fail("Parameter nNear is out of range!", E_INVALIDARG);
+  *pVal = 0;
+  if (!graphic_) return S_FALSE;
+  *pVal = graphic_->HorizontalCutNear(nNear);
+  return S_OK;
+}
+
+HRESULT CZemOcx::get_GraphicSettings(LONG* pVal) { ZEM_GET(pVal, graphicSettings_); }
+HRESULT CZemOcx::put_GraphicSettings(LONG v) {
+  return PutValue(dispidGraphicSettings, graphicSettings_, v, kUpdateRebuild);
+}
+HRESULT CZemOcx::get_ResetSelectionOnActivate(VARIANT_BOOL* pVal) {
+  ZEM_GET(pVal, resetSelectionOnActivate_);
+}
+HRESULT CZemOcx::put_ResetSelectionOnActivate(VARIANT_BOOL v) {
+  return PutBool(dispidResetSelectionOnActivate, resetSelectionOnActivate_, v,
+                 "Invalid value for property ResetSelectionOnActivate!", -1);
+}
+
+HRESULT CZemOcx::FinishEditing(BOOL bKeepChanges) {
+  if (!interactor_) return Fail("Internal error!", E_FAIL);
+  interactor_->EndOperandEdit(bKeepChanges != 0);
+  return S_OK;
+}
+
+HRESULT CZemOcx::SelectElementsInRect(LONG, LONG, LONG, LONG, LONG eCombine, LONG eState) {
+  if (enableMultiselection_ == VARIANT_FALSE)
+    return Fail("Only available if multiselection is enabled!", E_FAIL);
+  if (eCombine < 0 || eCombine > 2) return Fail("Parameter eCombine is out of range!", E_INVALIDARG);
+  if (eState < 0 || eState > 2) return Fail("Parameter eState is out of range!", E_INVALIDARG);
+  if (!interactor_) return E_UNEXPECTED;
+  return Fail("rectangle selection: not built yet", E_NOTIMPL);
+}
+
+HRESULT CZemOcx::SelectControl(VARIANT_BOOL bSelect) {
+  if (bSelect == 1) return Fail("Invalid parameter value!", E_INVALIDARG);
+  const VARIANT_BOOL value = bSelect == 0 ? VARIANT_FALSE : VARIANT_TRUE;
+  if (value == selectedControl_) return S_OK;
+  selectedControl_ = value;
+  return Guarded([&] {
+    if (interactor_) {
+      if (value != VARIANT_FALSE)
+        interactor_->UnmarkSelection();
+      else if (interactor_->SelectionEmpty())
+        interactor_->SelectDefault(false);
+    }
+    RequestUpdate(kUpdateRepaint);
+  });
+}
+
+HRESULT CZemOcx::get_SelectedControl(VARIANT_BOOL* pVal) { ZEM_GET(pVal, selectedControl_); }
+HRESULT CZemOcx::get_HandleOperandCursor(VARIANT_BOOL* pVal) { ZEM_GET(pVal, handleOperandCursor_); }
+HRESULT CZemOcx::put_HandleOperandCursor(VARIANT_BOOL v) {
+  return PutBool(dispidHandleOperandCursor, handleOperandCursor_, v,
+                 "Invalid value for property HandleOperandCursor!", -1);
+}
+HRESULT CZemOcx::get_EnableDragDrop(VARIANT_BOOL* pVal) { ZEM_GET(pVal, enableDragDrop_); }
+HRESULT CZemOcx::put_EnableDragDrop(VARIANT_BOOL v) {
+  return PutBool(dispidEnableDragDrop, enableDragDrop_, v, "Invalid value for property EnableDragDrop!", -1);
+}
+HRESULT CZemOcx::get_EnableMultiselection(VARIANT_BOOL* pVal) { ZEM_GET(pVal, enableMultiselection_); }
+HRESULT CZemOcx::put_EnableMultiselection(VARIANT_BOOL v) {
+  return PutBool(dispidEnableMultiselection, enableMultiselection_, v,
+                 "Invalid value for property EnableMultiselection!", kUpdateRebuild);
+}
+HRESULT CZemOcx::get_EnableNullSelectionBorder(VARIANT_BOOL* pVal) {
+  ZEM_GET(pVal, enableNullSelectionBorder_);
+}
+HRESULT CZemOcx::put_EnableNullSelectionBorder(VARIANT_BOOL v) {
+  return PutBool(dispidEnableNullSelectionBorder, enableNullSelectionBorder_, v,
+                 "Invalid value for property EnableNullSelectionBorder!", kUpdateRebuild);
+}
+
+HRESULT CZemOcx::get_LineBreakSigns(BSTR* pVal) {
+  if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  *pVal = tk::com::Utf8ToBstr(lineBreakSigns_);
+  return S_OK;
+}
+
+HRESULT CZemOcx::put_LineBreakSigns(BSTR newVal) {
+  std::string text = tk::com::BstrToUtf8(newVal);
+  return PutValue(dispidLineBreakSigns, lineBreakSigns_, std::move(text), -1, false);
+}
+
+HRESULT CZemOcx::EditedOperandId(LONG* pValId, VARIANT_BOOL* pValOk) {
+  if (pValId == nullptr || pValOk == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  // No operand is edited while there is no in-place editor.
+  *pValId = 0;
+  *pValOk = VARIANT_FALSE;
+  return S_OK;
+}
+
+// ---- events -------------------------------------------------------------------------------------------
+
+HRESULT CZemOcx::FireBeginEdit(LONG hwnd) {
+  if (!record_) return E_UNEXPECTED;
+  vtEvents_.ForEachSink([&](_IZemOcxEvents* sink) { sink->BeginEdit(hwnd); });
+  dispEvents_.FireDispatch(kDispidBeginEdit, {Variant(static_cast<int>(hwnd))});
+  if (version_ == 2) {
+    vtEvents2_.ForEachSink([&](_IZemOcxEvents2* sink) { sink->BeginEdit(hwnd); });
+    dispEvents2_.FireDispatch(kDispidBeginEdit, {Variant(static_cast<int>(hwnd))});
+  }
+  return S_OK;
+}
+
+HRESULT CZemOcx::FireRequestTracker(LONG x, LONG y) {
+  if (!record_) return E_UNEXPECTED;
+  if (version_ != 2) return S_OK;
+  vtEvents2_.ForEachSink([&](_IZemOcxEvents2* sink) { sink->RequestTracker(x, y); });
+  dispEvents2_.FireDispatch(kDispidRequestTracker,
+                            {Variant(static_cast<int>(x)), Variant(static_cast<int>(y))});
+  return S_OK;
+}
+
+HRESULT CZemOcx::ContentChanged() {
+  return Guarded([&] { RequestUpdate(kUpdateRebuild); });
+}
+HRESULT CZemOcx::LanguageChanged() {
+  return Guarded([&] { RequestUpdate(kUpdateRebuild); });
+}
+HRESULT CZemOcx::SyntaxCheckFinished() {
+  return Guarded([&] { RequestUpdate(kUpdateRebuildAtPaint); });
+}
+HRESULT CZemOcx::ReportProblem(LONG) { return S_OK; }
+
+HRESULT CZemOcx::OnlineStateChanged() {
+  if (!condition_) return S_FALSE;
+  LONG mode = legacy::kModeEdit;
+  if (FAILED(condition_->get_WorkMode(&mode))) mode = 0;
+  online_ = mode != legacy::kModeEdit;
+  return Guarded([&] {
+    if (mode == legacy::kModeOnline) {
+      autoScroll_ = false;
+      RequestUpdate(kUpdateRepaint);
+      autoScroll_ = true;
+    } else {
+      RequestUpdate(kUpdateRepaint);
+    }
+  });
+}
+
+// ---- freezing -----------------------------------------------------------------------------------------
+
+HRESULT CZemOcx::Freeze(DWORD, LONG, void*, DWORD* freeze) {
+  if (freezeCount_ <= 0) updatePending_ = false;
+  ++freezeCount_;
+  if (freeze) *freeze = static_cast<DWORD>(freezeCount_);
+  return S_OK;
+}
+
+HRESULT CZemOcx::Unfreeze(DWORD) {
+  if (freezeCount_ > 0) --freezeCount_;
+  if (freezeCount_ == 0 && updatePending_) {
+    updatePending_ = false;
+    return Guarded([&] { RequestUpdate(kUpdateRebuild); });
+  }
+  return S_OK;
+}
+
+// ---- categories, pages, class info, safety ---------------------------------------------------
+
+HRESULT CZemOcx::MapPropertyToCategory(DISPID dispid, PROPCAT* ppropcat) {
+  if (ppropcat == nullptr) return E_POINTER;
+  *ppropcat = CategoryOf(dispid);
+  return *ppropcat != 0 ? S_OK : E_FAIL;
+}
+
+HRESULT CZemOcx::GetCategoryName(PROPCAT propcat, LCID, BSTR* pbstrName) {
+  if (pbstrName == nullptr) return E_POINTER;
+  *pbstrName = nullptr;
+  const std::string name = CategoryName(propcat);
+  if (name.empty()) return E_FAIL;
+  *pbstrName = tk::com::Utf8ToBstr(name);
+  return S_OK;
+}
+
+HRESULT CZemOcx::GetPages(CAUUID* pPages) {
+  if (pPages == nullptr) return E_POINTER;
+  static constexpr GUID kPages[] = {CLSID_Z9ZEMOCXPPG, CLSID_Z9ZEMOCXPPG2, CLSID_StockColorPage,
+                                    CLSID_StockFontPage};
+  auto* pages = static_cast<GUID*>(CoTaskMemAlloc(sizeof kPages));
+  if (pages == nullptr) return E_OUTOFMEMORY;
+  std::copy(std::begin(kPages), std::end(kPages), pages);
+  pPages->cElems = static_cast<ULONG>(std::size(kPages));
+  pPages->pElems = pages;
+  return S_OK;
+}
+
+HRESULT CZemOcx::GetClassInfo(void** ppTI) {
+  if (ppTI == nullptr) return E_POINTER;
+  *ppTI = nullptr;
+  return E_NOTIMPL;  // the platform offers no type information
+}
+
+HRESULT CZemOcx::GetGUID(DWORD dwGuidKind, GUID* pGUID) {
+  if (pGUID == nullptr) return E_POINTER;
+  if (!record_) return E_UNEXPECTED;
+  if (dwGuidKind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_FAIL;
+  *pGUID = record_->defaultSource;
+  return S_OK;
+}
+
+HRESULT CZemOcx::GetInterfaceSafetyOptions(REFIID riid, DWORD* supported, DWORD* enabled) {
+  if (supported == nullptr || enabled == nullptr) return E_POINTER;
+  *supported = 0;
+  *enabled = 0;
+  ComPtr<IUnknown> probe;
+  const HRESULT hr = QueryInterface(riid, probe.PutVoid());
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CZemOcx::SetInterfaceSafetyOptions(REFIID riid, DWORD mask, DWORD) {
+  ComPtr<IUnknown> probe;
+  if (FAILED(QueryInterface(riid, probe.PutVoid()))) return E_NOINTERFACE;
+  return mask != 0 ? E_FAIL : S_OK;
+}
+
+// ---- connection points, ambient changes ------------------------------------------------------
+
+HRESULT CZemOcx::EnumConnectionPoints(IEnumConnectionPoints** out) {
+  return tk::com::EnumConnectionPointsOf({&notify_, &dispEvents_, &vtEvents_, &dispEvents2_, &vtEvents2_},
+                                         out);
+}
+
+HRESULT CZemOcx::FindConnectionPoint(REFIID riid, IConnectionPoint** out) {
+  return tk::com::FindConnectionPointIn({&notify_, &dispEvents_, &vtEvents_, &dispEvents2_, &vtEvents2_},
+                                        riid, out);
+}
+
+HRESULT CZemOcx::OnAmbientPropertyChange(DISPID id) {
+  if (id != DISPID_AMBIENT_BACKCOLOR && id != DISPID_AMBIENT_FORECOLOR) return S_OK;
+  const Variant colour = Ambient(id);
+  if (colour.Type() != VT_I4) return S_OK;
+  tools_->ReleaseHandles();
+  if (id == DISPID_AMBIENT_BACKCOLOR)
+    put_BackColor(static_cast<OLE_COLOR>(colour.lVal));
+  else
+    put_ForeColor(static_cast<OLE_COLOR>(colour.lVal));
+  return Guarded([&] { RequestUpdate(kUpdateRepaint); });
+}
+
+void CZemOcx::OnAmbientChanged(DISPID id) {
+  // The first site gives the colours (the ambient font is read, not used).
+  if (id != DISPID_UNKNOWN_AMBIENT || Site() == nullptr) return;
+  if (const Variant v = Ambient(DISPID_AMBIENT_BACKCOLOR); v.Type() == VT_I4) {
+    if (activeBackColor_ == backColor_) activeBackColor_ = static_cast<OLE_COLOR>(v.lVal);
+    backColor_ = static_cast<OLE_COLOR>(v.lVal);
+  }
+  if (const Variant v = Ambient(DISPID_AMBIENT_FORECOLOR); v.Type() == VT_I4)
+    foreColor_ = static_cast<OLE_COLOR>(v.lVal);
+}
+
+HRESULT CZemOcx::GetDropTarget(IDropTarget** target) {
+  if (target == nullptr) return Fail("Null pointer assignment!", E_POINTER, IDropTarget::iid);
+  *target = nullptr;
+  if (!IsWindowless()) return Fail("Control must be instanciated windowless!", E_FAIL, IDropTarget::iid);
+  // Drops go to the command strategy, which is not built.
+  return Fail("Internal failure!", E_UNEXPECTED, IDropTarget::iid);
+}
+
+// ---- persistence -------------------------------------------------------------------------------------
+
+// Font objects are not built: the font is neither saved nor loaded.
+std::vector<Variant> CZemOcx::PersistedValues() {
+  std::vector<Variant> values;
+  for (DISPID id : *record_->propertyMap) {
+    Variant value;
+    if (id != kDispidFont) {
+      const HRESULT hr =
+          tk::com::InvokeDispatch(static_cast<IZemOcx2*>(this), id, DISPATCH_PROPERTYGET, {}, &value);
+      if (FAILED(hr)) throw std::runtime_error("a persisted property could not be read");
+    }
+    values.push_back(std::move(value));
+  }
+  return values;
+}
+
+HRESULT CZemOcx::ApplyValues(const std::vector<std::pair<DISPID, Variant>>& values) {
+  for (const auto& [id, value] : values) {
+    if (value.Type() == VT_EMPTY) continue;
+    const HRESULT hr =
+        tk::com::InvokeDispatch(static_cast<IZemOcx2*>(this), id, DISPATCH_PROPERTYPUT, {value});
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+// The bytes: per persisted property, its dispatch id (4 bytes, little
+// endian), a kind byte (0 none, 1 integer, 2 bool, 3 text) and the value
+// (4 bytes; 2 bytes; 4-byte length and UTF-8 bytes).
+HRESULT CZemOcx::SaveState(std::vector<BYTE>& bytes) {
+  if (!record_) return E_UNEXPECTED;
+  const std::vector<Variant> values = PersistedValues();
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<BYTE>(v >> (8 * i)));
+  };
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    put32(static_cast<uint32_t>((*record_->propertyMap)[i]));
+    const Variant& v = values[i];
+    switch (v.Type()) {
+      case VT_I4:
+        bytes.push_back(1);
+        put32(static_cast<uint32_t>(v.lVal));
+        break;
+      case VT_BOOL:
+        bytes.push_back(2);
+        bytes.push_back(static_cast<BYTE>(v.boolVal & 0xFF));
+        bytes.push_back(static_cast<BYTE>((v.boolVal >> 8) & 0xFF));
+        break;
+      case VT_BSTR: {
+        const std::string text = v.ToUtf8();
+        bytes.push_back(3);
+        put32(static_cast<uint32_t>(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        break;
+      }
+      default:
+        bytes.push_back(0);
+        break;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CZemOcx::LoadState(const std::vector<BYTE>& bytes) {
+  if (!record_) return E_UNEXPECTED;
+  if (bytes.empty()) return S_OK;
+  std::vector<std::pair<DISPID, Variant>> values;
+  std::size_t at = 0;
+  auto get32 = [&](uint32_t& v) {
+    if (bytes.size() - at < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+    at += 4;
+    return true;
+  };
+  const auto& map = *record_->propertyMap;
+  while (at < bytes.size()) {
+    uint32_t id = 0;
+    if (!get32(id) || at >= bytes.size()) return E_FAIL;
+    if (std::find(map.begin(), map.end(), static_cast<DISPID>(id)) == map.end()) return E_FAIL;
+    const BYTE kind = bytes[at++];
+    Variant value;
+    uint32_t n = 0;
+    switch (kind) {
+      case 0:
+        break;
+      case 1:
+        if (!get32(n)) return E_FAIL;
+        value = Variant(static_cast<int>(n));
+        break;
+      case 2:
+        if (bytes.size() - at < 2) return E_FAIL;
+        value = Variant(static_cast<int>(static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8))));
+        at += 2;
+        break;
+      case 3:
+        if (!get32(n) || bytes.size() - at < n) return E_FAIL;
+        value = Variant(std::string_view(reinterpret_cast<const char*>(bytes.data() + at), n));
+        at += n;
+        break;
+      default:
+        return E_FAIL;
+    }
+    values.emplace_back(static_cast<DISPID>(id), std::move(value));
+  }
+  // A refused value leaves the properties as they were.
+  std::vector<BYTE> before;
+  if (FAILED(SaveState(before))) return E_FAIL;
+  const HRESULT hr = ApplyValues(values);
+  if (FAILED(hr)) {
+    LoadState(before);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT CZemOcx::Load(IPropertyBag* bag, void* errorLog) {
+  if (bag == nullptr) return E_POINTER;
+  if (!record_) return E_UNEXPECTED;
+  try {
+    std::vector<std::pair<DISPID, Variant>> values;
+    for (DISPID id : *record_->propertyMap) {
+      if (id == kDispidFont) continue;
+      const Bstr name(PropertyName(id));
+      Variant value;
+      if (FAILED(bag->Read(name.Get(), &value, errorLog))) continue;  // missing: the default stays
+      values.emplace_back(id, std::move(value));
+    }
+    std::vector<BYTE> before;
+    if (FAILED(SaveState(before))) return E_FAIL;
+    const HRESULT hr = ApplyValues(values);
+    if (FAILED(hr)) {
+      LoadState(before);
+      return hr;
+    }
+    SetModified(false);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT CZemOcx::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) {
+  if (bag == nullptr) return E_POINTER;
+  if (!record_) return E_UNEXPECTED;
+  try {
+    const std::vector<Variant> values = PersistedValues();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (values[i].Type() == VT_EMPTY) continue;
+      const Bstr name(PropertyName((*record_->propertyMap)[i]));
+      Variant value(values[i]);
+      if (const HRESULT hr = bag->Write(name.Get(), &value); FAILED(hr)) return hr;
+    }
+    if (clearDirty) SetModified(false);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+// ---- the dispatch table ---------------------------------------------------------------------------
+
+namespace {
+
+using Member = DispMember<CZemOcx>;
+
+template <class T>
+Member NumGet(const char* name, DISPID id, HRESULT (CZemOcx::*get)(T*)) {
+  return {name, id, DISPATCH_PROPERTYGET, {}, [get](CZemOcx& self, DispCall& call) {
+            T v{};
+            const HRESULT hr = (self.*get)(&v);
+            if (SUCCEEDED(hr)) call.result = Variant(static_cast<int>(v));
+            return hr;
+          }};
+}
+
+template <class T>
+Member NumPut(const char* name, DISPID id, HRESULT (CZemOcx::*put)(T)) {
+  return {name, id, DISPATCH_PROPERTYPUT, {VT_I4}, [put](CZemOcx& self, DispCall& call) {
+            return (self.*put)(static_cast<T>(call.args[0].lVal));
+          }};
+}
+
+template <class T>
+Member BoolGet(const char* name, DISPID id, HRESULT (CZemOcx::*get)(T*)) {
+  return {name, id, DISPATCH_PROPERTYGET, {}, [get](CZemOcx& self, DispCall& call) {
+            T v{};
+            const HRESULT hr = (self.*get)(&v);
+            if (SUCCEEDED(hr)) call.result = Variant(v != 0);
+            return hr;
+          }};
+}
+
+// Bool puts take the value as passed, so that the BOOL TRUE (1) can be told
+// from VARIANT_TRUE.
+template <class T>
+Member BoolPut(const char* name, DISPID id, HRESULT (CZemOcx::*put)(T)) {
+  return {name, id, DISPATCH_PROPERTYPUT, {VT_VARIANT}, [put](CZemOcx& self, DispCall& call) {
+            return (self.*put)(static_cast<T>(BoolArgument(call.args[0])));
+          }};
+}
+
+HRESULT BstrResult(DispCall& call, HRESULT hr, BSTR text) {
+  Bstr owned;
+  owned.Attach(text);
+  if (SUCCEEDED(hr)) call.result = Variant(owned);
+  return hr;
+}
+
+}  // namespace
+
+const std::vector<DispMember<CZemOcx>>& CZemOcx::DispatchMembers() {
+  static const std::vector<Member>& table = *[] {
+    auto* t = new std::vector<Member>;
+    auto pair = [t](Member get, Member put) {
+      t->push_back(std::move(get));
+      t->push_back(std::move(put));
+    };
+    pair(NumGet("BackColor", kDispidBackColor, &CZemOcx::get_BackColor),
+         NumPut("BackColor", kDispidBackColor, &CZemOcx::put_BackColor));
+    pair(NumGet("BorderStyle", kDispidBorderStyle, &CZemOcx::get_BorderStyle),
+         NumPut("BorderStyle", kDispidBorderStyle, &CZemOcx::put_BorderStyle));
+    pair(NumGet("ForeColor", kDispidForeColor, &CZemOcx::get_ForeColor),
+         NumPut("ForeColor", kDispidForeColor, &CZemOcx::put_ForeColor));
+    pair(BoolGet("Enabled", kDispidEnabled, &CZemOcx::get_Enabled),
+         BoolPut("Enabled", kDispidEnabled, &CZemOcx::put_Enabled));
+    pair(NumGet("Appearance", kDispidAppearance, &CZemOcx::get_Appearance),
+         NumPut("Appearance", kDispidAppearance, &CZemOcx::put_Appearance));
+    pair(NumGet("FillColor", kDispidFillColor, &CZemOcx::get_FillColor),
+         NumPut("FillColor", kDispidFillColor, &CZemOcx::put_FillColor));
+    t->push_back({"Font", kDispidFont, DISPATCH_PROPERTYGET, {}, [](CZemOcx& self, DispCall& call) {
+                    IDispatch* font = nullptr;
+                    const HRESULT hr = self.get_Font(&font);
+                    if (SUCCEEDED(hr)) call.result = Variant(font);
+                    if (font) font->Release();
+                    return hr;
+                  }});
+    t->push_back(
+        {"Font", kDispidFont, DISPATCH_PROPERTYPUT, {VT_DISPATCH}, [](CZemOcx& self, DispCall& call) {
+           return self.put_Font(call.args[0].pdispVal);
+         }});
+    t->push_back(
+        {"Font", kDispidFont, DISPATCH_PROPERTYPUTREF, {VT_DISPATCH}, [](CZemOcx& self, DispCall& call) {
+           return self.putref_Font(call.args[0].pdispVal);
+         }});
+    t->push_back({"AboutBox", kDispidAboutBox, DISPATCH_METHOD, {}, [](CZemOcx& self, DispCall&) {
+                    return self.AboutBox();
+                  }});
+    t->push_back({"Condition", dispidCondition, DISPATCH_PROPERTYGET, {}, [](CZemOcx& self, DispCall& call) {
+                    IDispatch* condition = nullptr;
+                    const HRESULT hr = self.get_Condition(&condition);
+                    if (SUCCEEDED(hr)) call.result = Variant(condition);
+                    if (condition) condition->Release();
+                    return hr;
+                  }});
+    t->push_back(
+        {"Condition",
+         dispidCondition,
+         DISPATCH_PROPERTYPUTREF,
+         {VT_DISPATCH},
+         [](CZemOcx& self, DispCall& call) { return self.putref_Condition(call.args[0].pdispVal); }});
+    pair(NumGet("DrawOptions", dispidDrawOptions, &CZemOcx::get_DrawOptions),
+         NumPut("DrawOptions", dispidDrawOptions, &CZemOcx::put_DrawOptions));
+    pair(NumGet("SelectionColor", dispidSelectionColor, &CZemOcx::get_SelectionColor),
+         NumPut("SelectionColor", dispidSelectionColor, &CZemOcx::put_SelectionColor));
+    pair(NumGet("OnlineActiveColor", dispidOnlineActiveColor, &CZemOcx::get_OnlineActiveColor),
+         NumPut("OnlineActiveColor", dispidOnlineActiveColor, &CZemOcx::put_OnlineActiveColor));
+    pair(NumGet("OnlineInactiveColor", dispidOnlineInactiveColor, &CZemOcx::get_OnlineInactiveColor),
+         NumPut("OnlineInactiveColor", dispidOnlineInactiveColor, &CZemOcx::put_OnlineInactiveColor));
+    pair(NumGet("OnlineUnknownColor", dispidOnlineUnknownColor, &CZemOcx::get_OnlineUnknownColor),
+         NumPut("OnlineUnknownColor", dispidOnlineUnknownColor, &CZemOcx::put_OnlineUnknownColor));
+    pair(NumGet("OperandCharsPerLine", dispidOperandCharsPerLine, &CZemOcx::get_OperandCharsPerLine),
+         NumPut("OperandCharsPerLine", dispidOperandCharsPerLine, &CZemOcx::put_OperandCharsPerLine));
+    pair(NumGet("OperandMaxLines", dispidOperandMaxLines, &CZemOcx::get_OperandMaxLines),
+         NumPut("OperandMaxLines", dispidOperandMaxLines, &CZemOcx::put_OperandMaxLines));
+    pair(NumGet("ZoomFactor", dispidZoomFactor, &CZemOcx::get_ZoomFactor),
+         NumPut("ZoomFactor", dispidZoomFactor, &CZemOcx::put_ZoomFactor));
+    t->push_back({"ToolTipMessage",
+                  dispidToolTipMessage,
+                  DISPATCH_PROPERTYGET,
+                  {VT_I4, VT_I4},
+                  [](CZemOcx& self, DispCall& call) {
+                    BSTR text = nullptr;
+                    const HRESULT hr = self.get_ToolTipMessage(call.args[0].lVal, call.args[1].lVal, &text);
+                    return BstrResult(call, hr, text);
+                  }});
+    pair(NumGet("InsertMode", dispidInsertMode, &CZemOcx::get_InsertMode),
+         NumPut("InsertMode", dispidInsertMode, &CZemOcx::put_InsertMode));
+    t->push_back(NumPut("InsertionElement", dispidInsertionElement, &CZemOcx::put_InsertionElement));
+    pair(NumGet("ActiveBackColor", dispidActiveBackColor, &CZemOcx::get_ActiveBackColor),
+         NumPut("ActiveBackColor", dispidActiveBackColor, &CZemOcx::put_ActiveBackColor));
+    pair(BoolGet("Locked", dispidLocked, &CZemOcx::get_Locked),
+         BoolPut("Locked", dispidLocked, &CZemOcx::put_Locked));
+    pair(NumGet("LineWidth", dispidLineWidth, &CZemOcx::get_LineWidth),
+         NumPut("LineWidth", dispidLineWidth, &CZemOcx::put_LineWidth));
+    t->push_back(NumGet("ConnectionDistY", dispidConnectionDistY, &CZemOcx::get_ConnectionDistY));
+    pair(BoolGet("ShowSymbols", dispidShowSymbols, &CZemOcx::get_ShowSymbols),
+         BoolPut("ShowSymbols", dispidShowSymbols, &CZemOcx::put_ShowSymbols));
+    t->push_back({"DoCommand", dispidDoCommand, DISPATCH_METHOD, {VT_I4}, [](CZemOcx& self, DispCall& call) {
+                    return self.DoCommand(call.args[0].lVal);
+                  }});
+    t->push_back(
+        {"CanDoCommand", dispidCanDoCommand, DISPATCH_METHOD, {VT_I4}, [](CZemOcx& self, DispCall& call) {
+           BOOL can = FALSE;
+           const HRESULT hr = self.CanDoCommand(call.args[0].lVal, &can);
+           if (SUCCEEDED(hr)) call.result = Variant(can != FALSE);
+           return hr;
+         }});
+    t->push_back({"CanDoCommandAt",
+                  dispidCanDoCommandAt,
+                  DISPATCH_METHOD,
+                  {VT_I4, VT_I4, VT_I4},
+                  [](CZemOcx& self, DispCall& call) {
+                    BOOL can = FALSE;
+                    const HRESULT hr =
+                        self.CanDoCommandAt(call.args[0].lVal, call.args[1].lVal, call.args[2].lVal, &can);
+                    if (SUCCEEDED(hr)) call.result = Variant(can != FALSE);
+                    return hr;
+                  }});
+    t->push_back({"SelectElement",
+                  dispidSelectElement,
+                  DISPATCH_METHOD,
+                  {VT_VARIANT},
+                  [](CZemOcx& self, DispCall& call) { return self.SelectElement(call.args[0]); }});
+    t->push_back({"SelectedElements",
+                  dispidSelectedElements,
+                  DISPATCH_PROPERTYGET,
+                  {},
+                  [](CZemOcx& self, DispCall& call) {
+                    Variant v;
+                    const HRESULT hr = self.get_SelectedElements(&v);
+                    if (SUCCEEDED(hr)) call.result = std::move(v);
+                    return hr;
+                  }});
+    t->push_back({"SelectedOperands",
+                  dispidSelectedOperands,
+                  DISPATCH_PROPERTYGET,
+                  {},
+                  [](CZemOcx& self, DispCall& call) {
+                    Variant v;
+                    const HRESULT hr = self.get_SelectedOperands(&v);
+                    if (SUCCEEDED(hr)) call.result = std::move(v);
+                    return hr;
+                  }});
+    t->push_back(NumGet("EditBox", dispidEditBox, &CZemOcx::get_EditBox));
+    t->push_back(BoolGet("GraphicAvailable", dispidGraphicAvailable, &CZemOcx::get_GraphicAvailable));
+    pair(BoolGet("OperandsLocked", dispidOperandsLocked, &CZemOcx::get_OperandsLocked),
+         BoolPut("OperandsLocked", dispidOperandsLocked, &CZemOcx::put_OperandsLocked));
+    t->push_back(
+        {"Edit", dispidEdit, DISPATCH_METHOD, {}, [](CZemOcx& self, DispCall&) { return self.Edit(); }});
+
+    pair(NumGet("ActivatedColor", dispidActivatedColor, &CZemOcx::get_ActivatedColor),
+         NumPut("ActivatedColor", dispidActivatedColor, &CZemOcx::put_ActivatedColor));
+    t->push_back({"VerticalCutNear",
+                  dispidVerticalCutNear,
+                  DISPATCH_PROPERTYGET,
+                  {VT_I4},
+                  [](CZemOcx& self, DispCall& call) {
+                    LONG v = 0;
+                    const HRESULT hr = self.get_VerticalCutNear(call.args[0].lVal, &v);
+                    if (SUCCEEDED(hr)) call.result = Variant(static_cast<int>(v));
+                    return hr;
+                  }});
+    t->push_back({"HorizontalCutNear",
+                  dispidHorizontalCutNear,
+                  DISPATCH_PROPERTYGET,
+                  {VT_I4},
+                  [](CZemOcx& self, DispCall& call) {
+                    LONG v = 0;
+                    const HRESULT hr = self.get_HorizontalCutNear(call.args[0].lVal, &v);
+                    if (SUCCEEDED(hr)) call.result = Variant(static_cast<int>(v));
+                    return hr;
+                  }});
+    pair(NumGet("GraphicSettings", dispidGraphicSettings, &CZemOcx::get_GraphicSettings),
+         NumPut("GraphicSettings", dispidGraphicSettings, &CZemOcx::put_GraphicSettings));
+    pair(BoolGet("ResetSelectionOnActivate", dispidResetSelectionOnActivate,
+                 &CZemOcx::get_ResetSelectionOnActivate),
+         BoolPut("ResetSelectionOnActivate", dispidResetSelectionOnActivate,
+                 &CZemOcx::put_ResetSelectionOnActivate));
+    t->push_back({"FinishEditing",
+                  dispidFinishEditing,
+                  DISPATCH_METHOD,
+                  {VT_VARIANT},
+                  [](CZemOcx& self, DispCall& call) {
+                    return self.FinishEditing(BoolArgument(call.args[0]) != 0 ? TRUE : FALSE);
+                  }});
+    t->push_back({"SelectElementsInRect",
+                  dispidSelectElementsInRect,
+                  DISPATCH_METHOD,
+                  {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4},
+                  [](CZemOcx& self, DispCall& call) {
+                    const auto& a = call.args;
+                    return self.SelectElementsInRect(a[0].lVal, a[1].lVal, a[2].lVal, a[3].lVal, a[4].lVal,
+                                                     a[5].lVal);
+                  }});
+    t->push_back({"SelectControl",
+                  dispidSelectControl,
+                  DISPATCH_METHOD,
+                  {VT_VARIANT},
+                  [](CZemOcx& self, DispCall& call) {
+                    return self.SelectControl(static_cast<VARIANT_BOOL>(BoolArgument(call.args[0])));
+                  }});
+    t->push_back(BoolGet("SelectedControl", dispidSelectedControl, &CZemOcx::get_SelectedControl));
+    pair(BoolGet("HandleOperandCursor", dispidHandleOperandCursor, &CZemOcx::get_HandleOperandCursor),
+         BoolPut("HandleOperandCursor", dispidHandleOperandCursor, &CZemOcx::put_HandleOperandCursor));
+    pair(BoolGet("EnableDragDrop", dispidEnableDragDrop, &CZemOcx::get_EnableDragDrop),
+         BoolPut("EnableDragDrop", dispidEnableDragDrop, &CZemOcx::put_EnableDragDrop));
+    pair(BoolGet("EnableMultiselection", dispidEnableMultiselection, &CZemOcx::get_EnableMultiselection),
+         BoolPut("EnableMultiselection", dispidEnableMultiselection, &CZemOcx::put_EnableMultiselection));
+    pair(BoolGet("EnableNullSelectionBorder", dispidEnableNullSelectionBorder,
+                 &CZemOcx::get_EnableNullSelectionBorder),
+         BoolPut("EnableNullSelectionBorder", dispidEnableNullSelectionBorder,
+                 &CZemOcx::put_EnableNullSelectionBorder));
+    t->push_back(
+        {"LineBreakSigns", dispidLineBreakSigns, DISPATCH_PROPERTYGET, {}, [](CZemOcx& self, DispCall& call) {
+           BSTR text = nullptr;
+           const HRESULT hr = self.get_LineBreakSigns(&text);
+           return BstrResult(call, hr, text);
+         }});
+    t->push_back(
+        {"LineBreakSigns",
+         dispidLineBreakSigns,
+         DISPATCH_PROPERTYPUT,
+         {VT_BSTR},
+         [](CZemOcx& self, DispCall& call) { return self.put_LineBreakSigns(call.args[0].bstrVal); }});
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace pellegacy

@@ -1,0 +1,452 @@
+// What happens between a change and the picture: update requests, the
+// rebuild of the graphic from the condition, the draw cycle (border,
+// background, design-mode picture, the graphic), the focus step, scrolling
+// the focus into view and the control's text data.
+#include <algorithm>
+#include <utility>
+
+#include "condition/control2/zem_ocx.h"
+#include "platform/base/not_built.h"
+#include "platform/draw/gdi.h"
+
+namespace pellegacy {
+
+using tk::com::Bstr;
+using tk::com::ComPtr;
+using tk::com::Variant;
+
+namespace {
+
+constexpr const char* kDesignText = "Velumar Condition Editor";
+
+COLORREF Translate(OLE_COLOR colour) {
+  if (colour & 0x80000000u) return GetSysColor(static_cast<int>(colour & 0xFF));
+  return static_cast<COLORREF>(colour & 0xFFFFFF);
+}
+
+}  // namespace
+
+ComPtr<IOleInPlaceSiteWindowless> CZemOcx::WindowlessSite() const {
+  ComPtr<IOleInPlaceSiteWindowless> site;
+  if (Site() != nullptr) Site()->QueryInterface(IOleInPlaceSiteWindowless::iid, site.PutVoid());
+  return site;
+}
+
+// ---- update requests ----------------------------------------------------------------------------
+
+void CZemOcx::Repaint() {
+  ++repaints_;
+  // Active: the site repaints the control's area, erasing it; inactive
+  // controls are drawn by their container whenever it paints.
+  if (!IsActive()) return;
+  if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) {
+    const CRect area = Position();
+    site->InvalidateRect(&area, TRUE);
+  } else {
+    Invalidate();
+  }
+}
+
+void CZemOcx::RequestUpdate(int kind) {
+  if (freezeCount_ > 0) {
+    updatePending_ = true;
+    return;
+  }
+  if (kind == kUpdateRebuildAtPaint) {
+    rebuildAtPaint_ = true;
+    return;
+  }
+  if (kind == kUpdateRebuild) RebuildGraphic();
+  Repaint();
+  if (uiActive_) ScrollSelectionIntoView();
+}
+
+// ---- rebuild -----------------------------------------------------------------------------------------
+
+void CZemOcx::RebuildGraphic() {
+  ++rebuilds_;
+  // A DC of the control from its windowless site.
+  CDC* dc = nullptr;
+  const ComPtr<IOleInPlaceSiteWindowless> site =
+      IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
+  if (site && FAILED(site->GetDC(nullptr, OLEDC_NODRAW, &dc))) dc = nullptr;
+  struct Release {
+    IOleInPlaceSiteWindowless* site;
+    CDC* dc;
+    ~Release() {
+      if (site && dc) site->ReleaseDC(dc);
+    }
+  } release{site.Get(), dc};
+
+  CPoint origin = Position().TopLeft();
+  if (dc) dc->DPtoLP(&origin);
+  rebuildAtPaint_ = false;
+  if (interactor_) interactor_->RememberEditedOperand();
+  BuildGraphic(dc, origin);
+  if (interactor_) interactor_->ReopenEditedOperand();
+  if (graphic_) {
+    natural_ = graphic_->GetSize();
+    extent_ = CSize(natural_.cx * 10, natural_.cy * 10);
+    drawFromNatural_ = true;
+    drawHimetric_ = true;
+  }
+  if (Site() != nullptr) Site()->RequestNewObjectLayout();
+}
+
+pel::CDrawSettings CZemOcx::Settings() const {
+  pel::CDrawSettings s;
+  s.foreColor = Translate(foreColor_);
+  s.backColor = Translate(backColor_);
+  s.activeBackColor = Translate(activeBackColor_);
+  s.selectionColor = Translate(selectionColor_);
+  s.activatedColor = Translate(activatedColor_);
+  s.onlineActiveColor = Translate(onlineActiveColor_);
+  s.onlineInactiveColor = Translate(onlineInactiveColor_);
+  s.onlineUnknownColor = Translate(onlineUnknownColor_);
+  s.lineWidth = 0;  // container units to pixels need the site's coordinate transformation
+  s.font.lfFaceName = fontDescription_.face;
+  s.font.lfCharSet = static_cast<BYTE>(fontDescription_.charset);
+  s.font.lfHeight = -fontDescription_.size;
+  s.font.lfWeight = FW_NORMAL;
+  s.operandCharsPerLine = operandCharsPerLine_;
+  s.operandMaxLines = operandMaxLines_;
+  s.showSymbols = showSymbols_ != VARIANT_FALSE;
+  s.lineBreakSigns = lineBreakSigns_;
+  s.online = online_;
+  s.printing = printing_;
+  s.uiActive = uiActive_;
+  return s;
+}
+
+void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
+  if (interactor_) {
+    interactor_->SaveSelection();
+    interactor_->EndOperandEdit(false);
+    interactor_->ClearOperands();
+  }
+  editableOperands_.clear();
+  graphic_.reset();
+  if (!condition_ || dc == nullptr) return;
+
+  LONG language = 0;
+  if (FAILED(condition_->get_Language(&language))) language = 0;
+  if ((language == legacy::kLanguageFbd || language == legacy::kLanguageLad) &&
+      (!factory_ || factoryLanguage_ != language)) {
+    factory_.reset();
+    factory_ = MakeGraphicFactory(language, this);
+    factoryLanguage_ = language;
+  }
+
+  ComPtr<legacy::ICondElement> start;
+  if (FAILED(condition_->get_StartElement(&start))) start.Reset();
+  if (factory_ && start) {
+    CDC* const previous = std::exchange(drawingDc_, dc);
+    struct Restore {
+      CDC*& slot;
+      CDC* previous;
+      ~Restore() { slot = previous; }
+    } restore{drawingDc_, previous};
+    tools_->Update(*this);
+    pel::CGraphicCreationInfo info;
+    info.tools = tools_.get();
+    info.dc = dc;
+    graphic_ = factory_->Build(start.Get(), info);
+    tools_->Clear();
+  }
+  if (origin && graphic_) graphic_->MoveOrigin(origin->x, origin->y);
+  if (interactor_) interactor_->RestoreSelection();
+}
+
+// ---- the draw cycle -----------------------------------------------------------------------------------
+
+HRESULT CZemOcx::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, CDC* targetDev, CDC* draw,
+                      const RECTL* bounds, const RECTL*, BOOL (*)(ULONG_PTR), ULONG_PTR) {
+  targetDev_ = targetDev;
+  const HRESULT hr = DoViewDraw(aspect, draw, bounds);
+  targetDev_ = nullptr;
+  return hr;
+}
+
+void CZemOcx::OnDraw(CDC& dc, const CRect& bounds) {
+  // A paint that arrives while the cycle runs draws nothing.
+  if (drawing_) return;
+  DrawCycle(dc, bounds);
+}
+
+void CZemOcx::DrawBorder(CDC& dc, const CRect& pos) {
+  const int saved = dc.SaveDC();
+  dc.SetMapMode(MM_TEXT);
+  CRect r(pos);
+  if (appearance_ == 0) {
+    dc.SelectStockObject(BLACK_PEN);
+    dc.SelectStockObject(NULL_BRUSH);
+    dc.Rectangle(&r);
+  } else {
+    dc.DrawEdge(&r, EDGE_SUNKEN, BF_RECT);
+  }
+  dc.RestoreDC(saved);
+}
+
+void CZemOcx::DrawCycle(CDC& dc, const CRect& bounds) {
+  const int technology = dc.GetDeviceCaps(TECHNOLOGY);
+  metafile_ = technology == DT_METAFILE || metafileRendering_;
+  printing_ = !metafile_ && (technology != DT_RASDISPLAY || (targetDev_ != nullptr && targetDev_ != &dc));
+
+  struct Clear {
+    CZemOcx& self;
+    ~Clear() {
+      self.drawing_ = false;
+      self.metafile_ = false;
+      self.printing_ = false;
+      self.drawingDc_ = nullptr;
+    }
+  } clear{*this};
+
+  if (rebuildAtPaint_) {
+    RebuildGraphic();
+    Repaint();
+    return;  // the repaint brings the picture
+  }
+
+  drawing_ = true;
+  drawingDc_ = &dc;
+  if (!printing_ && !metafile_ && borderStyle_ == 1) DrawBorder(dc, bounds);
+
+  const int saved = dc.SaveDC();
+  CRect logical(bounds);
+  if (!graphic_) {
+    natural_ = logical.Size();
+    extent_ = logical.Size();
+    drawHimetric_ = true;
+  }
+  Paint(dc, bounds);
+  dc.RestoreDC(saved);
+}
+
+void CZemOcx::Paint(CDC& dc, const CRect& b) {
+  tools_->Update(*this);
+  const int saved = dc.SaveDC();
+
+  CRect r(b);
+  r.DeflateRect(1, 1);
+  CRect r5(b);
+  r5.DeflateRect(5, 5);
+  auto box = [&](const CRect& rc, int brush, int pen) {
+    dc.SelectObject(tools_->GetBrush(brush));
+    dc.SelectObject(tools_->GetPen(pen));
+    dc.Rectangle(&rc);
+  };
+  const bool selected = selectedControl_ != VARIANT_FALSE;
+  const bool nullBorder = enableNullSelectionBorder_ != VARIANT_FALSE;
+  if (uiActive_ && !printing_) {
+    if (selected && nullBorder) {
+      box(r, pel::kBrushSelection, pel::kPenActivated);
+      box(r5, pel::kBrushActiveBack, pel::kPenSelection);
+    } else {
+      box(r, pel::kBrushActiveBack, pel::kPenFore);
+    }
+  } else if (!uiActive_ && !printing_ && selected) {
+    if (nullBorder) {
+      box(r, pel::kBrushSelection, pel::kPenSelection);
+      box(r5, pel::kBrushActiveBack, pel::kPenSelection);
+    } else {
+      box(r, pel::kBrushActiveBack, pel::kPenFore);
+    }
+  } else {
+    box(r, pel::kBrushBack, pel::kPenBack);
+  }
+
+  // User mode unless the container says otherwise.
+  bool userMode = true;
+  if (const Variant mode = Ambient(DISPID_AMBIENT_USERMODE); mode.Type() == VT_BOOL)
+    userMode = mode.boolVal != 0;
+  if (userMode && graphic_) {
+    pel::CDrawInfo info;
+    info.dc = &dc;
+    info.bounds = b;
+    graphic_->Draw(info, *tools_);
+  } else {
+    dc.SelectObject(tools_->GetPen(pel::kPenFore));
+    dc.MoveTo(b.left, b.top);
+    dc.LineTo(b.right, b.bottom);
+    dc.MoveTo(b.left, b.bottom);
+    dc.LineTo(b.right, b.top);
+    dc.SelectObject(tools_->GetFont(pel::kFontControl));
+    dc.SetTextAlign(TA_CENTER | TA_BASELINE);
+    const CSize text = dc.GetTextExtent(kDesignText);
+    dc.TextOut(b.left + b.Width() / 2, b.top + b.Height() / 2 + text.cy / 2, kDesignText);
+  }
+  dc.RestoreDC(saved);
+  tools_->Clear();
+}
+
+// ---- data -----------------------------------------------------------------------------------------------
+
+std::string CZemOcx::DataText() {
+  std::string text = "Condition";
+  if (!condition_) return text;
+  Bstr name;
+  if (SUCCEEDED(condition_->get_Name(&name)) && !name.Empty()) text = name.ToUtf8();
+  Bstr form;
+  if (SUCCEEDED(condition_->GetText(0, &form)) && !form.Empty()) text += " : " + form.ToUtf8();
+  return text;
+}
+
+std::optional<CMetaFile> CZemOcx::RenderEnhMetafile(const std::string& name) {
+  // The size in HIMETRIC unless the draw data say logical units.
+  CSize size = drawFromNatural_ ? natural_ : extent_;
+  if (!drawHimetric_) size = CSize(size.cx * 96 / 2540, size.cy * 96 / 2540);
+  const ComPtr<IOleInPlaceSiteWindowless> site =
+      IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
+  CDC* reference = nullptr;
+  if (!site || FAILED(site->GetDC(nullptr, OLEDC_NODRAW, &reference)) || reference == nullptr)
+    return std::nullopt;
+  struct Release {
+    IOleInPlaceSiteWindowless* site;
+    CDC* dc;
+    ~Release() { site->ReleaseDC(dc); }
+  } release{site.Get(), reference};
+
+  metafileDescription_ = name.empty() ? std::string() : std::string(kDesignText) + '\0' + name + '\0' + '\0';
+  CMetaFileDC metafile(reference);
+  const int saved = metafile.SaveDC();
+  metafile.SetWindowOrg(0, 0);
+  metafile.SetWindowExt(size);
+  metafile.SetMapMode(MM_ANISOTROPIC);
+  metafileRendering_ = true;
+  const CRect bounds(0, 0, size.cx, size.cy);
+  DoDraw(&metafile, &bounds);
+  metafileRendering_ = false;
+  metafile.RestoreDC(saved);
+  return metafile.Close();
+}
+
+// ---- focus, scrolling, drag start ------------------------------------------------------------------
+
+bool CZemOcx::TakeFocus(bool activate, bool keepScroll) {
+  if (!keepScroll) autoScroll_ = false;
+  struct Restore {
+    CZemOcx& self;
+    bool keep;
+    ~Restore() {
+      if (!keep) self.autoScroll_ = true;
+    }
+  } restore{*this, keepScroll};
+
+  const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
+  if (!site || !IsActive()) return false;
+  if (!uiActive_ && activate) {
+    const HRESULT hr = site->RequestUIActivate();
+    if (FAILED(hr)) return false;
+    if (hr == S_FALSE) {
+      site->OnUIDeactivate(FALSE);
+      return false;
+    }
+    if (FAILED(site->OnUIActivate())) return false;
+    uiActive_ = true;
+  }
+  const bool focused = site->SetFocus(activate ? TRUE : FALSE) == S_OK;
+  if (focused && interactor_ && (interactor_->SelectionEmpty() || resetSelectionOnActivate_ != VARIANT_FALSE))
+    interactor_->SelectDefault(true);
+  return focused;
+}
+
+HRESULT CZemOcx::DoVerb(LONG verb, const MSG* msg, IOleClientSite* site, LONG index, HWND parent,
+                        LPCRECT pos) {
+  const HRESULT hr = CZemOcxBase::DoVerb(verb, msg, site, index, parent, pos);
+  if (FAILED(hr) || verb != OLEIVERB_UIACTIVATE || uiActive_) return hr;
+  // UI activation through a verb: the focus step, keeping the scroll position.
+  activatedByVerb_ = true;
+  return TakeFocus(true, true) ? S_OK : E_FAIL;
+}
+
+HRESULT CZemOcx::UIDeactivate() {
+  if (interactor_) interactor_->EndOperandEdit(true);
+  if (uiActive_) {
+    uiActive_ = false;
+    if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) site->OnUIDeactivate(FALSE);
+  }
+  SelectControl(VARIANT_FALSE);
+  return Guarded([&] { RequestUpdate(kUpdateRepaint); });
+}
+
+void CZemOcx::ScrollSelectionIntoView() {
+  if (!autoScroll_ || !graphic_ || !interactor_) return;
+  const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
+  if (!site) return;
+  CRect focus = interactor_->GetFocusRect();
+  CDC* dc = nullptr;
+  if (SUCCEEDED(site->GetDC(nullptr, OLEDC_NODRAW, &dc)) && dc) {
+    dc->LPtoDP(&focus);
+    site->ReleaseDC(dc);
+  }
+  // The site gives the visible part of the control as its clip rectangle:
+  // where it cuts the control's rectangle lies an edge of the client area;
+  // where it does not, the client area reaches further.
+  RECT pos{}, clip{};
+  if (FAILED(site->GetWindowContext(&pos, &clip))) return;
+  constexpr int kFar = 1 << 28;
+  const CRect client(clip.left > pos.left ? clip.left : -kFar, clip.top > pos.top ? clip.top : -kFar,
+                     clip.right < pos.right ? clip.right : kFar,
+                     clip.bottom < pos.bottom ? clip.bottom : kFar);
+  const CSize shift = ScrollShift(focus, client);
+  if (shift.cx != 0 || shift.cy != 0) site->Scroll(shift);
+}
+
+bool CZemOcx::DetectDragStart() {
+  if (locked_ || online_) return false;
+  NotBuilt("the drag-start loop of the condition control");
+}
+
+LONG CZemOcx::MaxOperandLength() {
+  if (version_ == 2 && condition_) {
+    ComPtr<legacy::ICondition2> second;
+    LONG length = 0;
+    if (SUCCEEDED(condition_.As(&second)) && SUCCEEDED(second->get_MaxOperandLength(&length))) return length;
+  }
+  return 80;
+}
+
+// ---- the window side ---------------------------------------------------------------------------------
+
+HRESULT CZemOcx::SetObjectRects(LPCRECT pos, LPCRECT clip) {
+  const HRESULT hr = CZemOcxBase::SetObjectRects(pos, clip);
+  if (FAILED(hr)) return hr;
+  if (graphic_) {
+    CPoint origin = Position().TopLeft();
+    const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
+    CDC* dc = nullptr;
+    if (site && SUCCEEDED(site->GetDC(nullptr, OLEDC_NODRAW, &dc)) && dc) {
+      dc->DPtoLP(&origin);
+      site->ReleaseDC(dc);
+    }
+    graphic_->MoveOrigin(origin.x, origin.y);
+  }
+  return S_OK;
+}
+
+bool CZemOcx::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
+  switch (message) {
+    case WM_GETDLGCODE:
+      result = 0x87;  // arrows, tab, all keys, characters
+      return true;
+    case WM_SETFOCUS:
+      if (!IsActive()) return false;
+      if (!uiActive_) DoVerb(OLEIVERB_UIACTIVATE, nullptr, Site(), 0, 0, nullptr);
+      if (ComPtr<IOleControlSite> site;
+          Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
+        site->OnFocus(TRUE);
+      return true;
+    case WM_KILLFOCUS:
+      // No in-place editor exists that could hold the focus instead.
+      if (!IsActive()) return false;
+      if (ComPtr<IOleControlSite> site;
+          Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
+        site->OnFocus(FALSE);
+      return true;
+    default:
+      return false;  // the behaviours take the rest once they exist
+  }
+}
+
+}  // namespace pellegacy
