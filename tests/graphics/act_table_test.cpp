@@ -250,6 +250,29 @@ TEST_F(ActTableTest, ColoursOfTheStates) {
   info.SetOnlineDisplay(FALSE);
 }
 
+TEST_F(ActTableTest, SensitiveLinesDrawTheirBoxWithTheWiderPen) {
+  one = Add("N", "M1.0");
+  CGrActList table(List(), nullptr, 0, 0, &info);
+  CGrActItem* line = table.GetRows()[0];
+  // The width of the pen the box outline is drawn with.
+  auto outlineWidth = [&](BOOL sensitive) {
+    line->SetSensitive(sensitive);
+    auto rec = figtest::ChartRecorder();
+    CGrPushDC push(info, rec.get());
+    line->Draw(rec.get(), &info, nullptr);
+    long width = -1;
+    for (const DrawRecord& r : *rec->GetLog()) {
+      if (r.op == "pen") width = r.args.at(1);
+      if (r.op == "polyline") return width;
+    }
+    return -1L;
+  };
+  const long normal = outlineWidth(FALSE);
+  const long sensitive = outlineWidth(TRUE);
+  EXPECT_GT(normal, 0);
+  EXPECT_GT(sensitive, normal);
+}
+
 TEST_F(ActTableTest, OnlineStatusCellShowsTheActionsValue) {
   one = Add("N", "M1.0");
   CGrActList table(List(), nullptr, 0, 0, &info);
