@@ -55,6 +55,8 @@ class CGrActList : public CGrObj {
   void EraseBackground(CDC* dc, CGrDrawInfo* info) override;
   void DrawContent(CDC* dc, CGrDrawInfo* info) override;
   int GetHitRects(std::vector<CRect>& rects) const override;
+  // The step's figure, which a displayed list shows before the table.
+  CGrObj* GetOwnerFigure() const override { return m_stepFigure; }
 
   // ---- the table -------------------------------------------------------------------------
   // The figure of the owning step (the displayed list shows it first).

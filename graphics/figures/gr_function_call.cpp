@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/figures/gr_act_item.h"
+#include "graphics/figures/gr_op_list.h"
 #include "model/function_call.h"
 #include "platform/base/not_built.h"
 
@@ -71,6 +72,16 @@ int CGrFunctionCall::AddStatusRequests(CStatusReqContext* requests) {
 }
 
 CLObject* CGrFunctionCall::GetModelObject() const { return m_call; }
+
+CLObject* CGrFunctionCall::GetUpLink() const {
+  const auto* list = dynamic_cast<const CGrOpList*>(GetParent());
+  return list ? list->GetChildUpLink(this) : nullptr;
+}
+
+CLObject* CGrFunctionCall::GetDownLink() const {
+  const auto* list = dynamic_cast<const CGrOpList*>(GetParent());
+  return list ? list->GetChildDownLink(this) : nullptr;
+}
 
 BOOL CGrFunctionCall::GetRect(CRect& rect) const {
   auto* self = const_cast<CGrFunctionCall*>(this);

@@ -19,6 +19,9 @@ class CGrFunctionCall : public CGrTextItem {
   int AddStatusRequests(CStatusReqContext* requests) override;
   BOOL GetRect(CRect& rect) const override;
   CLObject* GetModelObject() const override;
+  // Inside a permanent list: the operation before and after this one.
+  CLObject* GetUpLink() const override;
+  CLObject* GetDownLink() const override;
   std::unique_ptr<ITqCommand> BeginInPlaceEdit(int kind, IGrView* view, CDC* dc, CGrDrawInfo* info, int x,
                                                int y) override;
   BOOL IsEditablePointAt(CDC* dc, CGrDrawInfo* info, int x, int y) override;

@@ -2,6 +2,7 @@
 // and markers, tooltips and the colours of its states.
 #include <gtest/gtest.h>
 
+#include "graphics/figures/gr_list.h"
 #include "tests/graphics/act_support.h"
 
 namespace act_table_test {
@@ -60,6 +61,36 @@ TEST_F(ActTableTest, LinesStackBelowTheHeaderWithOneWidthAndOneQualifierColumn) 
   EXPECT_EQ(rows[2]->GetBottom(), rows[1]->GetBottom() + rows[2]->GetHeight());
   std::vector<CGrObj*> collected;
   EXPECT_EQ(table.CollectRows(collected), 3);
+}
+
+TEST_F(ActTableTest, TheStepComesFirstAndIsJoinedByADottedLine) {
+  Fill();
+  figtest::CTestFigure stepFigure(0, 0, 300, 200);
+  CGrActList table(List(), &stepFigure, 400, 0, &info);
+  EXPECT_EQ(table.GetStepFigure(), &stepFigure);
+  CGrDisplayedList shown;
+  shown.AddTail(&table);
+  ASSERT_EQ(shown.GetCount(), 2u);
+  EXPECT_EQ(shown.List().front(), &stepFigure);
+  shown.RemoveAll();
+
+  // Without an anchor there is no line from the step; with one, a dotted
+  // line ends at the table's header.
+  auto dottedLines = [&]() {
+    auto rec = figtest::ChartRecorder();
+    CGrPushDC push(info, rec.get());
+    table.Draw(rec.get(), &info, nullptr);
+    int lines = 0;
+    long style = -1;
+    for (const DrawRecord& r : *rec->GetLog()) {
+      if (r.op == "pen") style = r.args.at(0);
+      if (r.op == "line" && style == PS_DOT) ++lines;
+    }
+    return lines;
+  };
+  EXPECT_EQ(dottedLines(), 0);
+  table.SetStepAnchor(CPoint(300, 100));
+  EXPECT_EQ(dottedLines(), 1);
 }
 
 TEST_F(ActTableTest, TheDefaultTitleAndAnEmptyListShowOnlyTheFrame) {
