@@ -8,6 +8,7 @@
 #include "model/model_doc.h"
 #include "model/status_req_list.h"
 #include "model/step.h"
+#include "online/front/compiler_front.h"
 #include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
@@ -392,11 +393,25 @@ std::string CGrActItem::QualifierToolTip() const {
   return tip + qualifier;
 }
 
-std::string CGrActItem::OperandToolTip(const CSyntaxString& s, CModelDoc* doc) const {
+std::string CGrActItem::OperandToolTip(const CSyntaxString& s, CModelDoc* doc, BOOL second) const {
   if (!s.IsValid()) return GetMessageText(s.GetErrorNumber());
   std::string a, b, c, d;
-  auto* self = const_cast<CGrActItem*>(this);
-  if (self->GetOperandDescription(doc, s.GetDisplayText(), a, b, c, d)) return Format4(a, c, b, d);
+  BOOL described = FALSE;
+  if (second) {
+    // The time value is always described in the compiler's mode 0.
+    CCompiler* compiler = doc ? doc->GetCompiler() : nullptr;
+    CSignalDesc desc;
+    if (compiler && compiler->GetSignalListDesc(s.GetDisplayText(), 0, desc) == 0) {
+      a = desc.absolute;
+      b = desc.symbolic;
+      c = desc.dataType;
+      d = desc.comment;
+      described = TRUE;
+    }
+  } else {
+    described = const_cast<CGrActItem*>(this)->GetOperandDescription(doc, s.GetDisplayText(), a, b, c, d);
+  }
+  if (described) return Format4(a, c, b, d);
   return Format("%s / %s", s.GetDisplayText(), s.GetText());
 }
 
@@ -507,7 +522,7 @@ void CGr2LineActItem::GetToolTipText(std::string& text, CModelDoc* doc, int x, i
   switch (GetTextIndexAt(x, y)) {
     case 0: text = QualifierToolTip(); break;
     case 1: text = OperandToolTip(m_item->GetOperand1(), doc); break;
-    case 2: text = OperandToolTip(m_item->GetOperand2(), doc); break;
+    case 2: text = OperandToolTip(m_item->GetOperand2(), doc, TRUE); break;
     default: break;
   }
 }

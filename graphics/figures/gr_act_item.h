@@ -149,8 +149,10 @@ class CGrActItem : public CGrTextItem {
                 BOOL valid);
   // The qualifier's tooltip.
   std::string QualifierToolTip() const;
-  // The tooltip of an operand syntax string.
-  std::string OperandToolTip(const CSyntaxString& s, CModelDoc* doc) const;
+  // The tooltip of an operand syntax string: the four description texts
+  // (absolute, data type, symbolic, comment) when the compiler describes
+  // it, else its two forms. The second operand is described in mode 0.
+  std::string OperandToolTip(const CSyntaxString& s, CModelDoc* doc, BOOL second = FALSE) const;
   // Drop kinds 1 to 3 by the zones of the first hit rectangle.
   int ZoneKindAt(int x, int y) const;
   // Height of a line of Font_Actitem.
