@@ -54,4 +54,24 @@ TEST_F(ActRenderTest, ActionTableAndCommentToPng) {
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+TEST_F(ActRenderTest, OnlineActionTableToPng) {
+  step->SetComment("Fuellen@x");
+  Add("N", "Pumpe_Ein")->SetOnlineValue(1);
+  Add("R", "Ventil_Ablauf");
+  Add("S", "M3.0")->SetOnlineState(0);
+  List()->SetOnlineState(1);
+  std::filesystem::create_directories(TK_ARTIFACTS_DIR);
+  const std::string path = std::string(TK_ARTIFACTS_DIR) + "/act_table_online.png";
+  CPngDC png(path, 700, 320);
+  figtest::MapChartUnits(png, 150);
+  CGrPushDC push(info, &png);
+  info.SetOnlineDisplay(TRUE);
+  CGrActList table(List(), nullptr, 40, 180, &info);
+  table.SetOnlineTimes(12500, 3000);
+  table.Draw(&png, &info, nullptr);
+  for (CGrActItem* row : table.GetRows()) row->Draw(&png, &info, nullptr);
+  info.SetOnlineDisplay(FALSE);
+  ASSERT_TRUE(png.Close());
+}
+
 }  // namespace act_render_test
