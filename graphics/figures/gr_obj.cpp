@@ -628,6 +628,18 @@ CLObject* CGrNodeObj::GetDownLink() const { return m_node ? m_node->m_succ : nul
 CLObject* CGrNodeObj::GetLeftLink() const { return m_node ? m_node->m_left : nullptr; }
 CLObject* CGrNodeObj::GetRightLink() const { return m_node ? m_node->m_right : nullptr; }
 
+int CGrNodeObj::DropKindByQuarters(int x, int y) const {
+  CRect hit;
+  GetBoundingRect(hit);
+  if (hit.IsRectNull()) return kDropNone;
+  const int q = (hit.Height() / 4) * 3;
+  const CPoint p(x, y);
+  if (CRect(hit.left, hit.top, hit.right, hit.bottom - q).PtInRect(p)) return kDropAbove;
+  if (CRect(hit.left, hit.bottom - q, hit.right, hit.top + q).PtInRect(p)) return kDropOnto;
+  if (CRect(hit.left, hit.top + q, hit.right, hit.bottom).PtInRect(p)) return kDropBelow;
+  return kDropNone;
+}
+
 void CGrNodeObj::PrepareDC(CDC* dc, CGrDrawInfo* info) {
   dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(info->GetColor(kColorForeground));

@@ -286,6 +286,10 @@ class CGrNodeObj : public CGrObj {
   CNode* GetNode() const { return m_node; }
 
  protected:
+  // The drop position in the figure's bounding hit rectangle: its top
+  // quarter above, its bottom quarter below, the middle onto; 0 outside.
+  int DropKindByQuarters(int x, int y) const;
+
   CNode* m_node;
 };
 

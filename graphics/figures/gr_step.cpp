@@ -222,15 +222,7 @@ int CGrStep::GetConnectorKindAt(int x, int y, int format, DWORD effect) {
     if (format == 2) return kDropAbove;
     if (format == 1) return kDropBelow;
   }
-  std::vector<CRect> rects;
-  if (GetHitRects(rects) < 1) return kDropNone;
-  CRect hit = rects[0];
-  hit.NormalizeRect();
-  const int q = (hit.Height() / 4) * 3;
-  if (Contains(CRect(hit.left, hit.top, hit.right, hit.bottom - q), x, y)) return kDropAbove;
-  if (Contains(CRect(hit.left, hit.bottom - q, hit.right, hit.top + q), x, y)) return kDropOnto;
-  if (Contains(CRect(hit.left, hit.top + q, hit.right, hit.bottom), x, y)) return kDropBelow;
-  return kDropNone;
+  return DropKindByQuarters(x, y);
 }
 
 CPoint CGrStep::GetConnectorLeftPoint() const {

@@ -183,14 +183,7 @@ int CGrTransition::GetConnectorKindAt(int x, int y, int format, DWORD effect) {
     if (format == 2) return kDropBelow;
     if (format == 1) return kDropAbove;
   }
-  CRect hit;
-  GetBoundingRect(hit);
-  if (hit.IsRectNull()) return kDropNone;
-  const int q = (hit.Height() / 4) * 3;
-  if (Contains(CRect(hit.left, hit.top, hit.right, hit.bottom - q), x, y)) return kDropAbove;
-  if (Contains(CRect(hit.left, hit.bottom - q, hit.right, hit.top + q), x, y)) return kDropOnto;
-  if (Contains(CRect(hit.left, hit.top + q, hit.right, hit.bottom), x, y)) return kDropBelow;
-  return kDropNone;
+  return DropKindByQuarters(x, y);
 }
 
 CPoint CGrTransition::GetConnectorLeftPoint() const {

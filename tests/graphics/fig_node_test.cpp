@@ -480,6 +480,32 @@ TEST_F(FigNode, InPlaceEditingOfNumberAndName) {
   EXPECT_EQ(view.commands.back(), std::make_pair(static_cast<CLObject*>(jump), 1));
 }
 
+TEST_F(FigNode, OutsideTheDeviceRangeAStepDrawsNothingATransitionOnlyItsLine) {
+  CGrStep step(s2, 32500, 0, FALSE, &info);
+  CGrTransition transition(t1, 32500, 0, &info);
+  auto stepDc = DrawAlone(&step);
+  EXPECT_EQ(Count(*stepDc, "roundrect"), 0);
+  EXPECT_EQ(Count(*stepDc, "drawtext"), 0);
+  auto transDc = DrawAlone(&transition);
+  EXPECT_EQ(Count(*transDc, "line"), 2);  // the chain's line, above and below the bar
+  EXPECT_EQ(Count(*transDc, "drawtext"), 0);
+  EXPECT_EQ(Count(*transDc, "fillrect"), 1);  // the background only, no bar
+}
+
+TEST_F(FigNode, NamesAreLegibleFromSevenPixelsOnScreenAndTwentyPrinting) {
+  struct Case {
+    int zoom;
+    bool printing;
+    bool legible;
+  };
+  const Case cases[] = {{100, false, true}, {30, false, false}, {100, true, false}, {200, true, true}};
+  for (const auto& c : cases) {
+    CRecordingDC dc(DeviceInfo{96, 96, 1000, 1000, c.printing ? DT_RASPRINTER : DT_RASDISPLAY, c.printing});
+    figtest::MapChartUnits(dc, c.zoom);
+    EXPECT_EQ(info.MeasureTextLegible(dc) != FALSE, c.legible) << c.zoom << " " << c.printing;
+  }
+}
+
 TEST_F(FigNode, ConnectorLabelsEndInEllipsisWhenTooLong) {
   auto dc = figtest::ChartRecorder();
   dc->SelectObject(info.GetFont(kFontKop));
