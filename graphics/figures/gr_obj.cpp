@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/main_frame.h"
+#include "model/model_doc.h"
 #include "model/node.h"
 #include "model/object.h"
 #include "model/tq_command.h"
@@ -471,6 +473,12 @@ BOOL CGrObj::ReplaceTextAt(const std::string& text, int x, int y) {
   if (!o || index == -1) return FALSE;
   o->ReplaceSearchText(index, text);
   return TRUE;
+}
+
+void CGrObj::ShowStatusText() {
+  CLObject* o = GetModelObject();
+  CModelDoc* doc = o ? o->GetDocument() : GetActiveModelDoc();
+  if (IMainFrame* frame = doc ? doc->GetMainFrame() : nullptr) frame->SetIdleText(kGrIdleMessageText, nullptr);
 }
 
 // ---- drop markers ----------------------------------------------------------------------------

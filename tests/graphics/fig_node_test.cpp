@@ -506,6 +506,20 @@ TEST_F(FigNode, NamesAreLegibleFromSevenPixelsOnScreenAndTwentyPrinting) {
   }
 }
 
+TEST_F(FigNode, StatusTextReturnsToTheIdleText) {
+  class CFrame : public IMainFrame {
+   public:
+    void SetIdleText(int id, CModelDoc*) override { ids.push_back(id); }
+    ITqView* GetActiveTqView() override { return nullptr; }
+    std::vector<int> ids;
+  } frame;
+  FigureOf(s2)->ShowStatusText();  // no main frame: nothing happens
+  doc.frame = &frame;
+  FigureOf(s2)->ShowStatusText();
+  EXPECT_EQ(frame.ids, (std::vector<int>{kGrIdleMessageText}));
+  doc.frame = nullptr;
+}
+
 TEST_F(FigNode, ConnectorLabelsEndInEllipsisWhenTooLong) {
   auto dc = figtest::ChartRecorder();
   dc->SelectObject(info.GetFont(kFontKop));
