@@ -74,6 +74,7 @@ CDrawInfo::CDrawInfo(IDrawInfoView* view, IHostFonts* fonts) : CDrawSettings(fon
 
 CDrawInfo::CDrawInfo(const CDrawInfo& other)
     : CDrawSettings(other),
+      CGrDrawInfo(other),
       m_actListTextWidth(other.m_actListTextWidth),
       m_actLineHeight(other.m_actLineHeight),
       m_operandTextWidth(other.m_operandTextWidth),

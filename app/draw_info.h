@@ -12,6 +12,7 @@
 #include "app/draw_settings.h"
 #include "app/ole_font.h"
 #include "app/zem_ocx.h"
+#include "graphics/figures/gr_draw_info.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/connection.h"
 #include "platform/draw/dc.h"
@@ -31,8 +32,11 @@ class IDrawInfoView {
   virtual void SetLayoutWidth(LONG operandLineHeight) = 0;
 };
 
-class CDrawInfo : public CDrawSettings {
+class CDrawInfo : public CDrawSettings, public CGrDrawInfo {
  public:
+  using CGrDrawInfo::GetColor;
+  using CGrDrawInfo::GetFont;
+  using CGrDrawInfo::GetWidth;
   static constexpr int kBrushes = 11;
   static constexpr int kPens = 18;
   // The characters at which controls may break operand texts.
@@ -59,31 +63,43 @@ class CDrawInfo : public CDrawSettings {
   // In mode 0 font 0 is the double-height step-number font.
   const LOGFONT& GetLogFont(int index) const override;
 
-  CFont* GetFont(int index) const { return m_fontObjs.at(Checked(index, kFonts)).get(); }
-  CBrush* GetBrush(int index) const { return m_brushes.at(Checked(index, kBrushes)).get(); }
-  CPen* GetPen(int index) const { return m_pens.at(Checked(index, kPens)).get(); }
-  CDC* GetDC() const { return m_dc; }
+  // What the figures draw with (CGrDrawInfo).
+  COLORREF GetColor(int index) const override { return CDrawSettings::GetColor(index); }
+  LONG GetWidth(int index) const override { return CDrawSettings::GetWidth(index); }
+  CFont* GetFont(int index) const override { return m_fontObjs.at(Checked(index, kFonts)).get(); }
+  CBrush* GetBrush(int index) const override { return m_brushes.at(Checked(index, kBrushes)).get(); }
+  CPen* GetPen(int index) const override { return m_pens.at(Checked(index, kPens)).get(); }
+  CDC* GetDC() const override { return m_dc; }
   IDrawInfoView* GetView() const { return m_view; }
   // The propagator's dispatch interface (null without a propagator).
   IDispatch* GetControlTemplate() const { return m_template.Get(); }
   IPropertyPropagator* GetPropagator() const { return m_propagator.Get(); }
   COleFont* GetOleFont() const { return m_oleFont.Get(); }
 
-  void PushDC(CDC* dc);
-  void PopDC();
+  void PushDC(CDC* dc) override;
+  void PopDC() override;
 
   void SetActive(BOOL active);
-  BOOL IsActive() const { return m_active; }
+  BOOL IsActive() const override { return m_active; }
   void SetFocusColours(BOOL focus, BOOL push);
   void SetShowSymbols(BOOL show);
-  BOOL GetShowSymbols() const { return m_showSymbols; }
+  BOOL GetShowSymbols() const override { return m_showSymbols; }
   void SetShowOperandList(BOOL show) { m_operandList = show; }
-  BOOL GetShowOperandList() const { return m_operandList; }
+  BOOL GetShowOperandList() const override { return m_operandList; }
+  BOOL GetShowCrossReferences() const override { return m_xref; }
+  LONG GetDefaultAdjustment() const override { return m_defaultAdjustment; }
+  LONG GetActListChars() const override { return m_actListWidth; }
+  LONG GetOperandChars() const override { return m_operandWidth; }
+  LONG GetOperandMaxLines() const override { return m_lines; }
+  LONG GetActListTextWidth() const override { return m_actListTextWidth; }
+  LONG GetActLineHeight() const override { return m_actLineHeight; }
+  LONG GetOperandTextWidth() const override { return m_operandTextWidth; }
+  LONG GetOperandLineHeight() const override { return m_operandLineHeight; }
   void SetOperandWidth(LONG value) { m_operandColumns = m_operandColumnsEnable ? value : 0; }
   void SetOperandColumns(LONG value) { m_operandColumns = m_operandColumnsEnable = value; }
   LONG GetOperandColumns() const { return m_operandColumns; }
   void SetDrawRect(const CRect& rect) { m_drawRect = rect; }
-  const CRect& GetDrawRect() const { return m_drawRect; }
+  const CRect& GetDrawRect() const override { return m_drawRect; }
   void SetContext(void* context) { m_context = context; }
   void* GetContext() const { return m_context; }
   void SetMode(WORD mode) { m_mode = mode; }

@@ -1,0 +1,116 @@
+// Collections of figures: the plain list, the list that finds the figure of
+// a model object, the seven drawing layers, the displayed list of a view or
+// printed page, and the container figure. No collection owns its figures:
+// they belong to the layout builder or the figure that made them.
+#pragma once
+
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "graphics/figures/gr_obj.h"
+
+// An ordered list of figures; duplicates allowed, insertion order kept.
+using CGrList = std::list<CGrObj*>;
+
+// A figure list that also finds the figure showing a model object: the one
+// added last for it.
+class CGrListEx {
+ public:
+  using Position = CGrList::iterator;
+  Position AddHead(CGrObj* figure);
+  Position AddTail(CGrObj* figure);
+  CGrObj* Lookup(const CLObject* object) const;
+  void RemoveAll();
+
+  const CGrList& List() const { return m_list; }
+  std::size_t GetCount() const { return m_list.size(); }
+
+ private:
+  CGrList m_list;
+  std::unordered_map<const CLObject*, CGrObj*> m_map;
+};
+
+// Seven drawing layers: drawing runs from layer 0 up, hit testing from
+// layer 6 down. A figure's layer must not change while it is in a layer.
+class CGrLayers {
+ public:
+  static constexpr int kLayers = 7;
+
+  CGrLayers() = default;
+  virtual ~CGrLayers() = default;
+  CGrLayers(const CGrLayers&) = delete;
+  CGrLayers& operator=(const CGrLayers&) = delete;
+
+  // Appends the figure to the layer of its number (0 to 6; another number
+  // throws std::out_of_range).
+  void Add(CGrObj* figure);
+  // Removes the figure's first occurrence from its layer; with no figure,
+  // empties every layer and answers true.
+  bool Remove(CGrObj* figure);
+  // The drawing operations make dc current in the drawing information for
+  // their duration.
+  void DrawObject(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print);
+  void DrawLayers(CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print, int firstLayer);
+  void RedrawObject(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print);
+  void RedrawObjects(const std::vector<CGrObj*>& figures, CDC* dc, CGrDrawInfo* info,
+                     const CGrPrintContext* print);
+  // The topmost figure hit at the point (logical units), or none.
+  CGrObj* HitTest(int x, int y) const;
+
+  const std::vector<CGrObj*>& Layer(int layer) const { return m_layers.at(static_cast<std::size_t>(layer)); }
+
+ private:
+  void Draw(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print);
+  void DrawFrom(int firstLayer, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print);
+
+  std::vector<std::vector<CGrObj*>> m_layers{kLayers};
+};
+
+// What a view or a printed page shows now: its layers and its flat list.
+// A figure is shown by at most one displayed list at a time.
+class CGrDisplayedList : public CGrLayers {
+ public:
+  using Position = CGrList::iterator;
+  CGrDisplayedList() = default;
+  ~CGrDisplayedList() override;
+
+  // The list position, or none (the end of the list) when the figure was
+  // refused because a displayed list shows it already.
+  Position AddHead(CGrObj* figure);
+  Position AddTail(CGrObj* figure);
+  bool Added(Position position) const { return position != m_list.end(); }
+  CGrObj* RemoveHead();
+  void RemoveAll();
+
+  const CGrList& List() const { return m_list; }
+  std::size_t GetCount() const { return m_list.size(); }
+
+ private:
+  bool Attach(CGrObj* figure);
+  void Detach(CGrObj* figure);
+
+  CGrList m_list;
+};
+
+// A figure whose content is a list of child figures. It is hit only where
+// no child is, and is asked before and after each child is drawn.
+class CGrContainer : public CGrObj {
+ public:
+  CGrContainer();
+  CGrContainer(int left, int top);
+
+  void AddChild(CGrObj* figure);
+  // Adds every child (and the children of child containers right after
+  // them) to the list; the number added at all depths, 0 without a list.
+  int CollectChildren(CGrListEx* list) const;
+  // The base passes the call on to its own parent; false without one.
+  virtual bool BeginChildDraw(CGrObj* child, CDC* dc, CGrDrawInfo* info);
+  virtual bool EndChildDraw(CGrObj* child, CDC* dc, CGrDrawInfo* info);
+  BOOL HitTest(int x, int y, BOOL select) override;
+
+  const CGrList& Children() const { return m_children; }
+
+ private:
+  CGrList m_children;
+};
