@@ -7,6 +7,7 @@
 
 #include "platform/base/geometry.h"
 #include "platform/base/types.h"
+#include "platform/com/unknown.h"
 #include "platform/com/variant.h"
 
 class CDC;
@@ -20,6 +21,16 @@ class IProvidePosition {
 
  protected:
   ~IProvidePosition() = default;
+};
+
+// The condition control's vtable event interface: the figure of a
+// condition listens to its control through it.
+struct _IZemOcxEvents2 : IUnknown {
+  TK_COM_INTERFACE(_IZemOcxEvents2, IUnknown, "{183202FC-EDAC-4AAF-BAFA-ABFA3BD355A3}")
+  // The control opened its operand edit field (that window).
+  virtual HRESULT BeginEdit(LONG hwnd) = 0;
+  // A press in the control asks for a selection rectangle from that point.
+  virtual HRESULT RequestTracker(LONG x, LONG y) = 0;
 };
 
 // Combining and state values of SelectElementsInRect.

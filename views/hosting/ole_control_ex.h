@@ -20,6 +20,7 @@
 
 #include "graphics/figures/gr_condition_host.h"
 #include "platform/ui/control_host.h"
+#include "platform/ui/mini_frame.h"  // the SWP_ flags of SetWindowPos
 
 class COleControlContainerEx;
 class COleControlSiteEx;

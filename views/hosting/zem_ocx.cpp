@@ -38,7 +38,7 @@ tk::com::ComPtr<IConnectionPoint> EventPoint(IUnknown* control) {
   tk::com::ComPtr<IConnectionPointContainer> points;
   tk::com::ComPtr<IConnectionPoint> point;
   if (control != nullptr && SUCCEEDED(control->QueryInterface(IConnectionPointContainer::iid, points.PutVoid())))
-    points->FindConnectionPoint(IID__IZemOcxEvents2, &point);
+    points->FindConnectionPoint(_IZemOcxEvents2::iid, &point);
   return point;
 }
 

@@ -20,8 +20,6 @@ class CTqCondition;
 
 // The version-2 condition control.
 inline constexpr CLSID CLSID_ZemOcx2 = tk::com::MakeGuid("{D79A80CB-CD8C-4D4C-A745-15B2DF890C57}");
-// Its vtable event interface (BeginEdit, RequestTracker).
-inline constexpr IID IID__IZemOcxEvents2 = tk::com::MakeGuid("{183202FC-EDAC-4AAF-BAFA-ABFA3BD355A3}");
 
 // The control's members the editor calls, by dispatch id.
 enum ZemOcx2Member : DISPID {
