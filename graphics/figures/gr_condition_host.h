@@ -17,7 +17,7 @@ struct IUnknown;
 // Gives a hosted control its current rectangle, in the view's logical units.
 class IProvidePosition {
  public:
-  virtual void GetPosition(RECT* rect) = 0;
+  virtual void ProvidePosition(RECT* rect) = 0;
 
  protected:
   ~IProvidePosition() = default;
@@ -98,6 +98,8 @@ class IConditionControlHost {
   virtual void DropActiveControl() = 0;
   // Starts the view's rubber band at a point of its client area.
   virtual void StartRubberBand(CPoint point) = 0;
+  // Sends a message to a window of the view (a control's operand edit box).
+  virtual LRESULT SendWindowMessage(LONG hwnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
  protected:
   ~IConditionControlHost() = default;

@@ -12,6 +12,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/com/connection.h"
+#include "platform/com/safearray.h"
 #include "platform/control/control_base.h"
 #include "platform/draw/gdi_objects.h"
 #include "views/hosting/zem_ocx.h"
@@ -21,6 +22,42 @@ namespace condition_control_double {
 using tk::com::Variant;
 
 class CConditionControlDouble;
+
+// An element of the condition as the control hands it out: its Type and ID.
+class CElementDouble : public tk::com::DispatchImpl<CElementDouble, tk::com::ComObject<IDispatch>> {
+ public:
+  LONG type = 0;
+  LONG id = 0;
+  static const std::vector<tk::com::DispMember<CElementDouble>>& DispatchMembers() {
+    static const auto& members = *new std::vector<tk::com::DispMember<CElementDouble>>{
+        {"Type", 1, DISPATCH_PROPERTYGET, {}, [](CElementDouble& e, tk::com::DispCall& c) {
+           c.result = Variant(static_cast<int>(e.type));
+           return S_OK;
+         }},
+        {"ID", 2, DISPATCH_PROPERTYGET, {}, [](CElementDouble& e, tk::com::DispCall& c) {
+           c.result = Variant(static_cast<int>(e.id));
+           return S_OK;
+         }},
+    };
+    return members;
+  }
+};
+
+// A one-dimensional array of element references (type, id), as VARIANTs.
+inline Variant ElementArray(const std::vector<std::pair<LONG, LONG>>& elements) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(elements.size()));
+  for (LONG i = 0; i < static_cast<LONG>(elements.size()); ++i) {
+    auto element = tk::com::MakeComObject<CElementDouble>();
+    element->type = elements[static_cast<std::size_t>(i)].first;
+    element->id = elements[static_cast<std::size_t>(i)].second;
+    Variant item(static_cast<IDispatch*>(element.Get()));
+    SafeArrayPutElement(array, &i, static_cast<VARIANT*>(&item));
+  }
+  Variant out;
+  out.vt = VT_ARRAY | VT_VARIANT;
+  out.parray = array;
+  return out;
+}
 
 // Every double made in this program, live or gone, in the order made.
 struct Made {
@@ -58,6 +95,7 @@ class CConditionControlDouble : public tk::control::CControl<IDispatch> {
   LONG editBox = 0;
   HRESULT failing = S_OK;  // every member answers this when it is a failure
   COLORREF paint = RGB(200, 230, 255);
+  std::vector<std::pair<LONG, LONG>> selection;  // selected elements: type, id
 
   // ---- what the test reads
   std::vector<std::pair<DISPID, Variant>> puts;  // property puts, in order
@@ -185,6 +223,11 @@ class CConditionControlDouble : public tk::control::CControl<IDispatch> {
         return S_OK;
       case zemMemberSelectElement:
         selected.emplace_back(arg(0));
+        return S_OK;
+      case zemMemberSelectedElements:
+      case zemMemberSelectedOperands:
+        if (selection.empty()) return E_FAIL;  // "Nothing selected."
+        answer(ElementArray(selection));
         return S_OK;
       case zemMemberEditBox:
         answer(Variant(static_cast<int>(editBox)));

@@ -55,6 +55,20 @@ class CConditionServerEnvironment : public ::testing::Environment {
   DWORD cookie_ = 0;
 };
 
+// A command that says what it is and what it is aimed at.
+class CNamedCommand : public ITqCommand {
+ public:
+  explicit CNamedCommand(std::string n) : name(std::move(n)) {}
+  BOOL SetTargetModel(CLObject* t) override {
+    target = t;
+    return TRUE;
+  }
+  CLObject* GetTargetModel() const override { return target; }
+  void Do() override {}
+  std::string name;
+  CLObject* target = nullptr;
+};
+
 // A condition-hosting view that lays out one control per shown condition,
 // one below the other, 200 pixels apart, and draws them.
 class CConditionView : public CZemView {
@@ -86,6 +100,22 @@ class CConditionView : public CZemView {
     CZemOcxDispatch(control).SetBackColor(RGB(250, 250, 240));
   }
   void PreReleaseControl(CZemOcxEx& control) override { preReleased.push_back(&control); }
+  void TrackRubberBand(CPoint point) override {
+    rubberBands.push_back(point);
+    containerActiveWhileTracking = GetControlContainer()->IsActive();
+  }
+  std::unique_ptr<ITqCommand> CreateDeletePermanent(CModelDoc*, CLObject* condition) override {
+    auto command = std::make_unique<CNamedCommand>("delete permanent");
+    command->SetTargetModel(condition);
+    return command;
+  }
+  std::unique_ptr<ITqCommand> CreatePlaceholderDelete(CLObject* condition) override {
+    auto command = std::make_unique<CNamedCommand>("placeholder delete");
+    command->SetTargetModel(condition);
+    return command;
+  }
+  std::vector<CPoint> rubberBands;
+  BOOL containerActiveWhileTracking = TRUE;
 };
 
 // Conditions with their condition objects, a frame and a view in it.

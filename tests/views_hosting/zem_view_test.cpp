@@ -112,7 +112,7 @@ TEST_F(ZemView, AConditionWithoutObjectClearsTheControlsCondition) {
 class FixedPosition : public IProvidePosition {
  public:
   explicit FixedPosition(CRect r) : rect(r) {}
-  void GetPosition(RECT* out) override { *out = rect; }
+  void ProvidePosition(RECT* out) override { *out = rect; }
   CRect rect;
 };
 

@@ -166,7 +166,7 @@ void COleControlSiteEx::OnAmbientPropertyChange(DISPID id) {
 void COleControlSiteEx::Draw(CDC* dc) {
   if (dc == nullptr || !IsWindowless() || !(style_ & WS_VISIBLE)) return;
   CRect bounds = GetRect();
-  if (provider_ != nullptr) provider_->GetPosition(&bounds);
+  if (provider_ != nullptr) provider_->ProvidePosition(&bounds);
   container_->DrawControlTo(id_, dc, bounds);
 }
 
@@ -258,7 +258,7 @@ void COleControlContainerEx::DrawWindowlessControls(CDC* dc, const CRect& update
     if (!site->IsWindowless() || !(site->style_ & WS_VISIBLE)) continue;
     if (site->provider_ != nullptr) {
       CRect where;
-      site->provider_->GetPosition(&where);
+      site->provider_->ProvidePosition(&where);
       CRect meet;
       if (!meet.IntersectRect(&where, &update)) continue;
     }

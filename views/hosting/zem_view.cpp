@@ -1,5 +1,6 @@
 #include "views/hosting/zem_view.h"
 
+#include "platform/base/not_built.h"
 #include "platform/draw/dc.h"
 
 namespace {
@@ -81,6 +82,17 @@ void CZemView::StartRubberBand(CPoint point) {
   TrackRubberBand(point);
   if (m_container) m_container->SetActive(TRUE);
 }
+
+LRESULT CZemView::SendWindowMessage(LONG hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWnd* window = CWnd::FromHandle(static_cast<HWND>(hwnd));
+  return window != nullptr ? window->SendMessage(message, wParam, lParam) : 0;
+}
+
+std::unique_ptr<ITqCommand> CZemView::CreateDeletePermanent(CModelDoc*, CLObject*) {
+  NotBuilt("CCmdDeletePermanent");
+}
+
+std::unique_ptr<ITqCommand> CZemView::CreatePlaceholderDelete(CLObject*) { NotBuilt("CCmdFakeDelete"); }
 
 void CZemView::DrawControls(CDC* dc) {
   if (!m_container || dc == nullptr) return;

@@ -7,11 +7,13 @@
 
 #include <memory>
 
+#include "graphics/figures/gr_condition.h"
 #include "platform/ui/scroll_view.h"
 #include "views/hosting/zem_ocx.h"
 
 class CZemView : public CScrollView,
                  public IConditionControlHost,
+                 public IConditionDeleteCommands,
                  protected IControlContainerView,
                  protected IZemOcxCreator {
  public:
@@ -56,6 +58,12 @@ class CZemView : public CScrollView,
   BOOL HasControlContainer() const override { return m_container != nullptr; }
   void DropActiveControl() override { OnControlSiteActivated(nullptr); }
   void StartRubberBand(CPoint point) override;
+  LRESULT SendWindowMessage(LONG hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // ---- IConditionDeleteCommands: the edit layer's commands, which the
+  // chart views give; the base has none and throws CNotBuiltError.
+  std::unique_ptr<ITqCommand> CreateDeletePermanent(CModelDoc* doc, CLObject* condition) override;
+  std::unique_ptr<ITqCommand> CreatePlaceholderDelete(CLObject* condition) override;
 
  protected:
   // Applies the view's drawing settings to a control (the base: none).
