@@ -134,6 +134,46 @@ BOOL CGrCondition::SendToEditBox(UINT message) const {
   return TRUE;
 }
 
+int CGrCondition::GetSelectedOperands(std::vector<tk::com::ComPtr<condserver::IOperand>>& operands) {
+  operands.clear();
+  if (m_markedWhole) {
+    CTqCondition* wrapper = m_condition != nullptr ? m_condition->GetTqCondition() : nullptr;
+    CConditionOperandsIterator* all = wrapper != nullptr ? wrapper->GetOperandsIterator() : nullptr;
+    for (int i = 0; all != nullptr && i < all->GetCount(); ++i) {
+      tk::com::ComPtr<condserver::IOperand> operand;
+      operand.Attach(all->GetAt(i));
+      if (operand) operands.push_back(std::move(operand));
+    }
+    return static_cast<int>(operands.size());
+  }
+  tk::com::Variant selected;
+  if (m_control == nullptr || FAILED(m_control->SelectedOperands(&selected))) return 0;
+  for (const auto& object : Objects(selected)) {
+    tk::com::ComPtr<condserver::IOperand> operand;
+    if (SUCCEEDED(object->QueryInterface(condserver::IOperand::iid, operand.PutVoid()))) operands.push_back(operand);
+  }
+  return static_cast<int>(operands.size());
+}
+
+int CGrCondition::GetSelectedElements(std::vector<tk::com::ComPtr<condserver::IConditionElement>>& elements) {
+  elements.clear();
+  tk::com::Variant selected;
+  if (m_control == nullptr || FAILED(m_control->SelectedElements(&selected))) return 0;
+  for (const auto& object : Objects(selected)) {
+    tk::com::ComPtr<condserver::IConditionElement> element;
+    if (SUCCEEDED(object->QueryInterface(condserver::IConditionElement::iid, element.PutVoid())))
+      elements.push_back(element);
+  }
+  return static_cast<int>(elements.size());
+}
+
+tk::com::ComPtr<condserver::IOperand> CGrCondition::GetEditedOperand() {
+  if (GetEditBox() == 0) return nullptr;
+  std::vector<tk::com::ComPtr<condserver::IOperand>> operands;
+  if (GetSelectedOperands(operands) != 1) return nullptr;
+  return operands.front();
+}
+
 int CGrCondition::GetSelectedElementIds(std::vector<LONG>& ids) {
   ids.clear();
   tk::com::Variant operands;

@@ -12,6 +12,7 @@
 
 #include "graphics/figures/gr_condition_host.h"
 #include "graphics/figures/gr_obj.h"
+#include "model/tq_condition.h"
 
 class CKop;
 
@@ -70,6 +71,14 @@ class CGrCondition : public CGrObj, public IProvidePosition, public _IZemOcxEven
   LONG GetEditBox() const;
   // The window the control opened for editing (BeginEdit); 0 when none.
   LONG GetEditWindow() const { return m_editWindow; }
+  // The selected operands: all operands of the condition while it is
+  // marked whole, else those the control has selected; their number.
+  int GetSelectedOperands(std::vector<tk::com::ComPtr<condserver::IOperand>>& operands);
+  // The elements the control has selected; their number.
+  int GetSelectedElements(std::vector<tk::com::ComPtr<condserver::IConditionElement>>& elements);
+  // The operand being edited: while the edit box exists and exactly one
+  // operand is selected; null otherwise.
+  tk::com::ComPtr<condserver::IOperand> GetEditedOperand();
   int GetSelectedElementIds(std::vector<LONG>& ids);
   BOOL SelectElementById(LONG id);
   void SelectElementIds(const std::vector<LONG>& ids);

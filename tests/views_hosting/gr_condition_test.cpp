@@ -239,6 +239,20 @@ TEST_F(GrCondition, SelectionInsideTheControlByElementIds) {
   EXPECT_EQ(edited, 11);
 }
 
+TEST_F(GrCondition, AConditionMarkedWholeHasAllItsOperandsSelected) {
+  ASSERT_TRUE(transition->GetCondition()->SetConditionText("CONDITION := E1.0 AND E1.1"));
+  CGrCondition* figure = Figure(transition->GetCondition());
+  CConditionControlDouble* control = ControlOf(figure);
+  std::vector<tk::com::ComPtr<condserver::IOperand>> operands;
+  // The control's selection holds no operands of the condition server here.
+  control->selection = {{2, 11}};
+  EXPECT_EQ(figure->GetSelectedOperands(operands), 0);
+  figure->MarkWhole(TRUE, nullptr);
+  EXPECT_EQ(figure->GetSelectedOperands(operands), 2);
+  // The edited operand needs an open edit box and exactly one operand.
+  EXPECT_FALSE(figure->GetEditedOperand());
+}
+
 TEST_F(GrCondition, ToolTipsAndPageBreaksComeFromTheControl) {
   CGrCondition* figure = Figure(transition->GetCondition(), 100, 50);
   CConditionControlDouble* control = ControlOf(figure);

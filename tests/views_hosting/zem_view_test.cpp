@@ -249,4 +249,31 @@ TEST_F(ZemView, AControlsRequestForANewLayoutRelaysTheViewUnlessSuppressed) {
   view.SetRefreshSuppression(0);
 }
 
+TEST_F(ZemView, TheWindowlessSiteServesDcsAndScrollsTheView) {
+  tk::com::ComPtr<IOleInPlaceSiteWindowless> site;
+  ASSERT_EQ(DoubleFor(0)->Site()->QueryInterface(IOleInPlaceSiteWindowless::iid, site.PutVoid()), S_OK);
+  CDC* dc = nullptr;
+  EXPECT_EQ(site->GetDC(nullptr, OLEDC_OFFSCREEN, &dc), E_FAIL);
+  EXPECT_EQ(dc, nullptr);
+  ASSERT_EQ(site->GetDC(nullptr, 0, &dc), S_OK);
+  EXPECT_EQ(site->ReleaseDC(dc), S_OK);
+
+  // The content moves by the extent and one line more, within the content.
+  struct Case {
+    int from;
+    int expected;
+  };
+  for (const Case& c : {Case{100, 70}, Case{5, 0}}) {
+    view.ScrollToPosition(CPoint(0, c.from));
+    EXPECT_EQ(site->Scroll(SIZE{0, 20}), S_OK);
+    EXPECT_EQ(view.GetDeviceScrollPosition().y, c.expected) << c.from;
+  }
+  // Not while the container is suspended.
+  view.ScrollToPosition(CPoint(0, 100));
+  view.GetControlContainer()->SetActive(FALSE);
+  site->Scroll(SIZE{0, 20});
+  EXPECT_EQ(view.GetDeviceScrollPosition().y, 100);
+  view.GetControlContainer()->SetActive(TRUE);
+}
+
 }  // namespace zem_view_test
