@@ -1,59 +1,22 @@
-// What the hosting tests share: a temporary registry with the condition
-// server's condition class served from its library, the stand-in condition
-// control served under the control's class id, and a frame with a
-// condition-hosting view that shows a list of conditions.
+// What the hosting tests share: the stand-in condition control served under
+// the control's class id, and a frame with a condition-hosting view that
+// shows a list of conditions. The condition objects come from the
+// condition server's library (CConditionClassesEnvironment).
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/tq_condition.h"
-#include "platform/registry/store.h"
+#include "tests/model/kop_support.h"
 #include "tests/ui/gui_test.h"
 #include "tests/views_hosting/condition_control_double.h"
 #include "views/hosting/zem_view.h"
 
 namespace hosting_support {
-
-// Serves the condition objects from the condition server's library, with a
-// temporary registry store, for the whole program.
-class CConditionServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tk_views_hosting_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    ::setenv("TK_REGISTRY", (dir_ / "registry.db").c_str(), 1);
-    tk::registry::ResetDefaultStore();
-    void* lib = ::dlopen(PELMODEL_SERVER, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << ::dlerror();
-    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
-    auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
-    ASSERT_NE(get, nullptr);
-    ASSERT_EQ(get(condserver::CLSID_Condition, IClassFactory::iid, factory_.PutVoid()), S_OK);
-    ASSERT_EQ(CoRegisterClassObject(condserver::CLSID_Condition, factory_.Get(), CLSCTX_INPROC_SERVER,
-                                    REGCLS_MULTIPLEUSE, &cookie_),
-              S_OK);
-  }
-  void TearDown() override {
-    if (cookie_ != 0) CoRevokeClassObject(cookie_);
-    factory_.Reset();
-    tk::registry::ResetDefaultStore();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
- private:
-  std::filesystem::path dir_;
-  tk::com::ComPtr<IClassFactory> factory_;
-  DWORD cookie_ = 0;
-};
 
 // A command that says what it is and what it is aimed at.
 class CNamedCommand : public ITqCommand {

@@ -17,7 +17,7 @@ using condition_control_double::LiveCount;
 using hosting_support::CConditionView;
 
 [[maybe_unused]] ::testing::Environment* const g_conditions =
-    ::testing::AddGlobalTestEnvironment(new hosting_support::CConditionServerEnvironment);
+    ::testing::AddGlobalTestEnvironment(new CConditionClassesEnvironment(PELMODEL_SERVER, "tk_views_hosting"));
 
 class ZemView : public hosting_support::WithConditionView {
  protected:

@@ -42,6 +42,18 @@ tk::com::ComPtr<IConnectionPoint> EventPoint(IUnknown* control) {
   return point;
 }
 
+// The control's nearest cut (vertical or horizontal member) to `position`;
+// 0 when the call fails.
+HRESULT CutNear(IDispatch* control, DISPID member, LONG position, LONG* cut) {
+  *cut = 0;
+  if (control == nullptr) return E_FAIL;
+  Variant out;
+  const HRESULT hr =
+      tk::com::InvokeDispatch(control, member, DISPATCH_PROPERTYGET, {Variant(static_cast<int>(position))}, &out);
+  if (SUCCEEDED(hr) && SUCCEEDED(out.ChangeType(VT_I4))) *cut = out.lVal;
+  return hr;
+}
+
 }  // namespace
 
 COleDispatchException::COleDispatchException(HRESULT hr, DISPID member, const std::string& description)
@@ -64,23 +76,13 @@ HRESULT CZemOcx::SetFont(IDispatch* font) {
 }
 
 LONG CZemOcx::GetVerticalCutNear(LONG position) {
-  tk::com::ComPtr<IDispatch> control = GetDispatch();
-  Variant cut;
-  if (!control || FAILED(tk::com::InvokeDispatch(control.Get(), zemMemberVerticalCutNear, DISPATCH_PROPERTYGET,
-                                                 {Variant(static_cast<int>(position))}, &cut)) ||
-      FAILED(cut.ChangeType(VT_I4)))
-    return 0;
-  return cut.lVal;
+  LONG cut = 0;
+  return SUCCEEDED(CutNear(GetDispatch().Get(), zemMemberVerticalCutNear, position, &cut)) ? cut : 0;
 }
 
 LONG CZemOcx::GetHorizontalCutNear(LONG position) {
-  tk::com::ComPtr<IDispatch> control = GetDispatch();
-  Variant cut;
-  if (!control || FAILED(tk::com::InvokeDispatch(control.Get(), zemMemberHorizontalCutNear, DISPATCH_PROPERTYGET,
-                                                 {Variant(static_cast<int>(position))}, &cut)) ||
-      FAILED(cut.ChangeType(VT_I4)))
-    return 0;
-  return cut.lVal;
+  LONG cut = 0;
+  return SUCCEEDED(CutNear(GetDispatch().Get(), zemMemberHorizontalCutNear, position, &cut)) ? cut : 0;
 }
 
 // ---- CZemOcxEx ---------------------------------------------------------------------------
@@ -221,20 +223,11 @@ HRESULT CZemOcxEx::SelectElementsInRect(LONG left, LONG top, LONG right, LONG bo
 }
 
 HRESULT CZemOcxEx::VerticalCutNear(LONG position, LONG* cut) {
-  *cut = 0;
-  Variant out;
-  const HRESULT hr = Call(zemMemberVerticalCutNear, DISPATCH_PROPERTYGET, {Variant(static_cast<int>(position))}, &out);
-  if (SUCCEEDED(hr) && SUCCEEDED(out.ChangeType(VT_I4))) *cut = out.lVal;
-  return hr;
+  return CutNear(GetDispatch().Get(), zemMemberVerticalCutNear, position, cut);
 }
 
 HRESULT CZemOcxEx::HorizontalCutNear(LONG position, LONG* cut) {
-  *cut = 0;
-  Variant out;
-  const HRESULT hr =
-      Call(zemMemberHorizontalCutNear, DISPATCH_PROPERTYGET, {Variant(static_cast<int>(position))}, &out);
-  if (SUCCEEDED(hr) && SUCCEEDED(out.ChangeType(VT_I4))) *cut = out.lVal;
-  return hr;
+  return CutNear(GetDispatch().Get(), zemMemberHorizontalCutNear, position, cut);
 }
 
 // ---- CZemOcxDispatch ---------------------------------------------------------------------
