@@ -253,6 +253,36 @@ TEST_F(GrCondition, AConditionMarkedWholeHasAllItsOperandsSelected) {
   EXPECT_FALSE(figure->GetEditedOperand());
 }
 
+// Keeps the requests it is given.
+class RequestList : public IStatusReqList {
+ public:
+  BOOL Add(std::unique_ptr<CStatusReq> req, int kind, BYTE, WORD) override {
+    kinds.push_back(kind);
+    requests.push_back(std::move(req));
+    return TRUE;
+  }
+  std::vector<int> kinds;
+  std::vector<std::unique_ptr<CStatusReq>> requests;
+};
+
+TEST_F(GrCondition, ATransitionConditionRequestsItsStatusUnderItsTransitionsNumber) {
+  transition->SetNumber(5, FALSE);
+  CGrCondition* figure = Figure(transition->GetCondition());
+  CStatusReqContext none;
+  none.number = 9;
+  EXPECT_EQ(figure->AddStatusRequests(&none), 0);
+  EXPECT_EQ(none.number, 9);  // a context that collects nothing is left alone
+
+  RequestList list;
+  CStatusReqContext ctx;
+  ctx.list = &list;
+  ctx.number = 9;
+  EXPECT_EQ(figure->AddStatusRequests(&ctx), 1);
+  EXPECT_EQ(ctx.number, 5);
+  ASSERT_EQ(list.kinds, (std::vector<int>{kReqTKop}));
+  EXPECT_EQ(static_cast<CStatusReqTKop*>(list.requests[0].get())->GetTransition(), 5);
+}
+
 TEST_F(GrCondition, ToolTipsAndPageBreaksComeFromTheControl) {
   CGrCondition* figure = Figure(transition->GetCondition(), 100, 50);
   CConditionControlDouble* control = ControlOf(figure);
