@@ -171,6 +171,19 @@ TEST_F(GrCondition, ClipboardOperationsGoToTheEditBoxWhileItIsOpenElseToTheContr
   control->failing = S_OK;
 }
 
+TEST_F(GrCondition, MarkingAConditionWholeDropsItsActiveControl) {
+  CGrCondition* figure = Figure(transition->GetCondition());
+  auto* control = dynamic_cast<CZemOcxEx*>(figure->GetControl());
+  view.OnControlSiteActivated(control->GetControlSite());
+  EXPECT_TRUE(figure->IsActiveIn(&view));
+  EXPECT_TRUE(figure->IsEditing(nullptr));
+  figure->SetSelected(TRUE);
+  figure->MarkWhole(TRUE, &view);
+  EXPECT_FALSE(figure->IsActiveIn(&view));
+  EXPECT_EQ(view.GetActiveControlSite(), nullptr);
+  EXPECT_EQ(view.GetControlContainer()->GetFocusSite(), nullptr);
+}
+
 TEST_F(GrCondition, AConditionMarkedWholeAcceptsConditionsAndCallsButNotActions) {
   CGrCondition* figure = Figure(step->GetInterlock());
   figure->SetSelected(TRUE);

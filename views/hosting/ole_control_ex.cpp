@@ -145,6 +145,17 @@ BOOL COleControlSiteEx::ShowWindow(int cmd) {
 
 void COleControlSiteEx::SetFocus() { container_->FocusControl(id_); }
 
+void COleControlSiteEx::KillFocus() {
+  tk::com::ComPtr<IOleObject> object;
+  tk::com::ComPtr<IOleClientSite> client;
+  tk::com::ComPtr<IOleInPlaceSiteWindowless> site;
+  IUnknown* control = GetControlUnknown();
+  if (control == nullptr || FAILED(control->QueryInterface(IOleObject::iid, object.PutVoid()))) return;
+  if (FAILED(object->GetClientSite(&client)) || !client) return;
+  if (FAILED(client->QueryInterface(IOleInPlaceSiteWindowless::iid, site.PutVoid()))) return;
+  site->SetFocus(FALSE);
+}
+
 BOOL COleControlSiteEx::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   tk::com::ComPtr<IOleInPlaceObjectWindowless> windowless;
   IUnknown* control = GetControlUnknown();

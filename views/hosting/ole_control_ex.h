@@ -75,6 +75,9 @@ class COleControlSiteEx {
   BOOL ShowWindow(int cmd);
   // Gives the control the keyboard focus.
   void SetFocus();
+  // Takes the keyboard focus from the control when it has it (the site's
+  // own SetFocus (FALSE)).
+  void KillFocus();
   // Passes a message of the host's window to a windowless control; TRUE
   // when it answered S_OK.
   BOOL OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);

@@ -42,7 +42,11 @@ void CZemView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
 
 void CZemView::OnControlSiteActivated(COleControlSiteEx* site) {
   m_activeSite = site;
-  if (site != nullptr) site->SetFocus();
+  if (site != nullptr) {
+    site->SetFocus();
+  } else if (m_container) {
+    if (COleControlSiteEx* focus = m_container->GetFocusSite(); focus != nullptr) focus->KillFocus();
+  }
 }
 
 HRESULT CZemView::DoControlCommand(LONG command) {
