@@ -42,16 +42,21 @@ tk::com::ComPtr<IConnectionPoint> EventPoint(IUnknown* control) {
   return point;
 }
 
-// The control's nearest cut (vertical or horizontal member) to `position`;
-// 0 when the call fails.
-HRESULT CutNear(IDispatch* control, DISPID member, LONG position, LONG* cut) {
-  *cut = 0;
+// A property of the control read as a long (with `args`, the property's
+// parameters); 0 when the call fails.
+HRESULT GetLong(IDispatch* control, DISPID member, const std::vector<Variant>& args, LONG* value) {
+  *value = 0;
   if (control == nullptr) return E_FAIL;
   Variant out;
-  const HRESULT hr =
-      tk::com::InvokeDispatch(control, member, DISPATCH_PROPERTYGET, {Variant(static_cast<int>(position))}, &out);
-  if (SUCCEEDED(hr) && SUCCEEDED(out.ChangeType(VT_I4))) *cut = out.lVal;
+  const HRESULT hr = tk::com::InvokeDispatch(control, member, DISPATCH_PROPERTYGET, args, &out);
+  if (FAILED(hr)) return hr;
+  if (FAILED(out.ChangeType(VT_I4))) return DISP_E_TYPEMISMATCH;
+  *value = out.lVal;
   return hr;
+}
+
+HRESULT CutNear(IDispatch* control, DISPID member, LONG position, LONG* cut) {
+  return GetLong(control, member, {Variant(static_cast<int>(position))}, cut);
 }
 
 }  // namespace
@@ -155,12 +160,7 @@ HRESULT CZemOcxEx::UnadviseEvents(DWORD cookie) {
 }
 
 HRESULT CZemOcxEx::ConnectionDistY(LONG* value) {
-  Variant out;
-  const HRESULT hr = Call(zemMemberConnectionDistY, DISPATCH_PROPERTYGET, {}, &out);
-  if (FAILED(hr)) return hr;
-  if (FAILED(out.ChangeType(VT_I4))) return DISP_E_TYPEMISMATCH;
-  *value = out.lVal;
-  return hr;
+  return GetLong(GetDispatch().Get(), zemMemberConnectionDistY, {}, value);
 }
 
 HRESULT CZemOcxEx::ToolTipMessage(LONG x, LONG y, Variant* text) {
@@ -189,15 +189,7 @@ HRESULT CZemOcxEx::SelectedOperands(Variant* operands) {
   return Call(zemMemberSelectedOperands, DISPATCH_PROPERTYGET, {}, operands);
 }
 
-HRESULT CZemOcxEx::EditBox(LONG* hwnd) {
-  *hwnd = 0;
-  Variant out;
-  const HRESULT hr = Call(zemMemberEditBox, DISPATCH_PROPERTYGET, {}, &out);
-  if (FAILED(hr)) return hr;
-  if (FAILED(out.ChangeType(VT_I4))) return DISP_E_TYPEMISMATCH;
-  *hwnd = out.lVal;
-  return hr;
-}
+HRESULT CZemOcxEx::EditBox(LONG* hwnd) { return GetLong(GetDispatch().Get(), zemMemberEditBox, {}, hwnd); }
 
 HRESULT CZemOcxEx::Edit() { return Call(zemMemberEdit, DISPATCH_METHOD, {}, nullptr); }
 
