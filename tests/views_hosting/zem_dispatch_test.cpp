@@ -140,6 +140,14 @@ TEST_F(ZemDispatch, TheFiguresCallsReachTheControlsMembers) {
   EXPECT_EQ(control->VerticalCutNear(380, &cut), S_OK);
   EXPECT_EQ(cut, 300);
 
+  // The font goes by reference; null asks for the control's own.
+  stand->puts.clear();
+  EXPECT_EQ(control->SetFont(nullptr), S_OK);
+  ASSERT_EQ(stand->puts.size(), 1u);
+  EXPECT_EQ(stand->puts[0].first, -512);
+  EXPECT_EQ(stand->puts[0].second.Type(), VT_DISPATCH);
+  EXPECT_EQ(stand->puts[0].second.pdispVal, nullptr);
+
   SIZE extent{};
   EXPECT_EQ(control->GetExtent(&extent), S_OK);
   EXPECT_EQ(extent.cx, 3000);
