@@ -218,8 +218,9 @@ class CConditionControlDouble : public tk::control::CControl<IDispatch> {
       case zemMemberDoCommand:
         commands.push_back(arg(0).lVal);
         return S_OK;
-      case zemMemberCanDoCommand:
-        *arg(1).pboolVal = canDo[arg(0).lVal] ? VARIANT_TRUE : VARIANT_FALSE;
+      case zemMemberCanDoCommand:  // the flag is the result
+        if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+        answer(Variant(canDo[arg(0).lVal]));
         return S_OK;
       case zemMemberSelectElement:
         selected.emplace_back(arg(0));

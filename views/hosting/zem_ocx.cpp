@@ -173,8 +173,12 @@ HRESULT CZemOcxEx::DoCommand(LONG id) {
 }
 
 HRESULT CZemOcxEx::CanDoCommand(LONG id, VARIANT_BOOL* can) {
+  // Through dispatch the flag is the call's result.
   *can = VARIANT_FALSE;
-  return Call(zemMemberCanDoCommand, DISPATCH_METHOD, {Variant(static_cast<int>(id)), ByRef(VT_BOOL, can)}, nullptr);
+  Variant answer;
+  const HRESULT hr = Call(zemMemberCanDoCommand, DISPATCH_METHOD, {Variant(static_cast<int>(id))}, &answer);
+  if (SUCCEEDED(hr) && SUCCEEDED(answer.ChangeType(VT_BOOL))) *can = answer.boolVal;
+  return hr;
 }
 
 HRESULT CZemOcxEx::SelectElement(const Variant& element) {
