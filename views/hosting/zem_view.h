@@ -1,0 +1,92 @@
+// The view that hosts condition controls: it owns the control container of
+// its window and the cache of its controls, one per shown condition, and
+// runs the cache around every update so that a relayout keeps the controls
+// of the conditions still shown and destroys the others. The chart views
+// derive from it.
+#pragma once
+
+#include <memory>
+
+#include "graphics/figures/gr_condition.h"
+#include "platform/ui/scroll_view.h"
+#include "views/hosting/zem_ocx.h"
+
+class CZemView : public CScrollView,
+                 public IConditionControlHost,
+                 public IConditionDeleteCommands,
+                 protected IControlContainerView,
+                 protected IZemOcxCreator {
+ public:
+  // The control id every condition control gets in its view.
+  static constexpr UINT kConditionControlId = 4242;
+
+  CZemView();
+  ~CZemView() override;
+
+  // Null before the initial update.
+  COleControlContainerEx* GetControlContainer() const { return m_container.get(); }
+  CZemOcxCache& GetControlCache() { return m_cache; }
+
+  // Makes the control container (windowless controls allowed) first.
+  void OnInitialUpdate() override;
+  // The controls go with the window.
+  void OnDestroy() override;
+  // With the container suspended: marks every control unused, lays out
+  // again when the update needs it (then releases the controls no
+  // condition asked for) or keeps them all.
+  void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+  // Lays the view out anew: every condition figure made here asks for its
+  // control (GetOrCreateControl). The base lays out nothing.
+  virtual void RecalcLayout() {}
+  // Whether an update rebuilds the layout (the base: always).
+  virtual BOOL UpdateNeedsLayout(LPARAM hint, CObject* hintObject) { return TRUE; }
+
+  // Makes a condition control the active control (null: none).
+  void OnControlSiteActivated(COleControlSiteEx* site);
+  COleControlSiteEx* GetActiveControlSite() const { return m_activeSite; }
+  // Runs a control command on the focused condition control; for the
+  // commands 19 and 20 with its insert mode set to 1 (2) for the call.
+  HRESULT DoControlCommand(LONG command);
+  // While non-zero, a control's request for a new layout does not refresh the view.
+  void SetRefreshSuppression(int value) { m_suppressRefresh = value; }
+  int GetRefreshSuppression() const { return m_suppressRefresh; }
+
+  // ---- IConditionControlHost
+  IConditionControl* GetOrCreateControl(CTqCondition* condition, int x, int y) override;
+  void ApplyDrawSettings(IConditionControl* control) override;
+  CPoint LogicalToDevice(CPoint logical) override;
+  BOOL HasControlContainer() const override { return m_container != nullptr; }
+  void DropActiveControl() override { OnControlSiteActivated(nullptr); }
+  void StartRubberBand(CPoint point) override;
+  LRESULT SendWindowMessage(LONG hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // ---- IConditionDeleteCommands: the edit layer's commands, which the
+  // chart views give; the base has none and throws CNotBuiltError.
+  std::unique_ptr<ITqCommand> CreateDeletePermanent(CModelDoc* doc, CLObject* condition) override;
+  std::unique_ptr<ITqCommand> CreatePlaceholderDelete(CLObject* condition) override;
+
+ protected:
+  // Applies the view's drawing settings to a control (the base: none).
+  virtual void ApplyDrawSettingsToControl(CZemOcxEx& control) {}
+  // Runs before a control is released (the base: nothing).
+  virtual void PreReleaseControl(CZemOcxEx& control) {}
+  // The rubber band of the view (the base: none).
+  virtual void TrackRubberBand(CPoint point) {}
+  // Draws the windowless controls that meet the clip box of `dc`.
+  void DrawControls(CDC* dc);
+
+  // ---- IControlContainerView
+  void OnControlFocus() override {}
+  BOOL CanActivateControl(COleControlSiteEx* site) override { return TRUE; }
+  void OnControlLayoutRequest(COleControlSiteEx* site) override;
+
+  // ---- IZemOcxCreator
+  std::unique_ptr<CZemOcxEx> CreateControl(CTqCondition* condition, int x, int y) override;
+  void ReleaseControl(std::unique_ptr<CZemOcxEx> control, CTqCondition* condition) override;
+
+ private:
+  std::unique_ptr<COleControlContainerEx> m_container;
+  CZemOcxCache m_cache;
+  COleControlSiteEx* m_activeSite = nullptr;
+  int m_suppressRefresh = 0;
+};
