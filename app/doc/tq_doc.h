@@ -17,6 +17,7 @@
 #include "app/doc/block_link.h"
 #include "app/doc/doc_view.h"
 #include "app/doc/undo_manager.h"
+#include "edit/commands/cmd_document.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "online/compile_messages.h"
@@ -56,7 +57,7 @@ class ITqCpuLink {
   virtual int GetStatusCycleCount() = 0;
 };
 
-class CTqDoc : public CModelDoc, public ICompileSessionEnv {
+class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument {
  public:
   static constexpr int kMaxSteps = 250;
   static constexpr int kMaxTransitions = 250;
@@ -236,6 +237,18 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   // Brings the object of an undone or redone command into view: not built
   // yet (the views).
   virtual void ShowUndoneObject(ITqCommand* command);
+
+  // ---- what the editing commands ask (doc_undo.cpp) ----
+  CExtUndoManager* GetCmdUndoManager() override;
+  void AddCmdChanges(CmdChangeKind kind, int n) override;
+  void BeginCmdOperandUpdate() override;
+  void EndCmdOperandUpdate() override;
+  int StartCmdCheck(int now, int flags) override;
+  void JumpToModelObject(const CSelectionState& state) override;
+  IViewSelSet* GetActiveSelSet() override;
+  CEditCmdHelper* GetCmdEditHelper() override;
+  BOOL UndoCmdStep(bool reselect) override;
+  BOOL RedoCmdStep(bool reselect) override;
 
   // ---- views ----
   void AddView(ITqDocView* view);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_undo.h"
 #include "app/doc/doc_versions.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
@@ -171,6 +172,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   if (!LoadLanguage()) return FALSE;
 
   RegisterTemplates();
+  UseEditUndoManager();
   if (m_registerClassObjects && !m_registerClassObjects() && m_automation) {
     std::fprintf(stderr, "tkeditor: cannot serve the automation object\n");
     return FALSE;

@@ -1,0 +1,167 @@
+// Undo as the editor reaches it: the document the editor makes (with the
+// undo manager its start-up installs) runs node commands on its chart, and
+// the document's Undo and Redo walk them back and forth with the change
+// counters and the model following.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/doc/doc_app.h"
+#include "app/doc/doc_undo.h"
+#include "app/doc/doc_versions.h"
+#include "edit/commands/node_commands.h"
+#include "tests/edit/undo_support.h"
+
+namespace undo_doc_test {
+
+// Puts a new step below its target node.
+class CInsertStepBelow : public CCmdInsertNode {
+ public:
+  CInsertStepBelow(CModelDoc* doc, CNode* target, int number) : CCmdInsertNode(doc, target), m_number(number) {
+    SetName("insert S" + std::to_string(number));
+  }
+  using CTqCommand::Do;
+  int Do(CCmdList* list) override {
+    if (!GetTarget()) return 0;
+    auto* step = GetDocument()->GetBlock()->CreateBelow<CStep>(GetTarget(), m_number);
+    SetNewNode(step);
+    const int result = CCmdInsertNode::Do(list);
+    SetHasRun(1);
+    return result;
+  }
+
+ private:
+  int m_number;
+};
+
+// Takes its target out of the chain.
+class CTakeOut : public CCmdDeleteNode {
+ public:
+  CTakeOut(CModelDoc* doc, CNode* target) : CCmdDeleteNode(doc, target) { SetName("take out"); }
+  using CTqCommand::Do;
+  int Do(CCmdList* list) override {
+    if (!GetTarget()) return 0;
+    GetTarget()->Remove(kRemovePred | kRemoveSucc | kRemoveLeft | kRemoveRight);
+    const int result = CCmdDeleteNode::Do(list);
+    SetHasRun(1);
+    return result;
+  }
+  void Redo(CCmdList* list) override {
+    if (!CanRedo()) return;
+    GetTarget()->Remove(kRemovePred | kRemoveSucc | kRemoveLeft | kRemoveRight);
+    CCmdDeleteNode::Redo(list);
+  }
+};
+
+class UndoDocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseEditUndoManager();
+    beeps = 0;
+    DocApp().beep = [this] { ++beeps; };
+    doc = std::make_unique<CTqDocV3>();
+    SetActiveModelDoc(doc.get());
+    CBlock* block = doc->GetBlock();
+    first = block->Create<CStep>(doc.get(), nullptr, nullptr, 1);
+    chain = block->AddChain(first);
+    trans = static_cast<CTransition*>(first->AppendSuccessor());
+    trans->SetNumber(1, FALSE);
+  }
+  void TearDown() override {
+    SetActiveModelDoc(nullptr);
+    doc.reset();
+    DocApp().beep = nullptr;
+    SetUndoManagerFactory({});
+  }
+  std::string Chart() {
+    std::string s;
+    for (CNode* n : Walk()) {
+      if (!s.empty()) s += ' ';
+      s += (n->GetType() == kTypeStep ? "S" : n->GetType() == kTypeTransition ? "T" : "?") +
+           std::to_string(n->GetNumber());
+    }
+    return s;
+  }
+  std::vector<CNode*> Walk() {
+    std::vector<CNode*> out;
+    chain->WalkBegin(chain->GetHead());
+    for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext()) out.push_back(n);
+    return out;
+  }
+  void Run(std::unique_ptr<CTqCommand> command) {
+    // As the model runs commands: through the document's command list.
+    doc->DoInCurrentCmdList(std::move(command));
+  }
+
+  std::unique_ptr<CTqDocV3> doc;
+  CStep* first = nullptr;
+  CTransition* trans = nullptr;
+  CTakroNet* chain = nullptr;
+  int beeps = 0;
+};
+
+TEST_F(UndoDocTest, TheEditorsDocumentHasTheUndoManagerOfTheCommands) {
+  ASSERT_NE(nullptr, doc->GetCmdUndoManager());
+  EXPECT_EQ(doc.get(), CmdDocumentOf(doc.get()));
+  EXPECT_EQ(doc->GetCmdUndoManager()->GetCommandList(),
+            static_cast<CExtUndoManager*>(doc->GetCmdUndoManager())->GetCommandList());
+  EXPECT_FALSE(doc->Undo(true));
+  EXPECT_FALSE(doc->Redo(true));
+  EXPECT_EQ(2, beeps) << "nothing to undo or redo";
+}
+
+TEST_F(UndoDocTest, InsertsAndRemovalsGoBackAndForthThroughTheDocument) {
+  const std::string start = Chart();
+  Run(std::make_unique<CInsertStepBelow>(doc.get(), trans, 2));
+  const std::string inserted = Chart();
+  EXPECT_EQ("S1 T1 S2", inserted);
+  EXPECT_TRUE(doc->HasStructureChanges());
+  Run(std::make_unique<CTakeOut>(doc.get(), trans));
+  const std::string removed = Chart();
+  EXPECT_NE(inserted, removed);
+  EXPECT_EQ(2, doc->GetTotalChanges());
+
+  struct Step {
+    bool undo;
+    std::string chart;
+    int total;
+  };
+  for (const Step& s : std::vector<Step>{{true, inserted, 1},
+                                         {true, start, 0},
+                                         {false, inserted, 1},
+                                         {false, removed, 2},
+                                         {true, inserted, 1}}) {
+    SCOPED_TRACE(s.chart);
+    EXPECT_TRUE(s.undo ? doc->Undo(true) : doc->Redo(true));
+    EXPECT_EQ(s.chart, Chart());
+    EXPECT_EQ(s.total, doc->GetTotalChanges());
+    EXPECT_FALSE(doc->IsOperandUpdatePending()) << "every step closes its operand update";
+  }
+  std::vector<std::string> texts;
+  doc->GetCmdUndoManager()->GetUndoTexts(-1, texts);
+  EXPECT_EQ((std::vector<std::string>{"insert S2"}), texts);
+  texts.clear();
+  doc->GetCmdUndoManager()->GetRedoTexts(-1, texts);
+  EXPECT_EQ((std::vector<std::string>{"take out"}), texts);
+  EXPECT_EQ(0, beeps);
+}
+
+TEST_F(UndoDocTest, TheModelsCommandRunKeepsTheCommandForUndo) {
+  auto owned = std::make_unique<CInsertStepBelow>(doc.get(), trans, 3);
+  ITqCommand& command = *owned;
+  (void)owned.release();  // the history takes it when it registers itself
+  doc->RunCommand(command);
+  EXPECT_EQ("S1 T1 S3", Chart());
+  EXPECT_TRUE(doc->CanUndo());
+  EXPECT_EQ(&command, doc->GetUndoManager()->GetUndoCommand());
+  doc->Undo(false);
+  EXPECT_EQ("S1 T1", Chart());
+}
+
+TEST_F(UndoDocTest, ACommandThatCannotRunIsNotKept) {
+  Run(std::make_unique<CInsertStepBelow>(doc.get(), nullptr, 2));
+  EXPECT_FALSE(doc->CanUndo());
+  EXPECT_EQ(0, doc->GetTotalChanges());
+}
+
+}  // namespace undo_doc_test
