@@ -50,6 +50,18 @@ IViewSelSet* CTqDoc::GetActiveSelSet() {
   NotBuilt("the selection set of the active chart view");
 }
 
-CEditCmdHelper* CTqDoc::GetCmdEditHelper() { return nullptr; }
+CEditCmdHelper* CTqDoc::GetCmdEditHelper() { return m_editHelper.get(); }
 BOOL CTqDoc::UndoCmdStep(bool reselect) { return Undo(reselect); }
 BOOL CTqDoc::RedoCmdStep(bool reselect) { return Redo(reselect); }
+
+void CTqDoc::OnEditUndo() {
+  if (m_editHelper->HasCommand()) return m_editHelper->OnEditUndo(m_editHelper->GetEditorView());
+  if (!FinishViewEdits(true)) return;
+  Undo(true);
+}
+
+void CTqDoc::OnEditRedo() {
+  if (m_editHelper->HasCommand()) return m_editHelper->OnEditRedo(m_editHelper->GetEditorView());
+  if (!FinishViewEdits(true)) return;
+  Redo(true);
+}

@@ -18,6 +18,7 @@
 #include "app/doc/doc_view.h"
 #include "app/doc/undo_manager.h"
 #include "edit/commands/cmd_document.h"
+#include "edit/commands/edit_cmd_helper.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "online/compile_messages.h"
@@ -249,6 +250,12 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument 
   CEditCmdHelper* GetCmdEditHelper() override;
   BOOL UndoCmdStep(bool reselect) override;
   BOOL RedoCmdStep(bool reselect) override;
+  IEditCmdHelper* GetEditCmdHelper() override { return m_editHelper.get(); }
+  // Undo and redo commands (57643, 57644): inside the open in-place editor
+  // first, else, once the views finished their edits, one step with
+  // reselection.
+  void OnEditUndo();
+  void OnEditRedo();
 
   // ---- views ----
   void AddView(ITqDocView* view);
@@ -375,6 +382,7 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument 
   std::unique_ptr<CBlock> m_block;
   std::unique_ptr<CCompileMessageList> m_messages;
   std::unique_ptr<ITqUndoManager> m_undo;
+  std::unique_ptr<CEditCmdHelper> m_editHelper = std::make_unique<CEditCmdHelper>(this);
   std::unique_ptr<CCompiler> m_compiler;
   std::unique_ptr<CVK2Recompiler> m_recompiler;
   std::unique_ptr<CTqDocRecompileEnv> m_recompileEnv;
