@@ -256,6 +256,9 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument 
   // reselection.
   void OnEditUndo();
   void OnEditRedo();
+  void OnEditUndoCmd() override { OnEditUndo(); }
+  void OnEditRedoCmd() override { OnEditRedo(); }
+  void ShowUndoneCmdObject(CTqCommand* command) override { ShowUndoneObject(command); }
 
   // ---- views ----
   void AddView(ITqDocView* view);

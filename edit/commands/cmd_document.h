@@ -8,6 +8,7 @@
 #include "platform/base/types.h"
 
 class CModelDoc;
+class CTqCommand;
 class CExtUndoManager;
 class CEditCmdHelper;
 class CSelectionState;
@@ -52,6 +53,14 @@ class ICmdDocument {
   // the command afterwards. FALSE (and a beep) when there is none.
   virtual BOOL UndoCmdStep(bool reselect) = 0;
   virtual BOOL RedoCmdStep(bool reselect) = 0;
+  // The undo and redo commands of the document (57643, 57644): inside an
+  // open in-place editor first, else one step with reselection.
+  virtual void OnEditUndoCmd() { UndoCmdStep(true); }
+  virtual void OnEditRedoCmd() { RedoCmdStep(true); }
+  // Selects what the command reports as its selection after it was undone
+  // or redone, in the active chart view; a document without views shows
+  // nothing.
+  virtual void ShowUndoneCmdObject(CTqCommand* command) { (void)command; }
 };
 
 // The command side of a chart document; null for a document that is none

@@ -9,6 +9,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_undo.h"
 #include "app/doc/doc_versions.h"
+#include "edit/commands/edit_cmd_helper.h"
 #include "edit/commands/node_commands.h"
 #include "tests/edit/undo_support.h"
 
@@ -162,6 +163,78 @@ TEST_F(UndoDocTest, ACommandThatCannotRunIsNotKept) {
   Run(std::make_unique<CInsertStepBelow>(doc.get(), nullptr, 2));
   EXPECT_FALSE(doc->CanUndo());
   EXPECT_EQ(0, doc->GetTotalChanges());
+}
+
+// The in-place editor of a view, with the edit command of a step's name.
+class CNameEditor : public ICmdEditorView, public ICmdEditWindow {
+ public:
+  CTqCommand* GetPendingToolCommand() override { return pending.get(); }
+  std::unique_ptr<CTqCommand> ReleasePendingToolCommand() override { return std::move(pending); }
+  void CancelInPlaceEdit() override {}
+  void EndToolCommand() override {}
+  void SetWindowText(const std::string& t) override { text = t; }
+  void GetSelection(long& s, long& e) override { s = e = 0; }
+  void SetSelection(long, long) override {}
+  std::unique_ptr<CTqCommand> pending;
+  std::string text;
+};
+
+// Renames a step.
+class CRenameStep : public CTqCommand {
+ public:
+  CRenameStep(CModelDoc* doc, CStep* step) : CTqCommand(doc), m_step(step) { SetName("rename"); }
+  using CTqCommand::Do;
+  int Do(CCmdList* list) override {
+    m_old = m_step->GetName();
+    m_step->SetNameUnchecked(m_new);
+    const int result = CTqCommand::Do(list);
+    SetHasRun(1);
+    return result;
+  }
+  void Undo(CCmdList* list) override {
+    if (!IsDone()) return;
+    m_step->SetNameUnchecked(m_old);
+    CTqCommand::Undo(list);
+  }
+  void Redo(CCmdList* list) override {
+    if (!CanRedo()) return;
+    m_step->SetNameUnchecked(m_new);
+    CTqCommand::Redo(list);
+  }
+  void SetText(const std::string& text) override { m_new = text; }
+
+ private:
+  CStep* m_step;
+  std::string m_old, m_new;
+};
+
+TEST_F(UndoDocTest, TheDocumentsUndoCommandActsInsideAnOpenEditorFirst) {
+  Run(std::make_unique<CInsertStepBelow>(doc.get(), trans, 2));
+  first->SetNameUnchecked("Start");
+  CEditCmdHelper* helper = doc->GetCmdEditHelper();
+  ASSERT_NE(nullptr, helper);
+  EXPECT_EQ(helper, doc->GetEditCmdHelper()) << "the conditions reach the same recorder";
+  CNameEditor editor;
+  editor.pending = std::make_unique<CCmdChangeEditCtrl>(doc.get(), std::make_unique<CRenameStep>(doc.get(), first));
+  editor.text = "Startx";
+  helper->OpenForEditor(&editor, "Start", "Startx", &editor);
+  ASSERT_TRUE(helper->HasCommand());
+
+  doc->OnEditUndo();
+  EXPECT_EQ("Start", editor.text) << "the editor's typing goes first";
+  EXPECT_EQ("S1 T1 S2", Chart()) << "the chart is untouched";
+  helper->SetNewText("Begin");
+  helper->CloseCommand();
+  EXPECT_EQ("Begin", first->GetName());
+
+  doc->OnEditUndo();
+  EXPECT_EQ("Start", first->GetName()) << "with the editor closed the document undoes";
+  doc->OnEditUndo();
+  EXPECT_EQ("S1 T1", Chart());
+  doc->OnEditRedo();
+  doc->OnEditRedo();
+  EXPECT_EQ("Begin", first->GetName());
+  EXPECT_EQ("S1 T1 S2", Chart());
 }
 
 }  // namespace undo_doc_test

@@ -59,6 +59,7 @@ class CCmdTestDoc : public CTestDoc, public ICmdDocument {
     if (!undo.CanRedo()) return FALSE;
     return undo.Redo(1);
   }
+  void ShowUndoneCmdObject(CTqCommand* command) override { shownCommands.push_back(command); }
 
   CExtUndoManager undo;
   bool withUndo = true;
@@ -67,6 +68,7 @@ class CCmdTestDoc : public CTestDoc, public ICmdDocument {
   int brackets = 0;
   std::vector<int> checks;
   std::vector<CSelectionState> shown;
+  std::vector<CTqCommand*> shownCommands;
   IViewSelSet* activeSet = nullptr;
   CEditCmdHelper* editHelper = nullptr;
 };
