@@ -29,6 +29,18 @@ bool HasChainView(const CTqDoc& doc) {
 }
 }  // namespace
 
+// The commands name the counters by the document's numbers.
+static_assert(static_cast<int>(kCmdChangeBlockComment) == kChangeBlockComment &&
+              static_cast<int>(kCmdChangeStepComment) == kChangeStepComment &&
+              static_cast<int>(kCmdChangeAction) == kChangeAction &&
+              static_cast<int>(kCmdChangeSupervision) == kChangeSupervision &&
+              static_cast<int>(kCmdChangeInterlock) == kChangeInterlock &&
+              static_cast<int>(kCmdChangeTransition) == kChangeTransition &&
+              static_cast<int>(kCmdChangeStructure) == kChangeStructure &&
+              static_cast<int>(kCmdChangePermanentList) == kChangePermanentList &&
+              static_cast<int>(kCmdChangePermanentContent) == kChangePermanentContent &&
+              static_cast<int>(kCmdChangeInterface) == kChangeInterface);
+
 CExtUndoManager* CTqDoc::GetCmdUndoManager() {
   auto* undo = dynamic_cast<CDocUndoManager*>(m_undo.get());
   return undo ? &undo->GetExtUndoManager() : nullptr;
