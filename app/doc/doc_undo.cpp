@@ -15,6 +15,12 @@ void CDocUndoManager::DoAndKeep(std::unique_ptr<ITqCommand> command) {
   RunCommandOwned(std::unique_ptr<CTqCommand>(edit), m_undo.GetCommandList());
 }
 
+void CDocUndoManager::Run(ITqCommand& command) {
+  if (dynamic_cast<CTqCommand*>(&command))
+    throw std::logic_error("an editing command run by reference would be owned twice: hand it to the command list");
+  command.Do();
+}
+
 void UseEditUndoManager() {
   SetUndoManagerFactory([](CTqDoc& doc) { return std::make_unique<CDocUndoManager>(doc); });
 }

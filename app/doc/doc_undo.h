@@ -19,9 +19,11 @@ class CDocUndoManager : public ITqUndoManager, private ITqCommandList {
   void CommitCommand() override { m_undo.CommitCommand(); }
   ITqCommandList* GetCommandList() override { return this; }
   ITqCommand* GetUndoCommand() override { return m_undo.GetUndoCommand(); }
-  // The command registers itself through its Do; an editing command held
-  // by the history afterwards belongs to the history.
-  void Run(ITqCommand& command) override { command.Do(); }
+  // Runs a command the caller keeps. An editing command registers itself
+  // in the history, which then owns it: run by reference it would be owned
+  // twice, so it is refused (std::logic_error) before it runs; editing
+  // commands go through the command list (DoAndKeep).
+  void Run(ITqCommand& command) override;
 
   CExtUndoManager& GetExtUndoManager() { return m_undo; }
 

@@ -3,6 +3,7 @@
 // the document's Undo and Redo walk them back and forth with the change
 // counters and the model following.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,16 +148,13 @@ TEST_F(UndoDocTest, InsertsAndRemovalsGoBackAndForthThroughTheDocument) {
   EXPECT_EQ(0, beeps);
 }
 
-TEST_F(UndoDocTest, TheModelsCommandRunKeepsTheCommandForUndo) {
-  auto owned = std::make_unique<CInsertStepBelow>(doc.get(), trans, 3);
-  ITqCommand& command = *owned;
-  (void)owned.release();  // the history takes it when it registers itself
-  doc->RunCommand(command);
-  EXPECT_EQ("S1 T1 S3", Chart());
-  EXPECT_TRUE(doc->CanUndo());
-  EXPECT_EQ(&command, doc->GetUndoManager()->GetUndoCommand());
-  doc->Undo(false);
-  EXPECT_EQ("S1 T1", Chart());
+TEST_F(UndoDocTest, AnEditingCommandIsNotRunByReference) {
+  // The history owns the commands it keeps; a command its caller keeps
+  // would be owned twice.
+  CInsertStepBelow command(doc.get(), trans, 3);
+  EXPECT_THROW(doc->RunCommand(command), std::logic_error);
+  EXPECT_EQ("S1 T1", Chart()) << "refused before it ran";
+  EXPECT_FALSE(doc->CanUndo());
 }
 
 TEST_F(UndoDocTest, ACommandThatCannotRunIsNotKept) {
