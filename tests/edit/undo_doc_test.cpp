@@ -12,6 +12,7 @@
 #include "app/doc/doc_versions.h"
 #include "edit/commands/edit_cmd_helper.h"
 #include "edit/commands/node_commands.h"
+#include "model/kop.h"
 #include "tests/edit/undo_support.h"
 
 namespace undo_doc_test {
@@ -233,6 +234,75 @@ TEST_F(UndoDocTest, TheDocumentsUndoCommandActsInsideAnOpenEditorFirst) {
   doc->OnEditRedo();
   EXPECT_EQ("Begin", first->GetName());
   EXPECT_EQ("S1 T1 S2", Chart());
+}
+
+// The condition's change command as the document makes it: it takes the
+// undo step of the condition control and notes what it ran.
+class CZemChange : public CTqCommand, public IConditionEditCommand {
+ public:
+  CZemChange(CModelDoc* doc, LONG record, std::vector<std::string>& log)
+      : CTqCommand(doc), m_record(record), m_log(log) {}
+  std::string GetName() override { return "condition " + std::to_string(m_record); }
+  using CTqCommand::Do;
+  int Do(CCmdList* list) override {
+    m_log.push_back("do " + std::to_string(m_record));
+    const int result = CTqCommand::Do(list);
+    SetHasRun(1);
+    return result;
+  }
+  void Undo(CCmdList* list) override {
+    if (!IsDone()) return;
+    m_log.push_back("undo " + std::to_string(m_record));
+    CTqCommand::Undo(list);
+  }
+  void TakeUndoRecord(LONG record) override { m_record = record; }
+
+ private:
+  LONG m_record;
+  std::vector<std::string>& m_log;
+};
+
+class CZemDoc : public CTqDocV3 {
+ public:
+  std::unique_ptr<ITqCommand> NewCmdZem(CTqCondition*, LONG record, BOOL withRecord) override {
+    return std::make_unique<CZemChange>(this, withRecord ? record : 0, log);
+  }
+  std::vector<std::string> log;
+};
+
+class CFieldWindow : public ICmdEditWindow {
+ public:
+  void SetWindowText(const std::string& t) override { text = t; }
+  void GetSelection(long& s, long& e) override { s = e = 0; }
+  void SetSelection(long, long) override {}
+  std::string text;
+};
+
+TEST_F(UndoDocTest, ChangesInsideAConditionReachTheHistoryOrTheOpenEdit) {
+  CZemDoc zdoc;
+  CKop kop(&zdoc);
+  CTqCondition* wrapper = kop.GetTqCondition();
+  ASSERT_NE(nullptr, wrapper);
+  // A change made in the control becomes a command of the history.
+  EXPECT_EQ(S_OK, wrapper->CommandExecuted(5));
+  EXPECT_EQ((std::vector<std::string>{"do 5"}), zdoc.log);
+  EXPECT_TRUE(zdoc.CanUndo());
+  zdoc.Undo(false);
+  EXPECT_EQ("undo 5", zdoc.log.back());
+  // While the operand field is edited the change belongs to the edit.
+  CFieldWindow field;
+  CEditCmdHelper* helper = zdoc.GetCmdEditHelper();
+  helper->OpenForCondition(wrapper, "M1.0", "M1.1", &field);
+  ASSERT_TRUE(helper->HasCommand());
+  const size_t entries = zdoc.GetCmdUndoManager()->GetHistory().GetCount();
+  EXPECT_EQ(S_OK, wrapper->CommandExecuted(9));
+  EXPECT_EQ(entries, zdoc.GetCmdUndoManager()->GetHistory().GetCount()) << "no command of its own";
+  helper->CloseForCondition(9);
+  EXPECT_EQ("do 9", zdoc.log.back()) << "the edit's command carries the control's step";
+  std::vector<std::string> texts;
+  zdoc.GetCmdUndoManager()->GetUndoTexts(-1, texts);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ("condition 9", texts.front());
 }
 
 }  // namespace undo_doc_test
