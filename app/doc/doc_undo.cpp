@@ -68,6 +68,11 @@ IViewSelSet* CTqDoc::GetActiveSelSet() {
   NotBuilt("the selection set of the active chart view");
 }
 
+ICmdEditorView* CTqDoc::GetActiveEditorView() {
+  if (!HasChainView(*this)) return nullptr;
+  NotBuilt("the in-place editor of the active chart view");
+}
+
 CEditCmdHelper* CTqDoc::GetCmdEditHelper() { return m_editHelper.get(); }
 BOOL CTqDoc::UndoCmdStep(bool reselect) { return Undo(reselect); }
 BOOL CTqDoc::RedoCmdStep(bool reselect) { return Redo(reselect); }

@@ -259,6 +259,7 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument 
   void OnEditUndoCmd() override { OnEditUndo(); }
   void OnEditRedoCmd() override { OnEditRedo(); }
   void ShowUndoneCmdObject(CTqCommand* command) override { ShowUndoneObject(command); }
+  ICmdEditorView* GetActiveEditorView() override;
 
   // ---- views ----
   void AddView(ITqDocView* view);

@@ -13,6 +13,7 @@ class CExtUndoManager;
 class CEditCmdHelper;
 class CSelectionState;
 class IViewSelSet;
+class ICmdEditorView;
 
 // The document's change counters, numbered as the document numbers them.
 enum CmdChangeKind : int {
@@ -61,6 +62,9 @@ class ICmdDocument {
   // or redone, in the active chart view; a document without views shows
   // nothing.
   virtual void ShowUndoneCmdObject(CTqCommand* command) { (void)command; }
+  // The active chart view as the in-place editing uses it; null without
+  // one.
+  virtual ICmdEditorView* GetActiveEditorView() { return nullptr; }
 };
 
 // The command side of a chart document; null for a document that is none

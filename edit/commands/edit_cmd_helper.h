@@ -34,6 +34,8 @@ class ICmdEditorView {
   virtual std::unique_ptr<CTqCommand> ReleasePendingToolCommand() = 0;
   // Cancels the in-place edit (the Escape key).
   virtual void CancelInPlaceEdit() = 0;
+  // Closes the in-place text editor (taking its text); the view's answer.
+  virtual int CloseTextEditor() = 0;
   virtual void EndToolCommand() = 0;
 };
 

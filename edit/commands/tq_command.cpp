@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "edit/commands/cmd_list.h"
+#include "edit/commands/edit_cmd_helper.h"
 #include "edit/commands/undo_manager.h"
 #include "model/model_doc.h"
 #include "platform/base/not_built.h"
@@ -129,6 +130,12 @@ CSelectionState& CTqCommand::GetSelectionAfter(CSelectionState& state) {
 }
 
 int CTqCommand::SetTargetGrObj(CGrObj* figure) { return SetTargetModel(FigureModelObject(figure)); }
+
+int CTqCommand::EndViewEdit(ICmdEditorView* view) {
+  if (!view)
+    if (ICmdDocument* doc = GetCmdDocument()) view = doc->GetActiveEditorView();
+  return view ? view->CloseTextEditor() : 0;
+}
 
 std::string CTqCommand::GetName() { return m_name; }
 

@@ -19,6 +19,7 @@
 
 class CCmdList;
 class CGrObj;
+class ICmdEditorView;
 class CLObject;
 class CModelDoc;
 
@@ -123,6 +124,9 @@ class CTqCommand : public ITqCommand {
   }
   virtual bool UsesToolCursor() { return true; }
   virtual void DrawFeedback(CGrObj* figure) { (void)figure; }
+  // Closes the in-place text editor of the view, or of the active chart
+  // view without one, and answers its result; 0 without a chart view.
+  virtual int EndViewEdit(ICmdEditorView* view);
   // The undo text.
   virtual std::string GetName();
   virtual bool ConfirmDiscard() { return true; }

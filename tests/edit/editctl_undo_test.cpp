@@ -74,9 +74,14 @@ class CTestEditorView : public ICmdEditorView {
     ++endedTools;
     pending.reset();
   }
+  int CloseTextEditor() override {
+    ++closes;
+    if (helper) helper->CloseCommand();
+    return closeAnswer;
+  }
   std::unique_ptr<CTqCommand> pending;
   CEditCmdHelper* helper = nullptr;
-  int cancels = 0, endedTools = 0;
+  int cancels = 0, endedTools = 0, closes = 0, closeAnswer = 1;
 };
 
 // A document whose conditions make CSetTextCmd as their undo command.
@@ -250,6 +255,23 @@ TEST_F(EditCtlUndoTest, NoUndoManagerNoOpenCommand) {
   StartEditing();
   Type("Pump");
   EXPECT_FALSE(helper.HasCommand()) << "nobody would keep the command";
+}
+
+TEST_F(EditCtlUndoTest, EndingTheViewsEditClosesItsEditor) {
+  CSetTextCmd* wrapped = StartEditing();
+  window.text = "Motor";
+  Type("Pumpe");
+  CSetValueCmd tool(&doc, &model, "x");
+  EXPECT_EQ(0, tool.EndViewEdit(nullptr)) << "no chart view";
+  EXPECT_EQ("Motor", model);
+  doc.activeEditor = &view;
+  view.closeAnswer = 7;
+  EXPECT_EQ(7, tool.EndViewEdit(nullptr)) << "the active chart view's answer";
+  EXPECT_EQ("Pumpe", model) << "closing the editor ran the edit";
+  EXPECT_EQ(1, wrapped->runs);
+  view.closeAnswer = 0;
+  EXPECT_EQ(0, tool.EndViewEdit(&view));
+  EXPECT_EQ(2, view.closes);
 }
 
 }  // namespace editctl_undo_test

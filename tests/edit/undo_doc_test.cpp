@@ -170,6 +170,7 @@ class CNameEditor : public ICmdEditorView, public ICmdEditWindow {
   CTqCommand* GetPendingToolCommand() override { return pending.get(); }
   std::unique_ptr<CTqCommand> ReleasePendingToolCommand() override { return std::move(pending); }
   void CancelInPlaceEdit() override {}
+  int CloseTextEditor() override { return 1; }
   void EndToolCommand() override {}
   void SetWindowText(const std::string& t) override { text = t; }
   void GetSelection(long& s, long& e) override { s = e = 0; }

@@ -130,6 +130,7 @@ class CConditionView : public ICmdEditorView {
     if (helper) helper->CloseCommand();
   }
   void EndToolCommand() override {}
+  int CloseTextEditor() override { return 1; }
   CEditCmdHelper* helper = nullptr;
   int escapes = 0;
 };

@@ -60,6 +60,7 @@ class CCmdTestDoc : public CTestDoc, public ICmdDocument {
     return undo.Redo(1);
   }
   void ShowUndoneCmdObject(CTqCommand* command) override { shownCommands.push_back(command); }
+  ICmdEditorView* GetActiveEditorView() override { return activeEditor; }
 
   CExtUndoManager undo;
   bool withUndo = true;
@@ -71,6 +72,7 @@ class CCmdTestDoc : public CTestDoc, public ICmdDocument {
   std::vector<CTqCommand*> shownCommands;
   IViewSelSet* activeSet = nullptr;
   CEditCmdHelper* editHelper = nullptr;
+  ICmdEditorView* activeEditor = nullptr;
 };
 
 // Sets a value of the test to a new one; undo puts the old one back. Names
