@@ -16,9 +16,12 @@ void CDocUndoManager::DoAndKeep(std::unique_ptr<ITqCommand> command) {
 }
 
 void CDocUndoManager::Run(ITqCommand& command) {
-  if (dynamic_cast<CTqCommand*>(&command))
-    throw std::logic_error("an editing command run by reference would be owned twice: hand it to the command list");
   command.Do();
+  auto* edit = dynamic_cast<CTqCommand*>(&command);
+  if (!edit || !edit->IsHeld()) return;
+  // The caller keeps owning it: the history gives it up again.
+  (void)m_undo.ReleaseCommand(edit).release();
+  throw std::logic_error("a command run by reference registered itself for undo: hand it to the command list");
 }
 
 void UseEditUndoManager() {

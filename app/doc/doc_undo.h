@@ -19,10 +19,11 @@ class CDocUndoManager : public ITqUndoManager, private ITqCommandList {
   void CommitCommand() override { m_undo.CommitCommand(); }
   ITqCommandList* GetCommandList() override { return this; }
   ITqCommand* GetUndoCommand() override { return m_undo.GetUndoCommand(); }
-  // Runs a command the caller keeps. An editing command registers itself
-  // in the history, which then owns it: run by reference it would be owned
-  // twice, so it is refused (std::logic_error) before it runs; editing
-  // commands go through the command list (DoAndKeep).
+  // Runs a command the caller keeps. Such a command must not register
+  // itself in the history, which would own it a second time: one that did
+  // is taken out again and refused with std::logic_error (its change stays
+  // and is not undoable). Editing commands that the history is to keep go
+  // through the command list (DoAndKeep).
   void Run(ITqCommand& command) override;
 
   CExtUndoManager& GetExtUndoManager() { return m_undo; }

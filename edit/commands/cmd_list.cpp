@@ -94,6 +94,14 @@ int CCmdList::DoCommands(CCmdList* list, int n) {
 int CCmdList::UndoCommands(CCmdList* list, WORD n) { return RunBack(list, n, true); }
 int CCmdList::RedoCommands(CCmdList* list, WORD n) { return RunBack(list, n, false); }
 
+std::unique_ptr<CTqCommand> CCmdList::Remove(const CTqCommand* command) {
+  auto it = std::find_if(m_commands.begin(), m_commands.end(), [&](const auto& c) { return c.get() == command; });
+  if (it == m_commands.end()) return nullptr;
+  std::unique_ptr<CTqCommand> taken = std::move(*it);
+  m_commands.erase(it);
+  return Release(std::move(taken));
+}
+
 int CCmdList::RunBack(CCmdList* list, WORD n, bool undo) {
   if (m_commands.size() < n) return 0;
   ICmdDocument* doc = CmdDocumentOf(m_doc);

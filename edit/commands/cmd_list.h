@@ -52,6 +52,9 @@ class CCmdList {
   // empty.
   std::unique_ptr<CTqCommand> RemoveHead();
   std::unique_ptr<CTqCommand> RemoveTail();
+  // Takes the command out wherever it stands; null when the list does not
+  // hold it.
+  std::unique_ptr<CTqCommand> Remove(const CTqCommand* command);
 
  private:
   std::unique_ptr<CTqCommand> Release(std::unique_ptr<CTqCommand> command);

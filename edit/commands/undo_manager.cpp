@@ -63,6 +63,11 @@ void CExtUndoManager::CommitCommand() {
   m_history.AddCommand(std::move(newest));
 }
 
+std::unique_ptr<CTqCommand> CExtUndoManager::ReleaseCommand(const CTqCommand* command) {
+  if (std::unique_ptr<CTqCommand> taken = m_staging.Remove(command)) return taken;
+  return m_history.Remove(command);
+}
+
 CTqCommand* CExtUndoManager::FindUndoEntry(size_t* index) const {
   size_t records = 0;
   while (dynamic_cast<CCmdUndo*>(m_history.GetAt(records))) ++records;

@@ -96,6 +96,9 @@ class CExtUndoManager : public CUndoManager {
   CModelDoc* GetDocument() const { return m_doc; }
   // The history, newest entry first.
   const CCmdList& GetHistory() const { return m_history; }
+  // Takes a command out of the staging list or the history without
+  // deleting it (a command its caller owns); null when neither holds it.
+  std::unique_ptr<CTqCommand> ReleaseCommand(const CTqCommand* command);
 
  private:
   // The entry the next undo takes; its index in the history.

@@ -140,6 +140,13 @@ TEST_F(CommandBaseTest, ACommandHasOneHolder) {
   EXPECT_FALSE(command->IsHeld());
   second.AddCommand(std::move(taken));
   EXPECT_EQ(&second, command->GetHolder());
+  second.AddCommand(Make("b"));
+  EXPECT_EQ(nullptr, first.Remove(command)) << "only the holder gives it up";
+  std::unique_ptr<CTqCommand> removed = second.Remove(command);
+  EXPECT_EQ(command, removed.get());
+  EXPECT_FALSE(command->IsHeld());
+  EXPECT_EQ(1u, second.GetCount());
+  EXPECT_EQ(0, destroyed);
 }
 
 TEST_F(CommandBaseTest, UndoingAListWithoutATargetListDeletesWhatItTakes) {

@@ -149,13 +149,30 @@ TEST_F(UndoDocTest, InsertsAndRemovalsGoBackAndForthThroughTheDocument) {
   EXPECT_EQ(0, beeps);
 }
 
-TEST_F(UndoDocTest, AnEditingCommandIsNotRunByReference) {
-  // The history owns the commands it keeps; a command its caller keeps
-  // would be owned twice.
+// Keeps its changes to itself: the history gets a record of its own.
+class CSelfKept : public CTqCommand {
+ public:
+  explicit CSelfKept(CModelDoc* doc) : CTqCommand(doc) {}
+  using CTqCommand::Do;
+  int Do(CCmdList*) override {
+    ++runs;
+    return 1;
+  }
+  int runs = 0;
+};
+
+TEST_F(UndoDocTest, ACommandRunByReferenceStaysItsCallers) {
+  CSelfKept kept(doc.get());
+  doc->RunCommand(kept);
+  EXPECT_EQ(1, kept.runs);
+  EXPECT_FALSE(kept.IsHeld());
+  // One that registers itself would be owned twice: the history gives it
+  // up and the run is refused.
   CInsertStepBelow command(doc.get(), trans, 3);
   EXPECT_THROW(doc->RunCommand(command), std::logic_error);
-  EXPECT_EQ("S1 T1", Chart()) << "refused before it ran";
+  EXPECT_FALSE(command.IsHeld());
   EXPECT_FALSE(doc->CanUndo());
+  EXPECT_EQ("S1 T1 S3", Chart()) << "its change stays";
 }
 
 TEST_F(UndoDocTest, ACommandThatCannotRunIsNotKept) {
