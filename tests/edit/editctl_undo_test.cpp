@@ -47,21 +47,6 @@ class CSetTextCmd : public CTqCommand, public IConditionEditCommand {
   std::string m_before;
 };
 
-class CTestEditWindow : public ICmdEditWindow {
- public:
-  void SetWindowText(const std::string& t) override { text = t; }
-  void GetSelection(long& s, long& e) override {
-    s = start;
-    e = end;
-  }
-  void SetSelection(long s, long e) override {
-    start = s;
-    end = e;
-  }
-  std::string text;
-  long start = 0, end = 0;
-};
-
 class CTestEditorView : public ICmdEditorView {
  public:
   CTqCommand* GetPendingToolCommand() override { return pending.get(); }

@@ -288,14 +288,6 @@ class CZemDoc : public CTqDocV3 {
   std::vector<std::string> log;
 };
 
-class CFieldWindow : public ICmdEditWindow {
- public:
-  void SetWindowText(const std::string& t) override { text = t; }
-  void GetSelection(long& s, long& e) override { s = e = 0; }
-  void SetSelection(long, long) override {}
-  std::string text;
-};
-
 TEST_F(UndoDocTest, ChangesInsideAConditionReachTheHistoryOrTheOpenEdit) {
   CZemDoc zdoc;
   CKop kop(&zdoc);
@@ -308,7 +300,7 @@ TEST_F(UndoDocTest, ChangesInsideAConditionReachTheHistoryOrTheOpenEdit) {
   zdoc.Undo(false);
   EXPECT_EQ("undo 5", zdoc.log.back());
   // While the operand field is edited the change belongs to the edit.
-  CFieldWindow field;
+  CTestEditWindow field;
   CEditCmdHelper* helper = zdoc.GetCmdEditHelper();
   helper->OpenForCondition(wrapper, "M1.0", "M1.1", &field);
   ASSERT_TRUE(helper->HasCommand());

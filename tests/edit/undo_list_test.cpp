@@ -135,14 +135,6 @@ class CConditionView : public ICmdEditorView {
   int escapes = 0;
 };
 
-class CFieldWindow : public ICmdEditWindow {
- public:
-  void SetWindowText(const std::string& t) override { text = t; }
-  void GetSelection(long& s, long& e) override { s = e = 0; }
-  void SetSelection(long, long) override {}
-  std::string text;
-};
-
 TEST_F(UndoListTest, WithoutAnOpenChangeSeveralStepsLeaveTheConditionFieldFirst) {
   CEditCmdHelper helper(&doc);
   doc.editHelper = &helper;
@@ -174,7 +166,7 @@ TEST_F(UndoListTest, AnOpenConditionEditIsTheFirstStep) {
   CConditionView view;
   view.helper = &helper;
   CKop kop(&cdoc);
-  CFieldWindow field;
+  CTestEditWindow field;
   field.text = "M1.01";
   helper.OpenForCondition(kop.GetTqCondition(), "M1.0", "M1.01", &field);
   ASSERT_TRUE(helper.HasCommand());

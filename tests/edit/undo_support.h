@@ -13,6 +13,7 @@
 
 #include "edit/commands/cmd_document.h"
 #include "edit/commands/cmd_list.h"
+#include "edit/commands/edit_cmd_helper.h"
 #include "edit/commands/tq_command.h"
 #include "edit/commands/undo_manager.h"
 #include "tests/model/fixture.h"
@@ -27,6 +28,22 @@ class CTestSelSet : public IViewSelSet {
   }
   CSelectionState current;
   int sets = 0;
+};
+
+// The edit window of an in-place editor: its text and selection.
+class CTestEditWindow : public ICmdEditWindow {
+ public:
+  void SetWindowText(const std::string& t) override { text = t; }
+  void GetSelection(long& s, long& e) override {
+    s = start;
+    e = end;
+  }
+  void SetSelection(long s, long e) override {
+    start = s;
+    end = e;
+  }
+  std::string text;
+  long start = 0, end = 0;
 };
 
 class CCmdTestDoc : public CTestDoc, public ICmdDocument {
