@@ -77,8 +77,9 @@ CTqDoc::~CTqDoc() {
   }
   m_pageLayoutSet = nullptr;
   m_messages.reset();
-  m_block.reset();
+  // The commands of the history refer to the model: they go first.
   m_undo.reset();
+  m_block.reset();
   --DocApp().documentLocks;
   g_openingDoc.store(previous == this ? nullptr : previous);
 }
@@ -236,7 +237,11 @@ BOOL CTqDoc::Redo(bool reselect) {
   return result;
 }
 
-void CTqDoc::ShowUndoneObject(ITqCommand*) { NotBuilt("showing an undone command's object in the views"); }
+void CTqDoc::ShowUndoneObject(ITqCommand*) {
+  // Without a chart view there is no selection to show the object in.
+  for (ITqDocView* view : m_views)
+    if (view->IsChainView()) NotBuilt("showing an undone command's object in the views");
+}
 
 void CTqDoc::RunCommand(ITqCommand& command) {
   if (!m_undo) return CModelDoc::RunCommand(command);  // not built: throws

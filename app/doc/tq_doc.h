@@ -17,6 +17,8 @@
 #include "app/doc/block_link.h"
 #include "app/doc/doc_view.h"
 #include "app/doc/undo_manager.h"
+#include "edit/commands/cmd_document.h"
+#include "edit/commands/edit_cmd_helper.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "online/compile_messages.h"
@@ -58,7 +60,7 @@ class ITqCpuLink {
   virtual int GetStatusCycleCount() = 0;
 };
 
-class CTqDoc : public CModelDoc, public ICompileSessionEnv {
+class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument {
  public:
   static constexpr int kMaxSteps = 250;
   static constexpr int kMaxTransitions = 250;
@@ -239,6 +241,28 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   // yet (the views).
   virtual void ShowUndoneObject(ITqCommand* command);
 
+  // ---- what the editing commands ask (doc_undo.cpp) ----
+  CExtUndoManager* GetCmdUndoManager() override;
+  void AddCmdChanges(CmdChangeKind kind, int n) override;
+  void BeginCmdOperandUpdate() override;
+  void EndCmdOperandUpdate() override;
+  int StartCmdCheck(int now, int flags) override;
+  void JumpToModelObject(const CSelectionState& state) override;
+  IViewSelSet* GetActiveSelSet() override;
+  CEditCmdHelper* GetCmdEditHelper() override;
+  BOOL UndoCmdStep(bool reselect) override;
+  BOOL RedoCmdStep(bool reselect) override;
+  IEditCmdHelper* GetEditCmdHelper() override { return m_editHelper.get(); }
+  // Undo and redo commands (57643, 57644): inside the open in-place editor
+  // first, else, once the views finished their edits, one step with
+  // reselection.
+  void OnEditUndo();
+  void OnEditRedo();
+  void OnEditUndoCmd() override { OnEditUndo(); }
+  void OnEditRedoCmd() override { OnEditRedo(); }
+  void ShowUndoneCmdObject(CTqCommand* command) override { ShowUndoneObject(command); }
+  ICmdEditorView* GetActiveEditorView() override;
+
   // ---- views ----
   void AddView(ITqDocView* view);
   void RemoveView(ITqDocView* view);
@@ -375,6 +399,7 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv {
   std::unique_ptr<CBlock> m_block;
   std::unique_ptr<CCompileMessageList> m_messages;
   std::unique_ptr<ITqUndoManager> m_undo;
+  std::unique_ptr<CEditCmdHelper> m_editHelper = std::make_unique<CEditCmdHelper>(this);
   std::unique_ptr<CCompiler> m_compiler;
   std::unique_ptr<CVK2Recompiler> m_recompiler;
   std::unique_ptr<CTqDocRecompileEnv> m_recompileEnv;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_undo.h"
 #include "app/doc/doc_versions.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
@@ -187,6 +188,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
 
   LoadAcceleratorTables();
   RegisterTemplates();
+  UseEditUndoManager();
   if (m_registerClassObjects && !m_registerClassObjects() && m_automation) {
     std::fprintf(stderr, "tkeditor: cannot serve the automation object\n");
     return FALSE;
