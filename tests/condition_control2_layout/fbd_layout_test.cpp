@@ -27,34 +27,7 @@ struct Sizes {
         ah(std::max(40, oh + 10)) {}
 };
 
-struct Tree {
-  Net net;
-  FakeElement* assign = net.Make(zemFUPAssignElement);
-  FakeElement* out = net.Make(zemFUPConnectElement);
-  Tree() {
-    assign->operand = net.Operand("A4.0", assign);
-    assign->oper = net.Operand("=", assign);
-    assign->oper->symbolic = "=";
-    assign->inputs = tk::com::MakeComObject<FakeInputs>();
-    assign->inputs->items = {out};
-  }
-  FakeElement* Box(LONG type, std::vector<FakeElement*> inputs) {
-    FakeElement* b = net.Make(type);
-    b->inputs = tk::com::MakeComObject<FakeInputs>();
-    b->inputs->items = std::move(inputs);
-    return b;
-  }
-  FakeElement* Input(const std::string& text, bool negated = false) {
-    FakeElement* i = net.Make(negated ? zemFUPNegConnectElement : zemFUPConnectElement);
-    i->operand = net.Operand(text, i);
-    return i;
-  }
-  FakeElement* Fed(FakeElement* box) {
-    FakeElement* i = net.Make(zemFUPConnectElement);
-    i->from = box;
-    return i;
-  }
-};
+using Tree = FbdTree;
 
 struct Expected {
   const char* name;

@@ -61,34 +61,6 @@ std::vector<std::string> LinesOf(pel::CGraphic& g, FakeElement* e, pel::CDrawToo
   return out;
 }
 
-// start - o1 - n1 - x - m1 - k1 - coil; the nested levels n1 (x) and n2 (y)
-// close at m1/m2, the main levels o1 and o2 (z) at k1/k2.
-struct NestedNet {
-  Net net;
-  FakeElement* start = net.Make(zemKOPStartElement);
-  FakeElement* o1 = net.Make(zemKOPOpenElement);
-  FakeElement* o2 = net.Make(zemKOPOpenElement);
-  FakeElement* n1 = net.Make(zemKOPOpenElement);
-  FakeElement* n2 = net.Make(zemKOPOpenElement);
-  FakeElement* x = net.Contact("E1.0");
-  FakeElement* y = net.Contact("E1.1");
-  FakeElement* z = net.Contact("E1.2", true);
-  FakeElement* m1 = net.Make(zemKOPCloseElement);
-  FakeElement* m2 = net.Make(zemKOPCloseElement);
-  FakeElement* k1 = net.Make(zemKOPCloseElement);
-  FakeElement* k2 = net.Make(zemKOPCloseElement);
-  FakeElement* coil = net.Coil("A4.0", "S");
-  NestedNet() {
-    Net::Series({start, o1, n1, x, m1, k1, coil});
-    Net::Series({n2, y, m2});
-    Net::Series({o2, z, k2});
-    Net::Stack({o1, o2});
-    Net::Stack({n1, n2});
-    Net::Stack({m1, m2});
-    Net::Stack({k1, k2});
-  }
-};
-
 std::vector<Expected> NestedRects(const NestedNet& n, const Sizes& s) {
   // The nested structure is two contact rows high, so the main lower level
   // starts two rows down; the closings stretch down to the closing below.
@@ -173,24 +145,12 @@ TEST(LegacyLadLayoutByHand, CompactingKeepsTightLevelsAndLevelCutsFollowTheRows)
 }
 
 TEST(LegacyLadLayoutByHand, OpenBranchEndsWithItsArrowAndTheClosingReachesPastIt) {
-  // start - o1 - a - k1 - coil over o2 - b - ob (open branch below k1)
   Measured m;
   const Sizes s(m);
-  Net net;
-  FakeElement* start = net.Make(zemKOPStartElement);
-  FakeElement* o1 = net.Make(zemKOPOpenElement);
-  FakeElement* o2 = net.Make(zemKOPOpenElement);
-  FakeElement* a = net.Contact("E1.0");
-  FakeElement* b = net.Contact("E2.0");
-  FakeElement* k1 = net.Make(zemKOPCloseElement);
-  FakeElement* ob = net.Make(zemKOPOpenBranchElement);
-  FakeElement* coil = net.Coil("A4.0", "S");
-  Net::Series({start, o1, a, k1, coil});
-  Net::Series({o2, b, ob});
-  Net::Stack({o1, o2});
-  Net::Stack({k1, ob});
+  OpenBranchNet n;
+  FakeElement *o1 = n.o1, *o2 = n.o2, *a = n.a, *b = n.b, *k1 = n.k1, *ob = n.ob, *coil = n.coil;
   CGraphicFactoryKop factory(&m.control);
-  std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   const int CW = s.CW, CH = s.CH;
   const int r1 = 20 + s.R, r2 = 20 + CH + s.R;

@@ -276,6 +276,39 @@ TEST(LegacyRender, ExampleNetworksToPng) {
     CGraphicFactoryFup f(&m.control);
     render("fbd_and_three_inputs", f, assign, m);
   }
+  {
+    Measured m;
+    NestedNet n;
+    CGraphicFactoryKop f(&m.control);
+    render("lad_nested", f, n.start, m);
+  }
+  {
+    Measured m;
+    OpenBranchNet n;
+    CGraphicFactoryKop f(&m.control);
+    render("lad_open_branch", f, n.start, m);
+  }
+  {
+    Measured m;
+    FbdTree t;
+    FakeElement* orBox = t.Box(zemFUPOrElement, {t.Input("E2.0"), t.Input("E2.1", true)});
+    FakeElement* andBox = t.Box(zemFUPAndElement, {t.Input("E1.0"), t.Fed(orBox)});
+    t.out->from = andBox;
+    CGraphicFactoryFup f(&m.control);
+    render("fbd_box_fed_by_box", f, t.assign, m);
+  }
+  {
+    Measured m;
+    FbdTree t;
+    FakeElement* cmp = t.net.Make(zemFUPCompareElement);
+    cmp->first = t.net.Operand("MW10", cmp);
+    cmp->second = t.net.Operand("MW12", cmp);
+    cmp->oper = t.net.Operand(">", cmp);
+    cmp->oper->symbolic = ">";
+    t.out->from = cmp;
+    CGraphicFactoryFup f(&m.control);
+    render("fbd_comparator", f, t.assign, m);
+  }
 }
 
 }  // namespace layout_test

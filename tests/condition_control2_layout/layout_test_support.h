@@ -273,6 +273,85 @@ struct Net {
   }
 };
 
+// start - o1 - n1 - x - m1 - k1 - coil; the nested levels n1 (x) and n2 (y)
+// close at m1/m2, the main levels o1 and o2 (z) at k1/k2.
+struct NestedNet {
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* o1 = net.Make(zemKOPOpenElement);
+  FakeElement* o2 = net.Make(zemKOPOpenElement);
+  FakeElement* n1 = net.Make(zemKOPOpenElement);
+  FakeElement* n2 = net.Make(zemKOPOpenElement);
+  FakeElement* x = net.Contact("E1.0");
+  FakeElement* y = net.Contact("E1.1");
+  FakeElement* z = net.Contact("E1.2", true);
+  FakeElement* m1 = net.Make(zemKOPCloseElement);
+  FakeElement* m2 = net.Make(zemKOPCloseElement);
+  FakeElement* k1 = net.Make(zemKOPCloseElement);
+  FakeElement* k2 = net.Make(zemKOPCloseElement);
+  FakeElement* coil = net.Coil("A4.0", "S");
+  NestedNet() {
+    Net::Series({start, o1, n1, x, m1, k1, coil});
+    Net::Series({n2, y, m2});
+    Net::Series({o2, z, k2});
+    Net::Stack({o1, o2});
+    Net::Stack({n1, n2});
+    Net::Stack({m1, m2});
+    Net::Stack({k1, k2});
+  }
+};
+
+// start - o1 - a - k1 - coil over o2 - b - ob: the lower level ends in an
+// open branch below the closing.
+struct OpenBranchNet {
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* o1 = net.Make(zemKOPOpenElement);
+  FakeElement* o2 = net.Make(zemKOPOpenElement);
+  FakeElement* a = net.Contact("E1.0");
+  FakeElement* b = net.Contact("E2.0");
+  FakeElement* k1 = net.Make(zemKOPCloseElement);
+  FakeElement* ob = net.Make(zemKOPOpenBranchElement);
+  FakeElement* coil = net.Coil("A4.0", "S");
+  OpenBranchNet() {
+    Net::Series({start, o1, a, k1, coil});
+    Net::Series({o2, b, ob});
+    Net::Stack({o1, o2});
+    Net::Stack({k1, ob});
+  }
+};
+
+// An FBD condition: the assignment A4.0 fed by its output input; boxes
+// and inputs are added by the test.
+struct FbdTree {
+  Net net;
+  FakeElement* assign = net.Make(zemFUPAssignElement);
+  FakeElement* out = net.Make(zemFUPConnectElement);
+  FbdTree() {
+    assign->operand = net.Operand("A4.0", assign);
+    assign->oper = net.Operand("=", assign);
+    assign->oper->symbolic = "=";
+    assign->inputs = tk::com::MakeComObject<FakeInputs>();
+    assign->inputs->items = {out};
+  }
+  FakeElement* Box(LONG type, std::vector<FakeElement*> inputs) {
+    FakeElement* b = net.Make(type);
+    b->inputs = tk::com::MakeComObject<FakeInputs>();
+    b->inputs->items = std::move(inputs);
+    return b;
+  }
+  FakeElement* Input(const std::string& text, bool negated = false) {
+    FakeElement* i = net.Make(negated ? zemFUPNegConnectElement : zemFUPConnectElement);
+    i->operand = net.Operand(text, i);
+    return i;
+  }
+  FakeElement* Fed(FakeElement* box) {
+    FakeElement* i = net.Make(zemFUPConnectElement);
+    i->from = box;
+    return i;
+  }
+};
+
 // The element as figures hold it.
 inline IUnknown* El(FakeElement* e) { return static_cast<ICondElement*>(e); }
 
