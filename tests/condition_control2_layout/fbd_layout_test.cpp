@@ -177,11 +177,7 @@ TEST(LegacyFbdLayoutByHand, ComparatorWithItsInputZoneAndTexts) {
   Measured m;
   const Sizes s(m);
   Tree t;
-  FakeElement* cmp = t.net.Make(zemFUPCompareElement);
-  cmp->first = t.net.Operand("MW10", cmp);
-  cmp->second = t.net.Operand("MW12", cmp);
-  cmp->oper = t.net.Operand(">", cmp);
-  cmp->oper->symbolic = ">";
+  FakeElement* cmp = t.net.Comparator(zemFUPCompareElement);
   t.out->from = cmp;
   CGraphicFactoryFup factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
