@@ -144,6 +144,58 @@ TEST(LegacyLadLayoutByHand, CompactingKeepsTightLevelsAndLevelCutsFollowTheRows)
   }
 }
 
+TEST(LegacyLadLayoutByHand, LevelDepthsCountTheRowsNestedInTheLevelAbove) {
+  // start - o1 - a - k1 - coil
+  //         o2 - n1 - x - m1 - k2      (a nested structure in the middle level)
+  //              n2 - y - m2
+  //         o3 - z - k3
+  // Rows: a (depth 0), x (the middle level and the nested top level in
+  // it, 1), y (nested below it, 2), z (3: one row for the middle level and
+  // one for the row nested in it). A cut lies 10 above the bottom of each
+  // row but the last.
+  Measured m;
+  m.control.graphicSettings = zemKopRasterY;
+  const Sizes s(m);
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* o1 = net.Make(zemKOPOpenElement);
+  FakeElement* o2 = net.Make(zemKOPOpenElement);
+  FakeElement* o3 = net.Make(zemKOPOpenElement);
+  FakeElement* n1 = net.Make(zemKOPOpenElement);
+  FakeElement* n2 = net.Make(zemKOPOpenElement);
+  FakeElement* a = net.Contact("E1.0");
+  FakeElement* x = net.Contact("E2.0");
+  FakeElement* y = net.Contact("E2.1");
+  FakeElement* z = net.Contact("E3.0");
+  FakeElement* k1 = net.Make(zemKOPCloseElement);
+  FakeElement* k2 = net.Make(zemKOPCloseElement);
+  FakeElement* k3 = net.Make(zemKOPCloseElement);
+  FakeElement* m1 = net.Make(zemKOPCloseElement);
+  FakeElement* m2 = net.Make(zemKOPCloseElement);
+  FakeElement* coil = net.Coil("A4.0", "S");
+  Net::Series({start, o1, a, k1, coil});
+  Net::Series({o2, n1, x, m1, k2});
+  Net::Series({n2, y, m2});
+  Net::Series({o3, z, k3});
+  Net::Stack({o1, o2, o3});
+  Net::Stack({k1, k2, k3});
+  Net::Stack({n1, n2});
+  Net::Stack({m1, m2});
+  CGraphicFactoryKop factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  ASSERT_TRUE(g);
+  const int CW = s.CW, CH = s.CH;
+  ExpectRects(*g, {
+                      {"a", a, CRect(60, 20, 60 + CW, 20 + CH)},
+                      {"x", x, CRect(80, 20 + CH, 80 + CW, 20 + 2 * CH)},
+                      {"y", y, CRect(80, 20 + 2 * CH, 80 + CW, 20 + 3 * CH)},
+                      {"z", z, CRect(60, 20 + 3 * CH, 60 + CW, 20 + 4 * CH)},
+                      {"o2", o2, CRect(40, 20 + CH, 60, 20 + 3 * CH)},
+                      {"k2", k2, CRect(100 + CW, 20 + CH, 120 + CW, 20 + 3 * CH)},
+                  });
+  EXPECT_EQ(g->HorizontalCuts(), (std::vector<int>{10 + CH, 10 + 2 * CH, 10 + 3 * CH}));
+}
+
 TEST(LegacyLadLayoutByHand, OpenBranchEndsWithItsArrowAndTheClosingReachesPastIt) {
   Measured m;
   const Sizes s(m);

@@ -375,6 +375,8 @@ void CGraphicFactoryKop::CompactStack(IUnknown* opening) {
     if (r < depths_.size()) depth = depths_[r];
   }
   const ComPtr<IUnknown> stackTop(opening);
+  // The top level lies in the row of the level that holds the stack.
+  if (const std::size_t top = RecordOf(opening); top < depths_.size()) depths_[top] = depth;
   ComPtr<IUnknown> above(opening);
   ComPtr<IUnknown> lower = Neighbour(opening, LadLink::down);
   while (lower && ++steps_ < kMaxSteps) {
