@@ -297,3 +297,68 @@ TEST(LegacyFbdLayoutByHand, MinSizeLeavesTenAboveTheUppermostInput) {
 }
 
 }  // namespace fbd_layout_test
+
+namespace fbd_layout_test {
+
+struct StartCase {
+  const char* name;
+  LONG settings;
+  bool noExplicitTarget;
+  int shape;  // 0 assignment with one input, 1 assignment without inputs, 2 an input as start, 3 a box as start
+};
+
+TEST(LegacyFbdLayoutByHand, WhatTheStartElementGives) {
+  const StartCase cases[] = {
+      {"plain end with one input", 0, true, 0},
+      {"plain end with the row raster: as high as an input", zemFupRasterY, true, 0},
+      {"assignment without inputs: only its own figure", 0, false, 1},
+      {"an input as start", 0, false, 2},
+      {"a box as start: no graphic", 0, false, 3},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Measured m;
+    m.control.graphicSettings = c.settings;
+    m.control.condition->noExplicitTarget = c.noExplicitTarget;
+    const Sizes s(m);
+    Tree t;
+    FakeElement* in = t.Input("E1.0");
+    t.assign->inputs->items = {in};
+    FakeElement* start = t.assign;
+    if (c.shape == 1) t.assign->inputs->items.clear();
+    if (c.shape == 2) start = in;
+    if (c.shape == 3) start = t.Box(zemFUPAndElement, {in});
+    CGraphicFactoryFup factory(&m.control);
+    std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+    if (c.shape == 3) {
+      EXPECT_FALSE(g);
+      continue;
+    }
+    ASSERT_TRUE(g);
+    const int ch = (c.settings & zemFupRasterY) ? std::max(30, s.lh + 20) : 30;
+    const int d = (ch - s.oh) / 2;
+    const int top = std::min(-s.oh, -ch + d);
+    if (c.shape == 2) {
+      // the input alone, its text left of it
+      EXPECT_EQ(g->FindFigure(El(t.assign)), nullptr);
+      ExpectRects(*g, {{"input", in, CRect(-30, -ch + d, 0, d)}, {"text", in->operand, CRect(-30 - s.ow, -s.oh, -30, 0)}},
+                  20 + 30 + s.ow, 20 - top);
+      continue;
+    }
+    if (c.shape == 1) {
+      EXPECT_EQ(g->FindFigure(El(in)), nullptr);
+      ExpectRects(*g, {{"assignment", t.assign, CRect(0, -s.ah, s.aw, 0)}}, 20, 20 + s.ah + 3 + s.oh);
+      continue;
+    }
+    // the plain end: 80 wide, as high as an input, its line through the middle
+    ExpectRects(*g, {{"end", t.assign, CRect(0, -ch, 80, 0)}}, 20 + 30 + s.ow, 20 - std::min(top, -ch));
+    pel::CGraphicObj* f = g->FindFigure(El(t.assign));
+    const int mid = f->Y() + ch / 2;
+    EXPECT_EQ(f->GetConnectionY(), mid);
+    const std::vector<std::string> records = RecordsOf(*g, t.assign, m.tools);
+    EXPECT_TRUE(Has(records, R("line", f->X(), mid, f->Right(), mid))) << ::testing::PrintToString(records);
+    EXPECT_TRUE(Has(records, R("line", f->Right() - 1, mid - 15, f->Right() - 1, mid + 15)));
+  }
+}
+
+}  // namespace fbd_layout_test

@@ -417,3 +417,124 @@ TEST(LegacyLadLayoutByHand, RasterColumnsForContactAndComparator) {
 }
 
 }  // namespace lad_layout_test
+
+namespace lad_layout_test {
+
+struct TrimCase {
+  const char* name;
+  LONG leftType;            // 0: no left neighbour
+  LONG beforeStackType;     // left of the uppermost opening (0: none)
+  LONG rightType;           // 0: no right neighbour
+  LONG afterStackType;      // right of the uppermost closing (0: none)
+  bool comparator;
+  int left, right;
+};
+
+TEST(LegacyLadLayoutByHand, RasterTrimsFromTheNeighbours) {
+  const int column = 7;
+  const TrimCase cases[] = {
+      {"no neighbours", 0, 0, 0, 0, false, 0, 0},
+      {"after an opening that follows a contact", zemKOPOpenElement, zemKOPContactElement, 0, 0, false, 10, 0},
+      {"after an opening that follows a closing", zemKOPOpenElement, zemKOPCloseElement, 0, 0, false, 20, 0},
+      {"after a lone opening", zemKOPOpenElement, 0, 0, 0, false, 0, 0},
+      {"after a closing", zemKOPCloseElement, 0, 0, 0, false, 10, 0},
+      {"contact after a contact", zemKOPContactElement, 0, 0, 0, false, 0, 0},
+      {"comparator after a contact: one column", zemKOPContactElement, 0, 0, 0, true, column, 0},
+      {"comparator after a negated contact", zemKOPNegContactElement, 0, 0, 0, true, column, 0},
+      {"before a closing followed by an opening", 0, 0, zemKOPCloseElement, zemKOPOpenElement, false, 0, 20},
+      {"before a closing followed by a contact", 0, 0, zemKOPCloseElement, zemKOPContactElement, false, 0, 10},
+      {"before a closing at the end", 0, 0, zemKOPCloseElement, 0, false, 0, 0},
+      {"before an opening", 0, 0, zemKOPOpenElement, 0, false, 0, 10},
+      {"between a closing and an opening", zemKOPCloseElement, 0, zemKOPOpenElement, 0, true, 10, 10},
+  };
+  for (const TrimCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Net net;
+    FakeElement* e = net.Make(c.comparator ? zemKOPCompareElement : zemKOPContactElement);
+    if (c.leftType) {
+      // the left neighbour is the lower element of its stack below the uppermost one
+      FakeElement* l = net.Make(c.leftType);
+      Net::Series({l, e});
+      if (c.leftType == zemKOPOpenElement) {
+        FakeElement* top = net.Make(zemKOPOpenElement);
+        Net::Stack({top, l});
+        if (c.beforeStackType) Net::Series({net.Make(c.beforeStackType), top});
+      }
+    }
+    if (c.rightType) {
+      FakeElement* r = net.Make(c.rightType);
+      Net::Series({e, r});
+      if (c.rightType == zemKOPCloseElement) {
+        FakeElement* top = net.Make(zemKOPCloseElement);
+        Net::Stack({top, r});
+        if (c.afterStackType) Net::Series({top, net.Make(c.afterStackType)});
+      }
+    }
+    const RasterTrims t = KopRasterTrims(El(e), c.comparator, column);
+    EXPECT_EQ(t.left, c.left);
+    EXPECT_EQ(t.right, c.right);
+  }
+}
+
+TEST(LegacyLadLayoutByHand, RasterTrimmedContactsInParallelLevels) {
+  // start - o1 - a - k1 - coil over o2 - b1 - b2 - k2 with zemKopRasterX:
+  // a is trimmed by 10 on both sides (an opening after the start, a
+  // closing before the coil), b1 on its left, b2 on its right.
+  Measured m;
+  m.control.graphicSettings = zemKopRasterX;
+  const Sizes s(m);
+  ParallelNet n;
+  CGraphicFactoryKop factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
+  ASSERT_TRUE(g);
+  const int full = std::max(100, s.ow) + 60;
+  struct Trimmed {
+    const char* name;
+    FakeElement* contact;
+    int left, right;
+  };
+  for (const Trimmed& c : {Trimmed{"a", n.a, 10, 10}, Trimmed{"b1", n.b1, 10, 0}, Trimmed{"b2", n.b2, 0, 10}}) {
+    SCOPED_TRACE(c.name);
+    auto* f = dynamic_cast<CGrKopContact*>(g->FindFigure(El(c.contact)));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Width(), full - c.left - c.right);
+    // the operand starts 30 right of the contact, less the left trim
+    EXPECT_EQ(f->Operand()->X(), f->X() + 30 - c.left);
+    // the symbol lies in the middle of the untrimmed figure
+    const int mid = f->X() + (c.left + c.right + f->Width()) / 2 - c.left;
+    const int r = f->GetRailY();
+    const std::vector<std::string> lines = LinesOf(*g, c.contact, m.tools);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], L(f->X(), r, mid - 10, r));
+    EXPECT_EQ(lines[1], L(mid + 10, r, f->Right(), r));
+  }
+  EXPECT_EQ(g->FindFigure(El(n.b1))->X(), 60);
+  EXPECT_EQ(g->FindFigure(El(n.b2))->X(), 60 + full - 10);
+}
+
+TEST(LegacyLadLayoutByHand, WrappedOperandMakesItsContactTallerAndTheRailMovesDown) {
+  // start - a - b - coil; a's operand wraps into three lines of five
+  Measured m;
+  const Sizes s(m);
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* a = net.Contact("ABCDEFGHIJKLM");
+  FakeElement* b = net.Contact("E1.1");
+  FakeElement* coil = net.Coil("A4.0", "S");
+  Net::Series({start, a, b, coil});
+  CGraphicFactoryKop factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  ASSERT_TRUE(g);
+  const int tall = std::max(100, 3 * s.lh + 20 + 60);
+  const int r = 20 + tall - 35;
+  ExpectRects(*g, {
+                      {"start", start, CRect(20, r - 65, 40, r + 35)},
+                      {"a", a, CRect(40, 20, 40 + s.CW, 20 + tall)},
+                      {"a's text", a->operand, CRect(50, 20, 50 + std::max(100, s.ow), 20 + tall - 60)},
+                      {"b", b, CRect(40 + s.CW, r + 35 - s.CH, 40 + 2 * s.CW, r + 35)},
+                      {"coil", coil, CRect(40 + 2 * s.CW, r + 35 - s.CH, 40 + 2 * s.CW + g->FindFigure(El(coil))->Width(), r + 35)},
+                  });
+  for (FakeElement* e : {start, a, b, coil}) EXPECT_EQ(Rail(*g, e), r);
+}
+
+}  // namespace lad_layout_test
