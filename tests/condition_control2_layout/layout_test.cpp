@@ -245,6 +245,11 @@ TEST(LegacyRender, ExampleNetworksToPng) {
     lad("lad_open_branch", n.start);
   }
   {
+    TwoLevels n(zemKOPCloseElement, zemKOPCloseElement);
+    n.Link({n.net.Contact("E1.0")}, {n.net.Contact("E2.0", true)}, {n.net.Comparator(zemKOPCompareElement)});
+    lad("lad_comparator_after_branches", n.start);
+  }
+  {
     FbdTree t;
     t.out->from = t.Box(zemFUPAndElement, {t.Input("E1.0"), t.Input("E1.1", true), t.Input("E1.2")});
     fbd("fbd_and_three_inputs", t.assign);
