@@ -296,9 +296,6 @@ TEST(LegacyFbdLayoutByHand, MinSizeLeavesTenAboveTheUppermostInput) {
   EXPECT_TRUE(g->VerticalCuts().empty());
 }
 
-}  // namespace fbd_layout_test
-
-namespace fbd_layout_test {
 
 struct StartCase {
   const char* name;
@@ -359,6 +356,64 @@ TEST(LegacyFbdLayoutByHand, WhatTheStartElementGives) {
     EXPECT_TRUE(Has(records, R("line", f->X(), mid, f->Right(), mid))) << ::testing::PrintToString(records);
     EXPECT_TRUE(Has(records, R("line", f->Right() - 1, mid - 15, f->Right() - 1, mid + 15)));
   }
+}
+
+
+TEST(LegacyFbdLayoutByHand, ColumnRasterLengthensTheFedInputAndCutsAtItsEnds) {
+  // A4.0 := E1.0 & (E2.0 >=1 E2.1) with zemFupRasterX: boxes are whole
+  // columns wide, the fed input 30 longer than without the raster, and a
+  // column cut lies 20 left of every input's right end and 10 right of the
+  // left end of the lengthened one.
+  Measured m;
+  m.control.graphicSettings = zemFupRasterX;
+  const Sizes s(m);
+  Tree t;
+  FakeElement* j1 = t.Input("E2.0");
+  FakeElement* j2 = t.Input("E2.1");
+  FakeElement* orBox = t.Box(zemFUPOrElement, {j1, j2});
+  FakeElement* i1 = t.Input("E1.0");
+  FakeElement* i2 = t.Fed(orBox);
+  FakeElement* andBox = t.Box(zemFUPAndElement, {i1, i2});
+  t.out->from = andBox;
+  CGraphicFactoryFup factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
+  ASSERT_TRUE(g);
+  const int ow = s.ow, oh = s.oh;
+  const int col = 5 * s.cw + 20;
+  const int bw = (s.bw + col - 1) / col * col;
+  const int X1 = -30 - bw;
+  const int x2 = X1 - 60 - ow - bw;
+  const int left = x2 - 30 - ow;
+  const int top = std::min(-2 * oh - 20, -s.ah - 3 - oh);
+  const int dx = 20 - left, dy = 20 - top;
+  ExpectRects(*g,
+              {
+                  {"and-box", andBox, CRect(X1, -40 - oh, -30, 0)},
+                  {"lengthened input", i2, CRect(X1 - 60 - ow, -30, X1, 0)},
+                  {"or-box", orBox, CRect(x2, -2 * oh - 20, x2 + bw, 0)},
+              },
+              dx, dy);
+  EXPECT_EQ(g->VerticalCuts(), (std::vector<int>{x2 - 20 + dx, X1 - 50 - ow + dx, X1 - 20 + dx, -20 + dx}));
+  EXPECT_TRUE(g->HorizontalCuts().empty());
+}
+
+TEST(LegacyFbdLayoutByHand, RowRasterDrawsTheBoxTitleTenLower) {
+  Measured m;
+  m.control.graphicSettings = zemFupRasterY;
+  const Sizes s(m);
+  Tree t;
+  FakeElement* box = t.Box(zemFUPAndElement, {t.Input("E1.0"), t.Input("E1.1")});
+  t.out->from = box;
+  CGraphicFactoryFup factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
+  ASSERT_TRUE(g);
+  pel::CGraphicObj* f = g->FindFigure(El(box));
+  const int tl = f->X() + (f->Width() - s.W) / 2, tt = f->Y() + 10 + 3;
+  bool title = false;
+  const std::vector<std::string> records = RecordsOf(*g, box, m.tools);
+  for (const std::string& r : records)
+    title |= r.rfind(R("drawtext", tl, tt, tl + s.W, tt + s.H), 0) == 0 && r.find("\"&\"") != std::string::npos;
+  EXPECT_TRUE(title) << ::testing::PrintToString(records);
 }
 
 }  // namespace fbd_layout_test

@@ -416,9 +416,6 @@ TEST(LegacyLadLayoutByHand, RasterColumnsForContactAndComparator) {
   EXPECT_EQ(g->FindFigure(El(coil))->X(), coilX);
 }
 
-}  // namespace lad_layout_test
-
-namespace lad_layout_test {
 
 struct TrimCase {
   const char* name;
