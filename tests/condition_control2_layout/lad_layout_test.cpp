@@ -534,4 +534,43 @@ TEST(LegacyLadLayoutByHand, WrappedOperandMakesItsContactTallerAndTheRailMovesDo
   for (FakeElement* e : {start, a, b, coil}) EXPECT_EQ(Rail(*g, e), r);
 }
 
+
+TEST(LegacyLadLayoutByHand, DamagedNetworksWithLinksLeadingBackEndTheWalk) {
+  // Links that lead back to an element already placed end the series
+  // there: the build finishes, every element has one figure at most, and
+  // the series before the damage keeps its place.
+  struct DamageCase {
+    const char* name;
+    void (*damage)(ParallelNet&);
+  };
+  const DamageCase cases[] = {
+      {"the lower level leads back into its own stack", [](ParallelNet& n) { n.b2->right = n.o1; }},
+      {"the lower level leads back to the top level's contact", [](ParallelNet& n) { n.b2->right = n.a; }},
+      {"a contact leads back to the start", [](ParallelNet& n) { n.a->right = n.start; }},
+      {"a series runs in a circle", [](ParallelNet& n) {
+         n.b2->right = n.b1;
+         n.b1->left = n.b2;
+       }},
+  };
+  for (const DamageCase& c : cases) {
+    for (LONG settings : {LONG(0), LONG(zemKopMinSize | zemKopRasterY | zemKopRasterX)}) {
+      SCOPED_TRACE(std::string(c.name) + " settings " + std::to_string(settings));
+      Measured m;
+      m.control.graphicSettings = settings;
+      ParallelNet n;
+      c.damage(n);
+      CGraphicFactoryKop factory(&m.control);
+      std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
+      ASSERT_TRUE(g);
+      for (const auto& e : n.net.all) {
+        int figures = 0;
+        for (const auto& f : g->Figures()) figures += tk::com::IsSameObject(f->Element(), El(e.Get())) ? 1 : 0;
+        EXPECT_LE(figures, 1) << e->type_;
+      }
+      EXPECT_EQ(g->FindFigure(El(n.start))->X(), 20);
+      EXPECT_EQ(g->FindFigure(El(n.o1))->X(), 40);
+    }
+  }
+}
+
 }  // namespace lad_layout_test
