@@ -416,4 +416,27 @@ TEST(LegacyFbdLayoutByHand, RowRasterDrawsTheBoxTitleTenLower) {
   EXPECT_TRUE(title) << ::testing::PrintToString(records);
 }
 
+
+TEST(LegacyFbdLayoutByHand, BoxFeedingItselfShowsOnlyTheLine) {
+  // A damaged tree: the and-box's second input is fed by the and-box
+  // itself. The box is placed once; the input that leads back draws its
+  // line only.
+  Measured m;
+  Tree t;
+  FakeElement* i1 = t.Input("E1.0");
+  FakeElement* andBox = t.Box(zemFUPAndElement, {i1});
+  FakeElement* back = t.Fed(andBox);
+  andBox->inputs->items.push_back(back);
+  t.out->from = andBox;
+  CGraphicFactoryFup factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
+  ASSERT_TRUE(g);
+  int boxes = 0;
+  for (const auto& f : g->Figures()) boxes += tk::com::IsSameObject(f->Element(), El(andBox)) ? 1 : 0;
+  EXPECT_EQ(boxes, 1);
+  pel::CGraphicObj* fb = g->FindFigure(El(back));
+  ASSERT_TRUE(fb);
+  EXPECT_EQ(fb->Right(), g->FindFigure(El(andBox))->X());
+}
+
 }  // namespace fbd_layout_test
