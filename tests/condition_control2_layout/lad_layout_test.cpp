@@ -573,4 +573,59 @@ TEST(LegacyLadLayoutByHand, DamagedNetworksWithLinksLeadingBackEndTheWalk) {
   }
 }
 
+
+TEST(LegacyLadLayoutByHand, LowerLevelsJoinAndGoOnBeforeTheMainClosing) {
+  // start - o1 - a ----------- k1 - coil
+  //         o2 - e - m2 - c - k2          (m2 closes o2's and o3's levels,
+  //         o3 - d - m3                    then the middle level goes on)
+  Measured m;
+  m.control.graphicSettings = zemKopRasterY;
+  const Sizes s(m);
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* o1 = net.Make(zemKOPOpenElement);
+  FakeElement* o2 = net.Make(zemKOPOpenElement);
+  FakeElement* o3 = net.Make(zemKOPOpenElement);
+  FakeElement* a = net.Contact("E1.0");
+  FakeElement* e = net.Contact("E2.0");
+  FakeElement* c = net.Contact("E2.1");
+  FakeElement* d = net.Contact("E3.0");
+  FakeElement* m2 = net.Make(zemKOPCloseElement);
+  FakeElement* m3 = net.Make(zemKOPCloseElement);
+  FakeElement* k1 = net.Make(zemKOPCloseElement);
+  FakeElement* k2 = net.Make(zemKOPCloseElement);
+  FakeElement* coil = net.Coil("A4.0", "S");
+  Net::Series({start, o1, a, k1, coil});
+  Net::Series({o2, e, m2, c, k2});
+  Net::Series({o3, d, m3});
+  Net::Stack({o1, o2, o3});
+  Net::Stack({m2, m3});
+  Net::Stack({k1, k2});
+  CGraphicFactoryKop factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  ASSERT_TRUE(g);
+  const int CW = s.CW, CH = s.CH;
+  ExpectRects(*g, {
+                      {"o1", o1, CRect(40, 20, 60, 20 + CH)},
+                      {"a", a, CRect(60, 20, 60 + CW, 20 + CH)},
+                      {"k1", k1, CRect(60 + CW, 20, 100 + 2 * CW, 20 + CH)},
+                      {"o2", o2, CRect(40, 20 + CH, 60, 20 + 2 * CH)},
+                      {"e", e, CRect(60, 20 + CH, 60 + CW, 20 + 2 * CH)},
+                      {"m2", m2, CRect(60 + CW, 20 + CH, 80 + CW, 20 + 2 * CH)},
+                      {"c", c, CRect(80 + CW, 20 + CH, 80 + 2 * CW, 20 + 2 * CH)},
+                      {"k2", k2, CRect(80 + 2 * CW, 20 + CH, 100 + 2 * CW, 20 + 2 * CH)},
+                      {"o3", o3, CRect(40, 20 + 2 * CH, 60, 20 + 3 * CH)},
+                      {"d", d, CRect(60, 20 + 2 * CH, 60 + CW, 20 + 3 * CH)},
+                      {"m3", m3, CRect(60 + CW, 20 + 2 * CH, 80 + CW, 20 + 3 * CH)},
+                  });
+  EXPECT_EQ(g->FindFigure(El(coil))->X(), 100 + 2 * CW);
+  const int r2 = 20 + CH + s.R, r3 = 20 + 2 * CH + s.R;
+  EXPECT_EQ(LinesOf(*g, m2, m.tools),
+            (std::vector<std::string>{L(60 + CW, r2, 70 + CW, r2), L(70 + CW, r2, 70 + CW, 20 + 2 * CH),
+                                      L(70 + CW, r2, 80 + CW, r2)}));
+  EXPECT_EQ(LinesOf(*g, m3, m.tools),
+            (std::vector<std::string>{L(60 + CW, r3, 70 + CW, r3), L(70 + CW, 20 + 2 * CH, 70 + CW, r3)}));
+  EXPECT_EQ(g->HorizontalCuts(), (std::vector<int>{10 + CH, 10 + 2 * CH}));
+}
+
 }  // namespace lad_layout_test
