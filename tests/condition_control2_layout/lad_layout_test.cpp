@@ -574,6 +574,59 @@ TEST(LegacyLadLayoutByHand, DamagedNetworksWithLinksLeadingBackEndTheWalk) {
 }
 
 
+TEST(LegacyLadLayoutByHand, NestedStructureSharingItsClosingStackWithTheEnclosingOne) {
+  // start - o1 - n1 - x - m1 - coil
+  //              n2 - y - m2          (one closing stack m1, m2, k2 ends
+  //         o2 - z ------- k2          both structures)
+  // The nested top level ends outside (no figure for m1 there); the
+  // enclosing top level then ends at m1, which all three levels share.
+  Measured m;
+  m.control.graphicSettings = zemKopRasterY;
+  const Sizes s(m);
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* o1 = net.Make(zemKOPOpenElement);
+  FakeElement* o2 = net.Make(zemKOPOpenElement);
+  FakeElement* n1 = net.Make(zemKOPOpenElement);
+  FakeElement* n2 = net.Make(zemKOPOpenElement);
+  FakeElement* x = net.Contact("E1.0");
+  FakeElement* y = net.Contact("E1.1");
+  FakeElement* z = net.Contact("E1.2");
+  FakeElement* m1 = net.Make(zemKOPCloseElement);
+  FakeElement* m2 = net.Make(zemKOPCloseElement);
+  FakeElement* k2 = net.Make(zemKOPCloseElement);
+  FakeElement* coil = net.Coil("A4.0", "S");
+  Net::Series({start, o1, n1, x, m1, coil});
+  Net::Series({n2, y, m2});
+  Net::Series({o2, z, k2});
+  Net::Stack({o1, o2});
+  Net::Stack({n1, n2});
+  Net::Stack({m1, m2, k2});
+  CGraphicFactoryKop factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  ASSERT_TRUE(g);
+  const int CW = s.CW, CH = s.CH;
+  ExpectRects(*g, {
+                      {"o1", o1, CRect(40, 20, 60, 20 + 2 * CH)},
+                      {"n1", n1, CRect(60, 20, 80, 20 + CH)},
+                      {"x", x, CRect(80, 20, 80 + CW, 20 + CH)},
+                      {"m1", m1, CRect(80 + CW, 20, 100 + CW, 20 + CH)},
+                      {"n2", n2, CRect(60, 20 + CH, 80, 20 + 2 * CH)},
+                      {"y", y, CRect(80, 20 + CH, 80 + CW, 20 + 2 * CH)},
+                      {"m2", m2, CRect(80 + CW, 20 + CH, 100 + CW, 20 + 2 * CH)},
+                      {"o2", o2, CRect(40, 20 + 2 * CH, 60, 20 + 3 * CH)},
+                      {"z", z, CRect(60, 20 + 2 * CH, 60 + CW, 20 + 3 * CH)},
+                      {"k2", k2, CRect(60 + CW, 20 + 2 * CH, 100 + CW, 20 + 3 * CH)},
+                  });
+  EXPECT_EQ(g->FindFigure(El(coil))->X(), 100 + CW);
+  // m1 goes down through m2 to k2
+  const int r1 = 20 + s.R;
+  EXPECT_EQ(LinesOf(*g, m1, m.tools),
+            (std::vector<std::string>{L(80 + CW, r1, 90 + CW, r1), L(90 + CW, r1, 90 + CW, 20 + CH),
+                                      L(90 + CW, r1, 100 + CW, r1)}));
+  EXPECT_EQ(g->HorizontalCuts(), (std::vector<int>{10 + CH, 10 + 2 * CH}));
+}
+
 TEST(LegacyLadLayoutByHand, LowerLevelsJoinAndGoOnBeforeTheMainClosing) {
   // start - o1 - a ----------- k1 - coil
   //         o2 - e - m2 - c - k2          (m2 closes o2's and o3's levels,
