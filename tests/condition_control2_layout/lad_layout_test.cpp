@@ -61,34 +61,6 @@ std::vector<std::string> LinesOf(pel::CGraphic& g, FakeElement* e, pel::CDrawToo
   return out;
 }
 
-// start - o1 - n1 - x - m1 - k1 - coil; the nested levels n1 (x) and n2 (y)
-// close at m1/m2, the main levels o1 and o2 (z) at k1/k2.
-struct NestedNet {
-  Net net;
-  FakeElement* start = net.Make(zemKOPStartElement);
-  FakeElement* o1 = net.Make(zemKOPOpenElement);
-  FakeElement* o2 = net.Make(zemKOPOpenElement);
-  FakeElement* n1 = net.Make(zemKOPOpenElement);
-  FakeElement* n2 = net.Make(zemKOPOpenElement);
-  FakeElement* x = net.Contact("E1.0");
-  FakeElement* y = net.Contact("E1.1");
-  FakeElement* z = net.Contact("E1.2", true);
-  FakeElement* m1 = net.Make(zemKOPCloseElement);
-  FakeElement* m2 = net.Make(zemKOPCloseElement);
-  FakeElement* k1 = net.Make(zemKOPCloseElement);
-  FakeElement* k2 = net.Make(zemKOPCloseElement);
-  FakeElement* coil = net.Coil("A4.0", "S");
-  NestedNet() {
-    Net::Series({start, o1, n1, x, m1, k1, coil});
-    Net::Series({n2, y, m2});
-    Net::Series({o2, z, k2});
-    Net::Stack({o1, o2});
-    Net::Stack({n1, n2});
-    Net::Stack({m1, m2});
-    Net::Stack({k1, k2});
-  }
-};
-
 std::vector<Expected> NestedRects(const NestedNet& n, const Sizes& s) {
   // The nested structure is two contact rows high, so the main lower level
   // starts two rows down; the closings stretch down to the closing below.
@@ -172,25 +144,65 @@ TEST(LegacyLadLayoutByHand, CompactingKeepsTightLevelsAndLevelCutsFollowTheRows)
   }
 }
 
-TEST(LegacyLadLayoutByHand, OpenBranchEndsWithItsArrowAndTheClosingReachesPastIt) {
-  // start - o1 - a - k1 - coil over o2 - b - ob (open branch below k1)
+TEST(LegacyLadLayoutByHand, LevelDepthsCountTheRowsNestedInTheLevelAbove) {
+  // start - o1 - a - k1 - coil
+  //         o2 - n1 - x - m1 - k2      (a nested structure in the middle level)
+  //              n2 - y - m2
+  //         o3 - z - k3
+  // Rows: a (depth 0), x (the middle level and the nested top level in
+  // it, 1), y (nested below it, 2), z (3: one row for the middle level and
+  // one for the row nested in it). A cut lies 10 above the bottom of each
+  // row but the last.
   Measured m;
+  m.control.graphicSettings = zemKopRasterY;
   const Sizes s(m);
   Net net;
   FakeElement* start = net.Make(zemKOPStartElement);
   FakeElement* o1 = net.Make(zemKOPOpenElement);
   FakeElement* o2 = net.Make(zemKOPOpenElement);
+  FakeElement* o3 = net.Make(zemKOPOpenElement);
+  FakeElement* n1 = net.Make(zemKOPOpenElement);
+  FakeElement* n2 = net.Make(zemKOPOpenElement);
   FakeElement* a = net.Contact("E1.0");
-  FakeElement* b = net.Contact("E2.0");
+  FakeElement* x = net.Contact("E2.0");
+  FakeElement* y = net.Contact("E2.1");
+  FakeElement* z = net.Contact("E3.0");
   FakeElement* k1 = net.Make(zemKOPCloseElement);
-  FakeElement* ob = net.Make(zemKOPOpenBranchElement);
+  FakeElement* k2 = net.Make(zemKOPCloseElement);
+  FakeElement* k3 = net.Make(zemKOPCloseElement);
+  FakeElement* m1 = net.Make(zemKOPCloseElement);
+  FakeElement* m2 = net.Make(zemKOPCloseElement);
   FakeElement* coil = net.Coil("A4.0", "S");
   Net::Series({start, o1, a, k1, coil});
-  Net::Series({o2, b, ob});
-  Net::Stack({o1, o2});
-  Net::Stack({k1, ob});
+  Net::Series({o2, n1, x, m1, k2});
+  Net::Series({n2, y, m2});
+  Net::Series({o3, z, k3});
+  Net::Stack({o1, o2, o3});
+  Net::Stack({k1, k2, k3});
+  Net::Stack({n1, n2});
+  Net::Stack({m1, m2});
   CGraphicFactoryKop factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  ASSERT_TRUE(g);
+  const int CW = s.CW, CH = s.CH;
+  ExpectRects(*g, {
+                      {"a", a, CRect(60, 20, 60 + CW, 20 + CH)},
+                      {"x", x, CRect(80, 20 + CH, 80 + CW, 20 + 2 * CH)},
+                      {"y", y, CRect(80, 20 + 2 * CH, 80 + CW, 20 + 3 * CH)},
+                      {"z", z, CRect(60, 20 + 3 * CH, 60 + CW, 20 + 4 * CH)},
+                      {"o2", o2, CRect(40, 20 + CH, 60, 20 + 3 * CH)},
+                      {"k2", k2, CRect(100 + CW, 20 + CH, 120 + CW, 20 + 3 * CH)},
+                  });
+  EXPECT_EQ(g->HorizontalCuts(), (std::vector<int>{10 + CH, 10 + 2 * CH, 10 + 3 * CH}));
+}
+
+TEST(LegacyLadLayoutByHand, OpenBranchEndsWithItsArrowAndTheClosingReachesPastIt) {
+  Measured m;
+  const Sizes s(m);
+  OpenBranchNet n;
+  FakeElement *o1 = n.o1, *o2 = n.o2, *a = n.a, *b = n.b, *k1 = n.end1, *ob = n.end2, *coil = n.coil;
+  CGraphicFactoryKop factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   const int CW = s.CW, CH = s.CH;
   const int r1 = 20 + s.R, r2 = 20 + CH + s.R;
@@ -220,22 +232,14 @@ TEST(LegacyLadLayoutByHand, TopLevelEndingAtAnOpenBranchMovesRightOfTheLongerLev
   // start - o1 - a - ob1 - coil over o2 - b1 - b2 - k2 (k2 below ob1)
   Measured m;
   const Sizes s(m);
-  Net net;
-  FakeElement* start = net.Make(zemKOPStartElement);
-  FakeElement* o1 = net.Make(zemKOPOpenElement);
-  FakeElement* o2 = net.Make(zemKOPOpenElement);
-  FakeElement* a = net.Contact("E1.0");
-  FakeElement* b1 = net.Contact("E2.0");
-  FakeElement* b2 = net.Contact("E2.1");
-  FakeElement* ob1 = net.Make(zemKOPOpenBranchElement);
-  FakeElement* k2 = net.Make(zemKOPCloseElement);
-  FakeElement* coil = net.Coil("A4.0", "S");
-  Net::Series({start, o1, a, ob1, coil});
-  Net::Series({o2, b1, b2, k2});
-  Net::Stack({o1, o2});
-  Net::Stack({ob1, k2});
+  TwoLevels n(zemKOPOpenBranchElement, zemKOPCloseElement);
+  FakeElement* a = n.net.Contact("E1.0");
+  FakeElement* b1 = n.net.Contact("E2.0");
+  FakeElement* b2 = n.net.Contact("E2.1");
+  n.Link({a}, {b1, b2});
+  FakeElement *o1 = n.o1, *o2 = n.o2, *ob1 = n.end1, *k2 = n.end2, *coil = n.coil;
   CGraphicFactoryKop factory(&m.control);
-  std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   const int CW = s.CW, CH = s.CH;
   const int r1 = 20 + s.R, r2 = 20 + CH + s.R;
@@ -261,26 +265,14 @@ TEST(LegacyLadLayoutByHand, ComparatorFedByParallelLevels) {
   // start - o1 - a - k1 - cmp - coil over o2 - b - k2
   Measured m;
   const Sizes s(m);
-  Net net;
-  FakeElement* start = net.Make(zemKOPStartElement);
-  FakeElement* o1 = net.Make(zemKOPOpenElement);
-  FakeElement* o2 = net.Make(zemKOPOpenElement);
-  FakeElement* a = net.Contact("E1.0");
-  FakeElement* b = net.Contact("E2.0");
-  FakeElement* k1 = net.Make(zemKOPCloseElement);
-  FakeElement* k2 = net.Make(zemKOPCloseElement);
-  FakeElement* cmp = net.Make(zemKOPCompareElement);
-  cmp->first = net.Operand("MW10", cmp);
-  cmp->second = net.Operand("MW12", cmp);
-  cmp->oper = net.Operand(">", cmp);
-  cmp->oper->symbolic = ">";
-  FakeElement* coil = net.Coil("A4.0", "S");
-  Net::Series({start, o1, a, k1, cmp, coil});
-  Net::Series({o2, b, k2});
-  Net::Stack({o1, o2});
-  Net::Stack({k1, k2});
+  TwoLevels n(zemKOPCloseElement, zemKOPCloseElement);
+  FakeElement* a = n.net.Contact("E1.0");
+  FakeElement* b = n.net.Contact("E2.0");
+  FakeElement* cmp = n.net.Comparator(zemKOPCompareElement);
+  n.Link({a}, {b}, {cmp});
+  FakeElement *k1 = n.end1, *k2 = n.end2, *coil = n.coil;
   CGraphicFactoryKop factory(&m.control);
-  std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   const int CW = s.CW, CH = s.CH, ow = s.ow, oh = s.oh;
   // comparator: inputs right aligned at +30, the first 73 below the top,
@@ -396,10 +388,7 @@ TEST(LegacyLadLayoutByHand, RasterColumnsForContactAndComparator) {
   Net net;
   FakeElement* start = net.Make(zemKOPStartElement);
   FakeElement* a = net.Contact("E1.0");
-  FakeElement* cmp = net.Make(zemKOPCompareElement);
-  cmp->first = net.Operand("MW10", cmp);
-  cmp->second = net.Operand("MW12", cmp);
-  cmp->oper = net.Operand(">", cmp);
+  FakeElement* cmp = net.Comparator(zemKOPCompareElement);
   FakeElement* coil = net.Coil("A4.0", "S");
   Net::Series({start, a, cmp, coil});
   CGraphicFactoryKop factory(&m.control);
@@ -425,6 +414,271 @@ TEST(LegacyLadLayoutByHand, RasterColumnsForContactAndComparator) {
   for (int k = 0; k <= (coilX - 40) / col; ++k) cuts.push_back(40 + 5 + k * col);
   EXPECT_EQ(g->VerticalCuts(), cuts);
   EXPECT_EQ(g->FindFigure(El(coil))->X(), coilX);
+}
+
+
+struct TrimCase {
+  const char* name;
+  LONG leftType;            // 0: no left neighbour
+  LONG beforeStackType;     // left of the uppermost opening (0: none)
+  LONG rightType;           // 0: no right neighbour
+  LONG afterStackType;      // right of the uppermost closing (0: none)
+  bool comparator;
+  int left, right;
+};
+
+TEST(LegacyLadLayoutByHand, RasterTrimsFromTheNeighbours) {
+  const int column = 7;
+  const TrimCase cases[] = {
+      {"no neighbours", 0, 0, 0, 0, false, 0, 0},
+      {"after an opening that follows a contact", zemKOPOpenElement, zemKOPContactElement, 0, 0, false, 10, 0},
+      {"after an opening that follows a closing", zemKOPOpenElement, zemKOPCloseElement, 0, 0, false, 20, 0},
+      {"after a lone opening", zemKOPOpenElement, 0, 0, 0, false, 0, 0},
+      {"after a closing", zemKOPCloseElement, 0, 0, 0, false, 10, 0},
+      {"contact after a contact", zemKOPContactElement, 0, 0, 0, false, 0, 0},
+      {"comparator after a contact: one column", zemKOPContactElement, 0, 0, 0, true, column, 0},
+      {"comparator after a negated contact", zemKOPNegContactElement, 0, 0, 0, true, column, 0},
+      {"before a closing followed by an opening", 0, 0, zemKOPCloseElement, zemKOPOpenElement, false, 0, 20},
+      {"before a closing followed by a contact", 0, 0, zemKOPCloseElement, zemKOPContactElement, false, 0, 10},
+      {"before a closing at the end", 0, 0, zemKOPCloseElement, 0, false, 0, 0},
+      {"before an opening", 0, 0, zemKOPOpenElement, 0, false, 0, 10},
+      {"between a closing and an opening", zemKOPCloseElement, 0, zemKOPOpenElement, 0, true, 10, 10},
+  };
+  for (const TrimCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Net net;
+    FakeElement* e = net.Make(c.comparator ? zemKOPCompareElement : zemKOPContactElement);
+    if (c.leftType) {
+      // the left neighbour is the lower element of its stack below the uppermost one
+      FakeElement* l = net.Make(c.leftType);
+      Net::Series({l, e});
+      if (c.leftType == zemKOPOpenElement) {
+        FakeElement* top = net.Make(zemKOPOpenElement);
+        Net::Stack({top, l});
+        if (c.beforeStackType) Net::Series({net.Make(c.beforeStackType), top});
+      }
+    }
+    if (c.rightType) {
+      FakeElement* r = net.Make(c.rightType);
+      Net::Series({e, r});
+      if (c.rightType == zemKOPCloseElement) {
+        FakeElement* top = net.Make(zemKOPCloseElement);
+        Net::Stack({top, r});
+        if (c.afterStackType) Net::Series({top, net.Make(c.afterStackType)});
+      }
+    }
+    const RasterTrims t = KopRasterTrims(El(e), c.comparator, column);
+    EXPECT_EQ(t.left, c.left);
+    EXPECT_EQ(t.right, c.right);
+  }
+}
+
+TEST(LegacyLadLayoutByHand, RasterTrimmedContactsInParallelLevels) {
+  // start - o1 - a - k1 - coil over o2 - b1 - b2 - k2 with zemKopRasterX:
+  // a is trimmed by 10 on both sides (an opening after the start, a
+  // closing before the coil), b1 on its left, b2 on its right.
+  Measured m;
+  m.control.graphicSettings = zemKopRasterX;
+  const Sizes s(m);
+  ParallelNet n;
+  CGraphicFactoryKop factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
+  ASSERT_TRUE(g);
+  const int full = std::max(100, s.ow) + 60;
+  struct Trimmed {
+    const char* name;
+    FakeElement* contact;
+    int left, right;
+  };
+  for (const Trimmed& c : {Trimmed{"a", n.a, 10, 10}, Trimmed{"b1", n.b1, 10, 0}, Trimmed{"b2", n.b2, 0, 10}}) {
+    SCOPED_TRACE(c.name);
+    auto* f = dynamic_cast<CGrKopContact*>(g->FindFigure(El(c.contact)));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Width(), full - c.left - c.right);
+    // the operand starts 30 right of the contact, less the left trim
+    EXPECT_EQ(f->Operand()->X(), f->X() + 30 - c.left);
+    // the symbol lies in the middle of the untrimmed figure
+    const int mid = f->X() + (c.left + c.right + f->Width()) / 2 - c.left;
+    const int r = f->GetRailY();
+    const std::vector<std::string> lines = LinesOf(*g, c.contact, m.tools);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], L(f->X(), r, mid - 10, r));
+    EXPECT_EQ(lines[1], L(mid + 10, r, f->Right(), r));
+  }
+  EXPECT_EQ(g->FindFigure(El(n.b1))->X(), 60);
+  EXPECT_EQ(g->FindFigure(El(n.b2))->X(), 60 + full - 10);
+}
+
+TEST(LegacyLadLayoutByHand, WrappedOperandMakesItsContactTallerAndTheRailMovesDown) {
+  // start - a - b - coil; a's operand wraps into three lines of five
+  Measured m;
+  const Sizes s(m);
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* a = net.Contact("ABCDEFGHIJKLM");
+  FakeElement* b = net.Contact("E1.1");
+  FakeElement* coil = net.Coil("A4.0", "S");
+  Net::Series({start, a, b, coil});
+  CGraphicFactoryKop factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  ASSERT_TRUE(g);
+  const int tall = std::max(100, 3 * s.lh + 20 + 60);
+  const int r = 20 + tall - 35;
+  ExpectRects(*g, {
+                      {"start", start, CRect(20, r - 65, 40, r + 35)},
+                      {"a", a, CRect(40, 20, 40 + s.CW, 20 + tall)},
+                      {"a's text", a->operand, CRect(50, 20, 50 + std::max(100, s.ow), 20 + tall - 60)},
+                      {"b", b, CRect(40 + s.CW, r + 35 - s.CH, 40 + 2 * s.CW, r + 35)},
+                      {"coil", coil, CRect(40 + 2 * s.CW, r + 35 - s.CH, 40 + 2 * s.CW + g->FindFigure(El(coil))->Width(), r + 35)},
+                  });
+  for (FakeElement* e : {start, a, b, coil}) EXPECT_EQ(Rail(*g, e), r);
+}
+
+
+TEST(LegacyLadLayoutByHand, DamagedNetworksWithLinksLeadingBackEndTheWalk) {
+  // Links that lead back to an element already placed end the series
+  // there: the build finishes, every element has one figure at most, and
+  // the series before the damage keeps its place.
+  struct DamageCase {
+    const char* name;
+    void (*damage)(ParallelNet&);
+  };
+  const DamageCase cases[] = {
+      {"the lower level leads back into its own stack", [](ParallelNet& n) { n.b2->right = n.o1; }},
+      {"the lower level leads back to the top level's contact", [](ParallelNet& n) { n.b2->right = n.a; }},
+      {"a contact leads back to the start", [](ParallelNet& n) { n.a->right = n.start; }},
+      {"a series runs in a circle", [](ParallelNet& n) {
+         n.b2->right = n.b1;
+         n.b1->left = n.b2;
+       }},
+  };
+  for (const DamageCase& c : cases) {
+    for (LONG settings : {LONG(0), LONG(zemKopMinSize | zemKopRasterY | zemKopRasterX)}) {
+      SCOPED_TRACE(std::string(c.name) + " settings " + std::to_string(settings));
+      Measured m;
+      m.control.graphicSettings = settings;
+      ParallelNet n;
+      c.damage(n);
+      CGraphicFactoryKop factory(&m.control);
+      std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
+      ASSERT_TRUE(g);
+      for (const auto& e : n.net.all) {
+        int figures = 0;
+        for (const auto& f : g->Figures()) figures += tk::com::IsSameObject(f->Element(), El(e.Get())) ? 1 : 0;
+        EXPECT_LE(figures, 1) << e->type_;
+      }
+      EXPECT_EQ(g->FindFigure(El(n.start))->X(), 20);
+      EXPECT_EQ(g->FindFigure(El(n.o1))->X(), 40);
+    }
+  }
+}
+
+
+TEST(LegacyLadLayoutByHand, NestedStructureSharingItsClosingStackWithTheEnclosingOne) {
+  // start - o1 - n1 - x - m1 - coil
+  //              n2 - y - m2          (one closing stack m1, m2, k2 ends
+  //         o2 - z ------- k2          both structures)
+  // The nested top level ends outside (no figure for m1 there); the
+  // enclosing top level then ends at m1, which all three levels share.
+  Measured m;
+  m.control.graphicSettings = zemKopRasterY;
+  const Sizes s(m);
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* o1 = net.Make(zemKOPOpenElement);
+  FakeElement* o2 = net.Make(zemKOPOpenElement);
+  FakeElement* n1 = net.Make(zemKOPOpenElement);
+  FakeElement* n2 = net.Make(zemKOPOpenElement);
+  FakeElement* x = net.Contact("E1.0");
+  FakeElement* y = net.Contact("E1.1");
+  FakeElement* z = net.Contact("E1.2");
+  FakeElement* m1 = net.Make(zemKOPCloseElement);
+  FakeElement* m2 = net.Make(zemKOPCloseElement);
+  FakeElement* k2 = net.Make(zemKOPCloseElement);
+  FakeElement* coil = net.Coil("A4.0", "S");
+  Net::Series({start, o1, n1, x, m1, coil});
+  Net::Series({n2, y, m2});
+  Net::Series({o2, z, k2});
+  Net::Stack({o1, o2});
+  Net::Stack({n1, n2});
+  Net::Stack({m1, m2, k2});
+  CGraphicFactoryKop factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  ASSERT_TRUE(g);
+  const int CW = s.CW, CH = s.CH;
+  ExpectRects(*g, {
+                      {"o1", o1, CRect(40, 20, 60, 20 + 2 * CH)},
+                      {"n1", n1, CRect(60, 20, 80, 20 + CH)},
+                      {"x", x, CRect(80, 20, 80 + CW, 20 + CH)},
+                      {"m1", m1, CRect(80 + CW, 20, 100 + CW, 20 + CH)},
+                      {"n2", n2, CRect(60, 20 + CH, 80, 20 + 2 * CH)},
+                      {"y", y, CRect(80, 20 + CH, 80 + CW, 20 + 2 * CH)},
+                      {"m2", m2, CRect(80 + CW, 20 + CH, 100 + CW, 20 + 2 * CH)},
+                      {"o2", o2, CRect(40, 20 + 2 * CH, 60, 20 + 3 * CH)},
+                      {"z", z, CRect(60, 20 + 2 * CH, 60 + CW, 20 + 3 * CH)},
+                      {"k2", k2, CRect(60 + CW, 20 + 2 * CH, 100 + CW, 20 + 3 * CH)},
+                  });
+  EXPECT_EQ(g->FindFigure(El(coil))->X(), 100 + CW);
+  // m1 goes down through m2 to k2
+  const int r1 = 20 + s.R;
+  EXPECT_EQ(LinesOf(*g, m1, m.tools),
+            (std::vector<std::string>{L(80 + CW, r1, 90 + CW, r1), L(90 + CW, r1, 90 + CW, 20 + CH),
+                                      L(90 + CW, r1, 100 + CW, r1)}));
+  EXPECT_EQ(g->HorizontalCuts(), (std::vector<int>{10 + CH, 10 + 2 * CH}));
+}
+
+TEST(LegacyLadLayoutByHand, LowerLevelsJoinAndGoOnBeforeTheMainClosing) {
+  // start - o1 - a ----------- k1 - coil
+  //         o2 - e - m2 - c - k2          (m2 closes o2's and o3's levels,
+  //         o3 - d - m3                    then the middle level goes on)
+  Measured m;
+  m.control.graphicSettings = zemKopRasterY;
+  const Sizes s(m);
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* o1 = net.Make(zemKOPOpenElement);
+  FakeElement* o2 = net.Make(zemKOPOpenElement);
+  FakeElement* o3 = net.Make(zemKOPOpenElement);
+  FakeElement* a = net.Contact("E1.0");
+  FakeElement* e = net.Contact("E2.0");
+  FakeElement* c = net.Contact("E2.1");
+  FakeElement* d = net.Contact("E3.0");
+  FakeElement* m2 = net.Make(zemKOPCloseElement);
+  FakeElement* m3 = net.Make(zemKOPCloseElement);
+  FakeElement* k1 = net.Make(zemKOPCloseElement);
+  FakeElement* k2 = net.Make(zemKOPCloseElement);
+  FakeElement* coil = net.Coil("A4.0", "S");
+  Net::Series({start, o1, a, k1, coil});
+  Net::Series({o2, e, m2, c, k2});
+  Net::Series({o3, d, m3});
+  Net::Stack({o1, o2, o3});
+  Net::Stack({m2, m3});
+  Net::Stack({k1, k2});
+  CGraphicFactoryKop factory(&m.control);
+  std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
+  ASSERT_TRUE(g);
+  const int CW = s.CW, CH = s.CH;
+  ExpectRects(*g, {
+                      {"o1", o1, CRect(40, 20, 60, 20 + CH)},
+                      {"a", a, CRect(60, 20, 60 + CW, 20 + CH)},
+                      {"k1", k1, CRect(60 + CW, 20, 100 + 2 * CW, 20 + CH)},
+                      {"o2", o2, CRect(40, 20 + CH, 60, 20 + 2 * CH)},
+                      {"e", e, CRect(60, 20 + CH, 60 + CW, 20 + 2 * CH)},
+                      {"m2", m2, CRect(60 + CW, 20 + CH, 80 + CW, 20 + 2 * CH)},
+                      {"c", c, CRect(80 + CW, 20 + CH, 80 + 2 * CW, 20 + 2 * CH)},
+                      {"k2", k2, CRect(80 + 2 * CW, 20 + CH, 100 + 2 * CW, 20 + 2 * CH)},
+                      {"o3", o3, CRect(40, 20 + 2 * CH, 60, 20 + 3 * CH)},
+                      {"d", d, CRect(60, 20 + 2 * CH, 60 + CW, 20 + 3 * CH)},
+                      {"m3", m3, CRect(60 + CW, 20 + 2 * CH, 80 + CW, 20 + 3 * CH)},
+                  });
+  EXPECT_EQ(g->FindFigure(El(coil))->X(), 100 + 2 * CW);
+  const int r2 = 20 + CH + s.R, r3 = 20 + 2 * CH + s.R;
+  EXPECT_EQ(LinesOf(*g, m2, m.tools),
+            (std::vector<std::string>{L(60 + CW, r2, 70 + CW, r2), L(70 + CW, r2, 70 + CW, 20 + 2 * CH),
+                                      L(70 + CW, r2, 80 + CW, r2)}));
+  EXPECT_EQ(LinesOf(*g, m3, m.tools),
+            (std::vector<std::string>{L(60 + CW, r3, 70 + CW, r3), L(70 + CW, 20 + 2 * CH, 70 + CW, r3)}));
+  EXPECT_EQ(g->HorizontalCuts(), (std::vector<int>{10 + CH, 10 + 2 * CH}));
 }
 
 }  // namespace lad_layout_test

@@ -75,20 +75,9 @@ TEST(LegacyLadLayout, SeriesOfStartContactAndCoilSharesOneRail) {
 
 TEST(LegacyLadLayout, TwoParallelBranchesEndAtOneRightEdge) {
   Measured m;
-  Net net;
-  FakeElement* start = net.Make(zemKOPStartElement);
-  FakeElement* o1 = net.Make(zemKOPOpenElement);
-  FakeElement* o2 = net.Make(zemKOPOpenElement);
-  FakeElement* a = net.Contact("E1.0");
-  FakeElement* b1 = net.Contact("E2.0");
-  FakeElement* b2 = net.Contact("E2.1", true);
-  FakeElement* k1 = net.Make(zemKOPCloseElement);
-  FakeElement* k2 = net.Make(zemKOPCloseElement);
-  FakeElement* coil = net.Coil("A4.0", "S");
-  Net::Series({start, o1, a, k1, coil});
-  Net::Series({o2, b1, b2, k2});
-  Net::Stack({o1, o2});
-  Net::Stack({k1, k2});
+  ParallelNet n;
+  FakeElement *start = n.start, *o1 = n.o1, *o2 = n.o2, *a = n.a, *b1 = n.b1, *b2 = n.b2, *k1 = n.end1,
+              *k2 = n.end2, *coil = n.coil;
   CGraphicFactoryKop factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
   ASSERT_TRUE(g);
@@ -229,52 +218,52 @@ TEST(LegacyRender, ExampleNetworksToPng) {
     ASSERT_TRUE(png.Close());
     EXPECT_GT(std::filesystem::file_size(path), 0u);
   };
-  {
+  auto lad = [&](const std::string& name, FakeElement* start) {
     Measured m;
-    SeriesNet n;
     CGraphicFactoryKop f(&m.control);
-    render("lad_series", f, n.start, m);
-  }
-  {
+    render(name, f, start, m);
+  };
+  auto fbd = [&](const std::string& name, FakeElement* assign) {
     Measured m;
-    Net net;
-    FakeElement* start = net.Make(zemKOPStartElement);
-    FakeElement* o1 = net.Make(zemKOPOpenElement);
-    FakeElement* o2 = net.Make(zemKOPOpenElement);
-    FakeElement* a = net.Contact("E1.0");
-    FakeElement* b1 = net.Contact("E2.0");
-    FakeElement* b2 = net.Contact("E2.1", true);
-    FakeElement* k1 = net.Make(zemKOPCloseElement);
-    FakeElement* k2 = net.Make(zemKOPCloseElement);
-    FakeElement* coil = net.Coil("A4.0", "S");
-    Net::Series({start, o1, a, k1, coil});
-    Net::Series({o2, b1, b2, k2});
-    Net::Stack({o1, o2});
-    Net::Stack({k1, k2});
-    CGraphicFactoryKop f(&m.control);
-    render("lad_parallel", f, start, m);
-  }
-  {
-    Measured m;
-    Net net;
-    FakeElement* assign = net.Make(zemFUPAssignElement);
-    assign->operand = net.Operand("A4.0", assign);
-    assign->oper = net.Operand("=", assign);
-    assign->oper->symbolic = "=";
-    FakeElement* out = net.Make(zemFUPConnectElement);
-    FakeElement* box = net.Make(zemFUPAndElement);
-    out->from = box;
-    assign->inputs = tk::com::MakeComObject<FakeInputs>();
-    assign->inputs->items = {out};
-    box->inputs = tk::com::MakeComObject<FakeInputs>();
-    for (const char* t : {"E1.0", "E1.1", "E1.2"}) {
-      FakeElement* i = net.Make(zemFUPConnectElement);
-      i->operand = net.Operand(t, i);
-      box->inputs->items.push_back(i);
-    }
-    box->inputs->items[1]->type_ = zemFUPNegConnectElement;
     CGraphicFactoryFup f(&m.control);
-    render("fbd_and_three_inputs", f, assign, m);
+    render(name, f, assign, m);
+  };
+  {
+    SeriesNet n;
+    lad("lad_series", n.start);
+  }
+  {
+    ParallelNet n;
+    lad("lad_parallel", n.start);
+  }
+  {
+    NestedNet n;
+    lad("lad_nested", n.start);
+  }
+  {
+    OpenBranchNet n;
+    lad("lad_open_branch", n.start);
+  }
+  {
+    TwoLevels n(zemKOPCloseElement, zemKOPCloseElement);
+    n.Link({n.net.Contact("E1.0")}, {n.net.Contact("E2.0", true)}, {n.net.Comparator(zemKOPCompareElement)});
+    lad("lad_comparator_after_branches", n.start);
+  }
+  {
+    FbdTree t;
+    t.out->from = t.Box(zemFUPAndElement, {t.Input("E1.0"), t.Input("E1.1", true), t.Input("E1.2")});
+    fbd("fbd_and_three_inputs", t.assign);
+  }
+  {
+    FbdTree t;
+    FakeElement* orBox = t.Box(zemFUPOrElement, {t.Input("E2.0"), t.Input("E2.1", true)});
+    t.out->from = t.Box(zemFUPAndElement, {t.Input("E1.0"), t.Fed(orBox)});
+    fbd("fbd_box_fed_by_box", t.assign);
+  }
+  {
+    FbdTree t;
+    t.out->from = t.net.Comparator(zemFUPCompareElement);
+    fbd("fbd_comparator", t.assign);
   }
 }
 

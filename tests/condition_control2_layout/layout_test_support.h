@@ -264,12 +264,131 @@ struct Net {
     c->operand = Operand(text, c);
     return c;
   }
+  // A LAD (4) or FBD (13) comparator MW10 > MW12.
+  FakeElement* Comparator(LONG type) {
+    FakeElement* c = Make(type);
+    c->first = Operand("MW10", c);
+    c->second = Operand("MW12", c);
+    c->oper = Operand(">", c);
+    c->oper->symbolic = ">";
+    return c;
+  }
   FakeElement* Coil(const std::string& target, const std::string& op) {
     FakeElement* c = Make(zemKOPTargetElement);
     c->operand = Operand(target, c);
     c->oper = Operand(op, c);
     c->oper->symbolic = op;  // the coil answers as an operand list too: its operator shows this text
     return c;
+  }
+};
+
+// start - o1 - n1 - x - m1 - k1 - coil; the nested levels n1 (x) and n2 (y)
+// close at m1/m2, the main levels o1 and o2 (z) at k1/k2.
+struct NestedNet {
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* o1 = net.Make(zemKOPOpenElement);
+  FakeElement* o2 = net.Make(zemKOPOpenElement);
+  FakeElement* n1 = net.Make(zemKOPOpenElement);
+  FakeElement* n2 = net.Make(zemKOPOpenElement);
+  FakeElement* x = net.Contact("E1.0");
+  FakeElement* y = net.Contact("E1.1");
+  FakeElement* z = net.Contact("E1.2", true);
+  FakeElement* m1 = net.Make(zemKOPCloseElement);
+  FakeElement* m2 = net.Make(zemKOPCloseElement);
+  FakeElement* k1 = net.Make(zemKOPCloseElement);
+  FakeElement* k2 = net.Make(zemKOPCloseElement);
+  FakeElement* coil = net.Coil("A4.0", "S");
+  NestedNet() {
+    Net::Series({start, o1, n1, x, m1, k1, coil});
+    Net::Series({n2, y, m2});
+    Net::Series({o2, z, k2});
+    Net::Stack({o1, o2});
+    Net::Stack({n1, n2});
+    Net::Stack({m1, m2});
+    Net::Stack({k1, k2});
+  }
+};
+
+// Two parallel levels between the start and the coil:
+//   start - o1 - top... - end1 - after... - coil
+//           o2 - lower... - end2
+// with the openings and the level ends stacked (ends: closings or open
+// branches).
+struct TwoLevels {
+  Net net;
+  FakeElement* start = net.Make(zemKOPStartElement);
+  FakeElement* o1 = net.Make(zemKOPOpenElement);
+  FakeElement* o2 = net.Make(zemKOPOpenElement);
+  FakeElement* end1;
+  FakeElement* end2;
+  FakeElement* coil = net.Coil("A4.0", "S");
+  TwoLevels(LONG end1Type, LONG end2Type) : end1(net.Make(end1Type)), end2(net.Make(end2Type)) {
+    Net::Stack({o1, o2});
+    Net::Stack({end1, end2});
+  }
+  void Link(const std::vector<FakeElement*>& top, const std::vector<FakeElement*>& lower,
+            const std::vector<FakeElement*>& after = {}) {
+    std::vector<FakeElement*> main{start, o1};
+    main.insert(main.end(), top.begin(), top.end());
+    main.push_back(end1);
+    main.insert(main.end(), after.begin(), after.end());
+    main.push_back(coil);
+    std::vector<FakeElement*> low{o2};
+    low.insert(low.end(), lower.begin(), lower.end());
+    low.push_back(end2);
+    for (const auto* series : {&main, &low})
+      for (std::size_t i = 1; i < series->size(); ++i) {
+        (*series)[i - 1]->right = (*series)[i];
+        (*series)[i]->left = (*series)[i - 1];
+      }
+  }
+};
+
+// start - o1 - a - k1 - coil over o2 - b - ob: the lower level ends in an
+// open branch below the closing.
+struct OpenBranchNet : TwoLevels {
+  FakeElement* a = net.Contact("E1.0");
+  FakeElement* b = net.Contact("E2.0");
+  OpenBranchNet() : TwoLevels(zemKOPCloseElement, zemKOPOpenBranchElement) { Link({a}, {b}); }
+};
+
+// start - o1 - a - k1 - coil over o2 - b1 - b2 - k2.
+struct ParallelNet : TwoLevels {
+  FakeElement* a = net.Contact("E1.0");
+  FakeElement* b1 = net.Contact("E2.0");
+  FakeElement* b2 = net.Contact("E2.1", true);
+  ParallelNet() : TwoLevels(zemKOPCloseElement, zemKOPCloseElement) { Link({a}, {b1, b2}); }
+};
+
+// An FBD condition: the assignment A4.0 fed by its output input; boxes
+// and inputs are added by the test.
+struct FbdTree {
+  Net net;
+  FakeElement* assign = net.Make(zemFUPAssignElement);
+  FakeElement* out = net.Make(zemFUPConnectElement);
+  FbdTree() {
+    assign->operand = net.Operand("A4.0", assign);
+    assign->oper = net.Operand("=", assign);
+    assign->oper->symbolic = "=";
+    assign->inputs = tk::com::MakeComObject<FakeInputs>();
+    assign->inputs->items = {out};
+  }
+  FakeElement* Box(LONG type, std::vector<FakeElement*> inputs) {
+    FakeElement* b = net.Make(type);
+    b->inputs = tk::com::MakeComObject<FakeInputs>();
+    b->inputs->items = std::move(inputs);
+    return b;
+  }
+  FakeElement* Input(const std::string& text, bool negated = false) {
+    FakeElement* i = net.Make(negated ? zemFUPNegConnectElement : zemFUPConnectElement);
+    i->operand = net.Operand(text, i);
+    return i;
+  }
+  FakeElement* Fed(FakeElement* box) {
+    FakeElement* i = net.Make(zemFUPConnectElement);
+    i->from = box;
+    return i;
   }
 };
 

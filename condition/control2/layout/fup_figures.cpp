@@ -334,7 +334,13 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryFup::Build(IUnknown* startElement,
 int CGraphicFactoryFup::PlaceInput(IUnknown* connection, int x, int y, int& nextY, bool widen) {
   const LONG type = TypeOf(connection);
   if (type != zemFUPConnectElement && type != zemFUPNegConnectElement) return 0;
-  if (++depth_ > 100000) return y;  // a damaged, cyclic tree
+  // Boxes nested deeper than any condition holds are not placed.
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(++d) {}
+    ~Nesting() { --depth; }
+  } nesting(depth_);
+  if (depth_ > 256) return y;
   CGraphicCreationInfo& info = *CreationInfo();
   const LONG s = GraphicSettingsOf(zem_);
   auto connect = std::make_unique<CGrFupConnect>(x, y, connection, info, zem_);
@@ -350,7 +356,9 @@ int CGraphicFactoryFup::PlaceInput(IUnknown* connection, int x, int y, int& next
     ComPtr<ICondFupNavigator> from;
     if (fc) fc->get_ConnectedFrom(&from);
     ComPtr<IUnknown> feeder = AsElement(from.Get());
-    const LONG ft = TypeOf(feeder.Get());
+    // A damaged tree whose box feeds itself (directly or further up)
+    // shows only the line.
+    const LONG ft = feeder && !info.graphic->FindFigure(feeder.Get()) ? TypeOf(feeder.Get()) : -1;
     int answer = y;
     if (ft == zemFUPOrElement || ft == zemFUPAndElement) {
       pel::CGraphicObj* box = AddFigure(std::make_unique<CGrFupBox>(c->X(), y, feeder.Get(), info, zem_));

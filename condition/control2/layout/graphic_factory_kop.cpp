@@ -10,6 +10,23 @@ using pel::LadLink;
 
 namespace {
 constexpr int kMaxSteps = 100000;  // more elements than any condition holds
+// Parallel structures nested deeper than this are not laid out: the series
+// ends at the opening (a damaged condition whose links lead back into a
+// stack would otherwise recurse without end).
+constexpr int kMaxNesting = 64;
+
+// Counts one more nesting level for as long as it lives.
+class Nesting {
+ public:
+  explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+  ~Nesting() { --depth_; }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+  bool TooDeep() const { return depth_ > kMaxNesting; }
+
+ private:
+  int& depth_;
+};
 }  // namespace
 
 struct CGraphicFactoryKop::Group {
@@ -68,6 +85,8 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryKop::Build(IUnknown* startElement,
   levelGroups_.clear();
   depths_.clear();
   steps_ = 0;
+  inProgress_.clear();
+  nesting_ = 0;
   auto graphic = std::make_unique<pel::CGraphic>(CElementAccess2::Instance());
   info.graphic = graphic.get();
   SetCreationInfo(&info);
@@ -77,7 +96,10 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryKop::Build(IUnknown* startElement,
   ComPtr<IUnknown> cur = Neighbour(start.Get(), LadLink::right);
   Walk walk;
   std::unique_ptr<Group> main = LayoutSeries(cur, pos, walk);
-  CGrKopObj* endFig = cur ? dynamic_cast<CGrKopObj*>(Place(cur.Get(), pos)) : nullptr;
+  // (A damaged network may end the main series at an element that has its
+  // figure already.)
+  CGrKopObj* endFig =
+      cur && !graphic->FindFigure(cur.Get()) ? dynamic_cast<CGrKopObj*>(Place(cur.Get(), pos)) : nullptr;
 
   int r = INT_MIN;
   if (startFig) r = std::max(r, startFig->GetRailY());
@@ -111,12 +133,15 @@ std::unique_ptr<CGraphicFactoryKop::Group> CGraphicFactoryKop::LayoutSeries(ComP
   int railMax = pos.y;
   while (cur && ++steps_ < kMaxSteps) {
     const LONG type = TypeOf(cur.Get());
+    // A damaged network whose links lead back to a placed element ends here.
+    if (CreationInfo()->graphic->FindFigure(cur.Get())) break;
     if (type == zemKOPContactElement || type == zemKOPNegContactElement || type == zemKOPCompareElement) {
       if (pel::CGraphicObj* f = Place(cur.Get(), pos)) {
         group->Add(f);
         if (auto* kop = dynamic_cast<CGrKopObj*>(f)) railMax = std::max(railMax, kop->GetRailY());
       }
     } else if (type == zemKOPOpenElement) {
+      if (nesting_ >= kMaxNesting || IsBeingLaidOut(cur.Get())) break;
       std::unique_ptr<Group> sub = LayoutBranches(cur, pos, walk);
       railMax = std::max(railMax, sub->railY);
       group->subs.push_back(std::move(sub));
@@ -134,6 +159,8 @@ std::unique_ptr<CGraphicFactoryKop::Group> CGraphicFactoryKop::LayoutSeries(ComP
 std::unique_ptr<CGraphicFactoryKop::Group> CGraphicFactoryKop::LayoutBranches(ComPtr<IUnknown>& cur, CPoint& pos,
                                                                               Walk& walk) {
   const ComPtr<IUnknown> opening = cur;
+  const Nesting nesting(nesting_);
+  inProgress_.push_back(Uppermost(opening.Get()) ? Uppermost(opening.Get()) : opening);
   auto result = std::make_unique<Group>();
   int openCount = 0;
   walk.continuesBelow = false;
@@ -301,7 +328,15 @@ std::unique_ptr<CGraphicFactoryKop::Group> CGraphicFactoryKop::LayoutBranches(Co
     if (top) result->railY = railMax;
   }
   cur = levelEnd;
+  inProgress_.pop_back();
   return result;
+}
+
+bool CGraphicFactoryKop::IsBeingLaidOut(IUnknown* opening) const {
+  const ComPtr<IUnknown> top = Uppermost(opening);
+  for (const auto& e : inProgress_)
+    if (tk::com::IsSameObject(e.Get(), top ? top.Get() : opening)) return true;
+  return false;
 }
 
 void CGraphicFactoryKop::PlaceLevel(std::unique_ptr<Group> level, Group& result, int railMax,
@@ -364,6 +399,8 @@ void CGraphicFactoryKop::CompactBranches(IUnknown* end) {
 }
 
 void CGraphicFactoryKop::CompactStack(IUnknown* opening) {
+  const Nesting nesting(nesting_);
+  if (nesting.TooDeep()) return;
   // The depth the stack starts from: that of the level it lies in.
   int depth = 0;
   ComPtr<IUnknown> leftmost(opening);
@@ -375,6 +412,8 @@ void CGraphicFactoryKop::CompactStack(IUnknown* opening) {
     if (r < depths_.size()) depth = depths_[r];
   }
   const ComPtr<IUnknown> stackTop(opening);
+  // The top level lies in the row of the level that holds the stack.
+  if (const std::size_t top = RecordOf(opening); top < depths_.size()) depths_[top] = depth;
   ComPtr<IUnknown> above(opening);
   ComPtr<IUnknown> lower = Neighbour(opening, LadLink::down);
   while (lower && ++steps_ < kMaxSteps) {
@@ -436,6 +475,8 @@ int CGraphicFactoryKop::RowsWithin(IUnknown* levelOpening, IUnknown* levelEnd) {
 }
 
 int CGraphicFactoryKop::RowsOfStack(IUnknown* opening) {
+  const Nesting nesting(nesting_);
+  if (nesting.TooDeep()) return 0;
   const std::size_t top = RecordOf(opening);
   int rows = top < BranchInfos().size() ? RowsWithin(opening, BranchInfos()[top].levelEnd.Get()) : 0;
   for (ComPtr<IUnknown> lower = Neighbour(opening, LadLink::down); lower && ++steps_ < kMaxSteps;

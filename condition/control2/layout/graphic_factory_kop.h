@@ -43,6 +43,8 @@ class CGraphicFactoryKop : public pel::CGraphicFactoryKop {
   // levelEnd, walking left back to the opening stack.
   int LowestBottomAbove(IUnknown* levelEnd, IUnknown* stackTop);
   std::size_t RecordOf(IUnknown* opening) const;
+  // Whether the opening's stack is being laid out further up the walk.
+  bool IsBeingLaidOut(IUnknown* opening) const;
   pel::CGraphicObj* Place(IUnknown* element, CPoint& pos);
   IZemControl* Zem() const { return zem_; }
 
@@ -52,6 +54,10 @@ class CGraphicFactoryKop : public pel::CGraphicFactoryKop {
   std::vector<Group*> levelGroups_;
   // The depth of every branch record, filled by the compaction.
   std::vector<int> depths_;
+  // The stacks being laid out, outermost first, and the nesting depth of
+  // the running walk.
+  std::vector<ComPtr<IUnknown>> inProgress_;
+  int nesting_ = 0;
 };
 
 }  // namespace pel2
