@@ -248,7 +248,8 @@ int CCmdInsertSupervisionTime::CanApplyToModel(CLObject* object) {
   LONG max = 0;
   condition->get_MaxElementCount(&max);
   if (max == 0) return 1;
-  std::unique_ptr<CConditionOperandsIterator> operands(kop->GetTqCondition()->GetOperandsIterator());
+  // The wrapper keeps its operand list.
+  CConditionOperandsIterator* operands = kop->GetTqCondition()->GetOperandsIterator();
   const int count = operands ? operands->GetCount() : 0;
   return max > count ? 1 : 0;
 }
