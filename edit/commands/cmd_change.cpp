@@ -210,15 +210,14 @@ int CCmdChangeStep::Do(CCmdList* list) {
   return CCmdModifyNode::Do(list);
 }
 
-void CCmdChangeStep::Undo(CCmdList* list) {
-  if (!IsDone()) return;
+void CCmdChangeStep::Swap(int delta) {
   CStep* s = Step();
   if (m_done_mask & kNumber) {
     const int cur = s->GetNumber();
     s->SetNumber(m_number, TRUE);
     m_number = cur;
     if (CountsChange()) {
-      AddChanges(kCmdChangeStructure, -1);
+      AddChanges(kCmdChangeStructure, delta);
       StartCheck();
     }
   }
@@ -227,7 +226,7 @@ void CCmdChangeStep::Undo(CCmdList* list) {
     s->SetName(m_name);
     m_name = cur;
     if (CountsChange()) {
-      AddChanges(kCmdChangeStructure, -1);
+      AddChanges(kCmdChangeStructure, delta);
       StartCheck();
     }
   }
@@ -235,46 +234,23 @@ void CCmdChangeStep::Undo(CCmdList* list) {
     const std::string cur = s->GetComment();
     s->SetComment(m_comment);
     m_comment = cur;
-    if (CountsChange()) AddChanges(kCmdChangeStepComment, -1);
+    if (CountsChange()) AddChanges(kCmdChangeStepComment, delta);
   }
   if (m_done_mask & kInitial) {
     std::swap(m_initial, s->m_initial);
-    if (CountsChange()) AddChanges(kCmdChangeStructure, -1);
+    if (CountsChange()) AddChanges(kCmdChangeStructure, delta);
   }
+}
+
+void CCmdChangeStep::Undo(CCmdList* list) {
+  if (!IsDone()) return;
+  Swap(-1);
   CCmdModifyNode::Undo(list);
 }
 
 void CCmdChangeStep::Redo(CCmdList* list) {
   if (!CanRedo()) return;
-  CStep* s = Step();
-  if (m_done_mask & kNumber) {
-    const int cur = s->GetNumber();
-    s->SetNumber(m_number, TRUE);
-    m_number = cur;
-    if (CountsChange()) {
-      AddChanges(kCmdChangeStructure, 1);
-      StartCheck();
-    }
-  }
-  if (m_done_mask & kName) {
-    const std::string cur = s->GetName();
-    s->SetName(m_name);
-    m_name = cur;
-    if (CountsChange()) {
-      AddChanges(kCmdChangeStructure, 1);
-      StartCheck();
-    }
-  }
-  if (m_done_mask & (kComment | kHead | kBody)) {
-    const std::string cur = s->GetComment();
-    s->SetComment(m_comment);
-    m_comment = cur;
-    if (CountsChange()) AddChanges(kCmdChangeStepComment, 1);
-  }
-  if (m_done_mask & kInitial) {
-    std::swap(m_initial, s->m_initial);
-    if (CountsChange()) AddChanges(kCmdChangeStructure, 1);
-  }
+  Swap(1);
   CCmdModifyNode::Redo(list);
 }
 
@@ -349,8 +325,7 @@ int CCmdChangeTransition::Do(CCmdList* list) {
   return CCmdModifyNode::Do(list);
 }
 
-void CCmdChangeTransition::Undo(CCmdList* list) {
-  if (!IsDone()) return;
+void CCmdChangeTransition::Swap(int delta) {
   CTransition* t = Trans();
   if (m_done_mask & 1) {
     const int cur = t->GetNumber();
@@ -363,29 +338,20 @@ void CCmdChangeTransition::Undo(CCmdList* list) {
     m_name = cur;
   }
   if (CountsChange() && m_done_mask) {
-    AddChanges(kCmdChangeStructure, -1);
+    AddChanges(kCmdChangeStructure, delta);
     StartCheck();
   }
+}
+
+void CCmdChangeTransition::Undo(CCmdList* list) {
+  if (!IsDone()) return;
+  Swap(-1);
   CCmdModifyNode::Undo(list);
 }
 
 void CCmdChangeTransition::Redo(CCmdList* list) {
   if (!CanRedo()) return;
-  CTransition* t = Trans();
-  if (m_done_mask & 1) {
-    const int cur = t->GetNumber();
-    t->SetNumber(m_number, TRUE);
-    m_number = cur;
-  }
-  if (m_done_mask & 2) {
-    const std::string cur = t->GetName();
-    t->SetName(m_name);
-    m_name = cur;
-  }
-  if (CountsChange() && m_done_mask) {
-    AddChanges(kCmdChangeStructure, 1);
-    StartCheck();
-  }
+  Swap(1);
   CCmdModifyNode::Redo(list);
 }
 

@@ -77,6 +77,8 @@ class CCmdChangeStep : public CCmdChangeAttribute {
 
  private:
   CStep* Step() const;
+  // Swaps the changed fields with the step's (delta: the counters' step).
+  void Swap(int delta);
   int m_mask;
   int m_done_mask = 0;  // fields Do changed
   int m_number = -1;
@@ -101,6 +103,7 @@ class CCmdChangeTransition : public CCmdChangeAttribute {
 
  private:
   CTransition* Trans() const;
+  void Swap(int delta);
   int m_mask;
   int m_done_mask = 0;
   int m_number = -1;

@@ -298,27 +298,25 @@ int CCmdInsertSupervisionTime::Do(CCmdList* list) {
   return CCmdModifyNode::Do(list);
 }
 
-void CCmdInsertSupervisionTime::Undo(CCmdList* list) {
-  if (!IsDone()) return;
+void CCmdInsertSupervisionTime::SwapText(int delta) {
   std::string current;
   m_kop->GetText(current, TRUE);
   std::string whole;
   m_kop->ComposeText(m_text, whole);
   m_kop->SetConditionText(whole);
   m_text = current;
-  Count(-1);
+  Count(delta);
+}
+
+void CCmdInsertSupervisionTime::Undo(CCmdList* list) {
+  if (!IsDone()) return;
+  SwapText(-1);
   CCmdModifyNode::Undo(list);
 }
 
 void CCmdInsertSupervisionTime::Redo(CCmdList* list) {
   if (!CanRedo()) return;
-  std::string current;
-  m_kop->GetText(current, TRUE);
-  std::string whole;
-  m_kop->ComposeText(m_text, whole);
-  m_kop->SetConditionText(whole);
-  m_text = current;
-  Count(1);
+  SwapText(1);
   CCmdModifyNode::Redo(list);
 }
 

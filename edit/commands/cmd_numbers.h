@@ -146,6 +146,8 @@ class CCmdInsertSupervisionTime : public CCmdModifyNode {
  private:
   CKop* ConditionOf(CNode* node) const;
   void Count(int delta);
+  // Swaps the stored condition text with the condition's.
+  void SwapText(int delta);
   int m_kind;
   CStep* m_step = nullptr;
   CTransition* m_transition = nullptr;
