@@ -790,6 +790,11 @@ int CCmdZem::Do(CCmdList* list) {
   }
   CCmdModifyNode::Do(list);
   Count(1);
+  if (!GetSavedSelection() && m_object) {
+    CSelectionState condition;
+    condition.AddCondition(m_object);
+    SaveSelection(condition);
+  }
   return 1;
 }
 

@@ -27,6 +27,7 @@ void MarkNodeDeleted(CNode*& target, CNode*& partner, BOOL& upper, BOOL& single,
 class CCmdDeleteJump : public CCmdDeleteNode {
  public:
   explicit CCmdDeleteJump(CModelDoc* doc, CNode* target = nullptr) : CCmdDeleteNode(doc, target) {}
+  std::unique_ptr<CTqCommand> Clone() override { return std::make_unique<CCmdDeleteJump>(GetDocument()); }
   static BOOL CanExecute(CNode* node);
   BOOL SetTargetModel(CLObject* object) override;
   int CanApplyToModel(CLObject* object) override;
@@ -55,6 +56,7 @@ class CJumpMembers {
 class CCmdDeleteST : public CCmdDeleteNode {
  public:
   explicit CCmdDeleteST(CModelDoc* doc, CNode* target = nullptr) : CCmdDeleteNode(doc, target) {}
+  std::unique_ptr<CTqCommand> Clone() override { return std::make_unique<CCmdDeleteST>(GetDocument()); }
   static BOOL CanExecute(CNode* node);
   // The branch begin whose path the node's deletion would leave empty.
   static BOOL FindBranchBegin(CNode* node, CNode*& begin);
@@ -82,6 +84,7 @@ class CCmdDeleteBranch : public CCmdDeleteNode {
   CCmdDeleteBranch(CModelDoc* doc, CNode* cause) : CCmdDeleteNode(doc, static_cast<CNode*>(nullptr)), m_cause(cause) {}
   // The node whose deletion asked for the branch delete.
   CNode* GetNode() const { return m_cause; }
+  std::unique_ptr<CTqCommand> Clone() override { return std::make_unique<CCmdDeleteBranch>(GetDocument(), nullptr); }
   static BOOL CanExecute(CNode* begin);
   BOOL SetTargetModel(CLObject* object) override;
   int CanApplyToModel(CLObject* object) override;
@@ -111,6 +114,7 @@ class CCmdDeleteBranch : public CCmdDeleteNode {
 class CCmdDeleteChain : public CTqCommand {
  public:
   explicit CCmdDeleteChain(CModelDoc* doc) : CTqCommand(doc) {}
+  std::unique_ptr<CTqCommand> Clone() override { return std::make_unique<CCmdDeleteChain>(GetDocument()); }
   static BOOL CanExecute(CLObject* object);
   // Takes a chain node or a chain entry.
   BOOL SetTargetModel(CLObject* object) override;
@@ -156,6 +160,7 @@ class CCmdDeleteEnd : public CCmdDeleteNode {
 class CCmdDeleteAltEnd : public CCmdDeleteEnd {
  public:
   explicit CCmdDeleteAltEnd(CModelDoc* doc) : CCmdDeleteEnd(doc, kTypeAltEnd) {}
+  std::unique_ptr<CTqCommand> Clone() override { return std::make_unique<CCmdDeleteAltEnd>(GetDocument()); }
   static BOOL CanExecute(CNode* node);
   std::string GetName() override;
 };
@@ -163,6 +168,7 @@ class CCmdDeleteAltEnd : public CCmdDeleteEnd {
 class CCmdDeleteSimEnd : public CCmdDeleteEnd {
  public:
   explicit CCmdDeleteSimEnd(CModelDoc* doc) : CCmdDeleteEnd(doc, kTypeSimEnd) {}
+  std::unique_ptr<CTqCommand> Clone() override { return std::make_unique<CCmdDeleteSimEnd>(GetDocument()); }
   static BOOL CanExecute(CNode* node);
   std::string GetName() override;
 };
@@ -170,6 +176,7 @@ class CCmdDeleteSimEnd : public CCmdDeleteEnd {
 class CCmdDeletePitTrans : public CCmdDeleteNode {
  public:
   explicit CCmdDeletePitTrans(CModelDoc* doc) : CCmdDeleteNode(doc, static_cast<CNode*>(nullptr)) {}
+  std::unique_ptr<CTqCommand> Clone() override { return std::make_unique<CCmdDeletePitTrans>(GetDocument()); }
   BOOL SetTargetModel(CLObject* object) override;
   int CanApplyToModel(CLObject* object) override;
   int Do(CCmdList* list) override;
@@ -182,6 +189,7 @@ class CCmdDeletePitTrans : public CCmdDeleteNode {
 class CCmdDeletePermanent : public CTqCommand {
  public:
   explicit CCmdDeletePermanent(CModelDoc* doc) : CTqCommand(doc) {}
+  std::unique_ptr<CTqCommand> Clone() override { return std::make_unique<CCmdDeletePermanent>(GetDocument()); }
   BOOL SetTargetModel(CLObject* object) override;
   CLObject* GetTargetModel() const override { return m_object; }
   int CanApplyToModel(CLObject* object) override;

@@ -325,6 +325,17 @@ std::string CCmdInsertSupervisionTime::GetName() {
                       : ResourceText(32931, "Zeitüberwachung U einfügen");
 }
 
+int CCmdInsertSupervisionTime::GetObjectsToShow(int direction, CSelectionState& state) {
+  if (direction == 1) {
+    if (!GetSavedSelection()) return 0;
+    state = *GetSavedSelection();
+    return 1;
+  }
+  if (!m_kop) return 0;
+  state.SelectOnly(m_kop);
+  return 1;
+}
+
 CLObject* CCmdInsertSupervisionTime::GetSelectObject() {
   if (!WasExecuted()) return m_step ? static_cast<CLObject*>(m_step) : m_transition;
   return m_kop;

@@ -140,6 +140,9 @@ class CCmdInsertSupervisionTime : public CCmdModifyNode {
   int GetToolKind() override { return m_kind; }
   std::string GetName() override;
   CLObject* GetSelectObject() override;
+  // Before an undo the selection before the first run, before a redo the
+  // condition.
+  int GetObjectsToShow(int direction, CSelectionState& state) override;
   // The expression the command adds for the step name.
   std::string BuildExpression(const std::string& stepName) const;
 

@@ -9,7 +9,10 @@
 #include "edit/commands/cmd_delete.h"
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_insert.h"
+#include "model/act_list.h"
+#include "model/block.h"
 #include "model/node.h"
+#include "model/step.h"
 #include "tests/edit/cmd_struct_support.h"
 
 namespace cmd_delete_test {
@@ -149,6 +152,74 @@ TEST_F(CmdDelete, JumpAndDestinationGoAsAPair) {
   EXPECT_EQ(Shape(), "S1 T1 S2 T2");
   jump->Redo(nullptr);
   EXPECT_EQ(Source(bench.doc), joined);
+}
+
+TEST_F(CmdDelete, AnEndPieceGoesWithThePieceLeftAlone) {
+  InsertST(Trans(bench.doc, 1));
+  ASSERT_NE(bench.Run(std::make_unique<CCmdOpenAltBranch>(&bench.doc, Step(bench.doc, 1))), nullptr);
+  const std::string open = Source(bench.doc);
+  auto close = std::make_unique<CCmdCloseAltBranch>(&bench.doc);
+  ASSERT_TRUE(close->Pick(Trans(bench.doc, 3), RECT{500, 0, 600, 100}));
+  ASSERT_TRUE(close->Pick(Trans(bench.doc, 2), RECT{0, 0, 100, 100}));
+  ASSERT_NE(bench.Run(std::move(close)), nullptr);
+  const std::string closed = Source(bench.doc);
+  // Either piece of the two-piece end: the branch is open again.
+  for (CNode* path : {Trans(bench.doc, 2), Trans(bench.doc, 3)}) {
+    CNode* piece = path->m_succ;
+    ASSERT_NE(piece, nullptr);
+    ASSERT_EQ(piece->GetType(), kTypeAltEnd);
+    CTqCommand* cmd = Delete(piece);
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(Source(bench.doc), open);
+    cmd->Undo(nullptr);
+    EXPECT_EQ(Source(bench.doc), closed);
+  }
+}
+
+TEST(CmdDeleteContent, ActionLinesAndPermanentInstructionsComeBackWhereTheyWere) {
+  CCmdDoc doc;
+  Build("actions", doc);
+  auto* step = static_cast<CStep*>(doc.GetBlock()->FindNode(0, 4));
+  CActList* list = step->GetActList();
+  ASSERT_GE(list->GetCount(), 3);
+  const std::string text = Source(doc);
+  struct Case {
+    int position;
+    int selectedAfter;  // the line at that position after the delete
+  } cases[] = {{1, 1}, {list->GetCount() - 1, list->GetCount() - 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    CActItem* item = list->GetItem(c.position);
+    CCmdDeleteAItem cmd(&doc);
+    cmd.SetItem(item);
+    ASSERT_TRUE(cmd.Do(nullptr));
+    EXPECT_EQ(cmd.GetSelectObject(), list->GetItem(c.selectedAfter));
+    const std::string removed = Source(doc);
+    EXPECT_NE(removed, text);
+    cmd.Undo(nullptr);
+    EXPECT_EQ(list->GetItem(c.position), item);
+    EXPECT_EQ(Source(doc), text);
+    cmd.Redo(nullptr);
+    EXPECT_EQ(Source(doc), removed);
+    cmd.Undo(nullptr);
+  }
+
+  CCmdDoc perm;
+  Build("permanent", perm);
+  CBlock& block = *perm.GetBlock();
+  const std::string permText = Source(perm);
+  for (BOOL atBegin : {TRUE, FALSE}) {
+    CLObject* first = block.GetPermanentOp(0, atBegin);
+    ASSERT_NE(first, nullptr);
+    CCmdDeletePermanent cmd(&perm);
+    ASSERT_TRUE(cmd.SetTargetModel(first));
+    ASSERT_TRUE(cmd.Do(nullptr));
+    EXPECT_EQ(cmd.GetSelectObject(), block.GetPermanentList(atBegin));
+    EXPECT_NE(block.GetPermanentOp(0, atBegin), first);
+    cmd.Undo(nullptr);
+    EXPECT_EQ(block.GetPermanentOp(0, atBegin), first);
+    EXPECT_EQ(Source(perm), permText);
+  }
 }
 
 }  // namespace cmd_delete_test
