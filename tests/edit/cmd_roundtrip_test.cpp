@@ -14,6 +14,9 @@
 #include "edit/commands/cmd_delete.h"
 #include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_node_rules.h"
+#include "edit/commands/cmd_numbers.h"
+#include "model/act_list.h"
+#include "model/block.h"
 #include "model/step.h"
 #include "model/transition.h"
 #include "platform/base/not_built.h"
@@ -36,7 +39,7 @@ class CEditPicker {
     std::vector<CNode*> nodes = Nodes(*m_doc.GetBlock());
     if (nodes.empty()) return nullptr;
     CNode* node = nodes[Pick(nodes.size())];
-    switch (Pick(11)) {
+    switch (Pick(17)) {
       case 0: return Insert<CCmdInsertST>(node, what, "insert step and transition");
       case 1: return Insert<CCmdOpenAltBranch>(node, what, "open alternative path");
       case 2: return Insert<CCmdOpenSimBranch>(node, what, "open simultaneous path");
@@ -54,6 +57,19 @@ class CEditPicker {
         auto cmd = std::make_unique<CCmdChangeBlockComment>(&m_doc);
         cmd->SetTarget(m_doc.GetBlock()->GetBlockComment());
         cmd->SetText("Comment " + std::to_string(Pick(1000)));
+        return cmd;
+      }
+      case 10: return Close(nodes, what);
+      case 11: return Jump(nodes, what);
+      case 12: return Action(node, what, false);
+      case 13: return Action(node, what, true);
+      case 14: return Permanent(what);
+      case 15: {
+        auto cmd = std::make_unique<CCmdInsertSupervisionTime>(&m_doc, Pick(2) ? 34 : 35);
+        if (!node->IsStep() && !node->IsTransition()) return nullptr;
+        if (!node->IsStep() && !node->FindPrevStep()) return nullptr;
+        if (!cmd->SetTargetModel(node)) return nullptr;
+        what = "time supervision at " + Describe(node);
         return cmd;
       }
       default: return Delete(nodes[Pick(nodes.size())], what);
@@ -105,6 +121,83 @@ class CEditPicker {
     if (mask == 1) cmd->SetValue(n, 1);
     if (mask == 2) cmd->SetText("Cond" + std::to_string(n));
     what = "change transition field " + std::to_string(mask) + " of " + Describe(node);
+    return cmd;
+  }
+
+  // Two open paths joined: a first pick with a path to its left, and a
+  // second pick that the closing test accepts against it.
+  std::unique_ptr<CTqCommand> Close(const std::vector<CNode*>& nodes, std::string& what) {
+    const bool alt = Pick(2) != 0;
+    std::unique_ptr<CCmdCloseBranch> cmd;
+    if (alt)
+      cmd = std::make_unique<CCmdCloseAltBranch>(&m_doc);
+    else
+      cmd = std::make_unique<CCmdCloseSimBranch>(&m_doc);
+    std::vector<CNode*> firsts;
+    for (CNode* n : nodes)
+      if (cmd->CanApplyToModel(n)) firsts.push_back(n);
+    if (firsts.empty()) return nullptr;
+    CNode* first = firsts[Pick(firsts.size())];
+    if (!cmd->Pick(first, RECT{500, 100, 600, 200})) return nullptr;
+    std::vector<CNode*> seconds;
+    for (CNode* n : nodes)
+      if (cmd->CanApplyToModel(n)) seconds.push_back(n);
+    if (seconds.empty()) return nullptr;
+    CNode* second = seconds[Pick(seconds.size())];
+    if (!cmd->Pick(second, RECT{0, 100, 100, 200})) return nullptr;
+    what = std::string(alt ? "close alternative paths " : "close simultaneous paths ") + Describe(first) + " and " +
+           Describe(second);
+    return cmd;
+  }
+
+  // The jump tool: applied to an open transition it inserts a jump, then
+  // takes a step as its target; both passes make one command.
+  std::unique_ptr<CTqCommand> Jump(const std::vector<CNode*>& nodes, std::string& what) {
+    std::vector<CNode*> open, steps;
+    for (CNode* n : nodes) {
+      if (n->IsTransition() && CCmdChangeJump::CanExecute(n)) open.push_back(n);
+      if (n->IsStep()) steps.push_back(n);
+    }
+    if (open.empty() || steps.empty()) return nullptr;
+    auto cmd = std::make_unique<CCmdChangeJump>(&m_doc, 1);
+    CNode* from = open[Pick(open.size())];
+    CNode* to = steps[Pick(steps.size())];
+    if (!cmd->CanApplyToModel(from) || !cmd->SetTargetModel(from) || !cmd->Do(nullptr)) return nullptr;
+    if (!cmd->CanApplyToModel(to) || !cmd->SetTargetModel(to)) {
+      cmd->Undo(nullptr);
+      return nullptr;
+    }
+    what = "jump from " + Describe(from) + " to " + Describe(to);
+    return cmd;
+  }
+
+  std::unique_ptr<CTqCommand> Action(CNode* node, std::string& what, bool remove) {
+    if (!node->IsStep()) return nullptr;
+    CActList* list = static_cast<CStep*>(node)->GetActList();
+    if (list->GetCount() == 0) return nullptr;
+    CActItem* item = list->GetItem(static_cast<int>(Pick(static_cast<size_t>(list->GetCount()))));
+    if (remove) {
+      auto cmd = std::make_unique<CCmdDeleteAItem>(&m_doc);
+      cmd->SetItem(item);
+      what = "delete an action of " + Describe(node);
+      return cmd;
+    }
+    auto cmd = std::make_unique<CCmdChangeActItem>(&m_doc, CCmdChangeActItem::kOperand1);
+    cmd->SetItem(item);
+    cmd->SetText("M" + std::to_string(Pick(90) + 10) + "." + std::to_string(Pick(8)));
+    what = "change an action operand of " + Describe(node);
+    return cmd;
+  }
+
+  std::unique_ptr<CTqCommand> Permanent(std::string& what) {
+    const BOOL atBegin = Pick(2) ? TRUE : FALSE;
+    CBlock* block = m_doc.GetBlock();
+    const int count = block->GetPermanentCount(atBegin);
+    if (count == 0) return nullptr;
+    auto cmd = std::make_unique<CCmdDeletePermanent>(&m_doc);
+    if (!cmd->SetTargetModel(block->GetPermanentOp(static_cast<int>(Pick(static_cast<size_t>(count))), atBegin)))
+      return nullptr;
+    what = "delete a permanent instruction";
     return cmd;
   }
 
