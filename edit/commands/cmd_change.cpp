@@ -16,6 +16,7 @@
 #include "model/syntax_string.h"
 #include "model/tq_condition.h"
 #include "model/transition.h"
+#include "online/front/tq_error.h"
 #include "platform/com/bstr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/variant.h"
@@ -62,6 +63,13 @@ std::string BodyOf(const std::string& text) {
   return at == std::string::npos ? text : text.substr(at + 1);
 }
 
+
+// The question whether a refused name or number is given up: error 7628;
+// only No (7) gives it up, Yes puts the focus back into the edit.
+bool AskDiscard() {
+  CTqError question;
+  return question.Log(7628, 0, 3) == 7;
+}
 
 }  // namespace
 
@@ -254,6 +262,8 @@ void CCmdChangeStep::Redo(CCmdList* list) {
   CCmdModifyNode::Redo(list);
 }
 
+bool CCmdChangeStep::ConfirmDiscard() { return AskDiscard(); }
+
 std::string CCmdChangeStep::GetName() { return ResourceText(32823, "Schritt ändern"); }
 
 // ---- transition ---------------------------------------------------------------------
@@ -354,6 +364,8 @@ void CCmdChangeTransition::Redo(CCmdList* list) {
   Swap(1);
   CCmdModifyNode::Redo(list);
 }
+
+bool CCmdChangeTransition::ConfirmDiscard() { return AskDiscard(); }
 
 std::string CCmdChangeTransition::GetName() { return ResourceText(32925, "Transition ändern"); }
 

@@ -69,6 +69,9 @@ class CCmdChangeStep : public CCmdChangeAttribute {
   void SetValue(int value, int mask);
   int IsValid() override;
   int GetUpdateHint() override;
+  // Asked when Do was refused: error 7628, a yes/no question; true (end
+  // the in-place edit) only for No.
+  bool ConfirmDiscard() override;
   int Do(CCmdList* list) override;
   void Undo(CCmdList* list) override;
   void Redo(CCmdList* list) override;
@@ -95,6 +98,7 @@ class CCmdChangeTransition : public CCmdChangeAttribute {
   void SetValue(int value, int mask);
   int IsValid() override;
   int GetUpdateHint() override { return 1; }
+  bool ConfirmDiscard() override;
   int Do(CCmdList* list) override;
   void Undo(CCmdList* list) override;
   void Redo(CCmdList* list) override;

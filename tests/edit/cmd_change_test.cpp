@@ -10,6 +10,8 @@
 #include "edit/commands/cmd_insert.h"
 #include "model/act_list.h"
 #include "model/step.h"
+#include "host/objbase/aut_ids.h"
+#include "host/objbase/objbase.h"
 #include "model/transition.h"
 #include "tests/edit/cmd_struct_support.h"
 
@@ -58,6 +60,32 @@ TEST(CmdChange, StepAndTransitionNamesOfTheGeneratedFormAreRefused) {
     EXPECT_EQ(Source(doc), text);
     EXPECT_EQ(SymbolDifference(doc), "");
   }
+}
+
+// A refused name asks whether to give it up: only No ends the edit.
+TEST(CmdChange, ARefusedFieldIsGivenUpOnlyWhenTheUserSaysNo) {
+  CCmdDoc doc;
+  Build("linear", doc);
+  for (int answer : {AUT_ANSWER_YES, AUT_ANSWER_NO}) {
+    SCOPED_TRACE(answer);
+    int asked = 0;
+    tk::objbase::SetErrorBox([&](const tk::objbase::ErrorBox&) {
+      ++asked;
+      return answer;
+    });
+    CCmdChangeStep step(&doc, CCmdChangeStep::kName);
+    step.SetTarget(Step(doc, 1));
+    step.SetText("S9");
+    EXPECT_FALSE(step.Do(nullptr));
+    EXPECT_EQ(step.ConfirmDiscard(), answer == AUT_ANSWER_NO);
+    CCmdChangeTransition trans(&doc, 1);
+    trans.SetTarget(Trans(doc, 1));
+    trans.SetValue(2, 1);
+    EXPECT_FALSE(trans.Do(nullptr));
+    EXPECT_EQ(trans.ConfirmDiscard(), answer == AUT_ANSWER_NO);
+    EXPECT_EQ(asked, 2);
+  }
+  tk::objbase::SetErrorBox(nullptr);
 }
 
 TEST(CmdChange, HeadAndBodyOfAStepCommentChangeApart) {
