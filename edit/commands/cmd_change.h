@@ -139,6 +139,8 @@ class CCmdChangeJump : public CCmdChangeAttribute {
   void SetText(const std::string& text) override;
   BOOL SetTargetModel(CLObject* object) override;
   int CanApplyToModel(CLObject* object) override;
+  // Marking a possible target does not end the view's in-place edit.
+  bool CanDrop(CLObject* object) override { return !(object && CanApplyToModel(object)); }
   int IsValid() override;
   int Do(CCmdList* list) override;
   void Undo(CCmdList* list) override;

@@ -370,6 +370,12 @@ CLObject* CCmdCloseBranch::MapTarget(CLObject* object) {
   return object;
 }
 
+UINT CCmdCloseBranch::GetCursor(int allowed) {
+  if (!GetTarget()) return CCmdInsertNode::GetCursor(allowed);
+  if (m_endKind == kTypeAltEnd) return allowed == 1 ? 230 : 229;
+  return allowed == 1 ? 232 : 231;
+}
+
 BOOL CCmdCloseBranch::Pick(CLObject* object, const RECT& rect) {
   CNode* x = AsChainNode(object);
   if (!x || m_bothPicked) return FALSE;

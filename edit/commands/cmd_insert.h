@@ -148,6 +148,8 @@ class CCmdCloseBranch : public CCmdInsertNode {
   // A pick of a node drawn in the rectangle (left, right, top, bottom).
   BOOL Pick(CLObject* object, const RECT& rect);
   CLObject* MapTarget(CLObject* object) override;
+  // After the first pick the second-pick cursors of the kind.
+  UINT GetCursor(int allowed) override;
   int Do(CCmdList* list) override;
   void Undo(CCmdList* list) override;
   void Redo(CCmdList* list) override;

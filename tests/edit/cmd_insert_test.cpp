@@ -125,7 +125,10 @@ TEST_F(CmdInsert, ClosingTwoPathsJoinsThemInPictureOrderAndUndoSplitsThem) {
     CNode* t3 = Trans(bench.doc, 3);
     ASSERT_FALSE(close->CanApplyToModel(t2));
     ASSERT_TRUE(close->CanApplyToModel(t3));
+    EXPECT_EQ(close->GetCursor(1), ToolCursorId(23, 1));
     ASSERT_TRUE(close->Pick(t3, c.first));
+    EXPECT_EQ(close->GetCursor(1), 230u);
+    EXPECT_EQ(close->GetCursor(0), 229u);
     ASSERT_TRUE(close->CanApplyToModel(t2));
     ASSERT_TRUE(close->Pick(t2, c.second));
     EXPECT_FALSE(close->Pick(t2, c.second));
