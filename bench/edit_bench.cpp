@@ -16,16 +16,15 @@
 #include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_numbers.h"
 #include "model/block.h"
-#include "model/main_frame.h"
-#include "model/number_dlg.h"
 #include "model/numbers.h"
 #include "model/step.h"
-#include "model/tq_view.h"
 #include "model/transition.h"
+#include "tests/edit/cmd_doubles.h"
 #include "tests/reference/reference_charts.h"
 #include "tests/reference/reference_project.h"
 
 using namespace tk::reference;
+using namespace cmd_doubles;
 
 namespace {
 
@@ -35,30 +34,6 @@ void Fail(benchmark::State& state, const std::string& text) {
   g_failed = true;
   state.SkipWithError(text.c_str());
 }
-
-class CDialog : public INumberDlg {
- public:
-  BOOL Create() override { return TRUE; }
-  void Activate() override {}
-  void DestroyWindow() override {}
-  int GetStepStart() override { return 995; }
-  int GetTransitionStart() override { return 995; }
-  BOOL IsStepNumbering() override { return TRUE; }
-  BOOL IsTransitionNumbering() override { return TRUE; }
-  void SetStartNumbers(int, int) override {}
-};
-
-class CView : public ITqView, public IMainFrame {
- public:
-  int GetViewKind() const override { return kOverview; }
-  CModelDoc* GetDocument() override { return doc; }
-  CLObject* GetSelectedModelObject() override { return nullptr; }
-  IGrObj* ShowModelObject(CLObject*, int, int, int) override { return nullptr; }
-  void SelectObject(CLObject*, int) override {}
-  void SetIdleText(int, CModelDoc*) override {}
-  ITqView* GetActiveTqView() override { return this; }
-  CModelDoc* doc = nullptr;
-};
 
 // The largest chart with the editor's delete commands and numbering.
 class CBenchDoc : public CReferenceDoc {
@@ -71,7 +46,9 @@ class CBenchDoc : public CReferenceDoc {
   ~CBenchDoc() override { SetActiveModelDoc(nullptr); }
   IDeleteCommands* GetDeleteCommands() override { return &deletes; }
   IMainFrame* GetMainFrame() override { return &view; }
-  std::unique_ptr<INumberDlg> NewNumberDlg(ITqView*, CNumbers*) override { return std::make_unique<CDialog>(); }
+  std::unique_ptr<INumberDlg> NewNumberDlg(ITqView*, CNumbers*) override {
+    return std::make_unique<CNumberDialogDouble>(dialog);
+  }
   std::unique_ptr<ITqCommand> NewCmdNumbers(CNumbers* numbers, BOOL firstPass) override {
     return std::make_unique<CCmdNumbers>(this, numbers, firstPass);
   }
@@ -79,7 +56,8 @@ class CBenchDoc : public CReferenceDoc {
   CNode* Trans(int n) { return GetBlock()->FindNode(1, n); }
 
   CEditDeleteCommands deletes;
-  CView view;
+  CNumberDialogState dialog{995, 995, TRUE, TRUE};
+  CViewDouble view;
   // Commands that prepare the one measured, kept while it runs.
   std::vector<std::unique_ptr<CTqCommand>> kept;
   std::unique_ptr<CNumbers> numbers;

@@ -14,44 +14,22 @@
 #include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_numbers.h"
 #include "edit/commands/undo_manager.h"
-#include "model/main_frame.h"
-#include "model/number_dlg.h"
 #include "model/numbers.h"
-#include "model/tq_view.h"
+#include "tests/edit/cmd_doubles.h"
 #include "tests/edit/cmd_struct_support.h"
 
 namespace cmd_history_test {
 
 using namespace cmd_struct_support;
-
-class CDialog : public INumberDlg {
- public:
-  BOOL Create() override { return TRUE; }
-  void Activate() override {}
-  void DestroyWindow() override {}
-  int GetStepStart() override { return 900; }
-  int GetTransitionStart() override { return 900; }
-  BOOL IsStepNumbering() override { return TRUE; }
-  BOOL IsTransitionNumbering() override { return FALSE; }
-  void SetStartNumbers(int, int) override {}
-};
-
-class CView : public ITqView, public IMainFrame {
- public:
-  int GetViewKind() const override { return kSingleChain; }
-  CModelDoc* GetDocument() override { return doc; }
-  CLObject* GetSelectedModelObject() override { return nullptr; }
-  IGrObj* ShowModelObject(CLObject*, int, int, int) override { return nullptr; }
-  void SelectObject(CLObject*, int) override {}
-  void SetIdleText(int, CModelDoc*) override {}
-  ITqView* GetActiveTqView() override { return this; }
-  CModelDoc* doc = nullptr;
-};
+using namespace cmd_doubles;
 
 // A chart document with an undo history and change counters.
 class CHistoryDoc : public CCmdDoc, public ICmdDocument {
  public:
-  CHistoryDoc() : undo(this) { view.doc = this; }
+  CHistoryDoc() : undo(this) {
+    view.doc = this;
+    view.kind = ITqView::kSingleChain;
+  }
   ~CHistoryDoc() override { undo.DeleteHistory(); }
   CExtUndoManager* GetCmdUndoManager() override { return &undo; }
   void AddCmdChanges(CmdChangeKind kind, int n) override { changes[kind] += n; }
@@ -67,7 +45,9 @@ class CHistoryDoc : public CCmdDoc, public ICmdDocument {
   BOOL UndoCmdStep(bool) override { return undo.Undo(1); }
   BOOL RedoCmdStep(bool) override { return undo.Redo(1); }
   IMainFrame* GetMainFrame() override { return &view; }
-  std::unique_ptr<INumberDlg> NewNumberDlg(ITqView*, CNumbers*) override { return std::make_unique<CDialog>(); }
+  std::unique_ptr<INumberDlg> NewNumberDlg(ITqView*, CNumbers*) override {
+    return std::make_unique<CNumberDialogDouble>(dialog);
+  }
   std::unique_ptr<ITqCommand> NewCmdNumbers(CNumbers* numbers, BOOL firstPass) override {
     return std::make_unique<CCmdNumbers>(this, numbers, firstPass);
   }
@@ -75,7 +55,8 @@ class CHistoryDoc : public CCmdDoc, public ICmdDocument {
   CExtUndoManager undo;
   std::map<int, int> changes;
   int checks = 0;
-  CView view;
+  CNumberDialogState dialog{900, 900, TRUE, FALSE};
+  CViewDouble view;
 };
 
 TEST(CmdHistory, CommandsGoThroughTheHistoryWithTheirNamesAndCounters) {

@@ -11,81 +11,31 @@
 #include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_numbers.h"
 #include "model/kop.h"
-#include "model/main_frame.h"
-#include "model/number_dlg.h"
 #include "model/numbers.h"
 #include "model/step.h"
-#include "model/tq_view.h"
 #include "model/transition.h"
+#include "tests/edit/cmd_doubles.h"
 #include "tests/edit/cmd_struct_support.h"
 
 namespace cmd_numbers_test {
 
 using namespace cmd_struct_support;
-
-struct CDialogState {
-  int stepStart = 1, transStart = 1;
-  BOOL steps = TRUE, transitions = TRUE;
-};
-
-class CDialogDouble : public INumberDlg {
- public:
-  explicit CDialogDouble(CDialogState& state) : m_state(state) {}
-  BOOL Create() override { return TRUE; }
-  void Activate() override {}
-  void DestroyWindow() override {}
-  int GetStepStart() override { return m_state.stepStart; }
-  int GetTransitionStart() override { return m_state.transStart; }
-  BOOL IsStepNumbering() override { return m_state.steps; }
-  BOOL IsTransitionNumbering() override { return m_state.transitions; }
-  void SetStartNumbers(int step, int transition) override {
-    m_state.stepStart = step;
-    m_state.transStart = transition;
-  }
-
- private:
-  CDialogState& m_state;
-};
-
-class CViewDouble : public ITqView {
- public:
-  int GetViewKind() const override { return kOverview; }
-  CModelDoc* GetDocument() override { return doc; }
-  CLObject* GetSelectedModelObject() override { return selected; }
-  IGrObj* ShowModelObject(CLObject* object, int, int, int) override {
-    selected = object;
-    return nullptr;
-  }
-  void SelectObject(CLObject* object, int) override { selected = object; }
-  CModelDoc* doc = nullptr;
-  CLObject* selected = nullptr;
-};
-
-class CFrameDouble : public IMainFrame {
- public:
-  void SetIdleText(int, CModelDoc*) override {}
-  ITqView* GetActiveTqView() override { return view; }
-  ITqView* view = nullptr;
-};
+using namespace cmd_doubles;
 
 // A chart document that makes the real numbering command and the dialog
 // double.
 class CNumberingDoc : public CCmdDoc {
  public:
-  CNumberingDoc() {
-    view.doc = this;
-    frame.view = &view;
-  }
-  IMainFrame* GetMainFrame() override { return &frame; }
+  CNumberingDoc() { view.doc = this; }
+  IMainFrame* GetMainFrame() override { return &view; }
   std::unique_ptr<INumberDlg> NewNumberDlg(ITqView*, CNumbers*) override {
-    return std::make_unique<CDialogDouble>(dialog);
+    return std::make_unique<CNumberDialogDouble>(dialog);
   }
   std::unique_ptr<ITqCommand> NewCmdNumbers(CNumbers* numbers, BOOL firstPass) override {
     return std::make_unique<CCmdNumbers>(this, numbers, firstPass);
   }
-  CDialogState dialog;
+  CNumberDialogState dialog;
   CViewDouble view;
-  CFrameDouble frame;
 };
 
 // The numbers of every step and transition by node.
