@@ -149,6 +149,19 @@ CRect CGrListItem::LogicalPart(const CRect& deviceRect) const {
   return CRect(sx(deviceRect.left), sy(deviceRect.top), sx(deviceRect.right), sy(deviceRect.bottom));
 }
 
+CRect CGrListItem::ToRowPixels(CDC& dc) const {
+  CPoint topLeft(m_left, m_top);
+  CPoint bottomRight(m_left + m_width, m_top + m_height);
+  dc.LPtoDP(&topLeft);
+  dc.LPtoDP(&bottomRight);
+  ToDevicePixels(dc);
+  return CRect(topLeft, bottomRight);
+}
+
+CRect CGrListItem::CaptionPixels(const CRect& row) const {
+  return m_captionRect + CPoint(row.left - m_buttonRect.left, row.top - m_buttonRect.top);
+}
+
 CRect CGrListItem::CaptionPart() const {
   return CRect(m_left, m_top, m_left + m_headerWidth, m_top + m_headerHeight);
 }
@@ -296,10 +309,7 @@ void CGrListItem::GetConnectorRect(CRect& rect) const {
 void CGrListItem::DrawConnector(CDC* dc, CGrDrawInfo* info) {
   if (GetConnectorKind() == kDropNone) return;
   CDCStateGuard guard(*dc);
-  CPoint device(m_left, m_top);
-  dc->LPtoDP(&device);
-  ToDevicePixels(*dc);
-  const CRect caption = m_captionRect + CPoint(device.x - m_buttonRect.left, device.y - m_buttonRect.top);
+  const CRect caption = CaptionPixels(ToRowPixels(*dc));
   CBrush highlight(GetSysColor(COLOR_HIGHLIGHT));
   dc->FillRect(&caption, &highlight);
   CFont font;
@@ -344,22 +354,14 @@ void CGrListItem::DrawContent(CDC* dc, CGrDrawInfo* info) {
   CPen grey(PS_SOLID, 1, kGrey);
   CFont font;
   font.CreateFontIndirect(&m_captionFont);
-  CPoint topLeft(m_left, m_top);
-  CPoint bottomRight(m_left + m_width, m_top + m_height);
-  dc->LPtoDP(&topLeft);
-  dc->LPtoDP(&bottomRight);
   CBrush* fill = info->GetBrush(m_current ? kBrushBackgroundInactive : kBrushBackground);
-  ToDevicePixels(*dc);
+  const CRect whole = ToRowPixels(*dc);
   dc->SelectObject(&black);
-  const CRect whole(topLeft, bottomRight);
   if (m_current) dc->FillRect(&whole, fill);
   // The caption rectangles from the device position.
-  const CPoint shift(topLeft.x - m_buttonRect.left, topLeft.y - m_buttonRect.top);
-  const CRect button = m_buttonRect + shift;
-  const CRect icon = m_iconRect + shift;
-  const CRect caption = m_captionRect + shift;
-  const int x = button.left;
-  const int y = button.top;
+  const CRect caption = CaptionPixels(whole);
+  const int x = whole.left;
+  const int y = whole.top;
   const int th = m_captionHeight;
   const int ym = y + (th - 9) / 2;
   const int r = ym + 4;
@@ -396,7 +398,6 @@ void CGrListItem::DrawContent(CDC* dc, CGrDrawInfo* info) {
   dc->SetTextColor(info->GetColor(kColorForeground));
   CRect text = caption;
   dc->DrawText(m_caption, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  (void)icon;
   if (m_current) {
     // Framed even when no child is fully visible.
     bool childVisible = false;
@@ -417,10 +418,7 @@ void CGrListItem::DrawContent(CDC* dc, CGrDrawInfo* info) {
 void CGrListItem::DrawSelectionFrame(CDC* dc, CGrDrawInfo* info) {
   if (!GetFocusFlag()) return;
   CDCStateGuard guard(*dc);
-  CPoint topLeft(m_left, m_top);
-  dc->LPtoDP(&topLeft);
-  ToDevicePixels(*dc);
-  CRect caption = m_captionRect + CPoint(topLeft.x - m_buttonRect.left, topLeft.y - m_buttonRect.top);
+  CRect caption = CaptionPixels(ToRowPixels(*dc));
   CFont font;
   font.CreateFontIndirect(&m_captionFont);
   dc->SelectObject(&font);
@@ -452,15 +450,11 @@ bool CGrListItem::EndChildDraw(CGrObj* child, CDC* dc, CGrDrawInfo* info) {
   if (m_current) {
     // The frame of the current row stays on top of its children.
     CDCStateGuard guard(*dc);
-    CPoint topLeft(m_left, m_top);
-    CPoint bottomRight(m_left + m_width, m_top + m_height);
-    dc->LPtoDP(&topLeft);
-    dc->LPtoDP(&bottomRight);
-    ToDevicePixels(*dc);
+    const CRect whole = ToRowPixels(*dc);
     CPen black(PS_SOLID, 1, RGB(0, 0, 0));
     dc->SelectObject(&black);
     dc->SelectStockObject(HOLLOW_BRUSH);
-    dc->Rectangle(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+    dc->Rectangle(&whole);
   }
   return false;
 }

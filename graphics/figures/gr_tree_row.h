@@ -132,6 +132,10 @@ class CGrListItem : public CGrContainer {
   // The caption rectangles in logical units.
   CRect LogicalPart(const CRect& deviceRect) const;
   CRect CaptionPart() const;
+  // The row in device pixels; leaves the DC mapped to pixels.
+  CRect ToRowPixels(CDC& dc) const;
+  // The caption rectangle for the row at `row` (device pixels).
+  CRect CaptionPixels(const CRect& row) const;
 
   std::string m_caption;
   LOGFONT m_captionFont;
