@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/base/geometry.h"
+
 class CGrObj;
 class CLObject;
 
@@ -42,6 +44,9 @@ class ISelView {
   // of higher layers and the current figure's marks. Nothing while the view
   // does not draw.
   virtual void RedrawFigures(const std::vector<CGrObj*>& figures, bool invalidate) = 0;
+  // The figures of the layout that intersect a rectangle (logical units),
+  // in layout order.
+  virtual void CollectFigures(const CRect& rect, std::vector<CGrObj*>& figures) = 0;
 };
 
 // The interaction strategy of a view kind, as far as the selection set

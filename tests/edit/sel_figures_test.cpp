@@ -6,11 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "edit/selection/extended_selection.h"
 #include "edit/selection/view_sel_set.h"
 #include "graphics/figures/gr_list.h"
 #include "graphics/figures/gr_step.h"
 #include "graphics/figures/gr_transition.h"
+#include "model/act_list.h"
+#include "model/function_call.h"
 #include "model/node.h"
+#include "model/op_list.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
@@ -62,6 +66,10 @@ class CChainPane : public ISelView {
       figure->GetBoundingRect(rect);
       redrawn.push_back(rect);
     }
+  }
+  void CollectFigures(const CRect& rect, std::vector<CGrObj*>& out) override {
+    for (CGrObj* figure : m_list.List())
+      if (figure->IntersectsRect(rect)) out.push_back(figure);
   }
 
   std::vector<CRect> redrawn;
@@ -161,6 +169,99 @@ TEST_F(SelFigures, AppliedStateFollowsARelayoutThatDropsAFigure) {
   overSet->Reselect();
   EXPECT_EQ(overSet->GetCount(), 2u);
   EXPECT_TRUE(overPane->Fig(s1)->IsSelected());
+}
+
+// What a copy takes of a selection: the implied nodes, in chain order,
+// with the user's own objects marked as selected.
+TEST_F(SelFigures, ExtendedSelectionOfNodesFollowsTheChain) {
+  struct Case {
+    const char* name;
+    std::vector<CLObject*> selected;
+    std::vector<CLObject*> list;
+  };
+  const std::vector<Case> cases = {
+      {"clicked backwards", {s2, t1}, {t1, s2}},
+      {"a node between two selected ones comes along", {t2, s1}, {s1, t1, s2, t2}},
+      {"one node", {s2}, {s2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CGrObj*> figures;
+    for (CLObject* object : c.selected) figures.push_back(chainPane->Fig(object));
+    const CExtendedSelection selection = BuildExtendedSelection(figures, chainPane.get());
+    EXPECT_EQ(selection.GetObjects(), c.list);
+    for (CLObject* object : c.list) {
+      const bool named = std::find(c.selected.begin(), c.selected.end(), object) != c.selected.end();
+      EXPECT_EQ(selection.IsSelected(object) != FALSE, named);
+      EXPECT_TRUE(selection.ContainsObject(object));
+    }
+  }
+}
+
+TEST_F(SelFigures, ExtendedSelectionOfOneBranchEndIsTheStepAboveIt) {
+  CStep* head = nullptr;
+  NewChain(&head, 10);
+  CTransition* open = AddTrans(head, 10);
+  CStep* right = S(open->OpenBranch());
+  CStep* left = S(open->m_succ->AppendSuccessor());
+  CNode* end = CloseRow({left, right}, nullptr);
+  ASSERT_EQ(end->GetType(), kTypeSimEnd);
+  figtest::CTestFigure endFigure(5000, 5000, 10, 10);
+  endFigure.model = end;
+  const CExtendedSelection selection = BuildExtendedSelection({&endFigure}, chainPane.get());
+  EXPECT_EQ(selection.GetObjects(), (std::vector<CLObject*>{left}));
+  EXPECT_TRUE(selection.IsSelected(end));
+}
+
+TEST_F(SelFigures, ExtendedSelectionOfAChainRowTakesTheWholeChain) {
+  figtest::CTestFigure row(0, 0, 100, 50);
+  row.model = chain->GetNetwork();
+  const CExtendedSelection selection = BuildExtendedSelection({&row}, chainPane.get());
+  EXPECT_EQ(selection.GetObjects(), (std::vector<CLObject*>{s1, t1, s2, t2}));
+  EXPECT_TRUE(selection.IsSelected(t2));
+  EXPECT_FALSE(selection.IsSelected(chain->GetNetwork()));
+}
+
+TEST_F(SelFigures, ExtendedSelectionOfContentsIsInListOrder) {
+  CActList* actions = s1->GetActList();
+  std::vector<CActItem*> items;
+  for (const char* operand : {"A1.0", "A1.1", "A1.2"})
+    items.push_back(actions->InsertItem(std::make_unique<CActItem>(&doc, "N", operand, ""), -1));
+  COpList* pre = Block()->GetPermanentList(TRUE);
+  COpList* post = Block()->GetPermanentList(FALSE);
+  auto call = [&](COpList* list, const char* callee) {
+    auto made = std::make_unique<CFunctionCall>(Block());
+    made->SetTextMember(callee);
+    CFunctionCall* raw = made.get();
+    list->Add(std::move(made));
+    return raw;
+  };
+  CFunctionCall* pre0 = call(pre, "FC1");
+  CFunctionCall* pre1 = call(pre, "FC2");
+  CFunctionCall* post0 = call(post, "FC3");
+
+  struct Case {
+    const char* name;
+    std::vector<CLObject*> selected;
+    std::vector<CLObject*> list;
+  };
+  const std::vector<Case> cases = {
+      {"actions by their line", {items[2], items[0]}, {items[0], items[2]}},
+      {"permanent entries, the begin list first", {post0, pre1, pre0}, {pre0, pre1, post0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<figtest::CTestFigure>> owned;
+    std::vector<CGrObj*> figures;
+    for (CLObject* object : c.selected) {
+      owned.push_back(std::make_unique<figtest::CTestFigure>(0, 0, 10, 10));
+      owned.back()->model = object;
+      figures.push_back(owned.back().get());
+    }
+    const CExtendedSelection selection = BuildExtendedSelection(figures, chainPane.get());
+    EXPECT_EQ(selection.GetObjects(), c.list);
+    for (CLObject* object : c.list) EXPECT_TRUE(selection.IsSelected(object));
+  }
 }
 
 }  // namespace sel_figures_test

@@ -89,6 +89,7 @@ class CTestSelView : public ISelView {
     ++redrawPasses;
     redrawn.insert(redrawn.end(), figures.begin(), figures.end());
   }
+  void CollectFigures(const CRect&, std::vector<CGrObj*>&) override {}
 
   std::map<CLObject*, CLObject*> mapped;
   std::vector<CLObject*> shown;
