@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/graphics/fig_chain.h"
 
@@ -16,7 +17,8 @@ namespace fig_render_test {
 
 class FigRender : public figtest::FigChainTest {
  protected:
-  void Render(const std::string& name) {
+  // `after` draws on top, as the view does after painting its list.
+  void Render(const std::string& name, const std::function<void(CDC&)>& after = nullptr) {
     namespace fs = std::filesystem;
     fs::create_directories(TK_ARTIFACTS_DIR);
     const CRect extent = Extent();
@@ -31,6 +33,7 @@ class FigRender : public figtest::FigChainTest {
       figtest::MapChartUnits(dc);
       dc.SetWindowOrg(-margin, -margin);
       list.DrawLayers(&dc, &info, nullptr, 0);
+      if (after) after(dc);
       ASSERT_TRUE(dc.Close());
     }
     const std::string svg = std::string(TK_ARTIFACTS_DIR) + "/" + name + ".svg";
@@ -41,6 +44,7 @@ class FigRender : public figtest::FigChainTest {
       figtest::MapChartUnits(dc);
       dc.SetWindowOrg(-margin, -margin);
       list.DrawLayers(&dc, &info, nullptr, 0);
+      if (after) after(dc);
       dc.EndPage();
       ASSERT_TRUE(dc.Close());
     }
@@ -61,7 +65,19 @@ TEST_F(FigRender, TheFixtureChainInEditingColours) {
   FigureOf(simBegin)->SetSelected(TRUE);
   t4->SetDeleted(TRUE);
   Show(list);
-  Render("graphics_chain");
+  // A drop marker above S4 and one onto S6 that would have no effect, and
+  // the focus frame of the selected step.
+  CGrObj* above = FigureOf(s4);
+  above->SetConnector(above->GetLeft() + 200, above->GetTop() + 5, TRUE, 2, nullptr, 1);
+  CGrObj* onto = FigureOf(s6);
+  onto->SetConnector(onto->GetLeft() + 200, onto->GetTop() + 90, TRUE, 0, nullptr, 1);
+  Render("graphics_chain", [&](CDC& dc) {
+    info.PushDC(&dc);
+    above->DrawConnector(&dc, &info);
+    onto->DrawConnector(&dc, &info);
+    FigureOf(s2)->DrawSelectionFrame(&dc, &info);
+    info.PopDC();
+  });
 }
 
 TEST_F(FigRender, TheFixtureChainOnline) {
