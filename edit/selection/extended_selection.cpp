@@ -33,7 +33,9 @@ bool AllOfType(const std::vector<CGrObj*>& figures, int type) {
 // Drops begin..end of a branch whose inside nothing selected, and the runs
 // a node brings that is listed without its predecessor.
 void Prune(std::vector<CLObject*>& list, const CObjectSet& base) {
-  auto listed = [&](const CLObject* object) { return std::find(list.begin(), list.end(), object) != list.end(); };
+  auto listed = [&](const CLObject* object) {
+    return std::find(list.begin(), list.end(), object) != list.end();
+  };
   std::vector<CLObject*> drop;
   const std::size_t limit = list.size();
   for (std::size_t i = 0; i < limit; ++i) {
@@ -72,7 +74,8 @@ void Prune(std::vector<CLObject*>& list, const CObjectSet& base) {
       drop.push_back(n);
     }
   }
-  std::erase_if(list, [&](CLObject* object) { return std::find(drop.begin(), drop.end(), object) != drop.end(); });
+  std::erase_if(list,
+                [&](CLObject* object) { return std::find(drop.begin(), drop.end(), object) != drop.end(); });
 }
 
 int ActionLine(const CLObject* object) {
@@ -120,8 +123,10 @@ CExtendedSelection BuildExtendedSelection(const std::vector<CGrObj*>& figures, I
         CRect rect;
         figure->GetBoundingRect(rect);
         rect.NormalizeRect();
-        if (first) bounds = rect;
-        else bounds.UnionRect(&bounds, &rect);
+        if (first)
+          bounds = rect;
+        else
+          bounds.UnionRect(&bounds, &rect);
         first = false;
       }
       std::vector<CGrObj*> hit;
@@ -194,7 +199,8 @@ CExtendedSelection BuildExtendedSelection(const std::vector<CGrObj*>& figures, I
     }
     std::vector<std::size_t> order(list.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     std::vector<CLObject*> sorted;
     for (std::size_t i : order) sorted.push_back(list[i]);
     list = std::move(sorted);

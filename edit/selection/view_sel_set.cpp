@@ -92,7 +92,8 @@ void CViewSelSet::AddObject(CLObject* object, bool broadcast, bool redraw) {
 
 void CViewSelSet::Unmark(CGrObj* figure) {
   figure->SetSelected(FALSE);
-  if (m_view != nullptr && IsCondition(figure) && m_view->IsActiveControl(figure)) m_view->DropActiveControl();
+  if (m_view != nullptr && IsCondition(figure) && m_view->IsActiveControl(figure))
+    m_view->DropActiveControl();
 }
 
 void CViewSelSet::RemoveFigure(CGrObj* figure, bool broadcast, bool redraw) {
@@ -170,7 +171,8 @@ void CViewSelSet::GetSelectionState(CSelectionState& state) {
     CLObject* object = figure->GetModelObject();
     if (object == nullptr) continue;
     objects.Add(object);
-    if (object->GetType() == kTypeCondition && m_view->IsMarkedWhole(figure)) whole.Add(object);
+    if (object->GetType() == kTypeCondition && m_view != nullptr && m_view->IsMarkedWhole(figure))
+      whole.Add(object);
   }
   if (objects.IsEmpty() && m_manager != nullptr) m_manager->FindSelection(this, objects, whole);
   state = CSelectionState(objects, whole, m_toggle);
@@ -203,16 +205,26 @@ int CViewSelSet::SelectObject(CGrObj* figure, int flags, bool broadcast, bool en
 
 int CViewSelSet::TranslateSelectMode(unsigned virtualKey) {
   switch (virtualKey) {
-    case kVkLButton: return kSelLButton;
-    case kVkRButton: return kSelRButton;
-    case kVkShift: return kSelShift;
-    case kVkControl: return kSelCtrl;
-    case kVkSpace: return kSelSpace;
-    case kVkLeft: return kSelLeft;
-    case kVkUp: return kSelUp;
-    case kVkRight: return kSelRight;
-    case kVkDown: return kSelDown;
-    default: return 0;
+    case kVkLButton:
+      return kSelLButton;
+    case kVkRButton:
+      return kSelRButton;
+    case kVkShift:
+      return kSelShift;
+    case kVkControl:
+      return kSelCtrl;
+    case kVkSpace:
+      return kSelSpace;
+    case kVkLeft:
+      return kSelLeft;
+    case kVkUp:
+      return kSelUp;
+    case kVkRight:
+      return kSelRight;
+    case kVkDown:
+      return kSelDown;
+    default:
+      return 0;
   }
 }
 
@@ -247,7 +259,8 @@ void CViewSelSet::SaveForRebuild() {
     CLObject* object = figure->GetModelObject();
     if (object == nullptr) continue;
     m_savedObjects.Add(object);
-    if (object->GetType() == kTypeCondition && m_view->IsMarkedWhole(figure)) m_savedWhole.Add(object);
+    if (object->GetType() == kTypeCondition && m_view != nullptr && m_view->IsMarkedWhole(figure))
+      m_savedWhole.Add(object);
   }
   m_savedCurrent = m_hot != nullptr ? m_hot : m_current;
   CGrObj* currentFigure = FigureOf(m_savedCurrent);

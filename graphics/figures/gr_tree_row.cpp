@@ -94,8 +94,10 @@ void CGrListItem::Layout(int x, int y, CGrDrawInfo* info) {
       text.top -= 2;
       text.right += 2;
       text.bottom += 1;
-      if (text.Height() <= kMinCaptionHeight) text.bottom = kMinCaptionHeight;
-      else text.top -= 1;
+      if (text.Height() <= kMinCaptionHeight)
+        text.bottom = kMinCaptionHeight;
+      else
+        text.top -= 1;
       const int th = text.Height();
       const int tw = text.Width();
       m_buttonRect = CRect(left - 4, top, left + 15, top + th);
@@ -123,8 +125,10 @@ void CGrListItem::Layout(int x, int y, CGrDrawInfo* info) {
     CRect r;
     child->GetBoundingRect(r);
     r.NormalizeRect();
-    if (!any) box = r;
-    else box.UnionRect(&box, &r);
+    if (!any)
+      box = r;
+    else
+      box.UnionRect(&box, &r);
     any = true;
   }
   if (any) {
@@ -144,8 +148,12 @@ CRect CGrListItem::LogicalPart(const CRect& deviceRect) const {
   const int originY = m_buttonRect.top;
   const LONG pxW = std::max<LONG>(1, m_captionRight - originX);
   const LONG pxH = std::max<LONG>(1, m_captionHeight);
-  auto sx = [&](LONG v) { return m_left + static_cast<int>((v - originX) * static_cast<long long>(m_headerWidth) / pxW); };
-  auto sy = [&](LONG v) { return m_top + static_cast<int>((v - originY) * static_cast<long long>(m_headerHeight) / pxH); };
+  auto sx = [&](LONG v) {
+    return m_left + static_cast<int>((v - originX) * static_cast<long long>(m_headerWidth) / pxW);
+  };
+  auto sy = [&](LONG v) {
+    return m_top + static_cast<int>((v - originY) * static_cast<long long>(m_headerHeight) / pxH);
+  };
   return CRect(sx(deviceRect.left), sy(deviceRect.top), sx(deviceRect.right), sy(deviceRect.bottom));
 }
 
@@ -181,7 +189,9 @@ int CGrListItem::GetRowIndex(const CLObject* object) const {
   return m_tree != nullptr ? m_tree->IndexOfRoot(object) : -1;
 }
 
-CGrListItem* CGrListItem::GetRow(int index) const { return m_tree != nullptr ? m_tree->GetRow(index) : nullptr; }
+CGrListItem* CGrListItem::GetRow(int index) const {
+  return m_tree != nullptr ? m_tree->GetRow(index) : nullptr;
+}
 
 int CGrListItem::GetRowCount() const { return m_tree != nullptr ? m_tree->GetRowCount() : 0; }
 
@@ -211,7 +221,7 @@ bool CGrListItem::OnKeyDown(UINT key) {
       CGrListItem* last = GetRow(GetRowCount() - 1);
       if (last == nullptr) return false;
       CLObject* target = last->IsExpanded() && last->GetLastChild() != nullptr ? last->GetLastChild()
-                                                                                : last->GetModelObject();
+                                                                               : last->GetModelObject();
       m_tree->ShowModelObject(target, kShowLast);
       m_tree->SelectObject(target);
       return false;
@@ -383,8 +393,10 @@ void CGrListItem::DrawContent(CDC* dc, CGrDrawInfo* info) {
   CBrush* iconBrush = fill;
   const CLObject* object = GetModelObject();
   if (info->GetOnlineDisplay() && object != nullptr) {
-    if (object->GetOnlineState() == 0) iconBrush = info->GetBrush(kBrushError);
-    else if (object->GetOnlineValue() != 0) iconBrush = info->GetBrush(kBrushActive);
+    if (object->GetOnlineState() == 0)
+      iconBrush = info->GetBrush(kBrushError);
+    else if (object->GetOnlineValue() != 0)
+      iconBrush = info->GetBrush(kBrushActive);
   }
   const CRect iconBox(x + 19, y + (th - 16) / 2, x + 35, y + (th - 16) / 2 + 16);
   dc->FillRect(&iconBox, iconBrush);
@@ -533,8 +545,10 @@ CGrOpListItem::CGrOpListItem(COpList* list, int x, int y, CGrDrawInfo* info, IGr
   m_icon = entries ? kIconList : kIconEmptyList;
   m_hasButton = entries;
   const bool atEnd = list != nullptr && list->IsAtEnd();
-  if (info != nullptr) m_caption = atEnd ? info->Text(kPostText, "Nachbearbeitung") : info->Text(kPreText, "Vorbearbeitung");
-  else m_caption = atEnd ? "Nachbearbeitung" : "Vorbearbeitung";
+  if (info != nullptr)
+    m_caption = atEnd ? info->Text(kPostText, "Nachbearbeitung") : info->Text(kPreText, "Vorbearbeitung");
+  else
+    m_caption = atEnd ? "Nachbearbeitung" : "Vorbearbeitung";
   Layout(x, y, info);
 }
 

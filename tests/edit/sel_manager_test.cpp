@@ -49,31 +49,41 @@ struct SelectionCase {
 TEST_F(SelManager, SelectionChangesReachTheOtherPanes) {
   const std::vector<SelectionCase> cases = {
       {"add", [](CViewSelSet& s, CTestObject& x, CTestObject&) { s.AddObject(&x, true, true); }, {0}},
-      {"add two", [](CViewSelSet& s, CTestObject& x, CTestObject& y) {
+      {"add two",
+       [](CViewSelSet& s, CTestObject& x, CTestObject& y) {
          s.AddObject(&y, true, true);
          s.AddObject(&x, true, true);
-       }, {1, 0}},
-      {"remove", [](CViewSelSet& s, CTestObject& x, CTestObject& y) {
+       },
+       {1, 0}},
+      {"remove",
+       [](CViewSelSet& s, CTestObject& x, CTestObject& y) {
          s.AddObject(&x, true, true);
          s.AddObject(&y, true, true);
          s.RemoveObject(&x, true, true);
-       }, {1}},
-      {"clear", [](CViewSelSet& s, CTestObject& x, CTestObject&) {
+       },
+       {1}},
+      {"clear",
+       [](CViewSelSet& s, CTestObject& x, CTestObject&) {
          s.AddObject(&x, true, true);
          s.ClearSelection(true, true);
-       }, {}},
-      {"select objects", [](CViewSelSet& s, CTestObject& x, CTestObject& y) {
+       },
+       {}},
+      {"select objects",
+       [](CViewSelSet& s, CTestObject& x, CTestObject& y) {
          CObjectSet objects;
          objects.Add(&y);
          objects.Add(&x);
          s.SelectObjects(objects, true, true);
-       }, {1, 0}},
-      {"apply state", [](CViewSelSet& s, CTestObject& x, CTestObject& y) {
+       },
+       {1, 0}},
+      {"apply state",
+       [](CViewSelSet& s, CTestObject& x, CTestObject& y) {
          CObjectSet objects;
          objects.Add(&x);
          objects.Add(&y);
          s.ApplySelectionState(CSelectionState(objects, 1), true);
-       }, {0, 1}},
+       },
+       {0, 1}},
   };
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -94,7 +94,7 @@ TEST(SelState, OneObjectIsDescribedByItsOwnPosition) {
 }
 
 TEST(SelState, TranslateSelectMode) {
-  const std::pair<unsigned, int> keys[] = {{0x01, 64}, {0x02, 256}, {0x10, 1}, {0x11, 2}, {0x20, 1024},
+  const std::pair<unsigned, int> keys[] = {{0x01, 64}, {0x02, 256}, {0x10, 1},  {0x11, 2}, {0x20, 1024},
                                            {0x25, 16}, {0x26, 4},   {0x27, 32}, {0x28, 8}, {0x41, 0}};
   for (auto [key, bits] : keys) EXPECT_EQ(CViewSelSet::TranslateSelectMode(key), bits) << key;
 }

@@ -17,7 +17,8 @@ namespace seltest {
 
 class CTestObject : public CLObject {
  public:
-  explicit CTestObject(int type, int searchKind = 0) : CLObject(nullptr), m_type(type), m_searchKind(searchKind) {}
+  explicit CTestObject(int type, int searchKind = 0)
+      : CLObject(nullptr), m_type(type), m_searchKind(searchKind) {}
   int GetType() const override { return m_type; }
   CNode* GetOwnerNode() override { return nullptr; }
   void GetLocation(CLocation&) const override {}

@@ -26,8 +26,10 @@ class CTestTreeView : public IGrTreeView {
  public:
   bool IsExpanded(const CLObject* object) const override { return expanded.count(object) != 0; }
   void SetExpanded(const CLObject* object, bool on) override {
-    if (on) expanded.insert(object);
-    else expanded.erase(object);
+    if (on)
+      expanded.insert(object);
+    else
+      expanded.erase(object);
   }
   void AddRow(CGrListItem* row) override { rows.push_back(row); }
   int IndexOfRoot(const CLObject* object) const override {
@@ -356,8 +358,9 @@ TEST_F(TreeRow, DropsGoIntoTheRowOverTheCaptionOnly) {
   EXPECT_NE(row1->GetConnectorKind(), kDropNone);
   CRect marker;
   row1->GetConnectorRect(marker);
-  EXPECT_EQ(marker, CRect(row1->GetLeft() - 1, row1->GetTop() - 1, row1->GetLeft() + row1->GetHeaderWidth() + 1,
-                          row1->GetTop() + row1->GetHeaderHeight() + 1));
+  EXPECT_EQ(marker,
+            CRect(row1->GetLeft() - 1, row1->GetTop() - 1, row1->GetLeft() + row1->GetHeaderWidth() + 1,
+                  row1->GetTop() + row1->GetHeaderHeight() + 1));
 }
 
 TEST_F(TreeRow, HitPartsAndCurrentRow) {
@@ -384,8 +387,11 @@ TEST_F(TreeRow, ButtonShowsPlusWhileCollapsedAndCurrentRowIsFramed) {
     row.Draw(recorder.get(), &info, nullptr);
     info.PopDC();
     const std::vector<std::string> ops = figtest::Ops(*recorder);
-    return std::make_pair(std::count_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("line ", 0) == 0; }),
-                          std::count_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("rectangle ", 0) == 0; }));
+    return std::make_pair(std::count_if(ops.begin(), ops.end(),
+                                        [](const std::string& op) { return op.rfind("line ", 0) == 0; }),
+                          std::count_if(ops.begin(), ops.end(), [](const std::string& op) {
+                            return op.rfind("rectangle ", 0) == 0;
+                          }));
   };
   const auto collapsed = lines(*row1);
   tree.SetExpanded(chain1->GetNetwork(), true);
