@@ -197,6 +197,18 @@ TEST_F(SelManager, SelectingTheSameAgainTouchesNothing) {
   EXPECT_EQ(chainView.redrawn, (std::vector<CGrObj*>{chainView.Fig(&s1)}));
 }
 
+TEST_F(SelManager, RefreshRedrawsTheCurrentFigureInEveryPane) {
+  chain.SetCurrentObject(&s2, true, false, false);
+  for (CTestSelView* view : {&chainView, &overView, &detailView}) view->redrawn.clear();
+  chain.Refresh(true);
+  for (CTestSelView* view : {&chainView, &overView, &detailView})
+    EXPECT_EQ(view->redrawn, (std::vector<CGrObj*>{view->Fig(&s2)})) << view->GetViewKind();
+  // Without broadcast only the own pane.
+  overView.redrawn.clear();
+  chain.Refresh(false);
+  EXPECT_TRUE(overView.redrawn.empty());
+}
+
 TEST(SelManagerLifetime, SetsAndManagerDetachWhicheverGoesFirst) {
   CTestSelView view;
   auto manager = std::make_unique<CSelManager>();
