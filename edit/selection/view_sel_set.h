@@ -1,0 +1,94 @@
+// The selection set of a chart view: the selected figures (each with its
+// selection mark set), the current object with its current mark, and the
+// model objects saved while the view rebuilds its figures.
+#pragma once
+
+#include "edit/selection/sel_view.h"
+#include "edit/selection/selection_set.h"
+
+class CGrObj;
+
+// Flag bits of a selection gesture.
+enum SelectFlag : int {
+  kSelShift = 1,
+  kSelCtrl = 2,
+  kSelUp = 4,
+  kSelDown = 8,
+  kSelLeft = 16,
+  kSelRight = 32,
+  kSelLButton = 64,
+  kSelRButton = 256,
+  kSelSpace = 1024,
+};
+
+class CViewSelSet : public CSelectionSet {
+ public:
+  explicit CViewSelSet(ISelView* view);
+  ~CViewSelSet() override;
+
+  void SetHotObject(CLObject* object, bool broadcast) override;
+  void SetCurrentObject(CLObject* object, bool broadcast, bool redraw, bool ensureVisible) override;
+  void AddObject(CLObject* object, bool broadcast, bool redraw) override;
+  void RemoveObject(CLObject* object, bool broadcast, bool redraw) override;
+  void ClearSelection(bool broadcast, bool redraw) override;
+  void ApplySelectionState(const CSelectionState& state, bool broadcast) override;
+  void SelectObjects(const CObjectSet& objects, bool broadcast, bool redraw) override;
+  void Refresh(bool broadcast) override;
+  bool CanChangeSelection(bool broadcast) override;
+  void CollectObjects(CObjectSet& objects, CObjectSet& conditions) override;
+
+  void AddFigure(CGrObj* figure, bool broadcast, bool redraw);
+  void RemoveFigure(CGrObj* figure, bool broadcast, bool redraw);
+  void SelectFigures(const std::vector<CGrObj*>& figures, bool broadcast, bool redraw);
+  // A click or key selection: 0 when the selection may not change or
+  // without strategy; else the strategy's answer. Shift and Ctrl are given
+  // in the flags by the caller.
+  int SelectObject(CGrObj* figure, int flags, bool broadcast, bool ensureVisible);
+  static int TranslateSelectMode(unsigned virtualKey);
+  void SelectGrObject(CGrObj* figure, bool broadcast, bool redraw, bool ensureVisible);
+
+  CLObject* GetCurrentObject() const { return m_current; }
+  CLObject* GetHotObject() const { return m_hot; }
+  CGrObj* GetFocusCondition() const;
+  std::size_t GetCount() const { return m_selected.GetCount(); }
+  bool IsEmpty() const { return m_selected.IsEmpty(); }
+  bool Contains(const CGrObj* figure) const { return m_selected.Contains(figure); }
+  CGrObj* GetFirstInSet() const { return m_selected.First(); }
+  const std::vector<CGrObj*>& GetFigures() const { return m_selected.Items(); }
+  void SetStrategy(ISelStrategy* strategy) { m_strategy = strategy; }
+  ISelStrategy* GetStrategy() const { return m_strategy; }
+  bool CanSelect(CGrObj* figure) const;
+  int CountOfType(int typeCode) const;
+  bool IsActiveCondition(const CGrObj* figure) const;
+  void GetSelectionState(CSelectionState& state);
+  int GetToggleFlag() const { return m_toggle; }
+  void SetToggleFlag(int toggle) { m_toggle = toggle; }
+  void SetInvalidate(bool invalidate) { m_invalidate = invalidate; }
+  int GetViewKind() const { return m_view != nullptr ? m_view->GetViewKind() : 0; }
+
+  // The bracket around a rebuild of the view's figures: the selection is
+  // kept as model objects and given to the new figures.
+  void SaveForRebuild();
+  void Reselect();
+
+ private:
+  CLObject* Map(CLObject* object) const;
+  CGrObj* FigureOf(const CLObject* object) const;
+  void MarkCurrent(CLObject* object, bool on, bool ensureVisible);
+  void Redraw(CGrObj* figure);
+  void Redraw(const std::vector<CGrObj*>& figures);
+  // Clears the mark; a condition whose control is active loses it.
+  void Unmark(CGrObj* figure);
+
+  ISelView* m_view;
+  ISelStrategy* m_strategy = nullptr;
+  CInsertionSet<CGrObj> m_selected;
+  CObjectSet m_savedObjects;
+  CObjectSet m_savedWhole;
+  CLObject* m_current = nullptr;
+  CLObject* m_hot = nullptr;
+  CLObject* m_savedCurrent = nullptr;
+  int m_savedSubPosition = 0;
+  bool m_invalidate = true;
+  int m_toggle = 0;
+};
