@@ -30,17 +30,6 @@ CNode* NodeOf(const CGrObj* f) {
   return static_cast<CNode*>(m);
 }
 
-void StretchBottom(CGrObj* f, int bottom) {
-  if (f && bottom > f->GetBottom()) f->SetSize(f->GetWidth(), bottom - f->GetTop());
-}
-
-// Widens a figure leftwards to `left`, its right edge staying.
-void WidenLeft(CGrObj* f, int left) {
-  const int right = f->GetRight();
-  f->SetSize(right - left, f->GetHeight());
-  f->SetTopLeft(left, f->GetTop());
-}
-
 }  // namespace
 
 CGridFactorySingleView::CGridFactorySingleView(CModelDoc* doc, CWnd* view, CLObject* start)

@@ -22,6 +22,17 @@
 class CKop;
 class CStep;
 
+// Stretches a figure down to `bottom` (never shrinks it).
+inline void StretchBottom(CGrObj* f, int bottom) {
+  if (f && bottom > f->GetBottom()) f->SetSize(f->GetWidth(), bottom - f->GetTop());
+}
+// Widens a figure leftwards to `left`, its right edge staying.
+inline void WidenLeft(CGrObj* f, int left) {
+  const int right = f->GetRight();
+  f->SetSize(right - left, f->GetHeight());
+  f->SetTopLeft(left, f->GetTop());
+}
+
 // The editor settings the chain builders read.
 struct CChainLayoutSettings {
   int layoutOrder = 1;          // "DefaultLayoutOrder": 0 left-to-right walk, else right-to-left
