@@ -1,10 +1,12 @@
 // The chart figures as the chart model creates them, through the figure
-// factory that the document hands down. The figures are not built yet.
+// factory that the document hands down. The layout context carries the
+// drawing information (graphics/figures/layout_context.h).
 #pragma once
 
 #include "model/figure_factory.h"
 
-// Every operation throws CNotBuiltError.
+// The node, step and transition figures are built; the other operations
+// throw CNotBuiltError.
 class CChartFigureFactory : public IFigureFactory {
  public:
   std::unique_ptr<IGrObj> CreateNodeFigure(NodeFigure kind, CNode* node, int x, int y, CLayoutContext* ctx) override;

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "model/tq_command.h"
+#include "platform/base/not_built.h"
+
 namespace {
 
 constexpr const char* kColorNames[kGrColors] = {
@@ -30,6 +33,10 @@ int Required(int index, std::string_view name) {
 }
 
 }  // namespace
+
+std::unique_ptr<ITqCommand> IGrView::CreateTextEditCommand(CLObject*, int) {
+  NotBuilt("the change commands of in-place editing");
+}
 
 int GrColorIndex(std::string_view settingName) { return IndexOf(kColorNames, settingName); }
 int GrFontIndex(std::string_view settingName) { return IndexOf(kFontNames, settingName); }

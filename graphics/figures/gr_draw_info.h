@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "model/tq_command.h"
 #include "platform/base/geometry.h"
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi_objects.h"
 
+class CLObject;
 class CModelDoc;
-class ITqCommand;
 
 // Colours of the drawing settings, by index.
 enum GrColor : int {
@@ -126,6 +127,19 @@ class IGrView {
   virtual class CGrDrawInfo* GetGrDrawInfo() = 0;
   // The current tab of the error bar (-1: none).
   virtual int GetErrorBarTab() const { return -1; }
+  // The change command that takes the edited text when the in-place editor
+  // closes: edit kind 1 the number, 2 the name (for a jump: 1 its target).
+  // The views make it with the editing layer's change commands.
+  virtual std::unique_ptr<ITqCommand> CreateTextEditCommand(CLObject* target, int editKind);
+};
+
+// Window styles of the in-place editor.
+enum GrEditStyle : DWORD {
+  kEditChild = 0x40000000,      // WS_CHILD
+  kEditVisible = 0x10000000,    // WS_VISIBLE
+  kEditCenter = 0x0001,         // ES_CENTER
+  kEditMultiLine = 0x0004,      // ES_MULTILINE
+  kEditAutoVScroll = 0x0040,    // ES_AUTOVSCROLL
 };
 
 // Numbers of the texts the figures take from the language resources; the

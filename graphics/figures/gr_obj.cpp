@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/main_frame.h"
+#include "model/model_doc.h"
 #include "model/node.h"
 #include "model/object.h"
 #include "model/tq_command.h"
@@ -473,6 +475,12 @@ BOOL CGrObj::ReplaceTextAt(const std::string& text, int x, int y) {
   return TRUE;
 }
 
+void CGrObj::ShowStatusText() {
+  CLObject* o = GetModelObject();
+  CModelDoc* doc = o ? o->GetDocument() : GetActiveModelDoc();
+  if (IMainFrame* frame = doc ? doc->GetMainFrame() : nullptr) frame->SetIdleText(kGrIdleMessageText, nullptr);
+}
+
 // ---- drop markers ----------------------------------------------------------------------------
 
 CPoint CGrObj::GetConnectorLeftPoint() const {
@@ -627,6 +635,18 @@ CLObject* CGrNodeObj::GetUpLink() const { return m_node ? m_node->m_pred : nullp
 CLObject* CGrNodeObj::GetDownLink() const { return m_node ? m_node->m_succ : nullptr; }
 CLObject* CGrNodeObj::GetLeftLink() const { return m_node ? m_node->m_left : nullptr; }
 CLObject* CGrNodeObj::GetRightLink() const { return m_node ? m_node->m_right : nullptr; }
+
+int CGrNodeObj::DropKindByQuarters(int x, int y) const {
+  CRect hit;
+  GetBoundingRect(hit);
+  if (hit.IsRectNull()) return kDropNone;
+  const int q = (hit.Height() / 4) * 3;
+  const CPoint p(x, y);
+  if (CRect(hit.left, hit.top, hit.right, hit.bottom - q).PtInRect(p)) return kDropAbove;
+  if (CRect(hit.left, hit.bottom - q, hit.right, hit.top + q).PtInRect(p)) return kDropOnto;
+  if (CRect(hit.left, hit.top + q, hit.right, hit.bottom).PtInRect(p)) return kDropBelow;
+  return kDropNone;
+}
 
 void CGrNodeObj::PrepareDC(CDC* dc, CGrDrawInfo* info) {
   dc->SetBkMode(TRANSPARENT);

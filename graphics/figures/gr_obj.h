@@ -54,6 +54,9 @@ enum GrFigureKind : int {
 // Drop positions (connector kinds).
 enum GrDrop : int { kDropNone = 0, kDropAbove = 1, kDropOnto = 2, kDropBelow = 3, kDropText = 4 };
 
+// The framework's idle text of the status bar.
+inline constexpr int kGrIdleMessageText = 0xE001;
+
 // The link drop effect.
 inline constexpr DWORD kDropEffectLink = 4;
 
@@ -180,7 +183,8 @@ class CGrObj : public IGrObj {
   virtual void DrawConnector(CDC* dc, CGrDrawInfo* info);
   virtual int GetTextIndexAt(int x, int y) { return -1; }
   virtual BOOL ReplaceTextAt(const std::string& text, int x, int y);
-  virtual void ShowStatusText() {}
+  // Returns the main frame's status bar to its idle text.
+  virtual void ShowStatusText();
   virtual std::unique_ptr<ITqCommand> CreateKeyCommand(CModelDoc* doc, IGrView* view, UINT key, UINT repeat,
                                                        UINT flags) {
     return nullptr;
@@ -286,6 +290,10 @@ class CGrNodeObj : public CGrObj {
   CNode* GetNode() const { return m_node; }
 
  protected:
+  // The drop position in the figure's bounding hit rectangle: its top
+  // quarter above, its bottom quarter below, the middle onto; 0 outside.
+  int DropKindByQuarters(int x, int y) const;
+
   CNode* m_node;
 };
 

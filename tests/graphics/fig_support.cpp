@@ -137,6 +137,29 @@ bool CTestView::BeginTextEdit(const CRect& rect, const std::string& text, const 
   return acceptEdit;
 }
 
+namespace fig_support_local {
+
+class CNotedCommand : public ITqCommand {
+ public:
+  explicit CNotedCommand(CLObject* target) : target_(target) {}
+  BOOL SetTargetModel(CLObject* target) override {
+    target_ = target;
+    return TRUE;
+  }
+  CLObject* GetTargetModel() const override { return target_; }
+  void Do() override {}
+
+ private:
+  CLObject* target_;
+};
+
+}  // namespace fig_support_local
+
+std::unique_ptr<ITqCommand> CTestView::CreateTextEditCommand(CLObject* target, int editKind) {
+  commands.emplace_back(target, editKind);
+  return std::make_unique<CNotedCommand>(target);
+}
+
 std::unique_ptr<CDC> CTestView::CreateClientDC() { return std::make_unique<CClientRecorder>(clientLogs); }
 
 CTestFigure::CTestFigure(int left, int top, int width, int height, int layer, std::string figureName)

@@ -95,6 +95,8 @@ class CTestView : public IGrView {
   CModelDoc* GetModelDocument() const override { return nullptr; }
   std::unique_ptr<CDC> CreateClientDC() override;
   CGrDrawInfo* GetGrDrawInfo() override { return m_info; }
+  // A command that notes its target and edit kind in `commands`.
+  std::unique_ptr<ITqCommand> CreateTextEditCommand(CLObject* target, int editKind) override;
 
   struct Edit {
     CRect rect;
@@ -104,6 +106,7 @@ class CTestView : public IGrView {
   };
   std::vector<CRect> invalidated;
   std::vector<Edit> edits;
+  std::vector<std::pair<CLObject*, int>> commands;
   bool acceptEdit = true;
   int m_zoom = 100;
   // What each client DC handed out recorded, when it was given back.

@@ -440,18 +440,19 @@ TEST_F(NeighbourTest, TheEditorsUnbuiltChecksAndFiguresThrow) {
   EXPECT_THROW(edit.FindPartner(s2, partner), CNotBuiltError);
 
   CChartFigureFactory real;
-  EXPECT_THROW(real.CreateNodeFigure(NodeFigure::kJump, jump, 0, 0, nullptr), CNotBuiltError);
-  EXPECT_THROW(real.CreateStepFigure(s1, 0, 0, FALSE, nullptr), CNotBuiltError);
-  EXPECT_THROW(real.CreateTransitionFigure(t1, 0, 0, nullptr), CNotBuiltError);
+  // The node figures are built.
+  EXPECT_NE(real.CreateNodeFigure(NodeFigure::kJump, jump, 0, 0, nullptr), nullptr);
+  EXPECT_NE(real.CreateStepFigure(s1, 0, 0, FALSE, nullptr), nullptr);
+  EXPECT_NE(real.CreateTransitionFigure(t1, 0, 0, nullptr), nullptr);
   EXPECT_THROW(real.CreateNetListItem(chainA->GetNetwork(), 0, 0, nullptr, nullptr), CNotBuiltError);
   EXPECT_THROW(real.CreateActListFigure(nullptr, nullptr, 0, 0, 0, nullptr), CNotBuiltError);
   EXPECT_THROW(real.CreateBlockCommentFigure(nullptr, 0, 0, 0), CNotBuiltError);
   EXPECT_THROW(real.CreateStepCommentFigure(nullptr, 0, 0, 0), CNotBuiltError);
   EXPECT_THROW(real.CreateOperandTableFigure(nullptr, 0, 0, 0, nullptr), CNotBuiltError);
   EXPECT_THROW(real.CreateLocalReferencesFigure(nullptr, FALSE, 0, 0, nullptr), CNotBuiltError);
-  // Handed down to the model, the real figures fail loudly as well.
+  // Handed down to the model, the real figures come back or fail loudly.
   doc.figures = &real;
-  EXPECT_THROW(s2->CreateGrObj(0, 0, nullptr), CNotBuiltError);
+  EXPECT_NE(s2->CreateGrObj(0, 0, nullptr), nullptr);
   EXPECT_THROW(s2->CreateGrStepComment(0, 0, nullptr), CNotBuiltError);
   doc.figures = &figures;
 
