@@ -10,8 +10,6 @@
 #include "platform/base/not_built.h"
 #include "platform/draw/dc.h"
 
-bool CLayoutContext::IsPrint() const { return m_builder && m_builder->IsPrintMode(); }
-
 int CPrPage::Neighbour(PageSide side) const {
   switch (side) {
     case PageSide::kAbove: return above;

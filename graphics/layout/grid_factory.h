@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics/figures/gr_list.h"
-#include "graphics/layout/layout_context.h"
+#include "graphics/figures/layout_context.h"
 #include "graphics/layout/layout_figures.h"
 #include "graphics/layout/pr_page.h"
 #include "platform/base/geometry.h"
@@ -109,7 +109,7 @@ class CGridFactory {
   }
   CGrListEx& Figures() { return m_figures; }
   CLayoutContext* Context(CGrDrawInfo* info) {
-    m_context = CLayoutContext(this, info);
+    m_context = CLayoutContext(info);
     return &m_context;
   }
   void AppendPageReference(CPrPage& page);
@@ -132,7 +132,7 @@ class CGridFactory {
   std::vector<std::unique_ptr<CGrObj>> m_owned;
   CGridPrintJob m_job;
   ILayoutFigures* m_layoutFigures = nullptr;
-  CLayoutContext m_context{this, nullptr};
+  CLayoutContext m_context{nullptr};
 };
 
 // The operand-table view: the block's whole operand table.
