@@ -400,16 +400,12 @@ bool CGridFactorySingleView::AlignPiece(CGrObj* f, CNode* n, bool combined) {
     if (IsBegin(n)) {
       if (CGrObj* s = NodeFigure(n->m_succ)) StretchBottom(f, s->GetTop());
       if (CGrObj* p = NodeFigure(n->m_pred)) {
-        const int bottom = f->GetBottom();
         const int top = p->GetBottom();
-        f->SetTopLeft(f->GetLeft(), top);
-        f->SetSize(f->GetWidth(), bottom - top);
+        f->SetTop(top);
         if (m_placement == 1) SetBranchLineOffset(n, f, combined ? 200 : 0);
         for (CNode* q = n->m_right; q; q = q->m_right)
           if (CGrObj* qf = NodeFigure(q)) {
-            const int qb = qf->GetBottom();
-            qf->SetTopLeft(qf->GetLeft(), top);
-            qf->SetSize(qf->GetWidth(), std::max(qb - top, 0));
+            qf->SetTop(top);
             if (m_placement == 1) qf->SetLineOffset(f->GetLineOffset());
           }
       }

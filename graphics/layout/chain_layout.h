@@ -24,14 +24,10 @@ class CStep;
 
 // Stretches a figure down to `bottom` (never shrinks it).
 inline void StretchBottom(CGrObj* f, int bottom) {
-  if (f && bottom > f->GetBottom()) f->SetSize(f->GetWidth(), bottom - f->GetTop());
+  if (f && bottom > f->GetBottom()) f->SetBottom(bottom);
 }
 // Widens a figure leftwards to `left`, its right edge staying.
-inline void WidenLeft(CGrObj* f, int left) {
-  const int right = f->GetRight();
-  f->SetSize(right - left, f->GetHeight());
-  f->SetTopLeft(left, f->GetTop());
-}
+inline void WidenLeft(CGrObj* f, int left) { f->SetLeft(left); }
 
 // The editor settings the chain builders read.
 struct CChainLayoutSettings {

@@ -371,9 +371,7 @@ CRect CGridFactoryDetailView::PlaceBranch(CNode* node, int x, int y, CNode*& las
     if (!f) continue;
     if (previous && f->GetLeft() > previous->GetRight()) WidenLeft(f, previous->GetRight());
     if (k == 0 && m_stepFigure) {
-      const int b = f->GetBottom();
-      f->SetTopLeft(f->GetLeft(), m_stepFigure->GetBottom());
-      f->SetSize(f->GetWidth(), std::max(b - f->GetTop(), 0));
+      f->SetTop(m_stepFigure->GetBottom());
       SetBranchLineOffset(piece, f, 0);
     }
     CNode* pathLast = nullptr;

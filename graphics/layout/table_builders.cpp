@@ -89,7 +89,7 @@ CRect CGridFactoryActList::Build(int x, int y, CGrDrawInfo* info) {
     CGrObj& f = row->Figure();
     f.SetSize(width, f.GetHeight());
     row->TellDrawInfo(info);
-    f.SetTopLeft(x, running);
+    f.SetPosition(x, running);
     running += f.GetHeight();
   }
   m_width = m_rows.empty() ? 0 : width;
