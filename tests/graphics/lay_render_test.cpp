@@ -139,19 +139,7 @@ class LayRender : public laytest::LayoutTest {
 TEST_F(LayRender, ANestedBranchChainToPngAndA4Pdf) {
   // S1 T1 SB[ S2 AB[T2 | T3] AE S4 | S5 ] SE T4 S6 T5 S7 ... a long tail
   // that needs a second page.
-  CStep* s1 = nullptr;
-  NewChain(&s1, 1);
-  CTransition* t1 = AddTrans(s1, 1);
-  CStep* s2 = AddStep(t1, 2);
-  CStep* s5 = S(t1->OpenBranch());
-  s5->SetNumber(5, FALSE);
-  CTransition* t2 = AddTrans(s2, 2);
-  CTransition* t3 = T(s2->OpenBranch());
-  t3->SetNumber(3, FALSE);
-  CNode* ae = CloseRow({t2, t3}, nullptr);
-  CStep* s4 = S(ae->AppendSuccessor());
-  s4->SetNumber(4, FALSE);
-  CNode* se = CloseRow({s4, s5}, nullptr);
+  CNode* se = NestedBranches();
   CNode* tail = se->AppendSuccessor();
   T(tail)->SetNumber(4, FALSE);
   for (int i = 6; i < 14; ++i) {

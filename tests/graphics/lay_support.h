@@ -147,6 +147,24 @@ class LayoutTest : public ModelTest {
     return chain;
   }
 
+  // S1 T1 SB[ S2 AB[T2 | T3] AE S4 | S5 ] SE: an alternative branch nested
+  // in a simultaneous one; the left end piece of the simultaneous end.
+  CNode* NestedBranches() {
+    CStep* s1 = nullptr;
+    NewChain(&s1, 1);
+    CTransition* t1 = AddTrans(s1, 1);
+    CStep* s2 = AddStep(t1, 2);
+    CStep* s5 = S(t1->OpenBranch());
+    s5->SetNumber(5, FALSE);
+    CTransition* t2 = AddTrans(s2, 2);
+    CTransition* t3 = T(s2->OpenBranch());
+    t3->SetNumber(3, FALSE);
+    CNode* ae = CloseRow({t2, t3}, nullptr);
+    CStep* s4 = S(ae->AppendSuccessor());
+    s4->SetNumber(4, FALSE);
+    return CloseRow({s4, s5}, nullptr);
+  }
+
   template <class Builder>
   std::unique_ptr<Builder> Make(const CChainLayoutSettings& settings = {}) {
     auto b = std::make_unique<Builder>(&doc, nullptr);
