@@ -180,3 +180,77 @@ TEST_F(LayChainTest, WithoutConditionFiguresTheLayoutFailsLoudly) {
 }
 
 }  // namespace lay_chain_test
+
+namespace lay_chain_test {
+
+class LayPrintTest : public LayoutTest {
+ protected:
+  // Three chains of one step each (steps 1, 2, 3).
+  std::vector<CStep*> ThreeChains() {
+    std::vector<CStep*> steps;
+    for (int n = 1; n <= 3; ++n) {
+      CStep* s = nullptr;
+      NewChain(&s, n);
+      steps.push_back(s);
+    }
+    return steps;
+  }
+  template <class Builder>
+  std::unique_ptr<Builder> Printing(const CChainLayoutSettings& settings = {}) {
+    auto b = Make<Builder>(settings);
+    b->SetPrintMode(true);
+    CGridPrintJob job;
+    job.blockPrint = true;
+    b->SetPrintJob(job);
+    return b;
+  }
+};
+
+TEST_F(LayPrintTest, PrintedChainsFollowEachOther) {
+  const std::vector<CStep*> steps = ThreeChains();
+  struct Case {
+    const char* what;
+    bool pageBreak;
+    std::vector<CPoint> tops;
+  };
+  const Case cases[] = {
+      {"500 below the previous chain", false, {CPoint(0, 0), CPoint(0, 700), CPoint(0, 1400)}},
+      {"each on a new page of 1000", true, {CPoint(0, 0), CPoint(0, 1000), CPoint(0, 2000)}},
+  };
+  for (const Case& c : cases) {
+    auto b = Printing<CGridFactorySingleView>({.pageBreakAtChainEnd = c.pageBreak});
+    b->SetChainPageHeight(1000);
+    b->Build(0, 0, &info, FALSE);
+    for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(b->FindGrObj(steps[i])->GetTopLeft(), c.tops[i]) << c.what;
+  }
+  // On the screen only the first chain.
+  auto screen = Make<CGridFactorySingleView>();
+  screen->Build(0, 0, &info, FALSE);
+  EXPECT_NE(screen->FindGrObj(steps[0]), nullptr);
+  EXPECT_EQ(screen->FindGrObj(steps[1]), nullptr);
+}
+
+TEST_F(LayPrintTest, TheOverviewStacksCompactFiguresWithoutGapsAndPrintsChainsSideBySide) {
+  factory.compact = true;
+  Linear();
+  auto b = Make<CGridFactoryOverView>();
+  CNode* s1 = Block()->GetChain(0)->GetHead();
+  const CRect answer = b->Build(0, 0, &info, FALSE);
+  CheckAll(*b, {
+                   {"S1", s1, CRect(0, 0, 200, 100)},
+                   {"T1", s1->m_succ, CRect(0, 100, 200, 130)},
+                   {"S2", s1->m_succ->m_succ, CRect(0, 130, 200, 230)},
+                   {"T2", s1->m_succ->m_succ->m_succ, CRect(0, 230, 200, 260)},
+               });
+  EXPECT_EQ(b->GetConditionFigures().GetCount(), 0u);
+  EXPECT_EQ(answer, CRect(20, 20, 420, 360));
+
+  // In print every chain, side by side, 10 apart.
+  CStep* second = nullptr;
+  NewChain(&second, 7);
+  auto printed = Printing<CGridFactoryOverView>();
+  printed->Build(0, 0, &info, FALSE);
+  EXPECT_EQ(printed->FindGrObj(second)->GetTopLeft(), CPoint(410, 0));  // the chain end is 400 wide
+}
+
+}  // namespace lay_chain_test
