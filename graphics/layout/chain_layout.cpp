@@ -109,16 +109,9 @@ CRect CGridFactorySingleView::PlaceRun(CNode* node, int x, int y, _branch_rail* 
           StretchBottom(NodeFigure(above), NodeFigure(above) ? NodeFigure(above)->GetBottom() + d : 0);
         }
         y = f->GetTop();
-        std::vector<IGrObj*> parts;
-        CGrObj* list = Adopt(step->CreateGrActList(Context(info), x, y, 0, &parts));
-        int listHeight = 0, listBottom = y;
-        if (list) {
-          for (IGrObj* p : parts)
-            if (auto* pf = dynamic_cast<CGrObj*>(p); pf && pf != list) m_actions.AddTail(pf);
-          m_actions.AddTail(list);
-          listHeight = list->GetHeight();
-          listBottom = list->GetBottom();
-        }
+        CGrObj* list = PlaceActList(step, x, y, info);
+        const int listHeight = list ? list->GetHeight() : 0;
+        const int listBottom = list ? list->GetBottom() : y;
         m_chainCursor = std::max({m_chainCursor, y + f->GetHeight(), y + listHeight + 200});
         if (m_placement == 1) m_pendingStepBottom = std::max(y + f->GetHeight(), listBottom + 100);
         y = f->GetBottom();
@@ -197,6 +190,16 @@ CRect CGridFactorySingleView::PlaceRun(CNode* node, int x, int y, _branch_rail* 
     if (!n) next = nullptr;
   }
   return CRect(x, startY, right, std::max(m_chainCursor, m_conditionCursor));
+}
+
+CGrObj* CGridFactorySingleView::PlaceActList(CStep* step, int x, int y, CGrDrawInfo* info) {
+  std::vector<IGrObj*> parts;
+  CGrObj* list = Adopt(step->CreateGrActList(Context(info), x, y, 0, &parts));
+  if (!list) return nullptr;
+  for (IGrObj* p : parts)
+    if (auto* pf = dynamic_cast<CGrObj*>(p); pf && pf != list) m_actions.AddTail(pf);
+  m_actions.AddTail(list);
+  return list;
 }
 
 // ---- the walk ------------------------------------------------------------------------------

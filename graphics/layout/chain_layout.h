@@ -81,6 +81,9 @@ class CGridFactorySingleView : public CGridFactory {
   // the rectangle it covers, `next` the node it stopped at (none at the end).
   CRect PlaceRun(CNode* node, int x, int y, _branch_rail* rail, CNode*& next, CGrDrawInfo* info);
   CGrObj* PlaceNode(CNode* node, int x, int y, CGrDrawInfo* info);
+  // The step's action table at (x, y), its rows and then the table in the
+  // action figures; none when the step has no table.
+  CGrObj* PlaceActList(CStep* step, int x, int y, CGrDrawInfo* info);
   CGrObj* NodeFigure(const CNode* node) const { return node ? m_nodes.Lookup(node) : nullptr; }
   CGrObj* ActListFigure(const CStep* step) const;
   // Moves the nodes from `from` down by d with their conditions and action

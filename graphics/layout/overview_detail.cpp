@@ -246,13 +246,7 @@ CRect CGridFactoryDetailView::BuildAroundStep(int x, int y, CNode* node, CGrDraw
   if (!m_stepFigure) NotBuilt("CGrStep");
   if (!topmost) topmost = m_stepFigure;
   AddLabel(PredecessorLabel(m_step), topmost->GetLeft(), labelTop, topmost->GetWidth());
-  std::vector<IGrObj*> parts;
-  CGrObj* list = Adopt(m_step->CreateGrActList(Context(info), m_stepFigure->GetRight() + 10, m_stepFigure->GetTop(), 0, &parts));
-  if (list) {
-    for (IGrObj* p : parts)
-      if (auto* pf = dynamic_cast<CGrObj*>(p); pf && pf != list) m_actions.AddTail(pf);
-    m_actions.AddTail(list);
-  }
+  PlaceActList(m_step, m_stepFigure->GetRight() + 10, m_stepFigure->GetTop(), info);
   m_chainCursor = m_stepFigure->GetBottom();
   m_conditionCursor = m_stepFigure->GetBottom();
   CNode* last = nullptr;
