@@ -119,6 +119,15 @@ TEST_F(LayNestedTest, AnAlternativeInsideASimultaneousBranchKeepsItsLinesHorizon
       CNode* owner = c->GetModelObject()->GetOwnerNode();
       EXPECT_EQ(figures.ConditionLineY(*c), figures.TransitionBarY(*b->FindGrObj(owner))) << order;
     }
+    // Right-to-left: the closed path of S5 held a column that the nested
+    // alternative's right path needs below its top: it moved one column on.
+    if (order == 1) {
+      CNode* head = Block()->GetChain(0)->GetHead();
+      CNode* s2 = head->m_succ->m_succ->m_succ;  // S1 T1 SB S2
+      CNode* s5 = head->m_succ->m_succ->m_right->m_succ;
+      CNode* t3 = s2->m_succ->m_right->m_succ;
+      EXPECT_EQ(b->FindGrObj(s5)->GetLeft(), b->FindGrObj(t3)->GetLeft() + b->FindGrObj(t3)->GetWidth());
+    }
     Block()->RemoveChain(Block()->GetChain(0));
   }
 }
