@@ -1,0 +1,160 @@
+// Laying out the largest reference chart (250 steps, 250 transitions, four
+// actions per step) in the chain view, in both walk orders, and in the
+// overview. The figures are boxes of fixed sizes, so that the numbers
+// measure the layout walk and its alignment passes, not text measuring.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "graphics/layout/chain_layout.h"
+#include "model/act_list.h"
+#include "model/kop.h"
+#include "model/node.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "tests/reference/reference_charts.h"
+#include "tests/reference/reference_project.h"
+
+using namespace tk::reference;
+
+namespace {
+
+class Box : public CGrObj {
+ public:
+  Box(CLObject* model, int kind, int x, int y, int w, int h) : m_model(model), m_kind(kind) {
+    m_left = x;
+    m_top = y;
+    m_width = w;
+    m_height = h;
+  }
+  CLObject* GetModelObject() const override { return m_model; }
+  int GetFigureKind() const override { return m_kind; }
+
+ private:
+  CLObject* m_model;
+  int m_kind;
+};
+
+class BoxFactory : public IFigureFactory {
+ public:
+  std::unique_ptr<IGrObj> CreateNodeFigure(NodeFigure kind, CNode* node, int x, int y, CLayoutContext*) override {
+    return std::make_unique<Box>(node, kFigOther, x, y, 400, kind == NodeFigure::kJump ? 80 : 40);
+  }
+  std::unique_ptr<IGrObj> CreateStepFigure(CStep* s, int x, int y, BOOL, CLayoutContext*) override {
+    return std::make_unique<Box>(s, kFigStep, x, y, 400, 200);
+  }
+  std::unique_ptr<IGrObj> CreateTransitionFigure(CTransition* t, int x, int y, CLayoutContext*) override {
+    return std::make_unique<Box>(t, kFigTransition, x, y, 400, 100);
+  }
+  std::unique_ptr<IGrObj> CreateNetListItem(CTqNetwork*, int, int, CLayoutContext*, CWnd*) override { return nullptr; }
+  std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext*, int x, int y, int,
+                                              std::vector<IGrObj*>*) override {
+    return std::make_unique<Box>(list, kFigActions, x, y, 300, 60 * (list ? list->GetCount() : 0) + 60);
+  }
+  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment*, int, int, int) override { return nullptr; }
+  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment*, int, int, int) override { return nullptr; }
+  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable*, int, int, int, CModelDoc*) override {
+    return nullptr;
+  }
+  std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int, CLayoutContext*) override {
+    return nullptr;
+  }
+};
+
+class BoxLayoutFigures : public ILayoutFigures {
+ public:
+  std::unique_ptr<CGrObj> CreateCondition(CKop* c, int x, int y, CGrObj*, CGrDrawInfo*) override {
+    return std::make_unique<Box>(c, kFigTransitionCondition, x, y, 500, 160);
+  }
+  int ConditionLineY(const CGrObj& c) const override { return c.GetTop() + 80; }
+  int TransitionBarY(const CGrObj& t) const override { return t.GetTop() + 50; }
+  void AdjustConditionWidth(CGrObj& c, int width) override { c.SetSize(width, c.GetHeight()); }
+  std::unique_ptr<CGrObj> CreateConnector(const std::string&, const CRect& r) override {
+    return std::make_unique<Box>(nullptr, kFigOther, r.left, r.top, r.Width(), r.Height());
+  }
+  std::unique_ptr<CGrObj> CreatePageReference(CPrPage*, CModelDoc*) override {
+    return std::make_unique<Box>(nullptr, kFigOther, 0, 0, 400, 50);
+  }
+};
+
+class BoxDoc : public CReferenceDoc {
+ public:
+  IFigureFactory* GetFigureFactory() override { return &factory; }
+  BoxFactory factory;
+};
+
+BoxDoc& LargestChart() {
+  // Built once for all runs; never destroyed.
+  static BoxDoc& doc = [] () -> BoxDoc& {
+    auto* d = new BoxDoc;
+    BuildReferenceChart(*FindReferenceChart(kLargestChart), *d);
+    return *d;
+  }();
+  return doc;
+}
+
+template <class Builder>
+void Layout(benchmark::State& state, int order) {
+  BoxDoc& doc = LargestChart();
+  SetActiveModelDoc(&doc);
+  BoxLayoutFigures figures;
+  Builder builder(&doc, nullptr);
+  builder.SetLayoutFigures(&figures);
+  builder.SetSettings({.layoutOrder = order});
+  for (auto _ : state) {
+    const CRect r = builder.Build(0, 0, nullptr, FALSE);
+    benchmark::DoNotOptimize(r);
+    if (builder.GetFigures().GetCount() == 0) {
+      state.SkipWithError("nothing was laid out");
+      break;
+    }
+  }
+  state.counters["figures"] = static_cast<double>(builder.GetFigures().GetCount());
+  SetActiveModelDoc(nullptr);
+}
+
+void BM_ChainViewRightToLeft(benchmark::State& state) { Layout<CGridFactorySingleView>(state, 1); }
+void BM_ChainViewLeftToRight(benchmark::State& state) { Layout<CGridFactorySingleView>(state, 0); }
+void BM_Overview(benchmark::State& state) { Layout<CGridFactoryOverView>(state, 1); }
+
+void BM_PaginateChainViewA4(benchmark::State& state) {
+  BoxDoc& doc = LargestChart();
+  SetActiveModelDoc(&doc);
+  BoxLayoutFigures figures;
+  CGridFactorySingleView builder(&doc, nullptr);
+  builder.SetLayoutFigures(&figures);
+  builder.Build(0, 0, nullptr, FALSE);
+  int height = 2970;
+  for (auto _ : state) {
+    builder.SetPageSize(2100, height);
+    height = height == 2970 ? 2971 : 2970;  // a new size each round
+    benchmark::DoNotOptimize(builder.GetPageCount());
+  }
+  state.counters["pages"] = builder.GetPageCount();
+  SetActiveModelDoc(nullptr);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ChainViewRightToLeft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainViewLeftToRight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Overview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateChainViewA4)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  // The chart's conditions need the condition server, whose settings go to
+  // a registry of the run's own.
+  CTemporaryRegistry registry;
+  std::string problem;
+  if (!registry.IsReady() || !ServeConditionClasses(problem)) {
+    std::fprintf(stderr, "no condition server: %s\n", problem.c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

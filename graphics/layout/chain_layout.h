@@ -1,0 +1,163 @@
+// The chain layout builders: the chain view (one chain, transition
+// conditions in a column at its left, action lists at its right), the
+// overview (compact figures, or one row per chain in a side panel) and the
+// step detail view (one step with its conditions, the branch nodes above
+// it and the transitions below it).
+//
+// Nodes are placed strictly downwards in the order the walk visits them,
+// so no two transitions share a height in the conditions column; branch
+// pieces are stretched afterwards so that branch lines stay horizontal.
+#pragma once
+
+#include <array>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "graphics/layout/grid_factory.h"
+#include "model/node.h"
+
+class CKop;
+class CStep;
+
+// Stretches a figure down to `bottom` (never shrinks it).
+inline void StretchBottom(CGrObj* f, int bottom) {
+  if (f && bottom > f->GetBottom()) f->SetBottom(bottom);
+}
+// Widens a figure leftwards to `left`, its right edge staying.
+inline void WidenLeft(CGrObj* f, int left) { f->SetLeft(left); }
+
+// The editor settings the chain builders read.
+struct CChainLayoutSettings {
+  int layoutOrder = 1;          // "DefaultLayoutOrder": 0 left-to-right walk, else right-to-left
+  int actListAdjustment = 1;    // "DefaultActListAdjustment": 1 beside each step, 0 one column
+  bool pageBreakAtChainEnd = false;  // printer setting: every chain on a new page
+};
+
+// One vertical path while a chain is laid out.
+struct _branch_rail {
+  CGrList figures;  // borrowed
+  CRect rect;
+  CNode* last = nullptr;
+  bool done = false;
+  bool closed = false;
+  int branch = 0;
+  CNode* next = nullptr;  // the node the path goes on with
+};
+
+class CGridFactorySingleView : public CGridFactory {
+ public:
+  static constexpr int kColumns = 255;
+
+  CGridFactorySingleView(CModelDoc* doc, CWnd* view, CLObject* start = nullptr);
+  ~CGridFactorySingleView() override;
+
+  CRect Build(int x, int y, CGrDrawInfo* info, BOOL showComment) override;
+  CRect PlaceChain(CTakroNet* chain, int x, int y, CNode*& last, CGrDrawInfo* info) override;
+  void Clear(bool destroy) override;
+  int GetStartFigure(int direction, CGrObj*& figure) override;
+  // Moves the closed rails of a column that overlap another rail of it
+  // one column to the right, with their child paths.
+  virtual void ResolveColumn(int column, int& columns, _branch_rail* rail, int top, int bottom);
+
+  // The settings are read at every build (and reloaded by the alignment
+  // pass); the default answers the defaults.
+  void SetSettings(const CChainLayoutSettings& settings) { m_settings = settings; }
+  const CChainLayoutSettings& GetSettings() const { return m_settings; }
+
+  // The page height (layout units) that chains start on in print with a
+  // page break at each chain end.
+  void SetChainPageHeight(int height) { m_pageHeightForChains = height; }
+
+  const CGrListEx& GetNodeFigures() const { return m_nodes; }
+  const CGrListEx& GetConditionFigures() const { return m_conditions; }
+  const CGrListEx& GetActionFigures() const { return m_actions; }
+  CGrObj* GetBlockCommentFigure() const { return m_blockComment; }
+
+ protected:
+  // A run of nodes from `node` at (x, y), stopping before a branch piece;
+  // the rectangle it covers, `next` the node it stopped at (none at the end).
+  CRect PlaceRun(CNode* node, int x, int y, _branch_rail* rail, CNode*& next, CGrDrawInfo* info);
+  CGrObj* PlaceNode(CNode* node, int x, int y, CGrDrawInfo* info);
+  // The step's action table at (x, y), its rows and then the table in the
+  // action figures; none when the step has no table.
+  CGrObj* PlaceActList(CStep* step, int x, int y, CGrDrawInfo* info);
+  CGrObj* NodeFigure(const CNode* node) const { return node ? m_nodes.Lookup(node) : nullptr; }
+  CGrObj* ActListFigure(const CStep* step) const;
+  // Moves the nodes from `from` down by d with their conditions and action
+  // lists, into the further paths of a branch begin and along the linked
+  // piece of a branch end.
+  void MoveNodesDown(CNode* from, int d, int depth = 0);
+  void MoveNodesDownOnce(CNode* from, int d, std::set<CNode*>& seen, int depth);
+  // The alignment rules of one branch piece; whether nodes moved.
+  bool AlignPiece(CGrObj* figure, CNode* node, bool combined);
+  bool JoinPiece(CGrObj* figure, CNode* node, int tolerance);
+  // At most 20 passes over the branch pieces, another only when one moved nodes.
+  void RunPasses(bool vertical, bool join, bool combined, int tolerance);
+  void CheckColumns();
+  int FreeHeight(CGrObj* linked, CGrObj* piece, int tolerance) const;
+  void ConditionsColumn(int x, CGrDrawInfo* info, int extra);
+  void PlaceActionLists();
+  CRect FinishBuild(int dx, int dy);
+  void WalkRightToLeft(CGrDrawInfo* info);
+  void WalkLeftToRight(CGrDrawInfo* info);
+  // Advances one rail by one step (a run, a branch begin or a branch end).
+  // The new rails of a branch begin are answered in `opened`.
+  void Advance(_branch_rail& rail, std::vector<_branch_rail*>& opened, bool leftToRight, CGrDrawInfo* info);
+  void SetBranchLineOffset(CNode* piece, CGrObj* figure, int extra);
+
+  CGrListEx m_conditions;
+  CGrListEx m_nodes;
+  CGrListEx m_actions;
+  CGrObj* m_blockComment = nullptr;
+  int m_placement = 1;
+  int m_pendingStepBottom = 0;
+  CLObject* m_start;
+  std::array<std::list<_branch_rail*>, kColumns> m_columns;
+  std::vector<std::unique_ptr<_branch_rail>> m_rails;
+  int m_columnCount = 0;
+  int m_chainCursor = 0;
+  int m_conditionCursor = 0;
+  int m_chainX = 0;
+  bool m_compact = false;  // the overview's compact figures
+  CChainLayoutSettings m_settings;
+  int m_pageHeightForChains = 0;
+};
+
+class CGridFactoryOverView : public CGridFactorySingleView {
+ public:
+  CGridFactoryOverView(CModelDoc* doc, CWnd* view, CLObject* start = nullptr, bool panel = false);
+  CRect Build(int x, int y, CGrDrawInfo* info, BOOL showComment) override;
+  bool IsPanel() const { return m_panel; }
+
+ private:
+  void OverviewPass();
+  bool m_panel;
+};
+
+class CGridFactoryDetailView : public CGridFactorySingleView {
+ public:
+  CGridFactoryDetailView(CModelDoc* doc, CWnd* view, CLObject* step = nullptr);
+  CRect Build(int x, int y, CGrDrawInfo* info, BOOL showComment) override;
+  void NumberPages(int first) override;
+  int GetStartFigure(int direction, CGrObj*& figure) override;
+  virtual CRect BuildAroundStep(int x, int y, CNode* node, CGrDrawInfo* info, BOOL showComment);
+  virtual CRect PlaceSuccessors(CNode* node, int x, int y, CNode*& last, int columnX, CGrDrawInfo* info);
+  virtual CRect PlaceBranch(CNode* node, int x, int y, CNode*& last, int columnX, CGrDrawInfo* info);
+
+  // "T1, T2": the transitions that lead into the step; "S3, S4" the steps after a transition.
+  static std::string PredecessorLabel(CStep* step);
+  static std::string SuccessorLabel(CNode* from);
+  const std::vector<CGrObj*>& GetLabels() const { return m_labels; }
+  CGrObj* GetStepFigure() const { return m_stepFigure; }
+
+ private:
+  CGrObj* AddLabel(const std::string& text, int left, int top, int width);
+
+  CStep* m_step = nullptr;
+  CGrObj* m_stepComment = nullptr;
+  CGrObj* m_stepFigure = nullptr;
+  std::vector<CGrObj*> m_labels;
+};

@@ -1,0 +1,187 @@
+// Shared by the layout tests: a figure factory and layout figures that
+// make boxes of fixed sizes, so that every rectangle a builder answers can
+// be worked out by hand, and a document whose chains the tests build.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/layout/chain_layout.h"
+#include "model/act_list.h"
+#include "model/comment.h"
+#include "model/kop.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "tests/graphics/fig_support.h"
+#include "tests/model/fixture.h"
+
+namespace laytest {
+
+// A box standing for any figure: a model object, a kind, and the page
+// break rule of the node figures (a break through it moves to its top).
+class LayBox : public CGrObj {
+ public:
+  LayBox(CLObject* model, int kind, int x, int y, int w, int h) : m_model(model), m_kind(kind) {
+    m_left = x;
+    m_top = y;
+    m_width = w;
+    m_height = h;
+  }
+  CLObject* GetModelObject() const override { return m_model; }
+  int GetFigureKind() const override { return m_kind; }
+  int AdjustVertPageBreak(void*, int y) override { return breaksAtTop && y >= GetTop() ? GetTop() : y; }
+  int AdjustHorzPageBreak(void*, int x) override { return breaksAtTop && x >= GetLeft() ? GetLeft() : x; }
+  CGrObj* GetOwnerFigure() const override { return owner; }
+
+  bool breaksAtTop = true;
+  int lineY = 50;  // connection line (conditions) or bar (transitions), from the top
+  std::string text;
+  CGrObj* owner = nullptr;
+
+ private:
+  CLObject* m_model;
+  int m_kind;
+};
+
+// Sizes: steps 400 x 200, transitions 400 x 100 with the bar 50 below the
+// top, branch pieces 400 x 40, jumps and chain ends 400 x 80, jump
+// targets 400 x 60; the compact overview figures 200 x 100 (steps) and
+// 200 x 30 (transitions). Action lists 300 wide, as high as `actionHeights`
+// says (none for other steps).
+class LayFigureFactory : public IFigureFactory {
+ public:
+  std::unique_ptr<IGrObj> CreateNodeFigure(NodeFigure kind, CNode* node, int x, int y, CLayoutContext*) override {
+    int h = 40, k = kFigOther;
+    switch (kind) {
+      case NodeFigure::kJump: h = 80, k = kFigJump; break;
+      case NodeFigure::kPitTransition: h = 80, k = kFigChainEnd; break;
+      case NodeFigure::kDestOfJump: h = 60; break;
+      default: k = node->GetType() == kTypeSimBegin || node->GetType() == kTypeSimEnd ? kFigSimBranch : kFigAltBranch;
+    }
+    return std::make_unique<LayBox>(node, k, x, y, 400, h);
+  }
+  std::unique_ptr<IGrObj> CreateStepFigure(CStep* step, int x, int y, BOOL, CLayoutContext*) override {
+    return std::make_unique<LayBox>(step, kFigStep, x, y, compact ? 200 : 400, compact ? 100 : 200);
+  }
+  std::unique_ptr<IGrObj> CreateTransitionFigure(CTransition* t, int x, int y, CLayoutContext*) override {
+    auto box = std::make_unique<LayBox>(t, kFigTransition, x, y, compact ? 200 : 400, compact ? 30 : 100);
+    return box;
+  }
+  std::unique_ptr<IGrObj> CreateNetListItem(CTqNetwork*, int, int, CLayoutContext*, CWnd*) override { return nullptr; }
+  std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext*, int x, int y, int,
+                                              std::vector<IGrObj*>*) override {
+    CStep* step = list ? list->GetOwnerStep() : nullptr;
+    auto it = step ? actionHeights.find(step->GetNumber()) : actionHeights.end();
+    if (it == actionHeights.end()) return nullptr;
+    auto box = std::make_unique<LayBox>(list, kFigActions, x, y, 300, it->second);
+    box->SetLayer(5);
+    return box;
+  }
+  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* c, int x, int y, int) override {
+    return std::make_unique<LayBox>(c, kFigBlockComment, x, y, 1000, 300);
+  }
+  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment*, int, int, int) override { return nullptr; }
+  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable*, int, int, int, CModelDoc*) override {
+    return nullptr;
+  }
+  std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int, CLayoutContext*) override {
+    return nullptr;
+  }
+
+  std::map<int, int> actionHeights;  // step number -> height of its action list
+  bool compact = false;
+};
+
+// Conditions 500 wide, 100 high with the line 50 below the top unless
+// `conditionSizes` gives (height, line) for the transition's number.
+class LayFigures : public ILayoutFigures {
+ public:
+  std::unique_ptr<CGrObj> CreateCondition(CKop* condition, int x, int y, CGrObj* node, CGrDrawInfo*) override {
+    int h = 100, line = 50;
+    CNode* owner = condition->GetOwnerNode();
+    if (auto it = owner ? conditionSizes.find(owner->GetNumber()) : conditionSizes.end(); it != conditionSizes.end()) {
+      h = it->second.first;
+      line = it->second.second;
+    }
+    auto box = std::make_unique<LayBox>(condition, kFigTransitionCondition, x, y, 500, h);
+    box->lineY = line;
+    return box;
+  }
+  int ConditionLineY(const CGrObj& c) const override { return c.GetTop() + static_cast<const LayBox&>(c).lineY; }
+  int TransitionBarY(const CGrObj& t) const override { return t.GetTop() + static_cast<const LayBox&>(t).lineY; }
+  void AdjustConditionWidth(CGrObj& c, int width) override { c.SetSize(width, c.GetHeight()); }
+  std::unique_ptr<CGrObj> CreateConnector(const std::string& text, const CRect& r) override {
+    auto box = std::make_unique<LayBox>(nullptr, kFigOther, r.left, r.top, r.Width(), r.Height());
+    box->text = text;
+    return box;
+  }
+  std::unique_ptr<CGrObj> CreatePageReference(CPrPage* page, CModelDoc*) override {
+    auto box = std::make_unique<LayBox>(nullptr, kFigOther, 0, 0, 400, 50);
+    box->SetLayer(6);
+    box->text = "page " + std::to_string(page->number);
+    references.push_back(page);
+    return box;
+  }
+
+  std::map<int, std::pair<int, int>> conditionSizes;  // transition number -> (height, line)
+  std::vector<CPrPage*> references;
+};
+
+class LayoutTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    doc.figures = &factory;
+  }
+
+  // S1 T1 S2 T2 END.
+  CTakroNet* Linear() {
+    CStep* s1 = nullptr;
+    CTakroNet* chain = NewChain(&s1, 1);
+    CTransition* t1 = AddTrans(s1, 1);
+    CStep* s2 = AddStep(t1, 2);
+    CTransition* t2 = AddTrans(s2, 2);
+    t2->AppendChainEnd();
+    return chain;
+  }
+
+  // S1 T1 SB[ S2 AB[T2 | T3] AE S4 | S5 ] SE: an alternative branch nested
+  // in a simultaneous one; the left end piece of the simultaneous end.
+  CNode* NestedBranches() {
+    CStep* s1 = nullptr;
+    NewChain(&s1, 1);
+    CTransition* t1 = AddTrans(s1, 1);
+    CStep* s2 = AddStep(t1, 2);
+    CStep* s5 = S(t1->OpenBranch());
+    s5->SetNumber(5, FALSE);
+    CTransition* t2 = AddTrans(s2, 2);
+    CTransition* t3 = T(s2->OpenBranch());
+    t3->SetNumber(3, FALSE);
+    CNode* ae = CloseRow({t2, t3}, nullptr);
+    CStep* s4 = S(ae->AppendSuccessor());
+    s4->SetNumber(4, FALSE);
+    return CloseRow({s4, s5}, nullptr);
+  }
+
+  template <class Builder>
+  std::unique_ptr<Builder> Make(const CChainLayoutSettings& settings = {}) {
+    auto b = std::make_unique<Builder>(&doc, nullptr);
+    b->SetLayoutFigures(&figures);
+    b->SetSettings(settings);
+    return b;
+  }
+
+  // The rectangle of the figure of a model object.
+  static CRect RectOf(const CGridFactory& b, const CLObject* o) {
+    CGrObj* f = b.FindGrObj(o);
+    return f ? CRect(f->GetLeft(), f->GetTop(), f->GetRight(), f->GetBottom()) : CRect(-1, -1, -1, -1);
+  }
+
+  LayFigureFactory factory;
+  LayFigures figures;
+  figtest::CTestDrawInfo info;
+};
+
+}  // namespace laytest
