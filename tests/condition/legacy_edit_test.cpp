@@ -156,7 +156,19 @@ TEST_F(LegacyEdit, RemovingAnElementIsAnUndoableCommand) {
   VARIANT_BOOL valid = VARIANT_TRUE;
   EXPECT_EQ(condition->IsElementValid(middle.Get(), &valid), S_OK);
   EXPECT_EQ(valid, VARIANT_FALSE);
+  // A removed element refuses to be read or edited.
+  LONG type = 0;
+  EXPECT_EQ(middle->get_Type(&type), E_UNEXPECTED);
+  EXPECT_EQ(middle->Remove(&select), E_UNEXPECTED);
   ExpectOneUndoableCommand("M1.0 (=) := E1.0 AND E1.1 AND E1.2");
+  // The network after undo is walked like any other.
+  ComPtr<pel2::ICondElement> back = Nth(2);
+  EXPECT_EQ(TypeOf(back.Get()), pel2::zemKOPContactElement);
+  ComPtr<pel2::ICondOperand> operand = As<pel2::ICondOperand>(ContactOperand(back.Get()).Get());
+  ASSERT_TRUE(operand);
+  Bstr text;
+  EXPECT_EQ(operand->get_Text(&text), S_OK);
+  EXPECT_EQ(Text(text), "E1.1");
 }
 
 TEST_F(LegacyEdit, InsertingAnElementIsAnUndoableCommand) {
