@@ -1,5 +1,6 @@
 #include "edit/clipboard/clip_paste.h"
 
+#include "edit/commands/cmd_paste_move.h"
 #include "edit/commands/cmd_paste_structure.h"
 #include "model/model_doc.h"
 #include "platform/base/not_built.h"
@@ -69,9 +70,7 @@ std::unique_ptr<CTqCommand> BuildPasteCommand(IClipboardStore& store, CModelDoc*
   return command;
 }
 
-int PasteChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<CLObject*>& targets,
-                      int position, CCmdList* list) {
-  std::unique_ptr<CTqCommand> command = BuildPasteCommand(store, doc, targets, position);
+int RunOwned(std::unique_ptr<CTqCommand> command, CCmdList* list) {
   if (!command) return 0;
   // The list takes the command while its Do registers it; let go of it
   // before, and take it back when no list took it.
@@ -83,8 +82,36 @@ int PasteChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<
     if (!raw->IsHeld()) back.reset(raw);
     throw;
   }
-  const bool ran = raw->HasRun() != 0;
+  const int ran = raw->HasRun() ? 1 : 0;
   if (!raw->IsHeld()) back.reset(raw);
+  return ran;
+}
+
+int PasteChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<CLObject*>& targets,
+                      int position, CCmdList* list) {
+  std::unique_ptr<CTqCommand> command = BuildPasteCommand(store, doc, targets, position);
+  if (!command) return 0;
+  const int ran = RunOwned(std::move(command), list);
   if (!ran) doc->ShowMessageBox(PasteRefusedMessage());
-  return ran ? 1 : 0;
+  return ran;
+}
+
+int DropChartObjects(IClipboardStore& drag, CModelDoc* doc, const std::vector<CLObject*>& targets, int position,
+                     int effect, CModelDoc* sourceDoc, std::unique_ptr<CTqCommand> sourceDelete, CCmdList* list,
+                     CCmdList* sourceList) {
+  if (!doc) return 0;
+  if (effect == kDropEffectMove && sourceDoc == doc && sourceDelete) {
+    CClipboardObj payload(&drag);
+    if (!payload.ReadClipboard() || payload.GetFormatIndex() == kClipFormatText) {
+      doc->ShowMessageBox(PasteRefusedMessage());
+      return 0;
+    }
+    auto move = std::make_unique<CCmdMove>(doc, std::move(sourceDelete), targets, position, payload.GetPayload());
+    const int ran = RunOwned(std::move(move), list);
+    if (!ran) doc->ShowMessageBox(PasteRefusedMessage());
+    return ran;
+  }
+  if (!PasteChartObjects(drag, doc, targets, position, list)) return 0;
+  if (effect == kDropEffectMove && sourceDoc && sourceDelete) RunOwned(std::move(sourceDelete), sourceList);
+  return 1;
 }

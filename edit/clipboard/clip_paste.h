@@ -46,5 +46,20 @@ std::unique_ptr<CTqCommand> BuildPasteCommand(IClipboardStore& store, CModelDoc*
 int PasteChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<CLObject*>& targets,
                       int position, CCmdList* list);
 
+// A drop of drag data onto targets of `doc`. A move (effect 2) inside the
+// document the drag started in becomes one CCmdMove with the source's
+// delete command; any other drop pastes, and a move into another document
+// then runs the source's delete command in the source document (with its
+// list), so that the objects leave it. 1 when the drop ran.
+inline constexpr int kDropEffectCopy = 1;
+inline constexpr int kDropEffectMove = 2;
+int DropChartObjects(IClipboardStore& drag, CModelDoc* doc, const std::vector<CLObject*>& targets, int position,
+                     int effect, CModelDoc* sourceDoc, std::unique_ptr<CTqCommand> sourceDelete, CCmdList* list,
+                     CCmdList* sourceList);
+
+// Runs a command the caller made with the list (RunCommandOwned without
+// losing the answer): 1 when it ran.
+int RunOwned(std::unique_ptr<CTqCommand> command, CCmdList* list);
+
 // The message shown when the clipboard holds nothing that builds.
 std::string PasteRefusedMessage();
