@@ -70,35 +70,18 @@ std::unique_ptr<CTqCommand> BuildPasteCommand(IClipboardStore& store, CModelDoc*
   return command;
 }
 
-int RunOwned(std::unique_ptr<CTqCommand> command, CCmdList* list) {
-  if (!command) return 0;
-  // The list takes the command while its Do registers it; let go of it
-  // before, and take it back when no list took it.
-  CTqCommand* raw = command.release();
-  std::unique_ptr<CTqCommand> back;
-  try {
-    raw->Do(list);
-  } catch (...) {
-    if (!raw->IsHeld()) back.reset(raw);
-    throw;
-  }
-  const int ran = raw->HasRun() ? 1 : 0;
-  if (!raw->IsHeld()) back.reset(raw);
-  return ran;
-}
-
 int PasteChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<CLObject*>& targets,
                       int position, CCmdList* list) {
   std::unique_ptr<CTqCommand> command = BuildPasteCommand(store, doc, targets, position);
   if (!command) return 0;
-  const int ran = RunOwned(std::move(command), list);
+  const int ran = RunCommandOwned(std::move(command), list) ? 1 : 0;
   if (!ran) doc->ShowMessageBox(PasteRefusedMessage());
   return ran;
 }
 
-int DropChartObjects(IClipboardStore& drag, CModelDoc* doc, const std::vector<CLObject*>& targets, int position,
-                     int effect, CModelDoc* sourceDoc, std::unique_ptr<CTqCommand> sourceDelete, CCmdList* list,
-                     CCmdList* sourceList) {
+int DropChartObjects(IClipboardStore& drag, CModelDoc* doc, const std::vector<CLObject*>& targets,
+                     int position, int effect, CModelDoc* sourceDoc, std::unique_ptr<CTqCommand> sourceDelete,
+                     CCmdList* list, CCmdList* sourceList) {
   if (!doc) return 0;
   if (effect == kDropEffectMove && sourceDoc == doc && sourceDelete) {
     CClipboardObj payload(&drag);
@@ -106,12 +89,14 @@ int DropChartObjects(IClipboardStore& drag, CModelDoc* doc, const std::vector<CL
       doc->ShowMessageBox(PasteRefusedMessage());
       return 0;
     }
-    auto move = std::make_unique<CCmdMove>(doc, std::move(sourceDelete), targets, position, payload.GetPayload());
-    const int ran = RunOwned(std::move(move), list);
+    auto move =
+        std::make_unique<CCmdMove>(doc, std::move(sourceDelete), targets, position, payload.GetPayload());
+    const int ran = RunCommandOwned(std::move(move), list) ? 1 : 0;
     if (!ran) doc->ShowMessageBox(PasteRefusedMessage());
     return ran;
   }
   if (!PasteChartObjects(drag, doc, targets, position, list)) return 0;
-  if (effect == kDropEffectMove && sourceDoc && sourceDelete) RunOwned(std::move(sourceDelete), sourceList);
+  if (effect == kDropEffectMove && sourceDoc && sourceDelete)
+    RunCommandOwned(std::move(sourceDelete), sourceList);
   return 1;
 }

@@ -37,8 +37,10 @@ int CopyChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<C
 std::unique_ptr<CTqCommand> BuildPasteCommand(IClipboardStore& store, CModelDoc* doc,
                                               const std::vector<CLObject*>& targets, int position);
 
-// Builds what the store holds for the targets and runs the paste command:
-// position 1 before the first target, 3 behind it. 1 when the command ran.
+// Builds what the store holds for the targets and runs the paste command
+// with the list (the document's staging list, which keeps it):
+// position 1 before the first target, 3 behind it. 1 when the list took the
+// command.
 // Text that builds nothing shows a message through the document and
 // leaves the block as it was. Groups other than chain fragments (formats
 // 3 to 7) are not built yet and throw CNotBuiltError, after the built
@@ -53,13 +55,9 @@ int PasteChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<
 // list), so that the objects leave it. 1 when the drop ran.
 inline constexpr int kDropEffectCopy = 1;
 inline constexpr int kDropEffectMove = 2;
-int DropChartObjects(IClipboardStore& drag, CModelDoc* doc, const std::vector<CLObject*>& targets, int position,
-                     int effect, CModelDoc* sourceDoc, std::unique_ptr<CTqCommand> sourceDelete, CCmdList* list,
-                     CCmdList* sourceList);
-
-// Runs a command the caller made with the list (RunCommandOwned without
-// losing the answer): 1 when it ran.
-int RunOwned(std::unique_ptr<CTqCommand> command, CCmdList* list);
+int DropChartObjects(IClipboardStore& drag, CModelDoc* doc, const std::vector<CLObject*>& targets,
+                     int position, int effect, CModelDoc* sourceDoc, std::unique_ptr<CTqCommand> sourceDelete,
+                     CCmdList* list, CCmdList* sourceList);
 
 // The message shown when the clipboard holds nothing that builds.
 std::string PasteRefusedMessage();

@@ -323,9 +323,7 @@ BOOL CExtendStructure::PrependKind(int nodeType, int beginType, bool (*needs)(co
 
 BOOL CExtendStructure::PrependSteps() { return PrependKind(kTypeStep, kTypeSimBegin, TransitionLike); }
 
-BOOL CExtendStructure::PrependTransitions() {
-  return PrependKind(kTypeTransition, kTypeAltBegin, StepLike);
-}
+BOOL CExtendStructure::PrependTransitions() { return PrependKind(kTypeTransition, kTypeAltBegin, StepLike); }
 
 BOOL CExtendStructure::MakeChain() {
   m_chainMade = TRUE;

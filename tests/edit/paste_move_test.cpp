@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "edit/commands/node_commands.h"
 #include "edit/commands/cmd_document.h"
 #include "edit/commands/cmd_paste_move.h"
+#include "edit/commands/node_commands.h"
 #include "edit/commands/undo_manager.h"
 #include "tests/edit/paste_support.h"
 

@@ -26,14 +26,12 @@ class PasteStructure : public ::testing::Test {
   }
   void TearDown() override { SetActiveModelDoc(nullptr); }
 
-  // The simultaneous branch of three paths below "Bad" with the transition
-  // that follows its end, copied from the branches chart.
-  void CopyBranchFragment() {
-    SetActiveModelDoc(&from);
-    CNode* t9 = Trans(from, 9);
-    ASSERT_NE(t9, nullptr);
-    CNode* begin = t9->m_succ;
-    ASSERT_EQ(begin->GetType(), kTypeSimBegin);
+  // The simultaneous branch of three paths below "Bad" in the branches
+  // chart: its begins, steps and ends, and with `transition` the transition
+  // that follows its end.
+  std::vector<CLObject*> BranchObjects(bool transition) {
+    CNode* begin = Trans(from, 9)->m_succ;
+    EXPECT_EQ(begin->GetType(), kTypeSimBegin);
     std::vector<CLObject*> objects;
     CNode* end = nullptr;
     for (CNode* b = begin; b; b = b->m_right) objects.push_back(b);
@@ -43,8 +41,13 @@ class PasteStructure : public ::testing::Test {
     }
     while (end->m_left) end = end->m_left;
     for (CNode* e = end; e; e = e->m_right) objects.push_back(e);
-    objects.push_back(end->m_succ);
-    ASSERT_EQ(CopyChartObjects(to.store, &from, objects), 1);
+    if (transition) objects.push_back(end->m_succ);
+    return objects;
+  }
+  // The branch with its transition, copied into the store of `to`.
+  void CopyBranchFragment() {
+    SetActiveModelDoc(&from);
+    ASSERT_EQ(CopyChartObjects(to.store, &from, BranchObjects(true)), 1);
     SetActiveModelDoc(&to);
   }
 
@@ -85,7 +88,8 @@ TEST_F(PasteStructure, BranchFragmentBeforeAndBehindItsTarget) {
   const Case cases[] = {
       {"linear", 1, kTypeStep, 3, "S1 T1 S2 T2 P(S9 | S10 | S11) T10 S3 T3 S4 T4 J1"},
       {"linear", 3, kTypeTransition, 2, "S1 T1 S2 T2 P(S9 | S10 | S11) T10 S3 T3 S4 T4 J1"},
-      {"jumps", 1, kTypeStep, 4, "S1 T1 S2 T2 S3 T3 J2 / S8* T8* P(S9 | S10 | S11) T10 S4 T4 S5 T5 E / S6 T6 S7 T7 J6"},
+      {"jumps", 1, kTypeStep, 4,
+       "S1 T1 S2 T2 S3 T3 J2 / S8* T8* P(S9 | S10 | S11) T10 S4 T4 S5 T5 E / S6 T6 S7 T7 J6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.position) + " " + std::to_string(c.targetNumber));
@@ -136,18 +140,7 @@ TEST_F(PasteStructure, PastedIntoItsOwnChartGetsFreeNamesAndNumbers) {
 // Undo separates them again.
 TEST_F(PasteStructure, BeginsAndEndsOfTheSameKindMerge) {
   SetActiveModelDoc(&from);
-  CNode* t9 = Trans(from, 9);
-  CNode* begin = t9->m_succ;
-  std::vector<CLObject*> objects;
-  CNode* end = nullptr;
-  for (CNode* b = begin; b; b = b->m_right) objects.push_back(b);
-  for (CNode* b = begin; b; b = b->m_right) {
-    objects.push_back(b->m_succ);
-    end = b->m_succ->m_succ;
-  }
-  while (end->m_left) end = end->m_left;
-  for (CNode* e = end; e; e = e->m_right) objects.push_back(e);
-  ASSERT_EQ(CopyChartObjects(from.store, &from, objects), 1);
+  ASSERT_EQ(CopyChartObjects(from.store, &from, BranchObjects(false)), 1);
 
   const std::string before = Source(from);
   {
