@@ -111,6 +111,22 @@ TEST_F(PasteStructure, BranchFragmentBeforeAndBehindItsTarget) {
   }
 }
 
+// A fragment that ends in a chain end loses it when it goes into the
+// middle of a chain: the chain goes on below the fragment's last
+// transition.
+TEST_F(PasteStructure, ChainEndOfAFragmentGivesWayToTheChain) {
+  CPasteDoc jumps;
+  Build("jumps", jumps);
+  std::vector<CLObject*> objects;
+  for (CNode* n = Step(jumps, 4); n; n = n->m_succ) objects.push_back(n);
+  ASSERT_EQ(objects.back()->GetType(), kTypeChainEnd);
+  ASSERT_EQ(CopyChartObjects(to.store, &jumps, objects), 1);
+  SetActiveModelDoc(&to);
+  auto cmd = BuildPasteCommand(to.store, &to, {Trans(to, 1)}, 3);
+  ASSERT_NE(cmd, nullptr) << (to.messages.empty() ? "" : to.messages.back());
+  DoUndoRedo(to, *cmd, "S1 T1 S5 T5 S6 T6 S2 T2 S3 T3 S4 T4 J1");
+}
+
 // Pasted into the chart it came from, the fragment repeats every name and
 // number: the pasted steps and transitions get free numbers and new names,
 // and the front knows them.
