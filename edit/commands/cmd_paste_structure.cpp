@@ -48,7 +48,15 @@ CCmdPasteStructure::CCmdPasteStructure(CModelDoc* doc, int position, const std::
     m_first = AsNode(m_pasted.front());
     m_last = AsNode(m_pasted.back());
   }
-  if (m_position == 1 && m_target) m_pred = m_target->m_pred;
+  m_below = m_target;
+  if (m_position == 1 && m_target) {
+    m_pred = m_target->m_pred;
+    for (size_t i = 0, bound = NodeBound(doc); m_pred && m_pred->GetType() == kTypeDestOfJump && i < bound;
+         ++i) {
+      m_below = m_pred;
+      m_pred = m_pred->m_pred;
+    }
+  }
 }
 
 CCmdPasteStructure::~CCmdPasteStructure() {
@@ -67,7 +75,7 @@ void CCmdPasteStructure::Link() {
   m_headReplaced = false;
   if (m_position != 1 && m_position != 3) return;
   CNode* p = m_position == 1 ? m_pred : m_target;
-  CNode* q = p ? p->m_succ : m_target;
+  CNode* q = p ? p->m_succ : m_below;
   m_p = p;
   m_q = q;
   const size_t bound = NodeBound(GetDocument());
@@ -92,8 +100,8 @@ void CCmdPasteStructure::Link() {
     m_first->m_pred = p;
     if (p) {
       p->m_succ = m_first;
-    } else if (block && m_target) {
-      block->ReplaceNetHead(m_target, m_first);
+    } else if (block && m_below) {
+      block->ReplaceNetHead(m_below, m_first);
       m_headReplaced = true;
     }
   }
@@ -142,7 +150,7 @@ void CCmdPasteStructure::Unlink() {
     if (p) {
       p->m_succ = q;
     } else if (m_headReplaced && block) {
-      block->ReplaceNetHead(m_first, m_target);
+      block->ReplaceNetHead(m_first, m_below);
     }
     m_first->m_pred = nullptr;
   }

@@ -20,8 +20,9 @@ class CTqNameTable;
 
 class CCmdPasteStructure : public CTqCommand {
  public:
-  // position 1 before the first selected node, 3 behind it; any other code
-  // links nothing. The pasted objects are the reader's created objects,
+  // position 1 before the first selected node (above the destination
+  // markers of the jumps that go to it, so that they keep their step), 3
+  // behind it; any other code links nothing. The pasted objects are the reader's created objects,
   // first and last node at the ends of the list.
   CCmdPasteStructure(CModelDoc* doc, int position, const std::vector<CLObject*>& targets,
                      std::vector<CLObject*> pasted);
@@ -50,6 +51,9 @@ class CCmdPasteStructure : public CTqCommand {
   std::vector<CLObject*> m_pasted;
   CNode* m_target = nullptr;
   CNode* m_pred = nullptr;  // position 1 only
+  // Position 1: the node the fragment goes above: the target, or the
+  // topmost jump destination marker above it.
+  CNode* m_below = nullptr;
   CNode* m_first = nullptr;
   CNode* m_last = nullptr;
   // What a link did, for the unlink.

@@ -111,6 +111,20 @@ TEST_F(PasteStructure, BranchFragmentBeforeAndBehindItsTarget) {
   }
 }
 
+// Before a step that a jump goes to, the fragment goes above the jump's
+// destination marker: the jump keeps its step.
+TEST_F(PasteStructure, BeforeAJumpTargetTheJumpKeepsItsStep) {
+  CPasteDoc jumps;
+  Build("jumps", jumps);
+  SetActiveModelDoc(&from);
+  ASSERT_EQ(CopyChartObjects(jumps.store, &from, BranchObjects(true)), 1);
+  SetActiveModelDoc(&jumps);
+  ASSERT_EQ(Step(jumps, 2)->m_pred->GetType(), kTypeDestOfJump);
+  auto cmd = BuildPasteCommand(jumps.store, &jumps, {Step(jumps, 2)}, 1);
+  ASSERT_NE(cmd, nullptr) << (jumps.messages.empty() ? "" : jumps.messages.back());
+  DoUndoRedo(jumps, *cmd, "S1 T1 P(S9 | S10 | S11) T10 S2 T2 S3 T3 J2 / S4 T4 S5 T5 E / S6 T6 S7 T7 J6");
+}
+
 // A fragment that ends in a chain end loses it when it goes into the
 // middle of a chain: the chain goes on below the fragment's last
 // transition.
