@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "edit/cmd_numbers.h"
+#include "edit/commands/cmd_numbers.h"
 #include "edit/normalize_blanks.h"
 #include "model/model_doc.h"
 #include "views/main_frame.h"
@@ -48,7 +48,6 @@ TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
   COverView view;
   CNumberDlg dialog(&view, nullptr);
   const std::function<void()> calls[] = {
-      [&] { numbers.Do(); },
       [&] { doc.RunCommand(numbers); },
       [&] { frame.SetIdleText(50022); },
       [&] { view.GetSelectedModelObject(); },

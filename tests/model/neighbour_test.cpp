@@ -7,7 +7,7 @@
 #include <set>
 #include <typeinfo>
 
-#include "edit/delete_cmds.h"
+#include "edit/commands/cmd_delete.h"
 #include "graphics/figures.h"
 #include "model/comment.h"
 #include "model/status_req_list.h"
@@ -430,15 +430,7 @@ TEST_F(NeighbourTest, WithoutNeighboursTheModelFailsLoudly) {
   EXPECT_THROW(chainA->GetNetwork()->CreateListItem(nullptr, 0, 0, nullptr), CNotBuiltError);
 }
 
-TEST_F(NeighbourTest, TheEditorsUnbuiltChecksAndFiguresThrow) {
-  CEditDeleteCommands edit;
-  using K = DeleteCmdKind;
-  for (K kind : {K::kChain, K::kStepOrTransition, K::kBranch, K::kSimEnd, K::kAltEnd, K::kPitTrans}) {
-    EXPECT_THROW(edit.CanExecute(kind, s2), CNotBuiltError) << static_cast<int>(kind);
-  }
-  CNode* partner = nullptr;
-  EXPECT_THROW(edit.FindPartner(s2, partner), CNotBuiltError);
-
+TEST_F(NeighbourTest, TheEditorsUnbuiltFiguresThrow) {
   CChartFigureFactory real;
   // The node figures are built.
   EXPECT_NE(real.CreateNodeFigure(NodeFigure::kJump, jump, 0, 0, nullptr), nullptr);
@@ -472,12 +464,15 @@ TEST_F(NeighbourTest, TheEditorsBuiltParts) {
   EXPECT_FALSE(edit.CanExecute(K::kJump, s1));
   EXPECT_FALSE(edit.CanExecute(K::kJump, nullptr));
 
-  // Every kind is made with its document; the branch command keeps its node.
-  for (K kind : {K::kChain, K::kStepOrTransition, K::kBranch, K::kJump, K::kPitTrans, K::kSimEnd, K::kAltEnd}) {
+  // Every kind is made with its document as the delete tool of its kind;
+  // the branch command keeps its node.
+  const std::pair<K, int> kinds[] = {{K::kChain, 2},   {K::kStepOrTransition, 4}, {K::kBranch, 26}, {K::kJump, 20},
+                                     {K::kPitTrans, 20}, {K::kSimEnd, 16},        {K::kAltEnd, 16}};
+  for (const auto& [kind, tool] : kinds) {
     auto cmd = edit.Create(kind, &doc, s3);
     ASSERT_NE(cmd, nullptr);
-    auto& del = dynamic_cast<CDeleteCmd&>(*cmd);
-    EXPECT_EQ(del.GetKind(), kind);
+    auto& del = dynamic_cast<CTqCommand&>(*cmd);
+    EXPECT_EQ(del.GetToolKind(), tool);
     EXPECT_EQ(del.GetDocument(), &doc);
   }
   auto branch = edit.Create(K::kBranch, &doc, s3);

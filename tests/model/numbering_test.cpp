@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "edit/cmd_numbers.h"
+#include "edit/commands/cmd_numbers.h"
 #include "model/main_frame.h"
 #include "model/number_dlg.h"
 #include "model/numbers.h"

@@ -1,0 +1,257 @@
+// Undo and redo of each kind of structure, change and numbering command on
+// the largest reference chart (250 steps, 250 transitions): the chart is
+// built once per kind, the command runs once, and each round undoes and
+// redoes it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "edit/commands/cmd_change.h"
+#include "edit/commands/cmd_delete.h"
+#include "edit/commands/cmd_insert.h"
+#include "edit/commands/cmd_numbers.h"
+#include "model/block.h"
+#include "model/numbers.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "tests/edit/cmd_doubles.h"
+#include "tests/reference/reference_charts.h"
+#include "tests/reference/reference_project.h"
+
+using namespace tk::reference;
+using namespace cmd_doubles;
+
+namespace {
+
+bool g_failed = false;
+
+void Fail(benchmark::State& state, const std::string& text) {
+  g_failed = true;
+  state.SkipWithError(text.c_str());
+}
+
+// The largest chart with the editor's delete commands and numbering.
+class CBenchDoc : public CReferenceDoc {
+ public:
+  CBenchDoc() {
+    view.doc = this;
+    BuildReferenceChart(*FindReferenceChart(kLargestChart), *this);
+    SetActiveModelDoc(this);
+  }
+  ~CBenchDoc() override { SetActiveModelDoc(nullptr); }
+  IDeleteCommands* GetDeleteCommands() override { return &deletes; }
+  IMainFrame* GetMainFrame() override { return &view; }
+  std::unique_ptr<INumberDlg> NewNumberDlg(ITqView*, CNumbers*) override {
+    return std::make_unique<CNumberDialogDouble>(dialog);
+  }
+  std::unique_ptr<ITqCommand> NewCmdNumbers(CNumbers* numbers, BOOL firstPass) override {
+    return std::make_unique<CCmdNumbers>(this, numbers, firstPass);
+  }
+  CNode* Step(int n) { return GetBlock()->FindNode(0, n); }
+  CNode* Trans(int n) { return GetBlock()->FindNode(1, n); }
+
+  CEditDeleteCommands deletes;
+  CNumberDialogState dialog{995, 995, TRUE, TRUE};
+  CViewDouble view;
+  // Commands that prepare the one measured, kept while it runs.
+  std::vector<std::unique_ptr<CTqCommand>> kept;
+  std::unique_ptr<CNumbers> numbers;
+};
+
+// Makes and runs one command on the document, which keeps it; null when it
+// did not run.
+using Maker = std::function<CTqCommand*(CBenchDoc&)>;
+
+CTqCommand* Ran(CBenchDoc& doc, std::unique_ptr<CTqCommand> cmd) {
+  if (!cmd->Do(nullptr) || !cmd->IsDone()) return nullptr;
+  doc.kept.push_back(std::move(cmd));
+  return doc.kept.back().get();
+}
+
+CTqCommand* ModelDelete(CBenchDoc& doc, CLObject* object) {
+  std::unique_ptr<ITqCommand> made = object->CreateDeleteCmd(&doc);
+  auto* cmd = dynamic_cast<CTqCommand*>(made.get());
+  if (!cmd) return nullptr;
+  made.release();
+  return Ran(doc, std::unique_ptr<CTqCommand>(cmd));
+}
+
+// One chart for every kind: each benchmark leaves it as it was built.
+CBenchDoc& SharedDoc() {
+  static CBenchDoc& doc = *new CBenchDoc;
+  return doc;
+}
+
+const std::string& BuiltText() {
+  static const std::string& text = *new std::string(WriteReferenceChart(SharedDoc()));
+  return text;
+}
+
+void UndoRedo(benchmark::State& state, const Maker& make) {
+  CBenchDoc& doc = SharedDoc();
+  SetActiveModelDoc(&doc);
+  const std::string& built = BuiltText();
+  CTqCommand* cmd = make(doc);
+  if (!cmd) {
+    Fail(state, "the command did not run on the largest chart");
+  } else {
+    for (auto _ : state) {
+      cmd->Undo(nullptr);
+      cmd->Redo(nullptr);
+      if (!cmd->IsDone()) {
+        Fail(state, "redo left the command undone");
+        break;
+      }
+    }
+    if (doc.kept.empty() || doc.kept.back().get() != cmd) cmd->Undo(nullptr);
+  }
+  // Back to the chart as built: what prepared the command, newest first.
+  for (auto it = doc.kept.rbegin(); it != doc.kept.rend(); ++it) (*it)->Undo(nullptr);
+  doc.kept.clear();
+  doc.numbers.reset();
+  if (WriteReferenceChart(doc) != built) Fail(state, "undo did not give back the chart as built");
+}
+
+// A step and a transition in the middle of the chart.
+constexpr int kMiddle = 125;
+
+// Runs a preparing command and keeps it; the node it made.
+CNode* Prepare(CBenchDoc& d, std::unique_ptr<CCmdInsertNode> cmd) {
+  if (!cmd->Do(nullptr)) return nullptr;
+  CNode* made = cmd->GetNewNode();
+  d.kept.push_back(std::move(cmd));
+  return made;
+}
+
+CJump* FirstJump(CBenchDoc& d) {
+  for (size_t c = 0; c < d.GetBlock()->GetChainCount(); ++c) {
+    CTakroNet* chain = d.GetBlock()->GetChain(c);
+    chain->WalkBegin(chain->GetHead());
+    for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext())
+      if (n->GetType() == kTypeJump) return static_cast<CJump*>(n);
+  }
+  return nullptr;
+}
+
+const std::pair<const char*, Maker> kKinds[] = {
+    {"InsertStepAndTransition",
+     [](CBenchDoc& d) { return Ran(d, std::make_unique<CCmdInsertST>(&d, d.Trans(kMiddle))); }},
+    {"OpenAlternativePath",
+     [](CBenchDoc& d) { return Ran(d, std::make_unique<CCmdOpenAltBranch>(&d, d.Step(kMiddle))); }},
+    {"OpenSimultaneousPath",
+     [](CBenchDoc& d) { return Ran(d, std::make_unique<CCmdOpenSimBranch>(&d, d.Trans(kMiddle))); }},
+    {"InsertChain", [](CBenchDoc& d) { return Ran(d, std::make_unique<CCmdInsertNet>(&d)); }},
+    {"MarkStepDeleted",
+     [](CBenchDoc& d) -> CTqCommand* {
+       CNode* lower = Prepare(d, std::make_unique<CCmdInsertST>(&d, d.Trans(kMiddle)));
+       return lower ? ModelDelete(d, lower->m_pred) : nullptr;
+     }},
+    {"RemoveMarkedPair",
+     [](CBenchDoc& d) -> CTqCommand* {
+       CNode* lower = Prepare(d, std::make_unique<CCmdInsertST>(&d, d.Trans(kMiddle)));
+       if (!lower) return nullptr;
+       CNode* step = lower->m_pred;
+       if (!ModelDelete(d, step)) return nullptr;
+       return ModelDelete(d, lower);
+     }},
+    {"DeleteBranchPath",
+     [](CBenchDoc& d) -> CTqCommand* {
+       CNode* path = Prepare(d, std::make_unique<CCmdOpenAltBranch>(&d, d.Step(kMiddle)));
+       return path ? ModelDelete(d, path) : nullptr;
+     }},
+    {"DeleteChain",
+     [](CBenchDoc& d) -> CTqCommand* {
+       if (!Ran(d, std::make_unique<CCmdInsertNet>(&d))) return nullptr;
+       return ModelDelete(d, d.GetBlock()->GetNet(0)->GetNetwork());
+     }},
+    {"ChangeStepName",
+     [](CBenchDoc& d) {
+       auto cmd = std::make_unique<CCmdChangeStep>(&d, CCmdChangeStep::kName);
+       cmd->SetTarget(d.Step(kMiddle));
+       cmd->SetText("Renamed");
+       return Ran(d, std::move(cmd));
+     }},
+    {"ChangeStepNumber",
+     [](CBenchDoc& d) {
+       auto cmd = std::make_unique<CCmdChangeStep>(&d, CCmdChangeStep::kNumber);
+       cmd->SetTarget(d.Step(kMiddle));
+       cmd->SetValue(900, CCmdChangeStep::kNumber);
+       return Ran(d, std::move(cmd));
+     }},
+    {"ChangeTransitionName",
+     [](CBenchDoc& d) {
+       auto cmd = std::make_unique<CCmdChangeTransition>(&d, 2);
+       cmd->SetTarget(d.Trans(kMiddle));
+       cmd->SetText("Renamed");
+       return Ran(d, std::move(cmd));
+     }},
+    {"ChangeJumpTarget",
+     [](CBenchDoc& d) -> CTqCommand* {
+       CJump* jump = FirstJump(d);
+       if (!jump) return nullptr;
+       auto cmd = std::make_unique<CCmdChangeJump>(&d, 1);
+       cmd->SetJump(jump);
+       cmd->SetText(std::to_string(kMiddle));
+       return Ran(d, std::move(cmd));
+     }},
+    {"ChangeBlockComment",
+     [](CBenchDoc& d) {
+       auto cmd = std::make_unique<CCmdChangeBlockComment>(&d);
+       cmd->SetTarget(d.GetBlock()->GetBlockComment());
+       cmd->SetText("Another comment");
+       return Ran(d, std::move(cmd));
+     }},
+    {"ChangeActionOperand",
+     [](CBenchDoc& d) -> CTqCommand* {
+       CActItem* item = static_cast<CStep*>(d.Step(kMiddle))->GetActList()->GetItem(0);
+       if (!item) return nullptr;
+       auto cmd = std::make_unique<CCmdChangeActItem>(&d, CCmdChangeActItem::kOperand1);
+       cmd->SetItem(item);
+       cmd->SetText("A99.7");
+       return Ran(d, std::move(cmd));
+     }},
+    {"InsertSupervisionTime",
+     [](CBenchDoc& d) -> CTqCommand* {
+       auto cmd = std::make_unique<CCmdInsertSupervisionTime>(&d, 34);
+       if (!cmd->SetTargetModel(d.Step(kMiddle))) return nullptr;
+       return Ran(d, std::move(cmd));
+     }},
+    {"RenumberAllChains",
+     [](CBenchDoc& d) -> CTqCommand* {
+       d.numbers = std::make_unique<CNumbers>();
+       d.numbers->ShowDialog(&d.view);
+       d.numbers->NumberAll();
+       // Without an undo history the numbering object's command is the one
+       // done, and it keeps it.
+       auto* cmd = dynamic_cast<CCmdNumbers*>(d.numbers->GetCommand());
+       return cmd && cmd->IsDone() ? cmd : nullptr;
+     }},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The condition server's settings go to a registry of the run's own.
+  CTemporaryRegistry registry;
+  std::string problem;
+  if (!registry.IsReady() || !ServeConditionClasses(problem)) {
+    std::fprintf(stderr, "no condition server: %s\n", problem.c_str());
+    return 1;
+  }
+  for (const auto& [name, make] : kKinds) {
+    const Maker maker = make;
+    benchmark::RegisterBenchmark((std::string("BM_UndoRedo/") + name).c_str(),
+                                 [maker](benchmark::State& state) { UndoRedo(state, maker); })
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return g_failed ? 1 : 0;
+}
