@@ -5,6 +5,7 @@
 // the counters it raises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,6 +224,64 @@ TEST_F(CompoundDeleteTest, SeveralNodesUnmarkedFirstFromTheBottomAndOneUndo) {
   EXPECT_EQ(cmd_struct_support::Shape(*doc.GetBlock()).find("S8"), std::string::npos)
       << cmd_struct_support::Shape(*doc.GetBlock());
   ExpectOneUndo();
+}
+
+TEST_F(CompoundDeleteTest, ContentsOfAStepWithoutSupervisionMakeItsConditions) {
+  Open("actions");
+  CStep* qualifiers = Step(1);  // an interlock, no supervision
+  auto* cmd = Run(std::make_unique<CCmdMakroDeleteContentStructure>(&doc, std::vector<CLObject*>{qualifiers}));
+  EXPECT_EQ(cmd->Member().Conditions().GetEntryCount(), 2u) << "supervision and interlock both recorded";
+  EXPECT_EQ(qualifiers->GetActList()->GetCount(), 0);
+  ExpectOneUndo();
+  EXPECT_NE(qualifiers->GetSupervision(), nullptr);
+}
+
+// A document whose chart view shows only some nodes, and the others only
+// after a first member ran: nodes without a figure stay in the chart.
+class CViewLookupDoc : public CReplaceDoc, public IChartFigureLookup {
+ public:
+  std::unique_ptr<ITqCommand> CreateFigureDeleteCommand(CLObject* object) override {
+    asked.push_back(object);
+    if (object == hidden) return nullptr;
+    if (object == late && updates == 0) return nullptr;
+    return object->CreateDeleteCmd(this, 0);
+  }
+  void UpdateOrInvalidate() override { ++updates; }
+  CLObject* hidden = nullptr;
+  CLObject* late = nullptr;
+  int updates = 0;
+  std::vector<CLObject*> asked;
+};
+
+TEST(CompoundStructureViewTest, NodesWithoutFigureStayAndLateOnesGetASecondTry) {
+  CViewLookupDoc doc;
+  Build("chains", doc);
+  CNode* ds0 = cmd_struct_support::Step(doc, 8);
+  CNode* ds1 = cmd_struct_support::Step(doc, 9);
+  CNode* dt1 = cmd_struct_support::Trans(doc, 8);
+  CNode* dt2 = cmd_struct_support::Trans(doc, 9);
+  ASSERT_TRUE(ds0 && ds1 && dt1 && dt2);
+  CCmdMakroDeleteContentStructure contents(&doc, std::vector<CLObject*>{ds0, ds1, dt1, dt2});
+  ASSERT_TRUE(contents.Do(nullptr));
+  const std::string before = Source(doc);
+  doc.hidden = ds0;
+  doc.late = dt2;  // the lowest node: asked first, before any view update
+  auto cmd = std::make_unique<CCmdMakroDeleteStructure>(&doc, std::vector<CLObject*>{ds0, dt1, ds1, dt2});
+  ASSERT_EQ(cmd->GetEntryNodes(), (std::vector<CNode*>{dt2, ds1, dt1, ds0}));
+  CCmdMakroDeleteStructure* held = cmd.get();
+  ASSERT_NE(RunCommandOwned(std::move(cmd), doc.undo.GetCommandList()), nullptr);
+  EXPECT_EQ(held->GetDeletedCount(), 3u);
+  // The late node ran on its second try and moved to the end.
+  EXPECT_EQ(held->GetEntryNodes(), (std::vector<CNode*>{ds1, dt1, ds0, dt2}));
+  EXPECT_EQ(std::count(doc.asked.begin(), doc.asked.end(), ds0), 2) << "the hidden node is asked twice, then left";
+  EXPECT_NE(cmd_struct_support::Shape(*doc.GetBlock()).find("S8"), std::string::npos)
+      << cmd_struct_support::Shape(*doc.GetBlock());
+  const std::string deleted = Source(doc);
+  EXPECT_NE(deleted, before);
+  ASSERT_TRUE(doc.UndoCmdStep(false));
+  EXPECT_EQ(Source(doc), before);
+  ASSERT_TRUE(doc.RedoCmdStep(false));
+  EXPECT_EQ(Source(doc), deleted);
 }
 
 }  // namespace replace_compound_test
