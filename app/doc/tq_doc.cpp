@@ -9,6 +9,10 @@
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/host_db.h"
 #include "app/doc/host_verbs.h"
+#include "edit/clipboard/clip_paste.h"
+#include "edit/commands/cmd_change.h"
+#include "edit/commands/cmd_delete.h"
+#include "edit/commands/cmd_numbers.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
 #include "model/step.h"
@@ -246,6 +250,26 @@ void CTqDoc::ShowUndoneObject(ITqCommand*) {
 void CTqDoc::RunCommand(ITqCommand& command) {
   if (!m_undo) return CModelDoc::RunCommand(command);  // not built: throws
   m_undo->Run(command);
+}
+
+IDeleteCommands* CTqDoc::GetDeleteCommands() {
+  // The delete commands keep no state of their own: one for every document.
+  static CEditDeleteCommands& commands = *new CEditDeleteCommands;
+  return &commands;
+}
+
+std::unique_ptr<ITqCommand> CTqDoc::NewCmdNumbers(CNumbers* numbers, BOOL firstCall) {
+  return std::make_unique<CCmdNumbers>(this, numbers, firstCall);
+}
+
+std::unique_ptr<ITqCommand> CTqDoc::NewCmdZem(CTqCondition* wrapper, LONG record, BOOL withRecord) {
+  auto command = std::make_unique<CCmdZem>(this, wrapper, withRecord ? record : 0);
+  command->SetNamedByRecord(withRecord);
+  return command;
+}
+
+std::unique_ptr<IExtendStructure> CTqDoc::NewExtendStructure(std::vector<CLObject*>& created, CTqNameTable& names) {
+  return NewEditExtendStructure(created, names, this);
 }
 
 void CTqDoc::DoInCurrentCmdList(std::unique_ptr<ITqCommand> command) {

@@ -361,6 +361,11 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument 
   IBlockLink* GetBlockLink() override { return m_link.get(); }
   void RunCommand(ITqCommand& command) override;
   void DoInCurrentCmdList(std::unique_ptr<ITqCommand> command) override;
+  // The editing layer's commands, handed down to the model.
+  IDeleteCommands* GetDeleteCommands() override;
+  std::unique_ptr<ITqCommand> NewCmdNumbers(CNumbers* numbers, BOOL firstCall) override;
+  std::unique_ptr<ITqCommand> NewCmdZem(CTqCondition* wrapper, LONG record, BOOL withRecord) override;
+  std::unique_ptr<IExtendStructure> NewExtendStructure(std::vector<CLObject*>& created, CTqNameTable& names) override;
   BOOL IsOperandUpdatePending() override { return m_operandUpdateNesting > 0; }
   void DeferOperandFill(const COperandFillRequest& request) override;
   BOOL StopCpuLink() override;

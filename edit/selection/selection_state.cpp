@@ -59,3 +59,15 @@ void CSelectionState::DescribePosition(CSearchPos& pos) const {
   pos.object = GetFocusObject();
   pos.kind = Classify();
 }
+
+void CSelectionState::SelectOnly(CLObject* object) {
+  Clear();
+  if (object) m_objects.Add(object);
+}
+
+void CSelectionState::Clear() {
+  m_objects.Clear();
+  m_wholeConditions.Clear();
+  m_focus = nullptr;
+  m_mode = 0;
+}

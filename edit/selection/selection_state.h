@@ -77,6 +77,21 @@ class CSelectionState {
   const CObjectSet& GetWholeConditions() const { return m_wholeConditions; }
   int GetMode() const { return m_mode; }
   bool IsEmpty() const { return m_objects.IsEmpty(); }
+  bool HasObjects() const { return !m_objects.IsEmpty(); }
+
+  // What the commands record: the one object (none for null), objects and
+  // whole conditions added in order, the mode word.
+  void SelectOnly(CLObject* object);
+  void Clear();
+  void AddObject(CLObject* object) {
+    if (object) m_objects.Add(object);
+  }
+  void AddCondition(CLObject* condition) {
+    if (condition) m_wholeConditions.Add(condition);
+  }
+  void SetMode(int mode) { m_mode = mode; }
+
+  bool operator==(const CSelectionState&) const = default;
 
  private:
   CObjectSet m_objects;

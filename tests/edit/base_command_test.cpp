@@ -77,19 +77,19 @@ TEST_F(CommandBaseTest, TheSelectionBeforeTheFirstExecutionComesBackAfterUndo) {
   command->DoWithSelection(doc.undo.GetCommandList(), nullptr);
   ASSERT_TRUE(command->IsHeld());
   ASSERT_NE(nullptr, command->GetSavedSelection());
-  EXPECT_EQ(std::vector<CLObject*>{before}, command->GetSavedSelection()->GetObjects());
-  EXPECT_EQ(std::vector<CLObject*>{after}, view.current.GetObjects()) << "the select object after Do";
+  EXPECT_EQ(std::vector<CLObject*>{before}, command->GetSavedSelection()->GetObjects().Items());
+  EXPECT_EQ(std::vector<CLObject*>{after}, view.current.GetObjects().Items()) << "the select object after Do";
   EXPECT_EQ(1, doc.brackets);
   EXPECT_EQ(0, doc.nesting);
 
   doc.undo.Undo(1);
   CSelectionState state;
-  EXPECT_EQ(std::vector<CLObject*>{before}, command->GetSelectionAfter(state).GetObjects());
+  EXPECT_EQ(std::vector<CLObject*>{before}, command->GetSelectionAfter(state).GetObjects().Items());
   // A re-execution does not save the selection again.
   view.current.SelectOnly(after);
   doc.undo.Redo(1);
   command->DoWithSelection(nullptr, &view);
-  EXPECT_EQ(std::vector<CLObject*>{before}, command->GetSavedSelection()->GetObjects());
+  EXPECT_EQ(std::vector<CLObject*>{before}, command->GetSavedSelection()->GetObjects().Items());
   // Done without a select object: an empty selection.
   command->selectObject = nullptr;
   EXPECT_TRUE(command->GetSelectionAfter(state).IsEmpty());

@@ -105,7 +105,7 @@ TEST_F(PasteStructure, BranchFragmentBeforeAndBehindItsTarget) {
     DoUndoRedo(other, *cmd, c.shape);
     CSelectionState selection;
     cmd->GetSelectionAfter(selection);
-    EXPECT_GE(selection.GetObjects().size(), 10u) << "three begins, three steps, three ends, one transition";
+    EXPECT_GE(selection.GetObjects().GetCount(), 10u) << "three begins, three steps, three ends, one transition";
     EXPECT_EQ(Step(other, 10)->GetName(), "Alarm");
     EXPECT_TRUE(other.messages.empty());
   }

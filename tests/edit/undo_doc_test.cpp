@@ -13,6 +13,8 @@
 #include "edit/commands/edit_cmd_helper.h"
 #include "edit/commands/node_commands.h"
 #include "model/kop.h"
+#include "model/chart_xml.h"
+#include "model/model_factory.h"
 #include "tests/edit/undo_support.h"
 
 namespace undo_doc_test {
@@ -313,6 +315,27 @@ TEST_F(UndoDocTest, ChangesInsideAConditionReachTheHistoryOrTheOpenEdit) {
   zdoc.GetCmdUndoManager()->GetUndoTexts(-1, texts);
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ("condition 9", texts.front());
+}
+
+
+// The editor's document hands the model the real editing commands: a
+// delete the model makes for a step runs and goes back through the
+// document's undo; the condition change and structure extender exist.
+TEST_F(UndoDocTest, TheModelMakesTheEditingCommandsThroughTheDocument) {
+  Run(std::make_unique<CInsertStepBelow>(doc.get(), trans, 2));
+  const std::string inserted = Chart();
+  ASSERT_EQ("S1 T1 S2", inserted);
+  CNode* second = Walk().back();
+  std::unique_ptr<ITqCommand> erase = second->CreateDeleteCmd(doc.get());
+  ASSERT_NE(nullptr, erase) << "the model makes its delete command through the document";
+  doc->DoInCurrentCmdList(std::move(erase));
+  EXPECT_NE(inserted, Chart());
+  EXPECT_TRUE(doc->Undo(true));
+  EXPECT_EQ(inserted, Chart());
+  EXPECT_NE(nullptr, doc->NewCmdZem(nullptr, 3, TRUE));
+  std::vector<CLObject*> created;
+  CTqNameTable names(doc.get());
+  EXPECT_NE(nullptr, doc->NewExtendStructure(created, names));
 }
 
 }  // namespace undo_doc_test

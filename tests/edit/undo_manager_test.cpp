@@ -159,7 +159,7 @@ TEST_F(UndoManagerTest, EveryStepRunsInsideOneOperandUpdateAndShowsItsObjects) {
   EXPECT_EQ(0, doc.nesting);
   EXPECT_EQ((std::vector<int>{1, 0}), command->showDirections) << "before the undo 1, before the redo 0";
   ASSERT_EQ(2u, doc.shown.size());
-  EXPECT_EQ(std::vector<CLObject*>{shown}, doc.shown[0].GetObjects());
+  EXPECT_EQ(std::vector<CLObject*>{shown}, doc.shown[0].GetObjects().Items());
 }
 
 TEST_F(UndoManagerTest, AFailingUndoLeavesTheHistoryAsItWas) {
