@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "condition/model/cond_legacy_elements.h"
 #include "condition/model/condition.h"
 #include "condition/model/element.h"
 #include "condition/model/fup_elements.h"
@@ -528,6 +529,7 @@ HRESULT CCondServer::Create(REFIID riid, void** ppv) noexcept { return tk::com::
 HRESULT CCondServer::FinalConstruct() {
   HRESULT hr = CCondition::Create(ICondition3::iid, inner_.PutVoid());
   if (FAILED(hr) || !inner_) return FAILED(hr) ? hr : E_FAIL;
+  legacy_ = std::make_shared<CLegacyElements>(inner_.Get());
   sink_ = tk::com::MakeComObject<CCondServerSink>(this);
   if (!sink_) return E_OUTOFMEMORY;
   ComPtr<IZemUndoManager> innerUndo;
@@ -588,7 +590,7 @@ HRESULT CCondServer::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, E
 }
 
 HRESULT CCondServer::InterfaceSupportsErrorInfo(REFIID riid) {
-  return riid == condserver::ICondition::iid ? S_OK : S_FALSE;
+  return riid == condserver::ICondition::iid || riid == pel2::ICondition::iid ? S_OK : S_FALSE;
 }
 
 HRESULT CCondServer::EnumConnectionPoints(IEnumConnectionPoints** pp) {
@@ -729,7 +731,7 @@ HRESULT CCondServer::ReadText(LONG options, std::string& text) {
   return S_OK;
 }
 
-HRESULT CCondServer::GetBoolString(LONG options, BSTR* pVal) {
+HRESULT CCondServer::GetText(LONG options, BSTR* pVal) {
   if (!pVal) return E_POINTER;
   *pVal = nullptr;
   return Guarded([&]() -> HRESULT {
@@ -759,7 +761,7 @@ HRESULT CCondServer::GetBoolString(LONG options, BSTR* pVal) {
   });
 }
 
-HRESULT CCondServer::SetBoolString(LONG, BSTR newVal) {
+HRESULT CCondServer::SetText(LONG, BSTR newVal) {
   return Guarded([&]() -> HRESULT {
     const std::string text = Utf8(newVal);
     const size_t assign = text.find(":=");

@@ -11,6 +11,7 @@
 // A FBD network's text goes through a private LAD copy.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "condition/model/com_guard.h"
@@ -23,6 +24,7 @@ namespace zem {
 
 class CCondServerSink;
 class CCondServerUndo;
+class CLegacyElements;
 
 class CCondServer final
     : public tk::com::ComObject<condserver::ICondition, IConnectionPointContainer, ISupportErrorInfo> {
@@ -57,8 +59,8 @@ class CCondServer final
   HRESULT put_SymbolicLeading(VARIANT_BOOL newVal) override;
   HRESULT get_MaxOperandLength(LONG* pVal) override;
   HRESULT put_MaxOperandLength(LONG newVal) override;
-  HRESULT GetBoolString(LONG options, BSTR* pVal) override;
-  HRESULT SetBoolString(LONG options, BSTR newVal) override;
+  HRESULT GetText(LONG options, BSTR* pVal) override;
+  HRESULT SetText(LONG options, BSTR newVal) override;
   HRESULT get_IsExpressionEmpty(VARIANT_BOOL* pVal) override;
   HRESULT get_Name(BSTR* pVal) override;
   HRESULT put_Name(BSTR newVal) override;
@@ -74,6 +76,37 @@ class CCondServer final
   HRESULT put_OnlineValid(VARIANT_BOOL newVal) override;
   HRESULT ClearStatusInfo() override;
   HRESULT SetStatusInfo(VARIANT values) override;
+
+  // ---- the earlier condition table (cond_legacy_condition.cpp) ----
+  HRESULT get_StartElement(pel2::ICondElement** element) override;
+  HRESULT GetElementByID(LONG id, pel2::ICondElement** element) override;
+  HRESULT IsElementValid(pel2::ICondElement* element, VARIANT_BOOL* valid) override;
+  HRESULT CanRemoveMany(VARIANT selection, VARIANT_BOOL* can) override;
+  HRESULT RemoveMany(VARIANT selection, pel2::ICondElement** select) override;
+  HRESULT Unused12() override;
+  HRESULT Unused15() override;
+  HRESULT Unused16() override;
+  HRESULT Unused17() override;
+  HRESULT Unused18() override;
+  HRESULT Unused19() override;
+  HRESULT Unused20() override;
+  HRESULT Unused23() override;
+  HRESULT Unused24() override;
+  HRESULT Unused32() override;
+  HRESULT Unused33() override;
+  HRESULT Unused34() override;
+  HRESULT Unused35() override;
+  HRESULT Unused38() override;
+  HRESULT Unused39() override;
+  HRESULT Unused40() override;
+  HRESULT Unused41() override;
+  HRESULT Unused42() override;
+  HRESULT Unused43() override;
+  HRESULT Unused44() override;
+  HRESULT Unused45() override;
+  HRESULT Unused48() override;
+  HRESULT Unused49() override;
+  HRESULT Unused50() override;
 
   // ---- IConnectionPointContainer: _IConditionEvents and _IConditionEvents2 ----
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override;
@@ -99,6 +132,8 @@ class CCondServer final
   HRESULT ReadText(LONG options, std::string& text);
 
   tk::com::ComPtr<ICondition3> inner_;
+  // The family's objects standing for the elements of inner_.
+  std::shared_ptr<CLegacyElements> legacy_;
   tk::com::ComPtr<CCondServerSink> sink_;
   tk::com::ComPtr<CCondServerUndo> undo_;
   tk::com::ComPtr<condserver::ICheckOperands> checker_;

@@ -5,6 +5,7 @@
 // property is a get_/put_ (or putref_) pair.
 #pragma once
 
+#include "condition/model/include/cond_legacy_interfaces.h"
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
 #include "platform/com/dispatch.h"
@@ -151,14 +152,20 @@ struct ICheckOperands : IDispatch {
   virtual HRESULT GetOperandDescription(BSTR operand, LONG message, BSTR* description) = 0;
 };
 
-struct ICondition : IDispatch {
-  TK_COM_INTERFACE(ICondition, IDispatch, "{0AEAD11D-7A6D-4E79-BFD6-67EDE9288DE6}")
-  // The set-up calls, in the order the editor makes them.
-  virtual HRESULT get_Language(LONG* pVal) = 0;
-  virtual HRESULT put_Language(LONG newVal) = 0;  // ConditionLanguage; E_FAIL when the network cannot switch
+// The condition object's interface of this family: the earlier condition
+// table (pel2::ICondition2, through which the version-1/2 control reads the
+// condition) continued with the members the editor sets up and reads.
+struct ICondition : pel2::ICondition2 {
+  TK_COM_INTERFACE(ICondition, pel2::ICondition2, "{0AEAD11D-7A6D-4E79-BFD6-67EDE9288DE6}")
+  // The condition text "head := expression" (TextOptions, at positions 7
+  // and 8); the setter fails on a text it cannot read and then keeps the
+  // condition.
+  HRESULT GetBoolString(LONG options, BSTR* pVal) { return GetText(options, pVal); }
+  HRESULT SetBoolString(LONG options, BSTR newVal) { return SetText(options, newVal); }
+
+  // The set-up calls of the editor beside language, work mode, name, the
+  // target settings and the maximum operand length of the earlier table.
   virtual HRESULT get_UndoManager(IUndoManager** ppUndo) = 0;
-  virtual HRESULT get_WorkMode(LONG* pVal) = 0;
-  virtual HRESULT put_WorkMode(LONG newVal) = 0;
   virtual HRESULT get_OperandChecker(ICheckOperands** ppChecker) = 0;
   virtual HRESULT putref_OperandChecker(ICheckOperands* newVal) = 0;  // null disconnects
   virtual HRESULT get_Lock(LONG* pVal) = 0;
@@ -167,22 +174,6 @@ struct ICondition : IDispatch {
   virtual HRESULT put_MaxElementCount(LONG newVal) = 0;
   virtual HRESULT get_SymbolicLeading(VARIANT_BOOL* pVal) = 0;
   virtual HRESULT put_SymbolicLeading(VARIANT_BOOL newVal) = 0;
-  virtual HRESULT get_MaxOperandLength(LONG* pVal) = 0;
-  virtual HRESULT put_MaxOperandLength(LONG newVal) = 0;
-
-  // The condition text "head := expression" (TextOptions); the setter
-  // fails on a text it cannot read and then keeps the condition.
-  virtual HRESULT GetBoolString(LONG options, BSTR* pVal) = 0;
-  virtual HRESULT SetBoolString(LONG options, BSTR newVal) = 0;
-  virtual HRESULT get_IsExpressionEmpty(VARIANT_BOOL* pVal) = 0;
-  virtual HRESULT get_Name(BSTR* pVal) = 0;
-  virtual HRESULT put_Name(BSTR newVal) = 0;
-  virtual HRESULT get_NoExplicitTarget(VARIANT_BOOL* pVal) = 0;
-  virtual HRESULT put_NoExplicitTarget(VARIANT_BOOL newVal) = 0;
-  virtual HRESULT get_EditableTarget(VARIANT_BOOL* pVal) = 0;
-  virtual HRESULT put_EditableTarget(VARIANT_BOOL newVal) = 0;
-  virtual HRESULT get_ConnectedEmptyKop(VARIANT_BOOL* pVal) = 0;
-  virtual HRESULT put_ConnectedEmptyKop(VARIANT_BOOL newVal) = 0;
 
   // Syntax check: a two-dimensional array of VT_I4, one row per finding
   // (element number, message number); an empty variant when all is well.
