@@ -66,14 +66,6 @@ class FigureView : public hosting_support::CConditionView {
     figures.clear();
     CConditionView::OnDestroy();
   }
-  // As a chart view refreshes: a control's request for a new layout marks
-  // the layout out of date and repaints; it does not lay out while the
-  // control is still being made for a figure.
-  void OnControlLayoutRequest(COleControlSiteEx*) override {
-    ++layoutRequests;
-    Invalidate(FALSE);
-  }
-  int layoutRequests = 0;
   std::vector<CKop*> kops;
   std::vector<std::unique_ptr<CGrCondition>> figures;
   figtest::CTestDrawInfo info;
