@@ -196,6 +196,22 @@ TEST_F(RealConditionView, ConditionFiguresTakeTheControlsExtentAndShowTheNetwork
   // A parallel branch makes its network taller than a plain series.
   EXPECT_GT(inners[0].Height(), inners[2].Height());
 
+  // A change inside the condition server reaches the control through the
+  // condition's events: it lays the network out again, asks the view for a
+  // new layout, and the figure grows by the contact added.
+  const int before = view.figures[2]->GetWidth();
+  Load(transitions[2], "M3.0 (=) := E1.0 AND NOT E1.1 AND E1.3", condserver::condKop, false);
+  Pump();
+  ASSERT_EQ(view.figures.size(), 3u);
+  EXPECT_GT(view.figures[2]->GetWidth(), before);
+  CRecordingDC changed;
+  view.OnDraw(&changed);
+  std::vector<std::string> texts;
+  DrawnWithin(changed, CRect(view.figures[2]->GetLeft(), view.figures[2]->GetTop(), view.figures[2]->GetRight(),
+                             view.figures[2]->GetBottom()),
+              &texts);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "E1.3"), texts.end()) << changed.Dump();
+
   // The picture, as a user sees the view.
   const std::string dir = std::string(TK_ARTIFACTS_DIR) + "/views_hosting";
   std::filesystem::create_directories(dir);
