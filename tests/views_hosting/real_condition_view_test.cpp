@@ -215,7 +215,8 @@ TEST_F(RealConditionView, ConditionFiguresTakeTheControlsExtentAndShowTheNetwork
   // The picture, as a user sees the view.
   const std::string dir = std::string(TK_ARTIFACTS_DIR) + "/views_hosting";
   std::filesystem::create_directories(dir);
-  const int width = std::max({inners[0].right, inners[1].right, inners[2].right}) + 30;
+  int width = 0;
+  for (const auto& figure : view.figures) width = std::max(width, figure->GetRight() + 30);
   const int height = view.figures.back()->GetBottom() + 30;
   CPngDC png(dir + "/real_conditions.png", width, height);
   png.FillSolidRect(CRect(0, 0, width, height), RGB(255, 255, 255));
