@@ -156,7 +156,19 @@ TEST_F(LegacyEdit, RemovingAnElementIsAnUndoableCommand) {
   VARIANT_BOOL valid = VARIANT_TRUE;
   EXPECT_EQ(condition->IsElementValid(middle.Get(), &valid), S_OK);
   EXPECT_EQ(valid, VARIANT_FALSE);
+  // A removed element refuses to be read or edited.
+  LONG type = 0;
+  EXPECT_EQ(middle->get_Type(&type), E_UNEXPECTED);
+  EXPECT_EQ(middle->Remove(&select), E_UNEXPECTED);
   ExpectOneUndoableCommand("M1.0 (=) := E1.0 AND E1.1 AND E1.2");
+  // The network after undo is walked like any other.
+  ComPtr<pel2::ICondElement> back = Nth(2);
+  EXPECT_EQ(TypeOf(back.Get()), pel2::zemKOPContactElement);
+  ComPtr<pel2::ICondOperand> operand = As<pel2::ICondOperand>(ContactOperand(back.Get()).Get());
+  ASSERT_TRUE(operand);
+  Bstr text;
+  EXPECT_EQ(operand->get_Text(&text), S_OK);
+  EXPECT_EQ(Text(text), "E1.1");
 }
 
 TEST_F(LegacyEdit, InsertingAnElementIsAnUndoableCommand) {
@@ -194,6 +206,40 @@ TEST_F(LegacyEdit, InsertingAnElementIsAnUndoableCommand) {
   ComPtr<pel2::ICondElement> inserted;
   EXPECT_EQ(Nth(1)->Insert(pel2::zemKOPTargetElement, 1, &inserted), E_INVALIDARG);
   EXPECT_FALSE(inserted);
+}
+
+TEST_F(LegacyEdit, AnInputInsertedAtAnFbdBoxIsAnUndoableCommand) {
+  Load("M1.0 (=) := E1.0 AND E1.1", cs::condFup);
+  ComPtr<pel2::ICondElement> start;
+  ASSERT_EQ(condition->get_StartElement(&start), S_OK);
+  // The assignment's input is fed by the "&" box.
+  const auto inputsOf = [](IUnknown* box) {
+    ComPtr<pel2::ICondInputs> inputs;
+    ComPtr<pel2::ICondFupNavigator> navigator = As<pel2::ICondFupNavigator>(box);
+    if (navigator) {
+      EXPECT_EQ(navigator->get_Inputs(&inputs), S_OK);
+    }
+    return inputs;
+  };
+  ComPtr<pel2::ICondElement> first;
+  ASSERT_EQ(inputsOf(start.Get())->get_Item(1, &first), S_OK);
+  ComPtr<pel2::ICondFupNavigator> feeding;
+  ASSERT_EQ(As<pel2::ICondFupConnect>(first.Get())->get_ConnectedFrom(&feeding), S_OK);
+  ComPtr<pel2::ICondElement> box = As<pel2::ICondElement>(feeding.Get());
+  ASSERT_EQ(TypeOf(box.Get()), pel2::zemFUPAndElement);
+  LONG count = 0;
+  ASSERT_EQ(inputsOf(box.Get())->get_Count(&count), S_OK);
+  EXPECT_EQ(count, 2);
+
+  VARIANT_BOOL can = VARIANT_FALSE;
+  EXPECT_EQ(box->CanInsert(pel2::zemFUPNegConnectElement, 1, &can), S_OK);
+  EXPECT_EQ(can, VARIANT_TRUE);
+  ComPtr<pel2::ICondElement> inserted;
+  ASSERT_EQ(box->Insert(pel2::zemFUPNegConnectElement, 1, &inserted), S_OK) << zem::test::LastErrorText();
+  EXPECT_EQ(TypeOf(inserted.Get()), pel2::zemFUPNegConnectElement);
+  ASSERT_EQ(inputsOf(box.Get())->get_Count(&count), S_OK);
+  EXPECT_EQ(count, 3);
+  ExpectOneUndoableCommand("M1.0 (=) := E1.0 AND E1.1");
 }
 
 // A selection of the control: an array of the selected elements.

@@ -9,10 +9,15 @@
 // IDispatch, own methods from 7); entries that no caller uses are kept as
 // placeholders so that the positions stay where the server has them.
 //
-// Two IIDs of this family are also used by interfaces of Condition3 with
-// another layout: ICondContact's by ISimpleObject (zem_interfaces.h). The
-// server answers the family through objects of its own that stand for
-// Condition3's elements, so one object never answers both layouts.
+// Some IIDs of this family are also used by interfaces with another layout:
+// ICondContact's by Condition3's ISimpleObject (zem_interfaces.h), and
+// ICondElement's and ICondOperand's by the operand objects that the
+// editor's condition interface hands out (condserver::IConditionElement and
+// condserver::IOperand, cond_server_interfaces.h). The server answers this
+// family through objects of its own that stand for Condition3's elements,
+// so one object never answers an IID with two layouts. The condition's
+// ICondition2 is the editor's interface itself: that one continues this
+// table.
 #pragma once
 
 #include "platform/base/types.h"
