@@ -835,8 +835,9 @@ HRESULT CZemOcx::GetDropTarget(IDropTarget** target) {
   if (target == nullptr) return Fail("Null pointer assignment!", E_POINTER, IDropTarget::iid);
   *target = nullptr;
   if (!IsWindowless()) return Fail("Control must be instanciated windowless!", E_FAIL, IDropTarget::iid);
-  // Drops go to the command strategy, which is not built.
-  return Fail("Internal failure!", E_UNEXPECTED, IDropTarget::iid);
+  AddRef();
+  *target = static_cast<IDropTarget*>(this);
+  return S_OK;
 }
 
 // ---- persistence -------------------------------------------------------------------------------------

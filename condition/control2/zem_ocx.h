@@ -88,7 +88,8 @@ class CZemOcx;
 using CZemOcxBase = tk::com::DispatchImpl<
     CZemOcx,
     tk::control::CControl<IZemOcx2, condserver::_IConditionEvents, IZemViewFreeze, ICategorizeProperties,
-                          IPersistPropertyBag, ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety>>;
+                          IPersistPropertyBag, ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety,
+                          IDropTarget>>;
 
 class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
  public:
@@ -247,6 +248,15 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   HRESULT SyntaxCheckFinished() override;
   HRESULT ReportProblem(LONG code) override;
 
+  // ---- IDropTarget: version 1 lets the operand figure under the pointer
+  // take dropped text; the drop target of version 2 lets the condition's
+  // elements decide and is not built. Points are the container's client
+  // coordinates.
+  HRESULT DragEnter(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
+  HRESULT DragOver(DWORD keyState, POINT pt, DWORD* effect) override;
+  HRESULT DragLeave() override;
+  HRESULT Drop(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
+
   // ---- IZemViewFreeze
   HRESULT Freeze(DWORD aspect, LONG index, void* aspectData, DWORD* freeze) override;
   HRESULT Unfreeze(DWORD freeze) override;
@@ -275,6 +285,10 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   HRESULT DoVerb(LONG verb, const MSG* msg, IOleClientSite* site, LONG index, HWND parent,
                  LPCRECT pos) override;
   HRESULT UIDeactivate() override;
+  // The extent in HIMETRIC: ten times the graphic's size after a rebuild,
+  // the drawn rectangle while no graphic exists. Only the content aspect.
+  HRESULT GetExtent(DWORD aspect, SIZE* size) override;
+  HRESULT SetExtent(DWORD aspect, SIZE* size) override;
   HRESULT SetObjectRects(LPCRECT pos, LPCRECT clip) override;
   HRESULT GetDropTarget(IDropTarget** target) override;
   using CZemOcxBase::Draw;
@@ -326,6 +340,10 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   std::vector<tk::com::Variant> PersistedValues();
   HRESULT ApplyValues(const std::vector<std::pair<DISPID, tk::com::Variant>>& values);
   tk::com::ComPtr<IOleInPlaceSiteWindowless> WindowlessSite() const;
+  // The figure under a point of the container's client area; null without one.
+  pel::CGraphicObj* FigureAtDevicePoint(POINT pt) const;
+  // The effect the operand figure under pt gives the drag (none, copy).
+  DWORD OperandDropEffect(POINT pt, DWORD keyState, DWORD allowed) const;
 
   int version_;
   const ZemVersion* record_;
@@ -338,6 +356,11 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   std::vector<tk::com::ComPtr<IUnknown>> editableOperands_;
   std::string metafileDescription_;
   std::unique_ptr<IUserInteractor> interactor_;
+  // The data of a drag over the control, from DragEnter to DragLeave or
+  // Drop, and whether it offered text when it entered (the window layer's
+  // data answer only during the call that hands them over).
+  tk::com::ComPtr<::IDropData> dragData_;
+  bool dragOffersText_ = false;
   tk::com::ConnectionPoint<IPropertyNotifySink> notify_;
   tk::com::ConnectionPoint<IDispatch> dispEvents_;
   tk::com::ConnectionPoint<_IZemOcxEvents> vtEvents_;

@@ -18,6 +18,8 @@ using tk::com::Variant;
 namespace {
 
 constexpr const char* kDesignText = "Velumar Condition Editor";
+// The answer to an aspect the control does not size.
+constexpr HRESULT kWrongAspect = hr_(0x8004006B);
 
 COLORREF Translate(OLE_COLOR colour) {
   if (colour & 0x80000000u) return GetSysColor(static_cast<int>(colour & 0xFF));
@@ -91,6 +93,22 @@ void CZemOcx::RebuildGraphic() {
     drawHimetric_ = true;
   }
   if (Site() != nullptr) Site()->RequestNewObjectLayout();
+}
+
+HRESULT CZemOcx::GetExtent(DWORD aspect, SIZE* size) {
+  if (aspect != DVASPECT_CONTENT) return E_FAIL;
+  if (size == nullptr) return E_POINTER;
+  *size = extent_;
+  return S_OK;
+}
+
+HRESULT CZemOcx::SetExtent(DWORD aspect, SIZE* size) {
+  if (aspect != DVASPECT_CONTENT) return kWrongAspect;
+  if (size == nullptr) return E_POINTER;
+  // The container's size for the content; the next rebuild sets the
+  // graphic's own size again.
+  extent_ = CSize(size->cx, size->cy);
+  return S_OK;
 }
 
 pel::CDrawSettings CZemOcx::Settings() const {

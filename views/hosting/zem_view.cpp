@@ -114,8 +114,12 @@ void CZemView::OnControlLayoutRequest(COleControlSiteEx*) {
 std::unique_ptr<CZemOcxEx> CZemView::CreateControl(CTqCondition* condition, int x, int y) {
   auto control = std::make_unique<CZemOcxEx>();
   if (control->Create("", WS_VISIBLE, CRect(x, y, x + 1, y + 1), this, kConditionControlId)) {
+    // A control lays its condition out when it gets it and asks for a new
+    // layout; the layout that makes the control is running already.
+    ++m_suppressRefresh;
     control->SetCondition(condition);
     ApplyDrawSettingsToControl(*control);
+    --m_suppressRefresh;
   }
   return control;
 }
