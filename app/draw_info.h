@@ -12,6 +12,7 @@
 #include "app/draw_settings.h"
 #include "app/ole_font.h"
 #include "app/zem_ocx.h"
+#include "graphics/figures/gr_act_settings.h"
 #include "graphics/figures/gr_draw_info.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/connection.h"
@@ -32,7 +33,9 @@ class IDrawInfoView {
   virtual void SetLayoutWidth(LONG operandLineHeight) = 0;
 };
 
-class CDrawInfo : public CDrawSettings, public CGrDrawInfo {
+// The action tables read their settings ("AlistWidth", "Lines", the
+// symbolic display) through IGrActSettings.
+class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSettings {
  public:
   using CGrDrawInfo::GetColor;
   using CGrDrawInfo::GetFont;
@@ -84,6 +87,8 @@ class CDrawInfo : public CDrawSettings, public CGrDrawInfo {
   void SetFocusColours(BOOL focus, BOOL push);
   void SetShowSymbols(BOOL show);
   BOOL GetShowSymbols() const override { return m_showSymbols; }
+  int GetAlistWidth() const override { return static_cast<int>(m_actListWidth); }
+  int GetLines() const override { return static_cast<int>(m_lines); }
   void SetShowOperandList(BOOL show) { m_operandList = show; }
   BOOL GetShowOperandList() const override { return m_operandList; }
   BOOL GetShowCrossReferences() const override { return m_xref; }

@@ -1,10 +1,18 @@
 #include "graphics/figures.h"
 
+#include "graphics/figures/gr_act_item.h"
+#include "graphics/figures/gr_act_list.h"
 #include "graphics/figures/gr_branch.h"
+#include "graphics/figures/gr_comment.h"
+#include "graphics/figures/gr_condition.h"
+#include "graphics/figures/gr_function_call.h"
 #include "graphics/figures/gr_jump.h"
+#include "graphics/figures/gr_op_list.h"
+#include "graphics/figures/gr_operand_table.h"
 #include "graphics/figures/gr_step.h"
 #include "graphics/figures/gr_transition.h"
 #include "graphics/figures/layout_context.h"
+#include "model/kop.h"
 #include "model/step.h"
 #include "model/transition.h"
 #include "platform/base/not_built.h"
@@ -53,19 +61,56 @@ std::unique_ptr<IGrObj> CChartFigureFactory::CreateTransitionFigure(CTransition*
 std::unique_ptr<IGrObj> CChartFigureFactory::CreateNetListItem(CTqNetwork*, int, int, CLayoutContext*, CWnd*) {
   NotBuilt("CGrNetListItem");
 }
-std::unique_ptr<IGrObj> CChartFigureFactory::CreateActListFigure(CActList*, CLayoutContext*, int, int, int,
-                                                                 std::vector<IGrObj*>*) {
-  NotBuilt("CGrActList");
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateActListFigure(CActList* list, CLayoutContext* ctx, int x, int y,
+                                                                 IGrObj* stepFigure, std::vector<IGrObj*>* parts) {
+  auto* step = dynamic_cast<CGrObj*>(stepFigure);
+  auto table = std::make_unique<CGrActList>(list, step, x, y, InfoOf(ctx));
+  // The dotted line to the table starts where the step figure says.
+  if (const auto* grStep = dynamic_cast<const CGrStep*>(step)) table->SetStepAnchor(grStep->GetActionListAnchor());
+  if (parts) {
+    std::vector<CGrObj*> rows;
+    table->CollectRows(rows);
+    parts->insert(parts->end(), rows.begin(), rows.end());
+    parts->push_back(table.get());
+  }
+  return table;
 }
-std::unique_ptr<IGrObj> CChartFigureFactory::CreateBlockCommentFigure(CBlockComment*, int, int, int) {
-  NotBuilt("CGrBlockComment");
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateActItemFigure(CActItem* item, int x, int y, CLayoutContext* ctx) {
+  return CreateGrActItem(item, x, y, nullptr, InfoOf(ctx));
 }
-std::unique_ptr<IGrObj> CChartFigureFactory::CreateStepCommentFigure(CStepComment*, int, int, int) {
-  NotBuilt("CGrStepComment");
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateBlockCommentFigure(CBlockComment* comment, int x, int y,
+                                                                      CLayoutContext* ctx) {
+  return std::make_unique<CGrBlockComment>(comment, x, y, InfoOf(ctx));
 }
-std::unique_ptr<IGrOperandTable> CChartFigureFactory::CreateOperandTableFigure(COperandTable*, int, int, int,
-                                                                               CModelDoc*) {
-  NotBuilt("CGrOperandTable");
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateStepCommentFigure(CStepComment* comment, int x, int y,
+                                                                     CLayoutContext* ctx) {
+  return std::make_unique<CGrStepComment>(comment, x, y, InfoOf(ctx));
+}
+std::unique_ptr<IGrOperandTable> CChartFigureFactory::CreateOperandTableFigure(COperandTable* table, int x, int y,
+                                                                               CLayoutContext* ctx, CModelDoc*) {
+  if (!table) return nullptr;
+  return std::make_unique<CGrOperandTable>(table, x, y, InfoOf(ctx));
+}
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateFunctionCallFigure(CFunctionCall* call, int x, int y,
+                                                                      CLayoutContext* ctx) {
+  return std::make_unique<CGrFunctionCall>(call, x, y, InfoOf(ctx));
+}
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx) {
+  const BOOL frame = ctx ? ctx->IsPermanentView() : FALSE;
+  // The conditions of the list get their figures as every condition does,
+  // hosted by the same view.
+  auto conditions = [ctx](CLObject* entry, int cx, int cy, CGrDrawInfo* info) -> std::unique_ptr<CGrObj> {
+    auto* kop = dynamic_cast<CKop*>(entry);
+    if (!kop) return nullptr;
+    return std::make_unique<CGrCondition>(kop, cx, cy, info, ctx ? ctx->GetConditionHost() : nullptr,
+                                          ctx ? ctx->GetDeleteCommands() : nullptr);
+  };
+  return std::make_unique<CGrOpList>(list, x, y, InfoOf(ctx), frame, conditions);
+}
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateConditionFigure(CKop* condition, int x, int y,
+                                                                   CLayoutContext* ctx) {
+  return std::make_unique<CGrCondition>(condition, x, y, InfoOf(ctx), ctx ? ctx->GetConditionHost() : nullptr,
+                                        ctx ? ctx->GetDeleteCommands() : nullptr);
 }
 std::unique_ptr<IGrObj> CChartFigureFactory::CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int,
                                                                          CLayoutContext*) {

@@ -5,8 +5,8 @@
 
 #include "model/figure_factory.h"
 
-// The node, step and transition figures are built; the other operations
-// throw CNotBuiltError.
+// Every figure but the net list item and the local references is built;
+// those two throw CNotBuiltError.
 class CChartFigureFactory : public IFigureFactory {
  public:
   std::unique_ptr<IGrObj> CreateNodeFigure(NodeFigure kind, CNode* node, int x, int y, CLayoutContext* ctx) override;
@@ -14,12 +14,17 @@ class CChartFigureFactory : public IFigureFactory {
   std::unique_ptr<IGrObj> CreateTransitionFigure(CTransition* trans, int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<IGrObj> CreateNetListItem(CTqNetwork* entry, int x, int y, CLayoutContext* ctx,
                                             CWnd* window) override;
-  std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext* ctx, int a, int b, int c,
+  std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext* ctx, int x, int y, IGrObj* stepFigure,
                                               std::vector<IGrObj*>* parts) override;
-  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* comment, int a, int b, int c) override;
-  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment* comment, int a, int b, int c) override;
-  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable* table, int a, int b, int c,
+  std::unique_ptr<IGrObj> CreateActItemFigure(CActItem* item, int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* comment, int x, int y,
+                                                   CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment* comment, int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable* table, int x, int y, CLayoutContext* ctx,
                                                             CModelDoc* doc) override;
+  std::unique_ptr<IGrObj> CreateFunctionCallFigure(CFunctionCall* call, int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateConditionFigure(CKop* condition, int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences* refs, BOOL flag, int x, int y,
                                                       CLayoutContext* ctx) override;
 };

@@ -287,9 +287,9 @@ void CActItem::GetSearchEnd(int& field, int& character, int variant) const {
   }
 }
 
-std::unique_ptr<IGrObj> CActItem::CreateGrObj(int, int, CLayoutContext*) { NotBuilt("the action figures"); }
-std::unique_ptr<IGrObj> CActItem::CreateGrActItem(int, int, CLayoutContext*) {
-  NotBuilt("the action figures");
+std::unique_ptr<IGrObj> CActItem::CreateGrObj(int x, int y, CLayoutContext* ctx) { return CreateGrActItem(x, y, ctx); }
+std::unique_ptr<IGrObj> CActItem::CreateGrActItem(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateActItemFigure(this, x, y, ctx);
 }
 std::unique_ptr<ITqCommand> CActItem::CreateDeleteCmd(CModelDoc*, int) {
   NotBuilt("the delete command of actions");

@@ -90,7 +90,8 @@ class CActItem : public CLObject {
   // Writes the mismatch flag.
   void SetDisplayIndex(int index) override { m_mismatch = index; }
 
-  // Not built yet (figures, delete command): these throw CNotBuiltError.
+  // The action's line figure (as CreateGrActItem); the delete command is
+  // not built yet and throws CNotBuiltError.
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   // The ACTION element: OP, then CALL or SIMPLE_ACTION.

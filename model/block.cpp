@@ -247,8 +247,8 @@ BOOL CBlock::FindPermanentOp(const CLObject* op, BOOL& atBegin, int& index) cons
 
 // ---- comment, hand-over, id map --------------------------------------------------------
 
-std::unique_ptr<IGrObj> CBlock::CreateGrBlockComment(int a, int b, int c) {
-  return FiguresOf(m_doc).CreateBlockCommentFigure(m_comment.get(), a, b, c);
+std::unique_ptr<IGrObj> CBlock::CreateGrBlockComment(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(m_doc).CreateBlockCommentFigure(m_comment.get(), x, y, ctx);
 }
 
 CCompiler* CBlock::GetCompiler() const { return m_doc ? m_doc->GetCompiler() : nullptr; }
@@ -302,16 +302,19 @@ void CBlock::UpdateLocalReferences(CModelDoc*) { NotBuilt("the local references"
 
 // ---- operand table figures -------------------------------------------------------------
 
-std::unique_ptr<IGrOperandTable> CBlock::CreateGrPreOperandTable(int a, int b, int c, CModelDoc* doc) {
-  return FiguresOf(m_doc).CreateOperandTableFigure(GetPreOperandTable(doc), a, b, c, doc);
+std::unique_ptr<IGrOperandTable> CBlock::CreateGrPreOperandTable(int x, int y, CLayoutContext* ctx,
+                                                                 CModelDoc* doc) {
+  return FiguresOf(m_doc).CreateOperandTableFigure(GetPreOperandTable(doc), x, y, ctx, doc);
 }
 
-std::unique_ptr<IGrOperandTable> CBlock::CreateGrPostOperandTable(int a, int b, int c, CModelDoc* doc) {
-  return FiguresOf(m_doc).CreateOperandTableFigure(GetPostOperandTable(doc), a, b, c, doc);
+std::unique_ptr<IGrOperandTable> CBlock::CreateGrPostOperandTable(int x, int y, CLayoutContext* ctx,
+                                                                 CModelDoc* doc) {
+  return FiguresOf(m_doc).CreateOperandTableFigure(GetPostOperandTable(doc), x, y, ctx, doc);
 }
 
-std::unique_ptr<IGrOperandTable> CBlock::CreateGrBlockOperandTable(int a, int b, int c, CModelDoc* doc) {
-  return FiguresOf(m_doc).CreateOperandTableFigure(GetBlockOperandTable(doc), a, b, c, doc);
+std::unique_ptr<IGrOperandTable> CBlock::CreateGrBlockOperandTable(int x, int y, CLayoutContext* ctx,
+                                                                 CModelDoc* doc) {
+  return FiguresOf(m_doc).CreateOperandTableFigure(GetBlockOperandTable(doc), x, y, ctx, doc);
 }
 
 // ---- take-over -----------------------------------------------------------------------

@@ -161,7 +161,7 @@ class CBlock {
   std::string GetComment() const { return m_comment->GetText(); }
   void SetComment(const std::string& text) { m_comment->SetText(text); }
   CBlockComment* GetBlockComment() const { return m_comment.get(); }
-  std::unique_ptr<IGrObj> CreateGrBlockComment(int a, int b, int c);
+  std::unique_ptr<IGrObj> CreateGrBlockComment(int x, int y, CLayoutContext* ctx);
   std::string GetInterfaceSource() const { return m_interfaceSource; }
   void SetInterfaceSource(const std::string& text) { m_interfaceSource = text; }
   DWORD GetInitVarStat() const { return m_initVarStat; }
@@ -212,9 +212,12 @@ class CBlock {
   void UpdateLocalReferences(CModelDoc* doc);
 
   // Figures of the three operand tables, made by the document's figures.
-  virtual std::unique_ptr<IGrOperandTable> CreateGrPreOperandTable(int a, int b, int c, CModelDoc* doc);
-  virtual std::unique_ptr<IGrOperandTable> CreateGrPostOperandTable(int a, int b, int c, CModelDoc* doc);
-  virtual std::unique_ptr<IGrOperandTable> CreateGrBlockOperandTable(int a, int b, int c, CModelDoc* doc);
+  virtual std::unique_ptr<IGrOperandTable> CreateGrPreOperandTable(int x, int y, CLayoutContext* ctx,
+                                                                          CModelDoc* doc);
+  virtual std::unique_ptr<IGrOperandTable> CreateGrPostOperandTable(int x, int y, CLayoutContext* ctx,
+                                                                          CModelDoc* doc);
+  virtual std::unique_ptr<IGrOperandTable> CreateGrBlockOperandTable(int x, int y, CLayoutContext* ctx,
+                                                                          CModelDoc* doc);
 
   // Moves the content of another block into this one: interface source,
   // editor and host, comment text, compile options, CPU link, state words,

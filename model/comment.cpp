@@ -44,8 +44,8 @@ void CBlockComment::GetLocation(CLocation& loc) const {
   loc.last = 0;
 }
 
-std::unique_ptr<IGrObj> CBlockComment::CreateGrObj(int x, int y, CLayoutContext*) {
-  return FiguresOf(GetDocument()).CreateBlockCommentFigure(this, x, y, 0);
+std::unique_ptr<IGrObj> CBlockComment::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateBlockCommentFigure(this, x, y, ctx);
 }
 
 void CBlockComment::Accept(CModelVisitor* visitor) {
@@ -67,8 +67,8 @@ void CStepComment::GetLocation(CLocation& loc) const {
   loc.last = 0;
 }
 
-std::unique_ptr<IGrObj> CStepComment::CreateGrObj(int x, int y, CLayoutContext*) {
-  return FiguresOf(GetDocument()).CreateStepCommentFigure(this, x, y, 0);
+std::unique_ptr<IGrObj> CStepComment::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateStepCommentFigure(this, x, y, ctx);
 }
 
 void CStepComment::Accept(CModelVisitor* visitor) {

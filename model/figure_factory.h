@@ -9,12 +9,16 @@
 
 #include "platform/base/types.h"
 
+class CActItem;
 class CActList;
 class CBlockComment;
+class CFunctionCall;
+class CKop;
 class CLayoutContext;
 class CLocalReferences;
 class CModelDoc;
 class CNode;
+class COpList;
 class COperandTable;
 class CStep;
 class CStepComment;
@@ -65,15 +69,28 @@ class IFigureFactory {
   // formatted with the chain's index plus one.
   virtual std::unique_ptr<IGrObj> CreateNetListItem(CTqNetwork* entry, int x, int y, CLayoutContext* ctx,
                                                     CWnd* window) = 0;
-  // CGrActList; registers its parts in parts when given.
-  virtual std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext* ctx, int a, int b, int c,
-                                                      std::vector<IGrObj*>* parts) = 0;
+  // CGrActList beside the step figure `stepFigure` (may be null); appends
+  // the row figures and then the list figure to parts when given (the
+  // rows stay owned by the list figure).
+  virtual std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext* ctx, int x, int y,
+                                                      IGrObj* stepFigure, std::vector<IGrObj*>* parts) = 0;
+  // The line figure of one action, outside an action table.
+  virtual std::unique_ptr<IGrObj> CreateActItemFigure(CActItem* item, int x, int y, CLayoutContext* ctx) = 0;
   // CGrBlockComment, CGrStepComment
-  virtual std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* comment, int a, int b, int c) = 0;
-  virtual std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment* comment, int a, int b, int c) = 0;
+  virtual std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* comment, int x, int y,
+                                                           CLayoutContext* ctx) = 0;
+  virtual std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment* comment, int x, int y,
+                                                          CLayoutContext* ctx) = 0;
   // CGrOperandTable
-  virtual std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable* table, int a, int b, int c,
-                                                                    CModelDoc* doc) = 0;
+  virtual std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable* table, int x, int y,
+                                                                    CLayoutContext* ctx, CModelDoc* doc) = 0;
+  // CGrFunctionCall: a block call of a permanent list.
+  virtual std::unique_ptr<IGrObj> CreateFunctionCallFigure(CFunctionCall* call, int x, int y,
+                                                           CLayoutContext* ctx) = 0;
+  // CGrOpList with the figures of its operations.
+  virtual std::unique_ptr<IGrObj> CreateOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx) = 0;
+  // CGrCondition, hosted by the view the layout context names.
+  virtual std::unique_ptr<IGrObj> CreateConditionFigure(CKop* condition, int x, int y, CLayoutContext* ctx) = 0;
   // CGrLocalReferences
   virtual std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences* refs, BOOL flag, int x, int y,
                                                               CLayoutContext* ctx) = 0;

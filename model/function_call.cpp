@@ -157,8 +157,8 @@ BOOL CFunctionCall::CheckSyntax(CCheckJob* job) {
   return ok;
 }
 
-std::unique_ptr<IGrObj> CFunctionCall::CreateGrObj(int, int, CLayoutContext*) {
-  NotBuilt("the figures of permanent calls");
+std::unique_ptr<IGrObj> CFunctionCall::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateFunctionCallFigure(this, x, y, ctx);
 }
 std::unique_ptr<ITqCommand> CFunctionCall::CreateDeleteCmd(CModelDoc*, int) {
   NotBuilt("the delete command of permanent calls");

@@ -62,7 +62,8 @@ class CFunctionCall : public CLObject {
   // Writes the mismatch flag.
   void SetDisplayIndex(int index) override { m_mismatch = index; }
 
-  // Not built yet (figures, delete command): these throw CNotBuiltError.
+  // The call's figure; the delete command is not built yet and throws
+  // CNotBuiltError.
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
   // Written as an action: ACTION with the operator CALL and the CALL element.

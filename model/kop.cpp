@@ -137,6 +137,10 @@ CConditionOperandsIterator* CKop::GetOperandsIterator() const {
 
 // ---- role and attachment -------------------------------------------------------
 
+std::unique_ptr<IGrObj> CKop::CreateGrCondition(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateConditionFigure(this, x, y, ctx);
+}
+
 int CKop::GetRole() const {
   if (!m_owner) return kKopPermanent;
   if (m_owner->IsStep()) return static_cast<const CStep*>(m_owner)->GetKopRole(this);

@@ -136,6 +136,10 @@ class CKop : public CLObject {
   // Switches the condition object's undo recording off while `flag` is 0.
   void SetUndoRecording(BOOL flag);
 
+  // The condition's figure, hosted by the view the layout context names.
+  std::unique_ptr<IGrObj> CreateGrCondition(int x, int y, CLayoutContext* ctx);
+  std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override { return CreateGrCondition(x, y, ctx); }
+
   // ---- text ----
   // Reads the text (mode 1: symbolic operands; compilerForm: the form read
   // back into the compiler-interface network), keeps the head's target and

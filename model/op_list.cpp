@@ -32,8 +32,8 @@ void COpList::UpdateOperandTable() {
 
 void COpList::GetSearchPos(CSearchPos& pos) { pos = {kSearchPermanent, this, nullptr, 0, 0}; }
 
-std::unique_ptr<IGrObj> COpList::CreateGrObj(int, int, CLayoutContext*) {
-  NotBuilt("the permanent list figures");
+std::unique_ptr<IGrObj> COpList::CreateGrObj(int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateOpListFigure(this, x, y, ctx);
 }
 std::unique_ptr<IGrObj> COpList::CreateGrListWithParent(IGrObj*, int, int, CLayoutContext*) {
   NotBuilt("the permanent list figures");

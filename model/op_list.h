@@ -29,8 +29,7 @@ class COpList : public CLObject {
   // looked at.
   BOOL CanPaste(int kind, int mode, int place) const override;
   void Accept(CModelVisitor* visitor) override;
-  // The figure of the list without parent figure; the figures are not built
-  // yet: throws CNotBuiltError.
+  // The figure of the list without parent figure.
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   // The list's figure under a parent figure, and the figure of the list as
   // an item of a window; not built yet: throw CNotBuiltError.

@@ -140,9 +140,9 @@ void CStep::GetSearchEnd(int& field, int& character, int) const {
 
 void CStep::GetSearchPos(CSearchPos& pos) { pos = {kSearchStep, this, this, m_searchField, m_searchChar}; }
 
-std::unique_ptr<IGrObj> CStep::CreateGrActList(CLayoutContext* ctx, int a, int b, int c,
+std::unique_ptr<IGrObj> CStep::CreateGrActList(CLayoutContext* ctx, int x, int y, IGrObj* stepFigure,
                                                std::vector<IGrObj*>* parts) {
-  return FiguresOf(GetDocument()).CreateActListFigure(m_actList.get(), ctx, a, b, c, parts);
+  return FiguresOf(GetDocument()).CreateActListFigure(m_actList.get(), ctx, x, y, stepFigure, parts);
 }
 
 std::unique_ptr<IGrObj> CStep::CreateGrStepComment(int x, int y, CLayoutContext* ctx) {

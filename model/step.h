@@ -123,7 +123,9 @@ class CStep : public CNode {
   BOOL HasInterlock() { return GetInterlock()->IsEmpty() ? FALSE : TRUE; }
 
   // Figures of the step's parts.
-  std::unique_ptr<IGrObj> CreateGrActList(CLayoutContext* ctx, int a, int b, int c,
+  // The action table beside `stepFigure` (the step's own figure, may be
+  // null); its rows and then the table enter parts when given.
+  std::unique_ptr<IGrObj> CreateGrActList(CLayoutContext* ctx, int x, int y, IGrObj* stepFigure,
                                           std::vector<IGrObj*>* parts = nullptr);
   std::unique_ptr<IGrObj> CreateGrStepComment(int x, int y, CLayoutContext* ctx);
   // The figures of the operand table and the local references are not

@@ -2,6 +2,7 @@
 // interfaces, events, dispatch ids and enumerations as containers see them.
 #pragma once
 
+#include "condition/control2/include/zem_ocx_events.h"
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
 #include "platform/com/dispatch.h"
@@ -40,8 +41,6 @@ enum GraphicSettingsConstants : LONG {
   zemFupRasterX = 32,
   zemFupRasterY = 64,
 };
-enum zemSEIRCombiningConstants : LONG { zemSEIR_RectOnly = 0, zemSEIR_Or = 1, zemSEIR_Xor = 2 };
-enum zemSEIRStateConstants : LONG { zemSEIR_Abort = 0, zemSEIR_Intermediate = 1, zemSEIR_Final = 2 };
 enum InsertModeConstants : LONG { zemAppend = 1, zemReplace = 2 };
 enum ElementConstants : LONG {
   zemUndefinedElement = 0,
@@ -209,20 +208,8 @@ struct IZemOcx2 : IZemOcx {
   virtual HRESULT EditedOperandId(LONG* pValId, VARIANT_BOOL* pValOk) = 0;
 };
 
-// The vtable event interfaces (sinks implement them).
-struct _IZemOcxEvents : IUnknown {
-  TK_COM_INTERFACE(_IZemOcxEvents, IUnknown, "{4A8CEC8B-81CF-429B-9E1C-AD54541D8ED4}")
-  virtual HRESULT BeginEdit(LONG nHWND) = 0;
-};
-
-struct _IZemOcxEvents2 : IUnknown {
-  TK_COM_INTERFACE(_IZemOcxEvents2, IUnknown, "{183202FC-EDAC-4AAF-BAFA-ABFA3BD355A3}")
-  virtual HRESULT BeginEdit(LONG nHWND) = 0;
-  virtual HRESULT RequestTracker(LONG nX, LONG nY) = 0;
-};
-
-inline constexpr DISPID kDispidBeginEdit = 1;
-inline constexpr DISPID kDispidRequestTracker = 2;
+// The vtable event interfaces, their dispatch ids and the rubber-band
+// constants: condition/control2/include/zem_ocx_events.h.
 
 // Property categories for property browsers.
 using PROPCAT = LONG;

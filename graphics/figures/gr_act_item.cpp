@@ -708,10 +708,10 @@ BOOL ParamCellText(CCallParamString* param, int column, BOOL nameValid, const CG
   return TRUE;
 }
 
-BOOL CGrActCall::CGrActCallTtp::GetCellText(int column, int row, std::string& text, BOOL& valid,
+void CGrActCall::CGrActCallTtp::GetCellText(int column, int row, std::string& text, BOOL& valid,
                                             CGrDrawInfo* info) {
   CCallParamString* param = m_item && row >= 0 && row < m_item->GetParamCount() ? m_item->GetParam(row) : nullptr;
-  return ParamCellText(param, column, m_item && m_item->GetMismatch() != 1, info, text, valid);
+  ParamCellText(param, column, m_item && m_item->GetMismatch() != 1, info, text, valid);
 }
 
 void CGrActCall::CGrActCallTtp::GetOrigin(CPoint& origin) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/figures/gr_act_settings.h"
-#include "graphics/figures/gr_cell_table.h"
+#include "graphics/figures/table_text.h"
 #include "graphics/figures/gr_text_item.h"
 
 class CActItem;
@@ -224,13 +224,13 @@ class CGrActCall : public CGrActItem {
   // the rectangles of their texts.
   void GetParamCellRects(CDC* dc, CGrDrawInfo* info, int param, CRect& name, CRect& value, BOOL text);
   int GetCallRowHeight() const { return m_callRowHeight; }
-  const CGrCellTable& GetTable() const { return m_table; }
+  const CTableText& GetTable() const { return m_table; }
 
   // The cells of the parameter table.
-  class CGrActCallTtp : public IGrCellProvider {
+  class CGrActCallTtp : public CTableTextProvider {
    public:
     CGrActCallTtp(CGrActCall* figure, CActItem* item) : m_figure(figure), m_item(item) {}
-    BOOL GetCellText(int column, int row, std::string& text, BOOL& valid, CGrDrawInfo* info) override;
+    void GetCellText(int column, int row, std::string& text, BOOL& valid, CGrDrawInfo* info) override;
     void GetOrigin(CPoint& origin) override;
     UINT GetColumnFormat(int column) override;
 
@@ -246,7 +246,7 @@ class CGrActCall : public CGrActItem {
   // The info the figure was measured with; the table asks it for its DC.
   CGrDrawInfo* m_info;
   CGrActCallTtp m_ttp;
-  CGrCellTable m_table;
+  CTableText m_table;
   int m_callRowHeight = 56;
 };
 

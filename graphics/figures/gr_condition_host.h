@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "condition/control2/include/zem_ocx_events.h"
 #include "platform/base/geometry.h"
 #include "platform/base/types.h"
 #include "platform/com/unknown.h"
@@ -23,19 +24,9 @@ class IProvidePosition {
   ~IProvidePosition() = default;
 };
 
-// The condition control's vtable event interface: the figure of a
-// condition listens to its control through it.
-struct _IZemOcxEvents2 : IUnknown {
-  TK_COM_INTERFACE(_IZemOcxEvents2, IUnknown, "{183202FC-EDAC-4AAF-BAFA-ABFA3BD355A3}")
-  // The control opened its operand edit field (that window).
-  virtual HRESULT BeginEdit(LONG hwnd) = 0;
-  // A press in the control asks for a selection rectangle from that point.
-  virtual HRESULT RequestTracker(LONG x, LONG y) = 0;
-};
-
-// Combining and state values of SelectElementsInRect.
-enum : LONG { zemSEIR_RectOnly = 0, zemSEIR_Or = 1, zemSEIR_Xor = 2 };
-enum : LONG { zemSEIR_Abort = 0, zemSEIR_Intermediate = 1, zemSEIR_Final = 2 };
+// The figure of a condition listens to its control through the control's
+// vtable event interface _IZemOcxEvents2 (zem_ocx_events.h, shared with
+// the control).
 
 // One condition control hosted windowless in a view, as its figure drives
 // it. Every call answers the control's HRESULT; without a control (its

@@ -163,10 +163,10 @@ void CGrFunctionCall::DrawContent(CDC* dc, CGrDrawInfo* info) {
   m_table.Draw(dc, info, FALSE);
 }
 
-BOOL CGrFunctionCall::CGrFuncCallTtp::GetCellText(int column, int row, std::string& text, BOOL& valid,
+void CGrFunctionCall::CGrFuncCallTtp::GetCellText(int column, int row, std::string& text, BOOL& valid,
                                                   CGrDrawInfo* info) {
   CCallParamString* param = m_call && row >= 0 && row < m_call->GetParamCount() ? m_call->GetParam(row) : nullptr;
-  return ParamCellText(param, column, m_call && m_call->GetMismatch() != 1, info, text, valid);
+  ParamCellText(param, column, m_call && m_call->GetMismatch() != 1, info, text, valid);
 }
 
 void CGrFunctionCall::CGrFuncCallTtp::GetOrigin(CPoint& origin) {

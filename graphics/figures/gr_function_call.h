@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/figures/gr_cell_table.h"
+#include "graphics/figures/table_text.h"
 #include "graphics/figures/gr_text_item.h"
 
 class CFunctionCall;
@@ -46,12 +46,12 @@ class CGrFunctionCall : public CGrTextItem {
   CRect GetValueCell(int param);
   int GetHeaderHeight() const { return m_headerHeight; }
   int GetLabelWidth() const { return m_labelWidth; }
-  const CGrCellTable& GetTable() const { return m_table; }
+  const CTableText& GetTable() const { return m_table; }
 
-  class CGrFuncCallTtp : public IGrCellProvider {
+  class CGrFuncCallTtp : public CTableTextProvider {
    public:
     CGrFuncCallTtp(CGrFunctionCall* figure, CFunctionCall* call) : m_figure(figure), m_call(call) {}
-    BOOL GetCellText(int column, int row, std::string& text, BOOL& valid, CGrDrawInfo* info) override;
+    void GetCellText(int column, int row, std::string& text, BOOL& valid, CGrDrawInfo* info) override;
     void GetOrigin(CPoint& origin) override;
     UINT GetColumnFormat(int column) override { return 0; }
 
@@ -67,7 +67,7 @@ class CGrFunctionCall : public CGrTextItem {
 
   CFunctionCall* m_call;
   CGrFuncCallTtp m_ttp;
-  CGrCellTable m_table;
+  CTableText m_table;
   int m_headerHeight = 56;
   int m_labelWidth = 0;
   int m_activePart = -1;

@@ -47,14 +47,14 @@ void CGrOperandTable::Measure() {
   m_height = h;
 }
 
-BOOL CGrOperandTable::CGrOpdTableTtp::GetCellText(int column, int row, std::string& text, BOOL& valid,
+void CGrOperandTable::CGrOpdTableTtp::GetCellText(int column, int row, std::string& text, BOOL& valid,
                                                   CGrDrawInfo* info) {
   text.clear();
   valid = TRUE;
-  if (column < 0 || column > 3) return FALSE;
+  if (column < 0 || column > 3) return;
   if (row == 0) {
     text = info ? info->Text(kHeaders[column].id, kHeaders[column].fallback) : kHeaders[column].fallback;
-    return TRUE;
+    return;
   }
   // Entry `row` in the sort order, counted across the tables.
   std::lock_guard<std::recursive_mutex> lock(ModelLock());
@@ -65,7 +65,7 @@ BOOL CGrOperandTable::CGrOpdTableTtp::GetCellText(int column, int row, std::stri
       continue;
     }
     COperand* operand = t->GetAt(index, m_figure->m_sortOrder);
-    if (!operand) return FALSE;
+    if (!operand) return;
     switch (column) {
       case 0: text = operand->GetAddress(); break;
       case 1: text = operand->GetSymbol(); break;
@@ -75,9 +75,8 @@ BOOL CGrOperandTable::CGrOpdTableTtp::GetCellText(int column, int row, std::stri
         text = operand->GetComment();
         break;
     }
-    return TRUE;
+    return;
   }
-  return FALSE;
 }
 
 BOOL CGrOperandTable::HitTest(int x, int y, BOOL select) {

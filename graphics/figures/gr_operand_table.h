@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "graphics/figures/gr_cell_table.h"
+#include "graphics/figures/table_text.h"
 #include "graphics/figures/gr_obj.h"
 
 class COperandTable;
@@ -27,13 +27,13 @@ class CGrOperandTable : public CGrObj, public IGrOperandTable {
 
   int GetSortOrder() const { return m_sortOrder; }
   int GetRowCount() const { return m_rows; }
-  const CGrCellTable& GetTable() const { return m_table; }
+  const CTableText& GetTable() const { return m_table; }
 
   // Header texts by column, and the entry cells of row r >= 1.
-  class CGrOpdTableTtp : public IGrCellProvider {
+  class CGrOpdTableTtp : public CTableTextProvider {
    public:
     explicit CGrOpdTableTtp(CGrOperandTable* figure) : m_figure(figure) {}
-    BOOL GetCellText(int column, int row, std::string& text, BOOL& valid, CGrDrawInfo* info) override;
+    void GetCellText(int column, int row, std::string& text, BOOL& valid, CGrDrawInfo* info) override;
     void GetOrigin(CPoint& origin) override { origin = m_figure->GetTopLeft(); }
     UINT GetColumnFormat(int column) override { return 0; }
 
@@ -45,7 +45,7 @@ class CGrOperandTable : public CGrObj, public IGrOperandTable {
   void Measure();
 
   CGrOpdTableTtp m_ttp;
-  CGrCellTable m_table;
+  CTableText m_table;
   std::vector<COperandTable*> m_tables;
   int m_rows = 1;
   int m_sortOrder = 0;

@@ -4,11 +4,12 @@
 
 #include <string>
 
+#include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_obj.h"
 
 class CTransition;
 
-class CGrTransition : public CGrNodeObj {
+class CGrTransition : public CGrNodeObj, public IGrConditionAnchor {
  public:
   // Width 400; the height follows the name (at most three lines), 100
   // without a device context in the drawing information.
@@ -36,7 +37,7 @@ class CGrTransition : public CGrNodeObj {
 
   void GetTextRects(CDC* dc, CGrDrawInfo* info, CRect& number, CRect& name, BOOL measure);
   // The left end of the bar, where the transition condition connects.
-  CPoint GetConditionAnchor() const;
+  CPoint GetConditionAnchor() const override;
   CRect GetBarRect() const;
 
   CTransition* GetTransition() const;

@@ -1,14 +1,36 @@
 // What the layout hands through the chart model to the figures it has the
-// model create: the drawing information of the view being laid out.
+// model create: the drawing information of the view being laid out, and
+// for condition figures the view that hosts their controls.
 #pragma once
 
+#include "platform/base/types.h"
+
 class CGrDrawInfo;
+class IConditionControlHost;
+class IConditionDeleteCommands;
 
 class CLayoutContext {
  public:
   explicit CLayoutContext(CGrDrawInfo* info) : m_info(info) {}
   CGrDrawInfo* GetDrawInfo() const { return m_info; }
 
+  // The view that gives condition figures their controls (none: the
+  // figures draw only their frames) and the delete commands it hands down.
+  void SetConditionHost(IConditionControlHost* host, IConditionDeleteCommands* commands = nullptr) {
+    m_host = host;
+    m_commands = commands;
+  }
+  IConditionControlHost* GetConditionHost() const { return m_host; }
+  IConditionDeleteCommands* GetDeleteCommands() const { return m_commands; }
+
+  // Set while laying out the permanent-instructions view: permanent lists
+  // get their frame and title there.
+  void SetPermanentView(BOOL permanent) { m_permanent = permanent; }
+  BOOL IsPermanentView() const { return m_permanent; }
+
  private:
   CGrDrawInfo* m_info;
+  IConditionControlHost* m_host = nullptr;
+  IConditionDeleteCommands* m_commands = nullptr;
+  BOOL m_permanent = FALSE;
 };

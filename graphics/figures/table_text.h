@@ -38,6 +38,7 @@ class CTableText {
   int GetColumnWidth(int column) const { return m_widths.at(static_cast<std::size_t>(column)); }
   int GetColumnOffset(int column) const { return m_offsets.at(static_cast<std::size_t>(column)); }
   int GetRowHeight() const { return m_rowHeight; }
+  int GetRowCount() const { return m_rows; }
 
  private:
   CPoint Origin() const;

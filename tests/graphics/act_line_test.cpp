@@ -127,10 +127,11 @@ TEST_F(ActLineTest, CallLineIsTheCallRowAndOneTableRowPerParameter) {
   CGrActCall::CGrActCallTtp cells(&call, call.GetItem());
   const std::pair<int, const char*> expected[] = {{0, "SPEED:="}, {1, "MW10"}, {2, "(INT)"}, {3, "(IN)"}};
   for (const auto& [column, want] : expected) {
-    EXPECT_TRUE(cells.GetCellText(column, 1, text, valid, &info));
+    cells.GetCellText(column, 1, text, valid, &info);
     EXPECT_EQ(text, want);
   }
-  EXPECT_FALSE(cells.GetCellText(0, 3, text, valid, &info)) << "no row past the parameters";
+  cells.GetCellText(0, 3, text, valid, &info);
+  EXPECT_EQ(text, "") << "no row past the parameters";
   EXPECT_EQ(cells.GetColumnFormat(0), static_cast<UINT>(DT_RIGHT));
   EXPECT_EQ(cells.GetColumnFormat(1), 0u);
 }

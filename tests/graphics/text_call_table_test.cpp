@@ -145,13 +145,13 @@ TEST_F(OperandTableFigureTest, TwoTablesShowOneAfterTheOtherBelowTheHeader) {
   BOOL valid = FALSE;
   const char* headers[] = {"Adresse", "Symbol", "Typ", "Kommentar"};
   for (int c = 0; c < 4; ++c) {
-    EXPECT_TRUE(cells.GetCellText(c, 0, text, valid, &info));
+    cells.GetCellText(c, 0, text, valid, &info);
     EXPECT_EQ(text, headers[c]);
   }
   // By address: the first table's entries sorted, then the second's.
   std::vector<std::string> addresses;
   for (int r = 1; r < 8; ++r) {
-    EXPECT_TRUE(cells.GetCellText(0, r, text, valid, &info));
+    cells.GetCellText(0, r, text, valid, &info);
     EXPECT_TRUE(valid);
     addresses.push_back(text);
   }
@@ -159,13 +159,14 @@ TEST_F(OperandTableFigureTest, TwoTablesShowOneAfterTheOtherBelowTheHeader) {
                                                  first.GetAt(2, 0)->GetAddress(), second.GetAt(0, 0)->GetAddress(),
                                                  second.GetAt(1, 0)->GetAddress(), second.GetAt(2, 0)->GetAddress(),
                                                  second.GetAt(3, 0)->GetAddress()}));
-  EXPECT_FALSE(cells.GetCellText(0, 8, text, valid, &info));
+  cells.GetCellText(0, 8, text, valid, &info);
+  EXPECT_EQ(text, "") << "no row past the entries";
 
   // A click on a header cell sorts by that column (address or symbol).
   CRect symbolHeader, addressHeader, entry;
-  const_cast<CGrCellTable&>(figure.GetTable()).GetCellRect(1, 0, nullptr, &info, symbolHeader, FALSE);
-  const_cast<CGrCellTable&>(figure.GetTable()).GetCellRect(0, 0, nullptr, &info, addressHeader, FALSE);
-  const_cast<CGrCellTable&>(figure.GetTable()).GetCellRect(0, 3, nullptr, &info, entry, FALSE);
+  figure.GetTable().GetCellRect(1, 0, nullptr, &info, symbolHeader, FALSE);
+  figure.GetTable().GetCellRect(0, 0, nullptr, &info, addressHeader, FALSE);
+  figure.GetTable().GetCellRect(0, 3, nullptr, &info, entry, FALSE);
   EXPECT_TRUE(figure.HitTest(symbolHeader.left + 5, symbolHeader.top + 2, FALSE));
   EXPECT_EQ(figure.GetSortOrder(), 1);
   EXPECT_TRUE(figure.HitTest(entry.left + 5, entry.top + 2, FALSE));

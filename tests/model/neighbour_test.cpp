@@ -10,6 +10,9 @@
 #include "edit/commands/cmd_delete.h"
 #include "graphics/figures.h"
 #include "model/comment.h"
+#include "model/function_call.h"
+#include "model/kop.h"
+#include "model/op_list.h"
 #include "model/status_req_list.h"
 #include "online/status_req_list.h"
 #include "tests/model/fixture.h"
@@ -61,6 +64,7 @@ struct FakeFigure : IGrObj {
   BOOL initial = FALSE;
   CWnd* window = nullptr;
   std::vector<IGrObj*>* parts = nullptr;
+  IGrObj* stepFigure = nullptr;
 };
 
 struct FakeFigures : IFigureFactory {
@@ -91,26 +95,38 @@ struct FakeFigures : IFigureFactory {
     static_cast<FakeFigure&>(*f).window = w;
     return f;
   }
-  // The figures of a step's parts and of comments: the list is made with
-  // the layout context first, the comments with their place and a third 0.
-  std::unique_ptr<IGrObj> CreateActListFigure(CActList*, CLayoutContext* ctx, int a, int b, int c,
+  // The figures of a step's parts, comments and permanent instructions:
+  // each is made with its place and the layout context.
+  std::unique_ptr<IGrObj> CreateActListFigure(CActList*, CLayoutContext* ctx, int x, int y, IGrObj* stepFigure,
                                               std::vector<IGrObj*>* parts) override {
-    EXPECT_EQ(c, 0);
-    auto f = Make("action list", nullptr, a, b, ctx);
+    auto f = Make("action list", nullptr, x, y, ctx);
     static_cast<FakeFigure&>(*f).parts = parts;
+    static_cast<FakeFigure&>(*f).stepFigure = stepFigure;
     return f;
   }
-  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* comment, int a, int b, int c) override {
-    EXPECT_EQ(c, 0);
-    return Make("block comment", comment, a, b, nullptr);
+  std::unique_ptr<IGrObj> CreateActItemFigure(CActItem* item, int x, int y, CLayoutContext* ctx) override {
+    return Make("action", item, x, y, ctx);
   }
-  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment* comment, int a, int b, int c) override {
-    EXPECT_EQ(c, 0);
-    return Make("step comment", comment, a, b, nullptr);
+  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* comment, int x, int y,
+                                                   CLayoutContext* ctx) override {
+    return Make("block comment", comment, x, y, ctx);
   }
-  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable*, int, int, int, CModelDoc*) override {
+  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment* comment, int x, int y, CLayoutContext* ctx) override {
+    return Make("step comment", comment, x, y, ctx);
+  }
+  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable*, int, int, CLayoutContext*,
+                                                            CModelDoc*) override {
     ADD_FAILURE() << "operand tables are not built in the model yet";
     return nullptr;
+  }
+  std::unique_ptr<IGrObj> CreateFunctionCallFigure(CFunctionCall* call, int x, int y, CLayoutContext* ctx) override {
+    return Make("call", call, x, y, ctx);
+  }
+  std::unique_ptr<IGrObj> CreateOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx) override {
+    return Make("permanent list", list, x, y, ctx);
+  }
+  std::unique_ptr<IGrObj> CreateConditionFigure(CKop* condition, int x, int y, CLayoutContext* ctx) override {
+    return Make("condition", condition, x, y, ctx);
   }
   std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int, CLayoutContext*) override {
     ADD_FAILURE() << "local references are not built in the model yet";
@@ -393,7 +409,8 @@ TEST_F(NeighbourTest, FiguresByKindAndPlaceInTheRow) {
 
 TEST_F(NeighbourTest, FiguresOfPartsAndCommentsComeFromTheDocumentsFactory) {
   std::vector<IGrObj*> parts;
-  auto list = s2->CreateGrActList(Layout(2), 3, 4, 0, &parts);
+  FakeFigure stepFigure;
+  auto list = s2->CreateGrActList(Layout(2), 3, 4, &stepFigure, &parts);
   ASSERT_NE(list, nullptr);
   auto& l = static_cast<FakeFigure&>(*list);
   EXPECT_EQ(l.what, "action list");
@@ -401,6 +418,7 @@ TEST_F(NeighbourTest, FiguresOfPartsAndCommentsComeFromTheDocumentsFactory) {
   EXPECT_EQ(l.x, 3);
   EXPECT_EQ(l.y, 4);
   EXPECT_EQ(l.parts, &parts);
+  EXPECT_EQ(l.stepFigure, &stepFigure);
 
   auto comment = s2->CreateGrStepComment(5, 6, Layout(7));
   ASSERT_NE(comment, nullptr);
@@ -409,12 +427,14 @@ TEST_F(NeighbourTest, FiguresOfPartsAndCommentsComeFromTheDocumentsFactory) {
   EXPECT_EQ(c.obj, &s2->GetCommentObject());
   EXPECT_EQ(c.x, 5);
   EXPECT_EQ(c.y, 6);
+  EXPECT_EQ(c.ctx, Layout(7));
 
   CBlockComment blockComment(&doc);
-  auto block = blockComment.CreateGrObj(8, 9, nullptr);
+  auto block = blockComment.CreateGrObj(8, 9, Layout(10));
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(static_cast<FakeFigure&>(*block).what, "block comment");
   EXPECT_EQ(static_cast<FakeFigure&>(*block).obj, &blockComment);
+  EXPECT_EQ(static_cast<FakeFigure&>(*block).ctx, Layout(10));
 }
 
 TEST_F(NeighbourTest, WithoutNeighboursTheModelFailsLoudly) {
@@ -437,15 +457,13 @@ TEST_F(NeighbourTest, TheEditorsUnbuiltFiguresThrow) {
   EXPECT_NE(real.CreateStepFigure(s1, 0, 0, FALSE, nullptr), nullptr);
   EXPECT_NE(real.CreateTransitionFigure(t1, 0, 0, nullptr), nullptr);
   EXPECT_THROW(real.CreateNetListItem(chainA->GetNetwork(), 0, 0, nullptr, nullptr), CNotBuiltError);
-  EXPECT_THROW(real.CreateActListFigure(nullptr, nullptr, 0, 0, 0, nullptr), CNotBuiltError);
-  EXPECT_THROW(real.CreateBlockCommentFigure(nullptr, 0, 0, 0), CNotBuiltError);
-  EXPECT_THROW(real.CreateStepCommentFigure(nullptr, 0, 0, 0), CNotBuiltError);
-  EXPECT_THROW(real.CreateOperandTableFigure(nullptr, 0, 0, 0, nullptr), CNotBuiltError);
   EXPECT_THROW(real.CreateLocalReferencesFigure(nullptr, FALSE, 0, 0, nullptr), CNotBuiltError);
   // Handed down to the model, the real figures come back or fail loudly.
   doc.figures = &real;
   EXPECT_NE(s2->CreateGrObj(0, 0, nullptr), nullptr);
-  EXPECT_THROW(s2->CreateGrStepComment(0, 0, nullptr), CNotBuiltError);
+  EXPECT_NE(s2->CreateGrStepComment(0, 0, nullptr), nullptr);
+  EXPECT_NE(s2->CreateGrActList(nullptr, 0, 0, nullptr), nullptr);
+  EXPECT_THROW(s2->CreateGrLocalReferences(FALSE, 0, 0, nullptr), CNotBuiltError);
   doc.figures = &figures;
 
   // The online test's request list is not built either.
