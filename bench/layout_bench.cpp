@@ -49,15 +49,26 @@ class BoxFactory : public IFigureFactory {
     return std::make_unique<Box>(t, kFigTransition, x, y, 400, 100);
   }
   std::unique_ptr<IGrObj> CreateNetListItem(CTqNetwork*, int, int, CLayoutContext*, CWnd*) override { return nullptr; }
-  std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext*, int x, int y, int,
+  std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext*, int x, int y, IGrObj*,
                                               std::vector<IGrObj*>*) override {
     return std::make_unique<Box>(list, kFigActions, x, y, 300, 60 * (list ? list->GetCount() : 0) + 60);
   }
-  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment*, int, int, int) override { return nullptr; }
-  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment*, int, int, int) override { return nullptr; }
-  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable*, int, int, int, CModelDoc*) override {
+  std::unique_ptr<IGrObj> CreateActItemFigure(CActItem*, int, int, CLayoutContext*) override { return nullptr; }
+  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment*, int, int, CLayoutContext*) override {
     return nullptr;
   }
+  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment*, int, int, CLayoutContext*) override {
+    return nullptr;
+  }
+  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable*, int, int, CLayoutContext*,
+                                                            CModelDoc*) override {
+    return nullptr;
+  }
+  std::unique_ptr<IGrObj> CreateFunctionCallFigure(CFunctionCall*, int, int, CLayoutContext*) override {
+    return nullptr;
+  }
+  std::unique_ptr<IGrObj> CreateOpListFigure(COpList*, int, int, CLayoutContext*) override { return nullptr; }
+  std::unique_ptr<IGrObj> CreateConditionFigure(CKop*, int, int, CLayoutContext*) override { return nullptr; }
   std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int, CLayoutContext*) override {
     return nullptr;
   }

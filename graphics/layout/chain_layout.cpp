@@ -109,7 +109,7 @@ CRect CGridFactorySingleView::PlaceRun(CNode* node, int x, int y, _branch_rail* 
           StretchBottom(NodeFigure(above), NodeFigure(above) ? NodeFigure(above)->GetBottom() + d : 0);
         }
         y = f->GetTop();
-        CGrObj* list = PlaceActList(step, x, y, info);
+        CGrObj* list = PlaceActList(step, f, x, y, info);
         const int listHeight = list ? list->GetHeight() : 0;
         const int listBottom = list ? list->GetBottom() : y;
         m_chainCursor = std::max({m_chainCursor, y + f->GetHeight(), y + listHeight + 200});
@@ -192,9 +192,9 @@ CRect CGridFactorySingleView::PlaceRun(CNode* node, int x, int y, _branch_rail* 
   return CRect(x, startY, right, std::max(m_chainCursor, m_conditionCursor));
 }
 
-CGrObj* CGridFactorySingleView::PlaceActList(CStep* step, int x, int y, CGrDrawInfo* info) {
+CGrObj* CGridFactorySingleView::PlaceActList(CStep* step, CGrObj* stepFigure, int x, int y, CGrDrawInfo* info) {
   std::vector<IGrObj*> parts;
-  CGrObj* list = Adopt(step->CreateGrActList(Context(info), x, y, 0, &parts));
+  CGrObj* list = Adopt(step->CreateGrActList(Context(info), x, y, stepFigure, &parts));
   if (!list) return nullptr;
   for (IGrObj* p : parts)
     if (auto* pf = dynamic_cast<CGrObj*>(p); pf && pf != list) m_actions.AddTail(pf);
@@ -660,7 +660,7 @@ CRect CGridFactorySingleView::Build(int x, int y, CGrDrawInfo* info, BOOL showCo
   }
   int cursor = y;
   if (showComment) {
-    m_blockComment = Adopt(block->CreateGrBlockComment(x, y, 0));
+    m_blockComment = Adopt(block->CreateGrBlockComment(x, y, Context(info)));
     if (m_blockComment) cursor = m_blockComment->GetBottom() + 150;
   }
   const bool print = m_printMode && (GetPrintJob().blockPrint || GetPrintJob().startedByHost);

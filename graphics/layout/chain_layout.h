@@ -83,7 +83,7 @@ class CGridFactorySingleView : public CGridFactory {
   CGrObj* PlaceNode(CNode* node, int x, int y, CGrDrawInfo* info);
   // The step's action table at (x, y), its rows and then the table in the
   // action figures; none when the step has no table.
-  CGrObj* PlaceActList(CStep* step, int x, int y, CGrDrawInfo* info);
+  CGrObj* PlaceActList(CStep* step, CGrObj* stepFigure, int x, int y, CGrDrawInfo* info);
   CGrObj* NodeFigure(const CNode* node) const { return node ? m_nodes.Lookup(node) : nullptr; }
   CGrObj* ActListFigure(const CStep* step) const;
   // Moves the nodes from `from` down by d with their conditions and action

@@ -21,7 +21,7 @@ CRect CGridFactoryOverView::Build(int x, int y, CGrDrawInfo* info, BOOL showComm
   CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
   int commentHeight = y;
   if (block && showComment) {
-    m_blockComment = Adopt(block->CreateGrBlockComment(x, y, 0));
+    m_blockComment = Adopt(block->CreateGrBlockComment(x, y, Context(info)));
     if (m_blockComment) commentHeight = m_blockComment->GetBottom() + 100;
   }
   if (m_panel) NotBuilt("the overview panel rows");
@@ -246,7 +246,7 @@ CRect CGridFactoryDetailView::BuildAroundStep(int x, int y, CNode* node, CGrDraw
   if (!m_stepFigure) NotBuilt("CGrStep");
   if (!topmost) topmost = m_stepFigure;
   AddLabel(PredecessorLabel(m_step), topmost->GetLeft(), labelTop, topmost->GetWidth());
-  PlaceActList(m_step, m_stepFigure->GetRight() + 10, m_stepFigure->GetTop(), info);
+  PlaceActList(m_step, m_stepFigure, m_stepFigure->GetRight() + 10, m_stepFigure->GetTop(), info);
   m_chainCursor = m_stepFigure->GetBottom();
   m_conditionCursor = m_stepFigure->GetBottom();
   CNode* last = nullptr;

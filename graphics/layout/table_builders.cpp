@@ -9,11 +9,11 @@
 #include "model/model_doc.h"
 #include "model/op_list.h"
 
-CRect CGridFactoryOpdView::Build(int x, int, CGrDrawInfo*, BOOL) {
+CRect CGridFactoryOpdView::Build(int x, int, CGrDrawInfo* info, BOOL) {
   Clear(true);
   CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
   if (block) {
-    CGrObj* table = Adopt(block->CreateGrBlockOperandTable(x + 100, 150, 0, m_doc));
+    CGrObj* table = Adopt(block->CreateGrBlockOperandTable(x + 100, 150, Context(info), m_doc));
     if (table) Figures().AddTail(table);
   }
   const CRect extent = GetExtent(Figures().List());
@@ -63,12 +63,12 @@ CRect CGridFactoryPermanentView::Build(int x, int y, CGrDrawInfo* info, BOOL) {
   }
   CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
   if (m_printMode && info && info->GetShowOperandList() && block) {
-    CGrObj* pre = Adopt(block->CreateGrPreOperandTable(x, cursor, 0, m_doc));
+    CGrObj* pre = Adopt(block->CreateGrPreOperandTable(x, cursor, Context(info), m_doc));
     if (pre) {
       Figures().AddTail(pre);
       cursor = pre->GetBottom() + 100;
     }
-    CGrObj* post = Adopt(block->CreateGrPostOperandTable(x, cursor, 0, m_doc));
+    CGrObj* post = Adopt(block->CreateGrPostOperandTable(x, cursor, Context(info), m_doc));
     if (post) Figures().AddTail(post);
   }
   const CRect extent = GetExtent(Figures().List());

@@ -22,14 +22,9 @@
 
 namespace layrender {
 
-class ChartFactory : public CChartFigureFactory {
- public:
-  std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext* ctx, int x, int y, int,
-                                              std::vector<IGrObj*>*) override {
-    if (!list || list->GetCount() == 0) return nullptr;
-    return std::make_unique<CGrActList>(list, nullptr, x, y, ctx->GetDrawInfo());
-  }
-};
+// The chart's own figures (the factory makes the action tables beside
+// their steps).
+class ChartFactory : public CChartFigureFactory {};
 
 class ConditionStandIn : public CGrObj {
  public:

@@ -70,7 +70,7 @@ class LayFigureFactory : public IFigureFactory {
     return box;
   }
   std::unique_ptr<IGrObj> CreateNetListItem(CTqNetwork*, int, int, CLayoutContext*, CWnd*) override { return nullptr; }
-  std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext*, int x, int y, int,
+  std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext*, int x, int y, IGrObj*,
                                               std::vector<IGrObj*>*) override {
     CStep* step = list ? list->GetOwnerStep() : nullptr;
     auto it = step ? actionHeights.find(step->GetNumber()) : actionHeights.end();
@@ -79,13 +79,22 @@ class LayFigureFactory : public IFigureFactory {
     box->SetLayer(5);
     return box;
   }
-  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* c, int x, int y, int) override {
+  std::unique_ptr<IGrObj> CreateActItemFigure(CActItem*, int, int, CLayoutContext*) override { return nullptr; }
+  std::unique_ptr<IGrObj> CreateBlockCommentFigure(CBlockComment* c, int x, int y, CLayoutContext*) override {
     return std::make_unique<LayBox>(c, kFigBlockComment, x, y, 1000, 300);
   }
-  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment*, int, int, int) override { return nullptr; }
-  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable*, int, int, int, CModelDoc*) override {
+  std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment*, int, int, CLayoutContext*) override {
     return nullptr;
   }
+  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable*, int, int, CLayoutContext*,
+                                                            CModelDoc*) override {
+    return nullptr;
+  }
+  std::unique_ptr<IGrObj> CreateFunctionCallFigure(CFunctionCall*, int, int, CLayoutContext*) override {
+    return nullptr;
+  }
+  std::unique_ptr<IGrObj> CreateOpListFigure(COpList*, int, int, CLayoutContext*) override { return nullptr; }
+  std::unique_ptr<IGrObj> CreateConditionFigure(CKop*, int, int, CLayoutContext*) override { return nullptr; }
   std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int, CLayoutContext*) override {
     return nullptr;
   }
