@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "edit/commands/cmd_compound.h"
 #include "edit/commands/cmd_node_rules.h"
 #include "model/act_list.h"
 #include "model/block.h"
@@ -161,11 +162,14 @@ int CCmdDeleteST::Do(CCmdList* list) {
   MarkNodeDeleted(target, m_partner, m_upper, m_single, GetDocument(), CountsChange(), 1);
   SetTarget(target);
   if (!m_partner && !m_single && GetTarget()->IsDeleted() && GetTarget()->HasContent()) {
-    // The content goes with a compound content delete, which is not built:
-    // the mark and the jump deletes are taken back before failing.
-    GetTarget()->SetDeleted(FALSE);
-    m_jumps.Undo();
-    NotBuilt("the content delete of a marked step or transition");
+    // A node that only gets its mark loses its content with it, through
+    // the compound content delete; the node's own change is what counts.
+    auto content =
+        std::make_unique<CCmdMakroDeleteContentStructure>(GetDocument(), std::vector<CLObject*>{GetTarget()});
+    content->SetMacroMember(1);
+    content->SetCountsChangeAll(0);
+    content->Do(nullptr);
+    m_content = std::move(content);
   }
   CCmdDeleteNode::Do(list);
   SetHasRun(1);
@@ -181,6 +185,7 @@ void CCmdDeleteST::RemoveMarked(int restore) {
 
 void CCmdDeleteST::Undo(CCmdList* list) {
   if (!IsDone()) return;
+  if (m_content) m_content->Undo(nullptr);
   CNode* user = m_upper ? m_partner : GetTarget();
   user->SetDeleted(user->IsDeleted() ? FALSE : TRUE);
   RemoveMarked(1);
@@ -195,6 +200,7 @@ void CCmdDeleteST::Redo(CCmdList* list) {
   CNode* user = m_upper ? m_partner : GetTarget();
   user->SetDeleted(user->IsDeleted() ? FALSE : TRUE);
   RemoveMarked(0);
+  if (m_content) m_content->Redo(nullptr);
   if (CountsChange()) AddChanges(kCmdChangeStructure, 1);
   CTqCommand::Redo(list);
 }

@@ -77,6 +77,8 @@ class CCmdDeleteST : public CCmdDeleteNode {
   int m_number = -1;
   bool m_wasStep = true;
   CJumpMembers m_jumps;
+  // The compound delete of a marked node's content.
+  std::unique_ptr<CTqCommand> m_content;
 };
 
 class CCmdDeleteBranch : public CCmdDeleteNode {

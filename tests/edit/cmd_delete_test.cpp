@@ -64,6 +64,28 @@ TEST_F(CmdDelete, MarkedNeighboursLeaveTheChainAsAPair) {
   EXPECT_EQ(SymbolDifference(bench.doc), "");
 }
 
+// A step in the middle of its chain only gets its mark; its actions go
+// with it in the same undo step and come back with the undo.
+TEST_F(CmdDelete, AMarkedStepLosesItsContentAndUndoBringsItBack) {
+  InsertST(Trans(bench.doc, 1));
+  InsertST(Trans(bench.doc, 2));
+  auto* s2 = static_cast<CStep*>(Step(bench.doc, 2));
+  s2->GetActList()->InsertItem(std::make_unique<CActItem>(&bench.doc, "N", "A1.0", ""), -1);
+  s2->GetActList()->InsertItem(std::make_unique<CActItem>(&bench.doc, "S", "M2.0", ""), -1);
+  const std::string built = Source(bench.doc);
+  CTqCommand* cmd = Delete(s2);
+  ASSERT_NE(cmd, nullptr);
+  EXPECT_EQ(Shape(), "S1 T1 S2* T2 S3 T3");
+  EXPECT_EQ(s2->GetActList()->GetCount(), 0);
+  const std::string deleted = Source(bench.doc);
+  cmd->Undo(nullptr);
+  EXPECT_EQ(Source(bench.doc), built);
+  EXPECT_EQ(s2->GetActList()->GetCount(), 2);
+  cmd->Redo(nullptr);
+  EXPECT_EQ(Source(bench.doc), deleted);
+  EXPECT_EQ(SymbolDifference(bench.doc), "");
+}
+
 TEST_F(CmdDelete, TheLastNodeOfAPathGoesAtOnceAndTheOnlyStepStays) {
   EXPECT_EQ(Step(bench.doc, 1)->CreateDeleteCmd(&bench.doc), nullptr) << "the only step";
   InsertST(Trans(bench.doc, 1));
