@@ -11,6 +11,7 @@
 #include "graphics/figures/gr_operand_table.h"
 #include "graphics/figures/gr_step.h"
 #include "graphics/figures/gr_transition.h"
+#include "graphics/figures/gr_tree_row.h"
 #include "graphics/figures/layout_context.h"
 #include "model/kop.h"
 #include "model/step.h"
@@ -58,8 +59,9 @@ std::unique_ptr<IGrObj> CChartFigureFactory::CreateTransitionFigure(CTransition*
                                                                     CLayoutContext* ctx) {
   return std::make_unique<CGrTransition>(trans, x, y, InfoOf(ctx));
 }
-std::unique_ptr<IGrObj> CChartFigureFactory::CreateNetListItem(CTqNetwork*, int, int, CLayoutContext*, CWnd*) {
-  NotBuilt("CGrNetListItem");
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateNetListItem(CTqNetwork* chain, int x, int y, CLayoutContext* ctx,
+                                                               CWnd*) {
+  return std::make_unique<CGrNetListItem>(chain, x, y, InfoOf(ctx), ctx ? ctx->GetTreeView() : nullptr);
 }
 std::unique_ptr<IGrObj> CChartFigureFactory::CreateActListFigure(CActList* list, CLayoutContext* ctx, int x, int y,
                                                                  IGrObj* stepFigure, std::vector<IGrObj*>* parts) {

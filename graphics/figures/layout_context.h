@@ -8,6 +8,7 @@
 class CGrDrawInfo;
 class IConditionControlHost;
 class IConditionDeleteCommands;
+class IGrTreeView;
 
 class CLayoutContext {
  public:
@@ -28,9 +29,15 @@ class CLayoutContext {
   void SetPermanentView(BOOL permanent) { m_permanent = permanent; }
   BOOL IsPermanentView() const { return m_permanent; }
 
+  // The tree overview whose rows are being made (none: rows keep their
+  // expanded state themselves).
+  void SetTreeView(IGrTreeView* tree) { m_tree = tree; }
+  IGrTreeView* GetTreeView() const { return m_tree; }
+
  private:
   CGrDrawInfo* m_info;
   IConditionControlHost* m_host = nullptr;
   IConditionDeleteCommands* m_commands = nullptr;
   BOOL m_permanent = FALSE;
+  IGrTreeView* m_tree = nullptr;
 };

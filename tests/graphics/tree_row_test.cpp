@@ -9,7 +9,9 @@
 #include <set>
 
 #include "graphics/figures/gr_op_list.h"
+#include "graphics/figures.h"
 #include "graphics/figures/gr_tree_row.h"
+#include "graphics/figures/layout_context.h"
 #include "model/function_call.h"
 #include "model/node.h"
 #include "model/op_list.h"
@@ -116,6 +118,21 @@ class TreeRow : public acttest::ActTest {
   CTestTreeView tree;
   std::unique_ptr<CGrListItem> pre, row1, row2, post;
 };
+
+// The model's chain asks the document's figure factory for its row, which
+// joins the tree view the layout context names.
+TEST_F(TreeRow, TheFactoryMakesAChainsRowInTheContextsTree) {
+  info.SetText(CGrNetListItem::kCaptionText, "Kette %d");
+  CChartFigureFactory factory;
+  CLayoutContext ctx(&info);
+  ctx.SetTreeView(&tree);
+  std::unique_ptr<IGrObj> made = factory.CreateNetListItem(chain2->GetNetwork(), 0, 0, &ctx, nullptr);
+  auto* row = dynamic_cast<CGrNetListItem*>(made.get());
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetCaption(), "Kette 2");
+  ASSERT_EQ(tree.rows.size(), 1u);
+  EXPECT_EQ(tree.rows[0], row);
+}
 
 TEST_F(TreeRow, CaptionPartIsMeasuredInPixels) {
   info.SetText(CGrNetListItem::kCaptionText, "Kette %d");

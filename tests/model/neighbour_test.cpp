@@ -456,7 +456,6 @@ TEST_F(NeighbourTest, TheEditorsUnbuiltFiguresThrow) {
   EXPECT_NE(real.CreateNodeFigure(NodeFigure::kJump, jump, 0, 0, nullptr), nullptr);
   EXPECT_NE(real.CreateStepFigure(s1, 0, 0, FALSE, nullptr), nullptr);
   EXPECT_NE(real.CreateTransitionFigure(t1, 0, 0, nullptr), nullptr);
-  EXPECT_THROW(real.CreateNetListItem(chainA->GetNetwork(), 0, 0, nullptr, nullptr), CNotBuiltError);
   EXPECT_THROW(real.CreateLocalReferencesFigure(nullptr, FALSE, 0, 0, nullptr), CNotBuiltError);
   // Handed down to the model, the real figures come back or fail loudly.
   doc.figures = &real;
