@@ -116,7 +116,12 @@ TEST_F(ConditionView, ThePaintDrawsTheControlsInsideTheirFiguresAndTheViewsClick
   for (int i = 0; i < 3; ++i) ControlOf(i)->draws.clear();
   view.Invalidate(FALSE);
   view.UpdateWindow();
-  Pump();
+  // The paint arrives when the display server has exposed the window.
+  tk::ui::testing::PumpUntil([&] {
+    for (int i = 0; i < 3; ++i)
+      if (ControlOf(i)->draws.empty()) return false;
+    return true;
+  });
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     CConditionControlDouble* control = ControlOf(i);
