@@ -1,6 +1,5 @@
 // Shared by the layout render test and the reference-chart render program:
-// the chart figures with action tables made from their lists, a stand-in
-// for the condition figures (a frame whose connection line, 80 below its
+// a stand-in for the condition figures (a frame whose connection line, 80 below its
 // top, meets the transition bar), a print job for the page references, and
 // the drawing of a layout to PNG and to A4 PDF pages.
 #pragma once
@@ -21,10 +20,6 @@
 #include "tests/graphics/fig_support.h"
 
 namespace layrender {
-
-// The chart's own figures (the factory makes the action tables beside
-// their steps).
-class ChartFactory : public CChartFigureFactory {};
 
 class ConditionStandIn : public CGrObj {
  public:

@@ -16,7 +16,6 @@
 
 namespace lay_render_test {
 
-using layrender::ChartFactory;
 
 class LayRender : public laytest::LayoutTest {
  protected:
@@ -39,7 +38,7 @@ class LayRender : public laytest::LayoutTest {
     EXPECT_GT(std::filesystem::file_size(base + "_a4.pdf"), 1000u);
   }
 
-  ChartFactory chart;
+  CChartFigureFactory chart;
   std::unique_ptr<CRecordingDC> measure;
 };
 

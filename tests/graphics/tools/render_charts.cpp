@@ -20,7 +20,7 @@ namespace {
 class ChartDoc : public CReferenceDoc {
  public:
   IFigureFactory* GetFigureFactory() override { return &factory; }
-  layrender::ChartFactory factory;
+  CChartFigureFactory factory;
 };
 
 bool Render(const CReferenceChart& chart, const std::filesystem::path& dir) {
