@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/settings.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
@@ -99,7 +100,8 @@ CDrawInfo::CDrawInfo(const CDrawInfo& other)
       m_doubleHeightFont(other.m_doubleHeightFont),
       m_dc(other.m_dc),
       m_selectionIndex(other.m_selectionIndex),
-      m_insertMode(other.m_insertMode) {
+      m_insertMode(other.m_insertMode),
+      m_appSettings(other.m_appSettings) {
   m_layoutOrder = other.m_layoutOrder;
   CreatePropagator();
   Reapply();
@@ -122,6 +124,18 @@ void CDrawInfo::CreatePropagator() {
   }
   m_template = DispatchOf(m_propagator.Get());
   m_propagator->QueryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&m_point));
+}
+
+int CDrawInfo::GetLayoutOrder() const {
+  return static_cast<int>(m_appSettings ? m_appSettings->m_draw.m_layoutOrder : m_layoutOrder);
+}
+
+int CDrawInfo::GetActListAdjustment() const {
+  return static_cast<int>(m_appSettings ? m_appSettings->m_draw.m_actListAdjustment : m_actListAdjustment);
+}
+
+BOOL CDrawInfo::GetChainPageBreak() const {
+  return m_appSettings && m_appSettings->m_printerSettings.m_chainPageBreak != 0 ? TRUE : FALSE;
 }
 
 const LOGFONT& CDrawInfo::GetLogFont(int index) const {

@@ -14,6 +14,7 @@
 #include "app/zem_ocx.h"
 #include "graphics/figures/gr_act_settings.h"
 #include "graphics/figures/gr_draw_info.h"
+#include "graphics/layout/layout_settings.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/connection.h"
 #include "platform/draw/dc.h"
@@ -33,9 +34,13 @@ class IDrawInfoView {
   virtual void SetLayoutWidth(LONG operandLineHeight) = 0;
 };
 
+class CSettings;
+
 // The action tables read their settings ("AlistWidth", "Lines", the
-// symbolic display) through IGrActSettings.
-class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSettings {
+// symbolic display) through IGrActSettings; the layout builders read the
+// walk order, the action-list placement and the page break per chain
+// through IGrLayoutSettings, from the application's settings.
+class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSettings, public IGrLayoutSettings {
  public:
   using CGrDrawInfo::GetColor;
   using CGrDrawInfo::GetFont;
@@ -89,6 +94,16 @@ class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSetting
   BOOL GetShowSymbols() const override { return m_showSymbols; }
   int GetAlistWidth() const override { return static_cast<int>(m_actListWidth); }
   int GetLines() const override { return static_cast<int>(m_lines); }
+
+  // The application's settings the layout reads (not owned; none: the
+  // drawing info's own drawing settings and no page break per chain).
+  void SetApplicationSettings(const CSettings* settings) { m_appSettings = settings; }
+  const CSettings* GetApplicationSettings() const { return m_appSettings; }
+  // "DefaultLayoutOrder" and "DefaultActListAdjustment" of the drawing
+  // settings, "Seitenumbruch am Kettenende" of the printer settings.
+  int GetLayoutOrder() const override;
+  int GetActListAdjustment() const override;
+  BOOL GetChainPageBreak() const override;
   void SetShowOperandList(BOOL show) { m_operandList = show; }
   BOOL GetShowOperandList() const override { return m_operandList; }
   BOOL GetShowCrossReferences() const override { return m_xref; }
@@ -175,4 +190,5 @@ class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSetting
   std::vector<tk::com::ComPtr<IUnknown>> m_controls;  // attached, in order
   std::vector<CDC*> m_dcStack;
   std::function<bool()> m_insertMode;
+  const CSettings* m_appSettings = nullptr;
 };

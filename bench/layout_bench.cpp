@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "graphics/figures/gr_draw_info.h"
 #include "graphics/layout/chain_layout.h"
+#include "graphics/layout/layout_settings.h"
 #include "model/act_list.h"
 #include "model/kop.h"
 #include "model/node.h"
@@ -90,6 +92,42 @@ class BoxLayoutFigures : public ILayoutFigures {
   }
 };
 
+// Only the layout settings: the box figures draw nothing and measure nothing.
+class SettingsInfo : public CGrDrawInfo, public IGrLayoutSettings {
+ public:
+  explicit SettingsInfo(int order) : m_order(order) {}
+  CDC* GetDC() const override { return nullptr; }
+  void PushDC(CDC*) override {}
+  void PopDC() override {}
+  COLORREF GetColor(int) const override { return 0; }
+  LONG GetWidth(int) const override { return 0; }
+  CPen* GetPen(int) const override { return nullptr; }
+  CBrush* GetBrush(int) const override { return nullptr; }
+  CFont* GetFont(int) const override { return nullptr; }
+  const LOGFONT& GetLogFont(int) const override { return m_font; }
+  const CRect& GetDrawRect() const override { return m_rect; }
+  BOOL IsActive() const override { return TRUE; }
+  BOOL GetShowSymbols() const override { return TRUE; }
+  BOOL GetShowOperandList() const override { return FALSE; }
+  BOOL GetShowCrossReferences() const override { return FALSE; }
+  LONG GetDefaultAdjustment() const override { return 0; }
+  LONG GetActListChars() const override { return 24; }
+  LONG GetOperandChars() const override { return 10; }
+  LONG GetOperandMaxLines() const override { return 0; }
+  LONG GetActListTextWidth() const override { return 0; }
+  LONG GetActLineHeight() const override { return 0; }
+  LONG GetOperandTextWidth() const override { return 0; }
+  LONG GetOperandLineHeight() const override { return 0; }
+  int GetLayoutOrder() const override { return m_order; }
+  int GetActListAdjustment() const override { return 1; }
+  BOOL GetChainPageBreak() const override { return FALSE; }
+
+ private:
+  int m_order;
+  LOGFONT m_font{};
+  CRect m_rect;
+};
+
 class BoxDoc : public CReferenceDoc {
  public:
   IFigureFactory* GetFigureFactory() override { return &factory; }
@@ -113,9 +151,9 @@ void Layout(benchmark::State& state, int order) {
   BoxLayoutFigures figures;
   Builder builder(&doc, nullptr);
   builder.SetLayoutFigures(&figures);
-  builder.SetSettings({.layoutOrder = order});
+  SettingsInfo info(order);
   for (auto _ : state) {
-    const CRect r = builder.Build(0, 0, nullptr, FALSE);
+    const CRect r = builder.Build(0, 0, &info, FALSE);
     benchmark::DoNotOptimize(r);
     if (builder.GetFigures().GetCount() == 0) {
       state.SkipWithError("nothing was laid out");

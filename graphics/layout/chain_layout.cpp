@@ -570,13 +570,15 @@ CRect CGridFactorySingleView::PlaceChain(CTakroNet* chain, int x, int y, CNode*&
     rail->next = next;
     if (!next) rail->done = true;
   }
-  const bool leftToRight = m_compact || m_settings.layoutOrder == 0;
+  // The settings are read where the walk needs them, from the drawing
+  // information the chain is placed with.
+  const bool leftToRight = m_compact || LayoutSettingsOf(info).layoutOrder == 0;
   if (leftToRight) {
     WalkLeftToRight(info);
     if (!m_compact) RunPasses(true, true, true, 10);
   } else {
     WalkRightToLeft(info);
-    m_placement = m_settings.actListAdjustment;
+    m_placement = LayoutSettingsOf(info).actListAdjustment;
     RunPasses(true, false, false, 10);
     CheckColumns();
     RunPasses(false, true, false, 10);
@@ -650,9 +652,14 @@ CRect CGridFactorySingleView::FinishBuild(int dx, int dy) {
   return extent;
 }
 
+void CGridFactorySingleView::ReadSettings(CGrDrawInfo* info) {
+  m_settings = LayoutSettingsOf(info);
+  m_placement = m_settings.actListAdjustment;
+}
+
 CRect CGridFactorySingleView::Build(int x, int y, CGrDrawInfo* info, BOOL showComment) {
   Clear(true);
-  m_placement = m_settings.actListAdjustment;
+  ReadSettings(info);
   CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
   if (!block || block->GetChainCount() == 0) {
     SetTotals(CRect());
@@ -663,9 +670,8 @@ CRect CGridFactorySingleView::Build(int x, int y, CGrDrawInfo* info, BOOL showCo
     m_blockComment = Adopt(block->CreateGrBlockComment(x, y, Context(info)));
     if (m_blockComment) cursor = m_blockComment->GetBottom() + 150;
   }
-  const bool print = m_printMode && (GetPrintJob().blockPrint || GetPrintJob().startedByHost);
   CNode* last = nullptr;
-  if (!print) {
+  if (!IsPrinting()) {
     CNode* startNode = m_start ? m_start->GetOwnerNode() : nullptr;
     const int index = startNode ? std::max(block->FindNetIndex(startNode), 0) : 0;
     PlaceChain(block->GetChain(static_cast<size_t>(index)), x, cursor, last, info);
@@ -677,7 +683,7 @@ CRect CGridFactorySingleView::Build(int x, int y, CGrDrawInfo* info, BOOL showCo
         for (CGrObj* f : l->List()) lowest = std::max(lowest, f->GetBottom());
       if (m_settings.pageBreakAtChainEnd && m_pageHeightForChains > 0) {
         const int h = m_pageHeightForChains;
-        int next = std::max(h, ((r.bottom + h - 1) / h) * h);
+        int next = std::max(h, ((static_cast<int>(r.bottom) + h - 1) / h) * h);
         cursor = std::max(next, lowest);
       } else {
         cursor = lowest + 500;
@@ -687,4 +693,47 @@ CRect CGridFactorySingleView::Build(int x, int y, CGrDrawInfo* info, BOOL showCo
   ConditionsColumn(x, info, 0);
   PlaceActionLists();
   return FinishBuild(10, 50);
+}
+
+CRect CGridFactorySingleView::BuildChain(size_t index, int x, int y, CGrDrawInfo* info, BOOL showComment) {
+  Clear(true);
+  ReadSettings(info);
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  CTakroNet* chain = block ? block->GetChain(index) : nullptr;
+  if (!chain) {
+    SetTotals(CRect());
+    return CRect(x, y, x, y);
+  }
+  int cursor = y;
+  if (showComment) {
+    m_blockComment = Adopt(block->CreateGrBlockComment(x, y, Context(info)));
+    if (m_blockComment) cursor = m_blockComment->GetBottom() + 150;
+  }
+  CNode* last = nullptr;
+  PlaceChain(chain, x, cursor, last, info);
+  ConditionsColumn(x, info, 0);
+  PlaceActionLists();
+  return FinishBuild(10, 50);
+}
+
+int CGridFactorySingleView::PrintAllChains(CDC* dc, IGrChainPrinter& printer, const CRect& pageArea,
+                                           CGrDrawInfo* info, BOOL showComment) {
+  if (!printer.PrintsWholeBlock()) return 0;
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  const size_t chains = block ? block->GetChainCount() : 0;
+  int zoom = 0;
+  for (size_t i = 0; i < chains; ++i) {
+    if (info) info->PushDC(dc);
+    try {
+      BuildChain(i, 1, 1, info, showComment && i == 0);
+    } catch (...) {
+      if (info) info->PopDC();
+      throw;
+    }
+    if (info) info->PopDC();
+    const int used = printer.PrintPages(*this, dc, pageArea);
+    zoom = zoom == 0 ? used : std::min(zoom, used);
+  }
+  if (zoom != 0) printer.RecordZoom(zoom);
+  return zoom;
 }

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "graphics/layout/grid_factory.h"
+#include "graphics/layout/layout_settings.h"
 #include "model/node.h"
 
 class CKop;
 class CStep;
+class IGrTreeView;
 
 // Stretches a figure down to `bottom` (never shrinks it).
 inline void StretchBottom(CGrObj* f, int bottom) {
@@ -29,11 +31,18 @@ inline void StretchBottom(CGrObj* f, int bottom) {
 // Widens a figure leftwards to `left`, its right edge staying.
 inline void WidenLeft(CGrObj* f, int left) { f->SetLeft(left); }
 
-// The editor settings the chain builders read.
-struct CChainLayoutSettings {
-  int layoutOrder = 1;          // "DefaultLayoutOrder": 0 left-to-right walk, else right-to-left
-  int actListAdjustment = 1;    // "DefaultActListAdjustment": 1 beside each step, 0 one column
-  bool pageBreakAtChainEnd = false;  // printer setting: every chain on a new page
+// What printing every chain of a block asks of the print manager: the
+// manager prints the pages of the view as the builder holds them.
+class IGrChainPrinter {
+ public:
+  virtual ~IGrChainPrinter() = default;
+  // Whether the job running now prints the whole block.
+  virtual bool PrintsWholeBlock() const = 0;
+  // Prints the pages of the builder's current layout; the zoom (percent)
+  // the view printed them at.
+  virtual int PrintPages(CGridFactory& builder, CDC* dc, const CRect& pageArea) = 0;
+  // The print information records the zoom the view printed at.
+  virtual void RecordZoom(int zoom) = 0;
 };
 
 // One vertical path while a chain is laid out.
@@ -62,9 +71,19 @@ class CGridFactorySingleView : public CGridFactory {
   // one column to the right, with their child paths.
   virtual void ResolveColumn(int column, int& columns, _branch_rail* rail, int top, int bottom);
 
-  // The settings are read at every build (and reloaded by the alignment
-  // pass); the default answers the defaults.
-  void SetSettings(const CChainLayoutSettings& settings) { m_settings = settings; }
+  // Lays out chain `index` alone (the block comment with it when asked);
+  // the rectangle of the layout, (x, y, x, y) when there is no such chain.
+  virtual CRect BuildChain(size_t index, int x, int y, CGrDrawInfo* info, BOOL showComment);
+  // While the job prints the whole block: every chain laid out alone at
+  // (1, 1) with `dc` current in the drawing information (the block comment
+  // with the first chain only) and its pages printed by `printer`. The
+  // answer is the smallest zoom any chain printed at, which the print
+  // information then records; 0 when nothing was printed.
+  int PrintAllChains(CDC* dc, IGrChainPrinter& printer, const CRect& pageArea, CGrDrawInfo* info,
+                     BOOL showComment);
+
+  // The settings as the last build read them from its drawing information
+  // (the action-list placement is read again by every alignment pass).
   const CChainLayoutSettings& GetSettings() const { return m_settings; }
 
   // The page height (layout units) that chains start on in print with a
@@ -101,6 +120,11 @@ class CGridFactorySingleView : public CGridFactory {
   void ConditionsColumn(int x, CGrDrawInfo* info, int extra);
   void PlaceActionLists();
   CRect FinishBuild(int dx, int dy);
+  // Reads the settings from the drawing information of a build.
+  void ReadSettings(CGrDrawInfo* info);
+  bool IsPrinting() const {
+    return m_printMode && (GetPrintJob().blockPrint || GetPrintJob().startedByHost);
+  }
   void WalkRightToLeft(CGrDrawInfo* info);
   void WalkLeftToRight(CGrDrawInfo* info);
   // Advances one rail by one step (a run, a branch begin or a branch end).
@@ -124,17 +148,43 @@ class CGridFactorySingleView : public CGridFactory {
   bool m_compact = false;  // the overview's compact figures
   CChainLayoutSettings m_settings;
   int m_pageHeightForChains = 0;
+  CGrDrawInfo* m_info = nullptr;  // the drawing information of the build running
 };
 
 class CGridFactoryOverView : public CGridFactorySingleView {
  public:
+  // `panel`: the overview stands beside the main view of its frame and
+  // shows one row per chain between the pre- and post-processing lists.
   CGridFactoryOverView(CModelDoc* doc, CWnd* view, CLObject* start = nullptr, bool panel = false);
   CRect Build(int x, int y, CGrDrawInfo* info, BOOL showComment) override;
+  CRect BuildChain(size_t index, int x, int y, CGrDrawInfo* info, BOOL showComment) override;
+  void Clear(bool destroy) override;
+  int GetStartFigure(int direction, CGrObj*& figure) override;
+  // Lays a chain out like PlaceChain, handing the new figures to `list`
+  // (the builder keeps owning them) and leaving the builder's own lists as
+  // they were; the rectangle of the chain. The chain rows of the panel
+  // draw their chains this way.
+  CRect PlaceChainInto(CTakroNet* chain, int x, int y, CGrDrawInfo* info, std::vector<CGrObj*>& list);
+
   bool IsPanel() const { return m_panel; }
+  // The tree overview whose rows the panel makes (none: the rows keep
+  // their expanded state themselves).
+  void SetTreeView(IGrTreeView* tree) { m_tree = tree; }
+  CGrObj* GetPreListFigure() const { return m_pre; }
+  CGrObj* GetPostListFigure() const { return m_post; }
+  // The panel's chain rows, in chain order.
+  const std::vector<CGrObj*>& GetChainRows() const { return m_rows; }
 
  private:
   void OverviewPass();
+  // The figure of the pre- (atBegin) or post-processing list in the panel:
+  // the list figure in print, its row on the screen.
+  CGrObj* PlacePanelList(BOOL atBegin, int x, int y, CGrDrawInfo* info, bool print);
   bool m_panel;
+  IGrTreeView* m_tree = nullptr;
+  CGrObj* m_pre = nullptr;
+  CGrObj* m_post = nullptr;
+  std::vector<CGrObj*> m_rows;
 };
 
 class CGridFactoryDetailView : public CGridFactorySingleView {
@@ -147,17 +197,36 @@ class CGridFactoryDetailView : public CGridFactorySingleView {
   virtual CRect PlaceSuccessors(CNode* node, int x, int y, CNode*& last, int columnX, CGrDrawInfo* info);
   virtual CRect PlaceBranch(CNode* node, int x, int y, CNode*& last, int columnX, CGrDrawInfo* info);
 
+  // The size the detail layout of the step of `node` would take (with the
+  // step comment as the last build had it); the current figures stay.
+  CSize MeasureStep(CNode* node, CGrDrawInfo* info);
+  // Lays the step of `node` (without one: the view's own step) out at
+  // (x, y) as well, keeping the current figures; the rectangle it covers.
+  CRect AddStep(int x, int y, CNode* node, CGrDrawInfo* info, BOOL showComment);
+
   // "T1, T2": the transitions that lead into the step; "S3, S4" the steps after a transition.
   static std::string PredecessorLabel(CStep* step);
   static std::string SuccessorLabel(CNode* from);
   const std::vector<CGrObj*>& GetLabels() const { return m_labels; }
+  // In print: the step's operand table and its local references.
+  const std::vector<CGrObj*>& GetPrintTables() const { return m_tables; }
   CGrObj* GetStepFigure() const { return m_stepFigure; }
 
  private:
   CGrObj* AddLabel(const std::string& text, int left, int top, int width);
+  // In print, below the lowest figure: the step's operand table and its
+  // local references, as the drawing information asks.
+  void PlacePrintTables(int x, CGrDrawInfo* info);
+  // A builder like this one (document, view, figures, print mode and job).
+  std::unique_ptr<CGridFactoryDetailView> Sibling() const;
+  // What a transition condition is adjusted with when conditions are of
+  // equal width: 200 left of the node figure beside its transition.
+  int AdjustmentOf(const CGrObj& condition) const;
 
   CStep* m_step = nullptr;
+  BOOL m_showComment = FALSE;
   CGrObj* m_stepComment = nullptr;
   CGrObj* m_stepFigure = nullptr;
   std::vector<CGrObj*> m_labels;
+  std::vector<CGrObj*> m_tables;  // in print: operand table, local references
 };

@@ -48,6 +48,12 @@ void CGridFactory::Discard(CGrObj* figure) {
   if (it != m_owned.end()) m_owned.erase(it);
 }
 
+void CGridFactory::TakeFigures(CGridFactory& other) {
+  for (auto& owned : other.m_owned) m_owned.push_back(std::move(owned));
+  other.m_owned.clear();
+  for (CGrObj* f : other.m_figures.List()) m_figures.AddTail(f);
+}
+
 ILayoutFigures& CGridFactory::LayoutFigures(const char* what) const {
   if (!m_layoutFigures) NotBuilt(what);
   return *m_layoutFigures;

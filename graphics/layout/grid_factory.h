@@ -100,6 +100,9 @@ class CGridFactory {
   CGrObj* Adopt(std::unique_ptr<CGrObj> figure);
   // Destroys a figure the builder owns (a measuring figure).
   void Discard(CGrObj* figure);
+  // Takes over every figure `other` owns, its figure list appended to this
+  // one's; `other` keeps pointers to them only.
+  void TakeFigures(CGridFactory& other);
   // The figures of the rectangle, as the displayed list takes them.
   void CollectForRect(CGrList& out, const CRect& rect) const;
   ILayoutFigures& LayoutFigures(const char* what) const;

@@ -1,7 +1,12 @@
 // The overview and the step detail view.
 #include <algorithm>
+#include <cstdint>
 
+#include "graphics/figures/gr_tree_row.h"
 #include "graphics/layout/chain_layout.h"
+#include "model/figure_factory.h"
+#include "model/op_list.h"
+#include "model/operand_table.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/node.h"
@@ -16,45 +21,178 @@ CGridFactoryOverView::CGridFactoryOverView(CModelDoc* doc, CWnd* view, CLObject*
   m_compact = true;
 }
 
+void CGridFactoryOverView::Clear(bool destroy) {
+  m_pre = nullptr;
+  m_post = nullptr;
+  m_rows.clear();
+  CGridFactorySingleView::Clear(destroy);
+}
+
+CGrObj* CGridFactoryOverView::PlacePanelList(BOOL atBegin, int x, int y, CGrDrawInfo* info, bool print) {
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  if (!block) return nullptr;
+  COpList* list = block->GetPermanentList(atBegin);
+  CGrObj* figure = nullptr;
+  if (print) {
+    // The list figure, with its entries' figures in the figure list as the
+    // permanent view has them.
+    figure = Adopt(list->CreateGrObj(x, y, Context(info)));
+    if (figure) {
+      Figures().AddTail(figure);
+      if (auto* container = dynamic_cast<CGrContainer*>(figure)) container->CollectChildren(&Figures());
+    }
+  } else {
+    figure = Adopt(std::unique_ptr<CGrObj>(std::make_unique<CGrOpListItem>(list, x, y, info, m_tree)));
+    if (figure) Figures().AddTail(figure);
+  }
+  return figure;
+}
+
 CRect CGridFactoryOverView::Build(int x, int y, CGrDrawInfo* info, BOOL showComment) {
   Clear(true);
+  ReadSettings(info);
   CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  const bool print = IsPrinting();
   int commentHeight = y;
   if (block && showComment) {
     m_blockComment = Adopt(block->CreateGrBlockComment(x, y, Context(info)));
     if (m_blockComment) commentHeight = m_blockComment->GetBottom() + 100;
   }
-  if (m_panel) NotBuilt("the overview panel rows");
-  const bool print = m_printMode && (GetPrintJob().blockPrint || GetPrintJob().startedByHost);
-  CNode* last = nullptr;
-  if (block && block->GetChainCount() > 0) {
-    if (!print) {
-      CNode* startNode = m_start ? m_start->GetOwnerNode() : nullptr;
-      const int index = startNode ? std::max(block->FindNetIndex(startNode), 0) : 0;
-      PlaceChain(block->GetChain(static_cast<size_t>(index)), x, commentHeight, last, info);
-      OverviewPass();
-    } else if (m_settings.pageBreakAtChainEnd && m_pageHeightForChains > 0) {
-      int top = commentHeight;
-      for (size_t i = 0; i < block->GetChainCount(); ++i) {
-        const CRect r = PlaceChain(block->GetChain(i), x, top, last, info);
-        OverviewPass();
-        const int h = m_pageHeightForChains;
-        top = std::max(h, ((static_cast<int>(r.bottom) + h - 1) / h) * h);
-      }
-    } else {
-      int left = x;
-      for (size_t i = 0; i < block->GetChainCount(); ++i) {
-        const CRect r = PlaceChain(block->GetChain(i), left, commentHeight, last, info);
-        OverviewPass();
-        int right = static_cast<int>(r.right);
-        for (CGrObj* f : m_nodes.List()) right = std::max(right, f->GetRight());
-        left = right + 10;
-      }
+  int listHeight = y;
+  int chainX = x;
+  if (m_panel && block) {
+    m_pre = PlacePanelList(TRUE, x, print ? y + 20 : y, info, print);
+    if (m_pre && m_pre->GetHeight() > 0) {
+      listHeight = m_pre->GetBottom() + (print ? 150 : 0);
+      chainX = m_pre->GetRight();
     }
+  }
+  CNode* last = nullptr;
+  const size_t chains = block ? block->GetChainCount() : 0;
+  if (print && m_settings.pageBreakAtChainEnd && m_pageHeightForChains > 0) {
+    int top = listHeight + commentHeight;
+    for (size_t i = 0; i < chains; ++i) {
+      const CRect r = PlaceChain(block->GetChain(i), x, top, last, info);
+      OverviewPass();
+      const int h = m_pageHeightForChains;
+      top = std::max(h, ((static_cast<int>(r.bottom) + h - 1) / h) * h);
+    }
+  } else if (print) {
+    int left = chainX;
+    for (size_t i = 0; i < chains; ++i) {
+      const CRect r = PlaceChain(block->GetChain(i), left, commentHeight, last, info);
+      OverviewPass();
+      int right = static_cast<int>(r.right);
+      for (CGrObj* f : m_nodes.List()) right = std::max(right, f->GetRight());
+      left = right + 10;
+    }
+  } else if (m_panel) {
+    // One row per chain, stacked without gaps; an expanded row lays its
+    // chain out through the tree view, which comes back to PlaceChainInto.
+    int rowY = listHeight;
+    for (size_t i = 0; i < chains; ++i) {
+      CTqNetwork* network = block->GetChain(i)->GetNetwork();
+      if (!network) continue;
+      CLayoutContext* ctx = Context(info);
+      ctx->SetTreeView(m_tree);
+      CGrObj* row = Adopt(network->CreateListItem(m_view, x, rowY, ctx));
+      if (!row) continue;
+      m_rows.push_back(row);
+      Figures().AddTail(row);
+      rowY = row->GetBottom();
+    }
+  } else if (chains > 0) {
+    CNode* startNode = m_start ? m_start->GetOwnerNode() : nullptr;
+    const int index = startNode ? std::max(block->FindNetIndex(startNode), 0) : 0;
+    PlaceChain(block->GetChain(static_cast<size_t>(index)), x, commentHeight, last, info);
+    OverviewPass();
+  }
+  if (m_panel && block) {
+    // The lowest bottom of the chains or rows; y without any.
+    int lowest = INT32_MIN;
+    for (CGrObj* f : m_nodes.List()) lowest = std::max(lowest, f->GetBottom());
+    for (CGrObj* f : m_rows) lowest = std::max(lowest, f->GetBottom());
+    if (lowest == INT32_MIN) lowest = y;
+    m_post = PlacePanelList(FALSE, x, print ? lowest + 20 : lowest, info, print);
   }
   CRect extent = FinishBuild(0, 0);
   extent.OffsetRect(20, 20);
   return extent;
+}
+
+CRect CGridFactoryOverView::BuildChain(size_t index, int x, int y, CGrDrawInfo* info, BOOL showComment) {
+  Clear(true);
+  ReadSettings(info);
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  CTakroNet* chain = block ? block->GetChain(index) : nullptr;
+  if (!chain) {
+    SetTotals(CRect());
+    return CRect(x, y, x, y);
+  }
+  int commentHeight = y;
+  if (showComment) {
+    m_blockComment = Adopt(block->CreateGrBlockComment(x, y, Context(info)));
+    if (m_blockComment) commentHeight = m_blockComment->GetBottom() + 100;
+  }
+  CNode* last = nullptr;
+  PlaceChain(chain, x, commentHeight, last, info);
+  OverviewPass();
+  CRect extent = FinishBuild(0, 0);
+  extent.OffsetRect(20, 20);
+  return extent;
+}
+
+CRect CGridFactoryOverView::PlaceChainInto(CTakroNet* chain, int x, int y, CGrDrawInfo* info,
+                                           std::vector<CGrObj*>& list) {
+  // The builder's own lists wait aside while the chain is placed.
+  struct Aside {
+    CGridFactoryOverView& b;
+    CGrListEx nodes, conditions, actions;
+    explicit Aside(CGridFactoryOverView& builder) : b(builder) {
+      std::swap(nodes, b.m_nodes);
+      std::swap(conditions, b.m_conditions);
+      std::swap(actions, b.m_actions);
+    }
+    ~Aside() {
+      std::swap(nodes, b.m_nodes);
+      std::swap(conditions, b.m_conditions);
+      std::swap(actions, b.m_actions);
+    }
+  } aside(*this);
+  CNode* last = nullptr;
+  CRect r = PlaceChain(chain, x, y, last, info);
+  OverviewPass();
+  for (const CGrListEx* l : {&m_nodes, &m_actions})
+    for (CGrObj* f : l->List()) {
+      list.push_back(f);
+      r.right = std::max<LONG>(r.right, f->GetRight());
+      r.bottom = std::max<LONG>(r.bottom, f->GetBottom());
+    }
+  return r;
+}
+
+int CGridFactoryOverView::GetStartFigure(int direction, CGrObj*& figure) {
+  if (!m_panel) return CGridFactorySingleView::GetStartFigure(direction, figure);
+  const int n = static_cast<int>(m_rows.size());
+  if (n == 0) return 0;
+  int index = -1;
+  CLObject* model = figure ? figure->GetModelObject() : nullptr;
+  for (int i = 0; i < n && model; ++i) {
+    auto* row = static_cast<CGrListItem*>(m_rows[static_cast<size_t>(i)]);
+    if (row->GetModelObject() == model || row->Contains(model)) index = i;
+  }
+  if (direction == 1)
+    index = index < 0 || index + 1 >= n ? 0 : index + 1;
+  else if (direction == 0)
+    index = index <= 0 ? n - 1 : index - 1;
+  else
+    return figure ? 1 : 0;
+  CGrObj* row = m_rows[static_cast<size_t>(index)];
+  auto* network = dynamic_cast<CTqNetwork*>(row->GetModelObject());
+  CTakroNet* chain = network ? network->GetChain() : nullptr;
+  CGrObj* head = chain ? FindGrObj(chain->GetHead()) : nullptr;
+  figure = head ? head : row;
+  return 1;
 }
 
 // The branch pieces of a row share one bottom; a piece right of its linked
@@ -200,6 +338,8 @@ CStep* StepOf(CNode* node) {
 CRect CGridFactoryDetailView::BuildAroundStep(int x, int y, CNode* node, CGrDrawInfo* info, BOOL showComment) {
   Clear(true);
   m_labels.clear();
+  m_tables.clear();
+  m_showComment = showComment;
   m_stepComment = nullptr;
   m_stepFigure = nullptr;
   m_step = StepOf(node);
@@ -260,16 +400,99 @@ CRect CGridFactoryDetailView::BuildAroundStep(int x, int y, CNode* node, CGrDraw
     }
     const int width = right - left;
     if (info && info->GetDefaultAdjustment())
-      for (CGrObj* c : m_conditions.List()) LayoutFigures("").AdjustConditionWidth(*c, width);
+      for (CGrObj* c : m_conditions.List()) LayoutFigures("").AdjustConditionWidth(*c, AdjustmentOf(*c));
     for (CGrObj* f : m_nodes.List())
       if (m_conditions.Lookup(f->GetModelObject()) != f) f->Offset(width + x + 2, 0);
   }
   PlaceActionLists();
+  if (print) PlacePrintTables(x, info);
   for (CGrObj* f : m_nodes.List()) Figures().AddTail(f);
   for (CGrObj* f : m_actions.List()) Figures().AddTail(f);
+  for (CGrObj* f : m_tables) Figures().AddTail(f);
   const CRect extent = GetExtent(Figures().List());
   SetTotals(extent);
   return extent;
+}
+
+int CGridFactoryDetailView::AdjustmentOf(const CGrObj& condition) const {
+  // The left edge of the node figure that stands left of the transition at
+  // the height of its bottom (the nearest one), else of the transition's own.
+  CNode* owner = condition.GetModelObject() ? condition.GetModelObject()->GetOwnerNode() : nullptr;
+  CGrObj* transition = NodeFigure(owner);
+  if (!transition) return condition.GetWidth();
+  const int bottom = transition->GetBottom();
+  CGrObj* beside = nullptr;
+  for (CGrObj* f : m_nodes.List()) {
+    if (f == transition || m_conditions.Lookup(f->GetModelObject()) == f) continue;
+    const CLObject* model = f->GetModelObject();
+    const bool node = model && model->GetType() >= kTypeStep && model->GetType() <= kTypeChainEnd;
+    if (!node || f->GetRight() > transition->GetLeft()) continue;
+    if (f->GetTop() < bottom && f->GetBottom() >= bottom && (!beside || f->GetRight() > beside->GetRight()))
+      beside = f;
+  }
+  return (beside ? beside->GetLeft() : transition->GetLeft()) - 200;
+}
+
+void CGridFactoryDetailView::PlacePrintTables(int x, CGrDrawInfo* info) {
+  if (!info || !m_step) return;
+  int lowest = 0;
+  for (const CGrListEx* l : {&m_nodes, &m_actions})
+    for (CGrObj* f : l->List()) lowest = std::max(lowest, f->GetBottom());
+  int cursor = lowest;
+  if (info->GetShowOperandList()) {
+    // The step's table, followed by the tables of the transitions after it.
+    std::unique_ptr<IGrOperandTable> made =
+        FiguresOf(m_doc).CreateOperandTableFigure(m_step->GetOperandTable(m_doc), x + 100, lowest + 300, Context(info), m_doc);
+    if (made) {
+      std::vector<CTransition*> next;
+      m_step->CollectNextTransitions(next);
+      for (CTransition* t : next)
+        if (COperandTable* table = t->GetOperandTable(m_doc)) made->AddTable(table);
+    }
+    if (CGrObj* table = Adopt(std::unique_ptr<IGrObj>(std::move(made)))) {
+      m_tables.push_back(table);
+      cursor = table->GetBottom();
+    }
+  }
+  if (info->GetShowCrossReferences()) {
+    // The backward and then the forward references, 100 apart.
+    int y = cursor + 100;
+    for (BOOL backward : {TRUE, FALSE}) {
+      CGrObj* refs = Adopt(m_step->CreateGrLocalReferences(backward, x, y, Context(info)));
+      if (!refs) continue;
+      m_tables.push_back(refs);
+      y = refs->GetBottom() + 100;
+    }
+  }
+}
+
+std::unique_ptr<CGridFactoryDetailView> CGridFactoryDetailView::Sibling() const {
+  auto other = std::make_unique<CGridFactoryDetailView>(m_doc, m_view, m_start);
+  other->SetLayoutFigures(GetLayoutFigures());
+  other->SetPrintMode(m_printMode);
+  other->SetPrintJob(GetPrintJob());
+  return other;
+}
+
+CSize CGridFactoryDetailView::MeasureStep(CNode* node, CGrDrawInfo* info) {
+  std::unique_ptr<CGridFactoryDetailView> other = Sibling();
+  other->BuildAroundStep(0, 0, node, info, m_showComment);
+  return CSize(other->GetTotalWidth(), other->GetTotalHeight());
+}
+
+CRect CGridFactoryDetailView::AddStep(int x, int y, CNode* node, CGrDrawInfo* info, BOOL showComment) {
+  if (!node) node = m_start ? m_start->GetOwnerNode() : nullptr;
+  std::unique_ptr<CGridFactoryDetailView> other = Sibling();
+  const CRect r = other->BuildAroundStep(x, y, node, info, showComment);
+  // The figures of the other layout join this one, which owns them now.
+  for (CGrObj* f : other->m_nodes.List()) m_nodes.AddTail(f);
+  for (CGrObj* f : other->m_actions.List()) m_actions.AddTail(f);
+  for (CGrObj* f : other->m_conditions.List()) m_conditions.AddTail(f);
+  m_labels.insert(m_labels.end(), other->m_labels.begin(), other->m_labels.end());
+  m_tables.insert(m_tables.end(), other->m_tables.begin(), other->m_tables.end());
+  TakeFigures(*other);
+  SetTotals(GetExtent(Figures().List()));
+  return r;
 }
 
 CRect CGridFactoryDetailView::PlaceSuccessors(CNode* node, int x, int y, CNode*& last, int columnX, CGrDrawInfo* info) {

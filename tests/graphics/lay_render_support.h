@@ -63,7 +63,10 @@ inline CChartLayoutFigures StandInFigures() {
     return std::make_unique<ConditionStandIn>(kop, x, y);
   };
   c.lineY = [](const CGrObj& f) { return f.GetTop() + ConditionStandIn::kLine; };
-  c.adjustWidth = [](CGrObj& f, int w) { f.SetSize(w, f.GetHeight()); };
+  // As the condition figures do: a narrower figure moves right to end at its left edge + w.
+  c.adjustWidth = [](CGrObj& f, int w) {
+    if (w > f.GetWidth()) f.Offset(w - f.GetWidth(), 0);
+  };
   return CChartLayoutFigures(c);
 }
 

@@ -59,7 +59,7 @@ TEST_F(LayRender, ANestedBranchChainToPngAndA4Pdf) {
     figures.SetPrintJob(&job);
     CGridFactorySingleView b(&doc, nullptr);
     b.SetLayoutFigures(&figures);
-    b.SetSettings({.layoutOrder = order});
+    info.settings.layoutOrder = order;
     b.Build(0, 0, &info, FALSE);
     // Each condition's line meets its transition's bar.
     for (CGrObj* c : b.GetConditionFigures().List())

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "graphics/figures/gr_tree_row.h"
 #include "graphics/layout/chain_layout.h"
+#include "graphics/layout/layout_settings.h"
 #include "model/act_list.h"
 #include "model/comment.h"
 #include "model/kop.h"
+#include "model/op_list.h"
 #include "model/step.h"
 #include "model/transition.h"
 #include "tests/graphics/fig_support.h"
@@ -45,6 +48,20 @@ class LayBox : public CGrObj {
   int m_kind;
 };
 
+// An operand table 300 x 200 that counts the tables added to it.
+class LayTable : public IGrOperandTable, public CGrObj {
+ public:
+  LayTable(int x, int y) {
+    m_left = x;
+    m_top = y;
+    m_width = 300;
+    m_height = 200;
+  }
+  void AddTable(COperandTable*) override { ++added; }
+  CLObject* GetModelObject() const override { return nullptr; }
+  int added = 0;
+};
+
 // Sizes: steps 400 x 200, transitions 400 x 100 with the bar 50 below the
 // top, branch pieces 400 x 40, jumps and chain ends 400 x 80, jump
 // targets 400 x 60; the compact overview figures 200 x 100 (steps) and
@@ -69,7 +86,12 @@ class LayFigureFactory : public IFigureFactory {
     auto box = std::make_unique<LayBox>(t, kFigTransition, x, y, compact ? 200 : 400, compact ? 30 : 100);
     return box;
   }
-  std::unique_ptr<IGrObj> CreateNetListItem(CTqNetwork*, int, int, CLayoutContext*, CWnd*) override { return nullptr; }
+  // The chain rows are the real ones (they measure their caption with the
+  // drawing information's device context).
+  std::unique_ptr<IGrObj> CreateNetListItem(CTqNetwork* chain, int x, int y, CLayoutContext* ctx, CWnd*) override {
+    return std::make_unique<CGrNetListItem>(chain, x, y, ctx ? ctx->GetDrawInfo() : nullptr,
+                                            ctx ? ctx->GetTreeView() : nullptr);
+  }
   std::unique_ptr<IGrObj> CreateActListFigure(CActList* list, CLayoutContext*, int x, int y, IGrObj*,
                                               std::vector<IGrObj*>*) override {
     CStep* step = list ? list->GetOwnerStep() : nullptr;
@@ -86,14 +108,18 @@ class LayFigureFactory : public IFigureFactory {
   std::unique_ptr<IGrObj> CreateStepCommentFigure(CStepComment*, int, int, CLayoutContext*) override {
     return nullptr;
   }
-  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable*, int, int, CLayoutContext*,
+  std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable* table, int x, int y, CLayoutContext*,
                                                             CModelDoc*) override {
-    return nullptr;
+    if (!table) return nullptr;
+    return std::make_unique<LayTable>(x, y);
   }
   std::unique_ptr<IGrObj> CreateFunctionCallFigure(CFunctionCall*, int, int, CLayoutContext*) override {
     return nullptr;
   }
-  std::unique_ptr<IGrObj> CreateOpListFigure(COpList*, int, int, CLayoutContext*) override { return nullptr; }
+  // A permanent list 600 wide, 150 high with entries and 0 without.
+  std::unique_ptr<IGrObj> CreateOpListFigure(COpList* list, int x, int y, CLayoutContext*) override {
+    return std::make_unique<LayBox>(list, kFigOther, x, y, 600, list && list->GetCount() > 0 ? 150 : 0);
+  }
   std::unique_ptr<IGrObj> CreateConditionFigure(CKop*, int, int, CLayoutContext*) override { return nullptr; }
   std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int, CLayoutContext*) override {
     return nullptr;
@@ -114,13 +140,21 @@ class LayFigures : public ILayoutFigures {
       h = it->second.first;
       line = it->second.second;
     }
-    auto box = std::make_unique<LayBox>(condition, kFigTransitionCondition, x, y, 500, h);
+    int w = 500;
+    if (auto it = owner ? conditionWidths.find(owner->GetNumber()) : conditionWidths.end(); it != conditionWidths.end())
+      w = it->second;
+    auto box = std::make_unique<LayBox>(condition, kFigTransitionCondition, x, y, w, h);
     box->lineY = line;
     return box;
   }
   int ConditionLineY(const CGrObj& c) const override { return c.GetTop() + static_cast<const LayBox&>(c).lineY; }
   int TransitionBarY(const CGrObj& t) const override { return t.GetTop() + static_cast<const LayBox&>(t).lineY; }
-  void AdjustConditionWidth(CGrObj& c, int width) override { c.SetSize(width, c.GetHeight()); }
+  // As the condition figures do: a figure narrower than `width` moves right
+  // so that it ends at its old left edge + width.
+  void AdjustConditionWidth(CGrObj& c, int width) override {
+    adjustments.emplace_back(c.GetModelObject(), width);
+    if (width > c.GetWidth()) c.Offset(width - c.GetWidth(), 0);
+  }
   std::unique_ptr<CGrObj> CreateConnector(const std::string& text, const CRect& r) override {
     auto box = std::make_unique<LayBox>(nullptr, kFigOther, r.left, r.top, r.Width(), r.Height());
     box->text = text;
@@ -135,7 +169,18 @@ class LayFigures : public ILayoutFigures {
   }
 
   std::map<int, std::pair<int, int>> conditionSizes;  // transition number -> (height, line)
+  std::map<int, int> conditionWidths;                 // transition number -> width
   std::vector<CPrPage*> references;
+  std::vector<std::pair<CLObject*, int>> adjustments;  // condition, value, in call order
+};
+
+// A drawing information that offers the layout settings.
+class LayDrawInfo : public figtest::CTestDrawInfo, public IGrLayoutSettings {
+ public:
+  int GetLayoutOrder() const override { return settings.layoutOrder; }
+  int GetActListAdjustment() const override { return settings.actListAdjustment; }
+  BOOL GetChainPageBreak() const override { return settings.pageBreakAtChainEnd ? TRUE : FALSE; }
+  CChainLayoutSettings settings;
 };
 
 class LayoutTest : public ModelTest {
@@ -178,7 +223,7 @@ class LayoutTest : public ModelTest {
   std::unique_ptr<Builder> Make(const CChainLayoutSettings& settings = {}) {
     auto b = std::make_unique<Builder>(&doc, nullptr);
     b->SetLayoutFigures(&figures);
-    b->SetSettings(settings);
+    info.settings = settings;
     return b;
   }
 
@@ -190,7 +235,7 @@ class LayoutTest : public ModelTest {
 
   LayFigureFactory factory;
   LayFigures figures;
-  figtest::CTestDrawInfo info;
+  LayDrawInfo info;
 };
 
 }  // namespace laytest
