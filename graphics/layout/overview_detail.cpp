@@ -178,8 +178,9 @@ int CGridFactoryOverView::GetStartFigure(int direction, CGrObj*& figure) {
   int index = -1;
   CLObject* model = figure ? figure->GetModelObject() : nullptr;
   for (int i = 0; i < n && model; ++i) {
-    auto* row = static_cast<CGrListItem*>(m_rows[static_cast<size_t>(i)]);
-    if (row->GetModelObject() == model || row->Contains(model)) index = i;
+    CGrObj* row = m_rows[static_cast<size_t>(i)];
+    auto* item = dynamic_cast<CGrListItem*>(row);
+    if (row->GetModelObject() == model || (item && item->Contains(model))) index = i;
   }
   if (direction == 1)
     index = index < 0 || index + 1 >= n ? 0 : index + 1;

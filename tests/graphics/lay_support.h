@@ -79,7 +79,8 @@ class LayFigureFactory : public IFigureFactory {
     }
     return std::make_unique<LayBox>(node, k, x, y, 400, h);
   }
-  std::unique_ptr<IGrObj> CreateStepFigure(CStep* step, int x, int y, BOOL, CLayoutContext*) override {
+  std::unique_ptr<IGrObj> CreateStepFigure(CStep* step, int x, int y, BOOL, CLayoutContext* ctx) override {
+    if (ctx && ctx->GetDrawInfo() && ctx->GetDrawInfo()->GetDC()) stepDcs.push_back(ctx->GetDrawInfo()->GetDC());
     return std::make_unique<LayBox>(step, kFigStep, x, y, compact ? 200 : 400, compact ? 100 : 200);
   }
   std::unique_ptr<IGrObj> CreateTransitionFigure(CTransition* t, int x, int y, CLayoutContext*) override {
@@ -127,6 +128,7 @@ class LayFigureFactory : public IFigureFactory {
 
   std::map<int, int> actionHeights;  // step number -> height of its action list
   bool compact = false;
+  std::vector<CDC*> stepDcs;  // the device context current when a step figure was made
 };
 
 // Conditions 500 wide, 100 high with the line 50 below the top unless
