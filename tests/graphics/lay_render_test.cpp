@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include "model/function_call.h"
+#include "model/op_list.h"
 #include "tests/graphics/lay_render_support.h"
 #include "tests/graphics/lay_support.h"
 
@@ -72,6 +74,54 @@ TEST_F(LayRender, ANestedBranchChainToPngAndA4Pdf) {
     ASSERT_GT(b.GetPage(1)->below, 0);
     EXPECT_EQ(arrow->GetText(CGrArrow::kBelow), std::to_string(b.GetPage(1)->below));
   }
+}
+
+TEST_F(LayRender, TheOverviewPanelAndAStepDetailInPrint) {
+  // S1 T1 SB[ S2 AB[T2 | T3] AE S4 | S5 ] SE T4 END, a second chain, a
+  // call in the pre-processing list, actions at S2.
+  CNode* se = NestedBranches();
+  CTransition* t4 = T(se->AppendSuccessor());
+  t4->SetNumber(4, FALSE);
+  t4->AppendChainEnd();
+  CStep* s9 = nullptr;
+  NewChain(&s9, 9);
+  AddTrans(s9, 9)->AppendJump();
+  auto call = std::make_unique<CFunctionCall>(doc.GetBlock());
+  call->SetTextMember("FC10");
+  doc.GetBlock()->GetPermanentList(TRUE)->Add(std::move(call));
+  CStep* s2 = S(Block()->GetChain(0)->GetHead()->m_succ->m_succ->m_succ);
+  ASSERT_EQ(s2->GetNumber(), 2);
+  s2->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "S", "Motor_An", ""), -1);
+  s2->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "R", "Ventil_3", ""), -1);
+
+  CChartLayoutFigures figures = layrender::StandInFigures();
+  layrender::PrintJob job;
+  figures.SetPrintJob(&job);
+  CGridPrintJob blockPrint;
+  blockPrint.blockPrint = true;
+
+  CGridFactoryOverView panel(&doc, nullptr, nullptr, true);
+  panel.SetLayoutFigures(&figures);
+  panel.SetPrintMode(true);
+  panel.SetPrintJob(blockPrint);
+  panel.Build(0, 0, &info, FALSE);
+  ASSERT_NE(panel.GetPreListFigure(), nullptr);
+  // The chains stand right of the pre-processing list, the post-processing
+  // list below them.
+  EXPECT_GE(panel.FindGrObj(Block()->GetChain(0)->GetHead())->GetLeft(), panel.GetPreListFigure()->GetRight());
+  EXPECT_GT(panel.GetPostListFigure()->GetTop(), panel.FindGrObj(s2)->GetBottom());
+  Render("layout_overview_panel", panel);
+
+  info.showOperandList = TRUE;
+  info.showCrossReferences = FALSE;
+  CGridFactoryDetailView detail(&doc, nullptr);
+  detail.SetLayoutFigures(&figures);
+  detail.SetPrintMode(true);
+  detail.SetPrintJob(blockPrint);
+  detail.BuildAroundStep(0, 0, s2, &info, FALSE);
+  ASSERT_EQ(detail.GetPrintTables().size(), 1u);
+  EXPECT_GE(detail.GetPrintTables()[0]->GetTop(), detail.FindGrObj(s2)->GetBottom() + 300);
+  Render("layout_detail_print", detail);
 }
 
 }  // namespace lay_render_test

@@ -1,7 +1,8 @@
 // Renders the chain view of every reference chart for people to look at:
 // <artifacts>/layout_<chart>.png (the whole layout) and
 // <artifacts>/layout_<chart>_a4.pdf (paginated on A4 pages with the page
-// references). The node figures and action tables are the chart figures;
+// references), and the overview the whole block prints (the permanent
+// lists and every chain) as layout_<chart>_overview.png and _a4.pdf. The node figures and action tables are the chart figures;
 // conditions are drawn by a stand-in frame whose connection line meets the
 // transition bar, until the condition figures are at hand here.
 // Usage: render_charts <artifacts directory>
@@ -36,8 +37,20 @@ bool Render(const CReferenceChart& chart, const std::filesystem::path& dir) {
   CGridFactorySingleView b(&doc, nullptr);
   b.SetLayoutFigures(&figures);
   b.Build(0, 0, &info, FALSE);
-  const bool ok = layrender::Render(b, info, (dir / ("layout_" + std::string(chart.name))).string());
+  bool ok = layrender::Render(b, info, (dir / ("layout_" + std::string(chart.name))).string());
   std::printf("%s: %d x %d, %d pages\n", chart.name, b.GetTotalWidth(), b.GetTotalHeight(), b.GetPageCount());
+  // The overview as the whole block prints it: the pre-processing list,
+  // every chain side by side, the post-processing list below them.
+  CGridFactoryOverView overview(&doc, nullptr, nullptr, true);
+  overview.SetLayoutFigures(&figures);
+  overview.SetPrintMode(true);
+  CGridPrintJob blockPrint;
+  blockPrint.blockPrint = true;
+  overview.SetPrintJob(blockPrint);
+  overview.Build(0, 0, &info, FALSE);
+  ok = layrender::Render(overview, info, (dir / ("layout_" + std::string(chart.name) + "_overview")).string()) && ok;
+  std::printf("%s overview: %d x %d, %d pages\n", chart.name, overview.GetTotalWidth(), overview.GetTotalHeight(),
+              overview.GetPageCount());
   info.PopDC();
   SetActiveModelDoc(nullptr);
   return ok;
