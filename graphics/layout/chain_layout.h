@@ -122,9 +122,9 @@ class CGridFactorySingleView : public CGridFactory {
   CRect FinishBuild(int dx, int dy);
   // Reads the settings from the drawing information of a build.
   void ReadSettings(CGrDrawInfo* info);
-  bool IsPrinting() const {
-    return m_printMode && (GetPrintJob().blockPrint || GetPrintJob().startedByHost);
-  }
+  // Laid out for print: a print grid while the job prints the whole
+  // block, or any builder of a view the documentation host started.
+  bool IsPrinting() const { return (m_printMode && GetPrintJob().blockPrint) || GetPrintJob().startedByHost; }
   void WalkRightToLeft(CGrDrawInfo* info);
   void WalkLeftToRight(CGrDrawInfo* info);
   // Advances one rail by one step (a run, a branch begin or a branch end).

@@ -352,7 +352,7 @@ CRect CGridFactoryDetailView::BuildAroundStep(int x, int y, CNode* node, CGrDraw
     SetTotals(CRect());
     return CRect(x, y, x, y);
   }
-  const bool print = m_printMode && (GetPrintJob().blockPrint || GetPrintJob().startedByHost);
+  const bool print = IsPrinting();
   if (showComment) {
     m_stepComment = Adopt(m_step->CreateGrStepComment(x, y, Context(info)));
     if (m_stepComment) {

@@ -129,6 +129,39 @@ TEST_F(LayPrintChainsTest, BuildChainLaysOutOneChainAndNothingPastTheLast) {
   EXPECT_EQ(b->GetFigures().GetCount(), 0u);
 }
 
+TEST_F(LayPrintChainsTest, PrintGridsOfABlockPrintAndViewsTheDocumentationHostStartedLayOutEveryChain) {
+  const std::vector<CStep*> steps = ThreeChains();
+  struct Case {
+    bool printMode, blockPrint, startedByHost;
+    bool everyChain;
+  };
+  const Case cases[] = {
+      {false, false, false, false},
+      {true, false, false, false},  // a print grid of the current view only
+      {false, true, false, false},  // a screen view during a block print
+      {true, true, false, true},
+      {false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    for (bool overview : {false, true}) {
+      std::unique_ptr<CGridFactorySingleView> b;
+      if (overview)
+        b = Make<CGridFactoryOverView>();
+      else
+        b = Make<CGridFactorySingleView>();
+      b->SetPrintMode(c.printMode);
+      CGridPrintJob job;
+      job.blockPrint = c.blockPrint;
+      job.startedByHost = c.startedByHost;
+      b->SetPrintJob(job);
+      b->Build(0, 0, &info, FALSE);
+      EXPECT_NE(b->FindGrObj(steps[0]), nullptr);
+      EXPECT_EQ(b->FindGrObj(steps[2]) != nullptr, c.everyChain)
+          << c.printMode << c.blockPrint << c.startedByHost << overview;
+    }
+  }
+}
+
 // ---- the overview's side panel ----------------------------------------------------------
 
 // The tree overview as the panel's rows see it: the expanded states, the
