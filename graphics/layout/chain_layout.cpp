@@ -53,9 +53,7 @@ int CGridFactorySingleView::GetStartFigure(int, CGrObj*& figure) {
   CGrObj* first = nullptr;
   CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
   if (block) {
-    CNode* startNode = m_start ? m_start->GetOwnerNode() : nullptr;
-    int index = startNode ? block->FindNetIndex(startNode) : 0;
-    CTakroNet* chain = block->GetChain(static_cast<size_t>(std::max(index, 0)));
+    CTakroNet* chain = block->GetChain(StartChainIndex());
     if (chain) first = FindGrObj(chain->GetHead());
   }
   if (!first) return 0;
@@ -652,6 +650,18 @@ CRect CGridFactorySingleView::FinishBuild(int dx, int dy) {
   return extent;
 }
 
+int CGridFactorySingleView::PlaceBlockComment(int x, int y, CGrDrawInfo* info, int gap) {
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  m_blockComment = block ? Adopt(block->CreateGrBlockComment(x, y, Context(info))) : nullptr;
+  return m_blockComment ? m_blockComment->GetBottom() + gap : y;
+}
+
+size_t CGridFactorySingleView::StartChainIndex() const {
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  CNode* startNode = m_start ? m_start->GetOwnerNode() : nullptr;
+  return block && startNode ? static_cast<size_t>(std::max(block->FindNetIndex(startNode), 0)) : 0;
+}
+
 void CGridFactorySingleView::ReadSettings(CGrDrawInfo* info) {
   m_settings = LayoutSettingsOf(info);
   m_placement = m_settings.actListAdjustment;
@@ -665,16 +675,10 @@ CRect CGridFactorySingleView::Build(int x, int y, CGrDrawInfo* info, BOOL showCo
     SetTotals(CRect());
     return CRect(x, y, x, y);
   }
-  int cursor = y;
-  if (showComment) {
-    m_blockComment = Adopt(block->CreateGrBlockComment(x, y, Context(info)));
-    if (m_blockComment) cursor = m_blockComment->GetBottom() + 150;
-  }
+  int cursor = showComment ? PlaceBlockComment(x, y, info, 150) : y;
   CNode* last = nullptr;
   if (!IsPrinting()) {
-    CNode* startNode = m_start ? m_start->GetOwnerNode() : nullptr;
-    const int index = startNode ? std::max(block->FindNetIndex(startNode), 0) : 0;
-    PlaceChain(block->GetChain(static_cast<size_t>(index)), x, cursor, last, info);
+    PlaceChain(block->GetChain(StartChainIndex()), x, cursor, last, info);
   } else {
     for (size_t i = 0; i < block->GetChainCount(); ++i) {
       const CRect r = PlaceChain(block->GetChain(i), x, cursor, last, info);
@@ -704,11 +708,7 @@ CRect CGridFactorySingleView::BuildChain(size_t index, int x, int y, CGrDrawInfo
     SetTotals(CRect());
     return CRect(x, y, x, y);
   }
-  int cursor = y;
-  if (showComment) {
-    m_blockComment = Adopt(block->CreateGrBlockComment(x, y, Context(info)));
-    if (m_blockComment) cursor = m_blockComment->GetBottom() + 150;
-  }
+  const int cursor = showComment ? PlaceBlockComment(x, y, info, 150) : y;
   CNode* last = nullptr;
   PlaceChain(chain, x, cursor, last, info);
   ConditionsColumn(x, info, 0);

@@ -122,6 +122,10 @@ class CGridFactorySingleView : public CGridFactory {
   CRect FinishBuild(int dx, int dy);
   // Reads the settings from the drawing information of a build.
   void ReadSettings(CGrDrawInfo* info);
+  // The block comment at (x, y); the height below it plus `gap`, y without one.
+  int PlaceBlockComment(int x, int y, CGrDrawInfo* info, int gap);
+  // The chain that holds the start object; 0 without one.
+  size_t StartChainIndex() const;
   // Laid out for print: a print grid while the job prints the whole
   // block, or any builder of a view the documentation host started.
   bool IsPrinting() const { return (m_printMode && GetPrintJob().blockPrint) || GetPrintJob().startedByHost; }

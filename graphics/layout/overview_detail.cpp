@@ -53,11 +53,7 @@ CRect CGridFactoryOverView::Build(int x, int y, CGrDrawInfo* info, BOOL showComm
   ReadSettings(info);
   CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
   const bool print = IsPrinting();
-  int commentHeight = y;
-  if (block && showComment) {
-    m_blockComment = Adopt(block->CreateGrBlockComment(x, y, Context(info)));
-    if (m_blockComment) commentHeight = m_blockComment->GetBottom() + 100;
-  }
+  const int commentHeight = showComment ? PlaceBlockComment(x, y, info, 100) : y;
   int listHeight = y;
   int chainX = x;
   if (m_panel && block) {
@@ -102,9 +98,7 @@ CRect CGridFactoryOverView::Build(int x, int y, CGrDrawInfo* info, BOOL showComm
       rowY = row->GetBottom();
     }
   } else if (chains > 0) {
-    CNode* startNode = m_start ? m_start->GetOwnerNode() : nullptr;
-    const int index = startNode ? std::max(block->FindNetIndex(startNode), 0) : 0;
-    PlaceChain(block->GetChain(static_cast<size_t>(index)), x, commentHeight, last, info);
+    PlaceChain(block->GetChain(StartChainIndex()), x, commentHeight, last, info);
     OverviewPass();
   }
   if (m_panel && block) {
@@ -129,11 +123,7 @@ CRect CGridFactoryOverView::BuildChain(size_t index, int x, int y, CGrDrawInfo* 
     SetTotals(CRect());
     return CRect(x, y, x, y);
   }
-  int commentHeight = y;
-  if (showComment) {
-    m_blockComment = Adopt(block->CreateGrBlockComment(x, y, Context(info)));
-    if (m_blockComment) commentHeight = m_blockComment->GetBottom() + 100;
-  }
+  const int commentHeight = showComment ? PlaceBlockComment(x, y, info, 100) : y;
   CNode* last = nullptr;
   PlaceChain(chain, x, commentHeight, last, info);
   OverviewPass();

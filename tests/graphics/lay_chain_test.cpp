@@ -185,16 +185,6 @@ namespace lay_chain_test {
 
 class LayPrintTest : public LayoutTest {
  protected:
-  // Three chains of one step each (steps 1, 2, 3).
-  std::vector<CStep*> ThreeChains() {
-    std::vector<CStep*> steps;
-    for (int n = 1; n <= 3; ++n) {
-      CStep* s = nullptr;
-      NewChain(&s, n);
-      steps.push_back(s);
-    }
-    return steps;
-  }
   template <class Builder>
   std::unique_ptr<Builder> Printing(const CChainLayoutSettings& settings = {}) {
     auto b = Make<Builder>(settings);

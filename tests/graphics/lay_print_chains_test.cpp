@@ -52,19 +52,7 @@ class PrinterDouble : public IGrChainPrinter {
   std::vector<int> recorded;
 };
 
-class LayPrintChainsTest : public LayoutTest {
- protected:
-  // Three chains of one step each (steps 1, 2, 3).
-  std::vector<CStep*> ThreeChains() {
-    std::vector<CStep*> steps;
-    for (int n = 1; n <= 3; ++n) {
-      CStep* s = nullptr;
-      NewChain(&s, n);
-      steps.push_back(s);
-    }
-    return steps;
-  }
-};
+class LayPrintChainsTest : public LayoutTest {};
 
 TEST_F(LayPrintChainsTest, EveryChainIsLaidOutAlonePrintedAndTheSmallestZoomRecorded) {
   PrinterDouble printer;

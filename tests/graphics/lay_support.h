@@ -203,6 +203,17 @@ class LayoutTest : public ModelTest {
     return chain;
   }
 
+  // Three chains of one step each (steps 1, 2, 3).
+  std::vector<CStep*> ThreeChains() {
+    std::vector<CStep*> steps;
+    for (int n = 1; n <= 3; ++n) {
+      CStep* s = nullptr;
+      NewChain(&s, n);
+      steps.push_back(s);
+    }
+    return steps;
+  }
+
   // S1 T1 SB[ S2 AB[T2 | T3] AE S4 | S5 ] SE: an alternative branch nested
   // in a simultaneous one; the left end piece of the simultaneous end.
   CNode* NestedBranches() {
