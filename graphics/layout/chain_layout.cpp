@@ -722,15 +722,24 @@ int CGridFactorySingleView::PrintAllChains(CDC* dc, IGrChainPrinter& printer, co
   CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
   const size_t chains = block ? block->GetChainCount() : 0;
   int zoom = 0;
-  for (size_t i = 0; i < chains; ++i) {
-    if (info) info->PushDC(dc);
-    try {
-      BuildChain(i, 1, 1, info, showComment && i == 0);
-    } catch (...) {
-      if (info) info->PopDC();
-      throw;
+  // The page's DC is current in the drawing information while a chain is
+  // laid out, and goes again before its pages print.
+  struct CurrentDC {
+    CGrDrawInfo* info;
+    CurrentDC(CGrDrawInfo* i, CDC* dc) : info(i) {
+      if (info) info->PushDC(dc);
     }
-    if (info) info->PopDC();
+    ~CurrentDC() {
+      if (info) info->PopDC();
+    }
+    CurrentDC(const CurrentDC&) = delete;
+    CurrentDC& operator=(const CurrentDC&) = delete;
+  };
+  for (size_t i = 0; i < chains; ++i) {
+    {
+      CurrentDC current(info, dc);
+      BuildChain(i, 1, 1, info, showComment && i == 0);
+    }
     const int used = printer.PrintPages(*this, dc, pageArea);
     zoom = zoom == 0 ? used : std::min(zoom, used);
   }
