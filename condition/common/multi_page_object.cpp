@@ -132,6 +132,12 @@ HRESULT CComMultiPPGObject::Activate(HWND parent, LPCRECT rect, BOOL) {
   return S_OK;
 }
 
+HWND CComMultiPPGObject::DialogWindow() const {
+  HWND hwnd = 0;
+  if (dialog_) dialog_->GetWindow(&hwnd);
+  return hwnd;
+}
+
 HRESULT CComMultiPPGObject::Deactivate() {
   if (dialog_) dialog_->Destroy();
   page_->DetachDialog();

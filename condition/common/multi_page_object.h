@@ -46,6 +46,8 @@ class CComMultiPPGObject : public tk::com::ComObject<IPropertyPage>, private IPa
   HRESULT TranslateAccelerator(MSG* msg) override;
 
   SIZE PageSize() const { return pageSize_; }
+  // The page's dialog window; 0 while the page is not active.
+  HWND DialogWindow() const;
 
  private:
   class CDialogLink;

@@ -57,10 +57,14 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
       case Kind::radioGroupStart:
         made = new wxRadioButton(parent, s.id, text, pos(s.rect), size(s.rect), wxRB_GROUP);
         break;
+      // A combo box's height in a layout is that of its dropped list; the
+      // box itself takes the toolkit's height.
       case Kind::comboEdit:
-        made = new wxComboBox(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect), strings(s.items));
+        made = new wxComboBox(parent, s.id, wxEmptyString, pos(s.rect), wxSize(size(s.rect).x, -1), strings(s.items));
         break;
-      case Kind::comboList: made = new wxChoice(parent, s.id, pos(s.rect), size(s.rect), strings(s.items)); break;
+      case Kind::comboList:
+        made = new wxChoice(parent, s.id, pos(s.rect), wxSize(size(s.rect).x, -1), strings(s.items));
+        break;
       case Kind::button: made = new wxButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
       case Kind::listBox:
         made = new wxListBox(parent, s.id, pos(s.rect), size(s.rect), strings(s.items), wxLB_SINGLE);
