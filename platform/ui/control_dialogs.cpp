@@ -188,8 +188,8 @@ class CDialogObject : public com::ComObject<IControlDialog> {
     return S_OK;
   }
   HRESULT Destroy() override {
-    if (!Alive() || modal_) return E_UNEXPECTED;
-    dialog_->DestroyWindow();
+    if (!dialog_ || modal_) return E_UNEXPECTED;
+    if (Alive()) dialog_->DestroyWindow();  // else its parent took the window along
     Forget();
     return S_OK;
   }

@@ -102,7 +102,8 @@ struct IControlDialog : IUnknown {
   // Ends a modal run with `result`; E_UNEXPECTED for a child dialog.
   virtual HRESULT EndDialog(int result) = 0;
   // A child dialog: shows or hides it (SW_ values), moves it to `rect`
-  // (its parent's client coordinates) and repaints it, destroys its window.
+  // (its parent's client coordinates) and repaints it, destroys its window
+  // (also when its parent took the window along: the dialog object lets go).
   virtual HRESULT Show(int cmd) = 0;
   virtual HRESULT Move(LPCRECT rect) = 0;
   virtual HRESULT Destroy() = 0;

@@ -220,7 +220,15 @@ TEST_F(CtlDlgService, AChildDialogShowsMovesReportsChangesAndGoes) {
   EXPECT_EQ(child->Show(SW_SHOW), E_UNEXPECTED);
   EXPECT_EQ(child->Destroy(), E_UNEXPECTED);
   EXPECT_EQ(child->TranslateKey(&tab), E_UNEXPECTED);
+
+  // A parent that goes takes the child dialog along; Destroy then only lets go.
+  ComPtr<IControlDialog> orphan;
+  ASSERT_EQ(service->CreateChild(0, kLayout, host.m_hWnd, events.Get(), &orphan), S_OK);
   host.DestroyWindow();
+  Pump();
+  EXPECT_EQ(orphan->Show(SW_SHOW), E_UNEXPECTED);
+  EXPECT_EQ(orphan->Destroy(), S_OK);
+  EXPECT_EQ(orphan->Destroy(), E_UNEXPECTED);
 }
 
 TEST_F(CtlDlgService, LayoutSizesFollowTheDialogUnitsAndTheAboutLayoutIsInTheResourceFiles) {
