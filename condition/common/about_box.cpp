@@ -3,8 +3,9 @@
 #include <array>
 #include <optional>
 
-#include "platform/base/not_built.h"
+#include "platform/com/object.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/control_dialogs.h"
 
 namespace pel {
 
@@ -85,6 +86,55 @@ bool CAboutBox::IsItemVisible(int id) const { return id != kRevisionLabelItem ||
 
 int CAboutBox::OnCommand(int id) { return id == 1 || id == 2 ? id : 0; }
 
-int CAboutBox::DoModal() { NotBuilt("CAboutBox::DoModal (the about dialog's window in a control module)"); }
+namespace {
+
+// The about box's side of its dialog: the texts when it opens, OK and
+// Cancel end it.
+class CAboutEvents : public tk::com::ComObject<IControlDialogEvents> {
+ public:
+  explicit CAboutEvents(CAboutBox& box) : box_(box) {}
+  HRESULT OnInitDialog(IControlDialog* dialog) override {
+    if (dialog == nullptr) return E_POINTER;
+    box_.Initialize();
+    for (int id : {CAboutBox::kProductItem, CAboutBox::kVersionItem, CAboutBox::kCompanyItem, CAboutBox::kUserItem,
+                   CAboutBox::kRevisionItem})
+      dialog->SetItemText(id, box_.ItemText(id).c_str());
+    dialog->ShowItem(CAboutBox::kRevisionLabelItem, box_.IsItemVisible(CAboutBox::kRevisionLabelItem));
+    return S_OK;
+  }
+  HRESULT OnCommand(IControlDialog* dialog, int id, UINT) override {
+    if (dialog == nullptr) return E_POINTER;
+    if (const int result = CAboutBox::OnCommand(id); result != 0) dialog->EndDialog(result);
+    return S_OK;
+  }
+
+ private:
+  CAboutBox& box_;  // lives through the modal run
+};
+
+}  // namespace
+
+HRESULT CAboutBox::DoModal(IUnknown* site, std::string& error) {
+  tk::com::ComPtr<IControlDialogs> dialogs;
+  if (site != nullptr) site->QueryInterface(IControlDialogs::iid, dialogs.PutVoid());
+  if (!dialogs) {
+    error = "The about box cannot be shown: the control's container offers no dialogs.";
+    return E_NOINTERFACE;
+  }
+  try {
+    const tk::com::ComPtr<CAboutEvents> events = tk::com::MakeComObject<CAboutEvents>(*this);
+    INT_PTR result = 0;
+    const HRESULT hr = dialogs->RunModal(kDialogId, nullptr, events.Get(), &result);
+    if (FAILED(hr)) {
+      error = hr == E_INVALIDARG ? "The about box cannot be shown: the container has no layout of dialog 121."
+                                 : "The about box cannot be shown: the container could not run the dialog.";
+      return hr;
+    }
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    error = "Out of memory.";
+    return E_OUTOFMEMORY;
+  }
+}
 
 }  // namespace pel

@@ -1,11 +1,14 @@
-// The condition controls' about box as dialog data: the texts of its items
-// from the product's registry entries, and how its buttons end it. The
-// dialog window itself needs the window layer, which a control module does
-// not link; DoModal fails loudly until a module-side dialog exists.
+// The condition controls' about box: the texts of its items from the
+// product's registry entries, and how its buttons end it. Its window is made
+// by the container: a control module does not link the window layer, so
+// DoModal asks the control's site for the dialog service
+// (platform/ui/control_dialogs.h).
 #pragma once
 
 #include <map>
 #include <string>
+
+#include "platform/com/com.h"
 
 namespace pel {
 
@@ -41,8 +44,12 @@ class CAboutBox {
   // A command id: OK (1) and Cancel (2) end the dialog with that id (the
   // answer); any other id leaves it open (0).
   static int OnCommand(int id);
-  // Shows the dialog modally over the active window.
-  int DoModal();
+  // Shows dialog kDialogId modally over the active window through the
+  // dialog service of `site` (the control's client site): S_OK once it has
+  // closed, whatever it ended with. A site that offers no dialog service
+  // (or no site) answers E_NOINTERFACE, any other failure its result; then
+  // `error` tells what went wrong.
+  HRESULT DoModal(IUnknown* site, std::string& error);
 
   // Prepares a registry text as the style says.
   static std::string PrepareText(const std::string& text, Ampersands ampersands);

@@ -69,7 +69,8 @@ class CComMultiPPG {
   // Validate (failure: E_UNEXPECTED, nothing written), ApplyValues, then the
   // change marks and the dirty state are cleared.
   HRESULT Apply();
-  HRESULT Help() const { return E_FAIL; }
+  // The page's help; there is none (E_FAIL).
+  virtual HRESULT Help() const { return E_FAIL; }
 
   // A control reported a change: its row is marked, the page becomes dirty
   // and the site hears it.

@@ -347,10 +347,10 @@ HRESULT CZemOcx::get_Font(IDispatch** ppFont) {
 }
 
 HRESULT CZemOcx::AboutBox() {
-  return Guarded([] {
-    pel::CAboutBox box(pel::CAboutBox::Earlier());
-    box.DoModal();
-  });
+  pel::CAboutBox box(pel::CAboutBox::Earlier());
+  std::string error;
+  const HRESULT hr = box.DoModal(Site(), error);
+  return FAILED(hr) ? Fail(error.c_str(), hr) : S_OK;
 }
 
 // ---- IZemOcx: the condition ---------------------------------------------------------------

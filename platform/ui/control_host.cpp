@@ -164,6 +164,12 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindow
   CControlSite(CControlContainer* container, UINT id, const CRect& rect)
       : container_(container), id_(id), rect_(rect) {}
 
+  // Services of the container beyond the site's own interfaces.
+  HRESULT QueryOtherInterface(REFIID riid, void** ppv) override {
+    if (container_ == nullptr) return E_NOINTERFACE;
+    return container_->QuerySiteService(id_, riid, ppv);
+  }
+
   // ---- IOleClientSite
   HRESULT SaveObject() override { return E_NOTIMPL; }
   HRESULT ShowObject() override { return S_OK; }

@@ -150,6 +150,11 @@ class CControlContainer : private CWnd::IWindowHook {
   virtual BOOL CanActivateControl(UINT id) { return TRUE; }
   // A control asked for a new layout (IOleClientSite::RequestNewObjectLayout).
   virtual void OnControlLayoutRequest(UINT id) {}
+  // Further services the site of control `id` offers its control, asked
+  // by QueryInterface for an interface the site does not answer itself
+  // (control_dialogs.h: IControlDialogs). Must AddRef what it returns; the
+  // default offers none.
+  virtual HRESULT QuerySiteService(UINT id, REFIID riid, void** ppv) { return E_NOINTERFACE; }
   // A device context of the host's window for a windowless control
   // (IOleInPlaceSiteWindowless::GetDC): by default a client DC of the window
   // prepared as the host view prepares its DCs (CView::OnPrepareDC), clipped

@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/spinbutt.h>
@@ -56,10 +57,14 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
       case Kind::radioGroupStart:
         made = new wxRadioButton(parent, s.id, text, pos(s.rect), size(s.rect), wxRB_GROUP);
         break;
+      // A combo box's height in a layout is that of its dropped list; the
+      // box itself takes the toolkit's height.
       case Kind::comboEdit:
-        made = new wxComboBox(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect), strings(s.items));
+        made = new wxComboBox(parent, s.id, wxEmptyString, pos(s.rect), wxSize(size(s.rect).x, -1), strings(s.items));
         break;
-      case Kind::comboList: made = new wxChoice(parent, s.id, pos(s.rect), size(s.rect), strings(s.items)); break;
+      case Kind::comboList:
+        made = new wxChoice(parent, s.id, pos(s.rect), wxSize(size(s.rect).x, -1), strings(s.items));
+        break;
       case Kind::button: made = new wxButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
       case Kind::listBox:
         made = new wxListBox(parent, s.id, pos(s.rect), size(s.rect), strings(s.items), wxLB_SINGLE);
@@ -229,6 +234,10 @@ CDialog::CDialog(UINT templateId) {
     missingTemplate_ = true;
   }
 }
+CDialog::CDialog(const tk::resources::DialogTemplate& layout) : title_(layout.caption), size_(layout.cx, layout.cy) {
+  AddLayoutControls(layout);
+  sizeInDialogUnits_ = true;
+}
 CDialog::~CDialog() = default;
 
 BOOL CDialog::CreateDialog(CWnd* parent) {
@@ -269,6 +278,20 @@ BOOL CDialog::CreateModeless(CWnd* parent) {
   if (!CreateDialog(parent)) return FALSE;
   OnInitDialog();
   tk::ui::WxOf(this)->Show();
+  return TRUE;
+}
+
+BOOL CDialog::CreateChild(CWnd* parent) {
+  wxWindow* owner = tk::ui::WxOf(parent);
+  if (tk::ui::WxOf(this) != nullptr || missingTemplate_ || owner == nullptr) return FALSE;
+  auto* panel = new wxPanel(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);  // owned by `owner`
+  panel->Hide();
+  panel->SetSize(sizeInDialogUnits_ ? panel->ConvertDialogToPixels(wxSize(size_.cx, size_.cy))
+                                    : wxSize(size_.cx, size_.cy));
+  tk::ui::WxAccess::Attach(*this, panel, 0, WS_CHILD);
+  auto command = [this](int id, UINT code) { SendMessage(WM_COMMAND, MAKEWPARAM(id, static_cast<int>(code)), 0); };
+  CreateControls(panel, tk::ui::EventsOf(this), [command](int id) { command(id, BN_CLICKED); }, command);
+  OnInitDialog();
   return TRUE;
 }
 

@@ -23,6 +23,9 @@ class wxButton;
 namespace tk::ui {
 struct WxAccess;
 }
+namespace tk::resources {
+struct DialogTemplate;
+}
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -96,6 +99,8 @@ class CDialogControls : public CDialogItems {
   // dialog units, converted when the controls are made); answers its caption
   // and size in dialog units, nullopt when there is no such resource.
   std::optional<std::pair<std::string, CSize>> AddTemplateControls(UINT templateId);
+  // Declares the controls of a dialog layout (positions in dialog units).
+  void AddLayoutControls(const tk::resources::DialogTemplate& layout);
 
  private:
   friend struct tk::ui::WxAccess;
@@ -119,10 +124,16 @@ class CDialog : public CWnd, public CDialogControls {
   // The dialog of resource `templateId`: its caption, size and controls.
   // Without the resource the dialog has no controls and DoModal answers -1.
   explicit CDialog(UINT templateId);
+  // The dialog of a layout given as data.
+  explicit CDialog(const tk::resources::DialogTemplate& layout);
   ~CDialog() override;
 
   virtual INT_PTR DoModal(CWnd* parent = nullptr);
   BOOL CreateModeless(CWnd* parent);
+  // Makes the dialog as a hidden child window of `parent` (no caption, no
+  // frame) at its top-left corner and runs OnInitDialog. Its buttons and
+  // items send WM_COMMAND to it.
+  BOOL CreateChild(CWnd* parent);
   void EndDialog(int result);
 
   virtual BOOL OnInitDialog();

@@ -134,8 +134,13 @@ BOOL CToolBar::SetButtonImage(UINT id, int index) {
 std::optional<std::pair<std::string, CSize>> CDialogControls::AddTemplateControls(UINT templateId) {
   const std::optional<res::DialogTemplate> layout = res::AppResources().LoadDialog(templateId);
   if (!layout) return std::nullopt;
+  AddLayoutControls(*layout);
+  return std::make_pair(layout->caption, CSize(layout->cx, layout->cy));
+}
+
+void CDialogControls::AddLayoutControls(const res::DialogTemplate& layout) {
   using C = res::DialogControl;
-  for (const C& c : layout->controls) {
+  for (const C& c : layout.controls) {
     ControlDecl decl{c.id, Kind::text, c.text, CRect(c.x, c.y, c.x + c.cx, c.y + c.cy), c.items, c.style};
     switch (c.kind) {
       case C::Kind::text: decl.kind = Kind::text; break;
@@ -150,7 +155,6 @@ std::optional<std::pair<std::string, CSize>> CDialogControls::AddTemplateControl
     controlDecls_.push_back(std::move(decl));
   }
   dialogUnits_ = true;
-  return std::make_pair(layout->caption, CSize(layout->cx, layout->cy));
 }
 
 CPropertyPage::CPropertyPage(UINT templateId) {

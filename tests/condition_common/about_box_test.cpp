@@ -8,10 +8,16 @@
 #include "platform/base/not_built.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
+#include "platform/ui/control_dialogs.h"
+#include "platform/com/object.h"
+
+#include <map>
+#include <vector>
 
 namespace about_box_test {
 
 using pel::CAboutBox;
+using tk::com::ComPtr;
 
 class AboutBox : public ::testing::Test {
  protected:
@@ -105,12 +111,136 @@ TEST(AboutBoxText, DoublingStopsOnceTheTextIsLongEnough) {
   EXPECT_EQ(CAboutBox::PrepareText(many, CAboutBox::Ampersands::removed), "");
 }
 
-TEST(AboutBoxCommands, OkAndCancelEndTheDialogAndTheWindowIsNotBuilt) {
+TEST(AboutBoxCommands, OkAndCancelEndTheDialogAndWithoutASiteThereIsNone) {
   EXPECT_EQ(CAboutBox::OnCommand(1), 1);
   EXPECT_EQ(CAboutBox::OnCommand(2), 2);
   EXPECT_EQ(CAboutBox::OnCommand(122), 0);
   CAboutBox box(CAboutBox::Version3());
-  EXPECT_THROW(box.DoModal(), CNotBuiltError);
+  std::string error;
+  EXPECT_EQ(box.DoModal(nullptr, error), E_NOINTERFACE);
+  EXPECT_NE(error.find("offers no dialogs"), std::string::npos) << error;
+}
+
+}  // namespace about_box_test
+
+// ---- the about box's dialog, through a dialog service double ----------------------------
+
+namespace about_box_test {
+
+// A dialog with the items of the about layout; it records what the about
+// box sets and how it was ended.
+class FakeDialog : public tk::com::ComObject<IControlDialog> {
+ public:
+  std::map<int, std::string> texts{{122, ""}, {123, "host"}, {124, ""}, {126, ""}, {127, ""}, {128, ""}, {129, "Rev"}, {1, "OK"}};
+  std::map<int, bool> shown;
+  int ended = 0;
+  bool Has(int id) const { return texts.count(id) != 0; }
+  HRESULT GetWindow(HWND*) override { return E_NOTIMPL; }
+  HRESULT GetItemText(int, char*, UINT, UINT*) override { return E_NOTIMPL; }
+  HRESULT SetItemText(int id, const char* text) override {
+    if (!Has(id)) return E_INVALIDARG;
+    texts[id] = text;
+    return S_OK;
+  }
+  HRESULT ShowItem(int id, BOOL show) override {
+    if (!Has(id)) return E_INVALIDARG;
+    shown[id] = show != FALSE;
+    return S_OK;
+  }
+  HRESULT IsItemVisible(int, BOOL*) override { return E_NOTIMPL; }
+  HRESULT EnableItem(int, BOOL) override { return E_NOTIMPL; }
+  HRESULT IsItemEnabled(int, BOOL*) override { return E_NOTIMPL; }
+  HRESULT GetCheck(int, int*) override { return E_NOTIMPL; }
+  HRESULT SetCheck(int, int) override { return E_NOTIMPL; }
+  HRESULT GetSelection(int, int*) override { return E_NOTIMPL; }
+  HRESULT SetSelection(int, int) override { return E_NOTIMPL; }
+  HRESULT EndDialog(int result) override {
+    ended = result;
+    return S_OK;
+  }
+  HRESULT Show(int) override { return E_UNEXPECTED; }
+  HRESULT Move(LPCRECT) override { return E_UNEXPECTED; }
+  HRESULT Destroy() override { return E_UNEXPECTED; }
+  HRESULT TranslateKey(MSG*) override { return S_FALSE; }
+};
+
+// The service: a modal run opens a FakeDialog, presses `presses` in turn
+// until one ends it, and answers the end id.
+class FakeDialogs : public tk::com::ComObject<IControlDialogs> {
+ public:
+  std::vector<int> presses;
+  HRESULT failure = S_OK;
+  UINT templateId = 0;
+  bool layoutGiven = false;
+  ComPtr<FakeDialog> dialog;
+  HRESULT RunModal(UINT id, const char* layout, IControlDialogEvents* events, INT_PTR* result) override {
+    templateId = id;
+    layoutGiven = layout != nullptr;
+    if (FAILED(failure)) return failure;
+    dialog = tk::com::MakeComObject<FakeDialog>();
+    events->OnInitDialog(dialog.Get());
+    for (int press : presses) {
+      if (events->OnCommand(dialog.Get(), press, BN_CLICKED) == S_FALSE) dialog->ended = press;
+      if (dialog->ended != 0) break;
+    }
+    *result = dialog->ended;
+    return S_OK;
+  }
+  HRESULT CreateChild(UINT, const char*, HWND, IControlDialogEvents*, IControlDialog**) override { return E_NOTIMPL; }
+  HRESULT GetLayoutSize(UINT, const char*, SIZE*) override { return E_NOTIMPL; }
+  HRESULT GetModifierKeys(DWORD*) override { return E_NOTIMPL; }
+};
+
+TEST_F(AboutBox, TheDialogShowsTheTextsOfTheRegistryAndEndsWithOkOrCancel) {
+  struct Case {
+    const char* what;
+    bool revision;
+    std::vector<int> presses;
+    int endedWith;
+  };
+  const Case cases[] = {
+      {"no keys, OK", false, {122, 1}, 1},
+      {"a revision and a company, Cancel", true, {2}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.revision) {
+      SetText(kZem, "Corr", "17");
+      SetText(kUser, "Company", "A & B");
+    }
+    CAboutBox box(CAboutBox::Earlier());
+    const ComPtr<FakeDialogs> dialogs = tk::com::MakeComObject<FakeDialogs>();
+    dialogs->presses = c.presses;
+    std::string error;
+    ASSERT_EQ(box.DoModal(dialogs.Get(), error), S_OK) << error;
+    EXPECT_EQ(dialogs->templateId, 121u);
+    EXPECT_FALSE(dialogs->layoutGiven);
+    const FakeDialog& d = *dialogs->dialog.Get();
+    EXPECT_EQ(d.ended, c.endedWith);
+    EXPECT_EQ(d.texts.at(122), "Velumar Condition Editor");
+    EXPECT_EQ(d.texts.at(123), "host");  // the fixed line stays
+    EXPECT_EQ(d.texts.at(124), "5.0");
+    EXPECT_EQ(d.texts.at(127), "???");
+    EXPECT_EQ(d.texts.at(126), c.revision ? "A  B" : "???");
+    EXPECT_EQ(d.texts.at(128), c.revision ? "17" : "");
+    EXPECT_EQ(d.shown.at(129), c.revision);
+  }
+}
+
+TEST_F(AboutBox, WithoutADialogServiceOrWhenTheRunFailsTheCallFailsWithAReason) {
+  CAboutBox box(CAboutBox::Version3());
+  std::string error;
+  // A site that is no dialog service: the dialog object answers no IControlDialogs.
+  const ComPtr<FakeDialog> notAService = tk::com::MakeComObject<FakeDialog>();
+  EXPECT_EQ(box.DoModal(notAService.Get(), error), E_NOINTERFACE);
+  EXPECT_NE(error.find("offers no dialogs"), std::string::npos) << error;
+  for (HRESULT failure : {E_INVALIDARG, E_FAIL}) {
+    const ComPtr<FakeDialogs> dialogs = tk::com::MakeComObject<FakeDialogs>();
+    dialogs->failure = failure;
+    error.clear();
+    EXPECT_EQ(box.DoModal(dialogs.Get(), error), failure);
+    EXPECT_NE(error.find("cannot be shown"), std::string::npos) << error;
+  }
 }
 
 }  // namespace about_box_test

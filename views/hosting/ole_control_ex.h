@@ -130,6 +130,8 @@ class COleControlContainerEx : public CControlContainer {
   std::vector<COleControlSiteEx*> GetSites() const;
 
  protected:
+  // The sites offer the window layer's dialog service (control_dialogs.h).
+  HRESULT QuerySiteService(UINT id, REFIID riid, void** ppv) override;
   void OnControlFocus(UINT id, BOOL gotFocus) override;
   BOOL CanActivateControl(UINT id) override;
   void OnControlLayoutRequest(UINT id) override;

@@ -419,6 +419,31 @@ bool ChooseListEntry(CDialogControls& dialog, int id, int index) {
   return true;
 }
 
+bool EnterText(CDialogControls& dialog, int id, const std::string& text) {
+  auto* edit = dynamic_cast<wxTextCtrl*>(WxAccess::DlgItem(dialog, id));
+  if (edit == nullptr) return false;
+  edit->SetValue(wxString::FromUTF8(text));  // tells wxEVT_TEXT as typing does
+  return true;
+}
+
+bool ClickCheckBox(CDialogControls& dialog, int id) {
+  auto* check = dynamic_cast<wxCheckBox*>(WxAccess::DlgItem(dialog, id));
+  if (check == nullptr) return false;
+  check->SetValue(!check->GetValue());
+  wxCommandEvent e(wxEVT_CHECKBOX, id);
+  e.SetEventObject(check);
+  e.SetInt(check->GetValue() ? 1 : 0);
+  check->GetEventHandler()->ProcessEvent(e);
+  return true;
+}
+
+CWnd* RunningModalDialog() {
+  CWnd* found = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal()) found = static_cast<CWnd*>(d->GetClientData());
+  return found;
+}
+
 bool ClickSpin(CDialogControls& dialog, int id, bool up) {
   auto* spin = dynamic_cast<wxSpinButton*>(WxAccess::DlgItem(dialog, id));
   if (spin == nullptr) return false;

@@ -119,6 +119,14 @@ bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info);
 bool ChooseListEntry(CDialogControls& dialog, int id, int index);
 // The user clicks an arrow of spin control `id` (false: no such control).
 bool ClickSpin(CDialogControls& dialog, int id, bool up);
+// The user types `text` into edit `id` (replacing its text; the edit tells
+// EN_CHANGE) or clicks check box `id` (it toggles and tells BN_CLICKED);
+// false when there is no such control.
+bool EnterText(CDialogControls& dialog, int id, const std::string& text);
+bool ClickCheckBox(CDialogControls& dialog, int id);
+// The innermost modal dialog running now (a window object of the window
+// layer); null when none runs.
+CWnd* RunningModalDialog();
 // Makes `child` fill the client area of `parent`, also when it is resized.
 void FillClientArea(CWnd& parent, CWnd& child);
 
