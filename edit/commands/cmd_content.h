@@ -162,9 +162,10 @@ class IConditionControlSource {
   virtual IConditionControlView* GetActiveConditionControlView() = 0;
 };
 
-// The active chart view's condition controls; throws CNotBuiltError when
-// the document offers none (no chart views yet).
-IConditionControlView& ActiveConditionControlView(CModelDoc* doc);
+// The active chart view's condition controls; null while no chart view is
+// active. Throws CNotBuiltError when the document offers no way to them
+// (a document without chart views).
+IConditionControlView* ActiveConditionControlView(CModelDoc* doc);
 
 // Inserts one condition element through the condition control. The change
 // the control makes reaches the history as the condition's own change
