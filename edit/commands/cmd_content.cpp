@@ -442,7 +442,9 @@ void CCmdPasteZemAndCall::Insert() {
   for (size_t i = 0; i < m_objects.size(); ++i) {
     if (!m_owned[i]) continue;
     if (m_index == -1 || m_index >= m_list->GetCount()) {
+      // Appended; the objects after it are appended behind it.
       m_list->Add(std::move(m_owned[i]));
+      m_index = m_list->GetCount();
     } else {
       m_list->InsertAt(m_index, std::move(m_owned[i]));
       ++m_index;
@@ -678,8 +680,16 @@ CSelectionState& CCmdPasteStructureContent::GetSelectionAfter(CSelectionState& s
 
 std::vector<std::unique_ptr<CLObject>> TakeLooseObjects(CModelDescription& description) {
   std::vector<std::unique_ptr<CLObject>> objects;
-  for (CLObject* object : description.GetCreatedObjects())
-    if (std::unique_ptr<CLObject> owned = description.ReleaseObject(object)) objects.push_back(std::move(owned));
+  bool all = true;
+  for (CLObject* object : description.GetCreatedObjects()) {
+    if (std::unique_ptr<CLObject> owned = description.ReleaseObject(object))
+      objects.push_back(std::move(owned));
+    else
+      all = false;
+  }
+  // The created list still names what was taken: the description must not
+  // look at those objects again when it is discarded.
+  if (all) description.SetTakenOver(TRUE);
   return objects;
 }
 

@@ -328,7 +328,8 @@ class CCmdPasteStructureContent : public CCmdModifyNode {
 // Making the paste command for what a description built.
 
 // The loose objects (action lines, conditions, calls) the description built,
-// taken over in creation order; nodes of the block are not among them.
+// taken over in creation order; nodes of the block are not among them. When
+// it took everything the description is marked as taken over.
 std::vector<std::unique_ptr<CLObject>> TakeLooseObjects(CModelDescription& description);
 
 // The paste command for what the description built, by the chain context
