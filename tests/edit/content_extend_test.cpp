@@ -4,11 +4,14 @@
 // of nothing but such pairs pastes nothing and leaves the block as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "edit/commands/cmd_paste_structure.h"
 #include "model/block.h"
+#include "model/model_factory.h"
+#include "model/step.h"
 #include "model/node.h"
 #include "tests/edit/paste_support.h"
 
@@ -85,6 +88,73 @@ TEST_F(ContentExtend, AFragmentOfPlaceholdersPastesNothing) {
   EXPECT_EQ(Source(to), before);
   EXPECT_EQ(to.GetBlock()->GetNodeCount(), nodes);
   EXPECT_EQ(SymbolDifference(to), "");
+}
+
+// A simultaneous begin whose first path is only a placeholder step down to
+// a nested begin: with a nested begin of the same kind the nested row takes
+// the outer begin's place and the outer row's other pieces join it; with
+// one of the other kind everything stays as pasted.
+TEST_F(ContentExtend, PlaceholderPathDownToABeginOfTheSameKindMergesTheRows) {
+  for (int nestedKind : {kTypeSimBegin, kTypeAltBegin}) {
+    SCOPED_TRACE(nestedKind);
+    CPasteDoc doc;
+    Build("linear", doc);
+    CBlock* block = doc.GetBlock();
+    const size_t nodesBefore = block->GetNodeCount();
+    auto begin = [&](int kind) -> CNode* {
+      if (kind == kTypeSimBegin) return block->Create<CSimBranchBegin>(&doc, nullptr, nullptr, nullptr, nullptr);
+      return block->Create<CAltBranchBegin>(&doc, nullptr, nullptr, nullptr, nullptr);
+    };
+    auto step = [&](int number, CNode* pred) -> CNode* {
+      CNode* s = block->Create<CStep>(&doc, nullptr, pred, number, TRUE, FALSE);
+      if (pred) pred->m_succ = s;
+      return s;
+    };
+    auto row = [](CNode* left, CNode* right) {
+      left->m_right = right;
+      right->m_left = left;
+    };
+    CNode* outer = begin(kTypeSimBegin);
+    CNode* outerRight = begin(kTypeSimBegin);
+    row(outer, outerRight);
+    CNode* placeholder = step(50, outer);
+    placeholder->SetDeleted(TRUE);
+    CNode* nested = begin(nestedKind);
+    CNode* nestedRight = begin(nestedKind);
+    row(nested, nestedRight);
+    placeholder->m_succ = nested;
+    nested->m_pred = placeholder;
+    step(51, nested);
+    step(52, nestedRight);
+    step(53, outerRight);
+    std::vector<CLObject*> objects;
+    for (CNode* n : {outer, outerRight, placeholder, nested, nestedRight})
+      objects.push_back(n);
+    for (CNode* n : {nested->m_succ, nestedRight->m_succ, outerRight->m_succ}) objects.push_back(n);
+    CTqNameTable names(&doc);
+    for (CLObject* o : objects) names.Register(o);
+    CExtendStructure extend(objects, names, &doc);
+    ASSERT_TRUE(extend.Scan());
+    EXPECT_TRUE(extend.Extend(FALSE));
+    if (nestedKind == kTypeSimBegin) {
+      EXPECT_EQ(objects.size(), 6u);
+      EXPECT_EQ(std::count(objects.begin(), objects.end(), outer), 0);
+      EXPECT_EQ(std::count(objects.begin(), objects.end(), placeholder), 0);
+      EXPECT_EQ(nested->m_pred, nullptr);
+      EXPECT_EQ(nested->m_left, nullptr);
+      EXPECT_EQ(nested->m_right, nestedRight);
+      EXPECT_EQ(nestedRight->m_right, outerRight);
+      EXPECT_EQ(outerRight->m_left, nestedRight);
+      EXPECT_FALSE(names.IsRegistered(outer));
+      EXPECT_EQ(block->GetNodeCount(), nodesBefore + 6);
+    } else {
+      EXPECT_EQ(objects.size(), 8u);
+      EXPECT_EQ(outer->m_succ, placeholder);
+      EXPECT_TRUE(placeholder->IsDeleted());
+      EXPECT_EQ(outer->m_right, outerRight);
+    }
+    for (CLObject* o : objects) block->DeleteNode(static_cast<CNode*>(o));
+  }
 }
 
 }  // namespace content_extend_test
