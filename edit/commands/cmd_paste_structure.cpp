@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/commands/cmd_node_rules.h"
 #include "edit/commands/node_commands.h"
 #include "model/block.h"
 #include "model/model_doc.h"
@@ -280,21 +281,159 @@ BOOL CExtendStructure::Scan() {
   return !m_starts.empty() && m_last ? TRUE : FALSE;
 }
 
+bool CExtendStructure::Pasted(const CNode* n) const {
+  return n && std::find(m_objects.begin(), m_objects.end(), n) != m_objects.end();
+}
+
+bool CExtendStructure::IsPlaceholder(const CNode* n) const {
+  return n && (n->IsStep() || n->IsTransition()) && n->IsDeleted() && Pasted(n);
+}
+
+// A run of placeholders that fills the first path below a branch begin down
+// to a begin of the same kind: that begin takes the outer begin's place,
+// the outer begin's other pieces join its row, and the outer begin and the
+// run go.
+bool CExtendStructure::MergeBelowBegin(CNode* n) {
+  CNode* begin = n->m_pred;
+  if (!begin || begin->m_succ != n || !begin->IsBranchBegin()) return false;
+  std::vector<CNode*> run;
+  CNode* x = n;
+  for (size_t i = 0; IsPlaceholder(x) && i < Bound(); ++i, x = x->m_succ) run.push_back(x);
+  if (!x || x->GetType() != begin->GetType() || x->m_left) return false;
+  CNode* above = begin->m_pred;
+  CNode* left = begin->m_left;
+  CNode* right = begin->m_right;
+  x->m_pred = above;
+  if (above && above->m_succ == begin) above->m_succ = x;
+  x->m_left = left;
+  if (left) left->m_right = x;
+  CNode* rowEnd = x;
+  for (size_t i = 0; rowEnd->m_right && i < Bound(); ++i) rowEnd = rowEnd->m_right;
+  rowEnd->m_right = right;
+  if (right) right->m_left = rowEnd;
+  begin->m_pred = begin->m_left = begin->m_right = begin->m_succ = nullptr;
+  run.back()->m_succ = nullptr;
+  Drop(begin);
+  for (CNode* r : run) Drop(r);
+  return true;
+}
+
+// A placeholder next to another one, where the step and transition delete
+// would take the two out together: both go and the chain closes over them.
+bool CExtendStructure::RemovePair(CNode* n) {
+  if (!CanDeleteStepOrTransition(n)) return false;
+  CNode* upper = nullptr;
+  CNode* lower = nullptr;
+  if (IsPlaceholder(n->m_pred) && CanRemoveNodePair(n->m_pred, n)) {
+    upper = n->m_pred;
+    lower = n;
+  } else if (IsPlaceholder(n->m_succ) && CanRemoveNodePair(n, n->m_succ)) {
+    upper = n;
+    lower = n->m_succ;
+  } else {
+    return false;
+  }
+  CNode* above = upper->m_pred;
+  CNode* below = lower->m_succ;
+  if (above) above->m_succ = below;
+  if (below) below->m_pred = above;
+  upper->m_pred = upper->m_succ = lower->m_pred = lower->m_succ = nullptr;
+  Drop(upper);
+  Drop(lower);
+  return true;
+}
+
+// A placeholder whose path between a begin piece and an end piece holds
+// nothing but placeholders, where the branch delete allows taking the path
+// out: the path goes with its begin and end pieces, and a piece left alone
+// in its row goes as well (the branch closes to a plain sequence).
+bool CExtendStructure::RemovePath(CNode* n) {
+  CNode* begin = FindBranchBeginOf(n);
+  if (!begin || !CanDeleteBranchAt(begin) || !Pasted(begin)) return false;
+  const int endKind = begin->GetType() == kTypeAltBegin ? kTypeAltEnd : kTypeSimEnd;
+  std::vector<CNode*> path;
+  CNode* end = begin->m_succ;
+  for (size_t i = 0; end && end->GetType() != endKind && i < Bound(); ++i, end = end->m_succ) {
+    if (!IsPlaceholder(end)) return false;
+    path.push_back(end);
+  }
+  if (!end || path.empty() || !Pasted(end)) return false;
+  std::vector<CNode*> gone = path;
+  if (!begin->m_left && begin->m_succ && begin->m_right)
+    begin->Remove(kRemoveHandAbove);
+  else
+    begin->Remove(kRemovePred | kRemoveLeft | kRemoveRight);
+  gone.push_back(begin);
+  CNode* other = begin->m_right ? begin->m_right : begin->m_left;
+  if (other && !other->m_left && !other->m_right && Pasted(other)) {
+    other->Remove(kRemovePred | kRemoveSucc);
+    gone.push_back(other);
+  }
+  if (!end->m_left && end->m_right && end->m_pred)
+    end->Remove(kRemoveHandBelow);
+  else
+    end->Remove(kRemoveSucc | kRemoveLeft | kRemoveRight);
+  gone.push_back(end);
+  CNode* piece = end->m_right ? end->m_right : end->m_left;
+  if (piece && !piece->m_left && !piece->m_right && Pasted(piece)) {
+    piece->Remove(kRemovePred | kRemoveSucc);
+    gone.push_back(piece);
+  }
+  for (CNode* g : gone) g->m_pred = g->m_succ = g->m_left = g->m_right = nullptr;
+  for (CNode* g : gone) Drop(g);
+  return true;
+}
+
 BOOL CExtendStructure::Extend(BOOL completeEnds) {
   if (m_rescan) return FALSE;
-  // Pasted steps and transitions that carry the deleted mark stay in the
-  // fragment as placeholders.
-  for (CLObject* o : m_objects)
-    if (CNode* n = AsNode(o); n && (n->IsStep() || n->IsTransition()) && n->IsDeleted()) n->SetDeleted(TRUE);
+  CNode* firstStart = m_starts.empty() ? nullptr : m_starts.front();
+  const bool startWasStepLike = firstStart && StepLike(firstStart);
+  const bool startWasTransitionLike = firstStart && TransitionLike(firstStart);
+  const bool lastWasStepLike = m_last && StepLike(m_last);
+  const bool lastWasTransitionLike = m_last && TransitionLike(m_last);
+  // Pasted placeholders go where the structure allows it; the others stay
+  // placeholders. Each pass over the list removes at least one node or
+  // ends, so the passes are bounded by the list's length.
+  bool removed = false;
+  for (size_t pass = 0; pass < Bound(); ++pass) {
+    bool changed = false;
+    const std::vector<CLObject*> snapshot = m_objects;
+    for (CLObject* o : snapshot) {
+      CNode* n = AsNode(o);
+      if (!IsPlaceholder(n)) continue;
+      if (MergeBelowBegin(n) || RemovePair(n) || RemovePath(n)) {
+        changed = removed = true;
+        break;  // the snapshot may name dropped nodes now
+      }
+      n->SetDeleted(TRUE);
+    }
+    if (!changed) break;
+  }
   std::erase(m_objects, nullptr);
   const bool any = std::any_of(m_objects.begin(), m_objects.end(), [](CLObject* o) { return IsNode(o); });
+  if (removed && any) {
+    // The starts and the last node as the removal left them.
+    Scan();
+  }
   if (!completeEnds || !any || m_starts.empty() || !m_last) {
     m_rescan = TRUE;
     return any ? TRUE : FALSE;
   }
   MoveToFront(m_starts.front());
   MoveToEnd(m_last);
-  if (m_chainMade) MakeChain();
+  if (m_chainMade) {
+    MakeChain();
+  } else if (startWasStepLike && TransitionLike(m_starts.front())) {
+    PrependSteps();
+  } else if (startWasTransitionLike && StepLike(m_starts.front())) {
+    PrependTransitions();
+  }
+  if (m_endFlag && m_last) {
+    if (lastWasStepLike && TransitionLike(m_last))
+      AppendStep();
+    else if (lastWasTransitionLike && StepLike(m_last))
+      AppendTransition();
+  }
   m_rescan = TRUE;
   return TRUE;
 }

@@ -68,6 +68,12 @@ class CCmdPasteStructure : public CTqCommand {
 
 // Completes a pasted fragment: open starts get the steps, transitions or
 // branch begins the place needs, and the end gets a step or a transition.
+// Extend first takes pasted placeholders out where the structure allows it:
+// a run that fills a branch path down to a begin of the same kind merges
+// the two begins, two neighbouring placeholders that the step and
+// transition delete would remove together go, and a branch path of nothing
+// but placeholders goes with its pieces where the branch delete allows it;
+// the others stay.
 // Every node it creates gets a free number, is marked deleted (it shows as
 // a placeholder) and joins the created objects and the name table.
 class CExtendStructure : public IExtendStructure {
@@ -96,6 +102,13 @@ class CExtendStructure : public IExtendStructure {
  private:
   CNode* NewNode(int type, CNode* succ, CNode* pred);
   void Drop(CNode* node);
+  bool Pasted(const CNode* node) const;
+  // A pasted step or transition marked deleted (a placeholder).
+  bool IsPlaceholder(const CNode* node) const;
+  // The ways a placeholder leaves the fragment in Extend.
+  bool MergeBelowBegin(CNode* node);
+  bool RemovePair(CNode* node);
+  bool RemovePath(CNode* node);
   BOOL PrependKind(int nodeType, int beginType, bool (*needs)(const CNode*));
   BOOL AppendKind(int nodeType);
   void MoveToFront(CNode* node);
