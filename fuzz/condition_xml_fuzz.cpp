@@ -145,7 +145,9 @@ void PasteAt(ICondition3* c, size_t index, const std::string& text) {
   IUnknown* element = NthElement(c, index);
   if (!element) return;
   tk::com::ComPtr<IClipboardActions> actions;
-  if (FAILED(element->QueryInterface(IClipboardActions::iid, actions.PutVoid())) || !actions) return;
+  // The out pointer is stored when the full expression ends: test it apart.
+  if (FAILED(element->QueryInterface(IClipboardActions::iid, actions.PutVoid()))) return;
+  if (!actions) return;
   const std::string before = Network(Xml(c, kUndone));
   const LONG format = zem::ZemClipboardFormat(zem::kZemFormatXml);
   const tk::com::Variant payload(text);
