@@ -1058,26 +1058,18 @@ HRESULT CZemOcx::SaveState(std::vector<BYTE>& bytes) {
       case VT_DISPATCH: {
         ComPtr<IFont> font;
         if (v.pdispVal != nullptr && FAILED(v.pdispVal->QueryInterface(IFont::iid, font.PutVoid()))) font.Reset();
-        if (!font) return E_FAIL;
-        Bstr name;
-        CY size{};
-        SHORT weight = 0, charset = 0;
-        BOOL italic = FALSE, underline = FALSE, strike = FALSE;
-        if (FAILED(font->get_Name(&name)) || FAILED(font->get_Size(&size)) || FAILED(font->get_Weight(&weight)) ||
-            FAILED(font->get_Charset(&charset)) || FAILED(font->get_Italic(&italic)) ||
-            FAILED(font->get_Underline(&underline)) || FAILED(font->get_Strikethrough(&strike)))
-          return E_FAIL;
-        const std::string face = name.ToUtf8();
+        tk::control::FontProperties f;
+        if (!font || !tk::control::ReadFont(font.Get(), &f)) return E_FAIL;
         bytes.push_back(4);
-        put32(static_cast<uint32_t>(face.size()));
-        bytes.insert(bytes.end(), face.begin(), face.end());
-        put32(static_cast<uint32_t>(static_cast<uint64_t>(size.int64)));
-        put32(static_cast<uint32_t>(static_cast<uint64_t>(size.int64) >> 32));
-        bytes.push_back(static_cast<BYTE>(weight & 0xFF));
-        bytes.push_back(static_cast<BYTE>((weight >> 8) & 0xFF));
-        bytes.push_back(static_cast<BYTE>(charset & 0xFF));
-        bytes.push_back(static_cast<BYTE>((charset >> 8) & 0xFF));
-        bytes.push_back(static_cast<BYTE>((italic ? 1 : 0) | (underline ? 2 : 0) | (strike ? 4 : 0)));
+        put32(static_cast<uint32_t>(f.name.size()));
+        bytes.insert(bytes.end(), f.name.begin(), f.name.end());
+        put32(static_cast<uint32_t>(static_cast<uint64_t>(f.size)));
+        put32(static_cast<uint32_t>(static_cast<uint64_t>(f.size) >> 32));
+        bytes.push_back(static_cast<BYTE>(f.weight & 0xFF));
+        bytes.push_back(static_cast<BYTE>((f.weight >> 8) & 0xFF));
+        bytes.push_back(static_cast<BYTE>(f.charset & 0xFF));
+        bytes.push_back(static_cast<BYTE>((f.charset >> 8) & 0xFF));
+        bytes.push_back(static_cast<BYTE>((f.italic ? 1 : 0) | (f.underline ? 2 : 0) | (f.strikethrough ? 4 : 0)));
         break;
       }
       default:

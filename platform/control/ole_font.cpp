@@ -167,18 +167,10 @@ HRESULT COleFontObject::Clone(IFont** clone) {
 
 HRESULT COleFontObject::IsEqual(IFont* other) {
   if (other == nullptr) return E_POINTER;
-  Bstr name;
-  CY size{};
-  SHORT weight = 0, charset = 0;
-  BOOL italic = FALSE, underline = FALSE, strike = FALSE;
-  if (FAILED(other->get_Name(&name)) || FAILED(other->get_Size(&size)) || FAILED(other->get_Weight(&weight)) ||
-      FAILED(other->get_Charset(&charset)) || FAILED(other->get_Italic(&italic)) ||
-      FAILED(other->get_Underline(&underline)) || FAILED(other->get_Strikethrough(&strike)))
-    return E_UNEXPECTED;
-  const bool same = name.ToUtf8() == name_ && size.int64 == size_ && weight == weight_ && charset == charset_ &&
-                    (italic != FALSE) == italic_ && (underline != FALSE) == underline_ &&
-                    (strike != FALSE) == strikethrough_;
-  return same ? S_OK : S_FALSE;
+  FontProperties theirs;
+  if (!ReadFont(other, &theirs)) return E_UNEXPECTED;
+  const FontProperties mine{name_, size_, weight_, charset_, italic_, underline_, strikethrough_};
+  return theirs == mine ? S_OK : S_FALSE;
 }
 
 HRESULT COleFontObject::SetRatio(LONG cyLogical, LONG cyHimetric) {
@@ -286,8 +278,8 @@ HRESULT OleCreateFontIndirect(const FONTDESC& description, REFIID riid, void** p
   }
 }
 
-bool LogFontOf(IFont* font, LONG cyLogical, LONG cyHimetric, LOGFONT* out) {
-  if (font == nullptr || out == nullptr || cyLogical <= 0 || cyHimetric <= 0) return false;
+bool ReadFont(IFont* font, FontProperties* out) {
+  if (font == nullptr || out == nullptr) return false;
   Bstr name;
   CY size{};
   SHORT weight = 0, charset = 0;
@@ -296,14 +288,22 @@ bool LogFontOf(IFont* font, LONG cyLogical, LONG cyHimetric, LOGFONT* out) {
       FAILED(font->get_Charset(&charset)) || FAILED(font->get_Italic(&italic)) ||
       FAILED(font->get_Underline(&underline)) || FAILED(font->get_Strikethrough(&strike)))
     return false;
+  *out = FontProperties{name.ToUtf8(), size.int64, weight, charset, italic != FALSE, underline != FALSE,
+                        strike != FALSE};
+  return true;
+}
+
+bool LogFontOf(IFont* font, LONG cyLogical, LONG cyHimetric, LOGFONT* out) {
+  FontProperties p;
+  if (out == nullptr || cyLogical <= 0 || cyHimetric <= 0 || !ReadFont(font, &p)) return false;
   *out = LOGFONT{};
-  out->lfHeight = -FontHeight(size.int64, cyLogical, cyHimetric);
-  out->lfWeight = weight;
-  out->lfItalic = italic ? 1 : 0;
-  out->lfUnderline = underline ? 1 : 0;
-  out->lfStrikeOut = strike ? 1 : 0;
-  out->lfCharSet = static_cast<BYTE>(charset);
-  out->lfFaceName = name.ToUtf8();
+  out->lfHeight = -FontHeight(p.size, cyLogical, cyHimetric);
+  out->lfWeight = p.weight;
+  out->lfItalic = p.italic ? 1 : 0;
+  out->lfUnderline = p.underline ? 1 : 0;
+  out->lfStrikeOut = p.strikethrough ? 1 : 0;
+  out->lfCharSet = static_cast<BYTE>(p.charset);
+  out->lfFaceName = std::move(p.name);
   return true;
 }
 

@@ -140,6 +140,20 @@ class COleFontObject : public tk::com::DispatchImpl<COleFontObject,
 // name or with a negative size.
 HRESULT OleCreateFontIndirect(const FONTDESC& description, REFIID riid, void** ppv);
 
+// The properties of any font, read through its interface; false when one
+// cannot be read.
+struct FontProperties {
+  std::string name;
+  LONGLONG size = 0;  // ten-thousandths of a point
+  SHORT weight = 0;
+  SHORT charset = 0;
+  bool italic = false;
+  bool underline = false;
+  bool strikethrough = false;
+  bool operator==(const FontProperties&) const = default;
+};
+bool ReadFont(IFont* font, FontProperties* out);
+
 // The font's properties read through its interface as a LOGFONT at the
 // given ratio (the font's own ratio is left as it is); false when a
 // property cannot be read.
