@@ -21,6 +21,22 @@ bool IsBold(SHORT weight) { return weight >= kBoldFrom; }
 
 }  // namespace
 
+namespace {
+
+LOGFONT DrawingFont(const FontProperties& p, LONG cyLogical, LONG cyHimetric) {
+  LOGFONT font;
+  font.lfHeight = -FontHeight(p.size, cyLogical, cyHimetric);
+  font.lfWeight = p.weight;
+  font.lfItalic = p.italic ? 1 : 0;
+  font.lfUnderline = p.underline ? 1 : 0;
+  font.lfStrikeOut = p.strikethrough ? 1 : 0;
+  font.lfCharSet = static_cast<BYTE>(p.charset);
+  font.lfFaceName = p.name;
+  return font;
+}
+
+}  // namespace
+
 LONG FontHeight(LONGLONG size, LONG cyLogical, LONG cyHimetric) {
   // Points are 2540/72 hundredths of a millimetre.
   const long double himetric = static_cast<long double>(size) * 2540.0L / (72.0L * 10000.0L);
@@ -129,14 +145,8 @@ HRESULT COleFontObject::put_Charset(SHORT charset) { return Change(charset_, cha
 HRESULT COleFontObject::GetLogFont(LOGFONT* font) {
   if (font == nullptr) return E_POINTER;
   try {
-    *font = LOGFONT{};
-    font->lfHeight = -FontHeight(size_, cyLogical_, cyHimetric_);
-    font->lfWeight = weight_;
-    font->lfItalic = italic_ ? 1 : 0;
-    font->lfUnderline = underline_ ? 1 : 0;
-    font->lfStrikeOut = strikethrough_ ? 1 : 0;
-    font->lfCharSet = static_cast<BYTE>(charset_);
-    font->lfFaceName = name_;
+    *font = DrawingFont({name_, size_, weight_, charset_, italic_, underline_, strikethrough_}, cyLogical_,
+                        cyHimetric_);
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -296,14 +306,7 @@ bool ReadFont(IFont* font, FontProperties* out) {
 bool LogFontOf(IFont* font, LONG cyLogical, LONG cyHimetric, LOGFONT* out) {
   FontProperties p;
   if (out == nullptr || cyLogical <= 0 || cyHimetric <= 0 || !ReadFont(font, &p)) return false;
-  *out = LOGFONT{};
-  out->lfHeight = -FontHeight(p.size, cyLogical, cyHimetric);
-  out->lfWeight = p.weight;
-  out->lfItalic = p.italic ? 1 : 0;
-  out->lfUnderline = p.underline ? 1 : 0;
-  out->lfStrikeOut = p.strikethrough ? 1 : 0;
-  out->lfCharSet = static_cast<BYTE>(p.charset);
-  out->lfFaceName = std::move(p.name);
+  *out = DrawingFont(p, cyLogical, cyHimetric);
   return true;
 }
 
