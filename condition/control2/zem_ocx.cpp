@@ -12,6 +12,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/safearray.h"
+#include "platform/control/class_info.h"
 #include "platform/draw/gdi.h"
 
 namespace pellegacy {
@@ -254,6 +255,10 @@ HRESULT CZemOcx::CreateVersion2(REFIID riid, void** ppv) { return CreateVersion(
 
 void CZemOcx::FinalRelease() {
   UnbindCondition();
+  HoldFont(nullptr);
+  if (fontSink_) fontSink_->Detach();
+  fontSink_.Reset();
+  deviceFont_.Reset();
   interactor_.reset();
   graphic_.reset();
   factory_.reset();
@@ -336,14 +341,115 @@ HRESULT CZemOcx::put_Appearance(LONG appearance) {
 }
 HRESULT CZemOcx::get_Appearance(LONG* pappearance) { ZEM_GET(pappearance, appearance_); }
 
-// OLE font objects are not built: the control draws with its font
-// description (the host's fixed font, 20 points).
-HRESULT CZemOcx::putref_Font(IDispatch*) { return Fail("Font objects: not built yet", E_NOTIMPL); }
-HRESULT CZemOcx::put_Font(IDispatch*) { return Fail("Font objects: not built yet", E_NOTIMPL); }
+// ---- the font -----------------------------------------------------------------------------------
+
+HRESULT CFontNotifySink::OnChanged(DISPID) {
+  if (control_ != nullptr) control_->OnFontChanged();
+  return S_OK;
+}
+
+ComPtr<IFont> CZemOcx::FontFromDescription() const {
+  const Bstr face(fontDescription_.face);
+  FONTDESC description;
+  description.lpstrName = face.Get();
+  description.cySize.int64 = static_cast<LONGLONG>(fontDescription_.size) * 10000;
+  description.sWeight = FW_NORMAL;
+  description.sCharset = static_cast<SHORT>(fontDescription_.charset);
+  ComPtr<IFont> font;
+  if (FAILED(tk::control::OleCreateFontIndirect(description, IFont::iid, font.PutVoid()))) font.Reset();
+  return font;
+}
+
+void CZemOcx::HoldFont(ComPtr<IFont> font) {
+  if (font_ && fontCookie_ != 0) {
+    ComPtr<IConnectionPointContainer> points;
+    ComPtr<IConnectionPoint> point;
+    if (SUCCEEDED(font_.As(&points)) && SUCCEEDED(points->FindConnectionPoint(IPropertyNotifySink::iid, &point)))
+      point->Unadvise(fontCookie_);
+  }
+  fontCookie_ = 0;
+  font_ = std::move(font);
+  fontChanged_ = true;
+  if (!font_) return;
+  if (!fontSink_) fontSink_ = tk::com::MakeComObject<CFontNotifySink>(this);
+  ComPtr<IConnectionPointContainer> points;
+  ComPtr<IConnectionPoint> point;
+  DWORD cookie = 0;
+  if (fontSink_ && SUCCEEDED(font_.As(&points)) &&
+      SUCCEEDED(points->FindConnectionPoint(IPropertyNotifySink::iid, &point)) &&
+      SUCCEEDED(point->Advise(fontSink_->GetUnknown(), &cookie)))
+    fontCookie_ = cookie;
+}
+
+HRESULT CZemOcx::FontPropertyChanged() {
+  SetModified();
+  Changed(kDispidFont);
+  return Guarded([&] {
+    Repaint();  // the view change
+    NotifyDataChange();
+    SiteDC dc;
+    TakeSiteDC(dc);
+    RescaleDeviceFont(dc.dc);
+    RequestUpdate(kUpdateRebuild);
+  });
+}
+
+void CZemOcx::OnFontChanged() {
+  fontChanged_ = true;
+  Guarded([&] {
+    SiteDC dc;
+    TakeSiteDC(dc);
+    RescaleDeviceFont(dc.dc);
+    RequestUpdate(kUpdateRebuild);
+  });
+}
+
+// The put holds a copy of the font; a null font, as with putref, a new one
+// from the font description.
+HRESULT CZemOcx::put_Font(IDispatch* pFont) {
+  if (pFont == nullptr) return putref_Font(nullptr);
+  ComPtr<IFont> given;
+  if (FAILED(pFont->QueryInterface(IFont::iid, given.PutVoid()))) given.Reset();
+  if (!given) return Fail("Invalid parameter!", E_INVALIDARG);
+  ComPtr<IFont> clone;
+  if (const HRESULT hr = given->Clone(&clone); FAILED(hr) || !clone) return FAILED(hr) ? hr : E_UNEXPECTED;
+  // Held through the clone's IFontDisp, as containers read it back.
+  ComPtr<IFontDisp> disp;
+  if (const HRESULT hr = clone.As(&disp); FAILED(hr)) return hr;
+  HoldFont(std::move(clone));
+  return FontPropertyChanged();
+}
+
+HRESULT CZemOcx::putref_Font(IDispatch* pFont) {
+  ComPtr<IFont> font;
+  if (pFont == nullptr) {
+    font = FontFromDescription();
+    if (!font) return E_OUTOFMEMORY;
+  } else {
+    if (FAILED(pFont->QueryInterface(IFont::iid, font.PutVoid()))) font.Reset();
+    if (!font) return Fail("Invalid parameter!", E_INVALIDARG);
+  }
+  HoldFont(std::move(font));
+  return FontPropertyChanged();
+}
+
 HRESULT CZemOcx::get_Font(IDispatch** ppFont) {
   if (ppFont == nullptr) return Fail("Null pointer assignment!", E_POINTER);
   *ppFont = nullptr;
-  return Fail("Font objects: not built yet", E_NOTIMPL);
+  if (!font_) return S_OK;
+  ComPtr<IFontDisp> disp;
+  if (const HRESULT hr = font_.As(&disp); FAILED(hr)) return hr;
+  *ppFont = disp.Detach();
+  return S_OK;
+}
+
+HRESULT CZemOcx::SetClientSite(IOleClientSite* site) {
+  const HRESULT hr = CZemOcxBase::SetClientSite(site);
+  if (FAILED(hr)) return hr;
+  // The first site: the font from the description (the ambient font is
+  // read by the base and not used).
+  if (site != nullptr && !font_) HoldFont(FontFromDescription());
+  return S_OK;
 }
 
 HRESULT CZemOcx::AboutBox() {
@@ -440,8 +546,13 @@ HRESULT CZemOcx::put_OperandMaxLines(LONG v) {
 HRESULT CZemOcx::get_ZoomFactor(LONG* pVal) { ZEM_GET(pVal, zoomFactor_); }
 HRESULT CZemOcx::put_ZoomFactor(LONG v) {
   if (v < 0 || v > 10000) return Fail("Value out of range!", E_INVALIDARG);
-  // The device font follows the zoom; it is made again at the next draw.
-  return PutValue(dispidZoomFactor, zoomFactor_, v, kUpdateRebuild);
+  const HRESULT hr = PutValue(dispidZoomFactor, zoomFactor_, v, kUpdateRebuild);
+  if (hr == S_OK) {
+    SiteDC dc;
+    TakeSiteDC(dc);
+    RescaleDeviceFont(dc.dc);
+  }
+  return hr;
 }
 HRESULT CZemOcx::get_InsertMode(LONG* pVal) { ZEM_GET(pVal, insertMode_); }
 HRESULT CZemOcx::put_InsertMode(LONG v) {
@@ -767,10 +878,49 @@ HRESULT CZemOcx::GetPages(CAUUID* pPages) {
   return S_OK;
 }
 
-HRESULT CZemOcx::GetClassInfo(void** ppTI) {
+namespace {
+
+// The types of the control's type library that its classes name.
+struct ZemTypes {
+  using T = tk::control::TypeDescription;
+  T iZemOcx{IZemOcx::iid, TKIND_DISPATCH, "IZemOcx", 1, 0, {}};
+  T iZemOcx2{IZemOcx2::iid, TKIND_DISPATCH, "IZemOcx2", 1, 0, {}};
+  T dEvents{DIID__DIZemOcxEvents, TKIND_DISPATCH, "_DIZemOcxEvents", 1, 0, {}};
+  T vEvents{_IZemOcxEvents::iid, TKIND_INTERFACE, "_IZemOcxEvents", 1, 0, {}};
+  T dEvents2{DIID__DIZemOcxEvents2, TKIND_DISPATCH, "_DIZemOcxEvents2", 1, 0, {}};
+  T vEvents2{_IZemOcxEvents2::iid, TKIND_INTERFACE, "_IZemOcxEvents2", 1, 0, {}};
+  T zemOcx{CLSID_ZemOcx, TKIND_COCLASS, "ZemOcx", 1, 0,
+           {{&iZemOcx, IMPLTYPEFLAG_FDEFAULT},
+            {&dEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
+            {&vEvents, IMPLTYPEFLAG_FSOURCE}}};
+  T zemOcx2{CLSID_ZemOcx2, TKIND_COCLASS, "ZemOcx2", 1, 0,
+            {{&iZemOcx2, IMPLTYPEFLAG_FDEFAULT},
+             {&iZemOcx, 0},
+             {&dEvents2, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
+             {&vEvents2, IMPLTYPEFLAG_FSOURCE},
+             {&dEvents, IMPLTYPEFLAG_FSOURCE},
+             {&vEvents, IMPLTYPEFLAG_FSOURCE}}};
+};
+
+// Made once, under the lock of the first use, and kept for the process:
+// the type information objects refer to it.
+const ZemTypes& Types() {
+  static const ZemTypes& types = *new ZemTypes;
+  return types;
+}
+
+}  // namespace
+
+HRESULT CZemOcx::GetClassInfo(ITypeInfo** ppTI) {
   if (ppTI == nullptr) return E_POINTER;
   *ppTI = nullptr;
-  return E_NOTIMPL;  // the platform offers no type information
+  if (!record_) return E_UNEXPECTED;
+  try {
+    const ZemTypes& types = Types();
+    return tk::control::CreateTypeInfo(version_ == 1 ? types.zemOcx : types.zemOcx2, ppTI);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT CZemOcx::GetGUID(DWORD dwGuidKind, GUID* pGUID) {
@@ -842,12 +992,18 @@ HRESULT CZemOcx::GetDropTarget(IDropTarget** target) {
 
 // ---- persistence -------------------------------------------------------------------------------------
 
-// Font objects are not built: the font is neither saved nor loaded.
+// The font is saved as it is, or before the first site as the font the
+// description makes.
 std::vector<Variant> CZemOcx::PersistedValues() {
   std::vector<Variant> values;
   for (DISPID id : *record_->propertyMap) {
     Variant value;
-    if (id != kDispidFont) {
+    if (id == kDispidFont && !font_) {
+      const ComPtr<IFont> font = FontFromDescription();
+      ComPtr<IDispatch> disp;
+      if (!font || FAILED(font.As(&disp))) throw std::runtime_error("the font could not be made");
+      value = Variant(disp.Get());
+    } else {
       const HRESULT hr =
           tk::com::InvokeDispatch(static_cast<IZemOcx2*>(this), id, DISPATCH_PROPERTYGET, {}, &value);
       if (FAILED(hr)) throw std::runtime_error("a persisted property could not be read");
@@ -868,8 +1024,11 @@ HRESULT CZemOcx::ApplyValues(const std::vector<std::pair<DISPID, Variant>>& valu
 }
 
 // The bytes: per persisted property, its dispatch id (4 bytes, little
-// endian), a kind byte (0 none, 1 integer, 2 bool, 3 text) and the value
-// (4 bytes; 2 bytes; 4-byte length and UTF-8 bytes).
+// endian), a kind byte (0 none, 1 integer, 2 bool, 3 text, 4 font) and the
+// value (4 bytes; 2 bytes; 4-byte length and UTF-8 bytes; the face as a
+// text, the size in ten-thousandths of a point (8 bytes), weight and
+// character set (2 bytes each) and a byte of flags: 1 italic, 2 underline,
+// 4 strike-through).
 HRESULT CZemOcx::SaveState(std::vector<BYTE>& bytes) {
   if (!record_) return E_UNEXPECTED;
   const std::vector<Variant> values = PersistedValues();
@@ -894,6 +1053,23 @@ HRESULT CZemOcx::SaveState(std::vector<BYTE>& bytes) {
         bytes.push_back(3);
         put32(static_cast<uint32_t>(text.size()));
         bytes.insert(bytes.end(), text.begin(), text.end());
+        break;
+      }
+      case VT_DISPATCH: {
+        ComPtr<IFont> font;
+        if (v.pdispVal != nullptr && FAILED(v.pdispVal->QueryInterface(IFont::iid, font.PutVoid()))) font.Reset();
+        tk::control::FontProperties f;
+        if (!font || !tk::control::ReadFont(font.Get(), &f)) return E_FAIL;
+        bytes.push_back(4);
+        put32(static_cast<uint32_t>(f.name.size()));
+        bytes.insert(bytes.end(), f.name.begin(), f.name.end());
+        put32(static_cast<uint32_t>(static_cast<uint64_t>(f.size)));
+        put32(static_cast<uint32_t>(static_cast<uint64_t>(f.size) >> 32));
+        bytes.push_back(static_cast<BYTE>(f.weight & 0xFF));
+        bytes.push_back(static_cast<BYTE>((f.weight >> 8) & 0xFF));
+        bytes.push_back(static_cast<BYTE>(f.charset & 0xFF));
+        bytes.push_back(static_cast<BYTE>((f.charset >> 8) & 0xFF));
+        bytes.push_back(static_cast<BYTE>((f.italic ? 1 : 0) | (f.underline ? 2 : 0) | (f.strikethrough ? 4 : 0)));
         break;
       }
       default:
@@ -941,6 +1117,28 @@ HRESULT CZemOcx::LoadState(const std::vector<BYTE>& bytes) {
         value = Variant(std::string_view(reinterpret_cast<const char*>(bytes.data() + at), n));
         at += n;
         break;
+      case 4: {
+        if (!get32(n) || bytes.size() - at < n) return E_FAIL;
+        const std::string face(reinterpret_cast<const char*>(bytes.data() + at), n);
+        at += n;
+        uint32_t low = 0, high = 0;
+        if (!get32(low) || !get32(high) || bytes.size() - at < 5) return E_FAIL;
+        const Bstr name(face);
+        FONTDESC description;
+        description.lpstrName = name.Get();
+        description.cySize.int64 = static_cast<LONGLONG>((static_cast<uint64_t>(high) << 32) | low);
+        description.sWeight = static_cast<SHORT>(bytes[at] | (bytes[at + 1] << 8));
+        description.sCharset = static_cast<SHORT>(bytes[at + 2] | (bytes[at + 3] << 8));
+        const BYTE flags = bytes[at + 4];
+        at += 5;
+        description.fItalic = (flags & 1) ? TRUE : FALSE;
+        description.fUnderline = (flags & 2) ? TRUE : FALSE;
+        description.fStrikethrough = (flags & 4) ? TRUE : FALSE;
+        ComPtr<IDispatch> font;
+        if (FAILED(tk::control::OleCreateFontIndirect(description, IDispatch::iid, font.PutVoid()))) return E_FAIL;
+        value = Variant(font.Get());
+        break;
+      }
       default:
         return E_FAIL;
     }
@@ -963,7 +1161,6 @@ HRESULT CZemOcx::Load(IPropertyBag* bag, void* errorLog) {
   try {
     std::vector<std::pair<DISPID, Variant>> values;
     for (DISPID id : *record_->propertyMap) {
-      if (id == kDispidFont) continue;
       const Bstr name(PropertyName(id));
       Variant value;
       if (FAILED(bag->Read(name.Get(), &value, errorLog))) continue;  // missing: the default stays

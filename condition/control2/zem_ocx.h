@@ -21,6 +21,8 @@
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
 #include "platform/control/control_base.h"
+#include "platform/control/data_object.h"
+#include "platform/control/ole_font.h"
 #include "platform/draw/targets.h"
 
 namespace pellegacy {
@@ -84,12 +86,39 @@ struct HostFont {
 };
 HostFont GetHostDefaultFont(bool fixed);
 
+// The zoom of one pass of the draw cycle: the drawn size against the
+// control's own size (the natural size when drawing from it, else the
+// extent; in pixels). Not zoomed, 1:1, when any of the sizes is 0.
+struct DrawZoom {
+  bool zoomed = false;
+  CSize numerator{1, 1};
+  CSize denominator{1, 1};
+};
+// `reference` is converted from HIMETRIC to pixels of `dc` when
+// `referenceInHimetric`.
+DrawZoom ZoomOf(CSize bounds, CSize reference, bool referenceInHimetric, const CDC& dc);
+
 class CZemOcx;
+
+// The sink the control advises on its font: a change of the font rescales
+// the device font and rebuilds. It holds a plain link to its control, which
+// unadvises it before it goes.
+class CFontNotifySink final : public tk::com::ComObject<IPropertyNotifySink> {
+ public:
+  explicit CFontNotifySink(CZemOcx* control) : control_(control) {}
+  void Detach() { control_ = nullptr; }
+  HRESULT OnChanged(DISPID id) override;
+  HRESULT OnRequestEdit(DISPID) override { return S_OK; }
+
+ private:
+  CZemOcx* control_;
+};
+
 using CZemOcxBase = tk::com::DispatchImpl<
     CZemOcx,
     tk::control::CControl<IZemOcx2, condserver::_IConditionEvents, IZemViewFreeze, ICategorizeProperties,
-                          IPersistPropertyBag, ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety,
-                          IDropTarget>>;
+                          IPersistPropertyBag, ISpecifyPropertyPages, tk::control::IDataObject,
+                          IProvideClassInfo2, IObjectSafety, IDropTarget>>;
 
 class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
  public:
@@ -118,6 +147,8 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   HRESULT FireRequestTracker(LONG x, LONG y);
   // The CF_TEXT content of the control's data: the name and the text form.
   std::string DataText();
+  // The name the data carry: the condition's, else "Condition".
+  std::string DataName();
   // The picture of the condition as a metafile, the control's DC its
   // reference; none without a DC. `name` names it (may be empty).
   std::optional<CMetaFile> RenderEnhMetafile(const std::string& name);
@@ -137,8 +168,16 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   void SetUserInteractor(std::unique_ptr<IUserInteractor> interactor) { interactor_ = std::move(interactor); }
 
   CSize NaturalSize() const { return natural_; }
+  // The Font property (null before the first site) and its copy in device
+  // units of the drawing DC (null until a draw or a rescale made it).
+  IFont* Font() const { return font_.Get(); }
+  IFont* DeviceFont() const { return deviceFont_.Get(); }
+  // A change the font itself reported: rescale the device font, rebuild.
+  void OnFontChanged();
   // How many rebuilds and repaints ran (for diagnostics).
   int RebuildCount() const { return rebuilds_; }
+  // The zoom of the last pass of the draw cycle.
+  const DrawZoom& LastZoom() const { return zoom_; }
   int RepaintCount() const { return repaints_; }
 
   // ---- IFigureHost
@@ -271,9 +310,24 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   using CZemOcxBase::Load;
   using CZemOcxBase::Save;
 
-  // ---- ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety
+  // ---- IDataObject: the picture (enhanced metafile, metafile picture)
+  // and the text of the condition, for reading only.
+  HRESULT GetData(tk::control::FORMATETC* format, tk::control::STGMEDIUM* medium) override;
+  HRESULT GetDataHere(tk::control::FORMATETC* format, tk::control::STGMEDIUM* medium) override;
+  HRESULT QueryGetData(tk::control::FORMATETC* format) override;
+  HRESULT GetCanonicalFormatEtc(tk::control::FORMATETC* in, tk::control::FORMATETC* out) override;
+  HRESULT SetData(tk::control::FORMATETC* format, tk::control::STGMEDIUM* medium, BOOL release) override;
+  HRESULT EnumFormatEtc(DWORD direction, tk::control::IEnumFORMATETC** out) override;
+  HRESULT DAdvise(tk::control::FORMATETC* format, DWORD advf, tk::control::IAdviseSink* sink,
+                  DWORD* connection) override;
+  HRESULT DUnadvise(DWORD connection) override;
+  HRESULT EnumDAdvise(tk::control::IEnumSTATDATA** out) override;
+  // The formats the data object offers, in their order.
+  static const std::vector<tk::control::FORMATETC>& DataFormats();
+
+    // ---- ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety
   HRESULT GetPages(CAUUID* pPages) override;
-  HRESULT GetClassInfo(void** ppTI) override;
+  HRESULT GetClassInfo(ITypeInfo** ppTI) override;
   HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) override;
   HRESULT GetInterfaceSafetyOptions(REFIID riid, DWORD* supported, DWORD* enabled) override;
   HRESULT SetInterfaceSafetyOptions(REFIID riid, DWORD mask, DWORD enabled) override;
@@ -290,6 +344,8 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   HRESULT GetExtent(DWORD aspect, SIZE* size) override;
   HRESULT SetExtent(DWORD aspect, SIZE* size) override;
   HRESULT SetObjectRects(LPCRECT pos, LPCRECT clip) override;
+  // The first site makes the font from the font description.
+  HRESULT SetClientSite(IOleClientSite* site) override;
   HRESULT GetDropTarget(IDropTarget** target) override;
   using CZemOcxBase::Draw;
   HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* td, CDC* targetDev, CDC* draw,
@@ -330,6 +386,30 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
       return E_UNEXPECTED;
     }
   }
+  // Holds `font` (null: none) with the notification sink advised on it.
+  void HoldFont(tk::com::ComPtr<IFont> font);
+  // A new font from the font description.
+  tk::com::ComPtr<IFont> FontFromDescription() const;
+  // What every change of the Font property does after holding the font.
+  HRESULT FontPropertyChanged();
+  // Makes the device font again from the font at the scale of `dc`
+  // (logical to device units); without a DC it is dropped and the next
+  // draw makes it.
+  void RescaleDeviceFont(CDC* dc = nullptr);
+  // The drawing DC of the control outside a draw (the windowless site's),
+  // released by the holder.
+  struct SiteDC {
+    tk::com::ComPtr<IOleInPlaceSiteWindowless> site;
+    CDC* dc = nullptr;
+    ~SiteDC() {
+      if (site && dc) site->ReleaseDC(dc);
+    }
+  };
+  void TakeSiteDC(SiteDC& out) const;
+  // Tells the data advise sinks that the data changed.
+  void NotifyDataChange();
+  // New drawing tools when the font changed since they made their fonts.
+  void RefreshTools();
   void BindCondition(IDispatch* object);
   void UnbindCondition();
   bool ReadOnline();
@@ -367,6 +447,15 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   tk::com::ConnectionPoint<IDispatch> dispEvents2_;
   tk::com::ConnectionPoint<_IZemOcxEvents2> vtEvents2_;
   HostFont fontDescription_;
+  tk::com::ComPtr<IFont> font_;
+  tk::com::ComPtr<IFont> deviceFont_;
+  tk::com::ComPtr<CFontNotifySink> fontSink_;
+  DWORD fontCookie_ = 0;
+  // The font changed since the drawing tools made their fonts.
+  bool fontChanged_ = false;
+  DrawZoom zoom_;
+  // Made at the first DAdvise.
+  std::unique_ptr<tk::control::CDataAdviseHolder> dataAdvise_;
   CDC* drawingDc_ = nullptr;
   CDC* targetDev_ = nullptr;  // the information context of the running view draw
   CSize natural_{5080, 5080};

@@ -3,9 +3,12 @@
 // background, design-mode picture, the graphic), the focus step, scrolling
 // the focus into view and the control's text data.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "condition/control2/zem_ocx.h"
+#include "platform/base/codepage.h"
 #include "platform/base/not_built.h"
 #include "platform/draw/gdi.h"
 
@@ -33,6 +36,45 @@ ComPtr<IOleInPlaceSiteWindowless> CZemOcx::WindowlessSite() const {
   if (Site() != nullptr) Site()->QueryInterface(IOleInPlaceSiteWindowless::iid, site.PutVoid());
   return site;
 }
+
+void CZemOcx::TakeSiteDC(SiteDC& out) const {
+  out.site = IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
+  if (out.site && FAILED(out.site->GetDC(nullptr, OLEDC_NODRAW, &out.dc))) out.dc = nullptr;
+}
+
+// ---- fonts and line width -----------------------------------------------------------------------
+
+void CZemOcx::RescaleDeviceFont(CDC* dc) {
+  deviceFont_.Reset();
+  if (!font_ || dc == nullptr) return;
+  ComPtr<IFont> clone;
+  CY size{};
+  if (FAILED(font_->Clone(&clone)) || !clone || FAILED(font_->get_Size(&size))) return;
+  // The size taken as logical units of the DC, converted to device units.
+  CSize height(0, static_cast<int>(tk::control::FontHeight(size.int64, 72, 2540)));
+  dc->LPtoDP(&height);
+  clone->put_Size(CY{static_cast<LONGLONG>(std::abs(height.cy)) * 10000});
+  deviceFont_ = std::move(clone);
+}
+
+namespace {
+
+// LineWidth in pixels: container units to HIMETRIC through the control
+// site, HIMETRIC to pixels at the resolution of `dc` (96 dpi without one).
+int LineWidthPixels(IOleClientSite* client, LONG lineWidth, const CDC* dc) {
+  ComPtr<IOleControlSite> site;
+  if (client == nullptr) return 0;
+  if (FAILED(client->QueryInterface(IOleControlSite::iid, site.PutVoid()))) site.Reset();
+  if (!site) return 0;
+  POINTF container{static_cast<float>(lineWidth), static_cast<float>(lineWidth)};
+  POINTL himetric{};
+  if (FAILED(site->TransformCoords(&himetric, &container, XFORMCOORDS_SIZE | XFORMCOORDS_CONTAINERTOHIMETRIC)))
+    return 0;
+  const int dpi = dc != nullptr && dc->GetDeviceCaps(LOGPIXELSX) > 0 ? dc->GetDeviceCaps(LOGPIXELSX) : 96;
+  return MulDiv(himetric.x, dpi, 2540);
+}
+
+}  // namespace
 
 // ---- update requests ----------------------------------------------------------------------------
 
@@ -121,11 +163,15 @@ pel::CDrawSettings CZemOcx::Settings() const {
   s.onlineActiveColor = Translate(onlineActiveColor_);
   s.onlineInactiveColor = Translate(onlineInactiveColor_);
   s.onlineUnknownColor = Translate(onlineUnknownColor_);
-  s.lineWidth = 0;  // container units to pixels need the site's coordinate transformation
-  s.font.lfFaceName = fontDescription_.face;
-  s.font.lfCharSet = static_cast<BYTE>(fontDescription_.charset);
-  s.font.lfHeight = -fontDescription_.size;
-  s.font.lfWeight = FW_NORMAL;
+  s.lineWidth = LineWidthPixels(Site(), lineWidth_, drawingDc_);
+  // The font's points are logical units of the drawing DC; before the
+  // first site, the font description.
+  if (!font_ || !tk::control::LogFontOf(font_.Get(), 72, 2540, &s.font)) {
+    s.font.lfFaceName = fontDescription_.face;
+    s.font.lfCharSet = static_cast<BYTE>(fontDescription_.charset);
+    s.font.lfHeight = -fontDescription_.size;
+    s.font.lfWeight = FW_NORMAL;
+  }
   s.operandCharsPerLine = operandCharsPerLine_;
   s.operandMaxLines = operandMaxLines_;
   s.showSymbols = showSymbols_ != VARIANT_FALSE;
@@ -164,6 +210,7 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
       CDC* previous;
       ~Restore() { slot = previous; }
     } restore{drawingDc_, previous};
+    RefreshTools();
     tools_->Update(*this);
     pel::CGraphicCreationInfo info;
     info.tools = tools_.get();
@@ -205,6 +252,20 @@ void CZemOcx::DrawBorder(CDC& dc, const CRect& pos) {
   dc.RestoreDC(saved);
 }
 
+DrawZoom ZoomOf(CSize bounds, CSize reference, bool referenceInHimetric, const CDC& dc) {
+  if (referenceInHimetric) {
+    const int dpiX = dc.GetDeviceCaps(LOGPIXELSX) > 0 ? dc.GetDeviceCaps(LOGPIXELSX) : 96;
+    const int dpiY = dc.GetDeviceCaps(LOGPIXELSY) > 0 ? dc.GetDeviceCaps(LOGPIXELSY) : 96;
+    reference = CSize(MulDiv(reference.cx, dpiX, 2540), MulDiv(reference.cy, dpiY, 2540));
+  }
+  DrawZoom zoom;
+  if (bounds.cx == 0 || bounds.cy == 0 || reference.cx == 0 || reference.cy == 0) return zoom;
+  zoom.numerator = bounds;
+  zoom.denominator = reference;
+  zoom.zoomed = bounds != reference;
+  return zoom;
+}
+
 void CZemOcx::DrawCycle(CDC& dc, const CRect& bounds) {
   const int technology = dc.GetDeviceCaps(TECHNOLOGY);
   metafile_ = technology == DT_METAFILE || metafileRendering_;
@@ -219,6 +280,9 @@ void CZemOcx::DrawCycle(CDC& dc, const CRect& bounds) {
       self.drawingDc_ = nullptr;
     }
   } clear{*this};
+
+  // The device font at the scale of this DC.
+  if (!deviceFont_) RescaleDeviceFont(&dc);
 
   if (rebuildAtPaint_) {
     RebuildGraphic();
@@ -237,11 +301,20 @@ void CZemOcx::DrawCycle(CDC& dc, const CRect& bounds) {
     extent_ = logical.Size();
     drawHimetric_ = true;
   }
+  zoom_ = ZoomOf(bounds.Size(), drawFromNatural_ ? natural_ : extent_, !drawHimetric_, targetDev_ ? *targetDev_ : dc);
   Paint(dc, bounds);
   dc.RestoreDC(saved);
 }
 
+void CZemOcx::RefreshTools() {
+  // The tools make their fonts once: a changed font needs new tools.
+  if (!fontChanged_) return;
+  tools_ = std::make_unique<pel2::CDrawTools>();
+  fontChanged_ = false;
+}
+
 void CZemOcx::Paint(CDC& dc, const CRect& b) {
+  RefreshTools();
   tools_->Update(*this);
   const int saved = dc.SaveDC();
 
@@ -300,11 +373,19 @@ void CZemOcx::Paint(CDC& dc, const CRect& b) {
 
 // ---- data -----------------------------------------------------------------------------------------------
 
-std::string CZemOcx::DataText() {
-  std::string text = "Condition";
-  if (!condition_) return text;
+void CZemOcx::NotifyDataChange() {
+  if (dataAdvise_) dataAdvise_->SendOnDataChange();
+}
+
+std::string CZemOcx::DataName() {
   Bstr name;
-  if (SUCCEEDED(condition_->get_Name(&name)) && !name.Empty()) text = name.ToUtf8();
+  if (condition_ && SUCCEEDED(condition_->get_Name(&name)) && !name.Empty()) return name.ToUtf8();
+  return "Condition";
+}
+
+std::string CZemOcx::DataText() {
+  std::string text = DataName();
+  if (!condition_) return text;
   Bstr form;
   if (SUCCEEDED(condition_->GetText(0, &form)) && !form.Empty()) text += " : " + form.ToUtf8();
   return text;
@@ -337,6 +418,115 @@ std::optional<CMetaFile> CZemOcx::RenderEnhMetafile(const std::string& name) {
   metafileRendering_ = false;
   metafile.RestoreDC(saved);
   return metafile.Close();
+}
+
+// ---- the data object ------------------------------------------------------------------------------
+
+namespace ctl = tk::control;
+
+const std::vector<ctl::FORMATETC>& CZemOcx::DataFormats() {
+  static const std::vector<ctl::FORMATETC>& formats = *new std::vector<ctl::FORMATETC>{
+      {static_cast<CLIPFORMAT>(CF_ENHMETAFILE), nullptr, DVASPECT_CONTENT, -1, ctl::TYMED_ENHMF},
+      {static_cast<CLIPFORMAT>(CF_METAFILEPICT), nullptr, DVASPECT_CONTENT, -1, ctl::TYMED_MFPICT},
+      {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, ctl::TYMED_HGLOBAL},
+  };
+  return formats;
+}
+
+HRESULT CZemOcx::GetData(ctl::FORMATETC* format, ctl::STGMEDIUM* medium) {
+  if (medium == nullptr) return E_POINTER;
+  *medium = ctl::STGMEDIUM{};
+  if (format == nullptr) return E_INVALIDARG;
+  try {
+    const std::string name = DataName();
+    // Of the request only the format and its medium bits count.
+    if (format->cfFormat == CF_TEXT) {
+      if (!(format->tymed & ctl::TYMED_HGLOBAL)) return ctl::DV_E_TYMED;
+      const std::string text = tk::Utf8ToCp1252(DataText());
+      const ctl::HGLOBAL block = ctl::GlobalAlloc(ctl::GMEM_DDESHARE | ctl::GMEM_MOVEABLE, text.size() + 1);
+      if (block == nullptr) return ctl::STG_E_MEDIUMFULL;
+      std::memcpy(ctl::GlobalLock(block), text.c_str(), text.size() + 1);
+      ctl::GlobalUnlock(block);
+      medium->tymed = ctl::TYMED_HGLOBAL;
+      medium->hGlobal = block;
+      return S_OK;
+    }
+    if (format->cfFormat == CF_METAFILEPICT) {
+      if (!(format->tymed & ctl::TYMED_MFPICT)) return ctl::DV_E_TYMED;
+      ctl::HMETAFILE converted = nullptr;
+      if (std::optional<CMetaFile> picture = RenderEnhMetafile(name)) {
+        const ctl::HENHMETAFILE enh = ctl::MakeEnhMetaFile(std::move(*picture));
+        // Converted with the control's DC as the reference.
+        SiteDC dc;
+        TakeSiteDC(dc);
+        if (dc.dc != nullptr) converted = ctl::WinMetaFileFromEnh(enh);
+        ctl::DeleteEnhMetaFile(enh);
+      }
+      if (converted == nullptr) return E_UNEXPECTED;
+      const ctl::HGLOBAL block = ctl::GlobalAlloc(ctl::GMEM_DDESHARE | ctl::GMEM_MOVEABLE, sizeof(ctl::METAFILEPICT));
+      if (block == nullptr) {
+        ctl::DeleteMetaFile(converted);
+        return ctl::STG_E_MEDIUMFULL;
+      }
+      const CSize size = drawFromNatural_ ? natural_ : extent_;
+      auto* mfp = static_cast<ctl::METAFILEPICT*>(ctl::GlobalLock(block));
+      *mfp = ctl::METAFILEPICT{ctl::MM_ANISOTROPIC_PICTURE, size.cx * 10, size.cy * 10, converted};
+      ctl::GlobalUnlock(block);
+      medium->tymed = ctl::TYMED_MFPICT;
+      medium->hGlobal = block;
+      return S_OK;
+    }
+    if (format->cfFormat == CF_ENHMETAFILE) {
+      if (!(format->tymed & ctl::TYMED_ENHMF)) return ctl::DV_E_TYMED;
+      std::optional<CMetaFile> picture = RenderEnhMetafile(name);
+      if (!picture) return E_UNEXPECTED;
+      const ctl::HENHMETAFILE enh = ctl::MakeEnhMetaFile(std::move(*picture));
+      if (enh == nullptr) return E_OUTOFMEMORY;
+      medium->tymed = ctl::TYMED_ENHMF;
+      medium->hEnhMetaFile = enh;
+      return S_OK;
+    }
+    return DV_E_FORMATETC;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT CZemOcx::QueryGetData(ctl::FORMATETC* format) {
+  // The data are there to be asked for, not announced.
+  return format == nullptr ? E_INVALIDARG : DV_E_FORMATETC;
+}
+
+HRESULT CZemOcx::GetDataHere(ctl::FORMATETC*, ctl::STGMEDIUM*) { return E_NOTIMPL; }
+HRESULT CZemOcx::GetCanonicalFormatEtc(ctl::FORMATETC*, ctl::FORMATETC*) { return E_NOTIMPL; }
+HRESULT CZemOcx::SetData(ctl::FORMATETC*, ctl::STGMEDIUM*, BOOL) { return E_NOTIMPL; }
+
+HRESULT CZemOcx::EnumFormatEtc(DWORD direction, ctl::IEnumFORMATETC** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (direction == ctl::DATADIR_SET) return S_FALSE;
+  return ctl::CreateFormatEnumerator(DataFormats(), out);
+}
+
+HRESULT CZemOcx::DAdvise(ctl::FORMATETC* format, DWORD advf, ctl::IAdviseSink* sink, DWORD* connection) {
+  try {
+    if (!dataAdvise_) dataAdvise_ = std::make_unique<ctl::CDataAdviseHolder>();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return dataAdvise_->Advise(format, advf, sink, connection);
+}
+
+HRESULT CZemOcx::DUnadvise(DWORD connection) {
+  return dataAdvise_ ? dataAdvise_->Unadvise(connection) : ctl::OLE_E_NOCONNECTION;
+}
+
+HRESULT CZemOcx::EnumDAdvise(ctl::IEnumSTATDATA** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  return dataAdvise_ ? dataAdvise_->EnumAdvise(out) : E_FAIL;
 }
 
 // ---- focus, scrolling, drag start ------------------------------------------------------------------

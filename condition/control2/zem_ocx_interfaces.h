@@ -7,6 +7,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/guid.h"
+#include "platform/com/type_info.h"
 #include "platform/com/unknown.h"
 #include "platform/com/variant.h"
 
@@ -244,9 +245,13 @@ struct ISpecifyPropertyPages : IUnknown {
 
 // The default source interface of an object's class.
 inline constexpr DWORD GUIDKIND_DEFAULT_SOURCE_DISP_IID = 1;
-struct IProvideClassInfo2 : IUnknown {
-  TK_COM_INTERFACE(IProvideClassInfo2, IUnknown, "{A6BC3AC0-DBAA-11CE-9DE3-00AA004BB851}")
-  virtual HRESULT GetClassInfo(void** ppTI) = 0;  // ITypeInfo: type information is not offered
+struct IProvideClassInfo : IUnknown {
+  TK_COM_INTERFACE(IProvideClassInfo, IUnknown, "{B196B283-BAB4-101A-B69C-00AA00341D07}")
+  // The type information of the object's class.
+  virtual HRESULT GetClassInfo(ITypeInfo** ppTI) = 0;
+};
+struct IProvideClassInfo2 : IProvideClassInfo {
+  TK_COM_INTERFACE(IProvideClassInfo2, IProvideClassInfo, "{A6BC3AC0-DBAA-11CE-9DE3-00AA004BB851}")
   virtual HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) = 0;
 };
 

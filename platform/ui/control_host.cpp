@@ -403,6 +403,13 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindow
     });
   }
   HRESULT ShowPropertyFrame() override { return E_NOTIMPL; }
+  HRESULT TransformCoords(POINTL* himetric, POINTF* container, DWORD flags) override {
+    return Guarded(IOleControlSite::iid, [&]() -> HRESULT {
+      if (himetric == nullptr || container == nullptr) return E_POINTER;
+      if (container_ == nullptr) return E_UNEXPECTED;
+      return container_->TransformControlCoords(id_, himetric, container, flags);
+    });
+  }
 
   // ---- IControlWindowSite
   HRESULT CreateControlWindow(IControlWindow* control, LPCRECT pos, HWND* hwnd) override {

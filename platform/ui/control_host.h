@@ -167,6 +167,12 @@ class CControlContainer : private CWnd::IWindowHook {
   // of itself). The default scrolls a CScrollView host by the extent and
   // one line more in the same direction, kept within the content.
   virtual void OnControlScroll(UINT id, CSize extent);
+  // A control asked to convert between the container's units and HIMETRIC
+  // (IOleControlSite::TransformCoords). The window layer offers no
+  // conversion: E_NOTIMPL; a host that knows its units answers it.
+  virtual HRESULT TransformControlCoords(UINT id, POINTL* himetric, POINTF* container, DWORD flags) {
+    return E_NOTIMPL;
+  }
 
  protected:
   // The hook: routes the host's messages to the windowless controls.

@@ -103,6 +103,13 @@ struct RECTL {
   LONG left = 0, top = 0, right = 0, bottom = 0;
 };
 
+struct POINTL {
+  LONG x = 0, y = 0;
+};
+struct POINTF {
+  float x = 0, y = 0;
+};
+
 struct IViewObject : IUnknown {
   TK_COM_INTERFACE(IViewObject, IUnknown, "{0000010D-0000-0000-C000-000000000046}")
   // Draws the aspect into `draw` within `bounds` (logical units of `draw`);
@@ -294,7 +301,18 @@ struct IOleControlSite : IUnknown {
   virtual HRESULT TranslateAccelerator(MSG* msg, DWORD modifiers) = 0;
   virtual HRESULT OnFocus(BOOL gotFocus) = 0;
   virtual HRESULT ShowPropertyFrame() = 0;
+  // Converts a position or a size between the container's units (the
+  // logical units of the container's drawing) and HIMETRIC, the direction
+  // and kind given by the XFORMCOORDS_ flags; E_NOTIMPL when the container
+  // offers no conversion, E_INVALIDARG for flags that name no direction.
+  virtual HRESULT TransformCoords(POINTL* himetric, POINTF* container, DWORD flags) = 0;
 };
+
+// Flags of IOleControlSite::TransformCoords.
+constexpr DWORD XFORMCOORDS_POSITION = 0x1;
+constexpr DWORD XFORMCOORDS_SIZE = 0x2;
+constexpr DWORD XFORMCOORDS_HIMETRICTOCONTAINER = 0x4;
+constexpr DWORD XFORMCOORDS_CONTAINERTOHIMETRIC = 0x8;
 
 // The control side of its window: the container's window calls it for every
 // message it gets and for painting. `result` is what the window answers.

@@ -284,8 +284,8 @@ TEST_F(DrawInfoTest, PensBrushesAndFontsComeFromTheSettings) {
   EXPECT_EQ(info.GetLogFont(0).lfHeight, 134);
   EXPECT_EQ(info.GetLogFont(1).lfHeight, info.CDrawSettings::GetLogFont(1).lfHeight);
   // The controls' font follows font 2.
-  EXPECT_EQ(info.GetOleFont()->m_name, "Courier New");
-  EXPECT_EQ(info.GetOleFont()->m_size, 46 * 110000 / 20);
+  EXPECT_EQ(info.GetOleFont()->Name(), "Courier New");
+  EXPECT_EQ(info.GetOleFont()->Size(), 46 * 110000 / 20);
 }
 
 TEST_F(DrawInfoTest, DeviceContextsStackAndMeasureTheConditionFont) {

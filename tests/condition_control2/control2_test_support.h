@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "condition/control2/zem_ocx.h"
+#include "platform/control/ole_font.h"
 #include "platform/com/com.h"
 #include "tests/condition_control2_layout/layout_test_support.h"
 
@@ -336,6 +337,86 @@ class CInteractorDouble : public pellegacy::IUserInteractor {
  private:
   CRect focus_;
   std::vector<std::string>* log_;
+};
+
+}  // namespace control2_support
+
+namespace control2_support {
+
+// A site that also converts container units to HIMETRIC: one container
+// unit is `scale` pixels at 96 dpi.
+class CCoordSite : public CSiteDouble, public IOleControlSite {
+ public:
+  int scale = 2;
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CSiteDouble::QueryInterface(riid, ppv); }
+  ULONG AddRef() override { return CSiteDouble::AddRef(); }
+  ULONG Release() override { return CSiteDouble::Release(); }
+  HRESULT OnControlInfoChanged() override { return S_OK; }
+  HRESULT LockInPlaceActive(BOOL) override { return S_OK; }
+  HRESULT TranslateAccelerator(MSG*, DWORD) override { return S_FALSE; }
+  HRESULT OnFocus(BOOL) override { return S_OK; }
+  HRESULT ShowPropertyFrame() override { return E_NOTIMPL; }
+  HRESULT TransformCoords(POINTL* himetric, POINTF* container, DWORD flags) override {
+    if (flags != (XFORMCOORDS_SIZE | XFORMCOORDS_CONTAINERTOHIMETRIC)) return E_INVALIDARG;
+    himetric->x = MulDiv(static_cast<int>(container->x) * scale, 2540, 96);
+    himetric->y = MulDiv(static_cast<int>(container->y) * scale, 2540, 96);
+    return S_OK;
+  }
+
+ protected:
+  HRESULT QueryOtherInterface(REFIID riid, void** ppv) override {
+    if (riid != IOleControlSite::iid) return E_NOINTERFACE;
+    *ppv = static_cast<IOleControlSite*>(this);
+    AddRef();
+    return S_OK;
+  }
+};
+
+// A version-2 control in place in a site of type Site, showing the LAD
+// series of the test support, with a property-notify sink advised.
+template <class Site = CSiteDouble>
+struct Placed {
+  Placed() : site(tk::com::MakeComObject<Site>()) {
+    EXPECT_EQ(pellegacy::CZemOcx::CreateVersion(2, IZemOcx2::iid, ocx.PutVoid()), S_OK);
+    object = static_cast<pellegacy::CZemOcx*>(ocx.Get());
+    notify = tk::com::MakeComObject<CNotifySink>();
+    Advise(ocx.Get(), IPropertyNotifySink::iid, static_cast<IPropertyNotifySink*>(notify.Get()));
+    condition->language = legacy::kLanguageLad;
+    condition->start = static_cast<pel2::ICondElement*>(lad.start);
+  }
+  void Activate() {
+    tk::com::ComPtr<IOleObject> ole;
+    EXPECT_EQ(ocx.As(&ole), S_OK);
+    EXPECT_EQ(ole->SetClientSite(static_cast<IOleClientSite*>(static_cast<CSiteDouble*>(site.Get()))), S_OK);
+    EXPECT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, 0, &site->pos), S_OK);
+    EXPECT_EQ(ocx->putref_Condition(static_cast<legacy::ICondition*>(condition.Get())), S_OK);
+  }
+  ~Placed() {
+    ocx->putref_Condition(nullptr);
+    tk::com::ComPtr<IOleObject> ole;
+    if (SUCCEEDED(ocx.As(&ole))) ole->SetClientSite(nullptr);
+  }
+  tk::com::ComPtr<IFont> Font() {
+    tk::com::ComPtr<IDispatch> disp;
+    EXPECT_EQ(ocx->get_Font(&disp), S_OK);
+    tk::com::ComPtr<IFont> font;
+    if (disp) {
+      EXPECT_EQ(disp.As(&font), S_OK);
+    }
+    return font;
+  }
+  void Draw(CDC& dc, const CRect& bounds) {
+    tk::com::ComPtr<IViewObject> view;
+    ASSERT_EQ(ocx.As(&view), S_OK);
+    const RECTL r{bounds.left, bounds.top, bounds.right, bounds.bottom};
+    ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &dc, &r, &r, nullptr, 0), S_OK);
+  }
+  const LadSeries lad;
+  tk::com::ComPtr<CConditionDouble> condition = tk::com::MakeComObject<CConditionDouble>();
+  tk::com::ComPtr<Site> site;
+  tk::com::ComPtr<IZemOcx2> ocx;
+  pellegacy::CZemOcx* object = nullptr;
+  tk::com::ComPtr<CNotifySink> notify;
 };
 
 }  // namespace control2_support

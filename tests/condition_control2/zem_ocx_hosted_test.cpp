@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "condition/control2/zem_ocx_interfaces.h"
+#include "platform/control/ole_font.h"
 #include "platform/draw/targets.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/control_host.h"
@@ -90,6 +91,13 @@ class ConditionView : public CScrollView {
     using CControlContainer::CControlContainer;
     void OnControlLayoutRequest(UINT id) override { ++layoutRequests; }
     void OnControlPropertyChanged(UINT id, DISPID property) override { changes.push_back(property); }
+    // One container unit is two pixels at 96 dpi.
+    HRESULT TransformControlCoords(UINT, POINTL* himetric, POINTF* container, DWORD flags) override {
+      if (flags != (XFORMCOORDS_SIZE | XFORMCOORDS_CONTAINERTOHIMETRIC)) return E_NOTIMPL;
+      himetric->x = MulDiv(static_cast<int>(container->x) * 2, 2540, 96);
+      himetric->y = MulDiv(static_cast<int>(container->y) * 2, 2540, 96);
+      return S_OK;
+    }
     int layoutRequests = 0;
     std::vector<DISPID> changes;
   };
@@ -198,7 +206,8 @@ TEST_F(HostedZemOcx, SavedPropertiesComeBackThroughTheContainer) {
   ASSERT_EQ(Put(dispidLocked, Variant(true)), S_OK);
   CControlContainer::PropertyMap saved;
   ASSERT_EQ(view.controls.SaveControlProperties(1, saved), S_OK);
-  EXPECT_EQ(saved.count("Font"), 0u);  // font objects are not built
+  ASSERT_EQ(saved.count("Font"), 1u);
+  EXPECT_EQ(saved["Font"].Type(), VT_DISPATCH);
   EXPECT_EQ(saved["ZoomFactor"].lVal, 150);
 
   ASSERT_EQ(view.controls.CreateControl(CLSID_ZemOcx2, CRect(20, 200, 300, 260), 2), S_OK);
@@ -309,6 +318,60 @@ TEST_F(HostedZemOcx, ABoundConditionIsLaidOutWithTheSitesDcAndDrawnIntoTheContai
 
   ASSERT_EQ(control->putref_Condition(nullptr), S_OK);  // the condition holds the control's sink
   EXPECT_EQ(condition->Listeners(), 0u);
+}
+
+TEST_F(HostedZemOcx, TheFontAndTheLineWidthTheContainerGivesShapeTheZoomedPicture) {
+  const control2_support::LadSeries lad;
+  auto condition = tk::com::MakeComObject<control2_support::CConditionDouble>();
+  condition->language = legacy::kLanguageLad;
+  condition->start = static_cast<pel2::ICondElement*>(lad.start);
+
+  // The container's font, given by reference through dispatch as the
+  // editor gives its font.
+  FONTDESC description;
+  description.lpstrName = u"DejaVu Serif";
+  description.cySize.int64 = 140000;
+  description.fItalic = TRUE;
+  ComPtr<IDispatch> font;
+  ASSERT_EQ(tk::control::OleCreateFontIndirect(description, IDispatch::iid, font.PutVoid()), S_OK);
+  ASSERT_EQ(tk::com::InvokeDispatch(control.Get(), kDispidFont, DISPATCH_PROPERTYPUTREF, {Variant(font.Get())}),
+            S_OK);
+  Variant held;
+  ASSERT_EQ(tk::com::InvokeDispatch(control.Get(), kDispidFont, DISPATCH_PROPERTYGET, {}, &held), S_OK);
+  ASSERT_EQ(held.Type(), VT_DISPATCH);
+  Variant face;
+  ASSERT_EQ(tk::com::GetProperty(held.pdispVal, "Name", &face), S_OK);
+  EXPECT_EQ(face.ToUtf8(), "DejaVu Serif");
+  ASSERT_EQ(Put(dispidLineWidth, Variant(1)), S_OK);
+  ASSERT_EQ(control->putref_Condition(static_cast<legacy::ICondition*>(condition.Get())), S_OK);
+
+  // Drawn at one and a half times the size: the texts in the container's
+  // font, scaled; the lines two pixels wide (one container unit), scaled.
+  const CRect wide(10, 10, 590, 170);
+  ASSERT_TRUE(view.controls.MoveControl(1, wide));
+  auto zoomed = [](CDC& dc) {
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(2, 2);
+    dc.SetViewportExt(3, 3);
+  };
+  CRecordingDC dc;
+  zoomed(dc);
+  ASSERT_EQ(view.controls.DrawControlTo(1, &dc, wide), S_OK);
+  bool serif = false, thick = false;
+  for (const DrawRecord& r : dc.Records()) {
+    if (r.op == "font" && r.text == "DejaVu Serif" && !r.args.empty() && r.args[0] == -21) serif = true;
+    if (r.op == "pen" && r.args.size() >= 2 && r.args[1] == 3) thick = true;
+  }
+  EXPECT_TRUE(serif) << dc.Dump();
+  EXPECT_TRUE(thick) << dc.Dump();
+
+  std::filesystem::create_directories(std::string(TK_ARTIFACTS_DIR) + "/condition_control2");
+  CPngDC png(std::string(TK_ARTIFACTS_DIR) + "/condition_control2/lad_series_font_zoom.png", 900, 270);
+  zoomed(png);
+  ASSERT_EQ(view.controls.DrawControlTo(1, &png, wide), S_OK);
+  ASSERT_TRUE(png.Close());
+
+  ASSERT_EQ(control->putref_Condition(nullptr), S_OK);
 }
 
 }  // namespace zem_ocx_hosted_test

@@ -222,9 +222,9 @@ class CBag : public tk::com::ComObject<IPropertyBag> {
 TEST(ZemOcxPersistence, SavedPropertiesOfEachVersionLoadBack) {
   struct Case {
     int version;
-    std::size_t saved;  // the version's map without the font
+    std::size_t saved;  // the version's map, the font with it
   };
-  for (const Case c : {Case{1, 20}, Case{2, 27}}) {
+  for (const Case c : {Case{1, 21}, Case{2, 28}}) {
     SCOPED_TRACE(c.version);
     Control source(c.version);
     ASSERT_EQ(source.Put(dispidZoomFactor, Variant(250)), S_OK);

@@ -224,4 +224,45 @@ TEST_F(RealConditionView, ConditionFiguresTakeTheControlsExtentAndShowTheNetwork
   ASSERT_TRUE(png.Close());
 }
 
+TEST_F(RealConditionView, TheControlsSiteConvertsTheViewsUnitsAndTheLineWidthFollows) {
+  Load(transitions[0], "M1.0 (=) := E1.0 AND E1.1", condserver::condKop, true);
+  view.kops.push_back(transitions[0]->GetCondition());
+  view.OnInitialUpdate();
+  Pump();
+  ASSERT_EQ(view.figures.size(), 1u);
+  IConditionControl* control = view.figures[0]->GetControl();
+  ASSERT_NE(control, nullptr);
+  ASSERT_NE(control->GetControlUnknown(), nullptr);
+
+  // The site the control was given converts through the view's DC: one
+  // unit of the view is one pixel at 96 dpi here.
+  tk::com::ComPtr<IOleObject> ole;
+  ASSERT_EQ(control->GetControlUnknown()->QueryInterface(IOleObject::iid, ole.PutVoid()), S_OK);
+  tk::com::ComPtr<IOleClientSite> client;
+  ASSERT_EQ(ole->GetClientSite(&client), S_OK);
+  tk::com::ComPtr<IOleControlSite> site;
+  ASSERT_EQ(client.As(&site), S_OK);
+  POINTF units{96, 48};
+  POINTL himetric{};
+  ASSERT_EQ(site->TransformCoords(&himetric, &units, XFORMCOORDS_SIZE | XFORMCOORDS_CONTAINERTOHIMETRIC), S_OK);
+  EXPECT_EQ(himetric.x, 2540);
+  EXPECT_EQ(himetric.y, 1270);
+  himetric = POINTL{5080, 254};
+  ASSERT_EQ(site->TransformCoords(&himetric, &units, XFORMCOORDS_SIZE | XFORMCOORDS_HIMETRICTOCONTAINER), S_OK);
+  EXPECT_EQ(units.x, 192.0f);
+  EXPECT_EQ(units.y, 10.0f);
+  EXPECT_EQ(site->TransformCoords(&himetric, &units, XFORMCOORDS_SIZE), E_INVALIDARG);  // no direction
+
+  // So LineWidth in the view's units draws pens that many pixels wide.
+  tk::com::ComPtr<IDispatch> driver;
+  ASSERT_EQ(control->GetControlUnknown()->QueryInterface(IDispatch::iid, driver.PutVoid()), S_OK);
+  ASSERT_EQ(tk::com::PutProperty(driver.Get(), "LineWidth", tk::com::Variant(3)), S_OK);
+  CRecordingDC dc;
+  view.OnDraw(&dc);
+  bool wide = false;
+  for (const DrawRecord& r : dc.Records())
+    if (r.op == "pen" && r.args.size() >= 2 && r.args[1] == 3) wide = true;
+  EXPECT_TRUE(wide) << dc.Dump();
+}
+
 }  // namespace real_condition_view_test

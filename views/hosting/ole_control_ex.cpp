@@ -1,6 +1,7 @@
 #include "views/hosting/ole_control_ex.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "platform/com/dispatch.h"
@@ -290,6 +291,41 @@ BOOL COleControlContainerEx::CanActivateControl(UINT id) {
 
 void COleControlContainerEx::OnControlLayoutRequest(UINT id) {
   if (COleControlSiteEx* site = FindSite(id); site != nullptr && view_ != nullptr) view_->OnControlLayoutRequest(site);
+}
+
+HRESULT COleControlContainerEx::TransformControlCoords(UINT id, POINTL* himetric, POINTF* container, DWORD flags) {
+  const bool toHimetric = (flags & XFORMCOORDS_CONTAINERTOHIMETRIC) != 0;
+  if (toHimetric == ((flags & XFORMCOORDS_HIMETRICTOCONTAINER) != 0)) return E_INVALIDARG;
+  const bool size = (flags & XFORMCOORDS_SIZE) != 0;
+  CDC* dc = GetControlDC(id, nullptr, OLEDC_NODRAW);
+  if (dc == nullptr) return E_FAIL;
+  const int dpiX = dc->GetDeviceCaps(LOGPIXELSX) > 0 ? dc->GetDeviceCaps(LOGPIXELSX) : 96;
+  const int dpiY = dc->GetDeviceCaps(LOGPIXELSY) > 0 ? dc->GetDeviceCaps(LOGPIXELSY) : 96;
+  if (toHimetric) {
+    CPoint p(static_cast<int>(std::lround(container->x)), static_cast<int>(std::lround(container->y)));
+    if (size) {
+      CSize s(p.x, p.y);
+      dc->LPtoDP(&s);
+      p = CPoint(s.cx, s.cy);
+    } else {
+      dc->LPtoDP(&p);
+    }
+    himetric->x = MulDiv(p.x, 2540, dpiX);
+    himetric->y = MulDiv(p.y, 2540, dpiY);
+  } else {
+    CPoint p(MulDiv(himetric->x, dpiX, 2540), MulDiv(himetric->y, dpiY, 2540));
+    if (size) {
+      CSize s(p.x, p.y);
+      dc->DPtoLP(&s);
+      p = CPoint(s.cx, s.cy);
+    } else {
+      dc->DPtoLP(&p);
+    }
+    container->x = static_cast<float>(p.x);
+    container->y = static_cast<float>(p.y);
+  }
+  ReleaseControlDC(id, dc);
+  return S_OK;
 }
 
 // ---- CWindowlessControl ------------------------------------------------------------

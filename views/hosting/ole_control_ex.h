@@ -135,6 +135,10 @@ class COleControlContainerEx : public CControlContainer {
   void OnControlFocus(UINT id, BOOL gotFocus) override;
   BOOL CanActivateControl(UINT id) override;
   void OnControlLayoutRequest(UINT id) override;
+  // The container's units are the logical units of the view's drawing DC:
+  // they go to device pixels through its mapping and from pixels to
+  // HIMETRIC at its resolution (and back).
+  HRESULT TransformControlCoords(UINT id, POINTL* himetric, POINTF* container, DWORD flags) override;
 
  private:
   IControlContainerView* view_;
