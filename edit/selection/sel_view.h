@@ -3,6 +3,8 @@
 // view side; the strategies of the view kinds implement the other.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/base/geometry.h"
@@ -49,8 +51,57 @@ class ISelView {
   virtual void CollectFigures(const CRect& rect, std::vector<CGrObj*>& figures) = 0;
 };
 
+// What an interaction strategy asks of its chart view beyond what the
+// selection set asks. Rectangles and points are logical units unless they
+// say device units (the view's client area).
+class IStrategyView : public ISelView {
+ public:
+  // The first figure of the layout, and the first figure of a chain of
+  // the layout (by its index in the block); none when there is none.
+  virtual CGrObj* GetFirstFigure() = 0;
+  virtual CGrObj* GetFirstFigureOfChain(int chainIndex) = 0;
+  // The object the view is bound to (the step a step detail view shows);
+  // none for the other views.
+  virtual CLObject* GetBoundObject() = 0;
+  // Conversions between the view's logical units and its client area.
+  virtual void DeviceToLogical(CRect& rect) = 0;
+  virtual void LogicalToDevice(CRect& rect) = 0;
+  // The mouse cursor in logical units.
+  virtual CPoint GetCursorLogical() = 0;
+  // The figure was clicked (after the selection changed).
+  virtual void AfterClick(CGrObj* figure) = 0;
+  // The figure's can-delete-inside test (a condition: its control can
+  // delete what is selected inside; a chain: the chain may go).
+  virtual bool CanDeleteInside(CGrObj* figure) = 0;
+  // Whether the control of a condition figure asked for the running
+  // rubber band.
+  virtual bool RequestedRubberBand(const CGrObj* figure) = 0;
+  // The condition control of the figure selects its elements in a
+  // rectangle (device units) with the combining and state constants below.
+  virtual void SelectElementsInRect(CGrObj* figure, const CRect& device, int combine, int state) = 0;
+  // The list item of a permanent list figure under a point and its
+  // neighbour; false when none lies there.
+  virtual bool GetListItemsAt(CGrObj* figure, CPoint point, CLObject*& item, CLObject*& neighbour) = 0;
+  // The format index of what the clipboard offers (-1 nothing).
+  virtual int GetClipboardFormat() = 0;
+};
+
+// Combining and state constants of a condition control's element
+// selection in a rectangle.
+enum : int {
+  kSeirRectOnly = 0,
+  kSeirOr = 1,
+  kSeirXor = 2,
+  kSeirIntermediate = 0,
+  kSeirFinal = 1,
+};
+
+class CClipboardObj;
+class CModelDoc;
+class CTqCommand;
+
 // The interaction strategy of a view kind, as far as the selection set
-// passes gestures on to it.
+// passes gestures and edit requests on to it.
 class ISelStrategy {
  public:
   virtual ~ISelStrategy() = default;
@@ -58,4 +109,32 @@ class ISelStrategy {
   // A figure was selected while the set holds no focus token.
   virtual void OnSelectWithoutFocus(CGrObj* figure) = 0;
   virtual bool CanActivateControl(CGrObj* figure) = 0;
+
+  // The rubber band: BeginTracking answers the toggle flag; TrackRect
+  // takes the rectangle in device units and answers the figures caught.
+  virtual int BeginTracking() = 0;
+  virtual int TrackRect(const CRect& device) = 0;
+  virtual void EndTracking() = 0;
+
+  // Edit decisions on the selected figures, and the commands they make
+  // (unexecuted, null when none fits; the set runs them).
+  virtual bool CanDelete() = 0;
+  virtual bool CanDeleteContent() = 0;
+  virtual bool CanCopy() = 0;
+  virtual bool CanCut() = 0;
+  virtual bool CanPaste(int& intoFlag) = 0;
+  virtual int CanDrop(CGrObj* figure, const CClipboardObj* data, unsigned keyState, int x, int y,
+                      unsigned allowedEffects) = 0;
+  virtual int GetDragEffects() = 0;
+  virtual std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc, ISelView* view) = 0;
+  virtual std::unique_ptr<CTqCommand> CreateDeleteContentCommand(CModelDoc* doc) = 0;
+  virtual std::unique_ptr<CTqCommand> CreateDropCommand(CGrObj* figure, CModelDoc* doc,
+                                                        const std::string& description, int nodeNumber,
+                                                        int branchKind) = 0;
+  virtual std::unique_ptr<CTqCommand> CreatePasteCommand(const std::vector<CGrObj*>& figures, int formatIndex,
+                                                         CModelDoc* doc, int mode,
+                                                         const std::vector<CLObject*>& objects) = 0;
+  virtual std::unique_ptr<CTqCommand> CreatePasteContentCommand(const std::vector<CGrObj*>& figures,
+                                                                int formatIndex, CModelDoc* doc,
+                                                                const std::vector<CLObject*>& objects) = 0;
 };

@@ -1,5 +1,6 @@
 #include "edit/selection/view_sel_set.h"
 
+#include "edit/selection/selection_tracker.h"
 #include "graphics/figures/gr_obj.h"
 #include "model/object.h"
 
@@ -287,4 +288,9 @@ void CViewSelSet::Reselect() {
   m_current = nullptr;
   SetCurrentObject(m_savedCurrent, false, wasLast, false);
   m_hot = nullptr;
+}
+
+int CViewSelSet::StartTracking(ITrackWindow* window, int x, int y) {
+  if (m_strategy == nullptr || !CanChangeSelection(true)) return 0;
+  return RunSelectionTracker(m_strategy, window, x, y);
 }
