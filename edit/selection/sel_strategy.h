@@ -25,11 +25,13 @@
 
 class CGrObj;
 class CLObject;
+class CModelDescription;
 class CModelDoc;
 class CNode;
 class CSelectionTracker;
 class CTqCommand;
 class CViewSelSet;
+class CClipboardObj;
 
 // Figure classes (GetFigureClass).
 enum SelFigureClass : int {
@@ -71,29 +73,30 @@ class CSelStrategy : public ISelStrategy {
 
   // ---- virtual operations -------------------------------------------------------------
   virtual int GetFigureClass(const CGrObj* figure) const;
-  std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc, ISelView* view) override = 0;
+  std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc) override = 0;
   bool CanDelete() override = 0;
   std::unique_ptr<CTqCommand> CreateDeleteContentCommand(CModelDoc* doc) override = 0;
   bool CanDeleteContent() override = 0;
   bool CanCopy() override = 0;
   bool CanCut() override = 0;
   bool CanPaste(int& intoFlag) override = 0;
-  int CanDrop(CGrObj* figure, const CClipboardObj* data, unsigned keyState, int x, int y,
-              unsigned allowedEffects) override = 0;
+  int CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y, int allowedEffects) override = 0;
   std::unique_ptr<CTqCommand> CreateDropCommand(CGrObj* figure, CModelDoc* doc, const std::string& description,
                                                 int nodeNumber, int branchKind) override;
   std::unique_ptr<CTqCommand> CreatePasteCommand(const std::vector<CGrObj*>& figures, int formatIndex,
                                                  CModelDoc* doc, int mode,
-                                                 const std::vector<CLObject*>& objects) override;
+                                                 CModelDescription& objects) override;
   std::unique_ptr<CTqCommand> CreatePasteContentCommand(const std::vector<CGrObj*>& figures, int formatIndex,
                                                         CModelDoc* doc,
-                                                        const std::vector<CLObject*>& objects) override;
+                                                        CModelDescription& objects) override;
   int GetDragEffects() override;
   virtual int SelectInRect(const CRect& rect);
   virtual void SelectBetween(CGrObj* from, CGrObj* to);
-  int TrackRect(const CRect& device) override;
-  void EndTracking() override;
-  int BeginTracking() override;
+  // The rubber band: BeginTracking answers the toggle flag; TrackRect
+  // takes the rectangle in device units and answers the figures caught.
+  virtual int TrackRect(const CRect& device);
+  virtual void EndTracking();
+  virtual int BeginTracking();
   int OnClick(CGrObj* figure, int flags, bool broadcast, bool ensureVisible) override;
   virtual void SetAnchor(CLObject* object);
   virtual void SetAnchorFigure(CGrObj* figure);
@@ -144,7 +147,11 @@ class CSelStrategy : public ISelStrategy {
   // The edit decisions the kinds share.
   bool ContentHolderHasContent() const;
   std::unique_ptr<CTqCommand> DeleteContentCommand(CModelDoc* doc) const;
-  int ChooseDropEffect(unsigned keyState, unsigned allowed, unsigned accepted) const;
+  // Which selected conditions are selected as a whole and which hand the
+  // rubber band to their control; the step detail rules count an action
+  // list as one more container and look at every condition.
+  void MarkConditions(std::vector<CGrObj*>& figures, bool detailRules);
+  static int ChooseDropEffect(DWORD keyState, int allowed, int accepted);
 
   CViewSelSet* m_set;
   IStrategyView* m_view;
@@ -163,21 +170,20 @@ class CDetailStrategy : public CSelStrategy {
  public:
   using CSelStrategy::CSelStrategy;
 
-  std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc, ISelView* view) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc) override;
   bool CanDelete() override;
   std::unique_ptr<CTqCommand> CreateDeleteContentCommand(CModelDoc* doc) override;
   bool CanDeleteContent() override;
   bool CanCopy() override;
   bool CanCut() override;
   bool CanPaste(int& intoFlag) override;
-  int CanDrop(CGrObj* figure, const CClipboardObj* data, unsigned keyState, int x, int y,
-              unsigned allowedEffects) override;
+  int CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y, int allowedEffects) override;
   std::unique_ptr<CTqCommand> CreatePasteCommand(const std::vector<CGrObj*>& figures, int formatIndex,
                                                  CModelDoc* doc, int mode,
-                                                 const std::vector<CLObject*>& objects) override;
+                                                 CModelDescription& objects) override;
   std::unique_ptr<CTqCommand> CreatePasteContentCommand(const std::vector<CGrObj*>& figures, int formatIndex,
                                                         CModelDoc* doc,
-                                                        const std::vector<CLObject*>& objects) override;
+                                                        CModelDescription& objects) override;
   int GetDragEffects() override;
   CGrObj* GetAnchorFigure() override;
   bool CanAddToSelection(CGrObj* figure) override;
@@ -189,18 +195,17 @@ class CPermanentStrategy : public CDetailStrategy {
  public:
   using CDetailStrategy::CDetailStrategy;
 
-  std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc, ISelView* view) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc) override;
   bool CanDelete() override;
   std::unique_ptr<CTqCommand> CreateDeleteContentCommand(CModelDoc* doc) override;
   bool CanDeleteContent() override;
   bool CanCopy() override;
   bool CanCut() override;
   bool CanPaste(int& intoFlag) override;
-  int CanDrop(CGrObj* figure, const CClipboardObj* data, unsigned keyState, int x, int y,
-              unsigned allowedEffects) override;
+  int CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y, int allowedEffects) override;
   std::unique_ptr<CTqCommand> CreatePasteCommand(const std::vector<CGrObj*>& figures, int formatIndex,
                                                  CModelDoc* doc, int mode,
-                                                 const std::vector<CLObject*>& objects) override;
+                                                 CModelDescription& objects) override;
   void OnSelectWithoutFocus(CGrObj* figure) override;
   bool CanAddToSelection(CGrObj* figure) override;
   void ExtendSelection(std::vector<CGrObj*>& figures) override;
@@ -211,23 +216,22 @@ class CStructureStrategy : public CSelStrategy {
  public:
   using CSelStrategy::CSelStrategy;
 
-  std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc, ISelView* view) override;
+  std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc) override;
   bool CanDelete() override;
   std::unique_ptr<CTqCommand> CreateDeleteContentCommand(CModelDoc* doc) override;
   bool CanDeleteContent() override;
   bool CanCopy() override;
   bool CanCut() override;
   bool CanPaste(int& intoFlag) override;
-  int CanDrop(CGrObj* figure, const CClipboardObj* data, unsigned keyState, int x, int y,
-              unsigned allowedEffects) override;
+  int CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y, int allowedEffects) override;
   std::unique_ptr<CTqCommand> CreateDropCommand(CGrObj* figure, CModelDoc* doc, const std::string& description,
                                                 int nodeNumber, int branchKind) override;
   std::unique_ptr<CTqCommand> CreatePasteCommand(const std::vector<CGrObj*>& figures, int formatIndex,
                                                  CModelDoc* doc, int mode,
-                                                 const std::vector<CLObject*>& objects) override;
+                                                 CModelDescription& objects) override;
   std::unique_ptr<CTqCommand> CreatePasteContentCommand(const std::vector<CGrObj*>& figures, int formatIndex,
                                                         CModelDoc* doc,
-                                                        const std::vector<CLObject*>& objects) override;
+                                                        CModelDescription& objects) override;
   CGrObj* GetAnchorFigure() override;
   bool CanAddToSelection(CGrObj* figure) override;
   void ExtendSelection(std::vector<CGrObj*>& figures) override;

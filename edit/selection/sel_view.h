@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "platform/base/geometry.h"
+#include "platform/base/types.h"
 
+class CClipboardObj;
 class CGrObj;
 class CLObject;
+class CModelDescription;
+class CModelDoc;
+class CTqCommand;
 
 class ISelView {
  public:
@@ -84,6 +89,12 @@ class IStrategyView : public ISelView {
   virtual bool GetListItemsAt(CGrObj* figure, CPoint point, CLObject*& item, CLObject*& neighbour) = 0;
   // The format index of what the clipboard offers (-1 nothing).
   virtual int GetClipboardFormat() = 0;
+  // Whether a model object carries the being-dragged mark of a running drag.
+  virtual bool IsBeingDragged(const CLObject* object) = 0;
+  // Whether a key (virtual key code) is down now.
+  virtual bool IsKeyDown(unsigned virtualKey) = 0;
+  // The refusal of a selection gesture (a beep).
+  virtual void Beep() = 0;
 };
 
 // Combining and state constants of a condition control's element
@@ -96,12 +107,8 @@ enum : int {
   kSeirFinal = 1,
 };
 
-class CClipboardObj;
-class CModelDoc;
-class CTqCommand;
-
 // The interaction strategy of a view kind, as far as the selection set
-// passes gestures and edit requests on to it.
+// passes gestures on to it.
 class ISelStrategy {
  public:
   virtual ~ISelStrategy() = default;
@@ -110,31 +117,37 @@ class ISelStrategy {
   virtual void OnSelectWithoutFocus(CGrObj* figure) = 0;
   virtual bool CanActivateControl(CGrObj* figure) = 0;
 
-  // The rubber band: BeginTracking answers the toggle flag; TrackRect
-  // takes the rectangle in device units and answers the figures caught.
-  virtual int BeginTracking() = 0;
-  virtual int TrackRect(const CRect& device) = 0;
-  virtual void EndTracking() = 0;
-
-  // Edit decisions on the selected figures, and the commands they make
-  // (unexecuted, null when none fits; the set runs them).
-  virtual bool CanDelete() = 0;
-  virtual bool CanDeleteContent() = 0;
-  virtual bool CanCopy() = 0;
-  virtual bool CanCut() = 0;
-  virtual bool CanPaste(int& intoFlag) = 0;
-  virtual int CanDrop(CGrObj* figure, const CClipboardObj* data, unsigned keyState, int x, int y,
-                      unsigned allowedEffects) = 0;
-  virtual int GetDragEffects() = 0;
-  virtual std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc, ISelView* view) = 0;
-  virtual std::unique_ptr<CTqCommand> CreateDeleteContentCommand(CModelDoc* doc) = 0;
-  virtual std::unique_ptr<CTqCommand> CreateDropCommand(CGrObj* figure, CModelDoc* doc,
-                                                        const std::string& description, int nodeNumber,
-                                                        int branchKind) = 0;
+  // ---- edit requests on the selection ----
+  // The strategy of a view kind answers these; a strategy that does not
+  // throws CNotBuiltError from the tests and the delete commands, and makes
+  // no drop, paste or content-paste command.
+  virtual bool CanDelete();
+  virtual bool CanDeleteContent();
+  virtual bool CanCopy();
+  virtual bool CanCut();
+  // Whether the clipboard's data may be pasted at the selection; intoFlag
+  // is preset by the caller and set to 0 for a paste into one step or
+  // transition.
+  virtual bool CanPaste(int& intoFlag);
+  // Unexecuted commands for the selection; null when there is none.
+  virtual std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc);
+  virtual std::unique_ptr<CTqCommand> CreateDeleteContentCommand(CModelDoc* doc);
+  // The drop effect (1 copy, 2 move, 4 link, 0 none) for a payload over
+  // the figure at (x, y) with the effects the drag source allows.
+  virtual int CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y, int allowedEffects);
+  // A link drop onto the figure: the node with the number closes a branch
+  // of the kind (0 simultaneous, 1 alternative) there.
+  virtual std::unique_ptr<CTqCommand> CreateDropCommand(CGrObj* figure, CModelDoc* doc, const std::string& description,
+                                                        int nodeNumber, int branchKind);
+  // The paste of what the description built (clipboard format index,
+  // position code 1 before, 2 into, 3 behind the targets); the command
+  // takes the built objects over.
   virtual std::unique_ptr<CTqCommand> CreatePasteCommand(const std::vector<CGrObj*>& figures, int formatIndex,
-                                                         CModelDoc* doc, int mode,
-                                                         const std::vector<CLObject*>& objects) = 0;
+                                                         CModelDoc* doc, int mode, CModelDescription& objects);
   virtual std::unique_ptr<CTqCommand> CreatePasteContentCommand(const std::vector<CGrObj*>& figures,
                                                                 int formatIndex, CModelDoc* doc,
-                                                                const std::vector<CLObject*>& objects) = 0;
+                                                                CModelDescription& objects);
+  // The effects a drag of the selection offers: copy (1) when it can be
+  // copied, move (2) when it can be cut.
+  virtual int GetDragEffects();
 };
