@@ -3,12 +3,19 @@
 // view side; the strategies of the view kinds implement the other.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/base/geometry.h"
+#include "platform/base/types.h"
 
+class CClipboardObj;
 class CGrObj;
 class CLObject;
+class CModelDescription;
+class CModelDoc;
+class CTqCommand;
 
 class ISelView {
  public:
@@ -58,4 +65,38 @@ class ISelStrategy {
   // A figure was selected while the set holds no focus token.
   virtual void OnSelectWithoutFocus(CGrObj* figure) = 0;
   virtual bool CanActivateControl(CGrObj* figure) = 0;
+
+  // ---- edit requests on the selection ----
+  // The strategy of a view kind answers these; a strategy that does not
+  // throws CNotBuiltError from the tests and the delete commands, and makes
+  // no drop, paste or content-paste command.
+  virtual bool CanDelete();
+  virtual bool CanDeleteContent();
+  virtual bool CanCopy();
+  virtual bool CanCut();
+  // Whether the clipboard's data may be pasted at the selection; intoFlag
+  // is preset by the caller and set to 0 for a paste into one step or
+  // transition.
+  virtual bool CanPaste(int& intoFlag);
+  // Unexecuted commands for the selection; null when there is none.
+  virtual std::unique_ptr<CTqCommand> CreateDeleteCommand(CModelDoc* doc);
+  virtual std::unique_ptr<CTqCommand> CreateDeleteContentCommand(CModelDoc* doc);
+  // The drop effect (1 copy, 2 move, 4 link, 0 none) for a payload over
+  // the figure at (x, y) with the effects the drag source allows.
+  virtual int CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y, int allowedEffects);
+  // A link drop onto the figure: the node with the number closes a branch
+  // of the kind (0 simultaneous, 1 alternative) there.
+  virtual std::unique_ptr<CTqCommand> CreateDropCommand(CGrObj* figure, CModelDoc* doc, const std::string& description,
+                                                        int nodeNumber, int branchKind);
+  // The paste of what the description built (clipboard format index,
+  // position code 1 before, 2 into, 3 behind the targets); the command
+  // takes the built objects over.
+  virtual std::unique_ptr<CTqCommand> CreatePasteCommand(const std::vector<CGrObj*>& figures, int formatIndex,
+                                                         CModelDoc* doc, int mode, CModelDescription& objects);
+  virtual std::unique_ptr<CTqCommand> CreatePasteContentCommand(const std::vector<CGrObj*>& figures,
+                                                                int formatIndex, CModelDoc* doc,
+                                                                CModelDescription& objects);
+  // The effects a drag of the selection offers: copy (1) when it can be
+  // copied, move (2) when it can be cut.
+  virtual int GetDragEffects();
 };
