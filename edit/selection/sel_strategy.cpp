@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "edit/clipboard/clip_manager.h"
 #include "edit/clipboard/clip_payload.h"
 #include "edit/commands/cmd_compound.h"
 #include "edit/commands/cmd_content.h"
@@ -87,6 +88,12 @@ class CSetSelection : public IViewSelSet {
  private:
   CViewSelSet& m_set;
 };
+
+// The format index of what the program's clipboard offers; -1 nothing.
+int ClipboardFormat() {
+  IClipboardStore* store = GetChartClipboard();
+  return store != nullptr ? CClipboardObj(store).GetFormatIndex() : -1;
+}
 
 }  // namespace
 
@@ -603,7 +610,7 @@ bool CDetailStrategy::CanCut() { return AnyCanCut() && CanCopy() && (CanDeleteCo
 
 bool CDetailStrategy::CanPaste(int& intoFlag) {
   const std::vector<CGrObj*>& figures = Selected();
-  const int format = m_view->GetClipboardFormat();
+  const int format = ClipboardFormat();
   if (format < 0) return false;
   if (!std::any_of(figures.begin(), figures.end(), [format](CGrObj* f) { return f->AcceptsPasteType(format); }))
     return false;
@@ -871,7 +878,7 @@ bool CPermanentStrategy::CanCut() { return !Selected().empty() && AnyCanCut(); }
 
 bool CPermanentStrategy::CanPaste(int&) {
   const std::vector<CGrObj*>& figures = Selected();
-  const int format = m_view->GetClipboardFormat();
+  const int format = ClipboardFormat();
   if (format < 0) return false;
   if (!std::any_of(figures.begin(), figures.end(), [format](CGrObj* f) { return f->AcceptsPasteType(format); }))
     return false;
@@ -905,8 +912,8 @@ int CPermanentStrategy::CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD ke
     CLObject* item = nullptr;
     CLObject* neighbour = nullptr;
     if (m_view->GetListItemsAt(figure, CPoint(x, y), item, neighbour) &&
-        ((item != nullptr && m_view->IsBeingDragged(item)) ||
-         (neighbour != nullptr && m_view->IsBeingDragged(neighbour))))
+        ((item != nullptr && item->IsLocked()) ||
+         (neighbour != nullptr && neighbour->IsLocked())))
       return 0;
   }
   return object->CanPaste(format, effect, position) ? effect : 0;
@@ -995,7 +1002,7 @@ bool CStructureStrategy::CanCut() { return !Selected().empty() && AnyCanCut(); }
 
 bool CStructureStrategy::CanPaste(int&) {
   const std::vector<CGrObj*>& figures = Selected();
-  const int format = m_view->GetClipboardFormat();
+  const int format = ClipboardFormat();
   if (format < 0) return false;
   if (!figures.empty() &&
       !std::any_of(figures.begin(), figures.end(), [format](CGrObj* f) { return f->AcceptsPasteType(format); }))
@@ -1044,11 +1051,7 @@ CNode* LinkSource(CModelDoc* doc, int nodeNumber, int branchKind) {
 
 // The branch kind and node number a link drop's payload describes; -1
 // when it describes none.
-int LinkTargetOf(const CClipboardObj& payload, int& number) {
-  (void)payload;
-  (void)number;
-  NotBuilt("reading the link target of a dropped branch description");
-}
+int LinkTargetOf(const CClipboardObj& payload, int& number) { return ReadLinkTarget(payload.GetPayload(), number); }
 
 std::unique_ptr<CCmdCloseBranch> NewCloseCommand(CModelDoc* doc, int branchKind) {
   if (branchKind == 1) return std::make_unique<CCmdCloseAltBranch>(doc);

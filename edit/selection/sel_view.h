@@ -87,10 +87,6 @@ class IStrategyView : public ISelView {
   // The list item of a permanent list figure under a point and its
   // neighbour; false when none lies there.
   virtual bool GetListItemsAt(CGrObj* figure, CPoint point, CLObject*& item, CLObject*& neighbour) = 0;
-  // The format index of what the clipboard offers (-1 nothing).
-  virtual int GetClipboardFormat() = 0;
-  // Whether a model object carries the being-dragged mark of a running drag.
-  virtual bool IsBeingDragged(const CLObject* object) = 0;
   // Whether a key (virtual key code) is down now.
   virtual bool IsKeyDown(unsigned virtualKey) = 0;
   // The refusal of a selection gesture (a beep).

@@ -118,7 +118,8 @@ class CSelectionTracker {
   CSelStrategy* m_strategy;
   ITrackWindow* m_window;
   CRect m_rect;
-  CRect m_last;
+  CRect m_last;    // the frame drawn now
+  CRect m_hidden;  // the frame Hide erased, drawn again by Show
   bool m_erase = false;
   int m_firstTick = 0;
   int m_lastHorz = -1;
