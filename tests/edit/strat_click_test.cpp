@@ -3,7 +3,6 @@
 // selected together, and what the current object becomes.
 #include <gtest/gtest.h>
 
-#include "model/act_list.h"
 #include "tests/edit/strat_support.h"
 
 namespace strat_click_test {
@@ -12,33 +11,20 @@ using strattest::kVkControl;
 using strattest::kVkMenu;
 using strattest::kVkShift;
 
-// S1 T1 SB[ S2 AB[T2 | T3] AE S4 | S5 ] SE; S1 has two action lines, S2
-// one.
 class StratClick : public strattest::StrategyTest {
  protected:
   void SetUp() override {
     StrategyTest::SetUp();
-    se = NestedBranches();
-    s1 = S(Block()->GetChain(0)->GetHead());
-    t1 = T(s1->m_succ);
-    sb = t1->m_succ;
-    s2 = S(sb->m_succ);
-    s5 = S(sb->m_right->m_succ);
-    ab = s2->m_succ;
-    t2 = T(ab->m_succ);
-    t3 = T(ab->m_right->m_succ);
-    ae = t2->m_succ;
-    s4 = S(ae->m_succ);
-    a1 = s1->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "N", "Motor", ""), -1);
-    a2 = s1->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "S", "Lamp", ""), -1);
-    a3 = s2->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "R", "Lamp", ""), -1);
+    n = BuildNested();
+    s1 = n.s1, s2 = n.s2, s4 = n.s4, s5 = n.s5, t1 = n.t1, t2 = n.t2, t3 = n.t3;
+    ab = n.ab, ae = n.ae, a1 = n.a1, a2 = n.a2, a3 = n.a3;
     Open<CStructureStrategy>(std::make_unique<CGridFactorySingleView>(&doc, nullptr));
   }
 
-  CNode* se = nullptr;
+  Nested n;
   CStep *s1 = nullptr, *s2 = nullptr, *s4 = nullptr, *s5 = nullptr;
   CTransition *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
-  CNode *sb = nullptr, *ab = nullptr, *ae = nullptr;
+  CNode *ab = nullptr, *ae = nullptr;
   CActItem *a1 = nullptr, *a2 = nullptr, *a3 = nullptr;
 };
 

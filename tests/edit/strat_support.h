@@ -21,6 +21,7 @@
 #include "graphics/figures/gr_list.h"
 #include "graphics/layout/chain_layout.h"
 #include "graphics/layout/grid_factory.h"
+#include "model/act_list.h"
 #include "tests/graphics/lay_render_support.h"
 #include "tests/graphics/lay_support.h"
 
@@ -268,6 +269,33 @@ class StrategyTest : public laytest::LayoutTest {
     const int result = set->StartTracking(view.get(), from.x, from.y);
     view->keys.clear();
     return result;
+  }
+
+  // S1 T1 SB[ S2 AB[T2 | T3] AE S4 | S5 ] SE; S1 has two action lines, S2
+  // one.
+  struct Nested {
+    CStep *s1 = nullptr, *s2 = nullptr, *s4 = nullptr, *s5 = nullptr;
+    CTransition *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
+    CNode *sb = nullptr, *ab = nullptr, *ae = nullptr, *se = nullptr;
+    CActItem *a1 = nullptr, *a2 = nullptr, *a3 = nullptr;
+  };
+  Nested BuildNested() {
+    Nested n;
+    n.se = NestedBranches();
+    n.s1 = S(Block()->GetChain(0)->GetHead());
+    n.t1 = T(n.s1->m_succ);
+    n.sb = n.t1->m_succ;
+    n.s2 = S(n.sb->m_succ);
+    n.s5 = S(n.sb->m_right->m_succ);
+    n.ab = n.s2->m_succ;
+    n.t2 = T(n.ab->m_succ);
+    n.t3 = T(n.ab->m_right->m_succ);
+    n.ae = n.t2->m_succ;
+    n.s4 = S(n.ae->m_succ);
+    n.a1 = n.s1->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "N", "Motor", ""), -1);
+    n.a2 = n.s1->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "S", "Lamp", ""), -1);
+    n.a3 = n.s2->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "R", "Lamp", ""), -1);
+    return n;
   }
 
   std::vector<CLObject*> Selection() const {
