@@ -238,10 +238,10 @@ class StrategyTest : public laytest::LayoutTest {
   // Lays the block out with the builder and makes the view, its set and
   // the strategy S of the view kind.
   template <class S>
-  void Open(std::unique_ptr<CGridFactory> builder, CLObject* bound = nullptr) {
+  void Open(std::unique_ptr<CGridFactory> builder, CLObject* bound = nullptr, BOOL showComment = FALSE) {
     builder->SetLayoutFigures(&standIns);
     if (auto* single = dynamic_cast<CGridFactorySingleView*>(builder.get())) single->SetSettings({});
-    builder->Build(0, 0, &info, FALSE);
+    builder->Build(0, 0, &info, showComment);
     view = std::make_unique<CStratView>(std::move(builder), bound);
     set = std::make_unique<CViewSelSet>(view.get());
     strategy = std::make_unique<S>(set.get(), view.get());
