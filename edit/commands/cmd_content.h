@@ -162,9 +162,10 @@ class IConditionControlSource {
   virtual IConditionControlView* GetActiveConditionControlView() = 0;
 };
 
-// The active chart view's condition controls; throws CNotBuiltError when
-// the document offers none (no chart views yet).
-IConditionControlView& ActiveConditionControlView(CModelDoc* doc);
+// The active chart view's condition controls; null while no chart view is
+// active. Throws CNotBuiltError when the document offers no way to them
+// (a document without chart views).
+IConditionControlView* ActiveConditionControlView(CModelDoc* doc);
 
 // Inserts one condition element through the condition control. The change
 // the control makes reaches the history as the condition's own change
@@ -327,7 +328,8 @@ class CCmdPasteStructureContent : public CCmdModifyNode {
 // Making the paste command for what a description built.
 
 // The loose objects (action lines, conditions, calls) the description built,
-// taken over in creation order; nodes of the block are not among them.
+// taken over in creation order; nodes of the block are not among them. When
+// it took everything the description is marked as taken over.
 std::vector<std::unique_ptr<CLObject>> TakeLooseObjects(CModelDescription& description);
 
 // The paste command for what the description built, by the chain context
