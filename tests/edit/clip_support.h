@@ -16,6 +16,7 @@
 #include "edit/commands/undo_manager.h"
 #include "edit/selection/view_sel_set.h"
 #include "graphics/figures/gr_obj.h"
+#include "model/act_list.h"
 #include "model/tq_view.h"
 #include "tests/edit/paste_support.h"
 
@@ -62,6 +63,8 @@ class CNodeFigure : public CGrObj {
  public:
   explicit CNodeFigure(CLObject* object) : m_object(object) {}
   CLObject* GetModelObject() const override { return m_object; }
+  // Every point of the figure takes a drop below it.
+  int GetConnectorKindAt(int, int, int, DWORD) override { return kDropBelow; }
 
  private:
   CLObject* m_object;
@@ -138,7 +141,9 @@ class CClipStrategy : public ISelStrategy {
     return std::make_unique<CCmdMakroDeleteStructure>(doc, objects);
   }
   std::unique_ptr<CTqCommand> CreateDeleteContentCommand(CModelDoc*) override { return nullptr; }
-  int CanDrop(CGrObj*, CClipboardObj*, DWORD, int, int, int allowed) override { return allowed; }
+  int CanDrop(CGrObj*, CClipboardObj*, DWORD, int, int, int allowed) override {
+    return (allowed & kDragEffectCopy) != 0 ? kDragEffectCopy : allowed;
+  }
   std::unique_ptr<CTqCommand> CreatePasteCommand(const std::vector<CGrObj*>& figures, int formatIndex,
                                                  CModelDoc* doc, int mode, CModelDescription& objects) override {
     pasteFormats.push_back(formatIndex);
