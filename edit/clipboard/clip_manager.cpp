@@ -63,6 +63,15 @@ CGrObj* SoleFigureOfType(CViewSelSet& set, int type) {
   return nullptr;
 }
 
+// The payload of a step (transition) holds exactly that: a single step
+// (transition) whose content may replace the target's.
+bool HoldsSingleOfItsFormat(CModelDescription& description, const CClipboardPayload& data) {
+  std::string name;
+  int number = 0;
+  const int kind = description.PeekSingleObject(&data, name, number);
+  return (data.formatIndex == kXmlTypeStep && kind == 0) || (data.formatIndex == kXmlTypeTransition && kind == 1);
+}
+
 void Refuse(CModelDoc* doc) {
   if (doc != nullptr) doc->ShowMessageBox(PasteRefusedMessage());
 }
@@ -227,7 +236,8 @@ int CClipboardManager::Paste(CViewSelSet& set, int intoFlag, CModelDoc* doc) {
   if (intoFlag == 0 && (format == kXmlTypeStep || format == kXmlTypeTransition)) {
     CGrObj* node = SoleFigureOfType(set, format == kXmlTypeStep ? kTypeStep : kTypeTransition);
     if (node != nullptr) {
-      if (!m_description->BuildFromText(static_cast<CNode*>(node->GetModelObject()), &data, doc)) {
+      if (!HoldsSingleOfItsFormat(*m_description, data) ||
+          !m_description->BuildFromText(static_cast<CNode*>(node->GetModelObject()), &data, doc)) {
         Refuse(doc);
         return 0;
       }
@@ -268,6 +278,7 @@ int CClipboardManager::Drop(CViewSelSet& set, CGrObj* target, CClipboardObj& pay
   CLObject* object = target->GetModelObject();
   if (position == 2 && (format == kXmlTypeStep || format == kXmlTypeTransition)) {
     if (object == nullptr || object->GetType() != (format == kXmlTypeStep ? kTypeStep : kTypeTransition) ||
+        !HoldsSingleOfItsFormat(*m_description, data) ||
         !m_description->BuildFromText(static_cast<CNode*>(object), &data, doc)) {
       Refuse(doc);
       return 0;
