@@ -149,3 +149,50 @@ TEST_F(StratClickChains, NoRangeOrToggleCrossesIntoAnotherChain) {
 }
 
 }  // namespace strat_click_test
+
+namespace strat_click_test {
+
+using strattest::kVkRButton;
+
+TEST_F(StratClick, WhetherAClickMayActivateAConditionsControl) {
+  CGrObj* condition = view->Fig(t2->GetCondition());
+  struct Case {
+    const char* what;
+    std::vector<unsigned> keys;
+    bool marked, active;
+    bool answer, markedAfter;
+  };
+  const std::vector<Case> cases = {
+      {"a plain click on a marked condition", {}, true, false, true, false},
+      {"the right button on a marked condition", {kVkRButton}, true, false, false, true},
+      {"the right button on an active condition", {kVkRButton}, false, true, true, false},
+      {"the right button with Shift", {kVkRButton, kVkShift}, false, true, false, false},
+      {"Ctrl on the active control", {kVkControl}, true, true, true, false},
+      {"Ctrl on another condition", {kVkControl}, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->whole.clear();
+    if (c.marked) view->whole.insert(condition);
+    view->activeControl = c.active ? condition : nullptr;
+    view->keys = std::set<unsigned>(c.keys.begin(), c.keys.end());
+    EXPECT_EQ(set->CanSelect(condition), c.answer);
+    EXPECT_EQ(view->IsMarkedWhole(condition), c.markedAfter);
+  }
+  view->keys.clear();
+}
+
+TEST_F(StratClick, ARepeatedGestureInAPaneWithoutFocusKeepsTheLastClicksKeys) {
+  Click(s2);
+  Click(s4, {kVkShift});
+  ASSERT_EQ(CSelStrategy::GetLastClickFlags() & kSelShift, kSelShift);
+  // Another pane takes the focus; a repeated gesture here takes the keys
+  // of the last click (a Shift range from the anchor S2) instead of
+  // starting over with a plain click.
+  set->SetFocusObject(nullptr);
+  EXPECT_EQ(set->SelectObject(view->Fig(t1), kSelFlagRepeat, true, false), 1);
+  EXPECT_EQ(SelectionSet(), (std::set<CLObject*>{t1, n.sb, s2}));
+  EXPECT_EQ(set->GetFocusObject(), nullptr);
+}
+
+}  // namespace strat_click_test
