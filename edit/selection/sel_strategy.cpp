@@ -482,6 +482,31 @@ int CSelStrategy::ChooseDropEffect(DWORD keyState, int allowed, int accepted) {
   return 0;
 }
 
+int CSelStrategy::PasteFormat(bool emptyAccepts, int& format) const {
+  const std::vector<CGrObj*>& figures = Selected();
+  format = ClipboardFormat();
+  if (format < 0) return 0;
+  const bool accepted =
+      std::any_of(figures.begin(), figures.end(), [format](CGrObj* f) { return f->AcceptsPasteType(format); });
+  if (!accepted && !(emptyAccepts && figures.empty())) return 0;
+  if (figures.size() == 1 && m_set->IsActiveCondition(figures.front())) return 1;
+  return -1;
+}
+
+CSelStrategy::CDropPlace CSelStrategy::DropPlace(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y,
+                                                int allowedEffects, bool refuseLinkOnly) const {
+  CDropPlace place;
+  CLObject* object = ModelOf(figure);
+  if (object == nullptr || payload == nullptr) return place;
+  const int accepted = object->GetPasteType();
+  if (accepted == 0 || (refuseLinkOnly && accepted == static_cast<int>(kDropLink))) return place;
+  place.object = object;
+  place.effect = ChooseDropEffect(keyState, allowedEffects, accepted);
+  place.format = payload->GetFormatIndex();
+  place.position = figure->GetConnectorKindAt(x, y, place.format, static_cast<DWORD>(place.effect));
+  return place;
+}
+
 std::unique_ptr<CTqCommand> CSelStrategy::CreateDropCommand(CGrObj*, CModelDoc*, const std::string&, int, int) {
   return nullptr;
 }
@@ -542,6 +567,25 @@ std::unique_ptr<CTqCommand> CSelStrategy::DeleteContentCommand(CModelDoc* doc) c
   if (contents) return std::make_unique<CCmdMakroDeleteContentLupe>(doc, ObjectsOf(figures));
   return nullptr;
 }
+
+namespace {
+
+// The paste of one condition's content (3) or of action lines (6, 7) at
+// the figures; none for the other formats.
+std::unique_ptr<CTqCommand> ContentPasteCommand(const std::vector<CGrObj*>& figures, int format, CModelDoc* doc,
+                                                int mode, CModelDescription& objects) {
+  switch (format) {
+    case 3:
+      return std::make_unique<CCmdPasteOneZem>(doc, ObjectsOf(figures), TakeLooseObjects(objects));
+    case 6:
+    case 7:
+      return std::make_unique<CCmdPasteAction>(doc, mode, ObjectsOf(figures), TakeLooseObjects(objects));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
 
 // ==== CDetailStrategy =================================================================================
 
@@ -617,11 +661,8 @@ bool CDetailStrategy::CanCut() { return AnyCanCut() && CanCopy() && (CanDeleteCo
 
 bool CDetailStrategy::CanPaste(int& intoFlag) {
   const std::vector<CGrObj*>& figures = Selected();
-  const int format = ClipboardFormat();
-  if (format < 0) return false;
-  if (!std::any_of(figures.begin(), figures.end(), [format](CGrObj* f) { return f->AcceptsPasteType(format); }))
-    return false;
-  if (figures.size() == 1 && m_set->IsActiveCondition(figures.front())) return true;
+  int format = -1;
+  if (const int answer = PasteFormat(false, format); answer >= 0) return answer != 0;
   CGrObj* target = DetailTarget(figures);
   const int steps = CountType(figures, kTypeStep);
   const int transitions = CountType(figures, kTypeTransition);
@@ -655,14 +696,12 @@ bool CDetailStrategy::CanPaste(int& intoFlag) {
 
 int CDetailStrategy::CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y,
                              int allowedEffects) {
-  CLObject* object = ModelOf(figure);
-  if (object == nullptr || payload == nullptr) return 0;
-  const int accepted = object->GetPasteType();
-  if (accepted == 0 || accepted == static_cast<int>(kDropLink)) return 0;
-  const int effect = ChooseDropEffect(keyState, allowedEffects, accepted);
-  const int format = payload->GetFormatIndex();
-  const int position = figure->GetConnectorKindAt(x, y, format, static_cast<DWORD>(effect));
-  if (position == 0) return 0;
+  const CDropPlace place = DropPlace(figure, payload, keyState, x, y, allowedEffects, true);
+  if (place.position == 0) return 0;
+  CLObject* object = place.object;
+  const int effect = place.effect;
+  const int format = place.format;
+  const int position = place.position;
   switch (format) {
     case 1:
       if (object->GetType() != kTypeStep || position != 2) return 0;
@@ -685,13 +724,8 @@ std::unique_ptr<CTqCommand> CDetailStrategy::CreatePasteCommand(const std::vecto
                                                                 CModelDoc* doc, int mode,
                                                                 CModelDescription& objects) {
   switch (formatIndex) {
-    case 3:
-      return std::make_unique<CCmdPasteOneZem>(doc, ObjectsOf(figures), TakeLooseObjects(objects));
-    case 6:
-    case 7:
-      return std::make_unique<CCmdPasteAction>(doc, mode, ObjectsOf(figures), TakeLooseObjects(objects));
     default:
-      return nullptr;
+      return ContentPasteCommand(figures, formatIndex, doc, mode, objects);
   }
 }
 
@@ -885,11 +919,8 @@ bool CPermanentStrategy::CanCut() { return !Selected().empty() && AnyCanCut(); }
 
 bool CPermanentStrategy::CanPaste(int&) {
   const std::vector<CGrObj*>& figures = Selected();
-  const int format = ClipboardFormat();
-  if (format < 0) return false;
-  if (!std::any_of(figures.begin(), figures.end(), [format](CGrObj* f) { return f->AcceptsPasteType(format); }))
-    return false;
-  if (figures.size() == 1 && m_set->IsActiveCondition(figures.front())) return true;
+  int format = -1;
+  if (const int answer = PasteFormat(false, format); answer >= 0) return answer != 0;
   switch (format) {
     case 3:
     case 4:
@@ -907,14 +938,12 @@ bool CPermanentStrategy::CanPaste(int&) {
 
 int CPermanentStrategy::CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y,
                                 int allowedEffects) {
-  CLObject* object = ModelOf(figure);
-  if (object == nullptr || payload == nullptr) return 0;
-  const int accepted = object->GetPasteType();
-  if (accepted == 0) return 0;
-  const int effect = ChooseDropEffect(keyState, allowedEffects, accepted);
-  const int format = payload->GetFormatIndex();
-  const int position = figure->GetConnectorKindAt(x, y, format, static_cast<DWORD>(effect));
-  if (position == 0) return 0;
+  const CDropPlace place = DropPlace(figure, payload, keyState, x, y, allowedEffects, false);
+  if (place.position == 0) return 0;
+  CLObject* object = place.object;
+  const int effect = place.effect;
+  const int format = place.format;
+  const int position = place.position;
   if (effect == static_cast<int>(kDropMove) && object->GetType() == kTypePermList) {
     CLObject* item = nullptr;
     CLObject* neighbour = nullptr;
@@ -1009,12 +1038,8 @@ bool CStructureStrategy::CanCut() { return !Selected().empty() && AnyCanCut(); }
 
 bool CStructureStrategy::CanPaste(int&) {
   const std::vector<CGrObj*>& figures = Selected();
-  const int format = ClipboardFormat();
-  if (format < 0) return false;
-  if (!figures.empty() &&
-      !std::any_of(figures.begin(), figures.end(), [format](CGrObj* f) { return f->AcceptsPasteType(format); }))
-    return false;
-  if (figures.size() == 1 && m_set->IsActiveCondition(figures.front())) return true;
+  int format = -1;
+  if (const int answer = PasteFormat(true, format); answer >= 0) return answer != 0;
   CGrObj* target = figures.empty() ? nullptr : figures.front();
   switch (format) {
     case 0:
@@ -1069,14 +1094,12 @@ std::unique_ptr<CCmdCloseBranch> NewCloseCommand(CModelDoc* doc, int branchKind)
 
 int CStructureStrategy::CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y,
                                 int allowedEffects) {
-  CLObject* object = ModelOf(figure);
-  if (object == nullptr || payload == nullptr) return 0;
-  const int accepted = object->GetPasteType();
-  if (accepted == 0) return 0;
-  const int effect = ChooseDropEffect(keyState, allowedEffects, accepted);
-  const int format = payload->GetFormatIndex();
-  const int position = figure->GetConnectorKindAt(x, y, format, static_cast<DWORD>(effect));
-  if (position == 0) return 0;
+  const CDropPlace place = DropPlace(figure, payload, keyState, x, y, allowedEffects, false);
+  if (place.position == 0) return 0;
+  CLObject* object = place.object;
+  const int effect = place.effect;
+  const int format = place.format;
+  const int position = place.position;
   switch (format) {
     case 0:
     case 1:
@@ -1144,13 +1167,8 @@ std::unique_ptr<CTqCommand> CStructureStrategy::CreatePasteCommand(const std::ve
       objects.SetTakenOver(TRUE);
       return std::make_unique<CCmdPasteStructure>(doc, mode, ObjectsOf(figures), std::move(created));
     }
-    case 3:
-      return std::make_unique<CCmdPasteOneZem>(doc, ObjectsOf(figures), TakeLooseObjects(objects));
-    case 6:
-    case 7:
-      return std::make_unique<CCmdPasteAction>(doc, mode, ObjectsOf(figures), TakeLooseObjects(objects));
     default:
-      return nullptr;
+      return ContentPasteCommand(figures, formatIndex, doc, mode, objects);
   }
 }
 

@@ -152,6 +152,22 @@ class CSelStrategy : public ISelStrategy {
   // list as one more container and look at every condition.
   void MarkConditions(std::vector<CGrObj*>& figures, bool detailRules);
   static int ChooseDropEffect(DWORD keyState, int allowed, int accepted);
+  // Where a payload would land on a figure: its model object, the effect
+  // chosen, the payload's format and the drop position (0: no drop).
+  struct CDropPlace {
+    CLObject* object = nullptr;
+    int effect = 0;
+    int format = -1;
+    int position = 0;
+  };
+  CDropPlace DropPlace(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y, int allowedEffects,
+                       bool refuseLinkOnly) const;
+  // The clipboard's format for a paste at the selection: 0 when it cannot
+  // be pasted (nothing on the clipboard, or no selected figure accepts the
+  // format; emptyAccepts: an empty selection accepts every format), 1 when
+  // it goes into the one active condition's control, -1 when the kind's
+  // rules decide.
+  int PasteFormat(bool emptyAccepts, int& format) const;
 
   CViewSelSet* m_set;
   IStrategyView* m_view;
