@@ -142,6 +142,33 @@ TEST_F(StratBand, EscapeOrAButtonPressCancelsAndOtherMessagesAreDispatched) {
   }
 }
 
+TEST_F(StratBand, APaintDuringTheBandHidesTheFrameAndShowsItAgain) {
+  // The view's paint handler hides the band before it paints and shows it
+  // afterwards.
+  std::vector<size_t> framesAtPaint;
+  view->onDispatch = [&] {
+    CSelectionTracker* tracker = strategy->GetTracker();
+    ASSERT_NE(tracker, nullptr);
+    tracker->Hide();
+    EXPECT_FALSE(tracker->IsVisible());
+    framesAtPaint.push_back(view->frames.size());
+    tracker->Show();
+  };
+  view->Move({1050, 320});
+  view->Push(CTrackMessage::kOther, {});
+  view->LeftUp({1050, 320});
+  set->StartTracking(view.get(), 550, 0);
+  ASSERT_EQ(framesAtPaint.size(), 1u);
+  const size_t hide = framesAtPaint.front() - 1;
+  ASSERT_LT(hide + 1, view->frames.size());
+  const CRect band(550, 0, 1050, 320);
+  // Hidden: the frame erased; shown: the same frame drawn again.
+  EXPECT_TRUE(view->frames[hide].rect.IsRectNull());
+  EXPECT_EQ(view->frames[hide].last, band);
+  EXPECT_EQ(view->frames[hide + 1].rect, band);
+  EXPECT_TRUE(view->frames[hide + 1].last.IsRectNull());
+}
+
 TEST_F(StratBand, NothingIsTrackedWhileAnotherWindowHoldsTheCapture) {
   Click(n.s2);
   view->otherCapture = true;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -127,7 +128,10 @@ class CStratView : public IStrategyView, public ITrackWindow {
       cursor = message.point;
     return true;
   }
-  void DispatchMessage(const CTrackMessage& message) override { dispatched.push_back(message.kind); }
+  void DispatchMessage(const CTrackMessage& message) override {
+    dispatched.push_back(message.kind);
+    if (onDispatch) onDispatch();
+  }
   CPoint GetCursorPos() override { return cursor; }
   CRect GetClientRect() override { return client; }
   CPoint ClientToScreen(CPoint point) override { return CPoint(point.x + 5000, point.y + 7000); }
@@ -202,6 +206,7 @@ class CStratView : public IStrategyView, public ITrackWindow {
   std::vector<CPoint> contextMenus;
   std::vector<int> scrollCodes;
   std::vector<Frame> frames;
+  std::function<void()> onDispatch;  // a message the view handles (a paint)
   bool capture = false;
   bool otherCapture = false;
   CPoint cursor;
