@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/commands/cmd_node_rules.h"
 #include "edit/commands/node_commands.h"
 #include "model/block.h"
 #include "model/model_doc.h"
@@ -280,21 +281,115 @@ BOOL CExtendStructure::Scan() {
   return !m_starts.empty() && m_last ? TRUE : FALSE;
 }
 
+bool CExtendStructure::IsPlaceholder(const CNode* n) const {
+  return n && (n->IsStep() || n->IsTransition()) && n->IsDeleted() &&
+         std::find(m_objects.begin(), m_objects.end(), n) != m_objects.end();
+}
+
+// A run of placeholders that fills the first path below a branch begin down
+// to a begin of the same kind: that begin takes the outer begin's place,
+// the outer begin's other pieces join its row, and the outer begin and the
+// run go.
+bool CExtendStructure::MergeBelowBegin(CNode* n) {
+  CNode* begin = n->m_pred;
+  if (!begin || begin->m_succ != n || !begin->IsBranchBegin()) return false;
+  std::vector<CNode*> run;
+  CNode* x = n;
+  for (size_t i = 0; IsPlaceholder(x) && i < Bound(); ++i, x = x->m_succ) run.push_back(x);
+  if (!x || x->GetType() != begin->GetType() || x->m_left) return false;
+  CNode* above = begin->m_pred;
+  CNode* left = begin->m_left;
+  CNode* right = begin->m_right;
+  x->m_pred = above;
+  if (above && above->m_succ == begin) above->m_succ = x;
+  x->m_left = left;
+  if (left) left->m_right = x;
+  CNode* rowEnd = x;
+  for (size_t i = 0; rowEnd->m_right && i < Bound(); ++i) rowEnd = rowEnd->m_right;
+  rowEnd->m_right = right;
+  if (right) right->m_left = rowEnd;
+  begin->m_pred = begin->m_left = begin->m_right = begin->m_succ = nullptr;
+  run.back()->m_succ = nullptr;
+  Drop(begin);
+  for (CNode* r : run) Drop(r);
+  return true;
+}
+
+// A placeholder next to another one, where the step and transition delete
+// would take the two out together: both go and the chain closes over them.
+bool CExtendStructure::RemovePair(CNode* n) {
+  if (!CanDeleteStepOrTransition(n)) return false;
+  CNode* upper = nullptr;
+  CNode* lower = nullptr;
+  if (IsPlaceholder(n->m_pred) && CanRemoveNodePair(n->m_pred, n)) {
+    upper = n->m_pred;
+    lower = n;
+  } else if (IsPlaceholder(n->m_succ) && CanRemoveNodePair(n, n->m_succ)) {
+    upper = n;
+    lower = n->m_succ;
+  } else {
+    return false;
+  }
+  CNode* above = upper->m_pred;
+  CNode* below = lower->m_succ;
+  if (above) above->m_succ = below;
+  if (below) below->m_pred = above;
+  upper->m_pred = upper->m_succ = lower->m_pred = lower->m_succ = nullptr;
+  Drop(upper);
+  Drop(lower);
+  return true;
+}
+
 BOOL CExtendStructure::Extend(BOOL completeEnds) {
   if (m_rescan) return FALSE;
-  // Pasted steps and transitions that carry the deleted mark stay in the
-  // fragment as placeholders.
-  for (CLObject* o : m_objects)
-    if (CNode* n = AsNode(o); n && (n->IsStep() || n->IsTransition()) && n->IsDeleted()) n->SetDeleted(TRUE);
+  CNode* firstStart = m_starts.empty() ? nullptr : m_starts.front();
+  const bool startWasStepLike = firstStart && StepLike(firstStart);
+  const bool startWasTransitionLike = firstStart && TransitionLike(firstStart);
+  const bool lastWasStepLike = m_last && StepLike(m_last);
+  const bool lastWasTransitionLike = m_last && TransitionLike(m_last);
+  // Pasted placeholders go where the structure allows it; the others stay
+  // placeholders. Each pass over the list removes at least one node or
+  // ends, so the passes are bounded by the list's length.
+  bool removed = false;
+  for (size_t pass = 0; pass < Bound(); ++pass) {
+    bool changed = false;
+    const std::vector<CLObject*> snapshot = m_objects;
+    for (CLObject* o : snapshot) {
+      CNode* n = AsNode(o);
+      if (!IsPlaceholder(n)) continue;
+      if (MergeBelowBegin(n) || RemovePair(n)) {
+        changed = removed = true;
+        break;  // the snapshot may name dropped nodes now
+      }
+      n->SetDeleted(TRUE);
+    }
+    if (!changed) break;
+  }
   std::erase(m_objects, nullptr);
   const bool any = std::any_of(m_objects.begin(), m_objects.end(), [](CLObject* o) { return IsNode(o); });
+  if (removed && any) {
+    // The starts and the last node as the removal left them.
+    Scan();
+  }
   if (!completeEnds || !any || m_starts.empty() || !m_last) {
     m_rescan = TRUE;
     return any ? TRUE : FALSE;
   }
   MoveToFront(m_starts.front());
   MoveToEnd(m_last);
-  if (m_chainMade) MakeChain();
+  if (m_chainMade) {
+    MakeChain();
+  } else if (startWasStepLike && TransitionLike(m_starts.front())) {
+    PrependSteps();
+  } else if (startWasTransitionLike && StepLike(m_starts.front())) {
+    PrependTransitions();
+  }
+  if (m_endFlag && m_last) {
+    if (lastWasStepLike && TransitionLike(m_last))
+      AppendStep();
+    else if (lastWasTransitionLike && StepLike(m_last))
+      AppendTransition();
+  }
   m_rescan = TRUE;
   return TRUE;
 }

@@ -56,6 +56,53 @@ class ISelView {
   virtual void CollectFigures(const CRect& rect, std::vector<CGrObj*>& figures) = 0;
 };
 
+// What an interaction strategy asks of its chart view beyond what the
+// selection set asks. Rectangles and points are logical units unless they
+// say device units (the view's client area).
+class IStrategyView : public ISelView {
+ public:
+  // The first figure of the layout, and the first figure of a chain of
+  // the layout (by its index in the block); none when there is none.
+  virtual CGrObj* GetFirstFigure() = 0;
+  virtual CGrObj* GetFirstFigureOfChain(int chainIndex) = 0;
+  // The object the view is bound to (the step a step detail view shows);
+  // none for the other views.
+  virtual CLObject* GetBoundObject() = 0;
+  // Conversions between the view's logical units and its client area.
+  virtual void DeviceToLogical(CRect& rect) = 0;
+  virtual void LogicalToDevice(CRect& rect) = 0;
+  // The mouse cursor in logical units.
+  virtual CPoint GetCursorLogical() = 0;
+  // The figure was clicked (after the selection changed).
+  virtual void AfterClick(CGrObj* figure) = 0;
+  // The figure's can-delete-inside test (a condition: its control can
+  // delete what is selected inside; a chain: the chain may go).
+  virtual bool CanDeleteInside(CGrObj* figure) = 0;
+  // Whether the control of a condition figure asked for the running
+  // rubber band.
+  virtual bool RequestedRubberBand(const CGrObj* figure) = 0;
+  // The condition control of the figure selects its elements in a
+  // rectangle (device units) with the combining and state constants below.
+  virtual void SelectElementsInRect(CGrObj* figure, const CRect& device, int combine, int state) = 0;
+  // The list item of a permanent list figure under a point and its
+  // neighbour; false when none lies there.
+  virtual bool GetListItemsAt(CGrObj* figure, CPoint point, CLObject*& item, CLObject*& neighbour) = 0;
+  // Whether a key (virtual key code) is down now.
+  virtual bool IsKeyDown(unsigned virtualKey) = 0;
+  // The refusal of a selection gesture (a beep).
+  virtual void Beep() = 0;
+};
+
+// Combining and state constants of a condition control's element
+// selection in a rectangle.
+enum : int {
+  kSeirRectOnly = 0,
+  kSeirOr = 1,
+  kSeirXor = 2,
+  kSeirIntermediate = 0,
+  kSeirFinal = 1,
+};
+
 // The interaction strategy of a view kind, as far as the selection set
 // passes gestures on to it.
 class ISelStrategy {

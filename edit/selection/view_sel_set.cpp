@@ -5,6 +5,7 @@
 #include "edit/commands/cmd_list.h"
 #include "edit/commands/tq_command.h"
 #include "edit/commands/undo_manager.h"
+#include "edit/selection/selection_tracker.h"
 #include "graphics/figures/gr_obj.h"
 #include "model/model_doc.h"
 #include "model/object.h"
@@ -294,6 +295,11 @@ void CViewSelSet::Reselect() {
   m_current = nullptr;
   SetCurrentObject(m_savedCurrent, false, wasLast, false);
   m_hot = nullptr;
+}
+
+int CViewSelSet::StartTracking(ITrackWindow* window, int x, int y) {
+  if (m_strategy == nullptr || !CanChangeSelection(true)) return 0;
+  return RunSelectionTracker(m_strategy, window, x, y);
 }
 
 // ---- the strategy's edit requests, for a strategy that has none ----

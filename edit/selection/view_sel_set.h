@@ -12,6 +12,7 @@
 class CClipboardManager;
 class CClipboardObj;
 class CGrObj;
+class ITrackWindow;
 class CModelDescription;
 class CModelDoc;
 class CTqCommand;
@@ -54,6 +55,10 @@ class CViewSelSet : public CSelectionSet {
   int SelectObject(CGrObj* figure, int flags, bool broadcast, bool ensureVisible);
   static int TranslateSelectMode(unsigned virtualKey);
   void SelectGrObject(CGrObj* figure, bool broadcast, bool redraw, bool ensureVisible);
+  // A rubber band from (x, y) (device units of the window): 0 without
+  // strategy or when the selection may not change; else 1 when the
+  // rectangle changed.
+  int StartTracking(ITrackWindow* window, int x, int y);
 
   CLObject* GetCurrentObject() const { return m_current; }
   CLObject* GetHotObject() const { return m_hot; }
