@@ -46,13 +46,6 @@ std::vector<CLObject*> ObjectsOf(const std::vector<CGrObj*>& figures) {
   return objects;
 }
 
-CModelDoc* DocumentOf(const std::vector<CGrObj*>& figures) {
-  for (CGrObj* figure : figures)
-    if (CLObject* object = figure->GetModelObject())
-      if (object->GetDocument() != nullptr) return object->GetDocument();
-  return nullptr;
-}
-
 // The selected step (transition) when exactly one is selected.
 CGrObj* SoleFigureOfType(CViewSelSet& set, int type) {
   if (set.CountOfType(type) != 1) return nullptr;
@@ -171,14 +164,12 @@ int CClipboardManager::Copy(CViewSelSet& set) {
     auto* condition = dynamic_cast<CGrCondition*>(active);
     return condition != nullptr && condition->Copy() ? 1 : 0;
   }
-  CModelDoc* doc = DocumentOf(set.GetFigures());
   IClipboardStore* clipboard = GetClipboard();
-  if (doc == nullptr) return 0;
   if (clipboard == nullptr) NotBuilt("the clipboard of the window layer");
   CDescriptionScope scope(*m_description, *m_selection);
   *m_selection = BuildExtendedSelection(set.GetFigures(), set.GetView());
   if (!m_description->AddObjects(*m_selection)) return 0;
-  return m_description->CopyToClipboard(doc, static_cast<void*>(clipboard)) == S_OK ? 1 : 0;
+  return WriteDescription(*m_description, *clipboard) ? 1 : 0;
 }
 
 int CClipboardManager::Cut(CViewSelSet& set, CModelDoc* doc) {
@@ -339,8 +330,7 @@ int CClipboardManager::StartDrag(CViewSelSet& set, CModelDoc* doc) {
   {
     CDescriptionScope description(*m_description, *m_selection);
     *m_selection = BuildExtendedSelection(set.GetFigures(), set.GetView());
-    if (m_description->AddObjects(*m_selection))
-      m_description->CopyToClipboard(doc, static_cast<void*>(static_cast<IClipboardStore*>(&data)));
+    if (m_description->AddObjects(*m_selection)) WriteDescription(*m_description, data);
   }
   if (data.IsEmpty()) return 0;
   set.MarkDragged();
