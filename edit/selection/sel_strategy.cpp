@@ -56,7 +56,14 @@ std::unique_ptr<CTqCommand> AsCommand(std::unique_ptr<ITqCommand> command) {
   return nullptr;
 }
 
-std::vector<CLObject*> ObjectsOf(const std::vector<CGrObj*>& figures) { return ModelObjectsOfFigures(figures); }
+// The model objects of figures, in figure order, without figures that show
+// none.
+std::vector<CLObject*> ObjectsOf(const std::vector<CGrObj*>& figures) {
+  std::vector<CLObject*> objects;
+  for (CGrObj* figure : figures)
+    if (CLObject* object = figure->GetModelObject()) objects.push_back(object);
+  return objects;
+}
 
 CRect RectOf(const CGrObj* figure) {
   CRect rect(figure->GetTopLeft(), figure->GetSize());
@@ -531,8 +538,8 @@ std::unique_ptr<CTqCommand> CSelStrategy::DeleteContentCommand(CModelDoc* doc) c
     if (type == kTypeStep || type == kTypeTransition) nodes = true;
     if (type == kTypeActList || IsMarkedWhole(figure)) contents = true;
   }
-  if (nodes) return std::make_unique<CCmdMakroDeleteContentStructure>(doc, figures);
-  if (contents) return std::make_unique<CCmdMakroDeleteContentLupe>(doc, figures);
+  if (nodes) return std::make_unique<CCmdMakroDeleteContentStructure>(doc, ObjectsOf(figures));
+  if (contents) return std::make_unique<CCmdMakroDeleteContentLupe>(doc, ObjectsOf(figures));
   return nullptr;
 }
 
@@ -588,7 +595,7 @@ std::unique_ptr<CTqCommand> CDetailStrategy::CreateDeleteCommand(CModelDoc* doc)
       figures.size() == 1 && m_set->IsActiveCondition(figures.front()) && m_view->CanDeleteInside(figures.front());
   if (!actions && !activeCondition) return nullptr;
   if (figures.size() == 1) return AsCommand(figures.front()->CreateDeleteCommand(doc, 0));
-  return std::make_unique<CCmdMakroDeleteActitems>(doc, figures);
+  return std::make_unique<CCmdMakroDeleteActitems>(doc, ObjectsOf(figures));
 }
 
 bool CDetailStrategy::CanDeleteContent() { return ContentHolderHasContent(); }
@@ -852,7 +859,7 @@ std::unique_ptr<CTqCommand> CPermanentStrategy::CreateDeleteCommand(CModelDoc* d
   const std::vector<CGrObj*>& figures = Selected();
   if (figures.empty()) return nullptr;
   if (figures.size() == 1) return AsCommand(figures.front()->CreateDeleteCommand(doc, 0));
-  return std::make_unique<CCmdMakroDeletePermanent>(doc, figures);
+  return std::make_unique<CCmdMakroDeletePermanent>(doc, ObjectsOf(figures));
 }
 
 bool CPermanentStrategy::CanDeleteContent() {
@@ -867,8 +874,8 @@ bool CPermanentStrategy::CanDeleteContent() {
 std::unique_ptr<CTqCommand> CPermanentStrategy::CreateDeleteContentCommand(CModelDoc* doc) {
   const std::vector<CGrObj*>& figures = Selected();
   if (!figures.empty() && std::all_of(figures.begin(), figures.end(), [this](CGrObj* f) { return IsMarkedWhole(f); }))
-    return std::make_unique<CCmdMakroDeleteContentLupe>(doc, figures);
-  if (CountType(figures, kTypePermList) > 0) return std::make_unique<CCmdMakroDeletePermanent>(doc, figures);
+    return std::make_unique<CCmdMakroDeleteContentLupe>(doc, ObjectsOf(figures));
+  if (CountType(figures, kTypePermList) > 0) return std::make_unique<CCmdMakroDeletePermanent>(doc, ObjectsOf(figures));
   return nullptr;
 }
 
@@ -983,10 +990,10 @@ std::unique_ptr<CTqCommand> CStructureStrategy::CreateDeleteCommand(CModelDoc* d
     if (TypeOf(figure) == kTypeActList || IsMarkedWhole(figure)) return nullptr;
   if (figures.size() == 1) return AsCommand(figures.front()->CreateDeleteCommand(doc, 0));
   const int cls = GetFigureClass(figures.front());
-  if (cls == kFigClassAction) return std::make_unique<CCmdMakroDeleteActitems>(doc, figures);
+  if (cls == kFigClassAction) return std::make_unique<CCmdMakroDeleteActitems>(doc, ObjectsOf(figures));
   if (cls == kFigClassStructure &&
       std::any_of(figures.begin(), figures.end(), [this](CGrObj* f) { return IsDeletableNodeType(TypeOf(f)); }))
-    return std::make_unique<CCmdMakroDeleteStructure>(doc, figures);
+    return std::make_unique<CCmdMakroDeleteStructure>(doc, ObjectsOf(figures));
   return nullptr;
 }
 
