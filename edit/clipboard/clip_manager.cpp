@@ -6,6 +6,7 @@
 #include "edit/clipboard/clip_paste.h"
 #include "edit/commands/cmd_paste_move.h"
 #include "edit/selection/extended_selection.h"
+#include "edit/selection/sel_view.h"
 #include "edit/selection/view_sel_set.h"
 #include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_op_list.h"
@@ -285,9 +286,19 @@ int CClipboardManager::Drop(CViewSelSet& set, CGrObj* target, CClipboardObj& pay
   if (auto* list = dynamic_cast<CGrOpList*>(target)) {
     CGrObj* under = nullptr;
     CGrObj* after = nullptr;
-    for (CGrObj* op : list->GetOperations()) {
-      if (op->GetTop() <= y && (under == nullptr || op->GetTop() > under->GetTop())) under = op;
-      if (op->GetTop() > y && (after == nullptr || op->GetTop() < after->GetTop())) after = op;
+    if (auto* view = dynamic_cast<IStrategyView*>(set.GetView())) {
+      // The list itself tells which entry lies under the point.
+      CLObject* item = nullptr;
+      CLObject* neighbour = nullptr;
+      if (view->GetListItemsAt(target, CPoint(x, y), item, neighbour)) {
+        under = item != nullptr ? view->FindGrObj(item) : nullptr;
+        after = neighbour != nullptr ? view->FindGrObj(neighbour) : nullptr;
+      }
+    } else {
+      for (CGrObj* op : list->GetOperations()) {
+        if (op->GetTop() <= y && (under == nullptr || op->GetTop() > under->GetTop())) under = op;
+        if (op->GetTop() > y && (after == nullptr || op->GetTop() < after->GetTop())) after = op;
+      }
     }
     if (under != nullptr) {
       targets = {under};
@@ -299,14 +310,14 @@ int CClipboardManager::Drop(CViewSelSet& set, CGrObj* target, CClipboardObj& pay
       code = 3;
     }
   }
-  (void)x;
-
   IDragDocument* drag = DragDocumentOf(doc);
   CViewSelSet* source = drag != nullptr ? drag->GetDragSourceSet() : nullptr;
   if (effect == kDragEffectMove && source != nullptr) {
     std::unique_ptr<CTqCommand> del = source->CreateSourceDeleteCommand(doc);
     if (del == nullptr) return 0;
     auto move = std::make_unique<CCmdMove>(doc, std::move(del), ObjectsOf(targets), code, data);
+    const int context = m_description->GetActionMode();
+    if (context == 0 || context == 1) move->SetChainContext(context);
     if (!move->IsValid()) return 0;
     const int ran = set.ExecuteCommand(std::move(move), doc, true, true);
     if (ran) drag->SetDropHandled(true);

@@ -88,4 +88,35 @@ TEST_F(ClipLinkDrop, ALinkThatClosesNothingChangesNothing) {
   EXPECT_EQ(t3->m_succ, nullptr);
 }
 
+// A step's description dropped onto another step at its inner position
+// replaces that step's content with the dropped one (one command); the step
+// keeps its name and number.
+class ClipContentDrop : public strattest::StrategyTest {
+ protected:
+  void SetUp() override {
+    StrategyTest::SetUp();
+    n = BuildNested();
+    Open<CStructureStrategy>(std::make_unique<CGridFactorySingleView>(&doc, nullptr));
+  }
+  Nested n;
+};
+
+TEST_F(ClipContentDrop, AStepDroppedOntoAStepPastesItsContent) {
+  CClipboardManager manager(&clipboard);
+  Click(n.s2);  // the dragged step, as when the drag starts in this view
+  CMemoryClipStore data;
+  ASSERT_EQ(CopyChartObjects(data, &doc, {n.s2}), 1);
+  CClipboardObj payload(&data);
+  ASSERT_EQ(payload.GetFormatIndex(), kXmlTypeStep);
+  const std::string name = n.s1->GetName();
+  const int number = n.s1->GetNumber();
+  const CPoint at = view->Centre(n.s1);
+  ASSERT_EQ(manager.Drop(*set, view->Fig(n.s1), payload, kDragEffectCopy, kDropOnto, &doc, at.x, at.y), 1);
+  ASSERT_EQ(n.s1->GetActList()->GetCount(), 1);
+  EXPECT_EQ(ActionXmlText(*n.s1->GetActList()->GetItem(0)), ActionXmlText(*n.a3));
+  EXPECT_EQ(n.s1->GetName(), name);
+  EXPECT_EQ(n.s1->GetNumber(), number);
+  EXPECT_EQ(n.s2->GetActList()->GetCount(), 1) << "the source keeps its content";
+}
+
 }  // namespace clip_link_test
