@@ -6,6 +6,7 @@
 #include "edit/clipboard/clip_paste.h"
 #include "edit/commands/cmd_paste_move.h"
 #include "edit/selection/extended_selection.h"
+#include "edit/selection/sel_view.h"
 #include "edit/selection/view_sel_set.h"
 #include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_op_list.h"
@@ -44,13 +45,6 @@ std::vector<CLObject*> ObjectsOf(const std::vector<CGrObj*>& figures) {
   for (CGrObj* figure : figures)
     if (CLObject* object = figure->GetModelObject()) objects.push_back(object);
   return objects;
-}
-
-CModelDoc* DocumentOf(const std::vector<CGrObj*>& figures) {
-  for (CGrObj* figure : figures)
-    if (CLObject* object = figure->GetModelObject())
-      if (object->GetDocument() != nullptr) return object->GetDocument();
-  return nullptr;
 }
 
 // The selected step (transition) when exactly one is selected.
@@ -171,14 +165,12 @@ int CClipboardManager::Copy(CViewSelSet& set) {
     auto* condition = dynamic_cast<CGrCondition*>(active);
     return condition != nullptr && condition->Copy() ? 1 : 0;
   }
-  CModelDoc* doc = DocumentOf(set.GetFigures());
   IClipboardStore* clipboard = GetClipboard();
-  if (doc == nullptr) return 0;
   if (clipboard == nullptr) NotBuilt("the clipboard of the window layer");
   CDescriptionScope scope(*m_description, *m_selection);
   *m_selection = BuildExtendedSelection(set.GetFigures(), set.GetView());
   if (!m_description->AddObjects(*m_selection)) return 0;
-  return m_description->CopyToClipboard(doc, static_cast<void*>(clipboard)) == S_OK ? 1 : 0;
+  return WriteDescription(*m_description, *clipboard) ? 1 : 0;
 }
 
 int CClipboardManager::Cut(CViewSelSet& set, CModelDoc* doc) {
@@ -294,9 +286,19 @@ int CClipboardManager::Drop(CViewSelSet& set, CGrObj* target, CClipboardObj& pay
   if (auto* list = dynamic_cast<CGrOpList*>(target)) {
     CGrObj* under = nullptr;
     CGrObj* after = nullptr;
-    for (CGrObj* op : list->GetOperations()) {
-      if (op->GetTop() <= y && (under == nullptr || op->GetTop() > under->GetTop())) under = op;
-      if (op->GetTop() > y && (after == nullptr || op->GetTop() < after->GetTop())) after = op;
+    if (auto* view = dynamic_cast<IStrategyView*>(set.GetView())) {
+      // The list itself tells which entry lies under the point.
+      CLObject* item = nullptr;
+      CLObject* neighbour = nullptr;
+      if (view->GetListItemsAt(target, CPoint(x, y), item, neighbour)) {
+        under = item != nullptr ? view->FindGrObj(item) : nullptr;
+        after = neighbour != nullptr ? view->FindGrObj(neighbour) : nullptr;
+      }
+    } else {
+      for (CGrObj* op : list->GetOperations()) {
+        if (op->GetTop() <= y && (under == nullptr || op->GetTop() > under->GetTop())) under = op;
+        if (op->GetTop() > y && (after == nullptr || op->GetTop() < after->GetTop())) after = op;
+      }
     }
     if (under != nullptr) {
       targets = {under};
@@ -308,14 +310,14 @@ int CClipboardManager::Drop(CViewSelSet& set, CGrObj* target, CClipboardObj& pay
       code = 3;
     }
   }
-  (void)x;
-
   IDragDocument* drag = DragDocumentOf(doc);
   CViewSelSet* source = drag != nullptr ? drag->GetDragSourceSet() : nullptr;
   if (effect == kDragEffectMove && source != nullptr) {
     std::unique_ptr<CTqCommand> del = source->CreateSourceDeleteCommand(doc);
     if (del == nullptr) return 0;
     auto move = std::make_unique<CCmdMove>(doc, std::move(del), ObjectsOf(targets), code, data);
+    const int context = m_description->GetActionMode();
+    if (context == 0 || context == 1) move->SetChainContext(context);
     if (!move->IsValid()) return 0;
     const int ran = set.ExecuteCommand(std::move(move), doc, true, true);
     if (ran) drag->SetDropHandled(true);
@@ -339,8 +341,7 @@ int CClipboardManager::StartDrag(CViewSelSet& set, CModelDoc* doc) {
   {
     CDescriptionScope description(*m_description, *m_selection);
     *m_selection = BuildExtendedSelection(set.GetFigures(), set.GetView());
-    if (m_description->AddObjects(*m_selection))
-      m_description->CopyToClipboard(doc, static_cast<void*>(static_cast<IClipboardStore*>(&data)));
+    if (m_description->AddObjects(*m_selection)) WriteDescription(*m_description, data);
   }
   if (data.IsEmpty()) return 0;
   set.MarkDragged();

@@ -51,6 +51,21 @@ CStep* StepOf(CNode* node) {
   return node && node->GetType() == kTypeStep ? static_cast<CStep*>(node) : nullptr;
 }
 
+// The 0-based place of the first pasted entry (-1: appended): before (and
+// instead of) the topmost selected entry, behind the lowest one. `start`
+// is the first target's place, -1 when the first target is the list itself,
+// which keeps the paste at the end for these codes as well.
+int PastePlace(int code, int start, const std::vector<int>& selected) {
+  if (code == kPasteBefore || code == kPasteReplace) {
+    for (int index : selected)
+      if (start != -1) start = std::min(start, index);
+  } else if (code == kPasteBehind) {
+    for (int index : selected) start = std::max(start, index);
+    if (start != -1) ++start;
+  }
+  return start;
+}
+
 template <class T>
 std::unique_ptr<T> Downcast(std::unique_ptr<CLObject> object) {
   return std::unique_ptr<T>(static_cast<T*>(object.release()));
@@ -305,25 +320,14 @@ CCmdPasteAction::CCmdPasteAction(CModelDoc* doc, int position, const std::vector
     m_start = -1;
   }
   if (!m_list) return;
-  auto indices = [&](auto pick) {
-    for (CLObject* object : targets)
-      if (object && object->GetType() == kTypeAction) {
-        const int index = static_cast<CActItem*>(object)->GetLineNumber() - 1;
-        m_start = pick(m_start, index);
-      }
-  };
-  // Before (and instead of) the topmost selected line; behind the lowest.
-  // An action list as first target keeps -1: the lines are appended.
-  auto smallest = [](int a, int b) { return a == -1 ? -1 : std::min(a, b); };
-  auto largest = [](int a, int b) { return std::max(a, b); };
-  if (m_code == kPasteBefore || m_code == kPasteReplace) indices(smallest);
+  std::vector<int> selected;
+  for (CLObject* object : targets)
+    if (object && object->GetType() == kTypeAction)
+      selected.push_back(static_cast<CActItem*>(object)->GetLineNumber() - 1);
+  m_start = PastePlace(m_code, m_start, selected);
   if (m_code == kPasteReplace) {
     m_replace = std::make_unique<CCmdMakroDeleteActitems>(doc, targets);
     MakeMember(*m_replace);
-  }
-  if (m_code == kPasteBehind) {
-    indices(largest);
-    if (m_start != -1) ++m_start;
   }
   m_position = m_start;
 }
@@ -411,22 +415,15 @@ CCmdPasteZemAndCall::CCmdPasteZemAndCall(CModelDoc* doc, int position, const std
     m_list = find(first, m_start);
   }
   if (!m_list) return;
-  auto indices = [&](auto pick) {
-    for (CLObject* object : targets) {
-      int index = -1;
-      if (find(object, index)) m_start = pick(m_start, index);
-    }
-  };
-  auto smallest = [](int a, int b) { return a == -1 ? -1 : std::min(a, b); };
-  auto largest = [](int a, int b) { return std::max(a, b); };
-  if (m_code == kPasteBefore || m_code == kPasteReplace) indices(smallest);
+  std::vector<int> selected;
+  for (CLObject* object : targets) {
+    int index = -1;
+    if (find(object, index)) selected.push_back(index);
+  }
+  m_start = PastePlace(m_code, m_start, selected);
   if (m_code == kPasteReplace) {
     m_replace = std::make_unique<CCmdMakroDeletePermanent>(doc, targets);
     MakeMember(*m_replace);
-  }
-  if (m_code == kPasteBehind) {
-    indices(largest);
-    if (m_start != -1) ++m_start;
   }
   m_index = m_start;
 }

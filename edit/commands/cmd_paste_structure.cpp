@@ -281,9 +281,12 @@ BOOL CExtendStructure::Scan() {
   return !m_starts.empty() && m_last ? TRUE : FALSE;
 }
 
+bool CExtendStructure::Pasted(const CNode* n) const {
+  return n && std::find(m_objects.begin(), m_objects.end(), n) != m_objects.end();
+}
+
 bool CExtendStructure::IsPlaceholder(const CNode* n) const {
-  return n && (n->IsStep() || n->IsTransition()) && n->IsDeleted() &&
-         std::find(m_objects.begin(), m_objects.end(), n) != m_objects.end();
+  return n && (n->IsStep() || n->IsTransition()) && n->IsDeleted() && Pasted(n);
 }
 
 // A run of placeholders that fills the first path below a branch begin down
@@ -340,6 +343,47 @@ bool CExtendStructure::RemovePair(CNode* n) {
   return true;
 }
 
+// A placeholder whose path between a begin piece and an end piece holds
+// nothing but placeholders, where the branch delete allows taking the path
+// out: the path goes with its begin and end pieces, and a piece left alone
+// in its row goes as well (the branch closes to a plain sequence).
+bool CExtendStructure::RemovePath(CNode* n) {
+  CNode* begin = FindBranchBeginOf(n);
+  if (!begin || !CanDeleteBranchAt(begin) || !Pasted(begin)) return false;
+  const int endKind = begin->GetType() == kTypeAltBegin ? kTypeAltEnd : kTypeSimEnd;
+  std::vector<CNode*> path;
+  CNode* end = begin->m_succ;
+  for (size_t i = 0; end && end->GetType() != endKind && i < Bound(); ++i, end = end->m_succ) {
+    if (!IsPlaceholder(end)) return false;
+    path.push_back(end);
+  }
+  if (!end || path.empty() || !Pasted(end)) return false;
+  std::vector<CNode*> gone = path;
+  if (!begin->m_left && begin->m_succ && begin->m_right)
+    begin->Remove(kRemoveHandAbove);
+  else
+    begin->Remove(kRemovePred | kRemoveLeft | kRemoveRight);
+  gone.push_back(begin);
+  CNode* other = begin->m_right ? begin->m_right : begin->m_left;
+  if (other && !other->m_left && !other->m_right && Pasted(other)) {
+    other->Remove(kRemovePred | kRemoveSucc);
+    gone.push_back(other);
+  }
+  if (!end->m_left && end->m_right && end->m_pred)
+    end->Remove(kRemoveHandBelow);
+  else
+    end->Remove(kRemoveSucc | kRemoveLeft | kRemoveRight);
+  gone.push_back(end);
+  CNode* piece = end->m_right ? end->m_right : end->m_left;
+  if (piece && !piece->m_left && !piece->m_right && Pasted(piece)) {
+    piece->Remove(kRemovePred | kRemoveSucc);
+    gone.push_back(piece);
+  }
+  for (CNode* g : gone) g->m_pred = g->m_succ = g->m_left = g->m_right = nullptr;
+  for (CNode* g : gone) Drop(g);
+  return true;
+}
+
 BOOL CExtendStructure::Extend(BOOL completeEnds) {
   if (m_rescan) return FALSE;
   CNode* firstStart = m_starts.empty() ? nullptr : m_starts.front();
@@ -357,7 +401,7 @@ BOOL CExtendStructure::Extend(BOOL completeEnds) {
     for (CLObject* o : snapshot) {
       CNode* n = AsNode(o);
       if (!IsPlaceholder(n)) continue;
-      if (MergeBelowBegin(n) || RemovePair(n)) {
+      if (MergeBelowBegin(n) || RemovePair(n) || RemovePath(n)) {
         changed = removed = true;
         break;  // the snapshot may name dropped nodes now
       }

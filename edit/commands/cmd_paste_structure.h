@@ -70,8 +70,10 @@ class CCmdPasteStructure : public CTqCommand {
 // branch begins the place needs, and the end gets a step or a transition.
 // Extend first takes pasted placeholders out where the structure allows it:
 // a run that fills a branch path down to a begin of the same kind merges
-// the two begins, and two neighbouring placeholders that the step and
-// transition delete would remove together go; the others stay.
+// the two begins, two neighbouring placeholders that the step and
+// transition delete would remove together go, and a branch path of nothing
+// but placeholders goes with its pieces where the branch delete allows it;
+// the others stay.
 // Every node it creates gets a free number, is marked deleted (it shows as
 // a placeholder) and joins the created objects and the name table.
 class CExtendStructure : public IExtendStructure {
@@ -100,11 +102,13 @@ class CExtendStructure : public IExtendStructure {
  private:
   CNode* NewNode(int type, CNode* succ, CNode* pred);
   void Drop(CNode* node);
+  bool Pasted(const CNode* node) const;
   // A pasted step or transition marked deleted (a placeholder).
   bool IsPlaceholder(const CNode* node) const;
-  // The two ways a placeholder leaves the fragment in Extend.
+  // The ways a placeholder leaves the fragment in Extend.
   bool MergeBelowBegin(CNode* node);
   bool RemovePair(CNode* node);
+  bool RemovePath(CNode* node);
   BOOL PrependKind(int nodeType, int beginType, bool (*needs)(const CNode*));
   BOOL AppendKind(int nodeType);
   void MoveToFront(CNode* node);

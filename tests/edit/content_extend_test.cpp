@@ -90,6 +90,65 @@ TEST_F(ContentExtend, AFragmentOfPlaceholdersPastesNothing) {
   EXPECT_EQ(SymbolDifference(to), "");
 }
 
+// The simultaneous branch of three paths below transition 9 of the branches
+// chart with the transition behind it; the steps named are marked deleted.
+std::vector<CLObject*> BranchWithPlaceholders(CPasteDoc& doc, const std::vector<int>& placeholders) {
+  for (int number : placeholders) doc.GetBlock()->FindNode(0, number)->SetDeleted(TRUE);
+  CNode* begin = Trans(doc, 9)->m_succ;
+  std::vector<CLObject*> objects;
+  CNode* end = nullptr;
+  for (CNode* b = begin; b; b = b->m_right) objects.push_back(b);
+  for (CNode* b = begin; b; b = b->m_right) {
+    objects.push_back(b->m_succ);
+    end = b->m_succ->m_succ;
+  }
+  while (end->m_left) end = end->m_left;
+  for (CNode* e = end; e; e = e->m_right) objects.push_back(e);
+  objects.push_back(end->m_succ);
+  return objects;
+}
+
+// A path of nothing but a placeholder goes with its begin and end pieces;
+// when one path is left the branch closes to a plain sequence.
+TEST_F(ContentExtend, PlaceholderPathsLeaveTheBranch) {
+  struct Case {
+    std::vector<int> placeholders;
+    const char* shape;  // of the linear chart after the paste before step 3
+  };
+  const Case cases[] = {
+      {{}, "S1 T1 S2 T2 P(S9 | S10 | S11) T10 S3 T3 S4 T4 J1"},
+      {{11}, "S1 T1 S2 T2 P(S9 | S10) T10 S3 T3 S4 T4 J1"},
+      {{9}, "S1 T1 S2 T2 P(S10 | S11) T10 S3 T3 S4 T4 J1"},
+      {{10, 11}, "S1 T1 S2 T2 S9 T10 S3 T3 S4 T4 J1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    CPasteDoc from, to;
+    Build("branches", from);
+    Build("linear", to);
+    SetActiveModelDoc(&from);
+    ASSERT_EQ(CopyChartObjects(to.store, &from, BranchWithPlaceholders(from, c.placeholders)), 1);
+    SetActiveModelDoc(&to);
+    const std::string before = Source(to);
+    const size_t nodes = to.GetBlock()->GetNodeCount();
+    {
+      auto cmd = BuildPasteCommand(to.store, &to, {Step(to, 3)}, 1);
+      ASSERT_NE(cmd, nullptr) << (to.messages.empty() ? "" : to.messages.back());
+      ASSERT_TRUE(cmd->Do(nullptr));
+      EXPECT_EQ(Shape(*to.GetBlock()), c.shape);
+      EXPECT_EQ(SymbolDifference(to), "");
+      const std::string after = Source(to);
+      cmd->Undo(nullptr);
+      EXPECT_EQ(Source(to), before);
+      cmd->Redo(nullptr);
+      EXPECT_EQ(Source(to), after);
+      cmd->Undo(nullptr);
+    }
+    EXPECT_EQ(to.GetBlock()->GetNodeCount(), nodes) << "the undone paste leaves no node behind";
+    EXPECT_EQ(SymbolDifference(to), "");
+  }
+}
+
 // A simultaneous begin whose first path is only a placeholder step down to
 // a nested begin: with a nested begin of the same kind the nested row takes
 // the outer begin's place and the outer row's other pieces join it; with

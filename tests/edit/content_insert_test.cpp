@@ -28,24 +28,6 @@ using cmd_struct_support::Source;
 
 CStep* StepOf(CContentDoc& doc, int n) { return static_cast<CStep*>(cmd_struct_support::Step(doc, n)); }
 
-// Runs the command into the history and checks do -> undo -> redo byte for
-// byte; answers the command (done) and the text after it.
-template <class T>
-T* RunAndRoundTrip(CContentDoc& doc, std::unique_ptr<T> command, std::string* afterOut = nullptr) {
-  const std::string before = Source(doc);
-  T* raw = command.get();
-  EXPECT_NE(RunCommandOwned(std::move(command), doc.undo.GetCommandList()), nullptr);
-  EXPECT_EQ(doc.HistorySize(), 1u);
-  const std::string after = Source(doc);
-  EXPECT_NE(after, before);
-  EXPECT_TRUE(doc.UndoCmdStep(false));
-  EXPECT_EQ(Source(doc), before);
-  EXPECT_TRUE(doc.RedoCmdStep(false));
-  EXPECT_EQ(Source(doc), after);
-  if (afterOut) *afterOut = after;
-  return raw;
-}
-
 class ContentInsert : public ::testing::Test {
  protected:
   void TearDown() override { SetActiveModelDoc(nullptr); }
@@ -72,7 +54,7 @@ TEST_F(ContentInsert, ActionLineGoesBehindTheClickedLineOrFirst) {
     ASSERT_TRUE(tool->SetTargetModel(clicked));
     EXPECT_EQ(tool->GetSelectObject(), clicked);
     CActItem* item = tool->GetNewItem();
-    CCmdInsertAItem* cmd = RunAndRoundTrip(doc, std::move(tool));
+    CCmdInsertAItem* cmd = RunAndRoundTrip<CCmdInsertAItem>(doc, std::move(tool));
     EXPECT_EQ(list->GetCount(), 12);
     EXPECT_EQ(list->GetAt(c.expected - 1), item);
     EXPECT_EQ(item->GetOperator().GetText(), "");
@@ -108,7 +90,7 @@ TEST_F(ContentInsert, ActionLineToolTargetsCloneAndListForm) {
   auto made = std::make_unique<CCmdInsertAItem>(&doc, list);
   CActItem* item = made->GetNewItem();
   ASSERT_NE(item, nullptr);
-  auto* cmd = RunAndRoundTrip(doc, std::move(made));
+  auto* cmd = RunAndRoundTrip<CCmdInsertAItem>(doc, std::move(made));
   EXPECT_EQ(list->GetAt(count), item);
   EXPECT_EQ(cmd->GetPosition(), count + 1) << "the append place is kept for the redo";
 }
@@ -122,7 +104,7 @@ TEST_F(ContentInsert, ActionLineRevivesAPlaceholderStep) {
   step->SetDeleted(TRUE);
   auto tool = std::make_unique<CCmdInsertAItem>(&doc);
   ASSERT_TRUE(tool->SetTargetModel(step->GetActList()));
-  RunAndRoundTrip(doc, std::move(tool));
+  RunAndRoundTrip<CCmdInsertAItem>(doc, std::move(tool));
   EXPECT_FALSE(step->IsDeleted());
   ASSERT_TRUE(doc.UndoCmdStep(false));
   EXPECT_TRUE(step->IsDeleted());
@@ -159,7 +141,7 @@ TEST_F(ContentInsert, PermanentInstructionGoesBehindTheClickedOne) {
     ASSERT_EQ(tool->CanApplyToModel(clicked), 1);
     ASSERT_TRUE(tool->SetTargetModel(clicked));
     EXPECT_EQ(tool->GetSelectObject(), nullptr) << "nothing before it ran";
-    CCmdInsertPermanent* cmd = RunAndRoundTrip(doc, std::move(tool));
+    CCmdInsertPermanent* cmd = RunAndRoundTrip<CCmdInsertPermanent>(doc, std::move(tool));
     ASSERT_EQ(ops->GetCount(), count + 1);
     CLObject* made = ops->GetAt(c.expected);
     EXPECT_EQ(made, cmd->GetNewObject());

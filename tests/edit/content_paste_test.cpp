@@ -29,37 +29,12 @@ CTransition* TransOf(CContentDoc& doc, int n) {
   return static_cast<CTransition*>(cmd_struct_support::Trans(doc, n));
 }
 
-// Runs the command into the history and checks do -> undo -> redo byte for
-// byte; the command stays done.
-template <class T>
-T* RunAndRoundTrip(CContentDoc& doc, std::unique_ptr<CTqCommand> command) {
-  auto* typed = dynamic_cast<T*>(command.get());
-  EXPECT_NE(typed, nullptr);
-  if (!typed) return nullptr;
-  const std::string before = Source(doc);
-  EXPECT_NE(RunCommandOwned(std::move(command), doc.undo.GetCommandList()), nullptr);
-  EXPECT_EQ(doc.HistorySize(), 1u);
-  const std::string after = Source(doc);
-  EXPECT_NE(after, before);
-  EXPECT_TRUE(doc.UndoCmdStep(false));
-  EXPECT_EQ(Source(doc), before);
-  EXPECT_TRUE(doc.RedoCmdStep(false));
-  EXPECT_EQ(Source(doc), after);
-  return typed;
-}
-
 std::string Operand(CActItem* item) { return item->GetOperand1().GetText(); }
 
 std::vector<std::string> Operands(CActList* list) {
   std::vector<std::string> out;
   for (int i = 0; i < list->GetCount(); ++i) out.push_back(Operand(list->GetAt(i)));
   return out;
-}
-
-std::string Body(CKop* kop) {
-  std::string text;
-  kop->GetText(text, TRUE);
-  return text;
 }
 
 class ContentPaste : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "edit/commands/cmd_document.h"
 #include "edit/commands/undo_manager.h"
 #include "model/chart_xml.h"
+#include "model/kop.h"
 #include "tests/edit/paste_support.h"
 
 namespace content_support {
@@ -62,6 +63,33 @@ inline std::unique_ptr<CTqCommand> BuildPaste(CContentDoc& doc, int context, int
     command = CreatePasteCommand(&doc, context, GetChartXmlTypeCode(), position, targets, description);
   description.DiscardObjects();
   return command;
+}
+
+// Runs the command into the document's history as its one entry and checks
+// do -> undo -> redo byte for byte on the block source text; answers the
+// command, done again, as T (null when it is none).
+template <class T>
+T* RunAndRoundTrip(CContentDoc& doc, std::unique_ptr<CTqCommand> command) {
+  auto* typed = dynamic_cast<T*>(command.get());
+  EXPECT_NE(typed, nullptr);
+  if (!typed) return nullptr;
+  const std::string before = cmd_struct_support::Source(doc);
+  EXPECT_NE(RunCommandOwned(std::move(command), doc.undo.GetCommandList()), nullptr);
+  EXPECT_EQ(doc.HistorySize(), 1u);
+  const std::string after = cmd_struct_support::Source(doc);
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(doc.UndoCmdStep(false));
+  EXPECT_EQ(cmd_struct_support::Source(doc), before);
+  EXPECT_TRUE(doc.RedoCmdStep(false));
+  EXPECT_EQ(cmd_struct_support::Source(doc), after);
+  return typed;
+}
+
+// The expression of a condition (after its ":=").
+inline std::string Body(CKop* kop) {
+  std::string text;
+  kop->GetText(text, TRUE);
+  return text;
 }
 
 // The format index under which the store holds its text; -1 for none.

@@ -25,12 +25,6 @@ using cmd_struct_support::Source;
 
 CStep* StepOf(CContentDoc& doc, int n) { return static_cast<CStep*>(cmd_struct_support::Step(doc, n)); }
 
-std::string Body(CKop* kop) {
-  std::string text;
-  kop->GetText(text, TRUE);
-  return text;
-}
-
 class MoveContent : public ::testing::Test {
  protected:
   void TearDown() override { SetActiveModelDoc(nullptr); }
