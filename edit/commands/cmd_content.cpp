@@ -142,7 +142,8 @@ void CCmdInsertAItem::Redo(CCmdList* list) {
   CCmdModifyNode::Redo(list);
 }
 
-CLObject* CCmdInsertAItem::GetSelectObject() { return WasExecuted() ? m_item : m_clicked; }
+// An undone line is out of the list again: the clicked object stands for it.
+CLObject* CCmdInsertAItem::GetSelectObject() { return IsDone() ? m_item : m_clicked; }
 
 // ---- CCmdInsertPermanent --------------------------------------------------------------
 

@@ -62,7 +62,7 @@ class CCmdInsertAItem : public CCmdModifyNode {
   void Undo(CCmdList* list) override;
   void Redo(CCmdList* list) override;
   int GetToolKind() override { return kToolInsertActionLine; }
-  // Before it ran the clicked line or list, afterwards the new line.
+  // While done the new line, else the clicked line or list.
   CLObject* GetSelectObject() override;
   std::string GetName() override;
 

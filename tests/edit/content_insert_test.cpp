@@ -63,6 +63,7 @@ TEST_F(ContentInsert, ActionLineGoesBehindTheClickedLineOrFirst) {
     ASSERT_TRUE(doc.UndoCmdStep(false));
     EXPECT_EQ(doc.Changes(kCmdChangeAction), 0);
     EXPECT_EQ(list->GetCount(), 11);
+    EXPECT_EQ(cmd->GetSelectObject(), clicked) << "the undone line is no longer in the chart";
   }
 }
 

@@ -127,4 +127,36 @@ TEST_F(MoveContent, DataWithoutAPasteInTheContextLeaveTheSource) {
   EXPECT_FALSE(a->IsEmpty());
 }
 
+// Drag data under the content formats come from any program: garbage, text
+// of another kind and elements without what the reader needs build nothing,
+// the move does not run and the source stays as it was.
+TEST_F(MoveContent, BrokenContentDataLeaveTheSource) {
+  Build("actions", doc);
+  const std::string before = Source(doc);
+  CActList* list = StepOf(doc, 2)->GetActList();
+  struct Case {
+    int format;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {kXmlTypeAction, std::string("\x01\x02<", 3)},
+      {kXmlTypeAction, "<?xml version=\"1.0\"?><html><body/></html>"},
+      {kXmlTypeAction, "<?xml version=\"1.0\"?><TqNET Type=\"Action\"><ACTION><NOOP/></ACTION></TqNET>"},
+      {kXmlTypeOneZem, "<?xml version=\"1.0\"?><TqNET Type=\"OneZem\"><CONDITION/></TqNET>"},
+      {kXmlTypeCall, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    paste_support::CStoreDouble drag;
+    drag.data[c.format] = c.bytes;
+    auto source = std::make_unique<CCmdMakroDeleteActitems>(&doc, std::vector<CLObject*>{list->GetAt(0)});
+    EXPECT_EQ(DropChartObjects(drag, &doc, {StepOf(doc, 1)->GetActList()}, kPasteBehind, kDropEffectMove, &doc,
+                               std::move(source), doc.undo.GetCommandList(), doc.undo.GetCommandList()),
+              0);
+    EXPECT_EQ(Source(doc), before);
+    EXPECT_EQ(doc.HistorySize(), 0u);
+    EXPECT_EQ(doc.Changes(kCmdChangeAction), 0);
+  }
+}
+
 }  // namespace move_content_test
