@@ -163,8 +163,10 @@ void CTqDoc::TakeOverState(CTqDoc& previous) {
 void CTqDoc::AddChanges(CTqDocChangeKind kind, int n) {
   m_changes[kind] += n;
   m_totalChanges += n;
-  if (kind == kChangeAction || kind == kChangeStructure || kind == kChangePermanentList)
+  if (kind == kChangeAction || kind == kChangeStructure || kind == kChangePermanentList) {
     m_searchListOutdated = TRUE;
+    m_recompileNeeded = true;
+  }
 }
 
 DWORD CTqDoc::GetChangeMask() const {
@@ -267,6 +269,8 @@ std::unique_ptr<ITqCommand> CTqDoc::NewCmdZem(CTqCondition* wrapper, LONG record
   command->SetNamedByRecord(withRecord);
   return command;
 }
+
+std::unique_ptr<IClipboardObj> CTqDoc::NewClipboardObj() { return NewEditClipboardObj(GetChartClipboard()); }
 
 std::unique_ptr<IExtendStructure> CTqDoc::NewExtendStructure(std::vector<CLObject*>& created, CTqNameTable& names) {
   return NewEditExtendStructure(created, names, this);

@@ -17,7 +17,9 @@
 #include "app/doc/block_link.h"
 #include "app/doc/doc_view.h"
 #include "app/doc/undo_manager.h"
+#include "edit/clipboard/clip_manager.h"
 #include "edit/commands/cmd_document.h"
+#include "edit/commands/cmd_replace.h"
 #include "edit/commands/edit_cmd_helper.h"
 #include "model/block.h"
 #include "model/model_doc.h"
@@ -60,7 +62,11 @@ class ITqCpuLink {
   virtual int GetStatusCycleCount() = 0;
 };
 
-class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument {
+class CTqDoc : public CModelDoc,
+               public ICompileSessionEnv,
+               public ICmdDocument,
+               public IDragDocument,
+               public IReplaceDocument {
  public:
   static constexpr int kMaxSteps = 250;
   static constexpr int kMaxTransitions = 250;
@@ -351,6 +357,26 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument 
                           uint32_t switchDefaults);
   void SetRenewStamps(bool renew) { m_renewStamps = renew; }
 
+  // ---- what copy, paste and drag and drop ask ----
+  // A payload over the process's chart clipboard (the window layer
+  // installs it); a drag's data source is given to it when written.
+  std::unique_ptr<IClipboardObj> NewClipboardObj() override;
+  // The selection set a drag from one of the document's views started in,
+  // while it runs; whether a drop inside the document moved the objects.
+  CViewSelSet* GetDragSourceSet() override { return m_dragSource; }
+  void SetDragSourceSet(CViewSelSet* set) override { m_dragSource = set; }
+  bool IsDropHandled() override { return m_dropHandled; }
+  void SetDropHandled(bool handled) override { m_dropHandled = handled; }
+
+  // ---- what the replace commands ask ----
+  // The views commit their in-place edits.
+  bool FinishViewEdits(int flag) override { return FinishViewEdits(true); }
+  void UpdateAllViewsAndObservers(int hint) override { UpdateAllViewsAndObservers(nullptr, hint, nullptr); }
+  // Set by changes of actions, structure and permanent lists.
+  bool IsRecompileNeeded() override { return m_recompileNeeded; }
+  void SetRecompileNeeded(bool needed) override { m_recompileNeeded = needed; }
+  void SetIdleText(const std::string& text) override;
+
   // ---- CModelDoc ----
   CBlock* GetBlock() override { return m_block.get(); }
   void RenameReferences(const std::string& oldRef, const std::string& newRef) override;
@@ -395,7 +421,6 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument 
   // document (the version-3 document's take-over).
   void TakeOverState(CTqDoc& previous);
   void SetIdle(BOOL idle) { m_idle = idle; }
-  void SetIdleText(const std::string& text);
 
  private:
   int CountNodes(int filter);
@@ -413,6 +438,9 @@ class CTqDoc : public CModelDoc, public ICompileSessionEnv, public ICmdDocument 
   std::array<int, kChangeKindCount> m_changes{};
   int m_totalChanges = 0;
   BOOL m_searchListOutdated = FALSE;
+  bool m_recompileNeeded = false;
+  CViewSelSet* m_dragSource = nullptr;
+  bool m_dropHandled = false;
   CStatusRecord m_status;
   BOOL m_keepAfterFailedOpen = FALSE;
   BOOL m_usable = TRUE;

@@ -34,14 +34,19 @@ std::string PasteRefusedMessage() {
   return "The clipboard holds nothing that can be pasted here; the chart is unchanged.";
 }
 
+bool WriteDescription(const CModelDescription& description, IClipboardStore& store) {
+  CClipboardObj payload(&store);
+  payload.SetData(description.GetText(), GetChartXmlTypeCode());
+  return payload.WriteClipboard(nullptr, TRUE) == S_OK;
+}
+
 int CopyChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<CLObject*>& objects) {
   if (!doc) return 0;
   CExtendedSelection selection;
   for (CLObject* o : objects) selection.AddSelected(o);
   CModelDescription description;
   if (!description.AddObjects(selection)) return 0;
-  IClipboardStore* target = &store;
-  return description.CopyToClipboard(doc, static_cast<void*>(target)) == S_OK ? 1 : 0;
+  return WriteDescription(description, store) ? 1 : 0;
 }
 
 std::unique_ptr<CTqCommand> BuildPasteCommand(IClipboardStore& store, CModelDoc* doc,

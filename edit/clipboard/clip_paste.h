@@ -23,6 +23,10 @@ std::unique_ptr<IClipboardObj> NewEditClipboardObj(IClipboardStore* store);
 std::unique_ptr<IExtendStructure> NewEditExtendStructure(std::vector<CLObject*>& created, CTqNameTable& names,
                                                          CModelDoc* doc);
 
+// Writes a description's text under its format (the type code of the last
+// description built) into the store: the clipboard, or a drag's data.
+bool WriteDescription(const CModelDescription& description, IClipboardStore& store);
+
 // Writes the objects (with the branch rows and parts they imply, in order)
 // as chart XML under the format of their group; 1 when something was
 // written.

@@ -1,7 +1,15 @@
 #include "edit/selection/view_sel_set.h"
 
+#include "edit/clipboard/clip_manager.h"
+#include "edit/clipboard/cmd_cut.h"
+#include "edit/commands/cmd_list.h"
+#include "edit/commands/tq_command.h"
+#include "edit/commands/undo_manager.h"
+#include "edit/selection/selection_tracker.h"
 #include "graphics/figures/gr_obj.h"
+#include "model/model_doc.h"
 #include "model/object.h"
+#include "platform/base/not_built.h"
 
 namespace {
 constexpr int kShowCondition = 4;
@@ -287,4 +295,207 @@ void CViewSelSet::Reselect() {
   m_current = nullptr;
   SetCurrentObject(m_savedCurrent, false, wasLast, false);
   m_hot = nullptr;
+}
+
+int CViewSelSet::StartTracking(ITrackWindow* window, int x, int y) {
+  if (m_strategy == nullptr || !CanChangeSelection(true)) return 0;
+  return RunSelectionTracker(m_strategy, window, x, y);
+}
+
+// ---- the strategy's edit requests, for a strategy that has none ----
+
+bool ISelStrategy::CanDelete() { NotBuilt("the delete test of this view's strategy"); }
+bool ISelStrategy::CanDeleteContent() { NotBuilt("the content delete test of this view's strategy"); }
+bool ISelStrategy::CanCopy() { NotBuilt("the copy test of this view's strategy"); }
+bool ISelStrategy::CanCut() { NotBuilt("the cut test of this view's strategy"); }
+bool ISelStrategy::CanPaste(int&) { NotBuilt("the paste test of this view's strategy"); }
+std::unique_ptr<CTqCommand> ISelStrategy::CreateDeleteCommand(CModelDoc*) {
+  NotBuilt("the delete command of this view's strategy");
+}
+std::unique_ptr<CTqCommand> ISelStrategy::CreateDeleteContentCommand(CModelDoc*) {
+  NotBuilt("the content delete command of this view's strategy");
+}
+int ISelStrategy::CanDrop(CGrObj*, CClipboardObj*, DWORD, int, int, int) {
+  NotBuilt("the drop test of this view's strategy");
+}
+std::unique_ptr<CTqCommand> ISelStrategy::CreateDropCommand(CGrObj*, CModelDoc*, const std::string&, int, int) {
+  return nullptr;
+}
+std::unique_ptr<CTqCommand> ISelStrategy::CreatePasteCommand(const std::vector<CGrObj*>&, int, CModelDoc*, int,
+                                                             CModelDescription&) {
+  return nullptr;
+}
+std::unique_ptr<CTqCommand> ISelStrategy::CreatePasteContentCommand(const std::vector<CGrObj*>&, int, CModelDoc*,
+                                                                    CModelDescription&) {
+  return nullptr;
+}
+int ISelStrategy::GetDragEffects() { return (CanCopy() ? kDragEffectCopy : 0) | (CanCut() ? kDragEffectMove : 0); }
+
+// ---- edit requests ----
+
+namespace {
+
+// Some selected figure shows an object that is not deleted.
+bool HasLiveObject(const std::vector<CGrObj*>& figures) {
+  for (CGrObj* figure : figures) {
+    const CLObject* object = figure->GetModelObject();
+    if (object != nullptr && !object->IsDeleted()) return true;
+  }
+  return false;
+}
+
+// The set as the command sees it: the selection before is taken from the
+// set; the selection after is kept until the command is known to have
+// run, and applied only when the caller asks for it.
+class CCommandSelection : public IViewSelSet {
+ public:
+  explicit CCommandSelection(CViewSelSet& set) : m_set(set) {}
+  void GetSelectionState(CSelectionState& state) override { m_set.GetSelectionState(state); }
+  void SetSelectionState(const CSelectionState& state) override {
+    m_after = state;
+    m_hasAfter = true;
+  }
+  bool HasAfter() const { return m_hasAfter; }
+  const CSelectionState& After() const { return m_after; }
+
+ private:
+  CViewSelSet& m_set;
+  CSelectionState m_after;
+  bool m_hasAfter = false;
+};
+
+}  // namespace
+
+bool CViewSelSet::CanDelete() { return m_strategy != nullptr && m_strategy->CanDelete(); }
+
+bool CViewSelSet::CanDeleteContent() { return m_strategy != nullptr && m_strategy->CanDeleteContent(); }
+
+bool CViewSelSet::CanCopy() {
+  return m_strategy != nullptr && HasLiveObject(m_selected.Items()) && m_strategy->CanCopy();
+}
+
+bool CViewSelSet::CanCut() { return m_strategy != nullptr && HasLiveObject(m_selected.Items()) && m_strategy->CanCut(); }
+
+bool CViewSelSet::CanPaste(int& intoFlag) { return m_strategy != nullptr && m_strategy->CanPaste(intoFlag); }
+
+int CViewSelSet::ExecuteCommand(std::unique_ptr<CTqCommand> command, CModelDoc* doc, bool updateAll,
+                                bool selectAfter) {
+  if (!command) return 0;
+  ICmdDocument* cmdDoc = CmdDocumentOf(doc);
+  CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
+  CCmdList* list = undo != nullptr ? undo->GetCommandList() : nullptr;
+  CCommandSelection selection(*this);
+  // The list takes the command when it registers itself; until then (and
+  // for a command that did not run) it is ours.
+  CTqCommand* raw = command.release();
+  std::unique_ptr<CTqCommand> own;
+  try {
+    raw->DoWithSelection(list, &selection);
+  } catch (...) {
+    if (!raw->IsHeld()) own.reset(raw);
+    throw;
+  }
+  if (!raw->IsHeld()) own.reset(raw);
+  if (!raw->WasExecuted() && !raw->IsPlaceholder()) return 0;
+  if (updateAll && doc != nullptr) doc->UpdateAllViews();
+  if (selectAfter && selection.HasAfter()) ApplySelectionState(selection.After(), true);
+  return 1;
+}
+
+int CViewSelSet::Delete(CModelDoc* doc) {
+  if (m_strategy == nullptr) return 0;
+  return ExecuteCommand(m_strategy->CreateDeleteCommand(doc), doc, false, true);
+}
+
+int CViewSelSet::DeleteContent(CModelDoc* doc) {
+  if (m_strategy == nullptr) return 0;
+  std::unique_ptr<CTqCommand> command = m_strategy->CreateDeleteContentCommand(doc);
+  if (command == nullptr || !command->IsValid()) return 0;
+  return ExecuteCommand(std::move(command), doc, false, true);
+}
+
+int CViewSelSet::Cut(CModelDoc* doc, CClipboardManager& manager) {
+  if (m_strategy == nullptr) return 0;
+  std::unique_ptr<CTqCommand> del;
+  if (m_strategy->CanDelete())
+    del = m_strategy->CreateDeleteCommand(doc);
+  else if (m_strategy->CanDeleteContent())
+    del = m_strategy->CreateDeleteContentCommand(doc);
+  if (del == nullptr) return 0;
+  if (!del->IsValid() || del->IsPlaceholder()) {
+    manager.Copy(*this);
+    return 1;
+  }
+  return ExecuteCommand(std::make_unique<CCmdCut>(doc, std::move(del), &manager, this), doc, false, true);
+}
+
+int CViewSelSet::ExecuteDrop(CGrObj* figure, CModelDoc* doc, const std::string& description, int nodeNumber,
+                             int branchKind) {
+  if (m_strategy == nullptr) return 0;
+  return ExecuteCommand(m_strategy->CreateDropCommand(figure, doc, description, nodeNumber, branchKind), doc, false,
+                        false);
+}
+
+int CViewSelSet::Paste(const std::vector<CGrObj*>& figures, int formatIndex, CModelDoc* doc, int mode,
+                       CModelDescription& objects, bool updateAll, bool selectAfter) {
+  if (m_strategy == nullptr) return 0;
+  std::unique_ptr<CTqCommand> command = m_strategy->CreatePasteCommand(figures, formatIndex, doc, mode, objects);
+  if (command == nullptr) return 0;
+  // The command owns the built objects from here on.
+  objects.SetTakenOver(TRUE);
+  return ExecuteCommand(std::move(command), doc, updateAll, selectAfter);
+}
+
+int CViewSelSet::PasteContent(const std::vector<CGrObj*>& figures, int formatIndex, CModelDoc* doc,
+                              CModelDescription& objects, bool updateAll, bool selectAfter) {
+  if (m_strategy == nullptr) return 0;
+  std::unique_ptr<CTqCommand> command = m_strategy->CreatePasteContentCommand(figures, formatIndex, doc, objects);
+  if (command == nullptr) return 0;
+  objects.SetTakenOver(TRUE);
+  return ExecuteCommand(std::move(command), doc, updateAll, selectAfter);
+}
+
+int CViewSelSet::CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD keyState, int x, int y, int allowedEffects) {
+  if (payload == nullptr || m_strategy == nullptr) return 0;
+  return m_strategy->CanDrop(figure, payload, keyState, x, y, allowedEffects);
+}
+
+int CViewSelSet::GetDragEffects() {
+  if (m_strategy == nullptr || !HasLiveObject(m_selected.Items())) return 0;
+  return m_strategy->GetDragEffects();
+}
+
+void CViewSelSet::MarkDragged() {
+  for (CGrObj* figure : m_selected) {
+    CLObject* object = figure->GetModelObject();
+    if (object == nullptr) continue;
+    object->SetLocked(TRUE);
+    m_dragged.push_back(object);
+  }
+  m_dragging = true;
+}
+
+void CViewSelSet::UnmarkDragged() {
+  m_dragging = false;
+  for (CLObject* object : m_dragged) object->SetLocked(FALSE);
+  m_dragged.clear();
+}
+
+std::unique_ptr<CTqCommand> CViewSelSet::CreateSourceDeleteCommand(CModelDoc* doc) {
+  UnmarkDragged();
+  if (m_strategy == nullptr) return nullptr;
+  std::unique_ptr<CTqCommand> command;
+  if (m_strategy->CanDelete())
+    command = m_strategy->CreateDeleteCommand(doc);
+  else if (m_strategy->CanDeleteContent())
+    command = m_strategy->CreateDeleteContentCommand(doc);
+  if (command == nullptr || !command->IsValid() || command->IsPlaceholder()) return nullptr;
+  return command;
+}
+
+int CViewSelSet::EndDrag(int effect, CModelDoc* doc) {
+  UnmarkDragged();
+  if (effect != kDragEffectMove) return 0;
+  if (IDragDocument* drag = DragDocumentOf(doc); drag != nullptr && drag->IsReadOnlyOrOnline()) return 0;
+  return ExecuteCommand(CreateSourceDeleteCommand(doc), doc, false, false);
 }

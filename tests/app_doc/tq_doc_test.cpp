@@ -141,6 +141,7 @@ TEST_F(TqDocTest, ChangeCountersGiveTheMaskAndTheTotal) {
     SCOPED_TRACE(c.bit);
     doc.ClearChanges();
     doc.SetSearchListOutdated(FALSE);
+    doc.SetRecompileNeeded(false);
     (doc.*c.add)(0);
     EXPECT_EQ(0u, doc.GetChangeMask()) << "a change of size 0 changes nothing";
     EXPECT_FALSE((doc.*c.has)());
@@ -150,10 +151,47 @@ TEST_F(TqDocTest, ChangeCountersGiveTheMaskAndTheTotal) {
     EXPECT_TRUE((doc.*c.has)());
     EXPECT_EQ(total, doc.GetTotalChanges());
     EXPECT_EQ(c.marksSearchList, doc.IsSearchListOutdated() != FALSE);
+    EXPECT_EQ(c.marksSearchList, doc.IsRecompileNeeded()) << "the same kinds need a recompile";
   }
   doc.ClearChanges();
   EXPECT_EQ(0u, doc.GetChangeMask());
   EXPECT_EQ(total, doc.GetTotalChanges()) << "clearing keeps the total";
+}
+
+// Copies go to the process's chart clipboard, drags into their own data;
+// without a clipboard a copy fails. The document keeps the drag state the
+// clipboard manager asks for and answers the replace commands.
+TEST_F(TqDocTest, ClipboardDragAndReplaceSides) {
+  CTestTqDoc doc;
+  CMemoryClipStore clipboard, drag;
+  SetChartClipboard(&clipboard);
+  std::unique_ptr<IClipboardObj> payload = doc.NewClipboardObj();
+  ASSERT_NE(payload, nullptr);
+  payload->SetData("<TqNET/>", kXmlTypeStep);
+  IClipboardStore* dragStore = &drag;
+  EXPECT_EQ(payload->WriteClipboard(static_cast<void*>(dragStore), FALSE), S_OK);
+  EXPECT_TRUE(clipboard.IsEmpty());
+  EXPECT_EQ(payload->WriteClipboard(nullptr, TRUE), S_OK);
+  EXPECT_EQ(clipboard.GetData().at(kXmlTypeStep), "<TqNET/>");
+  SetChartClipboard(nullptr);
+  EXPECT_EQ(doc.NewClipboardObj()->WriteClipboard(nullptr, TRUE), E_FAIL);
+
+  IDragDocument* dragging = DragDocumentOf(&doc);
+  ASSERT_EQ(dragging, static_cast<IDragDocument*>(&doc));
+  EXPECT_EQ(dragging->GetDragSourceSet(), nullptr);
+  EXPECT_FALSE(dragging->IsDropHandled());
+  EXPECT_FALSE(dragging->IsReadOnlyOrOnline());
+
+  auto* replacing = dynamic_cast<IReplaceDocument*>(static_cast<CModelDoc*>(&doc));
+  ASSERT_NE(replacing, nullptr);
+  CFakeView chain(true, false);
+  doc.AddView(&chain);
+  replacing->UpdateAllViewsAndObservers(2);
+  EXPECT_EQ(chain.hints, std::vector<LPARAM>{2});
+  EXPECT_TRUE(replacing->FinishViewEdits(0));
+  chain.accepts = false;
+  EXPECT_FALSE(replacing->FinishViewEdits(0));
+  doc.RemoveView(&chain);
 }
 
 TEST_F(TqDocTest, UnchangedMeansTheTotalForASourceAndTheMaskForABlock) {
