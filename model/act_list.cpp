@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "model/chart_xml.h"
+#include "model/delete_commands.h"
 #include "model/check_job.h"
 #include "model/comment.h"
 #include "model/model_doc.h"
@@ -291,8 +292,8 @@ std::unique_ptr<IGrObj> CActItem::CreateGrObj(int x, int y, CLayoutContext* ctx)
 std::unique_ptr<IGrObj> CActItem::CreateGrActItem(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateActItemFigure(this, x, y, ctx);
 }
-std::unique_ptr<ITqCommand> CActItem::CreateDeleteCmd(CModelDoc*, int) {
-  NotBuilt("the delete command of actions");
+std::unique_ptr<ITqCommand> CActItem::CreateDeleteCmd(CModelDoc* doc, int) {
+  return DeleteCommandsOf(doc).CreateActionDelete(doc, this);
 }
 std::string CActItem::GetXmlText(CExtendedSelection*) { return ActionXmlText(*this); }
 

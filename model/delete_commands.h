@@ -7,8 +7,11 @@
 #include <memory>
 
 #include "model/tq_command.h"
+#include "platform/base/not_built.h"
 #include "platform/base/types.h"
 
+class CActItem;
+class CLObject;
 class CModelDoc;
 class CNode;
 
@@ -35,4 +38,14 @@ class IDeleteCommands {
   // A new command, not yet targeted. node is the branch command's node and
   // not read by the other kinds.
   virtual std::unique_ptr<ITqCommand> Create(DeleteCmdKind kind, CModelDoc* doc, CNode* node) = 0;
+  // A new delete command of one action line (CCmdDeleteAItem), targeted
+  // at the line.
+  virtual std::unique_ptr<ITqCommand> CreateActionDelete(CModelDoc* doc, CActItem* item) {
+    NotBuilt("the delete command of actions");
+  }
+  // A new delete command of one permanent instruction (CCmdDeletePermanent),
+  // targeted at it; none when the command refuses the object.
+  virtual std::unique_ptr<ITqCommand> CreatePermanentDelete(CModelDoc* doc, CLObject* object) {
+    NotBuilt("the delete command of permanent instructions");
+  }
 };

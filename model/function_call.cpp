@@ -4,6 +4,7 @@
 
 #include "model/block.h"
 #include "model/chart_xml.h"
+#include "model/delete_commands.h"
 #include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/op_list.h"
@@ -160,7 +161,7 @@ BOOL CFunctionCall::CheckSyntax(CCheckJob* job) {
 std::unique_ptr<IGrObj> CFunctionCall::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateFunctionCallFigure(this, x, y, ctx);
 }
-std::unique_ptr<ITqCommand> CFunctionCall::CreateDeleteCmd(CModelDoc*, int) {
-  NotBuilt("the delete command of permanent calls");
+std::unique_ptr<ITqCommand> CFunctionCall::CreateDeleteCmd(CModelDoc* doc, int) {
+  return DeleteCommandsOf(doc).CreatePermanentDelete(doc, this);
 }
 std::string CFunctionCall::GetXmlText(CExtendedSelection*) { return CallXmlText(*this); }

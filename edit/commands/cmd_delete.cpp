@@ -626,6 +626,18 @@ BOOL CEditDeleteCommands::FindPartner(CNode* node, CNode*& partner) {
   return CCmdDeleteST::FindBranchBegin(node, partner);
 }
 
+std::unique_ptr<ITqCommand> CEditDeleteCommands::CreateActionDelete(CModelDoc* doc, CActItem* item) {
+  auto command = std::make_unique<CCmdDeleteAItem>(doc);
+  command->SetItem(item);
+  return command;
+}
+
+std::unique_ptr<ITqCommand> CEditDeleteCommands::CreatePermanentDelete(CModelDoc* doc, CLObject* object) {
+  auto command = std::make_unique<CCmdDeletePermanent>(doc);
+  if (!command->SetTargetModel(object)) return nullptr;
+  return command;
+}
+
 std::unique_ptr<ITqCommand> CEditDeleteCommands::Create(DeleteCmdKind kind, CModelDoc* doc, CNode* node) {
   switch (kind) {
     case DeleteCmdKind::kChain: return std::make_unique<CCmdDeleteChain>(doc);

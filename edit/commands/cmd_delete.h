@@ -254,4 +254,6 @@ class CEditDeleteCommands : public IDeleteCommands {
   BOOL CanExecute(DeleteCmdKind kind, CNode* node) override;
   BOOL FindPartner(CNode* node, CNode*& partner) override;
   std::unique_ptr<ITqCommand> Create(DeleteCmdKind kind, CModelDoc* doc, CNode* node) override;
+  std::unique_ptr<ITqCommand> CreateActionDelete(CModelDoc* doc, CActItem* item) override;
+  std::unique_ptr<ITqCommand> CreatePermanentDelete(CModelDoc* doc, CLObject* object) override;
 };

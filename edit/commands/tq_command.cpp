@@ -6,6 +6,7 @@
 #include "edit/commands/cmd_list.h"
 #include "edit/commands/edit_cmd_helper.h"
 #include "edit/commands/undo_manager.h"
+#include "graphics/figures/gr_obj.h"
 #include "model/model_doc.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
@@ -35,10 +36,7 @@ UINT ToolCursorId(int toolKind, int allowed) {
 
 ICmdDocument* CmdDocumentOf(CModelDoc* doc) { return dynamic_cast<ICmdDocument*>(doc); }
 
-CLObject* FigureModelObject(CGrObj* figure) {
-  if (!figure) return nullptr;
-  NotBuilt("the model object of a figure (the figure base)");
-}
+CLObject* FigureModelObject(CGrObj* figure) { return figure ? figure->GetModelObject() : nullptr; }
 
 CTqCommand::CTqCommand(CModelDoc* doc) : m_doc(doc) {}
 

@@ -130,9 +130,12 @@ TEST_F(StratEditDetail, ContentsOfTwoContainersAreSelectedAsWholeContainers) {
 TEST_F(StratEditDetail, ActionLinesAreDeletedOneByOneOrTogether) {
   Click(n.a1);
   EXPECT_TRUE(strategy->CanDelete());
-  // One line goes through its own delete command, which the model does not
-  // make yet.
-  EXPECT_THROW(strategy->CreateDeleteCommand(&doc), CNotBuiltError);
+  // One line goes through its own delete command.
+  {
+    auto one = strategy->CreateDeleteCommand(&doc);
+    ASSERT_NE(dynamic_cast<CCmdDeleteAItem*>(one.get()), nullptr);
+    EXPECT_EQ(one->GetTargetModel(), n.a1);
+  }
   Click(n.a2, {kVkControl});
   Expect({true, false, true, true, "actions", ""});
   auto command = strategy->CreateDeleteCommand(&doc);
@@ -231,9 +234,12 @@ TEST_F(StratEditPermanent, InstructionsAreSelectedTogetherAndDeletedAsOneCommand
   ASSERT_NE(view->Fig(condition), nullptr);
   Click(call);
   EXPECT_TRUE(strategy->CanDelete());
-  // One instruction goes through its own delete command, which the model
-  // does not make yet for a call.
-  EXPECT_THROW(strategy->CreateDeleteCommand(&doc), CNotBuiltError);
+  // One instruction goes through its own delete command.
+  {
+    auto one = strategy->CreateDeleteCommand(&doc);
+    ASSERT_NE(dynamic_cast<CCmdDeletePermanent*>(one.get()), nullptr);
+    EXPECT_EQ(one->GetTargetModel(), call);
+  }
   Click(condition, {kVkControl});
   EXPECT_EQ(SelectionSet(), (std::set<CLObject*>{call, condition}));
   // Two containers: the condition is taken as a whole.

@@ -245,7 +245,6 @@ class StrategyTest : public laytest::LayoutTest {
   template <class S>
   void Open(std::unique_ptr<CGridFactory> builder, CLObject* bound = nullptr, BOOL showComment = FALSE) {
     builder->SetLayoutFigures(&standIns);
-    if (auto* single = dynamic_cast<CGridFactorySingleView*>(builder.get())) single->SetSettings({});
     builder->Build(0, 0, &info, showComment);
     view = std::make_unique<CStratView>(std::move(builder), bound);
     set = std::make_unique<CViewSelSet>(view.get());
