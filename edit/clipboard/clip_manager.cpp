@@ -1,6 +1,5 @@
 #include "edit/clipboard/clip_manager.h"
 
-#include <climits>
 #include <vector>
 
 #include "edit/clipboard/clip_paste.h"

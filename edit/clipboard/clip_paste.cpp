@@ -1,5 +1,6 @@
 #include "edit/clipboard/clip_paste.h"
 
+#include "edit/commands/cmd_content.h"
 #include "edit/commands/cmd_paste_move.h"
 #include "edit/commands/cmd_paste_structure.h"
 #include "model/model_doc.h"
@@ -65,13 +66,9 @@ std::unique_ptr<CTqCommand> BuildPasteCommand(IClipboardStore& store, CModelDoc*
     doc->ShowMessageBox(PasteRefusedMessage());
     return nullptr;
   }
-  const int format = GetChartXmlTypeCode();
-  if (format < kXmlTypeStructure || format > kXmlTypeTransition)
-    NotBuilt("pasting conditions, calls and action lines");
-  auto command =
-      std::make_unique<CCmdPasteStructure>(doc, position, targets, description.GetCreatedObjects());
-  // The command owns the built nodes from here on.
-  description.SetTakenOver(TRUE);
+  // The command takes the built objects over.
+  auto command = CreatePasteCommand(doc, 1, GetChartXmlTypeCode(), position, targets, description);
+  if (!command) doc->ShowMessageBox(PasteRefusedMessage());
   return command;
 }
 

@@ -35,9 +35,8 @@ int CopyChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<C
 // The paste command, unexecuted, for what the store holds and the targets
 // (position 1 before the first target, 3 behind it); it owns the built
 // nodes until it runs. Null, after a message through the document, when
-// the store holds nothing that builds; the block is then as it was.
-// Groups other than chain fragments (formats 3 to 7) are not built yet and
-// throw CNotBuiltError, after the built objects were discarded.
+// the store holds nothing that builds, or nothing that pastes at the
+// targets in the chains; the block is then as it was.
 std::unique_ptr<CTqCommand> BuildPasteCommand(IClipboardStore& store, CModelDoc* doc,
                                               const std::vector<CLObject*>& targets, int position);
 
@@ -46,9 +45,7 @@ std::unique_ptr<CTqCommand> BuildPasteCommand(IClipboardStore& store, CModelDoc*
 // position 1 before the first target, 3 behind it. 1 when the list took the
 // command.
 // Text that builds nothing shows a message through the document and
-// leaves the block as it was. Groups other than chain fragments (formats
-// 3 to 7) are not built yet and throw CNotBuiltError, after the built
-// objects were discarded.
+// leaves the block as it was.
 int PasteChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<CLObject*>& targets,
                       int position, CCmdList* list);
 

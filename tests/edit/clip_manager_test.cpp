@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "edit/clipboard/cmd_cut.h"
+#include "graphics/figures/gr_condition.h"
+#include "model/kop.h"
+#include "model/transition.h"
 #include "tests/edit/clip_support.h"
 
 namespace clip_manager_test {
@@ -256,6 +259,52 @@ TEST_F(ClipManager, MoveByDragIntoAnotherDocumentDeletesTheSource) {
     EXPECT_EQ(SymbolDifference(to), "");
     EXPECT_FALSE(Step(from, 2) != nullptr && Step(from, 2)->IsLocked());
   }
+}
+
+// A condition figure without a control that counts what its control is
+// asked to do.
+class CCountingCondition : public CGrCondition {
+ public:
+  explicit CCountingCondition(CKop* condition) : CGrCondition(condition, 0, 0, nullptr, nullptr) {}
+  BOOL Copy() override { return ++copies, TRUE; }
+  BOOL Cut() override { return ++cuts, TRUE; }
+  BOOL Paste() override { return ++pastes, TRUE; }
+  int copies = 0, cuts = 0, pastes = 0;
+};
+
+// With one condition selected whose control is active in the view, copy,
+// cut and paste go to the condition's control; the chart formats and the
+// block are not touched. Marked as a whole, the condition is copied as
+// chart XML instead.
+TEST_F(ClipManager, AnActiveConditionKeepsItsOwnClipboard) {
+  CKop* kop = static_cast<CTransition*>(Trans(a, 2))->GetCondition();
+  ASSERT_NE(kop, nullptr);
+  CCountingCondition figure(kop);
+  CClipPane pane(a, &clipboard);
+  pane.set.AddFigure(&figure, false, false);
+  pane.view.activeControl = &figure;
+  const std::string before = Source(a);
+  clipboard.data[kXmlTypeStep] = "<TqNET Type=\"Step\"/>";
+  EXPECT_EQ(pane.manager.Copy(pane.set), 1);
+  EXPECT_EQ(pane.manager.Cut(pane.set, &a), 1);
+  int into = 1;
+  EXPECT_TRUE(pane.manager.CanPaste(pane.set, into));
+  EXPECT_EQ(pane.manager.Paste(pane.set, 1, &a), 1);
+  EXPECT_EQ((std::vector<int>{figure.copies, figure.cuts, figure.pastes}), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(clipboard.data.size(), 1u);
+  EXPECT_EQ(clipboard.writes, 0);
+  EXPECT_EQ(Source(a), before);
+  EXPECT_TRUE(a.UndoTexts().empty());
+  CDragDouble drags;
+  CClipboardManager dragging(&clipboard, &drags);
+  EXPECT_EQ(dragging.StartDrag(pane.set, &a), 0) << "the control drags by itself";
+  EXPECT_EQ(drags.drags, 0);
+
+  pane.view.activeControl = nullptr;
+  ASSERT_EQ(pane.manager.Copy(pane.set), 1);
+  EXPECT_EQ(figure.copies, 1);
+  EXPECT_EQ(clipboard.data.count(kXmlTypeOneZem), 1u);
+  pane.set.RemoveFigure(&figure, false, false);
 }
 
 // A proposed effect is kept when offered; copy and move stand in for each

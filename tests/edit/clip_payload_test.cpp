@@ -133,17 +133,22 @@ TEST_F(ClipPaste, ForeignAndBrokenDataChangeNothing) {
   }
 }
 
-// Action lines are a group whose paste is not built yet: the paste fails
-// loudly and the block stays as it was.
-TEST_F(ClipPaste, GroupsWithoutAPasteCommandFailLoudly) {
-  auto* step = static_cast<CStep*>(Step(doc, 2));
-  ASSERT_GT(step->GetActList()->GetCount(), 0);
-  ASSERT_EQ(CopyChartObjects(doc.store, &doc, {step->GetActList()->GetItem(0)}), 1);
+// Action lines copied from one step paste behind the action list of
+// another; one undo takes them back.
+TEST_F(ClipPaste, ActionLinesPasteIntoAnotherStep) {
+  auto* from = static_cast<CStep*>(Step(doc, 2));
+  auto* to = static_cast<CStep*>(Step(doc, 3));
+  ASSERT_GT(from->GetActList()->GetCount(), 0);
+  ASSERT_EQ(CopyChartObjects(doc.store, &doc, {from->GetActList()->GetItem(0)}), 1);
   ASSERT_EQ(doc.store.data.count(kXmlTypeAction), 1u);
-  const std::string before = Source(doc);
-  EXPECT_THROW(PasteChartObjects(doc.store, &doc, {step->GetActList()}, 3, nullptr), CNotBuiltError);
-  EXPECT_EQ(Source(doc), before);
-  EXPECT_EQ(SymbolDifference(doc), "");
+  const int before = to->GetActList()->GetCount();
+  auto command = BuildPasteCommand(doc.store, &doc, {to->GetActList()}, 3);
+  ASSERT_NE(command, nullptr) << (doc.messages.empty() ? "" : doc.messages.back());
+  ASSERT_TRUE(command->Do(nullptr));
+  ASSERT_EQ(to->GetActList()->GetCount(), before + 1);
+  EXPECT_EQ(ActionXmlText(*to->GetActList()->GetItem(before)), ActionXmlText(*from->GetActList()->GetItem(0)));
+  command->Undo(nullptr);
+  EXPECT_EQ(to->GetActList()->GetCount(), before);
 }
 
 }  // namespace clip_payload_test
