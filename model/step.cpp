@@ -149,8 +149,16 @@ std::unique_ptr<IGrObj> CStep::CreateGrStepComment(int x, int y, CLayoutContext*
   return m_comment.CreateGrObj(x, y, ctx);
 }
 
-std::unique_ptr<IGrOperandTable> CStep::CreateGrOperandTable(int, int, int, CModelDoc*) {
-  NotBuilt("the operand table figures");
+std::unique_ptr<IGrOperandTable> CStep::CreateGrOperandTable(int x, int y, int, CModelDoc* doc) {
+  // The step's table, then the tables of the transitions that follow it.
+  std::unique_ptr<IGrOperandTable> made =
+      FiguresOf(doc).CreateOperandTableFigure(GetOperandTable(doc), x, y, nullptr, doc);
+  if (!made) return nullptr;
+  std::vector<CTransition*> next;
+  CollectNextTransitions(next);
+  for (CTransition* t : next)
+    if (COperandTable* table = t->GetOperandTable(doc)) made->AddTable(table);
+  return made;
 }
 
 std::unique_ptr<IGrObj> CStep::CreateGrLocalReferences(BOOL, int, int, CLayoutContext*) {

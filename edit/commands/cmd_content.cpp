@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "edit/commands/cmd_compound.h"
+#include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_paste_structure.h"
 #include "graphics/figures/gr_obj.h"
 #include "model/act_list.h"
@@ -700,7 +701,10 @@ std::unique_ptr<CTqCommand> CreatePasteCommand(CModelDoc* doc, int chainContext,
         format == kXmlTypeCall)
       command = std::make_unique<CCmdPasteZemAndCall>(doc, position, targets, TakeLooseObjects(description));
   } else if (chainContext == 1) {
-    if (format >= kXmlTypeStructure && format <= kXmlTypeTransition)
+    // A fragment without a target becomes a chain of its own.
+    if (format >= kXmlTypeStructure && format <= kXmlTypeTransition && targets.empty())
+      command = std::make_unique<CCmdInsertNet>(doc, description.GetCreatedObjects());
+    else if (format >= kXmlTypeStructure && format <= kXmlTypeTransition)
       command = std::make_unique<CCmdPasteStructure>(doc, position, targets, description.GetCreatedObjects());
     else if (format == kXmlTypeOneZem)
       command = std::make_unique<CCmdPasteOneZem>(doc, targets, TakeLooseObjects(description));

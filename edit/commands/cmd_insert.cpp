@@ -13,6 +13,12 @@ namespace {
 
 CBlock* BlockOf(CModelDoc* doc) { return doc ? doc->GetBlock() : nullptr; }
 
+CNode* AsNode(CLObject* object) {
+  if (!object) return nullptr;
+  const int type = object->GetType();
+  return type >= kTypeStep && type <= kTypeChainEnd ? static_cast<CNode*>(object) : nullptr;
+}
+
 // The chain node of a step or transition whose name string the front
 // should know under its present number and name.
 void RegisterName(CNode* node) {
@@ -470,17 +476,44 @@ void CCmdInsertNet::DefineSymbols(int define) {
   for (CNode* n = m_chain->WalkNext(); n; n = m_chain->WalkNext()) UpdateNodeSymbol(n, define, GetDocument());
 }
 
+CCmdInsertNet::CCmdInsertNet(CModelDoc* doc, std::vector<CLObject*> pasted)
+    : CTqCommand(doc), m_pasted(std::move(pasted)) {
+  if (!m_pasted.empty()) SetTargetModel(m_pasted.front());
+}
+
+CCmdInsertNet::~CCmdInsertNet() {
+  if (IsDone() || m_pasted.empty()) return;
+  CBlock* block = BlockOf(GetDocument());
+  if (!block) return;
+  // Pasted nodes that never became (or are no longer) a chain go with the
+  // command; their symbols were already taken back by the undo.
+  if (!m_everRun)
+    for (CLObject* o : m_pasted)
+      if (CNode* n = AsNode(o)) UpdateNodeSymbol(n, 0, GetDocument());
+  for (CLObject* o : m_pasted)
+    if (CNode* n = AsNode(o)) block->DeleteNode(n);
+}
+
 int CCmdInsertNet::Do(CCmdList* list) {
   CBlock* block = BlockOf(GetDocument());
   if (!block) return 0;
-  auto chain = std::make_unique<CTakroNet>(block, nullptr);
-  chain->CreateDefault(block);
+  CNode* pastedHead = m_pasted.empty() ? nullptr : AsNode(m_pasted.front());
+  if (!m_pasted.empty() && !pastedHead) return 0;
+  auto chain = std::make_unique<CTakroNet>(block, pastedHead);
+  if (!pastedHead) chain->CreateDefault(block);
   m_chain = chain.get();
   block->InsertNet(-1, std::move(chain));
   m_head = m_chain->GetHead();
-  m_chain->WalkBegin(m_head);
-  for (CNode* n = m_chain->WalkNext(); n; n = m_chain->WalkNext()) RegisterName(n);
-  if (CountsChange()) AddChanges(kCmdChangeStructure, 1);
+  if (pastedHead) {
+    // The pasted names are registered by the reader already.
+    m_everRun = true;
+    if (CountsChange()) AddChanges(kCmdChangeStructure, 1);
+    StartCheck();
+  } else {
+    m_chain->WalkBegin(m_head);
+    for (CNode* n = m_chain->WalkNext(); n; n = m_chain->WalkNext()) RegisterName(n);
+    if (CountsChange()) AddChanges(kCmdChangeStructure, 1);
+  }
   CTqCommand::Do(list);
   SetHasRun(1);
   return 1;

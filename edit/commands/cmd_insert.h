@@ -186,6 +186,11 @@ class CCmdCloseSimBranch : public CCmdCloseBranch {
 class CCmdInsertNet : public CTqCommand {
  public:
   explicit CCmdInsertNet(CModelDoc* doc) : CTqCommand(doc) {}
+  // A chain made of pasted nodes: the first pasted object is the chain's
+  // head; the nodes are the reader's created objects. Until the command has
+  // run, and after an undo, the command answers for them.
+  CCmdInsertNet(CModelDoc* doc, std::vector<CLObject*> pasted);
+  ~CCmdInsertNet() override;
   std::unique_ptr<CTqCommand> Clone() override { return std::make_unique<CCmdInsertNet>(GetDocument()); }
   int CanApplyToModel(CLObject*) override { return 1; }
   BOOL SetTargetModel(CLObject*) override { return TRUE; }
@@ -198,6 +203,8 @@ class CCmdInsertNet : public CTqCommand {
 
  private:
   void DefineSymbols(int define);
+  std::vector<CLObject*> m_pasted;
+  bool m_everRun = false;
   CNode* m_head = nullptr;
   CTakroNet* m_chain = nullptr;
   std::unique_ptr<CTakroNet> m_removed;

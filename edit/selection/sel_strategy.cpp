@@ -1160,11 +1160,10 @@ std::unique_ptr<CTqCommand> CStructureStrategy::CreatePasteCommand(const std::ve
     case 1:
     case 2: {
       if (figures.size() > 1) return nullptr;
-      // A fragment pasted without a target becomes a chain of its own
-      // through the chain insert that takes pasted nodes.
-      if (figures.empty()) NotBuilt("pasting a chain fragment as a new chain");
       std::vector<CLObject*> created = objects.GetCreatedObjects();
       objects.SetTakenOver(TRUE);
+      // A fragment pasted without a target becomes a chain of its own.
+      if (figures.empty()) return std::make_unique<CCmdInsertNet>(doc, std::move(created));
       return std::make_unique<CCmdPasteStructure>(doc, mode, ObjectsOf(figures), std::move(created));
     }
     default:
@@ -1175,7 +1174,8 @@ std::unique_ptr<CTqCommand> CStructureStrategy::CreatePasteCommand(const std::ve
 std::unique_ptr<CTqCommand> CStructureStrategy::CreatePasteContentCommand(const std::vector<CGrObj*>& figures,
                                                                           int formatIndex, CModelDoc* doc,
                                                                           CModelDescription& objects) {
-  const int first = Selected().empty() ? -2 : TypeOf(Selected().front());
+  // The target is the first figure given (the drop target or the selection).
+  const int first = figures.empty() ? -2 : TypeOf(figures.front());
   if ((formatIndex == 1 && first == kTypeStep) || (formatIndex == 2 && first == kTypeTransition))
     return std::make_unique<CCmdPasteStructureContent>(doc, ObjectsOf(figures), TakeLooseObjects(objects));
   return nullptr;

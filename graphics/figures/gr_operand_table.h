@@ -27,6 +27,7 @@ class CGrOperandTable : public CGrObj, public IGrOperandTable {
 
   int GetSortOrder() const { return m_sortOrder; }
   int GetRowCount() const { return m_rows; }
+  std::size_t GetTableCount() const { return m_tables.size(); }
   const CTableText& GetTable() const { return m_table; }
 
   // Header texts by column, and the entry cells of row r >= 1.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_paste_structure.h"
 #include "model/step.h"
 #include "tests/edit/paste_support.h"
@@ -225,6 +226,37 @@ TEST_F(PasteStructure, UnrunPasteLeavesNothingBehind) {
   EXPECT_EQ(to.GetBlock()->GetNodeCount(), nodes);
   EXPECT_EQ(SymbolDifference(to), "");
   EXPECT_EQ(Source(to), before);
+}
+
+// Without a target the fragment becomes a chain of its own behind the
+// others, completed above by a step and a transition; undo takes the chain out again, and a
+// paste that never ran leaves nothing behind.
+TEST_F(PasteStructure, WithoutATargetTheFragmentBecomesANewChain) {
+  CopyBranchFragment();
+  {
+    auto cmd = BuildPasteCommand(to.store, &to, {}, 3);
+    ASSERT_NE(cmd, nullptr) << (to.messages.empty() ? "" : to.messages.back());
+    ASSERT_NE(dynamic_cast<CCmdInsertNet*>(cmd.get()), nullptr);
+    const size_t chains = to.GetBlock()->GetChainCount();
+    DoUndoRedo(to, *cmd, "S1 T1 S2 T2 S3 T3 S4 T4 J1 / S5* T5* P(S9 | S10 | S11) T10");
+    EXPECT_EQ(to.GetBlock()->GetChainCount(), chains + 1);
+    CSelectionState selection;
+    cmd->GetSelectionAfter(selection);
+    EXPECT_FALSE(selection.GetObjects().IsEmpty());
+  }
+  CPasteDoc unrun;
+  Build("linear", unrun);
+  unrun.store = to.store;
+  SetActiveModelDoc(&unrun);
+  const size_t nodes = unrun.GetBlock()->GetNodeCount();
+  const std::string before = Source(unrun);
+  {
+    auto cmd = BuildPasteCommand(unrun.store, &unrun, {}, 3);
+    ASSERT_NE(cmd, nullptr);
+  }
+  EXPECT_EQ(unrun.GetBlock()->GetNodeCount(), nodes);
+  EXPECT_EQ(SymbolDifference(unrun), "");
+  EXPECT_EQ(Source(unrun), before);
 }
 
 }  // namespace paste_structure_test

@@ -378,7 +378,12 @@ TEST_F(StratEditChain, PasteCommandsByFormat) {
     if (dynamic_cast<CCmdPasteAction*>(command.get())) kind = "actions";
     EXPECT_EQ(kind, c.command);
   }
-  // The content of a step onto the first selected step only.
+  // The content of a step goes onto the first target figure when it is a
+  // step, selected or not (a drop target need not be selected).
+  Click(nullptr);
+  EXPECT_NE(dynamic_cast<CCmdPasteStructureContent*>(
+                strategy->CreatePasteContentCommand(targets, 1, &doc, description).get()),
+            nullptr);
   Click(n.s2);
   EXPECT_NE(dynamic_cast<CCmdPasteStructureContent*>(
                 strategy->CreatePasteContentCommand(targets, 1, &doc, description).get()),

@@ -15,6 +15,7 @@
 #include "graphics/figures/gr_function_call.h"
 #include "graphics/figures/gr_list.h"
 #include "graphics/figures/gr_op_list.h"
+#include "graphics/figures/gr_operand_table.h"
 #include "graphics/figures/gr_step.h"
 #include "graphics/figures/gr_transition.h"
 #include "graphics/figures/layout_context.h"
@@ -195,6 +196,16 @@ TEST_F(WireChain, CommentsAreMeasuredWithTheLayoutsDrawingInformation) {
     EXPECT_GE(comment->GetHeight(), CGrComment::kMinHeight) << c.what;
     EXPECT_FALSE(comment->GetWrappedText().empty()) << c.what;
   }
+}
+
+// A step's operand table figure shows its own table and those of the
+// transitions after it, made through the document's figure factory.
+TEST_F(WireChain, TheStepsOperandTableTakesTheTablesOfTheNextTransitions) {
+  std::unique_ptr<IGrOperandTable> made = s1->CreateGrOperandTable(100, 200, 0, &doc);
+  auto* table = dynamic_cast<CGrOperandTable*>(made.get());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetTableCount(), 2u) << "the step's and T1's";
+  EXPECT_EQ(table->GetTopLeft(), CPoint(100, 200));
 }
 
 TEST_F(WireChain, PermanentListsHoldCallAndConditionFiguresAndAFrameOnlyInThePermanentView) {
