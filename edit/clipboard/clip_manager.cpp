@@ -245,8 +245,12 @@ int CClipboardManager::Paste(CViewSelSet& set, int intoFlag, CModelDoc* doc) {
 
 int CClipboardManager::Drop(CViewSelSet& set, CGrObj* target, CClipboardObj& payload, int effect, int position,
                             CModelDoc* doc, int x, int y) {
-  if (payload.GetFormatIndex() == kClipFormatText) NotBuilt("dropping operand text onto a figure");
   if (doc == nullptr || target == nullptr) return 0;
+  if (payload.GetFormatIndex() == kClipFormatText) {
+    // Operand text: the figure replaces the word under the point.
+    if (payload.GetText().empty() && !payload.ReadClipboard()) return 0;
+    return target->ReplaceTextAt(payload.GetText(), x, y) ? 1 : 0;
+  }
   CDescriptionScope scope(*m_description, *m_selection);
   SetPasteContext(target, set);
   if (payload.GetText().empty() && !payload.ReadClipboard()) {

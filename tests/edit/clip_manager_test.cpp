@@ -359,4 +359,37 @@ TEST_F(ClipManager, ACommandThatDoesNotRunChangesNothing) {
   EXPECT_EQ(a.viewUpdates, 0);
 }
 
+// Dropped operand text goes to the figure under the point, which replaces
+// the word there; a figure without text parts refuses it.
+class CTextFigure : public CGrObj {
+ public:
+  CLObject* GetModelObject() const override { return nullptr; }
+  BOOL ReplaceTextAt(const std::string& text, int x, int y) override {
+    got = text;
+    at = CPoint(x, y);
+    return accept;
+  }
+  BOOL accept = TRUE;
+  std::string got;
+  CPoint at{0, 0};
+};
+
+TEST_F(ClipManager, OperandTextDropsOntoTheFigureUnderThePoint) {
+  CClipPane pane(a, &clipboard);
+  CMemoryClipStore data;
+  CClipboardObj written(&data);
+  written.SetData("M 4.1", kClipFormatText);
+  ASSERT_EQ(written.WriteClipboard(nullptr, TRUE), S_OK);
+  const std::string before = Source(a);
+  for (BOOL accept : {TRUE, FALSE}) {
+    CTextFigure figure;
+    figure.accept = accept;
+    CClipboardObj payload(&data);
+    EXPECT_EQ(pane.manager.Drop(pane.set, &figure, payload, kDragEffectCopy, 2, &a, 120, 340), accept ? 1 : 0);
+    EXPECT_EQ(figure.got, "M 4.1");
+    EXPECT_EQ(figure.at, CPoint(120, 340));
+  }
+  EXPECT_EQ(Source(a), before);
+}
+
 }  // namespace clip_manager_test
