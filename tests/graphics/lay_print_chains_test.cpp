@@ -201,7 +201,8 @@ class LayPanelTest : public LayoutTest {
   void SetUp() override {
     LayoutTest::SetUp();
     factory.compact = true;
-    // S1 T1 S2 T2 END, and a chain of the single step 7.
+    // A linear chain (two steps, two transitions, chain end), and a chain of
+    // the single step 7.
     Linear();
     NewChain(&s7, 7);
     auto call = std::make_unique<CFunctionCall>(doc.GetBlock());
@@ -226,7 +227,7 @@ class LayPanelTest : public LayoutTest {
 
 TEST_F(LayPanelTest, InPrintThePanelShowsTheListFiguresAroundTheChains) {
   CNode* s1 = Block()->GetChain(0)->GetHead();
-  CNode* end = s1->m_succ->m_succ->m_succ->m_succ;  // S1 T1 S2 T2 END
+  CNode* end = s1->m_succ->m_succ->m_succ->m_succ;  // the chain end below T2
   struct Case {
     const char* what;
     bool pageBreak;

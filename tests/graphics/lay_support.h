@@ -192,7 +192,7 @@ class LayoutTest : public ModelTest {
     doc.figures = &factory;
   }
 
-  // S1 T1 S2 T2 END.
+  // A linear chain: steps 1 and 2, transitions 1 and 2, then the chain end.
   CTakroNet* Linear() {
     CStep* s1 = nullptr;
     CTakroNet* chain = NewChain(&s1, 1);
