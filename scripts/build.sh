@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.
 # Usage: scripts/build.sh release|test|opt|bench|fuzz [cmake --build arguments, e.g. --target NAME]
+# The job count is TK_JOBS, else the number of cores.
 #   release  build/       optimised program tree
 #   test     build-test/  Debug with AddressSanitizer and UBSan, tests and corpus replays
 #   opt      build-opt/   optimised (as release) with tests, corpus replays and benchmarks
@@ -27,4 +28,4 @@ export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S "$top" -B "$top/$dir" -G Ninja "${opts[@]}" >/dev/null
-cmake --build "$top/$dir" --parallel "$(nproc)" "$@"
+cmake --build "$top/$dir" --parallel "${TK_JOBS:-$(nproc)}" "$@"
