@@ -1,5 +1,6 @@
 // Benchmarks of the platform layers: code-page conversion of block texts,
-// registry reads and writes of settings, and loading condition-sized XML.
+// registry reads and writes of settings and deep key paths, and loading
+// condition-sized XML.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -73,6 +74,24 @@ void BM_RegistryQueryValue(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RegistryQueryValue);
+
+// A path of 500 new keys made in one call, each time below a new key.
+void BM_RegistryCreateDeepPath(benchmark::State& state) {
+  TempStore s;
+  std::string levels;
+  for (int i = 0; i < 500; ++i) levels += "\\Level";
+  int n = 0;
+  for (auto _ : state) {
+    HKEY key = nullptr;
+    const std::string path = "Deep" + std::to_string(n++) + levels;
+    if (s.store->CreateKeyEx(s.key, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      state.SkipWithError("cannot create the path");
+    s.store->CloseKey(key);
+  }
+  state.SetItemsProcessed(state.iterations() * 500);
+}
+BENCHMARK(BM_RegistryCreateDeepPath)->Unit(benchmark::kMillisecond);
 
 // A condition network of 250 contacts in XML.
 std::string SampleConditionXml() {

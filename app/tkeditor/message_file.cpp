@@ -33,8 +33,9 @@ bool WriteAll(int fd, const std::string& text) {
 int WriteMessageFile(const std::string& path, CCompileMessageList& list) {
   const int count = list.GetErrorCount() + list.GetWarningCount();
   if (count == 0) return 0;
-  // Appending only: an existing file keeps what it holds.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // Appending only: an existing file keeps what it holds (and its mode); a
+  // new one is the user's only.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   unsigned answer = 0;
   HAUTTRACE buffer = list.GetTraceBuffer();

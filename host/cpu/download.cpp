@@ -67,6 +67,32 @@ struct Pending {
   std::vector<uint8_t> data;
 };
 
+// The networks of an FB's or FC's code section, one element each; an
+// element without bytes is an empty network. A block whose section holds
+// no code (missing, empty, or only empty networks) is not loaded: it would
+// run as a block that does nothing.
+bool ReadCode(HAUTOBJ block, std::vector<std::vector<uint8_t>>& networks, std::string& problem) {
+  for (uint32_t i = 1;; ++i) {
+    uint32_t size = 0;
+    BCRESULT rc = blkcomp_GetElementSize(block, BC_SECTION_CODE, i, &size);
+    if (rc == BC_E_NOT_FOUND) break;
+    if (rc == BC_OK && size > 0) {
+      std::vector<uint8_t> bytes(size);
+      rc = blkcomp_ReadElement(block, BC_SECTION_CODE, i, &size, bytes.data(), nullptr);
+      networks.push_back(std::move(bytes));
+    }
+    if (rc != BC_OK) {
+      problem = rc == BC_E_DAMAGED ? "the code section is damaged" : "the code section cannot be read";
+      return false;
+    }
+  }
+  if (networks.empty()) {
+    problem = "the code section is empty or missing (the block is not compiled)";
+    return false;
+  }
+  return true;
+}
+
 bool ReadBlock(HAUTOBJ block, Pending& out, std::string& problem) {
   out.type = AUTGetObjectType(block);
   short number = 0;
@@ -109,39 +135,35 @@ bool ReadBlock(HAUTOBJ block, Pending& out, std::string& problem) {
       ok = false;
       problem = name + ": data cannot be read";
     }
-  } else if (ok) {
-    uint32_t info[10] = {};
-    ok = blkcomp_GetBlockInfo(block, info) == BC_OK && InterfaceFromDecl(decl.list, out.ifc);
-    if (!ok) problem = name + ": interface cannot be read";
-    for (uint32_t i = 1; ok && i <= info[3]; ++i) {
-      uint32_t size = 0;
-      if (blkcomp_GetElementSize(block, BC_SECTION_CODE, i, &size) != BC_OK) {
-        ok = false;
-        break;
-      }
-      if (size == 0) continue;  // an empty network
-      std::vector<uint8_t> bytes(size);
-      if (blkcomp_ReadElement(block, BC_SECTION_CODE, i, &size, bytes.data(), nullptr) != BC_OK) ok = false;
-      out.networks.push_back(std::move(bytes));
-    }
-    if (!ok && problem.empty()) problem = name + ": code cannot be read";
+  } else if (ok && !InterfaceFromDecl(decl.list, out.ifc)) {
+    ok = false;
+    problem = name + ": interface cannot be read";
+  } else if (ok && !ReadCode(block, out.networks, problem)) {
+    ok = false;
+    problem = name + ": " + problem;
   }
   if (opened == BC_OK) blkcomp_CloseBlock(block);
   blkcomp_CloseSession(session);
   return ok;
 }
 
-bool Apply(Cpu& cpu, std::vector<Pending>& pending, DownloadReport& report) {
-  // Check everything first, so that a fault leaves the controller as it was.
+// True when every block's machine code decodes.
+bool Decodes(const std::vector<Pending>& pending, std::string& problem) {
   Cpu probe;
-  for (Pending& p : pending) {
+  for (const Pending& p : pending) {
     if (p.type == AUT_TYPE_DB) continue;
     BlockType t = p.type == AUT_TYPE_FB ? BlockType::FB : BlockType::FC;
     if (probe.LoadBlock(t, p.number, p.networks, p.ifc) != LoadResult::Ok) {
-      report.problem = BlockText(p.type, static_cast<short>(p.number)) + ": machine code does not decode";
+      problem = BlockText(p.type, static_cast<short>(p.number)) + ": machine code does not decode";
       return false;
     }
   }
+  return true;
+}
+
+bool Apply(Cpu& cpu, std::vector<Pending>& pending, DownloadReport& report) {
+  // Check everything first, so that a fault leaves the controller as it was.
+  if (!Decodes(pending, report.problem)) return false;
   for (Pending& p : pending) {
     if (p.type == AUT_TYPE_DB) cpu.LoadDataBlock(p.number, std::move(p.data));
     else cpu.LoadBlock(p.type == AUT_TYPE_FB ? BlockType::FB : BlockType::FC, p.number, p.networks, p.ifc);
@@ -245,6 +267,11 @@ bool DataFromDecl(void* declarations, std::vector<uint8_t>& out) {
   }
   out = std::move(data);
   return true;
+}
+
+bool CheckBlock(HAUTOBJ block, std::string& problem) {
+  std::vector<Pending> pending(1);
+  return ReadBlock(block, pending[0], problem) && Decodes(pending, problem);
 }
 
 bool DownloadBlock(Cpu& cpu, HAUTOBJ block, DownloadReport& report) {

@@ -24,9 +24,14 @@ struct DownloadReport {
 };
 
 // Loads one FB, FC or DB object of the project: its stored machine code and
-// interface, or a data block's interface with its initial values. The
-// controller must be in STOP; on a fault nothing changes in it.
+// interface, or a data block's interface with its initial values. An FB or
+// FC without code (its code section missing, empty or damaged) is refused,
+// naming the code section. The controller must be in STOP; on a fault
+// nothing changes in it.
 bool DownloadBlock(Cpu& cpu, HAUTOBJ block, DownloadReport& report);
+// Reads the block as DownloadBlock does and loads it nowhere: false, with
+// the reason in `problem`, for a block a controller would refuse.
+bool CheckBlock(HAUTOBJ block, std::string& problem);
 // Every FB, FC and DB below container, all or nothing.
 bool Download(Cpu& cpu, HAUTOBJ container, DownloadReport& report);
 

@@ -105,6 +105,13 @@ std::vector<AttributeInfo> ListAttributes(HAUTOBJ object, int* result = nullptr)
 std::vector<std::pair<std::string, std::string>> ListUserAttributes(HAUTOBJ object, int* result = nullptr);
 std::optional<std::string> GetString(HAUTOBJ object, int id, int* result = nullptr);
 std::optional<std::vector<unsigned char>> GetBinary(HAUTOBJ object, int id, int* result = nullptr);
+// The first `max` bytes of a string or binary attribute and its whole
+// length, read without the rest of the value (which may be very large).
+struct ValuePrefix {
+  std::string bytes;
+  std::size_t length = 0;
+};
+std::optional<ValuePrefix> GetPrefix(HAUTOBJ object, int id, std::size_t max, int* result = nullptr);
 std::string Name(HAUTOBJ object, int* result = nullptr);
 std::string Path(HAUTOBJ object, int* result = nullptr);  // as AUTGetPath, never cut
 std::string TypeName(int type);

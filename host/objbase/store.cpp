@@ -371,19 +371,30 @@ std::vector<Row> Children(Row parent) {
 }
 
 // The rows above `row`, nearest first; ends at a root, a missing parent or
-// (in a damaged file) the first row seen twice.
-std::vector<ObjRow> Ancestors(const ObjRow& row) {
+// (in a damaged file) the first row seen twice, which sets `cycle`.
+std::vector<ObjRow> Ancestors(const ObjRow& row, bool* cycle = nullptr) {
   std::vector<ObjRow> up;
   auto seen = [&](Row id) {
     return id == row.id || std::any_of(up.begin(), up.end(), [&](const ObjRow& p) { return p.id == id; });
   };
-  for (Row parent = row.parent; parent && up.size() < kMaxDepth && !seen(parent);) {
+  Row parent = row.parent;
+  for (; parent && up.size() < kMaxDepth && !seen(parent);) {
     auto p = LoadRow(parent);
     if (!p) break;
     up.push_back(std::move(*p));
     parent = up.back().parent;
   }
+  if (cycle) *cycle = parent && seen(parent);
   return up;
+}
+
+// Objects whose parents form a cycle belong to no tree: a damaged file,
+// reported rather than leaving them out of every list.
+[[noreturn]] void ParentCycle(const std::vector<Row>& rows) {
+  std::string which;
+  for (std::size_t i = 0; i < rows.size() && i < 5; ++i) which += (i ? ", #" : "#") + std::to_string(rows[i]);
+  if (rows.size() > 5) which += ", ...";
+  throw DbFail{AUT_E_BADPROJECT, "damaged project file: the parents of objects form a cycle (" + which + ")"};
 }
 
 // True when `row` lies below `ancestor`.
@@ -562,6 +573,27 @@ const std::string* NameKey(const FilterSlot* f) {
   return nullptr;
 }
 
+// Every object of the environment whose root is `root` lies in the root's
+// tree of `treeSize` objects (the root counted), unless parents form a cycle.
+void CheckTree(const ObjRow& root, std::int64_t treeSize) {
+  Stmt count = Q("SELECT count(*) FROM objects WHERE env = ?1");
+  count.Bind(1, root.id);
+  if (!count.Step() || count.Int(0) <= treeSize) return;
+  Stmt q =
+      Q("WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT o.id FROM objects o JOIN sub ON o.parent = sub.id)"
+        " SELECT id, type, parent, env, name FROM objects WHERE env = ?1 AND id NOT IN sub ORDER BY id");
+  q.Bind(1, root.id);
+  std::vector<ObjRow> outside;
+  while (q.Step()) outside.push_back(RowOf(q));
+  std::vector<Row> cycle;
+  for (const ObjRow& r : outside) {
+    bool loops = false;
+    Ancestors(r, &loops);
+    if (loops) cycle.push_back(r.id);
+  }
+  if (!cycle.empty()) ParentCycle(cycle);
+}
+
 // Objects of `type` (0 any) below container (every object for null) that
 // pass the filter, in id order. A name in the filter is looked up by index.
 std::vector<Row> Search(int type, HAUTOBJ container, HAUTFILTER filter) {
@@ -584,9 +616,30 @@ std::vector<Row> Search(int type, HAUTOBJ container, HAUTFILTER filter) {
     if (type) q.Bind(2, type);
     collect(q);
     if (c) {
-      auto outside = [&](const ObjRow& r) { return !Below(r, c->id); };
+      std::vector<Row> cycle;
+      auto outside = [&](const ObjRow& r) {
+        bool loops = false;
+        for (const ObjRow& p : Ancestors(r, &loops))
+          if (p.id == c->id) return false;
+        if (loops) cycle.push_back(r.id);
+        return true;
+      };
       candidates.erase(std::remove_if(candidates.begin(), candidates.end(), outside), candidates.end());
+      if (!cycle.empty()) ParentCycle(cycle);
     }
+  } else if (c && c->parent == 0 && c->env == c->id) {
+    // Below an environment's root (a project): its tree's size comes first
+    // (in a row of id 0), to be held against the objects of the environment.
+    Stmt q =
+        Q("WITH RECURSIVE sub(id) AS MATERIALIZED"
+          " (SELECT ?1 UNION SELECT o.id FROM objects o JOIN sub ON o.parent = sub.id)"
+          " SELECT 0, count(*), 0, 0, '' FROM sub"
+          " UNION ALL SELECT o.id, o.type, o.parent, o.env, o.name FROM sub JOIN objects o ON o.id = sub.id"
+          " WHERE o.id <> ?1 AND (?2 = 0 OR o.type = ?2) ORDER BY 1");
+    q.Bind(1, c->id).Bind(2, type);
+    if (!q.Step()) throw DbFail{AUT_E_BADPROJECT, "damaged project file"};
+    CheckTree(*c, q.Int(1));
+    collect(q);
   } else if (c) {
     Stmt q = Q(type ? "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT o.id FROM objects o JOIN sub ON o.parent = sub.id)"
                       " SELECT o.id, o.type, o.parent, o.env, o.name FROM sub JOIN objects o ON o.id = sub.id"
@@ -1453,6 +1506,38 @@ std::optional<std::vector<unsigned char>> GetBinary(HAUTOBJ object, int id, int*
     if (!v) return AUT_E_NOATTR;
     if (v->kind != kBinary) return AUT_E_ATTRTYPE;
     out.emplace(v->bytes.begin(), v->bytes.end());
+    return AUT_OK;
+  });
+  return out;
+}
+
+std::optional<ValuePrefix> GetPrefix(HAUTOBJ object, int id, std::size_t max, int* result) {
+  std::optional<ValuePrefix> out;
+  Read(result, [&] {
+    ObjRow r = Resolve(object);
+    Stmt q = Q("SELECT rowid, kind, typeof(val) FROM attrs WHERE obj = ?1 AND id = ?2");
+    q.Bind(1, r.id).Bind(2, id);
+    if (!q.Step()) return AUT_E_NOATTR;
+    if (q.Int(1) != kString && q.Int(1) != kBinary) return AUT_E_ATTRTYPE;
+    ValuePrefix v;
+    if (q.Text(2) != "text" && q.Text(2) != "blob") {
+      // A damaged file's number or null: small, read whole.
+      v.bytes = ReadAttr(r.id, id)->bytes;
+      v.length = v.bytes.size();
+      v.bytes.resize(std::min(v.length, max));
+      out = std::move(v);
+      return AUT_OK;
+    }
+    sqlite3_blob* blob = nullptr;
+    int rc = sqlite3_blob_open(Db(), "main", "attrs", "val", q.Int(0), 0, &blob);
+    if (rc == SQLITE_OK) {
+      v.length = static_cast<std::size_t>(sqlite3_blob_bytes(blob));
+      v.bytes.resize(std::min(v.length, max));
+      rc = sqlite3_blob_read(blob, v.bytes.data(), static_cast<int>(v.bytes.size()), 0);
+    }
+    sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK) Errors::Raise(Db(), rc, tk::sqlite::Stage::kStep);
+    out = std::move(v);
     return AUT_OK;
   });
   return out;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "host/blkcomp/stl/stl.h"
 #include "host/cpu/cpu.h"
@@ -305,10 +307,17 @@ struct BlockKind {
   const char* prefix;
   int type;
 };
+// The blocks that are made, listed and downloaded.
 constexpr BlockKind kBlockKinds[] = {
     {"fb", "FB", AUT_TYPE_FB},
     {"fc", "FC", AUT_TYPE_FC},
     {"db", "DB", AUT_TYPE_DB},
+};
+// The controller's system functions that a project holds (create-project
+// makes those a sequence block calls): named like blocks, but carried out by
+// the controller itself.
+constexpr BlockKind kSystemKinds[] = {
+    {"sfc", "SFC", AUT_TYPE_SFC},
 };
 constexpr unsigned long long kMaxBlockNumber = 65535;
 
@@ -324,7 +333,8 @@ const BlockKind* KindOfType(int type) {
 }
 
 // A name like a block's: its kind's letters in any case and decimal digits
-// ("fb010" is FB10). The number may lie outside the block numbers.
+// ("fb010" is FB10, "sfc17" SFC17). The number may lie outside the block
+// numbers.
 struct BlockName {
   const BlockKind* kind;
   unsigned long long number;
@@ -332,14 +342,19 @@ struct BlockName {
   bool Valid() const { return number <= kMaxBlockNumber; }
 };
 std::optional<BlockName> ParseBlockName(const std::string& text) {
-  if (text.size() < 3) return std::nullopt;
-  std::string word = Lower(text.substr(0, 2));
-  for (const BlockKind& k : kBlockKinds) {
+  auto parse = [&](const BlockKind& k) -> std::optional<BlockName> {
+    const std::size_t letters = std::strlen(k.word);
+    if (text.size() <= letters || Lower(text.substr(0, letters)) != k.word) return std::nullopt;
     unsigned long long n;
-    if (word == k.word && ParseDecimal(std::string_view(text).substr(2), ~0ULL, &n)) return BlockName{&k, n};
-    if (word == k.word && text.find_first_not_of("0123456789", 2) == std::string::npos)
+    if (ParseDecimal(std::string_view(text).substr(letters), ~0ULL, &n)) return BlockName{&k, n};
+    if (text.find_first_not_of("0123456789", letters) == std::string::npos)
       return BlockName{&k, ~0ULL};  // too many digits
-  }
+    return std::nullopt;
+  };
+  for (const BlockKind& k : kBlockKinds)
+    if (auto name = parse(k)) return name;
+  for (const BlockKind& k : kSystemKinds)
+    if (auto name = parse(k)) return name;
   return std::nullopt;
 }
 
@@ -456,6 +471,23 @@ std::string KindWord(tk::objbase::AttrKind k) {
   return "?";
 }
 
+// Bytes of a string or binary attribute that `show` prints.
+constexpr std::size_t kShownBytes = 4096;
+
+// The length of the longest start of `text` that ends with a whole UTF-8
+// sequence (the start of a longer text).
+std::size_t Utf8Boundary(const std::string& text) {
+  std::size_t end = text.size();
+  for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+    auto b = static_cast<unsigned char>(text[text.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte
+    std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (n > back) end = text.size() - back;
+    break;
+  }
+  return end;
+}
+
 std::string Value(HAUTOBJ obj, int id, tk::objbase::AttrKind k) {
   int rc = AUT_OK;
   std::string text;
@@ -479,17 +511,25 @@ std::string Value(HAUTOBJ obj, int id, tk::objbase::AttrKind k) {
       break;
     }
     case tk::objbase::AttrKind::String:
-      text = tk::objbase::GetString(obj, id, &rc).value_or("");
+    case tk::objbase::AttrKind::Binary: {
+      // A long value is shown by its start and its length.
+      auto prefix = tk::objbase::GetPrefix(obj, id, kShownBytes, &rc).value_or(tk::objbase::ValuePrefix{});
+      const bool cut = prefix.length > prefix.bytes.size();
+      if (k == tk::objbase::AttrKind::Binary) {
+        text = Hex(std::vector<unsigned char>(prefix.bytes.begin(), prefix.bytes.end()));
+      } else {
+        if (cut) prefix.bytes.resize(Utf8Boundary(prefix.bytes));
+        text = prefix.bytes;
+      }
+      if (cut) text += "... (" + std::to_string(prefix.length) + " bytes)";
       break;
+    }
     case tk::objbase::AttrKind::Timestamp: {
       unsigned char s[6] = {};
       rc = AUTGetTimestampAttribute(obj, id, s);
       text = StampText(s);
       break;
     }
-    case tk::objbase::AttrKind::Binary:
-      text = Hex(tk::objbase::GetBinary(obj, id, &rc).value_or(std::vector<unsigned char>{}));
-      break;
   }
   Check(rc, "cannot read attribute " + std::to_string(id));
   return text;
@@ -576,6 +616,105 @@ void ExportTo(const std::string& target, const std::string& body) {
     failed(err);
   }
 }
+
+// ---- source files beside the project ----------------------------------------
+//
+// The editor reads a source's text from the file its source attribute names,
+// as the host keeps it: a file of its own in a folder beside the project,
+// named by the source's id (never by its name). Each import writes a new
+// file and names it in the same commit that stores the text, so that after
+// an interruption at any point the project names a whole file that holds
+// its text. The folder and the files are the user's only.
+
+std::filesystem::path SourceFolder(const Options& o) {
+  return std::filesystem::absolute(o.project).lexically_normal().string() + ".sources";
+}
+
+constexpr std::string_view kSourceSuffix = ".awl";
+constexpr std::size_t kUniqueChars = 6;  // mkstemps' XXXXXX
+
+// True for a file name of source `id`: "<id>.XXXXXX.awl", or "<id>.awl" of
+// an earlier version.
+bool IsSourceFileName(int id, std::string_view name) {
+  const std::string head = std::to_string(id);
+  if (name.size() == head.size() + kSourceSuffix.size()) return name == head + std::string(kSourceSuffix);
+  if (name.size() != head.size() + 1 + kUniqueChars + kSourceSuffix.size() || !name.starts_with(head + ".") ||
+      !name.ends_with(kSourceSuffix))
+    return false;
+  const std::string_view unique = name.substr(head.size() + 1, kUniqueChars);
+  return std::all_of(unique.begin(), unique.end(),
+                     [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); });
+}
+
+// True when `file` is a file of source `id` in `folder`.
+bool IsSourceFileOf(const std::filesystem::path& folder, int id, const std::string& file) {
+  const std::filesystem::path path(file);
+  return path.parent_path() == folder && IsSourceFileName(id, path.filename().string());
+}
+
+// Removes the files of source `id` in `folder`, but the one named like `keep`.
+void RemoveSourceFiles(const std::filesystem::path& folder, int id, const std::string& keep) {
+  const std::string kept = std::filesystem::path(keep).filename().string();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (IsSourceFileName(id, name) && name != kept) ::unlink(entry.path().c_str());
+  }
+}
+
+// The folder of the source files, made the user's only. A folder of the
+// user's that others may enter (made so by an earlier version) is closed.
+void MakeSourceFolder(const std::filesystem::path& folder) {
+  auto failed = [&](int err) {
+    Fail("cannot make the source folder " + folder.string() + ": " + SystemError(err));
+  };
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) failed(errno);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) failed(errno);
+  if (!S_ISDIR(st.st_mode)) failed(ENOTDIR);
+  if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0 && ::chmod(folder.c_str(), st.st_mode & 0700) != 0)
+    failed(errno);
+}
+
+// A new file of a source's text, written through to the disk; removed again
+// unless kept (once the project names it).
+class NewSourceFile {
+ public:
+  NewSourceFile(const std::filesystem::path& folder, int id, const std::string& body) {
+    MakeSourceFolder(folder);
+    path_ =
+        (folder / (std::to_string(id) + "." + std::string(kUniqueChars, 'X') + std::string(kSourceSuffix)))
+            .string();
+    // Mode 0600, and never a file that exists.
+    int fd = ::mkstemps(path_.data(), static_cast<int>(kSourceSuffix.size()));
+    if (fd < 0) Failed(errno, false);
+    bool ok = WriteAll(fd, body) && ::fsync(fd) == 0;
+    int err = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) Failed(err, true);
+    // The file's name reaches the disk before the project names it.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = dir >= 0 && ::fsync(dir) == 0;
+    err = errno;
+    if (dir >= 0) ::close(dir);
+    if (!ok) Failed(err, true);
+  }
+  ~NewSourceFile() {
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  NewSourceFile(const NewSourceFile&) = delete;
+  NewSourceFile& operator=(const NewSourceFile&) = delete;
+  const std::string& path() const { return path_; }
+  void Keep() { kept_ = true; }
+
+ private:
+  [[noreturn]] void Failed(int err, bool made) {
+    if (made) ::unlink(path_.c_str());
+    Fail("cannot write the source file " + path_ + ": " + SystemError(err));
+  }
+  std::string path_;
+  bool kept_ = false;
+};
 
 // ---- commands -------------------------------------------------------------
 
@@ -691,8 +830,13 @@ int CmdDownload(Context& c) {
   std::vector<std::string> names;
   for (const std::string& ref : c.args) {
     HAUTOBJ obj = Resolve(c.options, ref);
+    if (AUTGetObjectType(obj) == AUT_TYPE_SFC)
+      Usage(Quoted(ref) +
+            " is a system function that the controller carries out itself; it is not downloaded");
     if (!KindOfType(AUTGetObjectType(obj))) Usage("only blocks are downloaded (FB, FC, DB): " + Quoted(ref));
     if (IsOnlineFolder(ParentOf(obj))) Usage(Quoted(ref) + " lies in the controller already");
+    // What the controller would refuse is not copied into it.
+    if (std::string problem; !tk::cpu::CheckBlock(obj, problem)) Fail("cannot download " + problem);
     Check(AUTObjectArrayAdd(blocks.get(), obj), "cannot download");
     names.push_back(NameOf(obj));
   }
@@ -839,8 +983,13 @@ int CmdDelete(Context& c) {
   Update update;
   HAUTOBJ obj = Resolve(c.options, c.args[0]);
   std::string name = NameOf(obj);
+  // The sources that go with the object, whose files go after the commit.
+  std::vector<int> sources;
+  if (AUTGetObjectType(obj) == AUT_TYPE_SOURCE) sources.push_back(IdOf(obj));
+  for (HAUTOBJ source : Find(AUT_TYPE_SOURCE, obj)) sources.push_back(IdOf(source));
   Check(AUTDeleteObject(obj), "cannot delete " + c.args[0]);
   update.Commit();
+  for (int id : sources) RemoveSourceFiles(SourceFolder(c.options), id, "");
   c.out << "deleted " << Escape(name) << "\n";
   return kOk;
 }
@@ -977,17 +1126,22 @@ int CmdImport(Context& c) {
   ProjectFile file(c.options, false);
   Update update;
   HAUTOBJ obj = SourceObject(c, c.args[0]);
+  const int id = IdOf(obj);
+  const std::filesystem::path folder = SourceFolder(c.options);
+  int rc = AUT_OK;
+  const std::string before = tk::objbase::GetString(obj, AUT_ATTR_SOURCE_ATTR, &rc).value_or("");
+  if (rc != AUT_E_NOATTR) Check(rc, "cannot read " + c.args[0]);
+  // Held by the update, so no other import of the source is between its
+  // file and its commit: files of the source that the project does not
+  // name are left over from an interrupted import or delete.
+  RemoveSourceFiles(folder, id, before);
+  NewSourceFile written(folder, id, body);
   Check(AUTSetStringAttribute(obj, AUT_ATTR_SOURCE_BODY, body.c_str()), "cannot import into " + c.args[0]);
-  // The editor reads a source from the file its source attribute names, as
-  // the host keeps it: a file of its own beside the project, named by the
-  // source's id (never by its name).
-  const std::filesystem::path folder = std::filesystem::absolute(c.options.project).string() + ".sources";
-  const std::filesystem::path sourceFile = folder / (std::to_string(IdOf(obj)) + ".awl");
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  ExportTo(sourceFile.string(), body);
-  Check(AUTSetStringAttribute(obj, AUT_ATTR_SOURCE_ATTR, sourceFile.c_str()), "cannot import into " + c.args[0]);
+  Check(AUTSetStringAttribute(obj, AUT_ATTR_SOURCE_ATTR, written.path().c_str()),
+        "cannot import into " + c.args[0]);
   update.Commit();
+  written.Keep();
+  if (IsSourceFileOf(folder, id, before) && before != written.path()) ::unlink(before.c_str());
   c.out << "imported " << body.size() << " bytes into " << Escape(c.args[0]) << "\n";
   return kOk;
 }
@@ -1424,7 +1578,7 @@ void Help(std::ostream& out) {
          "Works on a project file (--project, else the TK_PROJECT environment variable).\n"
          "--name chooses the project when the file holds several; --tsv gives\n"
          "tab-separated output without headers for scripts.\n"
-         "OBJECT is a block (FB5, DB3; numbers are decimal), a source name or #ID.\n"
+         "OBJECT is a block (FB5, DB3, SFC17; numbers are decimal), a source name or #ID.\n"
          "In the output, tabs, line breaks and backslashes in names and values are\n"
          "written as \\t, \\n, \\r and \\\\, other control characters as \\xHH.\n\n"
          "commands:\n";

@@ -418,28 +418,37 @@ struct Store::Impl {
 
   // Records a change of `kind` (REG_NOTIFY_CHANGE_*) to the key for the
   // watchers of the key and of every key above it.
-  void Touch(std::int64_t id, DWORD kind) {
+  void Touch(std::int64_t id, DWORD kind) { Touch(std::vector<std::int64_t>{id}, kind); }
+
+  // The same for keys that form a path, each the parent of the next: one
+  // change for all of them, recorded in one walk up from the last.
+  void Touch(const std::vector<std::int64_t>& path, DWORD kind) {
+    if (path.empty()) return;
     std::int64_t serial;
     {
       Stmt bump(Db(), "UPDATE meta SET value = value + 1 WHERE name = 'serial' RETURNING value");
       if (!bump.Step()) throw DbError{ERROR_REGISTRY_CORRUPT};
       serial = bump.Int(0);
     }
-    {
-      Stmt w(Db(), "UPDATE keys SET written = ? WHERE id = ?");
-      w.Bind(1, NowFiletime()).Bind(2, id).Run();
-    }
+    const std::int64_t now = NowFiletime();
+    Stmt w(Db(), "UPDATE keys SET written = ? WHERE id = ?");
     Stmt rec(Db(),
              "INSERT INTO changes(key, kind, subtree, serial) VALUES (?, ?, ?, ?) "
              "ON CONFLICT(key, kind, subtree) DO UPDATE SET serial = excluded.serial");
-    rec.Bind(1, id).Bind(2, static_cast<std::int64_t>(kind)).Bind(3, std::int64_t{0}).Bind(4, serial);
-    rec.Run();
-    std::optional<std::int64_t> cur = id;
+    auto record = [&](std::int64_t key, bool subtree) {
+      rec.Reset();
+      rec.Bind(1, key).Bind(2, static_cast<std::int64_t>(kind)).Bind(3, std::int64_t{subtree ? 1 : 0});
+      rec.Bind(4, serial).Run();
+    };
+    for (std::int64_t id : path) {
+      w.Reset();
+      w.Bind(1, now).Bind(2, id).Run();
+      record(id, false);
+    }
+    std::optional<std::int64_t> cur = path.back();
     for (int depth = 0; cur; ++depth) {
       if (depth > kMaxDepth) throw DbError{ERROR_REGISTRY_CORRUPT};
-      rec.Reset();
-      rec.Bind(1, *cur).Bind(2, static_cast<std::int64_t>(kind)).Bind(3, std::int64_t{1});
-      rec.Bind(4, serial).Run();
+      record(*cur, true);
       cur = Parent(*cur);
     }
   }
@@ -472,22 +481,25 @@ struct Store::Impl {
                   std::int64_t& out, bool& created) {
     out = base.key;
     created = false;
-    std::optional<int> base_depth;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (auto next = Child(out, parts[i])) {
-        out = *next;
-        created = false;
-        continue;
-      }
-      if (!(base.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-      if (!base_depth) base_depth = Depth(base.key);
-      if (*base_depth + static_cast<int>(i) + 1 > kMaxDepth) return ERROR_FILENAME_EXCED_RANGE;
-      std::int64_t parent = out;
-      out = InsertKey(Db(), parent, parts[i], i + 1 == parts.size() ? cls : std::string(),
-                      std::nullopt, NowFiletime());
-      Touch(parent, REG_NOTIFY_CHANGE_NAME);
-      created = true;
+    std::size_t i = 0;
+    for (; i < parts.size(); ++i) {
+      auto next = Child(out, parts[i]);
+      if (!next) break;
+      out = *next;
     }
+    if (i == parts.size()) return ERROR_SUCCESS;
+    // Below the first missing key every key is new: made in one pass, with
+    // one change for the keys that got a sub-key.
+    if (!(base.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    if (Depth(base.key) + static_cast<int>(parts.size()) > kMaxDepth) return ERROR_FILENAME_EXCED_RANGE;
+    std::vector<std::int64_t> parents;
+    const std::int64_t now = NowFiletime();
+    for (; i < parts.size(); ++i) {
+      parents.push_back(out);
+      out = InsertKey(Db(), out, parts[i], i + 1 == parts.size() ? cls : std::string(), std::nullopt, now);
+    }
+    Touch(parents, REG_NOTIFY_CHANGE_NAME);
+    created = true;
     return ERROR_SUCCESS;
   }
 };

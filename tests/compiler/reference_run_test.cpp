@@ -243,12 +243,11 @@ class ReferenceRunTest : public gen_test::GenProject {
   void SetMemoryWord(uint32_t byte, uint16_t v) { ASSERT_TRUE(cpu_->Write(bc::kAreaMemory, byte, bc::kSizeWord, v)); }
   void Input(uint32_t byte, uint8_t bit, bool v) { ASSERT_TRUE(cpu_->SetInput(byte, bit, v)); }
 
-  // A function of the project with its interface, and its statements
-  // loaded into the controller (the project block holds no code).
-  HAUTOBJ AddFunction(int number, const std::string& declaration) {
-    return tkcomp_test::MakeBlock(blocks_, AUT_TYPE_FC, "FC" + std::to_string(number), number, declaration);
-  }
-  void LoadFunction(HAUTOBJ fc, int number, const std::vector<std::string>& lines) {
+  // A function of the project with its interface and its statements as its
+  // code, which a download takes into the controller.
+  void AddFunction(int number, const std::string& declaration, const std::vector<std::string>& lines) {
+    HAUTOBJ fc =
+        tkcomp_test::MakeBlock(blocks_, AUT_TYPE_FC, "FC" + std::to_string(number), number, declaration);
     HBCDECL decl = nullptr;
     uint8_t flag = 0;
     ASSERT_EQ(BC_OK, blkcomp_DeclFromBlock(&decl, fc, &flag));
@@ -259,15 +258,18 @@ class ReferenceRunTest : public gen_test::GenProject {
       bc::ResolveNames(st, decl, nullptr);
       list.statements.push_back(std::move(st));
     }
-    tk::cpu::BlockInterface ifc;
-    const bool read = tk::cpu::InterfaceFromDecl(decl, ifc);
     blkcomp_DeclFreeNext(decl);
-    ASSERT_TRUE(read);
     ASSERT_EQ(0u, bc::LinkList(list));
     std::vector<uint8_t> code;
     ASSERT_EQ(0u, bc::vk2::Encode(list, code));
-    ASSERT_EQ(tk::cpu::LoadResult::Ok,
-              cpu_->LoadBlock(tk::cpu::BlockType::FC, static_cast<uint16_t>(number), {code}, ifc));
+    HBCSESSION session = nullptr;
+    ASSERT_EQ(BC_OK, blkcomp_OpenSession(&session, nullptr));
+    EXPECT_EQ(BC_OK, blkcomp_OpenBlock(fc, session, 0));
+    EXPECT_EQ(BC_OK, blkcomp_WriteSection(fc, BC_SECTION_CODE, 0, static_cast<uint32_t>(code.size()),
+                                          code.data(), 0, BC_WRITE_APPEND));
+    EXPECT_EQ(BC_OK, blkcomp_StoreBlock(fc, 2));
+    blkcomp_CloseBlock(fc);
+    blkcomp_CloseSession(session);
   }
 
   // The condition "input of t" in the criteria form.
@@ -527,7 +529,7 @@ TEST_F(ReferenceRunTest, ActionsOfEveryKindAct) {
          EXPECT_TRUE(Output(6, 2));  // not called: keeps its value
        }},
   };
-  HAUTOBJ fc = AddFunction(5, "VAR_INPUT B : BOOL; END_VAR VAR_OUTPUT Q : BOOL; END_VAR");
+  AddFunction(5, "VAR_INPUT B : BOOL; END_VAR VAR_OUTPUT Q : BOOL; END_VAR", {"U #B", "= #Q"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int32_t h = OpenVariant({"252 level 3"});
@@ -535,7 +537,6 @@ TEST_F(ReferenceRunTest, ActionsOfEveryKindAct) {
     Chart chart;
     Loop(chart, c.lines);
     Download(h, chart, [&] {
-      LoadFunction(fc, 5, {"U #B", "= #Q"});
       SetMemoryWord(20, kTwoSeconds);
       SetMemoryWord(22, 0x0005);
     });

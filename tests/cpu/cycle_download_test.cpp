@@ -3,6 +3,8 @@
 // with inputs set and forced, outputs written, and replacing blocks in STOP.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "host/blkcomp/blkcomp.h"
 #include "host/cpu/download.h"
 #include "tests/blkcomp/fixture.h"
@@ -141,6 +143,50 @@ TEST_F(CycleDownloadTest, DamagedCodeLoadsNothing) {
   EXPECT_TRUE(report.loaded.empty());
   EXPECT_FALSE(cpu.HasBlock(BlockType::FB, 10));
   EXPECT_FALSE(cpu.HasDataBlock(20));
+}
+
+// A block without code would run as one that does nothing: it is refused,
+// and so is a damaged code section, each naming the code section.
+TEST_F(CycleDownloadTest, ABlockWithoutCodeIsRefusedNamingItsCodeSection) {
+  HAUTOBJ fc = StoreBlock(AUT_TYPE_FC, "FC3", 3, "", "U E 0.0\n= A 0.0");
+  auto section = [](std::vector<uint8_t> tail) {
+    std::vector<uint8_t> bytes = {'T', 'K', 'S', '1', 0, 0, 0, 0};
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::optional<std::vector<uint8_t>> stored;  // the code section's bytes; none: missing
+    std::string problem;
+  } cases[] = {
+      {"missing", std::nullopt, "FC 3: the code section is empty or missing (the block is not compiled)"},
+      {"without networks", section({0, 0, 0, 0}),
+       "FC 3: the code section is empty or missing (the block is not compiled)"},
+      {"only empty networks", section({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+       "FC 3: the code section is empty or missing (the block is not compiled)"},
+      {"damaged", section({1, 0, 0, 0, 0, 0, 0, 0, 9, 0}), "FC 3: the code section is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.stored)
+      ASSERT_EQ(AUT_OK, AUTSetLongBinaryAttribute(fc, BC_SECTION_CODE, c.stored->data(),
+                                                  static_cast<int>(c.stored->size())));
+    else
+      AUTDeleteAttribute(fc, BC_SECTION_CODE);
+    tk::cpu::Cpu cpu;
+    tk::cpu::DownloadReport report;
+    EXPECT_FALSE(tk::cpu::Download(cpu, blocks_, report));
+    EXPECT_EQ(c.problem, report.problem);
+    EXPECT_TRUE(report.loaded.empty());
+    EXPECT_FALSE(cpu.HasBlock(BlockType::FB, 10));
+    tk::cpu::DownloadReport one;
+    EXPECT_FALSE(tk::cpu::DownloadBlock(cpu, fc, one));
+    EXPECT_EQ(c.problem, one.problem);
+    EXPECT_FALSE(cpu.HasBlock(BlockType::FC, 3));
+    std::string problem;
+    EXPECT_FALSE(tk::cpu::CheckBlock(fc, problem));
+    EXPECT_EQ(c.problem, problem);
+  }
 }
 
 TEST_F(CycleDownloadTest, MultipleInstancesAndTimerCounterParameters) {

@@ -76,6 +76,8 @@ TEST_F(OvrinRunTest, DownloadedBlocksRunFromTheControllersFolder) {
 
   ASSERT_EQ(tk::ovrin::kOk, Run({"download", "FC1", "FC2"})) << err_.str();
   EXPECT_EQ("downloaded FC1\ndownloaded FC2\n", out_.str());
+  ASSERT_EQ(tk::ovrin::kOk, Run({"list", "fc"})) << err_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("\tFC1\tDemo/CPU/Blocks/FC1\n")) << out_.str();
   ASSERT_EQ(tk::ovrin::kOk, Run({"run", "FC1", "--online", "--cycles", "2", "--show", "MW10"})) << err_.str();
   EXPECT_EQ("MW10\t2\n", out_.str());
 
@@ -96,6 +98,22 @@ TEST_F(OvrinRunTest, DownloadedBlocksRunFromTheControllersFolder) {
   ASSERT_EQ(tk::ovrin::kOk, Run({"show", "FC2"})) << err_.str();
   EXPECT_EQ(tk::ovrin::kFailed, Run({"download", "FC2", "FC9"}));
   EXPECT_EQ(tk::ovrin::kUsage, Run({"download"}));
+}
+
+// A block that was never compiled has no code: it is neither downloaded nor
+// run (as a block that would do nothing), and the message says why.
+TEST_F(OvrinRunTest, ABlockWithoutCodeIsNeitherDownloadedNorRun) {
+  ASSERT_EQ(tk::ovrin::kOk, Run({"create", "fc", "4"})) << err_.str();
+  ASSERT_EQ(tk::ovrin::kOk, Run({"create-cpu"})) << err_.str();
+  const std::string why = "FC 4: the code section is empty or missing";
+  EXPECT_EQ(tk::ovrin::kFailed, Run({"download", "FC1", "FC4"}));
+  EXPECT_NE(std::string::npos, err_.str().find(why)) << err_.str();
+  ASSERT_EQ(tk::ovrin::kOk, Run({"list", "fc"})) << err_.str();
+  EXPECT_EQ(std::string::npos, out_.str().find("CPU/Blocks")) << out_.str();
+  EXPECT_EQ(tk::ovrin::kFailed, Run({"run", "FC4"}));
+  EXPECT_NE(std::string::npos, err_.str().find(why)) << err_.str();
+  EXPECT_EQ(tk::ovrin::kFailed, Run({"run", "FC1"}));  // the program's blocks are loaded all or none
+  EXPECT_NE(std::string::npos, err_.str().find(why)) << err_.str();
 }
 
 }  // namespace ovrin_run_test

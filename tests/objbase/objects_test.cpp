@@ -206,8 +206,64 @@ TEST_F(ObjectTest, TextStampAndBinaryAttributesKeepTheirBytesAcrossReopen) {
   EXPECT_EQ(0, AUTGetLongBinaryAttribute(again, AUT_ATTR_INTERFACE, head, 3));
   EXPECT_EQ(-1, AUTGetLongBinaryAttribute(again, 999, head, 3));
   EXPECT_EQ(-1, AUTGetLongBinaryAttribute(again, AUT_ATTR_LANGUAGE, head, 3));
+  // The start of a long value, with its length, without reading the rest.
+  int rc = AUT_OK;
+  auto prefix = tk::objbase::GetPrefix(again, AUT_ATTR_DATA, 10, &rc);
+  ASSERT_TRUE(prefix) << rc;
+  EXPECT_EQ(3000u, prefix->length);
+  EXPECT_EQ(std::string(blob.begin(), blob.begin() + 10), prefix->bytes);
+  prefix = tk::objbase::GetPrefix(again, AUT_ATTR_LANGUAGE, 100, &rc);
+  ASSERT_TRUE(prefix) << rc;
+  EXPECT_EQ("Takro \xC3\xA4", prefix->bytes);
+  EXPECT_EQ(8u, prefix->length);
+  EXPECT_FALSE(tk::objbase::GetPrefix(again, AUT_ATTR_CREATED, 10, &rc));
+  EXPECT_EQ(AUT_E_ATTRTYPE, rc);
+  EXPECT_FALSE(tk::objbase::GetPrefix(again, 999, 10, &rc));
+  EXPECT_EQ(AUT_E_NOATTR, rc);
   EXPECT_EQ(AUT_OK, AUTDeleteAttribute(again, AUT_ATTR_DATA));
   EXPECT_EQ(AUT_E_NOATTR, AUTDeleteAttribute(again, AUT_ATTR_DATA));
+}
+
+// Parents that form a cycle (only a damaged file has them) cut objects off
+// their project: its lists report the damage instead of leaving them out.
+TEST_F(ObjectTest, AParentCycleIsReportedByTheProjectsLists) {
+  ASSERT_NE(nullptr, Block("FB1"));
+  const std::string program = std::to_string(AUTGetObjectID(program_));
+  const std::string blocks = std::to_string(AUTGetObjectID(blocks_));
+  AUTCloseProject();
+  const std::string cycles[] = {
+      "UPDATE objects SET parent = " + blocks + " WHERE id = " + program,  // program and its folder
+      "UPDATE objects SET parent = id WHERE id = " + blocks,               // the folder its own parent
+  };
+  const std::string good = dir_ + "/good.tkp";
+  std::filesystem::copy_file(path_, good);
+  for (const std::string& sql : cycles) {
+    SCOPED_TRACE(sql);
+    std::filesystem::copy_file(good, path_, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path_.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+    ASSERT_EQ(AUT_OK, AUTOpenProject(path_.c_str(), 0)) << tk::objbase::LastError();
+    Enter();
+    HAUTOBJ project = AUTFindObject(AUT_TYPE_PROJECT, nullptr, nullptr);
+    ASSERT_NE(nullptr, project);
+    HAUTARRAY a = AUTObjectArrayCreate();
+    HAUTFILTER byName = AUTCreateFilter();
+    AUTAddFilterTextItem(byName, 0, AUT_ATTR_NAME, 0, "FB1", 0, 1);
+    for (int type : {AUT_TYPE_FB, 0}) {
+      EXPECT_EQ(AUT_E_BADPROJECT, AUTGetObjectArray(type, project, nullptr, 0, a)) << type;
+      EXPECT_NE(std::string::npos, tk::objbase::LastError().find("cycle")) << tk::objbase::LastError();
+      EXPECT_EQ(AUT_E_BADPROJECT, AUTGetObjectArray(type, project, byName, 0, a)) << type;
+    }
+    // Without the project as the container the objects are still found.
+    EXPECT_EQ(AUT_OK, AUTGetObjectArray(AUT_TYPE_FB, nullptr, byName, 0, a));
+    EXPECT_EQ(1, AUTObjectArraySize(a));
+    AUTDestroyFilter(byName);
+    AUTObjectArrayDelete(a);
+    AUTCloseProject();
+  }
+  ASSERT_EQ(AUT_OK, AUTOpenProject(path_.c_str(), 0));  // for the fixture to close
 }
 
 TEST_F(ObjectTest, GenericSetterStoresEachTypeAsItsTypedSetterWould) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -34,12 +35,13 @@ struct Job {
   std::string file;
 };
 
-// Opens and creations of files in one folder.
+// Opens and creations of files in one folder (or the events of `mask`).
 class FolderWatch {
  public:
-  explicit FolderWatch(const std::string& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  explicit FolderWatch(const std::string& dir, uint32_t mask = IN_OPEN | IN_CREATE)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     EXPECT_GE(fd_, 0);
-    inotify_add_watch(fd_, dir.c_str(), IN_OPEN | IN_CREATE);
+    inotify_add_watch(fd_, dir.c_str(), mask);
   }
   ~FolderWatch() { close(fd_); }
   FolderWatch(const FolderWatch&) = delete;
@@ -54,6 +56,17 @@ class FolderWatch {
       poll(&p, 1, 5);
       for (const std::string& n : Names())
         if (n == name) return true;
+    }
+    return false;
+  }
+  // Waits until an event names a file that ends with `suffix` or `child`
+  // ends; true for the event.
+  bool WaitSuffix(const Child& child, const std::string& suffix) {
+    while (!Ended(child)) {
+      pollfd p{fd_, POLLIN, 0};
+      poll(&p, 1, 5);
+      for (const std::string& n : Names())
+        if (n.ends_with(suffix)) return true;
     }
     return false;
   }
@@ -299,6 +312,76 @@ TEST_F(KillTest, ImportAndSetLeaveTheOldOrTheNewValue) {
   for (int lane = 0; lane < kLanes; ++lane) ExpectUsable(file(lane), "Plant");
 }
 
+// The source file beside the project that the project names holds the
+// project's text, whenever an import is killed: at random moments, and
+// right when the new file is in place, before the project names it.
+TEST_F(KillTest, AnInterruptedImportLeavesTheSourceFileAndTheProjectAgreeing) {
+  auto text = [](int lane, int i) {
+    return std::to_string(i) + std::string(50000 + i, static_cast<char>('a' + lane));
+  };
+  Killer killer(dir_, seed_);
+  auto file = [&](int lane) { return killer.Folder(lane) + "/plant.tkp"; };
+  auto src = [&](int lane) { return dir_ + "/lane" + std::to_string(lane) + ".txt"; };
+  auto run = [&](int lane, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--project", file(lane)});
+    return Run(args, false);
+  };
+  // The file the project names holds the project's text, and is the user's only.
+  auto expectAgreeing = [&](int lane, const std::string& when) {
+    Result shown = run(lane, {"--tsv", "show", "Main"});
+    const std::string mark = "attr 0x8001\tstring ";
+    const std::size_t at = shown.out.find(mark);
+    ASSERT_NE(std::string::npos, at) << shown.out << shown.err;
+    const std::string named = shown.out.substr(at + mark.size(), shown.out.find('\n', at) - at - mark.size());
+    Result exported = run(lane, {"export", "Main"});
+    ASSERT_EQ(0, exported.code) << exported.err;
+    const std::string inFile = ReadFile(named);
+    EXPECT_TRUE(exported.out == inFile)
+        << when << ": the project holds " << exported.out.size() << " bytes \"" << exported.out.substr(0, 8)
+        << "...\", " << named << " " << inFile.size() << " bytes \"" << inFile.substr(0, 8) << "...\" (seed "
+        << seed_ << ")";
+    struct stat st {};
+    ASSERT_EQ(0, stat(named.c_str(), &st)) << when << ": " << named;
+    EXPECT_EQ(0600u, st.st_mode & 0777) << when;
+  };
+  for (int lane = 0; lane < kLanes; ++lane) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"create-project", "Plant"}, {"create", "source", "Main"}}) {
+      ASSERT_EQ(0, run(lane, args).code);
+    }
+    WriteFile(src(lane), text(lane, 0));
+    ASSERT_EQ(0, run(lane, {"import", "Main", src(lane)}).code);
+  }
+
+  const std::string sources = file(0) + ".sources";
+  for (int round = 1; round <= 8; ++round) {
+    FolderWatch placed(sources, IN_CLOSE_WRITE | IN_MOVED_TO);
+    WriteFile(src(0), text(0, round));
+    Child c = Spawn({"--project", file(0), "import", "Main", src(0)}, killer.Folder(0) + "/placed");
+    placed.WaitSuffix(c, ".awl");
+    kill(c.pid, SIGKILL);
+    Collect(c);
+    expectAgreeing(0, "killed as the file was placed, round " + std::to_string(round));
+  }
+
+  killer.Measure({{"--project", file(0), "import", "Main", src(0)}, file(0)});
+  killer.Run(
+      kKillBudget,
+      [&](int lane, int i) {
+        WriteFile(src(lane), text(lane, i));
+        return Job{{"--project", file(lane), "import", "Main", src(lane)}, file(lane)};
+      },
+      [&](int lane, const Job&, bool killed) { expectAgreeing(lane, killed ? "killed" : "not killed"); });
+  EXPECT_GT(killer.kills(), 0);
+
+  // An import that ends leaves one file of the source: what earlier runs
+  // left behind goes with it.
+  ASSERT_EQ(0, run(0, {"import", "Main", src(0)}).code);
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(sources)) files += e.path().extension() == ".awl";
+  EXPECT_EQ(1, files);
+}
+
 TEST_F(OvrinTest, SeveralCreateProjectOnANewFileMakeItOnce) {
   constexpr int kAtOnce = 6;
   for (int round = 0; round < 4; ++round) {
@@ -409,6 +492,26 @@ TEST_F(OvrinTest, ADamagedIndexOrPageIsAnErrorNeverAnEmptyAnswer) {
     EXPECT_EQ(tk::ovrin::kFailed, r.code) << c.damaged << " / " << c.command[0] << ": " << r.out;
     EXPECT_THAT(r.err, HasSubstr("damaged")) << c.damaged;
     EXPECT_THAT(r.err, Not(HasSubstr("no block or source"))) << c.damaged;
+  }
+}
+
+// The program whose parent is its own block folder: every block and source
+// of the project lies below a cycle, cut off from the project.
+TEST_F(OvrinTest, AParentCycleIsReportedNeverAnEmptyList) {
+  Make();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(project_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+  const std::string sql = "UPDATE objects SET parent = (SELECT id FROM objects WHERE type = " +
+                          std::to_string(AUT_TYPE_OFFLINE_CONTAINER) +
+                          ") WHERE type = " + std::to_string(AUT_TYPE_PROGRAM);
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+  ASSERT_EQ(SQLITE_OK, sqlite3_close(db));
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"list"}, {"list", "source"}, {"show", "FB5"}}) {
+    Result r = Run(command);
+    EXPECT_EQ(tk::ovrin::kFailed, r.code) << command.back() << ": " << r.out;
+    EXPECT_THAT(r.err, HasSubstr("damaged project file: the parents of objects form a cycle"))
+        << command.back();
   }
 }
 

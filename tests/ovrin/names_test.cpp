@@ -16,7 +16,7 @@ using ::testing::Not;
 
 TEST_F(OvrinTest, SourcesCannotBeNamedLikeABlockOrAnId) {
   Make();
-  for (const char* name : {"fb5", "FB6", "Db7", "fc0010", "#6", "#x"}) {
+  for (const char* name : {"fb5", "FB6", "Db7", "fc0010", "SFC17", "sfc1", "#6", "#x"}) {
     Result r = Run({"create", "source", name});
     EXPECT_EQ(tk::ovrin::kUsage, r.code) << name;
     EXPECT_THAT(r.err, HasSubstr("is named like")) << name;
@@ -24,7 +24,7 @@ TEST_F(OvrinTest, SourcesCannotBeNamedLikeABlockOrAnId) {
     EXPECT_EQ(tk::ovrin::kUsage, renamed.code) << name;
   }
   // Names that only resemble one are fine.
-  for (const char* name : {"FB", "FB5a", "fb 5", "FBX1", "DB-1", "x#6"})
+  for (const char* name : {"FB", "FB5a", "fb 5", "FBX1", "DB-1", "x#6", "SFC", "SF5"})
     EXPECT_EQ(0, Run({"create", "source", name}).code) << name;
   EXPECT_THAT(Run({"--tsv", "list", "source"}).out, Not(HasSubstr("\tfb5\t")));
 }
@@ -52,6 +52,8 @@ TEST_F(OvrinTest, BlockNumbersAreDecimal) {
   ASSERT_EQ(0, show.code) << show.err;
   EXPECT_THAT(show.out, HasSubstr("name\tFB10\n"));
   EXPECT_THAT(show.out, HasSubstr("attr 0x1200008\tshort 10\n"));
+  // The system functions of a new project are named the same way.
+  EXPECT_THAT(Run({"--tsv", "show", "sfc017"}).out, HasSubstr("name\tSFC17\n"));
 }
 
 TEST_F(OvrinTest, RenamingABlockRenumbersIt) {

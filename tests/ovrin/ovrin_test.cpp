@@ -77,11 +77,40 @@ TEST_F(OvrinTest, ProjectBlocksAndSourcesThroughTheirLife) {
   EXPECT_THAT(list.out, Not(HasSubstr("DB7")));
   EXPECT_THAT(list.out, Not(HasSubstr("Conveyor")));
 
-  // The new project's CPU module takes downloads; the copy is listed in its
-  // online folder and names still reach the program's block.
-  ASSERT_EQ(0, Run({"download", "FB5"}).code);
-  EXPECT_THAT(Run({"--tsv", "list", "fb"}).out, HasSubstr("\tFB5\tPlant/CPU/Blocks/FB5\n"));
-  EXPECT_EQ(0, Run({"set", "FB5", "100", "byte", "1"}).code);
+  // The new project has a CPU module, which takes no block without code:
+  // nothing lands in its online folder.
+  Result download = Run({"download", "FB5"});
+  EXPECT_EQ(tk::ovrin::kFailed, download.code);
+  EXPECT_THAT(download.err, HasSubstr("FB 5: the code section is empty or missing"));
+  EXPECT_THAT(Run({"--tsv", "list", "fb"}).out, Not(HasSubstr("CPU/Blocks")));
+}
+
+// Values of megabytes, as another program may store them: show prints
+// their start and length, never the whole value.
+TEST_F(OvrinTest, ShowPrintsTheStartOfALongValueAndItsLength) {
+  Make();
+  constexpr std::size_t kLong = 3000000;
+  std::string umlauts = "a";  // two-byte characters across the point where the shown part ends
+  while (umlauts.size() < kLong) umlauts += "\xC3\xA4";
+  ASSERT_EQ(AUT_OK, AUTOpenProject(project_.c_str(), 0));
+  HAUTOBJ fb = AUTFindObject(AUT_TYPE_FB, nullptr, nullptr);
+  ASSERT_NE(nullptr, fb);
+  const std::vector<unsigned char> bytes(kLong, 0xAB);
+  ASSERT_EQ(AUT_OK, AUTSetStringAttribute(fb, 0x70, umlauts.c_str()));
+  ASSERT_EQ(AUT_OK, AUTSetLongBinaryAttribute(fb, 0x71, bytes.data(), static_cast<int>(bytes.size())));
+  ASSERT_EQ(AUT_OK, AUTSetStringAttribute(fb, 0x72, "short"));
+  AUTCloseProject();
+
+  Result show = Run({"--tsv", "show", "FB5"});
+  ASSERT_EQ(0, show.code) << show.err;
+  EXPECT_LT(show.out.size(), 20000u);
+  const std::string length = "... (" + std::to_string(umlauts.size()) + " bytes)\n";
+  EXPECT_THAT(show.out, HasSubstr("attr 0x70\tstring a\xC3\xA4\xC3\xA4"));
+  EXPECT_THAT(show.out, HasSubstr("\xC3\xA4" + length));  // whole characters only
+  EXPECT_THAT(show.out, Not(HasSubstr("\\x")));
+  EXPECT_THAT(show.out, HasSubstr("attr 0x71\tbinary abababab"));
+  EXPECT_THAT(show.out, HasSubstr("ab... (" + std::to_string(kLong) + " bytes)\n"));
+  EXPECT_THAT(show.out, HasSubstr("attr 0x72\tstring short\n"));
 }
 
 TEST_F(OvrinTest, EveryErrorHasAMessageAndANonZeroExit) {
@@ -120,6 +149,9 @@ TEST_F(OvrinTest, EveryErrorHasAMessageAndANonZeroExit) {
       {{"import", "FB5", dir_ + "/plant.tkp"}, true, tk::ovrin::kFailed, "not a text file"},
       {{"export", "Main", dir_ + "/no/such/dir/x.txt"}, true, tk::ovrin::kFailed, "cannot write"},
       {{"--name", "Other", "list"}, true, tk::ovrin::kFailed, "no project named"},
+      // The system functions that create-project makes are found, and kept.
+      {{"download", "SFC17"}, true, tk::ovrin::kUsage, "\"SFC17\" is a system function"},
+      {{"download", "sfc064"}, true, tk::ovrin::kUsage, "is a system function"},
   };
   for (const Case& c : cases) {
     Result r = Run(c.args, c.withProject);

@@ -589,6 +589,11 @@ TEST_F(StoreTest, NotifyWaitsForAChangeOfTheWatchedKind) {
   HKEY watched = Create("Watched");
   HKEY child = Create("Watched\\Child");
   int created = 0;
+  auto deep = [](const std::string& start, int n) {
+    std::string path = start + std::to_string(n);
+    for (int level = 0; level < 100; ++level) path += "\\K";
+    return path;
+  };
   struct Case {
     BOOL subtree;
     DWORD filter;
@@ -612,6 +617,13 @@ TEST_F(StoreTest, NotifyWaitsForAChangeOfTheWatchedKind) {
        [&] { SetDword(watched, "v", 3); }},
       {TRUE, REG_NOTIFY_CHANGE_LAST_SET, [&] { SetDword(HKEY_CURRENT_USER, "v", 4); },
        [&] { SetDword(child, "v", 4); }},
+      // A path of keys made in one call: a new sub-key for the key it starts
+      // below, and a change below every key above that.
+      {FALSE, REG_NOTIFY_CHANGE_NAME,
+       [&] { RegCloseKey(Create(deep("Watched\\Child\\Path", created++).c_str())); },
+       [&] { RegCloseKey(Create(deep("Watched\\Path", created++).c_str())); }},
+      {TRUE, REG_NOTIFY_CHANGE_NAME, [&] { SetDword(child, "v", 5); },
+       [&] { RegCloseKey(Create(deep("Watched\\Child\\Path", created++).c_str())); }},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
