@@ -64,6 +64,18 @@ CNode* DescendToNumbered(CNode* n, std::deque<CNode*>& begins) {
   return n;
 }
 
+// Whether a step or transition lies in the column from n down, or in a
+// further column of a branch begin met on the way.
+bool NumberedFrom(CNode* n, size_t& budget) {
+  for (; n && budget; n = n->m_succ, --budget) {
+    if (n->IsStep() || n->IsTransition()) return true;
+    if (n->IsBranchBegin())
+      for (CNode* column = n->m_right; column && budget; column = column->m_right, --budget)
+        if (NumberedFrom(column->m_succ, budget)) return true;
+  }
+  return false;
+}
+
 void ShowNumberingIdleText(CModelDoc* doc) {
   MainFrameOf(doc).SetIdleText(CNumbers::kNumberingIdleText, nullptr);
 }
@@ -128,6 +140,22 @@ void CNumbers::ClearRun() {
   m_transitions.clear();
   m_begins.clear();
   m_visited = nullptr;
+  m_resume = nullptr;
+}
+
+bool CNumbers::HasNodesLeft() const {
+  if (m_resume) return true;
+  std::vector<CNode*> begins(m_begins.begin(), m_begins.end());
+  if (m_visited) begins.push_back(m_visited);
+  if (begins.empty()) return false;
+  // The walks below are bounded by the block's nodes together.
+  CModelDoc* doc = begins.front()->GetDocument();
+  CBlock* block = doc ? doc->GetBlock() : nullptr;
+  size_t budget = block ? block->GetNodeCount() + 1 : 0;
+  for (CNode* begin : begins)
+    for (CNode* column = begin->m_right; column && budget; column = column->m_right, --budget)
+      if (NumberedFrom(column->m_succ, budget)) return true;
+  return false;
 }
 
 void CNumbers::Show(ITqView* view, CNode* node) {
@@ -160,8 +188,12 @@ void CNumbers::RunSequence(ITqView* view, BOOL& firstCall) {
     // Down the column up to its end, numbering at every branch node.
     while (n) {
       if (n->IsBranchBegin() || n->IsBranchEnd()) {
-        NumberLists(doc, firstCall);
+        // Where the run goes on is known before the pass, so that the
+        // command can tell whether this pass is its last.
         n = DescendToNumbered(n, m_begins);
+        m_resume = n;
+        NumberLists(doc, firstCall);
+        m_resume = nullptr;
         if (!n) break;
         m_current = n;
         if (m_mode == kModeSequence) {

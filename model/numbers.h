@@ -68,6 +68,10 @@ class CNumbers {
   const std::deque<CNode*>& GetBeginsToVisit() const { return m_begins; }
   // The begin whose column is being numbered; null outside a branch.
   CNode* GetVisitedBegin() const { return m_visited; }
+  // Whether the run still has steps or transitions to number after the
+  // lists it has collected: below the branch node where the present pass
+  // stops, or in a column still to visit.
+  bool HasNodesLeft() const;
   CNode* GetCurrentNode() const { return m_current; }
   int GetChainIndex() const { return m_chainIndex; }
   int GetChainCount() const { return m_chainCount; }
@@ -100,6 +104,8 @@ class CNumbers {
   std::vector<CNode*> m_transitions;
   std::deque<CNode*> m_begins;
   CNode* m_visited = nullptr;
+  // During a pass at a branch node: the node the run goes on with.
+  CNode* m_resume = nullptr;
   int m_chainIndex = -1;
   int m_chainCount = 0;
   int m_runCounter = 0;

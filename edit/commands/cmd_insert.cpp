@@ -358,7 +358,7 @@ int CCmdCloseBranch::CanApplyToModel(CLObject* object) {
   if (!x) return 0;
   if (!GetTarget()) return CanCloseBranchFirst(x, m_endKind);
   CNode* y = AsChainNode(MapTarget(x));
-  return CanCloseBranchSecond(y, GetTarget(), m_endKind);
+  return FindCloseJoin(GetTarget(), y, m_endKind).left ? 1 : 0;
 }
 
 CLObject* CCmdCloseBranch::MapTarget(CLObject* object) {
@@ -382,17 +382,16 @@ UINT CCmdCloseBranch::GetCursor(int allowed) {
   return allowed == 1 ? 232 : 231;
 }
 
-BOOL CCmdCloseBranch::Pick(CLObject* object, const RECT& rect) {
+BOOL CCmdCloseBranch::Pick(CLObject* object) {
   CNode* x = AsChainNode(object);
   if (!x || m_bothPicked) return FALSE;
-  if (x->GetType() != m_endKind && x->m_succ && x->m_succ->GetType() == m_endKind) x = x->m_succ;
+  x = CloseCandidate(x, m_endKind);
   if (!GetTarget()) {
     if (x->GetType() == m_endKind)
       m_firstEnd = x;
     else
       m_firstInsert = NewEnd(x);
     CCmdInsertNode::SetTargetModel(x);
-    m_firstRect = rect;
     return TRUE;
   }
   CNode* y = AsChainNode(MapTarget(x));
@@ -401,13 +400,19 @@ BOOL CCmdCloseBranch::Pick(CLObject* object, const RECT& rect) {
     m_secondInsert = NewEnd(y);
   else
     m_secondEnd = y;
-  m_secondRect = rect;
+  m_second = y;
   m_bothPicked = 1;
   return TRUE;
 }
 
 int CCmdCloseBranch::Do(CCmdList* list) {
-    if (!m_bothPicked) return 0;
+  if (!m_bothPicked) return 0;
+  // Nothing changes for a join that the chart does not allow.
+  const CCloseJoin join = FindCloseJoin(GetTarget(), m_second, m_endKind);
+  if (!join.left) {
+    GetDocument()->ShowMessageBox("error in CCmdCloseBranch: inconsistent state!");
+    return 0;
+  }
   CNode* a = m_firstEnd;
   if (!a) {
     m_firstInsert->SetCountsChange(CountsChange());
@@ -420,22 +425,13 @@ int CCmdCloseBranch::Do(CCmdList* list) {
     if (!m_secondInsert->Do(nullptr)) return 0;
     b = m_secondInsert->GetNewNode();
   }
-  const RECT& f = m_firstRect;
-  const RECT& s = m_secondRect;
-  bool swap = false;
-  if (f.left > s.left) {
-    swap = true;
-  } else if (f.left < s.left) {
-    swap = f.top < s.top;
-  } else if (f.right > s.right) {
-    swap = true;
-  } else if (f.top < s.top) {
-    swap = true;
-  } else {
-    GetDocument()->ShowMessageBox("error in CCmdCloseBranch: inconsistent state!");
-  }
-  if (swap) std::swap(a, b);
-  m_join.Init(a, b);
+  // The left path's end takes the right path's end as its right neighbour.
+  // End rows join at their pieces next to the other path: the left row's
+  // piece the closing test met, the right row's first piece.
+  CNode* left = join.firstIsRight ? b : a;
+  CNode* right = Leftmost(join.firstIsRight ? a : b);
+  if (join.firstIsRight ? m_secondEnd : m_firstEnd) left = join.left;
+  m_join.Init(left, right);
   m_join.Join();
   CTqCommand::Do(list);
   SetHasRun(1);

@@ -139,14 +139,15 @@ class CSiblingJoin {
 };
 
 // The joining of two open paths by ends of the command's kind. Picked in
-// two steps; a pick is a node and the figure's rectangle.
+// two steps, the two paths in either order: the chart decides which end
+// becomes the left piece of the row.
 class CCmdCloseBranch : public CCmdInsertNode {
  public:
   CCmdCloseBranch(CModelDoc* doc, int endKind) : CCmdInsertNode(doc, static_cast<CNode*>(nullptr)), m_endKind(endKind) {}
   int CanApplyToModel(CLObject* object) override;
   BOOL SetTargetModel(CLObject*) override { return FALSE; }
-  // A pick of a node drawn in the rectangle (left, right, top, bottom).
-  BOOL Pick(CLObject* object, const RECT& rect);
+  // A pick of a node of one of the two paths.
+  BOOL Pick(CLObject* object);
   CLObject* MapTarget(CLObject* object) override;
   // After the first pick the second-pick cursors of the kind.
   UINT GetCursor(int allowed) override;
@@ -162,7 +163,7 @@ class CCmdCloseBranch : public CCmdInsertNode {
   std::unique_ptr<CCmdInsertOne> m_firstInsert, m_secondInsert;
   CNode* m_firstEnd = nullptr;
   CNode* m_secondEnd = nullptr;
-  RECT m_firstRect{}, m_secondRect{};
+  CNode* m_second = nullptr;  // the node the second pick stands for
   int m_bothPicked = 0;
 };
 

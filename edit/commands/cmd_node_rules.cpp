@@ -1,5 +1,7 @@
 #include "edit/commands/cmd_node_rules.h"
 
+#include <vector>
+
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/node.h"
@@ -32,6 +34,27 @@ bool OnlyDestinationsAbove(const CNode* node) {
 bool IsSimBeginJumpOrEnd(const CNode* node) {
   const int t = TypeOf(node);
   return t == kTypeSimBegin || t == kTypeJump || t == kTypeChainEnd;
+}
+
+// The begin piece that heads the column the node lies in, passing over the
+// branches closed above it; null in a chain's main column. An end row that
+// joins only some columns of a begin row leaves its path in the first of
+// them. `budget` bounds the walks together.
+CNode* ColumnHead(CNode* node, size_t& budget) {
+  std::vector<CNode*> passedEnds;  // end rows entered from below, innermost last
+  CNode* top = node;
+  for (CNode* n = node->m_pred; n && budget; top = n, n = n->m_pred) {
+    --budget;
+    if (n->IsBranchEnd()) {
+      passedEnds.push_back(n);
+    } else if (n->IsBranchBegin()) {
+      if (passedEnds.empty()) return n;
+      CNode* lastPiece = Rightmost(passedEnds.back());
+      passedEnds.pop_back();
+      if (ColumnHead(lastPiece, budget) != Rightmost(n)) return n;
+    }
+  }
+  return top->m_left ? top : nullptr;
 }
 
 }  // namespace
@@ -221,51 +244,82 @@ BOOL CanOpenBranchBelow(CNode* x, int beginKind) {
   return begin && x->m_succ;
 }
 
-BOOL CanCloseBranchFirst(CNode* x, int endKind) {
-  if (!x || !MayFollow(x, endKind) || x->m_succ) return FALSE;
-  if (x->GetType() == endKind && x->m_left) return FALSE;
-  size_t guard = Bound(x);
-  for (CNode* n = x; n && guard--; n = n->m_pred)
-    if (n->m_left) return TRUE;
-  return FALSE;
+CNode* CloseCandidate(CNode* x, int endKind) {
+  if (x && x->GetType() != endKind && TypeOf(x->m_succ) == endKind) return x->m_succ;
+  return x;
 }
 
-BOOL CanCloseBranchSecond(CNode* p, CNode* q, int endKind) {
-  if (!p || !q || !MayFollow(p, endKind)) return FALSE;
-  if (p->GetType() != kTypeAltEnd && TypeOf(p->m_succ) == kTypeAltEnd)
-    p = p->m_succ;
-  else if (p->GetType() != kTypeSimEnd && TypeOf(p->m_succ) == kTypeSimEnd)
-    p = p->m_succ;
-  if (q == p || q == p->m_left || q == p->m_right) return FALSE;
-  if (q->m_left) return FALSE;
-  if (q->m_right && p->m_left && p->m_right) return FALSE;
-  const int pt = p->GetType(), qt = q->GetType();
-  if ((pt == kTypeSimEnd && qt == kTypeAltEnd) || (pt == kTypeAltEnd && qt == kTypeSimEnd)) return FALSE;
+BOOL CanCloseBranchFirst(CNode* x, int endKind) {
+  x = CloseCandidate(x, endKind);
+  if (!x || !MayFollow(x, endKind)) return FALSE;
+  // A piece of an end row right of others: the row as the left path.
+  if (x->GetType() == endKind && x->m_left) return TRUE;
+  if (x->m_succ) return FALSE;
+  // The open end of any column of a branch, the first one included.
+  size_t budget = Bound(x) * 4;
+  return ColumnHead(x, budget) != nullptr;
+}
+
+CNode* CloseJoinPlace(CNode* p, CNode* q, int endKind) {
+  p = CloseCandidate(p, endKind);
+  q = CloseCandidate(q, endKind);
+  // An end row as the right path joins with its first piece.
+  if (q && q->GetType() == endKind) q = Leftmost(q);
+  if (!p || !q || !MayFollow(p, endKind) || !MayFollow(q, endKind) || q->m_succ || q->m_left) return nullptr;
+  const bool pIsEnd = p->GetType() == endKind;
+  // A new end goes between P and its next node, which must be allowed
+  // below an end (no alternative end above a jump).
+  if (!pIsEnd && p->m_succ && CTakroNet::CanInsertBelow(endKind, p->m_succ->GetType()) == 0) return nullptr;
+  CNode* pRow = pIsEnd ? Leftmost(p) : nullptr;
+  if (q == p || q == pRow) return nullptr;
+  // Both paths belong to branches of the end's kind: alternative paths
+  // never join in a simultaneous end row, nor the other way round.
+  size_t budget = Bound(q) * 4;
+  const int beginKind = endKind == kTypeAltEnd ? kTypeAltBegin : kTypeSimBegin;
+  if (TypeOf(ColumnHead(q, budget)) != beginKind || TypeOf(ColumnHead(p, budget)) != beginKind)
+    return nullptr;
+
+  // From the column left of Q's path leftwards to P: closed branches and
+  // groups of joined columns are passed, a column that ends in a jump or
+  // a chain end too. The join is at P, or at the first piece of P's end
+  // row met, which is the one next to Q's path.
   size_t guard = Bound(q) * 4;
   CNode* top = q;
   while (top->m_pred && guard--) top = top->m_pred;
   CNode* cur = top->m_left;
-  if (!cur) return FALSE;
-  bool found = false;
+  if (!cur) return nullptr;
   while (guard--) {
+    bool found = false;
     while (cur->m_succ && !found && guard--) {
       cur = cur->m_succ;
-      if (cur->IsBranchBegin()) {
+      if (cur->IsBranchBegin())
         cur = Rightmost(cur);
-      } else if (cur->IsBranchEnd() && cur->m_right && cur != p) {
-        return FALSE;
-      } else {
-        found = cur == p;
-      }
+      else if (cur == p || (pRow && cur->GetType() == endKind && Leftmost(cur) == pRow))
+        found = true;
+      else if (cur->IsBranchEnd() && cur->m_right)
+        return nullptr;
     }
-    if (found) return TRUE;
+    if (found) {
+      // A row is not put into the middle of another row.
+      if (q->m_right && cur->m_left && cur->m_right) return nullptr;
+      return cur;
+    }
     if (cur->m_left) {
       cur = Leftmost(cur);
     } else {
+      // A column left open between the two paths would be cut by the end
+      // row.
+      if (TypeOf(cur) != kTypeJump && TypeOf(cur) != kTypeChainEnd) return nullptr;
       while (cur->m_pred && guard--) cur = cur->m_pred;
       cur = cur->m_left;
-      if (!cur) return FALSE;
+      if (!cur) return nullptr;
     }
   }
-  return FALSE;
+  return nullptr;
+}
+
+CCloseJoin FindCloseJoin(CNode* first, CNode* second, int endKind) {
+  if (CNode* left = CloseJoinPlace(second, first, endKind)) return {left, true};
+  if (CNode* left = CloseJoinPlace(first, second, endKind)) return {left, false};
+  return {};
 }

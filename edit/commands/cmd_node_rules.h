@@ -42,7 +42,24 @@ BOOL CanInsertSimBeginBelow(CNode* x);
 BOOL CanInsertAltEndBelow(CNode* x);
 BOOL CanInsertSimEndBelow(CNode* x);
 BOOL CanOpenBranchBelow(CNode* x, int beginKind);
-// First and second pick of a branch closing of the end kind (3 or 5); the
-// second is tested against the node of the first pick.
+// The closing of two paths by ends of the kind (3 or 5). A node whose
+// next node is an end of the kind stands for that end.
+CNode* CloseCandidate(CNode* x, int endKind);
+// The first pick: the open end of a path of a branch (the first column
+// included), or a piece of an end row right of others.
 BOOL CanCloseBranchFirst(CNode* x, int endKind);
-BOOL CanCloseBranchSecond(CNode* p, CNode* q, int endKind);
+// Where the left end of a join of the paths P (left) and Q (right, open)
+// goes: below P, or at the piece of P's end row next to Q's path; null
+// when the two may not be joined: when the insert table forbids the result
+// (an alternative end above a jump, paths of one kind in an end row of the
+// other), or when the end row would cut across a path left open between
+// them.
+CNode* CloseJoinPlace(CNode* p, CNode* q, int endKind);
+// How two picks join, whichever of the two paths was picked first: the
+// place of the left end (null when they may not be joined) and whether
+// the first pick is the right path.
+struct CCloseJoin {
+  CNode* left = nullptr;
+  bool firstIsRight = false;
+};
+CCloseJoin FindCloseJoin(CNode* first, CNode* second, int endKind);

@@ -124,8 +124,10 @@ int CCmdNumbers::Do(CCmdList* list) {
     transStart = Next(transStart, static_cast<int>(nodes.size()));
   }
   dlg->SetStartNumbers(stepStart, transStart);
-  CNode* visited = m_numbers->GetVisitedBegin();
-  const bool noneLeft = m_numbers->GetBeginsToVisit().empty() && (!visited || !visited->m_right);
+  // Every pass of the run is recorded before the command enters the
+  // history: a pass at a branch node still has the nodes below it and the
+  // further columns to come.
+  const bool noneLeft = !m_numbers->HasNodesLeft();
   const bool complete = m_mode == CNumbers::kModeSequence || (m_mode == CNumbers::kModeChain && noneLeft) ||
                         (m_mode == CNumbers::kModeAll && noneLeft && m_chainIndex >= m_chainCount);
   m_firstPass = FALSE;

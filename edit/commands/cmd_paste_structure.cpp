@@ -45,10 +45,11 @@ CCmdPasteStructure::CCmdPasteStructure(CModelDoc* doc, int position, const std::
                                        std::vector<CLObject*> pasted)
     : CTqCommand(doc), m_position(position), m_pasted(std::move(pasted)) {
   m_target = targets.empty() ? nullptr : AsNode(targets.front());
-  if (!m_pasted.empty()) {
-    m_first = AsNode(m_pasted.front());
-    m_last = AsNode(m_pasted.back());
-  }
+  // The fragment ends where its successor links end: the reader's list
+  // need not hold that node last (a chain end closing a copied chain).
+  m_first = m_pasted.empty() ? nullptr : AsNode(m_pasted.front());
+  m_last = m_first;
+  for (size_t i = 0; m_last && m_last->m_succ && i < m_pasted.size(); ++i) m_last = m_last->m_succ;
   m_below = m_target;
   if (m_position == 1 && m_target) {
     m_pred = m_target->m_pred;

@@ -22,8 +22,9 @@ class CCmdPasteStructure : public CTqCommand {
  public:
   // position 1 before the first selected node (above the destination
   // markers of the jumps that go to it, so that they keep their step), 3
-  // behind it; any other code links nothing. The pasted objects are the reader's created objects,
-  // first and last node at the ends of the list.
+  // behind it; any other code links nothing. The pasted objects are the
+  // reader's created objects with the first node in front; the last node is
+  // the one the first node's successor links end at.
   CCmdPasteStructure(CModelDoc* doc, int position, const std::vector<CLObject*>& targets,
                      std::vector<CLObject*> pasted);
   // Not done (never run, or undone): the pasted nodes are taken out of the

@@ -1119,12 +1119,9 @@ int CStructureStrategy::CanDrop(CGrObj* figure, CClipboardObj* payload, DWORD ke
     const int kind = LinkTargetOf(*payload, number);
     CNode* source = LinkSource(object->GetDocument(), number, kind);
     if (source == nullptr) return 0;
-    const int endKind = kind == 1 ? kTypeAltEnd : kTypeSimEnd;
     std::unique_ptr<CCmdCloseBranch> trial = NewCloseCommand(object->GetDocument(), kind);
-    CGrObj* sourceFigure = FigureOf(source);
-    if (!trial->Pick(source, sourceFigure != nullptr ? RectOf(sourceFigure) : CRect())) return 0;
-    CNode* target = AsChainNode(trial->MapTarget(object));
-    if (target == nullptr || CanCloseBranchSecond(target, trial->GetTarget(), endKind) == 0) return 0;
+    if (!trial->Pick(source)) return 0;
+    // The dragged path and the one it is dropped on join in either order.
     return trial->CanApplyToModel(object) != 0 ? effect : 0;
   }
   return object->CanPaste(format, effect, position) ? effect : 0;
@@ -1137,10 +1134,9 @@ std::unique_ptr<CTqCommand> CStructureStrategy::CreateDropCommand(CGrObj* figure
   if (object == nullptr || doc == nullptr) return nullptr;
   CNode* source = LinkSource(doc, nodeNumber, branchKind);
   if (source == nullptr) return nullptr;
-  CGrObj* sourceFigure = FigureOf(source);
-  if (sourceFigure == nullptr) return nullptr;
+  if (FigureOf(source) == nullptr) return nullptr;
   std::unique_ptr<CCmdCloseBranch> command = NewCloseCommand(doc, branchKind);
-  if (!command->Pick(source, RectOf(sourceFigure))) return nullptr;
+  if (!command->Pick(source)) return nullptr;
   // With one pick the command records the selection before and stays a
   // tool: it does not run yet.
   ICmdDocument* cmdDoc = CmdDocumentOf(doc);
@@ -1148,7 +1144,7 @@ std::unique_ptr<CTqCommand> CStructureStrategy::CreateDropCommand(CGrObj* figure
   CSetSelection selection(*m_set);
   command->DoWithSelection(undo != nullptr ? undo->GetCommandList() : nullptr, &selection);
   if (command->WasExecuted() || command->CanApplyToModel(object) == 0) return nullptr;
-  if (!command->Pick(object, RectOf(figure))) return nullptr;
+  if (!command->Pick(object)) return nullptr;
   return command;
 }
 

@@ -181,8 +181,8 @@ TEST_F(CmdDelete, AnEndPieceGoesWithThePieceLeftAlone) {
   ASSERT_NE(bench.Run(std::make_unique<CCmdOpenAltBranch>(&bench.doc, Step(bench.doc, 1))), nullptr);
   const std::string open = Source(bench.doc);
   auto close = std::make_unique<CCmdCloseAltBranch>(&bench.doc);
-  ASSERT_TRUE(close->Pick(Trans(bench.doc, 3), RECT{500, 0, 600, 100}));
-  ASSERT_TRUE(close->Pick(Trans(bench.doc, 2), RECT{0, 0, 100, 100}));
+  ASSERT_TRUE(close->Pick(Trans(bench.doc, 3)));
+  ASSERT_TRUE(close->Pick(Trans(bench.doc, 2)));
   ASSERT_NE(bench.Run(std::move(close)), nullptr);
   const std::string closed = Source(bench.doc);
   // Either piece of the two-piece end: the branch is open again.

@@ -116,4 +116,41 @@ TEST(CmdHistory, TheHistoryKeepsARecordOfTheNumberingNotTheNumberingsCommand) {
   EXPECT_EQ(Source(doc), numbered);
 }
 
+// A numbering runs one pass per column of every branch; the history gets
+// one entry per press that takes back every pass, also those below and
+// beside the first branch node.
+TEST(CmdHistory, OneUndoPerPressTakesBackEveryColumnOfBranchedCharts) {
+  for (const char* name : {"branches", "jumps"}) {
+    for (const bool all : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (all ? " all chains" : " chain by chain"));
+      CHistoryDoc doc;
+      Build(name, doc);
+      CBlock& block = *doc.GetBlock();
+      const std::string built = Source(doc);
+      doc.dialog = {700, 700, TRUE, TRUE};
+      doc.view.selected = block.GetNet(0)->GetHead();
+      CNumbers numbers;
+      numbers.ShowDialog(&doc.view);
+      size_t presses = 1;
+      if (all) {
+        numbers.NumberAll();
+      } else {
+        presses = block.GetChainCount();
+        for (size_t press = 0; press < presses; ++press) numbers.NumberChain();
+      }
+      const std::string numbered = Source(doc);
+      ASSERT_NE(numbered, built);
+      ASSERT_EQ(doc.undo.GetHistory().GetCount(), presses);
+      EXPECT_EQ(doc.changes[kCmdChangeStructure], static_cast<int>(presses));
+      ASSERT_TRUE(doc.undo.Undo(static_cast<int>(presses)));
+      EXPECT_EQ(Source(doc), built);
+      EXPECT_EQ(doc.changes[kCmdChangeStructure], 0);
+      EXPECT_EQ(SymbolDifference(doc), "");
+      ASSERT_TRUE(doc.undo.Redo(static_cast<int>(presses)));
+      EXPECT_EQ(Source(doc), numbered);
+      EXPECT_EQ(SymbolDifference(doc), "");
+    }
+  }
+}
+
 }  // namespace cmd_history_test

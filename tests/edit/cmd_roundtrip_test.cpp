@@ -124,7 +124,7 @@ class CEditPicker {
     return cmd;
   }
 
-  // Two open paths joined: a first pick with a path to its left, and a
+  // Two open paths joined: a first pick at the open end of a path, and a
   // second pick that the closing test accepts against it.
   std::unique_ptr<CTqCommand> Close(const std::vector<CNode*>& nodes, std::string& what) {
     const bool alt = Pick(2) != 0;
@@ -138,13 +138,13 @@ class CEditPicker {
       if (cmd->CanApplyToModel(n)) firsts.push_back(n);
     if (firsts.empty()) return nullptr;
     CNode* first = firsts[Pick(firsts.size())];
-    if (!cmd->Pick(first, RECT{500, 100, 600, 200})) return nullptr;
+    if (!cmd->Pick(first)) return nullptr;
     std::vector<CNode*> seconds;
     for (CNode* n : nodes)
       if (cmd->CanApplyToModel(n)) seconds.push_back(n);
     if (seconds.empty()) return nullptr;
     CNode* second = seconds[Pick(seconds.size())];
-    if (!cmd->Pick(second, RECT{0, 100, 100, 200})) return nullptr;
+    if (!cmd->Pick(second)) return nullptr;
     what = std::string(alt ? "close alternative paths " : "close simultaneous paths ") + Describe(first) + " and " +
            Describe(second);
     return cmd;

@@ -69,9 +69,11 @@ class CCmdDoc : public tk::reference::CReferenceDoc {
   IDeleteCommands* GetDeleteCommands() override { return &deletes; }
   bool IsStepNumberKnown(int n) override { return front.steps.count(n) != 0; }
   bool IsTransitionNumberKnown(int n) override { return front.transitions.count(n) != 0; }
+  void ShowMessageBox(const std::string& text) override { messages.push_back(text); }
 
   CTableFront front;
   CEditDeleteCommands deletes;
+  std::vector<std::string> messages;
 };
 
 // Builds the chart into the document and leaves the document active.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/commands/cmd_delete.h"
 #include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_paste_structure.h"
 #include "model/step.h"
@@ -140,6 +141,40 @@ TEST_F(PasteStructure, ChainEndOfAFragmentGivesWayToTheChain) {
   auto cmd = BuildPasteCommand(to.store, &to, {Trans(to, 1)}, 3);
   ASSERT_NE(cmd, nullptr) << (to.messages.empty() ? "" : to.messages.back());
   DoUndoRedo(to, *cmd, "S1 T1 S5 T5 S6 T6 S2 T2 S3 T3 S4 T4 J1");
+}
+
+// A copied chain's own end, a chain end or a jump, travels with it when it
+// is pasted where a chain stops without an end; the pasted steps and
+// transitions keep the numbers the chart does not use.
+TEST_F(PasteStructure, AtAnOpenChainEndTheFragmentKeepsItsOwnEnd) {
+  struct Case {
+    int firstStep;
+    int endType;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {4, kTypeChainEnd, "S1 T1 S2 T2 S3 T3 S4 T4 S5 T5 S6 T6 E"},
+      {6, kTypeJump, "S1 T1 S2 T2 S3 T3 S4 T4 S6 T6 S7 T7 J6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstStep);
+    CPasteDoc jumps, open;
+    Build("jumps", jumps);
+    Build("linear", open);
+    // The linear chart without its jump: the chain stops open below T4.
+    CCmdDeleteJump unjump(&open, Trans(open, 4)->m_succ);
+    ASSERT_TRUE(unjump.Do(nullptr));
+    ASSERT_EQ(Trans(open, 4)->m_succ, nullptr);
+    std::vector<CLObject*> objects;
+    for (CNode* n = Step(jumps, c.firstStep); n; n = n->m_succ) objects.push_back(n);
+    ASSERT_EQ(objects.back()->GetType(), c.endType);
+    SetActiveModelDoc(&jumps);
+    ASSERT_EQ(CopyChartObjects(open.store, &jumps, objects), 1);
+    SetActiveModelDoc(&open);
+    auto cmd = BuildPasteCommand(open.store, &open, {Trans(open, 4)}, 3);
+    ASSERT_NE(cmd, nullptr) << (open.messages.empty() ? "" : open.messages.back());
+    DoUndoRedo(open, *cmd, c.shape);
+  }
 }
 
 // Pasted into the chart it came from, the fragment repeats every name and

@@ -38,10 +38,8 @@ class CPasteDoc : public cmd_struct_support::CCmdDoc {
                                                        CTqNameTable& names) override {
     return NewEditExtendStructure(created, names, this);
   }
-  void ShowMessageBox(const std::string& text) override { messages.push_back(text); }
 
   CStoreDouble store;
-  std::vector<std::string> messages;
 };
 
 }  // namespace paste_support

@@ -462,6 +462,13 @@ TEST_F(StratLinkDrop, ADroppedBranchDescriptionClosesTheBranchWhereTheCloseTestA
   EXPECT_EQ(strategy->CanDrop(view->Fig(s1), &payload, kKeyShift | kKeyControl, onS1.x, onS1.y, 4), 0);
   const CPoint onT3 = view->Centre(t3);
   EXPECT_EQ(strategy->CanDrop(view->Fig(t3), &payload, kKeyShift | kKeyControl, onT3.x, onT3.y, 4), 0);
+  // The left path dropped on the right one joins them as well.
+  CMemoryClipStore left;
+  Copy(left, {t2}, 2);
+  CClipboardObj leftPath(&left);
+  ASSERT_TRUE(leftPath.ReadClipboard());
+  EXPECT_EQ(strategy->CanDrop(view->Fig(t3), &leftPath, kKeyShift | kKeyControl, onT3.x, onT3.y, 4),
+            static_cast<int>(kDropLink));
   // Another format than a single node: no link.
   CMemoryClipStore other;
   Copy(other, {s2, t2}, 0);
@@ -478,6 +485,14 @@ TEST_F(StratLinkDrop, ADroppedBranchDescriptionClosesTheBranchWhereTheCloseTestA
   EXPECT_EQ(t2->m_succ->m_right, t3->m_succ);
   close->Undo(nullptr);
   EXPECT_EQ(t2->m_succ, nullptr);
+  EXPECT_EQ(t3->m_succ, nullptr);
+  // Dragged the other way, the left path onto the right one: the same join.
+  close = strategy->CreateDropCommand(view->Fig(t3), &doc, leftPath.GetText(), 2, 1);
+  ASSERT_NE(close, nullptr);
+  ASSERT_EQ(close->Do(nullptr), 1);
+  ASSERT_NE(t2->m_succ, nullptr);
+  EXPECT_EQ(t2->m_succ->m_right, t3->m_succ);
+  close->Undo(nullptr);
   EXPECT_EQ(t3->m_succ, nullptr);
   // A number that names nothing, or a kind that does not close there.
   EXPECT_EQ(strategy->CreateDropCommand(view->Fig(t2), &doc, "", 99, 1), nullptr);
