@@ -84,7 +84,7 @@ class BoxLayoutFigures : public ILayoutFigures {
   int ConditionLineY(const CGrObj& c) const override { return c.GetTop() + 80; }
   int TransitionBarY(const CGrObj& t) const override { return t.GetTop() + 50; }
   void AdjustConditionWidth(CGrObj& c, int width) override { c.SetSize(width, c.GetHeight()); }
-  std::unique_ptr<CGrObj> CreateConnector(const std::string&, const CRect& r) override {
+  std::unique_ptr<CGrObj> CreateConnector(const std::string&, const CRect& r, CGrDrawInfo*) override {
     return std::make_unique<Box>(nullptr, kFigOther, r.left, r.top, r.Width(), r.Height());
   }
   std::unique_ptr<CGrObj> CreatePageReference(CPrPage*, CModelDoc*) override {

@@ -67,8 +67,6 @@ std::unique_ptr<IGrObj> CChartFigureFactory::CreateActListFigure(CActList* list,
                                                                  IGrObj* stepFigure, std::vector<IGrObj*>* parts) {
   auto* step = dynamic_cast<CGrObj*>(stepFigure);
   auto table = std::make_unique<CGrActList>(list, step, x, y, InfoOf(ctx));
-  // The dotted line to the table starts where the step figure says.
-  if (const auto* grStep = dynamic_cast<const CGrStep*>(step)) table->SetStepAnchor(grStep->GetActionListAnchor());
   if (parts) {
     std::vector<CGrObj*> rows;
     table->CollectRows(rows);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "graphics/figures/gr_step.h"
 #include "model/act_list.h"
 #include "model/status_req_list.h"
 #include "model/step.h"
@@ -202,7 +203,6 @@ void CGrActList::SetPosition(int x, int y) {
 }
 void CGrActList::Offset(int dx, int dy) {
   CGrObj::Offset(dx, dy);
-  if (m_hasAnchor) m_anchor.Offset(dx, dy);
   PlaceRows();
 }
 
@@ -284,9 +284,12 @@ void CGrActList::DrawContent(CDC* dc, CGrDrawInfo* info) {
     const POINT outline[] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
     dc->Polyline(outline, 5);
 
-    if (m_hasAnchor) {
+    // The line starts where the step figure stands now: the layout moves
+    // the table and its step independently.
+    if (const auto* step = dynamic_cast<const CGrStep*>(m_stepFigure)) {
+      const CPoint anchor = step->GetActionListAnchor();
       dc->SelectObject(info->GetPen(kPenDottedGrey));
-      SetCurrentPoint(m_anchor.x, m_anchor.y);
+      SetCurrentPoint(anchor.x, anchor.y);
       ClippedLineTo(dc, info, x0, T);
     }
 

@@ -76,12 +76,6 @@ class CGrActList : public CGrObj {
   CGrObj* GetRowBefore(int n) const;
   CGrObj* GetRowAfter(int n) const;
 
-  // Where the dotted line from the step ends at the step figure; set by
-  // whoever places the table beside its step. Without it no line is drawn.
-  void SetStepAnchor(const CPoint& anchor) {
-    m_anchor = anchor;
-    m_hasAnchor = TRUE;
-  }
   // The step's two online times (T and U, in milliseconds) that the online
   // display shows above the table.
   void SetOnlineTimes(DWORD t, DWORD u) {
@@ -111,8 +105,6 @@ class CGrActList : public CGrObj {
   int m_activeRow = -1;
   std::vector<std::unique_ptr<CGrActItem>> m_rowStore;  // the lines, owned
   std::vector<CGrActItem*> m_rows;                      // in action order
-  CPoint m_anchor;
-  BOOL m_hasAnchor = FALSE;
   DWORD m_timeT = 0;
   DWORD m_timeU = 0;
 };

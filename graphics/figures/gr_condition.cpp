@@ -88,11 +88,12 @@ void CGrCondition::Layout(CGrDrawInfo* info, CDC*) {
   SIZE extent{0, 0};
   if (FAILED(m_control->GetExtent(&extent))) extent = SIZE{0, 0};
   SetSize(extent.cx / 10 + 2 * kFrame, extent.cy / 10 + 2 * kFrame);
-  CRect inner;
-  ProvidePosition(&inner);
+  // The site covers the whole figure, frame included (what the view
+  // invalidates and routes the mouse by); the control draws inside the
+  // frame at the position this figure provides.
   if (m_host != nullptr) {
-    const CPoint topLeft = m_host->LogicalToDevice(inner.TopLeft());
-    const CPoint bottomRight = m_host->LogicalToDevice(inner.BottomRight());
+    const CPoint topLeft = m_host->LogicalToDevice(CPoint(GetLeft(), GetTop()));
+    const CPoint bottomRight = m_host->LogicalToDevice(CPoint(GetRight(), GetBottom()));
     m_control->SetWindowPos(CRect(topLeft, bottomRight));
   }
   m_control->SetExtent(extent);

@@ -1,8 +1,24 @@
 #include "graphics/figures/gr_connector.h"
 
-CGrConnector::CGrConnector(const std::string& text, const CRect& rect) : CGrObj(rect.left, rect.top), m_text(text) {
-  SetSize(rect.Width(), rect.Height());
+#include <algorithm>
+
+CGrConnector::CGrConnector(const std::string& text, const CRect& rect, CGrDrawInfo* info)
+    : CGrObj(rect.left, rect.top), m_text(text) {
+  int height = rect.Height();
+  if (CDC* dc = info ? info->GetDC() : nullptr) {
+    CDCStateGuard keep(*dc);
+    CFont font;
+    CreateLabelFont(font, dc, info);
+    dc->SelectObject(&font);
+    height = std::max<int>(height, dc->GetTextExtent(m_text.empty() ? std::string("W") : m_text).cy);
+  }
+  SetSize(rect.Width(), height);
   SetLayer(1);
+}
+
+void CGrConnector::CreateLabelFont(CFont& font, CDC* dc, CGrDrawInfo* info) {
+  const int zoom = info ? info->GetZoomPercent() : 0;
+  font.CreatePointFont(zoom > 0 ? zoom : 200, "Arial", dc);
 }
 
 std::string CGrConnector::FitLabel(CDC* dc, const std::string& text, int width) {
@@ -18,9 +34,8 @@ std::string CGrConnector::FitLabel(CDC* dc, const std::string& text, int width) 
 }
 
 void CGrConnector::DrawContent(CDC* dc, CGrDrawInfo* info) {
-  const int zoom = info->GetZoomPercent();
   CFont font;
-  font.CreatePointFont(zoom > 0 ? zoom : 200, "Arial", dc);
+  CreateLabelFont(font, dc, info);
   CFont* old = dc->SelectObject(&font);
   CRect rect(GetLeft(), GetTop(), GetLeft() + m_width, GetTop() + m_height);
   rect.NormalizeRect();

@@ -1,6 +1,7 @@
 // The connector label of the step detail view: a text in a rectangle,
 // shortened with "..." when it is too long. It shows no model object and
-// cannot be hit.
+// cannot be hit. Its rectangle is at least one line of its font high, so
+// that the label is never cut (printed labels use a larger font).
 #pragma once
 
 #include <string>
@@ -9,7 +10,8 @@
 
 class CGrConnector : public CGrObj {
  public:
-  CGrConnector(const std::string& text, const CRect& rect);
+  // At `rect`, taller when a line of its font in `info`'s DC needs more.
+  CGrConnector(const std::string& text, const CRect& rect, CGrDrawInfo* info = nullptr);
 
   CLObject* GetModelObject() const override { return nullptr; }
   void DrawContent(CDC* dc, CGrDrawInfo* info) override;
@@ -21,6 +23,9 @@ class CGrConnector : public CGrObj {
   // The label as drawn into `width`: trimmed at the left, shortened from its
   // end until it fits together with "...".
   static std::string FitLabel(CDC* dc, const std::string& text, int width);
+  // The label font: Arial of the view's zoom in tenths of a point (10
+  // points at 100 %), 20 points without a view.
+  static void CreateLabelFont(CFont& font, CDC* dc, CGrDrawInfo* info);
   const std::string& GetText() const { return m_text; }
 
  private:

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr int kMinBarOffset = 75;
+// The name rectangle's distance below the bar and above the figure's bottom.
+constexpr int kNameTop = 9;
+constexpr int kNameBottom = 4;
 // Written by the drawing information of whichever view measured last; read
 // on the user-interface thread.
 std::atomic<int> g_barOffset{kMinBarOffset};
@@ -45,7 +48,11 @@ CGrTransition::CGrTransition(CTransition* transition, int left, int top, CGrDraw
   if (name.find('\n') != std::string::npos)
     lines = std::min<int>(static_cast<int>(std::count(name.begin(), name.end(), '\n')) + 1, 3);
   const int textHeight = dc->GetTextExtent(name).cy;
-  SetSize(400, lines * (textHeight + 8) + GetBarOffset());
+  // The name rectangle starts kNameTop below the bar and ends kNameBottom
+  // above the bottom: a single line needs more than the 8 per line, else
+  // its descenders are cut off.
+  const int nameHeight = std::max(lines * (textHeight + 8), lines * textHeight + kNameTop + kNameBottom);
+  SetSize(400, nameHeight + GetBarOffset());
 }
 
 CTransition* CGrTransition::GetTransition() const { return static_cast<CTransition*>(m_node); }
@@ -90,7 +97,7 @@ void CGrTransition::GetTextRects(CDC* dc, CGrDrawInfo* info, CRect& number, CRec
   }
   const int top = std::max<int>(GetTop() + 4, barY - static_cast<int>(th) - 9);
   number = CRect(cx + 4, top, GetRight() - 4, top + static_cast<int>(th));
-  name = CRect(cx + 4, barY + 9, GetRight() - 4, GetBottom() - 4);
+  name = CRect(cx + 4, barY + kNameTop, GetRight() - 4, GetBottom() - kNameBottom);
   if (!measure || !dc || !info) return;
   CTransition* t = GetTransition();
   CDCStateGuard keep(*dc);

@@ -392,7 +392,9 @@ void CGridFactorySingleView::SetBranchLineOffset(CNode* piece, CGrObj* figure, i
   CGrObj* list = ActListFigure(step);
   int d = list ? list->GetBottom() - figure->GetTop() + extra : 0;
   if (d < 0 || d > figure->GetHeight()) d = 0;
-  figure->SetLineOffset(d + 20);
+  // Below the list, but the lines stay above the path's first node, which
+  // the piece reaches down to.
+  figure->SetLineOffset(d > 0 ? std::max(20, std::min(d + 20, figure->GetHeight() - 20)) : 20);
 }
 
 bool CGridFactorySingleView::AlignPiece(CGrObj* f, CNode* n, bool combined) {
@@ -544,6 +546,75 @@ void CGridFactorySingleView::CheckColumns() {
   }
 }
 
+namespace {
+
+// The heights of a rail that show something: a branch begin's lines start
+// at its line offset, a branch end's end 20 above its bottom.
+std::pair<int, int> DrawnSpan(const _branch_rail& rail) {
+  const CGrObj* first = rail.figures.front();
+  const CGrObj* last = rail.figures.back();
+  const int top = first->GetTop() + (IsBegin(NodeOf(first)) ? first->GetLineOffset() : 0);
+  const int bottom = last->GetBottom() - (IsEnd(NodeOf(last)) ? 20 : 0);
+  return {top, std::max(top, bottom)};
+}
+
+bool Meet(std::pair<int, int> a, std::pair<int, int> b) { return a.first < b.second && b.first < a.second; }
+
+}  // namespace
+
+void CGridFactorySingleView::MoveRailsRight(_branch_rail* first, int dx) {
+  std::vector<_branch_rail*> moving{first};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (auto& r : m_rails) {
+      if (r->figures.empty() || r->rect.left < first->rect.left) continue;
+      if (std::find(moving.begin(), moving.end(), r.get()) != moving.end()) continue;
+      const auto span = DrawnSpan(*r);
+      if (std::any_of(moving.begin(), moving.end(),
+                      [&](_branch_rail* m) { return Meet(span, DrawnSpan(*m)); })) {
+        moving.push_back(r.get());
+        grew = true;
+      }
+    }
+  }
+  for (_branch_rail* m : moving) {
+    MoveFigures(m->figures, dx, 0);
+    m->rect.OffsetRect(dx, 0);
+  }
+}
+
+void CGridFactorySingleView::SpaceColumnsForActionLists() {
+  // Each move only takes columns further right, so a pass per step settles it.
+  const size_t limit = m_nodes.GetCount() + 1;
+  for (size_t pass = 0; pass < limit; ++pass) {
+    bool moved = false;
+    for (CGrObj* f : m_nodes.List()) {
+      CNode* n = NodeOf(f);
+      CGrObj* list = n && n->IsStep() ? ActListFigure(static_cast<CStep*>(n)) : nullptr;
+      if (!list) continue;
+      // Where the list will stand: beside its step.
+      const int right = f->GetRight() + 10 + list->GetWidth();
+      const std::pair<int, int> rows(list->GetTop(), list->GetBottom());
+      _branch_rail* covered = nullptr;
+      for (auto& r : m_rails) {
+        if (r->figures.empty() || r->rect.left < f->GetRight() || r->rect.left >= right) continue;
+        if (!Meet(DrawnSpan(*r), rows)) continue;
+        if (!covered || r->rect.left < covered->rect.left) covered = r.get();
+      }
+      if (!covered) continue;
+      MoveRailsRight(covered, right - covered->rect.left);
+      moved = true;
+    }
+    if (!moved) break;
+    // The pieces left behind reach over to the ones that moved.
+    for (CGrObj* f : m_nodes.List()) {
+      CNode* n = NodeOf(f);
+      CGrObj* linked = IsPiece(n) ? NodeFigure(n->m_left) : nullptr;
+      if (linked && linked->GetRight() < f->GetLeft()) WidenLeft(f, linked->GetRight());
+    }
+  }
+}
+
 CRect CGridFactorySingleView::PlaceChain(CTakroNet* chain, int x, int y, CNode*& last, CGrDrawInfo* info) {
   last = nullptr;
   for (auto& c : m_columns) c.clear();
@@ -581,6 +652,7 @@ CRect CGridFactorySingleView::PlaceChain(CTakroNet* chain, int x, int y, CNode*&
     CheckColumns();
     RunPasses(false, true, false, 10);
   }
+  if (!m_compact && m_placement == 1) SpaceColumnsForActionLists();
   CRect r(x, y, x, y);
   for (auto& rl : m_rails)
     for (CGrObj* f : rl->figures) {

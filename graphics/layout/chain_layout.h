@@ -116,6 +116,14 @@ class CGridFactorySingleView : public CGridFactory {
   // At most 20 passes over the branch pieces, another only when one moved nodes.
   void RunPasses(bool vertical, bool join, bool combined, int tolerance);
   void CheckColumns();
+  // With the action lists beside their steps: moves every column that a
+  // step's action list would cover to the list's right edge (with the
+  // columns right of it that stand beside it) and joins the branch lines
+  // again. Runs while the chain's rails exist.
+  void SpaceColumnsForActionLists();
+  // Moves `first` and the rails at or right of it that meet it (or one
+  // that meets it) vertically by dx.
+  void MoveRailsRight(_branch_rail* first, int dx);
   int FreeHeight(CGrObj* linked, CGrObj* piece, int tolerance) const;
   void ConditionsColumn(int x, CGrDrawInfo* info, int extra);
   void PlaceActionLists();
@@ -217,7 +225,9 @@ class CGridFactoryDetailView : public CGridFactorySingleView {
   CGrObj* GetStepFigure() const { return m_stepFigure; }
 
  private:
-  CGrObj* AddLabel(const std::string& text, int left, int top, int width);
+  // A label at (left, top), `width` wide, 50 high or a line of its font
+  // when that is higher.
+  CGrObj* AddLabel(const std::string& text, int left, int top, int width, CGrDrawInfo* info);
   // In print, below the lowest figure: the step's operand table and its
   // local references, as the drawing information asks.
   void PlacePrintTables(int x, CGrDrawInfo* info);

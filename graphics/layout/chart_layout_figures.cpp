@@ -27,8 +27,9 @@ void CChartLayoutFigures::AdjustConditionWidth(CGrObj& condition, int width) {
   m_conditions.adjustWidth(condition, width);
 }
 
-std::unique_ptr<CGrObj> CChartLayoutFigures::CreateConnector(const std::string& text, const CRect& rect) {
-  return std::make_unique<CGrConnector>(text, rect);
+std::unique_ptr<CGrObj> CChartLayoutFigures::CreateConnector(const std::string& text, const CRect& rect,
+                                                             CGrDrawInfo* info) {
+  return std::make_unique<CGrConnector>(text, rect, info);
 }
 
 std::unique_ptr<CGrObj> CChartLayoutFigures::CreatePageReference(CPrPage* page, CModelDoc*) {

@@ -33,7 +33,8 @@ class CChartLayoutFigures : public ILayoutFigures {
   int ConditionLineY(const CGrObj& condition) const override;
   int TransitionBarY(const CGrObj& transition) const override;
   void AdjustConditionWidth(CGrObj& condition, int width) override;
-  std::unique_ptr<CGrObj> CreateConnector(const std::string& text, const CRect& rect) override;
+  std::unique_ptr<CGrObj> CreateConnector(const std::string& text, const CRect& rect,
+                                          CGrDrawInfo* info) override;
   std::unique_ptr<CGrObj> CreatePageReference(CPrPage* page, CModelDoc* doc) override;
 
  private:

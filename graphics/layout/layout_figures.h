@@ -27,8 +27,10 @@ class ILayoutFigures {
   // Widens a condition figure to `width` (the equal-width setting) or, with
   // an adjustment value, to what that value gives.
   virtual void AdjustConditionWidth(CGrObj& condition, int width) = 0;
-  // A label of the step detail view (no model object, not selectable).
-  virtual std::unique_ptr<CGrObj> CreateConnector(const std::string& text, const CRect& rect) = 0;
+  // A label of the step detail view (no model object, not selectable) at
+  // `rect`, taller when its font in `info` needs more.
+  virtual std::unique_ptr<CGrObj> CreateConnector(const std::string& text, const CRect& rect,
+                                                  CGrDrawInfo* info) = 0;
   // The page reference of a printed page: its page and neighbour numbers.
   virtual std::unique_ptr<CGrObj> CreatePageReference(CPrPage* page, CModelDoc* doc) = 0;
 };

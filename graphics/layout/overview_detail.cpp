@@ -227,8 +227,10 @@ void CGridFactoryDetailView::NumberPages(int first) {
   }
 }
 
-CGrObj* CGridFactoryDetailView::AddLabel(const std::string& text, int left, int top, int width) {
-  CGrObj* label = Adopt(LayoutFigures("CGrConnector").CreateConnector(text, CRect(left, top, left + width, top + 50)));
+CGrObj* CGridFactoryDetailView::AddLabel(const std::string& text, int left, int top, int width,
+                                         CGrDrawInfo* info) {
+  CGrObj* label = Adopt(
+      LayoutFigures("CGrConnector").CreateConnector(text, CRect(left, top, left + width, top + 50), info));
   if (label) {
     m_labels.push_back(label);
     m_nodes.AddTail(label);
@@ -364,8 +366,10 @@ CRect CGridFactoryDetailView::BuildAroundStep(int x, int y, CNode* node, CGrDraw
   int g = 0;
   for (CNode* n = m_step->m_pred; n && !n->IsTransition() && !n->IsStep() && g < kDetailWalkLimit; n = n->m_pred, ++g)
     between.insert(between.begin(), n);
-  const int labelTop = y;
-  y += 50;
+  // The label comes first: the nodes start below it, however high its font
+  // makes it. It takes the left edge and width of the topmost node.
+  CGrObj* label = AddLabel(PredecessorLabel(m_step), x, y, 0, info);
+  y = label ? label->GetBottom() : y + 50;
   CGrObj* topmost = nullptr;
   for (CNode* n : between) {
     CGrObj* f = PlaceNode(n, x, y, info);
@@ -376,7 +380,10 @@ CRect CGridFactoryDetailView::BuildAroundStep(int x, int y, CNode* node, CGrDraw
   m_stepFigure = PlaceNode(m_step, x, y, info);
   if (!m_stepFigure) NotBuilt("CGrStep");
   if (!topmost) topmost = m_stepFigure;
-  AddLabel(PredecessorLabel(m_step), topmost->GetLeft(), labelTop, topmost->GetWidth());
+  if (label) {
+    label->SetLeft(topmost->GetLeft());
+    label->SetRight(topmost->GetRight());
+  }
   PlaceActList(m_step, m_stepFigure, m_stepFigure->GetRight() + 10, m_stepFigure->GetTop(), info);
   m_chainCursor = m_stepFigure->GetBottom();
   m_conditionCursor = m_stepFigure->GetBottom();
@@ -512,7 +519,8 @@ CRect CGridFactoryDetailView::PlaceSuccessors(CNode* node, int x, int y, CNode*&
       }
       y = f->GetBottom();
       if (!(node->m_succ && node->m_succ->GetType() == kTypeAltEnd)) {
-        if (CGrObj* label = AddLabel(SuccessorLabel(node), f->GetLeft(), y, f->GetWidth())) y = label->GetBottom();
+        if (CGrObj* label = AddLabel(SuccessorLabel(node), f->GetLeft(), y, f->GetWidth(), info))
+          y = label->GetBottom();
       }
       m_conditionCursor = std::max(f->GetBottom(), m_conditionCursor + (cond ? cond->GetHeight() : 0) + 50);
       right = std::max(right, f->GetRight());
@@ -553,7 +561,9 @@ CRect CGridFactoryDetailView::PlaceSuccessors(CNode* node, int x, int y, CNode*&
           CNode* first = node;
           for (int k = 0; first->m_left && k < kColumns; ++k) first = first->m_left;
           CGrObj* under = NodeFigure(first);
-          if (under) AddLabel(SuccessorLabel(first->m_pred), under->GetLeft(), f->GetBottom(), under->GetWidth());
+          if (under)
+            AddLabel(SuccessorLabel(first->m_pred), under->GetLeft(), f->GetBottom(), under->GetWidth(),
+                     info);
         }
       }
       break;
@@ -573,15 +583,26 @@ CRect CGridFactoryDetailView::PlaceBranch(CNode* node, int x, int y, CNode*& las
   int bottom = y;
   int right = x;
   CGrObj* previous = nullptr;
+  CGrObj* first = nullptr;
+  // The pieces hang from the step. Its action list beside it may reach
+  // lower: the pieces then reach below the list, so that the branch's line
+  // runs under the list and no path stands beside it.
+  const CGrObj* list = m_stepFigure ? ActListFigure(m_step) : nullptr;
+  const int pieceY = list ? std::max(y, list->GetBottom()) : y;
   int k = 0;
   for (CNode* piece = node; piece && k < kColumns; piece = piece->m_right, ++k) {
-    CGrObj* f = PlaceNode(piece, px, y, info);
+    CGrObj* f = PlaceNode(piece, px, pieceY, info);
     if (!f) continue;
     if (previous && f->GetLeft() > previous->GetRight()) WidenLeft(f, previous->GetRight());
-    if (k == 0 && m_stepFigure) {
+    if (m_stepFigure) {
+      // One top and one line for all pieces.
       f->SetTop(m_stepFigure->GetBottom());
-      SetBranchLineOffset(piece, f, 0);
+      if (!first)
+        SetBranchLineOffset(piece, f, 0);
+      else
+        f->SetLineOffset(first->GetLineOffset());
     }
+    if (!first) first = f;
     CNode* pathLast = nullptr;
     const CRect r = PlaceSuccessors(piece->m_succ, px, f->GetBottom(), pathLast, columnX, info);
     if (pathLast && pathLast->GetType() == kTypeAltEnd) last = pathLast;

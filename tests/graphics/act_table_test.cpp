@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/figures/gr_list.h"
+#include "graphics/figures/gr_step.h"
 #include "tests/graphics/act_support.h"
 
 namespace act_table_test {
@@ -74,23 +75,38 @@ TEST_F(ActTableTest, TheStepComesFirstAndIsJoinedByADottedLine) {
   EXPECT_EQ(shown.List().front(), &stepFigure);
   shown.RemoveAll();
 
-  // Without an anchor there is no line from the step; with one, a dotted
-  // line ends at the table's header.
-  auto dottedLines = [&]() {
+  // The dotted lines drawn, each as its two end points in device units.
+  auto dottedLines = [&](CGrActList& t) {
     auto rec = figtest::ChartRecorder();
     CGrPushDC push(info, rec.get());
-    table.Draw(rec.get(), &info, nullptr);
-    int lines = 0;
+    t.Draw(rec.get(), &info, nullptr);
+    std::vector<std::pair<CPoint, CPoint>> lines;
     long style = -1;
     for (const DrawRecord& r : *rec->GetLog()) {
       if (r.op == "pen") style = r.args.at(0);
-      if (r.op == "line" && style == PS_DOT) ++lines;
+      if (r.op == "line" && style == PS_DOT)
+        lines.emplace_back(CPoint(r.args.at(0), r.args.at(1)), CPoint(r.args.at(2), r.args.at(3)));
     }
-    return lines;
+    return std::make_pair(lines, std::move(rec));
   };
-  EXPECT_EQ(dottedLines(), 0);
-  table.SetStepAnchor(CPoint(300, 100));
-  EXPECT_EQ(dottedLines(), 1);
+  // Only a step's figure has an anchor for the line.
+  EXPECT_TRUE(dottedLines(table).first.empty());
+
+  // The line runs from where the step figure's anchor is when the table is
+  // drawn to the table's header, however the two were moved after the
+  // table was made (the chain layout moves the table beside its step).
+  CGrStep grStep(step, 0, 0, FALSE, &info);
+  CGrActList beside(List(), &grStep, 0, 0, &info);
+  grStep.Offset(500, 40);
+  beside.Offset(1200, 40);
+  auto [lines, rec] = dottedLines(beside);
+  ASSERT_EQ(lines.size(), 1u);
+  CPoint from = grStep.GetActionListAnchor();
+  CPoint to(beside.GetLeft() + 40, beside.GetTop());
+  rec->LPtoDP(&from);
+  rec->LPtoDP(&to);
+  EXPECT_EQ(lines[0].first, from);
+  EXPECT_EQ(lines[0].second, to);
 }
 
 TEST_F(ActTableTest, TheDefaultTitleAndAnEmptyListShowOnlyTheFrame) {

@@ -436,6 +436,24 @@ TEST_F(FigNode, TransitionHeightFollowsAtMostThreeNameLines) {
   CGrTransition::SetBarOffset(75);
 }
 
+TEST_F(FigNode, TransitionNamesKeepTheirDescenders) {
+  // One, two and three lines of names with descenders: the wrapped name
+  // measured in its font ends inside the name rectangle, which the
+  // drawing clips to.
+  for (const char* name : {"Empty", "gauge pump yoke jog", "gauge pump yoke jog gauge pump yoke jog qy"}) {
+    SCOPED_TRACE(name);
+    t7->SetNameUnchecked(name);
+    CGrTransition trans(t7, 0, 0, &info);
+    CRect number, area, text;
+    trans.GetTextRects(measure.get(), &info, number, area, FALSE);
+    trans.GetTextRects(measure.get(), &info, number, text, TRUE);
+    EXPECT_GT(text.Height(), 0);
+    EXPECT_GE(area.top, trans.GetBarY());
+    EXPECT_LE(text.bottom, area.bottom);
+    EXPECT_LE(area.bottom, trans.GetBottom());
+  }
+}
+
 TEST_F(FigNode, InPlaceEditingOfNumberAndName) {
   figtest::CTestView view(&info);
   auto* step = static_cast<CGrStep*>(FigureOf(s2));

@@ -156,13 +156,65 @@ TEST_F(LayChainTest, BothPlacementsOfTheActionLists) {
     int placement;
     int left2, left3;
   };
-  for (const Case& c : {Case{1, 910, 1310}, Case{0, 1310, 1310}}) {
+  // Beside its step, S2's list would cover the column of S3 (900): that
+  // column moves to the list's right edge (1210).
+  for (const Case& c : {Case{1, 910, 1620}, Case{0, 1310, 1310}}) {
     auto b = Make<CGridFactorySingleView>({.actListAdjustment = c.placement});
     b->Build(0, 0, &info, FALSE);
     EXPECT_EQ(b->FindGrObj(s2->GetActList())->GetLeft(), c.left2) << c.placement;
     EXPECT_EQ(b->FindGrObj(s3->GetActList())->GetLeft(), c.left3) << c.placement;
     // The action list stays at its step's height.
     EXPECT_EQ(b->FindGrObj(s3->GetActList())->GetTop(), b->FindGrObj(s3)->GetTop()) << c.placement;
+  }
+}
+
+TEST_F(LayChainTest, AnActionListBesideItsStepMovesTheColumnsItWouldCover) {
+  // S1's list stands above the branch and covers nothing; S2's list covers
+  // the column of S3 at its height unless that column moves right.
+  struct Case {
+    const char* what;
+    std::map<int, int> heights;
+    int left3;  // the left edge of S3's column
+  };
+  const Case cases[] = {
+      {"above the branch", {{1, 250}}, 900},
+      {"in the left path", {{2, 100}}, 1210},
+      {"in both paths", {{1, 250}, {2, 100}, {3, 100}}, 1210},
+  };
+  for (int order : {1, 0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", order " << order);
+      SimBranch();
+      factory.actionHeights = c.heights;
+      auto b = Make<CGridFactorySingleView>({.layoutOrder = order});
+      b->Build(0, 0, &info, FALSE);
+      EXPECT_EQ(RectOf(*b, s3).left, c.left3);
+      EXPECT_EQ(RectOf(*b, sbRight).right, c.left3 + 400);
+      EXPECT_EQ(RectOf(*b, seRight).right, c.left3 + 400);
+      // No list covers another node or a branch line.
+      for (CGrObj* list : b->GetActionFigures().List()) {
+        const CRect r(list->GetLeft(), list->GetTop(), list->GetRight(), list->GetBottom());
+        for (CGrObj* f : b->GetNodeFigures().List()) {
+          auto* node = dynamic_cast<CNode*>(f->GetModelObject());
+          if (!node || node == list->GetModelObject()->GetOwnerNode()) continue;
+          CRect covered(f->GetLeft(), f->GetTop(), f->GetRight(), f->GetBottom());
+          if (node->GetType() == kTypeSimBegin)
+            covered.top = covered.bottom = f->GetTop() + f->GetLineOffset();
+          if (node->GetType() == kTypeSimEnd) covered.top = covered.bottom = f->GetBottom() - 20;
+          const bool meets = covered.left < r.right && r.left < covered.right && covered.top < r.bottom &&
+                             r.top <= covered.bottom;
+          EXPECT_FALSE(meets) << "list of step " << list->GetModelObject()->GetOwnerNode()->GetNumber()
+                              << " covers the figure at " << covered.left << "," << covered.top;
+        }
+      }
+      // The branch lines stay joined: each piece meets its left neighbour.
+      for (CNode* piece : {sbRight, seRight})
+        EXPECT_EQ(RectOf(*b, piece).left, RectOf(*b, piece->m_left).right);
+      // The begin's two lines run above the first step of each path.
+      for (auto [piece, first] : {std::pair<CNode*, CNode*>{sbLeft, s2}, {sbRight, s3}})
+        EXPECT_LT(RectOf(*b, piece).top + b->FindGrObj(piece)->GetLineOffset() + 10, RectOf(*b, first).top);
+      Block()->RemoveChain(Block()->GetChain(0));
+    }
   }
 }
 

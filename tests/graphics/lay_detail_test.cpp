@@ -77,6 +77,34 @@ TEST_F(LayDetailTest, AStepAfterAnAlternativeEndNamesEveryTransitionLeadingIntoI
   EXPECT_EQ(static_cast<LayBox*>(b->GetLabels().back())->text, "S3");
 }
 
+TEST_F(LayDetailTest, ABranchBelowAStepRunsUnderItsActionList) {
+  // S1 with an action list taller than itself, then AB[T1 | T2]: the
+  // pieces hang from the step and share one line below the list; T2's
+  // path stands below the list, not beside it.
+  for (int height : {100, 300}) {
+    SCOPED_TRACE(height);
+    CStep* s1 = nullptr;
+    NewChain(&s1, 1);
+    CTransition* t1 = AddTrans(s1, 1);
+    CTransition* t2 = T(s1->OpenBranch());
+    t2->SetNumber(2, FALSE);
+    factory.actionHeights = {{1, height}};
+    auto b = Make<CGridFactoryDetailView>();
+    b->BuildAroundStep(0, 0, s1, &info, FALSE);
+    const CRect step = RectOf(*b, s1);
+    const CRect list = RectOf(*b, s1->GetActList());
+    CNode* left = t1->m_pred;
+    const int line = RectOf(*b, left).top + b->FindGrObj(left)->GetLineOffset();
+    for (CNode* piece : {left, left->m_right}) {
+      EXPECT_EQ(RectOf(*b, piece).top, step.bottom);
+      EXPECT_EQ(RectOf(*b, piece).top + b->FindGrObj(piece)->GetLineOffset(), line);
+    }
+    EXPECT_GT(line, std::max(list.bottom, step.bottom));
+    EXPECT_GE(RectOf(*b, t2).top, list.bottom);
+    Block()->RemoveChain(Block()->GetChain(0));
+  }
+}
+
 class LayNestedTest : public LayoutTest {
  protected:
   // S1 T1 SB[ S2 AB[T2 | T3] AE S4 | S5 ] SE T4 END

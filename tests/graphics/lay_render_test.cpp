@@ -55,6 +55,14 @@ TEST_F(LayRender, ANestedBranchChainToPngAndA4Pdf) {
     tail = AddTrans(s, i);
   }
   tail->AppendJump();
+  // Actions beside steps of both paths and a transition name with descenders.
+  CNode* s1 = Block()->GetChain(0)->GetHead();
+  CNode* s2 = s1->m_succ->m_succ->m_succ;
+  CNode* s5 = s1->m_succ->m_succ->m_right->m_succ;
+  for (CNode* s : {s1, s2, s5})
+    for (const char* operand : {"Motor_Ein", "Ventil_Auf", "Pumpe_Zwei"})
+      S(s)->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "N", operand, ""), -1);
+  T(s1->m_succ)->SetNameUnchecked("Temp. gut");
   for (int order : {1, 0}) {
     CChartLayoutFigures figures = layrender::StandInFigures();
     layrender::PrintJob job;
@@ -66,6 +74,21 @@ TEST_F(LayRender, ANestedBranchChainToPngAndA4Pdf) {
     // Each condition's line meets its transition's bar.
     for (CGrObj* c : b.GetConditionFigures().List())
       EXPECT_EQ(c->GetTop() + layrender::ConditionStandIn::kLine, figures.TransitionBarY(*b.FindGrObj(c->GetModelObject()->GetOwnerNode())));
+    // No action list covers a node of another column.
+    for (CGrObj* list : b.GetActionFigures().List()) {
+      if (list->GetFigureKind() != kFigActions) continue;
+      for (CGrObj* f : b.GetNodeFigures().List()) {
+        auto* node = dynamic_cast<CNode*>(f->GetModelObject());
+        if (!node || !(node->IsStep() || node->IsTransition()) ||
+            node == list->GetModelObject()->GetOwnerNode())
+          continue;
+        const bool meets = f->GetLeft() < list->GetRight() && list->GetLeft() < f->GetRight() &&
+                           f->GetTop() < list->GetBottom() && list->GetTop() < f->GetBottom();
+        EXPECT_FALSE(meets) << order << ": the actions of S"
+                            << list->GetModelObject()->GetOwnerNode()->GetNumber() << " and "
+                            << (node->IsStep() ? "S" : "T") << node->GetNumber();
+      }
+    }
     Render(order ? "layout_chain_right_to_left" : "layout_chain_left_to_right", b);
     EXPECT_GE(b.GetPageCount(), 2);
     // Page references are arrows naming the neighbour pages.
@@ -120,6 +143,19 @@ TEST_F(LayRender, TheOverviewPanelAndAStepDetailInPrint) {
   detail.SetPrintJob(blockPrint);
   detail.BuildAroundStep(0, 0, s2, &info, FALSE);
   ASSERT_EQ(detail.GetPrintTables().size(), 1u);
+  // The labels print in 20 points (no view): each is a line of that font
+  // high, and the step stands below the label above it.
+  {
+    CDCStateGuard keep(*measure);
+    CFont font;
+    font.CreatePointFont(200, "Arial", measure.get());
+    measure->SelectObject(&font);
+    const int line = measure->GetTextExtent("T1").cy;
+    ASSERT_GT(line, 50);
+    ASSERT_EQ(detail.GetLabels().size(), 2u);
+    for (CGrObj* label : detail.GetLabels()) EXPECT_GE(label->GetHeight(), line);
+    EXPECT_GE(detail.FindGrObj(s2)->GetTop(), detail.GetLabels().front()->GetBottom());
+  }
   EXPECT_GE(detail.GetPrintTables()[0]->GetTop(), detail.FindGrObj(s2)->GetBottom() + 300);
   Render("layout_detail_print", detail);
 }

@@ -157,7 +157,7 @@ class LayFigures : public ILayoutFigures {
     adjustments.emplace_back(c.GetModelObject(), width);
     if (width > c.GetWidth()) c.Offset(width - c.GetWidth(), 0);
   }
-  std::unique_ptr<CGrObj> CreateConnector(const std::string& text, const CRect& r) override {
+  std::unique_ptr<CGrObj> CreateConnector(const std::string& text, const CRect& r, CGrDrawInfo*) override {
     auto box = std::make_unique<LayBox>(nullptr, kFigOther, r.left, r.top, r.Width(), r.Height());
     box->text = text;
     return box;

@@ -106,8 +106,10 @@ TEST_F(ConditionView, ThreeConditionsKeepTheirControlsAcrossRelayoutsAndDropping
   EXPECT_EQ(ControlOf(0), before[0]);
   EXPECT_EQ(ControlOf(2), before[2]);
   EXPECT_EQ(LiveCount(), livesBefore + 2);
-  // The last figure moved up into the gap, its control with it.
-  const CRect expected(30, view.figures[1]->GetTop() + 10, 330, view.figures[1]->GetTop() + 160);
+  // The last figure moved up into the gap, its control with it (the site
+  // spans the figure, frame included).
+  const CGrCondition& moved = *view.figures[1];
+  const CRect expected(moved.GetLeft(), moved.GetTop(), moved.GetRight(), moved.GetBottom());
   EXPECT_EQ(view.GetControlCache().Find(transitions[2]->GetCondition()->GetTqCondition())->GetControlSite()->GetRect(),
             expected);
 }

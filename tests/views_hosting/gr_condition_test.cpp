@@ -69,7 +69,7 @@ class GrCondition : public hosting_support::WithConditionView {
   std::vector<std::unique_ptr<CGrCondition>> figures;
 };
 
-TEST_F(GrCondition, TakesItsSizeFromTheControlAndPlacesTheControlInsideItsFrame) {
+TEST_F(GrCondition, TakesItsSizeFromTheControlAndPlacesTheControlAtItsCorners) {
   CGrCondition* figure = Figure(transition->GetCondition(), 100, 50);
   CConditionControlDouble* control = ControlOf(figure);
   ASSERT_NE(control, nullptr);
@@ -77,8 +77,16 @@ TEST_F(GrCondition, TakesItsSizeFromTheControlAndPlacesTheControlInsideItsFrame)
   EXPECT_EQ(figure->GetSize(), CSize(320, 170));
   EXPECT_EQ(figure->GetLayer(), 4);
   EXPECT_TRUE(figure->IsEditing(nullptr) == FALSE);  // not the view's focus control
+  // The site spans the figure, frame included: the view routes the mouse
+  // over the frame to the control and invalidates the frame with it. The
+  // control draws inside the frame (the position the figure provides).
   const COleControlSiteEx* site = dynamic_cast<CZemOcxEx*>(figure->GetControl())->GetControlSite();
-  EXPECT_EQ(site->GetRect(), CRect(110, 60, 410, 210));
+  EXPECT_EQ(site->GetRect(), CRect(100, 50, 420, 220));
+  EXPECT_EQ(view.GetControlContainer()->SiteFromPoint(105, 55), site);
+  EXPECT_EQ(view.GetControlContainer()->SiteFromPoint(421, 221), nullptr);
+  RECT drawn{};
+  figure->ProvidePosition(&drawn);
+  EXPECT_EQ(CRect(drawn), CRect(110, 60, 410, 210));
   ASSERT_FALSE(control->extentsSet.empty());
   EXPECT_EQ(control->extentsSet.back().cx, 3000);
   EXPECT_EQ(figure->GetConnectionY(), 50 + 45);
@@ -87,7 +95,7 @@ TEST_F(GrCondition, TakesItsSizeFromTheControlAndPlacesTheControlInsideItsFrame)
 
   // Moving lays out again; aligning right grows only to the right edge.
   figure->MoveTo(0, 0, &info);
-  EXPECT_EQ(site->GetRect(), CRect(10, 10, 310, 160));
+  EXPECT_EQ(site->GetRect(), CRect(0, 0, 320, 170));
   figure->AlignRight(400, &info);
   EXPECT_EQ(figure->GetLeft(), 80);
   EXPECT_EQ(figure->GetRight(), 400);

@@ -47,6 +47,10 @@ class CGrOperand : public CGraphicObj {
   UINT Format() const { return format_; }
   int TextWidth() const { return textWidth_; }
   int TextHeight() const { return textHeight_; }
+  // The height of the middle of the drawn text: of its line when it is
+  // drawn on one line centred or at the bottom, else of the block of lines
+  // drawn from the top. Lines meet their text there.
+  int TextMiddle() const;
   bool IsNoWrap() const { return noWrap_; }
 
   bool HitTest(const CPoint& pt, bool alreadyFound) const override;
