@@ -108,6 +108,8 @@ void DeclWriter::ReadUserInterface(std::string_view text) {
     return;
   }
   list_word5_ = info.statCount;
+  user_static_length_ =
+      info.dataLength > info.paramLength ? static_cast<int32_t>(info.dataLength - info.paramLength) : 0;
   if (first_output_bit_ < 0) first_output_bit_ = 8 * info.paramLength;
 }
 

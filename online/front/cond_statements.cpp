@@ -488,7 +488,22 @@ const char* CondComparatorText(int32_t code) {
 int32_t CondComparatorCode(const std::string& text) {
   for (size_t i = 0; i < kComparators.size(); ++i)
     if (text == kComparators[i]) return kCondElemFirstComparator + static_cast<int32_t>(i);
-  return 0;
+  // Without its type letter a comparator compares as the condition network
+  // types it: REAL when its third character is 'R', otherwise DINT.
+  if (text.empty() || (text[0] != '<' && text[0] != '>' && text[0] != '=')) return 0;
+  int32_t kind = 0;  // the position within a type's six comparators
+  if (text.rfind("<=", 0) == 0)
+    kind = 5;
+  else if (text.rfind("<>", 0) == 0)
+    kind = 2;
+  else if (text[0] == '<')
+    kind = 1;
+  else if (text[0] == '=')
+    kind = 3;
+  else if (text.rfind(">=", 0) == 0)
+    kind = 4;
+  const int32_t real = kCondElemFirstComparator + 6, dint = kCondElemFirstComparator + 12;
+  return (text.size() > 2 && text[2] == 'R' ? real : dint) + kind;
 }
 
 std::vector<CStatementText> StatementTexts(const gc_statement* list) {
