@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-namespace {
+#include "online/front/message_numbers.h"
 
-constexpr int32_t kMsgUserDefinedBelow5000 = 7502;
+namespace {
 
 struct Named {
   int32_t value;
@@ -194,7 +194,7 @@ COptionsImport ImportOptionsBlock(const std::string& text, CCompilerSettings& s)
     } else if (keyword == "FBInterface") {
       const std::optional<int32_t> fb = ValueOf(kFbInterfaces, value);
       if (fb == 250 && result.version < 5000)
-        problem(keyword, value, kMsgUserDefinedBelow5000);
+        problem(keyword, value, kMsgNotInThisVersion);
       else
         set(keyword, value, fb, &CCompilerSettings::SetFBInterface);
     } else if (keyword == "SSBLevel") {
