@@ -1205,49 +1205,6 @@ struct EditorCall {
   bool hwnd = false;
 };
 
-// The messages in what a make appended to its message file: a line
-// "flags location object second further number text" (six hexadecimal
-// numbers and the message's text) per message, and a help line "id file"
-// after a message whose flags have the help bit. Lines of another form are
-// passed over.
-struct MadeMessage {
-  unsigned long number = 0;
-  std::string text;
-};
-
-std::vector<MadeMessage> MessageLines(std::string_view appended) {
-  constexpr unsigned long kHasHelp = 0x2000000ul;
-  std::vector<MadeMessage> out;
-  bool helpLine = false;
-  while (!appended.empty()) {
-    std::size_t end = appended.find('\n');
-    std::string_view line = appended.substr(0, end);
-    appended.remove_prefix(end == std::string_view::npos ? appended.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (helpLine) {
-      helpLine = false;
-      continue;
-    }
-    unsigned long fields[6] = {};
-    bool ok = true;
-    for (unsigned long& field : fields) {
-      const std::size_t blank = line.find(' ');
-      const std::string_view digits = line.substr(0, blank);
-      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), field, 16);
-      if (blank == std::string_view::npos || digits.empty() || r.ec != std::errc() ||
-          r.ptr != digits.data() + digits.size()) {
-        ok = false;
-        break;
-      }
-      line.remove_prefix(blank + 1);
-    }
-    if (!ok) continue;
-    out.push_back({fields[5], std::string(line)});
-    helpLine = (fields[0] & kHasHelp) != 0;
-  }
-  return out;
-}
-
 HRESULT Call(IDispatch* editor, DISPID id, std::vector<VARIANT>& naturalOrder, VARIANT* result) {
   std::vector<VARIANT> reversed(naturalOrder.rbegin(), naturalOrder.rend());
   DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
@@ -1377,7 +1334,7 @@ int CmdEditor(Context& c) {
       const std::string body = ReadWholeFile(call.options);
       const std::string_view appended =
           messagesBefore < body.size() ? std::string_view(body).substr(messagesBefore) : std::string_view();
-      for (const MadeMessage& m : MessageLines(appended)) {
+      for (const MadeMessage& m : MadeMessages(appended)) {
         const std::string number = std::to_string(m.number);
         if (c.options.tsv)
           c.out << "message\t" << number << "\t" << Escape(m.text, Escaping::kField) << "\n";
@@ -1512,6 +1469,41 @@ void Help(std::ostream& out) {
 }
 
 }  // namespace
+
+std::vector<MadeMessage> MadeMessages(std::string_view appended) {
+  constexpr unsigned long kHasHelp = 0x2000000ul;
+  std::vector<MadeMessage> out;
+  bool helpLine = false;
+  while (!appended.empty()) {
+    std::size_t end = appended.find('\n');
+    std::string_view line = appended.substr(0, end);
+    appended.remove_prefix(end == std::string_view::npos ? appended.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (helpLine) {
+      helpLine = false;
+      continue;
+    }
+    unsigned long fields[6] = {};
+    bool ok = true;
+    for (unsigned long& field : fields) {
+      const std::size_t blank = line.find(' ');
+      const std::string_view digits = line.substr(0, blank);
+      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), field, 16);
+      if (blank == std::string_view::npos || digits.empty() || r.ec != std::errc() ||
+          r.ptr != digits.data() + digits.size()) {
+        ok = false;
+        break;
+      }
+      line.remove_prefix(blank + 1);
+    }
+    if (!ok) continue;
+    MadeMessage m{fields[5], std::string(line)};
+    if (m.text.find_first_not_of(' ') == std::string::npos) m.text = "TKR " + std::to_string(m.number);
+    out.push_back(std::move(m));
+    helpLine = (fields[0] & kHasHelp) != 0;
+  }
+  return out;
+}
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
   Options options;
