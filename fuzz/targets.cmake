@@ -16,6 +16,7 @@ tk_add_fuzz_target(chart_network LIBS tkcomp_frame tkcomp_lang tkcomp_gen tkcomp
 tk_add_fuzz_target(ifx_decl_text LIBS tk_com MODULES ifxeditor)
 tk_add_fuzz_target(chart_ops LIBS tk_model objbase)
 tk_add_fuzz_target(language_resources LIBS tk_resources)
+tk_add_fuzz_target(message_file LIBS objbase tk_resources)
 tk_add_fuzz_target(window_layout LIBS tk_app_objects tk_z9reg tk_registry tk_ui_core tk_base)
 tk_add_fuzz_target(block_store LIBS blkcomp objbase)
 tk_add_fuzz_target(db_source LIBS blkcomp objbase)

@@ -17,6 +17,7 @@
 #include "host/symtable/symtable.h"
 #include "model/model_doc.h"
 #include "online/front/compiler_front.h"
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
@@ -33,17 +34,7 @@ constexpr const char* kLinkListAttribute = "Z9_linklist";
 constexpr const char* kLanguageAttribute = "Z9_language";
 constexpr const char* kAlarmClasses[] = {"TAKRO_INTERLOCK_ERROR", "TAKRO_SUPERVISION_FAULT"};
 
-// Errors of the link.
-constexpr LONG kErrOwnNumberUnreadable = 1045;
-constexpr LONG kErrAmbiguous = 1047;
-constexpr LONG kErrNoSymbolTable = 1048;
-constexpr LONG kErrSeveralSymbolTables = 1049;
-constexpr LONG kErrStampsDiffer = 1059;
-constexpr LONG kErrFBMissing = 1069;
-constexpr LONG kErrStampUnreadable = 1071;
-constexpr LONG kErrNoObjectSet = 1077;
-constexpr LONG kErrTargetUnreadable = 7637;
-constexpr LONG kErrNumberUnreadable = 7656;
+// The host's "cancel" answer to a question.
 constexpr int kHostCancel = 2;
 
 std::string Resource(UINT id, const char* fallback) {
@@ -132,7 +123,7 @@ BOOL CBlockLink::OpenSets() {
   m_projectSet = AUTOpenObjectSet(AUT_SET_PROJECT);
   m_workingSet = AUTOpenObjectSet(AUT_SET_WORKING);
   if (!m_projectSet || !m_workingSet) {
-    Report(kErrNoObjectSet);
+    Report(kMsgNoObjectSet);
     return FALSE;
   }
   return TRUE;
@@ -154,7 +145,7 @@ CBlockLink::~CBlockLink() {
 void CBlockLink::ReadOnlyFallback(HAUTOBJ* also) {
   HAUTSET set = AUTOpenObjectSet(AUT_SET_PROJECT);
   if (!set) {
-    Report(kErrNoObjectSet);
+    Report(kMsgNoObjectSet);
     return;
   }
   HAUTOBJ entered = m_blockObject ? AUTOSEnterObjectSet(set, m_blockObject) : nullptr;
@@ -203,14 +194,14 @@ BOOL CBlockLink::Open(HAUTOBJ object) {
       m_isSource = FALSE;
       if (!ReadNumber(m_blockObject, m_fbNumber)) {
         if (m_createdBlock) {
-          Report(kErrOwnNumberUnreadable);
+          Report(kMsgOwnNumberUnreadable);
           m_fbNumber = 0;
           m_blockObject = nullptr;
           return FALSE;
         }
         if (!m_notForEditing) {
           CTqError question;
-          if (question.Log(kErrNumberUnreadable, 0, 3) == kHostCancel) return FALSE;
+          if (question.Log(kMsgNumberUnreadable, 0, 3) == kHostCancel) return FALSE;
         }
         ReadOnlyFallback();
         ReadNumber(m_blockObject, m_fbNumber);
@@ -260,7 +251,7 @@ BOOL CBlockLink::Open(HAUTOBJ object) {
     if (!m_isSource)
       SetTargetBlockName(ReadString(m_projectEntry, AUT_ATTR_NAME_TEXT).value_or(std::string()));
     if (count > 1) {
-      Report(kErrAmbiguous);
+      Report(kMsgAmbiguousObjects);
       m_projectEntry = nullptr;
     }
   }
@@ -415,7 +406,7 @@ BOOL CBlockLink::Close() {
   m_blockObject = nullptr;
   if (!m_isSource) m_offlineFB = nullptr;  // a block's FB lived in the working set
   if (!ActivateWorkingSet()) {
-    Report(kErrNoObjectSet);
+    Report(kMsgNoObjectSet);
     return FALSE;
   }
   m_opened = FALSE;
@@ -500,7 +491,7 @@ HAUTOBJ CBlockLink::SetTargetFBNumber(int number) {
     }
     char name[256];
     if (m_offlineFB && AUTGetName(m_offlineFB, name, sizeof name) != AUT_OK) {
-      if (!m_notForEditing) Report(kErrTargetUnreadable);
+      if (!m_notForEditing) Report(kMsgTargetUnreadable);
       if (m_targetSet && m_targetSet != m_workingSet) {
         AUTSetCurrentObjectSet(m_targetSet);
         AUTOSCloseObjectSet(m_targetSet);
@@ -563,11 +554,11 @@ BOOL CBlockLink::FindSymbolTable(HAUTOBJ program) {
   if (!tables || AUTGetLinkedObjects(program, 0, AUT_TYPE_SYMBOL_TABLE, tables.Get()) != AUT_OK) return FALSE;
   int count = tables.Size();
   if (count == 0) {
-    Report(kErrNoSymbolTable);
+    Report(kMsgNoSymbolTable);
   } else if (count == 1) {
     m_symbolTable = tables.At(0);
   } else {
-    Report(kErrSeveralSymbolTables);
+    Report(kMsgSeveralSymbolTables);
   }
   return m_symbolTable != nullptr;
 }
@@ -658,11 +649,11 @@ BOOL CBlockLink::CompareStamps(HAUTOBJ first, HAUTOBJ second, int attribute, int
     unsigned char a[6], b[6];
     if (AUTGetTimestampAttribute(first, attribute, a) != AUT_OK ||
         AUTGetTimestampAttribute(second, attribute, b) != AUT_OK) {
-      finding = kErrStampUnreadable;
+      finding = kMsgStampUnreadable;
     } else if (std::memcmp(a, b, sizeof a) == 0) {
       result = TRUE;
     } else {
-      finding = kErrStampsDiffer;
+      finding = kMsgStampsDiffer;
     }
   } else if (!first) {
     finding = missingFinding;
@@ -675,14 +666,14 @@ BOOL CBlockLink::CheckOfflineDBMatchesBlock(BOOL report) {
   std::lock_guard lock(ModelLock());
   HAUTOBJ fb = GetOfflineFB();
   HAUTOBJ db = GetOfflineInstanceDB(TRUE);
-  return CompareStamps(fb, db, AUT_ATTR_IFACE_STAMP, kErrFBMissing, report);
+  return CompareStamps(fb, db, AUT_ATTR_IFACE_STAMP, kMsgFBMissing, report);
 }
 
 BOOL CBlockLink::CheckOnlineDBMatchesBlock(BOOL report) {
   std::lock_guard lock(ModelLock());
   HAUTOBJ fb = GetOnlineFB();
   HAUTOBJ db = GetOnlineInstanceDB(TRUE);
-  return CompareStamps(fb, db, AUT_ATTR_IFACE_STAMP, kErrFBMissing, report);
+  return CompareStamps(fb, db, AUT_ATTR_IFACE_STAMP, kMsgFBMissing, report);
 }
 
 BOOL CBlockLink::CheckOnlineMatchesOffline(BOOL report) {
@@ -826,7 +817,7 @@ void CBlockLink::CommitTarget(BOOL create) {
   }
   HAUTSET fresh = AUTOpenObjectSet(IsReadOnly() ? AUT_SET_PROJECT : AUT_SET_WORKING);
   if (!fresh) {
-    Report(kErrNoObjectSet);
+    Report(kMsgNoObjectSet);
     return;
   }
   HAUTOBJ fb = m_offlineFB ? AUTOSEnterObjectSet(fresh, m_offlineFB) : nullptr;

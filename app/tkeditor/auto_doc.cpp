@@ -12,6 +12,7 @@
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/message_file.h"
 #include "host/objbase/objbase.h"
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
@@ -19,16 +20,6 @@
 namespace {
 
 std::atomic<bool> g_quiet{false};
-
-// Error numbers of the requests.
-constexpr LONG kErrNoLink = 6;
-constexpr LONG kErrNoObject = 1043;
-constexpr LONG kErrNoSet = 1077;
-constexpr LONG kErrNotApplicable = 1087;
-constexpr LONG kErrBadEditOption = 1089;
-constexpr LONG kErrNotOpened = 7657;
-constexpr LONG kMsgWriteProtectedCompile = 7638;
-constexpr LONG kMsgBadDeferred = 7649;
 
 // Commands whose menu texts title the host's error boxes.
 constexpr UINT kCmdAutomation = 57601;
@@ -203,7 +194,7 @@ LONG CTqAutoDoc::RunRequest(Request& r) {
   CTqEditorApp& app = *TqEditorApp();
   RequestSet set;
   if (!set.Get()) {
-    CTqError(kErrNoSet, 0, 3);
+    CTqError(kMsgNoObjectSet, 0, 3);
     return kAutoFailed;
   }
   r.set = set.Get();
@@ -214,7 +205,7 @@ LONG CTqAutoDoc::RunRequest(Request& r) {
     m_opened = r.object;
   }
   if (!object) {
-    CTqError(kErrNoObject, 0, 3);
+    CTqError(kMsgObjectNotFound, 0, 3);
     return kAutoFailed;
   }
 
@@ -231,7 +222,7 @@ LONG CTqAutoDoc::RunRequest(Request& r) {
     r.doc = OpenForHost(object, r.openMode, r.verb, r.flags);
     DocApp().makeRunning = false;
     if (!r.doc) {
-      CTqError(kErrNotOpened, 0, 3);
+      CTqError(kMsgNotOpened, 0, 3);
       return kAutoFailed;
     }
     r.closeAfter = r.doc->GetMessageList().GetErrorCount() == 0;
@@ -271,7 +262,7 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
       if (StartsWith(r.options, "XREF") || StartsWith(r.options, "SAZ") || StartsWith(r.options, "SNR"))
         NotBuilt("edit: going to a location of the block (the views)");
       if (StartsWith(r.options, "Tq_")) NotBuilt("edit: the scripted command interface");
-      if (!StartsWith(r.options, "APPEND_NET")) CTqError(kErrBadEditOption, 0, 3);
+      if (!StartsWith(r.options, "APPEND_NET")) CTqError(kMsgBadEditOption, 0, 3);
     }
     if ((r.flags & 2) && link) link->SetOpenedByHost(r.flags & 1);
     if (link && link->GetHostOpenMode() != 0) NotBuilt("edit: the status display for the host");
@@ -337,7 +328,7 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
   }
   // "compile" on a block or with errors, "xref" on a source.
   if (r.closeAfter) Close(r.doc);
-  CTqError(kErrNotApplicable, 0, verb, "", 3);
+  CTqError(kMsgNotApplicable, 0, verb, "", 3);
   (void)app;
   return kAutoFailed;
 }

@@ -65,8 +65,11 @@ void SetNotifySink(NotifySink* sink);
 
 // ---- message texts ----------------------------------------------------------
 // "%1" and "%2" in the text take the insertion texts; without them the
-// insertion texts are appended. Without an entry the text is
-// "<module> <shown number>" and the insertion texts.
+// insertion texts are appended. A blank after an insertion goes when the text
+// before it ends in a blank, and blanks at either end of the result go, so
+// that "%1 The operand %2 is refused." reads well with and without insertions. Without an entry, or when
+// the text comes out blank, the text is "<module> <shown number>" and the
+// insertion texts: a message never shows an empty line.
 struct MessageText {
   std::string text;
   int group = -1;  // -1: 1 for severity 3 and above, else 0
@@ -76,6 +79,19 @@ struct MessageText {
 };
 void AddMessageText(const std::string& module, int number, MessageText text);
 void ClearMessageTexts();
+
+// Loads the message texts of a language letter (a German, b English, c
+// French, d Spanish, e Italian, j Japanese): the German texts built in, then
+// the default language's message file, then the language's own
+// ("tkmsg<letter>.xml" from `directories`, else from where the language
+// resource files are found), each replacing the texts before it. Texts of
+// other numbers added with AddMessageText stay.
+struct MessageTextsLoad {
+  char language = '\0';               // letter of the file that answered; '\0' when none did
+  std::vector<std::string> problems;  // unreadable or malformed files
+};
+MessageTextsLoad LoadMessageTexts(char language, const std::vector<std::string>& directories = {},
+                                  char defaultLanguage = 'a');
 
 // ---- brackets -------------------------------------------------------------
 // An update bracket that needs no object, for changes that create a root

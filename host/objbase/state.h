@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -130,6 +131,9 @@ T* Get(Id id) {
 }
 
 Id NewSlot(Slot slot);
+
+// The German message file built into the library.
+std::string_view BuiltinMessageFile();
 
 // Error service entry used by the database itself (kind 2).
 int LogErrorImpl(const std::string& module, int number, int shown, int severity,

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1446,6 +1447,17 @@ int CmdEditor(Context& c) {
   };
   auto failed = [&](const char* what, HRESULT hr) { Fail(std::string(what) + " failed: " + HrText(hr)); };
 
+  // A make appends its messages to the file its options name; what this
+  // call appends is shown.
+  std::string verbWord = Lower(call.verb);
+  std::erase(verbWord, ' ');
+  const bool showMessages = verbWord == "make" && !call.options.empty();
+  std::uintmax_t messagesBefore = 0;
+  if (showMessages) {
+    std::error_code ec;
+    messagesBefore = std::filesystem::file_size(call.options, ec);
+    if (ec) messagesBefore = 0;
+  }
   if (!call.verb.empty()) {
     BSTR verb = tk::com::Utf8ToBstr(call.verb), options = tk::com::Utf8ToBstr(call.options),
          unused = tk::com::Utf8ToBstr("");
@@ -1469,6 +1481,19 @@ int CmdEditor(Context& c) {
     SysFreeString(unused);
     if (FAILED(hr)) failed("SetParam", hr);
     line("SetParam", std::to_string(result.lVal));
+    std::error_code ec;
+    if (showMessages && std::filesystem::exists(call.options, ec)) {
+      const std::string body = ReadWholeFile(call.options);
+      const std::string_view appended =
+          messagesBefore < body.size() ? std::string_view(body).substr(messagesBefore) : std::string_view();
+      for (const MadeMessage& m : MadeMessages(appended)) {
+        const std::string number = std::to_string(m.number);
+        if (c.options.tsv)
+          c.out << "message\t" << number << "\t" << Escape(m.text, Escaping::kField) << "\n";
+        else
+          c.out << "message " << number << " " << Escape(m.text, Escaping::kMessage) << "\n";
+      }
+    }
   }
   if (call.array) {
     std::vector<VARIANT> args;
@@ -1544,30 +1569,38 @@ struct Command {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command>& commands = *new std::vector<Command>{
-      {"create-project", "NAME", "create the file (when missing) and a project with program, block and source folders",
+      {"create-project", "NAME",
+       "create the file (when missing) and a project with program, block and source folders",
        CmdCreateProject},
       {"create", "fb|fc|db NUMBER | source NAME", "create a block or a source", CmdCreate},
       {"list", "[fb|fc|db|source|all]", "list the blocks and sources", CmdList},
       {"rename", "OBJECT NEW-NAME", "rename a block (a new number) or a source", CmdRename},
       {"delete", "OBJECT", "delete a block or source", CmdDelete},
       {"show", "OBJECT", "show identity, attributes and user attributes", CmdShow},
-      {"set", "OBJECT ATTRIBUTE KIND VALUE", "set an attribute (byte, short, long, string, time, binary)", CmdSet},
+      {"set", "OBJECT ATTRIBUTE KIND VALUE", "set an attribute (byte, short, long, string, time, binary)",
+       CmdSet},
       {"set-user", "OBJECT NAME VALUE", "set a user attribute", CmdSetUser},
       {"unset-user", "OBJECT NAME", "remove a user attribute", CmdUnsetUser},
       {"import", "SOURCE FILE", "replace a source's text by a file", CmdImport},
       {"export", "SOURCE [FILE]", "write a source's text to a file or standard output", CmdExport},
-      {"create-cpu", "", "add a CPU module with its online block folder (create-project makes one)", CmdCreateCpu},
-      {"download", "OBJECT...", "copy blocks into the CPU module's online folder (replacing earlier ones)", CmdDownload},
+      {"create-cpu", "", "add a CPU module with its online block folder (create-project makes one)",
+       CmdCreateCpu},
+      {"download", "OBJECT...", "copy blocks into the CPU module's online folder (replacing earlier ones)",
+       CmdDownload},
       {"run", "CALLS [OPTIONS]",
-       "load the program's blocks (--online: the downloaded ones) into the controller simulator, run cycles, show "
+       "load the program's blocks (--online: the downloaded ones) into the controller simulator, run cycles, "
+       "show "
        "values",
        CmdRun},
       {"register", "LIBRARY...", "register in-process server modules (their classes under HKEY_CLASSES_ROOT)",
        CmdRegister},
       {"editor", "[VERB OBJECT] [OPTIONS]",
-       "call the editor's document object: SetParam with the verb (--deferred N, --options TEXT, --open-mode N, "
+       "call the editor's document object: SetParam with the verb (--deferred N, --options TEXT, --open-mode "
+       "N, "
        "--flags N), then --array OBJECT (SetObjectArray), --objects (GetObjectCount, GetObjectArray), --many "
-       "(SetManyParam), --hwnd (HWNDApp); OBJECT may be six numbers T,I,UT,UI,ET,EI",
+       "(SetManyParam), --hwnd (HWNDApp); OBJECT may be six numbers T,I,UT,UI,ET,EI; \"make\" with --options "
+       "FILE "
+       "shows the messages it writes to FILE",
        CmdEditor},
   };
   return commands;
@@ -1588,6 +1621,41 @@ void Help(std::ostream& out) {
 }
 
 }  // namespace
+
+std::vector<MadeMessage> MadeMessages(std::string_view appended) {
+  constexpr unsigned long kHasHelp = 0x2000000ul;
+  std::vector<MadeMessage> out;
+  bool helpLine = false;
+  while (!appended.empty()) {
+    std::size_t end = appended.find('\n');
+    std::string_view line = appended.substr(0, end);
+    appended.remove_prefix(end == std::string_view::npos ? appended.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (helpLine) {
+      helpLine = false;
+      continue;
+    }
+    unsigned long fields[6] = {};
+    bool ok = true;
+    for (unsigned long& field : fields) {
+      const std::size_t blank = line.find(' ');
+      const std::string_view digits = line.substr(0, blank);
+      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), field, 16);
+      if (blank == std::string_view::npos || digits.empty() || r.ec != std::errc() ||
+          r.ptr != digits.data() + digits.size()) {
+        ok = false;
+        break;
+      }
+      line.remove_prefix(blank + 1);
+    }
+    if (!ok) continue;
+    MadeMessage m{fields[5], std::string(line)};
+    if (m.text.find_first_not_of(' ') == std::string::npos) m.text = "TKR " + std::to_string(m.number);
+    out.push_back(std::move(m));
+    helpLine = (fields[0] & kHasHelp) != 0;
+  }
+  return out;
+}
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
   Options options;

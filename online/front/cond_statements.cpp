@@ -6,13 +6,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/base/codepage.h"
 
 namespace {
 
-constexpr int32_t kErrNotConvertible = 11;
-constexpr int32_t kErrMemory = 6;
 constexpr size_t kMaxNesting = 128;
 constexpr size_t kOperationMax = sizeof(gc_statement::operation) - 1;  // 14
 constexpr size_t kOperandMax = sizeof(gc_statement::operand) - 1;      // 255
@@ -553,12 +552,12 @@ CCondStatementsResult ConditionStatements(const CCondStatementsInput& input) {
     case ReadResult::kEmpty:
       return result;
     case ReadResult::kNotConvertible:
-      return fail(kErrNotConvertible, kCondElemUnknown);
+      return fail(kMsgElementNotConvertible, kCondElemUnknown);
     case ReadResult::kNetwork:
       break;
   }
   if (const Node* bad = FirstBad(root))
-    return fail(kErrNotConvertible, bad->code ? bad->code : kCondElemUnknown);
+    return fail(kMsgElementNotConvertible, bad->code ? bad->code : kCondElemUnknown);
 
   const char andLetter = input.andLetter == 'A' ? 'A' : 'U';
   Writer writer(andLetter, input.lowMemory);
@@ -619,7 +618,7 @@ CCondStatementsResult ConditionStatements(const CCondStatementsInput& input) {
   if (!input.coilKind.empty()) records.push_back({input.coilKind, input.coilOperand});
 
   result.list = MakeStatementList(records);
-  if (!result.list) return fail(kErrMemory, -1);
+  if (!result.list) return fail(kMsgOutOfMemory, -1);
   std::vector<const Node*> leaves;
   CollectIds(root, &leaves);
   for (const Node* leaf : leaves) {

@@ -67,7 +67,9 @@ TEST_F(AutomationTest, MakeWithABadDeferredArgumentWritesOneMessageLine) {
   Result r = Ovrin({"editor", "make", "FB5", "--deferred", "2", "--options", file, "--objects"});
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_EQ("SetParam 4104", Lines(r.out).at(0));
-  EXPECT_EQ("GetObjectCount 1", Lines(r.out).at(1));
+  // The message the make wrote, with its text.
+  EXPECT_EQ("message 7649 0 Ungültiger Parameter „deferred“ für „make“.", Lines(r.out).at(1));
+  EXPECT_EQ("GetObjectCount 1", Lines(r.out).at(2));
   // Appended: flags, location kind, three numbers, message number 7649, text.
   const std::string text = ReadFile(file);
   ASSERT_EQ(0u, text.find("earlier line\r\n"));

@@ -31,10 +31,16 @@ TEST_F(StartupTest, FailuresEndStartUpWithTheirMessages) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"no language resources", lonely, {{"TK_RESOURCE_DIR", dir_ + "/nores"}},
-       "Error loading default resource DLL\ntkresb.xml\nPlease contact your Korvath representative to get the "
+      {"no language resources",
+       lonely,
+       {{"TK_RESOURCE_DIR", dir_ + "/nores"}},
+       "Error loading default resource DLL\ntkresb.xml\nPlease contact your Korvath representative to get "
+       "the "
        "resource DLLs\n\nProgram will be terminated!"},
-      {"the host registration fails", Beside("tkeditor"), {{"TK_PROJECT", dir_ + "/bad.tkp"}}, "TKR 1076"},
+      {"the host registration fails",
+       Beside("tkeditor"),
+       {{"TK_PROJECT", dir_ + "/bad.tkp"}},
+       "Der Editor kann sich beim Host nicht anmelden."},
   };
   for (const Case& c : cases) {
     for (const auto& [name, value] : c.env) ::setenv(name, value.c_str(), 1);
