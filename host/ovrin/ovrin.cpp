@@ -1209,15 +1209,19 @@ HRESULT Call(IDispatch* editor, DISPID id, std::vector<VARIANT>& naturalOrder, V
   return editor->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, excep, nullptr);
 }
 
+// The verb as the editor reads it is "make".
+bool IsMake(const std::string& verb) {
+  std::string word = Lower(verb);
+  word.erase(0, word.find_first_not_of(" \t"));
+  word.erase(word.find_last_not_of(" \t") + 1);
+  return word == "make";
+}
+
 // Whether an answer of SetParam or SetObjectArray says the request failed:
 // -1, or a "make" result other than made (0x1000), made with warnings
 // (0x1010) or pending (0).
 bool AnswerIsFailure(const std::string& verb, long result) {
-  if (result == 0) return false;
-  std::string word = Lower(verb);
-  word.erase(0, word.find_first_not_of(" \t"));
-  word.erase(word.find_last_not_of(" \t") + 1);
-  return word != "make" || (result != 0x1000 && result != 0x1010);
+  return result != 0 && (!IsMake(verb) || (result != 0x1000 && result != 0x1010));
 }
 
 std::string NoAnswerText() {
@@ -1322,8 +1326,8 @@ int CmdEditor(Context& c) {
     line(what, std::to_string(result));
     if (AnswerIsFailure(call.verb, result)) {
       c.err << "ovrin: " << what << " answered " << result << ": the request failed"
-            << (call.verb == "make" && !call.options.empty() ? "; the messages are in " + Escape(call.options)
-                                                             : "")
+            << (IsMake(call.verb) && !call.options.empty() ? "; the messages are in " + Escape(call.options)
+                                                           : "")
             << "\n";
       status = kFailed;
     }
@@ -1331,7 +1335,7 @@ int CmdEditor(Context& c) {
 
   if (!call.verb.empty()) {
     BSTR verb = tk::com::Utf8ToBstr(call.verb), options = tk::com::Utf8ToBstr(call.options),
-         unused = tk::com::Utf8ToBstr(project);
+         named = tk::com::Utf8ToBstr(project);
     std::vector<VARIANT> args;
     for (int v : six[0]) args.push_back(Long(v));
     VARIANT text;
@@ -1342,7 +1346,7 @@ int CmdEditor(Context& c) {
     text.bstrVal = options;
     args.push_back(text);
     args.push_back(Long(call.openMode));
-    text.bstrVal = unused;
+    text.bstrVal = named;
     args.push_back(text);
     args.push_back(Long(call.flags));
     tk::com::Variant result;
@@ -1350,7 +1354,7 @@ int CmdEditor(Context& c) {
     const HRESULT hr = Call(editor.Get(), 1, args, &result, &excep);
     SysFreeString(verb);
     SysFreeString(options);
-    SysFreeString(unused);
+    SysFreeString(named);
     const std::string description = tk::com::BstrToUtf8(excep.bstrDescription);
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
