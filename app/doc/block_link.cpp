@@ -82,6 +82,19 @@ HAUTOBJ CreateFB(HAUTOBJ container, int number) {
   return fb;
 }
 
+// An FB or DB that holds nothing but what making a block gives it first
+// (number, number text, language): no code, no interface, no data.
+bool HoldsOnlyCreationAttributes(HAUTOBJ block) {
+  int rc = AUT_OK;
+  const std::vector<tk::objbase::AttributeInfo> attributes = tk::objbase::ListAttributes(block, &rc);
+  if (rc != AUT_OK) return false;
+  for (const tk::objbase::AttributeInfo& a : attributes)
+    if (a.id != AUT_ATTR_BLOCK_NUMBER && a.id != AUT_ATTR_NUMBER_TEXT && a.id != AUT_ATTR_LANGUAGE)
+      return false;
+  const std::optional<std::string> language = tk::objbase::GetString(block, AUT_ATTR_LANGUAGE);
+  return !language || *language == "Takro";
+}
+
 // Splits at backslashes; at most `parts` pieces, the last one keeping the rest.
 std::vector<std::string> SplitPath(const std::string& path, size_t parts) {
   std::vector<std::string> out;
@@ -165,6 +178,7 @@ void CBlockLink::ReadOnlyFallback(HAUTOBJ* also) {
 BOOL CBlockLink::Open(HAUTOBJ object) {
   std::lock_guard lock(ModelLock());
   m_onlineOnly = FALSE;
+  m_forMake = DocApp().makeRunning;
   if (m_blockObject || m_projectEntry || !object || !m_workingSet) return FALSE;
 
   // The host's check of the project the object lies in.
@@ -475,15 +489,19 @@ HAUTOBJ CBlockLink::SetTargetFBNumber(int number) {
       int code = 0;
       HAUTOBJ found = FindFB(FALSE, code);
       ActivateTargetSet();
+      m_targetMadeHere = FALSE;
       if (found) {
         m_offlineFB = AUTOSEnterObjectSet(m_targetSet, found);
-        m_createdTarget = keepCreated;
+        // A make takes over an FB that an earlier make left half-way.
+        m_createdTarget = keepCreated || (m_forMake && HoldsOnlyCreationAttributes(found));
       } else {
+        if (m_forMake) RemoveHalfMadeBlock(AUT_TYPE_FB, number);
         HAUTOBJ container = AUTOSEnterObjectSet(m_targetSet, m_offlineContainer);
         HAUTOBJ made = CreateFB(container, number);
         if (made) {
           m_offlineFB = made;
           m_createdTarget = TRUE;
+          m_targetMadeHere = TRUE;
         } else {
           AUTFlushDelayedError(nullptr, 0);
         }
@@ -501,6 +519,7 @@ HAUTOBJ CBlockLink::SetTargetFBNumber(int number) {
       HAUTOBJ found = FindFB(FALSE, code);
       m_offlineFB = found && m_targetSet ? AUTOSEnterObjectSet(m_targetSet, found) : nullptr;
       m_createdTarget = FALSE;
+      m_targetMadeHere = FALSE;
       ReadOnlyFallback();
     }
   }
@@ -519,12 +538,14 @@ void CBlockLink::DiscardCreatedObjects() {
   bool pendingDB = m_generatedDB && !m_keepGenerated;
   if (!m_createdTarget && !pendingDB) return;
   CommitTarget(FALSE);
-  if (m_createdTarget && m_offlineFB) {
+  // Only an FB the link made itself goes; one it took over stays.
+  if (m_createdTarget && m_offlineFB && m_targetMadeHere) {
     AUTDeleteObject(m_offlineFB);
     SaveTargetSet(FALSE);
     m_offlineFB = nullptr;
   }
   m_createdTarget = FALSE;
+  m_targetMadeHere = FALSE;
   if (pendingDB && m_offlineDB) {
     HAUTSET set = AUTOpenObjectSet(AUT_SET_WORKING);
     if (set) {
@@ -540,6 +561,40 @@ void CBlockLink::DiscardCreatedObjects() {
     m_offlineDB = nullptr;
   }
   m_keepGenerated = FALSE;
+}
+
+void CBlockLink::ForgetUnstoredObjects() {
+  if (m_targetMadeHere) m_offlineFB = nullptr;
+  m_targetMadeHere = FALSE;
+  if (m_generatedDB && !m_keepGenerated) {
+    m_offlineDB = nullptr;
+    m_onlineDB = nullptr;
+  }
+  m_generatedDB = FALSE;
+  m_keepGenerated = FALSE;
+}
+
+BOOL CBlockLink::RemoveHalfMadeBlock(int type, int number) {
+  std::lock_guard lock(ModelLock());
+  if (!m_offlineContainer || (type != AUT_TYPE_FB && type != AUT_TYPE_DB)) return FALSE;
+  const std::string name = Formatted(type == AUT_TYPE_FB ? "FB%d" : "DB%d", number);
+  CAutFilter filter;
+  CAutArray found;
+  if (!filter || !found ||
+      AUTAddFilterTextItem(filter.Get(), 0, AUT_ATTR_NAME, 0, name.c_str(), 0, 1) != AUT_OK ||
+      AUTGetObjectArray(type, m_offlineContainer, filter.Get(), 0, found.Get()) != AUT_OK)
+    return FALSE;
+  BOOL removed = FALSE;
+  for (int i = 0; i < found.Size(); ++i) {
+    HAUTOBJ block = found.At(i);
+    // Only the container's own blocks, not those of folders below it.
+    if (AUTGetUnitID(block) != AUTGetObjectID(m_offlineContainer) || !HoldsOnlyCreationAttributes(block))
+      continue;
+    WORD own = 0;
+    if (ReadNumber(block, own) && own != number) continue;
+    if (AUTDeleteObject(block) == AUT_OK) removed = TRUE;
+  }
+  return removed;
 }
 
 // ---- related objects -------------------------------------------------------------
@@ -803,6 +858,7 @@ BOOL CBlockLink::SaveTargetSet(BOOL keep) {
   if (keep) {
     m_keepGenerated = TRUE;
     m_createdTarget = FALSE;
+    m_targetMadeHere = FALSE;
     m_generatedDB = FALSE;
     if (m_isSource && !IsReadOnly() && m_offlineFB) AUTDeleteUserAttribute(m_offlineFB, kLanguageAttribute);
   }

@@ -97,6 +97,17 @@ MessageTextsLoad LoadMessageTexts(char language, const std::vector<std::string>&
 // An update bracket that needs no object, for changes that create a root
 // (a new project); closed by AUTEndUpdate or AUTAbortUpdate like any other.
 int BeginUpdate();
+// A transaction around a whole piece of work (an editor's make): the
+// changes up to CommitTransaction reach the file together, or none of them
+// does (RollbackTransaction, a commit that fails, or a process that ends
+// before). Update brackets nest inside it as usual, and saving an object
+// set inside it confirms the set's changes for the transaction.
+// Transactions nest. A commit while a bracket opened inside is still open
+// keeps nothing and answers AUT_E_UPDATE; a rollback drops such brackets
+// with the rest.
+int BeginTransaction();
+int CommitTransaction();
+int RollbackTransaction();
 // A read bracket: the calls up to the matching EndRead see one state of the
 // project, read in one transaction, which makes many reads much faster.
 // Brackets nest; inside an update they change nothing. Changes inside a
@@ -139,6 +150,9 @@ HAUTOBJ FindById(int id, int* result = nullptr);
 // What the process holds open: the project file and the object set, array,
 // filter, trace buffer and trace entry handles; empty when nothing is.
 std::string OpenHandles();
+
+// The file of the open project as it was opened; empty when none is open.
+std::string ProjectFile();
 
 // Why the last AUTOpenProject (or a later database call) failed, for people.
 std::string LastError();

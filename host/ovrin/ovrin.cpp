@@ -1357,10 +1357,31 @@ struct EditorCall {
   bool hwnd = false;
 };
 
-HRESULT Call(IDispatch* editor, DISPID id, std::vector<VARIANT>& naturalOrder, VARIANT* result) {
+HRESULT Call(IDispatch* editor, DISPID id, std::vector<VARIANT>& naturalOrder, VARIANT* result,
+             EXCEPINFO* excep = nullptr) {
   std::vector<VARIANT> reversed(naturalOrder.rbegin(), naturalOrder.rend());
   DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-  return editor->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+  return editor->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, excep, nullptr);
+}
+
+// The verb as the editor reads it is "make".
+bool IsMake(const std::string& verb) {
+  std::string word = Lower(verb);
+  word.erase(0, word.find_first_not_of(" \t"));
+  word.erase(word.find_last_not_of(" \t") + 1);
+  return word == "make";
+}
+
+// Whether an answer of SetParam or SetObjectArray says the request failed:
+// -1, or a "make" result other than made (0x1000), made with warnings
+// (0x1010) or pending (0).
+bool AnswerIsFailure(const std::string& verb, long result) {
+  return result != 0 && (!IsMake(verb) || (result != 0x1000 && result != 0x1010));
+}
+
+std::string NoAnswerText() {
+  return "no answer within " + std::to_string(tk::com::LocalServerCallTimeoutMs() / 1000) +
+         " s (is it stopped? TK_COM_CALL_TIMEOUT_MS sets the limit in milliseconds)";
 }
 
 VARIANT Long(long long v) {
@@ -1430,22 +1451,42 @@ int CmdEditor(Context& c) {
   if (call.array) refs.push_back(*call.array);
   const std::vector<Six> six = Identities(c, refs);
 
-  // An editor that is started for the call works on this project.
+  // An editor that is started for the call works on this project, and the
+  // request names it: an editor of another project refuses it.
+  std::string project;
   if (!c.options.project.empty()) {
     std::error_code ec;
     const std::string absolute = std::filesystem::absolute(c.options.project, ec).string();
-    ::setenv("TK_PROJECT", ec ? c.options.project.c_str() : absolute.c_str(), 1);
+    project = ec ? c.options.project : absolute;
+    ::setenv("TK_PROJECT", project.c_str(), 1);
   }
   tk::com::ComPtr<IDispatch> editor;
   const HRESULT created = tk::com::CreateInstance(kEditorDocument, &editor, CLSCTX_LOCAL_SERVER);
   if (FAILED(created)) {
     if (created == REGDB_E_CLASSNOTREG) Fail("the editor is not registered (run \"tkeditor -RegServer\")");
+    if (created == RPC_E_TIMEOUT) Fail("the editor did not answer in time: " + NoAnswerText());
     Fail("cannot reach the editor: " + HrText(created));
   }
   auto line = [&](const std::string& key, const std::string& value) {
     c.out << key << (c.options.tsv ? "\t" : " ") << value << "\n";
   };
-  auto failed = [&](const char* what, HRESULT hr) { Fail(std::string(what) + " failed: " + HrText(hr)); };
+  auto failed = [&](const char* what, HRESULT hr) {
+    if (hr == RPC_E_TIMEOUT)
+      Fail(std::string(what) + ": the editor did not answer in time: " + NoAnswerText());
+    Fail(std::string(what) + " failed: " + HrText(hr));
+  };
+  // The exit status follows the editor's answers.
+  int status = kOk;
+  auto answer = [&](const char* what, LONG result) {
+    line(what, std::to_string(result));
+    if (AnswerIsFailure(call.verb, result)) {
+      c.err << "ovrin: " << what << " answered " << result << ": the request failed"
+            << (IsMake(call.verb) && !call.options.empty() ? "; the messages are in " + Escape(call.options)
+                                                           : "")
+            << "\n";
+      status = kFailed;
+    }
+  };
 
   // A make appends its messages to the file its options name; what this
   // call appends is shown.
@@ -1460,7 +1501,7 @@ int CmdEditor(Context& c) {
   }
   if (!call.verb.empty()) {
     BSTR verb = tk::com::Utf8ToBstr(call.verb), options = tk::com::Utf8ToBstr(call.options),
-         unused = tk::com::Utf8ToBstr("");
+         named = tk::com::Utf8ToBstr(project);
     std::vector<VARIANT> args;
     for (int v : six[0]) args.push_back(Long(v));
     VARIANT text;
@@ -1471,16 +1512,22 @@ int CmdEditor(Context& c) {
     text.bstrVal = options;
     args.push_back(text);
     args.push_back(Long(call.openMode));
-    text.bstrVal = unused;
+    text.bstrVal = named;
     args.push_back(text);
     args.push_back(Long(call.flags));
     tk::com::Variant result;
-    const HRESULT hr = Call(editor.Get(), 1, args, &result);
+    EXCEPINFO excep{};
+    const HRESULT hr = Call(editor.Get(), 1, args, &result, &excep);
     SysFreeString(verb);
     SysFreeString(options);
-    SysFreeString(unused);
+    SysFreeString(named);
+    const std::string description = tk::com::BstrToUtf8(excep.bstrDescription);
+    SysFreeString(excep.bstrSource);
+    SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrHelpFile);
+    if (hr == DISP_E_EXCEPTION && !description.empty()) Fail("SetParam refused: " + description);
     if (FAILED(hr)) failed("SetParam", hr);
-    line("SetParam", std::to_string(result.lVal));
+    answer("SetParam", result.lVal);
     std::error_code ec;
     if (showMessages && std::filesystem::exists(call.options, ec)) {
       const std::string body = ReadWholeFile(call.options);
@@ -1500,7 +1547,7 @@ int CmdEditor(Context& c) {
     for (int v : six.back()) args.push_back(Long(v));
     tk::com::Variant result;
     if (const HRESULT hr = Call(editor.Get(), 2, args, &result); FAILED(hr)) failed("SetObjectArray", hr);
-    line("SetObjectArray", std::to_string(result.lVal));
+    answer("SetObjectArray", result.lVal);
   }
   if (call.objects) {
     LONG count = 0;
@@ -1557,7 +1604,7 @@ int CmdEditor(Context& c) {
     if (const HRESULT hr = Call(editor.Get(), 6, args, &result); FAILED(hr)) failed("HWNDApp", hr);
     line("HWNDApp", std::to_string(result.lVal));
   }
-  return kOk;
+  return status;
 }
 
 struct Command {

@@ -335,6 +335,8 @@ void CCompileSession::UpdateCompileInfo() {
   m_handle = result.handle;
   m_hostSession = result.session;
   m_context = result.context;
+  // The library attached the block of the record afresh.
+  m_blockObject = record.block;
 }
 
 int32_t CCompileSession::ApplyCompilerOptions(int32_t handle, const CCompilerSettings* s,
