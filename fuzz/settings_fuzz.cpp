@@ -53,23 +53,21 @@ class Fonts : public IHostFonts {
   int ScreenLogPixelsY() override { return 96; }
 };
 
-const std::filesystem::path& Scratch() { return tkfuzz::ScratchDir("settings"); }
-
 void Setup() {
   static bool done = false;
   if (done) return;
   done = true;
+  // Only a store opened from the environment would be a file: there, never
+  // a user's own.
+  ::setenv("TK_REGISTRY", (tkfuzz::ScratchDir("settings") / "registry.db").c_str(), 1);
   // Notes are recorded, not shown, in a trace buffer emptied for each input.
   AUTSetErrMode(2, 0, AUT_ERRMODE_QUIET);
   AUTSetActiveTraceBuffer(AUTCreateTraceBuffer(0, 0));
 }
 
+// Each input has an empty store of its own, in memory.
 void StartEmpty() {
-  tk::registry::ResetDefaultStore();
-  const std::filesystem::path store = Scratch() / "registry.db";
-  std::error_code ec;
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store.string() + suffix, ec);
-  ::setenv("TK_REGISTRY", store.c_str(), 1);
+  tk::registry::UseDefaultStore(tk::registry::Store::OpenImage(""));
   AUTResetTraceBuffer(AUTGetActiveTraceBuffer());
 }
 

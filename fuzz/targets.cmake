@@ -27,3 +27,8 @@ tk_add_fuzz_target(settings LIBS tk_app_objects tk_z9reg tk_registry tk_ui_core 
 tk_add_fuzz_target(chart_xml LIBS tk_model objbase)
 tk_add_fuzz_target(recompile LIBS tk_online tk_model blkcomp objbase)
 tk_add_fuzz_target(srcparse LIBS srcparse_core tk_com tk_base)
+tk_add_fuzz_target(cond_server_text LIBS pelmodel_core)
+tk_add_fuzz_target(zem_ocx_state LIBS pellegacy_core)
+tk_add_fuzz_target(source_import LIBS tk_model objbase MODULES srcparse pelmodel)
+tk_add_fuzz_target(text_drop LIBS tk_edit tk_graphics tk_model tk_draw tk_registry SOURCES tests/graphics/fig_support.cpp)
+tk_add_fuzz_target(automation LIBS tk_editor_core tk_app_doc tk_online symtable objbase tk_com tk_registry)
