@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ struct Server {
   CTqEditorApp* app = nullptr;
   tk::com::LocalServer* server = nullptr;
   std::string socket;
+  std::filesystem::path work;  // the working directory
 };
 
 HAUTOBJ Block(int type, HAUTOBJ folder, int number, int format) {
@@ -114,6 +116,7 @@ const Server& Serve() {
     AUTSetStringAttribute(other, AUT_ATTR_LANGUAGE, "STL");
 
     auto* made = new Server;
+    made->work = work;
     made->app = new CTqEditorApp(*new CHeadlessWindows);
     for (int i = 0; i < 2; ++i)
       made->app->AddDocTemplate(std::make_unique<CMyDocTemplate>(
@@ -189,12 +192,15 @@ bool CountFrames(const std::string& bytes, int& frames) {
   return true;
 }
 
-// Every document a request left open is closed, so that each input starts
-// from the same application.
-void CloseDocuments(CTqEditorApp& app) {
-  for (CTqDoc* doc : app.Documents()) app.RemoveDocument(doc);
-  app.ReleaseClosedDocuments();
+// Every document a request left open is closed and every result file
+// removed, so that each input starts from the same application.
+void StartAgain(const Server& s) {
+  for (CTqDoc* doc : s.app->Documents()) s.app->RemoveDocument(doc);
+  s.app->ReleaseClosedDocuments();
   DocApp() = CDocAppState{};
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(s.work, ec))
+    std::filesystem::remove_all(entry, ec);
 }
 
 }  // namespace
@@ -246,6 +252,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(CountFrames(answers, frames), "answers are whole frames");
   if (requests >= 0) Require(frames <= requests, "no more answers than requests");
   Require(s.server->Connections() == 0, "the connection has ended");
-  CloseDocuments(*s.app);
+  StartAgain(s);
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "app/tq_app.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/registry_reset.h"
 #include "fuzz/sqlite_pool.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/aut_ids.h"
@@ -65,9 +66,9 @@ void Setup() {
   AUTSetActiveTraceBuffer(AUTCreateTraceBuffer(0, 0));
 }
 
-// Each input has an empty store of its own, in memory.
+// Each input starts from an empty store (in memory).
 void StartEmpty() {
-  tk::registry::UseDefaultStore(tk::registry::Store::OpenImage(""));
+  tkfuzz::EmptyMemoryStore({{HKEY_CURRENT_USER, "Software"}, {HKEY_LOCAL_MACHINE, "SOFTWARE"}});
   AUTResetTraceBuffer(AUTGetActiveTraceBuffer());
 }
 

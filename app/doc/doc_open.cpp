@@ -37,7 +37,6 @@ constexpr LONG kErrNoObjectSet = 1077;
 constexpr LONG kErrNoRecompile = 1060;
 constexpr LONG kErrInterfaceServer = 7620;
 constexpr LONG kErrRelease = 7622;
-constexpr LONG kMsgInterfaceEntries = 7634;
 constexpr int32_t kCancelled = 7602;
 
 constexpr UINT kProgressImport = 50184;

@@ -24,9 +24,7 @@ constexpr LONG kErrOverwriteFB = 1095;
 constexpr LONG kErrSaveModified = 1096;
 constexpr LONG kErrNumbersToRepair = 7635;
 constexpr LONG kErrSourceNotWritten = 7402;
-constexpr LONG kErrNoCheckJob = 6;
 constexpr UINT kTitleOverwrite = 32953;
-constexpr UINT kTitleSave = 57603;
 constexpr UINT kTitleClose = 57602;
 constexpr UINT kProgressCompile = 50097;
 constexpr UINT kProgressCheck = 50188;
@@ -42,7 +40,6 @@ constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
 constexpr int kAnswerCancel = 2;
 constexpr int32_t kWarningLevelNone = 210;
-constexpr int32_t kCancelled = 7602;
 constexpr LPARAM kHintChecked = 4;
 // String attributes of an FB that a save keeps.
 constexpr int kKeptAttributes[] = {0x1200016, 0x1200009, 0x1200013, 0x120001B};
