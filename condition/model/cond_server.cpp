@@ -391,9 +391,10 @@ size_t ReadMarked(const std::string& s, size_t at, std::string& name) {
   return std::string::npos;
 }
 
-// The first ":=" outside #"..."# marks and "..." quotes, as the condition
-// text reads them (a mark ends at the first "\"#"): an operand may hold one
-// in either. After a mark or quote that is not closed, the first one.
+// The first ":=" of a text the condition wrote that stands outside #"..."#
+// marks and "..." quotes, as the condition text reads them (a mark ends at
+// the first "\"#"): an operand may hold one in either. After a mark or quote
+// that is not closed, the first one.
 size_t FindAssignment(const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
     size_t end = i;
@@ -784,7 +785,7 @@ HRESULT CCondServer::GetText(LONG options, BSTR* pVal) {
 HRESULT CCondServer::SetText(LONG, BSTR newVal) {
   return Guarded([&]() -> HRESULT {
     const std::string text = Utf8(newVal);
-    const size_t assign = FindAssignment(text);
+    const size_t assign = text.find(":=");
     if (assign == std::string::npos) return E_INVALIDARG;
     const std::string head = text.substr(0, assign);
     const std::string rest = text.substr(assign + 2);

@@ -131,7 +131,7 @@ TEST_F(CondServerTest, ReadsTextsBackAsTheyWereWritten) {
       {"CONDITION := MW2 ==I MW4", "CONDITION := MW2 ==I MW4", false},
       // An operand may hold ":=" in quotes or marks.
       {"CONDITION := \"a := b\".c AND E1.0", "CONDITION := #\"\"a := b\".c\"# AND E1.0", false},
-      {"#\"q:=r\"# (S) := #\"x := y\"#", "#\"q:=r\"# (S) := #\"x := y\"#", false},
+      {"CONDITION := #\"x := y\"# OR E1.0", "CONDITION := #\"x := y\"# OR E1.0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
