@@ -194,6 +194,13 @@ void Count(CBlock& block, int& steps, int& transitions) {
 
 }  // namespace
 
+// Campaigns work on texts of a few steps; the seeds of the step limits are
+// longer and run in the replay.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tkfuzz::DefaultMaxLen(argc, argv, 4096);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Setup();
   tkfuzz::Input in(data, size);
