@@ -22,7 +22,6 @@
 namespace {
 
 constexpr UINT kTitleOverwrite = 32953;
-constexpr UINT kTitleSave = 57603;
 constexpr UINT kTitleClose = 57602;
 constexpr UINT kProgressCompile = 50097;
 constexpr UINT kProgressCheck = 50188;

@@ -15,7 +15,6 @@ constexpr int32_t kBadArgument = 120;
 constexpr int32_t kOutOfMemory = 6;
 constexpr uint32_t kInterfaceCapacity = 0x203FF;
 constexpr int kBinaryFormat = 72;
-constexpr int kAttrDataLength = 0x120000C;
 constexpr uint8_t kStubInterface[8] = {6, 0, 0, 0, 0, 0, 0, 0};
 constexpr uint32_t kTextStep = 32768;
 constexpr int kTextAttempts = 20;
