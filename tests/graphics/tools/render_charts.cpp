@@ -18,11 +18,7 @@ using namespace tk::reference;
 
 namespace {
 
-class ChartDoc : public CReferenceDoc {
- public:
-  IFigureFactory* GetFigureFactory() override { return &factory; }
-  CChartFigureFactory factory;
-};
+using layrender::ChartDoc;
 
 bool Render(const CReferenceChart& chart, const std::filesystem::path& dir) {
   ChartDoc doc;
