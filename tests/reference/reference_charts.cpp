@@ -602,12 +602,12 @@ void BuildInterfaceMinimum(CReferenceDoc& doc) {
 
 // The largest block: 250 steps and 250 transitions in one chain with a jump
 // back; four actions per step, eight contacts per transition condition.
-void BuildLargest(CReferenceDoc& doc) {
-  Builder b(doc, "Largest", 20, "250 steps and 250 transitions");
-  constexpr int kSteps = 250;
+void BuildLinearSeries(CReferenceDoc& doc, int steps) {
+  Builder b(doc, "Largest", 20,
+            std::to_string(steps) + " steps and " + std::to_string(steps) + " transitions");
   CNode* above = nullptr;
   CTransition* t = nullptr;
-  for (int k = 1; k <= kSteps; ++k) {
+  for (int k = 1; k <= steps; ++k) {
     const std::string n = std::to_string(k);
     CStep* s = above ? b.Step(above, k, "Stage" + n) : b.Chain(k, "Stage" + n);
     b.Action(s, "N", Bit("A", k));
@@ -624,6 +624,8 @@ void BuildLargest(CReferenceDoc& doc) {
   }
   b.Jump(t, 1);
 }
+
+void BuildLargest(CReferenceDoc& doc) { BuildLinearSeries(doc, kLargestSteps); }
 
 constexpr const char* kCalledFbDeclaration =
     "VAR_INPUT START : BOOL; SPEED : WORD; END_VAR\nVAR_OUTPUT READY : BOOL; END_VAR\n";
@@ -705,16 +707,29 @@ std::string WriteReferenceChart(CReferenceDoc& doc) {
   return SourceTextToFile(text.str());
 }
 
-void BuildReferenceChart(const CReferenceChart& chart, CReferenceDoc& doc) {
+namespace {
+
+template <class Build>
+void BuildActive(CReferenceDoc& doc, Build build) {
   CModelDoc* before = GetActiveModelDoc();
   SetActiveModelDoc(&doc);
   try {
-    chart.build(doc);
+    build();
   } catch (...) {
     SetActiveModelDoc(before);
     throw;
   }
   SetActiveModelDoc(before);
+}
+
+}  // namespace
+
+void BuildReferenceChart(const CReferenceChart& chart, CReferenceDoc& doc) {
+  BuildActive(doc, [&] { chart.build(doc); });
+}
+
+void BuildLargestChart(CReferenceDoc& doc, int steps) {
+  BuildActive(doc, [&] { BuildLinearSeries(doc, steps); });
 }
 
 }  // namespace tk::reference
