@@ -458,10 +458,11 @@ HRESULT CCondition::get_IsExpressionEmpty(VARIANT_BOOL* pVal) {
     if (!pVal) return Error(kNullPointer, E_POINTER);
     // A LAD network holds an expression when something other than a coil
     // follows its start element, an FBD network when its top box has an
-    // input.
+    // input that is fed (a single empty input is no expression).
     if (language_ != zemKOP) {
       const auto* top = dynamic_cast<const CFupBoxImpl*>(startPart_);
-      *pVal = Vb(!(top && top->Inputs() && top->Inputs()->GetCount() > 0));
+      const LONG inputs = top && top->Inputs() ? top->Inputs()->GetCount() : 0;
+      *pVal = Vb(inputs == 0 || (inputs == 1 && top->Input(1)->IsEmptyInput()));
       return S_OK;
     }
     const CElement* next = startPart_ ? startPart_->right : nullptr;

@@ -975,6 +975,10 @@ const ParamDescEntry* FirstParamOf(const ObjectDescEntry* desc, LONG specifier) 
 
 }  // namespace
 
+bool CFupConnect::IsEmptyInput() const {
+  return !IsConnected() && !IsNegated() && TextCountsEmpty(Operand());
+}
+
 void CFupConnect::WriteFupXml(xml::XmlWriter& w, bool inBranch, bool withUid, FupWalk& walk) {
   const auto uid = [&] {
     if (withUid) AddUidAndHostData(w);
