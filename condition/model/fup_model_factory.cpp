@@ -222,7 +222,7 @@ CElement* CFupModelFactory::CreateTarget(std::string_view operatorName, LONG id,
   }
   if (firstOperand) Discard(firstOperand);
   if (COperand* op = target->OperatorOperand()) {
-    op->SetText(name, true);
+    op->SetKindText(name);
     op->SetEditable(false);
   }
   if (c->NoExplicitTargetFlag() && target->InstanceOperand()) target->InstanceOperand()->SetEditable(false);

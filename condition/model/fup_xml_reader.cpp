@@ -392,9 +392,11 @@ CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth, bool branchT
   }
 
   const bool openAssign = static_cast<bool>(Child(node, xml::kOpenAssign));
-  const LONG type =
-      openAssign ? zemTargetElementEMPTY : FindType(Attr(node, xml::kName).value_or(""), zemTargetElement);
+  const std::string kind = Attr(node, xml::kName).value_or("");
+  const LONG type = openAssign ? zemTargetElementEMPTY : FindType(kind, zemTargetElement);
   CFupBoxImpl* coil = CreateBox(type, 1, node);
+  // A coil without a kind keeps it empty.
+  if (!openAssign && kind.empty() && coil->OperatorOperand()) coil->OperatorOperand()->SetKindText(kind);
   ReadCommon(node, coil);
   // An assignment whose line input is virtual has no LINEIN of its own.
   const bool virtualFirst =

@@ -196,7 +196,7 @@ CElement* CKopModelFactory::CreateTarget(std::string_view operatorName, LONG id,
   AssignId(target, id);
 
   if (COperand* op = target->OperatorOperand()) {
-    op->SetText(name, true);
+    op->SetKindText(name);
     op->SetEditable(false);
   }
   const std::string placeholder = c->DefaultBinOpndText();

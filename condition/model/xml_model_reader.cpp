@@ -449,6 +449,10 @@ CElement* CXmlKopReader::ReadAssign(const Node& node, int depth, LineIn role) {
   const bool openAssign = !kids.empty() && Is(kids.front(), xml::kLineIn) && Child(node, xml::kOpenAssign);
   const LONG type = openAssign ? zemTargetElementEMPTY : FindType(name, zemTargetElement);
   CElement* target = Create(type, zemTargetElement, node);
+  // A coil without a kind keeps it empty.
+  if (auto* coil = static_cast<CSimpleObject*>(target);
+      !openAssign && name.empty() && coil->OperatorOperand())
+    coil->OperatorOperand()->SetKindText(name);
   ReadCommon(node, target);
   if (ReadLineIn(node, target, depth, role) && !openAssign) {
     ReadInstance(node, target);

@@ -161,7 +161,7 @@ TEST(CondTextRoundTrip, NormalFormsInLad) {
       {"((a OR b) AND c) OR d", "(#\"a\"# OR #\"b\"# )AND #\"c\"# OR #\"d\"# "},
       {"COIL ( S, q )", "COIL ( S, #\"q\"# ) "},
       {"COIL()", "COIL()"},
-      {"x := a", "COIL ( ??, #\"x\"# ) :=#\"a\"# "},
+      {"x := a", "COIL ( #\"\"#, #\"x\"# ) :=#\"a\"# "},
       {"COIL ( #\"MCR<\"# ) := a", "COIL ( #\"MCR<\"#) :=#\"a\"# "},
   };
   for (const auto& c : cases) {
@@ -183,6 +183,31 @@ TEST(CondTextRoundTrip, CoilKindsThatAreNoWordsReadBack) {
       EXPECT_EQ(Read(again.Get(), written), S_OK) << o << ": " << written;
       EXPECT_EQ(Xml(again.Get()), Xml(c.Get())) << o << ": " << written;
     }
+  }
+}
+
+// A coil read without a kind ("x := a") keeps an empty kind: the older
+// forms write no kind for it, the new forms an empty marked one, its XML
+// names none, and each reads back into the coil without a kind.
+TEST(CondTextRoundTrip, ACoilWithoutAKindKeepsItEmpty) {
+  for (ConditionConstants language : {zemKOP, zemFUP}) {
+    ComPtr<ICondition3> c = NewCondition(language);
+    ASSERT_EQ(Read(c.Get(), "M1.0 := I0.0"), S_OK);
+    const std::string xml = Xml(c.Get());
+    EXPECT_NE(xml.find("<A N=\"\"><LI>"), std::string::npos) << xml;
+    EXPECT_EQ(Write(c.Get(), 0), "#\"M1.0\"#  :=#\"I0.0\"# ") << language;
+    EXPECT_EQ(Write(c.Get(), zemNewForms), "COIL ( #\"\"#, #\"M1.0\"# ) :=#\"I0.0\"# ") << language;
+    for (LONG o : {LONG{0}, LONG{zemNewForms}}) {
+      ComPtr<ICondition3> again = NewCondition(language);
+      ASSERT_EQ(Read(again.Get(), Write(c.Get(), o)), S_OK);
+      EXPECT_EQ(Xml(again.Get()), xml) << language << " " << o;
+    }
+    // The XML (undo, clipboard) keeps it too.
+    Bstr withIds;
+    ASSERT_EQ(c->GetXmlString(zemXMLShortForm, &withIds), S_OK);
+    ComPtr<ICondition3> fromXml = NewCondition(language);
+    ASSERT_EQ(fromXml->SetXmlString(zemXMLShortForm, withIds), S_OK);
+    EXPECT_EQ(Write(fromXml.Get(), 0), "#\"M1.0\"#  :=#\"I0.0\"# ") << language;
   }
 }
 
