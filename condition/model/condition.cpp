@@ -1,6 +1,7 @@
 #include "condition/model/condition.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <unordered_set>
 
@@ -512,7 +513,17 @@ int CCondition::UnregisterElement(LONG id, IConditionElement* element) {
 
 LONG CCondition::NextNegativeID() const {
   const LONG lowest = index_.empty() ? 0 : std::min<LONG>(index_.begin()->first, 0);
-  return lowest - 1;
+  if (lowest > std::numeric_limits<LONG>::min()) return lowest - 1;
+  // Nothing lies below the lowest id (one read from a text or XML): the
+  // free negative id nearest to 0. The index holds far fewer ids than
+  // there are negative ones, so the walk ends on a free one.
+  LONG free = -1;
+  for (auto it = index_.upper_bound(-1); it != index_.begin();) {
+    --it;
+    if (it->first < free) break;
+    if (it->first == free) --free;
+  }
+  return free;
 }
 
 IConditionElement* CCondition::FindElement(LONG id) const {

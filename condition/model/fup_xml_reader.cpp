@@ -217,8 +217,9 @@ bool CXmlFupReader::Read(const tk::xml::Document& doc, XmlReadResult* out) {
   }
   for (const auto& unknown : created_)
     if (CElement* e = ElementOf(unknown.Get())) e->UpdateAvailability();
-  LONG next = condition_->NextNegativeID();
-  for (CElement* e : pending_) e->SetID(next--);
+  // Each takes the id below the one before (the condition's next negative
+  // id, now that the one before is registered).
+  for (CElement* e : pending_) e->SetID(condition_->NextNegativeID());
   pending_.clear();
   registered_.clear();
   out->start = top;

@@ -300,8 +300,9 @@ bool CXmlKopReader::Read(const tk::xml::Document& doc, XmlReadResult* out) {
   out->start = GetRoot(end);
   for (const auto& unknown : created_)
     if (CElement* e = ElementOf(unknown.Get())) e->UpdateAvailability();
-  LONG next = condition_->NextNegativeID();
-  for (CElement* e : pending_) e->SetID(next--);
+  // Each takes the id below the one before (the condition's next negative
+  // id, now that the one before is registered).
+  for (CElement* e : pending_) e->SetID(condition_->NextNegativeID());
   pending_.clear();
   registered_.clear();
   return true;

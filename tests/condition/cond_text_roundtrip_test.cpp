@@ -8,6 +8,10 @@
 // coils, operand texts that would end a hash-quoted part).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,6 +212,52 @@ TEST(CondTextRoundTrip, ACoilWithoutAKindKeepsItEmpty) {
     ComPtr<ICondition3> fromXml = NewCondition(language);
     ASSERT_EQ(fromXml->SetXmlString(zemXMLShortForm, withIds), S_OK);
     EXPECT_EQ(Write(fromXml.Get(), 0), "#\"M1.0\"#  :=#\"I0.0\"# ") << language;
+  }
+}
+
+// Identifiers at the ends of their range, from a text or from XML: the
+// elements that come without one still get free ones, and nothing counts
+// past the range.
+TEST(CondTextRoundTrip, IdentifiersAtTheEndOfTheRangeLeaveFreeOnes) {
+  const auto ids = [](ICondition3* c) {
+    std::vector<LONG> all;
+    for (zem::CElement* e : zem::CCondElemIterator(Impl(c), false))
+      if (e->Id() != 0) all.push_back(e->Id());
+    return all;
+  };
+  const auto distinct = [](const std::vector<LONG>& all) {
+    return std::set<LONG>(all.begin(), all.end()).size() == all.size();
+  };
+  constexpr LONG kLowest = std::numeric_limits<LONG>::min();
+  for (ConditionConstants language : {zemKOP, zemFUP}) {
+    ComPtr<ICondition3> c = NewCondition(language);
+    ASSERT_EQ(Read(c.Get(), "COIL ( S, q@-2147483648 ) := a@-2147483647 AND b@2147483647"), S_OK);
+    const std::vector<LONG> fromText = ids(c.Get());
+    EXPECT_TRUE(distinct(fromText)) << language;
+    EXPECT_GT(fromText.size(), 3u);
+    ComPtr<IConditionElement> q;
+    ASSERT_EQ(c->LookUp(kLowest, &q), S_OK);
+    auto* operand = dynamic_cast<zem::COperand*>(zem::ElementOf(q.Get()));
+    ASSERT_NE(operand, nullptr);
+    EXPECT_EQ(operand->Text(), "q");
+    const LONG next = Impl(c)->NextNegativeID();
+    EXPECT_LT(next, 0);
+    EXPECT_EQ(std::count(fromText.begin(), fromText.end(), next), 0);
+
+    // XML whose elements take their ids when read ("0") below an id next
+    // to the end of the range.
+    Bstr withIds;
+    ASSERT_EQ(c->GetXmlString(zemXMLShortForm, &withIds), S_OK);
+    std::string xml =
+        std::regex_replace(tk::com::BstrToUtf8(withIds), std::regex(" U=\"-?[0-9]+\""), " U=\"0\"");
+    const std::string zero = " U=\"0\"";
+    xml.replace(xml.find(zero), zero.size(), " U=\"-2147483647\"");
+    ComPtr<ICondition3> again = NewCondition(language);
+    ASSERT_EQ(again->SetXmlString(zemXMLShortForm, Bstr(xml)), S_OK) << xml;
+    const std::vector<LONG> fromXml = ids(again.Get());
+    EXPECT_TRUE(distinct(fromXml)) << language << " " << xml;
+    EXPECT_GT(fromXml.size(), 3u);
+    EXPECT_EQ(std::count(fromXml.begin(), fromXml.end(), kLowest + 1), 1) << language;
   }
 }
 
