@@ -623,6 +623,39 @@ TEST_F(BlockSourceTest, PermanentSections) {
             "PERM_CONDITION_AT_END\n(FC2) (SYM_CALL)\nEND_PERM_CONDITION\n\n");
 }
 
+// In an FBD block the steps' supervisions and interlocks that hold nothing
+// (an assignment whose one input is empty) write no section; one with
+// logic does.
+TEST_F(BlockSourceTest, EmptyFbdConditionsWriteNoSections) {
+  doc.language = condserver::condFup;
+  Block()->GetSettings().conditionEditor = source_settings::kFBD;
+  CStep* s1 = Step(nullptr, 1, "S1");
+  Block()->AddChain(s1);
+  CTransition* t1 = Trans(s1, 1, "T1");
+  CStep* s2 = Step(t1, 2, "S2");
+  Trans(s2, 2, "T2")->AppendChainEnd();
+  for (CStep* s : {s1, s2}) {
+    for (CKop* kop : {s->GetSupervision(), s->GetInterlock()}) {
+      LONG language = 0;
+      ASSERT_EQ(kop->ConditionObject()->get_Language(&language), S_OK);
+      EXPECT_EQ(language, condserver::condFup);
+      EXPECT_TRUE(kop->IsEmpty());
+    }
+  }
+  const std::string empty = Text(kSourceSymbolic);
+  EXPECT_EQ(empty.find("SUPERVISION"), std::string::npos) << empty;
+  EXPECT_EQ(empty.find("INTERLOCK"), std::string::npos) << empty;
+
+  SetKop(s2->GetInterlock(), "Verriegelung ( V ) := E4.2", condserver::condFup);
+  EXPECT_FALSE(s2->GetInterlock()->IsEmpty());
+  const std::string text = Text(kSourceSymbolic);
+  EXPECT_EQ(text.find("SUPERVISION"), std::string::npos) << text;
+  EXPECT_NE(text.find("STEP S2 (*$_NUM 2*):\nINTERLOCK\n CONDITION :=  E4.2\nEND_INTERLOCK\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("END_INTERLOCK"), text.rfind("END_INTERLOCK")) << text;
+}
+
 TEST_F(BlockSourceTest, LongCallBreaksBeforeEveryFifthParameter) {
   std::vector<std::pair<std::string, std::string>> params;
   for (int i = 0; i < 12; ++i) params.emplace_back("P" + std::to_string(i), "M" + std::to_string(i) + ".0");
