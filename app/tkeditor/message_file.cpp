@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/objbase/aut.h"
+#include "platform/base/file_io.h"
 #include "online/compile_messages.h"
 
 namespace {
@@ -16,16 +17,6 @@ std::string EntryText(HAUTENTRY entry, int (*get)(HAUTENTRY, char*, int)) {
   if (get(entry, buffer, static_cast<int>(sizeof buffer)) < 0) return {};
   buffer[sizeof buffer - 1] = '\0';
   return buffer;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -69,7 +60,8 @@ int WriteMessageFile(const std::string& path, CCompileMessageList& list) {
       std::snprintf(id, sizeof id, "%x ", static_cast<unsigned>(helpId));
       line += id + helpFile + "\r\n";
     }
-    if (!WriteAll(fd, line)) break;
+    int err = 0;
+    if (!tk::WriteAll(fd, line, err)) break;
   }
   ::close(fd);
   return static_cast<int>(answer);

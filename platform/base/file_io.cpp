@@ -69,6 +69,10 @@ bool WriteAll(int fd, std::string_view bytes, int& err) {
       err = errno;
       return false;
     }
+    if (w == 0) {  // nothing taken: no room left, never loop on it
+      err = ENOSPC;
+      return false;
+    }
     p += w;
     n -= static_cast<std::size_t>(w);
   }

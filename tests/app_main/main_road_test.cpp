@@ -91,7 +91,8 @@ TEST_F(MainRoadTest, AnErrorOfAMakeIsShownWithItsText) {
   }));
   const std::string messages = dir_ + "/make.txt";
   Result r = Ovrin({"editor", "make", "Linear", "--options", messages});
-  ASSERT_EQ(0, r.code) << r.err;
+  // The make answered failure: ovrin says so in its exit status.
+  ASSERT_EQ(1, r.code) << r.err;
   EXPECT_THAT(r.out, HasSubstr("message 420 (S1, Aktion 1) Der Operand MW10 ist hier nicht zulässig.\n"))
       << r.out;
   EXPECT_THAT(app_main_fixture::ReadFile(messages),

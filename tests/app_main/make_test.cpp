@@ -121,9 +121,15 @@ class MakeTest : public app_main_fixture::EditorTest {
     return editor;
   }
   // Whether FB<n> with DB<n> runs its chart: the first step is active.
+  // Runs FB<number> with its DB in the controller simulator. The controller
+  // takes only compiled blocks: the project's FB5, made without code, goes first.
   bool Runs(int number) {
+    if (ReadBlocks().count("FB5")) {
+      EXPECT_EQ(0, Ovrin({"delete", "FB5"}).code);
+    }
     const std::string n = std::to_string(number);
     Result r = Ovrin({"run", "FB" + n + "/DB" + n, "--cycles", "4", "--show", "A0.0"}, "run");
+    EXPECT_EQ(0, r.code) << r.err;
     return r.code == 0 && r.out.find("A0.0 = 1") != std::string::npos;
   }
 
