@@ -171,6 +171,29 @@ BCRESULT InterfaceOfObject(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* 
   return InterfaceAt(object, out, flag, 0, memo);
 }
 
+std::shared_ptr<const Decl> SharedInterfaceOfObject(HAUTOBJ object) {
+  std::lock_guard<std::recursive_mutex> g(S().lock);
+  OpenBlock* open = FindOpen(object);
+  if (open && open->decodedInterface) return open->decodedInterface;
+  if (open) {
+    // Only an interface of its own in binary form depends on nothing but
+    // the working copy; an instance's owner and a text's types lie
+    // elsewhere in the project and are read each time.
+    const std::optional<std::vector<uint8_t>>& bin = *GetAttr(*open, BC_ATTR_INTERFACE);
+    const bool instanceKind = bin && bin->size() == 3 && ((*bin)[0] == 10 || (*bin)[0] == 11);
+    if (bin && !bin->empty() && !instanceKind && !IsStubInterface(bin->data(), bin->size())) {
+      std::shared_ptr<const Decl> d = DeclFromBytes(bin->data(), bin->size());
+      open->decodedInterface = d;
+      return d;
+    }
+  } else if (AUTGetObjectType(object) == 0) {
+    return nullptr;
+  }
+  std::unique_ptr<Decl> d;
+  if (InterfaceOfObject(object, &d, nullptr) != BC_OK) return nullptr;
+  return d;
+}
+
 BCRESULT ResolveUdts(Decl& decl, HAUTOBJ near, int depth) {
   ResolveMemo memo;
   return Resolve(decl, near, depth, memo);

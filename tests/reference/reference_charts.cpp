@@ -72,6 +72,8 @@ CReferenceDoc::CReferenceDoc(CCompiler* front) {
   m_block = std::make_unique<CBlock>(this);
 }
 
+CReferenceDoc::CReferenceDoc(CWithoutFront) : m_front(nullptr) { m_block = std::make_unique<CBlock>(this); }
+
 // The block goes before the front it was built on.
 CReferenceDoc::~CReferenceDoc() { m_block.reset(); }
 
@@ -555,13 +557,14 @@ void BuildInterfaceMinimum(CReferenceDoc& doc) {
 }
 
 // The largest block: 250 steps and 250 transitions in one chain with a jump
-// back; four actions per step, eight contacts per transition condition.
-void BuildLargest(CReferenceDoc& doc) {
-  Builder b(doc, "Largest", 20, "250 steps and 250 transitions");
-  constexpr int kSteps = 250;
+// back; four actions per step, eight contacts per transition condition. The
+// same chain with fewer steps makes the smaller blocks of the growth series.
+void BuildChainOf(CReferenceDoc& doc, int steps) {
+  const std::string size = std::to_string(steps);
+  Builder b(doc, "Largest", 20, size + " steps and " + size + " transitions");
   CNode* above = nullptr;
   CTransition* t = nullptr;
-  for (int k = 1; k <= kSteps; ++k) {
+  for (int k = 1; k <= steps; ++k) {
     const std::string n = std::to_string(k);
     CStep* s = above ? b.Step(above, k, "Stage" + n) : b.Chain(k, "Stage" + n);
     b.Action(s, "N", Bit("A", k));
@@ -578,6 +581,8 @@ void BuildLargest(CReferenceDoc& doc) {
   }
   b.Jump(t, 1);
 }
+
+void BuildLargest(CReferenceDoc& doc) { BuildChainOf(doc, 250); }
 
 constexpr const char* kCalledFbDeclaration =
     "VAR_INPUT START : BOOL; SPEED : WORD; END_VAR\nVAR_OUTPUT READY : BOOL; END_VAR\n";
@@ -633,6 +638,31 @@ const std::vector<CReferenceChart>& ReferenceCharts() {
       {kLargestChart, "250 steps and 250 transitions", BuildLargest, {}, {}, {}, {}},
   };
   return charts;
+}
+
+CReferenceChart ChainChart(int steps) {
+  // The names live as long as the process, as those of the fixed charts.
+  static std::map<int, std::string>& names = *new std::map<int, std::string>;
+  const std::string& name = names.try_emplace(steps, "chain_" + std::to_string(steps)).first->second;
+  return {name.c_str(),
+          "the largest chart's chain",
+          [steps](CReferenceDoc& doc) { BuildChainOf(doc, steps); },
+          {},
+          {},
+          {},
+          {}};
+}
+
+const std::vector<CReferenceChart>& GrowthCharts() {
+  static const std::vector<CReferenceChart>& charts = *new std::vector<CReferenceChart>{
+      ChainChart(25), ChainChart(50), ChainChart(100), *FindReferenceChart(kLargestChart)};
+  return charts;
+}
+
+const CReferenceChart* FindGrowthChart(int steps) {
+  for (size_t i = 0; i < std::size(kGrowthSteps); ++i)
+    if (kGrowthSteps[i] == steps) return &GrowthCharts()[i];
+  return nullptr;
 }
 
 const CReferenceChart* FindReferenceChart(const std::string& name) {
