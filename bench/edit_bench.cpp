@@ -20,6 +20,7 @@
 #include "model/block.h"
 #include "model/numbers.h"
 #include "model/step.h"
+#include "model/text_search.h"
 #include "model/transition.h"
 #include "tests/edit/cmd_doubles.h"
 #include "tests/reference/reference_charts.h"
@@ -33,10 +34,19 @@ namespace {
 using reference_bench::Fail;
 
 // The largest chart with the editor's delete commands and numbering, on
-// the front of its project.
+// the front of its project; references to renumbered steps and transitions
+// are renamed in the whole block, as in the editor's document.
 class CBenchDoc : public CReferenceDoc {
  public:
   explicit CBenchDoc(CCompiler* front) : CReferenceDoc(front) { view.doc = this; }
+  void RenameReferences(const std::string& oldRef, const std::string& newRef) override {
+    CTextSearch search(this);
+    search.RenameReferences(oldRef, newRef);
+  }
+  void RenameReferenceList(const std::vector<CReferenceRename>& renames) override {
+    CTextSearch search(this);
+    search.RenameReferences(renames);
+  }
   ~CBenchDoc() override {
     if (GetActiveModelDoc() == this) SetActiveModelDoc(nullptr);
   }
