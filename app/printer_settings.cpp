@@ -7,6 +7,7 @@
 
 #include "app/settings_note.h"
 #include "app/tq_app.h"
+#include "online/front/message_numbers.h"
 #include "platform/resources/language_resources.h"
 
 namespace {
@@ -244,13 +245,13 @@ LONG CPrintOptLogic::Validate(int& focus) const {
   const std::string range = m_items.GetDlgItemText(CPrintOptData::kStepRange);
   if (!range.empty() && m_stepRangeEnabled && !CPrintOptData::IsValidStepRange(range)) {
     focus = CPrintOptData::kStepRange;
-    return kInvalidStepRange;
+    return kMsgInvalidStepRange;
   }
   const int zooms[3] = {CPrintOptData::kOverviewZoom, CPrintOptData::kDetailZoom, CPrintOptData::kPermanentZoom};
   for (std::size_t i = 0; i < 3; ++i) {
     if (m_zoomEnabled[i] && !CPrintOptData::IsValidZoomText(m_items.GetDlgItemText(zooms[i]))) {
       focus = zooms[i];
-      return kInvalidZoom;
+      return kMsgInvalidZoom;
     }
   }
   focus = 0;

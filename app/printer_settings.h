@@ -88,9 +88,6 @@ LONG ZoomTextValue(const std::string& text);
 // The printer options page's rules.
 class CPrintOptLogic {
  public:
-  static constexpr LONG kInvalidStepRange = 7610;
-  static constexpr LONG kInvalidZoom = 7617;
-
   CPrintOptLogic(CDialogItems& items, IControlStates& states) : m_items(items), m_states(states) {}
 
   // Opening (after the fields went to the controls): empty zoom texts get

@@ -5,12 +5,8 @@
 
 #include <string>
 
-// The note's message number (module "TKR"); the trace text names the value
-// and why it was not taken.
-inline constexpr int kMsgSettingIgnored = 7690;
-
-// Logs the note with severity 1 (information): where the value lives
-// ("Settings\Misc\DefaultZoom") and why it was not taken.
+// Logs the note (kMsgSettingIgnored) with severity 1 (information): where
+// the value lives ("Settings\Misc\DefaultZoom") and why it was not taken.
 void NoteSettingIgnored(const std::string& where, const std::string& why);
 
 class CTqApp;

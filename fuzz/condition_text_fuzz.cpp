@@ -69,6 +69,13 @@ std::string Write(ICondition3* c, ConditionConstants language, LONG options) {
 
 }  // namespace
 
+// Condition texts are short: longer inputs only slow the campaign down (the
+// seed of the text size limit is longer and runs in the replay).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tkfuzz::DefaultMaxLen(argc, argv, 1024);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   if (size == 0) return 0;

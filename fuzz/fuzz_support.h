@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace tkfuzz {
 
@@ -63,6 +64,51 @@ class Input {
   const std::uint8_t* p_;
   std::size_t left_;
 };
+
+// For LLVMFuzzerInitialize: libFuzzer makes inputs of at most `limit` bytes
+// unless the command line says -max_len. Without it libFuzzer would take the
+// longest seed as the bound, and a seed that tests a size limit would make
+// most inputs too long to reach anything else.
+inline void DefaultMaxLen(int* argc, char*** argv, std::size_t limit) {
+  for (int i = 1; i < *argc; ++i)
+    if (std::string_view((*argv)[i]).rfind("-max_len=", 0) == 0) return;
+  // libFuzzer keeps using the arguments: they stay for the whole run.
+  static std::string& flag = *new std::string;
+  static std::vector<char*>& args = *new std::vector<char*>;
+  flag = "-max_len=" + std::to_string(limit);
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, flag.data());
+  args.push_back(nullptr);
+  ++*argc;
+  *argv = args.data();
+}
+
+// For LLVMFuzzerInitialize of a target that changes its working directory:
+// the paths on the command line (corpus folders and files, the artifact
+// prefix, the dictionary) are made absolute first.
+inline void AbsolutePaths(int* argc, char*** argv) {
+  static std::vector<std::string>& texts = *new std::vector<std::string>;
+  static std::vector<char*>& args = *new std::vector<char*>;
+  texts.clear();
+  for (int i = 0; i < *argc; ++i) {
+    std::string arg = (*argv)[i];
+    std::error_code ec;
+    if (i > 0 && !arg.empty() && arg[0] != '-') {
+      arg = std::filesystem::absolute(arg, ec).string();
+    } else {
+      for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
+        const std::string_view name(flag);
+        if (arg.rfind(name, 0) != 0 || arg.size() == name.size() || arg[name.size()] == '/') continue;
+        arg = std::string(name) + (std::filesystem::current_path(ec) / arg.substr(name.size())).string();
+      }
+    }
+    texts.push_back(arg);
+  }
+  args.clear();
+  for (std::string& text : texts) args.push_back(text.data());
+  args.push_back(nullptr);
+  *argv = args.data();
+}
 
 namespace detail {
 

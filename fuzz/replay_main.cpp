@@ -1,5 +1,7 @@
 // Runs a fuzz target once over every file of the given folders or files:
-// the regression replay of the seed corpora, without libFuzzer.
+// the regression replay of the seed corpora, without libFuzzer. Arguments
+// that start with '-' are libFuzzer's flags (a target's LLVMFuzzerInitialize
+// may add some) and are passed over.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +10,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// A target's set-up of its command line, as libFuzzer runs it; optional.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 int RunFile(const std::filesystem::path& p) {
@@ -23,9 +27,11 @@ int RunFile(const std::filesystem::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   int failures = 0;
   int count = 0;
   for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') continue;  // libFuzzer's flags
     std::filesystem::path arg(argv[i]);
     if (std::filesystem::is_directory(arg)) {
       for (const auto& e : std::filesystem::recursive_directory_iterator(arg)) {

@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "app/tq_app.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/registry_reset.h"
 #include "fuzz/sqlite_pool.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/aut_ids.h"
@@ -53,23 +54,21 @@ class Fonts : public IHostFonts {
   int ScreenLogPixelsY() override { return 96; }
 };
 
-const std::filesystem::path& Scratch() { return tkfuzz::ScratchDir("settings"); }
-
 void Setup() {
   static bool done = false;
   if (done) return;
   done = true;
+  // Only a store opened from the environment would be a file: there, never
+  // a user's own.
+  ::setenv("TK_REGISTRY", (tkfuzz::ScratchDir("settings") / "registry.db").c_str(), 1);
   // Notes are recorded, not shown, in a trace buffer emptied for each input.
   AUTSetErrMode(2, 0, AUT_ERRMODE_QUIET);
   AUTSetActiveTraceBuffer(AUTCreateTraceBuffer(0, 0));
 }
 
+// Each input starts from an empty store (in memory).
 void StartEmpty() {
-  tk::registry::ResetDefaultStore();
-  const std::filesystem::path store = Scratch() / "registry.db";
-  std::error_code ec;
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store.string() + suffix, ec);
-  ::setenv("TK_REGISTRY", store.c_str(), 1);
+  tkfuzz::EmptyMemoryStore({{HKEY_CURRENT_USER, "Software"}, {HKEY_LOCAL_MACHINE, "SOFTWARE"}});
   AUTResetTraceBuffer(AUTGetActiveTraceBuffer());
 }
 

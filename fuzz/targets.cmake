@@ -16,6 +16,7 @@ tk_add_fuzz_target(chart_network LIBS tkcomp_frame tkcomp_lang tkcomp_gen tkcomp
 tk_add_fuzz_target(ifx_decl_text LIBS tk_com MODULES ifxeditor)
 tk_add_fuzz_target(chart_ops LIBS tk_model objbase)
 tk_add_fuzz_target(language_resources LIBS tk_resources)
+tk_add_fuzz_target(message_file LIBS objbase tk_resources)
 tk_add_fuzz_target(window_layout LIBS tk_app_objects tk_z9reg tk_registry tk_ui_core tk_base)
 tk_add_fuzz_target(block_store LIBS blkcomp objbase)
 tk_add_fuzz_target(db_source LIBS blkcomp objbase)
@@ -27,3 +28,13 @@ tk_add_fuzz_target(settings LIBS tk_app_objects tk_z9reg tk_registry tk_ui_core 
 tk_add_fuzz_target(chart_xml LIBS tk_model objbase)
 tk_add_fuzz_target(recompile LIBS tk_online tk_model blkcomp objbase)
 tk_add_fuzz_target(srcparse LIBS srcparse_core tk_com tk_base)
+tk_add_fuzz_target(cond_server_text LIBS pelmodel_core)
+tk_add_fuzz_target(zem_ocx_state LIBS pellegacy_core)
+tk_add_fuzz_target(source_import LIBS tk_model objbase MODULES srcparse pelmodel)
+tk_add_fuzz_target(text_drop LIBS tk_edit tk_graphics tk_model tk_draw tk_registry SOURCES tests/graphics/fig_support.cpp)
+# The editor program's application and automation object without the window
+# layer (tk_editor_core would bring the settings sheet and wxWidgets along).
+tk_add_fuzz_target(automation
+  LIBS tk_app_objects tk_z9reg tk_app_doc tk_online tk_ui_core tk_com tk_registry tk_resources blkcomp objbase symtable
+       tk_base
+  SOURCES app/tkeditor/editor_app.cpp app/tkeditor/auto_doc.cpp app/tkeditor/message_file.cpp)

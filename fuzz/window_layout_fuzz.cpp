@@ -153,42 +153,30 @@ void WriteComplete(int frames) {
 }
 
 // Every input starts from a copy of a store made once: empty, or holding a
-// complete layout with one to three frames. Copying is much cheaper than
-// writing the layout or emptying the store value by value.
-const std::filesystem::path& Scratch() { return tkfuzz::ScratchDir("window_layout"); }
+// complete layout with one to three frames. The stores are in memory, made
+// from the images of the templates: no file is written per input.
+std::string& TemplateImage(int frames) {
+  static std::string* images = new std::string[4];
+  return images[frames];
+}
 
-std::filesystem::path TemplateStore(int frames) { return Scratch() / ("layout" + std::to_string(frames) + ".db"); }
-
-void UseStore(const std::filesystem::path& path) {
-  tk::registry::ResetDefaultStore();  // closes the store in use
-  ::setenv("TK_REGISTRY", path.c_str(), 1);
+void StartFrom(int frames) {
+  LONG error = ERROR_SUCCESS;
+  tk::registry::UseDefaultStore(tk::registry::Store::OpenImage(TemplateImage(frames), &error));
+  if (error != ERROR_SUCCESS) tkfuzz::Fail("open the starting store");
 }
 
 void Setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  for (int frames = 0; frames <= 3; ++frames) {
-    UseStore(TemplateStore(frames));
-    if (frames) {
-      WriteComplete(frames);
-    } else {
-      Put("Software\\Fuzz", "Store", REG_DWORD, Words({1}));  // makes the store file
-    }
-  }
-  UseStore(Scratch() / "registry.db");
-}
-
-void StartFrom(int frames) {
-  tk::registry::ResetDefaultStore();
-  const std::filesystem::path store = Scratch() / "registry.db";
-  std::error_code ec;
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store.string() + suffix, ec);
-  const std::filesystem::path from = TemplateStore(frames);
-  for (const char* suffix : {"", "-wal"}) {
-    if (std::filesystem::exists(from.string() + suffix, ec))
-      std::filesystem::copy_file(from.string() + suffix, store.string() + suffix, ec);
-    if (ec) tkfuzz::Fail("copy the starting store");
+  // Only a store opened from the environment would be a file: there, never
+  // a user's own.
+  ::setenv("TK_REGISTRY", (tkfuzz::ScratchDir("window_layout") / "registry.db").c_str(), 1);
+  for (int frames = 1; frames <= 3; ++frames) {
+    StartFrom(0);
+    WriteComplete(frames);
+    TemplateImage(frames) = tk::registry::DefaultStore().Image();
   }
 }
 

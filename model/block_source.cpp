@@ -467,23 +467,30 @@ bool IsNamedMode(int32_t v) {
 std::string SourceMessageModeName(int32_t messageUse) {
   using namespace source_settings;
   switch (messageUse) {
+    case kMsgNo:
+      return "No";
     case kMsgNoAck:
-    case kMsgIlNoAckSvNoAck:
       return "NoAck";
     case kMsgAck:
-    case kMsgIlAckSvAck:
       return "Ack";
     case kMsgYes:
       return "Yes";
     case kMsgYesAndSend:
       return "YesAndSend";
-    case kMsgIlAckSvNoAck:
-      return "IlAckAndSvNoAck";
-    case kMsgIlNoAckSvAck:
-      return "IlNoAckAndSvAck";
     default:
-      return "No";
+      break;
   }
+  // A bit set, as a compiled block keeps the message use: interlock alarms
+  // in the low byte, supervision alarms in the next one.
+  if (messageUse & 0x0101) return messageUse & 0x8080 ? "YesAndSend" : "Yes";
+  if (messageUse & 0x0606) {
+    const bool interlockAck = messageUse & 0x02, supervisionAck = messageUse & 0x0200;
+    return interlockAck && supervisionAck ? "Ack"
+           : interlockAck                 ? "IlAckAndSvNoAck"
+           : supervisionAck               ? "IlNoAckAndSvAck"
+                                          : "NoAck";
+  }
+  return "No";
 }
 
 BOOL NeedsSourceVersion5000(const CCompilerSettings& s, CModelDoc* doc) {

@@ -60,7 +60,11 @@ constexpr int32_t kMsgIlAckSvAck = 514, kMsgIlNoAckSvAck = 516, kMsgIlAckSvNoAck
                   kMsgIlNoAckSvNoAck = 1028;
 }  // namespace source_settings
 
-// The name written for ASMsgLevel; "No" for a code without a name.
+// The name written for ASMsgLevel: the name of a code, or the name a bit
+// set's bits give: "Yes" with a yes bit (0x01, 0x0100) and no send bit,
+// "YesAndSend" with one (0x80, 0x8000); otherwise by the acknowledgement
+// bits "Ack" (0x02 and 0x0200), "NoAck" (0x04 and 0x0400 alone),
+// "IlAckAndSvNoAck" or "IlNoAckAndSvAck"; "No" without any of them.
 std::string SourceMessageModeName(int32_t messageUse);
 // Whether a block with these settings uses what settings version 5000
 // brings (a user-defined interface, the mode-switch lock; the block's

@@ -14,8 +14,6 @@
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-constexpr int32_t kMsgParamsRebuilt = 7647;
-
 void File(CCheckJob* job, int32_t kind, int32_t part, int32_t code, const std::string& text) {
   if (!job || !job->GetMessageList()) return;
   CCompileMessageRecord record = job->GetMessageRecord();

@@ -11,6 +11,7 @@
 #include "model/kop.h"
 #include "model/permanent_kop.h"
 #include "model/syntax_string.h"
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
@@ -702,11 +703,11 @@ std::string CKop::GetCompifText(LONG& highest) {
   CKopTreeNode* orAt[kMaxDepth] = {};
   int level = -1;
   // A network holds a bounded number of elements, and so the tree; a node
-  // the tree cannot take is told as message 7504.
+  // the tree cannot take is told as a message.
   size_t nodes = 1;
   auto add = [&](CKopTreeNode* parent, int kind, const std::string& text = {}) -> CKopTreeNode* {
     if (!parent || ++nodes > 4 * static_cast<size_t>(BC_NET_MAX_ELEMENTS)) {
-      m_compif.messages.push_back({7504, -1, 100, {}});
+      m_compif.messages.push_back({kMsgNetworkTooLarge, -1, 100, {}});
       return nullptr;
     }
     CKopTreeNode* node = parent->AddChild(kind);
@@ -736,7 +737,7 @@ std::string CKop::GetCompifText(LONG& highest) {
       CKopTreeNode* node = add(current, kTreeNop);
       if (!node) break;
       if (!record) {
-        CTqError(1075, 0, 3);
+        CTqError(kMsgNoElementRecord, 0, 3);
         node->text = "#3#";
         break;
       }
@@ -752,7 +753,7 @@ std::string CKop::GetCompifText(LONG& highest) {
       if (record->type == kKopOpNegContact) node->kind = kTreeNot;
     } else if (code == kWalkBox) {
       if (!record) {
-        CTqError(1075, 0, 3);
+        CTqError(kMsgNoElementRecord, 0, 3);
         break;
       }
       CKopTreeNode* node = add(current, ComparisonOfType(record->type), record->operand[0]);

@@ -16,6 +16,7 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "online/front/message_numbers.h"
 #include "online/front/options_block.h"
 #include "platform/base/not_built.h"
 
@@ -80,44 +81,6 @@ namespace {
 
 // {988E7953-A6B9-4F1C-BD21-260CCAC1AD8F}
 constexpr CLSID kClsidTqAsciiInput = tk::com::MakeGuid("{988E7953-A6B9-4F1C-BD21-260CCAC1AD8F}");
-
-// Import messages.
-enum : int {
-  kMsgBadWarningLevel = 7007,
-  kMsgBadInterface = 7008,
-  kMsgBadDataLayout = 7009,
-  kMsgBadCritAvail = 7010,
-  kMsgBadSSkipOn = 7011,
-  kMsgBadAckReq = 7012,
-  kMsgSettingCount = 7013,
-  kMsgBadAckMode = 7014,
-  kMsgBadTargetMachine = 7015,
-  kMsgBadSaveSwitching = 7017,
-  kMsgBadLanguage = 7018,
-  kMsgUnknownOption = 7019,
-  kMsgBadTargetNumber = 7020,
-  kMsgBadSyncAvail = 7021,
-  kMsgBadPermILMan = 7022,
-  kMsgBadSWMLocked = 7023,
-  kMsgLanguageCount = 7024,
-  kMsgDuplicateStepName = 7103,
-  kMsgDuplicateStepNumber = 7104,
-  kMsgDuplicateTransitionName = 7105,
-  kMsgDuplicateTransitionNumber = 7106,
-  kMsgNoSteps = 7110,
-  kMsgTooManySteps = 7111,
-  kMsgTooManyTransitions = 7112,
-  kMsgNodeWithoutChain = 7116,
-  kMsgNoTransitions = 7117,
-  kMsgUnknownStep = 7118,
-  kMsgConditionRefused = 7200,
-  kMsgCannotOpen = 7401,
-  kMsgNumberRefused = 7404,
-  kMsgNoHeader = 7405,
-  kMsgNameRefused = 7406,
-  kMsgParserFailed = 7501,
-  kMsgNotInThisVersion = 7502,
-};
 
 constexpr size_t kMaxImportNodes = 250;
 

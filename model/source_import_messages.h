@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "online/front/message_numbers.h"
+
 // One message: the kind of place (100 the block, 200 a step, 300 a
 // transition, 900 a place in the source text), the step or transition
 // number, the source line (0 without one), the number and a word of the
@@ -27,9 +29,9 @@ class CImportMessages {
   static constexpr int kMaxErrors = 51;
   static constexpr int kFirstError = 7100;
   // Recorded once, as an error, when the 51st warning comes.
-  static constexpr int kWarningOverflow = 7600;
+  static constexpr int kWarningOverflow = kMsgImportWarningOverflow;
   // Fills the errors' last place when they overflow.
-  static constexpr int kErrorOverflow = 7601;
+  static constexpr int kErrorOverflow = kMsgImportErrorOverflow;
 
   // A number of 0 is ignored. A negative value counts as 0 for places
   // other than the block.

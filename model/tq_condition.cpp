@@ -11,6 +11,7 @@
 #include "model/node.h"
 #include "model/step.h"
 #include "online/front/compiler_front.h"
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/com/activation.h"
@@ -33,9 +34,8 @@ constexpr LONG kNoLock = 0;
 constexpr LONG kMaxElements = 32;
 constexpr LONG kMaxOperandLength = 512;
 
-// The error a condition reports when a paste into it failed, and where the
-// title of its error box comes from (the Paste command of the context menu).
-constexpr LONG kMsgPasteFailed = 7630;
+// Where the title of the error box of a paste that failed comes from (the
+// Paste command of the context menu).
 constexpr UINT kContextMenu = 164;
 constexpr UINT kCmdPaste = 57637;
 

@@ -6,6 +6,7 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "online/front/message_numbers.h"
 #include "platform/resources/language_resources.h"
 
 namespace {
@@ -44,7 +45,7 @@ class Entry {
 CCompileMessageList::CCompileMessageList(CBlock* block, int mode) : m_block(block), m_mode(mode) {
   m_buffer = AUTCreateTraceBuffer(56, 3);
   if (!m_buffer) {
-    CTqError(1000, 50090, 3);
+    CTqError(kMsgNoMessageList, 50090, 3);
     return;
   }
   m_error = std::make_unique<CCompilerError>(m_buffer);

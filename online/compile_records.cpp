@@ -11,6 +11,7 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 
@@ -182,7 +183,7 @@ gc_action_entry* CModelRecordSource::BuildActionTable(CCompileRecords& records, 
 
 gc_perm_op* CModelRecordSource::BuildPermOps(CCompileRecords& records, char which) {
   if (which != 'P' && which != 'Q') {
-    Failed(records, 119);
+    Failed(records, kMsgPermanentKind);
     return nullptr;
   }
   COpList* list = m_block.GetPermanentList(which == 'P' ? TRUE : FALSE);
@@ -191,7 +192,7 @@ gc_perm_op* CModelRecordSource::BuildPermOps(CCompileRecords& records, char whic
   for (int i = 0; list && i < list->GetCount(); ++i) {
     CLObject* object = list->GetAt(i);
     if (!object) {
-      Failed(records, 251);
+      Failed(records, kMsgPermanentMissing);
       continue;
     }
     gc_perm_op* op = records.NewPermOp();
@@ -215,7 +216,7 @@ gc_perm_op* CModelRecordSource::BuildPermOps(CCompileRecords& records, char whic
       }
       op->statements = tk::online::CallStatements(records, call->GetCallee().GetText(), params);
     } else {
-      Failed(records, 119);
+      Failed(records, kMsgPermanentKind);
       continue;
     }
     (last ? last->next : first) = op;

@@ -6,6 +6,7 @@
 
 #include "model/kop.h"
 #include "model/permanent_kop.h"
+#include "model/tq_condition.h"
 #include "online/front/compiler_settings.h"
 #include "online/front/cond_statements.h"
 #include "online/front/tq_error.h"
@@ -59,7 +60,9 @@ gc_statement* CKopStatements::PermConditionStatements(CCompileRecords& records, 
   const std::string body = Body(condition);  // also reads the head's target and kind
   std::string target, kind;
   condition.GetTexts(target, kind);
-  target = Trimmed(target);
+  // A hash-quoted target ("#\"M20.0\"#", as the condition object writes
+  // it) names the text between its marks, as a contact's operand does.
+  target = UnwrapOperandMarks(Trimmed(target));
   kind = Trimmed(kind);
   std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::toupper(c); });
   const std::string coilKind = kind.empty() || kind == "=" ? "=" : kind == "S" || kind == "R" ? kind : "?";

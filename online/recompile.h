@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/blkcomp/blkcomp.h"
+#include "online/front/message_numbers.h"
 #include "platform/base/types.h"
 
 class CBlock;
@@ -30,13 +31,13 @@ class CCompilerSettings;
 enum : DWORD {
   kRecoDone = 0,
   kRecoDoneWithMessages = 1,
-  kRecoOutOfMemory = 6,
-  kRecoTimeStamp = 1071,
-  kRecoNotCompiledChart = 1079,
-  kRecoOpenBlock = 1091,
-  kRecoDamaged = 1092,
-  kRecoSession = 1093,
-  kRecoShortInterface = 7657,
+  kRecoOutOfMemory = kMsgOutOfMemory,
+  kRecoTimeStamp = kMsgStampUnreadable,
+  kRecoNotCompiledChart = kMsgRecoNotCompiledChart,
+  kRecoOpenBlock = kMsgRecoOpenBlock,
+  kRecoDamaged = kMsgRecoDamaged,
+  kRecoSession = kMsgRecoSession,
+  kRecoShortInterface = kMsgNotOpened,
   kRecoCancelled = 0xF0000000u,
   kRecoNoChart = 0xF1000000u,
   kRecoReleaseTooHigh = 0xF3000000u,
@@ -45,22 +46,22 @@ enum : DWORD {
 // Recompile message numbers (the cancel entry and the errors the document
 // reports besides them).
 enum : WORD {
-  kRecoMsgAlarmClasses = 54,
-  kRecoMsgInterfaceStamps = 1031,
-  kRecoMsgBinaryInterface = 1033,
-  kRecoMsgInterfaceText = 1034,
-  kRecoMsgInitialSteps = 1035,
-  kRecoMsgSettings = 1036,
-  kRecoMsgNames = 1037,
-  kRecoMsgBlockComment = 1038,
-  kRecoMsgStepComments = 1039,
-  kRecoMsgActions = 1040,
-  kRecoMsgNetwork = 1041,
-  kRecoMsgCodeStamps = 1042,
-  kRecoMsgCancelled = 7602,
-  kRecoErrRelease = 7622,
-  kRecoErrUnresolvedUdt = 7636,
-  kRecoErrMissingUdt = 7641,
+  kRecoMsgAlarmClasses = kMsgRecoAlarmClasses,
+  kRecoMsgInterfaceStamps = kMsgRecoInterfaceStamps,
+  kRecoMsgBinaryInterface = kMsgRecoBinaryInterface,
+  kRecoMsgInterfaceText = kMsgRecoInterfaceText,
+  kRecoMsgInitialSteps = kMsgRecoInitialSteps,
+  kRecoMsgSettings = kMsgRecoSettings,
+  kRecoMsgNames = kMsgRecoNames,
+  kRecoMsgBlockComment = kMsgRecoBlockComment,
+  kRecoMsgStepComments = kMsgRecoStepComments,
+  kRecoMsgActions = kMsgRecoActions,
+  kRecoMsgNetwork = kMsgRecoNetwork,
+  kRecoMsgCodeStamps = kMsgRecoCodeStamps,
+  kRecoMsgCancelled = kMsgCancelled,
+  kRecoErrRelease = kMsgReleaseTooHigh,
+  kRecoErrUnresolvedUdt = kMsgRecoUnresolvedUdt,
+  kRecoErrMissingUdt = kMsgRecoMissingUdt,
 };
 
 // Location kinds of a recompile message.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need.
 # Idempotent: apt-get runs only when something is missing.
-# Usage: scripts/install-deps.sh [--fuzz]   (--fuzz adds clang for fuzz campaigns)
+# Usage: scripts/install-deps.sh [--fuzz]   (--fuzz adds clang for the fuzz tree,
+# which the test command builds too)
 set -euo pipefail
 
 packages=(

@@ -17,6 +17,7 @@
 #include "host/symtable/symtable.h"
 #include "model/model_doc.h"
 #include "online/front/compiler_front.h"
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
@@ -33,17 +34,7 @@ constexpr const char* kLinkListAttribute = "Z9_linklist";
 constexpr const char* kLanguageAttribute = "Z9_language";
 constexpr const char* kAlarmClasses[] = {"TAKRO_INTERLOCK_ERROR", "TAKRO_SUPERVISION_FAULT"};
 
-// Errors of the link.
-constexpr LONG kErrOwnNumberUnreadable = 1045;
-constexpr LONG kErrAmbiguous = 1047;
-constexpr LONG kErrNoSymbolTable = 1048;
-constexpr LONG kErrSeveralSymbolTables = 1049;
-constexpr LONG kErrStampsDiffer = 1059;
-constexpr LONG kErrFBMissing = 1069;
-constexpr LONG kErrStampUnreadable = 1071;
-constexpr LONG kErrNoObjectSet = 1077;
-constexpr LONG kErrTargetUnreadable = 7637;
-constexpr LONG kErrNumberUnreadable = 7656;
+// The host's "cancel" answer to a question.
 constexpr int kHostCancel = 2;
 
 std::string Resource(UINT id, const char* fallback) {
@@ -91,6 +82,19 @@ HAUTOBJ CreateFB(HAUTOBJ container, int number) {
   return fb;
 }
 
+// An FB or DB that holds nothing but what making a block gives it first
+// (number, number text, language): no code, no interface, no data.
+bool HoldsOnlyCreationAttributes(HAUTOBJ block) {
+  int rc = AUT_OK;
+  const std::vector<tk::objbase::AttributeInfo> attributes = tk::objbase::ListAttributes(block, &rc);
+  if (rc != AUT_OK) return false;
+  for (const tk::objbase::AttributeInfo& a : attributes)
+    if (a.id != AUT_ATTR_BLOCK_NUMBER && a.id != AUT_ATTR_NUMBER_TEXT && a.id != AUT_ATTR_LANGUAGE)
+      return false;
+  const std::optional<std::string> language = tk::objbase::GetString(block, AUT_ATTR_LANGUAGE);
+  return !language || *language == "Takro";
+}
+
 // Splits at backslashes; at most `parts` pieces, the last one keeping the rest.
 std::vector<std::string> SplitPath(const std::string& path, size_t parts) {
   std::vector<std::string> out;
@@ -132,7 +136,7 @@ BOOL CBlockLink::OpenSets() {
   m_projectSet = AUTOpenObjectSet(AUT_SET_PROJECT);
   m_workingSet = AUTOpenObjectSet(AUT_SET_WORKING);
   if (!m_projectSet || !m_workingSet) {
-    Report(kErrNoObjectSet);
+    Report(kMsgNoObjectSet);
     return FALSE;
   }
   return TRUE;
@@ -154,7 +158,7 @@ CBlockLink::~CBlockLink() {
 void CBlockLink::ReadOnlyFallback(HAUTOBJ* also) {
   HAUTSET set = AUTOpenObjectSet(AUT_SET_PROJECT);
   if (!set) {
-    Report(kErrNoObjectSet);
+    Report(kMsgNoObjectSet);
     return;
   }
   HAUTOBJ entered = m_blockObject ? AUTOSEnterObjectSet(set, m_blockObject) : nullptr;
@@ -174,6 +178,7 @@ void CBlockLink::ReadOnlyFallback(HAUTOBJ* also) {
 BOOL CBlockLink::Open(HAUTOBJ object) {
   std::lock_guard lock(ModelLock());
   m_onlineOnly = FALSE;
+  m_forMake = DocApp().makeRunning;
   if (m_blockObject || m_projectEntry || !object || !m_workingSet) return FALSE;
 
   // The host's check of the project the object lies in.
@@ -203,14 +208,14 @@ BOOL CBlockLink::Open(HAUTOBJ object) {
       m_isSource = FALSE;
       if (!ReadNumber(m_blockObject, m_fbNumber)) {
         if (m_createdBlock) {
-          Report(kErrOwnNumberUnreadable);
+          Report(kMsgOwnNumberUnreadable);
           m_fbNumber = 0;
           m_blockObject = nullptr;
           return FALSE;
         }
         if (!m_notForEditing) {
           CTqError question;
-          if (question.Log(kErrNumberUnreadable, 0, 3) == kHostCancel) return FALSE;
+          if (question.Log(kMsgNumberUnreadable, 0, 3) == kHostCancel) return FALSE;
         }
         ReadOnlyFallback();
         ReadNumber(m_blockObject, m_fbNumber);
@@ -260,7 +265,7 @@ BOOL CBlockLink::Open(HAUTOBJ object) {
     if (!m_isSource)
       SetTargetBlockName(ReadString(m_projectEntry, AUT_ATTR_NAME_TEXT).value_or(std::string()));
     if (count > 1) {
-      Report(kErrAmbiguous);
+      Report(kMsgAmbiguousObjects);
       m_projectEntry = nullptr;
     }
   }
@@ -415,7 +420,7 @@ BOOL CBlockLink::Close() {
   m_blockObject = nullptr;
   if (!m_isSource) m_offlineFB = nullptr;  // a block's FB lived in the working set
   if (!ActivateWorkingSet()) {
-    Report(kErrNoObjectSet);
+    Report(kMsgNoObjectSet);
     return FALSE;
   }
   m_opened = FALSE;
@@ -484,15 +489,19 @@ HAUTOBJ CBlockLink::SetTargetFBNumber(int number) {
       int code = 0;
       HAUTOBJ found = FindFB(FALSE, code);
       ActivateTargetSet();
+      m_targetMadeHere = FALSE;
       if (found) {
         m_offlineFB = AUTOSEnterObjectSet(m_targetSet, found);
-        m_createdTarget = keepCreated;
+        // A make takes over an FB that an earlier make left half-way.
+        m_createdTarget = keepCreated || (m_forMake && HoldsOnlyCreationAttributes(found));
       } else {
+        if (m_forMake) RemoveHalfMadeBlock(AUT_TYPE_FB, number);
         HAUTOBJ container = AUTOSEnterObjectSet(m_targetSet, m_offlineContainer);
         HAUTOBJ made = CreateFB(container, number);
         if (made) {
           m_offlineFB = made;
           m_createdTarget = TRUE;
+          m_targetMadeHere = TRUE;
         } else {
           AUTFlushDelayedError(nullptr, 0);
         }
@@ -500,7 +509,7 @@ HAUTOBJ CBlockLink::SetTargetFBNumber(int number) {
     }
     char name[256];
     if (m_offlineFB && AUTGetName(m_offlineFB, name, sizeof name) != AUT_OK) {
-      if (!m_notForEditing) Report(kErrTargetUnreadable);
+      if (!m_notForEditing) Report(kMsgTargetUnreadable);
       if (m_targetSet && m_targetSet != m_workingSet) {
         AUTSetCurrentObjectSet(m_targetSet);
         AUTOSCloseObjectSet(m_targetSet);
@@ -510,6 +519,7 @@ HAUTOBJ CBlockLink::SetTargetFBNumber(int number) {
       HAUTOBJ found = FindFB(FALSE, code);
       m_offlineFB = found && m_targetSet ? AUTOSEnterObjectSet(m_targetSet, found) : nullptr;
       m_createdTarget = FALSE;
+      m_targetMadeHere = FALSE;
       ReadOnlyFallback();
     }
   }
@@ -528,12 +538,14 @@ void CBlockLink::DiscardCreatedObjects() {
   bool pendingDB = m_generatedDB && !m_keepGenerated;
   if (!m_createdTarget && !pendingDB) return;
   CommitTarget(FALSE);
-  if (m_createdTarget && m_offlineFB) {
+  // Only an FB the link made itself goes; one it took over stays.
+  if (m_createdTarget && m_offlineFB && m_targetMadeHere) {
     AUTDeleteObject(m_offlineFB);
     SaveTargetSet(FALSE);
     m_offlineFB = nullptr;
   }
   m_createdTarget = FALSE;
+  m_targetMadeHere = FALSE;
   if (pendingDB && m_offlineDB) {
     HAUTSET set = AUTOpenObjectSet(AUT_SET_WORKING);
     if (set) {
@@ -551,6 +563,40 @@ void CBlockLink::DiscardCreatedObjects() {
   m_keepGenerated = FALSE;
 }
 
+void CBlockLink::ForgetUnstoredObjects() {
+  if (m_targetMadeHere) m_offlineFB = nullptr;
+  m_targetMadeHere = FALSE;
+  if (m_generatedDB && !m_keepGenerated) {
+    m_offlineDB = nullptr;
+    m_onlineDB = nullptr;
+  }
+  m_generatedDB = FALSE;
+  m_keepGenerated = FALSE;
+}
+
+BOOL CBlockLink::RemoveHalfMadeBlock(int type, int number) {
+  std::lock_guard lock(ModelLock());
+  if (!m_offlineContainer || (type != AUT_TYPE_FB && type != AUT_TYPE_DB)) return FALSE;
+  const std::string name = Formatted(type == AUT_TYPE_FB ? "FB%d" : "DB%d", number);
+  CAutFilter filter;
+  CAutArray found;
+  if (!filter || !found ||
+      AUTAddFilterTextItem(filter.Get(), 0, AUT_ATTR_NAME, 0, name.c_str(), 0, 1) != AUT_OK ||
+      AUTGetObjectArray(type, m_offlineContainer, filter.Get(), 0, found.Get()) != AUT_OK)
+    return FALSE;
+  BOOL removed = FALSE;
+  for (int i = 0; i < found.Size(); ++i) {
+    HAUTOBJ block = found.At(i);
+    // Only the container's own blocks, not those of folders below it.
+    if (AUTGetUnitID(block) != AUTGetObjectID(m_offlineContainer) || !HoldsOnlyCreationAttributes(block))
+      continue;
+    WORD own = 0;
+    if (ReadNumber(block, own) && own != number) continue;
+    if (AUTDeleteObject(block) == AUT_OK) removed = TRUE;
+  }
+  return removed;
+}
+
 // ---- related objects -------------------------------------------------------------
 
 BOOL CBlockLink::FindSymbolTable(HAUTOBJ program) {
@@ -563,11 +609,11 @@ BOOL CBlockLink::FindSymbolTable(HAUTOBJ program) {
   if (!tables || AUTGetLinkedObjects(program, 0, AUT_TYPE_SYMBOL_TABLE, tables.Get()) != AUT_OK) return FALSE;
   int count = tables.Size();
   if (count == 0) {
-    Report(kErrNoSymbolTable);
+    Report(kMsgNoSymbolTable);
   } else if (count == 1) {
     m_symbolTable = tables.At(0);
   } else {
-    Report(kErrSeveralSymbolTables);
+    Report(kMsgSeveralSymbolTables);
   }
   return m_symbolTable != nullptr;
 }
@@ -658,11 +704,11 @@ BOOL CBlockLink::CompareStamps(HAUTOBJ first, HAUTOBJ second, int attribute, int
     unsigned char a[6], b[6];
     if (AUTGetTimestampAttribute(first, attribute, a) != AUT_OK ||
         AUTGetTimestampAttribute(second, attribute, b) != AUT_OK) {
-      finding = kErrStampUnreadable;
+      finding = kMsgStampUnreadable;
     } else if (std::memcmp(a, b, sizeof a) == 0) {
       result = TRUE;
     } else {
-      finding = kErrStampsDiffer;
+      finding = kMsgStampsDiffer;
     }
   } else if (!first) {
     finding = missingFinding;
@@ -675,14 +721,14 @@ BOOL CBlockLink::CheckOfflineDBMatchesBlock(BOOL report) {
   std::lock_guard lock(ModelLock());
   HAUTOBJ fb = GetOfflineFB();
   HAUTOBJ db = GetOfflineInstanceDB(TRUE);
-  return CompareStamps(fb, db, AUT_ATTR_IFACE_STAMP, kErrFBMissing, report);
+  return CompareStamps(fb, db, AUT_ATTR_IFACE_STAMP, kMsgFBMissing, report);
 }
 
 BOOL CBlockLink::CheckOnlineDBMatchesBlock(BOOL report) {
   std::lock_guard lock(ModelLock());
   HAUTOBJ fb = GetOnlineFB();
   HAUTOBJ db = GetOnlineInstanceDB(TRUE);
-  return CompareStamps(fb, db, AUT_ATTR_IFACE_STAMP, kErrFBMissing, report);
+  return CompareStamps(fb, db, AUT_ATTR_IFACE_STAMP, kMsgFBMissing, report);
 }
 
 BOOL CBlockLink::CheckOnlineMatchesOffline(BOOL report) {
@@ -812,6 +858,7 @@ BOOL CBlockLink::SaveTargetSet(BOOL keep) {
   if (keep) {
     m_keepGenerated = TRUE;
     m_createdTarget = FALSE;
+    m_targetMadeHere = FALSE;
     m_generatedDB = FALSE;
     if (m_isSource && !IsReadOnly() && m_offlineFB) AUTDeleteUserAttribute(m_offlineFB, kLanguageAttribute);
   }
@@ -826,7 +873,7 @@ void CBlockLink::CommitTarget(BOOL create) {
   }
   HAUTSET fresh = AUTOpenObjectSet(IsReadOnly() ? AUT_SET_PROJECT : AUT_SET_WORKING);
   if (!fresh) {
-    Report(kErrNoObjectSet);
+    Report(kMsgNoObjectSet);
     return;
   }
   HAUTOBJ fb = m_offlineFB ? AUTOSEnterObjectSet(fresh, m_offlineFB) : nullptr;

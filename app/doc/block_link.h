@@ -53,6 +53,17 @@ class CBlockLink : public IBlockLink {
   BOOL SetTargetBlockName(const std::string& text);
   HAUTOBJ SetTargetFBNumber(int number);
   void DiscardCreatedObjects();
+  // The project went back to where it was before this link made objects
+  // (the changes were undone): the handles of the target FB and the
+  // instance data block it made are forgotten, so that nothing acts on
+  // them later. A target FB it made stays a created one: a save makes it
+  // again.
+  void ForgetUnstoredObjects();
+  // A block of the offline container named as a block of that type and
+  // number is in the way of a make when it holds nothing but what making
+  // a block gives it first (a make that ended half-way in an earlier
+  // version): it is deleted. TRUE when one was.
+  BOOL RemoveHalfMadeBlock(int type, int number);
   // The number a symbol of the program's symbol table stands for; -1 when
   // it cannot be resolved.
   long ResolveSymbolNumber(const std::string& symbol);
@@ -139,6 +150,8 @@ class CBlockLink : public IBlockLink {
   BOOL IsCreatedSource() const { return m_createdSource; }
   // The target FB of a source was created by the link and is not saved yet.
   BOOL IsCreatedTarget() const { return m_createdTarget; }
+  // The link serves a host's "make".
+  BOOL IsForMake() const { return m_forMake; }
   // A successful compile stored the block: it is no longer a new one.
   void ClearCreatedBlock() { m_createdBlock = FALSE; }
   void ClearCreatedTarget() { m_createdTarget = FALSE; }
@@ -205,6 +218,8 @@ class CBlockLink : public IBlockLink {
   BOOL m_reportMismatch = FALSE;
   BOOL m_suppressSave = FALSE;
   BOOL m_createdTarget = FALSE;
+  BOOL m_targetMadeHere = FALSE;  // the target FB is an object this link made
+  BOOL m_forMake = FALSE;
   BOOL m_keepGenerated = FALSE;
   BOOL m_fallback = FALSE;
   BYTE m_containerProtected = 0;

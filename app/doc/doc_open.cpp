@@ -14,10 +14,11 @@
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/tq_doc.h"
 #include "host/ifxeditor/ifxeditor.h"
+#include "model/source_import_messages.h"
 #include "online/compile_records.h"
 #include "online/front/compiler_front.h"
+#include "online/front/message_numbers.h"
 #include "online/kop_statements.h"
-#include "model/source_import_messages.h"
 #include "online/recompile.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
@@ -32,13 +33,6 @@ class COpenFailure : public std::runtime_error {
 };
 constexpr const char* kReadFailed = "Fehler beim Einlesen!";
 constexpr const char* kUserInterrupt = "user interrupt";
-
-constexpr LONG kErrNoObjectSet = 1077;
-constexpr LONG kErrNoRecompile = 1060;
-constexpr LONG kErrInterfaceServer = 7620;
-constexpr LONG kErrRelease = 7622;
-constexpr LONG kMsgInterfaceEntries = 7634;
-constexpr int32_t kCancelled = 7602;
 
 constexpr UINT kProgressImport = 50184;
 constexpr UINT kProgressRecompile = 50187;
@@ -159,8 +153,8 @@ BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
                                    m_compiler->GetErrorCopy());
       }
       Progress(0);
-      if (rc == kCancelled) throw COpenFailure(kUserInterrupt);
-      if (StartCheck(TRUE, 1) == kCancelled) throw COpenFailure(kUserInterrupt);
+      if (rc == kMsgCancelled) throw COpenFailure(kUserInterrupt);
+      if (StartCheck(TRUE, 1) == kMsgCancelled) throw COpenFailure(kUserInterrupt);
       if (!m_block->GetRecompilerEntries().empty())
         NotBuilt("entering the recompiler's entries into the block interface");
     }
@@ -211,7 +205,7 @@ BOOL CTqDoc::CheckAccess(HAUTOBJ) {
 BOOL CTqDoc::CreatePageLayoutObject() {
   if (!m_pageLayoutSet) m_pageLayoutSet = AUTOpenObjectSet(AUT_SET_WORKING);
   if (!m_pageLayoutSet) {
-    Report(kErrNoObjectSet);
+    Report(kMsgNoObjectSet);
     return FALSE;
   }
   HAUTOBJ block = m_link ? m_link->GetBlockObject() : nullptr;
@@ -255,7 +249,7 @@ BOOL CTqDoc::InitInterfaceServices() {
     tk::com::ComPtr<IIfxEditor> editor;
     if (FAILED(tk::com::ClsidFromProgId(kIfxEditorProgId, &clsid)) ||
         FAILED(tk::com::CreateInstance(clsid, &editor, CLSCTX_INPROC_SERVER)) || !editor) {
-      Report(kErrInterfaceServer);
+      Report(kMsgInterfaceServer);
       return FALSE;
     }
     LONG applied = 0;
@@ -278,7 +272,7 @@ BOOL CTqDoc::ImportSource() {
   try {
     result = m_block->ImportSource(m_link ? m_link->GetSourceAttribute() : std::string());
   } catch (const std::runtime_error&) {
-    result = kCancelled;  // the user's Escape, or a text the import threw
+    result = kMsgCancelled;  // the user's Escape, or a text the import threw
   }
   if (result == 0 && m_link) m_link->SetChangeMarker(0, 1);
   m_importedCleanly = result == 1;
@@ -302,14 +296,14 @@ BOOL CTqDoc::ImportSource() {
     ShowMessageBar();
     PumpMessages();
   }
-  if (result < 0 || result == kCancelled) {
+  if (result < 0 || result == kMsgCancelled) {
     m_keepAfterFailedOpen = TRUE;
     m_usable = FALSE;
   }
-  if (result == kCancelled) m_messages->AddMessage(Item(1, 0, 0, 0, kCancelled));
+  if (result == kMsgCancelled) m_messages->AddMessage(Item(1, 0, 0, 0, kMsgCancelled));
   m_totalChanges = 1;
   m_block->SetSourceState(0);
-  if (result == kCancelled) throw COpenFailure(kReadFailed);
+  if (result == kMsgCancelled) throw COpenFailure(kReadFailed);
   return result >= 0;
 }
 
@@ -352,7 +346,7 @@ BOOL CTqDoc::Recompile() {
   // A block that never had the attribute can be recompiled.
   const int read = entry ? AUTGetLongAttribute(entry, AUT_ATTR_NO_RECOMPILE, &refuse) : AUT_E_ARG;
   if ((read != AUT_OK && read != AUT_E_NOATTR) || (refuse & 3) == 3) {
-    Report(kErrNoRecompile);
+    Report(kMsgNoRecompile);
     return FALSE;
   }
   CreateRecompiler();
@@ -370,7 +364,7 @@ BOOL CTqDoc::Recompile() {
       return m_block->CreateDefaultNet();
     }
     case kRecoReleaseTooHigh:
-      Report(kErrRelease);
+      Report(kMsgReleaseTooHigh);
       DeleteRecompiler();
       return FALSE;
     case kRecoDone:

@@ -13,6 +13,7 @@
 #include "online/block_check.h"
 #include "online/compile_records.h"
 #include "online/front/compiler_front.h"
+#include "online/front/message_numbers.h"
 #include "online/kop_statements.h"
 #include "online/message_view.h"
 #include "platform/base/not_built.h"
@@ -20,13 +21,7 @@
 
 namespace {
 
-constexpr LONG kErrOverwriteFB = 1095;
-constexpr LONG kErrSaveModified = 1096;
-constexpr LONG kErrNumbersToRepair = 7635;
-constexpr LONG kErrSourceNotWritten = 7402;
-constexpr LONG kErrNoCheckJob = 6;
 constexpr UINT kTitleOverwrite = 32953;
-constexpr UINT kTitleSave = 57603;
 constexpr UINT kTitleClose = 57602;
 constexpr UINT kProgressCompile = 50097;
 constexpr UINT kProgressCheck = 50188;
@@ -42,7 +37,6 @@ constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
 constexpr int kAnswerCancel = 2;
 constexpr int32_t kWarningLevelNone = 210;
-constexpr int32_t kCancelled = 7602;
 constexpr LPARAM kHintChecked = 4;
 // String attributes of an FB that a save keeps.
 constexpr int kKeptAttributes[] = {0x1200016, 0x1200009, 0x1200013, 0x120001B};
@@ -190,7 +184,7 @@ BOOL CTqDoc::SaveBlock() {
   if (source) {
     if (fb && !link->IsCreatedTarget()) {
       CTqError question;
-      if (question.Log(kErrOverwriteFB, kTitleOverwrite, "FB" + std::to_string(link->GetNumber()), "", 3) !=
+      if (question.Log(kMsgOverwriteFB, kTitleOverwrite, "FB" + std::to_string(link->GetNumber()), "", 3) !=
           kAnswerYes)
         return FALSE;
     } else {
@@ -230,7 +224,7 @@ BOOL CTqDoc::SaveBlock() {
     CNumbers numbers;
     if (numbers.HasGaps(m_block.get())) {
       CTqError question;
-      if (question.Log(kErrNumbersToRepair, 0, 3) != 1) return FALSE;
+      if (question.Log(kMsgNumbersToRepair, 0, 3) != 1) return FALSE;
       numbers.Compact();
     }
   }
@@ -305,7 +299,7 @@ BOOL CTqDoc::GenerateSource() {
   ShowMessageBar();
   PumpMessages();
   if (!m_link || !m_block->WriteSource(m_link->GetSourceAttribute(), DocApp().sourceForm)) {
-    CTqError error(kErrSourceNotWritten, 0, 3);
+    CTqError error(kMsgSourceNotWritten, 0, 3);
     return FALSE;
   }
   SetIdleText(Resource(kIdleSourceWritten));
@@ -355,7 +349,7 @@ BOOL CTqDoc::SaveModified() {
   HAUTOBJ object = m_link ? m_link->GetOpenedObject() : nullptr;
   if (object && AUTGetName(object, name, sizeof name) == AUT_OK) text += std::string(name) + " ";
   CTqError question;
-  switch (question.Log(kErrSaveModified, kTitleClose, text, "", 3)) {
+  switch (question.Log(kMsgSaveModified, kTitleClose, text, "", 3)) {
     case kAnswerCancel:
       return FALSE;
     case kAnswerYes:

@@ -11,6 +11,7 @@
 #include "host/msgserver/msgserver.h"
 #include "host/objbase/objbase.h"
 #include "model/syntax_string.h"
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/resources/language_resources.h"
 
@@ -165,7 +166,7 @@ int CTqDocHostTools::RunHostTool(UINT command) {
   ResetTrace();
   CToolSet set(m_doc.GetLink());
   if (!set.Get()) {
-    CTqError(kErrNoObjectSet, 0, 3);
+    CTqError(kMsgNoObjectSet, 0, 3);
     return -1;
   }
   return m_doc.DoHostVerb(verb, set.Enter(object), "", 0);
@@ -178,7 +179,7 @@ int CTqDocHostTools::CompareOnlineOffline() {
   ResetTrace();
   CToolSet set(link);
   if (!set.Get()) {
-    CTqError(kErrNoObjectSet, 0, 3);
+    CTqError(kMsgNoObjectSet, 0, 3);
     return -1;
   }
   HAUTOBJ offlineFB = set.Enter(link->GetOfflineFB());
@@ -193,7 +194,7 @@ int CTqDocHostTools::CompareOnlineOffline() {
   const std::string path = HostPathOf(offlineFB) + ";" + HostPathOf(onlineFB);
   const int rc = AUTDoVerb(set.Enter(link->GetOfflineContainer()), "COMPARE_EX", objects.Get(), "",
                            link->GetHostOpenMode(), path.c_str(), 0);
-  if (rc != AUT_OK) CTqError(kErrCompareNotStarted, 0, 3);
+  if (rc != AUT_OK) CTqError(kMsgCompareNotStarted, 0, 3);
   return rc;
 }
 

@@ -44,10 +44,6 @@ struct CRelatedBlock {
 
 class CTqDocHostTools : public CCmdTarget {
  public:
-  // Error numbers.
-  static constexpr LONG kErrNoObjectSet = 1077;
-  static constexpr LONG kErrCompareNotStarted = 7619;
-
   explicit CTqDocHostTools(CTqDoc& doc);
   CTqDocHostTools(const CTqDocHostTools&) = delete;
   CTqDocHostTools& operator=(const CTqDocHostTools&) = delete;

@@ -213,14 +213,14 @@ class CTqDoc : public CModelDoc,
   void SetTotalChanges(int total) { m_totalChanges = total; }
   // The text search rebuilds its list of objects when it finds the mark.
   BOOL IsSearchListOutdated() const { return m_searchListOutdated; }
-  void SetSearchListOutdated(BOOL outdated) { m_searchListOutdated = outdated; }
+  void SetSearchListOutdated(BOOL outdated) override { m_searchListOutdated = outdated; }
 
   // ---- state ----
   // The block link reports write protection, or the status display runs.
   bool IsReadOnlyOrOnline() override;
   BOOL IsSource() const { return m_link && m_link->IsSource(); }
-  BOOL CanAddSteps(int n);
-  BOOL CanAddTransitions(int n);
+  BOOL CanAddSteps(int n) override;
+  BOOL CanAddTransitions(int n) override;
   BOOL IsUsable() const { return m_usable; }
   void SetUsable(BOOL usable) { m_usable = usable; }
   BOOL IsEditable() const { return m_editable; }

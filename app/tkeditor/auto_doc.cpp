@@ -1,5 +1,7 @@
 #include "app/tkeditor/auto_doc.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -12,6 +14,7 @@
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/message_file.h"
 #include "host/objbase/objbase.h"
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
@@ -19,16 +22,6 @@
 namespace {
 
 std::atomic<bool> g_quiet{false};
-
-// Error numbers of the requests.
-constexpr LONG kErrNoLink = 6;
-constexpr LONG kErrNoObject = 1043;
-constexpr LONG kErrNoSet = 1077;
-constexpr LONG kErrNotApplicable = 1087;
-constexpr LONG kErrBadEditOption = 1089;
-constexpr LONG kErrNotOpened = 7657;
-constexpr LONG kMsgWriteProtectedCompile = 7638;
-constexpr LONG kMsgBadDeferred = 7649;
 
 // Commands whose menu texts title the host's error boxes.
 constexpr UINT kCmdAutomation = 57601;
@@ -94,11 +87,17 @@ class RequestSet {
   HAUTSET set_;
 };
 
-// Quiet mode for the length of a request.
+// Quiet mode for the length of a request; nobody is asked meanwhile.
 class QuietScope {
  public:
-  QuietScope() { SetQuiet(true); }
-  ~QuietScope() { SetQuiet(false); }
+  QuietScope() {
+    SetQuiet(true);
+    DocApp().automationRequest = true;
+  }
+  ~QuietScope() {
+    SetQuiet(false);
+    DocApp().automationRequest = false;
+  }
   QuietScope(const QuietScope&) = delete;
   QuietScope& operator=(const QuietScope&) = delete;
 };
@@ -116,6 +115,33 @@ class ReleaseClosedAfter {
 
 void ReportNotBuilt(const std::exception& e) { std::fprintf(stderr, "tkeditor: %s\n", e.what()); }
 
+// A make is one change of the project: the FB, its compiled contents and
+// its instance data block are stored together, or nothing of them is.
+class CMakeUpdate {
+ public:
+  CMakeUpdate() : m_open(tk::objbase::BeginTransaction() == AUT_OK) {}
+  ~CMakeUpdate() { Abort(); }
+  CMakeUpdate(const CMakeUpdate&) = delete;
+  CMakeUpdate& operator=(const CMakeUpdate&) = delete;
+  bool IsOpen() const { return m_open; }
+  bool Commit() {
+    if (!m_open) return false;
+    m_open = false;
+    return tk::objbase::CommitTransaction() == AUT_OK;
+  }
+  void Abort() {
+    if (!m_open) return;
+    m_open = false;
+    tk::objbase::RollbackTransaction();
+  }
+
+ private:
+  bool m_open;
+};
+
+// The make result is a failure: nothing was stored.
+bool MakeFailed(LONG result) { return (result & kMakeErrors) == kMakeErrors; }
+
 }  // namespace
 
 bool AutomationQuietMode() { return g_quiet; }
@@ -129,6 +155,9 @@ struct CTqAutoDoc::Request {
   LONG flags = 0;
   HAUTSET set = nullptr;
   CTqDoc* doc = nullptr;
+  // Why the request failed (an error number and what it adds).
+  LONG failure = 0;
+  std::string failureText;
   bool alreadyOpen = false;
   bool closeAfter = false;
   int showCmd = SW_SHOW_;
@@ -178,13 +207,7 @@ LONG CTqAutoDoc::SetParam(const Object& object, const std::string& verbText, LON
 
   if ((verb == "make" || verb == "makeedit" || verb == "edit") && deferred != 0 && deferred != 1) {
     if (verb != "make") return kAutoFailed;
-    if (!m_messages) m_messages = std::make_unique<CCompileMessageList>(nullptr, 0);
-    m_messages->Reset();
-    CCompileMessageCopy message;
-    message.reserved = 1;
-    message.message.number = kMsgBadDeferred;
-    m_messages->AddMessage(message);
-    WriteMessageFile(options, *m_messages);
+    WriteOwnMessage(options, kMsgBadDeferred, {});
     return kMakeBadDeferred;
   }
 
@@ -193,7 +216,12 @@ LONG CTqAutoDoc::SetParam(const Object& object, const std::string& verbText, LON
     result = RunRequest(r);
   } catch (const std::exception& e) {
     ReportNotBuilt(e);
+    r.failure = kMsgNotOpened;
+    r.failureText = e.what();
   }
+  // A make that failed says why in its result file.
+  if (verb == "make" && result == kAutoFailed)
+    WriteOwnMessage(options, r.failure ? r.failure : kMsgNotOpened, r.failureText);
   DocApp().makeRunning = false;
   app->ReleaseClosedDocuments();
   return result;
@@ -203,7 +231,8 @@ LONG CTqAutoDoc::RunRequest(Request& r) {
   CTqEditorApp& app = *TqEditorApp();
   RequestSet set;
   if (!set.Get()) {
-    CTqError(kErrNoSet, 0, 3);
+    CTqError(kMsgNoObjectSet, 0, 3);
+    r.failure = kMsgNoObjectSet;
     return kAutoFailed;
   }
   r.set = set.Get();
@@ -214,7 +243,8 @@ LONG CTqAutoDoc::RunRequest(Request& r) {
     m_opened = r.object;
   }
   if (!object) {
-    CTqError(kErrNoObject, 0, 3);
+    CTqError(kMsgObjectNotFound, 0, 3);
+    r.failure = kMsgObjectNotFound;
     return kAutoFailed;
   }
 
@@ -228,10 +258,11 @@ LONG CTqAutoDoc::RunRequest(Request& r) {
       return kAutoDone;
     const bool make = r.verb == "make" || r.verb == "makeedit";
     if (make) DocApp().makeRunning = true;
-    r.doc = OpenForHost(object, r.openMode, r.verb, r.flags);
+    r.doc = r.verb == "make" ? OpenForMake(object, r) : OpenForHost(object, r.openMode, r.verb, r.flags);
     DocApp().makeRunning = false;
     if (!r.doc) {
-      CTqError(kErrNotOpened, 0, 3);
+      CTqError(kMsgNotOpened, 0, 3);
+      r.failure = kMsgNotOpened;
       return kAutoFailed;
     }
     r.closeAfter = r.doc->GetMessageList().GetErrorCount() == 0;
@@ -271,7 +302,7 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
       if (StartsWith(r.options, "XREF") || StartsWith(r.options, "SAZ") || StartsWith(r.options, "SNR"))
         NotBuilt("edit: going to a location of the block (the views)");
       if (StartsWith(r.options, "Tq_")) NotBuilt("edit: the scripted command interface");
-      if (!StartsWith(r.options, "APPEND_NET")) CTqError(kErrBadEditOption, 0, 3);
+      if (!StartsWith(r.options, "APPEND_NET")) CTqError(kMsgBadEditOption, 0, 3);
     }
     if ((r.flags & 2) && link) link->SetOpenedByHost(r.flags & 1);
     if (link && link->GetHostOpenMode() != 0) NotBuilt("edit: the status display for the host");
@@ -305,7 +336,7 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
     LONG result = kMakeBase;
     if (doc.GetMessageList().GetErrorCount() + doc.GetMessageList().GetWarningCount() > 0)
       result = CombineMessageFile(doc, r.options, result);
-    if ((result & kMakeBadDeferred) == kMakeBadDeferred) {
+    if (MakeFailed(result)) {
       Close(r.doc);
       return result;
     }
@@ -337,7 +368,7 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
   }
   // "compile" on a block or with errors, "xref" on a source.
   if (r.closeAfter) Close(r.doc);
-  CTqError(kErrNotApplicable, 0, verb, "", 3);
+  CTqError(kMsgNotApplicable, 0, verb, "", 3);
   (void)app;
   return kAutoFailed;
 }
@@ -354,12 +385,23 @@ void CTqAutoDoc::MakePending(const Request& r, LONG makeResult) {
 
 LONG CTqAutoDoc::CombineMessageFile(CTqDoc& doc, const std::string& options, LONG result) {
   const auto bits = static_cast<uint32_t>(WriteMessageFile(options, doc.GetMessageList()));
-  if (bits & 0x80000000u) result |= kMakeBadDeferred;
+  if (bits & 0x80000000u) result |= kMakeErrors;
   if (bits & 0x60000000u) result |= kMakeWarnings;
   return result & 0xFFFF;
 }
 
-LONG CTqAutoDoc::MakeSave(CTqDoc& doc, const std::string& options, LONG result) {
+void CTqAutoDoc::WriteOwnMessage(const std::string& file, LONG number, const std::string& text) {
+  if (!m_messages) m_messages = std::make_unique<CCompileMessageList>(nullptr, 0);
+  m_messages->Reset();
+  CCompileMessageCopy message;
+  message.reserved = 1;
+  message.message.number = number;
+  message.text = text;
+  m_messages->AddMessage(message);
+  WriteMessageFile(file, *m_messages);
+}
+
+BOOL CTqAutoDoc::SaveWithInstanceDB(CTqDoc& doc) {
   CTqEditorApp& app = *TqEditorApp();
   // The instance data block is made automatically for the make.
   LONG& dbAuto = app.Settings().m_editor.m_dbAuto;
@@ -377,17 +419,73 @@ LONG CTqAutoDoc::MakeSave(CTqDoc& doc, const std::string& options, LONG result) 
   }
   dbAuto = keep;
   DocApp().instanceDBAuto = keepState;
-  // What the make produced stays: the FB a source made and the instance
-  // data block generated for it are kept as the compile verb keeps them
-  // (the document's close would otherwise discard them as unsaved).
-  if (CBlockLink* link = doc.GetLink(); link && saved) link->SaveTargetSet(TRUE);
-  if (CBlockLink* link = doc.GetLink()) {
+  return saved;
+}
+
+LONG CTqAutoDoc::MakeSave(CTqDoc& doc, const std::string& options, LONG result) {
+  CBlockLink* link = doc.GetLink();
+  // Why nothing was stored: a refusal of the make itself is always said,
+  // anything else when the document's messages do not say it already.
+  LONG why = kMsgNotOpened;
+  std::string whyText;
+  bool refused = false;
+  bool stored = false;
+  {
+    CMakeUpdate update;
+    if (!update.IsOpen()) {
+      whyText = tk::objbase::LastError();
+    } else if (link && link->GetNumber() == 0) {
+      why = kMsgNumberRefused;  // FB 0 is no block
+      whyText = "FB0";
+      refused = true;
+    } else if (link) {
+      // An FB that this make did not create is not overwritten.
+      const bool foreignTarget = link->IsSource() && link->GetOfflineFB() && !link->IsCreatedTarget();
+      link->RemoveHalfMadeBlock(AUT_TYPE_DB, link->GetDBNumber());
+      BOOL saved = FALSE;
+      try {
+        saved = SaveWithInstanceDB(doc);
+      } catch (const std::exception& e) {
+        ReportNotBuilt(e);
+        whyText = e.what();
+      }
+      // What the make produced stays: the FB a source made and the
+      // instance data block generated for it are kept as the compile verb
+      // keeps them (the document's close would otherwise discard them).
+      if (saved) link->SaveTargetSet(TRUE);
+      stored = saved && update.Commit();
+      if (!stored && whyText.empty()) {
+        if (foreignTarget) {
+          why = kMsgOverwriteFB;
+          whyText = "FB" + std::to_string(link->GetNumber());
+          refused = true;
+        } else if (!doc.IsUsable()) {
+          why = kMsgParserFailed;
+        }
+      }
+    }
+  }
+  if (stored) {
     HAUTOBJ db = link->IsOnlineOnly() ? link->GetOnlineInstanceDB(FALSE) : link->GetOfflineInstanceDB(FALSE);
     if (db)
       m_result = {AUTGetObjectType(db), AUTGetObjectID(db), AUTGetUnitType(db),
                   AUTGetUnitID(db),     AUTGetEnvType(db),  AUTGetEnvID(db)};
+  } else {
+    // The project is as it was before the make.
+    if (link) {
+      link->ForgetUnstoredObjects();
+      link->ClearCreatedTarget();
+    }
+    if (refused || doc.GetMessageList().GetErrorCount() == 0) {
+      CCompileMessageCopy message;
+      message.reserved = 1;
+      message.message.number = why;
+      message.text = whyText;
+      doc.GetMessageList().AddMessage(message);
+    }
   }
   result = CombineMessageFile(doc, options, result);
+  if (!stored) result |= kMakeErrors;
   Close(&doc);
   return result;
 }
@@ -414,6 +512,30 @@ CTqDoc* CTqAutoDoc::OpenForHost(HAUTOBJ object, LONG openMode, const std::string
   if (!link) return nullptr;
   // The stored window layout is restored with the frames.
   return TqEditorApp()->CreateBlockDocument(std::move(link), TRUE);
+}
+
+CTqDoc* CTqAutoDoc::OpenForMake(HAUTOBJ object, Request& r) {
+  CTqEditorApp& app = *TqEditorApp();
+  // What opening changes in the project (a source's new target FB) is
+  // undone at once: the store of the make makes it again, in the same
+  // change as the compiled block, so that a make that does not finish
+  // leaves nothing behind.
+  CMakeUpdate opening;
+  if (!opening.IsOpen()) {
+    r.failureText = tk::objbase::LastError();
+    return nullptr;
+  }
+  CTqDoc* doc = nullptr;
+  try {
+    doc = OpenForHost(object, r.openMode, r.verb, r.flags);
+  } catch (...) {
+    app.ReleaseClosedDocuments();  // their links close while their changes can be undone
+    throw;
+  }
+  app.ReleaseClosedDocuments();
+  opening.Abort();
+  if (doc && doc->GetLink()) doc->GetLink()->ForgetUnstoredObjects();
+  return doc;
 }
 
 LONG CTqAutoDoc::SetObjectArray(const Object& object) {
@@ -503,6 +625,26 @@ using tk::com::Variant;
 
 std::string Text(const VARIANT& v) { return tk::com::BstrToUtf8(v.bstrVal); }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// A request may name the project file it is meant for (the text argument
+// of SetParam that the host otherwise leaves empty). An editor works on
+// the project it opened at start-up, and refuses a request for another
+// one: object numbers are only unique within a project.
+HRESULT CheckRequestProject(const std::string& named) {
+  if (named.empty()) return S_OK;
+  const std::string own = tk::objbase::ProjectFile();
+  if (!own.empty() && SameFile(own, named)) return S_OK;
+  static constexpr GUID kClsid = tk::com::MakeGuid(CTqEditorApp::kAutomationClsid);
+  return tk::com::ReportError(kClsid, "the editor works on the project " + own + ", not on " + named,
+                              GUID_NULL, E_INVALIDARG);
+}
+
 CTqAutoDoc::Object Six(const DispCall& call) {
   CTqAutoDoc::Object six{};
   for (std::size_t i = 0; i < 6; ++i) six[i] = static_cast<int>(call.args[i].lVal);
@@ -524,22 +666,34 @@ LONG* OutLong(DispCall& call, UINT index) {
 
 const std::vector<DispMember<CTqAutoDoc>>& CTqAutoDoc::DispatchMembers() {
   static const std::vector<DispMember<CTqAutoDoc>>& members = *new std::vector<DispMember<CTqAutoDoc>>{
-      {"SetParam", 1, DISPATCH_METHOD,
+      {"SetParam",
+       1,
+       DISPATCH_METHOD,
        {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_BSTR, VT_I4, VT_BSTR, VT_I4, VT_BSTR, VT_I4},
        [](CTqAutoDoc& self, DispCall& call) {
+         if (const HRESULT hr = CheckRequestProject(Text(call.args[10])); FAILED(hr)) return hr;
          call.result = Variant(static_cast<int>(self.SetParam(Six(call), Text(call.args[6]), call.args[7].lVal,
                                                               Text(call.args[8]), call.args[9].lVal,
                                                               call.args[11].lVal)));
          return S_OK;
        }},
-      {"SetObjectArray", 2, DISPATCH_METHOD, {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4},
+      {"SetObjectArray",
+       2,
+       DISPATCH_METHOD,
+       {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4},
        [](CTqAutoDoc& self, DispCall& call) {
          call.result = Variant(static_cast<int>(self.SetObjectArray(Six(call))));
          return S_OK;
        }},
-      {"SetManyParam", 3, DISPATCH_METHOD, {VT_I4, VT_BSTR, VT_I4, VT_BSTR, VT_I4, VT_BSTR, VT_I4},
+      {"SetManyParam",
+       3,
+       DISPATCH_METHOD,
+       {VT_I4, VT_BSTR, VT_I4, VT_BSTR, VT_I4, VT_BSTR, VT_I4},
        [](CTqAutoDoc&, DispCall&) { return E_NOTIMPL; }},
-      {"GetObjectCount", 4, DISPATCH_METHOD, {VT_VARIANT},
+      {"GetObjectCount",
+       4,
+       DISPATCH_METHOD,
+       {VT_VARIANT},
        [](CTqAutoDoc& self, DispCall& call) {
          LONG* count = OutLong(call, 0);
          if (!count) return DISP_E_TYPEMISMATCH;
@@ -547,7 +701,10 @@ const std::vector<DispMember<CTqAutoDoc>>& CTqAutoDoc::DispatchMembers() {
          call.result = Variant(0);
          return S_OK;
        }},
-      {"GetObjectArray", 5, DISPATCH_METHOD, {VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT},
+      {"GetObjectArray",
+       5,
+       DISPATCH_METHOD,
+       {VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT},
        [](CTqAutoDoc& self, DispCall& call) {
          LONG* out[6];
          for (UINT i = 0; i < 6; ++i)
@@ -559,7 +716,10 @@ const std::vector<DispMember<CTqAutoDoc>>& CTqAutoDoc::DispatchMembers() {
          call.result = Variant(0);
          return S_OK;
        }},
-      {"HWNDApp", 6, DISPATCH_METHOD, {},
+      {"HWNDApp",
+       6,
+       DISPATCH_METHOD,
+       {},
        [](CTqAutoDoc& self, DispCall& call) {
          call.result = Variant(static_cast<int>(self.HWNDApp()));
          return S_OK;

@@ -26,6 +26,7 @@ constexpr LONG kAutoFailed = -1;
 constexpr LONG kMakeBase = 0x1000;
 constexpr LONG kMakeDocumentsOpen = 0x1004;
 constexpr LONG kMakeBadDeferred = 0x1008;
+constexpr LONG kMakeErrors = 0x1008;  // errors: the block was not made
 constexpr LONG kMakeWarnings = 0x1010;
 
 // The quiet mode: on while a host request runs.
@@ -58,8 +59,15 @@ class CTqAutoDoc final : public tk::com::DispatchImpl<CTqAutoDoc, tk::com::ComOb
   LONG RunRequest(Request& r);
   LONG RunVerb(Request& r);
   CTqDoc* OpenForHost(HAUTOBJ object, LONG openMode, const std::string& verb, LONG flags);
+  CTqDoc* OpenForMake(HAUTOBJ object, Request& r);
+  // Stores the block and its instance data block in one change of the
+  // project, or nothing; a make that stored nothing answers kMakeErrors
+  // and says why in the result file.
   LONG MakeSave(CTqDoc& doc, const std::string& options, LONG result);
+  BOOL SaveWithInstanceDB(CTqDoc& doc);
   LONG CombineMessageFile(CTqDoc& doc, const std::string& options, LONG result);
+  // The request's own message list with one message, into the result file.
+  void WriteOwnMessage(const std::string& file, LONG number, const std::string& text);
   void Close(CTqDoc* doc);
   void ClearRequest();
   // The request waits for SetObjectArray.

@@ -13,8 +13,10 @@
 #include "app/regive.h"
 #include "compiler/registry/z9reg.h"
 #include "host/blkcomp/blkcomp.h"
+#include "host/objbase/objbase.h"
 #include "model/model_doc.h"
 #include "online/front/background_check.h"
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
@@ -116,6 +118,11 @@ bool CTqEditorApp::LoadLanguage() {
   }
   // The help file follows the language that was used.
   m_helpFile = editor.GetHelpFileName(resources.Language() != host ? TRUE : FALSE);
+  // The host's message texts follow the same language.
+  const tk::objbase::MessageTextsLoad messages = tk::objbase::LoadMessageTexts(
+      tk::resources::IsLanguageLetter(host) ? host : options.defaultLanguage, {}, options.defaultLanguage);
+  for (const std::string& problem : messages.problems)
+    std::fprintf(stderr, "tkeditor: %s\n", problem.c_str());
   return true;
 }
 
@@ -123,7 +130,7 @@ void CTqEditorApp::StartCompilerLibrary() {
   using Start = BCRESULT (*)();
   for (Start start : {blkcomp_StartSessions, blkcomp_StartBlocks, blkcomp_StartDeclarations, blkcomp_StartCode,
                       blkcomp_StartNetworks, blkcomp_StartCompiler})
-    if (start() != 0) CTqError(kErrCompilerLibrary, 0, 3);
+    if (start() != 0) CTqError(kMsgCompilerLibraryStart, 0, 3);
 }
 
 void CTqEditorApp::LoadAcceleratorTables() {
@@ -199,7 +206,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   FillDocumentState();
 
   if (AUTRegisterApp() != AUT_OK) {
-    CTqError(kErrHostRegistration, 0, 3);
+    CTqError(kMsgHostRegistration, 0, 3);
     return FALSE;
   }
   m_hostRegistered = true;

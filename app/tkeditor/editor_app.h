@@ -78,9 +78,6 @@ class CTqEditorApp {
   static constexpr const char* kAutomationClsid = "{193697AB-66D0-41CB-B825-557753267749}";
   static constexpr const char* kAutomationProgId = "tkeditor.Document";
   static constexpr const char* kAccessRightsClsid = "{82618DC0-2F8B-4A52-9809-5AD1E1CF0366}";
-  // Error numbers of start-up.
-  static constexpr LONG kErrHostRegistration = 1076;
-  static constexpr LONG kErrCompilerLibrary = 1003;
   // Framework message: no document template.
   static constexpr UINT kNoTemplateMessage = 61700;
 

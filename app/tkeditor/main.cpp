@@ -35,6 +35,12 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libdbus-1.so\nleak:libgtk-3.so\nleak:libgdk-3.so\nleak:libatk\nleak:libatspi\n";
 }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// With a display the toolkit's own threads (GLib's main-context and pool
+// threads) still run when the program ends, and the leak check at exit
+// reads their dynamic TLS blocks. Tracked through __tls_get_addr it can
+// misread such a block of a loaded server module and crash instead of
+// checking; read from the threads themselves it does not.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
 
 namespace {

@@ -53,6 +53,7 @@ int WriteMessageFile(const std::string& path, CCompileMessageList& list) {
     } else {
       text = message->text;
     }
+    if (text.empty()) text = "TKR " + std::to_string(message->number);
     unsigned flags = group == 0 ? kMessageGroup0 : group == 1 ? kMessageGroup1 : kMessageGroupOther;
     answer |= flags;
     const bool help = helpId != 0 && !helpFile.empty();

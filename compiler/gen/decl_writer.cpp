@@ -15,7 +15,6 @@ constexpr int32_t kBadArgument = 120;
 constexpr int32_t kOutOfMemory = 6;
 constexpr uint32_t kInterfaceCapacity = 0x203FF;
 constexpr int kBinaryFormat = 72;
-constexpr int kAttrDataLength = 0x120000C;
 constexpr uint8_t kStubInterface[8] = {6, 0, 0, 0, 0, 0, 0, 0};
 constexpr uint32_t kTextStep = 32768;
 constexpr int kTextAttempts = 20;
@@ -108,6 +107,8 @@ void DeclWriter::ReadUserInterface(std::string_view text) {
     return;
   }
   list_word5_ = info.statCount;
+  user_static_length_ =
+      info.dataLength > info.paramLength ? static_cast<int32_t>(info.dataLength - info.paramLength) : 0;
   if (first_output_bit_ < 0) first_output_bit_ = 8 * info.paramLength;
 }
 

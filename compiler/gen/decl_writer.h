@@ -33,6 +33,9 @@ class DeclWriter {
   // 250): the builder's items follow the user's items before TEMP.
   void ReadUserInterface(std::string_view text);
   int32_t ParamLength();
+  // The bytes of the user's own statics (FB interface 250), as the host
+  // placed them when it read the interface.
+  int32_t StaticLength() const { return user_static_length_; }
   void Insert(int section, int type, std::string_view name, bool last = false);
   void EndStruct() { if (enabled_) ++index_; }
   void InsertArray(int element_type, std::string_view name, int32_t count);
@@ -60,6 +63,7 @@ class DeclWriter {
   uint16_t array_index_ = 0;
   int32_t first_output_bit_ = -1;
   int32_t list_word5_ = 0;
+  int32_t user_static_length_ = 0;
   bool user_type_ = false;
 };
 

@@ -141,6 +141,7 @@ void IfaceBuilder::Declare() {
       const char* text = ctx_.instance.ifx ? ctx_.instance.ifx->GetAsciiIfx(&switches) : "";
       writer_->ReadUserInterface(text ? text : "");
       in.user_param_length = writer_->ParamLength();
+      in.user_static_length = writer_->StaticLength();
       break;
     }
     default:
@@ -241,7 +242,7 @@ void IfaceBuilder::Declare() {
   items_ = std::move(params);
   layout::Place(items_, 0);
   std::vector<layout::Item> statics = layout::StaticItems(in, layout_, data);
-  layout::Place(statics, layout_.param_length);
+  layout::Place(statics, layout_.static_start);
   for (layout::Item& s : statics) items_.push_back(std::move(s));
 
   for (size_t k = 0; k < items_.size(); ++k) {
@@ -254,7 +255,8 @@ void IfaceBuilder::Declare() {
   if (layout_.length > ctx_.instance.limits.large1) ctx_.Error(100, 0, 0, kDataTooLong);
 
   if (ctx_.instance.ifx) {
-    ctx_.instance.ifx->SetParameterOffsets(layout_.s_display - layout_.param_length);
+    // The editor shows the sequencer's statics behind the user's own ones.
+    ctx_.instance.ifx->SetParameterOffsets(layout_.s_display - layout_.static_start);
     if (generate_) ctx_.instance.ifx->SetStAddress(layout_.addr_t0, layout_.step_records);
   }
 

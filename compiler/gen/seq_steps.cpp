@@ -563,7 +563,7 @@ void Activation(Writer& w) {
 // 28. Steps that may not stay active beside a newly activated one.
 void SwitchMemory(Writer& w) {
   const auto& l = w.lay;
-  const int sw_sqts = l.param_length + 4 * l.switch_words;  // SW_SQTS follows SWITCH
+  const int sw_sqts = l.static_start + 4 * l.switch_words;  // SW_SQTS follows SWITCH
   w.Bit(kUN, "GC_FLAGS.SAVE_SW");
   w.Jump(kSPB, "SSWX");
   // s: S1X entries through S_PTR (S_START its index); o: SAX, then S1X up to s.
@@ -599,7 +599,7 @@ void SwitchMemory(Writer& w) {
     w.Text("l T_TMP2");
     w.Op(kAddI);
     w.Text("xow W#16#18");
-    w.Text("lar2 p#%d.0", l.param_length);
+    w.Text("lar2 p#%d.0", l.static_start);
     w.Op(kAddAR2);
     w.Ar2(kU, {0, 0});
     w.Jump(kSPB, next);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/frame/message_numbers.h"
 #include "compiler/interface/tables.h"
 #include "host/ifxeditor/ifxeditor.h"
 
@@ -86,11 +87,11 @@ struct LinkArgs {
 constexpr uint32_t kDefaultSwitches = 4401;
 
 // Creation reasons.
-constexpr int32_t kReasonNoEditor = 1200;
-constexpr int32_t kReasonNoInterface = 1201;
-constexpr int32_t kReasonNoSection = 1202;
-constexpr int32_t kReasonNoChild = 1203;
-constexpr int32_t kReasonUnreadable = 1208;
+constexpr int32_t kReasonNoEditor = msg::kOpenNoEditor;
+constexpr int32_t kReasonNoInterface = msg::kOpenNoInterface;
+constexpr int32_t kReasonNoSection = msg::kOpenNoSection;
+constexpr int32_t kReasonNoChild = msg::kOpenNoChild;
+constexpr int32_t kReasonUnreadable = msg::kOpenUnreadable;
 
 // Results of the sink's "Can..." answers.
 constexpr int32_t kAllowed = 0;

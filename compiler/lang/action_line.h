@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/frame/message_numbers.h"
 #include "compiler/lang/action_operator.h"
 
 namespace tk::comp {
@@ -26,18 +27,18 @@ constexpr size_t kActOperatorBuffer = 22;
 void CopyActText(char* buffer, const std::string& text, size_t size);
 
 // Result codes of the line checks.
-constexpr int32_t kLineOperandRefused = 420;
-constexpr int32_t kLineNoStep = 421;
-constexpr int32_t kLineNoOperand = 424;
-constexpr int32_t kLineNotBoolean = 425;
-constexpr int32_t kLineNoTimeValue = 426;
-constexpr int32_t kLineAllStepsNeedsOff = 411;
-constexpr int32_t kLineAssignmentNeedsN = 413;
-constexpr int32_t kLineNoTimer = 430;
-constexpr int32_t kLineNoTimerValue = 431;
-constexpr int32_t kLineNoCounter = 435;
-constexpr int32_t kLineNoCounterValue = 436;
-constexpr int32_t kLineNothingToDo = 449;
+constexpr int32_t kLineOperandRefused = msg::kOperandRefused;
+constexpr int32_t kLineNoStep = msg::kNotAStep;
+constexpr int32_t kLineNoOperand = msg::kOperandMissing;
+constexpr int32_t kLineNotBoolean = msg::kNotBoolean;
+constexpr int32_t kLineNoTimeValue = msg::kNoTimeValue;
+constexpr int32_t kLineAllStepsNeedsOff = msg::kAllStepsNeedsOff;
+constexpr int32_t kLineAssignmentNeedsN = msg::kAssignmentNeedsN;
+constexpr int32_t kLineNoTimer = msg::kNoTimer;
+constexpr int32_t kLineNoTimerValue = msg::kNoTimerValue;
+constexpr int32_t kLineNoCounter = msg::kNoCounter;
+constexpr int32_t kLineNoCounterValue = msg::kNoCounterValue;
+constexpr int32_t kLineNothingToDo = msg::kNothingToDo;
 
 // Checked texts of one operand.
 struct ActOperandTexts {

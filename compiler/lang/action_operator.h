@@ -6,14 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/frame/message_numbers.h"
+
 namespace tk::comp {
 
 // Result codes of the operator check.
-constexpr int32_t kOperatorQualifier = 401;   // N, R, S or CALL in a form that is refused
-constexpr int32_t kOperatorNeedsEvent = 402;  // ON, OFF, timer or counter operation refused
-constexpr int32_t kOperatorTimeValue = 403;   // D, L or TF refused
-constexpr int32_t kOperatorInterlock = 404;   // "C" after an event of the second group
-constexpr int32_t kOperatorUnknown = 410;
+constexpr int32_t kOperatorQualifier = msg::kQualifierRefused;  // N, R, S or CALL in a form that is refused
+constexpr int32_t kOperatorNeedsEvent = msg::kEventRequired;    // ON, OFF, timer or counter operation refused
+constexpr int32_t kOperatorTimeValue = msg::kEventNotAllowed;   // D, L or TF refused
+constexpr int32_t kOperatorInterlock = msg::kSuffixRefused;     // "C" after an event of the second group
+constexpr int32_t kOperatorUnknown = msg::kUnknownOperator;
 
 // Operator kinds: what the second operand of the line must be.
 constexpr int32_t kOperatorNone = 0;

@@ -8,21 +8,23 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/frame/message_numbers.h"
 #include "compiler/tkcomp.h"
 
 namespace tk::comp {
 
-// Result codes of the assignment check.
-constexpr int32_t kAssignFunctionAndOperator = 120;
-constexpr int32_t kAssignLeftOver = 423;     // text after the expression, or a surplus operand
-constexpr int32_t kAssignDestination = 440;  // the destination may not be written
-constexpr int32_t kAssignUnknownFunction = 441;
-constexpr int32_t kAssignUnknownOperator = 442;
-constexpr int32_t kAssignResultType = 444;     // the destination does not take the result's type
-constexpr int32_t kAssignFunctionType = 445;   // no row of the function takes the operand's type
-constexpr int32_t kAssignOperatorTypes = 446;  // no row of the operator takes the operands' types
-constexpr int32_t kAssignSameType = 7642;      // a type that cannot be assigned to itself
-constexpr int32_t kNoAssignment = 449;
+// Result codes of the assignment check; what each means is in
+// compiler/frame/message_numbers.h.
+constexpr int32_t kAssignFunctionAndOperator = msg::kNotAllowed;
+constexpr int32_t kAssignLeftOver = msg::kSurplusText;
+constexpr int32_t kAssignDestination = msg::kDestinationRefused;
+constexpr int32_t kAssignUnknownFunction = msg::kUnknownFunction;
+constexpr int32_t kAssignUnknownOperator = msg::kUnknownArithmetic;
+constexpr int32_t kAssignResultType = msg::kResultType;
+constexpr int32_t kAssignFunctionType = msg::kFunctionType;
+constexpr int32_t kAssignOperatorTypes = msg::kOperatorTypes;
+constexpr int32_t kAssignSameType = msg::kSameType;
+constexpr int32_t kNoAssignment = msg::kNothingToDo;
 
 // Statement codes of the simple assignment.
 constexpr uint8_t kStatementLoadTransfer = 16;

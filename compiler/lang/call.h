@@ -12,24 +12,26 @@
 #include <cstdint>
 #include <string>
 
+#include "compiler/frame/message_numbers.h"
 #include "compiler/tkcomp.h"
 
 namespace tk::comp {
 
 class Instance;
 
-// Result codes of a call check (beside those of operand.h).
-constexpr int32_t kCallNoSystemFunction = 106;  // the called SFC is not in the project
-constexpr int32_t kCallNoSystemBlock = 111;     // SFB
-constexpr int32_t kCallNoFunction = 112;        // FC
-constexpr int32_t kCallNoBlock = 113;           // FB
-constexpr int32_t kCallInstanceMissing = 114;   // no instance, or no instance data block of that number
-constexpr int32_t kCallInstanceOtherBlock = 115;  // the instance belongs to another block
-constexpr int32_t kCallInstanceStale = 116;     // the instance data block is older than the interface
-constexpr int32_t kCallRefused = 420;           // block, interface or actual not usable
-constexpr int32_t kCallActualEmpty = 424;       // also: no call record
-constexpr int32_t kCallTypeMismatch = 427;
-constexpr int32_t kCallSurplus = 428;           // an instance for a function, or an actual too many
+// Result codes of a call check (beside those of operand.h); what each means
+// is in compiler/frame/message_numbers.h.
+constexpr int32_t kCallNoSystemFunction = msg::kNoSystemFunction;
+constexpr int32_t kCallNoSystemBlock = msg::kNoSystemBlock;
+constexpr int32_t kCallNoFunction = msg::kNoFunction;
+constexpr int32_t kCallNoBlock = msg::kNoFunctionBlock;
+constexpr int32_t kCallInstanceMissing = msg::kInstanceMissing;
+constexpr int32_t kCallInstanceOtherBlock = msg::kInstanceOtherBlock;
+constexpr int32_t kCallInstanceStale = msg::kInstanceStale;
+constexpr int32_t kCallRefused = msg::kOperandRefused;      // block, interface or actual not usable
+constexpr int32_t kCallActualEmpty = msg::kOperandMissing;  // also: no call record
+constexpr int32_t kCallTypeMismatch = msg::kTypeMismatch;
+constexpr int32_t kCallSurplus = msg::kSurplusParameter;
 
 // Block kinds (the host's type codes).
 constexpr int32_t kKindFb = 23;

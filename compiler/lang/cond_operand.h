@@ -7,18 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/frame/message_numbers.h"
+
 namespace tk::comp {
 
 class Instance;
 
 // Result codes of the condition checks (beside 420, 424, 425 of operand.h).
-constexpr int32_t kCondNotContact = 525;
-constexpr int32_t kCondNotI = 526;
-constexpr int32_t kCondNotD = 527;
-constexpr int32_t kCondNotR = 528;
-constexpr int32_t kCondNotComparable = 529;
-constexpr int32_t kCondNoFamily = 530;
-constexpr int32_t kCondNoComparator = 531;
+constexpr int32_t kCondNotContact = msg::kNotAContact;
+constexpr int32_t kCondNotI = msg::kComparatorInt;
+constexpr int32_t kCondNotD = msg::kComparatorDint;
+constexpr int32_t kCondNotR = msg::kComparatorReal;
+constexpr int32_t kCondNotComparable = msg::kNotComparable;
+constexpr int32_t kCondNoFamily = msg::kComparatorFamily;
+constexpr int32_t kCondNoComparator = msg::kNoComparator;
 
 struct CondTexts {
   std::string text;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/frame/message_numbers.h"
+
 namespace tk::comp {
 
 class Instance;
@@ -54,10 +56,10 @@ constexpr int32_t kAccessRead = 2;
 constexpr int32_t kAccessWrite = 4;
 
 // Result codes of the language services.
-constexpr int32_t kOperandRefused = 420;   // the operand does not fit
-constexpr int32_t kOperandEmpty = 424;     // no operand
-constexpr int32_t kOperandNotWritable = 425;
-constexpr int32_t kOperandTypeMismatch = 427;
+constexpr int32_t kOperandRefused = msg::kOperandRefused;  // the operand does not fit
+constexpr int32_t kOperandEmpty = msg::kOperandMissing;    // no operand
+constexpr int32_t kOperandNotWritable = msg::kNotBoolean;
+constexpr int32_t kOperandTypeMismatch = msg::kTypeMismatch;
 
 // Normalise: leading blanks skipped; a quoted text is kept as it stands
 // (it must fit into capacity - 2 characters); otherwise one leading '#' is

@@ -177,7 +177,7 @@ std::vector<Item> StaticItems(const LayoutInput& in, const Layout& l, const Item
     Item sq = Array("SW_SQTS", kByte, S);
     sq.init = Numbers(data.switch_table);
     items.push_back(sq);
-    items.push_back(Valued("SW_ADDR", kWord, l.param_length));
+    items.push_back(Valued("SW_ADDR", kWord, l.static_start));
   }
 
   auto records = [&](const char* array_name, int32_t count, std::vector<Item> members,

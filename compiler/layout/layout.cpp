@@ -79,12 +79,13 @@ Layout Compute(const LayoutInput& in) {
   const bool v3 = in.level.v3;
 
   l.param_length = ParamLength(in);
+  l.static_start = l.param_length + (in.fb_interface == 250 ? Even(in.user_static_length) : 0);
   if (in.level.v51 && in.save_switching) {
     int32_t n = in.switch_sequences;
     l.switch_words = (n * n + 31) / 32;
     l.switch_length = 4 * l.switch_words + Even(S) + 2;
   }
-  l.addr_t0 = l.param_length + l.switch_length;
+  l.addr_t0 = l.static_start + l.switch_length;
   l.transition_record = l.reduced ? 2 : 16;
   l.step_record = l.reduced ? 8 : 32;
   l.step_records = l.addr_t0 + l.transition_record * T;

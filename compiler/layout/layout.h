@@ -47,8 +47,10 @@ struct LayoutInput {
   int32_t supervisions = 0;
   int32_t interlocks = 0;
   // User-defined interface (FB interface 250): the parameter-area length
-  // the host reports.
+  // the host reports, and the bytes of the user's own statics, which stand
+  // ahead of the generated ones.
   int32_t user_param_length = 0;
+  int32_t user_static_length = 0;
   // Switch memory: entry 0 of the switching table (number of sequences).
   int32_t switch_sequences = 0;
   // Criteria byte counts per transition 1..T-1 and per step interlock
@@ -64,6 +66,7 @@ struct LayoutInput {
 struct Layout {
   bool reduced = false;
   int32_t param_length = 0;       // P
+  int32_t static_start = 0;       // the first generated static: P and the user's statics
   int32_t switch_length = 0;      // SWITCH, SW_SQTS, SW_ADDR
   int32_t switch_words = 0;       // w
   int32_t addr_t0 = 0;            // transition records

@@ -391,6 +391,27 @@ size_t ReadMarked(const std::string& s, size_t at, std::string& name) {
   return std::string::npos;
 }
 
+// The first ":=" of a text the condition wrote that stands outside #"..."#
+// marks and "..." quotes, as the condition text reads them (a mark ends at
+// the first "\"#"): an operand may hold one in either. After a mark or quote
+// that is not closed, the first one.
+size_t FindAssignment(const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    size_t end = i;
+    if (s.compare(i, 2, "#\"") == 0) {
+      end = s.find("\"#", i + 2);
+      if (end != std::string::npos) ++end;
+    } else if (s[i] == '"') {
+      end = s.find('"', i + 1);
+    } else if (s.compare(i, 2, ":=") == 0) {
+      return i;
+    }
+    if (end == std::string::npos) return s.find(":=", i);
+    i = end;
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 namespace {
@@ -451,7 +472,7 @@ std::string UnmarkPlainOperands(const std::string& expression) {
 
 CondServerText SplitCondition3Text(const std::string& text) {
   CondServerText parts;
-  const size_t assign = text.find(":=");
+  const size_t assign = FindAssignment(text);
   if (assign == std::string::npos) {
     // A network without target writes its expression only; an empty one
     // its empty coil.

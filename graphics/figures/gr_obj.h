@@ -19,7 +19,7 @@ class CGrContainer;
 class CLObject;
 class CModelDoc;
 class CNode;
-class CStatusReqContext;
+struct CStatusReqContext;
 class CTqCondition;
 class IGrView;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/objbase/state.h"
+#include "platform/resources/message_file.h"
 
 namespace tk::objbase::detail {
 
@@ -47,6 +48,9 @@ std::string Format(const std::string& module, int number, int shown, const std::
   std::string text;
   bool used1 = false, used2 = false;
   if (*found) {
+    // A blank after an insertion goes when the text so far ends in one (the
+    // insertion ended in a blank, or was empty after one); blanks at either
+    // end of the result go.
     const std::string& pattern = (*found)->text;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
       if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
@@ -54,13 +58,21 @@ std::string Format(const std::string& module, int number, int shown, const std::
         text += first ? t1 : t2;
         (first ? used1 : used2) = true;
         ++i;
+        if (!text.empty() && text.back() == ' ' && i + 1 < pattern.size() && pattern[i + 1] == ' ') ++i;
       } else {
         text += pattern[i];
       }
     }
-  } else {
-    text = module + " " + std::to_string(shown);
+    const std::size_t begin = text.find_first_not_of(' ');
+    text = begin == std::string::npos ? std::string()
+                                      : text.substr(begin, text.find_last_not_of(' ') + 1 - begin);
+  }
+  // Without a text, or with one that comes out blank, the module and the
+  // number stand for it.
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    text = (module.empty() ? std::string() : module + " ") + std::to_string(shown);
     if (!t1.empty() || !t2.empty()) text += ":";
+    used1 = used2 = false;
   }
   if (!used1 && !t1.empty()) text += " " + t1;
   if (!used2 && !t2.empty()) text += " " + t2;
@@ -406,6 +418,30 @@ void AddMessageText(const std::string& module, int number, MessageText text) {
 void ClearMessageTexts() {
   Lock lock(S().mutex);
   S().messages.clear();
+}
+
+MessageTextsLoad LoadMessageTexts(char language, const std::vector<std::string>& directories,
+                                  char defaultLanguage) {
+  MessageTextsLoad out;
+  std::string error;
+  std::optional<tk::resources::MessageTable> texts =
+      tk::resources::ParseMessageFile(BuiltinMessageFile(), 'a', "built-in message texts", &error);
+  if (!texts) {
+    out.problems.push_back(std::move(error));
+    texts.emplace();
+  }
+  tk::resources::MessageFiles files = tk::resources::LoadMessageFiles(language, directories, defaultLanguage);
+  for (auto& [key, entry] : files.texts) texts->insert_or_assign(key, std::move(entry));
+  out.language = files.language;
+  out.problems.insert(out.problems.end(), files.problems.begin(), files.problems.end());
+  Lock lock(S().mutex);
+  for (auto& [key, entry] : *texts) {
+    MessageText message;
+    message.text = std::move(entry.text);
+    message.group = entry.group;
+    S().messages.insert_or_assign(key, std::move(message));
+  }
+  return out;
 }
 
 std::string TraceText(HAUTENTRY entry) {

@@ -65,8 +65,11 @@ void SetNotifySink(NotifySink* sink);
 
 // ---- message texts ----------------------------------------------------------
 // "%1" and "%2" in the text take the insertion texts; without them the
-// insertion texts are appended. Without an entry the text is
-// "<module> <shown number>" and the insertion texts.
+// insertion texts are appended. A blank after an insertion goes when the text
+// before it ends in a blank, and blanks at either end of the result go, so
+// that "%1 The operand %2 is refused." reads well with and without insertions. Without an entry, or when
+// the text comes out blank, the text is "<module> <shown number>" and the
+// insertion texts: a message never shows an empty line.
 struct MessageText {
   std::string text;
   int group = -1;  // -1: 1 for severity 3 and above, else 0
@@ -77,10 +80,34 @@ struct MessageText {
 void AddMessageText(const std::string& module, int number, MessageText text);
 void ClearMessageTexts();
 
+// Loads the message texts of a language letter (a German, b English, c
+// French, d Spanish, e Italian, j Japanese): the German texts built in, then
+// the default language's message file, then the language's own
+// ("tkmsg<letter>.xml" from `directories`, else from where the language
+// resource files are found), each replacing the texts before it. Texts of
+// other numbers added with AddMessageText stay.
+struct MessageTextsLoad {
+  char language = '\0';               // letter of the file that answered; '\0' when none did
+  std::vector<std::string> problems;  // unreadable or malformed files
+};
+MessageTextsLoad LoadMessageTexts(char language, const std::vector<std::string>& directories = {},
+                                  char defaultLanguage = 'a');
+
 // ---- brackets -------------------------------------------------------------
 // An update bracket that needs no object, for changes that create a root
 // (a new project); closed by AUTEndUpdate or AUTAbortUpdate like any other.
 int BeginUpdate();
+// A transaction around a whole piece of work (an editor's make): the
+// changes up to CommitTransaction reach the file together, or none of them
+// does (RollbackTransaction, a commit that fails, or a process that ends
+// before). Update brackets nest inside it as usual, and saving an object
+// set inside it confirms the set's changes for the transaction.
+// Transactions nest. A commit while a bracket opened inside is still open
+// keeps nothing and answers AUT_E_UPDATE; a rollback drops such brackets
+// with the rest.
+int BeginTransaction();
+int CommitTransaction();
+int RollbackTransaction();
 // A read bracket: the calls up to the matching EndRead see one state of the
 // project, read in one transaction, which makes many reads much faster.
 // Brackets nest; inside an update they change nothing. Changes inside a
@@ -123,6 +150,9 @@ HAUTOBJ FindById(int id, int* result = nullptr);
 // What the process holds open: the project file and the object set, array,
 // filter, trace buffer and trace entry handles; empty when nothing is.
 std::string OpenHandles();
+
+// The file of the open project as it was opened; empty when none is open.
+std::string ProjectFile();
 
 // Why the last AUTOpenProject (or a later database call) failed, for people.
 std::string LastError();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -91,6 +92,9 @@ struct State {
   std::string path;
   int txDepth = 0;      // write levels: the outermost a transaction, the others savepoints
   int updateDepth = 0;  // update brackets among them
+  // The open transactions, innermost last: the write levels and update
+  // brackets there were when each began.
+  std::vector<std::pair<int, int>> transactions;
   int readDepth = 0;    // read brackets
   bool readTx = false;  // the read brackets' own read transaction is open
   // Object rows read or written in the open transaction; nothing else can
@@ -130,6 +134,9 @@ T* Get(Id id) {
 }
 
 Id NewSlot(Slot slot);
+
+// The German message file built into the library.
+std::string_view BuiltinMessageFile();
 
 // Error service entry used by the database itself (kind 2).
 int LogErrorImpl(const std::string& module, int number, int shown, int severity,

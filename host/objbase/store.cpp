@@ -250,6 +250,7 @@ void Close() {
   State& s = S();
   if (s.db && (s.txDepth || s.readTx)) sqlite3_exec(s.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
   s.txDepth = s.updateDepth = s.readDepth = 0;
+  s.transactions.clear();
   s.readTx = false;
   ForgetAll();
   s.statements.reset();
@@ -804,8 +805,12 @@ HAUTOBJ AUTGetObject(int objType, int objId, int unitType, int unitId, int envTy
 int AUTOSSaveObjectSet(HAUTSET set, int mode) {
   return Call([&] {
     SetOf(set);
-    if (S().updateDepth) throw DbFail{AUT_E_UPDATE, "an update is still open"};
-    return AUT_OK;  // every change is committed already
+    // Every change is committed already, or is kept with the transaction
+    // the save is in; only an update bracket may still undo it.
+    const State& s = S();
+    if (s.updateDepth > (s.transactions.empty() ? 0 : s.transactions.back().second))
+      throw DbFail{AUT_E_UPDATE, "an update is still open"};
+    return AUT_OK;
   });
 }
 
@@ -1578,6 +1583,36 @@ int BeginUpdate() {
   });
 }
 
+int BeginTransaction() {
+  return Call([] {
+    State& s = S();
+    const std::pair<int, int> before{s.txDepth, s.updateDepth};
+    BeginWrite();
+    s.transactions.push_back(before);
+    return AUT_OK;
+  });
+}
+
+namespace {
+// Ends the innermost transaction with every level opened inside it.
+int EndTransaction(bool keep) {
+  return Call([&] {
+    State& s = S();
+    if (s.transactions.empty()) return AUT_E_UPDATE;
+    const auto [levels, updates] = s.transactions.back();
+    s.transactions.pop_back();
+    const bool whole = s.txDepth == levels + 1 && s.updateDepth == updates;
+    while (s.txDepth > levels + 1) EndWrite(false);
+    s.updateDepth = updates;
+    EndWrite(keep && whole);
+    return whole || !keep ? AUT_OK : AUT_E_UPDATE;
+  });
+}
+}  // namespace
+
+int CommitTransaction() { return EndTransaction(true); }
+int RollbackTransaction() { return EndTransaction(false); }
+
 int BeginRead() {
   return Call([] {
     State& s = S();
@@ -1612,6 +1647,11 @@ int OpenProjectImage(const void* data, std::size_t size) {
     Install(detail::OpenProjectImage(data, size), "(image)");
     return AUT_OK;
   });
+}
+
+std::string ProjectFile() {
+  Lock lock(S().mutex);
+  return S().db ? S().path : std::string();
 }
 
 std::string OpenHandles() {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1356,10 +1357,31 @@ struct EditorCall {
   bool hwnd = false;
 };
 
-HRESULT Call(IDispatch* editor, DISPID id, std::vector<VARIANT>& naturalOrder, VARIANT* result) {
+HRESULT Call(IDispatch* editor, DISPID id, std::vector<VARIANT>& naturalOrder, VARIANT* result,
+             EXCEPINFO* excep = nullptr) {
   std::vector<VARIANT> reversed(naturalOrder.rbegin(), naturalOrder.rend());
   DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-  return editor->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+  return editor->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, excep, nullptr);
+}
+
+// The verb as the editor reads it is "make".
+bool IsMake(const std::string& verb) {
+  std::string word = Lower(verb);
+  word.erase(0, word.find_first_not_of(" \t"));
+  word.erase(word.find_last_not_of(" \t") + 1);
+  return word == "make";
+}
+
+// Whether an answer of SetParam or SetObjectArray says the request failed:
+// -1, or a "make" result other than made (0x1000), made with warnings
+// (0x1010) or pending (0).
+bool AnswerIsFailure(const std::string& verb, long result) {
+  return result != 0 && (!IsMake(verb) || (result != 0x1000 && result != 0x1010));
+}
+
+std::string NoAnswerText() {
+  return "no answer within " + std::to_string(tk::com::LocalServerCallTimeoutMs() / 1000) +
+         " s (is it stopped? TK_COM_CALL_TIMEOUT_MS sets the limit in milliseconds)";
 }
 
 VARIANT Long(long long v) {
@@ -1429,26 +1451,57 @@ int CmdEditor(Context& c) {
   if (call.array) refs.push_back(*call.array);
   const std::vector<Six> six = Identities(c, refs);
 
-  // An editor that is started for the call works on this project.
+  // An editor that is started for the call works on this project, and the
+  // request names it: an editor of another project refuses it.
+  std::string project;
   if (!c.options.project.empty()) {
     std::error_code ec;
     const std::string absolute = std::filesystem::absolute(c.options.project, ec).string();
-    ::setenv("TK_PROJECT", ec ? c.options.project.c_str() : absolute.c_str(), 1);
+    project = ec ? c.options.project : absolute;
+    ::setenv("TK_PROJECT", project.c_str(), 1);
   }
   tk::com::ComPtr<IDispatch> editor;
   const HRESULT created = tk::com::CreateInstance(kEditorDocument, &editor, CLSCTX_LOCAL_SERVER);
   if (FAILED(created)) {
     if (created == REGDB_E_CLASSNOTREG) Fail("the editor is not registered (run \"tkeditor -RegServer\")");
+    if (created == RPC_E_TIMEOUT) Fail("the editor did not answer in time: " + NoAnswerText());
     Fail("cannot reach the editor: " + HrText(created));
   }
   auto line = [&](const std::string& key, const std::string& value) {
     c.out << key << (c.options.tsv ? "\t" : " ") << value << "\n";
   };
-  auto failed = [&](const char* what, HRESULT hr) { Fail(std::string(what) + " failed: " + HrText(hr)); };
+  auto failed = [&](const char* what, HRESULT hr) {
+    if (hr == RPC_E_TIMEOUT)
+      Fail(std::string(what) + ": the editor did not answer in time: " + NoAnswerText());
+    Fail(std::string(what) + " failed: " + HrText(hr));
+  };
+  // The exit status follows the editor's answers.
+  int status = kOk;
+  auto answer = [&](const char* what, LONG result) {
+    line(what, std::to_string(result));
+    if (AnswerIsFailure(call.verb, result)) {
+      c.err << "ovrin: " << what << " answered " << result << ": the request failed"
+            << (IsMake(call.verb) && !call.options.empty() ? "; the messages are in " + Escape(call.options)
+                                                           : "")
+            << "\n";
+      status = kFailed;
+    }
+  };
 
+  // A make appends its messages to the file its options name; what this
+  // call appends is shown.
+  std::string verbWord = Lower(call.verb);
+  std::erase(verbWord, ' ');
+  const bool showMessages = verbWord == "make" && !call.options.empty();
+  std::uintmax_t messagesBefore = 0;
+  if (showMessages) {
+    std::error_code ec;
+    messagesBefore = std::filesystem::file_size(call.options, ec);
+    if (ec) messagesBefore = 0;
+  }
   if (!call.verb.empty()) {
     BSTR verb = tk::com::Utf8ToBstr(call.verb), options = tk::com::Utf8ToBstr(call.options),
-         unused = tk::com::Utf8ToBstr("");
+         named = tk::com::Utf8ToBstr(project);
     std::vector<VARIANT> args;
     for (int v : six[0]) args.push_back(Long(v));
     VARIANT text;
@@ -1459,23 +1512,42 @@ int CmdEditor(Context& c) {
     text.bstrVal = options;
     args.push_back(text);
     args.push_back(Long(call.openMode));
-    text.bstrVal = unused;
+    text.bstrVal = named;
     args.push_back(text);
     args.push_back(Long(call.flags));
     tk::com::Variant result;
-    const HRESULT hr = Call(editor.Get(), 1, args, &result);
+    EXCEPINFO excep{};
+    const HRESULT hr = Call(editor.Get(), 1, args, &result, &excep);
     SysFreeString(verb);
     SysFreeString(options);
-    SysFreeString(unused);
+    SysFreeString(named);
+    const std::string description = tk::com::BstrToUtf8(excep.bstrDescription);
+    SysFreeString(excep.bstrSource);
+    SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrHelpFile);
+    if (hr == DISP_E_EXCEPTION && !description.empty()) Fail("SetParam refused: " + description);
     if (FAILED(hr)) failed("SetParam", hr);
-    line("SetParam", std::to_string(result.lVal));
+    answer("SetParam", result.lVal);
+    std::error_code ec;
+    if (showMessages && std::filesystem::exists(call.options, ec)) {
+      const std::string body = ReadWholeFile(call.options);
+      const std::string_view appended =
+          messagesBefore < body.size() ? std::string_view(body).substr(messagesBefore) : std::string_view();
+      for (const MadeMessage& m : MadeMessages(appended)) {
+        const std::string number = std::to_string(m.number);
+        if (c.options.tsv)
+          c.out << "message\t" << number << "\t" << Escape(m.text, Escaping::kField) << "\n";
+        else
+          c.out << "message " << number << " " << Escape(m.text, Escaping::kMessage) << "\n";
+      }
+    }
   }
   if (call.array) {
     std::vector<VARIANT> args;
     for (int v : six.back()) args.push_back(Long(v));
     tk::com::Variant result;
     if (const HRESULT hr = Call(editor.Get(), 2, args, &result); FAILED(hr)) failed("SetObjectArray", hr);
-    line("SetObjectArray", std::to_string(result.lVal));
+    answer("SetObjectArray", result.lVal);
   }
   if (call.objects) {
     LONG count = 0;
@@ -1532,7 +1604,7 @@ int CmdEditor(Context& c) {
     if (const HRESULT hr = Call(editor.Get(), 6, args, &result); FAILED(hr)) failed("HWNDApp", hr);
     line("HWNDApp", std::to_string(result.lVal));
   }
-  return kOk;
+  return status;
 }
 
 struct Command {
@@ -1544,30 +1616,38 @@ struct Command {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command>& commands = *new std::vector<Command>{
-      {"create-project", "NAME", "create the file (when missing) and a project with program, block and source folders",
+      {"create-project", "NAME",
+       "create the file (when missing) and a project with program, block and source folders",
        CmdCreateProject},
       {"create", "fb|fc|db NUMBER | source NAME", "create a block or a source", CmdCreate},
       {"list", "[fb|fc|db|source|all]", "list the blocks and sources", CmdList},
       {"rename", "OBJECT NEW-NAME", "rename a block (a new number) or a source", CmdRename},
       {"delete", "OBJECT", "delete a block or source", CmdDelete},
       {"show", "OBJECT", "show identity, attributes and user attributes", CmdShow},
-      {"set", "OBJECT ATTRIBUTE KIND VALUE", "set an attribute (byte, short, long, string, time, binary)", CmdSet},
+      {"set", "OBJECT ATTRIBUTE KIND VALUE", "set an attribute (byte, short, long, string, time, binary)",
+       CmdSet},
       {"set-user", "OBJECT NAME VALUE", "set a user attribute", CmdSetUser},
       {"unset-user", "OBJECT NAME", "remove a user attribute", CmdUnsetUser},
       {"import", "SOURCE FILE", "replace a source's text by a file", CmdImport},
       {"export", "SOURCE [FILE]", "write a source's text to a file or standard output", CmdExport},
-      {"create-cpu", "", "add a CPU module with its online block folder (create-project makes one)", CmdCreateCpu},
-      {"download", "OBJECT...", "copy blocks into the CPU module's online folder (replacing earlier ones)", CmdDownload},
+      {"create-cpu", "", "add a CPU module with its online block folder (create-project makes one)",
+       CmdCreateCpu},
+      {"download", "OBJECT...", "copy blocks into the CPU module's online folder (replacing earlier ones)",
+       CmdDownload},
       {"run", "CALLS [OPTIONS]",
-       "load the program's blocks (--online: the downloaded ones) into the controller simulator, run cycles, show "
+       "load the program's blocks (--online: the downloaded ones) into the controller simulator, run cycles, "
+       "show "
        "values",
        CmdRun},
       {"register", "LIBRARY...", "register in-process server modules (their classes under HKEY_CLASSES_ROOT)",
        CmdRegister},
       {"editor", "[VERB OBJECT] [OPTIONS]",
-       "call the editor's document object: SetParam with the verb (--deferred N, --options TEXT, --open-mode N, "
+       "call the editor's document object: SetParam with the verb (--deferred N, --options TEXT, --open-mode "
+       "N, "
        "--flags N), then --array OBJECT (SetObjectArray), --objects (GetObjectCount, GetObjectArray), --many "
-       "(SetManyParam), --hwnd (HWNDApp); OBJECT may be six numbers T,I,UT,UI,ET,EI",
+       "(SetManyParam), --hwnd (HWNDApp); OBJECT may be six numbers T,I,UT,UI,ET,EI; \"make\" with --options "
+       "FILE "
+       "shows the messages it writes to FILE",
        CmdEditor},
   };
   return commands;
@@ -1588,6 +1668,41 @@ void Help(std::ostream& out) {
 }
 
 }  // namespace
+
+std::vector<MadeMessage> MadeMessages(std::string_view appended) {
+  constexpr unsigned long kHasHelp = 0x2000000ul;
+  std::vector<MadeMessage> out;
+  bool helpLine = false;
+  while (!appended.empty()) {
+    std::size_t end = appended.find('\n');
+    std::string_view line = appended.substr(0, end);
+    appended.remove_prefix(end == std::string_view::npos ? appended.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (helpLine) {
+      helpLine = false;
+      continue;
+    }
+    unsigned long fields[6] = {};
+    bool ok = true;
+    for (unsigned long& field : fields) {
+      const std::size_t blank = line.find(' ');
+      const std::string_view digits = line.substr(0, blank);
+      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), field, 16);
+      if (blank == std::string_view::npos || digits.empty() || r.ec != std::errc() ||
+          r.ptr != digits.data() + digits.size()) {
+        ok = false;
+        break;
+      }
+      line.remove_prefix(blank + 1);
+    }
+    if (!ok) continue;
+    MadeMessage m{fields[5], std::string(line)};
+    if (m.text.find_first_not_of(' ') == std::string::npos) m.text = "TKR " + std::to_string(m.number);
+    out.push_back(std::move(m));
+    helpLine = (fields[0] & kHasHelp) != 0;
+  }
+  return out;
+}
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
   Options options;

@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "host/objbase/objbase.h"
+#include "online/front/message_numbers.h"
 
 // The command the worker posts to the document's notify view when a check
 // ran to its end.
 constexpr unsigned kCmdCheckDone = 32833;
 // The result of an inline check that the user interrupted.
-constexpr int32_t kCheckInterrupted = 7602;
+constexpr int32_t kCheckInterrupted = kMsgCancelled;
 
 // What the worker tells the user's thread; implemented on the window layer
 // by posting to the notify view's handle, so that a view that has gone is

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/blkcomp/blkcomp.h"
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 
 namespace {
@@ -178,12 +179,12 @@ bool CCompileSession::FillOpenRecord(gc_open_record& r, std::string& linkList, b
   const CCompilerSettings* settings = m_env.GetSettings();
   if (forOpen) {
     if (!m_env.HasBlockLink()) {
-      Report(8);
+      Report(kMsgNoBlockLink);
       return false;
     }
   }
   if (!settings) {
-    Report(9);
+    Report(kMsgNoCompilerSettings);
     return false;
   }
   r = gc_open_record{};
@@ -194,7 +195,7 @@ bool CCompileSession::FillOpenRecord(gc_open_record& r, std::string& linkList, b
   r.fb_interface = settings->fbInterface;
   char mnemonic = m_env.GetMnemonic();
   if (mnemonic != 'S' && mnemonic != 'I') {
-    Report(51);
+    Report(kMsgMnemonicUnknown);
     mnemonic = 'S';
   }
   r.mnemonic_set = mnemonic;
@@ -218,7 +219,7 @@ CCompileSession::CCompileSession(ICompileSessionEnv& env, int32_t chartSourceVer
     : m_env(env), m_version(chartSourceVersion) {
   opened = false;
   InitHeads();
-  if (gc_lim_get_release() != GC_RELEASE) Report(52);
+  if (gc_lim_get_release() != GC_RELEASE) Report(kMsgCompilerRelease);
   gc_open_record record{};
   std::string linkList;
   if (!FillOpenRecord(record, linkList, true)) return;
@@ -334,13 +335,15 @@ void CCompileSession::UpdateCompileInfo() {
   m_handle = result.handle;
   m_hostSession = result.session;
   m_context = result.context;
+  // The library attached the block of the record afresh.
+  m_blockObject = record.block;
 }
 
 int32_t CCompileSession::ApplyCompilerOptions(int32_t handle, const CCompilerSettings* s,
                                               bool secondProductMode) {
   if (!s) {
-    Report(9);
-    return 9;
+    Report(kMsgNoCompilerSettings);
+    return kMsgNoCompilerSettings;
   }
   struct Option {
     int32_t (*set)(int32_t, int32_t);
@@ -348,21 +351,21 @@ int32_t CCompileSession::ApplyCompilerOptions(int32_t handle, const CCompilerSet
     int32_t error;
   };
   const Option options[] = {
-      {gc_opt_set_warning_level, s->warningLevel, 30},
-      {gc_opt_set_fb_interface, s->fbInterface, 31},
-      {gc_opt_set_ssb_level, s->ssbLevel, 32},
-      {gc_opt_set_crit_avail, s->critAvail, 33},
-      {gc_opt_set_sskip_on, s->stepSkipOn, 34},
-      {gc_opt_set_ack_req, s->ackRequired, 35},
-      {gc_opt_set_as_message_use, s->messageUse, 38},
-      {gc_opt_set_target_machine, s->targetMachine, 37},
-      {gc_opt_set_runtime_block, s->runtimeBlock, 9},
-      {gc_opt_set_sync_avail, s->syncAvail, 9},
-      {gc_opt_set_perm_il_man, s->permInterlockManual, 9},
-      {gc_opt_set_swm_lock_flag, s->modeSwitchLock, 9},
-      {gc_opt_set_condition_editor, s->conditionEditor, 36},
-      {gc_opt_set_plc_open_flag, secondProductMode ? 1 : 0, 9},
-      {gc_opt_set_save_switching, s->saveSwitching, 9},
+      {gc_opt_set_warning_level, s->warningLevel, kMsgWarningLevelRefused},
+      {gc_opt_set_fb_interface, s->fbInterface, kMsgFbInterfaceRefused},
+      {gc_opt_set_ssb_level, s->ssbLevel, kMsgSsbLevelRefused},
+      {gc_opt_set_crit_avail, s->critAvail, kMsgCritAvailRefused},
+      {gc_opt_set_sskip_on, s->stepSkipOn, kMsgStepSkipRefused},
+      {gc_opt_set_ack_req, s->ackRequired, kMsgAckRequiredRefused},
+      {gc_opt_set_as_message_use, s->messageUse, kMsgMessageUseRefused},
+      {gc_opt_set_target_machine, s->targetMachine, kMsgTargetMachineRefused},
+      {gc_opt_set_runtime_block, s->runtimeBlock, kMsgNoCompilerSettings},
+      {gc_opt_set_sync_avail, s->syncAvail, kMsgNoCompilerSettings},
+      {gc_opt_set_perm_il_man, s->permInterlockManual, kMsgNoCompilerSettings},
+      {gc_opt_set_swm_lock_flag, s->modeSwitchLock, kMsgNoCompilerSettings},
+      {gc_opt_set_condition_editor, s->conditionEditor, kMsgConditionEditorRefused},
+      {gc_opt_set_plc_open_flag, secondProductMode ? 1 : 0, kMsgNoCompilerSettings},
+      {gc_opt_set_save_switching, s->saveSwitching, kMsgNoCompilerSettings},
   };
   for (const Option& o : options) {
     if (o.set(handle, o.value) != 1) {

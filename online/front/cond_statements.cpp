@@ -6,13 +6,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
 #include "platform/base/codepage.h"
 
 namespace {
 
-constexpr int32_t kErrNotConvertible = 11;
-constexpr int32_t kErrMemory = 6;
 constexpr size_t kMaxNesting = 128;
 constexpr size_t kOperationMax = sizeof(gc_statement::operation) - 1;  // 14
 constexpr size_t kOperandMax = sizeof(gc_statement::operand) - 1;      // 255
@@ -488,7 +487,22 @@ const char* CondComparatorText(int32_t code) {
 int32_t CondComparatorCode(const std::string& text) {
   for (size_t i = 0; i < kComparators.size(); ++i)
     if (text == kComparators[i]) return kCondElemFirstComparator + static_cast<int32_t>(i);
-  return 0;
+  // Without its type letter a comparator compares as the condition network
+  // types it: REAL when its third character is 'R', otherwise DINT.
+  if (text.empty() || (text[0] != '<' && text[0] != '>' && text[0] != '=')) return 0;
+  int32_t kind = 0;  // the position within a type's six comparators
+  if (text.rfind("<=", 0) == 0)
+    kind = 5;
+  else if (text.rfind("<>", 0) == 0)
+    kind = 2;
+  else if (text[0] == '<')
+    kind = 1;
+  else if (text[0] == '=')
+    kind = 3;
+  else if (text.rfind(">=", 0) == 0)
+    kind = 4;
+  const int32_t real = kCondElemFirstComparator + 6, dint = kCondElemFirstComparator + 12;
+  return (text.size() > 2 && text[2] == 'R' ? real : dint) + kind;
 }
 
 std::vector<CStatementText> StatementTexts(const gc_statement* list) {
@@ -538,12 +552,12 @@ CCondStatementsResult ConditionStatements(const CCondStatementsInput& input) {
     case ReadResult::kEmpty:
       return result;
     case ReadResult::kNotConvertible:
-      return fail(kErrNotConvertible, kCondElemUnknown);
+      return fail(kMsgElementNotConvertible, kCondElemUnknown);
     case ReadResult::kNetwork:
       break;
   }
   if (const Node* bad = FirstBad(root))
-    return fail(kErrNotConvertible, bad->code ? bad->code : kCondElemUnknown);
+    return fail(kMsgElementNotConvertible, bad->code ? bad->code : kCondElemUnknown);
 
   const char andLetter = input.andLetter == 'A' ? 'A' : 'U';
   Writer writer(andLetter, input.lowMemory);
@@ -604,7 +618,7 @@ CCondStatementsResult ConditionStatements(const CCondStatementsInput& input) {
   if (!input.coilKind.empty()) records.push_back({input.coilKind, input.coilOperand});
 
   result.list = MakeStatementList(records);
-  if (!result.list) return fail(kErrMemory, -1);
+  if (!result.list) return fail(kMsgOutOfMemory, -1);
   std::vector<const Node*> leaves;
   CollectIds(root, &leaves);
   for (const Node* leaf : leaves) {

@@ -54,7 +54,8 @@ enum CCondElementCode : int32_t {
 
 // ">I" for 96 ... "<=D" for 113; "NIL_CMP" for any other code.
 const char* CondComparatorText(int32_t code);
-// The code of a comparator text (">=I", "==R", ...); 0 when it is none.
+// The code of a comparator text (">=I", "==R", ...); a comparator without
+// its type letter (">=", "<", "==") compares as DINT. 0 when it is none.
 int32_t CondComparatorCode(const std::string& text);
 
 // Records of both texts, each cut to its field (14 and 255 characters).

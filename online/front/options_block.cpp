@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-namespace {
+#include "online/front/message_numbers.h"
 
-constexpr int32_t kMsgUserDefinedBelow5000 = 7502;
+namespace {
 
 struct Named {
   int32_t value;
@@ -193,10 +193,14 @@ COptionsImport ImportOptionsBlock(const std::string& text, CCompilerSettings& s)
       set(keyword, value, ValueOf(kWarningLevels, value), &CCompilerSettings::SetWarningLevel);
     } else if (keyword == "FBInterface") {
       const std::optional<int32_t> fb = ValueOf(kFbInterfaces, value);
-      if (fb == 250 && result.version < 5000)
-        problem(keyword, value, kMsgUserDefinedBelow5000);
-      else
+      if (fb == 250 && result.version < 5000) {
+        // Below version 5000 the name stands for no value, which the
+        // setter refuses as well.
+        problem(keyword, value, kMsgNotInThisVersion);
+        problem(keyword, value, 0);
+      } else {
         set(keyword, value, fb, &CCompilerSettings::SetFBInterface);
+      }
     } else if (keyword == "SSBLevel") {
       set(keyword, value, ValueOf(kSsbLevels, value), &CCompilerSettings::SetSSBLevel);
     } else if (keyword == "ASMsgLevel") {

@@ -37,8 +37,9 @@ std::string MessageUseKeyword(int32_t use);
 bool WriteOptionsBlock(std::ostream& out, CCompilerSettings& settings, const COptionsBlockContext& context);
 
 // One problem of an import: the keyword, its value and the message number
-// (7502 FB interface "UserDefined" below version 5000; 0 a value the setter
-// refused or a keyword that is unknown).
+// (7502 FB interface "UserDefined" below version 5000, which is then also
+// refused as a value; 0 a value the setter refused or a keyword that is
+// unknown).
 struct COptionsImportProblem {
   std::string keyword;
   std::string value;

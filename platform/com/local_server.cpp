@@ -13,8 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -202,34 +204,60 @@ bool GetVariant(Reader& r, VARIANT* v, VARIANT* store) {
 
 // ---- sockets -----------------------------------------------------------------
 
-bool WriteAll(int fd, const std::vector<uint8_t>& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, at least 0.
+int MsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
 }
 
-bool ReadAll(int fd, void* p, size_t n) {
+// How a transfer of the client ended.
+enum class Transfer { kDone, kGone, kTimedOut };
+
+// Waits until `fd` is ready for `events` or the deadline has passed.
+Transfer WaitFor(int fd, short events, Clock::time_point deadline) {
+  while (true) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, MsLeft(deadline));
+    if (n > 0) return Transfer::kDone;
+    if (n == 0) return Transfer::kTimedOut;
+    if (errno != EINTR) return Transfer::kGone;
+  }
+}
+
+Transfer SendAll(int fd, const std::vector<uint8_t>& data, Clock::time_point deadline) {
+  size_t done = 0;
+  while (done < data.size()) {
+    if (Transfer t = WaitFor(fd, POLLOUT, deadline); t != Transfer::kDone) return t;
+    const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return Transfer::kGone;
+    done += static_cast<size_t>(n);
+  }
+  return Transfer::kDone;
+}
+
+Transfer ReceiveAll(int fd, void* p, size_t n, Clock::time_point deadline) {
   auto* b = static_cast<uint8_t*>(p);
   size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::recv(fd, b + done, n - done, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (Transfer t = WaitFor(fd, POLLIN, deadline); t != Transfer::kDone) return t;
+    const ssize_t got = ::recv(fd, b + done, n - done, MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (got <= 0) return Transfer::kGone;
     done += static_cast<size_t>(got);
   }
-  return true;
+  return Transfer::kDone;
 }
 
-bool ReadFrame(int fd, std::vector<uint8_t>* payload) {
+// One frame of the server's answer.
+Transfer ReceiveFrame(int fd, std::vector<uint8_t>* payload, Clock::time_point deadline) {
   uint32_t n = 0;
-  if (!ReadAll(fd, &n, 4) || n > kMaxFrame) return false;
+  if (Transfer t = ReceiveAll(fd, &n, 4, deadline); t != Transfer::kDone) return t;
+  if (n > kMaxFrame) return Transfer::kGone;
   payload->resize(n);
-  return ReadAll(fd, payload->data(), n);
+  return ReceiveAll(fd, payload->data(), n, deadline);
 }
 
 class Fd {
@@ -271,6 +299,11 @@ int Connect(const std::string& path) {
   if (!FillAddress(path, &addr)) return -1;
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.Get() < 0) return -1;
+  // A server that takes no connections (its queue is full) keeps a client
+  // waiting no longer than a call.
+  const int ms = LocalServerCallTimeoutMs();
+  timeval limit{ms / 1000, (ms % 1000) * 1000};
+  ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
   return fd.Release();
 }
@@ -310,7 +343,7 @@ class Proxy final : public ComObject<IDispatch> {
         w.Text(std::u16string_view(name));
       }
       std::vector<uint8_t> reply;
-      if (!Call(w, &reply)) return RPC_E_DISCONNECTED;
+      if (const HRESULT sent = Call(w, &reply); FAILED(sent)) return sent;
       Reader r(reply);
       int32_t hr = 0;
       uint32_t n = 0;
@@ -348,7 +381,7 @@ class Proxy final : public ComObject<IDispatch> {
       for (UINT i = 0; i < params->cNamedArgs; ++i) w.I32(params->rgdispidNamedArgs[i]);
       for (UINT i = 0; i < params->cArgs; ++i) PutVariant(w, params->rgvarg[i]);
       std::vector<uint8_t> reply;
-      if (!Call(w, &reply)) return RPC_E_DISCONNECTED;
+      if (const HRESULT sent = Call(w, &reply); FAILED(sent)) return sent;
       return TakeReply(reply, params, result, excep, argErr);
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
@@ -361,7 +394,7 @@ class Proxy final : public ComObject<IDispatch> {
     w.U8(kCreate);
     w.Raw(&clsid, sizeof clsid);
     std::vector<uint8_t> reply;
-    if (!Call(w, &reply)) return RPC_E_DISCONNECTED;
+    if (const HRESULT sent = Call(w, &reply); FAILED(sent)) return sent;
     Reader r(reply);
     int32_t hr = 0;
     if (!r.I32(&hr)) return RPC_E_INVALID_DATA;
@@ -369,11 +402,17 @@ class Proxy final : public ComObject<IDispatch> {
   }
 
  private:
-  bool Call(const Writer& w, std::vector<uint8_t>* reply) {
-    if (fd_.Get() < 0) return false;
-    if (WriteAll(fd_.Get(), w.Frame()) && ReadFrame(fd_.Get(), reply)) return true;
-    fd_.Reset();  // the server went away: every later call says so at once
-    return false;
+  // Sends a request and waits for its answer, at most the call time-out.
+  // A server that went away or did not answer in time is let go: every
+  // later call fails at once (a late answer would belong to this call).
+  HRESULT Call(const Writer& w, std::vector<uint8_t>* reply) {
+    if (fd_.Get() < 0) return RPC_E_DISCONNECTED;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(LocalServerCallTimeoutMs());
+    Transfer t = SendAll(fd_.Get(), w.Frame(), deadline);
+    if (t == Transfer::kDone) t = ReceiveFrame(fd_.Get(), reply, deadline);
+    if (t == Transfer::kDone) return S_OK;
+    fd_.Reset();
+    return t == Transfer::kTimedOut ? RPC_E_TIMEOUT : RPC_E_DISCONNECTED;
   }
 
   static HRESULT TakeReply(const std::vector<uint8_t>& reply, DISPPARAMS* params, VARIANT* result,
@@ -572,9 +611,38 @@ class LocalClassFactory final : public ComObject<IClassFactory> {
 
 // ---- server side -------------------------------------------------------------
 
+// How long a client may take to send one request, and to take its answer.
+constexpr auto kTransferLimit = std::chrono::seconds(10);
+// Pauses of the listening while no descriptor is left for a connection.
+constexpr auto kFirstAcceptPause = std::chrono::milliseconds(50);
+constexpr auto kLongestAcceptPause = std::chrono::milliseconds(1000);
+// What one connection reads in one round, so that none keeps the others.
+constexpr size_t kReadPerRound = 64 * 1024;
+
+// A client's connection. Requests are read as they come, without blocking:
+// `in` holds the bytes of the request being read (its length first), `out`
+// the answer not yet taken.
 struct Connection {
   Fd fd;
   ComPtr<IDispatch> object;
+  std::vector<uint8_t> in;
+  std::vector<uint8_t> out;
+  size_t outDone = 0;
+  Clock::time_point since;  // the request's first byte came, or the answer was made
+
+  bool Writing() const { return outDone < out.size(); }
+  bool Busy() const { return !in.empty() || Writing(); }
+  // The length of the request being read, once its four bytes are there.
+  std::optional<uint32_t> Length() const {
+    if (in.size() < 4) return std::nullopt;
+    uint32_t n = 0;
+    std::memcpy(&n, in.data(), 4);
+    return n;
+  }
+  bool HasRequest() const {
+    const std::optional<uint32_t> n = Length();
+    return n && in.size() - 4 >= *n;
+  }
 };
 
 }  // namespace
@@ -628,6 +696,14 @@ HRESULT RegisterLocalServer(REFCLSID clsid, const char* progId, const char* desc
   }
 }
 
+int LocalServerCallTimeoutMs() noexcept {
+  if (const char* v = std::getenv("TK_COM_CALL_TIMEOUT_MS")) {
+    const long ms = std::strtol(v, nullptr, 10);
+    if (ms > 0 && ms <= 3600000) return static_cast<int>(ms);
+  }
+  return 120000;
+}
+
 int LocalServerStartTimeoutMs() noexcept {
   if (const char* v = std::getenv("TK_COM_SERVER_START_MS")) {
     const long ms = std::strtol(v, nullptr, 10);
@@ -646,28 +722,87 @@ struct LocalServer::Impl {
   std::vector<Listener> listeners;
   std::vector<std::unique_ptr<Connection>> connections;
   bool hadClient = false;
+  // Listening pauses until then after a connection could not be taken.
+  Clock::time_point acceptPausedUntil{};
+  Clock::duration acceptPause = kFirstAcceptPause;
 
+  bool AcceptPaused(Clock::time_point now) const { return now < acceptPausedUntil; }
+
+  // Takes the connections that wait. Out of descriptors (or memory) the
+  // waiting ones stay queued, and listening pauses a little longer each
+  // time, so that the server does not spin on a queue it cannot empty.
   void Accept(Listener& l) {
-    Fd fd(::accept4(l.socket.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (fd.Get() < 0) return;
-    if (!SameUser(fd.Get())) return;  // closed at once
-    // A client that stops in the middle of a frame does not hold the server.
-    timeval limit{10, 0};
-    ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    auto c = std::make_unique<Connection>();
-    c->fd = std::move(fd);
-    connections.push_back(std::move(c));
+    for (int taken = 0; taken < 64; ++taken) {
+      Fd fd(::accept4(l.socket.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (fd.Get() < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          acceptPausedUntil = Clock::now() + acceptPause;
+          acceptPause = std::min<Clock::duration>(acceptPause * 2, kLongestAcceptPause);
+        }
+        return;
+      }
+      acceptPause = kFirstAcceptPause;
+      if (!SameUser(fd.Get())) continue;  // closed at once
+      auto c = std::make_unique<Connection>();
+      c->fd = std::move(fd);
+      connections.push_back(std::move(c));
+    }
+  }
+
+  // Reads what has arrived and serves a request once it is complete; false
+  // ends the connection. One request per connection and round.
+  static bool Read(Connection& c) {
+    uint8_t buffer[4096];
+    size_t read = 0;
+    while (!c.HasRequest() && read < kReadPerRound) {
+      // Never more than the request being read: what follows it waits.
+      size_t want = sizeof buffer;
+      if (const std::optional<uint32_t> n = c.Length()) {
+        if (*n > kMaxFrame) return false;
+        want = std::min(want, 4 + static_cast<size_t>(*n) - c.in.size());
+      } else {
+        want = std::min(want, 4 - c.in.size());
+      }
+      const ssize_t got = ::recv(c.fd.Get(), buffer, want, MSG_DONTWAIT);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (got <= 0) return false;
+      if (c.in.empty()) c.since = Clock::now();
+      c.in.insert(c.in.end(), buffer, buffer + got);
+      read += static_cast<size_t>(got);
+    }
+    if (const std::optional<uint32_t> n = c.Length(); n && *n > kMaxFrame) return false;
+    if (!c.HasRequest()) return true;
+    std::vector<uint8_t> request(c.in.begin() + 4, c.in.end());
+    c.in.clear();
+    Writer answer;
+    if (!Serve(c, request, answer)) return false;
+    c.out = answer.Frame();
+    c.outDone = 0;
+    c.since = Clock::now();
+    return Write(c);
+  }
+
+  // Sends what the client takes of the answer; false ends the connection.
+  static bool Write(Connection& c) {
+    while (c.Writing()) {
+      const ssize_t n =
+          ::send(c.fd.Get(), c.out.data() + c.outDone, c.out.size() - c.outDone, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (n <= 0) return false;
+      c.outDone += static_cast<size_t>(n);
+    }
+    c.out.clear();
+    c.outDone = 0;
+    return true;
   }
 
   // Handles one request; false ends the connection.
-  static bool Serve(Connection& c) {
-    std::vector<uint8_t> request;
-    if (!ReadFrame(c.fd.Get(), &request)) return false;
+  static bool Serve(Connection& c, const std::vector<uint8_t>& request, Writer& w) {
     Reader r(request);
     uint8_t op = 0;
     if (!r.U8(&op)) return false;
-    Writer w;
     switch (op) {
       case kCreate: {
         CLSID clsid{};
@@ -680,7 +815,7 @@ struct LocalServer::Impl {
           if (SUCCEEDED(hr)) hr = cf->CreateInstance(nullptr, IDispatch::iid, c.object.PutVoid());
         }
         w.I32(hr);
-        break;
+        return true;
       }
       case kNames: {
         uint32_t count = 0;
@@ -696,15 +831,13 @@ struct LocalServer::Impl {
         w.I32(hr);
         w.U32(count);
         for (DISPID id : ids) w.I32(id);
-        break;
+        return true;
       }
       case kInvoke:
-        if (!c.object || !Invoke(*c.object, r, w)) return false;
-        break;
+        return c.object && Invoke(*c.object, r, w);
       default:
         return false;
     }
-    return WriteAll(c.fd.Get(), w.Frame());
   }
 
   static bool Invoke(IDispatch& object, Reader& r, Writer& w) {
@@ -798,33 +931,50 @@ HRESULT LocalServer::Listen(std::span<const CLSID> classes) {
 }
 
 void LocalServer::Pump(int timeoutMs) {
+  Impl& s = *impl_;
+  auto now = Clock::now();
+  // Connections whose client stopped in the middle of a request or does
+  // not take its answer are let go.
+  std::erase_if(s.connections, [&](const std::unique_ptr<Connection>& c) {
+    return c->Busy() && now - c->since > kTransferLimit;
+  });
+  auto deadline = now + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (const auto& c : s.connections)
+    if (c->Busy()) deadline = std::min(deadline, c->since + kTransferLimit);
+  const bool paused = s.AcceptPaused(now);
+  if (paused) deadline = std::min(deadline, s.acceptPausedUntil);
+
   std::vector<pollfd> fds;
-  for (const auto& l : impl_->listeners) fds.push_back({l.socket.Get(), POLLIN, 0});
-  for (const auto& c : impl_->connections) fds.push_back({c->fd.Get(), POLLIN, 0});
-  if (fds.empty()) return;
-  const int n = ::poll(fds.data(), fds.size(), timeoutMs);
+  const size_t listeners = paused ? 0 : s.listeners.size();
+  for (size_t i = 0; i < listeners; ++i) fds.push_back({s.listeners[i].socket.Get(), POLLIN, 0});
+  for (const auto& c : s.connections)
+    fds.push_back({c->fd.Get(), static_cast<short>(c->Writing() ? POLLOUT : POLLIN), 0});
+  // Without anything to watch this only waits.
+  const int n = ::poll(fds.empty() ? nullptr : fds.data(), fds.size(), MsLeft(deadline));
   if (n <= 0) return;
-  const size_t listeners = impl_->listeners.size();
-  const size_t before = impl_->connections.size();
+  const size_t before = s.connections.size();
   std::vector<bool> ended(before, false);
   for (size_t i = 0; i < before; ++i) {
     const short ev = fds[listeners + i].revents;
     if (!ev) continue;
-    // One request per connection and round, so that no client holds the others up.
-    ended[i] = (ev & POLLIN) ? !Impl::Serve(*impl_->connections[i]) : true;
-    if (impl_->connections[i]->object) impl_->hadClient = true;
+    Connection& c = *s.connections[i];
+    if (c.Writing())
+      ended[i] = (ev & POLLOUT) ? !Impl::Write(c) : true;
+    else
+      ended[i] = (ev & POLLIN) ? !Impl::Read(c) : true;
+    if (c.object) s.hadClient = true;
   }
   for (size_t i = before; i-- > 0;)
-    if (ended[i]) impl_->connections.erase(impl_->connections.begin() + static_cast<long>(i));
+    if (ended[i]) s.connections.erase(s.connections.begin() + static_cast<long>(i));
   for (size_t i = 0; i < listeners; ++i)
-    if (fds[i].revents & POLLIN) impl_->Accept(impl_->listeners[i]);
+    if (fds[i].revents & POLLIN) s.Accept(s.listeners[i]);
 }
 
 void LocalServer::Run(int firstClientMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(firstClientMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(firstClientMs);
   while (true) {
     if (impl_->hadClient && Connections() == 0) return;
-    if (!impl_->hadClient && std::chrono::steady_clock::now() >= deadline) return;
+    if (!impl_->hadClient && Clock::now() >= deadline) return;
     Pump(100);
   }
 }

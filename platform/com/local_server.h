@@ -23,7 +23,15 @@
 // Arguments and results: the scalar types, BSTR, VT_ERROR and by-reference
 // scalars and BSTRs (out arguments come back). Object references and arrays
 // are not passed (DISP_E_TYPEMISMATCH in the client, before anything is sent).
-// A server that goes away during a call answers RPC_E_DISCONNECTED.
+// A server that goes away during a call answers RPC_E_DISCONNECTED; one that
+// does not answer within the call time-out (it may be stopped) answers
+// RPC_E_TIMEOUT. Either way the proxy lets the connection go.
+//
+// The server reads every connection without blocking: a client that stops
+// in the middle of a request holds nobody else up, and is let go when its
+// request is not complete within ten seconds. When it cannot take more
+// connections (no file descriptors left) it stops listening for a moment
+// rather than trying again at once.
 #pragma once
 
 #include <memory>
@@ -35,6 +43,7 @@
 
 constexpr HRESULT RPC_E_DISCONNECTED = hr_(0x80010108);
 constexpr HRESULT RPC_E_INVALID_DATA = hr_(0x8001010F);
+constexpr HRESULT RPC_E_TIMEOUT = hr_(0x8001011F);
 constexpr HRESULT CO_E_APPNOTFOUND = hr_(0x800401F5);
 
 namespace tk::com {
@@ -55,6 +64,9 @@ HRESULT RegisterLocalServer(REFCLSID clsid, const char* progId, const char* desc
 // How long a client waits for a server it started (milliseconds);
 // TK_COM_SERVER_START_MS overrides it.
 int LocalServerStartTimeoutMs() noexcept;
+// How long a client waits for the answer to one call (milliseconds);
+// TK_COM_CALL_TIMEOUT_MS overrides it.
+int LocalServerCallTimeoutMs() noexcept;
 
 class LocalServer {
  public:

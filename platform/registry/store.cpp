@@ -1231,8 +1231,10 @@ std::string DefaultStoreProblem() {
   return "the registry store " + store->Path() + " cannot be used: " + text;
 }
 
-void ResetDefaultStore() {
-  std::shared_ptr<Store> old;
+void ResetDefaultStore() { UseDefaultStore(nullptr); }
+
+void UseDefaultStore(std::unique_ptr<Store> store) {
+  std::shared_ptr<Store> old = std::move(store);
   {
     DefaultSlot& slot = Default();
     std::lock_guard<std::mutex> lock(slot.mu);

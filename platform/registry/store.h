@@ -91,7 +91,7 @@ class Store {
   struct Impl;
   explicit Store(std::unique_ptr<Impl> impl);
   friend std::shared_ptr<Store> SharedDefaultStore();
-  friend void ResetDefaultStore();
+  friend void UseDefaultStore(std::unique_ptr<Store> store);
   friend std::string DefaultStoreProblem();
   std::unique_ptr<Impl> impl_;
 };
@@ -118,6 +118,12 @@ std::string DefaultStoreProblem();
 // the C functions still running keeps the old store alive until it returns; a
 // waiting RegNotifyChangeKeyValue ends with ERROR_INVALID_HANDLE.
 void ResetDefaultStore();
+
+// Makes `store` the default store in place of the one in use, which is closed
+// as ResetDefaultStore closes it; null is ResetDefaultStore(). Tests and fuzz
+// targets use it for a store in memory (OpenImage), which no file backs and
+// which goes with the next reset.
+void UseDefaultStore(std::unique_ptr<Store> store);
 
 // The default store, shared with the caller for the length of a call (what
 // the C functions use).

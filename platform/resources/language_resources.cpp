@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/resources/resource_xml.h"
 #include "platform/xml/document.h"
 
 namespace tk::resources {
@@ -44,6 +45,15 @@ std::string Where(const std::string& path, const xml::Node& node) {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::string LoadFailure(const std::string& where, const xml::ParseError& error) {
+  return where + ": " + error.reason + " (line " + std::to_string(error.line) + ", position " +
+         std::to_string(error.linePos) + ")";
+}
+
+}  // namespace detail
 
 bool IsLanguageLetter(char letter) {
   return std::strchr("abcdej", letter) != nullptr && letter != '\0';
@@ -150,11 +160,7 @@ std::optional<ResourceFile> ReadResourceFileAll(const std::string& path, char la
   };
   xml::Document doc;
   doc.SetPreserveWhitespace(true);  // texts keep their blanks
-  if (!doc.Load(path)) {
-    const xml::ParseError& e = doc.GetParseError();
-    return fail(path + ": " + e.reason + " (line " + std::to_string(e.line) + ", position " +
-                std::to_string(e.linePos) + ")");
-  }
+  if (!doc.Load(path)) return fail(detail::LoadFailure(path, doc.GetParseError()));
   ResourceFile file;
   std::string message;
   const std::string folder = std::filesystem::path(path).parent_path().string();

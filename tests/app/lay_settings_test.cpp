@@ -108,13 +108,14 @@ class LaySettingsBuildTest : public LaySettingsTest {
 };
 
 TEST_F(LaySettingsBuildTest, TheChainViewPlacesItsActionListsAsTheRegistrySays) {
-  // Beside their steps (right edges 900 and 1300, + 10), or all in one
+  // Beside their steps (right edge 900 + 10; S2's list would cover the
+  // column of S3, which moves to the list's right edge), or all in one
   // column 10 right of the chain (right edge 1300).
   struct Case {
     DWORD placement;
     int left2, left3;
   };
-  for (const Case& c : {Case{1, 910, 1310}, Case{0, 1310, 1310}}) {
+  for (const Case& c : {Case{1, 910, 1620}, Case{0, 1310, 1310}}) {
     Store(1, c.placement, 0);
     CSettings settings(&fonts_);
     settings.Load(app_);

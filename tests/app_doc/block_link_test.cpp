@@ -404,6 +404,72 @@ TEST_F(BlockLinkTest, SourceTargetFollowsTheSymbolOfItsBlockName) {
   EXPECT_TRUE(Exists(AUTGetObjectID(existing)));
 }
 
+TEST_F(BlockLinkTest, AMakeTakesOverOnlyWhatAnEarlierMakeLeftHalfWay) {
+  // An FB with the attributes a make gives it first, one the host made,
+  // and objects named as blocks without any attribute.
+  HAUTOBJ half = AUTCreateWithName(AUT_TYPE_FB, blocks, "FB7", 0);
+  AUTSetShortAttribute(half, AUT_ATTR_BLOCK_NUMBER, 7);
+  AUTSetStringAttribute(half, AUT_ATTR_NUMBER_TEXT, "00007");
+  AUTSetStringAttribute(half, AUT_ATTR_LANGUAGE, "Takro");
+  HAUTOBJ host = FB(8);
+  const int emptyFB = AUTGetObjectID(AUTCreateWithName(AUT_TYPE_FB, blocks, "FB9", 0));
+  const int emptyDB = AUTGetObjectID(AUTCreateWithName(AUT_TYPE_DB, blocks, "DB9", 0));
+  const int hostDB = AUTGetObjectID(DB(10));
+  HAUTOBJ source = AUTCreateWithName(AUT_TYPE_SOURCE, sources, "Main", 0);
+  AUTSetStringAttribute(source, AUT_ATTR_SOURCE_ATTR, "attr");
+
+  // Outside a make nothing is taken over.
+  auto link = Open(source);
+  ASSERT_TRUE(link->IsOpened());
+  ASSERT_NE(nullptr, link->SetTargetFBNumber(7));
+  EXPECT_FALSE(link->IsCreatedTarget());
+  link.reset();
+
+  DocApp().makeRunning = true;
+  link = Open(source);
+  DocApp().makeRunning = false;
+  ASSERT_TRUE(link->IsForMake());
+  ASSERT_NE(nullptr, link->SetTargetFBNumber(7));
+  EXPECT_TRUE(link->IsCreatedTarget()) << "a make overwrites what a make left";
+  EXPECT_EQ(AUTGetObjectID(half), AUTGetObjectID(link->GetOfflineFB()));
+  ASSERT_NE(nullptr, link->SetTargetFBNumber(8));
+  EXPECT_FALSE(link->IsCreatedTarget()) << "the host's FB is not a make's";
+  EXPECT_EQ(AUTGetObjectID(host), AUTGetObjectID(link->GetOfflineFB()));
+  // An FB9 without anything is in the way of the new one and goes.
+  HAUTOBJ made = link->SetTargetFBNumber(9);
+  ASSERT_NE(nullptr, made);
+  EXPECT_TRUE(link->IsCreatedTarget());
+  EXPECT_FALSE(Exists(emptyFB));
+  EXPECT_EQ("FB9", tk::objbase::Name(made));
+  EXPECT_TRUE(link->RemoveHalfMadeBlock(AUT_TYPE_DB, 9));
+  EXPECT_FALSE(Exists(emptyDB));
+  EXPECT_FALSE(link->RemoveHalfMadeBlock(AUT_TYPE_DB, 10));
+  EXPECT_TRUE(Exists(hostDB));
+  link.reset();
+  EXPECT_TRUE(Exists(AUTGetObjectID(half)));
+  EXPECT_TRUE(Exists(AUTGetObjectID(host)));
+}
+
+TEST_F(BlockLinkTest, WhatTheLinkMadeInAChangeThatWasUndoneIsForgotten) {
+  HAUTOBJ source = AUTCreateWithName(AUT_TYPE_SOURCE, sources, "Main", 0);
+  AUTSetStringAttribute(source, AUT_ATTR_SOURCE_ATTR, "attr");
+  auto link = Open(source);
+  ASSERT_TRUE(link->IsOpened());
+  ASSERT_EQ(AUT_OK, tk::objbase::BeginTransaction());
+  HAUTOBJ made = link->SetTargetFBNumber(12);
+  ASSERT_NE(nullptr, made);
+  const int id = AUTGetObjectID(made);
+  ASSERT_EQ(AUT_OK, tk::objbase::RollbackTransaction());
+  link->ForgetUnstoredObjects();
+  EXPECT_TRUE(link->IsCreatedTarget()) << "a save makes it again";
+  // The next object takes the number the undone one had; the link's close
+  // must not take it for its own.
+  HAUTOBJ other = AUTCreateWithName(AUT_TYPE_FB, blocks, "Other", 0);
+  ASSERT_EQ(id, AUTGetObjectID(other));
+  link.reset();
+  EXPECT_TRUE(Exists(id));
+}
+
 TEST_F(BlockLinkTest, TitleShortenedToALimit) {
   struct Case {
     int limit;

@@ -23,37 +23,55 @@ TEST_F(AutomationTest, RequestsAnswerTheirResultCodes) {
   // A block the editor did not write: its creating language is another.
   ASSERT_EQ(0, Ovrin({"set", "DB7", "0x120001A", "string", "STL"}).code);
   const std::string none = "0x0 0 0x0 0 0x0 0";
+  // ovrin's exit status follows the answers: 1 when one says the request failed.
   struct Case {
     const char* what;
     std::vector<std::string> args;
     std::vector<std::string> lines;
+    int code;
   };
   const std::vector<Case> cases = {
       {"edit with a closing script for a block that is not open: nothing opens",
        {"EDIT ", "FB5", "--options", "Tq_CLOSE", "--objects"},
-       {"SetParam 0", "GetObjectCount 1", "GetObjectArray " + fb5, "GetObjectArray " + none, "GetObjectArray E_FAIL"}},
-      {"a verb outside the list", {"open", "FB5", "--objects"},
+       {"SetParam 0", "GetObjectCount 1", "GetObjectArray " + fb5, "GetObjectArray " + none,
+        "GetObjectArray E_FAIL"},
+       0},
+      {"a verb outside the list",
+       {"open", "FB5", "--objects"},
        {"SetParam -1", "GetObjectCount 1", "GetObjectArray " + none, "GetObjectArray " + none,
-        "GetObjectArray E_FAIL"}},
-      {"an object that does not exist", {"edit", "0x116101,4711,0,0,0,0", "--objects"},
-       {"SetParam -1", "GetObjectCount 1", "GetObjectArray 0x116101 4711 0x0 0 0x0 0", "GetObjectArray " + none,
-        "GetObjectArray E_FAIL"}},
-      {"edit with a deferred argument other than 0 and 1", {"edit", "FB5", "--deferred", "3"}, {"SetParam -1"}},
-      {"makeedit with a deferred argument other than 0 and 1", {"makeedit", "FB5", "--deferred", "-1"},
-       {"SetParam -1"}},
-      {"a block of another language does not open", {"make", "DB7", "--objects"},
+        "GetObjectArray E_FAIL"},
+       1},
+      {"an object that does not exist",
+       {"edit", "0x116101,4711,0,0,0,0", "--objects"},
+       {"SetParam -1", "GetObjectCount 1", "GetObjectArray 0x116101 4711 0x0 0 0x0 0",
+        "GetObjectArray " + none, "GetObjectArray E_FAIL"},
+       1},
+      {"edit with a deferred argument other than 0 and 1",
+       {"edit", "FB5", "--deferred", "3"},
+       {"SetParam -1"},
+       1},
+      {"makeedit with a deferred argument other than 0 and 1",
+       {"makeedit", "FB5", "--deferred", "-1"},
+       {"SetParam -1"},
+       1},
+      {"a block of another language does not open",
+       {"make", "DB7", "--objects"},
        {"SetParam -1", "GetObjectCount 1", "GetObjectArray " + Identity("DB7"), "GetObjectArray " + none,
-        "GetObjectArray E_FAIL"}},
-      {"nothing pending for SetObjectArray", {"--array", "FB5"}, {"SetObjectArray -1"}},
-      {"SetManyParam is not implemented", {"--many"}, {"SetManyParam E_NOTIMPL"}},
-      {"no main window without a display", {"--hwnd"}, {"HWNDApp 0"}},
+        "GetObjectArray E_FAIL"},
+       1},
+      {"nothing pending for SetObjectArray", {"--array", "FB5"}, {"SetObjectArray -1"}, 1},
+      {"SetManyParam is not implemented", {"--many"}, {"SetManyParam E_NOTIMPL"}, 0},
+      {"no main window without a display", {"--hwnd"}, {"HWNDApp 0"}, 0},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"editor"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Result r = Ovrin(args);
-    EXPECT_EQ(0, r.code) << c.what << "\n" << r.err;
+    EXPECT_EQ(c.code, r.code) << c.what << "\n" << r.err;
     EXPECT_THAT(Lines(r.out), ElementsAreArray(c.lines)) << c.what;
+    if (c.code != 0) {
+      EXPECT_THAT(r.err, HasSubstr("the request failed")) << c.what;
+    }
   }
 }
 
@@ -65,9 +83,11 @@ TEST_F(AutomationTest, MakeWithABadDeferredArgumentWritesOneMessageLine) {
     earlier << "earlier line\r\n";
   }
   Result r = Ovrin({"editor", "make", "FB5", "--deferred", "2", "--options", file, "--objects"});
-  ASSERT_EQ(0, r.code) << r.err;
+  ASSERT_EQ(1, r.code) << r.err;
   EXPECT_EQ("SetParam 4104", Lines(r.out).at(0));
-  EXPECT_EQ("GetObjectCount 1", Lines(r.out).at(1));
+  // The message the make wrote, with its text.
+  EXPECT_EQ("message 7649 0 Ungültiger Parameter „deferred“ für „make“.", Lines(r.out).at(1));
+  EXPECT_EQ("GetObjectCount 1", Lines(r.out).at(2));
   // Appended: flags, location kind, three numbers, message number 7649, text.
   const std::string text = ReadFile(file);
   ASSERT_EQ(0u, text.find("earlier line\r\n"));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "tests/app_main/app_main_fixture.h"
@@ -18,25 +19,31 @@ using app_main_fixture::Result;
 using app_main_fixture::Spawn;
 using ::testing::HasSubstr;
 
-class MainRoadTest : public app_main_fixture::EditorTest {};
+class MainRoadTest : public app_main_fixture::EditorTest {
+ protected:
+  // A registered editor and a project whose source "Linear" holds the linear
+  // reference chart, made FB1 by its header; `change` edits the text first.
+  void ImportLinear(const std::function<void(std::string&)>& change = {}) {
+    ASSERT_EQ(0, Editor({"-RegServer"}).code);
+    Result r = Ovrin({"register", SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER});
+    ASSERT_EQ(0, r.code) << r.err;
+    ASSERT_EQ(0, Ovrin({"create-project", "Plant"}).code);
+    ASSERT_EQ(0, Ovrin({"create", "source", "Linear"}).code);
+    std::ifstream stored(std::string(TK_REFERENCE_CHART_DIR) + "/linear.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(0u, text.rfind("FUNCTION_BLOCK \"Linear\"", 0));
+    text.replace(0, std::string("FUNCTION_BLOCK \"Linear\"").size(), "FUNCTION_BLOCK FB1");
+    if (change) change(text);
+    const std::string source = dir_ + "/linear.awl";
+    std::ofstream(source, std::ios::binary) << text;
+    ASSERT_EQ(0, Ovrin({"import", "Linear", source}).code);
+  }
+};
 
 TEST_F(MainRoadTest, ASourceIsMadeIntoABlockThatRunsAsItsChartSays) {
-  ASSERT_EQ(0, Editor({"-RegServer"}).code);
-  Result r = Ovrin({"register", SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER});
-  ASSERT_EQ(0, r.code) << r.err;
-  ASSERT_EQ(0, Ovrin({"create-project", "Plant"}).code);
-  ASSERT_EQ(0, Ovrin({"create", "source", "Linear"}).code);
-  // The linear reference chart, made FB1 by its header.
-  std::ifstream stored(std::string(TK_REFERENCE_CHART_DIR) + "/linear.txt", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(0u, text.rfind("FUNCTION_BLOCK \"Linear\"", 0));
-  text.replace(0, std::string("FUNCTION_BLOCK \"Linear\"").size(), "FUNCTION_BLOCK FB1");
-  const std::string source = dir_ + "/linear.awl";
-  std::ofstream(source, std::ios::binary) << text;
-  ASSERT_EQ(0, Ovrin({"import", "Linear", source}).code);
-
+  ASSERT_NO_FATAL_FAILURE(ImportLinear());
   const std::string messages = dir_ + "/make.txt";
-  r = Ovrin({"editor", "make", "Linear", "--options", messages, "--objects"});
+  Result r = Ovrin({"editor", "make", "Linear", "--options", messages, "--objects"});
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_THAT(r.out, HasSubstr("SetParam 4096\n")) << r.out;  // made, without a message
   EXPECT_THAT(r.out, HasSubstr("GetObjectCount 2\n"));       // the source and the instance data block
@@ -71,6 +78,24 @@ TEST_F(MainRoadTest, ASourceIsMadeIntoABlockThatRunsAsItsChartSays) {
     for (size_t at = r.out.find("= 1"); at != std::string::npos; at = r.out.find("= 1", at + 1)) ++ones;
     EXPECT_EQ(1u, ones) << r.out;
   }
+}
+
+// A make whose chart has an error: the editor files it with its text, and
+// ovrin shows the text the make wrote to its message file.
+TEST_F(MainRoadTest, AnErrorOfAMakeIsShownWithItsText) {
+  // The first step sets a word: an action operand that is not Boolean.
+  ASSERT_NO_FATAL_FAILURE(ImportLinear([](std::string& text) {
+    const std::size_t action = text.find("A0.0   (N)");
+    ASSERT_NE(std::string::npos, action);
+    text.replace(action, 4, "MW10");
+  }));
+  const std::string messages = dir_ + "/make.txt";
+  Result r = Ovrin({"editor", "make", "Linear", "--options", messages});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("message 420 (S1, Aktion 1) Der Operand MW10 ist hier nicht zulässig.\n"))
+      << r.out;
+  EXPECT_THAT(app_main_fixture::ReadFile(messages),
+              HasSubstr(" 1a4 (S1, Aktion 1) Der Operand MW10 ist hier nicht zulässig.\r\n"));
 }
 
 // The run command's demonstration project: made once, every block made by

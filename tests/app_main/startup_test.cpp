@@ -31,10 +31,16 @@ TEST_F(StartupTest, FailuresEndStartUpWithTheirMessages) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"no language resources", lonely, {{"TK_RESOURCE_DIR", dir_ + "/nores"}},
-       "Error loading default resource DLL\ntkresb.xml\nPlease contact your Korvath representative to get the "
+      {"no language resources",
+       lonely,
+       {{"TK_RESOURCE_DIR", dir_ + "/nores"}},
+       "Error loading default resource DLL\ntkresb.xml\nPlease contact your Korvath representative to get "
+       "the "
        "resource DLLs\n\nProgram will be terminated!"},
-      {"the host registration fails", Beside("tkeditor"), {{"TK_PROJECT", dir_ + "/bad.tkp"}}, "TKR 1076"},
+      {"the host registration fails",
+       Beside("tkeditor"),
+       {{"TK_PROJECT", dir_ + "/bad.tkp"}},
+       "Der Editor kann sich beim Host nicht anmelden."},
   };
   for (const Case& c : cases) {
     for (const auto& [name, value] : c.env) ::setenv(name, value.c_str(), 1);
@@ -44,6 +50,26 @@ TEST_F(StartupTest, FailuresEndStartUpWithTheirMessages) {
     EXPECT_THAT(r.err, HasSubstr(c.message)) << c.what;
   }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Started from any environment, the program's leak check at exit does not
+// read dynamic TLS through __tls_get_addr: with the toolkit's threads still
+// running at exit that way misread a loaded server module's block and
+// crashed the check.
+TEST_F(StartupTest, TheLeakCheckAtExitReadsTlsFromTheThreads) {
+  const char* saved = std::getenv("ASAN_OPTIONS");
+  const std::string keep = saved ? saved : "";
+  ::setenv("ASAN_OPTIONS", "help=1", 1);
+  Result r = Editor({"-RegServer"});
+  if (saved)
+    ::setenv("ASAN_OPTIONS", keep.c_str(), 1);
+  else
+    ::unsetenv("ASAN_OPTIONS");
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_THAT(r.out + r.err,
+              HasSubstr("intercept_tls_get_addr\n\t\t- Intercept __tls_get_addr. (Current Value: false)"));
+}
+#endif
 
 TEST_F(StartupTest, AUserStartWithoutADisplayIsRefused) {
   Result r = Editor({});

@@ -2,16 +2,21 @@
 // and called through IDispatch as a client reaches it.
 #include "platform/com/local_server.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/com/com.h"
@@ -73,8 +78,58 @@ class LocalServerTest : public ::testing::Test {
     }
     return false;
   }
+  // A connection of our own to the class's socket, without the proxy.
+  int RawConnection(bool nonBlocking = false) {
+    const std::string path = SocketPath();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  static int ServerPid(IDispatch* object) {
+    Variant pid;
+    EXPECT_EQ(tk::com::GetProperty(object, "Pid", &pid), S_OK);
+    return pid.lVal;
+  }
   std::filesystem::path dir_;
 };
+
+// The frame that asks for a new object of the test class.
+std::vector<uint8_t> CreationFrame() {
+  std::vector<uint8_t> frame = {17, 0, 0, 0, 1};
+  const auto* clsid = reinterpret_cast<const uint8_t*>(&CLSID_TestLocalCalc);
+  frame.insert(frame.end(), clsid, clsid + sizeof(CLSID));
+  return frame;
+}
+
+// An environment variable for the length of a scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
+  ~ScopedVariable() { ::unsetenv(name_); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// User and system time a process has used, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stol(field);
+  return ticks;
+}
 
 TEST_F(LocalServerTest, CreatedByClassIdAndProgIdServesCallsAndEndsWithItsLastClient) {
   ComPtr<IDispatch> first = Create();
@@ -232,6 +287,96 @@ TEST_F(LocalServerTest, OnlyOneServerPerClassAndOnlyAPrivateDirectory) {
   tk::com::LocalServer third;
   EXPECT_EQ(third.Listen(classes), E_ACCESSDENIED);
   ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
+}
+
+TEST_F(LocalServerTest, AClientThatStopsInTheMiddleOfARequestHoldsNobodyUp) {
+  // Calls that waited for a held server would run out of time.
+  ScopedVariable limit("TK_COM_CALL_TIMEOUT_MS", "3000");
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  // One peer stops after half a length, another sends its request a byte
+  // at a time.
+  const int stalled = RawConnection();
+  ASSERT_GE(stalled, 0);
+  ASSERT_EQ(::send(stalled, "\x11\x00", 2, MSG_NOSIGNAL), 2);
+  const int trickling = RawConnection();
+  ASSERT_GE(trickling, 0);
+  const std::vector<uint8_t> frame = CreationFrame();
+  std::thread trickle([&] {
+    for (uint8_t byte : frame) {
+      ::send(trickling, &byte, 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    Variant sum;
+    ASSERT_EQ(tk::com::CallMethod(object.Get(), "Add", {Variant(i), Variant(1)}, &sum), S_OK) << i;
+    EXPECT_EQ(sum.lVal, i + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  trickle.join();
+  // The trickled request was served once it was whole: S_OK.
+  uint8_t answer[8] = {};
+  ASSERT_EQ(::recv(trickling, answer, sizeof answer, MSG_WAITALL), 8);
+  EXPECT_EQ(answer[0], 4);
+  EXPECT_EQ(answer[4] | answer[5] | answer[6] | answer[7], 0);
+  ::close(trickling);
+  ::close(stalled);
+}
+
+TEST_F(LocalServerTest, AStoppedServerRunsTheCallOutOfTime) {
+  ScopedVariable limit("TK_COM_CALL_TIMEOUT_MS", "500");
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  const pid_t server = ServerPid(object.Get());
+  ASSERT_EQ(::kill(server, SIGSTOP), 0);
+  Variant sum;
+  EXPECT_EQ(tk::com::CallMethod(object.Get(), "Add", {Variant(1), Variant(2)}, &sum), RPC_E_TIMEOUT);
+  // The connection is let go: a late answer never reaches a later call.
+  EXPECT_EQ(tk::com::CallMethod(object.Get(), "Add", {Variant(1), Variant(2)}, &sum), RPC_E_DISCONNECTED);
+  // A new client of the stopped server is not made to wait for ever either.
+  ComPtr<IDispatch> second;
+  EXPECT_EQ(tk::com::CreateInstance(CLSID_TestLocalCalc, &second, CLSCTX_LOCAL_SERVER), RPC_E_TIMEOUT);
+  ASSERT_EQ(::kill(server, SIGCONT), 0);
+  object = nullptr;
+}
+
+TEST_F(LocalServerTest, OutOfDescriptorsTheServerWaitsForThemInsteadOfSpinning) {
+  // The server in a child process with a small descriptor table.
+  const pid_t server = ::fork();
+  ASSERT_GE(server, 0);
+  if (server == 0) {
+    const rlimit small{32, 32};
+    ::setrlimit(RLIMIT_NOFILE, &small);
+    ::execl(TK_COM_LOCAL_TEST_SERVER, TK_COM_LOCAL_TEST_SERVER, "-Embedding", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 500 && !Listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ComPtr<IDispatch> object = Create();
+  ASSERT_TRUE(object);
+  ASSERT_EQ(ServerPid(object.Get()), server);
+  // More connections than it has descriptors for: the rest wait queued.
+  std::vector<int> held;
+  for (int i = 0; i < 64; ++i)
+    if (const int fd = RawConnection(/*nonBlocking=*/true); fd >= 0) held.push_back(fd);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long before = CpuTicks(server);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long used = CpuTicks(server) - before;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "ticks used in one second";
+  // With descriptors free again it serves as before.
+  for (int fd : held) ::close(fd);
+  Variant sum;
+  EXPECT_EQ(tk::com::CallMethod(object.Get(), "Add", {Variant(2), Variant(3)}, &sum), S_OK);
+  EXPECT_EQ(sum.lVal, 5);
+  ComPtr<IDispatch> second = Create();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(ServerPid(second.Get()), server);
+  object = nullptr;
+  second = nullptr;
+  int status = 0;
+  EXPECT_EQ(::waitpid(server, &status, 0), server);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace local_server_test

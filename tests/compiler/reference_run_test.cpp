@@ -42,7 +42,14 @@ struct Variant {
   int32_t version = 34;
   int32_t ssb = 262;
   std::function<void(int32_t)> options = [](int32_t) {};
+  // FB interface 250: the user's interface has statics of its own.
+  bool user_statics = false;
 };
+
+// Whether the user link's interface has a VAR section; set per variant.
+bool g_user_statics = false;
+constexpr const char* kUserStatics =
+    "VAR\nCount : INT;\nReady : BOOL;\nTotal : DINT;\nLevel : REAL;\nEND_VAR\n";
 
 // The output an N action of step n drives: A 4.0 + n.
 uint32_t OutByte(int n) { return 4 + static_cast<uint32_t>(n / 8); }
@@ -59,6 +66,10 @@ class UserLink final : public tk::comp::IfxLink {
   bool RefusesName(std::string_view) const override { return false; }
   const char* GetAsciiIfx(uint32_t* switch_defaults) override {
     if (switch_defaults) *switch_defaults = 0x1131;  // AUTO, LOCK, SUP, INIT, SACT_DISP
+    if (g_user_statics) {
+      text_ = Text() + kUserStatics;
+      return text_.c_str();
+    }
     return Text().c_str();
   }
   void SinkOn() override {}
@@ -80,6 +91,7 @@ class UserLink final : public tk::comp::IfxLink {
   uint32_t OutputMask() const override { return 0xFFFFFFFFu; }
 
  private:
+  std::string text_;
   static std::string Type(std::string_view name) {
     static const std::pair<const char*, const char*> kTyped[] = {
         {"S_SEL", "INT"},         {"S_NO", "INT"},          {"T_NO", "INT"},        {"S_TIME", "TIME"},
@@ -130,6 +142,7 @@ class ReferenceRunTest : public gen_test::GenProject {
   void TearDown() override {
     if (decl_) blkcomp_DeclFreeNext(decl_);
     decl_ = nullptr;
+    g_user_statics = false;
     GenProject::TearDown();
   }
 
@@ -137,6 +150,7 @@ class ReferenceRunTest : public gen_test::GenProject {
   // standard parameter (the user link).
   int32_t OpenVariant(const Variant& v) {
     block_ = NewBlock(next_block_++);
+    g_user_statics = v.user_statics;
     gc_open_record r = Record(block_, v.version);
     r.fb_interface = v.fb_interface;
     gc_open_result result{};
@@ -333,6 +347,18 @@ class ReferenceRunTest : public gen_test::GenProject {
     return nodes;
   }
 
+  // The reference chart compiled for the variant and downloaded.
+  void DownloadReferenceChart(const Variant& v) {
+    const int32_t h = OpenVariant(v);
+    ASSERT_GT(h, 0);
+    Chart chart;
+    ReferenceChart(chart);
+    Download(h, chart);
+  }
+  // The downloaded reference chart from its first cycle: the initial
+  // steps, then each move of Moves().
+  void StepsAsDrawn(const Variant& v);
+
   ScopedUserLink link_;
   std::unique_ptr<tk::cpu::Cpu> cpu_;
   gen_net_support::Lists lists_;
@@ -341,6 +367,7 @@ class ReferenceRunTest : public gen_test::GenProject {
 };
 
 // Level options.
+void NoOptions(int32_t) {}
 void Level4(int32_t h) { EXPECT_EQ(1, gc_opt_set_perm_il_man(h, 1)); }
 void Level50(int32_t h) { EXPECT_EQ(1, gc_opt_set_v5_action_flag(h, 1)); }
 void Level51(int32_t h) { EXPECT_EQ(1, gc_opt_set_save_switching(h, 1)); }
@@ -384,32 +411,60 @@ const std::vector<Move>& Moves() {
   return moves;
 }
 
+void ReferenceRunTest::StepsAsDrawn(const Variant& v) {
+  Cycle();
+  // Level 5.1 runs with the switch memory: steps that the chart lets run
+  // together stay active together.
+  if (v.version >= 60) {
+    EXPECT_TRUE(Flag("GC_FLAGS.SAVE_SW"));
+    EXPECT_GT(Value("SW_SQTS[0]"), 1);  // the number of sequences
+  }
+  EXPECT_EQ((Steps{1, 7}), Active());
+  Cycles(3);
+  EXPECT_EQ((Steps{1, 7}), Active());
+  for (const Move& m : Moves()) {
+    SCOPED_TRACE("T" + std::to_string(m.fire));
+    Fire(m.fire);
+    EXPECT_EQ(m.after, Active());
+  }
+  EXPECT_FALSE(Flag("SQ_FLAGS.ERR_FLT"));
+  EXPECT_FALSE(Flag("SQ_FLAGS.RT_FAIL"));
+}
+
 TEST_F(ReferenceRunTest, ReferenceChartStepsAsDrawnAtEveryInterfaceAndLevel) {
   for (const Variant& v : Variants()) {
     SCOPED_TRACE(v.what);
-    const int32_t h = OpenVariant(v);
-    ASSERT_GT(h, 0);
-    Chart chart;
-    ReferenceChart(chart);
-    Download(h, chart);
+    DownloadReferenceChart(v);
     if (HasFatalFailure()) return;
-    Cycle();
-    // Level 5.1 runs with the switch memory: steps that the chart lets run
-    // together stay active together.
+    StepsAsDrawn(v);
+  }
+}
+
+// A user-defined interface with statics of its own: they stand ahead of
+// the sequencer's statics, which leave them alone.
+TEST_F(ReferenceRunTest, UserStaticsStandAheadOfTheSequencersOwn) {
+  const Variant variants[] = {
+      {"250 level 5.0", 250, 34, 262, NoOptions, true},
+      {"250 level 5.1, step state 261", 250, 60, 261, Level51, true},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.what);
+    DownloadReferenceChart(v);
+    if (HasFatalFailure()) return;
+    const uint32_t first = Item(v.ssb == 262 ? "TqT_0.TNO" : "SWITCH[0]").address;
+    EXPECT_LT(Item("Level").address, first);
     if (v.version >= 60) {
-      EXPECT_TRUE(Flag("GC_FLAGS.SAVE_SW"));
-      EXPECT_GT(Value("SW_SQTS[0]"), 1);  // the number of sequences
+      EXPECT_EQ(static_cast<int32_t>(first), Value("SW_ADDR"));
     }
-    EXPECT_EQ((Steps{1, 7}), Active());
-    Cycles(3);
-    EXPECT_EQ((Steps{1, 7}), Active());
-    for (const Move& m : Moves()) {
-      SCOPED_TRACE("T" + std::to_string(m.fire));
-      Fire(m.fire);
-      EXPECT_EQ(m.after, Active());
-    }
-    EXPECT_FALSE(Flag("SQ_FLAGS.ERR_FLT"));
-    EXPECT_FALSE(Flag("SQ_FLAGS.RT_FAIL"));
+    SetValue("Count", 1234);
+    SetFlag("Ready", true);
+    SetValue("Total", 0x12345678);
+    SetValue("Level", 0x3FC00000);
+    StepsAsDrawn(v);
+    EXPECT_EQ(1234, Value("Count"));
+    EXPECT_TRUE(Flag("Ready"));
+    EXPECT_EQ(0x12345678, Value("Total"));
+    EXPECT_EQ(0x3FC00000, Value("Level"));
   }
 }
 

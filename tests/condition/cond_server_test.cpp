@@ -129,6 +129,9 @@ TEST_F(CondServerTest, ReadsTextsBackAsTheyWereWritten) {
       {"CONDITION := E1.0 AND (E1.1 OR M2.0)", "CONDITION := E1.0 AND (E1.1 OR M2.0)", false},
       {"CONDITION := NOT E1.0", "CONDITION := NOT E1.0", false},
       {"CONDITION := MW2 ==I MW4", "CONDITION := MW2 ==I MW4", false},
+      // An operand may hold ":=" in quotes or marks.
+      {"CONDITION := \"a := b\".c AND E1.0", "CONDITION := #\"\"a := b\".c\"# AND E1.0", false},
+      {"CONDITION := #\"x := y\"# OR E1.0", "CONDITION := #\"x := y\"# OR E1.0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
@@ -331,6 +334,8 @@ TEST(CondServerText, SplitsTheWrittenHeadAndUnmarksPlainNames) {
       {"#\"??.?\"# (=) :=", "=", "??.?", ""},
       {"COIL ( =, #\"a,b\"# ) :=#\"and\"# OR #\"T#5S\"# ", "=", "a,b", "#\"and\"# OR #\"T#5S\"#"},
       {"COIL ( S, #\"q\"\"\"# ) :=#\"??.?\"# ", "S", "q\"", "#\"??.?\"#"},
+      {"#\"a := b\"# AND #\"E1.0\"# ", "", "", "#\"a := b\"# AND E1.0"},
+      {"COIL ( S, #\"q:=r\"# ) :=#\"E1.0\"# ", "S", "q:=r", "E1.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -10,6 +10,7 @@
 
 #include "platform/draw/targets.h"
 #include "tests/condition_control2/control2_test_support.h"
+#include "tests/support/property_bag.h"
 
 namespace zem_ocx_test {
 
@@ -204,20 +205,7 @@ TEST(ZemOcxProperties, WhileFrozenChangesCollectIntoOneRebuild) {
   EXPECT_EQ(control.object->RebuildCount(), 1);
 }
 
-// A property bag in memory.
-class CBag : public tk::com::ComObject<IPropertyBag> {
- public:
-  HRESULT Read(LPCOLESTR name, VARIANT* value, void*) override {
-    auto it = values.find(tk::com::Bstr(name).ToUtf8());
-    if (it == values.end()) return E_INVALIDARG;
-    return VariantCopy(value, &it->second);
-  }
-  HRESULT Write(LPCOLESTR name, VARIANT* value) override {
-    values[tk::com::Bstr(name).ToUtf8()] = Variant(*value);
-    return S_OK;
-  }
-  std::map<std::string, Variant> values;
-};
+using CBag = CMemoryPropertyBag;
 
 TEST(ZemOcxPersistence, SavedPropertiesOfEachVersionLoadBack) {
   struct Case {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "model/block.h"
@@ -16,6 +17,7 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "online/front/options_block.h"
 #include "platform/base/not_built.h"
 #include "tests/model/block_source_support.h"
 
@@ -206,9 +208,38 @@ TEST(CompileSettingsNames, MessageModes) {
       {516, "IlNoAckAndSvAck"},
       {1026, "IlAckAndSvNoAck"},
       {1028, "NoAck"},
+      // Bit sets as a compiled block keeps them, named by their bits.
+      {0x0101, "Yes"},
+      {0x0001, "Yes"},
+      {0x0201, "Yes"},
+      {0x8181, "YesAndSend"},
+      {0x0181, "YesAndSend"},
+      {0x8100, "YesAndSend"},
+      {0x0002, "IlAckAndSvNoAck"},
+      {0x0200, "IlNoAckAndSvAck"},
+      {0x0004, "NoAck"},
+      {0x0080, "No"},
   };
   for (const auto& [code, name] : cases) {
     EXPECT_EQ(SourceMessageModeName(code), name) << code;
+  }
+}
+
+// Every message use the settings can hold is written with a name, which
+// reads back as a message use of the same name.
+TEST(CompileSettingsNames, EveryMessageUseIsWrittenByName) {
+  const std::set<std::string> names = {
+      "No", "NoAck", "Ack", "Yes", "YesAndSend", "IlAckAndSvNoAck", "IlNoAckAndSvAck"};
+  for (int32_t use = 1; use <= 0xFFFF; ++use) {
+    if (!CCompilerSettings::IsValidMessageUse(use)) continue;
+    const std::string name = SourceMessageModeName(use);
+    ASSERT_EQ(names.count(name), 1u) << use << " " << name;
+    CCompilerSettings read;
+    ImportOptionsBlock("CMPSET\n ASMsgLevel: " + name + "\nEND_CMPSET\n", read);
+    EXPECT_EQ(SourceMessageModeName(read.messageUse), name) << use;
+    // Only the code 240 and a set without a kind of message are "No".
+    const bool code = use >= 240 && use <= 246;
+    EXPECT_EQ(name == "No", use == 240 || (!code && (use & 0x0707) == 0)) << use;
   }
 }
 

@@ -230,6 +230,37 @@ TEST(CondStatements, ElementsThatCannotBeConvertedGiveErrorElevenWithTheirCode) 
   }
 }
 
+// Comparators as users type them, without their type letter, compare as
+// the condition network types them: DINT.
+TEST(CondStatements, ComparatorsWithoutTypeLetterCompareAsDint) {
+  const std::pair<const char*, const char*> cases[] = {
+      {">", ">D"}, {"<", "<D"}, {"<>", "<>D"}, {"==", "==D"}, {">=", ">=D"}, {"<=", "<=D"},
+  };
+  for (const auto& [typed, compared] : cases) {
+    EXPECT_EQ(CondComparatorText(CondComparatorCode(typed)), std::string(compared)) << typed;
+    const std::string expression = std::string("E1.0 AND MW10 ") + typed + " MW12";
+    const CCondStatementsResult criteria = Convert(expression);
+    EXPECT_EQ(criteria.error, 0) << expression;
+    EXPECT_EQ(Records(criteria), (R{{"U", "E1.0"},
+                                    {"=", "CRIT[0]"},
+                                    {"L", "MW10"},
+                                    {"L", "MW12"},
+                                    {compared, ""},
+                                    {"=", "CRIT[1]"},
+                                    {"NOP", "1"},
+                                    {"U", "CRIT[0]"},
+                                    {"U", "CRIT[1]"}}))
+        << expression;
+    EXPECT_EQ(Records(Convert(expression, true)),
+              (R{{"U", "E1.0"}, {"L", "MW10"}, {"L", "MW12"}, {compared, ""}}))
+        << expression;
+  }
+  // The type letters keep their own type; what is no comparator has no code.
+  EXPECT_EQ(CondComparatorText(CondComparatorCode(">=I")), std::string(">=I"));
+  EXPECT_EQ(CondComparatorText(CondComparatorCode("<R")), std::string("<R"));
+  for (const char* none : {"", "AND", "I"}) EXPECT_EQ(CondComparatorCode(none), 0) << none;
+}
+
 TEST(CondStatements, StepAndTransitionConditionsNeedMoreThanTwoElements) {
   EXPECT_EQ(CondNetworkSize(""), 2);
   EXPECT_EQ(CondNetworkSize("   "), 2);
@@ -265,6 +296,21 @@ TEST(CondStatements, RecordsAreCutToTheirFieldsInTheCodePage) {
 // give the lists of the table.
 class CondStatementsOfConditionsTest : public KopDocTest {
  protected:
+  // The list of a permanent condition of this text at step-state level
+  // `ssb`; a failed conversion marks `failed`.
+  R Permanent(const std::string& text, int32_t ssb) {
+    CPermanentKop kop(doc.GetBlock());
+    EXPECT_TRUE(kop.SetConditionText(text)) << text;
+    CCompilerSettings settings;
+    settings.ssbLevel = ssb;
+    CCompileRecords records;
+    records.settings = &settings;
+    const R list = StatementTexts(CKopStatements().PermConditionStatements(records, kop));
+    if (records.status != 0) failed = true;
+    return list;
+  }
+  bool failed = false;
+
   R Of(CKop& kop, LONG language, const std::string& expression, bool lowMemory) {
     EXPECT_EQ(kop.ConditionObject()->put_Language(language), S_OK);
     EXPECT_TRUE(kop.SetConditionText("CONDITION := " + expression)) << expression;
@@ -293,11 +339,6 @@ TEST_F(CondStatementsOfConditionsTest, LadAndFbdGiveTheListsOfTheirNetworks) {
 
 // Permanent conditions of the model with their coils, in both forms.
 TEST_F(CondStatementsOfConditionsTest, PermanentConditionsEndWithTheirCoil) {
-  CPermanentKop kop(doc.GetBlock());
-  CCompilerSettings settings;
-  CCompileRecords records;
-  records.settings = &settings;
-  CKopStatements conversion;
   const struct {
     const char* text;
     int32_t ssb;
@@ -320,12 +361,36 @@ TEST_F(CondStatementsOfConditionsTest, PermanentConditionsEndWithTheirCoil) {
        {{"U", "NIL"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}, {"=", "CRIT[1]"}, {"=", "A4.0"}}},
       {"A4.0 (=) := ", 266, {{"U", "NIL"}, {"=", "A4.0"}}},
   };
-  for (const auto& c : cases) {
-    settings.ssbLevel = c.ssb;
-    ASSERT_TRUE(kop.SetConditionText(c.text)) << c.text;
-    EXPECT_EQ(StatementTexts(conversion.PermConditionStatements(records, kop)), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(Permanent(c.text, c.ssb), c.expected) << c.text;
+  EXPECT_FALSE(failed);
+}
+
+// A comparator written without its type letter, in LAD and in FBD.
+TEST_F(CondStatementsOfConditionsTest, ComparatorsWithoutTypeLetterConvert) {
+  for (LONG language : {condserver::condKop, condserver::condFup}) {
+    CKop kop(&doc);
+    EXPECT_EQ(Of(kop, language, "E1.0 AND MW10 >= MW12", true),
+              (R{{"U", "E1.0"}, {"L", "MW10"}, {"L", "MW12"}, {">=D", ""}}))
+        << language;
   }
-  EXPECT_EQ(records.status, 0);
+}
+
+// A target hash-quoted as the condition object writes it ends the list
+// with the operand between its marks, as a contact's operand.
+TEST_F(CondStatementsOfConditionsTest, AHashQuotedTargetIsTheOperandBetweenItsMarks) {
+  const struct {
+    const char* text;
+    int32_t ssb;
+    R expected;
+  } cases[] = {
+      {"#\"M20.0\"# (=) := E1.0 AND E1.1", 265, {{"U", "E1.0"}, {"U", "E1.1"}, {"=", "M20.0"}}},
+      {"#\"M20.1\"# (S) := E1.0",
+       262,
+       {{"U", "E1.0"}, {"=", "CRIT[0]"}, {"NOP", "1"}, {"U", "CRIT[0]"}, {"=", "CRIT[1]"}, {"S", "M20.1"}}},
+      {"#\"A4.0\"# (=) := ", 266, {{"U", "NIL"}, {"=", "A4.0"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Permanent(c.text, c.ssb), c.expected) << c.text;
+  EXPECT_FALSE(failed);
 }
 
 TEST_F(CondStatementsOfConditionsTest, AFailedConversionMarksTheBuildAndGivesNoList) {

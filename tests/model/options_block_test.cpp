@@ -185,6 +185,7 @@ TEST(OptionsBlock, ImportReportsRefusedValues) {
       "  SSBLevel: LowMem\n",
       s);
   EXPECT_EQ(import.problems, (std::vector<COptionsImportProblem>{{"FBInterface", "UserDefined", 7502},
+                                                                 {"FBInterface", "UserDefined", 0},
                                                                  {"WarningLevel", "Net", 0},
                                                                  {"SSBLevel", "ArrSeq", 0},
                                                                  {"CritAvail", "X", 0},

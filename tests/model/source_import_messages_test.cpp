@@ -157,14 +157,19 @@ TEST(SourceImportMessages, CompileSettings) {
     std::vector<std::string> messages;
   } cases[] = {
       {"12 entries of version 5000 are a warning", Settings("5000", k5000, true), 1, {"7013 kind 100"}},
-      {"the warning level Net is refused", Settings("3000", with(k3000, "WarningLevel", "WarningLevel: Net"), false),
+      {"the warning level Net is refused",
+       Settings("3000", with(k3000, "WarningLevel", "WarningLevel: Net"), false),
        1,
        {"7007 kind 900"}},
+      // The name is refused, and then the value it stands for (the warning
+      // is listed before the error).
       {"a user-defined interface below version 5000",
        Settings("3000", with(k3000, "FBInterface", "FBInterface: UserDefined"), false),
        -1,
-       {"7502 kind 900"}},
-      {"a flag that is neither T nor F", Settings("3000", with(k3000, "SSkipOn", "SSkipOn: X"), false), 1,
+       {"7008 kind 900", "7502 kind 900"}},
+      {"a flag that is neither T nor F",
+       Settings("3000", with(k3000, "SSkipOn", "SSkipOn: X"), false),
+       1,
        {"7011 kind 900"}},
       {"an unknown option counts and is named with its line",
        Settings("3000", with(k3000, "AckReq", "Colour: red"), false),

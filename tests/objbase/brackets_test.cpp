@@ -90,6 +90,53 @@ TEST_F(BracketTest, AnAbortedUpdateForgetsTheRowsItRead) {
   EXPECT_EQ(AUT_E_NOTFOUND, rc);
 }
 
+TEST_F(BracketTest, ATransactionKeepsWhatItsBracketsAndSavedSetsChangedTogether) {
+  HAUTOBJ fb = Block("FB1");
+  ASSERT_EQ(AUT_OK, AUTSetLongAttribute(fb, 7, 1));
+  // Rolled back: the brackets inside and what a saved set confirmed go too.
+  ASSERT_EQ(AUT_OK, tk::objbase::BeginTransaction());
+  ASSERT_EQ(AUT_OK, AUTBeginUpdate(fb));
+  ASSERT_EQ(AUT_OK, AUTSetLongAttribute(fb, 7, 2));
+  EXPECT_EQ(AUT_E_UPDATE, AUTOSSaveObjectSet(set_, 1)) << "inside an update bracket";
+  ASSERT_EQ(AUT_OK, AUTEndUpdate(fb));
+  EXPECT_EQ(AUT_OK, AUTOSSaveObjectSet(set_, 1)) << "confirmed for the transaction";
+  HAUTOBJ made = Block("FB2");
+  ASSERT_NE(nullptr, made);
+  ASSERT_EQ(AUT_OK, tk::objbase::BeginTransaction());  // nests
+  ASSERT_EQ(AUT_OK, AUTSetLongAttribute(fb, 8, 1));
+  ASSERT_EQ(AUT_OK, tk::objbase::RollbackTransaction());
+  int v = 0;
+  EXPECT_EQ(AUT_E_NOATTR, AUTGetLongAttribute(fb, 8, &v));
+  ASSERT_EQ(AUT_OK, AUTGetLongAttribute(fb, 7, &v));
+  EXPECT_EQ(2, v);
+  ASSERT_EQ(AUT_OK, AUTBeginUpdate(fb));  // left open
+  ASSERT_EQ(AUT_OK, tk::objbase::RollbackTransaction());
+  ASSERT_EQ(AUT_OK, AUTGetLongAttribute(fb, 7, &v));
+  EXPECT_EQ(1, v);
+  EXPECT_EQ(AUT_E_NOTFOUND, AUTReloadObject(made));
+  EXPECT_EQ(AUT_E_UPDATE, AUTEndUpdate(fb)) << "the bracket went with the transaction";
+
+  // A commit with a bracket still open inside keeps nothing.
+  ASSERT_EQ(AUT_OK, tk::objbase::BeginTransaction());
+  ASSERT_EQ(AUT_OK, AUTSetLongAttribute(fb, 7, 3));
+  ASSERT_EQ(AUT_OK, AUTBeginUpdate(fb));
+  EXPECT_EQ(AUT_E_UPDATE, tk::objbase::CommitTransaction());
+  ASSERT_EQ(AUT_OK, AUTGetLongAttribute(fb, 7, &v));
+  EXPECT_EQ(1, v);
+
+  // Committed: all of it, as another process sees it.
+  ASSERT_EQ(AUT_OK, tk::objbase::BeginTransaction());
+  ASSERT_EQ(AUT_OK, AUTSetLongAttribute(fb, 7, 4));
+  ASSERT_NE(nullptr, Block("FB3"));
+  ASSERT_EQ(AUT_OK, tk::objbase::CommitTransaction());
+  EXPECT_EQ(AUT_E_UPDATE, tk::objbase::CommitTransaction()) << "none open";
+  const int id = AUTGetObjectID(fb), unit = AUTGetUnitID(fb), env = AUTGetObjectID(project_);
+  Reopen();
+  fb = AUTGetObject(AUT_TYPE_FB, id, AUT_TYPE_OFFLINE_CONTAINER, unit, AUT_TYPE_PROJECT, env);
+  ASSERT_EQ(AUT_OK, AUTGetLongAttribute(fb, 7, &v));
+  EXPECT_EQ(4, v);
+}
+
 TEST_F(BracketTest, WhatIsStillOpenIsTold) {
   EXPECT_THAT(tk::objbase::OpenHandles(), HasSubstr("project file " + path_));
   EXPECT_THAT(tk::objbase::OpenHandles(), HasSubstr("1 object sets"));

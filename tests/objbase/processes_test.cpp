@@ -124,7 +124,7 @@ TEST_F(ProcessTest, TwoProcessesWriteAtOnceAndSeeEachOthersChanges) {
   tk::objbase::SetNotifySink(nullptr);
 }
 
-enum class Death { KilledInUpdate, ExitInUpdate, ExitAfterUpdate };
+enum class Death { KilledInUpdate, ExitInUpdate, ExitAfterUpdate, KilledInTransaction };
 
 class KilledWriterTest : public ProcessTest, public ::testing::WithParamInterface<Death> {};
 
@@ -142,20 +142,25 @@ TEST_P(KilledWriterTest, LeavesTheLastCommittedStateReadable) {
     Child([&] {
       HAUTOBJ folder = Folder();
       HAUTOBJ mine = AUTGetObject(AUT_TYPE_FB, fbId, AUT_TYPE_OFFLINE_CONTAINER, blocksId_, AUT_TYPE_PROJECT, envId_);
+      const bool transaction = death == Death::KilledInTransaction;
+      if (transaction && tk::objbase::BeginTransaction() != AUT_OK) return false;
       if (AUTBeginUpdate(folder) != AUT_OK) return false;
       AUTSetLongAttribute(mine, 7, 2);
       AUTSetUserAttribute(mine, "half", "saved");
       for (int i = 0; i < 20; ++i) AUTCreateWithName(AUT_TYPE_FB, folder, ("X" + std::to_string(i)).c_str(), 0);
-      if (death == Death::ExitAfterUpdate && AUTEndUpdate(folder) != AUT_OK) return false;
+      if ((death == Death::ExitAfterUpdate || transaction) && AUTEndUpdate(folder) != AUT_OK) return false;
+      // Within a transaction an ended bracket and a saved set are kept only with it.
+      if (transaction && AUTOSSaveObjectSet(AUTGetCurrentObjectSet(), 1) != AUT_OK) return false;
       ready.Send();
-      if (death == Death::KilledInUpdate) never.Wait();  // until killed
+      if (death == Death::KilledInUpdate || transaction) never.Wait();  // until killed
       _exit(3);  // no end of update, no close
     });
   }
   ASSERT_TRUE(ready.Wait());
-  if (death == Death::KilledInUpdate) kill(pid, SIGKILL);
+  const bool killed = death == Death::KilledInUpdate || death == Death::KilledInTransaction;
+  if (killed) kill(pid, SIGKILL);
   int code = ExitCode(pid);
-  EXPECT_EQ(death == Death::KilledInUpdate ? 100 + SIGKILL : 3, code);
+  EXPECT_EQ(killed ? 100 + SIGKILL : 3, code);
 
   ASSERT_EQ(AUT_OK, AUTOpenProject(path_.c_str(), 0)) << tk::objbase::LastError();
   Enter();
@@ -172,12 +177,18 @@ TEST_P(KilledWriterTest, LeavesTheLastCommittedStateReadable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Deaths, KilledWriterTest,
-                         ::testing::Values(Death::KilledInUpdate, Death::ExitInUpdate, Death::ExitAfterUpdate),
+                         ::testing::Values(Death::KilledInUpdate, Death::ExitInUpdate, Death::ExitAfterUpdate,
+                                           Death::KilledInTransaction),
                          [](const ::testing::TestParamInfo<Death>& info) {
                            switch (info.param) {
-                             case Death::KilledInUpdate: return "KilledInUpdate";
-                             case Death::ExitInUpdate: return "ExitInUpdate";
-                             default: return "ExitAfterUpdate";
+                             case Death::KilledInUpdate:
+                               return "KilledInUpdate";
+                             case Death::ExitInUpdate:
+                               return "ExitInUpdate";
+                             case Death::KilledInTransaction:
+                               return "KilledInTransaction";
+                             default:
+                               return "ExitAfterUpdate";
                            }
                          });
 

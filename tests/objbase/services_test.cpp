@@ -88,6 +88,8 @@ TEST_F(ErrorServiceTest, TextsComeFromTheMessageTableWithInsertions) {
   AllModes(AUT_ERRMODE_QUIET);
   tk::objbase::AddMessageText("TKR", 1043, {"Object %1 not found in %2", 1, "tkr.hlp", 77, 5});
   tk::objbase::AddMessageText("TKR", 7000, {"Plain text", 0, "", 0, 0});
+  tk::objbase::AddMessageText("TKR", 425, {"%1 The operand %2 is not Boolean.", 0, "", 0, 0});
+  tk::objbase::AddMessageText("TKR", 7001, {"%1 %2", 0, "", 0, 0});
   struct Case {
     int number, shown;
     const char* t1;
@@ -99,6 +101,11 @@ TEST_F(ErrorServiceTest, TextsComeFromTheMessageTableWithInsertions) {
       {7000, -1, "extra", nullptr, "Plain text extra", 0, 0, 0},
       {9999, 55, nullptr, nullptr, "TKR 55", 1, 0, 0},
       {9999, -1, "a", "b", "TKR 9999: a b", 1, 0, 0},
+      // Insertions that end in a blank, or are empty, leave one blank.
+      {425, -1, "(S1, Action 2) ", "MW10", "(S1, Action 2) The operand MW10 is not Boolean.", 0, 0, 0},
+      {425, -1, nullptr, nullptr, "The operand is not Boolean.", 0, 0, 0},
+      // A text that comes out blank shows the module and the number.
+      {7001, -1, nullptr, nullptr, "TKR 7001", 0, 0, 0},
   };
   for (const Case& c : cases) {
     AUTLogError2("TKR", c.number, c.shown, 3, c.t1, c.t2);

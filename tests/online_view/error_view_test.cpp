@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/objbase/objbase.h"
 #include "platform/draw/targets.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/frame.h"
@@ -30,10 +32,16 @@ class ErrorViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static const tk::resources::BuiltinString strings[] = {
-        {50118, "Geprüft:"}, {50078, "Fehler gefunden"}, {50086, "%d Fehler, %d Warnungen"},
-        {50080, "Aktion"},   {50083, "Bedingung"},       {50081, "Überwachung"},
+        {50118, "Geprüft:"},  {50078, "Fehler gefunden"}, {50086, "%d Fehler, %d Warnungen"},
+        {50080, "Aktion"},    {50083, "Bedingung"},       {50081, "Überwachung"},
+        {50084, "Warnung: "}, {50085, "Fehler: "},
     };
     tk::resources::RegisterBuiltinStrings(strings);
+    // The German message texts, as the editor loads them for its language.
+    const char* source = std::getenv("TK_SOURCE_DIR");
+    ASSERT_NE(nullptr, source);
+    EXPECT_EQ('a',
+              tk::objbase::LoadMessageTexts('a', {std::string(source) + "/platform/resources/res"}).language);
     list = std::make_unique<CCompileMessageList>(nullptr, 0);
     list->AddResults(1, 3, 1, {Copy(0, 300, 1, 0, 251), Copy(0, 500, 1, -1, 551), Copy(0, 600, 2, 0, 553)},
                      {Copy(1, 400, 1, 1, 425)});
@@ -44,6 +52,7 @@ class ErrorViewTest : public ::testing::Test {
     model.reset();
     list.reset();
     tk::resources::ClearBuiltinStrings();
+    tk::objbase::ClearMessageTexts();
   }
   std::unique_ptr<CCompileMessageList> list;
   std::unique_ptr<CErrorViewModel> model;
@@ -62,10 +71,15 @@ TEST_F(ErrorViewTest, DrawsEveryLineAndTheSelectionBar) {
   ASSERT_EQ(8u, texts.size()) << dc.Dump();
   EXPECT_EQ("Geprüft: FB1", texts[0]);
   EXPECT_EQ("Fehler gefunden", texts[1]);
-  EXPECT_NE(std::string::npos, texts[3].find("(S1, Aktion 2) ")) << texts[3];
-  EXPECT_NE(std::string::npos, texts[4].find("(T1) ")) << texts[4];
-  EXPECT_NE(std::string::npos, texts[5].find("(T1, Bedingung) ")) << texts[5];
-  EXPECT_NE(std::string::npos, texts[6].find("(S2, Überwachung 1) ")) << texts[6];
+  // Each message line: its group, its place and its text.
+  EXPECT_EQ("Fehler: (S1, Aktion 2) Der Operand muss ein beschreibbarer Operand vom Typ BOOL sein.",
+            texts[3]);
+  EXPECT_EQ("Warnung: (T1) Der Inhalt fehlt (Aktionen, Bedingung, Verriegelung oder Überwachung).", texts[4]);
+  EXPECT_EQ("Warnung: (T1, Bedingung) Die Transition hat keine Bedingung; sie schaltet immer.", texts[5]);
+  EXPECT_EQ(
+      "Warnung: (S2, Überwachung 1) Das Ereignis braucht eine Verriegelung oder Überwachung, die der "
+      "Schritt nicht hat.",
+      texts[6]);
   EXPECT_EQ("1 Fehler, 3 Warnungen", texts[7]);
   ASSERT_EQ(2u, bars.size()) << "the background and the bar of the selected message: " << dc.Dump();
   ASSERT_GE(bars[1].size(), 2u);

@@ -39,4 +39,27 @@ TEST_F(EditorCommandTest, LinesThatCannotBeCalled) {
   }
 }
 
+// What a make appended to its message file: a line per message with its
+// text, a help line after a message that has help; other lines are passed
+// over, and a message without a text shows its number.
+TEST(MadeMessagesTest, MessageLinesGiveNumberAndText) {
+  const std::string appended =
+      "81000000 190 1 0 0 1a4 (S1, Aktion 1) Der Operand MW10 ist hier nicht zulässig.\r\n"
+      "83000000 0 0 0 0 1de1 Hilfe folgt\r\n"
+      "5 hilfe.hlp\r\n"
+      "not a message line\r\n"
+      "81000000 0 0 0 0 1e2a \r\n"
+      "41000000 64 0 0 0 97 Die Ablaufkette hat keinen Anfangsschritt.";
+  const std::vector<tk::ovrin::MadeMessage> messages = tk::ovrin::MadeMessages(appended);
+  ASSERT_EQ(4u, messages.size());
+  EXPECT_EQ(420u, messages[0].number);
+  EXPECT_EQ("(S1, Aktion 1) Der Operand MW10 ist hier nicht zulässig.", messages[0].text);
+  EXPECT_EQ(7649u, messages[1].number);
+  EXPECT_EQ("Hilfe folgt", messages[1].text);
+  EXPECT_EQ(7722u, messages[2].number);
+  EXPECT_EQ("TKR 7722", messages[2].text);
+  EXPECT_EQ(151u, messages[3].number);
+  EXPECT_EQ("Die Ablaufkette hat keinen Anfangsschritt.", messages[3].text);
+}
+
 }  // namespace editor_command_test

@@ -546,6 +546,52 @@ void BuildInterfaceUser(CReferenceDoc& doc) {
   doc.interfaceText = kUserInterfaceDeclaration;
   BuildInterface(doc, source_settings::kUserDefined, 250, "IfUser");
 }
+// Forms as users type them, on a user-defined interface with statics of
+// its own: comparators with and without their type letter, a permanent
+// condition whose target is hash-quoted, user messages.
+constexpr const char* kUserFormsDeclaration =
+    "VAR_INPUT\n"
+    "  Enable : BOOL;\n"
+    "  Limit : INT;\n"
+    "END_VAR\n"
+    "VAR_OUTPUT\n"
+    "  Busy : BOOL;\n"
+    "END_VAR\n"
+    "VAR\n"
+    "  Count : INT;\n"
+    "  Ready : BOOL;\n"
+    "  Total : DINT;\n"
+    "  Level : REAL;\n"
+    "END_VAR";
+
+void BuildUserForms(CReferenceDoc& doc) {
+  doc.interfaceText = kUserFormsDeclaration;
+  Builder b(doc, "UserForms", 9, "Forms as users type them");
+  b.Block().GetSettings().fbInterface = source_settings::kUserDefined;
+  b.Block().GetSettings().messageUse = source_settings::kMsgYes;
+  b.PermanentCondition(TRUE, "#\"M11.0\"# (=) := E11.6 AND E11.7");
+  CStep* s1 = b.Chain(1, "Idle");
+  b.Action(s1, "N", "A11.1");
+  CTransition* t1 = b.Trans(s1, 1, "Greater");
+  b.Condition(t1->GetCondition(), "CONDITION := E11.0 AND MD100 > MW104 AND MW108 < MD112",
+              condserver::condKop);
+  CStep* s2 = b.Step(t1, 2, "Second");
+  b.Action(s2, "N", "A11.2");
+  CTransition* t2 = b.Trans(s2, 2, "Equal");
+  b.Condition(t2->GetCondition(), "CONDITION := MD116 <> MW120 OR MW124 == MD128", condserver::condFup);
+  CStep* s3 = b.Step(t2, 3, "Third");
+  b.Action(s3, "N", "A11.3");
+  CTransition* t3 = b.Trans(s3, 3, "Bounds");
+  b.Condition(t3->GetCondition(), "CONDITION := MD132 >= MW136 AND MW140 <= MD144", condserver::condKop);
+  CStep* s4 = b.Step(t3, 4, "Fourth");
+  b.Action(s4, "N", "A11.4");
+  b.Interlock(s4, "E11.2 OR MW148 <>I MW150", condserver::condFup);
+  CTransition* t4 = b.Trans(s4, 4, "Typed");
+  b.Condition(t4->GetCondition(), "CONDITION := MW152 >=I MW154 OR MD156 <D MD160 OR MD164 ==R MD168",
+              condserver::condKop);
+  b.Jump(t4, 1);
+}
+
 void BuildInterfaceComplex(CReferenceDoc& doc) {
   BuildInterface(doc, source_settings::kComplex, 251, "IfComplex");
 }
@@ -598,40 +644,42 @@ const std::vector<CReferenceChart>& ReferenceCharts() {
        BuildBranches,
        {},
        {},
-       {}, {}},
-      {"jumps",
-       "jumps to the start and into the middle of a chain, chain ends",
-       BuildJumps,
        {},
-       {},
-       {}, {}},
+       {}},
+      {"jumps", "jumps to the start and into the middle of a chain, chain ends", BuildJumps, {}, {}, {}, {}},
       {"chains", "four chains", BuildChains, {}, {}, {}, {}},
       {"actions",
        "every action kind and qualifier, with block calls",
        BuildActions,
        {{AUT_TYPE_FB, "FB10", 10, kCalledFbDeclaration}, {AUT_TYPE_FC, "FC11", 11, kCalledFcDeclaration}},
        {{10, 10}},
-       {}, {}},
-      {"conditions",
-       "conditions in LAD and FBD with comparators",
-       BuildConditions,
        {},
-       {},
-       {}, {}},
-      {"supervision",
-       "supervisions and interlocks with times",
-       BuildSupervision,
-       {},
-       {},
-       {}, {}},
+       {}},
+      {"conditions", "conditions in LAD and FBD with comparators", BuildConditions, {}, {}, {}, {}},
+      {"supervision", "supervisions and interlocks with times", BuildSupervision, {}, {}, {}, {}},
       {"permanent",
        "permanent instructions before and after",
        BuildPermanent,
        {{AUT_TYPE_FB, "FB10", 10, kCalledFbDeclaration}, {AUT_TYPE_FC, "FC11", 11, kCalledFcDeclaration}},
        {{11, 10}},
-       {}, {}},
-      {"interface_user", "FB interface 250 (user-defined)", BuildInterfaceUser, {}, {}, {}, {},
+       {},
+       {}},
+      {"interface_user",
+       "FB interface 250 (user-defined)",
+       BuildInterfaceUser,
+       {},
+       {},
+       {},
+       {},
        kUserInterfaceDeclaration},
+      {"user_forms",
+       "comparators with and without type letter, a hash-quoted permanent target, user statics",
+       BuildUserForms,
+       {},
+       {},
+       {},
+       {},
+       kUserFormsDeclaration},
       {"interface_complex", "FB interface 251", BuildInterfaceComplex, {}, {}, {}, {}},
       {"interface_standard", "FB interface 252", BuildInterfaceStandard, {}, {}, {}, {}},
       {"interface_minimum", "FB interface 253", BuildInterfaceMinimum, {}, {}, {}, {}},

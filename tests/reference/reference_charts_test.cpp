@@ -117,6 +117,7 @@ TEST(ReferenceCharts, EachChartHasTheStructureItIsNamedFor) {
       {"supervision", 1, {{step, 3}, {trans, 3}, {jump, 1}, {dest, 1}}, 0, 0},
       {"permanent", 1, {{step, 2}, {trans, 2}, {jump, 1}, {dest, 1}}, 4, 2},
       {"interface_user", 1, {{step, 2}, {trans, 2}, {jump, 1}, {dest, 1}}, 0, 0},
+      {"user_forms", 1, {{step, 4}, {trans, 4}, {jump, 1}, {dest, 1}}, 1, 0},
       {"interface_complex", 1, {{step, 2}, {trans, 2}, {jump, 1}, {dest, 1}}, 0, 0},
       {"interface_standard", 1, {{step, 2}, {trans, 2}, {jump, 1}, {dest, 1}}, 0, 0},
       {"interface_minimum", 1, {{step, 2}, {trans, 2}, {jump, 1}, {dest, 1}}, 0, 0},
@@ -248,6 +249,31 @@ TEST(ReferenceCharts, EachChartCompilesIntoAProject) {
       EXPECT_GE(compiled.generate, 2);
     }
   }
+}
+
+// A user-defined interface with statics of its own: they stand ahead of
+// the generated statics in the compiled block, and the operand services
+// find the sequencer's statics where the compiled block has them.
+TEST(ReferenceCharts, UserStaticsStandAheadOfTheGeneratedOnes) {
+  CProjectChart built(*FindReferenceChart("user_forms"));
+  ASSERT_TRUE(built.IsReady()) << built.Problem();
+  ASSERT_LE(CompileChart(built.Front(), built.Block()).generate, 1);
+  HBCDECL list = nullptr;
+  uint8_t stub = 0;
+  ASSERT_EQ(blkcomp_DeclFromBlock(&list, built.Project().GetBlockObject(), &stub), BC_OK);
+  BCDECLITEM level{}, records{}, display{};
+  const bool found = blkcomp_DeclFind(list, "Level", &level, nullptr) == BC_OK &&
+                     blkcomp_DeclFind(list, "TqT", &records, nullptr) == BC_OK &&
+                     blkcomp_DeclFind(list, "S_DISPLAY", &display, nullptr) == BC_OK;
+  while (blkcomp_DeclFreeNext(list) == BC_OK) {
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(level.section, BC_SECTION_STAT);
+  EXPECT_LT(level.bitAddress, records.bitAddress);
+  COperandDesc desc;
+  ASSERT_EQ(built.Front().GetActOperandDesc("#S_DISPLAY", desc), 0);
+  EXPECT_EQ(desc.area, 'I');
+  EXPECT_EQ(desc.second, static_cast<int32_t>(display.bitAddress / 8));
 }
 
 }  // namespace reference_charts_test

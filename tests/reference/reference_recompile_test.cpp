@@ -59,6 +59,19 @@ constexpr CExpectedChange kExpectedChanges[] = {
     // text with a line end.
     {"interface_user", "  Busy : BOOL;\r\nEND_VAR\r\n",
      "  Busy : BOOL;\r\nEND_VAR\r\nVAR\r\n  PERM_CONDITION_AT_BEGIN : BOOL;\r\nEND_VAR\r\n\r\n"},
+    // The marker follows the user's own statics.
+    {"user_forms", "  Level : REAL;\r\nEND_VAR\r\n",
+     "  Level : REAL;\r\n  PERM_CONDITION_AT_BEGIN : BOOL;\r\nEND_VAR\r\n\r\n"},
+    // The target comes back as the operand it names.
+    {"user_forms", "#\"M11.0\"# (=) := ", "M11.0 := "},
+    // A comparator typed without its type letter compares as DINT; the code
+    // keeps the type, not whether it was typed.
+    {"user_forms", " > ", " >D "},
+    {"user_forms", " < ", " <D "},
+    {"user_forms", " <> ", " <>D "},
+    {"user_forms", " == ", " ==D "},
+    {"user_forms", " >= ", " >=D "},
+    {"user_forms", " <= ", " <=D "},
 };
 
 std::string ExpectedText(const std::string& chart, std::string text) {

@@ -92,6 +92,30 @@ TEST_F(StoreTest, ContentPersistsAcrossReopening) {
   EXPECT_EQ(Dump(HKEY_CURRENT_USER), before);
 }
 
+// A store in memory as the default store: the C functions read and write it,
+// the store file is left alone, and a reset opens the file again.
+TEST_F(StoreTest, AStoreInMemoryServesAsTheDefaultStoreUntilTheReset) {
+  BuildTree(HKEY_CURRENT_USER);
+  const std::string file = Dump(HKEY_CURRENT_USER);
+  LONG error = -1;
+  UseDefaultStore(Store::OpenImage(DefaultStore().Image(), &error));
+  ASSERT_EQ(error, ERROR_SUCCESS);
+  EXPECT_EQ(DefaultStore().Path(), "");
+  EXPECT_EQ(DefaultStoreProblem(), "");
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), file);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "OnlyInMemory", &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string changed = Dump(HKEY_CURRENT_USER);
+  EXPECT_NE(changed, file);
+
+  UseDefaultStore(Store::OpenImage(""));
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), "") << "an empty image: an empty store";
+  UseDefaultStore(nullptr);
+  EXPECT_EQ(DefaultStore().Path(), store_path_);
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER), file);
+}
+
 TEST_F(StoreTest, FilesAreCreatedPrivate) {
   std::string nested = File("a/b/registry.db");
   setenv("TK_REGISTRY", nested.c_str(), 1);
