@@ -208,6 +208,14 @@ using namespace tk::blkcomp;
   Decl* var = FindDecl(list);                             \
   if (!var) return BC_E_HANDLE
 
+// The same for calls that change items without reading addresses: a
+// builder's run of such changes is laid out once, by the first call that
+// reads (FindDecl).
+#define UNLAID_DECL(var, list)                            \
+  std::lock_guard<std::recursive_mutex> guard_(S().lock); \
+  Decl* var = S().decls.Get(list);                        \
+  if (!var) return BC_E_HANDLE
+
 extern "C" {
 
 BCRESULT blkcomp_DeclFromSource(HBCCONTEXT context, const char* text, HBCDECL* list, uint32_t* errorPosition,
@@ -376,7 +384,7 @@ BCRESULT blkcomp_DeclDelete(HBCDECL list, uint32_t index) {
 }
 
 BCRESULT blkcomp_DeclSetInitValue(HBCDECL list, uint32_t index, intptr_t value) {
-  DECL(d, list);
+  UNLAID_DECL(d, list);  // the value of an item needs no addresses
   if (index == 0 || index > d->items.size()) return BC_E_NOT_FOUND;
   size_t i = index - 1;
   DeclItem& it = d->items[i];
@@ -425,7 +433,7 @@ BCRESULT blkcomp_DeclGetInitValue(HBCDECL list, uint32_t index, intptr_t* value)
 
 BCRESULT blkcomp_DeclSetArrayBounds(HBCDECL list, uint32_t index, BCBOUNDS* bounds) {
   if (!bounds) return BC_E_ARG;
-  DECL(d, list);
+  UNLAID_DECL(d, list);
   if (index == 0 || index > d->items.size() || d->items[index - 1].type != BC_TYPE_ARRAY) return BC_E_NOT_FOUND;
   std::vector<Bounds> dims;
   std::vector<BCBOUNDS*> owned;
@@ -436,7 +444,7 @@ BCRESULT blkcomp_DeclSetArrayBounds(HBCDECL list, uint32_t index, BCBOUNDS* boun
   }
   for (BCBOUNDS* b : owned) TakeOver(b);
   d->items[index - 1].dims = std::move(dims);
-  d->Layout();
+  d->layoutPending = true;  // laid out by the next call that reads addresses
   return BC_OK;
 }
 
