@@ -4,10 +4,10 @@
 // measure the layout walk and its alignment passes, not text measuring.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "bench/condition_server_main.h"
 #include "graphics/figures/gr_draw_info.h"
 #include "graphics/layout/chain_layout.h"
 #include "graphics/layout/layout_settings.h"
@@ -17,7 +17,6 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "tests/reference/reference_charts.h"
-#include "tests/reference/reference_project.h"
 
 using namespace tk::reference;
 
@@ -192,18 +191,4 @@ BENCHMARK(BM_ChainViewLeftToRight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Overview)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaginateChainViewA4)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  // The chart's conditions need the condition server, whose settings go to
-  // a registry of the run's own.
-  CTemporaryRegistry registry;
-  std::string problem;
-  if (!registry.IsReady() || !ServeConditionClasses(problem)) {
-    std::fprintf(stderr, "no condition server: %s\n", problem.c_str());
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksWithConditionServer(argc, argv); }

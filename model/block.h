@@ -229,12 +229,11 @@ class CBlock {
   void TakeOver(CBlock& other);
 
   // ---- block source text ----
-  // Writes the whole block into the file (created or truncated), in
-  // Windows-1252 with CR LF line ends. The form is the setting
-  // "WriteSymbols": 1 symbolic, 2 program, else absolute. FALSE when the
-  // file cannot be opened (nothing written), when a section cannot be
-  // written (the file keeps what came before) or the file fails.
-  BOOL WriteSource(const std::string& fileName, int form);
+  // The whole block as a source file holds it, in Windows-1252 with CR LF
+  // line ends; where the file goes is the caller's. The form is the setting
+  // "WriteSymbols": 1 symbolic, 2 program, else absolute. FALSE when a
+  // section cannot be written (`bytes` then holds what came before it).
+  BOOL WriteSourceFileForm(std::string& bytes, int form);
   // The same text into a stream, as the model holds it (UTF-8, LF).
   BOOL WriteSource(std::ostream& out, int form);
   // One permanent section; TRUE when written or empty.

@@ -1,9 +1,8 @@
 // Writers of the block source text. Each writes its lines into a stream in
-// the model's form (UTF-8, a line ends with LF); CBlock::WriteSource turns
-// the whole text into its file form (Windows-1252, CR LF).
+// the model's form (UTF-8, a line ends with LF); CBlock::WriteSourceFileForm
+// turns the whole text into its file form (Windows-1252, CR LF).
 #include "model/block_source.h"
 
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -371,21 +370,11 @@ BOOL CBlock::WriteSource(std::ostream& out, int form) {
   return out.good() ? TRUE : FALSE;
 }
 
-BOOL CBlock::WriteSource(const std::string& fileName, int form) {
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  if (!file) return FALSE;
+BOOL CBlock::WriteSourceFileForm(std::string& bytes, int form) {
   std::ostringstream text;
-  BOOL written = FALSE;
-  try {
-    written = WriteSource(text, form);
-  } catch (...) {
-    // What came before the failing section stays in the file.
-    file << SourceTextToFile(text.str());
-    throw;
-  }
-  file << SourceTextToFile(text.str());
-  file.close();
-  return written && file.good() ? TRUE : FALSE;
+  const BOOL written = WriteSource(text, form);
+  bytes = SourceTextToFile(text.str());
+  return written;
 }
 
 // ---- the compile-settings section ----------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/doc/host_db.h"
 #include "host/msgserver/msgserver.h"
 #include "host/objbase/objbase.h"
+#include "host/objbase/source_files.h"
 #include "host/symtable/symtable.h"
 #include "model/model_doc.h"
 #include "online/front/compiler_front.h"
@@ -429,6 +431,47 @@ BOOL CBlockLink::Close() {
 
 BOOL CBlockLink::IsReadOnly() const {
   return m_fallback || (DocApp().hostControlled && DocApp().writeProtected) || m_containerProtected;
+}
+
+BOOL CBlockLink::StoreSourceText(const std::string& text) {
+  HAUTOBJ source = m_blockObject;
+  const std::string project = tk::objbase::ProjectFile();
+  // The project's text ends at a NUL, the file's would not.
+  if (!m_isSource || m_fallback || !source || project.empty() || text.find('\0') != std::string::npos)
+    return FALSE;
+  const int id = AUTGetObjectID(source);
+  if (id == 0) return FALSE;
+  const std::filesystem::path folder = tk::objbase::SourceFolder(project);
+  // Inside a make's transaction the change may still be dropped, and with
+  // it the name of the new file: the files the project file names stay.
+  const bool reachesFile = !tk::objbase::InUpdate();
+  if (AUTBeginUpdate(source) != AUT_OK) return FALSE;
+  // Held by the update, so no other store of the source is between its file
+  // and its commit: files of the source that the project file does not name
+  // are left over from an interruption.
+  std::string before;
+  int rc = AUT_OK;
+  if (auto named = tk::objbase::GetString(source, AUT_ATTR_SOURCE_ATTR, &rc)) before = *named;
+  tk::objbase::NewSourceFile written;
+  bool ok = rc == AUT_OK || rc == AUT_E_NOATTR;
+  if (ok) {
+    if (reachesFile) tk::objbase::RemoveSourceFiles(folder, id, before);
+    ok = written.Write(folder, id, text);
+  }
+  ok = ok && AUTSetStringAttribute(source, AUT_ATTR_SOURCE_BODY, text.c_str()) == AUT_OK &&
+       AUTSetStringAttribute(source, AUT_ATTR_SOURCE_ATTR, written.path().c_str()) == AUT_OK &&
+       AUTSetLongAttribute(source, AUT_ATTR_SOURCE_MADE, 1) == AUT_OK;
+  if (!ok) {
+    AUTAbortUpdate(source);
+    return FALSE;
+  }
+  if (AUTEndUpdate(source) != AUT_OK) return FALSE;
+  written.Keep();
+  m_sourceAttribute = written.path();
+  std::error_code ignored;
+  if (reachesFile && tk::objbase::IsSourceFileOf(folder, id, before) && before != written.path())
+    std::filesystem::remove(before, ignored);
+  return TRUE;
 }
 
 void CBlockLink::SetOpenedByHost(BOOL flag) {

@@ -45,6 +45,13 @@ class CBlockLink : public IBlockLink {
   BOOL Save();
   BOOL Close();
   BOOL IsReadOnly() const;
+  // Stores the opened source's text (its file form): in a new file of the
+  // source beside the project, and in one update the project's text, the
+  // source attribute naming the new file and the mark that the source was
+  // written. The file named before goes once the project file has the
+  // change. FALSE when anything fails: the project and the file named
+  // before are then as they were.
+  BOOL StoreSourceText(const std::string& text);
   void SetOpenedByHost(BOOL flag);
   BOOL GetOpenMode() const { return m_openedByHost; }
   BOOL IsOpened() const { return m_opened; }

@@ -298,12 +298,14 @@ BOOL CTqDoc::GenerateSource() {
   m_messages->SetMode(4);
   ShowMessageBar();
   PumpMessages();
-  if (!m_link || !m_block->WriteSource(m_link->GetSourceAttribute(), DocApp().sourceForm)) {
+  // The whole text first: a section that cannot be written leaves the
+  // source as it was.
+  std::string text;
+  if (!m_link || !m_block->WriteSourceFileForm(text, DocApp().sourceForm) || !m_link->StoreSourceText(text)) {
     CTqError error(kMsgSourceNotWritten, 0, 3);
     return FALSE;
   }
   SetIdleText(Resource(kIdleSourceWritten));
-  if (HAUTOBJ object = m_link->GetOpenedObject()) AUTSetLongAttribute(object, AUT_ATTR_SOURCE_MADE, 1);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "condition/model/condition.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <unordered_set>
 
@@ -458,10 +459,11 @@ HRESULT CCondition::get_IsExpressionEmpty(VARIANT_BOOL* pVal) {
     if (!pVal) return Error(kNullPointer, E_POINTER);
     // A LAD network holds an expression when something other than a coil
     // follows its start element, an FBD network when its top box has an
-    // input.
+    // input that is fed (a single empty input is no expression).
     if (language_ != zemKOP) {
       const auto* top = dynamic_cast<const CFupBoxImpl*>(startPart_);
-      *pVal = Vb(!(top && top->Inputs() && top->Inputs()->GetCount() > 0));
+      const LONG inputs = top && top->Inputs() ? top->Inputs()->GetCount() : 0;
+      *pVal = Vb(inputs == 0 || (inputs == 1 && top->Input(1)->IsEmptyInput()));
       return S_OK;
     }
     const CElement* next = startPart_ ? startPart_->right : nullptr;
@@ -511,7 +513,17 @@ int CCondition::UnregisterElement(LONG id, IConditionElement* element) {
 
 LONG CCondition::NextNegativeID() const {
   const LONG lowest = index_.empty() ? 0 : std::min<LONG>(index_.begin()->first, 0);
-  return lowest - 1;
+  if (lowest > std::numeric_limits<LONG>::min()) return lowest - 1;
+  // Nothing lies below the lowest id (one read from a text or XML): the
+  // free negative id nearest to 0. The index holds far fewer ids than
+  // there are negative ones, so the walk ends on a free one.
+  LONG free = -1;
+  for (auto it = index_.upper_bound(-1); it != index_.begin();) {
+    --it;
+    if (it->first < free) break;
+    if (it->first == free) --free;
+  }
+  return free;
 }
 
 IConditionElement* CCondition::FindElement(LONG id) const {

@@ -279,8 +279,10 @@ void CFupConnect::WriteFupText(std::string& out, FupWalk& walk) {
   if (IsNegated()) out += Op(this, 0);
   if (sourceBox_) {
     if (!walk.Enter()) return;
-    // The negation covers the whole box that feeds the pin.
-    const bool parens = IsBase(ownerBox_, zemFUPAndElement) || IsNegated();
+    // The negation covers the whole box that feeds the pin; a midline
+    // writes its input in front of "AND", which must not take part of it.
+    const bool parens =
+        IsBase(ownerBox_, zemFUPAndElement) || IsBase(ownerBox_, zemMidlineElement) || IsNegated();
     if (parens) out += "(";
     sourceBox_->WriteFupText(out, walk);
     if (parens) out += ")";
@@ -974,6 +976,10 @@ const ParamDescEntry* FirstParamOf(const ObjectDescEntry* desc, LONG specifier) 
 }
 
 }  // namespace
+
+bool CFupConnect::IsEmptyInput() const {
+  return !IsConnected() && !IsNegated() && TextCountsEmpty(Operand());
+}
 
 void CFupConnect::WriteFupXml(xml::XmlWriter& w, bool inBranch, bool withUid, FupWalk& walk) {
   const auto uid = [&] {

@@ -96,6 +96,9 @@ class CFupConnect final : public ElementObject<IFupConnect> {
   void SetOwnerBox(CFupBoxImpl* box) { ownerBox_ = box; }
   bool IsConnected() const { return sourceBox_ != nullptr; }
   bool IsNegated() const { return ElementId() == zemFUPNegConnectElement; }
+  // Nothing feeds the pin: no box, no negation, and no operand or only a
+  // blank or placeholder one.
+  bool IsEmptyInput() const;
 
   // ---- operand ----
   COperand* Operand() const { return operand_.Get(); }

@@ -165,9 +165,11 @@ CElement* CFupModelFactory::MakeBox(LONG t, CElement* a, CElement* b) {
 }
 
 CElement* CFupModelFactory::CreateAnd(CElement* a, CElement* b) {
-  // A midline takes what stands before it at its input.
+  // A midline takes what stands before it at its input, unless its input
+  // is fed already ("a AND (b AND MIDLINE ...)" keeps b).
   if (auto* midline = IsBase(b, zemMidlineElement) ? AsBox(b) : nullptr; midline && Usable(b)) {
-    if (midline->Input(1)) return ReplaceInput(midline, 1, a) ? b : nullptr;
+    if (CFupConnect* in = midline->Input(1); in && in->IsEmptyInput())
+      return ReplaceInput(midline, 1, a) ? b : nullptr;
   }
   return MakeBox(zemFUPAndElement, a, b);
 }
@@ -222,7 +224,7 @@ CElement* CFupModelFactory::CreateTarget(std::string_view operatorName, LONG id,
   }
   if (firstOperand) Discard(firstOperand);
   if (COperand* op = target->OperatorOperand()) {
-    op->SetText(name, true);
+    op->SetKindText(name);
     op->SetEditable(false);
   }
   if (c->NoExplicitTargetFlag() && target->InstanceOperand()) target->InstanceOperand()->SetEditable(false);

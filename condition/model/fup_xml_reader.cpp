@@ -217,8 +217,9 @@ bool CXmlFupReader::Read(const tk::xml::Document& doc, XmlReadResult* out) {
   }
   for (const auto& unknown : created_)
     if (CElement* e = ElementOf(unknown.Get())) e->UpdateAvailability();
-  LONG next = condition_->NextNegativeID();
-  for (CElement* e : pending_) e->SetID(next--);
+  // Each takes the id below the one before (the condition's next negative
+  // id, now that the one before is registered).
+  for (CElement* e : pending_) e->SetID(condition_->NextNegativeID());
   pending_.clear();
   registered_.clear();
   out->start = top;
@@ -392,9 +393,11 @@ CFupBoxImpl* CXmlFupReader::ReadAssign(const Node& node, int depth, bool branchT
   }
 
   const bool openAssign = static_cast<bool>(Child(node, xml::kOpenAssign));
-  const LONG type =
-      openAssign ? zemTargetElementEMPTY : FindType(Attr(node, xml::kName).value_or(""), zemTargetElement);
+  const std::string kind = Attr(node, xml::kName).value_or("");
+  const LONG type = openAssign ? zemTargetElementEMPTY : FindType(kind, zemTargetElement);
   CFupBoxImpl* coil = CreateBox(type, 1, node);
+  // A coil without a kind keeps it empty.
+  if (!openAssign && kind.empty() && coil->OperatorOperand()) coil->OperatorOperand()->SetKindText(kind);
   ReadCommon(node, coil);
   // An assignment whose line input is virtual has no LINEIN of its own.
   const bool virtualFirst =

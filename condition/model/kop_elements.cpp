@@ -36,10 +36,12 @@ bool IsBase(const CElement* e, ElementConstants base) { return e && e->GetBaseTy
 bool TakesInput(const CElement* e) { return IsBase(e, zemKOPNegationElement) || IsBase(e, zemFunctionElement); }
 
 // After a parallel structure, the series operator is due unless the next
-// element takes it as its input or only ends a row (a close or open branch
-// of an enclosing structure).
+// element takes it as its input or only ends a row (a close of an enclosing
+// structure, or an open-branch element that writes nothing). The end of an
+// open branch writes its mark, which continues the series.
 bool SeriesAfterParallel(const CElement* e) {
-  return !TakesInput(e) && !IsBase(e, zemKOPCloseElement) && !IsBase(e, zemKOPOpenBranchElement);
+  if (IsBase(e, zemKOPOpenBranchElement)) return e->up != nullptr;
+  return !TakesInput(e) && !IsBase(e, zemKOPCloseElement);
 }
 
 // The series operator is due after `e` when its right neighbour continues

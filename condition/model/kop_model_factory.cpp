@@ -196,7 +196,7 @@ CElement* CKopModelFactory::CreateTarget(std::string_view operatorName, LONG id,
   AssignId(target, id);
 
   if (COperand* op = target->OperatorOperand()) {
-    op->SetText(name, true);
+    op->SetKindText(name);
     op->SetEditable(false);
   }
   const std::string placeholder = c->DefaultBinOpndText();
@@ -429,6 +429,7 @@ CElement* CKopModelFactory::FinishNetwork(CElement* content) {
   CElement* mark = openBranchMarks_.front();
   CElement* close = mark->right;
   if (!mark->left || !close || !IsBase(close, zemKOPCloseElement)) return nullptr;
+  const bool aloneInRow = IsBase(mark->left, zemKOPOpenElement);
   UnlinkSides(mark, kKopSideAll);
   Discard(mark);
 
@@ -439,10 +440,22 @@ CElement* CKopModelFactory::FinishNetwork(CElement* content) {
   }
   if (!close->up) {
     // The top of its column, continuing the row: the row below takes over
-    // the column, and the close hangs on as the end of the open row.
-    if (!close->left || !close->right || !close->down) return nullptr;
+    // the column, and the close hangs on as the end of the open row. A
+    // mark alone in the top row leaves that row nothing to hang from: its
+    // open would run straight into what follows the column.
+    if (aloneInRow || !close->left || !close->right || !close->down) return nullptr;
     CElement* below = close->down;
     if (!below->up || !below->left || below->right || !below->down) return nullptr;
+    // Every row that the column joins below the mark's row opens in the
+    // same column; a close column shared with an enclosing structure would
+    // afterwards join rows of two structures, and the mark's row none.
+    CElement* lowerOpen = RowFirst(below);
+    if (!IsBase(lowerOpen, zemKOPOpenElement)) return nullptr;
+    KopWalkBudget budget;
+    for (CElement* q = below; q; q = q->down) {
+      CElement* open = RowFirst(q);
+      if (!budget.Step() || !open || ColumnTop(open) != ColumnTop(lowerOpen)) return nullptr;
+    }
     UnlinkSides(close, kKopSideAll);
     close->left = below;
     AttachNeighbours(close);

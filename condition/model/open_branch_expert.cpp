@@ -449,6 +449,15 @@ void COpenBranchExpert::AttachOpenBranchEnd(CElement* b, CCondition* condition) 
   CElement* p = l ? FindBranchEndPoint(l->up) : nullptr;
   if (!p) return;
   if (IsKopRowEnd(p)) {
+    // The end joins P's column below the rows that lie above its own: the
+    // rows of a block that ends in the column, and the rows of its own
+    // column that start above it. A row that starts below it stays below.
+    KopWalkBudget budget;
+    while (IsKopRowEnd(p->down) && budget.Step()) {
+      const CElement* start = RowFirst(p->down);
+      if (!start || LiesAbove(l, start)) break;
+      p = p->down;
+    }
     b->up = p;
     b->down = p->down;
   } else {

@@ -151,6 +151,17 @@ void COperand::SetText(const std::string& text, bool notify) {
   oldText_.clear();
 }
 
+void COperand::SetKindText(const std::string& kind) {
+  if (!kind.empty()) {
+    SetText(kind, true);
+    return;
+  }
+  readerFlag_ = false;
+  text_.clear();
+  absolute_.clear();
+  symbol_.clear();
+}
+
 HRESULT COperand::BuildToolTip(BSTR* out, bool formal) {
   COperandChecker* checker = owner_ ? owner_->GetOperandChecker() : nullptr;
   if (!checker) return E_FAIL;

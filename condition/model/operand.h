@@ -56,6 +56,9 @@ class COperand final : public ElementObject<IOperand> {
 
   void SetText(const std::string& text, bool notify);
   void SetTexts(const std::string& text, const std::string& symbol, const std::string& absolute);
+  // A coil's kind as read: as SetText, except that an empty kind stays
+  // empty rather than taking the placeholder of a missing name.
+  void SetKindText(const std::string& kind);
   void InitFromParamDesc(const ParamDescEntry& desc, bool setText, bool keep);
   // A real operand, not its owner's operator text.
   bool IsRealOperand() const;

@@ -156,10 +156,9 @@ namespace {
 // The pasted text carries no ids that mean anything here: every inserted
 // element, operand and pin gets a fresh provisional id, in walk order.
 void RenumberInserted(CCondition* condition, const std::set<CElement*>& inserted) {
-  LONG next = condition->NextNegativeID();
   for (CElement* e : CCondElemIterator(condition, false)) {
     CElement* owner = e->GetOwnerElement();
-    if (inserted.count(e) || (owner && inserted.count(owner))) e->SetID(next--);
+    if (inserted.count(e) || (owner && inserted.count(owner))) e->SetID(condition->NextNegativeID());
   }
 }
 }  // namespace

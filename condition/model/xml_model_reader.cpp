@@ -300,8 +300,9 @@ bool CXmlKopReader::Read(const tk::xml::Document& doc, XmlReadResult* out) {
   out->start = GetRoot(end);
   for (const auto& unknown : created_)
     if (CElement* e = ElementOf(unknown.Get())) e->UpdateAvailability();
-  LONG next = condition_->NextNegativeID();
-  for (CElement* e : pending_) e->SetID(next--);
+  // Each takes the id below the one before (the condition's next negative
+  // id, now that the one before is registered).
+  for (CElement* e : pending_) e->SetID(condition_->NextNegativeID());
   pending_.clear();
   registered_.clear();
   return true;
@@ -449,6 +450,10 @@ CElement* CXmlKopReader::ReadAssign(const Node& node, int depth, LineIn role) {
   const bool openAssign = !kids.empty() && Is(kids.front(), xml::kLineIn) && Child(node, xml::kOpenAssign);
   const LONG type = openAssign ? zemTargetElementEMPTY : FindType(name, zemTargetElement);
   CElement* target = Create(type, zemTargetElement, node);
+  // A coil without a kind keeps it empty.
+  if (auto* coil = static_cast<CSimpleObject*>(target);
+      !openAssign && name.empty() && coil->OperatorOperand())
+    coil->OperatorOperand()->SetKindText(name);
   ReadCommon(node, target);
   if (ReadLineIn(node, target, depth, role) && !openAssign) {
     ReadInstance(node, target);

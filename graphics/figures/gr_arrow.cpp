@@ -118,16 +118,19 @@ void CGrArrow::DrawContent(CDC* dc, CGrDrawInfo* info) {
   dc->SelectClipRgn(&clip);
 
   const bool inward = !m_job->HasChartView() || m_job->IsStartedByDocumentationTool();
+  // Grey triangles without an outline.
   CBrush grey(RGB(192, 192, 192));
+  CBrush* oldBrush = dc->SelectObject(&grey);
+  CGdiObject* oldPen = dc->SelectStockObject(NULL_PEN);
+  const int oldFill = dc->SetPolyFillMode(ALTERNATE);
   for (const Shape& s : Shapes(area, cw, ch, inward, dc->IsPrinting(), tm.tmDescent)) {
-    POINT dev[3] = {s.triangle[0], s.triangle[1], s.triangle[2]};
-    dc->LPtoDP(dev, 3);
-    CRgn triangle;
-    triangle.CreatePolygonRgn(dev, 3, ALTERNATE);
-    dc->FillRgn(&triangle, &grey);
+    dc->Polygon(s.triangle.data(), 3);
     CRect text = s.textRect;
     dc->DrawText(s.text, &text, s.format);
   }
+  dc->SetPolyFillMode(oldFill);
+  dc->SelectObject(static_cast<CPen*>(oldPen));
+  dc->SelectObject(oldBrush);
 
   CRect pageClip = m_job->GetPageClipRect(m_page);
   dc->LPtoDP(&pageClip);

@@ -31,12 +31,11 @@ size_t GetLineLength(const std::string& text) {
 size_t GetFitLength(CDC& dc, const std::string& text, int width) {
   if (text.empty() || dc.GetTextExtent(text).cx <= width) return text.size();
   // r: the first character that no longer fits.
-  size_t r = 0;
-  while (r < text.size()) {
-    const size_t next = NextChar(text, r);
-    if (dc.GetTextExtent(text.substr(0, next)).cx > width) break;
-    r = next;
-  }
+  std::vector<size_t> ends{0};
+  while (ends.back() < text.size()) ends.push_back(NextChar(text, ends.back()));
+  const size_t r = ends[static_cast<size_t>(LongestFitting(static_cast<int>(ends.size()) - 1, [&](int n) {
+    return dc.GetTextExtent(text.substr(0, ends[static_cast<size_t>(n)])).cx <= width;
+  }))];
   if (r >= text.size()) return text.size();
   size_t end = r;
   const char c = text[r];

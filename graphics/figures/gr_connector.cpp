@@ -27,8 +27,10 @@ std::string CGrConnector::FitLabel(CDC* dc, const std::string& text, int width) 
                                                                          : label.find_first_not_of(" \t\r\n"));
   if (dc->GetTextExtent(label).cx <= width) return label;
   const LONG dots = dc->GetTextExtent("...").cx;
-  while (!label.empty() && dc->GetTextExtent(label).cx + dots >= width)
-    label = grtext::Left(label, grtext::CharCount(label) - 1);
+  // The longest start of the label that leaves room for the dots.
+  label = grtext::Left(label, LongestFitting(grtext::CharCount(label), [&](int n) {
+                         return dc->GetTextExtent(grtext::Left(label, n)).cx + dots < width;
+                       }));
   if (label.empty() && dots >= width) return label;
   return label + "...";
 }

@@ -20,7 +20,10 @@ std::vector<std::size_t> CharOffsets(const std::string& text) {
   while (pos < text.size()) {
     offsets.push_back(pos);
     const std::size_t before = pos;
-    tk::DecodeUtf8(text, pos);
+    if (static_cast<unsigned char>(text[pos]) < 0x80)
+      ++pos;
+    else
+      tk::DecodeUtf8(text, pos);
     if (pos <= before) pos = before + 1;
   }
   offsets.push_back(text.size());
@@ -182,9 +185,8 @@ int CGrObj::FindWordBreak(const std::string& text, int length) const {
 int CGrObj::GetFitLength(CDC* dc, const std::string& text, const CRect& rect) const {
   const LONG w = rect.Width();
   const CharText t(text);
-  if (TextWidth(dc, text) <= w) return t.Count();
-  int i = 0;
-  while (i < t.Count() && TextWidth(dc, t.Left(i + 1)) <= w) ++i;
+  int i = dc ? dc->GetTextFit(text, w) : (w >= 0 ? t.Count() : 0);
+  if (i >= t.Count()) return t.Count();
   const char c = t.At(i);
   if (c != '\t' && c != '\n' && c != '\r' && c != ' ' && c != '-') i = FindWordBreak(text, i);
   while (t.At(i) == ' ') ++i;
@@ -205,8 +207,10 @@ std::string CGrObj::FormatOneLine(CDC* dc, std::string text, const CRect& rect) 
   // when not even one character fits.
   while (!text.empty()) {
     const int d = std::max(GetFitLength(dc, text, rect), 1);
-    result += grtext::Left(text, d);
-    text = grtext::Mid(text, d);
+    const auto offsets = grtext::CharOffsets(text);
+    const std::size_t cut = offsets[std::min(static_cast<std::size_t>(d), offsets.size() - 1)];
+    result.append(text, 0, cut);
+    text.erase(0, cut);
     if (!EndsWith(result, "\n") && !text.empty()) result += "\r\n";
   }
   return result + lineEnd;
@@ -262,12 +266,11 @@ void CGrObj::WrapText(CDC* dc, std::string& text, const CRect& rect, UINT format
   // Each round takes at least two characters off the rest.
   while (true) {
     const CharText r(rest);
-    int fit = 0;
-    for (int i = 1; i <= r.Count(); ++i) {
-      if (TextWidth(dc, r.Left(i)) > w) break;
-      fit = i;
-      if (i > 1 && r.At(i - 1) == '\n') break;
-    }
+    // What fits, up to and with the first line end after the first character.
+    int line = r.Count();
+    for (int i = 1; i < line; ++i)
+      if (r.At(i) == '\n') line = i + 1;
+    const int fit = dc->GetTextFit(r.Left(line), w);
     if (fit < 2) {
       text = result + rest;
       return;

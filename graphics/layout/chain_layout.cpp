@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "model/act_list.h"
 #include "model/block.h"
@@ -685,15 +686,21 @@ void CGridFactorySingleView::ConditionsColumn(int x, CGrDrawInfo* info, int extr
 
 void CGridFactorySingleView::PlaceActionLists() {
   if (m_actions.GetCount() == 0) return;
+  // The free-standing action figures by the node they belong to.
+  std::unordered_map<const CNode*, std::vector<CGrObj*>> byNode;
+  for (CGrObj* a : m_actions.List())
+    if (a->GetOwnerFigure() == nullptr && a->GetModelObject())
+      byNode[a->GetModelObject()->GetOwnerNode()].push_back(a);
   auto moveRun = [&](CGrObj* list, int left) {
     const int dx = left - list->GetLeft();
     if (dx == 0) return;
     // The rows of the list, as they stand before it moves.
     std::vector<std::pair<CGrObj*, int>> rows;
-    for (CGrObj* a : m_actions.List())
-      if (a != list && a->GetOwnerFigure() == nullptr && a->GetModelObject() &&
-          a->GetModelObject()->GetOwnerNode() == list->GetModelObject()->GetOwnerNode())
-        rows.emplace_back(a, a->GetLeft());
+    const auto same =
+        list->GetModelObject() ? byNode.find(list->GetModelObject()->GetOwnerNode()) : byNode.end();
+    if (same != byNode.end())
+      for (CGrObj* a : same->second)
+        if (a != list) rows.emplace_back(a, a->GetLeft());
     list->Offset(dx, 0);
     for (auto& [row, before] : rows)
       if (row->GetLeft() == before) row->Offset(dx, 0);

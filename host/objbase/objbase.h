@@ -114,6 +114,9 @@ int RollbackTransaction();
 // read bracket fail with AUT_E_UPDATE.
 int BeginRead();
 int EndRead();
+// True while an update bracket or a transaction is open: changes made now
+// reach the project file only when the outermost of them ends.
+bool InUpdate();
 
 // ---- project images ---------------------------------------------------------
 // Opens a copy of a project file's bytes in memory, with the checks of

@@ -1611,6 +1611,11 @@ int EndTransaction(bool keep) {
 }  // namespace
 
 int CommitTransaction() { return EndTransaction(true); }
+
+bool InUpdate() {
+  Lock lock(S().mutex);
+  return S().txDepth > 0;
+}
 int RollbackTransaction() { return EndTransaction(false); }
 
 int BeginRead() {

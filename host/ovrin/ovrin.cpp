@@ -29,6 +29,8 @@
 #include "host/cpu/cpu.h"
 #include "host/cpu/download.h"
 #include "host/objbase/objbase.h"
+#include "host/objbase/source_files.h"
+#include "platform/base/file_io.h"
 #include "platform/com/com.h"
 #include "platform/com/local_server.h"
 
@@ -562,16 +564,6 @@ std::string ReadWholeFile(const std::string& path) {
   return body;
 }
 
-bool WriteAll(int fd, const std::string& body) {
-  for (std::size_t done = 0; done < body.size();) {
-    ssize_t n = ::write(fd, body.data() + done, body.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Writes beside the target and renames it over the target, so that a
 // failure leaves the old file; the target keeps its mode, a link stays and
 // the file it names is written. A target that is no file (a device, a pipe)
@@ -589,8 +581,8 @@ void ExportTo(const std::string& target, const std::string& body) {
     if (!S_ISREG(st.st_mode)) {
       int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
       if (fd < 0) failed(errno);
-      bool ok = WriteAll(fd, body);
-      int err = errno;
+      int err = 0;
+      bool ok = tk::WriteAll(fd, body, err);
       ::close(fd);
       if (!ok) failed(err);
       return;
@@ -605,8 +597,9 @@ void ExportTo(const std::string& target, const std::string& body) {
   std::string tmp = path + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) failed(errno);
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, body) && ::fsync(fd) == 0;
-  int err = errno;
+  int err = 0;
+  bool ok = ::fchmod(fd, mode) == 0 && tk::WriteAll(fd, body, err) && ::fsync(fd) == 0;
+  if (!ok && err == 0) err = errno;
   ok = ::close(fd) == 0 && ok;
   if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
     ok = false;
@@ -620,102 +613,10 @@ void ExportTo(const std::string& target, const std::string& body) {
 
 // ---- source files beside the project ----------------------------------------
 //
-// The editor reads a source's text from the file its source attribute names,
-// as the host keeps it: a file of its own in a folder beside the project,
-// named by the source's id (never by its name). Each import writes a new
-// file and names it in the same commit that stores the text, so that after
-// an interruption at any point the project names a whole file that holds
-// its text. The folder and the files are the user's only.
+// A source's text is kept in the project and in a file of its own beside it
+// (host/objbase/source_files.h), both named in one commit.
 
-std::filesystem::path SourceFolder(const Options& o) {
-  return std::filesystem::absolute(o.project).lexically_normal().string() + ".sources";
-}
-
-constexpr std::string_view kSourceSuffix = ".awl";
-constexpr std::size_t kUniqueChars = 6;  // mkstemps' XXXXXX
-
-// True for a file name of source `id`: "<id>.XXXXXX.awl", or "<id>.awl" of
-// an earlier version.
-bool IsSourceFileName(int id, std::string_view name) {
-  const std::string head = std::to_string(id);
-  if (name.size() == head.size() + kSourceSuffix.size()) return name == head + std::string(kSourceSuffix);
-  if (name.size() != head.size() + 1 + kUniqueChars + kSourceSuffix.size() || !name.starts_with(head + ".") ||
-      !name.ends_with(kSourceSuffix))
-    return false;
-  const std::string_view unique = name.substr(head.size() + 1, kUniqueChars);
-  return std::all_of(unique.begin(), unique.end(),
-                     [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); });
-}
-
-// True when `file` is a file of source `id` in `folder`.
-bool IsSourceFileOf(const std::filesystem::path& folder, int id, const std::string& file) {
-  const std::filesystem::path path(file);
-  return path.parent_path() == folder && IsSourceFileName(id, path.filename().string());
-}
-
-// Removes the files of source `id` in `folder`, but the one named like `keep`.
-void RemoveSourceFiles(const std::filesystem::path& folder, int id, const std::string& keep) {
-  const std::string kept = std::filesystem::path(keep).filename().string();
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (IsSourceFileName(id, name) && name != kept) ::unlink(entry.path().c_str());
-  }
-}
-
-// The folder of the source files, made the user's only. A folder of the
-// user's that others may enter (made so by an earlier version) is closed.
-void MakeSourceFolder(const std::filesystem::path& folder) {
-  auto failed = [&](int err) {
-    Fail("cannot make the source folder " + folder.string() + ": " + SystemError(err));
-  };
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) failed(errno);
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) failed(errno);
-  if (!S_ISDIR(st.st_mode)) failed(ENOTDIR);
-  if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0 && ::chmod(folder.c_str(), st.st_mode & 0700) != 0)
-    failed(errno);
-}
-
-// A new file of a source's text, written through to the disk; removed again
-// unless kept (once the project names it).
-class NewSourceFile {
- public:
-  NewSourceFile(const std::filesystem::path& folder, int id, const std::string& body) {
-    MakeSourceFolder(folder);
-    path_ =
-        (folder / (std::to_string(id) + "." + std::string(kUniqueChars, 'X') + std::string(kSourceSuffix)))
-            .string();
-    // Mode 0600, and never a file that exists.
-    int fd = ::mkstemps(path_.data(), static_cast<int>(kSourceSuffix.size()));
-    if (fd < 0) Failed(errno, false);
-    bool ok = WriteAll(fd, body) && ::fsync(fd) == 0;
-    int err = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) Failed(err, true);
-    // The file's name reaches the disk before the project names it.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ok = dir >= 0 && ::fsync(dir) == 0;
-    err = errno;
-    if (dir >= 0) ::close(dir);
-    if (!ok) Failed(err, true);
-  }
-  ~NewSourceFile() {
-    if (!kept_) ::unlink(path_.c_str());
-  }
-  NewSourceFile(const NewSourceFile&) = delete;
-  NewSourceFile& operator=(const NewSourceFile&) = delete;
-  const std::string& path() const { return path_; }
-  void Keep() { kept_ = true; }
-
- private:
-  [[noreturn]] void Failed(int err, bool made) {
-    if (made) ::unlink(path_.c_str());
-    Fail("cannot write the source file " + path_ + ": " + SystemError(err));
-  }
-  std::string path_;
-  bool kept_ = false;
-};
+std::filesystem::path SourceFolder(const Options& o) { return tk::objbase::SourceFolder(o.project); }
 
 // ---- commands -------------------------------------------------------------
 
@@ -990,7 +891,7 @@ int CmdDelete(Context& c) {
   for (HAUTOBJ source : Find(AUT_TYPE_SOURCE, obj)) sources.push_back(IdOf(source));
   Check(AUTDeleteObject(obj), "cannot delete " + c.args[0]);
   update.Commit();
-  for (int id : sources) RemoveSourceFiles(SourceFolder(c.options), id, "");
+  for (int id : sources) tk::objbase::RemoveSourceFiles(SourceFolder(c.options), id, "");
   c.out << "deleted " << Escape(name) << "\n";
   return kOk;
 }
@@ -1135,14 +1036,15 @@ int CmdImport(Context& c) {
   // Held by the update, so no other import of the source is between its
   // file and its commit: files of the source that the project does not
   // name are left over from an interrupted import or delete.
-  RemoveSourceFiles(folder, id, before);
-  NewSourceFile written(folder, id, body);
+  tk::objbase::RemoveSourceFiles(folder, id, before);
+  tk::objbase::NewSourceFile written;
+  if (!written.Write(folder, id, body)) Fail(written.Problem());
   Check(AUTSetStringAttribute(obj, AUT_ATTR_SOURCE_BODY, body.c_str()), "cannot import into " + c.args[0]);
   Check(AUTSetStringAttribute(obj, AUT_ATTR_SOURCE_ATTR, written.path().c_str()),
         "cannot import into " + c.args[0]);
   update.Commit();
   written.Keep();
-  if (IsSourceFileOf(folder, id, before) && before != written.path()) ::unlink(before.c_str());
+  if (tk::objbase::IsSourceFileOf(folder, id, before) && before != written.path()) ::unlink(before.c_str());
   c.out << "imported " << body.size() << " bytes into " << Escape(c.args[0]) << "\n";
   return kOk;
 }

@@ -40,20 +40,6 @@ class Fd {
   int fd_;
 };
 
-bool WriteAll(int fd, const char* p, std::size_t n, int& err) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -72,6 +58,22 @@ std::string TempNameFor(const std::string& path) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view bytes, int& err) {
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
   if (path.empty() || path.back() == '/') return Fail(error, "Cannot write", path, EINVAL);
@@ -98,7 +100,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 
   int err = 0;
   if (exists && ::fchmod(file.get(), st.st_mode & 07777) != 0) return abandon("Cannot write", errno);
-  if (!WriteAll(file.get(), bytes.data(), bytes.size(), err)) return abandon("Cannot write", err);
+  if (!WriteAll(file.get(), bytes, err)) return abandon("Cannot write", err);
   if (::fsync(file.get()) != 0) return abandon("Cannot flush", errno);
   if (file.Close() != 0) return abandon("Cannot write", errno);
   if (::rename(temp.c_str(), path.c_str()) != 0) return abandon("Cannot replace", errno);

@@ -19,6 +19,10 @@ namespace tk {
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
 
+// Writes all of `bytes` to the descriptor, again where a signal came
+// between; false with `err` set when the descriptor fails.
+bool WriteAll(int fd, std::string_view bytes, int& err);
+
 // The whole content of a file, or nullopt with `error` set.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 

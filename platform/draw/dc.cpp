@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include <map>
 #include <sstream>
 
+#include "platform/base/codepage.h"
 #include "platform/draw/targets.h"
+#include "platform/draw/text_measurements.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its configuration and font cache for the life of the
@@ -90,20 +93,39 @@ struct CDC::Impl {
   CDC& dc;
   PangoLayout* layout = nullptr;
   cairo_t* layoutCr = nullptr;
+  // The layout's pango context as the kept measurements tell contexts apart.
+  std::array<double, 4> contextMatrix{1, 0, 0, 1};
+  unsigned long contextOptions = 0;
 
   // Last state written to the log.
-  std::map<std::string, double> cellRatio;
   std::vector<long> pen, brush, font, bk, clip;
   long textColor = -1, rop = -1;
   std::string fontFace;
 
-  struct Metrics {
-    double ascent = 0, descent = 0, em = 0, ave = 0, max = 0;
+  using Metrics = tk::draw::FontMetrics;
+  using Measured = tk::draw::TextMeasurements;
+
+  // A font this DC measured with lately: what was selected at which scale,
+  // its em size and its entry in the kept measurements.
+  struct RecentFont {
+    LOGFONT log;
+    double scaleY = 0;
+    int dpiY = 0;
+    double em = 0;
+    const Measured::Font* entry = nullptr;
   };
+  static constexpr std::size_t kRecentFonts = 8;
+  std::vector<RecentFont> recent;  // the newest first
+
+  static bool SameFont(const LOGFONT& a, const LOGFONT& b) {
+    return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfFaceName == b.lfFaceName;
+  }
 
   PangoLayout* Layout() {
     if (layout && layoutCr == dc.cr_) return layout;
     if (layout) g_object_unref(layout);
+    recent.clear();
     layout = pango_cairo_create_layout(dc.cr_);
     layoutCr = dc.cr_;
     PangoContext* ctx = pango_layout_get_context(layout);
@@ -111,14 +133,21 @@ struct CDC::Impl {
     cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(ctx, opts);
+    // What pango measures with: the target's font options under ours.
+    cairo_font_options_t* merged = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(dc.cr_), merged);
+    cairo_font_options_merge(merged, opts);
+    contextOptions = cairo_font_options_hash(merged);
+    cairo_font_options_destroy(merged);
     cairo_font_options_destroy(opts);
     pango_context_set_round_glyph_positions(ctx, FALSE);
     pango_layout_context_changed(layout);
+    const PangoMatrix* m = pango_context_get_matrix(ctx);
+    contextMatrix = m ? std::array<double, 4>{m->xx, m->xy, m->yx, m->yy} : std::array<double, 4>{1, 0, 0, 1};
     return layout;
   }
 
-  PangoFontDescription* Describe(double emPx) const {
-    const LOGFONT& lf = dc.st_.font;
+  PangoFontDescription* Describe(const LOGFONT& lf, double emPx) const {
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, Family(lf.lfFaceName).c_str());
     int weight = lf.lfWeight == 0 ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 100, 1000);
@@ -128,10 +157,25 @@ struct CDC::Impl {
     return d;
   }
 
-  // Font metrics in device pixels at an em size.
-  Metrics MetricsAt(double emPx) {
+  // The font as the kept measurements know it.
+  const Measured::Font* Entry(const LOGFONT& lf, double emPx) {
+    Layout();
+    tk::draw::MeasureFont key;
+    key.family = Family(lf.lfFaceName);
+    key.weight = lf.lfWeight;
+    key.italic = lf.lfItalic != 0;
+    key.underline = lf.lfUnderline != 0;
+    key.strikeOut = lf.lfStrikeOut != 0;
+    key.em = emPx;
+    key.matrix = contextMatrix;
+    key.options = contextOptions;
+    return Measured::Instance().Find(key);
+  }
+
+  // Font metrics in device pixels at an em size, as pango answers them.
+  Metrics MeasureMetrics(const LOGFONT& lf, double emPx) {
     PangoLayout* l = Layout();
-    PangoFontDescription* d = Describe(emPx);
+    PangoFontDescription* d = Describe(lf, emPx);
     PangoFontMetrics* m = pango_context_get_metrics(pango_layout_get_context(l), d, nullptr);
     Metrics r;
     r.ascent = pango_font_metrics_get_ascent(m) / double(PANGO_SCALE);
@@ -143,31 +187,59 @@ struct CDC::Impl {
     return r;
   }
 
-  // The em size in device pixels of the selected font.
-  double EmPx() {
-    const LONG h = dc.st_.font.lfHeight;
-    if (h < 0) return -h * std::abs(dc.ScaleY());
-    if (h == 0) return 8.0 * dc.info_.dpiY / 72.0;
-    // Cell height to character height, per face, weight and slant.
-    const LOGFONT& lf = dc.st_.font;
-    const std::string key = lf.lfFaceName + "/" + std::to_string(lf.lfWeight) + "/" + std::to_string(lf.lfItalic);
-    auto it = cellRatio.find(key);
-    if (it == cellRatio.end()) {
-      Metrics ref = MetricsAt(1000);
-      it = cellRatio.emplace(key, 1000.0 / (ref.ascent + ref.descent)).first;
-    }
-    return h * std::abs(dc.ScaleY()) * it->second;
-  }
-
-  Metrics Current() {
-    Metrics m = MetricsAt(EmPx());
-    m.max = std::max({Width("W"), Width("M"), Width("@")});
+  Metrics KeptMetrics(const Measured::Font* entry, const LOGFONT& lf, double emPx) {
+    Metrics m;
+    if (Measured::Instance().GetMetrics(entry, m)) return m;
+    m = MeasureMetrics(lf, emPx);
+    Measured::Instance().KeepMetrics(entry, m);
     return m;
   }
 
-  void SetText(const std::string& text) {
+  // The em size in device pixels of a font.
+  double EmPx(const LOGFONT& lf) {
+    const LONG h = lf.lfHeight;
+    if (h < 0) return -h * std::abs(dc.ScaleY());
+    if (h == 0) return 8.0 * dc.info_.dpiY / 72.0;
+    // Cell height to character height, per face, weight and slant.
+    LOGFONT ref = lf;
+    ref.lfUnderline = ref.lfStrikeOut = 0;
+    const Metrics m = KeptMetrics(Entry(ref, 1000), ref, 1000);
+    return h * std::abs(dc.ScaleY()) * (1000.0 / (m.ascent + m.descent));
+  }
+
+  // The selected font at the current scale.
+  const RecentFont& Current() {
+    Layout();
+    const LOGFONT& lf = dc.st_.font;
+    const double scaleY = dc.ScaleY();
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+      const RecentFont& r = recent[i];
+      if (r.scaleY != scaleY || r.dpiY != dc.info_.dpiY || !SameFont(r.log, lf)) continue;
+      if (i > 0)
+        std::rotate(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(i),
+                    recent.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return recent.front();
+    }
+    RecentFont r;
+    r.log = lf;
+    r.scaleY = scaleY;
+    r.dpiY = dc.info_.dpiY;
+    r.em = EmPx(lf);
+    r.entry = Entry(lf, r.em);
+    if (recent.size() >= kRecentFonts) recent.pop_back();
+    recent.insert(recent.begin(), std::move(r));
+    return recent.front();
+  }
+
+  // The selected font's metrics in device pixels.
+  Metrics FontMetrics() {
+    const RecentFont& f = Current();
+    return KeptMetrics(f.entry, dc.st_.font, f.em);
+  }
+
+  void SetText(std::string_view text, double emPx) {
     PangoLayout* l = Layout();
-    PangoFontDescription* d = Describe(EmPx());
+    PangoFontDescription* d = Describe(dc.st_.font, emPx);
     pango_layout_set_font_description(l, d);
     pango_font_description_free(d);
     PangoAttrList* attrs = pango_attr_list_new();
@@ -177,14 +249,65 @@ struct CDC::Impl {
     pango_attr_list_unref(attrs);
     pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
   }
+  void SetText(std::string_view text) { SetText(text, Current().em); }
 
   // Width of one line in device pixels, unrounded.
-  double Width(const std::string& text) {
+  double Width(std::string_view text) {
     if (text.empty()) return 0;
-    SetText(text);
+    const RecentFont& f = Current();
+    double width = 0;
+    if (Measured::Instance().GetWidth(f.entry, text, width)) return width;
+    const Measured::Font* entry = f.entry;
+    SetText(text, f.em);
     PangoRectangle logical;
     pango_layout_get_extents(Layout(), nullptr, &logical);
-    return logical.width / double(PANGO_SCALE);
+    width = logical.width / double(PANGO_SCALE);
+    Measured::Instance().KeepWidth(entry, text, width);
+    return width;
+  }
+
+  // Where each character of the text ends when the text is measured in one
+  // piece (device pixels; a character inside a cluster ends where the
+  // cluster starts, the last one where it ends), never decreasing.
+  std::shared_ptr<const Measured::Bounds> CharBounds(const std::string& text,
+                                                     const std::vector<size_t>& starts) {
+    const RecentFont& f = Current();
+    const Measured::Font* entry = f.entry;
+    if (auto kept = Measured::Instance().GetCharBounds(entry, text)) return kept;
+    SetText(text, f.em);
+    auto bounds = [&] {
+      // The clusters by the byte where they start, with their left and right x.
+      std::vector<std::array<double, 3>> clusters;
+      PangoLayoutIter* it = pango_layout_get_iter(Layout());
+      do {
+        PangoRectangle r;
+        pango_layout_iter_get_cluster_extents(it, nullptr, &r);
+        clusters.push_back({double(pango_layout_iter_get_index(it)), r.x / double(PANGO_SCALE),
+                            (r.x + r.width) / double(PANGO_SCALE)});
+      } while (pango_layout_iter_next_cluster(it));
+      pango_layout_iter_free(it);
+      std::sort(clusters.begin(), clusters.end());
+      Measured::Bounds ends(starts.size() > 0 ? starts.size() - 1 : 0, 0.0);
+      double reached = 0;
+      for (size_t c = 0; c + 1 < starts.size(); ++c) {
+        // The cluster that holds this character, and whether it ends there.
+        auto in = std::upper_bound(clusters.begin(), clusters.end(), double(starts[c]),
+                                   [](double v, const std::array<double, 3>& k) { return v < k[0]; });
+        double x = reached;
+        if (in != clusters.begin()) {
+          const auto& k = *(in - 1);
+          const double next = in == clusters.end() ? double(starts.back()) : (*in)[0];
+          const bool last = next <= double(starts[c + 1]);
+          x = last ? std::max(k[1], k[2]) : std::min(k[1], k[2]);
+        }
+        reached = std::max(reached, x);
+        ends[c] = reached;
+      }
+      return ends;
+    };
+    auto kept = std::make_shared<const Measured::Bounds>(bounds());
+    Measured::Instance().KeepCharBounds(entry, text, kept);
+    return kept;
   }
 
   // Width with tab stops every eight average characters.
@@ -1063,10 +1186,20 @@ BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop) {
 BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush) {
   if (!cr_ || !rgn || !rgn->Raw() || !brush) return FALSE;
   const LOGBRUSH& b = brush->Log();
+  const std::vector<RECT> rects = rgn->GetRects();
   std::vector<long> args{static_cast<long>(b.lbStyle), static_cast<long>(b.lbColor), static_cast<long>(b.lbHatch)};
-  for (const RECT& r : rgn->GetRects()) args.insert(args.end(), {r.left, r.top, r.right, r.bottom});
+  for (const RECT& r : rects) args.insert(args.end(), {r.left, r.top, r.right, r.bottom});
   impl_->Emit("fillrgn", args);
-  for (const RECT& r : rgn->GetRects()) FillDev(CRect(r), b);
+  // One path of all the region's rectangles, filled once.
+  Paint(
+      [&](cairo_t* c, const ColorMap& map) {
+        if (!SetBrush(c, b, map)) return;
+        for (const RECT& r : rects)
+          if (r.right > r.left && r.bottom > r.top)
+            cairo_rectangle(c, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_fill(c);
+      },
+      R2_COPYPEN);
   return TRUE;
 }
 
@@ -1101,10 +1234,11 @@ BOOL CDC::DrawEdge(LPRECT rc, UINT edge, UINT flags) {
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {
   if (!cr_ || !tm) return FALSE;
-  Impl::Metrics m = impl_->Current();
+  const Impl::Metrics m = impl_->FontMetrics();
+  const double max = std::max({impl_->Width("W"), impl_->Width("M"), impl_->Width("@")});
   SIZE asc{0, static_cast<LONG>(Round(m.ascent))}, desc{0, static_cast<LONG>(Round(m.descent))};
   SIZE em{0, static_cast<LONG>(Round(m.em))};
-  SIZE ave{static_cast<LONG>(Round(m.ave)), 0}, mx{static_cast<LONG>(Round(m.max)), 0};
+  SIZE ave{static_cast<LONG>(Round(m.ave)), 0}, mx{static_cast<LONG>(Round(max)), 0};
   DPtoLP(&asc);
   DPtoLP(&desc);
   DPtoLP(&em);
@@ -1127,10 +1261,48 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {
 
 CSize CDC::GetTextExtent(const std::string& text) const {
   if (!cr_) return CSize();
-  Impl::Metrics m = impl_->MetricsAt(impl_->EmPx());
+  Impl::Metrics m = impl_->FontMetrics();
   SIZE sz{static_cast<LONG>(Round(impl_->Width(text))), static_cast<LONG>(Round(m.ascent) + Round(m.descent))};
   DPtoLP(&sz);
   return sz;
+}
+
+int CDC::GetTextFit(const std::string& text, int maxExtent) const {
+  // Where each character starts, and the end of the text.
+  std::vector<size_t> starts;
+  starts.reserve(text.size() + 1);
+  for (size_t pos = 0; pos < text.size();) {
+    starts.push_back(pos);
+    const size_t before = pos;
+    if (static_cast<unsigned char>(text[pos]) < 0x80)
+      ++pos;
+    else
+      tk::DecodeUtf8(text, pos);
+    if (pos <= before) pos = before + 1;
+  }
+  starts.push_back(text.size());
+  const int count = static_cast<int>(starts.size()) - 1;
+  if (!cr_) return maxExtent >= 0 ? count : 0;
+  const auto extent = [&](double px) {
+    SIZE sz{static_cast<LONG>(Round(px)), 0};
+    DPtoLP(&sz);
+    return sz.cx;
+  };
+  const auto fits = [&](int n) {
+    return extent(impl_->Width(std::string_view(text).substr(0, starts[static_cast<size_t>(n)]))) <=
+           maxExtent;
+  };
+  if (count == 0 || fits(count)) return count;
+  // The characters' ends in the whole line tell where the cut lies, but for
+  // kerning across it; prefixes measured on their own settle it.
+  const std::shared_ptr<const tk::draw::TextMeasurements::Bounds> ends = impl_->CharBounds(text, starts);
+  int n = static_cast<int>(std::upper_bound(ends->begin(), ends->end(), maxExtent,
+                                            [&](int limit, double end) { return limit < extent(end); }) -
+                           ends->begin());
+  n = std::min(n, count - 1);
+  while (n < count && fits(n + 1)) ++n;
+  while (n > 0 && !fits(n)) --n;
+  return n;
 }
 
 BOOL CDC::TextOut(int x, int y, const std::string& text) { return ExtTextOut(x, y, 0, nullptr, text); }
@@ -1148,7 +1320,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rc, const std::string& 
     impl_->Emit("exttextout", {p.x, p.y, static_cast<long>(st_.textAlign), static_cast<long>(options), box.left, box.top, box.right, box.bottom}, text);
   else
     impl_->Emit("textout", {p.x, p.y, static_cast<long>(st_.textAlign)}, text);
-  Impl::Metrics m = impl_->MetricsAt(impl_->EmPx());
+  Impl::Metrics m = impl_->FontMetrics();
   const long asc = Round(m.ascent), height = asc + Round(m.descent);
   const long width = Round(impl_->Width(text));
   double left = p.x, top = p.y;
@@ -1232,7 +1404,7 @@ int CDC::DrawText(const std::string& input, LPRECT rc, UINT format) {
   const CPoint anchor = ToDev(rc->left, rc->top);
   const CRect box = ToDevRect(rc->left, rc->top, rc->right, rc->bottom);
   const long limit = box.Width();
-  Impl::Metrics m = impl_->MetricsAt(impl_->EmPx());
+  Impl::Metrics m = impl_->FontMetrics();
   const long asc = Round(m.ascent);
   // The fonts in use have no external leading, so DT_EXTERNALLEADING adds nothing.
   const long lineHeight = asc + Round(m.descent);
@@ -1279,9 +1451,15 @@ int CDC::DrawText(const std::string& input, LPRECT rc, UINT format) {
   if (format & DT_END_ELLIPSIS) {
     for (std::string& line : lines) {
       if (width(line) <= limit) continue;
-      std::string cut = line;
-      while (!cut.empty() && width(cut + "...") > limit) cut.erase(PrevChar(cut, cut.size()));
-      line = cut + "...";
+      // The longest start of the line that fits with the dots.
+      std::vector<size_t> ends;
+      for (size_t end = line.size(); end > 0; end = PrevChar(line, end)) ends.push_back(end);
+      ends.push_back(0);
+      std::reverse(ends.begin(), ends.end());
+      const int n = LongestFitting(static_cast<int>(ends.size()) - 1, [&](int k) {
+        return width(line.substr(0, ends[static_cast<size_t>(k)]) + "...") <= limit;
+      });
+      line = line.substr(0, ends[static_cast<size_t>(n)]) + "...";
     }
   }
   long maxWidth = 0;

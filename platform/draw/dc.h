@@ -150,6 +150,12 @@ class CDC {
   // DT_CALCRECT nothing is drawn and rc gets the size the text needs.
   int DrawText(const std::string& text, LPRECT rc, UINT format);
   CSize GetTextExtent(const std::string& text) const;  // one line, logical units
+  // How many characters (of UTF-8; an invalid byte counts as one) from the
+  // start of a line fit into maxExtent logical units: the most n whose first
+  // n characters measure at most maxExtent with GetTextExtent. As counting up
+  // until the first n that no longer fits, since a line never gets narrower
+  // as characters are added to it.
+  int GetTextFit(const std::string& text, int maxExtent) const;
   BOOL GetTextMetrics(TEXTMETRIC* tm) const;
 
   // ---- clipping (regions in device units, rectangles in logical units) -----------------------
@@ -250,6 +256,23 @@ class CDC {
   std::unique_ptr<std::vector<DrawRecord>> log_;
   std::unique_ptr<Impl> impl_;
 };
+
+// The largest n in [0, count] for which fits(n) holds, where fits holds up
+// to some n and for none above it (fits(0) is taken to hold and not asked):
+// as counting up until the first n that no longer fits, in about
+// log2(count) questions.
+template <class Fits>
+int LongestFitting(int count, Fits&& fits) {
+  int lo = 0, hi = count;  // fits(lo) holds; nothing above hi fits
+  while (lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    if (fits(mid))
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
 
 // Keeps a DC's state for a scope: saves it (SaveDC) on construction and
 // restores it on scope exit, however the scope is left. Selected pen, brush

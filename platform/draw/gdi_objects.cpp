@@ -263,19 +263,21 @@ BOOL CRgn::CreatePolygonRgn(const POINT* pts, int count, int fillMode) {
     cairo_surface_flush(mask);
     const unsigned char* data = cairo_image_surface_get_data(mask);
     const int stride = cairo_image_surface_get_stride(mask);
+    // The runs of every pixel row, in the order a region keeps them, made
+    // into the region in one go.
+    std::vector<cairo_rectangle_int_t> runs;
     for (int y = 0; y < h; ++y) {
       int x = 0;
       while (x < w) {
         while (x < w && data[y * stride + x] < 128) ++x;
         int start = x;
         while (x < w && data[y * stride + x] >= 128) ++x;
-        if (x > start) {
-          cairo_rectangle_int_t rc{start + minx, y + miny, x - start, 1};
-          cairo_region_union_rectangle(rgn, &rc);
-        }
+        if (x > start) runs.push_back(cairo_rectangle_int_t{start + minx, y + miny, x - start, 1});
       }
     }
     cairo_surface_destroy(mask);
+    cairo_region_destroy(rgn);
+    rgn = cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size()));
   }
   Assign(rgn);
   return TRUE;

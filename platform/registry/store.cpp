@@ -320,6 +320,9 @@ struct Store::Impl {
   std::string path;
   LONG open_error = ERROR_SUCCESS;
   DbPtr db;
+  // The statements of the key walks and value reads, prepared once for the
+  // connection (gone before it).
+  std::unique_ptr<tk::sqlite::Cache> statements;
   std::mutex mu;
   std::condition_variable changed;
   bool closing = false;
@@ -327,6 +330,7 @@ struct Store::Impl {
   std::map<std::uintptr_t, Handle> overrides;  // by predefined handle value
 
   sqlite3* Db() const { return db.get(); }
+  tk::sqlite::Cache& Statements() const { return *statements; }
 
   template <class F>
   LONG Run(F&& f) {
@@ -360,7 +364,7 @@ struct Store::Impl {
   }
 
   bool Alive(std::int64_t id) const {
-    Stmt s(Db(), "SELECT 1 FROM keys WHERE id = ?");
+    Stmt s(Statements(), "SELECT 1 FROM keys WHERE id = ?");
     s.Bind(1, id);
     return s.Step();
   }
@@ -383,7 +387,7 @@ struct Store::Impl {
 
   std::optional<std::int64_t> Child(std::int64_t parent, const std::string& name) const {
     std::string fold = Fold(name);
-    Stmt s(Db(), "SELECT id FROM keys WHERE parent = ? AND fold = ?");
+    Stmt s(Statements(), "SELECT id FROM keys WHERE parent = ? AND fold = ?");
     s.Bind(1, parent).BindBlob(2, fold.data(), fold.size());
     if (!s.Step()) return std::nullopt;
     return s.Int(0);
@@ -400,7 +404,7 @@ struct Store::Impl {
   }
 
   std::optional<std::int64_t> Parent(std::int64_t id) const {
-    Stmt s(Db(), "SELECT parent FROM keys WHERE id = ?");
+    Stmt s(Statements(), "SELECT parent FROM keys WHERE id = ?");
     s.Bind(1, id);
     if (!s.Step() || s.IsNull(0)) return std::nullopt;
     return s.Int(0);
@@ -464,7 +468,7 @@ struct Store::Impl {
 
   std::optional<Value> FindValue(std::int64_t key, LPCSTR name) const {
     std::string fold = Fold(Text(name));
-    Stmt s(Db(), "SELECT name, type, data FROM vals WHERE key = ? AND fold = ?");
+    Stmt s(Statements(), "SELECT name, type, data FROM vals WHERE key = ? AND fold = ?");
     s.Bind(1, key).BindBlob(2, fold.data(), fold.size());
     if (!s.Step()) return std::nullopt;
     return Value{s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)};
@@ -531,6 +535,7 @@ std::unique_ptr<Store> Store::Open(const std::string& path, LONG* error) {
   const LONG rc = OpenDatabase(impl->db, [&] { return OpenRegistryFile(path, FileKind::kStore, true); });
   if (error) *error = rc;
   if (rc != ERROR_SUCCESS) return nullptr;
+  impl->statements = std::make_unique<tk::sqlite::Cache>(impl->Db());
   return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
 
@@ -539,6 +544,7 @@ std::unique_ptr<Store> Store::OpenImage(std::string_view image, LONG* error) {
   const LONG rc = OpenDatabase(impl->db, [&] { return OpenRegistryImage(image, FileKind::kStore); });
   if (error) *error = rc;
   if (rc != ERROR_SUCCESS) return nullptr;
+  impl->statements = std::make_unique<tk::sqlite::Cache>(impl->Db());
   return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
 

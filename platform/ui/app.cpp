@@ -1,11 +1,12 @@
 #include "platform/ui/app.h"
 
-#include <cstdio>
-
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/timer.h>
 #include <wx/wx.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/frame.h"
@@ -102,6 +103,10 @@ bool CWinApp::PumpMessages() {
 }
 
 int CWinApp::Run(int argc, char** argv) {
+  // Windows draw with cairo and never with OpenGL: the toolkit need not
+  // load and probe the GL libraries on the display (half of the start-up's
+  // processor time). A setting of the user's own stays.
+  ::setenv("GDK_GL", "disable", 0);
   // A failed wx check is a fault of ours: report it on stderr instead of a
   // modal box that would block a program without a user.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,

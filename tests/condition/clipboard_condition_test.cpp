@@ -321,10 +321,10 @@ TEST(ClipboardCondition, ASelectionsDropIsRefusedOnlyWithoutACommonEffect) {
     HRESULT hr;
     const char* text;  // afterwards
   } rows[] = {
-      {kCopy, S_OK, "COIL ( ??, #\"A1\"# ) :=#\"E1\"# AND #\"E2\"# "},
-      {kCopy | kLink, S_OK, "COIL ( ??, #\"A1\"# ) :=#\"E1\"# AND #\"E2\"# "},
-      {kLink, E_UNEXPECTED, "COIL ( ??, #\"A1\"# ) :=#\"E1\"# AND #\"E2\"# "},
-      {kMove | kLink, S_OK, "COIL ( ??, #\"A1\"# ) :=#\"E2\"# "},
+      {kCopy, S_OK, "COIL ( #\"\"#, #\"A1\"# ) :=#\"E1\"# AND #\"E2\"# "},
+      {kCopy | kLink, S_OK, "COIL ( #\"\"#, #\"A1\"# ) :=#\"E1\"# AND #\"E2\"# "},
+      {kLink, E_UNEXPECTED, "COIL ( #\"\"#, #\"A1\"# ) :=#\"E1\"# AND #\"E2\"# "},
+      {kMove | kLink, S_OK, "COIL ( #\"\"#, #\"A1\"# ) :=#\"E2\"# "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.effect);

@@ -206,72 +206,72 @@ TEST_F(CmdInsert, LadInsertionsByTheElementsCommandEntry) {
   const Case cases[] = {
       // append behind a contact
       {R"(x := a & b)", "2:a", "Kop Contact Element", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"??.?"# AND #"b"# )",
-       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="??.?"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=#"a"# AND #"??.?"# AND #"b"# )",
+       R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><C><O N="??.?"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
        "2:??.?", "KOP-Kontakt einfügen"},
       // a contact becomes a negated contact in place
       {R"(x := a & b)", "2:a", "Kop NegContact Element", zemReplace,
-       R"(COIL ( ??, #"x"# ) :=NOT #"a"# AND #"b"# )",
-       R"(<A N="??"><LI><AN><C IN="y" IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=NOT #"a"# AND #"b"# )",
+       R"(<A N=""><LI><AN><C IN="y" IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
        "3:a", "Negierten KOP-Kontakt ersetzen"},
       // and back
       {R"(x := !a & b)", "3:a", "Kop Contact Element", zemReplace,
-       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# )",
-       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=#"a"# AND #"b"# )",
+       R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
        "2:a", "KOP-Kontakt ersetzen"},
       // same type: nothing changes, the target is current
       {R"(x := a & b)", "2:a", "Kop Contact Element", zemReplace,
-       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# )",
-       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=#"a"# AND #"b"# )",
+       R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
        "2:a", "KOP-Kontakt ersetzen"},
       // replace only within the base type
       {R"(x := a & b)", "2:a", "Kop Compare Element CMP>", zemReplace, nullptr, nullptr, "", ""},
       // a negation never replaces
       {R"(x := a & b)", "2:a", "Kop NegationElement", zemReplace, nullptr, nullptr, "", ""},
       {R"(x := a & b)", "2:a", "Kop NegationElement", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=NOT(#"a"# )AND #"b"# )",
-       R"(<A N="??"><LI><AN><NO><C IF="y"><O N="a"/></C></NO><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=NOT(#"a"# )AND #"b"# )",
+       R"(<A N=""><LI><AN><NO><C IF="y"><O N="a"/></C></NO><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
        "8", "KOP-Negation einfügen"},
       // at a coil: behind its left neighbour
       {R"(x := a & b)", "17:x", "Kop Contact Element", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# AND #"??.?"# )",
-       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C><C><O N="??.?"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=#"a"# AND #"b"# AND #"??.?"# )",
+       R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C><C><O N="??.?"/></C></AN></LI><I><O N="x"/></I></A>)",
        "2:??.?", "KOP-Kontakt einfügen"},
       // at a close element: behind its left neighbour
       {R"(x := (a | b) & c)", "7", "Kop Contact Element", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=(#"a"# OR #"b"# AND #"??.?"# )AND #"c"# )",
-       R"(<A N="??"><LI><AN><OR><C IF="y"><O N="a"/></C><AN><C IF="y"><O N="b"/></C><C><O N="??.?"/></C></AN></OR><C><O N="c"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=(#"a"# OR #"b"# AND #"??.?"# )AND #"c"# )",
+       R"(<A N=""><LI><AN><OR><C IF="y"><O N="a"/></C><AN><C IF="y"><O N="b"/></C><C><O N="??.?"/></C></AN></OR><C><O N="c"/></C></AN></LI><I><O N="x"/></I></A>)",
        "2:??.?", "KOP-Kontakt einfügen"},
       // at an open element: first in its branch
       {R"(x := (a | b) & c)", "6", "Kop Contact Element", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=(#"??.?"# AND #"a"# OR #"b"# )AND #"c"# )",
-       R"(<A N="??"><LI><AN><OR><AN><C IF="y"><O N="??.?"/></C><C><O N="a"/></C></AN><C IF="y"><O N="b"/></C></OR><C><O N="c"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=(#"??.?"# AND #"a"# OR #"b"# )AND #"c"# )",
+       R"(<A N=""><LI><AN><OR><AN><C IF="y"><O N="??.?"/></C><C><O N="a"/></C></AN><C IF="y"><O N="b"/></C></OR><C><O N="c"/></C></AN></LI><I><O N="x"/></I></A>)",
        "2:??.?", "KOP-Kontakt einfügen"},
       {R"(x := a & b)", "2:b", "Kop EdgeElementPOS", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# AND EDGE ( POS, #"??.?"# , #"??.?"# ) )",
-       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C><BC N="POS"><LI/><LO/><I><O N="??.?"/></I><IP><O N="??.?"/></IP></BC></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=#"a"# AND #"b"# AND EDGE ( POS, #"??.?"# , #"??.?"# ) )",
+       R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C><BC N="POS"><LI/><LO/><I><O N="??.?"/></I><IP><O N="??.?"/></IP></BC></AN></LI><I><O N="x"/></I></A>)",
        "10:??.?", "KOP-Flankenerkennung einfügen"},
       {R"(x := a & b)", "2:b", "MidlineElementP", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=#"a"# AND #"b"# AND MIDLINE ( P, #"??.?"#  ) )",
-       R"(<A N="??"><LI><M N="P"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><LO/><I><O N="??.?"/></I></M></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=#"a"# AND #"b"# AND MIDLINE ( P, #"??.?"#  ) )",
+       R"(<A N=""><LI><M N="P"><LI><AN><C IF="y"><O N="a"/></C><C><O N="b"/></C></AN></LI><LO/><I><O N="??.?"/></I></M></LI><I><O N="x"/></I></A>)",
        "141:??.?", "KOP-Midline einfügen"},
       {R"(x := a & b)", "2:a", "Kop Compare Element CMP>", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=#"a"# AND COMPARE ( >, #"??"# , #"??"# ) AND #"b"# )",
-       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><BC N="&gt;"><LI/><LO/><IP><O N="??"/></IP><IP><O N="??"/></IP></BC><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=#"a"# AND COMPARE ( >, #"??"# , #"??"# ) AND #"b"# )",
+       R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><BC N="&gt;"><LI/><LO/><IP><O N="??"/></IP><IP><O N="??"/></IP></BC><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
        "4", "KOP-Vergleicher einfügen"},
       {R"(x := a & b)", "2:a", "FunctionElement ADD_I", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=FUNCTION(ADD_I, EN := #"a"# , ENO := , IN1 := #"??"# , IN2 := #"??"# , OUT := #"??"# )AND #"b"# )",
-       R"(<A N="??"><LI><AN><BX N="ADD_I"><LI><C IF="y"><O N="a"/></C></LI><LO/><IP><C><O N="??"/></C></IP><IP><C><O N="??"/></C></IP><OP><O N="??"/></OP></BX><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=FUNCTION(ADD_I, EN := #"a"# , ENO := , IN1 := #"??"# , IN2 := #"??"# , OUT := #"??"# )AND #"b"# )",
+       R"(<A N=""><LI><AN><BX N="ADD_I"><LI><C IF="y"><O N="a"/></C></LI><LO/><IP><C><O N="??"/></C></IP><IP><C><O N="??"/></C></IP><OP><O N="??"/></OP></BX><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
        "193", "Funktionsbox einfügen"},
       // at the start element
       {R"(x := a & b)", "5", "Kop Contact Element", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=#"??.?"# AND #"a"# AND #"b"# )",
-       R"(<A N="??"><LI><AN><C IF="y"><O N="??.?"/></C><C><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=#"??.?"# AND #"a"# AND #"b"# )",
+       R"(<A N=""><LI><AN><C IF="y"><O N="??.?"/></C><C><O N="a"/></C><C><O N="b"/></C></AN></LI><I><O N="x"/></I></A>)",
        "2:??.?", "KOP-Kontakt einfügen"},
       // a second coil: two opens, an open branch and the coil
       {R"(x := a)", "17:x", "TargetElement S", zemAppend,
        R"(<no text>)",
-       R"(<A N="??"><LI><BP BD="0"><BI><C IF="y"><O N="a"/></C></BI><BO><A N="S"><LI><BV BR="0"/></LI><I><O N="??.?"/></I></A></BO></BP></LI><I><O N="x"/></I></A>)",
+       R"(<A N=""><LI><BP BD="0"><BI><C IF="y"><O N="a"/></C></BI><BO><A N="S"><LI><BV BR="0"/></LI><I><O N="??.?"/></I></A></BO></BP></LI><I><O N="x"/></I></A>)",
        "122:??.?", "Spule einfügen"},
       {R"(x := a)", "17:x", "TargetElement R", zemReplace,
        R"(COIL ( R, #"x"# ) :=#"a"# )",
@@ -280,11 +280,11 @@ TEST_F(CmdInsert, LadInsertionsByTheElementsCommandEntry) {
       // a branch before the coil is a parallel output
       {R"(x := a)", "2:a", "Kop Open Element", zemAppend,
        R"(<no text>)",
-       R"(<A N="??"><LI><BP BD="0"><BI><C IF="y"><O N="a"/></C></BI><BO><A N="S"><LI><BV BR="0"/></LI><I><O N="??.?"/></I></A></BO></BP></LI><I><O N="x"/></I></A>)",
+       R"(<A N=""><LI><BP BD="0"><BI><C IF="y"><O N="a"/></C></BI><BO><A N="S"><LI><BV BR="0"/></LI><I><O N="??.?"/></I></A></BO></BP></LI><I><O N="x"/></I></A>)",
        "6", "KOP-Verzweigung auf einfügen"},
       {R"(x := a & b)", "2:a", "Kop Open Element", zemAppend,
-       R"(COIL ( ??, #"x"# ) :=#"a"# AND (#"b"# OR #1# ))",
-       R"(<A N="??"><LI><AN><C IF="y"><O N="a"/></C><OR><C><O N="b"/></C><OB/></OR></AN></LI><I><O N="x"/></I></A>)",
+       R"(COIL ( #""#, #"x"# ) :=#"a"# AND (#"b"# OR #1# ))",
+       R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><OR><C><O N="b"/></C><OB/></OR></AN></LI><I><O N="x"/></I></A>)",
        "6", "KOP-Verzweigung auf einfügen"},
       // no branch to close
       {R"(x := a & b)", "2:a", "Kop Close Element", zemAppend, nullptr, nullptr, "", ""},
@@ -748,7 +748,7 @@ TEST_F(CmdInsertRules, AnOpenBranchLeftOfABoxSettlesAtThePin) {
   ASSERT_TRUE(box);
   CElement* pin = box->Inputs()->At(0);
   ASSERT_EQ(Priv(At("2:a"))->DoCommand(CmdOf("Kop Open Element"), zemAppend, &made), S_OK);
-  ASSERT_EQ(Text(), R"(COIL ( ??, #"x"# ) :=#"a"# AND (FUNCTION(SR, INSTANCE := #"??.?"# , S1 := #"b"# , )"
+  ASSERT_EQ(Text(), R"(COIL ( #""#, #"x"# ) :=#"a"# AND (FUNCTION(SR, INSTANCE := #"??.?"# , S1 := #"b"# , )"
                     R"(Q1 := , R := #"..."# )OR #1# ))");
   VARIANT_BOOL can = VARIANT_FALSE;
   ASSERT_EQ(Priv(pin)->CanDoCommand(CmdOf("Kop Contact Element"), zemAppend, &can), S_OK);
@@ -756,7 +756,7 @@ TEST_F(CmdInsertRules, AnOpenBranchLeftOfABoxSettlesAtThePin) {
   EXPECT_EQ(zem::test::KopLinkFaults(impl_), "");
   // The branch now ends in front of the box and feeds its line input; the
   // new contact feeds the pin.
-  EXPECT_EQ(Xml(), Doc(R"(<A N="??"><LI><BX N="SR"><LI><AN><C IF="y"><O N="a"/></C><OR><C><O N="b"/></C><OB/></OR>)"
+  EXPECT_EQ(Xml(), Doc(R"(<A N=""><LI><BX N="SR"><LI><AN><C IF="y"><O N="a"/></C><OR><C><O N="b"/></C><OB/></OR>)"
                        R"(</AN></LI><LO/><I><O N="??.?"/></I><IP><C IF="y"><O N="??.?"/></C></IP></BX></LI>)"
                        R"(<I><O N="x"/></I></A>)"));
 }

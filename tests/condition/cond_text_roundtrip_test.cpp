@@ -8,6 +8,11 @@
 // coils, operand texts that would end a hash-quoted part).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,14 +98,22 @@ const Entry kCorpus[] = {
     {"COIL ( =, q ) := EDGE ( POS, m, a ) AND b", kBoth, false},
     {"EDGE ( NEG, m, a ) OR MIDLINE ( P, h )", kLad, false},
     {"FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) @7", kLad, false, false},
-    {"FUNCTION ( TON, INSTANCE := T1, IN := a AND (b OR c), Q := , PT := T#5S, ET := MD4 ) AND d", kLad, false,
-     false},
+    {"FUNCTION ( TON, INSTANCE := T1, IN := a AND (b OR c), Q := , PT := T#5S, ET := MD4 ) AND d", kLad,
+     false, false},
     {"COIL ( S, q ) := a AND (b OR #1# )", kLad, false},
     {"x := a", kBoth, true},
     {"COIL ( #\"MCR<\"# ) := a", kBoth, true},
     {"COIL ( S, #\"and\"# ) := #\"a\"\"# AND \"q,1\"", kBoth, true},
     {"a XOR b", kFbd, false},
     {"(a XOR b) AND c OR d", kFbd, false},
+    // Open branches: the end of a row behind a parallel structure, and ends
+    // that hang in a close column that other rows share.
+    {"a AND b OR (c OR d) AND #1#", kLad, true},
+    {"((e OR #1#) AND d OR f) AND g", kLad, true},
+    {"(c OR #1#) AND (d OR f) AND NOT(a) OR h OR i", kLad, false},
+    // A midline takes the logic in front of it.
+    {"(a OR b) AND MIDLINE ( P, h )", kFbd, false},
+    {"c AND (a AND MIDLINE ( P, h ))", kFbd, false},
 };
 
 // Options under which a written text must read back into the same network.
@@ -112,22 +125,33 @@ const LONG kOptions[] = {
     zemNewForms | zemTypedCMPs | zemSymbols | zemShortOPs | zemIDs | zemLongParams,
 };
 
+// Every text written of `c` under each option reads back into the same
+// network, and (unless ids are written that reading renews) is written
+// again unchanged.
+void ExpectWrittenTextsReadBack(ICondition3* c, const std::string& text, bool oldForms, bool ids) {
+  ConditionConstants language = zemKOP;
+  c->get_Language(&language);
+  const char* lang = language == zemKOP ? "LAD" : "FBD";
+  const std::string xml = Xml(c);
+  std::vector<LONG> options(std::begin(kOptions), std::end(kOptions));
+  if (oldForms) options.insert(options.end(), {zemTypedCMPs, zemTypedCMPs | zemShortOPs});
+  for (LONG o : options) {
+    const std::string written = Write(c, o);
+    ComPtr<ICondition3> again = NewCondition(language);
+    ASSERT_EQ(Read(again.Get(), written), S_OK)
+        << lang << " " << o << ": " << text << "\nwritten: " << written;
+    EXPECT_EQ(Xml(again.Get()), xml) << lang << " " << o << ": " << text << "\nwritten: " << written;
+    if (ids || !(o & zemIDs)) {
+      EXPECT_EQ(Write(again.Get(), o), written) << lang << " " << o << ": " << text;
+    }
+  }
+}
+
 void RoundTrip(const Entry& entry, ConditionConstants language) {
   const char* lang = language == zemKOP ? "LAD" : "FBD";
   ComPtr<ICondition3> c = NewCondition(language);
   ASSERT_EQ(Read(c.Get(), entry.text), S_OK) << lang << ": " << entry.text;
-  const std::string xml = Xml(c.Get());
-  std::vector<LONG> options(std::begin(kOptions), std::end(kOptions));
-  if (entry.oldForms) options.insert(options.end(), {zemTypedCMPs, zemTypedCMPs | zemShortOPs});
-  for (LONG o : options) {
-    const std::string written = Write(c.Get(), o);
-    ComPtr<ICondition3> again = NewCondition(language);
-    ASSERT_EQ(Read(again.Get(), written), S_OK) << lang << " " << o << ": " << written;
-    if (entry.ids || !(o & zemIDs)) {
-      EXPECT_EQ(Write(again.Get(), o), written) << lang << " " << o << ": " << entry.text;
-    }
-    EXPECT_EQ(Xml(again.Get()), xml) << lang << " " << o << ": " << written;
-  }
+  ExpectWrittenTextsReadBack(c.Get(), entry.text, entry.oldForms, entry.ids);
   // Without the comparators' type letters the text is stable from the
   // first reading on.
   const std::string untyped = Write(c.Get(), zemNewForms);
@@ -161,7 +185,7 @@ TEST(CondTextRoundTrip, NormalFormsInLad) {
       {"((a OR b) AND c) OR d", "(#\"a\"# OR #\"b\"# )AND #\"c\"# OR #\"d\"# "},
       {"COIL ( S, q )", "COIL ( S, #\"q\"# ) "},
       {"COIL()", "COIL()"},
-      {"x := a", "COIL ( ??, #\"x\"# ) :=#\"a\"# "},
+      {"x := a", "COIL ( #\"\"#, #\"x\"# ) :=#\"a\"# "},
       {"COIL ( #\"MCR<\"# ) := a", "COIL ( #\"MCR<\"#) :=#\"a\"# "},
   };
   for (const auto& c : cases) {
@@ -183,6 +207,101 @@ TEST(CondTextRoundTrip, CoilKindsThatAreNoWordsReadBack) {
       EXPECT_EQ(Read(again.Get(), written), S_OK) << o << ": " << written;
       EXPECT_EQ(Xml(again.Get()), Xml(c.Get())) << o << ": " << written;
     }
+  }
+}
+
+// A mark of an open branch that stands alone in the top row of its
+// structure, or whose close column is shared with an enclosing structure,
+// leaves the branch end no place: such texts are refused.
+TEST(CondTextRoundTrip, OpenBranchMarksWithoutAPlaceAreRefused) {
+  for (const char* text : {"x := #1# OR a OR b", "d AND (#1# OR a OR b) AND c",
+                           "a AND NOT(d) AND c AND #1# OR e OR f", "a AND (b AND #1# OR c OR d) OR e"}) {
+    ComPtr<ICondition3> c = NewCondition(zemKOP);
+    EXPECT_EQ(c->SetBoolString(Bstr(text)), E_FAIL) << text << "\n" << Xml(c.Get());
+  }
+}
+
+// A midline in FBD takes the logic in front of it at its input, unless its
+// input holds logic already: then both stand in series.
+TEST(CondTextRoundTrip, AFbdMidlineKeepsTheInputItHas) {
+  ComPtr<ICondition3> c = NewCondition(zemFUP);
+  ASSERT_EQ(Read(c.Get(), "c AND (a AND MIDLINE ( P, h ))"), S_OK);
+  EXPECT_EQ(
+      Xml(c.Get()),
+      "<DC Co=\"\"><Z9><A N=\"\"><LI><AN><C><O N=\"c\"/></C><M N=\"P\"><LI><C><O N=\"a\"/></C></LI><LO/>"
+      "<I><O N=\"h\"/></I></M></AN></LI><OA/></A></Z9></DC>");
+  ASSERT_EQ(Read(c.Get(), "(a OR b) AND MIDLINE ( P, h )"), S_OK);
+  EXPECT_EQ(Write(c.Get(), zemNewForms), "(#\"a\"# OR #\"b\"# )AND MIDLINE ( P, #\"h\"#  ) ");
+}
+
+// A coil read without a kind ("x := a") keeps an empty kind: the older
+// forms write no kind for it, the new forms an empty marked one, its XML
+// names none, and each reads back into the coil without a kind.
+TEST(CondTextRoundTrip, ACoilWithoutAKindKeepsItEmpty) {
+  for (ConditionConstants language : {zemKOP, zemFUP}) {
+    ComPtr<ICondition3> c = NewCondition(language);
+    ASSERT_EQ(Read(c.Get(), "M1.0 := I0.0"), S_OK);
+    const std::string xml = Xml(c.Get());
+    EXPECT_NE(xml.find("<A N=\"\"><LI>"), std::string::npos) << xml;
+    EXPECT_EQ(Write(c.Get(), 0), "#\"M1.0\"#  :=#\"I0.0\"# ") << language;
+    EXPECT_EQ(Write(c.Get(), zemNewForms), "COIL ( #\"\"#, #\"M1.0\"# ) :=#\"I0.0\"# ") << language;
+    for (LONG o : {LONG{0}, LONG{zemNewForms}}) {
+      ComPtr<ICondition3> again = NewCondition(language);
+      ASSERT_EQ(Read(again.Get(), Write(c.Get(), o)), S_OK);
+      EXPECT_EQ(Xml(again.Get()), xml) << language << " " << o;
+    }
+    // The XML (undo, clipboard) keeps it too.
+    Bstr withIds;
+    ASSERT_EQ(c->GetXmlString(zemXMLShortForm, &withIds), S_OK);
+    ComPtr<ICondition3> fromXml = NewCondition(language);
+    ASSERT_EQ(fromXml->SetXmlString(zemXMLShortForm, withIds), S_OK);
+    EXPECT_EQ(Write(fromXml.Get(), 0), "#\"M1.0\"#  :=#\"I0.0\"# ") << language;
+  }
+}
+
+// Identifiers at the ends of their range, from a text or from XML: the
+// elements that come without one still get free ones, and nothing counts
+// past the range.
+TEST(CondTextRoundTrip, IdentifiersAtTheEndOfTheRangeLeaveFreeOnes) {
+  const auto ids = [](ICondition3* c) {
+    std::vector<LONG> all;
+    for (zem::CElement* e : zem::CCondElemIterator(Impl(c), false))
+      if (e->Id() != 0) all.push_back(e->Id());
+    return all;
+  };
+  const auto distinct = [](const std::vector<LONG>& all) {
+    return std::set<LONG>(all.begin(), all.end()).size() == all.size();
+  };
+  constexpr LONG kLowest = std::numeric_limits<LONG>::min();
+  for (ConditionConstants language : {zemKOP, zemFUP}) {
+    ComPtr<ICondition3> c = NewCondition(language);
+    ASSERT_EQ(Read(c.Get(), "COIL ( S, q@-2147483648 ) := a@-2147483647 AND b@2147483647"), S_OK);
+    const std::vector<LONG> fromText = ids(c.Get());
+    EXPECT_TRUE(distinct(fromText)) << language;
+    EXPECT_GT(fromText.size(), 3u);
+    ComPtr<IConditionElement> q;
+    ASSERT_EQ(c->LookUp(kLowest, &q), S_OK);
+    auto* operand = dynamic_cast<zem::COperand*>(zem::ElementOf(q.Get()));
+    ASSERT_NE(operand, nullptr);
+    EXPECT_EQ(operand->Text(), "q");
+    const LONG next = Impl(c)->NextNegativeID();
+    EXPECT_LT(next, 0);
+    EXPECT_EQ(std::count(fromText.begin(), fromText.end(), next), 0);
+
+    // XML whose elements take their ids when read ("0") below an id next
+    // to the end of the range.
+    Bstr withIds;
+    ASSERT_EQ(c->GetXmlString(zemXMLShortForm, &withIds), S_OK);
+    std::string xml =
+        std::regex_replace(tk::com::BstrToUtf8(withIds), std::regex(" U=\"-?[0-9]+\""), " U=\"0\"");
+    const std::string zero = " U=\"0\"";
+    xml.replace(xml.find(zero), zero.size(), " U=\"-2147483647\"");
+    ComPtr<ICondition3> again = NewCondition(language);
+    ASSERT_EQ(again->SetXmlString(zemXMLShortForm, Bstr(xml)), S_OK) << xml;
+    const std::vector<LONG> fromXml = ids(again.Get());
+    EXPECT_TRUE(distinct(fromXml)) << language << " " << xml;
+    EXPECT_GT(fromXml.size(), 3u);
+    EXPECT_EQ(std::count(fromXml.begin(), fromXml.end(), kLowest + 1), 1) << language;
   }
 }
 
@@ -219,10 +338,6 @@ TEST(CondTextRoundTrip, AnsiTextsKeepTheirCharacters) {
   ASSERT_EQ(Read(again.Get(), written), S_OK);
   EXPECT_EQ(Xml(again.Get()), Xml(c.Get()));
 }
-
-}  // namespace cond_text_roundtrip_test
-
-namespace cond_text_roundtrip_test {
 
 // Precedence: AND before XOR before OR, all left-associative; NOT before an
 // operand takes that contact only; a parenthesised negation takes the OR
@@ -288,5 +403,129 @@ TEST(CondTextRoundTrip, SeveralTargetsInFbdKeepEveryTarget) {
             "<BO><A N=\"R\"><LI N=\"\"><BV BR=\"BP1\"/></LI><I><O N=\"b\"/></I></A></BO></BP></LI>"
             "<I><O N=\"a\"/></I></A></Z9></DC>");
 }
+
+// Generates condition texts of every form the reader knows, nested at
+// random: contacts, comparators, edges, midlines, negations, boxes, open
+// branches, AND, OR and XOR with and without parentheses, behind the target
+// forms. Some texts describe no network of the language; the reader refuses
+// those. Open branches are mixed with no negation in parentheses and no
+// box: where the end of a branch hangs around those, the text cannot say.
+class TextGenerator {
+ public:
+  TextGenerator(ConditionConstants language, unsigned seed) : lad_(language == zemKOP), random_(seed) {}
+
+  struct Text {
+    std::string text;
+    bool oldForms;  // the older forms have a text for every element in it
+  };
+  Text Next() {
+    oldForms_ = true;
+    openBranches_ = lad_ && Pick(2) == 0;
+    static const char* const kTargets[] = {
+        "", "x := ", "COIL ( S, q ) := ", "q(R) := ", "COIL ( =, q ) := ", "COIL ( R, q ) := "};
+    std::string text = kTargets[Pick(std::size(kTargets))];
+    text += Expression(4);
+    return {text, oldForms_};
+  }
+
+ private:
+  size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  std::string Operand() {
+    static const char* const kOperands[] = {"a", "b", "c", "d", "e", "I0.0", "M1.1", "#\"Tür\"#"};
+    return kOperands[Pick(std::size(kOperands))];
+  }
+  std::string Atom() {
+    switch (Pick(lad_ ? 9 : 8)) {
+      case 0:
+      case 1:
+        return Operand();
+      case 2:
+        return "NOT " + Operand();
+      case 3:
+        return Operand() + (Pick(2) ? " ==I " : " <>R ") + Operand();
+      case 4:
+        oldForms_ = false;
+        return "COMPARE ( >=I, MW1, MW2 )";
+      case 5:
+        oldForms_ = false;
+        return std::string("EDGE ( ") + (Pick(2) ? "POS" : "NEG") + ", m, " + Operand() + " )";
+      case 6:
+        oldForms_ = false;
+        // In FBD a midline takes the logic in front of it as its input.
+        return lad_ ? "MIDLINE ( P, h )" : "(" + Atom() + " AND MIDLINE ( P, h ))";
+      case 7:
+        return "!" + Operand();
+      default:
+        return openBranches_ ? "#1#" : Operand();
+    }
+  }
+  std::string Operator() {
+    switch (Pick(lad_ ? 4 : 6)) {
+      case 0:
+        return " AND ";
+      case 1:
+        return " & ";
+      case 2:
+        return " OR ";
+      case 3:
+        return " | ";
+      case 4:
+        return " XOR ";
+      default:
+        return " ^ ";
+    }
+  }
+  std::string Expression(int depth) {
+    if (depth == 0 || Pick(4) == 0) return Atom();
+    switch (Pick(openBranches_ ? 4 : 6)) {
+      case 0:
+      case 1:
+        return Expression(depth - 1) + Operator() + Expression(depth - 1);
+      case 2:
+        return "(" + Expression(depth - 1) + Operator() + Expression(depth - 1) + ")";
+      case 3:
+        return Expression(depth - 1) + Operator() + Expression(depth - 1) + Operator() +
+               Expression(depth - 1);
+      case 4: {
+        oldForms_ = false;
+        // In FBD a negation of a negation cancels into a plain input: its
+        // box then stands as an input of a box of the same kind, which
+        // no text describes (the reader joins such boxes).
+        const std::string inner = Expression(depth - 1);
+        return !lad_ && inner.rfind("NOT(", 0) == 0 ? inner : "NOT(" + inner + ")";
+      }
+      default:
+        oldForms_ = false;
+        return "FUNCTION ( TON, INSTANCE := T1, IN := " + Expression(depth - 1) +
+               ", Q := , PT := T#5S, ET := MD4 )";
+    }
+  }
+
+  bool lad_;
+  bool oldForms_ = true;
+  bool openBranches_ = false;
+  std::mt19937 random_;
+};
+
+// Every text the writer writes reads back into the network it was written
+// from, under every option, and is written again unchanged.
+void GeneratedRoundTrips(ConditionConstants language) {
+  const char* lang = language == zemKOP ? "LAD" : "FBD";
+  TextGenerator generator(language, 41);
+  int read = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const TextGenerator::Text t = generator.Next();
+    ComPtr<ICondition3> c = NewCondition(language);
+    const HRESULT hr = language == zemKOP ? c->SetBoolString(Bstr(t.text)) : Impl(c)->ParseText(t.text);
+    if (hr != S_OK) continue;
+    ++read;
+    ExpectWrittenTextsReadBack(c.Get(), t.text, t.oldForms, false);
+  }
+  // Most generated texts describe a network.
+  EXPECT_GT(read, 300) << lang;
+}
+
+TEST(CondTextRoundTrip, GeneratedLadNetworksReadBack) { GeneratedRoundTrips(zemKOP); }
+TEST(CondTextRoundTrip, GeneratedFbdNetworksReadBack) { GeneratedRoundTrips(zemFUP); }
 
 }  // namespace cond_text_roundtrip_test

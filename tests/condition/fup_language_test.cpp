@@ -602,6 +602,34 @@ TEST(FupLanguageSwitch, AnFbdNetworkHoldsAnExpression) {
   EXPECT_EQ(empty, VARIANT_FALSE);
 }
 
+// An assignment whose one input is empty holds no expression either, as
+// the empty LAD network switched to FBD or an FBD text without logic has
+// it; an input with logic, a negated one or a second input does.
+TEST(FupLanguageSwitch, AnAssignmentWithOnlyAnEmptyInputIsEmpty) {
+  const struct {
+    const char* text;
+    bool switched;  // read in LAD and switched, else read in FBD
+    bool empty;
+  } cases[] = {
+      {"COIL ( ) :=", true, true},  {"COIL ( S, q ) :=", true, true},
+      {"COIL()", false, true},      {"x :=", false, true},
+      {"x := a", false, false},     {"a AND b", true, false},
+      {"x := NOT a", false, false}, {"COIL ( S, q ) := a", true, false},
+  };
+  for (const auto& c : cases) {
+    ComPtr<ICondition3> cond = NewCondition(c.switched ? zemKOP : zemFUP);
+    if (c.switched) {
+      ASSERT_EQ(cond->SetBoolString(Bstr(c.text)), S_OK) << c.text;
+      ASSERT_EQ(cond->put_Language(zemFUP), S_OK) << c.text;
+    } else {
+      ASSERT_EQ(Impl(cond.Get())->ParseText(c.text), S_OK) << c.text;
+    }
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    ASSERT_EQ(cond->get_IsExpressionEmpty(&empty), S_OK);
+    EXPECT_EQ(empty == VARIANT_TRUE, c.empty) << c.text << "\n" << Xml(cond.Get());
+  }
+}
+
 TEST(FupLanguageSwitch, ClonesRefuseTheTrialAndSwitchQuietly) {
   ComPtr<ICondition3> cond = NewCondition(zemKOP);
   ASSERT_EQ(Read(cond.Get(), kShortCore, Doc(kSwitches[2].lad)), S_OK);

@@ -310,7 +310,7 @@ TEST_F(KopModelFactoryTest, AMarkAtTheEndOfABranchOpensThatBranch) {
        [](auto& t) {
          return t.And(t.Or(t.Or(t.And(t.C("a"), t.C("#1#")), t.C("b")), t.C("d")), t.C("c"));
        },
-       nullptr, "COIL ( =, #\"A1\"# ) :=#\"a\"# AND #\"c\"# OR (#\"b\"# OR #\"d\"# )#1# "},
+       nullptr, "COIL ( =, #\"A1\"# ) :=#\"a\"# AND #\"c\"# OR (#\"b\"# OR #\"d\"# )AND #1# "},
       {"behind a series", [](auto& t) { return t.And(t.C("x"), t.Or(t.C("a"), t.And(t.C("b"), t.C("#1#")))); },
        nullptr, "COIL ( =, #\"A1\"# ) :=#\"x\"# AND (#\"a\"# OR #\"b\"# AND #1# )"},
   };

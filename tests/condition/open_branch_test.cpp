@@ -128,9 +128,9 @@ TEST_F(OpenBranch, CloseAnalysisAtEachPosition) {
 }
 
 // An open row below a row that begins with a closed parallel block hangs
-// at the block's close (the first close the walk along the row above
-// meets); a close of it behind the block may join, one inside the block is
-// refused.
+// at the block's close column (the first close the walk along the row above
+// meets), below the block's rows, which lie above it; a close of it behind
+// the block may join, one inside the block is refused.
 TEST_F(OpenBranch, AnOpenRowBelowAClosedBlock) {
   // start - O1 - Oa - x - Ca - b - coil, y below x in the block (Ob - y - Cb),
   // the open row O2 - c - end below O1.
@@ -147,8 +147,9 @@ TEST_F(OpenBranch, AnOpenRowBelowAClosedBlock) {
   Install();
   EXPECT_EQ(Expert::FindBranchEndPoint(o1), ca);
   Expert::AttachOpenBranchEnd(end, impl_);
-  EXPECT_EQ(end->up, ca);
-  EXPECT_EQ(end->down, cb);
+  EXPECT_EQ(end->up, cb);
+  EXPECT_EQ(end->down, nullptr);
+  EXPECT_EQ(ca->down, cb);
   EXPECT_EQ(KopLinkFaults(impl_), "");
   EXPECT_EQ(Expert::AnalyseClose(end, b), b);
   EXPECT_EQ(Expert::AnalyseClose(end, x), nullptr);

@@ -118,36 +118,36 @@ struct Row {
 
 const Row kRows[] = {
     {"contacts after a contact", false, "A2 := E3 AND E4", "E3", "E1 AND E2", true, "E3 AND E1 AND E2 AND E4",
-     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E1\"/></C><C><O N=\"E2\"/></C><C>"
+     "<DC Co=\"\"><Z9><A N=\"\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E1\"/></C><C><O N=\"E2\"/></C><C>"
      "<O N=\"E4\"/></C></AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
      "E4", 3},
     {"at the coil: in front of it", false, "A2 := E3 AND E4", "A2", "E1", true, "E3 AND E4 AND E1",
-     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C><O N=\"E1\"/></C>"
+     "<DC Co=\"\"><Z9><A N=\"\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C><O N=\"E1\"/></C>"
      "</AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
      "A2", 3},
     {"at the start element: first in the row", false, "A2 := E3", "start", "E1", true, "E1 AND E3",
-     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E1\"/></C><C><O N=\"E3\"/></C></AN></LI><I>"
+     "<DC Co=\"\"><Z9><A N=\"\"><LI><AN><C IF=\"y\"><O N=\"E1\"/></C><C><O N=\"E3\"/></C></AN></LI><I>"
      "<O N=\"A2\"/></I></A></Z9></DC>",
      "E3", 1},
     {"a parallel branch into a branch", false, "A2 := (E3 OR E4) AND E5", "E4", "E1 OR E2", true,
      "(E3 OR E4 AND (E1 OR E2 ))AND E5",
-     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><AN><C IF=\"y\"><O N=\"E4\"/></C><OR>"
+     "<DC Co=\"\"><Z9><A N=\"\"><LI><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><AN><C IF=\"y\"><O N=\"E4\"/></C><OR>"
      "<C><O N=\"E1\"/></C><C><O N=\"E2\"/></C></OR></AN></OR><C><O N=\"E5\"/></C></AN></LI><I><O N=\"A2\"/></I>"
      "</A></Z9></DC>",
      "7", 3},
     {"at a branch close: the row before it", false, "A2 := (E3 OR E4) AND E5", "close", "E1", true,
      "(E3 OR E4 AND E1 )AND E5",
-     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><AN><C IF=\"y\"><O N=\"E4\"/></C><C>"
+     "<DC Co=\"\"><Z9><A N=\"\"><LI><AN><OR><C IF=\"y\"><O N=\"E3\"/></C><AN><C IF=\"y\"><O N=\"E4\"/></C><C>"
      "<O N=\"E1\"/></C></AN></OR><C><O N=\"E5\"/></C></AN></LI><I><O N=\"A2\"/></I></A></Z9></DC>",
      "7", 1},
     {"a real coil before a real coil: parallel coils", false, "A2 := E3 AND E4", "E4", "A1 := E1", true, "<none>",
-     "<DC Co=\"\"><Z9><A N=\"??\"><LI><BP BD=\"-12\"><BI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C>"
-     "<O N=\"E1\"/></C></AN></BI><BO><A N=\"??\"><LI><BV BR=\"-12\"/></LI><I><O N=\"A1\"/></I></A></BO></BP></LI>"
+     "<DC Co=\"\"><Z9><A N=\"\"><LI><BP BD=\"-12\"><BI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C>"
+     "<O N=\"E1\"/></C></AN></BI><BO><A N=\"\"><LI><BV BR=\"-12\"/></LI><I><O N=\"A1\"/></I></A></BO></BP></LI>"
      "<I><O N=\"A2\"/></I></A></Z9></DC>",
      "6", 3},
     {"a real coil takes the place of the empty one", false, "E3 AND E4", "E4", "A1 := E1", true,
      "E3 AND E4 AND E1",
-     "<DC Co=\"\"><Z9><A N=\"??\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C><O N=\"E1\"/></C>"
+     "<DC Co=\"\"><Z9><A N=\"\"><LI><AN><C IF=\"y\"><O N=\"E3\"/></C><C><O N=\"E4\"/></C><C><O N=\"E1\"/></C>"
      "</AN></LI><I><O N=\"A1\"/></I></A></Z9></DC>",
      "A1", 3},
     {"a coil where no coil follows: refused", false, "A2 := E3 AND E4", "E3", "A1 := E1", false, "E3 AND E4", "",

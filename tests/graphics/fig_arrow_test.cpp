@@ -81,12 +81,26 @@ TEST(FigArrow, DrawsOneGreyTriangleANeighbourAndNothingWithoutAJob) {
     figtest::CTestDrawInfo info;
     auto dc = figtest::ChartRecorder();
     arrow.DrawContent(dc.get(), &info);
-    int regions = 0, texts = 0;
+    // Each triangle is one grey polygon without an outline (a path, also on
+    // paper), never a region filled row by row.
+    int triangles = 0, regions = 0, texts = 0;
+    std::vector<long> brush, pen;
     for (const DrawRecord& r : dc->Records()) {
+      if (r.op == "brush") brush = r.args;
+      if (r.op == "pen") pen = r.args;
+      if (r.op == "polygon") {
+        ++triangles;
+        EXPECT_EQ(r.args.size(), 7u);  // fill mode, three points
+        ASSERT_EQ(brush.size(), 3u);
+        EXPECT_EQ(brush[1], static_cast<long>(RGB(192, 192, 192)));
+        ASSERT_FALSE(pen.empty());
+        EXPECT_EQ(pen[0], PS_NULL);
+      }
       regions += r.op == "fillrgn";
       texts += r.op == "drawtext";
     }
-    EXPECT_EQ(regions, 2);
+    EXPECT_EQ(triangles, 2);
+    EXPECT_EQ(regions, 0);
     EXPECT_EQ(texts, 2);
   }
   CGrArrow orphan(nullptr, nullptr, {1, 1, 1, 1});

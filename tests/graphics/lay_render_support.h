@@ -1,7 +1,8 @@
-// Shared by the layout render test and the reference-chart render program:
-// a stand-in for the condition figures (a frame whose connection line, 80 below its
-// top, meets the transition bar), a print job for the page references, and
-// the drawing of a layout to PNG and to A4 PDF pages.
+// Shared by the layout render test, the reference-chart render program and
+// the drawing benchmarks: a stand-in for the condition figures (a frame whose
+// connection line, 80 below its top, meets the transition bar), a print job
+// for the page references, a reference chart's document with the chart
+// figures, and the drawing of a layout to PNG and to A4 PDF pages.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "model/kop.h"
 #include "platform/draw/targets.h"
 #include "tests/graphics/fig_support.h"
+#include "tests/reference/reference_charts.h"
 
 namespace layrender {
 
@@ -47,6 +49,13 @@ class ConditionStandIn : public CGrObj {
   CKop* m_kop;
 };
 
+// A reference chart's document whose figures are the chart figures.
+class ChartDoc : public tk::reference::CReferenceDoc {
+ public:
+  IFigureFactory* GetFigureFactory() override { return &factory; }
+  CChartFigureFactory factory;
+};
+
 class PrintJob : public IGrPrintJob {
  public:
   bool HasChartView() const override { return true; }
@@ -70,29 +79,31 @@ inline CChartLayoutFigures StandInFigures() {
   return CChartLayoutFigures(c);
 }
 
-// Draws the laid-out builder to `<base>.png` (zoomed out to at most 30000
-// pixels high) and, paginated on A4 with 10 mm margins, to `<base>_a4.pdf`.
-// False when a file could not be written.
-inline bool Render(CGridFactory& b, figtest::CTestDrawInfo& info, const std::string& base) {
+// Draws the laid-out builder to `<path>` as PNG, zoomed out to at most 30000
+// pixels high. False when the file could not be written.
+inline bool RenderPng(CGridFactory& b, figtest::CTestDrawInfo& info, const std::string& path) {
   const int margin = 100;
   const int width = b.GetTotalWidth() + 2 * margin, height = b.GetTotalHeight() + 2 * margin;
-  bool ok = true;
-  {
-    CGrDisplayedList shown;
-    b.PlaceObjects(shown, CRect(0, 0, b.GetTotalWidth() + 1, b.GetTotalHeight() + 1));
-    info.SetDrawRect(CRect(-margin, -margin, width, height));
-    const int zoom = std::min(100, static_cast<int>(30000LL * 254 * 100 / 96 / height));
-    CPngDC dc(base + ".png", static_cast<int>(1LL * width * 96 * zoom / 25400) + 1,
-              static_cast<int>(1LL * height * 96 * zoom / 25400) + 1);
-    figtest::MapChartUnits(dc, zoom);
-    dc.SetWindowOrg(-margin, -margin);
-    shown.DrawLayers(&dc, &info, nullptr, 0);
-    shown.RemoveAll();
-    ok = dc.Close() && ok;
-  }
+  CGrDisplayedList shown;
+  b.PlaceObjects(shown, CRect(0, 0, b.GetTotalWidth() + 1, b.GetTotalHeight() + 1));
+  info.SetDrawRect(CRect(-margin, -margin, width, height));
+  const int zoom = std::min(100, static_cast<int>(30000LL * 254 * 100 / 96 / height));
+  CPngDC dc(path, static_cast<int>(1LL * width * 96 * zoom / 25400) + 1,
+            static_cast<int>(1LL * height * 96 * zoom / 25400) + 1);
+  figtest::MapChartUnits(dc, zoom);
+  dc.SetWindowOrg(-margin, -margin);
+  shown.DrawLayers(&dc, &info, nullptr, 0);
+  shown.RemoveAll();
+  return dc.Close();
+}
+
+// Paginates the laid-out builder on A4 with 10 mm margins and draws its
+// pages to `<path>` as PDF. False when the file could not be written.
+inline bool RenderPdf(CGridFactory& b, figtest::CTestDrawInfo& info, const std::string& path) {
+  const int margin = 100;
   b.SetPageSize(1900, 2770);
-  CPdfDC dc(base + "_a4.pdf", 2100, 2970);
-  ok = dc.IsOk() && ok;
+  CPdfDC dc(path, 2100, 2970);
+  bool ok = dc.IsOk();
   for (int page = 1; ok && page <= b.GetPageCount(); ++page) {
     CGrDisplayedList shown;
     if (b.FillPage(shown, page) == 0) continue;
@@ -108,6 +119,12 @@ inline bool Render(CGridFactory& b, figtest::CTestDrawInfo& info, const std::str
     dc.EndPage();
   }
   return dc.Close() && ok;
+}
+
+// Both: `<base>.png` and `<base>_a4.pdf`.
+inline bool Render(CGridFactory& b, figtest::CTestDrawInfo& info, const std::string& base) {
+  const bool png = RenderPng(b, info, base + ".png");
+  return RenderPdf(b, info, base + "_a4.pdf") && png;
 }
 
 }  // namespace layrender

@@ -1,12 +1,10 @@
 // The block source text: the shared quoting and escaping rules, the
 // compile-settings section of every version, the permanent sections, the
-// transition lines, and whole blocks written into files.
+// transition lines, and whole blocks in their file form.
 #include "model/block_source.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -458,15 +456,12 @@ TEST_F(BlockSourceTest, SmallBlockAsWorkedOutByHand) {
   EXPECT_EQ(Text(kSourceSymbolic), expect);
 }
 
-// The program form into a file: every line of the hand-worked text in its
-// program variant, as the file holds it.
+// The program form as a file holds it: every line of the hand-worked text in
+// its program variant.
 TEST_F(BlockSourceTest, ProgramFormFileAsWorkedOutByHand) {
   BuildSmallBlock();
-  const std::string path = ::testing::TempDir() + "block_source_program.awl";
-  ASSERT_TRUE(Block()->WriteSource(path, kSourceProgram));
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(path);
+  std::string bytes;
+  ASSERT_TRUE(Block()->WriteSourceFileForm(bytes, kSourceProgram));
   const std::string expect =
       "PROGRAM Tank\r\n"
       "(*$_COM Tank ( *demo* )*)\r\n"
@@ -623,6 +618,39 @@ TEST_F(BlockSourceTest, PermanentSections) {
             "PERM_CONDITION_AT_END\n(FC2) (SYM_CALL)\nEND_PERM_CONDITION\n\n");
 }
 
+// In an FBD block the steps' supervisions and interlocks that hold nothing
+// (an assignment whose one input is empty) write no section; one with
+// logic does.
+TEST_F(BlockSourceTest, EmptyFbdConditionsWriteNoSections) {
+  doc.language = condserver::condFup;
+  Block()->GetSettings().conditionEditor = source_settings::kFBD;
+  CStep* s1 = Step(nullptr, 1, "S1");
+  Block()->AddChain(s1);
+  CTransition* t1 = Trans(s1, 1, "T1");
+  CStep* s2 = Step(t1, 2, "S2");
+  Trans(s2, 2, "T2")->AppendChainEnd();
+  for (CStep* s : {s1, s2}) {
+    for (CKop* kop : {s->GetSupervision(), s->GetInterlock()}) {
+      LONG language = 0;
+      ASSERT_EQ(kop->ConditionObject()->get_Language(&language), S_OK);
+      EXPECT_EQ(language, condserver::condFup);
+      EXPECT_TRUE(kop->IsEmpty());
+    }
+  }
+  const std::string empty = Text(kSourceSymbolic);
+  EXPECT_EQ(empty.find("SUPERVISION"), std::string::npos) << empty;
+  EXPECT_EQ(empty.find("INTERLOCK"), std::string::npos) << empty;
+
+  SetKop(s2->GetInterlock(), "Verriegelung ( V ) := E4.2", condserver::condFup);
+  EXPECT_FALSE(s2->GetInterlock()->IsEmpty());
+  const std::string text = Text(kSourceSymbolic);
+  EXPECT_EQ(text.find("SUPERVISION"), std::string::npos) << text;
+  EXPECT_NE(text.find("STEP S2 (*$_NUM 2*):\nINTERLOCK\n CONDITION :=  E4.2\nEND_INTERLOCK\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("END_INTERLOCK"), text.rfind("END_INTERLOCK")) << text;
+}
+
 TEST_F(BlockSourceTest, LongCallBreaksBeforeEveryFifthParameter) {
   std::vector<std::pair<std::string, std::string>> params;
   for (int i = 0; i < 12; ++i) params.emplace_back("P" + std::to_string(i), "M" + std::to_string(i) + ".0");
@@ -744,30 +772,22 @@ TEST_F(BlockSourceTest, UnwritableStructureStopsTheText) {
   std::ostringstream alone;
   EXPECT_FALSE(orphan->WriteSource(alone, kSourceSymbolic, 3));
 
-  const std::string path = ::testing::TempDir() + "block_source_stops.awl";
-  EXPECT_FALSE(Block()->WriteSource(path, kSourceSymbolic));
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(path);
-  // The file keeps what came before the transition.
+  std::string bytes;
+  EXPECT_FALSE(Block()->WriteSourceFileForm(bytes, kSourceSymbolic));
+  // What came before the transition, in the file form.
   EXPECT_NE(bytes.find("TRANSITION T1 (*$_NUM 1*)\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("TRANSITION T2"), std::string::npos);
   EXPECT_EQ(bytes.find("FC9"), std::string::npos);
   EXPECT_EQ(bytes.find("END_FUNCTION_BLOCK"), std::string::npos);
 }
 
-TEST_F(BlockSourceTest, MissingFileOrBlockLink) {
+TEST_F(BlockSourceTest, MissingBlockLink) {
   CStep* s1 = Step(nullptr, 1, "S1");
   Block()->AddChain(s1);
   Trans(s1, 1, "T1")->AppendChainEnd();
-  const std::string missing = ::testing::TempDir() + "no_such_folder/block.awl";
-  EXPECT_FALSE(Block()->WriteSource(missing, kSourceSymbolic));
-  EXPECT_FALSE(std::filesystem::exists(missing));
-
   doc.withLink = false;
-  const std::string path = ::testing::TempDir() + "block_source_nolink.awl";
-  EXPECT_THROW(Block()->WriteSource(path, kSourceSymbolic), CNotBuiltError);
-  std::filesystem::remove(path);
+  std::string bytes;
+  EXPECT_THROW(Block()->WriteSourceFileForm(bytes, kSourceSymbolic), CNotBuiltError);
 }
 
 // A larger block: every field of the model shows in the text.

@@ -605,9 +605,9 @@ void BuildInterfaceMinimum(CReferenceDoc& doc) {
 // The largest block: 250 steps and 250 transitions in one chain with a jump
 // back; four actions per step, eight contacts per transition condition. The
 // same chain with fewer steps makes the smaller blocks of the growth series.
-void BuildChainOf(CReferenceDoc& doc, int steps) {
-  const std::string size = std::to_string(steps);
-  Builder b(doc, "Largest", 20, size + " steps and " + size + " transitions");
+void BuildLinearSeries(CReferenceDoc& doc, int steps) {
+  Builder b(doc, "Largest", 20,
+            std::to_string(steps) + " steps and " + std::to_string(steps) + " transitions");
   CNode* above = nullptr;
   CTransition* t = nullptr;
   for (int k = 1; k <= steps; ++k) {
@@ -628,7 +628,7 @@ void BuildChainOf(CReferenceDoc& doc, int steps) {
   b.Jump(t, 1);
 }
 
-void BuildLargest(CReferenceDoc& doc) { BuildChainOf(doc, 250); }
+void BuildLargest(CReferenceDoc& doc) { BuildLinearSeries(doc, kLargestSteps); }
 
 constexpr const char* kCalledFbDeclaration =
     "VAR_INPUT START : BOOL; SPEED : WORD; END_VAR\nVAR_OUTPUT READY : BOOL; END_VAR\n";
@@ -694,7 +694,7 @@ CReferenceChart ChainChart(int steps) {
   const std::string& name = names.try_emplace(steps, "chain_" + std::to_string(steps)).first->second;
   return {name.c_str(),
           "the largest chart's chain",
-          [steps](CReferenceDoc& doc) { BuildChainOf(doc, steps); },
+          [steps](CReferenceDoc& doc) { BuildLinearSeries(doc, steps); },
           {},
           {},
           {},
@@ -735,16 +735,29 @@ std::string WriteReferenceChart(CReferenceDoc& doc) {
   return SourceTextToFile(text.str());
 }
 
-void BuildReferenceChart(const CReferenceChart& chart, CReferenceDoc& doc) {
+namespace {
+
+template <class Build>
+void BuildActive(CReferenceDoc& doc, Build build) {
   CModelDoc* before = GetActiveModelDoc();
   SetActiveModelDoc(&doc);
   try {
-    chart.build(doc);
+    build();
   } catch (...) {
     SetActiveModelDoc(before);
     throw;
   }
   SetActiveModelDoc(before);
+}
+
+}  // namespace
+
+void BuildReferenceChart(const CReferenceChart& chart, CReferenceDoc& doc) {
+  BuildActive(doc, [&] { chart.build(doc); });
+}
+
+void BuildLargestChart(CReferenceDoc& doc, int steps) {
+  BuildActive(doc, [&] { BuildLinearSeries(doc, steps); });
 }
 
 }  // namespace tk::reference

@@ -123,6 +123,12 @@ const std::vector<CReferenceChart>& ReferenceCharts();
 const CReferenceChart* FindReferenceChart(const std::string& name);
 // The largest chart: 250 steps and 250 transitions.
 constexpr const char* kLargestChart = "largest";
+constexpr int kLargestSteps = 250;
+// The largest chart's pattern with fewer steps (1..250), for growth series:
+// one chain of `steps` steps and transitions with a jump back, four actions
+// per step, eight contacts per condition. Built as BuildReferenceChart
+// builds (the document active for the time of the build).
+void BuildLargestChart(CReferenceDoc& doc, int steps);
 // The largest chart's chain with that many steps (1 to 250), each step
 // and transition as in the largest chart; no stored text.
 CReferenceChart ChainChart(int steps);

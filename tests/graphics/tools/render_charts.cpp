@@ -2,10 +2,10 @@
 // <artifacts>/layout_<chart>.png (the whole layout) and
 // <artifacts>/layout_<chart>_a4.pdf (paginated on A4 pages with the page
 // references), and the overview the whole block prints (the permanent
-// lists and every chain) as layout_<chart>_overview.png and _a4.pdf. The node figures and action tables are the chart figures;
-// conditions are drawn by a stand-in frame whose connection line meets the
-// transition bar, until the condition figures are at hand here.
-// Usage: render_charts <artifacts directory>
+// lists and every chain) as layout_<chart>_overview.png and _a4.pdf; the
+// second A4 page with its page-reference arrows as page2_<chart>.png. The node figures and action tables are
+// the chart figures; conditions are drawn by a stand-in frame whose connection line meets the transition bar,
+// until the condition figures are at hand here. Usage: render_charts <artifacts directory>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,11 +18,7 @@ using namespace tk::reference;
 
 namespace {
 
-class ChartDoc : public CReferenceDoc {
- public:
-  IFigureFactory* GetFigureFactory() override { return &factory; }
-  CChartFigureFactory factory;
-};
+using layrender::ChartDoc;
 
 bool Render(const CReferenceChart& chart, const std::filesystem::path& dir) {
   ChartDoc doc;
@@ -38,6 +34,20 @@ bool Render(const CReferenceChart& chart, const std::filesystem::path& dir) {
   b.SetLayoutFigures(&figures);
   b.Build(0, 0, &info, FALSE);
   bool ok = layrender::Render(b, info, (dir / ("layout_" + std::string(chart.name))).string());
+  if (b.GetPageCount() >= 2) {  // the second A4 page as the PDF has it
+    CGrDisplayedList shown;
+    b.FillPage(shown, 2);
+    CPngDC dc((dir / ("page2_" + std::string(chart.name) + ".png")).string(), 2480, 3508, 300);
+    figtest::MapChartUnits(dc);
+    const CPoint origin = b.GetPageOrigin(2);
+    dc.SetWindowOrg(origin.x - 100, origin.y - 100);
+    CGrPrintContext print;
+    print.page = b.GetPage(2);
+    info.SetDrawRect(b.GetPageRect(2));
+    shown.DrawLayers(&dc, &info, &print, 0);
+    shown.RemoveAll();
+    ok = dc.Close() && ok;
+  }
   std::printf("%s: %d x %d, %d pages\n", chart.name, b.GetTotalWidth(), b.GetTotalHeight(), b.GetPageCount());
   // The overview as the whole block prints it: the pre-processing list,
   // every chain side by side, the post-processing list below them.
