@@ -3,7 +3,8 @@
 // the compiler library on a temporary project: every step, transition and
 // permanent instruction checked through the compiler front, once on the
 // calling thread and once on the document's worker thread as the editor
-// starts it after a change.
+// starts it after a change; and on the calling thread for the growth
+// series of the chart's chain (25, 50, 100 and 250 steps).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/reference_bench.h"
 #include "model/block.h"
 #include "online/block_check.h"
 #include "online/front/background_check.h"
@@ -18,17 +20,9 @@
 #include "tests/reference/reference_project.h"
 
 using namespace tk::reference;
+using reference_bench::Fail;
 
 namespace {
-
-// Set by every run that ends in an error, so that the program fails (and
-// the test run of the benchmark with it), not only prints the error.
-bool g_failed = false;
-
-void Fail(benchmark::State& state, const std::string& text) {
-  g_failed = true;
-  state.SkipWithError(text.c_str());
-}
 
 // Steps, transitions and permanent instructions of the largest chart.
 constexpr int kElements = 500;
@@ -41,8 +35,8 @@ class CountingNotify : public ICheckNotify {
   std::atomic<int> errors{0};
 };
 
-void BM_CheckLargestChartInline(benchmark::State& state) {
-  CProjectChart chart(*FindReferenceChart(kLargestChart));
+void CheckInline(benchmark::State& state, const CReferenceChart& reference, int elements) {
+  CProjectChart chart(reference);
   if (!chart.IsReady()) {
     Fail(state, chart.Problem());
     return;
@@ -50,14 +44,26 @@ void BM_CheckLargestChartInline(benchmark::State& state) {
   CBlockSyntaxCheck check(chart.Block(), &chart.Front(), ModelLock());
   for (auto _ : state) {
     const bool ran = check.Run([] { return true; });
-    if (!ran || check.Checked() != kElements) {
+    if (!ran || check.Checked() != elements) {
       Fail(state, "the check stopped after " + std::to_string(check.Checked()) + " elements");
       break;
     }
   }
-  state.SetItemsProcessed(state.iterations() * kElements);
+  state.SetItemsProcessed(state.iterations() * elements);
+}
+
+void BM_CheckLargestChartInline(benchmark::State& state) {
+  CheckInline(state, *FindReferenceChart(kLargestChart), kElements);
 }
 BENCHMARK(BM_CheckLargestChartInline)->Unit(benchmark::kMillisecond);
+
+// The growth series: the time per element stays the same when the check
+// grows with the chart, no more.
+void BM_CheckGrowth(benchmark::State& state) {
+  const auto steps = static_cast<int>(state.range(0));
+  CheckInline(state, *FindGrowthChart(steps), 2 * steps);
+}
+BENCHMARK(BM_CheckGrowth)->Arg(25)->Arg(50)->Arg(100)->Arg(250)->Unit(benchmark::kMillisecond);
 
 void BM_CheckLargestChartOnTheWorker(benchmark::State& state) {
   CProjectChart chart(*FindReferenceChart(kLargestChart));
@@ -85,17 +91,4 @@ BENCHMARK(BM_CheckLargestChartOnTheWorker)->Unit(benchmark::kMillisecond)->UseRe
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The condition server's settings go to a registry of the run's own.
-  CTemporaryRegistry registry;
-  std::string problem;
-  if (!registry.IsReady() || !ServeConditionClasses(problem)) {
-    std::fprintf(stderr, "no condition server: %s\n", problem.c_str());
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return g_failed ? 1 : 0;
-}
+int main(int argc, char** argv) { return reference_bench::RunReferenceBenchmarks(argc, argv); }

@@ -2,9 +2,12 @@
 // fixed heads, each step with actions, each transition with a condition, a
 // supervision on every fifth step and an interlock on every seventh,
 // through gc_com_compile_code in a temporary project: the largest chart
-// (250) and one of 80 steps.
+// (250) and one of 80 steps. And the editor's compile of a document (the
+// check, then the generation, which stores the block) through the
+// compiler front: the largest reference chart (250 steps, 250
+// transitions, four actions per step, eight contacts per condition) and
+// the growth series of its chain (25, 50, 100 and 250 steps).
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <cstdio>
@@ -13,26 +16,22 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/reference_bench.h"
 #include "compiler/tkcomp.h"
 #include "host/blkcomp/blkcomp.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
 #include "tests/compiler/chart_builder.h"
 #include "tests/compiler/chart_lists.h"
+#include "tests/reference/reference_charts.h"
+#include "tests/reference/reference_project.h"
 
 namespace {
 
 constexpr int kAutTypeSfc = 1138951;
 constexpr int32_t kLargest = 250;
 
-// Set by every run that ends in an error, so that the program fails (and
-// the test run of the benchmark with it), not only prints the error.
-bool g_failed = false;
-
-void Fail(benchmark::State& state, const std::string& text) {
-  g_failed = true;
-  state.SkipWithError(text.c_str());
-}
+using reference_bench::Fail;
 
 std::string Bit(const char* area, int n) { return std::string(area) + std::to_string(n / 8) + "." + std::to_string(n % 8); }
 
@@ -164,12 +163,38 @@ void BM_CompileChart(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileChart)->Arg(80)->Arg(kLargest)->Unit(benchmark::kMillisecond);
 
+void CompileReferenceChart(benchmark::State& state, const tk::reference::CReferenceChart& chart) {
+  tk::reference::CProjectChart built(chart);
+  if (!built.IsReady()) {
+    Fail(state, built.Problem());
+    return;
+  }
+  // The first compile, outside the timing, gives the block its code, as it
+  // has in the editor after the first compile.
+  tk::reference::CChartCompile first = tk::reference::CompileChart(built.Front(), built.Block());
+  if (first.check > 1 || first.generate > 1) {
+    Fail(state, "the chart does not compile: " + std::to_string(first.generate));
+    return;
+  }
+  for (auto _ : state) {
+    const tk::reference::CChartCompile compiled = tk::reference::CompileChart(built.Front(), built.Block());
+    if (compiled.check > 1 || compiled.generate > 1) {
+      Fail(state, "a compile failed");
+      break;
+    }
+  }
+}
+
+void BM_CompileLargestReferenceChart(benchmark::State& state) {
+  CompileReferenceChart(state, *tk::reference::FindReferenceChart(tk::reference::kLargestChart));
+}
+BENCHMARK(BM_CompileLargestReferenceChart)->Unit(benchmark::kMillisecond);
+
+void BM_CompileGrowth(benchmark::State& state) {
+  CompileReferenceChart(state, *tk::reference::FindGrowthChart(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_CompileGrowth)->Arg(25)->Arg(50)->Arg(100)->Arg(250)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return g_failed ? 1 : 0;
-}
+int main(int argc, char** argv) { return reference_bench::RunReferenceBenchmarks(argc, argv); }

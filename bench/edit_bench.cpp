@@ -1,7 +1,8 @@
 // Undo and redo of each kind of structure, change and numbering command on
-// the largest reference chart (250 steps, 250 transitions): the chart is
-// built once per kind, the command runs once, and each round undoes and
-// redoes it.
+// the largest reference chart (250 steps, 250 transitions) built on the
+// compiler front of a temporary project, whose symbol tables follow every
+// name and number: the chart is built once, the command runs once, and
+// each round undoes and redoes it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/reference_bench.h"
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_delete.h"
 #include "edit/commands/cmd_insert.h"
@@ -18,6 +20,7 @@
 #include "model/block.h"
 #include "model/numbers.h"
 #include "model/step.h"
+#include "model/text_search.h"
 #include "model/transition.h"
 #include "tests/edit/cmd_doubles.h"
 #include "tests/reference/reference_charts.h"
@@ -28,22 +31,25 @@ using namespace cmd_doubles;
 
 namespace {
 
-bool g_failed = false;
+using reference_bench::Fail;
 
-void Fail(benchmark::State& state, const std::string& text) {
-  g_failed = true;
-  state.SkipWithError(text.c_str());
-}
-
-// The largest chart with the editor's delete commands and numbering.
+// The largest chart with the editor's delete commands and numbering, on
+// the front of its project; references to renumbered steps and transitions
+// are renamed in the whole block, as in the editor's document.
 class CBenchDoc : public CReferenceDoc {
  public:
-  CBenchDoc() {
-    view.doc = this;
-    BuildReferenceChart(*FindReferenceChart(kLargestChart), *this);
-    SetActiveModelDoc(this);
+  explicit CBenchDoc(CCompiler* front) : CReferenceDoc(front) { view.doc = this; }
+  void RenameReferences(const std::string& oldRef, const std::string& newRef) override {
+    CTextSearch search(this);
+    search.RenameReferences(oldRef, newRef);
   }
-  ~CBenchDoc() override { SetActiveModelDoc(nullptr); }
+  void RenameReferenceList(const std::vector<CReferenceRename>& renames) override {
+    CTextSearch search(this);
+    search.RenameReferences(renames);
+  }
+  ~CBenchDoc() override {
+    if (GetActiveModelDoc() == this) SetActiveModelDoc(nullptr);
+  }
   IDeleteCommands* GetDeleteCommands() override { return &deletes; }
   IMainFrame* GetMainFrame() override { return &view; }
   std::unique_ptr<INumberDlg> NewNumberDlg(ITqView*, CNumbers*) override {
@@ -81,19 +87,17 @@ CTqCommand* ModelDelete(CBenchDoc& doc, CLObject* object) {
   return Ran(doc, std::unique_ptr<CTqCommand>(cmd));
 }
 
-// One chart for every kind: each benchmark leaves it as it was built.
-CBenchDoc& SharedDoc() {
-  static CBenchDoc& doc = *new CBenchDoc;
-  return doc;
-}
+// One chart for every kind, made by main: each benchmark leaves it as it
+// was built.
+CBenchDoc* g_doc = nullptr;
 
 const std::string& BuiltText() {
-  static const std::string& text = *new std::string(WriteReferenceChart(SharedDoc()));
+  static const std::string& text = *new std::string(WriteReferenceChart(*g_doc));
   return text;
 }
 
 void UndoRedo(benchmark::State& state, const Maker& make) {
-  CBenchDoc& doc = SharedDoc();
+  CBenchDoc& doc = *g_doc;
   SetActiveModelDoc(&doc);
   const std::string& built = BuiltText();
   CTqCommand* cmd = make(doc);
@@ -236,22 +240,24 @@ const std::pair<const char*, Maker> kKinds[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The condition server's settings go to a registry of the run's own.
-  CTemporaryRegistry registry;
-  std::string problem;
-  if (!registry.IsReady() || !ServeConditionClasses(problem)) {
-    std::fprintf(stderr, "no condition server: %s\n", problem.c_str());
-    return 1;
-  }
   for (const auto& [name, make] : kKinds) {
     const Maker maker = make;
     benchmark::RegisterBenchmark((std::string("BM_UndoRedo/") + name).c_str(),
                                  [maker](benchmark::State& state) { UndoRedo(state, maker); })
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return g_failed ? 1 : 0;
+  return reference_bench::RunReferenceBenchmarks(argc, argv, [] {
+    CProjectChart largest(*FindReferenceChart(kLargestChart),
+                          [](CCompiler* front) { return std::make_unique<CBenchDoc>(front); });
+    if (!largest.IsReady()) {
+      std::fprintf(stderr, "the largest chart: %s\n", largest.Problem().c_str());
+      return false;
+    }
+    g_doc = static_cast<CBenchDoc*>(&largest.Doc());
+    SetActiveModelDoc(g_doc);
+    benchmark::RunSpecifiedBenchmarks();
+    SetActiveModelDoc(nullptr);
+    g_doc = nullptr;
+    return true;
+  });
 }

@@ -19,10 +19,14 @@ if(TK_SANITIZE)
 endif()
 
 # mold links several times faster than the default linker; the fuzz build
-# (clang with its sanitizer runtimes) keeps the default.
+# (clang with its sanitizer runtimes) keeps the default. Each loadable
+# segment starts on a page of its own: otherwise mold (1.10) may start the
+# read-only-after-relocation range with a thread-local section on a page
+# that nothing maps, and the program does not load ("cannot apply
+# additional memory protection after relocation").
 find_program(TK_MOLD mold)
 if(TK_MOLD AND NOT TK_FUZZ)
-  add_link_options(-fuse-ld=mold)
+  add_link_options(-fuse-ld=mold -Wl,-z,separate-loadable-segments)
 endif()
 
 # Shared libraries must resolve every symbol at link time, except in the

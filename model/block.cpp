@@ -46,6 +46,7 @@ void CBlock::SetNetAt(size_t index, std::unique_ptr<CTakroNet> chain) {
     m_chains.resize(index + 1);
   }
   m_chains[index] = std::move(chain);
+  NoteModelStructureChange();
 }
 
 int CBlock::IndexOf(const CTakroNet* chain) const {
@@ -58,6 +59,7 @@ int CBlock::IndexOf(const CTakroNet* chain) const {
 CTakroNet* CBlock::AddChain(CNode* first) {
   while (!m_chains.empty() && !m_chains.back()) m_chains.pop_back();
   m_chains.push_back(std::make_unique<CTakroNet>(this, first));
+  NoteModelStructureChange();
   return m_chains.back().get();
 }
 
@@ -78,6 +80,7 @@ void CBlock::RemoveChain(CTakroNet* chain) {
   if (!chain) return;
   auto it = std::find_if(m_chains.begin(), m_chains.end(), [&](const auto& c) { return c.get() == chain; });
   if (it != m_chains.end()) m_chains.erase(it);
+  NoteModelStructureChange();
 }
 
 int CBlock::FirstFree(int type, int start) const {
@@ -142,6 +145,7 @@ BOOL CBlock::InsertNet(int index, std::unique_ptr<CTakroNet> net) {
     m_chains.push_back(std::move(net));
   else
     m_chains.insert(m_chains.begin() + index, std::move(net));
+  NoteModelStructureChange();
   return TRUE;
 }
 
@@ -151,6 +155,7 @@ std::unique_ptr<CTakroNet> CBlock::RemoveNet(int index) {
   if (index < 0 || static_cast<size_t>(index) >= m_chains.size()) return nullptr;
   std::unique_ptr<CTakroNet> net = std::move(m_chains[static_cast<size_t>(index)]);
   m_chains.erase(m_chains.begin() + index);
+  NoteModelStructureChange();
   return net;
 }
 
@@ -176,6 +181,7 @@ CNode* CBlock::ReplaceNetHead(CNode* oldHead, CNode* newHead) {
     if (net && net->GetHead() == oldHead) {
       if (!newHead) {
         m_chains.erase(m_chains.begin() + static_cast<long>(i));
+        NoteModelStructureChange();
         continue;
       }
       net->SetHead(newHead);
@@ -321,6 +327,7 @@ std::unique_ptr<IGrOperandTable> CBlock::CreateGrBlockOperandTable(int x, int y,
 
 void CBlock::TakeOver(CBlock& other) {
   if (&other == this) return;
+  NoteModelStructureChange();
   m_interfaceSource = other.m_interfaceSource;
   m_interfaceEditor = other.m_interfaceEditor;
   m_interfaceHost = other.m_interfaceHost;
@@ -359,6 +366,7 @@ void CBlock::TakeOver(CBlock& other) {
 BOOL CBlock::DeleteNode(CNode* node) {
   for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it)
     if (it->get() == node) {
+      NoteModelStructureChange();
       m_nodes.erase(it);
       return TRUE;
     }

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "model/comment.h"
+#include "model/model_doc.h"
 #include "model/node.h"
 #include "model/op_list.h"
-#include "model/source_import_messages.h"
 #include "model/operand_table.h"
+#include "model/source_import_messages.h"
 #include "model/takro_net.h"
 #include "online/front/compiler_settings.h"
 
@@ -57,6 +58,7 @@ class CBlock {
     auto node = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = node.get();
     m_nodes.push_back(std::move(node));
+    NoteModelStructureChange();
     return raw;
   }
   // Creates a node directly below another one, between it and its former

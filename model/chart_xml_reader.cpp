@@ -121,8 +121,9 @@ BOOL CModelDescription::BuildFromText(CNode* target, const CClipboardPayload* pa
   const int wanted = code == kXmlTypeStep ? 0 : 1;
   const int targetType = code == kXmlTypeStep ? kTypeStep : kTypeTransition;
   if (kind == wanted && target->GetType() == targetType) {
-    names.RenameReferences(name, target->GetName());
-    names.RenameNumberReferences(code == kXmlTypeStep ? "S" : "T", number, target->GetNumber());
+    names.RenameReferences(
+        {{name, target->GetName()},
+         CTqNameTable::NumberRename(code == kXmlTypeStep ? "S" : "T", number, target->GetNumber())});
   }
   return TRUE;
 }

@@ -11,7 +11,52 @@
 namespace {
 std::atomic<CModelDoc*> g_activeDoc{nullptr};
 std::atomic<int> g_bulk{0};
+std::atomic<uint64_t> g_structureStamp{0};
+// The innermost open batch of the thread.
+thread_local CReferenceRenameBatch* t_renameBatch = nullptr;
 }  // namespace
+
+void CModelDoc::RenameReferenceList(const std::vector<CReferenceRename>& renames) {
+  for (const CReferenceRename& r : renames) RenameReferences(r.oldName, r.newName);
+}
+
+CReferenceRenameBatch::CReferenceRenameBatch(CModelDoc* doc) : m_doc(doc), m_outer(t_renameBatch) {
+  t_renameBatch = this;
+}
+
+CReferenceRenameBatch::~CReferenceRenameBatch() {
+  t_renameBatch = m_outer;
+  try {
+    Finish();
+  } catch (...) {
+    // Only on the way out of an exception, which goes on.
+  }
+}
+
+void CReferenceRenameBatch::Finish() {
+  std::vector<CReferenceRename> renames;
+  renames.swap(m_renames);
+  if (!m_doc || renames.empty()) return;
+  for (CReferenceRenameBatch* outer = m_outer; outer; outer = outer->m_outer)
+    if (outer->m_doc == m_doc) {
+      outer->m_renames.insert(outer->m_renames.end(), renames.begin(), renames.end());
+      return;
+    }
+  m_doc->RenameReferenceList(renames);
+}
+
+void RenameReferencesOf(CModelDoc* doc, const std::string& oldRef, const std::string& newRef) {
+  if (!doc) return;
+  for (CReferenceRenameBatch* batch = t_renameBatch; batch; batch = batch->m_outer)
+    if (batch->m_doc == doc) {
+      batch->m_renames.push_back({oldRef, newRef});
+      return;
+    }
+  doc->RenameReferences(oldRef, newRef);
+}
+
+uint64_t ModelStructureStamp() { return g_structureStamp.load(std::memory_order_acquire); }
+void NoteModelStructureChange() { g_structureStamp.fetch_add(1, std::memory_order_acq_rel); }
 
 CModelDoc* GetActiveModelDoc() { return g_activeDoc.load(); }
 void SetActiveModelDoc(CModelDoc* doc) { g_activeDoc.store(doc); }

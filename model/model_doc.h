@@ -11,6 +11,7 @@
 // throw CNotBuiltError where it needs one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -61,6 +62,12 @@ struct COnlineDisplayFlags {
   BOOL showTransition = FALSE;  // second display flag
 };
 
+// A rename of references: texts that begin with the old name get the new.
+struct CReferenceRename {
+  std::string oldName;
+  std::string newName;
+};
+
 class CModelDoc {
  public:
   virtual ~CModelDoc() = default;
@@ -68,6 +75,9 @@ class CModelDoc {
   // Rewrites the references to a renumbered step or transition in every
   // text of the model ("S007" to "S008").
   virtual void RenameReferences(const std::string& oldRef, const std::string& newRef) = 0;
+  // Several such renames, each text getting them in the order given; by
+  // default one after the other.
+  virtual void RenameReferenceList(const std::vector<CReferenceRename>& renames);
   // Whether the compiler front knows a step (transition) with this number.
   virtual bool IsStepNumberKnown(int number) = 0;
   virtual bool IsTransitionNumberKnown(int number) = 0;
@@ -223,6 +233,39 @@ void SetActiveModelDoc(CModelDoc* doc);
 
 // Re-entrant lock of the model (background check against the editor).
 std::recursive_mutex& ModelLock();
+
+// Changes whenever a block takes or lets go of a node, a chain or a
+// permanent instruction, and whenever a command is done, undone or redone.
+// Whoever keeps pointers into a block between two holds of the model lock
+// (the background check) looks them up again when it changed.
+uint64_t ModelStructureStamp();
+void NoteModelStructureChange();
+
+// While it lives, the renames of references that renumbering asks of the
+// document are collected and handed over in one list (RenameReferenceList)
+// when it ends: renumbering many nodes walks the model's texts once, not
+// once a node. A batch inside another one for the same document adds to
+// the outer one.
+class CReferenceRenameBatch {
+ public:
+  explicit CReferenceRenameBatch(CModelDoc* doc);
+  // Hands over what is still pending (when an exception leaves the scope);
+  // errors of that hand-over are dropped. The normal way out calls Finish.
+  ~CReferenceRenameBatch();
+  CReferenceRenameBatch(const CReferenceRenameBatch&) = delete;
+  CReferenceRenameBatch& operator=(const CReferenceRenameBatch&) = delete;
+  // Hands over what is pending now.
+  void Finish();
+
+ private:
+  CModelDoc* m_doc;
+  CReferenceRenameBatch* m_outer;
+  std::vector<CReferenceRename> m_renames;
+  friend void RenameReferencesOf(CModelDoc* doc, const std::string& oldRef, const std::string& newRef);
+};
+// A rename for the document: into the open batch of the document, else at
+// once.
+void RenameReferencesOf(CModelDoc* doc, const std::string& oldRef, const std::string& newRef);
 
 // Bulk building: while set, renumbering does not rename references.
 bool IsBulkBuilding();

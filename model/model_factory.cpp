@@ -1,7 +1,11 @@
 #include "model/model_factory.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "model/act_list.h"
 #include "model/block.h"
@@ -60,10 +64,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && Upper(text.substr(0, prefix.size())) == Upper(prefix);
-}
-
 int32_t Define(CCompiler& c, bool step, int number, const std::string& name) {
   return step ? c.DefineStep(number, name) : c.DefineTransition(number, name);
 }
@@ -113,50 +113,147 @@ int CTqNameTable::Unregister(CLObject* object) {
   return 1;
 }
 
-void CTqNameTable::RenameNumberReferences(const std::string& prefix, int oldNumber, int newNumber) {
+CTqNameTable::CRename CTqNameTable::NumberRename(const std::string& prefix, int oldNumber, int newNumber) {
   char oldText[32], newText[32];
   std::snprintf(oldText, sizeof oldText, "%s%03d", prefix.c_str(), oldNumber);
   std::snprintf(newText, sizeof newText, "%s%03d", prefix.c_str(), newNumber);
-  RenameReferences(oldText, newText);
+  return {oldText, newText};
 }
 
-void CTqNameTable::RenameReferences(const std::string& oldName, const std::string& newName) {
-  if (oldName.empty()) return;
-  // Condition operands: the prefix is replaced, the rest keeps its case.
+namespace {
+
+// Whether the old name (upper case) stands in the condition operand: at its
+// start, followed by nothing or '.'.
+bool InConditionOperand(const std::string& upper, const std::string& oldUpper) {
+  return upper.compare(0, oldUpper.size(), oldUpper) == 0 &&
+         (upper.size() == oldUpper.size() || upper[oldUpper.size()] == '.');
+}
+
+// Replaces each place of the old name (upper case) in the action or call
+// operand (upper case): at the start or after a blank, followed by '.' (or
+// the whole operand); false when there is none.
+bool ReplaceInItemOperand(std::string& upper, const std::string& oldUpper, const std::string& newName) {
+  bool replaced = false;
+  size_t at = 0;
+  while ((at = upper.find(oldUpper, at)) != std::string::npos) {
+    const bool start = at == 0 || upper[at - 1] == ' ';
+    const size_t after = at + oldUpper.size();
+    const bool fits = upper.size() == oldUpper.size() || (after < upper.size() && upper[after] == '.');
+    if (start && fits) {
+      upper.replace(at, oldUpper.size(), newName);
+      at += newName.size();
+      replaced = true;
+    } else {
+      ++at;
+    }
+  }
+  return replaced;
+}
+
+// The renames of one walk by the upper-case form of their old names. A
+// name without '.' and blank stands in an operand only where a '.' or the
+// operand's end follows it, so each such place in an operand is looked up
+// once instead of trying each rename; other names are tried one by one.
+class CRenameIndex {
+ public:
+  explicit CRenameIndex(const std::vector<CTqNameTable::CRename>& renames) : m_renames(renames) {
+    for (size_t i = 0; i < renames.size(); ++i) {
+      m_upper.push_back(Upper(renames[i].oldName));
+      if (renames[i].oldName.empty()) continue;
+      if (m_upper[i].find_first_of(". ") == std::string::npos)
+        m_byOld[m_upper[i]].push_back(i);
+      else
+        m_other.push_back(i);
+    }
+  }
+  bool IsEmpty() const { return m_byOld.empty() && m_other.empty(); }
+  const std::string& OldUpper(size_t i) const { return m_upper[i]; }
+  const CTqNameTable::CRename& At(size_t i) const { return m_renames[i]; }
+  // Lowers `found` to the first rename from `from` on whose old name is
+  // `upper`.
+  void Find(std::string_view upper, size_t from, size_t& found) const {
+    auto it = m_byOld.find(std::string(upper));
+    if (it == m_byOld.end()) return;
+    for (size_t i : it->second)
+      if (i >= from) {
+        found = std::min(found, i);
+        return;
+      }
+  }
+  // The same for the names that are tried one by one.
+  template <class Matches>
+  void FindOther(size_t from, size_t& found, const Matches& matches) const {
+    for (size_t i : m_other)
+      if (i >= from && i < found && matches(m_upper[i])) found = i;
+  }
+
+ private:
+  const std::vector<CTqNameTable::CRename>& m_renames;
+  std::vector<std::string> m_upper;
+  std::unordered_map<std::string, std::vector<size_t>> m_byOld;
+  std::vector<size_t> m_other;
+};
+
+// A condition operand: the prefix is replaced, the rest keeps its case.
+bool RenameConditionOperand(const CRenameIndex& index, std::string& text) {
+  bool renamed = false;
+  for (size_t from = 0;;) {
+    const std::string upper = Upper(text);
+    size_t found = SIZE_MAX;
+    index.Find(std::string_view(upper).substr(0, upper.find('.')), from, found);
+    index.FindOther(from, found, [&](const std::string& old) { return InConditionOperand(upper, old); });
+    if (found == SIZE_MAX) return renamed;
+    text = index.At(found).newName + text.substr(index.At(found).oldName.size());
+    renamed = true;
+    from = found + 1;
+  }
+}
+
+// An action or call operand: the operand becomes upper case apart from the
+// name inserted last.
+bool RenameItemOperand(const CRenameIndex& index, std::string& text) {
+  bool renamed = false;
+  for (size_t from = 0;;) {
+    std::string upper = Upper(text);
+    size_t found = SIZE_MAX;
+    index.Find(upper, from, found);
+    for (size_t at = 0; at < upper.size(); ++at) {
+      if (at != 0 && upper[at - 1] != ' ') continue;
+      const size_t dot = upper.find('.', at);
+      if (dot != std::string::npos) index.Find(std::string_view(upper).substr(at, dot - at), from, found);
+    }
+    index.FindOther(from, found, [&](const std::string& old) {
+      std::string copy = upper;
+      return ReplaceInItemOperand(copy, old, {});
+    });
+    if (found == SIZE_MAX) return renamed;
+    ReplaceInItemOperand(upper, index.OldUpper(found), index.At(found).newName);
+    text = upper;
+    renamed = true;
+    from = found + 1;
+  }
+}
+
+}  // namespace
+
+void CTqNameTable::RenameReferences(const std::vector<CRename>& renames) {
+  const CRenameIndex index(renames);
+  if (index.IsEmpty()) return;
   CZemOperandIterator conditions(m_objects);
   for (conditions.First(); !conditions.IsDone(); conditions.Next()) {
     COperandWrapper* operand = conditions.Current();
-    const std::string& text = operand->GetText();
-    if (!StartsWithNoCase(text, oldName)) continue;
-    if (text.size() != oldName.size() && text[oldName.size()] != '.') continue;
-    const std::string renamed = newName + text.substr(oldName.size());
+    std::string text = operand->GetText();
+    if (!RenameConditionOperand(index, text)) continue;
     CKop* kop = conditions.GetCondition();
     if (kop) kop->SetUndoRecording(0);
-    operand->Assign(renamed);
+    operand->Assign(text);
     if (kop) kop->SetUndoRecording(1);
   }
-  // Action and call operands: every occurrence at the start or after a
-  // blank; the operand becomes upper case apart from the inserted name.
-  const std::string oldUpper = Upper(oldName);
   CItemOperandIterator items(m_objects);
   for (items.First(); !items.IsDone(); items.Next()) {
     CSyntaxOpd* operand = items.Current();
-    std::string text = Upper(operand->GetText());
-    bool replaced = false;
-    size_t at = 0;
-    while ((at = text.find(oldUpper, at)) != std::string::npos) {
-      const bool start = at == 0 || text[at - 1] == ' ';
-      const size_t after = at + oldUpper.size();
-      const bool fits = text.size() == oldUpper.size() || (after < text.size() && text[after] == '.');
-      if (start && fits) {
-        text.replace(at, oldUpper.size(), newName);
-        at += newName.size();
-        replaced = true;
-      } else {
-        ++at;
-      }
-    }
-    if (replaced) operand->SetText(text);
+    std::string text = operand->GetText();
+    if (RenameItemOperand(index, text)) operand->SetText(text);
   }
 }
 
@@ -176,6 +273,9 @@ BOOL CTqNameTable::MakeNamesUnique() {
 BOOL CTqNameTable::ProcessGroup(const std::vector<CNode*>& group) {
   CBulkBuild bulk;
   std::vector<CNode*> processed;
+  // The references are renamed in one walk at the end: nothing on the way
+  // reads them.
+  std::vector<CRename> renames;
   for (CNode* node : group) {
     const std::string builtName = node->GetName();
     const int builtNumber = node->GetNumber();
@@ -185,17 +285,18 @@ BOOL CTqNameTable::ProcessGroup(const std::vector<CNode*>& group) {
     int flags = 1;
     if (!MakeUnique(name, number, flags, node)) {
       for (CNode* done : processed) UndefineSymbol(m_doc, done);
+      RenameReferences(renames);
       return FALSE;
     }
     const bool step = node->IsStep();
     if (flags & 4) {
-      RenameNumberReferences(step ? "S" : "T", builtNumber, number);
+      renames.push_back(NumberRename(step ? "S" : "T", builtNumber, number));
       if (step)
         static_cast<CStep*>(node)->SetNumber(number, FALSE);
       else
         static_cast<CTransition*>(node)->SetNumber(number, FALSE);
     }
-    if ((flags & 2) && name != builtName) RenameReferences(builtName, name);
+    if ((flags & 2) && name != builtName) renames.push_back({builtName, name});
     if (flags & 6) {
       if (step)
         static_cast<CStep*>(node)->SetName(name);
@@ -204,6 +305,7 @@ BOOL CTqNameTable::ProcessGroup(const std::vector<CNode*>& group) {
     }
     node->SetAttached(TRUE);
   }
+  RenameReferences(renames);
   return TRUE;
 }
 

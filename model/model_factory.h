@@ -43,10 +43,16 @@ class CTqNameTable : public CStructureSink {
   // from the compiler front again.
   BOOL MakeNamesUnique();
   // Operands of the registered conditions, actions and calls that begin
-  // with the old name (followed by nothing or ".") get the new name.
-  void RenameReferences(const std::string& oldName, const std::string& newName);
-  // The same for "S012"-style references ("%s%03d").
-  void RenameNumberReferences(const std::string& prefix, int oldNumber, int newNumber);
+  // with an old name (followed by nothing or ".") get the new name; the
+  // renames are made in one walk over the operands, and each operand gets
+  // them in the order given, as if each had walked the operands in turn.
+  struct CRename {
+    std::string oldName;
+    std::string newName;
+  };
+  void RenameReferences(const std::vector<CRename>& renames);
+  // The rename of "S012"-style references ("%s%03d").
+  static CRename NumberRename(const std::string& prefix, int oldNumber, int newNumber);
 
  private:
   BOOL ProcessGroup(const std::vector<CNode*>& group);

@@ -59,6 +59,7 @@ int COpList::Add(std::unique_ptr<CLObject> entry) {
     return -1;
   }
   m_entries.push_back(std::move(entry));
+  NoteModelStructureChange();
   return GetCount() - 1;
 }
 
@@ -71,12 +72,14 @@ void COpList::InsertAt(int index, std::unique_ptr<CLObject> entry) {
   }
   index = std::clamp(index, 0, GetCount());
   m_entries.insert(m_entries.begin() + index, std::move(entry));
+  NoteModelStructureChange();
 }
 
 std::unique_ptr<CLObject> COpList::RemoveAt(int index) {
   if (index < 0 || index >= GetCount()) return nullptr;
   std::unique_ptr<CLObject> entry = std::move(m_entries[static_cast<size_t>(index)]);
   m_entries.erase(m_entries.begin() + index);
+  NoteModelStructureChange();
   return entry;
 }
 
@@ -94,10 +97,14 @@ BOOL COpList::Find(const CLObject* entry, int& index) const {
 std::vector<std::unique_ptr<CLObject>> COpList::RemoveAll() {
   std::vector<std::unique_ptr<CLObject>> out;
   out.swap(m_entries);
+  NoteModelStructureChange();
   return out;
 }
 
-void COpList::DeleteAll() { m_entries.clear(); }
+void COpList::DeleteAll() {
+  NoteModelStructureChange();
+  m_entries.clear();
+}
 
 void COpList::CopyFrom(COpList& other) {
   if (&other == this) return;
@@ -112,6 +119,7 @@ void COpList::CopyFrom(COpList& other) {
     }
   }
   other.m_entries.swap(kept);
+  NoteModelStructureChange();
 }
 
 BOOL COpList::IsContiguousSelection(const std::vector<CLObject*>& selected) const {

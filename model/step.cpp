@@ -345,7 +345,7 @@ BOOL RenumberNode(CNode& node, CSyntaxNodeName& name, int number, BOOL registerI
   }
   if (!IsBulkBuilding() && old > 0 && number > 0 && old != number) {
     const char letter = step ? 'S' : 'T';
-    if (doc) doc->RenameReferences(Reference(letter, old), Reference(letter, number));
+    RenameReferencesOf(doc, Reference(letter, old), Reference(letter, number));
   }
   return TRUE;
 }

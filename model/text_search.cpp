@@ -1,6 +1,9 @@
 #include "model/text_search.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "model/act_list.h"
 #include "model/block.h"
@@ -375,6 +378,18 @@ int CTextSearch::FindNumber(int number, CLObject*& object) {
 }
 
 BOOL CTextSearch::RenameReferences(const std::string& oldPrefix, const std::string& newPrefix) {
+  return RenameReferences(std::vector<CReferenceRename>{{oldPrefix, newPrefix}});
+}
+
+BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames) {
+  // The renames by old prefix, and the lengths of the prefixes: each text
+  // is looked up by its beginnings of those lengths.
+  std::unordered_map<std::string, std::vector<size_t>> byPrefix;
+  std::set<size_t> lengths;
+  for (size_t i = 0; i < renames.size(); ++i) {
+    byPrefix[renames[i].oldName].push_back(i);
+    lengths.insert(renames[i].oldName.size());
+  }
   SetScope(kScopeReferences);
   m_variant = 0;
   BuildObjectList();
@@ -385,9 +400,27 @@ BOOL CTextSearch::RenameReferences(const std::string& oldPrefix, const std::stri
     for (int field = 0; field < kMaxFields; ++field) {
       std::string text;
       if (!object->GetSearchText(field, text, 0)) break;
-      if (text.compare(0, oldPrefix.size(), oldPrefix) != 0) continue;
-      if (condition ? text.size() <= oldPrefix.size() : (!text.empty() && text[0] == 'T')) continue;
-      object->ReplaceSearchText(field, newPrefix + text.substr(oldPrefix.size()));
+      bool renamed = false;
+      for (size_t from = 0;;) {
+        size_t found = renames.size();
+        for (size_t length : lengths) {
+          if (length > text.size()) break;
+          auto it = byPrefix.find(text.substr(0, length));
+          if (it == byPrefix.end()) continue;
+          for (size_t i : it->second)
+            if (i >= from) {
+              found = std::min(found, i);
+              break;
+            }
+        }
+        if (found == renames.size()) break;
+        from = found + 1;
+        const CReferenceRename& r = renames[found];
+        if (condition ? text.size() <= r.oldName.size() : (!text.empty() && text[0] == 'T')) continue;
+        text = r.newName + text.substr(r.oldName.size());
+        renamed = true;
+      }
+      if (renamed) object->ReplaceSearchText(field, text);
     }
   }
   return TRUE;

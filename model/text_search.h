@@ -12,6 +12,7 @@
 
 class CLObject;
 class CModelDoc;
+struct CReferenceRename;
 class ITqView;
 
 // Scope flags: which objects a search looks at.
@@ -82,6 +83,9 @@ class CTextSearch {
   // The prefix of references replaced in the texts of conditions, actions
   // and permanent instructions.
   BOOL RenameReferences(const std::string& oldPrefix, const std::string& newPrefix);
+  // Several in one walk: each text gets them in the order given, as if each
+  // had walked the texts in turn.
+  BOOL RenameReferences(const std::vector<CReferenceRename>& renames);
 
   BOOL IsInScope(CLObject* object) const;
 

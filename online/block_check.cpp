@@ -1,5 +1,6 @@
 #include "online/block_check.h"
 
+#include <optional>
 #include <vector>
 
 #include "model/block.h"
@@ -56,12 +57,18 @@ CBlockSyntaxCheck::CBlockSyntaxCheck(CBlock& block, CCompiler* compiler, std::re
 
 bool CBlockSyntaxCheck::Run(const std::function<bool()>& shouldContinue) {
   m_checked = 0;
+  std::vector<CLObject*> elements;
+  std::optional<uint64_t> stamp;
   try {
     for (size_t i = 0;; ++i) {
       if (!shouldContinue()) return true;
       std::lock_guard model(m_modelLock);
-      // Looked up afresh: the block may have changed since the last element.
-      const std::vector<CLObject*> elements = Elements(m_block);
+      // Looked up afresh when the block may have changed since the last
+      // element.
+      if (const uint64_t now = ModelStructureStamp(); stamp != now) {
+        elements = Elements(m_block);
+        stamp = now;
+      }
       if (i >= elements.size()) break;
       CheckOne(elements[i], &m_job);
       ++m_checked;

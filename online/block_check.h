@@ -1,7 +1,8 @@
 // The check of a whole block's permanent instructions, steps and
 // transitions, as the background check runs it. The model lock is held for
 // each element, never between two: the user's thread may change the block
-// between two elements, and every element is looked up afresh.
+// between two elements, and the elements are looked up afresh whenever the
+// block's structure may have changed (ModelStructureStamp).
 #pragma once
 
 #include <mutex>

@@ -523,6 +523,11 @@ void CTqDoc::RenameReferences(const std::string& oldRef, const std::string& newR
   search.RenameReferences(oldRef, newRef);
 }
 
+void CTqDoc::RenameReferenceList(const std::vector<CReferenceRename>& renames) {
+  CTextSearch search(this);
+  search.RenameReferences(renames);
+}
+
 bool CTqDoc::IsStepNumberKnown(int number) {
   std::lock_guard lock(ModelLock());
   return m_compiler && m_compiler->GetStepIndex(number) > 0;

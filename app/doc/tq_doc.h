@@ -380,6 +380,7 @@ class CTqDoc : public CModelDoc,
   // ---- CModelDoc ----
   CBlock* GetBlock() override { return m_block.get(); }
   void RenameReferences(const std::string& oldRef, const std::string& newRef) override;
+  void RenameReferenceList(const std::vector<CReferenceRename>& renames) override;
   bool IsStepNumberKnown(int number) override;
   bool IsTransitionNumberKnown(int number) override;
   CCompiler* GetCompiler() override { return m_compiler.get(); }

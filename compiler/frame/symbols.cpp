@@ -32,10 +32,6 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && Upper(a) == Upper(b);
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -67,16 +63,45 @@ bool IsValidName(std::string_view name) {
   return !IsReservedName(name);
 }
 
+size_t SymbolTable::NameHash::operator()(std::string_view name) const {
+  size_t h = 14695981039346656037ull;
+  for (char c : name)
+    h = (h ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
+  return h;
+}
+
+// By the case rules of Upper, character by character, without copies.
+bool SymbolTable::NameEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] &&
+        std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 SymbolTable::SymbolTable(bool steps, const Options& options) : steps_(steps), options_(options) {
   Reset();
 }
 
+void SymbolTable::Index(int index) {
+  const Entry& e = entries_[static_cast<size_t>(index)];
+  if (e.number != -1 && !e.name.empty()) byName_.try_emplace(e.name, index);
+}
+
+void SymbolTable::Unindex(int index) {
+  auto it = byName_.find(std::string_view(entries_[static_cast<size_t>(index)].name));
+  if (it != byName_.end() && it->second == index) byName_.erase(it);
+}
+
 void SymbolTable::Reset() {
   for (Entry& e : entries_) e = Entry{};
+  byName_.clear();
   Entry& head = entries_[0];
   head.number = 0;
   head.name = steps_ ? "TqS_0" : "TqT_0";
   head.operand = options_.IndividualRecords() ? "#" + head.name : (steps_ ? "#TqS[0]" : "#TqT[0]");
+  Index(0);
 }
 
 std::string SymbolTable::Operand(int index, std::string_view name) const {
@@ -106,6 +131,7 @@ int32_t SymbolTable::Define(int32_t number, std::string_view name, const char* c
     e.name = std::string(name.substr(0, 24));
     e.operand = Operand(i, e.name);
     if (steps_) e.text = comment ? std::string(comment).substr(0, 2047) : std::string();
+    Index(i);
     return 0;
   }
   return steps_ ? 101 : 102;
@@ -116,8 +142,10 @@ int32_t SymbolTable::Rename(int32_t number, std::string_view name) {
   if (index == kNone || number == 0) return 205;
   if (int32_t code = CheckName(name)) return code;
   Entry& e = entries_[static_cast<size_t>(index)];
+  Unindex(index);
   e.name = std::string(name);
   e.operand = Operand(index, e.name);
+  Index(index);
   return 0;
 }
 
@@ -133,6 +161,7 @@ int32_t SymbolTable::Renumber(std::string_view name, int32_t number) {
 int32_t SymbolTable::Remove(int32_t number) {
   int index = IndexOfNumber(number);
   if (index == kNone || index == 0) return 205;
+  Unindex(index);
   entries_[static_cast<size_t>(index)] = Entry{};
   return 0;
 }
@@ -162,11 +191,8 @@ int SymbolTable::IndexOfNumber(int32_t number) const {
 
 int SymbolTable::IndexOfName(std::string_view name) const {
   if (name.empty()) return kNone;
-  for (int i = 0; i < kEntries; ++i) {
-    const Entry& e = entries_[static_cast<size_t>(i)];
-    if (e.number != -1 && EqualNoCase(e.name, name)) return i;
-  }
-  return kNone;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? kNone : it->second;
 }
 
 int32_t SymbolTable::NumberOfName(std::string_view name) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tk::comp {
 
@@ -59,12 +60,27 @@ class SymbolTable {
  private:
   int32_t CheckName(std::string_view name) const;
   std::string Operand(int index, std::string_view name) const;
+  void Index(int index);
+  void Unindex(int index);
+
+  // Names compare without regard to the case of ASCII letters.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
 
   bool steps_;
   const Options& options_;
   const SymbolTable* other_ = nullptr;
   const IfxLink* link_ = nullptr;
   std::array<Entry, kEntries> entries_;
+  // The entries in use by name: names are looked up for every operand
+  // checked.
+  std::unordered_map<std::string, int, NameHash, NameEqual> byName_;
 };
 
 }  // namespace tk::comp

@@ -107,6 +107,7 @@ int CCmdNumbers::Do(CCmdList* list) {
   // The start numbers and what to number come from the numbering dialog.
   INumberDlg* dlg = m_numbers->GetDialog();
   if (!dlg) NotBuilt("the numbering dialog the numbering command reads");
+  CReferenceRenameBatch renames(GetDocument());
   m_chainIndex = m_numbers->GetChainIndex() + 1;
   m_chainCount = m_numbers->GetChainCount();
   int stepStart = dlg->GetStepStart();
@@ -123,6 +124,7 @@ int CCmdNumbers::Do(CCmdList* list) {
     Number(nodes, transStart, m_transitions, m_oldTransitions);
     transStart = Next(transStart, static_cast<int>(nodes.size()));
   }
+  renames.Finish();
   dlg->SetStartNumbers(stepStart, transStart);
   // Every pass of the run is recorded before the command enters the
   // history: a pass at a branch node still has the nodes below it and the
@@ -162,14 +164,18 @@ void CCmdNumbers::Finish(int delta) {
 
 void CCmdNumbers::Undo(CCmdList* list) {
   if (!IsDone()) return;
+  CReferenceRenameBatch renames(GetDocument());
   for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it) SetNumberOf(it->node, it->from);
+  renames.Finish();
   Finish(-1);
   CTqCommand::Undo(list);
 }
 
 void CCmdNumbers::Redo(CCmdList* list) {
   if (!CanRedo()) return;
+  CReferenceRenameBatch renames(GetDocument());
   for (const Change& c : m_changes) SetNumberOf(c.node, c.to);
+  renames.Finish();
   Finish(1);
   CTqCommand::Redo(list);
 }

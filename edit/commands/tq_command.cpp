@@ -88,6 +88,7 @@ void CTqCommand::DoWithSelection(CCmdList* list, IViewSelSet* selection) {
 }
 
 int CTqCommand::Do(CCmdList* list) {
+  NoteModelStructureChange();
   m_executed = 1;
   if (list && !m_macroMember) list->AddCommand(this);
   m_done = 1;
@@ -97,6 +98,7 @@ int CTqCommand::Do(CCmdList* list) {
 }
 
 void CTqCommand::Undo(CCmdList* list) {
+  NoteModelStructureChange();
   if (list && !m_macroMember) list->AddCommand(this);
   m_done = 0;
 }
@@ -104,6 +106,7 @@ void CTqCommand::Undo(CCmdList* list) {
 int CTqCommand::CanRedo() { return m_hasRun && !m_done; }
 
 void CTqCommand::Redo(CCmdList* list) {
+  NoteModelStructureChange();
   if (list && !m_macroMember) list->AddCommand(this);
   m_done = 1;
 }

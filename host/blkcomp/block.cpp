@@ -13,11 +13,13 @@ namespace tk::blkcomp {
 
 OpenBlock* FindOpen(HAUTOBJ object) {
   if (!object) return nullptr;
+  // The handle the block was opened with (or last found by) names it
+  // without asking the store: a handle names one object for its life.
+  for (auto& [key, b] : S().blocks)
+    if (b.object == object) return &b;
   if (AUTGetObjectType(object) == 0) {
     // The object is gone from the store: the block stays open under its
-    // handle, so that it can be closed.
-    for (auto& [key, b] : S().blocks)
-      if (b.object == object) return &b;
+    // handle (found above), so that it can be closed.
     return nullptr;
   }
   auto it = S().blocks.find(BlockKey(object));
@@ -91,11 +93,15 @@ BCRESULT GetSection(OpenBlock& b, int id, Section** out) {
   return BC_OK;
 }
 
+}  // namespace
+
 std::optional<std::vector<uint8_t>>* GetAttr(OpenBlock& b, int id) {
   auto it = b.attrs.find(id);
   if (it == b.attrs.end()) it = b.attrs.emplace(id, StoredAttr(b.object, id)).first;
   return &it->second;
 }
+
+namespace {
 
 bool IsBlockType(int type) {
   return type == AUT_TYPE_FB || type == AUT_TYPE_FC || type == AUT_TYPE_DB || type == AUT_TYPE_SFB ||
@@ -350,6 +356,7 @@ BCRESULT blkcomp_ResetAttr(HAUTOBJ block, int attr, int flags, int reserved) {
   OPEN_BLOCK(b, block);
   *GetAttr(*b, attr) = std::nullopt;
   b->dirtyAttrs[attr] = true;
+  b->decodedInterface.reset();
   return BC_OK;
 }
 
@@ -359,6 +366,7 @@ BCRESULT blkcomp_WriteAttr(HAUTOBJ block, int attr, uint32_t size, const void* b
   const uint8_t* p = static_cast<const uint8_t*>(buffer);
   *GetAttr(*b, attr) = std::vector<uint8_t>(p, p + size);
   b->dirtyAttrs[attr] = true;
+  b->decodedInterface.reset();
   return BC_OK;
 }
 

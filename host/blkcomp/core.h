@@ -73,6 +73,10 @@ struct OpenBlock {
   // Working copies of attributes: loaded on first use; nullopt = empty.
   std::map<int, std::optional<std::vector<uint8_t>>> attrs;
   std::map<int, bool> dirtyAttrs;
+  // The interface decoded from the working copy's binary attribute, made on
+  // first use and dropped whenever an attribute of the working copy
+  // changes: names resolve against it without decoding it again.
+  std::shared_ptr<const Decl> decodedInterface;
   int storeError = 0;
   std::string storeErrorText;
 };
@@ -100,6 +104,8 @@ HBCDECL AddDecl(std::unique_ptr<Decl> decl);
 
 // Reads an attribute of a block: the open working copy, else the store.
 std::optional<std::vector<uint8_t>> ReadBlockAttr(HAUTOBJ object, int attr);
+// The working copy of an open block's attribute, loaded on first use.
+std::optional<std::vector<uint8_t>>* GetAttr(OpenBlock& block, int attr);
 
 // Records the calling thread's error details (blkcomp_GetErrorInfo);
 // returns result.
@@ -116,6 +122,10 @@ std::string NormaliseAddress(std::string_view absolute);
 // The interface of a block or type object (binary attribute, else text).
 // flag gets 1 for a stub without text.
 BCRESULT InterfaceOfObject(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* flag);
+// The same interface for reading only: an open block's binary interface is
+// decoded once and shared until its working copy changes. Null when the
+// object has none that can be read (BC_OK with an empty list as above).
+std::shared_ptr<const Decl> SharedInterfaceOfObject(HAUTOBJ object);
 // Resolves the UDT items of a list against the project (the types lie
 // anywhere in the project of near); BC_E_TYPE_UNRESOLVED when one is missing.
 BCRESULT ResolveUdts(Decl& decl, HAUTOBJ near, int depth = 0);

@@ -171,6 +171,29 @@ BCRESULT InterfaceOfObject(HAUTOBJ object, std::unique_ptr<Decl>* out, uint8_t* 
   return InterfaceAt(object, out, flag, 0, memo);
 }
 
+std::shared_ptr<const Decl> SharedInterfaceOfObject(HAUTOBJ object) {
+  std::lock_guard<std::recursive_mutex> g(S().lock);
+  OpenBlock* open = FindOpen(object);
+  if (open && open->decodedInterface) return open->decodedInterface;
+  if (open) {
+    // Only an interface of its own in binary form depends on nothing but
+    // the working copy; an instance's owner and a text's types lie
+    // elsewhere in the project and are read each time.
+    const std::optional<std::vector<uint8_t>>& bin = *GetAttr(*open, BC_ATTR_INTERFACE);
+    const bool instanceKind = bin && bin->size() == 3 && ((*bin)[0] == 10 || (*bin)[0] == 11);
+    if (bin && !bin->empty() && !instanceKind && !IsStubInterface(bin->data(), bin->size())) {
+      std::shared_ptr<const Decl> d = DeclFromBytes(bin->data(), bin->size());
+      open->decodedInterface = d;
+      return d;
+    }
+  } else if (AUTGetObjectType(object) == 0) {
+    return nullptr;
+  }
+  std::unique_ptr<Decl> d;
+  if (InterfaceOfObject(object, &d, nullptr) != BC_OK) return nullptr;
+  return d;
+}
+
 BCRESULT ResolveUdts(Decl& decl, HAUTOBJ near, int depth) {
   ResolveMemo memo;
   return Resolve(decl, near, depth, memo);
@@ -183,6 +206,14 @@ using namespace tk::blkcomp;
 #define DECL(var, list)                                   \
   std::lock_guard<std::recursive_mutex> guard_(S().lock); \
   Decl* var = FindDecl(list);                             \
+  if (!var) return BC_E_HANDLE
+
+// The same for calls that change items without reading addresses: a
+// builder's run of such changes is laid out once, by the first call that
+// reads (FindDecl).
+#define UNLAID_DECL(var, list)                            \
+  std::lock_guard<std::recursive_mutex> guard_(S().lock); \
+  Decl* var = S().decls.Get(list);                        \
   if (!var) return BC_E_HANDLE
 
 extern "C" {
@@ -353,7 +384,7 @@ BCRESULT blkcomp_DeclDelete(HBCDECL list, uint32_t index) {
 }
 
 BCRESULT blkcomp_DeclSetInitValue(HBCDECL list, uint32_t index, intptr_t value) {
-  DECL(d, list);
+  UNLAID_DECL(d, list);  // the value of an item needs no addresses
   if (index == 0 || index > d->items.size()) return BC_E_NOT_FOUND;
   size_t i = index - 1;
   DeclItem& it = d->items[i];
@@ -402,7 +433,7 @@ BCRESULT blkcomp_DeclGetInitValue(HBCDECL list, uint32_t index, intptr_t* value)
 
 BCRESULT blkcomp_DeclSetArrayBounds(HBCDECL list, uint32_t index, BCBOUNDS* bounds) {
   if (!bounds) return BC_E_ARG;
-  DECL(d, list);
+  UNLAID_DECL(d, list);
   if (index == 0 || index > d->items.size() || d->items[index - 1].type != BC_TYPE_ARRAY) return BC_E_NOT_FOUND;
   std::vector<Bounds> dims;
   std::vector<BCBOUNDS*> owned;
@@ -413,7 +444,7 @@ BCRESULT blkcomp_DeclSetArrayBounds(HBCDECL list, uint32_t index, BCBOUNDS* boun
   }
   for (BCBOUNDS* b : owned) TakeOver(b);
   d->items[index - 1].dims = std::move(dims);
-  d->Layout();
+  d->layoutPending = true;  // laid out by the next call that reads addresses
   return BC_OK;
 }
 

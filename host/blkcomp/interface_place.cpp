@@ -128,10 +128,10 @@ class DeclResolver : public InterfaceResolver {
                      InterfacePlace& place) override {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     const Decl* d = declarations ? FindDecl(static_cast<HBCDECL>(const_cast<void*>(declarations))) : nullptr;
-    std::unique_ptr<Decl> stored;
+    std::shared_ptr<const Decl> stored;
     if (!d && block) {
-      HAUTOBJ object = static_cast<HAUTOBJ>(const_cast<void*>(block));
-      if (AUTGetObjectType(object) == 0 || InterfaceOfObject(object, &stored, nullptr) != BC_OK) return Resolution::NoInterface;
+      stored = SharedInterfaceOfObject(static_cast<HAUTOBJ>(const_cast<void*>(block)));
+      if (!stored) return Resolution::NoInterface;
       d = stored.get();
     }
     if (!d) return Resolution::NoInterface;

@@ -124,29 +124,101 @@ TEST(InterfaceNames, PlacedWhenAssembledAndKeptThroughTheMachineCode) {
 
 class InterfaceCheck : public blkcomp_test::ProjectTest {
  protected:
-  void StoreInterface(HAUTOBJ block, const char* text) {
+  static std::vector<uint8_t> Binary(const char* text) {
     HBCDECL list = ParseInterface(text);
     std::vector<uint8_t> bin(4096);
     uint32_t size = static_cast<uint32_t>(bin.size());
-    ASSERT_EQ(BC_OK, blkcomp_DeclToBinary(list, bin.data(), &size, 72));
-    ASSERT_EQ(AUT_OK, AUTSetLongBinaryAttribute(block, BC_ATTR_INTERFACE, bin.data(), static_cast<int>(size)));
+    EXPECT_EQ(BC_OK, blkcomp_DeclToBinary(list, bin.data(), &size, 72));
     blkcomp_DeclFreeNext(list);
+    bin.resize(size);
+    return bin;
+  }
+  void StoreInterface(HAUTOBJ block, const char* text) {
+    const std::vector<uint8_t> bin = Binary(text);
+    ASSERT_EQ(AUT_OK,
+              AUTSetLongBinaryAttribute(block, BC_ATTR_INTERFACE, bin.data(), static_cast<int>(bin.size())));
+  }
+  // Statement-list code of the block with names of the interface `text`,
+  // as machine code.
+  std::vector<uint8_t> NamedCode(HAUTOBJ block, const char* text) {
+    HBCDECL decls = ParseInterface(text);
+    CodeList code;
+    EXPECT_EQ(0u, blkcomp_CodeCreate(&code.list, block));
+    for (const char* statement : {"U A", "= F.X", "L F.Y", "L MW 4"})
+      EXPECT_EQ(0u, Append(code.list, decls, statement)) << statement;
+    blkcomp_DeclFreeNext(decls);
+    return Generate(code.list);
   }
 };
+
+const char* const kBefore = "VAR A : BOOL; F : STRUCT X : BOOL; Y : INT; END_STRUCT; END_VAR";
+const char* const kMoved = "VAR NEW : DWORD; A : BOOL; F : STRUCT X : BOOL; Y : INT; END_STRUCT; END_VAR";
+const char* const kLost = "VAR A : BOOL; F : STRUCT X : BOOL; END_STRUCT; END_VAR";
+
+// An open block answers from its working copy, whose interface is decoded
+// once for all the names that resolve against it: each change of the
+// working copy's interface is seen by the next network read, whichever
+// handle of the block the code names.
+TEST_F(InterfaceCheck, AnOpenBlocksInterfaceChangesAreSeenByTheNextResolve) {
+  HAUTOBJ fb = NewBlock(AUT_TYPE_FB, "FB5", 5);
+  StoreInterface(fb, kBefore);
+  const std::vector<uint8_t> machine = NamedCode(fb, kBefore);
+  ASSERT_EQ(BC_OK, blkcomp_OpenBlock(fb, session_, 0));
+  // Another handle of the block, from an object set.
+  HAUTSET set = AUTOpenObjectSet(AUT_SET_WORKING);
+  HAUTOBJ other = AUTOSEnterObjectSet(set, fb);
+  ASSERT_NE(nullptr, other);
+  ASSERT_NE(fb, other);
+  struct Step {
+    const char* what;
+    bool write;             // else the working copy is read from the store
+    const char* interface;  // written into the working copy; null: emptied
+    uint32_t result;
+    uint32_t yAddress;
+  };
+  const Step steps[] = {
+      {"as stored", false, nullptr, 0, 4},
+      {"moved", true, kMoved, BLKCOMP_W_ADDRESS_MOVED, 8},
+      {"lost", true, kLost, BLKCOMP_W_TYPE_UNRESOLVED, 4},
+      {"emptied", true, nullptr, BLKCOMP_W_TYPE_UNRESOLVED, 4},
+      {"back", true, kBefore, 0, 4},
+  };
+  for (const Step& step : steps) {
+    if (!step.write) {
+      // Read on first use.
+    } else if (step.interface) {
+      const std::vector<uint8_t> bin = Binary(step.interface);
+      ASSERT_EQ(BC_OK,
+                blkcomp_WriteAttr(fb, BC_ATTR_INTERFACE, static_cast<uint32_t>(bin.size()), bin.data(), 0));
+    } else {
+      ASSERT_EQ(BC_OK, blkcomp_ResetAttr(fb, BC_ATTR_INTERFACE, 0, 0));
+    }
+    for (HAUTOBJ handle : {fb, other, fb}) {
+      CodeList back;
+      ASSERT_EQ(0u, blkcomp_CodeFromMachineCode(machine.data(), static_cast<uint32_t>(machine.size()), 0,
+                                                nullptr, handle, &back.list));
+      EXPECT_EQ(step.result, blkcomp_CodeGetNetwork(back.list, 0, 0, nullptr)) << step.what;
+      EXPECT_EQ(step.yAddress, Operand1(back.list, 3).address) << step.what;
+    }
+  }
+  // Closed unstored, the block answers from the store again.
+  ASSERT_EQ(BC_OK, blkcomp_CloseBlock(fb));
+  AUTCloseObjectSet(set);
+  StoreInterface(fb, kMoved);
+  CodeList back;
+  ASSERT_EQ(0u, blkcomp_CodeFromMachineCode(machine.data(), static_cast<uint32_t>(machine.size()), 0, nullptr,
+                                            fb, &back.list));
+  EXPECT_EQ(BLKCOMP_W_ADDRESS_MOVED, blkcomp_CodeGetNetwork(back.list, 0, 0, nullptr));
+}
 
 // The recompiler reads a network with the block it belongs to: names the
 // interface still has are 0, moved items are followed (0xA9), lost names are
 // 0x3A, and without a block interface names cannot be checked (0x22).
 TEST_F(InterfaceCheck, GetNetworkChecksNamesAgainstTheStoredInterface) {
-  const char* before = "VAR A : BOOL; F : STRUCT X : BOOL; Y : INT; END_STRUCT; END_VAR";
+  const char* before = kBefore;
   HAUTOBJ fb = NewBlock(AUT_TYPE_FB, "FB5", 5);
   StoreInterface(fb, before);
-  HBCDECL decls = ParseInterface(before);
-  CodeList code;
-  ASSERT_EQ(0u, blkcomp_CodeCreate(&code.list, fb));
-  for (const char* text : {"U A", "= F.X", "L F.Y", "L MW 4"}) ASSERT_EQ(0u, Append(code.list, decls, text)) << text;
-  blkcomp_DeclFreeNext(decls);
-  std::vector<uint8_t> machine = Generate(code.list);
+  const std::vector<uint8_t> machine = NamedCode(fb, before);
 
   struct Case {
     const char* name;
@@ -156,9 +228,8 @@ TEST_F(InterfaceCheck, GetNetworkChecksNamesAgainstTheStoredInterface) {
   };
   const Case cases[] = {
       {"unchanged", before, 0, 4},
-      {"moved", "VAR NEW : DWORD; A : BOOL; F : STRUCT X : BOOL; Y : INT; END_STRUCT; END_VAR",
-       BLKCOMP_W_ADDRESS_MOVED, 8},
-      {"lost", "VAR A : BOOL; F : STRUCT X : BOOL; END_STRUCT; END_VAR", BLKCOMP_W_TYPE_UNRESOLVED, 4},
+      {"moved", kMoved, BLKCOMP_W_ADDRESS_MOVED, 8},
+      {"lost", kLost, BLKCOMP_W_TYPE_UNRESOLVED, 4},
       {"no block", nullptr, BLKCOMP_W_NO_INTERFACE, 4},
   };
   for (const Case& c : cases) {

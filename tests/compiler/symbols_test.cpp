@@ -79,6 +79,8 @@ TEST_F(SymbolsTest, RenameRenumberAndRemove) {
         {"remove", k.undef(h, 30), 0},
         {"remove twice", k.undef(h, 30), 205},
         {"the name is free again", k.def(h, 31, "Pour"), 0},
+        {"the name given up by the rename is free", k.def(h, 32, "fILL"), 0},
+        {"a name found in any case", k.upd_num(h, "pOUR", 33), 0},
     };
     for (const Step& s : steps) EXPECT_EQ(s.code, s.result) << k.what << ": " << s.what;
     gc_com_close(h);

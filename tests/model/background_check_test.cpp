@@ -271,6 +271,30 @@ TEST_F(BackgroundCheckOfABlock, RunsWhileTheModelChangesCancelsAndRestarts) {
   }
 }
 
+// Elements the user's thread adds or removes between two elements of a run
+// are seen by the rest of the run.
+TEST_F(BackgroundCheckOfABlock, SeesElementsAddedAndRemovedDuringTheRun) {
+  std::recursive_mutex modelLock;
+  CStep* s1 = doc.GetBlock()->Create<CStep>(&doc, nullptr, nullptr, 1);
+  doc.GetBlock()->AddChain(s1);
+  CNode* last = s1->AppendSuccessor()->AppendSuccessor();
+  COpList* permanent = doc.GetBlock()->GetPermanentList(FALSE);
+  permanent->Add(std::make_unique<CPermanentKop>(doc.GetBlock()));
+  CBlockSyntaxCheck check(*doc.GetBlock(), nullptr, modelLock);
+  int element = 0;
+  check.Run([&] {
+    std::lock_guard model(modelLock);
+    if (++element == 2) {
+      last->AppendSuccessor()->AppendSuccessor();
+      permanent->RemoveAt(0);  // already checked: the rest moves up one place
+    }
+    return true;
+  });
+  // The permanent instruction, then the new list from its second place:
+  // two of its three steps and both transitions.
+  EXPECT_EQ(check.Checked(), 5);
+}
+
 // The symbol table handle is taken under the model lock, which the
 // background check's thread holds for its library calls.
 class BackgroundCheckSymtab : public CompilerTest {};

@@ -580,6 +580,66 @@ TEST_F(ChartXmlRead, CompletionByTargetAndDropPosition) {
 // stay out of the block interface, only the final names reach it.
 using ChartXmlLibraryNames = CompilerTest;
 
+// Renames made in one walk over the new objects' operands give each
+// operand what one walk per rename, in the same order, gives it: a name
+// renamed and renamed again follows both, a later rename does not undo an
+// earlier one; condition operands keep their case behind the name, action
+// operands become upper case apart from the name inserted last; only
+// places at the start (or, in actions, after a blank) followed by '.' or
+// the operand's end count.
+TEST_F(ChartXmlRead, RenamesInOneWalkAsOneAfterTheOther) {
+  using Rename = CTqNameTable::CRename;
+  struct Case {
+    const char* what;
+    std::vector<Rename> renames;
+    const char* condition;
+    std::vector<std::string> actions;
+  };
+  const Case cases[] = {
+      {"a chain of renames",
+       {{"S002", "S004"}, {"S004", "S006"}},
+       " S006.x AND S006.X AND S003.X",
+       {"S006.X", "S006.X", "heat.x"}},
+      {"the same renames the other way round",
+       {{"S004", "S006"}, {"S002", "S004"}},
+       " S004.x AND S006.X AND S003.X",
+       {"S004.X", "S006.X", "heat.x"}},
+      {"names: the last inserted keeps its case",
+       {{"Heat", "Heat_1"}, {"HEAT_1", "Warm"}},
+       " S002.x AND S004.X AND S003.X",
+       {"s002.x", "S004.X", "Warm.X"}},
+      {"no place inside a word or without '.' behind",
+       {{"002", "009"}, {"S00", "S09"}},
+       " S002.x AND S004.X AND S003.X",
+       {"s002.x", "S004.X", "heat.x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CXmlSide side;
+    SetActiveModelDoc(&side.doc);
+    CStep* s = side.Step(nullptr, 1, "Fill");
+    side.Block()->AddChain(s);
+    CTransition* t = side.Trans(s, 1, "Go");
+    CXmlSide::SetKop(t->GetCondition(), "CONDITION := S002.x AND S004.X AND S003.X");
+    side.Action(s, "S", "s002.x");
+    side.Action(s, "R", "S004.X");
+    side.Action(s, "N", "heat.x");
+    CTqNameTable names(&side.doc);
+    names.Register(s);
+    names.Register(t->GetCondition());
+    for (int i = 0; i < s->GetActList()->GetCount(); ++i) names.Register(s->GetActList()->GetItem(i));
+    names.RenameReferences(c.renames);
+    std::string condition;
+    t->GetCondition()->GetText(condition, TRUE, 0);
+    EXPECT_EQ(condition, c.condition);
+    std::vector<std::string> actions;
+    for (int i = 0; i < s->GetActList()->GetCount(); ++i)
+      actions.push_back(s->GetActList()->GetItem(i)->GetOperand1().GetText());
+    EXPECT_EQ(actions, c.actions);
+    SetActiveModelDoc(&b.doc);
+  }
+}
+
 TEST_F(ChartXmlLibraryNames, PastedNamesAgainstTheLibrary) {
   CStep* first;
   NewChainOf(&first);

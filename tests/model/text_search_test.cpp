@@ -1,10 +1,14 @@
 // The text search over a block: the object list and its scope, finding in
 // one object's fields, the walk with its wrap codes, numbers, the start at a
 // view's selection and the renaming of references.
+#include "model/text_search.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/act_list.h"
@@ -13,7 +17,6 @@
 #include "model/op_list.h"
 #include "model/permanent_kop.h"
 #include "model/step.h"
-#include "model/text_search.h"
 #include "model/tq_view.h"
 #include "model/transition.h"
 #include "tests/model/kop_support.h"
@@ -312,6 +315,73 @@ TEST_F(TextSearchTest, RenameReferencesOfARenumberedStep) {
   s2->SetNameUnchecked("S005_name");
   search.RenameReferences("S005", "S009");
   EXPECT_EQ("S005_name", s2->GetName());
+}
+
+// Renames in one walk give each text what renaming one after the other
+// gives: a chain of renames follows on, a later one does not come first.
+TEST_F(TextSearchTest, RenamesInOneWalkActAsOneAfterTheOther) {
+  struct Case {
+    std::vector<CReferenceRename> renames;
+    const char* action;
+  } cases[] = {
+      {{{"S005", "S007"}, {"S007", "S009"}}, "S009.X"},
+      {{{"S007", "S009"}, {"S005", "S007"}}, "S007.X"},
+      {{{"S005", "S006"}, {"S006", "S005"}}, "S005.X"},
+      {{{"S00", "S10"}, {"S105", "S2"}}, "S2.X"},
+      {{{"S004", "S008"}}, "S005.X"},
+      {{}, "S005.X"},
+  };
+  CLObject* item = s1->GetActList()->GetAt(0);
+  for (const Case& c : cases) {
+    item->ReplaceSearchText(1, "S005.X");
+    CTextSearch search(&doc);
+    EXPECT_TRUE(search.RenameReferences(c.renames));
+    std::string operand;
+    ASSERT_TRUE(item->GetSearchText(1, operand, 0));
+    EXPECT_EQ(c.action, operand) << c.renames.size();
+  }
+}
+
+// Renames asked for while a batch of the document is open reach it in one
+// list when the batch ends; an inner batch adds to the outer one, and a
+// batch of another document leaves the renames to go at once.
+TEST(ReferenceRenameBatch, CollectsTheRenamesOfItsDocument) {
+  struct CListDoc : CTestDoc {
+    void RenameReferenceList(const std::vector<CReferenceRename>& renames) override {
+      lists.emplace_back();
+      for (const CReferenceRename& r : renames) lists.back().emplace_back(r.oldName, r.newName);
+    }
+    std::vector<std::vector<std::pair<std::string, std::string>>> lists;
+  } doc, other;
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  RenameReferencesOf(&doc, "S1", "S2");
+  EXPECT_EQ((Pairs{{"S1", "S2"}}), doc.renames);
+  {
+    CReferenceRenameBatch outer(&doc);
+    RenameReferencesOf(&doc, "S2", "S3");
+    {
+      CReferenceRenameBatch inner(&doc);
+      CReferenceRenameBatch foreign(&other);
+      RenameReferencesOf(&doc, "T1", "T2");
+      inner.Finish();
+      foreign.Finish();
+    }
+    EXPECT_TRUE(doc.lists.empty());
+    RenameReferencesOf(&doc, "S3", "S4");
+    outer.Finish();
+    EXPECT_EQ((std::vector<Pairs>{{{"S2", "S3"}, {"T1", "T2"}, {"S3", "S4"}}}), doc.lists);
+    EXPECT_TRUE(other.lists.empty());
+  }
+  // What an exception leaves pending is still handed over.
+  try {
+    CReferenceRenameBatch batch(&doc);
+    RenameReferencesOf(&doc, "S9", "S8");
+    throw std::runtime_error("stop");
+  } catch (const std::runtime_error&) {
+  }
+  ASSERT_EQ(2u, doc.lists.size());
+  EXPECT_EQ((Pairs{{"S9", "S8"}}), doc.lists.back());
+  EXPECT_EQ((Pairs{{"S1", "S2"}}), doc.renames);
 }
 
 }  // namespace text_search_test

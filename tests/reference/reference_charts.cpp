@@ -72,6 +72,8 @@ CReferenceDoc::CReferenceDoc(CCompiler* front) {
   m_block = std::make_unique<CBlock>(this);
 }
 
+CReferenceDoc::CReferenceDoc(CWithoutFront) : m_front(nullptr) { m_block = std::make_unique<CBlock>(this); }
+
 // The block goes before the front it was built on.
 CReferenceDoc::~CReferenceDoc() { m_block.reset(); }
 
@@ -601,7 +603,8 @@ void BuildInterfaceMinimum(CReferenceDoc& doc) {
 }
 
 // The largest block: 250 steps and 250 transitions in one chain with a jump
-// back; four actions per step, eight contacts per transition condition.
+// back; four actions per step, eight contacts per transition condition. The
+// same chain with fewer steps makes the smaller blocks of the growth series.
 void BuildLinearSeries(CReferenceDoc& doc, int steps) {
   Builder b(doc, "Largest", 20,
             std::to_string(steps) + " steps and " + std::to_string(steps) + " transitions");
@@ -683,6 +686,31 @@ const std::vector<CReferenceChart>& ReferenceCharts() {
       {kLargestChart, "250 steps and 250 transitions", BuildLargest, {}, {}, {}, {}},
   };
   return charts;
+}
+
+CReferenceChart ChainChart(int steps) {
+  // The names live as long as the process, as those of the fixed charts.
+  static std::map<int, std::string>& names = *new std::map<int, std::string>;
+  const std::string& name = names.try_emplace(steps, "chain_" + std::to_string(steps)).first->second;
+  return {name.c_str(),
+          "the largest chart's chain",
+          [steps](CReferenceDoc& doc) { BuildLinearSeries(doc, steps); },
+          {},
+          {},
+          {},
+          {}};
+}
+
+const std::vector<CReferenceChart>& GrowthCharts() {
+  static const std::vector<CReferenceChart>& charts = *new std::vector<CReferenceChart>{
+      ChainChart(25), ChainChart(50), ChainChart(100), *FindReferenceChart(kLargestChart)};
+  return charts;
+}
+
+const CReferenceChart* FindGrowthChart(int steps) {
+  for (size_t i = 0; i < std::size(kGrowthSteps); ++i)
+    if (kGrowthSteps[i] == steps) return &GrowthCharts()[i];
+  return nullptr;
 }
 
 const CReferenceChart* FindReferenceChart(const std::string& name) {

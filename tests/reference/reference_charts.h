@@ -6,6 +6,7 @@
 // every chart compiles into a project (see reference_project.h).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,10 @@ class CReferenceDoc : public CModelDoc {
   // Built on the front it is handed (it must outlive the document's block);
   // without one, on a standalone front of its own.
   explicit CReferenceDoc(CCompiler* front = nullptr);
+  // Without any front, as the editor's document is while it opens a block
+  // (it makes its front after the recompile).
+  struct CWithoutFront {};
+  explicit CReferenceDoc(CWithoutFront);
   ~CReferenceDoc() override;
   CReferenceDoc(const CReferenceDoc&) = delete;
   CReferenceDoc& operator=(const CReferenceDoc&) = delete;
@@ -62,6 +67,8 @@ class CReferenceDoc : public CModelDoc {
   bool IsStepNumberKnown(int) override { return false; }
   bool IsTransitionNumberKnown(int) override { return false; }
   CCompiler* GetCompiler() override { return m_front; }
+  // The front handed out from now on; it must outlive the document's block.
+  void SetFront(CCompiler* front) { m_front = front; }
   // The commands of a chart document run at once.
   void RunCommand(ITqCommand& command) override { command.Do(); }
   LONG GetConditionLanguage() override;
@@ -98,7 +105,7 @@ struct CReferenceChart {
   const char* what;
   // Builds the chart into the document's empty block; the document must be
   // the active one while it runs (conditions make their objects through it).
-  void (*build)(CReferenceDoc& doc);
+  std::function<void(CReferenceDoc& doc)> build;
   std::vector<CCalledBlock> calledBlocks;
   std::vector<CInstanceData> instanceData;
   // The message numbers a generating compile of the chart lists (errors
@@ -122,6 +129,15 @@ constexpr int kLargestSteps = 250;
 // per step, eight contacts per condition. Built as BuildReferenceChart
 // builds (the document active for the time of the build).
 void BuildLargestChart(CReferenceDoc& doc, int steps);
+// The largest chart's chain with that many steps (1 to 250), each step
+// and transition as in the largest chart; no stored text.
+CReferenceChart ChainChart(int steps);
+// The growth series: the chain with 25, 50, 100 and 250 steps (the last is
+// the largest chart itself).
+const std::vector<CReferenceChart>& GrowthCharts();
+constexpr int kGrowthSteps[] = {25, 50, 100, 250};
+// The chart of the series with that many steps; null when there is none.
+const CReferenceChart* FindGrowthChart(int steps);
 
 // The stored text of a chart: its path and its bytes (empty when the file
 // cannot be read).

@@ -179,7 +179,7 @@ bool CReferenceProject::SetDeclaration(const std::string& text) {
 
 std::string CReferenceProject::GetBlockComment() { return m_chartBlock ? m_chartBlock->GetComment() : ""; }
 
-CProjectChart::CProjectChart(const CReferenceChart& chart) {
+CProjectChart::CProjectChart(const CReferenceChart& chart, const DocMaker& makeDoc) {
   if (!m_project.IsOpen()) {
     m_problem = "no temporary project";
     return;
@@ -194,7 +194,7 @@ CProjectChart::CProjectChart(const CReferenceChart& chart) {
     m_problem = "no compile session on the temporary project";
     return;
   }
-  m_doc = std::make_unique<CReferenceDoc>(m_front.get());
+  m_doc = makeDoc ? makeDoc(m_front.get()) : std::make_unique<CReferenceDoc>(m_front.get());
   m_project.SetChartBlock(m_doc->GetBlock());
   try {
     BuildReferenceChart(chart, *m_doc);

@@ -5,17 +5,18 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/ifxeditor/ifxeditor.h"
 #include "host/objbase/objbase.h"
-#include "platform/com/com_ptr.h"
 #include "online/compile_messages.h"
 #include "online/front/compile_session.h"
 #include "online/front/compiler_front.h"
 #include "online/recompile.h"
+#include "platform/com/com_ptr.h"
 #include "tests/reference/reference_charts.h"
 
 namespace tk::reference {
@@ -113,7 +114,10 @@ class CReferenceProject : public ICompileSessionEnv {
 // before the project.
 class CProjectChart {
  public:
-  explicit CProjectChart(const CReferenceChart& chart);
+  // The document is made on the front by `makeDoc` (a plain reference
+  // document when none is given).
+  using DocMaker = std::function<std::unique_ptr<CReferenceDoc>(CCompiler* front)>;
+  explicit CProjectChart(const CReferenceChart& chart, const DocMaker& makeDoc = {});
   ~CProjectChart();
   CProjectChart(const CProjectChart&) = delete;
   CProjectChart& operator=(const CProjectChart&) = delete;

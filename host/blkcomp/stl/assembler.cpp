@@ -1,6 +1,7 @@
 // Operation table, statement assembly and disassembly, label linking.
 #include <cctype>
 #include <map>
+#include <unordered_map>
 
 #include "host/blkcomp/stl/blkcomp_results.h"
 #include "host/blkcomp/stl/stl.h"
@@ -116,12 +117,30 @@ bool IsLabel(std::string_view s) {
   return true;
 }
 
+// The table's entries by mnemonic in each set and by code and comparator;
+// where several have the same key, the first in the table's order.
+struct OpIndex {
+  std::unordered_map<std::string_view, const OpInfo*> german, international;
+  std::unordered_map<uint16_t, const OpInfo*> byCode;
+};
+
+const OpIndex& Index() {
+  static const OpIndex& index = *[] {
+    auto* made = new OpIndex;
+    for (const OpInfo& op : OpTable()) {
+      made->german.emplace(op.german, &op);
+      made->international.emplace(op.international, &op);
+      made->byCode.emplace(static_cast<uint16_t>(op.code << 8 | op.comparator), &op);
+    }
+    return made;
+  }();
+  return index;
+}
+
 const OpInfo* FindMnemonic(std::string_view upper, Mnemonics m) {
-  for (const auto& op : OpTable()) {
-    const char* text = m == Mnemonics::German ? op.german : op.international;
-    if (upper == text) return &op;
-  }
-  return nullptr;
+  const auto& byText = m == Mnemonics::German ? Index().german : Index().international;
+  auto it = byText.find(upper);
+  return it == byText.end() ? nullptr : it->second;
 }
 
 bool Counted(const Operand& o) {
@@ -223,9 +242,8 @@ const std::vector<OpInfo>& OpTable() {
 }
 
 const OpInfo* FindOp(uint8_t code, uint8_t comparator) {
-  for (const auto& op : OpTable())
-    if (op.code == code && op.comparator == comparator) return &op;
-  return nullptr;
+  auto it = Index().byCode.find(static_cast<uint16_t>(code << 8 | comparator));
+  return it == Index().byCode.end() ? nullptr : it->second;
 }
 
 std::string Mnemonic(uint8_t code, uint8_t comparator, Mnemonics m) {
