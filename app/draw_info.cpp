@@ -9,6 +9,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
 #include "platform/com/variant.h"
+#include "platform/ui/ole_control.h"
 
 using tk::com::ComPtr;
 using tk::com::Variant;
@@ -117,7 +118,7 @@ void CDrawInfo::CreatePropagator() {
     m_propagator.Reset();
     return;
   }
-  const tk::com::Bstr type(tk::com::GuidToString(IID_IZemOcx));
+  const tk::com::Bstr type(tk::com::GuidToString(IZemOcx::iid));
   if (FAILED(m_propagator->put_InterfaceType(type.Get()))) {
     m_propagator.Reset();
     return;
@@ -228,36 +229,35 @@ void CDrawInfo::SetShowSymbols(BOOL show) {
 
 void CDrawInfo::ApplyToConditionControl(IDispatch* driver) {
   if (!driver) return;
-  Put(driver, zemDispidEnabled, Variant(true));
-  Put(driver, zemDispidAppearance, Variant(0));
-  if (m_view && m_view->HasDocument())
-    Put(driver, zemDispidLocked, Variant(m_view->IsReadOnlyOrOnline() != 0));
-  if (m_background) Put(driver, zemDispidBackColor, Color(m_colors[1]));
-  Put(driver, zemDispidActiveBackColor, Color(m_colors[6]));
-  Put(driver, zemDispidForeColor, Color(m_colors[0]));
-  Put(driver, zemDispidFillColor, Color(m_colors[6]));
-  Put(driver, zemDispidSelectionColor, Color(m_colors[m_active ? 2 : 9]));
-  Put(driver, zemDispidOnlineActiveColor, Color(m_colors[11]));
-  Put(driver, zemDispidOnlineInactiveColor, Color(m_colors[12]));
-  Put(driver, zemDispidOnlineUnknownColor, Color(m_colors[13]));
-  Put(driver, zemDispidLineWidth, Variant(static_cast<int>(m_widths[4])));
-  Put(driver, zemDispidOperandCharsPerLine, Variant(static_cast<int>(m_operandWidth)));
-  Put(driver, zemDispidOperandMaxLines, Variant(m_lines != 0 ? 1 : 0));
-  Put(driver, zemDispidLineBreakSigns, Variant(kLineBreakSigns));
-  Put(driver, zemDispidShowSymbols, Variant(m_showSymbols != 0));
-  Put(driver, zemDispidInsertMode, Variant(!m_insertMode || m_insertMode() ? 1 : 2));
-  Put(driver, zemDispidEnableMultiselection, Variant(true));
-  Put(driver, zemDispidEnableDragDrop, Variant(true));
-  Put(driver, zemDispidHandleOperandCursor, Variant(true));
-  Put(driver, zemDispidGraphicSettings, Variant(static_cast<int>(kGraphicSettings)));
-  Put(driver, zemDispidBorderStyle, Variant(0));
-  Put(driver, zemDispidDrawOptions, Variant(0));
+  Put(driver, kDispidEnabled, Variant(true));
+  Put(driver, kDispidAppearance, Variant(0));
+  if (m_view && m_view->HasDocument()) Put(driver, dispidLocked, Variant(m_view->IsReadOnlyOrOnline() != 0));
+  if (m_background) Put(driver, kDispidBackColor, Color(m_colors[1]));
+  Put(driver, dispidActiveBackColor, Color(m_colors[6]));
+  Put(driver, kDispidForeColor, Color(m_colors[0]));
+  Put(driver, kDispidFillColor, Color(m_colors[6]));
+  Put(driver, dispidSelectionColor, Color(m_colors[m_active ? 2 : 9]));
+  Put(driver, dispidOnlineActiveColor, Color(m_colors[11]));
+  Put(driver, dispidOnlineInactiveColor, Color(m_colors[12]));
+  Put(driver, dispidOnlineUnknownColor, Color(m_colors[13]));
+  Put(driver, dispidLineWidth, Variant(static_cast<int>(m_widths[4])));
+  Put(driver, dispidOperandCharsPerLine, Variant(static_cast<int>(m_operandWidth)));
+  Put(driver, dispidOperandMaxLines, Variant(m_lines != 0 ? 1 : 0));
+  Put(driver, dispidLineBreakSigns, Variant(kLineBreakSigns));
+  Put(driver, dispidShowSymbols, Variant(m_showSymbols != 0));
+  Put(driver, dispidInsertMode, Variant(!m_insertMode || m_insertMode() ? 1 : 2));
+  Put(driver, dispidEnableMultiselection, Variant(true));
+  Put(driver, dispidEnableDragDrop, Variant(true));
+  Put(driver, dispidHandleOperandCursor, Variant(true));
+  Put(driver, dispidGraphicSettings, Variant(static_cast<int>(kGraphicSettings)));
+  Put(driver, kDispidBorderStyle, Variant(0));
+  Put(driver, dispidDrawOptions, Variant(0));
 }
 
 void CDrawInfo::GiveFont(IUnknown* control, IDispatch* font) {
   ComPtr<IDispatch> driver = DispatchOf(control);
   if (!driver) return;
-  tk::com::InvokeDispatch(driver.Get(), zemDispidFont, DISPATCH_PROPERTYPUTREF, {Variant(font)});
+  tk::com::InvokeDispatch(driver.Get(), kDispidFont, DISPATCH_PROPERTYPUTREF, {Variant(font)});
 }
 
 void CDrawInfo::AttachConditionControl(IUnknown* control) {
@@ -299,7 +299,7 @@ void CDrawInfo::ApplySettingsToControl(IUnknown* control) {
 void CDrawInfo::ApplyColorToControl(IUnknown* control, COLORREF color) {
   ComPtr<IDispatch> driver = DispatchOf(control);
   if (!driver) return;
-  Put(driver.Get(), zemDispidBackColor, Color(color));
+  Put(driver.Get(), kDispidBackColor, Color(color));
   GiveFont(control, m_oleFont.Get());
 }
 

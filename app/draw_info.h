@@ -11,7 +11,8 @@
 
 #include "app/draw_settings.h"
 #include "app/ole_font.h"
-#include "app/zem_ocx.h"
+#include "condition/control2/include/zem_ocx_interfaces.h"
+#include "condition/ui/include/pelui_interfaces.h"
 #include "graphics/figures/gr_act_settings.h"
 #include "graphics/figures/gr_draw_info.h"
 #include "graphics/layout/layout_settings.h"

@@ -13,6 +13,7 @@
 
 #include "app/doc/tq_doc.h"
 #include "app/settings.h"
+#include "app/tkeditor/include/automation_ids.h"
 #include "app/tq_app.h"
 #include "host/objbase/aut.h"
 #include "platform/com/unknown.h"
@@ -75,8 +76,8 @@ class CMyDocTemplate {
 
 class CTqEditorApp {
  public:
-  static constexpr const char* kAutomationClsid = "{193697AB-66D0-41CB-B825-557753267749}";
-  static constexpr const char* kAutomationProgId = "tkeditor.Document";
+  static constexpr const char* kAutomationClsid = kTkEditorAutomationClsid;
+  static constexpr const char* kAutomationProgId = kTkEditorAutomationProgId;
   static constexpr const char* kAccessRightsClsid = "{82618DC0-2F8B-4A52-9809-5AD1E1CF0366}";
   // Framework message: no document template.
   static constexpr UINT kNoTemplateMessage = 61700;

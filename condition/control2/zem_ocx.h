@@ -16,7 +16,7 @@
 #include "condition/control2/layout/draw_tools.h"
 #include "condition/control2/layout/zem_control.h"
 #include "condition/control2/legacy_interfaces.h"
-#include "condition/control2/zem_ocx_interfaces.h"
+#include "condition/control2/ole_interfaces.h"
 #include "condition/model/include/cond_server_interfaces.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
@@ -115,10 +115,9 @@ class CFontNotifySink final : public tk::com::ComObject<IPropertyNotifySink> {
 };
 
 using CZemOcxBase = tk::com::DispatchImpl<
-    CZemOcx,
-    tk::control::CControl<IZemOcx2, condserver::_IConditionEvents, IZemViewFreeze, ICategorizeProperties,
-                          IPersistPropertyBag, ISpecifyPropertyPages, tk::control::IDataObject,
-                          IProvideClassInfo2, IObjectSafety, IDropTarget>>;
+    CZemOcx, tk::control::CControl<IZemOcx2, condserver::_IConditionEvents, IViewObjectFreeze,
+                                   ICategorizeProperties, IPersistPropertyBag, ISpecifyPropertyPages,
+                                   IDataObject, IProvideClassInfo2, IObjectSafety, IDropTarget>>;
 
 class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
  public:
@@ -296,7 +295,7 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   HRESULT DragLeave() override;
   HRESULT Drop(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
 
-  // ---- IZemViewFreeze
+  // ---- IViewObjectFreeze
   HRESULT Freeze(DWORD aspect, LONG index, void* aspectData, DWORD* freeze) override;
   HRESULT Unfreeze(DWORD freeze) override;
 
@@ -312,20 +311,19 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
 
   // ---- IDataObject: the picture (enhanced metafile, metafile picture)
   // and the text of the condition, for reading only.
-  HRESULT GetData(tk::control::FORMATETC* format, tk::control::STGMEDIUM* medium) override;
-  HRESULT GetDataHere(tk::control::FORMATETC* format, tk::control::STGMEDIUM* medium) override;
-  HRESULT QueryGetData(tk::control::FORMATETC* format) override;
-  HRESULT GetCanonicalFormatEtc(tk::control::FORMATETC* in, tk::control::FORMATETC* out) override;
-  HRESULT SetData(tk::control::FORMATETC* format, tk::control::STGMEDIUM* medium, BOOL release) override;
-  HRESULT EnumFormatEtc(DWORD direction, tk::control::IEnumFORMATETC** out) override;
-  HRESULT DAdvise(tk::control::FORMATETC* format, DWORD advf, tk::control::IAdviseSink* sink,
-                  DWORD* connection) override;
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
+  HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) override;
+  HRESULT QueryGetData(FORMATETC* format) override;
+  HRESULT GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) override;
+  HRESULT SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override;
+  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override;
+  HRESULT DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* connection) override;
   HRESULT DUnadvise(DWORD connection) override;
-  HRESULT EnumDAdvise(tk::control::IEnumSTATDATA** out) override;
+  HRESULT EnumDAdvise(IEnumSTATDATA** out) override;
   // The formats the data object offers, in their order.
-  static const std::vector<tk::control::FORMATETC>& DataFormats();
+  static const std::vector<FORMATETC>& DataFormats();
 
-    // ---- ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety
+  // ---- ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety
   HRESULT GetPages(CAUUID* pPages) override;
   HRESULT GetClassInfo(ITypeInfo** ppTI) override;
   HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) override;

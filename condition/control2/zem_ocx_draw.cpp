@@ -424,65 +424,65 @@ std::optional<CMetaFile> CZemOcx::RenderEnhMetafile(const std::string& name) {
 
 namespace ctl = tk::control;
 
-const std::vector<ctl::FORMATETC>& CZemOcx::DataFormats() {
-  static const std::vector<ctl::FORMATETC>& formats = *new std::vector<ctl::FORMATETC>{
-      {static_cast<CLIPFORMAT>(CF_ENHMETAFILE), nullptr, DVASPECT_CONTENT, -1, ctl::TYMED_ENHMF},
-      {static_cast<CLIPFORMAT>(CF_METAFILEPICT), nullptr, DVASPECT_CONTENT, -1, ctl::TYMED_MFPICT},
-      {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, ctl::TYMED_HGLOBAL},
+const std::vector<FORMATETC>& CZemOcx::DataFormats() {
+  static const std::vector<FORMATETC>& formats = *new std::vector<FORMATETC>{
+      {static_cast<CLIPFORMAT>(CF_ENHMETAFILE), nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF},
+      {static_cast<CLIPFORMAT>(CF_METAFILEPICT), nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT},
+      {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL},
   };
   return formats;
 }
 
-HRESULT CZemOcx::GetData(ctl::FORMATETC* format, ctl::STGMEDIUM* medium) {
+HRESULT CZemOcx::GetData(FORMATETC* format, STGMEDIUM* medium) {
   if (medium == nullptr) return E_POINTER;
-  *medium = ctl::STGMEDIUM{};
+  *medium = STGMEDIUM{};
   if (format == nullptr) return E_INVALIDARG;
   try {
     const std::string name = DataName();
     // Of the request only the format and its medium bits count.
     if (format->cfFormat == CF_TEXT) {
-      if (!(format->tymed & ctl::TYMED_HGLOBAL)) return ctl::DV_E_TYMED;
+      if (!(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
       const std::string text = tk::Utf8ToCp1252(DataText());
-      const ctl::HGLOBAL block = ctl::GlobalAlloc(ctl::GMEM_DDESHARE | ctl::GMEM_MOVEABLE, text.size() + 1);
-      if (block == nullptr) return ctl::STG_E_MEDIUMFULL;
-      std::memcpy(ctl::GlobalLock(block), text.c_str(), text.size() + 1);
-      ctl::GlobalUnlock(block);
-      medium->tymed = ctl::TYMED_HGLOBAL;
+      const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, text.size() + 1);
+      if (block == nullptr) return STG_E_MEDIUMFULL;
+      std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+      GlobalUnlock(block);
+      medium->tymed = TYMED_HGLOBAL;
       medium->hGlobal = block;
       return S_OK;
     }
     if (format->cfFormat == CF_METAFILEPICT) {
-      if (!(format->tymed & ctl::TYMED_MFPICT)) return ctl::DV_E_TYMED;
-      ctl::HMETAFILE converted = nullptr;
+      if (!(format->tymed & TYMED_MFPICT)) return DV_E_TYMED;
+      HMETAFILE converted = nullptr;
       if (std::optional<CMetaFile> picture = RenderEnhMetafile(name)) {
-        const ctl::HENHMETAFILE enh = ctl::MakeEnhMetaFile(std::move(*picture));
+        const HENHMETAFILE enh = ctl::MakeEnhMetaFile(std::move(*picture));
         // Converted with the control's DC as the reference.
         SiteDC dc;
         TakeSiteDC(dc);
         if (dc.dc != nullptr) converted = ctl::WinMetaFileFromEnh(enh);
-        ctl::DeleteEnhMetaFile(enh);
+        DeleteEnhMetaFile(enh);
       }
       if (converted == nullptr) return E_UNEXPECTED;
-      const ctl::HGLOBAL block = ctl::GlobalAlloc(ctl::GMEM_DDESHARE | ctl::GMEM_MOVEABLE, sizeof(ctl::METAFILEPICT));
+      const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, sizeof(METAFILEPICT));
       if (block == nullptr) {
-        ctl::DeleteMetaFile(converted);
-        return ctl::STG_E_MEDIUMFULL;
+        DeleteMetaFile(converted);
+        return STG_E_MEDIUMFULL;
       }
       const CSize size = drawFromNatural_ ? natural_ : extent_;
-      auto* mfp = static_cast<ctl::METAFILEPICT*>(ctl::GlobalLock(block));
-      *mfp = ctl::METAFILEPICT{ctl::MM_ANISOTROPIC_PICTURE, size.cx * 10, size.cy * 10, converted};
-      ctl::GlobalUnlock(block);
-      medium->tymed = ctl::TYMED_MFPICT;
+      auto* mfp = static_cast<METAFILEPICT*>(GlobalLock(block));
+      *mfp = METAFILEPICT{MM_ANISOTROPIC_PICTURE, size.cx * 10, size.cy * 10, converted};
+      GlobalUnlock(block);
+      medium->tymed = TYMED_MFPICT;
       medium->hGlobal = block;
       return S_OK;
     }
     if (format->cfFormat == CF_ENHMETAFILE) {
-      if (!(format->tymed & ctl::TYMED_ENHMF)) return ctl::DV_E_TYMED;
+      if (!(format->tymed & TYMED_ENHMF)) return DV_E_TYMED;
       std::optional<CMetaFile> picture = RenderEnhMetafile(name);
       if (!picture) return E_UNEXPECTED;
-      const ctl::HENHMETAFILE enh = ctl::MakeEnhMetaFile(std::move(*picture));
+      const HENHMETAFILE enh = ctl::MakeEnhMetaFile(std::move(*picture));
       if (enh == nullptr) return E_OUTOFMEMORY;
-      medium->tymed = ctl::TYMED_ENHMF;
+      medium->tymed = TYMED_ENHMF;
       medium->hEnhMetaFile = enh;
       return S_OK;
     }
@@ -494,23 +494,23 @@ HRESULT CZemOcx::GetData(ctl::FORMATETC* format, ctl::STGMEDIUM* medium) {
   }
 }
 
-HRESULT CZemOcx::QueryGetData(ctl::FORMATETC* format) {
+HRESULT CZemOcx::QueryGetData(FORMATETC* format) {
   // The data are there to be asked for, not announced.
   return format == nullptr ? E_INVALIDARG : DV_E_FORMATETC;
 }
 
-HRESULT CZemOcx::GetDataHere(ctl::FORMATETC*, ctl::STGMEDIUM*) { return E_NOTIMPL; }
-HRESULT CZemOcx::GetCanonicalFormatEtc(ctl::FORMATETC*, ctl::FORMATETC*) { return E_NOTIMPL; }
-HRESULT CZemOcx::SetData(ctl::FORMATETC*, ctl::STGMEDIUM*, BOOL) { return E_NOTIMPL; }
+HRESULT CZemOcx::GetDataHere(FORMATETC*, STGMEDIUM*) { return E_NOTIMPL; }
+HRESULT CZemOcx::GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) { return E_NOTIMPL; }
+HRESULT CZemOcx::SetData(FORMATETC*, STGMEDIUM*, BOOL) { return E_NOTIMPL; }
 
-HRESULT CZemOcx::EnumFormatEtc(DWORD direction, ctl::IEnumFORMATETC** out) {
+HRESULT CZemOcx::EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  if (direction == ctl::DATADIR_SET) return S_FALSE;
+  if (direction == DATADIR_SET) return S_FALSE;
   return ctl::CreateFormatEnumerator(DataFormats(), out);
 }
 
-HRESULT CZemOcx::DAdvise(ctl::FORMATETC* format, DWORD advf, ctl::IAdviseSink* sink, DWORD* connection) {
+HRESULT CZemOcx::DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* connection) {
   try {
     if (!dataAdvise_) dataAdvise_ = std::make_unique<ctl::CDataAdviseHolder>();
   } catch (const std::bad_alloc&) {
@@ -520,10 +520,10 @@ HRESULT CZemOcx::DAdvise(ctl::FORMATETC* format, DWORD advf, ctl::IAdviseSink* s
 }
 
 HRESULT CZemOcx::DUnadvise(DWORD connection) {
-  return dataAdvise_ ? dataAdvise_->Unadvise(connection) : ctl::OLE_E_NOCONNECTION;
+  return dataAdvise_ ? dataAdvise_->Unadvise(connection) : OLE_E_NOCONNECTION;
 }
 
-HRESULT CZemOcx::EnumDAdvise(ctl::IEnumSTATDATA** out) {
+HRESULT CZemOcx::EnumDAdvise(IEnumSTATDATA** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   return dataAdvise_ ? dataAdvise_->EnumAdvise(out) : E_FAIL;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "condition/model/com_guard.h"
-#include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/data_object.h"
 #include "platform/com/object.h"
 
 namespace zem {

@@ -40,14 +40,12 @@ struct IKopTreeNavigator : IUnknown {
   virtual HRESULT GetElement(IConditionElement** ppElement) = 0;
   virtual HRESULT IsValid(VARIANT_BOOL* pb) = 0;
 };
-static_assert(IKopTreeNavigator::iid == IID_IKopTreeNavigator);
 
 // The condition's private face for the condition control.
 struct ICondition3Priv : IUnknown {
   TK_COM_INTERFACE(ICondition3Priv, IUnknown, "{F61E7C3F-DC89-42CF-BCE3-0174C1DE1C26}")
   virtual HRESULT CreateTreeNavigator(IKopTreeNavigator** ppNavigator) = 0;
 };
-static_assert(ICondition3Priv::iid == IID_ICondition3Priv);
 
 // Node kinds, as the navigator reports them.
 enum KopNodeKind : LONG {

@@ -14,47 +14,7 @@
 #include "platform/base/codepage.h"
 #include "platform/com/bstr.h"
 #include "platform/com/enumerators.h"
-
-// ---- memory blocks and media -------------------------------------------------------
-
-namespace {
-
-struct Block {
-  std::size_t size;
-  // the bytes follow
-  unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
-};
-
-}  // namespace
-
-HGLOBAL GlobalAlloc(UINT /*flags*/, std::size_t bytes) {
-  void* raw = ::operator new(sizeof(Block) + bytes, std::nothrow);
-  if (!raw) return nullptr;
-  auto* block = new (raw) Block{bytes};
-  std::memset(block->Bytes(), 0, bytes);
-  return block;
-}
-
-void* GlobalLock(HGLOBAL block) { return block ? static_cast<Block*>(block)->Bytes() : nullptr; }
-BOOL GlobalUnlock(HGLOBAL block) { return block ? 1 : 0; }
-std::size_t GlobalSize(HGLOBAL block) { return block ? static_cast<Block*>(block)->size : 0; }
-
-HGLOBAL GlobalFree(HGLOBAL block) {
-  if (block) ::operator delete(block);
-  return nullptr;
-}
-
-void ReleaseStgMedium(STGMEDIUM* medium) {
-  if (!medium) return;
-  if (medium->pUnkForRelease) {
-    medium->pUnkForRelease->Release();
-  } else if (medium->tymed == TYMED_HGLOBAL) {
-    GlobalFree(medium->hGlobal);
-  }
-  medium->tymed = TYMED_NULL;
-  medium->hGlobal = nullptr;
-  medium->pUnkForRelease = nullptr;
-}
+#include "platform/com/rt/process_state.h"
 
 namespace zem {
 
@@ -64,36 +24,20 @@ using tk::com::ComPtr;
 
 namespace {
 
-std::mutex& FormatMutex() {
-  static std::mutex m;
-  return m;
-}
-std::map<std::string, CLIPFORMAT>& FormatIds() {
-  static std::map<std::string, CLIPFORMAT>& ids = *new std::map<std::string, CLIPFORMAT>;
-  return ids;
-}
-
 const char* const kFormatNames[] = {"CF_ZEM_CONDITION3", "CF_ZEM_CONDITIONELEMENT3", "CF_ZEM_OPERAND3",
                                     "CF_ZEM_OPENBRANCH3", "CF_ZEM_XML"};
 
 }  // namespace
 
+// The process-wide table of the COM runtime: the control and the editor that
+// put these formats on the clipboard get the same ids.
 CLIPFORMAT RegisterClipboardFormatName(const std::string& name) {
-  if (name.empty()) return 0;
-  std::lock_guard lock(FormatMutex());
-  auto& ids = FormatIds();
-  if (auto it = ids.find(name); it != ids.end()) return it->second;
-  if (ids.size() >= 0x3FFF) return 0;
-  const auto id = static_cast<CLIPFORMAT>(0xC000 + ids.size());
-  ids.emplace(name, id);
-  return id;
+  return static_cast<CLIPFORMAT>(tk::com::rt::RegisterName(name));
 }
 
 std::string ClipboardFormatName(CLIPFORMAT format) {
-  std::lock_guard lock(FormatMutex());
-  for (const auto& [name, id] : FormatIds())
-    if (id == format) return name;
-  return {};
+  std::string name;
+  return tk::com::rt::RegisteredName(format, &name) ? name : std::string();
 }
 
 CLIPFORMAT ZemClipboardFormat(int index) {

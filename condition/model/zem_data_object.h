@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "condition/model/com_guard.h"
-#include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "platform/com/data_object.h"
 #include "platform/com/object.h"
 
 namespace zem {
@@ -30,9 +30,9 @@ enum ZemFormatIndex : int {
 };
 // The registered id of a format.
 CLIPFORMAT ZemClipboardFormat(int index);
-// Registers a format name in this process: the same name gives the same id
-// (from 0xC000 on), so a control maps the ids to the desktop's formats by
-// name.
+// Registers a format name in the process-wide table of the COM runtime: the
+// same name (in any case) gives the same id (from 0xC000 on) in every module,
+// so the editor and the controls recognise the server's formats by id.
 CLIPFORMAT RegisterClipboardFormatName(const std::string& name);
 // The name of a registered format; "" for an unknown id.
 std::string ClipboardFormatName(CLIPFORMAT format);

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/tkeditor/include/automation_ids.h"
 #include "host/blkcomp/stl/stl.h"
 #include "host/cpu/cpu.h"
 #include "host/cpu/download.h"
@@ -1188,7 +1189,7 @@ int CmdRun(Context& c) {
 // ---- the editor's automation object ---------------------------------------------
 
 // The editor's document object, served by the program tkeditor.
-constexpr GUID kEditorDocument = tk::com::MakeGuid("{193697AB-66D0-41CB-B825-557753267749}");
+constexpr GUID kEditorDocument = tk::com::MakeGuid(kTkEditorAutomationClsid);
 
 using Six = std::array<int, 6>;
 

@@ -8,72 +8,31 @@ namespace tk::control {
 
 using tk::com::ComPtr;
 
-// ---- memory blocks --------------------------------------------------------------------------
+// ---- metafile handles -------------------------------------------------------------------------
 
 namespace {
 
-// A block: its size, then the bytes.
-struct Block {
-  std::size_t size;
-  unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+struct RecordedMetaFile : MetaFileBlock {
+  explicit RecordedMetaFile(CMetaFile r) : recording(std::move(r)) {}
+  CMetaFile recording;
 };
 
 }  // namespace
 
-HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
-  if (bytes > (std::size_t{1} << 40)) return nullptr;
-  void* raw = ::operator new(sizeof(Block) + bytes, std::nothrow);
-  if (raw == nullptr) return nullptr;
-  auto* block = new (raw) Block{bytes};
-  std::memset(block->Bytes(), 0, bytes);
-  return block;
-}
-
-void* GlobalLock(HGLOBAL block) { return block ? static_cast<Block*>(block)->Bytes() : nullptr; }
-BOOL GlobalUnlock(HGLOBAL block) { return block ? TRUE : FALSE; }
-std::size_t GlobalSize(HGLOBAL block) { return block ? static_cast<Block*>(block)->size : 0; }
-
-HGLOBAL GlobalFree(HGLOBAL block) {
-  if (block) ::operator delete(block);
-  return nullptr;
-}
-
-// ---- metafile handles -------------------------------------------------------------------------
-
-struct MetaFileBlock {
-  CMetaFile recording;
-};
-
 HENHMETAFILE MakeEnhMetaFile(CMetaFile recording) {
   // The handle owns the block until DeleteEnhMetaFile.
-  auto block = std::unique_ptr<MetaFileBlock>(new (std::nothrow) MetaFileBlock{std::move(recording)});
+  auto block = std::unique_ptr<RecordedMetaFile>(new (std::nothrow) RecordedMetaFile{std::move(recording)});
   return block.release();
 }
 
 HMETAFILE WinMetaFileFromEnh(HENHMETAFILE source) {
-  if (source == nullptr) return nullptr;
-  return MakeEnhMetaFile(source->recording);
+  const CMetaFile* recording = MetaFileOf(source);
+  return recording ? MakeEnhMetaFile(*recording) : nullptr;
 }
 
-const CMetaFile* MetaFileOf(MetaFileBlock* handle) { return handle ? &handle->recording : nullptr; }
-
-void DeleteEnhMetaFile(HENHMETAFILE handle) { std::unique_ptr<MetaFileBlock>{handle}; }
-
-void ReleaseStgMedium(STGMEDIUM* medium) {
-  if (medium == nullptr) return;
-  if (medium->pUnkForRelease) {
-    medium->pUnkForRelease->Release();
-  } else if (medium->tymed == TYMED_HGLOBAL) {
-    GlobalFree(medium->hGlobal);
-  } else if (medium->tymed == TYMED_MFPICT) {
-    if (auto* picture = static_cast<METAFILEPICT*>(GlobalLock(medium->hGlobal))) DeleteMetaFile(picture->hMF);
-    GlobalFree(medium->hGlobal);
-  } else if (medium->tymed == TYMED_ENHMF) {
-    DeleteEnhMetaFile(medium->hEnhMetaFile);
-  }
-  medium->tymed = TYMED_NULL;
-  medium->hGlobal = nullptr;
-  medium->pUnkForRelease = nullptr;
+// Every block that reaches a control came from MakeEnhMetaFile.
+const CMetaFile* MetaFileOf(MetaFileBlock* handle) {
+  return handle ? &static_cast<RecordedMetaFile*>(handle)->recording : nullptr;
 }
 
 // ---- enumerators --------------------------------------------------------------------------------

@@ -120,6 +120,15 @@ struct IViewObject : IUnknown {
                        const RECTL* bounds, const RECTL* wBounds, BOOL (*contFn)(ULONG_PTR), ULONG_PTR contArg) = 0;
 };
 
+// Freezing a control's drawing while the container changes several of its
+// properties (the view object's Freeze and Unfreeze under IViewObjectEx's
+// identity; containers call these two members only).
+struct IViewObjectFreeze : IUnknown {
+  TK_COM_INTERFACE(IViewObjectFreeze, IUnknown, "{3AF24292-0C96-11CE-A0CF-00AA00600AB8}")
+  virtual HRESULT Freeze(DWORD aspect, LONG index, void* aspectData, DWORD* freeze) = 0;
+  virtual HRESULT Unfreeze(DWORD freeze) = 0;
+};
+
 // ---- persistence into bytes -----------------------------------------------------------
 // A byte stream the container gives a control to load its state from or
 // save it into.

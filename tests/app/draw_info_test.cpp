@@ -11,6 +11,7 @@
 
 #include "platform/com/com.h"
 #include "platform/draw/targets.h"
+#include "platform/ui/ole_control.h"
 #include "tests/app/settings_test_support.h"
 
 namespace draw_info_test {
@@ -78,7 +79,7 @@ class ControlDouble : public tk::com::ComObject<IDispatch, IViewObjectFreeze> {
  protected:
   // The control's own dispatch interface.
   HRESULT QueryOtherInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IZemOcx) return E_NOINTERFACE;
+    if (riid != IZemOcx::iid) return E_NOINTERFACE;
     *ppv = static_cast<IDispatch*>(this);
     AddRef();
     return S_OK;
@@ -135,29 +136,29 @@ class DrawInfoTest : public settings_test_support::SettingsFixture {
 };
 
 // The properties in the order the controls get them.
-const std::vector<DISPID> kAllProperties = {zemDispidEnabled,
-                                            zemDispidAppearance,
-                                            zemDispidLocked,
-                                            zemDispidBackColor,
-                                            zemDispidActiveBackColor,
-                                            zemDispidForeColor,
-                                            zemDispidFillColor,
-                                            zemDispidSelectionColor,
-                                            zemDispidOnlineActiveColor,
-                                            zemDispidOnlineInactiveColor,
-                                            zemDispidOnlineUnknownColor,
-                                            zemDispidLineWidth,
-                                            zemDispidOperandCharsPerLine,
-                                            zemDispidOperandMaxLines,
-                                            zemDispidLineBreakSigns,
-                                            zemDispidShowSymbols,
-                                            zemDispidInsertMode,
-                                            zemDispidEnableMultiselection,
-                                            zemDispidEnableDragDrop,
-                                            zemDispidHandleOperandCursor,
-                                            zemDispidGraphicSettings,
-                                            zemDispidBorderStyle,
-                                            zemDispidDrawOptions};
+const std::vector<DISPID> kAllProperties = {kDispidEnabled,
+                                            kDispidAppearance,
+                                            dispidLocked,
+                                            kDispidBackColor,
+                                            dispidActiveBackColor,
+                                            kDispidForeColor,
+                                            kDispidFillColor,
+                                            dispidSelectionColor,
+                                            dispidOnlineActiveColor,
+                                            dispidOnlineInactiveColor,
+                                            dispidOnlineUnknownColor,
+                                            dispidLineWidth,
+                                            dispidOperandCharsPerLine,
+                                            dispidOperandMaxLines,
+                                            dispidLineBreakSigns,
+                                            dispidShowSymbols,
+                                            dispidInsertMode,
+                                            dispidEnableMultiselection,
+                                            dispidEnableDragDrop,
+                                            dispidHandleOperandCursor,
+                                            dispidGraphicSettings,
+                                            kDispidBorderStyle,
+                                            dispidDrawOptions};
 
 TEST_F(DrawInfoTest, AttachedControlsFollowEveryPushInOrder) {
   CDrawInfo info(&view_, &fonts_);
@@ -173,9 +174,9 @@ TEST_F(DrawInfoTest, AttachedControlsFollowEveryPushInOrder) {
   info.AttachConditionControl(second->GetUnknown());
   // On attaching: every property, then the font.
   std::vector<DISPID> attach = kAllProperties;
-  attach.push_back(zemDispidFont);
+  attach.push_back(kDispidFont);
   EXPECT_EQ(IdsOf(1), attach);
-  EXPECT_EQ(ValueOf(1, zemDispidFont), "font");
+  EXPECT_EQ(ValueOf(1, kDispidFont), "font");
 
   log_.clear();
   info.UpdateControlTemplate();
@@ -188,15 +189,15 @@ TEST_F(DrawInfoTest, AttachedControlsFollowEveryPushInOrder) {
     EXPECT_EQ(log_[2 * i + 1].control, 2);
     EXPECT_EQ(log_[2 * i].flags, DISPATCH_PROPERTYPUT);
   }
-  EXPECT_EQ(ValueOf(1, zemDispidEnabled), "-1");  // booleans as VARIANT_BOOL
-  EXPECT_EQ(ValueOf(1, zemDispidLocked), "0");
-  EXPECT_EQ(ValueOf(1, zemDispidBackColor), std::to_string(0x0FFFFFFF));
-  EXPECT_EQ(ValueOf(1, zemDispidSelectionColor), std::to_string(0xFFBFBF));
-  EXPECT_EQ(ValueOf(1, zemDispidOperandCharsPerLine), "10");
-  EXPECT_EQ(ValueOf(1, zemDispidOperandMaxLines), "0");
-  EXPECT_EQ(ValueOf(1, zemDispidLineBreakSigns), "_.+-*/% =\n\r\t");
-  EXPECT_EQ(ValueOf(1, zemDispidInsertMode), "1");
-  EXPECT_EQ(ValueOf(1, zemDispidGraphicSettings), "119");
+  EXPECT_EQ(ValueOf(1, kDispidEnabled), "-1");  // booleans as VARIANT_BOOL
+  EXPECT_EQ(ValueOf(1, dispidLocked), "0");
+  EXPECT_EQ(ValueOf(1, kDispidBackColor), std::to_string(0x0FFFFFFF));
+  EXPECT_EQ(ValueOf(1, dispidSelectionColor), std::to_string(0xFFBFBF));
+  EXPECT_EQ(ValueOf(1, dispidOperandCharsPerLine), "10");
+  EXPECT_EQ(ValueOf(1, dispidOperandMaxLines), "0");
+  EXPECT_EQ(ValueOf(1, dispidLineBreakSigns), "_.+-*/% =\n\r\t");
+  EXPECT_EQ(ValueOf(1, dispidInsertMode), "1");
+  EXPECT_EQ(ValueOf(1, dispidGraphicSettings), "119");
 
   // Overwrite mode, a read-only document, no background, no document.
   log_.clear();
@@ -204,23 +205,23 @@ TEST_F(DrawInfoTest, AttachedControlsFollowEveryPushInOrder) {
   view_.readOnly = TRUE;
   info.m_background = 0;
   info.UpdateControlTemplate();
-  EXPECT_EQ(ValueOf(2, zemDispidInsertMode), "2");
-  EXPECT_EQ(ValueOf(2, zemDispidLocked), "-1");
-  EXPECT_EQ(ValueOf(2, zemDispidBackColor), "(none)");
+  EXPECT_EQ(ValueOf(2, dispidInsertMode), "2");
+  EXPECT_EQ(ValueOf(2, dispidLocked), "-1");
+  EXPECT_EQ(ValueOf(2, kDispidBackColor), "(none)");
   log_.clear();
   view_.hasDocument = FALSE;
   info.UpdateControlTemplate();
-  EXPECT_EQ(ValueOf(2, zemDispidLocked), "(none)");
+  EXPECT_EQ(ValueOf(2, dispidLocked), "(none)");
 
   // A detached control hears nothing more and loses its font.
   log_.clear();
   info.DetachConditionControl(first->GetUnknown());
-  EXPECT_EQ(IdsOf(1), std::vector<DISPID>{zemDispidFont});
-  EXPECT_EQ(ValueOf(1, zemDispidFont), "no font");
+  EXPECT_EQ(IdsOf(1), std::vector<DISPID>{kDispidFont});
+  EXPECT_EQ(ValueOf(1, kDispidFont), "no font");
   log_.clear();
   info.SetShowSymbols(FALSE);
   EXPECT_TRUE(IdsOf(1).empty());
-  EXPECT_EQ(ValueOf(2, zemDispidShowSymbols), "0");
+  EXPECT_EQ(ValueOf(2, dispidShowSymbols), "0");
   info.DetachConditionControl(second->GetUnknown());
 }
 
@@ -239,7 +240,7 @@ TEST_F(DrawInfoTest, SwitchingInactiveAndBackLeavesTheDrawingObjectsAsTheyWere) 
   EXPECT_EQ(info.GetBrush(2), brushes[9]);
   EXPECT_EQ(info.GetPen(1), pens[15]);
   EXPECT_EQ(info.GetPen(13), pens[14]);
-  EXPECT_EQ(ValueOf(1, zemDispidSelectionColor), std::to_string(info.GetColor(9)));
+  EXPECT_EQ(ValueOf(1, dispidSelectionColor), std::to_string(info.GetColor(9)));
   info.SetActive(FALSE);  // unchanged: nothing happens
   info.SetFocusColours(FALSE, FALSE);
   EXPECT_EQ(info.GetBrush(1), brushes[8]);

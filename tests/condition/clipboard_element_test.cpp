@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "condition/model/condition.h"
-#include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "condition/model/zem_data_object.h"
+#include "platform/com/data_object.h"
 #include "tests/condition/condition_test_support.h"
 
 namespace clipboard_element_test {

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
-#include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "condition/model/zem_data_object.h"
 #include "platform/com/com.h"
+#include "platform/com/data_object.h"
+#include "platform/com/rt/process_state.h"
+#include "tests/condition/condition_test_support.h"
 
 namespace zem {
 namespace {
@@ -102,6 +103,22 @@ VARIANT EmptyArray() {
   v.vt = VT_ARRAY | VT_UNKNOWN;
   v.parray = SafeArrayCreateVector(VT_UNKNOWN, 0, 0);
   return v;
+}
+
+// The server's formats come from the process-wide name table that the
+// window layer's RegisterClipboardFormat shares: a name another module
+// registered first keeps its id, and the server's ids resolve to their
+// names there (in any case).
+TEST(ClipboardTest, FormatsShareTheProcessWideNameTable) {
+  const unsigned other = tk::com::rt::RegisterName("Another module's format");
+  const CLIPFORMAT xml = ZemClipboardFormat(kZemFormatXml);
+  EXPECT_NE(xml, other);
+  EXPECT_EQ(xml, tk::com::rt::RegisterName("cf_zem_xml"));
+  std::string name;
+  ASSERT_TRUE(tk::com::rt::RegisteredName(xml, &name));
+  EXPECT_EQ(name, "CF_ZEM_XML");
+  EXPECT_EQ(ClipboardFormatName(static_cast<CLIPFORMAT>(other)), "Another module's format");
+  EXPECT_EQ(RegisterClipboardFormatName(""), 0);
 }
 
 TEST(ClipboardTest, ConditionCopyPastesIntoAnEmptyConditionAndUndoes) {

@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
-#include "condition/model/include/data_object.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "condition/model/zem_data_object.h"
 #include "platform/com/com.h"
+#include "platform/com/data_object.h"
+#include "tests/condition/condition_test_support.h"
 
 namespace zem {
 namespace fup_element_ops_test {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/condition/condition_test_support.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/include/zem_interfaces.h"
@@ -17,9 +16,10 @@
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/xml_vocabulary.h"
 #include "condition/model/zem_data_object.h"
-#include "condition/model/include/data_object.h"
 #include "platform/com/com.h"
+#include "platform/com/data_object.h"
 #include "platform/xml/document.h"
+#include "tests/condition/condition_test_support.h"
 
 namespace zem {
 namespace kop_box_xml_test {

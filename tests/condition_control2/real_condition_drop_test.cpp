@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "condition/control2/zem_ocx_interfaces.h"
+#include "condition/control2/include/zem_ocx_interfaces.h"
 #include "condition/model/include/cond_server_interfaces.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/control_host.h"

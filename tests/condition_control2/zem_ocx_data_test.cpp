@@ -19,17 +19,17 @@ using tk::com::ComPtr;
 
 // A medium that is released when it goes.
 struct Medium {
-  ctl::STGMEDIUM m;
-  ~Medium() { ctl::ReleaseStgMedium(&m); }
+  STGMEDIUM m;
+  ~Medium() { ReleaseStgMedium(&m); }
 };
 
-ctl::FORMATETC Format(UINT format, DWORD tymed) {
-  return ctl::FORMATETC{static_cast<CLIPFORMAT>(format), nullptr, DVASPECT_CONTENT, -1, tymed};
+FORMATETC Format(UINT format, DWORD tymed) {
+  return FORMATETC{static_cast<CLIPFORMAT>(format), nullptr, DVASPECT_CONTENT, -1, tymed};
 }
 
-ComPtr<ctl::IDataObject> DataOf(IUnknown* control) {
-  ComPtr<ctl::IDataObject> data;
-  EXPECT_EQ(control->QueryInterface(ctl::IDataObject::iid, data.PutVoid()), S_OK);
+ComPtr<IDataObject> DataOf(IUnknown* control) {
+  ComPtr<IDataObject> data;
+  EXPECT_EQ(control->QueryInterface(IDataObject::iid, data.PutVoid()), S_OK);
   return data;
 }
 
@@ -39,9 +39,9 @@ bool Contains(const CMetaFile& picture, const std::string& text) {
   return false;
 }
 
-class CAdviseSink : public tk::com::ComObject<ctl::IAdviseSink> {
+class CAdviseSink : public tk::com::ComObject<IAdviseSink> {
  public:
-  void OnDataChange(ctl::FORMATETC* format, ctl::STGMEDIUM*) override { formats.push_back(format->cfFormat); }
+  void OnDataChange(FORMATETC* format, STGMEDIUM*) override { formats.push_back(format->cfFormat); }
   void OnViewChange(DWORD, LONG) override {}
   void OnRename(void*) override {}
   void OnSave() override {}
@@ -51,16 +51,16 @@ class CAdviseSink : public tk::com::ComObject<ctl::IAdviseSink> {
 
 TEST(ZemOcxData, TheThreeFormatsAreOfferedButNotAnnounced) {
   Placed<> placed;
-  const ComPtr<ctl::IDataObject> data = DataOf(placed.ocx.Get());
+  const ComPtr<IDataObject> data = DataOf(placed.ocx.Get());
   ASSERT_TRUE(data);
-  ComPtr<ctl::IEnumFORMATETC> formats;
-  ASSERT_EQ(data->EnumFormatEtc(ctl::DATADIR_GET, &formats), S_OK);
-  ctl::FORMATETC got[4];
+  ComPtr<IEnumFORMATETC> formats;
+  ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+  FORMATETC got[4];
   ULONG fetched = 0;
   EXPECT_EQ(formats->Next(4, got, &fetched), S_FALSE);
   ASSERT_EQ(fetched, 3u);
   const std::pair<UINT, DWORD> expected[] = {
-      {CF_ENHMETAFILE, ctl::TYMED_ENHMF}, {CF_METAFILEPICT, ctl::TYMED_MFPICT}, {CF_TEXT, ctl::TYMED_HGLOBAL}};
+      {CF_ENHMETAFILE, TYMED_ENHMF}, {CF_METAFILEPICT, TYMED_MFPICT}, {CF_TEXT, TYMED_HGLOBAL}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(got[i].cfFormat, expected[i].first);
     EXPECT_EQ(got[i].tymed, expected[i].second);
@@ -68,15 +68,15 @@ TEST(ZemOcxData, TheThreeFormatsAreOfferedButNotAnnounced) {
     EXPECT_EQ(got[i].lindex, -1);
     EXPECT_EQ(got[i].ptd, nullptr);
   }
-  ComPtr<ctl::IEnumFORMATETC> none;
-  EXPECT_EQ(data->EnumFormatEtc(ctl::DATADIR_SET, &none), S_FALSE);
+  ComPtr<IEnumFORMATETC> none;
+  EXPECT_EQ(data->EnumFormatEtc(DATADIR_SET, &none), S_FALSE);
   EXPECT_FALSE(none);
 
-  ctl::FORMATETC text = Format(CF_TEXT, ctl::TYMED_HGLOBAL);
+  FORMATETC text = Format(CF_TEXT, TYMED_HGLOBAL);
   EXPECT_EQ(data->QueryGetData(&text), DV_E_FORMATETC);
   EXPECT_EQ(data->QueryGetData(nullptr), E_INVALIDARG);
   Medium medium;
-  ctl::FORMATETC out;
+  FORMATETC out;
   EXPECT_EQ(data->GetDataHere(&text, &medium.m), E_NOTIMPL);
   EXPECT_EQ(data->GetCanonicalFormatEtc(&text, &out), E_NOTIMPL);
   EXPECT_EQ(data->SetData(&text, &medium.m, FALSE), E_NOTIMPL);
@@ -85,7 +85,7 @@ TEST(ZemOcxData, TheThreeFormatsAreOfferedButNotAnnounced) {
 TEST(ZemOcxData, TheTextNamesTheConditionAndWrongRequestsAreRefused) {
   Placed<> placed;
   placed.Activate();
-  const ComPtr<ctl::IDataObject> data = DataOf(placed.ocx.Get());
+  const ComPtr<IDataObject> data = DataOf(placed.ocx.Get());
   struct Case {
     const char* name;
     UINT format;
@@ -93,58 +93,58 @@ TEST(ZemOcxData, TheTextNamesTheConditionAndWrongRequestsAreRefused) {
     HRESULT answer;
   };
   const Case cases[] = {
-      {"text in memory", CF_TEXT, ctl::TYMED_HGLOBAL | ctl::TYMED_ISTREAM, S_OK},
-      {"text in a stream", CF_TEXT, ctl::TYMED_ISTREAM, ctl::DV_E_TYMED},
-      {"metafile picture as memory", CF_METAFILEPICT, ctl::TYMED_HGLOBAL, ctl::DV_E_TYMED},
-      {"enhanced metafile as a metafile picture", CF_ENHMETAFILE, ctl::TYMED_MFPICT, ctl::DV_E_TYMED},
-      {"a bitmap", 2, ctl::TYMED_GDI, DV_E_FORMATETC},
+      {"text in memory", CF_TEXT, TYMED_HGLOBAL | TYMED_ISTREAM, S_OK},
+      {"text in a stream", CF_TEXT, TYMED_ISTREAM, DV_E_TYMED},
+      {"metafile picture as memory", CF_METAFILEPICT, TYMED_HGLOBAL, DV_E_TYMED},
+      {"enhanced metafile as a metafile picture", CF_ENHMETAFILE, TYMED_MFPICT, DV_E_TYMED},
+      {"a bitmap", 2, TYMED_GDI, DV_E_FORMATETC},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ctl::FORMATETC format = Format(c.format, c.tymed);
+    FORMATETC format = Format(c.format, c.tymed);
     Medium medium;
     EXPECT_EQ(data->GetData(&format, &medium.m), c.answer);
     if (c.answer != S_OK) {
-      EXPECT_EQ(medium.m.tymed, ctl::TYMED_NULL);
+      EXPECT_EQ(medium.m.tymed, TYMED_NULL);
       continue;
     }
-    ASSERT_EQ(medium.m.tymed, ctl::TYMED_HGLOBAL);
+    ASSERT_EQ(medium.m.tymed, TYMED_HGLOBAL);
     EXPECT_EQ(medium.m.pUnkForRelease, nullptr);
     const std::string expected = "T1 : M 1.0 & E 2.0";
-    ASSERT_EQ(ctl::GlobalSize(medium.m.hGlobal), expected.size() + 1);
-    EXPECT_EQ(std::string(static_cast<const char*>(ctl::GlobalLock(medium.m.hGlobal))), expected);
+    ASSERT_EQ(GlobalSize(medium.m.hGlobal), expected.size() + 1);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(medium.m.hGlobal))), expected);
   }
-  ctl::FORMATETC text = Format(CF_TEXT, ctl::TYMED_HGLOBAL);
+  FORMATETC text = Format(CF_TEXT, TYMED_HGLOBAL);
   EXPECT_EQ(data->GetData(&text, nullptr), E_POINTER);
 }
 
 TEST(ZemOcxData, ThePictureComesAsEnhancedMetafileAndAsMetafilePicture) {
   // Without a site the control has no DC to render with.
   Placed<> unsited;
-  const ComPtr<ctl::IDataObject> none = DataOf(unsited.ocx.Get());
+  const ComPtr<IDataObject> none = DataOf(unsited.ocx.Get());
   for (UINT format : {CF_ENHMETAFILE, CF_METAFILEPICT}) {
-    ctl::FORMATETC request = Format(format, ctl::TYMED_ENHMF | ctl::TYMED_MFPICT);
+    FORMATETC request = Format(format, TYMED_ENHMF | TYMED_MFPICT);
     Medium medium;
     EXPECT_EQ(none->GetData(&request, &medium.m), E_UNEXPECTED) << format;
   }
 
   Placed<> placed;
   placed.Activate();
-  const ComPtr<ctl::IDataObject> data = DataOf(placed.ocx.Get());
-  ctl::FORMATETC enh = Format(CF_ENHMETAFILE, ctl::TYMED_ENHMF);
+  const ComPtr<IDataObject> data = DataOf(placed.ocx.Get());
+  FORMATETC enh = Format(CF_ENHMETAFILE, TYMED_ENHMF);
   Medium enhanced;
   ASSERT_EQ(data->GetData(&enh, &enhanced.m), S_OK);
-  ASSERT_EQ(enhanced.m.tymed, ctl::TYMED_ENHMF);
+  ASSERT_EQ(enhanced.m.tymed, TYMED_ENHMF);
   const CMetaFile* picture = ctl::MetaFileOf(enhanced.m.hEnhMetaFile);
   ASSERT_NE(picture, nullptr);
   EXPECT_TRUE(Contains(*picture, "E 1.0"));
   EXPECT_EQ(placed.object->MetafileDescription(), std::string("Velumar Condition Editor\0T1\0\0", 29));
 
-  ctl::FORMATETC mfp = Format(CF_METAFILEPICT, ctl::TYMED_MFPICT);
+  FORMATETC mfp = Format(CF_METAFILEPICT, TYMED_MFPICT);
   Medium pictured;
   ASSERT_EQ(data->GetData(&mfp, &pictured.m), S_OK);
-  ASSERT_EQ(pictured.m.tymed, ctl::TYMED_MFPICT);
-  const auto* block = static_cast<const ctl::METAFILEPICT*>(ctl::GlobalLock(pictured.m.hGlobal));
+  ASSERT_EQ(pictured.m.tymed, TYMED_MFPICT);
+  const auto* block = static_cast<const METAFILEPICT*>(GlobalLock(pictured.m.hGlobal));
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->mm, 8);
   // Ten times the natural size, whatever the zoom.
@@ -158,29 +158,29 @@ TEST(ZemOcxData, ThePictureComesAsEnhancedMetafileAndAsMetafilePicture) {
 TEST(ZemOcxData, DataAdviseSinksHearOfAChangedFontUntilTheyLeave) {
   Placed<> placed;
   placed.Activate();
-  const ComPtr<ctl::IDataObject> data = DataOf(placed.ocx.Get());
-  ComPtr<ctl::IEnumSTATDATA> list;
+  const ComPtr<IDataObject> data = DataOf(placed.ocx.Get());
+  ComPtr<IEnumSTATDATA> list;
   EXPECT_EQ(data->EnumDAdvise(&list), E_FAIL);  // no holder before the first advise
-  EXPECT_EQ(data->DUnadvise(1), ctl::OLE_E_NOCONNECTION);
+  EXPECT_EQ(data->DUnadvise(1), OLE_E_NOCONNECTION);
 
   auto sink = tk::com::MakeComObject<CAdviseSink>();
-  ctl::FORMATETC text = Format(CF_TEXT, ctl::TYMED_HGLOBAL);
+  FORMATETC text = Format(CF_TEXT, TYMED_HGLOBAL);
   DWORD connection = 0;
   ASSERT_EQ(data->DAdvise(&text, 0, sink.Get(), &connection), S_OK);
   EXPECT_EQ(connection, 1u);
   ASSERT_EQ(data->EnumDAdvise(&list), S_OK);
-  ctl::STATDATA stat[2];
+  STATDATA stat[2];
   ULONG fetched = 0;
   EXPECT_EQ(list->Next(2, stat, &fetched), S_FALSE);
   ASSERT_EQ(fetched, 1u);
   EXPECT_EQ(stat[0].dwConnection, 1u);
-  EXPECT_EQ(stat[0].pAdvSink, static_cast<ctl::IAdviseSink*>(sink.Get()));
+  EXPECT_EQ(stat[0].pAdvSink, static_cast<IAdviseSink*>(sink.Get()));
   stat[0].pAdvSink->Release();
 
   ASSERT_EQ(placed.ocx->putref_Font(nullptr), S_OK);
   EXPECT_EQ(sink->formats, std::vector<CLIPFORMAT>{CF_TEXT});
   ASSERT_EQ(data->DUnadvise(connection), S_OK);
-  EXPECT_EQ(data->DUnadvise(connection), ctl::OLE_E_NOCONNECTION);
+  EXPECT_EQ(data->DUnadvise(connection), OLE_E_NOCONNECTION);
   ASSERT_EQ(placed.ocx->putref_Font(nullptr), S_OK);
   EXPECT_EQ(sink->formats.size(), 1u);
 }

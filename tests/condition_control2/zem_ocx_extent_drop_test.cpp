@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "condition/control2/zem_ocx_interfaces.h"
+#include "condition/control2/include/zem_ocx_interfaces.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/drag_drop.h"

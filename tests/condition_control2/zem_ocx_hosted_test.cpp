@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "condition/control2/zem_ocx_interfaces.h"
+#include "condition/control2/include/zem_ocx_interfaces.h"
 #include "platform/control/ole_font.h"
 #include "platform/draw/targets.h"
 #include "platform/registry/registry.h"
@@ -134,7 +134,7 @@ class HostedZemOcx : public WithFrame {
 TEST_F(HostedZemOcx, TheControlRunsWindowlessAndFreezingGivesOneRebuild) {
   EXPECT_TRUE(view.controls.IsWindowless(1));
   const int before = view.controls.layoutRequests;
-  ComPtr<IZemViewFreeze> freeze;
+  ComPtr<IViewObjectFreeze> freeze;
   ASSERT_EQ(control.As(&freeze), S_OK);
   DWORD key = 0;
   ASSERT_EQ(freeze->Freeze(DVASPECT_CONTENT, -1, nullptr, &key), S_OK);

@@ -177,7 +177,7 @@ TEST(ZemOcxProperties, ARefusedEditChangesNothingAndInsertionElementNeedsNoSave)
 
 TEST(ZemOcxProperties, WhileFrozenChangesCollectIntoOneRebuild) {
   Control control;
-  ComPtr<IZemViewFreeze> view;
+  ComPtr<IViewObjectFreeze> view;
   ASSERT_EQ(control.ocx.As(&view), S_OK);
   DWORD key = 0;
   ASSERT_EQ(view->Freeze(DVASPECT_CONTENT, -1, nullptr, &key), S_OK);

@@ -224,17 +224,14 @@ bool IsWx(const Include& inc) {
 
 }  // namespace
 
-std::vector<Violation> CheckTree(const std::filesystem::path& rootIn, const LayerTable& table,
-                                 const CheckOptions& options) {
+std::vector<std::filesystem::path> SourceFiles(const std::filesystem::path& root, bool testsFuzzAndBench) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::absolute(rootIn).lexically_normal();
-  std::vector<Violation> out;
   std::vector<fs::path> files;
   for (const fs::directory_entry& top : fs::directory_iterator(root)) {
     if (!top.is_directory() || IsTreeToSkip(top.path())) continue;
     const std::string name = top.path().filename().string();
     const bool product = !kNonProductFolders.count(name);
-    if (!product && !(options.wxOutsideProduct && (name == "tests" || name == "fuzz" || name == "bench"))) continue;
+    if (!product && !(testsFuzzAndBench && (name == "tests" || name == "fuzz" || name == "bench"))) continue;
     for (auto it = fs::recursive_directory_iterator(top.path()); it != fs::recursive_directory_iterator(); ++it) {
       if (it->is_directory() && IsTreeToSkip(it->path())) {
         it.disable_recursion_pending();
@@ -244,6 +241,15 @@ std::vector<Violation> CheckTree(const std::filesystem::path& rootIn, const Laye
     }
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<Violation> CheckTree(const std::filesystem::path& rootIn, const LayerTable& table,
+                                 const CheckOptions& options) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::absolute(rootIn).lexically_normal();
+  std::vector<Violation> out;
+  const std::vector<fs::path> files = SourceFiles(root, options.wxOutsideProduct);
   std::set<std::string> tops;
   for (const LayerRow& row : table.rows)
     for (const std::string& f : row.folders) tops.insert(f.substr(0, f.find('/')));

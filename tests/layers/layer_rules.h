@@ -61,6 +61,11 @@ struct CheckOptions {
 // Folders of the root that are not product code.
 inline const std::set<std::string> kNonProductFolders = {"tests", "fuzz", "bench", "docs", "scripts", "cmake"};
 
+// The source files below root, sorted: those of the product folders, and
+// with `testsFuzzAndBench` those of tests/, fuzz/ and bench/ as well. Build
+// trees and hidden folders are left out.
+std::vector<std::filesystem::path> SourceFiles(const std::filesystem::path& root, bool testsFuzzAndBench);
+
 // Checks every source file below root: each product file belongs to a
 // checked row and includes only what that row may use; no file outside
 // platform/ui includes a wxWidgets header.

@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-#include "condition/model/include/data_object.h"
+#include "platform/com/data_object.h"
 #include "platform/ui/ole_control.h"
 
 namespace data_object_headers_test {

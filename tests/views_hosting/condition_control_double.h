@@ -77,8 +77,7 @@ inline int LiveCount() {
 class CConditionControlDouble : public tk::control::CControl<IDispatch> {
  public:
   CConditionControlDouble()
-      : CControl(CLSID_ZemOcx2, tk::com::MakeGuid("{AB52B75E-39EB-444B-9BF7-3AE4C67163BC}"),
-                 tk::control::ControlKind::windowless),
+      : CControl(CLSID_ZemOcx2, DIID__DIZemOcxEvents2, tk::control::ControlKind::windowless),
         vtableEvents_(this) {
     AllMade().push_back({this, true});
   }
@@ -189,7 +188,7 @@ class CConditionControlDouble : public tk::control::CControl<IDispatch> {
       static constexpr DISPID kBools[] = {-514, 15, 17, 26, 37, 38, 39};
       for (DISPID b : kBools)
         if (id == b && value.vt == VT_I4 && value.lVal == 1) return E_INVALIDARG;
-      if (id == zemMemberCondition) {
+      if (id == dispidCondition) {
         ++conditionPuts;
         condition = value.vt == VT_DISPATCH ? value.pdispVal : nullptr;
       }
@@ -209,40 +208,40 @@ class CConditionControlDouble : public tk::control::CControl<IDispatch> {
         answer(v.Type() == VT_EMPTY ? Variant(id == -514 ? true : false) : v);
         return S_OK;
       }
-      case zemMemberToolTipMessage:
+      case dispidToolTipMessage:
         answer(Variant(tooltip));
         return tooltip.empty() ? S_FALSE : S_OK;
-      case zemMemberConnectionDistY:
+      case dispidConnectionDistY:
         answer(Variant(static_cast<int>(connectionDistY)));
         return S_OK;
-      case zemMemberDoCommand:
+      case dispidDoCommand:
         commands.push_back(arg(0).lVal);
         return S_OK;
-      case zemMemberCanDoCommand:  // the flag is the result
+      case dispidCanDoCommand:  // the flag is the result
         if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
         answer(Variant(canDo[arg(0).lVal]));
         return S_OK;
-      case zemMemberSelectElement:
+      case dispidSelectElement:
         selected.emplace_back(arg(0));
         return S_OK;
-      case zemMemberSelectedElements:
-      case zemMemberSelectedOperands:
+      case dispidSelectedElements:
+      case dispidSelectedOperands:
         if (selection.empty()) return E_FAIL;  // "Nothing selected."
         answer(ElementArray(selection));
         return S_OK;
-      case zemMemberEditBox:
+      case dispidEditBox:
         answer(Variant(static_cast<int>(editBox)));
         return S_OK;
-      case zemMemberEdit:
+      case dispidEdit:
         ++edits;
         return S_OK;
-      case zemMemberFinishEditing:
+      case dispidFinishEditing:
         finished.push_back(arg(0).boolVal != VARIANT_FALSE);
         return editBox != 0 ? S_OK : S_FALSE;
-      case zemMemberVerticalCutNear:
-      case zemMemberHorizontalCutNear:
+      case dispidVerticalCutNear:
+      case dispidHorizontalCutNear:
         // Cuts every 100 units (a vertical cut for x, horizontal for y).
-        answer(Variant(static_cast<int>(arg(0).lVal / 100 * 100 + (id == zemMemberHorizontalCutNear ? 1 : 0))));
+        answer(Variant(static_cast<int>(arg(0).lVal / 100 * 100 + (id == dispidHorizontalCutNear ? 1 : 0))));
         return S_OK;
       default:
         return DISP_E_MEMBERNOTFOUND;

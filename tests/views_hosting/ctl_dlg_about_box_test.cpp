@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "condition/control2/include/zem_ocx_interfaces.h"
 #include "platform/com/errorinfo.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
@@ -27,9 +28,6 @@ namespace ctl_dlg_about_box_test {
 namespace fs = std::filesystem;
 using tk::com::ComPtr;
 
-// The version-1 condition control.
-constexpr CLSID kZemOcx = tk::com::MakeGuid("{9BC340F5-3CA3-4EBD-92B7-1D5AEC4CA4C8}");
-constexpr DISPID kDispidAboutBox = -552;
 constexpr UINT kProbe = 0x7101;
 
 // Serves the module's version-1 class from the process class table while it lives.
@@ -41,8 +39,8 @@ class CServeControl {
     using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
     auto get = reinterpret_cast<GetClassObject>(::dlsym(module, "DllGetClassObject"));
     ComPtr<IClassFactory> factory;
-    if (get == nullptr || FAILED(get(kZemOcx, IClassFactory::iid, factory.PutVoid()))) return;
-    CoRegisterClassObject(kZemOcx, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
+    if (get == nullptr || FAILED(get(CLSID_ZemOcx, IClassFactory::iid, factory.PutVoid()))) return;
+    CoRegisterClassObject(CLSID_ZemOcx, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
   }
   ~CServeControl() {
     if (cookie_ != 0) CoRevokeClassObject(cookie_);
@@ -148,7 +146,7 @@ TEST_F(CtlDlgAboutBox, AControlInAViewShowsTheAboutDialogWithTheRegistryTexts) {
   ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 480, 360), WS_CHILD | WS_VISIBLE, 1));
   COleControlContainerEx container(&view);
   CWindowlessControl control;
-  ASSERT_TRUE(control.CreateControl(kZemOcx, "", WS_VISIBLE, CRect(10, 10, 200, 100), &view, 100));
+  ASSERT_TRUE(control.CreateControl(CLSID_ZemOcx, "", WS_VISIBLE, CRect(10, 10, 200, 100), &view, 100));
   const ComPtr<IDispatch> dispatch = control.GetDispatch();
   ASSERT_TRUE(dispatch);
 
@@ -171,7 +169,7 @@ TEST_F(CtlDlgAboutBox, AControlInAViewShowsTheAboutDialogWithTheRegistryTexts) {
 TEST_F(CtlDlgAboutBox, AContainerWithoutDialogsMakesAboutBoxFailWithAReason) {
   CControlHost host;
   ASSERT_TRUE(host.Create(&frame, CRect(0, 0, 480, 360), WS_CHILD | WS_VISIBLE, 1));
-  ASSERT_EQ(host.CreateControl(kZemOcx, CRect(10, 10, 200, 100), 100), S_OK);
+  ASSERT_EQ(host.CreateControl(CLSID_ZemOcx, CRect(10, 10, 200, 100), 100), S_OK);
   const ComPtr<IDispatch> dispatch = host.GetControlInterface<IDispatch>(100);
   ASSERT_TRUE(dispatch);
   std::string description;

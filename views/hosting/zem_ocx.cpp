@@ -77,17 +77,17 @@ HRESULT CZemOcx::SetFont(IDispatch* font) {
   value.vt = VT_DISPATCH;
   value.pdispVal = font;
   if (font != nullptr) font->AddRef();
-  return tk::com::InvokeDispatch(control.Get(), zemMemberFont, DISPATCH_PROPERTYPUTREF, {value});
+  return tk::com::InvokeDispatch(control.Get(), kDispidFont, DISPATCH_PROPERTYPUTREF, {value});
 }
 
 LONG CZemOcx::GetVerticalCutNear(LONG position) {
   LONG cut = 0;
-  return SUCCEEDED(CutNear(GetDispatch().Get(), zemMemberVerticalCutNear, position, &cut)) ? cut : 0;
+  return SUCCEEDED(CutNear(GetDispatch().Get(), dispidVerticalCutNear, position, &cut)) ? cut : 0;
 }
 
 LONG CZemOcx::GetHorizontalCutNear(LONG position) {
   LONG cut = 0;
-  return SUCCEEDED(CutNear(GetDispatch().Get(), zemMemberHorizontalCutNear, position, &cut)) ? cut : 0;
+  return SUCCEEDED(CutNear(GetDispatch().Get(), dispidHorizontalCutNear, position, &cut)) ? cut : 0;
 }
 
 // ---- CZemOcxEx ---------------------------------------------------------------------------
@@ -109,7 +109,7 @@ HRESULT CZemOcxEx::SetCondition(CTqCondition* condition) {
   value.vt = VT_DISPATCH;
   value.pdispVal = nullptr;
   if (object) object->QueryInterface(IDispatch::iid, reinterpret_cast<void**>(&value.pdispVal));
-  return tk::com::InvokeDispatch(control.Get(), zemMemberCondition, DISPATCH_PROPERTYPUTREF, {value});
+  return tk::com::InvokeDispatch(control.Get(), dispidCondition, DISPATCH_PROPERTYPUTREF, {value});
 }
 
 HRESULT CZemOcxEx::Call(DISPID member, WORD kind, const std::vector<Variant>& args, Variant* result) {
@@ -160,45 +160,45 @@ HRESULT CZemOcxEx::UnadviseEvents(DWORD cookie) {
 }
 
 HRESULT CZemOcxEx::ConnectionDistY(LONG* value) {
-  return GetLong(GetDispatch().Get(), zemMemberConnectionDistY, {}, value);
+  return GetLong(GetDispatch().Get(), dispidConnectionDistY, {}, value);
 }
 
 HRESULT CZemOcxEx::ToolTipMessage(LONG x, LONG y, Variant* text) {
-  return Call(zemMemberToolTipMessage, DISPATCH_PROPERTYGET, {Variant(static_cast<int>(x)), Variant(static_cast<int>(y))},
-              text);
+  return Call(dispidToolTipMessage, DISPATCH_PROPERTYGET,
+              {Variant(static_cast<int>(x)), Variant(static_cast<int>(y))}, text);
 }
 
 HRESULT CZemOcxEx::DoCommand(LONG id) {
-  return Call(zemMemberDoCommand, DISPATCH_METHOD, {Variant(static_cast<int>(id))}, nullptr);
+  return Call(dispidDoCommand, DISPATCH_METHOD, {Variant(static_cast<int>(id))}, nullptr);
 }
 
 HRESULT CZemOcxEx::CanDoCommand(LONG id, VARIANT_BOOL* can) {
   // Through dispatch the flag is the call's result.
   *can = VARIANT_FALSE;
   Variant answer;
-  const HRESULT hr = Call(zemMemberCanDoCommand, DISPATCH_METHOD, {Variant(static_cast<int>(id))}, &answer);
+  const HRESULT hr = Call(dispidCanDoCommand, DISPATCH_METHOD, {Variant(static_cast<int>(id))}, &answer);
   if (SUCCEEDED(hr) && SUCCEEDED(answer.ChangeType(VT_BOOL))) *can = answer.boolVal;
   return hr;
 }
 
 HRESULT CZemOcxEx::SelectElement(const Variant& element) {
-  return Call(zemMemberSelectElement, DISPATCH_METHOD, {element}, nullptr);
+  return Call(dispidSelectElement, DISPATCH_METHOD, {element}, nullptr);
 }
 
 HRESULT CZemOcxEx::SelectedElements(Variant* elements) {
-  return Call(zemMemberSelectedElements, DISPATCH_PROPERTYGET, {}, elements);
+  return Call(dispidSelectedElements, DISPATCH_PROPERTYGET, {}, elements);
 }
 
 HRESULT CZemOcxEx::SelectedOperands(Variant* operands) {
-  return Call(zemMemberSelectedOperands, DISPATCH_PROPERTYGET, {}, operands);
+  return Call(dispidSelectedOperands, DISPATCH_PROPERTYGET, {}, operands);
 }
 
-HRESULT CZemOcxEx::EditBox(LONG* hwnd) { return GetLong(GetDispatch().Get(), zemMemberEditBox, {}, hwnd); }
+HRESULT CZemOcxEx::EditBox(LONG* hwnd) { return GetLong(GetDispatch().Get(), dispidEditBox, {}, hwnd); }
 
-HRESULT CZemOcxEx::Edit() { return Call(zemMemberEdit, DISPATCH_METHOD, {}, nullptr); }
+HRESULT CZemOcxEx::Edit() { return Call(dispidEdit, DISPATCH_METHOD, {}, nullptr); }
 
 HRESULT CZemOcxEx::FinishEditing(BOOL keepChanges) {
-  return Call(zemMemberFinishEditing, DISPATCH_METHOD, {Variant(keepChanges != FALSE)}, nullptr);
+  return Call(dispidFinishEditing, DISPATCH_METHOD, {Variant(keepChanges != FALSE)}, nullptr);
 }
 
 HRESULT CZemOcxEx::EditedOperandId(LONG* id, BOOL* ok) {
@@ -206,24 +206,25 @@ HRESULT CZemOcxEx::EditedOperandId(LONG* id, BOOL* ok) {
   *ok = FALSE;
   VARIANT_BOOL valid = VARIANT_FALSE;
   const HRESULT hr =
-      Call(zemMemberEditedOperandId, DISPATCH_METHOD, {ByRef(VT_I4, id), ByRef(VT_BOOL, &valid)}, nullptr);
+      Call(dispidEditedOperandId, DISPATCH_METHOD, {ByRef(VT_I4, id), ByRef(VT_BOOL, &valid)}, nullptr);
   *ok = valid != VARIANT_FALSE;
   return hr;
 }
 
 HRESULT CZemOcxEx::SelectElementsInRect(LONG left, LONG top, LONG right, LONG bottom, LONG combine, LONG state) {
-  return Call(zemMemberSelectElementsInRect, DISPATCH_METHOD,
-              {Variant(static_cast<int>(left)), Variant(static_cast<int>(top)), Variant(static_cast<int>(right)),
-               Variant(static_cast<int>(bottom)), Variant(static_cast<int>(combine)), Variant(static_cast<int>(state))},
+  return Call(dispidSelectElementsInRect, DISPATCH_METHOD,
+              {Variant(static_cast<int>(left)), Variant(static_cast<int>(top)),
+               Variant(static_cast<int>(right)), Variant(static_cast<int>(bottom)),
+               Variant(static_cast<int>(combine)), Variant(static_cast<int>(state))},
               nullptr);
 }
 
 HRESULT CZemOcxEx::VerticalCutNear(LONG position, LONG* cut) {
-  return CutNear(GetDispatch().Get(), zemMemberVerticalCutNear, position, cut);
+  return CutNear(GetDispatch().Get(), dispidVerticalCutNear, position, cut);
 }
 
 HRESULT CZemOcxEx::HorizontalCutNear(LONG position, LONG* cut) {
-  return CutNear(GetDispatch().Get(), zemMemberHorizontalCutNear, position, cut);
+  return CutNear(GetDispatch().Get(), dispidHorizontalCutNear, position, cut);
 }
 
 // ---- CZemOcxDispatch ---------------------------------------------------------------------

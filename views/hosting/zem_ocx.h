@@ -11,36 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "condition/control2/include/zem_ocx_interfaces.h"
 #include "graphics/figures/gr_condition_host.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/guid.h"
 #include "views/hosting/ole_control_ex.h"
 
 class CTqCondition;
-
-// The version-2 condition control.
-inline constexpr CLSID CLSID_ZemOcx2 = tk::com::MakeGuid("{D79A80CB-CD8C-4D4C-A745-15B2DF890C57}");
-
-// The control's members the editor calls, by dispatch id.
-enum ZemOcx2Member : DISPID {
-  zemMemberCondition = 1,
-  zemMemberToolTipMessage = 11,
-  zemMemberConnectionDistY = 16,
-  zemMemberDoCommand = 18,
-  zemMemberCanDoCommand = 19,
-  zemMemberCanDoCommandAt = 20,
-  zemMemberSelectElement = 21,
-  zemMemberSelectedElements = 22,
-  zemMemberSelectedOperands = 23,
-  zemMemberEditBox = 24,
-  zemMemberEdit = 27,
-  zemMemberVerticalCutNear = 29,
-  zemMemberHorizontalCutNear = 30,
-  zemMemberFinishEditing = 33,
-  zemMemberSelectElementsInRect = 34,
-  zemMemberEditedOperandId = 42,
-  zemMemberFont = -512,
-};
 
 // A failed call through a dispatch driver: the failing result and the
 // control's error description.

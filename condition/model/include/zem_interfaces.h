@@ -368,9 +368,3 @@ struct ICheckStrings3 : IUnknown {
   virtual HRESULT CompareXMLInLanguage(ConditionConstants newVal, StringOptionsConstants Options, BSTR bstrA,
                                        BSTR bstrB, VARIANT_BOOL* bEqual) = 0;
 };
-
-// ---- private interfaces of the server (not in the type library) -----------
-
-inline constexpr IID IID_IConditionElementPriv = tk::com::MakeGuid("{A106C67E-FEB6-442B-A6D2-B295ADD1C1E0}");
-inline constexpr IID IID_ICondition3Priv = tk::com::MakeGuid("{F61E7C3F-DC89-42CF-BCE3-0174C1DE1C26}");
-inline constexpr IID IID_IKopTreeNavigator = tk::com::MakeGuid("{50DD8976-03E3-48D3-9F94-7DFF1C3F687D}");

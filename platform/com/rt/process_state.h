@@ -1,10 +1,11 @@
 // State that must exist once per process however many libraries link our COM
 // layer: the per-thread error object and initialisation count, the class
-// table and the loaded server libraries. It lives in the shared library
+// table, the loaded server libraries and the registered names. It lives in the shared library
 // tk_com_rt; everything else in tk_com is linked privately into each user.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/com/errorinfo.h"
 
@@ -36,5 +37,16 @@ TK_COM_RT_API void* LoadServerLibrary(const std::string& path, std::string* erro
                                       bool* missing) noexcept;
 // Unloads the libraries whose DllCanUnloadNow answers S_OK.
 TK_COM_RT_API void FreeUnusedServerLibraries() noexcept;
+
+// Registered names (window messages, clipboard formats): every module of
+// the process gets the same id for the same name, compared without regard
+// to ASCII case. Ids lie in kFirstRegisteredId..kLastRegisteredId; message
+// and format names share the range, so an id names exactly one name.
+inline constexpr unsigned kFirstRegisteredId = 0xC000;
+inline constexpr unsigned kLastRegisteredId = 0xFFFF;
+// 0 when the name is empty or the range is used up.
+TK_COM_RT_API unsigned RegisterName(std::string_view name) noexcept;
+// The name registered for `id` as first spelt; false for any other id.
+TK_COM_RT_API bool RegisteredName(unsigned id, std::string* name) noexcept;
 
 }  // namespace tk::com::rt
