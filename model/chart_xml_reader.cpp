@@ -9,6 +9,7 @@
 #include "model/model_doc.h"
 #include "model/model_factory.h"
 #include "model/node.h"
+#include "model/tq_condition.h"
 #include "online/front/compiler_front.h"
 #include "online/front/message_numbers.h"
 #include "online/front/tq_error.h"
@@ -87,7 +88,11 @@ BOOL CModelDescription::BuildFromXml(const std::vector<CLObject*>& targetSelecti
     PasteError();
     return FALSE;
   }
-  if (!factory.Build(m_created, m_owned)) return FALSE;
+  {
+    // A pasted chart brings its conditions by the hundred.
+    CConditionClassScope classes;
+    if (!factory.Build(m_created, m_owned)) return FALSE;
+  }
   if (!LinksEnd(m_created)) {
     doc->ShowMessageBox("The chart XML links its nodes in a ring; nothing is pasted.");
     return FALSE;

@@ -115,8 +115,8 @@ CKopTextParts SplitConditionText(const std::string& text) {
 CKop::CKop(CModelDoc* doc) : CLObject(doc), m_wrapper(std::make_unique<CTqCondition>(this)) {
   m_wrapper->CreateConditionObject();
   void* comparer = nullptr;
-  if (SUCCEEDED(CoCreateInstance(condserver::CLSID_CheckStrings, nullptr, CLSCTX_ALL,
-                                 condserver::ICheckStrings::iid, &comparer))) {
+  if (SUCCEEDED(CreateConditionClassObject(condserver::CLSID_CheckStrings, CLSCTX_ALL,
+                                           condserver::ICheckStrings::iid, &comparer))) {
     m_comparer = static_cast<condserver::ICheckStrings*>(comparer);
   }
 }

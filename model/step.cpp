@@ -1,7 +1,6 @@
 #include "model/step.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include "model/block.h"
 #include "model/chart_xml.h"
@@ -30,10 +29,14 @@ std::string DropControlSpace(const std::string& text) {
   return out;
 }
 
+// As "%c%3.3d" formats it: the prefix, a sign, at least three digits.
+// Renumbering a chart makes two for every node.
 std::string Reference(char prefix, int number) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%c%3.3d", prefix, number);
-  return buf;
+  std::string digits = std::to_string(number < 0 ? -static_cast<long long>(number) : number);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  std::string out(1, prefix);
+  if (number < 0) out += '-';
+  return out + digits;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "model/text_search.h"
 
 #include <algorithm>
+#include <bitset>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -384,12 +386,17 @@ BOOL CTextSearch::RenameReferences(const std::string& oldPrefix, const std::stri
 BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames) {
   // The renames by old prefix, and the lengths of the prefixes: each text
   // is looked up by its beginnings of those lengths.
-  std::unordered_map<std::string, std::vector<size_t>> byPrefix;
+  std::unordered_map<std::string_view, std::vector<size_t>> byPrefix;
   std::set<size_t> lengths;
+  // The first characters of the old prefixes: most texts start with none.
+  std::bitset<256> firsts;
   for (size_t i = 0; i < renames.size(); ++i) {
-    byPrefix[renames[i].oldName].push_back(i);
-    lengths.insert(renames[i].oldName.size());
+    const std::string& old = renames[i].oldName;
+    byPrefix[old].push_back(i);
+    lengths.insert(old.size());
+    if (!old.empty()) firsts.set(static_cast<unsigned char>(old[0]));
   }
+  const bool emptyPrefix = lengths.count(0) != 0;
   SetScope(kScopeReferences);
   m_variant = 0;
   BuildObjectList();
@@ -402,10 +409,11 @@ BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames)
       if (!object->GetSearchText(field, text, 0)) break;
       bool renamed = false;
       for (size_t from = 0;;) {
+        if (!emptyPrefix && (text.empty() || !firsts.test(static_cast<unsigned char>(text[0])))) break;
         size_t found = renames.size();
         for (size_t length : lengths) {
           if (length > text.size()) break;
-          auto it = byPrefix.find(text.substr(0, length));
+          auto it = byPrefix.find(std::string_view(text).substr(0, length));
           if (it == byPrefix.end()) continue;
           for (size_t i : it->second)
             if (i >= from) {

@@ -177,10 +177,58 @@ CCompiler* CTqCondition::Front() const {
   return doc ? doc->GetCompiler() : nullptr;
 }
 
+// ---- the condition classes ------------------------------------------------------------
+
+struct CConditionClassScope::CKept {
+  struct CFactory {
+    CLSID clsid;
+    DWORD context;
+    ComPtr<IClassFactory> factory;
+  };
+  std::vector<CFactory> factories;
+};
+
+namespace {
+
+// The kept factories of this thread's outermost scope; null outside one.
+thread_local CConditionClassScope::CKept* t_kept = nullptr;
+thread_local int t_scopes = 0;
+
+}  // namespace
+
+CConditionClassScope::CConditionClassScope() {
+  if (t_scopes++ == 0) {
+    m_kept = std::make_unique<CKept>();
+    t_kept = m_kept.get();
+  }
+}
+
+CConditionClassScope::~CConditionClassScope() {
+  if (--t_scopes == 0) t_kept = nullptr;
+}
+
+HRESULT CreateConditionClassObject(REFCLSID clsid, DWORD context, REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (!t_kept) return CoCreateInstance(clsid, nullptr, context, iid, object);
+  auto& factories = t_kept->factories;
+  auto it = std::find_if(factories.begin(), factories.end(),
+                         [&](const auto& f) { return f.clsid == clsid && f.context == context; });
+  if (it == factories.end()) {
+    ComPtr<IClassFactory> factory;
+    const HRESULT hr = CoGetClassObject(clsid, context, nullptr, IClassFactory::iid, factory.PutVoid());
+    if (FAILED(hr)) return hr;
+    if (!factory) return E_NOINTERFACE;
+    it = factories.insert(factories.end(), {clsid, context, std::move(factory)});
+  }
+  return it->factory->CreateInstance(nullptr, iid, object);
+}
+
 BOOL CTqCondition::CreateConditionObject() {
   if (m_condition) return TRUE;
   void* raw = nullptr;
-  if (FAILED(CoCreateInstance(condserver::CLSID_Condition, nullptr, kConditionContext, ICondition::iid, &raw)) ||
+  if (FAILED(CreateConditionClassObject(condserver::CLSID_Condition, kConditionContext, ICondition::iid,
+                                        &raw)) ||
       !raw) {
     return FALSE;
   }

@@ -20,6 +20,29 @@ class CKop;
 class CModelDoc;
 class CTqCondition;
 
+// While one lives on a thread, the factories of the condition classes are
+// looked up once and kept: opening a block makes two condition objects and
+// a comparer for every step, and each lookup reads the registry. Outside a
+// scope every object is made by class id as the class table and the
+// registry say at that moment. Scopes nest; the outermost lets go.
+class CConditionClassScope {
+ public:
+  CConditionClassScope();
+  ~CConditionClassScope();
+  CConditionClassScope(const CConditionClassScope&) = delete;
+  CConditionClassScope& operator=(const CConditionClassScope&) = delete;
+
+  struct CKept;
+
+ private:
+  std::unique_ptr<CKept> m_kept;  // the outermost scope's
+};
+
+// An object of a condition class (the condition, the comparer) as
+// CoCreateInstance makes it, through the factory a scope keeps when one
+// lives on this thread.
+HRESULT CreateConditionClassObject(REFCLSID clsid, DWORD context, REFIID iid, void** object);
+
 // The operands of one condition object, in the order of the network, each
 // held with one reference. Filled at construction; a condition without an
 // object has none.

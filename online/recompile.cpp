@@ -13,6 +13,7 @@
 #include "model/model_doc.h"
 #include "model/step.h"
 #include "model/takro_net.h"
+#include "model/tq_condition.h"
 #include "model/transition.h"
 #include "online/front/compiler_settings.h"
 #include "online/recompile_chains.h"
@@ -250,8 +251,10 @@ DWORD CVK2Recompiler::Recompile(CBlock* block, IRecompileEnv* env, BOOL operandD
   run.operandDisplay = operandDisplay;
   DWORD result = 0;
   {
-    // Numbers given while the chart is rebuilt rename no references.
+    // Numbers given while the chart is rebuilt rename no references, and
+    // its hundreds of conditions are made from factories looked up once.
     CBulkBuild bulk;
+    CConditionClassScope classes;
     result = Run(run, block);
   }
   m_stepNodes.clear();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <unordered_set>
 
 #include "compiler/frame/ifx_link.h"
 #include "compiler/frame/options.h"
@@ -26,24 +28,20 @@ constexpr std::string_view kReserved[] = {
     "END_STRUCT", "STRING", "POINTER", "ANY", "BLOCK_FB", "BLOCK_FC", "BLOCK_DB", "BLOCK_SFB",
     "BLOCK_SFC", "BLOCK_SDB", "COUNTER", "TIMER"};
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 bool IsReservedName(std::string_view name) {
-  std::string up = Upper(name);
-  for (std::string_view word : kReserved)
-    if (up == word) return true;
+  // Every name a chart defines is checked here: the words in one case-blind
+  // set, made once.
+  using Words = std::unordered_set<std::string_view, SymbolTable::NameHash, SymbolTable::NameEqual>;
+  static const Words& words = *new Words(std::begin(kReserved), std::end(kReserved));
+  if (words.count(name) != 0) return true;
   for (std::string_view prefix : {std::string_view("FB"), std::string_view("SFB"), std::string_view("UDT")}) {
-    if (up.size() > prefix.size() && up.compare(0, prefix.size(), prefix) == 0 &&
-        std::all_of(up.begin() + static_cast<long>(prefix.size()), up.end(), IsAsciiDigit))
+    if (name.size() > prefix.size() && SymbolTable::NameEqual{}(name.substr(0, prefix.size()), prefix) &&
+        std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(), IsAsciiDigit))
       return true;
   }
   return false;
@@ -70,7 +68,7 @@ size_t SymbolTable::NameHash::operator()(std::string_view name) const {
   return h;
 }
 
-// By the case rules of Upper, character by character, without copies.
+// By the case rules of std::toupper, character by character, without copies.
 bool SymbolTable::NameEqual::operator()(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -110,7 +108,10 @@ std::string SymbolTable::Operand(int index, std::string_view name) const {
 }
 
 int32_t SymbolTable::CheckName(std::string_view name) const {
-  if (!IsValidName(name)) return 206;
+  return IsValidName(name) ? CheckValidName(name) : 206;
+}
+
+int32_t SymbolTable::CheckValidName(std::string_view name) const {
   if (HoldsName(name) || (other_ && other_->HoldsName(name))) return 202;
   if (link_) {
     if (link_->IsItemName(name)) return 202;
@@ -123,7 +124,7 @@ int32_t SymbolTable::Define(int32_t number, std::string_view name, const char* c
   if (number < 1 || number > 999) return 205;
   if (!IsValidName(name)) return 206;
   if (IndexOfNumber(number) != kNone) return 201;
-  if (int32_t code = CheckName(name)) return code;
+  if (int32_t code = CheckValidName(name)) return code;
   for (int i = 1; i <= kMaxElements; ++i) {
     Entry& e = entries_[static_cast<size_t>(i)];
     if (e.number != -1) continue;

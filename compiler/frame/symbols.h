@@ -57,12 +57,6 @@ class SymbolTable {
   int32_t NumberOfName(std::string_view name) const;
   bool HoldsName(std::string_view name) const { return IndexOfName(name) != kNone; }
 
- private:
-  int32_t CheckName(std::string_view name) const;
-  std::string Operand(int index, std::string_view name) const;
-  void Index(int index);
-  void Unindex(int index);
-
   // Names compare without regard to the case of ASCII letters.
   struct NameHash {
     using is_transparent = void;
@@ -72,6 +66,14 @@ class SymbolTable {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;
   };
+
+ private:
+  int32_t CheckName(std::string_view name) const;
+  // The same for a name that IsValidName accepted.
+  int32_t CheckValidName(std::string_view name) const;
+  std::string Operand(int index, std::string_view name) const;
+  void Index(int index);
+  void Unindex(int index);
 
   bool steps_;
   const Options& options_;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "compiler/interface/access.h"
 #include "compiler/interface/calls.h"
@@ -685,13 +686,42 @@ bool Link::OutputPresent(int row) const {
 bool Link::IsInputRowName(std::string_view name) { return InputRowOf(name) >= 0; }
 bool Link::IsOutputRowName(std::string_view name) { return OutputRowOf(name) >= 0; }
 
-bool Link::IsReservedName(std::string_view name) {
-  if (IsInputRowName(name) || IsOutputRowName(name)) return true;
-  for (const std::string& reserved : ReservedStaticNames()) {
-    if (EqualNoCase(reserved, name)) return true;
+namespace {
+
+// The fixed rows' names and the reserved static names, in one case-blind
+// set: every name a chart defines is checked against them.
+struct NoCaseHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : name)
+      h = (h ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
+    return h;
   }
-  const std::string upper = UpperCase(name);
-  return upper.rfind("LOG_T", 0) == 0 || upper.rfind("LOG_L", 0) == 0;
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return EqualNoCase(a, b); }
+};
+using NameSet = std::unordered_set<std::string, NoCaseHash, NoCaseEqual>;
+
+const NameSet& FixedReservedNames() {
+  static const NameSet& names = *[] {
+    auto* set = new NameSet(ReservedStaticNames().begin(), ReservedStaticNames().end());
+    for (const std::vector<Row>& rows : {InputRows(), OutputRows()})
+      for (const Row& row : rows)
+        if (!row.name.empty()) set->insert(row.name);
+    return set;
+  }();
+  return names;
+}
+
+}  // namespace
+
+bool Link::IsReservedName(std::string_view name) {
+  if (FixedReservedNames().count(name) != 0) return true;
+  const std::string_view head = name.substr(0, 5);
+  return EqualNoCase(head, "LOG_T") || EqualNoCase(head, "LOG_L");
 }
 
 bool Link::RefusedWhenReduced(std::string_view name) const {

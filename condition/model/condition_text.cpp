@@ -69,7 +69,7 @@ bool CCondition::BoolStringWritable() {
   if (!IsHashQuotable(defaultBinOpndText_)) return false;
   const CCondElemIterator elements(this, false);
   for (const CElement* e : elements) {
-    const auto* operand = dynamic_cast<const COperand*>(e);
+    const COperand* operand = e ? e->AsOperand() : nullptr;
     if (!operand) continue;
     for (const std::string* text : {&operand->Text(), &operand->Symbol()})
       if (!IsHashQuotable(*text)) return false;

@@ -48,6 +48,12 @@ struct IElementAccess : IUnknown {
 CElement* ElementOf(IUnknown* unknown);
 
 class COperand;
+class CKopConnect;
+class CKopBox;
+class CKopCompare;
+class CFupConnect;
+class CFupBoxImpl;
+class CSimpleObject;
 
 // One finding of a syntax check: the id of an element or operand and the
 // client's code for it.
@@ -149,6 +155,16 @@ class CElement {
   CCondition* Condition() const { return condition_; }
   void SetCondition(CCondition* condition) { condition_ = condition; }
   virtual CElement* GetOwnerElement() { return this; }
+  // The element as one of the classes that the checks tell apart, null
+  // when it is none of them: one virtual call where a cast would walk the
+  // class graph for every operand of a condition.
+  virtual CKopConnect* AsKopConnect() { return nullptr; }
+  virtual CKopBox* AsKopBox() { return nullptr; }
+  virtual CKopCompare* AsKopCompare() { return nullptr; }
+  virtual CSimpleObject* AsSimpleObject() { return nullptr; }
+  virtual CFupConnect* AsFupConnect() { return nullptr; }
+  virtual CFupBoxImpl* AsFupBox() { return nullptr; }
+  virtual const COperand* AsOperand() const { return nullptr; }
 
   // ---- validity, lock, host data ----
   virtual bool IsValid() const { return valid_; }

@@ -74,6 +74,7 @@ class CFupConnect final : public ElementObject<IFupConnect> {
  public:
   CFupConnect() : ElementObject(zemFUPConnectElement) {}
   ~CFupConnect() override;
+  CFupConnect* AsFupConnect() override { return this; }
 
   // ---- IFupConnect ----
   HRESULT get_Inverted(VARIANT_BOOL* pVal) override;
@@ -219,6 +220,7 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
     SetOperandChecker(std::make_unique<CFupBoxChecker>(this));
   }
   ~CFupBoxImpl() override;
+  CFupBoxImpl* AsFupBox() override { return this; }
   HRESULT FinalConstruct() override;
 
   // ---- IFupBox, IFupNavigator ----

@@ -30,6 +30,7 @@ class CKopConnect final : public KopObject<IKopConnect> {
  public:
   CKopConnect();
   ~CKopConnect() override;
+  CKopConnect* AsKopConnect() override { return this; }
 
   // ---- IKopConnect ----
   HRESULT get_Operand(IOperand** pVal) override;
@@ -161,6 +162,7 @@ class CKopBox final : public KopObject<IKopBox> {
  public:
   CKopBox();
   ~CKopBox() override;
+  CKopBox* AsKopBox() override { return this; }
   HRESULT FinalConstruct() override;
 
   // ---- IKopBox ----
@@ -302,6 +304,7 @@ class CKopBox final : public KopObject<IKopBox> {
 class CKopCompare final : public CSimpleObject {
  public:
   CKopCompare();
+  CKopCompare* AsKopCompare() override { return this; }
   CElement* WriteText(std::string& out) override;
   void WriteXml(xml::XmlWriter& w) override;
   void WriteXmlEnd(xml::XmlWriter& w) override;

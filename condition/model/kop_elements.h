@@ -82,6 +82,7 @@ class CSimpleObject : public KopObject<ISimpleObject> {
  public:
   explicit CSimpleObject(LONG elementId);
   ~CSimpleObject() override;
+  CSimpleObject* AsSimpleObject() override { return this; }
 
   // Builds the operands from the element id's parameters; false when the
   // catalogue does not know the id or the element is built already.

@@ -17,6 +17,7 @@ struct ParamDescEntry;
 class COperand final : public ElementObject<IOperand> {
  public:
   COperand() : ElementObject(zemOperandElement) {}
+  const COperand* AsOperand() const override { return this; }
   // A new operand of `condition`, registered under a fresh negative id.
   static tk::com::ComPtr<COperand> Create(CCondition* condition);
   // A copy marked as clone, without owner and condition; a placeholder

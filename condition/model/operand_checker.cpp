@@ -54,8 +54,8 @@ CElement* ElementOfOperand(COperand* operand) {
   if (!operand) return nullptr;
   CElement* owner = operand->GetOwnerElement();
   if (!owner) return nullptr;
-  if (auto* kop = dynamic_cast<CKopConnect*>(owner)) return kop->GetBox();
-  if (auto* fup = dynamic_cast<CFupConnect*>(owner)) return fup->OwnerBox();
+  if (auto* kop = owner->AsKopConnect()) return kop->GetBox();
+  if (auto* fup = owner->AsFupConnect()) return fup->OwnerBox();
   return owner;
 }
 
@@ -101,11 +101,11 @@ LONG OperandIndexInOwner(const COperand* operand) {
   if (!operand) return -1;
   CElement* owner = const_cast<COperand*>(operand)->GetOwnerElement();
   if (!owner) return -1;
-  if (auto* pin = dynamic_cast<CKopConnect*>(owner)) return pin->GetOperandIndex(operand);
-  if (auto* pin = dynamic_cast<CFupConnect*>(owner)) return pin->GetOperandIndex();
-  if (auto* box = dynamic_cast<CKopBox*>(owner)) return box->GetOperandIndex(operand);
-  if (auto* box = dynamic_cast<CFupBoxImpl*>(owner)) return box->GetOperandIndex(operand);
-  if (auto* simple = dynamic_cast<CSimpleObject*>(owner)) {
+  if (auto* pin = owner->AsKopConnect()) return pin->GetOperandIndex(operand);
+  if (auto* pin = owner->AsFupConnect()) return pin->GetOperandIndex();
+  if (auto* box = owner->AsKopBox()) return box->GetOperandIndex(operand);
+  if (auto* box = owner->AsFupBox()) return box->GetOperandIndex(operand);
+  if (auto* simple = owner->AsSimpleObject()) {
     if (operand == simple->OperatorOperand()) return 0;
     if (operand == simple->InstanceOperand()) return 1;
     if (operand == simple->Operand1()) return 2;
@@ -291,7 +291,7 @@ void CRecordChecker::AppendErrors(const std::vector<CheckSlot>& slots, const std
 
 namespace {
 
-CSimpleObject* Simple(CElement* e) { return dynamic_cast<CSimpleObject*>(e); }
+CSimpleObject* Simple(CElement* e) { return e ? e->AsSimpleObject() : nullptr; }
 
 // The identifier record (with or without the additional slot), then the
 // operands the element has, in record order.
@@ -320,7 +320,7 @@ void AppendKindErrors(const std::vector<CheckSlot>& slots, const std::vector<LON
 void CReadOperandChecker::CheckElement(CheckErrorList* list, bool xmlPaste) {
   CElement* owner = Owner();
   if (!owner) return;
-  if (auto* pin = dynamic_cast<CFupConnect*>(owner)) {
+  if (auto* pin = owner->AsFupConnect()) {
     if (pin->Operand() && !pin->IsConnected()) CheckIfClient(pin->Operand(), list, xmlPaste);
     return;
   }
@@ -330,9 +330,9 @@ void CReadOperandChecker::CheckElement(CheckErrorList* list, bool xmlPaste) {
 COperand* CReadOperandChecker::DataOperand(COperand* checked) {
   if (!checked) {
     CElement* owner = Owner();
-    if (auto* pin = dynamic_cast<CFupConnect*>(owner)) {
+    if (auto* pin = owner ? owner->AsFupConnect() : nullptr) {
       checked = pin->Operand();
-    } else if (auto* contact = dynamic_cast<CSimpleObject*>(owner)) {
+    } else if (auto* contact = Simple(owner)) {
       checked = contact->InstanceOperand();
     }
   }
@@ -354,7 +354,7 @@ void CWriteOperandChecker::CheckElement(CheckErrorList* list, bool xmlPaste) {
     return;
   }
   // Targets the user does not write are correct without asking.
-  if (auto* target = dynamic_cast<CSimpleObject*>(Owner())) {
+  if (auto* target = Simple(Owner())) {
     for (COperand* op : {target->OperatorOperand(), target->InstanceOperand(), target->Operand1()})
       if (op) op->SetCheckError(0);
   }
@@ -373,7 +373,7 @@ std::vector<CheckSlot> CWriteOperandChecker::Slots() {
 }
 
 COperand* CWriteOperandChecker::DataOperand(COperand*) {
-  auto* target = dynamic_cast<CSimpleObject*>(Owner());
+  auto* target = Simple(Owner());
   return target ? target->InstanceOperand() : nullptr;
 }
 
@@ -522,18 +522,18 @@ void CBoxOperandChecker::AppendErrors(const std::vector<CheckSlot>& slots, const
 }
 
 std::vector<CheckSlot> CKopBoxChecker::Slots() {
-  auto* box = dynamic_cast<CKopBox*>(Owner());
+  auto* box = (Owner() ? Owner()->AsKopBox() : nullptr);
   if (!box) return {};
   return BoxSlots(box, [](const CKopConnect* pin) { return pin->GetOperandIndex(nullptr); });
 }
 
 COperand* CKopBoxChecker::TypeNameOperand() {
-  auto* box = dynamic_cast<CKopBox*>(Owner());
+  auto* box = (Owner() ? Owner()->AsKopBox() : nullptr);
   return box ? box->OperatorOperand() : nullptr;
 }
 
 void CKopBoxChecker::ChangeBoxType(LONG elementId) {
-  if (auto* box = dynamic_cast<CKopBox*>(Owner())) box->ChangeType(elementId);
+  if (auto* box = (Owner() ? Owner()->AsKopBox() : nullptr)) box->ChangeType(elementId);
 }
 
 std::vector<CheckSlot> FupBoxCheckSlots(CFupBoxImpl* box) {
@@ -543,8 +543,8 @@ std::vector<CheckSlot> FupBoxCheckSlots(CFupBoxImpl* box) {
 
 std::unique_ptr<COperandChecker> MakeKopOperandChecker(CElement* element) {
   if (!element) return nullptr;
-  if (dynamic_cast<CKopBox*>(element)) return std::make_unique<CKopBoxChecker>(element);
-  if (dynamic_cast<CKopCompare*>(element)) return std::make_unique<CCompareChecker>(element);
+  if (element->AsKopBox()) return std::make_unique<CKopBoxChecker>(element);
+  if (element->AsKopCompare()) return std::make_unique<CCompareChecker>(element);
   switch (element->GetBaseType()) {
     case zemKOPContactElement: return std::make_unique<CReadOperandChecker>(element);
     case zemTargetElement: return std::make_unique<CWriteOperandChecker>(element);

@@ -60,7 +60,8 @@ BCRESULT blkcomp_SetSessionState(HBCSESSION session, int state);
 /* Reloads the session's symbol cache from the program's symbol table;
  * *changed (may be null) gets 1 when the symbols differ from the cache. */
 BCRESULT blkcomp_SaveSession(HBCSESSION session, int flags, int* changed);
-/* Reloads the symbol cache for a block (mode 6: all symbols). */
+/* Reloads the symbol cache for a block (mode 6: all symbols); mode 0 keeps
+ * the symbols the session read when it was opened or last reloaded. */
 BCRESULT blkcomp_LoadSymbols(HBCSESSION session, HAUTOBJ block, int mode);
 /* The same, bound by name; the declaration list is not changed. */
 BCRESULT symtab_vars_load_symbols(HBCSESSION session, HBCDECL list, HAUTOBJ block, int mode);

@@ -208,12 +208,25 @@ BCRESULT blkcomp_SaveSession(HBCSESSION session, int flags, int* changed) {
   return BC_OK;
 }
 
-BCRESULT blkcomp_LoadSymbols(HBCSESSION session, HAUTOBJ block, int mode) {
-  return blkcomp_SaveSession(session, mode, nullptr);
+namespace {
+
+// Mode 0 asks for no reload (a recompile loads for every network without the
+// host's reload flag): the session keeps the symbols it read when it was
+// opened or last reloaded. Any other mode reads them again.
+BCRESULT LoadSymbolsInMode(HBCSESSION session, int mode) {
+  if (mode != 0) return blkcomp_SaveSession(session, mode, nullptr);
+  std::lock_guard<std::recursive_mutex> g(S().lock);
+  return S().sessions.Get(session) ? BC_OK : BC_E_HANDLE;
 }
 
-BCRESULT symtab_vars_load_symbols(HBCSESSION session, HBCDECL list, HAUTOBJ block, int mode) {
-  return blkcomp_SaveSession(session, mode, nullptr);
+}  // namespace
+
+BCRESULT blkcomp_LoadSymbols(HBCSESSION session, HAUTOBJ, int mode) {
+  return LoadSymbolsInMode(session, mode);
+}
+
+BCRESULT symtab_vars_load_symbols(HBCSESSION session, HBCDECL, HAUTOBJ, int mode) {
+  return LoadSymbolsInMode(session, mode);
 }
 
 BCRESULT blkcomp_CreateContext(HBCCONTEXT* context, uint32_t flags, intptr_t value, BCCALLBACK callback,

@@ -24,6 +24,7 @@
 
 #include "platform/com/guid.h"
 #include "platform/com/local_server.h"
+#include "tests/support/local_server_probe.h"
 
 extern char** environ;
 
@@ -142,18 +143,7 @@ class EditorTest : public ::testing::Test {
     ADD_FAILURE() << "no identity of " << object << ": " << r.err;
     return {};
   }
-  bool EditorListening() {
-    std::string path;
-    if (FAILED(tk::com::LocalServerSocketPath(kEditorDocument, &path))) return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return false;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-  }
+  bool EditorListening() { return local_server_probe::LocalServerListening(kEditorDocument); }
   bool WaitUntilEditorGone() {
     for (int i = 0; i < 1000; ++i) {
       if (!EditorListening()) return true;

@@ -92,6 +92,27 @@ TEST_F(SymbolTest, SessionCacheReloadsAndResolvesWhileActive) {
   EXPECT_EQ(BC_E_HANDLE, blkcomp_CloseSession(s));
 }
 
+#ifdef HAS_RESOLVER
+// A load without a reload asked for (mode 0) keeps the session's symbols;
+// a reload sees the table's change.
+TEST_F(SymbolTest, OnlyAReloadReadsTheSymbolsAgain) {
+  HAUTOBJ table = SymtabOfProgram(program_, 1);
+  HBCSESSION s = nullptr;
+  ASSERT_EQ(BC_OK, blkcomp_OpenSession(&s, program_));
+  ASSERT_EQ(BC_OK, blkcomp_SetSessionState(s, BC_SESSION_ACTIVE));
+  ASSERT_EQ(AUT_OK, SymtabAdd(table, "Stop", "E 0.1", "BOOL", ""));
+  std::string text;
+  EXPECT_EQ(BC_OK, symtab_vars_load_symbols(s, nullptr, nullptr, 0));
+  EXPECT_EQ(BC_OK, blkcomp_LoadSymbols(s, nullptr, 0));
+  EXPECT_FALSE(tk::blkcomp::GetSymbolResolver()->SymbolToAbsolute("Stop", text));
+  EXPECT_EQ(BC_OK, symtab_vars_load_symbols(s, nullptr, nullptr, 6));
+  EXPECT_TRUE(tk::blkcomp::GetSymbolResolver()->SymbolToAbsolute("Stop", text));
+  EXPECT_EQ("E 0.1", text);
+  EXPECT_EQ(BC_OK, blkcomp_CloseSession(s));
+  EXPECT_EQ(BC_E_HANDLE, symtab_vars_load_symbols(s, nullptr, nullptr, 0));
+}
+#endif
+
 TEST_F(SymbolTest, AddressToSymbolGivesSymbolCommentAndBlockNumber) {
   HAUTOBJ table = SymtabOfProgram(program_, 1);
   ASSERT_EQ(AUT_OK, SymtabAdd(table, "Motor_on", "M 10.0", "BOOL", "drive running"));

@@ -11,6 +11,7 @@
 #include "model/op_list.h"
 #include "model/permanent_kop.h"
 #include "model/step.h"
+#include "model/tq_condition.h"
 #include "model/transition.h"
 #include "tests/model/compiler_fixture.h"
 #include "tests/model/kop_support.h"
@@ -154,6 +155,21 @@ TEST_F(KopTest, EmptinessByRole) {
   CWithoutClass noComparer(condserver::CLSID_CheckStrings);
   CPermanentKop* uncompared = AddPermanent(FALSE, "??.? (=)  := ");
   EXPECT_FALSE(uncompared->IsEmpty());
+}
+
+// A class scope keeps the factories it looked up while it lives: a class
+// taken out of the table meanwhile still serves. After the scope objects
+// are made by class id again, and the change is seen.
+TEST_F(KopTest, AClassScopeKeepsTheConditionFactoriesOnlyWhileItLives) {
+  {
+    CConditionClassScope classes;
+    EXPECT_TRUE(AddPermanent(FALSE, "??.? (=)  := ")->IsEmpty());
+    CWithoutClass noComparer(condserver::CLSID_CheckStrings);
+    CConditionClassScope inner;
+    EXPECT_TRUE(AddPermanent(FALSE, "??.? (=)  := ")->IsEmpty());
+  }
+  CWithoutClass noComparer(condserver::CLSID_CheckStrings);
+  EXPECT_FALSE(AddPermanent(FALSE, "??.? (=)  := ")->IsEmpty());
 }
 
 TEST_F(KopTest, AttachmentGivesTheConditionObjectItsRoleSettingsAndName) {
