@@ -13,7 +13,7 @@
 
 #include "app/doc/tq_doc.h"
 #include "app/settings.h"
-#include "app/tkeditor/include/automation_ids.h"
+#include "host/ovrin/include/editor_automation.h"
 #include "app/tq_app.h"
 #include "host/objbase/aut.h"
 #include "platform/com/unknown.h"

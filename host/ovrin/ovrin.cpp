@@ -25,7 +25,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "app/tkeditor/include/automation_ids.h"
+#include "host/ovrin/include/editor_automation.h"
 #include "host/blkcomp/stl/stl.h"
 #include "host/cpu/cpu.h"
 #include "host/cpu/download.h"
