@@ -10,6 +10,9 @@
 
 namespace tk::resources {
 
+using detail::IsBlank;
+using detail::Where;
+
 namespace {
 
 struct BuiltinRegistry {
@@ -23,10 +26,6 @@ BuiltinRegistry& Builtins() {
   return registry;
 }
 
-bool IsBlank(std::string_view s) {
-  return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
 std::optional<UINT> ParseId(std::string_view s) {
   if (s.empty() || s.size() > 5) return std::nullopt;
   UINT value = 0;
@@ -38,15 +37,19 @@ std::optional<UINT> ParseId(std::string_view s) {
   return value;
 }
 
-std::string Where(const std::string& path, const xml::Node& node) {
-  std::string xml = node.Xml();
-  if (xml.size() > 80) xml = xml.substr(0, 77) + "...";
-  return path + ": " + xml;
-}
-
 }  // namespace
 
 namespace detail {
+
+bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+std::string Excerpt(const xml::Node& node) {
+  std::string xml = node.Xml();
+  if (xml.size() > 80) xml = xml.substr(0, 77) + "...";
+  return xml;
+}
+
+std::string Where(const std::string& where, const xml::Node& node) { return where + ": " + Excerpt(node); }
 
 std::string LoadFailure(const std::string& where, const xml::ParseError& error) {
   return where + ": " + error.reason + " (line " + std::to_string(error.line) + ", position " +

@@ -9,9 +9,10 @@
 
 namespace tk::resources {
 
-namespace {
+using detail::IsBlank;
+using detail::Where;
 
-bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+namespace {
 
 // Comments, processing instructions and blank text between the elements.
 bool IsFiller(const xml::Node& node) {
@@ -19,7 +20,7 @@ bool IsFiller(const xml::Node& node) {
          (node.Type() == xml::NodeType::Text && IsBlank(node.Value()));
 }
 
-std::optional<int32_t> ParseNumber(std::string_view s) {
+std::optional<int32_t> ParseMessageNumber(std::string_view s) {
   if (s.empty() || s.size() > 10) return std::nullopt;
   int64_t value = 0;
   for (char c : s) {
@@ -37,12 +38,6 @@ bool IsModuleName(std::string_view s) {
   return true;
 }
 
-std::string Where(const std::string& where, const xml::Node& node) {
-  std::string text = node.Xml();
-  if (text.size() > 80) text = text.substr(0, 77) + "...";
-  return where + ": " + text;
-}
-
 bool ReadModule(const xml::Node& module, const std::string& where, MessageTable& out, std::string& error) {
   const std::optional<std::string> name = module.GetAttribute("name");
   if (!name || !IsModuleName(*name)) {
@@ -56,7 +51,7 @@ bool ReadModule(const xml::Node& module, const std::string& where, MessageTable&
       return false;
     }
     const std::optional<std::string> numberText = item.GetAttribute("number");
-    const std::optional<int32_t> number = numberText ? ParseNumber(*numberText) : std::nullopt;
+    const std::optional<int32_t> number = numberText ? ParseMessageNumber(*numberText) : std::nullopt;
     if (!number) {
       error = Where(where, item) + ": number is not a number from 1 to 2147483647";
       return false;

@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/resources/resource_xml.h"
 #include "platform/xml/node.h"
 
 namespace tk::resources {
+
+using detail::IsBlank;
+using detail::Where;
 
 namespace {
 
@@ -15,15 +19,9 @@ struct Failure {
   std::string message;
 };
 
-std::string Where(const xml::Node& node) {
-  std::string xml = node.Xml();
-  if (xml.size() > 80) xml = xml.substr(0, 77) + "...";
-  return xml;
+[[noreturn]] void Fail(const xml::Node& node, const std::string& what) {
+  throw Failure{detail::Excerpt(node) + ": " + what};
 }
-
-[[noreturn]] void Fail(const xml::Node& node, const std::string& what) { throw Failure{Where(node) + ": " + what}; }
-
-bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // Calls `each` for the element children of `parent`; white space, comments
 // and processing instructions are skipped, anything else is an error.
@@ -127,11 +125,11 @@ void ReadMenuItems(const xml::Node& parent, std::vector<MenuItem>& items, int de
   });
 }
 
-const MenuItem* FindItem(const std::vector<MenuItem>& items, UINT cmd) {
+const MenuItem* FindMenuItem(const std::vector<MenuItem>& items, UINT cmd) {
   for (const MenuItem& item : items) {
     if (item.kind == MenuItem::Kind::command && item.id == cmd) return &item;
     if (item.kind == MenuItem::Kind::popup) {
-      if (const MenuItem* found = FindItem(item.items, cmd)) return found;
+      if (const MenuItem* found = FindMenuItem(item.items, cmd)) return found;
     }
   }
   return nullptr;
@@ -262,7 +260,7 @@ void ReadSection(const xml::Node& section, const char* itemName, Map& map, Read 
 }  // namespace
 
 std::optional<std::string> FindMenuItemText(const MenuResource& menu, UINT cmd) {
-  if (const MenuItem* item = FindItem(menu.items, cmd)) return item->text;
+  if (const MenuItem* item = FindMenuItem(menu.items, cmd)) return item->text;
   return std::nullopt;
 }
 

@@ -22,7 +22,7 @@ wxWindow* ownerOf(HWND parent) {
   return tk::ui::WxOf(AfxGetMainWnd());
 }
 
-std::string utf8(const wxString& s) { return std::string(s.utf8_str()); }
+using tk::ui::Utf8Of;
 
 }  // namespace
 
@@ -77,7 +77,7 @@ INT_PTR CFileDialog::DoModal() {
 void CFileDialog::TakePaths(const wxArrayString& chosen) {
   paths_.clear();
   for (const wxString& p : chosen) {
-    std::filesystem::path path(utf8(p));
+    std::filesystem::path path(Utf8Of(p));
     if (!open_ && !defExt_.empty() && !path.has_extension()) path += "." + defExt_;
     paths_.push_back(path.string());
   }
@@ -112,7 +112,7 @@ LOGFONT tk::ui::LogFontFromFont(const wxFont& font) {
   lf.lfItalic = font.GetStyle() != wxFONTSTYLE_NORMAL ? 1 : 0;
   lf.lfUnderline = font.GetUnderlined() ? 1 : 0;
   lf.lfStrikeOut = font.GetStrikethrough() ? 1 : 0;
-  lf.lfFaceName = utf8(font.GetFaceName());
+  lf.lfFaceName = Utf8Of(font.GetFaceName());
   return lf;
 }
 

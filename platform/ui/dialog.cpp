@@ -23,7 +23,7 @@
 #include "platform/resources/resource_items.h"
 
 namespace {
-wxPoint pos(const CRect& r) { return wxPoint(r.left, r.top); }
+using tk::ui::TopLeftOf;
 wxSize size(const CRect& r) { return wxSize(r.Width() > 0 ? r.Width() : -1, r.Height() > 0 ? r.Height() : -1); }
 wxArrayString strings(const std::vector<std::string>& items) {
   wxArrayString a;
@@ -47,30 +47,42 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
     const wxString text = wxString::FromUTF8(s.text);
     wxWindow* made = nullptr;
     switch (s.kind) {
-      case Kind::text: made = new wxStaticText(parent, s.id, text, pos(s.rect), size(s.rect)); break;
-      case Kind::edit: made = new wxTextCtrl(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect)); break;
-      case Kind::multilineEdit:
-        made = new wxTextCtrl(parent, s.id, wxEmptyString, pos(s.rect), size(s.rect), wxTE_MULTILINE);
+      case Kind::text:
+        made = new wxStaticText(parent, s.id, text, TopLeftOf(s.rect), size(s.rect));
         break;
-      case Kind::check: made = new wxCheckBox(parent, s.id, text, pos(s.rect), size(s.rect)); break;
-      case Kind::radio: made = new wxRadioButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+      case Kind::edit:
+        made = new wxTextCtrl(parent, s.id, wxEmptyString, TopLeftOf(s.rect), size(s.rect));
+        break;
+      case Kind::multilineEdit:
+        made = new wxTextCtrl(parent, s.id, wxEmptyString, TopLeftOf(s.rect), size(s.rect), wxTE_MULTILINE);
+        break;
+      case Kind::check:
+        made = new wxCheckBox(parent, s.id, text, TopLeftOf(s.rect), size(s.rect));
+        break;
+      case Kind::radio:
+        made = new wxRadioButton(parent, s.id, text, TopLeftOf(s.rect), size(s.rect));
+        break;
       case Kind::radioGroupStart:
-        made = new wxRadioButton(parent, s.id, text, pos(s.rect), size(s.rect), wxRB_GROUP);
+        made = new wxRadioButton(parent, s.id, text, TopLeftOf(s.rect), size(s.rect), wxRB_GROUP);
         break;
       // A combo box's height in a layout is that of its dropped list; the
       // box itself takes the toolkit's height.
       case Kind::comboEdit:
-        made = new wxComboBox(parent, s.id, wxEmptyString, pos(s.rect), wxSize(size(s.rect).x, -1), strings(s.items));
+        made = new wxComboBox(parent, s.id, wxEmptyString, TopLeftOf(s.rect), wxSize(size(s.rect).x, -1),
+                              strings(s.items));
         break;
       case Kind::comboList:
-        made = new wxChoice(parent, s.id, pos(s.rect), wxSize(size(s.rect).x, -1), strings(s.items));
+        made = new wxChoice(parent, s.id, TopLeftOf(s.rect), wxSize(size(s.rect).x, -1), strings(s.items));
         break;
-      case Kind::button: made = new wxButton(parent, s.id, text, pos(s.rect), size(s.rect)); break;
+      case Kind::button:
+        made = new wxButton(parent, s.id, text, TopLeftOf(s.rect), size(s.rect));
+        break;
       case Kind::listBox:
-        made = new wxListBox(parent, s.id, pos(s.rect), size(s.rect), strings(s.items), wxLB_SINGLE);
+        made = new wxListBox(parent, s.id, TopLeftOf(s.rect), size(s.rect), strings(s.items), wxLB_SINGLE);
         break;
       case Kind::spin: {
-        auto* spin = new wxSpinButton(parent, s.id, pos(s.rect), size(s.rect), wxSP_VERTICAL | wxSP_ARROW_KEYS);
+        auto* spin =
+            new wxSpinButton(parent, s.id, TopLeftOf(s.rect), size(s.rect), wxSP_VERTICAL | wxSP_ARROW_KEYS);
         spin->SetRange(std::min(s.min, s.max), std::max(s.min, s.max));
         const int buddy = s.buddy;
         // The arrows count from what the edit holds, not from a value of their own.

@@ -19,10 +19,10 @@
 
 namespace {
 
-wxPoint pos(const CRect& r) { return wxPoint(r.left, r.top); }
-wxSize size(const CRect& r) { return wxSize(r.Width(), r.Height()); }
+using tk::ui::TopLeftOf;
+using tk::ui::Utf8Of;
+wxSize SizeOf(const CRect& r) { return wxSize(r.Width(), r.Height()); }
 wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
-std::string utf8(const wxString& s) { return std::string(s.utf8_str()); }
 
 // Sends a notification record to the control's parent; answers its result.
 LRESULT notifyParent(CWnd* control, NMHDR& hdr, UINT code) {
@@ -43,7 +43,8 @@ BOOL CListBox::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
   long wxStyle = (style & LBS_EXTENDEDSEL) ? wxLB_EXTENDED : wxLB_SINGLE;
   if (style & LBS_SORT) wxStyle |= wxLB_SORT;
-  auto* box = new wxListBox(tk::ui::WxOf(parent), wxID_ANY, pos(rect), size(rect), 0, nullptr, wxStyle);  // owned by its parent
+  auto* box = new wxListBox(tk::ui::WxOf(parent), wxID_ANY, TopLeftOf(rect), SizeOf(rect), 0, nullptr,
+                            wxStyle);  // owned by its parent
   tk::ui::WxAccess::Attach(*this, box, id, style | WS_CHILD);
   if (!(style & WS_VISIBLE)) box->Hide();
   if (style & LBS_NOTIFY) {
@@ -98,7 +99,7 @@ int CListBox::SetCurSel(int index) {
 
 int CListBox::GetText(int index, std::string& text) const {
   if (Box() == nullptr || index < 0 || index >= GetCount()) return LB_ERR;
-  text = utf8(Box()->GetString(static_cast<unsigned>(index)));
+  text = Utf8Of(Box()->GetString(static_cast<unsigned>(index)));
   return static_cast<int>(text.size());
 }
 
@@ -169,7 +170,8 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   if (style & LVS_SINGLESEL) wxStyle |= wxLC_SINGLE_SEL;
   if (style & LVS_NOCOLUMNHEADER) wxStyle |= wxLC_NO_HEADER;
   if (style & WS_BORDER) wxStyle |= wxBORDER_SIMPLE;
-  auto* list = new wxListCtrl(tk::ui::WxOf(parent), wxID_ANY, pos(rect), size(rect), wxStyle);  // owned by its parent
+  auto* list = new wxListCtrl(tk::ui::WxOf(parent), wxID_ANY, TopLeftOf(rect), SizeOf(rect),
+                              wxStyle);  // owned by its parent
   tk::ui::WxAccess::Attach(*this, list, id, style | WS_CHILD);
   if (!(style & WS_VISIBLE)) list->Hide();
   if (style & LVS_OWNERDRAWFIXED) {
@@ -220,7 +222,7 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   tk::ui::EventsOf(this)->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& e) {
     NMLVKEYDOWN nm;
     nm.hdr.code = LVN_KEYDOWN;
-    nm.wVKey = static_cast<WORD>(VirtualKeyFromWx(e.GetKeyCode()));
+    nm.wVKey = static_cast<WORD>(VirtualKeyUtf8Of(e.GetKeyCode()));
     Notify(nm.hdr);
     e.Skip();
   });
@@ -429,7 +431,7 @@ BOOL CListCtrl::SetItemText(int item, int subItem, const std::string& text) {
 
 std::string CListCtrl::GetItemText(int item, int subItem) const {
   if (List() == nullptr || item < 0 || item >= GetItemCount() || subItem < 0) return {};
-  return utf8(List()->GetItemText(item, subItem));
+  return Utf8Of(List()->GetItemText(item, subItem));
 }
 
 BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
@@ -546,7 +548,8 @@ BOOL CTreeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   wxStyle |= (style & TVS_HASLINES) ? 0 : wxTR_NO_LINES;
   if (style & TVS_LINESATROOT) wxStyle |= wxTR_LINES_AT_ROOT;
   if (style & TVS_EDITLABELS) wxStyle |= wxTR_EDIT_LABELS;
-  auto* tree = new wxTreeCtrl(tk::ui::WxOf(parent), wxID_ANY, pos(rect), size(rect), wxStyle);  // owned by its parent
+  auto* tree = new wxTreeCtrl(tk::ui::WxOf(parent), wxID_ANY, TopLeftOf(rect), SizeOf(rect),
+                              wxStyle);  // owned by its parent
   tree->AddRoot(wxEmptyString);  // hidden: the top-level items are its children
   tk::ui::WxAccess::Attach(*this, tree, id, style | WS_CHILD);
   if (!(style & WS_VISIBLE)) tree->Hide();
@@ -585,7 +588,7 @@ BOOL CTreeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   tk::ui::EventsOf(this)->Bind(wxEVT_TREE_KEY_DOWN, [this](wxTreeEvent& e) {
     NMLVKEYDOWN nm;  // same layout as the tree's key record
     nm.hdr.code = TVN_KEYDOWN;
-    nm.wVKey = static_cast<WORD>(VirtualKeyFromWx(e.GetKeyCode()));
+    nm.wVKey = static_cast<WORD>(VirtualKeyUtf8Of(e.GetKeyCode()));
     Notify(nm.hdr);
     e.Skip();
   });
@@ -684,7 +687,7 @@ UINT CTreeCtrl::GetItemState(HTREEITEM item, UINT mask) const {
 }
 
 std::string CTreeCtrl::GetItemText(HTREEITEM item) const {
-  return Tree() != nullptr && item != nullptr ? utf8(Tree()->GetItemText(itemId(item))) : std::string();
+  return Tree() != nullptr && item != nullptr ? Utf8Of(Tree()->GetItemText(itemId(item))) : std::string();
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM item, const std::string& text) {

@@ -802,3 +802,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   if (target != nullptr) target->SetCursor(tk::ui::CursorOf(cursor));
   return old;
 }
+
+wxPoint tk::ui::TopLeftOf(const CRect& r) { return wxPoint(r.left, r.top); }
+
+std::string tk::ui::Utf8Of(const wxString& s) { return std::string(s.utf8_str()); }

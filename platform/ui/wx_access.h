@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/ui/bars.h"
 #include "platform/ui/common_dialogs.h"
@@ -25,7 +26,9 @@ class wxFont;
 class wxFontData;
 class wxMenu;
 class wxPageSetupDialogData;
+class wxPoint;
 class wxPrintDialogData;
+class wxString;
 class wxTextCtrl;
 class wxWindow;
 
@@ -66,6 +69,11 @@ inline wxWindow* WxOf(const CWnd* w) { return WxAccess::Window(w); }
 inline wxWindow* WxOf(const CWnd& w) { return WxAccess::Window(&w); }
 inline wxEvtHandler* EventsOf(const CWnd* w) { return WxAccess::Events(w); }
 inline wxEvtHandler* EventsOf(const CWnd& w) { return WxAccess::Events(&w); }
+
+// A rectangle's top left corner as the toolkit's point.
+wxPoint TopLeftOf(const CRect& r);
+// A toolkit string in UTF-8.
+std::string Utf8Of(const wxString& s);
 
 // Font requests and what the toolkit's font dialog shows (points at the
 // screen's 96 dpi).

@@ -1,7 +1,5 @@
 #include "platform/xml/document.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -10,8 +8,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "platform/base/codepage.h"
 #include "platform/base/file_io.h"
+#include "platform/xml/name_chars.h"
 #include "platform/xml/tree_walk.h"
 
 namespace tk::xml {
@@ -154,13 +155,6 @@ std::optional<DeclaredEncoding> FindDeclaredEncoding(std::string_view bytes) {
   return DeclaredEncoding{LowerAscii(decl.substr(pos, close - pos)), pos};
 }
 
-bool IsNameStart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
-}
-bool IsNameChar(unsigned char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
 struct EntityUse {
   HRESULT code;
   std::size_t offset;
@@ -179,8 +173,8 @@ std::optional<EntityUse> FindForeignEntity(std::string_view s) {
   };
   auto nameAt = [&](std::size_t from) {
     std::size_t end = from;
-    if (end < n && IsNameStart(static_cast<unsigned char>(s[end]))) {
-      while (end < n && IsNameChar(static_cast<unsigned char>(s[end]))) ++end;
+    if (end < n && detail::IsNameStart(static_cast<unsigned char>(s[end]))) {
+      while (end < n && detail::IsNameChar(static_cast<unsigned char>(s[end]))) ++end;
     }
     return s.substr(from, end - from);
   };
@@ -269,13 +263,6 @@ ResourceRegistry& Resources() {
   static ResourceRegistry& registry = *new ResourceRegistry;
   return registry;
 }
-
-struct StringWriter : pugi::xml_writer {
-  std::string out;
-  void write(const void* data, std::size_t size) override {
-    out.append(static_cast<const char*>(data), size);
-  }
-};
 
 }  // namespace
 
@@ -530,7 +517,7 @@ std::string Document::Save(const SaveOptions& options) const {
     if (options.indent) out += '\n';
   }
   if (!doc_) return out;
-  StringWriter w;
+  detail::StringWriter w;
   const unsigned flags = options.indent ? pugi::format_indent : pugi::format_raw;
   for (pugi::xml_node c : doc_->children()) {
     if (c.type() == pugi::node_declaration) continue;

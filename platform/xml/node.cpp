@@ -1,21 +1,15 @@
 #include "platform/xml/node.h"
 
-#include <pugixml.hpp>
-
 #include <new>
 
+#include <pugixml.hpp>
+
+#include "platform/xml/name_chars.h"
 #include "platform/xml/tree_walk.h"
 
 namespace tk::xml {
 
 namespace {
-
-struct StringWriter : pugi::xml_writer {
-  std::string out;
-  void write(const void* data, std::size_t size) override {
-    out.append(static_cast<const char*>(data), size);
-  }
-};
 
 // Attribute value escaping as the serialiser does it for elements ('>' stays).
 void AppendEscapedAttribute(std::string& out, std::string_view value) {
@@ -34,20 +28,12 @@ void AppendEscapedAttribute(std::string& out, std::string_view value) {
   }
 }
 
-bool IsNameStart(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-}
-
-bool IsNameChar(unsigned char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
 }  // namespace
 
 bool IsValidXmlName(std::string_view name) {
-  if (name.empty() || !IsNameStart(static_cast<unsigned char>(name[0]))) return false;
+  if (name.empty() || !detail::IsNameStart(static_cast<unsigned char>(name[0]))) return false;
   for (char c : name) {
-    if (!IsNameChar(static_cast<unsigned char>(c))) return false;
+    if (!detail::IsNameChar(static_cast<unsigned char>(c))) return false;
   }
   return true;
 }
@@ -208,7 +194,7 @@ std::string Node::Xml() const {
     out += '"';
     return out;
   }
-  StringWriter w;
+  detail::StringWriter w;
   P(node_).print(w, "", pugi::format_raw, pugi::encoding_utf8);
   return std::move(w.out);
 }
