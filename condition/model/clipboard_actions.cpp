@@ -15,12 +15,13 @@
 #include "condition/model/element.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/fup_remove.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_builder.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
 #include "condition/model/kop_remove.h"
-#include "condition/model/fup_remove.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/operand.h"
 #include "condition/model/sub_condition.h"
 #include "condition/model/zem_data_object.h"
@@ -33,15 +34,15 @@ using tk::com::ComPtr;
 
 namespace {
 
-constexpr LONG kDropCopy = 1;
-constexpr LONG kDropMove = 2;
+using detail::kDropCopy;
+using detail::kDropMove;
 constexpr LONG kDropLink = 4;
-constexpr LONG kOriginCut = 1;
+using detail::kOriginCut;
 constexpr LONG kOriginPaste = 1;
-constexpr LONG kOriginDrop = 2;
+using detail::kOriginDrop;
 constexpr char kIncomplete[] = "<INCOMPLETE/>";
 
-VARIANT_BOOL Vb(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+using detail::Vb;
 
 enum class Selection { kThis, kMany, kBad };
 Selection KindOf(const VARIANT& v) {

@@ -13,19 +13,19 @@ using tk::com::ComPtr;
 
 namespace {
 
-HRESULT Refuse(std::string_view what, REFIID iid, HRESULT hr) {
+HRESULT RefuseFromCondition(std::string_view what, REFIID iid, HRESULT hr) {
   return tk::com::ReportErrorFrom(condserver::kProgIdCondition, what, iid, hr);
 }
 
 HRESULT NotOffered() {
-  return Refuse("Not implemented by the condition server!", pel2::ICondition::iid, E_NOTIMPL);
+  return RefuseFromCondition("Not implemented by the condition server!", pel2::ICondition::iid, E_NOTIMPL);
 }
 
 }  // namespace
 
 HRESULT CCondServer::get_StartElement(pel2::ICondElement** element) {
   return Guarded([&]() -> HRESULT {
-    if (!element) return Refuse("Null pointer assignment!", pel2::ICondition::iid, E_POINTER);
+    if (!element) return RefuseFromCondition("Null pointer assignment!", pel2::ICondition::iid, E_POINTER);
     *element = nullptr;
     ComPtr<IConditionElement> start;
     const HRESULT hr = inner_->get_StartElement(&start);
@@ -36,7 +36,7 @@ HRESULT CCondServer::get_StartElement(pel2::ICondElement** element) {
 
 HRESULT CCondServer::GetElementByID(LONG id, pel2::ICondElement** element) {
   return Guarded([&]() -> HRESULT {
-    if (!element) return Refuse("Null pointer assignment!", pel2::ICondition::iid, E_POINTER);
+    if (!element) return RefuseFromCondition("Null pointer assignment!", pel2::ICondition::iid, E_POINTER);
     *element = nullptr;
     ComPtr<IConditionElement> found;
     const HRESULT hr = inner_->LookUp(id, &found);
@@ -49,7 +49,7 @@ HRESULT CCondServer::GetElementByID(LONG id, pel2::ICondElement** element) {
 // Valid: an element of this condition's network that has not been removed.
 HRESULT CCondServer::IsElementValid(pel2::ICondElement* element, VARIANT_BOOL* valid) {
   return Guarded([&]() -> HRESULT {
-    if (!valid) return Refuse("Null pointer assignment!", pel2::ICondition::iid, E_POINTER);
+    if (!valid) return RefuseFromCondition("Null pointer assignment!", pel2::ICondition::iid, E_POINTER);
     *valid = VARIANT_FALSE;
     CElement* behind = CLegacyElements::Behind(element);
     if (!behind) return S_OK;
@@ -59,11 +59,11 @@ HRESULT CCondServer::IsElementValid(pel2::ICondElement* element, VARIANT_BOOL* v
 
 HRESULT CCondServer::CanRemoveMany(VARIANT selection, VARIANT_BOOL* can) {
   return Guarded([&]() -> HRESULT {
-    if (!can) return Refuse("Null pointer assignment!", pel2::ICondition2::iid, E_POINTER);
+    if (!can) return RefuseFromCondition("Null pointer assignment!", pel2::ICondition2::iid, E_POINTER);
     *can = VARIANT_FALSE;
     tk::com::Variant inner;
     if (FAILED(CLegacyElements::ToInner(selection, &inner)))
-      return Refuse("Invalid parameter!", pel2::ICondition2::iid, E_INVALIDARG);
+      return RefuseFromCondition("Invalid parameter!", pel2::ICondition2::iid, E_INVALIDARG);
     const HRESULT hr = inner_->CanRemoveMany(inner, can);
     if (hr == S_FALSE) *can = VARIANT_FALSE;
     return hr;
@@ -72,11 +72,11 @@ HRESULT CCondServer::CanRemoveMany(VARIANT selection, VARIANT_BOOL* can) {
 
 HRESULT CCondServer::RemoveMany(VARIANT selection, pel2::ICondElement** select) {
   return Guarded([&]() -> HRESULT {
-    if (!select) return Refuse("Null pointer assignment!", pel2::ICondition2::iid, E_POINTER);
+    if (!select) return RefuseFromCondition("Null pointer assignment!", pel2::ICondition2::iid, E_POINTER);
     *select = nullptr;
     tk::com::Variant inner;
     if (FAILED(CLegacyElements::ToInner(selection, &inner)))
-      return Refuse("Invalid parameter!", pel2::ICondition2::iid, E_INVALIDARG);
+      return RefuseFromCondition("Invalid parameter!", pel2::ICondition2::iid, E_INVALIDARG);
     ComPtr<IConditionElement> next;
     const HRESULT hr = inner_->RemoveManyEx(inner, &next);
     if (FAILED(hr)) return hr;

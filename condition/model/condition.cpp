@@ -8,23 +8,24 @@
 #include "condition/model/com_guard.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/fup_model_factory.h"
 #include "condition/model/fup_xml_reader.h"
 #include "condition/model/include/condition3_members.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
-#include "condition/model/fup_model_factory.h"
 #include "condition/model/kop_model_factory.h"
-#include "condition/model/operand.h"
-#include "condition/model/xml_model_reader.h"
-#include "condition/model/xml_vocabulary.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/module_state.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/object_type_set.h"
+#include "condition/model/operand.h"
+#include "condition/model/xml_model_reader.h"
+#include "condition/model/xml_vocabulary.h"
 #include "condition/model/zem_object_types.h"
+#include "platform/base/not_built.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/safearray.h"
-#include "platform/base/not_built.h"
 
 namespace zem {
 
@@ -32,14 +33,14 @@ using tk::com::ComPtr;
 
 namespace {
 
-constexpr char kNullPointer[] = "Null pointer assignment!";
-constexpr char kOnlineReadOnly[] = "Condition is in online state and therefore read only!";
-constexpr char kStructureLocked[] = "Structure of Condition is locked and therefore read only!";
-constexpr char kNoAsciiString[] = "Language does not support the ASCII string representation!";
+using detail::kNoAsciiString;
+using detail::kNullPointer;
+using detail::kOnlineReadOnly;
+using detail::kStructureLocked;
 constexpr char kNoBoolString[] = "Cannot retrieve the bool string!";
 constexpr char kPreconnectedBoolString[] = "Bool string does not support preconnected functions!";
 
-BSTR CopyOut(const std::string& text) { return tk::com::Utf8ToBstr(text); }
+BSTR NewBstr(const std::string& text) { return tk::com::Utf8ToBstr(text); }
 
 template <class T>
 HRESULT GetValue(T value, T* out) {
@@ -48,7 +49,7 @@ HRESULT GetValue(T value, T* out) {
   return S_OK;
 }
 
-VARIANT_BOOL Vb(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+using detail::Vb;
 
 }  // namespace
 
@@ -314,17 +315,17 @@ HRESULT CCondition::GetBoolString(StringOptionsConstants Options, BSTR* pVal) {
     ApplyOptions(Options);
     // A text that would not read back as written is not handed out.
     if (start_ && !BoolStringWritable()) {
-      *pVal = CopyOut("");
+      *pVal = NewBstr("");
       return Error(kNoBoolString, E_FAIL);
     }
-    *pVal = CopyOut("");
+    *pVal = NewBstr("");
     if (!start_) return Error(kNoBoolString, E_FAIL);
     const CCondElemIterator elements(this, true);
     if (std::count_if(elements.begin(), elements.end(),
                       [](const CElement* e) { return e->GetBaseType() == zemTargetElement; }) > 1)
       return Error("Bool string does not support more than one target/assign!", E_FAIL);
     SysFreeString(*pVal);
-    *pVal = CopyOut(WriteKopText(startPart_));
+    *pVal = NewBstr(WriteKopText(startPart_));
     return S_OK;
   });
 }
@@ -335,7 +336,7 @@ HRESULT CCondition::GetXmlString(StringOptionsConstants Options, BSTR* pbstrXmlS
     ApplyOptions(Options);
     std::string xml;
     const HRESULT hr = WriteXml(&xml);
-    *pbstrXmlString = CopyOut(xml);
+    *pbstrXmlString = NewBstr(xml);
     if (FAILED(hr)) return Error(kNoBoolString, hr);
     return S_OK;
   });
@@ -817,7 +818,7 @@ HRESULT CCondition::get_Name(BSTR* pVal) {
       }
       SysFreeString(text);
     }
-    *pVal = CopyOut(name_);
+    *pVal = NewBstr(name_);
     return S_OK;
   });
 }
@@ -1003,17 +1004,17 @@ HRESULT CCondition::PutDefaultText(BSTR newVal, std::string* field) {
   return S_OK;
 }
 
-#define TK_DEFAULT_TEXT(Name, field)                                                        \
-  HRESULT CCondition::put_##Name(BSTR newVal) {                                             \
-    return Guarded(ICondition3::iid, [&] { return PutDefaultText(newVal, &field); });      \
-  }                                                                                         \
-  HRESULT CCondition::get_##Name(BSTR* pVal) {                                              \
-    return Guarded(ICondition3::iid, [&]() -> HRESULT {                                     \
-      if (clone_) return E_ACCESSDENIED;                                                    \
-      if (!pVal) return Error(kNullPointer, E_POINTER);                                     \
-      *pVal = CopyOut(field);                                                               \
-      return S_OK;                                                                          \
-    });                                                                                     \
+#define TK_DEFAULT_TEXT(Name, field)                                                  \
+  HRESULT CCondition::put_##Name(BSTR newVal) {                                       \
+    return Guarded(ICondition3::iid, [&] { return PutDefaultText(newVal, &field); }); \
+  }                                                                                   \
+  HRESULT CCondition::get_##Name(BSTR* pVal) {                                        \
+    return Guarded(ICondition3::iid, [&]() -> HRESULT {                               \
+      if (clone_) return E_ACCESSDENIED;                                              \
+      if (!pVal) return Error(kNullPointer, E_POINTER);                               \
+      *pVal = NewBstr(field);                                                         \
+      return S_OK;                                                                    \
+    });                                                                               \
   }
 
 TK_DEFAULT_TEXT(DefaultBinOpndText, defaultBinOpndText_)

@@ -11,6 +11,7 @@
 #include "condition/model/fup_remove.h"
 #include "condition/model/kop_links.h"
 #include "condition/model/kop_remove.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/object_type_set.h"
 #include "platform/com/errorinfo.h"
@@ -22,7 +23,7 @@ using tk::com::ComPtr;
 
 namespace {
 
-constexpr char kNullPointer[] = "Null pointer assignment!";
+using detail::kNullPointer;
 constexpr char kNotOnline[] = "Not allowed in online state!";
 constexpr LONG kOriginDelete = 0;
 // Copy and move.

@@ -15,6 +15,7 @@
 #include "condition/model/fup_xml_reader.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/operand.h"
 #include "condition/model/sub_condition.h"
 #include "condition/model/xml_model_reader.h"
@@ -29,8 +30,8 @@ using tk::com::ComPtr;
 namespace {
 constexpr LONG kSelectionCut = 1;
 constexpr LONG kSelectionDelete = 0;
-constexpr LONG kEffectCopy = 1;
-constexpr LONG kEffectMove = 2;
+using detail::kEffectCopy;
+using detail::kEffectMove;
 
 bool Contains(const std::vector<CElement*>& set, const CElement* e) {
   return std::find(set.begin(), set.end(), e) != set.end();

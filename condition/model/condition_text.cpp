@@ -10,6 +10,7 @@
 #include "condition/model/cond_text_writer.h"
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/operand.h"
 #include "platform/com/bstr.h"
 
@@ -17,9 +18,9 @@ namespace zem {
 
 namespace {
 
-constexpr char kOnlineReadOnly[] = "Condition is in online state and therefore read only!";
-constexpr char kStructureLocked[] = "Structure of Condition is locked and therefore read only!";
-constexpr char kNoAsciiString[] = "Language does not support the ASCII string representation!";
+using detail::kNoAsciiString;
+using detail::kOnlineReadOnly;
+using detail::kStructureLocked;
 constexpr char kConditionStringError[] = "error in condition string";
 
 }  // namespace

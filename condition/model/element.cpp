@@ -5,6 +5,7 @@
 #include "condition/model/cmd_insert.h"
 #include "condition/model/condition.h"
 #include "condition/model/kop_box.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/xml_vocabulary.h"
 #include "platform/com/bstr.h"
@@ -12,7 +13,7 @@
 namespace zem {
 
 namespace {
-VARIANT_BOOL Vb(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+using detail::Vb;
 
 const ObjectDescEntry* DescOf(LONG elementId) {
   auto& catalog = CObjectTypeCatalog::Get();

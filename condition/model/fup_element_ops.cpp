@@ -11,6 +11,7 @@
 #include "condition/model/dynamic_box_meta.h"
 #include "condition/model/fup_elements.h"
 #include "condition/model/kop_elements.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/zem_data_object.h"
 #include "platform/base/not_built.h"
@@ -22,22 +23,11 @@ using tk::com::ComPtr;
 
 namespace {
 
-constexpr LONG kDropCopy = 1;
-constexpr LONG kDropMove = 2;
-
-bool IsBase(const CElement* e, LONG base) { return e && e->GetBaseType() == base; }
-
-const ObjectDescEntry* CatalogEntry(LONG elementId) {
-  auto& catalog = CObjectTypeCatalog::Get();
-  catalog.EnsureLoaded();
-  return catalog.FindById(elementId);
-}
-
-LONG CountParamsOf(const ObjectDescEntry* desc, ZemMetaParamSpecifier s) {
-  if (!desc) return 0;
-  return static_cast<LONG>(std::count_if(desc->params.begin(), desc->params.end(),
-                                         [s](const ParamDescEntry& p) { return p.specifier == s; }));
-}
+using detail::CatalogEntry;
+using detail::CountParamsOf;
+using detail::IsBase;
+using detail::kDropCopy;
+using detail::kDropMove;
 
 LONG CountBoolInParams(const ObjectDescEntry* desc) {
   if (!desc) return 0;
@@ -47,12 +37,7 @@ LONG CountBoolInParams(const ObjectDescEntry* desc) {
       }));
 }
 
-template <class T>
-ComPtr<T> NewObject() {
-  ComPtr<T> object;
-  if (FAILED(tk::com::CreateComObject(&object))) return nullptr;
-  return object;
-}
+using detail::NewObject;
 
 // A new, empty box of the class of `box`.
 ComPtr<CFupBoxImpl> NewBoxOfClass(const CFupBoxImpl* box) {
@@ -65,11 +50,7 @@ ComPtr<CFupBoxImpl> NewBoxOfClass(const CFupBoxImpl* box) {
   return nullptr;
 }
 
-std::string FormalName(COperand* op) {
-  tk::com::Bstr name;
-  if (!op || FAILED(op->get_FormalName(&name))) return {};
-  return tk::com::BstrToUtf8(name);
-}
+using detail::FormalName;
 
 // Pin `i` (from 1) of a collection reached through its interface.
 ComPtr<IFupConnect> PinAt(IFupConnections* pins, LONG i) {
@@ -102,23 +83,9 @@ CCondition* BoxSetCondition(CFupConnect* pin) {
   return c && c->GetWorkMode() == zemEdit ? c : nullptr;
 }
 
-HRESULT StartDrag(CElement* e, IDataObject** pp) {
-  const HRESULT hr = e->CopyThis(pp);
-  if (SUCCEEDED(hr) && *pp) {
-    e->dragSource = true;
-    if (CCondition* c = e->Condition()) c->SetDragInProgress(true);
-  }
-  return hr;
-}
+using detail::StartDrag;
 
-// A pin also lets go of the condition's drag element.
-void EndDrag(CElement* e, bool dragElementToo) {
-  e->dragSource = false;
-  if (CCondition* c = e->Condition()) {
-    c->SetDragInProgress(false);
-    if (dragElementToo) c->SetDragElement(nullptr);
-  }
-}
+using detail::EndDrag;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "condition/model/cond_text_writer.h"
 #include "condition/model/condition.h"
 #include "condition/model/kop_elements.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/pin_list.h"
 #include "condition/model/string_options.h"
@@ -22,55 +23,22 @@ using tk::com::ComPtr;
 
 namespace {
 
-const CStringOptions& OptionsOf(const CElement* e) {
-  static const CStringOptions& fallback = *new CStringOptions;
-  return e->Condition() ? e->Condition()->Options() : fallback;
-}
-
-std::string Op(const CElement* e, int index) { return std::string(OptionsOf(e).OperatorText(index).value_or("")); }
-
-bool IsBase(const CElement* e, LONG base) { return e && e->GetBaseType() == base; }
-
-const ObjectDescEntry* CatalogEntry(LONG elementId) {
-  auto& catalog = CObjectTypeCatalog::Get();
-  catalog.EnsureLoaded();
-  return catalog.FindById(elementId);
-}
-
-LONG CountParamsOf(const ObjectDescEntry* desc, ZemMetaParamSpecifier s) {
-  if (!desc) return 0;
-  return static_cast<LONG>(
-      std::count_if(desc->params.begin(), desc->params.end(), [s](const ParamDescEntry& p) { return p.specifier == s; }));
-}
+using detail::CatalogEntry;
+using detail::CountParamsOf;
+using detail::IsBase;
+using detail::Op;
+using detail::OptionsOf;
 
 bool IsInputSpecifier(ZemMetaParamSpecifier s) {
   return s == zemMetaLineIn || s == zemMetaInParam || s == zemMetaInOutParam;
 }
 
-// The `ordinal`-th parameter (from 0) for which `match` holds.
-template <class Match>
-const ParamDescEntry* NthParam(const ObjectDescEntry* desc, LONG ordinal, Match match) {
-  if (!desc || ordinal < 0) return nullptr;
-  LONG n = 0;
-  for (const ParamDescEntry& p : desc->params) {
-    if (!match(p.specifier)) continue;
-    if (n++ == ordinal) return &p;
-  }
-  return nullptr;
-}
+using detail::NthParam;
 
 bool IsOutSpecifier(ZemMetaParamSpecifier s) { return s == zemMetaOutParam; }
 
-std::string FormalName(COperand* op) {
-  tk::com::Bstr name;
-  if (!op || FAILED(op->get_FormalName(&name))) return {};
-  return tk::com::BstrToUtf8(name);
-}
-
-std::string Upper(std::string text) {
-  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return text;
-}
+using detail::FormalName;
+using detail::Upper;
 
 std::string IdMark(const CElement* e) { return "@" + std::to_string(e->Id()) + " "; }
 
@@ -80,20 +48,9 @@ std::string OperandText(const CElement* e, COperand* op) {
   return out;
 }
 
-template <class T>
-ComPtr<T> NewObject() {
-  ComPtr<T> object;
-  if (FAILED(tk::com::CreateComObject(&object))) return nullptr;
-  return object;
-}
+using detail::NewObject;
 
-HRESULT HandNavigator(bool deleted, CElement* e, IFupNavigator** pVal) {
-  if (deleted) return E_UNEXPECTED;
-  if (!pVal) return E_POINTER;
-  *pVal = nullptr;
-  if (!e) return S_FALSE;
-  return e->Unknown()->QueryInterface(IFupNavigator::iid, reinterpret_cast<void**>(pVal));
-}
+using detail::HandNavigator;
 
 }  // namespace
 
@@ -503,7 +460,7 @@ void CFupBoxImpl::SetInstance(COperand* operand, bool initFromDesc, bool markOld
 }
 
 namespace {
-ComPtr<CFupConnect> NewPin(CCondition* c, const ParamDescEntry& desc) {
+ComPtr<CFupConnect> NewFupPin(CCondition* c, const ParamDescEntry& desc) {
   ComPtr<COperand> op = COperand::Create(c);
   ComPtr<CFupConnect> pin = NewObject<CFupConnect>();
   if (!op || !pin) {
@@ -524,14 +481,14 @@ ComPtr<CFupConnect> NewPin(CCondition* c, const ParamDescEntry& desc) {
 }  // namespace
 
 CFupConnect* CFupBoxImpl::AddInputParam(const ParamDescEntry& desc) {
-  ComPtr<CFupConnect> pin = NewPin(Condition(), desc);
+  ComPtr<CFupConnect> pin = NewFupPin(Condition(), desc);
   if (!pin) return nullptr;
   AddInputPin(pin.Get());
   return pin.Get();
 }
 
 CFupConnect* CFupBoxImpl::AddOutputParam(const ParamDescEntry& desc) {
-  ComPtr<CFupConnect> pin = NewPin(Condition(), desc);
+  ComPtr<CFupConnect> pin = NewFupPin(Condition(), desc);
   if (!pin) return nullptr;
   AddOutputPin(pin.Get());
   return pin.Get();
@@ -952,11 +909,8 @@ bool TextCountsEmpty(const COperand* op) {
                text == c->DefaultNotRequiredOpndText());
 }
 
-// The parameter's own description bits, written for boxes that carry their
-// description (online display of the parameter: any of these bits).
-constexpr LONG kOnlineStringBits = 0x70700;
-
-void WriteYesNo(xml::XmlWriter& w, xml::Word name, bool yes) { w.AttributeWord(name, yes ? xml::kYes : xml::kNo); }
+using detail::kOnlineStringBits;
+using detail::WriteYesNo;
 
 void WriteDescribedBits(xml::XmlWriter& w, LONG a, bool full) {
   WriteYesNo(w, xml::kOnlineString, (a & kOnlineStringBits) != 0);

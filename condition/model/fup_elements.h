@@ -349,6 +349,10 @@ class CFupBoxImpl : public ElementObject<IFupBox, IFupNavigator> {
   std::unique_ptr<ObjectDescEntry> ownDescription_;
 };
 
+namespace detail {
+inline CFupBoxImpl* AsBox(CElement* e) { return dynamic_cast<CFupBoxImpl*>(e); }
+}  // namespace detail
+
 // AND, OR and XOR box.
 class CFupNode final : public CFupBoxImpl {
  public:

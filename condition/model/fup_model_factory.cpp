@@ -2,6 +2,7 @@
 
 #include "condition/model/condition.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/operand.h"
 #include "platform/base/codepage.h"
@@ -12,14 +13,14 @@ using tk::com::ComPtr;
 
 namespace {
 
-constexpr char kOpenBranchMark[] = "#1#";
+using detail::kOpenBranchMark;
 
-bool IsBase(const CElement* e, LONG base) { return e && e->GetBaseType() == base; }
+using detail::IsBase;
 CFupConnect* AsPin(CElement* e) { return IsBase(e, zemFUPConnectElement) ? dynamic_cast<CFupConnect*>(e) : nullptr; }
-CFupBoxImpl* AsBox(CElement* e) { return dynamic_cast<CFupBoxImpl*>(e); }
+using detail::AsBox;
 
 // A text that stands for no operand: blank or the condition's placeholder.
-bool IsPlaceholderText(const CCondition* c, const std::string& text) {
+bool IsBinPlaceholderText(const CCondition* c, const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return true;
   const auto last = text.find_last_not_of(' ');
@@ -295,7 +296,7 @@ CElement* CFupModelFactory::AttachTarget(CElement* target, CElement* network) {
       p->SetSourceBox(source);
     } else if (COperand* given = x->Operand()) {
       const std::string shown = given->Text();
-      if (!IsPlaceholderText(Condition(), shown) && p->Operand()) {
+      if (!IsBinPlaceholderText(Condition(), shown) && p->Operand()) {
         VARIANT_BOOL symbolic = VARIANT_FALSE;
         Condition()->get_SymbolicLeading(&symbolic);
         p->Operand()->SetText(symbolic != VARIANT_FALSE ? given->GetSymbolOrText() : given->GetAbsoluteOrText(),
@@ -381,7 +382,7 @@ CElement* CFupModelFactory::CreateMidline(std::string_view operatorName, LONG id
 namespace {
 
 using Search = CModelFactory::RecordSearch;
-constexpr auto FindRecord = &CModelFactory::FindParameterRecord;
+using detail::FindRecord;
 
 }  // namespace
 

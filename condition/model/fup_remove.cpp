@@ -4,6 +4,7 @@
 #include "condition/model/condition.h"
 #include "condition/model/element_iterator.h"
 #include "condition/model/fup_elements.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/operand.h"
 
 namespace zem {
@@ -12,8 +13,8 @@ using tk::com::ComPtr;
 
 namespace {
 
-bool IsBase(const CElement* e, LONG base) { return e && e->GetBaseType() == base; }
-bool StructureLocked(const CElement* e) { return e && e->Condition() && e->Condition()->IsStructureLocked(); }
+using detail::IsBase;
+using detail::StructureLocked;
 
 // The base types of the boxes a removal may take out besides assignments.
 bool IsRemovableBox(const CElement* e) {
@@ -52,7 +53,7 @@ CFupBoxImpl* RootOf(CFupBoxImpl* box) {
   return box;
 }
 
-CFupBoxImpl* AsBox(CElement* e) { return dynamic_cast<CFupBoxImpl*>(e); }
+using detail::AsBox;
 
 CElement* RemovePin(CFupConnect* pin) {
   ComPtr<CFupConnect> keep(pin);

@@ -1,20 +1,18 @@
 #include "condition/model/kop_box.h"
 
-#include "condition/model/cmd_insert.h"
-
-#include "condition/model/dynamic_box_meta.h"
-#include "condition/model/operand_checker.h"
-
 #include <algorithm>
 #include <cctype>
 #include <new>
 #include <set>
 #include <utility>
 
+#include "condition/model/cmd_insert.h"
 #include "condition/model/condition.h"
 #include "condition/model/dynamic_box_meta.h"
 #include "condition/model/kop_tree.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/object_type_catalog.h"
+#include "condition/model/operand_checker.h"
 #include "condition/model/pin_list.h"
 #include "condition/model/string_options.h"
 #include "condition/model/xml_vocabulary.h"
@@ -34,64 +32,24 @@ namespace {
 // network read from outside input may be shaped so that a walk never ends.
 constexpr int kWalkLimit = 100000;
 
-constexpr LONG kOnlineStringBits = 0x70700;
+using detail::IsBase;
+using detail::kOnlineStringBits;
+using detail::OptionsOf;
 
-const CStringOptions& OptionsOf(const CElement* e) {
-  static const CStringOptions& fallback = *new CStringOptions;
-  return e->Condition() ? e->Condition()->Options() : fallback;
-}
-
-bool IsBase(const CElement* e, LONG base) { return e && e->GetBaseType() == base; }
-
-std::string ParamName(const CCondition* c, const ParamDescEntry& p) { return KopParamName(c, p); }
-
-std::string FormalName(COperand* op) {
-  tk::com::Bstr name;
-  if (!op || FAILED(op->get_FormalName(&name))) return {};
-  return tk::com::BstrToUtf8(name);
-}
-
-std::string Upper(std::string text) {
-  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return text;
-}
+using detail::FormalName;
+using detail::Upper;
 
 bool IsInOrInOut(ZemMetaParamSpecifier s) { return s == zemMetaInParam || s == zemMetaInOutParam; }
 
-// The `ordinal`-th parameter (from 0) for which `match` holds.
-template <class Match>
-const ParamDescEntry* NthParam(const ObjectDescEntry* desc, LONG ordinal, Match match) {
-  if (!desc || ordinal < 0) return nullptr;
-  LONG n = 0;
-  for (const ParamDescEntry& p : desc->params) {
-    if (!match(p.specifier)) continue;
-    if (n++ == ordinal) return &p;
-  }
-  return nullptr;
-}
+using detail::NthParam;
 
 const ParamDescEntry* FirstParam(const ObjectDescEntry* desc, ZemMetaParamSpecifier s) {
   return NthParam(desc, 0, [s](ZemMetaParamSpecifier x) { return x == s; });
 }
 
-LONG CountParamsOf(const ObjectDescEntry* desc, ZemMetaParamSpecifier s) {
-  if (!desc) return 0;
-  return static_cast<LONG>(
-      std::count_if(desc->params.begin(), desc->params.end(), [s](const ParamDescEntry& p) { return p.specifier == s; }));
-}
-
-const ObjectDescEntry* CatalogEntry(LONG elementId) {
-  auto& catalog = CObjectTypeCatalog::Get();
-  catalog.EnsureLoaded();
-  return catalog.FindById(elementId);
-}
-
-template <class T>
-ComPtr<T> NewObject() {
-  ComPtr<T> object;
-  if (FAILED(tk::com::CreateComObject(&object))) return nullptr;
-  return object;
-}
+using detail::CatalogEntry;
+using detail::CountParamsOf;
+using detail::NewObject;
 
 // ---- XML parameter writers shared by the box and its pins ----
 
@@ -101,7 +59,7 @@ void WriteLineOut(xml::XmlWriter& w, bool described, const std::string& name) {
   w.EndStart(true);
 }
 
-void WriteYesNo(xml::XmlWriter& w, xml::Word name, bool yes) { w.AttributeWord(name, yes ? xml::kYes : xml::kNo); }
+using detail::WriteYesNo;
 
 // Elements walked when a network is not shaped as the rules expect end the
 // walk: a guard shared by one rule's walks.
@@ -212,11 +170,11 @@ bool IsConnectablePosition(CElement* box) {
 
 // ---- clipboard ----
 
-constexpr LONG kDropCopy = 1;
-constexpr LONG kDropMove = 2;
+using detail::kDropCopy;
+using detail::kDropMove;
 constexpr LONG kDropAll = 7;
-constexpr LONG kOriginCut = 1;
-constexpr LONG kOriginDrop = 2;
+using detail::kOriginCut;
+using detail::kOriginDrop;
 
 // The formats a box takes for a paste (a pin: not the XML text).
 bool IsPasteFormat(LONG format, bool withXml) {
@@ -236,21 +194,9 @@ HRESULT CutElement(CElement* e, IDataObject** pp) {
   return S_OK;
 }
 
-// The copy handed to a drag; the element and its condition know the drag
-// is running.
-HRESULT StartDrag(CElement* e, IDataObject** pp) {
-  const HRESULT hr = e->CopyThis(pp);
-  if (SUCCEEDED(hr) && *pp) {
-    e->dragSource = true;
-    if (CCondition* c = e->Condition()) c->SetDragInProgress(true);
-  }
-  return hr;
-}
+using detail::StartDrag;
 
-void EndDrag(CElement* e) {
-  e->dragSource = false;
-  if (CCondition* c = e->Condition()) c->SetDragInProgress(false);
-}
+using detail::EndDrag;
 
 // A move removes the dragged element; the condition's current element is
 // answered.
@@ -291,13 +237,7 @@ HRESULT CKopConnect::get_Operand(IOperand** pVal) {
 }
 
 namespace {
-HRESULT HandNavigator(bool deleted, CElement* e, IKopNavigator** pVal) {
-  if (deleted) return E_UNEXPECTED;
-  if (!pVal) return E_POINTER;
-  *pVal = nullptr;
-  if (!e) return S_FALSE;
-  return e->Unknown()->QueryInterface(IKopNavigator::iid, reinterpret_cast<void**>(pVal));
-}
+using detail::HandNavigator;
 }  // namespace
 
 HRESULT CKopConnect::get_Left(IKopNavigator** pVal) {
@@ -329,7 +269,7 @@ void CKopConnect::SetParamDesc(const ParamDescEntry& desc, bool redescribeOperan
   paramDesc_ = desc;
   if (redescribeOperand && operand_) {
     operand_->InitFromParamDesc(desc, false, false);
-    operand_->SetFormalName(ParamName(Condition(), desc));
+    operand_->SetFormalName(KopParamName(Condition(), desc));
   }
   described_ = true;
 }
@@ -352,7 +292,7 @@ const std::string& CKopConnect::DataType() const {
 
 bool CKopConnect::IsBoolPin() const { return DataType() == "bool"; }
 
-std::string CKopConnect::GetPinName() const { return ParamName(Condition(), paramDesc_); }
+std::string CKopConnect::GetPinName() const { return KopParamName(Condition(), paramDesc_); }
 
 bool CKopConnect::CanTakeConnection() const {
   CKopBox* box = GetKopBox();
@@ -537,7 +477,7 @@ HRESULT CKopConnect::DropHere(LONG format, const VARIANT& data, VARIANT_BOOL int
 }
 
 HRESULT CKopConnect::DroppedHere(LONG effect, IConditionElement** ppElem) {
-  EndDrag(this);
+  EndDrag(this, false);
   if (effect != 0 && (effect & DragEffectsThis()) == 0) return E_UNEXPECTED;
   if ((effect & kDropMove) == 0) return S_OK;
   if (IsConnected()) return E_FAIL;
@@ -737,7 +677,7 @@ void CKopBox::SetInstance(COperand* operand, bool initFromDesc, bool markOldDele
 namespace {
 // A new pin with a new operand described by `desc`, both registered in the
 // condition under fresh ids; null when either cannot be made.
-ComPtr<CKopConnect> NewPin(CCondition* c, const ParamDescEntry& desc) {
+ComPtr<CKopConnect> NewKopPin(CCondition* c, const ParamDescEntry& desc) {
   ComPtr<COperand> op = COperand::Create(c);
   ComPtr<CKopConnect> pin = NewObject<CKopConnect>();
   if (!op || !pin) {
@@ -748,21 +688,21 @@ ComPtr<CKopConnect> NewPin(CCondition* c, const ParamDescEntry& desc) {
   if (c) pin->SetID(c->NextNegativeID());
   op->InitFromParamDesc(desc, false, false);
   pin->SetOperand(op.Get());
-  op->SetFormalName(ParamName(c, desc));
+  op->SetFormalName(KopParamName(c, desc));
   pin->SetParamDesc(desc, false);
   return pin;
 }
 }  // namespace
 
 CKopConnect* CKopBox::AddInputPin(const ParamDescEntry& desc) {
-  ComPtr<CKopConnect> pin = NewPin(Condition(), desc);
+  ComPtr<CKopConnect> pin = NewKopPin(Condition(), desc);
   if (!pin) return nullptr;
   AppendInputPin(pin.Get(), false);
   return pin.Get();
 }
 
 COperand* CKopBox::AddOutputPin(const ParamDescEntry& desc) {
-  ComPtr<CKopConnect> pin = NewPin(Condition(), desc);
+  ComPtr<CKopConnect> pin = NewKopPin(Condition(), desc);
   if (!pin) return nullptr;
   AppendOutputPin(pin.Get(), false);
   return pin->Operand();
@@ -832,8 +772,12 @@ bool CKopBox::InitFromType(LONG elementId) {
   CCondition* c = Condition();
   for (const ParamDescEntry& p : params.params) {
     switch (p.specifier) {
-      case zemMetaLineOut: enoName_ = ParamName(c, p); break;
-      case zemMetaLineIn: enName_ = ParamName(c, p); break;
+      case zemMetaLineOut:
+        enoName_ = KopParamName(c, p);
+        break;
+      case zemMetaLineIn:
+        enName_ = KopParamName(c, p);
+        break;
       case zemMetaIdentifier: DescribeNameOperand(this, p, elementId, false); break;
       case zemMetaInstance: DescribeNameOperand(this, p, elementId, true); break;
       case zemMetaOutParam: AddOutputPin(p); break;
@@ -952,7 +896,7 @@ bool CKopBox::ChangeType(LONG newId) {
   size_t boolCursor = 0;
   LONG outK = 0, inK = 0;
   for (const ParamDescEntry& p : params.params) {
-    const std::string name = ParamName(c, p);
+    const std::string name = KopParamName(c, p);
     switch (p.specifier) {
       case zemMetaLineOut: enoName_ = name; break;
       case zemMetaLineIn: enName_ = name; break;
@@ -1155,7 +1099,7 @@ HRESULT CKopBox::DropHere(LONG format, const VARIANT& data, VARIANT_BOOL interna
 }
 
 HRESULT CKopBox::DroppedHere(LONG effect, IConditionElement** ppElem) {
-  EndDrag(this);
+  EndDrag(this, false);
   if (effect != 0 && (effect & ~DragEffectsThis()) != 0) return E_UNEXPECTED;
   if ((effect & kDropMove) == 0) return S_OK;
   return RemoveMoved(this, ppElem);
@@ -1183,7 +1127,6 @@ LONG CKopBox::UpdateOnlineState(LONG in) {
 // ---- CKopBox: condition text ------------------------------------------------------
 
 namespace {
-bool SeriesDue(const CElement* e) { return KopSeriesDue(e); }
 
 std::string SeriesOperator(const CElement* e) {
   return std::string(OptionsOf(e).OperatorText(1).value_or(""));
@@ -1231,7 +1174,7 @@ CElement* CKopBox::WriteText(std::string& out) {
     out += ")";
     if (o.IDs) out += "@" + std::to_string(Id()) + " ";
   }
-  if (SeriesDue(this)) out += SeriesOperator(this);
+  if (KopSeriesDue(this)) out += SeriesOperator(this);
   return WriteRightText(out);
 }
 
@@ -1382,7 +1325,7 @@ CElement* CKopCompare::WriteText(std::string& out) {
     out += "COMPARE ( " + op + ", " + t1 + ", " + t2 + ")" + suffix;
   else
     out += t1 + op + suffix + t2;
-  if (SeriesDue(this)) out += SeriesOperator(this);
+  if (KopSeriesDue(this)) out += SeriesOperator(this);
   return WriteRightText(out);
 }
 

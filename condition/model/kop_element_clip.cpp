@@ -9,6 +9,7 @@
 #include "condition/model/condition.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/zem_data_object.h"
 #include "platform/com/activation.h"
 
@@ -17,10 +18,10 @@ namespace zem {
 using tk::com::ComPtr;
 
 namespace {
-constexpr LONG kEffectCopy = 1;
-constexpr LONG kEffectMove = 2;
+using detail::kEffectCopy;
+using detail::kEffectMove;
 constexpr LONG kEffectLink = 4;
-constexpr LONG kOriginDrop = 2;
+using detail::kOriginDrop;
 
 bool IsBranchEnd(const CElement* e) { return IsKopClose(e) || IsKopOpenBranch(e); }
 bool IsStructureFormat(LONG format) {

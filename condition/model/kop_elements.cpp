@@ -9,8 +9,9 @@
 #include "condition/model/cond_text_writer.h"
 #include "condition/model/condition.h"
 #include "condition/model/kop_box.h"
-#include "condition/model/operand_checker.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/object_type_catalog.h"
+#include "condition/model/operand_checker.h"
 #include "condition/model/string_options.h"
 #include "condition/model/xml_model_reader.h"
 #include "condition/model/xml_vocabulary.h"
@@ -23,14 +24,9 @@ namespace {
 
 constexpr size_t kLineNameLimit = 10;
 
-const CStringOptions& OptionsOf(const CElement* e) {
-  static const CStringOptions& fallback = *new CStringOptions;
-  return e->Condition() ? e->Condition()->Options() : fallback;
-}
-
-std::string Op(const CElement* e, int index) { return std::string(OptionsOf(e).OperatorText(index).value_or("")); }
-
-bool IsBase(const CElement* e, ElementConstants base) { return e && e->GetBaseType() == base; }
+using detail::IsBase;
+using detail::Op;
+using detail::OptionsOf;
 
 // An element whose text takes everything written before it as its input.
 bool TakesInput(const CElement* e) { return IsBase(e, zemKOPNegationElement) || IsBase(e, zemFunctionElement); }

@@ -71,6 +71,14 @@ class KopWalkBudget {
 
 CElement* ColumnTop(CElement* e);
 CElement* ColumnBottom(CElement* e);
+// Hangs `lower` (and what hangs below it) below the bottom of the column of
+// `member`.
+inline void HangBelowColumn(CElement* member, CElement* lower) {
+  CElement* bottom = lower ? ColumnBottom(member) : nullptr;
+  if (!bottom) return;
+  bottom->down = lower;
+  lower->up = bottom;
+}
 CElement* RowFirst(CElement* e);
 CElement* RowLast(CElement* e);
 // The first element of the row; past the start element when the row begins

@@ -14,9 +14,7 @@ namespace zem {
 
 namespace {
 
-constexpr char kOpenBranchMark[] = "#1#";
-
-bool IsBase(const CElement* e, LONG base) { return IsKopBase(e, base); }
+using detail::kOpenBranchMark;
 
 // An element that begins a chain: a LAD element with nothing on its left
 // or above it.
@@ -86,7 +84,7 @@ CElement* CKopModelFactory::CreateAnd(CElement* a, CElement* b) {
 CElement* CKopModelFactory::CreateXor(CElement*, CElement*) { return nullptr; }
 
 CElement* CKopModelFactory::OpenInFront(CElement* first) {
-  if (IsBase(first, zemKOPOpenElement)) return first;
+  if (IsKopBase(first, zemKOPOpenElement)) return first;
   CElement* open = NewStructural(zemKOPOpenElement);
   if (!open) return nullptr;
   open->right = first;
@@ -96,7 +94,7 @@ CElement* CKopModelFactory::OpenInFront(CElement* first) {
 
 CElement* CKopModelFactory::CloseBehind(CElement* last) {
   if (!last) return nullptr;
-  if (IsBase(last, zemKOPCloseElement)) return last;
+  if (IsKopBase(last, zemKOPCloseElement)) return last;
   CElement* close = NewStructural(zemKOPCloseElement);
   if (!close) return nullptr;
   close->left = last;
@@ -316,7 +314,7 @@ CElement* CKopModelFactory::CreateBox(std::string_view boxName, LONG id, std::st
 namespace {
 
 using Search = CModelFactory::RecordSearch;
-constexpr auto FindRecord = &CModelFactory::FindParameterRecord;
+using detail::FindRecord;
 
 }  // namespace
 
@@ -393,12 +391,12 @@ bool CKopModelFactory::CollectMarks(CElement* start) {
   size_t steps = 0;
   for (CElement* e = start; e;) {
     if (++steps > limit) return false;
-    if (IsBase(e, zemKOPContactElement)) {
+    if (IsKopBase(e, zemKOPContactElement)) {
       auto* contact = dynamic_cast<CSimpleObject*>(e);
       if (contact && contact->InstanceOperand() && contact->InstanceOperand()->Text() == kOpenBranchMark)
         openBranchMarks_.push_back(e);
     }
-    if (e->down && !IsBase(e, zemKOPCloseElement)) {
+    if (e->down && !IsKopBase(e, zemKOPCloseElement)) {
       e = e->down;
     } else if (e->right) {
       e = e->right;
@@ -428,8 +426,8 @@ CElement* CKopModelFactory::FinishNetwork(CElement* content) {
   // the close that would join the row.
   CElement* mark = openBranchMarks_.front();
   CElement* close = mark->right;
-  if (!mark->left || !close || !IsBase(close, zemKOPCloseElement)) return nullptr;
-  const bool aloneInRow = IsBase(mark->left, zemKOPOpenElement);
+  if (!mark->left || !close || !IsKopBase(close, zemKOPCloseElement)) return nullptr;
+  const bool aloneInRow = IsKopBase(mark->left, zemKOPOpenElement);
   UnlinkSides(mark, kKopSideAll);
   Discard(mark);
 
@@ -450,7 +448,7 @@ CElement* CKopModelFactory::FinishNetwork(CElement* content) {
     // same column; a close column shared with an enclosing structure would
     // afterwards join rows of two structures, and the mark's row none.
     CElement* lowerOpen = RowFirst(below);
-    if (!IsBase(lowerOpen, zemKOPOpenElement)) return nullptr;
+    if (!IsKopBase(lowerOpen, zemKOPOpenElement)) return nullptr;
     KopWalkBudget budget;
     for (CElement* q = below; q; q = q->down) {
       CElement* open = RowFirst(q);
@@ -473,8 +471,8 @@ CElement* CKopModelFactory::FinishNetwork(CElement* content) {
   AttachOpenBranchEnd(close, Condition());
   // A pass-through element the branch end hangs below belongs to this
   // network too.
-  if (CElement* point = close->up; IsBase(point, zemKOPOpenBranchElement) && !point->up && point->left &&
-                                   point->right)
+  if (CElement* point = close->up;
+      IsKopBase(point, zemKOPOpenBranchElement) && !point->up && point->left && point->right)
     AdoptElement(point);
   return start;
 }

@@ -6,12 +6,13 @@
 #include "condition/model/condition.h"
 #include "condition/model/kop_elements.h"
 #include "condition/model/kop_links.h"
+#include "condition/model/model_helpers.h"
 
 namespace zem {
 
 namespace {
 
-bool StructureLocked(const CElement* e) { return e && e->Condition() && e->Condition()->IsStructureLocked(); }
+using detail::StructureLocked;
 
 bool IsSeriesKind(LONG base) {
   switch (base) {
@@ -242,15 +243,6 @@ void ReorderClosingRows(CElement* l, CElement* r) {
   };
   RelinkColumn(l, reorder(lEntries, o, o2));
   RelinkColumn(r, reorder(rEntries, z, z2));
-}
-
-// Hangs `lower` (and what hangs below it) below the bottom of the column of
-// `member`.
-void HangBelowColumn(CElement* member, CElement* lower) {
-  CElement* bottom = lower ? ColumnBottom(member) : nullptr;
-  if (!bottom) return;
-  bottom->down = lower;
-  lower->up = bottom;
 }
 
 // Series rule, cases 3 to 8, after E was taken out (L and R neighbours).

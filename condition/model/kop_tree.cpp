@@ -9,6 +9,7 @@
 #include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
 #include "condition/model/kop_elements.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/xml_model_reader.h"
 #include "condition/model/xml_vocabulary.h"
 #include "platform/com/errorinfo.h"
@@ -19,7 +20,7 @@ using NodePtr = std::unique_ptr<CKopTreeNode>;
 
 namespace {
 
-bool IsBase(const CElement* e, LONG base) { return e && e->GetBaseType() == base; }
+using detail::IsBase;
 bool IsOpener(const CElement* e) { return IsBase(e, zemKOPOpenElement); }
 bool IsTarget(const CElement* e) { return IsBase(e, zemTargetElement); }
 
@@ -662,7 +663,7 @@ void CKopTree::WriteXml(const CKopTreeNode* node, xml::XmlWriter& w) {
 
 namespace {
 
-constexpr char kNullPointer[] = "Null pointer assignment!";
+using detail::kNullPointer;
 constexpr char kInvalid[] = "Navigator is invalid due to changed condition!";
 constexpr char kCorrupted[] = "Navigator is corrupted!";
 

@@ -37,7 +37,7 @@ namespace {
 
 // A new object of class T, constructed with the arguments.
 template <class T, class... Args>
-HRESULT NewObject(ComPtr<IUnknown>* holder, CElement** element, Args... args) {
+HRESULT NewElement(ComPtr<IUnknown>* holder, CElement** element, Args... args) {
   ComPtr<T> object;
   const HRESULT hr = tk::com::CreateComObject(&object, args...);
   if (FAILED(hr)) return hr;
@@ -57,35 +57,53 @@ HRESULT CModelFactory::CreateElement(CElement** out, LONG baseType) {
   CElement* element = nullptr;
   HRESULT hr = S_OK;
   switch (baseType) {
-    case zemOperandElement: hr = NewObject<COperand>(std::addressof(holder), &element); break;
+    case zemOperandElement:
+      hr = NewElement<COperand>(std::addressof(holder), &element);
+      break;
     case zemKOPContactElement:
     case zemKOPNegContactElement:
     case zemKOPNegationElement:
-    case zemKOPEdgeElementPos: hr = NewObject<CSimpleObject>(std::addressof(holder), &element, baseType); break;
+    case zemKOPEdgeElementPos:
+      hr = NewElement<CSimpleObject>(std::addressof(holder), &element, baseType);
+      break;
     case zemKOPStartElement:
     case zemKOPOpenElement:
     case zemKOPCloseElement:
-    case zemKOPOpenBranchElement: hr = NewObject<CKopElement>(std::addressof(holder), &element, baseType); break;
+    case zemKOPOpenBranchElement:
+      hr = NewElement<CKopElement>(std::addressof(holder), &element, baseType);
+      break;
     case zemTargetElement:
-      hr = lad ? NewObject<CSimpleObject>(std::addressof(holder), &element, baseType)
-               : NewObject<CFupAssign>(std::addressof(holder), &element);
+      hr = lad ? NewElement<CSimpleObject>(std::addressof(holder), &element, baseType)
+               : NewElement<CFupAssign>(std::addressof(holder), &element);
       break;
     case zemMidlineElement:
-      hr = lad ? NewObject<CSimpleObject>(std::addressof(holder), &element, baseType)
-               : NewObject<CFupMidline>(std::addressof(holder), &element);
+      hr = lad ? NewElement<CSimpleObject>(std::addressof(holder), &element, baseType)
+               : NewElement<CFupMidline>(std::addressof(holder), &element);
       break;
-    case zemKOPCompareElement: hr = NewObject<CKopCompare>(std::addressof(holder), &element); break;
+    case zemKOPCompareElement:
+      hr = NewElement<CKopCompare>(std::addressof(holder), &element);
+      break;
     case zemFunctionElement:
-      hr = lad ? NewObject<CKopBox>(std::addressof(holder), &element)
-               : NewObject<CFupBox>(std::addressof(holder), &element);
+      hr = lad ? NewElement<CKopBox>(std::addressof(holder), &element)
+               : NewElement<CFupBox>(std::addressof(holder), &element);
       break;
-    case zemKOPConnectElement: hr = NewObject<CKopConnect>(std::addressof(holder), &element); break;
+    case zemKOPConnectElement:
+      hr = NewElement<CKopConnect>(std::addressof(holder), &element);
+      break;
     case zemFUPOrElement:
-    case zemFUPAndElement: hr = NewObject<CFupNode>(std::addressof(holder), &element); break;
-    case zemFUPEdgeElementPos: hr = NewObject<CFupEdge>(std::addressof(holder), &element); break;
-    case zemFUPCompareElement: hr = NewObject<CFupCompare>(std::addressof(holder), &element); break;
+    case zemFUPAndElement:
+      hr = NewElement<CFupNode>(std::addressof(holder), &element);
+      break;
+    case zemFUPEdgeElementPos:
+      hr = NewElement<CFupEdge>(std::addressof(holder), &element);
+      break;
+    case zemFUPCompareElement:
+      hr = NewElement<CFupCompare>(std::addressof(holder), &element);
+      break;
     case zemFUPConnectElement:
-    case zemFUPNegConnectElement: hr = NewObject<CFupConnect>(std::addressof(holder), &element); break;
+    case zemFUPNegConnectElement:
+      hr = NewElement<CFupConnect>(std::addressof(holder), &element);
+      break;
     default: return E_FAIL;  // 18 and everything outside 1..21
   }
   if (FAILED(hr)) return hr;

@@ -149,4 +149,10 @@ class CModelFactory {
   std::vector<std::unique_ptr<std::byte[]>> scratchBlocks_;
 };
 
+namespace detail {
+// The operand text that marks an open branch in a network's operand list.
+inline constexpr char kOpenBranchMark[] = "#1#";
+inline constexpr auto FindRecord = &CModelFactory::FindParameterRecord;
+}  // namespace detail
+
 }  // namespace zem

@@ -13,7 +13,7 @@ namespace zem {
 
 namespace {
 
-std::string TextOf(BSTR text) { return tk::com::BstrToUtf8(text); }
+std::string Utf8Of(BSTR text) { return tk::com::BstrToUtf8(text); }
 
 bool IsEmptyText(BSTR text) { return !text || SysStringLen(text) == 0; }
 
@@ -385,7 +385,7 @@ HRESULT CObjectTypeCatalog::GetParamInfoByIndex(LONG index, LONG paramIndex, Zem
 
 HRESULT CObjectTypeCatalog::GetElementIdFromName(BSTR bstrName, LONG* pElemId) {
   if (!pElemId) return E_POINTER;
-  *pElemId = GetElementIdFromName(TextOf(bstrName));
+  *pElemId = GetElementIdFromName(Utf8Of(bstrName));
   return S_OK;
 }
 
@@ -394,7 +394,7 @@ namespace {
 // Loads `text` into `reader`; false with the problem code on failure.
 bool LoadDescription(CDynamicBoxMetaHelper& reader, BSTR text, LONG* problem) {
   try {
-    if (reader.LoadXml(TextOf(text))) return true;
+    if (reader.LoadXml(Utf8Of(text))) return true;
     *problem = zemXMLSyntax;
   } catch (const CXMLReadingException& e) {
     *problem = e.detail;

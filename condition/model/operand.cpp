@@ -5,6 +5,7 @@
 #include "condition/model/cmd_operand.h"
 #include "condition/model/com_guard.h"
 #include "condition/model/condition.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/object_desc_entry.h"
 #include "condition/model/string_options.h"
 #include "condition/model/xml_vocabulary.h"
@@ -17,7 +18,7 @@ namespace zem {
 using tk::com::ComPtr;
 
 namespace {
-VARIANT_BOOL Vb(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+using detail::Vb;
 
 HRESULT CopyOut(const std::string& text, BSTR* out) {
   if (!out) return E_POINTER;

@@ -40,7 +40,7 @@ class CallStrings {
 };
 
 // The text of an answer slot (empty for null).
-std::string Answer(BSTR b) { return b ? tk::com::BstrToUtf8(b) : std::string(); }
+std::string AnswerText(BSTR b) { return b ? tk::com::BstrToUtf8(b) : std::string(); }
 
 bool IsPin(const CElement* e) {
   if (!e) return false;
@@ -67,7 +67,7 @@ ComPtr<ICheckOperands2> ClientOf(const CElement* e) {
 }
 
 // Index of the slot that carries `operand`, -1 when none does.
-LONG SlotOf(const std::vector<CheckSlot>& slots, const COperand* operand) {
+LONG CheckSlotOf(const std::vector<CheckSlot>& slots, const COperand* operand) {
   if (!operand) return -1;
   for (size_t i = 0; i < slots.size(); ++i)
     if (!slots[i].wired && slots[i].operand == operand) return static_cast<LONG>(i);
@@ -77,13 +77,13 @@ LONG SlotOf(const std::vector<CheckSlot>& slots, const COperand* operand) {
 // Appends the finding of the slot carrying `operand` when its code is set.
 void AppendSlot(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids, const std::vector<LONG>& codes,
                 const COperand* operand, CheckErrorList& list) {
-  const LONG i = SlotOf(slots, operand);
+  const LONG i = CheckSlotOf(slots, operand);
   if (i >= 0 && codes[i] != 0) list.push_back({ids[i], codes[i]});
 }
 
 // The id the slot carrying `operand` holds after the answer.
 LONG IdOfSlot(const std::vector<CheckSlot>& slots, const std::vector<LONG>& ids, const COperand* operand) {
-  const LONG i = SlotOf(slots, operand);
+  const LONG i = CheckSlotOf(slots, operand);
   return i >= 0 ? ids[i] : 0;
 }
 
@@ -224,7 +224,7 @@ bool CRecordChecker::Check(COperand* operand, CheckErrorList* list, bool xmlPast
   }
   const std::vector<LONG> idsBefore = ids;
   LONG changed = -1;
-  if (operand) changed = SlotOf(slots, operand);
+  if (operand) changed = CheckSlotOf(slots, operand);
   // A client that edits the condition from inside the call must not leave
   // the objects of the records behind: they live on until the answers are
   // written, and deleted ones take no answer.
@@ -265,13 +265,13 @@ bool CRecordChecker::Check(COperand* operand, CheckErrorList* list, bool xmlPast
     op->SetCheckError(codes[i]);
     if (ids[i] != idsBefore[i]) op->SetID(ids[i]);
     // A client that fails, or answers no text, leaves the text as it was.
-    const std::string absAnswer = Answer(abs[i]);
+    const std::string absAnswer = AnswerText(abs[i]);
     const bool textAnswered = SUCCEEDED(hr) && !absAnswer.empty();
     if (!slot.identifier) {
       if (textAnswered) {
-        op->SetTexts(absAnswer, Answer(additional[i]), absAnswer);
+        op->SetTexts(absAnswer, AnswerText(additional[i]), absAnswer);
       } else if (SUCCEEDED(hr)) {
-        op->SetTexts(op->Text(), Answer(additional[i]), std::string());
+        op->SetTexts(op->Text(), AnswerText(additional[i]), std::string());
       }
     } else if (functionBox && textAnswered) {
       // The type name of a function box takes the name the client gives it.

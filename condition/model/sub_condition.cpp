@@ -203,15 +203,6 @@ RowEnd FindRowEnd(CElement* e) {
 
 bool IsEmptyTarget(const CElement* e) { return IsKopTarget(e) && e->ElementId() == zemTargetElementEMPTY; }
 
-// Hangs `lower` (and the column below it) under the lowest element below
-// `upper`.
-void HangBelowColumn(CElement* upper, CElement* lower) {
-  CElement* bottom = ColumnBottom(upper);
-  if (!bottom || !lower) return;
-  bottom->down = lower;
-  lower->up = bottom;
-}
-
 void ClearLinks(CElement* e) { e->left = e->right = e->up = e->down = nullptr; }
 
 // Two open (or two close) elements meet: `keep` stays in the network and

@@ -10,6 +10,7 @@
 #include "condition/model/dynamic_box_meta.h"
 #include "condition/model/kop_box.h"
 #include "condition/model/kop_elements.h"
+#include "condition/model/model_helpers.h"
 #include "condition/model/object_type_catalog.h"
 #include "condition/model/operand.h"
 #include "condition/model/string_options.h"
@@ -38,7 +39,7 @@ struct ReadingError {
 
 std::string LongName(Word w) { return std::string(xml::XmlWord(w, false)); }
 
-bool IsBase(const CElement* e, LONG base) { return e && e->GetBaseType() == base; }
+using detail::IsBase;
 CElement* Leftmost(CElement* e) {
   while (e->left) e = e->left;
   return e;
@@ -64,7 +65,7 @@ void LinkDown(CElement* u, CElement* d) {
   d->up = u;
 }
 // Puts a single new element directly right of `point`.
-void KopLinkElement(CElement* point, CElement* e) {
+void InsertRightOf(CElement* point, CElement* e) {
   if (CElement* old = point->right) LinkRight(e, old);
   LinkRight(point, e);
 }
@@ -176,7 +177,7 @@ class CXmlKopReader {
   CKopConnect* ConnectBoxInput(CKopBox* box, CElement* input);
   CKopConnect* AttachOutParam(CKopBox* box, COperand* op, LONG index);
   void AttachNegated(CElement* negation, CElement* content) {
-    if (content) KopLinkElement(Rightmost(content), negation);
+    if (content) InsertRightOf(Rightmost(content), negation);
   }
   void FinishTarget(CElement* target);
   CElement* CreateBranchValue(CElement* previous);
@@ -921,7 +922,7 @@ void CXmlKopReader::ConnectLineIn(CElement* e, CElement* input) {
   if (!input) return;
   CElement* point = input;
   if (input->right && !IsBase(input->right, zemKOPOpenBranchElement)) point = Topmost(Rightmost(input));
-  KopLinkElement(point, e);
+  InsertRightOf(point, e);
 }
 
 CKopConnect* CXmlKopReader::ConnectBoxInput(CKopBox* box, CElement* input) {
@@ -1016,7 +1017,7 @@ void CXmlKopReader::AttachBranchTarget(CElement* target, CElement* value) {
     anchor = end->up ? end->up : end;
   }
   CElement* branch = NewStructural(zemKOPOpenBranchElement);
-  KopLinkElement(anchor, branch);
+  InsertRightOf(anchor, branch);
   LinkDown(branch, target);
 }
 

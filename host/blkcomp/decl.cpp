@@ -40,11 +40,6 @@ const TypeRow* Row(uint8_t type) {
   return nullptr;
 }
 
-uint32_t EvenBits(uint32_t bits) {
-  uint32_t bytes = (bits + 7) / 8;
-  return (bytes + (bytes & 1)) * 8;
-}
-
 // Addresses are 32-bit bit numbers. A layout that would pass the last one
 // stays there (its data length is then far beyond any block the library
 // stores) instead of wrapping round to addresses that are taken.

@@ -14,6 +14,12 @@
 
 namespace tk::blkcomp {
 
+// A size in bits rounded up to whole 16-bit words.
+inline uint32_t EvenBits(uint32_t bits) {
+  uint32_t bytes = (bits + 7) / 8;
+  return (bytes + (bytes & 1)) * 8;
+}
+
 struct Bounds {
   int lower = 0;
   int upper = 0;

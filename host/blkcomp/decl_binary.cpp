@@ -42,7 +42,7 @@ constexpr uint8_t kInitText = 2;
 // version 1, the nesting the parser allows with room to spare, and the
 // memory the repeats may copy (texts and entries).
 constexpr uint32_t kMaxItems = 0xFFFF;
-constexpr int kMaxDepth = 64;
+constexpr int kMaxBinaryDepth = 64;
 constexpr uint64_t kMaxUnfolded = uint64_t{1} << 25;
 
 class Out {
@@ -515,7 +515,7 @@ std::unique_ptr<Decl> ReadV2(In& in) {
       open.pop_back();
     } else if (type == BC_TYPE_STRUCT) {
       open.push_back(here);
-      if (open.size() > kMaxDepth) return nullptr;
+      if (open.size() > kMaxBinaryDepth) return nullptr;
     }
     if (repeat) {
       // The members come from an earlier, closed STRUCT.
@@ -534,7 +534,7 @@ std::unique_ptr<Decl> ReadV2(In& in) {
         ends.push_back(ends[from + k] == SIZE_MAX ? SIZE_MAX : ends[from + k] - from + here);
         if (copy.kind == BC_ITEM_END) {
           --depth;
-        } else if (copy.type == BC_TYPE_STRUCT && ++depth > kMaxDepth) {
+        } else if (copy.type == BC_TYPE_STRUCT && ++depth > kMaxBinaryDepth) {
           return nullptr;
         }
         items.push_back(std::move(copy));

@@ -16,7 +16,7 @@ namespace tk::blkcomp {
 namespace {
 
 constexpr size_t kMaxName = 79;
-constexpr int kMaxDepth = 16;
+constexpr int kMaxTypeNesting = 16;
 
 class Parser {
  public:
@@ -206,7 +206,7 @@ class Parser {
   // The type of the item at index (already in the list); appends element
   // and member items behind it.
   bool Type(size_t index, uint8_t section, int depth) {
-    if (depth > kMaxDepth) return Fail();
+    if (depth > kMaxTypeNesting) return Fail();
     std::string_view w;
     size_t typePos = p_;
     if (!Word(&w)) return Fail();

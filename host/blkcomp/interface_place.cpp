@@ -12,11 +12,6 @@ namespace tk::blkcomp {
 
 namespace {
 
-uint32_t EvenBits(uint32_t bits) {
-  uint32_t bytes = (bits + 7) / 8;
-  return (bytes + (bytes & 1)) * 8;
-}
-
 // "NAME" or "NAME[i,j]"; false for a malformed index.
 bool SplitSegment(std::string_view seg, std::string_view* name, std::vector<int>* index) {
   index->clear();

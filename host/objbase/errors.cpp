@@ -22,20 +22,6 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-int CopyOut(const std::string& text, char* buffer, int size) {
-  if (!buffer || size <= 0) return AUT_E_ARG;
-  std::size_t n = text.size();
-  bool cut = false;
-  if (n >= static_cast<std::size_t>(size)) {
-    n = static_cast<std::size_t>(size - 1);
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;  // whole characters
-    cut = true;
-  }
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return cut ? AUT_E_BUFFER : AUT_OK;
-}
-
 std::string Str(const char* p) { return p ? std::string(p) : std::string(); }
 
 // Error class of a severity: 0 errors, 1 warnings, 2 notes and questions.
@@ -111,6 +97,20 @@ const TraceEntry* EntryOf(HAUTENTRY h) {
 }
 
 }  // namespace
+
+int CopyOut(const std::string& text, char* buffer, int size) {
+  if (!buffer || size <= 0) return AUT_E_ARG;
+  std::size_t n = text.size();
+  bool cut = false;
+  if (n >= static_cast<std::size_t>(size)) {
+    n = static_cast<std::size_t>(size - 1);
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;  // whole characters
+    cut = true;
+  }
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return cut ? AUT_E_BUFFER : AUT_OK;
+}
 
 int LogErrorImpl(const std::string& module, int number, int shown, int severity,
                  const std::string& text1, const std::string& text2, int kind) {

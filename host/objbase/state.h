@@ -138,6 +138,10 @@ Id NewSlot(Slot slot);
 // The German message file built into the library.
 std::string_view BuiltinMessageFile();
 
+// Copies a text into a caller's buffer of `size` bytes, cut at a whole
+// character if it does not fit: AUT_OK, AUT_E_BUFFER (cut) or AUT_E_ARG.
+int CopyOut(const std::string& text, char* buffer, int size);
+
 // Error service entry used by the database itself (kind 2).
 int LogErrorImpl(const std::string& module, int number, int shown, int severity,
                  const std::string& text1, const std::string& text2, int kind);

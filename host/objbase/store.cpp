@@ -310,20 +310,6 @@ T* CallH(F&& f) {
   }
 }
 
-int CopyOut(const std::string& text, char* buffer, int size) {
-  if (!buffer || size <= 0) return AUT_E_ARG;
-  std::size_t n = text.size();
-  bool cut = false;
-  if (n >= static_cast<std::size_t>(size)) {
-    n = static_cast<std::size_t>(size - 1);
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    cut = true;
-  }
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return cut ? AUT_E_BUFFER : AUT_OK;
-}
-
 // ---- the object tree ---------------------------------------------------------
 
 bool NameTaken(Row parent, int type, const std::string& name, Row except) {

@@ -222,7 +222,7 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   tk::ui::EventsOf(this)->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& e) {
     NMLVKEYDOWN nm;
     nm.hdr.code = LVN_KEYDOWN;
-    nm.wVKey = static_cast<WORD>(VirtualKeyUtf8Of(e.GetKeyCode()));
+    nm.wVKey = static_cast<WORD>(VirtualKeyFromWx(e.GetKeyCode()));
     Notify(nm.hdr);
     e.Skip();
   });
@@ -588,7 +588,7 @@ BOOL CTreeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   tk::ui::EventsOf(this)->Bind(wxEVT_TREE_KEY_DOWN, [this](wxTreeEvent& e) {
     NMLVKEYDOWN nm;  // same layout as the tree's key record
     nm.hdr.code = TVN_KEYDOWN;
-    nm.wVKey = static_cast<WORD>(VirtualKeyUtf8Of(e.GetKeyCode()));
+    nm.wVKey = static_cast<WORD>(VirtualKeyFromWx(e.GetKeyCode()));
     Notify(nm.hdr);
     e.Skip();
   });

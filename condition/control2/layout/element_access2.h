@@ -58,6 +58,15 @@ bool ReadBool(I* object, HRESULT (I::*get)(VARIANT_BOOL*)) {
   const HRESULT hr = (object->*get)(&v);
   return IsTrue(hr, v);
 }
+// The element a getter of the element's interface I answers (an operand,
+// an input, ...); null for no such interface or a failing call.
+template <class I>
+ComPtr<IUnknown> Part(IUnknown* element, HRESULT (I::*get)(ICondElement**)) {
+  ComPtr<I> c = Query<I>(element);
+  ComPtr<ICondElement> e;
+  if (!c || FAILED(((*c).*get)(&e))) return nullptr;
+  return ComPtr<IUnknown>(e.Get());
+}
 // A text of the family in the ANSI code page (one byte a character); empty
 // for an absent text.
 std::string AnsiText(BSTR text);

@@ -9,23 +9,15 @@ namespace pel2 {
 
 namespace {
 
-template <class I>
-ComPtr<IUnknown> Part(IUnknown* element, HRESULT (I::*get)(ICondElement**)) {
-  ComPtr<I> c = Query<I>(element);
-  ComPtr<ICondElement> e;
-  if (!c || FAILED(((*c).*get)(&e))) return nullptr;
-  return ComPtr<IUnknown>(e.Get());
-}
-
 LONG Settings(IZemControl* control) { return GraphicSettingsOf(control); }
-int Column(const pel::CDrawTools& tools) { return tools.GetOperandLineWidth() + 20; }
+int FupColumn(const pel::CDrawTools& tools) { return tools.GetOperandLineWidth() + 20; }
 int RoundUp(int w, int column) { return column > 0 ? (w + column - 1) / column * column : w; }
 
 int ConnectHeight(IZemControl* control, const pel::CDrawTools& tools) {
   return (Settings(control) & zemFupRasterY) ? std::max(30, tools.GetOperandLineHeight() + 20) : 30;
 }
 
-void Line(CDC& dc, int x1, int y1, int x2, int y2) {
+void PlainLine(CDC& dc, int x1, int y1, int x2, int y2) {
   dc.MoveTo(x1, y1);
   dc.LineTo(x2, y2);
 }
@@ -89,7 +81,7 @@ CGrFupBox::CGrFupBox(int right, int bottom, IUnknown* element, CGraphicCreationI
   titleH_ = std::abs(title.Height());
   const LONG s = Settings(control);
   int w = std::max(100, titleW_ + 20);
-  if (s & zemFupRasterX) w = RoundUp(w, Column(tools));
+  if (s & zemFupRasterX) w = RoundUp(w, FupColumn(tools));
   int h = std::max(40, titleH_ + 6);
   if (s & zemFupRasterY) {
     h = titleH_ + 16;
@@ -133,7 +125,7 @@ CGrFupCmp::CGrFupCmp(int right, int bottom, IUnknown* element, CGraphicCreationI
               : std::max(first_->Height() + second_->Height() + 20, operator_->Height() + titleH_ + 9);
   h = std::max(40, h);
   int w = std::max(100, std::max(tw, operator_->Width()) + 20);
-  if (s & zemFupRasterX) w = RoundUp(w, Column(tools));
+  if (s & zemFupRasterX) w = RoundUp(w, FupColumn(tools));
   w += 30;
   width_ = w;
   height_ = h;
@@ -172,7 +164,7 @@ void CGrFupCmp::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
   if (IsSelected() && !tools.IsOnline()) dc.SelectObject(tools.GetPen(pel::kPenFore));
   for (CGrOperand* in : {first_, second_}) {
     const int m = in->TextMiddle();
-    Line(dc, x_, m, x_ + 30, m);
+    PlainLine(dc, x_, m, x_ + 30, m);
   }
   CRect title(box.left, y_ + 3, box.right, y_ + titleH_ + 3);
   dc.DrawText("Cmp", &title, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -216,9 +208,9 @@ void CGrFupConnect::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
       if (self == zemStateInactive) dc.SelectObject(tools.GetPen(pel::kPenOnlineActive));
       else if (self == zemStateActive) dc.SelectObject(tools.GetPen(pel::kPenOnlineInactive));
     }
-    Line(dc, x_, m, Right() - 16, m);
+    PlainLine(dc, x_, m, Right() - 16, m);
   } else {
-    Line(dc, x_, m, Right(), m);
+    PlainLine(dc, x_, m, Right(), m);
   }
 }
 
@@ -268,8 +260,8 @@ CGrFupTrue::CGrFupTrue(int left, int bottom, IUnknown* element, IZemControl* con
 void CGrFupTrue::Paint(const CDrawInfo& info, pel::CDrawTools&) {
   CDC& dc = *info.dc;
   const int m = y_ + height_ / 2;
-  Line(dc, x_, m, Right(), m);
-  Line(dc, Right() - 1, m - 15, Right() - 1, m + 15);
+  PlainLine(dc, x_, m, Right(), m);
+  PlainLine(dc, Right() - 1, m - 15, Right() - 1, m + 15);
 }
 
 // ---- dispatch --------------------------------------------------------------------

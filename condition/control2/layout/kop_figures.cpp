@@ -10,17 +10,9 @@ using pel::LadLink;
 
 namespace {
 
-template <class I>
-ComPtr<IUnknown> Part(IUnknown* element, HRESULT (I::*get)(ICondElement**)) {
-  ComPtr<I> c = Query<I>(element);
-  ComPtr<ICondElement> e;
-  if (!c || FAILED(((*c).*get)(&e))) return nullptr;
-  return ComPtr<IUnknown>(e.Get());
-}
-
 bool HasKopRaster(IZemControl* control) { return (GraphicSettingsOf(control) & zemKopRasterX) != 0; }
 
-int Column(const pel::CDrawTools& tools) { return tools.GetOperandLineWidth() + 80; }
+int KopColumn(const pel::CDrawTools& tools) { return tools.GetOperandLineWidth() + 80; }
 
 void Frame(CDC& dc, pel::CDrawTools& tools, const std::vector<CRect>& rects) {
   dc.SelectObject(tools.GetPen(pel::kPenSelection));
@@ -147,7 +139,7 @@ CGrKopContact::CGrKopContact(int x, int y, IUnknown* element, CGraphicCreationIn
   if (operand_) operand_->SetSize(width_, std::max(oh, height_ - 60));
   AddParts();
   if (raster) {
-    trims_ = KopRasterTrims(Element(), false, Column(*info.tools));
+    trims_ = KopRasterTrims(Element(), false, KopColumn(*info.tools));
     if (operand_) operand_->Offset(-trims_.left, 0, false);
     width_ -= trims_.left + trims_.right;
     width_ += 60;
@@ -195,7 +187,7 @@ CGrKopCmp::CGrKopCmp(int x, int y, IUnknown* element, CGraphicCreationInfo& info
   info_ = &info;
   pel::CDrawTools& tools = *info.tools;
   const bool raster = HasKopRaster(control);
-  const int c = raster ? Column(tools) : 0;
+  const int c = raster ? KopColumn(tools) : 0;
   lineHeight_ = tools.GetOperandLineHeight();
   ComPtr<IUnknown> e1 = Part<ICondOperandList>(Element(), &ICondOperandList::get_FirstInput);
   ComPtr<IUnknown> e2 = Part<ICondOperandList>(Element(), &ICondOperandList::get_SecondInput);

@@ -5,6 +5,7 @@
 
 #include "host/blkcomp/stl/blkcomp_results.h"
 #include "host/blkcomp/stl/stl.h"
+#include "host/blkcomp/stl/stl_text.h"
 
 namespace tk::blkcomp {
 
@@ -97,17 +98,8 @@ std::vector<OpInfo> BuildTable() {
   return t;
 }
 
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
+using detail::Trim;
+using detail::Upper;
 
 bool IsLabel(std::string_view s) {
   if (s.empty() || s.size() > kMaxLabel) return false;

@@ -12,6 +12,7 @@
 #include "host/blkcomp/stl/datetime.h"
 #include "host/blkcomp/stl/interface_resolver.h"
 #include "host/blkcomp/stl/stl.h"
+#include "host/blkcomp/stl/stl_text.h"
 #include "host/blkcomp/stl/symbol_resolver.h"
 
 namespace tk::blkcomp {
@@ -22,17 +23,8 @@ std::mutex g_resolver_mutex;
 SymbolResolver* g_resolver = nullptr;
 InterfaceResolver* g_interface_resolver = nullptr;
 
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
+using detail::Trim;
+using detail::Upper;
 
 std::string Compact(std::string_view s) {
   std::string r;
