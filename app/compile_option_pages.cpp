@@ -269,7 +269,7 @@ const SwitchValue kSwitchValues[] = {
     {"SaveSwitching", &CCompilerSettings::saveSwitching},
 };
 
-std::string Where(const char* name) { return std::string(CCompilerSettings::kSection) + "\\" + name; }
+std::string CompilerEntry(const char* name) { return std::string(CCompilerSettings::kSection) + "\\" + name; }
 
 }  // namespace
 
@@ -280,12 +280,13 @@ void CDefaultCompileOptions::Load(CTqApp& app) {
   CCompilerSettings taken = stored;
   for (const CodedValue& v : kCodedValues) {
     taken.*v.field = m_options.*v.field;
-    if (!(taken.*v.set)(stored.*v.field)) NoteSettingIgnored(Where(v.name), "not a value of the compile options");
+    if (!(taken.*v.set)(stored.*v.field))
+      NoteSettingIgnored(CompilerEntry(v.name), "not a value of the compile options");
   }
   for (const SwitchValue& v : kSwitchValues) {
     if (stored.*v.field != 0 && stored.*v.field != 1) {
       taken.*v.field = m_options.*v.field;
-      NoteSettingIgnored(Where(v.name), "neither 0 nor 1");
+      NoteSettingIgnored(CompilerEntry(v.name), "neither 0 nor 1");
     }
   }
   m_options = taken;

@@ -17,16 +17,16 @@ constexpr const char* kUserInfoKey = "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Us
 constexpr const char* kErrorsKey = "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Errors\\";
 constexpr const char* kProductYears = "1996-2026";
 
-const char* const kSection = CEditorSettings::kSection;
+const char* const kEditorSection = CEditorSettings::kSection;
 
-std::string Where(const char* entry) { return std::string(kSection) + "\\" + entry; }
+std::string EditorEntry(const char* entry) { return std::string(kEditorSection) + "\\" + entry; }
 
-LONG ReadInRange(CTqApp& app, const char* entry, LONG current, LONG min, LONG max) {
-  return ReadSettingInRange(app, kSection, entry, current, min, max);
+LONG ReadEditorSetting(CTqApp& app, const char* entry, LONG current, LONG min, LONG max) {
+  return ReadSettingInRange(app, kEditorSection, entry, current, min, max);
 }
 
 LONG ReadInt(CTqApp& app, const char* entry, LONG current) {
-  return app.GetProfileInt(kSection, entry, current);
+  return app.GetProfileInt(kEditorSection, entry, current);
 }
 
 // `letter` in place of the character before the last "." of `name`.
@@ -64,23 +64,23 @@ void CEditorSettings::Load(CTqApp& app) {
 
   app.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
   m_appWindowShow = ReadInt(app, "AppWindowShow", m_appWindowShow);
-  m_defaultPath = app.GetProfileString(kSection, "DefaultPath", m_defaultPath);
+  m_defaultPath = app.GetProfileString(kEditorSection, "DefaultPath", m_defaultPath);
   const std::string language =
-      app.GetProfileString(kSection, "DefLanguage", std::string(1, m_defaultLanguage));
+      app.GetProfileString(kEditorSection, "DefLanguage", std::string(1, m_defaultLanguage));
   if (!language.empty() && IsLanguageLetter(language.front())) {
     m_defaultLanguage = language.front();
   } else if (language != std::string(1, m_defaultLanguage)) {
-    NoteSettingIgnored(Where("DefLanguage"), "not a language letter");
+    NoteSettingIgnored(EditorEntry("DefLanguage"), "not a language letter");
   }
   const LONG view = ReadInt(app, "DefaultView", m_defaultView);
   if (view == 1 || view == 2 || view == 4 || view == 5) {
     m_defaultView = static_cast<SHORT>(view);
   } else {
-    NoteSettingIgnored(Where("DefaultView"), "not a view kind");
+    NoteSettingIgnored(EditorEntry("DefaultView"), "not a view kind");
   }
   m_details = ReadInt(app, "Details", m_details);
-  m_defaultZoom = static_cast<SHORT>(ReadInRange(app, "DefaultZoom", m_defaultZoom, 10, 10000));
-  m_autoScale = static_cast<SHORT>(ReadInRange(app, "AutoScale", m_autoScale, -32768, 32767));
+  m_defaultZoom = static_cast<SHORT>(ReadEditorSetting(app, "DefaultZoom", m_defaultZoom, 10, 10000));
+  m_autoScale = static_cast<SHORT>(ReadEditorSetting(app, "AutoScale", m_autoScale, -32768, 32767));
   m_comment = ReadInt(app, "Comment", m_comment);
   m_operandList = ReadInt(app, "OperandList", m_operandList);
   m_showXrefInfo = ReadInt(app, "Show XRef-Info", m_showXrefInfo);
@@ -88,12 +88,13 @@ void CEditorSettings::Load(CTqApp& app) {
   m_windowRecycling = ReadInt(app, "WindowRecycling", m_windowRecycling);
   m_symbolBrowserActive = ReadInt(app, "SymbolBrowserActive", m_symbolBrowserActive);
   m_symbols = ReadInt(app, "Symbols", m_symbols);
-  m_writeSymbols = ReadInRange(app, "WriteSymbols", m_writeSymbols, 0, 2);
+  m_writeSymbols = ReadEditorSetting(app, "WriteSymbols", m_writeSymbols, 0, 2);
   m_askForAuthors = ReadInt(app, "AskForAuthorsFlag", m_askForAuthors);
-  m_allowedJobs = ReadInRange(app, "AllowedJobs", m_allowedJobs, 1, 5);
+  m_allowedJobs = ReadEditorSetting(app, "AllowedJobs", m_allowedJobs, 1, 5);
   m_displayDebugInfo = ReadInt(app, "DisplayDebugInfo", m_displayDebugInfo);
   m_traceJumpToNuvex = ReadInt(app, "TraceJumpToNuvex", m_traceJumpToNuvex);
-  m_traceJumpToNuvexPath = app.GetProfileString(kSection, "TraceJumpToNuvex_Path", m_traceJumpToNuvexPath);
+  m_traceJumpToNuvexPath =
+      app.GetProfileString(kEditorSection, "TraceJumpToNuvex_Path", m_traceJumpToNuvexPath);
   m_ifcObjectUpdate = ReadInt(app, "IfcObjectUpdate", m_ifcObjectUpdate);
   m_dbAuto = ReadInt(app, "DBAuto", m_dbAuto);
   m_saveLayout = ReadInt(app, "SaveLayout", m_saveLayout);
@@ -123,7 +124,7 @@ void CEditorSettings::Load(CTqApp& app) {
 }
 
 void CEditorSettings::Save(CTqApp& app) const {
-  auto put = [&](const char* entry, LONG value) { app.WriteProfileInt(kSection, entry, value); };
+  auto put = [&](const char* entry, LONG value) { app.WriteProfileInt(kEditorSection, entry, value); };
   put("DefaultView", m_defaultView);
   put("Details", m_details);
   put("DefaultZoom", m_defaultZoom);
@@ -141,13 +142,13 @@ void CEditorSettings::Save(CTqApp& app) const {
   put("Symbols", m_symbols);
   put("SymbolBrowserActive", m_symbolBrowserActive);
   put("WriteSymbols", m_writeSymbols);
-  app.WriteProfileString(kSection, "DefaultPath", m_defaultPath);
+  app.WriteProfileString(kEditorSection, "DefaultPath", m_defaultPath);
   put("AppWindowShow", m_appWindowShow);
   put("AllowedJobs", m_allowedJobs);
   put("DisplayDebugInfo", m_displayDebugInfo);
   put("TraceJumpToNuvex", m_traceJumpToNuvex);
-  app.WriteProfileString(kSection, "TraceJumpToNuvex_Path", m_traceJumpToNuvexPath);
-  app.WriteProfileString(kSection, "DefLanguage", std::string(1, m_defaultLanguage));
+  app.WriteProfileString(kEditorSection, "TraceJumpToNuvex_Path", m_traceJumpToNuvexPath);
+  app.WriteProfileString(kEditorSection, "DefLanguage", std::string(1, m_defaultLanguage));
   put("NameExtension", m_nameExtension);
   put("SyncMode", m_syncMode);
 }
@@ -185,13 +186,13 @@ void CEditorSettings::SetLastObject(CTqApp& app, LONG objType, LONG objId, LONG 
   m_lastEnvType = envType;
   m_lastEnvId = envId;
   m_lastPathId = pathId;
-  app.WriteProfileInt(kSection, "ObjectType", objType);
-  app.WriteProfileInt(kSection, "ObjectID", objId);
-  app.WriteProfileInt(kSection, "UnitType", unitType);
-  app.WriteProfileInt(kSection, "UnitID", unitId);
-  app.WriteProfileInt(kSection, "EnvType", envType);
-  app.WriteProfileInt(kSection, "EnvID", envId);
-  app.WriteProfileInt(kSection, "PathID", pathId);
+  app.WriteProfileInt(kEditorSection, "ObjectType", objType);
+  app.WriteProfileInt(kEditorSection, "ObjectID", objId);
+  app.WriteProfileInt(kEditorSection, "UnitType", unitType);
+  app.WriteProfileInt(kEditorSection, "UnitID", unitId);
+  app.WriteProfileInt(kEditorSection, "EnvType", envType);
+  app.WriteProfileInt(kEditorSection, "EnvID", envId);
+  app.WriteProfileInt(kEditorSection, "PathID", pathId);
 }
 
 CSettOptData CEditorSettings::CreateOptionsPage(int formatVersion) const {

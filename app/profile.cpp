@@ -37,7 +37,7 @@ std::string TextOf(const RawValue& raw) {
   return text;
 }
 
-std::string Where(const std::string& key, const char* entry) { return key + "\\" + (entry ? entry : ""); }
+std::string KeyEntry(const std::string& key, const char* entry) { return key + "\\" + (entry ? entry : ""); }
 
 std::string SectionPath(const std::string& profileBase, const char* section) {
   return "Software\\" + profileBase + "\\" + (section ? section : "");
@@ -68,7 +68,7 @@ int CTqApp::GetProfileInt(const char* section, const char* entry, int defaultVal
   RawValue value;
   if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
   if (value.type != REG_DWORD || value.data.size() != 4) {
-    NoteSettingIgnored(Where(section ? section : "", entry), "not a 32-bit number");
+    NoteSettingIgnored(KeyEntry(section ? section : "", entry), "not a 32-bit number");
     return defaultValue;
   }
   DWORD v = 0;
@@ -82,7 +82,7 @@ std::string CTqApp::GetProfileString(const char* section, const char* entry,
   RawValue value;
   if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
   if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) {
-    NoteSettingIgnored(Where(section ? section : "", entry), "not a text");
+    NoteSettingIgnored(KeyEntry(section ? section : "", entry), "not a text");
     return defaultValue;
   }
   return TextOf(value);
@@ -108,7 +108,7 @@ std::string CTqApp::ReadMachineString(const std::string& keyPath, const char* en
   RawValue value;
   if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
   if ((value.type != REG_SZ && value.type != REG_EXPAND_SZ) || value.data.size() > kMachineStringMax) {
-    NoteSettingIgnored("HKEY_LOCAL_MACHINE\\" + Where(keyPath, entry), "not a text of at most 260 bytes");
+    NoteSettingIgnored("HKEY_LOCAL_MACHINE\\" + KeyEntry(keyPath, entry), "not a text of at most 260 bytes");
     return defaultValue;
   }
   return TextOf(value);

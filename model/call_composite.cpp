@@ -14,7 +14,7 @@
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-void File(CCheckJob* job, int32_t kind, int32_t part, int32_t code, const std::string& text) {
+void FileCallMessage(CCheckJob* job, int32_t kind, int32_t part, int32_t code, const std::string& text) {
   if (!job || !job->GetMessageList()) return;
   CCompileMessageRecord record = job->GetMessageRecord();
   if (kind) record.kind = kind;
@@ -259,13 +259,13 @@ BOOL CCallComposite::Check(CSyntaxString* changed, CCompiler* compiler, CCheckJo
   }
 
   if (job && job->GetMessageList()) {
-    if (m_op && opCode != 0) File(job, 0, 0, opCode, m_op->GetText());
+    if (m_op && opCode != 0) FileCallMessage(job, 0, 0, opCode, m_op->GetText());
     if (const uint32_t code = m_callee->GetErrorNumber())
-      File(job, 0, 1, static_cast<int32_t>(code), m_callee->GetText());
+      FileCallMessage(job, 0, 1, static_cast<int32_t>(code), m_callee->GetText());
     for (int i = 0; i < m_params->GetCount(); ++i) {
       const CCallParamString* p = m_params->GetAt(i);
       if (p && p->GetErrorNumber() != 0)
-        File(job, 0, 2 * i + 2, static_cast<int32_t>(p->GetErrorNumber()), p->GetText());
+        FileCallMessage(job, 0, 2 * i + 2, static_cast<int32_t>(p->GetErrorNumber()), p->GetText());
     }
   }
   return allValid();
@@ -312,14 +312,14 @@ BOOL CCallComposite::RebuildParams(CCallString*, CCompiler* compiler, BOOL symbo
     const bool valueLost =
         std::any_of(old.begin(), old.end(), [](const auto& o) { return !o.second.empty(); });
     mismatch = (!old.empty() && !formal.empty()) || valueLost;
-    if (!mismatch) File(job, 1, 1, kMsgParamsRebuilt, calleeText);
+    if (!mismatch) FileCallMessage(job, 1, 1, kMsgParamsRebuilt, calleeText);
   }
 
   if (mismatch) {
     for (int i = 0; i < m_params->GetCount(); ++i)
       if (CCallParamString* p = m_params->GetAt(i)) p->SetError(kMsgInterfaceMismatch);
     m_callee->SetError(kMsgInterfaceMismatch);
-    File(job, 1, 1, kMsgInterfaceMismatch, calleeText);
+    FileCallMessage(job, 1, 1, kMsgInterfaceMismatch, calleeText);
     if (m_mismatch) *m_mismatch = 1;
     return TRUE;
   }

@@ -23,7 +23,7 @@ constexpr const char* kTypeTexts[] = {"Structure", "Step",       "Transition", "
 
 // Each replacement scans the whole text once, going on after the text put
 // in, so that "&" is never replaced inside an inserted reference.
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+void ReplaceAllIn(std::string& text, const std::string& what, const std::string& with) {
   size_t at = 0;
   while ((at = text.find(what, at)) != std::string::npos) {
     text.replace(at, what.size(), with);
@@ -128,7 +128,7 @@ std::string XmlEscape(const std::string& text) {
       {"\xC3\xBC", "&#xFC;"}, {"\xC3\x9F", "&#xDF;"},
   };
   std::string out = text;
-  for (const auto& [what, with] : kReplacements) ReplaceAll(out, what, with);
+  for (const auto& [what, with] : kReplacements) ReplaceAllIn(out, what, with);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "model/block.h"
 #include "model/branch_repair.h"
 #include "model/chart_xml.h"
+#include "model/model_common.h"
 #include "model/model_doc.h"
 #include "model/model_factory.h"
 #include "model/node.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr UINT kContextMenu = 164;
-constexpr UINT kCmdPaste = 57637;
+using model_detail::kCmdPaste;
+using model_detail::kContextMenu;
 
 bool IsNodeObject(const CLObject* o) {
   return o && o->GetType() >= kTypeStep && o->GetType() <= kTypeChainEnd;

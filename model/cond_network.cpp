@@ -76,14 +76,14 @@ int TypeNodeOfType(SHORT type) {
   return kTreeDint;
 }
 
-bool IsBlank(const std::string& text) {
+bool IsBlankText(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == ' ' || c == '\t'; });
 }
 
 // An operand of a written condition text: quoted when it fails the shape
 // test, "#3#" when empty.
 std::string OperandText(const std::string& text) {
-  if (IsBlank(text)) return "#3#";
+  if (IsBlankText(text)) return "#3#";
   return IsKopOperandShape(text) ? text : "#\"" + text + "\"#";
 }
 
@@ -118,7 +118,7 @@ struct TextWriter {
         // "NOT (...)" as a negation of what the parentheses hold, not as a
         // negated contact.
         return std::string("(") + (node.kind == kTreeNot ? "NOT " : "") +
-               (IsBlank(node.text) ? std::string("#3#") : OperandText(node.text) + Number(node)) + ") ";
+               (IsBlankText(node.text) ? std::string("#3#") : OperandText(node.text) + Number(node)) + ") ";
       }
       return {};
     }
@@ -691,7 +691,7 @@ BOOL CKop::PutCompif() {
 }
 
 BOOL CKop::ParseToNetwork(const std::string& text) {
-  if (IsBlank(text)) return ResetNetwork();
+  if (IsBlankText(text)) return ResetNetwork();
   return ParseConditionTextToNetwork(*this, text) == S_OK ? TRUE : FALSE;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/model_common.h"
 #include "model/string_tokenizer.h"
 
 namespace {
@@ -25,7 +26,7 @@ bool StrictlyInside(const std::vector<CToken>& list, int position) {
                      [&](const CToken& t) { return t.start < position && position < t.end; });
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+using model_detail::IsBlank;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "model/block.h"
 #include "model/block_link.h"
 #include "model/function_call.h"
+#include "model/model_common.h"
 #include "model/model_doc.h"
 #include "model/permanent_kop.h"
 #include "model/step.h"
@@ -84,7 +85,7 @@ constexpr CLSID kClsidTqAsciiInput = tk::com::MakeGuid("{988E7953-A6B9-4F1C-BD21
 
 constexpr size_t kMaxImportNodes = 250;
 
-std::string Text(BSTR text) { return tk::com::BstrToUtf8(text); }
+using model_detail::Text;
 // "#3#" stands for an empty text.
 std::string Empty3(const std::string& text) { return text == "#3#" ? std::string() : text; }
 std::string WithoutLeadingBlank(std::string text) {

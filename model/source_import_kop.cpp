@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "model/model_common.h"
 #include "model/syntax_string.h"
 #include "platform/base/not_built.h"
 
@@ -10,7 +11,7 @@ namespace {
 // {9A01A7C9-90B6-4512-A3B9-5A7AD98A497A}
 constexpr CLSID kClsidTqKopInput = tk::com::MakeGuid("{9A01A7C9-90B6-4512-A3B9-5A7AD98A497A}");
 
-std::string Text(BSTR text) { return tk::com::BstrToUtf8(text); }
+using model_detail::Text;
 
 struct CTreeWord {
   const char* word;

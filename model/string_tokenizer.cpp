@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "model/model_common.h"
 #include "platform/base/codepage.h"
 
 namespace {
@@ -14,7 +15,7 @@ bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+using model_detail::IsBlank;
 
 }  // namespace
 

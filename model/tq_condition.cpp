@@ -7,6 +7,7 @@
 #include <set>
 
 #include "model/kop.h"
+#include "model/model_common.h"
 #include "model/model_doc.h"
 #include "model/node.h"
 #include "model/step.h"
@@ -34,12 +35,10 @@ constexpr LONG kNoLock = 0;
 constexpr LONG kMaxElements = 32;
 constexpr LONG kMaxOperandLength = 512;
 
-// Where the title of the error box of a paste that failed comes from (the
-// Paste command of the context menu).
-constexpr UINT kContextMenu = 164;
-constexpr UINT kCmdPaste = 57637;
+using model_detail::kCmdPaste;
+using model_detail::kContextMenu;
 
-std::string Text(BSTR b) { return b ? tk::com::BstrToUtf8(b) : std::string(); }
+std::string TextOrEmpty(BSTR b) { return b ? tk::com::BstrToUtf8(b) : std::string(); }
 BSTR NewBstr(const std::string& s) { return tk::com::Utf8ToBstr(s); }
 
 // Fills an out-text with a new BSTR (the caller frees it).
@@ -163,7 +162,7 @@ LONG CTqCondition::CheckWithFront(COperandCheck (CCompiler::*check)(const std::s
   CCompiler* front = Front();
   if (!front) return -1;
   try {
-    const COperandCheck answer = (front->*check)(UnwrapOperandMarks(Text(operand)));
+    const COperandCheck answer = (front->*check)(UnwrapOperandMarks(TextOrEmpty(operand)));
     PutText(text, answer.text);
     PutText(comment, answer.alternative);
     return answer.code;
@@ -397,7 +396,7 @@ HRESULT CTqCondition::CheckCoil(BSTR operand, BSTR coilKind, BSTR* text, BSTR* c
     return S_OK;
   }
   *result = CheckWithFront(&CCompiler::CheckCoil, operand, text, comment);
-  std::string kind = Trim(Text(coilKind));
+  std::string kind = Trim(TextOrEmpty(coilKind));
   std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::toupper(c); });
   if (kind.empty() || kind == "=" || kind == "R" || kind == "S") {
     *coilKindResult = 0;
@@ -421,8 +420,8 @@ HRESULT CTqCondition::CheckComparator(BSTR first, BSTR second, BSTR third, BSTR*
   *firstResult = *secondResult = *comparatorResult = *result = -1;
   if (!front) return S_OK;
   try {
-    const CComparatorCheck check = front->CheckComparator(UnwrapOperandMarks(Text(first)),
-                                                          UnwrapOperandMarks(Text(second)), Text(third));
+    const CComparatorCheck check = front->CheckComparator(
+        UnwrapOperandMarks(TextOrEmpty(first)), UnwrapOperandMarks(TextOrEmpty(second)), TextOrEmpty(third));
     PutText(firstText, check.opd1);
     PutText(firstComment, check.opd1Alternative);
     PutText(secondText, check.opd2);
@@ -442,7 +441,7 @@ HRESULT CTqCondition::GetOperandDescription(BSTR operand, LONG message, BSTR* de
   if (!description) return E_POINTER;
   std::string answer;
   try {
-    const std::string name = Text(operand);
+    const std::string name = TextOrEmpty(operand);
     CModelDoc* doc = Document();
     if (name.empty()) {
       if (m_owner) answer = m_owner->GetLocationTitle();

@@ -7,6 +7,7 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "online/front/message_numbers.h"
+#include "online/online_common.h"
 #include "platform/resources/language_resources.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr int kPosStep = 5;
 constexpr int kPosTransition = 10;
 
-std::string Resource(UINT id) { return tk::resources::AppResources().LoadString(id).value_or(std::string()); }
+using online_detail::Resource;
 
 CNode* FindNode(CBlock* block, int type, int number) {
   if (!block) return nullptr;

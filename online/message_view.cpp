@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "online/online_common.h"
 #include "platform/resources/language_resources.h"
 
 namespace {
 
-std::string Resource(UINT id) { return tk::resources::AppResources().LoadString(id).value_or(std::string()); }
+using online_detail::Resource;
 
 }  // namespace
 

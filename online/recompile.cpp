@@ -16,6 +16,7 @@
 #include "model/tq_condition.h"
 #include "model/transition.h"
 #include "online/front/compiler_settings.h"
+#include "online/online_common.h"
 #include "online/recompile_chains.h"
 #include "online/recompile_names.h"
 #include "online/recompile_phases.h"
@@ -43,8 +44,7 @@ constexpr int kDataLengthAttr = 0x120000C;
 constexpr int kBlockLanguage = 196;
 constexpr int kCompiledState = 6;
 constexpr int kProgressSteps = 12;
-// Bound of the "free until nonzero" loop of a declaration list.
-constexpr int kMaxFrees = 64;
+using online_detail::kMaxFrees;
 
 int NoSymbolCallback(intptr_t, intptr_t) { return 0; }
 

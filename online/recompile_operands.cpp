@@ -41,7 +41,7 @@ constexpr int kTicksOffset = 79;
 constexpr int kSqFlagsOffset = 83;
 
 template <size_t N>
-const char* At(const std::array<const char*, N>& table, int position) {
+const char* EntryAt(const std::array<const char*, N>& table, int position) {
   if (position < 1 || static_cast<size_t>(position) > N) return nullptr;
   return table[static_cast<size_t>(position - 1)];
 }
@@ -75,7 +75,7 @@ struct StaticElements {
   int firstTransition = 0, lastTransition = 0, firstStep = 0, lastStep = 0, h = 0;
 };
 
-StaticElements Elements(const CRecoOperandLayout& layout) {
+StaticElements StaticElementsOf(const CRecoOperandLayout& layout) {
   const int tsize = RecoTransitionRecordSize(layout);
   const int ssize = RecoStepRecordSize(layout);
   StaticElements e;
@@ -90,7 +90,7 @@ StaticElements Elements(const CRecoOperandLayout& layout) {
 template <size_t N>
 bool StructMember(std::string& text, const char* structure, const std::array<const char*, N>& members,
                   int position) {
-  const char* member = At(members, position);
+  const char* member = EntryAt(members, position);
   if (!member) return false;
   text = std::string(structure) + "." + member;
   return true;
@@ -119,7 +119,7 @@ void ResolveSymbolic(std::string& text, const CRecoOperandLayout& layout) {
 }
 
 void ResolveBinary(std::string& text, const CRecoOperandLayout& layout) {
-  const StaticElements e = Elements(layout);
+  const StaticElements e = StaticElementsOf(layout);
   int n = 0, o = 0, t = 0, k = 0;
   if (ParseStatName(text, &n)) {
     const int d = n - e.h - kDisplayOffset;
@@ -162,9 +162,11 @@ int RecoStepRecordSize(const CRecoOperandLayout& layout) {
 }
 
 const char* RecoRecordMemberName(const CRecoOperandLayout& layout, bool transition, int position) {
-  if (layout.reducedRecords) return transition ? At(kTransitionReduced, position) : At(kStepReduced, position);
-  if (layout.release <= 30) return transition ? At(kTransitionOld, position) : At(kStepOld, position);
-  return transition ? At(kTransitionNew, position) : At(kStepNew, position);
+  if (layout.reducedRecords)
+    return transition ? EntryAt(kTransitionReduced, position) : EntryAt(kStepReduced, position);
+  if (layout.release <= 30)
+    return transition ? EntryAt(kTransitionOld, position) : EntryAt(kStepOld, position);
+  return transition ? EntryAt(kTransitionNew, position) : EntryAt(kStepNew, position);
 }
 
 bool InstanceMemberName(std::string& text, const CRecoOperandLayout& layout, bool transition, int record,

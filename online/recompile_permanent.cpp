@@ -14,12 +14,10 @@
 
 namespace {
 
-constexpr uint8_t kOpOpenAnd = 153, kOpOpenAndNot = 154, kOpOpenOr = 155, kOpOpenXor = 165;
-
 bool StartsCondition(uint8_t op, bool reduced) {
   if (op == kRecoOpA || op == kRecoOpL || op == kRecoOpLC) return true;
-  return reduced && (op == kRecoOpAN || op == kRecoOpO || op == kRecoOpON || op == kOpOpenAnd ||
-                     op == kOpOpenAndNot || op == kOpOpenOr || op == kOpOpenXor);
+  return reduced && (op == kRecoOpAN || op == kRecoOpO || op == kRecoOpON || op == kRecoOpOpenAnd ||
+                     op == kRecoOpOpenAndNot || op == kRecoOpOpenOr || op == kRecoOpOpenXor);
 }
 
 DWORD Condition(CRecompileRun& run, CRecoStatements s, CRecoPermanent* out) {

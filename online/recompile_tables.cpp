@@ -7,6 +7,7 @@
 #include "model/block.h"
 #include "online/front/compiler_settings.h"
 #include "online/front/tq_error.h"
+#include "online/online_common.h"
 #include "online/recompile_decl.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr int kUdtObjectType = 0x116106;
 constexpr int kUdtNumberAttr = 0x1200FA8;
 constexpr int kMaxRelease = 69;
 constexpr int kMaxTableEntries = 256;
-constexpr int kMaxFrees = 64;
+using online_detail::kMaxFrees;
 constexpr int kMaxUdtDepth = 8;
 
 // Diagnostic codes (0x2xxxx: interface, trailer and tables; 0x3xxxx:
@@ -34,7 +35,7 @@ constexpr DWORD kCodeAttrSize = 0x20001;
 constexpr DWORD kCodeAttrRead = 0x20002;
 constexpr DWORD kCodeFromBinary = 0x20003;
 constexpr DWORD kCodeFromSource = 0x20004;
-constexpr DWORD kCodeDeclInfo = 0x20010;
+constexpr DWORD kCodeTableDeclInfo = 0x20010;
 constexpr DWORD kCodeTrailerId1 = 0x20011;
 constexpr DWORD kCodeTrailerId2 = 0x20012;
 constexpr DWORD kCodeTrailerRelease = 0x20013;
@@ -333,7 +334,7 @@ DWORD ReadTrailerAndTables(CRecompileRun& run) {
   HBCDECL list = run.ctx.declarations;
   RecoTables& t = run.tables;
   BCDECLINFO di{};
-  if (!list || blkcomp_DeclGetInfo(list, &di) != BC_OK) return kCodeDeclInfo;
+  if (!list || blkcomp_DeclGetInfo(list, &di) != BC_OK) return kCodeTableDeclInfo;
   const uint32_t n = static_cast<uint32_t>(di.inCount) + di.outCount + di.inOutCount + di.statCount;
   t.parameterCount = static_cast<WORD>(di.inCount + di.outCount + di.inOutCount);
 
@@ -402,7 +403,7 @@ DWORD ReadCompilerSettings(CRecompileRun& run) {
   BCDECLITEM flags;
   uint32_t index = 0;
   BCDECLINFO di{};
-  if (!list || blkcomp_DeclGetInfo(list, &di) != BC_OK) return kCodeDeclInfo;
+  if (!list || blkcomp_DeclGetInfo(list, &di) != BC_OK) return kCodeTableDeclInfo;
   const uint32_t n = static_cast<uint32_t>(di.inCount) + di.outCount + di.inOutCount + di.statCount;
   if (run.tables.interfaceFromBinary) {
     if (n <= 4 || !IndexOfElement(list, n - 4, index) || !GetItem(list, index, flags)) return kCodeFlags;
@@ -476,7 +477,7 @@ DWORD ReadCompilerSettingsByNumber(CRecompileRun& run) {
   CVK2Recompiler& reco = run.reco;
   CCompilerSettings& s = run.settings;
   BCDECLINFO di{};
-  if (!list || blkcomp_DeclGetInfo(list, &di) != BC_OK) return kCodeDeclInfo;
+  if (!list || blkcomp_DeclGetInfo(list, &di) != BC_OK) return kCodeTableDeclInfo;
   const uint32_t n = static_cast<uint32_t>(di.inCount) + di.outCount + di.inOutCount + di.statCount;
   uint32_t k = 0;
   if (s.critAvail) {

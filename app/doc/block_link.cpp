@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_common.h"
 #include "app/doc/host_db.h"
 #include "host/msgserver/msgserver.h"
 #include "host/objbase/objbase.h"
@@ -34,12 +35,12 @@ constexpr int kSearchNumberLength = 32;
 constexpr int kFilterEqualIgnoringCase = 4;
 constexpr const char* kLinkListAttribute = "Z9_linklist";
 constexpr const char* kLanguageAttribute = "Z9_language";
-constexpr const char* kAlarmClasses[] = {"TAKRO_INTERLOCK_ERROR", "TAKRO_SUPERVISION_FAULT"};
+using doc_detail::kAlarmClasses;
 
 // The host's "cancel" answer to a question.
 constexpr int kHostCancel = 2;
 
-std::string Resource(UINT id, const char* fallback) {
+std::string ResourceOr(UINT id, const char* fallback) {
   return tk::resources::AppResources().LoadString(id).value_or(fallback);
 }
 
@@ -69,7 +70,7 @@ std::string Formatted(const char* format, int number) {
   return text;
 }
 
-void Report(LONG number) { CTqError error(number, 0, 3); }
+using doc_detail::Report;
 
 // A new FB "FB<n>" of this editor in the container, numbered as the host
 // numbers a block by its name; null when the host refuses it.
@@ -949,14 +950,14 @@ void CBlockLink::CloseSourceWorkingSet() {
 
 void CBlockLink::GetModeTexts(std::string& longText, std::string& shortText) const {
   if (m_isSource) {
-    longText = Resource(50123, "Quelle");
-    shortText = Resource(50124, "Src");
+    longText = ResourceOr(50123, "Quelle");
+    shortText = ResourceOr(50124, "Src");
   } else if (m_online) {
-    longText = Resource(50094, "Online");
-    shortText = Resource(50112, "On");
+    longText = ResourceOr(50094, "Online");
+    shortText = ResourceOr(50112, "On");
   } else {
-    longText = Resource(50095, "Offline");
-    shortText = Resource(50122, "Off");
+    longText = ResourceOr(50095, "Offline");
+    shortText = ResourceOr(50122, "Off");
   }
   if (!longText.empty()) longText = " - <" + longText + ">";
   if (!shortText.empty()) shortText = " - " + shortText;
@@ -1002,7 +1003,7 @@ std::string CBlockLink::GetShortPath() {
     start = slash + 1;
   }
   out += "...";
-  if (IsReadOnly()) out += Resource(32864, "(schreibgeschützt)");
+  if (IsReadOnly()) out += ResourceOr(32864, "(schreibgeschützt)");
   return out;
 }
 
@@ -1035,6 +1036,6 @@ std::string CBlockLink::GetTitle(int limit) const {
   else
     title += ", " + DBText();
   title += limit <= 0 ? longMode : shortMode;
-  if (IsReadOnly()) title += Resource(32864, "(schreibgeschützt)");
+  if (IsReadOnly()) title += ResourceOr(32864, "(schreibgeschützt)");
   return title;
 }

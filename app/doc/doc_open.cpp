@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_common.h"
 #include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/tq_doc.h"
@@ -36,7 +37,7 @@ constexpr const char* kUserInterrupt = "user interrupt";
 
 constexpr UINT kProgressImport = 50184;
 constexpr UINT kProgressRecompile = 50187;
-constexpr UINT kProgressCheck = 50188;
+using doc_detail::kProgressCheck;
 constexpr UINT kIdleRecompile = 50093;
 
 constexpr LPARAM kHintReload = 6;
@@ -48,8 +49,7 @@ constexpr int kAttrCreatedText = 68;
 constexpr int kAttrModifiedText = 69;
 constexpr int kAttrLayoutHandle = 57;
 
-void Report(LONG number) { CTqError error(number, 0, 3); }
-
+using doc_detail::Report;
 using tk::doc::Progress;
 using tk::doc::PumpMessages;
 using tk::doc::ShowMessageBar;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_common.h"
 #include "app/doc/doc_hooks.h"
 #include "app/doc/tq_doc.h"
 #include "model/act_list.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr UINT kTitleOverwrite = 32953;
 constexpr UINT kTitleClose = 57602;
 constexpr UINT kProgressCompile = 50097;
-constexpr UINT kProgressCheck = 50188;
+using doc_detail::kProgressCheck;
 constexpr UINT kProgressInlineCheck = 50189;
 constexpr UINT kIdleSourceWritten = 50142;
 constexpr UINT kCountsNoWarnings = 50074;

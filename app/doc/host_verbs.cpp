@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_common.h"
 #include "app/doc/host_db.h"
 #include "app/doc/tq_doc.h"
 #include "host/msgserver/msgserver.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kAlarmClasses[] = {"TAKRO_INTERLOCK_ERROR", "TAKRO_SUPERVISION_FAULT"};
+using doc_detail::kAlarmClasses;
 constexpr const char* kAlarmType = "alarm_s";
 // Message objects the host links to an FB, named after the FB.
 constexpr int kTypeBlockMessage = 1458182;

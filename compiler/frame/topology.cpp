@@ -6,9 +6,9 @@ namespace tk::comp {
 
 namespace {
 
-constexpr int kChaseLimit = 4096;
+constexpr int kTopologyChaseLimit = 4096;
 // A group has at most 250 branches.
-constexpr int kMaxMembers = 251;
+constexpr int kTopologyMaxMembers = 251;
 
 const gc_chart_node* Forward(const gc_chart_node* n) { return n->down ? n->down : n->left; }
 const gc_chart_node* Backward(const gc_chart_node* n) { return n->up ? n->up : n->left; }
@@ -24,7 +24,7 @@ struct WalkResult {
 // is left through its target link when `through_jumps`.
 WalkResult Walk(const gc_chart_node* start, bool forward, int32_t target, bool through_jumps) {
   const gc_chart_node* n = start;
-  for (int i = 0; i < kChaseLimit; ++i) {
+  for (int i = 0; i < kTopologyChaseLimit; ++i) {
     const gc_chart_node* next = nullptr;
     if (through_jumps && n->kind == GC_NODE_JUMP && n->right) next = n->right;
     else next = forward ? Forward(n) : Backward(n);
@@ -112,7 +112,7 @@ class Builder {
       if (g->kind != group_kind) continue;
       std::vector<int> members;
       int i = 0;
-      for (const gc_chart_node* m = g; m && i < kMaxMembers; m = m->right, ++i) {
+      for (const gc_chart_node* m = g; m && i < kTopologyMaxMembers; m = m->right, ++i) {
         int index = RingMember(m, forward, target);
         if (index >= 0 && static_cast<size_t>(index) < table.size()) members.push_back(index);
       }

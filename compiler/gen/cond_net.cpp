@@ -5,6 +5,7 @@
 #include "compiler/frame/message_numbers.h"
 #include "compiler/gen/cond_net_lines.h"
 #include "compiler/gen/emitter.h"
+#include "compiler/gen/gen_common.h"
 #include "compiler/gen/title_record.h"
 
 namespace tk::comp::gen {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int32_t kNoCondition = 251;
 constexpr int32_t kConditionEmpty = 551;
-constexpr int32_t kRuntimeMachine = 235;
+using tk::comp::gen::detail::kRuntimeMachine;
 
 // The network's end: the return to the sequencer body.
 void Return(GenContext& ctx, NetListing* net, const char* label) {

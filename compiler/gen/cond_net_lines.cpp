@@ -6,6 +6,7 @@
 
 #include "compiler/frame/instance.h"
 #include "compiler/gen/emitter.h"
+#include "compiler/gen/gen_common.h"
 #include "compiler/gen/gen_context.h"
 #include "compiler/lang/assign.h"
 #include "compiler/lang/call.h"
@@ -22,7 +23,7 @@ constexpr int32_t kUnknownAssignment = 503;
 constexpr int32_t kTooManyElements = 118;
 constexpr int32_t kCriteriaBits = 32;
 
-std::string Upper(std::string_view text) {
+std::string UpperNoBlanks(std::string_view text) {
   std::string out;
   for (char c : text)
     if (c != ' ' && c != '\t') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -35,7 +36,7 @@ bool IsContact(const std::string& op) {
 
 // "CRIT[" one or more digits "]"; *n gets the number.
 bool CritOperand(std::string_view operand, int* n, size_t max_digits) {
-  std::string t = Upper(operand);
+  std::string t = UpperNoBlanks(operand);
   if (t.size() < 7 || t.compare(0, 5, "CRIT[") != 0 || t.back() != ']') return false;
   std::string digits = t.substr(5, t.size() - 6);
   if (digits.empty() || digits.size() > max_digits) return false;
@@ -70,7 +71,7 @@ std::string OpText(int code) {
 
 }  // namespace
 
-std::string UpperMnemonic(const gc_statement& s) { return Upper(Mnemonic(s)); }
+std::string UpperMnemonic(const gc_statement& s) { return UpperNoBlanks(Mnemonic(s)); }
 
 void NetError(GenContext& ctx, int32_t location, int32_t element, int32_t detail, int32_t operand,
               int32_t number) {
@@ -143,7 +144,7 @@ void EmitNetwork(GenContext& ctx, const NetListing& net) {
 
 namespace {
 
-std::string_view Field(const char* text, size_t size) { return {text, strnlen(text, size)}; }
+using tk::comp::gen::detail::Field;
 
 // The records of the call analysis: calloc'd, freed with everything the
 // analysis appended.

@@ -6,6 +6,7 @@
 #include "compiler/frame/message_numbers.h"
 #include "compiler/gen/cond_net_lines.h"
 #include "compiler/gen/emitter.h"
+#include "compiler/gen/gen_common.h"
 #include "compiler/gen/title_record.h"
 
 namespace tk::comp::gen {
@@ -13,7 +14,7 @@ namespace tk::comp::gen {
 namespace {
 
 constexpr int32_t kBadPermanent = 119;
-constexpr int32_t kRuntimeMachine = 235;
+using tk::comp::gen::detail::kRuntimeMachine;
 
 void GenCallOperation(GenContext& ctx, const gc_perm_op& operation, int32_t location, NetListing* net) {
   const gc_statement* lines = operation.statements;

@@ -10,6 +10,7 @@
 #include "compiler/frame/message_numbers.h"
 #include "compiler/gen/cond_net_lines.h"
 #include "compiler/gen/emitter.h"
+#include "compiler/gen/gen_common.h"
 #include "compiler/gen/title_record.h"
 #include "compiler/lang/action_line.h"
 #include "compiler/lang/assign.h"
@@ -25,7 +26,7 @@ constexpr int32_t kNoActions = 251;
 constexpr int32_t kMissingCondition = 251;
 constexpr int32_t kEventNeedsCondition = 553;
 constexpr int32_t kSuffixNeedsInterlock = 554;
-constexpr int32_t kRuntimeMachine = 235;
+using tk::comp::gen::detail::kRuntimeMachine;
 constexpr int32_t kNotAnAssignment = 120;
 constexpr int32_t kSurplusOperand = 423;
 constexpr int32_t kAllStepsNeedsOff = 411;
@@ -41,7 +42,7 @@ constexpr int32_t kEventRequired = 402;
 constexpr int32_t kEventRefused = 401;
 constexpr int32_t kNoQualifier = 410;
 
-std::string_view Field(const char* text, size_t size) { return {text, strnlen(text, size)}; }
+using tk::comp::gen::detail::Field;
 
 bool EntryEnd(const gc_action_entry& e) { return e.event[0] == '\0' && e.operand[0] == '\0'; }
 bool IsParam(const gc_action_entry& e) { return Field(e.event, sizeof e.event) == "PARAM"; }

@@ -11,7 +11,7 @@ namespace tk::comp::gen {
 
 namespace {
 
-constexpr uint32_t kNoBlock = 0xFFDE0022u;
+constexpr uint32_t kHostNoBlock = 0xFFDE0022u;
 constexpr uint32_t kNoMemory = 0xFFDE0001u;
 constexpr uint32_t kState = 0xFFDE000Du;
 constexpr uint32_t kEmptyText = 0xFFDE0004u;
@@ -54,7 +54,7 @@ std::vector<uint8_t> BlockTitleRecord::TitleRecordBytes(std::string_view title, 
 }
 
 uint32_t BlockTitleRecord::WriteTitleRecord(std::string_view title, std::string_view comment) {
-  if (!block_) return kNoBlock;
+  if (!block_) return kHostNoBlock;
   uint32_t size = 0;
   if (uint32_t rc = blkcomp_GetAttrSize(block_, BC_ATTR_TITLE_RECORD, &size)) return rc;
   if (size != 0) {

@@ -1,5 +1,7 @@
 #include "compiler/lang/action_operator.h"
 
+#include "compiler/lang/lang_common.h"
+
 namespace tk::comp {
 
 namespace {
@@ -9,9 +11,9 @@ constexpr size_t kMaxOperatorText = 14;
 
 enum class EventGroup { kNone, kFirst, kSecond };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using tk::comp::detail::IsBlank;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The event in the first two characters; sets its flag.
 EventGroup ReadEvent(std::string_view t, OperatorFlags& f) {
@@ -252,7 +254,7 @@ OperatorParse ParseActionOperator(std::string_view text, bool format_v3) {
     return p;
   }
   for (char c : text)
-    if (!IsBlank(c)) p.compact.push_back(Upper(c));
+    if (!IsBlank(c)) p.compact.push_back(UpperAscii(c));
   Recogniser(p, format_v3).Run(p.compact);
   p.flags.no_event = !p.flags.AnyEvent();
   if (p.valid) {

@@ -9,6 +9,7 @@
 
 #include "compiler/frame/instance.h"
 #include "compiler/lang/action_line.h"
+#include "compiler/lang/lang_common.h"
 #include "compiler/lang/operand.h"
 
 namespace tk::comp {
@@ -146,7 +147,7 @@ constexpr OperatorTableData MakeOperatorTable() {
 constexpr OperatorTableData kOperatorTable = MakeOperatorTable();
 static_assert(std::size(kOperatorTable.rows) == 85);
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using tk::comp::detail::IsBlank;
 
 std::string_view Trim(std::string_view t) {
   while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compiler/frame/instance.h"
+#include "compiler/lang/lang_common.h"
 #include "compiler/lang/operand.h"
 #include "host/blkcomp/blkcomp.h"
 #include "host/objbase/aut.h"
@@ -45,9 +46,9 @@ std::string Get(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using tk::comp::detail::IsBlank;
 
-std::string Trim(const std::string& text) {
+std::string TrimText(const std::string& text) {
   size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
   while (e > b && IsBlank(text[e - 1])) --e;
@@ -282,7 +283,7 @@ int32_t CallCheck::Run() {
 }
 
 int32_t CallCheck::ResolveBlock() {
-  HostOperand block(instance_, Trim(block_text_), nullptr);
+  HostOperand block(instance_, TrimText(block_text_), nullptr);
   if (!block.ok()) return kCallRefused;
   const int32_t type = block.record().type_code;
   if (type != kKindFb && type != kKindFc && type != kKindSfb && type != kKindSfc) return kCallRefused;
@@ -328,7 +329,7 @@ int32_t CallCheck::CheckInstance() {
     Put(call_->type_name, "FB_SFB");
     return kCallInstanceMissing;
   }
-  const std::string text = Trim(instance_text_);
+  const std::string text = TrimText(instance_text_);
   HostOperand instance(instance_, text, own_.get());
   if (!instance.ok()) return kCallInstanceMissing;
   const std::string inst_normalised = instance.normalised();
@@ -392,7 +393,7 @@ int32_t CallCheck::CheckOwnInstance(const std::string& text) {
   std::string name = text;
   if (!name.empty() && name[0] == '#') name.erase(0, 1);
   BCDECLITEM item{};
-  if (!own_.get() || blkcomp_DeclFind(own_.get(), Trim(name).c_str(), &item, nullptr) != BC_OK)
+  if (!own_.get() || blkcomp_DeclFind(own_.get(), TrimText(name).c_str(), &item, nullptr) != BC_OK)
     return kCallInstanceMissing;
   const bool fits = kind_ == kKindFb ? item.type == BC_TYPE_BLOCK_FB && item.typeFlag == 1
                                      : item.type == BC_TYPE_SFB;
@@ -471,7 +472,7 @@ int32_t CallCheck::CheckActual(gc_call_line& line, const Formal& formal, uint32_
     return 0;
   }
 
-  HostOperand operand(instance_, Trim(actual), own_.get());
+  HostOperand operand(instance_, TrimText(actual), own_.get());
   if (!operand.ok()) return kCallRefused;
   const bool local = operand.IsOwnInterface();
   BCDECLITEM item{};

@@ -3,13 +3,14 @@
 #include <cctype>
 
 #include "compiler/frame/instance.h"
+#include "compiler/lang/lang_common.h"
 #include "compiler/lang/operand.h"
 
 namespace tk::comp {
 
 namespace {
 
-constexpr std::size_t kTextCapacity = 256;
+using tk::comp::detail::kTextCapacity;
 constexpr std::size_t kComparatorCapacity = 15;
 constexpr char kPlaceholder[] = "??.?";
 
@@ -20,7 +21,7 @@ bool IsPlaceholder(const std::string& text) {
 
 bool StartsWithDigit(const std::string& s) { return !s.empty() && std::isdigit(static_cast<unsigned char>(s[0])); }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+bool HasPrefixNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (std::toupper(static_cast<unsigned char>(s[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
@@ -220,7 +221,7 @@ int32_t CondCompiler::ComparatorFull(const char* operand1, const char* operand2,
       if (family != ComparatorFamily::kPlain && family != ComparatorFamily::kI) return refuse();
       for (int i = 0; i < 2; ++i) {
         std::string& t = texts[i]->text;
-        if (types[i] == kTypeWord && StartsWithNoCase(t, "W#16#") && t.size() > 5) {
+        if (types[i] == kTypeWord && HasPrefixNoCase(t, "W#16#") && t.size() > 5) {
           t = "C#" + t.substr(5);
         } else if (types[i] == kTypeInt) {
           if (!StartsWithDigit(t)) return refuse();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "compiler/frame/instance.h"
+#include "compiler/lang/lang_common.h"
 #include "host/blkcomp/stl/blkcomp_code.h"
 
 namespace tk::comp {
@@ -14,7 +15,7 @@ namespace {
 constexpr std::size_t kMaxSeqText = 80;
 constexpr std::size_t kHostTextLimit = 256;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using tk::comp::detail::IsBlank;
 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -381,9 +382,7 @@ PreScanKind OperandChecker::PreScan(std::string_view text, std::string* copy) {
 
 namespace {
 
-// The host's kinds: 8 "#name", 12 a name of the block's interface; both
-// are items of the block's own interface.
-bool OwnInterface(uint8_t host_area) { return host_area == 8 || host_area == 12; }
+using tk::comp::detail::OwnInterface;
 
 }  // namespace
 

@@ -1,12 +1,13 @@
 #include "compiler/lang/operand_action.h"
 
 #include "compiler/frame/instance.h"
+#include "compiler/lang/lang_common.h"
 #include "compiler/lang/operand.h"
 
 namespace tk::comp {
 
 namespace {
-constexpr std::size_t kTextCapacity = 256;
+using tk::comp::detail::kTextCapacity;
 }
 
 void AnalyseActOperand1(const Instance& instance, const char* operand, ActOperand1* out) {

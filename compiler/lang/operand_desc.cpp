@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "compiler/frame/instance.h"
+#include "compiler/lang/lang_common.h"
 #include "compiler/lang/operand.h"
 #include "host/blkcomp/blkcomp.h"
 #include "host/blkcomp/stl/blkcomp_code.h"
@@ -11,7 +12,7 @@ namespace tk::comp {
 
 namespace {
 
-constexpr std::size_t kTextCapacity = 256;
+using tk::comp::detail::kTextCapacity;
 constexpr std::size_t kParseCapacity = 81;
 constexpr std::size_t kParseTextMax = 80;
 constexpr std::size_t kTypeNameMax = 31;
@@ -30,7 +31,7 @@ std::string Cut(std::string s, std::size_t n) {
   return s;
 }
 
-bool OwnInterface(uint8_t host_area) { return host_area == 8 || host_area == 12; }
+using tk::comp::detail::OwnInterface;
 
 // The host's record of a resolved operand, for the calls that take one.
 blkcomp_OperandRecord HostRecord(const ResolvedOperand& r) {

@@ -20,7 +20,7 @@ constexpr std::size_t kText = 255;
 constexpr std::size_t kComparator = 14;
 constexpr std::size_t kParseText = 80;
 
-void Put(char* out, const std::string& s, std::size_t max) {
+void PutText(char* out, const std::string& s, std::size_t max) {
   if (!out) return;
   const std::size_t n = std::min(s.size(), max);
   std::memcpy(out, s.data(), n);
@@ -61,8 +61,8 @@ int32_t Answer(char* text, char* alternative, Check&& check) {
   CondTexts t;
   const int32_t rc = check(&t);
   if (rc == 0) {
-    Put(text, t.text, kText);
-    Put(alternative, t.alternative, kText);
+    PutText(text, t.text, kText);
+    PutText(alternative, t.alternative, kText);
   }
   return rc;
 }
@@ -90,12 +90,12 @@ int32_t ExportCondComparatorFull(const Instance& i, void* a1, void* a2, void* a3
   CondComparison c;
   const int32_t rc = CondCompiler(i).ComparatorFull(static_cast<const char*>(a1), static_cast<const char*>(a2),
                                                     static_cast<const char*>(a3), &c);
-  Put(static_cast<char*>(a4), c.operand1.text, kText);
-  Put(static_cast<char*>(a5), c.operand1.alternative, kText);
-  Put(static_cast<char*>(a6), c.operand2.text, kText);
-  Put(static_cast<char*>(a7), c.operand2.alternative, kText);
-  Put(static_cast<char*>(a8), c.plain, kComparator);
-  Put(static_cast<char*>(a9), c.typed, kComparator);
+  PutText(static_cast<char*>(a4), c.operand1.text, kText);
+  PutText(static_cast<char*>(a5), c.operand1.alternative, kText);
+  PutText(static_cast<char*>(a6), c.operand2.text, kText);
+  PutText(static_cast<char*>(a7), c.operand2.alternative, kText);
+  PutText(static_cast<char*>(a8), c.plain, kComparator);
+  PutText(static_cast<char*>(a9), c.typed, kComparator);
   Set<int32_t>(a10, c.code1);
   Set<int32_t>(a11, c.code2);
   Set<int32_t>(a12, c.code_comparator);
@@ -110,8 +110,8 @@ int32_t ExportActOperand1(const Instance& i, const char* operand, char* text, ch
   int32_t assignment = 0;
   std::string assigned, assigned_alternative;
   if (ActionCompiler(i).CheckAssignment(s, &assignment, &assigned, &assigned_alternative)) {
-    Put(text, assigned, kText);
-    Put(alternative, assigned_alternative, kText);
+    PutText(text, assigned, kText);
+    PutText(alternative, assigned_alternative, kText);
     return assignment;
   }
   std::string norm;
@@ -119,8 +119,8 @@ int32_t ExportActOperand1(const Instance& i, const char* operand, char* text, ch
   ActOperand1 a;
   AnalyseActOperand1(i, s.c_str(), &a);
   if (!a.Fits()) return kOperandRefused;
-  Put(text, a.text, kText);
-  Put(alternative, a.alternative, kText);
+  PutText(text, a.text, kText);
+  PutText(alternative, a.alternative, kText);
   return 0;
 }
 
@@ -131,8 +131,8 @@ int32_t ExportActOperand2(const Instance& i, const char* operand, char* text, ch
   AnalyseActOperand2(i, operand, &a);
   if (a.raw.empty()) return kOperandEmpty;
   if (!a.Fits()) return kOperandRefused;
-  Put(text, a.text, kText);
-  Put(alternative, a.alternative, kText);
+  PutText(text, a.text, kText);
+  PutText(alternative, a.alternative, kText);
   return 0;
 }
 
@@ -164,10 +164,10 @@ int32_t ExportSigliDesc(const Instance& i, void* a1, void* a2, void* a3, void* a
   SigliDesc d;
   const int32_t rc = ParseService(i).SigliDescription(static_cast<const char*>(a1), wanted && comment, &d);
   if (rc != 0) return rc;
-  Put(text, d.text, kText);
-  Put(type, d.type_name, kText);
-  Put(second, d.second, kText);
-  Put(comment, d.comment, kText);
+  PutText(text, d.text, kText);
+  PutText(type, d.type_name, kText);
+  PutText(second, d.second, kText);
+  PutText(comment, d.comment, kText);
   Set<uint8_t>(a7, d.data_block ? 1 : 0);
   return 0;
 }
@@ -179,8 +179,8 @@ int32_t ExportParseOperand(const Instance& i, const char* operand, void* expecte
   Clear(static_cast<char*>(alternative));
   std::string n, a;
   const int32_t rc = ParseService(i).ParseOperand(operand, static_cast<const char*>(expected), &n, &a);
-  Put(static_cast<char*>(normalised), n, kParseText);
-  Put(static_cast<char*>(alternative), a, kText);
+  PutText(static_cast<char*>(normalised), n, kParseText);
+  PutText(static_cast<char*>(alternative), a, kText);
   return rc;
 }
 
@@ -196,7 +196,7 @@ int32_t ExportXrefDesc(const Instance& i, const char* operand, void* out1, void*
   Set<int32_t>(out3, d.byte);
   Set<int32_t>(out4, d.bit);
   Set<int32_t>(out5, d.block);
-  Put(symbol, d.symbol, kText);
+  PutText(symbol, d.symbol, kText);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "edit/clipboard/clip_paste.h"
 #include "edit/commands/cmd_paste_move.h"
+#include "edit/edit_common.h"
 #include "edit/selection/extended_selection.h"
 #include "edit/selection/sel_view.h"
 #include "edit/selection/view_sel_set.h"
@@ -39,12 +40,7 @@ class CDescriptionScope {
   CExtendedSelection& m_selection;
 };
 
-std::vector<CLObject*> ObjectsOf(const std::vector<CGrObj*>& figures) {
-  std::vector<CLObject*> objects;
-  for (CGrObj* figure : figures)
-    if (CLObject* object = figure->GetModelObject()) objects.push_back(object);
-  return objects;
-}
+using edit_detail::ObjectsOf;
 
 // The selected step (transition) when exactly one is selected.
 CGrObj* SoleFigureOfType(CViewSelSet& set, int type) {

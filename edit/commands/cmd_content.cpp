@@ -6,6 +6,7 @@
 #include "edit/commands/cmd_compound.h"
 #include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_paste_structure.h"
+#include "edit/edit_common.h"
 #include "graphics/figures/gr_obj.h"
 #include "model/act_list.h"
 #include "model/block.h"
@@ -34,7 +35,7 @@ constexpr UINT kNamePasteStructureContent = 32949;
 constexpr LONG kControlAppend = 19;
 constexpr LONG kControlReplace = 20;
 
-CBlock* BlockOf(CModelDoc* doc) { return doc ? doc->GetBlock() : nullptr; }
+using edit_detail::BlockOf;
 
 bool IsPermanentCondition(const CLObject* object) {
   return object && object->GetType() == kTypeCondition && static_cast<const CKop*>(object)->GetRole() == kKopPermanent;

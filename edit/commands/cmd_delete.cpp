@@ -6,6 +6,7 @@
 
 #include "edit/commands/cmd_compound.h"
 #include "edit/commands/cmd_node_rules.h"
+#include "edit/edit_common.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/comment.h"
@@ -17,9 +18,9 @@
 
 namespace {
 
-CBlock* BlockOf(CModelDoc* doc) { return doc ? doc->GetBlock() : nullptr; }
+using edit_detail::BlockOf;
 
-size_t Bound(CModelDoc* doc) {
+size_t WalkBound(CModelDoc* doc) {
   CBlock* block = BlockOf(doc);
   return block ? block->GetNodeCount() + 1 : 100000;
 }
@@ -153,7 +154,7 @@ int CCmdDeleteST::Do(CCmdList* list) {
   m_number = GetTarget()->GetNumber();
   if (!GetTarget()->IsDeleted()) {
     std::vector<CNode*> destinations;
-    size_t guard = Bound(GetDocument());
+    size_t guard = WalkBound(GetDocument());
     for (CNode* n = GetTarget()->m_pred; n && n->GetType() == kTypeDestOfJump && guard--; n = n->m_pred)
       destinations.push_back(n);
     m_jumps.DeleteAll(GetDocument(), destinations, CountsChange());
@@ -269,7 +270,7 @@ int CCmdDeleteBranch::Do(CCmdList* list) {
     other->Remove(kRemovePred | kRemoveSucc);
   }
   const int endKind = b->GetType() == kTypeAltBegin ? kTypeAltEnd : kTypeSimEnd;
-  size_t guard = Bound(GetDocument());
+  size_t guard = WalkBound(GetDocument());
   CNode* e = b;
   while (e->m_succ && e->GetType() != endKind && guard--) {
     e = e->m_succ;
@@ -349,7 +350,7 @@ BOOL CCmdDeleteChain::SetTargetModel(CLObject* object) {
   m_index = block->IndexOf(m_chain);
   if (m_index < 0) return FALSE;
   m_object = object;
-  size_t guard = Bound(GetDocument());
+  size_t guard = WalkBound(GetDocument());
   m_first = m_top;
   while (m_first && m_first->GetType() == kTypeDestOfJump && m_first->m_succ && guard--) m_first = m_first->m_succ;
   return TRUE;

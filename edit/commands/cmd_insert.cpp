@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "edit/commands/cmd_node_rules.h"
+#include "edit/edit_common.h"
 #include "model/block.h"
 #include "model/comment.h"
 #include "model/step.h"
@@ -11,13 +12,8 @@
 
 namespace {
 
-CBlock* BlockOf(CModelDoc* doc) { return doc ? doc->GetBlock() : nullptr; }
-
-CNode* AsNode(CLObject* object) {
-  if (!object) return nullptr;
-  const int type = object->GetType();
-  return type >= kTypeStep && type <= kTypeChainEnd ? static_cast<CNode*>(object) : nullptr;
-}
+using edit_detail::AsNode;
+using edit_detail::BlockOf;
 
 // The chain node of a step or transition whose name string the front
 // should know under its present number and name.

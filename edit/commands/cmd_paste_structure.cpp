@@ -4,6 +4,7 @@
 
 #include "edit/commands/cmd_node_rules.h"
 #include "edit/commands/node_commands.h"
+#include "edit/edit_common.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/model_factory.h"
@@ -15,7 +16,7 @@ namespace {
 
 bool IsNode(const CLObject* o) { return o && o->GetType() >= kTypeStep && o->GetType() <= kTypeChainEnd; }
 
-CNode* AsNode(CLObject* o) { return IsNode(o) ? static_cast<CNode*>(o) : nullptr; }
+using edit_detail::AsNode;
 
 bool StepLike(const CNode* n) {
   const int t = n->GetType();

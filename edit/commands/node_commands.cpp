@@ -1,5 +1,6 @@
 #include "edit/commands/node_commands.h"
 
+#include "edit/edit_common.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/node.h"
@@ -10,15 +11,11 @@ namespace {
 
 constexpr int kDetachAll = kRemovePred | kRemoveSucc | kRemoveLeft | kRemoveRight;
 
-CNode* AsNode(CLObject* object) {
-  if (!object) return nullptr;
-  const int type = object->GetType();
-  return type >= kTypeStep && type <= kTypeChainEnd ? static_cast<CNode*>(object) : nullptr;
-}
+using edit_detail::AsNode;
 
 CNode* FigureNode(CGrObj* figure) { return figure ? AsNode(FigureModelObject(figure)) : nullptr; }
 
-bool IsBranchNode(const CNode* node) {
+bool IsBranchBoundary(const CNode* node) {
   const int type = node->GetType();
   return type == kTypeSimBegin || type == kTypeSimEnd || type == kTypeAltBegin || type == kTypeAltEnd;
 }
@@ -121,7 +118,7 @@ CLObject* CCmdDeleteNode::GetSelectObject() {
 
 void CCmdDeleteNode::MergeBranch() {
   CNode* n = m_target;
-  if (!n || !IsBranchNode(n)) return;
+  if (!n || !IsBranchBoundary(n)) return;
   CNode* first = nullptr;
   CNode* second = nullptr;
   if (CNode* left = n->m_left) {

@@ -14,6 +14,7 @@
 #include "edit/commands/cmd_selection.h"
 #include "edit/commands/tq_command.h"
 #include "edit/commands/undo_manager.h"
+#include "edit/edit_common.h"
 #include "edit/selection/view_sel_set.h"
 #include "graphics/figures/gr_obj.h"
 #include "model/act_list.h"
@@ -33,10 +34,10 @@ namespace {
 // The focus token chart views store in their selection set.
 void* const kChartFocusToken = reinterpret_cast<void*>(1);
 
-constexpr unsigned kVkShift = 0x10;
-constexpr unsigned kVkControl = 0x11;
+using edit_detail::kVkControl;
+using edit_detail::kVkShift;
 constexpr unsigned kVkMenu = 0x12;
-constexpr unsigned kVkRButton = 0x02;
+using edit_detail::kVkRButton;
 
 // The flag word of the last click, shared by every strategy of the program.
 int g_lastClickFlags = 0;
@@ -58,12 +59,7 @@ std::unique_ptr<CTqCommand> AsCommand(std::unique_ptr<ITqCommand> command) {
 
 // The model objects of figures, in figure order, without figures that show
 // none.
-std::vector<CLObject*> ObjectsOf(const std::vector<CGrObj*>& figures) {
-  std::vector<CLObject*> objects;
-  for (CGrObj* figure : figures)
-    if (CLObject* object = figure->GetModelObject()) objects.push_back(object);
-  return objects;
-}
+using edit_detail::ObjectsOf;
 
 CRect RectOf(const CGrObj* figure) {
   CRect rect(figure->GetTopLeft(), figure->GetSize());

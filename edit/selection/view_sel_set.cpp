@@ -5,6 +5,7 @@
 #include "edit/commands/cmd_list.h"
 #include "edit/commands/tq_command.h"
 #include "edit/commands/undo_manager.h"
+#include "edit/edit_common.h"
 #include "edit/selection/selection_tracker.h"
 #include "graphics/figures/gr_obj.h"
 #include "model/model_doc.h"
@@ -18,9 +19,9 @@ constexpr int kFocusStay = 2;
 
 // Virtual key codes of the selection gestures.
 constexpr unsigned kVkLButton = 0x01;
-constexpr unsigned kVkRButton = 0x02;
-constexpr unsigned kVkShift = 0x10;
-constexpr unsigned kVkControl = 0x11;
+using edit_detail::kVkControl;
+using edit_detail::kVkRButton;
+using edit_detail::kVkShift;
 constexpr unsigned kVkSpace = 0x20;
 constexpr unsigned kVkLeft = 0x25;
 constexpr unsigned kVkUp = 0x26;

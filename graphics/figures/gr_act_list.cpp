@@ -15,7 +15,7 @@ namespace {
 // The title text that a step without a title of its own shows.
 constexpr unsigned kDefaultTitleText = 50171;
 
-[[noreturn]] void EditingNotBuilt(const char* what) { NotBuilt(std::string("action table ") + what); }
+[[noreturn]] void TableEditingNotBuilt(const char* what) { NotBuilt(std::string("action table ") + what); }
 
 }  // namespace
 
@@ -228,15 +228,15 @@ BOOL CGrActList::IsEditablePointAt(CDC* dc, CGrDrawInfo* info, int x, int y) {
 
 std::unique_ptr<ITqCommand> CGrActList::BeginInPlaceEdit(int kind, IGrView* view, CDC* dc, CGrDrawInfo* info,
                                                          int x, int y) {
-  EditingNotBuilt("in-place editing");
+  TableEditingNotBuilt("in-place editing");
 }
 
 std::unique_ptr<ITqCommand> CGrActList::EditProperties(CModelDoc* doc, IGrView* view) {
-  EditingNotBuilt("properties");
+  TableEditingNotBuilt("properties");
 }
 
 std::unique_ptr<ITqCommand> CGrActList::BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info, int request) {
-  EditingNotBuilt("default editing");
+  TableEditingNotBuilt("default editing");
 }
 
 // ---- drawing ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "graphics/figures/gr_branch.h"
 
+#include "graphics/figures/gr_common.h"
 #include "model/node.h"
 
 namespace {
@@ -11,7 +12,7 @@ CNode* LastOfRow(CNode* node) {
   return n;
 }
 
-bool Contains(const CRect& r, int x, int y) { return r.PtInRect(CPoint(x, y)) != FALSE; }
+using graphics_detail::Contains;
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kFrameInset = 10;
 constexpr int kShadowOffset = 10;
-constexpr int kTextInset = 26;
+constexpr int kCommentInset = 26;
 constexpr int kTextShift = 8;
 constexpr int kTabChars = 4;
 constexpr int kScrollBarPixels = 16;
@@ -20,7 +20,7 @@ constexpr COLORREF kText = RGB(0, 0, 0);
 constexpr UINT kMeasureFormat = DT_CALCRECT | DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX;
 
 // The editor and the change commands are reached through no interface yet.
-[[noreturn]] void EditingNotBuilt(const char* what) { NotBuilt(std::string("comment ") + what); }
+[[noreturn]] void CommentEditingNotBuilt(const char* what) { NotBuilt(std::string("comment ") + what); }
 
 }  // namespace
 
@@ -47,14 +47,14 @@ void CGrComment::Measure(CGrDrawInfo* info) {
   m_wrapped = gr_comment_text::WrapText(*dc, GetShownText(), kTextWidth);
   CRect r(0, 0, kTextWidth, 0);
   dc->DrawText(m_wrapped, &r, kMeasureFormat);
-  r.InflateRect(kTextInset, kTextInset);
+  r.InflateRect(kCommentInset, kCommentInset);
   m_width = kWidth;
   m_height = std::max(r.Height(), kMinHeight);
 }
 
 CRect CGrComment::GetTextArea() const {
   CRect area(GetLeft(), GetTop(), GetRight(), GetBottom());
-  area.DeflateRect(kTextInset, kTextInset);
+  area.DeflateRect(kCommentInset, kCommentInset);
   area.OffsetRect(kTextShift, kTextShift);
   return area;
 }
@@ -99,7 +99,7 @@ std::unique_ptr<ITqCommand> CGrComment::BeginDefaultEdit(IGrView* view, CDC* dc,
 }
 
 std::unique_ptr<ITqCommand> CGrComment::OpenEditor(IGrView* view, CDC* dc, CGrDrawInfo* info) {
-  EditingNotBuilt("editing");
+  CommentEditingNotBuilt("editing");
 }
 
 // ---- CGrStepComment -----------------------------------------------------------------------
@@ -121,11 +121,11 @@ std::string CGrStepComment::GetShownText() const {
 }
 
 std::unique_ptr<ITqCommand> CGrStepComment::OpenEditor(IGrView* view, CDC* dc, CGrDrawInfo* info) {
-  EditingNotBuilt("editing");
+  CommentEditingNotBuilt("editing");
 }
 
 std::unique_ptr<ITqCommand> CGrStepComment::EditProperties(CModelDoc* doc, IGrView* view) {
-  EditingNotBuilt("properties");
+  CommentEditingNotBuilt("properties");
 }
 
 CLObject* CGrStepComment::GetUpLink() const { return GetStep(); }
@@ -139,9 +139,9 @@ CGrBlockComment::CGrBlockComment(CBlockComment* comment, int x, int y, CGrDrawIn
     : CGrComment(comment, x, y, info) {}
 
 std::unique_ptr<ITqCommand> CGrBlockComment::OpenEditor(IGrView* view, CDC* dc, CGrDrawInfo* info) {
-  EditingNotBuilt("editing");
+  CommentEditingNotBuilt("editing");
 }
 
 std::unique_ptr<ITqCommand> CGrBlockComment::EditProperties(CModelDoc* doc, IGrView* view) {
-  EditingNotBuilt("properties");
+  CommentEditingNotBuilt("properties");
 }

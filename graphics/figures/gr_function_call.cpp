@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned kCallLabelText = 50137;
 constexpr unsigned kCallToolTipText = 50292;
 
-[[noreturn]] void EditingNotBuilt(const char* what) { NotBuilt(std::string("block call ") + what); }
+[[noreturn]] void CallEditingNotBuilt(const char* what) { NotBuilt(std::string("block call ") + what); }
 
 }  // namespace
 
@@ -122,18 +122,18 @@ void CGrFunctionCall::DrawTextMarker(CDC* dc, CGrDrawInfo* info, int x, int y, s
 
 BOOL CGrFunctionCall::ReplaceTextAt(const std::string& text, int x, int y) {
   if (!m_call || ParamAt(x, y) < 0) return FALSE;
-  EditingNotBuilt("text drop");
+  CallEditingNotBuilt("text drop");
 }
 
 std::unique_ptr<ITqCommand> CGrFunctionCall::BeginInPlaceEdit(int kind, IGrView* view, CDC* dc,
                                                               CGrDrawInfo* info, int x, int y) {
-  EditingNotBuilt("in-place editing");
+  CallEditingNotBuilt("in-place editing");
 }
 
 std::unique_ptr<ITqCommand> CGrFunctionCall::BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info,
                                                               int request) {
   if (request == 0) return nullptr;
-  EditingNotBuilt("default editing");
+  CallEditingNotBuilt("default editing");
 }
 
 void CGrFunctionCall::GetToolTipText(std::string& text, CModelDoc* doc, int x, int y) {

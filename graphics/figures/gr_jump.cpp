@@ -1,5 +1,6 @@
 #include "graphics/figures/gr_jump.h"
 
+#include "graphics/figures/gr_common.h"
 #include "graphics/figures/gr_format.h"
 #include "graphics/figures/gr_step.h"
 #include "graphics/figures/gr_transition.h"
@@ -7,7 +8,7 @@
 
 namespace {
 
-constexpr int kWalkLimit = 100000;
+using graphics_detail::kWalkLimit;
 
 // The first transition upwards from a node, passing over branches; bounded.
 CNode* TransitionAbove(CNode* node) {

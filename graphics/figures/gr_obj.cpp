@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/figures/gr_common.h"
 #include "model/main_frame.h"
 #include "model/model_doc.h"
 #include "model/node.h"
@@ -74,9 +75,7 @@ struct CharText {
 
 LONG TextWidth(CDC* dc, const std::string& text) { return dc ? dc->GetTextExtent(text).cx : 0; }
 
-bool EndsWith(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
+using graphics_detail::EndsWith;
 
 }  // namespace
 

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "graphics/figures/gr_common.h"
 #include "graphics/figures/gr_format.h"
 #include "model/step.h"
 #include "platform/base/not_built.h"
 
 namespace {
 
-constexpr int kEditNumber = 1;
-constexpr int kEditName = 2;
-
-bool Contains(const CRect& r, int x, int y) { return r.PtInRect(CPoint(x, y)) != FALSE; }
+using graphics_detail::Contains;
+using graphics_detail::kEditName;
+using graphics_detail::kEditNumber;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "graphics/figures/gr_text_item.h"
 
+#include "graphics/figures/gr_common.h"
 #include "model/model_doc.h"
 #include "online/front/compiler_front.h"
 
@@ -13,9 +14,7 @@ std::string AfterLastLineFeed(const std::string& text) {
   return p == std::string::npos ? text : text.substr(p + 1);
 }
 
-bool EndsWith(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
+using graphics_detail::EndsWith;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "graphics/figures/gr_common.h"
 #include "graphics/figures/gr_format.h"
 #include "model/transition.h"
 #include "platform/base/not_built.h"
@@ -17,10 +18,9 @@ constexpr int kNameBottom = 4;
 // on the user-interface thread.
 std::atomic<int> g_barOffset{kMinBarOffset};
 
-constexpr int kEditNumber = 1;
-constexpr int kEditName = 2;
-
-bool Contains(const CRect& r, int x, int y) { return r.PtInRect(CPoint(x, y)) != FALSE; }
+using graphics_detail::Contains;
+using graphics_detail::kEditName;
+using graphics_detail::kEditNumber;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "graphics/figures/gr_common.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/kop.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-// Bound of every walk along links: a chain never has more nodes than this.
-constexpr int kWalkLimit = 100000;
+using graphics_detail::kWalkLimit;
 constexpr int kPasses = 20;
 
 bool IsBegin(const CNode* n) { return n && (n->GetType() == kTypeSimBegin || n->GetType() == kTypeAltBegin); }
