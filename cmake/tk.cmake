@@ -14,7 +14,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 if(TK_SANITIZE)
   target_compile_options(tk_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer ${TK_DEBUG_INFO})
   target_link_options(tk_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -76,6 +76,8 @@ function(tk_add_test_suite name)
     set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # A fixture of a batched file is no longer in "the main file".
     target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
+  else()
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD OFF)
   endif()
 
   set(props "ENVIRONMENT [==[TK_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==]")
