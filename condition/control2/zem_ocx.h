@@ -505,8 +505,6 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   VARIANT_BOOL enableMultiselection_ = VARIANT_FALSE;
   VARIANT_BOOL enableNullSelectionBorder_ = VARIANT_FALSE;
   std::string lineBreakSigns_;
-  LONG dragDelay_ = 1000;
-  LONG dragDistance_ = 12;
 };
 
 // The layout builder of a condition language (1 FBD, 2 LAD) and the element
