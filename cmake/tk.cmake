@@ -14,7 +14,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 if(TK_SANITIZE)
   target_compile_options(tk_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer ${TK_DEBUG_INFO})
   target_link_options(tk_options INTERFACE -fsanitize=address,undefined)
 endif()
 
