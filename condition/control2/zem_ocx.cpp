@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "condition/common/about_box.h"
-#include "condition/control2/layout/graphic_obj.h"
+#include "condition/common/graphic_obj.h"
 #include "platform/base/not_built.h"
 #include "platform/com/activation.h"
 #include "platform/com/errorinfo.h"
@@ -209,7 +209,7 @@ CZemOcx::CZemOcx(int version)
                   tk::control::ControlKind::windowless),
       version_(version),
       record_(VersionRecord(version)),
-      tools_(std::make_unique<pel2::CDrawTools>()),
+      tools_(std::make_unique<pel2::CDrawTools2>()),
       notify_(this),
       dispEvents_(this, DIID__DIZemOcxEvents),
       vtEvents_(this),
@@ -601,7 +601,7 @@ HRESULT CZemOcx::get_ToolTipMessage(LONG nPosX, LONG nPosY, BSTR* pVal) {
   Bstr name;
   if (graphic_) {
     const CPoint at(nPosX, nPosY);
-    if (const pel::CGraphicObj* figure = graphic_->FigureAt(at)) name = Bstr(pel2::ToolTipOf(*figure, at));
+    if (const pel::CGraphicObj* figure = graphic_->FigureAt(at)) name = Bstr(figure->GetToolTipText(at));
   }
   if (name.Empty() && condition_ && FAILED(condition_->get_Name(&name))) name.Reset();
   if (name.Empty()) {

@@ -160,7 +160,7 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   bool IsMetafile() const { return metafile_; }
   bool IsUIActive() const { return uiActive_; }
   pel::CGraphic* Graphic() const { return graphic_.get(); }
-  pel2::CDrawTools& DrawTools() { return *tools_; }
+  pel2::CDrawTools2& DrawTools() { return *tools_; }
   // The operands the in-place editor may open, in the order the build met them.
   const std::vector<tk::com::ComPtr<IUnknown>>& EditableOperands() const { return editableOperands_; }
   IUserInteractor* UserInteractor() const { return interactor_.get(); }
@@ -430,7 +430,7 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   std::unique_ptr<pel::CGraphic> graphic_;
   std::unique_ptr<pel::CGraphicFactory> factory_;
   LONG factoryLanguage_ = 0;
-  std::unique_ptr<pel2::CDrawTools> tools_;
+  std::unique_ptr<pel2::CDrawTools2> tools_;
   std::vector<tk::com::ComPtr<IUnknown>> editableOperands_;
   std::string metafileDescription_;
   std::unique_ptr<IUserInteractor> interactor_;

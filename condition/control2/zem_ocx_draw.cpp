@@ -309,7 +309,7 @@ void CZemOcx::DrawCycle(CDC& dc, const CRect& bounds) {
 void CZemOcx::RefreshTools() {
   // The tools make their fonts once: a changed font needs new tools.
   if (!fontChanged_) return;
-  tools_ = std::make_unique<pel2::CDrawTools>();
+  tools_ = std::make_unique<pel2::CDrawTools2>();
   fontChanged_ = false;
 }
 
