@@ -8,8 +8,10 @@
 namespace pel::test {
 namespace {
 
-class FakeOperand3 final : public tk::com::ComObject<IConditionElement, IOperand> {
+// An operand, or with oper set a LAD box whose operator that is.
+class FakeOperand3 final : public tk::com::ComObject<IConditionElement, IOperand, IKopBox> {
  public:
+  IOperand* oper = nullptr;
   std::string absolute = "E1.0", symbolic = "Start", formal = "IN1", written;
   bool editable = true, correct = true, real = true, readable = true;
   IConditionElement* owner = nullptr;
@@ -59,26 +61,7 @@ class FakeOperand3 final : public tk::com::ComObject<IConditionElement, IOperand
   HRESULT get_IsOperand(VARIANT_BOOL* v) override { return Flag(real, v); }
   HRESULT get_AccessMode(AccessModeConstants*) override { return E_NOTIMPL; }
   HRESULT get_FormalName(BSTR* out) override { return readable ? Text(formal, out) : E_FAIL; }
-};
-
-// The owner of an operand: an element that is also the box.
-class FakeBoxElement final : public tk::com::ComObject<IConditionElement, IKopBox> {
- public:
-  IOperand* oper = nullptr;
-  HRESULT get_Type(ElementConstants* t) override { return *t = zemKOPContactElement, S_OK; }
-  HRESULT get_ID(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_OnlineStateIn(OnlineStateConstants*) override { return E_NOTIMPL; }
-  HRESULT get_OnlineStateSelf(OnlineStateConstants*) override { return E_NOTIMPL; }
-  HRESULT get_OnlineStateOut(OnlineStateConstants*) override { return E_NOTIMPL; }
-  HRESULT get_Owner(IConditionElement** p) override { return *p = nullptr, S_OK; }
-  HRESULT get_ConcreteType(LONG*) override { return E_NOTIMPL; }
-  HRESULT get_ToolTipText(VARIANT_BOOL, BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_OnlineStateString(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_Valid(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT get_Hostdata(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_Hostdata(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_LockOptions(LONG*) override { return E_NOTIMPL; }
-  HRESULT put_LockOptions(LONG) override { return E_NOTIMPL; }
+  // IKopBox
   HRESULT get_Operator(IOperand** p) override {
     *p = oper;
     if (oper) oper->AddRef();
@@ -95,10 +78,10 @@ TEST(ElementAccess3, OperandsAndOnlineStates) {
   const IElementAccess& access = CElementAccess3::Instance();
   auto op = tk::com::MakeComObject<FakeOperand3>();
   auto other = tk::com::MakeComObject<FakeOperand3>();
-  auto box = tk::com::MakeComObject<FakeBoxElement>();
-  box->oper = op.Get();
-  op->owner = box.Get();
-  other->owner = box.Get();
+  auto box = tk::com::MakeComObject<FakeOperand3>();
+  box->oper = static_cast<IOperand*>(op.Get());
+  op->owner = static_cast<IConditionElement*>(box.Get());
+  other->owner = static_cast<IConditionElement*>(box.Get());
 
   EXPECT_EQ(access.OperandText(El(op.Get()), false), "E1.0");
   EXPECT_EQ(access.OperandText(El(op.Get()), true), "Start");
@@ -131,8 +114,8 @@ TEST(ElementAccess3, OperandsAndOnlineStates) {
 
 TEST(ElementAccess3, SharedOperandFigureReadsTheFamily) {
   auto op = tk::com::MakeComObject<FakeOperand3>();
-  auto box = tk::com::MakeComObject<FakeBoxElement>();
-  op->owner = box.Get();
+  auto box = tk::com::MakeComObject<FakeOperand3>();
+  op->owner = static_cast<IConditionElement*>(box.Get());
   TestHost host;
   CRecordingDC dc;
   CDrawTools tools;
@@ -149,7 +132,7 @@ TEST(ElementAccess3, SharedOperandFigureReadsTheFamily) {
   EXPECT_EQ(figure.GetToolTipText(CPoint()), "IN1");
   EXPECT_GT(figure.Width(), 20);
   // The operator of its owner shows its symbolic text.
-  box->oper = op.Get();
+  box->oper = static_cast<IOperand*>(op.Get());
   EXPECT_EQ(figure.GetText(tools), "Start");
   // A host without an operand side takes no drop.
   struct Drop final : IDropData {
