@@ -3,8 +3,6 @@
 #include "condition/control2/zem_ocx.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 #include "condition/common/about_box.h"
 #include "condition/common/graphic_obj.h"

@@ -1,8 +1,9 @@
 // The condition control of versions 1 and 2: one class serving the classes
 // ZemOcx (version 1) and ZemOcx2 (version 2). It shows one condition of the
 // earlier condition interfaces as a graphic, keeps the display properties
-// with their checks, fires the edit events of its version, saves its
-// properties, and runs the update and draw cycle into any CDC.
+// with their checks and fires the edit events of its version; fonts,
+// persistence, the data object and the update and draw cycle come from the
+// shared condition-control base.
 #pragma once
 
 #include <memory>

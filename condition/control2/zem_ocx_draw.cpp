@@ -1,14 +1,10 @@
-// What happens between a change and the picture: update requests, the
-// rebuild of the graphic from the condition, the draw cycle (border,
-// background, design-mode picture, the graphic), the focus step, scrolling
-// the focus into view and the control's text data.
+// The version's side of the update and draw cycle: the display settings the
+// drawing tools take, the graphic built from the condition, the painting
+// (background by selection state, design-mode picture, the graphic), the
+// focus step, scrolling the focus into view and the control's text data.
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <utility>
 
 #include "condition/control2/zem_ocx.h"
-#include "platform/base/codepage.h"
 #include "platform/base/not_built.h"
 #include "platform/draw/gdi.h"
 
@@ -25,9 +21,6 @@ COLORREF Translate(OLE_COLOR colour) {
   return static_cast<COLORREF>(colour & 0xFFFFFF);
 }
 
-}  // namespace
-
-namespace {
 
 // LineWidth in pixels: container units to HIMETRIC through the control
 // site, HIMETRIC to pixels at the resolution of `dc` (96 dpi without one).
