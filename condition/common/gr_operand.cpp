@@ -1,28 +1,13 @@
-#include "condition/control2/layout/gr_operand.h"
+#include "condition/common/gr_operand.h"
 
 #include <algorithm>
 #include <climits>
 
 #include "platform/base/codepage.h"
 
-namespace pel2 {
+namespace pel {
 
 namespace {
-
-ComPtr<ICondOperand> OperandOf(IUnknown* element) { return Query<ICondOperand>(element); }
-
-bool Flag(IUnknown* element, HRESULT (ICondOperand::*get)(VARIANT_BOOL*)) {
-  ComPtr<ICondOperand> op = OperandOf(element);
-  return ReadBool(op.Get(), get);
-}
-
-std::string TextBy(IUnknown* element, bool symbolic) {
-  ComPtr<ICondOperand> op = OperandOf(element);
-  if (!op) return {};
-  tk::com::Bstr text;
-  const HRESULT hr = symbolic ? op->get_SymbolicText(&text) : op->get_AbsoluteText(&text);
-  return SUCCEEDED(hr) ? AnsiText(text) : std::string();
-}
 
 bool IsSign(char c, const std::string& signs) { return signs.find(c) != std::string::npos; }
 
@@ -71,14 +56,15 @@ Wrapped WrapParagraph(std::string para, std::size_t n, int limit, const std::str
 
 }  // namespace
 
-CGrOperand::CGrOperand(int x, int y, IUnknown* element, CGraphicCreationInfo& info, IZemControl* control,
+CGrOperand::CGrOperand(int x, int y, IUnknown* element, CGraphicCreationInfo& info, IFigureHost* host,
                        UINT format, bool minimumWidth, bool noWrap, bool registerIfEditable)
-    : CGraphicObj(element, control, x, y),
+    : CGrOperandBase(host ? host->Elements().ElementOf(element).Get() : element, host, x, y),
       format_((format & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_SINGLELINE)) | DT_NOPREFIX |
               kDtEditControl),
       noWrap_(noWrap) {
-  pel::CDrawTools& tools = *info.tools;
-  const std::string text = TextBy(Element(), tools.GetShowSymbols());
+  CDrawTools& tools = *info.tools;
+  const IElementAccess* access = Access();
+  const std::string text = access ? access->OperandText(Element(), tools.GetShowSymbols()) : std::string();
   if (info.dc) {
     const CSize size = Measure(*info.dc, tools, text);
     textWidth_ = size.cx;
@@ -90,12 +76,16 @@ CGrOperand::CGrOperand(int x, int y, IUnknown* element, CGraphicCreationInfo& in
   height_ = std::max(height_, tools.GetOperandLineHeight());
   width_ += 20;
   height_ += 20;
-  if (registerIfEditable && control && IsEditable()) control->RegisterEditableOperand(Element());
+  if (IOperandHost* operands = Operands(); registerIfEditable && operands && IsEditable())
+    operands->RegisterEditableOperand(Element());
 }
 
-CSize CGrOperand::Measure(CDC& dc, pel::CDrawTools& tools, std::string text) const {
+const IElementAccess* CGrOperand::Access() const { return Host() ? &Host()->Elements() : nullptr; }
+IOperandHost* CGrOperand::Operands() const { return Host() ? Host()->OperandHost() : nullptr; }
+
+CSize CGrOperand::Measure(CDC& dc, CDrawTools& tools, std::string text) const {
   CDCStateGuard guard(dc);
-  dc.SelectObject(tools.GetFont(IsCorrect() ? pel::kFontControl : pel::kFontBoldItalic));
+  dc.SelectObject(tools.GetFont(IsCorrect() ? kFontControl : kFontBoldItalic));
   if (text.empty()) text = "WW";
   FormatText(text, tools.GetCharsPerLine(), tools.GetMaxLines());
   CRect rc(0, 0, 0, 0);
@@ -103,23 +93,16 @@ CSize CGrOperand::Measure(CDC& dc, pel::CDrawTools& tools, std::string text) con
   return CSize(rc.right, rc.bottom);
 }
 
-std::string CGrOperand::GetText(const pel::CDrawTools& tools) const {
-  bool symbolic = tools.GetShowSymbols();
-  ComPtr<ICondElement> self = Query<ICondElement>(Element());
-  ComPtr<ICondElement> owner;
-  if (self && SUCCEEDED(self->get_Owner(&owner)) && owner) {
-    if (ComPtr<ICondOperandList> list = Query<ICondOperandList>(owner.Get())) {
-      ComPtr<ICondElement> op;
-      if (SUCCEEDED(list->get_OperatorElement(&op)) && op && tk::com::IsSameObject(op.Get(), Element()))
-        symbolic = true;
-    }
-  }
-  return TextBy(Element(), symbolic);
+std::string CGrOperand::GetText(const CDrawTools& tools) const {
+  const IElementAccess* access = Access();
+  if (!access) return {};
+  const bool symbolic = tools.GetShowSymbols() || access->IsOwnersOperator(Element());
+  return access->OperandText(Element(), symbolic);
 }
 
 void CGrOperand::FormatText(std::string& text, int charsPerLine, int maxLines) const {
   std::string signs;
-  if (Control()) signs = Control()->LineBreakSigns();
+  if (IOperandHost* operands = Operands()) signs = operands->LineBreakSigns();
   FormatText(text, charsPerLine, maxLines, noWrap_, signs);
 }
 
@@ -180,47 +163,34 @@ int CGrOperand::TextMiddle() const {
   return y_ + block / 2;
 }
 
-bool CGrOperand::IsEditable() const { return Flag(Element(), &ICondOperand::get_IsEditable); }
-bool CGrOperand::IsCorrect() const { return Flag(Element(), &ICondOperand::get_IsCorrect); }
+bool CGrOperand::IsEditable() const {
+  return Access() && Access()->OperandFlagOf(Element(), OperandFlag::editable);
+}
+bool CGrOperand::IsCorrect() const {
+  return Access() && Access()->OperandFlagOf(Element(), OperandFlag::correct);
+}
 
 int CGrOperand::GetEditStyle() const {
   int style = 0;
-  if (format_ & DT_CENTER) style = 1;
-  else if (format_ & DT_RIGHT) style = 2;
+  if (format_ & DT_CENTER)
+    style = 1;
+  else if (format_ & DT_RIGHT)
+    style = 2;
   if (!(format_ & DT_SINGLELINE)) style += 4;
   return style;
 }
 
-bool CGrOperand::HitTest(const CPoint& pt, bool) const { return GetRect().PtInRect(pt) != FALSE; }
-
-void CGrOperand::InvertOnControl() const {
-  if (CDC* dc = Host() ? Host()->DrawingDC() : nullptr) {
-    const CRect rc = GetRect();
-    dc->InvertRect(&rc);
-  }
-}
-
-void CGrOperand::SetHighlighted(bool on) {
-  if (on == IsHighlighted()) return;
-  CGraphicObj::SetHighlighted(on);
-  InvertOnControl();
-}
-
 std::string CGrOperand::GetToolTipText(const CPoint&) const {
-  ComPtr<ICondOperand> op = OperandOf(Element());
-  tk::com::Bstr name;
-  if (!op || FAILED(op->get_FormalName(&name))) return {};
-  return tk::Cp1252ToUtf8(AnsiText(name));
+  return Access() ? tk::Cp1252ToUtf8(Access()->FormalNameOf(Element())) : std::string();
 }
 
 bool CGrOperand::QueryDragData(const IDropData& data, DWORD, DWORD effect) const {
-  IZemControl* control = Control();
-  if (!IsEditable() || !control || control->IsLocked() || control->OperandsLocked()) return false;
-  const pel::CDrawSettings settings = control->DrawSettings();
+  IOperandHost* operands = Operands();
+  if (!IsEditable() || !operands || operands->IsLocked() || operands->OperandsLocked()) return false;
+  const CDrawSettings settings = operands->DrawSettings();
   if (settings.online || settings.printing) return false;
   if (!(effect & kDropEffectCopy)) return false;
-  ComPtr<ICondOperand> op = OperandOf(Element());
-  return ReadBool(op.Get(), &ICondOperand::get_IsOperand) && data.OffersText();
+  return Access()->OperandFlagOf(Element(), OperandFlag::real) && data.OffersText();
 }
 
 bool CGrOperand::RenderDragData(const IDropData& data, DWORD keyState, DWORD effect) {
@@ -230,26 +200,23 @@ bool CGrOperand::RenderDragData(const IDropData& data, DWORD keyState, DWORD eff
   const std::size_t zero = bytes.find('\0');
   if (zero != std::string::npos) bytes.resize(zero);
   if (bytes.size() > 100) bytes.resize(100);
-  ComPtr<ICondOperand> op = OperandOf(Element());
-  if (!op) return false;
-  tk::com::Bstr text = tk::com::Bstr::FromCp1252(bytes);
-  return SUCCEEDED(op->put_Text(text.Get()));
+  return Access()->SetOperandText(Element(), bytes);
 }
 
-void CGrOperand::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
+void CGrOperand::Paint(const CDrawInfo& info, CDrawTools& tools) {
   CDC& dc = *info.dc;
   std::string text = GetText(tools);
   FormatText(text, tools.GetCharsPerLine(), tools.GetMaxLines());
   if (IsCorrect()) {
     dc.SetTextColor(tools.GetTextColor());
-    dc.SelectObject(tools.GetFont(pel::kFontControl));
+    dc.SelectObject(tools.GetFont(kFontControl));
   } else {
     dc.SetTextColor(tools.GetErrorColor());
-    dc.SelectObject(tools.GetFont(pel::kFontBoldItalic));
+    dc.SelectObject(tools.GetFont(kFontBoldItalic));
   }
   CRect rc = GetRect();
   dc.DrawText(tk::Cp1252ToUtf8(text), &rc, format_);
   if (IsHighlighted()) InvertOnControl();
 }
 
-}  // namespace pel2
+}  // namespace pel

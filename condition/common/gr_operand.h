@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "condition/control2/layout/graphic_obj.h"
+#include "condition/common/graphic_factory.h"
 
-namespace pel2 {
+namespace pel {
 
 // Format bits of an operand text (the DrawText values).
 inline constexpr UINT kOperandCentre = DT_CENTER;
@@ -18,19 +18,21 @@ inline constexpr UINT kOperandBottom = DT_BOTTOM;
 inline constexpr UINT kOperandSingleLine = DT_SINGLELINE;
 inline constexpr UINT kDtEditControl = 0x00002000;
 
-class CGrOperand : public CGraphicObj {
+class CGrOperand : public CGrOperandBase {
  public:
   // Builds and sizes the figure with its top-left corner at (x, y); format
   // keeps the alignment and single-line bits. With minimumWidth the figure
   // is at least the tools' operand width wide; noWrap keeps the text whole;
   // registerIfEditable hands an editable operand to the control's list of
-  // editable operands. The figure is not added to the graphic here.
-  CGrOperand(int x, int y, IUnknown* element, CGraphicCreationInfo& info, IZemControl* control, UINT format,
+  // editable operands. The element is read through the host's element
+  // access (nothing is read without a host). The figure is not added to
+  // the graphic here.
+  CGrOperand(int x, int y, IUnknown* element, CGraphicCreationInfo& info, IFigureHost* host, UINT format,
              bool minimumWidth, bool noWrap, bool registerIfEditable);
 
   // The display text: the symbolic text for the operator of a comparator
   // or when symbols are shown, else the absolute text (ANSI code page).
-  std::string GetText(const pel::CDrawTools& tools) const;
+  std::string GetText(const CDrawTools& tools) const;
   // Wraps and shortens text in place with the control's LineBreakSigns.
   void FormatText(std::string& text, int charsPerLine, int maxLines) const;
   // The wrapping rule itself: blanks-only texts become "??.?"; with empty
@@ -53,8 +55,6 @@ class CGrOperand : public CGraphicObj {
   int TextMiddle() const;
   bool IsNoWrap() const { return noWrap_; }
 
-  bool HitTest(const CPoint& pt, bool alreadyFound) const override;
-  void SetHighlighted(bool on) override;
   std::string GetToolTipText(const CPoint& pt) const override;
   // Text may be dropped on an editable real operand of an unlocked control
   // in edit mode that is not printing, when the drag copies and offers text.
@@ -62,12 +62,13 @@ class CGrOperand : public CGraphicObj {
   // Sets the first 100 bytes of the dropped text as the operand's text;
   // true when the operand took it.
   bool RenderDragData(const IDropData& data, DWORD keyState, DWORD effect) override;
-  void Paint(const CDrawInfo& info, pel::CDrawTools& tools) override;
-  pel::FigureRole Role() const override { return pel::FigureRole::operand; }
+  void Paint(const CDrawInfo& info, CDrawTools& tools) override;
 
  private:
-  CSize Measure(CDC& dc, pel::CDrawTools& tools, std::string text) const;
-  void InvertOnControl() const;
+  CSize Measure(CDC& dc, CDrawTools& tools, std::string text) const;
+  // The host's element access and operand side; null without them.
+  const IElementAccess* Access() const;
+  IOperandHost* Operands() const;
 
   UINT format_ = 0;
   int textWidth_ = 0;
@@ -75,4 +76,4 @@ class CGrOperand : public CGraphicObj {
   bool noWrap_ = false;
 };
 
-}  // namespace pel2
+}  // namespace pel
