@@ -76,8 +76,8 @@ bool CTqApp::ReadProfileValue(const std::string& path, const char* entry, DWORD&
   if (m_keepProfileKeys > 0) {
     if (auto kept = m_readKeys.find(path); kept != m_readKeys.end()) {
       const LONG rc = ReadRaw(kept->second.Get(), entry, type, data);
-      if (rc != ERROR_KEY_DELETED) return rc == ERROR_SUCCESS;
-      m_readKeys.erase(kept);  // deleted meanwhile: opened again below
+      if (rc != ERROR_KEY_DELETED && rc != ERROR_INVALID_HANDLE) return rc == ERROR_SUCCESS;
+      m_readKeys.erase(kept);  // deleted or closed meanwhile: opened again below
     }
   }
   CRegHandle key = OpenKey(HKEY_CURRENT_USER, path);
