@@ -470,10 +470,11 @@ std::string UnmarkPlainOperands(const std::string& expression) {
   return out;
 }
 
-CondServerText SplitCondition3Text(const std::string& text) {
+CondServerText SplitCondition3Text(const std::string& text, bool withExpression) {
   CondServerText parts;
   const size_t assign = FindAssignment(text);
   if (assign == std::string::npos) {
+    if (!withExpression) return parts;
     // A network without target writes its expression only; an empty one
     // its empty coil.
     const std::string whole = TrimBlanks(text);
@@ -482,7 +483,7 @@ CondServerText SplitCondition3Text(const std::string& text) {
     return parts;
   }
   const std::string head = TrimBlanks(text.substr(0, assign));
-  parts.expression = TidyBlanks(UnmarkPlainOperands(text.substr(assign + 2)));
+  if (withExpression) parts.expression = TidyBlanks(UnmarkPlainOperands(text.substr(assign + 2)));
   auto unmark = [](std::string name) {
     name = TrimBlanks(name);
     if (name.compare(0, 2, "#\"") == 0) {
@@ -767,7 +768,7 @@ HRESULT CCondServer::GetText(LONG options, BSTR* pVal) {
       std::string plain;
       hr = ReadText(condserver::condTextAbsolute, plain);
       if (FAILED(hr)) return hr;
-      absolute = SplitCondition3Text(plain);
+      absolute = SplitCondition3Text(plain, false);
     }
     std::string head = head_;
     if (headKnown_ && (absolute.target != headTarget_ || absolute.kind != headKind_)) {
@@ -820,7 +821,7 @@ HRESULT CCondServer::SetText(LONG, BSTR newVal) {
     tail_ = rest.find_first_not_of(" \t\r\n") == std::string::npos && !rest.empty() ? " " : "";
     std::string written;
     if (SUCCEEDED(ReadText(0, written))) {
-      const CondServerText parts = SplitCondition3Text(written);
+      const CondServerText parts = SplitCondition3Text(written, false);
       headTarget_ = parts.target;
       headKind_ = parts.kind;
       headKnown_ = true;

@@ -161,13 +161,14 @@ class CCondCheckStrings final : public tk::com::ComObject<condserver::ICheckStri
 
 // The parts of a bool string of Condition3: the coil kind and target of
 // its head ("??" and the name inside #"..."# marks as written), and the
-// expression after ":=" with plain operand names unmarked.
+// expression after ":=" with plain operand names unmarked; without
+// `withExpression` the head's parts only, the expression left empty.
 struct CondServerText {
   std::string kind;
   std::string target;
   std::string expression;
 };
-CondServerText SplitCondition3Text(const std::string& text);
+CondServerText SplitCondition3Text(const std::string& text, bool withExpression = true);
 // #"E1.0"# -> E1.0 where the name reads back as the same operand.
 std::string UnmarkPlainOperands(const std::string& expression);
 

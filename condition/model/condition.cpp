@@ -101,8 +101,7 @@ void CCondition::FireBoth(DISPID id, F&& vtable, const std::vector<tk::com::Vari
 void CCondition::FireContentChanged() {
   if (clone_) return;
   DropKopTree();
-  if (language_ == zemKOP && startPart_)
-    kopTree_ = CKopTree(true).Build(startPart_, KopRowEnd(startPart_));
+  kopTreeDue_ = language_ == zemKOP && startPart_;
   FireBoth(1, [](_IConditionEvents3* s) { s->ContentChanged(); });
 }
 void CCondition::FireLanguageChanged() {
@@ -405,6 +404,17 @@ void CCondition::DropKopTree() {
   for (const auto& navigator : navigators_) navigator->Detach();
   navigators_.clear();
   kopTree_.reset();
+  kopTreeDue_ = false;
+}
+
+const CKopTreeNode* CCondition::KopTreeRoot() const { return KeptKopTree(); }
+
+CKopTreeNode* CCondition::KeptKopTree() const {
+  if (kopTreeDue_) {
+    kopTreeDue_ = false;
+    if (startPart_) kopTree_ = CKopTree(true).Build(startPart_, KopRowEnd(startPart_));
+  }
+  return kopTree_.get();
 }
 
 HRESULT CCondition::CreateTreeNavigator(IKopTreeNavigator** ppNavigator) {
@@ -412,7 +422,7 @@ HRESULT CCondition::CreateTreeNavigator(IKopTreeNavigator** ppNavigator) {
     if (clone_) return E_ACCESSDENIED;
     if (!ppNavigator) return tk::com::ReportError(CLSID_Condition3, kNullPointer, ICondition3Priv::iid, E_POINTER);
     *ppNavigator = nullptr;
-    return CreateTreeNavigatorAt(kopTree_.get(), ppNavigator);
+    return CreateTreeNavigatorAt(KeptKopTree(), ppNavigator);
   });
 }
 

@@ -267,7 +267,8 @@ class CCondition final
   // The kept LAD tree: its root (null when the network has none), a new
   // listed navigator at one of its nodes, and whether `navigator` is a
   // listed one standing at `node` (E_FAIL for a missing argument).
-  const CKopTreeNode* KopTreeRoot() const { return kopTree_.get(); }
+  // The tree is built when first asked for after the content changed.
+  const CKopTreeNode* KopTreeRoot() const;
   HRESULT CreateTreeNavigatorAt(CKopTreeNode* node, IKopTreeNavigator** ppNavigator);
   HRESULT IsTreeNavigatorOf(const CKopTreeNode* node, IKopTreeNavigator* navigator, VARIANT_BOOL* result);
 
@@ -371,6 +372,7 @@ class CCondition final
   void ApplyOptions(LONG mask) { options_.Set(mask); }
   // Detaches and lets go of every navigator and deletes the kept tree.
   void DropKopTree();
+  CKopTreeNode* KeptKopTree() const;
   void LeaveObjectSet();
   HRESULT CollectOperands(bool all, IOperands** pp);
   // Clipboard: the pasted text of condition or text data ("" when none),
@@ -448,7 +450,10 @@ class CCondition final
   CObjectTypeSet* observedSet_ = nullptr;
   tk::com::ComPtr<CUndoManager> undoManager_;
   tk::com::ComPtr<IConditionElement> currentElement_;
-  std::unique_ptr<CKopTreeNode> kopTree_;
+  mutable std::unique_ptr<CKopTreeNode> kopTree_;
+  // The content changed since the tree was dropped: the next look at the
+  // tree builds it.
+  mutable bool kopTreeDue_ = false;
   std::vector<tk::com::ComPtr<CKopTreeCom>> navigators_;
   tk::com::ConnectionPoint<_IConditionEvents3> events_{this};
   tk::com::ConnectionPoint<IDispatch> dispEvents_{this, _DIConditionEvents3::iid};

@@ -98,7 +98,7 @@ HRESULT CCondition::ConvertNetwork(ConditionConstants language, bool trial) {
     if (FAILED(ReadXmlWithOptions(xml, options_.Get(), false)) && SUCCEEDED(result)) language_ = language;
   }
   RestoreOnlineStates();
-  if (trial && language_ == zemKOP && startPart_ && !kopTree_) {
+  if (trial && language_ == zemKOP && startPart_ && !KopTreeRoot()) {
     // No event follows a trial: the kept tree is rebuilt quietly.
     kopTree_ = CKopTree(true).Build(startPart_, KopRowEnd(startPart_));
   }

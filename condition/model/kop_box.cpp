@@ -157,7 +157,8 @@ bool IsTypeAllowed(CElement* element, LONG type) {
   }
   // Outside a rail branch the element must not stand inside a parallel
   // connection of the condition's LAD tree (an element without a node, as
-  // in a clone, passes).
+  // in a clone, passes). The tree is made when first looked at.
+  if (CCondition* c = element->Condition()) c->KopTreeRoot();
   WalkGuard guard;
   for (const CKopTreeNode* node = element->treeNode; node; node = node->Parent()) {
     if (!guard.Step()) return false;

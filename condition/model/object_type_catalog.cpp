@@ -60,14 +60,18 @@ bool CObjectTypeCatalog::EnsureLoaded() {
   }
   nextElementId_ = reader.NextElementId();
   nextCommandId_ = reader.NextCommandId();
+  IndexEntries();
   return read;
 }
 
+void CObjectTypeCatalog::IndexEntries() {
+  entriesById_.clear();
+  for (const auto& e : entries_) entriesById_.try_emplace(e->elemId, e.get());
+}
+
 ObjectDescEntry* CObjectTypeCatalog::FindEntry(LONG elemId) const {
-  for (const auto& e : entries_) {
-    if (e->elemId == elemId) return e.get();
-  }
-  return nullptr;
+  const auto it = entriesById_.find(elemId);
+  return it == entriesById_.end() ? nullptr : it->second;
 }
 
 const ObjectDescEntry* CObjectTypeCatalog::FindById(LONG elemId) const { return FindEntry(elemId); }
@@ -238,6 +242,7 @@ LONG CObjectTypeCatalog::AppendDynamic(std::unique_ptr<ObjectDescEntry> entry) {
   entry->elemId = nextElementId_++;
   const LONG id = entry->elemId;
   entries_.push_back(std::move(entry));
+  IndexEntries();
   return id;
 }
 
@@ -249,6 +254,7 @@ HRESULT CObjectTypeCatalog::ReplaceDynamic(LONG elemId, std::unique_ptr<ObjectDe
   entry->cmdId = (*it)->cmdId;
   entry->elemId = elemId;
   *it = std::move(entry);
+  IndexEntries();
   const ObjectDescEntry& updated = **it;
   const std::vector<ConditionObserver*> conditions(conditions_.begin(), conditions_.end());
   for (ConditionObserver* c : conditions) {
@@ -262,6 +268,7 @@ HRESULT CObjectTypeCatalog::RemoveDynamic(LONG elemId) {
       std::find_if(entries_.begin(), entries_.end(), [elemId](const auto& e) { return e->elemId == elemId; });
   if (it == entries_.end() || !(*it)->dynamic) return E_FAIL;
   entries_.erase(it);
+  IndexEntries();
   const std::vector<CObjectTypeSet*> sets(sets_.begin(), sets_.end());
   for (CObjectTypeSet* s : sets) {
     if (sets_.count(s)) s->Remove(elemId, false);  // a set without it answers E_FAIL

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "condition/model/condition_observer.h"
@@ -113,11 +114,15 @@ class CObjectTypeCatalog {
 
  private:
   ObjectDescEntry* FindEntry(LONG elemId) const;
+  // Indexes the entries by id again (the first of an id); after every
+  // change of the list.
+  void IndexEntries();
   const ObjectDescEntry* FindByCmdId(LONG cmdId) const;
 
   std::string url_;
   bool loaded_ = false;
   std::vector<std::unique_ptr<ObjectDescEntry>> entries_;
+  std::unordered_map<LONG, ObjectDescEntry*> entriesById_;
   ElemIdNameMap elemIdNames_;
   std::map<std::string, LONG, std::less<>> names_;
   std::set<ConditionObserver*> conditions_;

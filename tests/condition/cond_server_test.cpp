@@ -343,6 +343,11 @@ TEST(CondServerText, SplitsTheWrittenHeadAndUnmarksPlainNames) {
     EXPECT_EQ(parts.kind, c.kind);
     EXPECT_EQ(parts.target, c.target);
     EXPECT_EQ(parts.expression, c.expression);
+    // The head alone: the same kind and target.
+    const zem::CondServerText head = zem::SplitCondition3Text(c.text, false);
+    EXPECT_EQ(head.kind, c.kind);
+    EXPECT_EQ(head.target, c.target);
+    EXPECT_EQ(head.expression, "");
   }
 }
 

@@ -199,6 +199,20 @@ TEST(KopTreeShapes, RawTreesAndTreesForXml) {
   }
 }
 
+// The kept tree is made when it is first looked at and follows every later
+// change of the content: one condition takes each network in turn.
+TEST(KopTreeShapes, KeptTreeFollowsTheContent) {
+  ComPtr<ICondition3> c = NewCondition();
+  for (const TreeCase& t : kTrees) {
+    SCOPED_TRACE(t.what);
+    const auto names = Names(BuildKopGrid(Impl(c.Get()), t.rows, t.downs));
+    Impl(c.Get())->FireContentChanged();
+    const CKopTreeNode* kept = Impl(c.Get())->KopTreeRoot();
+    EXPECT_EQ(Show(kept, names), t.raw);
+    EXPECT_EQ(Impl(c.Get())->KopTreeRoot(), kept);
+  }
+}
+
 // The XML of a three-row parallel section lists the top row first, its tree
 // the bottom row first: reading the XML back gives the same rows in the same
 // order.
