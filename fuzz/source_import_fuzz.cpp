@@ -58,13 +58,21 @@ class CLink : public IBlockLink {
   WORD number = 1;
 };
 
-class CDoc : public CModelDoc {
+class CDoc : public CModelDoc,
+             public IDocCompileFront,
+             public IDocConditions,
+             public IDocNotices,
+             public IDocSourceWriter,
+             public IDocSourceImport {
  public:
-  CDoc() : m_block(this) {}
+  CDoc() : m_block(this) {
+    ServicesToFill().compileFront = this;
+    ServicesToFill().conditions = this;
+    ServicesToFill().notices = this;
+    ServicesToFill().sourceWriter = this;
+    ServicesToFill().sourceImport = this;
+  }
   CBlock* GetBlock() override { return &m_block; }
-  void RenameReferences(const std::string&, const std::string&) override {}
-  bool IsStepNumberKnown(int) override { return false; }
-  bool IsTransitionNumberKnown(int) override { return false; }
   CCompiler* GetCompiler() override { return &front; }
   LONG GetConditionLanguage() override { return language; }
   void ShowMessageBox(const std::string&) override {}

@@ -43,7 +43,7 @@ BOOL IsSymbolicDisplay(const CSyntaxString* owned, CCheckJob* job) {
     doc = job->GetBlock()->GetDocument();
   else if (owned && owned->GetOwner())
     doc = owned->GetOwner()->GetDocument();
-  return doc ? doc->IsContainerMarked() : FALSE;
+  return doc ? doc->Services().CompileFront().IsContainerMarked() : FALSE;
 }
 
 void CActLineComposite::Bind(CActOpString* op, CActOpd1String* opd1, CActOpd2String* opd2) {

@@ -35,23 +35,25 @@ class CFillingFlag {
 
 CCompiler* ActiveCompiler() {
   CModelDoc* doc = GetActiveModelDoc();
-  return doc ? doc->GetCompiler() : nullptr;
+  return doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
 }
 
-CCompiler* CompilerOf(CModelDoc* doc) { return doc ? doc->GetCompiler() : ActiveCompiler(); }
+CCompiler* CompilerOf(CModelDoc* doc) {
+  return doc ? doc->Services().CompileFront().GetCompiler() : ActiveCompiler();
+}
 
 template <class MakeIterator>
 int Fill(COperandTable& table, CModelDoc* doc, const COperandFillRequest& request, MakeIterator makeIterator) {
-  if (doc && doc->IsOperandUpdatePending()) {
-    doc->DeferOperandFill(request);
+  if (doc && doc->Services().OperandTables().IsOperandUpdatePending()) {
+    doc->Services().OperandTables().DeferOperandFill(request);
     return 0;
   }
   std::lock_guard<std::recursive_mutex> lock(ModelLock());
   CFillingFlag filling;
   // The status requests point at the table's operands.
-  const BOOL stopped = doc ? doc->StopCpuLink() : FALSE;
+  const BOOL stopped = doc ? doc->Services().OperandTables().StopCpuLink() : FALSE;
   table.Clear();
-  if (stopped) doc->SuspendStatus();
+  if (stopped) doc->Services().OperandTables().SuspendStatus();
   COperandTableVisitor visitor(&table, CompilerOf(doc));
   auto objects = makeIterator();
   objects.AcceptAll(&visitor);

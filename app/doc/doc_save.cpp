@@ -37,7 +37,6 @@ constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
 constexpr int kAnswerCancel = 2;
 constexpr int32_t kWarningLevelNone = 210;
-constexpr LPARAM kHintChecked = 4;
 // String attributes of an FB that a save keeps.
 constexpr int kKeptAttributes[] = {0x1200016, 0x1200009, 0x1200013, 0x120001B};
 // Message levels that make a block generate alarm messages; the levels for
@@ -270,7 +269,7 @@ BOOL CTqDoc::SaveBlock() {
   if (rc == 0 || rc == 1) {
     link->ClearCreatedBlock();
     if (source) link->ClearCreatedTarget();
-    m_totalChanges = 0;
+    m_changes.SetTotal(0);
     if (!source) ClearChanges();
     if (needsDB) {
       if (link->IsCreatedTarget()) link->SaveTargetSet(FALSE);
@@ -288,7 +287,7 @@ BOOL CTqDoc::SaveBlock() {
     saved = TRUE;
   }
 
-  UpdateAllViewsAndObservers(nullptr, 0, nullptr);
+  UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   SetIdleText(CountsText(kPrefixSaved, settings.warningLevel, *m_messages));
   return saved;
 }

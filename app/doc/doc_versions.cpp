@@ -38,7 +38,7 @@ BOOL CTqDocV3::TakeOverDocument(CTqDoc& previous) {
   DefineChartNames();
   CreateCpuLink();
   UpdateTitle();
-  UpdateAllViewsAndObservers(nullptr, 2, nullptr);
+  UpdateAllViewsAndObservers(nullptr, kHintNewModel, nullptr);
   if (GetMessageList().GetErrorCount() + GetMessageList().GetWarningCount() > 0)
     if (auto& show = DocApp().showMessageBar) show();
   SetPathName({});

@@ -28,8 +28,15 @@ CTqEditorApp* g_app = nullptr;
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-std::unique_ptr<CTqDoc> MakeDocumentVersion2() { return std::make_unique<CTqDocV2>(); }
-std::unique_ptr<CTqDoc> MakeDocumentVersion3() { return std::make_unique<CTqDocV3>(); }
+// A document of the version with its undo manager.
+template <class Doc>
+std::unique_ptr<CTqDoc> MakeDocument() {
+  auto doc = std::make_unique<Doc>();
+  AttachEditUndoManager(*doc);
+  return doc;
+}
+std::unique_ptr<CTqDoc> MakeDocumentVersion2() { return MakeDocument<CTqDocV2>(); }
+std::unique_ptr<CTqDoc> MakeDocumentVersion3() { return MakeDocument<CTqDocV3>(); }
 
 }  // namespace
 
@@ -195,7 +202,6 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
 
   LoadAcceleratorTables();
   RegisterTemplates();
-  UseEditUndoManager();
   if (m_registerClassObjects && !m_registerClassObjects() && m_automation) {
     std::fprintf(stderr, "tkeditor: cannot serve the automation object\n");
     return FALSE;

@@ -189,7 +189,7 @@ int UpdateNodeSymbol(CNode* node, int define, CModelDoc* doc) {
   if (!node) return 1;
   const int type = node->GetType();
   if (type != kTypeStep && type != kTypeTransition) return 1;
-  CCompiler* compiler = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* compiler = doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
   if (!compiler) return 0;
   const int32_t number = node->GetNumber();
   const std::string name = node->GetName();

@@ -373,7 +373,7 @@ CLObject* CGrActItem::GetActivePartObject() const {
 
 std::string CGrActItem::GetMessageText(unsigned number) const {
   CModelDoc* doc = m_item ? m_item->GetDocument() : nullptr;
-  if (!doc || !doc->GetCompiler()) return {};
+  if (!doc || !doc->Services().CompileFront().GetCompiler()) return {};
   return tk::online::GetHostMessageText(static_cast<LONG>(number));
 }
 
@@ -399,7 +399,7 @@ std::string CGrActItem::OperandToolTip(const CSyntaxString& s, CModelDoc* doc, B
   BOOL described = FALSE;
   if (second) {
     // The time value is always described in the compiler's mode 0.
-    CCompiler* compiler = doc ? doc->GetCompiler() : nullptr;
+    CCompiler* compiler = doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
     CSignalDesc desc;
     if (compiler && compiler->GetSignalListDesc(s.GetDisplayText(), 0, desc) == 0) {
       a = desc.absolute;

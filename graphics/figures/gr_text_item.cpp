@@ -201,7 +201,7 @@ int CGrTextItem::CountOccurrences(const std::string& text, const std::string& pa
 BOOL CGrTextItem::GetOperandDescription(CModelDoc* doc, const std::string& operand, std::string& first,
                                         std::string& second, std::string& third, std::string& fourth,
                                         const IGrView* view) {
-  CCompiler* compiler = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* compiler = doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
   if (!compiler) return FALSE;
   const int mode = view && view->GetErrorBarTab() == 2 ? 0 : 2;
   CSignalDesc desc;

@@ -42,8 +42,11 @@ class CAcceptingFront : public CCompilerV3 {
   }
 };
 
-class CSourceDoc : public CKopDoc {
+class CSourceDoc : public CKopDoc, public IDocSourceWriter {
  public:
+  CSourceDoc() { ServicesToFill().sourceWriter = this; }
+  // The services go before the block of the base document does.
+  ~CSourceDoc() override { ServicesToFill().sourceWriter = nullptr; }
   IBlockLink* GetBlockLink() override { return withLink ? &link : nullptr; }
   std::string GetLinkedProgram(int index) override {
     return index < static_cast<int>(programs.size()) ? programs[static_cast<size_t>(index)] : std::string();

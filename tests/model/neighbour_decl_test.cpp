@@ -35,9 +35,6 @@ namespace {
 class CBareDoc : public CModelDoc {
  public:
   CBlock* GetBlock() override { return nullptr; }
-  void RenameReferences(const std::string&, const std::string&) override {}
-  bool IsStepNumberKnown(int) override { return false; }
-  bool IsTransitionNumberKnown(int) override { return false; }
 };
 }  // namespace
 
@@ -48,7 +45,7 @@ TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
   COverView view;
   CNumberDlg dialog(&view, nullptr);
   const std::function<void()> calls[] = {
-      [&] { doc.RunCommand(numbers); },
+      [&] { doc.Services().Commands().RunCommand(numbers); },
       [&] { frame.SetIdleText(50022); },
       [&] { view.GetSelectedModelObject(); },
       [&] { view.ShowModelObject(nullptr, 0, 1, 1); },
