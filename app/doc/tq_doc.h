@@ -21,11 +21,11 @@
 #include "edit/commands/cmd_document.h"
 #include "edit/commands/cmd_replace.h"
 #include "edit/commands/edit_cmd_helper.h"
+#include "front/background_check.h"
+#include "front/compile_session.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "online/compile_messages.h"
-#include "online/front/background_check.h"
-#include "online/front/compile_session.h"
 #include "platform/com/com.h"
 #include "platform/ui/cmd_target.h"
 

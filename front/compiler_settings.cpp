@@ -1,4 +1,4 @@
-#include "online/front/compiler_settings.h"
+#include "front/compiler_settings.h"
 
 #include "compiler/registry/z9reg.h"
 

@@ -1,12 +1,12 @@
-#include "online/front/compile_session.h"
+#include "front/compile_session.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "host/blkcomp/blkcomp.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "online/front/compiler_front.h"
+#include "front/compiler_front.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "host/objbase/aut.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/base/codepage.h"
 
 namespace {
@@ -173,7 +173,9 @@ COperandCheck CCompiler::CheckCondOperand(const std::string& operand) {
   return CheckOperand(&gc_cond_operand, operand);
 }
 
-COperandCheck CCompiler::CheckCoil(const std::string& operand) { return CheckOperand(&gc_cond_coil, operand); }
+COperandCheck CCompiler::CheckCoil(const std::string& operand) {
+  return CheckOperand(&gc_cond_coil, operand);
+}
 
 CComparatorCheck CCompiler::CheckComparator(const std::string& opd1, const std::string& opd2,
                                             const std::string& comparator) {
@@ -200,15 +202,16 @@ CComparatorCheck CCompiler::CheckComparator(const std::string& opd1, const std::
   return out;
 }
 
-CActLineCheck CCompiler::CheckActLine(const std::string& op, const std::string& opd1, const std::string& opd2) {
+CActLineCheck CCompiler::CheckActLine(const std::string& op, const std::string& opd1,
+                                      const std::string& opd2) {
   CActLineCheck out;
   if (!HasSession()) return out;
   std::array<char, kTextSize> opText{}, a1{}, s1{}, a2{}, s2{};
   int32_t count = 0, opCode = 0, c1 = 0, c2 = 0;
   const std::string libOp = ToLib(op), lib1 = ToLib(opd1), lib2 = ToLib(opd2);
   out.code = Locked([&] {
-    return gc_act_line_full(m_handle, libOp.c_str(), lib1.c_str(), lib2.c_str(), &count, opText.data(), a1.data(),
-                            s1.data(), a2.data(), s2.data(), &opCode, &c1, &c2);
+    return gc_act_line_full(m_handle, libOp.c_str(), lib1.c_str(), lib2.c_str(), &count, opText.data(),
+                            a1.data(), s1.data(), a2.data(), s2.data(), &opCode, &c1, &c2);
   });
   out.operandCount = count;
   out.op = FromLib(opText.data(), opText.size());
@@ -241,8 +244,8 @@ int32_t CCompiler::GetActOperandDesc(const std::string& operand, COperandDesc& d
   int32_t first = 0, second = 0, third = 0, word = kindIn, outWord = 0;
   const std::string text = ToLib(operand);
   const int32_t rc = Locked([&] {
-    return gc_act_operand_desc(m_handle, const_cast<char*>(text.c_str()), &area, &first, &second, &third, &word,
-                               &outWord);
+    return gc_act_operand_desc(m_handle, const_cast<char*>(text.c_str()), &area, &first, &second, &third,
+                               &word, &outWord);
   });
   if (rc == 0) {
     desc.area = area;
@@ -263,8 +266,8 @@ int32_t CCompiler::GetSignalListDesc(const std::string& operand, int kind, CSign
   uint8_t flag = 0;
   const std::string text = ToLib(operand);
   const int32_t rc = Locked([&] {
-    return gc_get_sigli_desc(m_handle, const_cast<char*>(text.c_str()), absolute.data(), type.data(), symbolic.data(),
-                             kind == 1 ? nullptr : comment.data(), &wanted, &flag);
+    return gc_get_sigli_desc(m_handle, const_cast<char*>(text.c_str()), absolute.data(), type.data(),
+                             symbolic.data(), kind == 1 ? nullptr : comment.data(), &wanted, &flag);
   });
   if (rc == 0) {
     desc.absolute = FromLib(absolute.data(), absolute.size());
@@ -282,7 +285,8 @@ int32_t CCompiler::GetXrefDesc(const std::string& operand, CXrefDesc& desc) {
   int32_t area = 0, width = 0, byteAddress = 0, bit = 0, block = 0;
   std::array<char, kTextSize> text{};
   const int32_t rc = Locked([&] {
-    return gc_get_xref_desc(m_handle, ToLib(operand).c_str(), &area, &width, &byteAddress, &bit, &block, text.data());
+    return gc_get_xref_desc(m_handle, ToLib(operand).c_str(), &area, &width, &byteAddress, &bit, &block,
+                            text.data());
   });
   if (rc == 0) {
     desc.area = area;
@@ -295,7 +299,8 @@ int32_t CCompiler::GetXrefDesc(const std::string& operand, CXrefDesc& desc) {
   return rc;
 }
 
-int32_t CCompiler::CompileData(int32_t fbNumber, int32_t dbNumber, int32_t systemBlock, int32_t full, int32_t mode) {
+int32_t CCompiler::CompileData(int32_t fbNumber, int32_t dbNumber, int32_t systemBlock, int32_t full,
+                               int32_t mode) {
   if (!HasSession()) return GC_E_NO_INSTANCE;
   return Locked([&] { return gc_com_compile_data(m_handle, fbNumber, dbNumber, systemBlock, full, mode); });
 }
@@ -338,11 +343,16 @@ struct MissingBlock {
 };
 MissingBlock MissingBlockOf(int32_t code) {
   switch (code) {
-    case 113: return {23, "FB"};
-    case 112: return {24, "FC"};
-    case 111: return {32, "SFB"};
-    case 106: return {33, "SFC"};
-    default: return {};
+    case 113:
+      return {23, "FB"};
+    case 112:
+      return {24, "FC"};
+    case 111:
+      return {32, "SFB"};
+    case 106:
+      return {33, "SFC"};
+    default:
+      return {};
   }
 }
 
@@ -451,10 +461,17 @@ int32_t CCompiler::CheckCall(const std::string& call, std::string& absolute, std
   int stringId = 0;
   std::vector<std::string> args;
   switch (code) {
-    case kMsgInstanceDbMissing: stringId = 50274, args = {instance}; break;
-    case kMsgInstanceDbWrongBlock: stringId = 50275, args = {instance, parsed.callee}; break;
-    case kMsgInstanceDbNotFitting: stringId = 50276, args = {instance}; break;
-    default: return code;
+    case kMsgInstanceDbMissing:
+      stringId = 50274, args = {instance};
+      break;
+    case kMsgInstanceDbWrongBlock:
+      stringId = 50275, args = {instance, parsed.callee};
+      break;
+    case kMsgInstanceDbNotFitting:
+      stringId = 50276, args = {instance};
+      break;
+    default:
+      return code;
   }
   if (!m_host) return code;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "online/front/compiler_settings.h"
+#include "front/compiler_settings.h"
 
 // What the block beside its settings decides about the options block.
 struct COptionsBlockContext {

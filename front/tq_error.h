@@ -100,8 +100,8 @@ namespace tk::online {
 
 // What the application installs; all optional.
 struct ErrorHooks {
-  std::function<void()> bringMainWindowToFront;       // before an error is reported
-  std::function<void()> raiseAndShowMainWindow;       // before delayed errors are shown
+  std::function<void()> bringMainWindowToFront;  // before an error is reported
+  std::function<void()> raiseAndShowMainWindow;  // before delayed errors are shown
   // An item of the block interface by its identity, for location kind 120.
   struct InterfaceItem {
     int sectionCode = 0;

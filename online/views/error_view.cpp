@@ -1,4 +1,4 @@
-#include "online/error_view.h"
+#include "online/views/error_view.h"
 
 #include <algorithm>
 

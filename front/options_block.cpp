@@ -1,4 +1,4 @@
-#include "online/front/options_block.h"
+#include "front/options_block.h"
 
 #include <charconv>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "online/front/message_numbers.h"
+#include "front/message_numbers.h"
 
 namespace {
 

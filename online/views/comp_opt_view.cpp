@@ -1,5 +1,4 @@
-#include "online/comp_opt_view.h"
-
+#include "online/views/comp_opt_view.h"
 
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi_objects.h"

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "front/message_numbers.h"
 #include "host/objbase/objbase.h"
-#include "online/front/message_numbers.h"
 
 // The command the worker posts to the document's notify view when a check
 // ran to its end.

@@ -1,4 +1,4 @@
-#include "online/front/cond_statements.h"
+#include "front/cond_statements.h"
 
 #include <array>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "platform/base/codepage.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "compiler/tkcomp.h"
-#include "online/front/compile_session.h"
+#include "front/compile_session.h"
 #include "platform/base/types.h"
 
 // Told when the front has defined or removed a step or transition, so that
@@ -69,7 +69,7 @@ struct COperandDesc {
   int32_t first = 0;
   int32_t second = 0;
   int32_t third = 0;
-  int32_t word = 0;      // in: address kind; out as the library leaves it
+  int32_t word = 0;  // in: address kind; out as the library leaves it
   int32_t outWord = 0;
 };
 

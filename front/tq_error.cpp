@@ -1,4 +1,4 @@
-#include "online/front/tq_error.h"
+#include "front/tq_error.h"
 
 #include <atomic>
 #include <cstdio>
@@ -47,9 +47,7 @@ ErrorHooks Hooks() {
   return P().hooks;
 }
 
-std::string Resource(UINT id) {
-  return tk::resources::AppResources().LoadString(id).value_or(std::string());
-}
+std::string Resource(UINT id) { return tk::resources::AppResources().LoadString(id).value_or(std::string()); }
 
 void SetTitle(UINT titleId) {
   if (titleId != 0) AUTSetErrorTitle(Resource(titleId).c_str());
@@ -207,8 +205,8 @@ CTqError::CTqError(LONG number, UINT titleId, LONG severity, const char* module,
   Report();
 }
 
-CTqError::CTqError(LONG number, UINT titleId, const std::string& text1, const std::string& text2, LONG severity,
-                   const char* module, LONG shownNumber) {
+CTqError::CTqError(LONG number, UINT titleId, const std::string& text1, const std::string& text2,
+                   LONG severity, const char* module, LONG shownNumber) {
   Set(number, titleId, text1, text2, severity, module, shownNumber);
   severity_ = 3;
   Report();
@@ -239,8 +237,8 @@ void CTqError::Set(LONG number, UINT titleId, LONG severity, const char* module,
   severity_ = severity;
 }
 
-void CTqError::Set(LONG number, UINT titleId, const std::string& text1, const std::string& text2, LONG severity,
-                   const char* module, LONG shownNumber) {
+void CTqError::Set(LONG number, UINT titleId, const std::string& text1, const std::string& text2,
+                   LONG severity, const char* module, LONG shownNumber) {
   Set(number, titleId, severity, module, shownNumber);
   SetTexts(text1, text2);
 }
@@ -263,8 +261,8 @@ int CTqError::Log(LONG number, UINT titleId, LONG severity, const char* module, 
   return Report();
 }
 
-int CTqError::Log(LONG number, UINT titleId, const std::string& text1, const std::string& text2, LONG severity,
-                  const char* module, LONG shownNumber) {
+int CTqError::Log(LONG number, UINT titleId, const std::string& text1, const std::string& text2,
+                  LONG severity, const char* module, LONG shownNumber) {
   Set(number, titleId, text1, text2, severity, module, shownNumber);
   return Report();
 }
@@ -286,15 +284,20 @@ int CTqError::Report() {
   bool deferred = ErrorsDeferred();
   if (deferred) {
     severity_ = 2;
-  } else if (auto front = Hooks().bringMainWindowToFront; front && tk::online::OnUserThread() && !IsWorkerThread()) {
+  } else if (auto front = Hooks().bringMainWindowToFront;
+             front && tk::online::OnUserThread() && !IsWorkerThread()) {
     front();
   }
   int result = 0;
   if (number_ != 0) {
     const char* module = module_.c_str();
     switch (textCount_) {
-      case 0: result = AUTLogError0(module, number_, shownNumber_, severity_); break;
-      case 1: result = AUTLogError1(module, number_, shownNumber_, severity_, text1_.c_str()); break;
+      case 0:
+        result = AUTLogError0(module, number_, shownNumber_, severity_);
+        break;
+      case 1:
+        result = AUTLogError1(module, number_, shownNumber_, severity_, text1_.c_str());
+        break;
       default:
         result = AUTLogError2(module, number_, shownNumber_, severity_, text1_.c_str(), text2_.c_str());
         break;
@@ -340,34 +343,58 @@ std::string CCompilerError::LocationPrefix(const CCompileMessage& m, LONG* shown
   };
   switch (m.locationKind) {
     case 0:
-    case 100: return Printf("%d", m.index);
-    case 90: return Printf("(%s: %d) ", Resource(50180).c_str(), m.element + 1);
-    case 110: return Printf("(%s: %d) ", Resource(50181).c_str(), m.element + 1);
+    case 100:
+      return Printf("%d", m.index);
+    case 90:
+      return Printf("(%s: %d) ", Resource(50180).c_str(), m.element + 1);
+    case 110:
+      return Printf("(%s: %d) ", Resource(50181).c_str(), m.element + 1);
     case 120: {
       std::optional<tk::online::ErrorHooks::InterfaceItem> item;
       if (auto find = Hooks().interfaceItem) item = find(m.element);
       if (!item) item.emplace();
       const char* section = "???";
       switch (item->sectionCode) {
-        case 1311: section = "IN"; break;
-        case 1321: section = "OUT"; break;
-        case 1331: section = "IN_OUT"; break;
-        case 1341: section = "STAT"; break;
-        case 1352: section = "TEMP"; break;
-        default: break;
+        case 1311:
+          section = "IN";
+          break;
+        case 1321:
+          section = "OUT";
+          break;
+        case 1331:
+          section = "IN_OUT";
+          break;
+        case 1341:
+          section = "STAT";
+          break;
+        case 1352:
+          section = "TEMP";
+          break;
+        default:
+          break;
       }
       if (item->shownNumber && shownNumber) *shownNumber = *item->shownNumber;
-      return Printf("(%s %s '%s') %s", Resource(50208).c_str(), section, item->name.c_str(), item->text.c_str());
+      return Printf("(%s %s '%s') %s", Resource(50208).c_str(), section, item->name.c_str(),
+                    item->text.c_str());
     }
-    case 200: return Printf("(S%d) ", m.element);
-    case 300: return Printf("(T%d) ", m.element);
-    case 400: return Printf("(S%d, %s %d) ", m.element, Resource(50080).c_str(), m.index + 1);
-    case 500: return sub(50083);
-    case 600: return stepSub(50081);
-    case 700: return stepSub(50082);
-    case 900: return Printf("(%s: %d) ", Resource(50150).c_str(), m.index);
-    case 920: return Printf("(S%d, %s) ", m.element, Resource(32954).c_str());
-    default: return std::string();
+    case 200:
+      return Printf("(S%d) ", m.element);
+    case 300:
+      return Printf("(T%d) ", m.element);
+    case 400:
+      return Printf("(S%d, %s %d) ", m.element, Resource(50080).c_str(), m.index + 1);
+    case 500:
+      return sub(50083);
+    case 600:
+      return stepSub(50081);
+    case 700:
+      return stepSub(50082);
+    case 900:
+      return Printf("(%s: %d) ", Resource(50150).c_str(), m.index);
+    case 920:
+      return Printf("(S%d, %s) ", m.element, Resource(32954).c_str());
+    default:
+      return std::string();
   }
 }
 

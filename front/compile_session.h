@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "compiler/tkcomp.h"
-#include "online/front/compiler_settings.h"
+#include "front/compiler_settings.h"
 
 // Memory of one compile's records. Everything the library reads comes
 // zero-filled from calloc and is freed with free() when the records go.

@@ -1,9 +1,9 @@
-#include "online/front/background_check.h"
+#include "front/background_check.h"
 
 #include <exception>
 
+#include "front/tq_error.h"
 #include "host/objbase/aut_ids.h"
-#include "online/front/tq_error.h"
 
 namespace {
 struct WorkerMark {
