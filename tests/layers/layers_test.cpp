@@ -320,7 +320,7 @@ TEST_F(SourceTreeTest, EveryIncludeOfTheProductKeepsToItsLayer) {
   EXPECT_FALSE(table.MayInclude("model", "edit/edit_mode.h"));
   EXPECT_FALSE(table.MayInclude("model", "online/status_req_list.h"));
   EXPECT_FALSE(table.MayInclude("front", "model/block.h"));
-  EXPECT_FALSE(table.MayInclude("model", "condition/model/cond_element.h"));
+  EXPECT_FALSE(table.MayInclude("model", "condition/model/elements/element.h"));
   // The model and the compiler are built and tested without a display.
   EXPECT_FALSE(table.MayInclude("model", "platform/ui/wnd.h"));
   EXPECT_FALSE(table.MayInclude("compiler", "platform/ui/wnd.h"));
