@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "fuzz/fuzz_support.h"
 #include "model/block.h"
 #include "model/chart_xml.h"
@@ -21,7 +22,6 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
-#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 
 namespace {

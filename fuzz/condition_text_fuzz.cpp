@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "condition/model/cond_text_lexer.h"
-#include "condition/model/condition.h"
-#include "condition/model/element.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/zem_resources.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/module/zem_resources.h"
+#include "condition/model/text/cond_text_lexer.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/com/bstr.h"
 

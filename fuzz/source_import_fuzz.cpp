@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "condition/model/include/cond_server_interfaces.h"
+#include "front/compiler_front.h"
 #include "fuzz/com_module.h"
 #include "fuzz/fuzz_support.h"
 #include "host/srcparse/srcparse.h"
@@ -32,7 +33,6 @@
 #include "model/node.h"
 #include "model/source_import.h"
 #include "model/takro_net.h"
-#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 
 namespace {

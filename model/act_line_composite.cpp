@@ -2,11 +2,11 @@
 
 #include <mutex>
 
+#include "front/compiler_front.h"
 #include "model/block.h"
 #include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/object.h"
-#include "online/front/compiler_front.h"
 
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;

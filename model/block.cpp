@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#include "front/compiler_front.h"
 #include "model/function_call.h"
 #include "model/model_doc.h"
-#include "model/permanent_kop.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
+#include "model/permanent_kop.h"
 #include "model/step.h"
-#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 #include "platform/com/unknown.h"
 

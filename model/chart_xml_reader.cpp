@@ -3,6 +3,9 @@
 // until the paste command links them in.
 #include <algorithm>
 
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "model/block.h"
 #include "model/branch_repair.h"
 #include "model/chart_xml.h"
@@ -10,9 +13,6 @@
 #include "model/model_factory.h"
 #include "model/node.h"
 #include "model/tq_condition.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
 

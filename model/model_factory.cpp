@@ -7,6 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/comment.h"
@@ -17,8 +19,6 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
 
 using tk::xml::Node;
 

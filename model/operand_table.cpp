@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "front/compiler_front.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/function_call.h"
@@ -13,9 +14,8 @@
 #include "model/status_req_list.h"
 #include "model/step.h"
 #include "model/syntax_string.h"
-#include "model/transition.h"
 #include "model/tq_condition.h"
-#include "online/front/compiler_front.h"
+#include "model/transition.h"
 #include "platform/base/codepage.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "front/message_numbers.h"
+#include "front/options_block.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/block_link.h"
@@ -16,8 +18,6 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/message_numbers.h"
-#include "online/front/options_block.h"
 #include "platform/base/not_built.h"
 
 // ---- what the import asks of the document --------------------------------------------

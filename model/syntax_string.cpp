@@ -5,11 +5,11 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
 #include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/object.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
 #include "platform/base/codepage.h"
 #include "platform/resources/language_resources.h"
 

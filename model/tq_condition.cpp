@@ -6,13 +6,13 @@
 #include <mutex>
 #include <set>
 
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "model/kop.h"
 #include "model/model_doc.h"
 #include "model/node.h"
 #include "model/step.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "front/message_numbers.h"
 #include "model/block.h"
 #include "model/chart_xml.h"
 #include "model/check_job.h"
@@ -11,7 +12,6 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/visitor.h"
-#include "online/front/message_numbers.h"
 
 CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred, BOOL attached)
     : CNumberedNode(doc, succ, pred) {

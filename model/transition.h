@@ -97,7 +97,7 @@ class CTransition : public CNumberedNode<CSyntaxTransName> {
   // above its TO targets, building the branch rows needed. 0, or
   // kMsgNoSourceStep, kMsgSecondPredecessor / kMsgSecondSuccessor (of a step
   // that is not a transition), kMsgBranchMismatch (branch nodes that do not
-  // fit); online/front/message_numbers.h. Every node made is appended to
+  // fit); front/message_numbers.h. Every node made is appended to
   // created; a failure leaves what was linked.
   int LinkSources(const std::vector<CNode*>& steps, std::vector<CNode*>& created);
   int LinkTargets(const std::vector<CNode*>& targets, std::vector<CNode*>& created);

@@ -13,14 +13,14 @@
 
 #include "app/doc/doc_app.h"
 #include "app/doc/host_db.h"
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "host/msgserver/msgserver.h"
 #include "host/objbase/objbase.h"
 #include "host/objbase/source_files.h"
 #include "host/symtable/symtable.h"
 #include "model/model_doc.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "online/front/compiler_settings.h"
+#include "front/compiler_settings.h"
 #include "platform/base/types.h"
 
 class CTqDoc;

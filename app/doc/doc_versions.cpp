@@ -1,7 +1,7 @@
 #include "app/doc/doc_versions.h"
 
 #include "app/doc/doc_app.h"
-#include "online/front/compiler_front.h"
+#include "front/compiler_front.h"
 #include "online/recompile.h"
 #include "platform/base/not_built.h"
 

@@ -13,6 +13,8 @@
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_delete.h"
 #include "edit/commands/cmd_numbers.h"
+#include "front/compiler_front.h"
+#include "front/tq_error.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
 #include "model/step.h"
@@ -21,8 +23,6 @@
 #include "online/compile_records.h"
 #include "online/kop_statements.h"
 #include "online/recompile.h"
-#include "online/front/compiler_front.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 
 namespace {

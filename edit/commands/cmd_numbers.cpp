@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "edit/commands/cmd_node_rules.h"
+#include "front/compiler_front.h"
 #include "model/block.h"
 #include "model/comment.h"
 #include "model/kop.h"
@@ -11,7 +12,6 @@
 #include "model/step.h"
 #include "model/tq_condition.h"
 #include "model/transition.h"
-#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "edit/commands/node_commands.h"
 
+#include "front/compiler_front.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/node.h"
 #include "model/takro_net.h"
-#include "online/front/compiler_front.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "front/compiler_front.h"
+#include "front/tq_error.h"
 #include "graphics/figures/gr_act_list.h"
 #include "model/act_list.h"
 #include "model/model_doc.h"
 #include "model/status_req_list.h"
 #include "model/step.h"
-#include "online/front/compiler_front.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
 

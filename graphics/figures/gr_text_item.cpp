@@ -1,7 +1,7 @@
 #include "graphics/figures/gr_text_item.h"
 
+#include "front/compiler_front.h"
 #include "model/model_doc.h"
-#include "online/front/compiler_front.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "model/act_list.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "online/compile_records.h"
-#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 #include "tests/app_doc/app_doc_fixture.h"
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "edit/commands/cmd_delete.h"
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/node.h"
 #include "model/takro_net.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
 #include "tests/reference/reference_charts.h"
 #include "tests/reference/reference_project.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "model/block_link.h"
-#include "online/front/compiler_front.h"
 #include "tests/model/kop_support.h"
 
 class CBlockLinkDouble : public IBlockLink {

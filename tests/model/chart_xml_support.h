@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "model/chart_xml.h"
 #include "model/function_call.h"
 #include "model/model_factory.h"
 #include "model/permanent_kop.h"
-#include "online/front/compiler_front.h"
 #include "tests/model/kop_support.h"
 
 class CSymbolFront : public CCompilerV3 {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "host/blkcomp/blkcomp.h"  // BC_ATTR_INTERFACE_TEXT
 #include "host/objbase/objbase.h"
 #include "model/check_job.h"
 #include "model/model_doc.h"
-#include "online/front/compiler_front.h"
 #include "tests/model/fixture.h"
 
 class CUpdaterDouble : public CIfcObjectUpdate {

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "condition/model/include/cond_server_interfaces.h"
+#include "front/compile_session.h"
+#include "front/message_numbers.h"
 #include "host/objbase/aut.h"
 #include "model/act_list.h"
 #include "model/block_source.h"
@@ -20,8 +22,6 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
-#include "online/front/compile_session.h"
-#include "online/front/message_numbers.h"
 
 namespace tk::reference {
 

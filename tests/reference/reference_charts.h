@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "model/block.h"
 #include "model/block_link.h"
 #include "model/model_doc.h"
-#include "online/front/compiler_front.h"
 
 namespace tk::reference {
 
