@@ -206,7 +206,9 @@ class CWindows : public IAppWindows {
     for (auto it = docs_.begin(); it != docs_.end(); ++it)
       if (&(*it)->Doc() == &doc) {
         if (frame_) {
-          StoreFrameLayouts(WorkspaceKey(), doc, frame_->BlockWindows(it->get()));
+          // Windows that went with the main window were stored when it closed.
+          const std::vector<CTqMDIChildWnd*> windows = frame_->BlockWindows(it->get());
+          if (!windows.empty()) StoreFrameLayouts(WorkspaceKey(), doc, windows);
           frame_->DestroyBlockWindows(**it);
         }
         docs_.erase(it);

@@ -15,6 +15,7 @@
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
 #include "online/error_view.h"
+#include "platform/registry/registry.h"
 #include "platform/registry/store.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/registered_names.h"
@@ -78,15 +79,20 @@ class MainFrameTest : public ::testing::Test {
     ASSERT_TRUE(tk::resources::AppResources().Load('a', options));
     tk::objbase::LoadMessageTexts('a', {std::string(source) + "/platform/resources/res"});
     std::filesystem::create_directories(TK_ARTIFACTS_DIR);
+    // The workspace key lives in a store in memory.
+    tk::registry::UseDefaultStore(tk::registry::Store::OpenImage(""));
     frame = tk::ui::MakeWnd<CMainFrame>();
-    ASSERT_TRUE(frame->CreateFrame("Software\\KORVATH\\OVRIN\\2.0\\Applications\\test\\Workspace_V5.1"));
+    ASSERT_TRUE(frame->CreateFrame(kWorkspace));
     frame->ShowWindow(SW_SHOW);
     Pump();
   }
   void TearDown() override {
     frame.reset();
     Pump();
+    tk::registry::UseDefaultStore(nullptr);
   }
+  static constexpr const char* kWorkspace =
+      "Software\\KORVATH\\OVRIN\\2.0\\Applications\\test\\Workspace_V5.1";
   CTqMDIChildWnd* Open(const CBlockWindowState* state = nullptr, int kind = kViewSingleChain) {
     CTqMDIChildWnd* w = frame->OpenBlockWindow(doc, state, kind);
     frame->RecalcLayout();
@@ -122,6 +128,35 @@ TEST_F(MainFrameTest, TheMainWindowShowsMenusBarsZoomBoxStatusBarAndTheOutputBar
   EXPECT_EQ(3, frame->GetOutputBar()->MessageModel().MessageCount());
   EXPECT_EQ(kViewSingleChain, block->GetMainViewKind());
   EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("main")));
+}
+
+TEST_F(MainFrameTest, ToolbarRecordsAreWrittenOnCloseAndABadOneGivesTheDefaultLayout) {
+  frame->ShowControlBar(&frame->GetViewToolBar(), FALSE);
+  frame->SendMessage(WM_CLOSE);
+  Pump();
+  HKEY key = nullptr;
+  ASSERT_EQ(0, RegOpenKeyEx(HKEY_CURRENT_USER, kWorkspace, 0, KEY_READ | KEY_WRITE, &key));
+  BYTE record[40];
+  DWORD size = sizeof record, type = 0;
+  ASSERT_EQ(0, RegQueryValueEx(key, "ToolBarView", nullptr, &type, record, &size));
+  EXPECT_EQ(REG_BINARY, type);
+  EXPECT_EQ(28u, size);
+
+  frame = tk::ui::MakeWnd<CMainFrame>();
+  ASSERT_TRUE(frame->CreateFrame(kWorkspace));
+  frame->ShowWindow(SW_SHOW);
+  Pump();
+  EXPECT_FALSE(frame->GetViewToolBar().IsWindowVisible());
+  EXPECT_TRUE(frame->GetToolBar(2).IsWindowVisible());
+
+  // A record cut short: all four bars in their default places, shown.
+  ASSERT_EQ(0, RegSetValueEx(key, "ToolBarStd", 0, REG_BINARY, record, 27));
+  RegCloseKey(key);
+  frame = tk::ui::MakeWnd<CMainFrame>();
+  ASSERT_TRUE(frame->CreateFrame(kWorkspace));
+  frame->ShowWindow(SW_SHOW);
+  Pump();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame->GetToolBar(i).IsWindowVisible()) << i;
 }
 
 TEST_F(MainFrameTest, HostMessagesHaveTheirEffects) {

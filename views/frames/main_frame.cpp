@@ -1,6 +1,7 @@
 #include "views/frames/main_frame.h"
 
 #include <algorithm>
+#include <map>
 
 #include "online/front/tq_error.h"
 #include "platform/registry/registry.h"
@@ -178,20 +179,28 @@ void CMainFrame::ReadToolBarLayout() {
   }
   if (records.size() != m_bars.size()) {
     // The default layout: standard and view bars on top, chain and condition bars at the left.
-    DockControlBar(&m_standardBar, AFX_IDW_DOCKBAR_TOP, 0);
-    DockControlBar(&m_viewBar, AFX_IDW_DOCKBAR_TOP, 0);
-    DockControlBar(&m_chainBar, AFX_IDW_DOCKBAR_LEFT, 0);
-    DockControlBar(&m_conditionBar, AFX_IDW_DOCKBAR_LEFT, 0);
-    for (CTqToolBar* bar : m_bars) ShowControlBar(bar, TRUE);
+    DockControlBar(&m_standardBar, AFX_IDW_DOCKBAR_TOP, 0, 0);
+    DockControlBar(&m_viewBar, AFX_IDW_DOCKBAR_TOP, 0, 1);
+    DockControlBar(&m_chainBar, AFX_IDW_DOCKBAR_LEFT, 0, 0);
+    DockControlBar(&m_conditionBar, AFX_IDW_DOCKBAR_LEFT, 0, 1);
+    for (CTqToolBar* bar : m_bars) {
+      ShowControlBar(bar, TRUE);
+      bar->Realize();  // sized to its buttons where it docks
+    }
     return;
   }
+  // Bars on the same side stand in the order of the records.
+  std::map<UINT, int> placed;
   for (std::size_t i = 0; i < m_bars.size(); ++i) {
     const CToolBarRecord& r = records[i];
-    if ((r.style & CBRS_FLOATING) && r.visible)
+    if ((r.style & CBRS_FLOATING) && r.visible) {
       FloatControlBar(m_bars[i], r.rect.TopLeft());
-    else
-      DockControlBar(m_bars[i], DockBarOfStyle(r.style), 0);
+    } else {
+      const UINT side = DockBarOfStyle(r.style);
+      DockControlBar(m_bars[i], side, 0, placed[side]++);
+    }
     ShowControlBar(m_bars[i], r.visible);
+    m_bars[i]->Realize();
   }
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kZoomComboWidth = 68;
+constexpr int kZoomComboWidth = 90;  // the toolkit's combo needs room for its button
 
 // The tooltip of a command: its string resource after the line break.
 std::string CommandTip(UINT id) {
