@@ -13,7 +13,6 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,20 +114,21 @@ std::string Artifact(const std::string& name) {
 
 class FramesTest : public app_main_fixture::EditorTest {
  protected:
-  // A project whose FB1 was made from the linear reference chart.
-  void MakeBlock() {
-    ASSERT_EQ(0, Editor({"-RegServer"}).code);
-    Result r = Ovrin({"register", SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER});
-    ASSERT_EQ(0, r.code) << r.err;
-    ASSERT_EQ(0, Ovrin({"create-project", "Plant"}).code);
-    ASSERT_EQ(0, Ovrin({"create", "source", "Linear"}).code);
-    std::ifstream stored(std::string(TK_REFERENCE_CHART_DIR) + "/linear.txt", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
-    text.replace(0, std::string("FUNCTION_BLOCK \"Linear\"").size(), "FUNCTION_BLOCK FB1");
-    const std::string source = dir_ + "/linear.awl";
-    std::ofstream(source, std::ios::binary) << text;
-    ASSERT_EQ(0, Ovrin({"import", "Linear", source}).code);
-    ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
+  // The editor started on the project with FB1 opened in it by the host's
+  // "edit": its main window (0 when it does not show).
+  Window OpenBlock(Screen& screen, Child& editor, const std::string& stem) {
+    editor = StartEditor(stem);
+    const Result edit = Ovrin({"editor", "edit", "FB1"}, stem + "_edit");
+    EXPECT_EQ(0, edit.code) << edit.err;
+    const Window main = WaitForWindow(screen, "Z9-TAKRO");
+    Settle();
+    return main;
+  }
+  // Closes the main window as the window manager would; the editor ends.
+  void CloseEditor(Screen& screen, Window main, Child& editor) {
+    screen.Close(main);
+    const Result r = Collect(editor);
+    EXPECT_EQ(0, r.code) << r.err;
   }
   // The editor as the user starts it on the project, with its main window.
   Child StartEditor(const std::string& stem) {
@@ -165,44 +165,33 @@ class FramesTest : public app_main_fixture::EditorTest {
 
 TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  ASSERT_NO_FATAL_FAILURE(MakeBlock());
+  ASSERT_NO_FATAL_FAILURE(ImportLinear());
+  ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
   Screen screen(display_);
   ASSERT_TRUE(screen.ok());
 
-  Child editor = StartEditor("editor1");
-  ASSERT_TRUE(EditorListening());
-  Result edit = Ovrin({"editor", "edit", "FB1"}, "edit1");
-  ASSERT_EQ(0, edit.code) << edit.err;
-  const Window main = WaitForWindow(screen, "Z9-TAKRO");
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor1");
   ASSERT_NE(0u, main);
-  Settle();
   EXPECT_TRUE(screen.Save(Artifact("block_window")));
-
   // F7: the step detail view, in place of the default single-chain view.
   screen.Focus(main);
   Settle();
-  if (!screen.Key(XK_F7)) GTEST_SKIP() << "the display server takes no keys from a test";
+  const bool typed = screen.Key(XK_F7);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("step_detail")));
-  screen.Close(main);
-  Result first = Collect(editor);
-  EXPECT_EQ(0, first.code) << first.err;
+  CloseEditor(screen, main, editor);
+  if (!typed) GTEST_SKIP() << "the display server takes no keys from a test";
 
   BlockWindowLayout stored;
   ASSERT_TRUE(StoredLayout(stored));
   EXPECT_EQ(4, stored.mainView.words[0]);
 
   // A new editor opens the block with the same window.
-  editor = StartEditor("editor2");
-  edit = Ovrin({"editor", "edit", "FB1"}, "edit2");
-  ASSERT_EQ(0, edit.code) << edit.err;
-  const Window again = WaitForWindow(screen, "Z9-TAKRO");
+  const Window again = OpenBlock(screen, editor, "editor2");
   ASSERT_NE(0u, again);
-  Settle();
   EXPECT_TRUE(screen.Save(Artifact("reopened")));
-  screen.Close(again);
-  Result second = Collect(editor);
-  EXPECT_EQ(0, second.code) << second.err;
+  CloseEditor(screen, again, editor);
   BlockWindowLayout restored;
   ASSERT_TRUE(StoredLayout(restored));
   EXPECT_EQ(stored.mainView.words, restored.mainView.words);

@@ -10,14 +10,19 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
 #include "online/error_view.h"
+#include "online/front/tq_error.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
 #include "platform/resources/language_resources.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/registered_names.h"
 #include "platform/ui/window_image.h"
 #include "tests/ui/gui_lsan.h"
@@ -26,6 +31,7 @@
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/tq_toolbar_frame.h"
 #include "views/frames/view_kinds.h"
+#include "views/frames/zoom_dialog.h"
 
 namespace main_frame_test {
 
@@ -262,6 +268,7 @@ TEST_F(MainFrameTest, ScriptedKeysCycleTheOutputBarsTabsAndTheActivationList) {
   ASSERT_NE(nullptr, view);
   bar->SelectTab(4);
   EXPECT_EQ(4, bar->GetCurrentTab());
+  Pump();
   // Page Down without Ctrl is the view's own key.
   MSG pageDown{view->m_hWnd, WM_KEYDOWN, VK_NEXT, 1};
   EXPECT_FALSE(bar->PreTranslateMessage(&pageDown));
@@ -281,20 +288,88 @@ TEST_F(MainFrameTest, ThePaletteHidesOnEscapeOnlyWhileUnpinned) {
   CTqToolbarFrame* palette = frame->GetViewToolBar().GetPopupFrame();
   ASSERT_NE(nullptr, palette);
   palette->ShowAt(CRect(100, 100, 123, 122), 0);
-  Pump();
-  EXPECT_TRUE(palette->IsWindowVisible());
-  EXPECT_TRUE(SaveWindowImage(palette, Artifact("palette")));
+  EXPECT_TRUE(tk::ui::testing::PumpUntil([&] { return palette->IsWindowVisible() != FALSE; }));
+  CRect placed;
+  palette->GetWindowRect(&placed);
+  EXPECT_EQ(CPoint(100, 122), placed.TopLeft());  // below the button
   MSG escape{palette->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 1};
   EXPECT_TRUE(palette->PreTranslateMessage(&escape));
   Pump();
   EXPECT_FALSE(palette->IsWindowVisible());
+
+  // Torn off: moved away from where it opened, it is pinned and stays.
   palette->ShowAt(CRect(100, 100, 123, 122), 0);
-  palette->SetPinned(true);
-  Pump();
+  palette->SetWindowPos(300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_TRUE(tk::ui::testing::PumpUntil([&] { return palette->IsPinned(); }));
   EXPECT_TRUE(palette->PreTranslateMessage(&escape));
-  Pump();
+  palette->SetWindowPos(0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // on top for the picture
+  const DWORD shown = GetTickCount();                          // the display server maps it when it does
+  tk::ui::testing::PumpUntil([&] { return GetTickCount() - shown > 500; });
   EXPECT_TRUE(palette->IsWindowVisible());
+  EXPECT_TRUE(SaveWindowImage(palette, Artifact("palette")));
   palette->ShowWindow(SW_HIDE);
+}
+
+// The host's error box, recorded.
+class ErrorBoxes {
+ public:
+  ErrorBoxes() {
+    tk::online::SetUserThread(std::this_thread::get_id());
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, AUT_ERRMODE_SHOW);
+    tk::objbase::SetErrorBox([this](const tk::objbase::ErrorBox& b) {
+      texts.push_back(b.text);
+      return AUT_ANSWER_OK;
+    });
+  }
+  ~ErrorBoxes() {
+    tk::objbase::SetErrorBox({});
+    tk::online::SetUserThread({});
+  }
+  std::vector<std::string> texts;
+};
+
+// A zoom dialog into which the user types a text and presses the buttons.
+class CTypedZoomDialog : public CZoomDialog {
+ public:
+  CTypedZoomDialog(std::string typed, std::vector<UINT> buttons)
+      : m_typed(std::move(typed)), m_buttons(std::move(buttons)) {}
+  BOOL OnInitDialog() override {
+    CZoomDialog::OnInitDialog();
+    SetDlgItemText(kCombo, m_typed);
+    for (UINT b : m_buttons)
+      ::PostMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<int>(b), BN_CLICKED), 0);
+    return TRUE;
+  }
+
+ private:
+  std::string m_typed;
+  std::vector<UINT> m_buttons;
+};
+
+TEST_F(MainFrameTest, TheZoomDialogKeepsABadTextAndTakesAGoodOne) {
+  ErrorBoxes boxes;
+  tk::ui::testing::ModalRunGuard guard;
+  CTypedZoomDialog good(" 80%", {IDOK});
+  EXPECT_EQ(IDOK, good.DoModal(frame.get()));
+  EXPECT_EQ(" 80%", good.GetText());
+  CTypedZoomDialog bad("80 %", {IDOK, IDCANCEL});
+  EXPECT_EQ(IDCANCEL, bad.DoModal(frame.get()));
+  EXPECT_EQ("", bad.GetText());
+  EXPECT_EQ(1u, boxes.texts.size());
+}
+
+TEST_F(MainFrameTest, AnErrorReportOfTheHostIsShownAndAnswered) {
+  ErrorBoxes boxes;
+  // The answer is the report's, as a report of the same error answers.
+  CTqError direct;
+  direct.Log(CZoomDialog::kBadZoomText, 32967, 3, "TKR");
+  const int expected = direct.Report();
+  const std::vector<std::string> shownDirectly = boxes.texts;
+  ASSERT_FALSE(shownDirectly.empty());
+  boxes.texts.clear();
+  EXPECT_EQ(expected, frame->SendMessage(WM_USER, 9, CZoomDialog::kBadZoomText));
+  EXPECT_EQ(shownDirectly, boxes.texts);
 }
 
 }  // namespace main_frame_test
