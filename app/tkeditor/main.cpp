@@ -25,6 +25,7 @@
 #include "app/tkeditor/frame_document.h"
 #include "platform/com/local_server.h"
 #include "platform/registry/store.h"
+#include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
@@ -138,6 +139,12 @@ class CAppMainFrame : public CMainFrame {
       PostQuitMessage(0);
   }
 
+  // The document's links to the frame go with it.
+  void OnDestroy() override {
+    DocApp().mainFrame = nullptr;
+    CMainFrame::OnDestroy();
+  }
+
  private:
   Serving& serving_;
   bool automation_;
@@ -163,6 +170,12 @@ class CWindows : public IAppWindows {
     DocApp().idleText = [this](CTqDoc& doc, const std::string& text) {
       if (frame_) frame_->SetIdleTextFor(text, Find(doc));
     };
+    DocApp().progressText = [this](UINT id) {
+      if (frame_)
+        frame_->ShowProgressText(id ? tk::resources::AppResources().LoadString(id).value_or(std::string())
+                                    : "");
+    };
+    DocApp().mainFrame = frame_;
     return true;
   }
   long MainWindowHandle() override { return frame_ ? static_cast<long>(frame_->GetSafeHwnd()) : 0; }

@@ -32,6 +32,7 @@
 #include "views/frames/tq_toolbar_frame.h"
 #include "views/frames/view_kinds.h"
 #include "views/frames/zoom_dialog.h"
+#include "views/tq_view.h"
 
 namespace main_frame_test {
 
@@ -200,6 +201,15 @@ TEST_F(MainFrameTest, HostMessagesHaveTheirEffects) {
   std::vector<char> unterminated(300, 'x');
   frame->SendMessage(WM_USER, 4, reinterpret_cast<LPARAM>(unterminated.data()));
   EXPECT_EQ("???", frame->GetIdleText());
+  // The chart model's idle text by string id, and its active chart view.
+  frame->SetIdleText(50263, nullptr);
+  EXPECT_EQ("Ganze Seite", frame->GetIdleText());
+  {
+    CSingleView view;
+    CTqView::SetActiveTqView(&view);
+    EXPECT_EQ(&view, frame->GetActiveTqView());
+  }
+  EXPECT_EQ(nullptr, frame->GetActiveTqView());
   for (WPARAM what : {5, 6, 7, 8}) EXPECT_EQ(1, frame->SendMessage(WM_USER, what, 2));
   EXPECT_EQ((std::vector<int>{502, 602, 702, 802}), doc.host);
   EXPECT_EQ(1, frame->SendMessage(WM_USER, 42, 0));
