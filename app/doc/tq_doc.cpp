@@ -521,3 +521,5 @@ bool CTqDoc::IsTransitionNumberKnown(int number) {
   std::lock_guard lock(ModelLock());
   return m_compiler && m_compiler->GetTransitionIndex(number) > 0;
 }
+
+IMainFrame* CTqDoc::GetMainFrame() { return DocApp().mainFrame; }

@@ -168,6 +168,8 @@ class CTqDoc : public CModelDoc,
   CBlockLink* GetLink() const { return m_link.get(); }
   // Errors and warnings of compile, recompile, import and check.
   CCompileMessageList& GetMessageList() { return *m_messages; }
+  // The application's main frame, handed down to the chart model.
+  IMainFrame* GetMainFrame() override;
   const std::string& GetTitle() const { return m_title; }
 
   // ---- change bookkeeping ----

@@ -300,6 +300,7 @@ bool CTqEditorApp::AnyDocumentOpen() const {
 }
 
 void CTqEditorApp::RemoveDocument(CTqDoc* doc) {
+  if (doc) m_windows.DocumentClosing(*doc);
   for (const auto& t : m_templates)
     if (std::unique_ptr<CTqDoc> closed = t->RemoveDocument(doc)) m_closed.push_back(std::move(closed));
 }
@@ -334,6 +335,7 @@ CTqDoc* CTqEditorApp::CreateBlockDocument(std::unique_ptr<CBlockLink> link, BOOL
     RemoveDocument(doc);
     return nullptr;
   }
+  if (visible) m_windows.OpenDocumentFrame(*doc);
   return doc;
 }
 

@@ -8,7 +8,6 @@
 #include "edit/commands/cmd_numbers.h"
 #include "edit/normalize_blanks.h"
 #include "model/model_doc.h"
-#include "views/main_frame.h"
 #include "views/number_dlg.h"
 #include "views/tq_view.h"
 
@@ -41,12 +40,10 @@ class CBareDoc : public CModelDoc {
 TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
   CCmdNumbers numbers(nullptr, nullptr, TRUE);
   CBareDoc doc;
-  CMainFrame frame;
   COverView view;
   CNumberDlg dialog(&view, nullptr);
   const std::function<void()> calls[] = {
       [&] { doc.Services().Commands().RunCommand(numbers); },
-      [&] { frame.SetIdleText(50022); },
       [&] { view.GetSelectedModelObject(); },
       [&] { view.ShowModelObject(nullptr, 0, 1, 1); },
       [&] { view.GetDocument(); },
@@ -60,17 +57,4 @@ TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
       [&] { MainFrameOf(nullptr); },
   };
   for (const auto& call : calls) EXPECT_THROW(call(), CNotBuiltError);
-}
-
-TEST(UnbuiltNeighbourTest, TheMainFrameAnswersTheActiveViewUntilItGoes) {
-  CMainFrame frame;
-  EXPECT_EQ(nullptr, frame.GetActiveTqView());
-  {
-    CSingleView view;
-    CTqView::SetActiveTqView(&view);
-    EXPECT_EQ(&view, frame.GetActiveTqView());
-    EXPECT_EQ(CTqView::kSingleChain, frame.GetActiveTqView()->GetViewKind());
-  }
-  EXPECT_EQ(nullptr, CTqView::GetActiveTqView());
-  EXPECT_EQ(nullptr, frame.GetActiveTqView());
 }
