@@ -33,7 +33,9 @@ class SqlitePool {
   }
 
  private:
-  static constexpr int kClasses = 13;           // 16 bytes .. 64 KiB
+  // 16 bytes .. 4 MiB: the room of a database in memory (grown by doubling)
+  // is kept too, else every input would take fresh pages from the system.
+  static constexpr int kClasses = 19;
   static constexpr std::size_t kHeader = 16;    // keeps the block 16-byte aligned
   struct Node {
     Node* next;

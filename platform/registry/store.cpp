@@ -457,22 +457,25 @@ struct Store::Impl {
     Stmt rec(Statements(),
              "INSERT INTO changes(key, kind, subtree, serial) VALUES (?, ?, ?, ?) "
              "ON CONFLICT(key, kind, subtree) DO UPDATE SET serial = excluded.serial");
-    auto record = [&](std::int64_t key, bool subtree) {
-      rec.Reset();
-      rec.Bind(1, key).Bind(2, static_cast<std::int64_t>(kind)).Bind(3, std::int64_t{subtree ? 1 : 0});
-      rec.Bind(4, serial).Run();
-    };
     for (std::int64_t id : path) {
       w.Reset();
       w.Bind(1, now).Bind(2, id).Run();
-      record(id, false);
+      rec.Reset();
+      rec.Bind(1, id).Bind(2, static_cast<std::int64_t>(kind)).Bind(3, std::int64_t{0}).Bind(4, serial).Run();
     }
-    std::optional<std::int64_t> cur = path.back();
-    for (int depth = 0; cur; ++depth) {
-      if (depth > kMaxDepth) throw DbError{ERROR_REGISTRY_CORRUPT};
-      record(*cur, true);
-      cur = Parent(*cur);
-    }
+    // The last key and every key above it, in one statement. The walk stops
+    // one level past the deepest key a root may have: a longer chain of
+    // parents (or a cycle) means the store is damaged.
+    Stmt up(Statements(),
+            "WITH RECURSIVE up(id, depth) AS ("
+            " SELECT ?1, 0 UNION ALL"
+            " SELECT keys.parent, up.depth + 1 FROM up JOIN keys ON keys.id = up.id"
+            " WHERE keys.parent IS NOT NULL AND up.depth <= ?4) "
+            "INSERT INTO changes(key, kind, subtree, serial) SELECT id, ?2, 1, ?3 FROM up WHERE true "
+            "ON CONFLICT(key, kind, subtree) DO UPDATE SET serial = excluded.serial");
+    up.Bind(1, path.back()).Bind(2, static_cast<std::int64_t>(kind)).Bind(3, serial);
+    up.Bind(4, std::int64_t{kMaxDepth}).Run();
+    if (sqlite3_changes(Db()) > kMaxDepth + 1) throw DbError{ERROR_REGISTRY_CORRUPT};
   }
 
   std::int64_t LastChange(std::int64_t id, bool subtree, DWORD filter) const {
