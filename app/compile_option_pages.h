@@ -1,7 +1,7 @@
 // The two compile options pages of the settings sheet without their
 // windows: the compile options page (dialog 143) and the message options
 // page (dialog 1291). Their fields and the transfer to and from the compile
-// settings are the options block's (online/front/options_block.h); here are
+// settings are the options block's (front/options_block.h); here are
 // the exchange with the controls and the rules that enable, disable, show
 // and hide controls as the user chooses. The pages of app/sheet run this on
 // their controls, tests on a stand-in.
@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/settings_part.h"
-#include "online/front/compiler_settings.h"
-#include "online/front/options_block.h"
+#include "front/compiler_settings.h"
+#include "front/options_block.h"
 #include "platform/ui/data_exchange.h"
 
 // Enabling and showing controls by id (a page's controls, or a stand-in).

@@ -7,7 +7,7 @@
 
 #include "app/settings_note.h"
 #include "app/tq_app.h"
-#include "online/front/message_numbers.h"
+#include "front/message_numbers.h"
 #include "platform/resources/language_resources.h"
 
 namespace {

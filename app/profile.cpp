@@ -17,17 +17,20 @@ struct RawValue {
   std::vector<BYTE> data;
 };
 
-// False when the value is missing or cannot be read.
-bool ReadRaw(HKEY key, const char* entry, RawValue& out) {
-  DWORD type = REG_NONE;
+// The registry's error when the value is missing or cannot be read.
+LONG ReadRaw(HKEY key, const char* entry, DWORD& type, std::vector<BYTE>& data) {
   DWORD size = 0;
-  if (Z9RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-  out.type = type;
-  out.data.assign(size, 0);
-  if (size == 0) return true;
-  if (Z9RegQueryValueEx(key, entry, nullptr, &type, out.data.data(), &size) != ERROR_SUCCESS) return false;
-  out.data.resize(size);
-  return true;
+  if (LONG rc = Z9RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size); rc != ERROR_SUCCESS) return rc;
+  data.assign(size, 0);
+  if (size == 0) return ERROR_SUCCESS;
+  if (LONG rc = Z9RegQueryValueEx(key, entry, nullptr, &type, data.data(), &size); rc != ERROR_SUCCESS)
+    return rc;
+  data.resize(size);
+  return ERROR_SUCCESS;
+}
+
+bool ReadRaw(HKEY key, const char* entry, RawValue& out) {
+  return ReadRaw(key, entry, out.type, out.data) == ERROR_SUCCESS;
 }
 
 // A REG_SZ value's text: up to its first zero.
@@ -50,23 +53,59 @@ CRegHandle OpenKey(HKEY root, const std::string& path) {
   return CRegHandle(raw);
 }
 
-// Writes one value of HKEY_CURRENT_USER\<path>, creating the key when missing.
-BOOL WriteValue(const std::string& path, const char* entry, DWORD type, const BYTE* data, DWORD size) {
+// HKEY_CURRENT_USER\<path> for writing, created when missing.
+CRegHandle CreateKey(const std::string& path) {
   HKEY raw = nullptr;
   DWORD disposition = 0;
   if (Z9RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                        nullptr, &raw, &disposition) != ERROR_SUCCESS)
-    return FALSE;
-  CRegHandle key(raw);
-  return Z9RegSetValueEx(key.Get(), entry, 0, type, data, size) == ERROR_SUCCESS;
+    return CRegHandle();
+  return CRegHandle(raw);
 }
 
 }  // namespace
 
+CProfileKeys::~CProfileKeys() {
+  if (--m_app.m_keepProfileKeys > 0) return;
+  m_app.m_readKeys.clear();
+  m_app.m_writeKeys.clear();
+}
+
+bool CTqApp::ReadProfileValue(const std::string& path, const char* entry, DWORD& type,
+                              std::vector<BYTE>& data) {
+  if (m_keepProfileKeys > 0) {
+    if (auto kept = m_readKeys.find(path); kept != m_readKeys.end()) {
+      const LONG rc = ReadRaw(kept->second.Get(), entry, type, data);
+      if (rc != ERROR_KEY_DELETED && rc != ERROR_INVALID_HANDLE) return rc == ERROR_SUCCESS;
+      m_readKeys.erase(kept);  // deleted or closed meanwhile: opened again below
+    }
+  }
+  CRegHandle key = OpenKey(HKEY_CURRENT_USER, path);
+  if (!key) return false;
+  const bool read = ReadRaw(key.Get(), entry, type, data) == ERROR_SUCCESS;
+  if (m_keepProfileKeys > 0) m_readKeys.emplace(path, std::move(key));
+  return read;
+}
+
+BOOL CTqApp::WriteProfileValue(const std::string& path, const char* entry, DWORD type, const BYTE* data,
+                               DWORD size) {
+  if (m_keepProfileKeys > 0) {
+    if (auto kept = m_writeKeys.find(path); kept != m_writeKeys.end()) {
+      if (Z9RegSetValueEx(kept->second.Get(), entry, 0, type, data, size) == ERROR_SUCCESS) return TRUE;
+      m_writeKeys.erase(kept);  // deleted meanwhile: created again below
+    }
+  }
+  CRegHandle key = CreateKey(path);
+  if (!key) return FALSE;
+  const BOOL written = Z9RegSetValueEx(key.Get(), entry, 0, type, data, size) == ERROR_SUCCESS;
+  if (m_keepProfileKeys > 0) m_writeKeys.emplace(path, std::move(key));
+  return written;
+}
+
 int CTqApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
-  CRegHandle key = OpenKey(HKEY_CURRENT_USER, SectionPath(GetProfileBase(), section));
   RawValue value;
-  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
+  if (!ReadProfileValue(SectionPath(GetProfileBase(), section), entry, value.type, value.data))
+    return defaultValue;
   if (value.type != REG_DWORD || value.data.size() != 4) {
     NoteSettingIgnored(KeyEntry(section ? section : "", entry), "not a 32-bit number");
     return defaultValue;
@@ -78,9 +117,9 @@ int CTqApp::GetProfileInt(const char* section, const char* entry, int defaultVal
 
 std::string CTqApp::GetProfileString(const char* section, const char* entry,
                                      const std::string& defaultValue) {
-  CRegHandle key = OpenKey(HKEY_CURRENT_USER, SectionPath(GetProfileBase(), section));
   RawValue value;
-  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
+  if (!ReadProfileValue(SectionPath(GetProfileBase(), section), entry, value.type, value.data))
+    return defaultValue;
   if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) {
     NoteSettingIgnored(KeyEntry(section ? section : "", entry), "not a text");
     return defaultValue;
@@ -92,14 +131,14 @@ BOOL CTqApp::WriteProfileInt(const char* section, const char* entry, int value) 
   const DWORD v = static_cast<DWORD>(value);
   const BYTE bytes[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
                          static_cast<BYTE>(v >> 24)};
-  return WriteValue(SectionPath(GetProfileBase(), section), entry, REG_DWORD, bytes, 4);
+  return WriteProfileValue(SectionPath(GetProfileBase(), section), entry, REG_DWORD, bytes, 4);
 }
 
 BOOL CTqApp::WriteProfileString(const char* section, const char* entry, std::string_view value) {
   const std::string terminated(value);
-  return WriteValue(SectionPath(GetProfileBase(), section), entry, REG_SZ,
-                    reinterpret_cast<const BYTE*>(terminated.c_str()),
-                    static_cast<DWORD>(terminated.size() + 1));
+  return WriteProfileValue(SectionPath(GetProfileBase(), section), entry, REG_SZ,
+                           reinterpret_cast<const BYTE*>(terminated.c_str()),
+                           static_cast<DWORD>(terminated.size() + 1));
 }
 
 std::string CTqApp::ReadMachineString(const std::string& keyPath, const char* entry,

@@ -3,6 +3,7 @@
 #include "app/tq_app.h"
 
 void CSettings::Load(CTqApp& app) {
+  CProfileKeys keep(app);
   m_editor.Load(app);
   m_draw.Load(app);
   if (m_compiler) m_compiler->Load(app);
@@ -10,6 +11,7 @@ void CSettings::Load(CTqApp& app) {
 }
 
 void CSettings::Save(CTqApp& app) const {
+  CProfileKeys keep(app);
   m_editor.Save(app);
   m_draw.Save(app);
   if (m_compiler) m_compiler->Save(app);

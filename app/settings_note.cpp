@@ -1,8 +1,8 @@
 #include "app/settings_note.h"
 
 #include "app/tq_app.h"
+#include "front/message_numbers.h"
 #include "host/objbase/aut.h"
-#include "online/front/message_numbers.h"
 
 void NoteSettingIgnored(const std::string& where, const std::string& why) {
   AUTLogError2("TKR", kMsgSettingIgnored, kMsgSettingIgnored, 1, where.c_str(), why.c_str());

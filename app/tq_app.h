@@ -3,8 +3,10 @@
 // (start-up, documents, commands) comes with the window layer.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/main_frame_layout.h"
 #include "app/regable.h"
@@ -98,6 +100,16 @@ class CTqApp : public IRegable {
   BOOL m_settingsVariant = FALSE;
 
  private:
+  friend class CProfileKeys;
+  // Reads a value of the profile's section key at `path` below
+  // HKEY_CURRENT_USER (kept open while a CProfileKeys lives); false when the
+  // key or the value is missing or cannot be read.
+  bool ReadProfileValue(const std::string& path, const char* entry, DWORD& type, std::vector<BYTE>& data);
+  // Writes a value of the profile's section key at `path`, creating the key
+  // when missing.
+  BOOL WriteProfileValue(const std::string& path, const char* entry, DWORD type, const BYTE* data,
+                         DWORD size);
+
   std::string m_appName;
   std::string m_profileBase;
   // Private registry base.
@@ -105,4 +117,23 @@ class CTqApp : public IRegable {
   std::string m_profile;
   HKEY m_root = nullptr;
   IMainFrameLayout* m_mainFrame = nullptr;
+  // Section keys kept open by path while CProfileKeys live.
+  int m_keepProfileKeys = 0;
+  std::map<std::string, CRegHandle> m_readKeys;
+  std::map<std::string, CRegHandle> m_writeKeys;
+};
+
+// While one lives, the application's profile access keeps the section keys
+// it opens: loading or saving all settings walks each section's key path
+// once instead of once for every value. The keys are closed when the last
+// one goes.
+class CProfileKeys {
+ public:
+  explicit CProfileKeys(CTqApp& app) : m_app(app) { ++m_app.m_keepProfileKeys; }
+  ~CProfileKeys();
+  CProfileKeys(const CProfileKeys&) = delete;
+  CProfileKeys& operator=(const CProfileKeys&) = delete;
+
+ private:
+  CTqApp& m_app;
 };

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "bench/reference_bench.h"
+#include "front/background_check.h"
 #include "model/block.h"
 #include "online/block_check.h"
-#include "online/front/background_check.h"
 #include "tests/reference/reference_charts.h"
 #include "tests/reference/reference_project.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/zem_resources.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/module/zem_resources.h"
 #include "platform/com/bstr.h"
 
 namespace {

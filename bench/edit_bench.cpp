@@ -36,9 +36,13 @@ using reference_bench::Fail;
 // The largest chart with the editor's delete commands and numbering, on
 // the front of its project; references to renumbered steps and transitions
 // are renamed in the whole block, as in the editor's document.
-class CBenchDoc : public CReferenceDoc {
+class CBenchDoc : public CReferenceDoc, public IDocNumbering, public IDocNeighbours {
  public:
-  explicit CBenchDoc(CCompiler* front) : CReferenceDoc(front) { view.doc = this; }
+  explicit CBenchDoc(CCompiler* front) : CReferenceDoc(front) {
+    view.doc = this;
+    ServicesToFill().numbering = this;
+    ServicesToFill().neighbours = this;
+  }
   void RenameReferences(const std::string& oldRef, const std::string& newRef) override {
     CTextSearch search(this);
     search.RenameReferences(oldRef, newRef);
@@ -48,6 +52,8 @@ class CBenchDoc : public CReferenceDoc {
     search.RenameReferences(renames);
   }
   ~CBenchDoc() override {
+    ServicesToFill().numbering = nullptr;
+    ServicesToFill().neighbours = nullptr;
     if (GetActiveModelDoc() == this) SetActiveModelDoc(nullptr);
   }
   IDeleteCommands* GetDeleteCommands() override { return &deletes; }
@@ -221,7 +227,7 @@ const std::pair<const char*, Maker> kKinds[] = {
      }},
     {"InsertSupervisionTime",
      [](CBenchDoc& d) -> CTqCommand* {
-       auto cmd = std::make_unique<CCmdInsertSupervisionTime>(&d, 34);
+       auto cmd = std::make_unique<CCmdInsertSupervisionTime>(&d, 34, nullptr);
        if (!cmd->SetTargetModel(d.Step(kMiddle))) return nullptr;
        return Ran(d, std::move(cmd));
      }},

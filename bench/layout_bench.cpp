@@ -127,8 +127,11 @@ class SettingsInfo : public CGrDrawInfo, public IGrLayoutSettings {
   CRect m_rect;
 };
 
-class BoxDoc : public CReferenceDoc {
+class BoxDoc : public CReferenceDoc, public IDocNeighbours {
  public:
+  BoxDoc() { ServicesToFill().neighbours = this; }
+  // The services go before the block of the base document does.
+  ~BoxDoc() override { ServicesToFill().neighbours = nullptr; }
   IFigureFactory* GetFigureFactory() override { return &factory; }
   BoxFactory factory;
 };

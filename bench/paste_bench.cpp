@@ -29,10 +29,17 @@ using reference_bench::Fail;
 namespace {
 
 // A chart document with the editor's delete commands and clipboard.
-class CPasteBenchDoc : public CReferenceDoc {
+class CPasteBenchDoc : public CReferenceDoc, public IDocNeighbours, public IDocChartXml, public IDocNotices {
  public:
-  explicit CPasteBenchDoc(CCompiler* front) : CReferenceDoc(front) {}
+  explicit CPasteBenchDoc(CCompiler* front) : CReferenceDoc(front) {
+    ServicesToFill().neighbours = this;
+    ServicesToFill().chartXml = this;
+    ServicesToFill().notices = this;
+  }
   ~CPasteBenchDoc() override {
+    ServicesToFill().neighbours = nullptr;
+    ServicesToFill().chartXml = nullptr;
+    ServicesToFill().notices = nullptr;
     if (GetActiveModelDoc() == this) SetActiveModelDoc(nullptr);
   }
   IDeleteCommands* GetDeleteCommands() override { return &deletes; }

@@ -29,13 +29,11 @@ if(TK_MOLD AND NOT TK_FUZZ)
   add_link_options(-fuse-ld=mold -Wl,-z,separate-loadable-segments)
 endif()
 
-# Shared libraries must resolve every symbol at link time, except in the
-# fuzz build, where clang leaves the sanitizer runtime to the program.
-if(TK_FUZZ)
-  set(TK_NO_UNDEFINED "")
-else()
-  set(TK_NO_UNDEFINED "-Wl,--no-undefined")
-endif()
+# Every shared library and module resolves every symbol at link time, from
+# itself and the libraries it links: a module that leans on its loader for a
+# symbol fails its link, not its first call.
+set(tk_is_loadable "$<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>")
+add_link_options("$<${tk_is_loadable}:LINKER:--no-undefined>")
 
 # tk_add_library(name STATIC|SHARED sources... [LIBS libs...])
 function(tk_add_library name kind)

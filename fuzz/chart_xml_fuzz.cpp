@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "fuzz/fuzz_support.h"
 #include "model/block.h"
 #include "model/chart_xml.h"
@@ -21,7 +22,6 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
-#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 
 namespace {
@@ -70,11 +70,19 @@ class CExtender : public IExtendStructure {
   BOOL m_answer;
 };
 
-class CDoc : public CModelDoc {
+class CDoc : public CModelDoc,
+             public IDocNumbering,
+             public IDocCompileFront,
+             public IDocChartXml,
+             public IDocNotices {
  public:
-  CDoc() : m_block(this) {}
+  CDoc() : m_block(this) {
+    ServicesToFill().numbering = this;
+    ServicesToFill().compileFront = this;
+    ServicesToFill().chartXml = this;
+    ServicesToFill().notices = this;
+  }
   CBlock* GetBlock() override { return &m_block; }
-  void RenameReferences(const std::string&, const std::string&) override {}
   bool IsStepNumberKnown(int n) override { return front.steps.count(n) > 0; }
   bool IsTransitionNumberKnown(int n) override { return front.transitions.count(n) > 0; }
   CCompiler* GetCompiler() override { return &front; }

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "condition/model/cond_server.h"
+#include "condition/model/com/cond_server.h"
 #include "condition/model/include/cond_server_interfaces.h"
-#include "condition/model/zem_resources.h"
+#include "condition/model/module/zem_resources.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com.h"

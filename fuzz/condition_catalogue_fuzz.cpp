@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "condition/model/object_type_set.h"
-#include "condition/model/zem_resources.h"
+#include "condition/model/catalogue/object_type_set.h"
+#include "condition/model/module/zem_resources.h"
 #include "platform/com/bstr.h"
 #include "platform/xml/document.h"
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "condition/model/condition.h"
-#include "condition/model/zem_resources.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/module/zem_resources.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/com/bstr.h"
 

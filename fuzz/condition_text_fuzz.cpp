@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "condition/model/cond_text_lexer.h"
-#include "condition/model/condition.h"
-#include "condition/model/element.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/zem_resources.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/module/zem_resources.h"
+#include "condition/model/text/cond_text_lexer.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/com/bstr.h"
 
@@ -88,7 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tk::com::ComPtr<ICondition3> c = NewCondition(language);
   if (!c) return 0;
   if (FAILED(Impl(c.Get())->ParseText("COIL ( S, q ) := a AND (b OR c)"))) tkfuzz::Fail("the seed network reads");
-  const std::string before = Xml(c.Get());
+  // The seed network's XML in each language, written once: it is the same
+  // for every input.
+  static std::string* const seed = new std::string[2];
+  std::string& before = seed[language == zemKOP ? 0 : 1];
+  if (before.empty()) before = Xml(c.Get());
   zem::CondTextDiagnostic diagnostic;
   if (FAILED(Impl(c.Get())->ParseText(text, &diagnostic))) {
     Require(diagnostic.problem != zem::CondTextProblem::kNone, "a refused text names its problem");

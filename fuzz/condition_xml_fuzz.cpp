@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/zem_data_object.h"
-#include "condition/model/zem_resources.h"
+#include "condition/model/com/zem_data_object.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/module/zem_resources.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"

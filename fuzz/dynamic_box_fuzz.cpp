@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/dynamic_box_meta.h"
-#include "condition/model/object_type_catalog.h"
-#include "condition/model/zem_resources.h"
+#include "condition/model/catalogue/dynamic_box_meta.h"
+#include "condition/model/catalogue/object_type_catalog.h"
+#include "condition/model/module/zem_resources.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"

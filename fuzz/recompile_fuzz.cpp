@@ -37,9 +37,6 @@ class Doc final : public CModelDoc {
  public:
   Doc() : block_(this) {}
   CBlock* GetBlock() override { return &block_; }
-  void RenameReferences(const std::string&, const std::string&) override {}
-  bool IsStepNumberKnown(int) override { return false; }
-  bool IsTransitionNumberKnown(int) override { return false; }
 
  private:
   CBlock block_;

@@ -68,7 +68,7 @@ void Setup() {
 
 // Each input starts from an empty store (in memory).
 void StartEmpty() {
-  tkfuzz::EmptyMemoryStore({{HKEY_CURRENT_USER, "Software"}, {HKEY_LOCAL_MACHINE, "SOFTWARE"}});
+  tkfuzz::EmptyMemoryStore();
   AUTResetTraceBuffer(AUTGetActiveTraceBuffer());
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "condition/model/include/cond_server_interfaces.h"
+#include "front/compiler_front.h"
 #include "fuzz/com_module.h"
 #include "fuzz/fuzz_support.h"
 #include "host/srcparse/srcparse.h"
@@ -32,7 +33,6 @@
 #include "model/node.h"
 #include "model/source_import.h"
 #include "model/takro_net.h"
-#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 
 namespace {
@@ -58,13 +58,21 @@ class CLink : public IBlockLink {
   WORD number = 1;
 };
 
-class CDoc : public CModelDoc {
+class CDoc : public CModelDoc,
+             public IDocCompileFront,
+             public IDocConditions,
+             public IDocNotices,
+             public IDocSourceWriter,
+             public IDocSourceImport {
  public:
-  CDoc() : m_block(this) {}
+  CDoc() : m_block(this) {
+    ServicesToFill().compileFront = this;
+    ServicesToFill().conditions = this;
+    ServicesToFill().notices = this;
+    ServicesToFill().sourceWriter = this;
+    ServicesToFill().sourceImport = this;
+  }
   CBlock* GetBlock() override { return &m_block; }
-  void RenameReferences(const std::string&, const std::string&) override {}
-  bool IsStepNumberKnown(int) override { return false; }
-  bool IsTransitionNumberKnown(int) override { return false; }
   CCompiler* GetCompiler() override { return &front; }
   LONG GetConditionLanguage() override { return language; }
   void ShowMessageBox(const std::string&) override {}

@@ -6,7 +6,9 @@
 // code's own memory stays checked. Blocks go back to their class's free list
 // and are reused; nothing is returned to the system. A campaign runs on one
 // thread, so SQLite is put in single-thread mode without memory statistics:
-// no mutex is taken for a block.
+// no mutex is taken for a block. Page caches take their pages one by one
+// as they need them: by default each one (every temporary table of a
+// statement) starts with a bulk of twenty pages that the pool would not keep.
 #pragma once
 
 #include <sqlite3.h>
@@ -25,12 +27,15 @@ class SqlitePool {
     static sqlite3_mem_methods methods = {&Malloc, &Free, &Realloc, &Size, &Roundup, &Init, &Shutdown, nullptr};
     if (sqlite3_config(SQLITE_CONFIG_SINGLETHREAD) != SQLITE_OK ||
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK ||
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) != SQLITE_OK ||
         sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK)
       std::abort();
   }
 
  private:
-  static constexpr int kClasses = 13;           // 16 bytes .. 64 KiB
+  // 16 bytes .. 4 MiB: the room of a database in memory (grown by doubling)
+  // is kept too, else every input would take fresh pages from the system.
+  static constexpr int kClasses = 19;
   static constexpr std::size_t kHeader = 16;    // keeps the block 16-byte aligned
   struct Node {
     Node* next;

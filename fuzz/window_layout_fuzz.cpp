@@ -40,17 +40,17 @@ constexpr char kDocKey[] = "Software\\Korvath\\Ovrin\\2.0\\Applications\\Fuzz\\S
 // ---- what is stored: every value below the application's key ----------------
 using Values = std::map<std::string, std::pair<DWORD, std::string>>;  // "key\\value" -> type, bytes
 
-void Collect(HKEY key, const std::string& path, Values& out, int depth) {
+void Collect(tk::registry::Store& store, HKEY key, const std::string& path, Values& out, int depth) {
   Require(depth < 16, "the layout tree stays shallow");
   for (DWORD i = 0;; ++i) {
     char name[512];
     DWORD cch = sizeof name, type = 0, cb = 0;
-    LONG rc = RegEnumValue(key, i, name, &cch, nullptr, &type, nullptr, &cb);
+    LONG rc = store.EnumValue(key, i, name, &cch, nullptr, &type, nullptr, &cb);
     if (rc == ERROR_NO_MORE_ITEMS) break;
     Require(rc == ERROR_SUCCESS, "enumerate the stored values");
     std::string data(cb, '\0');
     cch = sizeof name;
-    rc = RegEnumValue(key, i, name, &cch, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &cb);
+    rc = store.EnumValue(key, i, name, &cch, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &cb);
     Require(rc == ERROR_SUCCESS, "read a stored value");
     data.resize(cb);
     out[path + "\\" + name] = {type, data};
@@ -58,23 +58,31 @@ void Collect(HKEY key, const std::string& path, Values& out, int depth) {
   for (DWORD i = 0;; ++i) {
     char name[512];
     DWORD cch = sizeof name;
-    LONG rc = RegEnumKeyEx(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
+    LONG rc = store.EnumKeyEx(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
     if (rc == ERROR_NO_MORE_ITEMS) break;
     Require(rc == ERROR_SUCCESS, "enumerate the stored keys");
     HKEY sub = nullptr;
-    Require(RegOpenKeyEx(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS, "open a stored key");
-    Collect(sub, path + "\\" + name, out, depth + 1);
-    RegCloseKey(sub);
+    Require(store.OpenKeyEx(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS, "open a stored key");
+    Collect(store, sub, path + "\\" + name, out, depth + 1);
+    store.CloseKey(sub);
   }
 }
 
-Values Stored() {
+Values Stored(tk::registry::Store& store) {
   Values out;
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return out;
-  Collect(key, "", out, 0);
-  RegCloseKey(key);
+  if (store.OpenKeyEx(HKEY_CURRENT_USER, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return out;
+  Collect(store, key, "", out, 0);
+  store.CloseKey(key);
   return out;
+}
+
+// The values stored in the image of a store.
+Values Stored(const std::string& image) {
+  LONG error = ERROR_SUCCESS;
+  const std::unique_ptr<tk::registry::Store> store = tk::registry::Store::OpenImage(image, &error);
+  Require(store != nullptr, "open the image of a store");
+  return Stored(*store);
 }
 
 // Key names from the input may be refused by the registry; those of a
@@ -324,7 +332,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StartFrom(mode & 1 ? 1 + (mode >> 1) % 3 : 0);
   WriteFromInput(in);
 
-  const Values before = Stored();
+  // The store's bytes before and after: only when they differ are its values
+  // compared one by one.
+  const std::string image = tk::registry::DefaultStore().Image();
 
   // The workspace, as the application restores it, then a document with a
   // few open block windows.
@@ -337,7 +347,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only docking states that could not be read may have been written: each
   // replaced by the current one of its frame.
   const std::string workspaceDock = std::string("\\") + CTqApp::kWorkspaceKey + "\\DockState";
-  const Values after = Stored();
+  const bool unchanged = tk::registry::DefaultStore().Image() == image;
+  if (frame.wasApplied && unchanged) {
+    HKEY key = nullptr;
+    DWORD type = REG_NONE;
+    Require(RegOpenKeyEx(HKEY_CURRENT_USER, (std::string(kAppKey) + "\\" + CTqApp::kWorkspaceKey).c_str(), 0,
+                         KEY_READ, &key) == ERROR_SUCCESS &&
+                RegQueryValueEx(key, "DockState", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+                type == REG_BINARY,
+            "only a binary docking state is applied");
+    RegCloseKey(key);
+  }
+  if (unchanged) return 0;
+  const Values before = Stored(image);
+  const Values after = Stored(tk::registry::DefaultStore());
   if (frame.wasApplied)
     Require(before.count(workspaceDock) && before.at(workspaceDock).first == REG_BINARY,
             "only a binary docking state is applied");

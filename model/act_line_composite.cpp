@@ -2,11 +2,11 @@
 
 #include <mutex>
 
+#include "front/compiler_front.h"
 #include "model/block.h"
 #include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/object.h"
-#include "online/front/compiler_front.h"
 
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
@@ -43,7 +43,7 @@ BOOL IsSymbolicDisplay(const CSyntaxString* owned, CCheckJob* job) {
     doc = job->GetBlock()->GetDocument();
   else if (owned && owned->GetOwner())
     doc = owned->GetOwner()->GetDocument();
-  return doc ? doc->IsContainerMarked() : FALSE;
+  return doc ? doc->Services().CompileFront().IsContainerMarked() : FALSE;
 }
 
 void CActLineComposite::Bind(CActOpString* op, CActOpd1String* opd1, CActOpd2String* opd2) {

@@ -292,7 +292,7 @@ std::unique_ptr<IGrObj> CActItem::CreateGrObj(int x, int y, CLayoutContext* ctx)
 std::unique_ptr<IGrObj> CActItem::CreateGrActItem(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateActItemFigure(this, x, y, ctx);
 }
-std::unique_ptr<ITqCommand> CActItem::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CActItem::CreateDeleteCmd(CModelDoc* doc) {
   return DeleteCommandsOf(doc).CreateActionDelete(doc, this);
 }
 std::string CActItem::GetXmlText(CExtendedSelection*) { return ActionXmlText(*this); }

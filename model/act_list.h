@@ -93,7 +93,7 @@ class CActItem : public CLObject {
   // The action's line figure (as CreateGrActItem); the delete command is
   // not built yet and throws CNotBuiltError.
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   // The ACTION element: OP, then CALL or SIMPLE_ACTION.
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrActItem(int x, int y, CLayoutContext* ctx);

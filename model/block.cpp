@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#include "front/compiler_front.h"
 #include "model/function_call.h"
 #include "model/model_doc.h"
-#include "model/permanent_kop.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
+#include "model/permanent_kop.h"
 #include "model/step.h"
-#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 #include "platform/com/unknown.h"
 
@@ -123,7 +123,7 @@ COperandTable* CBlock::GetBlockOperandTable(CModelDoc* doc) {
 }
 
 int CBlock::UpdateOperandTables(CModelDoc* doc) {
-  if (doc && doc->IsOperandUpdatePending()) return 0;
+  if (doc && doc->Services().OperandTables().IsOperandUpdatePending()) return 0;
   CModelDoc* use = doc ? doc : m_doc;
   int result = 0;
   if (m_preOperands) result = m_preOperands->FillFromPreList(this, use);
@@ -257,9 +257,13 @@ std::unique_ptr<IGrObj> CBlock::CreateGrBlockComment(int x, int y, CLayoutContex
   return FiguresOf(m_doc).CreateBlockCommentFigure(m_comment.get(), x, y, ctx);
 }
 
-CCompiler* CBlock::GetCompiler() const { return m_doc ? m_doc->GetCompiler() : nullptr; }
+CCompiler* CBlock::GetCompiler() const {
+  return m_doc ? m_doc->Services().CompileFront().GetCompiler() : nullptr;
+}
 
-IBlockLink* CBlock::GetBlockLink() const { return m_doc ? m_doc->GetBlockLink() : nullptr; }
+IBlockLink* CBlock::GetBlockLink() const {
+  return m_doc ? m_doc->Services().SourceWriter().GetBlockLink() : nullptr;
+}
 
 void CBlock::SetSourceParser(IUnknown* parser) {
   if (parser == m_sourceParser) return;

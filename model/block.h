@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "front/compiler_settings.h"
 #include "model/comment.h"
 #include "model/model_doc.h"
 #include "model/node.h"
@@ -20,7 +21,6 @@
 #include "model/operand_table.h"
 #include "model/source_import_messages.h"
 #include "model/takro_net.h"
-#include "online/front/compiler_settings.h"
 
 class CCompiler;
 class CLocalReferences;

@@ -1,6 +1,6 @@
 // The block link as the chart model asks it: the identity of the block in
 // the host's project. The link (CBlockLink) belongs to the document above
-// the model, which hands it down (CModelDoc::GetBlockLink).
+// the model, which hands it down (IDocSourceWriter::GetBlockLink).
 #pragma once
 
 #include <string>

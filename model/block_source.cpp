@@ -21,11 +21,13 @@
 
 // ---- what the writer asks of the document ------------------------------------------
 
-std::string CModelDoc::GetLinkedProgram(int) { NotBuilt("the document's linked programs"); }
+std::string IDocSourceWriter::GetLinkedProgram(int) { NotBuilt("the document's linked programs"); }
 
-BOOL CModelDoc::GetInterfaceText(std::string&, DWORD&) { NotBuilt("the compiler front's interface text"); }
+BOOL IDocSourceWriter::GetInterfaceText(std::string&, DWORD&) {
+  NotBuilt("the compiler front's interface text");
+}
 
-BOOL CModelDoc::UsesExtendedActions() {
+BOOL IDocSourceWriter::UsesExtendedActions() {
   NotBuilt("the compiler's check of the actions for settings version 5000");
 }
 
@@ -328,7 +330,7 @@ BOOL CBlock::WriteSource(std::ostream& out, int form) {
   if (m_doc) {
     // The list ends at its first empty entry.
     for (int i = 0; i < 65536; ++i) {
-      std::string program = m_doc->GetLinkedProgram(i);
+      std::string program = m_doc->Services().SourceWriter().GetLinkedProgram(i);
       if (program.empty()) break;
       programs.push_back(std::move(program));
     }
@@ -353,7 +355,7 @@ BOOL CBlock::WriteSource(std::ostream& out, int form) {
     if (!m_doc) NotBuilt("the compiler front's interface text");
     std::string text;
     DWORD initVarStat = 0;
-    m_doc->GetInterfaceText(text, initVarStat);
+    m_doc->Services().SourceWriter().GetInterfaceText(text, initVarStat);
     out << text << "\n\n";
   }
 
@@ -485,7 +487,7 @@ std::string SourceMessageModeName(int32_t messageUse) {
 BOOL NeedsSourceVersion5000(const CCompilerSettings& s, CModelDoc* doc) {
   if (s.fbInterface == source_settings::kUserDefined || s.modeSwitchLock) return TRUE;
   if (!doc) NotBuilt("the compiler's question whether the actions need settings version 5000");
-  return doc->UsesExtendedActions();
+  return doc->Services().SourceWriter().UsesExtendedActions();
 }
 
 BOOL NeedsSourceVersion5100(const CCompilerSettings& s) {
@@ -512,7 +514,7 @@ BOOL WriteSettingsSource(std::ostream& out, const CCompilerSettings& s, int form
   if (framed) {
     if (!doc) NotBuilt("the compiler front's interface text");
     std::string text;
-    doc->GetInterfaceText(text, initVarStat);
+    doc->Services().SourceWriter().GetInterfaceText(text, initVarStat);
   }
   out << (framed ? "(*$_CMPSET" : "CMPSET") << "\n";
   out << kKey << "Z9Takro-Version: " << version << "\n";

@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "online/front/compiler_settings.h"
+#include "front/compiler_settings.h"
 #include "platform/base/types.h"
 
 class CModelDoc;

@@ -2,9 +2,9 @@
 
 #include <unordered_set>
 
+#include "front/message_numbers.h"
 #include "model/node.h"
 #include "model/takro_net.h"
-#include "online/front/message_numbers.h"
 
 namespace {
 

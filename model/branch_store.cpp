@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "front/message_numbers.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/message_numbers.h"
 
 namespace {
 

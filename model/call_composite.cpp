@@ -4,12 +4,12 @@
 #include <map>
 #include <mutex>
 
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
 #include "model/act_line_composite.h"
 #include "model/call_parser.h"
 #include "model/check_job.h"
 #include "model/comment.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
 
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;

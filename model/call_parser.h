@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "online/front/compiler_front.h"
+#include "front/compiler_front.h"
 
 // One line of a parsed call: the callee (item 0) or a parameter.
 struct CCallItem {

@@ -389,7 +389,7 @@ BOOL CModelDescription::AddObjects(CExtendedSelection& selection) {
 }
 
 HRESULT CModelDescription::CopyToClipboard(CModelDoc* doc, void* dataSource) {
-  std::unique_ptr<IClipboardObj> clip = doc ? doc->NewClipboardObj() : nullptr;
+  std::unique_ptr<IClipboardObj> clip = doc ? doc->Services().ChartXml().NewClipboardObj() : nullptr;
   if (!clip) NotBuilt("the clipboard object of the editing layer");
   clip->SetData(m_text, g_typeCode);
   return clip->WriteClipboard(dataSource, dataSource ? FALSE : TRUE);

@@ -3,6 +3,9 @@
 // until the paste command links them in.
 #include <algorithm>
 
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "model/block.h"
 #include "model/branch_repair.h"
 #include "model/chart_xml.h"
@@ -11,9 +14,6 @@
 #include "model/model_factory.h"
 #include "model/node.h"
 #include "model/tq_condition.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
 
@@ -85,7 +85,8 @@ BOOL CModelDescription::BuildFromXml(const std::vector<CLObject*>& targetSelecti
   m_text = payload->text;
   SetChartXmlTypeCode(payload->formatIndex);
   if (!factory.LoadXml(m_text, m_actionMode)) return FALSE;
-  if (!doc->CanAddSteps(factory.CountSteps()) || !doc->CanAddTransitions(factory.CountTransitions())) {
+  if (!doc->Services().ChartXml().CanAddSteps(*doc, factory.CountSteps()) ||
+      !doc->Services().ChartXml().CanAddTransitions(*doc, factory.CountTransitions())) {
     PasteError();
     return FALSE;
   }
@@ -95,13 +96,14 @@ BOOL CModelDescription::BuildFromXml(const std::vector<CLObject*>& targetSelecti
     if (!factory.Build(m_created, m_owned)) return FALSE;
   }
   if (!LinksEnd(m_created)) {
-    doc->ShowMessageBox("The chart XML links its nodes in a ring; nothing is pasted.");
+    doc->Services().Notices().ShowMessageBox("The chart XML links its nodes in a ring; nothing is pasted.");
     return FALSE;
   }
   if (CompleteStructure(GetChartXmlTypeCode(), names) == 0) return FALSE;
   int steps = 0, transitions = 0;
   CountNodes(m_created, steps, transitions);
-  if (!doc->CanAddSteps(steps) || !doc->CanAddTransitions(transitions)) {
+  if (!doc->Services().ChartXml().CanAddSteps(*doc, steps) ||
+      !doc->Services().ChartXml().CanAddTransitions(*doc, transitions)) {
     PasteError();
     return FALSE;
   }
@@ -173,7 +175,8 @@ int CModelDescription::ExtensionCase(BOOL& secondPass) const {
 int CModelDescription::CompleteStructure(int typeCode, CTqNameTable& names) {
   const int count = static_cast<int>(m_created.size());
   if (typeCode < kXmlTypeStructure || typeCode > kXmlTypeTransition) return count;
-  std::unique_ptr<IExtendStructure> extender = m_doc ? m_doc->NewExtendStructure(m_created, names) : nullptr;
+  std::unique_ptr<IExtendStructure> extender =
+      m_doc ? m_doc->Services().ChartXml().NewExtendStructure(m_created, names) : nullptr;
   if (!extender) NotBuilt("the structure extender of the editing layer");
   BOOL secondPass = FALSE;
   const int c = ExtensionCase(secondPass);
@@ -239,7 +242,7 @@ std::unique_ptr<CLObject> CModelDescription::ReleaseObject(CLObject* object) {
 
 void CModelDescription::DiscardObjects() {
   if (!m_takenOver) {
-    CCompiler* compiler = m_doc ? m_doc->GetCompiler() : nullptr;
+    CCompiler* compiler = m_doc ? m_doc->Services().CompileFront().GetCompiler() : nullptr;
     CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
     for (CLObject* o : m_created) {
       if (!IsNodeObject(o)) continue;

@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "condition/model/include/cond_server_interfaces.h"
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "model/kop.h"
 #include "model/permanent_kop.h"
 #include "model/syntax_string.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 

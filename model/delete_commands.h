@@ -1,7 +1,7 @@
 // The delete commands as the chart model makes them: the seven kinds, and
 // the checks the model asks before it makes one. The commands belong to the
 // editing layer; the model reaches them only through IDeleteCommands, which
-// its document hands down (CModelDoc::GetDeleteCommands).
+// its document hands down (IDocNeighbours::GetDeleteCommands).
 #pragma once
 
 #include <memory>

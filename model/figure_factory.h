@@ -1,6 +1,6 @@
 // The chart figures as the chart model makes them. The figures belong to the
 // graphics above the model; the model reaches them only through
-// IFigureFactory, which its document hands down (CModelDoc::GetFigureFactory).
+// IFigureFactory, which its document hands down (IDocNeighbours::GetFigureFactory).
 // A figure is owned by the caller of the creating operation.
 #pragma once
 

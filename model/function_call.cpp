@@ -161,7 +161,7 @@ BOOL CFunctionCall::CheckSyntax(CCheckJob* job) {
 std::unique_ptr<IGrObj> CFunctionCall::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateFunctionCallFigure(this, x, y, ctx);
 }
-std::unique_ptr<ITqCommand> CFunctionCall::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CFunctionCall::CreateDeleteCmd(CModelDoc* doc) {
   return DeleteCommandsOf(doc).CreatePermanentDelete(doc, this);
 }
 std::string CFunctionCall::GetXmlText(CExtendedSelection*) { return CallXmlText(*this); }

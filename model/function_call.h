@@ -65,7 +65,7 @@ class CFunctionCall : public CLObject {
   // The call's figure; the delete command is not built yet and throws
   // CNotBuiltError.
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   // Written as an action: ACTION with the operator CALL and the CALL element.
   std::string GetXmlText(CExtendedSelection* selection) override;
   // The call's lines of the block source text (block_source.cpp).

@@ -290,7 +290,9 @@ BOOL CKop::IsEmpty() const {
   if (GetRole() == kKopPermanent) {
     if (!m_comparer) return FALSE;
     CModelDoc* doc = GetDocument();
-    const LONG mode = doc && doc->IsContainerMarked() ? condserver::condTextSymbolic : condserver::condTextAbsolute;
+    const LONG mode = doc && doc->Services().CompileFront().IsContainerMarked()
+                          ? condserver::condTextSymbolic
+                          : condserver::condTextAbsolute;
     CBstrHolder whole;
     if (FAILED(c->GetBoolString(mode, whole.Out()))) return FALSE;
     return CompareTexts(GetEmptyText(kKopPermanent), whole.Utf8());
@@ -373,7 +375,8 @@ void CKop::UpdateOperandTable() { RefreshOnline(); }
 
 void CKop::RefreshOnline() {
   CModelDoc* doc = GetDocument();
-  const COnlineDisplayFlags flags = doc ? doc->GetOnlineDisplayFlags() : COnlineDisplayFlags{};
+  const COnlineDisplayFlags flags =
+      doc ? doc->Services().Conditions().GetOnlineDisplayFlags() : COnlineDisplayFlags{};
   if (!flags.elementStatus) {
     m_status.clear();
     return;
@@ -501,7 +504,8 @@ void CKop::SetStatusOperand(LONG value, LONG operandElement, LONG comparisonElem
 int CKop::AddStatusRequests(CStatusReqContext* ctx) {
   if (!ctx || !ctx->list) return 0;
   CModelDoc* doc = GetDocument();
-  const COnlineDisplayFlags flags = doc ? doc->GetOnlineDisplayFlags() : COnlineDisplayFlags{};
+  const COnlineDisplayFlags flags =
+      doc ? doc->Services().Conditions().GetOnlineDisplayFlags() : COnlineDisplayFlags{};
   const int role = GetRole();
   int added = 0;
   auto add = [&](std::unique_ptr<CStatusReq> req, int kind) {

@@ -1,6 +1,6 @@
 // The main frame (CMainFrame) as the chart model uses it: the status bar's
 // idle text and the active chart view. The frame belongs to the views above
-// the model; the document hands it down (CModelDoc::GetMainFrame).
+// the model; the document hands it down (IDocNeighbours::GetMainFrame).
 #pragma once
 
 class CModelDoc;

@@ -16,7 +16,7 @@ std::atomic<uint64_t> g_structureStamp{0};
 thread_local CReferenceRenameBatch* t_renameBatch = nullptr;
 }  // namespace
 
-void CModelDoc::RenameReferenceList(const std::vector<CReferenceRename>& renames) {
+void IDocNumbering::RenameReferenceList(const std::vector<CReferenceRename>& renames) {
   for (const CReferenceRename& r : renames) RenameReferences(r.oldName, r.newName);
 }
 
@@ -42,7 +42,7 @@ void CReferenceRenameBatch::Finish() {
       outer->m_renames.insert(outer->m_renames.end(), renames.begin(), renames.end());
       return;
     }
-  m_doc->RenameReferenceList(renames);
+  m_doc->Services().Numbering().RenameReferenceList(renames);
 }
 
 void RenameReferencesOf(CModelDoc* doc, const std::string& oldRef, const std::string& newRef) {
@@ -52,7 +52,7 @@ void RenameReferencesOf(CModelDoc* doc, const std::string& oldRef, const std::st
       batch->m_renames.push_back({oldRef, newRef});
       return;
     }
-  doc->RenameReferences(oldRef, newRef);
+  doc->Services().Numbering().RenameReferences(oldRef, newRef);
 }
 
 uint64_t ModelStructureStamp() { return g_structureStamp.load(std::memory_order_acquire); }
@@ -70,20 +70,22 @@ bool IsBulkBuilding() { return g_bulk.load() > 0; }
 CBulkBuild::CBulkBuild() { ++g_bulk; }
 CBulkBuild::~CBulkBuild() { --g_bulk; }
 
-void CModelDoc::RunCommand(ITqCommand&) { NotBuilt("the document's command list"); }
-
-void CModelDoc::DeferOperandFill(const COperandFillRequest&) { NotBuilt("the operand update cache of the document"); }
-std::unique_ptr<ITqCommand> CModelDoc::NewCmdZem(CTqCondition*, LONG, BOOL) {
+void IDocCommands::RunCommand(ITqCommand&) { NotBuilt("the document's command list"); }
+std::unique_ptr<ITqCommand> IDocCommands::NewCmdZem(CTqCondition*, LONG, BOOL) {
   NotBuilt("the change command of conditions (CCmdZem)");
 }
-void CModelDoc::DoInCurrentCmdList(std::unique_ptr<ITqCommand>) {
+void IDocCommands::DoInCurrentCmdList(std::unique_ptr<ITqCommand>) {
   NotBuilt("the document's compound command list");
 }
-void CModelDoc::RefreshOperandTables(CStep* step) {
+
+void IDocOperandTables::DeferOperandFill(const COperandFillRequest&) {
+  NotBuilt("the operand update cache of the document");
+}
+void IDocOperandTables::RefreshOperandTables(CModelDoc& doc, CStep* step) {
   if (step) {
-    step->UpdateOperandTables(this, TRUE);
-  } else if (CBlock* block = GetBlock()) {
-    block->UpdateOperandTables(this);
+    step->UpdateOperandTables(&doc, TRUE);
+  } else if (CBlock* block = doc.GetBlock()) {
+    block->UpdateOperandTables(&doc);
   }
 }
 
@@ -100,12 +102,35 @@ BOOL RoomFor(CModelDoc& doc, int filter, int count) {
 
 }  // namespace
 
-BOOL CModelDoc::CanAddSteps(int count) { return RoomFor(*this, kFilterSteps, count); }
-BOOL CModelDoc::CanAddTransitions(int count) { return RoomFor(*this, kFilterTransitions, count); }
-
-void CModelDoc::ShowMessageBox(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
-
-std::unique_ptr<IClipboardObj> CModelDoc::NewClipboardObj() { return nullptr; }
-std::unique_ptr<IExtendStructure> CModelDoc::NewExtendStructure(std::vector<CLObject*>&, CTqNameTable&) {
+std::unique_ptr<IClipboardObj> IDocChartXml::NewClipboardObj() { return nullptr; }
+std::unique_ptr<IExtendStructure> IDocChartXml::NewExtendStructure(std::vector<CLObject*>&, CTqNameTable&) {
   return nullptr;
 }
+BOOL IDocChartXml::CanAddSteps(CModelDoc& doc, int count) { return RoomFor(doc, kFilterSteps, count); }
+BOOL IDocChartXml::CanAddTransitions(CModelDoc& doc, int count) {
+  return RoomFor(doc, kFilterTransitions, count);
+}
+
+void IDocNotices::ShowMessageBox(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+namespace {
+// The service, or the one of a document that hands none: made on first use,
+// never destroyed.
+template <class Service>
+Service& Or(Service* service) {
+  static Service& none = *new Service;
+  return service ? *service : none;
+}
+}  // namespace
+
+IDocNumbering& CModelDocServices::Numbering() const { return Or(numbering); }
+IDocCompileFront& CModelDocServices::CompileFront() const { return Or(compileFront); }
+IDocCommands& CModelDocServices::Commands() const { return Or(commands); }
+IDocConditions& CModelDocServices::Conditions() const { return Or(conditions); }
+IDocOperandTables& CModelDocServices::OperandTables() const { return Or(operandTables); }
+IDocNotices& CModelDocServices::Notices() const { return Or(notices); }
+IDocNeighbours& CModelDocServices::Neighbours() const { return Or(neighbours); }
+IDocTextSearch& CModelDocServices::TextSearch() const { return Or(textSearch); }
+IDocChartXml& CModelDocServices::ChartXml() const { return Or(chartXml); }
+IDocSourceWriter& CModelDocServices::SourceWriter() const { return Or(sourceWriter); }
+IDocSourceImport& CModelDocServices::SourceImport() const { return Or(sourceImport); }

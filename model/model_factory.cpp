@@ -7,6 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/comment.h"
@@ -17,8 +19,6 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
 
 using tk::xml::Node;
 
@@ -73,7 +73,7 @@ int32_t Undefine(CCompiler& c, bool step, int number, const std::string& name) {
 }
 
 void UndefineSymbol(CModelDoc* doc, CNode* node) {
-  CCompiler* c = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* c = doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
   if (c && (node->IsStep() || node->IsTransition()))
     Undefine(*c, node->IsStep(), node->GetNumber(), node->GetName());
 }
@@ -312,7 +312,7 @@ BOOL CTqNameTable::ProcessGroup(const std::vector<CNode*>& group) {
 BOOL CTqNameTable::MakeUnique(std::string& name, int& number, int& flags, CNode* node) {
   CSyntaxNodeName& string = NameString(node);
   if (string.IsNameValid() && string.IsNumberValid()) return TRUE;
-  CCompiler* compiler = m_doc ? m_doc->GetCompiler() : nullptr;
+  CCompiler* compiler = m_doc ? m_doc->Services().CompileFront().GetCompiler() : nullptr;
   CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
   if (!compiler || !block) return FALSE;
   const bool step = node->IsStep();
@@ -393,7 +393,7 @@ BOOL CModelFactory::LoadXml(const std::string& text, int actionMode) {
   std::snprintf(buffer, sizeof buffer, "\n\tPosition: line %ld, line-pos %ld", e.line, e.linePos);
   m_loadMessage += buffer;
   if (m_doc)
-    m_doc->ShowMessageBox(m_loadMessage);
+    m_doc->Services().Notices().ShowMessageBox(m_loadMessage);
   else
     std::fprintf(stderr, "%s\n", m_loadMessage.c_str());
   return FALSE;
@@ -410,7 +410,7 @@ int CModelFactory::CountTransitions() const {
 }
 
 std::string CModelFactory::OperandText(const Node& element) const {
-  const bool symbolic = m_doc && m_doc->IsContainerMarked();
+  const bool symbolic = m_doc && m_doc->Services().CompileFront().IsContainerMarked();
   Node child = symbolic ? element.FirstChild() : element.LastChild();
   return child ? child.DirectText() : std::string();
 }

@@ -18,19 +18,19 @@
 #include "model/tree_over_view.h"
 
 IDeleteCommands& DeleteCommandsOf(CModelDoc* doc) {
-  IDeleteCommands* commands = doc ? doc->GetDeleteCommands() : nullptr;
+  IDeleteCommands* commands = doc ? doc->Services().Neighbours().GetDeleteCommands() : nullptr;
   if (!commands) NotBuilt("the delete commands");
   return *commands;
 }
 
 IFigureFactory& FiguresOf(CModelDoc* doc) {
-  IFigureFactory* figures = doc ? doc->GetFigureFactory() : nullptr;
+  IFigureFactory* figures = doc ? doc->Services().Neighbours().GetFigureFactory() : nullptr;
   if (!figures) NotBuilt("the chart figures");
   return *figures;
 }
 
 IMainFrame& MainFrameOf(CModelDoc* doc) {
-  IMainFrame* frame = doc ? doc->GetMainFrame() : nullptr;
+  IMainFrame* frame = doc ? doc->Services().Neighbours().GetMainFrame() : nullptr;
   if (!frame) NotBuilt("the main frame");
   return *frame;
 }
@@ -119,7 +119,7 @@ std::unique_ptr<IGrObj> CTqNetwork::CreateListItem(CWnd* window, int x, int y, C
 
 // Delete commands.
 
-std::unique_ptr<ITqCommand> CStep::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CStep::CreateDeleteCmd(CModelDoc* doc) {
   return DeleteStepOrTransition(this, doc, [this] {
     const bool lastInChain = !m_succ || (m_succ->IsDeleted() && EndsChain(m_succ->m_succ));
     if (!lastInChain) return false;
@@ -130,50 +130,50 @@ std::unique_ptr<ITqCommand> CStep::CreateDeleteCmd(CModelDoc* doc, int) {
   });
 }
 
-std::unique_ptr<ITqCommand> CTransition::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CTransition::CreateDeleteCmd(CModelDoc* doc) {
   return DeleteStepOrTransition(this, doc, [this] {
     return m_pred && m_pred->IsStep() && m_pred->IsDeleted() && !m_pred->m_pred && !m_succ;
   });
 }
 
-std::unique_ptr<ITqCommand> CSimBranchBegin::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CSimBranchBegin::CreateDeleteCmd(CModelDoc* doc) {
   IDeleteCommands& commands = DeleteCommandsOf(doc);
   if (!commands.CanExecute(DeleteCmdKind::kBranch, this)) return nullptr;
   return Targeted(commands, DeleteCmdKind::kBranch, doc, this, this);
 }
 
-std::unique_ptr<ITqCommand> CAltBranchBegin::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CAltBranchBegin::CreateDeleteCmd(CModelDoc* doc) {
   IDeleteCommands& commands = DeleteCommandsOf(doc);
   if (!commands.CanExecute(DeleteCmdKind::kBranch, this)) return nullptr;
   return Targeted(commands, DeleteCmdKind::kBranch, doc, this, this);
 }
 
-std::unique_ptr<ITqCommand> CSimBranchEnd::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CSimBranchEnd::CreateDeleteCmd(CModelDoc* doc) {
   IDeleteCommands& commands = DeleteCommandsOf(doc);
   if (!commands.CanExecute(DeleteCmdKind::kSimEnd, this)) return nullptr;
   return Targeted(commands, DeleteCmdKind::kSimEnd, doc, nullptr, this);
 }
 
-std::unique_ptr<ITqCommand> CAltBranchEnd::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CAltBranchEnd::CreateDeleteCmd(CModelDoc* doc) {
   IDeleteCommands& commands = DeleteCommandsOf(doc);
   if (!commands.CanExecute(DeleteCmdKind::kAltEnd, this)) return nullptr;
   return Targeted(commands, DeleteCmdKind::kAltEnd, doc, nullptr, this);
 }
 
-std::unique_ptr<ITqCommand> CJump::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CJump::CreateDeleteCmd(CModelDoc* doc) {
   if (!GetDestination()) return nullptr;
   return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kJump, doc, nullptr, this);
 }
 
-std::unique_ptr<ITqCommand> CDestOfJump::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CDestOfJump::CreateDeleteCmd(CModelDoc* doc) {
   return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kJump, doc, nullptr, this);
 }
 
-std::unique_ptr<ITqCommand> CPitTransition::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CPitTransition::CreateDeleteCmd(CModelDoc* doc) {
   return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kPitTrans, doc, nullptr, this);
 }
 
-std::unique_ptr<ITqCommand> CTqNetwork::CreateDeleteCmd(CModelDoc* doc, int) {
+std::unique_ptr<ITqCommand> CTqNetwork::CreateDeleteCmd(CModelDoc* doc) {
   if (!CanDeleteChain()) return nullptr;
   return Targeted(DeleteCommandsOf(doc), DeleteCmdKind::kChain, doc, nullptr, this);
 }
@@ -183,7 +183,7 @@ std::unique_ptr<ITqCommand> CTqNetwork::CreateDeleteCmd(CModelDoc* doc, int) {
 CTqNetwork::~CTqNetwork() {
   CModelDoc* doc = GetDocument();
   if (!doc) return;
-  for (ITreeOverView* view : doc->GetTreeOverViews()) {
+  for (ITreeOverView* view : doc->Services().Neighbours().GetTreeOverViews()) {
     if (view) view->OnNetworkGone(this);
   }
 }

@@ -137,7 +137,7 @@ class CSimBranchBegin : public CBranchBegin {
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   void GetLocation(CLocation& loc) const override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
@@ -156,7 +156,7 @@ class CAltBranchBegin : public CBranchBegin {
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   void GetLocation(CLocation& loc) const override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
@@ -173,7 +173,7 @@ class CSimBranchEnd : public CBranchEnd {
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
@@ -188,7 +188,7 @@ class CAltBranchEnd : public CBranchEnd {
   std::string GetXmlText(CExtendedSelection* selection) override;
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   BOOL CanPaste(int kind, int mode, int place) const override;
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
@@ -202,7 +202,7 @@ class CJump : public CNode {
   int GetType() const override { return kTypeJump; }
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   void GetLocation(CLocation& loc) const override;
   int GetNumber() const override;
   void Relink() override;
@@ -220,7 +220,7 @@ class CDestOfJump : public CNode {
   int GetType() const override { return kTypeDestOfJump; }
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   void GetLocation(CLocation& loc) const override;
   void Relink() override;
   CNode* AppendSuccessor() override;
@@ -236,7 +236,7 @@ class CPitTransition : public CNode {
   int GetType() const override { return kTypeChainEnd; }
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   void GetLocation(CLocation& loc) const override;
   CNode* RemoveFromNet(CTakroNet* chain) override;
 };

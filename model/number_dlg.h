@@ -1,7 +1,7 @@
 // The modeless numbering dialog (CNumberDlg, resource 181) as the numbering
 // and its command use it: start numbers of steps and transitions with their
 // check boxes; its buttons call CNumbers. The dialog belongs to the views
-// above the model; the document makes it (CModelDoc::NewNumberDlg).
+// above the model; the document makes it (IDocNumbering::NewNumberDlg).
 #pragma once
 
 #include "platform/base/types.h"

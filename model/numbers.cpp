@@ -108,7 +108,7 @@ void CNumbers::ShowDialog(ITqView* view) {
   }
   CModelDoc* doc = m_view ? m_view->GetDocument() : nullptr;
   if (!doc) return;
-  std::unique_ptr<INumberDlg> dialog = doc->NewNumberDlg(m_view, this);
+  std::unique_ptr<INumberDlg> dialog = doc->Services().Numbering().NewNumberDlg(m_view, this);
   if (!dialog) NotBuilt("the numbering dialog");
   if (dialog->Create()) m_dialog = std::move(dialog);
 }
@@ -164,11 +164,12 @@ void CNumbers::Show(ITqView* view, CNode* node) {
 
 void CNumbers::NumberLists(CModelDoc* doc, BOOL& firstCall) {
   if (m_steps.empty() && m_transitions.empty()) return;
-  if (m_mode == kModeSequence || firstCall || !m_command) m_command = doc->NewCmdNumbers(this, firstCall);
+  if (m_mode == kModeSequence || firstCall || !m_command)
+    m_command = doc->Services().Numbering().NewCmdNumbers(this, firstCall);
   firstCall = FALSE;
   try {
     if (!m_command) NotBuilt("the numbering command");
-    doc->RunCommand(*m_command);
+    doc->Services().Commands().RunCommand(*m_command);
   } catch (...) {
     m_steps.clear();
     m_transitions.clear();
@@ -282,7 +283,7 @@ void CNumbers::NumberAll() {
   m_chainCount = static_cast<int>(doc->GetBlock()->GetChainCount());
   BOOL firstCall = TRUE;
   for (int i = 0; i < m_chainCount; ++i) NumberChainAt(view, i, firstCall);
-  doc->UpdateAllViews();
+  doc->Services().Notices().UpdateAllViews();
   CloseDialog();
 }
 
@@ -316,7 +317,7 @@ void CNumbers::Compact() {
   CompactList(m_transitions);
   ITqView* view = AnyView();
   CModelDoc* doc = view ? view->GetDocument() : nullptr;
-  if (doc) doc->UpdateAllViews();
+  if (doc) doc->Services().Notices().UpdateAllViews();
 }
 
 void CNumbers::SwapNumber(CNode* node, int number) {
@@ -333,7 +334,9 @@ void CNumbers::SwapNumber(CNode* node, int number) {
     }
   if (!other || other == node) return;
   int temp = 999;
-  while (temp > 0 && (step ? doc->IsStepNumberKnown(temp) : doc->IsTransitionNumberKnown(temp))) --temp;
+  while (temp > 0 && (step ? doc->Services().Numbering().IsStepNumberKnown(temp)
+                           : doc->Services().Numbering().IsTransitionNumberKnown(temp)))
+    --temp;
   if (temp <= 0) return;
   int old = node->GetNumber();
   SetNodeNumber(other, temp);

@@ -84,8 +84,8 @@ class CLObject {
   // The figure that draws the object; owned by the caller, null when none.
   virtual std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) { return nullptr; }
   // A new delete command for the object, null when it cannot be deleted on
-  // its own. The second argument is not read.
-  virtual std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) { return nullptr; }
+  // its own.
+  virtual std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) { return nullptr; }
   // Adds the object's online status requests; the count of requests added.
   virtual int AddStatusRequests(CStatusReqContext* ctx) { return 0; }
   // Calls the visitor's operation for the object's class; nothing without one.

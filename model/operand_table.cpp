@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "front/compiler_front.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/function_call.h"
@@ -13,9 +14,8 @@
 #include "model/status_req_list.h"
 #include "model/step.h"
 #include "model/syntax_string.h"
-#include "model/transition.h"
 #include "model/tq_condition.h"
-#include "online/front/compiler_front.h"
+#include "model/transition.h"
 #include "platform/base/codepage.h"
 
 namespace {
@@ -35,23 +35,25 @@ class CFillingFlag {
 
 CCompiler* ActiveCompiler() {
   CModelDoc* doc = GetActiveModelDoc();
-  return doc ? doc->GetCompiler() : nullptr;
+  return doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
 }
 
-CCompiler* CompilerOf(CModelDoc* doc) { return doc ? doc->GetCompiler() : ActiveCompiler(); }
+CCompiler* CompilerOf(CModelDoc* doc) {
+  return doc ? doc->Services().CompileFront().GetCompiler() : ActiveCompiler();
+}
 
 template <class MakeIterator>
 int Fill(COperandTable& table, CModelDoc* doc, const COperandFillRequest& request, MakeIterator makeIterator) {
-  if (doc && doc->IsOperandUpdatePending()) {
-    doc->DeferOperandFill(request);
+  if (doc && doc->Services().OperandTables().IsOperandUpdatePending()) {
+    doc->Services().OperandTables().DeferOperandFill(request);
     return 0;
   }
   std::lock_guard<std::recursive_mutex> lock(ModelLock());
   CFillingFlag filling;
   // The status requests point at the table's operands.
-  const BOOL stopped = doc ? doc->StopCpuLink() : FALSE;
+  const BOOL stopped = doc ? doc->Services().OperandTables().StopCpuLink() : FALSE;
   table.Clear();
-  if (stopped) doc->SuspendStatus();
+  if (stopped) doc->Services().OperandTables().SuspendStatus();
   COperandTableVisitor visitor(&table, CompilerOf(doc));
   auto objects = makeIterator();
   objects.AcceptAll(&visitor);

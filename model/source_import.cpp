@@ -8,6 +8,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "front/message_numbers.h"
+#include "front/options_block.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/block_link.h"
@@ -17,18 +19,18 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/message_numbers.h"
-#include "online/front/options_block.h"
 #include "platform/base/not_built.h"
 
 // ---- what the import asks of the document --------------------------------------------
 
-BOOL CModelDoc::SetTargetFBNumber(WORD) { NotBuilt("the block link's target FB number"); }
-BOOL CModelDoc::SetTargetBlockName(const std::string&) { NotBuilt("the block link's target block name"); }
-void CModelDoc::SetInstanceDBNumber(WORD) { NotBuilt("the block link's instance data block number"); }
-BOOL CModelDoc::HasForeignInstanceDB() { NotBuilt("the block link's instance data block check"); }
-BOOL CModelDoc::AskTargetFBNumber(WORD&) { NotBuilt("the block number dialog"); }
-void CModelDoc::SetLinkedPrograms(const std::string&) { NotBuilt("the document's linked programs"); }
+BOOL IDocSourceImport::SetTargetFBNumber(WORD) { NotBuilt("the block link's target FB number"); }
+BOOL IDocSourceImport::SetTargetBlockName(const std::string&) {
+  NotBuilt("the block link's target block name");
+}
+void IDocSourceImport::SetInstanceDBNumber(WORD) { NotBuilt("the block link's instance data block number"); }
+BOOL IDocSourceImport::HasForeignInstanceDB() { NotBuilt("the block link's instance data block check"); }
+BOOL IDocSourceImport::AskTargetFBNumber(WORD&) { NotBuilt("the block number dialog"); }
+void IDocSourceImport::SetLinkedPrograms(const std::string&) { NotBuilt("the document's linked programs"); }
 
 // ---- messages -------------------------------------------------------------------------
 
@@ -164,8 +166,9 @@ void CTqAsciiInput::MessageWithLine(int number, const std::string& text) {
 HRESULT CTqAsciiInput::DoProgress() {
   CModelDoc* doc = m_block->GetDocument();
   LONG percent = 0;
-  if (m_parser && m_parser->GetProgress(&percent) == S_OK && doc) doc->SetProgressPos(static_cast<int>(percent) * 10);
-  if (doc && doc->PollEscapeKey()) {
+  if (m_parser && m_parser->GetProgress(&percent) == S_OK && doc)
+    doc->Services().Notices().SetProgressPos(static_cast<int>(percent) * 10);
+  if (doc && doc->Services().Notices().PollEscapeKey()) {
     m_cancelled = true;
     DeleteCreated();
     return E_ABORT;
@@ -326,7 +329,7 @@ HRESULT CTqAsciiInput::SetBlockNumber(BSTR text) {
     m_headerSeen = true;
     long long number = 0;
     if (!ReadDecimal(Text(text), number) || number < 0 || number > 0xFFFF ||
-        !Doc()->SetTargetFBNumber(static_cast<WORD>(number))) {
+        !Doc()->Services().SourceImport().SetTargetFBNumber(static_cast<WORD>(number))) {
       Message(kMsgNumberRefused, 0, 900);
       return S_FALSE;
     }
@@ -342,20 +345,21 @@ HRESULT CTqAsciiInput::SetBlockName(BSTR text) {
     if (name.substr(0, 2) == "FB") {
       long long number = 0;
       if (!ReadDecimal(std::string_view(name).substr(2), number) || number < 0 || number > 0xFFFF ||
-          !doc->SetTargetFBNumber(static_cast<WORD>(number))) {
+          !doc->Services().SourceImport().SetTargetFBNumber(static_cast<WORD>(number))) {
         Message(kMsgNumberRefused, 0, 900);
         return S_FALSE;
       }
-      doc->SetInstanceDBNumber(static_cast<WORD>(number));
-      if (doc->HasForeignInstanceDB()) doc->SetInstanceDBNumber(0);
-      doc->SetTargetBlockName("");
+      doc->Services().SourceImport().SetInstanceDBNumber(static_cast<WORD>(number));
+      if (doc->Services().SourceImport().HasForeignInstanceDB())
+        doc->Services().SourceImport().SetInstanceDBNumber(0);
+      doc->Services().SourceImport().SetTargetBlockName("");
       return S_OK;
     }
     const size_t first = name.find_first_not_of(" \t");
     const size_t last = name.find_last_not_of(" \t");
     name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
     if (!name.empty() && name.front() == '"') std::erase(name, '"');
-    if (!doc->SetTargetBlockName(name)) {
+    if (!doc->Services().SourceImport().SetTargetBlockName(name)) {
       Message(kMsgNameRefused, 0, 900);
       return S_FALSE;
     }
@@ -1014,7 +1018,7 @@ HRESULT CTqAsciiInput::AddLinkListText(BSTR text) {
 
 HRESULT CTqAsciiInput::EndLinkList() {
   return Guarded([&]() -> HRESULT {
-    Doc()->SetLinkedPrograms(m_linkListText);
+    Doc()->Services().SourceImport().SetLinkedPrograms(m_linkListText);
     m_linkListText.clear();
     m_state = kImportBlock;
     return S_OK;
@@ -1089,12 +1093,12 @@ int CBlock::ImportSource(const std::string& fileName) {
       // An empty source: a new block with its first chain.
       if (!m_doc) NotBuilt("the document of an empty source");
       WORD number = 0;
-      if (!m_doc->AskTargetFBNumber(number)) return -1;
-      if (!m_doc->SetTargetFBNumber(number)) {
+      if (!m_doc->Services().SourceImport().AskTargetFBNumber(number)) return -1;
+      if (!m_doc->Services().SourceImport().SetTargetFBNumber(number)) {
         AddImportMessage(kMsgNumberRefused, 0, 900);
         return -1;
       }
-      m_doc->SetInstanceDBNumber(number);
+      m_doc->Services().SourceImport().SetInstanceDBNumber(number);
       CreateDefaultNet();
       return 0;
     }
@@ -1105,8 +1109,8 @@ int CBlock::ImportSource(const std::string& fileName) {
     return -1;
   }
   SetSourceParser(parser.Get());
-  tk::com::ComPtr<CTqAsciiInput> input =
-      tk::com::MakeComObject<CTqAsciiInput>(this, parser.Get(), m_doc && m_doc->GetSourceForm() == 2);
+  tk::com::ComPtr<CTqAsciiInput> input = tk::com::MakeComObject<CTqAsciiInput>(
+      this, parser.Get(), m_doc && m_doc->Services().SourceImport().GetSourceForm() == 2);
   if (!input) throw std::bad_alloc();
   tk::com::Bstr name(fileName);
   tk::com::Bstr error;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_settings.h"
 #include "host/srcparse/srcparse.h"
-#include "online/front/compiler_settings.h"
 
 class CActItem;
 class CBlock;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "online/front/message_numbers.h"
+#include "front/message_numbers.h"
 
 // One message: the kind of place (100 the block, 200 a step, 300 a
 // transition, 900 a place in the source text), the step or transition

@@ -42,17 +42,11 @@ std::string Reference(char prefix, int number) {
 }  // namespace
 
 CStep::CStep(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred, BOOL attached)
-    : CNode(doc, succ, pred), m_comment(doc), m_attached(attached) {
-  m_name.SetOwner(this);
+    : CNumberedNode(doc, succ, pred), m_comment(doc), m_attached(attached) {
   m_comment.SetOwnerStep(this);
   const std::string supervisionText = DefaultSupervisionText();
   const std::string interlockText = DefaultInterlockText();
-  if (number >= 1) m_name.SetNumber(number, FALSE);
-  const std::string name = number >= 1 ? "Step" + std::to_string(number) : "Step?";
-  if (deferred)
-    m_name.SetName(name, FALSE);
-  else
-    m_name.Rename(name);
+  InitName("Step", number, deferred);
   auto interlock = std::make_unique<CKop>(doc);
   interlock->SetAttached(attached);
   CKop* kop = interlock.get();
@@ -326,10 +320,6 @@ CNode* CStep::RemoveFromNet(CTakroNet* chain) {
   return LeaveNetWithDeletedNeighbour();
 }
 
-void CStep::SetNameUnchecked(const std::string& text) { m_name.SetName(TruncateChars(text, kMaxNameLength), FALSE); }
-
-void CStep::SetName(const std::string& text) { m_name.Rename(TruncateChars(text, kMaxNameLength)); }
-
 BOOL RenumberNode(CNode& node, CSyntaxNodeName& name, int number, BOOL registerIt) {
   // Numbers outside the symbol table's range are refused even when not
   // registered: they could never be defined and would only reach the
@@ -360,8 +350,6 @@ BOOL IsGeneratedName(const std::string& text, char letter) {
     if (text[i] < '0' || text[i] > '9') return FALSE;
   return TRUE;
 }
-
-BOOL CStep::SetNumber(int number, BOOL registerIt) { return RenumberNode(*this, m_name, number, registerIt); }
 
 BOOL CStep::IsCustomName(const std::string& text) { return !IsGeneratedName(text, 'S'); }
 

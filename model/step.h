@@ -9,9 +9,8 @@
 
 #include "model/act_list.h"
 #include "model/comment.h"
-#include "model/diag_indexes.h"
 #include "model/kop.h"
-#include "model/node.h"
+#include "model/numbered_node.h"
 #include "model/search_pos.h"
 #include "model/syntax_string.h"
 
@@ -20,7 +19,7 @@ class COperandTable;
 class CLocalReferences;
 class CTransition;
 
-class CStep : public CNode {
+class CStep : public CNumberedNode<CSyntaxStepName> {
  public:
   // The name "Step" + number ("Step?" without a number) is held unchecked
   // until the step's next check when deferred, else checked at once. The
@@ -40,7 +39,7 @@ class CStep : public CNode {
   int GetPasteType() const override { return 7; }
   BOOL CanPaste(int kind, int mode, int place) const override;
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   int AddStatusRequests(CStatusReqContext* ctx) override;
   // Visits the step only, not its contents.
   void Accept(CModelVisitor* visitor) override;
@@ -67,9 +66,6 @@ class CStep : public CNode {
   void GetSearchEnd(int& field, int& character, int variant = 0) const override;
   void GetSearchPos(CSearchPos& pos) override;
 
-  // The number of the name string; -1 for a node made without a number.
-  int GetNumber() const override { return m_name.GetNumber(); }
-  std::string GetName() const override { return m_name.GetText(); }
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
   CNode* AppendJump() override;
@@ -78,16 +74,6 @@ class CStep : public CNode {
   CNode* CloseBranch(CNode* node) override;
   CNode* RemoveFromNet(CTakroNet* chain) override;
 
-  // Name and number.
-  void SetNameUnchecked(const std::string& text);
-  // A checked rename (first 24 characters); a name the symbol table
-  // refuses falls back to the previous one.
-  void SetName(const std::string& text);
-  bool IsNameChecked() const { return m_name.IsNameValid() != FALSE; }
-  // Registers the number in the compiler front when asked; FALSE when the
-  // symbol table refuses it (the previous number stays) or it did not change.
-  BOOL SetNumber(int number, BOOL registerIt);
-  CSyntaxStepName& GetNameString() { return m_name; }
   static BOOL IsCustomName(const std::string& text);
 
   // Comment: title before the first '@', comment proper after it.
@@ -103,8 +89,6 @@ class CStep : public CNode {
   void SetMarkActivate(BOOL flag);
   BOOL GetSyncPoint() const { return m_syncPoint; }
   BOOL GetMarkActivate() const { return m_markActivate; }
-  void SetUserValue(DWORD v) { m_userValue = v; }
-  DWORD GetUserValue() const { return m_userValue; }
 
   // The chain entry of the step's chain.
   CTqNetwork* GetNetwork();
@@ -133,14 +117,9 @@ class CStep : public CNode {
   std::unique_ptr<IGrOperandTable> CreateGrOperandTable(int a, int b, int c, CModelDoc* doc);
   std::unique_ptr<IGrObj> CreateGrLocalReferences(BOOL flag, int x, int y, CLayoutContext* ctx);
 
-  // Diagnostic structures: the step's index, and the indexes of the
-  // transitions that follow it, ended by two zeros.
-  void SetDiagnosticIndex(uint16_t index) { m_diag.SetIndex(index); }
-  uint16_t GetDiagnosticIndex() const { return m_diag.index; }
+  // Diagnostic structures: the indexes of the transitions that follow the
+  // step.
   void CollectSuccessorIndexes(int base, int factor);
-  const std::vector<uint16_t>& GetSuccessorIndexes() const { return m_diag.successors; }
-  uint16_t GetSuccessorCount() const { return m_diag.count; }
-  uint16_t GetDiagnosticPosition() const { return m_diag.position; }
 
   // Name, action list, supervision (location class 600) and interlock
   // (700), all checked; TRUE for a deleted step. Then the operand tables
@@ -165,9 +144,6 @@ class CStep : public CNode {
   BOOL m_initial = FALSE;
 
  private:
-  CSyntaxStepName m_name;
-  CDiagnosticIndexes m_diag;
-  DWORD m_userValue = 0;
   BOOL m_syncPoint = FALSE;
   BOOL m_markActivate = FALSE;
   CStepComment m_comment;
@@ -177,15 +153,3 @@ class CStep : public CNode {
   std::unique_ptr<COperandTable> m_operandTable;
   BOOL m_attached = TRUE;
 };
-
-// Names keep at most this many characters.
-constexpr size_t kMaxNameLength = 24;
-
-// Renumbering shared by steps and transitions: the name string takes the
-// number (registered when asked), the block's next number moves on, and
-// outside bulk building the references ("S007", "T007") in the model's
-// texts follow. FALSE when the number is refused or did not change.
-BOOL RenumberNode(CNode& node, CSyntaxNodeName& name, int number, BOOL registerIt);
-// Whether a name is one the editor generates: the letter (either case)
-// followed by decimal digits only, or the empty text.
-BOOL IsGeneratedName(const std::string& text, char letter);

@@ -5,11 +5,11 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
 #include "model/check_job.h"
 #include "model/model_doc.h"
 #include "model/object.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
 #include "platform/base/codepage.h"
 #include "platform/resources/language_resources.h"
 
@@ -80,11 +80,11 @@ BOOL CSyntaxString::Parse(CCompiler*, CCheckJob*) {
 
 CCompiler* CSyntaxString::GetCompiler() const {
   CModelDoc* doc = DocOf(m_owner);
-  return doc ? doc->GetCompiler() : nullptr;
+  return doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
 }
 
 void CSyntaxString::ShowStatusText(int stringId) const {
-  if (CModelDoc* doc = DocOf(m_owner)) doc->ShowStatusText(stringId);
+  if (CModelDoc* doc = DocOf(m_owner)) doc->Services().Notices().ShowStatusText(stringId);
 }
 
 // ---- operands -------------------------------------------------------------
@@ -585,7 +585,8 @@ BOOL CCallString::Parse(CCompiler* compiler, CCheckJob* job) {
       GetAbsoluteText(current);
       if (CalleeChanged(m_previous, current)) {
         CModelDoc* doc = DocOf(m_owner);
-        m_composite->RebuildParams(this, compiler, doc ? doc->IsContainerMarked() : FALSE, job);
+        m_composite->RebuildParams(this, compiler,
+                                   doc ? doc->Services().CompileFront().IsContainerMarked() : FALSE, job);
         OnBeforeChange();
       } else {
         m_composite->Check(this, compiler, nullptr);

@@ -1,10 +1,10 @@
 #include "model/takro_net.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
-#include <algorithm>
-
+#include "front/message_numbers.h"
 #include "model/block.h"
 #include "model/branch_repair.h"
 #include "model/model_doc.h"
@@ -14,7 +14,6 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "model/visitor.h"
-#include "online/front/message_numbers.h"
 
 namespace {
 

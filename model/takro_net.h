@@ -36,7 +36,7 @@ class CTqNetwork : public CLObject {
   // The chain is drawn through its list figure only.
   std::unique_ptr<IGrObj> CreateGrObj(int, int, CLayoutContext*) override { return nullptr; }
   // A chain delete command when the chain may go and the command takes it.
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   // The list figure of the chain.
   std::unique_ptr<IGrObj> CreateListItem(CWnd* window, int x, int y, CLayoutContext* ctx);
 

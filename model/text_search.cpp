@@ -177,7 +177,7 @@ void CTextSearch::Attach(ITqView* view) {
     SetScope(m_scope);
   } else {
     CModelDoc* doc = view->GetDocument();
-    if (doc != m_doc || (doc && doc->IsSearchListOutdated())) {
+    if (doc != m_doc || (doc && doc->Services().TextSearch().IsSearchListOutdated())) {
       m_doc = doc;
       BuildObjectList();
     }
@@ -215,7 +215,7 @@ void CTextSearch::BuildObjectList() {
     COpList* after = block->GetPermanentList(FALSE);
     for (int i = 0; i < after->GetCount(); ++i) add(after->GetAt(i));
   }
-  if (m_doc) m_doc->SetSearchListOutdated(FALSE);
+  if (m_doc) m_doc->Services().TextSearch().SetSearchListOutdated(FALSE);
   Start();
   SetScope(m_scope);
 }

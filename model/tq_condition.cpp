@@ -6,14 +6,14 @@
 #include <mutex>
 #include <set>
 
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "model/kop.h"
 #include "model/model_common.h"
 #include "model/model_doc.h"
 #include "model/node.h"
 #include "model/step.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
@@ -173,7 +173,7 @@ LONG CTqCondition::CheckWithFront(COperandCheck (CCompiler::*check)(const std::s
 
 CCompiler* CTqCondition::Front() const {
   CModelDoc* doc = Document();
-  return doc ? doc->GetCompiler() : nullptr;
+  return doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
 }
 
 // ---- the condition classes ------------------------------------------------------------
@@ -233,13 +233,13 @@ BOOL CTqCondition::CreateConditionObject() {
   }
   m_condition.Attach(static_cast<ICondition*>(raw));
   CModelDoc* doc = Document();
-  m_condition->put_Language(doc ? doc->GetConditionLanguage() : condserver::condKop);
+  m_condition->put_Language(doc ? doc->Services().Conditions().GetConditionLanguage() : condserver::condKop);
   m_condition->put_WorkMode(kEditMode);
   m_condition->put_Lock(kNoLock);
   m_condition->put_MaxElementCount(kMaxElements);
   m_condition->put_MaxOperandLength(kMaxOperandLength);
   if (doc) {
-    if (IPropertyPropagator* propagator = doc->GetPropertyPropagator()) {
+    if (IPropertyPropagator* propagator = doc->Services().Conditions().GetPropertyPropagator()) {
       propagator->Connect(m_condition.Get());
       m_propagator = propagator;
     }
@@ -251,7 +251,8 @@ BOOL CTqCondition::CreateConditionObject() {
   Advise(m_condition.Get(), condserver::_IConditionEvents2::iid,
          static_cast<condserver::_IConditionEvents2*>(this), m_conditionCookie);
   m_condition->putref_OperandChecker(static_cast<condserver::ICheckOperands*>(this));
-  m_condition->put_SymbolicLeading(doc && doc->GetOperandPriority() ? VARIANT_TRUE : VARIANT_FALSE);
+  m_condition->put_SymbolicLeading(doc && doc->Services().Conditions().GetOperandPriority() ? VARIANT_TRUE
+                                                                                            : VARIANT_FALSE);
   return TRUE;
 }
 
@@ -285,7 +286,7 @@ std::unique_ptr<ITqCommand> CTqCondition::CreateUndoCommand() {
   if (!m_undoEnabled) return nullptr;
   CModelDoc* doc = Document();
   if (!doc) return nullptr;
-  return doc->NewCmdZem(this, 0, FALSE);
+  return doc->Services().Commands().NewCmdZem(this, 0, FALSE);
 }
 
 BOOL CTqCondition::SetUndoEnabled(BOOL enabled) {
@@ -327,15 +328,15 @@ HRESULT CTqCondition::CommandExecuted(LONG record) {
   m_lastUndoRecord = record;
   return Entry([&] {
     CModelDoc* doc = Document();
-    IEditCmdHelper* helper = doc ? doc->GetEditCmdHelper() : nullptr;
+    IEditCmdHelper* helper = doc ? doc->Services().Conditions().GetEditCmdHelper() : nullptr;
     if (helper && helper->HasOpenCommand()) {
       helper->TakeConditionChange(this);
       return;
     }
     if (!m_undoEnabled || !doc) return;
-    std::unique_ptr<ITqCommand> command = doc->NewCmdZem(this, record, TRUE);
+    std::unique_ptr<ITqCommand> command = doc->Services().Commands().NewCmdZem(this, record, TRUE);
     if (!command) NotBuilt("the change command of conditions (CCmdZem)");
-    doc->DoInCurrentCmdList(std::move(command));
+    doc->Services().Commands().DoInCurrentCmdList(std::move(command));
   });
 }
 
@@ -347,7 +348,7 @@ HRESULT CTqCondition::ContentChanged() {
     CModelDoc* doc = Document();
     if (!doc || !m_updateOperandTables) return;
     CNode* node = m_owner->GetOwnerNode();
-    doc->RefreshOperandTables(node ? node->FindPrevStep() : nullptr);
+    doc->Services().OperandTables().RefreshOperandTables(*doc, node ? node->FindPrevStep() : nullptr);
   });
 }
 
@@ -447,9 +448,9 @@ HRESULT CTqCondition::GetOperandDescription(BSTR operand, LONG message, BSTR* de
       if (m_owner) answer = m_owner->GetLocationTitle();
     } else if (message != 0) {
       answer = tk::online::GetHostMessageText(message);
-    } else if (CCompiler* front = doc ? doc->GetCompiler() : nullptr) {
+    } else if (CCompiler* front = doc ? doc->Services().CompileFront().GetCompiler() : nullptr) {
       CSignalDesc desc;
-      const int mode = doc->IsMessageBarOnThirdTab() ? 0 : 2;
+      const int mode = doc->Services().Conditions().IsMessageBarOnThirdTab() ? 0 : 2;
       if (front->GetSignalListDesc(name, mode, desc) == 0) {
         answer = desc.absolute + " / " + desc.dataType + " / " + desc.symbolic + " / " + desc.comment;
       }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "front/message_numbers.h"
 #include "model/block.h"
 #include "model/chart_xml.h"
 #include "model/check_job.h"
@@ -11,17 +12,10 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/visitor.h"
-#include "online/front/message_numbers.h"
 
 CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred, BOOL attached)
-    : CNode(doc, succ, pred) {
-  m_name.SetOwner(this);
-  if (number >= 1) m_name.SetNumber(number, FALSE);
-  const std::string name = number >= 1 ? "Trans" + std::to_string(number) : "Trans?";
-  if (deferred)
-    m_name.SetName(name, FALSE);
-  else
-    m_name.Rename(name);
+    : CNumberedNode(doc, succ, pred) {
+  InitName("Trans", number, deferred);
   auto kop = std::make_unique<CKop>(doc);
   kop->SetAttached(attached);
   SetCondition(std::move(kop));
@@ -164,12 +158,6 @@ CNode* CTransition::CloseBranch(CNode* node) {
 CNode* CTransition::RemoveFromNet(CTakroNet*) {
   return LeaveNetWithDeletedNeighbour();
 }
-
-void CTransition::SetNameUnchecked(const std::string& text) { m_name.SetName(TruncateChars(text, kMaxNameLength), FALSE); }
-
-void CTransition::SetName(const std::string& text) { m_name.Rename(TruncateChars(text, kMaxNameLength)); }
-
-BOOL CTransition::SetNumber(int number, BOOL registerIt) { return RenumberNode(*this, m_name, number, registerIt); }
 
 BOOL CTransition::IsCustomName(const std::string& text) { return !IsGeneratedName(text, 'T'); }
 

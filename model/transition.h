@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "model/diag_indexes.h"
 #include "model/kop.h"
-#include "model/node.h"
+#include "model/numbered_node.h"
 #include "model/search_pos.h"
 #include "model/syntax_string.h"
 
 class CCheckJob;
 class COperandTable;
 
-class CTransition : public CNode {
+class CTransition : public CNumberedNode<CSyntaxTransName> {
  public:
   // The name "Trans" + number ("Trans?" without a number) is held
   // unchecked until the next check when deferred, else checked at once.
@@ -32,7 +31,7 @@ class CTransition : public CNode {
   int GetPasteType() const override { return 7; }
   BOOL CanPaste(int kind, int mode, int place) const override;
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
-  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc, int unused = 0) override;
+  std::unique_ptr<ITqCommand> CreateDeleteCmd(CModelDoc* doc) override;
   int AddStatusRequests(CStatusReqContext* ctx) override;
   void Accept(CModelVisitor* visitor) override;
 
@@ -62,14 +61,9 @@ class CTransition : public CNode {
   void GetSearchEnd(int& field, int& character, int variant = 0) const override;
   void GetSearchPos(CSearchPos& pos) override;
 
-  // Diagnostic structures: the transition's index, and the indexes of the
-  // steps that follow it (a jump's target too), ended by two zeros.
-  void SetDiagnosticIndex(uint16_t index) { m_diag.SetIndex(index); }
-  uint16_t GetDiagnosticIndex() const { return m_diag.index; }
+  // Diagnostic structures: the indexes of the steps that follow the
+  // transition (a jump's target too).
   void CollectSuccessorIndexes(int base, int factor);
-  const std::vector<uint16_t>& GetSuccessorIndexes() const { return m_diag.successors; }
-  uint16_t GetSuccessorCount() const { return m_diag.count; }
-  uint16_t GetDiagnosticPosition() const { return m_diag.position; }
 
   // Name and condition (location class 500); TRUE for a deleted transition.
   BOOL CheckSyntax(CCheckJob* job);
@@ -84,9 +78,6 @@ class CTransition : public CNode {
   COperandTable* GetOperandTable(CModelDoc* doc);
   void RefreshOperandTable(CModelDoc* doc);
 
-  // The number of the name string; -1 for a node made without a number.
-  int GetNumber() const override { return m_name.GetNumber(); }
-  std::string GetName() const override { return m_name.GetText(); }
   CNode* AppendSuccessor() override;
   CNode* OpenBranch() override;
   CNode* AppendJump() override;
@@ -95,15 +86,6 @@ class CTransition : public CNode {
   CNode* CloseBranch(CNode* node) override;
   CNode* RemoveFromNet(CTakroNet* chain) override;
 
-  void SetNameUnchecked(const std::string& text);
-  // A checked rename (first 24 characters); a name the symbol table
-  // refuses falls back to the previous one.
-  void SetName(const std::string& text);
-  bool IsNameChecked() const { return m_name.IsNameValid() != FALSE; }
-  // Registers the number in the compiler front when asked; FALSE when the
-  // symbol table refuses it (the previous number stays) or it did not change.
-  BOOL SetNumber(int number, BOOL registerIt);
-  CSyntaxTransName& GetNameString() { return m_name; }
   static BOOL IsCustomName(const std::string& text);
 
   // FROM steps; FALSE when the predecessor does not lead to steps.
@@ -115,13 +97,10 @@ class CTransition : public CNode {
   // above its TO targets, building the branch rows needed. 0, or
   // kMsgNoSourceStep, kMsgSecondPredecessor / kMsgSecondSuccessor (of a step
   // that is not a transition), kMsgBranchMismatch (branch nodes that do not
-  // fit); online/front/message_numbers.h. Every node made is appended to
+  // fit); front/message_numbers.h. Every node made is appended to
   // created; a failure leaves what was linked.
   int LinkSources(const std::vector<CNode*>& steps, std::vector<CNode*>& created);
   int LinkTargets(const std::vector<CNode*>& targets, std::vector<CNode*>& created);
-
-  void SetUserValue(DWORD v) { m_userValue = v; }
-  DWORD GetUserValue() const { return m_userValue; }
 
  private:
   int LinkBelowStep(CNode* step, CNode* node, std::vector<CNode*>& created);
@@ -129,9 +108,6 @@ class CTransition : public CNode {
   int JoinBelowEndRow(CNode* leftmostEnd, std::vector<CNode*>& created);
   int JoinAboveBeginRow(CNode* leftmostBegin, std::vector<CNode*>& created);
 
-  CSyntaxTransName m_name;
-  DWORD m_userValue = 0;
-  CDiagnosticIndexes m_diag;
   std::unique_ptr<CKop> m_condition;
   std::unique_ptr<COperandTable> m_operandTable;
 };

@@ -1,6 +1,6 @@
 // The chain tree view (CTreeOverView) as the chart model sees it. The view
 // belongs to the views above the model; the document hands its tree views
-// down (CModelDoc::GetTreeOverViews).
+// down (IDocNeighbours::GetTreeOverViews).
 #pragma once
 
 class CTqNetwork;

@@ -7,8 +7,8 @@
 
 #include <mutex>
 
+#include "front/background_check.h"
 #include "model/check_job.h"
-#include "online/front/background_check.h"
 
 class CBlock;
 class CModelDoc;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "online/front/compiler_settings.h"
+#include "front/compiler_settings.h"
 #include "platform/base/types.h"
 
 class CCompOptText {

@@ -1,12 +1,13 @@
 #include "online/compile_messages.h"
 
+#include "front/message_numbers.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/net_iterator.h"
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/message_numbers.h"
+#include "front/message_numbers.h"
 #include "online/online_common.h"
 #include "platform/resources/language_resources.h"
 

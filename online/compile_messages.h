@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
+#include "front/tq_error.h"
 #include "host/objbase/aut.h"
 #include "model/search_pos.h"
-#include "online/front/compiler_front.h"
-#include "online/front/tq_error.h"
 
 class CBlock;
 class CLObject;

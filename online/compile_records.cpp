@@ -3,6 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/function_call.h"
@@ -11,8 +13,6 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "online/front/compile_session.h"
+#include "front/compile_session.h"
 
 class CBlock;
 class CKop;

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "front/compiler_settings.h"
+#include "front/cond_statements.h"
+#include "front/tq_error.h"
 #include "model/kop.h"
 #include "model/permanent_kop.h"
 #include "model/tq_condition.h"
-#include "online/front/compiler_settings.h"
-#include "online/front/cond_statements.h"
-#include "online/front/tq_error.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The condition networks of the chart model as statement lists for the
-// chart record: the conversion of online/front/cond_statements.h on each
+// chart record: the conversion of front/cond_statements.h on each
 // condition's compiler-form text, copied into the build's records.
 #pragma once
 

@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "front/compiler_settings.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/tq_condition.h"
 #include "model/transition.h"
-#include "online/front/compiler_settings.h"
+#include "front/compiler_settings.h"
 #include "online/online_common.h"
 #include "online/recompile_chains.h"
 #include "online/recompile_names.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "front/message_numbers.h"
 #include "host/blkcomp/blkcomp.h"
-#include "online/front/message_numbers.h"
 #include "platform/base/types.h"
 
 class CBlock;

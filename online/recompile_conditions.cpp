@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "front/cond_statements.h"
 #include "model/block.h"
 #include "model/kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/cond_statements.h"
 #include "online/recompile_phases.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "online/front/compiler_settings.h"
-#include "online/front/tq_error.h"
+#include "front/compiler_settings.h"
+#include "front/tq_error.h"
 #include "online/recompile_phases.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <new>
 #include <vector>
 
+#include "front/compiler_settings.h"
 #include "model/block.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/compiler_settings.h"
 #include "online/recompile_decl.h"
 #include "platform/base/codepage.h"
 

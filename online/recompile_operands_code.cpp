@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/compiler_settings.h"
+#include "front/tq_error.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/aut_ids.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/compiler_settings.h"
-#include "online/front/tq_error.h"
 
 namespace {
 

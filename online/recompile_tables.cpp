@@ -4,9 +4,11 @@
 #include <new>
 #include <vector>
 
+#include "front/compiler_settings.h"
+#include "front/tq_error.h"
 #include "model/block.h"
-#include "online/front/compiler_settings.h"
-#include "online/front/tq_error.h"
+#include "front/compiler_settings.h"
+#include "front/tq_error.h"
 #include "online/online_common.h"
 #include "online/recompile_decl.h"
 

@@ -1,6 +1,6 @@
 // The modeless numbering dialog (resource 181): start numbers of steps and
 // transitions with their check boxes; its buttons call the numbering. The
-// document makes it for the numbering (CModelDoc::NewNumberDlg).
+// document makes it for the numbering (IDocNumbering::NewNumberDlg).
 #pragma once
 
 #include "model/number_dlg.h"

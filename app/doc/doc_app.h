@@ -8,10 +8,11 @@
 #include <functional>
 #include <string>
 
-#include "online/front/compiler_settings.h"
+#include "front/compiler_settings.h"
 #include "platform/base/types.h"
 
 class CTqDoc;
+class IMainFrame;
 
 struct CDocAppState {
   // Set once a block link was opened with an explicit write-protection
@@ -32,6 +33,9 @@ struct CDocAppState {
   bool secondProductMode = false;
   // The main frame's window, null before it exists.
   void* mainWindow = nullptr;
+  // The main frame as the chart model asks it (idle texts, the active
+  // chart view); null without a window layer.
+  IMainFrame* mainFrame = nullptr;
   // Documents hold the application while they live.
   int documentLocks = 0;
   // The message beep; nothing without a window layer.

@@ -1,7 +1,7 @@
 // What several sources of the document share.
 #pragma once
 
-#include "online/front/tq_error.h"
+#include "front/tq_error.h"
 #include "platform/base/types.h"
 
 namespace doc_detail {

@@ -14,11 +14,11 @@
 #include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/tq_doc.h"
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
 #include "host/ifxeditor/ifxeditor.h"
 #include "model/source_import_messages.h"
 #include "online/compile_records.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
 #include "online/kop_statements.h"
 #include "online/recompile.h"
 #include "platform/base/not_built.h"
@@ -39,9 +39,6 @@ constexpr UINT kProgressImport = 50184;
 constexpr UINT kProgressRecompile = 50187;
 using doc_detail::kProgressCheck;
 constexpr UINT kIdleRecompile = 50093;
-
-constexpr LPARAM kHintReload = 6;
-constexpr LPARAM kHintNewModel = 2;
 
 constexpr int kPageLayoutId = 1;
 constexpr int kAttrTypeName = 70;
@@ -301,7 +298,7 @@ BOOL CTqDoc::ImportSource() {
     m_usable = FALSE;
   }
   if (result == kMsgCancelled) m_messages->AddMessage(Item(1, 0, 0, 0, kMsgCancelled));
-  m_totalChanges = 1;
+  m_changes.SetTotal(1);
   m_block->SetSourceState(0);
   if (result == kMsgCancelled) throw COpenFailure(kReadFailed);
   return result >= 0;
@@ -353,7 +350,7 @@ BOOL CTqDoc::Recompile() {
   if (!m_recompiler) NotBuilt("the recompiler of this kind of document");
   SetIdleText(tk::resources::AppResources().LoadString(kIdleRecompile).value_or(std::string()));
   ClearChanges();
-  m_totalChanges = 0;
+  m_changes.SetTotal(0);
   const DWORD rc = m_recompiler->Recompile(m_block.get(), m_recompileEnv.get(), FALSE);
   SetIdleText({});
   switch (rc) {

@@ -7,14 +7,14 @@
 #include "app/doc/doc_common.h"
 #include "app/doc/doc_hooks.h"
 #include "app/doc/tq_doc.h"
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
 #include "model/act_list.h"
 #include "model/net_iterator.h"
 #include "model/numbers.h"
 #include "model/step.h"
 #include "online/block_check.h"
 #include "online/compile_records.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
 #include "online/kop_statements.h"
 #include "online/message_view.h"
 #include "platform/base/not_built.h"
@@ -38,7 +38,6 @@ constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
 constexpr int kAnswerCancel = 2;
 constexpr int32_t kWarningLevelNone = 210;
-constexpr LPARAM kHintChecked = 4;
 // String attributes of an FB that a save keeps.
 constexpr int kKeptAttributes[] = {0x1200016, 0x1200009, 0x1200013, 0x120001B};
 // Message levels that make a block generate alarm messages; the levels for
@@ -271,7 +270,7 @@ BOOL CTqDoc::SaveBlock() {
   if (rc == 0 || rc == 1) {
     link->ClearCreatedBlock();
     if (source) link->ClearCreatedTarget();
-    m_totalChanges = 0;
+    m_changes.SetTotal(0);
     if (!source) ClearChanges();
     if (needsDB) {
       if (link->IsCreatedTarget()) link->SaveTargetSet(FALSE);
@@ -289,7 +288,7 @@ BOOL CTqDoc::SaveBlock() {
     saved = TRUE;
   }
 
-  UpdateAllViewsAndObservers(nullptr, 0, nullptr);
+  UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   SetIdleText(CountsText(kPrefixSaved, settings.warningLevel, *m_messages));
   return saved;
 }

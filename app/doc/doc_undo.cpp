@@ -24,9 +24,7 @@ void CDocUndoManager::Run(ITqCommand& command) {
   throw std::logic_error("a command run by reference registered itself for undo: hand it to the command list");
 }
 
-void UseEditUndoManager() {
-  SetUndoManagerFactory([](CTqDoc& doc) { return std::make_unique<CDocUndoManager>(doc); });
-}
+void AttachEditUndoManager(CTqDoc& doc) { doc.AttachUndoManager(std::make_unique<CDocUndoManager>(doc)); }
 
 // ---- the document as the commands see it ------------------------------------------------
 
@@ -50,10 +48,7 @@ static_assert(static_cast<int>(kCmdChangeBlockComment) == kChangeBlockComment &&
               static_cast<int>(kCmdChangePermanentContent) == kChangePermanentContent &&
               static_cast<int>(kCmdChangeInterface) == kChangeInterface);
 
-CExtUndoManager* CTqDoc::GetCmdUndoManager() {
-  auto* undo = dynamic_cast<CDocUndoManager*>(m_undo.get());
-  return undo ? &undo->GetExtUndoManager() : nullptr;
-}
+CExtUndoManager* CTqDoc::GetCmdUndoManager() { return m_undo ? m_undo->GetExtUndoManager() : nullptr; }
 
 void CTqDoc::AddCmdChanges(CmdChangeKind kind, int n) { AddChanges(static_cast<CTqDocChangeKind>(kind), n); }
 void CTqDoc::BeginCmdOperandUpdate() { BeginOperandUpdate(); }

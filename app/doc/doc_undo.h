@@ -8,6 +8,8 @@
 #include "app/doc/undo_manager.h"
 #include "edit/commands/undo_manager.h"
 
+class CTqDoc;
+
 class CDocUndoManager : public ITqUndoManager, private ITqCommandList {
  public:
   explicit CDocUndoManager(CTqDoc& doc);
@@ -26,7 +28,7 @@ class CDocUndoManager : public ITqUndoManager, private ITqCommandList {
   // through the command list (DoAndKeep).
   void Run(ITqCommand& command) override;
 
-  CExtUndoManager& GetExtUndoManager() { return m_undo; }
+  CExtUndoManager* GetExtUndoManager() override { return &m_undo; }
 
  private:
   // Runs an editing command into the staging list; the history keeps it
@@ -36,6 +38,5 @@ class CDocUndoManager : public ITqUndoManager, private ITqCommandList {
   CExtUndoManager m_undo;
 };
 
-// Makes every new document create its undo manager (the editor does this
-// at start-up).
-void UseEditUndoManager();
+// Hands a new document its undo manager over the editing commands' history.
+void AttachEditUndoManager(CTqDoc& doc);

@@ -1,7 +1,7 @@
 #include "app/doc/doc_versions.h"
 
 #include "app/doc/doc_app.h"
-#include "online/front/compiler_front.h"
+#include "front/compiler_front.h"
 #include "online/recompile.h"
 #include "platform/base/not_built.h"
 
@@ -38,7 +38,7 @@ BOOL CTqDocV3::TakeOverDocument(CTqDoc& previous) {
   DefineChartNames();
   CreateCpuLink();
   UpdateTitle();
-  UpdateAllViewsAndObservers(nullptr, 2, nullptr);
+  UpdateAllViewsAndObservers(nullptr, kHintNewModel, nullptr);
   if (GetMessageList().GetErrorCount() + GetMessageList().GetWarningCount() > 0)
     if (auto& show = DocApp().showMessageBar) show();
   SetPathName({});

@@ -9,11 +9,11 @@
 #include "app/doc/doc_common.h"
 #include "app/doc/host_db.h"
 #include "app/doc/tq_doc.h"
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "host/msgserver/msgserver.h"
 #include "host/objbase/objbase.h"
 #include "model/syntax_string.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/resources/language_resources.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_delete.h"
 #include "edit/commands/cmd_numbers.h"
+#include "front/compiler_front.h"
+#include "front/tq_error.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
 #include "model/step.h"
@@ -21,29 +23,18 @@
 #include "online/compile_records.h"
 #include "online/kop_statements.h"
 #include "online/recompile.h"
-#include "online/front/compiler_front.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 
 namespace {
 
 std::atomic<CTqDoc*> g_openingDoc{nullptr};
 
-UndoManagerFactory& Factory() {
-  static UndoManagerFactory& factory = *new UndoManagerFactory;
-  return factory;
-}
-
 constexpr LONG kConditionFBD = 1;
 constexpr LONG kConditionLAD = 2;
 constexpr int32_t kSettingFBD = 226;
 constexpr int32_t kSettingLAD = 227;
-// Hint of the views' update after the notation changed.
-constexpr LPARAM kHintAll = 0;
 
 }  // namespace
-
-void SetUndoManagerFactory(UndoManagerFactory factory) { Factory() = std::move(factory); }
 
 CTqDoc* GetActiveTqDoc() { return g_openingDoc.load(); }
 void SetOpeningTqDoc(CTqDoc* doc) { g_openingDoc.store(doc); }
@@ -51,11 +42,21 @@ void SetOpeningTqDoc(CTqDoc* doc) { g_openingDoc.store(doc); }
 // ---- life ---------------------------------------------------------------------------
 
 CTqDoc::CTqDoc() {
+  CModelDocServices& services = ServicesToFill();
+  services.numbering = this;
+  services.compileFront = this;
+  services.commands = this;
+  services.conditions = this;
+  services.operandTables = this;
+  services.notices = this;
+  services.neighbours = this;
+  services.chartXml = this;
+  services.sourceWriter = this;
+  services.sourceImport = this;
   m_recompileEnv = std::make_unique<CTqDocRecompileEnv>(*this);
   m_block = std::make_unique<CBlock>(this);
   m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);
   m_hostTools = std::make_unique<CTqDocHostTools>(*this);
-  if (Factory()) m_undo = Factory()(*this);
   CDocAppState& app = DocApp();
   ++app.documentLocks;
   if (app.makePending) {
@@ -153,35 +154,18 @@ void CTqDoc::TakeOverState(CTqDoc& previous) {
   m_usable = previous.m_usable;
   m_automationInstance = previous.m_automationInstance;
   m_openMode = previous.m_openMode;
-  m_totalChanges = previous.m_totalChanges;
-  m_changes = previous.m_changes;
+  m_changes.TakeOver(previous.m_changes);
   m_interfaceEditor = previous.m_interfaceEditor;
 }
 
 // ---- changes ------------------------------------------------------------------------
 
-void CTqDoc::AddChanges(CTqDocChangeKind kind, int n) {
-  m_changes[kind] += n;
-  m_totalChanges += n;
-  if (kind == kChangeAction || kind == kChangeStructure || kind == kChangePermanentList) {
-    m_searchListOutdated = TRUE;
-    m_recompileNeeded = true;
-  }
-}
-
-DWORD CTqDoc::GetChangeMask() const {
-  DWORD mask = 0;
-  for (int i = 0; i < kChangeKindCount; ++i)
-    if (m_changes[i] != 0) mask |= DWORD{1} << i;
-  return mask;
-}
-
 void CTqDoc::ClearChanges() {
-  m_changes.fill(0);
+  m_changes.Clear();
   UpdateTitle();
 }
 
-BOOL CTqDoc::IsUnchanged() const { return IsSource() ? m_totalChanges == 0 : GetChangeMask() == 0; }
+BOOL CTqDoc::IsUnchanged() const { return IsSource() ? m_changes.GetTotal() == 0 : GetChangeMask() == 0; }
 
 // ---- state --------------------------------------------------------------------------
 
@@ -245,12 +229,12 @@ BOOL CTqDoc::Redo(bool reselect) {
 
 void CTqDoc::ShowUndoneObject(ITqCommand*) {
   // Without a chart view there is no selection to show the object in.
-  for (ITqDocView* view : m_views)
+  for (ITqDocView* view : GetViews())
     if (view->IsChainView()) NotBuilt("showing an undone command's object in the views");
 }
 
 void CTqDoc::RunCommand(ITqCommand& command) {
-  if (!m_undo) return CModelDoc::RunCommand(command);  // not built: throws
+  if (!m_undo) return IDocCommands::RunCommand(command);  // not built: throws
   m_undo->Run(command);
 }
 
@@ -270,7 +254,7 @@ std::unique_ptr<ITqCommand> CTqDoc::NewCmdZem(CTqCondition* wrapper, LONG record
   return command;
 }
 
-std::unique_ptr<IClipboardObj> CTqDoc::NewClipboardObj() { return NewEditClipboardObj(GetChartClipboard()); }
+std::unique_ptr<IClipboardObj> CTqDoc::NewClipboardObj() { return NewEditClipboardObj(m_clipboard); }
 
 std::unique_ptr<IExtendStructure> CTqDoc::NewExtendStructure(std::vector<CLObject*>& created, CTqNameTable& names) {
   return NewEditExtendStructure(created, names, this);
@@ -278,41 +262,40 @@ std::unique_ptr<IExtendStructure> CTqDoc::NewExtendStructure(std::vector<CLObjec
 
 void CTqDoc::DoInCurrentCmdList(std::unique_ptr<ITqCommand> command) {
   ITqCommandList* list = m_undo ? m_undo->GetCommandList() : nullptr;
-  if (!list) return CModelDoc::DoInCurrentCmdList(std::move(command));  // not built: throws
+  if (!list) return IDocCommands::DoInCurrentCmdList(std::move(command));  // not built: throws
   list->DoAndKeep(std::move(command));
 }
 
 // ---- views ---------------------------------------------------------------------------
 
 void CTqDoc::AddView(ITqDocView* view) {
-  if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
+  m_views.Add(view);
   OnChangedViewList();
 }
 
 void CTqDoc::RemoveView(ITqDocView* view) {
-  std::erase(m_views, view);
+  m_views.Remove(view);
   OnChangedViewList();
 }
 
 void CTqDoc::UpdateAllViewsAndObservers(ITqDocView* sender, LPARAM hint, void* hintObject) {
-  // A view may leave while others update: walk a copy.
-  std::vector<ITqDocView*> views = m_views;
-  for (ITqDocView* view : views)
-    if (view != sender) view->OnUpdate(sender, hint, hintObject);
+  m_views.UpdateAllViews(sender, hint, hintObject);
 }
 
 void CTqDoc::OnChangedViewList() {
-  if (m_views.empty() || m_keepAfterFailedOpen) return;
+  const std::vector<ITqDocView*>& views = GetViews();
+  if (views.empty() || m_keepAfterFailedOpen) return;
   bool onlyMessages =
-      std::all_of(m_views.begin(), m_views.end(), [](ITqDocView* v) { return v->IsMessageView(); });
+      std::all_of(views.begin(), views.end(), [](ITqDocView* v) { return v->IsMessageView(); });
   if (onlyMessages) CloseDocument();
 }
 
 bool CTqDoc::FinishViewEdits(bool commit) {
+  const std::vector<ITqDocView*>& views = GetViews();
   std::vector<ITqDocView*> chains;
-  for (ITqDocView* view : m_views)
+  for (ITqDocView* view : views)
     if (view->IsChainView()) chains.push_back(view);
-  bool focusElsewhere = std::any_of(m_views.begin(), m_views.end(),
+  bool focusElsewhere = std::any_of(views.begin(), views.end(),
                                     [](ITqDocView* v) { return v->HasFocus() && !v->IsChainView(); });
   if (focusElsewhere && !chains.empty()) chains.front()->SetFocus();
   for (ITqDocView* view : chains)
@@ -447,7 +430,7 @@ int CTqDoc::DoHostVerb(const std::string& verb, HAUTOBJ object, const std::strin
 }
 
 void CTqDoc::RestartStatusTimer() {
-  for (ITqDocView* view : m_views)
+  for (ITqDocView* view : GetViews())
     if (view->IsChainView()) {
       view->KillTimer(kStatusTimer);
       view->SetTimer(kStatusTimer, 200);
@@ -491,7 +474,8 @@ bool CTqDoc::IsSecondProductMode() { return DocApp().secondProductMode; }
 
 CChartChanges CTqDoc::ChartChanges() const {
   auto any = [&](std::initializer_list<CTqDocChangeKind> kinds) {
-    return std::any_of(kinds.begin(), kinds.end(), [&](CTqDocChangeKind k) { return m_changes[k] != 0; });
+    return std::any_of(kinds.begin(), kinds.end(),
+                       [&](CTqDocChangeKind k) { return m_changes.Has(k) != FALSE; });
   };
   CChartChanges c;
   c.comments = any({kChangeBlockComment, kChangeStepComment});
@@ -537,3 +521,5 @@ bool CTqDoc::IsTransitionNumberKnown(int number) {
   std::lock_guard lock(ModelLock());
   return m_compiler && m_compiler->GetTransitionIndex(number) > 0;
 }
+
+IMainFrame* CTqDoc::GetMainFrame() { return DocApp().mainFrame; }

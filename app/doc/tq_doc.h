@@ -1,7 +1,8 @@
 // The document of one open block: it owns the chart model, the block link,
-// the undo history and the compiler front, keeps the change counters that
-// every model change reports to, and gives the compile session the block's
-// host objects, settings and change bits.
+// the undo history, the compiler front, the change counters that every
+// model change reports to (CDocChangeCounters) and the list of its views
+// (CDocViewList), hands the model its services when it is made, and gives
+// the compile session the block's host objects, settings and change bits.
 //
 // The document is plain C++: its window side (frames, views, the framework
 // document it is shown through) is attached from above through the view and
@@ -15,17 +16,20 @@
 #include <vector>
 
 #include "app/doc/block_link.h"
+#include "app/doc/doc_changes.h"
 #include "app/doc/doc_view.h"
+#include "app/doc/doc_view_list.h"
 #include "app/doc/undo_manager.h"
 #include "edit/clipboard/clip_manager.h"
 #include "edit/commands/cmd_document.h"
 #include "edit/commands/cmd_replace.h"
 #include "edit/commands/edit_cmd_helper.h"
+#include "front/background_check.h"
+#include "front/compile_session.h"
 #include "model/block.h"
 #include "model/model_doc.h"
+#include "model/view_hints.h"
 #include "online/compile_messages.h"
-#include "online/front/background_check.h"
-#include "online/front/compile_session.h"
 #include "platform/com/com.h"
 #include "platform/ui/cmd_target.h"
 
@@ -33,24 +37,6 @@ class CCompiler;
 class CVK2Recompiler;
 class CTqDocRecompileEnv;
 class CTqDocHostTools;
-
-// The kinds of change a model change reports; one counter each.
-enum CTqDocChangeKind : int {
-  kChangeBlockComment = 0,
-  kChangeStepComment = 1,
-  kChangeAction = 2,
-  kChangeSupervision = 3,
-  kChangeInterlock = 4,
-  kChangeTransition = 5,
-  kChangeStructure = 6,
-  kChangeCompilerSettings = 7,
-  kChangeSettingsPage = 8,
-  kChangePermanentList = 9,
-  kChangePermanentContent = 10,
-  kChangeInterface = 11,
-  kChangeRecompiled = 12,
-  kChangeKindCount = 13,
-};
 
 // The CPU link of the online test as the document drives it.
 class ITqCpuLink {
@@ -63,6 +49,16 @@ class ITqCpuLink {
 };
 
 class CTqDoc : public CModelDoc,
+               private IDocNumbering,
+               private IDocCompileFront,
+               private IDocCommands,
+               private IDocConditions,
+               private IDocOperandTables,
+               private IDocNotices,
+               private IDocNeighbours,
+               private IDocChartXml,
+               private IDocSourceWriter,
+               private IDocSourceImport,
                public ICompileSessionEnv,
                public ICmdDocument,
                public IDragDocument,
@@ -172,11 +168,14 @@ class CTqDoc : public CModelDoc,
   CBlockLink* GetLink() const { return m_link.get(); }
   // Errors and warnings of compile, recompile, import and check.
   CCompileMessageList& GetMessageList() { return *m_messages; }
+  // The application's main frame, handed down to the chart model.
+  IMainFrame* GetMainFrame() override;
   const std::string& GetTitle() const { return m_title; }
 
   // ---- change bookkeeping ----
-  void AddChanges(CTqDocChangeKind kind, int n);
-  BOOL HasChanges(CTqDocChangeKind kind) const { return m_changes[kind] != 0; }
+  CDocChangeCounters& Changes() { return m_changes; }
+  void AddChanges(CTqDocChangeKind kind, int n) { m_changes.Add(kind, n); }
+  BOOL HasChanges(CTqDocChangeKind kind) const { return m_changes.Has(kind); }
   void AddBlockCommentChanges(int n) { AddChanges(kChangeBlockComment, n); }
   void AddStepCommentChanges(int n) { AddChanges(kChangeStepComment, n); }
   void AddActionChanges(int n) { AddChanges(kChangeAction, n); }
@@ -204,23 +203,23 @@ class CTqDoc : public CModelDoc,
   BOOL HasInterfaceChanges() const { return HasChanges(kChangeInterface); }
   BOOL HasRecompiledChanges() const { return HasChanges(kChangeRecompiled); }
   // Bit i set when counter i is non-zero.
-  DWORD GetChangeMask() const;
+  DWORD GetChangeMask() const { return m_changes.GetMask(); }
   // Zeroes the counters (not the total) and updates the title.
   void ClearChanges();
   // A source is unchanged when its total is 0, a block when its mask is 0.
   BOOL IsUnchanged() const;
-  int GetTotalChanges() const { return m_totalChanges; }
-  void SetTotalChanges(int total) { m_totalChanges = total; }
+  int GetTotalChanges() const { return m_changes.GetTotal(); }
+  void SetTotalChanges(int total) { m_changes.SetTotal(total); }
   // The text search rebuilds its list of objects when it finds the mark.
-  BOOL IsSearchListOutdated() const { return m_searchListOutdated; }
-  void SetSearchListOutdated(BOOL outdated) override { m_searchListOutdated = outdated; }
+  BOOL IsSearchListOutdated() const { return m_changes.IsSearchListOutdated(); }
+  void SetSearchListOutdated(BOOL outdated) { m_changes.SetSearchListOutdated(outdated); }
 
   // ---- state ----
   // The block link reports write protection, or the status display runs.
   bool IsReadOnlyOrOnline() override;
   BOOL IsSource() const { return m_link && m_link->IsSource(); }
-  BOOL CanAddSteps(int n) override;
-  BOOL CanAddTransitions(int n) override;
+  BOOL CanAddSteps(int n);
+  BOOL CanAddTransitions(int n);
   BOOL IsUsable() const { return m_usable; }
   void SetUsable(BOOL usable) { m_usable = usable; }
   BOOL IsEditable() const { return m_editable; }
@@ -235,6 +234,9 @@ class CTqDoc : public CModelDoc,
   int GetOpenMode() const { return m_openMode; }
 
   // ---- undo ----
+  // Whoever makes the document hands it its undo manager; without one the
+  // undo operations throw CNotBuiltError.
+  void AttachUndoManager(std::unique_ptr<ITqUndoManager> undo) { m_undo = std::move(undo); }
   ITqUndoManager* GetUndoManager() const { return m_undo.get(); }
   ITqCommandList* GetCurrentCmdList();
   BOOL CanUndo();
@@ -272,7 +274,8 @@ class CTqDoc : public CModelDoc,
   // ---- views ----
   void AddView(ITqDocView* view);
   void RemoveView(ITqDocView* view);
-  const std::vector<ITqDocView*>& GetViews() const { return m_views; }
+  const std::vector<ITqDocView*>& GetViews() const { return m_views.Views(); }
+  CDocViewList& ViewList() { return m_views; }
   void UpdateAllViewsAndObservers(ITqDocView* sender, LPARAM hint, void* hintObject);
   // When views remain and all are message views, the document closes
   // itself (unless it is kept after a failed open).
@@ -358,8 +361,11 @@ class CTqDoc : public CModelDoc,
   void SetRenewStamps(bool renew) { m_renewStamps = renew; }
 
   // ---- what copy, paste and drag and drop ask ----
-  // A payload over the process's chart clipboard (the window layer
-  // installs it); a drag's data source is given to it when written.
+  // The clipboard the document's copies go to, handed by the window layer
+  // (null: none, a copy to the clipboard fails).
+  void AttachClipboard(IClipboardStore* clipboard) { m_clipboard = clipboard; }
+  // A payload over that clipboard; a drag's data source is given to it when
+  // written.
   std::unique_ptr<IClipboardObj> NewClipboardObj() override;
   // The selection set a drag from one of the document's views started in,
   // while it runs; whether a drop inside the document moved the objects.
@@ -373,12 +379,14 @@ class CTqDoc : public CModelDoc,
   bool FinishViewEdits(int flag) override { return FinishViewEdits(true); }
   void UpdateAllViewsAndObservers(int hint) override { UpdateAllViewsAndObservers(nullptr, hint, nullptr); }
   // Set by changes of actions, structure and permanent lists.
-  bool IsRecompileNeeded() override { return m_recompileNeeded; }
-  void SetRecompileNeeded(bool needed) override { m_recompileNeeded = needed; }
+  bool IsRecompileNeeded() override { return m_changes.IsRecompileNeeded(); }
+  void SetRecompileNeeded(bool needed) override { m_changes.SetRecompileNeeded(needed); }
   void SetIdleText(const std::string& text) override;
 
-  // ---- CModelDoc ----
+  // ---- CModelDoc and the services it hands the model ----
   CBlock* GetBlock() override { return m_block.get(); }
+  BOOL CanAddSteps(CModelDoc&, int n) override { return CanAddSteps(n); }
+  BOOL CanAddTransitions(CModelDoc&, int n) override { return CanAddTransitions(n); }
   void RenameReferences(const std::string& oldRef, const std::string& newRef) override;
   void RenameReferenceList(const std::vector<CReferenceRename>& renames) override;
   bool IsStepNumberKnown(int number) override;
@@ -397,7 +405,7 @@ class CTqDoc : public CModelDoc,
   void DeferOperandFill(const COperandFillRequest& request) override;
   BOOL StopCpuLink() override;
   BOOL SuspendStatus() override;
-  void UpdateAllViews() override { UpdateAllViewsAndObservers(nullptr, 0, nullptr); }
+  void UpdateAllViews() override { UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr); }
   // What the block source import asks (doc_open.cpp).
   BOOL SetTargetFBNumber(WORD number) override;
   BOOL SetTargetBlockName(const std::string& name) override;
@@ -436,10 +444,8 @@ class CTqDoc : public CModelDoc,
   std::unique_ptr<CTqDocRecompileEnv> m_recompileEnv;
   std::unique_ptr<ITqCpuLink> m_cpuLink;
   std::unique_ptr<CBlockLink> m_link;
-  std::array<int, kChangeKindCount> m_changes{};
-  int m_totalChanges = 0;
-  BOOL m_searchListOutdated = FALSE;
-  bool m_recompileNeeded = false;
+  CDocChangeCounters m_changes;
+  IClipboardStore* m_clipboard = nullptr;
   CViewSelSet* m_dragSource = nullptr;
   bool m_dropHandled = false;
   CStatusRecord m_status;
@@ -456,7 +462,7 @@ class CTqDoc : public CModelDoc,
   uint32_t m_inputPresence = 0;
   uint32_t m_outputPresence = 0;
   uint32_t m_switchDefaults = 0;
-  std::vector<ITqDocView*> m_views;
+  CDocViewList m_views;
   int m_operandUpdateNesting = 0;
   std::vector<COperandFillRequest> m_pendingFills;
   // Opening, saving and closing.

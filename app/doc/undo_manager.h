@@ -1,15 +1,14 @@
 // The undo history of a document as the document uses it. The undo manager
 // (CExtUndoManager) and its command lists belong to the editing commands;
-// the application hands the document a factory that makes one.
+// whoever makes the document hands it one (CDocUndoManager, doc_undo.h).
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "model/tq_command.h"
 #include "platform/base/types.h"
 
-class CTqDoc;
+class CExtUndoManager;
 
 // The command list being recorded: commands run through it are kept for
 // undo as one step.
@@ -35,9 +34,6 @@ class ITqUndoManager {
   virtual ITqCommand* GetUndoCommand() = 0;
   // Runs the command and keeps it for undo.
   virtual void Run(ITqCommand& command) = 0;
+  // The editing commands' undo history behind it; null when it has none.
+  virtual CExtUndoManager* GetExtUndoManager() { return nullptr; }
 };
-
-// Makes the undo manager of a new document; without a factory the document
-// has none and its undo operations throw CNotBuiltError.
-using UndoManagerFactory = std::function<std::unique_ptr<ITqUndoManager>(CTqDoc&)>;
-void SetUndoManagerFactory(UndoManagerFactory factory);

@@ -1,6 +1,6 @@
 #include "app/sheet/print_opt.h"
 
-#include "online/front/tq_error.h"
+#include "front/tq_error.h"
 
 CPrintOpt::CPrintOpt(const CPrintOptData& data) : CPropertyPage(CPrintOptData::kDialog), m_data(data) {
   for (int id : {CPrintOptData::kOverviewZoom, CPrintOptData::kDetailZoom, CPrintOptData::kPermanentZoom,

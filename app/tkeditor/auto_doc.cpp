@@ -13,9 +13,9 @@
 #include "app/doc/tq_doc.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/message_file.h"
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "host/objbase/objbase.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
 

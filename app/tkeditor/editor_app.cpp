@@ -12,12 +12,12 @@
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "compiler/registry/z9reg.h"
+#include "front/background_check.h"
+#include "front/message_numbers.h"
+#include "front/tq_error.h"
 #include "host/blkcomp/blkcomp.h"
 #include "host/objbase/objbase.h"
 #include "model/model_doc.h"
-#include "online/front/background_check.h"
-#include "online/front/message_numbers.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
 #include "platform/resources/language_resources.h"
@@ -28,8 +28,15 @@ CTqEditorApp* g_app = nullptr;
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-std::unique_ptr<CTqDoc> MakeDocumentVersion2() { return std::make_unique<CTqDocV2>(); }
-std::unique_ptr<CTqDoc> MakeDocumentVersion3() { return std::make_unique<CTqDocV3>(); }
+// A document of the version with its undo manager.
+template <class Doc>
+std::unique_ptr<CTqDoc> MakeDocument() {
+  auto doc = std::make_unique<Doc>();
+  AttachEditUndoManager(*doc);
+  return doc;
+}
+std::unique_ptr<CTqDoc> MakeDocumentVersion2() { return MakeDocument<CTqDocV2>(); }
+std::unique_ptr<CTqDoc> MakeDocumentVersion3() { return MakeDocument<CTqDocV3>(); }
 
 }  // namespace
 
@@ -195,7 +202,6 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
 
   LoadAcceleratorTables();
   RegisterTemplates();
-  UseEditUndoManager();
   if (m_registerClassObjects && !m_registerClassObjects() && m_automation) {
     std::fprintf(stderr, "tkeditor: cannot serve the automation object\n");
     return FALSE;
@@ -294,6 +300,7 @@ bool CTqEditorApp::AnyDocumentOpen() const {
 }
 
 void CTqEditorApp::RemoveDocument(CTqDoc* doc) {
+  if (doc) m_windows.DocumentClosing(*doc);
   for (const auto& t : m_templates)
     if (std::unique_ptr<CTqDoc> closed = t->RemoveDocument(doc)) m_closed.push_back(std::move(closed));
 }
@@ -328,6 +335,7 @@ CTqDoc* CTqEditorApp::CreateBlockDocument(std::unique_ptr<CBlockLink> link, BOOL
     RemoveDocument(doc);
     return nullptr;
   }
+  if (visible) m_windows.OpenDocumentFrame(*doc);
   return doc;
 }
 

@@ -39,6 +39,10 @@ class IAppWindows {
   virtual int CommandLineShowState() { return 1; }
   // Brings the frame of the document's first view to the front.
   virtual void ActivateDocumentFrame(CTqDoc& doc) = 0;
+  // A document opened to be shown: its block windows are made.
+  virtual void OpenDocumentFrame(CTqDoc& doc) {}
+  // A document is closing: its block windows go.
+  virtual void DocumentClosing(CTqDoc& doc) {}
 };
 
 // A multi-document template: the documents of one kind, in opening order.

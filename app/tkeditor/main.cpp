@@ -19,14 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "app/doc/doc_app.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/tkeditor/frame_document.h"
 #include "platform/com/local_server.h"
 #include "platform/registry/store.h"
+#include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
+#include "views/frames/main_frame.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // GTK, GLib, D-Bus and fontconfig keep blocks for the life of the process.
@@ -122,17 +126,23 @@ int RunHeadless(const std::string& commandLine) {
 
 // ---- with a display --------------------------------------------------------------
 
-class CAppMainFrame : public CFrameWnd {
+class CAppMainFrame : public CMainFrame {
  public:
   explicit CAppMainFrame(Serving& serving, bool automation) : serving_(serving), automation_(automation) {}
   void OnTimer(UINT_PTR id) override {
-    if (id != kServeTimer) return;
+    if (id != kServeTimer) return CMainFrame::OnTimer(id);
     serving_.Server().Pump(0);
     // Started for the host, the program ends when the host's last object
     // has gone, or when no host came.
     waitedMs_ += kServeMs;
     if (automation_ && (serving_.Finished() || (!serving_.Server().HadClient() && waitedMs_ > kFirstClientMs)))
       PostQuitMessage(0);
+  }
+
+  // The document's links to the frame go with it.
+  void OnDestroy() override {
+    DocApp().mainFrame = nullptr;
+    CMainFrame::OnDestroy();
   }
 
  private:
@@ -145,12 +155,27 @@ class CWindows : public IAppWindows {
  public:
   CWindows(CWinApp& winApp, Serving& serving) : winApp_(winApp), serving_(serving) {}
   void SetAutomation(bool automation) { automation_ = automation; }
-  bool CreateMainFrame(int) override {
+  bool CreateMainFrame(int zoom) override {
     auto frame = std::make_unique<CAppMainFrame>(serving_, automation_);
-    if (!frame->Create(winApp_.m_pszAppName, CRect(0, 0, 1024, 768))) return false;
+    if (!frame->CreateFrame(WorkspaceKey())) return false;
     frame_ = frame.get();
+    frame_->SetZoomCombo(zoom, false);
+    frame_->onCloseDocument = [this](IFrameDocument& doc) { CloseDocument(doc); };
+    frame_->onSaveWorkspace = [this] { StoreAllLayouts(); };
     winApp_.m_pMainWnd = std::move(frame);
     frame_->SetTimer(kServeTimer, kServeMs);
+    DocApp().showMessageBar = [this] {
+      if (frame_ && frame_->GetOutputBar()) frame_->GetOutputBar()->ShowBar(1);
+    };
+    DocApp().idleText = [this](CTqDoc& doc, const std::string& text) {
+      if (frame_) frame_->SetIdleTextFor(text, Find(doc));
+    };
+    DocApp().progressText = [this](UINT id) {
+      if (frame_)
+        frame_->ShowProgressText(id ? tk::resources::AppResources().LoadString(id).value_or(std::string())
+                                    : "");
+    };
+    DocApp().mainFrame = frame_;
     return true;
   }
   long MainWindowHandle() override { return frame_ ? static_cast<long>(frame_->GetSafeHwnd()) : 0; }
@@ -168,13 +193,70 @@ class CWindows : public IAppWindows {
   }
   void BringMainWindowToFront(int showCmd) override { ShowMainWindow(showCmd); }
   void MessageBox(const std::string& text) override { AfxMessageBox(text); }
-  void ActivateDocumentFrame(CTqDoc&) override {}
+  void ActivateDocumentFrame(CTqDoc& doc) override {
+    if (!frame_) return;
+    if (IFrameDocument* fd = Find(doc)) {
+      const auto windows = frame_->BlockWindows(fd);
+      if (!windows.empty()) windows.front()->MDIActivate();
+    }
+  }
+  // The block windows of a document shown: its stored layout, else one
+  // window of the default view kind.
+  void OpenDocumentFrame(CTqDoc& doc) override {
+    if (!frame_ || Find(doc)) return;
+    auto adapter = std::make_unique<CFrameDocument>(doc);
+    CFrameDocument& fd = *adapter;
+    docs_.push_back(std::move(adapter));
+    const int kind = TqEditorApp() ? TqEditorApp()->Settings().m_editor.m_defaultView : 2;
+    const std::vector<CBlockWindowState> states = ReadFrameLayouts(WorkspaceKey(), doc);
+    bool opened = false;
+    for (const CBlockWindowState& state : states)
+      opened = frame_->OpenBlockWindow(fd, &state, kind) || opened;
+    if (!opened) frame_->OpenBlockWindow(fd, nullptr, kind);
+    if (frame_->GetOutputBar()) frame_->GetOutputBar()->ShowBar(1);
+  }
+  void DocumentClosing(CTqDoc& doc) override {
+    for (auto it = docs_.begin(); it != docs_.end(); ++it)
+      if (&(*it)->Doc() == &doc) {
+        if (frame_) {
+          // Windows that went with the main window were stored when it closed.
+          const std::vector<CTqMDIChildWnd*> windows = frame_->BlockWindows(it->get());
+          if (!windows.empty()) StoreFrameLayouts(WorkspaceKey(), doc, windows);
+          frame_->DestroyBlockWindows(**it);
+        }
+        docs_.erase(it);
+        return;
+      }
+  }
 
  private:
+  static std::string WorkspaceKey() {
+    return TqEditorApp() ? TqEditorApp()->Profile().GetWorkspaceKeyPath() : std::string();
+  }
+  CFrameDocument* Find(CTqDoc& doc) {
+    for (auto& d : docs_)
+      if (&d->Doc() == &doc) return d.get();
+    return nullptr;
+  }
+  // The user closed a block's last window (or all blocks).
+  void CloseDocument(IFrameDocument& fd) {
+    for (auto& d : docs_)
+      if (d.get() == &fd) {
+        CTqDoc& doc = d->Doc();
+        doc.CloseDocument();  // the application takes it out of its template
+        DocumentClosing(doc);
+        return;
+      }
+  }
+  void StoreAllLayouts() {
+    for (auto& d : docs_) StoreFrameLayouts(WorkspaceKey(), d->Doc(), frame_->BlockWindows(d.get()));
+  }
+
   CWinApp& winApp_;
   Serving& serving_;
   CAppMainFrame* frame_ = nullptr;
   bool automation_ = false;
+  std::vector<std::unique_ptr<CFrameDocument>> docs_;
 };
 
 class CEditorWinApp : public CWinApp {

@@ -95,8 +95,11 @@ void SymbolTable::Unindex(int index) {
 void SymbolTable::Reset() {
   for (Entry& e : entries_) e = Entry{};
   byName_.clear();
+  byNumber_.fill(static_cast<uint8_t>(kNone));
+  firstFree_ = 1;
   Entry& head = entries_[0];
   head.number = 0;
+  byNumber_[0] = 0;
   head.name = steps_ ? "TqS_0" : "TqT_0";
   head.operand = options_.IndividualRecords() ? "#" + head.name : (steps_ ? "#TqS[0]" : "#TqT[0]");
   Index(0);
@@ -125,10 +128,12 @@ int32_t SymbolTable::Define(int32_t number, std::string_view name, const char* c
   if (!IsValidName(name)) return 206;
   if (IndexOfNumber(number) != kNone) return 201;
   if (int32_t code = CheckValidName(name)) return code;
-  for (int i = 1; i <= kMaxElements; ++i) {
+  for (int i = firstFree_; i <= kMaxElements; ++i) {
     Entry& e = entries_[static_cast<size_t>(i)];
     if (e.number != -1) continue;
+    firstFree_ = i + 1;
     e.number = number;
+    byNumber_[static_cast<size_t>(number)] = static_cast<uint8_t>(i);
     e.name = std::string(name.substr(0, 24));
     e.operand = Operand(i, e.name);
     if (steps_) e.text = comment ? std::string(comment).substr(0, 2047) : std::string();
@@ -155,7 +160,11 @@ int32_t SymbolTable::Renumber(std::string_view name, int32_t number) {
   if (index == kNone || index == 0) return 206;
   if (number < 1 || number > 999) return 205;
   if (IndexOfNumber(number) != kNone) return 201;
-  entries_[static_cast<size_t>(index)].number = number;
+  Entry& e = entries_[static_cast<size_t>(index)];
+  if (e.number >= 0 && e.number < kNumbers)
+    byNumber_[static_cast<size_t>(e.number)] = static_cast<uint8_t>(kNone);
+  e.number = number;
+  byNumber_[static_cast<size_t>(number)] = static_cast<uint8_t>(index);
   return 0;
 }
 
@@ -164,6 +173,8 @@ int32_t SymbolTable::Remove(int32_t number) {
   if (index == kNone || index == 0) return 205;
   Unindex(index);
   entries_[static_cast<size_t>(index)] = Entry{};
+  byNumber_[static_cast<size_t>(number)] = static_cast<uint8_t>(kNone);
+  firstFree_ = std::min(firstFree_, index);
   return 0;
 }
 
@@ -184,10 +195,8 @@ const SymbolTable::Entry& SymbolTable::At(int index) const {
 }
 
 int SymbolTable::IndexOfNumber(int32_t number) const {
-  if (number < 0) return kNone;
-  for (int i = 0; i < kEntries; ++i)
-    if (entries_[static_cast<size_t>(i)].number == number) return i;
-  return kNone;
+  if (number < 0 || number >= kNumbers) return kNone;
+  return byNumber_[static_cast<size_t>(number)];
 }
 
 int SymbolTable::IndexOfName(std::string_view name) const {

@@ -83,6 +83,11 @@ class SymbolTable {
   // The entries in use by name: names are looked up for every operand
   // checked.
   std::unordered_map<std::string, int, NameHash, NameEqual> byName_;
+  // The entry of each number in use (numbers are 0 to 999), and no free
+  // entry lies below firstFree_: renumbering removes and defines hundreds.
+  static constexpr int32_t kNumbers = 1000;
+  std::array<uint8_t, kNumbers> byNumber_{};
+  int firstFree_ = 1;
 };
 
 }  // namespace tk::comp

@@ -1,6 +1,7 @@
 #include "condition/common/element_access.h"
 
 #include "condition/model/include/zem_interfaces.h"
+#include "platform/com/bstr.h"
 
 namespace pel {
 
@@ -12,6 +13,25 @@ ComPtr<IConditionElement> AsElement(IUnknown* p) {
   ComPtr<IConditionElement> e;
   if (p) ComPtr<IUnknown>(p).As(&e);
   return e;
+}
+
+ComPtr<IOperand> AsOperand(IUnknown* p) {
+  ComPtr<IOperand> o;
+  if (p) ComPtr<IUnknown>(p).As(&o);
+  return o;
+}
+
+std::string Ansi(HRESULT hr, const tk::com::Bstr& text) {
+  return SUCCEEDED(hr) && text.Get() ? tk::com::BstrToCp1252(text.Get()) : std::string();
+}
+
+// Whether the owner's operator (read through I) is the operand.
+template <class I>
+bool IsOperatorOf(IUnknown* owner, IUnknown* operand) {
+  ComPtr<I> box;
+  ComPtr<IOperand> op;
+  if (FAILED(ComPtr<IUnknown>(owner).As(&box)) || FAILED(box->get_Operator(&op)) || !op) return false;
+  return tk::com::IsSameObject(op.Get(), operand);
 }
 
 }  // namespace
@@ -72,6 +92,74 @@ ComPtr<IUnknown> CElementAccess3::Neighbour(IUnknown* element, LadLink link) con
   }
   if (FAILED(hr) || !next) return nullptr;
   return ElementOf(next.Get());
+}
+
+LONG CElementAccess3::OnlineStateOf(IUnknown* element, StateOf which) const {
+  ComPtr<IConditionElement> e = AsElement(element);
+  if (!e) return -1;
+  OnlineStateConstants state = zemUndefinedOnlState;
+  HRESULT hr = E_FAIL;
+  switch (which) {
+    case StateOf::in:
+      hr = e->get_OnlineStateIn(&state);
+      break;
+    case StateOf::self:
+      hr = e->get_OnlineStateSelf(&state);
+      break;
+    case StateOf::out:
+      hr = e->get_OnlineStateOut(&state);
+      break;
+  }
+  return SUCCEEDED(hr) ? state : -1;
+}
+
+std::string CElementAccess3::OperandText(IUnknown* operand, bool symbolic) const {
+  ComPtr<IOperand> op = AsOperand(operand);
+  if (!op) return {};
+  tk::com::Bstr text;
+  const HRESULT hr = symbolic ? op->get_Symbolic(&text) : op->get_Absolute(&text);
+  return Ansi(hr, text);
+}
+
+bool CElementAccess3::OperandFlagOf(IUnknown* operand, OperandFlag flag) const {
+  ComPtr<IOperand> op = AsOperand(operand);
+  if (!op) return false;
+  VARIANT_BOOL v = VARIANT_FALSE;
+  HRESULT hr = E_FAIL;
+  switch (flag) {
+    case OperandFlag::editable:
+      hr = op->get_Editable(&v);
+      break;
+    case OperandFlag::correct:
+      hr = op->get_IsCorrect(&v);
+      break;
+    case OperandFlag::real:
+      hr = op->get_IsOperand(&v);
+      break;
+  }
+  return SUCCEEDED(hr) && v != VARIANT_FALSE;
+}
+
+std::string CElementAccess3::FormalNameOf(IUnknown* operand) const {
+  ComPtr<IOperand> op = AsOperand(operand);
+  if (!op) return {};
+  tk::com::Bstr name;
+  const HRESULT hr = op->get_FormalName(&name);
+  return Ansi(hr, name);
+}
+
+bool CElementAccess3::SetOperandText(IUnknown* operand, const std::string& text) const {
+  ComPtr<IOperand> op = AsOperand(operand);
+  if (!op) return false;
+  tk::com::Bstr value = tk::com::Bstr::FromCp1252(text);
+  return SUCCEEDED(op->put_Text(value.Get()));
+}
+
+bool CElementAccess3::IsOwnersOperator(IUnknown* operand) const {
+  ComPtr<IUnknown> owner = OwnerOf(operand);
+  if (!owner || !operand) return false;
+  return IsOperatorOf<IKopBox>(owner.Get(), operand) || IsOperatorOf<IFupBox>(owner.Get(), operand) ||
+         IsOperatorOf<ISimpleObject>(owner.Get(), operand);
 }
 
 const CElementAccess3& CElementAccess3::Instance() {

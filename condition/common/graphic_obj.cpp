@@ -72,12 +72,7 @@ void CGraphicObj::DrawSelectionFrame(const CDrawInfo& info, CDrawTools& tools) {
 void CGraphicObj::DrawOutline(const CDrawInfo& info, CDrawTools& tools) {
   CDC& dc = *info.dc;
   dc.SelectObject(tools.GetPen(kPenActivated));
-  const CRect rc = GetRect();
-  dc.MoveTo(rc.left, rc.top);
-  dc.LineTo(rc.right, rc.top);
-  dc.LineTo(rc.right, rc.bottom);
-  dc.LineTo(rc.left, rc.bottom);
-  dc.LineTo(rc.left, rc.top);
+  ClosedLine(dc, GetRect());
   dc.SelectObject(tools.GetPen(kPenFore));
 }
 
@@ -97,15 +92,76 @@ void CGraphicObj::SetHighlighted(bool on) {
   if (host_) host_->UpdateControl(kUpdateRedraw);
 }
 
+std::string CGraphicObj::GetToolTipText(const CPoint&) const { return {}; }
+bool CGraphicObj::QueryDragData(const IDropData&, DWORD, DWORD) const { return false; }
+bool CGraphicObj::RenderDragData(const IDropData&, DWORD, DWORD) { return false; }
+
+CPen* OnlinePen(CDrawTools& tools, LONG state) {
+  switch (state) {
+    case 1:
+      return tools.GetPen(kPenOnlineActive);
+    case 2:
+      return tools.GetPen(kPenOnlineInactive);
+    case 0:
+      return tools.GetPen(kPenOnlineUnknown);
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+
+// The online state of a figure's element; -1 without a host.
+LONG StateOfFigure(const CGraphicObj& figure, StateOf which) {
+  return figure.Host() ? figure.Host()->Elements().OnlineStateOf(figure.Element(), which) : -1;
+}
+
+}  // namespace
+
+void CGrKopObj::PrepareDC(const CDrawInfo& info, CDrawTools& tools) {
+  CGraphicObj::PrepareDC(info, tools);
+  CPen* fore = tools.GetPen(kPenFore);
+  if (!in_) in_ = fore;
+  if (!self_) self_ = fore;
+  if (!out_) out_ = fore;
+  if (!tools.IsOnline()) {
+    in_ = self_ = out_ = fore;
+    return;
+  }
+  if (CPen* p = OnlinePen(tools, StateOfFigure(*this, StateOf::in))) in_ = p;
+  if (CPen* p = OnlinePen(tools, StateOfFigure(*this, StateOf::self))) self_ = p;
+  if (CPen* p = OnlinePen(tools, StateOfFigure(*this, StateOf::out))) out_ = p;
+}
+
+void CGrFupObj::PrepareDC(const CDrawInfo& info, CDrawTools& tools) {
+  CGraphicObj::PrepareDC(info, tools);
+  if (!tools.IsOnline()) return;
+  if (CPen* p = OnlinePen(tools, StateOfFigure(*this, StateOf::self))) info.dc->SelectObject(p);
+}
+
 bool CGrOperandBase::HitTest(const CPoint& pt, bool) const { return GetRect().PtInRect(pt); }
 
-void CGrOperandBase::SetHighlighted(bool on) {
-  if (on == IsHighlighted()) return;
-  CGraphicObj::SetHighlighted(on);
+void CGrOperandBase::InvertOnControl() const {
   if (CDC* dc = Host() ? Host()->DrawingDC() : nullptr) {
     const CRect rc = GetRect();
     dc->InvertRect(&rc);
   }
+}
+
+void CGrOperandBase::SetHighlighted(bool on) {
+  if (on == IsHighlighted()) return;
+  CGraphicObj::SetHighlighted(on);
+  InvertOnControl();
+}
+
+CRect RailBand(int left, int right, int rail) { return CRect(left, rail - 25, right, rail + 25); }
+
+void ClosedLine(CDC& dc, const CRect& rc) {
+  dc.MoveTo(rc.left, rc.top);
+  dc.LineTo(rc.right, rc.top);
+  dc.LineTo(rc.right, rc.bottom);
+  dc.LineTo(rc.left, rc.bottom);
+  dc.LineTo(rc.left, rc.top);
 }
 
 void TakeIntoUnion(CRect& bounds, const CRect& rc, bool& first) {

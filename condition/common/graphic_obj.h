@@ -25,6 +25,8 @@ struct CDrawInfo {
 // Update kinds a figure asks its control for.
 enum : int { kUpdateRedraw = 0 };
 
+class IOperandHost;
+
 // The owning control as its figures call it.
 class IFigureHost {
  public:
@@ -35,7 +37,42 @@ class IFigureHost {
   virtual CDC* DrawingDC() = 0;
   // How the control's elements are read.
   virtual const IElementAccess& Elements() const = 0;
+  // The control's side that operand figures ask; null for a control whose
+  // operands are neither wrapped by signs, registered for editing nor
+  // dropped on.
+  virtual IOperandHost* OperandHost() { return nullptr; }
 };
+
+// What operand figures ask of their control.
+class IOperandHost {
+ public:
+  virtual ~IOperandHost() = default;
+  // The display properties as the drawing tools take them.
+  virtual CDrawSettings DrawSettings() = 0;
+  // The signs after which operand texts are wrapped.
+  virtual std::string LineBreakSigns() = 0;
+  // The Locked and OperandsLocked properties.
+  virtual bool IsLocked() = 0;
+  virtual bool OperandsLocked() = 0;
+  // Adds an editable operand to the list of operands that the in-place
+  // editor may open.
+  virtual void RegisterEditableOperand(IUnknown* operand) = 0;
+};
+
+// The data of a drag over the control, as the figures read it. The control
+// implements it over the drop's data object.
+class IDropData {
+ public:
+  virtual ~IDropData() = default;
+  // Whether the data offer text (CF_TEXT, content aspect, global memory).
+  virtual bool OffersText() const = 0;
+  // The text's bytes in the ANSI code page, up to its terminating zero;
+  // false when the data cannot be read or its memory cannot be locked.
+  virtual bool ReadText(std::string& bytes) const = 0;
+};
+
+// The copy bit of a drop effect.
+inline constexpr DWORD kDropEffectCopy = 1;
 
 // What a layout helper needs to know about a figure beyond its element.
 enum class FigureRole {
@@ -69,8 +106,12 @@ class CGraphicObj {
   virtual bool HitTest(const CPoint& pt, bool alreadyFound) const;
   virtual bool IntersectsRect(const CRect& rc) const;
   virtual bool IsInRect(const CRect& rc) const { return IntersectsRect(rc); }
-  virtual bool QueryDragData() const { return false; }
-  virtual bool RenderDragData() const { return false; }
+  // The tooltip of the figure at the point; empty by default.
+  virtual std::string GetToolTipText(const CPoint& pt) const;
+  // Whether the figure would take the dragged data; false by default.
+  virtual bool QueryDragData(const IDropData& data, DWORD keyState, DWORD effect) const;
+  // Takes the dropped data; false by default.
+  virtual bool RenderDragData(const IDropData& data, DWORD keyState, DWORD effect);
   virtual void SetHighlighted(bool on);
   // y of the figure's connection line, 0 when it has none.
   virtual int GetConnectionY() const { return 0; }
@@ -127,7 +168,13 @@ class CGraphicObj {
   std::unique_ptr<CGraphicObj> pendingChild_;  // until the graphic takes it
 };
 
-// LAD figures: placed left to right on a rail line.
+// The pen of an online state: 1 active, 2 inactive, 0 undefined; null for
+// any other value.
+CPen* OnlinePen(CDrawTools& tools, LONG state);
+
+// LAD figures: placed left to right on a rail line. Online, the states of
+// the element choose the pens of the incoming line, the element and the
+// outgoing line.
 class CGrKopObj : public CGraphicObj {
  public:
   using CGraphicObj::CGraphicObj;
@@ -135,6 +182,24 @@ class CGrKopObj : public CGraphicObj {
   virtual int GetRailY() const { return y_ + height_ - 35; }
   // Moves the figure vertically so that its rail lies at y, parts included.
   virtual void MoveRailTo(int y) { Offset(0, y - GetRailY(), true); }
+  void PrepareDC(const CDrawInfo& info, CDrawTools& tools) override;
+
+ protected:
+  CPen* InPen() const { return in_; }
+  CPen* SelfPen() const { return self_; }
+  CPen* OutPen() const { return out_; }
+
+ private:
+  CPen* in_ = nullptr;
+  CPen* self_ = nullptr;
+  CPen* out_ = nullptr;
+};
+
+// FBD figures: online, the element's own state chooses the pen.
+class CGrFupObj : public CGraphicObj {
+ public:
+  using CGraphicObj::CGraphicObj;
+  void PrepareDC(const CDrawInfo& info, CDrawTools& tools) override;
 };
 
 // The operand text figure's framework behaviour: hit when the point lies in
@@ -146,7 +211,17 @@ class CGrOperandBase : public CGraphicObj {
   bool HitTest(const CPoint& pt, bool alreadyFound) const override;
   void SetHighlighted(bool on) override;
   FigureRole Role() const override { return FigureRole::operand; }
+
+ protected:
+  // Inverts the figure's rectangle on the control's drawing DC.
+  void InvertOnControl() const;
 };
+
+// The band of a LAD figure around its rail: (left, rail - 25) to
+// (right, rail + 25).
+CRect RailBand(int left, int right, int rail);
+// A closed line around the rectangle, from the top-left corner clockwise.
+void ClosedLine(CDC& dc, const CRect& rc);
 
 // Grows bounds to take rc in; the first rectangle taken (first true) sets it.
 void TakeIntoUnion(CRect& bounds, const CRect& rc, bool& first);

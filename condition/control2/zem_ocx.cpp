@@ -3,11 +3,9 @@
 #include "condition/control2/zem_ocx.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 #include "condition/common/about_box.h"
-#include "condition/control2/layout/graphic_obj.h"
+#include "condition/common/graphic_obj.h"
 #include "platform/base/not_built.h"
 #include "platform/com/activation.h"
 #include "platform/com/errorinfo.h"
@@ -151,17 +149,19 @@ LONG BoolArgument(const VARIANT& v) {
 
 // ---- version records, names, categories -------------------------------------------------
 
-const ZemVersion* VersionRecord(int version) {
-  static const ZemVersion& v1 = *new ZemVersion{1, CLSID_ZemOcx, DIID__DIZemOcxEvents, &MapVersion1()};
-  static const ZemVersion& v2 = *new ZemVersion{2, CLSID_ZemOcx2, DIID__DIZemOcxEvents2, &MapVersion2()};
-  if (version == 1) return &v1;
-  if (version == 2) return &v2;
-  return nullptr;
-}
-
 const char* PropertyName(DISPID id) {
   for (const auto& n : kNames)
     if (n.id == id) return n.name;
+  return nullptr;
+}
+
+const pel::ControlVersion* VersionRecord(int version) {
+  static const pel::ControlVersion& v1 = *new pel::ControlVersion{
+      1, CLSID_ZemOcx, DIID__DIZemOcxEvents, IZemOcx::iid, &MapVersion1(), &PropertyName};
+  static const pel::ControlVersion& v2 = *new pel::ControlVersion{
+      2, CLSID_ZemOcx2, DIID__DIZemOcxEvents2, IZemOcx::iid, &MapVersion2(), &PropertyName};
+  if (version == 1) return &v1;
+  if (version == 2) return &v2;
   return nullptr;
 }
 
@@ -203,21 +203,26 @@ CSize ScrollShift(const CRect& rect, const CRect& client) {
 
 // ---- creation -------------------------------------------------------------------------------
 
+namespace {
+
+// The font a control makes when it has none: the host's fixed font, always
+// 20 points (only face and charset come from the host).
+HostFont ControlFont() {
+  HostFont font = GetHostDefaultFont(true);
+  font.size = 20;
+  return font;
+}
+
+}  // namespace
+
 CZemOcx::CZemOcx(int version)
-    : CZemOcxBase(VersionRecord(version) ? VersionRecord(version)->clsid : GUID_NULL,
-                  VersionRecord(version) ? VersionRecord(version)->defaultSource : GUID_NULL,
-                  tk::control::ControlKind::windowless),
+    : CZemOcxBase(VersionRecord(version), ControlFont()),
       version_(version),
-      record_(VersionRecord(version)),
-      tools_(std::make_unique<pel2::CDrawTools>()),
-      notify_(this),
+      tools_(std::make_unique<pel2::CDrawTools2>()),
       dispEvents_(this, DIID__DIZemOcxEvents),
       vtEvents_(this),
       dispEvents2_(this, DIID__DIZemOcxEvents2),
-      vtEvents2_(this),
-      fontDescription_(GetHostDefaultFont(true)) {
-  // The size is always 20 points; only face and charset come from the host.
-  fontDescription_.size = 20;
+      vtEvents2_(this) {
   backColor_ = SysColor(COLOR_WINDOW);
   foreColor_ = SysColor(kColorWindowText);
   fillColor_ = SysColor(COLOR_WINDOW);
@@ -255,59 +260,13 @@ HRESULT CZemOcx::CreateVersion2(REFIID riid, void** ppv) { return CreateVersion(
 
 void CZemOcx::FinalRelease() {
   UnbindCondition();
-  HoldFont(nullptr);
-  if (fontSink_) fontSink_->Detach();
-  fontSink_.Reset();
-  deviceFont_.Reset();
-  interactor_.reset();
-  graphic_.reset();
   factory_.reset();
   CZemOcxBase::FinalRelease();
 }
 
 const pel::IElementAccess& CZemOcx::Elements() const { return LegacyElementAccess(); }
 
-// ---- the put protocol -------------------------------------------------------------------
-
-HRESULT CZemOcx::Fail(const char* message, HRESULT code, REFIID iid) {
-  return tk::com::ReportError(record_ ? record_->clsid : GUID_NULL, message, iid, code);
-}
-
-HRESULT CZemOcx::RequestEdit(DISPID id) {
-  HRESULT answer = S_OK;
-  notify_.ForEachSink([&](IPropertyNotifySink* sink) {
-    if (answer == S_OK && sink->OnRequestEdit(id) == S_FALSE) answer = S_FALSE;
-  });
-  return answer;
-}
-
-void CZemOcx::Changed(DISPID id) {
-  notify_.ForEachSink([&](IPropertyNotifySink* sink) { sink->OnChanged(id); });
-}
-
-template <class T>
-HRESULT CZemOcx::PutValue(DISPID id, T& field, T value, int update, bool requiresSave) {
-  if (RequestEdit(id) == S_FALSE) return S_FALSE;
-  if (field == value) return S_OK;
-  field = value;
-  if (requiresSave) SetModified();
-  Changed(id);
-  if (update >= 0) return Guarded([&] { RequestUpdate(update); });
-  return S_OK;
-}
-
-HRESULT CZemOcx::PutBool(DISPID id, VARIANT_BOOL& field, VARIANT_BOOL value, const char* refusal,
-                         int update) {
-  if (value == 1) return Fail(refusal, E_INVALIDARG);
-  return PutValue<VARIANT_BOOL>(id, field, value == 0 ? VARIANT_FALSE : VARIANT_TRUE, update);
-}
-
-#define ZEM_GET(out, value)                                                   \
-  do {                                                                        \
-    if ((out) == nullptr) return Fail("Null pointer assignment!", E_POINTER); \
-    *(out) = (value);                                                         \
-    return S_OK;                                                              \
-  } while (0)
+#define ZEM_GET(out, value) return GetValue((out), (value))
 
 // ---- IZemOcx: stock properties ------------------------------------------------------------
 
@@ -343,114 +302,9 @@ HRESULT CZemOcx::get_Appearance(LONG* pappearance) { ZEM_GET(pappearance, appear
 
 // ---- the font -----------------------------------------------------------------------------------
 
-HRESULT CFontNotifySink::OnChanged(DISPID) {
-  if (control_ != nullptr) control_->OnFontChanged();
-  return S_OK;
-}
-
-ComPtr<IFont> CZemOcx::FontFromDescription() const {
-  const Bstr face(fontDescription_.face);
-  FONTDESC description;
-  description.lpstrName = face.Get();
-  description.cySize.int64 = static_cast<LONGLONG>(fontDescription_.size) * 10000;
-  description.sWeight = FW_NORMAL;
-  description.sCharset = static_cast<SHORT>(fontDescription_.charset);
-  ComPtr<IFont> font;
-  if (FAILED(tk::control::OleCreateFontIndirect(description, IFont::iid, font.PutVoid()))) font.Reset();
-  return font;
-}
-
-void CZemOcx::HoldFont(ComPtr<IFont> font) {
-  if (font_ && fontCookie_ != 0) {
-    ComPtr<IConnectionPointContainer> points;
-    ComPtr<IConnectionPoint> point;
-    if (SUCCEEDED(font_.As(&points)) && SUCCEEDED(points->FindConnectionPoint(IPropertyNotifySink::iid, &point)))
-      point->Unadvise(fontCookie_);
-  }
-  fontCookie_ = 0;
-  font_ = std::move(font);
-  fontChanged_ = true;
-  if (!font_) return;
-  if (!fontSink_) fontSink_ = tk::com::MakeComObject<CFontNotifySink>(this);
-  ComPtr<IConnectionPointContainer> points;
-  ComPtr<IConnectionPoint> point;
-  DWORD cookie = 0;
-  if (fontSink_ && SUCCEEDED(font_.As(&points)) &&
-      SUCCEEDED(points->FindConnectionPoint(IPropertyNotifySink::iid, &point)) &&
-      SUCCEEDED(point->Advise(fontSink_->GetUnknown(), &cookie)))
-    fontCookie_ = cookie;
-}
-
-HRESULT CZemOcx::FontPropertyChanged() {
-  SetModified();
-  Changed(kDispidFont);
-  return Guarded([&] {
-    Repaint();  // the view change
-    NotifyDataChange();
-    SiteDC dc;
-    TakeSiteDC(dc);
-    RescaleDeviceFont(dc.dc);
-    RequestUpdate(kUpdateRebuild);
-  });
-}
-
-void CZemOcx::OnFontChanged() {
-  fontChanged_ = true;
-  Guarded([&] {
-    SiteDC dc;
-    TakeSiteDC(dc);
-    RescaleDeviceFont(dc.dc);
-    RequestUpdate(kUpdateRebuild);
-  });
-}
-
-// The put holds a copy of the font; a null font, as with putref, a new one
-// from the font description.
-HRESULT CZemOcx::put_Font(IDispatch* pFont) {
-  if (pFont == nullptr) return putref_Font(nullptr);
-  ComPtr<IFont> given;
-  if (FAILED(pFont->QueryInterface(IFont::iid, given.PutVoid()))) given.Reset();
-  if (!given) return Fail("Invalid parameter!", E_INVALIDARG);
-  ComPtr<IFont> clone;
-  if (const HRESULT hr = given->Clone(&clone); FAILED(hr) || !clone) return FAILED(hr) ? hr : E_UNEXPECTED;
-  // Held through the clone's IFontDisp, as containers read it back.
-  ComPtr<IFontDisp> disp;
-  if (const HRESULT hr = clone.As(&disp); FAILED(hr)) return hr;
-  HoldFont(std::move(clone));
-  return FontPropertyChanged();
-}
-
-HRESULT CZemOcx::putref_Font(IDispatch* pFont) {
-  ComPtr<IFont> font;
-  if (pFont == nullptr) {
-    font = FontFromDescription();
-    if (!font) return E_OUTOFMEMORY;
-  } else {
-    if (FAILED(pFont->QueryInterface(IFont::iid, font.PutVoid()))) font.Reset();
-    if (!font) return Fail("Invalid parameter!", E_INVALIDARG);
-  }
-  HoldFont(std::move(font));
-  return FontPropertyChanged();
-}
-
-HRESULT CZemOcx::get_Font(IDispatch** ppFont) {
-  if (ppFont == nullptr) return Fail("Null pointer assignment!", E_POINTER);
-  *ppFont = nullptr;
-  if (!font_) return S_OK;
-  ComPtr<IFontDisp> disp;
-  if (const HRESULT hr = font_.As(&disp); FAILED(hr)) return hr;
-  *ppFont = disp.Detach();
-  return S_OK;
-}
-
-HRESULT CZemOcx::SetClientSite(IOleClientSite* site) {
-  const HRESULT hr = CZemOcxBase::SetClientSite(site);
-  if (FAILED(hr)) return hr;
-  // The first site: the font from the description (the ambient font is
-  // read by the base and not used).
-  if (site != nullptr && !font_) HoldFont(FontFromDescription());
-  return S_OK;
-}
+HRESULT CZemOcx::put_Font(IDispatch* pFont) { return PutFont(pFont); }
+HRESULT CZemOcx::putref_Font(IDispatch* pFont) { return PutRefFont(pFont); }
+HRESULT CZemOcx::get_Font(IDispatch** ppFont) { return GetFont(ppFont); }
 
 HRESULT CZemOcx::AboutBox() {
   pel::CAboutBox box(pel::CAboutBox::Earlier());
@@ -601,7 +455,7 @@ HRESULT CZemOcx::get_ToolTipMessage(LONG nPosX, LONG nPosY, BSTR* pVal) {
   Bstr name;
   if (graphic_) {
     const CPoint at(nPosX, nPosY);
-    if (const pel::CGraphicObj* figure = graphic_->FigureAt(at)) name = Bstr(pel2::ToolTipOf(*figure, at));
+    if (const pel::CGraphicObj* figure = graphic_->FigureAt(at)) name = Bstr(figure->GetToolTipText(at));
   }
   if (name.Empty() && condition_ && FAILED(condition_->get_Name(&name))) name.Reset();
   if (name.Empty()) {
@@ -785,7 +639,7 @@ HRESULT CZemOcx::EditedOperandId(LONG* pValId, VARIANT_BOOL* pValOk) {
 // ---- events -------------------------------------------------------------------------------------------
 
 HRESULT CZemOcx::FireBeginEdit(LONG hwnd) {
-  if (!record_) return E_UNEXPECTED;
+  if (!Record()) return E_UNEXPECTED;
   vtEvents_.ForEachSink([&](_IZemOcxEvents* sink) { sink->BeginEdit(hwnd); });
   dispEvents_.FireDispatch(kDispidBeginEdit, {Variant(static_cast<int>(hwnd))});
   if (version_ == 2) {
@@ -796,7 +650,7 @@ HRESULT CZemOcx::FireBeginEdit(LONG hwnd) {
 }
 
 HRESULT CZemOcx::FireRequestTracker(LONG x, LONG y) {
-  if (!record_) return E_UNEXPECTED;
+  if (!Record()) return E_UNEXPECTED;
   if (version_ != 2) return S_OK;
   vtEvents2_.ForEachSink([&](_IZemOcxEvents2* sink) { sink->RequestTracker(x, y); });
   dispEvents2_.FireDispatch(kDispidRequestTracker,
@@ -829,24 +683,6 @@ HRESULT CZemOcx::OnlineStateChanged() {
       RequestUpdate(kUpdateRepaint);
     }
   });
-}
-
-// ---- freezing -----------------------------------------------------------------------------------------
-
-HRESULT CZemOcx::Freeze(DWORD, LONG, void*, DWORD* freeze) {
-  if (freezeCount_ <= 0) updatePending_ = false;
-  ++freezeCount_;
-  if (freeze) *freeze = static_cast<DWORD>(freezeCount_);
-  return S_OK;
-}
-
-HRESULT CZemOcx::Unfreeze(DWORD) {
-  if (freezeCount_ > 0) --freezeCount_;
-  if (freezeCount_ == 0 && updatePending_) {
-    updatePending_ = false;
-    return Guarded([&] { RequestUpdate(kUpdateRebuild); });
-  }
-  return S_OK;
 }
 
 // ---- categories, pages, class info, safety ---------------------------------------------------
@@ -914,7 +750,7 @@ const ZemTypes& Types() {
 HRESULT CZemOcx::GetClassInfo(ITypeInfo** ppTI) {
   if (ppTI == nullptr) return E_POINTER;
   *ppTI = nullptr;
-  if (!record_) return E_UNEXPECTED;
+  if (!Record()) return E_UNEXPECTED;
   try {
     const ZemTypes& types = Types();
     return tk::control::CreateTypeInfo(version_ == 1 ? types.zemOcx : types.zemOcx2, ppTI);
@@ -925,9 +761,9 @@ HRESULT CZemOcx::GetClassInfo(ITypeInfo** ppTI) {
 
 HRESULT CZemOcx::GetGUID(DWORD dwGuidKind, GUID* pGUID) {
   if (pGUID == nullptr) return E_POINTER;
-  if (!record_) return E_UNEXPECTED;
+  if (!Record()) return E_UNEXPECTED;
   if (dwGuidKind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_FAIL;
-  *pGUID = record_->defaultSource;
+  *pGUID = Record()->defaultSource;
   return S_OK;
 }
 
@@ -949,13 +785,13 @@ HRESULT CZemOcx::SetInterfaceSafetyOptions(REFIID riid, DWORD mask, DWORD) {
 // ---- connection points, ambient changes ------------------------------------------------------
 
 HRESULT CZemOcx::EnumConnectionPoints(IEnumConnectionPoints** out) {
-  return tk::com::EnumConnectionPointsOf({&notify_, &dispEvents_, &vtEvents_, &dispEvents2_, &vtEvents2_},
-                                         out);
+  return tk::com::EnumConnectionPointsOf(
+      {&NotifyPoint(), &dispEvents_, &vtEvents_, &dispEvents2_, &vtEvents2_}, out);
 }
 
 HRESULT CZemOcx::FindConnectionPoint(REFIID riid, IConnectionPoint** out) {
-  return tk::com::FindConnectionPointIn({&notify_, &dispEvents_, &vtEvents_, &dispEvents2_, &vtEvents2_},
-                                        riid, out);
+  return tk::com::FindConnectionPointIn(
+      {&NotifyPoint(), &dispEvents_, &vtEvents_, &dispEvents2_, &vtEvents2_}, riid, out);
 }
 
 HRESULT CZemOcx::OnAmbientPropertyChange(DISPID id) {
@@ -988,218 +824,6 @@ HRESULT CZemOcx::GetDropTarget(IDropTarget** target) {
   AddRef();
   *target = static_cast<IDropTarget*>(this);
   return S_OK;
-}
-
-// ---- persistence -------------------------------------------------------------------------------------
-
-// The font is saved as it is, or before the first site as the font the
-// description makes.
-std::vector<Variant> CZemOcx::PersistedValues() {
-  std::vector<Variant> values;
-  for (DISPID id : *record_->propertyMap) {
-    Variant value;
-    if (id == kDispidFont && !font_) {
-      const ComPtr<IFont> font = FontFromDescription();
-      ComPtr<IDispatch> disp;
-      if (!font || FAILED(font.As(&disp))) throw std::runtime_error("the font could not be made");
-      value = Variant(disp.Get());
-    } else {
-      const HRESULT hr =
-          tk::com::InvokeDispatch(static_cast<IZemOcx2*>(this), id, DISPATCH_PROPERTYGET, {}, &value);
-      if (FAILED(hr)) throw std::runtime_error("a persisted property could not be read");
-    }
-    values.push_back(std::move(value));
-  }
-  return values;
-}
-
-HRESULT CZemOcx::ApplyValues(const std::vector<std::pair<DISPID, Variant>>& values) {
-  for (const auto& [id, value] : values) {
-    if (value.Type() == VT_EMPTY) continue;
-    const HRESULT hr =
-        tk::com::InvokeDispatch(static_cast<IZemOcx2*>(this), id, DISPATCH_PROPERTYPUT, {value});
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
-}
-
-// The bytes: per persisted property, its dispatch id (4 bytes, little
-// endian), a kind byte (0 none, 1 integer, 2 bool, 3 text, 4 font) and the
-// value (4 bytes; 2 bytes; 4-byte length and UTF-8 bytes; the face as a
-// text, the size in ten-thousandths of a point (8 bytes), weight and
-// character set (2 bytes each) and a byte of flags: 1 italic, 2 underline,
-// 4 strike-through).
-HRESULT CZemOcx::SaveState(std::vector<BYTE>& bytes) {
-  if (!record_) return E_UNEXPECTED;
-  const std::vector<Variant> values = PersistedValues();
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<BYTE>(v >> (8 * i)));
-  };
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    put32(static_cast<uint32_t>((*record_->propertyMap)[i]));
-    const Variant& v = values[i];
-    switch (v.Type()) {
-      case VT_I4:
-        bytes.push_back(1);
-        put32(static_cast<uint32_t>(v.lVal));
-        break;
-      case VT_BOOL:
-        bytes.push_back(2);
-        bytes.push_back(static_cast<BYTE>(v.boolVal & 0xFF));
-        bytes.push_back(static_cast<BYTE>((v.boolVal >> 8) & 0xFF));
-        break;
-      case VT_BSTR: {
-        const std::string text = v.ToUtf8();
-        bytes.push_back(3);
-        put32(static_cast<uint32_t>(text.size()));
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        break;
-      }
-      case VT_DISPATCH: {
-        ComPtr<IFont> font;
-        if (v.pdispVal != nullptr && FAILED(v.pdispVal->QueryInterface(IFont::iid, font.PutVoid()))) font.Reset();
-        tk::control::FontProperties f;
-        if (!font || !tk::control::ReadFont(font.Get(), &f)) return E_FAIL;
-        bytes.push_back(4);
-        put32(static_cast<uint32_t>(f.name.size()));
-        bytes.insert(bytes.end(), f.name.begin(), f.name.end());
-        put32(static_cast<uint32_t>(static_cast<uint64_t>(f.size)));
-        put32(static_cast<uint32_t>(static_cast<uint64_t>(f.size) >> 32));
-        bytes.push_back(static_cast<BYTE>(f.weight & 0xFF));
-        bytes.push_back(static_cast<BYTE>((f.weight >> 8) & 0xFF));
-        bytes.push_back(static_cast<BYTE>(f.charset & 0xFF));
-        bytes.push_back(static_cast<BYTE>((f.charset >> 8) & 0xFF));
-        bytes.push_back(static_cast<BYTE>((f.italic ? 1 : 0) | (f.underline ? 2 : 0) | (f.strikethrough ? 4 : 0)));
-        break;
-      }
-      default:
-        bytes.push_back(0);
-        break;
-    }
-  }
-  return S_OK;
-}
-
-HRESULT CZemOcx::LoadState(const std::vector<BYTE>& bytes) {
-  if (!record_) return E_UNEXPECTED;
-  if (bytes.empty()) return S_OK;
-  std::vector<std::pair<DISPID, Variant>> values;
-  std::size_t at = 0;
-  auto get32 = [&](uint32_t& v) {
-    if (bytes.size() - at < 4) return false;
-    v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
-    at += 4;
-    return true;
-  };
-  const auto& map = *record_->propertyMap;
-  while (at < bytes.size()) {
-    uint32_t id = 0;
-    if (!get32(id) || at >= bytes.size()) return E_FAIL;
-    if (std::find(map.begin(), map.end(), static_cast<DISPID>(id)) == map.end()) return E_FAIL;
-    const BYTE kind = bytes[at++];
-    Variant value;
-    uint32_t n = 0;
-    switch (kind) {
-      case 0:
-        break;
-      case 1:
-        if (!get32(n)) return E_FAIL;
-        value = Variant(static_cast<int>(n));
-        break;
-      case 2:
-        if (bytes.size() - at < 2) return E_FAIL;
-        value = Variant(static_cast<int>(static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8))));
-        at += 2;
-        break;
-      case 3:
-        if (!get32(n) || bytes.size() - at < n) return E_FAIL;
-        value = Variant(std::string_view(reinterpret_cast<const char*>(bytes.data() + at), n));
-        at += n;
-        break;
-      case 4: {
-        if (!get32(n) || bytes.size() - at < n) return E_FAIL;
-        const std::string face(reinterpret_cast<const char*>(bytes.data() + at), n);
-        at += n;
-        uint32_t low = 0, high = 0;
-        if (!get32(low) || !get32(high) || bytes.size() - at < 5) return E_FAIL;
-        const Bstr name(face);
-        FONTDESC description;
-        description.lpstrName = name.Get();
-        description.cySize.int64 = static_cast<LONGLONG>((static_cast<uint64_t>(high) << 32) | low);
-        description.sWeight = static_cast<SHORT>(bytes[at] | (bytes[at + 1] << 8));
-        description.sCharset = static_cast<SHORT>(bytes[at + 2] | (bytes[at + 3] << 8));
-        const BYTE flags = bytes[at + 4];
-        at += 5;
-        description.fItalic = (flags & 1) ? TRUE : FALSE;
-        description.fUnderline = (flags & 2) ? TRUE : FALSE;
-        description.fStrikethrough = (flags & 4) ? TRUE : FALSE;
-        ComPtr<IDispatch> font;
-        if (FAILED(tk::control::OleCreateFontIndirect(description, IDispatch::iid, font.PutVoid()))) return E_FAIL;
-        value = Variant(font.Get());
-        break;
-      }
-      default:
-        return E_FAIL;
-    }
-    values.emplace_back(static_cast<DISPID>(id), std::move(value));
-  }
-  // A refused value leaves the properties as they were.
-  std::vector<BYTE> before;
-  if (FAILED(SaveState(before))) return E_FAIL;
-  const HRESULT hr = ApplyValues(values);
-  if (FAILED(hr)) {
-    LoadState(before);
-    return E_FAIL;
-  }
-  return S_OK;
-}
-
-HRESULT CZemOcx::Load(IPropertyBag* bag, void* errorLog) {
-  if (bag == nullptr) return E_POINTER;
-  if (!record_) return E_UNEXPECTED;
-  try {
-    std::vector<std::pair<DISPID, Variant>> values;
-    for (DISPID id : *record_->propertyMap) {
-      const Bstr name(PropertyName(id));
-      Variant value;
-      if (FAILED(bag->Read(name.Get(), &value, errorLog))) continue;  // missing: the default stays
-      values.emplace_back(id, std::move(value));
-    }
-    std::vector<BYTE> before;
-    if (FAILED(SaveState(before))) return E_FAIL;
-    const HRESULT hr = ApplyValues(values);
-    if (FAILED(hr)) {
-      LoadState(before);
-      return hr;
-    }
-    SetModified(false);
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
-
-HRESULT CZemOcx::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) {
-  if (bag == nullptr) return E_POINTER;
-  if (!record_) return E_UNEXPECTED;
-  try {
-    const std::vector<Variant> values = PersistedValues();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (values[i].Type() == VT_EMPTY) continue;
-      const Bstr name(PropertyName((*record_->propertyMap)[i]));
-      Variant value(values[i]);
-      if (const HRESULT hr = bag->Write(name.Get(), &value); FAILED(hr)) return hr;
-    }
-    if (clearDirty) SetModified(false);
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
 }
 
 // ---- the dispatch table ---------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // The condition control of versions 1 and 2: one class serving the classes
 // ZemOcx (version 1) and ZemOcx2 (version 2). It shows one condition of the
 // earlier condition interfaces as a graphic, keeps the display properties
-// with their checks, fires the edit events of its version, saves its
-// properties, and runs the update and draw cycle into any CDC.
+// with their checks and fires the edit events of its version; fonts,
+// persistence, the data object and the update and draw cycle come from the
+// shared condition-control base.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "condition/common/cond_control_base.h"
 #include "condition/common/draw_tools.h"
 #include "condition/common/graphic.h"
 #include "condition/common/graphic_factory.h"
@@ -27,47 +29,19 @@
 
 namespace pellegacy {
 
-// Update kinds.
-enum UpdateKind : int { kUpdateRepaint = 0, kUpdateRebuild = 1, kUpdateRebuildAtPaint = 2 };
-
-// The selection, behaviours and in-place operand editor of a control, as
-// the control calls them. Not built yet: a control runs without one and
-// answers the documented "no user interactor" results.
-class IUserInteractor {
- public:
-  virtual ~IUserInteractor() = default;
-  virtual void SaveSelection() = 0;
-  // Restores the saved selection; selects the default element without
-  // notification when it is empty then.
-  virtual void RestoreSelection() = 0;
-  virtual void RememberEditedOperand() = 0;
-  virtual void ReopenEditedOperand() = 0;
-  // Ends a running in-place edit (not closing), keeping or dropping its text.
-  virtual void EndOperandEdit(bool keep) = 0;
-  virtual void ClearOperands() = 0;
-  virtual bool SelectionEmpty() const = 0;
-  // Selects the default element, with or without notification.
-  virtual void SelectDefault(bool notify) = 0;
-  // Clears every figure's selected mark.
-  virtual void UnmarkSelection() = 0;
-  // The focus rectangle of the current behaviour, logical units.
-  virtual CRect GetFocusRect() const = 0;
-};
+using pel::DrawZoom;
+using pel::IUserInteractor;
+using pel::kUpdateRebuild;
+using pel::kUpdateRebuildAtPaint;
+using pel::kUpdateRepaint;
+using pel::ZoomOf;
 
 // The shift that brings `rect` into `client` (device units): none along an
 // axis where it is larger than the client area.
 CSize ScrollShift(const CRect& rect, const CRect& client);
 
-// What a control of one version is.
-struct ZemVersion {
-  int version;
-  CLSID clsid;
-  IID defaultSource;
-  // The persisted properties in their order.
-  const std::vector<DISPID>* propertyMap;
-};
 // The record of a version; null for an unknown one.
-const ZemVersion* VersionRecord(int version);
+const pel::ControlVersion* VersionRecord(int version);
 // The name a property is saved under.
 const char* PropertyName(DISPID id);
 
@@ -79,47 +53,16 @@ std::string CategoryName(PROPCAT category);
 // The host's default font of a kind: face, charset and size from the
 // registry, else "Arial" (proportional) or "Courier New" (fixed), charset 1
 // and size 8.
-struct HostFont {
-  std::string face;
-  int charset = 1;
-  int size = 8;
-};
+using HostFont = pel::FontDescription;
 HostFont GetHostDefaultFont(bool fixed);
 
-// The zoom of one pass of the draw cycle: the drawn size against the
-// control's own size (the natural size when drawing from it, else the
-// extent; in pixels). Not zoomed, 1:1, when any of the sizes is 0.
-struct DrawZoom {
-  bool zoomed = false;
-  CSize numerator{1, 1};
-  CSize denominator{1, 1};
-};
-// `reference` is converted from HIMETRIC to pixels of `dc` when
-// `referenceInHimetric`.
-DrawZoom ZoomOf(CSize bounds, CSize reference, bool referenceInHimetric, const CDC& dc);
-
 class CZemOcx;
+using CZemOcxBase =
+    pel::CCondControlBase<CZemOcx, pel2::IZemControl, IZemOcx2, condserver::_IConditionEvents,
+                          IViewObjectFreeze, ICategorizeProperties, IPersistPropertyBag,
+                          ISpecifyPropertyPages, IDataObject, IProvideClassInfo2, IObjectSafety, IDropTarget>;
 
-// The sink the control advises on its font: a change of the font rescales
-// the device font and rebuilds. It holds a plain link to its control, which
-// unadvises it before it goes.
-class CFontNotifySink final : public tk::com::ComObject<IPropertyNotifySink> {
- public:
-  explicit CFontNotifySink(CZemOcx* control) : control_(control) {}
-  void Detach() { control_ = nullptr; }
-  HRESULT OnChanged(DISPID id) override;
-  HRESULT OnRequestEdit(DISPID) override { return S_OK; }
-
- private:
-  CZemOcx* control_;
-};
-
-using CZemOcxBase = tk::com::DispatchImpl<
-    CZemOcx, tk::control::CControl<IZemOcx2, condserver::_IConditionEvents, IViewObjectFreeze,
-                                   ICategorizeProperties, IPersistPropertyBag, ISpecifyPropertyPages,
-                                   IDataObject, IProvideClassInfo2, IObjectSafety, IDropTarget>>;
-
-class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
+class CZemOcx final : public CZemOcxBase {
  public:
   // Made by the class factory of its version.
   explicit CZemOcx(int version);
@@ -132,56 +75,30 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
 
   static const std::vector<tk::com::DispMember<CZemOcx>>& DispatchMembers();
 
+  // The interface the persisted properties are read and written through.
+  IDispatch* PropertyDispatch() { return static_cast<IZemOcx2*>(this); }
+
   // ---- operations the control's other parts call ----------------------------------------
-  void RequestUpdate(int kind);
-  void RebuildGraphic();
   // Builds the graphic from the condition with dc; moves it to origin when given.
-  void BuildGraphic(CDC* dc, std::optional<CPoint> origin);
+  void BuildGraphic(CDC* dc, std::optional<CPoint> origin) override;
+  void Paint(CDC& dc, const CRect& bounds) override;
   bool TakeFocus(bool activate, bool keepScroll);
-  void ScrollSelectionIntoView();
+  void ScrollSelectionIntoView() override;
   // Whether the left-button press that has just happened turns into a drag.
   bool DetectDragStart();
   LONG MaxOperandLength();
   HRESULT FireBeginEdit(LONG hwnd);
   HRESULT FireRequestTracker(LONG x, LONG y);
   // The CF_TEXT content of the control's data: the name and the text form.
-  std::string DataText();
+  std::string DataText() override;
   // The name the data carry: the condition's, else "Condition".
-  std::string DataName();
-  // The picture of the condition as a metafile, the control's DC its
-  // reference; none without a DC. `name` names it (may be empty).
-  std::optional<CMetaFile> RenderEnhMetafile(const std::string& name);
-  // The description a rendered metafile carries.
-  const std::string& MetafileDescription() const { return metafileDescription_; }
+  std::string DataName() override;
 
   int Version() const { return version_; }
   bool IsOnline() const { return online_; }
-  bool IsPrinting() const { return printing_; }
-  bool IsMetafile() const { return metafile_; }
-  bool IsUIActive() const { return uiActive_; }
-  pel::CGraphic* Graphic() const { return graphic_.get(); }
-  pel2::CDrawTools& DrawTools() { return *tools_; }
-  // The operands the in-place editor may open, in the order the build met them.
-  const std::vector<tk::com::ComPtr<IUnknown>>& EditableOperands() const { return editableOperands_; }
-  IUserInteractor* UserInteractor() const { return interactor_.get(); }
-  void SetUserInteractor(std::unique_ptr<IUserInteractor> interactor) { interactor_ = std::move(interactor); }
-
-  CSize NaturalSize() const { return natural_; }
-  // The Font property (null before the first site) and its copy in device
-  // units of the drawing DC (null until a draw or a rescale made it).
-  IFont* Font() const { return font_.Get(); }
-  IFont* DeviceFont() const { return deviceFont_.Get(); }
-  // A change the font itself reported: rescale the device font, rebuild.
-  void OnFontChanged();
-  // How many rebuilds and repaints ran (for diagnostics).
-  int RebuildCount() const { return rebuilds_; }
-  // The zoom of the last pass of the draw cycle.
-  const DrawZoom& LastZoom() const { return zoom_; }
-  int RepaintCount() const { return repaints_; }
+  pel2::CDrawTools2& DrawTools() { return *tools_; }
 
   // ---- IFigureHost
-  void UpdateControl(int kind) override { RequestUpdate(kind); }
-  CDC* DrawingDC() override { return drawingDc_; }
   const pel::IElementAccess& Elements() const override;
 
   // ---- IZemControl
@@ -191,7 +108,6 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   std::string LineBreakSigns() override { return lineBreakSigns_; }
   bool IsLocked() override { return locked_ != FALSE; }
   bool OperandsLocked() override { return operandsLocked_ != FALSE; }
-  void RegisterEditableOperand(IUnknown* operand) override { editableOperands_.emplace_back(operand); }
 
   // ---- IZemOcx
   HRESULT put_BackColor(OLE_COLOR clr) override;
@@ -295,33 +211,9 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   HRESULT DragLeave() override;
   HRESULT Drop(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
 
-  // ---- IViewObjectFreeze
-  HRESULT Freeze(DWORD aspect, LONG index, void* aspectData, DWORD* freeze) override;
-  HRESULT Unfreeze(DWORD freeze) override;
-
   // ---- ICategorizeProperties
   HRESULT MapPropertyToCategory(DISPID dispid, PROPCAT* ppropcat) override;
   HRESULT GetCategoryName(PROPCAT propcat, LCID lcid, BSTR* pbstrName) override;
-
-  // ---- IPersistPropertyBag (GetClassID and InitNew are shared with the stream form)
-  HRESULT Load(IPropertyBag* bag, void* errorLog) override;
-  HRESULT Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) override;
-  using CZemOcxBase::Load;
-  using CZemOcxBase::Save;
-
-  // ---- IDataObject: the picture (enhanced metafile, metafile picture)
-  // and the text of the condition, for reading only.
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
-  HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) override;
-  HRESULT QueryGetData(FORMATETC* format) override;
-  HRESULT GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) override;
-  HRESULT SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override;
-  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override;
-  HRESULT DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* connection) override;
-  HRESULT DUnadvise(DWORD connection) override;
-  HRESULT EnumDAdvise(IEnumSTATDATA** out) override;
-  // The formats the data object offers, in their order.
-  static const std::vector<FORMATETC>& DataFormats();
 
   // ---- ISpecifyPropertyPages, IProvideClassInfo2, IObjectSafety
   HRESULT GetPages(CAUUID* pPages) override;
@@ -337,150 +229,50 @@ class CZemOcx final : public CZemOcxBase, public pel2::IZemControl {
   HRESULT DoVerb(LONG verb, const MSG* msg, IOleClientSite* site, LONG index, HWND parent,
                  LPCRECT pos) override;
   HRESULT UIDeactivate() override;
-  // The extent in HIMETRIC: ten times the graphic's size after a rebuild,
-  // the drawn rectangle while no graphic exists. Only the content aspect.
-  HRESULT GetExtent(DWORD aspect, SIZE* size) override;
-  HRESULT SetExtent(DWORD aspect, SIZE* size) override;
-  HRESULT SetObjectRects(LPCRECT pos, LPCRECT clip) override;
-  // The first site makes the font from the font description.
-  HRESULT SetClientSite(IOleClientSite* site) override;
   HRESULT GetDropTarget(IDropTarget** target) override;
-  using CZemOcxBase::Draw;
-  HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* td, CDC* targetDev, CDC* draw,
-               const RECTL* bounds, const RECTL* wBounds, BOOL (*contFn)(ULONG_PTR),
-               ULONG_PTR contArg) override;
 
   // The control base's hooks.
-  void OnDraw(CDC& dc, const CRect& bounds) override;
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-  HRESULT SaveState(std::vector<BYTE>& bytes) override;
-  HRESULT LoadState(const std::vector<BYTE>& bytes) override;
   void OnAmbientChanged(DISPID id) override;
 
  protected:
   void FinalRelease() override;
 
  private:
-  // The put protocol: ask, store when different, tell, update (-1: none).
-  template <class T>
-  HRESULT PutValue(DISPID id, T& field, T value, int update, bool requiresSave = true);
-  HRESULT PutBool(DISPID id, VARIANT_BOOL& field, VARIANT_BOOL value, const char* refusal, int update);
-  HRESULT Fail(const char* message, HRESULT code, REFIID iid = IZemOcx::iid);
-  HRESULT RequestEdit(DISPID id);
-  void Changed(DISPID id);
-  void Repaint();
-  // Runs a step that may need a neighbour not built yet; turns failures
-  // into an error result.
-  template <class F>
-  HRESULT Guarded(F&& step) {
-    try {
-      step();
-      return S_OK;
-    } catch (const CNotBuiltError& e) {
-      return Fail(e.what(), E_NOTIMPL);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
-  }
-  // Holds `font` (null: none) with the notification sink advised on it.
-  void HoldFont(tk::com::ComPtr<IFont> font);
-  // A new font from the font description.
-  tk::com::ComPtr<IFont> FontFromDescription() const;
-  // What every change of the Font property does after holding the font.
-  HRESULT FontPropertyChanged();
-  // Makes the device font again from the font at the scale of `dc`
-  // (logical to device units); without a DC it is dropped and the next
-  // draw makes it.
-  void RescaleDeviceFont(CDC* dc = nullptr);
-  // The drawing DC of the control outside a draw (the windowless site's),
-  // released by the holder.
-  struct SiteDC {
-    tk::com::ComPtr<IOleInPlaceSiteWindowless> site;
-    CDC* dc = nullptr;
-    ~SiteDC() {
-      if (site && dc) site->ReleaseDC(dc);
-    }
-  };
-  void TakeSiteDC(SiteDC& out) const;
-  // Tells the data advise sinks that the data changed.
-  void NotifyDataChange();
   // New drawing tools when the font changed since they made their fonts.
   void RefreshTools();
   void BindCondition(IDispatch* object);
   void UnbindCondition();
   bool ReadOnline();
-  pel::CDrawSettings Settings() const;
-  void DrawCycle(CDC& dc, const CRect& bounds);
-  void Paint(CDC& dc, const CRect& bounds);
-  void DrawBorder(CDC& dc, const CRect& pos);
-  std::vector<tk::com::Variant> PersistedValues();
-  HRESULT ApplyValues(const std::vector<std::pair<DISPID, tk::com::Variant>>& values);
-  tk::com::ComPtr<IOleInPlaceSiteWindowless> WindowlessSite() const;
+  pel::CDrawSettings Settings();
   // The figure under a point of the container's client area; null without one.
   pel::CGraphicObj* FigureAtDevicePoint(POINT pt) const;
   // The effect the operand figure under pt gives the drag (none, copy).
   DWORD OperandDropEffect(POINT pt, DWORD keyState, DWORD allowed) const;
 
   int version_;
-  const ZemVersion* record_;
   tk::com::ComPtr<legacy::ICondition> condition_;
   DWORD eventsCookie_ = 0;
-  std::unique_ptr<pel::CGraphic> graphic_;
   std::unique_ptr<pel::CGraphicFactory> factory_;
   LONG factoryLanguage_ = 0;
-  std::unique_ptr<pel2::CDrawTools> tools_;
-  std::vector<tk::com::ComPtr<IUnknown>> editableOperands_;
-  std::string metafileDescription_;
-  std::unique_ptr<IUserInteractor> interactor_;
+  std::unique_ptr<pel2::CDrawTools2> tools_;
   // The data of a drag over the control, from DragEnter to DragLeave or
   // Drop, and whether it offered text when it entered (the window layer's
   // data answer only during the call that hands them over).
   tk::com::ComPtr<::IDropData> dragData_;
   bool dragOffersText_ = false;
-  tk::com::ConnectionPoint<IPropertyNotifySink> notify_;
   tk::com::ConnectionPoint<IDispatch> dispEvents_;
   tk::com::ConnectionPoint<_IZemOcxEvents> vtEvents_;
   tk::com::ConnectionPoint<IDispatch> dispEvents2_;
   tk::com::ConnectionPoint<_IZemOcxEvents2> vtEvents2_;
-  HostFont fontDescription_;
-  tk::com::ComPtr<IFont> font_;
-  tk::com::ComPtr<IFont> deviceFont_;
-  tk::com::ComPtr<CFontNotifySink> fontSink_;
-  DWORD fontCookie_ = 0;
-  // The font changed since the drawing tools made their fonts.
-  bool fontChanged_ = false;
-  DrawZoom zoom_;
-  // Made at the first DAdvise.
-  std::unique_ptr<tk::control::CDataAdviseHolder> dataAdvise_;
-  CDC* drawingDc_ = nullptr;
-  CDC* targetDev_ = nullptr;  // the information context of the running view draw
-  CSize natural_{5080, 5080};
-  CSize extent_{5080, 5080};
-  bool drawFromNatural_ = false;
-  bool drawHimetric_ = false;
-  int rebuilds_ = 0;
-  int repaints_ = 0;
-
   // State.
   OLE_COLOR backColor_;
   OLE_COLOR foreColor_;
   OLE_COLOR fillColor_;
   BOOL enabled_ = TRUE;
   bool online_ = false;
-  bool printing_ = false;
-  bool metafile_ = false;
-  bool metafileRendering_ = false;
-  bool drawing_ = false;
-  bool rebuildAtPaint_ = false;
-  LONG freezeCount_ = 0;
-  bool updatePending_ = false;
   bool autoScroll_ = true;
   bool activatedByVerb_ = false;
-  bool uiActive_ = false;
-  LONG borderStyle_ = 0;
-  LONG appearance_ = 0;
   LONG zoomFactor_ = 100;
   LONG insertMode_ = zemAppend;
   LONG insertionElement_ = 0;

@@ -1,14 +1,10 @@
-// What happens between a change and the picture: update requests, the
-// rebuild of the graphic from the condition, the draw cycle (border,
-// background, design-mode picture, the graphic), the focus step, scrolling
-// the focus into view and the control's text data.
+// The version's side of the update and draw cycle: the display settings the
+// drawing tools take, the graphic built from the condition, the painting
+// (background by selection state, design-mode picture, the graphic), the
+// focus step, scrolling the focus into view and the control's text data.
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <utility>
 
 #include "condition/control2/zem_ocx.h"
-#include "platform/base/codepage.h"
 #include "platform/base/not_built.h"
 #include "platform/draw/gdi.h"
 
@@ -20,44 +16,11 @@ using tk::com::Variant;
 
 namespace {
 
-constexpr const char* kDesignText = "Velumar Condition Editor";
-// The answer to an aspect the control does not size.
-constexpr HRESULT kWrongAspect = hr_(0x8004006B);
-
 COLORREF Translate(OLE_COLOR colour) {
   if (colour & 0x80000000u) return GetSysColor(static_cast<int>(colour & 0xFF));
   return static_cast<COLORREF>(colour & 0xFFFFFF);
 }
 
-}  // namespace
-
-ComPtr<IOleInPlaceSiteWindowless> CZemOcx::WindowlessSite() const {
-  ComPtr<IOleInPlaceSiteWindowless> site;
-  if (Site() != nullptr) Site()->QueryInterface(IOleInPlaceSiteWindowless::iid, site.PutVoid());
-  return site;
-}
-
-void CZemOcx::TakeSiteDC(SiteDC& out) const {
-  out.site = IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
-  if (out.site && FAILED(out.site->GetDC(nullptr, OLEDC_NODRAW, &out.dc))) out.dc = nullptr;
-}
-
-// ---- fonts and line width -----------------------------------------------------------------------
-
-void CZemOcx::RescaleDeviceFont(CDC* dc) {
-  deviceFont_.Reset();
-  if (!font_ || dc == nullptr) return;
-  ComPtr<IFont> clone;
-  CY size{};
-  if (FAILED(font_->Clone(&clone)) || !clone || FAILED(font_->get_Size(&size))) return;
-  // The size taken as logical units of the DC, converted to device units.
-  CSize height(0, static_cast<int>(tk::control::FontHeight(size.int64, 72, 2540)));
-  dc->LPtoDP(&height);
-  clone->put_Size(CY{static_cast<LONGLONG>(std::abs(height.cy)) * 10000});
-  deviceFont_ = std::move(clone);
-}
-
-namespace {
 
 // LineWidth in pixels: container units to HIMETRIC through the control
 // site, HIMETRIC to pixels at the resolution of `dc` (96 dpi without one).
@@ -76,84 +39,9 @@ int LineWidthPixels(IOleClientSite* client, LONG lineWidth, const CDC* dc) {
 
 }  // namespace
 
-// ---- update requests ----------------------------------------------------------------------------
-
-void CZemOcx::Repaint() {
-  ++repaints_;
-  // Active: the site repaints the control's area, erasing it; inactive
-  // controls are drawn by their container whenever it paints.
-  if (!IsActive()) return;
-  if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) {
-    const CRect area = Position();
-    site->InvalidateRect(&area, TRUE);
-  } else {
-    Invalidate();
-  }
-}
-
-void CZemOcx::RequestUpdate(int kind) {
-  if (freezeCount_ > 0) {
-    updatePending_ = true;
-    return;
-  }
-  if (kind == kUpdateRebuildAtPaint) {
-    rebuildAtPaint_ = true;
-    return;
-  }
-  if (kind == kUpdateRebuild) RebuildGraphic();
-  Repaint();
-  if (uiActive_) ScrollSelectionIntoView();
-}
-
 // ---- rebuild -----------------------------------------------------------------------------------------
 
-void CZemOcx::RebuildGraphic() {
-  ++rebuilds_;
-  // A DC of the control from its windowless site.
-  CDC* dc = nullptr;
-  const ComPtr<IOleInPlaceSiteWindowless> site =
-      IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
-  if (site && FAILED(site->GetDC(nullptr, OLEDC_NODRAW, &dc))) dc = nullptr;
-  struct Release {
-    IOleInPlaceSiteWindowless* site;
-    CDC* dc;
-    ~Release() {
-      if (site && dc) site->ReleaseDC(dc);
-    }
-  } release{site.Get(), dc};
-
-  CPoint origin = Position().TopLeft();
-  if (dc) dc->DPtoLP(&origin);
-  rebuildAtPaint_ = false;
-  if (interactor_) interactor_->RememberEditedOperand();
-  BuildGraphic(dc, origin);
-  if (interactor_) interactor_->ReopenEditedOperand();
-  if (graphic_) {
-    natural_ = graphic_->GetSize();
-    extent_ = CSize(natural_.cx * 10, natural_.cy * 10);
-    drawFromNatural_ = true;
-    drawHimetric_ = true;
-  }
-  if (Site() != nullptr) Site()->RequestNewObjectLayout();
-}
-
-HRESULT CZemOcx::GetExtent(DWORD aspect, SIZE* size) {
-  if (aspect != DVASPECT_CONTENT) return E_FAIL;
-  if (size == nullptr) return E_POINTER;
-  *size = extent_;
-  return S_OK;
-}
-
-HRESULT CZemOcx::SetExtent(DWORD aspect, SIZE* size) {
-  if (aspect != DVASPECT_CONTENT) return kWrongAspect;
-  if (size == nullptr) return E_POINTER;
-  // The container's size for the content; the next rebuild sets the
-  // graphic's own size again.
-  extent_ = CSize(size->cx, size->cy);
-  return S_OK;
-}
-
-pel::CDrawSettings CZemOcx::Settings() const {
+pel::CDrawSettings CZemOcx::Settings() {
   pel::CDrawSettings s;
   s.foreColor = Translate(foreColor_);
   s.backColor = Translate(backColor_);
@@ -163,13 +51,14 @@ pel::CDrawSettings CZemOcx::Settings() const {
   s.onlineActiveColor = Translate(onlineActiveColor_);
   s.onlineInactiveColor = Translate(onlineInactiveColor_);
   s.onlineUnknownColor = Translate(onlineUnknownColor_);
-  s.lineWidth = LineWidthPixels(Site(), lineWidth_, drawingDc_);
+  s.lineWidth = LineWidthPixels(Site(), lineWidth_, DrawingDC());
   // The font's points are logical units of the drawing DC; before the
   // first site, the font description.
-  if (!font_ || !tk::control::LogFontOf(font_.Get(), 72, 2540, &s.font)) {
-    s.font.lfFaceName = fontDescription_.face;
-    s.font.lfCharSet = static_cast<BYTE>(fontDescription_.charset);
-    s.font.lfHeight = -fontDescription_.size;
+  if (!Font() || !tk::control::LogFontOf(Font(), 72, 2540, &s.font)) {
+    const pel::FontDescription& description = FontDescriptionOf();
+    s.font.lfFaceName = description.face;
+    s.font.lfCharSet = static_cast<BYTE>(description.charset);
+    s.font.lfHeight = -description.size;
     s.font.lfWeight = FW_NORMAL;
   }
   s.operandCharsPerLine = operandCharsPerLine_;
@@ -204,12 +93,13 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
   ComPtr<legacy::ICondElement> start;
   if (FAILED(condition_->get_StartElement(&start))) start.Reset();
   if (factory_ && start) {
-    CDC* const previous = std::exchange(drawingDc_, dc);
+    CDC* const previous = DrawingDC();
+    SetDrawingDC(dc);
     struct Restore {
-      CDC*& slot;
+      CZemOcx& self;
       CDC* previous;
-      ~Restore() { slot = previous; }
-    } restore{drawingDc_, previous};
+      ~Restore() { self.SetDrawingDC(previous); }
+    } restore{*this, previous};
     RefreshTools();
     tools_->Update(*this);
     pel::CGraphicCreationInfo info;
@@ -222,95 +112,10 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
   if (interactor_) interactor_->RestoreSelection();
 }
 
-// ---- the draw cycle -----------------------------------------------------------------------------------
-
-HRESULT CZemOcx::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, CDC* targetDev, CDC* draw,
-                      const RECTL* bounds, const RECTL*, BOOL (*)(ULONG_PTR), ULONG_PTR) {
-  targetDev_ = targetDev;
-  const HRESULT hr = DoViewDraw(aspect, draw, bounds);
-  targetDev_ = nullptr;
-  return hr;
-}
-
-void CZemOcx::OnDraw(CDC& dc, const CRect& bounds) {
-  // A paint that arrives while the cycle runs draws nothing.
-  if (drawing_) return;
-  DrawCycle(dc, bounds);
-}
-
-void CZemOcx::DrawBorder(CDC& dc, const CRect& pos) {
-  const int saved = dc.SaveDC();
-  dc.SetMapMode(MM_TEXT);
-  CRect r(pos);
-  if (appearance_ == 0) {
-    dc.SelectStockObject(BLACK_PEN);
-    dc.SelectStockObject(NULL_BRUSH);
-    dc.Rectangle(&r);
-  } else {
-    dc.DrawEdge(&r, EDGE_SUNKEN, BF_RECT);
-  }
-  dc.RestoreDC(saved);
-}
-
-DrawZoom ZoomOf(CSize bounds, CSize reference, bool referenceInHimetric, const CDC& dc) {
-  if (referenceInHimetric) {
-    const int dpiX = dc.GetDeviceCaps(LOGPIXELSX) > 0 ? dc.GetDeviceCaps(LOGPIXELSX) : 96;
-    const int dpiY = dc.GetDeviceCaps(LOGPIXELSY) > 0 ? dc.GetDeviceCaps(LOGPIXELSY) : 96;
-    reference = CSize(MulDiv(reference.cx, dpiX, 2540), MulDiv(reference.cy, dpiY, 2540));
-  }
-  DrawZoom zoom;
-  if (bounds.cx == 0 || bounds.cy == 0 || reference.cx == 0 || reference.cy == 0) return zoom;
-  zoom.numerator = bounds;
-  zoom.denominator = reference;
-  zoom.zoomed = bounds != reference;
-  return zoom;
-}
-
-void CZemOcx::DrawCycle(CDC& dc, const CRect& bounds) {
-  const int technology = dc.GetDeviceCaps(TECHNOLOGY);
-  metafile_ = technology == DT_METAFILE || metafileRendering_;
-  printing_ = !metafile_ && (technology != DT_RASDISPLAY || (targetDev_ != nullptr && targetDev_ != &dc));
-
-  struct Clear {
-    CZemOcx& self;
-    ~Clear() {
-      self.drawing_ = false;
-      self.metafile_ = false;
-      self.printing_ = false;
-      self.drawingDc_ = nullptr;
-    }
-  } clear{*this};
-
-  // The device font at the scale of this DC.
-  if (!deviceFont_) RescaleDeviceFont(&dc);
-
-  if (rebuildAtPaint_) {
-    RebuildGraphic();
-    Repaint();
-    return;  // the repaint brings the picture
-  }
-
-  drawing_ = true;
-  drawingDc_ = &dc;
-  if (!printing_ && !metafile_ && borderStyle_ == 1) DrawBorder(dc, bounds);
-
-  const int saved = dc.SaveDC();
-  CRect logical(bounds);
-  if (!graphic_) {
-    natural_ = logical.Size();
-    extent_ = logical.Size();
-    drawHimetric_ = true;
-  }
-  zoom_ = ZoomOf(bounds.Size(), drawFromNatural_ ? natural_ : extent_, !drawHimetric_, targetDev_ ? *targetDev_ : dc);
-  Paint(dc, bounds);
-  dc.RestoreDC(saved);
-}
-
 void CZemOcx::RefreshTools() {
   // The tools make their fonts once: a changed font needs new tools.
-  if (!fontChanged_) return;
-  tools_ = std::make_unique<pel2::CDrawTools>();
-  fontChanged_ = false;
+  if (!TakeFontChanged()) return;
+  tools_ = std::make_unique<pel2::CDrawTools2>();
 }
 
 void CZemOcx::Paint(CDC& dc, const CRect& b) {
@@ -364,18 +169,14 @@ void CZemOcx::Paint(CDC& dc, const CRect& b) {
     dc.LineTo(b.right, b.top);
     dc.SelectObject(tools_->GetFont(pel::kFontControl));
     dc.SetTextAlign(TA_CENTER | TA_BASELINE);
-    const CSize text = dc.GetTextExtent(kDesignText);
-    dc.TextOut(b.left + b.Width() / 2, b.top + b.Height() / 2 + text.cy / 2, kDesignText);
+    const CSize text = dc.GetTextExtent(pel::kControlDesignText);
+    dc.TextOut(b.left + b.Width() / 2, b.top + b.Height() / 2 + text.cy / 2, pel::kControlDesignText);
   }
   dc.RestoreDC(saved);
   tools_->Clear();
 }
 
 // ---- data -----------------------------------------------------------------------------------------------
-
-void CZemOcx::NotifyDataChange() {
-  if (dataAdvise_) dataAdvise_->SendOnDataChange();
-}
 
 std::string CZemOcx::DataName() {
   Bstr name;
@@ -389,144 +190,6 @@ std::string CZemOcx::DataText() {
   Bstr form;
   if (SUCCEEDED(condition_->GetText(0, &form)) && !form.Empty()) text += " : " + form.ToUtf8();
   return text;
-}
-
-std::optional<CMetaFile> CZemOcx::RenderEnhMetafile(const std::string& name) {
-  // The size in HIMETRIC unless the draw data say logical units.
-  CSize size = drawFromNatural_ ? natural_ : extent_;
-  if (!drawHimetric_) size = CSize(size.cx * 96 / 2540, size.cy * 96 / 2540);
-  const ComPtr<IOleInPlaceSiteWindowless> site =
-      IsActive() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>();
-  CDC* reference = nullptr;
-  if (!site || FAILED(site->GetDC(nullptr, OLEDC_NODRAW, &reference)) || reference == nullptr)
-    return std::nullopt;
-  struct Release {
-    IOleInPlaceSiteWindowless* site;
-    CDC* dc;
-    ~Release() { site->ReleaseDC(dc); }
-  } release{site.Get(), reference};
-
-  metafileDescription_ = name.empty() ? std::string() : std::string(kDesignText) + '\0' + name + '\0' + '\0';
-  CMetaFileDC metafile(reference);
-  const int saved = metafile.SaveDC();
-  metafile.SetWindowOrg(0, 0);
-  metafile.SetWindowExt(size);
-  metafile.SetMapMode(MM_ANISOTROPIC);
-  metafileRendering_ = true;
-  const CRect bounds(0, 0, size.cx, size.cy);
-  DoDraw(&metafile, &bounds);
-  metafileRendering_ = false;
-  metafile.RestoreDC(saved);
-  return metafile.Close();
-}
-
-// ---- the data object ------------------------------------------------------------------------------
-
-namespace ctl = tk::control;
-
-const std::vector<FORMATETC>& CZemOcx::DataFormats() {
-  static const std::vector<FORMATETC>& formats = *new std::vector<FORMATETC>{
-      {static_cast<CLIPFORMAT>(CF_ENHMETAFILE), nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF},
-      {static_cast<CLIPFORMAT>(CF_METAFILEPICT), nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT},
-      {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL},
-  };
-  return formats;
-}
-
-HRESULT CZemOcx::GetData(FORMATETC* format, STGMEDIUM* medium) {
-  if (medium == nullptr) return E_POINTER;
-  *medium = STGMEDIUM{};
-  if (format == nullptr) return E_INVALIDARG;
-  try {
-    const std::string name = DataName();
-    // Of the request only the format and its medium bits count.
-    if (format->cfFormat == CF_TEXT) {
-      if (!(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
-      const std::string text = tk::Utf8ToCp1252(DataText());
-      const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, text.size() + 1);
-      if (block == nullptr) return STG_E_MEDIUMFULL;
-      std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-      GlobalUnlock(block);
-      medium->tymed = TYMED_HGLOBAL;
-      medium->hGlobal = block;
-      return S_OK;
-    }
-    if (format->cfFormat == CF_METAFILEPICT) {
-      if (!(format->tymed & TYMED_MFPICT)) return DV_E_TYMED;
-      HMETAFILE converted = nullptr;
-      if (std::optional<CMetaFile> picture = RenderEnhMetafile(name)) {
-        const HENHMETAFILE enh = ctl::MakeEnhMetaFile(std::move(*picture));
-        // Converted with the control's DC as the reference.
-        SiteDC dc;
-        TakeSiteDC(dc);
-        if (dc.dc != nullptr) converted = ctl::WinMetaFileFromEnh(enh);
-        DeleteEnhMetaFile(enh);
-      }
-      if (converted == nullptr) return E_UNEXPECTED;
-      const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, sizeof(METAFILEPICT));
-      if (block == nullptr) {
-        DeleteMetaFile(converted);
-        return STG_E_MEDIUMFULL;
-      }
-      const CSize size = drawFromNatural_ ? natural_ : extent_;
-      auto* mfp = static_cast<METAFILEPICT*>(GlobalLock(block));
-      *mfp = METAFILEPICT{MM_ANISOTROPIC_PICTURE, size.cx * 10, size.cy * 10, converted};
-      GlobalUnlock(block);
-      medium->tymed = TYMED_MFPICT;
-      medium->hGlobal = block;
-      return S_OK;
-    }
-    if (format->cfFormat == CF_ENHMETAFILE) {
-      if (!(format->tymed & TYMED_ENHMF)) return DV_E_TYMED;
-      std::optional<CMetaFile> picture = RenderEnhMetafile(name);
-      if (!picture) return E_UNEXPECTED;
-      const HENHMETAFILE enh = ctl::MakeEnhMetaFile(std::move(*picture));
-      if (enh == nullptr) return E_OUTOFMEMORY;
-      medium->tymed = TYMED_ENHMF;
-      medium->hEnhMetaFile = enh;
-      return S_OK;
-    }
-    return DV_E_FORMATETC;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
-
-HRESULT CZemOcx::QueryGetData(FORMATETC* format) {
-  // The data are there to be asked for, not announced.
-  return format == nullptr ? E_INVALIDARG : DV_E_FORMATETC;
-}
-
-HRESULT CZemOcx::GetDataHere(FORMATETC*, STGMEDIUM*) { return E_NOTIMPL; }
-HRESULT CZemOcx::GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) { return E_NOTIMPL; }
-HRESULT CZemOcx::SetData(FORMATETC*, STGMEDIUM*, BOOL) { return E_NOTIMPL; }
-
-HRESULT CZemOcx::EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (direction == DATADIR_SET) return S_FALSE;
-  return ctl::CreateFormatEnumerator(DataFormats(), out);
-}
-
-HRESULT CZemOcx::DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* connection) {
-  try {
-    if (!dataAdvise_) dataAdvise_ = std::make_unique<ctl::CDataAdviseHolder>();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  return dataAdvise_->Advise(format, advf, sink, connection);
-}
-
-HRESULT CZemOcx::DUnadvise(DWORD connection) {
-  return dataAdvise_ ? dataAdvise_->Unadvise(connection) : OLE_E_NOCONNECTION;
-}
-
-HRESULT CZemOcx::EnumDAdvise(IEnumSTATDATA** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  return dataAdvise_ ? dataAdvise_->EnumAdvise(out) : E_FAIL;
 }
 
 // ---- focus, scrolling, drag start ------------------------------------------------------------------
@@ -616,22 +279,6 @@ LONG CZemOcx::MaxOperandLength() {
 }
 
 // ---- the window side ---------------------------------------------------------------------------------
-
-HRESULT CZemOcx::SetObjectRects(LPCRECT pos, LPCRECT clip) {
-  const HRESULT hr = CZemOcxBase::SetObjectRects(pos, clip);
-  if (FAILED(hr)) return hr;
-  if (graphic_) {
-    CPoint origin = Position().TopLeft();
-    const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
-    CDC* dc = nullptr;
-    if (site && SUCCEEDED(site->GetDC(nullptr, OLEDC_NODRAW, &dc)) && dc) {
-      dc->DPtoLP(&origin);
-      site->ReleaseDC(dc);
-    }
-    graphic_->MoveOrigin(origin.x, origin.y);
-  }
-  return S_OK;
-}
 
 bool CZemOcx::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
   switch (message) {

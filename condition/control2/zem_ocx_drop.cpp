@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "condition/control2/layout/graphic_obj.h"
+#include "condition/common/graphic_obj.h"
 #include "condition/control2/zem_ocx.h"
 #include "platform/base/not_built.h"
 
@@ -22,7 +22,7 @@ constexpr ULONG kMaxDropText = 64 * 1024;
 // The drag's text as the figures read it. Whether text is offered was
 // asked when the drag entered; the text itself is read from the data of
 // the drop.
-class CDropText final : public pel2::IDropData {
+class CDropText final : public pel::IDropData {
  public:
   CDropText(::IDropData* data, bool offersText) : data_(data), offersText_(offersText) {}
   bool OffersText() const override { return offersText_; }
@@ -61,7 +61,7 @@ pel::CGraphicObj* CZemOcx::FigureAtDevicePoint(POINT pt) const {
 }
 
 DWORD CZemOcx::OperandDropEffect(POINT pt, DWORD keyState, DWORD allowed) const {
-  auto* figure = dynamic_cast<pel2::CGraphicObj*>(FigureAtDevicePoint(pt));
+  pel::CGraphicObj* figure = FigureAtDevicePoint(pt);
   if (figure == nullptr) return DROPEFFECT_NONE;
   const CDropText text(nullptr, dragOffersText_);
   return figure->QueryDragData(text, keyState, allowed) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
@@ -102,7 +102,7 @@ HRESULT CZemOcx::Drop(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect
   // call only: the drop reads the data it is given, not the held one.
   const DWORD allowed = *effect;
   *effect = DROPEFFECT_NONE;
-  auto* figure = dynamic_cast<pel2::CGraphicObj*>(FigureAtDevicePoint(pt));
+  pel::CGraphicObj* figure = FigureAtDevicePoint(pt);
   if (figure == nullptr) return S_OK;
   const CDropText text(data, OffersText(data));
   if (figure->RenderDragData(text, keyState, allowed)) *effect = DROPEFFECT_COPY;

@@ -5,12 +5,12 @@
 #include <cctype>
 #include <string>
 
-#include "condition/model/condition.h"
-#include "condition/model/element.h"
-#include "condition/model/object_type_catalog.h"
-#include "condition/model/operand.h"
-#include "condition/model/string_options.h"
-#include "condition/model/xml_vocabulary.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element.h"
+#include "condition/model/catalogue/object_type_catalog.h"
+#include "condition/model/elements/operand.h"
+#include "condition/model/text/string_options.h"
+#include "condition/model/xml/xml_vocabulary.h"
 #include "platform/com/bstr.h"
 #include "platform/com/object.h"
 

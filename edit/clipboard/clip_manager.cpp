@@ -17,11 +17,6 @@
 
 namespace {
 
-IClipboardStore*& ProcessClipboard() {
-  static IClipboardStore* store = nullptr;
-  return store;
-}
-
 // Empties the description (deleting what no command took over) and the
 // extended selection however the operation ends.
 class CDescriptionScope {
@@ -62,7 +57,7 @@ bool HoldsSingleOfItsFormat(CModelDescription& description, const CClipboardPayl
 }
 
 void Refuse(CModelDoc* doc) {
-  if (doc != nullptr) doc->ShowMessageBox(PasteRefusedMessage());
+  if (doc != nullptr) doc->Services().Notices().ShowMessageBox(PasteRefusedMessage());
 }
 
 // Clears the document's drag state when the drag ends, however it ends.
@@ -106,9 +101,6 @@ bool CMemoryClipStore::Write(int formatIndex, const std::string& text) {
 
 IDragDocument* DragDocumentOf(CModelDoc* doc) { return dynamic_cast<IDragDocument*>(doc); }
 
-IClipboardStore* GetChartClipboard() { return ProcessClipboard(); }
-void SetChartClipboard(IClipboardStore* store) { ProcessClipboard() = store; }
-
 int ReadLinkTarget(const CClipboardPayload& payload, int& nodeNumber) {
   nodeNumber = 0;
   if (payload.formatIndex != kXmlTypeStep && payload.formatIndex != kXmlTypeTransition) return -1;
@@ -145,9 +137,7 @@ CClipboardManager::CClipboardManager(IClipboardStore* clipboard, IChartDragSourc
 
 CClipboardManager::~CClipboardManager() = default;
 
-IClipboardStore* CClipboardManager::GetClipboard() const {
-  return m_clipboard != nullptr ? m_clipboard : GetChartClipboard();
-}
+IClipboardStore* CClipboardManager::GetClipboard() const { return m_clipboard; }
 
 CGrObj* CClipboardManager::ActiveCondition(CViewSelSet& set) const {
   if (set.GetCount() != 1) return nullptr;

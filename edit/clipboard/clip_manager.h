@@ -65,11 +65,6 @@ class IChartDragSource {
   virtual int DoDragDrop(const CMemoryClipStore& data, int allowedEffects) = 0;
 };
 
-// The clipboard of the process: the window layer installs its store at
-// start; null until then.
-IClipboardStore* GetChartClipboard();
-void SetChartClipboard(IClipboardStore* store);
-
 // What a link drop's payload names: the node (its number) whose path is
 // to close a branch, and the kind (0 simultaneous, 1 alternative; -1 when
 // the payload names no single step or transition).
@@ -82,8 +77,9 @@ int MapDropEffect(int proposed, int offered);
 
 class CClipboardManager {
  public:
-  // clipboard: the store copy, cut and paste use (null: the process's
-  // chart clipboard); drags: the window layer's drag (null: no drags).
+  // clipboard: the store copy, cut and paste use (null: none, copies
+  // fail and nothing is pasted); drags: the window layer's drag (null: no
+  // drags).
   explicit CClipboardManager(IClipboardStore* clipboard = nullptr, IChartDragSource* drags = nullptr);
   ~CClipboardManager();
   CClipboardManager(const CClipboardManager&) = delete;

@@ -55,7 +55,7 @@ std::unique_ptr<CTqCommand> BuildPasteCommand(IClipboardStore& store, CModelDoc*
   if (!doc) return nullptr;
   CClipboardObj payload(&store);
   if (!payload.ReadClipboard() || payload.GetFormatIndex() == kClipFormatText) {
-    doc->ShowMessageBox(PasteRefusedMessage());
+    doc->Services().Notices().ShowMessageBox(PasteRefusedMessage());
     return nullptr;
   }
   const CClipboardPayload data = payload.GetPayload();
@@ -63,12 +63,12 @@ std::unique_ptr<CTqCommand> BuildPasteCommand(IClipboardStore& store, CModelDoc*
   CDiscardGuard guard(description);
   description.SetActionMode(1);
   if (!description.BuildFromXml(targets, position, &data, doc) || description.GetCreatedObjects().empty()) {
-    doc->ShowMessageBox(PasteRefusedMessage());
+    doc->Services().Notices().ShowMessageBox(PasteRefusedMessage());
     return nullptr;
   }
   // The command takes the built objects over.
   auto command = CreatePasteCommand(doc, 1, GetChartXmlTypeCode(), position, targets, description);
-  if (!command) doc->ShowMessageBox(PasteRefusedMessage());
+  if (!command) doc->Services().Notices().ShowMessageBox(PasteRefusedMessage());
   return command;
 }
 
@@ -77,7 +77,7 @@ int PasteChartObjects(IClipboardStore& store, CModelDoc* doc, const std::vector<
   std::unique_ptr<CTqCommand> command = BuildPasteCommand(store, doc, targets, position);
   if (!command) return 0;
   const int ran = RunCommandOwned(std::move(command), list) ? 1 : 0;
-  if (!ran) doc->ShowMessageBox(PasteRefusedMessage());
+  if (!ran) doc->Services().Notices().ShowMessageBox(PasteRefusedMessage());
   return ran;
 }
 
@@ -88,13 +88,13 @@ int DropChartObjects(IClipboardStore& drag, CModelDoc* doc, const std::vector<CL
   if (effect == kDropEffectMove && sourceDoc == doc && sourceDelete) {
     CClipboardObj payload(&drag);
     if (!payload.ReadClipboard() || payload.GetFormatIndex() == kClipFormatText) {
-      doc->ShowMessageBox(PasteRefusedMessage());
+      doc->Services().Notices().ShowMessageBox(PasteRefusedMessage());
       return 0;
     }
     auto move =
         std::make_unique<CCmdMove>(doc, std::move(sourceDelete), targets, position, payload.GetPayload());
     const int ran = RunCommandOwned(std::move(move), list) ? 1 : 0;
-    if (!ran) doc->ShowMessageBox(PasteRefusedMessage());
+    if (!ran) doc->Services().Notices().ShowMessageBox(PasteRefusedMessage());
     return ran;
   }
   if (!PasteChartObjects(drag, doc, targets, position, list)) return 0;

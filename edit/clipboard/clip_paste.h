@@ -17,7 +17,7 @@ class CModelDoc;
 class CTqNameTable;
 
 // The clipboard object and the structure extender of the editing layer, as
-// the document hands them down to the chart XML (CModelDoc::NewClipboardObj,
+// the document hands them down to the chart XML (IDocChartXml::NewClipboardObj,
 // NewExtendStructure).
 std::unique_ptr<IClipboardObj> NewEditClipboardObj(IClipboardStore* store);
 std::unique_ptr<IExtendStructure> NewEditExtendStructure(std::vector<CLObject*>& created, CTqNameTable& names,

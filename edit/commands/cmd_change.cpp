@@ -6,6 +6,7 @@
 
 #include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_node_rules.h"
+#include "front/tq_error.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/comment.h"
@@ -16,7 +17,6 @@
 #include "model/syntax_string.h"
 #include "model/tq_condition.h"
 #include "model/transition.h"
-#include "online/front/tq_error.h"
 #include "platform/com/bstr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/variant.h"

@@ -243,7 +243,7 @@ CCmdMakroDeleteContentZem::CCmdMakroDeleteContentZem(CModelDoc* doc, const std::
 
 void CCmdMakroDeleteContentZem::Collect(const std::vector<CLObject*>& objects) {
   CModelDoc* doc = GetDocument();
-  const int mode = doc && doc->GetOperandPriority() ? 1 : 0;
+  const int mode = doc && doc->Services().Conditions().GetOperandPriority() ? 1 : 0;
   std::set<CKop*> seen;
   for (CLObject* object : objects) {
     if (!object || object->GetType() != kTypeCondition) continue;
@@ -511,7 +511,7 @@ std::unique_ptr<CTqCommand> CCmdMakroDeleteStructure::MakeDelete(CNode* node) {
   if (IChartFigureLookup* lookup = FigureLookupOf(GetDocument())) {
     made = lookup->CreateFigureDeleteCommand(node);
   } else {
-    made = node->CreateDeleteCmd(GetDocument(), 0);
+    made = node->CreateDeleteCmd(GetDocument());
   }
   auto* command = dynamic_cast<CTqCommand*>(made.get());
   if (!command) return nullptr;

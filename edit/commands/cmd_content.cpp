@@ -503,7 +503,7 @@ CCmdPasteOneZem::CCmdPasteOneZem(CModelDoc* doc, const std::vector<CLObject*>& t
   CLObject* source = pasted.empty() ? nullptr : pasted.front().get();
   if (!first || first->GetType() != kTypeCondition || !source || source->GetType() != kTypeCondition) return;
   m_target = static_cast<CKop*>(first);
-  const int mode = doc && doc->GetOperandPriority() ? 1 : 0;
+  const int mode = doc && doc->Services().Conditions().GetOperandPriority() ? 1 : 0;
   static_cast<CKop*>(source)->GetText(m_text, FALSE, mode);
   m_clear = std::make_unique<CCmdMakroDeleteContentZem>(doc, targets);
   MakeMember(*m_clear);

@@ -136,7 +136,9 @@ std::string CCmdInsertPitTrans::GetName() { return ResourceText(32922, "Kettenen
 // ---- step and transition ----------------------------------------------------------
 
 std::unique_ptr<CTqCommand> CCmdInsertST::Clone() {
-  if (!GetDocument()->CanAddSteps(1) || !GetDocument()->CanAddTransitions(1)) return nullptr;
+  if (!GetDocument()->Services().ChartXml().CanAddSteps(*GetDocument(), 1) ||
+      !GetDocument()->Services().ChartXml().CanAddTransitions(*GetDocument(), 1))
+    return nullptr;
   return std::make_unique<CCmdInsertST>(GetDocument());
 }
 
@@ -276,13 +278,13 @@ void CCmdOpenBranch::Redo(CCmdList* list) {
 }
 
 std::unique_ptr<CTqCommand> CCmdOpenAltBranch::Clone() {
-  if (!GetDocument()->CanAddTransitions(1)) return nullptr;
+  if (!GetDocument()->Services().ChartXml().CanAddTransitions(*GetDocument(), 1)) return nullptr;
   return std::make_unique<CCmdOpenAltBranch>(GetDocument());
 }
 std::string CCmdOpenAltBranch::GetName() { return ResourceText(32867, "Alternativ-Auf einfügen"); }
 
 std::unique_ptr<CTqCommand> CCmdOpenSimBranch::Clone() {
-  if (!GetDocument()->CanAddSteps(1)) return nullptr;
+  if (!GetDocument()->Services().ChartXml().CanAddSteps(*GetDocument(), 1)) return nullptr;
   return std::make_unique<CCmdOpenSimBranch>(GetDocument());
 }
 std::string CCmdOpenSimBranch::GetName() { return ResourceText(32923, "Simultan-Auf einfügen"); }
@@ -406,7 +408,7 @@ int CCmdCloseBranch::Do(CCmdList* list) {
   // Nothing changes for a join that the chart does not allow.
   const CCloseJoin join = FindCloseJoin(GetTarget(), m_second, m_endKind);
   if (!join.left) {
-    GetDocument()->ShowMessageBox("error in CCmdCloseBranch: inconsistent state!");
+    GetDocument()->Services().Notices().ShowMessageBox("error in CCmdCloseBranch: inconsistent state!");
     return 0;
   }
   CNode* a = m_firstEnd;

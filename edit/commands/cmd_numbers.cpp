@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "edit/commands/cmd_node_rules.h"
+#include "front/compiler_front.h"
 #include "model/block.h"
 #include "model/comment.h"
 #include "model/kop.h"
@@ -11,7 +12,6 @@
 #include "model/step.h"
 #include "model/tq_condition.h"
 #include "model/transition.h"
-#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 
 namespace {
@@ -29,7 +29,7 @@ CNode* Holder(CBlock* block, CNode* self, int number) {
 
 bool NumberUsed(CModelDoc* doc, CNode* self, int number) {
   if (Holder(doc->GetBlock(), self, number)) return true;
-  CCompiler* front = doc->GetCompiler();
+  CCompiler* front = doc->Services().CompileFront().GetCompiler();
   if (!front) return false;
   return (self->IsStep() ? front->GetStepIndex(number) : front->GetTransitionIndex(number)) != 0;
 }
@@ -155,7 +155,7 @@ int CCmdNumbers::Do(CCmdList* list) {
 }
 
 void CCmdNumbers::Finish(int delta) {
-  GetDocument()->UpdateAllViews();
+  GetDocument()->Services().Notices().UpdateAllViews();
   if (CountsChange()) {
     AddChanges(kCmdChangeStructure, delta);
     StartCheck();
@@ -233,12 +233,6 @@ int CCmdMarkActivate::GetMarkedNumbers(std::vector<int>& numbers) const {
 
 // ---- time supervision ---------------------------------------------------------------
 
-namespace {
-ISupervisionTimeSettings* g_timeSettings = nullptr;
-}
-
-void SetSupervisionTimeSettings(ISupervisionTimeSettings* settings) { g_timeSettings = settings; }
-
 CKop* CCmdInsertSupervisionTime::ConditionOf(CNode* node) const {
   if (!node) return nullptr;
   if (node->IsStep()) return static_cast<CStep*>(node)->GetSupervision();
@@ -274,7 +268,8 @@ BOOL CCmdInsertSupervisionTime::SetTargetModel(CLObject* object) {
 
 std::string CCmdInsertSupervisionTime::BuildExpression(const std::string& stepName) const {
   int ms = 0;
-  const std::string time = g_timeSettings && g_timeSettings->GetDefaultTime(m_kind, ms) ? std::to_string(ms) + "ms" : "??";
+  const std::string time =
+      m_settings && m_settings->GetDefaultTime(m_kind, ms) ? std::to_string(ms) + "ms" : "??";
   return " " + stepName + (m_kind == 34 ? ".T" : ".U") + " > t#" + time + "@99 ";
 }
 

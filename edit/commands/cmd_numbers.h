@@ -115,21 +115,22 @@ class CCmdMarkActivate : public CTqCommand {
 };
 
 // The default times of the editor settings ("DefaultSupervisionTimeT" and
-// "DefaultSupervisionTimeU", milliseconds), handed down by the
-// application.
+// "DefaultSupervisionTimeU", milliseconds), handed to the command by whoever
+// makes it.
 class ISupervisionTimeSettings {
  public:
   virtual ~ISupervisionTimeSettings() = default;
   // kind 34 (T) or 35 (U); FALSE when there are no settings.
   virtual BOOL GetDefaultTime(int kind, int& milliseconds) = 0;
 };
-void SetSupervisionTimeSettings(ISupervisionTimeSettings* settings);
 
 // Adds " <step>.T > t#<time>@99 " (kind 34) or ".U" (kind 35) to a step's
-// supervision or a transition's condition.
+// supervision or a transition's condition; without settings the time is
+// "??".
 class CCmdInsertSupervisionTime : public CCmdModifyNode {
  public:
-  CCmdInsertSupervisionTime(CModelDoc* doc, int kind) : CCmdModifyNode(doc), m_kind(kind) {}
+  CCmdInsertSupervisionTime(CModelDoc* doc, int kind, ISupervisionTimeSettings* settings)
+      : CCmdModifyNode(doc), m_kind(kind), m_settings(settings) {}
   std::unique_ptr<CTqCommand> Clone() override { return nullptr; }
   int CanApplyToModel(CLObject* object) override;
   BOOL SetTargetModel(CLObject* object) override;
@@ -152,6 +153,7 @@ class CCmdInsertSupervisionTime : public CCmdModifyNode {
   // Swaps the stored condition text with the condition's.
   void SwapText(int delta);
   int m_kind;
+  ISupervisionTimeSettings* m_settings;
   CStep* m_step = nullptr;
   CTransition* m_transition = nullptr;
   CKop* m_kop = nullptr;

@@ -15,6 +15,7 @@
 #include "model/step.h"
 #include "model/text_search.h"
 #include "model/tq_view.h"
+#include "model/view_hints.h"
 #include "platform/base/codepage.h"
 
 namespace {
@@ -160,9 +161,9 @@ void CCmdReplaceString::Refresh() {
     }
   }
   if (IReplaceDocument* host = ReplaceDocumentOf(GetDocument()))
-    host->UpdateAllViewsAndObservers(2);
+    host->UpdateAllViewsAndObservers(kHintNewModel);
   else if (CModelDoc* model = GetDocument())
-    model->UpdateAllViews();
+    model->Services().Notices().UpdateAllViews();
 }
 
 int CCmdReplaceString::Do(CCmdList* list) {

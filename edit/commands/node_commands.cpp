@@ -1,11 +1,11 @@
 #include "edit/commands/node_commands.h"
 
 #include "edit/edit_common.h"
+#include "front/compiler_front.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/node.h"
 #include "model/takro_net.h"
-#include "online/front/compiler_front.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ int UpdateNodeSymbol(CNode* node, int define, CModelDoc* doc) {
   if (!node) return 1;
   const int type = node->GetType();
   if (type != kTypeStep && type != kTypeTransition) return 1;
-  CCompiler* compiler = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* compiler = doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
   if (!compiler) return 0;
   const int32_t number = node->GetNumber();
   const std::string name = node->GetName();

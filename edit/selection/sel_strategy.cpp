@@ -92,9 +92,9 @@ class CSetSelection : public IViewSelSet {
   CViewSelSet& m_set;
 };
 
-// The format index of what the program's clipboard offers; -1 nothing.
-int ClipboardFormat() {
-  IClipboardStore* store = GetChartClipboard();
+// The format index of what the clipboard offers; -1 nothing (or no
+// clipboard).
+int ClipboardFormat(IClipboardStore* store) {
   return store != nullptr ? CClipboardObj(store).GetFormatIndex() : -1;
 }
 
@@ -480,7 +480,7 @@ int CSelStrategy::ChooseDropEffect(DWORD keyState, int allowed, int accepted) {
 
 int CSelStrategy::PasteFormat(bool emptyAccepts, int& format) const {
   const std::vector<CGrObj*>& figures = Selected();
-  format = ClipboardFormat();
+  format = ClipboardFormat(m_view != nullptr ? m_view->GetClipboardStore() : nullptr);
   if (format < 0) return 0;
   const bool accepted =
       std::any_of(figures.begin(), figures.end(), [format](CGrObj* f) { return f->AcceptsPasteType(format); });

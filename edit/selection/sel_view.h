@@ -16,6 +16,7 @@ class CLObject;
 class CModelDescription;
 class CModelDoc;
 class CTqCommand;
+class IClipboardStore;
 
 class ISelView {
  public:
@@ -91,6 +92,8 @@ class IStrategyView : public ISelView {
   virtual bool IsKeyDown(unsigned virtualKey) = 0;
   // The refusal of a selection gesture (a beep).
   virtual void Beep() = 0;
+  // The clipboard the view's copy and paste use; null when it has none.
+  virtual IClipboardStore* GetClipboardStore() = 0;
 };
 
 // Combining and state constants of a condition control's element

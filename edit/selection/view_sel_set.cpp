@@ -398,7 +398,7 @@ int CViewSelSet::ExecuteCommand(std::unique_ptr<CTqCommand> command, CModelDoc* 
   }
   if (!raw->IsHeld()) own.reset(raw);
   if (!raw->WasExecuted() && !raw->IsPlaceholder()) return 0;
-  if (updateAll && doc != nullptr) doc->UpdateAllViews();
+  if (updateAll && doc != nullptr) doc->Services().Notices().UpdateAllViews();
   if (selectAfter && selection.HasAfter()) ApplySelectionState(selection.After(), true);
   return 1;
 }

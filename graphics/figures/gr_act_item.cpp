@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "front/compiler_front.h"
+#include "front/tq_error.h"
 #include "graphics/figures/gr_act_list.h"
 #include "model/act_list.h"
 #include "model/model_doc.h"
 #include "model/status_req_list.h"
 #include "model/step.h"
-#include "online/front/compiler_front.h"
-#include "online/front/tq_error.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
 
@@ -373,7 +373,7 @@ CLObject* CGrActItem::GetActivePartObject() const {
 
 std::string CGrActItem::GetMessageText(unsigned number) const {
   CModelDoc* doc = m_item ? m_item->GetDocument() : nullptr;
-  if (!doc || !doc->GetCompiler()) return {};
+  if (!doc || !doc->Services().CompileFront().GetCompiler()) return {};
   return tk::online::GetHostMessageText(static_cast<LONG>(number));
 }
 
@@ -399,7 +399,7 @@ std::string CGrActItem::OperandToolTip(const CSyntaxString& s, CModelDoc* doc, B
   BOOL described = FALSE;
   if (second) {
     // The time value is always described in the compiler's mode 0.
-    CCompiler* compiler = doc ? doc->GetCompiler() : nullptr;
+    CCompiler* compiler = doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
     CSignalDesc desc;
     if (compiler && compiler->GetSignalListDesc(s.GetDisplayText(), 0, desc) == 0) {
       a = desc.absolute;

@@ -298,7 +298,7 @@ std::unique_ptr<ITqCommand> CGrCondition::CreateDeleteCommand(CModelDoc* doc, in
 void CGrCondition::FinishEditing(BOOL keepChanges) {
   if (m_control == nullptr) return;
   CModelDoc* doc = m_condition != nullptr ? m_condition->GetDocument() : nullptr;
-  IEditCmdHelper* helper = doc != nullptr ? doc->GetEditCmdHelper() : nullptr;
+  IEditCmdHelper* helper = doc != nullptr ? doc->Services().Conditions().GetEditCmdHelper() : nullptr;
   m_control->FinishEditing(helper != nullptr && helper->HasOpenCommand() ? TRUE : keepChanges);
 }
 

@@ -453,9 +453,9 @@ BOOL CGrObj::HasContent() const {
   const CLObject* o = GetModelObject();
   return o ? o->HasContent() : FALSE;
 }
-std::unique_ptr<ITqCommand> CGrObj::CreateDeleteCommand(CModelDoc* doc, int unused) {
+std::unique_ptr<ITqCommand> CGrObj::CreateDeleteCommand(CModelDoc* doc, int) {
   CLObject* o = GetModelObject();
-  return o ? o->CreateDeleteCmd(doc, unused) : nullptr;
+  return o ? o->CreateDeleteCmd(doc) : nullptr;
 }
 BOOL CGrObj::CanCut() const {
   const CLObject* o = GetModelObject();
@@ -480,7 +480,8 @@ BOOL CGrObj::ReplaceTextAt(const std::string& text, int x, int y) {
 void CGrObj::ShowStatusText() {
   CLObject* o = GetModelObject();
   CModelDoc* doc = o ? o->GetDocument() : GetActiveModelDoc();
-  if (IMainFrame* frame = doc ? doc->GetMainFrame() : nullptr) frame->SetIdleText(kGrIdleMessageText, nullptr);
+  if (IMainFrame* frame = doc ? doc->Services().Neighbours().GetMainFrame() : nullptr)
+    frame->SetIdleText(kGrIdleMessageText, nullptr);
 }
 
 // ---- drop markers ----------------------------------------------------------------------------

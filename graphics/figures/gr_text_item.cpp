@@ -1,8 +1,8 @@
 #include "graphics/figures/gr_text_item.h"
 
+#include "front/compiler_front.h"
 #include "graphics/figures/gr_common.h"
 #include "model/model_doc.h"
-#include "online/front/compiler_front.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ int CGrTextItem::CountOccurrences(const std::string& text, const std::string& pa
 BOOL CGrTextItem::GetOperandDescription(CModelDoc* doc, const std::string& operand, std::string& first,
                                         std::string& second, std::string& third, std::string& fourth,
                                         const IGrView* view) {
-  CCompiler* compiler = doc ? doc->GetCompiler() : nullptr;
+  CCompiler* compiler = doc ? doc->Services().CompileFront().GetCompiler() : nullptr;
   if (!compiler) return FALSE;
   const int mode = view && view->GetErrorBarTab() == 2 ? 0 : 2;
   CSignalDesc desc;

@@ -400,6 +400,37 @@ size_t Decl::Extent(size_t i) const {
   return i;
 }
 
+void Decl::Freeze() {
+  auto lookup = std::make_unique<DeclLookup>();
+  const size_t n = items.size();
+  lookup->extent.resize(n);
+  // A structure reaches its END_STRUCT (the end of the list when none
+  // closes it); an array with an unnamed element type reaches the element's
+  // extent; anything else only itself.
+  std::vector<size_t> open;
+  for (size_t j = 0; j < n; ++j) {
+    lookup->extent[j] = j;
+    if (items[j].kind == BC_ITEM_END) {
+      if (!open.empty()) {
+        lookup->extent[open.back()] = j;
+        open.pop_back();
+      }
+    } else if (items[j].type == BC_TYPE_STRUCT) {
+      open.push_back(j);
+    }
+  }
+  for (size_t j : open) lookup->extent[j] = n - 1;
+  for (size_t i = n; i-- > 0;) {
+    const DeclItem& it = items[i];
+    if (it.kind != BC_ITEM_END && it.type == BC_TYPE_ARRAY && i + 1 < n && items[i + 1].name.empty() &&
+        items[i + 1].kind != BC_ITEM_END)
+      lookup->extent[i] = lookup->extent[i + 1];
+  }
+  for (size_t i = 0; i < n; i = lookup->extent[i] + 1)
+    if (items[i].kind == BC_ITEM_TOP) lookup->top.try_emplace(Upper(items[i].name), i);
+  lookup_ = std::move(lookup);
+}
+
 namespace {
 
 struct Placer {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,14 @@ struct DeclItem {
   uint32_t sizeBits = 0;
 };
 
+// What a name lookup in an interface that no longer changes needs: the
+// extent of every item and the first top-level item of each name (upper
+// case), so that a lookup does not walk the list.
+struct DeclLookup {
+  std::vector<size_t> extent;
+  std::unordered_map<std::string, size_t> top;
+};
+
 class Decl {
  public:
   std::vector<DeclItem> items;
@@ -73,6 +82,12 @@ class Decl {
   // The array value record handed out by DeclGetInitValue.
   const BCARRAYVALUE* ArrayValue(size_t i);
 
+  // Builds the lookup index of a declaration that is shared read-only from
+  // now on (a decoded interface); items must not change afterwards.
+  void Freeze();
+  // The index Freeze made; null for a declaration that may still change.
+  const DeclLookup* Lookup() const { return lookup_.get(); }
+
  private:
   struct ArrayView {
     std::vector<BCARRAYVALUE> dims;
@@ -80,6 +95,7 @@ class Decl {
   };
   std::vector<std::unique_ptr<ArrayView>> views_;
   BCDECLINFO info_{};
+  std::unique_ptr<const DeclLookup> lookup_;
 };
 
 // Type helpers.

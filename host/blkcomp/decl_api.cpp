@@ -182,7 +182,9 @@ std::shared_ptr<const Decl> SharedInterfaceOfObject(HAUTOBJ object) {
     const std::optional<std::vector<uint8_t>>& bin = *GetAttr(*open, BC_ATTR_INTERFACE);
     const bool instanceKind = bin && bin->size() == 3 && ((*bin)[0] == 10 || (*bin)[0] == 11);
     if (bin && !bin->empty() && !instanceKind && !IsStubInterface(bin->data(), bin->size())) {
-      std::shared_ptr<const Decl> d = DeclFromBytes(bin->data(), bin->size());
+      std::unique_ptr<Decl> decoded = DeclFromBytes(bin->data(), bin->size());
+      if (decoded) decoded->Freeze();
+      std::shared_ptr<const Decl> d = std::move(decoded);
       open->decodedInterface = d;
       return d;
     }

@@ -58,22 +58,30 @@ Resolution Walk(const Decl& d, std::string_view path, InterfacePlace& place) {
   uint64_t bit = 0;
   std::vector<int> index;
   bool first = true;
+  const DeclLookup* lookup = d.Lookup();
+  auto extent = [&](size_t i) { return lookup ? lookup->extent[i] : d.Extent(i); };
   while (true) {
     size_t dot = path.find('.');
     std::string_view name;
     if (!SplitSegment(path.substr(0, dot), &name, &index)) return Resolution::NotFound;
     if (first) {
-      for (size_t i = 0; i < d.items.size(); i = d.Extent(i) + 1)
-        if (d.items[i].kind == BC_ITEM_TOP && EqualsNoCase(d.items[i].name, name)) {
-          cur = i;
-          break;
-        }
+      if (lookup) {
+        const auto at = lookup->top.find(Upper(name));
+        if (at != lookup->top.end()) cur = at->second;
+      } else {
+        for (size_t i = 0; i < d.items.size(); i = d.Extent(i) + 1)
+          if (d.items[i].kind == BC_ITEM_TOP && EqualsNoCase(d.items[i].name, name)) {
+            cur = i;
+            break;
+          }
+      }
       first = false;
     } else {
       size_t s = *cur;
       if (d.items[s].type != BC_TYPE_STRUCT) return Resolution::NotFound;
       std::optional<size_t> found;
-      for (size_t j = s + 1; j < d.Extent(s); j = d.Extent(j) + 1)
+      const size_t end = extent(s);
+      for (size_t j = s + 1; j < end; j = extent(j) + 1)
         if (EqualsNoCase(d.items[j].name, name)) {
           found = j;
           break;

@@ -158,6 +158,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
+    // Most texts are ASCII, which stays as it is: a run of it is copied.
+    std::size_t end = pos;
+    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    if (end > pos) {
+      const std::size_t at = out.size();
+      out.resize(at + (end - pos));
+      for (std::size_t k = pos; k < end; ++k) out[at + (k - pos)] = static_cast<char16_t>(utf8[k]);
+      pos = end;
+      continue;
+    }
     const char32_t c = DecodeUtf8(utf8, pos);
     if (c < 0x10000) {
       out.push_back(static_cast<char16_t>(c));
@@ -174,6 +184,15 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size());
   for (std::size_t i = 0; i < utf16.size(); ++i) {
+    std::size_t end = i;
+    while (end < utf16.size() && utf16[end] < 0x80) ++end;
+    if (end > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(utf16[k]);
+      i = end - 1;
+      continue;
+    }
     const char32_t u = utf16[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
         utf16[i + 1] <= 0xDFFF) {

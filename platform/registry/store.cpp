@@ -114,9 +114,9 @@ REGSAM NormalizeAccess(REGSAM sam) {
 // as four big-endian bytes, its Windows-1252 byte value or, for characters
 // without one, 0x100 plus the code point. Byte order of these keys is the
 // order of tk::AnsiCompareNoCase.
-std::string Fold(std::string_view name) {
+void FoldInto(std::string_view name, std::string& out) {
   std::string lower = tk::AnsiLower(name);
-  std::string out;
+  out.clear();
   out.reserve(lower.size() * 4);
   std::size_t pos = 0;
   while (pos < lower.size()) {
@@ -128,6 +128,11 @@ std::string Fold(std::string_view name) {
     out.push_back(static_cast<char>((k >> 8) & 0xFF));
     out.push_back(static_cast<char>(k & 0xFF));
   }
+}
+
+std::string Fold(std::string_view name) {
+  std::string out;
+  FoldInto(name, out);
   return out;
 }
 
@@ -149,13 +154,14 @@ FILETIME ToFiletime(std::int64_t v) {
 DWORD Size32(std::size_t n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n); }
 
 // Splits a sub-key path into its names. Null and "" give no names; one
-// trailing backslash is ignored.
-LONG SplitPath(LPCSTR sub, std::vector<std::string>& parts) {
+// trailing backslash is ignored. The names are views of `sub`.
+LONG SplitPath(LPCSTR sub, std::vector<std::string_view>& parts) {
   parts.clear();
   if (!sub || !*sub) return ERROR_SUCCESS;
   std::string_view path(sub);
   if (path.front() == '\\') return ERROR_BAD_PATHNAME;
   if (path.back() == '\\') path.remove_suffix(1);
+  parts.reserve(static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')) + 1);
   std::size_t start = 0;
   while (true) {
     std::size_t end = path.find('\\', start);
@@ -271,10 +277,12 @@ int Height(const Node& node) {
   return h;
 }
 
-void InsertValues(sqlite3* db, std::int64_t key, const std::vector<Value>& values) {
-  Stmt ins(db,
-           "INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, ?, ?) "
-           "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+constexpr const char* kInsertValue =
+    "INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, ?, ?) "
+    "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data";
+
+// Writes the values with `ins`, a statement of kInsertValue.
+void InsertValues(Stmt& ins, std::int64_t key, const std::vector<Value>& values) {
   for (const Value& v : values) {
     std::string fold = Fold(v.name);
     ins.Bind(1, key).Bind(2, v.name).BindBlob(3, fold.data(), fold.size());
@@ -284,9 +292,13 @@ void InsertValues(sqlite3* db, std::int64_t key, const std::vector<Value>& value
   }
 }
 
-std::int64_t InsertKey(sqlite3* db, std::int64_t parent, const std::string& name,
-                       const std::string& cls, const std::optional<std::string>& security,
-                       std::int64_t written) {
+void InsertValues(sqlite3* db, std::int64_t key, const std::vector<Value>& values) {
+  Stmt ins(db, kInsertValue);
+  InsertValues(ins, key, values);
+}
+
+std::int64_t InsertKey(sqlite3* db, std::int64_t parent, std::string_view name, const std::string& cls,
+                       const std::optional<std::string>& security, std::int64_t written) {
   std::string fold = Fold(name);
   Stmt ins(db,
            "INSERT INTO keys(parent, name, fold, class, security, written) "
@@ -328,6 +340,8 @@ struct Store::Impl {
   bool closing = false;
   std::unordered_map<std::uintptr_t, Handle> handles;
   std::map<std::uintptr_t, Handle> overrides;  // by predefined handle value
+  // The folded name of the last lookup; kept so that lookups reuse its room.
+  mutable std::string fold_buffer;
 
   sqlite3* Db() const { return db.get(); }
   tk::sqlite::Cache& Statements() const { return *statements; }
@@ -385,17 +399,17 @@ struct Store::Impl {
     return reinterpret_cast<HKEY>(v);
   }
 
-  std::optional<std::int64_t> Child(std::int64_t parent, const std::string& name) const {
-    std::string fold = Fold(name);
+  std::optional<std::int64_t> Child(std::int64_t parent, std::string_view name) const {
+    FoldInto(name, fold_buffer);
     Stmt s(Statements(), "SELECT id FROM keys WHERE parent = ? AND fold = ?");
-    s.Bind(1, parent).BindBlob(2, fold.data(), fold.size());
+    s.Bind(1, parent).BindBlob(2, fold_buffer.data(), fold_buffer.size());
     if (!s.Step()) return std::nullopt;
     return s.Int(0);
   }
 
-  LONG Walk(std::int64_t from, const std::vector<std::string>& parts, std::int64_t& out) const {
+  LONG Walk(std::int64_t from, const std::vector<std::string_view>& parts, std::int64_t& out) const {
     out = from;
-    for (const std::string& part : parts) {
+    for (std::string_view part : parts) {
       auto next = Child(out, part);
       if (!next) return ERROR_FILE_NOT_FOUND;
       out = *next;
@@ -428,37 +442,44 @@ struct Store::Impl {
   // change for all of them, recorded in one walk up from the last.
   void Touch(const std::vector<std::int64_t>& path, DWORD kind) {
     if (path.empty()) return;
+    // The serial is read back by a statement of its own: RETURNING would
+    // collect its row in a temporary table, a new page cache per write.
+    Stmt(Statements(), "UPDATE meta SET value = value + 1 WHERE name = 'serial'").Run();
+    if (sqlite3_changes(Db()) != 1) throw DbError{ERROR_REGISTRY_CORRUPT};
     std::int64_t serial;
     {
-      Stmt bump(Db(), "UPDATE meta SET value = value + 1 WHERE name = 'serial' RETURNING value");
-      if (!bump.Step()) throw DbError{ERROR_REGISTRY_CORRUPT};
-      serial = bump.Int(0);
+      Stmt read(Statements(), "SELECT value FROM meta WHERE name = 'serial'");
+      if (!read.Step()) throw DbError{ERROR_REGISTRY_CORRUPT};
+      serial = read.Int(0);
     }
     const std::int64_t now = NowFiletime();
-    Stmt w(Db(), "UPDATE keys SET written = ? WHERE id = ?");
-    Stmt rec(Db(),
+    Stmt w(Statements(), "UPDATE keys SET written = ? WHERE id = ?");
+    Stmt rec(Statements(),
              "INSERT INTO changes(key, kind, subtree, serial) VALUES (?, ?, ?, ?) "
              "ON CONFLICT(key, kind, subtree) DO UPDATE SET serial = excluded.serial");
-    auto record = [&](std::int64_t key, bool subtree) {
-      rec.Reset();
-      rec.Bind(1, key).Bind(2, static_cast<std::int64_t>(kind)).Bind(3, std::int64_t{subtree ? 1 : 0});
-      rec.Bind(4, serial).Run();
-    };
     for (std::int64_t id : path) {
       w.Reset();
       w.Bind(1, now).Bind(2, id).Run();
-      record(id, false);
+      rec.Reset();
+      rec.Bind(1, id).Bind(2, static_cast<std::int64_t>(kind)).Bind(3, std::int64_t{0}).Bind(4, serial).Run();
     }
-    std::optional<std::int64_t> cur = path.back();
-    for (int depth = 0; cur; ++depth) {
-      if (depth > kMaxDepth) throw DbError{ERROR_REGISTRY_CORRUPT};
-      record(*cur, true);
-      cur = Parent(*cur);
-    }
+    // The last key and every key above it, in one statement. The walk stops
+    // one level past the deepest key a root may have: a longer chain of
+    // parents (or a cycle) means the store is damaged.
+    Stmt up(Statements(),
+            "WITH RECURSIVE up(id, depth) AS ("
+            " SELECT ?1, 0 UNION ALL"
+            " SELECT keys.parent, up.depth + 1 FROM up JOIN keys ON keys.id = up.id"
+            " WHERE keys.parent IS NOT NULL AND up.depth <= ?4) "
+            "INSERT INTO changes(key, kind, subtree, serial) SELECT id, ?2, 1, ?3 FROM up WHERE true "
+            "ON CONFLICT(key, kind, subtree) DO UPDATE SET serial = excluded.serial");
+    up.Bind(1, path.back()).Bind(2, static_cast<std::int64_t>(kind)).Bind(3, serial);
+    up.Bind(4, std::int64_t{kMaxDepth}).Run();
+    if (sqlite3_changes(Db()) > kMaxDepth + 1) throw DbError{ERROR_REGISTRY_CORRUPT};
   }
 
   std::int64_t LastChange(std::int64_t id, bool subtree, DWORD filter) const {
-    Stmt s(Db(),
+    Stmt s(Statements(),
            "SELECT coalesce(max(serial), 0) FROM changes "
            "WHERE key = ? AND subtree = ? AND (kind & ?) != 0");
     s.Bind(1, id).Bind(2, std::int64_t{subtree ? 1 : 0}).Bind(3, static_cast<std::int64_t>(filter));
@@ -467,9 +488,9 @@ struct Store::Impl {
   }
 
   std::optional<Value> FindValue(std::int64_t key, LPCSTR name) const {
-    std::string fold = Fold(Text(name));
+    FoldInto(name ? std::string_view(name) : std::string_view(), fold_buffer);
     Stmt s(Statements(), "SELECT name, type, data FROM vals WHERE key = ? AND fold = ?");
-    s.Bind(1, key).BindBlob(2, fold.data(), fold.size());
+    s.Bind(1, key).BindBlob(2, fold_buffer.data(), fold_buffer.size());
     if (!s.Step()) return std::nullopt;
     return Value{s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)};
   }
@@ -481,7 +502,7 @@ struct Store::Impl {
   // when it is created. A key deeper than kMaxDepth below its root is
   // ERROR_FILENAME_EXCED_RANGE.
   // Runs inside a write transaction; on failure the caller rolls it back.
-  LONG CreatePath(const Handle& base, const std::vector<std::string>& parts, const std::string& cls,
+  LONG CreatePath(const Handle& base, const std::vector<std::string_view>& parts, const std::string& cls,
                   std::int64_t& out, bool& created) {
     out = base.key;
     created = false;
@@ -598,10 +619,10 @@ LONG Store::CreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD 
   if (dwOptions & REG_OPTION_CREATE_LINK) return ERROR_NOT_SUPPORTED;
   if (dwOptions & ~(REG_OPTION_VOLATILE | REG_OPTION_BACKUP_RESTORE | REG_OPTION_OPEN_LINK))
     return ERROR_INVALID_PARAMETER;
-  std::vector<std::string> parts;
+  std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kWrite);
+    Transaction t(impl_->Statements(), Transaction::kWrite);
     Handle base;
     if (LONG rc = impl_->Use(hKey, 0, base); rc != ERROR_SUCCESS) return rc;
     std::int64_t id;
@@ -618,10 +639,10 @@ LONG Store::CreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD 
 
 LONG Store::DeleteKey(HKEY hKey, LPCSTR lpSubKey) {
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
-  std::vector<std::string> parts;
+  std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kWrite);
+    Transaction t(impl_->Statements(), Transaction::kWrite);
     Handle base;
     if (LONG rc = impl_->Use(hKey, 0, base); rc != ERROR_SUCCESS) return rc;
     std::int64_t id;
@@ -629,14 +650,14 @@ LONG Store::DeleteKey(HKEY hKey, LPCSTR lpSubKey) {
     auto parent = impl_->Parent(id);
     if (!parent) return ERROR_ACCESS_DENIED;  // a root
     {
-      Stmt kids(impl_->Db(), "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+      Stmt kids(impl_->Statements(), "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
       kids.Bind(1, id);
       if (kids.Step()) return ERROR_ACCESS_DENIED;
-      Stmt mounted(impl_->Db(), "SELECT 1 FROM mounts WHERE key = ?");
+      Stmt mounted(impl_->Statements(), "SELECT 1 FROM mounts WHERE key = ?");
       mounted.Bind(1, id);
       if (mounted.Step()) return ERROR_ACCESS_DENIED;  // unload it instead
     }
-    Stmt del(impl_->Db(), "DELETE FROM keys WHERE id = ?");
+    Stmt del(impl_->Statements(), "DELETE FROM keys WHERE id = ?");
     del.Bind(1, id).Run();
     impl_->Touch(*parent, REG_NOTIFY_CHANGE_NAME);
     t.Commit();
@@ -647,11 +668,11 @@ LONG Store::DeleteKey(HKEY hKey, LPCSTR lpSubKey) {
 
 LONG Store::DeleteValue(HKEY hKey, LPCSTR lpValueName) {
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kWrite);
+    Transaction t(impl_->Statements(), Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_SET_VALUE, h); rc != ERROR_SUCCESS) return rc;
     std::string fold = Fold(Text(lpValueName));
-    Stmt del(impl_->Db(), "DELETE FROM vals WHERE key = ? AND fold = ?");
+    Stmt del(impl_->Statements(), "DELETE FROM vals WHERE key = ? AND fold = ?");
     del.Bind(1, h.key).BindBlob(2, fold.data(), fold.size()).Run();
     if (sqlite3_changes(impl_->Db()) == 0) return ERROR_FILE_NOT_FOUND;
     impl_->Touch(h.key, REG_NOTIFY_CHANGE_LAST_SET);
@@ -673,10 +694,10 @@ LONG Store::EnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
   if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
     return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kRead);
+    Transaction t(impl_->Statements(), Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_ENUMERATE_SUB_KEYS, h); rc != ERROR_SUCCESS) return rc;
-    Stmt s(impl_->Db(),
+    Stmt s(impl_->Statements(),
            "SELECT name, class, written FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
     s.Bind(1, h.key).Bind(2, static_cast<std::int64_t>(dwIndex));
     if (!s.Step()) return ERROR_NO_MORE_ITEMS;
@@ -698,10 +719,10 @@ LONG Store::EnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcch
   if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
     return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kRead);
+    Transaction t(impl_->Statements(), Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_QUERY_VALUE, h); rc != ERROR_SUCCESS) return rc;
-    Stmt s(impl_->Db(),
+    Stmt s(impl_->Statements(),
            "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
     s.Bind(1, h.key).Bind(2, static_cast<std::int64_t>(dwIndex));
     if (!s.Step()) return ERROR_NO_MORE_ITEMS;
@@ -716,7 +737,7 @@ LONG Store::EnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcch
 LONG Store::FlushKey(HKEY hKey) {
   return impl_->Run([&](auto&) -> LONG {
     {
-      Transaction t(impl_->Db(), Transaction::kRead);
+      Transaction t(impl_->Statements(), Transaction::kRead);
       Handle h;
       if (LONG rc = impl_->Use(hKey, 0, h); rc != ERROR_SUCCESS) return rc;
     }
@@ -731,10 +752,10 @@ LONG Store::GetKeySecurity(HKEY hKey, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR
                            LPDWORD lpcbSecurityDescriptor) {
   if (!lpcbSecurityDescriptor) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kRead);
+    Transaction t(impl_->Statements(), Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, READ_CONTROL, h); rc != ERROR_SUCCESS) return rc;
-    Stmt s(impl_->Db(), "SELECT security FROM keys WHERE id = ?");
+    Stmt s(impl_->Statements(), "SELECT security FROM keys WHERE id = ?");
     s.Bind(1, h.key);
     std::string sd = s.Step() && !s.IsNull(0) ? s.Blob(0) : DefaultSecurity();
     if (!pSecurityDescriptor || *lpcbSecurityDescriptor < sd.size()) {
@@ -750,7 +771,7 @@ LONG Store::GetKeySecurity(HKEY hKey, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR
 LONG Store::LoadKey(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpFile) {
   if (hKey != HKEY_USERS && hKey != HKEY_LOCAL_MACHINE) return ERROR_INVALID_PARAMETER;
   if (!lpFile || !*lpFile) return ERROR_INVALID_PARAMETER;
-  std::vector<std::string> parts;
+  std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   if (parts.size() != 1) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
@@ -764,12 +785,12 @@ LONG Store::LoadKey(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpFile) {
     char* abs = realpath(lpFile, nullptr);
     std::string file_path = abs ? abs : lpFile;
     std::free(abs);
-    Transaction t(impl_->Db(), Transaction::kWrite);
+    Transaction t(impl_->Statements(), Transaction::kWrite);
     std::int64_t root = RootId(hKey);
     if (impl_->Child(root, parts[0])) return ERROR_ALREADY_EXISTS;
     std::int64_t id = InsertKey(impl_->Db(), root, parts[0], hive.cls, hive.security, hive.written);
     WriteContent(impl_->Db(), id, hive);
-    Stmt mount(impl_->Db(), "INSERT INTO mounts(key, file) VALUES (?, ?)");
+    Stmt mount(impl_->Statements(), "INSERT INTO mounts(key, file) VALUES (?, ?)");
     mount.Bind(1, id).Bind(2, file_path).Run();
     impl_->Touch(root, REG_NOTIFY_CHANGE_NAME);
     t.Commit();
@@ -789,7 +810,7 @@ LONG Store::NotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DWORD dwNotifyFi
     std::int64_t start;
     Handle h;
     {
-      Transaction t(impl_->Db(), Transaction::kRead);
+      Transaction t(impl_->Statements(), Transaction::kRead);
       if (LONG rc = impl_->Use(hKey, KEY_NOTIFY, h); rc != ERROR_SUCCESS) return rc;
       if (fAsynchronous) return ERROR_NOT_SUPPORTED;
       start = impl_->LastChange(h.key, bWatchSubtree != FALSE, filter);
@@ -801,7 +822,7 @@ LONG Store::NotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DWORD dwNotifyFi
       if (impl_->closing) return ERROR_INVALID_HANDLE;
       Handle now;
       if (LONG rc = impl_->Resolve(hKey, now); rc != ERROR_SUCCESS) return rc;
-      Transaction t(impl_->Db(), Transaction::kRead);
+      Transaction t(impl_->Statements(), Transaction::kRead);
       if (!impl_->Alive(h.key)) return ERROR_SUCCESS;  // the key itself went away
       if (impl_->LastChange(h.key, bWatchSubtree != FALSE, filter) != start) return ERROR_SUCCESS;
     }
@@ -824,10 +845,10 @@ LONG Store::OpenKey(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
 LONG Store::OpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  std::vector<std::string> parts;
+  std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kRead);
+    Transaction t(impl_->Statements(), Transaction::kRead);
     Handle base;
     if (LONG rc = impl_->Use(hKey, 0, base); rc != ERROR_SUCCESS) return rc;
     std::int64_t id;
@@ -867,19 +888,19 @@ LONG Store::QueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD l
                          LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
   if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kRead);
+    Transaction t(impl_->Statements(), Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_QUERY_VALUE, h); rc != ERROR_SUCCESS) return rc;
-    Stmt key(impl_->Db(), "SELECT class, security, written FROM keys WHERE id = ?");
+    Stmt key(impl_->Statements(), "SELECT class, security, written FROM keys WHERE id = ?");
     key.Bind(1, h.key);
     if (!key.Step()) return ERROR_KEY_DELETED;
     std::string cls = key.Text(0);
     std::size_t sd_size = key.IsNull(1) ? DefaultSecurity().size() : key.Blob(1).size();
-    Stmt subs(impl_->Db(),
+    Stmt subs(impl_->Statements(),
               "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
               "coalesce(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent = ?");
     subs.Bind(1, h.key).Step();
-    Stmt vals(impl_->Db(),
+    Stmt vals(impl_->Statements(),
               "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
               "coalesce(max(length(data)), 0) FROM vals WHERE key = ?");
     vals.Bind(1, h.key).Step();
@@ -904,7 +925,7 @@ LONG Store::QueryMultipleValues(HKEY hKey, PVALENT val_list, DWORD num_vals, LPS
                                 LPDWORD ldwTotsize) {
   if (!ldwTotsize || (!val_list && num_vals)) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kRead);
+    Transaction t(impl_->Statements(), Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_QUERY_VALUE, h); rc != ERROR_SUCCESS) return rc;
     std::vector<Value> found;
@@ -936,10 +957,10 @@ LONG Store::QueryMultipleValues(HKEY hKey, PVALENT val_list, DWORD num_vals, LPS
 
 LONG Store::QueryValue(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  std::vector<std::string> parts;
+  std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kRead);
+    Transaction t(impl_->Statements(), Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, parts.empty() ? KEY_QUERY_VALUE : 0, h); rc != ERROR_SUCCESS)
       return rc;
@@ -971,7 +992,7 @@ LONG Store::QueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDW
                          LPBYTE lpData, LPDWORD lpcbData) {
   if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kRead);
+    Transaction t(impl_->Statements(), Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_QUERY_VALUE, h); rc != ERROR_SUCCESS) return rc;
     auto v = impl_->FindValue(h.key, lpValueName);
@@ -983,7 +1004,7 @@ LONG Store::QueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDW
 
 LONG Store::ReplaceKey(HKEY hKey, LPCSTR, LPCSTR, LPCSTR) {
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kRead);
+    Transaction t(impl_->Statements(), Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, 0, h); rc != ERROR_SUCCESS) return rc;
     return ERROR_NOT_SUPPORTED;
@@ -999,18 +1020,18 @@ LONG Store::RestoreKey(HKEY hKey, LPCSTR lpFile, DWORD) {
       Transaction t(file.get(), Transaction::kRead);
       hive = ReadNode(file.get(), kHiveRootId, 0);
     }
-    Transaction t(impl_->Db(), Transaction::kWrite);
+    Transaction t(impl_->Statements(), Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, 0, h); rc != ERROR_SUCCESS) return rc;
     if (impl_->Depth(h.key) + Height(hive) > kMaxDepth) return ERROR_FILENAME_EXCED_RANGE;
     {
-      Stmt mounted(impl_->Db(),
+      Stmt mounted(impl_->Statements(),
                    "SELECT 1 FROM mounts WHERE key IN (SELECT id FROM keys WHERE parent = ?)");
       mounted.Bind(1, h.key);
       if (mounted.Step()) return ERROR_ACCESS_DENIED;
     }
-    Stmt(impl_->Db(), "DELETE FROM vals WHERE key = ?").Bind(1, h.key).Run();
-    Stmt(impl_->Db(), "DELETE FROM keys WHERE parent = ?").Bind(1, h.key).Run();
+    Stmt(impl_->Statements(), "DELETE FROM vals WHERE key = ?").Bind(1, h.key).Run();
+    Stmt(impl_->Statements(), "DELETE FROM keys WHERE parent = ?").Bind(1, h.key).Run();
     WriteContent(impl_->Db(), h.key, hive);
     impl_->Touch(h.key, REG_NOTIFY_CHANGE_NAME);
     impl_->Touch(h.key, REG_NOTIFY_CHANGE_LAST_SET);
@@ -1059,7 +1080,7 @@ LONG Store::SaveKey(HKEY hKey, LPCSTR lpFile, LPSECURITY_ATTRIBUTES) {
   return impl_->Run([&](auto&) -> LONG {
     Node node;
     {
-      Transaction t(impl_->Db(), Transaction::kRead);
+      Transaction t(impl_->Statements(), Transaction::kRead);
       Handle h;
       if (LONG rc = impl_->Use(hKey, 0, h); rc != ERROR_SUCCESS) return rc;
       node = ReadNode(impl_->Db(), h.key, 0);
@@ -1073,10 +1094,10 @@ LONG Store::SetKeySecurity(HKEY hKey, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR
   auto length = DescriptorLength(static_cast<const BYTE*>(pSecurityDescriptor));
   if (!length) return ERROR_INVALID_SECURITY_DESCR;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kWrite);
+    Transaction t(impl_->Statements(), Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, WRITE_DAC, h); rc != ERROR_SUCCESS) return rc;
-    Stmt s(impl_->Db(), "UPDATE keys SET security = ? WHERE id = ?");
+    Stmt s(impl_->Statements(), "UPDATE keys SET security = ? WHERE id = ?");
     s.BindBlob(1, pSecurityDescriptor, *length).Bind(2, h.key).Run();
     impl_->Touch(h.key, REG_NOTIFY_CHANGE_SECURITY);
     t.Commit();
@@ -1088,10 +1109,10 @@ LONG Store::SetKeySecurity(HKEY hKey, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR
 LONG Store::SetValue(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DWORD) {
   if (dwType != REG_SZ || !lpData) return ERROR_INVALID_PARAMETER;
   if (std::strlen(lpData) + 1 > kMaxValueSize) return ERROR_FILE_TOO_LARGE;
-  std::vector<std::string> parts;
+  std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kWrite);
+    Transaction t(impl_->Statements(), Transaction::kWrite);
     Handle base;
     if (LONG rc = impl_->Use(hKey, parts.empty() ? KEY_SET_VALUE : 0, base); rc != ERROR_SUCCESS)
       return rc;
@@ -1099,7 +1120,8 @@ LONG Store::SetValue(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DW
     bool created;
     if (LONG rc = impl_->CreatePath(base, parts, std::string(), id, created); rc != ERROR_SUCCESS)
       return rc;
-    InsertValues(impl_->Db(), id, {Value{"", REG_SZ, std::string(lpData, std::strlen(lpData) + 1)}});
+    Stmt ins(impl_->Statements(), kInsertValue);
+    InsertValues(ins, id, {Value{"", REG_SZ, std::string(lpData, std::strlen(lpData) + 1)}});
     impl_->Touch(id, REG_NOTIFY_CHANGE_LAST_SET);
     t.Commit();
     impl_->Committed();
@@ -1112,11 +1134,12 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   if (cbData > kMaxValueSize) return ERROR_FILE_TOO_LARGE;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kWrite);
+    Transaction t(impl_->Statements(), Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_SET_VALUE, h); rc != ERROR_SUCCESS) return rc;
     std::string data = cbData ? std::string(reinterpret_cast<const char*>(lpData), cbData) : std::string();
-    InsertValues(impl_->Db(), h.key, {Value{Text(lpValueName), dwType, std::move(data)}});
+    Stmt ins(impl_->Statements(), kInsertValue);
+    InsertValues(ins, h.key, {Value{Text(lpValueName), dwType, std::move(data)}});
     impl_->Touch(h.key, REG_NOTIFY_CHANGE_LAST_SET);
     t.Commit();
     impl_->Committed();
@@ -1126,17 +1149,17 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
 
 LONG Store::UnLoadKey(HKEY hKey, LPCSTR lpSubKey) {
   if (hKey != HKEY_USERS && hKey != HKEY_LOCAL_MACHINE) return ERROR_INVALID_PARAMETER;
-  std::vector<std::string> parts;
+  std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   if (parts.size() != 1) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Db(), Transaction::kWrite);
+    Transaction t(impl_->Statements(), Transaction::kWrite);
     std::int64_t root = RootId(hKey);
     auto id = impl_->Child(root, parts[0]);
     if (!id) return ERROR_FILE_NOT_FOUND;
     std::string file;
     {
-      Stmt m(impl_->Db(), "SELECT file FROM mounts WHERE key = ?");
+      Stmt m(impl_->Statements(), "SELECT file FROM mounts WHERE key = ?");
       m.Bind(1, *id);
       if (!m.Step()) return ERROR_INVALID_PARAMETER;  // not a loaded key
       file = m.Text(0);
@@ -1153,7 +1176,7 @@ LONG Store::UnLoadKey(HKEY hKey, LPCSTR lpSubKey) {
       ::unlink(temp.c_str());
       return ERROR_CANTWRITE;
     }
-    Stmt(impl_->Db(), "DELETE FROM keys WHERE id = ?").Bind(1, *id).Run();
+    Stmt(impl_->Statements(), "DELETE FROM keys WHERE id = ?").Bind(1, *id).Run();
     impl_->Touch(root, REG_NOTIFY_CHANGE_NAME);
     t.Commit();
     impl_->Committed();

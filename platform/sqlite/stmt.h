@@ -157,18 +157,34 @@ class Transaction {
     Exec<Errors>(db, kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
     open_ = true;
   }
+  // The same with the statements of the connection's cache: a store that
+  // runs a transaction for every call does not parse them each time.
+  Transaction(Cache& cache, Kind kind) : db_(cache.db()), cache_(&cache) {
+    Stmt<Errors>(cache, kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN").Run();
+    open_ = true;
+  }
   ~Transaction() {
-    if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!open_) return;
+    if (cache_) {
+      detail::Handle rollback(*cache_, "ROLLBACK");
+      if (rollback.prepared() == SQLITE_OK) sqlite3_step(rollback.get());
+    } else {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   void Commit() {
-    Exec<Errors>(db_, "COMMIT");
+    if (cache_)
+      Stmt<Errors>(*cache_, "COMMIT").Run();
+    else
+      Exec<Errors>(db_, "COMMIT");
     open_ = false;
   }
 
  private:
   sqlite3* db_;
+  Cache* cache_ = nullptr;
   bool open_ = false;
 };
 

@@ -371,11 +371,12 @@ CControlBar* CFrameWnd::GetControlBar(UINT id) const {
   return nullptr;
 }
 
-void CFrameWnd::DockControlBar(CControlBar* bar, UINT side, int row) {
+void CFrameWnd::DockControlBar(CControlBar* bar, UINT side, int row, int position) {
   if (!aui_ || bar == nullptr || tk::ui::WxOf(bar) == nullptr) return;
   wxAuiPaneInfo& pane = aui_->GetPane(tk::ui::WxOf(bar));
   if (!pane.IsOk()) return;
   pane.Direction(toWxDirection(side)).Row(row).Dock().Show();
+  if (position >= 0) pane.Position(position);
   aui_->Update();
 }
 

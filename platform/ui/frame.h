@@ -119,7 +119,8 @@ class CFrameWnd : public CWnd {
 
   // ---- control bars ------------------------------------------------------------
   void EnableDocking(DWORD sides = 0xF000);
-  void DockControlBar(CControlBar* bar, UINT dockBarId = AFX_IDW_DOCKBAR_TOP, int row = 0);
+  // `position`: the bar's place in the row (0 first; -1 leaves it to the frame).
+  void DockControlBar(CControlBar* bar, UINT dockBarId = AFX_IDW_DOCKBAR_TOP, int row = 0, int position = -1);
   void FloatControlBar(CControlBar* bar, CPoint screenPos);
   void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay = FALSE);
   CControlBar* GetControlBar(UINT id) const;

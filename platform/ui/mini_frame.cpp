@@ -58,3 +58,8 @@ void CMiniFrameWnd::RecalcLayout() {
   const wxSize size = tk::ui::WxOf(this)->GetClientSize();
   client->SetSize(0, 0, size.x, size.y);
 }
+
+CRect GetDesktopWorkArea() {
+  const wxRect r = wxGetClientDisplayRect();
+  return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}

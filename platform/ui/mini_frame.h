@@ -54,3 +54,6 @@ class CMiniFrameWnd : public CFrameWnd {
   HWND owner_ = 0;
   HWND client_ = 0;
 };
+
+// The desktop's work area in screen coordinates (where floating windows go).
+CRect GetDesktopWorkArea();

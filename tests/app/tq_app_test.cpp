@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/regive.h"
+#include "platform/registry/store.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
@@ -124,6 +125,38 @@ TEST_F(TqAppTest, MachineWideStringsKeepTheirTerminator) {
   EXPECT_EQ(key.Get("Value"), (std::pair<DWORD, std::vector<BYTE>>{REG_SZ, {0}}));
   EXPECT_EQ(key.Get("Blocks"),
             (std::pair<DWORD, std::vector<BYTE>>{REG_SZ, {'/', 'F', 'B', '/', 0}}));
+}
+
+TEST_F(TqAppTest, KeptProfileKeysFollowTheSectionAndCloseWithTheLastScope) {
+  const std::string editor = "Software\\" + app_.GetProfileBase() + "\\Settings\\Editor";
+  const std::size_t handlesBefore = tk::registry::DefaultStore().OpenHandleCount();
+  {
+    CProfileKeys keep(app_);
+    EXPECT_EQ(7, app_.GetProfileInt("Settings\\Editor", "Lines", 7)) << "no section yet: the default";
+    ASSERT_TRUE(app_.WriteProfileInt("Settings\\Editor", "Lines", 3));
+    EXPECT_EQ(3, app_.GetProfileInt("Settings\\Editor", "Lines", 7)) << "a section made in the scope is read";
+    {
+      CProfileKeys nested(app_);
+      ASSERT_TRUE(app_.WriteProfileString("Settings\\Editor", "Face", "Arial"));
+    }
+    EXPECT_EQ("Arial", app_.GetProfileString("Settings\\Editor", "Face", ""));
+    EXPECT_GT(tk::registry::DefaultStore().OpenHandleCount(), handlesBefore)
+        << "kept until the outer scope goes";
+
+    // Someone else deletes the section and makes it again: reads and writes
+    // reach the new key.
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKey(HKEY_CURRENT_USER, editor.c_str()));
+    EXPECT_EQ(7, app_.GetProfileInt("Settings\\Editor", "Lines", 7));
+    ASSERT_TRUE(app_.WriteProfileInt("Settings\\Editor", "Lines", 4));
+    EXPECT_EQ(4, app_.GetProfileInt("Settings\\Editor", "Lines", 7));
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKey(HKEY_CURRENT_USER, editor.c_str()));
+    RawKey again(HKEY_CURRENT_USER, editor);
+    EXPECT_EQ(7, app_.GetProfileInt("Settings\\Editor", "Lines", 7)) << "the new key is empty";
+    ASSERT_TRUE(app_.WriteProfileInt("Settings\\Editor", "Lines", 5));
+    EXPECT_EQ(again.Get("Lines"), (std::pair<DWORD, std::vector<BYTE>>{REG_DWORD, {5, 0, 0, 0}}));
+  }
+  EXPECT_EQ(tk::registry::DefaultStore().OpenHandleCount(), handlesBefore);
+  EXPECT_EQ(5, app_.GetProfileInt("Settings\\Editor", "Lines", 7)) << "without a scope as before";
 }
 
 TEST_F(TqAppTest, WorkspaceRoundTrip) {

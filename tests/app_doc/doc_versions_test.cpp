@@ -1,10 +1,11 @@
 // The documents of the two block format versions: their fronts and
 // recompilers, the version-2 restriction of the compile options, and the
 // version-3 document that takes over a version-2 one.
+#include "app/doc/doc_versions.h"
+
 #include <gtest/gtest.h>
 
-#include "app/doc/doc_versions.h"
-#include "online/front/compiler_front.h"
+#include "front/compiler_front.h"
 #include "online/recompile.h"
 #include "tests/app_doc/doc_open_fixture.h"
 

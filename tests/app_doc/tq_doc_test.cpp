@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "model/act_list.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "online/compile_records.h"
-#include "online/front/compiler_front.h"
 #include "platform/base/not_built.h"
 #include "tests/app_doc/app_doc_fixture.h"
 
@@ -101,10 +101,6 @@ class CFakeView : public ITqDocView {
 
 class TqDocTest : public ProjectTest {
  protected:
-  void TearDown() override {
-    SetUndoManagerFactory({});
-    ProjectTest::TearDown();
-  }
   // A document on an opened block link of FB 5.
   std::unique_ptr<CTestTqDoc> Opened(HAUTOBJ object) {
     auto doc = std::make_unique<CTestTqDoc>();
@@ -158,13 +154,13 @@ TEST_F(TqDocTest, ChangeCountersGiveTheMaskAndTheTotal) {
   EXPECT_EQ(total, doc.GetTotalChanges()) << "clearing keeps the total";
 }
 
-// Copies go to the process's chart clipboard, drags into their own data;
+// Copies go to the clipboard handed to the document, drags into their own data;
 // without a clipboard a copy fails. The document keeps the drag state the
 // clipboard manager asks for and answers the replace commands.
 TEST_F(TqDocTest, ClipboardDragAndReplaceSides) {
   CTestTqDoc doc;
   CMemoryClipStore clipboard, drag;
-  SetChartClipboard(&clipboard);
+  doc.AttachClipboard(&clipboard);
   std::unique_ptr<IClipboardObj> payload = doc.NewClipboardObj();
   ASSERT_NE(payload, nullptr);
   payload->SetData("<TqNET/>", kXmlTypeStep);
@@ -173,7 +169,7 @@ TEST_F(TqDocTest, ClipboardDragAndReplaceSides) {
   EXPECT_TRUE(clipboard.IsEmpty());
   EXPECT_EQ(payload->WriteClipboard(nullptr, TRUE), S_OK);
   EXPECT_EQ(clipboard.GetData().at(kXmlTypeStep), "<TqNET/>");
-  SetChartClipboard(nullptr);
+  doc.AttachClipboard(nullptr);
   EXPECT_EQ(doc.NewClipboardObj()->WriteClipboard(nullptr, TRUE), E_FAIL);
 
   IDragDocument* dragging = DragDocumentOf(&doc);
@@ -329,16 +325,12 @@ TEST_F(TqDocTest, UndoAndRedoThroughTheUndoManager) {
     CNoCommand command;
     EXPECT_THROW(none.RunCommand(command), CNotBuiltError);
   }
-  CFakeUndo* undo = nullptr;
-  SetUndoManagerFactory([&](CTqDoc&) {
-    auto made = std::make_unique<CFakeUndo>();
-    undo = made.get();
-    return made;
-  });
+  auto made = std::make_unique<CFakeUndo>();
+  CFakeUndo* undo = made.get();
   int beeps = 0;
   DocApp().beep = [&] { ++beeps; };
   CTestTqDoc doc;
-  ASSERT_NE(nullptr, undo);
+  doc.AttachUndoManager(std::move(made));
   EXPECT_FALSE(doc.Undo(true));
   EXPECT_FALSE(doc.Redo(true));
   EXPECT_EQ(2, beeps);

@@ -19,26 +19,7 @@ using app_main_fixture::Result;
 using app_main_fixture::Spawn;
 using ::testing::HasSubstr;
 
-class MainRoadTest : public app_main_fixture::EditorTest {
- protected:
-  // A registered editor and a project whose source "Linear" holds the linear
-  // reference chart, made FB1 by its header; `change` edits the text first.
-  void ImportLinear(const std::function<void(std::string&)>& change = {}) {
-    ASSERT_EQ(0, Editor({"-RegServer"}).code);
-    Result r = Ovrin({"register", SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER});
-    ASSERT_EQ(0, r.code) << r.err;
-    ASSERT_EQ(0, Ovrin({"create-project", "Plant"}).code);
-    ASSERT_EQ(0, Ovrin({"create", "source", "Linear"}).code);
-    std::ifstream stored(std::string(TK_REFERENCE_CHART_DIR) + "/linear.txt", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(0u, text.rfind("FUNCTION_BLOCK \"Linear\"", 0));
-    text.replace(0, std::string("FUNCTION_BLOCK \"Linear\"").size(), "FUNCTION_BLOCK FB1");
-    if (change) change(text);
-    const std::string source = dir_ + "/linear.awl";
-    std::ofstream(source, std::ios::binary) << text;
-    ASSERT_EQ(0, Ovrin({"import", "Linear", source}).code);
-  }
-};
+using MainRoadTest = app_main_fixture::EditorTest;
 
 TEST_F(MainRoadTest, ASourceIsMadeIntoABlockThatRunsAsItsChartSays) {
   ASSERT_NO_FATAL_FAILURE(ImportLinear());

@@ -539,4 +539,52 @@ TEST(DeclBinary, CutVersion2IsRefused) {
   for (size_t n = 0; n < bytes.size(); ++n) EXPECT_EQ(nullptr, DeclFromBytes(bytes.data(), n)) << n;
 }
 
+// A decoded interface is shared read-only with a lookup index: the index
+// finds what walking the list finds, for nested structures, arrays of
+// structures, names that differ only in case and a structure left open.
+TEST(DeclBinary, FrozenLookupAgreesWithTheWalk) {
+  std::vector<std::unique_ptr<Decl>> decls;
+  for (const Case& c : kCases) decls.push_back(FromText(c.text));
+  const std::string mixed =
+      "VAR\n  a : BOOL;\n  B : INT;\n"
+      "  R : ARRAY [0 .. 1 ] OF STRUCT\n    a : BOOL;\n    S : STRUCT\n      Q : BYTE;\n    END_STRUCT ;\n"
+      "  END_STRUCT ;\n  Z : WORD;\n  LAST : STRUCT\n    X : BOOL;\n  END_STRUCT ;\nEND_VAR\n";
+  for (int k = 0; k < 2; ++k) {
+    std::unique_ptr<Decl> d = FromText(mixed);
+    ASSERT_NE(nullptr, d);
+    // Names the reader refuses twice: the same but for case.
+    for (DeclItem& it : d->items) {
+      if (it.name == "B") it.name = "A";
+      if (it.name == "Z") it.name = "r";
+    }
+    if (k == 1) d->items.pop_back();  // the last END_STRUCT
+    decls.push_back(std::move(d));
+  }
+  for (const auto& d : decls) {
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(nullptr, d->Lookup());
+    d->Freeze();
+    const tk::blkcomp::DeclLookup* lookup = d->Lookup();
+    ASSERT_NE(nullptr, lookup);
+    ASSERT_EQ(d->items.size(), lookup->extent.size());
+    size_t tops = 0;
+    for (size_t i = 0; i < d->items.size(); ++i) {
+      EXPECT_EQ(d->Extent(i), lookup->extent[i]) << i;
+      if (d->items[i].kind != BC_ITEM_TOP) continue;
+      size_t first = i;
+      for (size_t j = 0; j < d->items.size(); j = d->Extent(j) + 1)
+        if (d->items[j].kind == BC_ITEM_TOP &&
+            tk::blkcomp::EqualsNoCase(d->items[j].name, d->items[i].name)) {
+          first = j;
+          break;
+        }
+      const auto at = lookup->top.find(tk::blkcomp::Upper(d->items[i].name));
+      ASSERT_NE(lookup->top.end(), at) << d->items[i].name;
+      EXPECT_EQ(first, at->second) << d->items[i].name;
+      ++tops;
+    }
+    EXPECT_LE(lookup->top.size(), tops);
+  }
+}
+
 }  // namespace decl_binary_test

@@ -1,6 +1,9 @@
 // The step and transition symbol tables through the gc_sym_ exports.
+#include "compiler/frame/symbols.h"
+
 #include <string>
 
+#include "compiler/frame/options.h"
 #include "tests/compiler/tkcomp_fixture.h"
 
 namespace {
@@ -101,6 +104,41 @@ TEST_F(SymbolsTest, RankCountsSmallerDefinedNumbers) {
     gc_com_close(h);
     handles_.clear();
   }
+}
+
+// A definition takes the lowest free entry, which names its record, and a
+// number is found at its entry after every removal, renumbering and reset.
+TEST(SymbolEntries, DefinitionsTakeTheLowestFreeEntry) {
+  tk::comp::Options options;
+  tk::comp::SymbolTable table{true, options};
+  for (int32_t n = 1; n <= 5; ++n) ASSERT_EQ(0, table.Define(10 * n, "N" + std::to_string(n)));
+  ASSERT_EQ(0, table.Remove(40));
+  ASSERT_EQ(0, table.Remove(20));
+  EXPECT_EQ(tk::comp::SymbolTable::kNone, table.IndexOfNumber(20));
+  ASSERT_EQ(0, table.Define(7, "A"));
+  ASSERT_EQ(0, table.Define(8, "B"));
+  ASSERT_EQ(0, table.Define(9, "C"));
+  ASSERT_EQ(0, table.Renumber("N5", 999));
+  struct {
+    int32_t number;
+    int index;
+  } expected[] = {{0, 0},
+                  {10, 1},
+                  {7, 2},
+                  {30, 3},
+                  {8, 4},
+                  {999, 5},
+                  {9, 6},
+                  {50, tk::comp::SymbolTable::kNone},
+                  {40, tk::comp::SymbolTable::kNone},
+                  {1000, tk::comp::SymbolTable::kNone}};
+  for (const auto& e : expected) EXPECT_EQ(e.index, table.IndexOfNumber(e.number)) << e.number;
+  EXPECT_EQ(table.At(2).name, "A");
+  table.Reset();
+  EXPECT_EQ(tk::comp::SymbolTable::kNone, table.IndexOfNumber(10));
+  EXPECT_EQ(0, table.IndexOfNumber(0));
+  ASSERT_EQ(0, table.Define(10, "Again"));
+  EXPECT_EQ(1, table.IndexOfNumber(10));
 }
 
 // The same boundary as the chart analyser's (frame_mends_test.cpp).

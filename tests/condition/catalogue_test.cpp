@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "condition/model/object_type_catalog.h"
-#include "condition/model/zem_object_types.h"
+#include "condition/model/catalogue/object_type_catalog.h"
+#include "condition/model/com/zem_object_types.h"
 #include "tests/condition/condition_test_support.h"
 
 namespace zem {

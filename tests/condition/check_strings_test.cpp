@@ -1,13 +1,14 @@
 // ZemCheckStrings3 as a host reaches it: created by its class id through the
 // condition server; its comparisons of condition XML and bool strings over
 // tables of equal and unequal texts, and its answers to bad input.
+#include "condition/model/com/check_strings.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "condition/model/check_strings.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com.h"
 #include "tests/condition/condition_test_support.h"

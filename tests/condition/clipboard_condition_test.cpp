@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/fup_elements.h"
+#include "condition/model/com/zem_data_object.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/document/sub_condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/fup_elements.h"
+#include "condition/model/elements/kop_box.h"
+#include "condition/model/elements/kop_elements.h"
+#include "condition/model/elements/kop_links.h"
 #include "condition/model/include/zem_interfaces.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/kop_elements.h"
-#include "condition/model/kop_links.h"
-#include "condition/model/sub_condition.h"
-#include "condition/model/zem_data_object.h"
 #include "tests/condition/condition_test_support.h"
 
 namespace clipboard_condition_test {

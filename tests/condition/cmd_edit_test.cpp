@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/cmd_branch_close.h"
-#include "condition/model/object_type_catalog.h"
-#include "condition/model/cmd_del_cnd.h"
-#include "condition/model/cmd_operand.h"
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/fup_remove.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/kop_remove.h"
-#include "condition/model/operand.h"
-#include "condition/model/undo_manager.h"
+#include "condition/model/catalogue/object_type_catalog.h"
+#include "condition/model/commands/cmd_branch_close.h"
+#include "condition/model/commands/cmd_del_cnd.h"
+#include "condition/model/commands/cmd_operand.h"
+#include "condition/model/commands/undo_manager.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/fup_remove.h"
+#include "condition/model/elements/kop_box.h"
+#include "condition/model/elements/kop_remove.h"
+#include "condition/model/elements/operand.h"
 #include "tests/condition/condition_test_support.h"
 
 namespace cmd_edit_test {

@@ -4,6 +4,8 @@
 // whether the insertion is allowed, the network it leaves (condition text
 // and XML), the element made current and the undo text; undo gives the XML
 // from before back exactly and redo the XML after.
+#include "condition/model/commands/cmd_insert.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,16 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/cmd_branch_close.h"
-#include "condition/model/cmd_insert.h"
-#include "condition/model/condition.h"
-#include "condition/model/element.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/fup_elements.h"
+#include "condition/model/catalogue/object_type_catalog.h"
+#include "condition/model/commands/cmd_branch_close.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/fup_elements.h"
+#include "condition/model/elements/kop_box.h"
+#include "condition/model/elements/kop_elements.h"
 #include "condition/model/include/zem_interfaces.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/kop_elements.h"
-#include "condition/model/object_type_catalog.h"
 #include "platform/com/activation.h"
 #include "platform/com/com.h"
 #include "platform/resources/language_resources.h"

@@ -1,12 +1,13 @@
 // The earlier condition family served by the condition model: created by
 // class id from the registered server library as the editor creates it,
 // its texts, emptiness, events, undo, operand checks and comparer.
+#include "condition/model/com/cond_server.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "condition/model/cond_server.h"
 #include "condition/model/include/cond_server_interfaces.h"
 #include "platform/com/com.h"
 #include "tests/condition/condition_test_support.h"
@@ -343,6 +344,11 @@ TEST(CondServerText, SplitsTheWrittenHeadAndUnmarksPlainNames) {
     EXPECT_EQ(parts.kind, c.kind);
     EXPECT_EQ(parts.target, c.target);
     EXPECT_EQ(parts.expression, c.expression);
+    // The head alone: the same kind and target.
+    const zem::CondServerText head = zem::SplitCondition3Text(c.text, false);
+    EXPECT_EQ(head.kind, c.kind);
+    EXPECT_EQ(head.target, c.target);
+    EXPECT_EQ(head.expression, "");
   }
 }
 

@@ -2,13 +2,14 @@
 // keywords in any letter case, quoting, identifiers and their range, the
 // comparison operators, the word rules for "#" and ":", and the illegal
 // characters with their positions.
+#include "condition/model/text/cond_text_lexer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "condition/model/cond_text_lexer.h"
-#include "condition/model/cond_text_writer.h"
+#include "condition/model/text/cond_text_writer.h"
 
 namespace cond_text_lexer_test {
 

@@ -3,16 +3,17 @@
 // it refuses, with the problem and its position; the elements that each
 // form builds; the refusals of SetBoolString; the events; a refused text
 // leaving the network as it was; and bounded nesting.
+#include "condition/model/text/cond_text_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "condition/model/cond_text_lexer.h"
-#include "condition/model/cond_text_parser.h"
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/model_factory.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/factories/model_factory.h"
+#include "condition/model/text/cond_text_lexer.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 #include "tests/condition/condition_test_support.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/cond_text_lexer.h"
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/operand.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/operand.h"
+#include "condition/model/text/cond_text_lexer.h"
 #include "platform/com/bstr.h"
 #include "tests/condition/condition_test_support.h"
 

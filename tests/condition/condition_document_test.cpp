@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
+#include "condition/model/document/condition.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com.h"
 #include "tests/condition/condition_test_support.h"

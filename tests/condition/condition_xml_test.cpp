@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/condition/condition_test_support.h"
-#include "condition/model/condition.h"
+#include "condition/model/document/condition.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com.h"
+#include "tests/condition/condition_test_support.h"
 
 namespace zem {
 namespace {

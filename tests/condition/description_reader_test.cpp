@@ -2,8 +2,8 @@
 // misses, duplicates, and texts that do not load.
 #include <gtest/gtest.h>
 
-#include "condition/model/object_type_catalog.h"
-#include "condition/model/xml_reader.h"
+#include "condition/model/catalogue/object_type_catalog.h"
+#include "condition/model/xml/xml_reader.h"
 #include "tests/condition/condition_test_support.h"
 
 namespace zem {

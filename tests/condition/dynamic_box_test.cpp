@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/dynamic_box_meta.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/fup_elements.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/object_type_catalog.h"
+#include "condition/model/catalogue/dynamic_box_meta.h"
+#include "condition/model/catalogue/object_type_catalog.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/fup_elements.h"
+#include "condition/model/elements/kop_box.h"
 #include "platform/com/activation.h"
 #include "tests/condition/condition_test_support.h"
 

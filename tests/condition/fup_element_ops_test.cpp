@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/fup_elements.h"
+#include "condition/model/com/zem_data_object.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
-#include "condition/model/zem_data_object.h"
 #include "platform/com/com.h"
 #include "platform/com/data_object.h"
 #include "tests/condition/condition_test_support.h"

@@ -2,18 +2,19 @@
 // results, linking boxes in, deletion of a network, the condition text of
 // networks built by hand, the element iterator over them and the online
 // state of the logic boxes and pins.
+#include "condition/model/elements/fup_elements.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/condition/condition_test_support.h"
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/fup_elements.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
+#include "tests/condition/condition_test_support.h"
 
 namespace zem {
 namespace fup_elements_test {

@@ -3,18 +3,19 @@
 // pins and negations, grouped operands, assignments, comparators, edges,
 // midlines and function boxes, and what a failed parse leaves behind.
 // Networks are compared by their condition text and XML.
+#include "condition/model/factories/fup_model_factory.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/fup_elements.h"
-#include "condition/model/fup_model_factory.h"
-#include "condition/model/operand.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/fup_elements.h"
+#include "condition/model/elements/operand.h"
 #include "platform/com/bstr.h"
 #include "tests/condition/condition_test_support.h"
 

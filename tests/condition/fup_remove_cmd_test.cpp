@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/fup_elements.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com.h"
 #include "platform/com/safearray.h"

@@ -2,6 +2,8 @@
 // elements may go, the network each removal leaves (by its condition text
 // and XML), the element made current afterwards, the structure lock, and
 // the ids a remove command gathers.
+#include "condition/model/elements/fup_remove.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/fup_elements.h"
-#include "condition/model/fup_model_factory.h"
-#include "condition/model/fup_remove.h"
-#include "condition/model/operand.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/fup_elements.h"
+#include "condition/model/elements/operand.h"
+#include "condition/model/factories/fup_model_factory.h"
 #include "platform/com/bstr.h"
 #include "tests/condition/condition_test_support.h"
 

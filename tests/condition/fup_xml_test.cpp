@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/fup_elements.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/fup_elements.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com.h"
 #include "tests/condition/condition_test_support.h"

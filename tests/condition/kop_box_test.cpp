@@ -2,6 +2,8 @@
 // the pins from the catalogue, the interface results, changing the type,
 // deletion, where logic may feed a pin, the condition text, the online
 // state, and the pins of comparators, edges and coils.
+#include "condition/model/elements/kop_box.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,15 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/condition/condition_test_support.h"
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
+#include "condition/model/catalogue/object_type_catalog.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/factories/kop_builder.h"
 #include "condition/model/include/zem_interfaces.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/kop_builder.h"
-#include "condition/model/object_type_catalog.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
+#include "tests/condition/condition_test_support.h"
 
 namespace zem {
 namespace kop_box_test {

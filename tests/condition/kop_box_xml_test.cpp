@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
+#include "condition/model/catalogue/object_type_catalog.h"
+#include "condition/model/com/zem_data_object.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/kop_box.h"
+#include "condition/model/factories/kop_builder.h"
 #include "condition/model/include/zem_interfaces.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/kop_builder.h"
-#include "condition/model/object_type_catalog.h"
-#include "condition/model/xml_vocabulary.h"
-#include "condition/model/zem_data_object.h"
+#include "condition/model/xml/xml_vocabulary.h"
 #include "platform/com/com.h"
 #include "platform/com/data_object.h"
 #include "platform/xml/document.h"

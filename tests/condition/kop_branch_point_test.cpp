@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/kop_tree.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/kop_tree.h"
 #include "platform/com/com.h"
 #include "tests/condition/condition_test_support.h"
 

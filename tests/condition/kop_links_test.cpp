@@ -2,20 +2,21 @@
 // position (behind it, in front of it with the insert-before mark, behind a
 // leading open column), deleting an element with its row to the right, COM
 // identity, and walks over links that run in a circle.
+#include "condition/model/elements/kop_links.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/condition/condition_test_support.h"
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/kop_builder.h"
-#include "condition/model/kop_elements.h"
-#include "condition/model/kop_links.h"
-#include "condition/model/open_branch_expert.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/kop_box.h"
+#include "condition/model/elements/kop_elements.h"
+#include "condition/model/elements/open_branch_expert.h"
+#include "condition/model/factories/kop_builder.h"
 #include "platform/com/com.h"
+#include "tests/condition/condition_test_support.h"
 
 namespace zem {
 namespace kop_links_test {

@@ -4,6 +4,8 @@
 // parameter lists; the created list, the parser's scratch memory, and what
 // a failed parse leaves behind. Networks are compared by their condition
 // text and XML, and by their links.
+#include "condition/model/factories/kop_model_factory.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -12,14 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/element.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/kop_elements.h"
-#include "condition/model/kop_links.h"
-#include "condition/model/fup_model_factory.h"
-#include "condition/model/kop_model_factory.h"
-#include "condition/model/operand.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element.h"
+#include "condition/model/elements/kop_box.h"
+#include "condition/model/elements/kop_elements.h"
+#include "condition/model/elements/kop_links.h"
+#include "condition/model/elements/operand.h"
+#include "condition/model/factories/fup_model_factory.h"
 #include "platform/base/not_built.h"
 #include "platform/com/bstr.h"
 #include "tests/condition/condition_test_support.h"

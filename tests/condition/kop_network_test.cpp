@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/condition/condition_test_support.h"
-#include "condition/model/condition.h"
-#include "condition/model/element.h"
+#include "condition/model/catalogue/object_type_catalog.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element.h"
+#include "condition/model/factories/kop_builder.h"
 #include "condition/model/include/zem_interfaces.h"
-#include "condition/model/kop_builder.h"
-#include "condition/model/object_type_catalog.h"
-#include "condition/model/xml_vocabulary.h"
+#include "condition/model/xml/xml_vocabulary.h"
 #include "platform/com/com.h"
 #include "platform/com/safearray.h"
+#include "tests/condition/condition_test_support.h"
 
 namespace zem {
 namespace {

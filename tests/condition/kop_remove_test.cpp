@@ -2,21 +2,22 @@
 // the rows and columns around the element, and the condition's removal
 // members (RemoveMany, RemoveManyEx, CanRemoveMany) with undo and redo,
 // events, the structure lock, online mode and clones.
+#include "condition/model/elements/kop_remove.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/condition/condition_test_support.h"
-#include "condition/model/condition.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/kop_builder.h"
-#include "condition/model/kop_elements.h"
-#include "condition/model/kop_links.h"
-#include "condition/model/kop_remove.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/kop_box.h"
+#include "condition/model/elements/kop_elements.h"
+#include "condition/model/elements/kop_links.h"
+#include "condition/model/factories/kop_builder.h"
 #include "platform/com/com.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/safearray.h"
+#include "tests/condition/condition_test_support.h"
 
 namespace zem {
 namespace kop_remove_test {

@@ -2,7 +2,7 @@
 // shaped for XML, bounded builds over crafted grids, the condition's kept
 // tree with its navigators (also through the server created by its class
 // id), and what a condition says about its name, comment and emptiness.
-#include "condition/model/kop_tree.h"
+#include "condition/model/elements/kop_tree.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/kop_elements.h"
-#include "condition/model/xml_model_reader.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/kop_box.h"
+#include "condition/model/elements/kop_elements.h"
+#include "condition/model/xml/xml_model_reader.h"
 #include "platform/com/com.h"
 #include "platform/com/errorinfo.h"
 #include "tests/condition/condition_test_support.h"
@@ -196,6 +196,20 @@ TEST(KopTreeShapes, RawTreesAndTreesForXml) {
     EXPECT_EQ(Impl(c.Get())->KopTreeRoot(), nullptr);
     Impl(c.Get())->FireContentChanged();
     EXPECT_EQ(Show(Impl(c.Get())->KopTreeRoot(), names), t.raw);
+  }
+}
+
+// The kept tree is made when it is first looked at and follows every later
+// change of the content: one condition takes each network in turn.
+TEST(KopTreeShapes, KeptTreeFollowsTheContent) {
+  ComPtr<ICondition3> c = NewCondition();
+  for (const TreeCase& t : kTrees) {
+    SCOPED_TRACE(t.what);
+    const auto names = Names(BuildKopGrid(Impl(c.Get()), t.rows, t.downs));
+    Impl(c.Get())->FireContentChanged();
+    const CKopTreeNode* kept = Impl(c.Get())->KopTreeRoot();
+    EXPECT_EQ(Show(kept, names), t.raw);
+    EXPECT_EQ(Impl(c.Get())->KopTreeRoot(), kept);
   }
 }
 

@@ -7,10 +7,10 @@
 #include <set>
 #include <sstream>
 
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/zem_object_types.h"
-#include "condition/model/zem_resources.h"
+#include "condition/model/com/zem_object_types.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/module/zem_resources.h"
 #include "tests/condition/condition_test_support.h"
 
 namespace zem {

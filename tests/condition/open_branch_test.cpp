@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/condition/condition_test_support.h"
-#include "condition/model/condition.h"
-#include "condition/model/kop_builder.h"
-#include "condition/model/kop_elements.h"
-#include "condition/model/kop_links.h"
-#include "condition/model/open_branch_expert.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/kop_elements.h"
+#include "condition/model/elements/kop_links.h"
+#include "condition/model/elements/open_branch_expert.h"
+#include "condition/model/factories/kop_builder.h"
 #include "platform/com/com.h"
+#include "tests/condition/condition_test_support.h"
 
 namespace zem {
 namespace open_branch_test {

@@ -2,6 +2,8 @@
 // write-back of its answers (ids, validity codes, texts), the error lists,
 // the syntax check of the condition, the check after a text change and the
 // tooltips.
+#include "condition/model/elements/operand_checker.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -10,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/fup_elements.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/operand.h"
-#include "condition/model/operand_checker.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/fup_elements.h"
+#include "condition/model/elements/kop_box.h"
+#include "condition/model/elements/operand.h"
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
 #include "tests/condition/condition_test_support.h"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "condition/model/include/zem_interfaces.h"
-#include "condition/model/language.h"
+#include "condition/model/module/language.h"
 #include "platform/com/com.h"
 #include "platform/registry/registry.h"
 #include "tests/condition/condition_test_support.h"

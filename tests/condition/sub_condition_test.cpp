@@ -1,6 +1,8 @@
 // Sub-conditions pasted and dropped at an element of a network: the
 // insertion rules, the merged network, the element left selected, and undo
 // and redo of the paste as one step.
+#include "condition/model/document/sub_condition.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,15 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "condition/model/condition.h"
-#include "condition/model/element_iterator.h"
-#include "condition/model/fup_elements.h"
+#include "condition/model/com/zem_data_object.h"
+#include "condition/model/document/condition.h"
+#include "condition/model/elements/element_iterator.h"
+#include "condition/model/elements/fup_elements.h"
+#include "condition/model/elements/kop_box.h"
+#include "condition/model/elements/kop_links.h"
 #include "condition/model/include/zem_interfaces.h"
-#include "condition/model/kop_box.h"
-#include "condition/model/kop_links.h"
-#include "condition/model/sub_condition.h"
-#include "condition/model/xml_model_reader.h"
-#include "condition/model/zem_data_object.h"
+#include "condition/model/xml/xml_model_reader.h"
 #include "platform/resources/language_resources.h"
 #include "tests/condition/condition_test_support.h"
 

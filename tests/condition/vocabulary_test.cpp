@@ -5,8 +5,8 @@
 #include <set>
 
 #include "condition/model/include/condition3_members.h"
-#include "condition/model/string_options.h"
-#include "condition/model/xml_vocabulary.h"
+#include "condition/model/text/string_options.h"
+#include "condition/model/xml/xml_vocabulary.h"
 #include "platform/xml/document.h"
 
 namespace zem {

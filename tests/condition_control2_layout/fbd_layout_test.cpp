@@ -85,7 +85,7 @@ TEST(LegacyFbdLayoutByHand, BoxFedByABoxBesideAnOperandInput) {
   FakeElement* i2 = t.Fed(orBox);
   FakeElement* andBox = t.Box(zemFUPAndElement, {i1, i2});
   t.out->from = andBox;
-  CGraphicFactoryFup factory(&m.control);
+  CGraphicFactoryFup2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
   ASSERT_TRUE(g);
   const int ow = s.ow, oh = s.oh, bw = s.bw;
@@ -156,7 +156,7 @@ TEST(LegacyFbdLayoutByHand, NegatedInputsDrawACircleAndShowTheOppositeStateOnlin
     FakeElement* in = t.Input("E1.0", true);
     in->stateSelf = c.self;
     t.assign->inputs->items = {in};
-    CGraphicFactoryFup factory(&m.control);
+    CGraphicFactoryFup2 factory(&m.control);
     std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
     ASSERT_TRUE(g);
     pel::CGraphicObj* f = g->FindFigure(El(in));
@@ -193,7 +193,7 @@ TEST(LegacyFbdLayoutByHand, ComparatorWithItsInputZoneAndTexts) {
   Tree t;
   FakeElement* cmp = t.net.Comparator(zemFUPCompareElement);
   t.out->from = cmp;
-  CGraphicFactoryFup factory(&m.control);
+  CGraphicFactoryFup2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
   ASSERT_TRUE(g);
   const int ow = s.ow, oh = s.oh;
@@ -237,7 +237,7 @@ TEST(LegacyFbdLayoutByHand, RasterWidthsHeightsAndCuts) {
   FakeElement* a3 = t.Input("E1.2");
   FakeElement* box = t.Box(zemFUPAndElement, {a1, a2, a3});
   t.out->from = box;
-  CGraphicFactoryFup factory(&m.control);
+  CGraphicFactoryFup2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
   ASSERT_TRUE(g);
   const int ow = s.ow, oh = s.oh;
@@ -305,7 +305,7 @@ TEST(LegacyFbdLayoutByHand, MinSizeLeavesTenAboveTheUppermostInput) {
   FakeElement* a2 = t.Input("E1.1");
   FakeElement* box = t.Box(zemFUPOrElement, {a1, a2});
   t.out->from = box;
-  CGraphicFactoryFup factory(&m.control);
+  CGraphicFactoryFup2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
   ASSERT_TRUE(g);
   pel::CGraphicObj* fb = g->FindFigure(El(box));
@@ -346,7 +346,7 @@ TEST(LegacyFbdLayoutByHand, WhatTheStartElementGives) {
     if (c.shape == 1) t.assign->inputs->items.clear();
     if (c.shape == 2) start = in;
     if (c.shape == 3) start = t.Box(zemFUPAndElement, {in});
-    CGraphicFactoryFup factory(&m.control);
+    CGraphicFactoryFup2 factory(&m.control);
     std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
     if (c.shape == 3) {
       EXPECT_FALSE(g);
@@ -397,7 +397,7 @@ TEST(LegacyFbdLayoutByHand, ColumnRasterLengthensTheFedInputAndCutsAtItsEnds) {
   FakeElement* i2 = t.Fed(orBox);
   FakeElement* andBox = t.Box(zemFUPAndElement, {i1, i2});
   t.out->from = andBox;
-  CGraphicFactoryFup factory(&m.control);
+  CGraphicFactoryFup2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
   ASSERT_TRUE(g);
   const int ow = s.ow, oh = s.oh;
@@ -427,7 +427,7 @@ TEST(LegacyFbdLayoutByHand, RowRasterDrawsTheBoxTitleTenLower) {
   Tree t;
   FakeElement* box = t.Box(zemFUPAndElement, {t.Input("E1.0"), t.Input("E1.1")});
   t.out->from = box;
-  CGraphicFactoryFup factory(&m.control);
+  CGraphicFactoryFup2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
   ASSERT_TRUE(g);
   pel::CGraphicObj* f = g->FindFigure(El(box));
@@ -451,7 +451,7 @@ TEST(LegacyFbdLayoutByHand, BoxFeedingItselfShowsOnlyTheLine) {
   FakeElement* back = t.Fed(andBox);
   andBox->inputs->items.push_back(back);
   t.out->from = andBox;
-  CGraphicFactoryFup factory(&m.control);
+  CGraphicFactoryFup2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
   ASSERT_TRUE(g);
   int boxes = 0;

@@ -85,7 +85,7 @@ TEST(LegacyLadLayoutByHand, NestedParallelLevels) {
   Measured m;
   const Sizes s(m);
   NestedNet n;
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   ASSERT_GE(s.R, 65);  // the contacts' rail decides (the start is 100 high)
@@ -129,7 +129,7 @@ TEST(LegacyLadLayoutByHand, CompactingKeepsTightLevelsAndLevelCutsFollowTheRows)
     m.control.graphicSettings = settings;
     const Sizes s(m);
     NestedNet n;
-    CGraphicFactoryKop factory(&m.control);
+    CGraphicFactoryKop2 factory(&m.control);
     std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
     ASSERT_TRUE(g);
     ExpectRects(*g, NestedRects(n, s));
@@ -181,7 +181,7 @@ TEST(LegacyLadLayoutByHand, LevelDepthsCountTheRowsNestedInTheLevelAbove) {
   Net::Stack({k1, k2, k3});
   Net::Stack({n1, n2});
   Net::Stack({m1, m2});
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
   ASSERT_TRUE(g);
   const int CW = s.CW, CH = s.CH;
@@ -201,7 +201,7 @@ TEST(LegacyLadLayoutByHand, OpenBranchEndsWithItsArrowAndTheClosingReachesPastIt
   const Sizes s(m);
   OpenBranchNet n;
   FakeElement *o1 = n.o1, *o2 = n.o2, *a = n.a, *b = n.b, *k1 = n.end1, *ob = n.end2, *coil = n.coil;
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   const int CW = s.CW, CH = s.CH;
@@ -238,7 +238,7 @@ TEST(LegacyLadLayoutByHand, TopLevelEndingAtAnOpenBranchMovesRightOfTheLongerLev
   FakeElement* b2 = n.net.Contact("E2.1");
   n.Link({a}, {b1, b2});
   FakeElement *o1 = n.o1, *o2 = n.o2, *ob1 = n.end1, *k2 = n.end2, *coil = n.coil;
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   const int CW = s.CW, CH = s.CH;
@@ -271,7 +271,7 @@ TEST(LegacyLadLayoutByHand, ComparatorFedByParallelLevels) {
   FakeElement* cmp = n.net.Comparator(zemKOPCompareElement);
   n.Link({a}, {b}, {cmp});
   FakeElement *k1 = n.end1, *k2 = n.end2, *coil = n.coil;
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   const int CW = s.CW, CH = s.CH, ow = s.ow, oh = s.oh;
@@ -333,7 +333,7 @@ TEST(LegacyLadLayoutByHand, EndFiguresCoilOrPlainEnd) {
     FakeElement* a = net.Contact("E1.0");
     FakeElement* coil = net.Coil("A4.0", "S");
     Net::Series({start, a, coil});
-    CGraphicFactoryKop factory(&m.control);
+    CGraphicFactoryKop2 factory(&m.control);
     std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
     ASSERT_TRUE(g);
     const bool connected = !c.expressionEmpty || c.connectedEmpty;
@@ -391,7 +391,7 @@ TEST(LegacyLadLayoutByHand, RasterColumnsForContactAndComparator) {
   FakeElement* cmp = net.Comparator(zemKOPCompareElement);
   FakeElement* coil = net.Coil("A4.0", "S");
   Net::Series({start, a, cmp, coil});
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
   ASSERT_TRUE(g);
   const int col = 5 * s.cw + 80;
@@ -481,7 +481,7 @@ TEST(LegacyLadLayoutByHand, RasterTrimmedContactsInParallelLevels) {
   m.control.graphicSettings = zemKopRasterX;
   const Sizes s(m);
   ParallelNet n;
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   const int full = std::max(100, s.ow) + 60;
@@ -519,7 +519,7 @@ TEST(LegacyLadLayoutByHand, WrappedOperandMakesItsContactTallerAndTheRailMovesDo
   FakeElement* b = net.Contact("E1.1");
   FakeElement* coil = net.Coil("A4.0", "S");
   Net::Series({start, a, b, coil});
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
   ASSERT_TRUE(g);
   const int tall = std::max(100, 3 * s.lh + 20 + 60);
@@ -559,7 +559,7 @@ TEST(LegacyLadLayoutByHand, DamagedNetworksWithLinksLeadingBackEndTheWalk) {
       m.control.graphicSettings = settings;
       ParallelNet n;
       c.damage(n);
-      CGraphicFactoryKop factory(&m.control);
+      CGraphicFactoryKop2 factory(&m.control);
       std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
       ASSERT_TRUE(g);
       for (const auto& e : n.net.all) {
@@ -602,7 +602,7 @@ TEST(LegacyLadLayoutByHand, NestedStructureSharingItsClosingStackWithTheEnclosin
   Net::Stack({o1, o2});
   Net::Stack({n1, n2});
   Net::Stack({m1, m2, k2});
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
   ASSERT_TRUE(g);
   const int CW = s.CW, CH = s.CH;
@@ -654,7 +654,7 @@ TEST(LegacyLadLayoutByHand, LowerLevelsJoinAndGoOnBeforeTheMainClosing) {
   Net::Stack({o1, o2, o3});
   Net::Stack({m2, m3});
   Net::Stack({k1, k2});
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
   ASSERT_TRUE(g);
   const int CW = s.CW, CH = s.CH;

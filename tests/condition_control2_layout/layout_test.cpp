@@ -28,7 +28,7 @@ struct SeriesNet {
 TEST(LegacyLadLayout, SeriesOfStartContactAndCoilSharesOneRail) {
   Measured m;
   SeriesNet n;
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   const int ow = 5 * m.cw + 20;                         // operand figure width
@@ -78,7 +78,7 @@ TEST(LegacyLadLayout, TwoParallelBranchesEndAtOneRightEdge) {
   ParallelNet n;
   FakeElement *start = n.start, *o1 = n.o1, *o2 = n.o2, *a = n.a, *b1 = n.b1, *b2 = n.b2, *k1 = n.end1,
               *k2 = n.end2, *coil = n.coil;
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(start), m.info);
   ASSERT_TRUE(g);
   pel::CGraphicObj* fa = FigureOf(*g, a);
@@ -109,7 +109,7 @@ TEST(LegacyLadLayout, RasterCutsOneColumnApart) {
   Measured m;
   m.control.graphicSettings = zemKopRasterX;
   SeriesNet n;
-  CGraphicFactoryKop factory(&m.control);
+  CGraphicFactoryKop2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(n.start), m.info);
   ASSERT_TRUE(g);
   const int column = 5 * m.cw + 80;
@@ -132,7 +132,7 @@ TEST(LegacyFbdLayout, AssignmentFedByOneInput) {
   in->operand = net.Operand("E1.0", in);
   assign->inputs = tk::com::MakeComObject<FakeInputs>();
   assign->inputs->items = {in};
-  CGraphicFactoryFup factory(&m.control);
+  CGraphicFactoryFup2 factory(&m.control);
   m.info.originX = -20;  // keep the build's own coordinates
   m.info.originY = 0;
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(assign), m.info);
@@ -174,7 +174,7 @@ TEST(LegacyFbdLayout, AndBoxWithThreeInputsSpansThemAll) {
   }
   ins[1]->type_ = zemFUPNegConnectElement;
   box->inputs->items = ins;
-  CGraphicFactoryFup factory(&m.control);
+  CGraphicFactoryFup2 factory(&m.control);
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(assign), m.info);
   ASSERT_TRUE(g);
   pel::CGraphicObj* fb = FigureOf(*g, box);
@@ -227,12 +227,12 @@ TEST(LegacyRender, ExampleNetworksToPng) {
   };
   auto lad = [&](const std::string& name, FakeElement* start) {
     Measured m;
-    CGraphicFactoryKop f(&m.control);
+    CGraphicFactoryKop2 f(&m.control);
     render(name, f, start, m);
   };
   auto fbd = [&](const std::string& name, FakeElement* assign) {
     Measured m;
-    CGraphicFactoryFup f(&m.control);
+    CGraphicFactoryFup2 f(&m.control);
     render(name, f, assign, m);
   };
   {

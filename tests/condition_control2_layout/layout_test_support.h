@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "condition/common/gr_operand.h"
 #include "condition/control2/layout/draw_tools.h"
 #include "condition/control2/layout/graphic_factory.h"
-#include "condition/control2/layout/gr_operand.h"
 #include "platform/base/codepage.h"
 #include "platform/com/object.h"
 #include "platform/draw/targets.h"
@@ -399,7 +399,7 @@ inline IUnknown* El(FakeElement* e) { return static_cast<ICondElement*>(e); }
 struct Measured {
   CRecordingDC dc;
   TestControl control;
-  CDrawTools tools;
+  CDrawTools2 tools;
   pel::CGraphicCreationInfo info;
   int cw = 0;  // one character of the fixed-pitch font
   int lh = 0;  // one line

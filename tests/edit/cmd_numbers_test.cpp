@@ -158,7 +158,7 @@ TEST(CmdSupervisionTime, TheComparisonJoinsTheConditionAndUndoTakesItBack) {
   CStep* step = static_cast<CStep*>(Step(doc, 2));
   ASSERT_TRUE(step->GetSupervision()->IsEmpty());
   const std::string text = Source(doc);
-  CCmdInsertSupervisionTime cmd(&doc, 34);
+  CCmdInsertSupervisionTime cmd(&doc, 34, nullptr);
   EXPECT_EQ(cmd.BuildExpression("Fill"), " Fill.T > t#??@99 ");
   EXPECT_EQ(cmd.GetName(), "Zeitüberwachung T einfügen");
   ASSERT_TRUE(cmd.CanApplyToModel(step));
@@ -178,7 +178,7 @@ TEST(CmdSupervisionTime, TheComparisonJoinsTheConditionAndUndoTakesItBack) {
 
   // A second one joins the first with AND, here on a transition's
   // condition, named after the step above it.
-  CCmdInsertSupervisionTime u(&doc, 35);
+  CCmdInsertSupervisionTime u(&doc, 35, nullptr);
   ASSERT_TRUE(u.SetTargetModel(Trans(doc, 2)));
   ASSERT_TRUE(u.Do(nullptr));
   std::string condition;
@@ -187,6 +187,20 @@ TEST(CmdSupervisionTime, TheComparisonJoinsTheConditionAndUndoTakesItBack) {
   EXPECT_NE(condition.find("Fill.U"), std::string::npos) << condition;
   u.Undo(nullptr);
   EXPECT_EQ(Source(doc), supervised);
+}
+
+// The default times come from the settings the command was handed.
+TEST(CmdSupervisionTime, TheTimeComesFromTheSettingsItWasHanded) {
+  struct CTimes : ISupervisionTimeSettings {
+    BOOL GetDefaultTime(int kind, int& milliseconds) override {
+      if (kind != 34) return FALSE;
+      milliseconds = 5000;
+      return TRUE;
+    }
+  } times;
+  CCmdDoc doc;
+  EXPECT_EQ(CCmdInsertSupervisionTime(&doc, 34, &times).BuildExpression("Fill"), " Fill.T > t#5000ms@99 ");
+  EXPECT_EQ(CCmdInsertSupervisionTime(&doc, 35, &times).BuildExpression("Fill"), " Fill.U > t#??@99 ");
 }
 
 }  // namespace cmd_numbers_test

@@ -65,7 +65,7 @@ class CEditPicker {
       case 13: return Action(node, what, true);
       case 14: return Permanent(what);
       case 15: {
-        auto cmd = std::make_unique<CCmdInsertSupervisionTime>(&m_doc, Pick(2) ? 34 : 35);
+        auto cmd = std::make_unique<CCmdInsertSupervisionTime>(&m_doc, Pick(2) ? 34 : 35, nullptr);
         if (!node->IsStep() && !node->IsTransition()) return nullptr;
         if (!node->IsStep() && !node->FindPrevStep()) return nullptr;
         if (!cmd->SetTargetModel(node)) return nullptr;

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "edit/commands/cmd_delete.h"
+#include "front/compiler_front.h"
+#include "front/message_numbers.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/node.h"
 #include "model/takro_net.h"
-#include "online/front/compiler_front.h"
-#include "online/front/message_numbers.h"
 #include "tests/reference/reference_charts.h"
 #include "tests/reference/reference_project.h"
 
@@ -60,10 +60,20 @@ class CTableFront : public CCompiler {
 
 // A reference chart's document with the editor's delete commands, made
 // the active document while it lives.
-class CCmdDoc : public tk::reference::CReferenceDoc {
+class CCmdDoc : public tk::reference::CReferenceDoc,
+                public IDocNeighbours,
+                public IDocNumbering,
+                public IDocNotices {
  public:
-  CCmdDoc() : CReferenceDoc(&front) {}
+  CCmdDoc() : CReferenceDoc(&front) {
+    ServicesToFill().neighbours = this;
+    ServicesToFill().numbering = this;
+    ServicesToFill().notices = this;
+  }
   ~CCmdDoc() override {
+    ServicesToFill().neighbours = nullptr;
+    ServicesToFill().numbering = nullptr;
+    ServicesToFill().notices = nullptr;
     if (GetActiveModelDoc() == this) SetActiveModelDoc(nullptr);
   }
   IDeleteCommands* GetDeleteCommands() override { return &deletes; }

@@ -31,8 +31,11 @@ class CStoreDouble : public IClipboardStore {
   int writes = 0;
 };
 
-class CPasteDoc : public cmd_struct_support::CCmdDoc {
+class CPasteDoc : public cmd_struct_support::CCmdDoc, public IDocChartXml {
  public:
+  CPasteDoc() { ServicesToFill().chartXml = this; }
+  // The services go before the block of the base document does.
+  ~CPasteDoc() override { ServicesToFill().chartXml = nullptr; }
   std::unique_ptr<IClipboardObj> NewClipboardObj() override { return NewEditClipboardObj(&store); }
   std::unique_ptr<IExtendStructure> NewExtendStructure(std::vector<CLObject*>& created,
                                                        CTqNameTable& names) override {

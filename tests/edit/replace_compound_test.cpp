@@ -244,7 +244,7 @@ class CViewLookupDoc : public CReplaceDoc, public IChartFigureLookup {
     asked.push_back(object);
     if (object == hidden) return nullptr;
     if (object == late && updates == 0) return nullptr;
-    return object->CreateDeleteCmd(this, 0);
+    return object->CreateDeleteCmd(this);
   }
   void UpdateOrInvalidate() override { ++updates; }
   CLObject* hidden = nullptr;

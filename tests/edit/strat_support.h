@@ -109,6 +109,7 @@ class CStratView : public IStrategyView, public ITrackWindow {
   }
   bool IsKeyDown(unsigned virtualKey) override { return keys.count(virtualKey) != 0; }
   void Beep() override { ++beeps; }
+  IClipboardStore* GetClipboardStore() override { return clipboard; }
 
   // ---- ITrackWindow
   bool OtherHasCapture() override { return otherCapture; }
@@ -196,6 +197,7 @@ class CStratView : public IStrategyView, public ITrackWindow {
   std::vector<CGrObj*> clicked;
   std::vector<ElementSelection> elementSelections;
   int beeps = 0;
+  IClipboardStore* clipboard = nullptr;
   int invalidated = 0;
   int drawnAtOnce = 0;
 
@@ -228,10 +230,8 @@ class StrategyTest : public laytest::LayoutTest {
     doc.figures = &chart;
     measure = figtest::ChartRecorder();
     info.PushDC(measure.get());
-    SetChartClipboard(&clipboard);
   }
   void TearDown() override {
-    SetChartClipboard(nullptr);
     set.reset();
     strategy.reset();
     view.reset();
@@ -247,6 +247,7 @@ class StrategyTest : public laytest::LayoutTest {
     builder->SetLayoutFigures(&standIns);
     builder->Build(0, 0, &info, showComment);
     view = std::make_unique<CStratView>(std::move(builder), bound);
+    view->clipboard = &clipboard;
     set = std::make_unique<CViewSelSet>(view.get());
     strategy = std::make_unique<S>(set.get(), view.get());
     set->SetStrategy(strategy.get());

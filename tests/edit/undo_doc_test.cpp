@@ -61,10 +61,10 @@ class CTakeOut : public CCmdDeleteNode {
 class UndoDocTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UseEditUndoManager();
     beeps = 0;
     DocApp().beep = [this] { ++beeps; };
     doc = std::make_unique<CTqDocV3>();
+    AttachEditUndoManager(*doc);
     SetActiveModelDoc(doc.get());
     CBlock* block = doc->GetBlock();
     first = block->Create<CStep>(doc.get(), nullptr, nullptr, 1);
@@ -76,7 +76,6 @@ class UndoDocTest : public ::testing::Test {
     SetActiveModelDoc(nullptr);
     doc.reset();
     DocApp().beep = nullptr;
-    SetUndoManagerFactory({});
   }
   std::string Chart() {
     std::string s;
@@ -292,6 +291,7 @@ class CZemDoc : public CTqDocV3 {
 
 TEST_F(UndoDocTest, ChangesInsideAConditionReachTheHistoryOrTheOpenEdit) {
   CZemDoc zdoc;
+  AttachEditUndoManager(zdoc);
   CKop kop(&zdoc);
   CTqCondition* wrapper = kop.GetTqCondition();
   ASSERT_NE(nullptr, wrapper);

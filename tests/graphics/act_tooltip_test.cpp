@@ -3,7 +3,7 @@
 // the message text of an invalid part.
 #include <gtest/gtest.h>
 
-#include "online/front/tq_error.h"
+#include "front/tq_error.h"
 #include "tests/graphics/act_support.h"
 #include "tests/model/compiler_fixture.h"
 

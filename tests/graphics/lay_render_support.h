@@ -50,8 +50,11 @@ class ConditionStandIn : public CGrObj {
 };
 
 // A reference chart's document whose figures are the chart figures.
-class ChartDoc : public tk::reference::CReferenceDoc {
+class ChartDoc : public tk::reference::CReferenceDoc, public IDocNeighbours {
  public:
+  ChartDoc() { ServicesToFill().neighbours = this; }
+  // The services go before the block of the base document does.
+  ~ChartDoc() override { ServicesToFill().neighbours = nullptr; }
   IFigureFactory* GetFigureFactory() override { return &factory; }
   CChartFigureFactory factory;
 };

@@ -1,17 +1,14 @@
 #include "tests/layers/layer_rules.h"
 
 #include <algorithm>
-#include <deque>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
 namespace tk::layers {
 
 namespace {
-
-// Outside libraries a row may name; they are not folders of ours.
-const std::set<std::string> kOutsideLibraries = {"std", "SQLite", "pugixml", "cairo", "pango", "wxWidgets"};
 
 const std::set<std::string> kSourceExtensions = {".h", ".hh", ".hpp", ".c", ".cc", ".cpp", ".cxx", ".inc", ".ipp"};
 
@@ -54,7 +51,21 @@ std::string FolderName(std::string s) {
 }
 
 bool IsIdentifier(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+// A path of the tree as a table names it: parts of letters, digits, '_', '-'
+// and '.', no "." or ".." part.
+bool IsPath(const std::string& s) {
+  if (s.empty()) return false;
+  for (const std::string& part : Split(s, '/'))
+    if (part.empty() || part == "." || part == ".." || !std::all_of(part.begin(), part.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+        }))
+      return false;
+  return true;
 }
 
 // "a/b/c" holds "a/b/c" and "a/b/c/d", not "a/b/cd".
@@ -63,39 +74,26 @@ bool Holds(const std::string& folder, const std::string& path) {
                             path[folder.size()] == '/');
 }
 
-std::string LastPart(const std::string& folder) {
-  const auto slash = folder.rfind('/');
-  return slash == std::string::npos ? folder : folder.substr(slash + 1);
+std::string Parent(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// The folders an item of a "may use" cell stands for; empty for std and
-// outside libraries. An error text when it names nothing or several rows.
-std::vector<std::string> Resolve(const std::string& item, const std::vector<LayerRow>& rows, std::string& error) {
-  if (kOutsideLibraries.count(item)) return {};
-  const std::string name = FolderName(item);
-  std::set<std::string> folders;
-  for (const LayerRow& row : rows)
-    for (const std::string& f : row.folders)
-      if (f == name) return {f};
-  for (const LayerRow& row : rows)
-    if (std::find(row.libraries.begin(), row.libraries.end(), name) != row.libraries.end())
-      folders.insert(row.folders.begin(), row.folders.end());
-  if (folders.empty()) {
-    for (const LayerRow& row : rows)
-      for (const std::string& f : row.folders)
-        if (f.find('/') != std::string::npos && LastPart(f) == name) folders.insert(f);
-    if (folders.size() > 1) {
-      error = "'" + item + "' fits several folders";
-      return {};
-    }
+bool IsNone(const std::string& cell) { return cell == "std" || cell == "nothing"; }
+
+// The error text when a "may include" item cannot stand, else "".
+std::string CheckIncludeItem(const std::string& item, const LayerTable& table) {
+  if (!IsPath(item)) return "cannot read '" + item + "'";
+  const std::string owner = table.FolderOf(item);
+  if (owner.empty()) return "'" + item + "' lies in no folder of the table";
+  if (!table.IsChecked(owner)) return "may not include " + item + ", which is not product code";
+  // A library with a published interface folder is named by that folder.
+  for (std::string lib = owner; !lib.empty(); lib = Parent(lib)) {
+    const std::string published = lib + "/include";
+    if (table.RowOf(published) && !Holds(published, item) && Holds(lib, item))
+      return "'" + item + "' is inside " + lib + ", whose interface is " + published;
   }
-  if (folders.empty()) {
-    for (const LayerRow& row : rows)
-      for (const std::string& f : row.folders)
-        if (Holds(name, f)) folders.insert(f);
-  }
-  if (folders.empty()) error = "cannot read '" + item + "'";
-  return {folders.begin(), folders.end()};
+  return {};
 }
 
 }  // namespace
@@ -108,14 +106,34 @@ std::string LayerTable::FolderOf(const std::string& path) const {
   return best;
 }
 
-bool LayerTable::IsChecked(const std::string& folder) const { return allowed.count(folder) > 0; }
+const LayerRow* LayerTable::RowOf(const std::string& folder) const {
+  for (const LayerRow& row : rows)
+    if (std::find(row.folders.begin(), row.folders.end(), folder) != row.folders.end()) return &row;
+  return nullptr;
+}
+
+bool LayerTable::IsChecked(const std::string& folder) const {
+  const LayerRow* row = RowOf(folder);
+  return row && row->checked;
+}
+
+bool LayerTable::MayInclude(const std::string& folder, const std::string& target) const {
+  if (FolderOf(target) == folder) return true;
+  const LayerRow* row = RowOf(folder);
+  if (!row) return false;
+  const std::string dir = Parent(target);
+  return std::any_of(row->includes.begin(), row->includes.end(),
+                     [&](const std::string& item) { return item == target || item == dir; });
+}
 
 LayerTable ParseLayerTable(const std::string& markdown, std::vector<std::string>& errors) {
   LayerTable table;
   std::istringstream in(markdown);
   std::string line;
-  static const std::regex header(R"(^\|\s*folder\s*\|\s*built as\s*\|\s*may use\s*\|\s*$)");
+  static const std::regex header(
+      R"(^\|\s*folder\s*\|\s*built as\s*\|\s*may include\s*\|\s*may link\s*\|\s*$)");
   bool inTable = false, found = false;
+  std::vector<std::pair<std::string, std::string>> cells;  // may include, may link, per row
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!inTable) {
@@ -124,52 +142,50 @@ LayerTable ParseLayerTable(const std::string& markdown, std::vector<std::string>
     }
     if (line.rfind('|', 0) != 0) break;
     if (line.find("---") != std::string::npos && line.find_first_not_of("|-: ") == std::string::npos) continue;
-    std::vector<std::string> cells = Split(line.substr(1, line.size() > 1 && line.back() == '|' ? line.size() - 2 : std::string::npos), '|');
-    if (cells.size() != 3) {
-      errors.push_back("row without three cells: " + line);
+    std::vector<std::string> cell = Split(
+        line.substr(1, line.size() > 1 && line.back() == '|' ? line.size() - 2 : std::string::npos), '|');
+    if (cell.size() != 4) {
+      errors.push_back("row without four cells: " + line);
       continue;
     }
     LayerRow row;
-    for (const std::string& f : Split(cells[0], ','))
+    for (const std::string& f : Split(cell[0], ','))
       if (!FolderName(f).empty()) row.folders.push_back(FolderName(f));
     static const std::regex quoted("`([^`]*)`");
-    for (std::sregex_iterator it(cells[1].begin(), cells[1].end(), quoted), end; it != end; ++it)
+    for (std::sregex_iterator it(cell[1].begin(), cell[1].end(), quoted), end; it != end; ++it)
       if (IsIdentifier((*it)[1].str())) row.libraries.push_back((*it)[1].str());
-    row.mayUse = cells[2];
-    row.checked = Trim(cells[2]) != "anything";
+    row.checked = Unquoted(cell[2]) != "anything";
     if (row.folders.empty()) errors.push_back("row without a folder: " + line);
     table.rows.push_back(std::move(row));
+    cells.emplace_back(cell[2], cell[3]);
   }
-  if (!found) errors.push_back("no table with the header | folder | built as | may use |");
+  if (!found) errors.push_back("no table with the header | folder | built as | may include | may link |");
 
-  // Direct uses, then their closure.
-  std::map<std::string, std::set<std::string>> direct;
-  for (const LayerRow& row : table.rows) {
-    if (!row.checked) continue;
-    for (const std::string& item : Split(WithoutRemarks(row.mayUse), ',')) {
-      if (item.empty()) continue;
-      std::string error;
-      std::vector<std::string> used = Resolve(item, table.rows, error);
-      if (!error.empty()) errors.push_back(row.folders.empty() ? error : row.folders.front() + ": " + error);
-      for (const std::string& f : row.folders) direct[f].insert(used.begin(), used.end());
+  std::set<std::string> libraries;
+  for (const LayerRow& row : table.rows) libraries.insert(row.libraries.begin(), row.libraries.end());
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
+    LayerRow& row = table.rows[i];
+    if (!row.checked || row.folders.empty()) continue;
+    const std::string& name = row.folders.front();
+    const std::vector<std::string> includes = Split(WithoutRemarks(cells[i].first), ',');
+    for (const std::string& raw : includes) {
+      const std::string item = FolderName(raw);
+      if (item.empty() || (IsNone(item) && includes.size() == 1)) continue;
+      if (std::string error = CheckIncludeItem(item, table); !error.empty())
+        errors.push_back(name + ": " + error);
+      else
+        row.includes.push_back(item);
     }
-    for (const std::string& f : row.folders) direct[f];
-  }
-  for (const auto& [folder, uses] : direct) {
-    std::set<std::string>& closure = table.allowed[folder];
-    closure.insert(folder);
-    std::deque<std::string> todo(uses.begin(), uses.end());
-    while (!todo.empty()) {
-      std::string next = todo.front();
-      todo.pop_front();
-      if (!closure.insert(next).second) continue;
-      if (auto it = direct.find(next); it != direct.end()) todo.insert(todo.end(), it->second.begin(), it->second.end());
+    const std::vector<std::string> links = Split(WithoutRemarks(cells[i].second), ',');
+    for (const std::string& raw : links) {
+      const std::string item = Unquoted(raw);
+      if (item.empty() || (item == "nothing" && links.size() == 1)) continue;
+      if (!kOutsideLibraries.count(item) && !libraries.count(item))
+        errors.push_back(name + ": may link '" + item + "', which is no library of the table");
+      else
+        row.links.push_back(item);
     }
   }
-  // A row may name an unchecked folder (tests): that is an error too.
-  for (const auto& [folder, closure] : table.allowed)
-    for (const std::string& used : closure)
-      if (!table.IsChecked(used)) errors.push_back(folder + ": may not use " + used + ", which is not product code");
   return table;
 }
 
@@ -256,6 +272,12 @@ std::vector<Violation> CheckTree(const std::filesystem::path& rootIn, const Laye
   for (const fs::directory_entry& top : fs::directory_iterator(root))
     if (top.is_directory() && !IsTreeToSkip(top.path())) tops.insert(top.path().filename().string());
 
+  for (const LayerRow& row : table.rows)
+    for (const std::string& item : row.includes)
+      if (!fs::exists(root / item))
+        out.push_back({"docs/architecture.md", 0,
+                       row.folders.front() + " may include " + item + ", which is not in the tree"});
+
   for (const fs::path& file : files) {
     const std::string rel = file.lexically_relative(root).generic_string();
     const bool product = !kNonProductFolders.count(rel.substr(0, rel.find('/')));
@@ -271,17 +293,77 @@ std::vector<Violation> CheckTree(const std::filesystem::path& rootIn, const Laye
       }
       if (!product) continue;
       const std::string target = ProjectPath(root, file, inc, tops);
-      if (target.empty()) continue;
+      if (target.empty() || table.MayInclude(folder, target)) continue;
       const std::string targetFolder = table.FolderOf(target);
-      const std::set<std::string>& allowed = table.allowed.at(folder);
-      if (!targetFolder.empty() && allowed.count(targetFolder)) continue;
       std::string may;
-      for (const std::string& f : allowed)
-        if (f != folder) may += (may.empty() ? "" : ", ") + f;
+      for (const std::string& item : table.RowOf(folder)->includes) may += (may.empty() ? "" : ", ") + item;
       out.push_back({rel, inc.line,
-                     "#include \"" + inc.name + "\": " + folder + " may not use " +
-                         (targetFolder.empty() ? target : targetFolder) + " (it may use: " +
-                         (may.empty() ? "nothing else" : may) + ")"});
+                     "#include \"" + inc.name + "\": " + folder + " may not include " + target + " (of " +
+                         (targetFolder.empty() ? std::string("no row") : targetFolder) +
+                         "; it may include: " + (may.empty() ? "nothing else" : may) + ")"});
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The name a "may link" cell uses for a library as the build lists it; empty
+// for what is no library (the common compile settings); the name itself when
+// it is neither ours nor a known outside library.
+std::string TableName(const std::string& lib, const std::set<std::string>& targets) {
+  static const std::vector<std::pair<std::regex, std::string>> outside = {
+      {std::regex("PkgConfig::SQLITE3"), "SQLite"},         {std::regex("pugixml(::pugixml)?"), "pugixml"},
+      {std::regex("PkgConfig::TK(_UI)?_CAIRO"), "cairo"},   {std::regex("-lwx_.*"), "wxWidgets"},
+      {std::regex("Threads::Threads|-pthread"), "threads"}, {std::regex("dl"), "dl"},
+  };
+  if (lib == "tk_options" || lib.rfind("-L", 0) == 0) return {};  // settings and search paths
+  if (targets.count(lib)) return lib;
+  for (const auto& [pattern, name] : outside)
+    if (std::regex_match(lib, pattern)) return name;
+  return lib;
+}
+
+}  // namespace
+
+std::vector<LinkedTarget> ReadLinkList(const std::string& text) {
+  std::vector<LinkedTarget> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> parts = Split(line, '|');
+    if (parts.size() < 2 || parts[0].empty()) continue;
+    LinkedTarget t{parts[0], parts[1], {}};
+    if (parts.size() > 2)
+      for (const std::string& lib : Split(parts[2], ';'))
+        if (!lib.empty()) t.libraries.push_back(lib);
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+std::vector<Violation> CheckLinks(const LayerTable& table, const std::vector<LinkedTarget>& targets) {
+  std::map<std::string, std::string> folderOf;  // target -> its row folder
+  std::set<std::string> names;
+  for (const LinkedTarget& t : targets) {
+    folderOf[t.name] = table.FolderOf(t.folder);
+    names.insert(t.name);
+  }
+  std::vector<Violation> out;
+  for (const LinkedTarget& t : targets) {
+    if (kNonProductFolders.count(t.folder.substr(0, t.folder.find('/')))) continue;
+    const std::string& folder = folderOf[t.name];
+    if (!table.IsChecked(folder)) {
+      out.push_back({t.name, 0, "no row of the layer table holds " + t.folder});
+      continue;
+    }
+    const LayerRow& row = *table.RowOf(folder);
+    for (const std::string& lib : t.libraries) {
+      const std::string name = TableName(lib, names);
+      if (name.empty()) continue;
+      if (names.count(name) && folderOf[name] == folder) continue;  // its own row's
+      if (std::find(row.links.begin(), row.links.end(), name) != row.links.end()) continue;
+      out.push_back({t.name, 0, "links " + lib + ", which " + folder + " may not link"});
     }
   }
   return out;

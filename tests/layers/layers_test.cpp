@@ -1,7 +1,9 @@
 // Lower layers never include higher ones: every #include of the product
-// folders is checked against the layer table of docs/architecture.md (how
-// the table is read: layer_rules.h). The checker itself is tried on small
-// trees first, so that a check that passes on the real tree means something.
+// folders and every library a target links is checked against the layer
+// table of docs/architecture.md (how the table is read: layer_rules.h), and
+// every module loads with all its symbols bound. The checks are tried on
+// small trees, lists and a broken module first, so that passing on the real
+// tree means something.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "tests/layers/layer_rules.h"
+#include "tests/layers/module_probe.h"
 
 namespace fs = std::filesystem;
 using tk::layers::CheckOptions;
@@ -26,22 +29,30 @@ constexpr bool kCheckWxIncludesOutsideProduct = true;
 
 const char* kTable = R"(# Architecture
 
-| folder | built as | may use |
-|---|---|---|
-| platform/base | `tk_base` (static) | std |
-| platform/xml | `tk_xml` (static) | base, pugixml |
-| platform/ui | `tk_ui` (static) | base, wxWidgets |
-| host/objbase | `objbase` (shared) | base, SQLite |
-| compiler/ | `tkcomp` (shared, `compiler/tkcomp.h`) | host, platform (everything below) |
-| online/front | `tk_online_compiler` | tkcomp |
-| model/ | `tk_model` | online/front |
-| graphics/, edit/ | `tk_graphics`, `tk_edit` | model |
-| tests/<folder>/ | `test_<folder>` | anything |
+| folder | built as | may include | may link |
+|---|---|---|---|
+| platform/base | `tk_base` (static) | std | threads |
+| platform/xml | `tk_xml` (static) | platform/base | `tk_base`, pugixml |
+| platform/ui | `tk_ui` (static) | platform/base | `tk_base`, wxWidgets, threads |
+| host/objbase | `objbase` (shared) | platform/base | `tk_base`, SQLite |
+| host/cpu | `cpu` (shared) | host/objbase/aut.h (the public header) | `objbase` |
+| compiler/ | `tkcomp` (shared, `compiler/tkcomp.h`) | host/objbase/aut.h, platform/base, platform/xml (no display) | `objbase`, `tk_base`, `tk_xml` |
+| front | `tk_front` | compiler/tkcomp.h, platform/base | `tkcomp`, `tk_base` |
+| model/ | `tk_model` | front, cond/include | `tk_front` |
+| graphics/, edit/ | `tk_graphics`, `tk_edit` | model, graphics/figures (the figures only) | `tk_model`, `tk_graphics` |
+| cond | `pelmodel` (module) | cond/include, platform/base | `tk_base` |
+| cond/include | the server's interfaces | platform/base | nothing |
+| tests/<folder>/ | `test_<folder>` | anything | anything |
 
 | command | tree |
 |---|---|
 | x | y |
 )";
+
+// The files the table names, so that it names nothing missing.
+const char* kTableFiles[] = {"platform/base/t.h",    "platform/xml/x.h", "host/objbase/aut.h",
+                             "compiler/tkcomp.h",    "front/f.h",        "cond/include/i.h",
+                             "graphics/figures/f.h", "model/a.h"};
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,75 +65,97 @@ std::vector<std::string> Described(const std::vector<Violation>& violations) {
   return out;
 }
 
-// A small source tree in a temporary folder.
-class LayerTreeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+LayerTable FixtureTable() {
+  std::vector<std::string> errors;
+  LayerTable table = ParseLayerTable(kTable, errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  return table;
+}
+
+// A small source tree in a temporary folder, removed again.
+class TempTree {
+ public:
+  TempTree() {
     std::string pattern = (fs::temp_directory_path() / "tk_layers_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    std::vector<std::string> errors;
-    table = ParseLayerTable(kTable, errors);
-    ASSERT_TRUE(errors.empty()) << errors.front();
+    if (::mkdtemp(pattern.data())) root = pattern;
   }
-  void TearDown() override {
+  ~TempTree() {
     std::error_code ec;
     fs::remove_all(root, ec);
   }
-  void Write(const std::string& rel, const std::string& text) {
+  void Write(const std::string& rel, const std::string& text) const {
     fs::create_directories((root / rel).parent_path());
     std::ofstream(root / rel) << text;
   }
 
   fs::path root;
-  LayerTable table;
 };
 
 }  // namespace
 
-TEST(LayerTableTest, RowsAreReadWithTheirClosure) {
-  std::vector<std::string> errors;
-  LayerTable t = ParseLayerTable(kTable, errors);
-  ASSERT_TRUE(errors.empty()) << errors.front();
-  EXPECT_EQ(t.rows.size(), 9u);
-  EXPECT_EQ(t.FolderOf("online/front/tq_error.h"), "online/front");
-  EXPECT_EQ(t.FolderOf("online/status.h"), "");
+TEST(LayerTableTest, RowsAllowWhatTheyNameAndNothingThatFollows) {
+  const LayerTable t = FixtureTable();
+  EXPECT_EQ(t.rows.size(), 12u);
+  EXPECT_EQ(t.FolderOf("front/tq_error.h"), "front");
   EXPECT_EQ(t.FolderOf("compiler/frame/x.cpp"), "compiler");
+  EXPECT_EQ(t.FolderOf("cond/include/i.h"), "cond/include");
   EXPECT_EQ(t.FolderOf("platform/basement/x.h"), "");
   EXPECT_EQ(t.FolderOf("tests/model/x.cpp"), "tests");
   EXPECT_FALSE(t.IsChecked("tests"));
+  EXPECT_EQ(t.RowOf("edit")->links, (std::vector<std::string>{"tk_model", "tk_graphics"}));
+  EXPECT_TRUE(t.RowOf("cond/include")->links.empty());
 
-  using Set = std::set<std::string>;
-  EXPECT_EQ(t.allowed.at("platform/base"), (Set{"platform/base"}));
-  EXPECT_EQ(t.allowed.at("platform/xml"), (Set{"platform/xml", "platform/base"}));
-  // A library name, a group and the closure through the rows named.
-  EXPECT_EQ(t.allowed.at("online/front"),
-            (Set{"online/front", "compiler", "host/objbase", "platform/base", "platform/xml", "platform/ui"}));
-  // Folders of one row share its uses.
-  Set edit = t.allowed.at("edit"), graphics = t.allowed.at("graphics");
-  edit.erase("edit");
-  graphics.erase("graphics");
-  EXPECT_EQ(edit, graphics);
-  EXPECT_TRUE(edit.count("online/front"));
-  EXPECT_FALSE(t.allowed.at("model").count("edit"));
-  EXPECT_FALSE(t.allowed.at("edit").count("graphics"));
+  struct Case {
+    const char* folder;
+    const char* target;
+    bool allowed;
+  } cases[] = {
+      {"model", "model/sub/a.h", true},          // its own files
+      {"compiler", "compiler/frame/b.h", true},  // a row holds its sub-folders
+      {"model", "front/f.h", true},              // a named folder
+      {"model", "cond/include/i.h", true},       // a named interface folder
+      {"model", "cond/cond_element.h", false},   // the server's own headers
+      {"model", "compiler/tkcomp.h", false},     // front may include it; model may not
+      {"model", "platform/base/t.h", false},     // nothing closes over the rows named
+      {"host/cpu", "host/objbase/aut.h", true},  // a named header
+      {"host/cpu", "host/objbase/db.h", false},  // another header of its folder
+      {"edit", "graphics/figures/f.h", true},    // a named sub-folder
+      {"edit", "graphics/layout/l.h", false},    // a sub-folder not named
+      {"edit", "graphics/g.h", false},           // edit shares graphics' row, not its files
+      {"edit", "model/deeper/m.h", false},       // a named folder's sub-folder
+      {"platform/base", "platform/xml/x.h", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(t.MayInclude(c.folder, c.target), c.allowed) << c.folder << " -> " << c.target;
 }
 
 TEST(LayerTableTest, WhatCannotBeReadIsAnError) {
+  const std::string head = "| folder | built as | may include | may link |\n|---|---|---|---|\n";
   struct Case {
     const char* name;
     std::string table;
     const char* error;
   } cases[] = {
       {"no table", "# nothing here\n", "no table with the header"},
-      {"unknown item", "| folder | built as | may use |\n|---|---|---|\n| model/ | `m` | the declared neighbours |\n",
+      {"the old header", "| folder | built as | may use |\n|---|---|---|\n| m | `m` | std |\n",
+       "no table with the header"},
+      {"unknown item", head + "| model/ | `m` | the declared neighbours | nothing |\n",
        "cannot read 'the declared neighbours'"},
-      {"ambiguous last part",
-       "| folder | built as | may use |\n|---|---|---|\n| a/x | `a` | std |\n| b/x | `b` | std |\n| c | `c` | x |\n",
-       "fits several folders"},
-      {"test code named", "| folder | built as | may use |\n|---|---|---|\n| m | `m` | tests |\n| tests/<f>/ | `t` | anything |\n",
+      {"a group", head + "| host/a | `a` | std | nothing |\n| m | `m` | host | nothing |\n",
+       "'host' lies in no folder"},
+      {"test code named",
+       head + "| m | `m` | tests/support | nothing |\n| tests/<f>/ | `t` | anything | anything |\n",
        "not product code"},
-      {"row with two cells", "| folder | built as | may use |\n|---|---|---|\n| m | std |\n", "three cells"},
+      {"a published library whole",
+       head + "| c | `c` | std | nothing |\n| c/include | i | std | nothing |\n| m | `m` | c | nothing |\n",
+       "'c' is inside c, whose interface is c/include"},
+      {"a published library's own header",
+       head + "| c | `c` | std | nothing |\n| c/include | i | std | nothing |\n| m | `m` | c/server/s.h | "
+              "nothing |\n",
+       "whose interface is c/include"},
+      {"row with three cells", head + "| m | `m` | std |\n", "four cells"},
+      {"unknown library", head + "| m | `m` | std | `tk_nowhere` |\n",
+       "may link 'tk_nowhere', which is no library"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,27 +168,42 @@ TEST(LayerTableTest, WhatCannotBeReadIsAnError) {
   }
 }
 
-TEST_F(LayerTreeTest, IncludesAreCheckedAgainstTheTable) {
+TEST(LayerTreeTest, IncludesAreCheckedAgainstTheTable) {
   struct Case {
     const char* file;
     const char* text;
     const char* violation;  // a part of the one violation expected; null: none
   } cases[] = {
-      {"model/a.cpp", "#include \"model/a.h\"\n#include \"online/front/f.h\"\n#include <vector>\n", nullptr},
-      {"model/b.cpp", "#include \"platform/base/t.h\"\n#include \"compiler/tkcomp.h\"\n", nullptr},
-      {"model/up.cpp", "#include \"model/a.h\"\n#include \"edit/e.h\"\n", "model/up.cpp:2: #include \"edit/e.h\": model may not use edit"},
-      {"model/spaced.cpp", "  #  include   \"graphics/g.h\"  // figures\n", "model may not use graphics"},
-      {"model/angled.cpp", "#include <edit/e.h>\n", "model may not use edit"},
-      {"platform/base/up.cpp", "#include \"host/objbase/aut.h\"\n", "platform/base may not use host/objbase (it may use: nothing else)"},
-      {"host/objbase/up.cpp", "#include \"compiler/tkcomp.h\"\n", "host/objbase may not use compiler"},
-      {"online/front/up.cpp", "#include \"model/a.h\"\n", "online/front may not use model"},
-      {"edit/side.cpp", "#include \"graphics/g.h\"\n", "edit may not use graphics"},
-      {"edit/ok.cpp", "#include \"model/a.h\"\n#include \"platform/xml/x.h\"\n", nullptr},
-      {"edit/tests.cpp", "#include \"tests/support/doc.h\"\n", "edit may not use tests"},
-      {"edit/docs.cpp", "#include \"docs/x.h\"\n", "edit may not use docs/x.h"},
+      {"model/a.cpp",
+       "#include \"model/a.h\"\n#include \"front/f.h\"\n#include \"cond/include/i.h\"\n#include <vector>\n",
+       nullptr},
+      {"model/closure.cpp", "#include \"compiler/tkcomp.h\"\n",
+       "model/closure.cpp:1: #include \"compiler/tkcomp.h\": model may not include compiler/tkcomp.h (of "
+       "compiler; it may "
+       "include: front, cond/include)"},
+      {"model/internal.cpp", "#include \"cond/cond_element.h\"\n",
+       "model may not include cond/cond_element.h (of cond;"},
+      {"host/cpu/ok.cpp", "#include \"host/objbase/aut.h\"\n", nullptr},
+      {"host/cpu/internal.cpp", "#include \"host/objbase/db.h\"\n",
+       "host/cpu may not include host/objbase/db.h"},
+      {"model/up.cpp", "#include \"model/a.h\"\n#include \"edit/e.h\"\n",
+       "model/up.cpp:2: #include \"edit/e.h\": model may not include edit/e.h"},
+      {"model/spaced.cpp", "  #  include   \"graphics/g.h\"  // figures\n",
+       "model may not include graphics/g.h"},
+      {"model/angled.cpp", "#include <edit/e.h>\n", "model may not include edit/e.h"},
+      {"platform/base/up.cpp", "#include \"host/objbase/aut.h\"\n",
+       "(of host/objbase; it may include: nothing else)"},
+      {"front/up.cpp", "#include \"model/a.h\"\n", "front may not include model/a.h"},
+      {"edit/side.cpp", "#include \"graphics/g.h\"\n", "edit may not include graphics/g.h"},
+      {"edit/sub.cpp", "#include \"graphics/layout/l.h\"\n", "edit may not include graphics/layout/l.h"},
+      {"edit/ok.cpp", "#include \"model/a.h\"\n#include \"graphics/figures/f.h\"\n", nullptr},
+      {"edit/tests.cpp", "#include \"tests/support/doc.h\"\n",
+       "edit may not include tests/support/doc.h (of tests;"},
+      {"edit/docs.cpp", "#include \"docs/x.h\"\n", "edit may not include docs/x.h (of no row;"},
       // Relative includes count where they land.
-      {"host/objbase/rel.cpp", "#include \"store.h\"\n#include \"../../platform/base/t.h\"\n", nullptr},
-      {"host/objbase/relup.cpp", "#include \"../../compiler/tkcomp.h\"\n", "host/objbase may not use compiler"},
+      {"host/objbase/rel.cpp", "#include \"db.h\"\n#include \"../../platform/base/t.h\"\n", nullptr},
+      {"host/objbase/relup.cpp", "#include \"../../compiler/tkcomp.h\"\n",
+       "host/objbase may not include compiler/tkcomp.h"},
       {"compiler/frame/x.cpp", "#include \"compiler/tkcomp.h\"\n#include \"host/objbase/aut.h\"\n", nullptr},
       {"graphics/wx.cpp", "#include <wx/window.h>\n", "wxWidgets only in platform/ui"},
       {"platform/ui/wx.cpp", "#include <wx/window.h>\n", nullptr},
@@ -163,24 +211,14 @@ TEST_F(LayerTreeTest, IncludesAreCheckedAgainstTheTable) {
       {"runtime/x.cpp", "#include \"platform/base/t.h\"\n", "no row of the layer table holds"},
       {"online/status.cpp", "", "no row of the layer table holds"},
   };
-  // The files included must exist for the relative ones.
-  Write("host/objbase/store.h", "");
-  Write("platform/base/t.h", "");
-  Write("compiler/tkcomp.h", "");
-  Write("tests/support/doc.h", "");
-  Write("docs/x.h", "");
+  const LayerTable table = FixtureTable();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    fs::remove_all(root / "model");
-    fs::remove_all(root / "edit");
-    fs::remove_all(root / "runtime");
-    fs::remove_all(root / "online");
-    for (const char* stale : {"platform/base/up.cpp", "host/objbase/up.cpp", "host/objbase/rel.cpp",
-                              "host/objbase/relup.cpp", "compiler/frame/x.cpp", "graphics/wx.cpp", "graphics/door.cpp",
-                              "platform/ui/wx.cpp"})
-      fs::remove(root / stale);
-    Write(c.file, c.text);
-    std::vector<std::string> found = Described(CheckTree(root, table, {}));
+    TempTree tree;
+    for (const char* f : kTableFiles) tree.Write(f, "");
+    for (const char* f : {"host/objbase/db.h", "tests/support/doc.h", "docs/x.h"}) tree.Write(f, "");
+    tree.Write(c.file, c.text);
+    std::vector<std::string> found = Described(CheckTree(tree.root, table, {}));
     if (!c.violation) {
       EXPECT_TRUE(found.empty()) << found.front();
       continue;
@@ -190,20 +228,71 @@ TEST_F(LayerTreeTest, IncludesAreCheckedAgainstTheTable) {
   }
 }
 
-TEST_F(LayerTreeTest, TestsFuzzAndBenchMayUseAnythingButWxOnlyWhenAsked) {
-  Write("tests/model/t.cpp", "#include \"edit/e.h\"\n#include <wx/app.h>\n");
-  Write("fuzz/f.cpp", "#include \"views/v.h\"\n");
-  Write("bench/b.cpp", "#include <wx/frame.h>\n");
-  Write("build-test/CMakeCache.txt", "");
-  Write("build-test/model/gen.cpp", "#include \"edit/e.h\"\n");
-  Write(".git/x.cpp", "#include \"edit/e.h\"\n");
-  EXPECT_TRUE(CheckTree(root, table, {}).empty());
+TEST(LayerTreeTest, WhatTheTableNamesIsInTheTree) {
+  TempTree tree;
+  for (const char* f : kTableFiles)
+    if (std::string(f) != "host/objbase/aut.h") tree.Write(f, "");
+  std::vector<std::string> found = Described(CheckTree(tree.root, FixtureTable(), {}));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0],
+            "docs/architecture.md: host/cpu may include host/objbase/aut.h, which is not in the tree");
+  EXPECT_EQ(found[1],
+            "docs/architecture.md: compiler may include host/objbase/aut.h, which is not in the tree");
+}
+
+TEST(LayerTreeTest, TestsFuzzAndBenchMayUseAnythingButWxOnlyWhenAsked) {
+  TempTree tree;
+  for (const char* f : kTableFiles) tree.Write(f, "");
+  tree.Write("tests/model/t.cpp", "#include \"edit/e.h\"\n#include <wx/app.h>\n");
+  tree.Write("fuzz/f.cpp", "#include \"views/v.h\"\n");
+  tree.Write("bench/b.cpp", "#include <wx/frame.h>\n");
+  tree.Write("build-test/CMakeCache.txt", "");
+  tree.Write("build-test/model/gen.cpp", "#include \"edit/e.h\"\n");
+  tree.Write(".git/x.cpp", "#include \"edit/e.h\"\n");
+  const LayerTable table = FixtureTable();
+  EXPECT_TRUE(CheckTree(tree.root, table, {}).empty());
   CheckOptions wx;
   wx.wxOutsideProduct = true;
-  std::vector<std::string> found = Described(CheckTree(root, table, wx));
+  std::vector<std::string> found = Described(CheckTree(tree.root, table, wx));
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0], "bench/b.cpp:1: #include <wx/frame.h>: wxWidgets only in platform/ui");
   EXPECT_EQ(found[1], "tests/model/t.cpp:2: #include <wx/app.h>: wxWidgets only in platform/ui");
+}
+
+TEST(LayerLinkTest, EveryTargetLinksOnlyWhatItsRowAllows) {
+  const std::string list =
+      "tk_base|platform/base|Threads::Threads;tk_options\n"
+      "tk_xml|platform/xml|tk_base;pugixml::pugixml;tk_options\n"
+      "tk_ui|platform/ui|tk_base;-L/usr/lib/x86_64-linux-gnu;-pthread;-lwx_gtk3u_core-3.2;tk_options\n"
+      "objbase|host/objbase|tk_base;PkgConfig::SQLITE3\n"
+      "cpu|host/cpu|objbase;tk_base\n"                   // beside its row
+      "tkcomp|compiler|tkcomp_gen;objbase;tk_options\n"  // its own row's part
+      "tkcomp_gen|compiler/gen|tk_xml;objbase\n"
+      "tk_front|front|tkcomp;tk_base\n"
+      "tk_model|model|tk_front;objbase\n"        // what front may link, not model
+      "tk_graphics|graphics|tk_model;tk_edit\n"  // a row's other folder
+      "tk_edit|edit|tk_model;tk_graphics\n"
+      "pelmodel|cond|tk_base;dl\n"         // an outside library not named
+      "odd|model|$<LINK_ONLY:tk_front>\n"  // what the check cannot read
+      "stray|runtime|tk_base\n"
+      "test_model|tests/model|tk_edit;tk_ui;dl\n";
+  const std::vector<tk::layers::LinkedTarget> targets = tk::layers::ReadLinkList(list);
+  ASSERT_EQ(targets.size(), 15u);
+  EXPECT_EQ(targets[2].libraries.size(), 5u);
+  EXPECT_EQ(Described(tk::layers::CheckLinks(FixtureTable(), targets)),
+            (std::vector<std::string>{"cpu: links tk_base, which host/cpu may not link",
+                                      "tk_model: links objbase, which model may not link",
+                                      "tk_graphics: links tk_edit, which graphics may not link",
+                                      "pelmodel: links dl, which cond may not link",
+                                      "odd: links $<LINK_ONLY:tk_front>, which model may not link",
+                                      "stray: no row of the layer table holds runtime"}));
+}
+
+TEST(ModuleProbeTest, AModuleWithAnUndefinedSymbolDoesNotLoad) {
+  const std::string error = tk::layers::LoadModuleNow(TK_LAYERS_UNDEFINED_MODULE);
+  EXPECT_NE(error.find("undefined symbol"), std::string::npos) << error;
+  EXPECT_NE(error.find("tk_layers_nowhere_defined"), std::string::npos) << error;
+  EXPECT_NE(tk::layers::LoadModuleNow("/nonexistent/module.so"), "");
 }
 
 // The real tree against the real table.
@@ -225,16 +314,26 @@ class SourceTreeTest : public ::testing::Test {
 
 TEST_F(SourceTreeTest, EveryIncludeOfTheProductKeepsToItsLayer) {
   // The rows this tree relies on; a table that lost them would pass anything.
-  for (const char* folder : {"platform/base", "platform/ui", "online/front", "model", "edit", "graphics", "online",
-                             "views", "app", "compiler"})
+  for (const char* folder : {"platform/base", "platform/ui", "front", "model", "edit", "graphics", "online",
+                             "online/views", "views", "app", "compiler", "condition/model/include"})
     EXPECT_TRUE(table.IsChecked(folder)) << folder;
-  EXPECT_FALSE(table.allowed.at("model").count("edit"));
-  EXPECT_FALSE(table.allowed.at("model").count("online"));
-  EXPECT_FALSE(table.allowed.at("online/front").count("model"));
+  EXPECT_FALSE(table.MayInclude("model", "edit/edit_mode.h"));
+  EXPECT_FALSE(table.MayInclude("model", "online/status_req_list.h"));
+  EXPECT_FALSE(table.MayInclude("front", "model/block.h"));
+  EXPECT_FALSE(table.MayInclude("model", "condition/model/elements/element.h"));
   // The model and the compiler are built and tested without a display.
-  EXPECT_FALSE(table.allowed.at("model").count("platform/ui"));
-  EXPECT_FALSE(table.allowed.at("compiler").count("platform/ui"));
+  EXPECT_FALSE(table.MayInclude("model", "platform/ui/wnd.h"));
+  EXPECT_FALSE(table.MayInclude("compiler", "platform/ui/wnd.h"));
   for (const Violation& v : CheckTree(root, table, {})) ADD_FAILURE() << tk::layers::Describe(v);
+}
+
+TEST_F(SourceTreeTest, EveryTargetOfTheBuildLinksWithinItsRow) {
+  const std::vector<tk::layers::LinkedTarget> targets = tk::layers::ReadLinkList(Slurp(TK_LAYERS_LINK_LIST));
+  // The build's list holds the product, down to the editor program.
+  bool editor = false;
+  for (const tk::layers::LinkedTarget& t : targets) editor = editor || t.name == "tkeditor";
+  EXPECT_TRUE(editor) << TK_LAYERS_LINK_LIST;
+  for (const Violation& v : tk::layers::CheckLinks(table, targets)) ADD_FAILURE() << tk::layers::Describe(v);
 }
 
 TEST_F(SourceTreeTest, WxWidgetsOnlyInPlatformUiEverywhere) {

@@ -2,7 +2,7 @@
 // inline check taking over a waiting worker, errors of the worker routed to
 // the user's thread, and the check of a block while the user's thread
 // changes it.
-#include "online/front/background_check.h"
+#include "front/background_check.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "front/tq_error.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/aut_ids.h"
 #include "model/block.h"
@@ -22,7 +23,6 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "online/block_check.h"
-#include "online/front/tq_error.h"
 #include "tests/model/compiler_fixture.h"
 #include "tests/model/kop_support.h"
 

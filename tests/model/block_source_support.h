@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "model/block_link.h"
-#include "online/front/compiler_front.h"
 #include "tests/model/kop_support.h"
 
 class CBlockLinkDouble : public IBlockLink {
@@ -42,8 +42,11 @@ class CAcceptingFront : public CCompilerV3 {
   }
 };
 
-class CSourceDoc : public CKopDoc {
+class CSourceDoc : public CKopDoc, public IDocSourceWriter {
  public:
+  CSourceDoc() { ServicesToFill().sourceWriter = this; }
+  // The services go before the block of the base document does.
+  ~CSourceDoc() override { ServicesToFill().sourceWriter = nullptr; }
   IBlockLink* GetBlockLink() override { return withLink ? &link : nullptr; }
   std::string GetLinkedProgram(int index) override {
     return index < static_cast<int>(programs.size()) ? programs[static_cast<size_t>(index)] : std::string();

@@ -9,13 +9,13 @@
 #include <set>
 #include <sstream>
 
+#include "front/options_block.h"
 #include "model/block.h"
 #include "model/function_call.h"
 #include "model/op_list.h"
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "online/front/options_block.h"
 #include "platform/base/not_built.h"
 #include "tests/model/block_source_support.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "compiler/tkcomp.h"
+#include "front/tq_error.h"
 #include "host/blkcomp/blkcomp.h"  // BC_ATTR_INTERFACE_TEXT
-#include "online/front/tq_error.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
 #include "tests/model/compiler_fixture.h"

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "model/chart_xml.h"
 #include "model/function_call.h"
 #include "model/model_factory.h"
 #include "model/permanent_kop.h"
-#include "online/front/compiler_front.h"
 #include "tests/model/kop_support.h"
 
 class CSymbolFront : public CCompilerV3 {
@@ -114,8 +114,17 @@ class CExtenderDouble : public IExtendStructure {
   BOOL m_checks;
 };
 
-class CXmlDoc : public CKopDoc {
+class CXmlDoc : public CKopDoc, public IDocChartXml, public IDocNotices {
  public:
+  CXmlDoc() {
+    ServicesToFill().chartXml = this;
+    ServicesToFill().notices = this;
+  }
+  // The services go before the block of the base document does.
+  ~CXmlDoc() override {
+    ServicesToFill().chartXml = nullptr;
+    ServicesToFill().notices = nullptr;
+  }
   std::unique_ptr<IClipboardObj> NewClipboardObj() override {
     return withEditing ? std::make_unique<CClipboardDouble>(log) : nullptr;
   }

@@ -1,6 +1,6 @@
 // The compile session: the chart records built from the model, the options
 // passed in order, and a chart compiled through the front into the project.
-#include "online/front/compile_session.h"
+#include "front/compile_session.h"
 
 #include <gtest/gtest.h>
 

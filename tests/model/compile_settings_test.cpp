@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compiler/registry/z9reg.h"
-#include "online/front/compiler_settings.h"
+#include "front/compiler_settings.h"
 #include "platform/registry/store.h"
 
 namespace compile_settings_test {

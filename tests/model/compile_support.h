@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "front/compile_session.h"
 #include "model/node.h"
-#include "online/front/compile_session.h"
 #include "tests/model/compiler_fixture.h"
 
 namespace compile_support {

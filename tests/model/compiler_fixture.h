@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "host/blkcomp/blkcomp.h"  // BC_ATTR_INTERFACE_TEXT
 #include "host/objbase/objbase.h"
 #include "model/check_job.h"
 #include "model/model_doc.h"
-#include "online/front/compiler_front.h"
 #include "tests/model/fixture.h"
 
 class CUpdaterDouble : public CIfcObjectUpdate {
@@ -34,8 +34,17 @@ class CUpdaterDouble : public CIfcObjectUpdate {
   }
 };
 
-class CCompilerDoc : public CTestDoc {
+class CCompilerDoc : public CTestDoc, public IDocCompileFront, public IDocNotices {
  public:
+  CCompilerDoc() {
+    ServicesToFill().compileFront = this;
+    ServicesToFill().notices = this;
+  }
+  // The services go before the block of the base document does.
+  ~CCompilerDoc() override {
+    ServicesToFill().compileFront = nullptr;
+    ServicesToFill().notices = nullptr;
+  }
   CCompiler* GetCompiler() override { return compiler; }
   void ShowStatusText(int id) override { statusTexts.push_back(id); }
   CCompiler* compiler = nullptr;

@@ -1,18 +1,18 @@
 // Conditions as the compiler library reads them: the statement lists of
 // the criteria form and the low-memory form, from the expression texts that
 // conditions in LAD and in FBD write.
-#include "online/front/cond_statements.h"
+#include "front/cond_statements.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "front/compile_session.h"
+#include "front/compiler_settings.h"
 #include "model/block.h"
 #include "model/kop.h"
 #include "model/permanent_kop.h"
-#include "online/front/compile_session.h"
-#include "online/front/compiler_settings.h"
 #include "online/kop_statements.h"
 #include "tests/model/kop_support.h"
 

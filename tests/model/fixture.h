@@ -27,10 +27,15 @@ class CHeadlessFrame : public IMainFrame {
   ITqView* GetActiveTqView() override { return nullptr; }
 };
 
-class CTestDoc : public CModelDoc {
+class CTestDoc : public CModelDoc, public IDocNumbering, public IDocNeighbours, public IDocCommands {
  public:
-  CTestDoc() : m_block(this) {}
+  CTestDoc() : m_block(this) {
+    ServicesToFill().numbering = this;
+    ServicesToFill().neighbours = this;
+    ServicesToFill().commands = this;
+  }
   CBlock* GetBlock() override { return &m_block; }
+  using CModelDoc::ServicesToFill;
   void RenameReferences(const std::string& a, const std::string& b) override { renames.emplace_back(a, b); }
   bool IsStepNumberKnown(int n) override { return knownSteps.count(n) > 0; }
   bool IsTransitionNumberKnown(int n) override { return knownTransitions.count(n) > 0; }

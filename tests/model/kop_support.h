@@ -40,14 +40,25 @@ class CEditHelperDouble : public IEditCmdHelper {
   std::vector<LONG> taken;
 };
 
-class CKopDoc : public CTestDoc {
+class CKopDoc : public CTestDoc, public IDocOperandTables, public IDocConditions, public IDocCompileFront {
  public:
+  CKopDoc() {
+    ServicesToFill().operandTables = this;
+    ServicesToFill().conditions = this;
+    ServicesToFill().compileFront = this;
+  }
+  // The services go before the block of the base document does.
+  ~CKopDoc() override {
+    ServicesToFill().operandTables = nullptr;
+    ServicesToFill().conditions = nullptr;
+    ServicesToFill().compileFront = nullptr;
+  }
   std::unique_ptr<ITqCommand> NewCmdZem(CTqCondition*, LONG record, BOOL withRecord) override {
     log.push_back("new " + (withRecord ? std::to_string(record) : std::string("-")));
     return std::make_unique<CCmdZemDouble>(log, record);
   }
   void DoInCurrentCmdList(std::unique_ptr<ITqCommand> command) override { command->Do(); }
-  void RefreshOperandTables(CStep* step) override {
+  void RefreshOperandTables(CModelDoc&, CStep* step) override {
     refreshed.push_back(step ? "S" + std::to_string(step->GetNumber()) : std::string("block"));
   }
   IEditCmdHelper* GetEditCmdHelper() override { return helper; }

@@ -8,7 +8,6 @@
 #include "edit/commands/cmd_numbers.h"
 #include "edit/normalize_blanks.h"
 #include "model/model_doc.h"
-#include "views/main_frame.h"
 #include "views/number_dlg.h"
 #include "views/tq_view.h"
 
@@ -35,21 +34,16 @@ namespace {
 class CBareDoc : public CModelDoc {
  public:
   CBlock* GetBlock() override { return nullptr; }
-  void RenameReferences(const std::string&, const std::string&) override {}
-  bool IsStepNumberKnown(int) override { return false; }
-  bool IsTransitionNumberKnown(int) override { return false; }
 };
 }  // namespace
 
 TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
   CCmdNumbers numbers(nullptr, nullptr, TRUE);
   CBareDoc doc;
-  CMainFrame frame;
   COverView view;
   CNumberDlg dialog(&view, nullptr);
   const std::function<void()> calls[] = {
-      [&] { doc.RunCommand(numbers); },
-      [&] { frame.SetIdleText(50022); },
+      [&] { doc.Services().Commands().RunCommand(numbers); },
       [&] { view.GetSelectedModelObject(); },
       [&] { view.ShowModelObject(nullptr, 0, 1, 1); },
       [&] { view.GetDocument(); },
@@ -63,17 +57,4 @@ TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
       [&] { MainFrameOf(nullptr); },
   };
   for (const auto& call : calls) EXPECT_THROW(call(), CNotBuiltError);
-}
-
-TEST(UnbuiltNeighbourTest, TheMainFrameAnswersTheActiveViewUntilItGoes) {
-  CMainFrame frame;
-  EXPECT_EQ(nullptr, frame.GetActiveTqView());
-  {
-    CSingleView view;
-    CTqView::SetActiveTqView(&view);
-    EXPECT_EQ(&view, frame.GetActiveTqView());
-    EXPECT_EQ(CTqView::kSingleChain, frame.GetActiveTqView()->GetViewKind());
-  }
-  EXPECT_EQ(nullptr, CTqView::GetActiveTqView());
-  EXPECT_EQ(nullptr, frame.GetActiveTqView());
 }

@@ -112,10 +112,12 @@ class CCommandDouble : public ITqCommand {
 // A document that hands its main frame, numbering dialogs and numbering
 // commands down to the model: doubles, the real ones of the layers above
 // (not built yet), or none.
-class CNumberingDoc : public CTestDoc {
+class CNumberingDoc : public CTestDoc, public IDocNotices {
  public:
   enum class Parts { kDoubles, kReal, kNone };
-  explicit CNumberingDoc(Log& log) : log(&log) {}
+  explicit CNumberingDoc(Log& log) : log(&log) { ServicesToFill().notices = this; }
+  // The services go before the block of the base document does.
+  ~CNumberingDoc() override { ServicesToFill().notices = nullptr; }
   void UpdateAllViews() override { ++log->viewUpdates; }
   std::unique_ptr<INumberDlg> NewNumberDlg(ITqView* view, CNumbers* numbers) override {
     if (parts == Parts::kReal) return std::make_unique<CNumberDlg>(view, numbers);

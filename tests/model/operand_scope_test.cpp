@@ -160,9 +160,9 @@ TEST_F(OperandScopeTest, AStepUpdatesItsOwnTablesAndOnRequestTheBlocks) {
 
   // A condition change goes through the document: the step's tables and
   // the block's, or only the block's.
-  doc.RefreshOperandTables(s2);
+  doc.Services().OperandTables().RefreshOperandTables(doc, s2);
   EXPECT_EQ("S2 T3 block", refreshed());
-  doc.RefreshOperandTables(nullptr);
+  doc.Services().OperandTables().RefreshOperandTables(doc, nullptr);
   EXPECT_EQ("block", refreshed());
 
   // The object's own update and the check of a step.

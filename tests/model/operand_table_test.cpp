@@ -255,8 +255,17 @@ TEST_F(OperandTableTest, ResetValuesAndObservers) {
 }
 
 // A document that records the refill protocol.
-class CProtocolDoc : public CTestDoc {
+class CProtocolDoc : public CTestDoc, public IDocCompileFront, public IDocOperandTables {
  public:
+  CProtocolDoc() {
+    ServicesToFill().compileFront = this;
+    ServicesToFill().operandTables = this;
+  }
+  // The services go before the block of the base document does.
+  ~CProtocolDoc() override {
+    ServicesToFill().compileFront = nullptr;
+    ServicesToFill().operandTables = nullptr;
+  }
   CCompiler* GetCompiler() override { return compiler; }
   BOOL IsOperandUpdatePending() override { return pending; }
   void DeferOperandFill(const COperandFillRequest& r) override { deferred.push_back(r); }
@@ -320,8 +329,8 @@ TEST_F(OperandTableTest, FillStopsTheCpuLinkAroundTheClearAndDefersWhileAnUpdate
   // A document without an operand update cache never defers, and one that
   // claims a pending update without a cache fails loudly.
   CTestDoc plain;
-  EXPECT_FALSE(plain.IsOperandUpdatePending());
-  EXPECT_THROW(plain.DeferOperandFill(COperandFillRequest{}), CNotBuiltError);
+  EXPECT_FALSE(plain.Services().OperandTables().IsOperandUpdatePending());
+  EXPECT_THROW(plain.Services().OperandTables().DeferOperandFill(COperandFillRequest{}), CNotBuiltError);
 }
 
 class OperandLibraryTest : public CompilerTest {};

@@ -1,6 +1,6 @@
 // The compiler options block of the block source: its text, its version,
 // reading it back, and the transfer to and from the option pages.
-#include "online/front/options_block.h"
+#include "front/options_block.h"
 
 #include <gtest/gtest.h>
 

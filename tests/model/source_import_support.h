@@ -50,8 +50,17 @@ class SourceParserClass : public ::testing::Environment {
   DWORD cookie_ = 0;
 };
 
-class CImportDoc : public CSourceDoc {
+class CImportDoc : public CSourceDoc, public IDocSourceImport, public IDocNotices {
  public:
+  CImportDoc() {
+    ServicesToFill().sourceImport = this;
+    ServicesToFill().notices = this;
+  }
+  // The services go before the block of the base document does.
+  ~CImportDoc() override {
+    ServicesToFill().sourceImport = nullptr;
+    ServicesToFill().notices = nullptr;
+  }
   BOOL SetTargetFBNumber(WORD number) override {
     if (refuseNumber) return FALSE;
     link.number = number;

@@ -44,8 +44,11 @@ class CSelectionView : public ITqView {
   CModelDoc* m_doc;
 };
 
-class CTrackingDoc : public CKopDoc {
+class CTrackingDoc : public CKopDoc, public IDocTextSearch {
  public:
+  CTrackingDoc() { ServicesToFill().textSearch = this; }
+  // The services go before the block of the base document does.
+  ~CTrackingDoc() override { ServicesToFill().textSearch = nullptr; }
   BOOL IsSearchListOutdated() override { return outdated; }
   void SetSearchListOutdated(BOOL flag) override { outdated = flag; }
   BOOL outdated = TRUE;

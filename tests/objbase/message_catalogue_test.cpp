@@ -77,7 +77,7 @@ TEST(MessageCatalogueTest, EveryDeclaredNumberHasAGermanAndAnEnglishText) {
   ASSERT_TRUE(english) << error;
 
   std::size_t declared = 0;
-  for (const char* header : {"compiler/frame/message_numbers.h", "online/front/message_numbers.h"}) {
+  for (const char* header : {"compiler/frame/message_numbers.h", "front/message_numbers.h"}) {
     const std::map<int, std::string> numbers = DeclaredNumbers(header);
     EXPECT_GT(numbers.size(), 40u) << header;
     declared += numbers.size();

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_settings.h"
 #include "model/block.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/takro_net.h"
-#include "online/front/compiler_settings.h"
 #include "tests/model/fixture.h"
 #include "tests/online/recompile_support.h"
 

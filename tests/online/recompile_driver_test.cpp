@@ -3,8 +3,6 @@
 // back as they were drawn (compared by the block source text), the result
 // codes of blocks that hold no usable chart, and cancel at every step,
 // which leaves the block as it was.
-#include "online/recompile.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_settings.h"
 #include "model/block.h"
 #include "model/block_link.h"
-#include "online/front/compiler_settings.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
+#include "online/recompile.h"
 #include "tests/online/recompile_support.h"
 
 namespace recompile_driver_test {

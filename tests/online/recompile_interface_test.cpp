@@ -1,13 +1,14 @@
 // The interface text of a rebuilt block: the generated statics replaced by
 // the marker item, the serialisation with its growing buffer, and the
 // unresolved user-defined types with the components of their structures.
+#include "online/recompile_interface.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "online/front/compiler_settings.h"
-#include "online/recompile_interface.h"
+#include "front/compiler_settings.h"
 #include "online/recompile_phases.h"
 #include "tests/online/recompile_code_support.h"
 

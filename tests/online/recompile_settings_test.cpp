@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_settings.h"
 #include "host/blkcomp/blkcomp.h"
-#include "online/front/compiler_settings.h"
 #include "online/recompile_tables.h"
 #include "tests/model/fixture.h"
 #include "tests/online/recompile_support.h"

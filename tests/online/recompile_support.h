@@ -74,8 +74,11 @@ class CSourceLink : public IBlockLink {
   WORD GetNumber() override { return 1; }
   int GetFormatVersion() override { return 3; }
 };
-class CRoundTripDoc : public CCompilerDoc {
+class CRoundTripDoc : public CCompilerDoc, public IDocSourceWriter {
  public:
+  CRoundTripDoc() { ServicesToFill().sourceWriter = this; }
+  // The services go before the block of the base document does.
+  ~CRoundTripDoc() override { ServicesToFill().sourceWriter = nullptr; }
   IBlockLink* GetBlockLink() override { return &link; }
   std::string GetLinkedProgram(int) override { return {}; }
   BOOL GetInterfaceText(std::string& text, DWORD& number) override {

@@ -1,4 +1,6 @@
 // The editor's error object over the host error service.
+#include "front/tq_error.h"
+
 #include <gmock/gmock.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "host/objbase/objbase.h"
-#include "online/front/tq_error.h"
 #include "platform/resources/language_resources.h"
 
 namespace {

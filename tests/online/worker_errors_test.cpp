@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "front/tq_error.h"
 #include "host/objbase/objbase.h"
-#include "online/front/tq_error.h"
 
 namespace worker_errors_test {
 

@@ -1,7 +1,7 @@
 // The compile options view: its two columns from the block's compile
 // options (line for line as the labels and values must stand beside each
 // other), its title, and the window that draws them.
-#include "online/comp_opt_view.h"
+#include "online/views/comp_opt_view.h"
 
 #include <gtest/gtest.h>
 

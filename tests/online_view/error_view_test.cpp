@@ -1,7 +1,7 @@
 // The message view window: it draws the header, the summary, every message
 // with its location and the count line, marks the selection, and moves the
 // selection by clicks and keys.
-#include "online/error_view.h"
+#include "online/views/error_view.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "condition/model/include/cond_server_interfaces.h"
+#include "front/compile_session.h"
+#include "front/message_numbers.h"
 #include "host/objbase/aut.h"
 #include "model/act_list.h"
 #include "model/block_source.h"
@@ -20,8 +22,6 @@
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/transition.h"
-#include "online/front/compile_session.h"
-#include "online/front/message_numbers.h"
 
 namespace tk::reference {
 
@@ -63,7 +63,15 @@ int32_t CStandaloneFront::UndefineTransition(int32_t number, const std::string&)
   return Undefine(m_transitions, number);
 }
 
+void CReferenceDoc::HandServices() {
+  ServicesToFill().compileFront = this;
+  ServicesToFill().commands = this;
+  ServicesToFill().conditions = this;
+  ServicesToFill().sourceWriter = this;
+}
+
 CReferenceDoc::CReferenceDoc(CCompiler* front) {
+  HandServices();
   if (!front) {
     m_ownFront = std::make_unique<CStandaloneFront>(ModelLock());
     front = m_ownFront.get();
@@ -72,7 +80,10 @@ CReferenceDoc::CReferenceDoc(CCompiler* front) {
   m_block = std::make_unique<CBlock>(this);
 }
 
-CReferenceDoc::CReferenceDoc(CWithoutFront) : m_front(nullptr) { m_block = std::make_unique<CBlock>(this); }
+CReferenceDoc::CReferenceDoc(CWithoutFront) : m_front(nullptr) {
+  HandServices();
+  m_block = std::make_unique<CBlock>(this);
+}
 
 // The block goes before the front it was built on.
 CReferenceDoc::~CReferenceDoc() { m_block.reset(); }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "model/block.h"
 #include "model/block_link.h"
 #include "model/model_doc.h"
-#include "online/front/compiler_front.h"
 
 namespace tk::reference {
 
@@ -49,7 +49,11 @@ class CStandaloneFront : public CCompilerV3 {
 // source writer asks. It has no linked programs; its interface text is the
 // chart's own; whether the actions need the extended settings is read from
 // the actions by the rule the compile records follow.
-class CReferenceDoc : public CModelDoc {
+class CReferenceDoc : public CModelDoc,
+                      public IDocCompileFront,
+                      public IDocCommands,
+                      public IDocConditions,
+                      public IDocSourceWriter {
  public:
   // Built on the front it is handed (it must outlive the document's block);
   // without one, on a standalone front of its own.
@@ -63,9 +67,7 @@ class CReferenceDoc : public CModelDoc {
   CReferenceDoc& operator=(const CReferenceDoc&) = delete;
 
   CBlock* GetBlock() override { return m_block.get(); }
-  void RenameReferences(const std::string&, const std::string&) override {}
-  bool IsStepNumberKnown(int) override { return false; }
-  bool IsTransitionNumberKnown(int) override { return false; }
+  using CModelDoc::ServicesToFill;
   CCompiler* GetCompiler() override { return m_front; }
   // The front handed out from now on; it must outlive the document's block.
   void SetFront(CCompiler* front) { m_front = front; }
@@ -82,6 +84,7 @@ class CReferenceDoc : public CModelDoc {
   DWORD initVarStat = 0;
 
  private:
+  void HandServices();
   std::unique_ptr<CStandaloneFront> m_ownFront;
   CCompiler* m_front;
   std::unique_ptr<CBlock> m_block;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "front/message_numbers.h"
 #include "host/blkcomp/blkcomp.h"
 #include "model/act_list.h"
 #include "model/block.h"
@@ -20,7 +21,6 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "online/block_check.h"
-#include "online/front/message_numbers.h"
 #include "tests/reference/reference_project.h"
 
 namespace reference_charts_test {

@@ -48,8 +48,11 @@ class SourceParser : public ::testing::Environment {
 
 // A chart document whose block link takes what the source names, and whose
 // interface text is the imported block's.
-class CImportedDoc : public CReferenceDoc {
+class CImportedDoc : public CReferenceDoc, public IDocSourceImport {
  public:
+  CImportedDoc() { ServicesToFill().sourceImport = this; }
+  // The services go before the block of the base document does.
+  ~CImportedDoc() override { ServicesToFill().sourceImport = nullptr; }
   BOOL SetTargetFBNumber(WORD number) override {
     link.number = number;
     return TRUE;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "front/compile_session.h"
+#include "front/compiler_front.h"
 #include "host/ifxeditor/ifxeditor.h"
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
-#include "online/front/compile_session.h"
-#include "online/front/compiler_front.h"
 #include "online/recompile.h"
 #include "platform/com/com_ptr.h"
 #include "tests/reference/reference_charts.h"

@@ -493,6 +493,32 @@ TEST_F(StoreTest, StoresInMemoryFromTheBytesOfAStoreFile) {
   EXPECT_EQ(Dump(HKEY_CURRENT_USER), tree);
 }
 
+// A write records its change for every key above the written one; a chain
+// of parents that never reaches a root (a damaged file) is refused, not
+// walked for ever, and the write is undone.
+TEST_F(StoreTest, AWriteBelowACycleOfParentsIsRefused) {
+  LONG error = 0;
+  auto store = Store::Open(File("cycle.db"), &error);
+  ASSERT_TRUE(store) << error;
+  HKEY b = nullptr;
+  ASSERT_EQ(store->CreateKey(HKEY_CURRENT_USER, "A\\B", &b), ERROR_SUCCESS);
+  DWORD v = 1;
+  ASSERT_EQ(store->SetValueEx(b, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File("cycle.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "UPDATE keys SET parent = (SELECT id FROM keys WHERE name = 'B') WHERE name = 'A'",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+  v = 2;
+  EXPECT_EQ(store->SetValueEx(b, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_REGISTRY_CORRUPT);
+  DWORD size = 4;
+  ASSERT_EQ(store->QueryValueEx(b, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+  EXPECT_EQ(v, 1u);
+  EXPECT_EQ(store->CloseKey(b), ERROR_SUCCESS);
+}
+
 TEST_F(StoreTest, TwoStoresSideBySide) {
   LONG error = 0;
   auto other = Store::Open(File("other.db"), &error);

@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,19 +126,32 @@ TEST_F(StmtTest, ValuesComeBackAsBound) {
 }
 
 TEST_F(StmtTest, ATransactionKeepsItsChangesOnlyWhenCommitted) {
-  {
-    Transaction t(db(), Transaction::kWrite);
-    Stmt(db(), "DELETE FROM t").Run();
-  }
-  {
-    Transaction t(db(), Transaction::kWrite);
-    Stmt(db(), "DELETE FROM t WHERE k = 1").Run();
-    t.Commit();
+  // On the connection, then with the statements of a cache (prepared once,
+  // used again by the second round).
+  tk::sqlite::Cache cache(db());
+  const std::function<std::unique_ptr<Transaction>()> begin[] = {
+      [&] { return std::make_unique<Transaction>(db(), Transaction::kWrite); },
+      [&] { return std::make_unique<Transaction>(cache, Transaction::kWrite); },
+      [&] { return std::make_unique<Transaction>(cache, Transaction::kWrite); },
+  };
+  std::int64_t key = 1;
+  for (const auto& make : begin) {
+    {
+      auto t = make();
+      Stmt(db(), "DELETE FROM t").Run();
+    }
+    EXPECT_NE(0, sqlite3_get_autocommit(db())) << "rolled back";
+    {
+      auto t = make();
+      Stmt(db(), "DELETE FROM t WHERE k = ?").Bind(1, key++).Run();
+      t->Commit();
+    }
+    EXPECT_NE(0, sqlite3_get_autocommit(db()));
   }
   Stmt count(db(), "SELECT count(*) FROM t");
   ASSERT_TRUE(count.Step());
-  EXPECT_EQ(2, count.Int(0));
-  EXPECT_NE(0, sqlite3_get_autocommit(db()));
+  EXPECT_EQ(0, count.Int(0));
+  EXPECT_EQ(3u, cache.size()) << "BEGIN IMMEDIATE, COMMIT and ROLLBACK, each once";
 }
 
 }  // namespace

@@ -88,9 +88,8 @@ class ChartClipboard : public ::testing::Test {
 // their own there, and one undo takes the paste back.
 TEST_F(ChartClipboard, CopyInOneDocumentPasteIntoAnother) {
   CChartClipboard& clipboard = CChartClipboard::Instance();
-  EXPECT_EQ(GetChartClipboard(), &clipboard);
-  CClipPane from(a, nullptr);
-  CClipPane to(b, nullptr);
+  CClipPane from(a, &clipboard);
+  CClipPane to(b, &clipboard);
   from.Select({Step(a, 2), Trans(a, 2)});
   ASSERT_EQ(from.manager.Copy(from.set), 1);
   EXPECT_TRUE(IsClipboardFormatAvailable(ChartClipFormatId(kXmlTypeStructure)));

@@ -72,11 +72,7 @@ bool CChartClipboard::Write(int formatIndex, const std::string& text) {
 }
 
 CChartClipboard& CChartClipboard::Instance() {
-  static CChartClipboard& clipboard = [] () -> CChartClipboard& {
-    auto& made = *new CChartClipboard;  // never destroyed
-    SetChartClipboard(&made);
-    return made;
-  }();
+  static CChartClipboard& clipboard = *new CChartClipboard;  // never destroyed
   return clipboard;
 }
 
@@ -157,10 +153,10 @@ BOOL CChartDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint po
                                              logical.x, logical.y) != 0
                     ? TRUE
                     : FALSE;
-      if (dropped && doc != nullptr) doc->UpdateAllViews();
+      if (dropped && doc != nullptr) doc->Services().Notices().UpdateAllViews();
     }
   } catch (const std::exception& e) {
-    if (doc != nullptr) doc->ShowMessageBox(e.what());
+    if (doc != nullptr) doc->Services().Notices().ShowMessageBox(e.what());
     dropped = FALSE;
   }
   m_figure = nullptr;

@@ -31,8 +31,8 @@ class CChartClipboard : public IClipboardStore {
   // Empties the clipboard and puts the text on it under the format.
   bool Write(int formatIndex, const std::string& text) override;
 
-  // The process's store, installed as the chart clipboard of the editing
-  // layer on first use; never destroyed.
+  // The process's store, made on first use and never destroyed; the window
+  // layer hands it to the clipboard managers, views and documents.
   static CChartClipboard& Instance();
 
  private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "condition/control2/include/zem_ocx_events.h"
+#include "condition/model/include/cond_legacy_interfaces.h"
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
 #include "platform/com/dispatch.h"
@@ -43,24 +44,9 @@ enum GraphicSettingsConstants : LONG {
   zemFupRasterY = 64,
 };
 enum InsertModeConstants : LONG { zemAppend = 1, zemReplace = 2 };
-enum ElementConstants : LONG {
-  zemUndefinedElement = 0,
-  zemOperandElement = 1,
-  zemKOPContactElement = 2,
-  zemKOPNegContactElement = 3,
-  zemKOPCompareElement = 4,
-  zemKOPStartElement = 5,
-  zemKOPOpenElement = 6,
-  zemKOPCloseElement = 7,
-  zemKOPTargetElement = 8,
-  zemKOPOpenBranchElement = 9,
-  zemFUPOrElement = 10,
-  zemFUPAndElement = 11,
-  zemFUPAssignElement = 12,
-  zemFUPCompareElement = 13,
-  zemFUPConnectElement = 14,
-  zemFUPNegConnectElement = 15,
-};
+// The element types are the condition server's earlier-family numbering.
+using pel2::ElementConstants;
+using enum pel2::ElementConstants;
 
 enum ZemOcxDispids : DISPID {
   dispidCondition = 1,

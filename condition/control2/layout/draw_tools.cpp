@@ -4,7 +4,7 @@
 
 namespace pel2 {
 
-void CDrawTools::Update(IZemControl& control) {
+void CDrawTools2::Update(IZemControl& control) {
   pel::CDrawSettings s = control.DrawSettings();
   s.errorColor = 0x0000FF;  // incorrect operands: red
   // One line width for every pen.

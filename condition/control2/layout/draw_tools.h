@@ -12,7 +12,7 @@ namespace pel2 {
 inline constexpr int kPenCount = 8;
 inline constexpr int kBrushCount = 6;
 
-class CDrawTools : public pel::CDrawTools {
+class CDrawTools2 : public pel::CDrawTools {
  public:
   // Recreates pens, brushes, fonts and metrics from the control's
   // properties; texts are measured on the control's drawing DC.

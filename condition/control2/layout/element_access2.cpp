@@ -94,6 +94,59 @@ ComPtr<IUnknown> CElementAccess2::Neighbour(IUnknown* element, pel::LadLink link
   return pel2::Neighbour(element, link);
 }
 
+LONG CElementAccess2::OnlineStateOf(IUnknown* element, StateOf which) const {
+  return OnlineState(element, which);
+}
+
+namespace {
+
+std::string OperandString(IUnknown* operand, HRESULT (ICondOperand::*get)(BSTR*)) {
+  ComPtr<ICondOperand> op = Query<ICondOperand>(operand);
+  if (!op) return {};
+  tk::com::Bstr text;
+  return SUCCEEDED(((*op).*get)(&text)) ? AnsiText(text) : std::string();
+}
+
+}  // namespace
+
+std::string CElementAccess2::OperandText(IUnknown* operand, bool symbolic) const {
+  return OperandString(operand, symbolic ? &ICondOperand::get_SymbolicText : &ICondOperand::get_AbsoluteText);
+}
+
+bool CElementAccess2::OperandFlagOf(IUnknown* operand, pel::OperandFlag flag) const {
+  ComPtr<ICondOperand> op = Query<ICondOperand>(operand);
+  switch (flag) {
+    case pel::OperandFlag::editable:
+      return ReadBool(op.Get(), &ICondOperand::get_IsEditable);
+    case pel::OperandFlag::correct:
+      return ReadBool(op.Get(), &ICondOperand::get_IsCorrect);
+    case pel::OperandFlag::real:
+      return ReadBool(op.Get(), &ICondOperand::get_IsOperand);
+  }
+  return false;
+}
+
+std::string CElementAccess2::FormalNameOf(IUnknown* operand) const {
+  return OperandString(operand, &ICondOperand::get_FormalName);
+}
+
+bool CElementAccess2::SetOperandText(IUnknown* operand, const std::string& text) const {
+  ComPtr<ICondOperand> op = Query<ICondOperand>(operand);
+  if (!op) return false;
+  tk::com::Bstr value = tk::com::Bstr::FromCp1252(text);
+  return SUCCEEDED(op->put_Text(value.Get()));
+}
+
+bool CElementAccess2::IsOwnersOperator(IUnknown* operand) const {
+  ComPtr<ICondElement> self = Query<ICondElement>(operand);
+  ComPtr<ICondElement> owner;
+  if (!self || FAILED(self->get_Owner(&owner)) || !owner) return false;
+  ComPtr<ICondOperandList> list = Query<ICondOperandList>(owner.Get());
+  ComPtr<ICondElement> op;
+  if (!list || FAILED(list->get_OperatorElement(&op)) || !op) return false;
+  return tk::com::IsSameObject(op.Get(), operand);
+}
+
 const CElementAccess2& CElementAccess2::Instance() {
   static const CElementAccess2& instance = *new CElementAccess2;
   return instance;

@@ -22,6 +22,12 @@ class CElementAccess2 final : public pel::IElementAccess {
   // The earlier family has no connection elements of its own.
   ComPtr<IUnknown> ConnectionTarget(IUnknown*) const override { return nullptr; }
   ComPtr<IUnknown> Neighbour(IUnknown* element, pel::LadLink link) const override;
+  LONG OnlineStateOf(IUnknown* element, pel::StateOf which) const override;
+  std::string OperandText(IUnknown* operand, bool symbolic) const override;
+  bool OperandFlagOf(IUnknown* operand, pel::OperandFlag flag) const override;
+  std::string FormalNameOf(IUnknown* operand) const override;
+  bool SetOperandText(IUnknown* operand, const std::string& text) const override;
+  bool IsOwnersOperator(IUnknown* operand) const override;
   // One process-wide instance (stateless, never destroyed).
   static const CElementAccess2& Instance();
 };
@@ -39,7 +45,7 @@ ComPtr<IUnknown> AsElement(IUnknown* any);
 // The element type; -1 when it cannot be read.
 LONG TypeOf(IUnknown* element);
 // Online states (in, self, out); -1 when they cannot be read.
-enum class StateOf { in, self, out };
+using pel::StateOf;
 LONG OnlineState(IUnknown* element, StateOf which);
 // The LAD neighbour in a direction, null when there is none.
 ComPtr<IUnknown> Neighbour(IUnknown* element, pel::LadLink link);

@@ -58,7 +58,7 @@ void CGrFupComposite::Offset(int dx, int dy, bool withChildren) {
 
 CGrOperand* CGrFupComposite::MakePart(CGraphicCreationInfo& info, IUnknown* element, UINT format, bool minimumWidth,
                                       bool noWrap) {
-  auto part = std::make_unique<CGrOperand>(x_, y_, element, info, Control(), format, minimumWidth, noWrap, true);
+  auto part = std::make_unique<CGrOperand>(x_, y_, element, info, Host(), format, minimumWidth, noWrap, true);
   CGrOperand* raw = part.get();
   pending_.push_back(std::move(part));
   parts_.push_back(raw);
@@ -73,8 +73,9 @@ void CGrFupComposite::AddParts(CGraphicCreationInfo& info) {
 
 // ---- box -------------------------------------------------------------------------
 
-CGrFupBox::CGrFupBox(int right, int bottom, IUnknown* element, CGraphicCreationInfo& info, IZemControl* control)
-    : CGrFupObj(element, control) {
+CGrFupBox::CGrFupBox(int right, int bottom, IUnknown* element, CGraphicCreationInfo& info,
+                     IZemControl* control)
+    : CGrFupObj(AsElement(element).Get(), control) {
   const pel::CDrawTools& tools = *info.tools;
   const CRect title = tools.GetBoxTitleRect();
   titleW_ = std::abs(title.Width());
@@ -98,7 +99,7 @@ void CGrFupBox::Paint(const CDrawInfo& info, pel::CDrawTools&) {
   if (!IsSelected()) dc.SelectObject(FillBrush());
   const CRect rc = GetRect();
   dc.Rectangle(&rc);
-  const LONG type = ElementType();
+  const LONG type = TypeOf(Element());
   const char* text = type == zemFUPOrElement ? ">=1" : type == zemFUPAndElement ? "&" : "???";
   const int left = x_ + (width_ - titleW_) / 2;
   CRect title(left, y_ + titleOffset_ + 3, left + titleW_, y_ + titleOffset_ + 3 + titleH_);
@@ -107,8 +108,9 @@ void CGrFupBox::Paint(const CDrawInfo& info, pel::CDrawTools&) {
 
 // ---- comparator ------------------------------------------------------------------
 
-CGrFupCmp::CGrFupCmp(int right, int bottom, IUnknown* element, CGraphicCreationInfo& info, IZemControl* control)
-    : CGrFupComposite(element, control, right, bottom) {
+CGrFupCmp::CGrFupCmp(int right, int bottom, IUnknown* element, CGraphicCreationInfo& info,
+                     IZemControl* control)
+    : CGrFupComposite(AsElement(element).Get(), control, right, bottom) {
   const pel::CDrawTools& tools = *info.tools;
   const LONG s = Settings(control);
   const CRect title = tools.GetBoxTitleRect();
@@ -175,7 +177,7 @@ void CGrFupCmp::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
 
 CGrFupConnect::CGrFupConnect(int right, int bottom, IUnknown* element, CGraphicCreationInfo& info,
                              IZemControl* control)
-    : CGrFupObj(element, control) {
+    : CGrFupObj(AsElement(element).Get(), control) {
   width_ = 30;
   height_ = ConnectHeight(control, *info.tools);
   x_ = right - width_;
@@ -216,8 +218,9 @@ void CGrFupConnect::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
 
 // ---- assignment ------------------------------------------------------------------
 
-CGrFupAssign::CGrFupAssign(int left, int bottom, IUnknown* element, CGraphicCreationInfo& info, IZemControl* control)
-    : CGrFupComposite(element, control, left, bottom) {
+CGrFupAssign::CGrFupAssign(int left, int bottom, IUnknown* element, CGraphicCreationInfo& info,
+                           IZemControl* control)
+    : CGrFupComposite(AsElement(element).Get(), control, left, bottom) {
   const bool editable = HasEditableTarget(control);
   ComPtr<IUnknown> te = Part<ICondAssign>(Element(), &ICondAssign::get_TargetOperand);
   ComPtr<IUnknown> oe = Part<ICondAssign>(Element(), &ICondAssign::get_AssignOperator);
@@ -250,7 +253,8 @@ void CGrFupAssign::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
 
 // ---- plain end -------------------------------------------------------------------
 
-CGrFupTrue::CGrFupTrue(int left, int bottom, IUnknown* element, IZemControl* control) : CGrFupObj(element, control) {
+CGrFupTrue::CGrFupTrue(int left, int bottom, IUnknown* element, IZemControl* control)
+    : CGrFupObj(AsElement(element).Get(), control) {
   width_ = 80;
   height_ = 30;
   x_ = left;
@@ -287,14 +291,15 @@ std::unique_ptr<pel::CGraphicObj> CreateFupFigure(LONG type, IUnknown* element, 
 }
 
 std::unique_ptr<pel::CGraphicFactory> CreateGraphicFactory(LONG language, IZemControl* control) {
-  if (language == 2) return std::make_unique<CGraphicFactoryKop>(control);
-  if (language == 1) return std::make_unique<CGraphicFactoryFup>(control);
+  if (language == 2) return std::make_unique<CGraphicFactoryKop2>(control);
+  if (language == 1) return std::make_unique<CGraphicFactoryFup2>(control);
   return nullptr;
 }
 
 // ---- builder ---------------------------------------------------------------------
 
-std::unique_ptr<pel::CGraphic> CGraphicFactoryFup::Build(IUnknown* startElement, CGraphicCreationInfo& info) {
+std::unique_ptr<pel::CGraphic> CGraphicFactoryFup2::Build(IUnknown* startElement,
+                                                          CGraphicCreationInfo& info) {
   ComPtr<IUnknown> start = AsElement(startElement);
   if (!start) return nullptr;
   const LONG type = TypeOf(start.Get());
@@ -327,7 +332,7 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryFup::Build(IUnknown* startElement,
   return graphic;
 }
 
-int CGraphicFactoryFup::PlaceInput(IUnknown* connection, int x, int y, int& nextY, bool widen) {
+int CGraphicFactoryFup2::PlaceInput(IUnknown* connection, int x, int y, int& nextY, bool widen) {
   const LONG type = TypeOf(connection);
   if (type != zemFUPConnectElement && type != zemFUPNegConnectElement) return 0;
   // Boxes nested deeper than any condition holds are not placed.
@@ -379,7 +384,7 @@ int CGraphicFactoryFup::PlaceInput(IUnknown* connection, int x, int y, int& next
   return top;
 }
 
-int CGraphicFactoryFup::PlaceBoxInputs(ICondInputs* inputs, int x, int y, pel::CGraphicObj& box) {
+int CGraphicFactoryFup2::PlaceBoxInputs(ICondInputs* inputs, int x, int y, pel::CGraphicObj& box) {
   const LONG count = Count(inputs);
   std::vector<ComPtr<IUnknown>> items;
   std::vector<bool> connected;

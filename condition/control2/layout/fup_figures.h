@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "condition/control2/layout/graphic_factory.h"
-#include "condition/control2/layout/gr_operand.h"
 
 namespace pel2 {
 
@@ -96,9 +95,9 @@ class CGrFupTrue : public CGrFupObj {
   void Paint(const CDrawInfo& info, pel::CDrawTools& tools) override;
 };
 
-class CGraphicFactoryFup : public pel::CGraphicFactoryFup {
+class CGraphicFactoryFup2 : public pel::CGraphicFactoryFup {
  public:
-  explicit CGraphicFactoryFup(IZemControl* control) : pel::CGraphicFactoryFup(control), zem_(control) {}
+  explicit CGraphicFactoryFup2(IZemControl* control) : pel::CGraphicFactoryFup(control), zem_(control) {}
   std::unique_ptr<pel::CGraphic> Build(IUnknown* startElement, CGraphicCreationInfo& info) override;
   // Places one input with what feeds it; answers the y above it.
   int PlaceInput(IUnknown* connection, int x, int y, int& nextY, bool widen);

@@ -1,6 +1,6 @@
 #include "condition/control2/layout/graphic_factory.h"
 
-#include "condition/control2/layout/gr_operand.h"
+#include "condition/common/gr_operand.h"
 
 namespace pel2 {
 

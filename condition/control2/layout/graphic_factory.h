@@ -4,7 +4,8 @@
 
 #include <memory>
 
-#include "condition/control2/layout/graphic_obj.h"
+#include "condition/control2/layout/element_access2.h"
+#include "condition/control2/layout/zem_control.h"
 
 namespace pel2 {
 

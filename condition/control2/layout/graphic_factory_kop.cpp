@@ -29,7 +29,7 @@ class Nesting {
 };
 }  // namespace
 
-struct CGraphicFactoryKop::Group {
+struct CGraphicFactoryKop2::Group {
   std::vector<pel::CGraphicObj*> figures;
   std::vector<std::unique_ptr<Group>> subs;
   int railY = INT_MIN;
@@ -68,16 +68,18 @@ struct CGraphicFactoryKop::Group {
   }
 };
 
-CGraphicFactoryKop::CGraphicFactoryKop(IZemControl* control) : pel::CGraphicFactoryKop(control), zem_(control) {}
-CGraphicFactoryKop::~CGraphicFactoryKop() = default;
+CGraphicFactoryKop2::CGraphicFactoryKop2(IZemControl* control)
+    : pel::CGraphicFactoryKop(control), zem_(control) {}
+CGraphicFactoryKop2::~CGraphicFactoryKop2() = default;
 
-pel::CGraphicObj* CGraphicFactoryKop::Place(IUnknown* element, CPoint& pos) {
+pel::CGraphicObj* CGraphicFactoryKop2::Place(IUnknown* element, CPoint& pos) {
   std::unique_ptr<pel::CGraphicObj> f = CreateFigure(element, pos.x, pos.y, *CreationInfo(), zem_);
   if (!f) return nullptr;
   return AddAndAdvance(std::move(f), pos);
 }
 
-std::unique_ptr<pel::CGraphic> CGraphicFactoryKop::Build(IUnknown* startElement, CGraphicCreationInfo& info) {
+std::unique_ptr<pel::CGraphic> CGraphicFactoryKop2::Build(IUnknown* startElement,
+                                                          CGraphicCreationInfo& info) {
   ComPtr<IUnknown> start = AsElement(startElement);
   if (!start || !Query<ICondKopNavigator>(start.Get())) return nullptr;
   SetLargestDepth(0);
@@ -125,8 +127,8 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryKop::Build(IUnknown* startElement,
   return graphic;
 }
 
-std::unique_ptr<CGraphicFactoryKop::Group> CGraphicFactoryKop::LayoutSeries(ComPtr<IUnknown>& cur, CPoint& pos,
-                                                                             Walk& walk) {
+std::unique_ptr<CGraphicFactoryKop2::Group> CGraphicFactoryKop2::LayoutSeries(ComPtr<IUnknown>& cur,
+                                                                              CPoint& pos, Walk& walk) {
   auto group = std::make_unique<Group>();
   walk.endsOutside = false;
   if (!cur || TypeOf(cur.Get()) == zemKOPTargetElement) return group;
@@ -156,8 +158,8 @@ std::unique_ptr<CGraphicFactoryKop::Group> CGraphicFactoryKop::LayoutSeries(ComP
   return group;
 }
 
-std::unique_ptr<CGraphicFactoryKop::Group> CGraphicFactoryKop::LayoutBranches(ComPtr<IUnknown>& cur, CPoint& pos,
-                                                                              Walk& walk) {
+std::unique_ptr<CGraphicFactoryKop2::Group> CGraphicFactoryKop2::LayoutBranches(ComPtr<IUnknown>& cur,
+                                                                                CPoint& pos, Walk& walk) {
   const ComPtr<IUnknown> opening = cur;
   const Nesting nesting(nesting_);
   inProgress_.push_back(Uppermost(opening.Get()) ? Uppermost(opening.Get()) : opening);
@@ -332,16 +334,17 @@ std::unique_ptr<CGraphicFactoryKop::Group> CGraphicFactoryKop::LayoutBranches(Co
   return result;
 }
 
-bool CGraphicFactoryKop::IsBeingLaidOut(IUnknown* opening) const {
+bool CGraphicFactoryKop2::IsBeingLaidOut(IUnknown* opening) const {
   const ComPtr<IUnknown> top = Uppermost(opening);
   for (const auto& e : inProgress_)
     if (tk::com::IsSameObject(e.Get(), top ? top.Get() : opening)) return true;
   return false;
 }
 
-void CGraphicFactoryKop::PlaceLevel(std::unique_ptr<Group> level, Group& result, int railMax,
-                                    pel::CGraphicObj* opening, const std::vector<pel::CGraphicObj*>& closings,
-                                    std::vector<ComPtr<IUnknown>>& remembered) {
+void CGraphicFactoryKop2::PlaceLevel(std::unique_ptr<Group> level, Group& result, int railMax,
+                                     pel::CGraphicObj* opening,
+                                     const std::vector<pel::CGraphicObj*>& closings,
+                                     std::vector<ComPtr<IUnknown>>& remembered) {
   level->AlignRail(railMax);
   level->railY = railMax;
   const int h = level->Bounds().Height();
@@ -370,14 +373,14 @@ bool IsStackElement(LONG type) {
 
 }  // namespace
 
-std::size_t CGraphicFactoryKop::RecordOf(IUnknown* opening) const {
+std::size_t CGraphicFactoryKop2::RecordOf(IUnknown* opening) const {
   const auto& records = BranchInfos();
   for (std::size_t i = 0; i < records.size(); ++i)
     if (tk::com::IsSameObject(records[i].opening.Get(), opening)) return i;
   return records.size();
 }
 
-void CGraphicFactoryKop::CompactBranches(IUnknown* end) {
+void CGraphicFactoryKop2::CompactBranches(IUnknown* end) {
   depths_.assign(BranchInfos().size(), 0);
   ComPtr<IUnknown> cur = Neighbour(end, LadLink::left);
   while (cur && ++steps_ < kMaxSteps) {
@@ -398,7 +401,7 @@ void CGraphicFactoryKop::CompactBranches(IUnknown* end) {
   SetLargestDepth(largest);
 }
 
-void CGraphicFactoryKop::CompactStack(IUnknown* opening) {
+void CGraphicFactoryKop2::CompactStack(IUnknown* opening) {
   const Nesting nesting(nesting_);
   if (nesting.TooDeep()) return;
   // The depth the stack starts from: that of the level it lies in.
@@ -450,7 +453,7 @@ void CGraphicFactoryKop::CompactStack(IUnknown* opening) {
   }
 }
 
-void CGraphicFactoryKop::CompactLevelsWithin(IUnknown* levelOpening, IUnknown* levelEnd) {
+void CGraphicFactoryKop2::CompactLevelsWithin(IUnknown* levelOpening, IUnknown* levelEnd) {
   ComPtr<IUnknown> cur = Neighbour(levelOpening, LadLink::right);
   while (cur && ++steps_ < kMaxSteps) {
     if (levelEnd && tk::com::IsSameObject(cur.Get(), levelEnd)) break;
@@ -461,7 +464,7 @@ void CGraphicFactoryKop::CompactLevelsWithin(IUnknown* levelOpening, IUnknown* l
   }
 }
 
-int CGraphicFactoryKop::RowsWithin(IUnknown* levelOpening, IUnknown* levelEnd) {
+int CGraphicFactoryKop2::RowsWithin(IUnknown* levelOpening, IUnknown* levelEnd) {
   int rows = 0;
   ComPtr<IUnknown> cur = Neighbour(levelOpening, LadLink::right);
   while (cur && ++steps_ < kMaxSteps) {
@@ -474,7 +477,7 @@ int CGraphicFactoryKop::RowsWithin(IUnknown* levelOpening, IUnknown* levelEnd) {
   return rows;
 }
 
-int CGraphicFactoryKop::RowsOfStack(IUnknown* opening) {
+int CGraphicFactoryKop2::RowsOfStack(IUnknown* opening) {
   const Nesting nesting(nesting_);
   if (nesting.TooDeep()) return 0;
   const std::size_t top = RecordOf(opening);
@@ -487,7 +490,7 @@ int CGraphicFactoryKop::RowsOfStack(IUnknown* opening) {
   return rows;
 }
 
-int CGraphicFactoryKop::LowestBottomAbove(IUnknown* levelEnd, IUnknown* stackTop) {
+int CGraphicFactoryKop2::LowestBottomAbove(IUnknown* levelEnd, IUnknown* stackTop) {
   int lowest = INT_MIN;
   auto take = [&](IUnknown* e) {
     if (pel::CGraphicObj* f = e ? FigureOf(e) : nullptr) lowest = std::max(lowest, f->Bottom());

@@ -12,10 +12,10 @@
 
 namespace pel2 {
 
-class CGraphicFactoryKop : public pel::CGraphicFactoryKop {
+class CGraphicFactoryKop2 : public pel::CGraphicFactoryKop {
  public:
-  explicit CGraphicFactoryKop(IZemControl* control);
-  ~CGraphicFactoryKop() override;
+  explicit CGraphicFactoryKop2(IZemControl* control);
+  ~CGraphicFactoryKop2() override;
 
   std::unique_ptr<pel::CGraphic> Build(IUnknown* startElement, CGraphicCreationInfo& info) override;
 

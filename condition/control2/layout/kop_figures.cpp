@@ -58,7 +58,7 @@ void CGrKopComposite::Offset(int dx, int dy, bool withChildren) {
 
 CGrOperand* CGrKopComposite::MakePart(int x, int y, IUnknown* element, UINT format, bool minimumWidth, bool noWrap,
                                       bool registerIfEditable) {
-  auto part = std::make_unique<CGrOperand>(x, y, element, *info_, Control(), format, minimumWidth, noWrap,
+  auto part = std::make_unique<CGrOperand>(x, y, element, *info_, Host(), format, minimumWidth, noWrap,
                                            registerIfEditable);
   CGrOperand* raw = part.get();
   pending_.push_back(std::move(part));
@@ -111,7 +111,8 @@ RasterTrims KopRasterTrims(IUnknown* element, bool comparator, int column) {
 
 // ---- start -------------------------------------------------------------------
 
-CGrKopStart::CGrKopStart(IUnknown* element, IZemControl* control, int x, int y) : CGrKopObj(element, control, x, y) {
+CGrKopStart::CGrKopStart(IUnknown* element, IZemControl* control, int x, int y)
+    : CGrKopObj(AsElement(element).Get(), control, x, y) {
   SetSize(20, 100);
 }
 
@@ -124,8 +125,9 @@ void CGrKopStart::Paint(const CDrawInfo& info, pel::CDrawTools&) {
 
 // ---- contact -----------------------------------------------------------------
 
-CGrKopContact::CGrKopContact(int x, int y, IUnknown* element, CGraphicCreationInfo& info, IZemControl* control)
-    : CGrKopComposite(element, control, x, y) {
+CGrKopContact::CGrKopContact(int x, int y, IUnknown* element, CGraphicCreationInfo& info,
+                             IZemControl* control)
+    : CGrKopComposite(AsElement(element).Get(), control, x, y) {
   info_ = &info;
   const bool raster = HasKopRaster(control);
   ComPtr<IUnknown> op = Part<ICondContact>(Element(), &ICondContact::get_ContactOperand);
@@ -183,7 +185,7 @@ void CGrKopContact::Paint(const CDrawInfo& info, pel::CDrawTools&) {
 // ---- comparator --------------------------------------------------------------
 
 CGrKopCmp::CGrKopCmp(int x, int y, IUnknown* element, CGraphicCreationInfo& info, IZemControl* control)
-    : CGrKopComposite(element, control, x, y) {
+    : CGrKopComposite(AsElement(element).Get(), control, x, y) {
   info_ = &info;
   pel::CDrawTools& tools = *info.tools;
   const bool raster = HasKopRaster(control);
@@ -280,7 +282,8 @@ void CGrKopCmp::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
 
 // ---- opening and closing ---------------------------------------------------------
 
-CGrKopOr::CGrKopOr(IUnknown* element, IZemControl* control, int x, int y) : CGrKopObj(element, control, x, y) {
+CGrKopOr::CGrKopOr(IUnknown* element, IZemControl* control, int x, int y)
+    : CGrKopObj(AsElement(element).Get(), control, x, y) {
   SetSize(20, 70);
 }
 
@@ -376,7 +379,7 @@ void CGrKopOr::Paint(const CDrawInfo& info, pel::CDrawTools&) {
 // ---- open branch ---------------------------------------------------------------
 
 CGrKopOpenBranch::CGrKopOpenBranch(IUnknown* element, IZemControl* control, int x, int y)
-    : CGrKopObj(element, control, x, y) {
+    : CGrKopObj(AsElement(element).Get(), control, x, y) {
   SetSize(50, 70);
 }
 
@@ -403,7 +406,8 @@ void CGrKopOpenBranch::Paint(const CDrawInfo& info, pel::CDrawTools&) {
 // ---- coil ----------------------------------------------------------------------
 
 CGrKopTarget::CGrKopTarget(int x, int y, IUnknown* element, CGraphicCreationInfo& info, IZemControl* control)
-    : CGrKopComposite(element, control, x, y) {
+    : CGrKopComposite(AsElement(element).Get(), control, x, y) {
+  control_ = control;
   info_ = &info;
   const bool editable = HasEditableTarget(control);
   ComPtr<IUnknown> te = Part<ICondAssign>(Element(), &ICondAssign::get_TargetOperand);
@@ -429,7 +433,7 @@ bool CGrKopTarget::IntersectsRect(const CRect& rc) const { return Meets(Band(), 
 
 void CGrKopTarget::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
   CDC& dc = *info.dc;
-  const bool connected = IsExpressionConnected(Control());
+  const bool connected = IsExpressionConnected(control_);
   const int a = operator_->Width();
   const int p = x_ + width_ / 2 - a / 2 - 10;
   const int q = x_ + width_ / 2 + a / 2;
@@ -461,7 +465,9 @@ void CGrKopTarget::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
 
 // ---- plain end -----------------------------------------------------------------
 
-CGrKopTrue::CGrKopTrue(IUnknown* element, IZemControl* control, int x, int y) : CGrKopObj(element, control, x, y) {
+CGrKopTrue::CGrKopTrue(IUnknown* element, IZemControl* control, int x, int y)
+    : CGrKopObj(AsElement(element).Get(), control, x, y) {
+  control_ = control;
   SetSize(80, 100);
 }
 
@@ -477,7 +483,7 @@ void CGrKopTrue::DrawOutline(const CDrawInfo& info, pel::CDrawTools& tools) {
 void CGrKopTrue::Paint(const CDrawInfo& info, pel::CDrawTools&) {
   CDC& dc = *info.dc;
   const int r = GetRailY();
-  const bool connected = IsExpressionConnected(Control());
+  const bool connected = IsExpressionConnected(control_);
   Line(dc, InPen(), connected ? x_ : x_ + 50, r, Right() - 1, r);
   Line(dc, nullptr, Right() - 1, r - 15, Right() - 1, r + 15);
 }

@@ -6,7 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "condition/control2/layout/gr_operand.h"
+#include "condition/control2/layout/element_access2.h"
+#include "condition/control2/layout/zem_control.h"
 
 namespace pel2 {
 
@@ -110,7 +111,7 @@ class CGrKopOr : public CGrKopObj {
   int GetRailY() const override { return railOffset_ ? y_ + *railOffset_ : y_ + height_ - 35; }
   // Records the rail without moving the figure.
   void MoveRailTo(int y) override { railOffset_ = y - y_; }
-  bool IsOpening() const { return ElementType() == zemKOPOpenElement; }
+  bool IsOpening() const { return TypeOf(Element()) == zemKOPOpenElement; }
   // x of the vertical line.
   int LineX() const { return IsOpening() ? x_ + 10 : Right() - 10; }
   // The vertical bar and, with a left neighbour, the band.
@@ -150,6 +151,7 @@ class CGrKopTarget : public CGrKopComposite {
 
  private:
   CRect Band() const { return RailBand(x_, Right(), GetRailY()); }
+  IZemControl* control_ = nullptr;
   CGrOperand* target_ = nullptr;
   CGrOperand* operator_ = nullptr;
 };
@@ -162,6 +164,9 @@ class CGrKopTrue : public CGrKopObj {
   void DrawSelectionFrame(const CDrawInfo& info, pel::CDrawTools& tools) override;
   int GetConnectionY() const override { return GetRailY(); }
   void Paint(const CDrawInfo& info, pel::CDrawTools& tools) override;
+
+ private:
+  IZemControl* control_ = nullptr;
 };
 
 }  // namespace pel2

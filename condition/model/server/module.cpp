@@ -2,13 +2,13 @@
 #include <new>
 #include <string>
 
-#include "condition/model/include/zem_types.h"
-#include "condition/model/check_strings.h"
-#include "condition/model/cond_server.h"
+#include "condition/model/com/check_strings.h"
+#include "condition/model/com/cond_server.h"
+#include "condition/model/com/zem_object_types.h"
+#include "condition/model/document/condition.h"
 #include "condition/model/include/cond_server_interfaces.h"
-#include "condition/model/condition.h"
-#include "condition/model/module_state.h"
-#include "condition/model/zem_object_types.h"
+#include "condition/model/include/zem_types.h"
+#include "condition/model/module/module_state.h"
 #include "platform/com/activation.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/server.h"

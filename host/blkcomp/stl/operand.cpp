@@ -33,7 +33,10 @@ std::string Compact(std::string_view s) {
   return r;
 }
 
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool StartsWith(std::string_view s, std::string_view p) {
+  // Most prefixes tried differ in the first character.
+  return s.size() >= p.size() && (p.empty() || s[0] == p[0]) && s.compare(0, p.size(), p) == 0;
+}
 
 // Unsigned decimal number filling all of s, at most max.
 bool ParseUnsigned(std::string_view s, uint64_t max, uint64_t& out) {

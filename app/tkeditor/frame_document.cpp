@@ -1,0 +1,122 @@
+#include "app/tkeditor/frame_document.h"
+
+#include <cstdio>
+
+#include "app/layout_records.h"
+#include "app/reg_exception.h"
+#include "app/regive.h"
+#include "views/frames/view_kinds.h"
+
+namespace {
+
+constexpr const char* kAnyDoc = "StoredLayouts\\AnyDoc";
+
+HostObjectRecord IdentityOf(CTqDoc& doc) {
+  HostObjectRecord record;
+  CBlockLink* link = doc.GetLink();
+  HAUTOBJ object = link ? link->GetOpenedObject() : nullptr;
+  if (!object) return record;
+  record.identity = {static_cast<DWORD>(AUTGetObjectType(object)), static_cast<DWORD>(AUTGetObjectID(object)),
+                     static_cast<DWORD>(AUTGetUnitType(object)),   static_cast<DWORD>(AUTGetUnitID(object)),
+                     static_cast<DWORD>(AUTGetEnvType(object)),    static_cast<DWORD>(AUTGetEnvID(object))};
+  return record;
+}
+
+void ReportNotBuilt(const char* what) { std::fprintf(stderr, "tkeditor: not built yet: %s\n", what); }
+
+// One window's layout through the stored record.
+class CWindowLayout : public IRegable {
+ public:
+  explicit CWindowLayout(const CTqMDIChildWnd* window) : m_window(window) {}
+  void StoreLayout(CRegive& key) override {
+    const CBlockWindowState state = m_window->GetState();
+    BlockWindowLayout layout;
+    layout.placement = state.placement;
+    layout.zOrder = static_cast<DWORD>(state.zOrder);
+    layout.mainView.words = state.mainView;
+    CDockState dock;
+    m_window->GetDockState(dock);
+    CMemFile file(1024);
+    {
+      CArchive archive(&file, CArchive::store, 4096);
+      dock.Serialize(archive);
+      archive.Close();
+    }
+    layout.dockState.assign(file.Data().begin(),
+                            file.Data().begin() + static_cast<std::ptrdiff_t>(file.GetLength()));
+    WriteBlockWindowLayout(key, layout);
+  }
+
+ private:
+  const CTqMDIChildWnd* m_window;
+};
+
+}  // namespace
+
+std::optional<CCaptionParts> CFrameDocument::CaptionParts() {
+  CBlockLink* link = m_doc.GetLink();
+  if (!link) return std::nullopt;
+  return CCaptionParts{link->GetDisplayName(), {}, link->GetShortPath()};
+}
+
+bool CFrameDocument::StatusDisplayOn() { return m_doc.Status().displayOn != FALSE; }
+
+bool CFrameDocument::OpenedOnline() {
+  CBlockLink* link = m_doc.GetLink();
+  return link && link->GetHostOpenMode() != 0;
+}
+
+void CFrameDocument::InterfaceUpdateDone(LPARAM) { m_doc.StartCheck(1, 0); }
+void CFrameDocument::InterfaceItemChanged(LPARAM) {
+  ReportNotBuilt("the interface editor's item change command");
+}
+void CFrameDocument::SetFBInterface(LPARAM) {
+  ReportNotBuilt("the block settings' FB interface from the interface editor");
+}
+void CFrameDocument::CreateInterfaceItem(LPARAM) { ReportNotBuilt("the interface editor's item creation"); }
+
+void StoreFrameLayouts(const std::string& workspaceKey, CTqDoc& doc,
+                       const std::vector<CTqMDIChildWnd*>& windows) {
+  try {
+    CRegive workspace(CRegive::Write, HKEY_CURRENT_USER, workspaceKey);
+    CRegive anyDoc(workspace, kAnyDoc);
+    std::vector<std::unique_ptr<CWindowLayout>> layouts;
+    std::vector<IRegable*> frames;
+    for (CTqMDIChildWnd* w : windows) {
+      layouts.push_back(std::make_unique<CWindowLayout>(w));
+      frames.push_back(layouts.back().get());
+    }
+    DocumentLayout layout;
+    layout.object = IdentityOf(doc);
+    WriteDocumentLayout(anyDoc, layout, frames);
+  } catch (const CRegException&) {
+  }
+}
+
+std::vector<CBlockWindowState> ReadFrameLayouts(const std::string& workspaceKey, CTqDoc& doc) {
+  std::vector<CBlockWindowState> states;
+  try {
+    CRegive workspace(CRegive::Read, HKEY_CURRENT_USER, workspaceKey);
+    CRegive anyDoc(workspace, kAnyDoc);
+    const std::vector<BYTE> object = anyDoc.Value("Object").GetBinary();
+    const HostObjectRecord stored = HostObjectRecord::FromBytes(object.data(), object.size());
+    if (object.size() != HostObjectRecord::kSize || stored.identity != IdentityOf(doc).identity) return {};
+    CRegive frames(anyDoc, "Frames");
+    for (DWORD i = 0; i < frames.SubKeyCount(); ++i) {
+      CRegive frame(frames, "Frame" + std::to_string(i));
+      BlockWindowLayout layout;
+      ReadBlockWindowLayout(frame, layout);
+      const int kind = static_cast<int>(layout.mainView.words[0]);
+      // A record that does not read gives the default layout.
+      if (!IsChartViewKind(kind) && !IsTextViewKind(kind)) return {};
+      CBlockWindowState state;
+      state.placement = layout.placement;
+      state.zOrder = static_cast<int>(layout.zOrder);
+      state.mainView = layout.mainView.words;
+      states.push_back(state);
+    }
+  } catch (const CRegException&) {
+    return {};
+  }
+  return states;
+}

@@ -1,0 +1,44 @@
+// The editor program's side of the block windows: a document as the frames
+// see it, and the stored layouts of a block's windows in the workspace key
+// ("StoredLayouts\AnyDoc": the block's identity and one "Frames\Frame<n>"
+// key per window).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/doc/tq_doc.h"
+#include "views/frames/frame_doc.h"
+#include "views/frames/tq_mdi_child_wnd.h"
+
+class CFrameDocument : public IFrameDocument {
+ public:
+  explicit CFrameDocument(CTqDoc& doc) : m_doc(doc) {}
+  CTqDoc& Doc() { return m_doc; }
+
+  std::optional<CCaptionParts> CaptionParts() override;
+  bool StatusDisplayOn() override;
+  bool OpenedOnline() override;
+  bool IsReadOnlyOrOnline() override { return m_doc.IsReadOnlyOrOnline(); }
+  int ConditionNotation() override { return 3; }
+  CCompileMessageList* MessageList() override { return &m_doc.GetMessageList(); }
+  int CompileState() override { return 0; }
+  std::string Title() override { return m_doc.GetTitle(); }
+  int WarningLevel() override { return 213; }
+  int SaveModified() override { return m_doc.SaveModified() ? 1 : 0; }
+  void CloseDocument() override { m_doc.CloseDocument(); }
+  void InterfaceUpdateDone(LPARAM argument) override;
+  void InterfaceItemChanged(LPARAM item) override;
+  void SetFBInterface(LPARAM number) override;
+  void CreateInterfaceItem(LPARAM item) override;
+
+ private:
+  CTqDoc& m_doc;
+};
+
+// Writes the windows' layouts of `doc` under `workspaceKey`.
+void StoreFrameLayouts(const std::string& workspaceKey, CTqDoc& doc,
+                       const std::vector<CTqMDIChildWnd*>& windows);
+// The stored window states of `doc`; empty when none were stored for this
+// block or a stored record does not read (the default layout then).
+std::vector<CBlockWindowState> ReadFrameLayouts(const std::string& workspaceKey, CTqDoc& doc);

@@ -1,0 +1,188 @@
+// What the frames decide without a window: activation cycling, caption and
+// host texts, the zoom box's entries, the stored toolbar record, the status
+// panes' help, the view kinds of chart positions and the palette's place.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "views/frames/activate_svr.h"
+#include "views/frames/bar_kinds.h"
+#include "views/frames/caption_painter.h"
+#include "views/frames/frame_texts.h"
+#include "views/frames/tq_toolbar_frame.h"
+#include "views/frames/view_kinds.h"
+#include "views/frames/zoom_box.h"
+
+namespace frames_logic_test {
+
+TEST(ActivateSvrTest, TheWalkSkipsClientsThatCannotBeActivatedAndWraps) {
+  std::vector<std::string> activated;
+  bool toolbarVisible = false;
+  CActivateClt frame(nullptr, [&] { activated.push_back("frame"); });
+  CActivateClt toolbar([&] { return toolbarVisible; }, [&] { activated.push_back("toolbar"); });
+  CActivateClt bar([] { return true; }, [&] { activated.push_back("bar"); });
+  CActivateSvr list;
+  list.AddClient(&frame);
+  list.AddClient(&toolbar);
+  list.AddClient(nullptr);
+  list.AddClient(&bar);
+  EXPECT_EQ(3u, list.Count());
+  EXPECT_TRUE(list.ActivateNext(&frame));  // the hidden toolbar is passed over
+  EXPECT_TRUE(list.ActivatePrev(&bar));
+  EXPECT_TRUE(list.ActivateNext(&bar));  // wraps to the start
+  toolbarVisible = true;
+  EXPECT_TRUE(list.ActivatePrev(&frame));  // wraps to the end
+  EXPECT_EQ((std::vector<std::string>{"bar", "frame", "frame", "bar"}), activated);
+
+  CActivateClt stranger(nullptr, [&] { activated.push_back("stranger"); });
+  EXPECT_FALSE(list.ActivateNext(&stranger));
+  list.RemoveClient(&toolbar);
+  list.RemoveClient(&bar);
+  EXPECT_FALSE(list.ActivateNext(&frame));  // one client: nothing happens
+  EXPECT_EQ(4u, activated.size());
+}
+
+TEST(FrameTextsTest, CaptionTextsOfTheMainFrameAndBlockWindows) {
+  EXPECT_EQ("Doc;View;Path;2", MakeCaptionText(std::nullopt, 5, false));
+  EXPECT_EQ("@Doc;View;Path;2", MakeCaptionText(std::nullopt, 0, true));
+  const CCaptionParts parts{"FB5", "Einzelkette", "Plant"};
+  EXPECT_EQ("FB5;Einzelkette;Plant", MakeCaptionText(parts, 0, false));
+  EXPECT_EQ("FB5;Einzelkette;Plant;2", MakeCaptionText(parts, 2, false));
+  EXPECT_EQ("@FB5;View;Plant", MakeCaptionText(CCaptionParts{"FB5", "", "Plant"}, -1, true));
+}
+
+TEST(FrameTextsTest, AHostTextIsReadWithinItsBoundOnly) {
+  EXPECT_EQ("Übersetze FB5", ReadHostText("Übersetze FB5"));
+  EXPECT_EQ("", ReadHostText(nullptr));
+  std::vector<char> unterminated(300, 'x');
+  EXPECT_EQ("???", ReadHostText(unterminated.data()));
+  unterminated[199] = '\0';
+  EXPECT_EQ(std::string(199, 'x'), ReadHostText(unterminated.data()));
+}
+
+TEST(FrameTextsTest, ACaptionRequestFillsTheCallersBufferAndNeverMore) {
+  // The buffer of five is followed by guard bytes that must stay as they are.
+  char buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(15, CopyCaptionText("Doc;View;Path;2", buffer, 5));
+  EXPECT_STREQ("Doc;", buffer);
+  EXPECT_EQ('#', buffer[5]);
+  EXPECT_EQ(15, CopyCaptionText("Doc;View;Path;2", buffer, sizeof buffer));
+  EXPECT_STREQ("Doc;View;Path;2", buffer);
+  EXPECT_EQ(3, CopyCaptionText("abc", nullptr, 10));
+  std::vector<char> large(1000, '#');
+  EXPECT_EQ(500, CopyCaptionText(std::string(500, 'y'), large.data(), large.size()));
+  EXPECT_EQ(kHostTextBound - 1, std::strlen(large.data()));
+}
+
+TEST(ZoomBoxTest, EntriesAndHowChosenAndTypedTextsAreRead) {
+  const std::vector<std::string> entries = ZoomEntries();
+  ASSERT_EQ(14u, entries.size());
+  EXPECT_EQ("200%", entries[0]);
+  EXPECT_EQ(" 60%", entries[7]);
+  EXPECT_EQ(" 20%", entries[9]);
+  EXPECT_EQ(ZoomChoice::kFitAll, ReadZoomSelection(entries[10]).kind);
+  EXPECT_EQ(ZoomChoice::kFitWidth, ReadZoomSelection(entries[11]).kind);
+  EXPECT_EQ(ZoomChoice::kPrevious, ReadZoomSelection(entries[12]).kind);
+  EXPECT_EQ(ZoomChoice::kAutoFit, ReadZoomSelection(entries[13]).kind);
+  struct Case {
+    const char* text;
+    ZoomChoice::Kind kind;
+    int percent;
+  } cases[] = {{" 60%", ZoomChoice::kPercent, 60}, {"  75 % ", ZoomChoice::kPercent, 75},
+               {"120", ZoomChoice::kPercent, 120}, {"abc", ZoomChoice::kNone, 0},
+               {"", ZoomChoice::kNone, 0},         {"  %5", ZoomChoice::kNone, 0}};
+  for (const Case& c : cases) {
+    const ZoomChoice z = ReadZoomEdit(c.text);
+    EXPECT_EQ(c.kind, z.kind) << c.text;
+    EXPECT_EQ(c.percent, z.percent) << c.text;
+  }
+}
+
+TEST(ZoomBoxTest, TheZoomDialogAcceptsNumbersAndTheSpecialEntriesOnly) {
+  for (const char* ok : {"80", "  80%", "200%", "5"}) EXPECT_TRUE(IsValidZoomDialogText(ok)) << ok;
+  for (const char* bad : {"80 %", "8a0", "", "%", "  ", "80%%"})
+    EXPECT_FALSE(IsValidZoomDialogText(bad)) << bad;
+  EXPECT_TRUE(IsValidZoomDialogText("  " + ZoomEntryText(IDS_ZOOM_AUTO_FIT)));
+}
+
+TEST(BarKindsTest, TheFiveButtonSets) {
+  const std::size_t counts[] = {23, 16, 20, 5, 5};
+  for (int kind = 0; kind < 5; ++kind) {
+    ASSERT_NE(nullptr, ToolBarKind(kind));
+    EXPECT_EQ(counts[kind], ToolBarKind(kind)->buttons.size()) << kind;
+  }
+  EXPECT_EQ(nullptr, ToolBarKind(5));
+  EXPECT_EQ(32777u, ToolBarKind(1)->buttons[0]);
+  EXPECT_STREQ("ToolBarCondition", ToolBarKind(4)->registryName);
+}
+
+TEST(BarKindsTest, AToolbarRecordIsTwentyEightBytesAndOnlyThoseRead) {
+  CToolBarRecord r;
+  r.visible = FALSE;
+  r.style = CBRS_ALIGN_LEFT | 0x0834;
+  r.rect = CRect(-4, 20, 300, 48);
+  r.dockBarId = 59420;
+  const auto bytes = r.ToBytes();
+  EXPECT_EQ(28u, bytes.size());
+  EXPECT_EQ(0xFC, bytes[8]);  // -4, little-endian
+  const std::optional<CToolBarRecord> back = CToolBarRecord::FromBytes(bytes.data(), bytes.size());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(r, *back);
+  EXPECT_FALSE(CToolBarRecord::FromBytes(bytes.data(), 27));
+  EXPECT_FALSE(CToolBarRecord::FromBytes(nullptr, 28));
+  EXPECT_EQ(59419u, DockBarOfStyle(CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT));
+  EXPECT_EQ(59422u, DockBarOfStyle(CBRS_ALIGN_BOTTOM | CBRS_ALIGN_RIGHT));
+  EXPECT_EQ(59421u, DockBarOfStyle(CBRS_ALIGN_RIGHT));
+  EXPECT_EQ(0u, DockBarOfStyle(0x0834));
+}
+
+TEST(BarKindsTest, StatusPanesAndTheirHelp) {
+  EXPECT_EQ(10u, StatusIndicators().size());
+  EXPECT_EQ(0x1C373u, StatusPaneHelpContext(7));  // 50035, insert mode
+  EXPECT_EQ(0x500E0u, StatusPaneHelpContext(0));
+  EXPECT_EQ(0x500E0u, StatusPaneHelpContext(-1));
+  EXPECT_EQ(0x500E0u, StatusPaneHelpContext(10));
+}
+
+TEST(ViewKindsTest, APositionOpensInAViewThatShowsIt) {
+  EXPECT_TRUE(ViewShowsPosition(kViewOverview, 0));
+  EXPECT_TRUE(ViewShowsPosition(kViewOverview, 9));
+  EXPECT_FALSE(ViewShowsPosition(kViewOverview, 11));
+  EXPECT_TRUE(ViewShowsPosition(kViewSingleChain, 11));
+  EXPECT_TRUE(ViewShowsPosition(kViewStepDetail, 6));
+  EXPECT_FALSE(ViewShowsPosition(kViewStepDetail, 13));
+  EXPECT_TRUE(ViewShowsPosition(kViewPermanent, 17));
+  EXPECT_FALSE(ViewShowsPosition(kViewBlockText, 1));
+  const std::pair<int, int> cases[] = {{11, kViewSingleChain}, {6, kViewStepDetail}, {17, kViewPermanent},
+                                       {3, kViewStepDetail},   {1, kViewOverview},   {12, kViewOverview}};
+  for (const auto& [position, kind] : cases) EXPECT_EQ(kind, ViewKindForPosition(position)) << position;
+}
+
+TEST(PaletteTest, APaletteStaysOnTheDesktop) {
+  const CRect desktop(0, 0, 1000, 700);
+  const CSize size(120, 40);
+  EXPECT_EQ(CPoint(100, 30), PalettePosition(CRect(100, 10, 123, 30), size, desktop, 0));
+  EXPECT_EQ(CPoint(3, 30), PalettePosition(CRect(100, 10, 123, 30), size, desktop, 1));
+  // Near the right edge: right-aligned to the button; near the bottom: above it.
+  EXPECT_EQ(CPoint(880, 30), PalettePosition(CRect(977, 10, 1000, 30), size, desktop, 0));
+  EXPECT_EQ(CPoint(100, 640), PalettePosition(CRect(100, 680, 123, 700), size, desktop, 0));
+}
+
+TEST(CaptionPainterTest, WithoutTheLibraryPaintersStayInertAndItIsLookedForBesideTheProgram) {
+  const std::string path = OwnFolderLibrary(CCaptionPainter::kLibraryName);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ('/', path.front());
+  EXPECT_TRUE(path.ends_with("/captionlib.so")) << path;
+  EXPECT_EQ("", OwnFolderLibrary("../captionlib.so"));
+  CCaptionPainterEx painter;
+  EXPECT_FALSE(CCaptionPainter::LibraryUsable());
+  painter.Install(7, 7, 7, "Titel", static_cast<COLORREF>(-1), static_cast<COLORREF>(-1));
+  EXPECT_FALSE(painter.IsInstalled());
+  CCaptionPainterEx::PostToAll();  // nothing to post to
+  painter.Uninstall();
+}
+
+}  // namespace frames_logic_test

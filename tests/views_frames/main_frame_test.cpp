@@ -1,0 +1,385 @@
+// The main frame and its block windows on the virtual X server: menus,
+// bars and the output bar with a block's compile messages; the host's
+// messages; view switching, layouts and activation cycling from scripted
+// input. Pictures go to <build>/artifacts/frames_*.png.
+#include "views/frames/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/objbase/aut.h"
+#include "host/objbase/objbase.h"
+#include "online/compile_messages.h"
+#include "online/views/error_view.h"
+#include "front/tq_error.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/store.h"
+#include "platform/resources/language_resources.h"
+#include "platform/ui/input.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/registered_names.h"
+#include "platform/ui/window_image.h"
+#include "tests/ui/gui_lsan.h"
+#include "tests/ui/gui_test.h"
+#include "views/frames/frame_doc.h"
+#include "views/frames/tq_mdi_child_wnd.h"
+#include "views/frames/tq_toolbar_frame.h"
+#include "views/frames/view_kinds.h"
+#include "views/frames/zoom_dialog.h"
+#include "views/tq_view.h"
+
+namespace main_frame_test {
+
+CCompileMessageCopy Copy(int32_t flag, int32_t location, int32_t element, int32_t detail, int32_t number) {
+  CCompileMessageCopy c;
+  c.reserved = flag;
+  c.message = gc_message{location, element, detail, 0, number};
+  return c;
+}
+
+class CTestDocument : public IFrameDocument {
+ public:
+  CTestDocument() : list(nullptr, 0) {
+    list.AddResults(1, 3, 1, {Copy(0, 300, 1, 0, 251), Copy(0, 500, 1, -1, 551)}, {Copy(1, 400, 1, 1, 425)});
+  }
+  std::optional<CCaptionParts> CaptionParts() override { return CCaptionParts{"FB5", "", "Plant"}; }
+  bool StatusDisplayOn() override { return statusOn; }
+  bool OpenedOnline() override { return false; }
+  bool IsReadOnlyOrOnline() override { return false; }
+  int ConditionNotation() override { return notation; }
+  CCompileMessageList* MessageList() override { return &list; }
+  int CompileState() override { return 1; }
+  std::string Title() override { return "FB5"; }
+  int WarningLevel() override { return 213; }
+  int SaveModified() override { return saveAnswer; }
+  void CloseDocument() override {}
+  void InterfaceUpdateDone(LPARAM a) override { host.push_back(500 + static_cast<int>(a)); }
+  void InterfaceItemChanged(LPARAM a) override { host.push_back(600 + static_cast<int>(a)); }
+  void SetFBInterface(LPARAM a) override { host.push_back(700 + static_cast<int>(a)); }
+  void CreateInterfaceItem(LPARAM a) override { host.push_back(800 + static_cast<int>(a)); }
+
+  CCompileMessageList list;
+  bool statusOn = false;
+  int notation = 4;
+  int saveAnswer = 1;
+  std::vector<int> host;
+};
+
+std::string Artifact(const std::string& name) {
+  return std::string(TK_ARTIFACTS_DIR) + "/frames_" + name + ".png";
+}
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!GuiUp()) GTEST_SKIP() << "no display";
+    const char* source = std::getenv("TK_SOURCE_DIR");
+    ASSERT_NE(nullptr, source);
+    tk::resources::LoadOptions options;
+    options.directories = {std::string(source) + "/platform/resources/res"};
+    ASSERT_TRUE(tk::resources::AppResources().Load('a', options));
+    tk::objbase::LoadMessageTexts('a', {std::string(source) + "/platform/resources/res"});
+    std::filesystem::create_directories(TK_ARTIFACTS_DIR);
+    // The workspace key lives in a store in memory.
+    tk::registry::UseDefaultStore(tk::registry::Store::OpenImage(""));
+    frame = tk::ui::MakeWnd<CMainFrame>();
+    ASSERT_TRUE(frame->CreateFrame(kWorkspace));
+    frame->ShowWindow(SW_SHOW);
+    Pump();
+  }
+  void TearDown() override {
+    frame.reset();
+    Pump();
+    tk::registry::UseDefaultStore(nullptr);
+  }
+  static constexpr const char* kWorkspace =
+      "Software\\KORVATH\\OVRIN\\2.0\\Applications\\test\\Workspace_V5.1";
+  CTqMDIChildWnd* Open(const CBlockWindowState* state = nullptr, int kind = kViewSingleChain) {
+    CTqMDIChildWnd* w = frame->OpenBlockWindow(doc, state, kind);
+    frame->RecalcLayout();
+    Pump();
+    return w;
+  }
+  tk::ui::WndPtr<CMainFrame> frame;
+  CTestDocument doc;
+};
+
+TEST_F(MainFrameTest, TheMainWindowShowsMenusBarsZoomBoxStatusBarAndTheOutputBar) {
+  EXPECT_LE(6u, tk::ui::testing::MenuBarTitles(*frame).size());
+  EXPECT_NE(0u, frame->GetAccelTable());
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame->GetToolBar(i).IsWindowVisible()) << i;
+  CComboBox* zoom = frame->GetViewToolBar().GetZoomCombo();
+  ASSERT_NE(nullptr, zoom);
+  EXPECT_EQ(14, zoom->GetCount());
+  EXPECT_EQ("100%", zoom->GetText());
+  EXPECT_EQ(10, frame->GetStatusBar().GetCount());
+  ASSERT_NE(nullptr, frame->GetOutputBar());
+  EXPECT_EQ(5, frame->GetOutputBar()->GetTabCount());
+  EXPECT_FALSE(frame->GetOutputBar()->IsVisible());
+  EXPECT_EQ(3, frame->GetToolBar(3).GetKind());
+
+  CTqMDIChildWnd* block = Open();
+  ASSERT_NE(nullptr, block);
+  frame->GetOutputBar()->ShowBar(1);
+  frame->RecalcLayout();
+  Pump();
+  EXPECT_EQ(4, frame->GetToolBar(3).GetKind());  // the block's notation is FBD
+  EXPECT_TRUE(frame->GetOutputBar()->IsVisible());
+  const std::vector<std::string> lines = frame->GetOutputBar()->MessageModel().Lines();
+  EXPECT_EQ(3, frame->GetOutputBar()->MessageModel().MessageCount());
+  EXPECT_EQ(kViewSingleChain, block->GetMainViewKind());
+  EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("main")));
+}
+
+TEST_F(MainFrameTest, ToolbarRecordsAreWrittenOnCloseAndABadOneGivesTheDefaultLayout) {
+  frame->ShowControlBar(&frame->GetViewToolBar(), FALSE);
+  frame->SendMessage(WM_CLOSE);
+  Pump();
+  HKEY key = nullptr;
+  ASSERT_EQ(0, RegOpenKeyEx(HKEY_CURRENT_USER, kWorkspace, 0, KEY_READ | KEY_WRITE, &key));
+  BYTE record[40];
+  DWORD size = sizeof record, type = 0;
+  ASSERT_EQ(0, RegQueryValueEx(key, "ToolBarView", nullptr, &type, record, &size));
+  EXPECT_EQ(REG_BINARY, type);
+  EXPECT_EQ(28u, size);
+
+  frame = tk::ui::MakeWnd<CMainFrame>();
+  ASSERT_TRUE(frame->CreateFrame(kWorkspace));
+  frame->ShowWindow(SW_SHOW);
+  Pump();
+  EXPECT_FALSE(frame->GetViewToolBar().IsWindowVisible());
+  EXPECT_TRUE(frame->GetToolBar(2).IsWindowVisible());
+
+  // A record cut short: all four bars in their default places, shown.
+  ASSERT_EQ(0, RegSetValueEx(key, "ToolBarStd", 0, REG_BINARY, record, 27));
+  RegCloseKey(key);
+  frame = tk::ui::MakeWnd<CMainFrame>();
+  ASSERT_TRUE(frame->CreateFrame(kWorkspace));
+  frame->ShowWindow(SW_SHOW);
+  Pump();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame->GetToolBar(i).IsWindowVisible()) << i;
+}
+
+TEST_F(MainFrameTest, HostMessagesHaveTheirEffects) {
+  char buffer[32];
+  const UINT caption = RegisterWindowMessage("AUT_CAPTIONTEXT");
+  EXPECT_EQ(15, frame->SendMessage(caption, 5, reinterpret_cast<LPARAM>(buffer)));
+  EXPECT_STREQ("Doc;", buffer);
+  EXPECT_EQ(0, frame->SendMessage(RegisterWindowMessage("AUT_ONLINE")));
+  EXPECT_EQ(kMainFrameWindowFlags, frame->SendMessage(RegisterWindowMessage("AUT_WINFLAG")));
+
+  CTqMDIChildWnd* first = Open();
+  CTqMDIChildWnd* second = frame->OpenBlockWindow(doc, nullptr, kViewOverview);
+  Pump();
+  EXPECT_EQ(22, frame->SendMessage(caption, sizeof buffer, reinterpret_cast<LPARAM>(buffer)));
+  EXPECT_STREQ(
+      "FB5;\xC3\x9C"
+      "bersicht;Plant;2",
+      buffer);
+  doc.statusOn = true;
+  EXPECT_EQ(1, frame->SendMessage(RegisterWindowMessage("AUT_ONLINE")));
+  frame->SendMessage(caption, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
+  EXPECT_EQ('@', buffer[0]);
+  EXPECT_EQ(22, second->SendMessage(caption, sizeof buffer, reinterpret_cast<LPARAM>(buffer)));  // no "@"
+  EXPECT_EQ(1, first->GetWindowNumber());
+
+  // Progress, idle text (bounded), and the interface protocol of the active document.
+  EXPECT_EQ(1, frame->SendMessage(WM_USER, 1, 10));
+  frame->SendMessage(WM_USER, 2, 3);
+  frame->SendMessage(WM_USER, 3, 0);
+  frame->SendMessage(WM_USER, 3, 0);
+  EXPECT_EQ(6, frame->ProgressPos());
+  EXPECT_EQ(6, frame->GetStatusBar().GetProgress());
+  frame->SendMessage(WM_USER, 4, reinterpret_cast<LPARAM>("Übersetze"));
+  EXPECT_EQ("Übersetze", frame->GetIdleText());
+  std::vector<char> unterminated(300, 'x');
+  frame->SendMessage(WM_USER, 4, reinterpret_cast<LPARAM>(unterminated.data()));
+  EXPECT_EQ("???", frame->GetIdleText());
+  // The chart model's idle text by string id, and its active chart view.
+  frame->SetIdleText(50263, nullptr);
+  EXPECT_EQ("Ganze Seite", frame->GetIdleText());
+  {
+    CSingleView view;
+    CTqView::SetActiveTqView(&view);
+    EXPECT_EQ(&view, frame->GetActiveTqView());
+  }
+  EXPECT_EQ(nullptr, frame->GetActiveTqView());
+  for (WPARAM what : {5, 6, 7, 8}) EXPECT_EQ(1, frame->SendMessage(WM_USER, what, 2));
+  EXPECT_EQ((std::vector<int>{502, 602, 702, 802}), doc.host);
+  EXPECT_EQ(1, frame->SendMessage(WM_USER, 42, 0));
+}
+
+TEST_F(MainFrameTest, ViewsSwitchInPlaceAndALayoutComesBackTheSame) {
+  CTqMDIChildWnd* block = Open(nullptr, kViewOverview);
+  ASSERT_NE(nullptr, block);
+  block->SendMessage(WM_COMMAND, ID_VIEW_SINGLE_CHAIN, 0);
+  EXPECT_EQ(kViewSingleChain, block->GetMainViewKind());
+  block->SendMessage(WM_COMMAND, ID_VIEW_SINGLE_CHAIN, 0);
+  EXPECT_EQ(kViewOverview, block->GetMainViewKind());
+  EXPECT_FALSE(block->IsSingleChainMode());
+  block->SendMessage(WM_COMMAND, ID_VIEW_STEP_DETAIL, 0);
+  EXPECT_EQ(kViewStepDetail, block->GetMainViewKind());
+  EXPECT_EQ(kViewStepDetail, block->GoToPosition(11)->GetViewKind());  // shown where it is
+  block->SetMainView(kViewOverview);
+  EXPECT_EQ(kViewSingleChain, block->GoToPosition(11)->GetViewKind());
+  EXPECT_EQ(kViewStepDetail, block->GoToPosition(6)->GetViewKind());
+  EXPECT_EQ(kViewPermanent, block->GoToPosition(17)->GetViewKind());
+  EXPECT_EQ(kViewInterface, block->CreateTextView(kViewInterface)->GetViewKind());
+  EXPECT_EQ(nullptr, block->CreateTextView(kViewPermanent));
+  block->SetMainView(kViewPermanent);
+
+  // The zoom box zooms the active chart view and remembers the former zoom.
+  CComboBox* zoom = frame->GetViewToolBar().GetZoomCombo();
+  zoom->SetCurSel(7);  // 60 %
+  frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ZOOM_COMBO, CBN_SELCHANGE), 0);
+  EXPECT_EQ(60, block->GetMainView()->GetZoom());
+  EXPECT_EQ(100, frame->PreviousZoom());
+  zoom->SetCurSel(12);  // previous zoom
+  frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ZOOM_COMBO, CBN_SELCHANGE), 0);
+  EXPECT_EQ(100, block->GetMainView()->GetZoom());
+  EXPECT_EQ(60, frame->PreviousZoom());
+  zoom->SetCurSel(13);  // automatic fit
+  frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ZOOM_COMBO, CBN_SELCHANGE), 0);
+  EXPECT_TRUE(block->GetMainView()->IsAutoFit());
+  Pump();
+  EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("permanent_view")));
+
+  const CBlockWindowState state = block->GetState();
+  frame->DestroyBlockWindows(doc);
+  Pump();
+  CTqMDIChildWnd* again = Open(&state);
+  ASSERT_NE(nullptr, again);
+  const CBlockWindowState restored = again->GetState();
+  EXPECT_EQ(state.mainView, restored.mainView);
+  EXPECT_EQ(kViewPermanent, again->GetMainViewKind());
+  EXPECT_TRUE(again->GetMainView()->IsAutoFit());
+
+  // A record that names no view kind gives the default view.
+  CBlockWindowState broken = state;
+  broken.mainView[0] = 77;
+  CTqMDIChildWnd* fallback = Open(&broken, kViewOverview);
+  ASSERT_NE(nullptr, fallback);
+  EXPECT_EQ(kViewOverview, fallback->GetMainViewKind());
+}
+
+TEST_F(MainFrameTest, ScriptedKeysCycleTheOutputBarsTabsAndTheActivationList) {
+  Open();
+  CErrorBar* bar = frame->GetOutputBar();
+  bar->ShowBar(1);
+  frame->RecalcLayout();
+  Pump();
+  CErrorView* view = bar->MessageView();
+  ASSERT_NE(nullptr, view);
+  bar->SelectTab(4);
+  EXPECT_EQ(4, bar->GetCurrentTab());
+  Pump();
+  // Page Down without Ctrl is the view's own key.
+  MSG pageDown{view->m_hWnd, WM_KEYDOWN, VK_NEXT, 1};
+  EXPECT_FALSE(bar->PreTranslateMessage(&pageDown));
+  EXPECT_EQ(4, bar->GetCurrentTab());
+  EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("output_bar")));
+
+  // The view toolbar is hidden: from the frame the output bar is next, and back.
+  frame->ShowControlBar(&frame->GetViewToolBar(), FALSE);
+  Pump();
+  EXPECT_EQ(3u, frame->ActivationList().Count());
+  EXPECT_TRUE(frame->ActivationList().ActivateNext(frame->ActivationClient()));
+  EXPECT_TRUE(frame->ActivationList().ActivatePrev(bar->ActivationClient()));
+}
+
+TEST_F(MainFrameTest, ThePaletteHidesOnEscapeOnlyWhileUnpinned) {
+  Open();
+  CTqToolbarFrame* palette = frame->GetViewToolBar().GetPopupFrame();
+  ASSERT_NE(nullptr, palette);
+  palette->ShowAt(CRect(100, 100, 123, 122), 0);
+  EXPECT_TRUE(tk::ui::testing::PumpUntil([&] { return palette->IsWindowVisible() != FALSE; }));
+  CRect placed;
+  palette->GetWindowRect(&placed);
+  EXPECT_EQ(CPoint(100, 122), placed.TopLeft());  // below the button
+  MSG escape{palette->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 1};
+  EXPECT_TRUE(palette->PreTranslateMessage(&escape));
+  Pump();
+  EXPECT_FALSE(palette->IsWindowVisible());
+
+  // Torn off: moved away from where it opened, it is pinned and stays.
+  palette->ShowAt(CRect(100, 100, 123, 122), 0);
+  palette->SetWindowPos(300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_TRUE(tk::ui::testing::PumpUntil([&] { return palette->IsPinned(); }));
+  EXPECT_TRUE(palette->PreTranslateMessage(&escape));
+  palette->SetWindowPos(0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // on top for the picture
+  const DWORD shown = GetTickCount();                          // the display server maps it when it does
+  tk::ui::testing::PumpUntil([&] { return GetTickCount() - shown > 500; });
+  EXPECT_TRUE(palette->IsWindowVisible());
+  EXPECT_TRUE(SaveWindowImage(palette, Artifact("palette")));
+  palette->ShowWindow(SW_HIDE);
+}
+
+// The host's error box, recorded.
+class ErrorBoxes {
+ public:
+  ErrorBoxes() {
+    tk::online::SetUserThread(std::this_thread::get_id());
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, AUT_ERRMODE_SHOW);
+    tk::objbase::SetErrorBox([this](const tk::objbase::ErrorBox& b) {
+      texts.push_back(b.text);
+      return AUT_ANSWER_OK;
+    });
+  }
+  ~ErrorBoxes() {
+    tk::objbase::SetErrorBox({});
+    tk::online::SetUserThread({});
+  }
+  std::vector<std::string> texts;
+};
+
+// A zoom dialog into which the user types a text and presses the buttons.
+class CTypedZoomDialog : public CZoomDialog {
+ public:
+  CTypedZoomDialog(std::string typed, std::vector<UINT> buttons)
+      : m_typed(std::move(typed)), m_buttons(std::move(buttons)) {}
+  BOOL OnInitDialog() override {
+    CZoomDialog::OnInitDialog();
+    SetDlgItemText(kCombo, m_typed);
+    for (UINT b : m_buttons)
+      ::PostMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<int>(b), BN_CLICKED), 0);
+    return TRUE;
+  }
+
+ private:
+  std::string m_typed;
+  std::vector<UINT> m_buttons;
+};
+
+TEST_F(MainFrameTest, TheZoomDialogKeepsABadTextAndTakesAGoodOne) {
+  ErrorBoxes boxes;
+  tk::ui::testing::ModalRunGuard guard;
+  CTypedZoomDialog good(" 80%", {IDOK});
+  EXPECT_EQ(IDOK, good.DoModal(frame.get()));
+  EXPECT_EQ(" 80%", good.GetText());
+  CTypedZoomDialog bad("80 %", {IDOK, IDCANCEL});
+  EXPECT_EQ(IDCANCEL, bad.DoModal(frame.get()));
+  EXPECT_EQ("", bad.GetText());
+  EXPECT_EQ(1u, boxes.texts.size());
+}
+
+TEST_F(MainFrameTest, AnErrorReportOfTheHostIsShownAndAnswered) {
+  ErrorBoxes boxes;
+  // The answer is the report's, as a report of the same error answers.
+  CTqError direct;
+  direct.Log(CZoomDialog::kBadZoomText, 32967, 3, "TKR");
+  const int expected = direct.Report();
+  const std::vector<std::string> shownDirectly = boxes.texts;
+  ASSERT_FALSE(shownDirectly.empty());
+  boxes.texts.clear();
+  EXPECT_EQ(expected, frame->SendMessage(WM_USER, 9, CZoomDialog::kBadZoomText));
+  EXPECT_EQ(shownDirectly, boxes.texts);
+}
+
+}  // namespace main_frame_test

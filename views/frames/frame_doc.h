@@ -1,0 +1,44 @@
+// A block document as the frames see it. The document lives in the
+// application above the views; the application hands each block window an
+// implementation.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/base/types.h"
+#include "views/frames/frame_texts.h"
+
+class CCompileMessageList;
+
+class IFrameDocument {
+ public:
+  virtual ~IFrameDocument() = default;
+  // The caption parts of a block with a block link; null without one.
+  virtual std::optional<CCaptionParts> CaptionParts() = 0;
+  // The online status display is on.
+  virtual bool StatusDisplayOn() = 0;
+  // The block was opened online.
+  virtual bool OpenedOnline() = 0;
+  virtual bool IsReadOnlyOrOnline() = 0;
+  // 3 LAD, 4 FBD.
+  virtual int ConditionNotation() = 0;
+  // The compile messages, with the document's compile state (0..4), title
+  // and warning level for the message view.
+  virtual CCompileMessageList* MessageList() = 0;
+  virtual int CompileState() = 0;
+  virtual std::string Title() = 0;
+  virtual int WarningLevel() = 0;
+  // Asks to save changes: 1 go on, anything else cancelled.
+  virtual int SaveModified() = 0;
+  // The framework's close of the document (its windows go first).
+  virtual void CloseDocument() = 0;
+
+  // The host's protocol for the active document (interface editor and
+  // compiler library): an interface update is done (5), an interface item
+  // changed (6), the FB interface number (7), an interface item was made (8).
+  virtual void InterfaceUpdateDone(LPARAM argument) = 0;
+  virtual void InterfaceItemChanged(LPARAM item) = 0;
+  virtual void SetFBInterface(LPARAM number) = 0;
+  virtual void CreateInterfaceItem(LPARAM item) = 0;
+};

@@ -1,0 +1,37 @@
+// Texts that the frames exchange with the host's caption library and the
+// compiler library through window messages: the caption text of a frame
+// and the texts that arrive with a message. A message carries no pointer
+// out of the process; a text is copied with a bound, and a caller's buffer
+// is filled, never reallocated.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// What a frame's caption is made of: the block's display name, the title of
+// the active view (empty: the view gives none) and the block's short path.
+struct CCaptionParts {
+  std::string block;
+  std::string viewTitle;
+  std::string path;
+};
+
+// The bound of a text copied from or into a message, terminator included.
+constexpr std::size_t kHostTextBound = 200;
+// The caption text without an active block.
+inline constexpr const char* kDefaultCaptionText = "Doc;View;Path;2";
+
+// "block;view;path" with ";n" when `windowNumber` is above 0; without parts
+// the default text. `onlinePrefix` puts "@" before it (the online status
+// display is on).
+std::string MakeCaptionText(const std::optional<CCaptionParts>& parts, int windowNumber, bool onlinePrefix);
+
+// The text a message hands over: up to its terminator within the bound;
+// "???" when no terminator lies within the bound, "" for a null text.
+std::string ReadHostText(const char* text, std::size_t bound = kHostTextBound);
+
+// Answers a caption request: copies at most min(size, bound) - 1 bytes of
+// `text` and a terminator into `buffer` (nothing without buffer or size);
+// the answer is the whole text's length, so the caller sees a cut text.
+long CopyCaptionText(const std::string& text, char* buffer, std::size_t size);

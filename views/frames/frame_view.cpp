@@ -1,0 +1,57 @@
+#include "views/frames/frame_view.h"
+
+#include <algorithm>
+
+#include "platform/draw/dc.h"
+#include "platform/resources/language_resources.h"
+#include "views/frames/view_kinds.h"
+
+namespace {
+constexpr const char* kTitles[] = {
+    "Übersicht",    "Einzelkette",          "Operandentabelle", "Schrittdetail", "Permanente Anweisungen",
+    "Bausteintext", "Übersetzungsoptionen", "Schnittstelle"};
+}  // namespace
+
+std::string CFrameView::GetViewTitle() const {
+  if (m_kind < kViewOverview || m_kind > kViewInterface) return {};
+  return tk::resources::AppResources()
+      .LoadString(IDS_VIEW_TITLE_FIRST + static_cast<UINT>(m_kind - 1))
+      .value_or(kTitles[m_kind - 1]);
+}
+
+std::string CFrameView::EmptyText() const {
+  std::string text = tk::resources::AppResources()
+                         .LoadString(IDS_VIEW_NOT_BUILT)
+                         .value_or("%s: der Inhalt wird hier gezeigt, sobald diese Ansicht gebaut ist.");
+  const std::string title = GetViewTitle();
+  if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, title);
+  return text;
+}
+
+void CFrameView::SetZoom(int percent) { m_zoom = std::clamp(percent, kMinZoom, kMaxZoom); }
+
+std::array<LONG, 8> CFrameView::SavePosition() const {
+  std::array<LONG, 8> words{};
+  words[0] = m_kind;
+  words[5] = m_zoom;
+  words[6] = m_autoFit ? 1 : 0;
+  return words;
+}
+
+void CFrameView::RestorePosition(const std::array<LONG, 8>& words) {
+  if (words[5] > 0) SetZoom(static_cast<int>(words[5]));
+  m_autoFit = words[6] != 0;
+}
+
+void CFrameView::OnDraw(CDC* dc) {
+  CRect client;
+  GetClientRect(&client);
+  dc->FillSolidRect(&client, RGB(255, 255, 255));
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(RGB(0, 0, 0));
+  dc->TextOut(16, 16,
+              GetViewTitle() + "  (" + std::to_string(m_zoom) + " %" + (m_autoFit ? ", auto" : "") + ")");
+  dc->SetTextColor(RGB(96, 96, 96));
+  CRect text(16, 44, std::max(client.right - 16, 17), std::max(client.bottom - 16, 45));
+  dc->DrawText(EmptyText(), &text, DT_LEFT | DT_WORDBREAK);
+}

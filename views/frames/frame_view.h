@@ -1,0 +1,47 @@
+// The view in a block window's main pane. The chart views and the text
+// views come with their own windows; until then a view of a kind shows its
+// title and says that its content is not shown yet, so that a block window
+// is never blank. It keeps what the block window stores of a view: kind,
+// zoom and automatic fit.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/ui/view.h"
+
+class CFrameView : public CView {
+ public:
+  explicit CFrameView(int kind) : m_kind(kind) {}
+  int GetViewKind() const { return m_kind; }
+  // The view's part of the window title.
+  std::string GetViewTitle() const;
+  // The text the view shows while its content is not built.
+  std::string EmptyText() const;
+
+  int GetZoom() const { return m_zoom; }
+  void SetZoom(int percent);
+  bool IsAutoFit() const { return m_autoFit; }
+  void SetAutoFit(bool on) { m_autoFit = on; }
+
+  // The 32-byte view state record as eight words: 0 the kind, 5 the zoom,
+  // 6 the automatic-fit flag (7, the active flag, is the block window's).
+  std::array<LONG, 8> SavePosition() const;
+  void RestorePosition(const std::array<LONG, 8>& words);
+
+  void OnDraw(CDC* dc) override;
+  void OnSize(UINT, int, int) override { Invalidate(); }
+  void OnLButtonDown(UINT, CPoint) override { SetFocus(); }
+
+  static constexpr int kMinZoom = 10, kMaxZoom = 400;
+
+ private:
+  int m_kind;
+  int m_zoom = 100;
+  bool m_autoFit = false;
+};
+
+// Title text ids of the view kinds 1..8.
+constexpr UINT IDS_VIEW_TITLE_FIRST = 50970;
+// "... is shown here once its view is built" (the empty state).
+constexpr UINT IDS_VIEW_NOT_BUILT = 50980;

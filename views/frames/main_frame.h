@@ -1,0 +1,137 @@
+// The editor's main window: an MDI frame with the menus and accelerators of
+// resource 129, the four toolbars (the view toolbar with the zoom box), the
+// status bar, the output bar docked below and the block windows as its
+// children. The host's caption library asks it for texts with registered
+// messages, and the compiler library and the interface editor report
+// progress and interface changes with WM_USER.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/main_frame.h"
+#include "platform/ui/frame.h"
+#include "views/frames/activate_svr.h"
+#include "views/frames/caption_painter.h"
+#include "views/frames/error_bar.h"
+#include "views/frames/tq_status_bar.h"
+#include "views/frames/tq_tool_bar.h"
+
+class CTqMDIChildWnd;
+class IFrameDocument;
+struct CBlockWindowState;
+
+// Frame and resource ids.
+constexpr UINT IDR_MAINFRAME = 129;
+constexpr UINT IDR_ACCELERATORS2 = 240;
+constexpr UINT IDS_MAIN_TITLE = 130;
+// Commands of the main frame.
+constexpr UINT ID_CLOSE_ALL_BLOCKS = 32826;
+constexpr UINT ID_NEXT_BLOCK_WINDOW = 32940;
+constexpr UINT ID_PREV_BLOCK_WINDOW = 32942;
+constexpr UINT ID_WINDOW_NEW = 57648;
+constexpr UINT ID_SHOW_TOOLBARS = 32871;
+constexpr UINT ID_VIEW_OUTPUT_BAR = 32781;
+constexpr UINT ID_INTERFACE_BAR = 32895;
+// The window-state flag word answered to "AUT_WINFLAG".
+constexpr LRESULT kMainFrameWindowFlags = 0;
+
+class CMainFrame : public CMDIFrameWnd, public IMainFrame {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Creates the window with menus, bars and the output bar; the toolbar
+  // records are read from and written to `workspaceKey` below
+  // HKEY_CURRENT_USER (empty: not stored). FALSE when any part fails.
+  BOOL CreateFrame(const std::string& workspaceKey);
+
+  // ---- IMainFrame
+  void SetIdleText(int stringId, CModelDoc* doc) override;
+  ITqView* GetActiveTqView() override;
+
+  // ---- status texts
+  // Shown in the message pane instead of the idle prompt; acts only without
+  // a document or for the active block's document.
+  void SetIdleTextFor(const std::string& text, IFrameDocument* doc = nullptr);
+  void ClearIdleText(IFrameDocument* doc = nullptr) { SetIdleTextFor("", doc); }
+  const std::string& GetIdleText() const { return m_idleText; }
+  // Non-empty: a progress run starts with the text; empty: it ends.
+  void ShowProgressText(const std::string& text);
+  bool IsProgressShown() const { return m_progressShown; }
+  int ProgressRange() const { return m_progressRange; }
+  int ProgressPos() const { return m_progressPos; }
+
+  // ---- bars
+  // Writes the percent (or the automatic-fit text) into the zoom box unless it has the focus.
+  void SetZoomCombo(int percent, bool fit);
+  // Switches the condition toolbar to 3 (LAD) or 4 (FBD).
+  void SetConditionNotation(int kind);
+  CTqStatusBar& GetStatusBar() { return m_status; }
+  CTqToolBar& GetToolBar(int index) { return *m_bars[static_cast<std::size_t>(index)]; }
+  CComboToolBar& GetViewToolBar() { return m_viewBar; }
+  CErrorBar* GetOutputBar() { return m_output.get(); }
+  CActivateSvr& ActivationList() { return m_activation; }
+  IActivateClt* ActivationClient() { return &m_client; }
+
+  // ---- block windows
+  CTqMDIChildWnd* OpenBlockWindow(IFrameDocument& doc, const CBlockWindowState* state, int defaultKind);
+  // Destroys the block windows of `doc` (the document is closing).
+  void DestroyBlockWindows(IFrameDocument& doc);
+  // The document's windows, or all, in the MDI order from the active one.
+  std::vector<CTqMDIChildWnd*> BlockWindows(const IFrameDocument* doc = nullptr) const;
+  CTqMDIChildWnd* GetActiveBlockWindow() const;
+  IFrameDocument* GetActiveDocument() const;
+  // A block window's close: its document closes with its last window
+  // (after the save question).
+  void CloseBlockWindow(CTqMDIChildWnd* child);
+  void BlockWindowActivated(CTqMDIChildWnd* child);
+  // Called (posted) to close a document whose last window goes; the
+  // application closes it and destroys its windows.
+  std::function<void(IFrameDocument&)> onCloseDocument;
+  // Called before the main window goes, to save the workspace.
+  std::function<void()> onSaveWorkspace;
+
+  // "Doc;View;Path;2" or the active block's caption text.
+  std::string CaptionText() const;
+  // The previous zoom of the zoom box's previous-zoom entry.
+  int PreviousZoom() const { return m_previousZoom; }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  void OnClose() override;
+  void OnDestroy() override;
+  void OnUpdateCmdUI() override;
+
+ private:
+  LRESULT OnHostProtocol(WPARAM what, LPARAM argument);
+  void OnZoomSelection();
+  void ApplyZoom(const struct ZoomChoice& choice);
+  void NextBlockWindow(bool previous);
+  void CloseAllBlocks();
+  void ReadToolBarLayout();
+  void WriteToolBarLayout();
+  void RenumberWindows(IFrameDocument& doc);
+
+  std::string m_workspaceKey;
+  CTqToolBar m_standardBar, m_chainBar, m_conditionBar;
+  CComboToolBar m_viewBar;
+  std::vector<CTqToolBar*> m_bars;  // standard, view, chain, condition
+  CTqStatusBar m_status;
+  tk::ui::WndPtr<CErrorBar> m_output;
+  std::vector<tk::ui::WndPtr<CTqMDIChildWnd>> m_blocks;
+  CCaptionPainterEx m_caption;
+  CActivateSvr m_activation;
+  CActivateClt m_client;
+  std::string m_idleText;
+  bool m_progressShown = false;
+  int m_progressRange = 0, m_progressStep = 1, m_progressPos = 0;
+  int m_previousZoom = 0;
+  UINT m_closeDocMessage = 0;
+};
+
+// The main window when it is the editor's main frame, else null.
+CMainFrame* GetMainFrame();

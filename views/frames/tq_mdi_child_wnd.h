@@ -1,0 +1,87 @@
+// A block window: the MDI child frame in which one open block is shown, its
+// main view in a splitter. The main view switches between the chart view
+// kinds 1..5 and the text views 6..8 in place; a position of the chart
+// opens in a view kind that shows it; the window's layout (placement,
+// z-order, main view kind, zoom and fit) is read and written as a record.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/ui/frame.h"
+#include "platform/ui/splitter.h"
+#include "views/frames/activate_svr.h"
+#include "views/frames/caption_painter.h"
+#include "views/frames/frame_view.h"
+
+class CMainFrame;
+class IFrameDocument;
+
+// What a block window keeps of itself in the stored layout.
+struct CBlockWindowState {
+  WINDOWPLACEMENT placement{};
+  int zOrder = 0;
+  std::array<LONG, 8> mainView{};  // the view state record of the main view
+};
+
+class CTqMDIChildWnd : public CMDIChildWnd {
+ public:
+  // Timer of the document's status work.
+  static constexpr UINT_PTR kStatusTimer = 300;
+
+  CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc);
+  ~CTqMDIChildWnd() override;
+
+  // Creates the window with the stored state (null: the default view kind
+  // `defaultKind`, zoom 100). A state whose main view kind is no view kind
+  // gives the default view.
+  BOOL CreateBlockWindow(const CBlockWindowState* state, int defaultKind);
+
+  // Replaces or re-uses the main view; null when no view of the kind can be made.
+  CFrameView* SetMainView(int kind);
+  // A text view (6, 7, 8) in the main pane; null for other kinds.
+  CFrameView* CreateTextView(int kind);
+  // Opens the view kind that shows positions of `positionKind` when the
+  // main view does not, brings the window to the top and answers the view.
+  CFrameView* GoToPosition(int positionKind);
+  CFrameView* GetMainView() const;
+  int GetMainViewKind() const;
+  bool IsSingleChainMode() const { return m_singleChain; }
+
+  CBlockWindowState GetState() const;
+  void SetZOrder(int z) { m_zOrder = z; }
+  int GetZOrder() const { return m_zOrder; }
+
+  IFrameDocument& Document() { return m_doc; }
+  // The window's number among the windows of its block (0: the only one).
+  void SetWindowNumber(int n) { m_windowNumber = n; }
+  int GetWindowNumber() const { return m_windowNumber; }
+  // "block;view;path[;n]" for the caption library.
+  std::string CaptionText() const;
+  CActivateSvr& ActivationList() { return m_activation; }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated) override;
+  void OnClose() override;
+  void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
+
+ private:
+  CFrameView* ReplaceMainView(int kind);
+  void UpdateTitle();
+
+  CMainFrame& m_main;
+  IFrameDocument& m_doc;
+  tk::ui::WndPtr<CSplitterWnd> m_splitter;
+  tk::ui::WndPtr<CFrameView> m_view;
+  bool m_singleChain = false;
+  bool m_switching = false;
+  int m_zOrder = 0;
+  int m_windowNumber = 0;
+  CCaptionPainterEx m_caption;
+  CActivateSvr m_activation;
+  CActivateClt m_viewClient{nullptr, [this] {
+                              if (CFrameView* v = GetMainView()) v->SetFocus();
+                            }};
+};

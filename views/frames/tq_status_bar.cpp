@@ -1,0 +1,63 @@
+#include "views/frames/tq_status_bar.h"
+
+#include "platform/draw/dc.h"
+#include "views/frames/bar_kinds.h"
+
+namespace {
+constexpr int kAnimationFrames = 8;
+constexpr UINT kCpuPane = 50058, kModePane = 50059;
+}  // namespace
+
+BOOL CTqStatusBar::CreateBar(CFrameWnd* frame) {
+  if (!Create(frame, AFX_IDW_STATUS_BAR)) return FALSE;
+  const auto ids = StatusIndicators();
+  if (!SetIndicators(ids.data(), static_cast<int>(ids.size()))) return FALSE;
+  InitPanes();
+  return TRUE;
+}
+
+void CTqStatusBar::InitPanes() {
+  static constexpr std::pair<UINT, int> kWidths[] = {{50065, 24}, {50062, 60}, {50059, 24},
+                                                     {50058, 24}, {57347, 40}, {50046, 60},
+                                                     {50035, 40}, {50040, 80}, {57350, 90}};
+  for (const auto& [id, width] : kWidths) {
+    const int index = CommandToIndex(id);
+    if (index < 0) continue;
+    SetPaneWidth(index, width);
+    SetPaneText(index, "");
+  }
+  // The CPU state pane: a turning wheel while the online display runs.
+  if (const int index = CommandToIndex(kCpuPane); index >= 0)
+    SetPaneDraw(index, [this](CDC* dc, const CRect& r) {
+      dc->FillSolidRect(&r, RGB(236, 236, 236));
+      if (m_state == 0) return;
+      const int w = std::max(1, r.Width() / kAnimationFrames);
+      CRect spoke(r.left + (m_frame % kAnimationFrames) * w, r.top + 3,
+                  r.left + (m_frame % kAnimationFrames + 1) * w, r.bottom - 3);
+      dc->FillSolidRect(&spoke, RGB(0, 160, 0));
+    });
+  if (const int index = CommandToIndex(kModePane); index >= 0)
+    SetPaneDraw(index, [this](CDC* dc, const CRect& r) {
+      dc->FillSolidRect(&r, m_mode != 0 ? RGB(255, 200, 0) : RGB(236, 236, 236));
+    });
+}
+
+void CTqStatusBar::SetMode(int mode) {
+  if (mode == m_mode) return;
+  m_mode = mode;
+  if (const int index = CommandToIndex(kModePane); index >= 0) InvalidatePane(index);
+}
+
+void CTqStatusBar::RefreshPane50058() {
+  if (m_state == 0) return;
+  ++m_frame;
+  if (const int index = CommandToIndex(kCpuPane); index >= 0) InvalidatePane(index);
+}
+
+DWORD CTqStatusBar::HelpHitTest(CPoint point) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    CRect r;
+    if (GetItemRect(i, &r) && r.PtInRect(point)) return StatusPaneHelpContext(i);
+  }
+  return StatusPaneHelpContext(-1);
+}

@@ -1,0 +1,27 @@
+// The main frame's status bar: the message pane and the editor's panes
+// (online state, CPU state, insert mode, ...), which the documents fill.
+#pragma once
+
+#include "platform/ui/bars.h"
+
+class CTqStatusBar : public CStatusBar {
+ public:
+  // Creates the bar with its ten indicators and sets the panes up.
+  BOOL CreateBar(CFrameWnd* frame);
+  void InitPanes();
+  void SetState(int state) { m_state = state; }
+  int GetState() const { return m_state; }
+  // Stores the mode; the CPU state pane is redrawn when it changed.
+  void SetMode(int mode);
+  int GetMode() const { return m_mode; }
+  // The CPU state pane's animation advances while the state is set.
+  void RefreshPane50058();
+  int AnimationFrame() const { return m_frame; }
+  // WM_HELPHITTEST: the help context of the pane under a client point.
+  DWORD HelpHitTest(CPoint point) const;
+
+ private:
+  int m_mode = 0;
+  int m_state = 0;
+  int m_frame = 0;
+};
