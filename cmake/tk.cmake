@@ -54,6 +54,22 @@ set(TK_XDISPLAY_STATE ${CMAKE_BINARY_DIR}/xdisplay)
 set(TK_XDISPLAY_RUN ${TK_XDISPLAY_SCRIPT} run ${TK_XDISPLAY_STATE})
 set(TK_XDISPLAY_PROPERTIES FIXTURES_REQUIRED xdisplay RESOURCE_LOCK xdisplay)
 
+# The one target that makes the test programs' precompiled header: built with
+# the options of a test program (a header made with other code-generation
+# options would be refused).
+function(tk_test_pch_target)
+  if(TARGET tk_test_pch)
+    return()
+  endif()
+  add_executable(tk_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+  target_link_libraries(tk_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main tk_options)
+  target_compile_options(tk_test_pch PRIVATE -O0)
+  if(TK_UNITY_TESTS)
+    target_compile_options(tk_test_pch PRIVATE -Wno-subobject-linkage)
+  endif()
+  target_precompile_headers(tk_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory>)
+endfunction()
+
 # tk_add_test_suite(name [GUI] SOURCES ... LIBS ...): one gtest executable per
 # folder, one ctest entry per test suite (`<name>.<Suite>`). GUI: the suite
 # runs on the shared virtual X server.
@@ -65,13 +81,16 @@ function(tk_add_test_suite name)
   # Test code itself is never optimised, also in the optimised tree (which is
   # there to run the product's optimised code): it builds several times faster.
   target_compile_options(test_${name} PRIVATE -O0)
-  target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory>)
+  # Every test program takes the test framework's headers from one
+  # precompiled header instead of making its own.
+  tk_test_pch_target()
+  target_precompile_headers(test_${name} REUSE_FROM tk_test_pch)
   # Test sources build in batches (one compiler run for several files): the
   # test framework's templates are then made once per batch, which halves
   # the test build. Names at file scope must differ within a test folder;
   # shared helpers go in a header of the folder.
   if(TK_UNITY_TESTS)
-    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     # A fixture of a batched file is no longer in "the main file".
     target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
   else()

@@ -18,7 +18,7 @@ HBCDECL Parse(const std::string& text, BCRESULT expect = BC_OK) {
   return list;
 }
 
-std::string Text(HBCDECL list) {
+std::string DeclText(HBCDECL list) {
   uint32_t size = 0;
   EXPECT_EQ(BC_E_TOO_SMALL, blkcomp_DeclToBuffer(nullptr, nullptr, nullptr, list, nullptr, &size));
   std::string buffer(size, '\0');
@@ -82,13 +82,13 @@ TEST_P(DeclRoundTrip, TextBinaryText) {
   bool hasUdt = text.find("UDT") != std::string::npos;
   HBCDECL list = Parse(text, hasUdt ? BC_E_TYPE_UNRESOLVED : BC_OK);
   ASSERT_NE(nullptr, list);
-  EXPECT_EQ(text, Text(list));
+  EXPECT_EQ(text, DeclText(list));
   std::vector<uint8_t> bytes = Binary(list);
   HBCDECL again = nullptr;
   uint8_t flag = 9;
   ASSERT_EQ(BC_OK, blkcomp_DeclFromBinary(&again, nullptr, &flag, bytes.data(), static_cast<uint32_t>(bytes.size()), 8));
   EXPECT_EQ(0, flag);
-  EXPECT_EQ(text, Text(again));
+  EXPECT_EQ(text, DeclText(again));
   BCDECLINFO a{}, b{};
   ASSERT_EQ(BC_OK, blkcomp_DeclGetInfo(list, &a));
   ASSERT_EQ(BC_OK, blkcomp_DeclGetInfo(again, &b));
@@ -276,7 +276,7 @@ TEST(Decl, InsertValuesBoundsAndDelete) {
                  "  T : ARRAY [0 .. 2 ] OF BYTE := B#16#01, B#16#02, B#16#FF;\n"
                  "  W : WORD := W#16#2345;\n"
                  "END_VAR\n"),
-            Text(list));
+            DeclText(list));
 
   intptr_t value = 0;
   ASSERT_EQ(BC_OK, blkcomp_DeclGetInitValue(list, arrayIndex, &value));
@@ -297,7 +297,7 @@ TEST(Decl, InsertValuesBoundsAndDelete) {
   // Deleting a STRUCT takes its members and END_STRUCT; an ARRAY its element.
   ASSERT_EQ(BC_OK, blkcomp_DeclDelete(list, 2));
   ASSERT_EQ(BC_OK, blkcomp_DeclDelete(list, 2));
-  EXPECT_EQ(Crlf("VAR\n  A : BOOL;\n  W : WORD := W#16#2345;\nEND_VAR\n"), Text(list));
+  EXPECT_EQ(Crlf("VAR\n  A : BOOL;\n  W : WORD := W#16#2345;\nEND_VAR\n"), DeclText(list));
   // A name of 80 characters is kept with 79.
   BCDECLITEM longName = item(BC_SECTION_STAT, BC_TYPE_INT, "");
   std::memset(longName.name, 'N', sizeof longName.name);
@@ -455,7 +455,7 @@ TEST(Decl, InsertRunEqualsTheParsedText) {
   HBCDECL parsed = Parse(
       "VAR_INPUT OFF_SQ : BOOL; S_SEL : INT; END_VAR VAR_OUTPUT S_NO : INT; END_VAR "
       "VAR RETURN1 : BYTE; F : STRUCT A : BOOL; W : WORD; END_STRUCT; D : DWORD; Tq_ID1 : BYTE; END_VAR");
-  EXPECT_EQ(Text(parsed), Text(built));
+  EXPECT_EQ(DeclText(parsed), DeclText(built));
   EXPECT_EQ(Binary(parsed), Binary(built));
   blkcomp_DeclFreeNext(parsed);
   blkcomp_DeclFreeNext(built);

@@ -19,16 +19,9 @@ using tk::com::Bstr;
 using tk::com::ComObject;
 using tk::com::ComPtr;
 
-const std::string kServerPath = PELMODEL_SERVER;
+using test::kServerPath;
 
-HRESULT CallServerExport(const char* name) {
-  void* lib = ::dlopen(kServerPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return E_FAIL;
-  auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, name));
-  const HRESULT hr = fn ? fn() : E_FAIL;
-  ::dlclose(lib);
-  return hr;
-}
+using test::CallServerExport;
 
 std::string LastErrorText() {
   ComPtr<IErrorInfo> info;

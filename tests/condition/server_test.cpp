@@ -21,7 +21,7 @@ namespace {
 
 using tk::com::ComPtr;
 
-const std::string kServerPath = PELMODEL_SERVER;
+using test::kServerPath;
 
 std::optional<std::string> ReadValue(HKEY root, const std::string& subkey, const char* name = nullptr) {
   HKEY key = nullptr;
@@ -45,16 +45,7 @@ void WriteValue(HKEY root, const std::string& subkey, const char* name, const st
   RegCloseKey(key);
 }
 
-HRESULT CallServerExport(const char* name) {
-  void* lib = ::dlopen(kServerPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  EXPECT_NE(lib, nullptr) << ::dlerror();
-  if (!lib) return E_FAIL;
-  auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, name));
-  EXPECT_NE(fn, nullptr) << name;
-  const HRESULT hr = fn ? fn() : E_FAIL;
-  ::dlclose(lib);
-  return hr;
-}
+using test::CallServerExport;
 
 std::string ClsidKey(REFCLSID clsid) { return "CLSID\\" + tk::com::GuidToString(clsid); }
 
