@@ -1,15 +1,43 @@
 #include "platform/ui/window_image.h"
-#include "platform/ui/wx_access.h"
 
+#include <cairo.h>
+#include <dlfcn.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/wx.h>
 
 #include "platform/ui/wnd.h"
+#include "platform/ui/wx_access.h"
+
+namespace {
+
+// The toolkit draws the window into an image of its own, whatever covers it
+// on the screen and whether or not the screen has caught up with it yet.
+// The toolkit's library is in the process already (the window layer uses it).
+bool DrawWindowImage(wxWindow* w, const std::string& path) {
+  using DrawWidget = void (*)(void* widget, cairo_t* cr);
+  static const auto draw = reinterpret_cast<DrawWidget>(::dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
+  void* widget = static_cast<void*>(w->GetHandle());
+  const wxSize size = w->GetSize();
+  if (draw == nullptr || widget == nullptr || !w->IsShownOnScreen() || size.x <= 0 || size.y <= 0)
+    return false;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.x, size.y);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  draw(widget, cr);
+  cairo_destroy(cr);
+  const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return written;
+}
+
+}  // namespace
 
 bool SaveWindowImage(CWnd* wnd, const std::string& path) {
   if (wnd == nullptr || tk::ui::WxOf(wnd) == nullptr) return false;
   wxWindow* w = tk::ui::WxOf(wnd);
+  if (DrawWindowImage(w, path)) return true;
   w->Update();
   // the whole window: a frame's client area leaves out its tool and status bars
   const wxSize size = w->GetSize();
