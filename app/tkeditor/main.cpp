@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/frame_document.h"
@@ -170,6 +171,17 @@ class CWindows : public IAppWindows {
     frame_->SetZoomCombo(zoom, false);
     frame_->onCloseDocument = [this](IFrameDocument& doc) { CloseDocument(doc); };
     frame_->onSaveWorkspace = [this] { StoreAllLayouts(); };
+    // No help viewer is installed with the editor yet.
+    frame_->showHelpTopic = [](const std::string& topic) {
+      std::fprintf(stderr, "tkeditor: not built yet: the help viewer (topic %s)\n", topic.c_str());
+    };
+    frame_->askShownToolbars = [this](std::array<int, 4>& shown) {
+      CShowToolbars dialog(frame_);
+      dialog.m_show = shown;
+      if (dialog.DoModal() != IDOK) return false;
+      shown = dialog.m_show;
+      return true;
+    };
     winApp_.m_pMainWnd = std::move(frame);
     frame_->SetTimer(kServeTimer, kServeMs);
     DocApp().showMessageBar = [this] {

@@ -169,6 +169,39 @@ TEST_F(MainFrameTest, ToolbarRecordsAreWrittenOnCloseAndABadOneGivesTheDefaultLa
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame->GetToolBar(i).IsWindowVisible()) << i;
 }
 
+TEST_F(MainFrameTest, TheToolbarDialogShowsAndHidesTheFourBars) {
+  std::vector<std::array<int, 4>> asked;
+  bool ok = true;
+  frame->askShownToolbars = [&](std::array<int, 4>& shown) {
+    asked.push_back(shown);
+    shown = {0, 1, 1, 0};  // condition and view bars off
+    return ok;
+  };
+  frame->SendMessage(WM_COMMAND, ID_SHOW_TOOLBARS, 0);
+  Pump();
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ((std::array<int, 4>{1, 1, 1, 1}), asked[0]);
+  EXPECT_TRUE(frame->GetToolBar(0).IsWindowVisible());
+  EXPECT_FALSE(frame->GetToolBar(1).IsWindowVisible());
+  EXPECT_TRUE(frame->GetToolBar(2).IsWindowVisible());
+  EXPECT_FALSE(frame->GetToolBar(3).IsWindowVisible());
+  // Cancelled: nothing changes.
+  ok = false;
+  frame->SendMessage(WM_COMMAND, ID_SHOW_TOOLBARS, 0);
+  Pump();
+  ASSERT_EQ(2u, asked.size());
+  EXPECT_EQ((std::array<int, 4>{0, 1, 1, 0}), asked[1]);
+  EXPECT_FALSE(frame->GetToolBar(1).IsWindowVisible());
+  EXPECT_TRUE(frame->GetToolBar(0).IsWindowVisible());
+}
+
+TEST_F(MainFrameTest, HelpCommandsAskForTheirTopics) {
+  std::vector<std::string> topics;
+  frame->showHelpTopic = [&](const std::string& topic) { topics.push_back(topic); };
+  for (UINT id : {ID_HELP_INDEX, ID_HELP_TOPIC_12, ID_HELP_FINDER}) frame->SendMessage(WM_COMMAND, id, 0);
+  EXPECT_EQ((std::vector<std::string>{"Title.htm", "tkh00012.htm", "tkh00002.htm"}), topics);
+}
+
 TEST_F(MainFrameTest, HostMessagesHaveTheirEffects) {
   char buffer[32];
   const UINT caption = RegisterWindowMessage("AUT_CAPTIONTEXT");
