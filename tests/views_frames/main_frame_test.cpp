@@ -170,29 +170,31 @@ TEST_F(MainFrameTest, ToolbarRecordsAreWrittenOnCloseAndABadOneGivesTheDefaultLa
 }
 
 TEST_F(MainFrameTest, TheToolbarDialogShowsAndHidesTheFourBars) {
-  std::vector<std::array<int, 4>> asked;
-  bool ok = true;
-  frame->askShownToolbars = [&](std::array<int, 4>& shown) {
-    asked.push_back(shown);
-    shown = {0, 1, 1, 0};  // condition and view bars off
-    return ok;
+  // What the dialog is shown (condition, chain, standard, view), what the
+  // user answers, and the visibility of the standard, view, chain and
+  // condition bars afterwards.
+  struct Case {
+    std::array<int, 4> shown;
+    std::array<int, 4> answer;
+    bool ok;
+    std::array<bool, 4> visible;
   };
-  frame->SendMessage(WM_COMMAND, ID_SHOW_TOOLBARS, 0);
-  Pump();
-  ASSERT_EQ(1u, asked.size());
-  EXPECT_EQ((std::array<int, 4>{1, 1, 1, 1}), asked[0]);
-  EXPECT_TRUE(frame->GetToolBar(0).IsWindowVisible());
-  EXPECT_FALSE(frame->GetToolBar(1).IsWindowVisible());
-  EXPECT_TRUE(frame->GetToolBar(2).IsWindowVisible());
-  EXPECT_FALSE(frame->GetToolBar(3).IsWindowVisible());
-  // Cancelled: nothing changes.
-  ok = false;
-  frame->SendMessage(WM_COMMAND, ID_SHOW_TOOLBARS, 0);
-  Pump();
-  ASSERT_EQ(2u, asked.size());
-  EXPECT_EQ((std::array<int, 4>{0, 1, 1, 0}), asked[1]);
-  EXPECT_FALSE(frame->GetToolBar(1).IsWindowVisible());
-  EXPECT_TRUE(frame->GetToolBar(0).IsWindowVisible());
+  const Case cases[] = {
+      {{1, 1, 1, 1}, {0, 1, 1, 0}, true, {true, false, true, false}},
+      {{0, 1, 1, 0}, {1, 1, 1, 1}, false, {true, false, true, false}},  // cancelled
+  };
+  for (const Case& c : cases) {
+    std::array<int, 4> asked{};
+    frame->askShownToolbars = [&](std::array<int, 4>& shown) {
+      asked = shown;
+      shown = c.answer;
+      return c.ok;
+    };
+    frame->SendMessage(WM_COMMAND, ID_SHOW_TOOLBARS, 0);
+    Pump();
+    EXPECT_EQ(c.shown, asked);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(c.visible[i], frame->GetToolBar(i).IsWindowVisible() != FALSE) << i;
+  }
 }
 
 TEST_F(MainFrameTest, HelpCommandsAskForTheirTopics) {
