@@ -17,17 +17,28 @@ namespace {
 bool DrawWindowImage(wxWindow* w, const std::string& path) {
   using DrawWidget = void (*)(void* widget, cairo_t* cr);
   static const auto draw = reinterpret_cast<DrawWidget>(::dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
-  void* widget = static_cast<void*>(w->GetHandle());
+  // A child is cut out of its top-level window's picture.
+  wxWindow* top = wxGetTopLevelParent(w);
+  void* widget = top != nullptr ? static_cast<void*>(top->GetHandle()) : nullptr;
+  const wxSize whole = top != nullptr ? top->GetSize() : wxSize();
   const wxSize size = w->GetSize();
-  if (draw == nullptr || widget == nullptr || !w->IsShownOnScreen() || size.x <= 0 || size.y <= 0)
+  if (draw == nullptr || widget == nullptr || !w->IsShownOnScreen() || size.x <= 0 || size.y <= 0 ||
+      whole.x <= 0 || whole.y <= 0)
     return false;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.x, size.y);
+  const wxPoint at = w == top ? wxPoint() : w->GetScreenPosition() - top->GetScreenPosition();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, whole.x, whole.y);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   draw(widget, cr);
   cairo_destroy(cr);
-  const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.x, size.y);
+  cr = cairo_create(part);
+  cairo_set_source_surface(cr, surface, -at.x, -at.y);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const bool written = cairo_surface_write_to_png(part, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(part);
   cairo_surface_destroy(surface);
   return written;
 }

@@ -126,9 +126,17 @@ TEST_F(MainFrameTest, TheMainWindowShowsMenusBarsZoomBoxStatusBarAndTheOutputBar
   EXPECT_EQ(5, frame->GetOutputBar()->GetTabCount());
   EXPECT_FALSE(frame->GetOutputBar()->IsVisible());
   EXPECT_EQ(3, frame->GetToolBar(3).GetKind());
+  // Without a block the message pane fills the status bar.
+  frame->OnUpdateCmdUI();
+  EXPECT_TRUE(frame->GetStatusBar().IsFullWidth());
+  frame->SetIdleTextFor("Bereit");
+  Pump();
+  EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("without_block")));
 
   CTqMDIChildWnd* block = Open();
   ASSERT_NE(nullptr, block);
+  frame->OnUpdateCmdUI();
+  EXPECT_FALSE(frame->GetStatusBar().IsFullWidth());
   frame->GetOutputBar()->ShowBar(1);
   frame->RecalcLayout();
   Pump();

@@ -76,9 +76,11 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
   MapUpdateCommandUI(ID_WINDOW_NEW, [this](CCmdUI* ui) { ui->Enable(GetActiveBlockWindow() != nullptr); });
   // Without an active block nobody fills the document's panes.
   for (UINT pane : kDocumentPanes)
-    MapUpdateCommandUI(pane, [](CCmdUI* ui) {
+    MapUpdateCommandUI(pane, [this](CCmdUI* ui) {
       ui->SetText("");
       ui->Enable(FALSE);
+      // Without a block the message pane alone fills the bar.
+      if (!GetActiveBlockWindow()) m_status.SetFullWidth(true);
     });
 }
 
@@ -301,6 +303,7 @@ void CMainFrame::BlockWindowActivated(CTqMDIChildWnd* child) {
   auto it =
       std::find_if(m_blocks.begin(), m_blocks.end(), [child](const auto& b) { return b.get() == child; });
   if (it != m_blocks.end()) std::rotate(m_blocks.begin(), it, it + 1);
+  m_status.SetFullWidth(false);
   SetConditionNotation(child->Document().ConditionNotation());
   if (m_output) m_output->SetDocument(&child->Document());
   if (const CFrameView* view = child->GetMainView(); view && IsChartViewKind(view->GetViewKind()))
