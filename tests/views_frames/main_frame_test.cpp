@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "front/tq_error.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
 #include "online/views/error_view.h"
-#include "front/tq_error.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
 #include "platform/resources/language_resources.h"
@@ -28,6 +28,7 @@
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
 #include "views/frames/frame_doc.h"
+#include "views/frames/non_modal_dlg.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/tq_toolbar_frame.h"
 #include "views/frames/view_kinds.h"
@@ -203,6 +204,22 @@ TEST_F(MainFrameTest, TheToolbarDialogShowsAndHidesTheFourBars) {
     EXPECT_EQ(c.shown, asked);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(c.visible[i], frame->GetToolBar(i).IsWindowVisible() != FALSE) << i;
   }
+}
+
+TEST_F(MainFrameTest, AModelessDialogIsInTheActivationCycleWhileItExists) {
+  const std::size_t before = frame->ActivationList().Count();
+  auto dialog = tk::ui::MakeWnd<CNonModalDlg>(CZoomDialog::kTemplate, frame.get());
+  ASSERT_TRUE(dialog->CreateModeless(frame.get()));
+  dialog->ShowWindow(SW_SHOW);
+  Pump();
+  ASSERT_NE(nullptr, dialog->ActivationClient());
+  EXPECT_EQ(before + 1, frame->ActivationList().Count());
+  // From the frame's last client the dialog comes next; from the dialog the frame.
+  EXPECT_TRUE(frame->ActivationList().ActivatePrev(frame->ActivationClient()));
+  dialog->SendMessage(WM_COMMAND, ID_ACTIVATE_NEXT, 0);
+  dialog.reset();
+  Pump();
+  EXPECT_EQ(before, frame->ActivationList().Count());
 }
 
 TEST_F(MainFrameTest, HelpCommandsAskForTheirTopics) {
