@@ -11,6 +11,7 @@
 #include "front/compiler_settings.h"
 #include "platform/base/types.h"
 
+class CBlockLink;
 class CTqDoc;
 class IMainFrame;
 
@@ -65,6 +66,8 @@ struct CDocAppState {
   // document touches nothing of itself afterwards); closeMainWindow sends
   // the main window its close command.
   std::function<void(CTqDoc&)> closeDocument;
+  // A document of a block that the user may open again is closing.
+  std::function<void(CBlockLink&)> documentClosed;
   std::function<void()> closeMainWindow;
   std::function<void()> showMessageBar;
   std::function<void()> pumpMessages;

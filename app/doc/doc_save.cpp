@@ -375,6 +375,9 @@ void CTqDoc::CloseDocument() { OnCloseDocument(); }
 void CTqDoc::OnCloseDocument() {
   if (HAUTTRACE trace = AUTGetActiveTraceBuffer()) AUTResetTraceBuffer(trace);
   if (!m_automationInstance) {
+    // The closed block goes to the recently opened objects.
+    if (CBlockLink* link = GetLink(); link && !link->IsCreatedBlock() && !link->IsCreatedSource())
+      if (auto& closed = DocApp().documentClosed) closed(*link);
     if (m_cpuLink && m_cpuLink->IsRunning()) m_cpuLink->Stop();
     std::lock_guard lock(ModelLock());
     m_status.displayOn = FALSE;

@@ -26,6 +26,10 @@ namespace {
 
 CTqEditorApp* g_app = nullptr;
 
+// The size of the recently opened objects' list.
+constexpr int kRecentObjects = 4;
+constexpr UINT kTitleOpenRecent = 57601;
+
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // A document of the version with its undo manager.
@@ -175,6 +179,7 @@ void CTqEditorApp::FillDocumentState() {
   if (!editor.m_hostVersion.empty()) state.hostVersion = editor.m_hostVersion;
   // The framework's close of a document: its template lets go of it.
   state.closeDocument = [this](CTqDoc& doc) { RemoveDocument(&doc); };
+  state.documentClosed = [this](CBlockLink& link) { NoteClosedObject(link); };
 }
 
 void CTqEditorApp::RegisterTemplates() {
@@ -236,6 +241,9 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
 
   // Started by automation the docking layout stays as it is; there are no
   // docking bars to restore yet either way.
+  m_recent.Load(m_profile, kRecentObjects);
+  RecentObjectsChanged();
+
   const int show = (m_showState == 1 || m_showState == 3) ? m_showState : m_windows.CommandLineShowState();
   m_windows.ShowMainWindow(show);
   return TRUE;
@@ -264,6 +272,9 @@ int CTqEditorApp::ExitInstance() {
   m_templates.clear();
   ReleaseClosedDocuments();
   DocApp().closeDocument = nullptr;
+  DocApp().documentClosed = nullptr;
+  // Every change of the recent objects was written when it happened.
+  m_recent.RemoveAll();
   for (HACCEL& table : m_accelerators) {
     if (table) DestroyAcceleratorTable(table);
     table = 0;
@@ -362,4 +373,55 @@ CTqDoc* CTqEditorApp::OpenVersion3Document(CTqDoc* old) {
   if (doc && old)
     if (auto* version3 = dynamic_cast<CTqDocV3*>(doc)) version3->TakeOverDocument(*old);
   return doc;
+}
+
+// ---- recently opened objects ------------------------------------------------------
+
+void CTqEditorApp::NoteClosedObject(CBlockLink& link) {
+  CModelLock lock;
+  HAUTOBJ entry = link.GetProjectEntry();
+  if (!entry) return;
+  CTODListElement element({AUTGetObjectType(entry), AUTGetObjectID(entry), AUTGetUnitType(entry),
+                           AUTGetUnitID(entry), AUTGetEnvType(entry), AUTGetEnvID(entry)},
+                          link.GetHostOpenMode(), link.GetTitle(45));
+  link.RestoreCurrentSet();
+  m_recent.AddFront(m_profile, std::move(element));
+  RecentObjectsChanged();
+}
+
+void CTqEditorApp::OpenRecentObject(int index) {
+  if (index < 0 || index >= m_recent.GetCount()) return;
+  const std::string title =
+      tk::resources::AppResources().LoadString(kTitleOpenRecent).value_or(std::string());
+  AUTSetErrorTitle(title.substr(0, title.find('\n')).c_str());
+  if (m_traces[1]) AUTResetTraceBuffer(m_traces[1]);
+
+  HAUTSET remembered = AUTGetCurrentObjectSet();
+  HAUTSET set = AUTOpenObjectSet(AUT_SET_PROJECT);
+  if (!set) {
+    CTqError(kMsgNoObjectSet, 0, 3);
+    return;
+  }
+  CTODListElement entry = m_recent.At(index);
+  HAUTOBJ found = entry.FindObject();
+  HAUTOBJ entered = found ? AUTOSEnterObjectSet(set, found) : nullptr;
+  if (!found) {
+    // The host's project check belongs to its common library, which this
+    // installation does not have: the entry just goes.
+    m_recent.RemoveAt(m_profile, index);
+    RecentObjectsChanged();
+  }
+  if (!entered) {
+    CTqError(kMsgObjectNotFound, 0, 3);
+  } else if (!ActivateBlockDocument(entry.Object(), nullptr)) {
+    auto link = std::make_unique<CBlockLink>(found, entry.PathId(), entry.GetName(), FALSE);
+    if (link->IsOpened()) {
+      // The block's windows open with its stored layout.
+      m_recent.At(index).SetName(link->GetTitle(45));
+      CreateBlockDocument(std::move(link), TRUE);
+    }
+  }
+  AUTSetCurrentObjectSet(set);
+  AUTCloseObjectSet(set);
+  if (remembered) AUTSetCurrentObjectSet(remembered);
 }

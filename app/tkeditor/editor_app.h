@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "app/doc/tq_doc.h"
+#include "app/recent_objects.h"
 #include "app/settings.h"
-#include "host/ovrin/include/editor_automation.h"
 #include "app/tq_app.h"
 #include "host/objbase/aut.h"
+#include "host/ovrin/include/editor_automation.h"
 #include "platform/com/unknown.h"
 #include "platform/ui/accelerators.h"
 
@@ -43,6 +44,8 @@ class IAppWindows {
   virtual void OpenDocumentFrame(CTqDoc& doc) {}
   // A document is closing: its block windows go.
   virtual void DocumentClosing(CTqDoc& doc) {}
+  // The names the file menu shows for the recently opened objects.
+  virtual void RecentObjectsChanged(const std::vector<std::string>& names) {}
 };
 
 // A multi-document template: the documents of one kind, in opening order.
@@ -126,6 +129,17 @@ class CTqEditorApp {
   // ReleaseClosedDocuments, never inside a call of its own.
   void RemoveDocument(CTqDoc* doc);
   void ReleaseClosedDocuments();
+  // Idle processing of the message loop: the documents closed meanwhile go.
+  void OnIdle() { ReleaseClosedDocuments(); }
+
+  // ---- recently opened objects ----
+  // The object of a closing document goes first in the list.
+  void NoteClosedObject(CBlockLink& link);
+  // Opens (or activates) the block of entry `index` (the file menu's
+  // command 57616 + index). An entry whose object is gone is removed
+  // (error 1043).
+  void OpenRecentObject(int index);
+  CTODList& RecentObjects() { return m_recent; }
   bool AnyDocumentOpen() const;
   // Every document of every template, template 1 first.
   std::vector<CTqDoc*> Documents() const;
@@ -158,6 +172,7 @@ class CTqEditorApp {
   void RegisterTemplates();
   void FillDocumentState();
   void ShowNoTemplate();
+  void RecentObjectsChanged() { m_windows.RecentObjectsChanged(m_recent.MenuNames()); }
 
   IAppWindows& m_windows;
   Factories m_factories;
@@ -173,6 +188,7 @@ class CTqEditorApp {
   IUnknown* m_accessRights = nullptr;
   std::vector<std::unique_ptr<CMyDocTemplate>> m_templates;
   std::vector<std::unique_ptr<CTqDoc>> m_closed;
+  CTODList m_recent;
   std::function<bool()> m_registerClassObjects;
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/frame_document.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
+#include "views/clipboard/chart_clipboard.h"
 #include "views/frames/main_frame.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -128,7 +130,14 @@ int RunHeadless(const std::string& commandLine) {
 
 class CAppMainFrame : public CMainFrame {
  public:
-  explicit CAppMainFrame(Serving& serving, bool automation) : serving_(serving), automation_(automation) {}
+  explicit CAppMainFrame(Serving& serving, bool automation) : serving_(serving), automation_(automation) {
+    // The recently opened objects of the file menu.
+    for (UINT id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_LAST; ++id)
+      MapCommand(id, [id] {
+        if (CTqEditorApp* app = TqEditorApp())
+          app->OpenRecentObject(static_cast<int>(id - ID_FILE_MRU_FILE1));
+      });
+  }
   void OnTimer(UINT_PTR id) override {
     if (id != kServeTimer) return CMainFrame::OnTimer(id);
     serving_.Server().Pump(0);
@@ -162,6 +171,17 @@ class CWindows : public IAppWindows {
     frame_->SetZoomCombo(zoom, false);
     frame_->onCloseDocument = [this](IFrameDocument& doc) { CloseDocument(doc); };
     frame_->onSaveWorkspace = [this] { StoreAllLayouts(); };
+    // No help viewer is installed with the editor yet.
+    frame_->showHelpTopic = [](const std::string& topic) {
+      std::fprintf(stderr, "tkeditor: not built yet: the help viewer (topic %s)\n", topic.c_str());
+    };
+    frame_->askShownToolbars = [this](std::array<int, 4>& shown) {
+      CShowToolbars dialog(frame_);
+      dialog.m_show = shown;
+      if (dialog.DoModal() != IDOK) return false;
+      shown = dialog.m_show;
+      return true;
+    };
     winApp_.m_pMainWnd = std::move(frame);
     frame_->SetTimer(kServeTimer, kServeMs);
     DocApp().showMessageBar = [this] {
@@ -176,7 +196,12 @@ class CWindows : public IAppWindows {
                                     : "");
     };
     DocApp().mainFrame = frame_;
+    frame_->SetRecentFileList(&recent_);
     return true;
+  }
+  void RecentObjectsChanged(const std::vector<std::string>& names) override {
+    recent_.SetEntries(names);
+    if (frame_) frame_->RefreshRecentFileMenu();
   }
   long MainWindowHandle() override { return frame_ ? static_cast<long>(frame_->GetSafeHwnd()) : 0; }
   void SetPlacement(const WINDOWPLACEMENT& placement) override {
@@ -206,6 +231,8 @@ class CWindows : public IAppWindows {
     if (!frame_ || Find(doc)) return;
     auto adapter = std::make_unique<CFrameDocument>(doc);
     CFrameDocument& fd = *adapter;
+    // A shown block copies to and pastes from the desktop's clipboard.
+    doc.AttachClipboard(&CChartClipboard::Instance());
     docs_.push_back(std::move(adapter));
     const int kind = TqEditorApp() ? TqEditorApp()->Settings().m_editor.m_defaultView : 2;
     const std::vector<CBlockWindowState> states = ReadFrameLayouts(WorkspaceKey(), doc);
@@ -255,6 +282,7 @@ class CWindows : public IAppWindows {
   CWinApp& winApp_;
   Serving& serving_;
   CAppMainFrame* frame_ = nullptr;
+  CRecentFileList recent_;
   bool automation_ = false;
   std::vector<std::unique_ptr<CFrameDocument>> docs_;
 };
@@ -276,6 +304,11 @@ class CEditorWinApp : public CWinApp {
     app_.ExitInstance();
     SetTqEditorApp(nullptr);
     return FALSE;
+  }
+  BOOL OnIdle(LONG count) override {
+    const BOOL more = CWinApp::OnIdle(count);
+    app_.OnIdle();
+    return more;
   }
   int ExitInstance() override {
     serving_.Stop();

@@ -357,6 +357,7 @@ BOOL CStatusBar::Create(CFrameWnd* frame, UINT id) {
 BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
   if (sb() == nullptr || count <= 0 || ids == nullptr) return FALSE;
   ids_.assign(ids, ids + count);
+  fullWidth_ = false;
   widths_.assign(ids_.size(), 0);
   for (std::size_t i = 0; i < ids_.size(); ++i) widths_[i] = ids_[i] == ID_SEPARATOR ? -1 : 100;
   sb()->SetFieldsCount(count, widths_.data());
@@ -388,13 +389,31 @@ std::string CStatusBar::GetPaneText(int index) const {
 void CStatusBar::SetPaneWidth(int index, int width) {
   if (index < 0 || index >= GetCount()) return;
   widths_[static_cast<std::size_t>(index)] = width <= 0 ? -1 : width;
-  sb()->SetStatusWidths(GetCount(), widths_.data());
+  if (!fullWidth_) sb()->SetStatusWidths(GetCount(), widths_.data());
   PlaceChildren();
+}
+
+void CStatusBar::SetFullWidth(bool on) {
+  if (sb() == nullptr || on == fullWidth_ || ids_.empty()) return;
+  fullWidth_ = on;
+  if (on) {
+    const int stretch = -1, flat = wxSB_FLAT;
+    sb()->SetFieldsCount(1, &stretch);
+    sb()->SetStatusStyles(1, &flat);
+  } else {
+    sb()->SetFieldsCount(GetCount(), widths_.data());
+    const std::vector<int> styles(ids_.size(), wxSB_NORMAL);
+    sb()->SetStatusStyles(GetCount(), styles.data());
+  }
+  for (auto& d : drawn_) d->window->Show(!on || d->index == 0);
+  PlaceChildren();
+  sb()->Refresh();
 }
 
 BOOL CStatusBar::GetItemRect(int index, LPRECT rect) const {
   wxRect r;
-  if (sb() == nullptr || !sb()->GetFieldRect(index, r)) return FALSE;
+  if (sb() == nullptr || index < 0 || index >= sb()->GetFieldsCount() || !sb()->GetFieldRect(index, r))
+    return FALSE;
   *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
   return TRUE;
 }
@@ -443,16 +462,19 @@ void CStatusBar::InvalidatePane(int index) {
     if (d->index == index) d->window->Refresh(false);
   if (tk::ui::WxOf(this) != nullptr) {
     wxRect r;
-    if (sb()->GetFieldRect(index, r)) sb()->RefreshRect(r, false);
+    if (index >= 0 && index < sb()->GetFieldsCount() && sb()->GetFieldRect(index, r))
+      sb()->RefreshRect(r, false);
   }
 }
 
 void CStatusBar::PlaceChildren() {
   if (sb() == nullptr) return;
   wxRect r;
-  if (gauge_ != nullptr && gaugePane_ >= 0 && sb()->GetFieldRect(gaugePane_, r)) gauge_->SetSize(r.Deflate(1));
+  const int fields = sb()->GetFieldsCount();
+  if (gauge_ != nullptr && gaugePane_ >= 0 && gaugePane_ < fields && sb()->GetFieldRect(gaugePane_, r))
+    gauge_->SetSize(r.Deflate(1));
   for (auto& d : drawn_)
-    if (sb()->GetFieldRect(d->index, r)) d->window->SetSize(r.Deflate(1));
+    if (d->index < fields && sb()->GetFieldRect(d->index, r)) d->window->SetSize(r.Deflate(1));
 }
 
 void CStatusBar::OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler) {

@@ -134,6 +134,11 @@ class CStatusBar : public CWnd {
   std::string GetPaneText(int index) const;
   void SetPaneWidth(int index, int width);  // pixels, <= 0: stretch
   BOOL GetItemRect(int index, LPRECT rect) const;
+  // Full-width mode: the first pane alone fills the bar without borders;
+  // the other panes are not shown (their texts are dropped, their widths
+  // kept) until the mode is left.
+  void SetFullWidth(bool on);
+  bool IsFullWidth() const { return fullWidth_; }
 
   // A progress indicator over a pane, 0..range.
   void BeginProgress(int index, int range);
@@ -158,6 +163,7 @@ class CStatusBar : public CWnd {
   std::vector<int> widths_;
   wxGauge* gauge_ = nullptr;
   int gaugePane_ = -1;
+  bool fullWidth_ = false;
   struct Drawn;
   std::vector<std::unique_ptr<Drawn>> drawn_;
 };

@@ -493,6 +493,8 @@ BOOL CMDIFrameWnd::Create(const std::string& title, const CRect& rect) {
   if (tk::ui::WxOf(this) != nullptr) return FALSE;
   auto* f = new wxAuiMDIParentFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxPoint(rect.left, rect.top),
                                     wxSize(rect.Width(), rect.Height()));  // wx deletes it after Destroy
+  // The menus are the program's own: no window menu of the toolkit's.
+  f->SetWindowMenu(nullptr);
   tk::ui::WxAccess::AttachFrame(*this, f);
   return TRUE;
 }

@@ -1,10 +1,13 @@
 // The application's documents: which template a block's document comes
 // from, and how an open block's document is found again.
+#include "app/tkeditor/editor_app.h"
+
 #include <gmock/gmock.h>
 
 #include "app/tkeditor/auto_doc.h"
-#include "app/tkeditor/editor_app.h"
 #include "platform/base/not_built.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/store.h"
 #include "tests/app_doc/app_doc_fixture.h"
 
 namespace editor_app_test {
@@ -12,7 +15,10 @@ namespace editor_app_test {
 // A document whose opening only takes the link (or refuses).
 class CLinkOnlyDoc : public CTqDoc {
  public:
-  explicit CLinkOnlyDoc(bool refuse) : m_refuse(refuse) {}
+  explicit CLinkOnlyDoc(bool refuse, int* destroyed = nullptr) : m_refuse(refuse), m_destroyed(destroyed) {}
+  ~CLinkOnlyDoc() override {
+    if (m_destroyed) ++*m_destroyed;
+  }
   void CreateCpuLink() override {}
   void CreateCompiler() override {}
   void CreateRecompiler() override {}
@@ -24,6 +30,7 @@ class CLinkOnlyDoc : public CTqDoc {
 
  private:
   bool m_refuse;
+  int* m_destroyed;
 };
 
 class RecordingWindows : public IAppWindows {
@@ -36,7 +43,9 @@ class RecordingWindows : public IAppWindows {
   void BringMainWindowToFront(int) override {}
   void MessageBox(const std::string& text) override { boxes.push_back(text); }
   void ActivateDocumentFrame(CTqDoc& doc) override { activated.push_back(&doc); }
+  void RecentObjectsChanged(const std::vector<std::string>& names) override { recent = names; }
   std::vector<std::string> boxes;
+  std::vector<std::string> recent;
   std::vector<CTqDoc*> activated;
 };
 
@@ -201,6 +210,69 @@ TEST_F(EditorAppTest, StartUpLoadsTheApplicationsAcceleratorTables) {
   ::unsetenv("TK_REGISTRY");
   EXPECT_EQ(0, CopyAcceleratorTable(first, nullptr, 0)) << "the tables went with the application";
   EXPECT_EQ(0, CopyAcceleratorTable(second, nullptr, 0));
+}
+
+}  // namespace editor_app_test
+
+namespace editor_app_test {
+
+// The running editor: blocks the user closes go to the recently opened
+// objects, which open them again from the file menu, and their documents go
+// in the idle time of the message loop, not only when the editor ends.
+TEST_F(EditorAppTest, ClosedBlocksGoAtIdleAndOpenAgainFromTheRecentObjects) {
+  const char* source = std::getenv("TK_SOURCE_DIR");
+  ASSERT_NE(nullptr, source);
+  ::setenv("TK_RESOURCE_DIR", (std::string(source) + "/platform/resources/res").c_str(), 1);
+  tk::registry::UseDefaultStore(tk::registry::Store::OpenImage(""));
+  RecordingWindows windows;
+  int destroyed = 0;
+  {
+    auto make = [&destroyed]() -> std::unique_ptr<CTqDoc> {
+      return std::make_unique<CLinkOnlyDoc>(false, &destroyed);
+    };
+    CTqEditorApp app(windows, {make, make});
+    SetTqEditorApp(&app);
+    ASSERT_TRUE(app.InitInstance("-Embedding"));
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, AUT_ERRMODE_SHOW);
+    HAUTOBJ fb5 = FB(5, 2), fb6 = FB(6, 2);
+    EXPECT_TRUE(windows.recent.empty());
+    for (HAUTOBJ fb : {fb5, fb6}) {
+      CTqDoc* doc = app.CreateBlockDocument(Link(fb), TRUE);
+      ASSERT_NE(nullptr, doc);
+      doc->CloseDocument();
+    }
+    EXPECT_FALSE(app.AnyDocumentOpen());
+    EXPECT_EQ(2u, windows.recent.size());
+    EXPECT_EQ(0, destroyed) << "not inside their own close";
+    app.OnIdle();
+    EXPECT_EQ(2, destroyed);
+
+    // The last closed is first; it opens again.
+    app.OpenRecentObject(0);
+    ASSERT_EQ(1u, app.Documents().size());
+    EXPECT_EQ(AUTGetObjectID(fb6), AUTGetObjectID(app.Documents()[0]->GetLink()->GetOpenedObject()));
+    app.OpenRecentObject(0);
+    EXPECT_EQ(1u, app.Documents().size()) << "an open block is activated";
+    EXPECT_EQ(1u, windows.activated.size());
+
+    // A block deleted meanwhile leaves the list with 1043.
+    ASSERT_EQ(AUT_OK, AUTDeleteObject(fb5));
+    app.OpenRecentObject(1);
+    EXPECT_THAT(boxes, ::testing::ElementsAre(::testing::HasSubstr("nicht vorhanden")));  // 1043
+    EXPECT_EQ(1u, windows.recent.size());
+    EXPECT_EQ(1u, app.Documents().size());
+    for (CTqDoc* doc : app.Documents()) app.RemoveDocument(doc);
+    app.ExitInstance();
+    SetTqEditorApp(nullptr);
+  }
+  // A new start finds the list again.
+  CTqApp profile;
+  CTODList list;
+  list.Load(profile, 4);
+  EXPECT_EQ(windows.recent, list.MenuNames());
+  tk::registry::UseDefaultStore(nullptr);
+  ::unsetenv("TK_RESOURCE_DIR");
 }
 
 }  // namespace editor_app_test

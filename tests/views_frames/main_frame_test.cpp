@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "front/tq_error.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
 #include "online/views/error_view.h"
-#include "front/tq_error.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
 #include "platform/resources/language_resources.h"
@@ -28,6 +28,7 @@
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
 #include "views/frames/frame_doc.h"
+#include "views/frames/non_modal_dlg.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/tq_toolbar_frame.h"
 #include "views/frames/view_kinds.h"
@@ -111,7 +112,10 @@ class MainFrameTest : public ::testing::Test {
 };
 
 TEST_F(MainFrameTest, TheMainWindowShowsMenusBarsZoomBoxStatusBarAndTheOutputBar) {
-  EXPECT_LE(6u, tk::ui::testing::MenuBarTitles(*frame).size());
+  // The menus of resource 129 alone: no window menu of the toolkit's.
+  EXPECT_EQ(
+      (std::vector<std::string>{"&Datei", "&Bearbeiten", "&Einfügen", "&Ansicht", "&Fenster", "&Hilfe"}),
+      tk::ui::testing::MenuBarTitles(*frame));
   EXPECT_NE(0u, frame->GetAccelTable());
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame->GetToolBar(i).IsWindowVisible()) << i;
   CComboBox* zoom = frame->GetViewToolBar().GetZoomCombo();
@@ -123,9 +127,17 @@ TEST_F(MainFrameTest, TheMainWindowShowsMenusBarsZoomBoxStatusBarAndTheOutputBar
   EXPECT_EQ(5, frame->GetOutputBar()->GetTabCount());
   EXPECT_FALSE(frame->GetOutputBar()->IsVisible());
   EXPECT_EQ(3, frame->GetToolBar(3).GetKind());
+  // Without a block the message pane fills the status bar.
+  frame->OnUpdateCmdUI();
+  EXPECT_TRUE(frame->GetStatusBar().IsFullWidth());
+  frame->SetIdleTextFor("Bereit");
+  Pump();
+  EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("without_block")));
 
   CTqMDIChildWnd* block = Open();
   ASSERT_NE(nullptr, block);
+  frame->OnUpdateCmdUI();
+  EXPECT_FALSE(frame->GetStatusBar().IsFullWidth());
   frame->GetOutputBar()->ShowBar(1);
   frame->RecalcLayout();
   Pump();
@@ -164,6 +176,57 @@ TEST_F(MainFrameTest, ToolbarRecordsAreWrittenOnCloseAndABadOneGivesTheDefaultLa
   frame->ShowWindow(SW_SHOW);
   Pump();
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame->GetToolBar(i).IsWindowVisible()) << i;
+}
+
+TEST_F(MainFrameTest, TheToolbarDialogShowsAndHidesTheFourBars) {
+  // What the dialog is shown (condition, chain, standard, view), what the
+  // user answers, and the visibility of the standard, view, chain and
+  // condition bars afterwards.
+  struct Case {
+    std::array<int, 4> shown;
+    std::array<int, 4> answer;
+    bool ok;
+    std::array<bool, 4> visible;
+  };
+  const Case cases[] = {
+      {{1, 1, 1, 1}, {0, 1, 1, 0}, true, {true, false, true, false}},
+      {{0, 1, 1, 0}, {1, 1, 1, 1}, false, {true, false, true, false}},  // cancelled
+  };
+  for (const Case& c : cases) {
+    std::array<int, 4> asked{};
+    frame->askShownToolbars = [&](std::array<int, 4>& shown) {
+      asked = shown;
+      shown = c.answer;
+      return c.ok;
+    };
+    frame->SendMessage(WM_COMMAND, ID_SHOW_TOOLBARS, 0);
+    Pump();
+    EXPECT_EQ(c.shown, asked);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(c.visible[i], frame->GetToolBar(i).IsWindowVisible() != FALSE) << i;
+  }
+}
+
+TEST_F(MainFrameTest, AModelessDialogIsInTheActivationCycleWhileItExists) {
+  const std::size_t before = frame->ActivationList().Count();
+  auto dialog = tk::ui::MakeWnd<CNonModalDlg>(CZoomDialog::kTemplate, frame.get());
+  ASSERT_TRUE(dialog->CreateModeless(frame.get()));
+  dialog->ShowWindow(SW_SHOW);
+  Pump();
+  ASSERT_NE(nullptr, dialog->ActivationClient());
+  EXPECT_EQ(before + 1, frame->ActivationList().Count());
+  // From the frame's last client the dialog comes next; from the dialog the frame.
+  EXPECT_TRUE(frame->ActivationList().ActivatePrev(frame->ActivationClient()));
+  dialog->SendMessage(WM_COMMAND, ID_ACTIVATE_NEXT, 0);
+  dialog.reset();
+  Pump();
+  EXPECT_EQ(before, frame->ActivationList().Count());
+}
+
+TEST_F(MainFrameTest, HelpCommandsAskForTheirTopics) {
+  std::vector<std::string> topics;
+  frame->showHelpTopic = [&](const std::string& topic) { topics.push_back(topic); };
+  for (UINT id : {ID_HELP_INDEX, ID_HELP_TOPIC_12, ID_HELP_FINDER}) frame->SendMessage(WM_COMMAND, id, 0);
+  EXPECT_EQ((std::vector<std::string>{"Title.htm", "tkh00012.htm", "tkh00002.htm"}), topics);
 }
 
 TEST_F(MainFrameTest, HostMessagesHaveTheirEffects) {

@@ -61,6 +61,13 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
   });
   MapUpdateCommandUI(ID_VIEW_OUTPUT_BAR,
                      [this](CCmdUI* ui) { ui->SetCheck(m_output && m_output->IsVisible()); });
+  MapCommand(ID_SHOW_TOOLBARS, [this] { ShowToolbarsDialog(); });
+  for (const auto& [id, topic] : {std::pair<UINT, const char*>{ID_HELP_INDEX, "Title.htm"},
+                                  {ID_HELP_TOPIC_12, "tkh00012.htm"},
+                                  {ID_HELP_FINDER, "tkh00002.htm"}})
+    MapCommand(id, [this, topic = std::string(topic)] {
+      if (showHelpTopic) showHelpTopic(topic);
+    });
   MapCommand(ID_WINDOW_NEW, [this] {
     if (CTqMDIChildWnd* active = GetActiveBlockWindow())
       OpenBlockWindow(active->Document(), nullptr, active->GetMainViewKind());
@@ -68,9 +75,11 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
   MapUpdateCommandUI(ID_WINDOW_NEW, [this](CCmdUI* ui) { ui->Enable(GetActiveBlockWindow() != nullptr); });
   // Without an active block nobody fills the document's panes.
   for (UINT pane : kDocumentPanes)
-    MapUpdateCommandUI(pane, [](CCmdUI* ui) {
+    MapUpdateCommandUI(pane, [this](CCmdUI* ui) {
       ui->SetText("");
       ui->Enable(FALSE);
+      // Without a block the message pane alone fills the bar.
+      if (!GetActiveBlockWindow()) m_status.SetFullWidth(true);
     });
 }
 
@@ -293,6 +302,7 @@ void CMainFrame::BlockWindowActivated(CTqMDIChildWnd* child) {
   auto it =
       std::find_if(m_blocks.begin(), m_blocks.end(), [child](const auto& b) { return b.get() == child; });
   if (it != m_blocks.end()) std::rotate(m_blocks.begin(), it, it + 1);
+  m_status.SetFullWidth(false);
   SetConditionNotation(child->Document().ConditionNotation());
   if (m_output) m_output->SetDocument(&child->Document());
   if (const CFrameView* view = child->GetMainView(); view && IsChartViewKind(view->GetViewKind()))
@@ -336,6 +346,17 @@ void CMainFrame::CloseAllBlocks() {
     if (doc->SaveModified() != 1) return;
     if (onCloseDocument) onCloseDocument(*doc);
   }
+}
+
+void CMainFrame::ShowToolbarsDialog() {
+  if (!askShownToolbars) return;
+  // The dialog lists the bars as condition, chain, standard, view.
+  const std::array<CTqToolBar*, 4> bars = {&m_conditionBar, &m_chainBar, &m_standardBar, &m_viewBar};
+  std::array<int, 4> shown{};
+  for (std::size_t i = 0; i < bars.size(); ++i) shown[i] = bars[i]->IsWindowVisible() ? 1 : 0;
+  if (!askShownToolbars(shown)) return;
+  for (std::size_t i = 0; i < bars.size(); ++i) ShowControlBar(bars[i], shown[i] ? TRUE : FALSE);
+  RecalcLayout();
 }
 
 std::string CMainFrame::CaptionText() const {

@@ -6,6 +6,7 @@
 // progress and interface changes with WM_USER.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ constexpr UINT ID_WINDOW_NEW = 57648;
 constexpr UINT ID_SHOW_TOOLBARS = 32871;
 constexpr UINT ID_VIEW_OUTPUT_BAR = 32781;
 constexpr UINT ID_INTERFACE_BAR = 32895;
+constexpr UINT ID_HELP_INDEX = 57666;
+constexpr UINT ID_HELP_FINDER = 57668;
+constexpr UINT ID_HELP_TOPIC_12 = 32829;
 // The window-state flag word answered to "AUT_WINFLAG".
 constexpr LRESULT kMainFrameWindowFlags = 0;
 
@@ -93,6 +97,13 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   std::function<void(IFrameDocument&)> onCloseDocument;
   // Called before the main window goes, to save the workspace.
   std::function<void()> onSaveWorkspace;
+  // The toolbar dialog (command 32871): shows the visibility of the
+  // condition, chain, standard and view toolbars, in this order, and answers
+  // false when the user cancels.
+  std::function<bool(std::array<int, 4>&)> askShownToolbars;
+  // Shows a topic of the help file (help index, topics 32829 and the help
+  // finder).
+  std::function<void(const std::string& topic)> showHelpTopic;
 
   // "Doc;View;Path;2" or the active block's caption text.
   std::string CaptionText() const;
@@ -112,6 +123,7 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   void ApplyZoom(const struct ZoomChoice& choice);
   void NextBlockWindow(bool previous);
   void CloseAllBlocks();
+  void ShowToolbarsDialog();
   void ReadToolBarLayout();
   void WriteToolBarLayout();
   void RenumberWindows(IFrameDocument& doc);

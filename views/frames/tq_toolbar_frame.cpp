@@ -1,5 +1,8 @@
 #include "views/frames/tq_toolbar_frame.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/draw/dc.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/bars.h"
@@ -9,19 +12,36 @@ namespace {
 constexpr int kCell = 26;
 }  // namespace
 
-// The palette's buttons: one cell per command with the command's short text.
+// The palette's buttons: one cell per command with its image of the
+// palette's toolbar bitmap (the command's first letter without one).
 class CPaletteButtons : public CWnd {
  public:
-  explicit CPaletteButtons(CTqToolbarFrame& frame) : m_frame(frame) {}
+  CPaletteButtons(CTqToolbarFrame& frame, UINT bitmapId) : m_frame(frame) {
+    const auto bar = tk::resources::AppResources().LoadToolBar(bitmapId);
+    if (!bar || bar->bitmap.empty()) return;
+    std::ifstream in(bar->bitmap, std::ios::binary);
+    const std::vector<BYTE> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!data.empty() && m_strip.LoadPng(data)) m_imageSize = CSize(bar->cx, bar->cy);
+  }
   void OnDraw(CDC* dc) override {
     CRect client;
     GetClientRect(&client);
     dc->FillSolidRect(&client, RGB(240, 240, 240));
     dc->SetBkMode(TRANSPARENT);
     const auto& commands = m_frame.Commands();
+    CDC strip;
+    const bool images = m_imageSize.cx > 0 && strip.CreateCompatibleDC(dc);
+    if (images) strip.SelectObject(&m_strip);
     for (std::size_t i = 0; i < commands.size(); ++i) {
       CRect cell(static_cast<int>(i) * kCell + 1, 1, static_cast<int>(i + 1) * kCell - 1, kCell - 1);
       dc->FillSolidRect(&cell, RGB(225, 230, 240));
+      const int image = i < m_frame.Images().size() ? m_frame.Images()[i] : -1;
+      if (images && image >= 0 && (image + 1) * m_imageSize.cx <= m_strip.GetSize().cx) {
+        dc->BitBlt(cell.left + (cell.Width() - m_imageSize.cx) / 2,
+                   cell.top + (cell.Height() - m_imageSize.cy) / 2, m_imageSize.cx, m_imageSize.cy, &strip,
+                   image * m_imageSize.cx, 0, SRCCOPY);
+        continue;
+      }
       const std::string text = tk::resources::AppResources().LoadString(commands[i]).value_or("?");
       const auto nl = text.find('\n');
       std::string label = nl == std::string::npos ? text : text.substr(nl + 1);
@@ -36,6 +56,8 @@ class CPaletteButtons : public CWnd {
 
  private:
   CTqToolbarFrame& m_frame;
+  CBitmap m_strip;
+  CSize m_imageSize{0, 0};
 };
 
 CPoint PalettePosition(const CRect& button, CSize size, const CRect& desktop, UINT flags) {
@@ -63,7 +85,7 @@ void CTqToolbarFrame::SetPaletteInfo(UINT bitmapId, std::vector<UINT> commands, 
 BOOL CTqToolbarFrame::CreatePalette(CWnd* owner) {
   const int width = static_cast<int>(m_commands.size()) * kCell;
   if (!CreateEx(owner, m_title, WS_CAPTION, CRect(0, 0, width, kCell))) return FALSE;
-  m_buttons = tk::ui::MakeWnd<CPaletteButtons>(*this);
+  m_buttons = tk::ui::MakeWnd<CPaletteButtons>(*this, m_bitmapId);
   if (!m_buttons->Create(this, CRect(0, 0, width, kCell), WS_CHILD | WS_VISIBLE, 0xE800)) return FALSE;
   SetClientWindow(m_buttons.get());
   SetWindowPos(0, 0, width + 2, kCell + 24, SWP_NOMOVE | SWP_NOZORDER);

@@ -38,6 +38,7 @@ class CTqToolbarFrame : public CMiniFrameWnd {
   void SetPinned(bool pinned);
   bool IsPinned() const { return m_pinned; }
   const std::vector<UINT>& Commands() const { return m_commands; }
+  const std::vector<int>& Images() const { return m_images; }
 
   // A palette button was chosen: the command goes to the owner's frame.
   void RunCommand(UINT id);

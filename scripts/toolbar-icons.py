@@ -1,0 +1,593 @@
+#!/usr/bin/env python3
+"""Draws the editor's toolbar bitmaps (platform/resources/res/toolbar*.png).
+
+Each bitmap is a strip of 16 x 15 images, one per button of its toolbar in
+the order the buttons have images. Every image is drawn here from a few
+shapes, so that it says what its command does. Run it from anywhere; it
+writes the five strips next to the language resources:
+
+    python3 scripts/toolbar-icons.py [output folder]
+"""
+import os
+import struct
+import sys
+import zlib
+
+W, H = 16, 15
+
+K = (40, 40, 40)
+GREY = (128, 128, 128)
+LIGHT = (200, 200, 200)
+WHITE = (255, 255, 255)
+BLUE = (30, 90, 190)
+LBLUE = (150, 185, 235)
+GREEN = (30, 140, 60)
+RED = (200, 40, 40)
+YELLOW = (235, 195, 50)
+PALE = (255, 245, 170)
+ORANGE = (225, 120, 30)
+
+# A small pixel font for the few letters the images need (3 x 5, and 5 x 7
+# for the letters that stand alone in a box).
+BIG = {
+    "&": ["01100", "10010", "10100", "01000", "10101", "10010", "01101"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "=": ["00000", "00000", "11111", "00000", "11111", "00000", "00000"],
+}
+GLYPHS = {
+    "\u2265": ["100", "010", "001", "010", "100", "000", "111"],
+    "&": ["010", "101", "010", "101", "011"],
+    "1": ["010", "110", "010", "010", "111"],
+    "=": ["000", "111", "000", "111", "000"],
+    ">": ["100", "010", "001", "010", "100"],
+    "+": ["000", "010", "111", "010", "000"],
+    "-": ["000", "000", "111", "000", "000"],
+    "?": ["111", "001", "010", "000", "010"],
+    "P": ["110", "101", "110", "100", "100"],
+    "0": ["111", "101", "101", "101", "111"],
+}
+
+
+class Image:
+    def __init__(self):
+        self.px = [[None] * W for _ in range(H)]
+
+    def dot(self, x, y, c):
+        if 0 <= x < W and 0 <= y < H:
+            self.px[y][x] = c
+
+    def hline(self, x0, x1, y, c):
+        for x in range(min(x0, x1), max(x0, x1) + 1):
+            self.dot(x, y, c)
+
+    def vline(self, x, y0, y1, c):
+        for y in range(min(y0, y1), max(y0, y1) + 1):
+            self.dot(x, y, c)
+
+    def line(self, x0, y0, x1, y1, c):
+        dx, dy = abs(x1 - x0), -abs(y1 - y0)
+        sx, sy = (1 if x0 < x1 else -1), (1 if y0 < y1 else -1)
+        err = dx + dy
+        while True:
+            self.dot(x0, y0, c)
+            if (x0, y0) == (x1, y1):
+                return
+            e2 = 2 * err
+            if e2 >= dy:
+                err += dy
+                x0 += sx
+            if e2 <= dx:
+                err += dx
+                y0 += sy
+
+    def rect(self, x0, y0, x1, y1, c, fill=None):
+        if fill is not None:
+            for y in range(y0 + 1, y1):
+                self.hline(x0 + 1, x1 - 1, y, fill)
+        self.hline(x0, x1, y0, c)
+        self.hline(x0, x1, y1, c)
+        self.vline(x0, y0, y1, c)
+        self.vline(x1, y0, y1, c)
+
+    def box(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1 + 1):
+            self.hline(x0, x1, y, c)
+
+    def circle(self, cx, cy, r, c, fill=None):
+        for y in range(cy - r, cy + r + 1):
+            for x in range(cx - r, cx + r + 1):
+                d = (x - cx) ** 2 + (y - cy) ** 2
+                if fill is not None and d <= (r - 1) ** 2 + (r - 1):
+                    self.dot(x, y, fill)
+                if (r - 0.5) ** 2 <= d <= (r + 0.5) ** 2:
+                    self.dot(x, y, c)
+
+    def text(self, x, y, s, c, font=None):
+        for ch in s:
+            glyph = (font or GLYPHS)[ch]
+            for row, bits in enumerate(glyph):
+                for col, b in enumerate(bits):
+                    if b == "1":
+                        self.dot(x + col, y + row, c)
+            x += len(glyph[0]) + 1
+
+    def arrow_right(self, x, y, length, c):
+        self.hline(x, x + length, y, c)
+        for i in range(1, 3):
+            self.dot(x + length - i, y - i, c)
+            self.dot(x + length - i, y + i, c)
+
+    def arrow_down(self, x, y, length, c):
+        self.vline(x, y, y + length, c)
+        for i in range(1, 3):
+            self.dot(x - i, y + length - i, c)
+            self.dot(x + i, y + length - i, c)
+
+
+# ---- shared pieces ------------------------------------------------------------------
+
+def page(im, x0=3, y0=1, x1=12, y1=14, lines=True):
+    im.rect(x0, y0, x1, y1, K, WHITE)
+    for y in range(y0, y0 + 3):  # the folded corner
+        im.hline(x1 - (3 - (y - y0)), x1, y, None)
+    im.line(x1 - 3, y0, x1, y0 + 3, K)
+    im.vline(x1 - 3, y0, y0 + 3, K)
+    im.hline(x1 - 3, x1, y0 + 3, K)
+    if lines:
+        for y in range(y0 + 5, y1 - 1, 2):
+            im.hline(x0 + 2, x1 - 2, y, GREY)
+
+
+def step(im, x0, y0, x1, y1, fill=WHITE):
+    im.rect(x0, y0, x1, y1, K, fill)
+
+
+def transition(im, x, y, half=3):
+    im.hline(x - half, x + half, y, K)
+
+
+def chain(im, x, top, bottom, colour=K):
+    im.vline(x, top, bottom, colour)
+
+
+def magnifier(im, sign=None):
+    im.circle(6, 6, 4, K, WHITE)
+    im.line(9, 9, 13, 13, K)
+    im.line(10, 9, 14, 13, K)
+    if sign == "+":
+        im.hline(4, 8, 6, BLUE)
+        im.vline(6, 4, 8, BLUE)
+    elif sign == "-":
+        im.hline(4, 8, 6, BLUE)
+
+
+def window(im, side=None):
+    im.rect(1, 1, 14, 13, K, WHITE)
+    im.box(2, 2, 13, 3, BLUE)
+    panes = {"left": (2, 4, 5, 12), "top": (2, 4, 13, 6), "right": (10, 4, 13, 12), "bottom": (2, 10, 13, 12)}
+    if side:
+        im.box(*panes[side], LBLUE)
+
+
+def contact(im, closed=False):
+    im.hline(0, 4, 7, K)
+    im.hline(11, 15, 7, K)
+    im.vline(5, 3, 11, K)
+    im.vline(10, 3, 11, K)
+    if closed:
+        im.line(4, 12, 11, 2, RED)
+
+
+def fbd_box(im, label):
+    im.rect(3, 1, 12, 13, K, WHITE)
+    im.hline(0, 2, 4, K)
+    im.hline(0, 2, 10, K)
+    im.hline(13, 15, 7, K)
+    if label in BIG:
+        im.text(6, 3, label, K, BIG)
+    else:
+        im.text(5, 3, label, K)
+
+
+# ---- the images, one function per command ---------------------------------------------
+
+def new(im):
+    page(im, lines=False)
+    im.box(10, 9, 12, 11, YELLOW)
+
+
+def open_(im):
+    im.rect(1, 4, 12, 13, K, YELLOW)
+    im.hline(1, 5, 3, K)
+    im.dot(6, 4, K)
+    im.line(3, 8, 1, 13, K)
+    for y in range(8, 14):
+        im.hline(3 + (8 - y) // 2 + 1, 14 - (y - 8) // 3, y, PALE)
+    im.hline(4, 15, 8, K)
+    im.line(15, 8, 12, 13, K)
+    im.hline(1, 12, 13, K)
+
+
+def save(im):
+    im.rect(1, 1, 14, 14, K, BLUE)
+    im.box(4, 2, 11, 6, WHITE)
+    im.box(4, 9, 11, 13, LIGHT)
+    im.box(9, 10, 10, 12, K)
+
+
+def print_(im):
+    im.rect(4, 1, 11, 6, K, WHITE)
+    im.rect(1, 6, 14, 11, K, LIGHT)
+    im.rect(4, 9, 11, 14, K, WHITE)
+    im.dot(12, 8, GREEN)
+    im.hline(6, 9, 11, GREY)
+    im.hline(6, 9, 13, GREY)
+
+
+def undo(im):
+    # A U-turn arrow going back to the left.
+    for y in (4, 5):
+        im.hline(4, 10, y, BLUE)
+    for x, y in ((11, 5), (12, 6), (13, 7), (13, 8), (12, 9), (11, 10), (12, 5), (13, 6), (14, 7), (14, 8),
+                 (13, 9), (12, 10), (11, 11)):
+        im.dot(x, y, BLUE)
+    for y in (10, 11):
+        im.hline(5, 11, y, BLUE)
+    for i in range(4):
+        im.vline(4 - i, 4 - i, 5 + i, BLUE)
+
+
+def redo(im):
+    undo(im)
+    im.px = [list(reversed(row)) for row in im.px]
+
+
+def cut(im):
+    im.line(4, 1, 9, 9, K)
+    im.line(11, 1, 6, 9, K)
+    im.circle(4, 11, 2, RED)
+    im.circle(11, 11, 2, RED)
+
+
+def copy(im):
+    im.rect(1, 1, 9, 10, K, WHITE)
+    for y in (3, 5, 7):
+        im.hline(3, 7, y, GREY)
+    im.rect(6, 4, 14, 14, K, WHITE)
+    for y in (6, 8, 10, 12):
+        im.hline(8, 12, y, GREY)
+
+
+def paste(im):
+    im.rect(1, 2, 11, 14, K, ORANGE)
+    im.box(4, 1, 8, 3, GREY)
+    im.rect(6, 6, 14, 14, K, WHITE)
+    for y in (8, 10, 12):
+        im.hline(8, 12, y, GREY)
+
+
+def find(im):
+    magnifier(im)
+
+
+def compile_(im):
+    page(im, 1, 1, 9, 14)
+    im.arrow_right(8, 7, 6, GREEN)
+    im.text(11, 9, "1", GREEN)
+
+
+def status(im):
+    im.rect(1, 2, 14, 11, K, WHITE)
+    im.hline(5, 10, 13, K)
+    im.vline(7, 11, 13, K)
+    im.vline(8, 11, 13, K)
+    chain(im, 5, 3, 10)
+    step(im, 3, 4, 7, 6, LIGHT)
+    im.circle(11, 6, 2, GREEN, GREEN)
+
+
+def properties(im):
+    page(im, 2, 1, 13, 14, lines=False)
+    for y in (5, 8, 11):
+        im.box(4, y, 5, y + 1, BLUE)
+        im.hline(7, 11, y, GREY)
+
+
+def output_bar(im):
+    window(im, "bottom")
+    for x in range(3, 12, 3):
+        im.hline(x, x + 1, 11, K)
+
+
+def next_message(im):
+    im.rect(1, 1, 14, 13, K, WHITE)
+    for y in (3, 6, 9, 11):
+        im.hline(6, 12, y, GREY)
+    im.box(6, 6, 12, 6, RED)
+    im.arrow_right(2, 6, 2, RED)
+
+
+def context_help(im):
+    im.line(1, 1, 1, 9, K)
+    im.line(1, 1, 6, 6, K)
+    im.line(1, 9, 6, 6, K)
+    im.circle(11, 8, 4, BLUE, WHITE)
+    im.text(10, 6, "?", BLUE)
+
+
+def chain_view(im):
+    chain(im, 7, 0, 14)
+    step(im, 4, 1, 10, 4)
+    transition(im, 7, 7)
+    step(im, 4, 10, 10, 13)
+
+
+def step_detail(im):
+    step(im, 1, 2, 6, 7)
+    im.rect(7, 1, 14, 13, K, WHITE)
+    for y in (3, 5, 7, 9, 11):
+        im.hline(9, 12, y, BLUE)
+    im.hline(6, 7, 4, K)
+
+
+def permanent_view(im):
+    im.rect(1, 1, 14, 13, K, WHITE)
+    im.text(3, 3, "P", BLUE, BIG)
+    for y in (4, 7, 10):
+        im.hline(8, 12, y, GREY)
+
+
+def zoom_in(im):
+    magnifier(im, "+")
+
+
+def zoom_out(im):
+    magnifier(im, "-")
+
+
+def single_chain(im):
+    im.rect(2, 0, 12, 14, BLUE)
+    chain_view(im)
+
+
+def interface(im, side="left"):
+    window(im, side)
+
+
+def operand_table(im):
+    im.rect(1, 1, 14, 13, K, WHITE)
+    im.box(2, 2, 13, 3, LBLUE)
+    for y in (4, 7, 10):
+        im.hline(1, 14, y, GREY)
+    im.vline(6, 2, 12, GREY)
+
+
+def comments(im):
+    im.rect(1, 1, 14, 10, K, PALE)
+    im.line(4, 10, 3, 13, K)
+    im.line(3, 13, 7, 10, K)
+    for y in (4, 7):
+        im.hline(3, 12, y, GREY)
+
+
+def grid(im):
+    for y in range(1, 15, 3):
+        for x in range(1, 16, 3):
+            im.dot(x, y, GREY)
+    step(im, 4, 4, 10, 7, LBLUE)
+
+
+def overview(im):
+    for x in (3, 8, 13):
+        chain(im, x, 0, 14)
+        step(im, x - 2, 1, x + 2, 3)
+        transition(im, x, 6, 2)
+        step(im, x - 2, 9, x + 2, 11)
+
+
+def select(im):
+    for y in range(0, 11):
+        im.hline(3, 3 + min(y, 10 - y if y > 7 else y), y, K)
+    im.line(3, 0, 3, 10, K)
+    im.line(6, 8, 9, 14, K)
+    im.line(7, 8, 10, 14, K)
+
+
+def insert_chain(im):
+    chain(im, 7, 0, 14)
+    step(im, 4, 1, 10, 4)
+    transition(im, 7, 7)
+    step(im, 4, 10, 10, 13)
+    im.text(12, 0, "+", GREEN)
+
+
+def insert_step(im):
+    chain(im, 7, 0, 14)
+    step(im, 3, 3, 11, 11)
+    im.rect(4, 4, 10, 10, K)
+
+
+def insert_transition(im):
+    chain(im, 7, 0, 14)
+    im.box(3, 6, 11, 8, K)
+
+
+def insert_step_transition(im):
+    chain(im, 7, 0, 14)
+    step(im, 3, 1, 11, 7)
+    im.box(4, 10, 10, 11, K)
+
+
+def alternative_branch(im):
+    chain(im, 7, 0, 4)
+    im.hline(2, 12, 4, K)
+    chain(im, 2, 4, 14)
+    chain(im, 12, 4, 14)
+    transition(im, 2, 9, 2)
+    transition(im, 12, 9, 2)
+
+
+def simultaneous_branch(im):
+    chain(im, 7, 0, 3)
+    im.hline(2, 12, 4, K)
+    im.hline(2, 12, 6, K)
+    chain(im, 2, 6, 14)
+    chain(im, 12, 6, 14)
+    step(im, 0, 9, 4, 12)
+    step(im, 10, 9, 14, 12)
+
+
+def jump(im):
+    chain(im, 5, 0, 7)
+    transition(im, 5, 3)
+    im.arrow_down(5, 7, 6, BLUE)
+    im.line(5, 14, 5, 14, BLUE)
+    im.text(9, 8, "1", BLUE)
+
+
+def chain_end(im):
+    chain(im, 7, 0, 9)
+    transition(im, 7, 4)
+    im.box(3, 10, 11, 12, K)
+
+
+def action(im):
+    chain(im, 3, 0, 14)
+    step(im, 1, 4, 5, 9)
+    im.hline(6, 7, 6, K)
+    im.rect(8, 3, 14, 10, K, WHITE)
+    for y in (5, 8):
+        im.hline(10, 12, y, BLUE)
+
+
+def condition(im):
+    chain(im, 12, 0, 14)
+    transition(im, 12, 7, 2)
+    im.hline(0, 2, 7, K)
+    im.vline(3, 4, 10, K)
+    im.vline(7, 4, 10, K)
+    im.hline(8, 10, 7, K)
+
+
+def comment(im):
+    comments(im)
+
+
+def interlock(im):
+    im.rect(3, 7, 12, 14, K, YELLOW)
+    im.circle(7, 5, 3, K)
+    im.box(4, 6, 11, 6, None)
+    im.rect(3, 7, 12, 14, K, YELLOW)
+    im.vline(7, 9, 11, K)
+    im.vline(8, 9, 11, K)
+
+
+def supervision(im):
+    im.circle(7, 8, 6, K, WHITE)
+    im.vline(7, 4, 8, K)
+    im.line(7, 8, 10, 10, RED)
+    im.hline(6, 8, 0, K)
+
+
+def permanent(im):
+    im.rect(2, 1, 13, 13, K, WHITE)
+    im.text(5, 4, "P", BLUE, BIG)
+
+
+def lad_open(im):
+    contact(im)
+
+
+def lad_closed(im):
+    contact(im, closed=True)
+
+
+def lad_compare(im):
+    im.hline(0, 2, 7, K)
+    im.hline(13, 15, 7, K)
+    im.rect(3, 2, 12, 12, K, WHITE)
+    im.text(5, 4, "=", K, BIG)
+
+
+def lad_or(im):
+    im.hline(0, 15, 3, K)
+    im.vline(2, 3, 11, K)
+    im.vline(13, 3, 11, K)
+    im.hline(2, 5, 11, K)
+    im.hline(10, 13, 11, K)
+    im.vline(6, 8, 14, BLUE)
+    im.vline(9, 8, 14, BLUE)
+
+
+def lad_connection(im):
+    im.hline(0, 15, 7, BLUE)
+    im.vline(0, 3, 11, K)
+
+
+def fbd_and(im):
+    fbd_box(im, "&")
+
+
+def fbd_or(im):
+    fbd_box(im, "\u22651")
+
+
+def fbd_input(im):
+    fbd_box(im, "&")
+    im.hline(0, 2, 7, GREEN)
+    im.text(0, 9, "+", GREEN)
+
+
+def fbd_negation(im):
+    im.hline(0, 8, 7, K)
+    im.circle(11, 7, 2, K, WHITE)
+    im.hline(14, 15, 7, K)
+
+
+def fbd_compare(im):
+    fbd_box(im, "=")
+
+
+def blank(im):
+    pass
+
+
+STRIPS = {
+    187: [new, open_, save, print_, undo, redo, cut, copy, paste, find, compile_, status, properties, output_bar,
+          next_message, context_help],
+    186: [chain_view, step_detail, permanent_view, zoom_in, zoom_out, single_chain, interface, operand_table,
+          comments, grid, overview, blank, lambda im: interface(im, "left"), lambda im: interface(im, "top"),
+          lambda im: interface(im, "right"), lambda im: interface(im, "bottom")],
+    138: [select, insert_chain, insert_step, insert_transition, insert_step_transition, alternative_branch,
+          simultaneous_branch, jump, chain_end, action, condition, comment, interlock, supervision, permanent],
+    137: [lad_open, lad_closed, lad_compare, lad_or, lad_connection],
+    201: [fbd_and, fbd_or, fbd_input, fbd_negation, fbd_compare],
+}
+
+
+def png(width, height, rows):
+    raw = b"".join(b"\0" + bytes(v for px in row for v in ((*px, 255) if px else (0, 0, 0, 0))) for row in rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "platform", "resources", "res")
+    for bitmap, painters in STRIPS.items():
+        images = []
+        for paint in painters:
+            im = Image()
+            paint(im)
+            images.append(im)
+        rows = [sum((im.px[y] for im in images), []) for y in range(H)]
+        with open(os.path.join(out, "toolbar%d.png" % bitmap), "wb") as f:
+            f.write(png(W * len(images), H, rows))
+
+
+if __name__ == "__main__":
+    main()
