@@ -8,6 +8,7 @@
 #include <string>
 
 #include "condition/common/control_module.h"
+#include "platform/com/safearray.h"
 #include "platform/draw/targets.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/control_host.h"
@@ -185,6 +186,113 @@ TEST_F(HostedZemOcx3, BindsAConditionDrawsItAndFollowsItsChangesWithOneRebuild) 
   const int unbound = view.controls.layoutRequests;
   ASSERT_EQ(condition->SetBoolString(tk::com::Bstr("A3 := E9")), S_OK);
   EXPECT_EQ(view.controls.layoutRequests, unbound);
+}
+
+// The element of a condition that shows an operand text.
+ComPtr<IUnknown> ContactOf(ICondition3* condition, const char* operand) {
+  ComPtr<IOperands> operands;
+  LONG count = 0;
+  EXPECT_EQ(condition->get_Operands(&operands), S_OK);
+  EXPECT_EQ(operands->get_Count(&count), S_OK);
+  for (LONG i = 1; i <= count; ++i) {
+    ComPtr<IOperand> op;
+    Bstr text;
+    if (FAILED(operands->get_Item(i, &op)) || FAILED(op->get_Text(&text)) || text.ToUtf8() != operand)
+      continue;
+    ComPtr<IConditionElement> element;
+    EXPECT_EQ(op->QueryInterface(IConditionElement::iid, element.PutVoid()), S_OK);
+    ComPtr<IConditionElement> owner;
+    EXPECT_EQ(element->get_Owner(&owner), S_OK);
+    return ComPtr<IUnknown>(owner.Get());
+  }
+  ADD_FAILURE() << operand;
+  return nullptr;
+}
+
+std::vector<IUnknown*> Unknowns(const VARIANT& v) {
+  std::vector<IUnknown*> out;
+  if (v.vt != (VT_ARRAY | VT_UNKNOWN)) return out;
+  LONG lower = 0, upper = -1;
+  SafeArrayGetLBound(v.parray, 1, &lower);
+  SafeArrayGetUBound(v.parray, 1, &upper);
+  for (LONG i = lower; i <= upper; ++i) {
+    IUnknown* p = nullptr;
+    SafeArrayGetElement(v.parray, &i, &p);
+    out.push_back(p);
+    if (p) p->Release();  // the array still holds it
+  }
+  return out;
+}
+
+TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQueries) {
+  const ComPtr<ICondition3> condition = LadCondition("A1 := E1 AND (E2 OR E3)");
+  ASSERT_EQ(condition->put_Name(Bstr("T7")), S_OK);
+  ASSERT_EQ(control->putref_Condition(condition.Get()), S_OK);
+  const ComPtr<IUnknown> e1 = ContactOf(condition.Get(), "E1");
+  const ComPtr<IUnknown> e3 = ContactOf(condition.Get(), "E3");
+  const ComPtr<IUnknown> e2 = ContactOf(condition.Get(), "E2");
+  ASSERT_TRUE(e1 && e2 && e3);
+
+  // Selected in the order E3, E1, E2: the selection answers in that order,
+  // whatever the order of the objects in memory.
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 3);
+  LONG i = 0;
+  for (IUnknown* e : {e3.Get(), e1.Get(), e2.Get()}) {
+    tk::com::Variant entry(e);
+    ASSERT_EQ(SafeArrayPutElement(array, &i, &entry), S_OK);
+    ++i;
+  }
+  VARIANT many;
+  VariantInit(&many);
+  many.vt = VT_ARRAY | VT_VARIANT;
+  many.parray = array;
+  EXPECT_EQ(control->SelectElement(many), S_OK);
+  SafeArrayDestroy(array);
+  auto identity = [](IUnknown* p) {
+    ComPtr<IUnknown> u;
+    p->QueryInterface(IUnknown::iid, u.PutVoid());
+    return u.Get();
+  };
+  tk::com::Variant selected;
+  ASSERT_EQ(control->get_SelectedElements(&selected), S_OK);
+  EXPECT_EQ(Unknowns(selected),
+            (std::vector<IUnknown*>{identity(e3.Get()), identity(e1.Get()), identity(e2.Get())}));
+  tk::com::Variant operands;
+  ASSERT_EQ(control->get_SelectedOperands(&operands), S_OK);
+  EXPECT_EQ(Unknowns(operands).size(), 3u);
+  // An element of another condition is no element of this one.
+  const ComPtr<ICondition3> other = LadCondition("A9 := E9");
+  EXPECT_EQ(control->SelectElement(tk::com::Variant(ContactOf(other.Get(), "E9").Get())), S_FALSE);
+
+  // Rectangles: reversed ones are normalised, empty ones refused.
+  tk::com::Variant inRect;
+  EXPECT_EQ(control->GetElementsInRect(10, 10, 10, 50, &inRect), E_INVALIDARG);
+  tk::com::Variant all, reversed;
+  ASSERT_EQ(control->GetElementsInRect(0, 0, 5000, 5000, &all), S_OK);
+  ASSERT_EQ(control->GetElementsInRect(5000, 5000, 0, 0, &reversed), S_OK);
+  EXPECT_EQ(Unknowns(all), Unknowns(reversed));
+  EXPECT_GE(Unknowns(all).size(), 6u);
+
+  // The text data: the name, " : " and the condition text.
+  ComPtr<IDataObject> data;
+  ASSERT_EQ(control->QueryInterface(IDataObject::iid, data.PutVoid()), S_OK);
+  FORMATETC text{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  ASSERT_EQ(data->GetData(&text, &medium), S_OK);
+  Bstr form;
+  ASSERT_EQ(condition->GetBoolString(static_cast<StringOptionsConstants>(0), &form), S_OK);
+  EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(medium.hGlobal))), "T7 : " + form.ToUtf8());
+  GlobalUnlock(medium.hGlobal);
+  ReleaseStgMedium(&medium);
+
+  // A finished syntax check invalidates nothing; the next paint rebuilds.
+  const int before = view.controls.layoutRequests;
+  static_cast<zem::CCondition*>(condition.Get())->FireSyntaxCheckFinished();
+  EXPECT_EQ(view.controls.layoutRequests, before);
+  CRecordingDC dc;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &dc, kRect), S_OK);
+  EXPECT_EQ(view.controls.layoutRequests, before + 1);
+  ASSERT_EQ(control->putref_Condition(nullptr), S_OK);
 }
 
 }  // namespace zem_ocx3_hosted_test
