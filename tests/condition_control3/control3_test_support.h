@@ -30,6 +30,18 @@ inline ComPtr<ICondition3> LadCondition(const char* text) {
   return c;
 }
 
+// A LAD condition of the model from a network in the short core form.
+inline ComPtr<ICondition3> LadNetwork(const std::string& network) {
+  ComPtr<ICondition3> c;
+  EXPECT_EQ(zem::CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
+  const LONG options = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+  EXPECT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(options),
+                            tk::com::Bstr("<DC Co=\"\"><Z9>" + network + "</Z9></DC>")),
+            S_OK)
+      << network;
+  return c;
+}
+
 inline ComPtr<IUnknown> StartOf(ICondition3* condition) {
   ComPtr<IConditionElement> start;
   EXPECT_EQ(condition->get_StartElement(&start), S_OK);

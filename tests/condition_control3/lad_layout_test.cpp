@@ -3,6 +3,7 @@
 // stack branches and align close bars, and the refusal of networks that are
 // not well formed.
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/condition_common/common_test_support.h"
 #include "tests/condition_control3/control3_test_support.h"
@@ -147,5 +148,48 @@ TEST(LadLayout3Rules, NetworksThatAreNotWellFormedAreRefused) {
   pel::test::Elements e;
   EXPECT_FALSE(host.Layout(El(e.Make(zemKOPContactElement))));
 }
+
+struct NetworkGolden {
+  int number;
+  const char* network;
+  std::vector<std::string> figures;
+};
+
+class LadNetworkLayout3 : public ::testing::TestWithParam<NetworkGolden> {};
+
+TEST_P(LadNetworkLayout3, GivesTheReferenceRectangles) {
+  const ComPtr<ICondition3> condition = control3_support::LadNetwork(GetParam().network);
+  LayoutHost host;
+  host.condition = condition.Get();
+  const std::unique_ptr<pel::CGraphic> graphic = host.Layout(StartOf(condition.Get()).Get());
+  ASSERT_TRUE(graphic);
+  EXPECT_EQ(FigureTable(*graphic), GetParam().figures) << GetParam().network;
+
+  // The picture, for people to look at.
+  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
+  std::filesystem::create_directories(folder);
+  const CRect bounds = graphic->GetBounds();
+  CPngDC png(folder + "/network_" + std::to_string(GetParam().number) + ".png", bounds.right + 20,
+             bounds.bottom + 20);
+  host.tools.Update(host.DrawSettings(), png);
+  pel::CDrawInfo info;
+  info.dc = &png;
+  info.bounds = bounds;
+  graphic->Draw(info, host.tools);
+  ASSERT_TRUE(png.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, LadNetworkLayout3,
+    ::testing::Values(
+        // The empty rung: the plain end at the rail's right edge, on its rail.
+        NetworkGolden{1, R"(<A N=""><LI/><OA/></A>)", {"5 20,20,40,120", "17 40,20,120,120"}},
+        // A branch left open below a contact: its arrow, no close.
+        NetworkGolden{2,
+                      R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><OR><C><O N="b"/></C><OB/>)"
+                      R"(</OR></AN></LI><I><O N="x"/></I></A>)",
+                      {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "6 301,135,321,135",
+                       "9 321,135,371,205", "6 301,20,321,135", "2 321,20,562,135", "join 321,135,321,135",
+                       "17 562,20,783,135"}}));
 
 }  // namespace lad_layout3_test
