@@ -299,6 +299,9 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
 
   // ---- the Font property
   HRESULT GetFont(IDispatch** ppFont);
+  // The Font property's dispatch members (get, put and putref under the
+  // stock id), for a control's dispatch table.
+  static void AddFontMembers(std::vector<tk::com::DispMember<Derived>>& table);
   // The put holds a copy of the font; a null font, as with putref, a new
   // one from the font description.
   HRESULT PutFont(IDispatch* pFont);
@@ -313,6 +316,15 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
   // Whether the font changed since the last call (the drawing tools make
   // their fonts once).
   bool TakeFontChanged() { return std::exchange(fontChanged_, false); }
+
+  // The nearest vertical or horizontal cut of the graphic at or before n
+  // (VerticalCutNear, HorizontalCutNear): S_FALSE and 0 without a graphic.
+  HRESULT CutNear(bool vertical, LONG n, LONG* out);
+  // The container's user mode, asked now; user mode when it cannot be read.
+  bool UserModeNow() const {
+    const tk::com::Variant mode = this->Ambient(DISPID_AMBIENT_USERMODE);
+    return mode.Type() != VT_BOOL || mode.boolVal != 0;
+  }
 
   // ---- the site
   void Repaint();

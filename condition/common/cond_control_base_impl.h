@@ -86,6 +86,36 @@ void TK_COND_CONTROL_BASE::OnFontChanged() {
 }
 
 TK_COND_CONTROL
+void TK_COND_CONTROL_BASE::AddFontMembers(std::vector<tk::com::DispMember<Derived>>& table) {
+  using tk::com::DispCall;
+  table.push_back({"Font", kDispidStockFont, DISPATCH_PROPERTYGET, {}, [](Derived& self, DispCall& call) {
+                     IDispatch* font = nullptr;
+                     const HRESULT hr = self.GetFont(&font);
+                     if (SUCCEEDED(hr)) call.result = tk::com::Variant(font);
+                     if (font) font->Release();
+                     return hr;
+                   }});
+  table.push_back(
+      {"Font", kDispidStockFont, DISPATCH_PROPERTYPUT, {VT_DISPATCH}, [](Derived& self, DispCall& call) {
+         return self.PutFont(call.args[0].pdispVal);
+       }});
+  table.push_back(
+      {"Font", kDispidStockFont, DISPATCH_PROPERTYPUTREF, {VT_DISPATCH}, [](Derived& self, DispCall& call) {
+         return self.PutRefFont(call.args[0].pdispVal);
+       }});
+}
+
+TK_COND_CONTROL
+HRESULT TK_COND_CONTROL_BASE::CutNear(bool vertical, LONG n, LONG* out) {
+  if (out == nullptr) return Fail("Null pointer assignment!", E_POINTER);
+  *out = 0;
+  if (n < 0) return Fail("Parameter nNear is out of range!", E_INVALIDARG);
+  if (!graphic_) return S_FALSE;
+  *out = vertical ? graphic_->VerticalCutNear(n) : graphic_->HorizontalCutNear(n);
+  return S_OK;
+}
+
+TK_COND_CONTROL
 HRESULT TK_COND_CONTROL_BASE::PutFont(IDispatch* pFont) {
   if (pFont == nullptr) return PutRefFont(nullptr);
   tk::com::ComPtr<IFont> given;

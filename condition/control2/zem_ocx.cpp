@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "condition/common/about_box.h"
+#include "condition/common/control_support.h"
 #include "condition/common/graphic_obj.h"
 #include "platform/base/not_built.h"
 #include "platform/com/activation.h"
@@ -323,13 +324,7 @@ HRESULT CZemOcx::get_Condition(IDispatch** pVal) {
 }
 
 void CZemOcx::UnbindCondition() {
-  if (condition_ && eventsCookie_ != 0) {
-    ComPtr<IConnectionPointContainer> points;
-    ComPtr<IConnectionPoint> point;
-    if (SUCCEEDED(condition_.As(&points)) &&
-        SUCCEEDED(points->FindConnectionPoint(condserver::_IConditionEvents::iid, &point)))
-      point->Unadvise(eventsCookie_);
-  }
+  if (condition_) pel::UnadviseSink(condition_.Get(), condserver::_IConditionEvents::iid, eventsCookie_);
   eventsCookie_ = 0;
   condition_.Reset();
 }
@@ -341,14 +336,8 @@ void CZemOcx::BindCondition(IDispatch* object) {
   if (FAILED(object->QueryInterface(legacy::ICondition::iid, condition.PutVoid()))) return;
   if (!condition) return;
   condition_ = condition;
-  ComPtr<IConnectionPointContainer> points;
-  ComPtr<IConnectionPoint> point;
-  if (SUCCEEDED(condition_.As(&points)) &&
-      SUCCEEDED(points->FindConnectionPoint(condserver::_IConditionEvents::iid, &point))) {
-    DWORD cookie = 0;
-    if (SUCCEEDED(point->Advise(static_cast<condserver::_IConditionEvents*>(this), &cookie)))
-      eventsCookie_ = cookie;
-  }
+  eventsCookie_ = pel::AdviseSink(condition_.Get(), condserver::_IConditionEvents::iid,
+                                  static_cast<condserver::_IConditionEvents*>(this));
 }
 
 HRESULT CZemOcx::putref_Condition(IDispatch* newVal) {
@@ -533,23 +522,8 @@ HRESULT CZemOcx::put_ActivatedColor(OLE_COLOR v) {
   return PutValue(dispidActivatedColor, activatedColor_, v, kUpdateRepaint);
 }
 
-HRESULT CZemOcx::get_VerticalCutNear(LONG nNear, LONG* pVal) {
-  if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
-  if (nNear < 0) return Fail("Parameter nNear is out of range!", E_INVALIDARG);
-  *pVal = 0;
-  if (!graphic_) return S_FALSE;
-  *pVal = graphic_->VerticalCutNear(nNear);
-  return S_OK;
-}
-
-HRESULT CZemOcx::get_HorizontalCutNear(LONG nNear, LONG* pVal) {
-  if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
-  if (nNear < 0) return Fail("Parameter nNear is out of range!", E_INVALIDARG);
-  *pVal = 0;
-  if (!graphic_) return S_FALSE;
-  *pVal = graphic_->HorizontalCutNear(nNear);
-  return S_OK;
-}
+HRESULT CZemOcx::get_VerticalCutNear(LONG nNear, LONG* pVal) { return CutNear(true, nNear, pVal); }
+HRESULT CZemOcx::get_HorizontalCutNear(LONG nNear, LONG* pVal) { return CutNear(false, nNear, pVal); }
 
 HRESULT CZemOcx::get_GraphicSettings(LONG* pVal) { ZEM_GET(pVal, graphicSettings_); }
 HRESULT CZemOcx::put_GraphicSettings(LONG v) {
@@ -896,21 +870,7 @@ const std::vector<DispMember<CZemOcx>>& CZemOcx::DispatchMembers() {
          NumPut("Appearance", kDispidAppearance, &CZemOcx::put_Appearance));
     pair(NumGet("FillColor", kDispidFillColor, &CZemOcx::get_FillColor),
          NumPut("FillColor", kDispidFillColor, &CZemOcx::put_FillColor));
-    t->push_back({"Font", kDispidFont, DISPATCH_PROPERTYGET, {}, [](CZemOcx& self, DispCall& call) {
-                    IDispatch* font = nullptr;
-                    const HRESULT hr = self.get_Font(&font);
-                    if (SUCCEEDED(hr)) call.result = Variant(font);
-                    if (font) font->Release();
-                    return hr;
-                  }});
-    t->push_back(
-        {"Font", kDispidFont, DISPATCH_PROPERTYPUT, {VT_DISPATCH}, [](CZemOcx& self, DispCall& call) {
-           return self.put_Font(call.args[0].pdispVal);
-         }});
-    t->push_back(
-        {"Font", kDispidFont, DISPATCH_PROPERTYPUTREF, {VT_DISPATCH}, [](CZemOcx& self, DispCall& call) {
-           return self.putref_Font(call.args[0].pdispVal);
-         }});
+    AddFontMembers(*t);
     t->push_back({"AboutBox", kDispidAboutBox, DISPATCH_METHOD, {}, [](CZemOcx& self, DispCall&) {
                     return self.AboutBox();
                   }});

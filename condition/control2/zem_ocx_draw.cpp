@@ -4,6 +4,7 @@
 // focus step, scrolling the focus into view and the control's text data.
 #include <algorithm>
 
+#include "condition/common/control_support.h"
 #include "condition/control2/zem_ocx.h"
 #include "platform/base/not_built.h"
 #include "platform/draw/gdi.h"
@@ -14,53 +15,22 @@ using tk::com::Bstr;
 using tk::com::ComPtr;
 using tk::com::Variant;
 
-namespace {
-
-COLORREF Translate(OLE_COLOR colour) {
-  if (colour & 0x80000000u) return GetSysColor(static_cast<int>(colour & 0xFF));
-  return static_cast<COLORREF>(colour & 0xFFFFFF);
-}
-
-
-// LineWidth in pixels: container units to HIMETRIC through the control
-// site, HIMETRIC to pixels at the resolution of `dc` (96 dpi without one).
-int LineWidthPixels(IOleClientSite* client, LONG lineWidth, const CDC* dc) {
-  ComPtr<IOleControlSite> site;
-  if (client == nullptr) return 0;
-  if (FAILED(client->QueryInterface(IOleControlSite::iid, site.PutVoid()))) site.Reset();
-  if (!site) return 0;
-  POINTF container{static_cast<float>(lineWidth), static_cast<float>(lineWidth)};
-  POINTL himetric{};
-  if (FAILED(site->TransformCoords(&himetric, &container, XFORMCOORDS_SIZE | XFORMCOORDS_CONTAINERTOHIMETRIC)))
-    return 0;
-  const int dpi = dc != nullptr && dc->GetDeviceCaps(LOGPIXELSX) > 0 ? dc->GetDeviceCaps(LOGPIXELSX) : 96;
-  return MulDiv(himetric.x, dpi, 2540);
-}
-
-}  // namespace
+using pel::TranslateOleColor;
 
 // ---- rebuild -----------------------------------------------------------------------------------------
 
 pel::CDrawSettings CZemOcx::Settings() {
   pel::CDrawSettings s;
-  s.foreColor = Translate(foreColor_);
-  s.backColor = Translate(backColor_);
-  s.activeBackColor = Translate(activeBackColor_);
-  s.selectionColor = Translate(selectionColor_);
-  s.activatedColor = Translate(activatedColor_);
-  s.onlineActiveColor = Translate(onlineActiveColor_);
-  s.onlineInactiveColor = Translate(onlineInactiveColor_);
-  s.onlineUnknownColor = Translate(onlineUnknownColor_);
-  s.lineWidth = LineWidthPixels(Site(), lineWidth_, DrawingDC());
-  // The font's points are logical units of the drawing DC; before the
-  // first site, the font description.
-  if (!Font() || !tk::control::LogFontOf(Font(), 72, 2540, &s.font)) {
-    const pel::FontDescription& description = FontDescriptionOf();
-    s.font.lfFaceName = description.face;
-    s.font.lfCharSet = static_cast<BYTE>(description.charset);
-    s.font.lfHeight = -description.size;
-    s.font.lfWeight = FW_NORMAL;
-  }
+  s.foreColor = TranslateOleColor(foreColor_);
+  s.backColor = TranslateOleColor(backColor_);
+  s.activeBackColor = TranslateOleColor(activeBackColor_);
+  s.selectionColor = TranslateOleColor(selectionColor_);
+  s.activatedColor = TranslateOleColor(activatedColor_);
+  s.onlineActiveColor = TranslateOleColor(onlineActiveColor_);
+  s.onlineInactiveColor = TranslateOleColor(onlineInactiveColor_);
+  s.onlineUnknownColor = TranslateOleColor(onlineUnknownColor_);
+  s.lineWidth = pel::LineWidthPixels(Site(), lineWidth_, DrawingDC());
+  s.font = pel::FontSettingsOf(Font(), FontDescriptionOf());
   s.operandCharsPerLine = operandCharsPerLine_;
   s.operandMaxLines = operandMaxLines_;
   s.showSymbols = showSymbols_ != VARIANT_FALSE;
@@ -123,66 +93,18 @@ void CZemOcx::Paint(CDC& dc, const CRect& b) {
   tools_->Update(*this);
   const int saved = dc.SaveDC();
 
-  CRect r(b);
-  r.DeflateRect(1, 1);
-  CRect r5(b);
-  r5.DeflateRect(5, 5);
-  auto box = [&](const CRect& rc, int brush, int pen) {
-    dc.SelectObject(tools_->GetBrush(brush));
-    dc.SelectObject(tools_->GetPen(pen));
-    dc.Rectangle(&rc);
-  };
-  const bool selected = selectedControl_ != VARIANT_FALSE;
-  const bool nullBorder = enableNullSelectionBorder_ != VARIANT_FALSE;
-  if (uiActive_ && !printing_) {
-    if (selected && nullBorder) {
-      box(r, pel::kBrushSelection, pel::kPenActivated);
-      box(r5, pel::kBrushActiveBack, pel::kPenSelection);
-    } else {
-      box(r, pel::kBrushActiveBack, pel::kPenFore);
-    }
-  } else if (!uiActive_ && !printing_ && selected) {
-    if (nullBorder) {
-      box(r, pel::kBrushSelection, pel::kPenSelection);
-      box(r5, pel::kBrushActiveBack, pel::kPenSelection);
-    } else {
-      box(r, pel::kBrushActiveBack, pel::kPenFore);
-    }
-  } else {
-    box(r, pel::kBrushBack, pel::kPenBack);
-  }
+  pel::PaintControlBackground(
+      dc, *tools_, b,
+      {uiActive_, printing_, selectedControl_ != VARIANT_FALSE, enableNullSelectionBorder_ != VARIANT_FALSE});
 
-  // User mode unless the container says otherwise.
-  bool userMode = true;
-  if (const Variant mode = Ambient(DISPID_AMBIENT_USERMODE); mode.Type() == VT_BOOL)
-    userMode = mode.boolVal != 0;
-  if (userMode && graphic_) {
-    pel::CDrawInfo info;
-    info.dc = &dc;
-    info.bounds = b;
-    graphic_->Draw(info, *tools_);
-  } else {
-    dc.SelectObject(tools_->GetPen(pel::kPenFore));
-    dc.MoveTo(b.left, b.top);
-    dc.LineTo(b.right, b.bottom);
-    dc.MoveTo(b.left, b.bottom);
-    dc.LineTo(b.right, b.top);
-    dc.SelectObject(tools_->GetFont(pel::kFontControl));
-    dc.SetTextAlign(TA_CENTER | TA_BASELINE);
-    const CSize text = dc.GetTextExtent(pel::kControlDesignText);
-    dc.TextOut(b.left + b.Width() / 2, b.top + b.Height() / 2 + text.cy / 2, pel::kControlDesignText);
-  }
+  pel::PaintContent(dc, *tools_, b, graphic_.get(), UserModeNow());
   dc.RestoreDC(saved);
   tools_->Clear();
 }
 
 // ---- data -----------------------------------------------------------------------------------------------
 
-std::string CZemOcx::DataName() {
-  Bstr name;
-  if (condition_ && SUCCEEDED(condition_->get_Name(&name)) && !name.Empty()) return name.ToUtf8();
-  return "Condition";
-}
+std::string CZemOcx::DataName() { return pel::DataNameOf(condition_.Get()); }
 
 std::string CZemOcx::DataText() {
   std::string text = DataName();

@@ -1,0 +1,116 @@
+// The LAD layout builder of the version-3 control: walks the rung from the
+// start element along the right links, places the figures left to right at
+// y 0 and then moves figures and groups of figures vertically so that the
+// rails of a row meet, each lower branch of a parallel block lies below the
+// branch above it, the close bars of a column form one line and parallel
+// coils stack below each other.
+#pragma once
+
+#include <climits>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "condition/common/graphic.h"
+#include "condition/common/graphic_factory.h"
+#include "condition/control3/layout/kop_figures3.h"
+
+namespace pel3 {
+
+// Figures and sub-groups that move together while a build runs. The
+// figures belong to the graphic; the sub-groups to the group.
+class CKopLayoutGroup {
+ public:
+  void AddObject(CGraphicObj* figure);
+  void AddGroup(std::unique_ptr<CKopLayoutGroup> group);
+  CRect GetBounds();
+  int GetRailY() const { return rail_; }
+  void SetRailY(int y) { rail_ = y; }
+  void Offset(int dx, int dy);
+  void MoveRailTo(int y) { Offset(0, y - rail_); }
+  // Puts the rail of every LAD figure of the group at y.
+  void AlignRail(int y);
+  bool Contains(const CGraphicObj* figure) const;
+
+ private:
+  std::vector<CGraphicObj*> figures_;
+  std::vector<std::unique_ptr<CKopLayoutGroup>> groups_;
+  CRect bounds_;
+  bool dirty_ = true;
+  int rail_ = INT_MIN;
+};
+
+class CGraphicFactoryKop3 final : public pel::CGraphicFactory {
+ public:
+  explicit CGraphicFactoryKop3(IKopHost* host) : CGraphicFactory(host), host_(host) {}
+  // The drawing of the rung; null when the network is not one the builder
+  // can lay out (a walk that does not end, or a branch that stops where
+  // no branch may stop).
+  std::unique_ptr<pel::CGraphic> Build(IUnknown* startElement, CGraphicCreationInfo& info) override;
+
+ private:
+  using Cursor = ComPtr<IKopNavigator>;
+  struct RowEnd {
+    bool continuesBelow = false;
+    bool endedOpen = false;
+  };
+  // The state of one parallel block.
+  struct Block {
+    int openCount = 0;
+    bool continuesBelow = false;
+    bool endedOpen = false;
+    std::list<CKopLayoutGroup*> branches;  // newest first: top to bottom
+    std::vector<CKopLayoutGroup*> rows;
+    std::vector<ComPtr<IUnknown>> elements;
+    CKopLayoutGroup* group = nullptr;
+  };
+
+  // A branch while it is built: its group, its open bar and its rail.
+  struct Branch {
+    std::unique_ptr<CKopLayoutGroup> group = std::make_unique<CKopLayoutGroup>();
+    CGraphicObj* bar = nullptr;
+    int rail = INT_MIN;
+  };
+  // The branch of an open element, with its bar at the block's start; the
+  // cursor stands right of the open element.
+  Branch StartBranch(IUnknown* open, CPoint& pos, Cursor& cursor);
+  // The next row of a branch, added to it and to the block's rows.
+  void AddRow(Branch& branch, Cursor& cursor, CPoint& pos, RowEnd& end, Block& block);
+  CGraphicObj* Place(std::unique_ptr<CGraphicObj> figure, CPoint& pos);
+  int AddToGroup(CKopLayoutGroup* group, CGraphicObj* figure, CPoint& pos, int rail);
+  CGraphicObj* Create(IUnknown* element, const CPoint& pos);
+  std::unique_ptr<CKopLayoutGroup> BuildRow(Cursor& cursor, CPoint& pos, RowEnd& end);
+  std::unique_ptr<CKopLayoutGroup> BuildParallel(Cursor& cursor, CPoint& pos, RowEnd& end);
+  void BuildLowestBranch(IUnknown* open, CPoint pos, Block& block);
+  void BuildMiddleBranch(IUnknown* open, CPoint pos, Block& block);
+  Cursor BuildTopBranch(IUnknown* open, CPoint& pos, Block& block);
+  void BuildTargetFan(Cursor& cursor, CPoint& pos);
+  void ShiftPendingTargets(CGraphicObj* coil);
+  void FinishBranch(std::unique_ptr<CKopLayoutGroup> branch, Block& block, int rail, CGraphicObj* openBar);
+  CKopLayoutGroup* FindGroupBelow(IUnknown* anchor, IUnknown* element, Block& block,
+                                  std::list<CKopLayoutGroup*>::iterator& from);
+  void AlignCloseColumn(IUnknown* close);
+  void AlignCloseDown(IUnknown* close);
+  void InsertJoinLine(IUnknown* element, int length, CPoint pos, CKopLayoutGroup* group);
+  int MaxRightBelow(IUnknown* element) const;
+  void AddVerticalCuts(const CGraphicObj* start, const CGraphicObj* coil);
+  CGraphicObj* FigureOf(IUnknown* element) const;
+  int Raster() const;
+  LONG GetGraphicSettings() const;
+  // Counts a step of a walk; refuses the build when the walks of one build
+  // pass far more elements than any network the model keeps.
+  void Step();
+  // Moves the cursor; refuses the build when there is no element to go to.
+  void Move(Cursor& cursor, HRESULT (IKopNavigator::*step)(IKopNavigator**));
+
+  IKopHost* host_;
+  pel::CGraphic* graphic_ = nullptr;
+  CGraphicCreationInfo* info_ = nullptr;
+  CGraphicObj* fanBar_ = nullptr;
+  std::list<CKopLayoutGroup*> pendingCoils_;
+  std::vector<std::unique_ptr<CKopLayoutGroup>> fans_;
+  int openBranchEndX_ = 0;
+  long steps_ = 0;
+};
+
+}  // namespace pel3

@@ -1,0 +1,209 @@
+// The version-3 condition control: one LAD or FBD condition of the
+// condition model (Condition3) shown as a graphic. The control keeps its
+// display properties in one table with their ranges and refusals, follows
+// the condition's events (content changes rebuild, a finished syntax check
+// rebuilds at the next paint), answers selection, tooltip, element and cut
+// queries and serves its picture and text as data; fonts, persistence, the
+// data object and the update and draw cycle come from the shared
+// condition-control base.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "condition/common/cond_control_base.h"
+#include "condition/common/draw_tools.h"
+#include "condition/common/graphic_factory.h"
+#include "condition/control3/include/zem_ocx3_interfaces.h"
+#include "condition/control3/layout/kop_figures3.h"
+#include "condition/model/include/zem_interfaces.h"
+
+namespace pelctl {
+
+// What the version-3 figures ask of their control.
+class IZemControl3 : public pel3::IKopHost, public pel::IOperandHost {
+ public:
+  pel::IOperandHost* OperandHost() override { return this; }
+};
+
+// The property table: one row per display property with its checks and
+// what a change of it does.
+struct PropertyRow {
+  DISPID id;
+  const char* name;
+  enum Kind { colour, number, boolean } kind;
+  // Whether a value may be stored; null: any.
+  bool (*accepts)(LONG value);
+  const char* refusal;  // the error text of a refused value
+  HRESULT refusalCode;
+  int update;  // pel::UpdateKind, -1 none
+  bool dirty;  // a change needs saving
+  LONG initial;
+};
+const std::vector<PropertyRow>& PropertyTable();
+const PropertyRow* PropertyRowOf(DISPID id);
+// The persisted properties in their order, and the names they are saved under.
+const std::vector<DISPID>& PersistedProperties();
+const char* PropertyNameOf(DISPID id);
+const pel::ControlVersion& Version3Record();
+
+class CZemOcx;
+using CZemOcxBase3 = pel::CCondControlBase<CZemOcx, IZemControl3, IZemOcx3, _IConditionEvents3,
+                                           IViewObjectFreeze, IPersistPropertyBag, IDataObject>;
+
+class CZemOcx final : public CZemOcxBase3 {
+ public:
+  CZemOcx();
+  ~CZemOcx() override;
+  static const std::vector<tk::com::DispMember<CZemOcx>>& DispatchMembers();
+  IDispatch* PropertyDispatch() { return static_cast<IZemOcx3*>(this); }
+
+  // ---- the control's parts
+  void BuildGraphic(CDC* dc, std::optional<CPoint> origin) override;
+  void Paint(CDC& dc, const CRect& bounds) override;
+  std::string DataName() override;
+  std::string DataText() override;
+  bool IsOnline() const { return online_; }
+  // The selected elements in the order they were selected.
+  const std::vector<tk::com::ComPtr<IUnknown>>& Selection() const { return selection_; }
+  // A value of the property table (colours as stored, bools as VARIANT_BOOL).
+  LONG Value(DISPID id) const;
+  // Puts a value of the property table with its checks.
+  HRESULT PutProperty(DISPID id, LONG value);
+  HRESULT GetProperty(DISPID id, LONG* out);
+
+  // ---- figure host
+  const pel::IElementAccess& Elements() const override;
+  ICondition3* Condition3() override { return condition_.Get(); }
+  LONG GraphicSettings() override { return Value(dispid3GraphicSettings); }
+  pel::CDrawSettings DrawSettings() override;
+  std::string LineBreakSigns() override { return lineBreakSigns_; }
+  bool IsLocked() override { return Value(dispid3Locked) != VARIANT_FALSE; }
+  bool OperandsLocked() override { return Value(dispid3OperandsLocked) != VARIANT_FALSE; }
+
+  // ---- IZemOcx3
+#define PELCTL_PROPERTY(Name, Type)        \
+  HRESULT get_##Name(Type* pVal) override; \
+  HRESULT put_##Name(Type newVal) override;
+  PELCTL_PROPERTY(BackColor, OLE_COLOR)
+  PELCTL_PROPERTY(BorderStyle, LONG)
+  PELCTL_PROPERTY(ForeColor, OLE_COLOR)
+  PELCTL_PROPERTY(Enabled, BOOL)
+  PELCTL_PROPERTY(Appearance, LONG)
+  PELCTL_PROPERTY(FillColor, OLE_COLOR)
+  PELCTL_PROPERTY(DrawOptions, LONG)
+  PELCTL_PROPERTY(SelectionColor, OLE_COLOR)
+  PELCTL_PROPERTY(OnlineActiveColor, OLE_COLOR)
+  PELCTL_PROPERTY(OnlineInactiveColor, OLE_COLOR)
+  PELCTL_PROPERTY(OnlineUnknownColor, OLE_COLOR)
+  PELCTL_PROPERTY(OperandCharsPerLine, LONG)
+  PELCTL_PROPERTY(OperandMaxLines, LONG)
+  PELCTL_PROPERTY(ZoomFactor, LONG)
+  PELCTL_PROPERTY(InsertMode, LONG)
+  PELCTL_PROPERTY(ActiveBackColor, OLE_COLOR)
+  PELCTL_PROPERTY(Locked, VARIANT_BOOL)
+  PELCTL_PROPERTY(LineWidth, LONG)
+  PELCTL_PROPERTY(ShowSymbols, VARIANT_BOOL)
+  PELCTL_PROPERTY(OperandsLocked, VARIANT_BOOL)
+  PELCTL_PROPERTY(ActivatedColor, OLE_COLOR)
+  PELCTL_PROPERTY(GraphicSettings, LONG)
+  PELCTL_PROPERTY(ResetSelectionOnActivate, VARIANT_BOOL)
+  PELCTL_PROPERTY(HandleOperandCursor, VARIANT_BOOL)
+  PELCTL_PROPERTY(EnableDragDrop, VARIANT_BOOL)
+  PELCTL_PROPERTY(EnableMultiselection, VARIANT_BOOL)
+  PELCTL_PROPERTY(EnableNullSelectionBorder, VARIANT_BOOL)
+  PELCTL_PROPERTY(OnlineStringBackColor, OLE_COLOR)
+  PELCTL_PROPERTY(OnlineStringMaxChars, LONG)
+  PELCTL_PROPERTY(LineWidthOnlineActive, LONG)
+  PELCTL_PROPERTY(LineWidthOnlineInactive, LONG)
+  PELCTL_PROPERTY(LineWidthOnlineUnknown, LONG)
+  PELCTL_PROPERTY(ShowRequiredOnly, LONG)
+  PELCTL_PROPERTY(DefaultDragDropAction, LONG)
+  PELCTL_PROPERTY(ErrorColor, OLE_COLOR)
+  PELCTL_PROPERTY(InvalidColor, OLE_COLOR)
+#undef PELCTL_PROPERTY
+  HRESULT putref_Font(IDispatch* pFont) override { return PutRefFont(pFont); }
+  HRESULT put_Font(IDispatch* pFont) override { return PutFont(pFont); }
+  HRESULT get_Font(IDispatch** ppFont) override { return GetFont(ppFont); }
+  HRESULT AboutBox() override;
+  HRESULT get_Condition(IUnknown** pVal) override;
+  HRESULT putref_Condition(IUnknown* newVal) override;
+  HRESULT get_ToolTipMessage(LONG nPosX, LONG nPosY, BSTR* pVal) override;
+  HRESULT get_ConnectionDistY(LONG* pVal) override;
+  HRESULT DoCommand(LONG nID) override;
+  HRESULT CanDoCommand(LONG nID, VARIANT_BOOL* pbool) override;
+  HRESULT CanDoCommandAt(LONG nID, LONG nPosX, LONG nPosY, VARIANT_BOOL* pbRetval) override;
+  HRESULT DoCommandAt(LONG nID, LONG nPosX, LONG nPosY) override;
+  HRESULT SelectElement(VARIANT varElement) override;
+  HRESULT get_SelectedElements(VARIANT* pVal) override;
+  HRESULT get_SelectedOperands(VARIANT* pVal) override;
+  HRESULT get_EditBox(LONG* pVal) override { return GetValue(pVal, 0); }
+  HRESULT get_GraphicAvailable(VARIANT_BOOL* pVal) override {
+    return GetValue(pVal, graphic_ ? VARIANT_TRUE : VARIANT_FALSE);
+  }
+  HRESULT Edit() override;
+  HRESULT get_VerticalCutNear(LONG nNear, LONG* pVal) override;
+  HRESULT get_HorizontalCutNear(LONG nNear, LONG* pVal) override;
+  HRESULT FinishEditing(VARIANT_BOOL bKeepChanges) override;
+  HRESULT SelectElementsInRect(LONG nLeft, LONG nTop, LONG nRight, LONG nBottom, LONG eCombine,
+                               LONG eState) override;
+  HRESULT SelectControl(VARIANT_BOOL bSelect) override;
+  HRESULT get_SelectedControl(VARIANT_BOOL* pVal) override { return GetValue(pVal, selectedControl_); }
+  HRESULT get_LineBreakSigns(BSTR* pVal) override;
+  HRESULT put_LineBreakSigns(BSTR newVal) override;
+  HRESULT EditedOperandId(LONG* pValId, VARIANT_BOOL* pValOk) override;
+  HRESULT get_ElementAt(LONG nPosX, LONG nPosY, IUnknown** pElement) override;
+  HRESULT GetElementsInRect(LONG nLeft, LONG nTop, LONG nRight, LONG nBottom, VARIANT* pVal) override;
+
+  // ---- _IConditionEvents3
+  HRESULT ContentChanged() override;
+  HRESULT LanguageChanged() override { return S_OK; }
+  HRESULT OnlineStateChanged() override;
+  HRESULT SyntaxCheckFinished() override;
+  HRESULT ReportProblem(ProblemType, BSTR, LONG) override { return S_OK; }
+  HRESULT BeforeCmdExecution() override { return S_OK; }
+  HRESULT AfterCmdExecution() override { return S_OK; }
+  HRESULT ObjectDeleted(LONG) override { return S_OK; }
+  HRESULT CanceledCmdExecution() override { return S_OK; }
+
+  // ---- platform overrides
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override;
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override;
+  HRESULT OnAmbientPropertyChange(DISPID id) override;
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ protected:
+  void FinalRelease() override;
+
+ private:
+  void Bind(IUnknown* object);
+  void Unbind();
+  bool ReadOnline();
+  // One selecting step: clear first when asked, then take the element.
+  void Select(IUnknown* element, bool clear);
+  void MarkSelection();
+  HRESULT FireSelectionChanged();
+  // A VT_ARRAY of VT_UNKNOWN from the elements, in their order.
+  static HRESULT UnknownArray(const std::vector<tk::com::ComPtr<IUnknown>>& items, VARIANT* out);
+
+  std::vector<LONG> values_;  // by the rows of PropertyTable()
+  tk::com::ComPtr<ICondition3> condition_;
+  DWORD eventsCookie_ = 0;
+  std::unique_ptr<pel::CGraphicFactory> factory_;
+  LONG factoryLanguage_ = 0;
+  std::unique_ptr<pel::CDrawTools> tools_;
+  std::vector<tk::com::ComPtr<IUnknown>> selection_;
+  std::string lineBreakSigns_ = "_";
+  bool online_ = false;
+  VARIANT_BOOL selectedControl_ = VARIANT_FALSE;
+  tk::com::ConnectionPoint<IDispatch> dispEvents_;
+  tk::com::ConnectionPoint<_IZemOcxEvents3> vtEvents_;
+};
+
+// The layout builder of a condition language (1 FBD, 2 LAD); null for one
+// the control cannot lay out.
+std::unique_ptr<pel::CGraphicFactory> MakeGraphicFactory3(LONG language, IZemControl3* control);
+
+}  // namespace pelctl

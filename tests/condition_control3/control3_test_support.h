@@ -1,0 +1,105 @@
+// What the tests of the version-3 control share: conditions of the
+// condition model from their condition text, a host that lays them out on
+// the recording DC, and the rectangles of a drawing by figure kind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "condition/common/element_access.h"
+#include "condition/control3/layout/kop_builder3.h"
+#include "condition/control3/zem_ocx3.h"
+#include "condition/model/document/condition.h"
+#include "platform/com/bstr.h"
+#include "platform/draw/targets.h"
+
+namespace control3_support {
+
+using tk::com::ComPtr;
+
+// A LAD condition of the model from its condition text.
+inline ComPtr<ICondition3> LadCondition(const char* text) {
+  ComPtr<ICondition3> c;
+  EXPECT_EQ(zem::CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
+  if (*text) {
+    EXPECT_EQ(c->SetBoolString(tk::com::Bstr(text)), S_OK) << text;
+  }
+  return c;
+}
+
+// A LAD condition of the model from a network in the short core form.
+inline ComPtr<ICondition3> LadNetwork(const std::string& network) {
+  ComPtr<ICondition3> c;
+  EXPECT_EQ(zem::CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
+  const LONG options = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+  EXPECT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(options),
+                            tk::com::Bstr("<DC Co=\"\"><Z9>" + network + "</Z9></DC>")),
+            S_OK)
+      << network;
+  return c;
+}
+
+inline ComPtr<IUnknown> StartOf(ICondition3* condition) {
+  ComPtr<IConditionElement> start;
+  EXPECT_EQ(condition->get_StartElement(&start), S_OK);
+  return ComPtr<IUnknown>(start.Get());
+}
+
+// The control as the layout sees it, on a recording DC.
+class LayoutHost final : public pelctl::IZemControl3 {
+ public:
+  ICondition3* condition = nullptr;
+  LONG graphicSettings = 0;
+  CRecordingDC dc;
+
+  void UpdateControl(int) override {}
+  CDC* DrawingDC() override { return &dc; }
+  const pel::IElementAccess& Elements() const override { return pel::CElementAccess3::Instance(); }
+  ICondition3* Condition3() override { return condition; }
+  LONG GraphicSettings() override { return graphicSettings; }
+  pel::CDrawSettings DrawSettings() override {
+    pel::CDrawSettings s;
+    s.font.lfFaceName = "DejaVu Sans Mono";
+    s.font.lfHeight = -30;
+    s.operandCharsPerLine = 10;
+    s.operandMaxLines = 2;
+    s.lineBreakSigns = "_";
+    return s;
+  }
+  std::string LineBreakSigns() override { return "_"; }
+  bool IsLocked() override { return false; }
+  bool OperandsLocked() override { return false; }
+  void RegisterEditableOperand(IUnknown*) override {}
+
+  // The LAD drawing of the element network from start; null when the
+  // builder refuses it.
+  std::unique_ptr<pel::CGraphic> Layout(IUnknown* start) {
+    tools.Update(DrawSettings(), dc);
+    pel::CGraphicCreationInfo info;
+    info.tools = &tools;
+    info.dc = &dc;
+    pel3::CGraphicFactoryKop3 factory(this);
+    return factory.Build(start, info);
+  }
+  pel::CDrawTools tools;
+};
+
+// The figures of a drawing that are not operand texts, in list order, as
+// "kind left,top,right,bottom" with kind the element type.
+inline std::vector<std::string> FigureTable(const pel::CGraphic& graphic) {
+  std::vector<std::string> rows;
+  for (const auto& figure : graphic.Figures()) {
+    if (figure->Role() == pel::FigureRole::operand) continue;
+    const CRect r = figure->GetRect();
+    std::string kind = std::to_string(pel3::KopTypeOf(figure->Element()));
+    if (figure->Role() == pel::FigureRole::ladJoinLine) kind = "join";
+    rows.push_back(kind + " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                   std::to_string(r.right) + "," + std::to_string(r.bottom));
+  }
+  return rows;
+}
+
+}  // namespace control3_support

@@ -1,0 +1,195 @@
+// The LAD layout of the version-3 control over conditions of the condition
+// model: the figures' rectangles of the reference rungs, the rules that
+// stack branches and align close bars, and the refusal of networks that are
+// not well formed.
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/condition_common/common_test_support.h"
+#include "tests/condition_control3/control3_test_support.h"
+
+namespace lad_layout3_test {
+
+using control3_support::ComPtr;
+using control3_support::FigureTable;
+using control3_support::LadCondition;
+using control3_support::LayoutHost;
+using control3_support::StartOf;
+
+struct Golden {
+  const char* text;
+  std::vector<std::string> figures;
+};
+
+class LadLayout3 : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(LadLayout3, GivesTheReferenceRectangles) {
+  const ComPtr<ICondition3> condition = LadCondition(GetParam().text);
+  LayoutHost host;
+  host.condition = condition.Get();
+  const std::unique_ptr<pel::CGraphic> graphic = host.Layout(StartOf(condition.Get()).Get());
+  ASSERT_TRUE(graphic);
+  EXPECT_EQ(FigureTable(*graphic), GetParam().figures) << GetParam().text;
+}
+
+// Operand texts of the recording DC are 201 wide and 55 high: a contact is
+// 100 + 20 wide at least, 20 more for each join, 115 high with its rail 80
+// below its top; everything moves by 20 to the origin.
+INSTANTIATE_TEST_SUITE_P(
+    Rungs, LadLayout3,
+    ::testing::Values(
+        // A series: contacts side by side, start and coil on the contacts' rail.
+        Golden{"A1 := E1 AND E2",
+               {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "2 301,20,562,135",
+                "join 301,135,301,135", "17 562,20,783,135"}},
+        // Two branches: the lower branch starts at the bottom of the upper row,
+        // its open bar has no height, the upper close reaches down to the lower one.
+        Golden{"A1 := E1 AND (E2 OR E3)",
+               {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "6 301,135,321,135",
+                "2 321,135,542,250", "join 321,250,321,250", "7 542,135,562,205", "6 301,20,321,135",
+                "2 321,20,542,135", "join 321,135,321,135", "7 542,20,562,135", "17 562,20,783,135"}},
+        // Three branches at the power rail: the open bars stand over the rail.
+        Golden{"A1 := (E1 OR E2 OR E3)",
+               {"5 20,35,40,135", "6 20,250,40,250", "2 40,250,261,365", "join 40,365,40,365",
+                "7 261,250,281,320", "6 20,135,40,250", "2 40,135,261,250", "join 40,250,40,250",
+                "7 261,135,281,250", "6 20,20,40,135", "2 40,20,261,135", "join 40,135,40,135",
+                "7 261,20,281,135", "17 281,20,502,135"}},
+        // A block inside a branch: the closes of one column end at one right edge.
+        Golden{"A1 := E1 AND (E2 OR E3 AND (E4 OR E5))",
+               {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "6 301,135,321,135",
+                "2 321,135,562,250", "join 321,250,321,250", "6 562,250,582,250", "2 582,250,803,365",
+                "join 582,365,582,365", "7 803,250,823,320", "6 562,135,582,250", "2 582,135,803,250",
+                "join 582,250,582,250", "7 803,135,823,250", "6 301,20,321,135", "2 321,20,542,135",
+                "join 321,135,321,135", "7 542,20,823,135", "17 823,20,1044,135"}}));
+
+TEST(LadLayout3Rules, CoilsAtTheRasterGetTheirCutsAndAnEmptyRungJoinsRailAndCoil) {
+  LayoutHost host;
+  const ComPtr<ICondition3> series = LadCondition("A1 := E1 AND E2");
+  host.condition = series.Get();
+  host.graphicSettings = pelctl::zem3KopRasterX;
+  std::unique_ptr<pel::CGraphic> graphic = host.Layout(StartOf(series.Get()).Get());
+  ASSERT_TRUE(graphic);
+  // One column is the operand width + 80; the contacts start 30 right of
+  // their edge on the raster.
+  const int raster = host.tools.GetOperandLineWidth() + 80;
+  const auto& figures = graphic->Figures();
+  const auto start = std::find_if(figures.begin(), figures.end(), [](const auto& f) {
+    return pel3::KopTypeOf(f->Element()) == zemKOPStartElement;
+  });
+  const auto coil = std::find_if(figures.begin(), figures.end(), [](const auto& f) {
+    return pel3::KopTypeOf(f->Element()) == zemTargetElement && f->Role() != pel::FigureRole::operand;
+  });
+  ASSERT_NE(start, figures.end());
+  ASSERT_NE(coil, figures.end());
+  std::vector<int> expected;
+  for (int i = 0; i <= ((*coil)->X() - (*start)->Right()) / raster; ++i)
+    expected.push_back((*start)->Right() + 5 + i * raster);
+  EXPECT_EQ(graphic->VerticalCuts(), expected);
+  EXPECT_EQ(graphic->VerticalCutNear(0), 0);
+
+  // The empty rung: the coil starts at the rail's right edge and both lie
+  // on the larger of their rails.
+  pel::test::Elements e;
+  auto* rail = e.Make(zemKOPStartElement);
+  auto* end = e.Make(zemTargetElement);
+  rail->right_ = end;
+  end->left_ = rail;
+  host.condition = nullptr;
+  graphic = host.Layout(pel::test::El(rail));
+  ASSERT_TRUE(graphic);
+  ASSERT_EQ(graphic->Figures().size(), 2u);
+  const auto* railFigure = static_cast<const pel::CGrKopObj*>(graphic->Figures().front().get());
+  const auto* coilFigure = static_cast<const pel::CGrKopObj*>(graphic->Figures().back().get());
+  EXPECT_EQ(coilFigure->X(), railFigure->Right());
+  EXPECT_EQ(railFigure->Right(), 40);  // 20 before the move to the origin
+  EXPECT_EQ(coilFigure->GetRailY(), railFigure->GetRailY());
+}
+
+// Networks the model does not make: the builder refuses them instead of
+// walking on.
+TEST(LadLayout3Rules, NetworksThatAreNotWellFormedAreRefused) {
+  using pel::test::El;
+  LayoutHost host;
+  {
+    // Right links that go round.
+    pel::test::Elements e;
+    auto* start = e.Make(zemKOPStartElement);
+    auto* a = e.Make(zemKOPContactElement);
+    auto* b = e.Make(zemKOPContactElement);
+    start->right_ = a;
+    a->left_ = start;
+    a->right_ = b;
+    b->left_ = a;
+    b->right_ = a;
+    EXPECT_FALSE(host.Layout(El(start)));
+  }
+  {
+    // A rung without coil.
+    pel::test::Elements e;
+    auto* start = e.Make(zemKOPStartElement);
+    auto* a = e.Make(zemKOPContactElement);
+    start->right_ = a;
+    a->left_ = start;
+    EXPECT_FALSE(host.Layout(El(start)));
+  }
+  {
+    // A parallel block whose column cannot be walked.
+    pel::test::Elements e;
+    auto* start = e.Make(zemKOPStartElement);
+    auto* open = e.Make(zemKOPOpenElement);
+    auto* coil = e.Make(zemTargetElement);
+    auto* a = e.Make(zemKOPContactElement);
+    start->right_ = open;
+    open->right_ = a;
+    a->right_ = coil;
+    EXPECT_FALSE(host.Layout(El(start)));
+  }
+  // Something that is no start element at all.
+  pel::test::Elements e;
+  EXPECT_FALSE(host.Layout(El(e.Make(zemKOPContactElement))));
+}
+
+struct NetworkGolden {
+  int number;
+  const char* network;
+  std::vector<std::string> figures;
+};
+
+class LadNetworkLayout3 : public ::testing::TestWithParam<NetworkGolden> {};
+
+TEST_P(LadNetworkLayout3, GivesTheReferenceRectangles) {
+  const ComPtr<ICondition3> condition = control3_support::LadNetwork(GetParam().network);
+  LayoutHost host;
+  host.condition = condition.Get();
+  const std::unique_ptr<pel::CGraphic> graphic = host.Layout(StartOf(condition.Get()).Get());
+  ASSERT_TRUE(graphic);
+  EXPECT_EQ(FigureTable(*graphic), GetParam().figures) << GetParam().network;
+
+  // The picture, for people to look at.
+  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
+  std::filesystem::create_directories(folder);
+  const CRect bounds = graphic->GetBounds();
+  CPngDC png(folder + "/network_" + std::to_string(GetParam().number) + ".png", bounds.right + 20,
+             bounds.bottom + 20);
+  host.tools.Update(host.DrawSettings(), png);
+  pel::CDrawInfo info;
+  info.dc = &png;
+  info.bounds = bounds;
+  graphic->Draw(info, host.tools);
+  ASSERT_TRUE(png.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, LadNetworkLayout3,
+    ::testing::Values(
+        // The empty rung: the plain end at the rail's right edge, on its rail.
+        NetworkGolden{1, R"(<A N=""><LI/><OA/></A>)", {"5 20,20,40,120", "17 40,20,120,120"}},
+        // A branch left open below a contact: its arrow, no close.
+        NetworkGolden{2,
+                      R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><OR><C><O N="b"/></C><OB/>)"
+                      R"(</OR></AN></LI><I><O N="x"/></I></A>)",
+                      {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "6 301,135,321,135",
+                       "9 321,135,371,205", "6 301,20,321,135", "2 321,20,562,135", "join 321,135,321,135",
+                       "17 562,20,783,135"}}));
+
+}  // namespace lad_layout3_test
