@@ -139,7 +139,7 @@ std::unique_ptr<Session> Session::Open(const std::filesystem::path& package,
                                        const std::filesystem::path& root, std::string* error) {
   std::shared_ptr<Package> p = Package::Open(package.string(), error);
   if (!p) return nullptr;
-  std::unique_ptr<Session> s(new Session);
+  auto s = std::make_unique<Session>(OpenToken{});
   s->package_ = p;
   s->root_ = std::filesystem::absolute(root).lexically_normal();
   ForEachRow(p, "SELECT `Property`, `Value` FROM `Property`",
@@ -263,10 +263,8 @@ UINT RunCustomAction(Session& session, const std::filesystem::path& library, con
   return entry(session.Handle());
 }
 
-}  // namespace tk::installer
-
-using namespace tk::installer;
-
+// The calls of msi.h: C functions, defined here so that they see the
+// session layer's own names.
 extern "C" {
 
 UINT MsiCloseHandle(MSIHANDLE hAny) {
@@ -482,3 +480,5 @@ UINT MsiRecordReadStream(MSIHANDLE hRecord, UINT iField, char* szDataBuf, DWORD*
 }
 
 }  // extern "C"
+
+}  // namespace tk::installer

@@ -37,6 +37,12 @@ class Session {
   // read as an installer package.
   static std::unique_ptr<Session> Open(const std::filesystem::path& package,
                                        const std::filesystem::path& root, std::string* error = nullptr);
+  struct OpenToken {
+   private:
+    friend class Session;
+    OpenToken() = default;
+  };
+  explicit Session(OpenToken) {}
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -65,7 +71,6 @@ class Session {
     INSTALLSTATE installed = INSTALLSTATE_ABSENT;
     INSTALLSTATE action = INSTALLSTATE_UNKNOWN;
   };
-  Session() = default;
   void ResolveDirectories();
 
   MSIHANDLE handle_ = 0;

@@ -1,5 +1,6 @@
 #include "setup/version.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace tk::setup {
@@ -49,6 +50,17 @@ TEST(VersionTest, ReleaseTestPlacesAReleaseAgainstItsRange) {
   for (const Case& c : cases)
     EXPECT_EQ(TestReleaseOf(c.release, c.lower, c.upper), c.result)
         << c.release << " " << c.lower << " " << c.upper;
+}
+
+TEST(VersionTest, SetupcompExportsTheReleaseTest) {
+  void* lib = dlopen(TK_SETUPCOMP, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_TRUE(lib) << dlerror();
+  using Test = int (*)(const char*, const char*, const char*);
+  auto test = reinterpret_cast<Test>(dlsym(lib, "TestRelease"));
+  ASSERT_TRUE(test);
+  EXPECT_EQ(test("5.1", "5.0", "5.2"), 1);
+  EXPECT_EQ(test(nullptr, "5.0", "5.2"), -1);
+  // setupcomp stays loaded, as the installer keeps it.
 }
 
 }  // namespace
