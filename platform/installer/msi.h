@@ -73,6 +73,7 @@ constexpr UINT ERROR_FUNCTION_FAILED = 1627;
 constexpr UINT ERROR_DATATYPE_MISMATCH = 1629;
 constexpr UINT ERROR_INVALID_HANDLE_STATE = 1609;
 constexpr UINT ERROR_INVALID_DATATYPE = 1804;
+constexpr UINT ERROR_DIRECTORY = 267;
 
 extern "C" {
 UINT MsiCloseHandle(MSIHANDLE hAny);
@@ -83,6 +84,13 @@ UINT MsiGetComponentState(MSIHANDLE hInstall, LPCSTR szComponent, INSTALLSTATE* 
                           INSTALLSTATE* piAction);
 UINT MsiGetFeatureState(MSIHANDLE hInstall, LPCSTR szFeature, INSTALLSTATE* piInstalled,
                         INSTALLSTATE* piAction);
+// Sets the requested (action) state of a feature.
+UINT MsiSetFeatureState(MSIHANDLE hInstall, LPCSTR szFeature, INSTALLSTATE iState);
+// The folder of a directory of the Directory table (ending in a backslash);
+// ERROR_DIRECTORY for a name the table does not have. Setting it changes the
+// directory's property; a backslash is appended when missing.
+UINT MsiGetTargetPath(MSIHANDLE hInstall, LPCSTR szFolder, LPSTR szPathBuf, DWORD* pcchPathBuf);
+UINT MsiSetTargetPath(MSIHANDLE hInstall, LPCSTR szFolder, LPCSTR szFolderPath);
 MSICONDITION MsiEvaluateCondition(MSIHANDLE hInstall, LPCSTR szCondition);
 int MsiProcessMessage(MSIHANDLE hInstall, INSTALLMESSAGE eMessageType, MSIHANDLE hRecord);
 MSIHANDLE MsiGetActiveDatabase(MSIHANDLE hInstall);

@@ -104,6 +104,7 @@ struct SessionAccess {
     if (action) *action = it->second.action;
     return ERROR_SUCCESS;
   }
+  static bool IsDirectory(const Session& s, const std::string& name) { return s.directories_.count(name) > 0; }
   static int Message(Session& s, INSTALLMESSAGE kind, const std::string& text) {
     return s.sink_ ? s.sink_->OnMessage(kind, text) : 0;
   }
@@ -167,6 +168,7 @@ void Session::ResolveDirectories() {
   ForEachRow(package_, "SELECT `Directory`, `Directory_Parent`, `DefaultDir` FROM `Directory`",
              [&](const Record& r) {
                dirs[TextOf(r, 1)] = {TextOf(r, 2), TargetName(TextOf(r, 3))};
+               directories_.insert(TextOf(r, 1));
              });
   properties_.try_emplace("TARGETDIR", "C:\\");
   // Parents first: a folder is resolved once its parent is; a property set
@@ -302,6 +304,36 @@ UINT MsiGetFeatureState(MSIHANDLE hInstall, LPCSTR szFeature, INSTALLSTATE* piIn
   if (!s) return ERROR_INVALID_HANDLE;
   if (!szFeature) return ERROR_INVALID_PARAMETER;
   return SessionAccess::States(*s, false, szFeature, piInstalled, piAction);
+}
+
+UINT MsiSetFeatureState(MSIHANDLE hInstall, LPCSTR szFeature, INSTALLSTATE iState) {
+  Session* s = SessionOfHandle(hInstall);
+  if (!s) return ERROR_INVALID_HANDLE;
+  if (!szFeature) return ERROR_INVALID_PARAMETER;
+  INSTALLSTATE installed = INSTALLSTATE_UNKNOWN, action = INSTALLSTATE_UNKNOWN;
+  if (SessionAccess::States(*s, false, szFeature, &installed, &action) != ERROR_SUCCESS)
+    return ERROR_UNKNOWN_FEATURE;
+  s->SetFeatureState(szFeature, installed, iState);
+  return ERROR_SUCCESS;
+}
+
+UINT MsiGetTargetPath(MSIHANDLE hInstall, LPCSTR szFolder, LPSTR szPathBuf, DWORD* pcchPathBuf) {
+  Session* s = SessionOfHandle(hInstall);
+  if (!s) return ERROR_INVALID_HANDLE;
+  if (!szFolder || !pcchPathBuf) return ERROR_INVALID_PARAMETER;
+  if (!SessionAccess::IsDirectory(*s, szFolder)) return ERROR_DIRECTORY;
+  return CopyOut(s->Property(szFolder), szPathBuf, pcchPathBuf);
+}
+
+UINT MsiSetTargetPath(MSIHANDLE hInstall, LPCSTR szFolder, LPCSTR szFolderPath) {
+  Session* s = SessionOfHandle(hInstall);
+  if (!s) return ERROR_INVALID_HANDLE;
+  if (!szFolder || !szFolderPath || !*szFolderPath) return ERROR_INVALID_PARAMETER;
+  if (!SessionAccess::IsDirectory(*s, szFolder)) return ERROR_DIRECTORY;
+  std::string path = szFolderPath;
+  if (path.back() != '\\') path += '\\';
+  s->SetProperty(szFolder, path);
+  return ERROR_SUCCESS;
 }
 
 MSICONDITION MsiEvaluateCondition(MSIHANDLE hInstall, LPCSTR szCondition) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ class Session {
   std::map<std::string, std::string> properties_;
   std::map<std::string, States> components_;
   std::map<std::string, States> features_;
+  std::set<std::string> directories_;  // the keys of the Directory table
   IMessageSink* sink_ = nullptr;
 };
 
