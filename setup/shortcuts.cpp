@@ -127,8 +127,10 @@ int CShortcut::ReadFromIni(MSIHANDLE install, const std::string& list, const std
   log.Write(10, "  Arguments: %s", arguments_.c_str());
   if (AnsiCompareNoCase(arguments_, "ReadmeStartEntry") == 0) {
     arguments_.clear();
+    // The read-me shortcuts lie in a sub-folder of the Start menu; removal
+    // looks for them there too.
     const std::string menu = Prop(install, "StartMenuFolder", 1024, rc);
-    if (create && !menu.empty() && AnsiCompareNoCase(folder_.substr(0, menu.size()), menu) == 0) {
+    if (!menu.empty() && AnsiCompareNoCase(folder_.substr(0, menu.size()), menu) == 0) {
       std::string entry;
       ReadRegString(HKEY_LOCAL_MACHINE, kGlobalKey, "ReadmeStartEntry", entry);
       if (!StaysInFolder(entry)) {
@@ -136,7 +138,7 @@ int CShortcut::ReadFromIni(MSIHANDLE install, const std::string& list, const std
       } else {
         folder_ += entry + "\\";
         std::error_code ec;
-        const std::optional<fs::path> place = HostPath(install, folder_);
+        const std::optional<fs::path> place = create ? HostPath(install, folder_) : std::nullopt;
         if (place && fs::create_directories(*place, ec)) {
           log.Write(10, "create directory for application ShortCut: %s", folder_.c_str());
           const std::string key = kSharedToolsKey + Prop(install, "REG_KEY", 1024, rc);
