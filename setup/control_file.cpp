@@ -71,6 +71,7 @@ UINT EraseDirsAction(MSIHANDLE install) {
   for (int n = 1; n <= 20; ++n) {
     std::string entry = ControlEntry(ini, "EraseDirs", "Dir" + std::to_string(n));
     if (entry.empty()) break;
+    const std::string written = entry;
     // Each base of the entry is resolved in turn; the folder goes only when
     // it lies strictly below the last base resolved.
     std::string base;
@@ -118,7 +119,7 @@ UINT EraseDirsAction(MSIHANDLE install) {
       log.Write(10, "Directory to delete= %s", entry.c_str());
       DeleteDirectoryTree(*place);
     } else {
-      log.Write(0, "Directory  %s  cannot delete", entry.c_str());
+      log.Write(0, "Directory  %s  cannot delete", (entry.empty() ? written : entry).c_str());
     }
   }
   log.Write(8, "CA: _KYB_EraseDirs  END  %s", TimeText("[%H:%M:%S]").c_str());
