@@ -163,6 +163,27 @@ TEST_F(SessionTest, StatesMessagesAndConditions) {
   for (const Case& c : cases) EXPECT_EQ(MsiEvaluateCondition(h_, c.condition), c.result) << c.condition;
 }
 
+TEST_F(SessionTest, FeatureStatesAndTargetPathsSetByActions) {
+  INSTALLSTATE installed = 0, action = 0;
+  EXPECT_EQ(MsiSetFeatureState(h_, "DOCU", INSTALLSTATE_LOCAL), ERROR_SUCCESS);
+  EXPECT_EQ(MsiGetFeatureState(h_, "DOCU", &installed, &action), ERROR_SUCCESS);
+  EXPECT_EQ(installed, INSTALLSTATE_ABSENT);
+  EXPECT_EQ(action, INSTALLSTATE_LOCAL);
+  EXPECT_EQ(MsiSetFeatureState(h_, "NoSuch", INSTALLSTATE_LOCAL), ERROR_UNKNOWN_FEATURE);
+
+  char path[64];
+  DWORD size = sizeof path;
+  EXPECT_EQ(MsiGetTargetPath(h_, "INSTALLDIR", path, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(path, "C:\\PFiles\\App\\");
+  EXPECT_EQ(MsiSetTargetPath(h_, "INSTALLDIR", "D:\\Other"), ERROR_SUCCESS);
+  EXPECT_EQ(session_->Property("INSTALLDIR"), "D:\\Other\\");
+  size = sizeof path;
+  EXPECT_EQ(MsiGetTargetPath(h_, "ProductName", path, &size), static_cast<UINT>(ERROR_DIRECTORY))
+      << "a property, not a directory";
+  EXPECT_EQ(MsiSetTargetPath(h_, "NoSuch", "C:\\x"), static_cast<UINT>(ERROR_DIRECTORY));
+  EXPECT_EQ(MsiSetTargetPath(h_, "INSTALLDIR", ""), static_cast<UINT>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(SessionTest, PathsStayUnderTheRoot) {
   const fs::path root = fs::absolute(dir_ / "root");
   struct Case {
