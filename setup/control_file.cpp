@@ -80,10 +80,10 @@ UINT EraseDirsAction(MSIHANDLE install) {
       const char* property;
       const char* line;
     };
-    for (const PropertyBase& b : {PropertyBase{"[COMMONDIR]", "CommonFilesFolder",
-                                               "read CommonDir from MSI Property CommonFilesFolder= %s"},
-                                  PropertyBase{"[INSTALLDIR]", "INSTALLDIR",
-                                               "read INSTALLDIR from MSI Property INSTALLDIR= %s"}}) {
+    for (const PropertyBase& b :
+         {PropertyBase{"[COMMONDIR]", "CommonFilesFolder",
+                       "read CommonDir from MSI Property CommonFilesFolder= %s"},
+          PropertyBase{"[INSTALLDIR]", "INSTALLDIR", "read INSTALLDIR from MSI Property INSTALLDIR= %s"}}) {
       if (entry.find(b.token) == std::string::npos) continue;
       UINT rc = 0;
       const std::string value = detail::GetPropertyText(install, b.property, 260, rc);
@@ -106,7 +106,8 @@ UINT EraseDirsAction(MSIHANDLE install) {
           base = AsBase(path);
           log.Write(11, "main path from REG= %s", base.c_str());
         }
-      } else if (ReadRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Kelbo\\Global", "SharedPath", path) == 0 &&
+      } else if (ReadRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Kelbo\\Global", "SharedPath", path) ==
+                     0 &&
                  !path.empty()) {
         base = AsBase(path);
         log.Write(11, "SharedPath from REG= %s", base.c_str());
@@ -209,8 +210,8 @@ UINT ExitIfStandAloneAction(MSIHANDLE install) {
   MsiSetProperty(install, "KYB_COMP_BREAK", "1");
   HKEY key = nullptr;
   bool written = false;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Shared Tools\\CompSetup", 0, KEY_SET_VALUE, &key) ==
-      ERROR_SUCCESS) {
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Shared Tools\\CompSetup", 0, KEY_SET_VALUE,
+                   &key) == ERROR_SUCCESS) {
     written = RegSetValueEx(key, "SetupSucceeded", 0, REG_SZ, reinterpret_cast<const BYTE*>("-4"), 3) ==
               ERROR_SUCCESS;
     RegCloseKey(key);

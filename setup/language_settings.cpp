@@ -26,7 +26,8 @@ std::string PrivateKeyOf(MSIHANDLE install, bool* host) {
   UINT rc = 0;
   const std::string company = WithoutBackslashes(detail::GetPropertyText(install, "RP_COMPANY", 1024, rc));
   const std::string product = WithoutBackslashes(detail::GetPropertyText(install, "RP_PRIVATE", 1024, rc));
-  const std::string version = WithoutBackslashes(detail::GetPropertyText(install, "RP_PRIVATE_VERS", 1024, rc));
+  const std::string version =
+      WithoutBackslashes(detail::GetPropertyText(install, "RP_PRIVATE_VERS", 1024, rc));
   if (host) *host = product == "OVRIN";
   std::string key = "SOFTWARE\\" + company + "\\" + product;
   if (!version.empty()) key += "\\" + version;
@@ -80,7 +81,8 @@ UINT ProcessAfterDataMove(MSIHANDLE install) {
       log.Write(0, "Read Mnemonic failed");
       return rc;
     }
-    if (mnemonic.empty() && (start == "ENGLISH" || start == "JAPANESE" || start == "CHINESE")) mnemonic = "IEC";
+    if (mnemonic.empty() && (start == "ENGLISH" || start == "JAPANESE" || start == "CHINESE"))
+      mnemonic = "IEC";
   }
   const std::string lang_key = key + "\\General\\Languages";
   if (const LONG open = RegOpenKeyEx(HKEY_LOCAL_MACHINE, lang_key.c_str(), 0, KEY_READ | KEY_SET_VALUE, &k);

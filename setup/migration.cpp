@@ -97,7 +97,8 @@ void TakeOldProjectStore(MSIHANDLE install, CLogFile& log) {
     // action shows no window of its own (installations may run unattended).
     CKybStringTable table;
     table.Load(install);
-    std::string text = table.Lookup("IDS_WARNING_Z9PROJFOUND", PropertyOrEmpty(install, "ProductLanguage", 10));
+    std::string text =
+        table.Lookup("IDS_WARNING_Z9PROJFOUND", PropertyOrEmpty(install, "ProductLanguage", 10));
     if (text.empty()) {
       log.Write(1, "IDS_WARNING_Z9PROJFOUND not found in Stringtable");
     } else {

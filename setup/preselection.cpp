@@ -49,7 +49,8 @@ int PreselectFeatures(MSIHANDLE install, const std::string& letters, CLogFile& l
   const std::vector<std::string> codes = ComponentCodes(letters);
   for (const FeatureCode& f : FeatureCodes()) {
     const bool selected = std::find(codes.begin(), codes.end(), f.code) != codes.end();
-    const UINT rc = MsiSetFeatureState(install, f.feature.c_str(), selected ? INSTALLSTATE_LOCAL : INSTALLSTATE_ABSENT);
+    const UINT rc =
+        MsiSetFeatureState(install, f.feature.c_str(), selected ? INSTALLSTATE_LOCAL : INSTALLSTATE_ABSENT);
     log.Write(8, "%s%s %s %s, result=%u", f.indented ? "   " : "", selected ? "+" : "-",
               selected ? "Select" : "Unselect", f.feature.c_str(), rc);
   }
@@ -81,7 +82,8 @@ int PreselectLanguages(MSIHANDLE install, const std::string& list, CLogFile& log
   int selected = 0;
   if (!list.empty()) {
     for (int i = 1; i <= count; ++i) {
-      const std::string name = AnsiUpper(detail::GetPropertyText(install, LanguageProperty(i, "_NAME"), 31, rc));
+      const std::string name =
+          AnsiUpper(detail::GetPropertyText(install, LanguageProperty(i, "_NAME"), 31, rc));
       const std::string id = detail::GetPropertyText(install, LanguageProperty(i, "_ID"), 31, rc);
       const bool listed = !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
       if (listed || detail::HasIdentifier(defaults, id)) {

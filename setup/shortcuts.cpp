@@ -21,7 +21,8 @@ namespace {
 constexpr const char* kGlobalKey = "Software\\Korvath\\Kelbo\\Global";
 constexpr const char* kSharedToolsKey = "Software\\Korvath\\Shared Tools\\";
 
-std::string ListValue(const fs::path& ini, const std::string& section, const char* key, std::size_t size = 1024) {
+std::string ListValue(const fs::path& ini, const std::string& section, const char* key,
+                      std::size_t size = 1024) {
   std::string value;
   GetProfString(ini, section, key, value);
   if (value.size() >= size) value.resize(size - 1);
@@ -82,8 +83,8 @@ std::string DesktopEntryText(const std::string& name, const std::string& descrip
   return text;
 }
 
-int CShortcut::ReadFromIni(MSIHANDLE install, const std::string& list, const std::string& section, bool create,
-                           CLogFile& log) {
+int CShortcut::ReadFromIni(MSIHANDLE install, const std::string& list, const std::string& section,
+                           bool create, CLogFile& log) {
   log.Write(10, "Read shortcut properties '%s' from inifile: %s", section.c_str(), list.c_str());
   const std::optional<fs::path> ini = HostPath(install, list);
   const fs::path file = ini.value_or(fs::path());

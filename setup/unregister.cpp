@@ -115,7 +115,8 @@ int BuildSearchPath(MSIHANDLE install, const std::string& control_file, std::str
 
 LONG UnregisterTypeLibraryFile(const std::string& file) {
   HKEY libs = nullptr;
-  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "TypeLib", 0, KEY_READ, &libs) != ERROR_SUCCESS) return ERROR_FILE_NOT_FOUND;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "TypeLib", 0, KEY_READ, &libs) != ERROR_SUCCESS)
+    return ERROR_FILE_NOT_FOUND;
   const std::vector<std::string> ids = detail::SubKeyNames(libs);
   RegCloseKey(libs);
   LONG result = ERROR_FILE_NOT_FOUND;
@@ -140,7 +141,8 @@ LONG UnregisterTypeLibraryFile(const std::string& file) {
             names_file = true;
         }
       }
-      if (names_file && detail::DeleteKeyTree(HKEY_CLASSES_ROOT, ver) == ERROR_SUCCESS) result = ERROR_SUCCESS;
+      if (names_file && detail::DeleteKeyTree(HKEY_CLASSES_ROOT, ver) == ERROR_SUCCESS)
+        result = ERROR_SUCCESS;
     }
     // The library's key goes with its last version.
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, lib.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
@@ -174,7 +176,8 @@ void UnregisterFiles(MSIHANDLE install, CLogFile& log, const std::string& contro
 
   const int max_count = detail::DecimalOf(ControlValue(ini, kRegisterSection, "MaxCount"));
   int last = 0;
-  for (int n = 1; !ControlValue(ini, kRegisterSection, Numbered("FileName", n)).empty() || n <= max_count; ++n)
+  for (int n = 1; !ControlValue(ini, kRegisterSection, Numbered("FileName", n)).empty() || n <= max_count;
+       ++n)
     last = n;
 
   for (int n = last; n >= 1; --n) {
@@ -229,7 +232,8 @@ void UnregisterFiles(MSIHANDLE install, CLogFile& log, const std::string& contro
       if (result != 0) log.Write(1, "Selfregistration failed !!");
     } else if (upper.find(".TLB") != std::string::npos) {
       const LONG result = UnregisterTypeLibraryFile(full);
-      log.Write(8, "Unreg. result: %ld - %s (V%s)", static_cast<long>(result), upper.c_str(), version.c_str());
+      log.Write(8, "Unreg. result: %ld - %s (V%s)", static_cast<long>(result), upper.c_str(),
+                version.c_str());
       if (result != ERROR_SUCCESS) log.Write(1, "Type library %s was not registered", upper.c_str());
     } else {
       log.Write(11, "   Unregister calling: %s DllUnregisterServer", upper.c_str());

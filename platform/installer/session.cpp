@@ -104,7 +104,9 @@ struct SessionAccess {
     if (action) *action = it->second.action;
     return ERROR_SUCCESS;
   }
-  static bool IsDirectory(const Session& s, const std::string& name) { return s.directories_.count(name) > 0; }
+  static bool IsDirectory(const Session& s, const std::string& name) {
+    return s.directories_.count(name) > 0;
+  }
   static int Message(Session& s, INSTALLMESSAGE kind, const std::string& text) {
     return s.sink_ ? s.sink_->OnMessage(kind, text) : 0;
   }

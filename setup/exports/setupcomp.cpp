@@ -22,11 +22,17 @@ TK_SETUP_EXPORT int TestRelease(const char* release, const char* lower, const ch
   return tk::setup::TestReleaseOf(release ? release : "", lower ? lower : "", upper ? upper : "");
 }
 
-TK_SETUP_EXPORT UINT _KYB_UnRegisterFiles(MSIHANDLE install) { return tk::setup::UnregisterFilesAction(install); }
+TK_SETUP_EXPORT UINT _KYB_UnRegisterFiles(MSIHANDLE install) {
+  return tk::setup::UnregisterFilesAction(install);
+}
 
-TK_SETUP_EXPORT UINT _KYB_CreateShortcuts(MSIHANDLE install) { return tk::setup::ProcessShortcuts(install, true); }
+TK_SETUP_EXPORT UINT _KYB_CreateShortcuts(MSIHANDLE install) {
+  return tk::setup::ProcessShortcuts(install, true);
+}
 
-TK_SETUP_EXPORT UINT _KYB_RemoveShortcuts(MSIHANDLE install) { return tk::setup::ProcessShortcuts(install, false); }
+TK_SETUP_EXPORT UINT _KYB_RemoveShortcuts(MSIHANDLE install) {
+  return tk::setup::ProcessShortcuts(install, false);
+}
 
 TK_SETUP_EXPORT UINT _StreamOutSteuerdatei(MSIHANDLE install) {
   return tk::setup::StreamOutControlFileAction(install);
@@ -36,7 +42,9 @@ TK_SETUP_EXPORT UINT _KYB_EraseDirs(MSIHANDLE install) { return tk::setup::Erase
 
 TK_SETUP_EXPORT UINT _KYB_SetDirs(MSIHANDLE install) { return tk::setup::SetDirsAction(install); }
 
-TK_SETUP_EXPORT UINT _ExitIfStandAlone(MSIHANDLE install) { return tk::setup::ExitIfStandAloneAction(install); }
+TK_SETUP_EXPORT UINT _ExitIfStandAlone(MSIHANDLE install) {
+  return tk::setup::ExitIfStandAloneAction(install);
+}
 
 // Texts in the single-byte code page.
 TK_SETUP_EXPORT int TestUninstDependencies(const char* component, const char* mode) {

@@ -44,10 +44,11 @@ TEST_F(ControlFileTest, EraseDirsDeletesOnlyBelowASetBase) {
                         "C:\\Main\\keep.txt", "C:\\Windows\\win.ini", "C:\\Plain\\Folder\\p.txt",
                         "C:\\Common\\Korvath\\Tmp\\t.txt", "C:\\PFiles\\App\\Later\\l.txt"})
     WriteFile(Host(f), "x");
-  Control("[MainProd]\nName=MainProduct\n[EraseDirs]\n"
-          "Dir1=[INSTALLDIR]Data\nDir2=[INSTALLDIR]\nDir3=Plain\\Folder\nDir4=MAIN:Cache\n"
-          "Dir5=[COMMONDIR]..\\..\\Windows\nDir6=MAIN:\\\nDir7=[COMMONDIR]\\Korvath\\Tmp\nDir8=[NODIR]x\n"
-          "Dir10=[INSTALLDIR]Later\n");
+  Control(
+      "[MainProd]\nName=MainProduct\n[EraseDirs]\n"
+      "Dir1=[INSTALLDIR]Data\nDir2=[INSTALLDIR]\nDir3=Plain\\Folder\nDir4=MAIN:Cache\n"
+      "Dir5=[COMMONDIR]..\\..\\Windows\nDir6=MAIN:\\\nDir7=[COMMONDIR]\\Korvath\\Tmp\nDir8=[NODIR]x\n"
+      "Dir10=[INSTALLDIR]Later\n");
   EXPECT_EQ(Run("_KYB_EraseDirs"), 0u);
   EXPECT_FALSE(fs::exists(Host("C:\\PFiles\\App\\Data")));
   EXPECT_FALSE(fs::exists(Host("C:\\Main\\Cache")));
@@ -80,8 +81,9 @@ TEST_F(ControlFileTest, EraseDirsDeletesOnlyBelowASetBase) {
 TEST_F(ControlFileTest, SetDirsChoosesTheMenuFolderAndSwitchesFolders) {
   session_->SetProperty("StartMenuFolder", "C:\\Classic\\");
   session_->SetProperty("KORVATH_AUTOMATION", "C:\\Automation\\");
-  for (const auto& [place, folder] : {std::pair{"PLUS", "C:\\Automation\\"}, std::pair{"classic", "C:\\Classic\\"},
-                                      std::pair{"", "C:\\Automation\\"}}) {
+  for (const auto& [place, folder] :
+       {std::pair{"PLUS", "C:\\Automation\\"}, std::pair{"classic", "C:\\Classic\\"},
+        std::pair{"", "C:\\Automation\\"}}) {
     session_->SetProperty("STARTMENU_PLACE", place);
     EXPECT_EQ(Run("_KYB_SetDirs"), 0u);
     EXPECT_EQ(Property("KORVATHMENUFOLDER"), folder) << place;
@@ -105,7 +107,8 @@ TEST_F(ControlFileTest, StandAloneStartIsRefusedWithoutAWindow) {
   RegCloseKey(CreateKey(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Shared Tools\\CompSetup"));
   EXPECT_EQ(Run("_ExitIfStandAlone"), 1625u);
   EXPECT_EQ(Property("KYB_COMP_BREAK"), "1");
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Shared Tools\\CompSetup", "SetupSucceeded"), "-4");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Shared Tools\\CompSetup", "SetupSucceeded"),
+            "-4");
   EXPECT_NE(std::find(messages_.messages.begin(), messages_.messages.end(),
                       "This shared component cannot be used alone!"),
             messages_.messages.end());

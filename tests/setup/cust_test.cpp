@@ -26,15 +26,16 @@ class CustTest : public SetupTest {
   }
   std::string SelectedFeatures() {
     std::string out;
-    for (const char* f : {"EXAMPLES", "EX01", "EX02", "EX03", "EX04", "EX05", "EX06", "GETTINGSTARTED", "DOCU",
-                          "VRCONVERTER", "CONVERTER4", "CONVERTER5"}) {
+    for (const char* f : {"EXAMPLES", "EX01", "EX02", "EX03", "EX04", "EX05", "EX06", "GETTINGSTARTED",
+                          "DOCU", "VRCONVERTER", "CONVERTER4", "CONVERTER5"}) {
       const INSTALLSTATE a = FeatureAction(f);
       EXPECT_TRUE(a == INSTALLSTATE_LOCAL || a == INSTALLSTATE_ABSENT) << f << " " << a;
       if (a == INSTALLSTATE_LOCAL) out += std::string(out.empty() ? "" : " ") + f;
     }
     return out;
   }
-  void Languages(const std::vector<std::pair<const char*, const char*>>& languages, const char* defaults = "") {
+  void Languages(const std::vector<std::pair<const char*, const char*>>& languages,
+                 const char* defaults = "") {
     session_->SetProperty("LANG_COUNT", std::to_string(languages.size()));
     session_->SetProperty("LANG_DEFAULT", defaults);
     for (std::size_t i = 0; i < languages.size(); ++i) {
@@ -46,7 +47,8 @@ class CustTest : public SetupTest {
   }
   std::string Installed(std::size_t count) {
     std::string out;
-    for (std::size_t i = 1; i <= count; ++i) out += Property("LANG" + std::to_string(i) + "_INST") == "1" ? "1" : "-";
+    for (std::size_t i = 1; i <= count; ++i)
+      out += Property("LANG" + std::to_string(i) + "_INST") == "1" ? "1" : "-";
     return out;
   }
   void SetRegString(const std::string& key, const char* name, const std::string& value) {
@@ -131,9 +133,10 @@ TEST_F(CustTest, OldProjectStoreOfAFreshHostInstallation) {
     EXPECT_EQ(Property("INSTALLDIR"), c.install_dir) << c.marker;
     EXPECT_EQ(Property("OLD_PATH_FOUND"), c.found) << c.marker;
     EXPECT_EQ(Property("OLD_PATH_FOUND_DLG"), c.found_dlg) << c.marker;
-    const bool told = std::find(messages_.messages.begin(), messages_.messages.end(),
-                                "A project store of an earlier version was found; The Editor is installed next to "
-                                "it.") != messages_.messages.end();
+    const bool told =
+        std::find(messages_.messages.begin(), messages_.messages.end(),
+                  "A project store of an earlier version was found; The Editor is installed next to "
+                  "it.") != messages_.messages.end();
     EXPECT_EQ(told, *c.found != '\0') << c.marker;
     EXPECT_FALSE(fs::exists(Host("C:\\Temp\\Support\\KybStringTable.ini")));
   }
@@ -152,7 +155,8 @@ TEST_F(CustTest, InstalledVersionPresetsFeaturesUserAndLanguages) {
     const char* features;  // nothing preselected: all stay unknown
   };
   // Versions compare by number: 10.0 is newer than 5; 4.2 migrates languages only.
-  for (const Case& c : {Case{"V10.0", "EX02 CONVERTER4"}, Case{"4.2", nullptr}, Case{"5.1", "EX02 CONVERTER4"}}) {
+  for (const Case& c :
+       {Case{"V10.0", "EX02 CONVERTER4"}, Case{"4.2", nullptr}, Case{"5.1", "EX02 CONVERTER4"}}) {
     OpenPackage(TK_SETUP_PACKAGE);
     session_->SetProperty("LOGGINGMAX", "1");
     session_->SetProperty("RK_KELBO", "Tool");
@@ -222,9 +226,9 @@ TEST_F(CustTest, LanguageSettingsAfterTheDataMove) {
       {"Tool", "0", "ENGLISH", "", "<none>", "<none>", "<none>"},
   };
   for (const Case& c : cases) {
-    for (const char* key : {"SOFTWARE\\Korvath\\OVRIN\\General\\InstLanguages",
-                            "SOFTWARE\\Korvath\\OVRIN\\General\\Languages",
-                            "SOFTWARE\\Korvath\\Tool\\General\\InstLanguages", "SOFTWARE\\Korvath\\Tool\\General\\Languages"}) {
+    for (const char* key :
+         {"SOFTWARE\\Korvath\\OVRIN\\General\\InstLanguages", "SOFTWARE\\Korvath\\OVRIN\\General\\Languages",
+          "SOFTWARE\\Korvath\\Tool\\General\\InstLanguages", "SOFTWARE\\Korvath\\Tool\\General\\Languages"}) {
       detail::DeleteKeyTree(HKEY_LOCAL_MACHINE, key);
       RegCloseKey(CreateKey(HKEY_LOCAL_MACHINE, key));
     }

@@ -72,15 +72,32 @@ TEST_F(ScenarioTest, InstallMigrateAndUninstallLeaveNothingBehind) {
   const RegistryDump registry_before = WholeRegistry();
   const std::vector<std::string> files_before = AllFiles();
 
-  const std::map<std::string, std::string> properties = {
-      {"LOGGINGMAX", "1"}, {"INIFILE", "control.ini"}, {"WindowsFolder", "C:\\Windows\\"},
-      {"StartMenuFolder", "C:\\Menu\\"}, {"LANG_AV_PRODUCT", "1031 1033"}, {"SystemLanguageID", "1031"},
-      {"REG_KEY", "Tool"}, {"RK_KELBO", "Tool"}, {"INST_PROD_NAME", "Tool"}, {"INST_VERSION", "5.1"},
-      {"PRODUCTVERSIONTYPE", "FULLVERSION"}, {"RP_COMPANY", "Korvath"}, {"RP_PRIVATE", "Tool"},
-      {"DLG_PRODUCT_LANGUAGE", "1"}, {"DLG_CUSTOMER_INFORMATION", "1"}, {"DLG_CUSTOM_SETUP", "1"},
-      {"LANG_COUNT", "3"}, {"LANG1_NAME", "GERMAN"}, {"LANG1_ID", "1031"}, {"LANG2_NAME", "ENGLISH"},
-      {"LANG2_ID", "1033"}, {"LANG3_NAME", "FRENCH"}, {"LANG3_ID", "1036"}, {"KYB_CALLED_EXTERNAL", "1"},
-      {"LANG_LIST_INST_NAMES", "GERMAN,FRENCH"}, {"LANG_STARTNAME", "GERMAN"}};
+  const std::map<std::string, std::string> properties = {{"LOGGINGMAX", "1"},
+                                                         {"INIFILE", "control.ini"},
+                                                         {"WindowsFolder", "C:\\Windows\\"},
+                                                         {"StartMenuFolder", "C:\\Menu\\"},
+                                                         {"LANG_AV_PRODUCT", "1031 1033"},
+                                                         {"SystemLanguageID", "1031"},
+                                                         {"REG_KEY", "Tool"},
+                                                         {"RK_KELBO", "Tool"},
+                                                         {"INST_PROD_NAME", "Tool"},
+                                                         {"INST_VERSION", "5.1"},
+                                                         {"PRODUCTVERSIONTYPE", "FULLVERSION"},
+                                                         {"RP_COMPANY", "Korvath"},
+                                                         {"RP_PRIVATE", "Tool"},
+                                                         {"DLG_PRODUCT_LANGUAGE", "1"},
+                                                         {"DLG_CUSTOMER_INFORMATION", "1"},
+                                                         {"DLG_CUSTOM_SETUP", "1"},
+                                                         {"LANG_COUNT", "3"},
+                                                         {"LANG1_NAME", "GERMAN"},
+                                                         {"LANG1_ID", "1031"},
+                                                         {"LANG2_NAME", "ENGLISH"},
+                                                         {"LANG2_ID", "1033"},
+                                                         {"LANG3_NAME", "FRENCH"},
+                                                         {"LANG3_ID", "1036"},
+                                                         {"KYB_CALLED_EXTERNAL", "1"},
+                                                         {"LANG_LIST_INST_NAMES", "GERMAN,FRENCH"},
+                                                         {"LANG_STARTNAME", "GERMAN"}};
   for (const auto& [name, value] : properties) session_->SetProperty(name, value);
 
   // Installation: the user interface sequence migrates the settings.
@@ -100,7 +117,8 @@ TEST_F(ScenarioTest, InstallMigrateAndUninstallLeaveNothingBehind) {
   EXPECT_EQ(Run(TK_SETUPCOMP, "_StreamOutSteuerdatei"), 0u);
   ASSERT_TRUE(session_->SetComponentState("CompLocal", INSTALLSTATE_ABSENT, INSTALLSTATE_LOCAL));
   for (const fs::path& f : InstalledFiles()) WriteFile(f, "file");
-  fs::copy_file(TK_COM_TEST_SERVER, Host("C:\\PFiles\\App\\bin\\calc.dll"), fs::copy_options::overwrite_existing);
+  fs::copy_file(TK_COM_TEST_SERVER, Host("C:\\PFiles\\App\\bin\\calc.dll"),
+                fs::copy_options::overwrite_existing);
   WriteFile(Host("C:\\PFiles\\App\\SERVER.EXE"), "#!/bin/sh\necho \"unregistered in $(pwd)\"\n");
   fs::permissions(Host("C:\\PFiles\\App\\SERVER.EXE"), fs::perms::owner_all);
   RegCloseKey(CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Takro"));
@@ -126,7 +144,8 @@ TEST_F(ScenarioTest, InstallMigrateAndUninstallLeaveNothingBehind) {
   EXPECT_TRUE(fs::exists(Host("C:\\PFiles\\App\\Editor.desktop")));
   EXPECT_TRUE(fs::exists(Host("C:\\Menu\\Velumar\\Hilfe.desktop")));
   EXPECT_TRUE(fs::exists(Host("C:\\Menu\\Velumar\\Readme\\Readme.desktop")));
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Tool\\General\\Languages", "Current"), "GERMAN");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvath\\Tool\\General\\Languages", "Current"),
+            "GERMAN");
   EXPECT_NE(RegString(HKEY_CLASSES_ROOT, "TkTest.Calc.1\\CLSID", ""), "<no key>");
 
   // Removal.

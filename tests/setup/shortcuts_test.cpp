@@ -36,9 +36,14 @@ TEST_F(ShortcutsTest, SelectedShortcutsAreCreatedAndRemovedWithTheirFolders) {
   EXPECT_EQ(ReadFile(editor),
             "[Desktop Entry]\nType=Application\nName=Editor\n"
             "Comment=The editor \"quoted\" $HOME %f\n"
-            "Exec=\"" + (app / "tkeditor.exe").string() + "\" \"-open\" \"%%1\" \"Setup\" \"Test\"\n"
-            "Path=" + app.string() + "\n"
-            "Icon=" + Host(IconFolder() + "first.ico").string() + "\n");
+            "Exec=\"" +
+                (app / "tkeditor.exe").string() +
+                "\" \"-open\" \"%%1\" \"Setup\" \"Test\"\n"
+                "Path=" +
+                app.string() +
+                "\n"
+                "Icon=" +
+                Host(IconFolder() + "first.ico").string() + "\n");
   EXPECT_TRUE(Exists(IconFolder() + "first.ico"));
   EXPECT_TRUE(Exists(IconFolder() + "second.ico"));
   EXPECT_TRUE(Exists("C:\\Menu\\Velumar\\Hilfe.desktop"));
@@ -61,7 +66,8 @@ TEST_F(ShortcutsTest, SelectedShortcutsAreCreatedAndRemovedWithTheirFolders) {
             "<none>");
   tool = CreateKey(HKEY_LOCAL_MACHINE, "Software\\Korvath\\Shared Tools\\Tool");
   const std::string made = "C:\\Menu\\Velumar\\Liesmich\\";
-  RegSetValueEx(tool, "CreatedShortCutPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(made.c_str()), made.size() + 1);
+  RegSetValueEx(tool, "CreatedShortCutPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(made.c_str()),
+                made.size() + 1);
   RegCloseKey(tool);
 
   // Removal while the component is still installed locally.
@@ -101,7 +107,8 @@ TEST_F(ShortcutsTest, StartMenuLanguageDecidesLanguageShortcuts) {
 }
 
 TEST(DesktopEntryTest, ValuesStayOnOneLineAndArgumentsAreQuoted) {
-  const std::string text = DesktopEntryText("N\nExec=evil", "two\nlines", "/p/a b", "x\"y $z `c` 50%", "", "");
+  const std::string text =
+      DesktopEntryText("N\nExec=evil", "two\nlines", "/p/a b", "x\"y $z `c` 50%", "", "");
   EXPECT_EQ(text,
             "[Desktop Entry]\nType=Application\nName=N\\nExec=evil\nComment=two\\nlines\n"
             "Exec=\"/p/a b\" \"x\\\\\"y\" \"\\\\$z\" \"\\\\`c\\\\`\" \"50%%\"\n");

@@ -26,7 +26,8 @@ class UnregisterTest : public SetupTest {
   }
   void Run() {
     std::string error;
-    EXPECT_EQ(installer::RunCustomAction(*session_, TK_SETUPCOMP, "_KYB_UnRegisterFiles", &error), 0u) << error;
+    EXPECT_EQ(installer::RunCustomAction(*session_, TK_SETUPCOMP, "_KYB_UnRegisterFiles", &error), 0u)
+        << error;
   }
   std::string Calls() { return fs::exists(calls_) ? ReadFile(calls_) : ""; }
 
@@ -34,7 +35,8 @@ class UnregisterTest : public SetupTest {
 };
 
 TEST_F(UnregisterTest, EntriesGoFromLastToFirstWithMaxCountAndMarks) {
-  for (const char* name : {"A.EXE", "B.EXE", "C.EXE", "D.EXE", "CORE.EXE"}) ServerProgram(std::string("C:\\PFiles\\App\\") + name);
+  for (const char* name : {"A.EXE", "B.EXE", "C.EXE", "D.EXE", "CORE.EXE"})
+    ServerProgram(std::string("C:\\PFiles\\App\\") + name);
   Control(
       "[RegisterFiles]\nMaxCount=5\n"
       "FileName1=A.EXE\nSearch1=MAIN:\\\nUnRegister1=YES\n"
@@ -44,12 +46,14 @@ TEST_F(UnregisterTest, EntriesGoFromLastToFirstWithMaxCountAndMarks) {
       "FileName7=D.EXE\nSearch7=[INSTALLDIR]\nUnRegister7=YES\n");  // after a gap beyond MaxCount
   Run();
   EXPECT_EQ(Calls(), "C.EXE /UNREGSERVER\nB.EXE /UNREGSERVER\nA.EXE /UNREGSERVER\n");
-  EXPECT_NE(LogText().find("Unreg. result: 0 - C:\\PFILES\\APP\\C.EXE (V-1)"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("Unreg. result: 0 - C:\\PFILES\\APP\\C.EXE (V-1)"), std::string::npos)
+      << LogText();
 
   // Without MaxCount the gap ends the list.
   fs::remove(calls_);
-  Control("[RegisterFiles]\nFileName1=A.EXE\nSearch1=[INSTALLDIR]\nUnRegister1=YES\n"
-          "FileName3=C.EXE\nSearch3=[INSTALLDIR]\nUnRegister3=YES\n");
+  Control(
+      "[RegisterFiles]\nFileName1=A.EXE\nSearch1=[INSTALLDIR]\nUnRegister1=YES\n"
+      "FileName3=C.EXE\nSearch3=[INSTALLDIR]\nUnRegister3=YES\n");
   Run();
   EXPECT_EQ(Calls(), "A.EXE /UNREGSERVER\n");
 
@@ -63,9 +67,10 @@ TEST_F(UnregisterTest, EntriesGoFromLastToFirstWithMaxCountAndMarks) {
 TEST_F(UnregisterTest, ProgramsOutsideTheInstallationAreNeverStarted) {
   ServerProgram("C:\\Windows\\System32\\SYS.EXE");
   ServerProgram("C:\\Windows\\System32\\Sub\\SUB.EXE");
-  Control("[RegisterFiles]\nFileName1=SYS.EXE\nUnRegister1=YES\n"
-          "FileName2=SUB.EXE\nSearch2=WINSYS:\\Sub\nUnRegister2=YES\n"
-          "FileName3=GONE.EXE\nSearch3=[INSTALLDIR]\nUnRegister3=YES\n");
+  Control(
+      "[RegisterFiles]\nFileName1=SYS.EXE\nUnRegister1=YES\n"
+      "FileName2=SUB.EXE\nSearch2=WINSYS:\\Sub\nUnRegister2=YES\n"
+      "FileName3=GONE.EXE\nSearch3=[INSTALLDIR]\nUnRegister3=YES\n");
   Run();
   EXPECT_EQ(Calls(), "");
   const std::string log = LogText();
@@ -101,14 +106,16 @@ TEST_F(UnregisterTest, InProcessServersAndTypeLibrariesLoseTheirRegistrations) {
   RegSetValueEx(other, "", 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\x.tlb"), 9);
   RegCloseKey(other);
 
-  Control("[Environment]\nSearchInPath1=[INSTALLDIR]bin\nSearchInPath2=[NOPE\n"
-          "[RegisterFiles]\nFileName1=calc.tlb\nSearch1=MAIN:\\\nUnRegister1=YES\n"
-          "FileName2=calc.dll\nSearch2=[INSTALLDIR]bin\\\nUnRegister2=YES\n");
+  Control(
+      "[Environment]\nSearchInPath1=[INSTALLDIR]bin\nSearchInPath2=[NOPE\n"
+      "[RegisterFiles]\nFileName1=calc.tlb\nSearch1=MAIN:\\\nUnRegister1=YES\n"
+      "FileName2=calc.dll\nSearch2=[INSTALLDIR]bin\\\nUnRegister2=YES\n");
   Run();
   EXPECT_EQ(RegString(HKEY_CLASSES_ROOT, "TkTest.Calc.1\\CLSID", ""), "<no key>");
   EXPECT_EQ(RegString(HKEY_CLASSES_ROOT, kLib, ""), "<no key>");
-  EXPECT_NE(RegString(HKEY_CLASSES_ROOT, "TypeLib\\{00000000-0000-0000-0000-000000000001}\\1.0\\0\\win32", ""),
-            "<no key>");
+  EXPECT_NE(
+      RegString(HKEY_CLASSES_ROOT, "TypeLib\\{00000000-0000-0000-0000-000000000001}\\1.0\\0\\win32", ""),
+      "<no key>");
   const std::string log = LogText();
   EXPECT_NE(log.find("Unreg. result: 0x00000000 - C:\\PFILES\\APP\\BIN\\CALC.DLL"), std::string::npos) << log;
   EXPECT_NE(log.find("Unreg. result: 0 - C:\\PFILES\\APP\\CALC.TLB"), std::string::npos) << log;
@@ -116,8 +123,9 @@ TEST_F(UnregisterTest, InProcessServersAndTypeLibrariesLoseTheirRegistrations) {
 }
 
 TEST_F(UnregisterTest, SearchPathEntriesExpandAndAnUnclosedReferenceIsLeftOut) {
-  Control("[Environment]\nSearchInPath1=[INSTALLDIR]bin\nSearchInPath2=[UNDEFINED]C:\\Tools\n"
-          "SearchInPath3=C:\\Broken[\nSearchInPath4=C:\\Last\n");
+  Control(
+      "[Environment]\nSearchInPath1=[INSTALLDIR]bin\nSearchInPath2=[UNDEFINED]C:\\Tools\n"
+      "SearchInPath3=C:\\Broken[\nSearchInPath4=C:\\Last\n");
   CRuntimeLogFile log;
   std::string added, all;
   EXPECT_EQ(BuildSearchPath(Handle(), "C:\\Temp\\Support\\control.ini", added, all, log), -1);
