@@ -174,7 +174,8 @@ UINT SetDirsAction(MSIHANDLE install) {
   return ERROR_SUCCESS;
 }
 
-int TestUninstDependencies(const std::string& component, const std::string& mode) {
+int TestUninstDependencies(const std::string& component_ansi, const std::string& mode_ansi) {
+  const std::string component = Cp1252ToUtf8(component_ansi), mode = Cp1252ToUtf8(mode_ansi);
   if (mode == "2" || AnsiCompareNoCase(mode, "Pre") == 0) return 0;
   const std::string key = "Software\\Korvath\\Shared Tools\\" + component + "\\Dependency1";
   HKEY k = nullptr;

@@ -21,7 +21,7 @@ UINT EraseDirsAction(MSIHANDLE install);  // always 0
 // 0, or the installer's error of reading the Start-menu property.
 UINT SetDirsAction(MSIHANDLE install);
 // 1 when another product still needs `component`; 0 otherwise and always in
-// the mode "Pre" (or "2").
+// the mode "Pre" (or "2"). Both texts are in the single-byte code page.
 int TestUninstDependencies(const std::string& component, const std::string& mode);
 // 0 when a calling setup is named; otherwise 1625 with KYB_COMP_BREAK set.
 UINT ExitIfStandAloneAction(MSIHANDLE install);

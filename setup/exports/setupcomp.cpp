@@ -1,6 +1,5 @@
 // The exports of setupcomp: the custom actions the package calls with the
 // installer handle, and the release test of the setup scripts.
-#include "platform/base/codepage.h"
 #include "platform/installer/msi.h"
 #include "setup/control_file.h"
 #include "setup/copy_files.h"
@@ -48,6 +47,5 @@ TK_SETUP_EXPORT UINT _ExitIfStandAlone(MSIHANDLE install) {
 
 // Texts in the single-byte code page.
 TK_SETUP_EXPORT int TestUninstDependencies(const char* component, const char* mode) {
-  return tk::setup::TestUninstDependencies(tk::Cp1252ToUtf8(component ? component : ""),
-                                           tk::Cp1252ToUtf8(mode ? mode : ""));
+  return tk::setup::TestUninstDependencies(component ? component : "", mode ? mode : "");
 }
