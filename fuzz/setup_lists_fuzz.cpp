@@ -1,9 +1,11 @@
-// The lists the custom actions read from a package (ini files) and the
-// installer conditions: any bytes are read without harm, every name taken
-// from a list either stays in its folder or is refused, and a condition
-// always gets one of its four answers.
+// The lists the custom actions read from a package (ini files), the
+// installer conditions, component codes and shortcut texts: any bytes are
+// read without harm, every name taken from a list either stays in its folder
+// or is refused, a condition always gets one of its four answers, and a
+// shortcut's texts never add a line to its desktop entry.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,8 @@
 
 #include "platform/installer/condition.h"
 #include "setup/package_data.h"
+#include "setup/preselection.h"
+#include "setup/shortcuts.h"
 #include "setup/version.h"
 
 namespace {
@@ -47,6 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tk::setup::CVersion version;
   version.Parse(text);
   Require(version == version);
+
+  for (const std::string& code : tk::setup::ComponentCodes(text))
+    Require(!code.empty() && std::isalpha(static_cast<unsigned char>(code[0])));
+  const std::string entry = tk::setup::DesktopEntryText(text, text, "/p", text, "", "");
+  std::size_t lines = 0;
+  for (char c : entry) lines += c == '\n';
+  Require(lines == (text.empty() ? 4u : 5u));
 
   tk::installer::ConditionContext context;
   context.property = [](const std::string& name) {
