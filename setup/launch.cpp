@@ -76,18 +76,21 @@ void LogOutput(const char* data, std::size_t size, CLogFile& log) {
   }
 }
 
-// Reads what is there; false at the end of the output.
+// Reads what is there, at most 256 KiB so that the caller keeps watching
+// the time; false at the end of the output.
 bool Drain(int fd, CLogFile& log) {
   char buffer[4096];
-  for (;;) {
+  for (int reads = 0; reads < 64;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) {
       LogOutput(buffer, static_cast<std::size_t>(n), log);
+      ++reads;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     return n < 0 && errno == EAGAIN;
   }
+  return true;
 }
 
 }  // namespace
@@ -153,7 +156,12 @@ int LaunchProcess(const LaunchRequest& request, CLogFile& log) {
     else if (!output_open)
       poll(nullptr, 0, wait_ms);
   }
-  if (output_open) Drain(parts.Read(), log);
+  while (output_open && Drain(parts.Read(), log)) {
+    // What is left in the pipe after the end; a program the child left
+    // running may keep writing, so this too is bounded by the limit.
+    pollfd p{parts.Read(), POLLIN, 0};
+    if (chr::steady_clock::now() >= deadline || poll(&p, 1, 0) <= 0) break;
+  }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return kLaunchAborted;
 }

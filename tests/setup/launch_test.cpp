@@ -10,14 +10,18 @@ namespace {
 // A log that keeps its entries.
 class MemoryLog : public CLogFile {
  public:
-  MemoryLog() { ceiling_ = 11; }
+  explicit MemoryLog(bool keep_output = true) : keep_output_(keep_output) { ceiling_ = 11; }
   std::vector<std::string> lines;
 
  protected:
   int WriteV(int level, const char* format, va_list args) override {
+    if (level == 11 && !keep_output_) return 0;
     if (auto text = FormatText(format, args)) lines.push_back(std::to_string(level) + ":" + *text);
     return 0;
   }
+
+ private:
+  bool keep_output_;
 };
 
 LaunchRequest Shell(const std::string& script) {
@@ -74,13 +78,17 @@ TEST(LaunchTest, ProgramWithTenMegabytesOfOutputFinishes) {
 }
 
 TEST(LaunchTest, ProgramBeyondItsLimitIsStopped) {
-  MemoryLog log;
-  LaunchRequest r = Shell("echo started; sleep 30");
-  r.limit = std::chrono::milliseconds(300);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(LaunchProcess(r, log), kLaunchTimedOut);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(log.lines.back().substr(0, 2), "1:");
+  // A quiet program, and one whose output never ends.
+  for (const char* script : {"echo started; sleep 30", "yes"}) {
+    MemoryLog log(false);
+    LaunchRequest r = Shell(script);
+    r.limit = std::chrono::milliseconds(300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LaunchProcess(r, log), kLaunchTimedOut) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << script;
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back().substr(0, 2), "1:") << script;
+  }
 }
 
 TEST(LaunchTest, SearchPathIsTheOnlyEnvironmentAndTheWorkingFolderIsSet) {
