@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -94,7 +95,8 @@ int BuildSearchPath(MSIHANDLE install, const std::string& control_file, std::str
   all.clear();
   int result = 0;
   const char* env = std::getenv("PATH");
-  const std::string current = std::string(env ? env : "").substr(0, 2047) + ";";
+  // The installer's PATH names places on this machine.
+  const std::vector<std::string> current = detail::SplitText(std::string(env ? env : "").substr(0, 2047), ':');
   const std::optional<fs::path> ini = HostPath(install, control_file);
   for (int n = 1;; ++n) {
     const std::string value = ControlValue(ini, "Environment", Numbered("SearchInPath", n), 2048);
@@ -106,9 +108,10 @@ int BuildSearchPath(MSIHANDLE install, const std::string& control_file, std::str
       continue;
     }
     log.Write(11, "Added to temporary environment: %s (input: %s)", expanded.c_str(), value.c_str());
-    expanded += ';';
-    if (current.find(expanded) == std::string::npos) added += expanded;
-    all += expanded;
+    const std::optional<fs::path> place = HostPath(install, expanded);
+    const bool known = place && std::find(current.begin(), current.end(), place->string()) != current.end();
+    if (!known) added += expanded + ";";
+    all += expanded + ";";
   }
   return result;
 }

@@ -128,9 +128,13 @@ TEST_F(UnregisterTest, SearchPathEntriesExpandAndAnUnclosedReferenceIsLeftOut) {
       "SearchInPath3=C:\\Broken[\nSearchInPath4=C:\\Last\n");
   CRuntimeLogFile log;
   std::string added, all;
-  EXPECT_EQ(BuildSearchPath(Handle(), "C:\\Temp\\Support\\control.ini", added, all, log), -1);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", (Host("C:\\Last").string() + ":/usr/bin").c_str(), 1);  // already searched
+  const int result = BuildSearchPath(Handle(), "C:\\Temp\\Support\\control.ini", added, all, log);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(result, -1);
   EXPECT_EQ(all, "C:\\PFiles\\App\\bin;C:\\Tools;C:\\Last;");
-  EXPECT_EQ(added, all);
+  EXPECT_EQ(added, "C:\\PFiles\\App\\bin;C:\\Tools;");
 }
 
 }  // namespace
