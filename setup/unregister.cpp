@@ -96,7 +96,8 @@ int BuildSearchPath(MSIHANDLE install, const std::string& control_file, std::str
   int result = 0;
   const char* env = std::getenv("PATH");
   // The installer's PATH names places on this machine.
-  const std::vector<std::string> current = detail::SplitText(std::string(env ? env : "").substr(0, 2047), ':');
+  const std::vector<std::string> current =
+      detail::SplitText(std::string(env ? env : "").substr(0, 2047), ':');
   const std::optional<fs::path> ini = HostPath(install, control_file);
   for (int n = 1;; ++n) {
     const std::string value = ControlValue(ini, "Environment", Numbered("SearchInPath", n), 2048);
