@@ -138,3 +138,32 @@ function(tk_add_com_server name)
   target_compile_options(${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
 endfunction()
+
+# tk_add_test_package(name WXS file [DEFINES var=value...] [QUERIES sql...]):
+# an installer package for the tests, built by wixl from a source file and
+# changed by msibuild queries where wixl has no attribute for a column.
+# ${name}_PATH names the package; the target ${name} builds it.
+function(tk_add_test_package name)
+  cmake_parse_arguments(A "" "WXS" "DEFINES;QUERIES;DEPENDS" ${ARGN})
+  find_program(TK_WIXL wixl REQUIRED)
+  find_program(TK_MSIBUILD msibuild REQUIRED)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.msi)
+  get_filename_component(wxs_dir ${A_WXS} DIRECTORY)
+  set(defines "")
+  foreach(d ${A_DEFINES})
+    list(APPEND defines -D ${d})
+  endforeach()
+  set(queries "")
+  foreach(q ${A_QUERIES})
+    list(APPEND queries COMMAND ${TK_MSIBUILD} ${out} -q ${q})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${out}
+    COMMAND ${TK_WIXL} ${defines} -o ${out} ${A_WXS}
+    ${queries}
+    WORKING_DIRECTORY ${wxs_dir}
+    DEPENDS ${A_WXS} ${A_DEPENDS}
+    VERBATIM)
+  add_custom_target(${name} DEPENDS ${out})
+  set(${name}_PATH ${out} PARENT_SCOPE)
+endfunction()

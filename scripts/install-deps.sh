@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libcairo2-dev libpango1.0-dev
   libsqlite3-dev libpugixml-dev
+  libmsi-dev msitools wixl
   xvfb xauth fonts-dejavu-core
 )
 if [[ "${1:-}" == "--fuzz" ]]; then

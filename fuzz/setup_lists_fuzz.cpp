@@ -1,0 +1,70 @@
+// The lists the custom actions read from a package (ini files), the
+// installer conditions, component codes and shortcut texts: any bytes are
+// read without harm, every name taken from a list either stays in its folder
+// or is refused, a condition always gets one of its four answers, and a
+// shortcut's texts never add a line to its desktop entry.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/installer/condition.h"
+#include "setup/package_data.h"
+#include "setup/preselection.h"
+#include "setup/shortcuts.h"
+#include "setup/version.h"
+
+namespace {
+
+void Require(bool ok) {
+  if (!ok) std::abort();
+}
+
+const std::filesystem::path& ListFile() {
+  static const std::filesystem::path& file = *new std::filesystem::path(
+      std::filesystem::temp_directory_path() / ("tk-setup-list-" + std::to_string(getpid())));
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  {
+    std::ofstream out(ListFile(), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  for (const std::string& section : tk::setup::GetProfSectionNames(ListFile())) {
+    for (const char* key : {"MsiFile1", "NewAndOriginalFile1", "Key", "Component"}) {
+      std::string value;
+      const int rc = tk::setup::GetProfString(ListFile(), section, key, value);
+      Require(rc >= -2 && value.size() <= 4 * 2047);
+      if (tk::setup::StaysInFolder(value)) {
+        Require(value.find(':') == std::string::npos && value.rfind("..", 0) != 0);
+      }
+    }
+  }
+  tk::setup::CVersion version;
+  version.Parse(text);
+  Require(version == version);
+
+  for (const std::string& code : tk::setup::ComponentCodes(text))
+    Require(!code.empty() && std::isalpha(static_cast<unsigned char>(code[0])));
+  const std::string entry = tk::setup::DesktopEntryText(text, text, "/p", text, "", "");
+  std::size_t lines = 0;
+  for (char c : entry) lines += c == '\n';
+  Require(lines == (text.empty() ? 4u : 5u));
+
+  tk::installer::ConditionContext context;
+  context.property = [](const std::string& name) {
+    return name.size() % 2 ? std::string("1") : std::string();
+  };
+  const MSICONDITION result = tk::installer::EvaluateCondition(text, context);
+  Require(result >= MSICONDITION_FALSE && result <= MSICONDITION_ERROR);
+  std::filesystem::remove(ListFile());
+  return 0;
+}

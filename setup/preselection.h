@@ -1,0 +1,28 @@
+// Preselection of a new installation's features and product languages from
+// what an installed version recorded. Codes and names are compared whole: the
+// component letters "E2K4" hold the codes E2 and K4 (not E nor K), and a
+// language list "ENGLISH," holds ENGLISH (not ENG).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/installer/msi.h"
+
+namespace tk::setup {
+
+class CLogFile;
+
+// The codes of a component-letter text: each a letter and the digits after it.
+std::vector<std::string> ComponentCodes(const std::string& letters);
+
+// Sets the features of the code table to local or absent; 0.
+int PreselectFeatures(MSIHANDLE install, const std::string& letters, CLogFile& log);
+// The installed languages of the private key `key` (below
+// HKEY_LOCAL_MACHINE), then PreselectLanguages; 0.
+int ReadInstalledLanguages(MSIHANDLE install, const std::string& key, CLogFile& log);
+// Sets "LANG<i>_INST" for the package's languages from a comma-separated list
+// of upper-case names (and LANG_DEFAULT); all when none matches; 0.
+int PreselectLanguages(MSIHANDLE install, const std::string& list, CLogFile& log);
+
+}  // namespace tk::setup
