@@ -37,12 +37,12 @@ TEST(DocFactory, BranchRowsJumpsAndChainEnds) {
          EXPECT_EQ(f->LinkStepToTransition(1, 1), S_OK);
          EXPECT_EQ(f->LinkTransitionToStep(1, 2, tqLinkNormal), S_OK);
        },
-       "0 S1:Step1 d1 r- l- u-\n1 T1:Trans1 d2 r- l- u0\n2 S2:Step2 d- r- l- u1\n"},
+       "0 S1:Step1 \"\" d1 r- l- u-\n1 T1:Trans1 d2 r- l- u0\n2 S2:Step2 \"\" d- r- l- u1\n"},
       {"alternative open row of three", 1, 3,
        [](ITqDocFactory* f) {
          for (LONG t : {1, 2, 3}) EXPECT_EQ(f->LinkStepToTransition(1, t), S_OK);
        },
-       "0 S1:Step1 d1 r- l- u-\n1 AO d2 r3 l- u0\n2 T1:Trans1 d- r- l- u1\n3 AO d4 r5 l1 u-\n"
+       "0 S1:Step1 \"\" d1 r- l- u-\n1 AO d2 r3 l- u0\n2 T1:Trans1 d- r- l- u1\n3 AO d4 r5 l1 u-\n"
        "4 T2:Trans2 d- r- l- u3\n5 AO d6 r- l3 u-\n6 T3:Trans3 d- r- l- u5\n"},
       {"simultaneous open row", 3, 1,
        [](ITqDocFactory* f) {
@@ -50,8 +50,8 @@ TEST(DocFactory, BranchRowsJumpsAndChainEnds) {
          EXPECT_EQ(f->LinkTransitionToStep(1, 2, tqLinkNormal), S_OK);
          EXPECT_EQ(f->LinkTransitionToStep(1, 3, tqLinkNormal), S_OK);
        },
-       "0 S1:Step1 d1 r- l- u-\n1 T1:Trans1 d2 r- l- u0\n2 SO d3 r4 l- u1\n3 S2:Step2 d- r- l- u2\n"
-       "4 SO d5 r- l2 u-\n5 S3:Step3 d- r- l- u4\n"},
+       "0 S1:Step1 \"\" d1 r- l- u-\n1 T1:Trans1 d2 r- l- u0\n2 SO d3 r4 l- u1\n3 S2:Step2 \"\" d- r- l- u2\n"
+       "4 SO d5 r- l2 u-\n5 S3:Step3 \"\" d- r- l- u4\n"},
       {"simultaneous close under the step linked first", 2, 1,
        [](ITqDocFactory* f) {
          EXPECT_EQ(f->LinkStepToTransition(1, 1), S_OK);
@@ -66,7 +66,7 @@ TEST(DocFactory, BranchRowsJumpsAndChainEnds) {
          f->LinkStepToTransition(2, 2);
          EXPECT_EQ(f->LinkTransitionToStep(2, 1, tqLinkByJump), S_OK);
        },
-       "0 D d1 r- l- u-\n1 S1:Step1 d2 r- l- u0\n2 T1:Trans1 d3 r- l- u1\n3 S2:Step2 d4 r- l- u2\n"
+       "0 D d1 r- l- u-\n1 S1:Step1 \"\" d2 r- l- u0\n2 T1:Trans1 d3 r- l- u1\n3 S2:Step2 \"\" d4 r- l- u2\n"
        "4 T2:Trans2 d5 r- l- u3\n5 J>S1 d- r- l- u4\n"},
   };
   for (const Case& c : cases) {

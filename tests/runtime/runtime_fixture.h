@@ -28,9 +28,10 @@ using tk::com::ComPtr;
 //
 // One text per chain: every node reached from the chain start over its four
 // links, numbered in the order of a depth-first visit (down, right, left,
-// up), each with its kind and the numbers of its neighbours. A jump source
-// names the step it leads to. Two charts of the same structure, names,
-// numbers and initial steps give the same texts; the chains are sorted.
+// up), each with its kind and the numbers of its neighbours; a step with
+// its number, name, initial flag and comment text, a transition with its
+// number and name, a jump source with the step it leads to. Two charts of
+// the same structure and texts give the same walks; the chains are sorted.
 
 struct CWalkNode {
   std::string token;
@@ -63,6 +64,11 @@ inline std::string WriteWalk(const void* start, const std::function<CWalkNode(co
   return text;
 }
 
+inline std::string WithoutCr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
 inline std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
@@ -76,7 +82,8 @@ inline std::vector<std::string> ModelWalk(CBlock& block) {
     switch (n->GetType()) {
       case kTypeStep: {
         const auto* s = static_cast<const CStep*>(n);
-        w.token = "S" + std::to_string(s->GetNumber()) + ":" + s->GetName() + (s->m_initial ? ":init" : "");
+        w.token = "S" + std::to_string(s->GetNumber()) + ":" + s->GetName() + (s->m_initial ? ":init" : "") + " \"" +
+                  WithoutCr(s->GetComment()) + "\"";
         break;
       }
       case kTypeTransition:
@@ -153,12 +160,19 @@ inline std::vector<std::string> RuntimeWalk(ITqBlock* block) {
         nav->QueryInterface(ITqStep::iid, reinterpret_cast<void**>(&s));
         LONG number = 0;
         BSTR name = nullptr;
+        BSTR longName = nullptr, comment = nullptr;
         VARIANT_BOOL init = VARIANT_FALSE;
         s->get_StepNumber(&number);
         s->get_StepName(&name);
         s->get_InitialStep(&init);
-        w.token = "S" + std::to_string(number) + ":" + tk::com::BstrToUtf8(name) + (init ? ":init" : "");
-        SysFreeString(name);
+        s->get_LongName(&longName);
+        s->get_Comment(&comment);
+        // The stored comment text: the long name, "@" and the comment proper.
+        std::string text = tk::com::BstrToUtf8(longName);
+        text = (text.empty() ? "" : text + "@") + tk::com::BstrToUtf8(comment);
+        w.token = "S" + std::to_string(number) + ":" + tk::com::BstrToUtf8(name) + (init ? ":init" : "") + " \"" +
+                  WithoutCr(text) + "\"";
+        SysFreeString(name), SysFreeString(longName), SysFreeString(comment);
         break;
       }
       case tqTransition: {
