@@ -312,6 +312,118 @@ TEST(RuntimeReference, MonitoringRunsOnTheSimulations) {
   point->Unadvise(cookie);
 }
 
+// A monitor manager that records what the block asks of it.
+class CFakeManager final : public tk::com::ComObject<ITqMonitorManager> {
+ public:
+  HRESULT Reserved3() override { return S_OK; }
+  HRESULT StopMonitoring() override { return Note("stop"); }
+  HRESULT OnIdle(LONG* flags) override {
+    *flags = abortOnIdle ? IdleAbort : IdleNoAction;
+    return Note("idle");
+  }
+  HRESULT get_TqMode(LONG* pVal) override {
+    *pVal = mode;
+    return S_OK;
+  }
+  HRESULT put_TqMode(LONG newVal) override {
+    mode = newVal;
+    return Note("mode " + std::to_string(newVal));
+  }
+  HRESULT Tq_Init_SQ() override { return Note("init"); }
+  HRESULT Tq_Off_SQ() override { return Note("off"); }
+  HRESULT Tq_S_On(LONG id) override { return Note("on " + std::to_string(id)); }
+  HRESULT Tq_S_Off(LONG id) override { return Note("off " + std::to_string(id)); }
+  HRESULT Tq_T_Push() override { return Note("push"); }
+  HRESULT Tq_Ack_EF() override { return Note("ack"); }
+  HRESULT get_SyncMode(VARIANT_BOOL* pVal) override {
+    *pVal = sync;
+    return S_OK;
+  }
+  HRESULT put_SyncMode(VARIANT_BOOL newVal) override {
+    sync = newVal;
+    return Note("sync " + std::to_string(newVal));
+  }
+  HRESULT RefreshSyncPoints() override { return Note("refresh"); }
+  HRESULT Activate(LONG count, LONG* ids) override {
+    std::string text = "activate";
+    for (LONG i = 0; i < count; ++i) text += " " + std::to_string(ids[i]);
+    return Note(text);
+  }
+  HRESULT BeginMonitoringPath(ITqBlock* block, LONG objType, LONG, LONG, LONG, LONG, LONG, BSTR) override {
+    if (!block) return E_POINTER;
+    Note("begin " + std::to_string(objType));
+    return refuseBegin ? E_ACCESSDENIED : S_OK;
+  }
+
+  HRESULT Note(const std::string& call) {
+    calls.push_back(call);
+    return S_OK;
+  }
+  static inline std::vector<std::string> calls;
+  static inline LONG mode = TqModeAuto;
+  static inline VARIANT_BOOL sync = VARIANT_FALSE;
+  static inline bool refuseBegin = false, abortOnIdle = false;
+};
+
+TEST(RuntimeReference, MonitoringThroughTheMonitorManager) {
+  CCompiledChart compiled(*FindReferenceChart("linear"));
+  ASSERT_NE(compiled.db, nullptr);
+  ComPtr<qor::CTqBlock> block = NewBlock();
+  ASSERT_EQ(OpenInstance(block.Get(), compiled.db), S_OK);
+  // Without a monitor manager monitoring does not start.
+  EXPECT_EQ(block->Monitor(TqCyclic), REGDB_E_CLASSNOTREG);
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(tk::com::CreateClassFactory(&tk::com::CreateComObjectFor<CFakeManager>, &factory), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_TqMonitorManager, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                  &cookie),
+            S_OK);
+  CFakeManager::calls.clear();
+  CFakeManager::refuseBegin = true;
+  EXPECT_EQ(block->Monitor(TqCyclic), E_ACCESSDENIED);
+  EXPECT_EQ(CFakeManager::calls, (std::vector<std::string>{"begin " + std::to_string(AUT_TYPE_DB), "stop"}));
+  CFakeManager::refuseBegin = false;
+  CFakeManager::calls.clear();
+  ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
+  const HWND window = block->Window();
+  auto tick = [&] { SendMessage(window, WM_TIMER, qor::kTimerMonitor, 0); };
+  // Polled once a monitor delay (1000 ms: ten ticks), then after each OnIdle.
+  for (int i = 0; i < 10; ++i) tick();
+  EXPECT_EQ(std::count(CFakeManager::calls.begin(), CFakeManager::calls.end(), "idle"), 1);
+  block->OnIdle();
+  tick(), tick();
+  EXPECT_EQ(std::count(CFakeManager::calls.begin(), CFakeManager::calls.end(), "idle"), 2);
+
+  CFakeManager::calls.clear();
+  CFakeManager::mode = TqModeManual;
+  LONG mode = 0;
+  block->get_TqMode(&mode);
+  EXPECT_EQ(mode, TqModeManual);
+  block->Tq_S_OnOff_Toggle(2);  // not active: switched on
+  block->Tq_T_Push();           // not in manual mode
+  block->put_SyncMode(VARIANT_TRUE);
+  block->AddToActivationList(3);
+  block->AddToActivationList(1);
+  block->Activate();
+  EXPECT_EQ(CFakeManager::calls,
+            (std::vector<std::string>{"on 2", "sync -1", "activate 1 3", "sync 0"}));
+
+  // The manager asks to stop: the block stops by itself through its window.
+  CFakeManager::calls.clear();
+  CFakeManager::abortOnIdle = true;
+  block->OnIdle();
+  tick();
+  MSG msg;
+  while (tk::ui::ThreadQueue().Peek(msg))
+    if (msg.hwnd == window) tk::ui::CMessageQueue::Dispatch(msg);
+  LONG monitor = -1;
+  block->get_MonitorMode(&monitor);
+  EXPECT_EQ(monitor, TqStopMonitoring);
+  EXPECT_EQ(CFakeManager::calls, (std::vector<std::string>{"idle", "stop"}));
+  CFakeManager::abortOnIdle = false;
+  CoRevokeClassObject(cookie);
+}
+
 TEST(RuntimeReference, NullOutPointersAreRefused) {
   ComPtr<qor::CTqBlock> block = NewBlock();
   LONG n = 0, *ids = nullptr;
