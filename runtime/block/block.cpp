@@ -11,8 +11,6 @@ namespace qor {
 
 namespace {
 
-using tk::com::ComPtr;
-
 UINT ShutdownMessage() {
   static const UINT message = RegisterWindowMessage("QOR_SHUTDOWN_MESSAGE");
   return message;

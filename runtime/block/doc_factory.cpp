@@ -4,8 +4,6 @@ namespace qor {
 
 namespace {
 
-using tk::com::ComPtr;
-
 // The building rules over one node table. Every rule checks its
 // preconditions before it makes a node.
 class CLinker {

@@ -9,6 +9,8 @@
 
 namespace qor {
 
+using tk::com::ComPtr;
+
 class CTqNodeTable {
  public:
   CTqNodeTable() = default;

@@ -96,7 +96,6 @@ class COpenFunctionBlock {
   COpenFunctionBlock& operator=(const COpenFunctionBlock&) = delete;
 
   HBCDECL List() const { return m_list; }
-  bool IsOpen() const { return m_openedHere || (m_session && m_fb); }
 
   // The text element of the text section, empty when it cannot be read.
   std::vector<char> Element(uint32_t index) const {
