@@ -16,8 +16,11 @@ UINT ShutdownMessage() {
   return message;
 }
 
+// A step or transition found by the table, as the interface asked for.
 template <class I, class Node>
 HRESULT HandOut(Node* node, I** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
   if (!node) return E_INVALIDARG;
   return node->QueryInterface(I::iid, reinterpret_cast<void**>(out));
 }
@@ -143,26 +146,18 @@ HRESULT CTqBlock::OpenBlock(ITqRecompiler* recompiler) {
 // ---- the chart --------------------------------------------------------------------
 
 HRESULT CTqBlock::GetStepByID(LONG nStepID, ITqStep** pStep) {
-  if (!pStep) return E_POINTER;
-  *pStep = nullptr;
   return HandOut(Table().StepById(nStepID), pStep);
 }
 
 HRESULT CTqBlock::GetTransitionByID(LONG nTransitionID, ITqTransition** pTrans) {
-  if (!pTrans) return E_POINTER;
-  *pTrans = nullptr;
   return HandOut(Table().TransitionById(nTransitionID), pTrans);
 }
 
 HRESULT CTqBlock::GetStepByNum(LONG nStepNum, ITqStep** pStep) {
-  if (!pStep) return E_POINTER;
-  *pStep = nullptr;
   return HandOut(Table().StepByNumber(nStepNum), pStep);
 }
 
 HRESULT CTqBlock::GetTransitionByNum(LONG nTransitionNum, ITqTransition** pTrans) {
-  if (!pTrans) return E_POINTER;
-  *pTrans = nullptr;
   return HandOut(Table().TransitionByNumber(nTransitionNum), pTrans);
 }
 

@@ -28,7 +28,16 @@ HRESULT PutLong(LONG value, LONG* out) {
   return S_OK;
 }
 
-VARIANT_BOOL Bool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+HRESULT PutBool(bool value, VARIANT_BOOL* out) {
+  if (!out) return E_POINTER;
+  *out = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT Store16(uint16_t& field, LONG value) {
+  field = static_cast<uint16_t>(value);
+  return S_OK;
+}
 
 std::string Numbered(const char* prefix, LONG n) {
   char text[32];
@@ -159,44 +168,14 @@ HRESULT CTqStep::put_StepSyncFlagNOT(LONG newVal) {
   return S_OK;
 }
 HRESULT CTqStep::get_StepID(LONG* pVal) { return PutLong(Id(), pVal); }
-HRESULT CTqStep::SetStatInterlock(LONG newVal) {
-  interlock = static_cast<uint16_t>(newVal);
-  return S_OK;
-}
-HRESULT CTqStep::SetInterlockValid(LONG newVal) {
-  interlockValid = static_cast<uint16_t>(newVal);
-  return S_OK;
-}
-HRESULT CTqStep::SetStatSupervision(LONG newVal) {
-  supervision = static_cast<uint16_t>(newVal);
-  return S_OK;
-}
-HRESULT CTqStep::SetSupervisionValid(LONG newVal) {
-  supervisionValid = static_cast<uint16_t>(newVal);
-  return S_OK;
-}
-// The four Is... getters write without a check in the original contract; a
-// null pointer is refused here all the same.
-HRESULT CTqStep::get_IsStatInterlockTrue(VARIANT_BOOL* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = Bool(interlock != 0);
-  return S_OK;
-}
-HRESULT CTqStep::get_IsInterlockValid(VARIANT_BOOL* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = Bool(interlockValid != 0);
-  return S_OK;
-}
-HRESULT CTqStep::get_IsStatSupervisionTrue(VARIANT_BOOL* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = Bool(supervision != 0);
-  return S_OK;
-}
-HRESULT CTqStep::get_IsSupervisionValid(VARIANT_BOOL* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = Bool(supervisionValid != 0);
-  return S_OK;
-}
+HRESULT CTqStep::SetStatInterlock(LONG newVal) { return Store16(interlock, newVal); }
+HRESULT CTqStep::SetInterlockValid(LONG newVal) { return Store16(interlockValid, newVal); }
+HRESULT CTqStep::SetStatSupervision(LONG newVal) { return Store16(supervision, newVal); }
+HRESULT CTqStep::SetSupervisionValid(LONG newVal) { return Store16(supervisionValid, newVal); }
+HRESULT CTqStep::get_IsStatInterlockTrue(VARIANT_BOOL* pVal) { return PutBool(interlock != 0, pVal); }
+HRESULT CTqStep::get_IsInterlockValid(VARIANT_BOOL* pVal) { return PutBool(interlockValid != 0, pVal); }
+HRESULT CTqStep::get_IsStatSupervisionTrue(VARIANT_BOOL* pVal) { return PutBool(supervision != 0, pVal); }
+HRESULT CTqStep::get_IsSupervisionValid(VARIANT_BOOL* pVal) { return PutBool(supervisionValid != 0, pVal); }
 
 // ---- transitions --------------------------------------------------------------
 
@@ -205,30 +184,12 @@ CTqTransition::CTqTransition(LONG id)
 
 HRESULT CTqTransition::get_TransitionNumber(LONG* pVal) { return PutLong(number, pVal); }
 HRESULT CTqTransition::get_TransitionName(BSTR* pVal) { return CopyText(name, pVal); }
-HRESULT CTqTransition::get_HasContent(VARIANT_BOOL* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = Bool(hasContent);
-  return S_OK;
-}
+HRESULT CTqTransition::get_HasContent(VARIANT_BOOL* pVal) { return PutBool(hasContent, pVal); }
 HRESULT CTqTransition::get_TransitionID(LONG* pVal) { return PutLong(Id(), pVal); }
-HRESULT CTqTransition::SetTransitionStateTrue(LONG newVal) {
-  stateTrue = static_cast<uint16_t>(newVal);
-  return S_OK;
-}
-HRESULT CTqTransition::get_IsTransitionStateTrue(VARIANT_BOOL* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = Bool(stateTrue != 0);
-  return S_OK;
-}
-HRESULT CTqTransition::SetTransitionStateValid(LONG newVal) {
-  stateValid = static_cast<uint16_t>(newVal);
-  return S_OK;
-}
-HRESULT CTqTransition::get_IsTransitionStateValid(VARIANT_BOOL* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = Bool(stateValid != 0);
-  return S_OK;
-}
+HRESULT CTqTransition::SetTransitionStateTrue(LONG newVal) { return Store16(stateTrue, newVal); }
+HRESULT CTqTransition::get_IsTransitionStateTrue(VARIANT_BOOL* pVal) { return PutBool(stateTrue != 0, pVal); }
+HRESULT CTqTransition::SetTransitionStateValid(LONG newVal) { return Store16(stateValid, newVal); }
+HRESULT CTqTransition::get_IsTransitionStateValid(VARIANT_BOOL* pVal) { return PutBool(stateValid != 0, pVal); }
 
 // ---- jumps ------------------------------------------------------------------------
 

@@ -166,6 +166,23 @@ TEST(DocFactory, AttributesAndJumpLabels) {
   EXPECT_EQ(tk::com::BstrToUtf8(label), "S12");
   SysFreeString(label);
   EXPECT_EQ(block->GetStepByNum(99, &step), E_INVALIDARG);
+  // Node getters refuse a null out-pointer, the Is... getters too.
+  ASSERT_EQ(block->GetStepByID(1, &step), S_OK);
+  EXPECT_EQ(step->get_StepName(nullptr), E_POINTER);
+  EXPECT_EQ(step->get_IsStatInterlockTrue(nullptr), E_POINTER);
+  EXPECT_EQ(nav->GetLeft(nullptr), E_POINTER);
+  EXPECT_EQ(nav->HasDown(nullptr), E_POINTER);
+  EXPECT_EQ(source->GetLabel(nullptr), E_POINTER);
+  EXPECT_EQ(source->GetConnectedJump(nullptr), E_POINTER);
+  ComPtr<ITqTransition> transition;
+  ASSERT_EQ(block->GetTransitionByID(1, &transition), S_OK);
+  EXPECT_EQ(transition->get_IsTransitionStateValid(nullptr), E_POINTER);
+  // The state setters set their bit whatever value they are given.
+  LONG state = 0;
+  step->put_StepStateActive(0);
+  step->put_StepStateFault(0);
+  step->get_StepStateFlags(&state);
+  EXPECT_EQ(state, StateActive | StateFault);
 }
 
 TEST(DocFactory, NetworkGoesWithItsBlockAndWithEveryNewOpen) {
