@@ -71,13 +71,27 @@ TEST(BlockImage, InitialStepsAreTheListedStepsInRange) {
   EXPECT_EQ(plan.initialSteps, (std::vector<LONG>{1, 4}));
 }
 
-TEST(BlockImage, OlderTrailerOfKind250HasNoExtraLength) {
-  CTables t = LinearChain(2, false);
-  t.mark = 0x31, t.kind = 250, t.extra = 0;
-  CBlockImage image;
-  ASSERT_TRUE(qor::recomp::ReadBlockImage(t.Data(), image).ok);
-  EXPECT_EQ(image.trailer.extra, 0);
-  EXPECT_EQ(image.d, 16 * 3);
+// Where the step records start: the extra length by format and kind (the
+// older kind 250 has none), the compact records of the newer layouts.
+TEST(BlockImage, RecordOffsetsFollowTheTrailer) {
+  struct Case {
+    int mark, kind, layoutWord, extra, d;
+  };
+  const int t = 2;  // transitions
+  const Case cases[] = {
+      {0x31, 250, 0x105, 0, 16 * (t + 1)},      {0x31, 251, 0x105, 0, 16 * (t + 1) + 10},
+      {0x31, 253, 0x105, 0, 16 * (t + 1) + 2},  {60, 252, 0x106, 24, 16 * (t + 1) + 24},
+      {60, 252, 0x109, 10, 2 * (t + 1) + 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    CTables tables = LinearChain(t, false);
+    tables.mark = c.mark, tables.kind = c.kind, tables.layoutWord = c.layoutWord, tables.extra = c.extra;
+    CBlockImage image;
+    ASSERT_TRUE(qor::recomp::ReadBlockImage(tables.Data(), image).ok);
+    EXPECT_EQ(image.d, c.d);
+    EXPECT_EQ(image.trailer.compact, c.layoutWord == 0x109);
+  }
 }
 
 // Each case damages one thing; every one is refused before any statement.

@@ -119,8 +119,10 @@ HRESULT OpenInstance(ITqBlock* block, HAUTOBJ db) {
 // A chart compiled into its project, with the walk of the editor's model
 // and an instance data block; the front is closed.
 struct CCompiledChart {
-  explicit CCompiledChart(const CReferenceChart& chart) : built(chart) {
+  // `ssb`: the step structure the block is compiled with (0: the chart's).
+  explicit CCompiledChart(const CReferenceChart& chart, int32_t ssb = 0) : built(chart) {
     if (!built.IsReady()) return;
+    if (ssb) built.Block().GetSettings().ssbLevel = ssb;
     if (CompileChart(built.Front(), built.Block()).generate > 1) return;
     expected = ModelWalk(built.Block());
     built.CloseFront();
@@ -150,6 +152,21 @@ TEST(RuntimeReference, EveryCompiledChartWalksAsTheEditorDrewIt) {
     }
     block = nullptr;
     EXPECT_EQ(qor::CNodeBase::LiveCount(), before);
+  }
+}
+
+// The other step structures: names and numbers from the step and
+// transition structures of the declarations (262, 264) or from the text
+// section (263). The compact records (265, 266) compile only for the
+// runtime function's machine, which the reference project does not carry.
+TEST(RuntimeReference, StepStructuresOfEveryKindNameTheChart) {
+  for (int32_t ssb : {262, 263, 264}) {
+    SCOPED_TRACE(ssb);
+    CCompiledChart compiled(*FindReferenceChart("branches"), ssb);
+    ASSERT_NE(compiled.db, nullptr);
+    ComPtr<qor::CTqBlock> block = NewBlock();
+    ASSERT_EQ(OpenInstance(block.Get(), compiled.db), S_OK) << Refusal(compiled.db);
+    EXPECT_EQ(RuntimeWalk(block.Get()), compiled.expected);
   }
 }
 
