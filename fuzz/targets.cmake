@@ -38,3 +38,4 @@ tk_add_fuzz_target(automation
   LIBS tk_app_objects tk_z9reg tk_app_doc tk_online tk_ui_core tk_com tk_registry tk_resources blkcomp objbase symtable
        tk_base
   SOURCES app/tkeditor/editor_app.cpp app/tkeditor/auto_doc.cpp app/tkeditor/message_file.cpp)
+tk_add_fuzz_target(online_status LIBS tk_online tk_model blkcomp objbase onlblock)
