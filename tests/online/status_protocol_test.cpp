@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "online/inst_db.h"
+#include "online/online_operand.h"
 #include "online/op_converter.h"
 #include "online/status_items.h"
 #include "online/status_job.h"
@@ -276,6 +277,20 @@ TEST(StatusReqListTest, OrderAndFoldingOfRequests) {
   EXPECT_FALSE(cpu.IsOwnEvent(0));
   EXPECT_EQ(0u, cpu.FetchEvent(77));
   EXPECT_EQ(0u, cpu.EvaluateEvent(77));
+}
+
+TEST(OnlineOperandTest, BytesInMemoryOrderAndResolving) {
+  COnlineOperand op("DB20.DBD4", 0);
+  op.SetResult(0x11223344);
+  EXPECT_TRUE(op.IsValid());
+  EXPECT_EQ(0x44332211u, op.GetDwordValue());
+  EXPECT_EQ(0x4433u, op.GetWordValue());
+  EXPECT_TRUE(op.Resolve(nullptr, nullptr));
+  EXPECT_NE(nullptr, op.GetHandle());
+  op.Release();
+  EXPECT_EQ(nullptr, op.GetHandle());
+  COnlineOperand bad("no operand", 0);
+  EXPECT_FALSE(bad.Resolve(nullptr, nullptr));
 }
 
 }  // namespace status_protocol_test
