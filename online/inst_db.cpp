@@ -3,11 +3,12 @@
 #include <new>
 
 #include "host/objbase/aut_ids.h"
+#include "online/status_bytes.h"
 
 namespace {
 
-int BE16(const BYTE* p) { return p[0] << 8 | p[1]; }
-int EvenUp(int x) { return x + (x & 1); }
+using detail::EvenUp;
+int BE16(const BYTE* p) { return static_cast<int>(detail::ReadBE16(p)); }
 
 }  // namespace
 
@@ -124,8 +125,7 @@ bool CIDBContent::Load() {
 
 DWORD CIDBContent::ReadDword(size_t offset) const {
   if (offset > m_data.size() || m_data.size() - offset < 4) return 0;
-  const BYTE* p = m_data.data() + offset;
-  return DWORD{p[0]} << 24 | DWORD{p[1]} << 16 | DWORD{p[2]} << 8 | p[3];
+  return detail::ReadBE32(m_data.data() + offset);
 }
 
 const BYTE* CIDBContent::Record(long offset, int size) const {

@@ -11,14 +11,15 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "online/op_converter.h"
+#include "online/status_bytes.h"
 #include "online/tq_cpu.h"
 
 namespace {
 
 constexpr BYTE kCodeDbByte = 0x71, kCodeDbDword = 0x73;
 
-DWORD BE16At(const BYTE* d) { return DWORD{d[0]} << 8 | d[1]; }
-DWORD BE32At(const BYTE* d) { return DWORD{d[0]} << 24 | DWORD{d[1]} << 16 | DWORD{d[2]} << 8 | d[3]; }
+using detail::ReadBE16;
+using detail::ReadBE32;
 // Four bytes in memory order: bit n of the value is bit n mod 8 of byte n / 8.
 DWORD StoredDword(const BYTE* d) {
   return DWORD{d[0]} | DWORD{d[1]} << 8 | DWORD{d[2]} << 16 | DWORD{d[3]} << 24;
@@ -99,7 +100,7 @@ void CUnitStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, 
       if (Has(item, 2)) seq.flagWord = static_cast<WORD>(item.data[0] | item.data[1] << 8);
       return;
     case kUnitDisplay:
-      if (Has(item, 2)) seq.refresh = static_cast<int>(BE16At(item.data));
+      if (Has(item, 2)) seq.refresh = static_cast<int>(ReadBE16(item.data));
       return;
     default:
       return;
@@ -219,7 +220,7 @@ void CStepStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, 
     if (!Has(item, 6) || (SameData(item, old, 6) && !cpu.IsForced())) return;
     SetStepFlags(cpu, index, item.data[1]);
     if (step && step->GetActList()) step->GetActList()->SetOnlineState(1);
-    cpu.StepOnline(index).timeT = BE32At(item.data + 2);
+    cpu.StepOnline(index).timeT = ReadBE32(item.data + 2);
     cpu.StepOnline(index).timeU = 0;
     return;
   }
@@ -233,8 +234,8 @@ void CStepStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, 
   const LONG state = step->GetOnlineState();
   const BOOL a = !(step->GetOnlineValue() == 0 && state == 1);
   if (step->GetActList()) step->GetActList()->SetOnlineState(1);
-  s.timeT = BE32At(item.data + 4);
-  s.timeU = BE32At(item.data + 8);
+  s.timeT = ReadBE32(item.data + 4);
+  s.timeU = ReadBE32(item.data + 8);
   if (CKop* il = step->GetInterlock()) {
     const BOOL on = seq.running && (a || cpu.IlPerm()) && !il->IsEmpty();
     il->SetOnlineState(seq.running ? on : 0);
@@ -417,9 +418,9 @@ void CCondOperandItem::Evaluate(const CAnswerItem& item, const CAnswerItem&, CTq
   if (m_ofComparison) {
     const BYTE count = Request()[1];
     if (count == 4 && Has(item, 4))
-      SetValue(static_cast<LONG>(BE32At(item.data)));
+      SetValue(static_cast<LONG>(ReadBE32(item.data)));
     else if (count == 2 && Has(item, 2))
-      SetValue(static_cast<LONG>(BE16At(item.data)));
+      SetValue(static_cast<LONG>(ReadBE16(item.data)));
     else
       SetValue(item.data[0]);
     return;
@@ -455,7 +456,7 @@ std::string COpValueItem::ValueText(const COperandRead& read, const CAnswerItem&
   bool ok = false;
   if (read.timer || read.counter) {
     if (!Has(item, 2)) return "-";
-    const COpConverter c(BE16At(item.data));
+    const COpConverter c(ReadBE16(item.data));
     ok = read.timer ? c.Y4TimeText(text) : c.CounterText(text);
   } else if (read.bitMode) {
     return (d0 >> read.bit) & 1 ? "1" : "0";
@@ -463,7 +464,7 @@ std::string COpValueItem::ValueText(const COperandRead& read, const CAnswerItem&
     const COpConverter c(d0);
     ok = read.typeCode == 2 ? c.ByteText(text) : read.typeCode == 3 && c.CharText(text);
   } else if (item.length == 2) {
-    const COpConverter c(BE16At(item.data), read.typeCode == 12);
+    const COpConverter c(ReadBE16(item.data), read.typeCode == 12);
     switch (read.typeCode) {
       case 4:
         ok = c.WordText(text);
@@ -481,7 +482,7 @@ std::string COpValueItem::ValueText(const COperandRead& read, const CAnswerItem&
         break;
     }
   } else if (item.length == 4) {
-    const COpConverter c(BE32At(item.data));
+    const COpConverter c(ReadBE32(item.data));
     switch (read.typeCode) {
       case 6:
         ok = c.DwordText(text);

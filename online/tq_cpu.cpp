@@ -5,6 +5,7 @@
 #include "model/block.h"
 #include "model/node.h"
 #include "model/takro_net.h"
+#include "online/status_bytes.h"
 #include "online/status_items.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // Program-wide: every installed job gets the next key.
 WORD g_lastJobKey = 0;
 
-int EvenUp(int x) { return x + (x & 1); }
+using detail::EvenUp;
 
 }  // namespace
 
