@@ -1,6 +1,7 @@
 #include "online/tq_cpu.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "model/block.h"
 #include "model/node.h"
@@ -407,6 +408,19 @@ LONG CTqcpu::EndStatus() {
 }
 
 DWORD CTqcpu::ServeAnswers() {
+  // An item or a model object that throws ends the status display with a
+  // report; the link stays connected for a new start.
+  try {
+    return ServePass();
+  } catch (const std::exception&) {
+    m_busy = FALSE;
+    EndStatus();
+    m_doc.ReportHostError(kHostBadAnswer, kTitleStatus);
+    return kHostBadAnswer;
+  }
+}
+
+DWORD CTqcpu::ServePass() {
   if (!m_link) return tk::onl::kOnlLost;
   for (WORD key : m_link->TakeReady()) {
     if (!IsOwnEvent(key)) continue;

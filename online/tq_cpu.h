@@ -92,7 +92,8 @@ class CTqcpu {
   // One pass of the status window: fetches and evaluates every ready
   // answer, then activates the jobs again when none is outstanding (or
   // rebuilds them on a restart request). 0, or the host result that ended
-  // the pass; a lost connection disconnects the link.
+  // the pass; a lost connection disconnects the link. A failure while the
+  // answers are evaluated ends the status display and is reported.
   DWORD ServeAnswers();
 
   // ---- what the status items read and write ----
@@ -133,6 +134,7 @@ class CTqcpu {
   tk::onl::Connection* GetConnection() const { return m_link.get(); }
 
  private:
+  DWORD ServePass();
   void ResetOnlineStates();
   DWORD AddRequestItem(const CRequestItem& item, const CItemKey& key);
   DWORD InstallJob(CStatusJobEntry& entry);

@@ -244,8 +244,10 @@ uint32_t Connection::Test(int service, uint16_t key, const uint8_t* block, size_
       continue;
     }
     Job& job = it->second;
-    std::vector<uint8_t> q{proto::kOpStatus, static_cast<uint8_t>(job.items.size() / proto::kItemBytes)};
-    q.insert(q.end(), job.items.begin(), job.items.end());
+    std::vector<uint8_t> q(2 + job.items.size());
+    q[0] = proto::kOpStatus;
+    q[1] = static_cast<uint8_t>(job.items.size() / proto::kItemBytes);
+    std::copy(job.items.begin(), job.items.end(), q.begin() + 2);
     uint32_t r = Call(q, job.answer);
     if (r) return r;
     if (!job.ready) ready_.push_back(job.key);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,22 @@ int RunProgram(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// An item whose evaluation fails.
+class ThrowingItem : public CStatusItem {
+ public:
+  void Evaluate(const CAnswerItem&, const CAnswerItem&, CTqcpu&) override {
+    throw std::runtime_error("item");
+  }
+  BOOL Prepare(CTqcpu&) override {
+    SetRequest(0x01, 1, 0, 0);
+    return TRUE;
+  }
+  BOOL GetItemKey(CTqcpu&, CItemKey& key) override {
+    key = Key(15);
+    return TRUE;
+  }
+};
+
 class StatusDoc : public ITqCpuDocument {
  public:
   CBlock* GetBlock() override { return block; }
@@ -70,6 +87,7 @@ class StatusDoc : public ITqCpuDocument {
     ctx.addrWord = static_cast<WORD>(params.groupValue);
     ctx.fullStatus = params.detail;
     ctx.operandValues = params.operandValues;
+    if (throwing) params.list->AddItem(std::make_unique<ThrowingItem>(), kClassUnit, 0, 1);
     for (CNode* n : nodes) {
       ctx.number = n->GetNumber();
       n->AddStatusRequests(&ctx);
@@ -89,6 +107,7 @@ class StatusDoc : public ITqCpuDocument {
   std::vector<LONG> errors;
   std::vector<DWORD> hostErrors;
   std::vector<CLObject*> refreshed;
+  bool throwing = false;
 };
 
 class OnlineStatusTest : public recompile_support::RecompileTest {
@@ -261,6 +280,17 @@ TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
   EXPECT_EQ(1u, link->TransitionCriteria(2));
   EXPECT_NE(doc_.refreshed.end(), std::find(doc_.refreshed.begin(), doc_.refreshed.end(), empty));
   EXPECT_EQ(0, RunProgram({OVRIN_PROGRAM, "plc", "status", "--socket", socket}));
+
+  // An item that fails ends the display with a report; the link stays.
+  ASSERT_EQ(0, link->EndStatus());
+  doc_.throwing = true;
+  ASSERT_EQ(0u, link->BuildStatusTable());
+  EXPECT_EQ(kHostBadAnswer, link->ServeAnswers());
+  EXPECT_EQ(std::vector<DWORD>{kHostBadAnswer}, doc_.hostErrors);
+  EXPECT_FALSE(link->IsStatusRunning());
+  EXPECT_TRUE(link->IsConnected());
+  doc_.throwing = false;
+  ASSERT_EQ(0u, link->BuildStatusTable());
 
   // The controller dies: the next pass reports the lost connection at once.
   StopController();
