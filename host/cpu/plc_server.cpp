@@ -308,15 +308,18 @@ class Server {
     }
   }
 
-  // Inputs are set at the periphery: the next cycle reads them into the
-  // process image, as a wired input would be.
+  // Inputs are set at the periphery, which every cycle reads into the
+  // process image as a wired input would be, and in the image at once.
   bool Write(uint8_t area, uint32_t byte, uint8_t size, uint16_t db, uint8_t bit, uint32_t value) {
     if (area != bc::kAreaInput) return cpu_.Write(area, byte, size, value, db, bit);
-    if (size == bc::kSizeBit) return cpu_.SetInput(byte, bit, value != 0);
-    const uint32_t n = size == bc::kSizeByte ? 1 : size == bc::kSizeWord ? 2 : 4;
     bool ok = true;
-    for (uint32_t k = 0; ok && k < n; ++k)
-      ok = cpu_.SetInputByte(byte + k, static_cast<uint8_t>(value >> (8 * (n - 1 - k))));
+    if (size == bc::kSizeBit) {
+      ok = cpu_.SetInput(byte, bit, value != 0);
+    } else {
+      const uint32_t n = size == bc::kSizeByte ? 1 : size == bc::kSizeWord ? 2 : 4;
+      for (uint32_t k = 0; ok && k < n; ++k)
+        ok = cpu_.SetInputByte(byte + k, static_cast<uint8_t>(value >> (8 * (n - 1 - k))));
+    }
     return ok && cpu_.Write(area, byte, size, value, db, bit);
   }
 

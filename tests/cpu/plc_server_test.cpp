@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "host/cpu/cpu.h"
 #include "host/cpu/online_protocol.h"
 #include "host/onlblock/onlblock.h"
+#include "host/ovrin/ovrin.h"
 
 namespace plc_server_test {
 
@@ -169,6 +171,30 @@ TEST_F(PlcServerTest, ABadFrameEndsOnlyItsConnection) {
   ::send(fd, half, sizeof half, MSG_NOSIGNAL);
   ::close(fd);
   EXPECT_EQ(0u, good->SetRun(false));
+}
+
+TEST_F(PlcServerTest, OvrinTalksToTheRunningController) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::ostringstream out, err;
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "--tsv");
+    out.str("");
+    err.str("");
+    return tk::ovrin::Run(args, out, err);
+  };
+  ASSERT_EQ(tk::ovrin::kOk, run({"plc", "set", "--socket", socket_, "MW4=7", "E1.2=1"})) << err.str();
+  ASSERT_EQ(tk::ovrin::kOk, run({"plc", "show", "--socket", socket_, "MW4", "E1.2", "DB20.DBB2"}))
+      << err.str();
+  EXPECT_EQ("MW4\t7\nE1.2\t1\nDB20.DBB2\t3\n", out.str());
+  ASSERT_EQ(tk::ovrin::kOk, run({"plc", "status", "--socket", socket_})) << err.str();
+  EXPECT_EQ("STOP\t0\n", out.str());
+  EXPECT_EQ(tk::ovrin::kFailed, run({"plc", "show", "--socket", socket_, "DB99.DBB0"}));
+  EXPECT_NE(std::string::npos, err.str().find("refused")) << err.str();
+  EXPECT_EQ(tk::ovrin::kUsage, run({"plc", "set", "--socket", socket_}));
+  ASSERT_EQ(tk::ovrin::kOk, run({"plc", "stop", "--socket", socket_})) << err.str();
+  server_.join();
+  EXPECT_EQ(tk::ovrin::kFailed, run({"plc", "status", "--socket", socket_}));
+  EXPECT_NE(std::string::npos, err.str().find("no controller answers")) << err.str();
 }
 
 TEST_F(PlcServerTest, TheSocketFolderMustBePrivate) {
