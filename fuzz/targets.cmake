@@ -40,3 +40,4 @@ tk_add_fuzz_target(automation
   SOURCES app/tkeditor/editor_app.cpp app/tkeditor/auto_doc.cpp app/tkeditor/message_file.cpp)
 tk_add_fuzz_target(setup_lists LIBS tk_setup tk_installer tk_registry tk_base)
 tk_add_fuzz_target(runtime_recomp LIBS qorrecomp_core qorblock_core)
+tk_add_fuzz_target(online_status LIBS tk_online tk_model blkcomp objbase onlblock)

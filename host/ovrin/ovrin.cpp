@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,12 +27,14 @@
 #include <sstream>
 #include <string_view>
 
-#include "host/ovrin/include/editor_automation.h"
 #include "host/blkcomp/stl/stl.h"
 #include "host/cpu/cpu.h"
 #include "host/cpu/download.h"
+#include "host/cpu/plc_server.h"
 #include "host/objbase/objbase.h"
 #include "host/objbase/source_files.h"
+#include "host/onlblock/onlblock.h"
+#include "host/ovrin/include/editor_automation.h"
 #include "platform/base/file_io.h"
 #include "platform/com/com.h"
 #include "platform/com/local_server.h"
@@ -1185,6 +1189,191 @@ int CmdRun(Context& c) {
   return kOk;
 }
 
+// ---- the controller simulator as a running controller ----------------------------
+
+volatile sig_atomic_t g_plc_stop = 0;
+
+void OnPlcSignal(int) { g_plc_stop = 1; }
+
+struct PlcArgs {
+  std::string socket;
+  long long cycle = 10;
+  bool offline = false;
+  std::vector<std::string> rest;
+};
+
+PlcArgs ParsePlcArgs(const Context& c) {
+  PlcArgs a;
+  for (size_t i = 1; i < c.args.size(); ++i) {
+    const std::string& x = c.args[i];
+    if (x == "--offline") {
+      a.offline = true;
+    } else if (x == "--socket" || x == "--cycle") {
+      if (i + 1 >= c.args.size()) Usage(x + " needs a value");
+      const std::string& v = c.args[++i];
+      if (x == "--socket")
+        a.socket = v;
+      else if (!ParseInt(v, 1, 60000, &a.cycle))
+        Usage("--cycle takes 1 to 60000 milliseconds");
+    } else {
+      a.rest.push_back(x);
+    }
+  }
+  if (a.socket.empty()) {
+    if (c.options.project.empty()) Usage("no project file: use --project FILE, TK_PROJECT or --socket PATH");
+    a.socket = tk::cpu::DefaultSocketPath(c.options.project);
+  }
+  return a;
+}
+
+std::unique_ptr<tk::onl::Connection> PlcConnect(const std::string& socket) {
+  std::unique_ptr<tk::onl::Connection> link;
+  if (tk::onl::Connection::Open(socket, link, nullptr))
+    Fail("no controller answers on " + socket + " (ovrin plc start)");
+  return link;
+}
+
+void PlcCheck(uint32_t rc, const std::string& what) {
+  if (rc == tk::onl::kOnlLost) Fail(what + ": the connection to the controller was lost");
+  if (rc) Fail(what + ": the controller refused");
+}
+
+tk::onl::Address PlcAddress(const tk::blkcomp::Operand& op) {
+  return {op.area, op.address, op.size, op.db, op.bit};
+}
+
+int PlcServe(Context& c, const PlcArgs& a) {
+  if (a.rest.size() != 1) Usage("usage: plc serve CALL[,CALL...] [--socket PATH] [--cycle MS] [--offline]");
+  std::vector<tk::cpu::ProgramCall> program;
+  std::stringstream calls(a.rest[0]);
+  for (std::string item; std::getline(calls, item, ',');) program.push_back(CallOf(item));
+  const Options options = c.options;
+  tk::cpu::ServerOptions so;
+  so.socket_path = a.socket;
+  so.cycle_ms = static_cast<uint32_t>(a.cycle);
+  so.download = [options, program, offline = a.offline](tk::cpu::Cpu& cpu, std::string& problem) {
+    try {
+      ProjectFile file(options, false);
+      HAUTOBJ project = TheProject(options);
+      HAUTOBJ blocks = offline ? Folder(project, AUT_TYPE_OFFLINE_CONTAINER) : OnlineFolder(project);
+      tk::cpu::DownloadReport report;
+      if (!tk::cpu::Download(cpu, blocks, report)) {
+        problem = report.problem;
+        return false;
+      }
+    } catch (const Failure& f) {
+      problem = f.message;
+      return false;
+    }
+    cpu.SetCyclicProgram(program);
+    if (!cpu.Start()) {
+      problem = cpu.diagnostics().empty() ? "the controller stays in STOP" : cpu.diagnostics().back().text;
+      return false;
+    }
+    return true;
+  };
+  so.should_stop = [] { return g_plc_stop != 0; };
+  so.listening = [&c, &a] { c.out << "listening on " << a.socket << std::endl; };
+  tk::cpu::Cpu cpu;
+  cpu.SetClockSource(tk::cpu::RealTimeMs);
+  std::string problem;
+  if (!so.download(cpu, problem)) Fail("download: " + problem);
+  struct sigaction sa {};
+  sa.sa_handler = OnPlcSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  if (tk::cpu::Serve(cpu, so, problem)) Fail(problem);
+  return kOk;
+}
+
+// Starts `ovrin plc serve` as a process of its own and waits until it listens.
+int PlcStart(Context& c, const PlcArgs& a) {
+  std::unique_ptr<tk::onl::Connection> running;
+  if (!tk::onl::Connection::Open(a.socket, running, nullptr))
+    Fail("a controller already runs on " + a.socket);
+  std::vector<std::string> argv{"ovrin"};
+  if (!c.options.project.empty()) argv.insert(argv.end(), {"--project", c.options.project});
+  if (!c.options.projectName.empty()) argv.insert(argv.end(), {"--name", c.options.projectName});
+  argv.push_back("plc");
+  argv.push_back("serve");
+  argv.insert(argv.end(), c.args.begin() + 1, c.args.end());
+  argv.insert(argv.end(), {"--socket", a.socket});
+  std::vector<char*> raw;
+  for (std::string& s : argv) raw.push_back(s.data());
+  raw.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) Fail("cannot start the controller");
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execv("/proc/self/exe", raw.data());
+    _exit(127);
+  }
+  for (int i = 0; i < 100; ++i) {
+    std::unique_ptr<tk::onl::Connection> link;
+    if (!tk::onl::Connection::Open(a.socket, link, nullptr)) {
+      c.out << "controller " << pid << " on " << a.socket << "\n";
+      return kOk;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      Fail("the controller ended at once (ovrin plc serve shows why)");
+    usleep(50000);
+  }
+  Fail("the controller does not answer on " + a.socket);
+}
+
+int CmdPlc(Context& c) {
+  const char* usage =
+      "plc serve|start CALLS | stop | status | run | halt | download | diag | set OP=V... | show OP...";
+  if (c.args.empty()) Usage(std::string("usage: ") + usage);
+  const std::string& what = c.args[0];
+  const PlcArgs a = ParsePlcArgs(c);
+  if (what == "serve") return PlcServe(c, a);
+  if (what == "start") return PlcStart(c, a);
+  auto link = PlcConnect(a.socket);
+  const char* sep = c.options.tsv ? "\t" : " = ";
+  if (what == "stop") {
+    PlcCheck(link->Shutdown(), "stop");
+  } else if (what == "status") {
+    bool run = false;
+    uint64_t cycles = 0;
+    std::string fault;
+    PlcCheck(link->GetState(&run, &cycles, &fault), "status");
+    c.out << (run ? "RUN" : "STOP") << sep << cycles << (fault.empty() ? "" : sep + fault) << "\n";
+  } else if (what == "run" || what == "halt") {
+    PlcCheck(link->SetRun(what == "run"), what);
+  } else if (what == "download") {
+    std::string problem;
+    if (link->Download(&problem)) Fail("download: " + (problem.empty() ? "the controller refused" : problem));
+  } else if (what == "diag") {
+    std::vector<std::string> lines;
+    PlcCheck(link->Diagnostics(lines), "diag");
+    for (const std::string& l : lines) c.out << Escape(l) << "\n";
+  } else if (what == "set") {
+    if (a.rest.empty()) Usage("usage: plc set OP=V...");
+    for (const std::string& x : a.rest) {
+      const auto [op, v] = Assignment(x);
+      PlcCheck(link->Write(PlcAddress(op), v), "set " + x);
+    }
+  } else if (what == "show") {
+    if (a.rest.empty()) Usage("usage: plc show OP...");
+    for (const std::string& x : a.rest) {
+      uint32_t v = 0;
+      PlcCheck(link->Read(PlcAddress(AddressOperand(x)), &v), "show " + x);
+      c.out << Escape(x) << sep << v << "\n";
+    }
+  } else {
+    Usage(std::string("usage: ") + usage);
+  }
+  return kOk;
+}
 
 // ---- the editor's automation object ---------------------------------------------
 
@@ -1542,6 +1731,12 @@ const std::vector<Command>& Commands() {
        "show "
        "values",
        CmdRun},
+      {"plc",
+       "serve|start CALLS | stop | status | run | halt | download | diag | set OP=V... | show OP... "
+       "[--socket PATH] [--cycle MS] [--offline]",
+       "the project's controller as a process of its own: serve runs it here, start in the background; the "
+       "others talk to the running one",
+       CmdPlc},
       {"register", "LIBRARY...", "register in-process server modules (their classes under HKEY_CLASSES_ROOT)",
        CmdRegister},
       {"editor", "[VERB OBJECT] [OPTIONS]",

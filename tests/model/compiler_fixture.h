@@ -181,6 +181,8 @@ class CompilerTest : public ::testing::Test {
   CUpdaterDouble updater;
   std::unique_ptr<CCompiler> compiler;
   CCompilerDoc doc;
+  // The fixture's temporary folder, with the project file in it.
+  const std::string& Folder() const { return dir_; }
 
  private:
   std::string dir_;

@@ -465,11 +465,12 @@ TEST_F(NeighbourTest, TheEditorsUnbuiltFiguresThrow) {
   EXPECT_THROW(s2->CreateGrLocalReferences(FALSE, 0, 0, nullptr), CNotBuiltError);
   doc.figures = &figures;
 
-  // The online test's request list is not built either.
+  // The online test's request list takes the step's request as its item.
   CStatusReqList requests;
   CStatusReqContext ctx;
   ctx.list = &requests;
-  EXPECT_THROW(s2->AddStatusRequests(&ctx), CNotBuiltError);
+  EXPECT_EQ(1, s2->AddStatusRequests(&ctx));
+  EXPECT_EQ(1u, requests.GetCount());
 }
 
 TEST_F(NeighbourTest, TheEditorsBuiltParts) {

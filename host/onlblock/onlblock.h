@@ -1,0 +1,95 @@
+// The host's online access to a controller: a connection along an online
+// path (the controller's socket), reading data blocks, reading and writing
+// operands, the operating state, and the block-status jobs that the online
+// status display installs, activates and reads.
+//
+// Every call returns 0 or a host result code. A connection whose peer went
+// away, answered late or sent a bad frame is lost: each later call answers
+// kOnlLost at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tk::onl {
+
+inline constexpr uint32_t kOnlNoPath = 0xFFDE0060;       // no online path, or not a socket path
+inline constexpr uint32_t kOnlUnreachable = 0xFFDE0061;  // nobody answers on the path
+inline constexpr uint32_t kOnlLost = 0xFFDE0062;         // the connection broke
+inline constexpr uint32_t kOnlRefused = 0xFFDE0063;      // the controller refused the request
+inline constexpr uint32_t kOnlBadBlock = 0xFFDE0064;     // a job block that does not fit its service
+inline constexpr uint32_t kOnlNoAnswer = 0xFFDE0074;     // no answer ready for the job
+inline constexpr uint32_t kOnlNoJob = 0xFFDE0075;        // no job of that key or number
+
+// Services of Test.
+inline constexpr int kServiceInstall = 2, kServiceActivate = 14, kServiceDelete = 15;
+
+// Operand addresses as the block library numbers areas and sizes.
+struct Address {
+  uint8_t area = 0;
+  uint32_t byte = 0;
+  uint8_t size = 0;
+  uint16_t db = 0;
+  uint8_t bit = 0;
+};
+
+class Connection {
+ public:
+  // Opens the connection: the path must be a socket of the user's own
+  // controller. pdu: the largest status job the controller takes.
+  static uint32_t Open(const std::string& path, std::unique_ptr<Connection>& out, uint16_t* pdu);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool lost() const { return fd_ < 0; }
+  // Milliseconds to wait for an answer before the connection counts as lost.
+  void SetAnswerTimeout(uint32_t ms) { timeout_ms_ = ms; }
+
+  uint32_t ReadDataBlock(uint16_t db, std::vector<uint8_t>& bytes);
+  uint32_t Read(const Address& a, uint32_t* value);
+  uint32_t Write(const Address& a, uint32_t value);
+  uint32_t SetRun(bool run);
+  // Operating state (1 RUN, 0 STOP), cycles run and the last fault's text.
+  uint32_t GetState(bool* run, uint64_t* cycles, std::string* fault);
+  uint32_t Diagnostics(std::vector<std::string>& lines);
+  // Loads the project's online blocks into the controller again.
+  uint32_t Download(std::string* problem);
+  uint32_t Shutdown();
+
+  // Block-status jobs. Install (service 2): the request block of a job
+  // (head and 6-byte items); the controller's job number is written to
+  // *number. Activate (14) and delete (15) name the jobs by number in
+  // their blocks. Each activation reads the jobs' data; their keys are then
+  // ready (TakeReady) and Event copies the answer.
+  uint32_t Test(int service, uint16_t key, const uint8_t* block, size_t length, uint8_t* number);
+  uint32_t DeleteJob(uint16_t key);
+  std::vector<uint16_t> TakeReady();
+  // Copies the ready answer of the job into the buffer (at most capacity
+  // bytes; *length the answer's length).
+  uint32_t Event(uint16_t key, uint8_t* buffer, size_t capacity, size_t* length);
+
+ private:
+  explicit Connection(int fd) : fd_(fd) {}
+  uint32_t Call(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer);
+  void Drop();
+
+  struct Job {
+    uint16_t key = 0;
+    std::vector<uint8_t> items;  // the 6-byte request items
+    std::vector<uint8_t> answer;
+    bool ready = false;
+  };
+  int fd_;
+  uint32_t timeout_ms_ = 5000;
+  std::map<uint8_t, Job> jobs_;  // by job number
+  uint8_t next_number_ = 1;
+  std::deque<uint16_t> ready_;
+};
+
+}  // namespace tk::onl

@@ -1,0 +1,109 @@
+// The instance data block of a sequencer block: its trailer (the 40-byte
+// record at the end of the data that the compiler writes), the offsets of
+// the areas the online test addresses, and a copy of the data with its step
+// and transition records.
+//
+// The data come from the controller or the project: every count and offset
+// taken from them is checked against the bytes at hand before it is used.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "host/objbase/aut.h"
+#include "platform/base/types.h"
+
+// The highest format mark the reader knows.
+inline constexpr int kMaxFormatMark = 69;
+
+// The decoded trailer.
+struct CTrailer {
+  int formatMark = 0, release = 0;
+  int sCnt = 0, tCnt = 0, maxTval = 0, maxSact = 0, sqCnt = 0, lockCnt = 0;
+  int preCnt = 0, postCnt = 0;  // 0 below format mark 30
+  int asMsg = 0, fbIf = 0, ssb = 0;
+  int addrT0 = 0;
+  WORD flagBits = 0;     // the two bytes at trailer + 34, as stored
+  bool reduced = false;  // SSB 265 or 266: 2-byte transition and 8-byte step records
+};
+
+enum TrailerResult : int { kTrailerOk = 0, kTrailerNotSequencer = 4, kTrailerUnknownInterface = 5 };
+
+// Decodes the trailer at the end of `length` bytes.
+int DecodeTrailer(const BYTE* data, size_t length, CTrailer& out);
+
+class CInstDB;
+
+// A copy of the instance data block's bytes.
+class CIDBContent {
+ public:
+  CIDBContent(const CInstDB& owner, HAUTOBJ object) : m_owner(owner), m_object(object) {}
+  // Reloads the object and reads its data; false (and no data) when the
+  // whole length could not be read.
+  bool Load();
+  // Takes data received otherwise (from the controller).
+  void Assign(std::vector<BYTE> data) { m_data = std::move(data); }
+  // The four bytes at offset as one value (big-endian), or 0 when they do
+  // not fit in the data.
+  DWORD ReadDword(size_t offset) const;
+  // Step and transition records by index, or null when the record does not
+  // fit in the data.
+  const BYTE* GetTransitionRecord(int index) const;
+  const BYTE* GetStepRecord(int index) const;
+  const std::vector<BYTE>& Data() const { return m_data; }
+
+ private:
+  const BYTE* Record(long offset, int size) const;
+  const CInstDB& m_owner;
+  HAUTOBJ m_object;
+  std::vector<BYTE> m_data;
+};
+
+class CInstDB {
+ public:
+  explicit CInstDB(HAUTOBJ object) : m_object(object) {}
+  // Reads the block's number and data from the project and decodes the
+  // trailer: 0, 1 an attribute cannot be read, 2 short memory, 3 no data,
+  // 4 not a sequencer trailer, 5 an unknown interface option.
+  int Read();
+  // Decodes data at hand (from the controller): the codes of Read.
+  int Decode(const BYTE* data, size_t length);
+  void ComputeOffsets();
+  // The bit mask of a MOP/MOPEDGE member by its index (0 AUTO ... 28
+  // IL_PERM, 29 T_PERM) for this block's format mark; 0 for a member the
+  // format does not have.
+  DWORD ModeMask(int index) const;
+  static DWORD ModeMask(int index, int formatMark);
+  // The content, loaded again when asked or when there is none; null when
+  // loading failed.
+  CIDBContent* GetContent(bool reload);
+
+  const CTrailer& Trailer() const { return m_trailer; }
+  WORD DbNumber() const { return m_dbNumber; }
+  long DataLength() const { return m_length; }
+  bool Reduced() const { return m_trailer.reduced; }
+  int TransitionRecords() const { return m_trailer.addrT0; }
+  int StepRecords() const { return m_stepRecords; }
+  int Sax() const { return m_sax; }
+  int Serrx() const { return m_serrx; }
+  int Soffx() const { return m_soffx; }
+  int Sonx() const { return m_sonx; }
+  int SDisplay() const { return m_sDisplay; }
+  int MopEdge() const { return m_mopEdge; }
+  int Mop() const { return m_mop; }
+  int Ticks() const { return m_ticks; }
+  int SqFlags() const { return m_sqFlags; }
+  long Sini() const { return m_sini; }
+
+ private:
+  std::unique_ptr<CIDBContent> m_content;
+  HAUTOBJ m_object;
+  WORD m_dbNumber = 0;
+  CTrailer m_trailer;
+  long m_length = 0;
+  int m_stepRecords = 0;
+  int m_sqFlags = 0, m_mopEdge = 0, m_mop = 0, m_ticks = 0, m_sax = 0, m_serrx = 0, m_sDisplay = 0,
+      m_soffx = 0, m_sonx = 0;
+  long m_sini = 0;
+};

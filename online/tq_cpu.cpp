@@ -1,0 +1,440 @@
+#include "online/tq_cpu.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "model/block.h"
+#include "model/node.h"
+#include "model/takro_net.h"
+#include "online/status_bytes.h"
+#include "online/status_items.h"
+
+namespace {
+
+// Program-wide: every installed job gets the next key.
+WORD g_lastJobKey = 0;
+
+using detail::EvenUp;
+
+}  // namespace
+
+CTqcpu::CTqcpu(ITqCpuDocument& doc) : m_doc(doc) {}
+
+CTqcpu::~CTqcpu() { Disconnect(); }
+
+void CTqcpu::Fail(DWORD) {
+  if (m_statusRunning) EndStatus();
+  m_link.reset();
+  m_connected = FALSE;
+  m_steps.clear();
+  m_transitions.clear();
+  m_pduSize = 0;
+}
+
+DWORD CTqcpu::Connect() {
+  m_lastEventError = 0;
+  m_reportOverflow = TRUE;
+  m_block = m_doc.GetBlock();
+  const std::string path = m_doc.GetOnlinePath();
+  if (path.empty()) {
+    m_doc.ReportError(kMsgNoOnlinePath, 0);
+    m_connected = FALSE;
+    return 1;
+  }
+  m_link.reset();
+  if (DWORD r = tk::onl::Connection::Open(path, m_link, &m_pduSize)) {
+    Fail(r);
+    return r;
+  }
+  m_dbNumber = m_doc.GetInstanceDBNumber();
+  std::vector<BYTE> image;
+  if (DWORD r = m_link->ReadDataBlock(m_dbNumber, image)) {
+    Fail(r);
+    return r;
+  }
+  // The trailer is taken from the end of the data received: nothing the
+  // controller sends can place it elsewhere.
+  CInstDB idb(nullptr);
+  const bool sequencer = idb.Decode(image.data(), image.size()) == 0;
+  m_trailer = idb.Trailer();
+  if (!sequencer || m_trailer.ssb < 261 || m_trailer.ssb > 266) {
+    Fail(kHostNoSequencer);
+    return kHostNoSequencer;
+  }
+  m_connected = TRUE;
+  return 0;
+}
+
+DWORD CTqcpu::Disconnect() {
+  if (m_statusRunning) EndStatus();
+  m_connected = FALSE;
+  m_link.reset();
+  m_steps.clear();
+  m_transitions.clear();
+  m_pduSize = 0;
+  return 0;
+}
+
+CNode* CTqcpu::StepAt(int index) const {
+  return index > 0 && static_cast<size_t>(index) < m_steps.size() ? m_steps[static_cast<size_t>(index)]
+                                                                  : nullptr;
+}
+
+CNode* CTqcpu::TransitionAt(int index) const {
+  return index > 0 && static_cast<size_t>(index) < m_transitions.size()
+             ? m_transitions[static_cast<size_t>(index)]
+             : nullptr;
+}
+
+int CTqcpu::FindNodeIndex(int number, int kind) const {
+  if (kind != 0 && kind != 1) return 0;
+  const std::vector<CNode*>& table = kind == 0 ? m_steps : m_transitions;
+  for (size_t i = 1; i < table.size(); ++i)
+    if (table[i] && table[i]->GetNumber() == number) return static_cast<int>(i);
+  return 0;
+}
+
+const CStepOnline* CTqcpu::FindStepOnline(int index) const {
+  auto it = m_stepOnline.find(index);
+  return it == m_stepOnline.end() ? nullptr : &it->second;
+}
+
+DWORD CTqcpu::TransitionCriteria(int index) const {
+  auto it = m_criteria.find(index);
+  return it == m_criteria.end() ? 0 : it->second;
+}
+
+void CTqcpu::SetPermSwitches(BOOL tPerm, BOOL ilPerm) {
+  if (tPerm != m_tPerm || ilPerm != m_ilPerm) m_restart = TRUE;
+  m_tPerm = tPerm;
+  m_ilPerm = ilPerm;
+}
+
+void CTqcpu::SetFaultySteps(std::vector<int> steps) {
+  std::vector<int> a = steps, b = m_faultySteps;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  if (a != b) {
+    m_faultySteps = std::move(steps);
+    m_restart = TRUE;
+  }
+}
+
+BOOL CTqcpu::TakeGoToFirstActiveStep() {
+  const BOOL on = m_goToFirstActive;
+  m_goToFirstActive = FALSE;
+  return on;
+}
+
+void CTqcpu::ResetOnlineStates() {
+  if (m_requests) m_requests->Clear();
+  m_stepOnline.clear();
+  m_criteria.clear();
+  for (CNode* s : m_steps) {
+    if (!s) continue;
+    s->SetOnlineState(1);
+    s->SetOnlineValue(0);
+  }
+  for (CNode* t : m_transitions) {
+    if (!t) continue;
+    t->SetOnlineState(0);
+    t->SetOnlineValue(0);
+  }
+}
+
+DWORD CTqcpu::BuildStatusTable() {
+  if (!m_connected || !m_link) return tk::onl::kOnlLost;
+  m_busy = TRUE;
+  struct Busy {
+    BOOL& flag;
+    ~Busy() { flag = FALSE; }
+  } busy{m_busy};
+  m_firstAnswer = TRUE;
+  m_statusComplete = TRUE;
+  m_statusRunning = TRUE;
+  m_restart = FALSE;
+  m_sequencer.statusRunning = TRUE;
+  auto failed = [this](DWORD r) {
+    m_statusRunning = FALSE;
+    return r;
+  };
+  const int S = m_trailer.sCnt, T = m_trailer.tCnt;
+  if (m_steps.empty()) {
+    std::vector<CNode*> steps(1, nullptr), transitions(1, nullptr);
+    for (size_t c = 0; m_block && c < m_block->GetChainCount(); ++c) {
+      CTakroNet* chain = m_block->GetChain(c);
+      if (!chain) continue;
+      chain->WalkBegin(chain->GetHead());
+      for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext()) {
+        if (n->IsStep()) steps.push_back(n);
+        if (n->IsTransition()) transitions.push_back(n);
+      }
+    }
+    if (steps.size() > static_cast<size_t>(S) + 1 || transitions.size() > static_cast<size_t>(T) + 1)
+      return failed(kHostNoSequencer);
+    steps.resize(static_cast<size_t>(S) + 1, nullptr);
+    transitions.resize(static_cast<size_t>(T) + 1, nullptr);
+    auto byNumber = [](CNode* a, CNode* b) {
+      if (!a || !b) return a != nullptr && b == nullptr;
+      return a->GetNumber() < b->GetNumber();
+    };
+    std::stable_sort(steps.begin() + 1, steps.end(), byNumber);
+    std::stable_sort(transitions.begin() + 1, transitions.end(), byNumber);
+    m_steps = std::move(steps);
+    m_transitions = std::move(transitions);
+  }
+  ResetOnlineStates();
+
+  // Offsets of the areas read.
+  const bool R = m_trailer.reduced;
+  CStatusOffsets& o = m_offsets;
+  o = CStatusOffsets{};
+  if (m_trailer.formatMark >= 50)
+    o.transitionRecords = m_trailer.addrT0;
+  else
+    o.transitionRecords = m_trailer.fbIf == 250 ? 0 : m_trailer.fbIf == 253 ? 2 : 10;
+  o.stepRecords = o.transitionRecords + (R ? 2 * T + 2 : 16 * (T + 1));
+  int p = o.stepRecords + (R ? 8 * S + 8 : 32 * (S + 1));
+  if (m_trailer.formatMark >= 30 && !R) {
+    if (m_trailer.preCnt > 0) {
+      o.critBefore = p;
+      p += 4 * m_trailer.preCnt;
+    }
+    if (m_trailer.postCnt > 0) {
+      o.critAfter = p;
+      p += 4 * m_trailer.postCnt;
+    }
+  }
+  o.tvx = p;
+  o.ttx = p + EvenUp(MaxTval2());
+  o.sax = o.ttx + EvenUp(MaxTval2()) + 4 * EvenUp(MaxSact2());
+  o.serrx = o.sax + EvenUp(MaxSact2());
+  o.sDisplay = o.serrx + 4 * (S + 2 + (S % 2));
+  o.mop = o.sDisplay + 10;
+  o.ticksNew = o.sDisplay + 22;
+  o.sqFlags = o.sDisplay + 26;
+
+  m_jobs.clear();
+  m_jobs.emplace_back();
+  if (DWORD r = InitJobEntry(m_jobs.back(), m_pduSize)) {
+    m_jobs.clear();
+    return failed(r);
+  }
+  if (!m_requests) m_requests = std::make_unique<CStatusReqList>();
+  if (m_requests->GetCount() == 0) {
+    for (int kind : {kUnitActiveSteps, kUnitFaultySteps, kUnitValidTransitions, kUnitSwitchingTransitions,
+                     kUnitTicks, kUnitMode})
+      m_requests->AddItem(std::make_unique<CUnitStatusItem>(kind), kClassUnit, 2, 1);
+    m_requests->AddItem(std::make_unique<CUnitStatusItem>(kUnitFlags), kClassUnit, 0, 1);
+  }
+  if (!m_params) m_params = std::make_unique<CStatusParamBlock>();
+  m_params->cpu = this;
+  m_params->list = m_requests.get();
+  m_doc.CollectViewStatusRequests(*m_params);
+  for (int step : m_faultySteps)
+    m_requests->AddItem(std::make_unique<CStepFlagsItem>(step, TRUE), kClassStepFlags, m_params->groupByte,
+                        m_params->groupValue);
+  m_requests->PrepareAll(*this);
+  m_requests->Sort();
+  m_requests->MarkDuplicates();
+  if (!m_tPerm) {
+    for (const auto& item : m_requests->Items()) {
+      CStatusItem* dup = item->Forward();
+      if (item->IsRequested() && item->RequestClass() == kClassTransFlags && dup) {
+        // Without T_PERM the flags item asks nothing: its duplicate asks again.
+        CStatusReqList::Unlink(*item, *dup);
+      }
+    }
+  }
+  for (const auto& item : m_requests->Items()) {
+    CItemKey key{};
+    if (item->IsRequested() && item->GetItemKey(*this, key)) {
+      const DWORD r = AddRequestItem(item->Request(), key);
+      if (r != 0 && r != kStatusJobFull) return failed(r);
+    }
+  }
+  for (CStatusJobEntry& entry : m_jobs)
+    if (DWORD r = InstallJob(entry)) return failed(r);
+  if (DWORD r = ActivateJobs()) return failed(r);
+  m_stopRequest = FALSE;
+  m_statusRunning = TRUE;
+  m_forceEvaluation = TRUE;
+  return 0;
+}
+
+DWORD CTqcpu::AddRequestItem(const CRequestItem& item, const CItemKey& key) {
+  for (CStatusJobEntry& entry : m_jobs) {
+    const DWORD r = AddItemToJob(entry, item, key);
+    if (r != kStatusJobFull) return r;
+  }
+  if (m_jobs.size() < kMaxStatusJobs) {
+    CStatusJobEntry entry;
+    if (InitJobEntry(entry, m_pduSize) == 0) {
+      const DWORD r = AddItemToJob(entry, item, key);
+      m_jobs.push_back(std::move(entry));
+      if (r != kStatusJobFull) return r;
+    }
+  }
+  if (m_reportOverflow) {
+    m_doc.ReportError(kMsgStatusOverflow, kTitleStatus);
+    m_reportOverflow = FALSE;
+  }
+  m_statusComplete = FALSE;
+  return kStatusJobFull;
+}
+
+DWORD CTqcpu::InstallJob(CStatusJobEntry& entry) {
+  entry.answer.assign(entry.answerLength, 0);
+  entry.previous.assign(entry.answerLength, 0);
+  entry.answerReceived = entry.previousReceived = 0;
+  const WORD key = ++g_lastJobKey ? g_lastJobKey : ++g_lastJobKey;
+  entry.descriptor[6] = static_cast<BYTE>(key >> 8);
+  entry.descriptor[7] = static_cast<BYTE>(key);
+  BYTE number = 0;
+  const DWORD r =
+      m_link->Test(tk::onl::kServiceInstall, key, entry.request.data(), entry.request.size(), &number);
+  entry.descriptor[0] = number;
+  return r;
+}
+
+DWORD CTqcpu::ActivateJobs() {
+  std::vector<BYTE> numbers;
+  for (CStatusJobEntry& e : m_jobs) {
+    numbers.push_back(e.descriptor[0]);
+    e.outstanding = true;
+  }
+  const std::vector<BYTE> block = ActivationBlock(numbers);
+  const DWORD r = m_link ? m_link->Test(tk::onl::kServiceActivate, 0, block.data(), block.size(), nullptr)
+                         : tk::onl::kOnlLost;
+  if (r) m_doc.ReportHostError(r, kTitleStatus);
+  return r;
+}
+
+CStatusJobEntry* CTqcpu::FindJob(WORD key) {
+  if (key == 0) return nullptr;
+  for (CStatusJobEntry& e : m_jobs)
+    if (e.Key() == key) return &e;
+  return nullptr;
+}
+
+BOOL CTqcpu::IsOwnEvent(WORD key) const {
+  if (key == 0) return FALSE;
+  for (const CStatusJobEntry& e : m_jobs)
+    if (e.Key() == key) return TRUE;
+  return FALSE;
+}
+
+DWORD CTqcpu::FetchEvent(WORD key) {
+  if (!m_statusRunning) return 0;
+  CStatusJobEntry* e = FindJob(key);
+  if (!e) return 0;
+  std::swap(e->answer, e->previous);
+  std::swap(e->answerReceived, e->previousReceived);
+  e->outstanding = false;
+  size_t length = 0;
+  const DWORD r =
+      m_link ? m_link->Event(key, e->answer.data(), e->answer.size(), &length) : tk::onl::kOnlLost;
+  // What the controller sent beyond the buffer is not read.
+  e->answerReceived = r ? 0 : std::min(length, e->answer.size());
+  if (r) {
+    if (r != m_lastEventError) m_doc.ReportHostError(r, kTitleStatus);
+    m_lastEventError = r;
+    m_statusComplete = FALSE;
+  }
+  ++m_answerCount;
+  return 0;
+}
+
+DWORD CTqcpu::EvaluateEvent(WORD key) {
+  if (m_stopRequest) return 0;
+  CStatusJobEntry* e = FindJob(key);
+  if (!e || !m_requests) return 0;
+  CAnswerWalk walk(e->answer.data(), e->answerReceived);
+  if (walk.Count() != e->itemCount) return kHostBadAnswer;
+  for (const auto& item : m_requests->Items()) item->BeginCycle();
+  CAnswerWalk before(e->previous.data(), e->previousReceived);
+  for (size_t i = 0; i < e->itemCount; ++i) {
+    CAnswerItem item, old;
+    if (!walk.Next(item)) break;
+    if (!before.Next(old)) old = CAnswerItem{};
+    if (!item.Evaluated()) continue;
+    const CItemKey& k = e->keys[i];
+    CStatusItem* target = m_requests->FindById(static_cast<WORD>(k[1] << 8 | k[2]));
+    if (target) target->Dispatch(item, old, *this);
+  }
+  std::vector<CLObject*> refresh;
+  for (const auto& item : m_requests->Items()) {
+    if (!item->IsPrepared()) item->OnNotRequested();
+    if (CLObject* o = item->GetObjectToRefresh();
+        o && std::find(refresh.begin(), refresh.end(), o) == refresh.end())
+      refresh.push_back(o);
+  }
+  if (!refresh.empty()) m_doc.RefreshOnlineObjects(refresh);
+  m_forceEvaluation = FALSE;
+  m_firstAnswer = FALSE;
+  return 0;
+}
+
+DWORD CTqcpu::CheckStatus() {
+  for (const CStatusJobEntry& e : m_jobs)
+    if (e.outstanding) return 0;
+  return m_jobs.empty() ? 0 : ActivateJobs();
+}
+
+DWORD CTqcpu::StopIfIdle() {
+  for (const CStatusJobEntry& e : m_jobs)
+    if (e.outstanding) return 0;
+  EndStatus();
+  return 0;
+}
+
+void CTqcpu::DeleteJobs() {
+  if (!m_link || m_jobs.empty()) return;
+  std::vector<BYTE> numbers;
+  for (const CStatusJobEntry& e : m_jobs) numbers.push_back(e.descriptor[0]);
+  const std::vector<BYTE> block = DeletionBlock(numbers);
+  m_link->Test(tk::onl::kServiceDelete, 0, block.data(), block.size(), nullptr);
+  for (const CStatusJobEntry& e : m_jobs) m_link->DeleteJob(e.Key());
+}
+
+LONG CTqcpu::EndStatus() {
+  if (m_busy) return -1;
+  m_statusRunning = FALSE;
+  DeleteJobs();
+  ResetOnlineStates();
+  m_jobs.clear();
+  m_sequencer.statusRunning = FALSE;
+  return 0;
+}
+
+DWORD CTqcpu::ServeAnswers() {
+  // An item or a model object that throws ends the status display with a
+  // report; the link stays connected for a new start.
+  try {
+    return ServePass();
+  } catch (const std::exception&) {
+    m_busy = FALSE;
+    EndStatus();
+    m_doc.ReportHostError(kHostBadAnswer, kTitleStatus);
+    return kHostBadAnswer;
+  }
+}
+
+DWORD CTqcpu::ServePass() {
+  if (!m_link) return tk::onl::kOnlLost;
+  for (WORD key : m_link->TakeReady()) {
+    if (!IsOwnEvent(key)) continue;
+    FetchEvent(key);
+    if (DWORD r = EvaluateEvent(key)) return r;
+  }
+  DWORD r = 0;
+  if (m_restart) {
+    EndStatus();
+    r = BuildStatusTable();
+  } else if (m_statusRunning) {
+    r = CheckStatus();
+  }
+  if (m_link && m_link->lost()) r = tk::onl::kOnlLost;
+  if (r == tk::onl::kOnlLost) Disconnect();
+  return r;
+}

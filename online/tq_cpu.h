@@ -1,0 +1,177 @@
+// The CPU link of a document: the connection to the controller that runs
+// its block. It reads the instance data block's trailer from the
+// controller, turns the status requests of the chart into block-status
+// jobs, activates them, hands every answer item to the status item that
+// asked for it and ends the jobs again.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/onlblock/onlblock.h"
+#include "online/inst_db.h"
+#include "online/status_job.h"
+#include "online/status_req_list.h"
+
+class CBlock;
+class CCompiler;
+class CLObject;
+class CNode;
+
+// Editor messages and titles of the CPU link.
+inline constexpr LONG kMsgNoOnlinePath = 1057;
+inline constexpr LONG kMsgStatusOverflow = 1011;
+inline constexpr UINT kTitleStatus = 50110;
+
+// What the CPU link asks of its document.
+class ITqCpuDocument {
+ public:
+  virtual ~ITqCpuDocument() = default;
+  virtual CBlock* GetBlock() = 0;
+  virtual CCompiler* GetCompiler() = 0;
+  // The online path of the block (the controller's socket); empty: none.
+  virtual std::string GetOnlinePath() = 0;
+  virtual WORD GetInstanceDBNumber() = 0;
+  // The views add the requests of the objects they show.
+  virtual void CollectViewStatusRequests(CStatusParamBlock& params) = 0;
+  // Reports an editor message, or a host result code, with a title.
+  virtual void ReportError(LONG number, UINT title) = 0;
+  virtual void ReportHostError(DWORD code, UINT title) = 0;
+  // The objects whose shown status changed with an answer: their figures
+  // are drawn again. The objects' operand tables stay as they are (the
+  // status items point into their rows).
+  virtual void RefreshOnlineObjects(const std::vector<CLObject*>& objects) = 0;
+};
+
+// The sequencer's state as the last answers gave it; the document and the
+// views show it.
+struct CSequencerStatus {
+  BOOL statusRunning = FALSE;  // the document's status flag
+  BOOL running = FALSE, stopped = FALSE;
+  DWORD modeWord = 0;
+  WORD flagWord = 0;
+  int refresh = 0;
+  CNode* stepToShow = nullptr;
+};
+
+// The online fields of a step that the chart view shows beside its state.
+struct CStepOnline {
+  BOOL interlockFree = FALSE, supervision = FALSE, interlockShown = FALSE, active = FALSE;
+  DWORD timeT = 0, timeU = 0;
+};
+
+// Offsets in the instance data block, from the trailer.
+struct CStatusOffsets {
+  int transitionRecords = 0, stepRecords = 0, critBefore = 0, critAfter = 0;
+  int tvx = 0, ttx = 0, sax = 0, serrx = 0, sDisplay = 0, mop = 0, ticksNew = 0, sqFlags = 0;
+};
+
+class CTqcpu {
+ public:
+  explicit CTqcpu(ITqCpuDocument& doc);
+  virtual ~CTqcpu();
+  CTqcpu(const CTqcpu&) = delete;
+  CTqcpu& operator=(const CTqcpu&) = delete;
+
+  // Opens the connection and decodes the trailer: 0, 1 without an online
+  // path, else a host result. A failure leaves the link disconnected.
+  DWORD Connect();
+  DWORD Disconnect();
+  DWORD BuildStatusTable();
+  DWORD FetchEvent(WORD key);
+  DWORD EvaluateEvent(WORD key);
+  DWORD CheckStatus();
+  DWORD StopIfIdle();
+  LONG EndStatus();
+  BOOL IsOwnEvent(WORD key) const;
+  int FindNodeIndex(int number, int kind) const;
+
+  // One pass of the status window: fetches and evaluates every ready
+  // answer, then activates the jobs again when none is outstanding (or
+  // rebuilds them on a restart request). 0, or the host result that ended
+  // the pass; a lost connection disconnects the link. A failure while the
+  // answers are evaluated ends the status display and is reported.
+  DWORD ServeAnswers();
+
+  // ---- what the status items read and write ----
+  BOOL IsConnected() const { return m_connected; }
+  BOOL IsStatusRunning() const { return m_statusRunning; }
+  BOOL IsStatusComplete() const { return m_statusComplete; }
+  const CTrailer& Trailer() const { return m_trailer; }
+  const CStatusOffsets& Offsets() const { return m_offsets; }
+  int MaxTval2() const { return m_trailer.maxTval + 2; }
+  int MaxSact2() const { return m_trailer.maxSact + 2; }
+  BOOL Reduced() const { return m_trailer.reduced; }
+  WORD DbNumber() const { return m_dbNumber; }
+  CNode* StepAt(int index) const;
+  CNode* TransitionAt(int index) const;
+  CBlock* GetBlock() const { return m_block; }
+  CCompiler* GetCompiler() const { return m_doc.GetCompiler(); }
+  BOOL IsForced() const { return m_forceEvaluation; }
+  BOOL IsFirstAnswer() const { return m_firstAnswer; }
+  BOOL TPerm() const { return m_tPerm; }
+  BOOL IlPerm() const { return m_ilPerm; }
+  void SetPermSwitches(BOOL tPerm, BOOL ilPerm);
+  const std::vector<int>& FaultySteps() const { return m_faultySteps; }
+  void SetFaultySteps(std::vector<int> steps);
+  void SetGoToFirstActiveStep(BOOL on) { m_goToFirstActive = on; }
+  BOOL TakeGoToFirstActiveStep();
+  BOOL IsRestartRequested() const { return m_restart; }
+  CSequencerStatus& Sequencer() { return m_sequencer; }
+  CStepOnline& StepOnline(int index) { return m_stepOnline[index]; }
+  const CStepOnline* FindStepOnline(int index) const;
+  // The criteria word of a transition as the last answer gave it (bit n:
+  // criterion n + 1); 0 before any.
+  DWORD TransitionCriteria(int index) const;
+  void SetTransitionCriteria(int index, DWORD criteria) { m_criteria[index] = criteria; }
+  CStatusReqList* GetRequestList() const { return m_requests.get(); }
+  size_t JobCount() const { return m_jobs.size(); }
+  size_t AnswerCount() const { return m_answerCount; }
+  // The connection (ovrin and tests drive the same controller through it).
+  tk::onl::Connection* GetConnection() const { return m_link.get(); }
+
+ private:
+  DWORD ServePass();
+  void ResetOnlineStates();
+  DWORD AddRequestItem(const CRequestItem& item, const CItemKey& key);
+  DWORD InstallJob(CStatusJobEntry& entry);
+  DWORD ActivateJobs();
+  void DeleteJobs();
+  CStatusJobEntry* FindJob(WORD key);
+  void Fail(DWORD code);
+
+  ITqCpuDocument& m_doc;
+  CBlock* m_block = nullptr;
+  BOOL m_busy = FALSE;
+  BOOL m_connected = FALSE;
+  BOOL m_statusComplete = TRUE;
+  BOOL m_reportOverflow = TRUE;
+  WORD m_pduSize = 0;
+  BOOL m_firstAnswer = TRUE;
+  size_t m_answerCount = 0;
+  DWORD m_lastEventError = 0;
+  CTrailer m_trailer;
+  WORD m_dbNumber = 0;
+  CStatusOffsets m_offsets;
+  BOOL m_statusRunning = FALSE;
+  BOOL m_stopRequest = FALSE;
+  BOOL m_forceEvaluation = FALSE;
+  std::unique_ptr<CStatusReqList> m_requests;
+  std::unique_ptr<CStatusParamBlock> m_params;
+  std::vector<CNode*> m_steps, m_transitions;  // entry 0 stays empty
+  std::vector<CStatusJobEntry> m_jobs;
+  std::vector<int> m_faultySteps;
+  BOOL m_restart = FALSE;
+  BOOL m_tPerm = FALSE, m_ilPerm = FALSE;
+  BOOL m_goToFirstActive = FALSE;
+  CSequencerStatus m_sequencer;
+  std::map<int, CStepOnline> m_stepOnline;
+  std::map<int, DWORD> m_criteria;
+  std::unique_ptr<tk::onl::Connection> m_link;
+};
+
+// The most status jobs one link installs.
+inline constexpr size_t kMaxStatusJobs = 8;

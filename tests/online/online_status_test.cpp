@@ -1,0 +1,311 @@
+// The online status display against a running controller: a chart compiled
+// by the compiler front into its block and instance data block, the
+// controller simulator started as a process of its own on that project,
+// inputs set through `ovrin plc set`, and the CPU link's status cycle
+// following the sequencer: active steps, valid transitions, the transition
+// criteria and operand values; a controller that dies is noticed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/objbase/aut_ids.h"
+#include "host/onlblock/onlblock.h"
+#include "model/act_list.h"
+#include "model/block.h"
+#include "model/kop.h"
+#include "model/operand_table.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "online/kop_statements.h"
+#include "online/status_items.h"
+#include "online/tq_cpu.h"
+#include "tests/online/recompile_support.h"
+
+extern char** environ;
+
+namespace online_status_test {
+
+using CDoc = recompile_support::CRoundTripDoc;
+
+constexpr WORD kDb = 20;
+
+// Runs a program and waits for it; its exit status.
+int RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An item whose evaluation fails.
+class ThrowingItem : public CStatusItem {
+ public:
+  void Evaluate(const CAnswerItem&, const CAnswerItem&, CTqcpu&) override {
+    throw std::runtime_error("item");
+  }
+  BOOL Prepare(CTqcpu&) override {
+    SetRequest(0x01, 1, 0, 0);
+    return TRUE;
+  }
+  BOOL GetItemKey(CTqcpu&, CItemKey& key) override {
+    key = Key(15);
+    return TRUE;
+  }
+};
+
+class StatusDoc : public ITqCpuDocument {
+ public:
+  CBlock* GetBlock() override { return block; }
+  CCompiler* GetCompiler() override { return compiler; }
+  std::string GetOnlinePath() override { return path; }
+  WORD GetInstanceDBNumber() override { return kDb; }
+  // The detail view's settings: whole step records, the transitions'
+  // conditions and the operand values.
+  void CollectViewStatusRequests(CStatusParamBlock& params) override {
+    params.groupByte = 1;
+    params.detail = TRUE;
+    params.operandValues = TRUE;
+    CStatusReqContext ctx;
+    ctx.list = params.list;
+    ctx.addrByte = params.groupByte;
+    ctx.addrWord = static_cast<WORD>(params.groupValue);
+    ctx.fullStatus = params.detail;
+    ctx.operandValues = params.operandValues;
+    if (throwing) params.list->AddItem(std::make_unique<ThrowingItem>(), kClassUnit, 0, 1);
+    for (CNode* n : nodes) {
+      ctx.number = n->GetNumber();
+      n->AddStatusRequests(&ctx);
+      if (n->IsStep()) static_cast<CStep*>(n)->GetActList()->AddStatusRequests(&ctx);
+    }
+  }
+  void ReportError(LONG number, UINT) override { errors.push_back(number); }
+  void ReportHostError(DWORD code, UINT) override { hostErrors.push_back(code); }
+  void RefreshOnlineObjects(const std::vector<CLObject*>& objects) override {
+    refreshed.insert(refreshed.end(), objects.begin(), objects.end());
+  }
+
+  CBlock* block = nullptr;
+  CCompiler* compiler = nullptr;
+  std::string path;
+  std::vector<CNode*> nodes;
+  std::vector<LONG> errors;
+  std::vector<DWORD> hostErrors;
+  std::vector<CLObject*> refreshed;
+  bool throwing = false;
+};
+
+class OnlineStatusTest : public recompile_support::RecompileTest {
+ protected:
+  void TearDown() override {
+    link.reset();
+    StopController();
+    front.reset();
+    source.reset();
+    RecompileTest::TearDown();
+  }
+
+  CStep* NewStep(int n, const std::string& name, const std::string& output) {
+    CStep* s = Source().Create<CStep>(source.get(), nullptr, nullptr, n, FALSE);
+    s->SetName(name);
+    s->GetActList()->InsertItem(std::make_unique<CActItem>(source.get(), "N", output, ""), -1);
+    return s;
+  }
+  CTransition* NewTrans(int n, const std::string& name, const std::string& expression) {
+    CTransition* t = Source().Create<CTransition>(source.get(), nullptr, nullptr, n, FALSE);
+    t->SetName(name);
+    std::string text;
+    t->GetCondition()->ComposeText(expression, text);
+    EXPECT_TRUE(t->GetCondition()->SetConditionText(text)) << text;
+    return t;
+  }
+  CBlock& Source() { return *source->GetBlock(); }
+
+  // Fill (A 4.0) -> "E 0.0" -> Drain (A 4.1) -> "E 0.1 AND MW 10 >I 5" ->
+  // chain end; compiled with its instance data block 20.
+  void Compile() {
+    SetActiveModelDoc(source.get());
+    fill = NewStep(1, "Fill", "A4.0");
+    fill->m_initial = TRUE;
+    full = NewTrans(1, "Full", "E0.0");
+    drain = NewStep(2, "Drain", "A4.1");
+    empty = NewTrans(2, "Empty", "E0.1 AND MW10 >I 5");
+    CNode* prev = nullptr;
+    for (CNode* n : std::initializer_list<CNode*>{fill, full, drain, empty}) {
+      if (prev) {
+        prev->m_succ = n;
+        n->m_pred = prev;
+      }
+      prev = n;
+    }
+    prev->m_succ = Source().Create<CPitTransition>(source.get(), prev);
+    Source().AddChain(fill);
+    Source().CopySettings(env.settings);
+    PrepareGenerate();
+    front = std::make_unique<CCompilerV3>(ModelLock(), env);
+    ASSERT_TRUE(front->HasSession());
+    for (CNode* n : std::initializer_list<CNode*>{fill, full, drain, empty}) {
+      if (n->IsStep())
+        front->DefineStep(n->GetNumber(), n->GetName());
+      else
+        front->DefineTransition(n->GetNumber(), n->GetName());
+    }
+    CKopStatements conditions;
+    CModelRecordSource records(Source(), &conditions);
+    ASSERT_LE(front->Generate(records), 1);
+    ASSERT_EQ(0, front->GetErrors());
+    // The data block source names the block by its number text.
+    AUTSetStringAttribute(env.record.block, AUT_ATTR_NUMBER_TEXT, "00001");
+    ASSERT_EQ(0, front->CompileData(1, kDb, 0, 0, 0));
+  }
+
+  void StartController() {
+    socket = Folder() + "/run/plc.sock";
+    pid_t pid = 0;
+    const std::string project = Folder() + "/project.tkp";
+    std::vector<std::string> args{OVRIN_PROGRAM, "--project", project, "plc",     "serve", "FB1/DB20",
+                                  "--offline",   "--socket",  socket,  "--cycle", "5"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The controller goes with the test, however the test ends.
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      execv(OVRIN_PROGRAM, argv.data());
+      _exit(127);
+    }
+    controller = pid;
+    std::unique_ptr<tk::onl::Connection> probe;
+    for (int i = 0; i < 200 && tk::onl::Connection::Open(socket, probe, nullptr); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(probe) << "the controller does not answer on " << socket;
+  }
+  void StopController() {
+    if (controller <= 0) return;
+    kill(controller, SIGKILL);
+    waitpid(controller, nullptr, 0);
+    controller = 0;
+  }
+  void Set(const std::string& assignment) {
+    ASSERT_EQ(0, RunProgram({OVRIN_PROGRAM, "plc", "set", "--socket", socket, assignment})) << assignment;
+  }
+
+  // Serves answers until the condition holds (or a few seconds passed).
+  bool Until(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+      if (link->ServeAnswers() != 0) return false;
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  std::unique_ptr<CDoc> source = std::make_unique<CDoc>();
+  std::unique_ptr<CCompilerV3> front;
+  CStep *fill = nullptr, *drain = nullptr;
+  CTransition *full = nullptr, *empty = nullptr;
+  std::string socket;
+  pid_t controller = 0;
+  StatusDoc doc_;
+  std::unique_ptr<CTqcpu> link;
+};
+
+TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
+  ASSERT_NO_FATAL_FAILURE(Compile());
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  doc_.block = &Source();
+  doc_.compiler = front.get();
+  source->compiler = front.get();
+  doc_.path = socket;
+  doc_.nodes = {fill, full, drain, empty};
+  link = std::make_unique<CTqcpu>(doc_);
+  ASSERT_EQ(0u, link->Connect());
+  EXPECT_EQ(2, link->Trailer().sCnt);
+  EXPECT_EQ(2, link->Trailer().tCnt);
+  link->SetGoToFirstActiveStep(TRUE);
+  ASSERT_EQ(0u, link->BuildStatusTable());
+  EXPECT_TRUE(link->IsStatusComplete());
+  EXPECT_GE(link->GetRequestList()->GetCount(), 7u + 4u);
+
+  // The initial step is active, the first transition valid; the sequencer runs.
+  ASSERT_TRUE(Until([&] { return fill->GetOnlineValue() == 1 && link->Sequencer().running; }));
+  EXPECT_EQ(fill, link->Sequencer().stepToShow);
+  EXPECT_EQ(0, drain->GetOnlineValue());
+  EXPECT_EQ(1, full->GetOnlineState());
+  EXPECT_EQ(1, full->GetCondition()->GetOnlineValue());
+  const CStepOnline* s1 = link->FindStepOnline(1);
+  ASSERT_NE(nullptr, s1);
+  EXPECT_TRUE(s1->active);
+
+  // The input fires the first transition: the second step becomes active.
+  Set("E0.0=1");
+  ASSERT_TRUE(Until([&] { return drain->GetOnlineValue() == 1 && fill->GetOnlineValue() == 0; }));
+  ASSERT_TRUE(Until([&] { return empty->GetOnlineState() == 1; }));
+  EXPECT_EQ(0, full->GetOnlineState());
+  EXPECT_TRUE(empty->GetCondition()->GetOnlineState());
+  EXPECT_TRUE(doc_.hostErrors.empty());
+
+  // The criteria of the second transition and its operand values: MW 10
+  // shown as a WORD, E 0.1 as a bit.
+  COperandTable* table = empty->GetOperandTable(source.get());
+  ASSERT_NE(nullptr, table);
+  COperand* mw10 = table->Find("MW10", front.get());
+  COperand* e01 = table->Find("E0.1", front.get());
+  ASSERT_NE(nullptr, mw10);
+  ASSERT_NE(nullptr, e01);
+  Set("MW10=7");
+  ASSERT_TRUE(Until([&] { return mw10->GetValue() == "W#16#0007" && link->TransitionCriteria(2) == 2u; }))
+      << mw10->GetValue() << " " << link->TransitionCriteria(2);
+  EXPECT_EQ("0", e01->GetValue());
+  Set("MW10=-3");
+  Set("E0.1=1");
+  ASSERT_TRUE(Until([&] { return e01->GetValue() == "1" && mw10->GetValue() == "W#16#FFFD"; }));
+  EXPECT_EQ(1u, link->TransitionCriteria(2));
+  EXPECT_NE(doc_.refreshed.end(), std::find(doc_.refreshed.begin(), doc_.refreshed.end(), empty));
+  EXPECT_EQ(0, RunProgram({OVRIN_PROGRAM, "plc", "status", "--socket", socket}));
+
+  // An item that fails ends the display with a report; the link stays.
+  ASSERT_EQ(0, link->EndStatus());
+  doc_.throwing = true;
+  ASSERT_EQ(0u, link->BuildStatusTable());
+  EXPECT_EQ(kHostBadAnswer, link->ServeAnswers());
+  EXPECT_EQ(std::vector<DWORD>{kHostBadAnswer}, doc_.hostErrors);
+  EXPECT_FALSE(link->IsStatusRunning());
+  EXPECT_TRUE(link->IsConnected());
+  doc_.throwing = false;
+  ASSERT_EQ(0u, link->BuildStatusTable());
+
+  // The controller dies: the next pass reports the lost connection at once.
+  StopController();
+  DWORD r = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100 && r == 0; ++i) {
+    r = link->ServeAnswers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(tk::onl::kOnlLost, r);
+  EXPECT_FALSE(link->IsConnected());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // A new connection finds nobody and leaves the link disconnected.
+  EXPECT_EQ(tk::onl::kOnlUnreachable, link->Connect());
+  EXPECT_FALSE(link->IsConnected());
+}
+
+}  // namespace online_status_test
