@@ -338,7 +338,10 @@ def sources(cc, top):
     target_of = {}
     batched = collections.defaultdict(set)  # target: its sources in batches
     for e in cc:
-        out = e.get('output') or e.get('command', '')
+        out = e.get('output')
+        if not out:  # the object named by -o, not a reused precompiled header
+            o = re.search(r'\s-o\s+(\S+)', e.get('command', ''))
+            out = o.group(1) if o else ''
         m = re.search(r'CMakeFiles/([^/]+)\.dir/', out)
         if not m:
             continue
