@@ -14,6 +14,7 @@
 #include "tests/graphics/lay_render_support.h"
 #include "tests/graphics/lay_support.h"
 #include "tests/model/kop_support.h"
+#include "tests/views_chart_core/chart_window_double.h"
 #include "views/chart_core/chart_view_core.h"
 
 namespace chart_core_test {
@@ -23,31 +24,7 @@ namespace chart_core_test {
 
 constexpr unsigned kShift = 0x10, kCtrl = 0x11;
 
-class FakeWindow : public IChartWindow {
- public:
-  CSize GetClientSize() override { return client; }
-  CSize GetPixelsPerCm() override { return ppcm; }
-  bool IsVisible() override { return true; }
-  CPoint GetScrollPixels() override { return scroll; }
-  void SetScrollSizes(const CSize& t, const CSize&, const CSize&) override { total = t; }
-  void ScrollToPixels(CPoint p) override { scroll = p; }
-  void Invalidate(const CRect*, bool) override { ++invalidations; }
-  void RedrawNow() override { ++redraws; }
-  void SetIdleText(UINT id) override { idle = id; }
-  void ZoomChanged(int zoom, bool) override { zoomBox = zoom; }
-  void Beep(UINT type) override { beeps.push_back(type); }
-  bool IsKeyDown(unsigned key) override { return keys.count(key) != 0; }
-  CPoint GetCursorClient() override { return CPoint(); }
-
-  CSize client{800, 600};
-  CSize ppcm{38, 38};
-  CPoint scroll;
-  CSize total;
-  int invalidations = 0, redraws = 0, zoomBox = 0;
-  UINT idle = 0;
-  std::vector<UINT> beeps;
-  std::set<unsigned> keys;
-};
+using FakeWindow = chartcore::CWindowDouble;
 
 class ChartCore : public laytest::LayoutTest {
  protected:

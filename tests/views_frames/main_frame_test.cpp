@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "front/tq_error.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
 #include "online/views/error_view.h"
-#include "front/tq_error.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
 #include "platform/resources/language_resources.h"
@@ -27,12 +27,12 @@
 #include "platform/ui/window_image.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
+#include "views/chart/tq_view.h"
 #include "views/frames/frame_doc.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/tq_toolbar_frame.h"
 #include "views/frames/view_kinds.h"
 #include "views/frames/zoom_dialog.h"
-#include "views/tq_view.h"
 
 namespace main_frame_test {
 

@@ -153,7 +153,7 @@ void CChartViewCore::Draw(CDC& dc) {
   }
 }
 
-void CChartViewCore::OnUpdate(int hint, CLObject* object) {
+void CChartViewCore::OnUpdate(int hint, CLObject* object, bool built) {
   switch (hint) {
     case kHintShowObject:
       if (object != nullptr && GetGrObjOf(object) != nullptr) {
@@ -179,7 +179,7 @@ void CChartViewCore::OnUpdate(int hint, CLObject* object) {
   }
   // Only a model change builds the figures again; the display options
   // change what the figures show, so they build as well.
-  if (hint == kHintModelChanged || hint == kHintDisplayOption) RecalcLayout();
+  if (HintBuilds(hint) && !built) RecalcLayout();
   if (m_autoFit && !m_fitting) {
     m_fitting = true;
     ZoomToFit();
@@ -278,6 +278,7 @@ unsigned CChartViewCore::KeyModifiers() {
 int CChartViewCore::SelectFigure(CGrObj* figure, int mode) {
   const unsigned mods = KeyModifiers();
   m_lastMode = mode + ((mods & kModShift) ? 1 : 0) + ((mods & kModCtrl) ? 2 : 0);
+  ++m_selects;
   return m_selection->SelectObject(figure, m_lastMode, true, true);
 }
 

@@ -89,8 +89,11 @@ class CChartViewCore : public IStrategyView {
   // Draws the displayed figures into a DC prepared by PrepareDC, placing
   // them first when the layout or the client area changed.
   void Draw(CDC& dc);
-  // The document's update with a hint and its object.
-  void OnUpdate(int hint, CLObject* object);
+  // The document's update with a hint and its object; `built`: the caller
+  // has built the figures for it already.
+  void OnUpdate(int hint, CLObject* object, bool built = false);
+  // Whether an update with the hint builds the figures again.
+  static bool HintBuilds(int hint) { return hint == kHintModelChanged || hint == kHintDisplayOption; }
   // The window's size changed.
   void OnSize();
   // A scroll happened (the bars, the wheel or a key).
@@ -128,6 +131,8 @@ class CChartViewCore : public IStrategyView {
   int SelectFigure(CGrObj* figure, int mode);
   // The last request's mode as the strategy got it (Shift 1, Ctrl 2 added).
   int GetLastSelectMode() const { return m_lastMode; }
+  // How many requests the view sent so far.
+  int GetSelectCount() const { return m_selects; }
   void OnKeyDown(unsigned virtualKey, unsigned modifiers);
   void OnLButtonDown(CPoint device, unsigned modifiers);
   void OnLButtonUp(CPoint device, unsigned modifiers);
@@ -211,6 +216,7 @@ class CChartViewCore : public IStrategyView {
   int m_previousZoom = 100;
   bool m_showFocusAfterUpdate = false;
   int m_lastMode = -1;
+  int m_selects = 0;
   CLObject* m_deferred = nullptr;
   CGrObj* m_activeControl = nullptr;
   std::vector<const CGrObj*> m_whole;

@@ -5,9 +5,12 @@
 // double of their own.
 #pragma once
 
+#include <functional>
+
 #include "platform/base/geometry.h"
 #include "platform/base/types.h"
 
+class CDC;
 class IClipboardStore;
 
 class IChartWindow {
@@ -37,6 +40,9 @@ class IChartWindow {
   virtual bool IsKeyDown(unsigned virtualKey) = 0;
   // The mouse pointer in client pixels.
   virtual CPoint GetCursorClient() = 0;
+  // Runs `work` with a device context of the window (for measuring text
+  // while the figures are built).
+  virtual void WithMeasureDC(const std::function<void(CDC&)>& work) = 0;
   // Raises the block window that shows the view.
   virtual void BringToTop() {}
   // The clipboard the view's copy and paste use; null when none.
