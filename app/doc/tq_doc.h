@@ -364,6 +364,10 @@ class CTqDoc : public CModelDoc,
   // The clipboard the document's copies go to, handed by the window layer
   // (null: none, a copy to the clipboard fails).
   void AttachClipboard(IClipboardStore* clipboard) { m_clipboard = clipboard; }
+  // The maker of the chart figures, handed by the window layer (null: the
+  // model makes no figures).
+  void AttachFigureFactory(IFigureFactory* factory) { m_figureFactory = factory; }
+  IFigureFactory* GetFigureFactory() override { return m_figureFactory; }
   // A payload over that clipboard; a drag's data source is given to it when
   // written.
   std::unique_ptr<IClipboardObj> NewClipboardObj() override;
@@ -446,6 +450,7 @@ class CTqDoc : public CModelDoc,
   std::unique_ptr<CBlockLink> m_link;
   CDocChangeCounters m_changes;
   IClipboardStore* m_clipboard = nullptr;
+  IFigureFactory* m_figureFactory = nullptr;
   CViewSelSet* m_dragSource = nullptr;
   bool m_dropHandled = false;
   CStatusRecord m_status;

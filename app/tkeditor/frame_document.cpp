@@ -5,6 +5,9 @@
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
+#include "app/view_draw_info.h"
+#include "graphics/figures.h"
+#include "views/chart/tq_view.h"
 #include "views/frames/view_kinds.h"
 
 namespace {
@@ -74,6 +77,20 @@ void CFrameDocument::SetFBInterface(LPARAM) {
   ReportNotBuilt("the block settings' FB interface from the interface editor");
 }
 void CFrameDocument::CreateInterfaceItem(LPARAM) { ReportNotBuilt("the interface editor's item creation"); }
+
+bool CFrameDocument::AttachChartView(CTqView& view) {
+  if (m_doc.GetBlock() == nullptr) return false;
+  // The chart figures keep no state: one maker serves every document.
+  static CChartFigureFactory& figures = *new CChartFigureFactory;
+  m_doc.AttachFigureFactory(&figures);
+  CViewDrawInfo made = MakeViewDrawInfo();
+  CChartDrawing drawing;
+  drawing.info = made.info.get();
+  drawing.setDrawRect = std::move(made.setDrawRect);
+  drawing.setActive = std::move(made.setActive);
+  view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
+  return true;
+}
 
 void StoreFrameLayouts(const std::string& workspaceKey, CTqDoc& doc,
                        const std::vector<CTqMDIChildWnd*>& windows) {

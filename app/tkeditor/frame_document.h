@@ -31,6 +31,7 @@ class CFrameDocument : public IFrameDocument {
   void InterfaceItemChanged(LPARAM item) override;
   void SetFBInterface(LPARAM number) override;
   void CreateInterfaceItem(LPARAM item) override;
+  bool AttachChartView(CTqView& view) override;
 
  private:
   CTqDoc& m_doc;

@@ -26,6 +26,7 @@ class CChartLayoutFigures : public ILayoutFigures {
   CChartLayoutFigures() = default;
   explicit CChartLayoutFigures(Conditions conditions) : m_conditions(std::move(conditions)) {}
 
+  const Conditions& GetConditions() const { return m_conditions; }
   // The print job the page references number on from (none: from 0).
   void SetPrintJob(IGrPrintJob* job) { m_job = job; }
 

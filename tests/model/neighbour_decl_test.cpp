@@ -9,7 +9,6 @@
 #include "edit/normalize_blanks.h"
 #include "model/model_doc.h"
 #include "views/number_dlg.h"
-#include "views/tq_view.h"
 
 TEST(NormalizeBlanksTest, Table) {
   struct Case {
@@ -40,13 +39,9 @@ class CBareDoc : public CModelDoc {
 TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
   CCmdNumbers numbers(nullptr, nullptr, TRUE);
   CBareDoc doc;
-  COverView view;
-  CNumberDlg dialog(&view, nullptr);
+  CNumberDlg dialog(nullptr, nullptr);
   const std::function<void()> calls[] = {
       [&] { doc.Services().Commands().RunCommand(numbers); },
-      [&] { view.GetSelectedModelObject(); },
-      [&] { view.ShowModelObject(nullptr, 0, 1, 1); },
-      [&] { view.GetDocument(); },
       [&] { dialog.Create(); },
       [&] { dialog.GetStepStart(); },
       [&] { dialog.SetStartNumbers(1, 1); },

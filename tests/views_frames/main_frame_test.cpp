@@ -27,13 +27,13 @@
 #include "platform/ui/window_image.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
+#include "views/chart/tq_view.h"
 #include "views/frames/frame_doc.h"
 #include "views/frames/non_modal_dlg.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/tq_toolbar_frame.h"
 #include "views/frames/view_kinds.h"
 #include "views/frames/zoom_dialog.h"
-#include "views/tq_view.h"
 
 namespace main_frame_test {
 

@@ -10,6 +10,7 @@
 #include "views/frames/frame_texts.h"
 
 class CCompileMessageList;
+class CTqView;
 
 class IFrameDocument {
  public:
@@ -33,6 +34,11 @@ class IFrameDocument {
   virtual int SaveModified() = 0;
   // The framework's close of the document (its windows go first).
   virtual void CloseDocument() = 0;
+
+  // Gives a chart view of a block window the document's chart and a
+  // drawing information of its own; false when the document has no chart
+  // to show (the view then shows its empty state).
+  virtual bool AttachChartView(CTqView& view) { return false; }
 
   // The host's protocol for the active document (interface editor and
   // compiler library): an interface update is done (5), an interface item

@@ -4,6 +4,8 @@
 
 #include "platform/draw/dc.h"
 #include "platform/resources/language_resources.h"
+#include "views/chart/tq_view.h"
+#include "views/frames/frame_doc.h"
 #include "views/frames/view_kinds.h"
 
 namespace {
@@ -11,6 +13,36 @@ constexpr const char* kTitles[] = {
     "Übersicht",    "Einzelkette",          "Operandentabelle", "Schrittdetail", "Permanente Anweisungen",
     "Bausteintext", "Übersetzungsoptionen", "Schnittstelle"};
 }  // namespace
+
+CFrameView::CFrameView(int kind) : m_kind(kind) {}
+
+CFrameView::~CFrameView() { m_chart.reset(); }
+
+bool CFrameView::CreateChartView(IFrameDocument& doc) {
+  if (!IsChartViewKind(m_kind) || m_chart) return false;
+  auto chart = tk::ui::MakeWnd<CTqView>(m_kind);
+  CRect client;
+  GetClientRect(&client);
+  if (!chart->Create(this, client, WS_CHILD | WS_VISIBLE, 1) || !doc.AttachChartView(*chart)) return false;
+  chart->OnInitialUpdate();
+  chart->Core().SetAutoFit(m_autoFit);
+  chart->Core().ZoomTo(m_zoom);
+  chart->onZoomChanged = [this](int zoom, bool autoFit) {
+    m_zoom = zoom;
+    m_autoFit = autoFit;
+  };
+  m_chart = std::move(chart);
+  return true;
+}
+
+void CFrameView::OnSize(UINT, int cx, int cy) {
+  if (m_chart) m_chart->MoveWindow(0, 0, cx, cy);
+  Invalidate();
+}
+
+void CFrameView::OnSetFocus(CWnd*) {
+  if (m_chart) m_chart->SetFocus();
+}
 
 std::string CFrameView::GetViewTitle() const {
   if (m_kind < kViewOverview || m_kind > kViewInterface) return {};
@@ -28,7 +60,10 @@ std::string CFrameView::EmptyText() const {
   return text;
 }
 
-void CFrameView::SetZoom(int percent) { m_zoom = std::clamp(percent, kMinZoom, kMaxZoom); }
+void CFrameView::SetZoom(int percent) {
+  m_zoom = std::clamp(percent, kMinZoom, kMaxZoom);
+  if (m_chart) m_chart->Core().ZoomTo(m_zoom);
+}
 
 std::array<LONG, 8> CFrameView::SavePosition() const {
   std::array<LONG, 8> words{};
@@ -44,6 +79,7 @@ void CFrameView::RestorePosition(const std::array<LONG, 8>& words) {
 }
 
 void CFrameView::OnDraw(CDC* dc) {
+  if (m_chart) return;  // the chart view covers the pane
   CRect client;
   GetClientRect(&client);
   dc->FillSolidRect(&client, RGB(255, 255, 255));

@@ -10,9 +10,13 @@
 
 #include "platform/ui/view.h"
 
+class CTqView;
+class IFrameDocument;
+
 class CFrameView : public CView {
  public:
-  explicit CFrameView(int kind) : m_kind(kind) {}
+  explicit CFrameView(int kind);
+  ~CFrameView() override;
   int GetViewKind() const { return m_kind; }
   // The view's part of the window title.
   std::string GetViewTitle() const;
@@ -29,8 +33,14 @@ class CFrameView : public CView {
   std::array<LONG, 8> SavePosition() const;
   void RestorePosition(const std::array<LONG, 8>& words);
 
+  // For a chart view kind: the chart view over the whole pane, when the
+  // document has a chart; false otherwise (the empty state stays).
+  bool CreateChartView(IFrameDocument& doc);
+  CTqView* GetChartView() const { return m_chart.get(); }
+
   void OnDraw(CDC* dc) override;
-  void OnSize(UINT, int, int) override { Invalidate(); }
+  void OnSize(UINT, int cx, int cy) override;
+  void OnSetFocus(CWnd*) override;
   void OnLButtonDown(UINT, CPoint) override { SetFocus(); }
 
   static constexpr int kMinZoom = 10, kMaxZoom = 400;
@@ -39,6 +49,7 @@ class CFrameView : public CView {
   int m_kind;
   int m_zoom = 100;
   bool m_autoFit = false;
+  tk::ui::WndPtr<CTqView> m_chart;
 };
 
 // Title text ids of the view kinds 1..8.

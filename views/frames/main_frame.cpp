@@ -9,6 +9,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/registered_names.h"
+#include "views/chart/tq_view.h"
 #include "views/frames/bar_kinds.h"
 #include "views/frames/frame_common.h"
 #include "views/frames/frame_doc.h"
@@ -17,7 +18,6 @@
 #include "views/frames/tq_toolbar_frame.h"
 #include "views/frames/view_kinds.h"
 #include "views/frames/zoom_box.h"
-#include "views/tq_view.h"
 
 namespace {
 

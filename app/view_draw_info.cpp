@@ -1,0 +1,20 @@
+#include "app/view_draw_info.h"
+
+#include "app/draw_info.h"
+
+CViewDrawInfo MakeViewDrawInfo() {
+  auto info = std::make_shared<CDrawInfo>(nullptr);
+  CDrawInfo* raw = info.get();
+  // A foreground or background above 0xFFFFFF stands for the system's
+  // window text and window colours.
+  if (raw->CDrawSettings::GetColor(kColorForeground) > 0xFFFFFF)
+    raw->SetColor(kColorForeground, GetSysColor(COLOR_WINDOWTEXT));
+  if (raw->CDrawSettings::GetColor(kColorBackground) > 0xFFFFFF)
+    raw->SetColor(kColorBackground, GetSysColor(COLOR_WINDOW));
+  raw->Reapply();
+  CViewDrawInfo made;
+  made.info = std::move(info);
+  made.setDrawRect = [raw](const CRect& rect) { raw->SetDrawRect(rect); };
+  made.setActive = [raw](BOOL active) { raw->SetActive(active); };
+  return made;
+}

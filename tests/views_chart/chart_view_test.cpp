@@ -1,0 +1,221 @@
+// The chart view in a window: reference charts laid out with the real
+// condition control, drawn at 100, 50 and 200 % (pictures in
+// <build>/artifacts/chart_view_*.png), without overlapping figures; keys
+// and mouse buttons sent through the window layer reach the selection.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "graphics/figures/gr_condition.h"
+#include "model/block.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "platform/draw/targets.h"
+#include "platform/ui/testing/ui_testing.h"
+#include "tests/graphics/lay_render_support.h"
+#include "tests/model/kop_support.h"
+#include "tests/ui/gui_lsan.h"
+#include "tests/ui/gui_test.h"
+#include "tests/views_hosting/real_control.h"
+#include "views/chart/tq_view.h"
+
+namespace chart_view_test {
+
+[[maybe_unused]] ::testing::Environment* const g_conditions =
+    ::testing::AddGlobalTestEnvironment(new CConditionClassesEnvironment(PELMODEL_SERVER, "tk_views_chart"));
+
+void SavePicture(const CWnd& wnd, const std::string& name) {
+  const tk::ui::testing::Image pixels = tk::ui::testing::WindowPixels(wnd);
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.width, pixels.height);
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int y = 0; y < pixels.height; ++y)
+    for (int x = 0; x < pixels.width; ++x) {
+      const COLORREF c = pixels.At(x, y);
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
+          (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+  cairo_surface_mark_dirty(image);
+  std::filesystem::create_directories(TK_ARTIFACTS_DIR);
+  cairo_surface_write_to_png(image, (std::string(TK_ARTIFACTS_DIR) + "/" + name).c_str());
+  cairo_surface_destroy(image);
+}
+
+class ChartView : public WithFrame {
+ protected:
+  void SetUp() override {
+    WithFrame::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(serve.Serving());
+    frame.MoveWindow(0, 0, 1000, 800);
+  }
+  void TearDown() override {
+    if (!IsSkipped()) view.reset();
+    SetActiveModelDoc(nullptr);
+    doc.reset();
+    WithFrame::TearDown();
+  }
+  void Open(const char* chart, int kind) {
+    const tk::reference::CReferenceChart* reference = tk::reference::FindReferenceChart(chart);
+    ASSERT_NE(reference, nullptr) << chart;
+    tk::reference::BuildReferenceChart(*reference, *doc);
+    SetActiveModelDoc(doc.get());
+    MakeView(kind);
+  }
+  // The view of a kind over the document, updated for the first time.
+  void MakeView(int kind) {
+    view = tk::ui::MakeWnd<CTqView>(kind);
+    ASSERT_TRUE(view->Create(&frame, CRect(0, 0, 980, 760), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
+    auto info = std::make_shared<figtest::CTestDrawInfo>();
+    figtest::CTestDrawInfo* raw = info.get();
+    CChartDrawing drawing;
+    drawing.setDrawRect = [raw](const CRect& r) { raw->SetDrawRect(r); };
+    view->AttachDocument(doc.get(), info, drawing);
+    view->onIdleText = [this](UINT id) { idleTexts.push_back(id); };
+    view->OnInitialUpdate();
+    Pump();
+  }
+  // The figures of nodes and conditions the view shows.
+  std::vector<CGrObj*> Shown() {
+    std::vector<CGrObj*> out;
+    for (CGrObj* f : view->Core().GetBuilder()->GetFigures().List()) {
+      const CLObject* o = f->GetModelObject();
+      if (o != nullptr && (o->GetType() <= kTypeChainEnd || o->GetType() == kTypeCondition)) out.push_back(f);
+    }
+    return out;
+  }
+
+  hosting_support::CServeRealControl serve;
+  std::unique_ptr<layrender::ChartDoc> doc = std::make_unique<layrender::ChartDoc>();
+  tk::ui::WndPtr<CTqView> view;
+  std::vector<UINT> idleTexts;
+};
+
+TEST_F(ChartView, DrawsReferenceChartsAtThreeZoomsWithoutOverlaps) {
+  struct Case {
+    const char* chart;
+    int kind;
+  };
+  for (const Case& k : {Case{"conditions", ITqView::kSingleChain}, Case{"jumps", ITqView::kSingleChain},
+                        Case{"chains", ITqView::kOverview}, Case{"actions", ITqView::kSingleChain}}) {
+    SCOPED_TRACE(k.chart);
+    view.reset();
+    SetActiveModelDoc(nullptr);
+    doc = std::make_unique<layrender::ChartDoc>();
+    Open(k.chart, k.kind);
+    const std::vector<CGrObj*> shown = Shown();
+    ASSERT_FALSE(shown.empty());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const CGrObj* a = shown[i];
+      const CRect ra(a->GetLeft(), a->GetTop(), a->GetRight(), a->GetBottom());
+      for (std::size_t j = i + 1; j < shown.size(); ++j) {
+        const CGrObj* b = shown[j];
+        const CRect rb(b->GetLeft(), b->GetTop(), b->GetRight(), b->GetBottom());
+        CRect meet;
+        EXPECT_FALSE(meet.IntersectRect(&ra, &rb) && meet.Width() > 1 && meet.Height() > 1)
+            << a->GetModelObject()->GetType() << " and " << b->GetModelObject()->GetType() << " overlap";
+      }
+      // A condition shows its network through its control.
+      const auto* condition = dynamic_cast<const CGrCondition*>(a);
+      if (condition != nullptr) {
+        EXPECT_NE(condition->GetControl(), nullptr);
+      }
+    }
+    for (int zoom : {100, 50, 200}) {
+      view->Core().ZoomTo(zoom);
+      view->Invalidate();
+      Pump();
+      EXPECT_EQ(view->Core().Coordinates().GetZoom(), zoom);
+      SavePicture(*view, std::string("chart_view_") + k.chart + "_" + std::to_string(zoom) + ".png");
+    }
+  }
+}
+
+// A block of two chains (S1 T1 S2 T2 end, S3 T3 end); the single-chain view
+// shows the first.
+class ChartViewInput : public ChartView {
+ protected:
+  void OpenTwoChains() {
+    SetActiveModelDoc(doc.get());
+    CBlock* block = doc->GetBlock();
+    s1 = block->Create<CStep>(doc.get(), nullptr, nullptr, 1);
+    block->AddChain(s1);
+    t1 = static_cast<CTransition*>(s1->AppendSuccessor());
+    t1->SetNumber(1, FALSE);
+    s2 = static_cast<CStep*>(t1->AppendSuccessor());
+    s2->SetNumber(2, FALSE);
+    auto* t2 = static_cast<CTransition*>(s2->AppendSuccessor());
+    t2->SetNumber(2, FALSE);
+    t2->AppendChainEnd();
+    CStep* s3 = block->Create<CStep>(doc.get(), nullptr, nullptr, 3);
+    block->AddChain(s3);
+    static_cast<CTransition*>(s3->AppendSuccessor())->SetNumber(3, FALSE);
+    MakeView(ITqView::kSingleChain);
+  }
+  void Click(const CLObject* object) {
+    CGrObj* f = view->Core().GetGrObjOf(object);
+    ASSERT_NE(f, nullptr);
+    const CPoint p = view->Core().Coordinates().LogicalToDevice(
+        CPoint((f->GetLeft() + f->GetRight()) / 2, (f->GetTop() + f->GetBottom()) / 2));
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    Pump();
+  }
+  CLObject* Focus() { return view->Core().Selection().GetCurrentObject(); }
+  // Waits until the key reached the view (its selection request).
+  void Key(UINT vk, bool shift, int expectedMode) {
+    const int before = view->Core().GetSelectCount();
+    if (shift) {
+      ASSERT_TRUE(tk::ui::testing::KeyDown(*view, 0x10));
+    }
+    ASSERT_TRUE(tk::ui::testing::PressKey(*view, vk, shift, false));
+    if (shift) {
+      ASSERT_TRUE(tk::ui::testing::KeyUp(*view, 0x10));
+    }
+    ASSERT_TRUE(tk::ui::testing::PumpUntil([&] { return view->Core().GetSelectCount() > before; }))
+        << "key " << vk;
+    EXPECT_EQ(view->Core().GetLastSelectMode(), expectedMode) << "key " << vk;
+  }
+
+  CStep *s1 = nullptr, *s2 = nullptr;
+  CTransition* t1 = nullptr;
+};
+
+TEST_F(ChartViewInput, KeysAndClicksThroughTheWindowSelectWithTheirModes) {
+  OpenTwoChains();
+  Click(s1);
+  EXPECT_EQ(view->Core().GetLastSelectMode(), 64);
+  EXPECT_EQ(Focus(), s1);
+  Key(0x28, false, 8);  // down: the transition below
+  EXPECT_EQ(Focus(), t1);
+  Key(0x28, true, 9);   // Shift adds 1
+  Key(0x1B, false, 0);  // Escape clears
+  EXPECT_TRUE(view->Core().Selection().IsEmpty());
+  Click(t1);
+  Key(0x25, false, 16);  // left: the transition's condition
+  ASSERT_NE(Focus(), nullptr);
+  EXPECT_EQ(Focus()->GetType(), kTypeCondition);
+  Key(0x26, false, 4);  // up from the condition
+  // The device limit of the zoom shows its status text; the next key clears it.
+  view->Core().ZoomTo(1000);
+  ASSERT_FALSE(idleTexts.empty());
+  EXPECT_EQ(idleTexts.back(), IDS_ZOOM_DEVICE_LIMIT);
+  Key(0x24, false, 0);  // Home: the first node of the chain shown
+  EXPECT_EQ(Focus(), s1);
+  EXPECT_EQ(idleTexts.back(), 0u);
+
+  // The position of the focus comes back after the view moved on.
+  CViewPosition saved;
+  view->Core().SavePosition(saved);
+  Key(0x23, false, 0);  // End
+  EXPECT_NE(Focus(), s1);
+  view->Core().RestorePosition(saved);
+  EXPECT_EQ(Focus(), s1);
+  EXPECT_EQ(view->Core().Coordinates().GetZoom(), saved.zoom);
+}
+
+}  // namespace chart_view_test

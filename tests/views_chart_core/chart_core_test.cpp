@@ -1,0 +1,266 @@
+// The chart view's core on a fixture block of two chains laid out with the
+// chart's own figures: the mapping at a zoom, the zoom limits and commands,
+// the wheel, update hints that build or only repaint, selection requests
+// with their mode codes, neighbour moves by the arrows, and positions.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "graphics/figures.h"
+#include "model/block.h"
+#include "model/tq_view.h"
+#include "tests/graphics/lay_render_support.h"
+#include "tests/graphics/lay_support.h"
+#include "tests/model/kop_support.h"
+#include "tests/views_chart_core/chart_window_double.h"
+#include "views/chart_core/chart_view_core.h"
+
+namespace chart_core_test {
+
+[[maybe_unused]] ::testing::Environment* const g_conditions = ::testing::AddGlobalTestEnvironment(
+    new CConditionClassesEnvironment(PELMODEL_SERVER, "tk_views_chart_core"));
+
+constexpr unsigned kShift = 0x10, kCtrl = 0x11;
+
+using FakeWindow = chartcore::CWindowDouble;
+
+class ChartCore : public laytest::LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    doc.figures = &chart;
+    measure = figtest::ChartRecorder();
+    info.PushDC(measure.get());
+  }
+  void TearDown() override {
+    core.reset();
+    info.PopDC();
+    doc.figures = nullptr;
+    LayoutTest::TearDown();
+  }
+  // Two chains: S1 T1 S2 T2 end, and S3 T3 end; the view shows the first.
+  void TwoChains() {
+    CStep* first = nullptr;
+    NewChain(&first, 1);
+    s1 = first;
+    t1 = AddTrans(s1, 1);
+    s2 = AddStep(t1, 2);
+    t2 = AddTrans(s2, 2);
+    t2->AppendChainEnd();
+    NewChain(&first, 3);
+    s3 = first;
+    t3 = AddTrans(s3, 3);
+    t3->AppendChainEnd();
+  }
+  void Open(int kind = 1) {
+    core = std::make_unique<CChartViewCore>(kind, window);
+    CChartDrawing drawing;
+    drawing.info = &info;
+    drawing.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };
+    core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+    core->RecalcLayout();
+  }
+  void Paint() {
+    CRecordingDC dc;
+    core->PrepareDC(dc);
+    core->Draw(dc);
+  }
+  CPoint Centre(const CLObject* o) {
+    CGrObj* f = core->GetGrObjOf(o);
+    return core->Coordinates().LogicalToDevice(
+        CPoint((f->GetLeft() + f->GetRight()) / 2, (f->GetTop() + f->GetBottom()) / 2));
+  }
+  CLObject* Focus() { return core->Selection().GetCurrentObject(); }
+
+  CChartFigureFactory chart;
+  std::unique_ptr<CRecordingDC> measure;
+  FakeWindow window;
+  std::unique_ptr<CChartViewCore> core;
+  CStep *s1 = nullptr, *s2 = nullptr, *s3 = nullptr;
+  CTransition *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
+};
+
+TEST_F(ChartCore, MapsUnitsToPixelsAtTheZoom) {
+  TwoChains();
+  Open();
+  CChartCoordinates& c = core->Coordinates();
+  // 1000 units (10 cm) on a screen of 38 pixels per centimetre.
+  EXPECT_EQ(c.LogicalToDevice(CPoint(1000, 1000)), CPoint(380, 380));
+  core->ZoomTo(200);
+  EXPECT_EQ(c.LogicalToDevice(CPoint(1000, 1000)), CPoint(760, 760));
+  window.scroll = CPoint(76, 0);
+  c.MarkScrollDirty();
+  EXPECT_EQ(c.DeviceToLogical(CPoint(0, 0)), CPoint(100, 0));
+  EXPECT_EQ(c.GetScrollUnits(), CPoint(100, 0));
+  // The DC of the view maps the same way.
+  CRecordingDC dc;
+  core->PrepareDC(dc);
+  CPoint p(1000, 1000);
+  dc.LPtoDP(&p, 1);
+  EXPECT_EQ(p, CPoint(760 - 76, 760));
+}
+
+TEST_F(ChartCore, ZoomStaysWithinItsLimits) {
+  TwoChains();
+  window.ppcm = CSize(30, 30);
+  Open();
+  struct Case {
+    int asked, expected;
+  };
+  for (const Case& k : {Case{5000, 1000}, Case{75, 75}}) {
+    core->ZoomTo(k.asked);
+    EXPECT_EQ(core->Coordinates().GetZoom(), k.expected) << k.asked;
+  }
+  // At the lowest zoom the visible 800 pixels would be more than 32767
+  // units: the least zoom that keeps them inside.
+  core->ZoomTo(0);
+  EXPECT_EQ(core->Coordinates().GetZoom(), 800 * 10000 / (32767 * 30));
+  EXPECT_EQ(window.idle, IDS_ZOOM_LOGICAL_LIMIT);
+  core->ZoomTo(990);
+  core->ZoomIn();
+  EXPECT_EQ(core->Coordinates().GetZoom(), 1000);
+  EXPECT_FALSE(core->Coordinates().CanZoomIn());
+  core->ZoomIn();
+  EXPECT_EQ(core->Coordinates().GetZoom(), 1000);
+  // A screen of 38 pixels per centimetre cuts at the extent limit.
+  window.ppcm = CSize(38, 38);
+  core->ZoomTo(1000);
+  EXPECT_EQ(core->Coordinates().GetZoom(), 32767 / 38);
+  EXPECT_EQ(window.idle, IDS_ZOOM_DEVICE_LIMIT);
+  EXPECT_FALSE(core->Coordinates().CanZoomIn());
+  core->ZoomOut();
+  EXPECT_TRUE(core->Coordinates().CanZoomIn());
+  EXPECT_TRUE(core->ZoomToText("75 %"));
+  EXPECT_EQ(core->Coordinates().GetZoom(), 75);
+  EXPECT_FALSE(core->ZoomToText("abc"));
+}
+
+TEST_F(ChartCore, WheelDeltasAddUpToLines) {
+  TwoChains();
+  Open();
+  core->Coordinates().SetWheelLines(1);
+  EXPECT_EQ(core->OnMouseWheel(60), 0);
+  EXPECT_EQ(core->OnMouseWheel(60), 1);
+  EXPECT_EQ(core->OnMouseWheel(-240), -2);
+}
+
+TEST_F(ChartCore, OnlyAModelChangeBuildsTheFiguresAgain) {
+  TwoChains();
+  Open();
+  Paint();
+  const int builds = core->GetBuildCount();
+  const int places = core->GetPlaceCount();
+  window.scroll = CPoint(0, 120);
+  core->OnScrolled();
+  Paint();
+  core->OnUpdate(kHintRepaint, nullptr);
+  core->OnUpdate(kHintActivation, nullptr);
+  Paint();
+  EXPECT_EQ(core->GetBuildCount(), builds);
+  EXPECT_EQ(core->GetPlaceCount(), places + 1);  // the scroll placed the visible figures again
+  const int redraws = window.redraws;
+  core->OnUpdate(kHintShowObject, nullptr);  // nothing to show: a repaint
+  EXPECT_EQ(window.redraws, redraws + 1);
+  core->OnUpdate(kHintModelChanged, nullptr);
+  EXPECT_EQ(core->GetBuildCount(), builds + 1);
+}
+
+TEST_F(ChartCore, ClicksAndKeysSendTheirSelectionModes) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  core->OnLButtonDown(Centre(s1), 0);
+  EXPECT_EQ(core->GetLastSelectMode(), 64);
+  EXPECT_EQ(Focus(), s1);
+  // A press on the selected figure defers; the release sends 0x100000.
+  core->OnLButtonDown(Centre(s1), 0);
+  EXPECT_EQ(core->GetLastSelectMode(), 64);
+  core->OnLButtonUp(Centre(s1), 0);
+  EXPECT_EQ(core->GetLastSelectMode(), 0x100000);
+
+  // Down from S1: its transition, with the arrow's mode.
+  core->OnKeyDown(0x28, 0);
+  EXPECT_EQ(core->GetLastSelectMode(), 8);
+  EXPECT_EQ(Focus(), t1);
+  core->OnKeyDown(0x28, 0);
+  EXPECT_EQ(Focus(), s2);
+  core->OnKeyDown(0x26, 0);
+  EXPECT_EQ(core->GetLastSelectMode(), 4);
+  EXPECT_EQ(Focus(), t1);
+  // Shift adds 1 to the mode.
+  window.keys = {kShift};
+  core->OnKeyDown(0x26, kModShift);
+  EXPECT_EQ(core->GetLastSelectMode(), 5);
+  window.keys.clear();
+  core->OnKeyDown(0x20, 0);
+  EXPECT_EQ(core->GetLastSelectMode(), 1024);
+  // Escape clears the selection with mode 0.
+  core->OnKeyDown(0x1B, 0);
+  EXPECT_EQ(core->GetLastSelectMode(), 0);
+  EXPECT_TRUE(core->Selection().IsEmpty());
+  // Left of T1 lies its condition.
+  core->OnLButtonDown(Centre(t1), 0);
+  core->OnKeyDown(0x25, 0);
+  EXPECT_EQ(core->GetLastSelectMode(), 16);
+  ASSERT_NE(Focus(), nullptr);
+  EXPECT_EQ(Focus()->GetType(), kTypeCondition);
+  // Home: the first node of the chain shown.
+  core->OnKeyDown(0x24, 0);
+  EXPECT_EQ(Focus(), s1);
+  // End goes to the last node of the first chain.
+  core->OnKeyDown(0x23, 0);
+  ASSERT_NE(Focus(), nullptr);
+  EXPECT_EQ(Focus()->GetType(), kTypeChainEnd);
+  // Ctrl+click: deferred to the release, which adds the Ctrl bit.
+  window.keys = {kCtrl};
+  core->OnLButtonDown(Centre(s2), kModCtrl);
+  core->OnLButtonUp(Centre(s2), kModCtrl);
+  EXPECT_EQ(core->GetLastSelectMode(), 0x100000 + 2);
+  window.keys.clear();
+  // Empty space clears.
+  core->OnLButtonDown(CPoint(2, 2), 0);
+  EXPECT_TRUE(core->Selection().IsEmpty());
+}
+
+TEST_F(ChartCore, PositionsRoundTrip) {
+  TwoChains();
+  Open();
+  Paint();
+  core->OnLButtonDown(Centre(t2), 0);
+  core->ZoomTo(150);
+  CViewPosition saved;
+  core->SavePosition(saved);
+  EXPECT_EQ(saved.viewKind, 1);
+  EXPECT_EQ(saved.zoom, 150);
+  EXPECT_EQ(saved.locationKind, 300);
+  EXPECT_EQ(saved.objectNumber, 2);
+
+  core->ZoomTo(60);
+  core->OnKeyDown(0x1B, 0);
+  core->RestorePosition(saved);
+  EXPECT_EQ(Focus(), t2);
+  EXPECT_EQ(core->Coordinates().GetZoom(), 150);
+  CViewPosition again;
+  core->SavePosition(again);
+  EXPECT_EQ(again.objectNumber, saved.objectNumber);
+  EXPECT_EQ(again.locationKind, saved.locationKind);
+
+  struct Case {
+    int kind, number, sub;
+    const char* text;
+  };
+  for (const Case& k :
+       {Case{400, 2, 0, "10 2 0 4294967295 4294967295"}, Case{400, 2, 3, "10 2 3 3 4294967295"},
+        Case{500, 4, 1, "20 4 1 1 0"}, Case{800, 4, 0, "30 5 0 0 0"},
+        Case{850, 4, 2, "31 5 2 4294967295 4294967295"}, Case{200, 7, 0, "0 7 0 0 0"}}) {
+    CViewPosition p;
+    p.locationKind = k.kind;
+    p.objectNumber = k.number;
+    p.subIndex = k.sub;
+    EXPECT_EQ(core->DescribePosition(p), k.text) << k.kind;
+  }
+}
+
+}  // namespace chart_core_test

@@ -1,0 +1,46 @@
+// A chart view's window without a window: a client area of a given size on
+// a screen of a given resolution, scroll bars as a position, and counters
+// of what the core asked for. The core tests and the chart view benchmark
+// drive the core through it.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "platform/draw/targets.h"
+#include "views/chart_core/chart_window.h"
+
+namespace chartcore {
+
+class CWindowDouble : public IChartWindow {
+ public:
+  CSize GetClientSize() override { return client; }
+  CSize GetPixelsPerCm() override { return ppcm; }
+  bool IsVisible() override { return true; }
+  CPoint GetScrollPixels() override { return scroll; }
+  void SetScrollSizes(const CSize& t, const CSize&, const CSize&) override { total = t; }
+  void ScrollToPixels(CPoint p) override { scroll = p; }
+  void Invalidate(const CRect*, bool) override { ++invalidations; }
+  void RedrawNow() override { ++redraws; }
+  void SetIdleText(UINT id) override { idle = id; }
+  void ZoomChanged(int zoom, bool) override { zoomBox = zoom; }
+  void Beep(UINT type) override { beeps.push_back(type); }
+  bool IsKeyDown(unsigned key) override { return keys.count(key) != 0; }
+  CPoint GetCursorClient() override { return CPoint(); }
+  void WithMeasureDC(const std::function<void(CDC&)>& work) override {
+    CRecordingDC dc;
+    work(dc);
+  }
+
+  CSize client{800, 600};
+  CSize ppcm{38, 38};
+  CPoint scroll;
+  CSize total;
+  int invalidations = 0, redraws = 0, zoomBox = 0;
+  UINT idle = 0;
+  std::vector<UINT> beeps;
+  std::set<unsigned> keys;
+};
+
+}  // namespace chartcore

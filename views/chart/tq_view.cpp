@@ -1,0 +1,236 @@
+#include "views/chart/tq_view.h"
+
+#include <atomic>
+
+#include "graphics/figures/gr_condition.h"
+#include "graphics/figures/gr_draw_info.h"
+#include "platform/draw/targets.h"
+#include "platform/ui/input.h"
+#include "platform/ui/key_state.h"
+
+namespace {
+
+std::atomic<CTqView*> g_activeChartView{nullptr};
+
+constexpr int kVkShiftDown = 0x10;
+constexpr int kVkControlDown = 0x11;
+constexpr int kVkMenuDown = 0x12;
+
+}  // namespace
+
+CTqView::CTqView(int viewKind) : m_core(viewKind, *this) {}
+
+CTqView::~CTqView() {
+  CTqView* self = this;
+  g_activeChartView.compare_exchange_strong(self, nullptr);
+  DestroyWindow();
+}
+
+CTqView* CTqView::GetActiveTqView() { return g_activeChartView.load(); }
+void CTqView::SetActiveTqView(CTqView* view) { g_activeChartView.store(view); }
+
+void CTqView::AttachDocument(CModelDoc* doc, std::shared_ptr<CGrDrawInfo> info, CChartDrawing drawing) {
+  m_info = std::move(info);
+  if (drawing.info == nullptr) drawing.info = m_info.get();
+  CGrDrawInfo* drawInfo = drawing.info;
+  CChartLayoutFigures::Conditions conditions;
+  conditions.create = [this](CKop* kop, int x, int y, CGrObj*,
+                             CGrDrawInfo* layoutInfo) -> std::unique_ptr<CGrObj> {
+    return std::make_unique<CGrCondition>(kop, x, y, layoutInfo, this, this);
+  };
+  conditions.lineY = [](const CGrObj& figure) {
+    return static_cast<const CGrCondition&>(figure).GetConnectionY();
+  };
+  conditions.adjustWidth = [drawInfo](CGrObj& figure, int width) {
+    static_cast<CGrCondition&>(figure).AlignRight(width, drawInfo);
+  };
+  m_core.Attach(doc, std::move(drawing), std::move(conditions));
+}
+
+// ---- ITqView --------------------------------------------------------------------------------
+
+CLObject* CTqView::GetSelectedModelObject() { return m_core.Selection().GetCurrentObject(); }
+
+IGrObj* CTqView::ShowModelObject(CLObject* object, int a, int, int) {
+  m_core.ShowModelObject(object, a);
+  return m_core.GetGrObjOf(object);
+}
+
+void CTqView::SelectObject(CLObject* object, int mode) {
+  m_core.SelectFigure(m_core.GetGrObjOf(object), mode);
+}
+
+// ---- the window -------------------------------------------------------------------------------
+
+void CTqView::OnInitialUpdate() {
+  CZemView::OnInitialUpdate();
+  m_core.Coordinates().MeasureDevice();
+}
+
+void CTqView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
+  const int code = static_cast<int>(hint);
+  CLObject* object = reinterpret_cast<CLObject*>(hintObject);
+  if (CChartViewCore::HintBuilds(code)) {
+    CZemView::OnUpdate(sender, hint, hintObject);  // builds through RecalcLayout, keeps the controls in use
+    m_core.OnUpdate(code, object, true);
+  } else {
+    m_core.OnUpdate(code, object, false);
+  }
+}
+
+void CTqView::OnPrepareDC(CDC* dc, CPrintInfo*) { m_core.PrepareDC(*dc); }
+
+void CTqView::OnPaint() {
+  CPaintDC paint(this);
+  CRect update = paint.m_rcPaint;
+  CRect client;
+  GetClientRect(&client);
+  if (update.IsRectEmpty()) update = client;
+  if (client.IsRectEmpty()) return;
+  CDC memory;
+  if (!memory.CreateCompatibleDC(&paint.dc())) return;
+  if (m_bitmapSize != client.Size()) {
+    m_bitmap = CBitmap();
+    if (!m_bitmap.CreateCompatibleBitmap(&paint.dc(), client.Width(), client.Height())) return;
+    m_bitmapSize = client.Size();
+  }
+  memory.SelectObject(&m_bitmap);
+  CGrDrawInfo* info = m_core.GetDrawInfo();
+  if (info != nullptr)
+    memory.FillRect(&update, info->GetBrush(kBrushBackground));
+  else
+    memory.FillSolidRect(&update, RGB(255, 255, 255));
+  OnPrepareDC(&memory);
+  OnDraw(&memory);
+  memory.SetMapMode(MM_TEXT);
+  memory.SetViewportOrg(0, 0);
+  memory.SetWindowOrg(0, 0);
+  paint.dc().BitBlt(update.left, update.top, update.Width(), update.Height(), &memory, update.left,
+                    update.top, SRCCOPY);
+}
+
+void CTqView::OnDraw(CDC* dc) {
+  m_core.Draw(*dc);
+  DrawControls(dc);
+}
+
+void CTqView::OnSize(UINT type, int cx, int cy) {
+  CZemView::OnSize(type, cx, cy);
+  m_core.OnSize();
+}
+
+void CTqView::OnHScroll(UINT code, UINT pos, CWnd* bar) {
+  CZemView::OnHScroll(code, pos, bar);
+  m_core.OnScrolled();
+}
+
+void CTqView::OnVScroll(UINT code, UINT pos, CWnd* bar) {
+  CZemView::OnVScroll(code, pos, bar);
+  m_core.OnScrolled();
+}
+
+BOOL CTqView::OnMouseWheel(UINT, short delta, CPoint) {
+  int lines = m_core.OnMouseWheel(delta);
+  if (lines == 0) return TRUE;
+  for (; lines > 0; --lines) OnVScroll(SB_LINEUP, 0, nullptr);
+  for (; lines < 0; ++lines) OnVScroll(SB_LINEDOWN, 0, nullptr);
+  OnVScroll(SB_ENDSCROLL, 0, nullptr);
+  return TRUE;
+}
+
+unsigned CTqView::Modifiers() const {
+  return (::GetKeyState(kVkShiftDown) < 0 ? kModShift : 0u) |
+         (::GetKeyState(kVkControlDown) < 0 ? kModCtrl : 0u) |
+         (::GetKeyState(kVkMenuDown) < 0 ? kModAlt : 0u);
+}
+
+void CTqView::OnLButtonDown(UINT flags, CPoint point) {
+  SetFocus();
+  m_core.OnLButtonDown(point, Modifiers());
+  CZemView::OnLButtonDown(flags, point);
+}
+
+void CTqView::OnLButtonUp(UINT flags, CPoint point) {
+  m_core.OnLButtonUp(point, Modifiers());
+  CZemView::OnLButtonUp(flags, point);
+}
+
+void CTqView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
+  m_core.OnKeyDown(vk, Modifiers());
+  CZemView::OnKeyDown(vk, repeat, flags);
+}
+
+void CTqView::OnSetFocus(CWnd* oldWnd) {
+  SetActiveTqView(this);
+  CZemView::OnSetFocus(oldWnd);
+  Invalidate(nullptr, true);
+}
+
+void CTqView::OnKillFocus(CWnd* newWnd) {
+  CZemView::OnKillFocus(newWnd);
+  Invalidate(nullptr, true);
+}
+
+// ---- IChartWindow -----------------------------------------------------------------------------
+
+CSize CTqView::GetClientSize() {
+  if (GetSafeHwnd() == 0) return CSize();
+  CRect client;
+  GetClientRect(&client);
+  return client.Size();
+}
+
+CSize CTqView::GetPixelsPerCm() {
+  if (GetSafeHwnd() == 0) return CSize();
+  CClientDC dc(this);
+  const int w = dc->GetDeviceCaps(HORZSIZE), h = dc->GetDeviceCaps(VERTSIZE);
+  if (w <= 0 || h <= 0) return CSize();
+  return CSize(dc->GetDeviceCaps(HORZRES) * 10 / w, dc->GetDeviceCaps(VERTRES) * 10 / h);
+}
+
+void CTqView::SetScrollSizes(const CSize& total, const CSize& page, const CSize& line) {
+  if (GetSafeHwnd() == 0) return;
+  CScrollView::SetScrollSizes(MM_TEXT, CSize(std::max<LONG>(total.cx, 1), std::max<LONG>(total.cy, 1)), page,
+                              line);
+}
+
+void CTqView::ScrollToPixels(CPoint position) {
+  if (GetSafeHwnd() != 0) ScrollToPosition(position);
+}
+
+void CTqView::Invalidate(const CRect* device, bool erase) {
+  if (GetSafeHwnd() != 0) InvalidateRect(device, erase ? TRUE : FALSE);
+}
+
+void CTqView::RedrawNow() {
+  if (GetSafeHwnd() != 0) UpdateWindow();
+}
+
+void CTqView::SetIdleText(UINT textId) {
+  if (onIdleText) onIdleText(textId);
+}
+
+void CTqView::ZoomChanged(int zoom, bool autoFit) {
+  if (onZoomChanged) onZoomChanged(zoom, autoFit);
+}
+
+void CTqView::Beep(UINT type) { ::MessageBeep(type); }
+
+bool CTqView::IsKeyDown(unsigned virtualKey) { return ::GetKeyState(static_cast<int>(virtualKey)) < 0; }
+
+CPoint CTqView::GetCursorClient() {
+  CPoint point;
+  ::GetCursorPos(&point);
+  if (GetSafeHwnd() != 0) ScreenToClient(&point);
+  return point;
+}
+
+void CTqView::WithMeasureDC(const std::function<void(CDC&)>& work) {
+  if (GetSafeHwnd() != 0) {
+    CClientDC dc(this);
+    work(dc.dc());
+  } else {
+    CImageDC dc(1, 1);
+    work(dc);
+  }
+}

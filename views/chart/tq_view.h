@@ -1,0 +1,98 @@
+// The chart view: the window of every drawn chart view of a block window.
+// It hosts the condition controls (CZemView) and turns the window's
+// messages into calls of its core (CChartViewCore), which keeps zoom,
+// scrolling, figures and selection; it paints the core's drawing through a
+// memory bitmap and gives the core its client area, scroll bars and
+// keyboard state. The model reaches it as ITqView.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "model/tq_view.h"
+#include "platform/draw/gdi_objects.h"
+#include "views/chart_core/chart_view_core.h"
+#include "views/hosting/zem_view.h"
+
+class CTqView : public CZemView, public ITqView, private IChartWindow {
+ public:
+  explicit CTqView(int viewKind);
+  ~CTqView() override;
+
+  // The chart view of the active block window; null when none.
+  static CTqView* GetActiveTqView();
+  // Set by the window layer when the active block window changes.
+  static void SetActiveTqView(CTqView* view);
+
+  // The document and the drawing information the view shows (owned by the
+  // view); `drawing` reaches the concrete drawing information.
+  void AttachDocument(CModelDoc* doc, std::shared_ptr<CGrDrawInfo> info, CChartDrawing drawing);
+  CChartViewCore& Core() { return m_core; }
+  using CZemView::Invalidate;
+  using CZemView::SetScrollSizes;
+
+  // The block window's status bar and zoom box.
+  std::function<void(UINT)> onIdleText;
+  std::function<void(int, bool)> onZoomChanged;
+
+  // ---- ITqView
+  int GetViewKind() const override { return m_core.GetViewKind(); }
+  CModelDoc* GetDocument() override { return m_core.GetDocument(); }
+  CLObject* GetSelectedModelObject() override;
+  IGrObj* ShowModelObject(CLObject* object, int a, int b, int c) override;
+  void SelectObject(CLObject* object, int mode) override;
+
+  // ---- the window
+  void OnInitialUpdate() override;
+  void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+  void RecalcLayout() override { m_core.RecalcLayout(); }
+  BOOL UpdateNeedsLayout(LPARAM hint, CObject*) override {
+    return CChartViewCore::HintBuilds(static_cast<int>(hint)) ? TRUE : FALSE;
+  }
+  void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
+  void OnPaint() override;
+  void OnDraw(CDC* dc) override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnHScroll(UINT code, UINT pos, CWnd* bar) override;
+  void OnVScroll(UINT code, UINT pos, CWnd* bar) override;
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint screenPoint) override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnLButtonUp(UINT flags, CPoint point) override;
+  void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  void OnSetFocus(CWnd* oldWnd) override;
+  void OnKillFocus(CWnd* newWnd) override;
+
+ private:
+  unsigned Modifiers() const;
+
+  // ---- IChartWindow
+  CSize GetClientSize() override;
+  CSize GetPixelsPerCm() override;
+  bool IsVisible() override { return GetSafeHwnd() != 0 && IsWindowVisible(); }
+  CPoint GetScrollPixels() override { return GetDeviceScrollPosition(); }
+  void SetScrollSizes(const CSize& total, const CSize& page, const CSize& line) override;
+  void ScrollToPixels(CPoint position) override;
+  void Invalidate(const CRect* device, bool erase) override;
+  void RedrawNow() override;
+  void SetIdleText(UINT textId) override;
+  void ZoomChanged(int zoom, bool autoFit) override;
+  void Beep(UINT type) override;
+  bool IsKeyDown(unsigned virtualKey) override;
+  CPoint GetCursorClient() override;
+  void WithMeasureDC(const std::function<void(CDC&)>& work) override;
+
+  CChartViewCore m_core;
+  std::shared_ptr<CGrDrawInfo> m_info;
+  CBitmap m_bitmap;
+  CSize m_bitmapSize;
+};
+
+class COverView : public CTqView {
+ public:
+  COverView() : CTqView(kOverview) {}
+};
+
+class CSingleView : public CTqView {
+ public:
+  CSingleView() : CTqView(kSingleChain) {}
+};

@@ -1,0 +1,710 @@
+#include "views/chart_core/chart_view_core.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "graphics/figures/gr_draw_info.h"
+#include "graphics/figures/gr_obj.h"
+#include "graphics/layout/chain_layout.h"
+#include "model/block.h"
+#include "model/model_doc.h"
+#include "model/node.h"
+#include "model/object.h"
+#include "model/tq_view.h"
+
+namespace {
+
+// Virtual keys the view handles.
+constexpr unsigned kVkTab = 0x09;
+constexpr unsigned kVkReturn = 0x0D;
+constexpr unsigned kVkShiftKey = 0x10;
+constexpr unsigned kVkControlKey = 0x11;
+constexpr unsigned kVkEscapeKey = 0x1B;
+constexpr unsigned kVkSpace = 0x20;
+constexpr unsigned kVkPrior = 0x21;
+constexpr unsigned kVkNext = 0x22;
+constexpr unsigned kVkEnd = 0x23;
+constexpr unsigned kVkHome = 0x24;
+constexpr unsigned kVkLeft = 0x25;
+constexpr unsigned kVkUp = 0x26;
+constexpr unsigned kVkRight = 0x27;
+constexpr unsigned kVkDown = 0x28;
+
+// Distance of an aligned figure from the window's edge, in units.
+constexpr int kAlignInset = 100;
+
+std::unique_ptr<CGridFactory> MakeBuilder(int kind, CModelDoc* doc) {
+  switch (kind) {
+    case ITqView::kOverview:
+      return std::make_unique<CGridFactoryOverView>(doc, nullptr);
+    case ITqView::kStepDetail:
+      return std::make_unique<CGridFactoryDetailView>(doc, nullptr);
+    case ITqView::kPermanent:
+      return std::make_unique<CGridFactoryPermanentView>(doc, nullptr);
+    case ITqView::kOperandTable:
+      return std::make_unique<CGridFactoryOpdView>(doc, nullptr);
+    default:
+      return std::make_unique<CGridFactorySingleView>(doc, nullptr);
+  }
+}
+
+std::unique_ptr<CSelStrategy> MakeStrategy(int kind, CViewSelSet* set, IStrategyView* view) {
+  switch (kind) {
+    case ITqView::kStepDetail:
+    case ITqView::kOperandTable:
+      return std::make_unique<CDetailStrategy>(set, view);
+    case ITqView::kPermanent:
+      return std::make_unique<CPermanentStrategy>(set, view);
+    default:
+      return std::make_unique<CStructureStrategy>(set, view);
+  }
+}
+
+bool IsBranchType(const CLObject* object) {
+  const int type = object ? object->GetType() : -1;
+  return type >= kTypeSimBegin && type <= kTypeAltEnd;
+}
+
+}  // namespace
+
+CChartViewCore::CChartViewCore(int viewKind, IChartWindow& window)
+    : m_kind(viewKind), m_window(window), m_coords(window) {
+  m_selection = std::make_unique<CViewSelSet>(this);
+}
+
+CChartViewCore::~CChartViewCore() {
+  m_selection->SetStrategy(nullptr);
+  m_strategy.reset();
+  m_displayed.RemoveAll();
+}
+
+void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
+                            CChartLayoutFigures::Conditions conditions) {
+  m_displayed.RemoveAll();
+  m_doc = doc;
+  m_drawing = std::move(drawing);
+  m_layoutFigures = CChartLayoutFigures(std::move(conditions));
+  m_builder = MakeBuilder(m_kind, doc);
+  m_builder->SetLayoutFigures(&m_layoutFigures);
+  m_strategy = MakeStrategy(m_kind, m_selection.get(), this);
+  m_selection->SetStrategy(m_strategy.get());
+  m_coords.MeasureDevice();
+  m_layoutDirty = true;
+}
+
+// ---- layout and drawing ---------------------------------------------------------------
+
+bool CChartViewCore::RecalcLayout() {
+  if (!EndTextEdit(true, 0)) return false;
+  m_selection->SaveForRebuild();
+  m_displayed.RemoveAll();
+  m_placeDirty = true;
+  if (m_doc == nullptr || m_builder == nullptr || m_drawing.info == nullptr) {
+    m_coords.SetLayout(false, CSize());
+    m_coords.SetZoomFactor(m_coords.GetZoom());
+    return true;
+  }
+  const CSize margins = m_coords.GetMargins();
+  const CRect extent =
+      m_builder->Build(margins.cx, margins.cy, m_drawing.info, m_showComments ? TRUE : FALSE);
+  ++m_builds;
+  m_layoutDirty = false;
+  m_coords.SetLayout(
+      true, CSize(std::max<int>(extent.right - margins.cx, 0), std::max<int>(extent.bottom - margins.cy, 0)));
+  m_coords.SetZoomFactor(m_coords.GetZoom());
+  m_selection->Reselect();
+  return true;
+}
+
+void CChartViewCore::Place() {
+  const CRect client = m_coords.GetClientUnits();
+  if (!m_placeDirty && client == m_placedRect) return;
+  m_displayed.RemoveAll();
+  m_placedRect = client;
+  m_placeDirty = false;
+  if (m_builder == nullptr) return;
+  ++m_places;
+  // The figures of the visible area and a little around it.
+  CRect area = client;
+  area.InflateRect(kAlignInset, kAlignInset);
+  m_builder->PlaceObjects(m_displayed, area);
+  if (m_displayed.GetCount() != 0 && m_selection->GetCurrentObject() == nullptr) {
+    if (CGrObj* first = m_builder->GetNetwork(0)) m_selection->SelectGrObject(first, false, false, true);
+  }
+}
+
+void CChartViewCore::Draw(CDC& dc) {
+  if (m_layoutDirty) RecalcLayout();
+  if (m_showFocusAfterUpdate) {
+    m_showFocusAfterUpdate = false;
+    if (CGrObj* focus = GetFocusFigure()) ScrollToObject(focus, 0, true);
+  }
+  Place();
+  CGrDrawInfo* info = m_drawing.info;
+  if (info == nullptr) return;
+  const CRect client = m_coords.GetClientUnits();
+  if (m_drawing.setDrawRect) m_drawing.setDrawRect(client);
+  CGrPushDC pushed(*info, &dc);
+  m_displayed.DrawLayers(&dc, info, nullptr, 0);
+  if (CGrObj* focus = GetFocusFigure(); focus && !m_displayed.List().empty()) {
+    const auto& list = m_displayed.List();
+    if (std::find(list.begin(), list.end(), focus) != list.end())
+      m_displayed.RedrawObject(focus, &dc, info, nullptr);
+  }
+}
+
+void CChartViewCore::OnUpdate(int hint, CLObject* object, bool built) {
+  switch (hint) {
+    case kHintShowObject:
+      if (object != nullptr && GetGrObjOf(object) != nullptr) {
+        ShowModelObject(object, 0);
+        m_window.BringToTop();
+      } else {
+        m_window.Invalidate(nullptr, false);
+        m_window.RedrawNow();
+      }
+      return;
+    case kHintRepaint:
+      m_window.Invalidate(nullptr, false);
+      m_window.RedrawNow();
+      return;
+    case kHintActivation:
+      m_window.Invalidate(nullptr, true);
+      return;
+    case kHintZoom:
+      if (!m_zooming) ZoomTo(m_coords.GetZoom());
+      break;
+    default:
+      break;
+  }
+  // Only a model change builds the figures again; the display options
+  // change what the figures show, so they build as well.
+  if (HintBuilds(hint) && !built) RecalcLayout();
+  if (m_autoFit && !m_fitting) {
+    m_fitting = true;
+    ZoomToFit();
+    m_fitting = false;
+  }
+  if (hint != 0) m_showFocusAfterUpdate = true;
+  m_placeDirty = true;
+  m_window.Invalidate(nullptr, true);
+}
+
+void CChartViewCore::OnSize() {
+  m_coords.MarkScrollDirty();
+  m_placeDirty = true;
+  if (m_autoFit && !m_fitting && m_builder != nullptr) {
+    m_fitting = true;
+    ZoomToFit();
+    m_fitting = false;
+  }
+}
+
+void CChartViewCore::OnScrolled() {
+  m_coords.MarkScrollDirty();
+  m_window.Invalidate(nullptr, true);
+}
+
+CGrObj* CChartViewCore::HitTest(CPoint point, bool device) {
+  if (m_layoutDirty || m_builder == nullptr) return nullptr;
+  if (device) point = m_coords.DeviceToLogical(point);
+  Place();
+  if (CGrObj* hit = m_displayed.HitTest(point.x, point.y)) return hit;
+  return nullptr;
+}
+
+// ---- zoom ---------------------------------------------------------------------------------
+
+void CChartViewCore::ZoomTo(int percent) {
+  if (m_zooming) return;
+  if (!EndTextEdit(true, 0)) return;
+  m_zooming = true;
+  const int before = m_coords.GetZoom();
+  m_coords.SetZoomFactor(std::clamp(percent, m_coords.GetMinZoom(), m_coords.GetMaxZoom()));
+  if (m_coords.GetZoom() != before) m_placeDirty = true;
+  m_window.Invalidate(nullptr, true);
+  m_window.ZoomChanged(m_coords.GetZoom(), m_autoFit);
+  m_zooming = false;
+}
+
+void CChartViewCore::ZoomIn() {
+  m_autoFit = false;
+  if (const int target = m_coords.ZoomInTarget()) ZoomTo(target);
+}
+
+void CChartViewCore::ZoomOut() {
+  m_autoFit = false;
+  if (const int target = m_coords.ZoomOutTarget()) ZoomTo(target);
+}
+
+void CChartViewCore::ZoomToFit() {
+  for (int round = 0; round < 2; ++round) {
+    const CSize client = m_window.GetClientSize();
+    const CSize units = m_coords.GetTotalUnits();
+    ZoomTo(m_coords.SmallerFit(units, client));
+    if (m_window.GetClientSize() == client && m_coords.GetTotalUnits() == units) break;
+  }
+}
+
+void CChartViewCore::ZoomToFitWidth() {
+  for (int round = 0; round < 2; ++round) {
+    const CSize client = m_window.GetClientSize();
+    const CSize units = m_coords.GetTotalUnits();
+    ZoomTo(m_coords.WidthFit(units, client));
+    if (m_window.GetClientSize() == client && m_coords.GetTotalUnits() == units) break;
+  }
+}
+
+bool CChartViewCore::ZoomToText(const std::string& text) {
+  const int zoom = CChartCoordinates::ParseZoomText(text);
+  if (zoom <= 0) return false;
+  m_previousZoom = m_coords.GetZoom();
+  m_autoFit = false;
+  ZoomTo(zoom);
+  return true;
+}
+
+// ---- selection, keys and mouse ----------------------------------------------------------
+
+CGrObj* CChartViewCore::GetFocusFigure() {
+  return m_builder ? m_builder->FindGrObj(m_selection->GetCurrentObject()) : nullptr;
+}
+
+unsigned CChartViewCore::KeyModifiers() {
+  return (m_window.IsKeyDown(kVkShiftKey) ? kModShift : 0u) |
+         (m_window.IsKeyDown(kVkControlKey) ? kModCtrl : 0u);
+}
+
+int CChartViewCore::SelectFigure(CGrObj* figure, int mode) {
+  const unsigned mods = KeyModifiers();
+  m_lastMode = mode + ((mods & kModShift) ? 1 : 0) + ((mods & kModCtrl) ? 2 : 0);
+  ++m_selects;
+  return m_selection->SelectObject(figure, m_lastMode, true, true);
+}
+
+CGrObj* CChartViewCore::GetGrObjOf(const CLObject* object) const {
+  return m_builder && object ? m_builder->FindGrObj(object) : nullptr;
+}
+
+void CChartViewCore::ShowAndSelect(CLObject* object, int alignment, int mode) {
+  CGrObj* figure = GetGrObjOf(object);
+  if (figure == nullptr) return;
+  ScrollToObject(figure, alignment, true);
+  SelectFigure(figure, mode);
+}
+
+CNode* CChartViewCore::FocusNode() {
+  CLObject* object = m_selection->GetCurrentObject();
+  return object ? object->GetOwnerNode() : nullptr;
+}
+
+bool CChartViewCore::MoveToNeighbour(unsigned key, int mode) {
+  CGrObj* focus = GetFocusFigure();
+  if (focus == nullptr) return false;
+  CLObject* neighbour = nullptr;
+  int alignment = 0;
+  switch (key) {
+    case kVkLeft:
+      neighbour = focus->GetLeftLink();
+      alignment = neighbour && neighbour->GetType() == kTypeCondition ? 4 : 3;
+      break;
+    case kVkUp:
+      neighbour = focus->GetUpLink();
+      alignment = 1;
+      break;
+    case kVkRight:
+      neighbour = focus->GetRightLink();
+      alignment = neighbour && neighbour->GetType() == kTypeJump ? 0 : 4;
+      break;
+    default:
+      neighbour = focus->GetDownLink();
+      alignment = neighbour && neighbour->GetType() == kTypeDestOfJump ? 0 : 2;
+      break;
+  }
+  if (neighbour == nullptr || GetGrObjOf(neighbour) == nullptr) return false;
+  ShowAndSelect(neighbour, alignment, mode);
+  return true;
+}
+
+bool CChartViewCore::StructuralJump(unsigned key, int mode) {
+  CNode* node = FocusNode();
+  if (node == nullptr) return false;
+  CNode* next = nullptr;
+  int alignment = 1;
+  const auto hasSide = [](const CNode* n) { return n->m_left != nullptr || n->m_right != nullptr; };
+  switch (key) {
+    case kVkUp:
+      next = node->m_pred;
+      if (next == nullptr) return false;
+      if (next->IsStep() || next->IsTransition()) {
+        while (next->m_pred != nullptr && !hasSide(next)) next = next->m_pred;
+      } else {
+        while (next->m_pred != nullptr) next = next->m_pred;
+      }
+      break;
+    case kVkDown:
+      next = node->m_succ;
+      if (next == nullptr) return false;
+      if (next->IsStep() || next->IsTransition()) {
+        while (next->m_succ != nullptr && !hasSide(next)) next = next->m_succ;
+        alignment = 2;
+      } else {
+        while (next->m_succ != nullptr) next = next->m_succ;
+      }
+      break;
+    case kVkLeft:
+      next = node->m_left;
+      if (next == nullptr) return false;
+      if (IsBranchType(next))
+        while (next->m_left != nullptr) next = next->m_left;
+      alignment = 3;
+      break;
+    default:
+      next = node->m_right;
+      if (next == nullptr) return false;
+      if (IsBranchType(next))
+        while (next->m_right != nullptr) next = next->m_right;
+      alignment = 4;
+      break;
+  }
+  if (GetGrObjOf(next) == nullptr) return true;  // not a node this view shows: nothing happens
+  ShowAndSelect(next, alignment, mode);
+  return true;
+}
+
+void CChartViewCore::MoveByKey(unsigned key, int mode) {
+  CGrObj* focus = GetFocusFigure();
+  if (focus == nullptr || m_builder == nullptr) return;
+  const int width = m_builder->GetTotalWidth() + m_coords.GetMargins().cx;
+  const int height = m_builder->GetTotalHeight() + m_coords.GetMargins().cy;
+  const int cx = (focus->GetLeft() + focus->GetRight()) / 2, cy = (focus->GetTop() + focus->GetBottom()) / 2;
+  CGrObj* found = nullptr;
+  int alignment = 0;
+  const auto probe = [&](int x, int y) {
+    CGrObj* hit = m_builder->HitTest(x, y);
+    return hit != nullptr && hit != focus ? hit : nullptr;
+  };
+  switch (key) {
+    case kVkLeft:
+      alignment = 3;
+      for (int x = focus->GetLeft() - 100; x > 0 && !found; x -= 100) found = probe(x, cy);
+      break;
+    case kVkRight:
+      alignment = 4;
+      for (int x = focus->GetRight() + 100; x < width && !found; x += 100) found = probe(x, cy);
+      break;
+    case kVkUp:
+      alignment = 1;
+      for (int y = focus->GetTop() - 50; y > 0 && !found; y -= 50) found = probe(cx, y);
+      for (int y = focus->GetTop() - 50; y > 0 && !found; y -= 50) found = probe(focus->GetLeft() + 2, y);
+      break;
+    default:
+      alignment = 2;
+      for (int y = focus->GetBottom() + 50; y < height && !found; y += 50) found = probe(cx, y);
+      for (int y = focus->GetBottom() + 50; y < height && !found; y += 50)
+        found = probe(focus->GetLeft() + 2, y);
+      break;
+  }
+  if (found != nullptr && found->GetModelObject() != nullptr)
+    ShowAndSelect(found->GetModelObject(), alignment, mode);
+}
+
+void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
+  m_window.SetIdleText(0);
+  const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
+  const bool alt = (modifiers & kModAlt) != 0;
+  switch (key) {
+    case kVkTab: {
+      if (ctrl || alt || m_builder == nullptr) return;
+      CGrObj* figure = GetFocusFigure();
+      if (m_builder->GetStartFigure(shift ? 0 : 1, figure) != 0 && figure != nullptr)
+        SelectFigure(figure, kSelectPlain);
+      return;
+    }
+    case kVkReturn:
+      if (CGrObj* focus = GetFocusFigure(); focus && !shift && !ctrl) SelectFigure(focus, kSelectEdit);
+      return;
+    case kVkEscapeKey:
+      SelectFigure(nullptr, kSelectPlain);
+      return;
+    case kVkSpace:
+      if (CGrObj* focus = GetFocusFigure(); focus && !IsActiveControl(focus))
+        SelectFigure(focus, kSelectSpace);
+      return;
+    case kVkPrior:
+    case kVkNext: {
+      const CSize client = m_window.GetClientSize();
+      CPoint pos = m_window.GetScrollPixels();
+      pos.y = std::max(0, static_cast<int>(pos.y + (key == kVkPrior ? -client.cy : client.cy)));
+      m_window.ScrollToPixels(pos);
+      OnScrolled();
+      return;
+    }
+    case kVkHome:
+    case kVkEnd: {
+      const int mode = CViewSelSet::TranslateSelectMode(key);
+      CNode* node = shift ? FocusNode() : nullptr;
+      if (!shift) {
+        CGrObj* first = m_builder ? m_builder->GetNetwork(0) : nullptr;
+        node = first && first->GetModelObject() ? first->GetModelObject()->GetOwnerNode() : nullptr;
+      }
+      if (node == nullptr) return;
+      if (key == kVkHome) {
+        while (shift && node->m_pred != nullptr) node = node->m_pred;
+      } else {
+        while (node->m_succ != nullptr) node = node->m_succ;
+      }
+      if (shift)
+        while (node->m_left != nullptr) node = node->m_left;
+      ShowAndSelect(node, key == kVkHome ? 1 : 2, mode);
+      return;
+    }
+    case kVkLeft:
+    case kVkUp:
+    case kVkRight:
+    case kVkDown: {
+      const int mode = CViewSelSet::TranslateSelectMode(key);
+      if (alt && ctrl && StructuralJump(key, mode)) return;
+      if (!MoveToNeighbour(key, mode)) MoveByKey(key, mode);
+      return;
+    }
+    default:
+      if (key != kVkControlKey && key != kVkShiftKey && m_selection->GetCount() != 1)
+        m_window.Beep(kBeepRefused);
+      return;
+  }
+}
+
+void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
+  m_window.SetIdleText(0);
+  CGrObj* figure = HitTest(device, true);
+  if (!EndTextEdit(true, 0)) return;
+  const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
+  if (figure != nullptr && figure->GetModelObject() != nullptr) {
+    if (shift || (!ctrl && !m_selection->Contains(figure))) {
+      SelectFigure(figure, kSelectClick);
+      m_deferred = nullptr;
+    } else {
+      m_deferred = figure->GetModelObject();
+    }
+    return;
+  }
+  // Empty space: the click clears the selection.
+  SelectFigure(nullptr, kSelectClick);
+}
+
+void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
+  if (m_layoutDirty) return;
+  CGrObj* figure = HitTest(device, true);
+  if (figure == nullptr) return;
+  if (m_deferred != nullptr) {
+    CGrObj* deferred = GetGrObjOf(m_deferred);
+    m_deferred = nullptr;
+    if (deferred != nullptr) SelectFigure(deferred, kSelectDeferred);
+  }
+}
+
+int CChartViewCore::OnMouseWheel(int delta) { return m_coords.AddWheelDelta(delta); }
+
+int CChartViewCore::ScrollToObject(CGrObj* figure, int alignment, bool keepIfVisible) {
+  if (figure == nullptr) return 0;
+  if (const BOOL editing = figure->IsEditing(nullptr)) return editing;
+  const CRect client = m_coords.GetClientUnits();
+  CRect rect;
+  figure->GetBoundingRect(rect);
+  if (rect.IsRectEmpty())
+    rect = CRect(figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom());
+  const bool inside = rect.left >= client.left && rect.right <= client.right && rect.top >= client.top &&
+                      rect.bottom <= client.bottom;
+  if (inside && keepIfVisible) return 0;
+  const bool outX = rect.left < client.left || rect.right > client.right;
+  const bool outY = rect.top < client.top || rect.bottom > client.bottom;
+  CPoint target = client.TopLeft();
+  const int centreX = (rect.left + rect.right - client.Width()) / 2;
+  const int centreY = (rect.top + rect.bottom - client.Height()) / 2;
+  switch (alignment) {
+    case 1:
+      target.y = rect.top - kAlignInset;
+      if (outX) target.x = centreX;
+      break;
+    case 2:
+      target.y = rect.bottom + kAlignInset - client.Height();
+      if (outX) target.x = centreX;
+      break;
+    case 3:
+      target.x = rect.left - kAlignInset;
+      if (outY) target.y = centreY;
+      break;
+    case 4:
+      target.x = rect.right + kAlignInset - client.Width();
+      if (outY) target.y = centreY;
+      break;
+    default:
+      target = CPoint(centreX, centreY);
+      break;
+  }
+  target.x = std::max<int>(target.x, 0);
+  target.y = std::max<int>(target.y, 0);
+  const CSize ppcm = m_coords.GetPixelsPerCm();
+  const int zoom = m_coords.GetZoom();
+  const CPoint pixels(static_cast<int>(1LL * target.x * ppcm.cx * zoom / CChartCoordinates::kWindowExtent),
+                      static_cast<int>(1LL * target.y * ppcm.cy * zoom / CChartCoordinates::kWindowExtent));
+  if (pixels != m_window.GetScrollPixels()) {
+    m_window.ScrollToPixels(pixels);
+    OnScrolled();
+  }
+  return 0;
+}
+
+void CChartViewCore::SelectFirstStep() {
+  if (m_layoutDirty) RecalcLayout();
+  if (CGrObj* first = m_builder ? m_builder->GetNetwork(0) : nullptr) SelectFigure(first, kSelectPlain);
+}
+
+// ---- positions ------------------------------------------------------------------------------
+
+void CChartViewCore::SavePosition(CViewPosition& position) {
+  position.viewKind = m_kind;
+  position.zoom = m_coords.GetZoom();
+  position.autoFit = m_autoFit ? 1 : 0;
+  position.objectNumber = -1;
+  position.locationKind = 0;
+  position.subIndex = 0;
+  if (CLObject* object = m_selection->GetCurrentObject()) {
+    CLocation loc;
+    object->GetLocation(loc);
+    position.objectNumber = loc.number;
+    position.locationKind = loc.kind;
+    position.subIndex = loc.sub;
+  }
+}
+
+void CChartViewCore::RestorePosition(const CViewPosition& position) {
+  if (position.objectNumber < 0) return;
+  m_autoFit = position.autoFit != 0;
+  ZoomTo(position.zoom);
+  if (m_layoutDirty) RecalcLayout();
+  if (m_builder == nullptr) return;
+  for (CGrObj* figure : m_builder->GetFigures().List()) {
+    CLObject* object = figure->GetModelObject();
+    if (object == nullptr) continue;
+    CLocation loc;
+    object->GetLocation(loc);
+    if (loc.kind == position.locationKind && loc.number == position.objectNumber &&
+        loc.sub == position.subIndex) {
+      ShowModelObject(object, 0);
+      SelectFigure(figure, kSelectPlain);
+      return;
+    }
+  }
+}
+
+std::string CChartViewCore::DescribePosition(const CViewPosition& position) {
+  unsigned code = 0;
+  long counter = position.objectNumber, sub = position.subIndex, line = position.subIndex, fifth = 0;
+  switch (position.locationKind) {
+    case 400:
+      code = 10;
+      line = position.subIndex == 0 ? -1 : position.subIndex;
+      fifth = -1;
+      break;
+    case 500:
+      code = 20;
+      break;
+    case 600:
+      code = 12;
+      break;
+    case 700:
+      code = 11;
+      break;
+    case 800:
+      code = 30, ++counter;
+      break;
+    case 850:
+      code = 31, ++counter, line = -1, fifth = -1;
+      break;
+    case 900:
+      code = 40, ++counter;
+      break;
+    case 950:
+      code = 41, ++counter, line = -1, fifth = -1;
+      break;
+    default:
+      break;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "%u %u %u %u %u", code, static_cast<unsigned>(counter),
+                static_cast<unsigned>(sub), static_cast<unsigned>(line), static_cast<unsigned>(fifth));
+  return text;
+}
+
+// ---- ISelView / IStrategyView ---------------------------------------------------------------
+
+CGrObj* CChartViewCore::FindGrObj(const CLObject* object) {
+  if (object == nullptr) return nullptr;
+  for (CGrObj* figure : m_displayed.List())
+    if (figure->GetModelObject() == object) return figure;
+  return GetGrObjOf(object);
+}
+
+void CChartViewCore::ShowOrSwitch(CLObject* object) {
+  if (CGrObj* figure = GetGrObjOf(object)) ScrollToObject(figure, 0, true);
+}
+
+void CChartViewCore::ShowModelObject(CLObject* object, int mode) {
+  if (m_layoutDirty) RecalcLayout();
+  if (CGrObj* figure = GetGrObjOf(object)) ScrollToObject(figure, mode, true);
+}
+
+void CChartViewCore::ActivateControl(CGrObj* figure) {
+  const CLObject* object = figure ? figure->GetModelObject() : nullptr;
+  m_activeControl = object && object->GetType() == kTypeCondition ? figure : nullptr;
+}
+
+bool CChartViewCore::IsMarkedWhole(const CGrObj* figure) const {
+  return std::find(m_whole.begin(), m_whole.end(), figure) != m_whole.end();
+}
+
+void CChartViewCore::MarkWhole(CGrObj* figure, bool on) {
+  const auto at = std::find(m_whole.begin(), m_whole.end(), figure);
+  if (on && at == m_whole.end()) {
+    m_whole.push_back(figure);
+    if (figure == m_activeControl) m_activeControl = nullptr;
+  } else if (!on && at != m_whole.end()) {
+    m_whole.erase(at);
+  }
+}
+
+void CChartViewCore::RedrawFigures(const std::vector<CGrObj*>& figures, bool invalidate) {
+  if (m_layoutDirty) return;
+  for (CGrObj* figure : figures) {
+    if (figure == nullptr) continue;
+    CRect rect = m_coords.LogicalToDevice(
+        CRect(figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom()));
+    rect.InflateRect(2, 2);
+    m_window.Invalidate(&rect, invalidate);
+  }
+}
+
+void CChartViewCore::CollectFigures(const CRect& rect, std::vector<CGrObj*>& figures) {
+  if (m_builder == nullptr) return;
+  CGrList list;
+  m_builder->CollectObjects(list, rect);
+  for (CGrObj* figure : list)
+    if (std::find(figures.begin(), figures.end(), figure) == figures.end()) figures.push_back(figure);
+}
+
+CGrObj* CChartViewCore::GetFirstFigure() {
+  if (m_builder == nullptr) return nullptr;
+  const auto& all = m_builder->GetFigures().List();
+  return all.empty() ? nullptr : all.front();
+}
+
+CGrObj* CChartViewCore::GetFirstFigureOfChain(int chainIndex) {
+  return m_builder ? m_builder->GetNetwork(chainIndex) : nullptr;
+}
+
+bool CChartViewCore::GetListItemsAt(CGrObj* figure, CPoint point, CLObject*& item, CLObject*& neighbour) {
+  item = neighbour = nullptr;
+  return false;
+}

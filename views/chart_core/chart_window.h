@@ -1,0 +1,58 @@
+// What the chart view's core asks of the window that shows it: the client
+// area and the screen's resolution, the scroll bars, invalidation, the
+// status bar's idle text, the zoom box, the keyboard state and the beep.
+// The windowed chart view implements it; tests drive the core through a
+// double of their own.
+#pragma once
+
+#include <functional>
+
+#include "platform/base/geometry.h"
+#include "platform/base/types.h"
+
+class CDC;
+class IClipboardStore;
+
+class IChartWindow {
+ public:
+  virtual ~IChartWindow() = default;
+  // The client area in pixels; empty before the window exists.
+  virtual CSize GetClientSize() = 0;
+  // Pixels per centimetre of the screen, horizontal and vertical.
+  virtual CSize GetPixelsPerCm() = 0;
+  virtual bool IsVisible() = 0;
+  // The scroll position in pixels, the scroll sizes (total, page, line in
+  // pixels) and a scroll to a position in pixels.
+  virtual CPoint GetScrollPixels() = 0;
+  virtual void SetScrollSizes(const CSize& total, const CSize& page, const CSize& line) = 0;
+  virtual void ScrollToPixels(CPoint position) = 0;
+  // Invalidates device pixels (null: the whole client area).
+  virtual void Invalidate(const CRect* device, bool erase) = 0;
+  // Paints what is invalid now.
+  virtual void RedrawNow() = 0;
+  // The status bar's idle text by its resource number (0 clears it).
+  virtual void SetIdleText(UINT textId) = 0;
+  // The zoom or automatic fit changed: the zoom box shows it.
+  virtual void ZoomChanged(int zoom, bool autoFit) = 0;
+  // MessageBeep with MB_ICONEXCLAMATION (0x30) or MB_ICONQUESTION (0x20).
+  virtual void Beep(UINT type) = 0;
+  // Whether a virtual key is down now.
+  virtual bool IsKeyDown(unsigned virtualKey) = 0;
+  // The mouse pointer in client pixels.
+  virtual CPoint GetCursorClient() = 0;
+  // Runs `work` with a device context of the window (for measuring text
+  // while the figures are built).
+  virtual void WithMeasureDC(const std::function<void(CDC&)>& work) = 0;
+  // Raises the block window that shows the view.
+  virtual void BringToTop() {}
+  // The clipboard the view's copy and paste use; null when none.
+  virtual IClipboardStore* GetClipboardStore() { return nullptr; }
+};
+
+// The beeps of the chart views.
+inline constexpr UINT kBeepRefused = 0x30;   // MB_ICONEXCLAMATION: a command not allowed now
+inline constexpr UINT kBeepQuestion = 0x20;  // MB_ICONQUESTION: a click or key a tool refuses
+
+// Status bar idle texts of the zoom: the device limit and the logical limit cut it.
+inline constexpr UINT IDS_ZOOM_LOGICAL_LIMIT = 50148;
+inline constexpr UINT IDS_ZOOM_DEVICE_LIMIT = 50149;
