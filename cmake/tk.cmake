@@ -63,7 +63,11 @@ function(tk_test_pch_target)
   endif()
   add_executable(tk_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
   target_link_libraries(tk_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main tk_options)
-  target_compile_options(tk_test_pch PRIVATE -O0)
+  # -pthread and the large-file switch: some test programs take them from
+  # their libraries (the window toolkit), and a header precompiled without
+  # them is refused where they are given. Both change nothing on 64 bits.
+  target_compile_options(tk_test_pch PRIVATE -O0 -pthread)
+  target_compile_definitions(tk_test_pch PRIVATE _FILE_OFFSET_BITS=64)
   if(TK_UNITY_TESTS)
     target_compile_options(tk_test_pch PRIVATE -Wno-subobject-linkage)
   endif()
@@ -80,7 +84,8 @@ function(tk_add_test_suite name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test code itself is never optimised, also in the optimised tree (which is
   # there to run the product's optimised code): it builds several times faster.
-  target_compile_options(test_${name} PRIVATE -O0)
+  target_compile_options(test_${name} PRIVATE -O0 -pthread)
+  target_compile_definitions(test_${name} PRIVATE _FILE_OFFSET_BITS=64)
   # Every test program takes the test framework's headers from one
   # precompiled header instead of making its own.
   tk_test_pch_target()

@@ -656,21 +656,7 @@ inline std::string XmlWithIds(ICondition3* c) {
   return tk::com::BstrToUtf8(text);
 }
 
-#ifdef PELMODEL_SERVER
-// The condition server module as the build made it.
+// The condition server library as the build made it.
 inline const std::string kServerPath = PELMODEL_SERVER;
-
-// Loads the server module and calls one of its exports (register, unregister).
-inline HRESULT CallServerExport(const char* name) {
-  void* lib = ::dlopen(kServerPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  EXPECT_NE(lib, nullptr) << ::dlerror();
-  if (!lib) return E_FAIL;
-  auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, name));
-  EXPECT_NE(fn, nullptr) << name;
-  const HRESULT hr = fn ? fn() : E_FAIL;
-  ::dlclose(lib);
-  return hr;
-}
-#endif
 
 }  // namespace zem::test
