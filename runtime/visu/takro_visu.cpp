@@ -51,12 +51,25 @@ class CVisuStateReader {
 }  // namespace
 
 CTakroVisu::CTakroVisu()
-    : CControl(CLSID_TakroVisu, DIID__ITakroVisuEvents), m_tools(*this), m_navigation(*this), m_interactor(*this) {}
+    : CControl(CLSID_TakroVisu, DIID__ITakroVisuEvents),
+      m_sink(tk::com::MakeComObject<CVisuBlockEvents>()),
+      m_tools(*this),
+      m_navigation(*this),
+      m_interactor(*this) {
+  if (m_sink) m_sink->owner = this;
+}
+
+HRESULT CVisuBlockEvents::OnlineStateChanged() { return owner ? owner->OnlineStateChanged() : S_OK; }
+
+HRESULT CVisuBlockEvents::TypedEvent(LONG type, LONG data1, LONG data2) {
+  return owner ? owner->TypedEvent(type, data1, data2) : S_OK;
+}
 
 CTakroVisu::~CTakroVisu() = default;
 
 void CTakroVisu::FinalRelease() {
   StopMonitoringAndDisconnect();
+  if (m_sink) m_sink->owner = nullptr;
   m_interactor.Selection().Drop();
   m_chart.reset();
   m_block = nullptr;
@@ -154,7 +167,8 @@ HRESULT CTakroVisu::get_SelectionColor(OLE_COLOR* c) {
       create->SetGUID(ITakroVisu::iid);
       create->SetDescription(tk::com::Bstr::FromUtf8("Null pointer assignment!").Get());
       ComPtr<IErrorInfo> info;
-      if (SUCCEEDED(create->QueryInterface(IErrorInfo::iid, info.PutVoid()))) SetErrorInfo(0, info.Get());
+      create->QueryInterface(IErrorInfo::iid, info.PutVoid());
+      if (info) SetErrorInfo(0, info.Get());
     }
     return E_POINTER;
   }
@@ -202,21 +216,23 @@ void CTakroVisu::StopMonitoringAndDisconnect() {
     m_tools.monitoring = false;
   }
   if (m_cookie != 0) {
-    ComPtr<IConnectionPointContainer> container;
-    ComPtr<IConnectionPoint> point;
-    if (SUCCEEDED(m_block->QueryInterface(IConnectionPointContainer::iid, container.PutVoid())) &&
-        SUCCEEDED(container->FindConnectionPoint(ITqBlock_Events::iid, &point)))
-      point->Unadvise(m_cookie);
+    if (ComPtr<IConnectionPoint> point = BlockEvents()) point->Unadvise(m_cookie);
     m_cookie = 0;
   }
 }
 
-void CTakroVisu::Connect() {
+ComPtr<IConnectionPoint> CTakroVisu::BlockEvents() const {
   ComPtr<IConnectionPointContainer> container;
+  if (!m_block || FAILED(m_block->QueryInterface(IConnectionPointContainer::iid, container.PutVoid())))
+    return nullptr;
   ComPtr<IConnectionPoint> point;
-  if (m_block && SUCCEEDED(m_block->QueryInterface(IConnectionPointContainer::iid, container.PutVoid())) &&
-      SUCCEEDED(container->FindConnectionPoint(ITqBlock_Events::iid, &point)))
-    point->Advise(static_cast<ITqBlock_Events*>(this), &m_cookie);
+  if (!container || FAILED(container->FindConnectionPoint(ITqBlock_Events::iid, &point))) return nullptr;
+  return point;
+}
+
+void CTakroVisu::Connect() {
+  if (!m_sink) return;
+  if (ComPtr<IConnectionPoint> point = BlockEvents()) point->Advise(m_sink->GetUnknown(), &m_cookie);
 }
 
 HRESULT CTakroVisu::get_DisplayedBlock(ITqBlock** block) {
@@ -288,7 +304,8 @@ HRESULT CTakroVisu::TypedEvent(LONG type, LONG data1, LONG data2) {
   if (!m_block) return S_OK;
   if (type == TEGotoStepID && m_follow) {
     ComPtr<ITqStep> step;
-    FocusOnNode(m_block->GetStepByID(data1, &step), step.Get());
+    const HRESULT found = m_block->GetStepByID(data1, &step);
+    FocusOnNode(found, step.Get());
   } else if (type == TEErrorEvent) {
     m_errors.push_back(data1);
     m_errors.push_back(data2);
@@ -414,9 +431,10 @@ void CTakroVisu::FocusOn(ITqNodeNavigator* node) {
 
 template <class Node>
 void CTakroVisu::FocusOnNode(HRESULT hr, Node* node) {
+  if (FAILED(hr) || !node) return;
   ComPtr<ITqNodeNavigator> navigator;
-  if (SUCCEEDED(hr) && node && SUCCEEDED(node->QueryInterface(ITqNodeNavigator::iid, navigator.PutVoid())))
-    FocusOn(navigator.Get());
+  node->QueryInterface(ITqNodeNavigator::iid, navigator.PutVoid());
+  FocusOn(navigator.Get());
 }
 
 HRESULT CTakroVisu::Go(UINT key, LONG mode) {
@@ -428,28 +446,32 @@ HRESULT CTakroVisu::Go(UINT key, LONG mode) {
 HRESULT CTakroVisu::GotoStepByNumber(LONG number) {
   if (!m_block) return S_OK;
   ComPtr<ITqStep> step;
-  FocusOnNode(m_block->GetStepByNum(number, &step), step.Get());
+  const HRESULT found = m_block->GetStepByNum(number, &step);
+  FocusOnNode(found, step.Get());
   return S_OK;
 }
 
 HRESULT CTakroVisu::GotoStepByID(LONG id) {
   if (!m_block) return S_OK;
   ComPtr<ITqStep> step;
-  FocusOnNode(m_block->GetStepByID(id, &step), step.Get());
+  const HRESULT found = m_block->GetStepByID(id, &step);
+  FocusOnNode(found, step.Get());
   return S_OK;
 }
 
 HRESULT CTakroVisu::GotoTransitionByNumber(LONG number) {
   if (!m_block) return S_OK;
   ComPtr<ITqTransition> transition;
-  FocusOnNode(m_block->GetTransitionByNum(number, &transition), transition.Get());
+  const HRESULT found = m_block->GetTransitionByNum(number, &transition);
+  FocusOnNode(found, transition.Get());
   return S_OK;
 }
 
 HRESULT CTakroVisu::GotoTransitionByID(LONG id) {
   if (!m_block) return S_OK;
   ComPtr<ITqTransition> transition;
-  FocusOnNode(m_block->GetTransitionByID(id, &transition), transition.Get());
+  const HRESULT found = m_block->GetTransitionByID(id, &transition);
+  FocusOnNode(found, transition.Get());
   return S_OK;
 }
 

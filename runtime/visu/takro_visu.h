@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 
+#include "platform/com/connection.h"
 #include "platform/control/control_base.h"
 #include "runtime/visu/interactor.h"
 
@@ -20,7 +21,20 @@ inline constexpr std::size_t kMaxQueuedErrors = 20;
 // The host's access-rights server, asked before anything is written to the controller.
 inline constexpr CLSID CLSID_HostAccessRights = tk::com::MakeGuid("{82618DC0-2F8B-4A52-9809-5AD1E1CF0366}");
 
-class CTakroVisu : public tk::control::CControl<ITakroVisu2, ITqBlock_Events>,
+class CTakroVisu;
+
+// The control's connection to its block's events. The block holds this
+// small object rather than the control, so that the control goes when its
+// container lets it go; it forwards until the control lets go of it.
+class CVisuBlockEvents final : public tk::com::ComObject<ITqBlock_Events> {
+ public:
+  HRESULT ModelChanged() override { return S_OK; }
+  HRESULT OnlineStateChanged() override;
+  HRESULT TypedEvent(LONG type, LONG data1, LONG data2) override;
+  CTakroVisu* owner = nullptr;
+};
+
+class CTakroVisu : public tk::control::CControl<ITakroVisu2>,
                    public IVisuInteractionHost,
                    public IVisuToolsHost {
  public:
@@ -81,10 +95,9 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ITqBlock_Events>,
   HRESULT IsSyncDone(VARIANT_BOOL* done, LONG* count, LONG* stepId) override;
   HRESULT DisplayObjectByPath(LONG ObjType, LONG ObjID, LONG UnitType, LONG UnitID, BSTR path) override;
 
-  // ---- ITqBlock_Events
-  HRESULT ModelChanged() override { return S_OK; }
-  HRESULT OnlineStateChanged() override;
-  HRESULT TypedEvent(LONG type, LONG data1, LONG data2) override;
+  // ---- the displayed block's events
+  HRESULT OnlineStateChanged();
+  HRESULT TypedEvent(LONG type, LONG data1, LONG data2);
 
   // ---- the control base
   void OnDraw(CDC& dc, const CRect& bounds) override;
@@ -134,6 +147,7 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ITqBlock_Events>,
   HRESULT PutAndRefresh(LONG& field, LONG value);
   void Refresh(int level);
   void StopMonitoringAndDisconnect();
+  ComPtr<IConnectionPoint> BlockEvents() const;
   void Connect();
   HRESULT OpenNew(const std::function<HRESULT(ITqBlock*)>& open);
   HRESULT Go(UINT key, LONG mode);
@@ -162,6 +176,7 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ITqBlock_Events>,
   std::deque<LONG> m_errors;
   ComPtr<ITqBlock> m_block;
   DWORD m_cookie = 0;
+  ComPtr<CVisuBlockEvents> m_sink;
   std::unique_ptr<CGraphic> m_chart;
   CDrawTools m_tools;
   CTqGraphicFactory m_factory;

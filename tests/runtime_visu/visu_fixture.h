@@ -44,13 +44,41 @@ inline std::vector<std::string> Rects(const qor::visu::CGraphic& chart) {
   return out;
 }
 
-// A step, then an alternative branch of `columns` transitions leading to
-// one step each that closes back into one step (the last).
+// A step, then an alternative branch of `columns` transitions, each
+// leading straight to the closing step (the last).
 inline ComPtr<qor::CTqBlock> AlternativeBlock(LONG columns) {
-  return ScriptBlock(columns + 2, columns, [&](ITqDocFactory* f) {
+  return ScriptBlock(2, columns, [&](ITqDocFactory* f) {
     for (LONG t = 1; t <= columns; ++t) f->LinkStepToTransition(1, t);
-    for (LONG t = 1; t <= columns; ++t) f->LinkTransitionToStep(t, columns + 2, tqLinkNormal);
+    for (LONG t = 1; t <= columns; ++t) f->LinkTransitionToStep(t, 2, tqLinkNormal);
   });
+}
+
+// An alternative branch whose first column is longer: S1, then T1 S2 T3
+// on the left and T2 on the right, closing into S3.
+inline ComPtr<qor::CTqBlock> UnevenBlock() {
+  return ScriptBlock(3, 3, [](ITqDocFactory* f) {
+    f->LinkStepToTransition(1, 1);
+    f->LinkStepToTransition(1, 2);
+    f->LinkTransitionToStep(1, 2, tqLinkNormal);
+    f->LinkStepToTransition(2, 3);
+    f->LinkTransitionToStep(3, 3, tqLinkNormal);
+    f->LinkTransitionToStep(2, 3, tqLinkNormal);
+  });
+}
+
+// A straight chain S1 T1 S2 T2 ... of `steps` steps.
+inline ComPtr<qor::CTqBlock> LinearBlock(LONG steps) {
+  return ScriptBlock(steps, steps - 1, [&](ITqDocFactory* f) {
+    for (LONG i = 1; i < steps; ++i) {
+      f->LinkStepToTransition(i, i);
+      f->LinkTransitionToStep(i, i + 1, tqLinkNormal);
+    }
+  });
+}
+
+inline std::unique_ptr<qor::visu::CGraphic> Layout(ITqBlock* block) {
+  qor::visu::CTqGraphicFactory factory;
+  return factory.Build(block);
 }
 
 }  // namespace visu_test
