@@ -579,6 +579,7 @@ void CTakroVisu::ScrollIntoView(const CRect& rect) {
   const CRect r(static_cast<int>(rect.left * k), static_cast<int>(rect.top * k), static_cast<int>(rect.right * k),
                 static_cast<int>(rect.bottom * k));
   const CSize client = ClientSize();
+  if (client.cx <= 0 || client.cy <= 0) return;  // no window area yet: nothing to scroll
   CPoint to = m_scroll;
   if (r.right > m_scroll.x + client.cx)
     to.x = r.right - client.cx;
