@@ -167,9 +167,9 @@ void CGraphicObj::WrapText(CDC& dc, std::string& text, const CRect& rect, bool e
     const auto bytes = [&](int chars) { return offsets[static_cast<std::size_t>(std::clamp(chars, 0, count))]; };
     const int fit = dc.GetTextFit(rest.substr(0, bytes(line)), width);
     if (fit < 2) break;
-    if (ellipsis && (lines + 1) * lineHeight > rect.Height()) {
-      // No room for this line: the text ends three characters before the
-      // end of what fits, never before its start.
+    if (ellipsis && (lines + 2) * lineHeight > rect.Height()) {
+      // The last line that fits while more text follows: the text ends
+      // three characters before the end of what fits, never before its start.
       text = result + rest.substr(0, bytes(std::max(fit - 3, 0))) + "...";
       return;
     }
