@@ -303,9 +303,7 @@ HRESULT CTakroVisu::OnlineStateChanged() {
 HRESULT CTakroVisu::TypedEvent(LONG type, LONG data1, LONG data2) {
   if (!m_block) return S_OK;
   if (type == TEGotoStepID && m_follow) {
-    ComPtr<ITqStep> step;
-    const HRESULT found = m_block->GetStepByID(data1, &step);
-    FocusOnNode(found, step.Get());
+    GoToNode(&ITqBlock::GetStepByID, data1);
   } else if (type == TEErrorEvent) {
     m_errors.push_back(data1);
     m_errors.push_back(data2);
@@ -443,37 +441,21 @@ HRESULT CTakroVisu::Go(UINT key, LONG mode) {
   return S_OK;
 }
 
-HRESULT CTakroVisu::GotoStepByNumber(LONG number) {
+template <class Node>
+HRESULT CTakroVisu::GoToNode(HRESULT (ITqBlock::*find)(LONG, Node**), LONG key) {
   if (!m_block) return S_OK;
-  ComPtr<ITqStep> step;
-  const HRESULT found = m_block->GetStepByNum(number, &step);
-  FocusOnNode(found, step.Get());
+  ComPtr<Node> node;
+  const HRESULT found = (m_block.Get()->*find)(key, &node);
+  FocusOnNode(found, node.Get());
   return S_OK;
 }
 
-HRESULT CTakroVisu::GotoStepByID(LONG id) {
-  if (!m_block) return S_OK;
-  ComPtr<ITqStep> step;
-  const HRESULT found = m_block->GetStepByID(id, &step);
-  FocusOnNode(found, step.Get());
-  return S_OK;
-}
-
+HRESULT CTakroVisu::GotoStepByNumber(LONG number) { return GoToNode(&ITqBlock::GetStepByNum, number); }
+HRESULT CTakroVisu::GotoStepByID(LONG id) { return GoToNode(&ITqBlock::GetStepByID, id); }
 HRESULT CTakroVisu::GotoTransitionByNumber(LONG number) {
-  if (!m_block) return S_OK;
-  ComPtr<ITqTransition> transition;
-  const HRESULT found = m_block->GetTransitionByNum(number, &transition);
-  FocusOnNode(found, transition.Get());
-  return S_OK;
+  return GoToNode(&ITqBlock::GetTransitionByNum, number);
 }
-
-HRESULT CTakroVisu::GotoTransitionByID(LONG id) {
-  if (!m_block) return S_OK;
-  ComPtr<ITqTransition> transition;
-  const HRESULT found = m_block->GetTransitionByID(id, &transition);
-  FocusOnNode(found, transition.Get());
-  return S_OK;
-}
+HRESULT CTakroVisu::GotoTransitionByID(LONG id) { return GoToNode(&ITqBlock::GetTransitionByID, id); }
 
 HRESULT CTakroVisu::GetFocusObjectInfo(LONG* type, LONG* number, LONG* id, BSTR* name, BSTR* extension) {
   if (type == nullptr || number == nullptr || id == nullptr || name == nullptr || extension == nullptr)

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 
+#include "host/accessrights/access_rights.h"
 #include "platform/com/connection.h"
 #include "platform/control/control_base.h"
 #include "runtime/visu/interactor.h"
@@ -18,8 +19,6 @@ inline constexpr int kMinZoom = 5;
 inline constexpr int kMaxZoom = 200;
 // Error values kept from the block (pairs), oldest dropped first.
 inline constexpr std::size_t kMaxQueuedErrors = 20;
-// The host's access-rights server, asked before anything is written to the controller.
-inline constexpr CLSID CLSID_HostAccessRights = tk::com::MakeGuid("{82618DC0-2F8B-4A52-9809-5AD1E1CF0366}");
 
 class CTakroVisu;
 
@@ -154,6 +153,8 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2>,
   void FocusOn(ITqNodeNavigator* node);
   template <class Node>
   void FocusOnNode(HRESULT hr, Node* node);
+  template <class Node>
+  HRESULT GoToNode(HRESULT (ITqBlock::*find)(LONG, Node**), LONG key);
   // Asks the host whether the user may write to the controller.
   HRESULT CheckWriteAccess() const;
   template <class Call>

@@ -186,7 +186,7 @@ TEST(VisuControl, NoWriteToTheControllerWithoutTheHostsRights) {
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(tk::com::CreateClassFactory(&tk::com::CreateComObjectFor<CRightsServer>, &factory), S_OK);
   DWORD cookie = 0;
-  ASSERT_EQ(CoRegisterClassObject(qor::visu::CLSID_HostAccessRights, factory.Get(), CLSCTX_INPROC_SERVER,
+  ASSERT_EQ(CoRegisterClassObject(CLSID_HostAccessRights, factory.Get(), CLSCTX_INPROC_SERVER,
                                   REGCLS_MULTIPLEUSE, &cookie),
             S_OK);
   auto control = NewControl();
