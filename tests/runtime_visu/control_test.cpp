@@ -12,6 +12,7 @@
 namespace control_test {
 
 using namespace visu_test;
+using qor::visu::CGraphicObj;
 using qor::visu::CTakroVisu;
 
 ComPtr<CTakroVisu> NewControl() { return tk::com::MakeComObject<CTakroVisu>(); }
@@ -264,6 +265,37 @@ TEST(VisuControl, KeysMoveTheFocusAndSelection) {
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(selected[0]->Y(), 540);
   EXPECT_TRUE(selected[0]->focus);
+}
+
+TEST(VisuControl, ClicksSelectWithShiftAndCtrl) {
+  auto control = NewControl();
+  auto block = LinearBlock(3);  // S1 20..240, T1 ..540, S2 ..760, T2 ..1060, S3 ..1280, all x 20..420
+  control->putref_DisplayedBlock(block.Get());
+  LRESULT result = 0;
+  control->OnMessage(WM_SETFOCUS, 0, 0, result);
+  const double k = 96.0 * control->Zoom() / 25400.0;
+  auto click = [&](int x, int y, WPARAM keys) {
+    const auto px = static_cast<LPARAM>(x * k), py = static_cast<LPARAM>(y * k);
+    return control->OnMessage(WM_LBUTTONDOWN, keys, (py << 16) | px, result);
+  };
+  auto selectedTops = [&] {
+    std::vector<int> tops;
+    for (const CGraphicObj* f : control->Interactor().Selection().Figures()) tops.push_back(f->Y());
+    std::sort(tops.begin(), tops.end());
+    return tops;
+  };
+  ASSERT_TRUE(click(220, 130, 0));
+  EXPECT_EQ(selectedTops(), std::vector<int>{20});
+  click(220, 1170, MK_SHIFT);  // everything between the anchor and S3
+  EXPECT_EQ(selectedTops(), (std::vector<int>{20, 240, 540, 760, 1060}));
+  click(220, 400, MK_CONTROL);  // T1 leaves the selection and takes the focus
+  EXPECT_EQ(selectedTops(), (std::vector<int>{20, 540, 760, 1060}));
+  EXPECT_TRUE(control->Chart()->Figures()[1]->focus);
+  click(1000, 400, MK_CONTROL);  // empty space with Ctrl: nothing changes
+  EXPECT_EQ(selectedTops().size(), 4u);
+  click(1000, 400, 0);
+  EXPECT_TRUE(selectedTops().empty());
+  control->putref_DisplayedBlock(nullptr);
 }
 
 TEST(VisuControl, SavedPropertiesLoadBackEqual) {
