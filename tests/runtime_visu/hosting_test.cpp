@@ -1,11 +1,13 @@
 // The control's module registered and hosted by a container window, as an
 // operator screen embeds it: it shows a compiled reference chart given to
-// it, takes keys, and is captured as a picture.
+// it, takes keys, draws only its name in design mode, and is captured as
+// a picture.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "platform/draw/targets.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
@@ -60,6 +62,18 @@ TEST(VisuHosting, ShowsAChartInItsContainersWindow) {
   const std::string dir = std::string(TK_ARTIFACTS_DIR) + "/runtime_visu";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(SaveWindowImage(&host, dir + "/hosted.png"));
+
+  // In the container's design mode only the centred name is drawn.
+  host.SetUserMode(FALSE);
+  auto drawing = host.GetControlInterface<IControlWindow>(7);
+  ASSERT_TRUE(drawing);
+  CRecordingDC dc;
+  const CRect bounds(0, 0, 480, 420);
+  ASSERT_EQ(drawing->Draw(&dc, &bounds), S_OK);
+  const std::string log = dc.Dump();
+  EXPECT_NE(log.find("Z9 Takro Visualisation"), std::string::npos) << log;
+  EXPECT_EQ(log.find("roundrect"), std::string::npos) << log;
+  host.SetUserMode(TRUE);
 
   ASSERT_EQ(visu->putref_DisplayedBlock(nullptr), S_OK);
   visu = nullptr;
