@@ -15,6 +15,7 @@
 #include "front/background_check.h"
 #include "front/message_numbers.h"
 #include "front/tq_error.h"
+#include "host/accessrights/access_rights.h"
 #include "host/blkcomp/blkcomp.h"
 #include "host/objbase/objbase.h"
 #include "model/model_doc.h"
@@ -233,9 +234,9 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   StartCompilerLibrary();
   RestorePlacement();
 
-  static constexpr GUID kAccessRights = tk::com::MakeGuid(kAccessRightsClsid);
   IUnknown* rights = nullptr;
-  if (SUCCEEDED(CoCreateInstance(kAccessRights, nullptr, 7, tk::com::IidOf<IUnknown>(), reinterpret_cast<void**>(&rights))))
+  if (SUCCEEDED(CoCreateInstance(CLSID_HostAccessRights, nullptr, 7, tk::com::IidOf<IUnknown>(),
+                                 reinterpret_cast<void**>(&rights))))
     m_accessRights = rights;
   DocApp().accessRightsServer = m_accessRights != nullptr;
 

@@ -85,7 +85,6 @@ class CTqEditorApp {
  public:
   static constexpr const char* kAutomationClsid = kTkEditorAutomationClsid;
   static constexpr const char* kAutomationProgId = kTkEditorAutomationProgId;
-  static constexpr const char* kAccessRightsClsid = "{82618DC0-2F8B-4A52-9809-5AD1E1CF0366}";
   // Framework message: no document template.
   static constexpr UINT kNoTemplateMessage = 61700;
 

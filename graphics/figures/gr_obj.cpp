@@ -9,27 +9,13 @@
 #include "model/object.h"
 #include "model/tq_command.h"
 #include "platform/base/codepage.h"
+#include "platform/draw/text_breaks.h"
 
 // ---- character helpers --------------------------------------------------------------------
 
 namespace grtext {
 
-std::vector<std::size_t> CharOffsets(const std::string& text) {
-  std::vector<std::size_t> offsets;
-  offsets.reserve(text.size() + 1);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    offsets.push_back(pos);
-    const std::size_t before = pos;
-    if (static_cast<unsigned char>(text[pos]) < 0x80)
-      ++pos;
-    else
-      tk::DecodeUtf8(text, pos);
-    if (pos <= before) pos = before + 1;
-  }
-  offsets.push_back(text.size());
-  return offsets;
-}
+std::vector<std::size_t> CharOffsets(const std::string& text) { return tk::draw::Utf8CharOffsets(text); }
 
 int CharCount(const std::string& text) { return static_cast<int>(CharOffsets(text).size()) - 1; }
 
@@ -163,22 +149,7 @@ int CGrObj::GetHitRects(std::vector<CRect>& rects) const {
 
 int CGrObj::FindWordBreak(const std::string& text, int length) const {
   if (m_wrapping) return length;
-  const CharText t(text);
-  const int n = std::min(length, t.Count());
-  for (int i = n - 2; i >= 1; --i) {
-    const char c = t.At(i);
-    if (c == ' ' || c == '%' || c == '*' || c == '+' || c == '-' || c == '/' || c == '=') return i + 1;
-  }
-  for (char mark : {'.', '_'}) {
-    int p = -1;
-    for (int i = n - 1; i >= 0; --i)
-      if (t.At(i) == mark) {
-        p = i;
-        break;
-      }
-    if (p > 0 && p < n - 1) return p + 1;
-  }
-  return length;
+  return tk::draw::FindTextBreak(text, length);
 }
 
 int CGrObj::GetFitLength(CDC* dc, const std::string& text, const CRect& rect) const {

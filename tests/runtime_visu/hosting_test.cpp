@@ -1,0 +1,85 @@
+// The control's module registered and hosted by a container window, as an
+// operator screen embeds it: it shows a compiled reference chart given to
+// it, takes keys, draws only its name in design mode, and is captured as
+// a picture.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/draw/targets.h"
+#include "platform/ui/control_host.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/testing/ui_testing.h"
+#include "platform/ui/window_image.h"
+#include "tests/runtime/compiled_chart.h"
+#include "tests/ui/gui_lsan.h"
+
+namespace visu_hosting_test {
+
+using namespace runtime_test;
+
+bool RegisterVisuModule() {
+  void* lib = ::dlopen(QORVISU_MODULE, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return false;
+  auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllRegisterServer"));
+  return reg && reg() == S_OK;  // the module stays loaded: the activation layer keeps it
+}
+
+TEST(VisuHosting, ShowsAChartInItsContainersWindow) {
+  if (!tk::ui::testing::ToolkitUp()) GTEST_SKIP() << "no display";
+  ASSERT_TRUE(RegisterVisuModule()) << ::dlerror();
+  CCompiledChart compiled(*FindReferenceChart("branches"));
+  ASSERT_NE(compiled.db, nullptr);
+  ComPtr<qor::CTqBlock> block = NewBlock();
+  ASSERT_EQ(OpenInstance(block.Get(), compiled.db), S_OK);
+
+  CFrameWnd frame;
+  CControlHost host;
+  ASSERT_TRUE(frame.Create("operator screen", CRect(0, 0, 520, 460)));
+  ASSERT_TRUE(host.Create(&frame, CRect(0, 0, 500, 440), WS_CHILD | WS_VISIBLE, 1));
+  frame.ShowWindow(SW_SHOW);
+  ASSERT_EQ(host.CreateControl(kProgIdTakroVisu, CRect(10, 10, 490, 430), 7), S_OK);
+  auto visu = host.GetControlInterface<ITakroVisu2>(7);
+  ASSERT_TRUE(visu);
+  ASSERT_EQ(visu->putref_DisplayedBlock(block.Get()), S_OK);
+  tk::ui::testing::Pump();
+
+  // Keys reach the control's window: down from the first step.
+  const HWND window = host.GetControlWindow(7);
+  ASSERT_NE(window, 0u);
+  SendMessage(window, WM_KEYDOWN, VK_DOWN, 0);
+  LONG type = -1, number = -1, id = -1;
+  BSTR name = nullptr, extension = nullptr;
+  ASSERT_EQ(visu->GetFocusObjectInfo(&type, &number, &id, &name, &extension), S_OK);
+  EXPECT_EQ(type, tqStep);
+  SysFreeString(name);
+  SysFreeString(extension);
+  EXPECT_EQ(visu->ChangeZoom(TqZoomIn), S_OK);
+  tk::ui::testing::Pump();
+
+  const std::string dir = std::string(TK_ARTIFACTS_DIR) + "/runtime_visu";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(SaveWindowImage(&host, dir + "/hosted.png"));
+
+  // In the container's design mode only the centred name is drawn.
+  host.SetUserMode(FALSE);
+  auto drawing = host.GetControlInterface<IControlWindow>(7);
+  ASSERT_TRUE(drawing);
+  CRecordingDC dc;
+  const CRect bounds(0, 0, 480, 420);
+  ASSERT_EQ(drawing->Draw(&dc, &bounds), S_OK);
+  const std::string log = dc.Dump();
+  EXPECT_NE(log.find("Z9 Takro Visualisation"), std::string::npos) << log;
+  EXPECT_EQ(log.find("roundrect"), std::string::npos) << log;
+  host.SetUserMode(TRUE);
+
+  ASSERT_EQ(visu->putref_DisplayedBlock(nullptr), S_OK);
+  visu = nullptr;
+  ASSERT_TRUE(host.DestroyControl(7));
+  frame.DestroyWindow();
+  tk::ui::testing::Pump();
+}
+
+}  // namespace visu_hosting_test
