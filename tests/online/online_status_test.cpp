@@ -276,8 +276,11 @@ TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
   EXPECT_EQ("0", e01->GetValue());
   Set("MW10=-3");
   Set("E0.1=1");
-  ASSERT_TRUE(Until([&] { return e01->GetValue() == "1" && mw10->GetValue() == "W#16#FFFD"; }));
-  EXPECT_EQ(1u, link->TransitionCriteria(2));
+  // The criteria word and the operand values come with different items of
+  // an answer: wait for all of them.
+  ASSERT_TRUE(Until([&] {
+    return e01->GetValue() == "1" && mw10->GetValue() == "W#16#FFFD" && link->TransitionCriteria(2) == 1u;
+  })) << e01->GetValue() << " " << mw10->GetValue() << " " << link->TransitionCriteria(2);
   EXPECT_NE(doc_.refreshed.end(), std::find(doc_.refreshed.begin(), doc_.refreshed.end(), empty));
   EXPECT_EQ(0, RunProgram({OVRIN_PROGRAM, "plc", "status", "--socket", socket}));
 
