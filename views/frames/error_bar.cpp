@@ -2,7 +2,6 @@
 
 #include "online/views/error_view.h"
 #include "platform/draw/dc.h"
-#include "platform/resources/language_resources.h"
 #include "platform/ui/key_state.h"
 #include "views/frames/frame_common.h"
 #include "views/frames/frame_doc.h"

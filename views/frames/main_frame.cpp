@@ -5,7 +5,6 @@
 
 #include "front/tq_error.h"
 #include "platform/registry/registry.h"
-#include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/registered_names.h"
@@ -123,8 +122,7 @@ BOOL CMainFrame::CreateFrame(const std::string& workspaceKey) {
 // ---- status texts ------------------------------------------------------------------
 
 void CMainFrame::SetIdleText(int stringId, CModelDoc*) {
-  SetIdleTextFor(
-      tk::resources::AppResources().LoadString(static_cast<UINT>(stringId)).value_or(std::string()));
+  SetIdleTextFor(ResourceText(static_cast<UINT>(stringId), ""));
 }
 
 ITqView* CMainFrame::GetActiveTqView() { return CTqView::GetActiveTqView(); }

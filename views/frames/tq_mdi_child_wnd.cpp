@@ -1,6 +1,5 @@
 #include "views/frames/tq_mdi_child_wnd.h"
 
-#include "platform/resources/language_resources.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/registered_names.h"
 #include "views/frames/error_bar.h"
@@ -11,6 +10,7 @@
 
 namespace {
 using detail::kKeyRepeatBit;
+using detail::ResourceText;
 }  // namespace
 
 CTqMDIChildWnd::CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc) : m_main(main), m_doc(doc) {
@@ -68,7 +68,7 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
   }
   m_caption.Install(
       m_hWnd, m_main.m_hWnd, m_main.m_hWnd,
-      tk::resources::AppResources().LoadString(130).value_or("Z9-TAKRO; Ablaufsteuerungen programmieren"),
+      ResourceText(130, "Z9-TAKRO; Ablaufsteuerungen programmieren"),
       static_cast<COLORREF>(-1), static_cast<COLORREF>(-1));
   SendMessage(RegisterWindowMessage("AUT_REFRESHCAPTION"), 0, 0);
   UpdateTitle();
