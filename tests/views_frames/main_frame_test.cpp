@@ -25,6 +25,7 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/registered_names.h"
 #include "platform/ui/window_image.h"
+#include "tests/edit/undo_support.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
 #include "views/chart/tq_view.h"
@@ -32,6 +33,7 @@
 #include "views/frames/non_modal_dlg.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/tq_toolbar_frame.h"
+#include "views/frames/undo_frame.h"
 #include "views/frames/view_kinds.h"
 #include "views/frames/zoom_dialog.h"
 
@@ -64,12 +66,14 @@ class CTestDocument : public IFrameDocument {
   void InterfaceItemChanged(LPARAM a) override { host.push_back(600 + static_cast<int>(a)); }
   void SetFBInterface(LPARAM a) override { host.push_back(700 + static_cast<int>(a)); }
   void CreateInterfaceItem(LPARAM a) override { host.push_back(800 + static_cast<int>(a)); }
+  ICmdDocument* CommandDocument() override { return commands; }
 
   CCompileMessageList list;
   bool statusOn = false;
   int notation = 4;
   int saveAnswer = 1;
   std::vector<int> host;
+  ICmdDocument* commands = nullptr;
 };
 
 std::string Artifact(const std::string& name) {
@@ -381,6 +385,79 @@ TEST_F(MainFrameTest, ThePaletteHidesOnEscapeOnlyWhileUnpinned) {
   EXPECT_TRUE(palette->IsWindowVisible());
   EXPECT_TRUE(SaveWindowImage(palette, Artifact("palette")));
   palette->ShowWindow(SW_HIDE);
+}
+
+// The undo and redo buttons' arrows open the list of the steps; the steps
+// from the first to the one chosen run, by keys or by dragging the mouse.
+TEST_F(MainFrameTest, TheUndoAndRedoArrowsListTheStepsAndRunAsManyAsChosen) {
+  CCmdTestDoc commands;
+  std::string value = "0";
+  for (const char* v : {"a", "b", "c", "d"})
+    RunCommandOwned(std::make_unique<CSetValueCmd>(&commands, &value, v), commands.undo.GetCommandList());
+  doc.commands = &commands;
+  Open();
+  CTqToolBar& standard = frame->GetToolBar(0);
+  CUndoFrame* drop = frame->GetUndoFrame();
+  ASSERT_NE(nullptr, drop);
+  CUndoListBox& box = drop->GetListBox();
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < box.GetCount(); ++i) out.push_back(box.GetText(i));
+    return out;
+  };
+
+  ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(standard, kCmdEditUndo));
+  ASSERT_TRUE(tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() != FALSE; }));
+  EXPECT_EQ(kCmdEditUndo, drop->GetCommandId());
+  EXPECT_EQ((std::vector<std::string>{"set d", "set c", "set b", "set a"}), texts());
+  CRect dropRect, bar;
+  drop->GetWindowRect(&dropRect);
+  standard.GetWindowRect(&bar);
+  EXPECT_LE(dropRect.top, bar.bottom + 2) << "the list opens at the button";
+  // With the focus the first step is chosen; Down twice: three steps.
+  tk::ui::testing::PumpUntil([&] { return box.ChosenCount() == 1; });
+  EXPECT_EQ(1, box.ChosenCount());
+  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_DOWN));
+  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_DOWN));
+  Pump();
+  EXPECT_EQ(3, box.ChosenCount());
+  EXPECT_TRUE(box.GetSel(2) && !box.GetSel(3));
+  EXPECT_TRUE(SaveWindowImage(drop, Artifact("undo_list")));
+  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_RETURN));
+  Pump();
+  EXPECT_EQ("a", value) << "three steps undone";
+  EXPECT_FALSE(drop->IsWindowVisible());
+
+  // The redo list, oldest undone step first; dragged over two entries.
+  ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(standard, kCmdEditRedo));
+  ASSERT_TRUE(tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() != FALSE; }));
+  EXPECT_EQ((std::vector<std::string>{"set b", "set c", "set d"}), texts());
+  auto itemPoint = [&](int item) {
+    for (int y = 0; y < 200; ++y)
+      if (box.ItemFromPoint(CPoint(10, y)) == item) return CPoint(10, y + 2);
+    return CPoint(-1, -1);
+  };
+  const CPoint first = itemPoint(0), second = itemPoint(1);
+  ASSERT_GE(second.y, 0);
+  box.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.x, first.y));
+  box.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(second.x, second.y));
+  EXPECT_EQ(2, box.ChosenCount());
+  box.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(second.x, second.y));
+  Pump();
+  EXPECT_EQ("c", value) << "two steps redone";
+  EXPECT_FALSE(drop->IsWindowVisible());
+
+  // Escape closes the list without a step; without a document nothing opens.
+  ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(standard, kCmdEditUndo));
+  ASSERT_TRUE(tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() != FALSE; }));
+  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_ESCAPE));
+  Pump();
+  EXPECT_FALSE(drop->IsWindowVisible());
+  EXPECT_EQ("c", value);
+  doc.commands = nullptr;
+  ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(standard, kCmdEditUndo));
+  Pump();
+  EXPECT_FALSE(drop->IsWindowVisible());
 }
 
 // The host's error box, recorded.

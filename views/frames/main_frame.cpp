@@ -103,6 +103,13 @@ BOOL CMainFrame::CreateFrame(const std::string& workspaceKey) {
   if (!m_status.CreateBar(this)) return FALSE;
   ReadToolBarLayout();
 
+  m_undoFrame = tk::ui::MakeWnd<CUndoFrame>();
+  if (!m_undoFrame->CreateFrame(this)) return FALSE;
+  m_undoFrame->activeDocument = [this]() -> ICmdDocument* {
+    IFrameDocument* doc = GetActiveDocument();
+    return doc ? doc->CommandDocument() : nullptr;
+  };
+
   m_output = tk::ui::MakeWnd<CErrorBar>();
   if (!m_output->CreateBar(this, &m_activation)) return FALSE;
   DockControlBar(m_output.get(), AFX_IDW_DOCKBAR_BOTTOM);
@@ -445,6 +452,17 @@ BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const auto* tb = reinterpret_cast<const NMTOOLBAR*>(lParam);
     if (static_cast<UINT>(tb->iItem) == ID_INTERFACE_BAR) {
       m_viewBar.OnDropDown(ID_INTERFACE_BAR);
+      *result = 0;
+      return TRUE;
+    }
+    if (static_cast<UINT>(tb->iItem) == kCmdEditUndo || static_cast<UINT>(tb->iItem) == kCmdEditRedo) {
+      // The list of the steps, below the button's left edge.
+      IFrameDocument* doc = GetActiveDocument();
+      ICmdDocument* commands = doc ? doc->CommandDocument() : nullptr;
+      if (commands && m_undoFrame) {
+        m_undoFrame->ShowList(static_cast<UINT>(tb->iItem), *commands);
+        m_undoFrame->ShowAt(CPoint(tb->rcButton.left, tb->rcButton.bottom));
+      }
       *result = 0;
       return TRUE;
     }

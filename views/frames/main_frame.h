@@ -19,6 +19,7 @@
 #include "views/frames/error_bar.h"
 #include "views/frames/tq_status_bar.h"
 #include "views/frames/tq_tool_bar.h"
+#include "views/frames/undo_frame.h"
 
 class CTqMDIChildWnd;
 class IFrameDocument;
@@ -77,6 +78,7 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   CTqToolBar& GetToolBar(int index) { return *m_bars[static_cast<std::size_t>(index)]; }
   CComboToolBar& GetViewToolBar() { return m_viewBar; }
   CErrorBar* GetOutputBar() { return m_output.get(); }
+  CUndoFrame* GetUndoFrame() { return m_undoFrame.get(); }
   CActivateSvr& ActivationList() { return m_activation; }
   IActivateClt* ActivationClient() { return &m_client; }
 
@@ -134,6 +136,7 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   std::vector<CTqToolBar*> m_bars;  // standard, view, chain, condition
   CTqStatusBar m_status;
   tk::ui::WndPtr<CErrorBar> m_output;
+  tk::ui::WndPtr<CUndoFrame> m_undoFrame;
   std::vector<tk::ui::WndPtr<CTqMDIChildWnd>> m_blocks;
   CCaptionPainterEx m_caption;
   CActivateSvr m_activation;

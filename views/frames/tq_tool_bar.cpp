@@ -1,5 +1,6 @@
 #include "views/frames/tq_tool_bar.h"
 
+#include "edit/commands/undo_list.h"
 #include "platform/resources/language_resources.h"
 #include "views/frames/bar_kinds.h"
 #include "views/frames/tq_toolbar_frame.h"
@@ -44,7 +45,7 @@ BOOL CTqToolBar::FillButtons() {
     } else if (id == ID_ZOOM_COMBO) {
       AddPlaceholder(id);
     } else {
-      if (id == 32895)
+      if (id == 32895 || id == kCmdEditUndo || id == kCmdEditRedo)
         AddDropDownButton(id, CommandTip(id));
       else
         AddButton(id, CommandTip(id));

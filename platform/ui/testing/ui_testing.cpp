@@ -346,6 +346,19 @@ std::string ToolTip(const CToolBar& bar, UINT id) {
   return aui != nullptr ? std::string(aui->GetToolShortHelp(static_cast<int>(id)).utf8_str()) : std::string();
 }
 
+bool PressDropDownArrow(CToolBar& bar, UINT id) {
+  auto* aui = dynamic_cast<wxAuiToolBar*>(WxOf(bar));
+  if (aui == nullptr || aui->FindTool(static_cast<int>(id)) == nullptr) return false;
+  wxAuiToolBarEvent e(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, static_cast<int>(id));
+  e.SetEventObject(aui);
+  e.SetDropDownClicked(true);
+  const wxRect r = aui->GetToolRect(static_cast<int>(id));
+  e.SetClickPoint(r.GetBottomLeft());
+  e.SetItemRect(r);
+  aui->GetEventHandler()->ProcessEvent(e);
+  return true;
+}
+
 Image ListImage(const CListCtrl& list, int index) {
   auto* l = dynamic_cast<wxListCtrl*>(WxOf(list));
   wxImageList* images = l != nullptr ? l->GetImageList(wxIMAGE_LIST_SMALL) : nullptr;
