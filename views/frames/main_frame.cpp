@@ -67,6 +67,7 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
     MapCommand(id, [this, topic = std::string(topic)] {
       if (showHelpTopic) showHelpTopic(topic);
     });
+  MapCommand(ID_HELP_CURRENT, [this] { OnCommandHelp(0, 0); });
   MapCommand(ID_WINDOW_NEW, [this] {
     if (CTqMDIChildWnd* active = GetActiveBlockWindow())
       OpenBlockWindow(active->Document(), nullptr, active->GetMainViewKind());
@@ -417,6 +418,7 @@ LRESULT CMainFrame::OnHostProtocol(WPARAM what, LPARAM argument) {
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_USER) return OnHostProtocol(wParam, lParam);
+  if (message == WM_COMMANDHELP) return OnCommandHelp(wParam, lParam);
   if (message == Msg("AUT_CAPTIONTEXT"))
     return CopyCaptionText(CaptionText(), reinterpret_cast<char*>(lParam), static_cast<std::size_t>(wParam));
   if (message == Msg("AUT_ONLINE")) {
@@ -511,9 +513,28 @@ void CMainFrame::ApplyZoom(const ZoomChoice& choice) {
   view->Invalidate();
 }
 
+LRESULT CMainFrame::OnCommandHelp(WPARAM wParam, LPARAM lParam) {
+  if (m_inHelp) return 0;
+  m_inHelp = true;
+  LRESULT answer = 1;
+  if (CTqMDIChildWnd* active = GetActiveBlockWindow()) {
+    answer = active->SendMessage(WM_COMMANDHELP, wParam, lParam);
+  } else if (showHelpTopic) {
+    showHelpTopic("Title.htm");
+  }
+  m_inHelp = false;
+  return answer;
+}
+
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   // An auto-repeated key runs no accelerator again.
   if (msg->message == WM_KEYDOWN && (static_cast<UINT>(msg->lParam) & kKeyRepeatBit)) return FALSE;
+  // F1 (without Shift, which is the context help) asks for help.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 && !(GetKeyState(VK_SHIFT) & 0x8000) &&
+      !(GetKeyState(VK_CONTROL) & 0x8000)) {
+    SendMessage(WM_COMMANDHELP, 0, 0);
+    return TRUE;
+  }
   // Enter or Tab typed in the zoom box zooms the active view; Escape returns to it.
   CComboBox* combo = m_viewBar.GetZoomCombo();
   if (combo && msg->message == WM_KEYDOWN && msg->hwnd == combo->m_hWnd &&

@@ -40,6 +40,7 @@ constexpr UINT ID_INTERFACE_BAR = 32895;
 constexpr UINT ID_HELP_INDEX = 57666;
 constexpr UINT ID_HELP_FINDER = 57668;
 constexpr UINT ID_HELP_TOPIC_12 = 32829;
+constexpr UINT ID_HELP_CURRENT = 32861;
 // The window-state flag word answered to "AUT_WINFLAG".
 constexpr LRESULT kMainFrameWindowFlags = 0;
 
@@ -121,6 +122,8 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
 
  private:
   LRESULT OnHostProtocol(WPARAM what, LPARAM argument);
+  // F1: the active block window's help, without one the help index.
+  LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
   void OnZoomSelection();
   void ApplyZoom(const struct ZoomChoice& choice);
   void NextBlockWindow(bool previous);
@@ -146,6 +149,7 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   int m_progressRange = 0, m_progressStep = 1, m_progressPos = 0;
   int m_previousZoom = 0;
   UINT m_closeDocMessage = 0;
+  bool m_inHelp = false;
 };
 
 // The main window when it is the editor's main frame, else null.
