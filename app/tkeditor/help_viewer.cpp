@@ -16,7 +16,7 @@ bool ShowHelpTopic(const std::string& compiledHelpFile, const std::string& topic
         return false;
       }
     }
-    BSTR text = Utf8ToBstr(compiledHelpFile + "::" + topic);
+    BSTR text = tk::com::Utf8ToBstr(compiledHelpFile + "::" + topic);
     const HRESULT hr = viewer->ShowTopic(text);
     SysFreeString(text);
     return SUCCEEDED(hr);

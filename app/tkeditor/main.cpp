@@ -172,9 +172,10 @@ class CWindows : public IAppWindows {
     frame_->SetZoomCombo(zoom, false);
     frame_->onCloseDocument = [this](IFrameDocument& doc) { CloseDocument(doc); };
     frame_->onSaveWorkspace = [this] { StoreAllLayouts(); };
-    frame_->showHelpTopic = [this](const std::string& topic) {
+    frame_->showHelpTopic = [](const std::string& topic) {
       // No help viewer is installed with the editor yet: the request fails.
-      if (!ShowHelpTopic(app_.Settings().m_editor.GetCompiledHelpFile(), topic))
+      CTqEditorApp* app = TqEditorApp();
+      if (!app || !ShowHelpTopic(app->Settings().m_editor.GetCompiledHelpFile(), topic))
         std::fprintf(stderr, "tkeditor: not built yet: the help viewer (topic %s)\n", topic.c_str());
     };
     frame_->askShownToolbars = [this](std::array<int, 4>& shown) {

@@ -18,7 +18,7 @@ HRESULT g_answer = S_OK;
 class CTestViewer : public tk::com::ComObject<IHelpViewer> {
  public:
   HRESULT ShowTopic(BSTR helpText) override {
-    g_shown.push_back(BstrToUtf8(helpText));
+    g_shown.push_back(tk::com::BstrToUtf8(helpText));
     return g_answer;
   }
 };

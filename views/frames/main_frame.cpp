@@ -68,6 +68,8 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
       if (showHelpTopic) showHelpTopic(topic);
     });
   MapCommand(ID_HELP_CURRENT, [this] { OnCommandHelp(0, 0); });
+  // F1 (the help command of the accelerators).
+  MapCommand(ID_HELP, [this] { SendMessage(WM_COMMANDHELP, 0, 0); });
   MapCommand(ID_WINDOW_NEW, [this] {
     if (CTqMDIChildWnd* active = GetActiveBlockWindow())
       OpenBlockWindow(active->Document(), nullptr, active->GetMainViewKind());
@@ -529,12 +531,6 @@ LRESULT CMainFrame::OnCommandHelp(WPARAM wParam, LPARAM lParam) {
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   // An auto-repeated key runs no accelerator again.
   if (msg->message == WM_KEYDOWN && (static_cast<UINT>(msg->lParam) & kKeyRepeatBit)) return FALSE;
-  // F1 (without Shift, which is the context help) asks for help.
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 && !(GetKeyState(VK_SHIFT) & 0x8000) &&
-      !(GetKeyState(VK_CONTROL) & 0x8000)) {
-    SendMessage(WM_COMMANDHELP, 0, 0);
-    return TRUE;
-  }
   // Enter or Tab typed in the zoom box zooms the active view; Escape returns to it.
   CComboBox* combo = m_viewBar.GetZoomCombo();
   if (combo && msg->message == WM_KEYDOWN && msg->hwnd == combo->m_hWnd &&

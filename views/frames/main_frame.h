@@ -41,6 +41,7 @@ constexpr UINT ID_HELP_INDEX = 57666;
 constexpr UINT ID_HELP_FINDER = 57668;
 constexpr UINT ID_HELP_TOPIC_12 = 32829;
 constexpr UINT ID_HELP_CURRENT = 32861;
+constexpr UINT ID_HELP = 57670;
 // The window-state flag word answered to "AUT_WINFLAG".
 constexpr LRESULT kMainFrameWindowFlags = 0;
 
