@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/figures/gr_condition.h"
+#include "graphics/figures/gr_transition.h"
 #include "model/block.h"
 #include "model/step.h"
 #include "model/transition.h"
@@ -27,8 +28,21 @@ namespace chart_view_test {
 [[maybe_unused]] ::testing::Environment* const g_conditions =
     ::testing::AddGlobalTestEnvironment(new CConditionClassesEnvironment(PELMODEL_SERVER, "tk_views_chart"));
 
-void SavePicture(const CWnd& wnd, const std::string& name) {
-  const tk::ui::testing::Image pixels = tk::ui::testing::WindowPixels(wnd);
+// The window's pixels once painted, and unlike `before` when given.
+tk::ui::testing::Image PaintedPixels(const CWnd& wnd, const tk::ui::testing::Image* before = nullptr) {
+  // A window just shown has no pixels until the server painted it: its
+  // background is white, the corner black before.
+  tk::ui::testing::Image pixels;
+  EXPECT_TRUE(tk::ui::testing::PumpUntil([&] {
+    pixels = tk::ui::testing::WindowPixels(wnd);
+    return pixels.width > 0 && pixels.At(1, 1) != RGB(0, 0, 0) &&
+           (before == nullptr || pixels.pixels != before->pixels);
+  }));
+  return pixels;
+}
+
+void SavePicture(const CWnd& wnd, const std::string& name, const tk::ui::testing::Image* before = nullptr) {
+  const tk::ui::testing::Image pixels = PaintedPixels(wnd, before);
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.width, pixels.height);
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
@@ -119,10 +133,24 @@ TEST_F(ChartView, DrawsReferenceChartsAtThreeZoomsWithoutOverlaps) {
         EXPECT_FALSE(meet.IntersectRect(&ra, &rb) && meet.Width() > 1 && meet.Height() > 1)
             << a->GetModelObject()->GetType() << " and " << b->GetModelObject()->GetType() << " overlap";
       }
-      // A condition shows its network through its control.
+      // A condition shows its network through its control; a transition's
+      // condition draws its line to its transition's figure.
       const auto* condition = dynamic_cast<const CGrCondition*>(a);
       if (condition != nullptr) {
         EXPECT_NE(condition->GetControl(), nullptr);
+        CNode* owner = a->GetModelObject()->GetOwnerNode();
+        if (owner != nullptr && owner->GetType() == kTypeTransition) {
+          EXPECT_EQ(condition->GetTransitionFigure(), view->Core().GetGrObjOf(owner));
+        }
+      }
+      // A transition's name fits inside its figure, above what follows.
+      auto* transition = dynamic_cast<CGrTransition*>(shown[i]);
+      if (transition != nullptr) {
+        CClientDC dc(view.get());
+        view->Core().PrepareDC(dc.dc());
+        CRect number, name;
+        transition->GetTextRects(&dc.dc(), view->Core().GetDrawInfo(), number, name, TRUE);
+        EXPECT_LE(name.bottom, transition->GetBottom()) << "T" << transition->GetTransition()->GetNumber();
       }
     }
     for (int zoom : {100, 50, 200}) {
@@ -133,6 +161,24 @@ TEST_F(ChartView, DrawsReferenceChartsAtThreeZoomsWithoutOverlaps) {
       SavePicture(*view, std::string("chart_view_") + k.chart + "_" + std::to_string(zoom) + ".png");
     }
   }
+}
+
+// The overview shows one chain; showing an object of another chain switches
+// to that chain.
+TEST_F(ChartView, TheOverviewSwitchesToTheChainOfAnObjectShown) {
+  Open("chains", ITqView::kOverview);
+  CBlock* block = doc->GetBlock();
+  ASSERT_GE(block->GetChainCount(), 2u);
+  CNode* second = block->GetChain(1)->GetHead();
+  CNode* first = block->GetChain(0)->GetHead();
+  ASSERT_NE(view->Core().GetGrObjOf(first), nullptr);
+  EXPECT_EQ(view->Core().GetGrObjOf(second), nullptr);
+  const tk::ui::testing::Image before = PaintedPixels(*view);
+  view->Core().ShowOrSwitch(second);
+  EXPECT_NE(view->Core().GetGrObjOf(second), nullptr);
+  EXPECT_EQ(view->Core().GetGrObjOf(first), nullptr);
+  EXPECT_EQ(view->Core().Selection().GetCurrentObject(), second);
+  SavePicture(*view, "chart_view_chains_second.png", &before);
 }
 
 // A block of two chains (S1 T1 S2 T2 end, S3 T3 end); the single-chain view

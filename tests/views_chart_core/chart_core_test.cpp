@@ -224,6 +224,41 @@ TEST_F(ChartCore, ClicksAndKeysSendTheirSelectionModes) {
   EXPECT_TRUE(core->Selection().IsEmpty());
 }
 
+// The overview and the chain view show one chain at a time: an object of
+// another chain switches to it, none to the first.
+TEST_F(ChartCore, ShowingAnObjectOfAnotherChainSwitchesToIt) {
+  TwoChains();
+  for (int kind : {ITqView::kOverview, ITqView::kSingleChain}) {
+    SCOPED_TRACE(kind);
+    Open(kind);
+    Paint();
+    ASSERT_NE(core->GetGrObjOf(s1), nullptr);
+    EXPECT_EQ(core->GetGrObjOf(t3), nullptr);
+    core->ShowOrSwitch(t3);
+    Paint();
+    EXPECT_EQ(core->GetShownChainNode(), s3);
+    EXPECT_NE(core->GetGrObjOf(t3), nullptr);
+    EXPECT_EQ(core->GetGrObjOf(s1), nullptr);
+    EXPECT_EQ(Focus(), t3);
+    core->SetCurrentObject(nullptr);
+    Paint();
+    EXPECT_EQ(core->GetShownChainNode(), s1);
+    EXPECT_NE(core->GetGrObjOf(s1), nullptr);
+  }
+}
+
+// The view measures the figures' texts with its window's DC while it builds
+// them, whatever the drawing information holds at the time.
+TEST_F(ChartCore, BuildsWithTheWindowsMeasuringDC) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  const int measured = core->GetGrObjOf(t1)->GetHeight();
+  info.PopDC();
+  Open(ITqView::kSingleChain);
+  EXPECT_NEAR(core->GetGrObjOf(t1)->GetHeight(), measured, 4);
+  info.PushDC(measure.get());
+}
+
 TEST_F(ChartCore, PositionsRoundTrip) {
   TwoChains();
   Open();

@@ -34,9 +34,13 @@ void CTqView::AttachDocument(CModelDoc* doc, std::shared_ptr<CGrDrawInfo> info, 
   if (drawing.info == nullptr) drawing.info = m_info.get();
   CGrDrawInfo* drawInfo = drawing.info;
   CChartLayoutFigures::Conditions conditions;
-  conditions.create = [this](CKop* kop, int x, int y, CGrObj*,
+  // A transition condition is laid out with its transition's figure: the
+  // dotted line runs from there to the condition.
+  conditions.create = [this](CKop* kop, int x, int y, CGrObj* transition,
                              CGrDrawInfo* layoutInfo) -> std::unique_ptr<CGrObj> {
-    return std::make_unique<CGrCondition>(kop, x, y, layoutInfo, this, this);
+    auto figure = std::make_unique<CGrCondition>(kop, x, y, layoutInfo, this, this);
+    figure->SetTransitionFigure(transition);
+    return figure;
   };
   conditions.lineY = [](const CGrObj& figure) {
     return static_cast<const CGrCondition&>(figure).GetConnectionY();

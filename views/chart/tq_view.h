@@ -80,6 +80,7 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   bool IsKeyDown(unsigned virtualKey) override;
   CPoint GetCursorClient() override;
   void WithMeasureDC(const std::function<void(CDC&)>& work) override;
+  void UpdateWithHint(int hint) override { OnUpdate(nullptr, hint, nullptr); }
 
   CChartViewCore m_core;
   std::shared_ptr<CGrDrawInfo> m_info;

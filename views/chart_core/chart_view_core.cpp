@@ -10,6 +10,7 @@
 #include "model/model_doc.h"
 #include "model/node.h"
 #include "model/object.h"
+#include "model/takro_net.h"
 #include "model/tq_view.h"
 
 namespace {
@@ -33,10 +34,10 @@ constexpr unsigned kVkDown = 0x28;
 // Distance of an aligned figure from the window's edge, in units.
 constexpr int kAlignInset = 100;
 
-std::unique_ptr<CGridFactory> MakeBuilder(int kind, CModelDoc* doc) {
+std::unique_ptr<CGridFactory> MakeBuilder(int kind, CModelDoc* doc, CLObject* start = nullptr) {
   switch (kind) {
     case ITqView::kOverview:
-      return std::make_unique<CGridFactoryOverView>(doc, nullptr);
+      return std::make_unique<CGridFactoryOverView>(doc, nullptr, start);
     case ITqView::kStepDetail:
       return std::make_unique<CGridFactoryDetailView>(doc, nullptr);
     case ITqView::kPermanent:
@@ -44,7 +45,7 @@ std::unique_ptr<CGridFactory> MakeBuilder(int kind, CModelDoc* doc) {
     case ITqView::kOperandTable:
       return std::make_unique<CGridFactoryOpdView>(doc, nullptr);
     default:
-      return std::make_unique<CGridFactorySingleView>(doc, nullptr);
+      return std::make_unique<CGridFactorySingleView>(doc, nullptr, start);
   }
 }
 
@@ -105,8 +106,15 @@ bool CChartViewCore::RecalcLayout() {
     return true;
   }
   const CSize margins = m_coords.GetMargins();
-  const CRect extent =
-      m_builder->Build(margins.cx, margins.cy, m_drawing.info, m_showComments ? TRUE : FALSE);
+  // The figures measure their texts while they are built: with the window's
+  // DC in the view's mapping, else they take sizes that fit no text.
+  CRect extent;
+  m_window.WithMeasureDC([&](CDC& dc) {
+    CDCStateGuard keep(dc);
+    m_coords.PrepareDC(dc, false);
+    CGrPushDC pushed(*m_drawing.info, &dc);
+    extent = m_builder->Build(margins.cx, margins.cy, m_drawing.info, m_showComments ? TRUE : FALSE);
+  });
   ++m_builds;
   m_layoutDirty = false;
   m_coords.SetLayout(
@@ -648,7 +656,58 @@ CGrObj* CChartViewCore::FindGrObj(const CLObject* object) {
 }
 
 void CChartViewCore::ShowOrSwitch(CLObject* object) {
-  if (CGrObj* figure = GetGrObjOf(object)) ScrollToObject(figure, 0, true);
+  if (object == nullptr) return;
+  if (m_layoutDirty) RecalcLayout();
+  CGrObj* figure = GetGrObjOf(object);
+  if (figure != nullptr) {
+    const CRect client = m_coords.GetClientUnits();
+    const CRect rect(figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom());
+    CRect meet;
+    if (meet.IntersectRect(&client, &rect) && meet == rect) return;
+  }
+  // An object of a chain not shown: its chain comes, and the object is
+  // selected there (the selection set calls back here, which only scrolls).
+  if (figure == nullptr && !m_switching &&
+      (m_kind == ITqView::kOverview || m_kind == ITqView::kSingleChain)) {
+    m_switching = true;
+    SetCurrentObject(object);
+    figure = GetGrObjOf(object);
+    if (figure != nullptr) SelectFigure(figure, kSelectPlain);
+    m_switching = false;
+  }
+  if (figure != nullptr) ScrollToObject(figure, 0, true);
+}
+
+void CChartViewCore::SetCurrentObject(CLObject* object) {
+  if (m_kind != ITqView::kOverview && m_kind != ITqView::kSingleChain) return;
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  if (block == nullptr) return;
+  CNode* owner = object ? object->GetOwnerNode() : nullptr;
+  const int index = owner ? block->FindNetIndex(owner) : -1;
+  CTakroNet* chain = index >= 0 ? block->GetChain(static_cast<size_t>(index)) : nullptr;
+  CLObject* candidate = chain ? chain->GetHead() : nullptr;
+  if (candidate == nullptr) {
+    CTakroNet* first = block->GetChain(0);
+    candidate = first ? first->GetHead() : nullptr;
+    if (candidate == nullptr) return;
+  }
+  if (candidate->GetType() != kTypeStep) candidate = GetContextStep(candidate);
+  if (candidate == nullptr || candidate->GetType() != kTypeStep) return;
+  auto* node = static_cast<CNode*>(candidate);
+  if (node == m_shownChain) return;
+  m_shownChain = node;
+  m_selection->ClearSelection(false, false);
+  m_selection->SetCurrentObject(nullptr, false, false, false);
+  m_activeControl = nullptr;
+  m_whole.clear();
+  m_displayed.RemoveAll();
+  m_builder = MakeBuilder(m_kind, m_doc, node);
+  m_builder->SetLayoutFigures(&m_layoutFigures);
+  m_layoutDirty = true;
+  // The window updates through its hosting of the condition controls; a
+  // window without one leaves the update to the core.
+  m_window.UpdateWithHint(kHintDisplayOption);
+  if (m_layoutDirty) OnUpdate(kHintDisplayOption, nullptr);
 }
 
 void CChartViewCore::ShowModelObject(CLObject* object, int mode) {

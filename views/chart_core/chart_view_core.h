@@ -145,6 +145,12 @@ class CChartViewCore : public IStrategyView {
   // Selects the first node of the first chain (after a view switch).
   void SelectFirstStep();
   CGrObj* GetGrObjOf(const CLObject* object) const;
+  // The overview and the chain view show one chain: the object's chain
+  // becomes the shown one (none: the first chain). The other kinds show
+  // what they show.
+  void SetCurrentObject(CLObject* object);
+  // The head step of the chain shown; none before a chain was chosen.
+  CNode* GetShownChainNode() const { return m_shownChain; }
 
   // ---- positions
   void SavePosition(CViewPosition& position);
@@ -218,6 +224,8 @@ class CChartViewCore : public IStrategyView {
   int m_lastMode = -1;
   int m_selects = 0;
   CLObject* m_deferred = nullptr;
+  CNode* m_shownChain = nullptr;
+  bool m_switching = false;
   CGrObj* m_activeControl = nullptr;
   std::vector<const CGrObj*> m_whole;
 };
