@@ -254,6 +254,16 @@ TEST_F(ChartViewInput, KeysAndClicksThroughTheWindowSelectWithTheirModes) {
   EXPECT_EQ(Focus(), s1);
   EXPECT_EQ(idleTexts.back(), 0u);
 
+  // The zoom commands reach the view through the command routing, with
+  // their update.
+  view->Core().ZoomTo(100);
+  CCmdUI ui;
+  ui.m_nID = kCmdZoomIn;
+  EXPECT_TRUE(view->OnCmdMsg(kCmdZoomIn, CCmdTarget::Query::update, &ui));
+  EXPECT_TRUE(ui.enabled());
+  EXPECT_TRUE(view->Execute(kCmdZoomIn));
+  EXPECT_EQ(view->Core().Coordinates().GetZoom(), 120);
+
   // The position of the focus comes back after the view moved on.
   CViewPosition saved;
   view->Core().SavePosition(saved);

@@ -259,6 +259,61 @@ TEST_F(ChartCore, BuildsWithTheWindowsMeasuringDC) {
   info.PushDC(measure.get());
 }
 
+// The zoom commands with their states; a rectangle drawn in the
+// zoom-rectangle mode fills the window and ends the mode.
+TEST_F(ChartCore, ZoomCommandsAndTheZoomRectangle) {
+  TwoChains();
+  Open();
+  Paint();
+  CChartCommandState state;
+  ASSERT_TRUE(core->GetCommandState(kCmdZoomIn, state));
+  EXPECT_TRUE(state.enabled);
+  EXPECT_TRUE(core->ExecuteCommand(kCmdZoomIn));
+  EXPECT_EQ(core->Coordinates().GetZoom(), 120);
+  core->ExecuteCommand(kCmdZoomOut);
+  EXPECT_EQ(core->Coordinates().GetZoom(), 100);
+  core->ZoomTo(1000);
+  core->GetCommandState(kCmdZoomIn, state);
+  EXPECT_FALSE(state.enabled);
+  core->GetCommandState(kCmdZoomOut, state);
+  EXPECT_TRUE(state.enabled);
+  core->ZoomTo(100);
+  EXPECT_FALSE(core->ExecuteCommand(57600));
+
+  core->ExecuteCommand(kCmdZoomRect);
+  core->GetCommandState(kCmdZoomRect, state);
+  EXPECT_EQ(state.check, 1);
+  const int selects = core->GetSelectCount();
+  core->OnLButtonDown(Centre(s1), 0);
+  const CPoint from = Centre(s1);
+  core->OnLButtonUp(from + CPoint(200, 150), 0);  // a quarter of 800 x 600
+  EXPECT_EQ(core->Coordinates().GetZoom(), 400);
+  EXPECT_EQ(window.scroll, CPoint(from.x * 4, from.y * 4));
+  EXPECT_EQ(core->GetPreviousZoom(), 100);
+  EXPECT_EQ(core->GetSelectCount(), selects);  // the drag selects nothing
+  EXPECT_FALSE(core->IsZoomRectMode());
+  // Escape leaves the mode without a rectangle.
+  core->ExecuteCommand(kCmdZoomRect);
+  core->OnKeyDown(0x1B, 0);
+  EXPECT_FALSE(core->IsZoomRectMode());
+}
+
+// Comments shown is the view's option: the command builds the figures
+// without the block comment and checks its menu item.
+TEST_F(ChartCore, TheCommentsCommandTogglesTheViewOption) {
+  TwoChains();
+  Open();
+  CChartCommandState state;
+  core->GetCommandState(kCmdShowComments, state);
+  EXPECT_EQ(state.check, 1);
+  const int builds = core->GetBuildCount();
+  core->ExecuteCommand(kCmdShowComments);
+  EXPECT_EQ(core->GetBuildCount(), builds + 1);
+  core->GetCommandState(kCmdShowComments, state);
+  EXPECT_EQ(state.check, 0);
+  EXPECT_FALSE(core->GetShowComments());
+}
+
 TEST_F(ChartCore, PositionsRoundTrip) {
   TwoChains();
   Open();

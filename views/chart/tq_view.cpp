@@ -18,7 +18,17 @@ constexpr int kVkMenuDown = 0x12;
 
 }  // namespace
 
-CTqView::CTqView(int viewKind) : m_core(viewKind, *this) {}
+CTqView::CTqView(int viewKind) : m_core(viewKind, *this) {
+  for (UINT id : {kCmdZoomIn, kCmdZoomOut, kCmdShowComments, kCmdZoomRect}) {
+    MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
+    MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
+      CChartCommandState state;
+      m_core.GetCommandState(id, state);
+      ui->Enable(state.enabled ? TRUE : FALSE);
+      ui->SetCheck(state.check);
+    });
+  }
+}
 
 CTqView::~CTqView() {
   CTqView* self = this;

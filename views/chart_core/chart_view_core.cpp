@@ -31,6 +31,9 @@ constexpr unsigned kVkUp = 0x26;
 constexpr unsigned kVkRight = 0x27;
 constexpr unsigned kVkDown = 0x28;
 
+// The least width and height of the rectangle to zoom into, in pixels.
+constexpr int kZoomRectLeast = 32;
+
 // Distance of an aligned figure from the window's edge, in units.
 constexpr int kAlignInset = 100;
 
@@ -272,6 +275,69 @@ bool CChartViewCore::ZoomToText(const std::string& text) {
   return true;
 }
 
+void CChartViewCore::ZoomToRect(CRect device) {
+  device.NormalizeRect();
+  const CSize client = m_window.GetClientSize();
+  if (device.Width() <= 0 || device.Height() <= 0 || client.cx <= 0 || client.cy <= 0) return;
+  const int old = m_coords.GetZoom();
+  const long long wanted =
+      std::min(1LL * old * client.cx / device.Width(), 1LL * old * client.cy / device.Height());
+  m_previousZoom = old;
+  m_autoFit = false;
+  const CPoint scroll = m_window.GetScrollPixels();
+  ZoomTo(static_cast<int>(std::min<long long>(wanted, m_coords.GetMaxZoom())));
+  const int now = m_coords.GetZoom();
+  if (now == old) return;
+  m_window.ScrollToPixels(CPoint(static_cast<int>(1LL * (device.left + scroll.x) * now / old),
+                                 static_cast<int>(1LL * (device.top + scroll.y) * now / old)));
+  OnScrolled();
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+bool CChartViewCore::ExecuteCommand(UINT id) {
+  switch (id) {
+    case kCmdZoomIn:
+      ZoomIn();
+      return true;
+    case kCmdZoomOut:
+      ZoomOut();
+      return true;
+    case kCmdShowComments:
+      m_showComments = !m_showComments;
+      OnUpdate(kHintDisplayOption, nullptr);
+      return true;
+    case kCmdZoomRect:
+      m_zoomRectMode = !m_zoomRectMode;
+      m_zoomRectTracking = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
+  state = CChartCommandState();
+  switch (id) {
+    case kCmdZoomIn:
+      state.enabled = m_coords.CanZoomIn();
+      return true;
+    case kCmdZoomOut:
+      state.enabled = m_coords.CanZoomOut();
+      return true;
+    case kCmdShowComments:
+      state.enabled = m_doc != nullptr;
+      state.check = m_showComments ? 1 : 0;
+      return true;
+    case kCmdZoomRect:
+      state.enabled = m_builder != nullptr;
+      state.check = m_zoomRectMode ? 1 : 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
 // ---- selection, keys and mouse ----------------------------------------------------------
 
 CGrObj* CChartViewCore::GetFocusFigure() {
@@ -434,6 +500,7 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
       return;
     case kVkEscapeKey:
       SelectFigure(nullptr, kSelectPlain);
+      m_zoomRectMode = m_zoomRectTracking = false;
       return;
     case kVkSpace:
       if (CGrObj* focus = GetFocusFigure(); focus && !IsActiveControl(focus))
@@ -485,6 +552,11 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
 
 void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
   m_window.SetIdleText(0);
+  if (m_zoomRectMode) {
+    m_zoomRectTracking = true;
+    m_zoomRectStart = device;
+    return;
+  }
   CGrObj* figure = HitTest(device, true);
   if (!EndTextEdit(true, 0)) return;
   const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
@@ -502,6 +574,17 @@ void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
 }
 
 void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
+  if (m_zoomRectMode) {
+    // One rectangle, at least as large as the tracker's least size.
+    if (!m_zoomRectTracking) return;
+    m_zoomRectMode = m_zoomRectTracking = false;
+    CRect rect(m_zoomRectStart, device);
+    rect.NormalizeRect();
+    rect.right = std::max<LONG>(rect.right, rect.left + kZoomRectLeast);
+    rect.bottom = std::max<LONG>(rect.bottom, rect.top + kZoomRectLeast);
+    ZoomToRect(rect);
+    return;
+  }
   if (m_layoutDirty) return;
   CGrObj* figure = HitTest(device, true);
   if (figure == nullptr) return;

@@ -45,6 +45,20 @@ enum ChartSelectMode : int {
   kSelectDeferred = 0x100000,
 };
 
+// The view's commands the core runs and gives the state of.
+enum ChartCommand : UINT {
+  kCmdZoomIn = 32811,
+  kCmdZoomOut = 32812,
+  kCmdShowComments = 32815,
+  kCmdZoomRect = 32897,
+};
+
+// The state of a command for its menu item or tool button.
+struct CChartCommandState {
+  bool enabled = false;
+  int check = 0;
+};
+
 // Modifier bits of keys and buttons.
 enum ChartModifier : unsigned { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
 
@@ -122,6 +136,18 @@ class CChartViewCore : public IStrategyView {
   void SetAutoFit(bool on) { m_autoFit = on; }
   // The previous zoom the zoom dialog returns to.
   int GetPreviousZoom() const { return m_previousZoom; }
+  // Zooms so that a rectangle of client pixels fills the window, its
+  // top-left corner at the window's.
+  void ZoomToRect(CRect device);
+  // While on, the next left-button drag draws the rectangle to zoom into.
+  bool IsZoomRectMode() const { return m_zoomRectMode; }
+
+  // ---- commands
+  // Runs one of the ChartCommand ids; false for another id.
+  bool ExecuteCommand(UINT id);
+  // The state of one of them; false for another id.
+  bool GetCommandState(UINT id, CChartCommandState& state) const;
+  bool GetShowComments() const { return m_showComments; }
 
   // ---- selection, keys and mouse
   CViewSelSet& Selection() { return *m_selection; }
@@ -226,6 +252,9 @@ class CChartViewCore : public IStrategyView {
   CLObject* m_deferred = nullptr;
   CNode* m_shownChain = nullptr;
   bool m_switching = false;
+  bool m_zoomRectMode = false;
+  bool m_zoomRectTracking = false;
+  CPoint m_zoomRectStart;
   CGrObj* m_activeControl = nullptr;
   std::vector<const CGrObj*> m_whole;
 };
