@@ -194,6 +194,7 @@ class ChartViewInput : public ChartView {
     t1->SetNumber(1, FALSE);
     s2 = static_cast<CStep*>(t1->AppendSuccessor());
     s2->SetNumber(2, FALSE);
+    s2->SetName("Second");
     auto* t2 = static_cast<CTransition*>(s2->AppendSuccessor());
     t2->SetNumber(2, FALSE);
     t2->AppendChainEnd();
@@ -202,11 +203,20 @@ class ChartViewInput : public ChartView {
     static_cast<CTransition*>(s3->AppendSuccessor())->SetNumber(3, FALSE);
     MakeView(ITqView::kSingleChain);
   }
-  void Click(const CLObject* object) {
+  CPoint CentreOf(const CLObject* object) {
     CGrObj* f = view->Core().GetGrObjOf(object);
-    ASSERT_NE(f, nullptr);
-    const CPoint p = view->Core().Coordinates().LogicalToDevice(
+    if (f == nullptr) return CPoint(-1, -1);
+    return view->Core().Coordinates().LogicalToDevice(
         CPoint((f->GetLeft() + f->GetRight()) / 2, (f->GetTop() + f->GetBottom()) / 2));
+  }
+  void Move(const CLObject* object) {
+    const CPoint p = CentreOf(object);
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    Pump();
+  }
+  void Click(const CLObject* object) {
+    ASSERT_NE(view->Core().GetGrObjOf(object), nullptr);
+    const CPoint p = CentreOf(object);
     view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
     view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     Pump();
@@ -263,6 +273,36 @@ TEST_F(ChartViewInput, KeysAndClicksThroughTheWindowSelectWithTheirModes) {
   EXPECT_TRUE(ui.enabled());
   EXPECT_TRUE(view->Execute(kCmdZoomIn));
   EXPECT_EQ(view->Core().Coordinates().GetZoom(), 120);
+
+  // The pointer over a figure: its tooltip; in the zoom-rectangle mode
+  // the cross.
+  Move(s2);
+  EXPECT_EQ(view->GetToolTipText().rfind("S2 / ", 0), 0u) << view->GetToolTipText();
+  EXPECT_EQ(tk::ui::testing::WindowToolTip(*view), view->GetToolTipText());
+  Move(t1);
+  EXPECT_EQ(tk::ui::testing::WindowToolTip(*view).rfind("T1 / ", 0), 0u);
+  view->Execute(kCmdZoomRect);
+  EXPECT_TRUE(tk::ui::testing::AskCursor(*view, CentreOf(s2)));
+  EXPECT_EQ(::GetCursor(), ::LoadCursor(IDC_CROSS));
+  view->Execute(kCmdZoomRect);
+
+  // The right button on an unselected figure selects it as a click.
+  const CPoint p = CentreOf(s2);
+  view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+  Pump();
+  EXPECT_EQ(view->Core().GetLastSelectMode(), 64);
+  EXPECT_EQ(Focus(), s2);
+  // Go-to: numbers, and a step's name searched as text; nothing found
+  // leaves the focus.
+  EXPECT_EQ(view->GoTo("T1"), t1);
+  EXPECT_EQ(Focus(), t1);
+  CLObject* named = view->GoTo("Second");
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->GetOwnerNode(), s2);
+  EXPECT_EQ(Focus(), named);
+  EXPECT_EQ(view->GoTo("S77"), nullptr);
+  EXPECT_EQ(Focus(), named);
+  Click(s1);
 
   // The position of the focus comes back after the view moved on.
   CViewPosition saved;

@@ -314,6 +314,70 @@ TEST_F(ChartCore, TheCommentsCommandTogglesTheViewOption) {
   EXPECT_FALSE(core->GetShowComments());
 }
 
+// The right button keeps a selection it hits (the context menu acts on
+// it); elsewhere it selects as a click, with nothing left deferred.
+TEST_F(ChartCore, TheRightButtonKeepsTheSelectionItHits) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  core->OnLButtonDown(Centre(s1), 0);
+  window.keys = {kCtrl};
+  core->OnLButtonDown(Centre(s2), kModCtrl);
+  core->OnLButtonUp(Centre(s2), kModCtrl);
+  window.keys.clear();
+  ASSERT_TRUE(core->Selection().Contains(core->GetGrObjOf(s1)));
+  ASSERT_TRUE(core->Selection().Contains(core->GetGrObjOf(s2)));
+  const int selects = core->GetSelectCount();
+  core->OnRButtonDown(Centre(s2), 0);
+  EXPECT_EQ(core->GetSelectCount(), selects);
+  EXPECT_TRUE(core->Selection().Contains(core->GetGrObjOf(s1)));
+  // With Shift or Ctrl an unselected figure is left alone.
+  core->OnRButtonDown(Centre(t1), kModShift);
+  EXPECT_EQ(core->GetSelectCount(), selects);
+  core->OnRButtonDown(Centre(t1), 0);
+  EXPECT_EQ(core->GetLastSelectMode(), 64);
+  EXPECT_EQ(Focus(), t1);
+  EXPECT_FALSE(core->Selection().Contains(core->GetGrObjOf(s1)));
+  core->OnLButtonUp(Centre(t1), 0);  // a left release after it applies nothing deferred
+  EXPECT_EQ(core->GetLastSelectMode(), 64);
+}
+
+// Cursors and tooltips by what lies under the pointer.
+TEST_F(ChartCore, CursorsAndTooltipsFollowTheFigureUnderThePointer) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  EXPECT_EQ(core->CursorAt(CPoint(2, 2)), kCursorDefault);
+  EXPECT_EQ(core->CursorAt(CPoint(-5, 10)), kCursorDefault);
+  EXPECT_EQ(core->CursorAt(Centre(t1->GetCondition())), kCursorKept);
+  EXPECT_EQ(core->ToolTipAt(CPoint(2, 2)), "");
+  EXPECT_EQ(core->ToolTipAt(Centre(s2)).rfind("S2 / ", 0), 0u) << core->ToolTipAt(Centre(s2));
+  core->ExecuteCommand(kCmdZoomRect);
+  EXPECT_EQ(core->CursorAt(Centre(s2)), kCursorCross);
+}
+
+// Go-to by step and transition numbers, across chains.
+TEST_F(ChartCore, GoToFindsStepsAndTransitionsByNumber) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  const struct {
+    const char* text;
+    CLObject* found;
+  } cases[] = {{"s2", s2},      {"S2", s2},     {"T1", t1},   {"t3", t3},
+               {"S9", nullptr}, {"S", nullptr}, {"", nullptr}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(core->FindGoToObject(c.text, nullptr), c.found) << c.text;
+  }
+  ASSERT_TRUE(core->GoToObject(t3));
+  EXPECT_EQ(core->GetShownChainNode(), s3);
+  EXPECT_EQ(Focus(), t3);
+  EXPECT_EQ(core->GoToStepNumber(1), s1);
+  EXPECT_EQ(Focus(), s1);
+  EXPECT_EQ(core->GoToStepNumber(42), nullptr);
+  EXPECT_EQ(Focus(), s1);
+}
+
 TEST_F(ChartCore, PositionsRoundTrip) {
   TwoChains();
   Open();

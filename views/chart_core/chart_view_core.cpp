@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "graphics/figures/gr_draw_info.h"
 #include "graphics/figures/gr_obj.h"
@@ -11,6 +12,7 @@
 #include "model/node.h"
 #include "model/object.h"
 #include "model/takro_net.h"
+#include "model/text_search.h"
 #include "model/tq_view.h"
 
 namespace {
@@ -593,6 +595,89 @@ void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
     m_deferred = nullptr;
     if (deferred != nullptr) SelectFigure(deferred, kSelectDeferred);
   }
+}
+
+void CChartViewCore::OnRButtonDown(CPoint device, unsigned modifiers) {
+  if (m_zoomRectMode) return;
+  CGrObj* figure = HitTest(device, true);
+  if (figure != nullptr && m_selection->Contains(figure)) return;
+  if ((modifiers & (kModShift | kModCtrl)) != 0) return;
+  OnLButtonDown(device, modifiers);
+  // No release follows for the left button: nothing stays deferred.
+  m_deferred = nullptr;
+}
+
+ChartCursor CChartViewCore::CursorAt(CPoint device) {
+  if (m_zoomRectMode) return kCursorCross;
+  const CSize client = m_window.GetClientSize();
+  if (device.x < 0 || device.y < 0 || device.x >= client.cx || device.y >= client.cy) return kCursorDefault;
+  CGrObj* figure = HitTest(device, true);
+  if (figure == nullptr || m_drawing.info == nullptr) return kCursorDefault;
+  const CLObject* object = figure->GetModelObject();
+  if (object != nullptr && object->GetType() == kTypeCondition) return kCursorKept;
+  const CPoint units = m_coords.DeviceToLogical(device);
+  bool overText = false;
+  m_window.WithMeasureDC([&](CDC& dc) {
+    CDCStateGuard keep(dc);
+    m_coords.PrepareDC(dc, false);
+    CGrPushDC pushed(*m_drawing.info, &dc);
+    overText = figure->IsEditablePointAt(&dc, m_drawing.info, units.x, units.y) != FALSE;
+  });
+  return overText ? kCursorIBeam : kCursorDefault;
+}
+
+std::string CChartViewCore::ToolTipAt(CPoint device) {
+  std::string text;
+  CGrObj* figure = HitTest(device, true);
+  if (figure == nullptr) return text;
+  const CPoint units = m_coords.DeviceToLogical(device);
+  figure->GetToolTipText(text, m_doc, units.x, units.y);
+  return text;
+}
+
+CLObject* CChartViewCore::FindGoToObject(const std::string& text, ITqView* view) {
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  if (block == nullptr || text.empty()) return nullptr;
+  const char first = text[0];
+  const int kind = (first == 'S' || first == 's') ? 0 : (first == 'T' || first == 't') ? 1 : -1;
+  if (kind >= 0 && text.size() > 1 &&
+      std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const int number = std::atoi(text.c_str() + 1);
+    if (number > 0 && text.size() <= 10) return block->FindNode(kind, number);
+  }
+  CTextSearch search(m_doc);
+  search.SetScope(kScopeAll);
+  search.SetDirection(1);
+  search.SetMatchCase(FALSE);
+  search.SetWholeWord(FALSE);
+  search.SetPattern(text);
+  search.Attach(view);
+  search.BuildObjectList();
+  CLObject* object = search.Start();
+  // Down from the active object; a wrap at the end goes on at the first.
+  for (int round = 0; round < 3; ++round) {
+    const int code = search.FindNext(object);
+    if (code == kSearchFound) return object;
+    if (code != kSearchWrappedDown) break;
+  }
+  return nullptr;
+}
+
+bool CChartViewCore::GoToObject(CLObject* object) {
+  if (object == nullptr) return false;
+  if (m_layoutDirty) RecalcLayout();
+  if (GetGrObjOf(object) == nullptr) SetCurrentObject(object);
+  CGrObj* figure = GetGrObjOf(object);
+  if (figure == nullptr) return false;
+  ShowModelObject(object, 0);
+  SelectFigure(figure, kSelectPlain);
+  return true;
+}
+
+CLObject* CChartViewCore::GoToStepNumber(int number) {
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  CLObject* step = block && number > 0 ? block->FindNode(0, number) : nullptr;
+  return GoToObject(step) ? step : nullptr;
 }
 
 int CChartViewCore::OnMouseWheel(int delta) { return m_coords.AddWheelDelta(delta); }

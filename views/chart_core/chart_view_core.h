@@ -23,6 +23,7 @@
 class CGrDrawInfo;
 class CModelDoc;
 class CNode;
+class ITqView;
 
 // The update hints of the document's view updates.
 enum ChartHint : int {
@@ -57,6 +58,14 @@ enum ChartCommand : UINT {
 struct CChartCommandState {
   bool enabled = false;
   int check = 0;
+};
+
+// The cursor a point of the view asks for.
+enum ChartCursor : int {
+  kCursorDefault = 0,  // the window's own
+  kCursorCross,        // zoom rectangle
+  kCursorIBeam,        // over a text that edits in place
+  kCursorKept,         // a condition: its control sets its own
 };
 
 // Modifier bits of keys and buttons.
@@ -162,6 +171,21 @@ class CChartViewCore : public IStrategyView {
   void OnKeyDown(unsigned virtualKey, unsigned modifiers);
   void OnLButtonDown(CPoint device, unsigned modifiers);
   void OnLButtonUp(CPoint device, unsigned modifiers);
+  // The right button: a selected figure keeps the selection (for the
+  // context menu), anything else is a left press without a drag.
+  void OnRButtonDown(CPoint device, unsigned modifiers);
+  // The cursor over a point of the client area.
+  ChartCursor CursorAt(CPoint device);
+  // The tooltip of the figure under a point ("" over none).
+  std::string ToolTipAt(CPoint device);
+  // The object a go-to entry names: "S12" the step 12, "T3" the transition
+  // 3 (either letter in either case), any other text searched as text from
+  // the active object of `view`; none when nothing matches.
+  CLObject* FindGoToObject(const std::string& text, ITqView* view);
+  // Shows and selects an object found (mode 0); false without its figure.
+  bool GoToObject(CLObject* object);
+  // The step with a number, shown and selected; none without one.
+  CLObject* GoToStepNumber(int number);
   // The wheel: the lines to scroll (positive up).
   int OnMouseWheel(int delta);
   // Scrolls the figure into view with an alignment (0 centre, 1 top,
