@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "edit/commands/cmd_change.h"
 #include "graphics/figures.h"
 #include "model/block.h"
 #include "model/tq_view.h"
@@ -376,6 +377,37 @@ TEST_F(ChartCore, GoToFindsStepsAndTransitionsByNumber) {
   EXPECT_EQ(Focus(), s1);
   EXPECT_EQ(core->GoToStepNumber(42), nullptr);
   EXPECT_EQ(Focus(), s1);
+}
+
+// An edit through a command repaints through the command's update hint;
+// its undo draws the same picture as before, call for call.
+TEST_F(ChartCore, AnUndoneEditDrawsTheSamePictureAgain) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  const auto picture = [&] {
+    CRecordingDC dc;
+    core->PrepareDC(dc);
+    core->Draw(dc);
+    return figtest::Ops(dc);
+  };
+  const std::vector<std::string> before = picture();
+  const int builds = core->GetBuildCount();
+  for (int mask : {int{CCmdChangeStep::kName}, CCmdChangeStep::kName | CCmdChangeStep::kComment}) {
+    SCOPED_TRACE(mask);
+    CCmdChangeStep change(&doc, mask);
+    change.SetTarget(s2);
+    change.SetFromText("Renamed", mask);
+    ASSERT_NE(change.Do(nullptr), 0);
+    const int invalidations = window.invalidations;
+    core->OnUpdate(change.GetUpdateHint(), s2);
+    EXPECT_GT(window.invalidations, invalidations);
+    EXPECT_NE(picture(), before);
+    change.Undo(nullptr);
+    core->OnUpdate(change.GetUpdateHint(), s2);
+    EXPECT_EQ(picture(), before);
+  }
+  // The name repaints (hint 1), the comment builds (hint 2).
+  EXPECT_EQ(core->GetBuildCount(), builds + 2);
 }
 
 TEST_F(ChartCore, PositionsRoundTrip) {
