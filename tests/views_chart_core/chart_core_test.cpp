@@ -9,6 +9,7 @@
 #include <string>
 
 #include "edit/commands/cmd_change.h"
+#include "edit/commands/cmd_delete.h"
 #include "graphics/figures.h"
 #include "model/block.h"
 #include "model/tq_view.h"
@@ -32,6 +33,7 @@ class ChartCore : public laytest::LayoutTest {
   void SetUp() override {
     LayoutTest::SetUp();
     doc.figures = &chart;
+    doc.deleteCommands = &deletes;
     measure = figtest::ChartRecorder();
     info.PushDC(measure.get());
   }
@@ -39,6 +41,7 @@ class ChartCore : public laytest::LayoutTest {
     core.reset();
     info.PopDC();
     doc.figures = nullptr;
+    doc.deleteCommands = nullptr;
     LayoutTest::TearDown();
   }
   // Two chains: S1 T1 S2 T2 end, and S3 T3 end; the view shows the first.
@@ -76,6 +79,7 @@ class ChartCore : public laytest::LayoutTest {
   CLObject* Focus() { return core->Selection().GetCurrentObject(); }
 
   CChartFigureFactory chart;
+  CEditDeleteCommands deletes;
   std::unique_ptr<CRecordingDC> measure;
   FakeWindow window;
   std::unique_ptr<CChartViewCore> core;
@@ -408,6 +412,36 @@ TEST_F(ChartCore, AnUndoneEditDrawsTheSamePictureAgain) {
   }
   // The name repaints (hint 1), the comment builds (hint 2).
   EXPECT_EQ(core->GetBuildCount(), builds + 2);
+}
+
+// Delete: refused with a beep and the status text when the selection
+// cannot go; else its delete command runs and the view shows the chain
+// without it.
+TEST_F(ChartCore, DeleteRunsTheSelectionsDeleteCommand) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  CChartCommandState state;
+  core->GetCommandState(kCmdDelete, state);
+  EXPECT_FALSE(state.enabled);
+  core->OnKeyDown(0x2E, 0);
+  ASSERT_EQ(window.beeps.size(), 1u);
+  EXPECT_EQ(window.beeps.back(), kBeepRefused);
+  EXPECT_EQ(window.idle, IDS_DELETE_REFUSED);
+
+  core->OnLButtonDown(Centre(s2), 0);
+  window.keys = {kShift};
+  core->OnKeyDown(0x28, kModShift);  // S2 and T2
+  window.keys.clear();
+  core->GetCommandState(kCmdDelete, state);
+  ASSERT_TRUE(state.enabled);
+  const int builds = core->GetBuildCount();
+  core->OnKeyDown(0x2E, 0);
+  EXPECT_EQ(window.beeps.size(), 1u);
+  EXPECT_EQ(doc.GetBlock()->FindNode(0, 2), nullptr);
+  EXPECT_EQ(core->GetBuildCount(), builds + 1);
+  EXPECT_EQ(core->GetGrObjOf(t2), nullptr);
+  Paint();
 }
 
 TEST_F(ChartCore, PositionsRoundTrip) {

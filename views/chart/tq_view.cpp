@@ -22,7 +22,7 @@ constexpr LONG kErrGoToNothing = 1102;
 }  // namespace
 
 CTqView::CTqView(int viewKind) : m_core(viewKind, *this) {
-  for (UINT id : {kCmdZoomIn, kCmdZoomOut, kCmdShowComments, kCmdZoomRect}) {
+  for (UINT id : {kCmdZoomIn, kCmdZoomOut, kCmdShowComments, kCmdZoomRect, kCmdDelete}) {
     MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
     MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
       CChartCommandState state;

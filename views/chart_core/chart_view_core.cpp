@@ -32,6 +32,7 @@ constexpr unsigned kVkLeft = 0x25;
 constexpr unsigned kVkUp = 0x26;
 constexpr unsigned kVkRight = 0x27;
 constexpr unsigned kVkDown = 0x28;
+constexpr unsigned kVkDelete = 0x2E;
 
 // The least width and height of the rectangle to zoom into, in pixels.
 constexpr int kZoomRectLeast = 32;
@@ -313,9 +314,27 @@ bool CChartViewCore::ExecuteCommand(UINT id) {
       m_zoomRectMode = !m_zoomRectMode;
       m_zoomRectTracking = false;
       return true;
+    case kCmdDelete:
+      DeleteSelection();
+      return true;
     default:
       return false;
   }
+}
+
+bool CChartViewCore::DeleteSelection() {
+  if (m_doc == nullptr || m_selection->IsEmpty() || !m_selection->CanDelete()) {
+    m_window.Beep(kBeepRefused);
+    m_window.SetIdleText(IDS_DELETE_REFUSED);
+    return false;
+  }
+  const int builds = m_builds;
+  if (m_selection->Delete(m_doc) == 0) return false;
+  // Every view updates; this one builds at once when the document did not
+  // update it, as its figures may show what the delete took away.
+  m_doc->Services().Notices().UpdateAllViews();
+  if (m_builds == builds) OnUpdate(kHintModelChanged, nullptr);
+  return true;
 }
 
 bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
@@ -334,6 +353,9 @@ bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
     case kCmdZoomRect:
       state.enabled = m_builder != nullptr;
       state.check = m_zoomRectMode ? 1 : 0;
+      return true;
+    case kCmdDelete:
+      state.enabled = m_doc != nullptr && !m_selection->IsEmpty() && m_selection->CanDelete();
       return true;
     default:
       return false;
@@ -503,6 +525,9 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
     case kVkEscapeKey:
       SelectFigure(nullptr, kSelectPlain);
       m_zoomRectMode = m_zoomRectTracking = false;
+      return;
+    case kVkDelete:
+      ExecuteCommand(kCmdDelete);
       return;
     case kVkSpace:
       if (CGrObj* focus = GetFocusFigure(); focus && !IsActiveControl(focus))

@@ -52,6 +52,7 @@ enum ChartCommand : UINT {
   kCmdZoomOut = 32812,
   kCmdShowComments = 32815,
   kCmdZoomRect = 32897,
+  kCmdDelete = 32783,
 };
 
 // The state of a command for its menu item or tool button.
@@ -157,6 +158,9 @@ class CChartViewCore : public IStrategyView {
   // The state of one of them; false for another id.
   bool GetCommandState(UINT id, CChartCommandState& state) const;
   bool GetShowComments() const { return m_showComments; }
+  // The selection's delete command, run and every view updated; refused
+  // (a beep and the status text) when the selection cannot be deleted.
+  bool DeleteSelection();
 
   // ---- selection, keys and mouse
   CViewSelSet& Selection() { return *m_selection; }

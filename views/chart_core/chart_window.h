@@ -59,3 +59,5 @@ inline constexpr UINT kBeepQuestion = 0x20;  // MB_ICONQUESTION: a click or key 
 // Status bar idle texts of the zoom: the device limit and the logical limit cut it.
 inline constexpr UINT IDS_ZOOM_LOGICAL_LIMIT = 50148;
 inline constexpr UINT IDS_ZOOM_DEVICE_LIMIT = 50149;
+// Status bar idle text of a delete the selection does not allow.
+inline constexpr UINT IDS_DELETE_REFUSED = 50145;
