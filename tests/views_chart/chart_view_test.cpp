@@ -115,7 +115,8 @@ TEST_F(ChartView, DrawsReferenceChartsAtThreeZoomsWithoutOverlaps) {
     int kind;
   };
   for (const Case& k : {Case{"conditions", ITqView::kSingleChain}, Case{"jumps", ITqView::kSingleChain},
-                        Case{"chains", ITqView::kOverview}, Case{"actions", ITqView::kSingleChain}}) {
+                        Case{"chains", ITqView::kOverview}, Case{"actions", ITqView::kSingleChain},
+                        Case{"actions", ITqView::kStepDetail}}) {
     SCOPED_TRACE(k.chart);
     view.reset();
     SetActiveModelDoc(nullptr);
@@ -158,7 +159,8 @@ TEST_F(ChartView, DrawsReferenceChartsAtThreeZoomsWithoutOverlaps) {
       view->Invalidate();
       Pump();
       EXPECT_EQ(view->Core().Coordinates().GetZoom(), zoom);
-      SavePicture(*view, std::string("chart_view_") + k.chart + "_" + std::to_string(zoom) + ".png");
+      const std::string kind = k.kind == ITqView::kStepDetail ? "_detail" : "";
+      SavePicture(*view, std::string("chart_view_") + k.chart + kind + "_" + std::to_string(zoom) + ".png");
     }
   }
 }

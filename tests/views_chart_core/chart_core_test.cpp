@@ -252,6 +252,26 @@ TEST_F(ChartCore, ShowingAnObjectOfAnotherChainSwitchesToIt) {
   }
 }
 
+// The step detail view shows the first step until it is given another;
+// an object of another step brings that step.
+TEST_F(ChartCore, TheStepDetailViewShowsOneStep) {
+  TwoChains();
+  Open(ITqView::kStepDetail);
+  Paint();
+  EXPECT_EQ(core->GetShownChainNode(), s1);
+  EXPECT_NE(core->GetGrObjOf(s1), nullptr);
+  EXPECT_EQ(core->GetGrObjOf(s2), nullptr);
+  EXPECT_EQ(Focus(), s1);
+  core->SetCurrentObject(t2);  // a transition: the step above it
+  Paint();
+  EXPECT_EQ(core->GetShownChainNode(), s2);
+  EXPECT_NE(core->GetGrObjOf(s2), nullptr);
+  EXPECT_EQ(core->GetGrObjOf(s1), nullptr);
+  EXPECT_EQ(Focus(), s2);
+  core->ShowOrSwitch(s3);
+  EXPECT_EQ(core->GetShownChainNode(), s3);
+}
+
 // The view measures the figures' texts with its window's DC while it builds
 // them, whatever the drawing information holds at the time.
 TEST_F(ChartCore, BuildsWithTheWindowsMeasuringDC) {
@@ -345,6 +365,27 @@ TEST_F(ChartCore, TheRightButtonKeepsTheSelectionItHits) {
   EXPECT_FALSE(core->Selection().Contains(core->GetGrObjOf(s1)));
   core->OnLButtonUp(Centre(t1), 0);  // a left release after it applies nothing deferred
   EXPECT_EQ(core->GetLastSelectMode(), 64);
+}
+
+// The context menu by the selection, at the pointer or, from the
+// keyboard, at the first selected figure.
+TEST_F(ChartCore, TheContextMenuFollowsTheSelection) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  core->Selection().ClearSelection(false, false);
+  EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).menuId, 167u);
+  EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).at, CPoint(30, 40));
+  core->OnLButtonDown(Centre(t1->GetCondition()), 0);
+  EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).menuId, 207u);
+  core->OnLButtonDown(Centre(s2), 0);
+  const CChartViewCore::CContextMenu menu = core->GetContextMenu(CPoint(-1, -1));
+  EXPECT_EQ(menu.menuId, 164u);
+  CGrObj* f = core->GetGrObjOf(s2);
+  EXPECT_EQ(menu.at, core->Coordinates().LogicalToDevice(CPoint(f->GetLeft(), f->GetTop())));
+  EXPECT_EQ(core->GetContextMenu(CPoint(5000, -20)).at, CPoint(799, 0));  // inside the client area
+  core->ExecuteCommand(kCmdZoomRect);
+  EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).menuId, 0u);
 }
 
 // Cursors and tooltips by what lies under the pointer.

@@ -6,6 +6,7 @@
 #include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_draw_info.h"
 #include "platform/draw/targets.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
 
@@ -193,6 +194,19 @@ void CTqView::OnRButtonDown(UINT flags, CPoint point) {
   SetFocus();
   m_core.OnRButtonDown(point, Modifiers());
   CZemView::OnRButtonDown(flags, point);
+}
+
+void CTqView::OnContextMenu(CWnd*, CPoint screenPoint) {
+  CPoint device = screenPoint;
+  if (screenPoint.x != -1 || screenPoint.y != -1) ScreenToClient(&device);
+  const CChartViewCore::CContextMenu menu = m_core.GetContextMenu(device);
+  if (menu.menuId == 0) return;
+  // A language without the menu shows none.
+  CMenu popup;
+  if (!popup.LoadPopupMenu(menu.menuId)) return;
+  CPoint at = menu.at;
+  ClientToScreen(&at);
+  popup.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, this);
 }
 
 void CTqView::OnMouseMove(UINT flags, CPoint point) {

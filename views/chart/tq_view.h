@@ -65,6 +65,7 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
   void OnRButtonDown(UINT flags, CPoint point) override;
+  void OnContextMenu(CWnd* wnd, CPoint screenPoint) override;
   void OnMouseMove(UINT flags, CPoint point) override;
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;

@@ -34,6 +34,11 @@ constexpr unsigned kVkRight = 0x27;
 constexpr unsigned kVkDown = 0x28;
 constexpr unsigned kVkDelete = 0x2E;
 
+// The context menus: a single condition, another selection, none.
+constexpr UINT kMenuCondition = 207;
+constexpr UINT kMenuSelection = 164;
+constexpr UINT kMenuNothingSelected = 167;
+
 // The least width and height of the rectangle to zoom into, in pixels.
 constexpr int kZoomRectLeast = 32;
 
@@ -45,7 +50,7 @@ std::unique_ptr<CGridFactory> MakeBuilder(int kind, CModelDoc* doc, CLObject* st
     case ITqView::kOverview:
       return std::make_unique<CGridFactoryOverView>(doc, nullptr, start);
     case ITqView::kStepDetail:
-      return std::make_unique<CGridFactoryDetailView>(doc, nullptr);
+      return std::make_unique<CGridFactoryDetailView>(doc, nullptr, start);
     case ITqView::kPermanent:
       return std::make_unique<CGridFactoryPermanentView>(doc, nullptr);
     case ITqView::kOperandTable:
@@ -103,6 +108,12 @@ void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
 
 bool CChartViewCore::RecalcLayout() {
   if (!EndTextEdit(true, 0)) return false;
+  // The step detail view shows the block's first step until it is given one.
+  if (m_kind == ITqView::kStepDetail && m_shownChain == nullptr && m_doc != nullptr && m_builder != nullptr &&
+      m_drawing.info != nullptr) {
+    SetCurrentObject(nullptr);
+    if (m_shownChain != nullptr) return true;
+  }
   m_selection->SaveForRebuild();
   m_displayed.RemoveAll();
   m_placeDirty = true;
@@ -632,6 +643,30 @@ void CChartViewCore::OnRButtonDown(CPoint device, unsigned modifiers) {
   m_deferred = nullptr;
 }
 
+CChartViewCore::CContextMenu CChartViewCore::GetContextMenu(CPoint device) {
+  CContextMenu menu;
+  if (m_zoomRectMode || !EndTextEdit(true, 0)) return menu;
+  const CSize client = m_window.GetClientSize();
+  const std::vector<CGrObj*>& selected = m_selection->GetFigures();
+  CGrObj* first = selected.empty() ? nullptr : selected.front();
+  menu.at = device;
+  if (device.x == -1 && device.y == -1) {
+    menu.at = CPoint(0, 0);
+    if (first != nullptr) menu.at = m_coords.LogicalToDevice(CPoint(first->GetLeft(), first->GetTop()));
+  }
+  menu.at.x = std::clamp<LONG>(menu.at.x, 0, std::max<LONG>(client.cx - 1, 0));
+  menu.at.y = std::clamp<LONG>(menu.at.y, 0, std::max<LONG>(client.cy - 1, 0));
+  const CLObject* object = first != nullptr ? first->GetModelObject() : nullptr;
+  const int kind = first != nullptr ? first->GetFigureKind() : 0;
+  if (first == nullptr)
+    menu.menuId = kMenuNothingSelected;
+  else if (selected.size() == 1 && object != nullptr && object->GetType() == kTypeCondition)
+    menu.menuId = kMenuCondition;
+  else if (kind != kFigStepComment && kind != kFigBlockComment)
+    menu.menuId = kMenuSelection;
+  return menu;
+}
+
 ChartCursor CChartViewCore::CursorAt(CPoint device) {
   if (m_zoomRectMode) return kCursorCross;
   const CSize client = m_window.GetClientSize();
@@ -860,8 +895,7 @@ void CChartViewCore::ShowOrSwitch(CLObject* object) {
   }
   // An object of a chain not shown: its chain comes, and the object is
   // selected there (the selection set calls back here, which only scrolls).
-  if (figure == nullptr && !m_switching &&
-      (m_kind == ITqView::kOverview || m_kind == ITqView::kSingleChain)) {
+  if (figure == nullptr && !m_switching && ShowsOneChainOrStep()) {
     m_switching = true;
     SetCurrentObject(object);
     figure = GetGrObjOf(object);
@@ -871,14 +905,21 @@ void CChartViewCore::ShowOrSwitch(CLObject* object) {
   if (figure != nullptr) ScrollToObject(figure, 0, true);
 }
 
+bool CChartViewCore::ShowsOneChainOrStep() const {
+  return m_kind == ITqView::kOverview || m_kind == ITqView::kSingleChain || m_kind == ITqView::kStepDetail;
+}
+
 void CChartViewCore::SetCurrentObject(CLObject* object) {
-  if (m_kind != ITqView::kOverview && m_kind != ITqView::kSingleChain) return;
+  if (!ShowsOneChainOrStep()) return;
   CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
   if (block == nullptr) return;
-  CNode* owner = object ? object->GetOwnerNode() : nullptr;
-  const int index = owner ? block->FindNetIndex(owner) : -1;
-  CTakroNet* chain = index >= 0 ? block->GetChain(static_cast<size_t>(index)) : nullptr;
-  CLObject* candidate = chain ? chain->GetHead() : nullptr;
+  CLObject* candidate = object;
+  if (m_kind != ITqView::kStepDetail) {
+    CNode* owner = object ? object->GetOwnerNode() : nullptr;
+    const int index = owner ? block->FindNetIndex(owner) : -1;
+    CTakroNet* chain = index >= 0 ? block->GetChain(static_cast<size_t>(index)) : nullptr;
+    candidate = chain ? chain->GetHead() : nullptr;
+  }
   if (candidate == nullptr) {
     CTakroNet* first = block->GetChain(0);
     candidate = first ? first->GetHead() : nullptr;
@@ -901,6 +942,9 @@ void CChartViewCore::SetCurrentObject(CLObject* object) {
   // window without one leaves the update to the core.
   m_window.UpdateWithHint(kHintDisplayOption);
   if (m_layoutDirty) OnUpdate(kHintDisplayOption, nullptr);
+  // The step detail view selects the step it shows.
+  if (m_kind == ITqView::kStepDetail)
+    if (CGrObj* figure = GetGrObjOf(node)) SelectFigure(figure, kSelectPlain);
 }
 
 void CChartViewCore::ShowModelObject(CLObject* object, int mode) {

@@ -178,6 +178,15 @@ class CChartViewCore : public IStrategyView {
   // The right button: a selected figure keeps the selection (for the
   // context menu), anything else is a left press without a drag.
   void OnRButtonDown(CPoint device, unsigned modifiers);
+  // The context menu: the resource of its menu (a single condition 207,
+  // another selection 164, nothing selected 167; 0: none, a comment has no
+  // menu) and where it opens in client pixels: at `device`, or for the
+  // keyboard (-1, -1) at the first selected figure, inside the client area.
+  struct CContextMenu {
+    UINT menuId = 0;
+    CPoint at;
+  };
+  CContextMenu GetContextMenu(CPoint device);
   // The cursor over a point of the client area.
   ChartCursor CursorAt(CPoint device);
   // The tooltip of the figure under a point ("" over none).
@@ -200,10 +209,12 @@ class CChartViewCore : public IStrategyView {
   void SelectFirstStep();
   CGrObj* GetGrObjOf(const CLObject* object) const;
   // The overview and the chain view show one chain: the object's chain
-  // becomes the shown one (none: the first chain). The other kinds show
-  // what they show.
+  // becomes the shown one (none: the first chain). The step detail view
+  // shows one step: the object's step (none: the first chain's first). The
+  // other kinds show what they show.
   void SetCurrentObject(CLObject* object);
-  // The head step of the chain shown; none before a chain was chosen.
+  // The head step of the chain shown, or the step the step detail view
+  // shows; none before one was chosen.
   CNode* GetShownChainNode() const { return m_shownChain; }
 
   // ---- positions
@@ -247,6 +258,9 @@ class CChartViewCore : public IStrategyView {
 
  private:
   void Place();
+  // The overview, the chain view and the step detail view show one chain
+  // or step at a time.
+  bool ShowsOneChainOrStep() const;
   unsigned KeyModifiers();
   void ShowAndSelect(CLObject* object, int alignment, int mode);
   bool MoveToNeighbour(unsigned key, int mode);
