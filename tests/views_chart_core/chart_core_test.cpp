@@ -272,6 +272,29 @@ TEST_F(ChartCore, TheStepDetailViewShowsOneStep) {
   EXPECT_EQ(core->GetShownChainNode(), s3);
 }
 
+// A shown step that a delete takes away gives way: the step detail view
+// goes to the step before it.
+TEST_F(ChartCore, TheStepDetailViewLeavesADeletedStep) {
+  TwoChains();
+  FakeWindow detailWindow;
+  CChartViewCore detail(ITqView::kStepDetail, detailWindow);
+  CChartDrawing drawing;
+  drawing.info = &info;
+  detail.Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+  detail.SetCurrentObject(s2);
+  ASSERT_EQ(detail.GetShownChainNode(), s2);
+  Open(ITqView::kSingleChain);
+  Paint();
+  core->OnLButtonDown(Centre(s2), 0);
+  window.keys = {kShift};
+  core->OnKeyDown(0x28, kModShift);
+  window.keys.clear();
+  ASSERT_TRUE(core->DeleteSelection());
+  detail.OnUpdate(kHintModelChanged, nullptr);
+  EXPECT_EQ(detail.GetShownChainNode(), s1);
+  EXPECT_NE(detail.GetGrObjOf(s1), nullptr);
+}
+
 // The view measures the figures' texts with its window's DC while it builds
 // them, whatever the drawing information holds at the time.
 TEST_F(ChartCore, BuildsWithTheWindowsMeasuringDC) {

@@ -9,8 +9,10 @@
 #include "graphics/layout/chain_layout.h"
 #include "model/block.h"
 #include "model/model_doc.h"
+#include "model/net_iterator.h"
 #include "model/node.h"
 #include "model/object.h"
+#include "model/step.h"
 #include "model/takro_net.h"
 #include "model/text_search.h"
 #include "model/tq_view.h"
@@ -72,6 +74,13 @@ std::unique_ptr<CSelStrategy> MakeStrategy(int kind, CViewSelSet* set, IStrategy
   }
 }
 
+// Whether a node is one of the block's steps now, found by its address.
+bool IsStepOfBlock(CBlock* block, const CNode* node) {
+  if (block == nullptr || node == nullptr) return false;
+  const CNetIterator steps(block, kFilterSteps, kModeColumnFirst, nullptr);
+  return std::find(steps.begin(), steps.end(), node) != steps.end();
+}
+
 bool IsBranchType(const CLObject* object) {
   const int type = object ? object->GetType() : -1;
   return type >= kTypeSimBegin && type <= kTypeAltEnd;
@@ -108,6 +117,26 @@ void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
 
 bool CChartViewCore::RecalcLayout() {
   if (!EndTextEdit(true, 0)) return false;
+  // A shown step the model took away gives way before anything is built
+  // around it: the chain views go to the first chain, the step detail view
+  // to the step before it, else the one after it, else the first step.
+  if (ShowsOneChainOrStep() && m_shownChain != nullptr && m_doc != nullptr) {
+    CNode* gone = m_shownChain;
+    const bool inBlock = IsStepOfBlock(m_doc->GetBlock(), gone);
+    if (!inBlock || (m_kind == ITqView::kStepDetail && gone->IsDeleted())) {
+      CLObject* instead = nullptr;
+      if (inBlock) {
+        CNode* near = gone->m_pred != nullptr ? gone->m_pred->FindPrevStep() : nullptr;
+        if (near == nullptr || near->IsDeleted()) near = gone->FindNextStep();
+        if (near != nullptr && !near->IsDeleted()) instead = near;
+      }
+      m_shownChain = nullptr;
+      SetCurrentObject(instead);
+      if (m_shownChain != nullptr) return true;
+      m_builder = MakeBuilder(m_kind, m_doc);
+      m_builder->SetLayoutFigures(&m_layoutFigures);
+    }
+  }
   // The step detail view shows the block's first step until it is given one.
   if (m_kind == ITqView::kStepDetail && m_shownChain == nullptr && m_doc != nullptr && m_builder != nullptr &&
       m_drawing.info != nullptr) {
