@@ -255,7 +255,7 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   doc->RemoveView(&view);
 }
 
-TEST_F(DocOnlineTest, ALostControllerSwitchesTheDisplayOffWithItsMessage) {
+TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage) {
   int db = 0;
   HAUTOBJ fb = SavedChart(db);
   Download(fb, db);
@@ -263,6 +263,21 @@ TEST_F(DocOnlineTest, ALostControllerSwitchesTheDisplayOffWithItsMessage) {
   auto doc = std::make_unique<CTqDocV3>();
   ASSERT_TRUE(doc->OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 1));
   doc->GetLink()->ChangeDBNumber(kInstanceDb);
+
+  // The block edited while it is shown: its answers no longer fit it.
+  boxes.clear();
+  ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  doc->AddActionChanges(1);
+  doc->OnStatusTimer();
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_TRUE(Shown(kMsgOnlineChangedWhileShown)) << ::testing::PrintToString(boxes);
+  // Uncompiled changes refuse the display.
+  boxes.clear();
+  EXPECT_FALSE(doc->OnToggleMonitor());
+  EXPECT_TRUE(Shown(kMsgOnlineUncompiled)) << ::testing::PrintToString(boxes);
+  doc->ClearChanges();
+
+  // The controller goes away: one message, no hang.
   boxes.clear();
   ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
   ASSERT_EQ(0, RunPlc({"stop"}));
