@@ -323,6 +323,17 @@ TEST_F(OnlineStatusTest, OnlineJobsReadAndWriteTheRunningControllerAndReportALos
   jobs.RunPendingJobs();
   jobs.DeliverMessages();
   EXPECT_EQ(1u, read.GetOperand(1)->GetValue());
+  // A new operand stops the triggered job; its next start makes a new host
+  // job for all three.
+  const DWORD firstHostJob = read.GetHostJob();
+  read.AddOperand(std::make_unique<COnlineOperand>("A4.0", 0));
+  EXPECT_EQ(CJob::kStateNew, read.GetState());
+  EXPECT_EQ(0u, jobs.PendingCount()) << "a stopped job leaves the queue";
+  ASSERT_TRUE(read.Start());
+  EXPECT_NE(firstHostJob, read.GetHostJob());
+  jobs.RunPendingJobs();
+  jobs.DeliverMessages();
+  EXPECT_TRUE(read.GetOperand(2)->IsValid());
 
   // The CPU jobs of a shared connection: the state job reads RUN; the
   // controller keeps no force list, so the force job runs without one.
