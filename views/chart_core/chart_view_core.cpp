@@ -198,6 +198,7 @@ void CChartViewCore::Draw(CDC& dc) {
   if (info == nullptr) return;
   const CRect client = m_coords.GetClientUnits();
   if (m_drawing.setDrawRect) m_drawing.setDrawRect(client);
+  if (m_drawing.onlineDisplay) info->SetOnlineDisplay(m_drawing.onlineDisplay() ? TRUE : FALSE);
   CGrPushDC pushed(*info, &dc);
   m_displayed.DrawLayers(&dc, info, nullptr, 0);
   if (CGrObj* focus = GetFocusFigure(); focus && !m_displayed.List().empty()) {

@@ -88,6 +88,9 @@ struct CChartDrawing {
   CGrDrawInfo* info = nullptr;
   std::function<void(const CRect&)> setDrawRect;
   std::function<void(BOOL)> setActive;
+  // Whether the document's status display runs: the figures then draw
+  // their online states. Asked before every paint; none: never online.
+  std::function<bool()> onlineDisplay;
 };
 
 class CChartViewCore : public IStrategyView {
