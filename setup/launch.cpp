@@ -303,8 +303,7 @@ int LaunchProcess(const LaunchRequest& request, CLogFile& log) {
       log.Write(1, "%s needs rights the installation does not have; it was not started",
                 request.program.c_str());
   }
-  if (!request.wait) return result;
-  log.Write(8, "End LaunchAppGetExitCodeS");
+  if (request.wait) log.Write(8, "End LaunchAppGetExitCodeS");
   return started ? result : kLaunchElevatedFailed;
 }
 

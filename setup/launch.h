@@ -23,7 +23,7 @@ class CLogFile;
 constexpr int kLaunchTimedOut = 1460;  // the limit passed; the program was stopped
 constexpr int kLaunchAborted = 1067;   // the program ended by a signal
 constexpr int kLaunchStillActive = 259;  // started and not waited for
-// A start with raised rights asked and waited for that failed.
+// A start with raised rights asked that failed.
 constexpr int kLaunchElevatedFailed = 1;
 
 struct LaunchRequest {
@@ -43,10 +43,10 @@ struct LaunchRequest {
 };
 
 // Waited for: the program's exit code; the system's code when it cannot be
-// started (2: no such file, 5: not allowed, 87: a relative program path), or
-// kLaunchElevatedFailed for an elevated request; kLaunchTimedOut or
-// kLaunchAborted. Not waited for: kLaunchStillActive once it runs, or the
-// system's code when it cannot be started.
+// started (2: no such file, 5: not allowed, 87: a relative program path);
+// kLaunchTimedOut or kLaunchAborted. Not waited for: kLaunchStillActive once
+// it runs, or the system's code when it cannot be started. An elevated
+// request that cannot be started answers kLaunchElevatedFailed.
 int LaunchProcess(const LaunchRequest& request, CLogFile& log);
 
 // The system's text of an error code in a language (a language identifier;

@@ -206,6 +206,12 @@ TEST(LaunchTest, ElevatedStartRunsWithTheInstallersRightsAndReportsItsFailure) {
     }
     EXPECT_EQ(has("1:Start of "), c.failure != nullptr) << c.program;
   }
+  MemoryLog log;
+  LaunchRequest detached;
+  detached.program = "/no/such/program";
+  detached.elevated = true;
+  detached.wait = false;
+  EXPECT_EQ(LaunchProcess(detached, log), kLaunchElevatedFailed);
   EXPECT_EQ(FormatSystemMessage(ERROR_FILE_NOT_FOUND, 0x407),
             "Das System kann die angegebene Datei nicht finden.");
   EXPECT_EQ(FormatSystemMessage(ERROR_ACCESS_DENIED, 0x409), "Access is denied.");
