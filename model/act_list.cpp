@@ -238,6 +238,21 @@ BOOL CActItem::GetSearchText(int field, std::string& text, int variant) const {
   return m_params.GetSearchText(field, text, variant);
 }
 
+// The fields of GetSearchText under one lock, the kind of line found once.
+void CActItem::GetSearchTexts(std::vector<std::string>& texts, int variant) const {
+  Guard g(ModelLock());
+  texts.assign(1, m_op.GetText());
+  if (!IsCall()) {
+    texts.push_back(SearchForm(m_opd1, variant));
+    if (m_op.HasSecondOperand()) texts.push_back(SearchForm(m_opd2, variant));
+    return;
+  }
+  texts.push_back(SearchForm(m_callee, variant));
+  for (int field = 2;; ++field)
+    if (!m_params.GetSearchText(field, texts.emplace_back(), variant)) break;
+  texts.pop_back();
+}
+
 BOOL CActItem::ReplaceSearchText(int field, const std::string& text) {
   Guard g(ModelLock());
   if (field == 0) {

@@ -75,6 +75,7 @@ class CActItem : public CLObject {
   // operand. A call: 0 operator, 1 callee, then formal name (even) and
   // value (odd) of each parameter; the variant selects the symbolic forms.
   BOOL GetSearchText(int field, std::string& text, int variant = 0) const override;
+  void GetSearchTexts(std::vector<std::string>& texts, int variant = 0) const override;
   BOOL ReplaceSearchText(int field, const std::string& text) override;
   void GetSearchPos(CSearchPos& pos) override;
   void GetSearchEnd(int& field, int& character, int variant = 0) const override;

@@ -12,6 +12,16 @@ void CLObject::SetOnlineValue(LONG value) {
   m_online.value = value;
 }
 
+void CLObject::GetSearchTexts(std::vector<std::string>& texts, int variant) const {
+  texts.clear();
+  for (int field = 0;; ++field) {
+    if (!GetSearchText(field, texts.emplace_back(), variant)) {
+      texts.pop_back();
+      return;
+    }
+  }
+}
+
 void CLObject::ResetSearchCursor(BOOL forward, int variant) {
   if (forward)
     GetSearchBegin(m_searchField, m_searchChar);

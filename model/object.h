@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/figure_factory.h"
 #include "model/status_req_list.h"
@@ -104,6 +105,9 @@ class CLObject {
   // changed.
   virtual BOOL GetSearchText(int field, std::string& text, int variant = 0) const = 0;
   virtual BOOL ReplaceSearchText(int field, const std::string& text) = 0;
+  // The texts of all fields from the first, as GetSearchText gives them one
+  // by one; an object whose fields share costly work gives them in one pass.
+  virtual void GetSearchTexts(std::vector<std::string>& texts, int variant = 0) const;
   virtual void GetSearchPos(CSearchPos& pos) = 0;
   // The cursor of a backward (End) and a forward (Begin) search through the
   // object.

@@ -412,9 +412,11 @@ BOOL CActOpString::HasOperandWord() const {
 
 BOOL CActOpString::IsCallOperator() const {
   Guard g(ModelLock());
-  std::string upper = m_text;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.find("CALL") != std::string::npos && IsValid() ? TRUE : FALSE;
+  // "CALL" anywhere in the text, in any case.
+  constexpr std::string_view kCall = "CALL";
+  const auto found = std::search(m_text.begin(), m_text.end(), kCall.begin(), kCall.end(),
+                                 [](char a, char b) { return tk::AsciiUpper(a) == b; });
+  return found != m_text.end() && IsValid() ? TRUE : FALSE;
 }
 
 void CActOpString::GetQualifier(std::string& out) const {

@@ -401,12 +401,22 @@ BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames)
   m_variant = 0;
   BuildObjectList();
   m_current = m_start = 0;
+  std::vector<std::string> texts;
   for (CLObject* object : m_objects) {
     if (!IsInScope(object)) continue;
     const bool condition = object->GetType() == kTypeCondition;
+    // The texts as they were before the first change: a change may change
+    // the fields after it, which are then read one by one.
+    object->GetSearchTexts(texts, 0);
+    bool changed = false;
     for (int field = 0; field < kMaxFields; ++field) {
       std::string text;
-      if (!object->GetSearchText(field, text, 0)) break;
+      if (!changed) {
+        if (static_cast<size_t>(field) >= texts.size()) break;
+        text = std::move(texts[static_cast<size_t>(field)]);
+      } else if (!object->GetSearchText(field, text, 0)) {
+        break;
+      }
       bool renamed = false;
       for (size_t from = 0;;) {
         if (!emptyPrefix && (text.empty() || !firsts.test(static_cast<unsigned char>(text[0])))) break;
@@ -428,7 +438,10 @@ BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames)
         text = r.newName + text.substr(r.oldName.size());
         renamed = true;
       }
-      if (renamed) object->ReplaceSearchText(field, text);
+      if (renamed) {
+        object->ReplaceSearchText(field, text);
+        changed = true;
+      }
     }
   }
   return TRUE;

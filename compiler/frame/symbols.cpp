@@ -7,6 +7,7 @@
 
 #include "compiler/frame/ifx_link.h"
 #include "compiler/frame/options.h"
+#include "platform/base/codepage.h"
 
 namespace tk::comp {
 
@@ -63,8 +64,7 @@ bool IsValidName(std::string_view name) {
 
 size_t SymbolTable::NameHash::operator()(std::string_view name) const {
   size_t h = 14695981039346656037ull;
-  for (char c : name)
-    h = (h ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(tk::AsciiUpper(c))) * 1099511628211ull;
   return h;
 }
 
@@ -72,9 +72,7 @@ size_t SymbolTable::NameHash::operator()(std::string_view name) const {
 bool SymbolTable::NameEqual::operator()(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i] &&
-        std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (a[i] != b[i] && tk::AsciiUpper(a[i]) != tk::AsciiUpper(b[i])) return false;
   return true;
 }
 

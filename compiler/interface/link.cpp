@@ -1,16 +1,16 @@
 #include "compiler/interface/link.h"
 
-#include "compiler/frame/message_numbers.h"
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <unordered_set>
 
+#include "compiler/frame/message_numbers.h"
 #include "compiler/interface/access.h"
 #include "compiler/interface/calls.h"
 #include "compiler/interface/sink.h"
+#include "platform/base/codepage.h"
 
 namespace tk::comp::ifx {
 
@@ -694,8 +694,7 @@ struct NoCaseHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view name) const {
     std::size_t h = 14695981039346656037ull;
-    for (char c : name)
-      h = (h ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(tk::AsciiUpper(c))) * 1099511628211ull;
     return h;
   }
 };

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/base/codepage.h"
+
 namespace tk::comp::ifx {
 
 namespace {
@@ -18,7 +20,7 @@ Row T(int32_t n, const char* name, const char* type, const char* init, const cha
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (tk::AsciiUpper(a[i]) != tk::AsciiUpper(b[i])) return false;
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/base/codepage.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tk {
@@ -81,6 +82,10 @@ std::string MapCase(std::string_view utf8, Map map) {
   return out;
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 char32_t Cp1252ToCodePoint(unsigned char byte) {
@@ -138,6 +143,8 @@ char32_t DecodeUtf8(std::string_view utf8, std::size_t& pos) {
 }
 
 std::string Cp1252ToUtf8(std::string_view cp1252) {
+  // ASCII is the same in both.
+  if (IsAscii(cp1252)) return std::string(cp1252);
   std::string out;
   out.reserve(cp1252.size());
   for (char ch : cp1252) AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(ch)));
@@ -145,6 +152,7 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
 }
 
 std::string Utf8ToCp1252(std::string_view utf8, char replacement) {
+  if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {

@@ -45,6 +45,10 @@ std::string AnsiLower(std::string_view utf8);
 // Returns -1, 0 or 1.
 int AnsiCompareNoCase(std::string_view a, std::string_view b);
 
+// An ASCII letter in upper case, every other byte as it is: std::toupper's
+// rule in the C locale, which the programs keep, without the library call.
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Role of the byte at `index` in UTF-8 text: ASCII is Single; in a well-formed
 // multi-byte character every byte but the last is Lead and the last is Trail;
 // a byte outside any well-formed sequence, and an index past the end, is

@@ -190,6 +190,9 @@ TEST_F(ActListTest, SearchFieldsOfASimpleAction) {
   }
   EXPECT_FALSE(item->GetSearchText(3, text));
   EXPECT_FALSE(item->GetSearchText(-1, text));
+  std::vector<std::string> texts;
+  item->GetSearchTexts(texts);
+  EXPECT_EQ((std::vector<std::string>{"D", "M1.0", "T#5S"}), texts) << "the fields in one pass";
   int field = 0, character = 0;
   item->GetSearchEnd(field, character);
   EXPECT_EQ(2, field);
@@ -205,6 +208,8 @@ TEST_F(ActListTest, SearchFieldsOfASimpleAction) {
   EXPECT_EQ("N", item->GetOperator().GetText());
   item->GetOperator().SplitOperator(1);
   EXPECT_FALSE(item->ReplaceSearchText(2, "T#1S")) << "an N action has no second operand";
+  item->GetSearchTexts(texts);
+  EXPECT_EQ((std::vector<std::string>{"N", "M2.0"}), texts);
   item->GetSearchEnd(field, character);
   EXPECT_EQ(1, field);
   EXPECT_EQ(4, character);
@@ -248,6 +253,9 @@ TEST_F(ActListTest, SearchFieldsAndParametersOfACallAction) {
     EXPECT_EQ(want, text) << f;
   }
   EXPECT_FALSE(item->GetSearchText(6, text));
+  std::vector<std::string> texts;
+  item->GetSearchTexts(texts);
+  EXPECT_EQ((std::vector<std::string>{"CALL", "FC2", "IN1", "M1.0", "IN2", "MW4"}), texts);
   item->GetSearchEnd(field, character);
   EXPECT_EQ(5, field);
   EXPECT_EQ(3, character);

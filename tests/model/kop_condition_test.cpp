@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "model/block.h"
 #include "model/check_job.h"
@@ -243,6 +245,9 @@ TEST_F(KopTest, SearchWalksTheOperandsOfTheCondition) {
     EXPECT_EQ(kop.GetSearchText(c.field, text, 0), c.found) << c.field;
     EXPECT_EQ(text, c.text) << c.field;
   }
+  std::vector<std::string> texts;
+  kop.GetSearchTexts(texts, 0);
+  EXPECT_EQ(texts, (std::vector<std::string>{"E1.0", "MW20", "MW4"}));
   kop.GetSearchEnd(field, character, 0);
   EXPECT_EQ(field, 2);
   EXPECT_EQ(character, 3);
