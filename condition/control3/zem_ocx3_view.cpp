@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "condition/common/control_support.h"
+#include "condition/control3/layout/fup_builder3.h"
 #include "condition/control3/layout/kop_builder3.h"
 #include "condition/control3/zem_ocx3.h"
 #include "platform/com/bstr.h"
@@ -66,6 +67,7 @@ const pel::IElementAccess& CZemOcx::Elements() const { return pel::CElementAcces
 
 std::unique_ptr<pel::CGraphicFactory> MakeGraphicFactory3(LONG language, IZemControl3* control) {
   if (language == zemKOP) return std::make_unique<pel3::CGraphicFactoryKop3>(control);
+  if (language == zemFUP) return std::make_unique<pel3::CGraphicFactoryFup3>(control);
   return nullptr;
 }
 

@@ -3,7 +3,6 @@
 // stack branches and align close bars, and the refusal of networks that are
 // not well formed.
 #include <algorithm>
-#include <filesystem>
 
 #include "tests/condition_common/common_test_support.h"
 #include "tests/condition_control3/control3_test_support.h"
@@ -165,18 +164,7 @@ TEST_P(LadNetworkLayout3, GivesTheReferenceRectangles) {
   ASSERT_TRUE(graphic);
   EXPECT_EQ(FigureTable(*graphic), GetParam().figures) << GetParam().network;
 
-  // The picture, for people to look at.
-  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
-  std::filesystem::create_directories(folder);
-  const CRect bounds = graphic->GetBounds();
-  CPngDC png(folder + "/network_" + std::to_string(GetParam().number) + ".png", bounds.right + 20,
-             bounds.bottom + 20);
-  host.tools.Update(host.DrawSettings(), png);
-  pel::CDrawInfo info;
-  info.dc = &png;
-  info.bounds = bounds;
-  graphic->Draw(info, host.tools);
-  ASSERT_TRUE(png.Close());
+  control3_support::SavePicture("network_" + std::to_string(GetParam().number), *graphic, host);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,20 +4,18 @@
 
 #include "condition/common/graphic.h"
 #include "condition/control3/include/zem_ocx3_interfaces.h"
+#include "condition/control3/layout/layout_detail.h"
 
 namespace pel3 {
+
+using detail::ConditionFlag;
+using detail::Line;
+using detail::QueryAs;
 
 namespace {
 
 constexpr UINT kFormatCentreBottom = pel::kOperandCentre | pel::kOperandBottom;
 constexpr UINT kFormatCentreLine = pel::kOperandCentre | pel::kOperandVCentre | pel::kOperandSingleLine;
-
-template <class I>
-ComPtr<I> QueryAs(IUnknown* p) {
-  ComPtr<I> out;
-  if (p) p->QueryInterface(tk::com::IidOf<I>(), out.PutVoid());
-  return out;
-}
 
 // An operand of the element's ISimpleObject, as its element interface.
 ComPtr<IUnknown> SimpleOperand(IUnknown* element, HRESULT (ISimpleObject::*get)(IOperand**)) {
@@ -35,18 +33,6 @@ CGrOperand* AddOperand(IUnknown* operand, int x, int y, UINT format, bool minimu
   return static_cast<CGrOperand*>(info.graphic->Add(std::move(figure)));
 }
 
-bool ConditionFlag(IKopHost* host, HRESULT (ICondition3::*get)(VARIANT_BOOL*)) {
-  ICondition3* condition = host ? host->Condition3() : nullptr;
-  VARIANT_BOOL value = VARIANT_FALSE;
-  return condition && SUCCEEDED((condition->*get)(&value)) && value != VARIANT_FALSE;
-}
-
-void Line(CDC& dc, CPen* pen, int x1, int y1, int x2, int y2) {
-  if (pen) dc.SelectObject(pen);
-  dc.MoveTo(x1, y1);
-  dc.LineTo(x2, y2);
-}
-
 bool Has(IUnknown* element, HRESULT (IKopNavigator::*has)(VARIANT_BOOL*)) {
   const ComPtr<IKopNavigator> nav = QueryAs<IKopNavigator>(element);
   VARIANT_BOOL value = VARIANT_FALSE;
@@ -54,6 +40,13 @@ bool Has(IUnknown* element, HRESULT (IKopNavigator::*has)(VARIANT_BOOL*)) {
 }
 
 }  // namespace
+
+bool detail::IsPlainEnd(IUnknown* element, IKopHost* host) {
+  LONG concrete = 0;
+  const ComPtr<IConditionElement> e = QueryAs<IConditionElement>(element);
+  if (!e || FAILED(e->get_ConcreteType(&concrete))) concrete = 0;
+  return ConditionFlag(host, &ICondition3::get_NoExplicitTarget) || concrete == zemTargetElementEMPTY;
+}
 
 ComPtr<IUnknown> ElementOf(IUnknown* any) {
   ComPtr<IConditionElement> element = QueryAs<IConditionElement>(any);
@@ -368,14 +361,10 @@ std::unique_ptr<CGraphicObj> CreateKopFigure(IUnknown* any, int x, int y, CGraph
       return std::make_unique<CGrKopOr3>(x, y, element.Get(), host);
     case zemKOPOpenBranchElement:
       return std::make_unique<CGrKopOpenBranch3>(x, y, element.Get(), host);
-    case zemTargetElement: {
-      LONG concrete = 0;
-      const ComPtr<IConditionElement> e = QueryAs<IConditionElement>(element.Get());
-      if (!e || FAILED(e->get_ConcreteType(&concrete))) concrete = 0;
-      if (ConditionFlag(host, &ICondition3::get_NoExplicitTarget) || concrete == zemTargetElementEMPTY)
+    case zemTargetElement:
+      if (detail::IsPlainEnd(element.Get(), host))
         return std::make_unique<CGrKopTrue3>(x, y, element.Get(), host);
       return std::make_unique<CGrKopTarget3>(x, y, element.Get(), info, host);
-    }
     default:
       return nullptr;
   }

@@ -21,12 +21,14 @@ using pel::CGrOperand;
 using pel::IFigureHost;
 using tk::com::ComPtr;
 
-// What the LAD figures read of the control beyond the figure host.
+// What the LAD and FBD figures read of the control beyond the figure host.
 class IKopHost : public IFigureHost {
  public:
   // The bound condition, null without one (no reference added).
   virtual ICondition3* Condition3() = 0;
   virtual LONG GraphicSettings() = 0;
+  // Which parameter pins of function boxes are drawn (ShowRequiredOnly).
+  virtual LONG ShowRequiredOnly() { return 0; }
 };
 
 // The neighbour of a LAD element by a step (null when there is none; a
