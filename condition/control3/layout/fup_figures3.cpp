@@ -13,6 +13,7 @@ namespace pel3 {
 using detail::IsPlainEnd;
 using detail::Line;
 using detail::QueryAs;
+using detail::ToolTipOf;
 using tk::com::Bstr;
 
 namespace {
@@ -64,38 +65,44 @@ int OperandConnectionY(const CGrOperand& operand) {
   return operand.Y() + std::max(0, operand.Height() - operand.TextHeight());
 }
 
-// The position flag of a pin's online value in an FBD drawing.
-LONG FupOnlineFlag(LONG attributes) {
-  for (const LONG bit : {zemMetaFupOnlineRight, zemMetaFupOnlineUpRight, zemMetaFupOnlineUpLeft})
-    if (attributes & bit) return bit;
-  return 0;
-}
-
-// A parameter description with its texts.
-struct ParamDesc {
-  std::string name;
-  LONG attributes = 0;
-  ZemMetaParamSpecifier specifier = zemMetaUndef;
-};
-
-bool ReadParam(IConditionElementPriv* priv, LONG index, bool english, ParamDesc& out) {
-  ZemMetaParamDesc desc{};
-  if (FAILED(priv->GetParamDesc(index, &desc))) return false;
-  Bstr name, intName, type;
-  name.Attach(desc.bstrName);
-  intName.Attach(desc.bstrIntName);
-  type.Attach(desc.bstrDatatype);
-  out.name = english && !intName.Empty() ? intName.ToCp1252() : name.ToCp1252();
-  out.attributes = desc.attributes;
-  out.specifier = desc.specifier;
-  return true;
-}
-
 int InstanceOperandHeight(const CGrFupBox3* box) {
   return box && box->InstanceOperand() ? box->InstanceOperand()->Height() : 0;
 }
 
 }  // namespace
+
+LONG detail::OnlineFlagOf(LONG attributes, bool lad) {
+  const LONG bits[2][3] = {{zemMetaFupOnlineRight, zemMetaFupOnlineUpRight, zemMetaFupOnlineUpLeft},
+                           {zemMetaKopOnlineRight, zemMetaKopOnlineUpRight, zemMetaKopOnlineUpLeft}};
+  for (const LONG bit : bits[lad ? 1 : 0])
+    if (attributes & bit) return bit;
+  return 0;
+}
+
+std::vector<detail::ParamDesc> detail::ParamDescsOf(IUnknown* element, IKopHost* host) {
+  std::vector<ParamDesc> params;
+  const ComPtr<IConditionElementPriv> priv = QueryAs<IConditionElementPriv>(element);
+  ZemMetaObjectDesc desc{};
+  if (!priv || FAILED(priv->GetObjectDesc(&desc))) return params;
+  Bstr descName, descIntName;
+  descName.Attach(desc.bstrName);
+  descIntName.Attach(desc.bstrIntName);
+  MnemonicModeConstants mnemonics{};
+  ICondition3* condition = host ? host->Condition3() : nullptr;
+  const bool english =
+      condition && SUCCEEDED(condition->get_MnemonicMode(&mnemonics)) && mnemonics == zemMnemonicEnglish;
+  for (LONG i = 0; i < desc.paramCount; ++i) {
+    ZemMetaParamDesc p{};
+    if (FAILED(priv->GetParamDesc(i, &p))) continue;
+    Bstr name, intName, type;
+    name.Attach(p.bstrName);
+    intName.Attach(p.bstrIntName);
+    type.Attach(p.bstrDatatype);
+    params.push_back(
+        {english && !intName.Empty() ? intName.ToCp1252() : name.ToCp1252(), p.attributes, p.specifier});
+  }
+  return params;
+}
 
 // ---- pin tests --------------------------------------------------------------------------------
 
@@ -161,16 +168,12 @@ void CGrFupFigure3::PrepareDC(const CDrawInfo& info, CDrawTools& tools) {
   info.dc->SetTextColor(tools.GetInvalidColor());
 }
 
-namespace {
-
-std::string ToolTipOf(IUnknown* element, bool formal) {
+std::string detail::ToolTipOf(IUnknown* element, bool formal) {
   const ComPtr<IConditionElement> e = QueryAs<IConditionElement>(element);
   Bstr text;
   if (!e || FAILED(e->get_ToolTipText(formal ? VARIANT_TRUE : VARIANT_FALSE, &text))) return {};
   return text.ToUtf8();
 }
-
-}  // namespace
 
 std::string CGrFupFigure3::GetToolTipText(const CPoint&) const { return ToolTipOf(Element(), false); }
 
@@ -311,16 +314,6 @@ CGrFupBox3::CGrFupBox3(Kind kind, int x, int y, IUnknown* element, CGraphicCreat
 }
 
 void CGrFupBox3::ReadPinDescriptions(CDC*, CDrawTools& tools) {
-  const ComPtr<IConditionElementPriv> priv = QueryAs<IConditionElementPriv>(Element());
-  ZemMetaObjectDesc desc{};
-  if (!priv || FAILED(priv->GetObjectDesc(&desc))) return;
-  Bstr descName, descIntName;
-  descName.Attach(desc.bstrName);
-  descIntName.Attach(desc.bstrIntName);
-  MnemonicModeConstants mnemonics{};
-  ICondition3* condition = FupHost() ? FupHost()->Condition3() : nullptr;
-  const bool english =
-      condition && SUCCEEDED(condition->get_MnemonicMode(&mnemonics)) && mnemonics == zemMnemonicEnglish;
   pel::IOperandHost* operands = FupHost() ? FupHost()->OperandHost() : nullptr;
   std::string signs = operands ? operands->LineBreakSigns() : std::string();
   if (signs.find('_') == std::string::npos) signs += '_';
@@ -331,10 +324,8 @@ void CGrFupBox3::ReadPinDescriptions(CDC*, CDrawTools& tools) {
   };
   int input = 0;
   int output = 0;
-  for (LONG i = 0; i < desc.paramCount; ++i) {
-    ParamDesc p;
-    if (!ReadParam(priv.Get(), i, english, p)) continue;
-    const LONG online = FupOnlineFlag(p.attributes);
+  for (const detail::ParamDesc& p : detail::ParamDescsOf(Element(), FupHost())) {
+    const LONG online = detail::OnlineFlagOf(p.attributes, false);
     switch (p.specifier) {
       case zemMetaInstance:
         instanceOnline_ = online;

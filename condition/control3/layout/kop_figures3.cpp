@@ -4,6 +4,7 @@
 
 #include "condition/common/graphic.h"
 #include "condition/control3/include/zem_ocx3_interfaces.h"
+#include "condition/control3/layout/kop_symbols3.h"
 #include "condition/control3/layout/layout_detail.h"
 
 namespace pel3 {
@@ -105,6 +106,35 @@ bool CGrKopFigure3::IntersectsRect(const CRect& rc) const {
   return common.IntersectRect(&band, &rc) != FALSE;
 }
 
+void CGrKopFigure3::DrawCoilBrackets(CDC& dc, CDrawTools& tools, int l, int r) const {
+  const int rail = GetRailY();
+  const bool screen = tools.IsUIActive() && !tools.IsPrinting();
+  CBrush* brush = IsSelected() && screen && SelectionBrush()
+                      ? SelectionBrush()
+                      : tools.GetBrush(screen ? pel::kBrushActiveBack : pel::kBrushBack);
+  const int fillPen =
+      brush == SelectionBrush() ? pel::kPenSelection : (screen ? pel::kPenActiveBack : pel::kPenBack);
+  dc.SelectObject(SelfPen());
+  dc.SelectObject(brush);
+  dc.Ellipse(l - 10, rail - 25, l + 10, rail + 25);
+  dc.Ellipse(r, rail - 25, r + 20, rail + 25);
+  dc.SelectObject(tools.GetPen(fillPen));
+  dc.Rectangle(l, rail - 25, r + 10, rail + 25);
+}
+
+int CGrKopFigure3::MakeJoins(int join, int& symbolOffset) {
+  const bool left = JoinLeft();
+  const bool right = JoinRight();
+  if (left) {
+    width_ += 20;
+    join += 20;
+  }
+  if (right) width_ += 20;
+  const int c = left == right ? width_ : (left ? width_ + 20 : width_ - 20);
+  symbolOffset = c / 2;
+  return join;
+}
+
 bool CGrKopFigure3::JoinLeft() const {
   const ComPtr<IKopNavigator> left = KopStep(Element(), &IKopNavigator::GetLeft);
   return left && KopTypeOf(left.Get()) != zemKOPOpenElement;
@@ -159,17 +189,8 @@ CGrKopContact3::CGrKopContact3(int x, int y, IUnknown* element, CGraphicCreation
   height_ = opHeight < 40 ? 100 : opHeight + 60;
   if (operand_) operand_->SetSize(width_, std::max(opHeight, height_ - 60));
   width_ += 20;
-  int join = width_ / 2 - 20;
-  const bool left = JoinLeft();
-  const bool right = JoinRight();
-  if (left) {
-    width_ += 20;
-    join += 20;
-    if (operand_) operand_->Offset(20, 0, true);
-  }
-  if (right) width_ += 20;
-  const int c = left == right ? width_ : (left ? width_ + 20 : width_ - 20);
-  symbolOffset_ = c / 2;
+  const int join = MakeJoins(width_ / 2 - 20, symbolOffset_);
+  if (operand_ && JoinLeft()) operand_->Offset(20, 0, true);
   Attach(std::make_unique<CGrKopJoinLine3>(join, x, y, element, host));
 }
 
@@ -311,18 +332,7 @@ void CGrKopTarget3::Paint(const CDrawInfo& info, CDrawTools& tools) {
   if (operator_) {
     const int l = cx - a;
     const int r = cx + a - 10;
-    const bool screen = tools.IsUIActive() && !tools.IsPrinting();
-    CBrush* brush = IsSelected() && screen && SelectionBrush()
-                        ? SelectionBrush()
-                        : tools.GetBrush(screen ? pel::kBrushActiveBack : pel::kBrushBack);
-    const int fillPen =
-        brush == SelectionBrush() ? pel::kPenSelection : (screen ? pel::kPenActiveBack : pel::kPenBack);
-    dc.SelectObject(SelfPen());
-    dc.SelectObject(brush);
-    dc.Ellipse(l - 10, rail - 25, l + 10, rail + 25);
-    dc.Ellipse(r, rail - 25, r + 20, rail + 25);
-    dc.SelectObject(tools.GetPen(fillPen));
-    dc.Rectangle(l, rail - 25, r + 10, rail + 25);
+    DrawCoilBrackets(dc, tools, l, r);
     operator_->Draw(info, tools);
   } else {
     Line(dc, SelfPen(), cx - a - 10, rail, cx + a + 10, rail);
@@ -361,6 +371,14 @@ std::unique_ptr<CGraphicObj> CreateKopFigure(IUnknown* any, int x, int y, CGraph
       return std::make_unique<CGrKopOr3>(x, y, element.Get(), host);
     case zemKOPOpenBranchElement:
       return std::make_unique<CGrKopOpenBranch3>(x, y, element.Get(), host);
+    case zemKOPCompareElement:
+      return std::make_unique<CGrKopCmp3>(x, y, element.Get(), info, host);
+    case zemKOPEdgeElementPos:
+      return std::make_unique<CGrKopEdge3>(x, y, element.Get(), info, host);
+    case zemKOPNegationElement:
+      return std::make_unique<CGrKopNegation3>(x, y, element.Get(), info, host);
+    case zemMidlineElement:
+      return std::make_unique<CGrKopMidline3>(x, y, element.Get(), info, host);
     case zemTargetElement:
       if (detail::IsPlainEnd(element.Get(), host))
         return std::make_unique<CGrKopTrue3>(x, y, element.Get(), host);

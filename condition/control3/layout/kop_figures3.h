@@ -57,6 +57,11 @@ class CGrKopFigure3 : public CGrKopObj {
   // right one exists and is not a close.
   bool JoinLeft() const;
   bool JoinRight() const;
+  // Widens the figure for its joins and sets the symbol offset; the result
+  // is the join line's length from join.
+  int MakeJoins(int join, int& symbolOffset);
+  // The round brackets of a coil around l and r at the rail.
+  void DrawCoilBrackets(CDC& dc, CDrawTools& tools, int l, int r) const;
 
  private:
   IKopHost* host_;

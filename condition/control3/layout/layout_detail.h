@@ -2,6 +2,9 @@
 // control share.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "condition/control3/layout/kop_figures3.h"
 
 namespace pel3::detail {
@@ -30,5 +33,20 @@ inline void Line(CDC& dc, CPen* pen, int x1, int y1, int x2, int y2) {
 // Whether the target element draws as the plain end of the network: the
 // condition has no explicit target or the element is the empty target.
 bool IsPlainEnd(IUnknown* element, IKopHost* host);
+
+// One parameter description of an element, its name in the ANSI code page
+// (the international name under English mnemonics, when it has one).
+struct ParamDesc {
+  std::string name;
+  LONG attributes = 0;
+  ZemMetaParamSpecifier specifier = zemMetaUndef;
+};
+// The element's parameter descriptions in order; empty when they cannot
+// be read, a parameter that cannot be read left out.
+std::vector<ParamDesc> ParamDescsOf(IUnknown* element, IKopHost* host);
+// The element's tooltip text.
+std::string ToolTipOf(IUnknown* element, bool formal);
+// The position flag of a parameter's online value (LAD or FBD bits).
+LONG OnlineFlagOf(LONG attributes, bool lad);
 
 }  // namespace pel3::detail
