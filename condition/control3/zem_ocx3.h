@@ -79,6 +79,7 @@ class CZemOcx final : public CZemOcxBase3 {
   ICondition3* Condition3() override { return condition_.Get(); }
   LONG GraphicSettings() override { return Value(dispid3GraphicSettings); }
   LONG ShowRequiredOnly() override { return Value(dispid3ShowRequiredOnly); }
+  LONG ZoomPercent() override { return Value(dispid3ZoomFactor); }
   pel::CDrawSettings DrawSettings() override;
   std::string LineBreakSigns() override { return lineBreakSigns_; }
   bool IsLocked() override { return Value(dispid3Locked) != VARIANT_FALSE; }
