@@ -71,6 +71,15 @@ std::unique_ptr<pel::CGraphicFactory> MakeGraphicFactory3(LONG language, IZemCon
   return nullptr;
 }
 
+IZemMetaDescription* CZemOcx::MetaDescription() {
+  // In-process server, in-process handler, local and remote server.
+  constexpr DWORD kAnyServer = 0x17;
+  if (!catalogue_)
+    CoCreateInstance(CLSID_ZemObjectTypes, nullptr, kAnyServer, IZemMetaDescription::iid,
+                     catalogue_.PutVoid());
+  return catalogue_.Get();
+}
+
 // ---- the condition --------------------------------------------------------------------------
 
 void CZemOcx::Unbind() {

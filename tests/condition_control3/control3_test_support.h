@@ -14,6 +14,7 @@
 #include "condition/control3/layout/fup_builder3.h"
 #include "condition/control3/layout/kop_builder3.h"
 #include "condition/control3/zem_ocx3.h"
+#include "condition/model/com/zem_object_types.h"
 #include "condition/model/document/condition.h"
 #include "platform/com/bstr.h"
 #include "platform/draw/targets.h"
@@ -95,6 +96,13 @@ class LayoutHost final : public pelctl::IZemControl3 {
     return factory.Build(start, info);
   }
   LONG ShowRequiredOnly() override { return showRequiredOnly; }
+  IZemMetaDescription* MetaDescription() override {
+    if (!catalogue) {
+      EXPECT_EQ(zem::CZemObjectTypes::Create(IZemMetaDescription::iid, catalogue.PutVoid()), S_OK);
+    }
+    return catalogue.Get();
+  }
+  ComPtr<IZemMetaDescription> catalogue;
   LONG showRequiredOnly = 0;
   pel::CDrawTools tools;
 };

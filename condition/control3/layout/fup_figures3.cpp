@@ -79,11 +79,14 @@ LONG detail::OnlineFlagOf(LONG attributes, bool lad) {
   return 0;
 }
 
-std::vector<detail::ParamDesc> detail::ParamDescsOf(IUnknown* element, IKopHost* host) {
-  std::vector<ParamDesc> params;
-  const ComPtr<IConditionElementPriv> priv = QueryAs<IConditionElementPriv>(element);
+namespace {
+
+// The descriptions through readers of the object and of one parameter.
+template <class ObjectDesc, class ParamDescAt>
+std::vector<detail::ParamDesc> ReadParamDescs(IKopHost* host, ObjectDesc objectDesc, ParamDescAt paramDesc) {
+  std::vector<detail::ParamDesc> params;
   ZemMetaObjectDesc desc{};
-  if (!priv || FAILED(priv->GetObjectDesc(&desc))) return params;
+  if (FAILED(objectDesc(&desc))) return params;
   Bstr descName, descIntName;
   descName.Attach(desc.bstrName);
   descIntName.Attach(desc.bstrIntName);
@@ -93,7 +96,7 @@ std::vector<detail::ParamDesc> detail::ParamDescsOf(IUnknown* element, IKopHost*
       condition && SUCCEEDED(condition->get_MnemonicMode(&mnemonics)) && mnemonics == zemMnemonicEnglish;
   for (LONG i = 0; i < desc.paramCount; ++i) {
     ZemMetaParamDesc p{};
-    if (FAILED(priv->GetParamDesc(i, &p))) continue;
+    if (FAILED(paramDesc(i, &p))) continue;
     Bstr name, intName, type;
     name.Attach(p.bstrName);
     intName.Attach(p.bstrIntName);
@@ -102,6 +105,26 @@ std::vector<detail::ParamDesc> detail::ParamDescsOf(IUnknown* element, IKopHost*
         {english && !intName.Empty() ? intName.ToCp1252() : name.ToCp1252(), p.attributes, p.specifier});
   }
   return params;
+}
+
+}  // namespace
+
+std::vector<detail::ParamDesc> detail::ParamDescsOf(IUnknown* element, IKopHost* host) {
+  const ComPtr<IConditionElementPriv> priv = QueryAs<IConditionElementPriv>(element);
+  if (!priv) return {};
+  return ReadParamDescs(
+      host, [&](ZemMetaObjectDesc* d) { return priv->GetObjectDesc(d); },
+      [&](LONG i, ZemMetaParamDesc* d) { return priv->GetParamDesc(i, d); });
+}
+
+std::vector<detail::ParamDesc> detail::CatalogueParamsOf(IUnknown* element, IKopHost* host) {
+  IZemMetaDescription* catalogue = host ? host->MetaDescription() : nullptr;
+  const ComPtr<IConditionElement> e = QueryAs<IConditionElement>(element);
+  LONG type = 0;
+  if (!catalogue || !e || FAILED(e->get_ConcreteType(&type))) return {};
+  return ReadParamDescs(
+      host, [&](ZemMetaObjectDesc* d) { return catalogue->GetObjectTypeInfoByElementId(type, d); },
+      [&](LONG i, ZemMetaParamDesc* d) { return catalogue->GetParamInfoByElementId(type, i, d); });
 }
 
 // ---- pin tests --------------------------------------------------------------------------------

@@ -29,6 +29,9 @@ class IKopHost : public IFigureHost {
   virtual LONG GraphicSettings() = 0;
   // Which parameter pins of function boxes are drawn (ShowRequiredOnly).
   virtual LONG ShowRequiredOnly() { return 0; }
+  // The element type catalogue of the control (no reference added); null
+  // when it cannot be had.
+  virtual IZemMetaDescription* MetaDescription() { return nullptr; }
 };
 
 // The neighbour of a LAD element by a step (null when there is none; a

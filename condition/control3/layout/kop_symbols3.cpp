@@ -47,7 +47,7 @@ int RasterWidth(IUnknown* element, CGraphicCreationInfo& info) {
 }
 
 std::string ParamName(IUnknown* element, IKopHost* host, ZemMetaParamSpecifier specifier) {
-  for (const detail::ParamDesc& p : detail::ParamDescsOf(element, host))
+  for (const detail::ParamDesc& p : detail::CatalogueParamsOf(element, host))
     if (p.specifier == specifier) return p.name;
   return {};
 }

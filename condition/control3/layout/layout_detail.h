@@ -44,6 +44,10 @@ struct ParamDesc {
 // The element's parameter descriptions in order; empty when they cannot
 // be read, a parameter that cannot be read left out.
 std::vector<ParamDesc> ParamDescsOf(IUnknown* element, IKopHost* host);
+// The parameter descriptions of the element's type from the control's
+// catalogue (by the element's concrete type); empty when they cannot be
+// read.
+std::vector<ParamDesc> CatalogueParamsOf(IUnknown* element, IKopHost* host);
 // The element's tooltip text.
 std::string ToolTipOf(IUnknown* element, bool formal);
 // The position flag of a parameter's online value (LAD or FBD bits).
