@@ -141,3 +141,73 @@ TEST(FbdLayout3Rules, OnlyPinsAndTargetsStartADrawing) {
 }
 
 }  // namespace fbd_layout3_test
+
+namespace fbd_layout3_test {
+
+// An FBD element of a network the model does not make: a target or box
+// with its input pins, or a pin with the element that feeds it.
+class FupFake final
+    : public tk::com::ComObject<IConditionElement, IFupNavigator, IFupConnect, IFupConnections> {
+ public:
+  explicit FupFake(ElementConstants type) : type_(type) {}
+  ElementConstants type_;
+  FupFake* from = nullptr;
+  std::vector<FupFake*> inputs;
+
+  // IConditionElement
+  HRESULT get_Type(ElementConstants* t) override { return *t = type_, S_OK; }
+  HRESULT get_ID(LONG*) override { return E_NOTIMPL; }
+  HRESULT get_OnlineStateIn(OnlineStateConstants*) override { return E_NOTIMPL; }
+  HRESULT get_OnlineStateSelf(OnlineStateConstants*) override { return E_NOTIMPL; }
+  HRESULT get_OnlineStateOut(OnlineStateConstants*) override { return E_NOTIMPL; }
+  HRESULT get_Owner(IConditionElement**) override { return E_NOTIMPL; }
+  HRESULT get_ConcreteType(LONG* t) override { return *t = type_, S_OK; }
+  HRESULT get_ToolTipText(VARIANT_BOOL, BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_OnlineStateString(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_Valid(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT get_Hostdata(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_Hostdata(BSTR) override { return E_NOTIMPL; }
+  HRESULT get_LockOptions(LONG*) override { return E_NOTIMPL; }
+  HRESULT put_LockOptions(LONG) override { return E_NOTIMPL; }
+  // IFupNavigator: the inputs are this object as a list.
+  HRESULT get_Output(IFupConnect**) override { return E_NOTIMPL; }
+  HRESULT get_Inputs(IFupConnections** p) override { return QueryInterface(IFupConnections::iid, (void**)p); }
+  HRESULT get_Outputs(IFupConnections**) override { return E_NOTIMPL; }
+  // IFupConnect
+  HRESULT get_Inverted(VARIANT_BOOL* v) override { return *v = VARIANT_FALSE, S_OK; }
+  HRESULT get_Operand(IOperand**) override { return E_NOTIMPL; }
+  HRESULT get_ConnectsTo(IFupNavigator**) override { return E_NOTIMPL; }
+  HRESULT get_ConnectsFrom(IFupNavigator** p) override {
+    *p = nullptr;
+    return from ? from->QueryInterface(IFupNavigator::iid, (void**)p) : S_OK;
+  }
+  HRESULT get_IsConnected(VARIANT_BOOL* v) override { return *v = from ? VARIANT_TRUE : VARIANT_FALSE, S_OK; }
+  // IFupConnections
+  HRESULT get_Count(LONG* n) override { return *n = static_cast<LONG>(inputs.size()), S_OK; }
+  HRESULT get_Item(LONG i, IFupConnect** p) override {
+    if (i < 1 || i > static_cast<LONG>(inputs.size())) return E_INVALIDARG;
+    return inputs[static_cast<std::size_t>(i - 1)]->QueryInterface(IFupConnect::iid, (void**)p);
+  }
+  HRESULT get__NewEnum(IUnknown**) override { return E_NOTIMPL; }
+};
+
+// A box that feeds itself: the walk goes round, and the build ends with no
+// graphic instead of running out of stack.
+TEST(FbdLayout3Rules, ANetworkThatFeedsItselfIsRefused) {
+  const ComPtr<FupFake> target = tk::com::MakeComObject<FupFake>(zemTargetElement);
+  const ComPtr<FupFake> pin = tk::com::MakeComObject<FupFake>(zemFUPConnectElement);
+  const ComPtr<FupFake> box = tk::com::MakeComObject<FupFake>(zemFUPAndElement);
+  target->inputs = {pin.Get()};
+  box->inputs = {pin.Get()};
+  pin->from = box.Get();
+  LayoutHost host;
+  IConditionElement* start = target.Get();
+  EXPECT_FALSE(host.LayoutFbd(start));
+
+  // Fed by a box without inputs, the same target lays out.
+  const ComPtr<FupFake> leaf = tk::com::MakeComObject<FupFake>(zemFUPAndElement);
+  pin->from = leaf.Get();
+  EXPECT_TRUE(host.LayoutFbd(start));
+}
+
+}  // namespace fbd_layout3_test
