@@ -235,6 +235,23 @@ int32_t CCompiler::SplitActLine(const std::string& line, std::vector<std::string
   return rc;
 }
 
+void CCompiler::GetStartAddresses(int32_t& first, int32_t& second) {
+  first = second = -1;
+  if (!HasSession()) return;
+  Locked([&] {
+    gc_get_st_address(m_handle, &first, &second);
+    return 0;
+  });
+}
+
+void CCompiler::SetStartAddresses(int32_t first, int32_t second) {
+  if (!HasSession()) return;
+  Locked([&] {
+    gc_set_st_address(m_handle, first, second);
+    return 0;
+  });
+}
+
 int32_t CCompiler::GetActOperandDesc(const std::string& operand, COperandDesc& desc) {
   const int32_t kindIn = desc.word;
   desc = COperandDesc{};

@@ -211,6 +211,11 @@ class CCompiler {
   // The parts of an action line (destination, operands) in order. Empty
   // without instance; the library's code is returned.
   int32_t SplitActLine(const std::string& line, std::vector<std::string>& parts);
+  // The offsets of the transition records (first) and the step records
+  // (second) in the instance data block that the library holds; -1 each
+  // when unknown, and without instance. Setting them needs an instance.
+  void GetStartAddresses(int32_t& first, int32_t& second);
+  void SetStartAddresses(int32_t first, int32_t second);
   // 4 without instance; the area is '-' unless the code is 0.
   int32_t GetActOperandDesc(const std::string& operand, COperandDesc& desc);
   // kind 1 leaves the comment out. kMsgNoOperandDesc without instance.

@@ -26,6 +26,8 @@ class Doc final : public ITqCpuDocument {
   CCompiler* GetCompiler() override { return nullptr; }
   std::string GetOnlinePath() override { return {}; }
   WORD GetInstanceDBNumber() override { return 1; }
+  BOOL CheckOnlineBlock() override { return TRUE; }
+  HAUTOBJ GetOnlineInstanceDB() override { return nullptr; }
   void CollectViewStatusRequests(CStatusParamBlock&) override {}
   void ReportError(LONG, UINT) override {}
   void ReportHostError(DWORD, UINT) override {}

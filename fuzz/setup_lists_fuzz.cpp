@@ -2,7 +2,8 @@
 // installer conditions, component codes and shortcut texts: any bytes are
 // read without harm, every name taken from a list either stays in its folder
 // or is refused, a condition always gets one of its four answers, and a
-// shortcut's texts never add a line to its desktop entry.
+// shortcut's texts never add a line to its desktop entry; an icon read from
+// a file is always a whole icon file.
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/installer/condition.h"
+#include "setup/icon_file.h"
 #include "setup/package_data.h"
 #include "setup/preselection.h"
 #include "setup/shortcuts.h"
@@ -46,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (tk::setup::StaysInFolder(value)) {
         Require(value.find(':') == std::string::npos && value.rfind("..", 0) != 0);
       }
+    }
+  }
+  for (const int index : {0, 1, -1}) {
+    if (const auto icon = tk::setup::IconImage(text, index)) {
+      const auto count = static_cast<unsigned char>((*icon)[4]) | static_cast<unsigned char>((*icon)[5]) << 8;
+      Require(icon->size() >= 6u + 16u * count && (*icon)[0] == 0 && (*icon)[2] == 1 && count > 0);
     }
   }
   tk::setup::CVersion version;

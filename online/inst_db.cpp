@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "front/compiler_front.h"
 #include "host/objbase/aut_ids.h"
 #include "online/status_bytes.h"
 
@@ -145,4 +146,14 @@ const BYTE* CIDBContent::GetStepRecord(int index) const {
   if (index < 0) return nullptr;
   const int size = m_owner.Reduced() ? 8 : 32;
   return Record(static_cast<long>(m_owner.StepRecords()) + static_cast<long>(size) * index, size);
+}
+
+void EnsureStartAddress(CCompiler* front, HAUTOBJ instanceDB) {
+  if (!front || !instanceDB) return;
+  int32_t first = 0, second = 0;
+  front->GetStartAddresses(first, second);
+  if (first != -1 && second != -1) return;
+  CInstDB idb(instanceDB);
+  if (idb.Read() != 0) return;
+  front->SetStartAddresses(static_cast<WORD>(idb.TransitionRecords()), static_cast<WORD>(idb.StepRecords()));
 }

@@ -107,3 +107,10 @@ class CInstDB {
       m_soffx = 0, m_sonx = 0;
   long m_sini = 0;
 };
+
+class CCompiler;
+
+// Lets the compiler front know where the transition and step records of
+// the instance data block start, when it does not know yet: read from the
+// block object with CInstDB. Nothing without a front or a block object.
+void EnsureStartAddress(CCompiler* front, HAUTOBJ instanceDB);

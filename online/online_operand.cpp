@@ -15,12 +15,18 @@ bool COnlineOperand::Resolve(void* context, void* session) {
   }
   m_context = context;
   m_session = session;
+  m_place.area = record.area & 0x1F;
+  m_place.size = static_cast<BYTE>(record.area >> 5);
+  m_place.bit = record.bit;
+  m_place.db = record.db_number;
+  m_place.byte = record.address;
   return m_handle != nullptr;
 }
 
 void COnlineOperand::Release() {
   if (m_handle) blkcomp_ReleaseOperand(m_context, nullptr, nullptr, m_session, 0, &m_handle);
   m_handle = nullptr;
+  m_place = {};
 }
 
 DWORD COnlineOperand::GetDwordValue() const {

@@ -9,6 +9,14 @@
 
 struct blkcomp_Operand;
 
+// Where a resolved operand lies in the controller: area and size as the
+// block library numbers them, data block, byte and bit.
+struct COperandPlace {
+  BYTE area = 0, size = 0, bit = 0;
+  WORD db = 0;
+  DWORD byte = 0;
+};
+
 class COnlineOperand {
  public:
   COnlineOperand(std::string text, DWORD value) : m_text(std::move(text)), m_value(value) {}
@@ -35,12 +43,15 @@ class COnlineOperand {
   DWORD GetDwordValue() const;
   DWORD GetWordValue() const;
   blkcomp_Operand* GetHandle() const { return m_handle; }
+  // The place of the resolved operand (empty before Resolve).
+  const COperandPlace& GetPlace() const { return m_place; }
 
  private:
   std::string m_text;
   DWORD m_value;
   BOOL m_valid = FALSE;
   blkcomp_Operand* m_handle = nullptr;
+  COperandPlace m_place;
   void* m_context = nullptr;
   void* m_session = nullptr;
 };

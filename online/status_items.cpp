@@ -318,6 +318,7 @@ void CPermCriteriaItem::Evaluate(const CAnswerItem& item, const CAnswerItem&, CT
 
 BOOL COperandStatusItem::Describe(CTqcpu& cpu, BOOL action, char* letter) {
   CCompiler* front = cpu.GetCompiler();
+  EnsureStartAddress(front, cpu.GetOnlineInstanceDB());
   COperandDesc desc;
   if (!front || front->GetActOperandDesc(m_operand, desc) != 0) return FALSE;
   *letter = desc.area;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <exception>
 
+#include "model/act_list.h"
 #include "model/block.h"
 #include "model/node.h"
+#include "model/step.h"
 #include "model/takro_net.h"
 #include "online/status_bytes.h"
 #include "online/status_items.h"
@@ -17,6 +19,35 @@ WORD g_lastJobKey = 0;
 using detail::EvenUp;
 
 }  // namespace
+
+std::string ProjectOnlinePath(const std::string& projectFile) {
+  return tk::onl::ProjectOnlinePath(projectFile);
+}
+
+void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params) {
+  if (!block || !params.list) return;
+  params.groupByte = 1;
+  params.detail = TRUE;
+  params.operandValues = TRUE;
+  CStatusReqContext ctx;
+  ctx.list = params.list;
+  ctx.addrByte = params.groupByte;
+  ctx.addrWord = static_cast<WORD>(params.groupValue);
+  ctx.fullStatus = params.detail;
+  ctx.operandValues = params.operandValues;
+  for (size_t c = 0; c < block->GetChainCount(); ++c) {
+    CTakroNet* chain = block->GetChain(c);
+    if (!chain) continue;
+    chain->WalkBegin(chain->GetHead());
+    for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext()) {
+      if (!n->IsStep() && !n->IsTransition()) continue;
+      ctx.number = n->GetNumber();
+      n->AddStatusRequests(&ctx);
+      CActList* actions = n->IsStep() ? static_cast<CStep*>(n)->GetActList() : nullptr;
+      for (int i = 0; actions && i < actions->GetCount(); ++i) actions->GetItem(i)->AddStatusRequests(&ctx);
+    }
+  }
+}
 
 CTqcpu::CTqcpu(ITqCpuDocument& doc) : m_doc(doc) {}
 
@@ -45,6 +76,10 @@ DWORD CTqcpu::Connect() {
   if (DWORD r = tk::onl::Connection::Open(path, m_link, &m_pduSize)) {
     Fail(r);
     return r;
+  }
+  if (!m_doc.CheckOnlineBlock()) {
+    Fail(kHostBlockMismatch);
+    return kHostBlockMismatch;
   }
   m_dbNumber = m_doc.GetInstanceDBNumber();
   std::vector<BYTE> image;

@@ -35,6 +35,13 @@ class ITqCpuDocument {
   // The online path of the block (the controller's socket); empty: none.
   virtual std::string GetOnlinePath() = 0;
   virtual WORD GetInstanceDBNumber() = 0;
+  // The time stamps of the blocks in the controller: the online block and
+  // its instance data block belong to the document's block. FALSE ends
+  // the connect with kHostBlockMismatch.
+  virtual BOOL CheckOnlineBlock() = 0;
+  // The online instance data block's host object (null: none); the
+  // operand items tell the compiler front its record offsets from it.
+  virtual HAUTOBJ GetOnlineInstanceDB() = 0;
   // The views add the requests of the objects they show.
   virtual void CollectViewStatusRequests(CStatusParamBlock& params) = 0;
   // Reports an editor message, or a host result code, with a title.
@@ -76,8 +83,10 @@ class CTqcpu {
   CTqcpu(const CTqcpu&) = delete;
   CTqcpu& operator=(const CTqcpu&) = delete;
 
-  // Opens the connection and decodes the trailer: 0, 1 without an online
-  // path, else a host result. A failure leaves the link disconnected.
+  // Opens the connection, checks the online blocks' time stamps and
+  // decodes the trailer: 0, 1 without an online path, else a host result
+  // (kHostBlockMismatch when the controller's block is not the
+  // document's). A failure leaves the link disconnected.
   DWORD Connect();
   DWORD Disconnect();
   DWORD BuildStatusTable();
@@ -110,6 +119,7 @@ class CTqcpu {
   CNode* TransitionAt(int index) const;
   CBlock* GetBlock() const { return m_block; }
   CCompiler* GetCompiler() const { return m_doc.GetCompiler(); }
+  HAUTOBJ GetOnlineInstanceDB() const { return m_doc.GetOnlineInstanceDB(); }
   BOOL IsForced() const { return m_forceEvaluation; }
   BOOL IsFirstAnswer() const { return m_firstAnswer; }
   BOOL TPerm() const { return m_tPerm; }
@@ -172,6 +182,14 @@ class CTqcpu {
   std::map<int, DWORD> m_criteria;
   std::unique_ptr<tk::onl::Connection> m_link;
 };
+
+// Adds the status requests of every chain of the block as the chart views
+// show them: the steps with their actions, the transitions with their
+// conditions, and the operand values.
+void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params);
+
+// The online path of a project's controller (its socket).
+std::string ProjectOnlinePath(const std::string& projectFile);
 
 // The most status jobs one link installs.
 inline constexpr size_t kMaxStatusJobs = 8;

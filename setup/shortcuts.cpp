@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "platform/base/codepage.h"
 #include "platform/registry/registry.h"
+#include "setup/icon_file.h"
 #include "setup/log_file.h"
 #include "setup/msi_text.h"
 #include "setup/package_data.h"
@@ -60,6 +63,30 @@ std::string ExecArgument(const std::string& arg) {
     out += c;
   }
   return out + "\"";
+}
+
+// The icon a desktop entry can show for (`icon`, `index`): the file itself,
+// or the icon of a program written out beside it; nothing when there is none.
+std::optional<fs::path> IconLocation(const fs::path& icon, int index) {
+  std::error_code ec;
+  std::string bytes;
+  if (fs::is_regular_file(icon, ec)) {
+    std::ifstream in(icon, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::optional<std::string> image = IconImage(bytes, index);
+  if (!image) {
+    if (index == 0) return icon;  // an image of another kind, or none yet: as it stands
+    return std::nullopt;
+  }
+  if (*image == bytes) return icon;
+  fs::path file = icon;
+  file += "." + std::to_string(index) + ".ico";
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << *image;
+  out.close();
+  if (!out) return std::nullopt;
+  return file;
 }
 
 std::string IconFolder(const std::string& windows_folder, const std::string& product_code) {
@@ -211,9 +238,18 @@ int CShortcut::Create(MSIHANDLE install, CLogFile& log) const {
   };
   std::error_code ec;
   fs::create_directories(link->parent_path(), ec);
+  std::string icon;
+  if (!icon_path_.empty()) {
+    const std::optional<fs::path> place = HostPath(install, icon_path_);
+    const std::optional<fs::path> location = place ? IconLocation(*place, icon_index_) : std::nullopt;
+    if (location)
+      icon = location->string();
+    else
+      log.Write(0, "SetIconLocation failed: %s,%d", icon_path_.c_str(), icon_index_);
+  }
   std::ofstream out(*link, std::ios::binary | std::ios::trunc);
   out << DesktopEntryText(link->stem().string(), description_, host(target_), arguments_,
-                          host(working_folder_), host(icon_path_));
+                          host(working_folder_), icon);
   out.close();
   int result = 0;
   if (!out) {

@@ -1,6 +1,7 @@
 #include "app/doc/doc_versions.h"
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_cpu_link.h"
 #include "front/compiler_front.h"
 #include "online/recompile.h"
 #include "platform/base/not_built.h"
@@ -12,9 +13,7 @@ BOOL CTqDocV2::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
   return CTqDoc::OpenBlock(std::move(link), mode);
 }
 
-// The online test's CPU link is made by the online subsystem; until it
-// exists a document has none, and nothing of the status display runs.
-void CTqDocV2::CreateCpuLink() {}
+void CTqDocV2::CreateCpuLink() { SetCpuLink(std::make_unique<CDocCpuLink>(*this)); }
 
 void CTqDocV2::CreateCompiler() { SetCompiler(std::make_unique<CCompilerV2>(ModelLock(), *this)); }
 void CTqDocV2::CreateRecompiler() { SetRecompiler(std::make_unique<CVK2RecompilerV2>(this)); }
@@ -23,7 +22,7 @@ BOOL CTqDocV2::OnFileSaveAs() { NotBuilt("saving a version-2 block under another
 
 // ---- version 3 ----------------------------------------------------------------------
 
-void CTqDocV3::CreateCpuLink() {}
+void CTqDocV3::CreateCpuLink() { SetCpuLink(std::make_unique<CDocCpuLink>(*this)); }
 
 void CTqDocV3::CreateCompiler() { SetCompiler(std::make_unique<CCompilerV3>(ModelLock(), *this)); }
 void CTqDocV3::CreateRecompiler() { SetRecompiler(std::make_unique<CVK2RecompilerV3>(this)); }

@@ -15,8 +15,10 @@ class CTqDocV2 : public CTqDoc {
   // Restricts the block's compile options to what version 2 holds, then
   // opens as every document does (also when the open then fails).
   BOOL OpenBlock(std::unique_ptr<CBlockLink> link, int mode) override;
-  // The CPU link of the online test: not built yet, the document has none.
+  // The CPU link of the online test (CDocCpuLink).
   void CreateCpuLink() override;
+  // The status receiver detached: the status display goes off.
+  void DetachStatusReceiver() override { SwitchStatusDisplayOff(); }
   // A version-2 front (chart source 24) on the document's compile session.
   void CreateCompiler() override;
   void CreateRecompiler() override;
@@ -28,6 +30,7 @@ class CTqDocV2 : public CTqDoc {
 class CTqDocV3 : public CTqDoc {
  public:
   void CreateCpuLink() override;
+  void DetachStatusReceiver() override { SwitchStatusDisplayOff(); }
   // A version-3 front (chart source 34).
   void CreateCompiler() override;
   void CreateRecompiler() override;

@@ -72,9 +72,10 @@ CTqDoc::~CTqDoc() {
   CTqDoc* previous = g_openingDoc.exchange(this);
   if (CModelDoc* active = GetActiveModelDoc(); active == this) SetActiveModelDoc(nullptr);
   m_pendingFills.clear();
+  // The CPU link ends its status requests on the chart and the front.
+  m_cpuLink.reset();
   m_compiler.reset();
   m_recompiler.reset();
-  m_cpuLink.reset();
   m_link.reset();
   if (m_pageLayoutSet && !m_automationInstance) {
     AUTSetCurrentObjectSet(m_pageLayoutSet);
@@ -334,6 +335,34 @@ BOOL CTqDoc::StopStatus() {
     return TRUE;
   }
   return FALSE;
+}
+
+BOOL CTqDoc::OnToggleMonitor() {
+  if (m_status.displayOn) {
+    SwitchStatusDisplayOff();
+    return TRUE;
+  }
+  if (!m_cpuLink || m_cpuLink->StartDisplay() != 0) return FALSE;
+  m_status.displayOn = TRUE;
+  RestartStatusTimer();
+  UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  return TRUE;
+}
+
+void CTqDoc::SwitchStatusDisplayOff() {
+  if (m_cpuLink) {
+    m_cpuLink->Stop();
+    m_cpuLink->Disconnect();
+  }
+  m_status.displayOn = FALSE;
+  for (ITqDocView* view : GetViews())
+    if (view->IsChainView()) view->KillTimer(kStatusTimer);
+  UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+}
+
+void CTqDoc::OnStatusTimer() {
+  if (!m_status.displayOn || !m_cpuLink) return;
+  if (m_cpuLink->OnStatusTimer() != 0) SwitchStatusDisplayOff();
 }
 
 BOOL CTqDoc::StopCpuLink() {

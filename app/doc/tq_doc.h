@@ -42,10 +42,19 @@ class CTqDocHostTools;
 class ITqCpuLink {
  public:
   virtual ~ITqCpuLink() = default;
+  // The status requests run; Stop ends them (the connection stays).
   virtual bool IsRunning() = 0;
   virtual void Stop() = 0;
+  // Closes the connection to the controller.
+  virtual void Disconnect() = 0;
   // Status polls since the status display started.
   virtual int GetStatusCycleCount() = 0;
+  // Starts the status display: 0 while it runs, else it was refused or
+  // failed (reported).
+  virtual DWORD StartDisplay() = 0;
+  // One tick of the status timer: 0, or the failure that ended the display
+  // (reported).
+  virtual DWORD OnStatusTimer() = 0;
 };
 
 class CTqDoc : public CModelDoc,
@@ -305,6 +314,13 @@ class CTqDoc : public CModelDoc,
   const CStatusRecord& Status() const { return m_status; }
   ITqCpuLink* GetCpuLink() const { return m_cpuLink.get(); }
   BOOL StopStatus();
+  // The status display command: on (the CPU link connects and starts the
+  // status requests, the status timer runs) or off. TRUE when it switched.
+  BOOL OnToggleMonitor();
+  BOOL IsStatusDisplayOn() const { return m_status.displayOn; }
+  // The status timer of the first chain view fired: the CPU link serves
+  // its answers; a failure switches the display off.
+  void OnStatusTimer();
 
   // ---- operand update ----
   void BeginOperandUpdate();
@@ -427,6 +443,9 @@ class CTqDoc : public CModelDoc,
   void SetRecompiler(std::unique_ptr<CVK2Recompiler> recompiler);
   // Detaches the status receiver of the online display.
   virtual void DetachStatusReceiver() {}
+  // The status display off: the status requests end, the connection
+  // closes, the status timer stops and the views show the chart offline.
+  void SwitchStatusDisplayOff();
   // The framework's own close: marks the document closed and hands it to
   // the window layer.
   void FrameworkClose();

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "app/draw_settings.h"
+#include "app/host_fonts.h"
+#include "app/sheet/font_dialog_ex.h"
 #include "app/tq_app.h"
 #include "host/objbase/aut.h"
 #include "platform/draw/dc.h"
+#include "platform/draw/font_families.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/common_dialogs.h"
@@ -173,7 +176,9 @@ BOOL CDrawOptPg::OnCommand(WPARAM wParam, LPARAM lParam) {
           CDrawOptData::kFontItems[static_cast<std::size_t>(m_data.fontSel)])];
       const bool wasNegative = copy.lfHeight < 0;
       copy.lfHeight = CDrawOptData::HeightToPoints(copy.lfHeight);
-      CFontDialog dialog(&copy, this);
+      // Screen fonts of fixed pitch, the dialog of the resources (1543).
+      constexpr DWORD kFontDialogFlags = 0x00000001 | 0x00000010 | 0x00004000 | 0x00800000;
+      CFontDialogEx dialog(copy, kFontDialogFlags, this, DefaultHostFonts(), tk::draw::FontFamilies());
       const INT_PTR answer = dialog.DoModal();
       LOGFONT chosen = dialog.m_lf;
       chosen.lfHeight = CDrawOptData::PointsToHeight(chosen.lfHeight, wasNegative);

@@ -37,6 +37,7 @@ class CWindowLayout : public IRegable {
     layout.placement = state.placement;
     layout.zOrder = static_cast<DWORD>(state.zOrder);
     layout.mainView.words = state.mainView;
+    layout.ifxBar = state.ifxBar;
     CDockState dock;
     m_window->GetDockState(dock);
     CMemFile file(1024);
@@ -130,6 +131,7 @@ std::vector<CBlockWindowState> ReadFrameLayouts(const std::string& workspaceKey,
       state.placement = layout.placement;
       state.zOrder = static_cast<int>(layout.zOrder);
       state.mainView = layout.mainView.words;
+      state.ifxBar = layout.ifxBar;
       states.push_back(state);
     }
   } catch (const CRegException&) {

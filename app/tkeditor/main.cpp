@@ -24,6 +24,7 @@
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/frame_document.h"
+#include "app/tkeditor/help_viewer.h"
 #include "platform/com/local_server.h"
 #include "platform/registry/store.h"
 #include "platform/resources/language_resources.h"
@@ -171,9 +172,11 @@ class CWindows : public IAppWindows {
     frame_->SetZoomCombo(zoom, false);
     frame_->onCloseDocument = [this](IFrameDocument& doc) { CloseDocument(doc); };
     frame_->onSaveWorkspace = [this] { StoreAllLayouts(); };
-    // No help viewer is installed with the editor yet.
     frame_->showHelpTopic = [](const std::string& topic) {
-      std::fprintf(stderr, "tkeditor: not built yet: the help viewer (topic %s)\n", topic.c_str());
+      // No help viewer is installed with the editor yet: the request fails.
+      CTqEditorApp* app = TqEditorApp();
+      if (!app || !ShowHelpTopic(app->Settings().m_editor.GetCompiledHelpFile(), topic))
+        std::fprintf(stderr, "tkeditor: not built yet: the help viewer (topic %s)\n", topic.c_str());
     };
     frame_->askShownToolbars = [this](std::array<int, 4>& shown) {
       CShowToolbars dialog(frame_);

@@ -6,6 +6,7 @@
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
+#include "platform/com/property_pages.h"
 #include "platform/com/type_info.h"
 #include "platform/com/unknown.h"
 
@@ -19,29 +20,6 @@ struct ICategorizeProperties : IUnknown {
   TK_COM_INTERFACE(ICategorizeProperties, IUnknown, "{4D07FC10-F931-11CE-B001-00AA006884E5}")
   virtual HRESULT MapPropertyToCategory(DISPID dispid, PROPCAT* ppropcat) = 0;
   virtual HRESULT GetCategoryName(PROPCAT propcat, LCID lcid, BSTR* pbstrName) = 0;
-};
-
-// The property pages a control names.
-struct CAUUID {
-  ULONG cElems;
-  GUID* pElems;  // task memory, freed by the caller
-};
-
-struct ISpecifyPropertyPages : IUnknown {
-  TK_COM_INTERFACE(ISpecifyPropertyPages, IUnknown, "{B196B28B-BAB4-101A-B69C-00AA00341D07}")
-  virtual HRESULT GetPages(CAUUID* pPages) = 0;
-};
-
-// The default source interface of an object's class.
-inline constexpr DWORD GUIDKIND_DEFAULT_SOURCE_DISP_IID = 1;
-struct IProvideClassInfo : IUnknown {
-  TK_COM_INTERFACE(IProvideClassInfo, IUnknown, "{B196B283-BAB4-101A-B69C-00AA00341D07}")
-  // The type information of the object's class.
-  virtual HRESULT GetClassInfo(ITypeInfo** ppTI) = 0;
-};
-struct IProvideClassInfo2 : IProvideClassInfo {
-  TK_COM_INTERFACE(IProvideClassInfo2, IProvideClassInfo, "{A6BC3AC0-DBAA-11CE-9DE3-00AA004BB851}")
-  virtual HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) = 0;
 };
 
 struct IObjectSafety : IUnknown {

@@ -677,15 +677,9 @@ HRESULT CZemOcx::GetCategoryName(PROPCAT propcat, LCID, BSTR* pbstrName) {
 }
 
 HRESULT CZemOcx::GetPages(CAUUID* pPages) {
-  if (pPages == nullptr) return E_POINTER;
   static constexpr GUID kPages[] = {CLSID_Z9ZEMOCXPPG, CLSID_Z9ZEMOCXPPG2, CLSID_StockColorPage,
                                     CLSID_StockFontPage};
-  auto* pages = static_cast<GUID*>(CoTaskMemAlloc(sizeof kPages));
-  if (pages == nullptr) return E_OUTOFMEMORY;
-  std::copy(std::begin(kPages), std::end(kPages), pages);
-  pPages->cElems = static_cast<ULONG>(std::size(kPages));
-  pPages->pElems = pages;
-  return S_OK;
+  return tk::com::NamePropertyPages(pPages, kPages);
 }
 
 namespace {

@@ -9,8 +9,14 @@
 // needs, or names an unknown operation ends the connection.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +24,21 @@
 namespace tk::cpu::online {
 
 inline constexpr uint32_t kMaxFrame = 64 * 1024;
+
+// The socket of a project's controller in the user's private runtime
+// folder, named after the project file, so that each project has its own.
+inline std::string ProjectSocketPath(const std::string& project_file) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(project_file, ec);
+  if (ec) p = project_file;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string base = runtime && *runtime ? std::string(runtime) + "/tkeditor"
+                                         : "/tmp/tkeditor-" + std::to_string(::geteuid());
+  const size_t hash = std::hash<std::string>{}(p.string());
+  char name[40];
+  std::snprintf(name, sizeof name, "/plc-%016zx.sock", hash);
+  return base + name;
+}
 // The largest status job the controller takes: the PDU size it reports.
 inline constexpr uint16_t kPduSize = 480;
 

@@ -416,17 +416,7 @@ bool PreparePrivateFolder(const std::string& socket_path, std::string& problem) 
 }
 
 std::string DefaultSocketPath(const std::string& project_file) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::weakly_canonical(project_file, ec);
-  if (ec) p = project_file;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime && *runtime ? std::string(runtime) + "/tkeditor"
-                                         : "/tmp/tkeditor-" + std::to_string(::geteuid());
-  // Named after the project, so that each project has its controller.
-  const size_t hash = std::hash<std::string>{}(p.string());
-  char name[40];
-  std::snprintf(name, sizeof name, "/plc-%016zx.sock", hash);
-  return base + name;
+  return online::ProjectSocketPath(project_file);
 }
 
 int Serve(Cpu& cpu, const ServerOptions& options, std::string& problem) {

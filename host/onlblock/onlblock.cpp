@@ -49,6 +49,10 @@ std::vector<uint8_t> AddressRequest(uint8_t op, const Address& a) {
 
 }  // namespace
 
+std::string ProjectOnlinePath(const std::string& projectFile) {
+  return proto::ProjectSocketPath(projectFile);
+}
+
 uint32_t Connection::Open(const std::string& path, std::unique_ptr<Connection>& out, uint16_t* pdu) {
   out.reset();
   sockaddr_un addr{};

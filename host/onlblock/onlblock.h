@@ -38,6 +38,9 @@ struct Address {
   uint8_t bit = 0;
 };
 
+// The online path of a project's controller: its socket.
+std::string ProjectOnlinePath(const std::string& projectFile);
+
 class Connection {
  public:
   // Opens the connection: the path must be a socket of the user's own

@@ -84,11 +84,21 @@ HRESULT ServerGetClassObject(std::span<const ServerClass> classes, REFCLSID clsi
 
 HRESULT ServerCanUnloadNow() noexcept { return detail::ModuleLockCount() == 0 ? S_OK : S_FALSE; }
 
+namespace {
+
+// The absolute path of the library that holds an address; empty when unknown.
+std::string LibraryPathOf(const void* addressInLibrary) {
+  Dl_info info{};
+  if (!::dladdr(addressInLibrary, &info) || !info.dli_fname || !*info.dli_fname) return {};
+  return std::filesystem::absolute(info.dli_fname).lexically_normal().string();
+}
+
+}  // namespace
+
 HRESULT ServerRegister(std::span<const ServerClass> classes, const void* addressInLibrary) noexcept {
   try {
-    Dl_info info{};
-    if (!::dladdr(addressInLibrary, &info) || !info.dli_fname || !*info.dli_fname) return SELFREG_E_CLASS;
-    const std::string path = std::filesystem::absolute(info.dli_fname).lexically_normal().string();
+    const std::string path = LibraryPathOf(addressInLibrary);
+    if (path.empty()) return SELFREG_E_CLASS;
     for (const ServerClass& c : classes) {
       if (!RegisterClass(c, path)) {
         UnregisterClass(c);  // no half-registered class
@@ -96,6 +106,42 @@ HRESULT ServerRegister(std::span<const ServerClass> classes, const void* address
       }
     }
     return S_OK;
+  } catch (...) {
+    return SELFREG_E_CLASS;
+  }
+}
+
+HRESULT ServerRegisterKeys(REFCLSID clsid, std::span<const ServerClassKey> keys,
+                           const void* addressInLibrary) noexcept {
+  try {
+    const std::string path = LibraryPathOf(addressInLibrary);
+    if (path.empty()) return SELFREG_E_CLASS;
+    const std::string base = "CLSID\\" + GuidToString(clsid) + "\\";
+    for (const ServerClassKey& k : keys) {
+      std::string text = k.text ? k.text : "";
+      if (const std::size_t at = text.find("%MODULE%"); at != std::string::npos) text.replace(at, 8, path);
+      HKEY key = nullptr;
+      if (RegCreateKeyEx(HKEY_CLASSES_ROOT, (base + k.subkey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                         KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return SELFREG_E_CLASS;
+      RegCloseKey(key);
+      if (k.text && !detail::WriteClassesRootString(base + k.subkey, nullptr, text)) return SELFREG_E_CLASS;
+    }
+    return S_OK;
+  } catch (...) {
+    return SELFREG_E_CLASS;
+  }
+}
+
+HRESULT ServerUnregisterKeys(REFCLSID clsid, std::span<const ServerClassKey> keys) noexcept {
+  try {
+    const std::string base = "CLSID\\" + GuidToString(clsid) + "\\";
+    HRESULT result = S_OK;
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+      const LONG rc = RegDeleteKey(HKEY_CLASSES_ROOT, (base + k->subkey).c_str());
+      if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) result = SELFREG_E_CLASS;
+    }
+    return result;
   } catch (...) {
     return SELFREG_E_CLASS;
   }

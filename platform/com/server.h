@@ -44,6 +44,20 @@ HRESULT ServerCanUnloadNow() noexcept;
 HRESULT ServerRegister(std::span<const ServerClass> classes, const void* addressInLibrary) noexcept;
 HRESULT ServerUnregister(std::span<const ServerClass> classes) noexcept;
 
+// Keys of a class beyond what the class table writes (a control's
+// Programmable, Control, MiscStatus, ...), below CLSID\{clsid}: the sub-key
+// and its default text (null: none); "%MODULE%" in a text stands for the
+// library's path. Registration writes them in their order; unregistration
+// removes them in the reverse order, and answers SELFREG_E_CLASS when one
+// stays (another product keeps keys below it).
+struct ServerClassKey {
+  const char* subkey;
+  const char* text;
+};
+HRESULT ServerRegisterKeys(REFCLSID clsid, std::span<const ServerClassKey> keys,
+                           const void* addressInLibrary) noexcept;
+HRESULT ServerUnregisterKeys(REFCLSID clsid, std::span<const ServerClassKey> keys) noexcept;
+
 // Keeps the server library that holds `addressInLibrary` loaded for the life
 // of the process. A server with process-wide tables (catalogues, lookup
 // tables) calls it before it makes them: they are never destroyed, neither at

@@ -67,3 +67,15 @@ struct ITypeInfo : IUnknown {
 };
 
 constexpr MEMBERID MEMBERID_NIL = -1;
+
+// The type information of an object's class, as the object gives it.
+inline constexpr DWORD GUIDKIND_DEFAULT_SOURCE_DISP_IID = 1;
+struct IProvideClassInfo : IUnknown {
+  TK_COM_INTERFACE(IProvideClassInfo, IUnknown, "{B196B283-BAB4-101A-B69C-00AA00341D07}")
+  // The type information of the object's class.
+  virtual HRESULT GetClassInfo(ITypeInfo** ppTI) = 0;
+};
+struct IProvideClassInfo2 : IProvideClassInfo {
+  TK_COM_INTERFACE(IProvideClassInfo2, IProvideClassInfo, "{A6BC3AC0-DBAA-11CE-9DE3-00AA004BB851}")
+  virtual HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) = 0;
+};

@@ -117,6 +117,12 @@ HRESULT CControlCore::TakeFocus() {
   return windows->SetControlFocus();
 }
 
+HRESULT CControlCore::SetScrollBar(int bar, const SCROLLINFO& info) {
+  ComPtr<IControlWindowSite> windows;
+  if (!active_ || hwnd_ == 0 || !site_ || FAILED(site_.As(&windows))) return E_UNEXPECTED;
+  return windows->SetControlScrollInfo(bar, &info);
+}
+
 HRESULT CControlCore::DoGetDropTarget(IDropTarget** target) {
   if (target == nullptr) return E_POINTER;
   *target = nullptr;

@@ -88,6 +88,8 @@ class CControlCore {
   void Invalidate(const CRect* rect = nullptr);
   // Asks the container for the keyboard focus.
   HRESULT TakeFocus();
+  // Sets a scroll bar of the control's window (see IControlScrollBars).
+  HRESULT SetScrollBar(int bar, const SCROLLINFO& info);
   // The state changed since it was saved or loaded.
   void SetModified(bool modified = true) { dirty_ = modified; }
   bool IsModified() const { return dirty_; }

@@ -418,8 +418,12 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindow
       *hwnd = 0;
       if (window_ || Host() == nullptr) return E_UNEXPECTED;
       if (pos != nullptr) rect_ = *pos;
+      DWORD bars = 0;
+      com::ComPtr<IControlScrollBars> scrolling;
+      if (SUCCEEDED(control->QueryInterface(IControlScrollBars::iid, scrolling.PutVoid())))
+        bars = scrolling->ScrollBarStyles() & (WS_HSCROLL | WS_VSCROLL);
       auto w = MakeWnd<CControlWindow>(control);
-      if (!w->Create(Host(), rect_, WS_CHILD | (visible_ ? WS_VISIBLE : 0), id_)) return E_FAIL;
+      if (!w->Create(Host(), rect_, WS_CHILD | bars | (visible_ ? WS_VISIBLE : 0), id_)) return E_FAIL;
       window_ = std::move(w);
       *hwnd = window_->m_hWnd;
       return S_OK;
@@ -454,6 +458,15 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindow
       if (container_ != nullptr && windowless_) return container_->FocusControl(id_) ? S_OK : E_FAIL;
       if (!window_) return E_UNEXPECTED;
       window_->SetFocus();
+      return S_OK;
+    });
+  }
+  HRESULT SetControlScrollInfo(int bar, const SCROLLINFO* info) override {
+    return Guarded(IControlWindowSite::iid, [&]() -> HRESULT {
+      if (info == nullptr) return E_POINTER;
+      if (bar != static_cast<int>(SB_HORZ) && bar != static_cast<int>(SB_VERT)) return E_INVALIDARG;
+      if (!window_) return E_UNEXPECTED;
+      window_->SetScrollInfo(bar, info, TRUE);
       return S_OK;
     });
   }

@@ -338,6 +338,25 @@ void CFrameWnd::EnableDocking(DWORD) {
   if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this));
       mdi != nullptr && !aui_->GetPane(mdi->GetClientWindow()).IsOk())
     aui_->AddPane(mdi->GetClientWindow(), wxAuiPaneInfo().Name("mdiclient").CenterPane());
+  // A right click on a docked bar's caption or border is the bar's context menu.
+  tk::ui::WxOf(this)->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
+    e.Skip();
+    if (!aui_) return;
+    for (CControlBar* bar : Bars()) {
+      wxWindow* w = tk::ui::WxOf(bar);
+      const wxAuiPaneInfo& pane = aui_->GetPane(w);
+      if (!pane.IsOk() || !pane.IsShown() || pane.IsFloating()) continue;
+      // The bar's window and its caption above it.
+      wxRect area = w->GetRect();
+      const int caption = aui_->GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+      area.y -= caption;
+      area.height += caption;
+      if (!area.Contains(e.GetPosition()) && !pane.rect.Contains(e.GetPosition())) continue;
+      const wxPoint screen = tk::ui::WxOf(this)->ClientToScreen(e.GetPosition());
+      bar->SendMessage(WM_CONTEXTMENU, static_cast<WPARAM>(bar->m_hWnd), MAKELPARAM(screen.x, screen.y));
+      return;
+    }
+  });
   aui_->Update();
 }
 
@@ -386,6 +405,24 @@ void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint pos) {
   if (!pane.IsOk()) return;
   pane.Float().FloatingPosition(pos.x, pos.y).Show();
   aui_->Update();
+}
+
+void CFrameWnd::AllowBarDocking(CControlBar* bar, bool allow) {
+  if (!aui_ || bar == nullptr || tk::ui::WxOf(bar) == nullptr) return;
+  wxAuiPaneInfo& pane = aui_->GetPane(tk::ui::WxOf(bar));
+  if (!pane.IsOk()) return;
+  pane.Dockable(allow);
+  if (!allow && pane.IsDocked()) {
+    const wxPoint at = tk::ui::WxOf(bar)->GetScreenPosition();
+    pane.Float().FloatingPosition(at);
+  }
+  aui_->Update();
+}
+
+bool CFrameWnd::IsBarDockingAllowed(const CControlBar* bar) const {
+  if (!aui_ || bar == nullptr || tk::ui::WxOf(bar) == nullptr) return false;
+  const wxAuiPaneInfo& pane = aui_->GetPane(tk::ui::WxOf(bar));
+  return pane.IsOk() && pane.IsDockable();
 }
 
 void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {

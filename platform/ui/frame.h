@@ -123,6 +123,10 @@ class CFrameWnd : public CWnd {
   void DockControlBar(CControlBar* bar, UINT dockBarId = AFX_IDW_DOCKBAR_TOP, int row = 0, int position = -1);
   void FloatControlBar(CControlBar* bar, CPoint screenPos);
   void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay = FALSE);
+  // Whether the bar may dock at the frame's sides; a docked bar that may not
+  // floats where it is.
+  void AllowBarDocking(CControlBar* bar, bool allow);
+  bool IsBarDockingAllowed(const CControlBar* bar) const;
   CControlBar* GetControlBar(UINT id) const;
   void GetDockState(CDockState& state) const;
   // Applies the records; bars the frame does not have are skipped.

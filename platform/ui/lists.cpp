@@ -130,6 +130,30 @@ DWORD_PTR CListBox::GetItemData(int index) const {
   return reinterpret_cast<DWORD_PTR>(Box()->GetClientData(static_cast<unsigned>(index)));
 }
 
+int CListBox::SetSel(int index, BOOL select) {
+  if (Box() == nullptr || index < -1 || index >= GetCount()) return LB_ERR;
+  if (index == -1) {
+    for (int i = 0; i < GetCount(); ++i) Box()->SetSelection(i, select != FALSE);
+    return 0;
+  }
+  Box()->SetSelection(index, select != FALSE);
+  return 0;
+}
+
+BOOL CListBox::GetSel(int index) const {
+  return Box() != nullptr && index >= 0 && index < GetCount() && Box()->IsSelected(index) ? TRUE : FALSE;
+}
+
+void CListBox::SetCaretIndex(int index) {
+  if (Box() != nullptr && index >= 0 && index < GetCount()) Box()->EnsureVisible(index);
+}
+
+int CListBox::ItemFromPoint(CPoint point) const {
+  if (Box() == nullptr) return -1;
+  const int item = Box()->HitTest(wxPoint(point.x, point.y));
+  return item == wxNOT_FOUND ? -1 : item;
+}
+
 LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
   const char* text = reinterpret_cast<const char*>(lParam);

@@ -49,6 +49,13 @@ class CListBox : public CWnd {
   int FindStringExact(int startAfter, const std::string& text) const;  // case-insensitive
   int SetItemData(int index, DWORD_PTR data);
   DWORD_PTR GetItemData(int index) const;             // 0 for a bad index
+  // Extended selection: selects or deselects item `index` (-1: all items).
+  int SetSel(int index, BOOL select = TRUE);
+  BOOL GetSel(int index) const;
+  // Scrolls item `index` into view.
+  void SetCaretIndex(int index);
+  // The item under `point` (client coordinates); -1 outside the items.
+  int ItemFromPoint(CPoint point) const;
   // The LB_ messages above (texts as const char*, UTF-8).
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -344,4 +344,16 @@ struct IControlWindowSite : IUnknown {
   // Repaints the control (null: all of it), in control client coordinates.
   virtual HRESULT InvalidateControl(LPCRECT rect) = 0;
   virtual HRESULT SetControlFocus() = 0;
+  // Sets a scroll bar (SB_HORZ, SB_VERT) of the control's window, when the
+  // window has that bar (IControlScrollBars); E_UNEXPECTED without a window.
+  virtual HRESULT SetControlScrollInfo(int bar, const SCROLLINFO* info) = 0;
+};
+
+// A windowed control whose window has scroll bars answers this: the site
+// makes its window with the bars it names. Their messages (WM_HSCROLL,
+// WM_VSCROLL) and the wheel's reach the control like any other.
+struct IControlScrollBars : IUnknown {
+  TK_COM_INTERFACE(IControlScrollBars, IUnknown, "{88206E8B-2CAB-45AD-AC9B-4D3794687496}")
+  // WS_HSCROLL, WS_VSCROLL or both.
+  virtual DWORD ScrollBarStyles() = 0;
 };

@@ -16,7 +16,10 @@ namespace {
 // The toolkit's library is in the process already (the window layer uses it).
 bool DrawWindowImage(wxWindow* w, const std::string& path) {
   using DrawWidget = void (*)(void* widget, cairo_t* cr);
+  using CheckResize = void (*)(void* container);
   static const auto draw = reinterpret_cast<DrawWidget>(::dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
+  static const auto checkResize =
+      reinterpret_cast<CheckResize>(::dlsym(RTLD_DEFAULT, "gtk_container_check_resize"));
   // A child is cut out of its top-level window's picture.
   wxWindow* top = wxGetTopLevelParent(w);
   void* widget = top != nullptr ? static_cast<void*>(top->GetHandle()) : nullptr;
@@ -25,6 +28,9 @@ bool DrawWindowImage(wxWindow* w, const std::string& path) {
   if (draw == nullptr || widget == nullptr || !w->IsShownOnScreen() || size.x <= 0 || size.y <= 0 ||
       whole.x <= 0 || whole.y <= 0)
     return false;
+  // Sizes the toolkit has not given out yet (a scroll bar just shown or
+  // hidden) are given now: the toolkit draws only a laid-out window.
+  if (checkResize != nullptr) checkResize(widget);
   const wxPoint at = w == top ? wxPoint() : w->GetScreenPosition() - top->GetScreenPosition();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, whole.x, whole.y);
   cairo_t* cr = cairo_create(surface);

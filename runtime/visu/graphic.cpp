@@ -8,7 +8,11 @@ namespace qor::visu {
 
 namespace {
 
-constexpr LONG kVisuFontHeights[3] = {-127, -85, 0};  // 36 pt and 24 pt in 0.1 mm
+// A font object of n points gives a font n * 96 / 72 units high: pixels of
+// the screen, which the control's mapping takes as logical units, so that
+// text scales with the zoom and a step's number fits its part of the box.
+constexpr LONG VisuFontHeight(int points) { return -(points * 96 / 72); }
+constexpr int kVisuFontPoints[2] = {36, 24};
 
 }  // namespace
 
@@ -63,7 +67,7 @@ void CDrawTools::Reset() {
   for (int i = 0; i < 3; ++i) {
     LOGFONT lf;
     lf.lfFaceName = face;
-    lf.lfHeight = i < 2 ? kVisuFontHeights[i] : -(points * 254 / 72);
+    lf.lfHeight = VisuFontHeight(i < 2 ? kVisuFontPoints[i] : points);
     lf.lfWeight = i == 0 ? FW_BOLD : FW_NORMAL;
     m_fonts[static_cast<std::size_t>(i)].CreateFontIndirect(&lf);
   }

@@ -6,6 +6,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/connection.h"
 #include "platform/com/errorinfo.h"
+#include "platform/control/class_info.h"
 #include "platform/ui/key_state.h"
 
 namespace qor::visu {
@@ -89,6 +90,7 @@ void CTakroVisu::Refresh(int level) {
     const CSize extent = m_chart ? m_chart->Extent() : CSize(0, 0);
     m_range = CSize(static_cast<int>(extent.cx * PixelsPerUnit()), static_cast<int>(extent.cy * PixelsPerUnit()));
     m_interactor.Behavior().FocusFirst();
+    UpdateScrollBars();
   } else if (level == 2 || level == 3) {
     m_tools.Reset();
     if (level == 3) m_tools.active = false;
@@ -156,6 +158,51 @@ HRESULT CTakroVisu::put_Font(BSTR font) {
 HRESULT CTakroVisu::get_Font(BSTR* font) {
   if (font == nullptr) return E_POINTER;
   *font = tk::com::Utf8ToBstr(m_font);
+  return S_OK;
+}
+
+HRESULT CTakroVisu::GetPages(CAUUID* pages) {
+  static constexpr GUID kVisuPages[] = {CLSID_StockColorPage, CLSID_StockFontPage};
+  return tk::com::NamePropertyPages(pages, kVisuPages);
+}
+
+namespace {
+
+// The types of the control's type library that its class names.
+struct VisuTypes {
+  using T = tk::control::TypeDescription;
+  T visu2{ITakroVisu2::iid, TKIND_DISPATCH, "ITakroVisu2", 1, 0, {}};
+  T events{DIID__ITakroVisuEvents, TKIND_DISPATCH, "_ITakroVisuEvents", 1, 0, {}};
+  T takroVisu{CLSID_TakroVisu,
+              TKIND_COCLASS,
+              "TakroVisu",
+              1,
+              0,
+              {{&visu2, IMPLTYPEFLAG_FDEFAULT}, {&events, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}}};
+};
+
+// Made once and kept for the process: the type information refers to it.
+const VisuTypes& TheVisuTypes() {
+  static const VisuTypes& types = *new VisuTypes;
+  return types;
+}
+
+}  // namespace
+
+HRESULT CTakroVisu::GetClassInfo(ITypeInfo** info) {
+  if (info == nullptr) return E_POINTER;
+  *info = nullptr;
+  try {
+    return tk::control::CreateTypeInfo(TheVisuTypes().takroVisu, info);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CTakroVisu::GetGUID(DWORD kind, GUID* guid) {
+  if (guid == nullptr) return E_POINTER;
+  if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
+  *guid = DIID__ITakroVisuEvents;
   return S_OK;
 }
 
@@ -524,9 +571,78 @@ void CTakroVisu::ScrollTo(CPoint offset) {
   const CSize client = ClientSize();
   offset.x = std::clamp<LONG>(offset.x, 0, std::max<LONG>(0, m_range.cx - client.cx));
   offset.y = std::clamp<LONG>(offset.y, 0, std::max<LONG>(0, m_range.cy - client.cy));
-  if (offset == m_scroll) return;
+  const bool moved = offset != m_scroll;
   m_scroll = offset;
-  Invalidate();
+  UpdateScrollBars();
+  if (moved) Invalidate();
+}
+
+namespace {
+
+// Positions of a bar's thumb are 16 bits in its messages: a longer range is
+// shown in steps of this many pixels.
+int VisuBarStep(LONG range) { return static_cast<int>(range / 0x8000 + 1); }
+
+}  // namespace
+
+void CTakroVisu::UpdateScrollBars() {
+  const CSize client = ClientSize();
+  const LONG ranges[2] = {m_range.cx, m_range.cy}, pages[2] = {client.cx, client.cy},
+             offsets[2] = {m_scroll.x, m_scroll.y};
+  for (const int bar : {static_cast<int>(SB_HORZ), static_cast<int>(SB_VERT)}) {
+    const int step = VisuBarStep(ranges[bar]);
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max<LONG>(0, ranges[bar] - 1) / step;
+    info.nPage = static_cast<UINT>(std::max<LONG>(0, pages[bar]) / step);
+    info.nPos = offsets[bar] / step;
+    SetScrollBar(bar, info);  // no window yet: the bars come with it
+  }
+}
+
+void CTakroVisu::OnScrollBar(int bar, UINT code, int thumb) {
+  const LONG range = bar == static_cast<int>(SB_HORZ) ? m_range.cx : m_range.cy;
+  const LONG line = std::max<LONG>(1, range / 100), page = std::max<LONG>(1, range / 10);
+  LONG at = bar == static_cast<int>(SB_HORZ) ? m_scroll.x : m_scroll.y;
+  switch (code) {
+    case SB_LINEUP:
+      at -= line;
+      break;
+    case SB_LINEDOWN:
+      at += line;
+      break;
+    case SB_PAGEUP:
+      at -= page;
+      break;
+    case SB_PAGEDOWN:
+      at += page;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      at = static_cast<LONG>(thumb) * VisuBarStep(range);
+      break;
+    case SB_TOP:
+      at = 0;
+      break;
+    case SB_BOTTOM:
+      at = range;
+      break;
+    default:
+      return;
+  }
+  ScrollTo(bar == static_cast<int>(SB_HORZ) ? CPoint(at, m_scroll.y) : CPoint(m_scroll.x, at));
+}
+
+void CTakroVisu::OnWheel(int delta) {
+  // Three lines a notch, down the chart, or across it when it fits the height.
+  constexpr int kNotch = 120, kLinesPerNotch = 3;
+  m_wheelDelta += delta;
+  const int notches = m_wheelDelta / kNotch;
+  m_wheelDelta -= notches * kNotch;
+  const int bar = m_range.cy > ClientSize().cy ? static_cast<int>(SB_VERT) : static_cast<int>(SB_HORZ);
+  for (int i = 0; i < std::abs(notches) * kLinesPerNotch; ++i)
+    OnScrollBar(bar, notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
 }
 
 HRESULT CTakroVisu::Scrolling(LONG mode) {
@@ -632,6 +748,16 @@ bool CTakroVisu::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
       return true;
     case WM_ERASEBKGND:
       result = 1;
+      return true;
+    case WM_SIZE:
+      ScrollTo(m_scroll);  // the offset stays within the range, the bars follow the size
+      return false;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      OnScrollBar(message == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wParam), HIWORD(wParam));
+      return true;
+    case WM_MOUSEWHEEL:
+      OnWheel(static_cast<short>(HIWORD(wParam)));
       return true;
     default:
       break;

@@ -9,6 +9,8 @@
 
 #include "host/accessrights/access_rights.h"
 #include "platform/com/connection.h"
+#include "platform/com/property_pages.h"
+#include "platform/com/type_info.h"
 #include "platform/control/control_base.h"
 #include "runtime/visu/interactor.h"
 
@@ -33,7 +35,8 @@ class CVisuBlockEvents final : public tk::com::ComObject<ITqBlock_Events> {
   CTakroVisu* owner = nullptr;
 };
 
-class CTakroVisu : public tk::control::CControl<ITakroVisu2>,
+class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPages, IProvideClassInfo2,
+                                                IControlScrollBars>,
                    public IVisuInteractionHost,
                    public IVisuToolsHost {
  public:
@@ -93,6 +96,17 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2>,
   HRESULT GetLastError(LONG* errNum, LONG* errData) override;
   HRESULT IsSyncDone(VARIANT_BOOL* done, LONG* count, LONG* stepId) override;
   HRESULT DisplayObjectByPath(LONG ObjType, LONG ObjID, LONG UnitType, LONG UnitID, BSTR path) override;
+
+  // ---- ISpecifyPropertyPages: the stock colour page (BackColor, ForeColor,
+  // SelectionColor) and the stock font page (Font)
+  HRESULT GetPages(CAUUID* pages) override;
+  // ---- IProvideClassInfo2: the class of the type library, the events as
+  // its default source
+  HRESULT GetClassInfo(ITypeInfo** info) override;
+  HRESULT GetGUID(DWORD kind, GUID* guid) override;
+
+  // ---- IControlScrollBars: the window has both bars
+  DWORD ScrollBarStyles() override { return WS_HSCROLL | WS_VSCROLL; }
 
   // ---- the displayed block's events
   HRESULT OnlineStateChanged();
@@ -161,6 +175,11 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2>,
   HRESULT Forward(bool writes, Call&& call);
   HRESULT ForSelectedSteps(HRESULT (ITqBlock::*call)(LONG));
   void ScrollTo(CPoint offset);
+  // The window's bars show the range, the client area and the offset.
+  void UpdateScrollBars();
+  // WM_HSCROLL, WM_VSCROLL and the wheel.
+  void OnScrollBar(int bar, UINT code, int thumb);
+  void OnWheel(int delta);
   double PixelsPerUnit() const { return 96.0 * m_zoom / 25400.0; }
   CSize ClientSize() const;
   void PrepareMapping(CDC& dc, const CRect* drawing) const;
@@ -185,6 +204,7 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2>,
   CUserInteractor m_interactor;
   CPoint m_scroll{0, 0};
   CSize m_range{0, 0};
+  int m_wheelDelta = 0;  // what the wheel turned short of a notch
 };
 
 }  // namespace qor::visu

@@ -4,11 +4,24 @@
 #include "setup/control_file.h"
 #include "setup/copy_files.h"
 #include "setup/registry_values.h"
+#include "setup/setup_app.h"
 #include "setup/shortcuts.h"
 #include "setup/unregister.h"
 #include "setup/version.h"
 
 #define TK_SETUP_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// The library's application object: made when the library is loaded.
+class CSetupcompApp : public tk::setup::CSetupApp {
+ public:
+  CSetupcompApp() : CSetupApp("setupcomp") {}
+};
+
+[[maybe_unused]] CSetupcompApp& setupcomp_app = *new CSetupcompApp;  // never destroyed
+
+}  // namespace
 
 TK_SETUP_EXPORT UINT _kyb_copyfiles(MSIHANDLE install) { return tk::setup::CopyFilesAction(install); }
 

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,9 +62,10 @@ class DocumentTest : public app_doc_fixture::ProjectTest {
     return doc;
   }
   // A document on the FB with the default chain of a new block, its front
-  // made (the opening of a block the host creates).
+  // made (the opening of a block the host creates); `extend` adds to the
+  // default chain before it is ended.
   template <class Doc = CTqDocV3>
-  std::unique_ptr<Doc> NewChart(HAUTOBJ fb) {
+  std::unique_ptr<Doc> NewChart(HAUTOBJ fb, const std::function<void(CTqDoc&)>& extend = {}) {
     auto doc = std::make_unique<Doc>();
     doc->AttachBlockLink(std::make_unique<CBlockLink>(fb, 0, "", FALSE));
     EXPECT_TRUE(doc->InitInterfaceServices());
@@ -71,6 +73,7 @@ class DocumentTest : public app_doc_fixture::ProjectTest {
     SetActiveModelDoc(doc.get());
     CBlock& block = *doc->GetBlock();
     block.CreateDefaultNet();
+    if (extend) extend(*doc);
     // The chain ends after its transition.
     CNode* last = block.GetChain(0)->GetHead();
     while (last->m_succ) last = last->m_succ;

@@ -108,6 +108,9 @@ class CRunningCpuLink : public ITqCpuLink {
   bool IsRunning() override { return true; }
   void Stop() override {}
   int GetStatusCycleCount() override { return 1; }
+  DWORD StartDisplay() override { return 1; }
+  void Disconnect() override {}
+  DWORD OnStatusTimer() override { return 0; }
 };
 
 class CCheckedDoc : public CTqDocV3 {

@@ -43,6 +43,9 @@ class CFakeCpuLink : public ITqCpuLink {
     ++stops;
   }
   int GetStatusCycleCount() override { return cycles; }
+  DWORD StartDisplay() override { return 1; }
+  void Disconnect() override {}
+  DWORD OnStatusTimer() override { return 0; }
   bool running = false;
   int cycles = 1;
   int stops = 0;

@@ -21,7 +21,9 @@
 #include "app/layout_records.h"
 #include "app/regive.h"
 #include "app/tq_app.h"
+#include "platform/ui/dock_state.h"
 #include "tests/app_main/app_main_fixture.h"
+#include "views/frames/bar_info.h"
 
 namespace frames_test {
 
@@ -186,6 +188,11 @@ TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
   BlockWindowLayout stored;
   ASSERT_TRUE(StoredLayout(stored));
   EXPECT_EQ(4, stored.mainView.words[0]);
+  // The interface bar of a new window: at the left, shown.
+  const std::optional<TqSECControlBarInfoEx> bar = ReadBarInfo(stored.ifxBar);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(1u, bar->visible);
+  EXPECT_EQ(AFX_IDW_DOCKBAR_LEFT, bar->mruDockBarId);
 
   // A new editor opens the block with the same window.
   const Window again = OpenBlock(screen, editor, "editor2");
@@ -195,6 +202,7 @@ TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
   BlockWindowLayout restored;
   ASSERT_TRUE(StoredLayout(restored));
   EXPECT_EQ(stored.mainView.words, restored.mainView.words);
+  EXPECT_EQ(bar, ReadBarInfo(restored.ifxBar));
   EXPECT_EQ(stored.placement.rcNormalPosition.right - stored.placement.rcNormalPosition.left,
             restored.placement.rcNormalPosition.right - restored.placement.rcNormalPosition.left);
 }

@@ -5,11 +5,6 @@
 // following the sequencer: active steps, valid transitions, the transition
 // criteria and operand values; a controller that dies is noticed.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +16,7 @@
 #include <vector>
 
 #include "host/objbase/aut_ids.h"
+#include "host/objbase/objbase.h"
 #include "host/onlblock/onlblock.h"
 #include "model/act_list.h"
 #include "model/block.h"
@@ -28,12 +24,12 @@
 #include "model/operand_table.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "online/job_manager.h"
 #include "online/kop_statements.h"
 #include "online/status_items.h"
 #include "online/tq_cpu.h"
 #include "tests/online/recompile_support.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace online_status_test {
 
@@ -41,17 +37,7 @@ using CDoc = recompile_support::CRoundTripDoc;
 
 constexpr WORD kDb = 20;
 
-// Runs a program and waits for it; its exit status.
-int RunProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using tk::testing::RunProgram;
 
 // An item whose evaluation fails.
 class ThrowingItem : public CStatusItem {
@@ -75,24 +61,13 @@ class StatusDoc : public ITqCpuDocument {
   CCompiler* GetCompiler() override { return compiler; }
   std::string GetOnlinePath() override { return path; }
   WORD GetInstanceDBNumber() override { return kDb; }
+  BOOL CheckOnlineBlock() override { return TRUE; }
+  HAUTOBJ GetOnlineInstanceDB() override { return nullptr; }
   // The detail view's settings: whole step records, the transitions'
   // conditions and the operand values.
   void CollectViewStatusRequests(CStatusParamBlock& params) override {
-    params.groupByte = 1;
-    params.detail = TRUE;
-    params.operandValues = TRUE;
-    CStatusReqContext ctx;
-    ctx.list = params.list;
-    ctx.addrByte = params.groupByte;
-    ctx.addrWord = static_cast<WORD>(params.groupValue);
-    ctx.fullStatus = params.detail;
-    ctx.operandValues = params.operandValues;
     if (throwing) params.list->AddItem(std::make_unique<ThrowingItem>(), kClassUnit, 0, 1);
-    for (CNode* n : nodes) {
-      ctx.number = n->GetNumber();
-      n->AddStatusRequests(&ctx);
-      if (n->IsStep()) static_cast<CStep*>(n)->GetActList()->AddStatusRequests(&ctx);
-    }
+    AddChartStatusRequests(block, params);
   }
   void ReportError(LONG number, UINT) override { errors.push_back(number); }
   void ReportHostError(DWORD code, UINT) override { hostErrors.push_back(code); }
@@ -103,7 +78,6 @@ class StatusDoc : public ITqCpuDocument {
   CBlock* block = nullptr;
   CCompiler* compiler = nullptr;
   std::string path;
-  std::vector<CNode*> nodes;
   std::vector<LONG> errors;
   std::vector<DWORD> hostErrors;
   std::vector<CLObject*> refreshed;
@@ -176,33 +150,17 @@ class OnlineStatusTest : public recompile_support::RecompileTest {
 
   void StartController() {
     socket = Folder() + "/run/plc.sock";
-    pid_t pid = 0;
     const std::string project = Folder() + "/project.tkp";
-    std::vector<std::string> args{OVRIN_PROGRAM, "--project", project, "plc",     "serve", "FB1/DB20",
-                                  "--offline",   "--socket",  socket,  "--cycle", "5"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     // The controller goes with the test, however the test ends.
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      execv(OVRIN_PROGRAM, argv.data());
-      _exit(127);
-    }
-    controller = pid;
+    controller = tk::testing::StartChild({OVRIN_PROGRAM, "--project", project, "plc", "serve", "FB1/DB20",
+                                          "--offline", "--socket", socket, "--cycle", "5"});
+    ASSERT_GT(controller, 0);
     std::unique_ptr<tk::onl::Connection> probe;
     for (int i = 0; i < 200 && tk::onl::Connection::Open(socket, probe, nullptr); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(probe) << "the controller does not answer on " << socket;
   }
-  void StopController() {
-    if (controller <= 0) return;
-    kill(controller, SIGKILL);
-    waitpid(controller, nullptr, 0);
-    controller = 0;
-  }
+  void StopController() { tk::testing::KillChild(controller); }
   void Set(const std::string& assignment) {
     ASSERT_EQ(0, RunProgram({OVRIN_PROGRAM, "plc", "set", "--socket", socket, assignment})) << assignment;
   }
@@ -234,7 +192,6 @@ TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
   doc_.compiler = front.get();
   source->compiler = front.get();
   doc_.path = socket;
-  doc_.nodes = {fill, full, drain, empty};
   link = std::make_unique<CTqcpu>(doc_);
   ASSERT_EQ(0u, link->Connect());
   EXPECT_EQ(2, link->Trailer().sCnt);
@@ -309,6 +266,109 @@ TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
   // A new connection finds nobody and leaves the link disconnected.
   EXPECT_EQ(tk::onl::kOnlUnreachable, link->Connect());
   EXPECT_FALSE(link->IsConnected());
+}
+
+}  // namespace online_status_test
+
+namespace online_status_test {
+
+// Counts the jobs that told their results.
+class JobDoneCounter : public CJobClient {
+ public:
+  void OnJobDone(CJob&) override { ++done; }
+  int done = 0;
+};
+
+TEST_F(OnlineStatusTest, OnlineJobsReadAndWriteTheRunningControllerAndReportALostOne) {
+  ASSERT_NO_FATAL_FAILURE(Compile());
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  std::vector<std::string> boxes;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, AUT_ERRMODE_SHOW);
+  tk::objbase::SetErrorBox([&](const tk::objbase::ErrorBox& b) {
+    boxes.push_back(b.text);
+    return AUT_ANSWER_OK;
+  });
+  CJobManager& jobs = CJobManager::Instance();
+  JobDoneCounter client;
+
+  // A single modify job writes at its start; its completion comes with
+  // the next delivery of the messages.
+  CModifyJob write(CJob::kSingle, &client);
+  write.AddOperand(std::make_unique<COnlineOperand>("MW10", 0x2A00));  // 42, bytes in memory order
+  ASSERT_TRUE(write.OpenConnection(socket));
+  ASSERT_TRUE(write.Start());
+  EXPECT_EQ(1u, jobs.DeliverMessages());
+  EXPECT_EQ(1, client.done);
+  EXPECT_EQ(CJob::kStateStopped, write.GetState());
+
+  // A cyclic status job waits for the idle pass, reads, and is queued for
+  // the next one.
+  CStatusJob read(CJob::kCyclic, &client);
+  read.AddOperand(std::make_unique<COnlineOperand>("MW10", 0));
+  read.AddOperand(std::make_unique<COnlineOperand>("E0.0", 0));
+  ASSERT_TRUE(read.OpenConnection(socket));
+  ASSERT_TRUE(read.Start());
+  EXPECT_EQ(1u, jobs.PendingCount());
+  EXPECT_EQ(0u, jobs.DeliverMessages()) << "nothing before the idle pass";
+  jobs.RunPendingJobs();
+  EXPECT_EQ(CJob::kStateTriggered, read.GetState());
+  EXPECT_EQ(1u, jobs.DeliverMessages());
+  EXPECT_EQ(2, client.done);
+  EXPECT_TRUE(read.GetOperand(0)->IsValid());
+  EXPECT_EQ(42u, read.GetOperand(0)->GetWordValue());
+  EXPECT_EQ(0u, read.GetOperand(1)->GetValue());
+  EXPECT_EQ(1u, jobs.PendingCount()) << "queued again";
+  Set("E0.0=1");
+  jobs.RunPendingJobs();
+  jobs.DeliverMessages();
+  EXPECT_EQ(1u, read.GetOperand(1)->GetValue());
+  // A new operand stops the triggered job; its next start makes a new host
+  // job for all three.
+  const DWORD firstHostJob = read.GetHostJob();
+  read.AddOperand(std::make_unique<COnlineOperand>("A4.0", 0));
+  EXPECT_EQ(CJob::kStateNew, read.GetState());
+  EXPECT_EQ(0u, jobs.PendingCount()) << "a stopped job leaves the queue";
+  ASSERT_TRUE(read.Start());
+  EXPECT_NE(firstHostJob, read.GetHostJob());
+  jobs.RunPendingJobs();
+  jobs.DeliverMessages();
+  EXPECT_TRUE(read.GetOperand(2)->IsValid());
+
+  // The CPU jobs of a shared connection: the state job reads RUN; the
+  // controller keeps no force list, so the force job runs without one.
+  struct Mode : ICpuModeOwner {
+    void DetachAll() override { ++detached; }
+    int detached = 0;
+  } mode;
+  std::unique_ptr<tk::onl::Connection> opened;
+  ASSERT_EQ(0u, tk::onl::Connection::Open(socket, opened, nullptr));
+  std::shared_ptr<tk::onl::Connection> shared = std::move(opened);
+  CCPUStateJob state(&mode);
+  CCPUForceStJob force(&mode);
+  ASSERT_TRUE(state.SetConnection(shared));
+  ASSERT_TRUE(force.SetConnection(shared));
+  ASSERT_TRUE(state.Start());
+  ASSERT_TRUE(force.Start());
+  EXPECT_EQ(3, state.GetCpuState());
+  EXPECT_FALSE(force.IsForcing());
+  EXPECT_TRUE(CJob::IsCPUReachable(socket));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // The controller dies: the status job's next execution reports the lost
+  // connection, the state job makes its CPU mode detach the documents.
+  StopController();
+  jobs.RunPendingJobs();
+  EXPECT_EQ(1u, boxes.size());
+  EXPECT_EQ(0u, read.GetHostJob()) << "the failed host job is deleted";
+  jobs.DeliverMessages();
+  EXPECT_EQ(kCpuStateUnreadable, state.GetCpuState());
+  EXPECT_GE(mode.detached, 1);
+  EXPECT_FALSE(CJob::IsCPUReachable(socket));
+  state.Execute();
+  force.Execute();
+  jobs.Shutdown();
+  tk::objbase::SetErrorBox({});
 }
 
 }  // namespace online_status_test

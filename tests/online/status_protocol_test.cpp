@@ -238,6 +238,8 @@ class NullDoc : public ITqCpuDocument {
   CCompiler* GetCompiler() override { return nullptr; }
   std::string GetOnlinePath() override { return {}; }
   WORD GetInstanceDBNumber() override { return 0; }
+  BOOL CheckOnlineBlock() override { return TRUE; }
+  HAUTOBJ GetOnlineInstanceDB() override { return nullptr; }
   void CollectViewStatusRequests(CStatusParamBlock&) override {}
   void ReportError(LONG number, UINT) override { errors.push_back(number); }
   void ReportHostError(DWORD, UINT) override {}

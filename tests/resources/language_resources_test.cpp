@@ -1,15 +1,16 @@
 // Language resource files: format, search order, fall-back chain.
-#include <gtest/gtest.h>
+#include "platform/resources/language_resources.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-
-#include "platform/resources/language_resources.h"
 
 namespace tk::resources {
 namespace {
@@ -233,6 +234,35 @@ TEST(ShippedResourcesTest, ShippedFilesLoad) {
   ASSERT_TRUE(res.Load('c', {.directories = {copies.string()}}));
   EXPECT_EQ(res.Language(), 'a');
   EXPECT_EQ(res.LoadString(50287), "Verriegelung ( C ) := ");
+}
+
+// The toolbar dialog lists the main frame's bars as condition, chain,
+// standard and view, top down, each box named after its bar.
+TEST(ShippedResourcesTest, ToolbarDialogNamesTheBarsInTheOrderOfItsBoxes) {
+  const fs::path copies = fs::read_symlink("/proc/self/exe").parent_path() / "res";
+  struct Case {
+    char letter;
+    std::array<const char*, 4> labels;
+  };
+  for (const Case& c : {Case{'a', {"Bedingungen", "Ablaufkette", "Standard", "Ansicht"}},
+                        Case{'b', {"Conditions", "Sequence chain", "Standard", "View"}}}) {
+    SCOPED_TRACE(c.letter);
+    LanguageResources res;
+    ASSERT_TRUE(res.Load(c.letter, {.directories = {copies.string()}}));
+    const std::optional<DialogTemplate> dlg = res.LoadDialog(1289);
+    ASSERT_TRUE(dlg);
+    const std::array<int, 4> boxes = {1220, 1219, 1218, 1221};
+    int lastY = -1;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      auto it = std::find_if(dlg->controls.begin(), dlg->controls.end(),
+                             [&](const DialogControl& control) { return control.id == boxes[i]; });
+      ASSERT_NE(it, dlg->controls.end()) << boxes[i];
+      EXPECT_EQ(it->kind, DialogControl::Kind::checkBox);
+      EXPECT_EQ(it->text, c.labels[i]);
+      EXPECT_GT(it->y, lastY);
+      lastY = it->y;
+    }
+  }
 }
 
 }  // namespace

@@ -91,6 +91,40 @@ TEST(VisuControl, ZoomStepsAndLimits) {
   EXPECT_EQ(control->Zoom(), 57);
 }
 
+TEST(VisuControl, ScrollBarsAndWheelMoveTheChart) {
+  auto control = NewControl();  // no window: no client area, the whole range scrolls
+  control->putref_DisplayedBlock(LinearBlock(3).Get());
+  const CSize range = control->ScrollRange();
+  ASSERT_GT(range.cy, 200);
+  const LONG line = range.cy / 100, page = range.cy / 10;
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    CPoint offset;  // after the message
+  };
+  const auto wheel = [](int delta) { return MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))); };
+  const Case cases[] = {
+      {WM_VSCROLL, SB_LINEDOWN, {0, line}},
+      {WM_VSCROLL, SB_PAGEDOWN, {0, line + page}},
+      {WM_VSCROLL, SB_LINEUP, {0, page}},
+      {WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 150), {0, 150}},
+      {WM_MOUSEWHEEL, wheel(-120), {0, 150 + 3 * line}},  // a notch down: three lines
+      {WM_MOUSEWHEEL, wheel(60), {0, 150 + 3 * line}},    // half a notch: nothing yet
+      {WM_MOUSEWHEEL, wheel(60), {0, 150}},
+      {WM_VSCROLL, SB_BOTTOM, {0, range.cy}},
+      {WM_VSCROLL, SB_LINEDOWN, {0, range.cy}},  // not beyond the end
+      {WM_HSCROLL, SB_PAGEDOWN, {std::max<LONG>(1, range.cx / 10), range.cy}},
+      {WM_HSCROLL, SB_TOP, {0, range.cy}},
+      {WM_VSCROLL, SB_TOP, {0, 0}},
+      {WM_VSCROLL, SB_LINEUP, {0, 0}},  // not before the start
+  };
+  for (const Case& c : cases) {
+    LRESULT result = -1;
+    EXPECT_TRUE(control->OnMessage(c.message, c.wParam, 0, result));
+    EXPECT_EQ(control->ScrollOffset(), c.offset) << c.message << " " << c.wParam;
+  }
+}
+
 class CErrorSink final : public tk::com::ComObject<IDispatch> {
  public:
   std::vector<std::pair<LONG, LONG>> fired;
@@ -328,6 +362,52 @@ TEST(VisuControl, SavedPropertiesLoadBackEqual) {
     EXPECT_EQ(other->LoadState(part), E_FAIL) << cut;
     other->get_BackColor(&c);
     EXPECT_EQ(c, kOleColorUnset);
+  }
+}
+
+TEST(VisuControl, NamesItsPropertyPagesAndDescribesItsClass) {
+  auto control = NewControl();
+  ComPtr<ISpecifyPropertyPages> pages;
+  ASSERT_EQ(control->QueryInterface(ISpecifyPropertyPages::iid, pages.PutVoid()), S_OK);
+  CAUUID list{};
+  ASSERT_EQ(pages->GetPages(&list), S_OK);
+  ASSERT_EQ(list.cElems, 2u);
+  EXPECT_EQ(list.pElems[0], CLSID_StockColorPage);
+  EXPECT_EQ(list.pElems[1], CLSID_StockFontPage);
+  CoTaskMemFree(list.pElems);
+  EXPECT_EQ(pages->GetPages(nullptr), E_POINTER);
+
+  ComPtr<IProvideClassInfo2> info;
+  ASSERT_EQ(control->QueryInterface(IProvideClassInfo2::iid, info.PutVoid()), S_OK);
+  GUID source{};
+  EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
+  EXPECT_EQ(source, DIID__ITakroVisuEvents);
+  EXPECT_EQ(info->GetGUID(0, &source), E_INVALIDARG);
+  ComPtr<ITypeInfo> coclass;
+  ASSERT_EQ(info->GetClassInfo(&coclass), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(coclass->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->guid, CLSID_TakroVisu);
+  EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+  ASSERT_EQ(attr->cImplTypes, 2);
+  coclass->ReleaseTypeAttr(attr);
+  // The default interface, then the events as the default source.
+  const struct {
+    IID iid;
+    INT flags;
+  } implemented[] = {{ITakroVisu2::iid, IMPLTYPEFLAG_FDEFAULT},
+                     {DIID__ITakroVisuEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}};
+  for (UINT i = 0; i < 2; ++i) {
+    INT flags = 0;
+    ASSERT_EQ(coclass->GetImplTypeFlags(i, &flags), S_OK);
+    EXPECT_EQ(flags, implemented[i].flags);
+    HREFTYPE ref = 0;
+    ASSERT_EQ(coclass->GetRefTypeOfImplType(i, &ref), S_OK);
+    ComPtr<ITypeInfo> type;
+    ASSERT_EQ(coclass->GetRefTypeInfo(ref, &type), S_OK);
+    ASSERT_EQ(type->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->guid, implemented[i].iid);
+    type->ReleaseTypeAttr(attr);
   }
 }
 

@@ -92,6 +92,39 @@ TEST(VisuFigures, InitialStepsHaveAnInnerBorder) {
   control->putref_DisplayedBlock(nullptr);
 }
 
+TEST(VisuFigures, StepNumbersFitTheirPartOfTheBox) {
+  auto block = ScriptBlock(2, 1, [](ITqDocFactory* f) {
+    f->ChangeStepAttributes(1, tqStepInitFlag, nullptr, 0, VARIANT_TRUE, nullptr, nullptr);
+    f->LinkStepToTransition(1, 1);
+    f->LinkTransitionToStep(1, 2, tqLinkNormal);
+  });
+  ComPtr<qor::visu::CTakroVisu> control = tk::com::MakeComObject<qor::visu::CTakroVisu>();
+  control->putref_DisplayedBlock(block.Get());
+  for (const int zoom : {qor::visu::kStandardZoom, qor::visu::kMaxZoom}) {
+    while (control->Zoom() < zoom) control->ChangeZoom(TqZoomIn);
+    CRecordingDC dc;
+    const CRect bounds(0, 0, 2000, 2000);
+    control->Draw(&dc, &bounds);
+    std::vector<long> heights;  // of the numbers' rectangles, in pixels
+    for (const DrawRecord& r : dc.Records())
+      if (r.op == "drawtext" && r.args[4] == (DT_CENTER | DT_SINGLELINE))
+        heights.push_back(r.args[3] - r.args[1]);
+    ASSERT_EQ(heights.size(), 2u);
+
+    // The number's line in the bold font, mapped as the control maps.
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(25400, 25400);
+    dc.SetViewportExt(dc.GetDeviceCaps(LOGPIXELSX) * zoom, dc.GetDeviceCaps(LOGPIXELSY) * zoom);
+    dc.SelectObject(control->Tools().Font(0));
+    CRect line(0, 0, 0, 0);
+    dc.DrawText("S2", &line, DT_CALCRECT | DT_SINGLELINE);
+    CSize size(line.Width(), line.Height());
+    dc.LPtoDP(&size);
+    for (const long h : heights) EXPECT_GE(h, size.cy) << "zoom " << zoom;  // initial step too
+  }
+  control->putref_DisplayedBlock(nullptr);
+}
+
 TEST(VisuFigures, BranchesAreHitOnTheirBandsOnly) {
   auto chart = Layout(AlternativeBlock(2).Get());
   ASSERT_TRUE(chart);

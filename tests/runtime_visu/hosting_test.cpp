@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/draw/targets.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
@@ -25,6 +27,55 @@ bool RegisterVisuModule() {
   if (!lib) return false;
   auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllRegisterServer"));
   return reg && reg() == S_OK;  // the module stays loaded: the activation layer keeps it
+}
+
+// The default value of HKCR\CLSID\{TakroVisu}\<sub> (and `name` there);
+// nothing when the key or value is missing.
+std::optional<std::string> VisuClassValue(const std::string& sub, const char* name = nullptr) {
+  const std::string path =
+      "CLSID\\" + tk::com::GuidToString(CLSID_TakroVisu) + (sub.empty() ? "" : "\\" + sub);
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer - 1;
+  const LONG rc = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? std::optional<std::string>(buffer) : std::optional<std::string>("");
+}
+
+TEST(VisuHosting, RegistersAsAControlAndUnregistersCompletely) {
+  ASSERT_TRUE(RegisterVisuModule()) << ::dlerror();
+  const std::string module = std::filesystem::absolute(QORVISU_MODULE).lexically_normal().string();
+  struct Case {
+    const char* sub;
+    const char* name;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"", nullptr, "TakroVisu Class"},
+      {"InprocServer32", nullptr, module},
+      {"InprocServer32", "ThreadingModel", "Apartment"},
+      {"Programmable", nullptr, ""},
+      {"Control", nullptr, ""},
+      {"Insertable", nullptr, ""},
+      {"ToolboxBitmap32", nullptr, module + ", 101"},
+      {"MiscStatus", nullptr, "0"},
+      {"MiscStatus\\1", nullptr, "131473"},
+      {"TypeLib", nullptr, tk::com::GuidToString(LIBID_qorvisuLib)},
+      {"Version", nullptr, "1.0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VisuClassValue(c.sub, c.name), c.value) << c.sub;
+
+  void* lib = ::dlopen(QORVISU_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr);
+  auto unreg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllUnregisterServer"));
+  ASSERT_NE(unreg, nullptr);
+  EXPECT_EQ(unreg(), S_OK);
+  EXPECT_EQ(VisuClassValue(""), std::nullopt);
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyEx(HKEY_CLASSES_ROOT, kProgIdTakroVisu, 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_TRUE(RegisterVisuModule());  // for the other tests
+  ::dlclose(lib);
 }
 
 TEST(VisuHosting, ShowsAChartInItsContainersWindow) {
@@ -57,6 +108,22 @@ TEST(VisuHosting, ShowsAChartInItsContainersWindow) {
   SysFreeString(name);
   SysFreeString(extension);
   EXPECT_EQ(visu->ChangeZoom(TqZoomIn), S_OK);
+  tk::ui::testing::Pump();
+
+  // The chart is taller than the window: the vertical bar shows the window's
+  // part of it, and the wheel moves both.
+  CWnd* controlWindow = CWnd::FromHandle(window);
+  ASSERT_NE(controlWindow, nullptr);
+  SCROLLINFO bar;
+  ASSERT_TRUE(controlWindow->GetScrollInfo(SB_VERT, &bar));
+  EXPECT_EQ(bar.nMin, 0);
+  EXPECT_GT(bar.nMax + 1, static_cast<int>(bar.nPage));
+  EXPECT_EQ(bar.nPage, 420u);
+  const int before = bar.nPos;
+  SendMessage(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(-120))), 0);
+  ASSERT_TRUE(controlWindow->GetScrollInfo(SB_VERT, &bar));
+  EXPECT_EQ(bar.nPos, before + 3 * ((bar.nMax + 1) / 100));
+  SendMessage(window, WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
   tk::ui::testing::Pump();
 
   const std::string dir = std::string(TK_ARTIFACTS_DIR) + "/runtime_visu";

@@ -1,5 +1,6 @@
 #include "setup/migration.h"
 #include "setup/preselection.h"
+#include "setup/setup_app.h"
 #include "setup/setup_text.h"
 #include "setup/string_table.h"
 #include "tests/setup/setup_fixture.h"
@@ -272,6 +273,23 @@ TEST_F(CustTest, StringTableLooksUpAndGoesWithItsObject) {
   CKybStringTable table;
   table.Load(Handle());
   EXPECT_EQ(table.Lookup("IDS_LONG", "1033"), "");
+}
+
+TEST(ModuleStateTest, AnActionSeesItsLibrarysApplicationUntilItEnds) {
+  CSetupApp cust("setupcust"), comp("setupcomp");
+  EXPECT_EQ(CurrentSetupApp(), nullptr);
+  try {
+    const CModuleStateScope outer(cust);
+    EXPECT_EQ(CurrentSetupApp(), &cust);
+    {
+      const CModuleStateScope inner(comp);  // an action of the other library meanwhile
+      EXPECT_EQ(CurrentSetupApp()->ModuleName(), "setupcomp");
+    }
+    EXPECT_EQ(CurrentSetupApp(), &cust);
+    throw std::runtime_error("action failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(CurrentSetupApp(), nullptr);
 }
 
 }  // namespace

@@ -40,10 +40,7 @@ TEST_F(ShortcutsTest, SelectedShortcutsAreCreatedAndRemovedWithTheirFolders) {
                 (app / "tkeditor.exe").string() +
                 "\" \"-open\" \"%%1\" \"Setup\" \"Test\"\n"
                 "Path=" +
-                app.string() +
-                "\n"
-                "Icon=" +
-                Host(IconFolder() + "first.ico").string() + "\n");
+                app.string() + "\n");
   EXPECT_TRUE(Exists(IconFolder() + "first.ico"));
   EXPECT_TRUE(Exists(IconFolder() + "second.ico"));
   EXPECT_TRUE(Exists("C:\\Menu\\Velumar\\Hilfe.desktop"));
@@ -55,6 +52,11 @@ TEST_F(ShortcutsTest, SelectedShortcutsAreCreatedAndRemovedWithTheirFolders) {
             "C:\\Menu\\Velumar\\Liesmich\\");
   const std::string log = LogText();
   EXPECT_NE(log.find("** ERROR: Shortcutname: Name empty"), std::string::npos);
+  // The list asks for icon 2 of a file that holds none: the link is saved
+  // without one.
+  EXPECT_NE(log.find("** ERROR: SetIconLocation failed: " + IconFolder() + "first.ico,2"), std::string::npos);
+  EXPECT_NE(ReadFile(Host("C:\\Menu\\Velumar\\Hilfe.desktop")).find("Icon=" + Host(IconFolder()).string()),
+            std::string::npos);
   EXPECT_EQ(log.find("\\.desktop"), std::string::npos);
 
   // A second run finds the read-me folder made and stores nothing.

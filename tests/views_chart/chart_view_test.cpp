@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/figures/gr_condition.h"
+#include "graphics/figures/gr_transition.h"
 #include "model/block.h"
 #include "model/step.h"
 #include "model/transition.h"
@@ -27,8 +28,21 @@ namespace chart_view_test {
 [[maybe_unused]] ::testing::Environment* const g_conditions =
     ::testing::AddGlobalTestEnvironment(new CConditionClassesEnvironment(PELMODEL_SERVER, "tk_views_chart"));
 
-void SavePicture(const CWnd& wnd, const std::string& name) {
-  const tk::ui::testing::Image pixels = tk::ui::testing::WindowPixels(wnd);
+// The window's pixels once painted, and unlike `before` when given.
+tk::ui::testing::Image PaintedPixels(const CWnd& wnd, const tk::ui::testing::Image* before = nullptr) {
+  // A window just shown has no pixels until the server painted it: its
+  // background is white, the corner black before.
+  tk::ui::testing::Image pixels;
+  EXPECT_TRUE(tk::ui::testing::PumpUntil([&] {
+    pixels = tk::ui::testing::WindowPixels(wnd);
+    return pixels.width > 0 && pixels.At(1, 1) != RGB(0, 0, 0) &&
+           (before == nullptr || pixels.pixels != before->pixels);
+  }));
+  return pixels;
+}
+
+void SavePicture(const CWnd& wnd, const std::string& name, const tk::ui::testing::Image* before = nullptr) {
+  const tk::ui::testing::Image pixels = PaintedPixels(wnd, before);
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.width, pixels.height);
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
@@ -101,7 +115,8 @@ TEST_F(ChartView, DrawsReferenceChartsAtThreeZoomsWithoutOverlaps) {
     int kind;
   };
   for (const Case& k : {Case{"conditions", ITqView::kSingleChain}, Case{"jumps", ITqView::kSingleChain},
-                        Case{"chains", ITqView::kOverview}, Case{"actions", ITqView::kSingleChain}}) {
+                        Case{"chains", ITqView::kOverview}, Case{"actions", ITqView::kSingleChain},
+                        Case{"actions", ITqView::kStepDetail}}) {
     SCOPED_TRACE(k.chart);
     view.reset();
     SetActiveModelDoc(nullptr);
@@ -119,10 +134,24 @@ TEST_F(ChartView, DrawsReferenceChartsAtThreeZoomsWithoutOverlaps) {
         EXPECT_FALSE(meet.IntersectRect(&ra, &rb) && meet.Width() > 1 && meet.Height() > 1)
             << a->GetModelObject()->GetType() << " and " << b->GetModelObject()->GetType() << " overlap";
       }
-      // A condition shows its network through its control.
+      // A condition shows its network through its control; a transition's
+      // condition draws its line to its transition's figure.
       const auto* condition = dynamic_cast<const CGrCondition*>(a);
       if (condition != nullptr) {
         EXPECT_NE(condition->GetControl(), nullptr);
+        CNode* owner = a->GetModelObject()->GetOwnerNode();
+        if (owner != nullptr && owner->GetType() == kTypeTransition) {
+          EXPECT_EQ(condition->GetTransitionFigure(), view->Core().GetGrObjOf(owner));
+        }
+      }
+      // A transition's name fits inside its figure, above what follows.
+      auto* transition = dynamic_cast<CGrTransition*>(shown[i]);
+      if (transition != nullptr) {
+        CClientDC dc(view.get());
+        view->Core().PrepareDC(dc.dc());
+        CRect number, name;
+        transition->GetTextRects(&dc.dc(), view->Core().GetDrawInfo(), number, name, TRUE);
+        EXPECT_LE(name.bottom, transition->GetBottom()) << "T" << transition->GetTransition()->GetNumber();
       }
     }
     for (int zoom : {100, 50, 200}) {
@@ -130,9 +159,28 @@ TEST_F(ChartView, DrawsReferenceChartsAtThreeZoomsWithoutOverlaps) {
       view->Invalidate();
       Pump();
       EXPECT_EQ(view->Core().Coordinates().GetZoom(), zoom);
-      SavePicture(*view, std::string("chart_view_") + k.chart + "_" + std::to_string(zoom) + ".png");
+      const std::string kind = k.kind == ITqView::kStepDetail ? "_detail" : "";
+      SavePicture(*view, std::string("chart_view_") + k.chart + kind + "_" + std::to_string(zoom) + ".png");
     }
   }
+}
+
+// The overview shows one chain; showing an object of another chain switches
+// to that chain.
+TEST_F(ChartView, TheOverviewSwitchesToTheChainOfAnObjectShown) {
+  Open("chains", ITqView::kOverview);
+  CBlock* block = doc->GetBlock();
+  ASSERT_GE(block->GetChainCount(), 2u);
+  CNode* second = block->GetChain(1)->GetHead();
+  CNode* first = block->GetChain(0)->GetHead();
+  ASSERT_NE(view->Core().GetGrObjOf(first), nullptr);
+  EXPECT_EQ(view->Core().GetGrObjOf(second), nullptr);
+  const tk::ui::testing::Image before = PaintedPixels(*view);
+  view->Core().ShowOrSwitch(second);
+  EXPECT_NE(view->Core().GetGrObjOf(second), nullptr);
+  EXPECT_EQ(view->Core().GetGrObjOf(first), nullptr);
+  EXPECT_EQ(view->Core().Selection().GetCurrentObject(), second);
+  SavePicture(*view, "chart_view_chains_second.png", &before);
 }
 
 // A block of two chains (S1 T1 S2 T2 end, S3 T3 end); the single-chain view
@@ -148,6 +196,7 @@ class ChartViewInput : public ChartView {
     t1->SetNumber(1, FALSE);
     s2 = static_cast<CStep*>(t1->AppendSuccessor());
     s2->SetNumber(2, FALSE);
+    s2->SetName("Second");
     auto* t2 = static_cast<CTransition*>(s2->AppendSuccessor());
     t2->SetNumber(2, FALSE);
     t2->AppendChainEnd();
@@ -156,11 +205,20 @@ class ChartViewInput : public ChartView {
     static_cast<CTransition*>(s3->AppendSuccessor())->SetNumber(3, FALSE);
     MakeView(ITqView::kSingleChain);
   }
-  void Click(const CLObject* object) {
+  CPoint CentreOf(const CLObject* object) {
     CGrObj* f = view->Core().GetGrObjOf(object);
-    ASSERT_NE(f, nullptr);
-    const CPoint p = view->Core().Coordinates().LogicalToDevice(
+    if (f == nullptr) return CPoint(-1, -1);
+    return view->Core().Coordinates().LogicalToDevice(
         CPoint((f->GetLeft() + f->GetRight()) / 2, (f->GetTop() + f->GetBottom()) / 2));
+  }
+  void Move(const CLObject* object) {
+    const CPoint p = CentreOf(object);
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    Pump();
+  }
+  void Click(const CLObject* object) {
+    ASSERT_NE(view->Core().GetGrObjOf(object), nullptr);
+    const CPoint p = CentreOf(object);
     view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
     view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     Pump();
@@ -207,6 +265,46 @@ TEST_F(ChartViewInput, KeysAndClicksThroughTheWindowSelectWithTheirModes) {
   Key(0x24, false, 0);  // Home: the first node of the chain shown
   EXPECT_EQ(Focus(), s1);
   EXPECT_EQ(idleTexts.back(), 0u);
+
+  // The zoom commands reach the view through the command routing, with
+  // their update.
+  view->Core().ZoomTo(100);
+  CCmdUI ui;
+  ui.m_nID = kCmdZoomIn;
+  EXPECT_TRUE(view->OnCmdMsg(kCmdZoomIn, CCmdTarget::Query::update, &ui));
+  EXPECT_TRUE(ui.enabled());
+  EXPECT_TRUE(view->Execute(kCmdZoomIn));
+  EXPECT_EQ(view->Core().Coordinates().GetZoom(), 120);
+
+  // The pointer over a figure: its tooltip; in the zoom-rectangle mode
+  // the cross.
+  Move(s2);
+  EXPECT_EQ(view->GetToolTipText().rfind("S2 / ", 0), 0u) << view->GetToolTipText();
+  EXPECT_EQ(tk::ui::testing::WindowToolTip(*view), view->GetToolTipText());
+  Move(t1);
+  EXPECT_EQ(tk::ui::testing::WindowToolTip(*view).rfind("T1 / ", 0), 0u);
+  view->Execute(kCmdZoomRect);
+  EXPECT_TRUE(tk::ui::testing::AskCursor(*view, CentreOf(s2)));
+  EXPECT_EQ(::GetCursor(), ::LoadCursor(IDC_CROSS));
+  view->Execute(kCmdZoomRect);
+
+  // The right button on an unselected figure selects it as a click.
+  const CPoint p = CentreOf(s2);
+  view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+  Pump();
+  EXPECT_EQ(view->Core().GetLastSelectMode(), 64);
+  EXPECT_EQ(Focus(), s2);
+  // Go-to: numbers, and a step's name searched as text; nothing found
+  // leaves the focus.
+  EXPECT_EQ(view->GoTo("T1"), t1);
+  EXPECT_EQ(Focus(), t1);
+  CLObject* named = view->GoTo("Second");
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->GetOwnerNode(), s2);
+  EXPECT_EQ(Focus(), named);
+  EXPECT_EQ(view->GoTo("S77"), nullptr);
+  EXPECT_EQ(Focus(), named);
+  Click(s1);
 
   // The position of the focus comes back after the view moved on.
   CViewPosition saved;

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "edit/commands/cmd_change.h"
+#include "edit/commands/cmd_delete.h"
 #include "graphics/figures.h"
 #include "model/block.h"
 #include "model/tq_view.h"
@@ -31,6 +33,7 @@ class ChartCore : public laytest::LayoutTest {
   void SetUp() override {
     LayoutTest::SetUp();
     doc.figures = &chart;
+    doc.deleteCommands = &deletes;
     measure = figtest::ChartRecorder();
     info.PushDC(measure.get());
   }
@@ -38,6 +41,7 @@ class ChartCore : public laytest::LayoutTest {
     core.reset();
     info.PopDC();
     doc.figures = nullptr;
+    doc.deleteCommands = nullptr;
     LayoutTest::TearDown();
   }
   // Two chains: S1 T1 S2 T2 end, and S3 T3 end; the view shows the first.
@@ -75,6 +79,7 @@ class ChartCore : public laytest::LayoutTest {
   CLObject* Focus() { return core->Selection().GetCurrentObject(); }
 
   CChartFigureFactory chart;
+  CEditDeleteCommands deletes;
   std::unique_ptr<CRecordingDC> measure;
   FakeWindow window;
   std::unique_ptr<CChartViewCore> core;
@@ -222,6 +227,285 @@ TEST_F(ChartCore, ClicksAndKeysSendTheirSelectionModes) {
   // Empty space clears.
   core->OnLButtonDown(CPoint(2, 2), 0);
   EXPECT_TRUE(core->Selection().IsEmpty());
+}
+
+// The overview and the chain view show one chain at a time: an object of
+// another chain switches to it, none to the first.
+TEST_F(ChartCore, ShowingAnObjectOfAnotherChainSwitchesToIt) {
+  TwoChains();
+  for (int kind : {ITqView::kOverview, ITqView::kSingleChain}) {
+    SCOPED_TRACE(kind);
+    Open(kind);
+    Paint();
+    ASSERT_NE(core->GetGrObjOf(s1), nullptr);
+    EXPECT_EQ(core->GetGrObjOf(t3), nullptr);
+    core->ShowOrSwitch(t3);
+    Paint();
+    EXPECT_EQ(core->GetShownChainNode(), s3);
+    EXPECT_NE(core->GetGrObjOf(t3), nullptr);
+    EXPECT_EQ(core->GetGrObjOf(s1), nullptr);
+    EXPECT_EQ(Focus(), t3);
+    core->SetCurrentObject(nullptr);
+    Paint();
+    EXPECT_EQ(core->GetShownChainNode(), s1);
+    EXPECT_NE(core->GetGrObjOf(s1), nullptr);
+  }
+}
+
+// The step detail view shows the first step until it is given another;
+// an object of another step brings that step.
+TEST_F(ChartCore, TheStepDetailViewShowsOneStep) {
+  TwoChains();
+  Open(ITqView::kStepDetail);
+  Paint();
+  EXPECT_EQ(core->GetShownChainNode(), s1);
+  EXPECT_NE(core->GetGrObjOf(s1), nullptr);
+  EXPECT_EQ(core->GetGrObjOf(s2), nullptr);
+  EXPECT_EQ(Focus(), s1);
+  core->SetCurrentObject(t2);  // a transition: the step above it
+  Paint();
+  EXPECT_EQ(core->GetShownChainNode(), s2);
+  EXPECT_NE(core->GetGrObjOf(s2), nullptr);
+  EXPECT_EQ(core->GetGrObjOf(s1), nullptr);
+  EXPECT_EQ(Focus(), s2);
+  core->ShowOrSwitch(s3);
+  EXPECT_EQ(core->GetShownChainNode(), s3);
+}
+
+// A shown step that a delete takes away gives way: the step detail view
+// goes to the step before it.
+TEST_F(ChartCore, TheStepDetailViewLeavesADeletedStep) {
+  TwoChains();
+  FakeWindow detailWindow;
+  CChartViewCore detail(ITqView::kStepDetail, detailWindow);
+  CChartDrawing drawing;
+  drawing.info = &info;
+  detail.Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+  detail.SetCurrentObject(s2);
+  ASSERT_EQ(detail.GetShownChainNode(), s2);
+  Open(ITqView::kSingleChain);
+  Paint();
+  core->OnLButtonDown(Centre(s2), 0);
+  window.keys = {kShift};
+  core->OnKeyDown(0x28, kModShift);
+  window.keys.clear();
+  ASSERT_TRUE(core->DeleteSelection());
+  detail.OnUpdate(kHintModelChanged, nullptr);
+  EXPECT_EQ(detail.GetShownChainNode(), s1);
+  EXPECT_NE(detail.GetGrObjOf(s1), nullptr);
+}
+
+// The view measures the figures' texts with its window's DC while it builds
+// them, whatever the drawing information holds at the time.
+TEST_F(ChartCore, BuildsWithTheWindowsMeasuringDC) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  const int measured = core->GetGrObjOf(t1)->GetHeight();
+  info.PopDC();
+  Open(ITqView::kSingleChain);
+  EXPECT_NEAR(core->GetGrObjOf(t1)->GetHeight(), measured, 4);
+  info.PushDC(measure.get());
+}
+
+// The zoom commands with their states; a rectangle drawn in the
+// zoom-rectangle mode fills the window and ends the mode.
+TEST_F(ChartCore, ZoomCommandsAndTheZoomRectangle) {
+  TwoChains();
+  Open();
+  Paint();
+  CChartCommandState state;
+  ASSERT_TRUE(core->GetCommandState(kCmdZoomIn, state));
+  EXPECT_TRUE(state.enabled);
+  EXPECT_TRUE(core->ExecuteCommand(kCmdZoomIn));
+  EXPECT_EQ(core->Coordinates().GetZoom(), 120);
+  core->ExecuteCommand(kCmdZoomOut);
+  EXPECT_EQ(core->Coordinates().GetZoom(), 100);
+  core->ZoomTo(1000);
+  core->GetCommandState(kCmdZoomIn, state);
+  EXPECT_FALSE(state.enabled);
+  core->GetCommandState(kCmdZoomOut, state);
+  EXPECT_TRUE(state.enabled);
+  core->ZoomTo(100);
+  EXPECT_FALSE(core->ExecuteCommand(57600));
+
+  core->ExecuteCommand(kCmdZoomRect);
+  core->GetCommandState(kCmdZoomRect, state);
+  EXPECT_EQ(state.check, 1);
+  const int selects = core->GetSelectCount();
+  core->OnLButtonDown(Centre(s1), 0);
+  const CPoint from = Centre(s1);
+  core->OnLButtonUp(from + CPoint(200, 150), 0);  // a quarter of 800 x 600
+  EXPECT_EQ(core->Coordinates().GetZoom(), 400);
+  EXPECT_EQ(window.scroll, CPoint(from.x * 4, from.y * 4));
+  EXPECT_EQ(core->GetPreviousZoom(), 100);
+  EXPECT_EQ(core->GetSelectCount(), selects);  // the drag selects nothing
+  EXPECT_FALSE(core->IsZoomRectMode());
+  // Escape leaves the mode without a rectangle.
+  core->ExecuteCommand(kCmdZoomRect);
+  core->OnKeyDown(0x1B, 0);
+  EXPECT_FALSE(core->IsZoomRectMode());
+}
+
+// Comments shown is the view's option: the command builds the figures
+// without the block comment and checks its menu item.
+TEST_F(ChartCore, TheCommentsCommandTogglesTheViewOption) {
+  TwoChains();
+  Open();
+  CChartCommandState state;
+  core->GetCommandState(kCmdShowComments, state);
+  EXPECT_EQ(state.check, 1);
+  const int builds = core->GetBuildCount();
+  core->ExecuteCommand(kCmdShowComments);
+  EXPECT_EQ(core->GetBuildCount(), builds + 1);
+  core->GetCommandState(kCmdShowComments, state);
+  EXPECT_EQ(state.check, 0);
+  EXPECT_FALSE(core->GetShowComments());
+}
+
+// The right button keeps a selection it hits (the context menu acts on
+// it); elsewhere it selects as a click, with nothing left deferred.
+TEST_F(ChartCore, TheRightButtonKeepsTheSelectionItHits) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  core->OnLButtonDown(Centre(s1), 0);
+  window.keys = {kCtrl};
+  core->OnLButtonDown(Centre(s2), kModCtrl);
+  core->OnLButtonUp(Centre(s2), kModCtrl);
+  window.keys.clear();
+  ASSERT_TRUE(core->Selection().Contains(core->GetGrObjOf(s1)));
+  ASSERT_TRUE(core->Selection().Contains(core->GetGrObjOf(s2)));
+  const int selects = core->GetSelectCount();
+  core->OnRButtonDown(Centre(s2), 0);
+  EXPECT_EQ(core->GetSelectCount(), selects);
+  EXPECT_TRUE(core->Selection().Contains(core->GetGrObjOf(s1)));
+  // With Shift or Ctrl an unselected figure is left alone.
+  core->OnRButtonDown(Centre(t1), kModShift);
+  EXPECT_EQ(core->GetSelectCount(), selects);
+  core->OnRButtonDown(Centre(t1), 0);
+  EXPECT_EQ(core->GetLastSelectMode(), 64);
+  EXPECT_EQ(Focus(), t1);
+  EXPECT_FALSE(core->Selection().Contains(core->GetGrObjOf(s1)));
+  core->OnLButtonUp(Centre(t1), 0);  // a left release after it applies nothing deferred
+  EXPECT_EQ(core->GetLastSelectMode(), 64);
+}
+
+// The context menu by the selection, at the pointer or, from the
+// keyboard, at the first selected figure.
+TEST_F(ChartCore, TheContextMenuFollowsTheSelection) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  core->Selection().ClearSelection(false, false);
+  EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).menuId, 167u);
+  EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).at, CPoint(30, 40));
+  core->OnLButtonDown(Centre(t1->GetCondition()), 0);
+  EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).menuId, 207u);
+  core->OnLButtonDown(Centre(s2), 0);
+  const CChartViewCore::CContextMenu menu = core->GetContextMenu(CPoint(-1, -1));
+  EXPECT_EQ(menu.menuId, 164u);
+  CGrObj* f = core->GetGrObjOf(s2);
+  EXPECT_EQ(menu.at, core->Coordinates().LogicalToDevice(CPoint(f->GetLeft(), f->GetTop())));
+  EXPECT_EQ(core->GetContextMenu(CPoint(5000, -20)).at, CPoint(799, 0));  // inside the client area
+  core->ExecuteCommand(kCmdZoomRect);
+  EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).menuId, 0u);
+}
+
+// Cursors and tooltips by what lies under the pointer.
+TEST_F(ChartCore, CursorsAndTooltipsFollowTheFigureUnderThePointer) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  EXPECT_EQ(core->CursorAt(CPoint(2, 2)), kCursorDefault);
+  EXPECT_EQ(core->CursorAt(CPoint(-5, 10)), kCursorDefault);
+  EXPECT_EQ(core->CursorAt(Centre(t1->GetCondition())), kCursorKept);
+  EXPECT_EQ(core->ToolTipAt(CPoint(2, 2)), "");
+  EXPECT_EQ(core->ToolTipAt(Centre(s2)).rfind("S2 / ", 0), 0u) << core->ToolTipAt(Centre(s2));
+  core->ExecuteCommand(kCmdZoomRect);
+  EXPECT_EQ(core->CursorAt(Centre(s2)), kCursorCross);
+}
+
+// Go-to by step and transition numbers, across chains.
+TEST_F(ChartCore, GoToFindsStepsAndTransitionsByNumber) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  const struct {
+    const char* text;
+    CLObject* found;
+  } cases[] = {{"s2", s2},      {"S2", s2},     {"T1", t1},   {"t3", t3},
+               {"S9", nullptr}, {"S", nullptr}, {"", nullptr}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(core->FindGoToObject(c.text, nullptr), c.found) << c.text;
+  }
+  ASSERT_TRUE(core->GoToObject(t3));
+  EXPECT_EQ(core->GetShownChainNode(), s3);
+  EXPECT_EQ(Focus(), t3);
+  EXPECT_EQ(core->GoToStepNumber(1), s1);
+  EXPECT_EQ(Focus(), s1);
+  EXPECT_EQ(core->GoToStepNumber(42), nullptr);
+  EXPECT_EQ(Focus(), s1);
+}
+
+// An edit through a command repaints through the command's update hint;
+// its undo draws the same picture as before, call for call.
+TEST_F(ChartCore, AnUndoneEditDrawsTheSamePictureAgain) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  const auto picture = [&] {
+    CRecordingDC dc;
+    core->PrepareDC(dc);
+    core->Draw(dc);
+    return figtest::Ops(dc);
+  };
+  const std::vector<std::string> before = picture();
+  const int builds = core->GetBuildCount();
+  for (int mask : {int{CCmdChangeStep::kName}, CCmdChangeStep::kName | CCmdChangeStep::kComment}) {
+    SCOPED_TRACE(mask);
+    CCmdChangeStep change(&doc, mask);
+    change.SetTarget(s2);
+    change.SetFromText("Renamed", mask);
+    ASSERT_NE(change.Do(nullptr), 0);
+    const int invalidations = window.invalidations;
+    core->OnUpdate(change.GetUpdateHint(), s2);
+    EXPECT_GT(window.invalidations, invalidations);
+    EXPECT_NE(picture(), before);
+    change.Undo(nullptr);
+    core->OnUpdate(change.GetUpdateHint(), s2);
+    EXPECT_EQ(picture(), before);
+  }
+  // The name repaints (hint 1), the comment builds (hint 2).
+  EXPECT_EQ(core->GetBuildCount(), builds + 2);
+}
+
+// Delete: refused with a beep and the status text when the selection
+// cannot go; else its delete command runs and the view shows the chain
+// without it.
+TEST_F(ChartCore, DeleteRunsTheSelectionsDeleteCommand) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  CChartCommandState state;
+  core->GetCommandState(kCmdDelete, state);
+  EXPECT_FALSE(state.enabled);
+  core->OnKeyDown(0x2E, 0);
+  ASSERT_EQ(window.beeps.size(), 1u);
+  EXPECT_EQ(window.beeps.back(), kBeepRefused);
+  EXPECT_EQ(window.idle, IDS_DELETE_REFUSED);
+
+  core->OnLButtonDown(Centre(s2), 0);
+  window.keys = {kShift};
+  core->OnKeyDown(0x28, kModShift);  // S2 and T2
+  window.keys.clear();
+  core->GetCommandState(kCmdDelete, state);
+  ASSERT_TRUE(state.enabled);
+  const int builds = core->GetBuildCount();
+  core->OnKeyDown(0x2E, 0);
+  EXPECT_EQ(window.beeps.size(), 1u);
+  EXPECT_EQ(doc.GetBlock()->FindNode(0, 2), nullptr);
+  EXPECT_EQ(core->GetBuildCount(), builds + 1);
+  EXPECT_EQ(core->GetGrObjOf(t2), nullptr);
+  Paint();
 }
 
 TEST_F(ChartCore, PositionsRoundTrip) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "views/frames/activate_svr.h"
+#include "views/frames/bar_info.h"
 #include "views/frames/bar_kinds.h"
 #include "views/frames/caption_painter.h"
 #include "views/frames/frame_texts.h"
@@ -183,6 +184,42 @@ TEST(CaptionPainterTest, WithoutTheLibraryPaintersStayInertAndItIsLookedForBesid
   EXPECT_FALSE(painter.IsInstalled());
   CCaptionPainterEx::PostToAll();  // nothing to post to
   painter.Uninstall();
+}
+
+// A bar's stored state keeps every field, its tab and its docked bars, in
+// the fixed byte form; a cut record reads as nothing.
+TEST(BarInfoTest, TheRecordKeepsItsFieldsTabAndDockedBarsAndACutOneReadsAsNothing) {
+  TqSECControlBarInfoEx info;
+  info.barId = 59425;
+  info.floating = 1;
+  info.position = CPoint(-20, 300);
+  info.mruDockRect = CRect(0, 0, 240, 400);
+  info.dockedBarIds = {59425, 0, 59408};
+  info.toolkitSizes3[1] = CPoint(17, 18);
+  info.toolkitRect = CRect(1, 2, 3, 4);
+  info.selectedTab = 2;
+  const std::vector<BYTE> bytes = StoreBarInfo(info);
+  // 17 words before the 16-bit count, the three ids, 27 words after them.
+  EXPECT_EQ(17u * 4u + 2u + 3u * 4u + 27u * 4u, bytes.size());
+  EXPECT_EQ(2u, bytes[bytes.size() - 4]) << "the tab comes last";
+  const std::optional<TqSECControlBarInfoEx> back = ReadBarInfo(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(info, *back);
+
+  for (std::size_t cut : {std::size_t{0}, std::size_t{50}, bytes.size() - 1}) {
+    EXPECT_FALSE(ReadBarInfo(std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<long>(cut))))
+        << cut;
+  }
+  // A count of docked bars beyond the data: nothing, and nothing changed.
+  std::vector<BYTE> large = bytes;
+  large[68] = 0xFF;
+  large[69] = 0xFF;
+  EXPECT_FALSE(ReadBarInfo(large));
+  TqSECControlBarInfoEx kept = info;
+  CMemFile file(large.data(), large.size());
+  CArchive ar(&file, CArchive::load);
+  EXPECT_THROW(kept.Serialize(ar), CArchiveException);
+  EXPECT_EQ(info, kept);
 }
 
 }  // namespace frames_logic_test

@@ -25,13 +25,17 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/registered_names.h"
 #include "platform/ui/window_image.h"
+#include "tests/edit/undo_support.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
 #include "views/chart/tq_view.h"
+#include "views/frames/bar_info.h"
 #include "views/frames/frame_doc.h"
+#include "views/frames/ifx_bar.h"
 #include "views/frames/non_modal_dlg.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/tq_toolbar_frame.h"
+#include "views/frames/undo_frame.h"
 #include "views/frames/view_kinds.h"
 #include "views/frames/zoom_dialog.h"
 
@@ -64,12 +68,14 @@ class CTestDocument : public IFrameDocument {
   void InterfaceItemChanged(LPARAM a) override { host.push_back(600 + static_cast<int>(a)); }
   void SetFBInterface(LPARAM a) override { host.push_back(700 + static_cast<int>(a)); }
   void CreateInterfaceItem(LPARAM a) override { host.push_back(800 + static_cast<int>(a)); }
+  ICmdDocument* CommandDocument() override { return commands; }
 
   CCompileMessageList list;
   bool statusOn = false;
   int notation = 4;
   int saveAnswer = 1;
   std::vector<int> host;
+  ICmdDocument* commands = nullptr;
 };
 
 std::string Artifact(const std::string& name) {
@@ -227,6 +233,18 @@ TEST_F(MainFrameTest, HelpCommandsAskForTheirTopics) {
   frame->showHelpTopic = [&](const std::string& topic) { topics.push_back(topic); };
   for (UINT id : {ID_HELP_INDEX, ID_HELP_TOPIC_12, ID_HELP_FINDER}) frame->SendMessage(WM_COMMAND, id, 0);
   EXPECT_EQ((std::vector<std::string>{"Title.htm", "tkh00012.htm", "tkh00002.htm"}), topics);
+
+  // F1 and command 32861 without a block window: the help index; with one
+  // the block window's view is asked instead.
+  topics.clear();
+  MSG f1{frame->m_hWnd, WM_KEYDOWN, VK_F1, 1};
+  EXPECT_TRUE(frame->PreTranslateMessage(&f1));
+  frame->SendMessage(WM_COMMAND, ID_HELP_CURRENT, 0);
+  EXPECT_EQ((std::vector<std::string>{"Title.htm", "Title.htm"}), topics);
+  Open();
+  topics.clear();
+  EXPECT_EQ(0, frame->SendMessage(WM_COMMANDHELP, 0, 0));
+  EXPECT_TRUE(topics.empty());
 }
 
 TEST_F(MainFrameTest, HostMessagesHaveTheirEffects) {
@@ -381,6 +399,214 @@ TEST_F(MainFrameTest, ThePaletteHidesOnEscapeOnlyWhileUnpinned) {
   EXPECT_TRUE(palette->IsWindowVisible());
   EXPECT_TRUE(SaveWindowImage(palette, Artifact("palette")));
   palette->ShowWindow(SW_HIDE);
+}
+
+// The undo and redo buttons' arrows open the list of the steps; the steps
+// from the first to the one chosen run, by keys or by dragging the mouse.
+TEST_F(MainFrameTest, TheUndoAndRedoArrowsListTheStepsAndRunAsManyAsChosen) {
+  CCmdTestDoc commands;
+  std::string value = "0";
+  for (const char* v : {"a", "b", "c", "d"})
+    RunCommandOwned(std::make_unique<CSetValueCmd>(&commands, &value, v), commands.undo.GetCommandList());
+  doc.commands = &commands;
+  Open();
+  CTqToolBar& standard = frame->GetToolBar(0);
+  CUndoFrame* drop = frame->GetUndoFrame();
+  ASSERT_NE(nullptr, drop);
+  CUndoListBox& box = drop->GetListBox();
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < box.GetCount(); ++i) out.push_back(box.GetText(i));
+    return out;
+  };
+
+  ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(standard, kCmdEditUndo));
+  ASSERT_TRUE(tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() != FALSE; }));
+  EXPECT_EQ(kCmdEditUndo, drop->GetCommandId());
+  EXPECT_EQ((std::vector<std::string>{"set d", "set c", "set b", "set a"}), texts());
+  CRect dropRect, bar;
+  drop->GetWindowRect(&dropRect);
+  standard.GetWindowRect(&bar);
+  EXPECT_LE(dropRect.top, bar.bottom + 2) << "the list opens at the button";
+  // With the focus the first step is chosen; Down twice: three steps.
+  tk::ui::testing::PumpUntil([&] { return box.ChosenCount() == 1; });
+  EXPECT_EQ(1, box.ChosenCount());
+  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_DOWN));
+  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_DOWN));
+  tk::ui::testing::PumpUntil([&] { return box.ChosenCount() == 3; });
+  EXPECT_EQ(3, box.ChosenCount());
+  EXPECT_TRUE(box.GetSel(2) && !box.GetSel(3));
+  EXPECT_TRUE(SaveWindowImage(drop, Artifact("undo_list")));
+  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_RETURN));
+  tk::ui::testing::PumpUntil([&] { return value == "a"; });
+  EXPECT_EQ("a", value) << "three steps undone";
+  EXPECT_FALSE(drop->IsWindowVisible());
+
+  // The redo list, oldest undone step first; dragged over two entries.
+  ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(standard, kCmdEditRedo));
+  ASSERT_TRUE(tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() != FALSE; }));
+  EXPECT_EQ((std::vector<std::string>{"set b", "set c", "set d"}), texts());
+  auto itemPoint = [&](int item) {
+    for (int y = 0; y < 200; ++y)
+      if (box.ItemFromPoint(CPoint(10, y)) == item) return CPoint(10, y + 2);
+    return CPoint(-1, -1);
+  };
+  const CPoint first = itemPoint(0), second = itemPoint(1);
+  ASSERT_GE(second.y, 0);
+  box.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.x, first.y));
+  box.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(second.x, second.y));
+  EXPECT_EQ(2, box.ChosenCount());
+  box.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(second.x, second.y));
+  Pump();
+  EXPECT_EQ("c", value) << "two steps redone";
+  EXPECT_FALSE(drop->IsWindowVisible());
+
+  // Escape closes the list without a step; without a document nothing opens.
+  ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(standard, kCmdEditUndo));
+  ASSERT_TRUE(tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() != FALSE; }));
+  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_ESCAPE));
+  tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() == FALSE; });
+  EXPECT_FALSE(drop->IsWindowVisible());
+  EXPECT_EQ("c", value);
+  doc.commands = nullptr;
+  ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(standard, kCmdEditUndo));
+  Pump();
+  EXPECT_FALSE(drop->IsWindowVisible());
+}
+
+// The interface bar of a block window: at the left in a new window, docked
+// at a side by the palette's commands, shown and hidden by the view
+// toolbar's button, whose image follows the side; its place, visibility and
+// tab come back in a window opened with the stored state.
+TEST_F(MainFrameTest, TheInterfaceBarDocksAtTheChosenSideAndComesBackWithTheLayout) {
+  CTqMDIChildWnd* block = Open();
+  ASSERT_NE(nullptr, block);
+  CIfxBar* bar = block->GetInterfaceBar();
+  ASSERT_NE(nullptr, bar);
+  EXPECT_TRUE(bar->IsWindowVisible());
+  EXPECT_EQ(AFX_IDW_DOCKBAR_LEFT, bar->GetDockSide());
+  EXPECT_EQ(3, bar->GetTabCount());
+  EXPECT_EQ("Kettenübersicht", bar->GetTabLabel(1));
+  EXPECT_EQ("Schnittstelleneditor: der Inhalt wird hier gezeigt, sobald diese Ansicht gebaut ist.",
+            bar->GetTabEmptyText(2));
+  CTqToolBar& viewBar = frame->GetViewToolBar();
+  frame->OnUpdateCmdUI();
+  EXPECT_TRUE(viewBar.IsButtonEnabled(ID_INTERFACE_BAR));
+  EXPECT_EQ(12, viewBar.GetButtonImage(ID_INTERFACE_BAR)) << "the image of the left side";
+
+  // The palette's command for the right edge reaches the active block window.
+  CTqToolbarFrame* palette = viewBar.GetPopupFrame();
+  ASSERT_NE(nullptr, palette);
+  palette->RunCommand(32970);
+  Pump();
+  EXPECT_EQ(AFX_IDW_DOCKBAR_RIGHT, bar->GetDockSide());
+  EXPECT_EQ(32970, block->GetInterfaceBarSide());
+  frame->OnUpdateCmdUI();
+  EXPECT_EQ(14, viewBar.GetButtonImage(ID_INTERFACE_BAR));
+  bar->SelectTab(2);
+  const DWORD docked = GetTickCount();  // the frame lays the bars out again
+  tk::ui::testing::PumpUntil([&] { return GetTickCount() - docked > 400; });
+  EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("interface_bar")));
+
+  // The button hides the bar and shows it again at the same side.
+  frame->SendMessage(WM_COMMAND, ID_INTERFACE_BAR, 0);
+  Pump();
+  EXPECT_FALSE(bar->IsWindowVisible());
+  frame->SendMessage(WM_COMMAND, ID_INTERFACE_BAR, 0);
+  Pump();
+  EXPECT_TRUE(bar->IsWindowVisible());
+  EXPECT_EQ(AFX_IDW_DOCKBAR_RIGHT, bar->GetDockSide());
+
+  // The bottom, hidden, with the last tab: all of it in the stored state.
+  block->SendMessage(WM_COMMAND, 32971, 0);
+  frame->SendMessage(WM_COMMAND, ID_INTERFACE_BAR, 0);
+  Pump();
+  const CBlockWindowState state = block->GetState();
+  const std::optional<TqSECControlBarInfoEx> record = ReadBarInfo(state.ifxBar);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(0u, record->visible);
+  EXPECT_EQ(AFX_IDW_DOCKBAR_BOTTOM, record->mruDockBarId);
+  EXPECT_EQ(2u, record->selectedTab);
+  CTqMDIChildWnd* again = Open(&state);
+  ASSERT_NE(nullptr, again);
+  CIfxBar* restored = again->GetInterfaceBar();
+  EXPECT_FALSE(restored->IsWindowVisible());
+  EXPECT_EQ(AFX_IDW_DOCKBAR_BOTTOM, restored->GetDockSide());
+  EXPECT_EQ(2, restored->GetCurrentTab());
+
+  // A record that does not read: the bar at the top, shown.
+  CBlockWindowState cut = state;
+  cut.ifxBar.resize(10);
+  CTqMDIChildWnd* third = Open(&cut);
+  ASSERT_NE(nullptr, third);
+  EXPECT_TRUE(third->GetInterfaceBar()->IsWindowVisible());
+  EXPECT_EQ(AFX_IDW_DOCKBAR_TOP, third->GetInterfaceBar()->GetDockSide());
+
+  // Without a block window the view toolbar's button is off, and with it
+  // the palette's commands.
+  frame->DestroyBlockWindows(doc);
+  Pump();
+  frame->OnUpdateCmdUI();
+  EXPECT_FALSE(viewBar.IsButtonEnabled(ID_INTERFACE_BAR));
+}
+
+// A right click on the output bar's caption offers "Allow Docking" (checked
+// while the bar docks) and "Hide"; the choices act on the bar.
+TEST_F(MainFrameTest, TheOutputBarsCaptionMenuHidesTheBarAndLetsItFloat) {
+  Open();
+  CErrorBar* bar = frame->GetOutputBar();
+  ASSERT_NE(nullptr, bar);
+  bar->ShowBar(1);
+  frame->RecalcLayout();
+  Pump();
+  struct Offered {
+    std::string label;
+    bool checked;
+  };
+  std::vector<Offered> offered;
+  UINT choice = CErrorBar::kCmdHideBar;
+  bar->trackMenu = [&](CMenu& menu, CPoint) {
+    offered.clear();
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+      const UINT id = menu.GetMenuItemID(i);
+      // Asking the check mark takes it off; the menu goes after the choice.
+      offered.push_back({menu.GetMenuString(id), menu.CheckMenuItem(id, MF_UNCHECKED) == MF_CHECKED});
+    }
+    return choice;
+  };
+  // The caption lies above the bar's window.
+  auto rightClickCaption = [&] {
+    CRect window;
+    bar->GetWindowRect(&window);
+    CPoint caption(window.left + 20, window.top - 6);
+    frame->ScreenToClient(&caption);
+    tk::ui::testing::RightClickFrame(*frame, caption);
+    Pump();
+  };
+  rightClickCaption();
+  ASSERT_EQ(2u, offered.size());
+  EXPECT_EQ("Andocken erlauben", offered[0].label);
+  EXPECT_TRUE(offered[0].checked);
+  EXPECT_EQ("Ausblenden", offered[1].label);
+  EXPECT_FALSE(offered[1].checked);
+  EXPECT_FALSE(bar->IsVisible());
+
+  // Docking not allowed: the bar floats; allowed again: it docks below.
+  bar->ShowBar(1);
+  Pump();
+  choice = CErrorBar::kCmdAllowDocking;
+  rightClickCaption();
+  EXPECT_FALSE(frame->IsBarDockingAllowed(bar));
+  CDockState state;
+  frame->GetDockState(state);
+  ASSERT_NE(nullptr, state.Find(CErrorBar::kBarId));
+  EXPECT_TRUE(state.Find(CErrorBar::kBarId)->m_bFloating);
+  bar->SendMessage(WM_COMMAND, CErrorBar::kCmdAllowDocking, 0);
+  Pump();
+  EXPECT_TRUE(frame->IsBarDockingAllowed(bar));
+  frame->GetDockState(state);
+  EXPECT_FALSE(state.Find(CErrorBar::kBarId)->m_bFloating);
+  EXPECT_EQ(AFX_IDW_DOCKBAR_BOTTOM, state.Find(CErrorBar::kBarId)->m_nDockBarID);
 }
 
 // The host's error box, recorded.

@@ -2,9 +2,11 @@
 
 #include <atomic>
 
+#include "front/tq_error.h"
 #include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_draw_info.h"
 #include "platform/draw/targets.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
 
@@ -15,14 +17,27 @@ std::atomic<CTqView*> g_activeChartView{nullptr};
 constexpr int kVkShiftDown = 0x10;
 constexpr int kVkControlDown = 0x11;
 constexpr int kVkMenuDown = 0x12;
+// The message of a go-to entry that names nothing.
+constexpr LONG kErrGoToNothing = 1102;
 
 }  // namespace
 
-CTqView::CTqView(int viewKind) : m_core(viewKind, *this) {}
+CTqView::CTqView(int viewKind) : m_core(viewKind, *this) {
+  for (UINT id : {kCmdZoomIn, kCmdZoomOut, kCmdShowComments, kCmdZoomRect, kCmdDelete}) {
+    MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
+    MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
+      CChartCommandState state;
+      m_core.GetCommandState(id, state);
+      ui->Enable(state.enabled ? TRUE : FALSE);
+      ui->SetCheck(state.check);
+    });
+  }
+}
 
 CTqView::~CTqView() {
   CTqView* self = this;
   g_activeChartView.compare_exchange_strong(self, nullptr);
+  m_tooltip.DestroyWindow();
   DestroyWindow();
 }
 
@@ -34,9 +49,13 @@ void CTqView::AttachDocument(CModelDoc* doc, std::shared_ptr<CGrDrawInfo> info, 
   if (drawing.info == nullptr) drawing.info = m_info.get();
   CGrDrawInfo* drawInfo = drawing.info;
   CChartLayoutFigures::Conditions conditions;
-  conditions.create = [this](CKop* kop, int x, int y, CGrObj*,
+  // A transition condition is laid out with its transition's figure: the
+  // dotted line runs from there to the condition.
+  conditions.create = [this](CKop* kop, int x, int y, CGrObj* transition,
                              CGrDrawInfo* layoutInfo) -> std::unique_ptr<CGrObj> {
-    return std::make_unique<CGrCondition>(kop, x, y, layoutInfo, this, this);
+    auto figure = std::make_unique<CGrCondition>(kop, x, y, layoutInfo, this, this);
+    figure->SetTransitionFigure(transition);
+    return figure;
   };
   conditions.lineY = [](const CGrObj& figure) {
     return static_cast<const CGrCondition&>(figure).GetConnectionY();
@@ -65,6 +84,17 @@ void CTqView::SelectObject(CLObject* object, int mode) {
 void CTqView::OnInitialUpdate() {
   CZemView::OnInitialUpdate();
   m_core.Coordinates().MeasureDevice();
+  if (!m_hasTooltip && GetSafeHwnd() != 0 && m_tooltip.Create(this))
+    m_hasTooltip = m_tooltip.AddTool(this, LPSTR_TEXTCALLBACK) != FALSE;
+}
+
+CLObject* CTqView::GoTo(const std::string& text) {
+  CLObject* object = m_core.FindGoToObject(text, this);
+  if (object == nullptr || !m_core.GoToObject(object)) {
+    CTqError(kErrGoToNothing, 0, 3);
+    return nullptr;
+  }
+  return object;
 }
 
 void CTqView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
@@ -158,6 +188,67 @@ void CTqView::OnLButtonUp(UINT flags, CPoint point) {
 void CTqView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
   m_core.OnKeyDown(vk, Modifiers());
   CZemView::OnKeyDown(vk, repeat, flags);
+}
+
+void CTqView::OnRButtonDown(UINT flags, CPoint point) {
+  SetFocus();
+  m_core.OnRButtonDown(point, Modifiers());
+  CZemView::OnRButtonDown(flags, point);
+}
+
+void CTqView::OnContextMenu(CWnd*, CPoint screenPoint) {
+  CPoint device = screenPoint;
+  if (screenPoint.x != -1 || screenPoint.y != -1) ScreenToClient(&device);
+  const CChartViewCore::CContextMenu menu = m_core.GetContextMenu(device);
+  if (menu.menuId == 0) return;
+  // A language without the menu shows none.
+  CMenu popup;
+  if (!popup.LoadPopupMenu(menu.menuId)) return;
+  CPoint at = menu.at;
+  ClientToScreen(&at);
+  popup.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, this);
+}
+
+void CTqView::OnMouseMove(UINT flags, CPoint point) {
+  if (m_hasTooltip) {
+    // Another text: the tip shown goes, the tool shows the new one.
+    std::string text = m_core.ToolTipAt(point);
+    if (text != m_tipText) {
+      m_tooltip.Pop();
+      m_tipText = std::move(text);
+    }
+    MSG msg;
+    msg.hwnd = GetSafeHwnd();
+    msg.message = WM_MOUSEMOVE;
+    msg.lParam = MAKELPARAM(point.x, point.y);
+    m_tooltip.RelayEvent(&msg);
+  }
+  CZemView::OnMouseMove(flags, point);
+}
+
+BOOL CTqView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+  switch (m_core.CursorAt(GetCursorClient())) {
+    case kCursorCross:
+      ::SetCursor(::LoadCursor(IDC_CROSS));
+      return TRUE;
+    case kCursorIBeam:
+      ::SetCursor(::LoadCursor(IDC_IBEAM));
+      return TRUE;
+    case kCursorKept:
+      return TRUE;
+    default:
+      return CZemView::OnSetCursor(wnd, hitTest, message);
+  }
+}
+
+BOOL CTqView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header != nullptr && header->code == TTN_NEEDTEXT) {
+    reinterpret_cast<NMTTDISPINFO*>(lParam)->text = m_tipText;
+    *result = 0;
+    return TRUE;
+  }
+  return CZemView::OnNotify(wParam, lParam, result);
 }
 
 void CTqView::OnSetFocus(CWnd* oldWnd) {

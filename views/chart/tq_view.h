@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 
+#include "model/search_pos.h"
 #include "model/tq_view.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/ui/tooltip.h"
 #include "views/chart_core/chart_view_core.h"
 #include "views/hosting/zem_view.h"
 
@@ -41,6 +43,9 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   CLObject* GetSelectedModelObject() override;
   IGrObj* ShowModelObject(CLObject* object, int a, int b, int c) override;
   void SelectObject(CLObject* object, int mode) override;
+  // No text is selected inside an object while no in-place editor is open:
+  // the search starts at the object's own position.
+  void DescribeSelection(CLObject*, CSearchPos& pos, BOOL, int) override { pos.length = 0; }
 
   // ---- the window
   void OnInitialUpdate() override;
@@ -59,7 +64,18 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  void OnRButtonDown(UINT flags, CPoint point) override;
+  void OnContextMenu(CWnd* wnd, CPoint screenPoint) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void OnSetFocus(CWnd* oldWnd) override;
+
+  // The go-to entry: the object it names shown and selected; none (and
+  // the error reported) when nothing matches.
+  CLObject* GoTo(const std::string& text);
+  // The tooltip text of the figure under the mouse.
+  const std::string& GetToolTipText() const { return m_tipText; }
   void OnKillFocus(CWnd* newWnd) override;
 
  private:
@@ -80,11 +96,15 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   bool IsKeyDown(unsigned virtualKey) override;
   CPoint GetCursorClient() override;
   void WithMeasureDC(const std::function<void(CDC&)>& work) override;
+  void UpdateWithHint(int hint) override { OnUpdate(nullptr, hint, nullptr); }
 
   CChartViewCore m_core;
   std::shared_ptr<CGrDrawInfo> m_info;
   CBitmap m_bitmap;
   CSize m_bitmapSize;
+  CToolTipCtrl m_tooltip;
+  bool m_hasTooltip = false;
+  std::string m_tipText;
 };
 
 class COverView : public CTqView {

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "graphics/figures/gr_draw_info.h"
 #include "graphics/figures/gr_obj.h"
 #include "graphics/layout/chain_layout.h"
 #include "model/block.h"
 #include "model/model_doc.h"
+#include "model/net_iterator.h"
 #include "model/node.h"
 #include "model/object.h"
+#include "model/step.h"
+#include "model/takro_net.h"
+#include "model/text_search.h"
 #include "model/tq_view.h"
 
 namespace {
@@ -29,22 +34,31 @@ constexpr unsigned kVkLeft = 0x25;
 constexpr unsigned kVkUp = 0x26;
 constexpr unsigned kVkRight = 0x27;
 constexpr unsigned kVkDown = 0x28;
+constexpr unsigned kVkDelete = 0x2E;
+
+// The context menus: a single condition, another selection, none.
+constexpr UINT kMenuCondition = 207;
+constexpr UINT kMenuSelection = 164;
+constexpr UINT kMenuNothingSelected = 167;
+
+// The least width and height of the rectangle to zoom into, in pixels.
+constexpr int kZoomRectLeast = 32;
 
 // Distance of an aligned figure from the window's edge, in units.
 constexpr int kAlignInset = 100;
 
-std::unique_ptr<CGridFactory> MakeBuilder(int kind, CModelDoc* doc) {
+std::unique_ptr<CGridFactory> MakeBuilder(int kind, CModelDoc* doc, CLObject* start = nullptr) {
   switch (kind) {
     case ITqView::kOverview:
-      return std::make_unique<CGridFactoryOverView>(doc, nullptr);
+      return std::make_unique<CGridFactoryOverView>(doc, nullptr, start);
     case ITqView::kStepDetail:
-      return std::make_unique<CGridFactoryDetailView>(doc, nullptr);
+      return std::make_unique<CGridFactoryDetailView>(doc, nullptr, start);
     case ITqView::kPermanent:
       return std::make_unique<CGridFactoryPermanentView>(doc, nullptr);
     case ITqView::kOperandTable:
       return std::make_unique<CGridFactoryOpdView>(doc, nullptr);
     default:
-      return std::make_unique<CGridFactorySingleView>(doc, nullptr);
+      return std::make_unique<CGridFactorySingleView>(doc, nullptr, start);
   }
 }
 
@@ -58,6 +72,13 @@ std::unique_ptr<CSelStrategy> MakeStrategy(int kind, CViewSelSet* set, IStrategy
     default:
       return std::make_unique<CStructureStrategy>(set, view);
   }
+}
+
+// Whether a node is one of the block's steps now, found by its address.
+bool IsStepOfBlock(CBlock* block, const CNode* node) {
+  if (block == nullptr || node == nullptr) return false;
+  const CNetIterator steps(block, kFilterSteps, kModeColumnFirst, nullptr);
+  return std::find(steps.begin(), steps.end(), node) != steps.end();
 }
 
 bool IsBranchType(const CLObject* object) {
@@ -96,6 +117,32 @@ void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
 
 bool CChartViewCore::RecalcLayout() {
   if (!EndTextEdit(true, 0)) return false;
+  // A shown step the model took away gives way before anything is built
+  // around it: the chain views go to the first chain, the step detail view
+  // to the step before it, else the one after it, else the first step.
+  if (ShowsOneChainOrStep() && m_shownChain != nullptr && m_doc != nullptr) {
+    CNode* gone = m_shownChain;
+    const bool inBlock = IsStepOfBlock(m_doc->GetBlock(), gone);
+    if (!inBlock || (m_kind == ITqView::kStepDetail && gone->IsDeleted())) {
+      CLObject* instead = nullptr;
+      if (inBlock) {
+        CNode* near = gone->m_pred != nullptr ? gone->m_pred->FindPrevStep() : nullptr;
+        if (near == nullptr || near->IsDeleted()) near = gone->FindNextStep();
+        if (near != nullptr && !near->IsDeleted()) instead = near;
+      }
+      m_shownChain = nullptr;
+      SetCurrentObject(instead);
+      if (m_shownChain != nullptr) return true;
+      m_builder = MakeBuilder(m_kind, m_doc);
+      m_builder->SetLayoutFigures(&m_layoutFigures);
+    }
+  }
+  // The step detail view shows the block's first step until it is given one.
+  if (m_kind == ITqView::kStepDetail && m_shownChain == nullptr && m_doc != nullptr && m_builder != nullptr &&
+      m_drawing.info != nullptr) {
+    SetCurrentObject(nullptr);
+    if (m_shownChain != nullptr) return true;
+  }
   m_selection->SaveForRebuild();
   m_displayed.RemoveAll();
   m_placeDirty = true;
@@ -105,8 +152,15 @@ bool CChartViewCore::RecalcLayout() {
     return true;
   }
   const CSize margins = m_coords.GetMargins();
-  const CRect extent =
-      m_builder->Build(margins.cx, margins.cy, m_drawing.info, m_showComments ? TRUE : FALSE);
+  // The figures measure their texts while they are built: with the window's
+  // DC in the view's mapping, else they take sizes that fit no text.
+  CRect extent;
+  m_window.WithMeasureDC([&](CDC& dc) {
+    CDCStateGuard keep(dc);
+    m_coords.PrepareDC(dc, false);
+    CGrPushDC pushed(*m_drawing.info, &dc);
+    extent = m_builder->Build(margins.cx, margins.cy, m_drawing.info, m_showComments ? TRUE : FALSE);
+  });
   ++m_builds;
   m_layoutDirty = false;
   m_coords.SetLayout(
@@ -144,6 +198,7 @@ void CChartViewCore::Draw(CDC& dc) {
   if (info == nullptr) return;
   const CRect client = m_coords.GetClientUnits();
   if (m_drawing.setDrawRect) m_drawing.setDrawRect(client);
+  if (m_drawing.onlineDisplay) info->SetOnlineDisplay(m_drawing.onlineDisplay() ? TRUE : FALSE);
   CGrPushDC pushed(*info, &dc);
   m_displayed.DrawLayers(&dc, info, nullptr, 0);
   if (CGrObj* focus = GetFocusFigure(); focus && !m_displayed.List().empty()) {
@@ -262,6 +317,90 @@ bool CChartViewCore::ZoomToText(const std::string& text) {
   m_autoFit = false;
   ZoomTo(zoom);
   return true;
+}
+
+void CChartViewCore::ZoomToRect(CRect device) {
+  device.NormalizeRect();
+  const CSize client = m_window.GetClientSize();
+  if (device.Width() <= 0 || device.Height() <= 0 || client.cx <= 0 || client.cy <= 0) return;
+  const int old = m_coords.GetZoom();
+  const long long wanted =
+      std::min(1LL * old * client.cx / device.Width(), 1LL * old * client.cy / device.Height());
+  m_previousZoom = old;
+  m_autoFit = false;
+  const CPoint scroll = m_window.GetScrollPixels();
+  ZoomTo(static_cast<int>(std::min<long long>(wanted, m_coords.GetMaxZoom())));
+  const int now = m_coords.GetZoom();
+  if (now == old) return;
+  m_window.ScrollToPixels(CPoint(static_cast<int>(1LL * (device.left + scroll.x) * now / old),
+                                 static_cast<int>(1LL * (device.top + scroll.y) * now / old)));
+  OnScrolled();
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+bool CChartViewCore::ExecuteCommand(UINT id) {
+  switch (id) {
+    case kCmdZoomIn:
+      ZoomIn();
+      return true;
+    case kCmdZoomOut:
+      ZoomOut();
+      return true;
+    case kCmdShowComments:
+      m_showComments = !m_showComments;
+      OnUpdate(kHintDisplayOption, nullptr);
+      return true;
+    case kCmdZoomRect:
+      m_zoomRectMode = !m_zoomRectMode;
+      m_zoomRectTracking = false;
+      return true;
+    case kCmdDelete:
+      DeleteSelection();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CChartViewCore::DeleteSelection() {
+  if (m_doc == nullptr || m_selection->IsEmpty() || !m_selection->CanDelete()) {
+    m_window.Beep(kBeepRefused);
+    m_window.SetIdleText(IDS_DELETE_REFUSED);
+    return false;
+  }
+  const int builds = m_builds;
+  if (m_selection->Delete(m_doc) == 0) return false;
+  // Every view updates; this one builds at once when the document did not
+  // update it, as its figures may show what the delete took away.
+  m_doc->Services().Notices().UpdateAllViews();
+  if (m_builds == builds) OnUpdate(kHintModelChanged, nullptr);
+  return true;
+}
+
+bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
+  state = CChartCommandState();
+  switch (id) {
+    case kCmdZoomIn:
+      state.enabled = m_coords.CanZoomIn();
+      return true;
+    case kCmdZoomOut:
+      state.enabled = m_coords.CanZoomOut();
+      return true;
+    case kCmdShowComments:
+      state.enabled = m_doc != nullptr;
+      state.check = m_showComments ? 1 : 0;
+      return true;
+    case kCmdZoomRect:
+      state.enabled = m_builder != nullptr;
+      state.check = m_zoomRectMode ? 1 : 0;
+      return true;
+    case kCmdDelete:
+      state.enabled = m_doc != nullptr && !m_selection->IsEmpty() && m_selection->CanDelete();
+      return true;
+    default:
+      return false;
+  }
 }
 
 // ---- selection, keys and mouse ----------------------------------------------------------
@@ -426,6 +565,10 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
       return;
     case kVkEscapeKey:
       SelectFigure(nullptr, kSelectPlain);
+      m_zoomRectMode = m_zoomRectTracking = false;
+      return;
+    case kVkDelete:
+      ExecuteCommand(kCmdDelete);
       return;
     case kVkSpace:
       if (CGrObj* focus = GetFocusFigure(); focus && !IsActiveControl(focus))
@@ -477,6 +620,11 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
 
 void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
   m_window.SetIdleText(0);
+  if (m_zoomRectMode) {
+    m_zoomRectTracking = true;
+    m_zoomRectStart = device;
+    return;
+  }
   CGrObj* figure = HitTest(device, true);
   if (!EndTextEdit(true, 0)) return;
   const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
@@ -494,6 +642,17 @@ void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
 }
 
 void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
+  if (m_zoomRectMode) {
+    // One rectangle, at least as large as the tracker's least size.
+    if (!m_zoomRectTracking) return;
+    m_zoomRectMode = m_zoomRectTracking = false;
+    CRect rect(m_zoomRectStart, device);
+    rect.NormalizeRect();
+    rect.right = std::max<LONG>(rect.right, rect.left + kZoomRectLeast);
+    rect.bottom = std::max<LONG>(rect.bottom, rect.top + kZoomRectLeast);
+    ZoomToRect(rect);
+    return;
+  }
   if (m_layoutDirty) return;
   CGrObj* figure = HitTest(device, true);
   if (figure == nullptr) return;
@@ -502,6 +661,113 @@ void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
     m_deferred = nullptr;
     if (deferred != nullptr) SelectFigure(deferred, kSelectDeferred);
   }
+}
+
+void CChartViewCore::OnRButtonDown(CPoint device, unsigned modifiers) {
+  if (m_zoomRectMode) return;
+  CGrObj* figure = HitTest(device, true);
+  if (figure != nullptr && m_selection->Contains(figure)) return;
+  if ((modifiers & (kModShift | kModCtrl)) != 0) return;
+  OnLButtonDown(device, modifiers);
+  // No release follows for the left button: nothing stays deferred.
+  m_deferred = nullptr;
+}
+
+CChartViewCore::CContextMenu CChartViewCore::GetContextMenu(CPoint device) {
+  CContextMenu menu;
+  if (m_zoomRectMode || !EndTextEdit(true, 0)) return menu;
+  const CSize client = m_window.GetClientSize();
+  const std::vector<CGrObj*>& selected = m_selection->GetFigures();
+  CGrObj* first = selected.empty() ? nullptr : selected.front();
+  menu.at = device;
+  if (device.x == -1 && device.y == -1) {
+    menu.at = CPoint(0, 0);
+    if (first != nullptr) menu.at = m_coords.LogicalToDevice(CPoint(first->GetLeft(), first->GetTop()));
+  }
+  menu.at.x = std::clamp<LONG>(menu.at.x, 0, std::max<LONG>(client.cx - 1, 0));
+  menu.at.y = std::clamp<LONG>(menu.at.y, 0, std::max<LONG>(client.cy - 1, 0));
+  const CLObject* object = first != nullptr ? first->GetModelObject() : nullptr;
+  const int kind = first != nullptr ? first->GetFigureKind() : 0;
+  if (first == nullptr)
+    menu.menuId = kMenuNothingSelected;
+  else if (selected.size() == 1 && object != nullptr && object->GetType() == kTypeCondition)
+    menu.menuId = kMenuCondition;
+  else if (kind != kFigStepComment && kind != kFigBlockComment)
+    menu.menuId = kMenuSelection;
+  return menu;
+}
+
+ChartCursor CChartViewCore::CursorAt(CPoint device) {
+  if (m_zoomRectMode) return kCursorCross;
+  const CSize client = m_window.GetClientSize();
+  if (device.x < 0 || device.y < 0 || device.x >= client.cx || device.y >= client.cy) return kCursorDefault;
+  CGrObj* figure = HitTest(device, true);
+  if (figure == nullptr || m_drawing.info == nullptr) return kCursorDefault;
+  const CLObject* object = figure->GetModelObject();
+  if (object != nullptr && object->GetType() == kTypeCondition) return kCursorKept;
+  const CPoint units = m_coords.DeviceToLogical(device);
+  bool overText = false;
+  m_window.WithMeasureDC([&](CDC& dc) {
+    CDCStateGuard keep(dc);
+    m_coords.PrepareDC(dc, false);
+    CGrPushDC pushed(*m_drawing.info, &dc);
+    overText = figure->IsEditablePointAt(&dc, m_drawing.info, units.x, units.y) != FALSE;
+  });
+  return overText ? kCursorIBeam : kCursorDefault;
+}
+
+std::string CChartViewCore::ToolTipAt(CPoint device) {
+  std::string text;
+  CGrObj* figure = HitTest(device, true);
+  if (figure == nullptr) return text;
+  const CPoint units = m_coords.DeviceToLogical(device);
+  figure->GetToolTipText(text, m_doc, units.x, units.y);
+  return text;
+}
+
+CLObject* CChartViewCore::FindGoToObject(const std::string& text, ITqView* view) {
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  if (block == nullptr || text.empty()) return nullptr;
+  const char first = text[0];
+  const int kind = (first == 'S' || first == 's') ? 0 : (first == 'T' || first == 't') ? 1 : -1;
+  if (kind >= 0 && text.size() > 1 &&
+      std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const int number = std::atoi(text.c_str() + 1);
+    if (number > 0 && text.size() <= 10) return block->FindNode(kind, number);
+  }
+  CTextSearch search(m_doc);
+  search.SetScope(kScopeAll);
+  search.SetDirection(1);
+  search.SetMatchCase(FALSE);
+  search.SetWholeWord(FALSE);
+  search.SetPattern(text);
+  search.Attach(view);
+  search.BuildObjectList();
+  CLObject* object = search.Start();
+  // Down from the active object; a wrap at the end goes on at the first.
+  for (int round = 0; round < 3; ++round) {
+    const int code = search.FindNext(object);
+    if (code == kSearchFound) return object;
+    if (code != kSearchWrappedDown) break;
+  }
+  return nullptr;
+}
+
+bool CChartViewCore::GoToObject(CLObject* object) {
+  if (object == nullptr) return false;
+  if (m_layoutDirty) RecalcLayout();
+  if (GetGrObjOf(object) == nullptr) SetCurrentObject(object);
+  CGrObj* figure = GetGrObjOf(object);
+  if (figure == nullptr) return false;
+  ShowModelObject(object, 0);
+  SelectFigure(figure, kSelectPlain);
+  return true;
+}
+
+CLObject* CChartViewCore::GoToStepNumber(int number) {
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  CLObject* step = block && number > 0 ? block->FindNode(0, number) : nullptr;
+  return GoToObject(step) ? step : nullptr;
 }
 
 int CChartViewCore::OnMouseWheel(int delta) { return m_coords.AddWheelDelta(delta); }
@@ -648,7 +914,67 @@ CGrObj* CChartViewCore::FindGrObj(const CLObject* object) {
 }
 
 void CChartViewCore::ShowOrSwitch(CLObject* object) {
-  if (CGrObj* figure = GetGrObjOf(object)) ScrollToObject(figure, 0, true);
+  if (object == nullptr) return;
+  if (m_layoutDirty) RecalcLayout();
+  CGrObj* figure = GetGrObjOf(object);
+  if (figure != nullptr) {
+    const CRect client = m_coords.GetClientUnits();
+    const CRect rect(figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom());
+    CRect meet;
+    if (meet.IntersectRect(&client, &rect) && meet == rect) return;
+  }
+  // An object of a chain not shown: its chain comes, and the object is
+  // selected there (the selection set calls back here, which only scrolls).
+  if (figure == nullptr && !m_switching && ShowsOneChainOrStep()) {
+    m_switching = true;
+    SetCurrentObject(object);
+    figure = GetGrObjOf(object);
+    if (figure != nullptr) SelectFigure(figure, kSelectPlain);
+    m_switching = false;
+  }
+  if (figure != nullptr) ScrollToObject(figure, 0, true);
+}
+
+bool CChartViewCore::ShowsOneChainOrStep() const {
+  return m_kind == ITqView::kOverview || m_kind == ITqView::kSingleChain || m_kind == ITqView::kStepDetail;
+}
+
+void CChartViewCore::SetCurrentObject(CLObject* object) {
+  if (!ShowsOneChainOrStep()) return;
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  if (block == nullptr) return;
+  CLObject* candidate = object;
+  if (m_kind != ITqView::kStepDetail) {
+    CNode* owner = object ? object->GetOwnerNode() : nullptr;
+    const int index = owner ? block->FindNetIndex(owner) : -1;
+    CTakroNet* chain = index >= 0 ? block->GetChain(static_cast<size_t>(index)) : nullptr;
+    candidate = chain ? chain->GetHead() : nullptr;
+  }
+  if (candidate == nullptr) {
+    CTakroNet* first = block->GetChain(0);
+    candidate = first ? first->GetHead() : nullptr;
+    if (candidate == nullptr) return;
+  }
+  if (candidate->GetType() != kTypeStep) candidate = GetContextStep(candidate);
+  if (candidate == nullptr || candidate->GetType() != kTypeStep) return;
+  auto* node = static_cast<CNode*>(candidate);
+  if (node == m_shownChain) return;
+  m_shownChain = node;
+  m_selection->ClearSelection(false, false);
+  m_selection->SetCurrentObject(nullptr, false, false, false);
+  m_activeControl = nullptr;
+  m_whole.clear();
+  m_displayed.RemoveAll();
+  m_builder = MakeBuilder(m_kind, m_doc, node);
+  m_builder->SetLayoutFigures(&m_layoutFigures);
+  m_layoutDirty = true;
+  // The window updates through its hosting of the condition controls; a
+  // window without one leaves the update to the core.
+  m_window.UpdateWithHint(kHintDisplayOption);
+  if (m_layoutDirty) OnUpdate(kHintDisplayOption, nullptr);
+  // The step detail view selects the step it shows.
+  if (m_kind == ITqView::kStepDetail)
+    if (CGrObj* figure = GetGrObjOf(node)) SelectFigure(figure, kSelectPlain);
 }
 
 void CChartViewCore::ShowModelObject(CLObject* object, int mode) {

@@ -23,6 +23,7 @@
 class CGrDrawInfo;
 class CModelDoc;
 class CNode;
+class ITqView;
 
 // The update hints of the document's view updates.
 enum ChartHint : int {
@@ -45,6 +46,29 @@ enum ChartSelectMode : int {
   kSelectDeferred = 0x100000,
 };
 
+// The view's commands the core runs and gives the state of.
+enum ChartCommand : UINT {
+  kCmdZoomIn = 32811,
+  kCmdZoomOut = 32812,
+  kCmdShowComments = 32815,
+  kCmdZoomRect = 32897,
+  kCmdDelete = 32783,
+};
+
+// The state of a command for its menu item or tool button.
+struct CChartCommandState {
+  bool enabled = false;
+  int check = 0;
+};
+
+// The cursor a point of the view asks for.
+enum ChartCursor : int {
+  kCursorDefault = 0,  // the window's own
+  kCursorCross,        // zoom rectangle
+  kCursorIBeam,        // over a text that edits in place
+  kCursorKept,         // a condition: its control sets its own
+};
+
 // Modifier bits of keys and buttons.
 enum ChartModifier : unsigned { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
 
@@ -64,6 +88,9 @@ struct CChartDrawing {
   CGrDrawInfo* info = nullptr;
   std::function<void(const CRect&)> setDrawRect;
   std::function<void(BOOL)> setActive;
+  // Whether the document's status display runs: the figures then draw
+  // their online states. Asked before every paint; none: never online.
+  std::function<bool()> onlineDisplay;
 };
 
 class CChartViewCore : public IStrategyView {
@@ -122,6 +149,21 @@ class CChartViewCore : public IStrategyView {
   void SetAutoFit(bool on) { m_autoFit = on; }
   // The previous zoom the zoom dialog returns to.
   int GetPreviousZoom() const { return m_previousZoom; }
+  // Zooms so that a rectangle of client pixels fills the window, its
+  // top-left corner at the window's.
+  void ZoomToRect(CRect device);
+  // While on, the next left-button drag draws the rectangle to zoom into.
+  bool IsZoomRectMode() const { return m_zoomRectMode; }
+
+  // ---- commands
+  // Runs one of the ChartCommand ids; false for another id.
+  bool ExecuteCommand(UINT id);
+  // The state of one of them; false for another id.
+  bool GetCommandState(UINT id, CChartCommandState& state) const;
+  bool GetShowComments() const { return m_showComments; }
+  // The selection's delete command, run and every view updated; refused
+  // (a beep and the status text) when the selection cannot be deleted.
+  bool DeleteSelection();
 
   // ---- selection, keys and mouse
   CViewSelSet& Selection() { return *m_selection; }
@@ -136,6 +178,30 @@ class CChartViewCore : public IStrategyView {
   void OnKeyDown(unsigned virtualKey, unsigned modifiers);
   void OnLButtonDown(CPoint device, unsigned modifiers);
   void OnLButtonUp(CPoint device, unsigned modifiers);
+  // The right button: a selected figure keeps the selection (for the
+  // context menu), anything else is a left press without a drag.
+  void OnRButtonDown(CPoint device, unsigned modifiers);
+  // The context menu: the resource of its menu (a single condition 207,
+  // another selection 164, nothing selected 167; 0: none, a comment has no
+  // menu) and where it opens in client pixels: at `device`, or for the
+  // keyboard (-1, -1) at the first selected figure, inside the client area.
+  struct CContextMenu {
+    UINT menuId = 0;
+    CPoint at;
+  };
+  CContextMenu GetContextMenu(CPoint device);
+  // The cursor over a point of the client area.
+  ChartCursor CursorAt(CPoint device);
+  // The tooltip of the figure under a point ("" over none).
+  std::string ToolTipAt(CPoint device);
+  // The object a go-to entry names: "S12" the step 12, "T3" the transition
+  // 3 (either letter in either case), any other text searched as text from
+  // the active object of `view`; none when nothing matches.
+  CLObject* FindGoToObject(const std::string& text, ITqView* view);
+  // Shows and selects an object found (mode 0); false without its figure.
+  bool GoToObject(CLObject* object);
+  // The step with a number, shown and selected; none without one.
+  CLObject* GoToStepNumber(int number);
   // The wheel: the lines to scroll (positive up).
   int OnMouseWheel(int delta);
   // Scrolls the figure into view with an alignment (0 centre, 1 top,
@@ -145,6 +211,14 @@ class CChartViewCore : public IStrategyView {
   // Selects the first node of the first chain (after a view switch).
   void SelectFirstStep();
   CGrObj* GetGrObjOf(const CLObject* object) const;
+  // The overview and the chain view show one chain: the object's chain
+  // becomes the shown one (none: the first chain). The step detail view
+  // shows one step: the object's step (none: the first chain's first). The
+  // other kinds show what they show.
+  void SetCurrentObject(CLObject* object);
+  // The head step of the chain shown, or the step the step detail view
+  // shows; none before one was chosen.
+  CNode* GetShownChainNode() const { return m_shownChain; }
 
   // ---- positions
   void SavePosition(CViewPosition& position);
@@ -187,6 +261,9 @@ class CChartViewCore : public IStrategyView {
 
  private:
   void Place();
+  // The overview, the chain view and the step detail view show one chain
+  // or step at a time.
+  bool ShowsOneChainOrStep() const;
   unsigned KeyModifiers();
   void ShowAndSelect(CLObject* object, int alignment, int mode);
   bool MoveToNeighbour(unsigned key, int mode);
@@ -218,6 +295,11 @@ class CChartViewCore : public IStrategyView {
   int m_lastMode = -1;
   int m_selects = 0;
   CLObject* m_deferred = nullptr;
+  CNode* m_shownChain = nullptr;
+  bool m_switching = false;
+  bool m_zoomRectMode = false;
+  bool m_zoomRectTracking = false;
+  CPoint m_zoomRectStart;
   CGrObj* m_activeControl = nullptr;
   std::vector<const CGrObj*> m_whole;
 };

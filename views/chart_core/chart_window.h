@@ -43,6 +43,9 @@ class IChartWindow {
   // Runs `work` with a device context of the window (for measuring text
   // while the figures are built).
   virtual void WithMeasureDC(const std::function<void(CDC&)>& work) = 0;
+  // Runs the view's update with a hint that builds the figures again (the
+  // chain shown changed); a window that does nothing leaves it to the core.
+  virtual void UpdateWithHint(int hint) {}
   // Raises the block window that shows the view.
   virtual void BringToTop() {}
   // The clipboard the view's copy and paste use; null when none.
@@ -56,3 +59,5 @@ inline constexpr UINT kBeepQuestion = 0x20;  // MB_ICONQUESTION: a click or key 
 // Status bar idle texts of the zoom: the device limit and the logical limit cut it.
 inline constexpr UINT IDS_ZOOM_LOGICAL_LIMIT = 50148;
 inline constexpr UINT IDS_ZOOM_DEVICE_LIMIT = 50149;
+// Status bar idle text of a delete the selection does not allow.
+inline constexpr UINT IDS_DELETE_REFUSED = 50145;

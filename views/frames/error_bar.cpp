@@ -3,41 +3,28 @@
 #include "online/views/error_view.h"
 #include "platform/draw/dc.h"
 #include "platform/ui/key_state.h"
+#include "views/frames/bar_shell_view.h"
 #include "views/frames/frame_common.h"
 #include "views/frames/frame_doc.h"
 
 namespace {
 
+using detail::CBarShellView;
 using detail::ResourceText;
 
 constexpr const char* kShellTitles[] = {"Schnittstelle", "Operanden", "Querverweise",
                                         "Querverweise (Stellen)"};
 
-// A list view of the bar that is not built yet: its title and a text saying so.
-class CBarShellView : public CWnd {
- public:
-  explicit CBarShellView(std::string title) : m_title(std::move(title)) {}
-  void OnDraw(CDC* dc) override {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, RGB(255, 255, 255));
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(RGB(96, 96, 96));
-    std::string text =
-        ResourceText(IDS_BAR_SHELL_EMPTY, "%s: diese Liste wird gezeigt, sobald ihre Ansicht gebaut ist.");
-    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, m_title);
-    dc->TextOut(8, 8, text);
-  }
-  void OnSize(UINT, int, int) override { Invalidate(); }
-  void OnLButtonDown(UINT, CPoint) override { SetFocus(); }
-
- private:
-  std::string m_title;
-};
-
 }  // namespace
 
-CErrorBar::CErrorBar() = default;
+CErrorBar::CErrorBar() {
+  MapCommand(kCmdHideBar, [this] { ShowBar(0); });
+  MapCommand(kCmdAllowDocking, [this] { ToggleDocking(); });
+  MapUpdateCommandUI(kCmdAllowDocking, [this](CCmdUI* ui) {
+    CFrameWnd* frame = GetDockingFrame();
+    ui->SetCheck(frame && frame->IsBarDockingAllowed(this) ? 1 : 0);
+  });
+}
 CErrorBar::~CErrorBar() {
   DestroyWindow();
   if (m_list) m_list->RemoveClient(&m_client);
@@ -55,7 +42,8 @@ BOOL CErrorBar::CreateBar(CFrameWnd* frame, CActivateSvr* activationList) {
   m_views.push_back(std::move(errorView));
   for (int i = 0; i < kTabCount - 1; ++i) {
     const std::string title = ResourceText(IDS_BAR_SHELL_FIRST + static_cast<UINT>(i), kShellTitles[i]);
-    auto shell = tk::ui::MakeWnd<CBarShellView>(title);
+    auto shell = tk::ui::MakeWnd<CBarShellView>(
+        title, IDS_BAR_SHELL_EMPTY, "%s: diese Liste wird gezeigt, sobald ihre Ansicht gebaut ist.");
     if (!shell->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) return FALSE;
     m_tabs->AddTab(shell.get(), title);
     m_views.push_back(std::move(shell));
@@ -64,6 +52,34 @@ BOOL CErrorBar::CreateBar(CFrameWnd* frame, CActivateSvr* activationList) {
   m_list = activationList;
   if (m_list) m_list->AddClient(&m_client);
   return TRUE;
+}
+
+void CErrorBar::FillContextMenu(CMenu& menu) {
+  CFrameWnd* frame = GetDockingFrame();
+  const bool docking = frame && frame->IsBarDockingAllowed(this);
+  menu.AppendMenu(MF_STRING | (docking ? MF_CHECKED : MF_UNCHECKED), kCmdAllowDocking,
+                  ResourceText(50446, "Allow Docking"));
+  menu.AppendMenu(MF_STRING, kCmdHideBar, ResourceText(50447, "Hide"));
+}
+
+void CErrorBar::OnContextMenu(CWnd*, CPoint screenPoint) {
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  FillContextMenu(menu);
+  if (!trackMenu) {
+    menu.TrackPopupMenu(TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, this);
+  } else if (const UINT command = trackMenu(menu, screenPoint); command != 0) {
+    SendMessage(WM_COMMAND, command, 0);
+  }
+}
+
+void CErrorBar::ToggleDocking() {
+  CFrameWnd* frame = GetDockingFrame();
+  if (!frame) return;
+  const bool allow = !frame->IsBarDockingAllowed(this);
+  frame->AllowBarDocking(this, allow);
+  // Allowed again, the bar goes back to its place below the block windows.
+  if (allow) frame->DockControlBar(this, AFX_IDW_DOCKBAR_BOTTOM);
 }
 
 void CErrorBar::OnSize(UINT, int cx, int cy) {

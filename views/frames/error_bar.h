@@ -4,6 +4,7 @@
 // cross-reference lists are shells that say so until their views are built.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,16 @@ class CErrorBar : public CControlBar {
   CErrorView* MessageView() const;
   IActivateClt* ActivationClient() { return &m_client; }
 
+  // The bar's context menu: "Allow Docking" (checked while the bar may
+  // dock) and "Hide", in the language's texts.
+  static constexpr UINT kCmdAllowDocking = 43040, kCmdHideBar = 43041;
+  void FillContextMenu(CMenu& menu);
+  // Shows the menu at a screen point and answers the command chosen (0:
+  // none); tests put in the user's choice.
+  std::function<UINT(CMenu& menu, CPoint screenPoint)> trackMenu;
+
   BOOL PreTranslateMessage(MSG* msg) override;
+  void OnContextMenu(CWnd* wnd, CPoint screenPoint) override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnDestroy() override;
 
@@ -53,6 +63,7 @@ class CErrorBar : public CControlBar {
   CActivateSvr* m_list = nullptr;
   CActivateClt m_client{[this] { return IsWindowVisible() != FALSE; }, [this] { ActivateCurrentTab(); }};
   void ActivateCurrentTab();
+  void ToggleDocking();
 };
 
 // Text ids of the output bar's shell tabs and their empty state.

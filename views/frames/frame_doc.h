@@ -10,6 +10,7 @@
 #include "views/frames/frame_texts.h"
 
 class CCompileMessageList;
+class ICmdDocument;
 class CTqView;
 
 class IFrameDocument {
@@ -39,6 +40,9 @@ class IFrameDocument {
   // drawing information of its own; false when the document has no chart
   // to show (the view then shows its empty state).
   virtual bool AttachChartView(CTqView& view) { return false; }
+  // The document's command side (undo and redo of its steps); null when it
+  // has none.
+  virtual ICmdDocument* CommandDocument() { return nullptr; }
 
   // The host's protocol for the active document (interface editor and
   // compiler library): an interface update is done (5), an interface item

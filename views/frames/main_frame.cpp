@@ -67,6 +67,9 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
     MapCommand(id, [this, topic = std::string(topic)] {
       if (showHelpTopic) showHelpTopic(topic);
     });
+  MapCommand(ID_HELP_CURRENT, [this] { OnCommandHelp(0, 0); });
+  // F1 (the help command of the accelerators).
+  MapCommand(ID_HELP, [this] { SendMessage(WM_COMMANDHELP, 0, 0); });
   MapCommand(ID_WINDOW_NEW, [this] {
     if (CTqMDIChildWnd* active = GetActiveBlockWindow())
       OpenBlockWindow(active->Document(), nullptr, active->GetMainViewKind());
@@ -102,6 +105,13 @@ BOOL CMainFrame::CreateFrame(const std::string& workspaceKey) {
   if (!m_chainBar.CreateBar(this, 2) || !m_conditionBar.CreateBar(this, 3)) return FALSE;
   if (!m_status.CreateBar(this)) return FALSE;
   ReadToolBarLayout();
+
+  m_undoFrame = tk::ui::MakeWnd<CUndoFrame>();
+  if (!m_undoFrame->CreateFrame(this)) return FALSE;
+  m_undoFrame->activeDocument = [this]() -> ICmdDocument* {
+    IFrameDocument* doc = GetActiveDocument();
+    return doc ? doc->CommandDocument() : nullptr;
+  };
 
   m_output = tk::ui::MakeWnd<CErrorBar>();
   if (!m_output->CreateBar(this, &m_activation)) return FALSE;
@@ -410,6 +420,7 @@ LRESULT CMainFrame::OnHostProtocol(WPARAM what, LPARAM argument) {
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_USER) return OnHostProtocol(wParam, lParam);
+  if (message == WM_COMMANDHELP) return OnCommandHelp(wParam, lParam);
   if (message == Msg("AUT_CAPTIONTEXT"))
     return CopyCaptionText(CaptionText(), reinterpret_cast<char*>(lParam), static_cast<std::size_t>(wParam));
   if (message == Msg("AUT_ONLINE")) {
@@ -445,6 +456,17 @@ BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const auto* tb = reinterpret_cast<const NMTOOLBAR*>(lParam);
     if (static_cast<UINT>(tb->iItem) == ID_INTERFACE_BAR) {
       m_viewBar.OnDropDown(ID_INTERFACE_BAR);
+      *result = 0;
+      return TRUE;
+    }
+    if (static_cast<UINT>(tb->iItem) == kCmdEditUndo || static_cast<UINT>(tb->iItem) == kCmdEditRedo) {
+      // The list of the steps, below the button's left edge.
+      IFrameDocument* doc = GetActiveDocument();
+      ICmdDocument* commands = doc ? doc->CommandDocument() : nullptr;
+      if (commands && m_undoFrame) {
+        m_undoFrame->ShowList(static_cast<UINT>(tb->iItem), *commands);
+        m_undoFrame->ShowAt(CPoint(tb->rcButton.left, tb->rcButton.bottom));
+      }
       *result = 0;
       return TRUE;
     }
@@ -491,6 +513,19 @@ void CMainFrame::ApplyZoom(const ZoomChoice& choice) {
       return;
   }
   view->Invalidate();
+}
+
+LRESULT CMainFrame::OnCommandHelp(WPARAM wParam, LPARAM lParam) {
+  if (m_inHelp) return 0;
+  m_inHelp = true;
+  LRESULT answer = 1;
+  if (CTqMDIChildWnd* active = GetActiveBlockWindow()) {
+    answer = active->SendMessage(WM_COMMANDHELP, wParam, lParam);
+  } else if (showHelpTopic) {
+    showHelpTopic("Title.htm");
+  }
+  m_inHelp = false;
+  return answer;
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {

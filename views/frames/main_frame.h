@@ -19,6 +19,7 @@
 #include "views/frames/error_bar.h"
 #include "views/frames/tq_status_bar.h"
 #include "views/frames/tq_tool_bar.h"
+#include "views/frames/undo_frame.h"
 
 class CTqMDIChildWnd;
 class IFrameDocument;
@@ -39,6 +40,8 @@ constexpr UINT ID_INTERFACE_BAR = 32895;
 constexpr UINT ID_HELP_INDEX = 57666;
 constexpr UINT ID_HELP_FINDER = 57668;
 constexpr UINT ID_HELP_TOPIC_12 = 32829;
+constexpr UINT ID_HELP_CURRENT = 32861;
+constexpr UINT ID_HELP = 57670;
 // The window-state flag word answered to "AUT_WINFLAG".
 constexpr LRESULT kMainFrameWindowFlags = 0;
 
@@ -77,6 +80,7 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   CTqToolBar& GetToolBar(int index) { return *m_bars[static_cast<std::size_t>(index)]; }
   CComboToolBar& GetViewToolBar() { return m_viewBar; }
   CErrorBar* GetOutputBar() { return m_output.get(); }
+  CUndoFrame* GetUndoFrame() { return m_undoFrame.get(); }
   CActivateSvr& ActivationList() { return m_activation; }
   IActivateClt* ActivationClient() { return &m_client; }
 
@@ -119,6 +123,8 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
 
  private:
   LRESULT OnHostProtocol(WPARAM what, LPARAM argument);
+  // F1: the active block window's help, without one the help index.
+  LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
   void OnZoomSelection();
   void ApplyZoom(const struct ZoomChoice& choice);
   void NextBlockWindow(bool previous);
@@ -134,6 +140,7 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   std::vector<CTqToolBar*> m_bars;  // standard, view, chain, condition
   CTqStatusBar m_status;
   tk::ui::WndPtr<CErrorBar> m_output;
+  tk::ui::WndPtr<CUndoFrame> m_undoFrame;
   std::vector<tk::ui::WndPtr<CTqMDIChildWnd>> m_blocks;
   CCaptionPainterEx m_caption;
   CActivateSvr m_activation;
@@ -143,6 +150,7 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   int m_progressRange = 0, m_progressStep = 1, m_progressPos = 0;
   int m_previousZoom = 0;
   UINT m_closeDocMessage = 0;
+  bool m_inHelp = false;
 };
 
 // The main window when it is the editor's main frame, else null.

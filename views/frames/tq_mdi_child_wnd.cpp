@@ -1,5 +1,7 @@
 #include "views/frames/tq_mdi_child_wnd.h"
 
+#include <utility>
+
 #include "platform/ui/key_state.h"
 #include "platform/ui/registered_names.h"
 #include "views/frames/error_bar.h"
@@ -11,6 +13,29 @@
 namespace {
 using detail::kKeyRepeatBit;
 using detail::ResourceText;
+
+// The commands that dock the interface bar at the left, top, right and
+// bottom edge, and the bar's side for each.
+constexpr UINT kIfxBarLeft = 32968, kIfxBarTop = 32969, kIfxBarRight = 32970, kIfxBarBottom = 32971;
+constexpr int kIfxButtonFirstImage = 12;  // the images of the view toolbar's button, one per side
+
+constexpr std::pair<UINT, UINT> kIfxBarSides[] = {{kIfxBarLeft, AFX_IDW_DOCKBAR_LEFT},
+                                                  {kIfxBarTop, AFX_IDW_DOCKBAR_TOP},
+                                                  {kIfxBarRight, AFX_IDW_DOCKBAR_RIGHT},
+                                                  {kIfxBarBottom, AFX_IDW_DOCKBAR_BOTTOM}};
+
+// The side of a command and the command of a side; anything else is the left.
+UINT IfxBarDockSide(UINT command) {
+  for (const auto& [c, side] : kIfxBarSides)
+    if (c == command) return side;
+  return AFX_IDW_DOCKBAR_LEFT;
+}
+
+UINT IfxBarCommand(UINT side) {
+  for (const auto& [c, s] : kIfxBarSides)
+    if (s == side) return c;
+  return kIfxBarLeft;
+}
 }  // namespace
 
 CTqMDIChildWnd::CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc) : m_main(main), m_doc(doc) {
@@ -43,6 +68,12 @@ CTqMDIChildWnd::CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc) : m_main(m
   MapCommand(ID_ACTIVATE_NEXT, cycle);
   MapCommand(ID_ACTIVATE_NEXT2, cycle);
   m_activation.AddClient(&m_viewClient);
+  for (UINT command : {kIfxBarLeft, kIfxBarTop, kIfxBarRight, kIfxBarBottom}) {
+    MapCommand(command, [this, command] { DockInterfaceBar(command); });
+    MapUpdateCommandUI(command, [this](CCmdUI* ui) { ui->Enable(InterfaceBarButtonEnabled()); });
+  }
+  MapCommand(ID_INTERFACE_BAR, [this] { ToggleInterfaceBar(); });
+  MapUpdateCommandUI(ID_INTERFACE_BAR, [this](CCmdUI* ui) { UpdateInterfaceBarButton(ui); });
 }
 
 CTqMDIChildWnd::~CTqMDIChildWnd() { DestroyWindow(); }
@@ -54,6 +85,10 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
     kind = static_cast<int>(state->mainView[0]);
   if (!Create(m_doc.Title(), &m_main)) return FALSE;
   m_splitter = tk::ui::MakeWnd<CSplitterWnd>();
+  if (!CreateInterfaceBar(state)) {
+    DestroyWindow();
+    return FALSE;
+  }
   if (!m_splitter->CreateStatic(this, 1, 1, AFX_IDW_PANE_FIRST)) return FALSE;
   if (state) m_zOrder = state->zOrder;
   if (!ReplaceMainView(kind)) {
@@ -73,6 +108,54 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
   SendMessage(RegisterWindowMessage("AUT_REFRESHCAPTION"), 0, 0);
   UpdateTitle();
   return TRUE;
+}
+
+BOOL CTqMDIChildWnd::CreateInterfaceBar(const CBlockWindowState* state) {
+  EnableDocking();
+  m_ifxBar = tk::ui::MakeWnd<CIfxBar>();
+  if (!m_ifxBar->CreateBar(this)) return FALSE;
+  const std::optional<TqSECControlBarInfoEx> stored =
+      state ? ReadBarInfo(state->ifxBar) : std::optional<TqSECControlBarInfoEx>();
+  if (stored) {
+    m_ifxBar->SetBarInfo(*stored);
+  } else {
+    // A new window has the bar at the left; a stored one without a readable
+    // record of the bar at the top.
+    DockControlBar(m_ifxBar.get(), state ? AFX_IDW_DOCKBAR_TOP : AFX_IDW_DOCKBAR_LEFT);
+    ShowControlBar(m_ifxBar.get(), TRUE);
+  }
+  return TRUE;
+}
+
+void CTqMDIChildWnd::DockInterfaceBar(UINT command) {
+  if (!m_ifxBar) return;
+  DockControlBar(m_ifxBar.get(), IfxBarDockSide(command));
+  m_ifxSide = static_cast<int>(command);
+  if (!m_ifxBar->IsWindowVisible()) ShowControlBar(m_ifxBar.get(), TRUE);
+  RecalcLayout();
+}
+
+void CTqMDIChildWnd::ToggleInterfaceBar() {
+  if (!m_ifxBar) return;
+  const bool visible = m_ifxBar->IsWindowVisible() != FALSE;
+  DockControlBar(m_ifxBar.get(), IfxBarDockSide(static_cast<UINT>(m_ifxSide)));
+  ShowControlBar(m_ifxBar.get(), visible ? FALSE : TRUE);
+  RecalcLayout();
+}
+
+void CTqMDIChildWnd::UpdateInterfaceBarButton(CCmdUI* ui) {
+  // The chart views do not refuse the bar: it is always allowed.
+  ui->Enable(m_ifxBar != nullptr);
+  if (!m_ifxBar) return;
+  ui->SetCheck(m_ifxBar->IsWindowVisible() ? 1 : 0);
+  if (const UINT side = m_ifxBar->GetDockSide(); side != 0) m_ifxSide = static_cast<int>(IfxBarCommand(side));
+  if (m_ifxSide >= static_cast<int>(kIfxBarLeft) && m_ifxSide <= static_cast<int>(kIfxBarBottom))
+    m_main.GetViewToolBar().SetButtonImageOnce(
+        ID_INTERFACE_BAR, kIfxButtonFirstImage + m_ifxSide - static_cast<int>(kIfxBarLeft));
+}
+
+bool CTqMDIChildWnd::InterfaceBarButtonEnabled() const {
+  return !m_main.GetSafeHwnd() || m_main.GetViewToolBar().IsButtonEnabled(ID_INTERFACE_BAR) != FALSE;
 }
 
 CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
@@ -139,6 +222,7 @@ CBlockWindowState CTqMDIChildWnd::GetState() const {
   state.placement.length = sizeof(WINDOWPLACEMENT);
   GetWindowPlacement(&state.placement);
   state.zOrder = m_zOrder;
+  if (m_ifxBar) state.ifxBar = StoreBarInfo(m_ifxBar->GetBarInfo());
   if (m_view) {
     state.mainView = m_view->SavePosition();
     state.mainView[7] = 1;  // the only pane is the splitter's active one
@@ -160,6 +244,11 @@ void CTqMDIChildWnd::UpdateTitle() {
 }
 
 LRESULT CTqMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Help goes to the main view; 0 without one.
+  if (message == WM_COMMANDHELP) {
+    CFrameView* view = GetMainView();
+    return view ? view->SendMessage(WM_COMMANDHELP, wParam, lParam) : 0;
+  }
   if (message == RegisterWindowMessage("AUT_CAPTIONTEXT"))
     return CopyCaptionText(CaptionText(), reinterpret_cast<char*>(lParam), static_cast<std::size_t>(wParam));
   if (message == RegisterWindowMessage("AUT_ONLINE"))
@@ -186,5 +275,10 @@ void CTqMDIChildWnd::OnDestroy() {
 }
 
 void CTqMDIChildWnd::OnSize(UINT, int cx, int cy) {
+  // With the interface bar docked the main pane takes what the bar leaves.
+  if (m_ifxBar) {
+    RecalcLayout();
+    return;
+  }
   if (m_splitter && m_splitter->GetSafeHwnd()) m_splitter->MoveWindow(0, 0, cx, cy);
 }

@@ -7,12 +7,14 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/ui/frame.h"
 #include "platform/ui/splitter.h"
 #include "views/frames/activate_svr.h"
 #include "views/frames/caption_painter.h"
 #include "views/frames/frame_view.h"
+#include "views/frames/ifx_bar.h"
 
 class CMainFrame;
 class IFrameDocument;
@@ -22,6 +24,7 @@ struct CBlockWindowState {
   WINDOWPLACEMENT placement{};
   int zOrder = 0;
   std::array<LONG, 8> mainView{};  // the view state record of the main view
+  std::vector<BYTE> ifxBar;        // the interface bar's record (bar_info.h)
 };
 
 class CTqMDIChildWnd : public CMDIChildWnd {
@@ -59,6 +62,10 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // "block;view;path[;n]" for the caption library.
   std::string CaptionText() const;
   CActivateSvr& ActivationList() { return m_activation; }
+  CIfxBar* GetInterfaceBar() const { return m_ifxBar.get(); }
+  // The last of the commands 32968..32971 that placed the interface bar
+  // (-1: none yet).
+  int GetInterfaceBarSide() const { return m_ifxSide; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -69,12 +76,21 @@ class CTqMDIChildWnd : public CMDIChildWnd {
 
  private:
   CFrameView* ReplaceMainView(int kind);
+  BOOL CreateInterfaceBar(const CBlockWindowState* state);
+  // Docks the interface bar at the side of command 32968..32971.
+  void DockInterfaceBar(UINT command);
+  void ToggleInterfaceBar();
+  void UpdateInterfaceBarButton(CCmdUI* ui);
+  // The view toolbar's button of the interface bar is enabled.
+  bool InterfaceBarButtonEnabled() const;
   void UpdateTitle();
 
   CMainFrame& m_main;
   IFrameDocument& m_doc;
   tk::ui::WndPtr<CSplitterWnd> m_splitter;
   tk::ui::WndPtr<CFrameView> m_view;
+  tk::ui::WndPtr<CIfxBar> m_ifxBar;
+  int m_ifxSide = -1;
   bool m_singleChain = false;
   bool m_switching = false;
   int m_zOrder = 0;

@@ -1,5 +1,6 @@
 #include "views/frames/tq_tool_bar.h"
 
+#include "edit/commands/undo_list.h"
 #include "platform/resources/language_resources.h"
 #include "views/frames/bar_kinds.h"
 #include "views/frames/tq_toolbar_frame.h"
@@ -29,6 +30,7 @@ BOOL CTqToolBar::CreateBar(CFrameWnd* frame, int kind) {
   const CToolBarKind* k = ToolBarKind(kind);
   if (!k || !Create(frame, BarTitle(*k), k->controlId)) return FALSE;
   m_kind = kind;
+  m_images.clear();
   return FillButtons();
 }
 
@@ -44,10 +46,11 @@ BOOL CTqToolBar::FillButtons() {
     } else if (id == ID_ZOOM_COMBO) {
       AddPlaceholder(id);
     } else {
-      if (id == 32895)
+      if (id == 32895 || id == kCmdEditUndo || id == kCmdEditRedo)
         AddDropDownButton(id, CommandTip(id));
       else
         AddButton(id, CommandTip(id));
+      m_images[id] = image;
       SetButtonImage(id, image++);
     }
   }
@@ -76,6 +79,17 @@ BOOL CTqToolBar::CreatePopupFrame(UINT buttonId, UINT bitmapId, UINT titleId, co
   m_popup->SetTitle(tk::resources::AppResources().LoadString(titleId).value_or(std::string()));
   m_popup->SetTooltipText(tk::resources::AppResources().LoadString(250).value_or(std::string()));
   return m_popup->CreatePalette(this);
+}
+
+void CTqToolBar::SetButtonImageOnce(UINT id, int image) {
+  auto it = m_images.find(id);
+  if (it == m_images.end() || it->second == image) return;
+  if (SetButtonImage(id, image)) it->second = image;
+}
+
+int CTqToolBar::GetButtonImage(UINT id) const {
+  auto it = m_images.find(id);
+  return it == m_images.end() ? -1 : it->second;
 }
 
 void CTqToolBar::OnDropDown(UINT buttonId) {

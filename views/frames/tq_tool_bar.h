@@ -3,6 +3,7 @@
 // of the interface bar's palette.
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "platform/ui/bars.h"
@@ -25,6 +26,9 @@ class CTqToolBar : public CToolBar {
   BOOL CreatePopupFrame(UINT buttonId, UINT bitmapId, UINT titleId, const UINT* commands, const int* images,
                         int count);
   CTqToolbarFrame* GetPopupFrame() const { return m_popup.get(); }
+  // Gives button `id` image `image` of the bar's bitmap unless it shows it already.
+  void SetButtonImageOnce(UINT id, int image);
+  int GetButtonImage(UINT id) const;
   // The pop-up palette shows itself below the button.
   void OnDropDown(UINT buttonId);
 
@@ -35,6 +39,7 @@ class CTqToolBar : public CToolBar {
  private:
   BOOL FillButtons();
   int m_kind = -1;
+  std::map<UINT, int> m_images;  // the image each button shows
   tk::ui::WndPtr<CTqToolbarFrame> m_popup;
 };
 

@@ -346,6 +346,30 @@ std::string ToolTip(const CToolBar& bar, UINT id) {
   return aui != nullptr ? std::string(aui->GetToolShortHelp(static_cast<int>(id)).utf8_str()) : std::string();
 }
 
+void RightClickFrame(CFrameWnd& frame, CPoint clientPoint) {
+  wxWindow* w = WxOf(frame);
+  if (w == nullptr) return;
+  for (wxEventType type : {wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP}) {
+    wxMouseEvent e(type);
+    e.SetEventObject(w);
+    e.SetPosition(wxPoint(clientPoint.x, clientPoint.y));
+    w->GetEventHandler()->ProcessEvent(e);
+  }
+}
+
+bool PressDropDownArrow(CToolBar& bar, UINT id) {
+  auto* aui = dynamic_cast<wxAuiToolBar*>(WxOf(bar));
+  if (aui == nullptr || aui->FindTool(static_cast<int>(id)) == nullptr) return false;
+  wxAuiToolBarEvent e(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, static_cast<int>(id));
+  e.SetEventObject(aui);
+  e.SetDropDownClicked(true);
+  const wxRect r = aui->GetToolRect(static_cast<int>(id));
+  e.SetClickPoint(r.GetBottomLeft());
+  e.SetItemRect(r);
+  aui->GetEventHandler()->ProcessEvent(e);
+  return true;
+}
+
 Image ListImage(const CListCtrl& list, int index) {
   auto* l = dynamic_cast<wxListCtrl*>(WxOf(list));
   wxImageList* images = l != nullptr ? l->GetImageList(wxIMAGE_LIST_SMALL) : nullptr;

@@ -90,6 +90,11 @@ struct Image {
 };
 Image ToolImage(const CToolBar& bar, UINT id);
 std::string ToolTip(const CToolBar& bar, UINT id);
+// A right click at `clientPoint` of the frame's own window (where the docking
+// manager draws the bars' captions).
+void RightClickFrame(CFrameWnd& frame, CPoint clientPoint);
+// Presses the arrow of drop-down button `id` as the user would; false when there is none.
+bool PressDropDownArrow(CToolBar& bar, UINT id);
 // Image `index` of a report list's small image list (the header's images).
 Image ListImage(const CListCtrl& list, int index);
 // What the window shows on the screen now, client area only.

@@ -1,0 +1,21 @@
+// The help viewer: a COM server of the host's that shows a topic of the
+// editor's compiled help file. The editor makes it on first use and keeps
+// it; a help request fails when the viewer is not there or refuses.
+#pragma once
+
+#include <string>
+
+#include "platform/com/bstr.h"
+#include "platform/com/unknown.h"
+
+// The viewer's interface: shows "<help file>::<topic>".
+struct IHelpViewer : IUnknown {
+  TK_COM_INTERFACE(IHelpViewer, IUnknown, "{9DB5989E-58FC-4521-835E-E470F080250B}")
+  virtual HRESULT ShowTopic(BSTR helpText) = 0;
+};
+
+inline constexpr const char* kHelpViewerClsid = "{840F57AE-C2E9-4DBF-B099-BB759D8B4871}";
+
+// Shows `topic` of `compiledHelpFile`; false when the viewer cannot be
+// made or does not show it (nothing is reported to the user).
+bool ShowHelpTopic(const std::string& compiledHelpFile, const std::string& topic);

@@ -1,0 +1,463 @@
+#include "online/job_manager.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "front/tq_error.h"
+#include "host/blkcomp/blkcomp.h"
+#include "host/onlblock/onlblock.h"
+
+namespace {
+
+// Context flags of the operand resolution: German or international
+// mnemonics.
+constexpr uint32_t kContextGerman = 0x10, kContextInternational = 0x11;
+constexpr BYTE kResultValid = 0xFF, kResultValidOld = 0xF0, kResultFailed = 0x0A;
+
+tk::onl::Address AddressOf(const COperandPlace& p) { return {p.area, p.byte, p.size, p.db, p.bit}; }
+
+// The controller reads an operand as its number; the host delivers the
+// operand's bytes in memory order (what COnlineOperand expects).
+DWORD InMemoryOrder(DWORD number, BYTE size) {
+  switch (size) {
+    case 3:
+      return (number & 0xFF) << 8 | (number >> 8 & 0xFF);
+    case 4:
+      return (number & 0xFF) << 24 | (number & 0xFF00) << 8 | (number >> 8 & 0xFF00) | number >> 24;
+    default:
+      return number;
+  }
+}
+DWORD AsNumber(DWORD memory, BYTE size) { return InMemoryOrder(memory, size); }
+
+char g_jobMnemonic = 'S';
+
+}  // namespace
+
+// ---- manager --------------------------------------------------------------------------
+
+CJobManager& CJobManager::Instance() {
+  static CJobManager& manager = *new CJobManager;
+  return manager;
+}
+
+void CJobManager::Shutdown() {
+  m_running.clear();
+  m_pending.clear();
+  m_posted.clear();
+}
+
+int CJobManager::AddRunning(CJob* job) {
+  if (std::find(m_running.begin(), m_running.end(), job) != m_running.end()) return 0;
+  m_running.insert(m_running.begin(), job);
+  return 1;
+}
+
+int CJobManager::RemoveRunning(CJob* job) {
+  auto it = std::find(m_running.begin(), m_running.end(), job);
+  if (it == m_running.end()) return 0;
+  m_running.erase(it);
+  m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), job), m_pending.end());
+  return 1;
+}
+
+void CJobManager::QueuePending(CJob* job) {
+  if (std::find(m_running.begin(), m_running.end(), job) != m_running.end()) m_pending.push_front(job);
+}
+
+void CJobManager::RunPendingJobs() {
+  // A job that fails is reported by itself; a job that throws must not
+  // keep the others waiting.
+  while (!m_pending.empty()) {
+    CJob* job = m_pending.back();
+    m_pending.pop_back();
+    try {
+      job->Execute();
+    } catch (const std::exception&) {
+      CTqError(CTqError::HostCode{static_cast<LONG>(kHostJobErrorInfo)}, 0, 3);
+    }
+  }
+}
+
+LRESULT CJobManager::OnJobMessage(WPARAM key, LPARAM) {
+  if (CJob* job = FindJob(static_cast<DWORD>(key))) {
+    // An exception of a job is reported, never lost.
+    try {
+      job->OnNotify();
+    } catch (const std::exception&) {
+      CTqError(CTqError::HostCode{static_cast<LONG>(kHostJobErrorInfo)}, 0, 3);
+    }
+  }
+  return 1;
+}
+
+CJob* CJobManager::FindJob(DWORD key) const {
+  if (key == 0) return nullptr;
+  for (CJob* job : m_running)
+    if (job->GetHostJob() == key) return job;
+  return nullptr;
+}
+
+size_t CJobManager::DeliverMessages() {
+  // The watching host jobs post what they found first.
+  const std::vector<CJob*> running = m_running;
+  for (CJob* job : running)
+    if (std::find(m_running.begin(), m_running.end(), job) != m_running.end()) job->PollHost();
+  size_t delivered = 0;
+  while (!m_posted.empty()) {
+    const DWORD key = m_posted.front();
+    m_posted.pop_front();
+    OnJobMessage(key, 0);
+    ++delivered;
+  }
+  return delivered;
+}
+
+DWORD CJobManager::NewHostJobHandle() {
+  if (++m_lastHandle == 0) ++m_lastHandle;
+  return m_lastHandle;
+}
+
+// ---- job base -----------------------------------------------------------------------
+
+CJob::CJob(int repeatMode, CJobClient* client) : m_repeatMode(repeatMode), m_client(client) {}
+
+CJob::~CJob() {
+  CJobManager::Instance().RemoveRunning(this);
+  m_connection.reset();
+  ReleaseRequest();
+  if (m_session) blkcomp_CloseSession(static_cast<HBCSESSION>(m_session));
+  if (m_context) blkcomp_DeleteContext(static_cast<HBCCONTEXT>(m_context));
+  m_session = m_context = nullptr;
+}
+
+void CJob::ReportHost(DWORD code) { CTqError(CTqError::HostCode{static_cast<LONG>(code)}, 0, 3); }
+
+void CJob::AddOperand(std::unique_ptr<COnlineOperand> operand) {
+  Stop();
+  m_state = kStateNew;
+  m_operands.push_back(std::move(operand));
+}
+
+void CJob::ClearOperands() {
+  ReleaseRequest();
+  m_operands.clear();
+}
+
+void CJob::TakeOperands(CJob& other) {
+  if (&other == this) return;
+  other.ReleaseRequest();
+  for (auto& operand : other.m_operands) m_operands.push_back(std::move(operand));
+  other.m_operands.clear();
+}
+
+COnlineOperand* CJob::GetOperand(int index) const {
+  return index >= 0 && index < GetOperandCount() ? m_operands[static_cast<size_t>(index)].get() : nullptr;
+}
+
+BOOL CJob::OpenConnection(const std::string& onlinePath) {
+  m_onlinePath = onlinePath;
+  std::unique_ptr<tk::onl::Connection> connection;
+  if (tk::onl::Connection::Open(onlinePath, connection, nullptr) != 0) return FALSE;
+  m_connection = std::move(connection);
+  return TRUE;
+}
+
+BOOL CJob::SetConnection(std::shared_ptr<tk::onl::Connection> connection) {
+  m_connection = std::move(connection);
+  if (!m_connection) return FALSE;
+  bool run = false;
+  return m_connection->GetState(&run, nullptr, nullptr) == 0;
+}
+
+BOOL CJob::CloseConnection() {
+  m_connection.reset();
+  return TRUE;
+}
+
+BOOL CJob::IsCPUReachable(const std::string& onlinePath) {
+  std::unique_ptr<tk::onl::Connection> connection;
+  if (onlinePath.empty() || tk::onl::Connection::Open(onlinePath, connection, nullptr) != 0) return FALSE;
+  bool run = false;
+  return connection->GetState(&run, nullptr, nullptr) == 0;
+}
+
+void CJob::SetMnemonic(char letter) { g_jobMnemonic = letter; }
+
+BOOL CJob::PrepareRequest() {
+  if (!m_session) {
+    HBCSESSION session = nullptr;
+    if (blkcomp_OpenSession(&session, nullptr) != 0) return FALSE;
+    m_session = session;
+  }
+  if (!m_context) {
+    HBCCONTEXT context = nullptr;
+    const uint32_t flags = g_jobMnemonic == 'S' ? kContextGerman : kContextInternational;
+    if (blkcomp_CreateContext(&context, flags, 0, nullptr, nullptr, nullptr, 0) != 0) return FALSE;
+    m_context = context;
+  }
+  ReleaseRequest();
+  std::vector<CRequestEntry> entries;
+  for (auto& operand : m_operands) {
+    // An operand that does not resolve has no place in the controller: the
+    // request is not made with a guessed one.
+    if (!operand->Resolve(m_context, m_session)) return FALSE;
+    entries.push_back({0, operand.get(), operand->GetValue()});
+  }
+  m_request = std::move(entries);
+  return TRUE;
+}
+
+void CJob::ReleaseRequest() {
+  for (CRequestEntry& e : m_request)
+    if (e.operand) e.operand->Release();
+  m_request.clear();
+  m_state = kStateNew;
+}
+
+// ---- the host's side of a job ---------------------------------------------------------
+
+DWORD CJob::CreateHostJob() {
+  if (!m_connection) return kHostNoConnection;
+  if (m_connection->lost()) return tk::onl::kOnlLost;
+  m_hostJob = CJobManager::Instance().NewHostJobHandle();
+  m_hostResults.clear();
+  m_hostReady = false;
+  m_hostError = 0;
+  return 0;
+}
+
+void CJob::DeleteHostJob() {
+  m_hostJob = 0;
+  m_hostResults.clear();
+  m_hostReady = false;
+}
+
+DWORD CJob::TriggerHostJob(bool write) {
+  if (m_hostJob == 0) return tk::onl::kOnlNoJob;
+  if (!m_connection || m_connection->lost()) return tk::onl::kOnlLost;
+  // The controller answers every operand; the completion goes to the
+  // manager's window.
+  m_hostResults.clear();
+  m_hostError = 0;
+  for (const CRequestEntry& e : m_request) {
+    const COperandPlace& place = e.operand->GetPlace();
+    CResultEntry result{e.operand, kResultValid, 0};
+    if (write) {
+      if (DWORD r = m_connection->Write(AddressOf(place), AsNumber(e.value, place.size))) m_hostError = r;
+    } else {
+      uint32_t number = 0;
+      if (m_connection->Read(AddressOf(place), &number) == 0)
+        result.value = InMemoryOrder(number, place.size);
+      else
+        result.status = kResultFailed;
+    }
+    m_hostResults.push_back(result);
+  }
+  if (m_connection->lost()) return tk::onl::kOnlLost;
+  m_hostReady = true;
+  CJobManager::Instance().PostJobMessage(m_hostJob);
+  return 0;
+}
+
+DWORD CJob::ReadHostResults(std::vector<CResultEntry>& results) {
+  results.clear();
+  if (m_hostJob == 0) return tk::onl::kOnlNoJob;
+  if (!m_hostReady) return kHostNothingReady;
+  m_hostReady = false;
+  if (m_hostError) return m_hostError;
+  results = std::move(m_hostResults);
+  m_hostResults.clear();
+  return 0;
+}
+
+BOOL CJob::CreateRequestJob() {
+  if (m_state != kStateNew) return TRUE;
+  DeleteHostJob();
+  if (!PrepareRequest()) return FALSE;
+  if (DWORD r = CreateHostJob()) {
+    ReportHost(r);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CJob::StopTriggered() {
+  if (m_state != kStateTriggered) return TRUE;
+  CJobManager::Instance().RemoveRunning(this);
+  m_state = kStateStopped;
+  return TRUE;
+}
+
+DWORD CJob::TakeResults(std::vector<CResultEntry>& results) {
+  const DWORD r = ReadHostResults(results);
+  if (r == kHostNothingReady || r == kHostNothingReadyYet) return r;
+  if (r) ReportHost(r);
+  return r;
+}
+
+// ---- status job ---------------------------------------------------------------------
+
+CStatusJob::~CStatusJob() {
+  Stop();
+  DeleteHostJob();
+}
+
+BOOL CStatusJob::Start() {
+  if (!CreateRequestJob()) return FALSE;
+  CJobManager::Instance().AddRunning(this);
+  // The first execution waits for the next idle pass.
+  CJobManager::Instance().QueuePending(this);
+  return TRUE;
+}
+
+BOOL CStatusJob::Execute() {
+  if (DWORD r = TriggerHostJob(false)) {
+    ReportHost(r);
+    DeleteHostJob();
+    return FALSE;
+  }
+  m_state = kStateTriggered;
+  return TRUE;
+}
+
+void CStatusJob::OnNotify() {
+  std::vector<CResultEntry> results;
+  if (TakeResults(results) != 0) return;
+  for (const CResultEntry& e : results) {
+    auto same = [&](const std::unique_ptr<COnlineOperand>& o) { return o.get() == e.operand; };
+    auto it = std::find_if(m_operands.begin(), m_operands.end(), same);
+    if (it != m_operands.end() && (e.status == kResultValid || e.status == kResultValidOld))
+      (*it)->SetResult(e.value);
+  }
+  if (m_repeatMode == kSingle)
+    m_state = kStateStopped;
+  else if (m_repeatMode == kCyclic)
+    CJobManager::Instance().QueuePending(this);
+  if (m_client) m_client->OnJobDone(*this);
+}
+
+BOOL CStatusJob::Stop() { return StopTriggered(); }
+
+// ---- modify job ---------------------------------------------------------------------
+
+CModifyJob::~CModifyJob() {
+  Stop();
+  DeleteHostJob();
+}
+
+BOOL CModifyJob::Start() {
+  if (!CreateRequestJob()) return FALSE;
+  CJobManager::Instance().AddRunning(this);
+  return Execute();
+}
+
+BOOL CModifyJob::Execute() {
+  if (DWORD r = TriggerHostJob(true)) {
+    ReportHost(r);
+    return FALSE;
+  }
+  m_state = kStateTriggered;
+  return TRUE;
+}
+
+void CModifyJob::OnNotify() {
+  std::vector<CResultEntry> results;
+  if (TakeResults(results) != 0) return;
+  if (m_repeatMode == kSingle) m_state = kStateStopped;
+  if (m_client) m_client->OnJobDone(*this);
+}
+
+BOOL CModifyJob::Stop() { return StopTriggered(); }
+
+// ---- CPU state job ------------------------------------------------------------------
+
+CCPUStateJob::~CCPUStateJob() { Execute(); }
+
+BYTE CCPUStateJob::ReadState(DWORD* result) {
+  bool run = false;
+  std::string fault;
+  const DWORD r = m_connection ? m_connection->GetState(&run, nullptr, &fault) : kHostNoConnection;
+  if (result) *result = r;
+  if (r) return kCpuStateUnreadable;
+  return run ? 3 : 1;
+}
+
+BOOL CCPUStateJob::Start() {
+  if (!m_connection) return FALSE;
+  DWORD r = 0;
+  m_cpuState = ReadState(&r);
+  if (r) {
+    m_cpuState = 0;
+    return FALSE;
+  }
+  if (CreateHostJob() != 0) return FALSE;
+  CJobManager::Instance().AddRunning(this);
+  return TRUE;
+}
+
+void CCPUStateJob::PollHost() {
+  // The controller has no state messages of its own: the host looks at
+  // every pass of the message loop.
+  if (m_hostJob) CJobManager::Instance().PostJobMessage(m_hostJob);
+}
+
+void CCPUStateJob::OnNotify() {
+  if (m_hostJob) m_cpuState = ReadState(nullptr);
+  if (m_cpuState == kCpuStateUnreadable && m_mode) m_mode->DetachAll();
+}
+
+BOOL CCPUStateJob::Stop() {
+  DeleteHostJob();
+  CJobManager::Instance().RemoveRunning(this);
+  return TRUE;
+}
+
+BOOL CCPUStateJob::Execute() {
+  Stop();
+  return CloseConnection();
+}
+
+BOOL CCPUStateJob::Refresh() {
+  DWORD r = 0;
+  m_cpuState = ReadState(&r);
+  return r == 0;
+}
+
+// ---- CPU force job ------------------------------------------------------------------
+
+CCPUForceStJob::~CCPUForceStJob() { Execute(); }
+
+DWORD CCPUForceStJob::ReadForceState() {
+  // Only a force job reads the force state; the controller has none to
+  // give (it is made without one, below).
+  if (!m_hostJob) return tk::onl::kOnlNoJob;
+  if (!m_connection || m_connection->lost()) return tk::onl::kOnlLost;
+  return 0;
+}
+
+BOOL CCPUForceStJob::Start() {
+  if (!m_connection) return FALSE;
+  // The controller keeps no force list over the online protocol: the host
+  // answers kHostNoForceJob and makes no job, which is no failure.
+  if (m_connection->lost()) return FALSE;
+  CJobManager::Instance().AddRunning(this);
+  return TRUE;
+}
+
+void CCPUForceStJob::OnNotify() {
+  if (m_hostJob && ReadForceState() != 0 && m_mode) m_mode->DetachAll();
+}
+
+BOOL CCPUForceStJob::Stop() {
+  if (m_connection && m_hostJob) DeleteHostJob();
+  CJobManager::Instance().RemoveRunning(this);
+  return TRUE;
+}
+
+BOOL CCPUForceStJob::Execute() {
+  Stop();
+  return CloseConnection();
+}
+
+BOOL CCPUForceStJob::Refresh() { return ReadForceState() == 0; }

@@ -1,0 +1,291 @@
+// The document online: a chart saved (compiled with its instance data
+// block 20), copied into the controller's block folder and opened again
+// through the recompile; the controller simulator runs it as a process of
+// its own on the project's socket. The status display refuses a block
+// that differs from the controller's (1058); once it runs, the document's
+// status timer drives the status cycle, an input set through
+// `ovrin plc set` moves the active step, and the chart view's core draws
+// the chart online (picture in <build>/artifacts/doc_online_chart.png).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/doc/doc_cpu_link.h"
+#include "app/doc/doc_view.h"
+#include "graphics/figures.h"
+#include "model/act_list.h"
+#include "model/kop.h"
+#include "model/node.h"
+#include "model/step.h"
+#include "model/tq_view.h"
+#include "model/transition.h"
+#include "online/tq_cpu.h"
+#include "platform/draw/targets.h"
+#include "tests/app_doc/doc_open_fixture.h"
+#include "tests/graphics/fig_support.h"
+#include "tests/graphics/lay_render_support.h"
+#include "tests/support/child_process.h"
+#include "tests/views_chart_core/chart_window_double.h"
+#include "views/chart_core/chart_view_core.h"
+
+namespace doc_online_test {
+
+using doc_open_fixture::DocumentTest;
+
+constexpr WORD kInstanceDb = 20;
+
+// A chain view as the document drives it: its status timer.
+class TimerView : public ITqDocView {
+ public:
+  bool IsChainView() override { return true; }
+  bool IsMessageView() override { return false; }
+  void OnUpdate(ITqDocView*, LPARAM hint, void*) override { hints.push_back(hint); }
+  bool EndTextEdit(bool, int) override { return true; }
+  bool HasFocus() override { return false; }
+  void SetFocus() override {}
+  void KillTimer(UINT id) override {
+    if (id == timer) timer = 0;
+  }
+  void SetTimer(UINT id, UINT) override { timer = id; }
+  UINT timer = 0;
+  std::vector<LPARAM> hints;
+};
+
+class DocOnlineTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    std::string problem;
+    ASSERT_TRUE(tk::reference::ServeConditionClasses(problem)) << problem;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime) savedRuntime_ = runtime;
+    hadRuntime_ = runtime != nullptr;
+    std::filesystem::create_directories(dir_ + "/run");
+    setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+  }
+  void TearDown() override {
+    tk::testing::KillChild(controller_);
+    if (hadRuntime_)
+      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    DocumentTest::TearDown();
+  }
+
+  // Fill (A 4.0) -> "E 0.0" -> Drain (A 4.1) -> "E 0.1" -> chain end,
+  // saved: FB 1 compiled with its instance data block 20 (its id in
+  // `dbId`).
+  HAUTOBJ SavedChart(int& dbId) {
+    HAUTOBJ fb = FB(1);
+    auto doc = NewChart(fb, [](CTqDoc& chart) {
+      CBlock& block = *chart.GetBlock();
+      auto* fill = static_cast<CStep*>(block.GetChain(0)->GetHead());
+      fill->SetName("Fill");
+      auto* full = static_cast<CTransition*>(fill->m_succ);
+      Condition(full, "E0.0");
+      auto* drain = block.Create<CStep>(&chart, nullptr, nullptr, 2, FALSE);
+      drain->SetName("Drain");
+      auto* empty = block.Create<CTransition>(&chart, nullptr, nullptr, 2, FALSE);
+      Condition(empty, "E0.1");
+      full->m_succ = drain;
+      drain->m_pred = full;
+      drain->m_succ = empty;
+      empty->m_pred = drain;
+      fill->GetActList()->InsertItem(std::make_unique<CActItem>(&chart, "N", "A4.0", ""), -1);
+      drain->GetActList()->InsertItem(std::make_unique<CActItem>(&chart, "N", "A4.1", ""), -1);
+    });
+    doc->GetLink()->SetDBNumber(kInstanceDb);
+    DocApp().instanceDBAuto = true;
+    EXPECT_TRUE(doc->Save());
+    EXPECT_EQ(0, doc->GetMessageList().GetErrorCount());
+    int code = 0;
+    HAUTOBJ db = doc->GetLink()->FindInstanceDB(nullptr, FALSE, FALSE, code);
+    EXPECT_NE(nullptr, db);
+    dbId = db ? AUTGetObjectID(db) : 0;
+    return fb;
+  }
+  static void Condition(CTransition* t, const std::string& expression) {
+    std::string text;
+    t->GetCondition()->ComposeText(expression, text);
+    EXPECT_TRUE(t->GetCondition()->SetConditionText(text)) << text;
+  }
+
+  // The FB and its instance data block copied into the controller's block
+  // folder, as a download copies them.
+  HAUTOBJ Download(HAUTOBJ fb, int dbId) {
+    HAUTOBJ db = tk::objbase::FindById(dbId);
+    EXPECT_NE(nullptr, db);
+    HAUTOBJ onlineFb = AUTCopyObject(fb, online, 1);
+    EXPECT_NE(nullptr, onlineFb);
+    EXPECT_NE(nullptr, AUTCopyObject(db, online, 1)) << tk::objbase::LastError();
+    return onlineFb;
+  }
+
+  void StartController() {
+    socket = ProjectOnlinePath(dir_ + "/plant.tkp");
+    controller_ = tk::testing::StartChild(
+        {OVRIN_PROGRAM, "--project", dir_ + "/plant.tkp", "plc", "serve", "FB1/DB20", "--cycle", "5"});
+    ASSERT_GT(controller_, 0);
+    for (int i = 0; i < 400 && !ControllerAnswers(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(ControllerAnswers()) << "the controller does not answer on " << socket;
+  }
+  bool ControllerAnswers() const { return std::filesystem::exists(socket) && RunPlc({"status"}) == 0; }
+  int RunPlc(std::vector<std::string> rest) const {
+    std::vector<std::string> args{OVRIN_PROGRAM, "plc"};
+    args.insert(args.end(), rest.begin(), rest.end());
+    args.insert(args.end(), {"--socket", socket});
+    return tk::testing::RunProgram(args);
+  }
+
+  // Fires the document's status timer until the condition holds (a few
+  // seconds at most).
+  bool Until(CTqDoc& doc, const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+      doc.OnStatusTimer();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  std::string socket;
+
+ private:
+  pid_t controller_ = 0;
+  std::string savedRuntime_;
+  bool hadRuntime_ = false;
+};
+
+TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
+  int db = 0;
+  HAUTOBJ fb = SavedChart(db);
+  HAUTOBJ onlineFb = Download(fb, db);
+  ASSERT_NO_FATAL_FAILURE(StartController());
+
+  // The compiled chart opened again, with the chart figures.
+  CChartFigureFactory figures;
+  auto doc = std::make_unique<CTqDocV3>();
+  doc->AttachFigureFactory(&figures);
+  ASSERT_TRUE(doc->OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 1));
+  ASSERT_FALSE(doc->IsClosed());
+  // The user chose the instance data block the controller runs.
+  doc->GetLink()->ChangeDBNumber(kInstanceDb);
+  TimerView view;
+  doc->AddView(&view);
+  boxes.clear();
+
+  // The controller's block differs from the document's: refused with 1058.
+  unsigned char stamp[6];
+  ASSERT_EQ(AUT_OK, AUTGetTimestampAttribute(onlineFb, AUT_ATTR_CODE_STAMP, stamp));
+  Stamp(onlineFb, AUT_ATTR_CODE_STAMP, static_cast<unsigned char>(stamp[5] + 1));
+  EXPECT_FALSE(doc->OnToggleMonitor());
+  EXPECT_TRUE(Shown(kMsgOnlineBlockDiffers)) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_EQ(0u, view.timer);
+  ASSERT_EQ(AUT_OK, AUTSetTimestampAttribute(onlineFb, AUT_ATTR_CODE_STAMP, stamp));
+  boxes.clear();
+
+  // The display runs: the timer of the chain view drives it.
+  ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_TRUE(doc->IsStatusDisplayOn());
+  EXPECT_EQ(CTqDoc::kStatusTimer, view.timer);
+  EXPECT_EQ("@", doc->GetDecoratedTitle(true).substr(0, 1));
+  EXPECT_TRUE(doc->IsReadOnlyOrOnline());
+  CBlock& block = *doc->GetBlock();
+  CStep* fill = static_cast<CStep*>(block.GetChain(0)->GetHead());
+  CNode* full = fill->m_succ;
+  CStep* drain = static_cast<CStep*>(full->m_succ);
+  ASSERT_TRUE(drain && drain->IsStep());
+  ASSERT_TRUE(Until(*doc, [&] { return fill->GetOnlineValue() == 1; }));
+  EXPECT_EQ(0, drain->GetOnlineValue());
+  EXPECT_GT(doc->GetCpuLink()->GetStatusCycleCount(), 0);
+  EXPECT_NE(view.hints.end(), std::find(view.hints.begin(), view.hints.end(), 3))
+      << "the answers reach the views";
+
+  // The input fires the first transition: the active step moves.
+  ASSERT_EQ(0, RunPlc({"set", "E0.0=1"}));
+  ASSERT_TRUE(Until(*doc, [&] { return drain->GetOnlineValue() == 1 && fill->GetOnlineValue() == 0; }));
+  // The output of the active step's action follows.
+  CLObject* drainOutput = drain->GetActList()->GetItem(0);
+  EXPECT_TRUE(
+      Until(*doc, [&] { return drainOutput->GetOnlineState() == 1 && drainOutput->GetOnlineValue() == 1; }))
+      << drainOutput->GetOnlineState() << " " << drainOutput->GetOnlineValue()
+      << RunPlc({"show", "A4.1", "AB4", "E0.0", "A4.0"});
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  // The chart view's core draws the chart online while the display runs.
+  figtest::CTestDrawInfo info;
+  chartcore::CWindowDouble window;
+  window.client = CSize(760, 760);
+  CChartViewCore core(ITqView::kSingleChain, window);
+  CChartDrawing drawing;
+  drawing.info = &info;
+  drawing.setDrawRect = [&](const CRect& r) { info.SetDrawRect(r); };
+  drawing.onlineDisplay = [&] { return doc->IsStatusDisplayOn() != FALSE; };
+  core.Attach(doc.get(), drawing, layrender::StandInFigures().GetConditions());
+  {
+    std::unique_ptr<CRecordingDC> measure = figtest::ChartRecorder();
+    info.PushDC(measure.get());
+    ASSERT_TRUE(core.RecalcLayout());
+    info.PopDC();
+  }
+  std::filesystem::create_directories(TK_ARTIFACTS_DIR);
+  CPngDC png(std::string(TK_ARTIFACTS_DIR) + "/doc_online_chart.png", window.client.cx, window.client.cy);
+  core.PrepareDC(png);
+  core.Draw(png);
+  EXPECT_TRUE(info.GetOnlineDisplay());
+  EXPECT_TRUE(png.Close());
+
+  // Off again: the timer stops, the states are reset, the link is closed.
+  ASSERT_TRUE(doc->OnToggleMonitor());
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_EQ(0u, view.timer);
+  EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
+  CRecordingDC offline;
+  core.PrepareDC(offline);
+  core.Draw(offline);
+  EXPECT_FALSE(info.GetOnlineDisplay());
+  doc->RemoveView(&view);
+}
+
+TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage) {
+  int db = 0;
+  HAUTOBJ fb = SavedChart(db);
+  Download(fb, db);
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  auto doc = std::make_unique<CTqDocV3>();
+  ASSERT_TRUE(doc->OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 1));
+  doc->GetLink()->ChangeDBNumber(kInstanceDb);
+
+  // The block edited while it is shown: its answers no longer fit it.
+  boxes.clear();
+  ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  doc->AddActionChanges(1);
+  doc->OnStatusTimer();
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_TRUE(Shown(kMsgOnlineChangedWhileShown)) << ::testing::PrintToString(boxes);
+  // Uncompiled changes refuse the display.
+  boxes.clear();
+  EXPECT_FALSE(doc->OnToggleMonitor());
+  EXPECT_TRUE(Shown(kMsgOnlineUncompiled)) << ::testing::PrintToString(boxes);
+  doc->ClearChanges();
+
+  // The controller goes away: one message, no hang.
+  boxes.clear();
+  ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  ASSERT_EQ(0, RunPlc({"stop"}));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Until(*doc, [&] { return !doc->IsStatusDisplayOn(); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+  EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
+}
+
+}  // namespace doc_online_test

@@ -1,0 +1,111 @@
+#include "views/frames/ifx_bar.h"
+
+#include "views/frames/bar_shell_view.h"
+#include "views/frames/frame_common.h"
+
+namespace {
+
+using detail::CBarShellView;
+using detail::ResourceText;
+
+constexpr const char* kIfxBarCaption = "Interface Editor";
+constexpr UINT IDS_IFX_TAB_FIRST = 50986;  // the tabs' titles: 50986..50988
+constexpr UINT IDS_IFX_VIEW_EMPTY = 50980;
+constexpr const char* kIfxTabTitles[] = {"Übersicht", "Kettenübersicht", "Schnittstelleneditor"};
+
+}  // namespace
+
+CIfxBar::CIfxBar() = default;
+CIfxBar::~CIfxBar() = default;
+
+BOOL CIfxBar::CreateBar(CFrameWnd* frame) {
+  if (!Create(frame, kIfxBarCaption, kBarId, CSize(240, 200))) return FALSE;
+  m_tabs = tk::ui::MakeWnd<CTabWnd>();
+  CRect client;
+  GetClientRect(&client);
+  if (!m_tabs->Create(this, client, 0xE900)) return FALSE;
+  for (int i = 0; i < kTabCount; ++i) {
+    const std::string title = ResourceText(IDS_IFX_TAB_FIRST + static_cast<UINT>(i), kIfxTabTitles[i]);
+    auto view = tk::ui::MakeWnd<CBarShellView>(
+        title, IDS_IFX_VIEW_EMPTY, "%s: der Inhalt wird hier gezeigt, sobald diese Ansicht gebaut ist.");
+    if (!view->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) return FALSE;
+    m_tabs->AddTab(view.get(), title);
+    m_views.push_back(std::move(view));
+  }
+  m_tabs->ActivateTab(0);
+  return TRUE;
+}
+
+void CIfxBar::OnSize(UINT, int cx, int cy) {
+  if (m_tabs && m_tabs->GetSafeHwnd()) m_tabs->MoveWindow(0, 0, cx, cy);
+}
+
+void CIfxBar::SelectTab(int n) {
+  if (!m_tabs || n < 0 || n >= m_tabs->GetTabCount()) return;
+  m_tabs->ActivateTab(n);
+  if (CWnd* wnd = m_tabs->GetTabWnd(n)) wnd->SetFocus();
+}
+
+int CIfxBar::GetCurrentTab() const { return m_tabs ? m_tabs->GetActiveTab() : -1; }
+int CIfxBar::GetTabCount() const { return m_tabs ? m_tabs->GetTabCount() : 0; }
+std::string CIfxBar::GetTabLabel(int n) const { return m_tabs ? m_tabs->GetTabLabel(n) : std::string(); }
+
+std::string CIfxBar::GetTabEmptyText(int n) const {
+  if (n < 0 || n >= static_cast<int>(m_views.size())) return {};
+  return static_cast<const CBarShellView*>(m_views[static_cast<std::size_t>(n)].get())->EmptyText();
+}
+
+TqSECControlBarInfoEx CIfxBar::GetBarInfo() const {
+  TqSECControlBarInfoEx info;
+  info.barId = kBarId;
+  info.visible = IsWindowVisible() ? 1 : 0;
+  const int tab = GetCurrentTab();
+  info.selectedTab = tab < 0 ? 0 : static_cast<DWORD>(tab);
+  CFrameWnd* frame = GetDockingFrame();
+  if (!frame) return info;
+  CDockState state;
+  frame->GetDockState(state);
+  const CControlBarInfo* bar = state.Find(kBarId);
+  if (!bar) return info;
+  info.visible = bar->m_bVisible ? 1 : 0;
+  info.floating = bar->m_bFloating ? 1 : 0;
+  info.horizontal =
+      bar->m_nDockBarID == AFX_IDW_DOCKBAR_TOP || bar->m_nDockBarID == AFX_IDW_DOCKBAR_BOTTOM ? 1 : 0;
+  info.position = bar->m_pointPos;
+  info.docking = 1;
+  info.mruDockBarId = bar->m_nDockBarID;
+  info.mruDockRect = CRect(CPoint(0, 0), bar->m_size);
+  info.mruFloatPosition = bar->m_pointPos;
+  return info;
+}
+
+void CIfxBar::SetBarInfo(const TqSECControlBarInfoEx& info) {
+  CFrameWnd* frame = GetDockingFrame();
+  if (!frame) return;
+  CControlBarInfo bar;
+  bar.m_nBarID = kBarId;
+  bar.m_strName = PaneName();
+  bar.m_bVisible = info.visible != 0;
+  bar.m_bFloating = info.floating != 0;
+  // A side that is none of the four docks the bar at the left.
+  bar.m_nDockBarID = info.mruDockBarId >= AFX_IDW_DOCKBAR_TOP && info.mruDockBarId <= AFX_IDW_DOCKBAR_BOTTOM
+                         ? info.mruDockBarId
+                         : AFX_IDW_DOCKBAR_LEFT;
+  bar.m_pointPos = info.position;
+  bar.m_size = info.mruDockRect.IsRectEmpty() ? CSize(240, 200) : info.mruDockRect.Size();
+  CDockState state;
+  state.m_arrBarInfo.push_back(bar);
+  frame->SetDockState(state);
+  frame->RecalcLayout();
+  if (static_cast<int>(info.selectedTab) < GetTabCount() && m_tabs)
+    m_tabs->ActivateTab(static_cast<int>(info.selectedTab));
+}
+
+UINT CIfxBar::GetDockSide() const {
+  CFrameWnd* frame = GetDockingFrame();
+  if (!frame) return 0;
+  CDockState state;
+  frame->GetDockState(state);
+  const CControlBarInfo* bar = state.Find(kBarId);
+  return bar && !bar->m_bFloating ? bar->m_nDockBarID : 0;
+}
