@@ -38,6 +38,8 @@ struct ControlVersion {
   const std::vector<DISPID>* propertyMap = nullptr;
   // The name a property is saved under; null for one without a name.
   const char* (*propertyName)(DISPID) = nullptr;
+  // How the control activates in its container.
+  tk::control::ControlKind kind = tk::control::ControlKind::windowless;
 };
 
 // Update kinds.
@@ -165,10 +167,15 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
   virtual std::string DataText() = 0;
   // Brings the focus rectangle into view after an update of a UI-active control.
   virtual void ScrollSelectionIntoView() {}
+  // The zoom in percent with which a control in a window of its own maps
+  // its window's DC.
+  virtual LONG ZoomPercent() { return 100; }
 
   // ---- the update cycle ---------------------------------------------------------------
   void RequestUpdate(int kind);
-  void RebuildGraphic();
+  // Rebuilds with the DC of the windowless site, else with paintDc; a
+  // control in a window of its own without a DC rebuilds at its next paint.
+  void RebuildGraphic(CDC* paintDc = nullptr);
   // The picture of the control as a metafile, the control's DC its
   // reference; none without a DC. `name` names it (may be empty).
   std::optional<CMetaFile> RenderEnhMetafile(const std::string& name);
@@ -254,7 +261,7 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
  protected:
   CCondControlBase(const ControlVersion* record, FontDescription font)
       : ComBase(record ? record->clsid : GUID_NULL, record ? record->defaultSource : GUID_NULL,
-                tk::control::ControlKind::windowless),
+                record ? record->kind : tk::control::ControlKind::windowless),
         record_(record),
         notify_(this),
         fontDescription_(std::move(font)) {}

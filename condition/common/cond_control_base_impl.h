@@ -187,7 +187,8 @@ tk::com::ComPtr<IOleInPlaceSiteWindowless> TK_COND_CONTROL_BASE::WindowlessSite(
 
 TK_COND_CONTROL
 void TK_COND_CONTROL_BASE::TakeSiteDC(SiteDC& out) const {
-  out.site = this->IsActive() ? WindowlessSite() : tk::com::ComPtr<IOleInPlaceSiteWindowless>();
+  out.site = this->IsActive() && this->IsWindowless() ? WindowlessSite()
+                                                      : tk::com::ComPtr<IOleInPlaceSiteWindowless>();
   if (out.site && FAILED(out.site->GetDC(nullptr, OLEDC_NODRAW, &out.dc))) out.dc = nullptr;
 }
 
@@ -197,7 +198,8 @@ void TK_COND_CONTROL_BASE::Repaint() {
   // Active: the site repaints the control's area, erasing it; inactive
   // controls are drawn by their container whenever it paints.
   if (!this->IsActive()) return;
-  if (const tk::com::ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) {
+  if (const tk::com::ComPtr<IOleInPlaceSiteWindowless> site =
+          this->IsWindowless() ? WindowlessSite() : tk::com::ComPtr<IOleInPlaceSiteWindowless>()) {
     const CRect area = this->Position();
     site->InvalidateRect(&area, TRUE);
   } else {
@@ -223,16 +225,23 @@ void TK_COND_CONTROL_BASE::RequestUpdate(int kind) {
 }
 
 TK_COND_CONTROL
-void TK_COND_CONTROL_BASE::RebuildGraphic() {
-  ++rebuilds_;
+void TK_COND_CONTROL_BASE::RebuildGraphic(CDC* paintDc) {
   // A DC of the control from its windowless site.
   SiteDC dc;
   TakeSiteDC(dc);
-  CPoint origin = this->Position().TopLeft();
+  CDC* const buildDc = dc.dc ? dc.dc : paintDc;
+  if (buildDc == nullptr && this->IsActive() && !this->IsWindowless()) {
+    // In a window of its own the control measures on its window's DC.
+    rebuildAtPaint_ = true;
+    return;
+  }
+  ++rebuilds_;
+  // In its own window the drawing starts at the window's corner.
+  CPoint origin = dc.dc || this->IsWindowless() ? this->Position().TopLeft() : CPoint(0, 0);
   if (dc.dc) dc.dc->DPtoLP(&origin);
   rebuildAtPaint_ = false;
   if (interactor_) interactor_->RememberEditedOperand();
-  BuildGraphic(dc.dc, origin);
+  BuildGraphic(buildDc, origin);
   if (interactor_) interactor_->ReopenEditedOperand();
   if (graphic_) {
     natural_ = graphic_->GetSize();
@@ -267,7 +276,8 @@ TK_COND_CONTROL
 HRESULT TK_COND_CONTROL_BASE::SetObjectRects(LPCRECT pos, LPCRECT clip) {
   const HRESULT hr = ComBase::SetObjectRects(pos, clip);
   if (FAILED(hr)) return hr;
-  if (graphic_) {
+  // In a window of its own the drawing stays at the window's corner.
+  if (graphic_ && this->IsWindowless()) {
     CPoint origin = this->Position().TopLeft();
     const tk::com::ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
     CDC* dc = nullptr;
@@ -352,10 +362,34 @@ void TK_COND_CONTROL_BASE::DrawCycle(CDC& dc, const CRect& bounds) {
   // The device font at the scale of this DC.
   if (!deviceFont_) RescaleDeviceFont(&dc);
 
+  // In a window of its own: 0.1 mm a unit at the zoom, from the corner.
+  const bool ownWindow = this->IsActive() && !this->IsWindowless() && !metafile_;
+  const int mappingSaved = ownWindow ? dc.SaveDC() : 0;
+  CRect area(bounds);
+  if (ownWindow) {
+    const LONG zoom = ZoomPercent();
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(25400, 25400);
+    dc.SetViewportExt(dc.GetDeviceCaps(LOGPIXELSX) * zoom, dc.GetDeviceCaps(LOGPIXELSY) * zoom);
+    dc.SetWindowOrg(0, 0);
+    dc.SetViewportOrg(bounds.left, bounds.top);
+    area = CRect(0, 0, bounds.Width(), bounds.Height());
+    dc.DPtoLP(&area);
+  }
+  struct Mapping {
+    CDC& dc;
+    int saved;
+    ~Mapping() {
+      if (saved) dc.RestoreDC(saved);
+    }
+  } mapping{dc, mappingSaved};
+
   if (rebuildAtPaint_) {
-    RebuildGraphic();
-    Repaint();
-    return;  // the repaint brings the picture
+    RebuildGraphic(ownWindow ? &dc : nullptr);
+    if (!ownWindow) {
+      Repaint();
+      return;  // the repaint brings the picture
+    }
   }
 
   drawing_ = true;
@@ -363,15 +397,15 @@ void TK_COND_CONTROL_BASE::DrawCycle(CDC& dc, const CRect& bounds) {
   if (!printing_ && !metafile_ && borderStyle_ == 1) DrawBorder(dc, bounds);
 
   const int saved = dc.SaveDC();
-  CRect logical(bounds);
+  CRect logical(area);
   if (!graphic_) {
     natural_ = logical.Size();
     extent_ = logical.Size();
     drawHimetric_ = true;
   }
-  zoom_ = ZoomOf(bounds.Size(), drawFromNatural_ ? natural_ : extent_, !drawHimetric_,
+  zoom_ = ZoomOf(area.Size(), drawFromNatural_ ? natural_ : extent_, !drawHimetric_,
                  targetDev_ ? *targetDev_ : dc);
-  Paint(dc, bounds);
+  Paint(dc, area);
   dc.RestoreDC(saved);
 }
 

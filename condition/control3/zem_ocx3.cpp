@@ -173,7 +173,9 @@ const char* PropertyNameOf(DISPID id) {
 
 const pel::ControlVersion& Version3Record() {
   static const pel::ControlVersion& record = *new pel::ControlVersion{
-      3, CLSID_ZemOcx3, DIID__DIZemOcxEvents3, IZemOcx3::iid, &PersistedProperties(), &PropertyNameOf};
+      3, CLSID_ZemOcx3, DIID__DIZemOcxEvents3, IZemOcx3::iid, &PersistedProperties(), &PropertyNameOf,
+      // Windowless where the container allows it, else in a window of its own.
+      tk::control::ControlKind::either};
   return record;
 }
 

@@ -78,6 +78,11 @@ class CZemOcx final : public CZemOcxBase3 {
   const pel::IElementAccess& Elements() const override;
   ICondition3* Condition3() override { return condition_.Get(); }
   LONG GraphicSettings() override { return Value(dispid3GraphicSettings); }
+  LONG ShowRequiredOnly() override { return Value(dispid3ShowRequiredOnly); }
+  LONG ZoomPercent() override { return Value(dispid3ZoomFactor); }
+  // The control's element type catalogue, made on first use; a failed
+  // creation is tried again at the next call.
+  IZemMetaDescription* MetaDescription() override;
   pel::CDrawSettings DrawSettings() override;
   std::string LineBreakSigns() override { return lineBreakSigns_; }
   bool IsLocked() override { return Value(dispid3Locked) != VARIANT_FALSE; }
@@ -190,6 +195,7 @@ class CZemOcx final : public CZemOcxBase3 {
 
   std::vector<LONG> values_;  // by the rows of PropertyTable()
   tk::com::ComPtr<ICondition3> condition_;
+  tk::com::ComPtr<IZemMetaDescription> catalogue_;
   DWORD eventsCookie_ = 0;
   std::unique_ptr<pel::CGraphicFactory> factory_;
   LONG factoryLanguage_ = 0;

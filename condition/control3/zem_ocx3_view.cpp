@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "condition/common/control_support.h"
+#include "condition/control3/layout/fup_builder3.h"
 #include "condition/control3/layout/kop_builder3.h"
 #include "condition/control3/zem_ocx3.h"
 #include "platform/com/bstr.h"
@@ -66,7 +67,17 @@ const pel::IElementAccess& CZemOcx::Elements() const { return pel::CElementAcces
 
 std::unique_ptr<pel::CGraphicFactory> MakeGraphicFactory3(LONG language, IZemControl3* control) {
   if (language == zemKOP) return std::make_unique<pel3::CGraphicFactoryKop3>(control);
+  if (language == zemFUP) return std::make_unique<pel3::CGraphicFactoryFup3>(control);
   return nullptr;
+}
+
+IZemMetaDescription* CZemOcx::MetaDescription() {
+  // In-process server, in-process handler, local and remote server.
+  constexpr DWORD kAnyServer = 0x17;
+  if (!catalogue_)
+    CoCreateInstance(CLSID_ZemObjectTypes, nullptr, kAnyServer, IZemMetaDescription::iid,
+                     catalogue_.PutVoid());
+  return catalogue_.Get();
 }
 
 // ---- the condition --------------------------------------------------------------------------

@@ -64,6 +64,10 @@ HRESULT CControlCore::DoVerbOn(LONG verb, LPCRECT pos) {
     return E_NOTIMPL;
   ComPtr<IOleInPlaceSite> inPlace;
   if (!site_ || FAILED(site_.As(&inPlace)) || inPlace->CanInPlaceActivate() != S_OK) return E_UNEXPECTED;
+  if (kind_ == ControlKind::either) {
+    ComPtr<IOleInPlaceSiteWindowless> windowlessSite;
+    windowless_ = SUCCEEDED(site_.As(&windowlessSite)) && windowlessSite->CanWindowlessActivate() == S_OK;
+  }
   if (!IsWindowless()) {
     ComPtr<IControlWindowSite> windows;
     if (FAILED(site_.As(&windows))) return E_UNEXPECTED;

@@ -34,8 +34,11 @@ namespace tk::control {
 constexpr std::size_t kMaxStateBytes = 16u << 20;
 
 // Whether the control makes a window of its own (through its site) when it
-// is activated, or is drawn and fed messages by its container.
-enum class ControlKind { windowed, windowless };
+// is activated, or is drawn and fed messages by its container; `either`
+// activates windowless when the site lets it
+// (IOleInPlaceSiteWindowless::CanWindowlessActivate answers S_OK), else
+// with a window of its own.
+enum class ControlKind { windowed, windowless, either };
 
 // The contract without its COM identity: CControl below forwards the
 // interfaces' calls here. Not used on its own.
@@ -72,7 +75,7 @@ class CControlCore {
   // ---- what the base gives it ---------------------------------------------------------
   HWND Window() const { return hwnd_; }  // 0 while inactive or windowless
   bool IsActive() const { return active_; }
-  bool IsWindowless() const { return kind_ == ControlKind::windowless; }
+  bool IsWindowless() const { return windowless_; }
   // Container client coordinates.
   const CRect& Position() const { return pos_; }
   COLORREF AmbientBackColor() const { return back_; }
@@ -96,7 +99,7 @@ class CControlCore {
   IOleClientSite* Site() const { return site_.Get(); }
 
  protected:
-  explicit CControlCore(ControlKind kind) : kind_(kind) {}
+  explicit CControlCore(ControlKind kind) : kind_(kind), windowless_(kind == ControlKind::windowless) {}
   virtual ~CControlCore();
 
   // The interfaces' calls (see CControl).
@@ -126,6 +129,7 @@ class CControlCore {
   HRESULT SavedState(std::vector<BYTE>& bytes);  // SaveState, bounded, nothing thrown
 
   ControlKind kind_;
+  bool windowless_;  // how the control is (or will be) activated
   tk::com::ComPtr<IOleClientSite> site_;
   bool active_ = false;
   HWND hwnd_ = 0;

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "condition/common/element_access.h"
+#include "condition/control3/layout/fup_builder3.h"
 #include "condition/control3/layout/kop_builder3.h"
 #include "condition/control3/zem_ocx3.h"
+#include "condition/model/com/zem_object_types.h"
 #include "condition/model/document/condition.h"
 #include "platform/com/bstr.h"
 #include "platform/draw/targets.h"
@@ -77,13 +80,30 @@ class LayoutHost final : public pelctl::IZemControl3 {
   // The LAD drawing of the element network from start; null when the
   // builder refuses it.
   std::unique_ptr<pel::CGraphic> Layout(IUnknown* start) {
+    return LayoutWith<pel3::CGraphicFactoryKop3>(start);
+  }
+  // The FBD drawing of the network from start.
+  std::unique_ptr<pel::CGraphic> LayoutFbd(IUnknown* start) {
+    return LayoutWith<pel3::CGraphicFactoryFup3>(start);
+  }
+  template <class Factory>
+  std::unique_ptr<pel::CGraphic> LayoutWith(IUnknown* start) {
     tools.Update(DrawSettings(), dc);
     pel::CGraphicCreationInfo info;
     info.tools = &tools;
     info.dc = &dc;
-    pel3::CGraphicFactoryKop3 factory(this);
+    Factory factory(this);
     return factory.Build(start, info);
   }
+  LONG ShowRequiredOnly() override { return showRequiredOnly; }
+  IZemMetaDescription* MetaDescription() override {
+    if (!catalogue) {
+      EXPECT_EQ(zem::CZemObjectTypes::Create(IZemMetaDescription::iid, catalogue.PutVoid()), S_OK);
+    }
+    return catalogue.Get();
+  }
+  ComPtr<IZemMetaDescription> catalogue;
+  LONG showRequiredOnly = 0;
   pel::CDrawTools tools;
 };
 
@@ -100,6 +120,21 @@ inline std::vector<std::string> FigureTable(const pel::CGraphic& graphic) {
                    std::to_string(r.right) + "," + std::to_string(r.bottom));
   }
   return rows;
+}
+
+// Draws the graphic into <artifacts>/condition_control3/<name>.png, for
+// people to look at.
+inline void SavePicture(const std::string& name, pel::CGraphic& graphic, LayoutHost& host) {
+  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
+  std::filesystem::create_directories(folder);
+  const CRect bounds = graphic.GetBounds();
+  CPngDC png(folder + "/" + name + ".png", bounds.right + 20, bounds.bottom + 20);
+  host.tools.Update(host.DrawSettings(), png);
+  pel::CDrawInfo info;
+  info.dc = &png;
+  info.bounds = bounds;
+  graphic.Draw(info, host.tools);
+  ASSERT_TRUE(png.Close());
 }
 
 }  // namespace control3_support

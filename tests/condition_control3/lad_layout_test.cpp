@@ -3,7 +3,6 @@
 // stack branches and align close bars, and the refusal of networks that are
 // not well formed.
 #include <algorithm>
-#include <filesystem>
 
 #include "tests/condition_common/common_test_support.h"
 #include "tests/condition_control3/control3_test_support.h"
@@ -19,6 +18,7 @@ using control3_support::StartOf;
 struct Golden {
   const char* text;
   std::vector<std::string> figures;
+  const char* picture = nullptr;  // the name of a picture to draw
 };
 
 class LadLayout3 : public ::testing::TestWithParam<Golden> {};
@@ -30,6 +30,7 @@ TEST_P(LadLayout3, GivesTheReferenceRectangles) {
   const std::unique_ptr<pel::CGraphic> graphic = host.Layout(StartOf(condition.Get()).Get());
   ASSERT_TRUE(graphic);
   EXPECT_EQ(FigureTable(*graphic), GetParam().figures) << GetParam().text;
+  if (GetParam().picture) control3_support::SavePicture(GetParam().picture, *graphic, host);
 }
 
 // Operand texts of the recording DC are 201 wide and 55 high: a contact is
@@ -60,7 +61,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "2 321,135,562,250", "join 321,250,321,250", "6 562,250,582,250", "2 582,250,803,365",
                 "join 582,365,582,365", "7 803,250,823,320", "6 562,135,582,250", "2 582,135,803,250",
                 "join 582,250,582,250", "7 803,135,823,250", "6 301,20,321,135", "2 321,20,542,135",
-                "join 321,135,321,135", "7 542,20,823,135", "17 823,20,1044,135"}}));
+                "join 321,135,321,135", "7 542,20,823,135", "17 823,20,1044,135"}},
+        // Comparator, edge, negation and midline; the pin lines of comparators
+        // and edges lie at their owner's pins.
+        Golden{"x := a AND COMPARE ( >=I, MW1, MW2 )",
+               {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "4 301,65,823,292",
+                "join 301,135,301,135", "21 512,113,547,148", "21 512,199,547,234", "17 823,20,1044,135"},
+               "lad_compare"},
+        Golden{"COIL ( =, q ) := EDGE ( POS, m, a ) AND b",
+               {"5 20,90,40,190", "10 40,20,562,261", "join 40,190,40,190", "21 251,213,286,248",
+                "2 562,75,823,190", "join 562,190,562,190", "17 823,75,1044,190"},
+               "lad_edge"},
+        Golden{"NOT(a) AND b",
+               {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "8 301,75,562,125",
+                "join 301,135,301,135", "2 562,20,823,135", "join 562,135,562,135", "17 823,35,903,135"},
+               "lad_negation"},
+        Golden{"EDGE ( NEG, m, a ) OR MIDLINE ( P, h )",
+               {"5 20,90,40,190", "6 20,261,40,261", "20 40,261,261,376", "join 40,376,40,376",
+                "7 261,261,542,331", "6 20,20,40,261", "10 40,20,522,261", "join 40,190,40,190",
+                "21 251,213,286,248", "7 522,20,542,261", "17 542,90,622,190"},
+               "lad_midline"}));
 
 TEST(LadLayout3Rules, CoilsAtTheRasterGetTheirCutsAndAnEmptyRungJoinsRailAndCoil) {
   LayoutHost host;
@@ -165,18 +185,7 @@ TEST_P(LadNetworkLayout3, GivesTheReferenceRectangles) {
   ASSERT_TRUE(graphic);
   EXPECT_EQ(FigureTable(*graphic), GetParam().figures) << GetParam().network;
 
-  // The picture, for people to look at.
-  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
-  std::filesystem::create_directories(folder);
-  const CRect bounds = graphic->GetBounds();
-  CPngDC png(folder + "/network_" + std::to_string(GetParam().number) + ".png", bounds.right + 20,
-             bounds.bottom + 20);
-  host.tools.Update(host.DrawSettings(), png);
-  pel::CDrawInfo info;
-  info.dc = &png;
-  info.bounds = bounds;
-  graphic->Draw(info, host.tools);
-  ASSERT_TRUE(png.Close());
+  control3_support::SavePicture("network_" + std::to_string(GetParam().number), *graphic, host);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -295,4 +295,45 @@ TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQu
   ASSERT_EQ(control->putref_Condition(nullptr), S_OK);
 }
 
+// A container that allows no windowless controls: the control makes a
+// window of its own, measures and builds on its window's DC at its first
+// paint and draws its FBD network there.
+TEST_F(WithFrame, ZemOcx3RunsInAWindowOfItsOwnWhereTheContainerWantsOne) {
+  if (IsSkipped()) return;
+  ConditionView view;
+  view.controls.SetWindowlessAllowed(FALSE);
+  ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 480, 360), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
+  Pump();
+  const CRect rect(10, 10, 470, 340);
+  ASSERT_EQ(view.controls.CreateControl(CLSID_ZemOcx3, rect, 1), S_OK);
+  ComPtr<IZemOcx3> control = view.controls.GetControlInterface<IZemOcx3>(1);
+  ASSERT_TRUE(control);
+  EXPECT_FALSE(view.controls.IsWindowless(1));
+  EXPECT_NE(view.controls.GetControlWindow(1), HWND(0));
+  ASSERT_EQ(control->put_ZoomFactor(50), S_OK);
+
+  const ComPtr<ICondition3> condition = LadCondition("A1 := E1 AND (E2 OR E3)");
+  ASSERT_EQ(condition->put_Language(zemFUP), S_OK);
+  ASSERT_EQ(control->putref_Condition(condition.Get()), S_OK);
+  // Nothing to measure on before the window paints.
+  VARIANT_BOOL available = VARIANT_TRUE;
+  ASSERT_EQ(control->get_GraphicAvailable(&available), S_OK);
+  EXPECT_EQ(available, VARIANT_FALSE);
+  Pump();
+  ASSERT_EQ(control->get_GraphicAvailable(&available), S_OK);
+  EXPECT_EQ(available, VARIANT_TRUE);
+
+  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
+  std::filesystem::create_directories(folder);
+  CPngDC png(folder + "/fbd_windowed.png", rect.Width(), rect.Height());
+  ASSERT_EQ(view.controls.DrawControlTo(1, &png, CRect(0, 0, rect.Width(), rect.Height())), S_OK);
+  ASSERT_TRUE(png.Close());
+  CRecordingDC dc;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &dc, CRect(0, 0, rect.Width(), rect.Height())), S_OK);
+  for (const char* operand : {"E1", "E2", "E3", "A1"}) EXPECT_NE(dc.Dump().find(operand), std::string::npos);
+  ASSERT_EQ(control->putref_Condition(nullptr), S_OK);
+  control.Reset();
+  view.controls.DestroyAllControls();
+}
+
 }  // namespace zem_ocx3_hosted_test

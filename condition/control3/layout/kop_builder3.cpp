@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "condition/control3/include/zem_ocx3_interfaces.h"
+#include "condition/control3/layout/kop_symbols3.h"
 
 namespace pel3 {
 
@@ -177,6 +178,21 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryKop3::Build(IUnknown* startElement
 
 LONG CGraphicFactoryKop3::GetGraphicSettings() const { return host_ ? host_->GraphicSettings() : 0; }
 
+void CGraphicFactoryKop3::AddConnects(CGraphicObj* owner, IUnknown* element) {
+  const auto* pins = dynamic_cast<const CGrKopPinOwner3*>(owner);
+  ComPtr<ISimpleObject> simple;
+  const HRESULT qi = element ? element->QueryInterface(ISimpleObject::iid, simple.PutVoid()) : E_POINTER;
+  if (!pins || FAILED(qi) || !simple) return;
+  // The second pin only after a first one.
+  std::size_t index = 0;
+  for (auto get : {&ISimpleObject::get_Connect1, &ISimpleObject::get_Connect2}) {
+    ComPtr<IKopConnect> connect;
+    if (FAILED(((*simple).*get)(&connect)) || !connect) return;
+    graphic_->Add(
+        std::make_unique<CGrKopConnect3>(0, 0, ElementOf(connect.Get()).Get(), *info_, host_, pins, index++));
+  }
+}
+
 std::unique_ptr<CKopLayoutGroup> CGraphicFactoryKop3::BuildRow(Cursor& cursor, CPoint& pos, RowEnd& end) {
   auto group = std::make_unique<CKopLayoutGroup>();
   if (KopTypeOf(cursor.Get()) == zemTargetElement) return group;
@@ -199,6 +215,7 @@ std::unique_ptr<CKopLayoutGroup> CGraphicFactoryKop3::BuildRow(Cursor& cursor, C
       }
     } else if (CGraphicObj* figure = Create(cursor.Get(), pos)) {
       rail = AddToGroup(group.get(), figure, pos, rail);
+      AddConnects(figure, cursor.Get());
     }
     Move(cursor, &IKopNavigator::GetRight);
   }

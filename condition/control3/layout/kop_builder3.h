@@ -79,6 +79,8 @@ class CGraphicFactoryKop3 final : public pel::CGraphicFactory {
   CGraphicObj* Place(std::unique_ptr<CGraphicObj> figure, CPoint& pos);
   int AddToGroup(CKopLayoutGroup* group, CGraphicObj* figure, CPoint& pos, int rail);
   CGraphicObj* Create(IUnknown* element, const CPoint& pos);
+  // The pin lines of a comparator or an edge, after their owner.
+  void AddConnects(CGraphicObj* owner, IUnknown* element);
   std::unique_ptr<CKopLayoutGroup> BuildRow(Cursor& cursor, CPoint& pos, RowEnd& end);
   std::unique_ptr<CKopLayoutGroup> BuildParallel(Cursor& cursor, CPoint& pos, RowEnd& end);
   void BuildLowestBranch(IUnknown* open, CPoint pos, Block& block);

@@ -4,20 +4,19 @@
 
 #include "condition/common/graphic.h"
 #include "condition/control3/include/zem_ocx3_interfaces.h"
+#include "condition/control3/layout/kop_symbols3.h"
+#include "condition/control3/layout/layout_detail.h"
 
 namespace pel3 {
+
+using detail::ConditionFlag;
+using detail::Line;
+using detail::QueryAs;
 
 namespace {
 
 constexpr UINT kFormatCentreBottom = pel::kOperandCentre | pel::kOperandBottom;
 constexpr UINT kFormatCentreLine = pel::kOperandCentre | pel::kOperandVCentre | pel::kOperandSingleLine;
-
-template <class I>
-ComPtr<I> QueryAs(IUnknown* p) {
-  ComPtr<I> out;
-  if (p) p->QueryInterface(tk::com::IidOf<I>(), out.PutVoid());
-  return out;
-}
 
 // An operand of the element's ISimpleObject, as its element interface.
 ComPtr<IUnknown> SimpleOperand(IUnknown* element, HRESULT (ISimpleObject::*get)(IOperand**)) {
@@ -35,18 +34,6 @@ CGrOperand* AddOperand(IUnknown* operand, int x, int y, UINT format, bool minimu
   return static_cast<CGrOperand*>(info.graphic->Add(std::move(figure)));
 }
 
-bool ConditionFlag(IKopHost* host, HRESULT (ICondition3::*get)(VARIANT_BOOL*)) {
-  ICondition3* condition = host ? host->Condition3() : nullptr;
-  VARIANT_BOOL value = VARIANT_FALSE;
-  return condition && SUCCEEDED((condition->*get)(&value)) && value != VARIANT_FALSE;
-}
-
-void Line(CDC& dc, CPen* pen, int x1, int y1, int x2, int y2) {
-  if (pen) dc.SelectObject(pen);
-  dc.MoveTo(x1, y1);
-  dc.LineTo(x2, y2);
-}
-
 bool Has(IUnknown* element, HRESULT (IKopNavigator::*has)(VARIANT_BOOL*)) {
   const ComPtr<IKopNavigator> nav = QueryAs<IKopNavigator>(element);
   VARIANT_BOOL value = VARIANT_FALSE;
@@ -54,6 +41,13 @@ bool Has(IUnknown* element, HRESULT (IKopNavigator::*has)(VARIANT_BOOL*)) {
 }
 
 }  // namespace
+
+bool detail::IsPlainEnd(IUnknown* element, IKopHost* host) {
+  LONG concrete = 0;
+  const ComPtr<IConditionElement> e = QueryAs<IConditionElement>(element);
+  if (!e || FAILED(e->get_ConcreteType(&concrete))) concrete = 0;
+  return ConditionFlag(host, &ICondition3::get_NoExplicitTarget) || concrete == zemTargetElementEMPTY;
+}
 
 ComPtr<IUnknown> ElementOf(IUnknown* any) {
   ComPtr<IConditionElement> element = QueryAs<IConditionElement>(any);
@@ -112,6 +106,35 @@ bool CGrKopFigure3::IntersectsRect(const CRect& rc) const {
   return common.IntersectRect(&band, &rc) != FALSE;
 }
 
+void CGrKopFigure3::DrawCoilBrackets(CDC& dc, CDrawTools& tools, int l, int r) const {
+  const int rail = GetRailY();
+  const bool screen = tools.IsUIActive() && !tools.IsPrinting();
+  CBrush* brush = IsSelected() && screen && SelectionBrush()
+                      ? SelectionBrush()
+                      : tools.GetBrush(screen ? pel::kBrushActiveBack : pel::kBrushBack);
+  const int fillPen =
+      brush == SelectionBrush() ? pel::kPenSelection : (screen ? pel::kPenActiveBack : pel::kPenBack);
+  dc.SelectObject(SelfPen());
+  dc.SelectObject(brush);
+  dc.Ellipse(l - 10, rail - 25, l + 10, rail + 25);
+  dc.Ellipse(r, rail - 25, r + 20, rail + 25);
+  dc.SelectObject(tools.GetPen(fillPen));
+  dc.Rectangle(l, rail - 25, r + 10, rail + 25);
+}
+
+int CGrKopFigure3::MakeJoins(int join, int& symbolOffset) {
+  const bool left = JoinLeft();
+  const bool right = JoinRight();
+  if (left) {
+    width_ += 20;
+    join += 20;
+  }
+  if (right) width_ += 20;
+  const int c = left == right ? width_ : (left ? width_ + 20 : width_ - 20);
+  symbolOffset = c / 2;
+  return join;
+}
+
 bool CGrKopFigure3::JoinLeft() const {
   const ComPtr<IKopNavigator> left = KopStep(Element(), &IKopNavigator::GetLeft);
   return left && KopTypeOf(left.Get()) != zemKOPOpenElement;
@@ -166,17 +189,8 @@ CGrKopContact3::CGrKopContact3(int x, int y, IUnknown* element, CGraphicCreation
   height_ = opHeight < 40 ? 100 : opHeight + 60;
   if (operand_) operand_->SetSize(width_, std::max(opHeight, height_ - 60));
   width_ += 20;
-  int join = width_ / 2 - 20;
-  const bool left = JoinLeft();
-  const bool right = JoinRight();
-  if (left) {
-    width_ += 20;
-    join += 20;
-    if (operand_) operand_->Offset(20, 0, true);
-  }
-  if (right) width_ += 20;
-  const int c = left == right ? width_ : (left ? width_ + 20 : width_ - 20);
-  symbolOffset_ = c / 2;
+  const int join = MakeJoins(width_ / 2 - 20, symbolOffset_);
+  if (operand_ && JoinLeft()) operand_->Offset(20, 0, true);
   Attach(std::make_unique<CGrKopJoinLine3>(join, x, y, element, host));
 }
 
@@ -318,18 +332,7 @@ void CGrKopTarget3::Paint(const CDrawInfo& info, CDrawTools& tools) {
   if (operator_) {
     const int l = cx - a;
     const int r = cx + a - 10;
-    const bool screen = tools.IsUIActive() && !tools.IsPrinting();
-    CBrush* brush = IsSelected() && screen && SelectionBrush()
-                        ? SelectionBrush()
-                        : tools.GetBrush(screen ? pel::kBrushActiveBack : pel::kBrushBack);
-    const int fillPen =
-        brush == SelectionBrush() ? pel::kPenSelection : (screen ? pel::kPenActiveBack : pel::kPenBack);
-    dc.SelectObject(SelfPen());
-    dc.SelectObject(brush);
-    dc.Ellipse(l - 10, rail - 25, l + 10, rail + 25);
-    dc.Ellipse(r, rail - 25, r + 20, rail + 25);
-    dc.SelectObject(tools.GetPen(fillPen));
-    dc.Rectangle(l, rail - 25, r + 10, rail + 25);
+    DrawCoilBrackets(dc, tools, l, r);
     operator_->Draw(info, tools);
   } else {
     Line(dc, SelfPen(), cx - a - 10, rail, cx + a + 10, rail);
@@ -368,14 +371,18 @@ std::unique_ptr<CGraphicObj> CreateKopFigure(IUnknown* any, int x, int y, CGraph
       return std::make_unique<CGrKopOr3>(x, y, element.Get(), host);
     case zemKOPOpenBranchElement:
       return std::make_unique<CGrKopOpenBranch3>(x, y, element.Get(), host);
-    case zemTargetElement: {
-      LONG concrete = 0;
-      const ComPtr<IConditionElement> e = QueryAs<IConditionElement>(element.Get());
-      if (!e || FAILED(e->get_ConcreteType(&concrete))) concrete = 0;
-      if (ConditionFlag(host, &ICondition3::get_NoExplicitTarget) || concrete == zemTargetElementEMPTY)
+    case zemKOPCompareElement:
+      return std::make_unique<CGrKopCmp3>(x, y, element.Get(), info, host);
+    case zemKOPEdgeElementPos:
+      return std::make_unique<CGrKopEdge3>(x, y, element.Get(), info, host);
+    case zemKOPNegationElement:
+      return std::make_unique<CGrKopNegation3>(x, y, element.Get(), info, host);
+    case zemMidlineElement:
+      return std::make_unique<CGrKopMidline3>(x, y, element.Get(), info, host);
+    case zemTargetElement:
+      if (detail::IsPlainEnd(element.Get(), host))
         return std::make_unique<CGrKopTrue3>(x, y, element.Get(), host);
       return std::make_unique<CGrKopTarget3>(x, y, element.Get(), info, host);
-    }
     default:
       return nullptr;
   }

@@ -21,12 +21,17 @@ using pel::CGrOperand;
 using pel::IFigureHost;
 using tk::com::ComPtr;
 
-// What the LAD figures read of the control beyond the figure host.
+// What the LAD and FBD figures read of the control beyond the figure host.
 class IKopHost : public IFigureHost {
  public:
   // The bound condition, null without one (no reference added).
   virtual ICondition3* Condition3() = 0;
   virtual LONG GraphicSettings() = 0;
+  // Which parameter pins of function boxes are drawn (ShowRequiredOnly).
+  virtual LONG ShowRequiredOnly() { return 0; }
+  // The element type catalogue of the control (no reference added); null
+  // when it cannot be had.
+  virtual IZemMetaDescription* MetaDescription() { return nullptr; }
 };
 
 // The neighbour of a LAD element by a step (null when there is none; a
@@ -55,6 +60,11 @@ class CGrKopFigure3 : public CGrKopObj {
   // right one exists and is not a close.
   bool JoinLeft() const;
   bool JoinRight() const;
+  // Widens the figure for its joins and sets the symbol offset; the result
+  // is the join line's length from join.
+  int MakeJoins(int join, int& symbolOffset);
+  // The round brackets of a coil around l and r at the rail.
+  void DrawCoilBrackets(CDC& dc, CDrawTools& tools, int l, int r) const;
 
  private:
   IKopHost* host_;

@@ -22,19 +22,9 @@ namespace xml {
 class XmlWriter;
 }
 
-// The private element interface of the condition control.
-struct IConditionElementPriv : IUnknown {
-  TK_COM_INTERFACE(IConditionElementPriv, IUnknown, "{A106C67E-FEB6-442B-A6D2-B295ADD1C1E0}")
-  virtual HRESULT CheckEditable(LONG reserved) = 0;
-  virtual HRESULT CanEdit(LONG reserved, VARIANT_BOOL* pb) = 0;
-  virtual HRESULT CanDoCommand(LONG cmdId, LONG insertMode, VARIANT_BOOL* pbCanDo) = 0;
-  virtual HRESULT DoCommand(LONG cmdId, LONG insertMode, IConditionElement** ppNew) = 0;
-  virtual HRESULT GetTypeChoices(LONG* pCount, BSTR** ppNames) = 0;
-  virtual HRESULT GetObjectDesc(ZemMetaObjectDesc* desc) = 0;
-  virtual HRESULT GetParamDesc(LONG index, ZemMetaParamDesc* desc) = 0;
-  virtual HRESULT get_IsDynamic(VARIANT_BOOL* pb) = 0;
-  virtual HRESULT SetInsertBeforeMark(LONG mark) = 0;
-};
+// The private element interface lives in the public header now; the
+// element code names it as before.
+using ::IConditionElementPriv;
 
 class CElement;
 

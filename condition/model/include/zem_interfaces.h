@@ -150,6 +150,21 @@ struct IFupBox : IUnknown {
   virtual HRESULT get_Inputs(IFupConnections** pVal) = 0;
 };
 
+// The elements' interface for the condition control: commands, type
+// choices and the descriptions of the element and its parameters.
+struct IConditionElementPriv : IUnknown {
+  TK_COM_INTERFACE(IConditionElementPriv, IUnknown, "{A106C67E-FEB6-442B-A6D2-B295ADD1C1E0}")
+  virtual HRESULT CheckEditable(LONG reserved) = 0;
+  virtual HRESULT CanEdit(LONG reserved, VARIANT_BOOL* pb) = 0;
+  virtual HRESULT CanDoCommand(LONG cmdId, LONG insertMode, VARIANT_BOOL* pbCanDo) = 0;
+  virtual HRESULT DoCommand(LONG cmdId, LONG insertMode, IConditionElement** ppNew) = 0;
+  virtual HRESULT GetTypeChoices(LONG* pCount, BSTR** ppNames) = 0;
+  virtual HRESULT GetObjectDesc(ZemMetaObjectDesc* desc) = 0;
+  virtual HRESULT GetParamDesc(LONG index, ZemMetaParamDesc* desc) = 0;
+  virtual HRESULT get_IsDynamic(VARIANT_BOOL* pb) = 0;
+  virtual HRESULT SetInsertBeforeMark(LONG mark) = 0;
+};
+
 struct IClipboardActions : IUnknown {
   TK_COM_INTERFACE(IClipboardActions, IUnknown, "{12CEC9E7-A212-402A-A9DC-4D07969D8EAC}")
   virtual HRESULT CanCopy(VARIANT saSelection, VARIANT_BOOL* pbCanCopy) = 0;
