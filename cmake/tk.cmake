@@ -15,7 +15,16 @@ endif()
 if(TK_SANITIZE)
   target_compile_options(tk_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer ${TK_DEBUG_INFO})
+  # The product's libraries and modules are optimised lightly in this tree
+  # (the sanitizers' own advice): the tests run about twice as fast, and every
+  # check stays. Test code keeps -O0.
+  set(TK_SANITIZE_PRODUCT_OPT -O1)
   target_link_options(tk_options INTERFACE -fsanitize=address,undefined)
+  # Every program gets the sanitizer's defaults as an object of its own (never
+  # in a batch with a program's sources, one of which may define its own).
+  add_library(tk_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+  target_sources(tk_options INTERFACE
+    "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:tk_sanitizer_defaults>>")
 endif()
 
 # mold links several times faster than the default linker; the fuzz build
@@ -40,6 +49,7 @@ function(tk_add_library name kind)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} ${kind} ${A_SOURCES})
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE tk_options)
+  target_compile_options(${name} PRIVATE ${TK_SANITIZE_PRODUCT_OPT})
   # Nothing runs at exit: clang refuses a static object with a destructor in
   # the product's libraries (g++ has no such check).
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wexit-time-destructors>)
@@ -69,7 +79,7 @@ function(tk_test_pch_target)
   target_compile_options(tk_test_pch PRIVATE -O0 -pthread)
   target_compile_definitions(tk_test_pch PRIVATE _FILE_OFFSET_BITS=64)
   if(TK_UNITY_TESTS)
-    target_compile_options(tk_test_pch PRIVATE -Wno-subobject-linkage)
+    target_compile_options(tk_test_pch PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   target_precompile_headers(tk_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory>)
 endfunction()
@@ -97,7 +107,7 @@ function(tk_add_test_suite name)
   if(TK_UNITY_TESTS)
     set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     # A fixture of a batched file is no longer in "the main file".
-    target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   else()
     set_target_properties(test_${name} PROPERTIES UNITY_BUILD OFF)
   endif()
@@ -138,6 +148,7 @@ function(tk_add_com_server name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${A_SOURCES})
   target_link_libraries(${name} PRIVATE tk_com ${A_LIBS} tk_options)
+  target_compile_options(${name} PRIVATE ${TK_SANITIZE_PRODUCT_OPT})
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wexit-time-destructors>)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)

@@ -96,11 +96,6 @@ struct Chart {
 
 }  // namespace
 
-// fontconfig keeps its configuration for the life of the process (the
-// drawing layer says so too, but only where the compiler defines
-// __SANITIZE_ADDRESS__, which clang 14 does not).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tkfuzz::Input in(data, size);
   const std::uint8_t choice = in.Byte();

@@ -32,7 +32,7 @@ class IEditCmdHelper;
 class IExtendStructure;
 class IFigureFactory;
 class IMainFrame;
-class IPropertyPropagator;
+class IConditionPropagator;
 class ITqView;
 class ITreeOverView;
 
@@ -109,7 +109,7 @@ class IDocConditions {
   // The block link's operand-priority flag (symbolic operands lead).
   virtual BOOL GetOperandPriority() { return FALSE; }
   // The property propagator of the condition controls; null without one.
-  virtual IPropertyPropagator* GetPropertyPropagator() { return nullptr; }
+  virtual IConditionPropagator* GetPropertyPropagator() { return nullptr; }
   // The in-place edit helper; null while none is open.
   virtual IEditCmdHelper* GetEditCmdHelper() { return nullptr; }
   // Whether the message bar shows its third tab.

@@ -239,7 +239,7 @@ BOOL CTqCondition::CreateConditionObject() {
   m_condition->put_MaxElementCount(kMaxElements);
   m_condition->put_MaxOperandLength(kMaxOperandLength);
   if (doc) {
-    if (IPropertyPropagator* propagator = doc->Services().Conditions().GetPropertyPropagator()) {
+    if (IConditionPropagator* propagator = doc->Services().Conditions().GetPropertyPropagator()) {
       propagator->Connect(m_condition.Get());
       m_propagator = propagator;
     }

@@ -80,9 +80,9 @@ class IEditCmdHelper {
 
 // The property propagator of the condition controls: spreads property
 // changes of one condition object to the others of the document.
-class IPropertyPropagator {
+class IConditionPropagator {
  public:
-  virtual ~IPropertyPropagator() = default;
+  virtual ~IConditionPropagator() = default;
   virtual void Connect(condserver::ICondition* condition) = 0;
   virtual void Disconnect(condserver::ICondition* condition) = 0;
 };
@@ -170,7 +170,7 @@ class CTqCondition final : public condserver::_IUndoEvents,
   std::unique_ptr<CConditionOperandsIterator> m_operands;
   BOOL m_wasEmpty = FALSE;
   LONG m_lastUndoRecord = 0;
-  IPropertyPropagator* m_propagator = nullptr;  // the one connected at creation
+  IConditionPropagator* m_propagator = nullptr;  // the one connected at creation
 };
 
 // An operand text inside the marks #"name"# (the marks at its very begin

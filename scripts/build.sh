@@ -3,7 +3,8 @@
 # Usage: scripts/build.sh release|test|opt|bench|fuzz [cmake --build arguments, e.g. --target NAME]
 # The job count is TK_JOBS, else the number of cores.
 #   release  build/       optimised program tree
-#   test     build-test/  Debug with AddressSanitizer and UBSan, tests and corpus replays
+#   test     build-test/  clang, Debug with AddressSanitizer and UBSan, tests, corpus
+#                         replays and every libFuzzer program (without coverage)
 #   opt      build-opt/   optimised (as release) with tests, corpus replays and benchmarks
 #   bench    build-bench/ Release, benchmarks
 #   fuzz     build-fuzz/  clang, libFuzzer targets
@@ -14,7 +15,8 @@ kind=${1:-release}
 shift || true
 case "$kind" in
   release) dir=build;       opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_TESTS=OFF) ;;
-  test)    dir=build-test;  opts=(-DCMAKE_BUILD_TYPE=Debug -DTK_SANITIZE=ON -DTK_TESTS=ON) ;;
+  test)    dir=build-test;  opts=(-DCMAKE_BUILD_TYPE=Debug -DTK_SANITIZE=ON -DTK_TESTS=ON
+                                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   opt)     dir=build-opt;   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_TESTS=ON -DTK_BENCH=ON) ;;
   bench)   dir=build-bench; opts=(-DCMAKE_BUILD_TYPE=Release -DTK_TESTS=OFF -DTK_BENCH=ON) ;;
   fuzz)    dir=build-fuzz;  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_TESTS=OFF -DTK_FUZZ=ON

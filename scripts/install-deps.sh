@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need.
 # Idempotent: apt-get runs only when something is missing.
-# Usage: scripts/install-deps.sh [--fuzz]   (--fuzz adds clang for the fuzz tree,
-# which the test command builds too)
+# Usage: scripts/install-deps.sh [--clang]   (--clang, also spelt --fuzz, adds clang
+# for the sanitizer tree and the fuzz tree)
 set -euo pipefail
 
 packages=(
@@ -13,7 +13,7 @@ packages=(
   libmsi-dev msitools wixl
   xvfb xauth fonts-dejavu-core
 )
-if [[ "${1:-}" == "--fuzz" ]]; then
+if [[ "${1:-}" == "--clang" || "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
 

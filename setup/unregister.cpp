@@ -78,9 +78,9 @@ long UnregisterInProcessServer(const fs::path& library, CLogFile& log) {
     return -1;
   }
   long result = -1;
-  using Entry = long (*)();
+  using Entry = HRESULT (*)();  // as the module defines it
   if (auto entry = reinterpret_cast<Entry>(dlsym(module, "DllUnregisterServer")))
-    result = static_cast<std::int32_t>(entry());
+    result = entry();
   else
     log.Write(1, "%s has no entry point DllUnregisterServer", library.c_str());
   dlclose(module);

@@ -25,6 +25,7 @@
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/help_viewer.h"
+#include "platform/base/sanitizers.h"
 #include "platform/com/local_server.h"
 #include "platform/registry/store.h"
 #include "platform/resources/language_resources.h"
@@ -35,19 +36,16 @@
 #include "views/clipboard/chart_clipboard.h"
 #include "views/frames/main_frame.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TK_ASAN
 // GTK, GLib, D-Bus and fontconfig keep blocks for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
          "leak:libdbus-1.so\nleak:libgtk-3.so\nleak:libgdk-3.so\nleak:libatk\nleak:libatspi\n";
 }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-// With a display the toolkit's own threads (GLib's main-context and pool
-// threads) still run when the program ends, and the leak check at exit
-// reads their dynamic TLS blocks. Tracked through __tls_get_addr it can
-// misread such a block of a loaded server module and crash instead of
-// checking; read from the threads themselves it does not.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+// The address sanitizer's defaults (the leak check reads the toolkit's
+// threads' TLS blocks from the threads themselves) are those of every program
+// of the sanitizer tree: cmake/sanitizer_defaults.cpp.
 #endif
 
 namespace {

@@ -13,10 +13,11 @@
 #include <sstream>
 
 #include "platform/base/codepage.h"
+#include "platform/base/sanitizers.h"
 #include "platform/draw/targets.h"
 #include "platform/draw/text_measurements.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TK_ASAN
 // fontconfig keeps its configuration and font cache for the life of the
 // process; those blocks are not leaks of ours. Weak, so that a program
 // with its own list (which should name fontconfig too) takes precedence.

@@ -2,6 +2,7 @@
 // failures that end it, with their messages.
 #include <gmock/gmock.h>
 
+#include "platform/base/sanitizers.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
 #include "tests/app_main/app_main_fixture.h"
@@ -51,7 +52,7 @@ TEST_F(StartupTest, FailuresEndStartUpWithTheirMessages) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TK_ASAN
 // Started from any environment, the program's leak check at exit does not
 // read dynamic TLS through __tls_get_addr: with the toolkit's threads still
 // running at exit that way misread a loaded server module's block and

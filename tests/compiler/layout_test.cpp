@@ -337,7 +337,7 @@ TEST(LayoutTest, RecordMembersAndSizes) {
     EXPECT_EQ(3 * r.size, record->size) << r.what;
     for (const auto& [name, offset] : r.members) {
       auto it = std::find_if(record->members.begin(), record->members.end(),
-                             [&](const Item& m) { return m.name == name; });
+                             [&name = name](const Item& m) { return m.name == name; });
       ASSERT_NE(record->members.end(), it) << r.what << " " << name;
       EXPECT_EQ(offset, it->offset) << r.what << " " << name;
     }

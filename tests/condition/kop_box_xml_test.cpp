@@ -168,8 +168,8 @@ TEST_F(KopBoxXmlTest, FedBoxClosesEachBranchInTurn) {
   const char* expected[] = {
       "</LINEIN><LINEOUT/><INSTANCE><OPERAND Name=\"C1\"/></INSTANCE><INPARAM>",
       "</INPARAM><INPARAM>",
-      "</INPARAM><INPARAM><CONTACT><OPERAND Name=\"...\"/></CONTACT></INPARAM>"
-      "<INPARAM><CONTACT><OPERAND Name=\"MW1\"/></CONTACT></INPARAM>",
+      ("</INPARAM><INPARAM><CONTACT><OPERAND Name=\"...\"/></CONTACT></INPARAM>"
+       "<INPARAM><CONTACT><OPERAND Name=\"MW1\"/></CONTACT></INPARAM>"),
   };
   for (LONG i = 0; i < 3; ++i) {
     Branch(w);

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
+#include <string_view>
 
 #include "tests/layers/layer_rules.h"
 
@@ -77,9 +77,64 @@ Lexed Lex(const std::string& s) {
   return out;
 }
 
-int LineAt(const std::string& code, std::size_t pos) {
-  return 1 +
-         static_cast<int>(std::count(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+std::size_t WordEnd(const std::string& s, std::size_t i) {
+  while (i < s.size() && IsWordChar(s[i])) ++i;
+  return i;
+}
+
+std::size_t SkipSpace(const std::string& s, std::size_t i) {
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
+bool IsHexRun(std::string_view s, std::size_t at, std::size_t count) {
+  if (at + count > s.size()) return false;
+  for (std::size_t k = at; k < at + count; ++k)
+    if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
+  return true;
+}
+
+// "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in hex digits, braces optional.
+bool IsGuidText(std::string_view s) {
+  if (!s.empty() && s.front() == '{') s.remove_prefix(1);
+  if (!s.empty() && s.back() == '}') s.remove_suffix(1);
+  if (s.size() != 36) return false;
+  std::size_t at = 0;
+  for (const std::size_t run : {8u, 4u, 4u, 4u, 12u}) {
+    if (!IsHexRun(s, at, run)) return false;
+    at += run;
+    if (at < s.size() && s[at++] != '-') return false;
+  }
+  return true;
+}
+
+bool IsUpperOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// A clipboard format's name: CF_ and at least two words of capitals and
+// digits joined by "_", or a private name "$__NAME__$".
+bool IsFormatName(std::string_view s) {
+  if (s.size() >= 7 && s.substr(0, 3) == "$__" && s.substr(s.size() - 3) == "__$") {
+    for (const char c : s.substr(3, s.size() - 6))
+      if (!IsUpperOrDigit(c) && c != '_') return false;
+    return true;
+  }
+  if (s.substr(0, 3) != "CF_") return false;
+  int words = 0;
+  std::size_t length = 0;
+  for (const char c : s.substr(3)) {
+    if (c == '_') {
+      if (length == 0) return false;
+      ++words;
+      length = 0;
+    } else if (IsUpperOrDigit(c)) {
+      ++length;
+    } else {
+      return false;
+    }
+  }
+  return length > 0 && words >= 1;
 }
 
 std::string Upper(std::string s) {
@@ -102,40 +157,68 @@ const char* KindName(ContractKind kind) {
 }  // namespace
 
 std::vector<ContractDefinition> ContractsOf(const std::string& text, const std::string& file) {
-  static const std::regex guid(
-      R"(\{?[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\}?)");
-  static const std::regex format(R"(CF_[A-Z0-9]+(_[A-Z0-9]+)+|\$__[A-Z0-9_]+__\$)");
-  static const std::regex token(
-      R"(\bnamespace\s+([A-Za-z_][\w:]*)?\s*\{|[{}]|\bTK_COM_INTERFACE\s*\(\s*(\w+))");
   const Lexed lexed = Lex(text);
   std::vector<ContractDefinition> out;
   for (const Literal& lit : lexed.literals) {
-    if (std::regex_match(lit.text, guid)) {
+    if (IsGuidText(lit.text)) {
       std::string key = Upper(lit.text);
-      if (key.front() != '{') key = "{" + key + "}";
+      if (key.front() != '{') key = "{" + key;
+      if (key.back() != '}') key += "}";
       out.push_back({ContractKind::kGuid, key, file, lit.line});
-    } else if (std::regex_match(lit.text, format)) {
+    } else if (IsFormatName(lit.text)) {
       out.push_back({ContractKind::kFormatName, lit.text, file, lit.line});
     }
   }
   // Interfaces, named with the namespaces open where they are declared.
+  // The scan runs over every source of the tree, so it reads words by hand.
+  const std::string& code = lexed.code;
   std::vector<std::string> scopes;  // per open brace: its namespace name, "" for other braces
-  for (auto it = std::sregex_iterator(lexed.code.begin(), lexed.code.end(), token);
-       it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    const std::string what = m.str();
-    if (m[2].matched) {
-      std::string name;
-      for (const std::string& scope : scopes)
-        if (!scope.empty()) name += scope + "::";
-      out.push_back({ContractKind::kInterface, name + m.str(2), file,
-                     LineAt(lexed.code, static_cast<std::size_t>(m.position(0)))});
-    } else if (what == "}") {
-      if (!scopes.empty()) scopes.pop_back();
-    } else if (what == "{") {
+  int line = 1;
+  std::size_t i = 0;
+  while (i < code.size()) {
+    const char c = code[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+    } else if (c == '{') {
       scopes.emplace_back();
+      ++i;
+    } else if (c == '}') {
+      if (!scopes.empty()) scopes.pop_back();
+      ++i;
+    } else if (IsWordChar(c)) {
+      const std::size_t wordEnd = WordEnd(code, i);
+      const std::string_view word(code.data() + i, wordEnd - i);
+      i = wordEnd;
+      if (word == "namespace") {
+        std::size_t j = SkipSpace(code, i);
+        if (j == i) continue;
+        std::string name = "(anonymous)";
+        if (j < code.size() && (std::isalpha(static_cast<unsigned char>(code[j])) || code[j] == '_')) {
+          std::size_t k = j;
+          while (k < code.size() && (IsWordChar(code[k]) || code[k] == ':')) ++k;
+          name = code.substr(j, k - j);
+          j = SkipSpace(code, k);
+        }
+        if (j < code.size() && code[j] == '{') {
+          scopes.push_back(name);
+          line += static_cast<int>(std::count(code.begin() + static_cast<std::ptrdiff_t>(i),
+                                              code.begin() + static_cast<std::ptrdiff_t>(j), '\n'));
+          i = j + 1;
+        }
+      } else if (word == "TK_COM_INTERFACE") {
+        std::size_t j = SkipSpace(code, i);
+        if (j >= code.size() || code[j] != '(') continue;
+        j = SkipSpace(code, j + 1);
+        const std::size_t k = WordEnd(code, j);
+        if (k == j) continue;
+        std::string name;
+        for (const std::string& scope : scopes)
+          if (!scope.empty()) name += scope + "::";
+        out.push_back({ContractKind::kInterface, name + code.substr(j, k - j), file, line});
+      }
     } else {
-      scopes.push_back(m[1].matched ? m.str(1) : std::string("(anonymous)"));
+      ++i;
     }
   }
   return out;

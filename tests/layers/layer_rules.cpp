@@ -1,6 +1,7 @@
 #include "tests/layers/layer_rules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -197,14 +198,26 @@ struct Include {
   std::string name;
 };
 
+// The include lines of a file ("#include <x>" or "#include \"x\"", blanks
+// allowed around "#"); read by hand, as the check reads every source.
 std::vector<Include> IncludesOf(const std::filesystem::path& file) {
-  static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<Include> out;
   std::ifstream in(file);
   std::string line;
+  const auto skipSpace = [&line](std::size_t i) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    return i;
+  };
   for (int n = 1; std::getline(in, line); ++n) {
-    std::smatch m;
-    if (std::regex_search(line, m, include)) out.push_back({n, m[1].str() == "<", m[2].str()});
+    std::size_t i = skipSpace(0);
+    if (i >= line.size() || line[i] != '#') continue;
+    i = skipSpace(i + 1);
+    if (line.compare(i, 7, "include") != 0) continue;
+    i = skipSpace(i + 7);
+    if (i >= line.size() || (line[i] != '<' && line[i] != '"')) continue;
+    const std::size_t close = line.find_first_of(">\"", i + 1);
+    if (close == std::string::npos || close == i + 1) continue;
+    out.push_back({n, line[i] == '<', line.substr(i + 1, close - i - 1)});
   }
   return out;
 }

@@ -128,7 +128,7 @@ TEST_F(ScenarioTest, InstallMigrateAndUninstallLeaveNothingBehind) {
   {
     void* module = dlopen(Host("C:\\PFiles\\App\\bin\\calc.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    ASSERT_EQ(reinterpret_cast<long (*)()>(dlsym(module, "DllRegisterServer"))(), 0);
+    ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"))(), 0);
     dlclose(module);
   }
   HKEY lib = CreateKey(HKEY_CLASSES_ROOT, "TypeLib\\{6F1D5C2A-0C47-4D5E-9B1E-2B7E3C0A1F99}\\1.0\\0\\win32");

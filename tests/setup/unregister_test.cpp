@@ -88,7 +88,7 @@ TEST_F(UnregisterTest, InProcessServersAndTypeLibrariesLoseTheirRegistrations) {
   {
     void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    auto reg = reinterpret_cast<long (*)()>(dlsym(module, "DllRegisterServer"));
+    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
     ASSERT_NE(reg, nullptr);
     ASSERT_EQ(reg(), 0);
     dlclose(module);

@@ -1,6 +1,7 @@
 // The entry points of the version-3 condition control module: its class
 // table (the control and its two property pages) and the registration of
 // their key trees under HKEY_CLASSES_ROOT.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,26 +37,26 @@ const tk::com::ServerClass kClasses[] = {
 // One key of the control's script beyond what the class table writes.
 struct ScriptKey {
   std::string path;  // below HKEY_CLASSES_ROOT
-  const char* text;  // default value; null: none
+  std::optional<std::string> text;  // default value; none: no value
   bool removeFirst;  // the key and its subtree go before it is written
 };
 
 std::vector<ScriptKey> ControlScript() {
   const std::string base = "CLSID\\" + tk::com::GuidToString(CLSID_ZemOcx3);
-  static const std::string typelib = tk::com::GuidToString(pelctl::LIBID_pelctlLib);
+  const std::string typelib = tk::com::GuidToString(pelctl::LIBID_pelctlLib);
   return {
-      {base + "\\Programmable", nullptr, true},
-      {base + "\\Control", nullptr, true},
-      {base + "\\Insertable", nullptr, true},
-      {base + "\\ToolboxBitmap32", nullptr, true},  // its text is written with the module's path
+      {base + "\\Programmable", std::nullopt, true},
+      {base + "\\Control", std::nullopt, true},
+      {base + "\\Insertable", std::nullopt, true},
+      {base + "\\ToolboxBitmap32", std::nullopt, true},  // its text is written with the module's path
       {base + "\\MiscStatus", "0", false},
       {base + "\\MiscStatus\\1", "131473", false},
-      {base + "\\TypeLib", typelib.c_str(), false},
+      {base + "\\TypeLib", typelib, false},
       {base + "\\Version", "1.0", false},
-      {base + "\\Verb", nullptr, false},
+      {base + "\\Verb", std::nullopt, false},
       {base + "\\Verb\\0", "&Properties, 0, 2", false},
-      {"CLSID\\" + tk::com::GuidToString(CLSID_Z9ZEMOCX3PPG) + "\\Programmable", nullptr, true},
-      {"CLSID\\" + tk::com::GuidToString(CLSID_Z9ZEMOCX3PPG2) + "\\Programmable", nullptr, true},
+      {"CLSID\\" + tk::com::GuidToString(CLSID_Z9ZEMOCX3PPG) + "\\Programmable", std::nullopt, true},
+      {"CLSID\\" + tk::com::GuidToString(CLSID_Z9ZEMOCX3PPG2) + "\\Programmable", std::nullopt, true},
   };
 }
 
@@ -91,7 +92,8 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
       if (key.removeFirst && DeleteClassesTree(key.path) != ERROR_SUCCESS) return SELFREG_E_CLASS;
       const bool bitmap = key.path.ends_with("\\ToolboxBitmap32");
       const std::string bitmapText = module + ", 1";
-      if (!WriteClassesKey(key.path, bitmap ? bitmapText.c_str() : key.text)) return SELFREG_E_CLASS;
+      const char* text = bitmap ? bitmapText.c_str() : key.text ? key.text->c_str() : nullptr;
+      if (!WriteClassesKey(key.path, text)) return SELFREG_E_CLASS;
     }
     return S_OK;
   } catch (...) {

@@ -186,9 +186,21 @@ class CElement {
   // ---- writers ----
   virtual void WriteXml(xml::XmlWriter&) {}
   virtual void WriteXmlEnd(xml::XmlWriter&) {}
-  // Appends the element's condition text and continues to the right;
-  // answers the element at which the caller continues, or null.
-  virtual CElement* WriteText(std::string& /*out*/) { return nullptr; }
+  // Appends the element's condition text and that of the elements to its
+  // right; answers the element at which the caller continues, or null. A row
+  // is written element after element, not by recursion, so that the stack
+  // does not grow with the length of a row.
+  CElement* WriteText(std::string& out) {
+    for (CElement* e = this;;) {
+      CElement* next = nullptr;
+      CElement* answer = e->WriteOwnText(out, next);
+      if (!next) return answer;
+      e = next;
+    }
+  }
+  // Appends this element's own text; answers the element at which the caller
+  // continues, or sets `next` to the element whose text follows.
+  virtual CElement* WriteOwnText(std::string& /*out*/, CElement*& /*next*/) { return nullptr; }
   // UID and HostData attributes as the condition's options say.
   void AddUidAndHostData(xml::XmlWriter& w) const;
   // The series/parallel tree writes the logic that feeds an element inside
@@ -210,7 +222,11 @@ class CElement {
   // and marks the right neighbour deleted, so that the row to the right goes
   // with a deleted element.
   void DetachLinks();
-  CElement* WriteRightText(std::string& out) { return right ? right->WriteText(out) : nullptr; }
+  // Continues with the right neighbour (WriteOwnText's tail).
+  CElement* WriteRightText(CElement*& next) {
+    next = right;
+    return nullptr;
+  }
 
   // ---- tooltips ----
   virtual COperandChecker* GetOperandChecker() { return operandChecker_.get(); }

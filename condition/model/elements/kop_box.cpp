@@ -334,12 +334,12 @@ LONG CKopConnect::UpdateOnlineState(LONG in) {
   return OnlineOut();
 }
 
-CElement* CKopConnect::WriteText(std::string& out) {
+CElement* CKopConnect::WriteOwnText(std::string& out, CElement*& next) {
   // A connected pin ends the row that feeds it; the condition writes no
   // text of such networks.
   if (leftElement_) return nullptr;
   if (operand_) operand_->WriteOperandText(out, OptionsOf(this));
-  return WriteRightText(out);
+  return WriteRightText(next);
 }
 
 void CKopConnect::WriteXml(xml::XmlWriter& w) {
@@ -1181,7 +1181,7 @@ void AppendPinTexts(std::string& out, CKopConnections* pins, const char* directi
 }
 }  // namespace
 
-CElement* CKopBox::WriteText(std::string& out) {
+CElement* CKopBox::WriteOwnText(std::string& out, CElement*& next) {
   const CStringOptions& o = OptionsOf(this);
   if (o.OldForms) {
     out += "#\"BOX\"#";
@@ -1207,7 +1207,7 @@ CElement* CKopBox::WriteText(std::string& out) {
     if (o.IDs) out += "@" + std::to_string(Id()) + " ";
   }
   if (KopSeriesDue(this)) out += SeriesOperator(this);
-  return WriteRightText(out);
+  return WriteRightText(next);
 }
 
 // ---- CKopBox: condition XML -------------------------------------------------------
@@ -1345,7 +1345,7 @@ void CKopBox::WriteXmlEnd(xml::XmlWriter& w) {
 
 CKopCompare::CKopCompare() : CSimpleObject(zemKOPCompareElement) {}
 
-CElement* CKopCompare::WriteText(std::string& out) {
+CElement* CKopCompare::WriteOwnText(std::string& out, CElement*& next) {
   const CStringOptions& o = OptionsOf(this);
   std::string t1, t2;
   if (Operand1()) Operand1()->WriteOperandText(t1, o);
@@ -1359,7 +1359,7 @@ CElement* CKopCompare::WriteText(std::string& out) {
   else
     out += t1 + op + suffix + t2;
   if (KopSeriesDue(this)) out += SeriesOperator(this);
-  return WriteRightText(out);
+  return WriteRightText(next);
 }
 
 void CKopCompare::WriteXml(xml::XmlWriter& w) {

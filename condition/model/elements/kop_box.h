@@ -81,7 +81,7 @@ class CKopConnect final : public KopObject<IKopConnect> {
   // ---- element part ----
   void SetDeleted(bool deleted) override;
   LONG UpdateOnlineState(LONG in) override;
-  CElement* WriteText(std::string& out) override;
+  CElement* WriteOwnText(std::string& out, CElement*& next) override;
   void WriteXml(xml::XmlWriter& w) override;
   // The place of `operand` (or of the pin's own operand when null) among
   // its box's operands, -1 when none.
@@ -251,7 +251,7 @@ class CKopBox final : public KopObject<IKopBox> {
   void SetDeleted(bool deleted) override;
   void SetOnlineStateSelf(LONG s) override;
   LONG UpdateOnlineState(LONG in) override;
-  CElement* WriteText(std::string& out) override;
+  CElement* WriteOwnText(std::string& out, CElement*& next) override;
   void WriteXml(xml::XmlWriter& w) override;
   LONG GetXmlBranchCount() override;
   bool WriteXmlBranchEnd(LONG index, xml::XmlWriter& w) override;
@@ -306,7 +306,7 @@ class CKopCompare final : public CSimpleObject {
  public:
   CKopCompare();
   CKopCompare* AsKopCompare() override { return this; }
-  CElement* WriteText(std::string& out) override;
+  CElement* WriteOwnText(std::string& out, CElement*& next) override;
   void WriteXml(xml::XmlWriter& w) override;
   void WriteXmlEnd(xml::XmlWriter& w) override;
   // A copy with copies of its operator, its two operands and their pins;

@@ -283,7 +283,7 @@ LONG CSimpleObject::UpdateOnlineState(LONG in) {
   return PropagateKopOnlineState(in);
 }
 
-CElement* CSimpleObject::WriteText(std::string& out) {
+CElement* CSimpleObject::WriteOwnText(std::string& out, CElement*& next) {
   const CStringOptions& o = OptionsOf(this);
   const bool oldForms = o.OldForms != 0;
   switch (GetBaseType()) {
@@ -315,10 +315,10 @@ CElement* CSimpleObject::WriteText(std::string& out) {
         out = "NOT(" + out + ")";
       break;
     case zemTargetElement: {
-      if (!out.empty()) return WriteRightText(out);
+      if (!out.empty()) return WriteRightText(next);
       if (ElementId() == zemTargetElementEMPTY) {
         if (IsBase(left, zemKOPStartElement)) out += "COIL()";
-        return WriteRightText(out);
+        return WriteRightText(next);
       }
       const bool hasInstance = instance_ && instance_->Id() != 0;
       const bool hasOperand1 = operand1_ && operand1_->Id() != 0;
@@ -349,13 +349,13 @@ CElement* CSimpleObject::WriteText(std::string& out) {
       }
       out += " ";
       if (!(IsBase(left, zemKOPStartElement) && !oldForms)) out += Op(this, 4);
-      return WriteRightText(out);
+      return WriteRightText(next);
     }
     default:
       break;
   }
   if (SeriesDue(this)) out += Op(this, 1);
-  return WriteRightText(out);
+  return WriteRightText(next);
 }
 
 bool CSimpleObject::Described() const {
@@ -563,14 +563,14 @@ bool ColumnWritten(CElement* open) {
 }
 }  // namespace
 
-CElement* CKopElement::WriteText(std::string& out) {
+CElement* CKopElement::WriteOwnText(std::string& out, CElement*& next) {
   switch (GetBaseType()) {
     case zemKOPStartElement: {
       CElement* last = this;
       while (last->right) last = last->right;
       if (last != this) last->WriteText(out);
       std::string second;
-      CElement* answer = WriteRightText(second);
+      CElement* answer = right ? right->WriteText(second) : nullptr;
       if (!(out.size() && second.size() && second == out)) out += second;
       return answer;
     }
@@ -582,14 +582,14 @@ CElement* CKopElement::WriteText(std::string& out) {
     case zemKOPOpenElement:
       break;
     default:
-      return WriteRightText(out);
+      return WriteRightText(next);
   }
   // An open element: the rows of its parallel structure.
   written = true;
   for (CElement* e = down; e; e = e->down)
     if (auto* k = dynamic_cast<CKopElement*>(e)) k->written = false;
   std::string a, b;
-  CElement* n = WriteRightText(a);
+  CElement* n = right ? right->WriteText(a) : nullptr;
   CElement* l = down;
   const std::string series = Op(this, 1);
   const std::string parallel = Op(this, 2);

@@ -113,7 +113,7 @@ class CSimpleObject : public KopObject<ISimpleObject> {
   void SetDeleted(bool deleted) override;
   void SetOnlineStateSelf(LONG s) override;
   LONG UpdateOnlineState(LONG in) override;
-  CElement* WriteText(std::string& out) override;
+  CElement* WriteOwnText(std::string& out, CElement*& next) override;
   void WriteXml(xml::XmlWriter& w) override;
   void WriteXmlEnd(xml::XmlWriter& w) override;
   // Midlines, negations and coils hold the logic in front of them (one
@@ -174,7 +174,7 @@ class CKopElement final : public KopObject<> {
 
   void SetDeleted(bool deleted) override;
   LONG UpdateOnlineState(LONG in) override;
-  CElement* WriteText(std::string& out) override;
+  CElement* WriteOwnText(std::string& out, CElement*& next) override;
   void WriteXml(xml::XmlWriter& w) override;
 
   bool written = false;  // the open element's rows are written in this text run
