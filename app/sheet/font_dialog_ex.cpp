@@ -25,8 +25,8 @@ CFontDialogEx::CFontDialogEx(const LOGFONT& font, DWORD flags, CWnd* parent, IHo
       m_faces(std::move(faces)) {}
 
 const std::vector<std::string>& CFontDialogEx::SizeEntries() {
-  static const std::vector<std::string> sizes = {"8",  "9",  "10", "11", "12", "14", "16", "18",
-                                                 "20", "22", "24", "26", "28", "36", "48", "72"};
+  static const std::vector<std::string>& sizes = *new std::vector<std::string>{
+      "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"};
   return sizes;
 }
 

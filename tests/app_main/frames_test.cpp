@@ -202,7 +202,9 @@ TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
   BlockWindowLayout restored;
   ASSERT_TRUE(StoredLayout(restored));
   EXPECT_EQ(stored.mainView.words, restored.mainView.words);
-  EXPECT_EQ(bar, ReadBarInfo(restored.ifxBar));
+  const std::optional<TqSECControlBarInfoEx> read = ReadBarInfo(restored.ifxBar);
+  ASSERT_EQ(bar.has_value(), read.has_value());
+  if (bar) EXPECT_TRUE(*bar == *read);
   EXPECT_EQ(stored.placement.rcNormalPosition.right - stored.placement.rcNormalPosition.left,
             restored.placement.rcNormalPosition.right - restored.placement.rcNormalPosition.left);
 }

@@ -21,9 +21,14 @@ void Put32(std::string& s, std::size_t at, std::uint32_t v) {
 }
 
 // A resource tree: a directory of (id, child), or data at a leaf.
+struct ResEntry;
 struct ResNode {
-  std::vector<std::pair<std::uint32_t, ResNode>> children;
+  std::vector<ResEntry> children;
   std::string data;
+};
+struct ResEntry {
+  std::uint32_t first;
+  ResNode second;
 };
 
 constexpr std::uint32_t kSectionRva = 0x1000;
