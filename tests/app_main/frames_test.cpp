@@ -204,7 +204,9 @@ TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
   EXPECT_EQ(stored.mainView.words, restored.mainView.words);
   const std::optional<TqSECControlBarInfoEx> read = ReadBarInfo(restored.ifxBar);
   ASSERT_EQ(bar.has_value(), read.has_value());
-  if (bar) EXPECT_TRUE(*bar == *read);
+  if (bar) {
+    EXPECT_TRUE(*bar == *read);
+  }
   EXPECT_EQ(stored.placement.rcNormalPosition.right - stored.placement.rcNormalPosition.left,
             restored.placement.rcNormalPosition.right - restored.placement.rcNormalPosition.left);
 }

@@ -4,7 +4,9 @@
 // condition model, following its changes and drawn to pictures.
 #include <dlfcn.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 
 #include "condition/common/control_module.h"
@@ -319,8 +321,14 @@ TEST_F(WithFrame, ZemOcx3RunsInAWindowOfItsOwnWhereTheContainerWantsOne) {
   VARIANT_BOOL available = VARIANT_TRUE;
   ASSERT_EQ(control->get_GraphicAvailable(&available), S_OK);
   EXPECT_EQ(available, VARIANT_FALSE);
-  Pump();
-  ASSERT_EQ(control->get_GraphicAvailable(&available), S_OK);
+  // The window's first paint comes when the display server has shown it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    Pump();
+    ASSERT_EQ(control->get_GraphicAvailable(&available), S_OK);
+    if (available == VARIANT_TRUE) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
   EXPECT_EQ(available, VARIANT_TRUE);
 
   const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
