@@ -4,6 +4,7 @@
 // not well formed.
 #include <algorithm>
 
+#include "condition/control3/layout/kop_box3.h"
 #include "tests/condition_common/common_test_support.h"
 #include "tests/condition_control3/control3_test_support.h"
 
@@ -80,7 +81,70 @@ INSTANTIATE_TEST_SUITE_P(
                {"5 20,90,40,190", "6 20,261,40,261", "20 40,261,261,376", "join 40,376,40,376",
                 "7 261,261,542,331", "6 20,20,40,261", "10 40,20,522,261", "join 40,190,40,190",
                 "21 251,213,286,248", "7 522,20,542,261", "17 542,90,622,190"},
-               "lad_midline"}));
+               "lad_midline"},
+        // Function boxes: operand pins left and right of the body with their
+        // pin lines, the instance above, the rail through the body.
+        Golden{"FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) AND d",
+               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "19 301,20,1084,253",
+                "join 301,190,301,190", "21 512,205,547,240", "21 768,205,803,240", "2 1084,75,1345,190",
+                "join 1084,190,1084,190", "17 1345,90,1425,190"},
+               "lad_box"},
+        // Without outputs the box keeps no room right of its body.
+        Golden{"FUNCTION ( SR, INSTANCE := M1.0, S := a, R := b, Q := ) AND d",
+               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "19 301,20,823,253",
+                "join 301,190,301,190", "21 512,205,547,240", "2 823,75,1084,190", "join 823,190,823,190",
+                "17 1084,90,1164,190"},
+               "lad_box_sr"},
+        // In a branch: the box is 20 narrower before the close.
+        Golden{"a AND (FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) OR b)",
+               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "6 301,253,321,253",
+                "2 321,253,542,368", "join 321,368,321,368", "7 542,253,1345,323", "6 301,20,321,253",
+                "2 321,75,562,190", "join 321,190,321,190", "19 562,20,1325,253", "join 562,190,562,190",
+                "21 773,205,808,240", "21 1029,205,1064,240", "7 1325,20,1345,253", "17 1345,90,1425,190"},
+               "lad_box_in_branch"}));
+
+const pel3::CGrKopBox3* LadBox(const pel::CGraphic& graphic) {
+  for (const auto& figure : graphic.Figures())
+    if (auto* box = dynamic_cast<const pel3::CGrKopBox3*>(figure.get())) return box;
+  return nullptr;
+}
+
+std::size_t PinLines(const pel::CGraphic& graphic) {
+  return static_cast<std::size_t>(
+      std::count_if(graphic.Figures().begin(), graphic.Figures().end(),
+                    [](const auto& f) { return pel3::KopTypeOf(f->Element()) == zemKOPConnectElement; }));
+}
+
+// Pins of a box hidden by ShowRequiredOnly: the box shows "..." in a body
+// 20 higher; a placeholder operand counts as a pin not in use.
+TEST(LadLayout3Rules, BoxesHidePinsByShowRequiredOnly) {
+  const ComPtr<ICondition3> condition =
+      LadCondition("FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) AND d");
+  LayoutHost host;
+  host.condition = condition.Get();
+  struct Case {
+    LONG mode;
+    const char* placeholder;  // the condition's default operand text
+    std::size_t pins;
+    const char* picture;
+  };
+  int shownHeight = 0;
+  for (const Case& c : {Case{0, "", 2, nullptr}, Case{1, "", 0, "lad_box_hidden"},
+                        Case{2, "T#5S", 1, nullptr}, Case{2, "MD4", 1, nullptr}, Case{3, "", 2, nullptr}}) {
+    ASSERT_EQ(condition->put_DefaultOpndText(tk::com::Bstr(c.placeholder)), S_OK);
+    host.showRequiredOnly = c.mode;
+    const std::unique_ptr<pel::CGraphic> graphic = host.Layout(StartOf(condition.Get()).Get());
+    ASSERT_TRUE(graphic);
+    const pel3::CGrKopBox3* box = LadBox(*graphic);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(PinLines(*graphic), c.pins) << c.mode << " " << c.placeholder;
+    if (c.mode == 0) shownHeight = box->Height();
+    // Without pins: the instance (55 high) + 150, and 20 for the hidden mark.
+    if (c.pins == 0) EXPECT_EQ(box->Height(), 55 + 150 + 20);
+    if (c.pins == 2) EXPECT_EQ(box->Height(), shownHeight);
+    if (c.picture) control3_support::SavePicture(c.picture, *graphic, host);
+  }
+}
 
 TEST(LadLayout3Rules, CoilsAtTheRasterGetTheirCutsAndAnEmptyRungJoinsRailAndCoil) {
   LayoutHost host;
