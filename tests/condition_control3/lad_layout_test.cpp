@@ -4,6 +4,7 @@
 // not well formed.
 #include <algorithm>
 
+#include "condition/control3/layout/fup_figures3.h"
 #include "condition/control3/layout/kop_box3.h"
 #include "tests/condition_common/common_test_support.h"
 #include "tests/condition_control3/control3_test_support.h"
@@ -140,8 +141,11 @@ TEST(LadLayout3Rules, BoxesHidePinsByShowRequiredOnly) {
     EXPECT_EQ(PinLines(*graphic), c.pins) << c.mode << " " << c.placeholder;
     if (c.mode == 0) shownHeight = box->Height();
     // Without pins: the instance (55 high) + 150, and 20 for the hidden mark.
-    if (c.pins == 0) EXPECT_EQ(box->Height(), 55 + 150 + 20);
-    if (c.pins == 2) EXPECT_EQ(box->Height(), shownHeight);
+    if (c.pins == 0) {
+      EXPECT_EQ(box->Height(), 55 + 150 + 20);
+    } else if (c.pins == 2) {
+      EXPECT_EQ(box->Height(), shownHeight);
+    }
     if (c.picture) control3_support::SavePicture(c.picture, *graphic, host);
   }
 }
@@ -264,5 +268,88 @@ INSTANTIATE_TEST_SUITE_P(
                       {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "6 301,135,321,135",
                        "9 321,135,371,205", "6 301,20,321,135", "2 321,20,562,135", "join 321,135,321,135",
                        "17 562,20,783,135"}}));
+
+}  // namespace lad_layout3_test
+
+namespace lad_layout3_test {
+
+// The box of a network whose inputs are fed by branches, built on its own.
+struct FedBox {
+  explicit FedBox(const std::string& network) : condition(control3_support::LadNetwork(network)) {
+    host.condition = condition.Get();
+    host.tools.Update(host.DrawSettings(), host.dc);
+    info.tools = &host.tools;
+    info.dc = &host.dc;
+    info.graphic = &graphic;
+    ComPtr<IKopNavigator> e = pel3::KopStep(StartOf(condition.Get()).Get(), nullptr);
+    for (int i = 0; e && i < 10 && pel3::KopTypeOf(e.Get()) != zemFunctionElement; ++i)
+      e = pel3::KopStep(e.Get(), &IKopNavigator::GetRight);
+    element = pel3::ElementOf(e.Get());
+    figure = pel3::CreateKopFigure(element.Get(), 0, 0, info, &host);
+    box = dynamic_cast<pel3::CGrKopBox3*>(figure.get());
+  }
+  ComPtr<ICondition3> condition;
+  LayoutHost host;
+  pel::CGraphic graphic{pel::CElementAccess3::Instance()};
+  pel::CGraphicCreationInfo info;
+  ComPtr<IUnknown> element;
+  std::unique_ptr<pel::CGraphicObj> figure;
+  pel3::CGrKopBox3* box = nullptr;
+};
+
+// A counter fed by two branches: line inputs and operand pins alternate;
+// a line input moves down with the inputs below it, never up.
+TEST(LadBox3, LineInputsMoveDownToTheirBranches) {
+  FedBox fed(R"(<A N="="><LI><BX N="ZAEHLER"><LI><C><O N="a"/></C></LI><LO/><I><O N="Z1"/></I>)"
+             R"(<IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP><IP><C><O N="s"/></C></IP>)"
+             R"(<IP><C><O N="MW2"/></C></IP><IP><AN><C><O N="e"/></C><C><O N="f"/></C></AN></IP>)"
+             R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></LI><I><O N="x"/></I></A>)");
+  ASSERT_NE(fed.box, nullptr);
+  pel3::CGrKopBox3& box = *fed.box;
+  const int h = fed.host.tools.GetOperandLineHeight() / 2;
+  const int first = box.LineInputOffset(0);
+  const int second = box.LineInputOffset(1);
+  const int pinY = box.PinPoint(0).y;
+  const int height = box.Height();
+  // Two operand pins lie between the line inputs, two outputs on the right.
+  EXPECT_LT(first + 52, pinY - box.GetRailY());
+  EXPECT_LT(pinY - box.GetRailY(), second);
+  EXPECT_NE(box.PinElement(3), nullptr);
+  EXPECT_EQ(box.PinElement(4), nullptr);
+
+  // Above the line: nothing moves, the branch must go lower instead.
+  EXPECT_EQ(box.AdjustInputs(0, first + h - 7), 7);
+  EXPECT_EQ(box.LineInputOffset(0), first);
+  EXPECT_EQ(box.PinPoint(0).y, pinY);
+  EXPECT_EQ(box.Height(), height);
+
+  // Below it: this line input and everything after it move down.
+  EXPECT_EQ(box.AdjustInputs(0, first + h + 40), 0);
+  EXPECT_EQ(box.LineInputOffset(0), first + 40);
+  EXPECT_EQ(box.PinPoint(0).y, pinY + 40);
+  EXPECT_EQ(box.LineInputOffset(1), second + 40);
+  EXPECT_GT(box.Bottom(), box.GetRailY() + second + 40 + h);
+  EXPECT_EQ(box.AdjustInputs(1, second + 40 + h + 30), 0);
+  EXPECT_EQ(box.LineInputOffset(0), first + 40);
+  EXPECT_EQ(box.LineInputOffset(1), second + 70);
+  EXPECT_EQ(box.AdjustInputs(2, 500), 0);  // no third line input
+
+  // A fed input is in use; an operand pin holding a placeholder is not.
+  bool connected = false;
+  bool correct = false;
+  EXPECT_TRUE(pel3::IsPinUsed(0, fed.element.Get(), true, connected, correct, &fed.host));
+  EXPECT_TRUE(connected);
+  for (auto put : {&ICondition3::put_DefaultOpndText, &ICondition3::put_DefaultBinOpndText,
+                   &ICondition3::put_DefaultNotRequiredOpndText}) {
+    ASSERT_EQ(((*fed.condition).*put)(tk::com::Bstr("s")), S_OK);
+    EXPECT_FALSE(pel3::IsPinUsed(1, fed.element.Get(), true, connected, correct, &fed.host));
+    EXPECT_FALSE(connected);
+    ASSERT_EQ(((*fed.condition).*put)(tk::com::Bstr("")), S_OK);
+  }
+  EXPECT_TRUE(pel3::IsPinUsed(1, fed.element.Get(), true, connected, correct, &fed.host));
+
+  fed.graphic.Add(std::move(fed.figure));
+  control3_support::SavePicture("lad_box_fed_inputs", fed.graphic, fed.host);
+}
 
 }  // namespace lad_layout3_test

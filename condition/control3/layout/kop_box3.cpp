@@ -117,6 +117,7 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
     return nextName < names.size() ? NameSize(info.dc, tools, names[nextName++]).cy : -1;
   };
   int inputBottom = 0;
+  int outputBottom = 0;
   int yy = y0;
   const std::vector<ComPtr<IKopConnect>> inputs = BoxPins(box.Get(), true);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -163,7 +164,7 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
     yy += operand->Height() + std::max(0, nameHeight - operand->TextHeight());
     outputPins_.push_back(operand);
     outputPins.push_back(ElementOf(pin));
-    outputBottom_ = yy;
+    outputBottom = yy;
   }
 
   pinElements_.insert(pinElements_.end(), outputPins.begin(), outputPins.end());
@@ -192,7 +193,8 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
     width_ -= 20;
   if (KopTypeOf(KopStep(element, &IKopNavigator::GetRight).Get()) == zemKOPCloseElement) width_ -= 20;
   boxTitleHeight_ = tools.GetBoxTitleHeight();
-  FixHeight(std::max(inputBottom, outputBottom_));
+  FixHeight(std::max(inputBottom, outputBottom));
+  outputDepth_ = outputBottom != 0 ? outputBottom - y_ : 0;
 
   parts_ = {instance_, operator_};
   parts_.insert(parts_.end(), inputPins_.begin(), inputPins_.end());
@@ -244,36 +246,19 @@ CPoint CGrKopBox3::PinPoint(std::size_t index) const {
 int CGrKopBox3::AdjustInputs(int lineInput, int y) {
   const int k = LineInputPosition(lineInput);
   if (k < 0) return 0;
-  const std::vector<int> copy = inputOffsets_;
-  const int b = copy[static_cast<std::size_t>(k)] + pinLength_ / 2;
-  const int rail = GetRailY();
-  int c = 0;
-  const CGrOperand* previous = nullptr;
-  for (std::size_t j = 0; j < inputIsPin_.size(); ++j) {
-    const int nameAbove = j > 0 ? inputNameHeights_[j - 1] : 0;
-    const int s = previous ? previous->Height() + std::max(0, nameAbove - previous->TextHeight()) : nameAbove;
-    if (static_cast<int>(j) < k) {
-      c = inputOffsets_[j] = copy[j];
-    } else if (static_cast<int>(j) == k) {
-      c = inputOffsets_[j] = b < y ? y : b;
-      previous = nullptr;
-    } else if (!inputIsPin_[j]) {
-      c += s;
-      inputOffsets_[j] = c;
-      previous = nullptr;
-    } else {
-      CGrOperand* pin = InputPinAt(j);
-      pin->Offset(0, rail + c + s - pin->Y(), true);
-      c = pin->Y() - rail;
-      inputOffsets_[j] = c + pin->Height() - pin->TextHeight();
-      previous = pin;
-    }
+  // The line lies in the middle of its input's slot.
+  const int b = inputOffsets_[static_cast<std::size_t>(k)] + pinLength_ / 2;
+  if (b >= y) return b - y;
+  const int d = y - b;
+  for (std::size_t j = static_cast<std::size_t>(k); j < inputIsPin_.size(); ++j) {
+    inputOffsets_[j] += d;
+    if (CGrOperand* pin = InputPinAt(j)) pin->Offset(0, d, true);
   }
-  int d = inputPins_.empty() ? 0 : inputPins_.back()->Bottom();
-  if (!inputOffsets_.empty() && d < rail + inputNameHeights_.back() + inputOffsets_.back())
-    d = rail + inputNameHeights_.back() + inputOffsets_.back();
-  FixHeight(std::max(d, outputBottom_));
-  return b < y ? 0 : b - y;
+  const int rail = GetRailY();
+  int bottom = inputPins_.empty() ? 0 : inputPins_.back()->Bottom();
+  bottom = std::max(bottom, rail + inputNameHeights_.back() + inputOffsets_.back());
+  FixHeight(std::max(bottom, outputDepth_ != 0 ? y_ + outputDepth_ : 0));
+  return 0;
 }
 
 void CGrKopBox3::Paint(const CDrawInfo& info, CDrawTools& tools) {

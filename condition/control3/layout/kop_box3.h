@@ -32,9 +32,10 @@ class CGrKopBox3 final : public CGrKopPinOwner3 {
 
   // x of the body's left edge.
   int GetBodyLeft() const { return x_ + bodyLeft_; }
-  // Moves the n-th line input (from 0) and the inputs below it so that it
-  // lies at y relative to the rail. The answer is how far the caller must
-  // move its branch down instead: 0 when the inputs moved.
+  // Moves the n-th line input (from 0) and the inputs below it down so
+  // that its line lies at y relative to the rail. A y not below the line
+  // leaves every input in place; the answer is then how far the caller
+  // must move its branch down instead, else 0.
   int AdjustInputs(int lineInput, int y);
   // The pin lines of the box's pins, in pin order.
   void AddConnect(CGraphicObj* connect) { connects_.push_back(connect); }
@@ -72,7 +73,7 @@ class CGrKopBox3 final : public CGrKopPinOwner3 {
   std::vector<int> inputOffsets_;  // per shown input, relative to the rail
   std::vector<int> inputNameHeights_;
   int boxTitleHeight_ = 0;
-  int outputBottom_ = 0;
+  int outputDepth_ = 0;  // below the top; 0 without output pins
   std::vector<CGraphicObj*> connects_;
   std::vector<ComPtr<IUnknown>> pinElements_;
 };
