@@ -86,6 +86,10 @@ class Screen {
     auto motion = xtst ? reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
     auto button = xtst ? reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
     if (!motion || !button) return false;
+    // The pointer comes in from outside, as a hand moves it onto the point.
+    motion(dpy_, -1, x + 40, y + 40, 0);
+    XFlush(dpy_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     motion(dpy_, -1, x, y, 0);
     XFlush(dpy_);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
