@@ -149,6 +149,11 @@ class FramesTest : public app_main_fixture::EditorTest {
     const Result r = Collect(editor);
     EXPECT_EQ(0, r.code) << r.err;
   }
+  // The linear chart imported and made FB1.
+  void MakeLinear() {
+    ASSERT_NO_FATAL_FAILURE(ImportLinear());
+    ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
+  }
   // The editor as the user starts it on the project, with its main window.
   Child StartEditor(const std::string& stem) {
     ::setenv("DISPLAY", display_.c_str(), 1);
@@ -184,8 +189,7 @@ class FramesTest : public app_main_fixture::EditorTest {
 
 TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  ASSERT_NO_FATAL_FAILURE(ImportLinear());
-  ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
   Screen screen(display_);
   ASSERT_TRUE(screen.ok());
 
@@ -233,8 +237,7 @@ TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
 // view's menu (pictures editor_double_click_detail, editor_context_menu).
 TEST_F(FramesTest, ADoubleClickOnAStepOpensItsDetailAndTheRightButtonItsMenu) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  ASSERT_NO_FATAL_FAILURE(ImportLinear());
-  ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
   Screen screen(display_);
   ASSERT_TRUE(screen.ok());
   Child editor;
