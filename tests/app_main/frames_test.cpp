@@ -77,15 +77,15 @@ class Screen {
     XFlush(dpy_);
     return sent;
   }
-  // A left click at a point of the screen, as from the mouse; false
-  // without the test extension.
-  bool Click(int x, int y) {
+  // Clicks `count` times with `button` (1 left, 3 right) at a point of the
+  // screen, as the mouse would; false without the test extension.
+  bool Click(int x, int y, unsigned button = 1, int count = 1) {
     using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
     using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
     static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     auto motion = xtst ? reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
-    auto button = xtst ? reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
-    if (!motion || !button) return false;
+    auto press = xtst ? reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
+    if (!motion || !press) return false;
     // The pointer comes in from outside, as a hand moves it onto the point.
     motion(dpy_, -1, x + 40, y + 40, 0);
     XFlush(dpy_);
@@ -93,7 +93,8 @@ class Screen {
     motion(dpy_, -1, x, y, 0);
     XFlush(dpy_);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const bool sent = button(dpy_, 1, True, 0) && button(dpy_, 1, False, 0);
+    bool sent = true;
+    for (int i = 0; i < count; ++i) sent = press(dpy_, button, True, 0) && press(dpy_, button, False, 0) && sent;
     XFlush(dpy_);
     return sent;
   }
@@ -205,6 +206,11 @@ class FramesTest : public app_main_fixture::EditorTest {
     screen.Close(main);
     const Result r = Collect(editor);
     EXPECT_EQ(0, r.code) << r.err;
+  }
+  // The linear chart imported and made FB1.
+  void MakeLinear() {
+    ASSERT_NO_FATAL_FAILURE(ImportLinear());
+    ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
   }
   // The editor as the user starts it on the project, with its main window.
   Child StartEditor(const std::string& stem) {
@@ -369,6 +375,41 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   EXPECT_TRUE(screen.Save(Artifact("online_off")));
   EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
   CloseEditor(screen, main, editor);
+}
+
+// The chart view as the user works it: a double click on a step opens the
+// step detail view on that step; the right button on empty space opens the
+// view's menu (pictures editor_double_click_detail, editor_context_menu).
+TEST_F(FramesTest, ADoubleClickOnAStepOpensItsDetailAndTheRightButtonItsMenu) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor1");
+  ASSERT_NE(0u, main);
+  const XWindowAttributes at = screen.Attributes(main);
+  // The single-chain view of the linear chart at 100 %: step S2 below S1,
+  // empty space right of the action tables.
+  const int s2x = at.x + 423, s2y = at.y + 426, emptyX = at.x + 960, emptyY = at.y + 480;
+  screen.Focus(main);
+  Settle();
+  const bool clicked = screen.Click(s2x, s2y, 1, 2);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("double_click_detail")));
+  // The right button on empty space: the menu of an empty selection.
+  screen.Click(emptyX, emptyY, 1);
+  Settle();
+  screen.Click(emptyX, emptyY, 3);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("context_menu")));
+  screen.Key(XK_Escape);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  BlockWindowLayout stored;
+  ASSERT_TRUE(StoredLayout(stored));
+  EXPECT_EQ(4, stored.mainView.words[0]);
 }
 
 }  // namespace frames_test

@@ -15,12 +15,15 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "platform/draw/targets.h"
+#include "platform/resources/language_resources.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/testing/ui_testing.h"
 #include "tests/graphics/lay_render_support.h"
 #include "tests/model/kop_support.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
 #include "tests/views_hosting/real_control.h"
+#include "views/chart/goto_dialog.h"
 #include "views/chart/tq_view.h"
 
 namespace chart_view_test {
@@ -314,6 +317,99 @@ TEST_F(ChartViewInput, KeysAndClicksThroughTheWindowSelectWithTheirModes) {
   view->Core().RestorePosition(saved);
   EXPECT_EQ(Focus(), s1);
   EXPECT_EQ(view->Core().Coordinates().GetZoom(), saved.zoom);
+}
+
+// Answers the go-to dialog while it runs: each posted probe types the
+// next entry and presses OK; the dialog's picture is kept.
+class CGoToAnswer : public CWnd {
+ public:
+  static constexpr UINT kProbe = 0x7102;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) != kProbe) return CWnd::OnCommand(wParam, lParam);
+    CWnd* dialog = tk::ui::testing::RunningModalDialog();
+    auto* items = dynamic_cast<CDialogControls*>(dialog);
+    if (items == nullptr || entries.empty()) return TRUE;
+    captions.push_back(dialog->GetWindowText());
+    tk::ui::testing::EnterText(*items, CGotoDlg::kEntry, entries.front());
+    entries.erase(entries.begin());
+    if (!pictureSaved) {
+      pictureSaved = true;
+      SavePicture(*dialog, "chart_view_goto_dialog.png");
+    }
+    ::PostMessage(dialog->m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    // An empty entry keeps the dialog open: the next one is typed.
+    if (!entries.empty()) PostMessage(WM_COMMAND, MAKEWPARAM(kProbe, 0), 0);
+    return TRUE;
+  }
+  std::vector<std::string> entries;
+  std::vector<std::string> captions;
+  bool pictureSaved = false;
+};
+
+TEST_F(ChartViewInput, ADoubleClickOnAStepAsksForItsStepDetailAndTheGoToDialogGoesToWhatIsTyped) {
+  OpenTwoChains();
+  std::vector<int> opened;
+  view->onOpenStep = [&](int number) { opened.push_back(number); };
+  auto doubleClick = [&](const CLObject* object) {
+    const CPoint p = CentreOf(object);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    Pump();
+  };
+  doubleClick(s2);
+  EXPECT_EQ(opened, std::vector<int>{2});
+  // A transition, its condition or empty space open nothing.
+  doubleClick(t1);
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+  EXPECT_EQ(opened, std::vector<int>{2});
+
+  // Command 32853: the dialog; an empty entry keeps it open, "t1" goes
+  // to the transition.
+  const char* source = std::getenv("TK_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(tk::resources::AppResources().Load(
+      'b', {.directories = {(std::filesystem::path(source) / "platform/resources/res").string()}}));
+  CCmdUI ui;
+  ui.m_nID = 32853;
+  EXPECT_TRUE(view->OnCmdMsg(32853, CCmdTarget::Query::update, &ui));
+  EXPECT_TRUE(ui.enabled());
+  CGoToAnswer answer;
+  ASSERT_TRUE(answer.Create(&frame, CRect(0, 0, 10, 10), WS_CHILD, 2));
+  answer.entries = {"", "t1"};
+  {
+    tk::ui::testing::ModalRunGuard guard;
+    ASSERT_TRUE(answer.PostMessage(WM_COMMAND, MAKEWPARAM(CGoToAnswer::kProbe, 0), 0));
+    EXPECT_TRUE(view->Execute(32853));
+  }
+  EXPECT_EQ(answer.captions, (std::vector<std::string>{"Go To", "Go To"}));
+  EXPECT_TRUE(answer.entries.empty());
+  EXPECT_EQ(Focus(), t1);
+  answer.DestroyWindow();
+  tk::resources::AppResources().Load('a', {.directories = {"/nonexistent"}});
+}
+
+// The menus the right button opens are in both languages' resources, each
+// with its popup first; the selection's menu holds the paste command that
+// error titles name.
+TEST(ChartViewMenus, TheContextMenusAreInBothLanguages) {
+  const char* source = std::getenv("TK_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string dir = (std::filesystem::path(source) / "platform/resources/res").string();
+  for (char language : {'a', 'b'}) {
+    tk::resources::LanguageResources resources;
+    ASSERT_TRUE(resources.Load(language, {.directories = {dir}}));
+    for (UINT id : {207u, 164u, 167u}) {
+      const std::optional<tk::resources::MenuResource> menu = resources.LoadMenu(id);
+      ASSERT_TRUE(menu) << language << " " << id;
+      ASSERT_EQ(menu->items.size(), 1u);
+      EXPECT_EQ(menu->items.front().kind, tk::resources::MenuItem::Kind::popup) << language << " " << id;
+      EXPECT_TRUE(FindMenuItemText(*menu, 57637)) << language << " " << id;
+    }
+    EXPECT_TRUE(FindMenuItemText(*resources.LoadMenu(164), 32853));
+    EXPECT_TRUE(FindMenuItemText(*resources.LoadMenu(167), 32853));
+  }
 }
 
 }  // namespace chart_view_test

@@ -5,10 +5,12 @@
 #include "front/tq_error.h"
 #include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_draw_info.h"
+#include "model/node.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
+#include "views/chart/goto_dialog.h"
 
 namespace {
 
@@ -17,7 +19,8 @@ std::atomic<CTqView*> g_activeChartView{nullptr};
 constexpr int kVkShiftDown = 0x10;
 constexpr int kVkControlDown = 0x11;
 constexpr int kVkMenuDown = 0x12;
-// The message of a go-to entry that names nothing.
+// The go-to command and the message of an entry that names nothing.
+constexpr UINT kCmdGoTo = 32853;
 constexpr LONG kErrGoToNothing = 1102;
 
 }  // namespace
@@ -32,6 +35,9 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this) {
       ui->SetCheck(state.check);
     });
   }
+  MapCommand(kCmdGoTo, [this] { OnGoTo(); });
+  // Enabled while no in-place editor is open.
+  MapUpdateCommandUI(kCmdGoTo, [this](CCmdUI* ui) { ui->Enable(m_core.HasTextEdit() ? FALSE : TRUE); });
 }
 
 CTqView::~CTqView() {
@@ -96,6 +102,11 @@ CLObject* CTqView::GoTo(const std::string& text) {
     return nullptr;
   }
   return object;
+}
+
+void CTqView::OnGoTo() {
+  CGotoDlg dialog;
+  if (dialog.DoModal(this) == IDOK) GoTo(dialog.GetText());
 }
 
 void CTqView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
@@ -184,6 +195,12 @@ void CTqView::OnLButtonDown(UINT flags, CPoint point) {
 void CTqView::OnLButtonUp(UINT flags, CPoint point) {
   m_core.OnLButtonUp(point, Modifiers());
   CZemView::OnLButtonUp(flags, point);
+}
+
+void CTqView::OnLButtonDblClk(UINT flags, CPoint point) {
+  if (CNode* step = m_core.OnLButtonDblClk(point); step != nullptr && onOpenStep)
+    onOpenStep(step->GetNumber());
+  CZemView::OnLButtonDblClk(flags, point);
 }
 
 void CTqView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {

@@ -42,6 +42,10 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   std::function<void(UINT)> onTimer;
   std::function<bool(UINT, Query, CCmdUI*)> documentCommands;
   std::shared_ptr<void> attachment;
+  // A double click on a step: the block window opens the step with this
+  // number in the step detail view. The view may go with the switch, so
+  // the block window does it after the click has been handled.
+  std::function<void(int)> onOpenStep;
 
   // ---- ITqView
   int GetViewKind() const override { return m_core.GetViewKind(); }
@@ -69,6 +73,7 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   BOOL OnMouseWheel(UINT flags, short delta, CPoint screenPoint) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;
+  void OnLButtonDblClk(UINT flags, CPoint point) override;
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
   void OnRButtonDown(UINT flags, CPoint point) override;
   void OnContextMenu(CWnd* wnd, CPoint screenPoint) override;
@@ -82,6 +87,8 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   // The go-to entry: the object it names shown and selected; none (and
   // the error reported) when nothing matches.
   CLObject* GoTo(const std::string& text);
+  // Command 32853: the go-to dialog, and the go-to of what it was given.
+  void OnGoTo();
   // The tooltip text of the figure under the mouse.
   const std::string& GetToolTipText() const { return m_tipText; }
   void OnKillFocus(CWnd* newWnd) override;

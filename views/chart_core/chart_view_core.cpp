@@ -673,6 +673,14 @@ void CChartViewCore::OnRButtonDown(CPoint device, unsigned modifiers) {
   m_deferred = nullptr;
 }
 
+CNode* CChartViewCore::OnLButtonDblClk(CPoint device) {
+  if (!EndTextEdit(true, 0) || m_layoutDirty) return nullptr;
+  CGrObj* figure = HitTest(device, true);
+  CLObject* object = figure != nullptr ? figure->GetModelObject() : nullptr;
+  if (object == nullptr || object->GetType() != kTypeStep) return nullptr;
+  return static_cast<CNode*>(object);
+}
+
 CChartViewCore::CContextMenu CChartViewCore::GetContextMenu(CPoint device) {
   CContextMenu menu;
   if (m_zoomRectMode || !EndTextEdit(true, 0)) return menu;

@@ -181,6 +181,10 @@ class CChartViewCore : public IStrategyView {
   // The right button: a selected figure keeps the selection (for the
   // context menu), anything else is a left press without a drag.
   void OnRButtonDown(CPoint device, unsigned modifiers);
+  // The double click: an open in-place edit ends first; the step under the
+  // point is answered for its block window to open in the step detail
+  // view; none over anything else or while the figures wait for a build.
+  CNode* OnLButtonDblClk(CPoint device);
   // The context menu: the resource of its menu (a single condition 207,
   // another selection 164, nothing selected 167; 0: none, a comment has no
   // menu) and where it opens in client pixels: at `device`, or for the

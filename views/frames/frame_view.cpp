@@ -6,6 +6,7 @@
 #include "platform/resources/language_resources.h"
 #include "views/chart/tq_view.h"
 #include "views/frames/frame_doc.h"
+#include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/view_kinds.h"
 
 namespace {
@@ -30,6 +31,11 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
   chart->onZoomChanged = [this](int zoom, bool autoFit) {
     m_zoom = zoom;
     m_autoFit = autoFit;
+  };
+  // The block window switches after the click: this view goes with it.
+  chart->onOpenStep = [this](int stepNumber) {
+    if (CFrameWnd* frame = GetParentFrame())
+      frame->PostMessage(CTqMDIChildWnd::kMsgShowStepDetail, static_cast<WPARAM>(stepNumber), 0);
   };
   m_chart = std::move(chart);
   return true;

@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "model/node.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/registered_names.h"
+#include "views/chart/tq_view.h"
 #include "views/frames/error_bar.h"
 #include "views/frames/frame_common.h"
 #include "views/frames/frame_doc.h"
@@ -211,6 +213,23 @@ CFrameView* CTqMDIChildWnd::GoToPosition(int positionKind) {
   return view;
 }
 
+CTqMDIChildWnd* CTqMDIChildWnd::ShowDetailViewAt(int stepNumber) {
+  for (CTqMDIChildWnd* window : m_main.BlockWindows(&m_doc)) {
+    const CFrameView* view = window->GetMainView();
+    CTqView* chart = view && view->GetViewKind() == kViewStepDetail ? view->GetChartView() : nullptr;
+    const CNode* shown = chart ? chart->Core().GetShownChainNode() : nullptr;
+    if (shown != nullptr && shown->GetNumber() == stepNumber) {
+      window->MDIActivate();
+      return window;
+    }
+  }
+  CFrameView* view = SetMainView(kViewStepDetail);
+  CTqView* chart = view ? view->GetChartView() : nullptr;
+  if (chart == nullptr || chart->Core().GoToStepNumber(stepNumber) == nullptr) return nullptr;
+  MDIActivate();
+  return this;
+}
+
 CFrameView* CTqMDIChildWnd::GetMainView() const { return m_switching ? nullptr : m_view.get(); }
 int CTqMDIChildWnd::GetMainViewKind() const {
   const CFrameView* view = GetMainView();
@@ -251,6 +270,10 @@ LRESULT CTqMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == RegisterWindowMessage("AUT_CAPTIONTEXT"))
     return CopyCaptionText(CaptionText(), reinterpret_cast<char*>(lParam), static_cast<std::size_t>(wParam));
+  if (message == kMsgShowStepDetail) {
+    ShowDetailViewAt(static_cast<int>(wParam));
+    return 0;
+  }
   if (message == RegisterWindowMessage("AUT_ONLINE"))
     return (m_doc.StatusDisplayOn() || m_doc.OpenedOnline()) ? 1 : 0;
   return CMDIChildWnd::WindowProc(message, wParam, lParam);

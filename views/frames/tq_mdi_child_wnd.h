@@ -31,6 +31,9 @@ class CTqMDIChildWnd : public CMDIChildWnd {
  public:
   // Timer of the document's status work.
   static constexpr UINT_PTR kStatusTimer = 300;
+  // Posted by a chart view of the window: show step number wParam in the
+  // step detail view (ShowDetailViewAt).
+  static constexpr UINT kMsgShowStepDetail = WM_APP + 1;
 
   CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc);
   ~CTqMDIChildWnd() override;
@@ -47,6 +50,11 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // Opens the view kind that shows positions of `positionKind` when the
   // main view does not, brings the window to the top and answers the view.
   CFrameView* GoToPosition(int positionKind);
+  // The step with `stepNumber` in a step detail view: a block window of
+  // the document whose detail view shows it already comes to the top,
+  // otherwise this window's main view becomes the step detail view on
+  // that step. The window that shows it; null without such a step.
+  CTqMDIChildWnd* ShowDetailViewAt(int stepNumber);
   CFrameView* GetMainView() const;
   int GetMainViewKind() const;
   bool IsSingleChainMode() const { return m_singleChain; }
