@@ -323,14 +323,13 @@ TEST_F(MainFrameTest, WithoutADocumentsHandlerThePanesLoseTextAndTipAndADoubleCl
   Pump();
   if (CWnd::GetFocus() != &probe) GTEST_SKIP() << "the display server gives no focus";
   for (const auto& [readOnly, index, keys] :
-       {std::tuple{false, insert, 1u}, {true, insert, 0u}, {false, bar.CommandToIndex(50046), 0u}}) {
+       {std::tuple{false, insert, std::size_t{1}}, {true, insert, std::size_t{0}}, {false, bar.CommandToIndex(50046), std::size_t{0}}}) {
     doc.readOnly = readOnly;
     probe.keys.clear();
     EXPECT_EQ(1, frame->SendMessage(kStatusPaneNotify + 5, MAKEWPARAM(0, index), 0));
     MSG m;
     while (tk::ui::ThreadQueue().Peek(m)) tk::ui::CMessageQueue::Dispatch(m);
-    EXPECT_EQ(keys, probe.keys.size()) << readOnly << index;
-    if (!probe.keys.empty()) EXPECT_EQ(VK_INSERT, probe.keys.front());
+    EXPECT_EQ(std::vector<WPARAM>(keys, VK_INSERT), probe.keys) << readOnly << index;
   }
   probe.DestroyWindow();
 }
