@@ -105,7 +105,7 @@ function(tk_add_test_suite name)
   # the test build. Names at file scope must differ within a test folder;
   # shared helpers go in a header of the folder.
   if(TK_UNITY_TESTS)
-    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TK_UNITY_TESTS_BATCH})
     # A fixture of a batched file is no longer in "the main file".
     target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   else()

@@ -468,7 +468,14 @@ void CTqDoc::RestartStatusTimer() {
 }
 
 bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
-  return m_hostTools->OnCmdMsg(id, query, ui);
+  if (id != kCmdToggleMonitor) return m_hostTools->OnCmdMsg(id, query, ui);
+  if (query == CCmdTarget::Query::execute) {
+    OnToggleMonitor();
+  } else if (query == CCmdTarget::Query::update && ui != nullptr) {
+    ui->Enable(IsUsable() && !IsSource() ? TRUE : FALSE);
+    ui->SetCheck(IsStatusDisplayOn() ? 1 : 0);
+  }
+  return true;
 }
 
 // ---- the compile session's environment ----------------------------------------------------

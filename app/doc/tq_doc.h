@@ -337,7 +337,10 @@ class CTqDoc : public CModelDoc,
 
   // ---- commands ----
   // The document's own commands (the block window passes them on after its
-  // views): the host tools, with their enabling. True when handled.
+  // views): the status display (enabled for a usable block that is no
+  // source, checked while on) and the host tools, with their enabling.
+  // True when handled.
+  static constexpr UINT kCmdToggleMonitor = 32807;
   bool OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui);
   // The host tools on the block's related objects (host_verbs.h).
   CTqDocHostTools& HostTools() { return *m_hostTools; }

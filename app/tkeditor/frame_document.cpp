@@ -55,6 +55,32 @@ class CWindowLayout : public IRegable {
   const CTqMDIChildWnd* m_window;
 };
 
+// A chart view as its document drives it: updates, in-place edits, focus
+// and the status display's timer. It is one of the document's views for as
+// long as the view holds it.
+class CChartDocView : public ITqDocView {
+ public:
+  CChartDocView(CTqDoc& doc, CTqView& view) : m_doc(doc), m_view(view) { m_doc.AddView(this); }
+  ~CChartDocView() override { m_doc.RemoveView(this); }
+  CChartDocView(const CChartDocView&) = delete;
+  CChartDocView& operator=(const CChartDocView&) = delete;
+
+  bool IsChainView() override { return true; }
+  bool IsMessageView() override { return false; }
+  void OnUpdate(ITqDocView*, LPARAM hint, void* hintObject) override {
+    m_view.OnUpdate(nullptr, hint, static_cast<CObject*>(hintObject));
+  }
+  bool EndTextEdit(bool commit, int mode) override { return m_view.Core().EndTextEdit(commit, mode); }
+  bool HasFocus() override { return m_view.GetSafeHwnd() != 0 && CWnd::GetFocus() == &m_view; }
+  void SetFocus() override { m_view.SetFocus(); }
+  void KillTimer(UINT id) override { m_view.KillTimer(id); }
+  void SetTimer(UINT id, UINT periodMs) override { m_view.SetTimer(id, periodMs); }
+
+ private:
+  CTqDoc& m_doc;
+  CTqView& m_view;
+};
+
 }  // namespace
 
 std::optional<CCaptionParts> CFrameDocument::CaptionParts() {
@@ -89,7 +115,16 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   drawing.info = made.info.get();
   drawing.setDrawRect = std::move(made.setDrawRect);
   drawing.setActive = std::move(made.setActive);
+  CTqDoc& doc = m_doc;
+  drawing.onlineDisplay = [&doc] { return doc.IsStatusDisplayOn() != FALSE; };
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
+  view.onTimer = [&doc](UINT id) {
+    if (id == CTqDoc::kStatusTimer) doc.OnStatusTimer();
+  };
+  view.documentCommands = [&doc](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+    return doc.OnCmdMsg(id, query, ui);
+  };
+  view.attachment = std::make_shared<CChartDocView>(m_doc, view);
   return true;
 }
 

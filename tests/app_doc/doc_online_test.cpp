@@ -193,9 +193,19 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   ASSERT_EQ(AUT_OK, AUTSetTimestampAttribute(onlineFb, AUT_ATTR_CODE_STAMP, stamp));
   boxes.clear();
 
-  // The display runs: the timer of the chain view drives it.
-  ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
-  EXPECT_TRUE(doc->IsStatusDisplayOn());
+  // The status command: enabled, unchecked while off.
+  auto commandState = [&] {
+    CCmdUI ui;
+    EXPECT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::update, &ui));
+    return std::make_pair(ui.enabled(), ui.check());
+  };
+  EXPECT_EQ(std::make_pair(true, 0), commandState());
+
+  // The display runs through the command: the timer of the chain view
+  // drives it, the command is checked.
+  ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
+  ASSERT_TRUE(doc->IsStatusDisplayOn()) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_EQ(std::make_pair(true, 1), commandState());
   EXPECT_EQ(CTqDoc::kStatusTimer, view.timer);
   EXPECT_EQ("@", doc->GetDecoratedTitle(true).substr(0, 1));
   EXPECT_TRUE(doc->IsReadOnlyOrOnline());
@@ -244,14 +254,22 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   EXPECT_TRUE(png.Close());
 
   // Off again: the timer stops, the states are reset, the link is closed.
-  ASSERT_TRUE(doc->OnToggleMonitor());
+  ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
   EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_EQ(std::make_pair(true, 0), commandState());
   EXPECT_EQ(0u, view.timer);
   EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
   CRecordingDC offline;
   core.PrepareDC(offline);
   core.Draw(offline);
   EXPECT_FALSE(info.GetOnlineDisplay());
+  // And on again: the same answers come back.
+  EXPECT_EQ(0, drain->GetOnlineValue());
+  ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
+  ASSERT_TRUE(doc->IsStatusDisplayOn()) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_TRUE(Until(*doc, [&] { return drain->GetOnlineState() != 0 && drain->GetOnlineValue() == 1; }))
+      << drain->GetOnlineState() << " " << drain->GetOnlineValue();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
   doc->RemoveView(&view);
 }
 

@@ -12,8 +12,14 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <cairo-xlib.h>
@@ -74,6 +80,64 @@ class Screen {
     XFlush(dpy_);
     return sent;
   }
+  // A left click at a point of the screen, as from the mouse; false
+  // without the test extension.
+  bool Click(int x, int y) {
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+    using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
+    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    auto motion = xtst ? reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
+    auto button = xtst ? reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
+    if (!motion || !button) return false;
+    // The pointer comes in from outside, as a hand moves it onto the point.
+    motion(dpy_, -1, x + 40, y + 40, 0);
+    XFlush(dpy_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    motion(dpy_, -1, x, y, 0);
+    XFlush(dpy_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool sent = button(dpy_, 1, True, 0) && button(dpy_, 1, False, 0);
+    XFlush(dpy_);
+    return sent;
+  }
+  // Where the screen shows `image` (its opaque pixels), searched from the
+  // top left; nullopt when it shows it nowhere.
+  std::optional<std::pair<int, int>> Locate(cairo_surface_t* image) {
+    cairo_surface_flush(image);
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    std::optional<std::pair<int, int>> found;
+    Scan([&](XImage* shot, int width, int height) {
+      auto matches = [&](int x0, int y0) {
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            uint32_t argb = 0;
+            std::memcpy(&argb, data + y * stride + x * 4, 4);
+            if ((argb >> 24) != 0xFF) continue;
+            if ((XGetPixel(shot, x0 + x, y0 + y) & 0xFFFFFF) != (argb & 0xFFFFFF)) return false;
+          }
+        return true;
+      };
+      for (int y = 0; y + h <= height && !found; ++y)
+        for (int x = 0; x + w <= width && !found; ++x)
+          if (matches(x, y)) found = std::make_pair(x, y);
+    });
+    return found;
+  }
+  // The first row of the screen with at least `count` pixels of `rgb`; -1
+  // when none has as many.
+  int FirstRowWith(unsigned long rgb, int count) {
+    int row = -1;
+    Scan([&](XImage* shot, int width, int height) {
+      for (int y = 0; y < height && row < 0; ++y) {
+        int n = 0;
+        for (int x = 0; x < width; ++x) n += (XGetPixel(shot, x, y) & 0xFFFFFF) == rgb ? 1 : 0;
+        if (n >= count) row = y;
+      }
+    });
+    return row;
+  }
   // Gives `w` the keyboard focus.
   void Focus(Window w) {
     XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
@@ -124,6 +188,16 @@ class Screen {
     cairo_surface_destroy(part);
     cairo_surface_destroy(root);
     return written;
+  }
+  void Scan(const std::function<void(XImage*, int, int)>& look) {
+    XSync(dpy_, False);
+    const int screen = DefaultScreen(dpy_);
+    const int width = DisplayWidth(dpy_, screen), height = DisplayHeight(dpy_, screen);
+    XImage* shot = XGetImage(dpy_, DefaultRootWindow(dpy_), 0, 0, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!shot) return;
+    look(shot, width, height);
+    XDestroyImage(shot);
   }
   Display* dpy_;
 };
@@ -230,6 +304,92 @@ TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
   }
   EXPECT_EQ(stored.placement.rcNormalPosition.right - stored.placement.rcNormalPosition.left,
             restored.placement.rcNormalPosition.right - restored.placement.rcNormalPosition.left);
+}
+
+// The status display as the user reaches it: the compiled reference chart
+// loaded into the project's controller, the block opened in the editor,
+// the standard toolbar's status button clicked, an input set at the
+// controller; the single-chain view shows the active step move (pictures
+// editor_online_*.png).
+TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(ImportLinear());
+  ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
+  ASSERT_EQ(0, Ovrin({"download", "FB1", "DB1"}).code);
+  // The controller's socket in a private folder of this case; the
+  // controller stops when the case ends, however it ends.
+  ASSERT_EQ(0, ::mkdir((dir_ + "/run").c_str(), 0700));
+  struct Controller {
+    std::function<void()> stop;
+    std::optional<std::string> savedRuntime;
+    ~Controller() {
+      stop();
+      if (savedRuntime)
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+      else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+  };
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  Controller controller{[this] {
+                          Ovrin({"plc", "stop"}, "plc_stop");
+                        },
+                        runtime ? std::optional<std::string>(runtime) : std::nullopt};
+  ::setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+  const Result started = Ovrin({"plc", "start", "FB1/DB1", "--cycle", "5"}, "plc_start");
+  ASSERT_EQ(0, started.code) << started.err;
+  // The status button's picture: image 12 of the standard toolbar.
+  cairo_surface_t* strip =
+      cairo_image_surface_create_from_png((std::string(TK_RESOURCE_SOURCE_DIR) + "/toolbar187.png").c_str());
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(strip));
+  cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 15);
+  {
+    cairo_t* cr = cairo_create(icon);
+    cairo_set_source_surface(cr, strip, -12 * 16, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  cairo_surface_destroy(strip);
+
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor1");
+  ASSERT_NE(0u, main);
+  const std::optional<std::pair<int, int>> button = screen.Locate(icon);
+  cairo_surface_destroy(icon);
+  EXPECT_TRUE(screen.Save(Artifact("online_offline")));
+  ASSERT_TRUE(button) << "the status button is not shown (or not enabled)";
+  // The active step is filled in the active colour (a row of it across the
+  // step's box); offline nothing is.
+  constexpr unsigned long kActive = 0x00FF00;
+  constexpr int kBoxRow = 60;
+  EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
+  auto activeRowOnceNot = [&](int before) {
+    int row = -1;
+    for (int i = 0; i < 50 && (row < 0 || row == before); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      row = screen.FirstRowWith(kActive, kBoxRow);
+    }
+    return row;
+  };
+  ASSERT_TRUE(screen.Click(button->first + 8, button->second + 7)) << "no mouse from a test";
+  const int start = activeRowOnceNot(-1);
+  EXPECT_TRUE(screen.Save(Artifact("online_start")));
+  ASSERT_LT(0, start) << "the status display shows no active step";
+  // The first transition fires: the next step down the chain is active.
+  const Result set = Ovrin({"plc", "set", "E0.0=1"}, "plc_set");
+  EXPECT_EQ(0, set.code) << set.err;
+  const int fill = activeRowOnceNot(start);
+  EXPECT_TRUE(screen.Save(Artifact("online_fill")));
+  EXPECT_GT(fill, start + kBoxRow) << "the active step did not move down";
+  // Off again: the chart is drawn offline.
+  ASSERT_TRUE(screen.Click(button->first + 8, button->second + 7));
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("online_off")));
+  EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
+  CloseEditor(screen, main, editor);
 }
 
 }  // namespace frames_test

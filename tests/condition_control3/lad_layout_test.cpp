@@ -4,6 +4,8 @@
 // not well formed.
 #include <algorithm>
 
+#include "condition/control3/layout/fup_figures3.h"
+#include "condition/control3/layout/kop_box3.h"
 #include "tests/condition_common/common_test_support.h"
 #include "tests/condition_control3/control3_test_support.h"
 
@@ -80,7 +82,73 @@ INSTANTIATE_TEST_SUITE_P(
                {"5 20,90,40,190", "6 20,261,40,261", "20 40,261,261,376", "join 40,376,40,376",
                 "7 261,261,542,331", "6 20,20,40,261", "10 40,20,522,261", "join 40,190,40,190",
                 "21 251,213,286,248", "7 522,20,542,261", "17 542,90,622,190"},
-               "lad_midline"}));
+               "lad_midline"},
+        // Function boxes: operand pins left and right of the body with their
+        // pin lines, the instance above, the rail through the body.
+        Golden{"FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) AND d",
+               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "19 301,20,1084,253",
+                "join 301,190,301,190", "21 512,205,547,240", "21 768,205,803,240", "2 1084,75,1345,190",
+                "join 1084,190,1084,190", "17 1345,90,1425,190"},
+               "lad_box"},
+        // Without outputs the box keeps no room right of its body.
+        Golden{"FUNCTION ( SR, INSTANCE := M1.0, S := a, R := b, Q := ) AND d",
+               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "19 301,20,823,253",
+                "join 301,190,301,190", "21 512,205,547,240", "2 823,75,1084,190", "join 823,190,823,190",
+                "17 1084,90,1164,190"},
+               "lad_box_sr"},
+        // In a branch: the box is 20 narrower before the close.
+        Golden{"a AND (FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) OR b)",
+               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "6 301,253,321,253",
+                "2 321,253,542,368", "join 321,368,321,368", "7 542,253,1345,323", "6 301,20,321,253",
+                "2 321,75,562,190", "join 321,190,321,190", "19 562,20,1325,253", "join 562,190,562,190",
+                "21 773,205,808,240", "21 1029,205,1064,240", "7 1325,20,1345,253", "17 1345,90,1425,190"},
+               "lad_box_in_branch"}));
+
+const pel3::CGrKopBox3* LadBox(const pel::CGraphic& graphic) {
+  for (const auto& figure : graphic.Figures())
+    if (auto* box = dynamic_cast<const pel3::CGrKopBox3*>(figure.get())) return box;
+  return nullptr;
+}
+
+std::size_t PinLines(const pel::CGraphic& graphic) {
+  return static_cast<std::size_t>(
+      std::count_if(graphic.Figures().begin(), graphic.Figures().end(),
+                    [](const auto& f) { return pel3::KopTypeOf(f->Element()) == zemKOPConnectElement; }));
+}
+
+// Pins of a box hidden by ShowRequiredOnly: the box shows "..." in a body
+// 20 higher; a placeholder operand counts as a pin not in use.
+TEST(LadLayout3Rules, BoxesHidePinsByShowRequiredOnly) {
+  const ComPtr<ICondition3> condition =
+      LadCondition("FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) AND d");
+  LayoutHost host;
+  host.condition = condition.Get();
+  struct Case {
+    LONG mode;
+    const char* placeholder;  // the condition's default operand text
+    std::size_t pins;
+    const char* picture;
+  };
+  int shownHeight = 0;
+  for (const Case& c : {Case{0, "", 2, nullptr}, Case{1, "", 0, "lad_box_hidden"},
+                        Case{2, "T#5S", 1, nullptr}, Case{2, "MD4", 1, nullptr}, Case{3, "", 2, nullptr}}) {
+    ASSERT_EQ(condition->put_DefaultOpndText(tk::com::Bstr(c.placeholder)), S_OK);
+    host.showRequiredOnly = c.mode;
+    const std::unique_ptr<pel::CGraphic> graphic = host.Layout(StartOf(condition.Get()).Get());
+    ASSERT_TRUE(graphic);
+    const pel3::CGrKopBox3* box = LadBox(*graphic);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(PinLines(*graphic), c.pins) << c.mode << " " << c.placeholder;
+    if (c.mode == 0) shownHeight = box->Height();
+    // Without pins: the instance (55 high) + 150, and 20 for the hidden mark.
+    if (c.pins == 0) {
+      EXPECT_EQ(box->Height(), 55 + 150 + 20);
+    } else if (c.pins == 2) {
+      EXPECT_EQ(box->Height(), shownHeight);
+    }
+    if (c.picture) control3_support::SavePicture(c.picture, *graphic, host);
+  }
+}
 
 TEST(LadLayout3Rules, CoilsAtTheRasterGetTheirCutsAndAnEmptyRungJoinsRailAndCoil) {
   LayoutHost host;
@@ -200,5 +268,88 @@ INSTANTIATE_TEST_SUITE_P(
                       {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "6 301,135,321,135",
                        "9 321,135,371,205", "6 301,20,321,135", "2 321,20,562,135", "join 321,135,321,135",
                        "17 562,20,783,135"}}));
+
+}  // namespace lad_layout3_test
+
+namespace lad_layout3_test {
+
+// The box of a network whose inputs are fed by branches, built on its own.
+struct FedBox {
+  explicit FedBox(const std::string& network) : condition(control3_support::LadNetwork(network)) {
+    host.condition = condition.Get();
+    host.tools.Update(host.DrawSettings(), host.dc);
+    info.tools = &host.tools;
+    info.dc = &host.dc;
+    info.graphic = &graphic;
+    ComPtr<IKopNavigator> e = pel3::KopStep(StartOf(condition.Get()).Get(), nullptr);
+    for (int i = 0; e && i < 10 && pel3::KopTypeOf(e.Get()) != zemFunctionElement; ++i)
+      e = pel3::KopStep(e.Get(), &IKopNavigator::GetRight);
+    element = pel3::ElementOf(e.Get());
+    figure = pel3::CreateKopFigure(element.Get(), 0, 0, info, &host);
+    box = dynamic_cast<pel3::CGrKopBox3*>(figure.get());
+  }
+  ComPtr<ICondition3> condition;
+  LayoutHost host;
+  pel::CGraphic graphic{pel::CElementAccess3::Instance()};
+  pel::CGraphicCreationInfo info;
+  ComPtr<IUnknown> element;
+  std::unique_ptr<pel::CGraphicObj> figure;
+  pel3::CGrKopBox3* box = nullptr;
+};
+
+// A counter fed by two branches: line inputs and operand pins alternate;
+// a line input moves down with the inputs below it, never up.
+TEST(LadBox3, LineInputsMoveDownToTheirBranches) {
+  FedBox fed(R"(<A N="="><LI><BX N="ZAEHLER"><LI><C><O N="a"/></C></LI><LO/><I><O N="Z1"/></I>)"
+             R"(<IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP><IP><C><O N="s"/></C></IP>)"
+             R"(<IP><C><O N="MW2"/></C></IP><IP><AN><C><O N="e"/></C><C><O N="f"/></C></AN></IP>)"
+             R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></LI><I><O N="x"/></I></A>)");
+  ASSERT_NE(fed.box, nullptr);
+  pel3::CGrKopBox3& box = *fed.box;
+  const int h = fed.host.tools.GetOperandLineHeight() / 2;
+  const int first = box.LineInputOffset(0);
+  const int second = box.LineInputOffset(1);
+  const int pinY = box.PinPoint(0).y;
+  const int height = box.Height();
+  // Two operand pins lie between the line inputs, two outputs on the right.
+  EXPECT_LT(first + 52, pinY - box.GetRailY());
+  EXPECT_LT(pinY - box.GetRailY(), second);
+  EXPECT_NE(box.PinElement(3), nullptr);
+  EXPECT_EQ(box.PinElement(4), nullptr);
+
+  // Above the line: nothing moves, the branch must go lower instead.
+  EXPECT_EQ(box.AdjustInputs(0, first + h - 7), 7);
+  EXPECT_EQ(box.LineInputOffset(0), first);
+  EXPECT_EQ(box.PinPoint(0).y, pinY);
+  EXPECT_EQ(box.Height(), height);
+
+  // Below it: this line input and everything after it move down.
+  EXPECT_EQ(box.AdjustInputs(0, first + h + 40), 0);
+  EXPECT_EQ(box.LineInputOffset(0), first + 40);
+  EXPECT_EQ(box.PinPoint(0).y, pinY + 40);
+  EXPECT_EQ(box.LineInputOffset(1), second + 40);
+  EXPECT_GT(box.Bottom(), box.GetRailY() + second + 40 + h);
+  EXPECT_EQ(box.AdjustInputs(1, second + 40 + h + 30), 0);
+  EXPECT_EQ(box.LineInputOffset(0), first + 40);
+  EXPECT_EQ(box.LineInputOffset(1), second + 70);
+  EXPECT_EQ(box.AdjustInputs(2, 500), 0);  // no third line input
+
+  // A fed input is in use; an operand pin holding a placeholder is not.
+  bool connected = false;
+  bool correct = false;
+  EXPECT_TRUE(pel3::IsPinUsed(0, fed.element.Get(), true, connected, correct, &fed.host));
+  EXPECT_TRUE(connected);
+  for (auto put : {&ICondition3::put_DefaultOpndText, &ICondition3::put_DefaultBinOpndText,
+                   &ICondition3::put_DefaultNotRequiredOpndText}) {
+    ASSERT_EQ(((*fed.condition).*put)(tk::com::Bstr("s")), S_OK);
+    EXPECT_FALSE(pel3::IsPinUsed(1, fed.element.Get(), true, connected, correct, &fed.host));
+    EXPECT_FALSE(connected);
+    ASSERT_EQ(((*fed.condition).*put)(tk::com::Bstr("")), S_OK);
+  }
+  EXPECT_TRUE(pel3::IsPinUsed(1, fed.element.Get(), true, connected, correct, &fed.host));
+
+  fed.graphic.Add(std::move(fed.figure));
+  control3_support::SavePicture("lad_box_fed_inputs", fed.graphic, fed.host);
+}
 
 }  // namespace lad_layout3_test

@@ -35,6 +35,7 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this) {
 }
 
 CTqView::~CTqView() {
+  attachment.reset();
   CTqView* self = this;
   g_activeChartView.compare_exchange_strong(self, nullptr);
   m_tooltip.DestroyWindow();
@@ -255,6 +256,15 @@ void CTqView::OnSetFocus(CWnd* oldWnd) {
   SetActiveTqView(this);
   CZemView::OnSetFocus(oldWnd);
   Invalidate(nullptr, true);
+}
+
+void CTqView::OnTimer(UINT_PTR id) {
+  if (onTimer) onTimer(static_cast<UINT>(id));
+}
+
+bool CTqView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  if (CZemView::OnCmdMsg(id, query, ui)) return true;
+  return documentCommands && documentCommands(id, query, ui);
 }
 
 void CTqView::OnKillFocus(CWnd* newWnd) {

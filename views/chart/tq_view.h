@@ -36,6 +36,12 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   // The block window's status bar and zoom box.
   std::function<void(UINT)> onIdleText;
   std::function<void(int, bool)> onZoomChanged;
+  // The program's side of the view: the timers its document runs on the
+  // view, the commands the view leaves to its document, and what the
+  // program ties to the view's life (released first when the view goes).
+  std::function<void(UINT)> onTimer;
+  std::function<bool(UINT, Query, CCmdUI*)> documentCommands;
+  std::shared_ptr<void> attachment;
 
   // ---- ITqView
   int GetViewKind() const override { return m_core.GetViewKind(); }
@@ -70,6 +76,8 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void OnSetFocus(CWnd* oldWnd) override;
+  void OnTimer(UINT_PTR id) override;
+  bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
 
   // The go-to entry: the object it names shown and selected; none (and
   // the error reported) when nothing matches.

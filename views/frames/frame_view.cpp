@@ -40,6 +40,11 @@ void CFrameView::OnSize(UINT, int cx, int cy) {
   Invalidate();
 }
 
+bool CFrameView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  if (m_chart && m_chart->OnCmdMsg(id, query, ui)) return true;
+  return CView::OnCmdMsg(id, query, ui);
+}
+
 void CFrameView::OnSetFocus(CWnd*) {
   if (m_chart) m_chart->SetFocus();
 }

@@ -42,6 +42,9 @@ class CFrameView : public CView {
   void OnSize(UINT, int cx, int cy) override;
   void OnSetFocus(CWnd*) override;
   void OnLButtonDown(UINT, CPoint) override { SetFocus(); }
+  // The chart view over the pane (and through it its document) takes the
+  // commands first.
+  bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
 
   static constexpr int kMinZoom = 10, kMaxZoom = 400;
 

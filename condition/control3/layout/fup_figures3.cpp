@@ -109,6 +109,53 @@ std::vector<detail::ParamDesc> ReadParamDescs(IKopHost* host, ObjectDesc objectD
 
 }  // namespace
 
+std::string detail::WrapParamName(std::string name, CDrawTools& tools, IKopHost* host) {
+  pel::IOperandHost* operands = host ? host->OperandHost() : nullptr;
+  std::string signs = operands ? operands->LineBreakSigns() : std::string();
+  if (signs.find('_') == std::string::npos) signs += '_';
+  if (name.find_first_not_of(' ') == std::string::npos) return std::string();
+  CGrOperand::FormatText(name, tools.GetCharsPerLine(), tools.GetMaxLines(), false, signs);
+  return name;
+}
+
+detail::PinParams detail::ReadPinParams(IUnknown* element, IKopHost* host, CDrawTools& tools, bool lad) {
+  PinParams out;
+  int counts[2] = {0, 0};  // outputs, inputs
+  for (const ParamDesc& p : ParamDescsOf(element, host)) {
+    const LONG online = OnlineFlagOf(p.attributes, lad);
+    switch (p.specifier) {
+      case zemMetaInstance:
+        out.instanceOnline = online;
+        break;
+      case zemMetaInParam:
+      case zemMetaInOutParam:
+      case zemMetaOutParam: {
+        const bool in = p.specifier != zemMetaOutParam;
+        PinSide& side = in ? out.in : out.out;
+        const bool shown = IsPinShown(counts[in ? 1 : 0]++, element, p.attributes, in, out.hiddenWrong, host);
+        side.shown.push_back(shown);
+        side.online.push_back(shown ? online : 0);
+        if (shown)
+          side.names.push_back(WrapParamName(p.name, tools, host));
+        else
+          out.hidden = true;
+        break;
+      }
+      case zemMetaLineIn:
+        out.hasLineIn = true;
+        out.lineInName = WrapParamName(p.name, tools, host);
+        out.lineInNamed = !p.name.empty();
+        break;
+      case zemMetaLineOut:
+        out.lineOutName = WrapParamName(p.name, tools, host);
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
 std::vector<detail::ParamDesc> detail::ParamDescsOf(IUnknown* element, IKopHost* host) {
   const ComPtr<IConditionElementPriv> priv = QueryAs<IConditionElementPriv>(element);
   if (!priv) return {};
@@ -129,10 +176,24 @@ std::vector<detail::ParamDesc> detail::CatalogueParamsOf(IUnknown* element, IKop
 
 // ---- pin tests --------------------------------------------------------------------------------
 
-bool IsPinUsed(int index, IUnknown* box, bool input, bool& connected, bool& correct, IKopHost* host) {
-  connected = false;
-  correct = true;
-  const ComPtr<IFupConnect> pin = FupPin(box, input, input ? index + 2 : index + 1);
+namespace {
+
+// The pin (item index from 1) of a LAD box's inputs or outputs; null when
+// there is none.
+ComPtr<IKopConnect> KopBoxPin(IKopBox& box, bool inputs, LONG index) {
+  ComPtr<IKopConnections> pins;
+  ComPtr<IKopConnect> pin;
+  LONG count = 0;
+  if (FAILED(inputs ? box.get_Inputs(&pins) : box.get_Outputs(&pins)) || !pins ||
+      FAILED(pins->get_Count(&count)) || index < 1 || index > count || FAILED(pins->get_Item(index, &pin)))
+    return nullptr;
+  return pin;
+}
+
+// The used test of one pin of either language: fed by a branch or a box,
+// or an operand that is not a placeholder.
+template <class Pin>
+bool PinInUse(Pin* pin, bool input, bool& connected, bool& correct, IKopHost* host) {
   if (!pin) return true;
   if (input) {
     VARIANT_BOOL isConnected = VARIANT_FALSE;
@@ -155,6 +216,18 @@ bool IsPinUsed(int index, IUnknown* box, bool input, bool& connected, bool& corr
       if (SUCCEEDED((condition->*get)(&placeholder)) && placeholder.ToUtf8() == text) return false;
     }
   return true;
+}
+
+}  // namespace
+
+bool IsPinUsed(int index, IUnknown* box, bool input, bool& connected, bool& correct, IKopHost* host) {
+  connected = false;
+  correct = true;
+  // A LAD box numbers its parameter pins from 1; an FBD box's inputs start
+  // with the line input.
+  if (const ComPtr<IKopBox> lad = QueryAs<IKopBox>(box))
+    return PinInUse(KopBoxPin(*lad, input, index + 1).Get(), input, connected, correct, host);
+  return PinInUse(FupPin(box, input, input ? index + 2 : index + 1).Get(), input, connected, correct, host);
 }
 
 bool IsPinShown(int index, IUnknown* box, LONG attributes, bool input, bool& hiddenWrong, IKopHost* host) {
@@ -337,50 +410,22 @@ CGrFupBox3::CGrFupBox3(Kind kind, int x, int y, IUnknown* element, CGraphicCreat
 }
 
 void CGrFupBox3::ReadPinDescriptions(CDC*, CDrawTools& tools) {
-  pel::IOperandHost* operands = FupHost() ? FupHost()->OperandHost() : nullptr;
-  std::string signs = operands ? operands->LineBreakSigns() : std::string();
-  if (signs.find('_') == std::string::npos) signs += '_';
-  auto wrap = [&](std::string name) {
-    if (name.find_first_not_of(' ') == std::string::npos) return std::string();
-    CGrOperand::FormatText(name, tools.GetCharsPerLine(), tools.GetMaxLines(), false, signs);
-    return name;
-  };
-  int input = 0;
-  int output = 0;
-  for (const detail::ParamDesc& p : detail::ParamDescsOf(Element(), FupHost())) {
-    const LONG online = detail::OnlineFlagOf(p.attributes, false);
-    switch (p.specifier) {
-      case zemMetaInstance:
-        instanceOnline_ = online;
-        break;
-      case zemMetaInParam:
-      case zemMetaInOutParam:
-      case zemMetaOutParam: {
-        const bool in = p.specifier != zemMetaOutParam;
-        const bool shown =
-            IsPinShown(in ? input : output, Element(), p.attributes, in, pinHiddenWrong_, FupHost());
-        (in ? input : output)++;
-        (in ? inputShown_ : outputShown_).push_back(shown);
-        (in ? inputOnline_ : outputOnline_).push_back(shown ? online : 0);
-        if (shown)
-          (in ? inputNames_ : outputNames_).push_back(wrap(p.name));
-        else
-          pinsHidden_ = true;
-        break;
-      }
-      case zemMetaLineIn:
-        hasLineIn_ = true;
-        inputNames_.insert(inputNames_.begin(), wrap(p.name));
-        lineInNamed_ = !p.name.empty();
-        lineInShown_ = true;
-        break;
-      case zemMetaLineOut:
-        lineOutName_ = wrap(p.name);
-        break;
-      default:
-        break;
-    }
+  detail::PinParams p = detail::ReadPinParams(Element(), FupHost(), tools, false);
+  instanceOnline_ = p.instanceOnline;
+  inputShown_ = std::move(p.in.shown);
+  outputShown_ = std::move(p.out.shown);
+  inputOnline_ = std::move(p.in.online);
+  outputOnline_ = std::move(p.out.online);
+  inputNames_ = std::move(p.in.names);
+  outputNames_ = std::move(p.out.names);
+  pinsHidden_ = p.hidden;
+  pinHiddenWrong_ = p.hiddenWrong;
+  if (p.hasLineIn) {
+    hasLineIn_ = lineInShown_ = true;
+    inputNames_.insert(inputNames_.begin(), p.lineInName);
+    lineInNamed_ = p.lineInNamed;
   }
+  lineOutName_ = p.lineOutName;
 }
 
 void CGrFupBox3::LayOutOutputs(CGraphicCreationInfo& info, int& areaHeight) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "condition/control3/include/zem_ocx3_interfaces.h"
+#include "condition/control3/layout/kop_box3.h"
 #include "condition/control3/layout/kop_symbols3.h"
 
 namespace pel3 {
@@ -179,6 +180,11 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryKop3::Build(IUnknown* startElement
 LONG CGraphicFactoryKop3::GetGraphicSettings() const { return host_ ? host_->GraphicSettings() : 0; }
 
 void CGraphicFactoryKop3::AddConnects(CGraphicObj* owner, IUnknown* element) {
+  if (auto* box = dynamic_cast<CGrKopBox3*>(owner)) {
+    for (std::size_t index = 0; IUnknown* pin = box->PinElement(index); ++index)
+      box->AddConnect(graphic_->Add(std::make_unique<CGrKopConnect3>(0, 0, pin, *info_, host_, box, index)));
+    return;
+  }
   const auto* pins = dynamic_cast<const CGrKopPinOwner3*>(owner);
   ComPtr<ISimpleObject> simple;
   const HRESULT qi = element ? element->QueryInterface(ISimpleObject::iid, simple.PutVoid()) : E_POINTER;

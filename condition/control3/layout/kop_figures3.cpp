@@ -4,6 +4,7 @@
 
 #include "condition/common/graphic.h"
 #include "condition/control3/include/zem_ocx3_interfaces.h"
+#include "condition/control3/layout/kop_box3.h"
 #include "condition/control3/layout/kop_symbols3.h"
 #include "condition/control3/layout/layout_detail.h"
 
@@ -377,6 +378,8 @@ std::unique_ptr<CGraphicObj> CreateKopFigure(IUnknown* any, int x, int y, CGraph
       return std::make_unique<CGrKopEdge3>(x, y, element.Get(), info, host);
     case zemKOPNegationElement:
       return std::make_unique<CGrKopNegation3>(x, y, element.Get(), info, host);
+    case zemFunctionElement:
+      return std::make_unique<CGrKopBox3>(x, y, element.Get(), info, host);
     case zemMidlineElement:
       return std::make_unique<CGrKopMidline3>(x, y, element.Get(), info, host);
     case zemTargetElement:

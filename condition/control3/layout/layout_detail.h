@@ -48,6 +48,29 @@ std::vector<ParamDesc> ParamDescsOf(IUnknown* element, IKopHost* host);
 // catalogue (by the element's concrete type); empty when they cannot be
 // read.
 std::vector<ParamDesc> CatalogueParamsOf(IUnknown* element, IKopHost* host);
+// A parameter name wrapped like an operand text (also at '_'); empty for a
+// blank name.
+std::string WrapParamName(std::string name, CDrawTools& tools, IKopHost* host);
+// The parameter pins of a box by its descriptions: per side whether each
+// pin is shown, its online position (0 when hidden) and the wrapped names
+// of the shown pins; the names of the line input and output.
+struct PinSide {
+  std::vector<bool> shown;
+  std::vector<LONG> online;
+  std::vector<std::string> names;
+};
+struct PinParams {
+  PinSide in;
+  PinSide out;
+  LONG instanceOnline = 0;
+  bool hasLineIn = false;
+  bool lineInNamed = false;
+  std::string lineInName;
+  std::string lineOutName;
+  bool hidden = false;       // a parameter pin is not shown
+  bool hiddenWrong = false;  // a hidden pin's operand is not correct
+};
+PinParams ReadPinParams(IUnknown* element, IKopHost* host, CDrawTools& tools, bool lad);
 // The element's tooltip text.
 std::string ToolTipOf(IUnknown* element, bool formal);
 // The position flag of a parameter's online value (LAD or FBD bits).
