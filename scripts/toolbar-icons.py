@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the editor's toolbar bitmaps (platform/resources/res/toolbar*.png).
+"""Draws the editor's toolbar bitmaps (platform/resources/res/toolbar*.png)
+and the status bar's pane images (bitmap225.png).
 
 Each bitmap is a strip of 16 x 15 images, one per button of its toolbar in
-the order the buttons have images. Every image is drawn here from a few
-shapes, so that it says what its command does. Run it from anywhere; it
-writes the five strips next to the language resources:
+the order the buttons have images (the status bar's: one per pane image
+index). Every image is drawn here from a few shapes, so that it says what
+it stands for. Run it from anywhere; it writes the strips next to the
+language resources:
 
     python3 scripts/toolbar-icons.py [output folder]
 """
@@ -552,6 +554,61 @@ def blank(im):
     pass
 
 
+# ---- status bar pane images (by image index) ----------------------------------------
+
+def cpu(im, fill):
+    im.rect(3, 3, 12, 11, K, fill)
+    for x in (5, 8, 10):
+        im.vline(x, 0, 2, GREY)
+        im.vline(x, 12, 14, GREY)
+
+
+def cpu_run(im):
+    im.circle(7, 7, 6, K, GREEN)
+    for i in range(4):
+        im.vline(5 + i, 4 + i, 10 - i, WHITE)
+
+
+def cpu_stop(im):
+    im.circle(7, 7, 6, K, RED)
+    im.box(4, 6, 10, 8, WHITE)
+
+
+def cpu_online(im):
+    cpu(im, LBLUE)
+    im.hline(5, 10, 7, BLUE)
+
+
+def cpu_offline(im):
+    cpu(im, LIGHT)
+
+
+def cpu_halt(im):
+    im.circle(7, 7, 6, K, YELLOW)
+    im.box(5, 4, 6, 10, K)
+    im.box(8, 4, 9, 10, K)
+
+
+def cpu_disconnected(im):
+    cpu(im, WHITE)
+    im.line(4, 4, 11, 10, RED)
+    im.line(11, 4, 4, 10, RED)
+
+
+def online_path(im):
+    im.rect(0, 4, 4, 9, K, LBLUE)
+    im.rect(11, 4, 15, 9, K, LBLUE)
+    im.hline(5, 10, 6, GREEN)
+    im.hline(5, 10, 7, GREEN)
+
+
+def mode_mark(im):
+    # drawn over another pane image: a corner mark, the rest left clear
+    for i in range(6):
+        im.hline(15 - i, 15, 9 + i, ORANGE)
+    im.line(10, 14, 15, 9, K)
+
+
 STRIPS = {
     187: [new, open_, save, print_, undo, redo, cut, copy, paste, find, compile_, status, properties, output_bar,
           next_message, context_help],
@@ -563,6 +620,7 @@ STRIPS = {
     137: [lad_open, lad_closed, lad_compare, lad_or, lad_connection],
     201: [fbd_and, fbd_or, fbd_input, fbd_negation, fbd_compare],
 }
+PANE_IMAGES = {225: [cpu_run, cpu_stop, cpu_online, cpu_offline, cpu_halt, cpu_disconnected, online_path, mode_mark]}
 
 
 def png(width, height, rows):
@@ -578,15 +636,16 @@ def png(width, height, rows):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "platform", "resources", "res")
-    for bitmap, painters in STRIPS.items():
-        images = []
-        for paint in painters:
-            im = Image()
-            paint(im)
-            images.append(im)
-        rows = [sum((im.px[y] for im in images), []) for y in range(H)]
-        with open(os.path.join(out, "toolbar%d.png" % bitmap), "wb") as f:
-            f.write(png(W * len(images), H, rows))
+    for name, strips in (("toolbar%d.png", STRIPS), ("bitmap%d.png", PANE_IMAGES)):
+        for bitmap, painters in strips.items():
+            images = []
+            for paint in painters:
+                im = Image()
+                paint(im)
+                images.append(im)
+            rows = [sum((im.px[y] for im in images), []) for y in range(H)]
+            with open(os.path.join(out, name % bitmap), "wb") as f:
+                f.write(png(W * len(images), H, rows))
 
 
 if __name__ == "__main__":

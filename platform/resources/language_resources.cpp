@@ -309,6 +309,14 @@ std::optional<ToolBarResource> LanguageResources::LoadToolBar(UINT id) const {
   return tb;
 }
 
+std::string LanguageResources::BitmapPath(UINT id) const {
+  if (path_.empty()) return {};
+  const std::filesystem::path png =
+      std::filesystem::path(path_).parent_path() / ("bitmap" + std::to_string(id) + ".png");
+  std::error_code error;
+  return std::filesystem::is_regular_file(png, error) ? png.string() : std::string();
+}
+
 std::string LanguageResources::StartupProblem() const {
   if (HasFile()) return {};
   std::string message = "No language resource file was found.";

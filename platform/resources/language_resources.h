@@ -110,6 +110,9 @@ class LanguageResources {
   std::optional<AcceleratorResource> LoadAccelerators(UINT id) const;
   // The bitmap path is absolute (or empty when the bar has no bitmap).
   std::optional<ToolBarResource> LoadToolBar(UINT id) const;
+  // The PNG of bitmap `id`: "bitmap<id>.png" beside the loaded file; ""
+  // without a loaded file or without that PNG.
+  std::string BitmapPath(UINT id) const;
 
   // Letter of the loaded file; '\0' when none was loaded.
   char Language() const { return language_; }

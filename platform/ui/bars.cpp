@@ -1,17 +1,17 @@
 #include "platform/ui/bars.h"
 
+#include <cairo.h>
 #include <wx/aui/aui.h>
 #include <wx/combobox.h>
 #include <wx/gauge.h>
+#include <wx/graphics.h>
 #include <wx/rawbmp.h>
 #include <wx/statusbr.h>
 #include <wx/wx.h>
 
-#include <cairo.h>
-
 #include <cstring>
-#include <wx/graphics.h>
 
+#include "platform/resources/language_resources.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/wx_access.h"
 
@@ -298,29 +298,48 @@ struct CStatusBar::Drawn {
 
 namespace {
 
-class CPaneCmdUI : public CCmdUI {
+class CPaneCmdUI : public CStatusCmdUI {
  public:
-  CPaneCmdUI(CStatusBar* bar, int index, std::string text) : bar_(bar), index_(index), text_(std::move(text)) {}
+  CPaneCmdUI(CStatusBar* bar, int index) : bar_(bar), index_(index) {}
   void Enable(BOOL on) override {
     CCmdUI::Enable(on);
-    shown_ = on ? text_ : std::string();
+    if (bar_->IsPaneEnabled(index_) != (on != FALSE)) bar_->EnablePane(index_, on != FALSE);
   }
   void SetText(const std::string& text) override {
     CCmdUI::SetText(text);
-    text_ = text;
-    if (enabled()) shown_ = text;
+    if (bar_->GetPaneText(index_) != text) bar_->SetPaneText(index_, text);
   }
-  void Apply() {
-    if (bar_->GetPaneText(index_) != shown_) bar_->SetPaneText(index_, shown_);
+  void SetTip(const std::string& text) override {
+    if (bar_->GetPaneTip(index_) != text) bar_->SetPaneTip(index_, text);
   }
-  std::string text() const { return text_; }
+  void SetImage(int image) override {
+    if (bar_->GetPaneImage(index_) != image) bar_->SetPaneImage(index_, image);
+  }
 
  private:
   CStatusBar* bar_;
   int index_;
-  std::string text_;
-  std::string shown_ = text_;
 };
+
+// Which pane notification a mouse button message gives (0: none).
+UINT PaneNotification(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      return 1;
+    case WM_RBUTTONDOWN:
+      return 2;
+    case WM_LBUTTONUP:
+      return 3;
+    case WM_RBUTTONUP:
+      return 4;
+    case WM_LBUTTONDBLCLK:
+      return 5;
+    case WM_RBUTTONDBLCLK:
+      return 6;
+    default:
+      return 0;
+  }
+}
 
 }  // namespace
 
@@ -329,6 +348,10 @@ CStatusBar::CStatusBar() = default;
 CStatusBar::~CStatusBar() { DestroyWindow(); }
 
 LRESULT CStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEMOVE || PaneNotification(message) != 0) {
+    PaneMouse(message, wParam, CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    return Default();  // the toolkit's bar has the pointer too (its size grip)
+  }
   if (message == WM_DESTROY) {
     // drawn panes must not paint through a gone object
     for (auto& d : drawn_) d->window->Destroy();
@@ -343,7 +366,9 @@ wxStatusBar* CStatusBar::sb() const { return static_cast<wxStatusBar*>(tk::ui::W
 BOOL CStatusBar::Create(CFrameWnd* frame, UINT id) {
   auto* f = frame != nullptr ? dynamic_cast<wxFrame*>(tk::ui::WxOf(frame)) : nullptr;
   if (tk::ui::WxOf(this) != nullptr || f == nullptr) return FALSE;
-  auto* s = new wxStatusBar(f, wxID_ANY);  // owned by the frame
+  // the panes' tooltips are ours, not the toolkit's tips for cut texts
+  auto* s = new wxStatusBar(
+      f, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);  // owned by the frame
   f->SetStatusBar(s);
   tk::ui::WxAccess::Attach(*this, s, id, WS_CHILD | WS_VISIBLE);
   tk::ui::EventsOf(this)->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
@@ -357,6 +382,9 @@ BOOL CStatusBar::Create(CFrameWnd* frame, UINT id) {
 BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
   if (sb() == nullptr || count <= 0 || ids == nullptr) return FALSE;
   ids_.assign(ids, ids + count);
+  panes_.assign(ids_.size(), Pane{});
+  tipPane_ = -1;
+  sb()->UnsetToolTip();
   fullWidth_ = false;
   widths_.assign(ids_.size(), 0);
   for (std::size_t i = 0; i < ids_.size(); ++i) widths_[i] = ids_[i] == ID_SEPARATOR ? -1 : 100;
@@ -375,15 +403,28 @@ UINT CStatusBar::GetItemID(int index) const {
   return index >= 0 && index < GetCount() ? ids_[static_cast<std::size_t>(index)] : ID_SEPARATOR;
 }
 
+CStatusBar::Pane* CStatusBar::PaneAt(int index) {
+  return index >= 0 && index < static_cast<int>(panes_.size()) ? &panes_[static_cast<std::size_t>(index)]
+                                                               : nullptr;
+}
+
+const CStatusBar::Pane* CStatusBar::PaneAt(int index) const {
+  return index >= 0 && index < static_cast<int>(panes_.size()) ? &panes_[static_cast<std::size_t>(index)]
+                                                               : nullptr;
+}
+
 BOOL CStatusBar::SetPaneText(int index, const std::string& text) {
-  if (sb() == nullptr || index < 0 || index >= sb()->GetFieldsCount()) return FALSE;
-  sb()->SetStatusText(wxString::FromUTF8(text), index);
+  Pane* pane = PaneAt(index);
+  if (sb() == nullptr || pane == nullptr) return FALSE;
+  pane->text = text;
+  if (index < sb()->GetFieldsCount())
+    sb()->SetStatusText(wxString::FromUTF8(pane->enabled ? text : ""), index);
   return TRUE;
 }
 
 std::string CStatusBar::GetPaneText(int index) const {
-  if (sb() == nullptr || index < 0 || index >= sb()->GetFieldsCount()) return {};
-  return std::string(sb()->GetStatusText(index).utf8_str());
+  const Pane* pane = PaneAt(index);
+  return sb() != nullptr && pane != nullptr ? pane->text : std::string();
 }
 
 void CStatusBar::SetPaneWidth(int index, int width) {
@@ -404,6 +445,7 @@ void CStatusBar::SetFullWidth(bool on) {
     sb()->SetFieldsCount(GetCount(), widths_.data());
     const std::vector<int> styles(ids_.size(), wxSB_NORMAL);
     sb()->SetStatusStyles(GetCount(), styles.data());
+    for (int i = 0; i < GetCount(); ++i) SetPaneText(i, GetPaneText(i));
   }
   for (auto& d : drawn_) d->window->Show(!on || d->index == 0);
   PlaceChildren();
@@ -445,6 +487,24 @@ void CStatusBar::SetPaneDraw(int index, std::function<void(CDC*, const CRect&)> 
   w->SetBackgroundStyle(wxBG_STYLE_PAINT);
   auto d = std::make_unique<Drawn>(Drawn{index, std::move(draw), w});
   Drawn* raw = d.get();
+  if (!GetPaneTip(index).empty()) w->SetToolTip(wxString::FromUTF8(GetPaneTip(index)));
+  // the pane's mouse buttons, as if they went to the bar
+  for (const auto& [type, message] : {std::pair{wxEVT_LEFT_DOWN, WM_LBUTTONDOWN},
+                                      {wxEVT_RIGHT_DOWN, WM_RBUTTONDOWN},
+                                      {wxEVT_LEFT_UP, WM_LBUTTONUP},
+                                      {wxEVT_RIGHT_UP, WM_RBUTTONUP},
+                                      {wxEVT_LEFT_DCLICK, WM_LBUTTONDBLCLK},
+                                      {wxEVT_RIGHT_DCLICK, WM_RBUTTONDBLCLK}})
+    w->Bind(type, [this, w, message = message](wxMouseEvent& e) {
+      e.Skip();
+      const wxPoint at = w->GetPosition() + e.GetPosition();
+      WPARAM flags = 0;
+      if (e.LeftIsDown()) flags |= MK_LBUTTON;
+      if (e.RightIsDown()) flags |= MK_RBUTTON;
+      if (e.ShiftDown()) flags |= MK_SHIFT;
+      if (e.ControlDown()) flags |= MK_CONTROL;
+      PaneMouse(message, flags, CPoint(at.x, at.y));
+    });
   w->Bind(wxEVT_PAINT, [raw](wxPaintEvent&) {
     wxPaintDC pdc(raw->window);
     wxGraphicsContext* gc = pdc.GetGraphicsContext();
@@ -467,6 +527,123 @@ void CStatusBar::InvalidatePane(int index) {
   }
 }
 
+BOOL CStatusBar::CreatePaneImages(UINT bitmapId, int cx) {
+  images_.reset();
+  CIcon strip;
+  const std::string path = tk::resources::AppResources().BitmapPath(bitmapId);
+  if (cx <= 0 || path.empty() || !strip.LoadPngFile(path)) return FALSE;
+  const CSize size = strip.GetSize();
+  auto images = std::make_unique<CImageList>();
+  if (size.cx < cx || !images->Create(cx, size.cy)) return FALSE;
+  for (int x = 0; x + cx <= size.cx; x += cx) {
+    SurfacePtr part = AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx, size.cy));
+    cairo_t* cr = cairo_create(part.get());
+    cairo_set_source_surface(cr, strip.Surface().get(), -x, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    CIcon image;
+    image.Attach(std::move(part));
+    images->Add(image);
+  }
+  images_ = std::move(images);
+  for (auto& d : drawn_) d->window->Refresh(false);
+  return TRUE;
+}
+
+int CStatusBar::GetPaneImageCount() const { return images_ ? images_->GetImageCount() : 0; }
+
+CSize CStatusBar::GetPaneImageSize() const { return images_ ? images_->GetImageSize() : CSize(); }
+
+BOOL CStatusBar::DrawPaneImage(CDC* dc, int image, const CRect& rect) const {
+  if (dc == nullptr || image < 0 || image >= GetPaneImageCount()) return FALSE;
+  const int cx = images_->GetImageSize().cx;
+  const int x = rect.Width() < cx ? rect.left : rect.left + (rect.Width() - cx) / 2;
+  return images_->Draw(dc, image, POINT{x, rect.top}, 0);
+}
+
+void CStatusBar::SetPaneImage(int index, int image) {
+  if (Pane* pane = PaneAt(index); pane != nullptr && pane->image != image) {
+    pane->image = image;
+    InvalidatePane(index);
+  }
+}
+
+int CStatusBar::GetPaneImage(int index) const {
+  const Pane* pane = PaneAt(index);
+  return pane != nullptr ? pane->image : -1;
+}
+
+void CStatusBar::SetPaneTip(int index, const std::string& text) {
+  Pane* pane = PaneAt(index);
+  if (pane == nullptr || pane->tip == text) return;
+  pane->tip = text;
+  for (auto& d : drawn_)
+    if (d->index == index) {
+      if (text.empty())
+        d->window->UnsetToolTip();
+      else
+        d->window->SetToolTip(wxString::FromUTF8(text));
+    }
+  if (tipPane_ == index) ShowTip(index);
+}
+
+std::string CStatusBar::GetPaneTip(int index) const {
+  const Pane* pane = PaneAt(index);
+  return pane != nullptr ? pane->tip : std::string();
+}
+
+void CStatusBar::EnablePane(int index, bool enable) {
+  Pane* pane = PaneAt(index);
+  if (pane == nullptr || pane->enabled == enable) return;
+  pane->enabled = enable;
+  SetPaneText(index, pane->text);
+  InvalidatePane(index);
+}
+
+bool CStatusBar::IsPaneEnabled(int index) const {
+  const Pane* pane = PaneAt(index);
+  return pane != nullptr && pane->enabled;
+}
+
+int CStatusBar::PaneFromPoint(CPoint point) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    CRect r;
+    if (GetItemRect(i, &r) && r.PtInRect(point)) return i;
+  }
+  return -1;
+}
+
+std::string CStatusBar::ShownTip(CPoint point) const {
+  const int index = PaneFromPoint(point);
+  if (sb() == nullptr || index < 0) return {};
+  for (const auto& d : drawn_)
+    if (d->index == index) return std::string(d->window->GetToolTipText().utf8_str());
+  return tipPane_ == index ? std::string(sb()->GetToolTipText().utf8_str()) : std::string();
+}
+
+void CStatusBar::ShowTip(int index) {
+  tipPane_ = index;
+  const std::string tip = GetPaneTip(index);
+  if (tip.empty())
+    sb()->UnsetToolTip();
+  else if (std::string(sb()->GetToolTipText().utf8_str()) != tip)
+    sb()->SetToolTip(wxString::FromUTF8(tip));
+}
+
+void CStatusBar::PaneMouse(UINT message, WPARAM flags, CPoint point) {
+  if (sb() == nullptr) return;
+  const int index = PaneFromPoint(point);
+  if (message == WM_MOUSEMOVE) {
+    if (index != tipPane_) ShowTip(index);
+    return;
+  }
+  CWnd* parent = GetParent();
+  if (index < 0 || parent == nullptr) return;
+  parent->PostMessage(kStatusPaneNotify + PaneNotification(message),
+                      MAKEWPARAM(static_cast<WORD>(flags), static_cast<WORD>(index)),
+                      MAKELPARAM(point.x, point.y));
+}
+
 void CStatusBar::PlaceChildren() {
   if (sb() == nullptr) return;
   wxRect r;
@@ -481,10 +658,10 @@ void CStatusBar::OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler) {
   for (int i = 0; i < GetCount(); ++i) {
     const UINT id = ids_[static_cast<std::size_t>(i)];
     if (id == ID_SEPARATOR) continue;
-    CPaneCmdUI ui(this, i, GetPaneText(i));
+    // panes without a handler keep what was last set
+    CPaneCmdUI ui(this, i);
     ui.m_nID = id;
     ui.m_nIndex = static_cast<UINT>(i);
-    // panes without a handler keep the text last set
-    if (ui.DoUpdate(target, false)) ui.Apply();
+    ui.DoUpdate(target, false);
   }
 }

@@ -15,6 +15,7 @@ class wxComboBox;
 class wxGauge;
 class wxStatusBar;
 class wxImage;
+class CImageList;
 
 constexpr UINT ID_SEPARATOR = 0;
 constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
@@ -120,6 +121,21 @@ class CToolBar : public CControlBar {
   CSize imageSize_;
 };
 
+// Pane notifications the status bar posts to its parent for a mouse button
+// over a pane: kStatusPaneNotify + 1 left press, 2 right press, 3 left
+// release, 4 right release, 5 left double-click, 6 right double-click;
+// wParam: pane index in the high word, key flags in the low word; lParam:
+// the point in the bar's client coordinates.
+constexpr UINT kStatusPaneNotify = 100;
+
+class CStatusBar;
+// The update of a status pane: besides text and enabling, its tooltip and image.
+class CStatusCmdUI : public CCmdUI {
+ public:
+  virtual void SetTip(const std::string& text) = 0;
+  virtual void SetImage(int image) = 0;
+};
+
 class CStatusBar : public CWnd {
  public:
   CStatusBar();
@@ -135,8 +151,8 @@ class CStatusBar : public CWnd {
   void SetPaneWidth(int index, int width);  // pixels, <= 0: stretch
   BOOL GetItemRect(int index, LPRECT rect) const;
   // Full-width mode: the first pane alone fills the bar without borders;
-  // the other panes are not shown (their texts are dropped, their widths
-  // kept) until the mode is left.
+  // the other panes are not shown (their texts and widths are kept) until
+  // the mode is left.
   void SetFullWidth(bool on);
   bool IsFullWidth() const { return fullWidth_; }
 
@@ -149,18 +165,55 @@ class CStatusBar : public CWnd {
   void SetPaneDraw(int index, std::function<void(CDC*, const CRect&)> draw);
   void InvalidatePane(int index);
 
+  // Pane images: bitmap resource `bitmapId` cut into images `cx` pixels
+  // wide. FALSE when the bitmap does not load (panes then show no image).
+  BOOL CreatePaneImages(UINT bitmapId, int cx);
+  int GetPaneImageCount() const;
+  CSize GetPaneImageSize() const;
+  // Draws image `image` at the top of `rect`, centred (at the left edge of
+  // a rectangle narrower than the image). FALSE when there is no such image.
+  BOOL DrawPaneImage(CDC* dc, int image, const CRect& rect) const;
+  // The image index a pane shows (-1: none); drawn panes draw it themselves.
+  void SetPaneImage(int index, int image);
+  int GetPaneImage(int index) const;
+  // A pane's tooltip, shown while the pointer rests on the pane; "": none.
+  void SetPaneTip(int index, const std::string& text);
+  std::string GetPaneTip(int index) const;
+  // A disabled pane shows no text; drawn panes ask IsPaneEnabled.
+  void EnablePane(int index, bool enable);
+  bool IsPaneEnabled(int index) const;
+  // The pane whose rectangle holds a client point; -1 for none.
+  int PaneFromPoint(CPoint point) const;
+  // The tooltip the toolkit shows for the pane under a client point now.
+  std::string ShownTip(CPoint point) const;
+
   void OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler);
   // WM_DESTROY also drops the drawn panes and takes the bar off its frame.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  unsigned EventsWanted() const override { return kSize; }  // the bar paints itself
+  unsigned EventsWanted() const override { return kSize | kMouse; }  // the bar paints itself
 
  private:
   wxStatusBar* sb() const;
   void PlaceChildren();
+  // A mouse message at a client point of the bar: the tooltip follows the
+  // pane, buttons post the pane notification.
+  void PaneMouse(UINT message, WPARAM flags, CPoint point);
+  void ShowTip(int index);
+  struct Pane {
+    int image = -1;
+    std::string tip;
+    bool enabled = true;
+    std::string text;  // kept while the pane is disabled
+  };
+  Pane* PaneAt(int index);
+  const Pane* PaneAt(int index) const;
   std::vector<UINT> ids_;
+  std::vector<Pane> panes_;
   std::vector<int> widths_;
+  std::unique_ptr<CImageList> images_;
+  int tipPane_ = -1;
   wxGauge* gauge_ = nullptr;
   int gaugePane_ = -1;
   bool fullWidth_ = false;

@@ -57,13 +57,16 @@ class Screen {
     return a;
   }
   bool Save(const std::string& path) {
-    XSync(dpy_, False);
     const int screen = DefaultScreen(dpy_);
-    cairo_surface_t* s = cairo_xlib_surface_create(dpy_, DefaultRootWindow(dpy_), DefaultVisual(dpy_, screen),
-                                                   DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
-    const bool written = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
-    return written;
+    return SaveRect(path, 0, 0, DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
+  }
+  // The bottom `height` pixels of window `w` as they are on the screen.
+  bool SaveBottom(const std::string& path, Window w, int height) {
+    const XWindowAttributes a = Attributes(w);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    return SaveRect(path, x, y + a.height - height, a.width, height);
   }
   // A key pressed and released as from the keyboard (the display server's
   // test extension, loaded from the system's library); false without it.
@@ -171,6 +174,22 @@ class Screen {
     if (children) XFree(children);
     return found;
   }
+  bool SaveRect(const std::string& path, int x, int y, int width, int height) {
+    XSync(dpy_, False);
+    const int screen = DefaultScreen(dpy_);
+    cairo_surface_t* root =
+        cairo_xlib_surface_create(dpy_, DefaultRootWindow(dpy_), DefaultVisual(dpy_, screen),
+                                  DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
+    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(part);
+    cairo_set_source_surface(cr, root, -x, -y);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const bool written = cairo_surface_write_to_png(part, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(part);
+    cairo_surface_destroy(root);
+    return written;
+  }
   void Scan(const std::function<void(XImage*, int, int)>& look) {
     XSync(dpy_, False);
     const int screen = DefaultScreen(dpy_);
@@ -256,6 +275,8 @@ TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
   const Window main = OpenBlock(screen, editor, "editor1");
   ASSERT_NE(0u, main);
   EXPECT_TRUE(screen.Save(Artifact("block_window")));
+  // With a block open the status bar shows its panes beside the message pane.
+  EXPECT_TRUE(screen.SaveBottom(Artifact("status_bar"), main, 30));
   // F7: the step detail view, in place of the default single-chain view.
   screen.Focus(main);
   Settle();

@@ -7,16 +7,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/bars.h"
 #include "platform/ui/common_dialogs.h"
-#include "platform/ui/splitter.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/registered_names.h"
+#include "platform/ui/splitter.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
 
@@ -238,6 +240,77 @@ TEST_F(Windowed, StatusPanesAndToolButtonsFollowTheCommandRoute) {
   EXPECT_EQ(sb.GetProgress(), 50);
   sb.EndProgress();
   EXPECT_EQ(sb.GetProgress(), -1);
+}
+
+namespace {
+
+LPARAM At(CPoint p) { return MAKELPARAM(p.x, p.y); }
+
+CPoint PaneCentre(const CStatusBar& sb, int index) {
+  CRect r;
+  EXPECT_TRUE(sb.GetItemRect(index, &r)) << index;
+  return r.CenterPoint();
+}
+
+}  // namespace
+
+TEST_F(Windowed, StatusPanesShowTheirTipsAndPostTheirMouseButtons) {
+  struct Frame : CFrameWnd {
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+      if (m > kStatusPaneNotify && m <= kStatusPaneNotify + 6) notes.emplace_back(m, w);
+      return CFrameWnd::WindowProc(m, w, l);
+    }
+    std::vector<std::pair<UINT, WPARAM>> notes;
+  } f;
+  ASSERT_TRUE(f.Create("panes", CRect(0, 0, 500, 200)));
+  f.ShowWindow(SW_SHOW);
+  CStatusBar sb;
+  ASSERT_TRUE(sb.Create(&f));
+  const UINT panes[] = {ID_SEPARATOR, 600, 601};
+  ASSERT_TRUE(sb.SetIndicators(panes, 3));
+  sb.SetPaneWidth(1, 80);
+  sb.SetPaneWidth(2, 80);
+  sb.SetPaneDraw(2, [](CDC* dc, const CRect& r) { dc->FillSolidRect(&r, RGB(0, 160, 0)); });
+  f.RecalcLayout();
+  Pump();
+
+  // The tip follows the pointer from pane to pane; a drawn pane has its own.
+  sb.SetPaneTip(1, "Overwrite");
+  sb.SetPaneTip(2, "CPU state");
+  SendMessage(sb.m_hWnd, WM_MOUSEMOVE, 0, At(PaneCentre(sb, 1)));
+  EXPECT_EQ("Overwrite", sb.ShownTip(PaneCentre(sb, 1)));
+  EXPECT_EQ("CPU state", sb.ShownTip(PaneCentre(sb, 2)));
+  SendMessage(sb.m_hWnd, WM_MOUSEMOVE, 0, At(PaneCentre(sb, 0)));
+  EXPECT_EQ("", sb.ShownTip(PaneCentre(sb, 0)));
+  EXPECT_EQ("", sb.ShownTip(PaneCentre(sb, 1)));
+  // A tip taken away while the pointer rests on its pane goes at once.
+  SendMessage(sb.m_hWnd, WM_MOUSEMOVE, 0, At(PaneCentre(sb, 1)));
+  sb.SetPaneTip(1, "");
+  sb.SetPaneTip(2, "");
+  EXPECT_EQ("", sb.ShownTip(PaneCentre(sb, 1)));
+  EXPECT_EQ("", sb.ShownTip(PaneCentre(sb, 2)));
+
+  // A disabled pane keeps its text, and so does a pane hidden by the full-width mode.
+  sb.SetPaneText(1, "OVR");
+  sb.EnablePane(1, false);
+  EXPECT_FALSE(sb.IsPaneEnabled(1));
+  sb.SetFullWidth(true);
+  sb.SetFullWidth(false);
+  sb.EnablePane(1, true);
+  EXPECT_EQ("OVR", sb.GetPaneText(1));
+
+  // Buttons over a pane go to the parent: 100 + kind, the pane index in
+  // the high word, the key flags in the low word; outside a pane nothing.
+  const CPoint second = PaneCentre(sb, 2), first = PaneCentre(sb, 1);
+  SendMessage(sb.m_hWnd, WM_RBUTTONDBLCLK, MK_CONTROL, At(second));
+  SendMessage(sb.m_hWnd, WM_LBUTTONDBLCLK, 0, At(first));
+  SendMessage(sb.m_hWnd, WM_LBUTTONDOWN, 0, At(CPoint(-5, -5)));
+  MSG m;
+  while (tk::ui::ThreadQueue().Peek(m)) tk::ui::CMessageQueue::Dispatch(m);
+  EXPECT_EQ((std::vector<std::pair<UINT, WPARAM>>{{106, 0x00020000u | MK_CONTROL}, {105, 0x00010000u}}),
+            f.notes);
+  EXPECT_EQ(1, sb.PaneFromPoint(first));
+  EXPECT_EQ(-1, sb.PaneFromPoint(CPoint(-5, -5)));
 }
 
 namespace {

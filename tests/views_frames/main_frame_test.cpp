@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "front/tq_error.h"
@@ -18,6 +19,7 @@
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
 #include "online/views/error_view.h"
+#include "platform/draw/targets.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
 #include "platform/resources/language_resources.h"
@@ -56,7 +58,7 @@ class CTestDocument : public IFrameDocument {
   std::optional<CCaptionParts> CaptionParts() override { return CCaptionParts{"FB5", "", "Plant"}; }
   bool StatusDisplayOn() override { return statusOn; }
   bool OpenedOnline() override { return false; }
-  bool IsReadOnlyOrOnline() override { return false; }
+  bool IsReadOnlyOrOnline() override { return readOnly; }
   int ConditionNotation() override { return notation; }
   CCompileMessageList* MessageList() override { return &list; }
   int CompileState() override { return 1; }
@@ -72,6 +74,7 @@ class CTestDocument : public IFrameDocument {
 
   CCompileMessageList list;
   bool statusOn = false;
+  bool readOnly = false;
   int notation = 4;
   int saveAnswer = 1;
   std::vector<int> host;
@@ -245,6 +248,90 @@ TEST_F(MainFrameTest, HelpCommandsAskForTheirTopics) {
   topics.clear();
   EXPECT_EQ(0, frame->SendMessage(WM_COMMANDHELP, 0, 0));
   EXPECT_TRUE(topics.empty());
+}
+
+// A window that records the keys it gets.
+class KeyProbe : public CWnd {
+ public:
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_KEYDOWN) keys.push_back(w);
+    return CWnd::WindowProc(m, w, l);
+  }
+  std::vector<WPARAM> keys;
+};
+
+TEST_F(MainFrameTest, TheStatusBarsImagePanesShowTheirImageAndTheModeImageOverIt) {
+  CTqStatusBar& bar = frame->GetStatusBar();
+  EXPECT_EQ(8, bar.GetPaneImageCount());
+  const int cpu = bar.CommandToIndex(50059), path = bar.CommandToIndex(50065);
+  EXPECT_EQ(CTqStatusBar::kCpuImage, bar.GetPaneImage(cpu));
+  EXPECT_EQ(CTqStatusBar::kPathImage, bar.GetPaneImage(path));
+  EXPECT_FALSE(bar.IsPaneEnabled(cpu));
+  EXPECT_FALSE(bar.IsPaneEnabled(path));
+
+  // The pane drawn into a picture of 24 x 17: the image's left edge at 4,
+  // its top at 1. The CPU image's face is light grey; the mode image marks
+  // the bottom right corner, which the CPU image leaves clear.
+  const COLORREF face = RGB(236, 236, 236), cpuFace = RGB(200, 200, 200), mark = RGB(225, 120, 30);
+  const CPoint inCpu(4 + 7, 1 + 7), inCorner(4 + 15, 1 + 14);
+  struct Case {
+    bool enabled;
+    int mode;
+    COLORREF middle, corner;
+  } cases[] = {
+      {false, 0, face, face}, {false, 1, face, face}, {true, 0, cpuFace, face}, {true, 1, cpuFace, mark}};
+  for (const Case& c : cases) {
+    bar.EnablePane(cpu, c.enabled);
+    bar.SetMode(c.mode);
+    CImageDC dc(24, 17);
+    bar.DrawImagePane(&dc, cpu, CRect(0, 0, 24, 17));
+    EXPECT_EQ(c.middle, dc.GetPixel(inCpu.x, inCpu.y)) << c.enabled << c.mode;
+    EXPECT_EQ(c.corner, dc.GetPixel(inCorner.x, inCorner.y)) << c.enabled << c.mode;
+    EXPECT_EQ(CTqStatusBar::kCpuImage, bar.GetPaneImage(cpu));  // its own image stays
+  }
+
+  // As the user sees it: a block open, both image panes shown, the mode on.
+  ASSERT_NE(nullptr, Open());
+  frame->OnUpdateCmdUI();
+  bar.SetPaneText(0, "Bereit");
+  bar.EnablePane(path, true);
+  bar.EnablePane(cpu, true);
+  bar.SetMode(1);
+  Pump();
+  EXPECT_TRUE(SaveWindowImage(&bar, Artifact("status_bar")));
+  bar.SetMode(0);
+}
+
+TEST_F(MainFrameTest, WithoutADocumentsHandlerThePanesLoseTextAndTipAndADoubleClickTogglesInsert) {
+  CTqMDIChildWnd* block = Open();
+  ASSERT_NE(nullptr, block);
+  CTqStatusBar& bar = frame->GetStatusBar();
+  const int insert = bar.CommandToIndex(50035);
+  bar.SetPaneText(insert, "EINF");
+  bar.SetPaneTip(insert, "Einfügemodus");
+  bar.EnablePane(insert, true);
+  frame->OnUpdateCmdUI();
+  EXPECT_EQ("", bar.GetPaneText(insert));
+  EXPECT_EQ("", bar.GetPaneTip(insert));
+  EXPECT_FALSE(bar.IsPaneEnabled(insert));
+
+  // A left double-click on the insert pane sends Insert to the focus
+  // window, unless the block is read-only or online; other panes do nothing.
+  KeyProbe probe;
+  ASSERT_TRUE(probe.Create(block, CRect(0, 0, 20, 20), WS_CHILD | WS_VISIBLE, 4711));
+  probe.SetFocus();
+  Pump();
+  if (CWnd::GetFocus() != &probe) GTEST_SKIP() << "the display server gives no focus";
+  for (const auto& [readOnly, index, keys] :
+       {std::tuple{false, insert, std::size_t{1}}, {true, insert, std::size_t{0}}, {false, bar.CommandToIndex(50046), std::size_t{0}}}) {
+    doc.readOnly = readOnly;
+    probe.keys.clear();
+    EXPECT_EQ(1, frame->SendMessage(kStatusPaneNotify + 5, MAKEWPARAM(0, index), 0));
+    MSG m;
+    while (tk::ui::ThreadQueue().Peek(m)) tk::ui::CMessageQueue::Dispatch(m);
+    EXPECT_EQ(std::vector<WPARAM>(keys, VK_INSERT), probe.keys) << readOnly << index;
+  }
+  probe.DestroyWindow();
 }
 
 TEST_F(MainFrameTest, HostMessagesHaveTheirEffects) {

@@ -59,4 +59,6 @@ std::span<const UINT> StatusIndicators();
 DWORD StatusPaneHelpContext(int index);
 
 // Panes that the frame clears without an active block (the documents fill them).
+// The insert/overwrite pane.
+constexpr UINT kInsertPane = 50035;
 constexpr UINT kDocumentPanes[] = {50065, 50062, 50059, 50058, 50046, 50035, 50040};

@@ -79,6 +79,7 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
   for (UINT pane : kDocumentPanes)
     MapUpdateCommandUI(pane, [this](CCmdUI* ui) {
       ui->SetText("");
+      if (auto* status = dynamic_cast<CStatusCmdUI*>(ui)) status->SetTip("");
       ui->Enable(FALSE);
       // Without a block the message pane alone fills the bar.
       if (!GetActiveBlockWindow()) m_status.SetFullWidth(true);
@@ -418,9 +419,19 @@ LRESULT CMainFrame::OnHostProtocol(WPARAM what, LPARAM argument) {
   return 1;
 }
 
+LRESULT CMainFrame::OnStatusPaneDoubleClick(int index) {
+  // The insert/overwrite pane: Insert to the focus window toggles the mode.
+  IFrameDocument* doc = GetActiveDocument();
+  CWnd* focus = CWnd::GetFocus();
+  if (m_status.GetItemID(index) == kInsertPane && doc && !doc->IsReadOnlyOrOnline() && focus)
+    focus->PostMessage(WM_KEYDOWN, VK_INSERT, 1);
+  return 1;
+}
+
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_USER) return OnHostProtocol(wParam, lParam);
   if (message == WM_COMMANDHELP) return OnCommandHelp(wParam, lParam);
+  if (message == kStatusPaneNotify + 5) return OnStatusPaneDoubleClick(HIWORD(wParam));
   if (message == Msg("AUT_CAPTIONTEXT"))
     return CopyCaptionText(CaptionText(), reinterpret_cast<char*>(lParam), static_cast<std::size_t>(wParam));
   if (message == Msg("AUT_ONLINE")) {

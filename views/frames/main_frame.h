@@ -115,6 +115,8 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   int PreviousZoom() const { return m_previousZoom; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The status bar's left double-click on a pane.
+  LRESULT OnStatusPaneDoubleClick(int index);
   BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void OnClose() override;

@@ -5,13 +5,17 @@
 
 namespace {
 constexpr int kAnimationFrames = 8;
-constexpr UINT kCpuPane = 50058, kModePane = 50059;
+constexpr UINT kCpuPane = 50058, kCpuImagePane = 50059, kPathPane = 50065;
+constexpr UINT kImagePanes[] = {kCpuImagePane, kPathPane};
+const COLORREF kPaneFace = RGB(236, 236, 236);
 }  // namespace
 
 BOOL CTqStatusBar::CreateBar(CFrameWnd* frame) {
   if (!Create(frame, AFX_IDW_STATUS_BAR)) return FALSE;
   const auto ids = StatusIndicators();
   if (!SetIndicators(ids.data(), static_cast<int>(ids.size()))) return FALSE;
+  // without the bitmap the image panes stay plain
+  CreatePaneImages(kPaneBitmap, kPaneImageWidth);
   InitPanes();
   return TRUE;
 }
@@ -27,25 +31,43 @@ void CTqStatusBar::InitPanes() {
     SetPaneText(index, "");
   }
   // The CPU state pane: a turning wheel while the online display runs.
-  if (const int index = CommandToIndex(kCpuPane); index >= 0)
-    SetPaneDraw(index, [this](CDC* dc, const CRect& r) {
-      dc->FillSolidRect(&r, RGB(236, 236, 236));
-      if (m_state == 0) return;
+  if (const int index = CommandToIndex(kCpuPane); index >= 0) {
+    EnablePane(index, false);
+    SetPaneDraw(index, [this, index](CDC* dc, const CRect& r) {
+      dc->FillSolidRect(&r, kPaneFace);
+      if (m_state == 0 || !IsPaneEnabled(index)) return;
       const int w = std::max(1, r.Width() / kAnimationFrames);
       CRect spoke(r.left + (m_frame % kAnimationFrames) * w, r.top + 3,
                   r.left + (m_frame % kAnimationFrames + 1) * w, r.bottom - 3);
       dc->FillSolidRect(&spoke, RGB(0, 160, 0));
     });
-  if (const int index = CommandToIndex(kModePane); index >= 0)
-    SetPaneDraw(index, [this](CDC* dc, const CRect& r) {
-      dc->FillSolidRect(&r, m_mode != 0 ? RGB(255, 200, 0) : RGB(236, 236, 236));
-    });
+  }
+  // The CPU state image and the online path image start disabled.
+  for (const auto& [id, image] : {std::pair{kCpuImagePane, kCpuImage}, std::pair{kPathPane, kPathImage}}) {
+    const int index = CommandToIndex(id);
+    if (index < 0) continue;
+    SetPaneImage(index, image);
+    EnablePane(index, false);
+    SetPaneDraw(index, [this, index](CDC* dc, const CRect& r) { DrawImagePane(dc, index, r); });
+  }
+  SetMode(0);
+}
+
+void CTqStatusBar::DrawImagePane(CDC* dc, int index, const CRect& rect) {
+  dc->FillSolidRect(&rect, kPaneFace);
+  // a disabled image pane shows no image
+  if (!IsPaneEnabled(index)) return;
+  CRect at = rect;
+  at.top += std::max(0, (rect.Height() - GetPaneImageSize().cy) / 2);
+  DrawPaneImage(dc, GetPaneImage(index), at);
+  if (m_mode != 0) DrawPaneImage(dc, kModeImage, at);
 }
 
 void CTqStatusBar::SetMode(int mode) {
   if (mode == m_mode) return;
   m_mode = mode;
-  if (const int index = CommandToIndex(kModePane); index >= 0) InvalidatePane(index);
+  for (UINT id : kImagePanes)
+    if (const int index = CommandToIndex(id); index >= 0) InvalidatePane(index);
 }
 
 void CTqStatusBar::RefreshPane50058() {

@@ -6,12 +6,18 @@
 
 class CTqStatusBar : public CStatusBar {
  public:
+  // The bitmap of the pane images and the images the panes start with.
+  static constexpr UINT kPaneBitmap = 225;
+  static constexpr int kPaneImageWidth = 16;
+  static constexpr int kCpuImage = 3, kPathImage = 6, kModeImage = 7;
+
   // Creates the bar with its ten indicators and sets the panes up.
   BOOL CreateBar(CFrameWnd* frame);
   void InitPanes();
   void SetState(int state) { m_state = state; }
   int GetState() const { return m_state; }
-  // Stores the mode; the CPU state pane is redrawn when it changed.
+  // Stores the mode; the image panes are redrawn when it changed. While
+  // the mode is set they show the mode image over their own image.
   void SetMode(int mode);
   int GetMode() const { return m_mode; }
   // The CPU state pane's animation advances while the state is set.
@@ -19,6 +25,10 @@ class CTqStatusBar : public CStatusBar {
   int AnimationFrame() const { return m_frame; }
   // WM_HELPHITTEST: the help context of the pane under a client point.
   DWORD HelpHitTest(CPoint point) const;
+
+  // Draws an image pane: its image unless it is disabled, then the mode
+  // image over it while the mode is set.
+  void DrawImagePane(CDC* dc, int index, const CRect& rect);
 
  private:
   int m_mode = 0;
