@@ -113,10 +113,8 @@ function(tk_add_test_suite name)
   endif()
 
   set(props "ENVIRONMENT [==[TK_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==]")
-  # The leak checker of our compiler's sanitizer runtime can misread a
-  # dynamic TLS block of a loaded module (a header of old C libraries) and
-  # crash at exit after every test passed; it then reports no leak at all.
-  string(APPEND props " ENVIRONMENT_MODIFICATION [==[ASAN_OPTIONS=string_append::intercept_tls_get_addr=0]==]")
+  # The sanitizer options every test needs are compiled into each program
+  # (cmake/sanitizer_defaults.cpp).
   set(executor "")
   if(A_GUI)
     set(executor ${TK_XDISPLAY_RUN})
