@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         // and edges lie at their owner's pins.
         Golden{"x := a AND COMPARE ( >=I, MW1, MW2 )",
                {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "4 301,65,823,292",
-                "join 301,135,301,135", "21 512,113,547,148", "21 512,199,547,234", "17 823,20,1044,135"},
+                "join 301,135,301,135", "21 512,158,547,193", "21 512,244,547,279", "17 823,20,1044,135"},
                "lad_compare"},
         Golden{"COIL ( =, q ) := EDGE ( POS, m, a ) AND b",
                {"5 20,90,40,190", "10 40,20,562,261", "join 40,190,40,190", "21 251,213,286,248",
@@ -267,7 +267,38 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(</OR></AN></LI><I><O N="x"/></I></A>)",
                       {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "6 301,135,321,135",
                        "9 321,135,371,205", "6 301,20,321,135", "2 321,20,562,135", "join 321,135,321,135",
-                       "17 562,20,783,135"}}));
+                       "17 562,20,783,135"}},
+        // A box fed by two branches: the box moves right to where the longer
+        // branch ends, join lines fill the gaps in front of the box and of
+        // the shorter branch; the upper branch meets the first line input,
+        // the lower one the second; the operand pins between them move down
+        // with the second; the line inputs' pin lines run from the box's edge.
+        NetworkGolden{
+            3,
+            R"(<A N="="><LI><BX N="ZAEHLER"><LI><C><O N="a"/></C></LI><LO/><I><O N="Z1"/></I>)"
+            R"(<IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP><IP><C><O N="s"/></C></IP>)"
+            R"(<IP><C><O N="MW2"/></C></IP>)"
+            R"(<IP><AN><C><O N="e"/></C><C><O N="f"/></C><C><O N="g"/></C></AN></IP>)"
+            R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></LI><I><O N="x"/></I></A>)",
+            {"5 20,90,40,190",       "6 20,352,40,352",      "2 40,352,281,467",     "join 40,467,40,467",
+             "2 281,352,542,467",    "join 281,467,281,467", "2 542,352,803,467",    "join 542,467,542,467",
+             "6 20,190,40,305",      "2 40,190,281,305",     "join 40,305,40,305",   "2 281,190,542,305",
+             "join 281,305,281,305", "6 20,20,40,352",       "2 40,75,281,190",      "join 40,190,40,190",
+             "19 803,20,1586,463",   "join 803,190,803,190", "join 542,305,542,305", "join 281,190,281,190",
+             "21 803,253,1049,287",  "21 1014,325,1049,360", "21 1014,380,1049,415", "21 803,415,1049,449",
+             "21 1270,205,1305,240", "21 1270,260,1305,295", "17 1586,75,1807,190"}},
+        // One fed input among operand pins.
+        NetworkGolden{
+            4,
+            R"(<A N="="><LI><BX N="ZAEHLER"><LI><C><O N="a"/></C></LI><LO/><I><O N="Z1"/></I>)"
+            R"(<IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP><IP><C><O N="s"/></C></IP>)"
+            R"(<IP><C><O N="MW2"/></C></IP><IP><C><O N="e"/></C></IP>)"
+            R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></LI><I><O N="x"/></I></A>)",
+            {"5 20,90,40,190", "6 20,190,40,190", "2 40,190,281,305", "join 40,305,40,305",
+             "2 281,190,542,305", "join 281,305,281,305", "6 20,20,40,190", "2 40,75,281,190",
+             "join 40,190,40,190", "19 542,20,1325,483", "join 542,190,542,190", "join 281,190,281,190",
+             "21 542,253,788,287", "21 753,325,788,360", "21 753,380,788,415", "21 753,435,788,470",
+             "21 1009,205,1044,240", "21 1009,260,1044,295", "17 1325,75,1546,190"}}));
 
 }  // namespace lad_layout3_test
 
@@ -309,24 +340,29 @@ TEST(LadBox3, LineInputsMoveDownToTheirBranches) {
   const int h = fed.host.tools.GetOperandLineHeight() / 2;
   const int first = box.LineInputOffset(0);
   const int second = box.LineInputOffset(1);
-  const int pinY = box.PinPoint(0).y;
+  // Pins count the shown inputs, line inputs among them, then the outputs.
+  const int pinY = box.PinPoint(1).y;
   const int height = box.Height();
   // Two operand pins lie between the line inputs, two outputs on the right.
   EXPECT_LT(first + 52, pinY - box.GetRailY());
   EXPECT_LT(pinY - box.GetRailY(), second);
-  EXPECT_NE(box.PinElement(3), nullptr);
-  EXPECT_EQ(box.PinElement(4), nullptr);
+  EXPECT_EQ(box.ShownInputs(), 4u);
+  EXPECT_NE(box.PinElement(5), nullptr);
+  EXPECT_EQ(box.PinElement(6), nullptr);
+  EXPECT_EQ(box.PinPoint(0), CPoint(box.X(), box.GetRailY() + first + h));
+  EXPECT_EQ(box.PinSize(0), CSize(box.GetBodyLeft() - box.X(), 2 * h));
+  EXPECT_EQ(box.PinSize(1), CSize(0, 0));
 
   // Above the line: nothing moves, the branch must go lower instead.
   EXPECT_EQ(box.AdjustInputs(0, first + h - 7), 7);
   EXPECT_EQ(box.LineInputOffset(0), first);
-  EXPECT_EQ(box.PinPoint(0).y, pinY);
+  EXPECT_EQ(box.PinPoint(1).y, pinY);
   EXPECT_EQ(box.Height(), height);
 
   // Below it: this line input and everything after it move down.
   EXPECT_EQ(box.AdjustInputs(0, first + h + 40), 0);
   EXPECT_EQ(box.LineInputOffset(0), first + 40);
-  EXPECT_EQ(box.PinPoint(0).y, pinY + 40);
+  EXPECT_EQ(box.PinPoint(1).y, pinY + 40);
   EXPECT_EQ(box.LineInputOffset(1), second + 40);
   EXPECT_GT(box.Bottom(), box.GetRailY() + second + 40 + h);
   EXPECT_EQ(box.AdjustInputs(1, second + 40 + h + 30), 0);

@@ -124,6 +124,7 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
     IKopConnect* pin = inputs[i].Get();
     if (IsFed(pin)) {
       inputIsPin_.push_back(false);
+      pinElements_.push_back(ElementOf(pin));
       inputOffsets_.push_back(yy - rail);
       inputNameHeights_.push_back(std::max(0, takeNameHeight(params_.in.names)));
       yy += 52;
@@ -237,10 +238,21 @@ int CGrKopBox3::LineInputOffset(int lineInput) const {
 
 CPoint CGrKopBox3::PinPoint(std::size_t index) const {
   const int h = pinLength_ / 2;
-  if (index < inputPins_.size()) return CPoint(GetBodyLeft() - pinLength_, TextTop(*inputPins_[index]) + h);
-  index -= inputPins_.size();
+  if (index < inputIsPin_.size()) {
+    if (const CGrOperand* pin = InputPinAt(index))
+      return CPoint(GetBodyLeft() - pinLength_, TextTop(*pin) + h);
+    // A line input's slot starts at its offset; its line runs half a pin
+    // lower, where AdjustInputs puts the feeding branch's rail.
+    return CPoint(x_, GetRailY() + inputOffsets_[index] + h);
+  }
+  index -= inputIsPin_.size();
   if (index < outputPins_.size()) return CPoint(BodyRight(), TextTop(*outputPins_[index]) + h);
   return CPoint(0, 0);
+}
+
+CSize CGrKopBox3::PinSize(std::size_t index) const {
+  if (index >= inputIsPin_.size() || inputIsPin_[index]) return CSize(0, 0);
+  return CSize(GetBodyLeft() - x_, 2 * (pinLength_ / 2));
 }
 
 int CGrKopBox3::AdjustInputs(int lineInput, int y) {
@@ -273,21 +285,15 @@ void CGrKopBox3::Paint(const CDrawInfo& info, CDrawTools& tools) {
   dc.Rectangle(bodyL, InstanceBottom(), bodyR, Bottom() - 10);
 
   nameAreas_.clear();
-  std::size_t pin = 0;
   for (std::size_t j = 0; j < inputIsPin_.size(); ++j) {
-    if (j >= params_.in.names.size() || params_.in.names[j].empty()) {
-      if (inputIsPin_[j]) ++pin;
-      continue;
-    }
-    const int top = rail + inputOffsets_[j] - (inputIsPin_[j] ? 0 : h);
+    if (j >= params_.in.names.size() || params_.in.names[j].empty()) continue;
+    const int top = rail + inputOffsets_[j];
     const std::string text = tk::Cp1252ToUtf8(params_.in.names[j]);
     CRect rc(bodyL + 10, top, bodyL + 10, top);
     dc.DrawText(text, &rc, kBoxNameFormat | DT_CALCRECT);
     dc.DrawText(text, &rc, kBoxNameFormat | DT_LEFT);
     rc.left = bodyL;
-    const CGraphicObj* key = nullptr;
-    if (inputIsPin_[j]) key = pin < connects_.size() ? connects_[pin] : inputPins_[pin];
-    if (inputIsPin_[j]) ++pin;
+    const CGraphicObj* key = j < connects_.size() ? connects_[j] : InputPinAt(j);
     if (key) nameAreas_[key] = rc;
   }
   for (std::size_t i = 0; i < outputPins_.size() && i < params_.out.names.size(); ++i) {

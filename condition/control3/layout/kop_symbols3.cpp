@@ -88,6 +88,11 @@ void CGrKopPinOwner3::Offset(int dx, int dy, bool withChildren) {
   CGrKopFigure3::Offset(dx, dy, withChildren);
 }
 
+void CGrKopPinOwner3::MoveTo(int x, int y) {
+  if (CGraphicObj* child = AttachedChild()) child->MoveTo(x, y);
+  Offset(x - x_, y - y_, true);
+}
+
 void CGrKopPinOwner3::DrawSelectionFrame(const CDrawInfo& info, CDrawTools& tools) {
   const CRect body = Body();
   info.dc->SelectObject(tools.GetPen(pel::kPenSelection));
@@ -321,13 +326,18 @@ CGrKopConnect3::CGrKopConnect3(int x, int y, IUnknown* element, CGraphicCreation
 
 CRect CGrKopConnect3::Area() const {
   const CPoint point = owner_ ? owner_->PinPoint(pin_) : CPoint(0, 0);
-  return CRect(point.x, point.y - height_ / 2, point.x + width_, point.y - height_ / 2 + height_);
+  const CSize size = owner_ ? owner_->PinSize(pin_) : CSize(0, 0);
+  const int top = point.y - height_ / 2;
+  if (size.cx != 0 && size.cy != 0) return CRect(point.x, top, point.x + size.cx, top + size.cy);
+  return CRect(point.x, top, point.x + width_, top + height_);
 }
 
 void CGrKopConnect3::FollowOwner() {
   const CRect area = Area();
   x_ = area.left;
   y_ = area.top;
+  width_ = area.Width();
+  height_ = area.Height();
 }
 
 bool CGrKopConnect3::HitTest(const CPoint& pt, bool alreadyFound) const {
