@@ -33,11 +33,12 @@ inline ComPtr<ICondition3> LadCondition(const char* text) {
   return c;
 }
 
-// A LAD condition of the model from a network in the short core form.
-inline ComPtr<ICondition3> LadNetwork(const std::string& network) {
+// A LAD condition of the model from a network in the short core form;
+// with ids the elements keep the ids the network gives them.
+inline ComPtr<ICondition3> LadNetwork(const std::string& network, bool ids = false) {
   ComPtr<ICondition3> c;
   EXPECT_EQ(zem::CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
-  const LONG options = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+  const LONG options = zemXMLShortForm | zemXMLCoreOnly | (ids ? 0 : zemXMLNoIDs);
   EXPECT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(options),
                             tk::com::Bstr("<DC Co=\"\"><Z9>" + network + "</Z9></DC>")),
             S_OK)
@@ -56,6 +57,7 @@ class LayoutHost final : public pelctl::IZemControl3 {
  public:
   ICondition3* condition = nullptr;
   LONG graphicSettings = 0;
+  bool online = false;  // draws as the control of a condition in online mode
   CRecordingDC dc;
 
   void UpdateControl(int) override {}
@@ -70,6 +72,7 @@ class LayoutHost final : public pelctl::IZemControl3 {
     s.operandCharsPerLine = 10;
     s.operandMaxLines = 2;
     s.lineBreakSigns = "_";
+    s.online = online;
     return s;
   }
   std::string LineBreakSigns() override { return "_"; }

@@ -3,9 +3,11 @@
 // stack branches and align close bars, and the refusal of networks that are
 // not well formed.
 #include <algorithm>
+#include <map>
 
 #include "condition/control3/layout/fup_figures3.h"
 #include "condition/control3/layout/kop_box3.h"
+#include "tests/condition/status_rows.h"
 #include "tests/condition_common/common_test_support.h"
 #include "tests/condition_control3/control3_test_support.h"
 
@@ -67,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Comparator, edge, negation and midline; the pin lines of comparators
         // and edges lie at their owner's pins.
         Golden{"x := a AND COMPARE ( >=I, MW1, MW2 )",
-               {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "4 301,65,823,292",
-                "join 301,135,301,135", "21 512,158,547,193", "21 512,244,547,279", "17 823,20,1044,135"},
+               {"5 20,35,40,135", "2 40,20,301,135", "join 40,135,40,135", "4 301,65,823,382",
+                "join 301,135,301,135", "21 512,203,547,238", "21 512,334,547,369", "17 823,20,1044,135"},
                "lad_compare"},
         Golden{"COIL ( =, q ) := EDGE ( POS, m, a ) AND b",
                {"5 20,90,40,190", "10 40,20,562,261", "join 40,190,40,190", "21 251,213,286,248",
@@ -86,22 +88,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Function boxes: operand pins left and right of the body with their
         // pin lines, the instance above, the rail through the body.
         Golden{"FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) AND d",
-               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "19 301,20,1084,253",
-                "join 301,190,301,190", "21 512,205,547,240", "21 768,205,803,240", "2 1084,75,1345,190",
+               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "19 301,20,1084,298",
+                "join 301,190,301,190", "21 512,250,547,285", "21 768,250,803,285", "2 1084,75,1345,190",
                 "join 1084,190,1084,190", "17 1345,90,1425,190"},
                "lad_box"},
         // Without outputs the box keeps no room right of its body.
         Golden{"FUNCTION ( SR, INSTANCE := M1.0, S := a, R := b, Q := ) AND d",
-               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "19 301,20,823,253",
-                "join 301,190,301,190", "21 512,205,547,240", "2 823,75,1084,190", "join 823,190,823,190",
+               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "19 301,20,823,298",
+                "join 301,190,301,190", "21 512,250,547,285", "2 823,75,1084,190", "join 823,190,823,190",
                 "17 1084,90,1164,190"},
                "lad_box_sr"},
         // In a branch: the box is 20 narrower before the close.
         Golden{"a AND (FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) OR b)",
-               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "6 301,253,321,253",
-                "2 321,253,542,368", "join 321,368,321,368", "7 542,253,1345,323", "6 301,20,321,253",
-                "2 321,75,562,190", "join 321,190,321,190", "19 562,20,1325,253", "join 562,190,562,190",
-                "21 773,205,808,240", "21 1029,205,1064,240", "7 1325,20,1345,253", "17 1345,90,1425,190"},
+               {"5 20,90,40,190", "2 40,75,301,190", "join 40,190,40,190", "6 301,298,321,298",
+                "2 321,298,542,413", "join 321,413,321,413", "7 542,298,1345,368", "6 301,20,321,298",
+                "2 321,75,562,190", "join 321,190,321,190", "19 562,20,1325,298", "join 562,190,562,190",
+                "21 773,250,808,285", "21 1029,250,1064,285", "7 1325,20,1345,298", "17 1345,90,1425,190"},
                "lad_box_in_branch"}));
 
 const pel3::CGrKopBox3* LadBox(const pel::CGraphic& graphic) {
@@ -280,13 +282,13 @@ INSTANTIATE_TEST_SUITE_P(
             R"(<IP><C><O N="MW2"/></C></IP>)"
             R"(<IP><AN><C><O N="e"/></C><C><O N="f"/></C><C><O N="g"/></C></AN></IP>)"
             R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></LI><I><O N="x"/></I></A>)",
-            {"5 20,90,40,190",       "6 20,352,40,352",      "2 40,352,281,467",     "join 40,467,40,467",
-             "2 281,352,542,467",    "join 281,467,281,467", "2 542,352,803,467",    "join 542,467,542,467",
+            {"5 20,90,40,190",       "6 20,442,40,442",      "2 40,442,281,557",     "join 40,557,40,557",
+             "2 281,442,542,557",    "join 281,557,281,557", "2 542,442,803,557",    "join 542,557,542,557",
              "6 20,190,40,305",      "2 40,190,281,305",     "join 40,305,40,305",   "2 281,190,542,305",
-             "join 281,305,281,305", "6 20,20,40,352",       "2 40,75,281,190",      "join 40,190,40,190",
-             "19 803,20,1586,463",   "join 803,190,803,190", "join 542,305,542,305", "join 281,190,281,190",
-             "21 803,253,1049,287",  "21 1014,325,1049,360", "21 1014,380,1049,415", "21 803,415,1049,449",
-             "21 1270,205,1305,240", "21 1270,260,1305,295", "17 1586,75,1807,190"}},
+             "join 281,305,281,305", "6 20,20,40,442",       "2 40,75,281,190",      "join 40,190,40,190",
+             "19 803,20,1586,553",   "join 803,190,803,190", "join 542,305,542,305", "join 281,190,281,190",
+             "21 803,253,1049,287",  "21 1014,370,1049,405", "21 1014,470,1049,505", "21 803,505,1049,539",
+             "21 1270,250,1305,285", "21 1270,350,1305,385", "17 1586,75,1807,190"}},
         // One fed input among operand pins.
         NetworkGolden{
             4,
@@ -296,9 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
             R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></LI><I><O N="x"/></I></A>)",
             {"5 20,90,40,190", "6 20,190,40,190", "2 40,190,281,305", "join 40,305,40,305",
              "2 281,190,542,305", "join 281,305,281,305", "6 20,20,40,190", "2 40,75,281,190",
-             "join 40,190,40,190", "19 542,20,1325,483", "join 542,190,542,190", "join 281,190,281,190",
-             "21 542,253,788,287", "21 753,325,788,360", "21 753,380,788,415", "21 753,435,788,470",
-             "21 1009,205,1044,240", "21 1009,260,1044,295", "17 1325,75,1546,190"}}));
+             "join 40,190,40,190", "19 542,20,1325,618", "join 542,190,542,190", "join 281,190,281,190",
+             "21 542,253,788,287", "21 753,370,788,405", "21 753,470,788,505", "21 753,570,788,605",
+             "21 1009,250,1044,285", "21 1009,350,1044,385", "17 1325,75,1546,190"}}));
 
 }  // namespace lad_layout3_test
 
@@ -386,6 +388,86 @@ TEST(LadBox3, LineInputsMoveDownToTheirBranches) {
 
   fed.graphic.Add(std::move(fed.figure));
   control3_support::SavePicture("lad_box_fed_inputs", fed.graphic, fed.host);
+}
+
+// The online values of a box's parameters stand where the descriptions put
+// them: above the input pins at the right, above the output pins at the
+// left; the text keeps its own part of the operand, and the value is drawn
+// (at most OnlineStringMaxChars characters on its background) only while
+// the control is online.
+TEST(LadLayout3Rules, OnlineValuesStandWhereTheDescriptionsPutThem) {
+  const ComPtr<ICondition3> condition = control3_support::LadNetwork(
+      R"(<A N="="><LI><BX N="ZAEHLER"><LI><C><O N="a"/></C></LI><LO/><I><O N="Z1"/></I>)"
+      R"(<IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP><IP><C><O N="s" U="21"/></C></IP>)"
+      R"(<IP><C><O N="MW2" U="22"/></C></IP><IP><C><O N="e" U="23"/></C></IP>)"
+      R"(<OP><O N="MW4" U="24"/></OP><OP><O N="MW6" U="25"/></OP></BX></LI><I><O N="x"/></I></A>)",
+      true);
+  LayoutHost host;
+  host.condition = condition.Get();
+  std::unique_ptr<pel::CGraphic> graphic = host.Layout(StartOf(condition.Get()).Get());
+  ASSERT_TRUE(graphic);
+  const CRect room = host.tools.GetOnlineStringRect();
+  std::vector<LONG> ids;
+  std::map<LONG, int> positions;
+  for (const auto& figure : graphic->Figures()) {
+    const auto* operand = dynamic_cast<const pel::CGrOperand*>(figure.get());
+    if (!operand || operand->OnlinePosition() == 0) continue;
+    ++positions[operand->OnlinePosition()];
+    const CRect rc = operand->GetRect();
+    const CRect text = operand->GetTextRect();
+    const CRect value = operand->GetOnlineRect();
+    EXPECT_EQ(value.Size(), CSize(std::abs(room.Width()), std::abs(room.Height())));
+    EXPECT_EQ(value.top, rc.top);
+    EXPECT_EQ(text.bottom, rc.bottom);
+    EXPECT_EQ(text.top, value.bottom + 10);
+    if (operand->OnlinePosition() == zemMetaKopOnlineUpRight) {
+      EXPECT_EQ(value.right, rc.right);
+      EXPECT_EQ(text.left, rc.left);
+    } else {
+      EXPECT_EQ(value.left, rc.left);
+      EXPECT_EQ(text.right, rc.right);
+    }
+    // The value's part does not take hits meant for the box.
+    EXPECT_FALSE(operand->HitTest(value.TopLeft(), false));
+    EXPECT_TRUE(operand->HitTest(text.TopLeft(), true));
+    ComPtr<IConditionElement> element;
+    ASSERT_EQ(operand->Element()->QueryInterface(IConditionElement::iid, element.PutVoid()), S_OK);
+    LONG id = 0;
+    ASSERT_EQ(element->get_ID(&id), S_OK);
+    ids.push_back(id);
+  }
+  // The operand pins above right, the outputs above left.
+  EXPECT_EQ(positions, (std::map<LONG, int>{{zemMetaKopOnlineUpLeft, 2}, {zemMetaKopOnlineUpRight, 3}}));
+  EXPECT_EQ(ids, (std::vector<LONG>{21, 22, 23, 24, 25}));
+
+  ASSERT_EQ(condition->put_OnlineValid(VARIANT_TRUE), S_OK);
+  std::vector<std::pair<LONG, tk::com::Variant>> rows;
+  for (const LONG id : ids)
+    rows.emplace_back(id, tk::com::Variant(tk::com::Bstr("V" + std::to_string(id) + "-0123456789")));
+  ASSERT_EQ(condition->SetStatusInfo(tk::com::Variant(), zem::test::StatusArray(rows)), S_OK);
+  auto drawn = [&](bool online) {
+    host.online = online;
+    host.tools.Update(host.DrawSettings(), host.dc);
+    pel::CDrawInfo info;
+    info.dc = &host.dc;
+    info.bounds = graphic->GetBounds();
+    const std::size_t from = host.dc.Records().size();
+    graphic->Draw(info, host.tools);
+    std::string dump;
+    for (std::size_t i = from; i < host.dc.Records().size(); ++i)
+      dump += host.dc.Records()[i].ToString() + "\n";
+    return dump;
+  };
+  const std::string offline = drawn(false);
+  EXPECT_EQ(offline.find("-01234"), std::string::npos);
+  const std::string online = drawn(true);
+  for (const LONG id : ids) {
+    // Eight characters: the tools' default OnlineStringMaxChars.
+    const std::string value = ("V" + std::to_string(id) + "-0123456789").substr(0, 8);
+    EXPECT_NE(online.find(value), std::string::npos) << value;
+    EXPECT_EQ(online.find(value + ("V" + std::to_string(id) + "-0123456789")[8]), std::string::npos);
+  }
+  control3_support::SavePicture("lad_online_values", *graphic, host);
 }
 
 }  // namespace lad_layout3_test

@@ -19,10 +19,11 @@ constexpr UINT kBoxOperatorFormat = pel::kOperandCentre | pel::kOperandVCentre;
 constexpr UINT kBoxNameFormat = DT_NOPREFIX;
 
 CGrOperand* BoxOperand(ComPtr<IOperand> operand, int x, int y, UINT format, bool minimumWidth,
-                       CGraphicCreationInfo& info, IKopHost* host) {
+                       CGraphicCreationInfo& info, IKopHost* host, LONG online = 0) {
   if (!operand || !info.graphic) return nullptr;
   auto figure = std::make_unique<CGrOperand>(x, y, ElementOf(operand.Get()).Get(), info, host, format,
                                              minimumWidth, false, true);
+  if (info.tools) figure->SetOnlinePosition(online, *info.tools);
   return static_cast<CGrOperand*>(info.graphic->Add(std::move(figure)));
 }
 
@@ -31,6 +32,10 @@ ComPtr<IOperand> OperandFrom(Get get) {
   ComPtr<IOperand> operand;
   if (FAILED(get(&operand))) return nullptr;
   return operand;
+}
+
+LONG OnlineAt(const detail::PinSide& side, std::size_t i) {
+  return i < side.online.size() ? side.online[i] : 0;
 }
 
 // The pins of one side of a box in item order.
@@ -94,7 +99,7 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
   // Instance above, operator inside; the rail below both.
   if (box) {
     instance_ = BoxOperand(OperandFrom([&](IOperand** o) { return box->get_Instance(o); }), x, y,
-                           kBoxInstanceFormat, true, info, host);
+                           kBoxInstanceFormat, true, info, host, params_.instanceOnline);
     const int instanceHeight = instance_ ? instance_->Height() : 0;
     operator_ = BoxOperand(OperandFrom([&](IOperand** o) { return box->get_Operator(o); }), x,
                            y + instanceHeight, kBoxOperatorFormat, false, info, host);
@@ -129,9 +134,10 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
       inputNameHeights_.push_back(std::max(0, takeNameHeight(params_.in.names)));
       yy += 52;
     } else if (i >= params_.in.shown.size() || params_.in.shown[i]) {
-      CGrOperand* operand = pin ? BoxOperand(OperandFrom([&](IOperand** o) { return pin->get_Operand(o); }),
-                                             x0, yy, pel::kOperandRight, true, info, host)
-                                : nullptr;
+      CGrOperand* operand =
+          pin ? BoxOperand(OperandFrom([&](IOperand** o) { return pin->get_Operand(o); }), x0, yy,
+                           pel::kOperandRight, true, info, host, OnlineAt(params_.in, i))
+              : nullptr;
       const int nameHeight = takeNameHeight(params_.in.names);
       if (!operand) continue;
       inputIsPin_.push_back(true);
@@ -158,7 +164,7 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
     if (i < params_.out.shown.size() && !params_.out.shown[i]) continue;
     IKopConnect* pin = outputs[i].Get();
     CGrOperand* operand = pin ? BoxOperand(OperandFrom([&](IOperand** o) { return pin->get_Operand(o); }), x0,
-                                           yy, 0, true, info, host)
+                                           yy, 0, true, info, host, OnlineAt(params_.out, i))
                               : nullptr;
     const int nameHeight = takeNameHeight(params_.out.names);
     if (!operand) continue;
