@@ -234,6 +234,31 @@ TEST(LadLayout3Rules, NetworksThatAreNotWellFormedAreRefused) {
     a->right_ = coil;
     EXPECT_FALSE(host.Layout(El(start)));
   }
+  {
+    // A branch that ends at a box connection naming no box.
+    pel::test::Elements e;
+    auto* start = e.Make(zemKOPStartElement);
+    auto* open = e.Make(zemKOPOpenElement);
+    auto* a = e.Make(zemKOPContactElement);
+    auto* close = e.Make(zemKOPCloseElement);
+    auto* coil = e.Make(zemTargetElement);
+    auto* lower = e.Make(zemKOPOpenElement);
+    auto* pin = e.Make(zemKOPConnectElement);
+    start->right_ = open;
+    open->left_ = start;
+    open->right_ = a;
+    a->left_ = open;
+    a->right_ = close;
+    close->left_ = a;
+    close->right_ = coil;
+    coil->left_ = close;
+    open->down_ = lower;
+    lower->up_ = open;
+    lower->right_ = pin;
+    pin->left_ = lower;
+    pin->up_ = a;
+    EXPECT_FALSE(host.Layout(El(start)));
+  }
   // Something that is no start element at all.
   pel::test::Elements e;
   EXPECT_FALSE(host.Layout(El(e.Make(zemKOPContactElement))));
@@ -289,6 +314,38 @@ INSTANTIATE_TEST_SUITE_P(
              "19 803,20,1586,553",   "join 803,190,803,190", "join 542,305,542,305", "join 281,190,281,190",
              "21 803,253,1049,287",  "21 1014,370,1049,405", "21 1014,470,1049,505", "21 803,505,1049,539",
              "21 1270,250,1305,285", "21 1270,350,1305,385", "17 1586,75,1807,190"}},
+        // A block whose top branch holds a box fed by the branch below it,
+        // inside a block whose lower branch joins after the box.
+        NetworkGolden{
+            5,
+            R"(<A N="="><LI><AN><C><O N="a"/></C><OR><BX N="ZAEHLER"><LI><C><O N="k"/></C></LI><LO/>)"
+            R"(<I><O N="Z1"/></I><IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP>)"
+            R"(<IP><C><O N="s"/></C></IP><IP><C><O N="MW2"/></C></IP><IP><C><O N="e"/></C></IP>)"
+            R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX><C><O N="b"/></C></OR></AN></LI>)"
+            R"(<I><O N="x"/></I></A>)",
+            {"5 20,90,40,190",       "2 40,75,301,190",      "join 40,190,40,190",   "6 301,618,321,618",
+             "2 321,618,542,733",    "join 321,733,321,733", "7 542,618,1626,688",   "6 301,20,321,618",
+             "6 321,190,341,190",    "2 341,190,582,305",    "join 341,305,341,305", "2 582,190,843,305",
+             "join 582,305,582,305", "6 321,20,341,190",     "2 341,75,582,190",     "join 341,190,341,190",
+             "19 843,20,1606,618",   "join 843,190,843,190", "join 582,190,582,190", "21 843,253,1089,287",
+             "21 1054,370,1089,405", "21 1054,470,1089,505", "21 1054,570,1089,605", "21 1310,250,1345,285",
+             "21 1310,350,1345,385", "7 1606,20,1626,618",   "17 1626,75,1847,190"}},
+        // The fed box in the lower branch of a block: the branch below the
+        // box stays between the box's branch and the box's row.
+        NetworkGolden{
+            6,
+            R"(<A N="="><LI><AN><OR><C><O N="b"/></C><BX N="ZAEHLER"><LI><C><O N="k"/></C></LI><LO/>)"
+            R"(<I><O N="Z1"/></I><IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP>)"
+            R"(<IP><C><O N="s"/></C></IP><IP><C><O N="MW2"/></C></IP><IP><C><O N="e"/></C></IP>)"
+            R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></OR><C><O N="a"/></C></AN></LI>)"
+            R"(<I><O N="x"/></I></A>)",
+            {"5 20,35,40,135",       "6 20,135,40,135",        "6 40,305,60,305",      "2 60,305,301,420",
+             "join 60,420,60,420",   "2 301,305,562,420",      "join 301,420,301,420", "6 40,135,60,305",
+             "2 60,190,301,305",     "join 60,305,60,305",     "19 562,135,1325,733",  "join 562,305,562,305",
+             "join 301,305,301,305", "21 562,368,808,402",     "21 773,485,808,520",   "21 773,585,808,620",
+             "21 773,685,808,720",   "21 1029,365,1064,400",   "21 1029,465,1064,500", "7 1325,135,1345,205",
+             "6 20,20,40,135",       "2 40,20,261,135",        "join 40,135,40,135",   "7 261,20,1345,135",
+             "2 1345,20,1606,135",   "join 1345,135,1345,135", "17 1606,20,1827,135"}},
         // One fed input among operand pins.
         NetworkGolden{
             4,
