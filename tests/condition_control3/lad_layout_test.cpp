@@ -3,6 +3,7 @@
 // stack branches and align close bars, and the refusal of networks that are
 // not well formed.
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 
 #include "condition/control3/layout/fup_figures3.h"
@@ -264,9 +265,29 @@ TEST(LadLayout3Rules, NetworksThatAreNotWellFormedAreRefused) {
   EXPECT_FALSE(host.Layout(El(e.Make(zemKOPContactElement))));
 }
 
+// Contacts in series (one contact alone).
+std::string Contacts(std::initializer_list<const char*> names) {
+  std::string s;
+  for (const char* name : names) s += std::string(R"(<C><O N=")") + name + R"("/></C>)";
+  return names.size() > 1 ? "<AN>" + s + "</AN>" : s;
+}
+
+// The counter box: its line input, a first input fed by c AND d, the
+// operand pins s and MW2, its last input, the outputs MW4 and MW6.
+std::string Counter(const std::string& lineIn, const std::string& last) {
+  return R"(<BX N="ZAEHLER"><LI>)" + lineIn + R"(</LI><LO/><I><O N="Z1"/></I><IP>)" + Contacts({"c", "d"}) +
+         "</IP><IP>" + Contacts({"s"}) + "</IP><IP>" + Contacts({"MW2"}) + "</IP><IP>" + last +
+         R"(</IP><OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX>)";
+}
+
+// A rung of the network to the coil x.
+std::string Rung(const std::string& network) {
+  return R"(<A N="="><LI>)" + network + R"(</LI><I><O N="x"/></I></A>)";
+}
+
 struct NetworkGolden {
   int number;
-  const char* network;
+  std::string network;
   std::vector<std::string> figures;
 };
 
@@ -302,11 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         // with the second; the line inputs' pin lines run from the box's edge.
         NetworkGolden{
             3,
-            R"(<A N="="><LI><BX N="ZAEHLER"><LI><C><O N="a"/></C></LI><LO/><I><O N="Z1"/></I>)"
-            R"(<IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP><IP><C><O N="s"/></C></IP>)"
-            R"(<IP><C><O N="MW2"/></C></IP>)"
-            R"(<IP><AN><C><O N="e"/></C><C><O N="f"/></C><C><O N="g"/></C></AN></IP>)"
-            R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></LI><I><O N="x"/></I></A>)",
+            Rung(Counter(Contacts({"a"}), Contacts({"e", "f", "g"}))),
             {"5 20,90,40,190",       "6 20,442,40,442",      "2 40,442,281,557",     "join 40,557,40,557",
              "2 281,442,542,557",    "join 281,557,281,557", "2 542,442,803,557",    "join 542,557,542,557",
              "6 20,190,40,305",      "2 40,190,281,305",     "join 40,305,40,305",   "2 281,190,542,305",
@@ -318,11 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
         // inside a block whose lower branch joins after the box.
         NetworkGolden{
             5,
-            R"(<A N="="><LI><AN><C><O N="a"/></C><OR><BX N="ZAEHLER"><LI><C><O N="k"/></C></LI><LO/>)"
-            R"(<I><O N="Z1"/></I><IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP>)"
-            R"(<IP><C><O N="s"/></C></IP><IP><C><O N="MW2"/></C></IP><IP><C><O N="e"/></C></IP>)"
-            R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX><C><O N="b"/></C></OR></AN></LI>)"
-            R"(<I><O N="x"/></I></A>)",
+            Rung("<AN>" + Contacts({"a"}) + "<OR>" + Counter(Contacts({"k"}), Contacts({"e"})) +
+                 Contacts({"b"}) + "</OR></AN>"),
             {"5 20,90,40,190",       "2 40,75,301,190",      "join 40,190,40,190",   "6 301,618,321,618",
              "2 321,618,542,733",    "join 321,733,321,733", "7 542,618,1626,688",   "6 301,20,321,618",
              "6 321,190,341,190",    "2 341,190,582,305",    "join 341,305,341,305", "2 582,190,843,305",
@@ -334,11 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
         // box stays between the box's branch and the box's row.
         NetworkGolden{
             6,
-            R"(<A N="="><LI><AN><OR><C><O N="b"/></C><BX N="ZAEHLER"><LI><C><O N="k"/></C></LI><LO/>)"
-            R"(<I><O N="Z1"/></I><IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP>)"
-            R"(<IP><C><O N="s"/></C></IP><IP><C><O N="MW2"/></C></IP><IP><C><O N="e"/></C></IP>)"
-            R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></OR><C><O N="a"/></C></AN></LI>)"
-            R"(<I><O N="x"/></I></A>)",
+            Rung("<AN><OR>" + Contacts({"b"}) + Counter(Contacts({"k"}), Contacts({"e"})) + "</OR>" +
+                 Contacts({"a"}) + "</AN>"),
             {"5 20,35,40,135",       "6 20,135,40,135",        "6 40,305,60,305",      "2 60,305,301,420",
              "join 60,420,60,420",   "2 301,305,562,420",      "join 301,420,301,420", "6 40,135,60,305",
              "2 60,190,301,305",     "join 60,305,60,305",     "19 562,135,1325,733",  "join 562,305,562,305",
@@ -349,10 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
         // One fed input among operand pins.
         NetworkGolden{
             4,
-            R"(<A N="="><LI><BX N="ZAEHLER"><LI><C><O N="a"/></C></LI><LO/><I><O N="Z1"/></I>)"
-            R"(<IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP><IP><C><O N="s"/></C></IP>)"
-            R"(<IP><C><O N="MW2"/></C></IP><IP><C><O N="e"/></C></IP>)"
-            R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></LI><I><O N="x"/></I></A>)",
+            Rung(Counter(Contacts({"a"}), Contacts({"e"}))),
             {"5 20,90,40,190", "6 20,190,40,190", "2 40,190,281,305", "join 40,305,40,305",
              "2 281,190,542,305", "join 281,305,281,305", "6 20,20,40,190", "2 40,75,281,190",
              "join 40,190,40,190", "19 542,20,1325,618", "join 542,190,542,190", "join 281,190,281,190",
@@ -390,10 +398,7 @@ struct FedBox {
 // A counter fed by two branches: line inputs and operand pins alternate;
 // a line input moves down with the inputs below it, never up.
 TEST(LadBox3, LineInputsMoveDownToTheirBranches) {
-  FedBox fed(R"(<A N="="><LI><BX N="ZAEHLER"><LI><C><O N="a"/></C></LI><LO/><I><O N="Z1"/></I>)"
-             R"(<IP><AN><C><O N="c"/></C><C><O N="d"/></C></AN></IP><IP><C><O N="s"/></C></IP>)"
-             R"(<IP><C><O N="MW2"/></C></IP><IP><AN><C><O N="e"/></C><C><O N="f"/></C></AN></IP>)"
-             R"(<OP><O N="MW4"/></OP><OP><O N="MW6"/></OP></BX></LI><I><O N="x"/></I></A>)");
+  FedBox fed(Rung(Counter(Contacts({"a"}), Contacts({"e", "f"}))));
   ASSERT_NE(fed.box, nullptr);
   pel3::CGrKopBox3& box = *fed.box;
   const int h = fed.host.tools.GetOperandLineHeight() / 2;

@@ -34,7 +34,7 @@ ComPtr<IOperand> OperandFrom(Get get) {
   return operand;
 }
 
-LONG OnlineAt(const detail::PinSide& side, std::size_t i) {
+LONG PinOnline(const detail::PinSide& side, std::size_t i) {
   return i < side.online.size() ? side.online[i] : 0;
 }
 
@@ -136,7 +136,7 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
     } else if (i >= params_.in.shown.size() || params_.in.shown[i]) {
       CGrOperand* operand =
           pin ? BoxOperand(OperandFrom([&](IOperand** o) { return pin->get_Operand(o); }), x0, yy,
-                           pel::kOperandRight, true, info, host, OnlineAt(params_.in, i))
+                           pel::kOperandRight, true, info, host, PinOnline(params_.in, i))
               : nullptr;
       const int nameHeight = takeNameHeight(params_.in.names);
       if (!operand) continue;
@@ -164,7 +164,7 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
     if (i < params_.out.shown.size() && !params_.out.shown[i]) continue;
     IKopConnect* pin = outputs[i].Get();
     CGrOperand* operand = pin ? BoxOperand(OperandFrom([&](IOperand** o) { return pin->get_Operand(o); }), x0,
-                                           yy, 0, true, info, host, OnlineAt(params_.out, i))
+                                           yy, 0, true, info, host, PinOnline(params_.out, i))
                               : nullptr;
     const int nameHeight = takeNameHeight(params_.out.names);
     if (!operand) continue;
