@@ -1,6 +1,8 @@
 // The FBD layout of the version-3 control over conditions of the condition
 // model: the figures' rectangles of the reference networks (with pictures
 // of them), the pins that function boxes hide, and the refusals.
+#include <algorithm>
+
 #include "tests/condition_common/common_test_support.h"
 #include "tests/condition_control3/control3_test_support.h"
 
@@ -70,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                0,
                {"17 898,352,978,382", "15 863,350,898,385", "12 743,285,863,385", "15 708,350,743,385",
                 "15 477,285,743,320", "15 477,235,512,270", "19 256,78,477,320", "15 221,282,256,317",
-                "15 221,214,256,249"}},
+                "15 221,169,256,204"}},
         Golden{"function_hidden",
                "FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) AND d",
                1,
@@ -208,6 +210,31 @@ TEST(FbdLayout3Rules, ANetworkThatFeedsItselfIsRefused) {
   const ComPtr<FupFake> leaf = tk::com::MakeComObject<FupFake>(zemFUPAndElement);
   pin->from = leaf.Get();
   EXPECT_TRUE(host.LayoutFbd(start));
+}
+
+// FBD boxes keep the room for the online values of their instance and
+// pins where the descriptions put them, and show the values online.
+TEST(FbdLayout3Rules, OnlineValuesStandWhereTheDescriptionsPutThem) {
+  const ComPtr<ICondition3> condition =
+      FbdCondition("FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) AND d");
+  LayoutHost host;
+  host.condition = condition.Get();
+  const std::unique_ptr<pel::CGraphic> graphic = host.LayoutFbd(StartOf(condition.Get()).Get());
+  ASSERT_TRUE(graphic);
+  std::vector<LONG> positions;
+  for (const auto& figure : graphic->Figures())
+    if (const auto* operand = dynamic_cast<const pel::CGrOperand*>(figure.get());
+        operand && operand->OnlinePosition())
+      positions.push_back(operand->OnlinePosition());
+  std::sort(positions.begin(), positions.end());
+  // ET above left, PT above right; the timer's instance has no place
+  // for a value.
+  EXPECT_EQ(positions, (std::vector<LONG>{zemMetaFupOnlineUpLeft, zemMetaFupOnlineUpRight}));
+  const std::vector<LONG> ids = control3_support::OnlineOperandIds(*graphic);
+  ASSERT_EQ(ids.size(), 2u);
+  for (const LONG id : ids) EXPECT_NE(id, 0);
+  control3_support::ExpectOnlineValuesDrawn(condition.Get(), *graphic, host, ids);
+  control3_support::SavePicture("fbd_online_values", *graphic, host);
 }
 
 }  // namespace fbd_layout3_test

@@ -8,7 +8,6 @@
 
 #include "condition/control3/layout/fup_figures3.h"
 #include "condition/control3/layout/kop_box3.h"
-#include "tests/condition/status_rows.h"
 #include "tests/condition_common/common_test_support.h"
 #include "tests/condition_control3/control3_test_support.h"
 
@@ -502,33 +501,7 @@ TEST(LadLayout3Rules, OnlineValuesStandWhereTheDescriptionsPutThem) {
   EXPECT_EQ(positions, (std::map<LONG, int>{{zemMetaKopOnlineUpLeft, 2}, {zemMetaKopOnlineUpRight, 3}}));
   EXPECT_EQ(ids, (std::vector<LONG>{21, 22, 23, 24, 25}));
 
-  ASSERT_EQ(condition->put_OnlineValid(VARIANT_TRUE), S_OK);
-  std::vector<std::pair<LONG, tk::com::Variant>> rows;
-  for (const LONG id : ids)
-    rows.emplace_back(id, tk::com::Variant(tk::com::Bstr("V" + std::to_string(id) + "-0123456789")));
-  ASSERT_EQ(condition->SetStatusInfo(tk::com::Variant(), zem::test::StatusArray(rows)), S_OK);
-  auto drawn = [&](bool online) {
-    host.online = online;
-    host.tools.Update(host.DrawSettings(), host.dc);
-    pel::CDrawInfo info;
-    info.dc = &host.dc;
-    info.bounds = graphic->GetBounds();
-    const std::size_t from = host.dc.Records().size();
-    graphic->Draw(info, host.tools);
-    std::string dump;
-    for (std::size_t i = from; i < host.dc.Records().size(); ++i)
-      dump += host.dc.Records()[i].ToString() + "\n";
-    return dump;
-  };
-  const std::string offline = drawn(false);
-  EXPECT_EQ(offline.find("-01234"), std::string::npos);
-  const std::string online = drawn(true);
-  for (const LONG id : ids) {
-    // Eight characters: the tools' default OnlineStringMaxChars.
-    const std::string value = ("V" + std::to_string(id) + "-0123456789").substr(0, 8);
-    EXPECT_NE(online.find(value), std::string::npos) << value;
-    EXPECT_EQ(online.find(value + ("V" + std::to_string(id) + "-0123456789")[8]), std::string::npos);
-  }
+  control3_support::ExpectOnlineValuesDrawn(condition.Get(), *graphic, host, ids);
   control3_support::SavePicture("lad_online_values", *graphic, host);
 }
 

@@ -488,7 +488,10 @@ void CGrFupBox3::SetBottomRight(int right, int bottom) { SetSize(right - x_, bot
 int CGrFupBox3::GetInstanceHeight() const { return instanceHeight_; }
 
 LONG CGrFupBox3::GetInputOnlinePosition(int index) const {
-  return index >= 0 && static_cast<std::size_t>(index) < inputOnline_.size() ? inputOnline_[index] : 0;
+  // The line input comes first among the pins and has no value of its own.
+  const int described = hasLineIn_ ? index - 1 : index;
+  return described >= 0 && static_cast<std::size_t>(described) < inputOnline_.size() ? inputOnline_[described]
+                                                                                     : 0;
 }
 
 void CGrFupBox3::SetInputConnect(CGrFupConnect3* connect, int index) {
