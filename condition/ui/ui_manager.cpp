@@ -528,9 +528,9 @@ HRESULT CUIManager::Create(REFIID riid, void** ppv) noexcept {
 
 CUIManager::CUIManager() : folder_(ModuleFolder()) {}
 
-CUIManager::~CUIManager() {
-  if (categories_) categories_->Invalidate();
-}
+// Categories and items a client still holds stay valid: they keep the
+// language file they were made from.
+CUIManager::~CUIManager() = default;
 
 HRESULT CUIManager::InterfaceSupportsErrorInfo(REFIID riid) {
   return riid == IidOf<IUIManager>() ? S_OK : S_FALSE;

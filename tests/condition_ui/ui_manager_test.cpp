@@ -226,10 +226,15 @@ TEST_F(UIManagerFolder, GivesTheCategoryAndItemTables) {
   EXPECT_EQ(type, zemCategoryKOP);
   EXPECT_EQ(lad->get_StatusBarText(&text), S_OK);
   EXPECT_EQ(Text(text), "b:Inserts ladder diagram elements");
-  // The toolbar bitmaps are not in the language file.
+  // The toolbar bitmap lies beside the language file; there is no picture
+  // object to hand it out in.
   ComPtr<IDispatch> picture;
   EXPECT_EQ(lad->get_ToolBarBitmap(&picture), E_FAIL);
   EXPECT_EQ(TakeErrorText(), "Cannot retrieve bitmap resource!");
+  std::ofstream(folder / "bitmap206.png") << "png";
+  EXPECT_EQ(lad->get_ToolBarBitmap(&picture), E_NOTIMPL);
+  EXPECT_EQ(TakeErrorText(), "Cannot create picture object!");
+  EXPECT_FALSE(picture);
 
   // The enumerators hand out every entry; the items' collection has six.
   ComPtr<IUnknown> unknown;
@@ -302,6 +307,10 @@ TEST_F(UIManagerFolder, TwoManagersKeepTheirOwnLanguages) {
   EXPECT_EQ(MenuText(Category(german.Get(), 1).Get()), "a:&LAD Elements");
   EXPECT_EQ(Language(german.Get()), zemGerman);
   EXPECT_EQ(Language(english.Get()), zemDefaultLanguage);
+  // What a client holds outlives its manager.
+  german.Reset();
+  EXPECT_EQ(Item(germanFbd.Get(), 1)->get_MenuText(&text), S_OK);
+  EXPECT_EQ(Text(text), "a:&AND Box");
 }
 
 TEST_F(UIManagerFolder, ReportsFailuresAndTriesAgain) {
