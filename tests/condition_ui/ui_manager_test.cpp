@@ -96,14 +96,18 @@ class UIManagerFolder : public ::testing::Test {
     ComPtr<IUICategories> categories;
     EXPECT_EQ(manager->get_UICategories(&categories), S_OK) << TakeErrorText();
     ComPtr<IUICategory> category;
-    if (categories) EXPECT_EQ(categories->get_Item(index, &category), S_OK);
+    if (categories) {
+      EXPECT_EQ(categories->get_Item(index, &category), S_OK);
+    }
     return category;
   }
   static ComPtr<IUIItem> Item(IUICategory* category, LONG index) {
     ComPtr<IUIItems> items;
     EXPECT_EQ(category->get_UIItems(&items), S_OK) << TakeErrorText();
     ComPtr<IUIItem> item;
-    if (items) EXPECT_EQ(items->get_Item(index, &item), S_OK);
+    if (items) {
+      EXPECT_EQ(items->get_Item(index, &item), S_OK);
+    }
     return item;
   }
   static std::string MenuText(IUICategory* category) {
