@@ -219,7 +219,7 @@ TEST(RuntimeReference, MonitoringRunsOnTheSimulations) {
 // A monitor manager that records what the block asks of it.
 class CFakeManager final : public tk::com::ComObject<ITqMonitorManager> {
  public:
-  HRESULT Reserved3() override { return S_OK; }
+  HRESULT BeginMonitoring(ITqBlock*, LONG, LONG, LONG, LONG, LONG, LONG) override { return S_OK; }
   HRESULT StopMonitoring() override { return Note("stop"); }
   HRESULT OnIdle(LONG* flags) override {
     *flags = abortOnIdle ? IdleAbort : IdleNoAction;
