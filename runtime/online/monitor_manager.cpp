@@ -106,6 +106,7 @@ HRESULT CTqMonitorManager::BeginMonitoringPath(ITqBlock* block, LONG ObjType, LO
 }
 
 HRESULT CTqMonitorManager::StopMonitoring() {
+  ReleaseRestore(true);
   m_state.cycleChanged = false;
   m_state.monitoring = false;
   if (m_sync) m_sync->Stop();
@@ -135,6 +136,7 @@ HRESULT CTqMonitorManager::OnIdle(LONG* flags) {
     }
   }
   if (CJobManager::Exists()) CJobManager::Instance().RetriggerAll();
+  ReleaseRestore(false);
   if (m_sync) m_sync->Step();
   if (flags) *flags = result;
   return S_OK;
@@ -404,6 +406,15 @@ void CTqMonitorManager::OnJobDone(CJob& job) {
     }
   } else if (&job == m_activationWrite) {
     m_activationWrite = nullptr;
+    // The new list must be taken before the old one is written back.
+    auto restore = std::find_if(m_waitingJobs.begin(), m_waitingJobs.end(),
+                                [&](const auto& j) { return j.get() == m_restoreJob; });
+    if (result == 0 && restore != m_waitingJobs.end() && m_cpu && m_state.monitoring) {
+      m_heldRestore = std::move(*restore);
+      m_waitingJobs.erase(restore);
+      m_answersAtWrite = m_cpu->AnswerCount();
+      m_restoreWait = 0;
+    }
   } else if (&job == m_restoreJob) {
     m_restoreJob = nullptr;
     m_copyClient.target = nullptr;
@@ -428,12 +439,25 @@ void CTqMonitorManager::OnJobDone(CJob& job) {
   StartWaiting();
 }
 
+void CTqMonitorManager::ReleaseRestore(bool now) {
+  if (!m_heldRestore) return;
+  const bool taken = m_cpu && m_cpu->AnswerCount() > m_answersAtWrite &&
+                     !(m_state.parameterWord & (m_layout ? m_layout->ParameterMask(kParamInit) : 0));
+  // However long the controller takes, the old list comes back after a
+  // while (100 idle passes).
+  if (!now && !taken && ++m_restoreWait < 100) return;
+  std::unique_ptr<CJob> restore = std::move(m_heldRestore);
+  m_waitingJobs.push_front(std::move(restore));
+  StartWaiting();
+}
+
 void CTqMonitorManager::DropJobs() {
   m_activationRead = m_activationWrite = m_restoreJob = m_syncWrite = nullptr;
   m_copyClient.source = m_copyClient.target = nullptr;
   m_currentJob.reset();
   m_waitingJobs.clear();
   m_heldJobs.clear();
+  m_heldRestore.reset();
   m_holdJobs = false;
 }
 

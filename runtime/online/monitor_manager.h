@@ -86,7 +86,7 @@ class CTqMonitorManager final : public tk::com::ComObject<ITqMonitorManager>, pu
   CTqcpu* Cpu() const { return m_cpu.get(); }
   CAsyncSRV* StatusWindow() const { return m_statusWindow.get(); }
   CSyncManager* SyncManager() const { return m_sync.get(); }
-  size_t QueuedJobs() const { return (m_currentJob ? 1 : 0) + m_waitingJobs.size(); }
+  size_t QueuedJobs() const { return (m_currentJob ? 1 : 0) + m_waitingJobs.size() + (m_heldRestore ? 1 : 0); }
   LONG CurrentMode() const;
 
  private:
@@ -141,6 +141,12 @@ class CTqMonitorManager final : public tk::com::ComObject<ITqMonitorManager>, pu
   CJob* m_activationWrite = nullptr;
   CJob* m_restoreJob = nullptr;
   bool m_restoreRetried = false;
+  // The restore waits until an answer shows that the controller has taken
+  // the initialisation (its bit cleared again).
+  std::unique_ptr<CJob> m_heldRestore;
+  uint32_t m_answersAtWrite = 0;
+  int m_restoreWait = 0;
+  void ReleaseRestore(bool now);
   CJob* m_syncWrite = nullptr;
   bool m_syncWriteDone = false;
   uint32_t m_syncWriteResult = 0;

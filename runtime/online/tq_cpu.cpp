@@ -188,10 +188,12 @@ uint32_t CTqcpu::Trigger() {
 }
 
 // The host tells the status window of every request that has an answer.
-void CTqcpu::PostReadyAnswers() {
-  if (!m_connection) return;
+size_t CTqcpu::PostReadyAnswers() {
+  if (!m_connection || !m_window || !m_window->Hwnd()) return 0;
+  size_t posted = 0;
   for (uint16_t key : m_connection->TakeReady())
-    if (m_window && m_window->Hwnd()) ::PostMessage(m_window->Hwnd(), CAsyncSRV::MessageId(), key, 0);
+    posted += ::PostMessage(m_window->Hwnd(), CAsyncSRV::MessageId(), key, 0) ? 1 : 0;
+  return posted;
 }
 
 uint32_t CTqcpu::StartStatus() {
@@ -353,9 +355,13 @@ void CTqcpu::OnAnswerTimeout() {
   // A lost answer must not stall monitoring: say so and ask again. The
   // next evaluation is a complete one.
   if (block) block->put_MonitorEvent(MonitorEventErrorReport, static_cast<LONG>(kCpuNoAnswer), 0);
-  if (m_request) m_request->pending = false;
+  if (!m_request) return;
+  m_request->pending = false;
   forceFull = true;
-  Trigger();
+  // The host tells of an answer once until it is fetched: when the lost one
+  // is still waiting, nobody would tell of the new one.
+  if (Trigger() == 0 && m_connection && m_window && m_window->Hwnd())
+    ::PostMessage(m_window->Hwnd(), CAsyncSRV::MessageId(), m_request->jobKey, 0);
 }
 
 // ---- the status window ----------------------------------------------------------------

@@ -119,7 +119,7 @@ class CTqcpu {
  private:
   uint32_t Trigger();
   uint32_t Install();
-  void PostReadyAnswers();
+  size_t PostReadyAnswers();
   void ResetDisplayed();
 
   ICpuOwner& m_owner;

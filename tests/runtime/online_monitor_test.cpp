@@ -15,6 +15,7 @@
 #include "host/objbase/objbase.h"
 #include "host/onlblock/onlblock.h"
 #include "platform/ui/message_queue.h"
+#include "host/accessrights/access_rights.h"
 #include "runtime/online/monitor_manager.h"
 #include "tests/runtime/compiled_chart.h"
 #include "tests/support/child_process.h"
@@ -195,6 +196,25 @@ class OnlineMonitorTest : public ::testing::Test {
     return Shown(true) == ids && SortedIds(ControllerList(&CLayout::activeSteps)) == ids &&
            Shown(false) == SortedIds(ControllerList(&CLayout::validTransitions));
   }
+  std::string Events() {
+    std::string text;
+    for (const auto& t : sink->typed)
+      if (t[0] != TEGotoStepID) text += std::to_string(t[0]) + ":" + std::to_string(static_cast<uint32_t>(t[1])) + " ";
+    CLayout layout;
+    std::vector<uint8_t> data = ControllerData(layout);
+    char word[32];
+    std::snprintf(word, sizeof word, " word %08x", qor::online::ParameterWordOf(&data[layout.parameterWord]));
+    return text + word + " at " + std::to_string(layout.parameterWord);
+  }
+  std::string Listed() {
+    std::string text = " shown";
+    for (uint8_t id : Shown(true)) text += " " + std::to_string(id);
+    text += " controller";
+    for (uint8_t id : ControllerList(&CLayout::activeSteps)) text += " " + std::to_string(id);
+    text += " switch-on";
+    for (uint8_t id : ControllerList(&CLayout::switchOnList)) text += " " + std::to_string(id);
+    return text;
+  }
   LONG Mode() {
     LONG mode = -1;
     block->get_TqMode(&mode);
@@ -227,6 +247,155 @@ TEST_F(OnlineMonitorTest, TheBlockFollowsTheRunningSequence) {
     ASSERT_NO_FATAL_FAILURE(Set("E0." + std::to_string(t) + "=0"));
   }
   EXPECT_EQ(Mode(), TqModeAuto);
+}
+
+TEST_F(OnlineMonitorTest, SwitchesTheModeAndStepsActivatesAndSynchronises) {
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
+  ASSERT_TRUE(Until([&] { return ShowsActive({1}) && Mode() == TqModeAuto; }));
+  block->put_TqMode(TqModeManual);
+  ASSERT_TRUE(Until([&] { return Mode() == TqModeManual; })) << Events();
+
+  CLayout layout;
+  std::vector<uint8_t> before = ControllerData(layout);
+  ASSERT_TRUE(layout.SyncAvailable());
+  const auto list = static_cast<size_t>(layout.activationList);
+  const std::vector<uint8_t> initialSteps(before.begin() + static_cast<long>(list),
+                                          before.begin() + static_cast<long>(list) + 3);
+  // Synchronisation: the request is written with manual mode and read back
+  // once the controller has it.
+  block->put_SyncMode(VARIANT_TRUE);
+  VARIANT_BOOL sync = VARIANT_FALSE;
+  ASSERT_TRUE(Until([&] { return block->get_SyncMode(&sync) == S_OK && sync == VARIANT_TRUE; })) << Events();
+  ASSERT_TRUE(Until([&] {
+    const uint32_t word = qor::online::ParameterWordOf(&ControllerData(layout)[layout.parameterWord]);
+    return (word & layout.ParameterMask(qor::online::kParamSync)) != 0;
+  }));
+  block->RefreshSyncPoints();
+  VARIANT_BOOL done = VARIANT_FALSE;
+  LONG count = -1, only = -1;
+  ASSERT_TRUE(Until([&] { return block->IsSyncDone(&done, &count, &only) == S_OK && done == VARIANT_TRUE; }))
+      << Events();
+  EXPECT_GE(count, 0);
+  // Step 2 activated: the controller starts again from it alone, and its
+  // table of initial steps is the one it had.
+  block->AddToActivationList(2);
+  block->Activate();
+  ASSERT_TRUE(Until([&] { return ShowsActive({2}); })) << Events() << Listed();
+  ASSERT_TRUE(Until([&] {
+    std::vector<uint8_t> now = ControllerData(layout);
+    return std::equal(initialSteps.begin(), initialSteps.end(), now.begin() + static_cast<long>(list)) &&
+           (qor::online::ParameterWordOf(&now[layout.parameterWord]) & layout.ParameterMask(qor::online::kParamSync)) == 0;
+  }));
+  EXPECT_EQ(Manager()->QueuedJobs(), 0u);
+  block->put_TqMode(TqModeAuto);
+  ASSERT_TRUE(Until([&] { return Mode() == TqModeAuto; }));
+  EXPECT_FALSE(sink->HasError(qor::online::kCpuNoAnswer));
+}
+
+TEST_F(OnlineMonitorTest, AKilledControllerIsReportedWithinTheTimeOut) {
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
+  ASSERT_TRUE(Until([&] { return ShowsActive({1}); }));
+  tk::testing::KillChild(controller);
+  const auto killed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Until([&] { return sink->HasError(tk::onl::kOnlLost); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(qor::online::kAnswerTimeoutMs));
+}
+
+TEST_F(OnlineMonitorTest, ALostAnswerIsAskedForAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
+  ASSERT_TRUE(Until([&] { return ShowsActive({1}); }));
+  // The next answer's message never arrives.
+  block->OnIdle();
+  SendMessage(block->Window(), WM_TIMER, qor::kTimerMonitor, 0);
+  auto drain = [](bool keepStatus) {
+    int status = 0;
+    MSG msg;
+    while (tk::ui::ThreadQueue().Peek(msg)) {
+      if (msg.message == qor::online::CAsyncSRV::MessageId()) {
+        ++status;
+        if (!keepStatus) continue;
+      }
+      tk::ui::CMessageQueue::Dispatch(msg);
+    }
+    return status;
+  };
+  ASSERT_EQ(drain(false), 1);
+  // Without an answer nothing is asked again; the time-out asks again and says so.
+  ASSERT_NO_FATAL_FAILURE(Set("E0.0=1"));
+  for (int i = 0; i < 5; ++i) {
+    block->OnIdle();
+    SendMessage(block->Window(), WM_TIMER, qor::kTimerMonitor, 0);
+    EXPECT_EQ(drain(true), 0);
+  }
+  SendMessage(Manager()->StatusWindow()->Hwnd(), WM_TIMER, qor::online::kAnswerTimer, 0);
+  EXPECT_EQ(drain(true), 1);
+  ASSERT_TRUE(Until([&] { return sink->HasError(qor::online::kCpuNoAnswer); }));
+  ASSERT_TRUE(Until([&] { return ShowsActive({2}); }));
+}
+
+TEST_F(OnlineMonitorTest, ABlockThatCannotBeReadFromItsControllerIsNotMonitored) {
+  // No controller runs.
+  EXPECT_EQ(block->Monitor(TqCyclic), E_FAIL);
+  LONG monitor = -1;
+  block->get_MonitorMode(&monitor);
+  EXPECT_EQ(monitor, TqStopMonitoring);
+  SendMessage(block->Window(), WM_TIMER, qor::kTimerErrors, 0);
+  EXPECT_TRUE(sink->HasError(tk::onl::kOnlUnreachable));
+}
+
+TEST_F(OnlineMonitorTest, WritesAskForTheHostsAccessRights) {
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
+  ASSERT_TRUE(Until([&] { return ShowsActive({1}) && Mode() == TqModeAuto; }));
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(tk::com::CreateClassFactory(&tk::com::CreateComObjectFor<CRights>, &factory), S_OK);
+  DWORD rights = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_HostAccessRights, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                  &rights),
+            S_OK);
+  CLayout layout;
+  const std::vector<uint8_t> before = ControllerData(layout);
+  block->put_TqMode(TqModeManual);
+  block->Tq_Init_SQ();
+  block->Tq_Off_SQ();
+  block->Tq_Ack_EF();
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  CoRevokeClassObject(rights);
+  const std::vector<uint8_t> after = ControllerData(layout);
+  EXPECT_TRUE(std::equal(before.begin() + layout.parameterWord, before.begin() + layout.parameterWord + 4,
+                         after.begin() + layout.parameterWord));
+  EXPECT_TRUE(sink->HasError(qor::online::kWriteRefused));
+  EXPECT_TRUE(Until([&] { return Mode() == TqModeAuto; }));
+  EXPECT_EQ(Manager()->QueuedJobs(), 0u);
+}
+
+// Records the jobs it is told of.
+class CDoneClient final : public qor::online::CJobClient {
+ public:
+  void OnJobDone(qor::online::CJob& job) override { results.push_back(job.result); }
+  std::vector<uint32_t> results;
+};
+
+TEST_F(OnlineMonitorTest, AFailedWriteTellsItsClient) {
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  CDoneClient client;
+  for (const char* text : {"DB900.DBB60000", "DB900.DBB4"}) {
+    qor::online::CModifyJob job(qor::online::CJob::kOneShot, &client);
+    job.AddOperand(std::make_unique<qor::online::COnlineOperand>(text, 0));
+    ASSERT_TRUE(job.Connect(socket));
+    ASSERT_EQ(job.Start(), 0u);
+    MSG msg;
+    while (tk::ui::ThreadQueue().Peek(msg)) tk::ui::CMessageQueue::Dispatch(msg);
+  }
+  ASSERT_EQ(client.results.size(), 2u);
+  EXPECT_NE(client.results[0], 0u);
+  EXPECT_EQ(client.results[1], 0u);
 }
 
 }  // namespace online_monitor_test
