@@ -201,7 +201,9 @@ class OnlineMonitorTest : public ::testing::Test {
     for (const auto& t : sink->typed)
       if (t[0] != TEGotoStepID) text += std::to_string(t[0]) + ":" + std::to_string(static_cast<uint32_t>(t[1])) + " ";
     CLayout layout;
-    std::vector<uint8_t> data = ControllerData(layout);
+    std::vector<uint8_t> data;
+    if (probe->ReadDataBlock(900, data) != 0 || layout.Decode(data.data(), data.size()) != 0) return text;
+    layout.ComputeOffsets();
     char word[32];
     std::snprintf(word, sizeof word, " word %08x", qor::online::ParameterWordOf(&data[layout.parameterWord]));
     return text + word + " at " + std::to_string(layout.parameterWord);
@@ -214,6 +216,31 @@ class OnlineMonitorTest : public ::testing::Test {
     text += " switch-on";
     for (uint8_t id : ControllerList(&CLayout::switchOnList)) text += " " + std::to_string(id);
     return text;
+  }
+  // Manual mode and the synchronisation points: the request is written with
+  // manual mode and read back once the controller has it.
+  void Synchronise() {
+    block->put_TqMode(TqModeManual);
+    ASSERT_TRUE(Until([&] { return Mode() == TqModeManual; }));
+    CLayout layout;
+    block->put_SyncMode(VARIANT_TRUE);
+    VARIANT_BOOL sync = VARIANT_FALSE;
+    ASSERT_TRUE(Until([&] { return block->get_SyncMode(&sync) == S_OK && sync == VARIANT_TRUE; })) << Events();
+    ASSERT_TRUE(Until([&] {
+      const uint32_t word = qor::online::ParameterWordOf(&ControllerData(layout)[layout.parameterWord]);
+      return (word & layout.ParameterMask(qor::online::kParamSync)) != 0;
+    }));
+    block->RefreshSyncPoints();
+    VARIANT_BOOL done = VARIANT_FALSE;
+    LONG count = -1, only = -1;
+    ASSERT_TRUE(Until([&] { return block->IsSyncDone(&done, &count, &only) == S_OK && done == VARIANT_TRUE; }))
+        << Events();
+    EXPECT_GE(count, 0);
+  }
+  size_t Errors(uint32_t code) {
+    return static_cast<size_t>(std::count_if(sink->typed.begin(), sink->typed.end(), [&](const auto& t) {
+      return t[0] == TEErrorEvent && static_cast<uint32_t>(t[1]) == code;
+    }));
   }
   LONG Mode() {
     LONG mode = -1;
@@ -262,21 +289,7 @@ TEST_F(OnlineMonitorTest, SwitchesTheModeAndStepsActivatesAndSynchronises) {
   const auto list = static_cast<size_t>(layout.activationList);
   const std::vector<uint8_t> initialSteps(before.begin() + static_cast<long>(list),
                                           before.begin() + static_cast<long>(list) + 3);
-  // Synchronisation: the request is written with manual mode and read back
-  // once the controller has it.
-  block->put_SyncMode(VARIANT_TRUE);
-  VARIANT_BOOL sync = VARIANT_FALSE;
-  ASSERT_TRUE(Until([&] { return block->get_SyncMode(&sync) == S_OK && sync == VARIANT_TRUE; })) << Events();
-  ASSERT_TRUE(Until([&] {
-    const uint32_t word = qor::online::ParameterWordOf(&ControllerData(layout)[layout.parameterWord]);
-    return (word & layout.ParameterMask(qor::online::kParamSync)) != 0;
-  }));
-  block->RefreshSyncPoints();
-  VARIANT_BOOL done = VARIANT_FALSE;
-  LONG count = -1, only = -1;
-  ASSERT_TRUE(Until([&] { return block->IsSyncDone(&done, &count, &only) == S_OK && done == VARIANT_TRUE; }))
-      << Events();
-  EXPECT_GE(count, 0);
+  ASSERT_NO_FATAL_FAILURE(Synchronise());
   // Step 2 activated: the controller starts again from it alone, and its
   // table of initial steps is the one it had.
   block->AddToActivationList(2);
@@ -396,6 +409,27 @@ TEST_F(OnlineMonitorTest, AFailedWriteTellsItsClient) {
   ASSERT_EQ(client.results.size(), 2u);
   EXPECT_NE(client.results[0], 0u);
   EXPECT_EQ(client.results[1], 0u);
+}
+
+TEST_F(OnlineMonitorTest, AnActivationWhoseControllerGoesLeavesNoJobWaiting) {
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
+  ASSERT_TRUE(Until([&] { return ShowsActive({1}) && Mode() == TqModeAuto; }));
+  ASSERT_NO_FATAL_FAILURE(Synchronise());
+  block->AddToActivationList(2);
+  block->Activate();
+  // The old list is read; then the controller goes before the new one is written.
+  block->OnIdle();
+  SendMessage(block->Window(), WM_TIMER, qor::kTimerMonitor, 0);
+  tk::testing::KillChild(controller);
+  MSG msg;
+  while (tk::ui::ThreadQueue().Peek(msg)) tk::ui::CMessageQueue::Dispatch(msg);
+  // The new list fails, the restore still runs and is tried a second time,
+  // and the synchronisation request is taken back: four failed writes, none
+  // left waiting.
+  EXPECT_EQ(Manager()->QueuedJobs(), 0u);
+  for (int i = 0; i < 12; ++i) SendMessage(block->Window(), WM_TIMER, qor::kTimerErrors, 0);
+  EXPECT_EQ(Errors(tk::onl::kOnlUnreachable), 4u) << Events();
 }
 
 }  // namespace online_monitor_test
