@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
   const int steps = in[0] % 40, transitions = in[1] % 40;
   std::vector<uint8_t> data(4096, 0);
   uint8_t* t = data.data() + data.size() - 40;
-  t[6] = in[2] % 48, t[7] = in[3] % 48, t[9] = static_cast<uint8_t>(transitions), t[12] = static_cast<uint8_t>(steps);
+  t[6] = in[2] % 48, t[7] = in[3] % 48, t[9] = static_cast<uint8_t>(transitions),
+  t[12] = static_cast<uint8_t>(steps);
   t[36] = (in[4] & 1) ? 60 : 29;
   if (t[36] >= 50) {
     t[25] = 252;

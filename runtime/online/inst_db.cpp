@@ -78,7 +78,8 @@ bool CLayout::ParameterBit(int n, uint32_t& byte, int& bit) const {
 }
 
 bool CLayout::AreasInside() const {
-  const uint32_t t = static_cast<uint32_t>(TransitionListLength()), s = static_cast<uint32_t>(StepListLength());
+  const uint32_t t = static_cast<uint32_t>(TransitionListLength()),
+                 s = static_cast<uint32_t>(StepListLength());
   return Inside(validTransitions, t) && Inside(trueTransitions, t) && Inside(switchOffList, 2) &&
          Inside(switchOnList, 2) && Inside(activeSteps, s) && Inside(faultySteps, s) &&
          Inside(positionWords, 4) && Inside(parameterWord, 4) && Inside(cycleValue, 4) &&
@@ -123,7 +124,8 @@ int CInstDB::Read() {
   } catch (const std::bad_alloc&) {
     return kLayoutNoMemory;
   }
-  if (AUTGetLongBinaryAttribute(m_object, AUT_ATTR_DATA, data.data(), length) != length) return kLayoutReadFailed;
+  if (AUTGetLongBinaryAttribute(m_object, AUT_ATTR_DATA, data.data(), length) != length)
+    return kLayoutReadFailed;
   return m_layout.Decode(data.data(), data.size());
 }
 

@@ -149,7 +149,8 @@ uint32_t CJob::Perform(bool write) {
   if (connection->lost()) return tk::onl::kOnlLost;
   hostReady = true;
   CJobManager& manager = CJobManager::Instance();
-  ::PostMessage(manager.Hwnd(), write ? CJobManager::WriteMessage() : CJobManager::ReadMessage(), jobHandle, 0);
+  ::PostMessage(manager.Hwnd(), write ? CJobManager::WriteMessage() : CJobManager::ReadMessage(), jobHandle,
+                0);
   return 0;
 }
 

@@ -33,8 +33,8 @@ void CTqMonitorManager::Report(uint32_t code, LONG extra) {
 
 // ---- the monitoring run ------------------------------------------------------------------
 
-HRESULT CTqMonitorManager::BeginMonitoring(ITqBlock* block, LONG ObjType, LONG ObjID, LONG UnitType, LONG UnitID,
-                                           LONG EnvType, LONG EnvID) {
+HRESULT CTqMonitorManager::BeginMonitoring(ITqBlock* block, LONG ObjType, LONG ObjID, LONG UnitType,
+                                           LONG UnitID, LONG EnvType, LONG EnvID) {
   return BeginMonitoringPath(block, ObjType, ObjID, UnitType, UnitID, EnvType, EnvID, nullptr);
 }
 
@@ -61,8 +61,9 @@ HRESULT CTqMonitorManager::BeginMonitoringPath(ITqBlock* block, LONG ObjType, LO
   m_client = block;
   m_resources = std::make_unique<CTqBlockResources>();
   const std::string path = PhysicalPath ? tk::com::BstrToUtf8(PhysicalPath) : std::string();
-  const bool found = path.empty() ? m_resources->Open(ObjType, ObjID, UnitType, UnitID, EnvType, EnvID)
-                                  : m_resources->OpenByPath(ObjType, ObjID, UnitType, UnitID, EnvType, EnvID, path);
+  const bool found = path.empty()
+                         ? m_resources->Open(ObjType, ObjID, UnitType, UnitID, EnvType, EnvID)
+                         : m_resources->OpenByPath(ObjType, ObjID, UnitType, UnitID, EnvType, EnvID, path);
   if (!found) {
     EndRun();
     return E_ABORT;
@@ -116,7 +117,8 @@ HRESULT CTqMonitorManager::StopMonitoring() {
 }
 
 void CTqMonitorManager::QueueIdle(CAsyncSRV* window) {
-  if (std::find(m_idleList.begin(), m_idleList.end(), window) == m_idleList.end()) m_idleList.push_back(window);
+  if (std::find(m_idleList.begin(), m_idleList.end(), window) == m_idleList.end())
+    m_idleList.push_back(window);
 }
 
 HRESULT CTqMonitorManager::OnIdle(LONG* flags) {
@@ -183,7 +185,8 @@ bool CTqMonitorManager::WriteAllowed() {
   // one for the block's rights is not built, so a host that has one gets
   // no write to its controller from here.
   tk::com::ComPtr<IUnknown> rights;
-  if (FAILED(CoCreateInstance(CLSID_HostAccessRights, nullptr, 7, tk::com::IidOf<IUnknown>(), rights.PutVoid())))
+  if (FAILED(
+          CoCreateInstance(CLSID_HostAccessRights, nullptr, 7, tk::com::IidOf<IUnknown>(), rights.PutVoid())))
     return true;
   Report(kWriteRefused);
   return false;
@@ -205,7 +208,8 @@ std::string CTqMonitorManager::ByteOperand(int64_t offset) const {
   return text;
 }
 
-std::unique_ptr<CJob> CTqMonitorManager::NewWrite(const std::vector<std::pair<std::string, uint32_t>>& operands) {
+std::unique_ptr<CJob> CTqMonitorManager::NewWrite(
+    const std::vector<std::pair<std::string, uint32_t>>& operands) {
   auto job = std::make_unique<CModifyJob>(CJob::kOneShot, &m_controlClient);
   for (const auto& [text, value] : operands) job->AddOperand(std::make_unique<COnlineOperand>(text, value));
   return job;
@@ -400,7 +404,8 @@ void CTqMonitorManager::OnJobDone(CJob& job) {
     m_activationRead = nullptr;
     if (result) {
       // Without the old list there is nothing to restore: nothing is written.
-      std::erase_if(m_waitingJobs, [&](const auto& j) { return j.get() == m_activationWrite || j.get() == m_restoreJob; });
+      std::erase_if(m_waitingJobs,
+                    [&](const auto& j) { return j.get() == m_activationWrite || j.get() == m_restoreJob; });
       m_activationWrite = m_restoreJob = nullptr;
       m_copyClient.target = nullptr;
     }
@@ -512,7 +517,8 @@ void CSyncManager::ComputeSyncPoints() {
   };
   LONG count = 0, only = 0;
   for (LONG id = 1; id <= l.stepCount; ++id) {
-    if (!anyMarked(&ITqBlock::GetPrevTransToStepByID, id) || anyMarked(&ITqBlock::GetNextTransToStepByID, id)) continue;
+    if (!anyMarked(&ITqBlock::GetPrevTransToStepByID, id) || anyMarked(&ITqBlock::GetNextTransToStepByID, id))
+      continue;
     tk::com::ComPtr<ITqStep> step;
     if (SUCCEEDED(block->GetStepByID(id, &step)) && step) step->put_StepSyncFlagOR(SyncPossible);
     if (count++ == 0) only = id;

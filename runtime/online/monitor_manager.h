@@ -72,8 +72,8 @@ class CTqMonitorManager final : public tk::com::ComObject<ITqMonitorManager>, pu
   HRESULT put_SyncMode(VARIANT_BOOL newVal) override;
   HRESULT RefreshSyncPoints() override;
   HRESULT Activate(LONG count, LONG* stepIds) override;
-  HRESULT BeginMonitoringPath(ITqBlock* block, LONG ObjType, LONG ObjID, LONG UnitType, LONG UnitID, LONG EnvType,
-                              LONG EnvID, BSTR PhysicalPath) override;
+  HRESULT BeginMonitoringPath(ITqBlock* block, LONG ObjType, LONG ObjID, LONG UnitType, LONG UnitID,
+                              LONG EnvType, LONG EnvID, BSTR PhysicalPath) override;
 
   // ICpuOwner
   ITqBlock* Client() override { return m_client.Get(); }
@@ -86,7 +86,9 @@ class CTqMonitorManager final : public tk::com::ComObject<ITqMonitorManager>, pu
   CTqcpu* Cpu() const { return m_cpu.get(); }
   CAsyncSRV* StatusWindow() const { return m_statusWindow.get(); }
   CSyncManager* SyncManager() const { return m_sync.get(); }
-  size_t QueuedJobs() const { return (m_currentJob ? 1 : 0) + m_waitingJobs.size() + (m_heldRestore ? 1 : 0); }
+  size_t QueuedJobs() const {
+    return (m_currentJob ? 1 : 0) + m_waitingJobs.size() + (m_heldRestore ? 1 : 0);
+  }
   LONG CurrentMode() const;
 
  private:

@@ -49,8 +49,9 @@ CTqBlockResources::~CTqBlockResources() {
 }
 
 bool CTqBlockResources::Look() {
-  m_object = AUTOSGetObject(m_set, static_cast<int>(m_ids[0]), static_cast<int>(m_ids[1]), static_cast<int>(m_ids[2]),
-                            static_cast<int>(m_ids[3]), static_cast<int>(m_ids[4]), static_cast<int>(m_ids[5]));
+  m_object = AUTOSGetObject(m_set, static_cast<int>(m_ids[0]), static_cast<int>(m_ids[1]),
+                            static_cast<int>(m_ids[2]), static_cast<int>(m_ids[3]),
+                            static_cast<int>(m_ids[4]), static_cast<int>(m_ids[5]));
   return m_object != nullptr;
 }
 

@@ -49,8 +49,8 @@ void ForSteps(const CIdList& list, CTqcpu& cpu, const auto& apply) {
   ForEachId<ITqStep>(list, cpu.Layout().stepCount, cpu.Owner().Client(), &ITqBlock::GetStepByID, apply);
 }
 void ForTransitions(const CIdList& list, CTqcpu& cpu, const auto& apply) {
-  ForEachId<ITqTransition>(list, cpu.Layout().transitionCount, cpu.Owner().Client(), &ITqBlock::GetTransitionByID,
-                           apply);
+  ForEachId<ITqTransition>(list, cpu.Layout().transitionCount, cpu.Owner().Client(),
+                           &ITqBlock::GetTransitionByID, apply);
 }
 
 }  // namespace
@@ -60,14 +60,18 @@ CStatusItem::CStatusItem() : id(++g_lastItemId) {
 }
 
 void CStatusItem::SetAddress(uint8_t code, uint32_t count, uint16_t db, uint32_t offset) {
-  address = {code, static_cast<uint8_t>(count), static_cast<uint8_t>(db >> 8), static_cast<uint8_t>(db),
-             static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(offset)};
+  address = {code,
+             static_cast<uint8_t>(count),
+             static_cast<uint8_t>(db >> 8),
+             static_cast<uint8_t>(db),
+             static_cast<uint8_t>(offset >> 8),
+             static_cast<uint8_t>(offset)};
   // An area the 6-byte address cannot name is not requested.
   hasAddress = count <= 0xFF && offset <= 0xFFFF;
 }
 
-void CStatusItem::Dispatch(const CAnswerEntry& entry, const CAnswerEntry& old, const CItemKey& key, CTqcpu& cpu,
-                           CStatusRequest& request) {
+void CStatusItem::Dispatch(const CAnswerEntry& entry, const CAnswerEntry& old, const CItemKey& key,
+                           CTqcpu& cpu, CStatusRequest& request) {
   if (!suppressed || dispatchAlways) Evaluate(entry, old, key, cpu, request);
   if (chained) chained->Dispatch(entry, old, key, cpu, request);
 }
@@ -157,12 +161,14 @@ void CStatusReqUnit::Evaluate(const CAnswerEntry& entry, const CAnswerEntry& old
       });
       std::vector<int>& known = cpu.FaultSteps();
       auto missing = [](const std::vector<int>& a, const std::vector<int>& b) {
-        return std::any_of(a.begin(), a.end(), [&](int id) { return std::find(b.begin(), b.end(), id) == b.end(); });
+        return std::any_of(a.begin(), a.end(),
+                           [&](int id) { return std::find(b.begin(), b.end(), id) == b.end(); });
       };
       if (missing(faulty, known) || missing(known, faulty)) {
         known.clear();
         if (!faulty.empty()) {
-          if (ITqBlock* block = cpu.Owner().Client()) block->put_MonitorEvent(MonitorEventPosStepByID, faulty[0], 0);
+          if (ITqBlock* block = cpu.Owner().Client())
+            block->put_MonitorEvent(MonitorEventPosStepByID, faulty[0], 0);
           known = faulty;
         }
         cpu.rebuildRequested = true;
@@ -235,8 +241,8 @@ bool CStatusStepFlags::GetKey(CItemKey& key) const {
   return true;
 }
 
-void CStatusStepFlags::Evaluate(const CAnswerEntry& entry, const CAnswerEntry& old, const CItemKey&, CTqcpu& cpu,
-                                CStatusRequest& request) {
+void CStatusStepFlags::Evaluate(const CAnswerEntry& entry, const CAnswerEntry& old, const CItemKey&,
+                                CTqcpu& cpu, CStatusRequest& request) {
   if (entry.length < 2) return;
   const uint8_t flags = entry.data[1];
   if (old.length >= 2 && old.data[1] == flags && !cpu.forceFull) return;

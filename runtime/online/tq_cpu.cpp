@@ -107,11 +107,12 @@ uint32_t CTqcpu::BuildRequest() {
   for (size_t w = 0; w < 5; ++w) q.params[13 + 2 * w] = 1;
   q.params[22] = 3;
 
-  for (uint16_t kind : {kUnitActiveSteps, kUnitFaultySteps, kUnitValidTransitions, kUnitTrueTransitions, kUnitCycle,
-                        kUnitParameter, kUnitPosition})
+  for (uint16_t kind : {kUnitActiveSteps, kUnitFaultySteps, kUnitValidTransitions, kUnitTrueTransitions,
+                        kUnitCycle, kUnitParameter, kUnitPosition})
     m_items.Add(std::make_unique<CStatusReqUnit>(kind), kClassUnit, 2, 1);
   for (int step : m_faultSteps)
-    m_items.Add(std::make_unique<CStatusStepFlags>(step), kClassStepFlags, m_itemDefaults.group, m_itemDefaults.flag);
+    m_items.Add(std::make_unique<CStatusStepFlags>(step), kClassStepFlags, m_itemDefaults.group,
+                m_itemDefaults.flag);
   for (const auto& item : m_items.Items()) item->BuildAddress(*this);
   m_items.Sort();
   m_items.LinkDuplicates();
@@ -151,7 +152,8 @@ uint32_t CTqcpu::BuildRequest() {
   }
   if (overflow && m_reportOverflow) {
     m_reportOverflow = false;
-    if (ITqBlock* block = m_owner.Client()) block->put_MonitorEvent(MonitorEventErrorReport, static_cast<LONG>(kRequestOverflow), 0);
+    if (ITqBlock* block = m_owner.Client())
+      block->put_MonitorEvent(MonitorEventErrorReport, static_cast<LONG>(kRequestOverflow), 0);
   }
   q.current.assign(q.answerLength, 0);
   q.previous.assign(q.answerLength, 0);
@@ -164,7 +166,8 @@ uint32_t CTqcpu::Install() {
   CStatusRequest& q = *m_request;
   if (++g_lastJobKey == 0) ++g_lastJobKey;
   q.jobKey = g_lastJobKey;
-  return m_connection->Test(tk::onl::kServiceInstall, q.jobKey, q.params.data(), q.params.size(), &q.jobNumber);
+  return m_connection->Test(tk::onl::kServiceInstall, q.jobKey, q.params.data(), q.params.size(),
+                            &q.jobNumber);
 }
 
 uint32_t CTqcpu::Trigger() {
@@ -177,7 +180,8 @@ uint32_t CTqcpu::Trigger() {
                             : kCpuNoPath;
   if (r) {
     q.pending = false;
-    if (ITqBlock* block = m_owner.Client()) block->put_MonitorEvent(MonitorEventErrorReport, static_cast<LONG>(r), 0);
+    if (ITqBlock* block = m_owner.Client())
+      block->put_MonitorEvent(MonitorEventErrorReport, static_cast<LONG>(r), 0);
     if (m_window) m_window->error = true;
     return r;
   }
@@ -207,7 +211,8 @@ uint32_t CTqcpu::StartStatus() {
   uint32_t r = BuildRequest();
   if (r == 0) r = Install();
   if (r) {
-    if (ITqBlock* block = m_owner.Client()) block->put_MonitorEvent(MonitorEventErrorReport, static_cast<LONG>(r), 0);
+    if (ITqBlock* block = m_owner.Client())
+      block->put_MonitorEvent(MonitorEventErrorReport, static_cast<LONG>(r), 0);
   } else {
     r = Trigger();  // reports its own failure
   }
@@ -235,7 +240,8 @@ int32_t CTqcpu::EndStatus() {
     CStatusRequest& q = *m_request;
     q.remove = JobBlock(true, q.jobNumber);
     for (int attempt = 0; attempt < 2; ++attempt) {
-      const uint32_t r = m_connection->Test(tk::onl::kServiceDelete, q.jobKey, q.remove.data(), q.remove.size(), nullptr);
+      const uint32_t r =
+          m_connection->Test(tk::onl::kServiceDelete, q.jobKey, q.remove.data(), q.remove.size(), nullptr);
       if ((r & 0xFFFF) != 0xD0A5) break;
     }
     for (int attempt = 0; attempt < 2; ++attempt)

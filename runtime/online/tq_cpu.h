@@ -15,7 +15,6 @@
 #include "runtime/online/inst_db.h"
 #include "runtime/online/status_items.h"
 
-
 namespace qor::online {
 
 class CAsyncSRV;

@@ -11,11 +11,11 @@
 #include <functional>
 #include <thread>
 
+#include "host/accessrights/access_rights.h"
 #include "host/objbase/aut_ids.h"
 #include "host/objbase/objbase.h"
 #include "host/onlblock/onlblock.h"
 #include "platform/ui/message_queue.h"
-#include "host/accessrights/access_rights.h"
 #include "runtime/online/monitor_manager.h"
 #include "tests/runtime/compiled_chart.h"
 #include "tests/support/child_process.h"
@@ -75,8 +75,7 @@ class OnlineMonitorTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     socket = tk::onl::ProjectOnlinePath(tk::objbase::ProjectFile());
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(tk::com::CreateClassFactory(&CreateManager, &factory),
-              S_OK);
+    ASSERT_EQ(tk::com::CreateClassFactory(&CreateManager, &factory), S_OK);
     ASSERT_EQ(CoRegisterClassObject(CLSID_TqMonitorManager, factory.Get(), CLSCTX_INPROC_SERVER,
                                     REGCLS_MULTIPLEUSE, &cookie),
               S_OK);
@@ -127,8 +126,8 @@ class OnlineMonitorTest : public ::testing::Test {
   }
 
   void StartController() {
-    controller = tk::testing::StartChild({OVRIN_PROGRAM, "--project", tk::objbase::ProjectFile(), "plc", "serve",
-                                          "FB1/DB900", "--socket", socket, "--cycle", "5"});
+    controller = tk::testing::StartChild({OVRIN_PROGRAM, "--project", tk::objbase::ProjectFile(), "plc",
+                                          "serve", "FB1/DB900", "--socket", socket, "--cycle", "5"});
     ASSERT_GT(controller, 0);
     for (int i = 0; i < 200 && tk::onl::Connection::Open(socket, probe, nullptr); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -199,7 +198,8 @@ class OnlineMonitorTest : public ::testing::Test {
   std::string Events() {
     std::string text;
     for (const auto& t : sink->typed)
-      if (t[0] != TEGotoStepID) text += std::to_string(t[0]) + ":" + std::to_string(static_cast<uint32_t>(t[1])) + " ";
+      if (t[0] != TEGotoStepID)
+        text += std::to_string(t[0]) + ":" + std::to_string(static_cast<uint32_t>(t[1])) + " ";
     CLayout layout;
     std::vector<uint8_t> data;
     if (probe->ReadDataBlock(900, data) != 0 || layout.Decode(data.data(), data.size()) != 0) return text;
@@ -225,7 +225,8 @@ class OnlineMonitorTest : public ::testing::Test {
     CLayout layout;
     block->put_SyncMode(VARIANT_TRUE);
     VARIANT_BOOL sync = VARIANT_FALSE;
-    ASSERT_TRUE(Until([&] { return block->get_SyncMode(&sync) == S_OK && sync == VARIANT_TRUE; })) << Events();
+    ASSERT_TRUE(Until([&] { return block->get_SyncMode(&sync) == S_OK && sync == VARIANT_TRUE; }))
+        << Events();
     ASSERT_TRUE(Until([&] {
       const uint32_t word = qor::online::ParameterWordOf(&ControllerData(layout)[layout.parameterWord]);
       return (word & layout.ParameterMask(qor::online::kParamSync)) != 0;
@@ -233,8 +234,9 @@ class OnlineMonitorTest : public ::testing::Test {
     block->RefreshSyncPoints();
     VARIANT_BOOL done = VARIANT_FALSE;
     LONG count = -1, only = -1;
-    ASSERT_TRUE(Until([&] { return block->IsSyncDone(&done, &count, &only) == S_OK && done == VARIANT_TRUE; }))
-        << Events();
+    ASSERT_TRUE(Until([&] {
+      return block->IsSyncDone(&done, &count, &only) == S_OK && done == VARIANT_TRUE;
+    })) << Events();
     EXPECT_GE(count, 0);
   }
   size_t Errors(uint32_t code) {
@@ -298,7 +300,8 @@ TEST_F(OnlineMonitorTest, SwitchesTheModeAndStepsActivatesAndSynchronises) {
   ASSERT_TRUE(Until([&] {
     std::vector<uint8_t> now = ControllerData(layout);
     return std::equal(initialSteps.begin(), initialSteps.end(), now.begin() + static_cast<long>(list)) &&
-           (qor::online::ParameterWordOf(&now[layout.parameterWord]) & layout.ParameterMask(qor::online::kParamSync)) == 0;
+           (qor::online::ParameterWordOf(&now[layout.parameterWord]) &
+            layout.ParameterMask(qor::online::kParamSync)) == 0;
   }));
   EXPECT_EQ(Manager()->QueuedJobs(), 0u);
   block->put_TqMode(TqModeAuto);
@@ -313,7 +316,8 @@ TEST_F(OnlineMonitorTest, AKilledControllerIsReportedWithinTheTimeOut) {
   tk::testing::KillChild(controller);
   const auto killed = std::chrono::steady_clock::now();
   ASSERT_TRUE(Until([&] { return sink->HasError(tk::onl::kOnlLost); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(qor::online::kAnswerTimeoutMs));
+  EXPECT_LT(std::chrono::steady_clock::now() - killed,
+            std::chrono::milliseconds(qor::online::kAnswerTimeoutMs));
 }
 
 TEST_F(OnlineMonitorTest, ALostAnswerIsAskedForAgain) {
@@ -366,8 +370,8 @@ TEST_F(OnlineMonitorTest, WritesAskForTheHostsAccessRights) {
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(tk::com::CreateClassFactory(&tk::com::CreateComObjectFor<CRights>, &factory), S_OK);
   DWORD rights = 0;
-  ASSERT_EQ(CoRegisterClassObject(CLSID_HostAccessRights, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                  &rights),
+  ASSERT_EQ(CoRegisterClassObject(CLSID_HostAccessRights, factory.Get(), CLSCTX_INPROC_SERVER,
+                                  REGCLS_MULTIPLEUSE, &rights),
             S_OK);
   CLayout layout;
   const std::vector<uint8_t> before = ControllerData(layout);

@@ -74,10 +74,11 @@ TEST(RuntimeOnlineLayout, AreasOfEveryForm) {
     ASSERT_EQ(l.Decode(data.data(), data.size()), qo::kLayoutOk);
     l.ComputeOffsets();
     EXPECT_EQ(l.stepRecords, c.stepRecords);
-    EXPECT_EQ(std::vector<uint32_t>({l.validTransitions, l.trueTransitions, l.switchOffList, l.switchOnList,
-                                     l.activeSteps, l.faultySteps, l.positionWords, l.parameterWord, l.cycleValue}),
-              std::vector<uint32_t>({c.valid, c.trueList, c.off, c.on, c.active, c.faulty, c.position, c.parameter,
-                                     c.cycle}));
+    EXPECT_EQ(
+        std::vector<uint32_t>({l.validTransitions, l.trueTransitions, l.switchOffList, l.switchOnList,
+                               l.activeSteps, l.faultySteps, l.positionWords, l.parameterWord, l.cycleValue}),
+        std::vector<uint32_t>(
+            {c.valid, c.trueList, c.off, c.on, c.active, c.faulty, c.position, c.parameter, c.cycle}));
     EXPECT_EQ(l.activationList, c.activation);
     EXPECT_TRUE(l.AreasInside());
   }
@@ -86,10 +87,12 @@ TEST(RuntimeOnlineLayout, AreasOfEveryForm) {
   qo::CLayout l;
   ASSERT_EQ(l.Decode(data.data(), data.size()), qo::kLayoutOk);
   EXPECT_EQ(l.extra1 + l.extra2, 0);
-  const std::pair<int, uint32_t> oldMasks[] = {{0, 1}, {1, 8}, {2, 4}, {3, 2}, {5, 0}, {8, 0x10}, {13, 1u << 9},
-                                               {27, 1u << 23}, {28, 0}, {29, 0}, {35, 0}};
+  const std::pair<int, uint32_t> oldMasks[] = {{0, 1},  {1, 8},    {2, 4},        {3, 2},
+                                               {5, 0},  {8, 0x10}, {13, 1u << 9}, {27, 1u << 23},
+                                               {28, 0}, {29, 0},   {35, 0}};
   for (auto [n, mask] : oldMasks) EXPECT_EQ(l.ParameterMask(n), mask) << n;
-  const std::pair<int, uint32_t> newMasks[] = {{1, 2}, {3, 8}, {5, 1u << 5}, {29, 1u << 29}, {30, 0}, {-1, 0}};
+  const std::pair<int, uint32_t> newMasks[] = {{1, 2},         {3, 8},  {5, 1u << 5},
+                                               {29, 1u << 29}, {30, 0}, {-1, 0}};
   for (auto [n, mask] : newMasks) EXPECT_EQ(qo::CLayout::ParameterMaskOf(n, 60), mask) << n;
 }
 
@@ -219,7 +222,8 @@ class RuntimeOnlineStatus : public ::testing::Test {
   // The cycle value moves on with every answer unless `still`.
   uint32_t Feed(CValues v, bool still = false) {
     if (!still) v.cycle[2] = static_cast<uint8_t>(++cycle);
-    std::vector<std::vector<uint8_t>> items{v.position, v.active, v.faulty, v.parameter, v.cycle, v.valid, v.trueList};
+    std::vector<std::vector<uint8_t>> items{v.position, v.active, v.faulty,  v.parameter,
+                                            v.cycle,    v.valid,  v.trueList};
     const std::vector<uint8_t> a = Answer(items);
     cpu.TakeAnswer(a.data(), a.size());
     return cpu.EvaluateAnswer(cpu.Request()->jobKey);
@@ -237,12 +241,13 @@ class RuntimeOnlineStatus : public ::testing::Test {
 
 TEST_F(RuntimeOnlineStatus, TheRequestIsLaidOutByteForByte) {
   const qo::CStatusRequest& q = *cpu.Request();
-  const std::vector<uint8_t> head{0x00, 0x14, 0, 44, 0, 0, 0, 1, 0, 0, 0, 62, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 3, 0, 0, 7};
+  const std::vector<uint8_t> head{0x00, 0x14, 0, 44, 0, 0, 0, 1, 0, 0, 0, 62, 0,
+                                  1,    0,    1, 0,  1, 0, 1, 0, 1, 3, 0, 0,  7};
   EXPECT_EQ(std::vector<uint8_t>(q.params.begin(), q.params.begin() + 26), head);
   // Sorted by element count, then offset.
-  const std::vector<uint8_t> items{0x72, 2, 3, 0x84, 1, 50,   0x71, 4, 3, 0x84, 1, 22,  0x71, 4, 3, 0x84, 1, 26,
-                                   0x71, 4, 3, 0x84, 1, 60,   0x71, 4, 3, 0x84, 1, 72,  0x71, 5, 3, 0x84, 0, 250,
-                                   0x71, 5, 3, 0x84, 1, 0};
+  const std::vector<uint8_t> items{0x72, 2, 3,  0x84, 1, 50,  0x71, 4, 3,  0x84, 1, 22, 0x71, 4, 3,
+                                   0x84, 1, 26, 0x71, 4, 3,   0x84, 1, 60, 0x71, 4, 3,  0x84, 1, 72,
+                                   0x71, 5, 3,  0x84, 0, 250, 0x71, 5, 3,  0x84, 1, 0};
   EXPECT_EQ(std::vector<uint8_t>(q.params.begin() + 26, q.params.end()), items);
   EXPECT_EQ(q.answerLength, 70u);
   // A PDU of 52 bytes holds no item; a small one reports the overflow once.
@@ -252,8 +257,8 @@ TEST_F(RuntimeOnlineStatus, TheRequestIsLaidOutByteForByte) {
   ASSERT_EQ(cpu.BuildRequest(), 0u);
   ASSERT_EQ(cpu.BuildRequest(), 0u);
   EXPECT_EQ(cpu.Request()->ItemCount(), 4u);
-  EXPECT_EQ(owner.block->events,
-            (std::vector<std::array<LONG, 3>>{{MonitorEventErrorReport, static_cast<LONG>(qo::kRequestOverflow), 0}}));
+  EXPECT_EQ(owner.block->events, (std::vector<std::array<LONG, 3>>{
+                                     {MonitorEventErrorReport, static_cast<LONG>(qo::kRequestOverflow), 0}}));
 }
 
 TEST_F(RuntimeOnlineStatus, ListsAreComparedWithThePreviousAnswer) {
@@ -304,8 +309,8 @@ TEST_F(RuntimeOnlineStatus, FaultyStepsAndTheirFlags) {
   EXPECT_EQ(cpu.Request()->ItemCount(), 9u);
   // The step records (group 0) come behind the areas.
   ASSERT_EQ(cpu.Request()->keys[7][0], qo::kKeyStepFlags);
-  const std::vector<uint8_t> a = Answer({v.position, v.active, v.faulty, v.parameter, v.cycle, v.valid, v.trueList,
-                                         {0, 0x41}, {0, 0x80}});
+  const std::vector<uint8_t> a = Answer(
+      {v.position, v.active, v.faulty, v.parameter, v.cycle, v.valid, v.trueList, {0, 0x41}, {0, 0x80}});
   cpu.forceFull = true;
   cpu.TakeAnswer(a.data(), a.size());
   ASSERT_EQ(cpu.EvaluateAnswer(cpu.Request()->jobKey), 0u);
