@@ -161,14 +161,18 @@ CModifyJob::~CModifyJob() {
   DeleteLibraryJob();
 }
 
+uint32_t CJob::MakeLibraryJob() {
+  if (state != kNew) return 0;
+  DeleteLibraryJob();
+  if (!Prepare()) return tk::onl::kOnlBadBlock;
+  if (!connection) return kJobsNoConnection;
+  if (++g_lastJobHandle == 0) ++g_lastJobHandle;
+  jobHandle = g_lastJobHandle;
+  return 0;
+}
+
 uint32_t CModifyJob::Start() {
-  if (state == kNew) {
-    DeleteLibraryJob();
-    if (!Prepare()) return tk::onl::kOnlBadBlock;
-    if (!connection) return kJobsNoConnection;
-    if (++g_lastJobHandle == 0) ++g_lastJobHandle;
-    jobHandle = g_lastJobHandle;
-  }
+  if (const uint32_t made = MakeLibraryJob()) return made;
   CJobManager::Instance().AddActive(this);
   const uint32_t r = Execute();
   if (r) {
@@ -203,13 +207,7 @@ CStatusJob::~CStatusJob() {
 }
 
 uint32_t CStatusJob::Start() {
-  if (state == kNew) {
-    DeleteLibraryJob();
-    if (!Prepare()) return tk::onl::kOnlBadBlock;
-    if (!connection) return kJobsNoConnection;
-    if (++g_lastJobHandle == 0) ++g_lastJobHandle;
-    jobHandle = g_lastJobHandle;
-  }
+  if (const uint32_t made = MakeLibraryJob()) return made;
   // The first trigger waits for the next idle pass.
   CJobManager::Instance().AddActive(this);
   CJobManager::Instance().QueueRetrigger(this);

@@ -85,6 +85,8 @@ class CJob {
 
  protected:
   bool Prepare();
+  // A new job resolves its operands and gets its library job: 0 or the failure.
+  uint32_t MakeLibraryJob();
   void ReleaseResolved();
   // Runs the job on the controller: writes or reads every operand, keeps
   // the results and posts the completion message.

@@ -254,17 +254,20 @@ HRESULT CTqMonitorManager::Tq_Ack_EF() {
   return S_OK;
 }
 
-HRESULT CTqMonitorManager::Tq_S_On(LONG id) {
-  if (id <= 0 || id >= 255 || !m_layout || !WriteAllowed()) return S_OK;
-  const int64_t at = m_layout->Layout().switchOnList;
+// A one-entry step list: its length byte (the entry and itself), then the step.
+void CTqMonitorManager::WriteStepList(uint32_t CLayout::*list, LONG id) {
+  if (id <= 0 || id >= 255 || !m_layout || !WriteAllowed()) return;
+  const int64_t at = m_layout->Layout().*list;
   QueueJob(NewWrite({{ByteOperand(at), 2}, {ByteOperand(at + 1), static_cast<uint32_t>(id)}}));
+}
+
+HRESULT CTqMonitorManager::Tq_S_On(LONG id) {
+  WriteStepList(&CLayout::switchOnList, id);
   return S_OK;
 }
 
 HRESULT CTqMonitorManager::Tq_S_Off(LONG id) {
-  if (id <= 0 || id >= 255 || !m_layout || !WriteAllowed()) return S_OK;
-  const int64_t at = m_layout->Layout().switchOffList;
-  QueueJob(NewWrite({{ByteOperand(at), 2}, {ByteOperand(at + 1), static_cast<uint32_t>(id)}}));
+  WriteStepList(&CLayout::switchOffList, id);
   return S_OK;
 }
 

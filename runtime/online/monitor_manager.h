@@ -112,6 +112,7 @@ class CTqMonitorManager final : public tk::com::ComObject<ITqMonitorManager>, pu
   void WriteParameter(int parameter);
   void WriteMode(LONG mode);
   void WriteSyncBit(uint32_t value);
+  void WriteStepList(uint32_t CLayout::*list, LONG id);
   void WriteActivationList(const std::vector<LONG>& ids);
   // The queue: one job in the controller at a time.
   bool QueueJob(std::unique_ptr<CJob> job);

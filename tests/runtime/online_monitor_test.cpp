@@ -29,25 +29,6 @@ using qor::online::CLayout;
 [[maybe_unused]] ::testing::Environment* const g_runtime_servers =
     ::testing::AddGlobalTestEnvironment(new RuntimeServers);
 
-class CSink final : public tk::com::ComObject<ITqBlock_Events> {
- public:
-  HRESULT ModelChanged() override { return S_OK; }
-  HRESULT OnlineStateChanged() override {
-    ++changes;
-    return S_OK;
-  }
-  HRESULT TypedEvent(LONG type, LONG data1, LONG data2) override {
-    typed.push_back({type, data1, data2});
-    return S_OK;
-  }
-  bool HasError(uint32_t code) const {
-    for (const auto& t : typed)
-      if (t[0] == TEErrorEvent && static_cast<uint32_t>(t[1]) == code) return true;
-    return false;
-  }
-  int changes = 0;
-  std::vector<std::array<LONG, 3>> typed;
-};
 
 // The monitor managers made for the blocks; the test looks at the last.
 qor::online::CTqMonitorManager* g_lastManager = nullptr;
@@ -81,7 +62,7 @@ class OnlineMonitorTest : public ::testing::Test {
               S_OK);
     block = NewBlock();
     ASSERT_EQ(OpenInstance(block.Get(), compiled.db), S_OK);
-    sink = tk::com::MakeComObject<CSink>();
+    sink = tk::com::MakeComObject<CEventSink>();
     ASSERT_EQ(block->FindConnectionPoint(ITqBlock_Events::iid, &point), S_OK);
     ASSERT_EQ(point->Advise(sink->GetUnknown(), &sinkCookie), S_OK);
   }
@@ -239,6 +220,7 @@ class OnlineMonitorTest : public ::testing::Test {
     })) << Events();
     EXPECT_GE(count, 0);
   }
+  bool HasError(uint32_t code) { return Errors(code) > 0; }
   size_t Errors(uint32_t code) {
     return static_cast<size_t>(std::count_if(sink->typed.begin(), sink->typed.end(), [&](const auto& t) {
       return t[0] == TEErrorEvent && static_cast<uint32_t>(t[1]) == code;
@@ -259,7 +241,7 @@ class OnlineMonitorTest : public ::testing::Test {
   std::unique_ptr<tk::onl::Connection> probe;
   DWORD cookie = 0, sinkCookie = 0;
   ComPtr<qor::CTqBlock> block;
-  ComPtr<CSink> sink;
+  ComPtr<CEventSink> sink;
   ComPtr<IConnectionPoint> point;
 };
 
@@ -306,7 +288,7 @@ TEST_F(OnlineMonitorTest, SwitchesTheModeAndStepsActivatesAndSynchronises) {
   EXPECT_EQ(Manager()->QueuedJobs(), 0u);
   block->put_TqMode(TqModeAuto);
   ASSERT_TRUE(Until([&] { return Mode() == TqModeAuto; }));
-  EXPECT_FALSE(sink->HasError(qor::online::kCpuNoAnswer));
+  EXPECT_FALSE(HasError(qor::online::kCpuNoAnswer));
 }
 
 TEST_F(OnlineMonitorTest, AKilledControllerIsReportedWithinTheTimeOut) {
@@ -315,7 +297,7 @@ TEST_F(OnlineMonitorTest, AKilledControllerIsReportedWithinTheTimeOut) {
   ASSERT_TRUE(Until([&] { return ShowsActive({1}); }));
   tk::testing::KillChild(controller);
   const auto killed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(Until([&] { return sink->HasError(tk::onl::kOnlLost); }));
+  ASSERT_TRUE(Until([&] { return HasError(tk::onl::kOnlLost); }));
   EXPECT_LT(std::chrono::steady_clock::now() - killed,
             std::chrono::milliseconds(qor::online::kAnswerTimeoutMs));
 }
@@ -349,7 +331,7 @@ TEST_F(OnlineMonitorTest, ALostAnswerIsAskedForAgain) {
   }
   SendMessage(Manager()->StatusWindow()->Hwnd(), WM_TIMER, qor::online::kAnswerTimer, 0);
   EXPECT_EQ(drain(true), 1);
-  ASSERT_TRUE(Until([&] { return sink->HasError(qor::online::kCpuNoAnswer); }));
+  ASSERT_TRUE(Until([&] { return HasError(qor::online::kCpuNoAnswer); }));
   ASSERT_TRUE(Until([&] { return ShowsActive({2}); }));
 }
 
@@ -360,7 +342,7 @@ TEST_F(OnlineMonitorTest, ABlockThatCannotBeReadFromItsControllerIsNotMonitored)
   block->get_MonitorMode(&monitor);
   EXPECT_EQ(monitor, TqStopMonitoring);
   SendMessage(block->Window(), WM_TIMER, qor::kTimerErrors, 0);
-  EXPECT_TRUE(sink->HasError(tk::onl::kOnlUnreachable));
+  EXPECT_TRUE(HasError(tk::onl::kOnlUnreachable));
 }
 
 TEST_F(OnlineMonitorTest, WritesAskForTheHostsAccessRights) {
@@ -387,7 +369,7 @@ TEST_F(OnlineMonitorTest, WritesAskForTheHostsAccessRights) {
   const std::vector<uint8_t> after = ControllerData(layout);
   EXPECT_TRUE(std::equal(before.begin() + layout.parameterWord, before.begin() + layout.parameterWord + 4,
                          after.begin() + layout.parameterWord));
-  EXPECT_TRUE(sink->HasError(qor::online::kWriteRefused));
+  EXPECT_TRUE(HasError(qor::online::kWriteRefused));
   EXPECT_TRUE(Until([&] { return Mode() == TqModeAuto; }));
   EXPECT_EQ(Manager()->QueuedJobs(), 0u);
 }

@@ -113,21 +113,6 @@ TEST(RuntimeReference, OpensByTheProjectPath) {
   SysFreeString(elsewhere);
 }
 
-// Counts the events a client receives.
-class CEventSink final : public tk::com::ComObject<ITqBlock_Events> {
- public:
-  HRESULT ModelChanged() override { return S_OK; }
-  HRESULT OnlineStateChanged() override {
-    ++changes;
-    return S_OK;
-  }
-  HRESULT TypedEvent(LONG type, LONG data1, LONG data2) override {
-    typed.push_back({type, data1, data2});
-    return S_OK;
-  }
-  int changes = 0;
-  std::vector<std::array<LONG, 3>> typed;
-};
 
 LONG StateOf(ITqBlock* block, LONG id) {
   ComPtr<ITqStep> step;
