@@ -29,7 +29,6 @@ using qor::online::CLayout;
 [[maybe_unused]] ::testing::Environment* const g_runtime_servers =
     ::testing::AddGlobalTestEnvironment(new RuntimeServers);
 
-
 // The monitor managers made for the blocks; the test looks at the last.
 qor::online::CTqMonitorManager* g_lastManager = nullptr;
 HRESULT CreateManager(REFIID riid, void** ppv) {

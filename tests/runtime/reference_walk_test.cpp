@@ -113,7 +113,6 @@ TEST(RuntimeReference, OpensByTheProjectPath) {
   SysFreeString(elsewhere);
 }
 
-
 LONG StateOf(ITqBlock* block, LONG id) {
   ComPtr<ITqStep> step;
   LONG state = -1;
