@@ -140,6 +140,7 @@ class CJobManager final : public IMessageTarget {
   void RemoveActive(CJob* job);
   void QueueRetrigger(CJob* job);
   void RetriggerAll();
+  bool Idle() const { return m_active.empty(); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   HWND Hwnd() const { return m_hwnd; }
   static UINT ReadMessage();

@@ -22,8 +22,9 @@ void CTqMonitorManager::FinalRelease() {
   StopMonitoring();
   DropJobs();
   m_sync.reset();
-  // The process's job window goes with the last manager whose jobs ran;
-  // jobs of another manager still wait for its messages.
+  // The process's job window goes with the last jobs; jobs of another
+  // manager still wait for its messages.
+  if (CJobManager::Exists() && CJobManager::Instance().Idle()) CJobManager::Destroy();
   m_client = nullptr;
 }
 

@@ -380,7 +380,7 @@ class CDoneClient final : public qor::online::CJobClient {
   std::vector<uint32_t> results;
 };
 
-TEST_F(OnlineMonitorTest, AFailedWriteTellsItsClient) {
+TEST_F(OnlineMonitorTest, AFailedWriteTellsItsClientAndNoJobLosesItsWindow) {
   ASSERT_NO_FATAL_FAILURE(StartController());
   CDoneClient client;
   for (const char* text : {"DB900.DBB60000", "DB900.DBB4"}) {
@@ -388,6 +388,9 @@ TEST_F(OnlineMonitorTest, AFailedWriteTellsItsClient) {
     job.AddOperand(std::make_unique<qor::online::COnlineOperand>(text, 0));
     ASSERT_TRUE(job.Connect(socket));
     ASSERT_EQ(job.Start(), 0u);
+    // A monitor manager that goes meanwhile leaves the job window to the job.
+    ComPtr<qor::online::CTqMonitorManager> passing = tk::com::MakeComObject<qor::online::CTqMonitorManager>();
+    passing = nullptr;
     MSG msg;
     while (tk::ui::ThreadQueue().Peek(msg)) tk::ui::CMessageQueue::Dispatch(msg);
   }
