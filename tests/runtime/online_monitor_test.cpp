@@ -373,6 +373,28 @@ TEST_F(OnlineMonitorTest, WritesAskForTheHostsAccessRights) {
   EXPECT_EQ(Manager()->QueuedJobs(), 0u);
 }
 
+TEST_F(OnlineMonitorTest, CommandsOutsideTheirRangeWriteNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
+  ASSERT_TRUE(Until([&] { return ShowsActive({1}) && Mode() == TqModeAuto; }));
+  qor::online::CTqMonitorManager& m = *Manager();
+  m.put_TqMode(TqModeAuto);  // the mode it has
+  m.put_TqMode(9);
+  m.Tq_S_On(0);
+  m.Tq_S_Off(255);
+  EXPECT_EQ(m.QueuedJobs(), 0u);
+  // More steps than the activation list holds: reported with its capacity.
+  CLayout layout;
+  ControllerData(layout);
+  ASSERT_EQ(m.put_SyncMode(VARIANT_TRUE), S_OK);
+  std::vector<LONG> ids(static_cast<size_t>(layout.stepEntries) + 1, 1);
+  m.Activate(static_cast<LONG>(ids.size()), ids.data());
+  EXPECT_EQ(m.QueuedJobs(), 0u);
+  SendMessage(block->Window(), WM_TIMER, qor::kTimerErrors, 0);
+  EXPECT_EQ(sink->typed.back(), (std::array<LONG, 3>{TEErrorEvent, static_cast<LONG>(qor::online::kActivationTooLong),
+                                                       layout.stepEntries}));
+}
+
 // Records the jobs it is told of.
 class CDoneClient final : public qor::online::CJobClient {
  public:
