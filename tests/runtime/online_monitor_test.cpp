@@ -391,8 +391,9 @@ TEST_F(OnlineMonitorTest, CommandsOutsideTheirRangeWriteNothing) {
   m.Activate(static_cast<LONG>(ids.size()), ids.data());
   EXPECT_EQ(m.QueuedJobs(), 0u);
   SendMessage(block->Window(), WM_TIMER, qor::kTimerErrors, 0);
-  EXPECT_EQ(sink->typed.back(), (std::array<LONG, 3>{TEErrorEvent, static_cast<LONG>(qor::online::kActivationTooLong),
-                                                       layout.stepEntries}));
+  EXPECT_EQ(sink->typed.back(),
+            (std::array<LONG, 3>{TEErrorEvent, static_cast<LONG>(qor::online::kActivationTooLong),
+                                 layout.stepEntries}));
 }
 
 // Records the jobs it is told of.
