@@ -115,8 +115,20 @@ REGSAM NormalizeAccess(REGSAM sam) {
 // without one, 0x100 plus the code point. Byte order of these keys is the
 // order of tk::AnsiCompareNoCase.
 void FoldInto(std::string_view name, std::string& out) {
-  std::string lower = tk::AnsiLower(name);
   out.clear();
+  // Names of ASCII characters only (nearly all) fold byte by byte, without
+  // the lowered copy: every key walk and value lookup folds its names.
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out.resize(name.size() * 4);
+    char* p = out.data();
+    for (char c : name) {
+      p[0] = p[1] = p[2] = 0;
+      p[3] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+      p += 4;
+    }
+    return;
+  }
+  std::string lower = tk::AnsiLower(name);
   out.reserve(lower.size() * 4);
   std::size_t pos = 0;
   while (pos < lower.size()) {
