@@ -309,12 +309,14 @@ void InsertValues(sqlite3* db, std::int64_t key, const std::vector<Value>& value
   InsertValues(ins, key, values);
 }
 
-std::int64_t InsertKey(sqlite3* db, std::int64_t parent, std::string_view name, const std::string& cls,
-                       const std::optional<std::string>& security, std::int64_t written) {
+constexpr const char* kInsertKey =
+    "INSERT INTO keys(parent, name, fold, class, security, written) VALUES (?, ?, ?, ?, ?, ?)";
+
+// Writes a key with `ins`, a statement of kInsertKey on `db`; the new key's id.
+std::int64_t InsertKey(Stmt& ins, sqlite3* db, std::int64_t parent, std::string_view name,
+                       const std::string& cls, const std::optional<std::string>& security,
+                       std::int64_t written) {
   std::string fold = Fold(name);
-  Stmt ins(db,
-           "INSERT INTO keys(parent, name, fold, class, security, written) "
-           "VALUES (?, ?, ?, ?, ?, ?)");
   ins.Bind(1, parent).Bind(2, name).BindBlob(3, fold.data(), fold.size()).Bind(4, cls);
   if (security)
     ins.BindBlob(5, security->data(), security->size());
@@ -322,7 +324,14 @@ std::int64_t InsertKey(sqlite3* db, std::int64_t parent, std::string_view name, 
     ins.BindNull(5);
   ins.Bind(6, written);
   ins.Run();
+  ins.Reset();
   return sqlite3_last_insert_rowid(db);
+}
+
+std::int64_t InsertKey(sqlite3* db, std::int64_t parent, std::string_view name, const std::string& cls,
+                       const std::optional<std::string>& security, std::int64_t written) {
+  Stmt ins(db, kInsertKey);
+  return InsertKey(ins, db, parent, name, cls, security, written);
 }
 
 // Writes the node's values and its sub-keys below the existing key `id`.
@@ -531,9 +540,11 @@ struct Store::Impl {
     if (Depth(base.key) + static_cast<int>(parts.size()) > kMaxDepth) return ERROR_FILENAME_EXCED_RANGE;
     std::vector<std::int64_t> parents;
     const std::int64_t now = NowFiletime();
+    Stmt ins(Statements(), kInsertKey);
     for (; i < parts.size(); ++i) {
       parents.push_back(out);
-      out = InsertKey(Db(), out, parts[i], i + 1 == parts.size() ? cls : std::string(), std::nullopt, now);
+      out =
+          InsertKey(ins, Db(), out, parts[i], i + 1 == parts.size() ? cls : std::string(), std::nullopt, now);
     }
     Touch(parents, REG_NOTIFY_CHANGE_NAME);
     created = true;
