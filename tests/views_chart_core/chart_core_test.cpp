@@ -467,6 +467,33 @@ TEST_F(ChartCore, TheCommentsCommandTogglesTheViewOption) {
   EXPECT_FALSE(core->GetShowComments());
 }
 
+// Command 32814 shows the operands by symbol or by address: the drawing
+// information's option, the figures built again; disabled without a way
+// to set it.
+TEST_F(ChartCore, TheSymbolsCommandTogglesTheDrawingOption) {
+  TwoChains();
+  Open();
+  CChartCommandState state;
+  core->GetCommandState(kCmdSymbols, state);
+  EXPECT_FALSE(state.enabled);
+  core = std::make_unique<CChartViewCore>(ITqView::kSingleChain, window);
+  CChartDrawing drawing;
+  drawing.info = &info;
+  drawing.setShowSymbols = [this](BOOL show) { info.showSymbols = show; };
+  core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+  core->RecalcLayout();
+  info.showSymbols = TRUE;
+  core->GetCommandState(kCmdSymbols, state);
+  EXPECT_TRUE(state.enabled);
+  EXPECT_EQ(state.check, 1);
+  const int builds = core->GetBuildCount();
+  core->ExecuteCommand(kCmdSymbols);
+  EXPECT_FALSE(info.showSymbols);
+  EXPECT_EQ(core->GetBuildCount(), builds + 1);
+  core->GetCommandState(kCmdSymbols, state);
+  EXPECT_EQ(state.check, 0);
+}
+
 // The right button keeps a selection it hits (the context menu acts on
 // it); elsewhere it selects as a click, with nothing left deferred.
 TEST_F(ChartCore, TheRightButtonKeepsTheSelectionItHits) {

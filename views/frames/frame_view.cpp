@@ -72,8 +72,28 @@ std::string CFrameView::EmptyText() const {
 }
 
 void CFrameView::SetZoom(int percent) {
-  m_zoom = std::clamp(percent, kMinZoom, kMaxZoom);
-  if (m_chart) m_chart->Core().ZoomTo(m_zoom);
+  if (!m_chart) {
+    m_zoom = std::clamp(percent, kMinZoom, kMaxZoom);
+    return;
+  }
+  m_chart->Core().ZoomTo(percent);
+  m_zoom = m_chart->Core().Coordinates().GetZoom();
+}
+
+void CFrameView::SetAutoFit(bool on) {
+  m_autoFit = on;
+  if (!m_chart) return;
+  m_chart->Core().SetAutoFit(on);
+  if (on) ZoomToFit(false);
+}
+
+void CFrameView::ZoomToFit(bool widthOnly) {
+  if (!m_chart) return;
+  if (widthOnly)
+    m_chart->Core().ZoomToFitWidth();
+  else
+    m_chart->Core().ZoomToFit();
+  m_zoom = m_chart->Core().Coordinates().GetZoom();
 }
 
 std::array<LONG, 8> CFrameView::SavePosition() const {
@@ -86,7 +106,7 @@ std::array<LONG, 8> CFrameView::SavePosition() const {
 
 void CFrameView::RestorePosition(const std::array<LONG, 8>& words) {
   if (words[5] > 0) SetZoom(static_cast<int>(words[5]));
-  m_autoFit = words[6] != 0;
+  SetAutoFit(words[6] != 0);
 }
 
 void CFrameView::OnDraw(CDC* dc) {

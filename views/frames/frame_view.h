@@ -24,9 +24,14 @@ class CFrameView : public CView {
   std::string EmptyText() const;
 
   int GetZoom() const { return m_zoom; }
+  // A chart view cuts the zoom to its own limits.
   void SetZoom(int percent);
   bool IsAutoFit() const { return m_autoFit; }
-  void SetAutoFit(bool on) { m_autoFit = on; }
+  // On: a chart view fits its layout into the pane now and whenever the
+  // pane's size changes.
+  void SetAutoFit(bool on);
+  // A chart view's zoom at which its whole layout, or its width, fits.
+  void ZoomToFit(bool widthOnly);
 
   // The 32-byte view state record as eight words: 0 the kind, 5 the zoom,
   // 6 the automatic-fit flag (7, the active flag, is the block window's).
