@@ -131,6 +131,10 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   return true;
 }
 
+const CCompilerSettings* CFrameDocument::CompileOptions() {
+  return m_doc.GetBlock() != nullptr ? m_doc.GetSettings() : nullptr;
+}
+
 void StoreFrameLayouts(const std::string& workspaceKey, CTqDoc& doc,
                        const std::vector<CTqMDIChildWnd*>& windows) {
   try {

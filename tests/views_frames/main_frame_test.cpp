@@ -19,6 +19,7 @@
 #include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
+#include "online/views/comp_opt_view.h"
 #include "online/views/error_view.h"
 #include "platform/draw/targets.h"
 #include "platform/registry/registry.h"
@@ -72,8 +73,10 @@ class CTestDocument : public IFrameDocument {
   void SetFBInterface(LPARAM a) override { host.push_back(700 + static_cast<int>(a)); }
   void CreateInterfaceItem(LPARAM a) override { host.push_back(800 + static_cast<int>(a)); }
   ICmdDocument* CommandDocument() override { return commands; }
+  const CCompilerSettings* CompileOptions() override { return compileOptions; }
 
   CCompileMessageList list;
+  const CCompilerSettings* compileOptions = nullptr;
   bool statusOn = false;
   bool readOnly = false;
   int notation = 4;
@@ -744,6 +747,34 @@ TEST_F(MainFrameTest, TheZoomDialogKeepsABadTextAndTakesAGoodOne) {
   EXPECT_EQ(IDCANCEL, bad.DoModal(frame.get()));
   EXPECT_EQ("", bad.GetText());
   EXPECT_EQ(1u, boxes.texts.size());
+}
+
+// The compile options kind shows the block's compile options over the
+// pane; a document without them leaves the pane's empty state.
+TEST_F(MainFrameTest, TheCompileOptionsKindShowsTheBlocksCompileOptions) {
+  CTqMDIChildWnd* block = Open();
+  ASSERT_NE(nullptr, block);
+  CFrameView* empty = block->CreateTextView(kViewCompileOptions);
+  ASSERT_NE(nullptr, empty);
+  EXPECT_EQ(nullptr, empty->GetCompileOptionsView());
+  CCompilerSettings options;
+  options.syncAvail = 1;
+  doc.compileOptions = &options;
+  block->SetMainView(kViewSingleChain);
+  CFrameView* view = block->CreateTextView(kViewCompileOptions);
+  ASSERT_NE(nullptr, view);
+  CCompOptView* shown = view->GetCompileOptionsView();
+  ASSERT_NE(nullptr, shown);
+  EXPECT_FALSE(shown->Page().Values().empty());
+  frame->MoveWindow(0, 0, 1000, 700);
+  Pump();
+  EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("compile_options")));
+  // The view covers the pane.
+  CRect pane, shownRect;
+  view->GetWindowRect(&pane);
+  shown->GetWindowRect(&shownRect);
+  EXPECT_EQ(pane, shownRect);
+  doc.compileOptions = nullptr;
 }
 
 // Runs `step` once the toolkit is idle: inside a modal run started after
