@@ -485,9 +485,10 @@ TEST_F(FramesTest, ARubberBandFromEmptySpaceSelectsWhatItCatches) {
   ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
   const XWindowAttributes at = screen.Attributes(main);
   // The single-chain view of the linear chart at 100 %: S1 at the top, S2
-  // below it, free space left of the chain; points in the steps' fill.
+  // below it, free space left of the chain; points in the steps' fill above
+  // their texts (a tooltip may show below the pointer).
   const int s1x = at.x + 423, s1y = at.y + 295;
-  const int fillX = at.x + 395, s1FillY = at.y + 316, s2FillY = at.y + 447;
+  const int fillX = at.x + 392, s1FillY = at.y + 280, s2FillY = at.y + 413;
   const bool clicked = screen.Click(s1x, s1y);
   Settle();
   const unsigned long selected = screen.PixelAt(fillX, s1FillY);
