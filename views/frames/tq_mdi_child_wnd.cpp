@@ -173,7 +173,7 @@ CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   }
   m_splitter->SetPane(0, 0, view.get());
   m_splitter->RecalcLayout();
-  view->CreateChartView(m_doc);
+  if (!view->CreateChartView(m_doc)) view->CreateTextView(m_doc);
   m_view = std::move(view);
   m_switching = false;
   SetActiveView(m_view.get());
