@@ -77,6 +77,8 @@ DWORD CTqcpu::Connect() {
     Fail(r);
     return r;
   }
+  if (std::function<void(WORD)> notice = m_doc.StatusNotice())
+    m_link->SetReadyNotice([notice = std::move(notice)](uint16_t key) { notice(key); });
   if (!m_doc.CheckOnlineBlock()) {
     Fail(kHostBlockMismatch);
     return kHostBlockMismatch;
@@ -341,7 +343,10 @@ DWORD CTqcpu::ActivateJobs() {
   const std::vector<BYTE> block = ActivationBlock(numbers);
   const DWORD r = m_link ? m_link->Test(tk::onl::kServiceActivate, 0, block.data(), block.size(), nullptr)
                          : tk::onl::kOnlLost;
-  if (r) m_doc.ReportHostError(r, kTitleStatus);
+  if (r)
+    m_doc.ReportHostError(r, kTitleStatus);
+  else
+    m_doc.StartAnswerTimer();
   return r;
 }
 
@@ -377,6 +382,7 @@ DWORD CTqcpu::FetchEvent(WORD key) {
     m_statusComplete = FALSE;
   }
   ++m_answerCount;
+  m_doc.KillAnswerTimer();
   return 0;
 }
 
@@ -439,20 +445,50 @@ LONG CTqcpu::EndStatus() {
   ResetOnlineStates();
   m_jobs.clear();
   m_sequencer.statusRunning = FALSE;
+  m_doc.KillAnswerTimer();
   return 0;
 }
 
-DWORD CTqcpu::ServeAnswers() {
+DWORD CTqcpu::Guarded(const std::function<DWORD()>& pass) {
   // An item or a model object that throws ends the status display with a
   // report; the link stays connected for a new start.
   try {
-    return ServePass();
+    return pass();
   } catch (const std::exception&) {
     m_busy = FALSE;
     EndStatus();
     m_doc.ReportHostError(kHostBadAnswer, kTitleStatus);
     return kHostBadAnswer;
   }
+}
+
+DWORD CTqcpu::ServeAnswers() {
+  return Guarded([this] { return ServePass(); });
+}
+
+DWORD CTqcpu::ServeEvent(WORD key) {
+  return Guarded([this, key] {
+    if (!IsOwnEvent(key)) return DWORD{0};
+    FetchEvent(key);
+    return EvaluateEvent(key);
+  });
+}
+
+DWORD CTqcpu::ServeIdle() {
+  return Guarded([this] {
+    DWORD r = 0;
+    if (!m_link) {
+      r = tk::onl::kOnlLost;
+    } else if (m_restart) {
+      EndStatus();
+      r = BuildStatusTable();
+    } else if (m_statusRunning) {
+      r = CheckStatus();
+    }
+    if (m_link && m_link->lost()) r = tk::onl::kOnlLost;
+    if (r == tk::onl::kOnlLost) Disconnect();
+    return r;
+  });
 }
 
 DWORD CTqcpu::ServePass() {
@@ -462,14 +498,5 @@ DWORD CTqcpu::ServePass() {
     FetchEvent(key);
     if (DWORD r = EvaluateEvent(key)) return r;
   }
-  DWORD r = 0;
-  if (m_restart) {
-    EndStatus();
-    r = BuildStatusTable();
-  } else if (m_statusRunning) {
-    r = CheckStatus();
-  }
-  if (m_link && m_link->lost()) r = tk::onl::kOnlLost;
-  if (r == tk::onl::kOnlLost) Disconnect();
-  return r;
+  return ServeIdle();
 }

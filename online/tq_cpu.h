@@ -5,6 +5,7 @@
 // asked for it and ends the jobs again.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,6 +26,10 @@ class CNode;
 inline constexpr LONG kMsgNoOnlinePath = 1057;
 inline constexpr LONG kMsgStatusOverflow = 1011;
 inline constexpr UINT kTitleStatus = 50110;
+// The answer timer: an activation that gets no answer within its period
+// marks the status as timed out.
+inline constexpr UINT kAnswerTimer = 56797;
+inline constexpr UINT kAnswerTimerPeriodMs = 5000;
 
 // What the CPU link asks of its document.
 class ITqCpuDocument {
@@ -51,6 +56,14 @@ class ITqCpuDocument {
   // are drawn again. The objects' operand tables stay as they are (the
   // status items point into their rows).
   virtual void RefreshOnlineObjects(const std::vector<CLObject*>& objects) = 0;
+  // The document's status window: the receiver of the controller's answer
+  // notices (each with its job's key). Without one the answers wait until
+  // ServeAnswers takes them.
+  virtual std::function<void(WORD key)> StatusNotice() { return {}; }
+  // The answer timer on the active chart view: started at every
+  // activation, killed when an answer is fetched or the status ends.
+  virtual void StartAnswerTimer() {}
+  virtual void KillAnswerTimer() {}
 };
 
 // The sequencer's state as the last answers gave it; the document and the
@@ -98,12 +111,21 @@ class CTqcpu {
   BOOL IsOwnEvent(WORD key) const;
   int FindNodeIndex(int number, int kind) const;
 
-  // One pass of the status window: fetches and evaluates every ready
-  // answer, then activates the jobs again when none is outstanding (or
-  // rebuilds them on a restart request). 0, or the host result that ended
-  // the pass; a lost connection disconnects the link. A failure while the
-  // answers are evaluated ends the status display and is reported.
+  // One pass over the answers that wait (a link whose document has no
+  // status window): every ready answer is fetched and evaluated
+  // (ServeEvent), then ServeIdle. 0, or the host result that ended the pass.
   DWORD ServeAnswers();
+  // The answer notice of one job: fetches and evaluates its answer. A
+  // failure while the answer is evaluated ends the status requests and is
+  // reported: its result, else 0.
+  DWORD ServeEvent(WORD key);
+  // The status window's idle pass: rebuilds the status requests on a
+  // restart request, else activates the jobs again when none is
+  // outstanding. 0, or the host result that ended the pass; a lost
+  // connection disconnects the link.
+  DWORD ServeIdle();
+  BOOL IsStopRequested() const { return m_stopRequest; }
+  void RequestStop() { m_stopRequest = m_statusRunning; }
 
   // ---- what the status items read and write ----
   BOOL IsConnected() const { return m_connected; }
@@ -145,6 +167,7 @@ class CTqcpu {
 
  private:
   DWORD ServePass();
+  DWORD Guarded(const std::function<DWORD()>& pass);
   void ResetOnlineStates();
   DWORD AddRequestItem(const CRequestItem& item, const CItemKey& key);
   DWORD InstallJob(CStatusJobEntry& entry);

@@ -23,6 +23,7 @@
 #include "online/compile_records.h"
 #include "online/kop_statements.h"
 #include "online/recompile.h"
+#include "online/tq_cpu.h"
 #include "platform/base/not_built.h"
 
 namespace {
@@ -363,6 +364,13 @@ void CTqDoc::SwitchStatusDisplayOff() {
 void CTqDoc::OnStatusTimer() {
   if (!m_status.displayOn || !m_cpuLink) return;
   if (m_cpuLink->OnStatusTimer() != 0) SwitchStatusDisplayOff();
+}
+
+void CTqDoc::OnViewTimer(UINT id) {
+  if (id == kStatusTimer)
+    OnStatusTimer();
+  else if (id == ::kAnswerTimer && m_cpuLink)
+    m_cpuLink->OnAnswerTimer();
 }
 
 BOOL CTqDoc::StopCpuLink() {

@@ -118,9 +118,7 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   CTqDoc& doc = m_doc;
   drawing.onlineDisplay = [&doc] { return doc.IsStatusDisplayOn() != FALSE; };
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
-  view.onTimer = [&doc](UINT id) {
-    if (id == CTqDoc::kStatusTimer) doc.OnStatusTimer();
-  };
+  view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };
   view.documentCommands = [&doc](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
     return doc.OnCmdMsg(id, query, ui);
   };

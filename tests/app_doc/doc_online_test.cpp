@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "model/transition.h"
 #include "online/tq_cpu.h"
 #include "platform/draw/targets.h"
+#include "platform/ui/message_queue.h"
 #include "tests/app_doc/doc_open_fixture.h"
 #include "tests/graphics/fig_support.h"
 #include "tests/graphics/lay_render_support.h"
@@ -50,11 +52,10 @@ class TimerView : public ITqDocView {
   bool EndTextEdit(bool, int) override { return true; }
   bool HasFocus() override { return false; }
   void SetFocus() override {}
-  void KillTimer(UINT id) override {
-    if (id == timer) timer = 0;
-  }
-  void SetTimer(UINT id, UINT) override { timer = id; }
-  UINT timer = 0;
+  void KillTimer(UINT id) override { timers.erase(id); }
+  void SetTimer(UINT id, UINT) override { timers.insert(id); }
+  bool Runs(UINT id) const { return timers.count(id) != 0; }
+  std::set<UINT> timers;
   std::vector<LPARAM> hints;
 };
 
@@ -145,10 +146,16 @@ class DocOnlineTest : public DocumentTest {
     return tk::testing::RunProgram(args);
   }
 
-  // Fires the document's status timer until the condition holds (a few
-  // seconds at most).
+  // The answer notices posted to the status windows are delivered.
+  static void DeliverPosted() {
+    MSG msg;
+    while (tk::ui::ThreadQueue().Peek(msg)) tk::ui::CMessageQueue::Dispatch(msg);
+  }
+  // Delivers the answers and fires the document's status timer until the
+  // condition holds (a few seconds at most).
   bool Until(CTqDoc& doc, const std::function<bool()>& done) {
     for (int i = 0; i < 400; ++i) {
+      DeliverPosted();
       doc.OnStatusTimer();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -189,7 +196,7 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   EXPECT_FALSE(doc->OnToggleMonitor());
   EXPECT_TRUE(Shown(kMsgOnlineBlockDiffers)) << (boxes.empty() ? "" : boxes.front());
   EXPECT_FALSE(doc->IsStatusDisplayOn());
-  EXPECT_EQ(0u, view.timer);
+  EXPECT_TRUE(view.timers.empty());
   ASSERT_EQ(AUT_OK, AUTSetTimestampAttribute(onlineFb, AUT_ATTR_CODE_STAMP, stamp));
   boxes.clear();
 
@@ -206,7 +213,9 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
   ASSERT_TRUE(doc->IsStatusDisplayOn()) << (boxes.empty() ? "" : boxes.front());
   EXPECT_EQ(std::make_pair(true, 1), commandState());
-  EXPECT_EQ(CTqDoc::kStatusTimer, view.timer);
+  EXPECT_TRUE(view.Runs(CTqDoc::kStatusTimer));
+  // The first activation waits for its answer.
+  EXPECT_TRUE(view.Runs(kAnswerTimer));
   EXPECT_EQ("@", doc->GetDecoratedTitle(true).substr(0, 1));
   EXPECT_TRUE(doc->IsReadOnlyOrOnline());
   CBlock& block = *doc->GetBlock();
@@ -257,19 +266,34 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
   EXPECT_FALSE(doc->IsStatusDisplayOn());
   EXPECT_EQ(std::make_pair(true, 0), commandState());
-  EXPECT_EQ(0u, view.timer);
+  EXPECT_TRUE(view.timers.empty());
   EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
   CRecordingDC offline;
   core.PrepareDC(offline);
   core.Draw(offline);
   EXPECT_FALSE(info.GetOnlineDisplay());
-  // And on again: the same answers come back.
+  // And on again: the same answers come back, and reach the views though
+  // the operand values are the ones shown before.
   EXPECT_EQ(0, drain->GetOnlineValue());
+  view.hints.clear();
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
   ASSERT_TRUE(doc->IsStatusDisplayOn()) << (boxes.empty() ? "" : boxes.front());
-  EXPECT_TRUE(Until(*doc, [&] { return drain->GetOnlineState() != 0 && drain->GetOnlineValue() == 1; }))
-      << drain->GetOnlineState() << " " << drain->GetOnlineValue();
+  auto answered = [&] { return std::count(view.hints.begin(), view.hints.end(), 3); };
+  EXPECT_TRUE(Until(
+      *doc, [&] { return drain->GetOnlineState() != 0 && drain->GetOnlineValue() == 1 && answered() > 0; }))
+      << drain->GetOnlineState() << " " << drain->GetOnlineValue() << " " << answered();
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // An activation whose answer is late: its timer marks the status as
+  // timed out and the views show it; the next answer clears the mark.
+  ASSERT_TRUE(Until(*doc, [&] { return view.Runs(kAnswerTimer); }));
+  const auto shown = answered();
+  doc->OnViewTimer(kAnswerTimer);
+  EXPECT_TRUE(doc->Status().answerTimedOut);
+  EXPECT_FALSE(view.Runs(kAnswerTimer));
+  EXPECT_EQ(shown + 1, answered());
+  DeliverPosted();
+  EXPECT_FALSE(doc->Status().answerTimedOut);
   doc->RemoveView(&view);
 }
 
