@@ -75,6 +75,8 @@ struct CDocAppState {
   // text of a document.
   std::function<void(UINT)> progressText;
   std::function<void(CTqDoc&, const std::string&)> idleText;
+  // A document's title changed: the windows' captions are drawn again.
+  std::function<void()> refreshCaptions;
   // Whether the Escape key is down (a running recompile stops).
   std::function<bool()> escapeKey;
 };

@@ -96,7 +96,10 @@ void CTqDoc::AttachBlockLink(std::unique_ptr<CBlockLink> link) {
   UpdateTitle();
 }
 
-void CTqDoc::UpdateTitle() { m_title = m_link ? m_link->GetTitle(0) : std::string(); }
+void CTqDoc::UpdateTitle() {
+  m_title = m_link ? m_link->GetTitle(0) : std::string();
+  if (auto& refresh = DocApp().refreshCaptions) refresh();
+}
 
 void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) {
   std::lock_guard lock(ModelLock());
@@ -343,10 +346,14 @@ BOOL CTqDoc::OnToggleMonitor() {
     SwitchStatusDisplayOff();
     return TRUE;
   }
-  if (!m_cpuLink || m_cpuLink->StartDisplay() != 0) return FALSE;
+  if (!m_cpuLink || m_cpuLink->StartDisplay() != 0) {
+    UpdateTitle();
+    return FALSE;
+  }
   m_status.displayOn = TRUE;
   RestartStatusTimer();
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  UpdateTitle();
   return TRUE;
 }
 
@@ -359,6 +366,7 @@ void CTqDoc::SwitchStatusDisplayOff() {
   for (ITqDocView* view : GetViews())
     if (view->IsChainView()) view->KillTimer(kStatusTimer);
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  UpdateTitle();
 }
 
 void CTqDoc::OnStatusTimer() {

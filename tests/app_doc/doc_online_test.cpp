@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/doc/doc_app.h"
 #include "app/doc/doc_cpu_link.h"
 #include "app/doc/doc_view.h"
 #include "graphics/figures.h"
@@ -209,8 +210,15 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   EXPECT_EQ(std::make_pair(true, 0), commandState());
 
   // The display runs through the command: the timer of the chain view
-  // drives it, the command is checked.
+  // drives it, the command is checked, the windows' captions show it.
+  std::vector<std::string> captions;
+  DocApp().refreshCaptions = [&] { captions.push_back(doc->GetDecoratedTitle(true)); };
+  struct Unhook {
+    ~Unhook() { DocApp().refreshCaptions = nullptr; }
+  } unhook;
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ("@", captions.back().substr(0, 1));
   ASSERT_TRUE(doc->IsStatusDisplayOn()) << (boxes.empty() ? "" : boxes.front());
   EXPECT_EQ(std::make_pair(true, 1), commandState());
   EXPECT_TRUE(view.Runs(CTqDoc::kStatusTimer));
@@ -267,6 +275,7 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   EXPECT_FALSE(doc->IsStatusDisplayOn());
   EXPECT_EQ(std::make_pair(true, 0), commandState());
   EXPECT_TRUE(view.timers.empty());
+  EXPECT_NE("@", captions.back().substr(0, 1));
   EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
   CRecordingDC offline;
   core.PrepareDC(offline);
