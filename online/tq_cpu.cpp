@@ -5,9 +5,11 @@
 
 #include "model/act_list.h"
 #include "model/block.h"
+#include "model/kop.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/takro_net.h"
+#include "model/transition.h"
 #include "online/status_bytes.h"
 #include "online/status_items.h"
 
@@ -66,9 +68,12 @@ DWORD CTqcpu::Connect() {
   m_lastEventError = 0;
   m_reportOverflow = TRUE;
   m_block = m_doc.GetBlock();
-  const std::string path = m_doc.GetOnlinePath();
+  std::string path = m_doc.GetOnlinePath();
   if (path.empty()) {
     m_doc.ReportError(kMsgNoOnlinePath, 0);
+    if (m_doc.SelectInstanceDB()) path = m_doc.GetOnlinePath();
+  }
+  if (path.empty()) {
     m_connected = FALSE;
     return 1;
   }
@@ -131,9 +136,9 @@ int CTqcpu::FindNodeIndex(int number, int kind) const {
   return 0;
 }
 
-const CStepOnline* CTqcpu::FindStepOnline(int index) const {
-  auto it = m_stepOnline.find(index);
-  return it == m_stepOnline.end() ? nullptr : &it->second;
+CStepOnline* CTqcpu::StepOnline(int index) const {
+  CNode* node = StepAt(index);
+  return node && node->IsStep() ? &static_cast<CStep*>(node)->OnlineFields() : nullptr;
 }
 
 DWORD CTqcpu::TransitionCriteria(int index) const {
@@ -165,17 +170,29 @@ BOOL CTqcpu::TakeGoToFirstActiveStep() {
 
 void CTqcpu::ResetOnlineStates() {
   if (m_requests) m_requests->Clear();
-  m_stepOnline.clear();
   m_criteria.clear();
-  for (CNode* s : m_steps) {
-    if (!s) continue;
+  for (CNode* node : m_steps) {
+    if (!node || !node->IsStep()) continue;
+    auto* s = static_cast<CStep*>(node);
+    s->SetStatusShown(TRUE);
+    s->OnlineFields() = CStepOnline{};
     s->SetOnlineState(1);
     s->SetOnlineValue(0);
+    // The action list shows no times until the step's record was read.
+    if (CActList* actions = s->GetActList()) {
+      actions->SetOnlineState(0);
+      for (int i = 0; i < actions->GetCount(); ++i) actions->GetItem(i)->SetOnlineState(0);
+    }
+    if (CKop* il = s->GetInterlock()) il->SetOnlineState(0);
+    if (CKop* sv = s->GetSupervision()) sv->SetOnlineState(0);
   }
   for (CNode* t : m_transitions) {
     if (!t) continue;
+    t->SetStatusShown(TRUE);
     t->SetOnlineState(0);
     t->SetOnlineValue(0);
+    if (CKop* condition = t->IsTransition() ? static_cast<CTransition*>(t)->GetCondition() : nullptr)
+      condition->SetOnlineState(0);
   }
 }
 

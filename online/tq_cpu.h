@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/onlblock/onlblock.h"
+#include "model/step.h"
 #include "online/inst_db.h"
 #include "online/status_job.h"
 #include "online/status_req_list.h"
@@ -21,6 +22,7 @@ class CBlock;
 class CCompiler;
 class CLObject;
 class CNode;
+class CStep;
 
 // Editor messages and titles of the CPU link.
 inline constexpr LONG kMsgNoOnlinePath = 1057;
@@ -39,6 +41,8 @@ class ITqCpuDocument {
   virtual CCompiler* GetCompiler() = 0;
   // The online path of the block (the controller's socket); empty: none.
   virtual std::string GetOnlinePath() = 0;
+  // Lets the user choose the instance data block; TRUE when one was chosen.
+  virtual BOOL SelectInstanceDB() { return FALSE; }
   virtual WORD GetInstanceDBNumber() = 0;
   // The time stamps of the blocks in the controller: the online block and
   // its instance data block belong to the document's block. FALSE ends
@@ -78,10 +82,7 @@ struct CSequencerStatus {
 };
 
 // The online fields of a step that the chart view shows beside its state.
-struct CStepOnline {
-  BOOL interlockFree = FALSE, supervision = FALSE, interlockShown = FALSE, active = FALSE;
-  DWORD timeT = 0, timeU = 0;
-};
+using CStepOnline = CStep::COnlineFields;
 
 // Offsets in the instance data block, from the trailer.
 struct CStatusOffsets {
@@ -153,8 +154,9 @@ class CTqcpu {
   BOOL TakeGoToFirstActiveStep();
   BOOL IsRestartRequested() const { return m_restart; }
   CSequencerStatus& Sequencer() { return m_sequencer; }
-  CStepOnline& StepOnline(int index) { return m_stepOnline[index]; }
-  const CStepOnline* FindStepOnline(int index) const;
+  // The online fields of the step at a table index; null when none is there.
+  CStepOnline* StepOnline(int index) const;
+  const CStepOnline* FindStepOnline(int index) const { return StepOnline(index); }
   // The criteria word of a transition as the last answer gave it (bit n:
   // criterion n + 1); 0 before any.
   DWORD TransitionCriteria(int index) const;
@@ -201,7 +203,6 @@ class CTqcpu {
   BOOL m_tPerm = FALSE, m_ilPerm = FALSE;
   BOOL m_goToFirstActive = FALSE;
   CSequencerStatus m_sequencer;
-  std::map<int, CStepOnline> m_stepOnline;
   std::map<int, DWORD> m_criteria;
   std::unique_ptr<tk::onl::Connection> m_link;
 };

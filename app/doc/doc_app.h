@@ -79,6 +79,9 @@ struct CDocAppState {
   std::function<void()> refreshCaptions;
   // Whether the Escape key is down (a running recompile stops).
   std::function<bool()> escapeKey;
+  // The status start dialog: shows the block link's FB and the DB text,
+  // lets the user edit the text; false when the user cancelled.
+  std::function<bool(CBlockLink&, std::string& dbText)> askInstanceDB;
 };
 
 CDocAppState& DocApp();

@@ -48,6 +48,11 @@ DWORD CDocCpuLink::StartDisplay() {
     ReportError(kMsgOnlineUncompiled, 0);
     return 1;
   }
+  if (link && !link->GetOnlineInstanceDB(TRUE)) {
+    // An offline one names the number to look for once more; without one,
+    // or still without an online one, the user chooses.
+    if (!link->GetOfflineInstanceDB(TRUE) || !link->GetOnlineInstanceDB(TRUE)) m_doc.OnSelectInstanceDB();
+  }
   if (!link || !link->GetOnlineInstanceDB(TRUE)) {
     ReportError(kMsgOnlineNoInstanceDB, 0);
     return 1;
@@ -141,10 +146,12 @@ CBlock* CDocCpuLink::GetBlock() { return m_doc.GetBlock(); }
 CCompiler* CDocCpuLink::GetCompiler() { return m_doc.GetCompiler(); }
 
 std::string CDocCpuLink::GetOnlinePath() {
-  // The controller of the project the document's block belongs to.
-  const std::string project = tk::objbase::ProjectFile();
-  return project.empty() ? std::string() : ProjectOnlinePath(project);
+  CBlockLink* link = m_doc.GetLink();
+  const CBlockLink::COnlinePath* path = link ? link->UpdateOnlinePath() : nullptr;
+  return path ? path->path : std::string();
 }
+
+BOOL CDocCpuLink::SelectInstanceDB() { return m_doc.OnSelectInstanceDB(); }
 
 WORD CDocCpuLink::GetInstanceDBNumber() { return m_doc.GetLink() ? m_doc.GetLink()->GetDBNumber() : 0; }
 

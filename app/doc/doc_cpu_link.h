@@ -58,6 +58,7 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   CBlock* GetBlock() override;
   CCompiler* GetCompiler() override;
   std::string GetOnlinePath() override;
+  BOOL SelectInstanceDB() override;
   WORD GetInstanceDBNumber() override;
   BOOL CheckOnlineBlock() override;
   HAUTOBJ GetOnlineInstanceDB() override;

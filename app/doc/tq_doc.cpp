@@ -357,6 +357,22 @@ BOOL CTqDoc::OnToggleMonitor() {
   return TRUE;
 }
 
+BOOL CTqDoc::OnSelectInstanceDB() {
+  if (m_status.displayOn || !m_link) return FALSE;
+  auto& ask = DocApp().askInstanceDB;
+  if (!ask) return FALSE;
+  const WORD db = m_link->GetDBNumber();
+  std::string text = "DB" + std::to_string(db ? db : m_link->GetNumber());
+  while (ask(*m_link, text)) {
+    if (m_link->TakeInstanceDBName(text)) {
+      UpdateTitle();
+      return TRUE;
+    }
+    if (auto& beep = DocApp().beep) beep();
+  }
+  return FALSE;
+}
+
 void CTqDoc::SwitchStatusDisplayOff() {
   if (m_cpuLink) {
     m_cpuLink->Stop();
@@ -484,6 +500,15 @@ void CTqDoc::RestartStatusTimer() {
 }
 
 bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  if (id == kCmdSelectInstanceDB) {
+    if (query == CCmdTarget::Query::execute)
+      OnSelectInstanceDB();
+    else if (query == CCmdTarget::Query::update && ui != nullptr)
+      ui->Enable(IsUsable() && !IsStatusDisplayOn() && !IsSource() && !(m_link && m_link->IsReadOnly())
+                     ? TRUE
+                     : FALSE);
+    return true;
+  }
   if (id != kCmdToggleMonitor) return m_hostTools->OnCmdMsg(id, query, ui);
   if (query == CCmdTarget::Query::execute) {
     OnToggleMonitor();

@@ -321,6 +321,11 @@ class CTqDoc : public CModelDoc,
   // The status display command: on (the CPU link connects and starts the
   // status requests, the status timer runs) or off. TRUE when it switched.
   BOOL OnToggleMonitor();
+  // Command 32806: the user names the instance data block of the status
+  // display (the status start dialog, asked again with a beep until the
+  // name is valid); TRUE when a valid one was chosen.
+  BOOL OnSelectInstanceDB();
+  static constexpr UINT kCmdSelectInstanceDB = 32806;
   BOOL IsStatusDisplayOn() const { return m_status.displayOn; }
   // The status timer of the first chain view fired: the CPU link serves
   // its answers; a failure switches the display off.

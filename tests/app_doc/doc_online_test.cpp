@@ -247,6 +247,10 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
       << drainOutput->GetOnlineState() << " " << drainOutput->GetOnlineValue()
       << RunPlc({"show", "A4.1", "AB4", "E0.0", "A4.0"});
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+  // The active step's record gives its active time; its status is shown.
+  EXPECT_TRUE(Until(*doc, [&] { return drain->OnlineFields().timeT > 0; }));
+  EXPECT_TRUE(drain->OnlineFields().active);
+  EXPECT_TRUE(drain->IsStatusShown());
   // The chart view's core draws the chart online while the display runs.
   figtest::CTestDrawInfo info;
   chartcore::CWindowDouble window;
@@ -313,11 +317,32 @@ TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage
   ASSERT_NO_FATAL_FAILURE(StartController());
   auto doc = std::make_unique<CTqDocV3>();
   ASSERT_TRUE(doc->OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 1));
-  doc->GetLink()->ChangeDBNumber(kInstanceDb);
+  // A data block the controller does not have: the user is asked for the
+  // instance data block until the name is valid.
+  doc->GetLink()->ChangeDBNumber(99);
+  std::vector<std::string> asked, answers{"DB", "db" + std::to_string(kInstanceDb)};
+  int beeps = 0;
+  DocApp().askInstanceDB = [&](CBlockLink&, std::string& text) {
+    asked.push_back(text);
+    if (asked.size() > answers.size()) return false;
+    text = answers[asked.size() - 1];
+    return true;
+  };
+  DocApp().beep = [&] { ++beeps; };
+  struct Unhook {
+    ~Unhook() {
+      DocApp().askInstanceDB = nullptr;
+      DocApp().beep = nullptr;
+    }
+  } unhook;
 
   // The block edited while it is shown: its answers no longer fit it.
   boxes.clear();
   ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_EQ((std::vector<std::string>{"DB99", "DB"}), asked);
+  EXPECT_EQ(1, beeps);
+  EXPECT_TRUE(Shown(1073)) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(kInstanceDb, doc->GetLink()->GetDBNumber());
   doc->AddActionChanges(1);
   doc->OnStatusTimer();
   EXPECT_FALSE(doc->IsStatusDisplayOn());

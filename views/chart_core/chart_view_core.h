@@ -264,6 +264,8 @@ class CChartViewCore : public IStrategyView {
   IClipboardStore* GetClipboardStore() override { return m_window.GetClipboardStore(); }
 
  private:
+  // Online: the action tables take their steps' times.
+  void ShowStepTimes();
   void Place();
   // The overview, the chain view and the step detail view show one chain
   // or step at a time.
