@@ -28,6 +28,11 @@ CDocCpuLink::~CDocCpuLink() {
   m_window.Destroy();
 }
 
+void CDocCpuLink::Stop() {
+  m_cpu.EndStatus();
+  if (auto& idle = DocApp().idleText) idle(m_doc, "");
+}
+
 void CDocCpuLink::Disconnect() {
   m_cpu.Disconnect();
   m_window.Destroy();

@@ -32,7 +32,8 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
 
   // ---- ITqCpuLink ----
   bool IsRunning() override { return m_cpu.IsStatusRunning() != FALSE; }
-  void Stop() override { m_cpu.EndStatus(); }
+  // Ends the status requests; the idle text of a late answer goes.
+  void Stop() override;
   // Ends the status, closes the connection and the status window.
   void Disconnect() override;
   int GetStatusCycleCount() override { return static_cast<int>(m_cpu.AnswerCount()); }
