@@ -126,7 +126,6 @@ class CTqcpu {
   // connection disconnects the link.
   DWORD ServeIdle();
   BOOL IsStopRequested() const { return m_stopRequest; }
-  void RequestStop() { m_stopRequest = m_statusRunning; }
 
   // ---- what the status items read and write ----
   BOOL IsConnected() const { return m_connected; }
