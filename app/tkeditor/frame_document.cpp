@@ -121,9 +121,7 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   drawing.setShowSymbols = std::move(made.setShowSymbols);
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
-  view.onTimer = [&doc](UINT id) {
-    if (id == CTqDoc::kStatusTimer) doc.OnStatusTimer();
-  };
+  view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };
   view.documentCommands = [&doc](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
     return doc.OnCmdMsg(id, query, ui);
   };

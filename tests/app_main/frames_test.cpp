@@ -440,6 +440,11 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("online_off")));
   EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
+  // On once more in the same editor: the active step shows again.
+  ASSERT_TRUE(screen.Click(button->first + 8, button->second + 7));
+  const int again = activeRowOnceNot(-1);
+  EXPECT_TRUE(screen.Save(Artifact("online_again")));
+  EXPECT_EQ(fill, again) << "the second start shows no active step";
   CloseEditor(screen, main, editor);
 }
 

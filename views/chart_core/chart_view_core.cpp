@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "graphics/figures/gr_act_list.h"
 #include "graphics/figures/gr_draw_info.h"
 #include "graphics/figures/gr_obj.h"
 #include "graphics/layout/chain_layout.h"
+#include "model/act_list.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
@@ -203,12 +205,23 @@ void CChartViewCore::Draw(CDC& dc) {
   const CRect client = m_coords.GetClientUnits();
   if (m_drawing.setDrawRect) m_drawing.setDrawRect(client);
   if (m_drawing.onlineDisplay) info->SetOnlineDisplay(m_drawing.onlineDisplay() ? TRUE : FALSE);
+  if (info->GetOnlineDisplay()) ShowStepTimes();
   CGrPushDC pushed(*info, &dc);
   m_displayed.DrawLayers(&dc, info, nullptr, 0);
   if (CGrObj* focus = GetFocusFigure(); focus && !m_displayed.List().empty()) {
     const auto& list = m_displayed.List();
     if (std::find(list.begin(), list.end(), focus) != list.end())
       m_displayed.RedrawObject(focus, &dc, info, nullptr);
+  }
+}
+
+void CChartViewCore::ShowStepTimes() {
+  // The action tables show the two times their step's record gave.
+  for (CGrObj* figure : m_displayed.List()) {
+    auto* table = dynamic_cast<CGrActList*>(figure);
+    const auto* list = table ? static_cast<const CActList*>(table->GetModelObject()) : nullptr;
+    const CStep* step = list ? list->GetOwnerStep() : nullptr;
+    if (step) table->SetOnlineTimes(step->OnlineFields().timeT, step->OnlineFields().timeU);
   }
 }
 

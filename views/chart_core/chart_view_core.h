@@ -294,6 +294,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
   CGrDrawInfo* GetGrDrawInfo() override { return m_drawing.info; }
 
  private:
+  // Online: the action tables take their steps' times.
+  void ShowStepTimes();
   void Place();
   // The overview, the chain view and the step detail view show one chain
   // or step at a time.

@@ -256,7 +256,7 @@ std::string CTqMDIChildWnd::CaptionText() const {
 }
 
 void CTqMDIChildWnd::UpdateTitle() {
-  std::string title = m_doc.Title();
+  std::string title = (m_doc.StatusDisplayOn() ? "@" : "") + m_doc.Title();
   if (m_windowNumber > 0) title += ":" + std::to_string(m_windowNumber);
   if (m_view) title += " - " + m_view->GetViewTitle();
   SetWindowText(title);
