@@ -214,4 +214,37 @@ LRESULT CLamvexDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CDialog::WindowProc(message, wParam, lParam);
 }
 
+int CLamvexPages::Edit(CTkhostextApp& app, HWND* windows, const int* count, const std::string& description) {
+  if (windows == nullptr || count == nullptr || *count <= 0) return -1;
+  if (!app.LoadHostLanguage()) return -2;
+  const std::optional<resources::DialogTemplate> layout = app.Dialog(kLamvexDialogId);
+  if (!layout) return -1;
+  auto page = tk::ui::MakeWnd<CLamvexDlg>(app, *layout, description);
+  if (!page->CreateModeless(nullptr)) return -1;  // released here
+  const HWND handle = page->GetSafeHwnd();
+  pages_.push_back(std::move(page));
+  for (int i = 0; i < *count; ++i) {
+    if (windows[i] == 0) {
+      windows[i] = handle;
+      return 1;
+    }
+  }
+  return -3;
+}
+
+CLamvexDlg* CLamvexPages::Find(HWND window) const {
+  for (const auto& page : pages_)
+    if (page->GetSafeHwnd() == window) return page.get();
+  return nullptr;
+}
+
+void CLamvexPages::Close(HWND window) {
+  for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+    if ((*it)->GetSafeHwnd() == window) {
+      pages_.erase(it);  // destroys the window first
+      return;
+    }
+  }
+}
+
 }  // namespace tk::hostext

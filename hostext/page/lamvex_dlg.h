@@ -3,7 +3,9 @@
 // user change them and answers the string and its summary on request.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "hostext/lamvex_page.h"
 #include "platform/ui/dialog.h"
@@ -51,6 +53,25 @@ class CLamvexDlg : public CDialog {
   LamvexValues values_;
   int listEntries_ = 0;
   std::string listError_;
+};
+
+// The pages made for the host's documentation tool, each until the host ends
+// it.
+class CLamvexPages {
+ public:
+  // Loads the host's language and makes a page over `description` without
+  // parent; its handle goes into the first element of windows[0..*count)
+  // that is 0. Results: 1 stored; -1 no count (or none above 0) or the page
+  // cannot be made (then nothing of it is kept); -2 the language cannot be
+  // loaded; -3 no element is 0 (the page stays made).
+  int Edit(CTkhostextApp& app, HWND* windows, const int* count, const std::string& description);
+  CLamvexDlg* Find(HWND window) const;
+  // The host's sheet ended the page (OK or Cancel).
+  void Close(HWND window);
+  std::size_t Count() const { return pages_.size(); }
+
+ private:
+  std::vector<tk::ui::WndPtr<CLamvexDlg>> pages_;
 };
 
 }  // namespace tk::hostext

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "hostext/hostext_app.h"
 #include "platform/draw/targets.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/testing/ui_testing.h"
+#include "platform/ui/window_table.h"
 #include "tests/hostext/hostext_fixture.h"
 #include "tests/hostext/print_descriptions.h"
 #include "tests/ui/gui_lsan.h"
@@ -132,6 +135,48 @@ TEST_F(LamvexWindow, ScalesOfTheirOwnAndRefusedStrings) {
   EXPECT_EQ(page->ReadResult().status, DescriptionRead::kUnknownForm);
   EXPECT_EQ(Answer(*page, kMsgGetDescription), tk::testing::kPrintDescriptions[0]);
   Close(page);
+}
+
+TEST_F(LamvexWindow, PagesForTheHost) {
+  CLamvexPages pages;
+  HWND windows[3] = {7, 0, 0};
+  int count = 3;
+  int none = 0;
+  EXPECT_EQ(pages.Edit(app_, windows, &none, ""), -1);
+  EXPECT_EQ(pages.Edit(app_, windows, nullptr, ""), -1);
+  EXPECT_EQ(pages.Count(), 0u);
+
+  ASSERT_EQ(pages.Edit(app_, windows, &count, "TKR_51_OD_1_1_1_1_0_1_0_100_-1_0_0_1_1-3;5"), 1);
+  EXPECT_EQ(windows[0], 7u);
+  ASSERT_NE(windows[1], 0u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(::SendMessage(windows[1], kMsgGetDescription, 0, 0)),
+               "TKR_51_OD_1_1_1_1_0_1_0_100_-1_0_0_1_1-3;5");
+  EXPECT_STREQ(reinterpret_cast<const char*>(::SendMessage(windows[1], kMsgGetSummary, 0, 0)),
+               "Overview Detail with cover sheet.");
+
+  windows[2] = 9;
+  EXPECT_EQ(pages.Edit(app_, windows, &count, ""), -3);  // no free element: the page stays
+  EXPECT_EQ(pages.Count(), 2u);
+  pages.Close(windows[1]);
+  EXPECT_EQ(pages.Count(), 1u);
+  EXPECT_FALSE(::IsWindow(windows[1]));
+
+  // A language file without the page's dialog: nothing is made, nothing kept.
+  tk::testing::SetHostValue("General\\LangExtensions", "English", "a");
+  std::filesystem::remove(editor_ / "res" / "tkresa.xml");
+  {
+    std::ofstream out(editor_ / "res" / "tkresa.xml");
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources language=\"a\"><strings/></resources>\n";
+  }
+  windows[1] = 0;
+  EXPECT_EQ(pages.Edit(app_, windows, &count, ""), -1);
+  EXPECT_EQ(pages.Count(), 1u);
+  EXPECT_EQ(windows[1], 0u);
+
+  // No language file at all.
+  tk::testing::SetHostValue("General\\LangExtensions", "English", "c");
+  EXPECT_EQ(pages.Edit(app_, windows, &count, ""), -2);
+  EXPECT_EQ(pages.Find(7), nullptr);
 }
 
 }  // namespace
