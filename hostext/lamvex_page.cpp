@@ -27,6 +27,8 @@ std::optional<int> NumberField(std::string_view field) {
 using NumberSlot = void (*)(LamvexValues&, int);
 #define TK_LAMVEX_BOOL(field) [](LamvexValues& v, int n) { v.field = n != 0; }
 #define TK_LAMVEX_INT(field) [](LamvexValues& v, int n) { v.field = n; }
+// A radio group of two buttons: any value but 0 is the second.
+#define TK_LAMVEX_CHOICE(field) [](LamvexValues& v, int n) { v.field = n != 0 ? 1 : 0; }
 const NumberSlot kSlots51[] = {
     TK_LAMVEX_BOOL(optionD1),
     TK_LAMVEX_BOOL(optionP),
@@ -34,27 +36,28 @@ const NumberSlot kSlots51[] = {
     TK_LAMVEX_BOOL(optionD2),
     TK_LAMVEX_BOOL(optionD3),
     TK_LAMVEX_BOOL(general),
-    [](LamvexValues& v, int n) { v.generalChoice = n != 0 ? 1 : 0; },
+    TK_LAMVEX_CHOICE(generalChoice),
     TK_LAMVEX_INT(scaleO),
     TK_LAMVEX_INT(scaleD),
     TK_LAMVEX_INT(scaleP),
     TK_LAMVEX_BOOL(optionO2),
-    TK_LAMVEX_INT(listChoice),
+    TK_LAMVEX_CHOICE(listChoice),
 };
 const NumberSlot kSlots3[] = {
     TK_LAMVEX_BOOL(optionD1),  TK_LAMVEX_BOOL(optionP),
     TK_LAMVEX_BOOL(optionO1),  nullptr,
     TK_LAMVEX_BOOL(optionD2),  TK_LAMVEX_BOOL(optionD3),
-    TK_LAMVEX_BOOL(general),   [](LamvexValues& v, int n) { v.generalChoice = n != 0 ? 1 : 0; },
+    TK_LAMVEX_BOOL(general),   TK_LAMVEX_CHOICE(generalChoice),
     TK_LAMVEX_INT(scaleO),     nullptr,
     TK_LAMVEX_INT(scaleD),     TK_LAMVEX_INT(scaleP),
-    TK_LAMVEX_INT(listChoice),
+    TK_LAMVEX_CHOICE(listChoice),
 };
 #undef TK_LAMVEX_BOOL
 #undef TK_LAMVEX_INT
+#undef TK_LAMVEX_CHOICE
 
-// Clears the parts and sets those named by `letter`; false for a letter that
-// names no part.
+// Sets the part that `letter` names (S: part O with its option S); false
+// for a letter that names no part.
 bool SetPart(LamvexValues& v, char letter) {
   switch (letter) {
     case 'O':
