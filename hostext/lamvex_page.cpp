@@ -30,26 +30,18 @@ using NumberSlot = void (*)(LamvexValues&, int);
 // A radio group of two buttons: any value but 0 is the second.
 #define TK_LAMVEX_CHOICE(field) [](LamvexValues& v, int n) { v.field = n != 0 ? 1 : 0; }
 const NumberSlot kSlots51[] = {
-    TK_LAMVEX_BOOL(optionD1),
-    TK_LAMVEX_BOOL(optionP),
-    TK_LAMVEX_BOOL(optionO1),
-    TK_LAMVEX_BOOL(optionD2),
-    TK_LAMVEX_BOOL(optionD3),
-    TK_LAMVEX_BOOL(general),
-    TK_LAMVEX_CHOICE(generalChoice),
-    TK_LAMVEX_INT(scaleO),
-    TK_LAMVEX_INT(scaleD),
-    TK_LAMVEX_INT(scaleP),
-    TK_LAMVEX_BOOL(optionO2),
-    TK_LAMVEX_CHOICE(listChoice),
+    TK_LAMVEX_BOOL(optionD1),        TK_LAMVEX_BOOL(optionP),  TK_LAMVEX_BOOL(optionO1),
+    TK_LAMVEX_BOOL(optionD2),        TK_LAMVEX_BOOL(optionD3), TK_LAMVEX_BOOL(general),
+    TK_LAMVEX_CHOICE(generalChoice), TK_LAMVEX_INT(scaleO),    TK_LAMVEX_INT(scaleD),
+    TK_LAMVEX_INT(scaleP),           TK_LAMVEX_BOOL(optionO2), TK_LAMVEX_CHOICE(listChoice),
 };
 const NumberSlot kSlots3[] = {
-    TK_LAMVEX_BOOL(optionD1),  TK_LAMVEX_BOOL(optionP),
-    TK_LAMVEX_BOOL(optionO1),  nullptr,
-    TK_LAMVEX_BOOL(optionD2),  TK_LAMVEX_BOOL(optionD3),
-    TK_LAMVEX_BOOL(general),   TK_LAMVEX_CHOICE(generalChoice),
-    TK_LAMVEX_INT(scaleO),     nullptr,
-    TK_LAMVEX_INT(scaleD),     TK_LAMVEX_INT(scaleP),
+    TK_LAMVEX_BOOL(optionD1),     TK_LAMVEX_BOOL(optionP),
+    TK_LAMVEX_BOOL(optionO1),     nullptr,
+    TK_LAMVEX_BOOL(optionD2),     TK_LAMVEX_BOOL(optionD3),
+    TK_LAMVEX_BOOL(general),      TK_LAMVEX_CHOICE(generalChoice),
+    TK_LAMVEX_INT(scaleO),        nullptr,
+    TK_LAMVEX_INT(scaleD),        TK_LAMVEX_INT(scaleP),
     TK_LAMVEX_CHOICE(listChoice),
 };
 #undef TK_LAMVEX_BOOL
