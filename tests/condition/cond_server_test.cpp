@@ -112,8 +112,12 @@ class CondServerTest : public ::testing::Test {
     ComPtr<IConnectionPointContainer> container;
     ComPtr<IConnectionPoint> point;
     EXPECT_EQ(source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid()), S_OK);
-    if (container) EXPECT_EQ(container->FindConnectionPoint(iid, &point), S_OK);
-    if (point) EXPECT_EQ(point->Advise(sink, &cookie), S_OK);
+    if (container) {
+      EXPECT_EQ(container->FindConnectionPoint(iid, &point), S_OK);
+    }
+    if (point) {
+      EXPECT_EQ(point->Advise(sink, &cookie), S_OK);
+    }
     return point;
   }
   bool Empty() {
@@ -317,8 +321,9 @@ TEST_F(CondServerTest, OperandRevisionMovesOnWithEveryOperandChange) {
     EXPECT_EQ(condition->get_Operands(&operands), S_OK);
     ComPtr<cs::IOperand> operand;
     Bstr text;
-    if (operands && operands->get_Item(index, &operand) == S_OK)
+    if (operands && operands->get_Item(index, &operand) == S_OK) {
       EXPECT_EQ(operand->get_Absolute(&text), S_OK);
+    }
     return Text(text);
   };
   EXPECT_EQ(condition->get_OperandRevision(nullptr), E_POINTER);
