@@ -1,5 +1,7 @@
 #include "runtime/visu/stock_pages.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
