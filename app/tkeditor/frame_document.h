@@ -33,6 +33,7 @@ class CFrameDocument : public IFrameDocument {
   void CreateInterfaceItem(LPARAM item) override;
   bool AttachChartView(CTqView& view) override;
   ICmdDocument* CommandDocument() override { return &m_doc; }
+  std::optional<CDocPaneFacts> PaneFacts() override;
 
  private:
   CTqDoc& m_doc;
