@@ -504,8 +504,10 @@ BOOL CStatusBar::GetItemRect(int index, LPRECT rect) const {
   return TRUE;
 }
 
-void CStatusBar::BeginProgress(int index, int range) {
+void CStatusBar::BeginProgress(int index, int range, const std::string& label) {
   if (sb() == nullptr || index < 0 || index >= GetCount()) return;
+  gaugeLabel_ = label;
+  if (!label.empty()) SetPaneText(index, label);
   if (gauge_ == nullptr) gauge_ = new wxGauge(sb(), wxID_ANY, std::max(1, range));  // owned by the bar
   gauge_->SetRange(std::max(1, range));
   gauge_->SetValue(0);
@@ -522,7 +524,15 @@ int CStatusBar::GetProgress() const { return gauge_ != nullptr && gauge_->IsShow
 
 void CStatusBar::EndProgress() {
   if (gauge_ != nullptr) gauge_->Hide();
+  if (gaugePane_ >= 0 && !gaugeLabel_.empty()) SetPaneText(gaugePane_, "");
   gaugePane_ = -1;
+  gaugeLabel_.clear();
+}
+
+CRect CStatusBar::GetProgressRect() const {
+  if (gauge_ == nullptr || !gauge_->IsShown()) return CRect();
+  const wxRect r = gauge_->GetRect();
+  return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
 }
 
 void CStatusBar::SetPaneDraw(int index, std::function<void(CDC*, const CRect&)> draw) {
@@ -852,8 +862,15 @@ void CStatusBar::PlaceChildren() {
   if (sb() == nullptr) return;
   wxRect r;
   const int fields = sb()->GetFieldsCount();
-  if (gauge_ != nullptr && gaugePane_ >= 0 && gaugePane_ < fields && sb()->GetFieldRect(gaugePane_, r))
-    gauge_->SetSize(r.Deflate(1));
+  if (gauge_ != nullptr && gaugePane_ >= 0 && gaugePane_ < fields && sb()->GetFieldRect(gaugePane_, r)) {
+    if (gaugeLabel_.empty()) {
+      gauge_->SetSize(r.Deflate(1));
+    } else {
+      // after the label, as wide as the pane allows up to 150 pixels
+      const int left = r.x + 3 + sb()->GetTextExtent(wxString::FromUTF8(gaugeLabel_)).x + 10;
+      gauge_->SetSize(left, r.y + 2, std::max(0, std::min(150, r.GetRight() - left)), std::max(1, r.height - 4));
+    }
+  }
   for (auto& d : drawn_)
     if (d->index < fields && sb()->GetFieldRect(d->index, r)) d->window->SetSize(r.Deflate(1));
 }

@@ -167,8 +167,11 @@ class CStatusBar : public CWnd {
   void SetFullWidth(bool on);
   bool IsFullWidth() const { return fullWidth_; }
 
-  // A progress indicator over a pane, 0..range.
-  void BeginProgress(int index, int range);
+  // A progress indicator over a pane, 0..range. With a label the pane shows
+  // it and the indicator, 150 pixels wide, follows it.
+  void BeginProgress(int index, int range, const std::string& label = {});
+  // Where the indicator stands in the bar (empty when none is shown).
+  CRect GetProgressRect() const;
   void SetProgress(int pos);
   int GetProgress() const;
   void EndProgress();
@@ -268,6 +271,7 @@ class CStatusBar : public CWnd {
   int tipPane_ = -1;
   wxGauge* gauge_ = nullptr;
   int gaugePane_ = -1;
+  std::string gaugeLabel_;
   bool fullWidth_ = false;
   std::vector<std::unique_ptr<Drawn>> drawn_;
 };

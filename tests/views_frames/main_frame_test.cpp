@@ -573,6 +573,22 @@ TEST_F(MainFrameTest, HostMessagesHaveTheirEffects) {
   frame->SendMessage(WM_USER, 3, 0);
   EXPECT_EQ(6, frame->ProgressPos());
   EXPECT_EQ(6, frame->GetStatusBar().GetProgress());
+  // A progress run with a text: the message pane alone, the indicator 150
+  // pixels wide after the text; afterwards the panes come back.
+  frame->ShowProgressText("Übersetze FB5");
+  Pump();
+  EXPECT_TRUE(frame->GetStatusBar().IsFullWidth());
+  EXPECT_EQ("Übersetze FB5", frame->GetStatusBar().GetPaneText(0));
+  const CRect gauge = frame->GetStatusBar().GetProgressRect();
+  EXPECT_EQ(150, gauge.Width());
+  EXPECT_GT(gauge.left, 60);
+  EXPECT_TRUE(SaveWindowImage(&frame->GetStatusBar(), Artifact("progress_text")));
+  frame->SendMessage(WM_SETMESSAGESTRING, 57600, 0);  // no prompt meanwhile
+  EXPECT_EQ("Übersetze FB5", frame->GetStatusBar().GetPaneText(0));
+  frame->ShowProgressText("");
+  EXPECT_FALSE(frame->GetStatusBar().IsFullWidth());
+  EXPECT_TRUE(frame->GetStatusBar().GetProgressRect().IsRectEmpty());
+  EXPECT_EQ("", frame->GetStatusBar().GetPaneText(0));
   frame->SendMessage(WM_USER, 4, reinterpret_cast<LPARAM>("Übersetze"));
   EXPECT_EQ("Übersetze", frame->GetIdleText());
   std::vector<char> unterminated(300, 'x');

@@ -155,14 +155,16 @@ void CMainFrame::SetIdleTextFor(const std::string& text, IFrameDocument* doc) {
 void CMainFrame::ShowProgressText(const std::string& text) {
   SetMessageText("");
   if (!text.empty()) {
+    // The message pane alone, with the text and the indicator after it.
     m_progressShown = true;
     m_progressRange = 1000;
     m_progressPos = 0;
-    m_status.SetPaneText(0, text);
-    m_status.BeginProgress(0, m_progressRange);
+    m_status.SetFullWidth(true);
+    m_status.BeginProgress(0, m_progressRange, text);
   } else {
     m_status.EndProgress();
     m_progressShown = false;
+    m_status.SetFullWidth(false);
     SetMessageText(m_idleText);
   }
 }
