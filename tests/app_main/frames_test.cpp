@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -95,23 +96,29 @@ class Screen {
   // Clicks `count` times with `button` (1 left, 3 right) at a point of the
   // screen, as the mouse would; false without the test extension.
   bool Click(int x, int y, unsigned button = 1, int count = 1) {
-    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
     using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
     static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    auto motion = xtst ? reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
     auto press = xtst ? reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
-    if (!motion || !press) return false;
-    // The pointer comes in from outside, as a hand moves it onto the point.
+    if (!press || !Move(x, y)) return false;
+    bool sent = true;
+    for (int i = 0; i < count; ++i) sent = press(dpy_, button, True, 0) && press(dpy_, button, False, 0) && sent;
+    XFlush(dpy_);
+    return sent;
+  }
+  // Moves the pointer onto a point of the screen, coming in from outside
+  // as a hand moves it; false without the test extension.
+  bool Move(int x, int y) {
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    auto motion = xtst ? reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
+    if (!motion) return false;
     motion(dpy_, -1, x + 40, y + 40, 0);
     XFlush(dpy_);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     motion(dpy_, -1, x, y, 0);
     XFlush(dpy_);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    bool sent = true;
-    for (int i = 0; i < count; ++i) sent = press(dpy_, button, True, 0) && press(dpy_, button, False, 0) && sent;
-    XFlush(dpy_);
-    return sent;
+    return true;
   }
   // Where the screen shows `image` (its opaque pixels), searched from the
   // top left; nullopt when it shows it nowhere.
@@ -487,7 +494,9 @@ TEST_F(FramesTest, F1AndContextHelpReachTheHelpViewerFromTheKeyboard) {
   if (!typed) GTEST_SKIP() << "the display server takes no keys from a test";
   EXPECT_THAT(ended.err, ::testing::HasSubstr("the help viewer (topic Title.htm)"));
   ASSERT_TRUE(button) << "the status button is not shown";
-  if (clicked) EXPECT_THAT(ended.err, ::testing::HasSubstr("the help viewer (context 0x18027)"));
+  if (clicked) {
+    EXPECT_THAT(ended.err, ::testing::HasSubstr("the help viewer (context 0x18027)"));
+  }
 }
 
 }  // namespace frames_test

@@ -394,9 +394,11 @@ TEST_F(MainFrameTest, AHighlightedMenuItemPromptsAndGivesF1ItsHelpContext) {
   frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(57643, 0), 0);
   frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   EXPECT_EQ("Übersetze FB5", bar.GetPaneText(0));
-  // A toolbar button's prompt comes the same way.
-  frame->SendMessage(WM_SETMESSAGESTRING, 57600, 0);
-  EXPECT_EQ("Neu", bar.GetPaneText(0));
+  // A toolbar button's prompt while the pointer is on it; off the bar the idle text.
+  ASSERT_TRUE(tk::ui::testing::HoverToolButton(frame->GetToolBar(0), 32807));
+  EXPECT_EQ("Eigenschaften", bar.GetPaneText(0));
+  ASSERT_TRUE(tk::ui::testing::HoverToolButton(frame->GetToolBar(0), 0));
+  EXPECT_EQ("Übersetze FB5", bar.GetPaneText(0));
   EXPECT_EQ((std::vector<DWORD>{0x10000 + 57643}), shown);
 }
 
