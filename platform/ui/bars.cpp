@@ -409,6 +409,7 @@ BOOL CStatusBar::Create(CFrameWnd* frame, UINT id) {
   auto* s = new wxStatusBar(
       f, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);  // owned by the frame
   f->SetStatusBar(s);
+  f->SetStatusBarPane(-1);  // menu prompts are the frame's (WM_MENUSELECT), not the toolkit's help texts
   tk::ui::WxAccess::Attach(*this, s, id, WS_CHILD | WS_VISIBLE);
   tk::ui::EventsOf(this)->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();

@@ -120,6 +120,18 @@ class Screen {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return true;
   }
+  // How many pixels of a part of the screen are darker than mid grey (text).
+  int DarkPixels(int x0, int y0, int width, int height) {
+    int n = 0;
+    Scan([&](XImage* shot, int w, int h) {
+      for (int y = std::max(0, y0); y < std::min(h, y0 + height); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x0 + width); ++x) {
+          const unsigned long p = XGetPixel(shot, x, y);
+          n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128 ? 1 : 0;
+        }
+    });
+    return n;
+  }
   // Where the screen shows `image` (its opaque pixels), searched from the
   // top left; nullopt when it shows it nowhere.
   std::optional<std::pair<int, int>> Locate(cairo_surface_t* image) {
@@ -480,6 +492,24 @@ TEST_F(FramesTest, F1AndContextHelpReachTheHelpViewerFromTheKeyboard) {
   cairo_surface_t* icon = ToolbarImage("toolbar187.png", 12);
   const std::optional<std::pair<int, int>> button = screen.Locate(icon);
   cairo_surface_destroy(icon);
+  // The file menu opened from the keyboard: the prompt of its highlighted
+  // item in the message pane (the left of the status bar), which was empty.
+  const XWindowAttributes at = screen.Attributes(bare);
+  screen.Focus(bare);
+  Settle();
+  const int empty = screen.DarkPixels(at.x, at.y + at.height - 20, 200, 20);
+  screen.KeyWith(XK_Alt_L, XK_d);
+  Settle();
+  screen.Key(XK_Down);
+  Settle();
+  screen.Key(XK_Up);  // "Alle Bausteine schließen"
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("menu_prompt")));
+  const int prompt = screen.DarkPixels(at.x, at.y + at.height - 20, 200, 20);
+  screen.Key(XK_Escape);
+  screen.Key(XK_Escape);
+  Settle();
+  EXPECT_GT(prompt, empty + 20) << "no prompt in the message pane";
   screen.Focus(bare);
   Settle();
   screen.KeyWith(XK_Shift_L, XK_F1);
