@@ -339,16 +339,17 @@ TEST_F(MainFrameTest, PanesShowTheirColoursProgressAndCursor) {
     for (int x = r.left + 2; x < r.right - 2; ++x) n += shot.At(x, r.CenterPoint().y) == blue ? 1 : 0;
     return static_cast<double>(n) / (r.Width() - 4);
   };
-  {
-    tk::ui::testing::Image shot = tk::ui::testing::WindowPixels(bar);
-    EXPECT_EQ(red, shot.At(markerRect.left + 3, markerRect.top + 3));
-  }
+  auto markerFace = [&] { return tk::ui::testing::WindowPixels(bar).At(markerRect.left + 3, markerRect.top + 3); };
+  tk::ui::testing::PumpUntil([&] { return markerFace() == red; });
+  EXPECT_EQ(red, markerFace());
   // First step: an eighth; the eighth step: the whole pane; then it wraps.
   EXPECT_EQ(0, bar.GetProgressPos(user));
+  tk::ui::testing::PumpUntil([&] { return filled(userRect) < 0.3; });
   EXPECT_NEAR(1.0 / 8, filled(userRect), 0.1);
   for (int i = 0; i < 7; ++i) bar.AdvanceProgress(user);
   Pump();
   EXPECT_EQ(7, bar.GetProgressPos(user));
+  tk::ui::testing::PumpUntil([&] { return filled(userRect) > 0.9; });
   EXPECT_NEAR(1.0, filled(userRect), 0.1);
   EXPECT_TRUE(SaveWindowImage(&bar, Artifact("pane_colours_progress")));
   bar.AdvanceProgress(user);
@@ -359,6 +360,7 @@ TEST_F(MainFrameTest, PanesShowTheirColoursProgressAndCursor) {
   bar.AdvanceProgress(user);
   Pump();
   EXPECT_EQ(0, bar.GetProgressPos(user));
+  tk::ui::testing::PumpUntil([&] { return filled(userRect) < 0.05; });
   EXPECT_NEAR(0.0, filled(userRect), 0.05);
   // Back to the bar's colours.
   bar.ResetPaneColors(marker);
