@@ -74,18 +74,23 @@ class CNamePropagator final : public CPropagationStrategy {
     if (!member) return DISP_E_MEMBERNOTFOUND;
     std::u16string name = tk::Utf8ToUtf16(member->name);
     OLECHAR* nameList[] = {name.data()};
+    // A sink that fails (or does not know the name) does not stop the
+    // others; the answer is the last failure, so that one in the middle is
+    // not hidden by the sinks after it.
     HRESULT answer = S_OK;
     bool first = true;
     for (const CSinkTable::Slot& slot : sinks_.Snapshot()) {
       ComPtr<IDispatch> sink = DispatchOf(slot.sink.Get());
       if (!sink) continue;
       DISPID sinkId = DISPID_UNKNOWN;
-      answer = sink->GetIDsOfNames(riid, nameList, 1, kSinkLocale, &sinkId);
-      if (FAILED(answer)) continue;
-      // Every sink answers into the caller's result; the last one's stays.
-      if (result && !first) VariantClear(result);
-      first = false;
-      answer = sink->Invoke(sinkId, riid, lcid, flags, params, result, excep, argErr);
+      HRESULT hr = sink->GetIDsOfNames(riid, nameList, 1, kSinkLocale, &sinkId);
+      if (SUCCEEDED(hr)) {
+        // Every sink answers into the caller's result; the last one's stays.
+        if (result && !first) VariantClear(result);
+        first = false;
+        hr = sink->Invoke(sinkId, riid, lcid, flags, params, result, excep, argErr);
+      }
+      if (FAILED(hr) || SUCCEEDED(answer)) answer = hr;
     }
     return answer;
   }
@@ -140,10 +145,14 @@ class CDispIdPropagator final : public CPropagationStrategy {
   void SinkRemoved() override { TakeReference(); }
   void SinkAdded() override {
     TakeReference();
-    if (pending_ && reference_) {
-      pending_ = false;
-      for (const std::string& name : excludes_) Exclude(name);
-    }
+    ResolvePending();
+  }
+  // A strategy made while sinks are advised takes its reference sink at
+  // once, so that names excluded before are honoured without waiting for
+  // the next advise.
+  void Start() {
+    TakeReference();
+    ResolvePending();
   }
 
   HRESULT Exclude(const std::string& name) override {
@@ -193,6 +202,12 @@ class CDispIdPropagator final : public CPropagationStrategy {
 
  private:
   void TakeReference() { reference_ = DispatchOf(sinks_.First()); }
+  void ResolvePending() {
+    if (!pending_ || !reference_) return;
+    pending_ = false;
+    excluded_.clear();
+    for (const std::string& name : excludes_) Exclude(name);
+  }
 
   const CSinkTable& sinks_;
   const std::vector<std::string>& excludes_;
@@ -243,7 +258,9 @@ CPropertyPropagator::~CPropertyPropagator() = default;
 
 std::unique_ptr<CPropagationStrategy> CPropertyPropagator::NewStrategy(REFIID iid) {
   if (iid == IidOf<IDispatch>()) return std::make_unique<CNamePropagator>(sinks_, excludes_);
-  return std::make_unique<CDispIdPropagator>(sinks_, excludes_);
+  auto strategy = std::make_unique<CDispIdPropagator>(sinks_, excludes_);
+  strategy->Start();
+  return strategy;
 }
 
 HRESULT CPropertyPropagator::GetTypeInfoCount(UINT* pctinfo) { return strategy_->GetTypeInfoCount(pctinfo); }

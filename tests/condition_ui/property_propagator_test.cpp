@@ -3,7 +3,6 @@
 // sinks in place of the condition controls.
 #include "condition/ui/property_propagator.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "condition/ui/include/pelui_interfaces.h"
 #include "platform/com/com.h"
 #include "platform/registry/registry.h"
+#include "tests/condition_ui/server_support.h"
 #include "tests/condition_ui/sink_double.h"
 #include "tests/support/temp_registry.h"
 
@@ -31,28 +31,10 @@ using tk::com::Variant;
 const std::string kServerPath = PELUI_SERVER;
 const std::string kControlIid = "{AA2DE9EA-C001-4F2D-8D3B-6B708E902B12}";
 
-HRESULT CallServerExport(const char* name) {
-  void* lib = ::dlopen(kServerPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  EXPECT_NE(lib, nullptr) << ::dlerror();
-  if (!lib) return E_FAIL;
-  auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, name));
-  EXPECT_NE(fn, nullptr) << name;
-  const HRESULT hr = fn ? fn() : E_FAIL;
-  ::dlclose(lib);
-  return hr;
-}
+HRESULT CallServerExport(const char* name) { return condition_ui_test::CallModuleExport(kServerPath, name); }
 
 std::optional<std::string> ReadValue(const std::string& subkey, const char* name = nullptr) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  char data[1024] = {};
-  DWORD size = sizeof data - 1;
-  DWORD type = 0;
-  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS) return std::string("<no value>");
-  return std::string(data);
+  return condition_ui_test::ReadClassesValue(subkey, name);
 }
 
 // The propagator of the registered server, created by its class id, with
@@ -135,13 +117,35 @@ TEST_F(PropertyPropagatorServer, PassesEachPutToEverySinkInOrder) {
   EXPECT_EQ(log, expected);
 }
 
+// In both modes: the sinks after a failing one are still called, and the
+// failure is answered even though the last sink succeeded.
 TEST_F(PropertyPropagatorServer, ASinkThatFailsDoesNotStopTheOthers) {
-  ASSERT_EQ(SetControlType(), S_OK);
   for (int i = 0; i < 3; ++i) Advise(AddSink().Get());
   sinks[1]->failWith = E_FAIL;
+  EXPECT_EQ(tk::com::PutProperty(propagator.Get(), "LineWidth", Variant(5)), E_FAIL);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2].sink, 3);
+  log.clear();
+  ASSERT_EQ(SetControlType(), S_OK);
   EXPECT_EQ(Put(6, Variant(5)), E_FAIL);
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[2].sink, 3);
+}
+
+// Names excluded while the sinks were advised by name hold at once when the
+// propagator turns to dispatch ids, without waiting for another advise.
+TEST_F(PropertyPropagatorServer, ExcludesHoldWhenTheModeChangesUnderAdvisedSinks) {
+  Advise(AddSink().Get());
+  Advise(AddSink().Get());
+  EXPECT_EQ(propagator->Exclude(Bstr("Locked")), S_OK);
+  ASSERT_EQ(SetControlType(), S_OK);
+  EXPECT_EQ(Put(15, Variant(true)), S_FALSE);
+  EXPECT_TRUE(log.empty());
+  DISPID id = 0;
+  EXPECT_EQ(tk::com::GetDispId(propagator.Get(), "ShowSymbols", &id), S_OK);
+  EXPECT_EQ(id, 17);
+  EXPECT_EQ(Put(17, Variant(true)), S_OK);
+  EXPECT_EQ(log.size(), 2u);
 }
 
 TEST_F(PropertyPropagatorServer, OnlyPutsAndMethodsWithoutResultPassById) {

@@ -2,7 +2,9 @@
 #include <string>
 
 #include "condition/ui/include/pelui_interfaces.h"
+#include "condition/ui/op_set.h"
 #include "condition/ui/property_propagator.h"
+#include "condition/ui/ui_manager.h"
 #include "platform/com/activation.h"
 #include "platform/com/server.h"
 #include "platform/registry/registry.h"
@@ -12,6 +14,8 @@ namespace {
 const tk::com::ServerClass kClasses[] = {
     {CLSID_PropertyPropagator, kProgIdPropertyPropagator, kViProgIdPropertyPropagator,
      "PropertyPropagator Class", &pelui::CPropertyPropagator::Create},
+    {CLSID_OpSet, kProgIdOpSet, kViProgIdOpSet, "OpSet Class", &pelui::COpSet::Create},
+    {CLSID_UIManager, kProgIdUIManager, kViProgIdUIManager, "UIManager Class", &pelui::CUIManager::Create},
 };
 
 std::string ProgrammableKey(REFCLSID clsid) {
@@ -35,11 +39,13 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
   const HRESULT hr = tk::com::ServerRegister(kClasses, reinterpret_cast<const void*>(&DllGetClassObject));
   if (FAILED(hr)) return hr;
   try {
-    HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CLASSES_ROOT, ProgrammableKey(CLSID_PropertyPropagator).c_str(), 0, nullptr, 0,
-                       KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-      return SELFREG_E_CLASS;
-    RegCloseKey(key);
+    for (const tk::com::ServerClass& entry : kClasses) {
+      HKEY key = nullptr;
+      if (RegCreateKeyEx(HKEY_CLASSES_ROOT, ProgrammableKey(entry.clsid).c_str(), 0, nullptr, 0, KEY_WRITE,
+                         nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return SELFREG_E_CLASS;
+      RegCloseKey(key);
+    }
   } catch (...) {
     return E_OUTOFMEMORY;
   }
@@ -48,7 +54,8 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
   try {
-    RegDeleteKey(HKEY_CLASSES_ROOT, ProgrammableKey(CLSID_PropertyPropagator).c_str());
+    for (const tk::com::ServerClass& entry : kClasses)
+      RegDeleteKey(HKEY_CLASSES_ROOT, ProgrammableKey(entry.clsid).c_str());
   } catch (...) {
     return E_OUTOFMEMORY;
   }
