@@ -402,7 +402,7 @@ TEST_F(MainFrameTest, AHighlightedMenuItemPromptsAndGivesF1ItsHelpContext) {
   EXPECT_EQ("Übersetze FB5", bar.GetPaneText(0));
   // A toolbar button's prompt while the pointer is on it; off the bar the idle text.
   ASSERT_TRUE(tk::ui::testing::HoverToolButton(frame->GetToolBar(0), 32807));
-  EXPECT_EQ("Eigenschaften", bar.GetPaneText(0));
+  EXPECT_EQ("Statusanzeige ein/aus", bar.GetPaneText(0));
   ASSERT_TRUE(tk::ui::testing::HoverToolButton(frame->GetToolBar(0), 0));
   EXPECT_EQ("Übersetze FB5", bar.GetPaneText(0));
   EXPECT_EQ((std::vector<DWORD>{0x10000 + 57643}), shown);
