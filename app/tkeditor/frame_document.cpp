@@ -6,6 +6,7 @@
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "app/view_draw_info.h"
+#include "app/tkeditor/editor_app.h"
 #include "graphics/figures.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
@@ -91,6 +92,24 @@ std::optional<CCaptionParts> CFrameDocument::CaptionParts() {
 }
 
 bool CFrameDocument::StatusDisplayOn() { return m_doc.Status().displayOn != FALSE; }
+
+std::optional<CDocPaneFacts> CFrameDocument::PaneFacts() {
+  CDocPaneFacts facts;
+  facts.readOnlyOrOnline = m_doc.IsReadOnlyOrOnline() || m_doc.IsStatusDisplayOn();
+  CTqEditorApp* app = TqEditorApp();
+  facts.insertMode = !app || app->Settings().m_insertMode != 0;
+  facts.automationInstance = m_doc.IsAutomationInstance() != FALSE;
+  facts.changed = m_doc.GetChangeMask() != 0;
+  facts.source = m_doc.IsSource() != FALSE;
+  // Conditions are compiled into the block's criteria only when it keeps them.
+  const bool criteria = m_doc.GetBlock() != nullptr && m_doc.GetSettings()->critAvail != 0;
+  facts.compileChanges = m_doc.HasStructureChanges() || m_doc.HasCompilerSettingChanges() ||
+                         m_doc.HasPermanentListChanges() || m_doc.HasInterfaceChanges() ||
+                         (criteria && (m_doc.HasTransitionChanges() || m_doc.HasInterlockChanges()));
+  CBlockLink* link = m_doc.GetLink();
+  facts.containerProtected = link != nullptr && link->IsContainerProtected();
+  return facts;
+}
 
 bool CFrameDocument::OpenedOnline() {
   CBlockLink* link = m_doc.GetLink();

@@ -34,6 +34,7 @@ class CFrameDocument : public IFrameDocument {
   bool AttachChartView(CTqView& view) override;
   const CCompilerSettings* CompileOptions() override;
   ICmdDocument* CommandDocument() override { return &m_doc; }
+  std::optional<CDocPaneFacts> PaneFacts() override;
 
  private:
   CTqDoc& m_doc;

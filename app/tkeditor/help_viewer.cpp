@@ -2,23 +2,44 @@
 
 #include "platform/com/activation.h"
 
-bool ShowHelpTopic(const std::string& compiledHelpFile, const std::string& topic) {
-  // Made on first use and kept for the rest of the run; a failed attempt is
-  // tried again at the next request.
+namespace {
+
+// Made on first use and kept for the rest of the run; a failed attempt is
+// tried again at the next request.
+IHelpViewer* HelpViewer() {
   static IHelpViewer* viewer = nullptr;
+  if (!viewer) {
+    CLSID clsid{};
+    if (FAILED(tk::com::ClsidFromString(kHelpViewerClsid, &clsid))) return nullptr;
+    if (FAILED(tk::com::CreateInstance(clsid, &viewer,
+                                       CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER)))
+      viewer = nullptr;
+  }
+  return viewer;
+}
+
+}  // namespace
+
+bool ShowHelpTopic(const std::string& compiledHelpFile, const std::string& topic) {
   try {
-    if (!viewer) {
-      CLSID clsid{};
-      if (FAILED(tk::com::ClsidFromString(kHelpViewerClsid, &clsid))) return false;
-      if (FAILED(tk::com::CreateInstance(
-              clsid, &viewer, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER))) {
-        viewer = nullptr;
-        return false;
-      }
-    }
+    IHelpViewer* viewer = HelpViewer();
+    if (!viewer) return false;
     BSTR text = tk::com::Utf8ToBstr(compiledHelpFile + "::" + topic);
     const HRESULT hr = viewer->ShowTopic(text);
     SysFreeString(text);
+    return SUCCEEDED(hr);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ShowHelpContext(const std::string& compiledHelpFile, DWORD context) {
+  try {
+    IHelpViewer* viewer = HelpViewer();
+    if (!viewer) return false;
+    BSTR file = tk::com::Utf8ToBstr(compiledHelpFile);
+    const HRESULT hr = viewer->ShowContext(file, context);
+    SysFreeString(file);
     return SUCCEEDED(hr);
   } catch (...) {
     return false;

@@ -8,10 +8,12 @@
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
 
-// The viewer's interface: shows "<help file>::<topic>".
+// The viewer's interface: shows "<help file>::<topic>", or the topic of a
+// help context of the help file.
 struct IHelpViewer : IUnknown {
   TK_COM_INTERFACE(IHelpViewer, IUnknown, "{9DB5989E-58FC-4521-835E-E470F080250B}")
   virtual HRESULT ShowTopic(BSTR helpText) = 0;
+  virtual HRESULT ShowContext(BSTR helpFile, DWORD context) = 0;
 };
 
 inline constexpr const char* kHelpViewerClsid = "{840F57AE-C2E9-4DBF-B099-BB759D8B4871}";
@@ -19,3 +21,5 @@ inline constexpr const char* kHelpViewerClsid = "{840F57AE-C2E9-4DBF-B099-BB759D
 // Shows `topic` of `compiledHelpFile`; false when the viewer cannot be
 // made or does not show it (nothing is reported to the user).
 bool ShowHelpTopic(const std::string& compiledHelpFile, const std::string& topic);
+// Shows the topic of help context `context`; false as ShowHelpTopic.
+bool ShowHelpContext(const std::string& compiledHelpFile, DWORD context);

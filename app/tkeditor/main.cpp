@@ -178,6 +178,12 @@ class CWindows : public IAppWindows {
       if (!app || !ShowHelpTopic(app->Settings().m_editor.GetCompiledHelpFile(), topic))
         std::fprintf(stderr, "tkeditor: not built yet: the help viewer (topic %s)\n", topic.c_str());
     };
+    frame_->showHelpContext = [](DWORD context) {
+      CTqEditorApp* app = TqEditorApp();
+      if (!app || !ShowHelpContext(app->Settings().m_editor.GetCompiledHelpFile(), context))
+        std::fprintf(stderr, "tkeditor: not built yet: the help viewer (context 0x%X)\n",
+                     static_cast<unsigned>(context));
+    };
     frame_->askShownToolbars = [this](std::array<int, 4>& shown) {
       CShowToolbars dialog(frame_);
       dialog.m_show = shown;

@@ -9,7 +9,9 @@
 #include <wx/statusbr.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/resources/language_resources.h"
 #include "platform/ui/message_queue.h"
@@ -220,8 +222,39 @@ BOOL CToolBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, CSi
     nm.rcButton = RECT{s.x, s.y, s.x + r.width, s.y + r.height};
     if (CFrameWnd* frame = GetDockingFrame(); frame != nullptr) frame->SendMessage(WM_NOTIFY, GetDlgCtrlID(), reinterpret_cast<LPARAM>(&nm));
   });
+  // The prompt of the button under the pointer in the frame's message pane.
+  auto prompt = [this](UINT id) {
+    if (id == hover_) return;
+    hover_ = id;
+    if (CFrameWnd* f = GetDockingFrame(); f != nullptr) f->SendMessage(WM_SETMESSAGESTRING, id != 0 ? id : AFX_IDS_IDLEMESSAGE, 0);
+  };
+  tk::ui::EventsOf(this)->Bind(wxEVT_MOTION, [this, prompt](wxMouseEvent& e) {
+    e.Skip();
+    prompt(ButtonFromPoint(CPoint(e.GetX(), e.GetY())));
+  });
+  tk::ui::EventsOf(this)->Bind(wxEVT_LEAVE_WINDOW, [prompt](wxMouseEvent& e) {
+    e.Skip();
+    prompt(0);
+  });
   tk::ui::WxAccess::Aui(frame)->AddPane(t, wxAuiPaneInfo().Name(PaneName()).Caption(wxString::FromUTF8(caption)).ToolbarPane().Top());
   return TRUE;
+}
+
+UINT CToolBar::ButtonFromPoint(CPoint point) const {
+  if (tb() == nullptr) return 0;
+  wxAuiToolBarItem* item = tb()->FindToolByPosition(point.x, point.y);
+  if (item == nullptr || item->GetWindow() != nullptr) return 0;
+  const int kind = item->GetKind();
+  if (kind != wxITEM_NORMAL && kind != wxITEM_CHECK && kind != wxITEM_RADIO && kind != wxITEM_DROPDOWN) return 0;
+  return static_cast<UINT>(item->GetId());
+}
+
+LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HELPHITTEST) {
+    const UINT id = ButtonFromPoint(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    return id != 0 ? 0x10000 + id : 0;
+  }
+  return CControlBar::WindowProc(message, wParam, lParam);
 }
 
 // A toolbar whose window has gone (its frame went first) does nothing.
@@ -315,6 +348,12 @@ class CPaneCmdUI : public CStatusCmdUI {
   void SetImage(int image) override {
     if (bar_->GetPaneImage(index_) != image) bar_->SetPaneImage(index_, image);
   }
+  void SetColors(COLORREF text, COLORREF background) override {
+    COLORREF t = 0, b = 0;
+    if (!bar_->GetPaneColors(index_, &t, &b) || t != text || b != background)
+      bar_->SetPaneColors(index_, text, background);
+  }
+  void ResetColors() override { bar_->ResetPaneColors(index_); }
 
  private:
   CStatusBar* bar_;
@@ -370,6 +409,7 @@ BOOL CStatusBar::Create(CFrameWnd* frame, UINT id) {
   auto* s = new wxStatusBar(
       f, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);  // owned by the frame
   f->SetStatusBar(s);
+  f->SetStatusBarPane(-1);  // menu prompts are the frame's (WM_MENUSELECT), not the toolkit's help texts
   tk::ui::WxAccess::Attach(*this, s, id, WS_CHILD | WS_VISIBLE);
   tk::ui::EventsOf(this)->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
@@ -416,9 +456,14 @@ const CStatusBar::Pane* CStatusBar::PaneAt(int index) const {
 BOOL CStatusBar::SetPaneText(int index, const std::string& text) {
   Pane* pane = PaneAt(index);
   if (sb() == nullptr || pane == nullptr) return FALSE;
+  const bool changed = pane->text != text;
   pane->text = text;
   if (index < sb()->GetFieldsCount())
-    sb()->SetStatusText(wxString::FromUTF8(pane->enabled ? text : ""), index);
+    sb()->SetStatusText(wxString::FromUTF8(pane->enabled && !DrawsText(index) ? text : ""), index);
+  if (changed) {
+    FitPaneWidth(index);
+    if (DrawsText(index)) InvalidatePane(index);
+  }
   return TRUE;
 }
 
@@ -460,8 +505,10 @@ BOOL CStatusBar::GetItemRect(int index, LPRECT rect) const {
   return TRUE;
 }
 
-void CStatusBar::BeginProgress(int index, int range) {
+void CStatusBar::BeginProgress(int index, int range, const std::string& label) {
   if (sb() == nullptr || index < 0 || index >= GetCount()) return;
+  gaugeLabel_ = label;
+  if (!label.empty()) SetPaneText(index, label);
   if (gauge_ == nullptr) gauge_ = new wxGauge(sb(), wxID_ANY, std::max(1, range));  // owned by the bar
   gauge_->SetRange(std::max(1, range));
   gauge_->SetValue(0);
@@ -478,14 +525,31 @@ int CStatusBar::GetProgress() const { return gauge_ != nullptr && gauge_->IsShow
 
 void CStatusBar::EndProgress() {
   if (gauge_ != nullptr) gauge_->Hide();
+  if (gaugePane_ >= 0 && !gaugeLabel_.empty()) SetPaneText(gaugePane_, "");
   gaugePane_ = -1;
+  gaugeLabel_.clear();
+}
+
+CRect CStatusBar::GetProgressRect() const {
+  if (gauge_ == nullptr || !gauge_->IsShown()) return CRect();
+  const wxRect r = gauge_->GetRect();
+  return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
 }
 
 void CStatusBar::SetPaneDraw(int index, std::function<void(CDC*, const CRect&)> draw) {
-  if (sb() == nullptr || index < 0 || index >= GetCount()) return;
+  if (Drawn* d = DrawnPane(index)) {
+    d->draw = std::move(draw);
+    d->window->Refresh(false);
+  }
+}
+
+CStatusBar::Drawn* CStatusBar::DrawnPane(int index) {
+  if (sb() == nullptr || index < 0 || index >= GetCount()) return nullptr;
+  for (auto& d : drawn_)
+    if (d->index == index) return d.get();
   auto* w = new wxWindow(sb(), wxID_ANY);  // owned by the bar
   w->SetBackgroundStyle(wxBG_STYLE_PAINT);
-  auto d = std::make_unique<Drawn>(Drawn{index, std::move(draw), w});
+  auto d = std::make_unique<Drawn>(Drawn{index, {}, w});
   Drawn* raw = d.get();
   if (!GetPaneTip(index).empty()) w->SetToolTip(wxString::FromUTF8(GetPaneTip(index)));
   // the pane's mouse buttons, as if they went to the bar
@@ -505,7 +569,16 @@ void CStatusBar::SetPaneDraw(int index, std::function<void(CDC*, const CRect&)> 
       if (e.ControlDown()) flags |= MK_CONTROL;
       PaneMouse(message, flags, CPoint(at.x, at.y));
     });
-  w->Bind(wxEVT_PAINT, [raw](wxPaintEvent&) {
+  w->Bind(wxEVT_MOTION, [this, w](wxMouseEvent& e) {
+    e.Skip();
+    const wxPoint at = w->GetPosition() + e.GetPosition();
+    PaneMouse(WM_MOUSEMOVE, 0, CPoint(at.x, at.y));
+  });
+  w->Bind(wxEVT_PAINT, [this, raw](wxPaintEvent&) {
+    if (!raw->draw) {
+      PaintTextPane(raw->index, raw->window);
+      return;
+    }
     wxPaintDC pdc(raw->window);
     wxGraphicsContext* gc = pdc.GetGraphicsContext();
     if (gc == nullptr) return;
@@ -513,8 +586,142 @@ void CStatusBar::SetPaneDraw(int index, std::function<void(CDC*, const CRect&)> 
     CCairoDC dc(static_cast<cairo_t*>(gc->GetNativeContext()), DeviceInfo{96, 96, s.x, s.y, DT_RASDISPLAY, false});
     raw->draw(&dc, CRect(0, 0, s.x, s.y));
   });
+  if (fullWidth_ && index != 0) w->Hide();
   drawn_.push_back(std::move(d));
   PlaceChildren();
+  return raw;
+}
+
+bool CStatusBar::DrawsText(int index) const {
+  const Pane* pane = PaneAt(index);
+  return pane != nullptr && (pane->ownColours || pane->progress || (pane->flags & (kPaneCentre | kPaneRight)));
+}
+
+void CStatusBar::PaintTextPane(int index, wxWindow* window) {
+  wxPaintDC dc(window);
+  const Pane* pane = PaneAt(index);
+  if (pane == nullptr) return;
+  const wxSize size = window->GetClientSize();
+  auto colour = [](COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); };
+  const wxColour face = pane->ownColours ? colour(pane->background) : sb()->GetBackgroundColour();
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(face));
+  dc.DrawRectangle(0, 0, size.x, size.y);
+  if (pane->progress && pane->enabled && pane->steps > 0) {
+    const int done = size.x * (std::clamp(pane->pos, 0, pane->steps - 1) + 1) / pane->steps;
+    dc.SetBrush(wxBrush(colour(pane->progressColour)));
+    dc.DrawRectangle(0, 0, done, size.y);
+  }
+  if (!pane->enabled || pane->text.empty()) return;
+  dc.SetFont(sb()->GetFont());
+  dc.SetTextForeground(pane->ownColours ? colour(pane->textColour)
+                                        : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+  int align = wxALIGN_CENTER_VERTICAL;
+  if (pane->flags & kPaneCentre)
+    align |= wxALIGN_CENTER_HORIZONTAL;
+  else if (pane->flags & kPaneRight)
+    align |= wxALIGN_RIGHT;
+  dc.DrawLabel(wxString::FromUTF8(pane->text), wxRect(2, 0, size.x - 4, size.y), align);
+}
+
+void CStatusBar::ModifyPaneFlags(int index, UINT remove, UINT add) {
+  Pane* pane = PaneAt(index);
+  if (pane == nullptr) return;
+  const UINT flags = add | (pane->flags & ~remove);
+  if (flags == pane->flags) return;
+  pane->flags = flags;
+  if (DrawsText(index)) DrawnPane(index);
+  SetPaneText(index, pane->text);
+  FitPaneWidth(index);
+  InvalidatePane(index);
+}
+
+UINT CStatusBar::GetPaneFlags(int index) const {
+  const Pane* pane = PaneAt(index);
+  return pane != nullptr ? pane->flags : 0;
+}
+
+int CStatusBar::GetPaneWidth(int index) const {
+  return index >= 0 && index < GetCount() ? widths_[static_cast<std::size_t>(index)] : 0;
+}
+
+void CStatusBar::FitPaneWidth(int index) {
+  const Pane* pane = PaneAt(index);
+  if (sb() == nullptr || pane == nullptr || !(pane->flags & kPaneFitText)) return;
+  int width = sb()->GetTextExtent(wxString::FromUTF8(pane->text)).x;
+  if (pane->flags & kPaneFitIdText)
+    if (const std::optional<std::string> text = tk::resources::AppResources().LoadString(GetItemID(index)))
+      width = std::max(width, sb()->GetTextExtent(wxString::FromUTF8(*text)).x);
+  // the pane's borders and a margin on either side
+  width += 12;
+  if (widths_[static_cast<std::size_t>(index)] != width) SetPaneWidth(index, width);
+}
+
+void CStatusBar::SetPaneColors(int index, COLORREF text, COLORREF background) {
+  Pane* pane = PaneAt(index);
+  if (pane == nullptr) return;
+  const bool drawn = DrawsText(index);
+  pane->ownColours = true;
+  pane->textColour = text;
+  pane->background = background;
+  DrawnPane(index);
+  if (!drawn) SetPaneText(index, pane->text);
+  InvalidatePane(index);
+}
+
+void CStatusBar::ResetPaneColors(int index) {
+  Pane* pane = PaneAt(index);
+  if (pane == nullptr || !pane->ownColours) return;
+  pane->ownColours = false;
+  SetPaneText(index, pane->text);
+  InvalidatePane(index);
+}
+
+BOOL CStatusBar::GetPaneColors(int index, COLORREF* text, COLORREF* background) const {
+  const Pane* pane = PaneAt(index);
+  if (pane == nullptr || !pane->ownColours) return FALSE;
+  if (text != nullptr) *text = pane->textColour;
+  if (background != nullptr) *background = pane->background;
+  return TRUE;
+}
+
+void CStatusBar::SetPaneCursor(int index, HCURSOR cursor) {
+  if (Pane* pane = PaneAt(index)) pane->cursor = cursor;
+}
+
+HCURSOR CStatusBar::GetPaneCursor(int index) const {
+  const Pane* pane = PaneAt(index);
+  return pane != nullptr ? pane->cursor : 0;
+}
+
+void CStatusBar::SetPaneProgress(int index, int steps, COLORREF colour) {
+  Pane* pane = PaneAt(index);
+  if (pane == nullptr) return;
+  pane->progress = true;
+  pane->steps = std::max(0, steps);
+  pane->pos = 0;
+  pane->progressColour = colour;
+  DrawnPane(index);
+  SetPaneText(index, pane->text);
+  InvalidatePane(index);
+}
+
+void CStatusBar::SetProgressPos(int index, int pos) {
+  Pane* pane = PaneAt(index);
+  if (pane == nullptr || !pane->progress || pane->pos == pos) return;
+  pane->pos = pos;
+  InvalidatePane(index);
+}
+
+int CStatusBar::GetProgressPos(int index) const {
+  const Pane* pane = PaneAt(index);
+  return pane != nullptr && pane->progress ? pane->pos : -1;
+}
+
+void CStatusBar::AdvanceProgress(int index) {
+  const Pane* pane = PaneAt(index);
+  if (pane == nullptr || !pane->progress) return;
+  SetProgressPos(index, !pane->enabled || pane->steps <= 0 ? 0 : (pane->pos + 1) % pane->steps);
 }
 
 void CStatusBar::InvalidatePane(int index) {
@@ -635,6 +842,14 @@ void CStatusBar::PaneMouse(UINT message, WPARAM flags, CPoint point) {
   const int index = PaneFromPoint(point);
   if (message == WM_MOUSEMOVE) {
     if (index != tipPane_) ShowTip(index);
+    // the pane's own cursor while the pointer is over it
+    const HCURSOR cursor = GetPaneCursor(index);
+    if (cursor != shownCursor_) {
+      shownCursor_ = cursor;
+      const wxCursor shown = cursor != 0 ? tk::ui::CursorOf(cursor) : wxNullCursor;
+      sb()->SetCursor(shown);
+      for (auto& d : drawn_) d->window->SetCursor(shown);
+    }
     return;
   }
   CWnd* parent = GetParent();
@@ -648,8 +863,15 @@ void CStatusBar::PlaceChildren() {
   if (sb() == nullptr) return;
   wxRect r;
   const int fields = sb()->GetFieldsCount();
-  if (gauge_ != nullptr && gaugePane_ >= 0 && gaugePane_ < fields && sb()->GetFieldRect(gaugePane_, r))
-    gauge_->SetSize(r.Deflate(1));
+  if (gauge_ != nullptr && gaugePane_ >= 0 && gaugePane_ < fields && sb()->GetFieldRect(gaugePane_, r)) {
+    if (gaugeLabel_.empty()) {
+      gauge_->SetSize(r.Deflate(1));
+    } else {
+      // after the label, as wide as the pane allows up to 150 pixels
+      const int left = r.x + 3 + sb()->GetTextExtent(wxString::FromUTF8(gaugeLabel_)).x + 10;
+      gauge_->SetSize(left, r.y + 2, std::max(0, std::min(150, r.GetRight() - left)), std::max(1, r.height - 4));
+    }
+  }
   for (auto& d : drawn_)
     if (d->index < fields && sb()->GetFieldRect(d->index, r)) d->window->SetSize(r.Deflate(1));
 }

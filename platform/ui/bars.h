@@ -11,6 +11,7 @@
 #include "platform/ui/frame.h"
 
 class wxAuiToolBar;
+class wxWindow;
 class wxComboBox;
 class wxGauge;
 class wxStatusBar;
@@ -110,6 +111,11 @@ class CToolBar : public CControlBar {
   void Realize();
   // Asks the route for the state of every button.
   void OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler);
+  // The button under a client point (0: none).
+  UINT ButtonFromPoint(CPoint point) const;
+  // WM_HELPHITTEST (lParam a client point): 0x10000 + the id of the button
+  // there, 0 without one.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   unsigned EventsWanted() const override { return kFocus; }  // the bar paints itself
@@ -119,6 +125,7 @@ class CToolBar : public CControlBar {
   std::vector<tk::ui::WndPtr<CComboBox>> combos_;
   std::shared_ptr<wxImage> strip_;  // the resource bitmap, a row of images
   CSize imageSize_;
+  UINT hover_ = 0;  // the button whose prompt the frame shows
 };
 
 // Pane notifications the status bar posts to its parent for a mouse button
@@ -129,11 +136,15 @@ class CToolBar : public CControlBar {
 constexpr UINT kStatusPaneNotify = 100;
 
 class CStatusBar;
-// The update of a status pane: besides text and enabling, its tooltip and image.
+// The update of a status pane: besides text and enabling, its tooltip,
+// image and colours.
 class CStatusCmdUI : public CCmdUI {
  public:
   virtual void SetTip(const std::string& text) = 0;
   virtual void SetImage(int image) = 0;
+  virtual void SetColors(COLORREF text, COLORREF background) = 0;
+  // Back to the bar's own colours.
+  virtual void ResetColors() = 0;
 };
 
 class CStatusBar : public CWnd {
@@ -156,8 +167,11 @@ class CStatusBar : public CWnd {
   void SetFullWidth(bool on);
   bool IsFullWidth() const { return fullWidth_; }
 
-  // A progress indicator over a pane, 0..range.
-  void BeginProgress(int index, int range);
+  // A progress indicator over a pane, 0..range. With a label the pane shows
+  // it and the indicator, 150 pixels wide, follows it.
+  void BeginProgress(int index, int range, const std::string& label = {});
+  // Where the indicator stands in the bar (empty when none is shown).
+  CRect GetProgressRect() const;
   void SetProgress(int pos);
   int GetProgress() const;
   void EndProgress();
@@ -184,6 +198,32 @@ class CStatusBar : public CWnd {
   bool IsPaneEnabled(int index) const;
   // The pane whose rectangle holds a client point; -1 for none.
   int PaneFromPoint(CPoint point) const;
+
+  // Pane options: the width follows the text (with kPaneFitIdText also the
+  // string resource of the pane's id, whichever is wider); the text centred
+  // or right-aligned.
+  static constexpr UINT kPaneFitText = 0x1000, kPaneRight = 0x4000, kPaneCentre = 0x8000,
+                        kPaneFitIdText = 0x10000000;
+  void ModifyPaneFlags(int index, UINT remove, UINT add);
+  UINT GetPaneFlags(int index) const;
+  int GetPaneWidth(int index) const;  // -1: stretches
+  // Own text and background colours of a pane (kept until reset); FALSE
+  // from GetPaneColors while the pane has the bar's colours.
+  void SetPaneColors(int index, COLORREF text, COLORREF background);
+  void ResetPaneColors(int index);
+  BOOL GetPaneColors(int index, COLORREF* text, COLORREF* background) const;
+  // The cursor shown while the pointer is over the pane (0: the bar's).
+  void SetPaneCursor(int index, HCURSOR cursor);
+  HCURSOR GetPaneCursor(int index) const;
+  // A progress pane: `steps` steps, the part done filled in `colour`, the
+  // rest in the pane's background; a disabled one shows no bar.
+  void SetPaneProgress(int index, int steps, COLORREF colour);
+  // The step shown (0 based); only for progress panes.
+  void SetProgressPos(int index, int pos);
+  int GetProgressPos(int index) const;
+  // The next step, from the last back to the first; a disabled pane goes
+  // back to the first step.
+  void AdvanceProgress(int index);
   // The tooltip the toolkit shows for the pane under a client point now.
   std::string ShownTip(CPoint point) const;
 
@@ -206,7 +246,22 @@ class CStatusBar : public CWnd {
     std::string tip;
     bool enabled = true;
     std::string text;  // kept while the pane is disabled
+    UINT flags = 0;
+    bool ownColours = false;
+    COLORREF textColour = 0, background = 0;
+    HCURSOR cursor = 0;
+    bool progress = false;
+    int steps = 0, pos = 0;
+    COLORREF progressColour = 0;
   };
+  struct Drawn;
+  // The window that draws pane `index`, made on first need.
+  Drawn* DrawnPane(int index);
+  // Panes that the bar draws itself: own colours, alignment, progress.
+  bool DrawsText(int index) const;
+  void PaintTextPane(int index, wxWindow* window);
+  void FitPaneWidth(int index);
+  HCURSOR shownCursor_ = 0;
   Pane* PaneAt(int index);
   const Pane* PaneAt(int index) const;
   std::vector<UINT> ids_;
@@ -216,7 +271,7 @@ class CStatusBar : public CWnd {
   int tipPane_ = -1;
   wxGauge* gauge_ = nullptr;
   int gaugePane_ = -1;
+  std::string gaugeLabel_;
   bool fullWidth_ = false;
-  struct Drawn;
   std::vector<std::unique_ptr<Drawn>> drawn_;
 };

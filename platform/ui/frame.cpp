@@ -6,8 +6,10 @@
 #include <wx/menu.h>
 #include <wx/wx.h>
 
+#include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/bars.h"
+#include "platform/ui/key_state.h"
 #include "platform/ui/document.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/view.h"
@@ -26,6 +28,31 @@ UINT FromWxMenuId(int id) {
 }
 
 // Update-UI of one menu item.
+// The first command of a menu, found by descending into first popups (0: none).
+UINT FirstMenuCommand(wxMenu* menu) {
+  for (int depth = 0; menu != nullptr && depth < 16; ++depth) {
+    if (menu->GetMenuItemCount() == 0) return 0;
+    wxMenuItem* first = menu->FindItemByPosition(0);
+    if (!first->IsSubMenu()) return first->IsSeparator() ? 0 : FromWxMenuId(first->GetId());
+    menu = first->GetSubMenu();
+  }
+  return 0;
+}
+
+// The window of the window layer that holds a toolkit window (itself or the
+// nearest parent that is one); null when none does.
+CWnd* LayerWindowOf(wxWindow* w) {
+  for (; w != nullptr; w = w->GetParent())
+    if (auto* c = static_cast<CWnd*>(w->GetClientData()); c != nullptr && tk::ui::WxOf(c) == w) return c;
+  return nullptr;
+}
+
+// The prompt of a command: its string up to the first line break.
+std::string CommandPrompt(UINT id) {
+  const std::string text = tk::resources::AppResources().LoadString(id).value_or(std::string());
+  return text.substr(0, text.find('\n'));
+}
+
 class CMenuItemCmdUI : public CCmdUI {
  public:
   explicit CMenuItemCmdUI(wxMenuItem* item) : item_(item) { m_nID = FromWxMenuId(item->GetId()); }
@@ -199,7 +226,59 @@ void CFrameWnd::AttachFrame(wxWindow* frame) {
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
     if (e.GetMenu() != nullptr) UpdateMenu(e.GetMenu());
+    // A menu of the bar opening is its popup highlighted.
+    if (e.GetMenu() != nullptr && e.GetMenu()->GetParent() == nullptr && e.GetMenu()->GetMenuBar() != nullptr)
+      ReceiveMessage(WM_MENUSELECT, MAKEWPARAM(FirstMenuCommand(e.GetMenu()), MF_POPUP), 0);
     e.Skip();
+  });
+  tk::ui::EventsOf(this)->Bind(wxEVT_MENU_HIGHLIGHT, [this](wxMenuEvent& e) {
+    wxMenuItem* item = e.GetMenu() != nullptr ? e.GetMenu()->FindItem(e.GetMenuId()) : nullptr;
+    if (item == nullptr || item->IsSeparator()) return;
+    if (item->IsSubMenu())
+      ReceiveMessage(WM_MENUSELECT, MAKEWPARAM(FirstMenuCommand(item->GetSubMenu()), MF_POPUP), 0);
+    else
+      ReceiveMessage(WM_MENUSELECT, MAKEWPARAM(FromWxMenuId(item->GetId()), 0), 0);
+  });
+  tk::ui::EventsOf(this)->Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
+    if (e.GetMenu() == nullptr || (e.GetMenu()->GetParent() == nullptr && e.GetMenu()->GetMenuBar() != nullptr))
+      ReceiveMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    e.Skip();
+  });
+  // Keys whose window does not hand them to the window layer (the frame
+  // itself, the tabs of an MDI frame without children) still run the
+  // frame's accelerators.
+  tk::ui::EventsOf(this)->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (helpDone_ && e.GetKeyCode() == WXK_ESCAPE) {
+      EndContextHelp(nullptr, CPoint());
+      return;
+    }
+    e.Skip();
+    CWnd* focus = LayerWindowOf(wxWindow::FindFocus());
+    if (focus != nullptr && tk::ui::WxAccess::TakesKeys(*focus) && tk::ui::WxOf(focus) == wxWindow::FindFocus())
+      return;
+    const UINT vk = VirtualKeyFromWx(e.GetKeyCode());
+    if (vk == 0) return;
+    // no window of ours saw the modifiers go down or up
+    tk::ui::RecordKey(VK_CONTROL, e.ControlDown());
+    tk::ui::RecordKey(VK_SHIFT, e.ShiftDown());
+    tk::ui::RecordKey(VK_MENU, e.AltDown());
+    MSG m{focus != nullptr ? focus->m_hWnd : m_hWnd, e.AltDown() ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1};
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->PreTranslateMessage(&m)) e.Skip(false);
+  });
+  // The click that ends the context-help mode.
+  for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN})
+    tk::ui::EventsOf(this)->Bind(type, [this, type](wxMouseEvent& e) {
+      if (!helpDone_) {
+        e.Skip();
+        return;
+      }
+      const wxPoint at = wxGetMousePosition();
+      CWnd* target = type == wxEVT_LEFT_DOWN ? LayerWindowOf(wxFindWindowAtPoint(at)) : nullptr;
+      EndContextHelp(target, CPoint(at.x, at.y));
+    });
+  tk::ui::EventsOf(this)->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+    if (helpDone_) EndContextHelp(nullptr, CPoint());
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
     if (e.CanVeto()) ReceiveMessage(WM_CLOSE, 0, 0);  // OnClose decides; the default destroys
@@ -329,6 +408,49 @@ void CFrameWnd::OnUpdateCmdUI() {
 
 void CFrameWnd::SetMessageText(const std::string& text) {
   if (CStatusBar* status = GetStatusBar(); status != nullptr) status->SetPaneText(0, text);
+}
+
+LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETMESSAGESTRING) {
+    tracking_ = static_cast<UINT>(wParam);
+    if (wParam != 0)
+      SetMessageText(CommandPrompt(static_cast<UINT>(wParam)));
+    else
+      SetMessageText(lParam != 0 ? std::string(reinterpret_cast<const char*>(lParam)) : std::string());
+    return 0;
+  }
+  if (message == WM_MENUSELECT) {
+    const UINT flags = HIWORD(wParam);
+    if (flags == 0xFFFF) {
+      SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
+    } else if (flags & (MF_POPUP | MF_SEPARATOR)) {
+      tracking_ = 0;
+      SetMessageText("");
+    } else {
+      SendMessage(WM_SETMESSAGESTRING, LOWORD(wParam), 0);
+    }
+    return 0;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CFrameWnd::BeginContextHelp(std::function<void(CWnd*, CPoint)> done) {
+  wxWindow* w = tk::ui::WxOf(this);
+  if (w == nullptr || helpDone_ || !done) return;
+  helpDone_ = std::move(done);
+  w->SetCursor(wxCursor(wxCURSOR_QUESTION_ARROW));
+  if (!w->HasCapture()) w->CaptureMouse();
+}
+
+void CFrameWnd::EndContextHelp(CWnd* target, CPoint screen) {
+  if (!helpDone_) return;
+  std::function<void(CWnd*, CPoint)> done = std::move(helpDone_);
+  helpDone_ = nullptr;
+  if (wxWindow* w = tk::ui::WxOf(this); w != nullptr) {
+    if (w->HasCapture()) w->ReleaseMouse();
+    w->SetCursor(wxNullCursor);
+  }
+  done(target, screen);
 }
 
 void CFrameWnd::EnableDocking(DWORD) {

@@ -4,6 +4,7 @@
 // bar and menus from the same route.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,24 @@ class CFrameWnd : public CWnd {
   // Updates toolbars, status bar panes of this frame (and its active child).
   virtual void OnUpdateCmdUI();
   void SetMessageText(const std::string& text);
+  // WM_SETMESSAGESTRING (wParam a string id, else lParam a text) shows the
+  // prompt of a command (its string up to '\n') in the message pane;
+  // AFX_IDS_IDLEMESSAGE the idle prompt. WM_MENUSELECT (LOWORD(wParam) the
+  // highlighted command, HIWORD its flags; for an item with MF_POPUP the
+  // first command of the popup, found by descending into first popups;
+  // flags 0xFFFF: the menu closed) shows the command's prompt, the idle
+  // prompt once the menu closed.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The command whose prompt the message pane shows (AFX_IDS_IDLEMESSAGE
+  // once the menu closed, 0 for a popup).
+  UINT GetTrackedCommand() const { return tracking_; }
+
+  // Context-help mode: the help cursor over the frame until the next mouse
+  // button; `done` gets the window under a left click and the screen point
+  // (null window: Escape or the right button cancelled the mode).
+  void BeginContextHelp(std::function<void(CWnd* target, CPoint screen)> done);
+  bool IsInContextHelp() const { return static_cast<bool>(helpDone_); }
+  void EndContextHelp(CWnd* target, CPoint screen);
   // Key messages for this frame and its children are looked up in the
   // frame's accelerator table (made from `entries`, owned by the frame)
   // before they are dispatched; a match sends its command to the frame.
@@ -163,6 +182,8 @@ class CFrameWnd : public CWnd {
   const CRecentFileList* recent_ = nullptr;
   std::size_t recentChars_ = 40;
   std::string recentPlaceholder_;
+  UINT tracking_ = 0;
+  std::function<void(CWnd*, CPoint)> helpDone_;
 };
 
 class CMDIChildWnd;

@@ -121,6 +121,8 @@ constexpr UINT WM_INITIALUPDATE = 0x0364;
 constexpr UINT WM_COMMANDHELP = 0x0365;
 constexpr UINT WM_HELPHITTEST = 0x0366;
 constexpr UINT WM_KICKIDLE = 0x036A;
+// The idle prompt of the message pane.
+constexpr UINT AFX_IDS_IDLEMESSAGE = 57345;
 // Registered messages and clipboard formats share this id range.
 constexpr UINT REGISTERED_ID_FIRST = 0xC000;
 constexpr UINT REGISTERED_ID_LAST = 0xFFFF;

@@ -61,7 +61,7 @@ constexpr CursorEntry kCursors[] = {
     {IDC_ARROW, wxCURSOR_ARROW},     {IDC_IBEAM, wxCURSOR_IBEAM},           {IDC_WAIT, wxCURSOR_WAIT},
     {IDC_CROSS, wxCURSOR_CROSS},     {IDC_SIZEALL, wxCURSOR_SIZING},        {IDC_SIZEWE, wxCURSOR_SIZEWE},
     {IDC_SIZENS, wxCURSOR_SIZENS},   {IDC_NO, wxCURSOR_NO_ENTRY},           {IDC_HAND, wxCURSOR_HAND},
-    {IDC_APPSTARTING, wxCURSOR_ARROWWAIT},
+    {IDC_APPSTARTING, wxCURSOR_ARROWWAIT}, {IDC_HELP, wxCURSOR_QUESTION_ARROW},
 };
 HCURSOR g_cursor = 0;
 HWND g_locked = 0;  // the window whose painting is locked

@@ -291,6 +291,7 @@ BOOL SystemParametersInfo(UINT action, UINT uiParam, void* param, UINT winIni);
 constexpr UINT_PTR IDC_NO = 32648;
 constexpr UINT_PTR IDC_HAND = 32649;
 constexpr UINT_PTR IDC_APPSTARTING = 32650;
+constexpr UINT_PTR IDC_HELP = 32651;
 // The cursor handle of a standard shape (0 for an unknown id).
 HCURSOR LoadCursor(UINT_PTR cursorId);
 // Shows the cursor over the window under the mouse; returns the previous one.

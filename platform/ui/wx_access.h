@@ -39,6 +39,8 @@ struct WxAccess {
   static wxWindow* Window(const CWnd* w) { return w != nullptr ? w->wx_ : nullptr; }
   // Where the window's wx events are bound; it leaves the window with the object.
   static wxEvtHandler* Events(const CWnd* w) { return w != nullptr ? w->events_.get() : nullptr; }
+  // The window hands its key messages to the window layer.
+  static bool TakesKeys(const CWnd& w) { return (w.EventsWanted() & CWnd::kKeys) != 0; }
   static void Attach(CWnd& w, wxWindow* window, UINT id, DWORD style) { w.Attach(window, id, style); }
 
   // ---- frames, menus, bars

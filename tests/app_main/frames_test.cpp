@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +81,18 @@ class Screen {
     XFlush(dpy_);
     return sent;
   }
+  // A key pressed while `modifier` is held.
+  bool KeyWith(KeySym modifier, KeySym sym) {
+    using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
+    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    auto fake = xtst ? reinterpret_cast<FakeKey>(::dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
+    if (!fake) return false;
+    const unsigned mod = XKeysymToKeycode(dpy_, modifier), code = XKeysymToKeycode(dpy_, sym);
+    const bool sent = fake(dpy_, mod, True, 0) && fake(dpy_, code, True, 0) && fake(dpy_, code, False, 0) &&
+                      fake(dpy_, mod, False, 0);
+    XFlush(dpy_);
+    return sent;
+  }
   // Clicks `count` times with `button` (1 left, 3 right) at a point of the
   // screen, as the mouse would; false without the test extension.
   bool Click(int x, int y, unsigned button = 1, int count = 1) {
@@ -96,6 +109,18 @@ class Screen {
     for (int i = 0; i < count; ++i) sent = press(dpy_, button, True, 0) && press(dpy_, button, False, 0) && sent;
     XFlush(dpy_);
     return sent;
+  }
+  // How many pixels of a part of the screen are darker than mid grey (text).
+  int DarkPixels(int x0, int y0, int width, int height) {
+    int n = 0;
+    Scan([&](XImage* shot, int w, int h) {
+      for (int y = std::max(0, y0); y < std::min(h, y0 + height); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x0 + width); ++x) {
+          const unsigned long p = XGetPixel(shot, x, y);
+          n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128 ? 1 : 0;
+        }
+    });
+    return n;
   }
   // Presses the left button at one point and releases it at another, moving
   // there in steps as a hand drags; false without the test extension.
@@ -241,6 +266,19 @@ class Screen {
 std::string Artifact(const std::string& name) {
   std::filesystem::create_directories(TK_ARTIFACTS_DIR);
   return std::string(TK_ARTIFACTS_DIR) + "/editor_" + name + ".png";
+}
+
+// The image `index` of toolbar strip `strip` (16 x 15), as the screen shows it.
+cairo_surface_t* ToolbarImage(const char* strip, int index) {
+  cairo_surface_t* all = cairo_image_surface_create_from_png((std::string(TK_RESOURCE_SOURCE_DIR) + "/" + strip).c_str());
+  cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 15);
+  cairo_t* cr = cairo_create(icon);
+  cairo_set_source_surface(cr, all, -16.0 * index, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(all);
+  return icon;
 }
 
 class FramesTest : public app_main_fixture::EditorTest {
@@ -390,18 +428,8 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   const Result started = Ovrin({"plc", "start", "FB1/DB1", "--cycle", "5"}, "plc_start");
   ASSERT_EQ(0, started.code) << started.err;
   // The status button's picture: image 12 of the standard toolbar.
-  cairo_surface_t* strip =
-      cairo_image_surface_create_from_png((std::string(TK_RESOURCE_SOURCE_DIR) + "/toolbar187.png").c_str());
-  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(strip));
-  cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 15);
-  {
-    cairo_t* cr = cairo_create(icon);
-    cairo_set_source_surface(cr, strip, -12 * 16, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-  }
-  cairo_surface_destroy(strip);
+  cairo_surface_t* icon = ToolbarImage("toolbar187.png", 12);
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(icon));
 
   Screen screen(display_);
   ASSERT_TRUE(screen.ok());
@@ -477,6 +505,68 @@ TEST_F(FramesTest, ADoubleClickOnAStepOpensItsDetailAndTheRightButtonItsMenu) {
   BlockWindowLayout stored;
   ASSERT_TRUE(StoredLayout(stored));
   EXPECT_EQ(4, stored.mainView.words[0]);
+}
+
+// Help as the user asks for it: F1 in the bare main window (no block
+// window has the keys), then with a block open Shift+F1 and a click on the
+// standard toolbar's status button; the help viewer is not installed, so
+// the editor names each request it could not show. The block's status
+// panes are in the picture editor_status_panes.png.
+TEST_F(FramesTest, F1AndContextHelpReachTheHelpViewerFromTheKeyboard) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor = StartEditor("editor1");
+  const Window bare = WaitForWindow(screen, "Z9-TAKRO");
+  ASSERT_NE(0u, bare);
+  Settle();
+  screen.Focus(bare);
+  Settle();
+  const bool typed = screen.Key(XK_F1);
+  Settle();
+  const Result edit = Ovrin({"editor", "edit", "FB1"}, "editor1_edit");
+  EXPECT_EQ(0, edit.code) << edit.err;
+  Settle();
+  EXPECT_TRUE(screen.SaveBottom(Artifact("status_panes"), bare, 30));
+  cairo_surface_t* icon = ToolbarImage("toolbar187.png", 12);
+  const std::optional<std::pair<int, int>> button = screen.Locate(icon);
+  cairo_surface_destroy(icon);
+  // The file menu opened from the keyboard: the prompt of its highlighted
+  // item in the message pane (the left of the status bar), which was empty.
+  const XWindowAttributes at = screen.Attributes(bare);
+  screen.Focus(bare);
+  Settle();
+  const int empty = screen.DarkPixels(at.x, at.y + at.height - 20, 200, 20);
+  screen.KeyWith(XK_Alt_L, XK_d);
+  Settle();
+  screen.Key(XK_Down);
+  Settle();
+  screen.Key(XK_Up);  // "Alle Bausteine schließen"
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("menu_prompt")));
+  const int prompt = screen.DarkPixels(at.x, at.y + at.height - 20, 200, 20);
+  screen.Key(XK_Escape);
+  screen.Key(XK_Escape);
+  Settle();
+  EXPECT_GT(prompt, empty + 20) << "no prompt in the message pane";
+  screen.Focus(bare);
+  Settle();
+  screen.KeyWith(XK_Shift_L, XK_F1);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("context_help")));
+  bool clicked = false;
+  if (button) clicked = screen.Click(button->first + 8, button->second + 7);
+  Settle();
+  screen.Close(bare);
+  const Result ended = Collect(editor);
+  EXPECT_EQ(0, ended.code) << ended.err;
+  if (!typed) GTEST_SKIP() << "the display server takes no keys from a test";
+  EXPECT_THAT(ended.err, ::testing::HasSubstr("the help viewer (topic Title.htm)"));
+  ASSERT_TRUE(button) << "the status button is not shown";
+  if (clicked) {
+    EXPECT_THAT(ended.err, ::testing::HasSubstr("the help viewer (context 0x18027)"));
+  }
 }
 
 // A drag from empty space draws a rubber band: what it catches is selected

@@ -21,10 +21,15 @@ class CTestViewer : public tk::com::ComObject<IHelpViewer> {
     g_shown.push_back(tk::com::BstrToUtf8(helpText));
     return g_answer;
   }
+  HRESULT ShowContext(BSTR helpFile, DWORD context) override {
+    g_shown.push_back(tk::com::BstrToUtf8(helpFile) + "#" + std::to_string(context));
+    return g_answer;
+  }
 };
 
 TEST(HelpViewerTest, WithoutAViewerHelpFailsWithOneTheTopicIsShown) {
   EXPECT_FALSE(ShowHelpTopic("Z9tkr\\tkapphelpa.chm", "Title.htm"));
+  EXPECT_FALSE(ShowHelpContext("Z9tkr\\tkapphelpa.chm", 0x1802D));
 
   CLSID clsid{};
   ASSERT_EQ(S_OK, tk::com::ClsidFromString(kHelpViewerClsid, &clsid));
@@ -34,12 +39,14 @@ TEST(HelpViewerTest, WithoutAViewerHelpFailsWithOneTheTopicIsShown) {
   ASSERT_EQ(S_OK,
             CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
   EXPECT_TRUE(ShowHelpTopic("Z9tkr\\tkapphelpa.chm", "Title.htm"));
+  EXPECT_TRUE(ShowHelpContext("Z9tkr\\tkapphelpa.chm", 0x1802D));
   g_answer = E_FAIL;
   EXPECT_FALSE(ShowHelpTopic("Z9tkr\\tkapphelpa.chm", "tkh00012.htm")) << "the viewer refused";
   g_answer = S_OK;
   CoRevokeClassObject(cookie);
   EXPECT_EQ(
-      (std::vector<std::string>{"Z9tkr\\tkapphelpa.chm::Title.htm", "Z9tkr\\tkapphelpa.chm::tkh00012.htm"}),
+      (std::vector<std::string>{"Z9tkr\\tkapphelpa.chm::Title.htm", "Z9tkr\\tkapphelpa.chm#98349",
+                                "Z9tkr\\tkapphelpa.chm::tkh00012.htm"}),
       g_shown);
 }
 

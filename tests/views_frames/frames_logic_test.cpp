@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,55 @@ TEST(BarKindsTest, StatusPanesAndTheirHelp) {
   EXPECT_EQ(0x500E0u, StatusPaneHelpContext(0));
   EXPECT_EQ(0x500E0u, StatusPaneHelpContext(-1));
   EXPECT_EQ(0x500E0u, StatusPaneHelpContext(10));
+}
+
+TEST(BarKindsTest, MenuHelpContextsAndTheContextsTheHelpFileShows) {
+  EXPECT_EQ(0x10000u + 57643, MenuCommandHelpContext(57643));
+  for (UINT recent : {57617u, 57618u, 57619u}) EXPECT_EQ(0x10000u + 57616, MenuCommandHelpContext(recent));
+  EXPECT_EQ(0x10000u + 57654, MenuCommandHelpContext(61215));
+  // Popups by their first command: the first and last of the table, one not in it.
+  EXPECT_EQ(66536u, PopupHelpContext(32871));
+  EXPECT_EQ(66536u + 22, PopupHelpContext(57648));
+  EXPECT_EQ(0u, PopupHelpContext(57601));
+  const std::pair<DWORD, DWORD> mapped[] = {{0x18009, 0x1802D}, {0x18076, 0x1E109}, {0x27008, 0x20602},
+                                            {0x1C373, 0x500E0}, {0x1C391, 0x500E0}, {0x1E003, 0x500E0},
+                                            {0x1E0AB, 0x1E0AB}, {66540, 66540}};
+  for (const auto& [asked, shown] : mapped) EXPECT_EQ(shown, HelpFileContext(asked)) << std::hex << asked;
+}
+
+TEST(FrameTextsTest, TheDocumentsPanesFollowItsState) {
+  struct Case {
+    CDocPaneFacts facts;
+    unsigned pane;
+    std::optional<CPaneTexts> texts;
+  };
+  CDocPaneFacts readOnly, overwrite, changed, compile, sourceCompile, automation, protectedFolder;
+  readOnly.readOnlyOrOnline = true;
+  overwrite.insertMode = false;
+  changed.changed = true;
+  compile = changed;
+  compile.compileChanges = true;
+  sourceCompile = compile;
+  sourceCompile.source = true;
+  automation = compile;
+  automation.automationInstance = true;
+  protectedFolder.containerProtected = true;
+  const Case cases[] = {
+      {CDocPaneFacts{}, 50035, CPaneTexts{50029, 50032}},  {overwrite, 50035, CPaneTexts{50030, 50033}},
+      {readOnly, 50035, CPaneTexts{50031, 50034}},        {CDocPaneFacts{}, 50040, CPaneTexts{}},
+      {changed, 50040, CPaneTexts{50036, 50037}},         {compile, 50040, CPaneTexts{50038, 50039}},
+      {sourceCompile, 50040, CPaneTexts{50036, 50037}},   {automation, 50040, std::nullopt},
+      {CDocPaneFacts{}, 50046, CPaneTexts{50042, 50045}}, {protectedFolder, 50046, CPaneTexts{50041, 50044}},
+      {CDocPaneFacts{}, 50062, std::nullopt},             {CDocPaneFacts{}, 50065, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<CPaneTexts> texts = DocumentPaneTexts(c.pane, c.facts);
+    ASSERT_EQ(c.texts.has_value(), texts.has_value()) << c.pane;
+    if (texts) {
+      EXPECT_EQ(c.texts->text, texts->text) << c.pane;
+      EXPECT_EQ(c.texts->tip, texts->tip) << c.pane;
+    }
+  }
 }
 
 TEST(ViewKindsTest, APositionOpensInAViewThatShowsIt) {

@@ -33,7 +33,10 @@
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
 #include "views/chart/tq_view.h"
+#include "edit/commands/edit_cmd_helper.h"
+#include "platform/ui/testing/ui_testing.h"
 #include "views/frames/bar_info.h"
+#include "views/frames/bar_kinds.h"
 #include "views/frames/frame_doc.h"
 #include "views/frames/ifx_bar.h"
 #include "views/frames/non_modal_dlg.h"
@@ -73,6 +76,8 @@ class CTestDocument : public IFrameDocument {
   void SetFBInterface(LPARAM a) override { host.push_back(700 + static_cast<int>(a)); }
   void CreateInterfaceItem(LPARAM a) override { host.push_back(800 + static_cast<int>(a)); }
   ICmdDocument* CommandDocument() override { return commands; }
+  ICmdEditorView* FocusedInPlaceEdit() override { return inPlace; }
+  std::optional<CDocPaneFacts> PaneFacts() override { return facts; }
   const CCompilerSettings* CompileOptions() override { return compileOptions; }
 
   CCompileMessageList list;
@@ -83,6 +88,8 @@ class CTestDocument : public IFrameDocument {
   int saveAnswer = 1;
   std::vector<int> host;
   ICmdDocument* commands = nullptr;
+  ICmdEditorView* inPlace = nullptr;
+  std::optional<CDocPaneFacts> facts;
 };
 
 std::string Artifact(const std::string& name) {
@@ -264,6 +271,212 @@ class KeyProbe : public CWnd {
   std::vector<WPARAM> keys;
 };
 
+// The block's panes as its document fills them, at their texts' widths;
+// without the document's facts the main frame's handler clears them.
+TEST_F(MainFrameTest, TheDocumentFillsItsPanesAtTheWidthOfTheirTexts) {
+  ASSERT_NE(nullptr, Open());
+  CTqStatusBar& bar = frame->GetStatusBar();
+  const int insert = bar.CommandToIndex(50035), change = bar.CommandToIndex(50040),
+            protect = bar.CommandToIndex(50046);
+  struct Case {
+    CDocPaneFacts facts;
+    const char *insert, *insertTip, *change, *protect;
+  };
+  CDocPaneFacts changed;
+  changed.changed = true;
+  CDocPaneFacts compile = changed;
+  compile.compileChanges = true;
+  compile.insertMode = false;
+  CDocPaneFacts source = compile;
+  source.source = true;
+  source.readOnlyOrOnline = true;
+  source.containerProtected = true;
+  const Case cases[] = {
+      {CDocPaneFacts{}, "EINF", "Einfügemodus (Doppelklick schaltet um)", "", "OFFEN"},
+      {changed, "EINF", "Einfügemodus (Doppelklick schaltet um)", "GEÄNDERT", "OFFEN"},
+      {compile, "ÜB", "Überschreibmodus (Doppelklick schaltet um)", "ÜBERSETZEN", "OFFEN"},
+      {source, "LESEN", "Nur lesen: der Baustein kann hier nicht geändert werden", "GEÄNDERT", "GESCHÜTZT"},
+  };
+  for (const Case& c : cases) {
+    doc.facts = c.facts;
+    frame->OnUpdateCmdUI();
+    EXPECT_EQ(c.insert, bar.GetPaneText(insert));
+    EXPECT_EQ(c.insertTip, bar.GetPaneTip(insert));
+    EXPECT_TRUE(bar.IsPaneEnabled(insert));
+    EXPECT_EQ(c.change, bar.GetPaneText(change));
+    EXPECT_EQ(c.protect, bar.GetPaneText(protect));
+  }
+  Pump();
+  EXPECT_TRUE(SaveWindowImage(&bar, Artifact("document_panes")));
+  // Each pane is at least as wide as the string of its id, and grows with a longer text.
+  EXPECT_GT(bar.GetPaneWidth(change), bar.GetPaneWidth(insert));
+  const int before = bar.GetPaneWidth(insert);
+  bar.SetPaneText(insert, "EIN SEHR VIEL LÄNGERER TEXT");
+  EXPECT_GT(bar.GetPaneWidth(insert), before + 40);
+  bar.SetPaneText(insert, "");
+  EXPECT_EQ(before, bar.GetPaneWidth(insert));
+
+  doc.facts.reset();
+  frame->OnUpdateCmdUI();
+  EXPECT_EQ("", bar.GetPaneText(insert));
+  EXPECT_FALSE(bar.IsPaneEnabled(insert));
+}
+
+// A pane's own colours, a progress pane and a pane's cursor, as the screen
+// shows them.
+TEST_F(MainFrameTest, PanesShowTheirColoursProgressAndCursor) {
+  ASSERT_NE(nullptr, Open());
+  CTqStatusBar& bar = frame->GetStatusBar();
+  const int marker = bar.CommandToIndex(57347), user = bar.CommandToIndex(57350);
+  const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 200);
+  bar.SetPaneColors(marker, RGB(255, 255, 255), red);
+  bar.SetPaneProgress(user, 8, blue);
+  frame->RecalcLayout();
+  Pump();
+  CRect markerRect, userRect;
+  ASSERT_TRUE(bar.GetItemRect(marker, &markerRect));
+  ASSERT_TRUE(bar.GetItemRect(user, &userRect));
+  auto filled = [&](const CRect& r) {
+    // the share of the pane's middle row in the progress colour
+    tk::ui::testing::Image shot = tk::ui::testing::WindowPixels(bar);
+    int n = 0;
+    for (int x = r.left + 2; x < r.right - 2; ++x) n += shot.At(x, r.CenterPoint().y) == blue ? 1 : 0;
+    return static_cast<double>(n) / (r.Width() - 4);
+  };
+  auto markerFace = [&] { return tk::ui::testing::WindowPixels(bar).At(markerRect.left + 3, markerRect.top + 3); };
+  tk::ui::testing::PumpUntil([&] { return markerFace() == red; });
+  EXPECT_EQ(red, markerFace());
+  // First step: an eighth; the eighth step: the whole pane; then it wraps.
+  EXPECT_EQ(0, bar.GetProgressPos(user));
+  tk::ui::testing::PumpUntil([&] { return filled(userRect) < 0.3; });
+  EXPECT_NEAR(1.0 / 8, filled(userRect), 0.1);
+  for (int i = 0; i < 7; ++i) bar.AdvanceProgress(user);
+  Pump();
+  EXPECT_EQ(7, bar.GetProgressPos(user));
+  tk::ui::testing::PumpUntil([&] { return filled(userRect) > 0.9; });
+  EXPECT_NEAR(1.0, filled(userRect), 0.1);
+  EXPECT_TRUE(SaveWindowImage(&bar, Artifact("pane_colours_progress")));
+  bar.AdvanceProgress(user);
+  EXPECT_EQ(0, bar.GetProgressPos(user));
+  // A disabled progress pane goes back to the first step and shows no bar.
+  bar.AdvanceProgress(user);
+  bar.EnablePane(user, false);
+  bar.AdvanceProgress(user);
+  Pump();
+  EXPECT_EQ(0, bar.GetProgressPos(user));
+  tk::ui::testing::PumpUntil([&] { return filled(userRect) < 0.05; });
+  EXPECT_NEAR(0.0, filled(userRect), 0.05);
+  // Back to the bar's colours.
+  bar.ResetPaneColors(marker);
+  EXPECT_FALSE(bar.GetPaneColors(marker, nullptr, nullptr));
+
+  // The pane's cursor while the pointer is over it.
+  bar.SetPaneCursor(marker, LoadCursor(IDC_HAND));
+  EXPECT_EQ(LoadCursor(IDC_HAND), bar.GetPaneCursor(marker));
+  EXPECT_EQ(HCURSOR{0}, bar.GetPaneCursor(user));
+}
+
+// Menu items and popups give the message pane their prompts and the frame
+// their help contexts; F1 shows the context of the item, a closed menu
+// leaves none behind.
+TEST_F(MainFrameTest, AHighlightedMenuItemPromptsAndGivesF1ItsHelpContext) {
+  std::vector<DWORD> shown;
+  frame->showHelpContext = [&](DWORD c) { shown.push_back(c); };
+  CTqStatusBar& bar = frame->GetStatusBar();
+  frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(57600, MF_POPUP), 0);
+  EXPECT_EQ(66536u + 8, frame->MenuHelpContext());
+  EXPECT_EQ("", bar.GetPaneText(0));
+  frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(57643, 0), 0);
+  EXPECT_EQ(0x10000u + 57643, frame->MenuHelpContext());
+  EXPECT_EQ("Rückgängig", bar.GetPaneText(0));
+  EXPECT_EQ(1, frame->SendMessage(WM_COMMANDHELP, 0, 0));
+  frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(57618, 0), 0);  // a recent object
+  EXPECT_EQ(0x10000u + 57616, frame->MenuHelpContext());
+  // Closed: the idle prompt, or the idle text when there is one.
+  frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(0u, frame->MenuHelpContext());
+  EXPECT_EQ("Bereit", bar.GetPaneText(0));
+  frame->SetIdleTextFor("Übersetze FB5");
+  frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(57643, 0), 0);
+  frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ("Übersetze FB5", bar.GetPaneText(0));
+  // A toolbar button's prompt while the pointer is on it; off the bar the idle text.
+  ASSERT_TRUE(tk::ui::testing::HoverToolButton(frame->GetToolBar(0), 32807));
+  EXPECT_EQ("Statusanzeige ein/aus", bar.GetPaneText(0));
+  ASSERT_TRUE(tk::ui::testing::HoverToolButton(frame->GetToolBar(0), 0));
+  EXPECT_EQ("Übersetze FB5", bar.GetPaneText(0));
+  EXPECT_EQ((std::vector<DWORD>{0x10000 + 57643}), shown);
+}
+
+// Shift+F1: the help cursor, then the context of what is clicked: a
+// toolbar button, a status pane (the status bar's topic), a popup of the
+// menu; Escape or the right button ends the mode without help.
+TEST_F(MainFrameTest, ContextHelpShowsTheHelpOfTheClickedItem) {
+  std::vector<DWORD> shown;
+  frame->showHelpContext = [&](DWORD c) { shown.push_back(c); };
+  CToolBar& standard = frame->GetToolBar(0);
+  CTqStatusBar& bar = frame->GetStatusBar();
+  CPoint button(-1, -1);
+  for (int x = 0; x < 200 && button.x < 0; ++x)
+    if (standard.ButtonFromPoint(CPoint(x, 8)) == 57600) button = CPoint(x + 2, 8);
+  ASSERT_GE(button.x, 0);
+  standard.ClientToScreen(&button);
+  CRect pane;
+  ASSERT_TRUE(bar.GetItemRect(bar.CommandToIndex(50035), &pane));
+  CPoint inPane = pane.CenterPoint();
+  bar.ClientToScreen(&inPane);
+
+  frame->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, 0);
+  EXPECT_TRUE(frame->IsInContextHelp());
+  frame->EndContextHelp(&standard, button);
+  EXPECT_FALSE(frame->IsInContextHelp());
+  frame->OnContextHelp();
+  frame->EndContextHelp(&bar, inPane);
+  frame->OnContextHelp();
+  frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(57643, MF_POPUP), 0);
+  EXPECT_FALSE(frame->IsInContextHelp());
+  frame->OnContextHelp();
+  frame->EndContextHelp(nullptr, CPoint());  // cancelled
+  // A menu command chosen in the mode: its help, not the command.
+  frame->OnContextHelp();
+  frame->SendMessage(WM_COMMAND, ID_SHOW_TOOLBARS, 0);
+  EXPECT_FALSE(frame->IsInContextHelp());
+  EXPECT_EQ((std::vector<DWORD>{0x10000 + 57600, 0x500E0, 66536 + 4, 0x10000 + ID_SHOW_TOOLBARS}), shown);
+}
+
+// An in-place edit of a condition with the focus is cancelled before the
+// list's steps run.
+class CEditorProbe : public ICmdEditorView {
+ public:
+  CTqCommand* GetPendingToolCommand() override { return nullptr; }
+  std::unique_ptr<CTqCommand> ReleasePendingToolCommand() override { return nullptr; }
+  void CancelInPlaceEdit() override { ++cancelled; }
+  int CloseTextEditor() override { return 1; }
+  void EndToolCommand() override {}
+  int cancelled = 0;
+};
+
+TEST_F(MainFrameTest, TheUndoListCancelsAnOpenInPlaceEditFirst) {
+  CCmdTestDoc commands;
+  std::string value = "0";
+  for (const char* v : {"a", "b", "c"})
+    RunCommandOwned(std::make_unique<CSetValueCmd>(&commands, &value, v), commands.undo.GetCommandList());
+  doc.commands = &commands;
+  CEditorProbe editor;
+  doc.inPlace = &editor;
+  Open();
+  CUndoFrame* drop = frame->GetUndoFrame();
+  ASSERT_NE(nullptr, drop);
+  ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(frame->GetToolBar(0), kCmdEditUndo));
+  ASSERT_TRUE(tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() != FALSE; }));
+  // Two steps chosen: the edit goes first, then the steps.
+  drop->SendMessage(RegisterWindowMessage(kUndoListNotifyMessage), kUndoListClose | kUndoListExecute, 2);
+  Pump();
+  EXPECT_EQ(1, editor.cancelled);
+  EXPECT_EQ("a", value);
+  doc.inPlace = nullptr;
+}
+
 TEST_F(MainFrameTest, TheStatusBarsImagePanesShowTheirImageAndTheModeImageOverIt) {
   CTqStatusBar& bar = frame->GetStatusBar();
   EXPECT_EQ(8, bar.GetPaneImageCount());
@@ -368,6 +581,22 @@ TEST_F(MainFrameTest, HostMessagesHaveTheirEffects) {
   frame->SendMessage(WM_USER, 3, 0);
   EXPECT_EQ(6, frame->ProgressPos());
   EXPECT_EQ(6, frame->GetStatusBar().GetProgress());
+  // A progress run with a text: the message pane alone, the indicator 150
+  // pixels wide after the text; afterwards the panes come back.
+  frame->ShowProgressText("Übersetze FB5");
+  Pump();
+  EXPECT_TRUE(frame->GetStatusBar().IsFullWidth());
+  EXPECT_EQ("Übersetze FB5", frame->GetStatusBar().GetPaneText(0));
+  const CRect gauge = frame->GetStatusBar().GetProgressRect();
+  EXPECT_EQ(150, gauge.Width());
+  EXPECT_GT(gauge.left, 60);
+  EXPECT_TRUE(SaveWindowImage(&frame->GetStatusBar(), Artifact("progress_text")));
+  frame->SendMessage(WM_SETMESSAGESTRING, 57600, 0);  // no prompt meanwhile
+  EXPECT_EQ("Übersetze FB5", frame->GetStatusBar().GetPaneText(0));
+  frame->ShowProgressText("");
+  EXPECT_FALSE(frame->GetStatusBar().IsFullWidth());
+  EXPECT_TRUE(frame->GetStatusBar().GetProgressRect().IsRectEmpty());
+  EXPECT_EQ("", frame->GetStatusBar().GetPaneText(0));
   frame->SendMessage(WM_USER, 4, reinterpret_cast<LPARAM>("Übersetze"));
   EXPECT_EQ("Übersetze", frame->GetIdleText());
   std::vector<char> unterminated(300, 'x');

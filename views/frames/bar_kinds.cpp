@@ -79,3 +79,40 @@ DWORD StatusPaneHelpContext(int index) {
   if (index <= 0 || index >= static_cast<int>(std::size(kIndicators))) return 0x500E0;
   return 0x10000 + kIndicators[index];
 }
+
+DWORD MenuCommandHelpContext(UINT id) {
+  if (id >= 57617 && id <= 57619) id = 57616;  // the recent objects
+  if (id == 61215) id = 57654;                 // the window list
+  return 0x10000 + id;
+}
+
+DWORD PopupHelpContext(UINT firstCommand) {
+  static constexpr UINT kPopupCommands[] = {32871, 57634, 57635, 32881, 57643, 32854, 32822, 32824,
+                                            57600, 57666, 32789, 32905, 32793, 32785, 32850, 32791,
+                                            32800, 32807, 32903, 32808, 32814, 57650, 57648};
+  for (std::size_t i = 0; i < std::size(kPopupCommands); ++i)
+    if (kPopupCommands[i] == firstCommand) return static_cast<DWORD>(66536 + i);
+  return 0;
+}
+
+DWORD HelpFileContext(DWORD context) {
+  switch (context) {
+    case 0x18009:  // the zoom box
+      return 0x1802D;
+    case 0x18076:
+      return 0x1E109;
+    case 0x27008:
+      return 0x20602;
+    case 0x1C373:
+    case 0x1C378:
+    case 0x1C37E:
+    case 0x1C38A:
+    case 0x1C38B:
+    case 0x1C38E:
+    case 0x1C391:
+    case 0x1E003:  // the status panes
+      return 0x500E0;
+    default:
+      return context;
+  }
+}

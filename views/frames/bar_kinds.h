@@ -58,6 +58,18 @@ std::span<const UINT> StatusIndicators();
 // the message pane or no pane.
 DWORD StatusPaneHelpContext(int index);
 
+// Help contexts of the menus: a command's is 0x10000 + its id (the recent
+// objects count as the first, the window list as the window menu's
+// command); a popup's follows from its first command, 0 when the popup has
+// none of its own.
+DWORD MenuCommandHelpContext(UINT id);
+DWORD PopupHelpContext(UINT firstCommand);
+// The context the help file shows for a requested one (the zoom box, the
+// status panes and a few commands share the topic of another).
+DWORD HelpFileContext(DWORD context);
+// The context of the main window itself, where nothing under the pointer has one.
+constexpr DWORD kMainFrameHelpContext = 0x20000 + 129;
+
 // Panes that the frame clears without an active block (the documents fill them).
 // The insert/overwrite pane.
 constexpr UINT kInsertPane = 50035;

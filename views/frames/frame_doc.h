@@ -13,6 +13,7 @@ class CCompileMessageList;
 class CCompilerSettings;
 class ICmdDocument;
 class CTqView;
+class ICmdEditorView;
 
 class IFrameDocument {
  public:
@@ -47,6 +48,12 @@ class IFrameDocument {
   // The document's command side (undo and redo of its steps); null when it
   // has none.
   virtual ICmdDocument* CommandDocument() { return nullptr; }
+  // The chart view whose in-place edit of a condition has the focus; null
+  // when no in-place edit is open.
+  virtual ICmdEditorView* FocusedInPlaceEdit() { return nullptr; }
+  // What the block's status panes show; nullopt leaves them to the main
+  // frame.
+  virtual std::optional<CDocPaneFacts> PaneFacts() { return std::nullopt; }
 
   // The host's protocol for the active document (interface editor and
   // compiler library): an interface update is done (5), an interface item

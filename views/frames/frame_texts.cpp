@@ -30,3 +30,20 @@ long CopyCaptionText(const std::string& text, char* buffer, std::size_t size) {
   }
   return static_cast<long>(text.size());
 }
+
+std::optional<CPaneTexts> DocumentPaneTexts(unsigned paneId, const CDocPaneFacts& facts) {
+  switch (paneId) {
+    case 50035:  // edit mode
+      if (facts.readOnlyOrOnline) return CPaneTexts{50031, 50034};
+      return facts.insertMode ? CPaneTexts{50029, 50032} : CPaneTexts{50030, 50033};
+    case 50040:  // change state
+      if (facts.automationInstance) return std::nullopt;
+      if (!facts.changed) return CPaneTexts{};
+      if (!facts.source && facts.compileChanges) return CPaneTexts{50038, 50039};
+      return CPaneTexts{50036, 50037};
+    case 50046:  // write protection of the block's folder
+      return facts.containerProtected ? CPaneTexts{50041, 50044} : CPaneTexts{50042, 50045};
+    default:
+      return std::nullopt;
+  }
+}

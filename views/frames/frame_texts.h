@@ -35,3 +35,23 @@ std::string ReadHostText(const char* text, std::size_t bound = kHostTextBound);
 // `text` and a terminator into `buffer` (nothing without buffer or size);
 // the answer is the whole text's length, so the caller sees a cut text.
 long CopyCaptionText(const std::string& text, char* buffer, std::size_t size);
+
+// What the block's document shows in its status panes.
+struct CDocPaneFacts {
+  bool readOnlyOrOnline = false;  // also while the status display runs
+  bool insertMode = true;         // the editor's insert mode, else overwrite
+  bool automationInstance = false;
+  bool changed = false;
+  bool source = false;
+  // Changes that need a compile: structure, compiler options, permanent
+  // list or interface; conditions count when the block compiles criteria.
+  bool compileChanges = false;
+  bool containerProtected = false;
+};
+// The text and tooltip string ids of a document pane (0: empty); nullopt
+// for a pane the document leaves to the main frame.
+struct CPaneTexts {
+  unsigned text = 0;
+  unsigned tip = 0;
+};
+std::optional<CPaneTexts> DocumentPaneTexts(unsigned paneId, const CDocPaneFacts& facts);

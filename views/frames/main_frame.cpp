@@ -70,7 +70,11 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
     MapCommand(id, [this, topic = std::string(topic)] {
       if (showHelpTopic) showHelpTopic(topic);
     });
-  MapCommand(ID_HELP_CURRENT, [this] { OnCommandHelp(0, 0); });
+  MapCommand(ID_HELP_CURRENT, [this] {
+    m_menuHelpContext = 0;
+    OnCommandHelp(0, 0);
+  });
+  MapCommand(ID_CONTEXT_HELP, [this] { OnContextHelp(); });
   // F1 (the help command of the accelerators).
   MapCommand(ID_HELP, [this] { SendMessage(WM_COMMANDHELP, 0, 0); });
   MapCommand(ID_WINDOW_NEW, [this] {
@@ -116,6 +120,10 @@ BOOL CMainFrame::CreateFrame(const std::string& workspaceKey) {
     IFrameDocument* doc = GetActiveDocument();
     return doc ? doc->CommandDocument() : nullptr;
   };
+  m_undoFrame->inPlaceEdit = [this]() -> ICmdEditorView* {
+    IFrameDocument* doc = GetActiveDocument();
+    return doc ? doc->FocusedInPlaceEdit() : nullptr;
+  };
 
   m_output = tk::ui::MakeWnd<CErrorBar>();
   if (!m_output->CreateBar(this, &m_activation)) return FALSE;
@@ -150,14 +158,16 @@ void CMainFrame::SetIdleTextFor(const std::string& text, IFrameDocument* doc) {
 void CMainFrame::ShowProgressText(const std::string& text) {
   SetMessageText("");
   if (!text.empty()) {
+    // The message pane alone, with the text and the indicator after it.
     m_progressShown = true;
     m_progressRange = 1000;
     m_progressPos = 0;
-    m_status.SetPaneText(0, text);
-    m_status.BeginProgress(0, m_progressRange);
+    m_status.SetFullWidth(true);
+    m_status.BeginProgress(0, m_progressRange, text);
   } else {
     m_status.EndProgress();
     m_progressShown = false;
+    m_status.SetFullWidth(false);
     SetMessageText(m_idleText);
   }
 }
@@ -433,6 +443,23 @@ LRESULT CMainFrame::OnStatusPaneDoubleClick(int index) {
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_USER) return OnHostProtocol(wParam, lParam);
+  if (message == WM_SETMESSAGESTRING) {
+    // The progress run keeps the message pane; the idle prompt gives way to the idle text.
+    if (m_progressShown) return 0;
+    if (wParam == AFX_IDS_IDLEMESSAGE && !m_idleText.empty())
+      return CMDIFrameWnd::WindowProc(message, 0, reinterpret_cast<LPARAM>(m_idleText.c_str()));
+    return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+  }
+  if (message == WM_MENUSELECT) {
+    OnMenuSelect(wParam, lParam);
+    return 0;
+  }
+  // A menu command chosen in context-help mode shows its help instead of running.
+  if (message == WM_COMMAND && IsInContextHelp() && HIWORD(wParam) == 0 && lParam == 0) {
+    EndContextHelp(nullptr, CPoint());
+    WinHelp(MenuCommandHelpContext(LOWORD(wParam)));
+    return 0;
+  }
   if (message == WM_COMMANDHELP) return OnCommandHelp(wParam, lParam);
   if (message == kStatusPaneNotify + 5) return OnStatusPaneDoubleClick(HIWORD(wParam));
   if (message == Msg("AUT_CAPTIONTEXT"))
@@ -543,7 +570,50 @@ void CMainFrame::ApplyZoom(const ZoomChoice& choice) {
   view->Invalidate();
 }
 
+void CMainFrame::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
+  const UINT flags = HIWORD(wParam);
+  if (flags != 0xFFFF && (flags & MF_POPUP)) {
+    const DWORD context = PopupHelpContext(LOWORD(wParam));
+    if (IsInContextHelp() && context != 0) {
+      EndContextHelp(nullptr, CPoint());
+      WinHelp(context);
+      return;
+    }
+    CMDIFrameWnd::WindowProc(WM_MENUSELECT, wParam, lParam);
+    m_menuHelpContext = context;
+    return;
+  }
+  CMDIFrameWnd::WindowProc(WM_MENUSELECT, wParam, lParam);
+  // A closed menu leaves no context behind, so that F1 afterwards is the
+  // help of what has the focus.
+  m_menuHelpContext = flags == 0xFFFF ? 0 : MenuCommandHelpContext(LOWORD(wParam));
+}
+
+void CMainFrame::WinHelp(DWORD context) {
+  if (context != 0 && showHelpContext) showHelpContext(HelpFileContext(context));
+}
+
+void CMainFrame::OnContextHelp() {
+  BeginContextHelp([this](CWnd* target, CPoint screen) { ContextHelpClicked(target, screen); });
+}
+
+void CMainFrame::ContextHelpClicked(CWnd* target, CPoint screen) {
+  if (target == nullptr) return;  // cancelled
+  // The window under the pointer or the nearest parent that has a context.
+  LRESULT context = 0;
+  for (CWnd* w = target; w != nullptr && context == 0; w = w == this ? nullptr : w->GetParent()) {
+    CPoint at = screen;
+    w->ScreenToClient(&at);
+    context = w->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(at.x, at.y));
+  }
+  WinHelp(context != 0 ? static_cast<DWORD>(context) : kMainFrameHelpContext);
+}
+
 LRESULT CMainFrame::OnCommandHelp(WPARAM wParam, LPARAM lParam) {
+  if (m_menuHelpContext != 0 && lParam == 0) {
+    WinHelp(m_menuHelpContext);
+    return TRUE;
+  }
   if (m_inHelp) return 0;
   m_inHelp = true;
   LRESULT answer = 1;

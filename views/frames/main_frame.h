@@ -43,6 +43,7 @@ constexpr UINT ID_HELP_FINDER = 57668;
 constexpr UINT ID_HELP_TOPIC_12 = 32829;
 constexpr UINT ID_HELP_CURRENT = 32861;
 constexpr UINT ID_HELP = 57670;
+constexpr UINT ID_CONTEXT_HELP = 57669;
 // The window-state flag word answered to "AUT_WINFLAG".
 constexpr LRESULT kMainFrameWindowFlags = 0;
 
@@ -109,6 +110,14 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   // Shows a topic of the help file (help index, topics 32829 and the help
   // finder).
   std::function<void(const std::string& topic)> showHelpTopic;
+  // Shows the topic of a help context of the help file.
+  std::function<void(DWORD context)> showHelpContext;
+  // Help for a context, in the help file's terms.
+  void WinHelp(DWORD context);
+  // The help context of the menu item or popup highlighted last (0: none).
+  DWORD MenuHelpContext() const { return m_menuHelpContext; }
+  // Shift+F1: the help cursor until a click; the help of what was clicked.
+  void OnContextHelp();
 
   // "Doc;View;Path;2" or the active block's caption text.
   std::string CaptionText() const;
@@ -128,6 +137,9 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   LRESULT OnHostProtocol(WPARAM what, LPARAM argument);
   // F1: the active block window's help, without one the help index.
   LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+  void OnMenuSelect(WPARAM wParam, LPARAM lParam);
+  // The context of a click in context-help mode (null window: cancelled).
+  void ContextHelpClicked(CWnd* target, CPoint screen);
   void OnZoomSelection();
   void ApplyZoom(const struct ZoomChoice& choice);
   // The main view of the active block window when it is a chart view kind.
@@ -158,6 +170,7 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   int m_previousZoom = 0;
   UINT m_closeDocMessage = 0;
   bool m_inHelp = false;
+  DWORD m_menuHelpContext = 0;
 };
 
 // The main window when it is the editor's main frame, else null.

@@ -9,6 +9,7 @@
 #include "views/frames/error_bar.h"
 #include "views/frames/frame_common.h"
 #include "views/frames/frame_doc.h"
+#include "views/frames/frame_texts.h"
 #include "views/frames/main_frame.h"
 #include "views/frames/view_kinds.h"
 
@@ -304,4 +305,20 @@ void CTqMDIChildWnd::OnSize(UINT, int cx, int cy) {
     return;
   }
   if (m_splitter && m_splitter->GetSafeHwnd()) m_splitter->MoveWindow(0, 0, cx, cy);
+}
+
+bool CTqMDIChildWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  if (query == Query::update)
+    if (auto* pane = dynamic_cast<CStatusCmdUI*>(ui); pane != nullptr && UpdateDocumentPane(*pane)) return true;
+  return CMDIChildWnd::OnCmdMsg(id, query, ui);
+}
+
+bool CTqMDIChildWnd::UpdateDocumentPane(CStatusCmdUI& pane) {
+  const std::optional<CDocPaneFacts> facts = m_doc.PaneFacts();
+  const std::optional<CPaneTexts> texts = facts ? DocumentPaneTexts(pane.m_nID, *facts) : std::nullopt;
+  if (!texts) return false;
+  pane.Enable(TRUE);
+  pane.SetText(texts->text != 0 ? ResourceText(texts->text, "") : std::string());
+  pane.SetTip(texts->tip != 0 ? ResourceText(texts->tip, "") : std::string());
+  return true;
 }

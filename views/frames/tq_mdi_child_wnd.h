@@ -27,6 +27,8 @@ struct CBlockWindowState {
   std::vector<BYTE> ifxBar;        // the interface bar's record (bar_info.h)
 };
 
+class CStatusCmdUI;
+
 class CTqMDIChildWnd : public CMDIChildWnd {
  public:
   // Timer of the document's status work.
@@ -79,6 +81,8 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   int GetInterfaceBarSide() const { return m_ifxSide; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The document fills the status panes it shows before anyone else.
+  bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated) override;
   void OnClose() override;
@@ -94,6 +98,7 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   void UpdateInterfaceBarButton(CCmdUI* ui);
   // The view toolbar's button of the interface bar is enabled.
   bool InterfaceBarButtonEnabled() const;
+  bool UpdateDocumentPane(CStatusCmdUI& pane);
 
   CMainFrame& m_main;
   IFrameDocument& m_doc;

@@ -8,6 +8,8 @@ constexpr int kAnimationFrames = 8;
 constexpr UINT kCpuPane = 50058, kCpuImagePane = 50059, kPathPane = 50065;
 constexpr UINT kImagePanes[] = {kCpuImagePane, kPathPane};
 const COLORREF kPaneFace = RGB(236, 236, 236);
+constexpr UINT kFittedText = CStatusBar::kPaneFitText | CStatusBar::kPaneFitIdText;
+constexpr UINT kCentredText = kFittedText | CStatusBar::kPaneCentre;
 }  // namespace
 
 BOOL CTqStatusBar::CreateBar(CFrameWnd* frame) {
@@ -21,14 +23,23 @@ BOOL CTqStatusBar::CreateBar(CFrameWnd* frame) {
 }
 
 void CTqStatusBar::InitPanes() {
-  static constexpr std::pair<UINT, int> kWidths[] = {{50065, 24}, {50062, 60}, {50059, 24},
-                                                     {50058, 24}, {57347, 40}, {50046, 60},
-                                                     {50035, 40}, {50040, 80}, {57350, 90}};
+  // The image panes are as wide as their images; the text panes follow
+  // their texts, at least as wide as the string of their id.
+  static constexpr std::pair<UINT, int> kWidths[] = {{50065, 24}, {50059, 24}, {50058, 24}, {57350, 90}};
   for (const auto& [id, width] : kWidths) {
     const int index = CommandToIndex(id);
     if (index < 0) continue;
     SetPaneWidth(index, width);
     SetPaneText(index, "");
+  }
+  static constexpr std::pair<UINT, UINT> kTextPanes[] = {{50040, kCentredText}, {50035, kCentredText},
+                                                         {50046, kCentredText}, {57347, kFittedText},
+                                                         {50062, kCentredText}};
+  for (const auto& [id, flags] : kTextPanes) {
+    const int index = CommandToIndex(id);
+    if (index < 0) continue;
+    SetPaneText(index, "");
+    ModifyPaneFlags(index, 0, flags);
   }
   // The CPU state pane: a turning wheel while the online display runs.
   if (const int index = CommandToIndex(kCpuPane); index >= 0) {
@@ -82,4 +93,9 @@ DWORD CTqStatusBar::HelpHitTest(CPoint point) const {
     if (GetItemRect(i, &r) && r.PtInRect(point)) return StatusPaneHelpContext(i);
   }
   return StatusPaneHelpContext(-1);
+}
+
+LRESULT CTqStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HELPHITTEST) return HelpHitTest(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+  return CStatusBar::WindowProc(message, wParam, lParam);
 }

@@ -25,6 +25,7 @@ class CTqStatusBar : public CStatusBar {
   int AnimationFrame() const { return m_frame; }
   // WM_HELPHITTEST: the help context of the pane under a client point.
   DWORD HelpHitTest(CPoint point) const;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // Draws an image pane: its image unless it is disabled, then the mode
   // image over it while the mode is set.

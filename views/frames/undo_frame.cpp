@@ -143,7 +143,6 @@ void CUndoFrame::OnListNotify(WPARAM flags, LPARAM steps) {
   if (!(flags & kUndoListClose)) return;
   ShowWindow(SW_HIDE);
   if (!(flags & kUndoListExecute)) return;
-  // No condition control of a chart view takes the focus in the editor yet,
-  // so no in-place edit is open while the list is.
-  RunUndoListChoice(activeDocument ? activeDocument() : nullptr, m_commandId, flags, steps, nullptr);
+  ICmdDocument* doc = activeDocument ? activeDocument() : nullptr;
+  RunUndoListChoice(doc, m_commandId, flags, steps, doc && inPlaceEdit ? inPlaceEdit() : nullptr);
 }

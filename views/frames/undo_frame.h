@@ -13,6 +13,7 @@
 #include "platform/ui/mini_frame.h"
 
 class ICmdDocument;
+class ICmdEditorView;
 
 class CUndoListBox : public CListBox {
  public:
@@ -53,6 +54,10 @@ class CUndoFrame : public CMiniFrameWnd {
   // The document a chosen number of steps runs on (the active block's); null
   // without one. The main frame sets it.
   std::function<ICmdDocument*()> activeDocument;
+  // The chart view of the active block whose in-place edit of a condition
+  // has the focus (null: none); its edit is cancelled or its open change
+  // undone before the chosen steps run.
+  std::function<ICmdEditorView*()> inPlaceEdit;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Enter and Escape reach the list before the list box's own handling

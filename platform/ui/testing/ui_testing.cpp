@@ -357,6 +357,17 @@ void RightClickFrame(CFrameWnd& frame, CPoint clientPoint) {
   }
 }
 
+bool HoverToolButton(CToolBar& bar, UINT id) {
+  auto* aui = dynamic_cast<wxAuiToolBar*>(WxOf(bar));
+  if (aui == nullptr || (id != 0 && aui->FindTool(static_cast<int>(id)) == nullptr)) return false;
+  wxMouseEvent e(id != 0 ? wxEVT_MOTION : wxEVT_LEAVE_WINDOW);
+  e.SetEventObject(aui);
+  const wxPoint at = id != 0 ? aui->GetToolRect(static_cast<int>(id)).GetPosition() + wxPoint(4, 4) : wxPoint(-1, -1);
+  e.SetPosition(at);
+  aui->GetEventHandler()->ProcessEvent(e);
+  return true;
+}
+
 bool PressDropDownArrow(CToolBar& bar, UINT id) {
   auto* aui = dynamic_cast<wxAuiToolBar*>(WxOf(bar));
   if (aui == nullptr || aui->FindTool(static_cast<int>(id)) == nullptr) return false;

@@ -93,6 +93,8 @@ std::string ToolTip(const CToolBar& bar, UINT id);
 // A right click at `clientPoint` of the frame's own window (where the docking
 // manager draws the bars' captions).
 void RightClickFrame(CFrameWnd& frame, CPoint clientPoint);
+// The pointer moves over button `id` (0: off the bar) as the user moves it; false when there is none.
+bool HoverToolButton(CToolBar& bar, UINT id);
 // Presses the arrow of drop-down button `id` as the user would; false when there is none.
 bool PressDropDownArrow(CToolBar& bar, UINT id);
 // Image `index` of a report list's small image list (the header's images).
