@@ -64,6 +64,7 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   // ---- the control's parts
   void BuildGraphic(CDC* dc, std::optional<CPoint> origin) override;
   void Paint(CDC& dc, const CRect& bounds) override;
+  void ScrollSelectionIntoView() override;
   std::string DataName() override;
   std::string DataText() override;
   bool IsOnline() const { return online_; }

@@ -212,6 +212,10 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
   if (interactor) interactor->AfterRebuild(true);
 }
 
+void CZemOcx::ScrollSelectionIntoView() {
+  if (graphic_ && Interactor()) ScrollFocusIntoView(Interactor()->GetFocusRect());
+}
+
 void CZemOcx::RequestRedraw() {
   Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
 }
