@@ -302,7 +302,7 @@ void CDrawSettings::Load(CTqApp& app) {
         NoteSettingIgnored(Where(name), "not a font record");
         continue;
       }
-      if (!app.ReadUdaBinary(kSection, name, buffer, size)) continue;
+      if (!CTqApp::ReadUdaBinary(key.Get(), name, buffer, size)) continue;
       if (!LogFontFromRecord(buffer, size, m_fonts[static_cast<std::size_t>(i)]))
         NoteSettingIgnored(Where(name), "font record without a face name");
     }
@@ -336,9 +336,11 @@ void CDrawSettings::Load(CTqApp& app) {
 
 void CDrawSettings::Save(CTqApp& app) const {
   app.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
-  for (int i = 0; i < kFonts; ++i) {
-    const auto record = LogFontToRecord(m_fonts[static_cast<std::size_t>(i)]);
-    app.WriteUdaBinary(kSection, kFontNames[i], record.data(), static_cast<DWORD>(record.size()));
+  if (CRegHandle key = app.GetSectionKey(kSection)) {
+    for (int i = 0; i < kFonts; ++i) {
+      const auto record = LogFontToRecord(m_fonts[static_cast<std::size_t>(i)]);
+      CTqApp::WriteUdaBinary(key.Get(), kFontNames[i], record.data(), static_cast<DWORD>(record.size()));
+    }
   }
   for (int i = 0; i < kStoredColors; ++i)
     app.WriteProfileInt(kSection, kColorNames[i], static_cast<int>(m_colors[static_cast<std::size_t>(i)]));

@@ -17,14 +17,20 @@ struct RawValue {
   std::vector<BYTE> data;
 };
 
+// Room for a number or a short text: most settings are read in one call.
+constexpr DWORD kFirstRead = 64;
+
 // The registry's error when the value is missing or cannot be read.
 LONG ReadRaw(HKEY key, const char* entry, DWORD& type, std::vector<BYTE>& data) {
-  DWORD size = 0;
-  if (LONG rc = Z9RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size); rc != ERROR_SUCCESS) return rc;
-  data.assign(size, 0);
-  if (size == 0) return ERROR_SUCCESS;
-  if (LONG rc = Z9RegQueryValueEx(key, entry, nullptr, &type, data.data(), &size); rc != ERROR_SUCCESS)
-    return rc;
+  data.assign(kFirstRead, 0);
+  DWORD size = kFirstRead;
+  LONG rc = Z9RegQueryValueEx(key, entry, nullptr, &type, data.data(), &size);
+  if (rc == ERROR_MORE_DATA) {
+    // `size` is the stored size: read again with room for it.
+    data.assign(size, 0);
+    rc = Z9RegQueryValueEx(key, entry, nullptr, &type, data.data(), &size);
+  }
+  if (rc != ERROR_SUCCESS) return rc;
   data.resize(size);
   return ERROR_SUCCESS;
 }

@@ -70,13 +70,17 @@ BOOL CTqApp::ReadUdaBinary(const char* section, const char* entry, void* buffer,
   if (m_keyPath.empty()) return FALSE;
   CRegHandle key = GetSectionKey(section);
   if (!key) return FALSE;
+  return ReadUdaBinary(key.Get(), entry, buffer, size);
+}
+
+BOOL CTqApp::ReadUdaBinary(HKEY sectionKey, const char* entry, void* buffer, DWORD& size) {
   DWORD type = REG_NONE;
   DWORD got = size;
-  LONG rc = Z9RegQueryValueEx(key.Get(), entry, nullptr, &type, static_cast<BYTE*>(buffer), &got);
+  LONG rc = Z9RegQueryValueEx(sectionKey, entry, nullptr, &type, static_cast<BYTE*>(buffer), &got);
   if (rc == ERROR_MORE_DATA) {
     // `got` is the stored size: read it whole and keep what the buffer holds.
     std::vector<BYTE> whole(got);
-    rc = Z9RegQueryValueEx(key.Get(), entry, nullptr, &type, whole.data(), &got);
+    rc = Z9RegQueryValueEx(sectionKey, entry, nullptr, &type, whole.data(), &got);
     if (rc == ERROR_SUCCESS) {
       got = std::min<DWORD>(got, size);
       std::copy_n(whole.begin(), got, static_cast<BYTE*>(buffer));
@@ -91,7 +95,11 @@ BOOL CTqApp::WriteUdaBinary(const char* section, const char* entry, const void* 
                             DWORD size) const {
   CRegHandle key = GetSectionKey(section);
   if (!key) return FALSE;
-  return Z9RegSetValueEx(key.Get(), entry, 0, REG_BINARY, static_cast<const BYTE*>(data), size) ==
+  return WriteUdaBinary(key.Get(), entry, data, size);
+}
+
+BOOL CTqApp::WriteUdaBinary(HKEY sectionKey, const char* entry, const void* data, DWORD size) {
+  return Z9RegSetValueEx(sectionKey, entry, 0, REG_BINARY, static_cast<const BYTE*>(data), size) ==
          ERROR_SUCCESS;
 }
 

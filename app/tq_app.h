@@ -56,6 +56,10 @@ class CTqApp : public IRegable {
   // or the value cannot be read.
   BOOL ReadUdaBinary(const char* section, const char* entry, void* buffer, DWORD& size) const;
   BOOL WriteUdaBinary(const char* section, const char* entry, const void* data, DWORD size) const;
+  // The same on a section key the caller holds (GetSectionKey): reading or
+  // writing several values opens the key once, not once for each.
+  static BOOL ReadUdaBinary(HKEY sectionKey, const char* entry, void* buffer, DWORD& size);
+  static BOOL WriteUdaBinary(HKEY sectionKey, const char* entry, const void* data, DWORD size);
   // Writes `text` and its terminating zero as REG_SZ.
   BOOL WriteUdaString(const char* section, const char* entry, std::string_view text) const;
 

@@ -183,15 +183,6 @@ void Walk() {
 
 }  // namespace
 
-// Every input opens a connection and prepares its statements anew, so the
-// allocator is the hot path: short allocation stacks and a small quarantine
-// keep a run at a fraction of a millisecond. ASAN_OPTIONS still overrides.
-// The rest are the defaults of every program of the sanitizer tree
-// (cmake/sanitizer_defaults.cpp).
-extern "C" const char* __asan_default_options() {
-  return "malloc_context_size=4:quarantine_size_mb=32:detect_odr_violation=1:intercept_tls_get_addr=0";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
 #ifdef TK_FUZZ_CAMPAIGN
   [[maybe_unused]] static const bool pooled = (tk_fuzz::SqlitePool::Install(), true);

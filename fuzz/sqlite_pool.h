@@ -18,6 +18,15 @@
 #include <cstdlib>
 #include <cstring>
 
+// The pool is the campaign's own machinery: no coverage of it, else block
+// sizes would count as new behaviour of the reader and every size class
+// loop would be traced.
+#if defined(__clang__)
+#define TK_FUZZ_POOL_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define TK_FUZZ_POOL_UNTRACED
+#endif
+
 namespace tk_fuzz {
 
 class SqlitePool {
@@ -43,18 +52,18 @@ class SqlitePool {
   struct State {
     std::array<Node*, kClasses> free{};
   };
-  static State& S() {
+  TK_FUZZ_POOL_UNTRACED static State& S() {
     static State& s = *new State;
     return s;
   }
-  static int ClassOf(std::size_t n) {
+  TK_FUZZ_POOL_UNTRACED static int ClassOf(std::size_t n) {
     int c = 0;
     for (std::size_t size = 16; size < n; size <<= 1) ++c;
     return c;
   }
-  static std::size_t ClassSize(int c) { return std::size_t{16} << c; }
+  TK_FUZZ_POOL_UNTRACED static std::size_t ClassSize(int c) { return std::size_t{16} << c; }
 
-  static void* Malloc(int n) {
+  TK_FUZZ_POOL_UNTRACED static void* Malloc(int n) {
     if (n <= 0) return nullptr;
     const int c = ClassOf(static_cast<std::size_t>(n));
     unsigned char* raw = nullptr;
@@ -71,7 +80,7 @@ class SqlitePool {
     std::memcpy(raw, &size, sizeof size);
     return raw + kHeader;
   }
-  static void Free(void* p) {
+  TK_FUZZ_POOL_UNTRACED static void Free(void* p) {
     if (!p) return;
     unsigned char* raw = static_cast<unsigned char*>(p) - kHeader;
     std::size_t size = 0;
@@ -86,13 +95,13 @@ class SqlitePool {
     node->next = s.free[static_cast<std::size_t>(c)];
     s.free[static_cast<std::size_t>(c)] = node;
   }
-  static int Size(void* p) {
+  TK_FUZZ_POOL_UNTRACED static int Size(void* p) {
     if (!p) return 0;
     std::size_t size = 0;
     std::memcpy(&size, static_cast<unsigned char*>(p) - kHeader, sizeof size);
     return static_cast<int>(size);
   }
-  static void* Realloc(void* p, int n) {
+  TK_FUZZ_POOL_UNTRACED static void* Realloc(void* p, int n) {
     if (!p) return Malloc(n);
     const int old = Size(p);
     if (n <= old) return p;
@@ -102,7 +111,7 @@ class SqlitePool {
     Free(p);
     return q;
   }
-  static int Roundup(int n) {
+  TK_FUZZ_POOL_UNTRACED static int Roundup(int n) {
     const int c = ClassOf(static_cast<std::size_t>(n));
     return c < kClasses ? static_cast<int>(ClassSize(c)) : (n + 7) & ~7;
   }

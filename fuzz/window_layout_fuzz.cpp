@@ -181,6 +181,9 @@ void Setup() {
   // Only a store opened from the environment would be a file: there, never
   // a user's own.
   ::setenv("TK_REGISTRY", (tkfuzz::ScratchDir("window_layout") / "registry.db").c_str(), 1);
+  // The empty store too: opened from an image, not made anew (its tables
+  // created statement by statement) for every input.
+  TemplateImage(0) = tk::registry::Store::OpenImage("")->Image();
   for (int frames = 1; frames <= 3; ++frames) {
     StartFrom(0);
     WriteComplete(frames);

@@ -115,8 +115,20 @@ REGSAM NormalizeAccess(REGSAM sam) {
 // without one, 0x100 plus the code point. Byte order of these keys is the
 // order of tk::AnsiCompareNoCase.
 void FoldInto(std::string_view name, std::string& out) {
-  std::string lower = tk::AnsiLower(name);
   out.clear();
+  // Names of ASCII characters only (nearly all) fold byte by byte, without
+  // the lowered copy: every key walk and value lookup folds its names.
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out.resize(name.size() * 4);
+    char* p = out.data();
+    for (char c : name) {
+      p[0] = p[1] = p[2] = 0;
+      p[3] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+      p += 4;
+    }
+    return;
+  }
+  std::string lower = tk::AnsiLower(name);
   out.reserve(lower.size() * 4);
   std::size_t pos = 0;
   while (pos < lower.size()) {
@@ -297,12 +309,14 @@ void InsertValues(sqlite3* db, std::int64_t key, const std::vector<Value>& value
   InsertValues(ins, key, values);
 }
 
-std::int64_t InsertKey(sqlite3* db, std::int64_t parent, std::string_view name, const std::string& cls,
-                       const std::optional<std::string>& security, std::int64_t written) {
+constexpr const char* kInsertKey =
+    "INSERT INTO keys(parent, name, fold, class, security, written) VALUES (?, ?, ?, ?, ?, ?)";
+
+// Writes a key with `ins`, a statement of kInsertKey on `db`; the new key's id.
+std::int64_t InsertKey(Stmt& ins, sqlite3* db, std::int64_t parent, std::string_view name,
+                       const std::string& cls, const std::optional<std::string>& security,
+                       std::int64_t written) {
   std::string fold = Fold(name);
-  Stmt ins(db,
-           "INSERT INTO keys(parent, name, fold, class, security, written) "
-           "VALUES (?, ?, ?, ?, ?, ?)");
   ins.Bind(1, parent).Bind(2, name).BindBlob(3, fold.data(), fold.size()).Bind(4, cls);
   if (security)
     ins.BindBlob(5, security->data(), security->size());
@@ -310,7 +324,14 @@ std::int64_t InsertKey(sqlite3* db, std::int64_t parent, std::string_view name, 
     ins.BindNull(5);
   ins.Bind(6, written);
   ins.Run();
+  ins.Reset();
   return sqlite3_last_insert_rowid(db);
+}
+
+std::int64_t InsertKey(sqlite3* db, std::int64_t parent, std::string_view name, const std::string& cls,
+                       const std::optional<std::string>& security, std::int64_t written) {
+  Stmt ins(db, kInsertKey);
+  return InsertKey(ins, db, parent, name, cls, security, written);
 }
 
 // Writes the node's values and its sub-keys below the existing key `id`.
@@ -519,9 +540,11 @@ struct Store::Impl {
     if (Depth(base.key) + static_cast<int>(parts.size()) > kMaxDepth) return ERROR_FILENAME_EXCED_RANGE;
     std::vector<std::int64_t> parents;
     const std::int64_t now = NowFiletime();
+    Stmt ins(Statements(), kInsertKey);
     for (; i < parts.size(); ++i) {
       parents.push_back(out);
-      out = InsertKey(Db(), out, parts[i], i + 1 == parts.size() ? cls : std::string(), std::nullopt, now);
+      out =
+          InsertKey(ins, Db(), out, parts[i], i + 1 == parts.size() ? cls : std::string(), std::nullopt, now);
     }
     Touch(parents, REG_NOTIFY_CHANGE_NAME);
     created = true;
