@@ -232,6 +232,9 @@ void CZemOcx::RepaintDeviceRect(const CRect& rect) {
 void CZemOcx::Paint(CDC& dc, const CRect& bounds) {
   if (TakeFontChanged()) tools_ = std::make_unique<pel::CDrawTools>();
   UpdateTools(*tools_, DrawSettings(), &dc);
+  // Only a UI-active control shows a selection.
+  if (!uiActive_)
+    if (CUserInteractor* interactor = Interactor()) interactor->Selection().Clear();
   const int saved = dc.SaveDC();
   pel::PaintControlBackground(dc, *tools_, bounds,
                               {uiActive_, printing_, selectedControl_ != VARIANT_FALSE,

@@ -311,6 +311,14 @@ TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQu
   CRecordingDC dc;
   ASSERT_EQ(view.controls.DrawControlTo(1, &dc, kRect), S_OK);
   EXPECT_EQ(view.controls.layoutRequests, before + 1);
+  // That paint rebuilt and selected the coil; the control is not UI-active,
+  // so the next paint leaves nothing selected.
+  EXPECT_EQ(selectedTypes(), std::vector<LONG>{zemTargetElement});
+  CRecordingDC again;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &again, kRect), S_OK);
+  tk::com::Variant afterPaint;
+  ASSERT_EQ(control->get_SelectedElements(&afterPaint), S_OK);
+  EXPECT_TRUE(Unknowns(afterPaint).empty());
   ASSERT_EQ(control->putref_Condition(nullptr), S_OK);
 }
 
