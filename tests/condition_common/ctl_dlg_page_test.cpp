@@ -15,6 +15,7 @@
 #include "tests/condition_common/common_test_support.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
+#include "tests/ui/page_site.h"
 
 namespace ctl_dlg_page_test {
 
@@ -23,6 +24,7 @@ using pel::CComMultiPPGObject;
 using pel::PageControlKind;
 using pel::test::PropertyObject;
 using tk::com::ComPtr;
+using tk::testing::PageSite;
 
 constexpr const char* kLayout = R"(<dialog id="143" cx="271" cy="105">
   <control kind="static" x="14" y="13" cx="81" cy="10" text="&amp;Appearance:"/>
@@ -55,29 +57,6 @@ class Page : public CComMultiPPG {
   }
   HRESULT ApplyValues() override {
     for (int id : {135, 137, 202}) ApplyControl(id);
-    return S_OK;
-  }
-};
-
-// The property frame's page site; it offers the dialog service unless told not to.
-class PageSite : public tk::com::ComObject<IPropertyPageSite> {
- public:
-  bool offersDialogs = true;
-  std::vector<DWORD> statuses;
-  HRESULT OnStatusChange(DWORD flags) override {
-    statuses.push_back(flags);
-    return S_OK;
-  }
-  HRESULT GetLocaleID(LCID* locale) override { return *locale = 0, S_OK; }
-  HRESULT GetPageContainer(IUnknown**) override { return E_NOTIMPL; }
-  HRESULT TranslateAccelerator(MSG*) override { return S_FALSE; }
-
- protected:
-  HRESULT QueryOtherInterface(REFIID riid, void** ppv) override {
-    if (!offersDialogs || riid != IControlDialogs::iid) return E_NOINTERFACE;
-    IControlDialogs* service = tk::ui::ControlDialogService();
-    service->AddRef();
-    *ppv = service;
     return S_OK;
   }
 };

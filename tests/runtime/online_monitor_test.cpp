@@ -1,7 +1,6 @@
 // The monitor manager against a running controller: a reference chart
-// compiled into its project with an instance data block, both copied into
-// the controller's online folder, the controller simulator started on them
-// as a process of its own, and the runtime block monitoring it through the
+// compiled into its project with an instance data block, run by the
+// controller simulator, and the runtime block monitoring it through the
 // monitor manager.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,8 +16,7 @@
 #include "host/onlblock/onlblock.h"
 #include "platform/ui/message_queue.h"
 #include "runtime/online/monitor_manager.h"
-#include "tests/runtime/compiled_chart.h"
-#include "tests/support/child_process.h"
+#include "tests/runtime/simulated_controller.h"
 
 namespace online_monitor_test {
 
@@ -48,12 +46,7 @@ class OnlineMonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(compiled.db, nullptr);
-    ASSERT_NO_FATAL_FAILURE(AddController());
-    char pattern[] = "/tmp/tk_runtime_online_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    runtimeDir = pattern;
-    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-    socket = tk::onl::ProjectOnlinePath(tk::objbase::ProjectFile());
+    ASSERT_NO_FATAL_FAILURE(sim.Add(compiled.built.Project(), compiled.db));
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(tk::com::CreateClassFactory(&CreateManager, &factory), S_OK);
     ASSERT_EQ(CoRegisterClassObject(CLSID_TqMonitorManager, factory.Get(), CLSCTX_INPROC_SERVER,
@@ -69,54 +62,12 @@ class OnlineMonitorTest : public ::testing::Test {
     if (point) point->Unadvise(sinkCookie);
     if (block) block->Monitor(TqStopMonitoring);
     block = nullptr;
-    tk::testing::KillChild(controller);
+    sim.Stop();
     CoRevokeClassObject(cookie);
-    std::error_code ec;
-    std::filesystem::remove_all(runtimeDir, ec);
-    unsetenv("XDG_RUNTIME_DIR");
   }
 
-  // A CPU module with its online folder, as the host links them, and the
-  // function block and its instance data block copied into the folder.
-  void AddController() {
-    CReferenceProject& project = compiled.built.Project();
-    HAUTOBJ program = project.GetProgramObject();
-    HAUTOBJ blocks = project.GetContainerObject();
-    HAUTARRAY parents = AUTObjectArrayCreate();
-    ASSERT_EQ(AUTGetLinkedObjects(program, AUT_LINK_PARENT, 0, parents), AUT_OK);
-    HAUTOBJ root = AUTObjectArrayGetAt(parents, 0);
-    AUTObjectArrayDelete(parents);
-    HAUTOBJ module = AUTCreateWithName(AUT_TYPE_CPU_MODULE, root, "CPU", 0);
-    online = AUTCreateWithName(AUT_TYPE_ONLINE_CONTAINER, module, "Blocks", 0);
-    ASSERT_NE(online, nullptr);
-    const int id = AUTGetObjectID(module);
-    const unsigned char ref[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
-                                  static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
-    ASSERT_EQ(AUTSetLongBinaryAttribute(program, AUT_ATTR_PROGRAM_REF, ref, 4), AUT_OK);
-    ASSERT_EQ(AUTCreateLink(program, blocks, AUT_LINK_BLOCK_FOLDER), AUT_OK);
-    ASSERT_EQ(AUTCreateLink(blocks, program, AUT_LINK_PROGRAM_OF), AUT_OK);
-    ASSERT_EQ(AUTCreateLink(module, online, AUT_LINK_UNIT), AUT_OK);
-    ASSERT_EQ(AUTCreateLink(online, module, AUT_LINK_CPU), AUT_OK);
-    // The blocks carry the time stamp of their compile.
-    const unsigned char stamp[6] = {1, 2, 3, 4, 5, 6};
-    ASSERT_EQ(AUTSetTimestampAttribute(compiled.db, AUT_ATTR_CODE_STAMP, stamp), AUT_OK);
-    ASSERT_NE(AUTCopyObject(project.GetBlockObject(), online, 1), nullptr);
-    onlineDb = AUTCopyObject(compiled.db, online, 1);
-    ASSERT_NE(onlineDb, nullptr);
-  }
-
-  void StartController() {
-    controller = tk::testing::StartChild({OVRIN_PROGRAM, "--project", tk::objbase::ProjectFile(), "plc",
-                                          "serve", "FB1/DB900", "--socket", socket, "--cycle", "5"});
-    ASSERT_GT(controller, 0);
-    for (int i = 0; i < 200 && tk::onl::Connection::Open(socket, probe, nullptr); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(probe) << "the controller does not answer on " << socket;
-  }
-  void Set(const std::string& assignment) {
-    ASSERT_EQ(0, tk::testing::RunProgram({OVRIN_PROGRAM, "plc", "set", "--socket", socket, assignment}))
-        << assignment;
-  }
+  void StartController() { ASSERT_NO_FATAL_FAILURE(sim.Start()); }
+  void Set(const std::string& assignment) { ASSERT_NO_FATAL_FAILURE(sim.Set(assignment)); }
 
   // One pass of the client: the block polls its monitor manager, then the
   // messages (answers, job completions) are delivered.
@@ -234,10 +185,9 @@ class OnlineMonitorTest : public ::testing::Test {
   qor::online::CTqMonitorManager* Manager() { return g_lastManager; }
 
   CCompiledChart compiled{*FindReferenceChart("linear"), 0, true};
-  HAUTOBJ online = nullptr, onlineDb = nullptr;
-  std::string runtimeDir, socket;
-  pid_t controller = 0;
-  std::unique_ptr<tk::onl::Connection> probe;
+  CSimulatedController sim;
+  std::unique_ptr<tk::onl::Connection>& probe = sim.probe;
+  const std::string& socket = sim.socket;
   DWORD cookie = 0, sinkCookie = 0;
   ComPtr<qor::CTqBlock> block;
   ComPtr<CEventSink> sink;
@@ -294,7 +244,7 @@ TEST_F(OnlineMonitorTest, AKilledControllerIsReportedWithinTheTimeOut) {
   ASSERT_NO_FATAL_FAILURE(StartController());
   ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
   ASSERT_TRUE(Until([&] { return ShowsActive({1}); }));
-  tk::testing::KillChild(controller);
+  sim.Kill();
   const auto killed = std::chrono::steady_clock::now();
   ASSERT_TRUE(Until([&] { return HasError(tk::onl::kOnlLost); }));
   EXPECT_LT(std::chrono::steady_clock::now() - killed,
@@ -432,7 +382,7 @@ TEST_F(OnlineMonitorTest, AnActivationWhoseControllerGoesLeavesNoJobWaiting) {
   // The old list is read; then the controller goes before the new one is written.
   block->OnIdle();
   SendMessage(block->Window(), WM_TIMER, qor::kTimerMonitor, 0);
-  tk::testing::KillChild(controller);
+  sim.Kill();
   MSG msg;
   while (tk::ui::ThreadQueue().Peek(msg)) tk::ui::CMessageQueue::Dispatch(msg);
   // The new list fails, the restore still runs and is tried a second time,

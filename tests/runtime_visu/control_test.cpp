@@ -125,30 +125,6 @@ TEST(VisuControl, ScrollBarsAndWheelMoveTheChart) {
   }
 }
 
-class CErrorSink final : public tk::com::ComObject<IDispatch> {
- public:
-  std::vector<std::pair<LONG, LONG>> fired;
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (out && riid == DIID__ITakroVisuEvents) {
-      AddRef();
-      *out = static_cast<IDispatch*>(this);
-      return S_OK;
-    }
-    return ComObject::QueryInterface(riid, out);
-  }
-  HRESULT GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-    if (id == kDispidTakroVisuErrorEvent && params && params->cArgs == 2)  // arguments come last first
-      fired.emplace_back(params->rgvarg[1].lVal, params->rgvarg[0].lVal);
-    return S_OK;
-  }
-};
-
 TEST(VisuControl, ErrorQueueKeepsTheLastTenPairs) {
   auto control = NewControl();
   control->TypedEvent(TEErrorEvent, 1, 1);  // no block: ignored

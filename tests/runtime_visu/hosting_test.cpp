@@ -16,18 +16,13 @@
 #include "platform/ui/testing/ui_testing.h"
 #include "platform/ui/window_image.h"
 #include "tests/runtime/compiled_chart.h"
+#include "tests/runtime_visu/visu_fixture.h"
 #include "tests/ui/gui_lsan.h"
 
 namespace visu_hosting_test {
 
 using namespace runtime_test;
-
-bool RegisterVisuModule() {
-  void* lib = ::dlopen(QORVISU_MODULE, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return false;
-  auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllRegisterServer"));
-  return reg && reg() == S_OK;  // the module stays loaded: the activation layer keeps it
-}
+using visu_test::RegisterVisuModule;
 
 // The default value of HKCR\CLSID\{TakroVisu}\<sub> (and `name` there);
 // nothing when the key or value is missing.

@@ -3,6 +3,8 @@
 // container.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
@@ -79,6 +81,40 @@ inline ComPtr<qor::CTqBlock> LinearBlock(LONG steps) {
 inline std::unique_ptr<qor::visu::CGraphic> Layout(ITqBlock* block) {
   qor::visu::CTqGraphicFactory factory;
   return factory.Build(block);
+}
+
+// Records the ErrorEvent calls of the control's events.
+class CErrorSink final : public tk::com::ComObject<IDispatch> {
+ public:
+  std::vector<std::pair<LONG, LONG>> fired;
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (out && riid == DIID__ITakroVisuEvents) {
+      AddRef();
+      *out = static_cast<IDispatch*>(this);
+      return S_OK;
+    }
+    return ComObject::QueryInterface(riid, out);
+  }
+  HRESULT GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    if (id == kDispidTakroVisuErrorEvent && params && params->cArgs == 2)  // arguments come last first
+      fired.emplace_back(params->rgvarg[1].lVal, params->rgvarg[0].lVal);
+    return S_OK;
+  }
+};
+
+// Registers the control's module (built beside the tests); the module
+// stays loaded: the activation layer keeps it.
+inline bool RegisterVisuModule() {
+  void* lib = ::dlopen(QORVISU_MODULE, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return false;
+  auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllRegisterServer"));
+  return reg && reg() == S_OK;
 }
 
 }  // namespace visu_test

@@ -1,8 +1,10 @@
-// qorvisu's entry points and its one class, registered as a control.
+// qorvisu's entry points: the control, registered as a control, and the
+// stock property pages it names.
 #include <array>
 #include <string>
 
 #include "platform/com/server.h"
+#include "runtime/visu/stock_pages.h"
 #include "runtime/visu/takro_visu.h"
 
 namespace {
@@ -10,6 +12,11 @@ namespace {
 const tk::com::ServerClass kVisuClasses[] = {
     {CLSID_TakroVisu, kProgIdTakroVisu, kViProgIdTakroVisu, "TakroVisu Class",
      &tk::com::CreateComObjectFor<qor::visu::CTakroVisu>},
+    // The stock pages the control names for its colours and its font.
+    {CLSID_StockColorPage, nullptr, nullptr, "Color Property Page",
+     &tk::com::CreateComObjectFor<qor::visu::CStockColorPage>},
+    {CLSID_StockFontPage, nullptr, nullptr, "Font Property Page",
+     &tk::com::CreateComObjectFor<qor::visu::CStockFontPage>},
 };
 
 // What makes the class a control for containers and their toolboxes;
