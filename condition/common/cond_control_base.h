@@ -89,6 +89,10 @@ struct DrawZoom {
 // `referenceInHimetric`.
 DrawZoom ZoomOf(CSize bounds, CSize reference, bool referenceInHimetric, const CDC& dc);
 
+// The shift that brings `rect` into `client` (device units): none along an
+// axis where it is larger than the client area.
+CSize ScrollShift(const CRect& rect, const CRect& client);
+
 // The text a control shows in design mode, and names its pictures with.
 inline constexpr const char* kControlDesignText = "Velumar Condition Editor";
 
@@ -167,6 +171,9 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
   virtual std::string DataText() = 0;
   // Brings the focus rectangle into view after an update of a UI-active control.
   virtual void ScrollSelectionIntoView() {}
+  // Asks the windowless site to scroll so that focus (logical units) comes
+  // into the visible part of the control.
+  void ScrollFocusIntoView(CRect focus);
   // The zoom in percent with which a control in a window of its own maps
   // its window's DC.
   virtual LONG ZoomPercent() { return 100; }

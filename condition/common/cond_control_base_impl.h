@@ -225,6 +225,28 @@ void TK_COND_CONTROL_BASE::RequestUpdate(int kind) {
 }
 
 TK_COND_CONTROL
+void TK_COND_CONTROL_BASE::ScrollFocusIntoView(CRect focus) {
+  const tk::com::ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
+  if (!site) return;
+  CDC* dc = nullptr;
+  if (SUCCEEDED(site->GetDC(nullptr, OLEDC_NODRAW, &dc)) && dc) {
+    dc->LPtoDP(&focus);
+    site->ReleaseDC(dc);
+  }
+  // The site gives the visible part of the control as its clip rectangle:
+  // where it cuts the control's rectangle lies an edge of the client area;
+  // where it does not, the client area reaches further.
+  RECT pos{}, clip{};
+  if (FAILED(site->GetWindowContext(&pos, &clip))) return;
+  constexpr int kFar = 1 << 28;
+  const CRect client(clip.left > pos.left ? clip.left : -kFar, clip.top > pos.top ? clip.top : -kFar,
+                     clip.right < pos.right ? clip.right : kFar,
+                     clip.bottom < pos.bottom ? clip.bottom : kFar);
+  const CSize shift = ScrollShift(focus, client);
+  if (shift.cx != 0 || shift.cy != 0) site->Scroll(shift);
+}
+
+TK_COND_CONTROL
 void TK_COND_CONTROL_BASE::RebuildGraphic(CDC* paintDc) {
   // A DC of the control from its windowless site.
   SiteDC dc;

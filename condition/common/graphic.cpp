@@ -92,6 +92,63 @@ void CGraphic::Draw(const CDrawInfo& info, CDrawTools& tools) {
   if (bounds.left != info.bounds.left || bounds.top != info.bounds.top)
     MoveOrigin(info.bounds.left, info.bounds.top);
   for (const auto& f : figures_) f->Draw(info, tools);
+  DrawFeedback(info, tools);
+}
+
+void CGraphic::SetFeedbackElement(IUnknown* element) {
+  feedbackElement_ = tk::com::ComPtr<IUnknown>(element);
+}
+
+const CGrKopObj* CGraphic::FeedbackBranch() const {
+  const CGraphicObj* figure = FigureOf(feedbackElement_.Get());
+  if (!figure || figure->Role() != FigureRole::ladOpenBranch) return nullptr;
+  return dynamic_cast<const CGrKopObj*>(figure);
+}
+
+void CGraphic::SetFeedbackPoint(IRepaintTarget& target, int x, int y, bool route) {
+  if (feedbackPoint_ == CPoint(x, y)) return;
+  feedbackPoint_ = CPoint(x, y);
+  feedbackRoute_ = route;
+  if (!FeedbackBranch()) return;
+  target.RepaintDeviceRect(feedbackDirty_[0]);
+  if (route) target.RepaintDeviceRect(feedbackDirty_[1]);
+}
+
+void CGraphic::DrawFeedback(const CDrawInfo& info, CDrawTools& tools) {
+  const CGrKopObj* branch = FeedbackBranch();
+  if (!branch || feedbackPoint_ == CPoint(0, 0) || !info.dc) return;
+  CDC& dc = *info.dc;
+  const int r = branch->Right();
+  const int y = branch->GetRailY();
+  const CPoint p = feedbackPoint_;
+  const bool leftOfPoint = r < p.x;
+  CPen* const previous = dc.SelectObject(tools.GetPen(kPenFore));
+  dc.MoveTo(r, y);
+  if (feedbackRoute_) {
+    const int turn = leftOfPoint ? y : y - 50;
+    if (!leftOfPoint) dc.LineTo(r, turn);
+    dc.LineTo(p.x, turn);
+  }
+  dc.LineTo(p.x, p.y);
+  if (previous) dc.SelectObject(previous);
+  CRect first, second;
+  if (feedbackRoute_) {
+    first = leftOfPoint ? CRect(r - 1, y - 1, p.x + 5, y + 5) : CRect(r - 1, y - 51, p.x + 5, y - 45);
+    second = CRect(p.x - 10, p.y - 10, p.x + 10, leftOfPoint ? y + 10 : y - 40);
+  } else {
+    first = leftOfPoint ? CRect(r - 1, 0, p.x + 5, 0) : CRect(p.x - 1, 0, r + 5, 0);
+    first.top = std::min(y, static_cast<int>(p.y)) - 1;
+    first.bottom = std::max(y, static_cast<int>(p.y)) + 5;
+  }
+  // A line drawn leftwards would give a turned rectangle, which repaints
+  // nothing and leaves the old line standing.
+  for (CRect* rc : {&first, &second}) {
+    rc->NormalizeRect();
+    dc.LPtoDP(rc);
+    rc->NormalizeRect();
+  }
+  feedbackDirty_[0] = first;
+  feedbackDirty_[1] = second;
 }
 
 CGraphicObj* CGraphic::FigureAt(const CPoint& pt) const {

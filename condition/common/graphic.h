@@ -10,6 +10,14 @@
 
 namespace pel {
 
+// The window a drawing repaints parts of.
+class IRepaintTarget {
+ public:
+  virtual ~IRepaintTarget() = default;
+  // Repaints the rectangle (device pixels of the control) without erasing.
+  virtual void RepaintDeviceRect(const CRect& rect) = 0;
+};
+
 class CGraphic {
  public:
   // Elements are read through access (the control's family).
@@ -36,7 +44,16 @@ class CGraphic {
   void MoveOrigin(int x, int y);
   // Draws every figure in list order, after moving the drawing to the
   // drawing rectangle's top-left corner when it does not start there.
+  // The branch feedback line is drawn last.
   void Draw(const CDrawInfo& info, CDrawTools& tools);
+
+  // The branch feedback line: from the open branch that shows the element
+  // to the feedback point, with the route flag around above the rail when
+  // the point lies left of the branch. Drawn only for an open branch and a
+  // point other than (0, 0); a new point repaints where the last line was.
+  void SetFeedbackElement(IUnknown* element);
+  void SetFeedbackPoint(IRepaintTarget& target, int x, int y, bool route);
+  IUnknown* FeedbackElement() const { return feedbackElement_.Get(); }
 
   // The last figure whose hit test with the flag 0 answers true.
   CGraphicObj* FigureAt(const CPoint& pt) const;
@@ -68,6 +85,9 @@ class CGraphic {
  private:
   void UpdateBounds();
   CGraphicObj* Probe(const CGraphicObj* figure, int step);
+  // The open branch of the feedback element, or null.
+  const CGrKopObj* FeedbackBranch() const;
+  void DrawFeedback(const CDrawInfo& info, CDrawTools& tools);
 
   const IElementAccess& access_;
   std::vector<std::unique_ptr<CGraphicObj>> figures_;
@@ -76,6 +96,12 @@ class CGraphic {
   CRect union_;
   bool boundsDirty_ = true;
   int connectionY_ = 0;
+  tk::com::ComPtr<IUnknown> feedbackElement_;
+  CPoint feedbackPoint_{0, 0};
+  bool feedbackRoute_ = false;
+  // Where the drawn line lies (device pixels): the first rectangle, and the
+  // second one of a routed line.
+  CRect feedbackDirty_[2];
 };
 
 }  // namespace pel

@@ -77,10 +77,11 @@ inline constexpr DWORD kDropEffectCopy = 1;
 // What a layout helper needs to know about a figure beyond its element.
 enum class FigureRole {
   other,
-  operand,            // an operand text
-  fupCompare,         // an FBD comparator box
-  fupInputConnection, // an FBD connection into an input
-  ladJoinLine,        // a LAD join line (not found by element)
+  operand,             // an operand text
+  fupCompare,          // an FBD comparator box
+  fupInputConnection,  // an FBD connection into an input
+  ladJoinLine,         // a LAD join line (not found by element)
+  ladOpenBranch,       // the arrow of a LAD branch that is not closed
 };
 
 class CGraphicObj {

@@ -185,23 +185,6 @@ std::string CategoryName(PROPCAT category) {
   }
 }
 
-CSize ScrollShift(const CRect& rect, const CRect& client) {
-  CSize shift(0, 0);
-  if (rect.Width() <= client.Width()) {
-    if (rect.right > client.right)
-      shift.cx = client.right - rect.right;
-    else if (rect.left < client.left)
-      shift.cx = client.left - rect.left;
-  }
-  if (rect.Height() <= client.Height()) {
-    if (rect.top < client.top)
-      shift.cy = client.top - rect.top;
-    else if (rect.bottom > client.bottom)
-      shift.cy = client.bottom - rect.bottom;
-  }
-  return shift;
-}
-
 // ---- creation -------------------------------------------------------------------------------
 
 namespace {

@@ -36,9 +36,7 @@ using pel::kUpdateRebuildAtPaint;
 using pel::kUpdateRepaint;
 using pel::ZoomOf;
 
-// The shift that brings `rect` into `client` (device units): none along an
-// axis where it is larger than the client area.
-CSize ScrollShift(const CRect& rect, const CRect& client);
+using pel::ScrollShift;
 
 // The record of a version; null for an unknown one.
 const pel::ControlVersion* VersionRecord(int version);

@@ -192,6 +192,9 @@ CZemOcx::CZemOcx()
       dispEvents_(this, DIID__DIZemOcxEvents3),
       vtEvents_(this) {
   for (const Row& row : PropertyTable()) values_.push_back(row.initial);
+  auto interactor = std::make_unique<CUserInteractor>(*this);
+  interactor3_ = interactor.get();
+  SetUserInteractor(std::move(interactor));
 }
 
 CZemOcx::~CZemOcx() = default;

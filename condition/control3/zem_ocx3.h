@@ -18,6 +18,7 @@
 #include "condition/common/graphic_factory.h"
 #include "condition/control3/include/zem_ocx3_interfaces.h"
 #include "condition/control3/layout/kop_figures3.h"
+#include "condition/control3/user_interactor.h"
 #include "condition/model/include/zem_interfaces.h"
 
 namespace pelctl {
@@ -53,7 +54,7 @@ class CZemOcx;
 using CZemOcxBase3 = pel::CCondControlBase<CZemOcx, IZemControl3, IZemOcx3, _IConditionEvents3,
                                            IViewObjectFreeze, IPersistPropertyBag, IDataObject>;
 
-class CZemOcx final : public CZemOcxBase3 {
+class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::IRepaintTarget {
  public:
   CZemOcx();
   ~CZemOcx() override;
@@ -63,11 +64,14 @@ class CZemOcx final : public CZemOcxBase3 {
   // ---- the control's parts
   void BuildGraphic(CDC* dc, std::optional<CPoint> origin) override;
   void Paint(CDC& dc, const CRect& bounds) override;
+  void ScrollSelectionIntoView() override;
   std::string DataName() override;
   std::string DataText() override;
   bool IsOnline() const { return online_; }
   // The selected elements in the order they were selected.
-  const std::vector<tk::com::ComPtr<IUnknown>>& Selection() const { return selection_; }
+  std::vector<tk::com::ComPtr<IUnknown>> Selection() const;
+  // The interactor; null once the control has been released.
+  CUserInteractor* Interactor() const { return UserInteractor() ? interactor3_ : nullptr; }
   // A value of the property table (colours as stored, bools as VARIANT_BOOL).
   LONG Value(DISPID id) const;
   // Puts a value of the property table with its checks.
@@ -87,6 +91,13 @@ class CZemOcx final : public CZemOcxBase3 {
   std::string LineBreakSigns() override { return lineBreakSigns_; }
   bool IsLocked() override { return Value(dispid3Locked) != VARIANT_FALSE; }
   bool OperandsLocked() override { return Value(dispid3OperandsLocked) != VARIANT_FALSE; }
+
+  // ---- interactor host
+  pel::CGraphic* CurrentGraphic() override { return graphic_.get(); }
+  void SelectionChanged() override { FireSelectionChanged(); }
+  void RequestRedraw() override;
+  // ---- repaint target
+  void RepaintDeviceRect(const CRect& rect) override;
 
   // ---- IZemOcx3
 #define PELCTL_PROPERTY(Name, Type)        \
@@ -186,9 +197,6 @@ class CZemOcx final : public CZemOcxBase3 {
   void Bind(IUnknown* object);
   void Unbind();
   bool ReadOnline();
-  // One selecting step: clear first when asked, then take the element.
-  void Select(IUnknown* element, bool clear);
-  void MarkSelection();
   HRESULT FireSelectionChanged();
   // A VT_ARRAY of VT_UNKNOWN from the elements, in their order.
   static HRESULT UnknownArray(const std::vector<tk::com::ComPtr<IUnknown>>& items, VARIANT* out);
@@ -200,7 +208,7 @@ class CZemOcx final : public CZemOcxBase3 {
   std::unique_ptr<pel::CGraphicFactory> factory_;
   LONG factoryLanguage_ = 0;
   std::unique_ptr<pel::CDrawTools> tools_;
-  std::vector<tk::com::ComPtr<IUnknown>> selection_;
+  CUserInteractor* interactor3_ = nullptr;  // owned by the base
   std::string lineBreakSigns_ = "_";
   bool online_ = false;
   VARIANT_BOOL selectedControl_ = VARIANT_FALSE;

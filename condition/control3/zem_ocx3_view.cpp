@@ -106,7 +106,7 @@ HRESULT CZemOcx::get_Condition(IUnknown** pVal) {
 
 HRESULT CZemOcx::putref_Condition(IUnknown* newVal) {
   Bind(newVal);
-  selection_.clear();
+  if (CUserInteractor* interactor = Interactor()) interactor->Selection().Clear();
   ReadOnline();
   return Guarded([&] { RequestUpdate(pel::kUpdateRebuild); });
 }
@@ -180,6 +180,12 @@ void UpdateTools(pel::CDrawTools& tools, const pel::CDrawSettings& settings, CDC
 }  // namespace
 
 void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
+  CUserInteractor* const interactor = Interactor();
+  if (interactor) {
+    interactor->BeforeRebuild();
+    interactor->EndOperandEdit(false);
+    interactor->ClearOperands();
+  }
   editableOperands_.clear();
   graphic_.reset();
   if (!condition_ || dc == nullptr) return;
@@ -203,15 +209,32 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
     SetDrawingDC(previous);
   }
   if (origin && graphic_) graphic_->MoveOrigin(origin->x, origin->y);
-  // The selection keeps the elements the new graphic still shows.
-  std::erase_if(selection_,
-                [&](const ComPtr<IUnknown>& e) { return !graphic_ || !graphic_->FigureOf(e.Get()); });
-  MarkSelection();
+  if (interactor) interactor->AfterRebuild(true);
+}
+
+void CZemOcx::ScrollSelectionIntoView() {
+  if (graphic_ && Interactor()) ScrollFocusIntoView(Interactor()->GetFocusRect());
+}
+
+void CZemOcx::RequestRedraw() {
+  Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
+}
+
+void CZemOcx::RepaintDeviceRect(const CRect& rect) {
+  if (!IsActive()) return;
+  if (const ComPtr<IOleInPlaceSiteWindowless> site =
+          IsWindowless() ? WindowlessSite() : ComPtr<IOleInPlaceSiteWindowless>())
+    site->InvalidateRect(&rect, FALSE);
+  else
+    Invalidate(&rect);
 }
 
 void CZemOcx::Paint(CDC& dc, const CRect& bounds) {
   if (TakeFontChanged()) tools_ = std::make_unique<pel::CDrawTools>();
   UpdateTools(*tools_, DrawSettings(), &dc);
+  // Only a UI-active control shows a selection.
+  if (!uiActive_)
+    if (CUserInteractor* interactor = Interactor()) interactor->Selection().Clear();
   const int saved = dc.SaveDC();
   pel::PaintControlBackground(dc, *tools_, bounds,
                               {uiActive_, printing_, selectedControl_ != VARIANT_FALSE,
@@ -296,20 +319,12 @@ HRESULT CZemOcx::GetElementsInRect(LONG l, LONG t, LONG r, LONG b, VARIANT* pVal
 
 // ---- selection -------------------------------------------------------------------------------------
 
-void CZemOcx::MarkSelection() {
-  if (!graphic_) return;
-  for (const auto& figure : graphic_->Figures()) figure->SetSelected(false);
-  for (const ComPtr<IUnknown>& e : selection_)
-    if (pel::CGraphicObj* figure = graphic_->FigureOf(e.Get())) figure->SetSelected(true);
-}
-
-void CZemOcx::Select(IUnknown* element, bool clear) {
-  if (clear) selection_.clear();
-  const ComPtr<IUnknown> e = Elements().ElementOf(element);
-  if (e &&
-      std::none_of(selection_.begin(), selection_.end(), [&](const auto& s) { return s.Get() == e.Get(); }))
-    selection_.push_back(e);
-  MarkSelection();
+std::vector<ComPtr<IUnknown>> CZemOcx::Selection() const {
+  std::vector<ComPtr<IUnknown>> elements;
+  if (const CUserInteractor* interactor = Interactor())
+    for (const pel::CGraphicObj* figure : interactor->Selection())
+      if (figure->Element()) elements.emplace_back(figure->Element());
+  return elements;
 }
 
 HRESULT CZemOcx::SelectElement(VARIANT v) {
@@ -337,38 +352,32 @@ HRESULT CZemOcx::SelectElement(VARIANT v) {
       return nullptr;
     return ComPtr<IUnknown>(element.Get());
   };
-  if (type == VT_EMPTY) {
-    selection_.clear();
-    MarkSelection();
-  } else if (!array) {
-    Select(resolve(v).Get(), true);
-  } else {
-    LONG lower = 0, upper = -1;
-    if (const HRESULT hr = SafeArrayGetLBound(v.parray, 1, &lower); FAILED(hr))
-      return Fail("Cannot get lower array bound!", hr);
-    if (const HRESULT hr = SafeArrayGetUBound(v.parray, 1, &upper); FAILED(hr))
-      return Fail("Cannot get upper array bound!", hr);
-    bool any = false;
-    ComPtr<IUnknown> last;
-    for (LONG i = lower; i <= upper; ++i) {
-      Variant entry;
-      if (FAILED(SafeArrayGetElement(v.parray, &i, &entry))) continue;
-      last.Reset();
-      if (entry.vt != VT_I4 && entry.vt != VT_UNKNOWN) continue;
-      last = resolve(entry);
-      Select(last.Get(), !any);
-      any = true;
-    }
-    Select(last.Get(), !any);
+  CUserInteractor* const interactor = Interactor();
+  if (!interactor) return Fail("Selection not available!", E_FAIL);
+  if (type == VT_EMPTY) return interactor->Select(nullptr, false, true, true);
+  if (!array) return interactor->Select(resolve(v).Get(), true, false, true);
+  LONG lower = 0, upper = -1;
+  if (const HRESULT hr = SafeArrayGetLBound(v.parray, 1, &lower); FAILED(hr))
+    return Fail("Cannot get lower array bound!", hr);
+  if (const HRESULT hr = SafeArrayGetUBound(v.parray, 1, &upper); FAILED(hr))
+    return Fail("Cannot get upper array bound!", hr);
+  bool any = false;
+  ComPtr<IUnknown> last;
+  for (LONG i = lower; i <= upper; ++i) {
+    Variant entry;
+    if (FAILED(SafeArrayGetElement(v.parray, &i, &entry))) continue;
+    last.Reset();
+    if (entry.vt != VT_I4 && entry.vt != VT_UNKNOWN) continue;
+    last = resolve(entry);
+    interactor->Select(last.Get(), false, false, !any);
+    any = true;
   }
-  FireSelectionChanged();
-  Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
-  return selection_.empty() ? S_FALSE : S_OK;
+  return interactor->Select(last.Get(), true, false, !any);
 }
 
 HRESULT CZemOcx::get_SelectedElements(VARIANT* pVal) {
   if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
-  return UnknownArray(selection_, pVal);
+  return UnknownArray(Selection(), pVal);
 }
 
 HRESULT CZemOcx::get_SelectedOperands(VARIANT* pVal) {
@@ -376,7 +385,7 @@ HRESULT CZemOcx::get_SelectedOperands(VARIANT* pVal) {
   ConditionConstants language{};
   if (!condition_ || FAILED(condition_->get_Language(&language))) language = zemKOP;
   std::vector<ComPtr<IUnknown>> operands;
-  for (const ComPtr<IUnknown>& element : selection_) {
+  for (const ComPtr<IUnknown>& element : Selection()) {
     switch (Elements().TypeOf(element.Get())) {
       case zemOperandElement:
         TakeOperand(Ask<IOperand>(element.Get()), operands);
@@ -422,9 +431,11 @@ HRESULT CZemOcx::SelectControl(VARIANT_BOOL bSelect) {
   const VARIANT_BOOL value = bSelect == 0 ? VARIANT_FALSE : VARIANT_TRUE;
   if (value == selectedControl_) return S_OK;
   selectedControl_ = value;
-  if (value != VARIANT_FALSE) {
-    selection_.clear();
-    MarkSelection();
+  if (CUserInteractor* interactor = Interactor()) {
+    if (value != VARIANT_FALSE)
+      interactor->Selection().Clear();
+    else if (interactor->SelectionEmpty())
+      interactor->SelectDefault(false);
   }
   return Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
 }

@@ -234,6 +234,15 @@ TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQu
   const ComPtr<IUnknown> e3 = ContactOf(condition.Get(), "E3");
   const ComPtr<IUnknown> e2 = ContactOf(condition.Get(), "E2");
   ASSERT_TRUE(e1 && e2 && e3);
+  // A fresh drawing selects the coil of the rung.
+  auto selectedTypes = [&] {
+    tk::com::Variant v;
+    EXPECT_EQ(control->get_SelectedElements(&v), S_OK);
+    std::vector<LONG> types;
+    for (IUnknown* e : Unknowns(v)) types.push_back(pel::CElementAccess3::Instance().TypeOf(e));
+    return types;
+  };
+  EXPECT_EQ(selectedTypes(), std::vector<LONG>{zemTargetElement});
 
   // Selected in the order E3, E1, E2: the selection answers in that order,
   // whatever the order of the objects in memory.
@@ -262,6 +271,14 @@ TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQu
   tk::com::Variant operands;
   ASSERT_EQ(control->get_SelectedOperands(&operands), S_OK);
   EXPECT_EQ(Unknowns(operands).size(), 3u);
+  // A rebuild keeps the selection in its order.
+  ASSERT_EQ(control->put_EnableNullSelectionBorder(VARIANT_TRUE), S_OK);
+  tk::com::Variant rebuilt;
+  ASSERT_EQ(control->get_SelectedElements(&rebuilt), S_OK);
+  EXPECT_EQ(Unknowns(rebuilt), Unknowns(selected));
+  // Nothing named: the coil again.
+  EXPECT_EQ(control->SelectElement(tk::com::Variant()), S_OK);
+  EXPECT_EQ(selectedTypes(), std::vector<LONG>{zemTargetElement});
   // An element of another condition is no element of this one.
   const ComPtr<ICondition3> other = LadCondition("A9 := E9");
   EXPECT_EQ(control->SelectElement(tk::com::Variant(ContactOf(other.Get(), "E9").Get())), S_FALSE);
@@ -294,6 +311,14 @@ TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQu
   CRecordingDC dc;
   ASSERT_EQ(view.controls.DrawControlTo(1, &dc, kRect), S_OK);
   EXPECT_EQ(view.controls.layoutRequests, before + 1);
+  // That paint rebuilt and selected the coil; the control is not UI-active,
+  // so the next paint leaves nothing selected.
+  EXPECT_EQ(selectedTypes(), std::vector<LONG>{zemTargetElement});
+  CRecordingDC again;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &again, kRect), S_OK);
+  tk::com::Variant afterPaint;
+  ASSERT_EQ(control->get_SelectedElements(&afterPaint), S_OK);
+  EXPECT_TRUE(Unknowns(afterPaint).empty());
   ASSERT_EQ(control->putref_Condition(nullptr), S_OK);
 }
 

@@ -135,6 +135,7 @@ class CGrKopOr3 final : public CGrKopFigure3 {
 class CGrKopOpenBranch3 final : public CGrKopFigure3 {
  public:
   CGrKopOpenBranch3(int x, int y, IUnknown* element, IKopHost* host);
+  pel::FigureRole Role() const override { return pel::FigureRole::ladOpenBranch; }
   void Paint(const CDrawInfo& info, CDrawTools& tools) override;
 };
 
