@@ -16,5 +16,6 @@ CViewDrawInfo MakeViewDrawInfo() {
   made.info = std::move(info);
   made.setDrawRect = [raw](const CRect& rect) { raw->SetDrawRect(rect); };
   made.setActive = [raw](BOOL active) { raw->SetActive(active); };
+  made.setShowSymbols = [raw](BOOL show) { raw->SetShowSymbols(show); };
   return made;
 }

@@ -13,6 +13,7 @@ struct CViewDrawInfo {
   std::shared_ptr<CGrDrawInfo> info;
   std::function<void(const CRect&)> setDrawRect;
   std::function<void(BOOL)> setActive;
+  std::function<void(BOOL)> setShowSymbols;
 };
 
 CViewDrawInfo MakeViewDrawInfo();

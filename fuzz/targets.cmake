@@ -41,3 +41,4 @@ tk_add_fuzz_target(automation
 tk_add_fuzz_target(setup_lists LIBS tk_setup tk_installer tk_registry tk_base)
 tk_add_fuzz_target(runtime_recomp LIBS qorrecomp_core qorblock_core)
 tk_add_fuzz_target(online_status LIBS tk_online tk_model blkcomp objbase onlblock)
+tk_add_fuzz_target(runtime_status LIBS qoronline_core qorblock_core)

@@ -643,16 +643,15 @@ void CKop::Accept(CModelVisitor* visitor) {
 // ---- search in the operands -----------------------------------------------------------
 
 BOOL CKop::GetSearchText(int field, std::string& text, int variant) const {
-  CConditionOperandsIterator* operands = GetOperandsIterator();
-  if (!operands || field < 0 || field >= operands->GetCount()) return FALSE;
-  ComPtr<condserver::IOperand> operand;
-  operand.Attach(operands->GetAt(field));
-  if (!operand) return FALSE;
-  CBstrHolder answer;
-  const HRESULT hr = variant == 1 ? operand->get_Symbolic(answer.Out()) : operand->get_Absolute(answer.Out());
-  if (FAILED(hr)) return FALSE;
-  text = answer.Utf8();
-  return TRUE;
+  return m_wrapper ? m_wrapper->ReadOperandText(field, variant, text) : FALSE;
+}
+
+void CKop::GetSearchTexts(std::vector<std::string>& texts, int variant) const {
+  if (variant != 0 || !m_wrapper) {
+    CLObject::GetSearchTexts(texts, variant);
+    return;
+  }
+  texts = m_wrapper->GetAbsoluteOperandTexts();
 }
 
 BOOL CKop::ReplaceSearchText(int field, const std::string& text) {

@@ -191,6 +191,9 @@ class CKop : public CLObject {
 
   // ---- search in the operands ----
   BOOL GetSearchText(int field, std::string& text, int variant = 0) const override;
+  // The absolute texts come from the wrapper, which keeps them while the
+  // condition object's operands stay as they were.
+  void GetSearchTexts(std::vector<std::string>& texts, int variant = 0) const override;
   BOOL ReplaceSearchText(int field, const std::string& text) override;
   void GetSearchEnd(int& field, int& character, int variant = 0) const override;
   // Kind 7 supervision, 6 interlock, 11 transition condition, 17 permanent.

@@ -78,6 +78,11 @@ class CNode : public CLinkedObj {
   BOOL IsInChain();
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override { return nullptr; }
 
+  // The online status display wrote the node's status (steps and
+  // transitions).
+  void SetStatusShown(BOOL shown) { m_statusShown = shown; }
+  BOOL IsStatusShown() const { return m_statusShown; }
+
   int m_rail = 0;
   BOOL m_deleted = FALSE;
   DWORD m_elementIndex = 0;
@@ -85,6 +90,7 @@ class CNode : public CLinkedObj {
   int m_walkSeq = -1;
 
  protected:
+  BOOL m_statusShown = FALSE;
   CBlock* Block() const;
   // Number of the nearest node of a kind above (predecessor links) or below
   // (successor links), -1 when there is none.

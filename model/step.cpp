@@ -32,11 +32,11 @@ std::string DropControlSpace(const std::string& text) {
 // As "%c%3.3d" formats it: the prefix, a sign, at least three digits.
 // Renumbering a chart makes two for every node.
 std::string Reference(char prefix, int number) {
-  std::string digits = std::to_string(number < 0 ? -static_cast<long long>(number) : number);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  const std::string digits = std::to_string(number < 0 ? -static_cast<long long>(number) : number);
   std::string out(1, prefix);
   if (number < 0) out += '-';
-  return out + digits;
+  if (digits.size() < 3) out.append(3 - digits.size(), '0');
+  return out += digits;
 }
 
 }  // namespace

@@ -143,6 +143,16 @@ class CStep : public CNumberedNode<CSyntaxStepName> {
   CBlock* m_headBlock = nullptr;  // set while the step is first node of a chain
   BOOL m_initial = FALSE;
 
+  // The step's online fields as the status display read them from its
+  // record in the controller: the four flags and the active time T and the
+  // undisturbed time U (milliseconds).
+  struct COnlineFields {
+    BOOL interlockFree = FALSE, supervision = FALSE, interlockShown = FALSE, active = FALSE;
+    DWORD timeT = 0, timeU = 0;
+  };
+  COnlineFields& OnlineFields() { return m_onlineFields; }
+  const COnlineFields& OnlineFields() const { return m_onlineFields; }
+
  private:
   BOOL m_syncPoint = FALSE;
   BOOL m_markActivate = FALSE;
@@ -152,4 +162,5 @@ class CStep : public CNumberedNode<CSyntaxStepName> {
   std::unique_ptr<CKop> m_interlock;
   std::unique_ptr<COperandTable> m_operandTable;
   BOOL m_attached = TRUE;
+  COnlineFields m_onlineFields;
 };

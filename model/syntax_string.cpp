@@ -118,8 +118,9 @@ BOOL CSyntaxOpd::GetSymbolicText(std::string& out) const {
 
 BOOL CSyntaxOpd::GetAbsoluteText(std::string& out) const {
   Guard g(ModelLock());
-  out = !m_absolute && IsValid() && !m_alternative.empty() ? m_alternative : m_text;
-  return IsValid();
+  const BOOL valid = IsValid();
+  out = !m_absolute && valid && !m_alternative.empty() ? m_alternative : m_text;
+  return valid;
 }
 
 void CSyntaxOpd::SetSymbolicText(const std::string& text) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bitset>
+#include <functional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "model/act_list.h"
@@ -384,15 +384,32 @@ BOOL CTextSearch::RenameReferences(const std::string& oldPrefix, const std::stri
 }
 
 BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames) {
-  // The renames by old prefix, and the lengths of the prefixes: each text
-  // is looked up by its beginnings of those lengths.
-  std::unordered_map<std::string_view, std::vector<size_t>> byPrefix;
+  // The renames by old prefix: an open-addressed table of the first
+  // rename of each prefix, `later` links the further ones in their order;
+  // the lengths of the prefixes: each text is looked up by its beginnings
+  // of those lengths.
+  constexpr size_t kNoRename = static_cast<size_t>(-1);
+  size_t slots = 16;
+  while (slots < 2 * renames.size()) slots *= 2;
+  std::vector<size_t> table(slots, kNoRename), later(renames.size(), kNoRename),
+      lastOf(renames.size(), kNoRename);
+  auto slotOf = [&](std::string_view prefix) {
+    size_t slot = std::hash<std::string_view>()(prefix) & (slots - 1);
+    while (table[slot] != kNoRename && renames[table[slot]].oldName != prefix)
+      slot = (slot + 1) & (slots - 1);
+    return slot;
+  };
   std::set<size_t> lengths;
   // The first characters of the old prefixes: most texts start with none.
   std::bitset<256> firsts;
   for (size_t i = 0; i < renames.size(); ++i) {
     const std::string& old = renames[i].oldName;
-    byPrefix[old].push_back(i);
+    size_t& first = table[slotOf(old)];
+    if (first == kNoRename)
+      first = i;
+    else
+      later[lastOf[first]] = i;
+    lastOf[first] = i;
     lengths.insert(old.size());
     if (!old.empty()) firsts.set(static_cast<unsigned char>(old[0]));
   }
@@ -423,13 +440,10 @@ BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames)
         size_t found = renames.size();
         for (size_t length : lengths) {
           if (length > text.size()) break;
-          auto it = byPrefix.find(std::string_view(text).substr(0, length));
-          if (it == byPrefix.end()) continue;
-          for (size_t i : it->second)
-            if (i >= from) {
-              found = std::min(found, i);
-              break;
-            }
+          // The first rename of this prefix from `from` on.
+          size_t i = table[slotOf(std::string_view(text).substr(0, length))];
+          while (i != kNoRename && i < from) i = later[i];
+          if (i != kNoRename) found = std::min(found, i);
         }
         if (found == renames.size()) break;
         from = found + 1;

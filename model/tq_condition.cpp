@@ -265,6 +265,8 @@ void CTqCondition::Disconnect() {
   }
   m_propagator = nullptr;
   m_operands.reset();
+  m_absoluteTexts.clear();
+  m_absoluteKept = false;
   m_owner = nullptr;
   m_undoManager.Reset();
   m_condition.Reset();
@@ -298,6 +300,37 @@ BOOL CTqCondition::SetUndoEnabled(BOOL enabled) {
 CConditionOperandsIterator* CTqCondition::GetOperandsIterator() {
   if (!m_operands) m_operands = std::make_unique<CConditionOperandsIterator>(this);
   return m_operands.get();
+}
+
+BOOL CTqCondition::ReadOperandText(int index, int variant, std::string& text) {
+  CConditionOperandsIterator* operands = GetOperandsIterator();
+  ComPtr<condserver::IOperand> operand;
+  operand.Attach(operands->GetAt(index));
+  if (!operand) return FALSE;
+  tk::com::Bstr answer;
+  const HRESULT hr = variant == 1 ? operand->get_Symbolic(&answer) : operand->get_Absolute(&answer);
+  if (FAILED(hr)) return FALSE;
+  text = answer.Get() ? answer.ToUtf8() : std::string();
+  return TRUE;
+}
+
+const std::vector<std::string>& CTqCondition::GetAbsoluteOperandTexts() {
+  LONG revision = 0;
+  const bool known = m_condition && SUCCEEDED(m_condition->get_OperandRevision(&revision));
+  if (known && m_absoluteKept && revision == m_absoluteRevision) return m_absoluteTexts;
+  m_absoluteTexts.clear();
+  m_absoluteKept = false;
+  if (!m_condition) return m_absoluteTexts;
+  const int count = GetOperandsIterator()->GetCount();
+  for (int i = 0; i < count; ++i) {
+    if (!ReadOperandText(i, 0, m_absoluteTexts.emplace_back())) {
+      m_absoluteTexts.pop_back();
+      break;
+    }
+  }
+  m_absoluteKept = known;
+  m_absoluteRevision = revision;
+  return m_absoluteTexts;
 }
 
 // ---- IUnknown -------------------------------------------------------------------------
@@ -344,6 +377,7 @@ HRESULT CTqCondition::CommandExecuted(LONG record) {
 
 HRESULT CTqCondition::ContentChanged() {
   m_operands.reset();
+  m_absoluteKept = false;
   return Entry([&] {
     CModelDoc* doc = Document();
     if (!doc || !m_updateOperandTables) return;

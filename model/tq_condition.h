@@ -115,6 +115,14 @@ class CTqCondition final : public condserver::_IUndoEvents,
   BOOL IsAttached() const { return m_updateOperandTables; }
   // Built on first demand, dropped when the content changes.
   CConditionOperandsIterator* GetOperandsIterator();
+  // The text of the operand at `index`: its absolute form (variant 0) or
+  // its symbolic one (1). FALSE when there is none or it cannot be read.
+  BOOL ReadOperandText(int index, int variant, std::string& text);
+  // The absolute texts of the operands in the order of the network, up to
+  // the first that cannot be read. Kept while the condition object's
+  // operand revision stays: the object's operand checks rewrite the
+  // absolute forms without a content event.
+  const std::vector<std::string>& GetAbsoluteOperandTexts();
   BOOL WasEmpty() const { return m_wasEmpty; }
   LONG GetLastUndoRecord() const { return m_lastUndoRecord; }
   CKop* GetOwner() const { return m_owner; }
@@ -168,6 +176,9 @@ class CTqCondition final : public condserver::_IUndoEvents,
   BOOL m_undoEnabled = TRUE;
   BOOL m_updateOperandTables = TRUE;
   std::unique_ptr<CConditionOperandsIterator> m_operands;
+  std::vector<std::string> m_absoluteTexts;
+  LONG m_absoluteRevision = 0;
+  bool m_absoluteKept = false;
   BOOL m_wasEmpty = FALSE;
   LONG m_lastUndoRecord = 0;
   IConditionPropagator* m_propagator = nullptr;  // the one connected at creation

@@ -129,6 +129,7 @@ void CUnitStatusItem::EvaluateList(const CAnswerItem& item, const CAnswerItem& o
     for (size_t i = 1; i < old.data[0]; ++i) {
       CNode* x = node(old.data[i]);
       if (!x) continue;
+      x->SetStatusShown(TRUE);
       if (m_kind == kUnitActiveSteps) x->SetOnlineValue(0);
       if (m_kind == kUnitFaultySteps) x->SetOnlineState(1);
       if (m_kind == kUnitValidTransitions) x->SetOnlineState(0);
@@ -140,6 +141,7 @@ void CUnitStatusItem::EvaluateList(const CAnswerItem& item, const CAnswerItem& o
     entries.push_back(item.data[i]);
     CNode* x = node(item.data[i]);
     if (!x) continue;
+    x->SetStatusShown(TRUE);
     if (m_kind == kUnitActiveSteps) {
       x->SetOnlineValue(1);
       if (cpu.TakeGoToFirstActiveStep()) cpu.Sequencer().stepToShow = x;
@@ -163,12 +165,16 @@ int CNodeStatusItem::ResolveIndex(CTqcpu& cpu, int kind) {
 
 namespace {
 
+// The four flags of the step from its record's second byte; the step's
+// status is shown.
 void SetStepFlags(CTqcpu& cpu, int index, BYTE b1) {
-  CStepOnline& s = cpu.StepOnline(index);
-  s.interlockFree = (b1 & 0x40) == 0;
-  s.supervision = (b1 >> 7) & 1;
-  s.interlockShown = (b1 & 1) || cpu.IlPerm();
-  s.active = b1 & 1;
+  CStepOnline* s = cpu.StepOnline(index);
+  if (!s) return;
+  s->interlockFree = (b1 & 0x40) == 0;
+  s->supervision = (b1 >> 7) & 1;
+  s->interlockShown = (b1 & 1) || cpu.IlPerm();
+  s->active = b1 & 1;
+  cpu.StepAt(index)->SetStatusShown(TRUE);
 }
 
 // The step records' entry of a step index, with its size.
@@ -218,15 +224,15 @@ void CStepStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, 
   CSequencerStatus& seq = cpu.Sequencer();
   if (cpu.Reduced()) {
     if (!Has(item, 6) || (SameData(item, old, 6) && !cpu.IsForced())) return;
+    if (!step) return;
     SetStepFlags(cpu, index, item.data[1]);
-    if (step && step->GetActList()) step->GetActList()->SetOnlineState(1);
-    cpu.StepOnline(index).timeT = ReadBE32(item.data + 2);
-    cpu.StepOnline(index).timeU = 0;
+    if (step->GetActList()) step->GetActList()->SetOnlineState(1);
+    step->OnlineFields().timeT = ReadBE32(item.data + 2);
+    step->OnlineFields().timeU = 0;
     return;
   }
   if (!Has(item, 24)) return;
   // The running flag this evaluation saw last, per link.
-  CStepOnline& s = cpu.StepOnline(index);
   if (SameData(item, old, 24) && !cpu.IsForced() && seq.running == m_lastRunning) return;
   m_lastRunning = seq.running;
   if (!step) return;
@@ -234,8 +240,8 @@ void CStepStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, 
   const LONG state = step->GetOnlineState();
   const BOOL a = !(step->GetOnlineValue() == 0 && state == 1);
   if (step->GetActList()) step->GetActList()->SetOnlineState(1);
-  s.timeT = ReadBE32(item.data + 4);
-  s.timeU = ReadBE32(item.data + 8);
+  step->OnlineFields().timeT = ReadBE32(item.data + 4);
+  step->OnlineFields().timeU = ReadBE32(item.data + 8);
   if (CKop* il = step->GetInterlock()) {
     const BOOL on = seq.running && (a || cpu.IlPerm()) && !il->IsEmpty();
     il->SetOnlineState(seq.running ? on : 0);

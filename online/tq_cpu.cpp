@@ -5,9 +5,11 @@
 
 #include "model/act_list.h"
 #include "model/block.h"
+#include "model/kop.h"
 #include "model/node.h"
 #include "model/step.h"
 #include "model/takro_net.h"
+#include "model/transition.h"
 #include "online/status_bytes.h"
 #include "online/status_items.h"
 
@@ -66,9 +68,12 @@ DWORD CTqcpu::Connect() {
   m_lastEventError = 0;
   m_reportOverflow = TRUE;
   m_block = m_doc.GetBlock();
-  const std::string path = m_doc.GetOnlinePath();
+  std::string path = m_doc.GetOnlinePath();
   if (path.empty()) {
     m_doc.ReportError(kMsgNoOnlinePath, 0);
+    if (m_doc.SelectInstanceDB()) path = m_doc.GetOnlinePath();
+  }
+  if (path.empty()) {
     m_connected = FALSE;
     return 1;
   }
@@ -77,6 +82,8 @@ DWORD CTqcpu::Connect() {
     Fail(r);
     return r;
   }
+  if (std::function<void(WORD)> notice = m_doc.StatusNotice())
+    m_link->SetReadyNotice([notice = std::move(notice)](uint16_t key) { notice(key); });
   if (!m_doc.CheckOnlineBlock()) {
     Fail(kHostBlockMismatch);
     return kHostBlockMismatch;
@@ -129,9 +136,9 @@ int CTqcpu::FindNodeIndex(int number, int kind) const {
   return 0;
 }
 
-const CStepOnline* CTqcpu::FindStepOnline(int index) const {
-  auto it = m_stepOnline.find(index);
-  return it == m_stepOnline.end() ? nullptr : &it->second;
+CStepOnline* CTqcpu::StepOnline(int index) const {
+  CNode* node = StepAt(index);
+  return node && node->IsStep() ? &static_cast<CStep*>(node)->OnlineFields() : nullptr;
 }
 
 DWORD CTqcpu::TransitionCriteria(int index) const {
@@ -163,17 +170,29 @@ BOOL CTqcpu::TakeGoToFirstActiveStep() {
 
 void CTqcpu::ResetOnlineStates() {
   if (m_requests) m_requests->Clear();
-  m_stepOnline.clear();
   m_criteria.clear();
-  for (CNode* s : m_steps) {
-    if (!s) continue;
+  for (CNode* node : m_steps) {
+    if (!node || !node->IsStep()) continue;
+    auto* s = static_cast<CStep*>(node);
+    s->SetStatusShown(TRUE);
+    s->OnlineFields() = CStepOnline{};
     s->SetOnlineState(1);
     s->SetOnlineValue(0);
+    // The action list shows no times until the step's record was read.
+    if (CActList* actions = s->GetActList()) {
+      actions->SetOnlineState(0);
+      for (int i = 0; i < actions->GetCount(); ++i) actions->GetItem(i)->SetOnlineState(0);
+    }
+    if (CKop* il = s->GetInterlock()) il->SetOnlineState(0);
+    if (CKop* sv = s->GetSupervision()) sv->SetOnlineState(0);
   }
   for (CNode* t : m_transitions) {
     if (!t) continue;
+    t->SetStatusShown(TRUE);
     t->SetOnlineState(0);
     t->SetOnlineValue(0);
+    if (CKop* condition = t->IsTransition() ? static_cast<CTransition*>(t)->GetCondition() : nullptr)
+      condition->SetOnlineState(0);
   }
 }
 
@@ -341,7 +360,10 @@ DWORD CTqcpu::ActivateJobs() {
   const std::vector<BYTE> block = ActivationBlock(numbers);
   const DWORD r = m_link ? m_link->Test(tk::onl::kServiceActivate, 0, block.data(), block.size(), nullptr)
                          : tk::onl::kOnlLost;
-  if (r) m_doc.ReportHostError(r, kTitleStatus);
+  if (r)
+    m_doc.ReportHostError(r, kTitleStatus);
+  else
+    m_doc.StartAnswerTimer();
   return r;
 }
 
@@ -377,6 +399,7 @@ DWORD CTqcpu::FetchEvent(WORD key) {
     m_statusComplete = FALSE;
   }
   ++m_answerCount;
+  m_doc.KillAnswerTimer();
   return 0;
 }
 
@@ -439,20 +462,50 @@ LONG CTqcpu::EndStatus() {
   ResetOnlineStates();
   m_jobs.clear();
   m_sequencer.statusRunning = FALSE;
+  m_doc.KillAnswerTimer();
   return 0;
 }
 
-DWORD CTqcpu::ServeAnswers() {
+DWORD CTqcpu::Guarded(const std::function<DWORD()>& pass) {
   // An item or a model object that throws ends the status display with a
   // report; the link stays connected for a new start.
   try {
-    return ServePass();
+    return pass();
   } catch (const std::exception&) {
     m_busy = FALSE;
     EndStatus();
     m_doc.ReportHostError(kHostBadAnswer, kTitleStatus);
     return kHostBadAnswer;
   }
+}
+
+DWORD CTqcpu::ServeAnswers() {
+  return Guarded([this] { return ServePass(); });
+}
+
+DWORD CTqcpu::ServeEvent(WORD key) {
+  return Guarded([this, key] {
+    if (!IsOwnEvent(key)) return DWORD{0};
+    FetchEvent(key);
+    return EvaluateEvent(key);
+  });
+}
+
+DWORD CTqcpu::ServeIdle() {
+  return Guarded([this] {
+    DWORD r = 0;
+    if (!m_link) {
+      r = tk::onl::kOnlLost;
+    } else if (m_restart) {
+      EndStatus();
+      r = BuildStatusTable();
+    } else if (m_statusRunning) {
+      r = CheckStatus();
+    }
+    if (m_link && m_link->lost()) r = tk::onl::kOnlLost;
+    if (r == tk::onl::kOnlLost) Disconnect();
+    return r;
+  });
 }
 
 DWORD CTqcpu::ServePass() {
@@ -462,14 +515,5 @@ DWORD CTqcpu::ServePass() {
     FetchEvent(key);
     if (DWORD r = EvaluateEvent(key)) return r;
   }
-  DWORD r = 0;
-  if (m_restart) {
-    EndStatus();
-    r = BuildStatusTable();
-  } else if (m_statusRunning) {
-    r = CheckStatus();
-  }
-  if (m_link && m_link->lost()) r = tk::onl::kOnlLost;
-  if (r == tk::onl::kOnlLost) Disconnect();
-  return r;
+  return ServeIdle();
 }

@@ -5,6 +5,7 @@
 // asked for it and ends the jobs again.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "host/onlblock/onlblock.h"
+#include "model/step.h"
 #include "online/inst_db.h"
 #include "online/status_job.h"
 #include "online/status_req_list.h"
@@ -20,11 +22,16 @@ class CBlock;
 class CCompiler;
 class CLObject;
 class CNode;
+class CStep;
 
 // Editor messages and titles of the CPU link.
 inline constexpr LONG kMsgNoOnlinePath = 1057;
 inline constexpr LONG kMsgStatusOverflow = 1011;
 inline constexpr UINT kTitleStatus = 50110;
+// The answer timer: an activation that gets no answer within its period
+// marks the status as timed out.
+inline constexpr UINT kAnswerTimer = 56797;
+inline constexpr UINT kAnswerTimerPeriodMs = 5000;
 
 // What the CPU link asks of its document.
 class ITqCpuDocument {
@@ -34,6 +41,8 @@ class ITqCpuDocument {
   virtual CCompiler* GetCompiler() = 0;
   // The online path of the block (the controller's socket); empty: none.
   virtual std::string GetOnlinePath() = 0;
+  // Lets the user choose the instance data block; TRUE when one was chosen.
+  virtual BOOL SelectInstanceDB() { return FALSE; }
   virtual WORD GetInstanceDBNumber() = 0;
   // The time stamps of the blocks in the controller: the online block and
   // its instance data block belong to the document's block. FALSE ends
@@ -51,6 +60,14 @@ class ITqCpuDocument {
   // are drawn again. The objects' operand tables stay as they are (the
   // status items point into their rows).
   virtual void RefreshOnlineObjects(const std::vector<CLObject*>& objects) = 0;
+  // The document's status window: the receiver of the controller's answer
+  // notices (each with its job's key). Without one the answers wait until
+  // ServeAnswers takes them.
+  virtual std::function<void(WORD key)> StatusNotice() { return {}; }
+  // The answer timer on the active chart view: started at every
+  // activation, killed when an answer is fetched or the status ends.
+  virtual void StartAnswerTimer() {}
+  virtual void KillAnswerTimer() {}
 };
 
 // The sequencer's state as the last answers gave it; the document and the
@@ -65,10 +82,7 @@ struct CSequencerStatus {
 };
 
 // The online fields of a step that the chart view shows beside its state.
-struct CStepOnline {
-  BOOL interlockFree = FALSE, supervision = FALSE, interlockShown = FALSE, active = FALSE;
-  DWORD timeT = 0, timeU = 0;
-};
+using CStepOnline = CStep::COnlineFields;
 
 // Offsets in the instance data block, from the trailer.
 struct CStatusOffsets {
@@ -98,12 +112,20 @@ class CTqcpu {
   BOOL IsOwnEvent(WORD key) const;
   int FindNodeIndex(int number, int kind) const;
 
-  // One pass of the status window: fetches and evaluates every ready
-  // answer, then activates the jobs again when none is outstanding (or
-  // rebuilds them on a restart request). 0, or the host result that ended
-  // the pass; a lost connection disconnects the link. A failure while the
-  // answers are evaluated ends the status display and is reported.
+  // One pass over the answers that wait (a link whose document has no
+  // status window): every ready answer is fetched and evaluated
+  // (ServeEvent), then ServeIdle. 0, or the host result that ended the pass.
   DWORD ServeAnswers();
+  // The answer notice of one job: fetches and evaluates its answer. A
+  // failure while the answer is evaluated ends the status requests and is
+  // reported: its result, else 0.
+  DWORD ServeEvent(WORD key);
+  // The status window's idle pass: rebuilds the status requests on a
+  // restart request, else activates the jobs again when none is
+  // outstanding. 0, or the host result that ended the pass; a lost
+  // connection disconnects the link.
+  DWORD ServeIdle();
+  BOOL IsStopRequested() const { return m_stopRequest; }
 
   // ---- what the status items read and write ----
   BOOL IsConnected() const { return m_connected; }
@@ -131,8 +153,9 @@ class CTqcpu {
   BOOL TakeGoToFirstActiveStep();
   BOOL IsRestartRequested() const { return m_restart; }
   CSequencerStatus& Sequencer() { return m_sequencer; }
-  CStepOnline& StepOnline(int index) { return m_stepOnline[index]; }
-  const CStepOnline* FindStepOnline(int index) const;
+  // The online fields of the step at a table index; null when none is there.
+  CStepOnline* StepOnline(int index) const;
+  const CStepOnline* FindStepOnline(int index) const { return StepOnline(index); }
   // The criteria word of a transition as the last answer gave it (bit n:
   // criterion n + 1); 0 before any.
   DWORD TransitionCriteria(int index) const;
@@ -145,6 +168,7 @@ class CTqcpu {
 
  private:
   DWORD ServePass();
+  DWORD Guarded(const std::function<DWORD()>& pass);
   void ResetOnlineStates();
   DWORD AddRequestItem(const CRequestItem& item, const CItemKey& key);
   DWORD InstallJob(CStatusJobEntry& entry);
@@ -178,7 +202,6 @@ class CTqcpu {
   BOOL m_tPerm = FALSE, m_ilPerm = FALSE;
   BOOL m_goToFirstActive = FALSE;
   CSequencerStatus m_sequencer;
-  std::map<int, CStepOnline> m_stepOnline;
   std::map<int, DWORD> m_criteria;
   std::unique_ptr<tk::onl::Connection> m_link;
 };

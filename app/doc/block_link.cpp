@@ -22,6 +22,7 @@
 #include "host/objbase/source_files.h"
 #include "host/symtable/symtable.h"
 #include "model/model_doc.h"
+#include "online/tq_cpu.h"
 #include "platform/base/not_built.h"
 #include "platform/resources/language_resources.h"
 
@@ -662,8 +663,37 @@ BOOL CBlockLink::FindSymbolTable(HAUTOBJ program) {
   return m_symbolTable != nullptr;
 }
 
-const void* CBlockLink::UpdateOnlinePath() {
-  NotBuilt("the online path of the block link (host online path service)");
+const CBlockLink::COnlinePath* CBlockLink::UpdateOnlinePath() {
+  std::lock_guard lock(ModelLock());
+  if (!m_onlineContainer && m_cpuModule) {
+    HAUTOBJ online = nullptr;
+    if (FindLinkedObject(m_cpuModule, AUT_TYPE_ONLINE_CONTAINER, online) == 1) m_onlineContainer = online;
+  }
+  // The online container stands for the project's controller.
+  const std::string project = tk::objbase::ProjectFile();
+  m_onlinePathValid = m_onlineContainer != nullptr && !project.empty();
+  m_onlinePath.path = m_onlinePathValid ? ProjectOnlinePath(project) : std::string();
+  return m_onlinePathValid ? &m_onlinePath : nullptr;
+}
+
+bool CBlockLink::TakeInstanceDBName(const std::string& text) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  bool valid = text.size() >= 3 && (text[0] == 'D' || text[0] == 'd') && (text[1] == 'B' || text[1] == 'b') &&
+               std::all_of(text.begin() + 2, text.end(), digit);
+  unsigned long number = 0;
+  for (size_t i = 2; valid && i < text.size(); ++i) {
+    number = number * 10 + static_cast<unsigned long>(text[i] - '0');
+    valid = number <= 65535;
+  }
+  if (!valid || number == 0) {
+    CTqError(1073, 0, 3);
+    return false;
+  }
+  if (number != m_dbNumber) {
+    ChangeDBNumber(static_cast<WORD>(number));
+    GetOnlineInstanceDB(TRUE);
+  }
+  return true;
 }
 
 HAUTOBJ CBlockLink::FindByNumber(int type, HAUTOBJ container, int number, int& code) {

@@ -77,9 +77,19 @@ class CBlockLink : public IBlockLink {
 
   // ---- related objects ----
   BOOL FindSymbolTable(HAUTOBJ program);
-  // The online path record of the host's online path service: not built
-  // yet (CNotBuiltError).
-  const void* UpdateOnlinePath();
+  // The online path of the block: the path text of its online container,
+  // the socket of the project's controller. Found afresh (the online
+  // container through the CPU module when it is missing); null when the
+  // block has no online container.
+  struct COnlinePath {
+    std::string path;
+  };
+  const COnlinePath* UpdateOnlinePath();
+  // A DB text the user gave for the instance data block ("DB" and a
+  // number 1..65535, either case): a new number makes the link forget its
+  // instance data blocks and look the online one up again. False (error
+  // 1073 reported) when the text names no data block.
+  bool TakeInstanceDBName(const std::string& text);
   // The FB of the block: the online FB when it exists only online.
   HAUTOBJ GetBlockObject() const { return m_onlineOnly ? m_onlineFB : m_offlineFB; }
   // The object the link opened (block or source), in the working set.
@@ -201,6 +211,8 @@ class CBlockLink : public IBlockLink {
   HAUTOBJ m_sourceContainer = nullptr;
   HAUTOBJ m_offlineContainer = nullptr;
   HAUTOBJ m_onlineContainer = nullptr;
+  COnlinePath m_onlinePath;
+  bool m_onlinePathValid = false;
   HAUTOBJ m_sourceEntry = nullptr;
   HAUTOBJ m_offlineFB = nullptr;
   HAUTOBJ m_onlineFB = nullptr;

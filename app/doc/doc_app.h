@@ -75,8 +75,13 @@ struct CDocAppState {
   // text of a document.
   std::function<void(UINT)> progressText;
   std::function<void(CTqDoc&, const std::string&)> idleText;
+  // A document's title changed: the windows' captions are drawn again.
+  std::function<void()> refreshCaptions;
   // Whether the Escape key is down (a running recompile stops).
   std::function<bool()> escapeKey;
+  // The status start dialog: shows the block link's FB and the DB text,
+  // lets the user edit the text; false when the user cancelled.
+  std::function<bool(CBlockLink&, std::string& dbText)> askInstanceDB;
 };
 
 CDocAppState& DocApp();

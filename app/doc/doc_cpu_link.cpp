@@ -1,7 +1,11 @@
 #include "app/doc/doc_cpu_link.h"
 
+#include <algorithm>
+
+#include "app/doc/doc_app.h"
 #include "front/tq_error.h"
 #include "host/objbase/objbase.h"
+#include "model/main_frame.h"
 #include "online/job_manager.h"
 
 namespace {
@@ -9,12 +13,31 @@ namespace {
 // The update hint of an answer: the views show the step to show, else
 // repaint.
 constexpr LPARAM kHintStatusAnswer = 3;
+// The idle text of an answer that did not come in time.
+constexpr int kIdleAnswerTimeout = 50130;
 
 }  // namespace
 
-CDocCpuLink::CDocCpuLink(CTqDoc& doc) : m_doc(doc), m_cpu(*this) {}
+CDocCpuLink::CDocCpuLink(CTqDoc& doc)
+    : m_doc(doc), m_window([this](WPARAM key) { return OnAsyncStatus(key); }), m_cpu(*this) {}
 
-CDocCpuLink::~CDocCpuLink() { m_cpu.Disconnect(); }
+CDocCpuLink::~CDocCpuLink() {
+  // The views may be gone already: their timers went with them.
+  m_timerView = nullptr;
+  m_cpu.Disconnect();
+  m_window.Destroy();
+}
+
+void CDocCpuLink::Stop() {
+  m_cpu.EndStatus();
+  if (auto& idle = DocApp().idleText) idle(m_doc, "");
+}
+
+void CDocCpuLink::Disconnect() {
+  m_cpu.Disconnect();
+  m_window.Destroy();
+  m_queued = false;
+}
 
 DWORD CDocCpuLink::StartDisplay() {
   CBlockLink* link = m_doc.GetLink();
@@ -30,10 +53,18 @@ DWORD CDocCpuLink::StartDisplay() {
     ReportError(kMsgOnlineUncompiled, 0);
     return 1;
   }
+  if (link && !link->GetOnlineInstanceDB(TRUE)) {
+    // An offline one names the number to look for once more; without one,
+    // or still without an online one, the user chooses.
+    if (!link->GetOfflineInstanceDB(TRUE) || !link->GetOnlineInstanceDB(TRUE)) m_doc.OnSelectInstanceDB();
+  }
   if (!link || !link->GetOnlineInstanceDB(TRUE)) {
     ReportError(kMsgOnlineNoInstanceDB, 0);
     return 1;
   }
+  // The answers of the first activation come to the status window.
+  m_window.Create();
+  m_queued = false;
   DWORD r = m_cpu.Connect();
   if (r == 0) {
     m_cpu.SetGoToFirstActiveStep(TRUE);
@@ -44,7 +75,7 @@ DWORD CDocCpuLink::StartDisplay() {
     ReportError(kMsgOnlineBlockDiffers, 0);
   else if (r != 1)
     ReportHostError(r, kTitleStatus);
-  m_cpu.Disconnect();
+  Disconnect();
   return r;
 }
 
@@ -52,20 +83,65 @@ DWORD CDocCpuLink::OnStatusTimer() {
   if (!m_cpu.IsConnected()) return 0;
   if (m_doc.GetChangeMask() != 0) {
     // The block was edited while it was shown: its answers no longer fit.
-    m_cpu.Disconnect();
+    Disconnect();
     ReportError(kMsgOnlineChangedWhileShown, kTitleStatus);
     return kMsgOnlineChangedWhileShown;
   }
   m_reportedInPass = 0;
-  const DWORD r = m_cpu.ServeAnswers();
+  DWORD r = 0;
+  if (m_queued) {
+    m_queued = false;
+    r = m_cpu.ServeIdle();
+  }
   CJobManager& jobs = CJobManager::Instance();
   jobs.DeliverMessages();
   jobs.RunPendingJobs();
   if (r == 0) return 0;
+  EndDisplay(r);
+  return r;
+}
+
+LRESULT CDocCpuLink::OnAsyncStatus(WPARAM wParam) {
+  if (!m_doc.IsStatusDisplayOn() || !m_doc.GetBlock() || !m_cpu.IsConnected()) return 0;
+  if (m_doc.GetChangeMask() != 0) {
+    // The block was edited while it was shown: its answers no longer fit.
+    Disconnect();
+    ReportError(kMsgOnlineChangedWhileShown, kTitleStatus);
+    m_doc.OnToggleMonitor();
+    return 0;
+  }
+  const WORD key = static_cast<WORD>(wParam);
+  if (m_cpu.IsOwnEvent(key)) {
+    m_reportedInPass = 0;
+    const DWORD r = m_cpu.ServeEvent(key);
+    m_doc.Status().answerTimedOut = FALSE;
+    // Every answer is shown, whatever it changed: the figures draw the
+    // states the items wrote into the model.
+    m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, nullptr);
+    if (r != 0) {
+      EndDisplay(r);
+      m_doc.OnToggleMonitor();
+      return 0;
+    }
+  }
+  if (m_cpu.IsStopRequested())
+    m_cpu.StopIfIdle();
+  else
+    m_queued = true;
+  return 1;
+}
+
+void CDocCpuLink::EndDisplay(DWORD r) {
   // The failure is shown once: the CPU link reports some itself.
   if (r != m_reportedInPass) ReportHostError(r, kTitleStatus);
-  m_cpu.Disconnect();
-  return r;
+  Disconnect();
+}
+
+void CDocCpuLink::OnAnswerTimer() {
+  KillAnswerTimer();
+  if (IMainFrame* frame = DocApp().mainFrame) frame->SetIdleText(kIdleAnswerTimeout, &m_doc);
+  m_doc.Status().answerTimedOut = TRUE;
+  m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, nullptr);
 }
 
 // ---- what the CPU link asks of the document ----
@@ -75,10 +151,12 @@ CBlock* CDocCpuLink::GetBlock() { return m_doc.GetBlock(); }
 CCompiler* CDocCpuLink::GetCompiler() { return m_doc.GetCompiler(); }
 
 std::string CDocCpuLink::GetOnlinePath() {
-  // The controller of the project the document's block belongs to.
-  const std::string project = tk::objbase::ProjectFile();
-  return project.empty() ? std::string() : ProjectOnlinePath(project);
+  CBlockLink* link = m_doc.GetLink();
+  const CBlockLink::COnlinePath* path = link ? link->UpdateOnlinePath() : nullptr;
+  return path ? path->path : std::string();
 }
+
+BOOL CDocCpuLink::SelectInstanceDB() { return m_doc.OnSelectInstanceDB(); }
 
 WORD CDocCpuLink::GetInstanceDBNumber() { return m_doc.GetLink() ? m_doc.GetLink()->GetDBNumber() : 0; }
 
@@ -107,5 +185,32 @@ void CDocCpuLink::ReportHostError(DWORD code, UINT title) {
 }
 
 void CDocCpuLink::RefreshOnlineObjects(const std::vector<CLObject*>&) {
-  m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, nullptr);
+  // The status window updates every view after each answer.
+}
+
+std::function<void(WORD)> CDocCpuLink::StatusNotice() {
+  // The host's notice of a ready answer, posted to the status window.
+  return [this](WORD key) { m_window.Post(key); };
+}
+
+void CDocCpuLink::StartAnswerTimer() {
+  KillAnswerTimer();
+  // The chain view with the focus, else the first one.
+  ITqDocView* chosen = nullptr;
+  for (ITqDocView* view : m_doc.GetViews()) {
+    if (!view->IsChainView()) continue;
+    if (!chosen || view->HasFocus()) chosen = view;
+    if (view->HasFocus()) break;
+  }
+  if (!chosen) return;
+  chosen->SetTimer(kAnswerTimer, kAnswerTimerPeriodMs);
+  m_timerView = chosen;
+}
+
+void CDocCpuLink::KillAnswerTimer() {
+  ITqDocView* view = m_timerView;
+  m_timerView = nullptr;
+  if (!view) return;
+  const std::vector<ITqDocView*>& views = m_doc.GetViews();
+  if (std::find(views.begin(), views.end(), view) != views.end()) view->KillTimer(kAnswerTimer);
 }

@@ -1,15 +1,17 @@
 // The CPU link of a document: the online test's connection to the
 // controller that runs the document's block (CTqcpu) with what it asks of
 // the document, and the document's status receiver: it starts the status
-// display (refusing a block it cannot show online), serves the status
-// answers on every tick of the document's status timer, queues the online
-// jobs' messages and runs the pending jobs, and switches the display off
-// when the connection fails.
+// display (refusing a block it cannot show online), takes every answer
+// notice that comes to its status window, and on the ticks of the
+// document's status timer activates the jobs again (or rebuilds them),
+// delivers the online jobs' messages and runs the pending jobs; it
+// switches the display off when the connection fails.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/doc/async_srv.h"
 #include "app/doc/tq_doc.h"
 #include "online/tq_cpu.h"
 
@@ -30,25 +32,34 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
 
   // ---- ITqCpuLink ----
   bool IsRunning() override { return m_cpu.IsStatusRunning() != FALSE; }
-  void Stop() override { m_cpu.EndStatus(); }
-  void Disconnect() override { m_cpu.Disconnect(); }
+  // Ends the status requests; the idle text of a late answer goes.
+  void Stop() override;
+  // Ends the status, closes the connection and the status window.
+  void Disconnect() override;
   int GetStatusCycleCount() override { return static_cast<int>(m_cpu.AnswerCount()); }
   // Connects and builds the status requests: 0 while the display runs, 1
   // when it was refused (reported), else the host result (reported; a
   // block that differs from the controller's as 1058).
   DWORD StartDisplay() override;
-  // One tick of the status timer: the answers that arrived, the restart
-  // or the next activation, then the online jobs' messages and the pending
-  // jobs. 0, or the failure that ended the display (reported).
+  // One tick of the status timer: after an answer the restart or the next
+  // activation, then the online jobs' messages and the pending jobs. 0, or
+  // the failure that ended the display (reported).
   DWORD OnStatusTimer() override;
+  // The answer timer fired: the status is marked as timed out.
+  void OnAnswerTimer() override;
 
   CTqcpu& Cpu() { return m_cpu; }
+  CAsyncSRV& StatusWindow() { return m_window; }
+  // The status window's notice of an answer (its job's key): 1 when it
+  // was taken, 0 when the display no longer takes answers.
+  LRESULT OnAsyncStatus(WPARAM key);
 
  private:
   // ---- ITqCpuDocument ----
   CBlock* GetBlock() override;
   CCompiler* GetCompiler() override;
   std::string GetOnlinePath() override;
+  BOOL SelectInstanceDB() override;
   WORD GetInstanceDBNumber() override;
   BOOL CheckOnlineBlock() override;
   HAUTOBJ GetOnlineInstanceDB() override;
@@ -56,8 +67,19 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   void ReportError(LONG number, UINT title) override;
   void ReportHostError(DWORD code, UINT title) override;
   void RefreshOnlineObjects(const std::vector<CLObject*>& objects) override;
+  std::function<void(WORD key)> StatusNotice() override;
+  void StartAnswerTimer() override;
+  void KillAnswerTimer() override;
+
+  // Reports a failure of the display once and switches it off.
+  void EndDisplay(DWORD r);
 
   CTqDoc& m_doc;
+  CAsyncSRV m_window;
   CTqcpu m_cpu;
-  DWORD m_reportedInPass = 0;  // the host result reported in this tick
+  DWORD m_reportedInPass = 0;  // the host result reported in this pass
+  // An answer came: the next tick activates the jobs again.
+  bool m_queued = false;
+  // The chain view that runs the answer timer, null when none does.
+  ITqDocView* m_timerView = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "online/compile_records.h"
 #include "online/kop_statements.h"
 #include "online/recompile.h"
+#include "online/tq_cpu.h"
 #include "platform/base/not_built.h"
 
 namespace {
@@ -95,7 +96,10 @@ void CTqDoc::AttachBlockLink(std::unique_ptr<CBlockLink> link) {
   UpdateTitle();
 }
 
-void CTqDoc::UpdateTitle() { m_title = m_link ? m_link->GetTitle(0) : std::string(); }
+void CTqDoc::UpdateTitle() {
+  m_title = m_link ? m_link->GetTitle(0) : std::string();
+  if (auto& refresh = DocApp().refreshCaptions) refresh();
+}
 
 void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) {
   std::lock_guard lock(ModelLock());
@@ -342,11 +346,31 @@ BOOL CTqDoc::OnToggleMonitor() {
     SwitchStatusDisplayOff();
     return TRUE;
   }
-  if (!m_cpuLink || m_cpuLink->StartDisplay() != 0) return FALSE;
+  if (!m_cpuLink || m_cpuLink->StartDisplay() != 0) {
+    UpdateTitle();
+    return FALSE;
+  }
   m_status.displayOn = TRUE;
   RestartStatusTimer();
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  UpdateTitle();
   return TRUE;
+}
+
+BOOL CTqDoc::OnSelectInstanceDB() {
+  if (m_status.displayOn || !m_link) return FALSE;
+  auto& ask = DocApp().askInstanceDB;
+  if (!ask) return FALSE;
+  const WORD db = m_link->GetDBNumber();
+  std::string text = "DB" + std::to_string(db ? db : m_link->GetNumber());
+  while (ask(*m_link, text)) {
+    if (m_link->TakeInstanceDBName(text)) {
+      UpdateTitle();
+      return TRUE;
+    }
+    if (auto& beep = DocApp().beep) beep();
+  }
+  return FALSE;
 }
 
 void CTqDoc::SwitchStatusDisplayOff() {
@@ -358,11 +382,19 @@ void CTqDoc::SwitchStatusDisplayOff() {
   for (ITqDocView* view : GetViews())
     if (view->IsChainView()) view->KillTimer(kStatusTimer);
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  UpdateTitle();
 }
 
 void CTqDoc::OnStatusTimer() {
   if (!m_status.displayOn || !m_cpuLink) return;
   if (m_cpuLink->OnStatusTimer() != 0) SwitchStatusDisplayOff();
+}
+
+void CTqDoc::OnViewTimer(UINT id) {
+  if (id == kStatusTimer)
+    OnStatusTimer();
+  else if (id == ::kAnswerTimer && m_cpuLink)
+    m_cpuLink->OnAnswerTimer();
 }
 
 BOOL CTqDoc::StopCpuLink() {
@@ -468,6 +500,15 @@ void CTqDoc::RestartStatusTimer() {
 }
 
 bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  if (id == kCmdSelectInstanceDB) {
+    if (query == CCmdTarget::Query::execute)
+      OnSelectInstanceDB();
+    else if (query == CCmdTarget::Query::update && ui != nullptr)
+      ui->Enable(IsUsable() && !IsStatusDisplayOn() && !IsSource() && !(m_link && m_link->IsReadOnly())
+                     ? TRUE
+                     : FALSE);
+    return true;
+  }
   if (id != kCmdToggleMonitor) return m_hostTools->OnCmdMsg(id, query, ui);
   if (query == CCmdTarget::Query::execute) {
     OnToggleMonitor();

@@ -55,6 +55,8 @@ class ITqCpuLink {
   // One tick of the status timer: 0, or the failure that ended the display
   // (reported).
   virtual DWORD OnStatusTimer() = 0;
+  // The answer timer of the status requests fired.
+  virtual void OnAnswerTimer() {}
 };
 
 class CTqDoc : public CModelDoc,
@@ -309,6 +311,8 @@ class CTqDoc : public CModelDoc,
     BOOL firstFlag = FALSE;   // state 6
     BOOL secondFlag = FALSE;  // state 5
     DWORD modeBits = 0;
+    // No answer came within the answer timer's period.
+    BOOL answerTimedOut = FALSE;
   };
   CStatusRecord& Status() { return m_status; }
   const CStatusRecord& Status() const { return m_status; }
@@ -317,10 +321,18 @@ class CTqDoc : public CModelDoc,
   // The status display command: on (the CPU link connects and starts the
   // status requests, the status timer runs) or off. TRUE when it switched.
   BOOL OnToggleMonitor();
+  // Command 32806: the user names the instance data block of the status
+  // display (the status start dialog, asked again with a beep until the
+  // name is valid); TRUE when a valid one was chosen.
+  BOOL OnSelectInstanceDB();
+  static constexpr UINT kCmdSelectInstanceDB = 32806;
   BOOL IsStatusDisplayOn() const { return m_status.displayOn; }
   // The status timer of the first chain view fired: the CPU link serves
   // its answers; a failure switches the display off.
   void OnStatusTimer();
+  // A timer of a chain view fired: the status timer, or the answer timer
+  // of the status requests.
+  void OnViewTimer(UINT id);
 
   // ---- operand update ----
   void BeginOperandUpdate();

@@ -8,6 +8,7 @@
 #include "app/view_draw_info.h"
 #include "graphics/figures.h"
 #include "views/chart/tq_view.h"
+#include "views/clipboard/chart_clipboard.h"
 #include "views/frames/view_kinds.h"
 
 namespace {
@@ -117,15 +118,19 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   drawing.setActive = std::move(made.setActive);
   CTqDoc& doc = m_doc;
   drawing.onlineDisplay = [&doc] { return doc.IsStatusDisplayOn() != FALSE; };
+  drawing.setShowSymbols = std::move(made.setShowSymbols);
+  view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
-  view.onTimer = [&doc](UINT id) {
-    if (id == CTqDoc::kStatusTimer) doc.OnStatusTimer();
-  };
+  view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };
   view.documentCommands = [&doc](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
     return doc.OnCmdMsg(id, query, ui);
   };
   view.attachment = std::make_shared<CChartDocView>(m_doc, view);
   return true;
+}
+
+const CCompilerSettings* CFrameDocument::CompileOptions() {
+  return m_doc.GetBlock() != nullptr ? m_doc.GetSettings() : nullptr;
 }
 
 void StoreFrameLayouts(const std::string& workspaceKey, CTqDoc& doc,

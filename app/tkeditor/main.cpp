@@ -35,6 +35,7 @@
 #include "platform/ui/message_queue.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/frames/main_frame.h"
+#include "views/frames/tq_mdi_child_wnd.h"
 
 #if TK_ASAN
 // GTK, GLib, D-Bus and fontconfig keep blocks for the life of the process.
@@ -150,6 +151,7 @@ class CAppMainFrame : public CMainFrame {
   // The document's links to the frame go with it.
   void OnDestroy() override {
     DocApp().mainFrame = nullptr;
+    DocApp().refreshCaptions = nullptr;
     CMainFrame::OnDestroy();
   }
 
@@ -195,6 +197,10 @@ class CWindows : public IAppWindows {
       if (frame_)
         frame_->ShowProgressText(id ? tk::resources::AppResources().LoadString(id).value_or(std::string())
                                     : "");
+    };
+    DocApp().refreshCaptions = [this] {
+      if (!frame_) return;
+      for (CTqMDIChildWnd* window : frame_->BlockWindows()) window->UpdateTitle();
     };
     DocApp().mainFrame = frame_;
     frame_->SetRecentFileList(&recent_);

@@ -140,6 +140,14 @@ bool CElementAccess3::OperandFlagOf(IUnknown* operand, OperandFlag flag) const {
   return SUCCEEDED(hr) && v != VARIANT_FALSE;
 }
 
+std::string CElementAccess3::OnlineStringOf(IUnknown* element) const {
+  ComPtr<IConditionElement> e = AsElement(element);
+  if (!e) return {};
+  tk::com::Bstr text;
+  const HRESULT hr = e->get_OnlineStateString(&text);
+  return Ansi(hr, text);
+}
+
 std::string CElementAccess3::FormalNameOf(IUnknown* operand) const {
   ComPtr<IOperand> op = AsOperand(operand);
   if (!op) return {};

@@ -40,6 +40,9 @@ class IElementAccess {
   // An online state (0 undefined, 1 active, 2 inactive); -1 when it cannot
   // be read.
   virtual LONG OnlineStateOf(IUnknown* element, StateOf which) const = 0;
+  // The element's online value as text (ANSI code page); empty when it has
+  // none or it cannot be read.
+  virtual std::string OnlineStringOf(IUnknown*) const { return {}; }
 
   // Operand elements. Texts are in the ANSI code page (one byte a
   // character); an operand that cannot be read gives empty texts and false
@@ -63,6 +66,7 @@ class CElementAccess3 final : public IElementAccess {
   tk::com::ComPtr<IUnknown> ConnectionTarget(IUnknown* connection) const override;
   tk::com::ComPtr<IUnknown> Neighbour(IUnknown* element, LadLink link) const override;
   LONG OnlineStateOf(IUnknown* element, StateOf which) const override;
+  std::string OnlineStringOf(IUnknown* element) const override;
   std::string OperandText(IUnknown* operand, bool symbolic) const override;
   bool OperandFlagOf(IUnknown* operand, OperandFlag flag) const override;
   std::string FormalNameOf(IUnknown* operand) const override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/base/codepage.h"
 
@@ -203,10 +204,52 @@ bool CGrOperand::RenderDragData(const IDropData& data, DWORD keyState, DWORD eff
   return Access()->SetOperandText(Element(), bytes);
 }
 
+void CGrOperand::SetOnlinePosition(LONG position, const CDrawTools& tools) {
+  onlinePosition_ = position;
+  const CRect r = tools.GetOnlineStringRect();
+  const CSize room(std::abs(r.Width()), std::abs(r.Height()));
+  if (position & (kOnlineUpLeft | kOnlineUpRight)) {
+    textBlock_ = CSize(width_, height_);
+    width_ = std::max<int>(width_, room.cx);
+    height_ += room.cy + 10;
+    onlineBlock_ = room;
+  } else if (position & kOnlineRight) {
+    textBlock_ = CSize(width_, height_);
+    width_ += room.cx + 10;
+    height_ = std::max<int>(height_, room.cy);
+    onlineBlock_ = room;
+  } else {
+    onlinePosition_ = 0;
+  }
+}
+
+CRect CGrOperand::GetTextRect() const {
+  const CRect rc = GetRect();
+  if (onlinePosition_ & kOnlineUpLeft)
+    return CRect(rc.right - textBlock_.cx, rc.bottom - textBlock_.cy, rc.right, rc.bottom);
+  if (onlinePosition_ & kOnlineUpRight)
+    return CRect(rc.left, rc.bottom - textBlock_.cy, rc.left + textBlock_.cx, rc.bottom);
+  if (onlinePosition_ & kOnlineRight)
+    return CRect(rc.left, rc.top, rc.left + textBlock_.cx, rc.top + textBlock_.cy);
+  return rc;
+}
+
+CRect CGrOperand::GetOnlineRect() const {
+  if (onlinePosition_ & (kOnlineRight | kOnlineUpRight))
+    return CRect(Right() - onlineBlock_.cx, y_, Right(), y_ + onlineBlock_.cy);
+  if (onlinePosition_ & kOnlineUpLeft) return CRect(x_, y_, x_ + onlineBlock_.cx, y_ + onlineBlock_.cy);
+  return CRect(0, 0, 0, 0);
+}
+
+bool CGrOperand::HitTest(const CPoint& pt, bool alreadyFound) const {
+  if (!onlinePosition_) return CGrOperandBase::HitTest(pt, alreadyFound);
+  return GetTextRect().PtInRect(pt);
+}
+
 void CGrOperand::Paint(const CDrawInfo& info, CDrawTools& tools) {
   CDC& dc = *info.dc;
-  std::string text = GetText(tools);
-  FormatText(text, tools.GetCharsPerLine(), tools.GetMaxLines());
+  std::string text = textHidden_ ? std::string() : GetText(tools);
+  if (!textHidden_) FormatText(text, tools.GetCharsPerLine(), tools.GetMaxLines());
   if (IsCorrect()) {
     dc.SetTextColor(tools.GetTextColor());
     dc.SelectObject(tools.GetFont(kFontControl));
@@ -214,8 +257,19 @@ void CGrOperand::Paint(const CDrawInfo& info, CDrawTools& tools) {
     dc.SetTextColor(tools.GetErrorColor());
     dc.SelectObject(tools.GetFont(kFontBoldItalic));
   }
-  CRect rc = GetRect();
+  CRect rc = GetTextRect();
   dc.DrawText(tk::Cp1252ToUtf8(text), &rc, format_);
+  if (onlinePosition_ && tools.IsOnline() && Access()) {
+    std::string value = Access()->OnlineStringOf(Element());
+    if (!value.empty()) {
+      CRect box = GetOnlineRect();
+      dc.FillRect(&box, tools.GetBrush(kBrushOnlineString));
+      value.resize(std::min<std::size_t>(
+          value.size(), static_cast<std::size_t>(std::max(0, tools.GetOnlineStringMaxChars()))));
+      const UINT align = (onlinePosition_ & (kOnlineRight | kOnlineUpLeft)) ? DT_LEFT : DT_RIGHT;
+      dc.DrawText(tk::Cp1252ToUtf8(value), &box, DT_SINGLELINE | DT_NOPREFIX | align);
+    }
+  }
   if (IsHighlighted()) InvertOnControl();
 }
 

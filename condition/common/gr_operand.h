@@ -55,6 +55,21 @@ class CGrOperand : public CGrOperandBase {
   int TextMiddle() const;
   bool IsNoWrap() const { return noWrap_; }
 
+  // Makes room for the online value at position (the LAD or FBD position
+  // bits of the operand's parameter: right, up-left or up-right; 0 for
+  // none): the figure grows by the tools' online string extent beside or
+  // above its text. Called once, right after construction.
+  void SetOnlinePosition(LONG position, const CDrawTools& tools);
+  LONG OnlinePosition() const { return onlinePosition_; }
+  // The part of the figure that holds the text, and the part that holds
+  // the online value (empty without an online position).
+  CRect GetTextRect() const;
+  CRect GetOnlineRect() const;
+  // Leaves the text out when painting (the figure keeps its size).
+  void SetTextHidden(bool hidden) { textHidden_ = hidden; }
+  // With an online position the text part only.
+  bool HitTest(const CPoint& pt, bool alreadyFound) const override;
+
   std::string GetToolTipText(const CPoint& pt) const override;
   // Text may be dropped on an editable real operand of an unlocked control
   // in edit mode that is not printing, when the drag copies and offers text.
@@ -74,6 +89,16 @@ class CGrOperand : public CGrOperandBase {
   int textWidth_ = 0;
   int textHeight_ = 0;
   bool noWrap_ = false;
+  LONG onlinePosition_ = 0;
+  CSize textBlock_;
+  CSize onlineBlock_;
+  bool textHidden_ = false;
 };
+
+// The position bits of an online value: right of the text, above it at
+// the left, above it at the right (LAD and FBD bits together).
+inline constexpr LONG kOnlineRight = 0x10100;
+inline constexpr LONG kOnlineUpLeft = 0x20200;
+inline constexpr LONG kOnlineUpRight = 0x40400;
 
 }  // namespace pel

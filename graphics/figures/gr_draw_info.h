@@ -193,8 +193,10 @@ class CGrDrawInfo {
   virtual LONG GetActLineHeight() const = 0;
   virtual LONG GetOperandTextWidth() const = 0;
   virtual LONG GetOperandLineHeight() const = 0;
-  // The view that owns the drawing information; null when printing without one.
-  virtual IGrView* GetGrView() const { return nullptr; }
+  // The view that owns the drawing information; null when printing without
+  // one. The view links itself when it takes the drawing information.
+  virtual IGrView* GetGrView() const { return m_view; }
+  void SetGrView(IGrView* view) { m_view = view; }
   // A text of the language resources; empty when there is none.
   virtual std::string LoadText(unsigned id) const { return {}; }
 
@@ -225,6 +227,7 @@ class CGrDrawInfo {
   int GetFocusBkMode() const;
 
  private:
+  IGrView* m_view = nullptr;
   BOOL m_onlineDisplay = FALSE;
   BOOL m_textLegible = TRUE;
 };

@@ -254,8 +254,12 @@ uint32_t Connection::Test(int service, uint16_t key, const uint8_t* block, size_
     std::copy(job.items.begin(), job.items.end(), q.begin() + 2);
     uint32_t r = Call(q, job.answer);
     if (r) return r;
-    if (!job.ready) ready_.push_back(job.key);
+    const bool announce = !job.ready;
     job.ready = true;
+    if (announce && notice_)
+      notice_(job.key);
+    else if (announce)
+      ready_.push_back(job.key);
   }
   return 0;
 }

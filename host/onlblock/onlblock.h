@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,11 @@ class Connection {
   uint32_t Test(int service, uint16_t key, const uint8_t* block, size_t length, uint8_t* number);
   uint32_t DeleteJob(uint16_t key);
   std::vector<uint16_t> TakeReady();
+  // The receiver of the answer notices: with one set, every answer that
+  // becomes ready is announced to it with its job's key (in place of
+  // TakeReady, which then stays empty). The receiver must not call back
+  // into the connection: it is told during the activation.
+  void SetReadyNotice(std::function<void(uint16_t key)> notice) { notice_ = std::move(notice); }
   // Copies the ready answer of the job into the buffer (at most capacity
   // bytes; *length the answer's length).
   uint32_t Event(uint16_t key, uint8_t* buffer, size_t capacity, size_t* length);
@@ -93,6 +99,7 @@ class Connection {
   std::map<uint8_t, Job> jobs_;  // by job number
   uint8_t next_number_ = 1;
   std::deque<uint16_t> ready_;
+  std::function<void(uint16_t)> notice_;
 };
 
 }  // namespace tk::onl

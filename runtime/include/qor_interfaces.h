@@ -24,6 +24,12 @@ inline constexpr CLSID CLSID_TqRecompiler = tk::com::MakeGuid("{A2633423-F9AB-40
 inline constexpr const char* kProgIdTqRecompiler = "qorrecomp.TqRecompiler.1";
 inline constexpr const char* kViProgIdTqRecompiler = "qorrecomp.TqRecompiler";
 inline constexpr CLSID CLSID_TqMonitorManager = tk::com::MakeGuid("{84D92B9A-CB62-4A20-A0B6-6659AC798ADC}");
+inline constexpr const char* kProgIdTqMonitorManager = "qoronline.TqMonitorManager.1";
+inline constexpr const char* kViProgIdTqMonitorManager = "qoronline.TqMonitorManager";
+inline constexpr CLSID CLSID_TqDB = tk::com::MakeGuid("{3DDA4D3E-8341-4FC4-ACF3-1C52EAEC5586}");
+inline constexpr const char* kProgIdTqDB = "qoronline.TqDB.1";
+inline constexpr const char* kViProgIdTqDB = "qoronline.TqDB";
+inline constexpr GUID LIBID_qoronlineLib = tk::com::MakeGuid("{A3572E0E-F982-4DD1-86AF-8A479F0DBA85}");
 inline constexpr GUID LIBID_qorblockLib = tk::com::MakeGuid("{C7ECBEEA-3FCD-436C-A104-392A56A3147E}");
 inline constexpr GUID LIBID_qorrecompLib = tk::com::MakeGuid("{B87E6CE6-10C1-4687-84A7-6BCCD1EE736F}");
 
@@ -240,7 +246,8 @@ enum TqBlockEventDispids : DISPID {
 // ---- the monitor manager, as the block calls it ---------------------------
 struct ITqMonitorManager : IUnknown {
   TK_COM_INTERFACE(ITqMonitorManager, IUnknown, "{CA076E2D-7912-4422-A825-0FF1AA89079D}")
-  virtual HRESULT Reserved3() = 0;
+  virtual HRESULT BeginMonitoring(ITqBlock* block, LONG ObjType, LONG ObjID, LONG UnitType, LONG UnitID,
+                                  LONG EnvType, LONG EnvID) = 0;
   virtual HRESULT StopMonitoring() = 0;
   virtual HRESULT OnIdle(LONG* flags) = 0;
   virtual HRESULT get_TqMode(LONG* pVal) = 0;
@@ -257,4 +264,9 @@ struct ITqMonitorManager : IUnknown {
   virtual HRESULT Activate(LONG count, LONG* stepIds) = 0;
   virtual HRESULT BeginMonitoringPath(ITqBlock* block, LONG ObjType, LONG ObjID, LONG UnitType, LONG UnitID,
                                       LONG EnvType, LONG EnvID, BSTR PhysicalPath) = 0;
+};
+
+struct ITqDB : IUnknown {
+  TK_COM_INTERFACE(ITqDB, IUnknown, "{158B2A46-2238-4C1C-A15F-5E7FCD554F42}")
+  virtual HRESULT Parse(LONG ObjType, LONG ObjID, LONG UnitType, LONG UnitID, LONG EnvType, LONG EnvID) = 0;
 };

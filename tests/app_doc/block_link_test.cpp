@@ -9,6 +9,8 @@
 #include <string>
 
 #include "host/msgserver/msgserver.h"
+#include "host/objbase/objbase.h"
+#include "online/tq_cpu.h"
 #include "tests/app_doc/app_doc_fixture.h"
 
 namespace block_link_test {
@@ -254,6 +256,42 @@ TEST_F(BlockLinkTest, LookupByNumberFiltersOnTheFiveDigitNumberText) {
   EXPECT_EQ(nullptr, link->FindInstanceDB(nullptr, TRUE, FALSE, code)) << "no front: nothing is generated";
   EXPECT_EQ(nullptr, link->GetOfflineInstanceDB(FALSE)) << "a miss is cached";
   EXPECT_FALSE(link->LastLookupFailed(FALSE));
+}
+
+TEST_F(BlockLinkTest, TheInstanceDataBlockNamedByTheUser) {
+  HAUTOBJ fb = FB(7);
+  HAUTOBJ onlineDb = Block(AUT_TYPE_DB, online, 7);
+  auto link = Open(fb);
+  struct Case {
+    const char* text;
+    bool valid;
+    WORD number;  // the link's DB number afterwards
+  };
+  const Case cases[] = {
+      {"db7", true, 7},          {"DB65535", true, 65535}, {"DB0", false, 65535},
+      {"DB65536", false, 65535}, {"DB", false, 65535},     {"D7", false, 65535},
+      {"DB7a", false, 65535},    {"DBX", false, 65535},    {"DB7", true, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    boxes.clear();
+    EXPECT_EQ(c.valid, link->TakeInstanceDBName(c.text));
+    EXPECT_EQ(c.valid ? 0u : 1u, boxes.size());
+    EXPECT_EQ(c.valid, !Shown(1073));
+    EXPECT_EQ(c.number, link->GetDBNumber());
+  }
+  // The new number looked up the online instance data block; the same
+  // number again keeps it.
+  HAUTOBJ found = link->GetOnlineInstanceDB(FALSE);
+  ASSERT_NE(nullptr, found);
+  EXPECT_EQ(AUTGetObjectID(onlineDb), AUTGetObjectID(found));
+  EXPECT_TRUE(link->TakeInstanceDBName("DB7"));
+  EXPECT_EQ(found, link->GetOnlineInstanceDB(FALSE));
+
+  // The block's online path: the controller of its project.
+  const CBlockLink::COnlinePath* path = link->UpdateOnlinePath();
+  ASSERT_NE(nullptr, path);
+  EXPECT_EQ(ProjectOnlinePath(tk::objbase::ProjectFile()), path->path);
 }
 
 TEST_F(BlockLinkTest, TimeStampChecks) {

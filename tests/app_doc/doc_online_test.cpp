@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/doc/doc_app.h"
 #include "app/doc/doc_cpu_link.h"
 #include "app/doc/doc_view.h"
 #include "graphics/figures.h"
@@ -28,6 +30,7 @@
 #include "model/transition.h"
 #include "online/tq_cpu.h"
 #include "platform/draw/targets.h"
+#include "platform/ui/message_queue.h"
 #include "tests/app_doc/doc_open_fixture.h"
 #include "tests/graphics/fig_support.h"
 #include "tests/graphics/lay_render_support.h"
@@ -50,11 +53,10 @@ class TimerView : public ITqDocView {
   bool EndTextEdit(bool, int) override { return true; }
   bool HasFocus() override { return false; }
   void SetFocus() override {}
-  void KillTimer(UINT id) override {
-    if (id == timer) timer = 0;
-  }
-  void SetTimer(UINT id, UINT) override { timer = id; }
-  UINT timer = 0;
+  void KillTimer(UINT id) override { timers.erase(id); }
+  void SetTimer(UINT id, UINT) override { timers.insert(id); }
+  bool Runs(UINT id) const { return timers.count(id) != 0; }
+  std::set<UINT> timers;
   std::vector<LPARAM> hints;
 };
 
@@ -145,10 +147,16 @@ class DocOnlineTest : public DocumentTest {
     return tk::testing::RunProgram(args);
   }
 
-  // Fires the document's status timer until the condition holds (a few
-  // seconds at most).
+  // The answer notices posted to the status windows are delivered.
+  static void DeliverPosted() {
+    MSG msg;
+    while (tk::ui::ThreadQueue().Peek(msg)) tk::ui::CMessageQueue::Dispatch(msg);
+  }
+  // Delivers the answers and fires the document's status timer until the
+  // condition holds (a few seconds at most).
   bool Until(CTqDoc& doc, const std::function<bool()>& done) {
     for (int i = 0; i < 400; ++i) {
+      DeliverPosted();
       doc.OnStatusTimer();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -189,7 +197,7 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   EXPECT_FALSE(doc->OnToggleMonitor());
   EXPECT_TRUE(Shown(kMsgOnlineBlockDiffers)) << (boxes.empty() ? "" : boxes.front());
   EXPECT_FALSE(doc->IsStatusDisplayOn());
-  EXPECT_EQ(0u, view.timer);
+  EXPECT_TRUE(view.timers.empty());
   ASSERT_EQ(AUT_OK, AUTSetTimestampAttribute(onlineFb, AUT_ATTR_CODE_STAMP, stamp));
   boxes.clear();
 
@@ -202,11 +210,20 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   EXPECT_EQ(std::make_pair(true, 0), commandState());
 
   // The display runs through the command: the timer of the chain view
-  // drives it, the command is checked.
+  // drives it, the command is checked, the windows' captions show it.
+  std::vector<std::string> captions;
+  DocApp().refreshCaptions = [&] { captions.push_back(doc->GetDecoratedTitle(true)); };
+  struct Unhook {
+    ~Unhook() { DocApp().refreshCaptions = nullptr; }
+  } unhook;
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ("@", captions.back().substr(0, 1));
   ASSERT_TRUE(doc->IsStatusDisplayOn()) << (boxes.empty() ? "" : boxes.front());
   EXPECT_EQ(std::make_pair(true, 1), commandState());
-  EXPECT_EQ(CTqDoc::kStatusTimer, view.timer);
+  EXPECT_TRUE(view.Runs(CTqDoc::kStatusTimer));
+  // The first activation waits for its answer.
+  EXPECT_TRUE(view.Runs(kAnswerTimer));
   EXPECT_EQ("@", doc->GetDecoratedTitle(true).substr(0, 1));
   EXPECT_TRUE(doc->IsReadOnlyOrOnline());
   CBlock& block = *doc->GetBlock();
@@ -230,6 +247,10 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
       << drainOutput->GetOnlineState() << " " << drainOutput->GetOnlineValue()
       << RunPlc({"show", "A4.1", "AB4", "E0.0", "A4.0"});
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+  // The active step's record gives its active time; its status is shown.
+  EXPECT_TRUE(Until(*doc, [&] { return drain->OnlineFields().timeT > 0; }));
+  EXPECT_TRUE(drain->OnlineFields().active);
+  EXPECT_TRUE(drain->IsStatusShown());
   // The chart view's core draws the chart online while the display runs.
   figtest::CTestDrawInfo info;
   chartcore::CWindowDouble window;
@@ -257,19 +278,35 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
   EXPECT_FALSE(doc->IsStatusDisplayOn());
   EXPECT_EQ(std::make_pair(true, 0), commandState());
-  EXPECT_EQ(0u, view.timer);
+  EXPECT_TRUE(view.timers.empty());
+  EXPECT_NE("@", captions.back().substr(0, 1));
   EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
   CRecordingDC offline;
   core.PrepareDC(offline);
   core.Draw(offline);
   EXPECT_FALSE(info.GetOnlineDisplay());
-  // And on again: the same answers come back.
+  // And on again: the same answers come back, and reach the views though
+  // the operand values are the ones shown before.
   EXPECT_EQ(0, drain->GetOnlineValue());
+  view.hints.clear();
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
   ASSERT_TRUE(doc->IsStatusDisplayOn()) << (boxes.empty() ? "" : boxes.front());
-  EXPECT_TRUE(Until(*doc, [&] { return drain->GetOnlineState() != 0 && drain->GetOnlineValue() == 1; }))
-      << drain->GetOnlineState() << " " << drain->GetOnlineValue();
+  auto answered = [&] { return std::count(view.hints.begin(), view.hints.end(), 3); };
+  EXPECT_TRUE(Until(
+      *doc, [&] { return drain->GetOnlineState() != 0 && drain->GetOnlineValue() == 1 && answered() > 0; }))
+      << drain->GetOnlineState() << " " << drain->GetOnlineValue() << " " << answered();
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // An activation whose answer is late: its timer marks the status as
+  // timed out and the views show it; the next answer clears the mark.
+  ASSERT_TRUE(Until(*doc, [&] { return view.Runs(kAnswerTimer); }));
+  const auto shown = answered();
+  doc->OnViewTimer(kAnswerTimer);
+  EXPECT_TRUE(doc->Status().answerTimedOut);
+  EXPECT_FALSE(view.Runs(kAnswerTimer));
+  EXPECT_EQ(shown + 1, answered());
+  DeliverPosted();
+  EXPECT_FALSE(doc->Status().answerTimedOut);
   doc->RemoveView(&view);
 }
 
@@ -280,11 +317,32 @@ TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage
   ASSERT_NO_FATAL_FAILURE(StartController());
   auto doc = std::make_unique<CTqDocV3>();
   ASSERT_TRUE(doc->OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 1));
-  doc->GetLink()->ChangeDBNumber(kInstanceDb);
+  // A data block the controller does not have: the user is asked for the
+  // instance data block until the name is valid.
+  doc->GetLink()->ChangeDBNumber(99);
+  std::vector<std::string> asked, answers{"DB", "db" + std::to_string(kInstanceDb)};
+  int beeps = 0;
+  DocApp().askInstanceDB = [&](CBlockLink&, std::string& text) {
+    asked.push_back(text);
+    if (asked.size() > answers.size()) return false;
+    text = answers[asked.size() - 1];
+    return true;
+  };
+  DocApp().beep = [&] { ++beeps; };
+  struct Unhook {
+    ~Unhook() {
+      DocApp().askInstanceDB = nullptr;
+      DocApp().beep = nullptr;
+    }
+  } unhook;
 
   // The block edited while it is shown: its answers no longer fit it.
   boxes.clear();
   ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_EQ((std::vector<std::string>{"DB99", "DB"}), asked);
+  EXPECT_EQ(1, beeps);
+  EXPECT_TRUE(Shown(1073)) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(kInstanceDb, doc->GetLink()->GetDBNumber());
   doc->AddActionChanges(1);
   doc->OnStatusTimer();
   EXPECT_FALSE(doc->IsStatusDisplayOn());

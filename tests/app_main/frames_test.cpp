@@ -83,11 +83,7 @@ class Screen {
   // Clicks `count` times with `button` (1 left, 3 right) at a point of the
   // screen, as the mouse would; false without the test extension.
   bool Click(int x, int y, unsigned button = 1, int count = 1) {
-    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
-    using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
-    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    auto motion = xtst ? reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
-    auto press = xtst ? reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
+    const auto [motion, press] = Pointer();
     if (!motion || !press) return false;
     // The pointer comes in from outside, as a hand moves it onto the point.
     motion(dpy_, -1, x + 40, y + 40, 0);
@@ -100,6 +96,36 @@ class Screen {
     for (int i = 0; i < count; ++i) sent = press(dpy_, button, True, 0) && press(dpy_, button, False, 0) && sent;
     XFlush(dpy_);
     return sent;
+  }
+  // Presses the left button at one point and releases it at another, moving
+  // there in steps as a hand drags; false without the test extension.
+  bool Drag(int x0, int y0, int x1, int y1) {
+    const auto [motion, press] = Pointer();
+    if (!motion || !press) return false;
+    auto pause = [this] {
+      XFlush(dpy_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    };
+    motion(dpy_, -1, x0, y0, 0);
+    pause();
+    bool sent = press(dpy_, 1, True, 0);
+    pause();
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+      motion(dpy_, -1, x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps, 0);
+      pause();
+    }
+    sent = press(dpy_, 1, False, 0) && sent;
+    pause();
+    return sent;
+  }
+  // The colour of a pixel of the screen.
+  unsigned long PixelAt(int x, int y) {
+    unsigned long rgb = 0;
+    Scan([&](XImage* shot, int width, int height) {
+      if (x >= 0 && y >= 0 && x < width && y < height) rgb = XGetPixel(shot, x, y) & 0xFFFFFF;
+    });
+    return rgb;
   }
   // Where the screen shows `image` (its opaque pixels), searched from the
   // top left; nullopt when it shows it nowhere.
@@ -158,6 +184,15 @@ class Screen {
   }
 
  private:
+  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+  using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
+  // The test extension's pointer motion and button (null without it).
+  static std::pair<FakeMotion, FakeButton> Pointer() {
+    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!xtst) return {nullptr, nullptr};
+    return {reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent")),
+            reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent"))};
+  }
   Window Find(Window w, const std::string& prefix, int depth) {
     char* name = nullptr;
     if (XFetchName(dpy_, w, &name) && name) {
@@ -230,6 +265,16 @@ class FramesTest : public app_main_fixture::EditorTest {
   void MakeLinear() {
     ASSERT_NO_FATAL_FAILURE(ImportLinear());
     ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
+  }
+  // The linear chart made FB1 and opened in a new editor, whose main
+  // window has the focus.
+  void OpenLinear(Screen& screen, Child& editor, Window& main) {
+    ASSERT_NO_FATAL_FAILURE(MakeLinear());
+    ASSERT_TRUE(screen.ok());
+    main = OpenBlock(screen, editor, "editor1");
+    ASSERT_NE(0u, main);
+    screen.Focus(main);
+    Settle();
   }
   // The editor as the user starts it on the project, with its main window.
   Child StartEditor(const std::string& stem) {
@@ -395,6 +440,11 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("online_off")));
   EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
+  // On once more in the same editor: the active step shows again.
+  ASSERT_TRUE(screen.Click(button->first + 8, button->second + 7));
+  const int again = activeRowOnceNot(-1);
+  EXPECT_TRUE(screen.Save(Artifact("online_again")));
+  EXPECT_EQ(fill, again) << "the second start shows no active step";
   CloseEditor(screen, main, editor);
 }
 
@@ -403,18 +453,14 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
 // view's menu (pictures editor_double_click_detail, editor_context_menu).
 TEST_F(FramesTest, ADoubleClickOnAStepOpensItsDetailAndTheRightButtonItsMenu) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  ASSERT_NO_FATAL_FAILURE(MakeLinear());
   Screen screen(display_);
-  ASSERT_TRUE(screen.ok());
   Child editor;
-  const Window main = OpenBlock(screen, editor, "editor1");
-  ASSERT_NE(0u, main);
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
   const XWindowAttributes at = screen.Attributes(main);
   // The single-chain view of the linear chart at 100 %: step S2 below S1,
   // empty space right of the action tables.
   const int s2x = at.x + 423, s2y = at.y + 426, emptyX = at.x + 960, emptyY = at.y + 480;
-  screen.Focus(main);
-  Settle();
   const bool clicked = screen.Click(s2x, s2y, 1, 2);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("double_click_detail")));
@@ -431,6 +477,44 @@ TEST_F(FramesTest, ADoubleClickOnAStepOpensItsDetailAndTheRightButtonItsMenu) {
   BlockWindowLayout stored;
   ASSERT_TRUE(StoredLayout(stored));
   EXPECT_EQ(4, stored.mainView.words[0]);
+}
+
+// A drag from empty space draws a rubber band: what it catches is selected
+// (a selected step fills with the selection colour), the step selected
+// before is not any more; with a selection the edit menu offers cut and copy.
+TEST_F(FramesTest, ARubberBandFromEmptySpaceSelectsWhatItCatches) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The single-chain view of the linear chart at 100 %: S1 at the top, S2
+  // below it, free space left of the chain; points in the steps' fill above
+  // their texts (a tooltip may show below the pointer).
+  const int s1x = at.x + 423, s1y = at.y + 295;
+  const int fillX = at.x + 392, s1FillY = at.y + 280, s2FillY = at.y + 413;
+  const bool clicked = screen.Click(s1x, s1y);
+  Settle();
+  const unsigned long selected = screen.PixelAt(fillX, s1FillY);
+  const unsigned long unselected = screen.PixelAt(fillX, s2FillY);
+  // From left of T1's name to below S2: T1 and S2 are caught.
+  const bool dragged = screen.Drag(at.x + 335, at.y + 385, at.x + 600, at.y + 480);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("rubber_band")));
+  const unsigned long s1After = screen.PixelAt(fillX, s1FillY);
+  const unsigned long s2After = screen.PixelAt(fillX, s2FillY);
+  // The edit menu with the selection.
+  screen.Click(at.x + 94, at.y + 12);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("edit_menu_selection")));
+  screen.Key(XK_Escape);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!clicked || !dragged) GTEST_SKIP() << "the display server takes no input from a test";
+  ASSERT_NE(selected, unselected) << "S1 is not filled when selected";
+  EXPECT_EQ(s1After, unselected);
+  EXPECT_EQ(s2After, selected);
 }
 
 }  // namespace frames_test

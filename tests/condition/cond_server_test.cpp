@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,19 @@ class CondServerTest : public ::testing::Test {
     return Text(text);
   }
   HRESULT Write(const std::string& text) { return condition->SetBoolString(0, Bstr(text)); }
+  // `sink` advised at the connection point `iid` of `source`: the point.
+  static ComPtr<IConnectionPoint> Advise(IUnknown* source, REFIID iid, IUnknown* sink, DWORD& cookie) {
+    ComPtr<IConnectionPointContainer> container;
+    ComPtr<IConnectionPoint> point;
+    EXPECT_EQ(source->QueryInterface(IConnectionPointContainer::iid, container.PutVoid()), S_OK);
+    if (container) {
+      EXPECT_EQ(container->FindConnectionPoint(iid, &point), S_OK);
+    }
+    if (point) {
+      EXPECT_EQ(point->Advise(sink, &cookie), S_OK);
+    }
+    return point;
+  }
   bool Empty() {
     VARIANT_BOOL empty = VARIANT_FALSE;
     EXPECT_EQ(condition->get_IsExpressionEmpty(&empty), S_OK);
@@ -291,6 +305,73 @@ TEST_F(CondServerTest, AsksTheClientsCheckerForOperandsCoilsAndComparators) {
   checker->asked.clear();
   ASSERT_EQ(condition->CheckSyntax(&errors), S_OK);
   EXPECT_TRUE(checker->asked.empty());
+}
+
+// A client keeps what it read from the operands while the revision stays:
+// reading leaves it, every change of an operand moves it on, also the check
+// that rewrites an operand's absolute form without a content event.
+TEST_F(CondServerTest, OperandRevisionMovesOnWithEveryOperandChange) {
+  auto revision = [&] {
+    LONG r = 0;
+    EXPECT_EQ(condition->get_OperandRevision(&r), S_OK);
+    return r;
+  };
+  auto absolute = [&](LONG index) {
+    ComPtr<cs::IOperands> operands;
+    EXPECT_EQ(condition->get_Operands(&operands), S_OK);
+    ComPtr<cs::IOperand> operand;
+    Bstr text;
+    if (operands && operands->get_Item(index, &operand) == S_OK) {
+      EXPECT_EQ(operand->get_Absolute(&text), S_OK);
+    }
+    return Text(text);
+  };
+  EXPECT_EQ(condition->get_OperandRevision(nullptr), E_POINTER);
+  ASSERT_EQ(Write("CONDITION := e1.0 AND MW2 ==I MW4"), S_OK);
+  LONG seen = revision();
+  EXPECT_EQ(absolute(0), "e1.0");
+  EXPECT_EQ(Read(), "CONDITION := e1.0 AND MW2 ==I MW4");
+  tk::com::Variant errors;
+  ASSERT_EQ(condition->CheckSyntax(&errors), S_OK);  // without checker: nothing rewritten
+  EXPECT_EQ(revision(), seen);
+
+  // The client's check writes the operand's absolute form.
+  auto checker = tk::com::MakeComObject<CheckerDouble>();
+  ASSERT_EQ(condition->putref_OperandChecker(checker.Get()), S_OK);
+  auto log = tk::com::MakeComObject<EventLog>();
+  ComPtr<cs::IUndoManager> undo;
+  ASSERT_EQ(condition->get_UndoManager(&undo), S_OK);
+  DWORD cookie = 0, undoCookie = 0;
+  ComPtr<IConnectionPoint> point = Advise(condition.Get(), cs::_IConditionEvents2::iid,
+                                          static_cast<cs::_IConditionEvents2*>(log.Get()), cookie);
+  ComPtr<IConnectionPoint> undoPoint =
+      Advise(undo.Get(), cs::_IUndoEvents::iid, static_cast<cs::_IUndoEvents*>(log.Get()), undoCookie);
+  ASSERT_TRUE(point && undoPoint);
+  ASSERT_EQ(condition->CheckSyntax(&errors), S_OK);
+  EXPECT_EQ(absolute(0), "E1.0");
+  EXPECT_EQ(std::count(log->events.begin(), log->events.end(), "content"), 0);
+  EXPECT_NE(revision(), seen);
+  seen = revision();
+
+  // A new operand text, its undo, a new condition text.
+  ComPtr<cs::IOperands> operands;
+  ASSERT_EQ(condition->get_Operands(&operands), S_OK);
+  ComPtr<cs::IOperand> operand;
+  ASSERT_EQ(operands->get_Item(1, &operand), S_OK);
+  ASSERT_EQ(operand->put_Text(Bstr("MW6")), S_OK);
+  EXPECT_EQ(absolute(1), "MW6");
+  EXPECT_NE(revision(), seen);
+  seen = revision();
+  ASSERT_FALSE(log->records.empty());
+  ASSERT_EQ(undo->Undo(log->records.back()), S_OK);
+  EXPECT_EQ(absolute(1), "MW2");
+  EXPECT_NE(revision(), seen);
+  seen = revision();
+  ASSERT_EQ(Write("CONDITION := E2.0"), S_OK);
+  EXPECT_NE(revision(), seen);
+  EXPECT_EQ(undoPoint->Unadvise(undoCookie), S_OK);
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+  ASSERT_EQ(condition->putref_OperandChecker(nullptr), S_OK);
 }
 
 TEST_F(CondServerTest, ComparerComparesTheMeaningOfTwoTexts) {

@@ -30,6 +30,7 @@
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 #include "platform/xml/document.h"
+#include "tests/condition/status_rows.h"
 
 namespace zem::test {
 

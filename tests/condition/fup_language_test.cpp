@@ -675,23 +675,6 @@ TEST(FupLanguageSwitch, NullAnswerIsRefused) {
 
 // ---- online states across a switch ----------------------------------------------------
 
-// Rows of (id, state) and (id, text) as SetStatusInfo takes them.
-tk::com::Variant StatusArray(const std::vector<std::pair<LONG, tk::com::Variant>>& rows) {
-  SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(rows.size()), 0}, {2, 0}};
-  SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
-  for (size_t r = 0; r < rows.size(); ++r) {
-    LONG i0[2] = {static_cast<LONG>(r), 0};
-    LONG i1[2] = {static_cast<LONG>(r), 1};
-    tk::com::Variant id(static_cast<int>(rows[r].first));
-    SafeArrayPutElement(array, i0, static_cast<VARIANT*>(&id));
-    SafeArrayPutElement(array, i1, const_cast<VARIANT*>(static_cast<const VARIANT*>(&rows[r].second)));
-  }
-  tk::com::Variant v;
-  v.vt = VT_ARRAY | VT_VARIANT;
-  v.parray = array;
-  return v;
-}
-
 TEST(FupLanguageSwitch, OnlineStatesAreKeptAcrossASwitchInOnlineMode) {
   // Ids from the text: E1 (operand 11), E2 (operand 12), A1 (operand 13).
   const std::string text =
@@ -706,7 +689,9 @@ TEST(FupLanguageSwitch, OnlineStatesAreKeptAcrossASwitchInOnlineMode) {
       ASSERT_EQ(cond->put_WorkMode(zemOnline), S_OK);
     }
     const tk::com::Variant yes(true), no(false), texts("4711");
-    ASSERT_EQ(cond->SetStatusInfo(StatusArray({{11, yes}, {12, no}, {13, yes}}), StatusArray({{12, texts}})), S_OK);
+    ASSERT_EQ(cond->SetStatusInfo(test::StatusArray({{11, yes}, {12, no}, {13, yes}}),
+                                  test::StatusArray({{12, texts}})),
+              S_OK);
     const auto state = [&](LONG id) {
       ComPtr<IConditionElement> e;
       EXPECT_EQ(cond->LookUp(id, &e), S_OK) << id;
@@ -742,7 +727,7 @@ TEST(FupLanguageSwitch, OnlineStatesAreKeptAcrossASwitchInOnlineMode) {
     }
     // In edit mode a trial, which reads the network anew, keeps no states.
     if (!online) {
-      ASSERT_EQ(cond->SetStatusInfo(StatusArray({{11, yes}}), tk::com::Variant()), S_OK);
+      ASSERT_EQ(cond->SetStatusInfo(test::StatusArray({{11, yes}}), tk::com::Variant()), S_OK);
       EXPECT_TRUE(CanSwitch(cond.Get(), zemKOP));
       EXPECT_EQ(state(11), zemUndefinedOnlState) << "edit mode keeps no states";
     }

@@ -18,6 +18,7 @@
 #include "condition/model/document/condition.h"
 #include "platform/com/bstr.h"
 #include "platform/draw/targets.h"
+#include "tests/condition/status_rows.h"
 
 namespace control3_support {
 
@@ -33,11 +34,12 @@ inline ComPtr<ICondition3> LadCondition(const char* text) {
   return c;
 }
 
-// A LAD condition of the model from a network in the short core form.
-inline ComPtr<ICondition3> LadNetwork(const std::string& network) {
+// A LAD condition of the model from a network in the short core form;
+// with ids the elements keep the ids the network gives them.
+inline ComPtr<ICondition3> LadNetwork(const std::string& network, bool ids = false) {
   ComPtr<ICondition3> c;
   EXPECT_EQ(zem::CCondition::Create(ICondition3::iid, c.PutVoid()), S_OK);
-  const LONG options = zemXMLShortForm | zemXMLCoreOnly | zemXMLNoIDs;
+  const LONG options = zemXMLShortForm | zemXMLCoreOnly | (ids ? 0 : zemXMLNoIDs);
   EXPECT_EQ(c->SetXmlString(static_cast<StringOptionsConstants>(options),
                             tk::com::Bstr("<DC Co=\"\"><Z9>" + network + "</Z9></DC>")),
             S_OK)
@@ -56,6 +58,7 @@ class LayoutHost final : public pelctl::IZemControl3 {
  public:
   ICondition3* condition = nullptr;
   LONG graphicSettings = 0;
+  bool online = false;  // draws as the control of a condition in online mode
   CRecordingDC dc;
 
   void UpdateControl(int) override {}
@@ -70,6 +73,7 @@ class LayoutHost final : public pelctl::IZemControl3 {
     s.operandCharsPerLine = 10;
     s.operandMaxLines = 2;
     s.lineBreakSigns = "_";
+    s.online = online;
     return s;
   }
   std::string LineBreakSigns() override { return "_"; }
@@ -135,6 +139,53 @@ inline void SavePicture(const std::string& name, pel::CGraphic& graphic, LayoutH
   info.bounds = bounds;
   graphic.Draw(info, host.tools);
   ASSERT_TRUE(png.Close());
+}
+
+// The ids of the operand texts of a drawing that keep room for an online
+// value, in list order.
+inline std::vector<LONG> OnlineOperandIds(const pel::CGraphic& graphic) {
+  std::vector<LONG> ids;
+  for (const auto& figure : graphic.Figures()) {
+    const auto* operand = dynamic_cast<const pel::CGrOperand*>(figure.get());
+    if (!operand || operand->OnlinePosition() == 0) continue;
+    ComPtr<IConditionElement> element;
+    LONG id = 0;
+    if (SUCCEEDED(operand->Element()->QueryInterface(IConditionElement::iid, element.PutVoid())))
+      element->get_ID(&id);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+// Gives the operands ids the online value "V<id>-0123456789" and expects
+// each drawn, cut to the tools' eight characters, while the control is
+// online and not while it is not.
+inline void ExpectOnlineValuesDrawn(ICondition3* condition, pel::CGraphic& graphic, LayoutHost& host,
+                                    const std::vector<LONG>& ids) {
+  auto value = [](LONG id) { return "V" + std::to_string(id) + "-0123456789"; };
+  ASSERT_EQ(condition->put_OnlineValid(VARIANT_TRUE), S_OK);
+  std::vector<std::pair<LONG, tk::com::Variant>> rows;
+  for (const LONG id : ids) rows.emplace_back(id, tk::com::Variant(tk::com::Bstr(value(id))));
+  ASSERT_EQ(condition->SetStatusInfo(tk::com::Variant(), zem::test::StatusArray(rows)), S_OK);
+  auto drawn = [&](bool online) {
+    host.online = online;
+    host.tools.Update(host.DrawSettings(), host.dc);
+    pel::CDrawInfo info;
+    info.dc = &host.dc;
+    info.bounds = graphic.GetBounds();
+    const std::size_t from = host.dc.Records().size();
+    graphic.Draw(info, host.tools);
+    std::string dump;
+    for (std::size_t i = from; i < host.dc.Records().size(); ++i)
+      dump += host.dc.Records()[i].ToString() + "\n";
+    return dump;
+  };
+  EXPECT_EQ(drawn(false).find("-01234"), std::string::npos);
+  const std::string online = drawn(true);
+  for (const LONG id : ids) {
+    EXPECT_NE(online.find(value(id).substr(0, 8)), std::string::npos) << id;
+    EXPECT_EQ(online.find(value(id).substr(0, 9)), std::string::npos) << id;
+  }
 }
 
 }  // namespace control3_support

@@ -1,6 +1,8 @@
 // The FBD layout of the version-3 control over conditions of the condition
 // model: the figures' rectangles of the reference networks (with pictures
 // of them), the pins that function boxes hide, and the refusals.
+#include <algorithm>
+
 #include "tests/condition_common/common_test_support.h"
 #include "tests/condition_control3/control3_test_support.h"
 
@@ -58,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"compare",
                "x := a AND COMPARE ( >=I, MW1, MW2 )",
                0,
-               {"17 767,87,988,163", "15 732,128,767,163", "12 612,63,732,163", "15 376,128,612,163",
-                "14 256,20,376,163", "15 221,125,256,160", "15 221,57,256,92", "15 577,93,612,128"}},
+               {"17 767,170,988,246", "15 732,211,767,246", "12 612,146,732,246", "15 376,211,612,246",
+                "14 256,20,376,246", "15 221,208,256,243", "15 221,95,256,130", "15 577,176,612,211"}},
         Golden{"edge",
                "COIL ( =, q ) := EDGE ( POS, m, a ) AND b",
                0,
@@ -68,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"function",
                "FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) AND d",
                0,
-               {"17 898,307,978,337", "15 863,305,898,340", "12 743,240,863,340", "15 708,305,743,340",
-                "15 477,240,743,275", "15 477,190,512,225", "19 256,78,477,275", "15 221,237,256,272",
+               {"17 898,352,978,382", "15 863,350,898,385", "12 743,285,863,385", "15 708,350,743,385",
+                "15 477,285,743,320", "15 477,235,512,270", "19 256,78,477,320", "15 221,282,256,317",
                 "15 221,169,256,204"}},
         Golden{"function_hidden",
                "FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) AND d",
@@ -79,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"compare_set",
                "COIL ( S, M1.0 ) := (I0.0 OR I0.1) AND MW2 ==I MW4",
                0,
-               {"17 566,227,787,303", "15 531,268,566,303", "12 411,115,531,303", "15 376,268,411,303",
-                "14 256,160,376,303", "15 221,265,256,300", "15 221,197,256,232", "15 376,115,411,150",
+               {"17 566,310,787,386", "15 531,351,566,386", "12 411,115,531,386", "15 376,351,411,386",
+                "14 256,160,376,386", "15 221,348,256,383", "15 221,235,256,270", "15 376,115,411,150",
                 "12 256,20,376,150", "15 221,115,256,150", "15 221,50,256,85"}}));
 
 }  // namespace fbd_layout3_test
@@ -208,6 +210,31 @@ TEST(FbdLayout3Rules, ANetworkThatFeedsItselfIsRefused) {
   const ComPtr<FupFake> leaf = tk::com::MakeComObject<FupFake>(zemFUPAndElement);
   pin->from = leaf.Get();
   EXPECT_TRUE(host.LayoutFbd(start));
+}
+
+// FBD boxes keep the room for the online values of their instance and
+// pins where the descriptions put them, and show the values online.
+TEST(FbdLayout3Rules, OnlineValuesStandWhereTheDescriptionsPutThem) {
+  const ComPtr<ICondition3> condition =
+      FbdCondition("FUNCTION ( TON, INSTANCE := T1, IN := I0.0, Q := , PT := T#5S, ET := MD4 ) AND d");
+  LayoutHost host;
+  host.condition = condition.Get();
+  const std::unique_ptr<pel::CGraphic> graphic = host.LayoutFbd(StartOf(condition.Get()).Get());
+  ASSERT_TRUE(graphic);
+  std::vector<LONG> positions;
+  for (const auto& figure : graphic->Figures())
+    if (const auto* operand = dynamic_cast<const pel::CGrOperand*>(figure.get());
+        operand && operand->OnlinePosition())
+      positions.push_back(operand->OnlinePosition());
+  std::sort(positions.begin(), positions.end());
+  // ET above left, PT above right; the timer's instance has no place
+  // for a value.
+  EXPECT_EQ(positions, (std::vector<LONG>{zemMetaFupOnlineUpLeft, zemMetaFupOnlineUpRight}));
+  const std::vector<LONG> ids = control3_support::OnlineOperandIds(*graphic);
+  ASSERT_EQ(ids.size(), 2u);
+  for (const LONG id : ids) EXPECT_NE(id, 0);
+  control3_support::ExpectOnlineValuesDrawn(condition.Get(), *graphic, host, ids);
+  control3_support::SavePicture("fbd_online_values", *graphic, host);
 }
 
 }  // namespace fbd_layout3_test

@@ -33,7 +33,6 @@ class CTestDrawInfo : public CGrDrawInfo {
   const LOGFONT& GetLogFont(int index) const override { return m_logFonts.at(static_cast<std::size_t>(index)); }
   const CRect& GetDrawRect() const override { return m_drawRect; }
   BOOL IsActive() const override { return m_active; }
-  IGrView* GetGrView() const override { return m_view; }
   BOOL GetShowSymbols() const override { return showSymbols; }
   BOOL GetShowOperandList() const override { return showOperandList; }
   BOOL GetShowCrossReferences() const override { return showCrossReferences; }
@@ -54,7 +53,7 @@ class CTestDrawInfo : public CGrDrawInfo {
   void SetDrawRect(const CRect& rect) { m_drawRect = rect; }
   // Inactive: the selection brush and pen and the focus pen of the inactive view.
   void SetActive(BOOL active);
-  void SetView(IGrView* view) { m_view = view; }
+  void SetView(IGrView* view) { SetGrView(view); }
   // Resource texts the double answers (others: missing).
   void SetText(unsigned id, const std::string& text);
   int PushDepth() const { return static_cast<int>(m_stack.size()); }
@@ -77,7 +76,6 @@ class CTestDrawInfo : public CGrDrawInfo {
   CDC* m_dc = nullptr;
   std::vector<CDC*> m_stack;
   BOOL m_active = TRUE;
-  IGrView* m_view = nullptr;
   LONG m_actListTextWidth = 0;
   LONG m_actLineHeight = 0;
   LONG m_operandTextWidth = 0;

@@ -301,6 +301,30 @@ TEST_F(KopFrontTest, SyntaxCheckFilesTheFindingsOfTheConditionObject) {
   EXPECT_TRUE(kop.CheckSyntax(&background));
 }
 
+// The search reads the operands' absolute texts once and keeps them; the
+// condition object's operand check rewrites an absolute text without a
+// content event, and the next search reads the rewritten one.
+TEST_F(KopFrontTest, KeptSearchTextsFollowTheOperandChecks) {
+  CKop kop(&doc);
+  doc.compiler = nullptr;  // nothing checks: the texts stay as written
+  ASSERT_TRUE(kop.SetConditionText("CONDITION := e1.0 AND MW20 ==I MW4"));
+  std::vector<std::string> texts;
+  kop.GetSearchTexts(texts, 0);
+  EXPECT_EQ(texts, (std::vector<std::string>{"e1.0", "MW20", "MW4"}));
+  doc.compiler = compiler.get();
+  CCheckJob job;
+  EXPECT_TRUE(kop.CheckSyntax(&job));
+  kop.GetSearchTexts(texts, 0);
+  EXPECT_EQ(texts, (std::vector<std::string>{"E1.0", "MW20", "MW4"}));
+  // A replacement reads back, field by field and all at once.
+  ASSERT_TRUE(kop.ReplaceSearchText(2, "MW6"));
+  kop.GetSearchTexts(texts, 0);
+  EXPECT_EQ(texts, (std::vector<std::string>{"E1.0", "MW20", "MW6"}));
+  std::string text;
+  EXPECT_TRUE(kop.GetSearchText(2, text, 0));
+  EXPECT_EQ(text, "MW6");
+}
+
 TEST_F(KopTest, ComparisonsAreEvaluatedByTheirOperatorAndType) {
   auto real = [](float f) {
     LONG bits = 0;

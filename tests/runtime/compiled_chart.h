@@ -117,10 +117,12 @@ inline HRESULT OpenInstance(ITqBlock* block, HAUTOBJ db) {
 // A chart compiled into its project, with the walk of the editor's model
 // and an instance data block; the front is closed.
 struct CCompiledChart {
-  // `ssb`: the step structure the block is compiled with (0: the chart's).
-  explicit CCompiledChart(const CReferenceChart& chart, int32_t ssb = 0) : built(chart) {
+  // `ssb`: the step structure the block is compiled with (0: the chart's);
+  // `sync`: compiled with synchronisation.
+  explicit CCompiledChart(const CReferenceChart& chart, int32_t ssb = 0, bool sync = false) : built(chart) {
     if (!built.IsReady()) return;
     if (ssb) built.Block().GetSettings().ssbLevel = ssb;
+    if (sync) built.Block().GetSettings().syncAvail = 1;
     if (CompileChart(built.Front(), built.Block()).generate > 1) return;
     expected = ModelWalk(built.Block());
     built.CloseFront();

@@ -113,22 +113,6 @@ TEST(RuntimeReference, OpensByTheProjectPath) {
   SysFreeString(elsewhere);
 }
 
-// Counts the events a client receives.
-class CEventSink final : public tk::com::ComObject<ITqBlock_Events> {
- public:
-  HRESULT ModelChanged() override { return S_OK; }
-  HRESULT OnlineStateChanged() override {
-    ++changes;
-    return S_OK;
-  }
-  HRESULT TypedEvent(LONG type, LONG data1, LONG data2) override {
-    typed.push_back({type, data1, data2});
-    return S_OK;
-  }
-  int changes = 0;
-  std::vector<std::array<LONG, 3>> typed;
-};
-
 LONG StateOf(ITqBlock* block, LONG id) {
   ComPtr<ITqStep> step;
   LONG state = -1;
@@ -219,7 +203,7 @@ TEST(RuntimeReference, MonitoringRunsOnTheSimulations) {
 // A monitor manager that records what the block asks of it.
 class CFakeManager final : public tk::com::ComObject<ITqMonitorManager> {
  public:
-  HRESULT Reserved3() override { return S_OK; }
+  HRESULT BeginMonitoring(ITqBlock*, LONG, LONG, LONG, LONG, LONG, LONG) override { return S_OK; }
   HRESULT StopMonitoring() override { return Note("stop"); }
   HRESULT OnIdle(LONG* flags) override {
     *flags = abortOnIdle ? IdleAbort : IdleNoAction;

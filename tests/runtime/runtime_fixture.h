@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -334,5 +335,21 @@ inline HRESULT OpenData(ITqBlock* block, std::vector<uint8_t> data) {
 }
 
 inline ComPtr<qor::CTqBlock> NewBlock() { return tk::com::MakeComObject<qor::CTqBlock>(); }
+
+// Records the block's events.
+class CEventSink final : public tk::com::ComObject<ITqBlock_Events> {
+ public:
+  HRESULT ModelChanged() override { return S_OK; }
+  HRESULT OnlineStateChanged() override {
+    ++changes;
+    return S_OK;
+  }
+  HRESULT TypedEvent(LONG type, LONG data1, LONG data2) override {
+    typed.push_back({type, data1, data2});
+    return S_OK;
+  }
+  int changes = 0;
+  std::vector<std::array<LONG, 3>> typed;
+};
 
 }  // namespace runtime_test

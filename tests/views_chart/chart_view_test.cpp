@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@
 #include "tests/views_hosting/real_control.h"
 #include "views/chart/goto_dialog.h"
 #include "views/chart/tq_view.h"
+#include "views/frames/frame_doc.h"
+#include "views/frames/frame_view.h"
 
 namespace chart_view_test {
 
@@ -87,14 +91,18 @@ class ChartView : public WithFrame {
   void MakeView(int kind) {
     view = tk::ui::MakeWnd<CTqView>(kind);
     ASSERT_TRUE(view->Create(&frame, CRect(0, 0, 980, 760), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
+    AttachTo(*view);
+    view->onIdleText = [this](UINT id) { idleTexts.push_back(id); };
+    view->OnInitialUpdate();
+    Pump();
+  }
+  // The document with a drawing information of the tests.
+  void AttachTo(CTqView& chart) {
     auto info = std::make_shared<figtest::CTestDrawInfo>();
     figtest::CTestDrawInfo* raw = info.get();
     CChartDrawing drawing;
     drawing.setDrawRect = [raw](const CRect& r) { raw->SetDrawRect(r); };
-    view->AttachDocument(doc.get(), info, drawing);
-    view->onIdleText = [this](UINT id) { idleTexts.push_back(id); };
-    view->OnInitialUpdate();
-    Pump();
+    chart.AttachDocument(doc.get(), info, drawing);
   }
   // The figures of nodes and conditions the view shows.
   std::vector<CGrObj*> Shown() {
@@ -170,6 +178,63 @@ TEST_F(ChartView, DrawsReferenceChartsAtThreeZoomsWithoutOverlaps) {
 
 // The overview shows one chain; showing an object of another chain switches
 // to that chain.
+// A block window's pane as the document of the frames sees it: it attaches
+// the chart view to the test's document.
+class CPaneDocument : public IFrameDocument {
+ public:
+  explicit CPaneDocument(std::function<void(CTqView&)> attach) : m_attach(std::move(attach)) {}
+  std::optional<CCaptionParts> CaptionParts() override { return std::nullopt; }
+  bool StatusDisplayOn() override { return false; }
+  bool OpenedOnline() override { return false; }
+  bool IsReadOnlyOrOnline() override { return false; }
+  int ConditionNotation() override { return 1; }
+  CCompileMessageList* MessageList() override { return nullptr; }
+  int CompileState() override { return 0; }
+  std::string Title() override { return "FB1"; }
+  int WarningLevel() override { return 0; }
+  int SaveModified() override { return 1; }
+  void CloseDocument() override {}
+  void InterfaceUpdateDone(LPARAM) override {}
+  void InterfaceItemChanged(LPARAM) override {}
+  void SetFBInterface(LPARAM) override {}
+  void CreateInterfaceItem(LPARAM) override {}
+  bool AttachChartView(CTqView& view) override {
+    m_attach(view);
+    return true;
+  }
+
+ private:
+  std::function<void(CTqView&)> m_attach;
+};
+
+// The zoom of a block window's pane reaches its chart view: the chart's
+// own limits, the fit of the whole layout or its width, the automatic fit.
+TEST_F(ChartView, TheBlockWindowsPaneZoomsAndFitsItsChartView) {
+  const tk::reference::CReferenceChart* reference = tk::reference::FindReferenceChart("jumps");
+  ASSERT_NE(reference, nullptr);
+  tk::reference::BuildReferenceChart(*reference, *doc);
+  SetActiveModelDoc(doc.get());
+  auto pane = tk::ui::MakeWnd<CFrameView>(ITqView::kSingleChain);
+  ASSERT_TRUE(pane->Create(&frame, CRect(0, 0, 600, 400), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
+  CPaneDocument paneDoc([this](CTqView& chart) { AttachTo(chart); });
+  ASSERT_TRUE(pane->CreateChartView(paneDoc));
+  CChartViewCore& core = pane->GetChartView()->Core();
+  pane->SetZoom(500);
+  EXPECT_EQ(500, pane->GetZoom());
+  pane->ZoomToFit(false);
+  const int whole = pane->GetZoom();
+  EXPECT_LT(whole, 100);
+  EXPECT_EQ(whole, core.Coordinates().GetZoom());
+  pane->ZoomToFit(true);
+  EXPECT_GT(pane->GetZoom(), whole);
+  pane->SetAutoFit(true);
+  EXPECT_TRUE(core.IsAutoFit());
+  EXPECT_EQ(whole, pane->GetZoom());
+  pane->SetAutoFit(false);
+  EXPECT_FALSE(core.IsAutoFit());
+  pane.reset();
+}
+
 TEST_F(ChartView, TheOverviewSwitchesToTheChainOfAnObjectShown) {
   Open("chains", ITqView::kOverview);
   CBlock* block = doc->GetBlock();

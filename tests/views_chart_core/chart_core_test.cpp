@@ -4,12 +4,15 @@
 // with their mode codes, neighbour moves by the arrows, and positions.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
 
+#include "edit/clipboard/clip_paste.h"
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_delete.h"
+#include "edit/selection/selection_tracker.h"
 #include "graphics/figures.h"
 #include "model/block.h"
 #include "model/tq_view.h"
@@ -229,6 +232,96 @@ TEST_F(ChartCore, ClicksAndKeysSendTheirSelectionModes) {
   EXPECT_TRUE(core->Selection().IsEmpty());
 }
 
+// The rubber band's loop as a script of pointer moves, ended by a release.
+class CBandScript : public ITrackWindow {
+ public:
+  void Drag(std::initializer_list<CPoint> points) {
+    for (CPoint p : points) {
+      CTrackMessage m;
+      m.kind = CTrackMessage::kMouseMove;
+      m.point = p;
+      queue.push_back(m);
+    }
+    queue.back().kind = CTrackMessage::kLButtonUp;
+  }
+  bool OtherHasCapture() override { return false; }
+  void SetCapture() override { capture = true; }
+  bool HasCapture() override { return capture; }
+  void ReleaseCapture() override { capture = false; }
+  void UpdateWindow() override {}
+  bool NextMessage(CTrackMessage& message) override {
+    if (queue.empty()) return capture = false;
+    message = queue.front();
+    queue.pop_front();
+    return true;
+  }
+  void DispatchMessage(const CTrackMessage&) override {}
+  CPoint GetCursorPos() override { return CPoint(400, 300); }
+  CRect GetClientRect() override { return CRect(0, 0, 800, 600); }
+  CPoint ClientToScreen(CPoint point) override { return point; }
+  void SetTimer(int, int) override {}
+  void KillTimer(int) override {}
+  void PostMouseMove(CPoint) override {}
+  void PostContextMenu(CPoint) override {}
+  int GetScrollPos(int) override { return 0; }
+  int GetScrollLimit(int) override { return 0; }
+  void Scroll(int, int, int) override {}
+  void DeviceToLogical(CRect&) override {}
+  void LogicalToDevice(CRect&) override {}
+  void DrawDragRect(const CRect& rect, const CRect&) override { frames.push_back(rect); }
+
+  std::deque<CTrackMessage> queue;
+  bool capture = false;
+  std::vector<CRect> frames;
+};
+
+// A drag from empty space draws a rubber band that selects what it
+// catches; a click there, or any press online, only clears the selection.
+TEST_F(ChartCore, ADragFromEmptySpaceSelectsWhatTheRubberBandCatches) {
+  TwoChains();
+  bool online = false;
+  core = std::make_unique<CChartViewCore>(ITqView::kSingleChain, window);
+  CChartDrawing drawing;
+  drawing.info = &info;
+  drawing.onlineDisplay = [&online] { return online; };
+  core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+  core->RecalcLayout();
+  Paint();
+  CBandScript band;
+  window.track = &band;
+  window.drags = true;
+  // From left of S1 to below S2's middle: S1, T1 and S2 are caught.
+  const CPoint from(2, 2), to(Centre(s2).x + 5, Centre(s2).y);
+  band.Drag({CPoint(Centre(s1).x, Centre(s1).y), to});
+  core->OnLButtonDown(from, 0);
+  EXPECT_EQ(window.dragDetections, 1);
+  EXPECT_FALSE(band.frames.empty());
+  EXPECT_TRUE(core->Selection().Contains(core->GetGrObjOf(s1)));
+  EXPECT_TRUE(core->Selection().Contains(core->GetGrObjOf(t1)));
+  EXPECT_TRUE(core->Selection().Contains(core->GetGrObjOf(s2)));
+  EXPECT_FALSE(core->Selection().Contains(core->GetGrObjOf(t2)));
+  EXPECT_FALSE(band.capture);
+  // The right button with Ctrl draws one as well; without a modifier it is
+  // a click on empty space.
+  band.Drag({to, CPoint(to.x, Centre(t2).y + 5)});
+  window.keys = {kCtrl};
+  core->OnRButtonDown(from, kModCtrl);
+  window.keys.clear();
+  EXPECT_EQ(window.dragDetections, 2);
+  EXPECT_TRUE(band.queue.empty());
+  // No drag: the click clears; online: no rubber band at all.
+  window.drags = false;
+  core->OnLButtonDown(from, 0);
+  EXPECT_TRUE(core->Selection().IsEmpty());
+  window.drags = true;
+  online = true;
+  band.Drag({to});
+  core->OnLButtonDown(from, 0);
+  EXPECT_EQ(window.dragDetections, 3);
+  EXPECT_EQ(band.queue.size(), 1u);
+  EXPECT_TRUE(core->Selection().IsEmpty());
+}
+
 // The overview and the chain view show one chain at a time: an object of
 // another chain switches to it, none to the first.
 TEST_F(ChartCore, ShowingAnObjectOfAnotherChainSwitchesToIt) {
@@ -270,6 +363,18 @@ TEST_F(ChartCore, TheStepDetailViewShowsOneStep) {
   EXPECT_EQ(Focus(), s2);
   core->ShowOrSwitch(s3);
   EXPECT_EQ(core->GetShownChainNode(), s3);
+}
+
+// The labels of the step detail view take their font size from the view's
+// zoom, which the figures ask through their drawing information.
+TEST_F(ChartCore, FiguresAskTheViewForItsZoom) {
+  TwoChains();
+  Open(ITqView::kStepDetail);
+  EXPECT_EQ(info.GetGrView(), core.get());
+  for (int zoom : {100, 50, 200}) {
+    core->ZoomTo(zoom);
+    EXPECT_EQ(info.GetZoomPercent(), zoom);
+  }
 }
 
 // A shown step that a delete takes away gives way: the step detail view
@@ -360,6 +465,33 @@ TEST_F(ChartCore, TheCommentsCommandTogglesTheViewOption) {
   core->GetCommandState(kCmdShowComments, state);
   EXPECT_EQ(state.check, 0);
   EXPECT_FALSE(core->GetShowComments());
+}
+
+// Command 32814 shows the operands by symbol or by address: the drawing
+// information's option, the figures built again; disabled without a way
+// to set it.
+TEST_F(ChartCore, TheSymbolsCommandTogglesTheDrawingOption) {
+  TwoChains();
+  Open();
+  CChartCommandState state;
+  core->GetCommandState(kCmdSymbols, state);
+  EXPECT_FALSE(state.enabled);
+  core = std::make_unique<CChartViewCore>(ITqView::kSingleChain, window);
+  CChartDrawing drawing;
+  drawing.info = &info;
+  drawing.setShowSymbols = [this](BOOL show) { info.showSymbols = show; };
+  core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+  core->RecalcLayout();
+  info.showSymbols = TRUE;
+  core->GetCommandState(kCmdSymbols, state);
+  EXPECT_TRUE(state.enabled);
+  EXPECT_EQ(state.check, 1);
+  const int builds = core->GetBuildCount();
+  core->ExecuteCommand(kCmdSymbols);
+  EXPECT_FALSE(info.showSymbols);
+  EXPECT_EQ(core->GetBuildCount(), builds + 1);
+  core->GetCommandState(kCmdSymbols, state);
+  EXPECT_EQ(state.check, 0);
 }
 
 // The right button keeps a selection it hits (the context menu acts on
@@ -505,6 +637,73 @@ TEST_F(ChartCore, DeleteRunsTheSelectionsDeleteCommand) {
   EXPECT_EQ(doc.GetBlock()->FindNode(0, 2), nullptr);
   EXPECT_EQ(core->GetBuildCount(), builds + 1);
   EXPECT_EQ(core->GetGrObjOf(t2), nullptr);
+  Paint();
+}
+
+// The chart XML of the document: the editing layer's clipboard object and
+// structure extender.
+class CEditChartXml : public IDocChartXml {
+ public:
+  CEditChartXml(CModelDoc& doc, IClipboardStore& store) : m_doc(doc), m_store(store) {}
+  std::unique_ptr<IClipboardObj> NewClipboardObj() override { return NewEditClipboardObj(&m_store); }
+  std::unique_ptr<IExtendStructure> NewExtendStructure(std::vector<CLObject*>& created,
+                                                       CTqNameTable& names) override {
+    return NewEditExtendStructure(created, names, &m_doc);
+  }
+
+ private:
+  CModelDoc& m_doc;
+  IClipboardStore& m_store;
+};
+
+// Copy, cut and paste go through the window's clipboard; refused commands
+// beep and say why.
+TEST_F(ChartCore, CopyCutAndPasteUseTheWindowsClipboard) {
+  TwoChains();
+  CMemoryClipStore store;
+  window.clipboard = &store;
+  CEditChartXml xml(doc, store);
+  doc.ServicesToFill().chartXml = &xml;
+  struct Restore {
+    CTestDoc& doc;
+    ~Restore() { doc.ServicesToFill().chartXml = nullptr; }
+  } restore{doc};
+  Open(ITqView::kSingleChain);
+  Paint();
+  auto enabled = [this](UINT id) {
+    CChartCommandState state;
+    EXPECT_TRUE(core->GetCommandState(id, state));
+    return state.enabled;
+  };
+  EXPECT_FALSE(enabled(kCmdCopy));
+  EXPECT_FALSE(enabled(kCmdCut));
+  EXPECT_FALSE(enabled(kCmdPaste));
+  core->ExecuteCommand(kCmdCut);
+  EXPECT_EQ(window.idle, IDS_CUT_REFUSED);
+  core->ExecuteCommand(kCmdPaste);
+  EXPECT_EQ(window.idle, IDS_PASTE_REFUSED);
+  EXPECT_EQ(window.beeps, (std::vector<UINT>{kBeepRefused, kBeepRefused}));
+
+  core->OnLButtonDown(Centre(s2), 0);
+  window.keys = {kShift};
+  core->OnKeyDown(0x28, kModShift);  // S2 and T2
+  window.keys.clear();
+  ASSERT_TRUE(enabled(kCmdCopy));
+  ASSERT_TRUE(enabled(kCmdCut));
+  core->ExecuteCommand(kCmdCopy);
+  EXPECT_FALSE(store.IsEmpty());
+  core->ExecuteCommand(kCmdCut);
+  EXPECT_EQ(doc.GetBlock()->FindNode(0, 2), nullptr);
+  EXPECT_EQ(core->GetGrObjOf(t2), nullptr);
+  // What was cut may be pasted behind T1; text that builds nothing
+  // changes nothing.
+  core->OnLButtonDown(Centre(t1), 0);
+  EXPECT_TRUE(enabled(kCmdPaste));
+  store.Write(store.GetData().begin()->first, "<no chart/>");
+  EXPECT_FALSE(core->PasteAtSelection());
+  EXPECT_EQ(doc.GetBlock()->FindNode(0, 2), nullptr);
+  EXPECT_NE(core->GetGrObjOf(t1), nullptr);
+  EXPECT_EQ(window.beeps.size(), 2u);
   Paint();
 }
 

@@ -32,12 +32,22 @@ class CWindowDouble : public IChartWindow {
     CRecordingDC dc;
     work(dc);
   }
+  bool DetectDrag(CPoint) override {
+    ++dragDetections;
+    return drags;
+  }
+  ITrackWindow* GetTrackWindow() override { return track; }
+  IClipboardStore* GetClipboardStore() override { return clipboard; }
 
   CSize client{800, 600};
   CSize ppcm{38, 38};
   CPoint scroll;
   CSize total;
-  int invalidations = 0, redraws = 0, zoomBox = 0;
+  int invalidations = 0, redraws = 0, zoomBox = 0, dragDetections = 0;
+  // Whether a press turns into a drag, and the rubber band's loop.
+  bool drags = false;
+  ITrackWindow* track = nullptr;
+  IClipboardStore* clipboard = nullptr;
   UINT idle = 0;
   std::vector<UINT> beeps;
   std::set<unsigned> keys;

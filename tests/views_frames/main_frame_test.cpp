@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
+#include "online/views/comp_opt_view.h"
 #include "online/views/error_view.h"
 #include "platform/draw/targets.h"
 #include "platform/registry/registry.h"
@@ -71,8 +73,10 @@ class CTestDocument : public IFrameDocument {
   void SetFBInterface(LPARAM a) override { host.push_back(700 + static_cast<int>(a)); }
   void CreateInterfaceItem(LPARAM a) override { host.push_back(800 + static_cast<int>(a)); }
   ICmdDocument* CommandDocument() override { return commands; }
+  const CCompilerSettings* CompileOptions() override { return compileOptions; }
 
   CCompileMessageList list;
+  const CCompilerSettings* compileOptions = nullptr;
   bool statusOn = false;
   bool readOnly = false;
   int notation = 4;
@@ -743,6 +747,87 @@ TEST_F(MainFrameTest, TheZoomDialogKeepsABadTextAndTakesAGoodOne) {
   EXPECT_EQ(IDCANCEL, bad.DoModal(frame.get()));
   EXPECT_EQ("", bad.GetText());
   EXPECT_EQ(1u, boxes.texts.size());
+}
+
+// The compile options kind shows the block's compile options over the
+// pane; a document without them leaves the pane's empty state.
+TEST_F(MainFrameTest, TheCompileOptionsKindShowsTheBlocksCompileOptions) {
+  CTqMDIChildWnd* block = Open();
+  ASSERT_NE(nullptr, block);
+  CFrameView* empty = block->CreateTextView(kViewCompileOptions);
+  ASSERT_NE(nullptr, empty);
+  EXPECT_EQ(nullptr, empty->GetCompileOptionsView());
+  CCompilerSettings options;
+  options.syncAvail = 1;
+  doc.compileOptions = &options;
+  block->SetMainView(kViewSingleChain);
+  CFrameView* view = block->CreateTextView(kViewCompileOptions);
+  ASSERT_NE(nullptr, view);
+  CCompOptView* shown = view->GetCompileOptionsView();
+  ASSERT_NE(nullptr, shown);
+  EXPECT_FALSE(shown->Page().Values().empty());
+  frame->MoveWindow(0, 0, 1000, 700);
+  Pump();
+  EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("compile_options")));
+  // The view covers the pane.
+  CRect pane, shownRect;
+  view->GetWindowRect(&pane);
+  shown->GetWindowRect(&shownRect);
+  EXPECT_EQ(pane, shownRect);
+  doc.compileOptions = nullptr;
+}
+
+// Runs `step` once the toolkit is idle: inside a modal run started after
+// the post.
+class CIdleStep : public CWnd {
+ public:
+  explicit CIdleStep(std::function<void()> step) : m_step(std::move(step)) {}
+  void Post() { PostMessage(WM_APP, 0, 0); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_APP) return CWnd::WindowProc(message, wParam, lParam);
+    m_step();
+    return 0;
+  }
+
+ private:
+  std::function<void()> m_step;
+};
+
+// Command 32813 opens the zoom dialog on the active chart view's zoom (the
+// automatic fit's text while it is on); the entry chosen zooms the view and
+// the zoom before becomes the previous one.
+TEST_F(MainFrameTest, TheZoomCommandOpensTheDialogOnTheViewsZoom) {
+  tk::ui::testing::ModalRunGuard guard;
+  CTqMDIChildWnd* block = Open();
+  ASSERT_NE(nullptr, block);
+  std::string shown;
+  std::string choose;
+  auto step = tk::ui::MakeWnd<CIdleStep>([&] {
+    auto* dialog = dynamic_cast<CDialog*>(tk::ui::testing::RunningModalDialog());
+    if (dialog == nullptr) return;
+    shown = dialog->GetDlgItemText(CZoomDialog::kCombo);
+    dialog->SetDlgItemText(CZoomDialog::kCombo, choose);
+    ::PostMessage(dialog->m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(step->Create(frame.get(), CRect(0, 0, 1, 1), WS_CHILD, 1));
+  struct Case {
+    bool autoFit;
+    const char* expectShown;
+    const char* choose;
+    int zoom;
+  };
+  for (const Case& k : {Case{false, "100%", "75%", 75}, Case{true, "", " 40%", 40}}) {
+    block->GetMainView()->SetAutoFit(k.autoFit);
+    const int before = block->GetMainView()->GetZoom();
+    choose = k.choose;
+    shown.clear();
+    step->Post();
+    frame->SendMessage(WM_COMMAND, ID_ZOOM_DIALOG, 0);
+    EXPECT_EQ(shown, k.autoFit ? ZoomEntryText(IDS_ZOOM_AUTO_FIT) : std::string(k.expectShown));
+    EXPECT_EQ(k.zoom, block->GetMainView()->GetZoom());
+    EXPECT_FALSE(block->GetMainView()->IsAutoFit());
+    EXPECT_EQ(before, frame->PreviousZoom());
+  }
 }
 
 TEST_F(MainFrameTest, AnErrorReportOfTheHostIsShownAndAnswered) {

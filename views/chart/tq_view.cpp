@@ -1,7 +1,11 @@
 #include "views/chart/tq_view.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
 
+#include "edit/selection/selection_tracker.h"
 #include "front/tq_error.h"
 #include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_draw_info.h"
@@ -10,6 +14,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
+#include "platform/ui/message_queue.h"
 #include "views/chart/goto_dialog.h"
 
 namespace {
@@ -19,14 +24,153 @@ std::atomic<CTqView*> g_activeChartView{nullptr};
 constexpr int kVkShiftDown = 0x10;
 constexpr int kVkControlDown = 0x11;
 constexpr int kVkMenuDown = 0x12;
+// Half the side of the square a press must leave to be a drag, in pixels.
+constexpr int kDragSquare = 12;
 // The go-to command and the message of an entry that names nothing.
 constexpr UINT kCmdGoTo = 32853;
 constexpr LONG kErrGoToNothing = 1102;
 
+// Messages that end a drag detection without a drag; they stay queued for
+// the window.
+bool EndsDragDetection(const MSG& msg) {
+  switch (msg.message) {
+    case WM_QUIT:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      return true;
+    case WM_KEYDOWN:
+      return msg.wParam == VK_ESCAPE;
+    default:
+      return false;
+  }
+}
+
+CPoint PointOf(LPARAM lParam) {
+  return CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+}
+
 }  // namespace
 
-CTqView::CTqView(int viewKind) : m_core(viewKind, *this) {
-  for (UINT id : {kCmdZoomIn, kCmdZoomOut, kCmdShowComments, kCmdZoomRect, kCmdDelete}) {
+// The rubber band's loop: the view's messages while it holds the capture,
+// taken from the window layer's queue.
+class CTqView::CTrackLoop : public ITrackWindow {
+ public:
+  explicit CTrackLoop(CTqView& view) : m_view(view) {}
+
+  bool OtherHasCapture() override {
+    const HWND capture = ::GetCapture();
+    return capture != 0 && capture != m_view.GetSafeHwnd();
+  }
+  void SetCapture() override { m_view.SetCapture(); }
+  bool HasCapture() override { return m_view.GetSafeHwnd() != 0 && ::GetCapture() == m_view.GetSafeHwnd(); }
+  void ReleaseCapture() override { ::ReleaseCapture(); }
+  void UpdateWindow() override { m_view.UpdateWindow(); }
+  bool NextMessage(CTrackMessage& message) override {
+    if (!::GetMessage(&m_msg, 0, 0, 0)) {
+      // The program ends: the quit goes back for the main loop.
+      ::PostQuitMessage(static_cast<int>(m_msg.wParam));
+      return false;
+    }
+    message = CTrackMessage();
+    const bool mine = m_msg.hwnd == m_view.GetSafeHwnd();
+    switch (m_msg.message) {
+      case WM_KEYDOWN:
+        message.kind = CTrackMessage::kKeyDown;
+        message.key = static_cast<unsigned>(m_msg.wParam);
+        break;
+      case WM_TIMER:
+        message.kind = mine ? CTrackMessage::kTimer : CTrackMessage::kOther;
+        message.timerId = static_cast<int>(m_msg.wParam);
+        break;
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MOUSEMOVE: {
+        static constexpr std::pair<UINT, CTrackMessage::Kind> kKinds[] = {
+            {WM_LBUTTONDOWN, CTrackMessage::kLButtonDown},
+            {WM_RBUTTONDOWN, CTrackMessage::kRButtonDown},
+            {WM_LBUTTONUP, CTrackMessage::kLButtonUp},
+            {WM_RBUTTONUP, CTrackMessage::kRButtonUp},
+            {WM_MOUSEMOVE, CTrackMessage::kMouseMove}};
+        for (const auto& [id, kind] : kKinds)
+          if (id == m_msg.message) message.kind = kind;
+        message.point = PointOf(m_msg.lParam);
+        if (!mine) {
+          // A child's point, in the view's client pixels.
+          CWnd* from = CWnd::FromHandle(m_msg.hwnd);
+          if (from != nullptr) from->ClientToScreen(&message.point);
+          m_view.ScreenToClient(&message.point);
+        }
+        break;
+      }
+      default:
+        message.kind = CTrackMessage::kOther;
+        break;
+    }
+    return true;
+  }
+  void DispatchMessage(const CTrackMessage&) override { ::DispatchMessage(&m_msg); }
+  CPoint GetCursorPos() override { return m_view.GetCursorClient(); }
+  CRect GetClientRect() override {
+    CRect client;
+    m_view.GetClientRect(&client);
+    return client;
+  }
+  CPoint ClientToScreen(CPoint point) override {
+    m_view.ClientToScreen(&point);
+    return point;
+  }
+  void SetTimer(int id, int milliseconds) override {
+    m_view.SetTimer(static_cast<UINT_PTR>(id), static_cast<UINT>(milliseconds));
+  }
+  void KillTimer(int id) override { m_view.KillTimer(static_cast<UINT_PTR>(id)); }
+  void PostMouseMove(CPoint point) override {
+    m_view.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+  }
+  void PostContextMenu(CPoint screen) override {
+    m_view.PostMessage(WM_CONTEXTMENU, static_cast<WPARAM>(m_view.GetSafeHwnd()),
+                       MAKELPARAM(screen.x, screen.y));
+  }
+  int GetScrollPos(int bar) override {
+    const CPoint position = m_view.GetDeviceScrollPosition();
+    return bar == kTrackBarVert ? position.y : position.x;
+  }
+  int GetScrollLimit(int bar) override {
+    const CSize total = m_view.GetDeviceTotalSize();
+    const CRect client = GetClientRect();
+    return std::max<int>(0, bar == kTrackBarVert ? total.cy - client.Height() : total.cx - client.Width());
+  }
+  void Scroll(int bar, int code, int position) override {
+    if (bar == kTrackBarVert)
+      m_view.OnVScroll(static_cast<UINT>(code), static_cast<UINT>(position), nullptr);
+    else
+      m_view.OnHScroll(static_cast<UINT>(code), static_cast<UINT>(position), nullptr);
+  }
+  void DeviceToLogical(CRect& rect) override { m_view.m_core.DeviceToLogical(rect); }
+  void LogicalToDevice(CRect& rect) override { m_view.m_core.LogicalToDevice(rect); }
+  void DrawDragRect(const CRect& rect, const CRect&) override {
+    CRect old = m_view.m_band;
+    m_view.m_band = rect;
+    m_view.m_band.NormalizeRect();
+    for (CRect frame : {old, m_view.m_band}) {
+      if (frame.IsRectEmpty()) continue;
+      frame.InflateRect(1, 1);
+      m_view.InvalidateRect(&frame, FALSE);
+    }
+    m_view.UpdateWindow();
+  }
+
+ private:
+  CTqView& m_view;
+  MSG m_msg{};
+};
+
+CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_unique<CTrackLoop>(*this)) {
+  for (UINT id : {kCmdZoomIn, kCmdZoomOut, kCmdShowComments, kCmdZoomRect, kCmdDelete, kCmdSymbols, kCmdCopy,
+                  kCmdCut, kCmdPaste}) {
     MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
     MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
       CChartCommandState state;
@@ -42,6 +186,8 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this) {
 
 CTqView::~CTqView() {
   attachment.reset();
+  // The drawing information may outlive the view in the hands of others.
+  if (m_info != nullptr) m_info->SetGrView(nullptr);
   CTqView* self = this;
   g_activeChartView.compare_exchange_strong(self, nullptr);
   m_tooltip.DestroyWindow();
@@ -147,6 +293,7 @@ void CTqView::OnPaint() {
   memory.SetMapMode(MM_TEXT);
   memory.SetViewportOrg(0, 0);
   memory.SetWindowOrg(0, 0);
+  if (!m_band.IsRectEmpty()) memory.DrawFocusRect(&m_band);
   paint.dc().BitBlt(update.left, update.top, update.Width(), update.Height(), &memory, update.left,
                     update.top, SRCCOPY);
 }
@@ -290,6 +437,33 @@ void CTqView::OnKillFocus(CWnd* newWnd) {
 }
 
 // ---- IChartWindow -----------------------------------------------------------------------------
+
+ITrackWindow* CTqView::GetTrackWindow() { return m_trackLoop.get(); }
+
+bool CTqView::DetectDrag(CPoint device) {
+  if (GetSafeHwnd() == 0) return false;
+  CRect square(device.x - kDragSquare, device.y - kDragSquare, device.x + kDragSquare,
+               device.y + kDragSquare);
+  square.left = std::max<LONG>(square.left, 0);
+  square.top = std::max<LONG>(square.top, 0);
+  CZemView::SetCapture();
+  MSG msg;
+  while (::GetCapture() == GetSafeHwnd()) {
+    if (!::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if (EndsDragDetection(msg)) break;
+    ::PeekMessage(&msg, 0, 0, 0, PM_REMOVE);
+    ::DispatchMessage(&msg);
+    if (msg.message == WM_MOUSEMOVE && msg.hwnd == GetSafeHwnd() && !square.PtInRect(PointOf(msg.lParam))) {
+      ::ReleaseCapture();
+      return true;
+    }
+  }
+  if (::GetCapture() == GetSafeHwnd()) ::ReleaseCapture();
+  return false;
+}
 
 CSize CTqView::GetClientSize() {
   if (GetSafeHwnd() == 0) return CSize();

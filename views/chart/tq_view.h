@@ -46,6 +46,9 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   // number in the step detail view. The view may go with the switch, so
   // the block window does it after the click has been handled.
   std::function<void(int)> onOpenStep;
+  // The clipboard of copy, cut and paste (null: none); given before the
+  // document is attached.
+  IClipboardStore* clipboard = nullptr;
 
   // ---- ITqView
   int GetViewKind() const override { return m_core.GetViewKind(); }
@@ -112,6 +115,9 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   CPoint GetCursorClient() override;
   void WithMeasureDC(const std::function<void(CDC&)>& work) override;
   void UpdateWithHint(int hint) override { OnUpdate(nullptr, hint, nullptr); }
+  IClipboardStore* GetClipboardStore() override { return clipboard; }
+  bool DetectDrag(CPoint device) override;
+  ITrackWindow* GetTrackWindow() override;
 
   CChartViewCore m_core;
   std::shared_ptr<CGrDrawInfo> m_info;
@@ -120,6 +126,11 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   CToolTipCtrl m_tooltip;
   bool m_hasTooltip = false;
   std::string m_tipText;
+  // The rubber band's loop over the window's queue, and its frame (client
+  // pixels; empty: none), which the paint draws over the chart.
+  class CTrackLoop;
+  std::unique_ptr<CTrackLoop> m_trackLoop;
+  CRect m_band;
 };
 
 class COverView : public CTqView {

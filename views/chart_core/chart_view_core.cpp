@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "graphics/figures/gr_act_list.h"
 #include "graphics/figures/gr_draw_info.h"
 #include "graphics/figures/gr_obj.h"
 #include "graphics/layout/chain_layout.h"
+#include "model/act_list.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
@@ -16,6 +18,7 @@
 #include "model/takro_net.h"
 #include "model/text_search.h"
 #include "model/tq_view.h"
+#include "platform/base/not_built.h"
 
 namespace {
 
@@ -104,11 +107,14 @@ void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
   m_displayed.RemoveAll();
   m_doc = doc;
   m_drawing = std::move(drawing);
+  // The figures ask the view for its zoom through their drawing information.
+  if (m_drawing.info != nullptr) m_drawing.info->SetGrView(this);
   m_layoutFigures = CChartLayoutFigures(std::move(conditions));
   m_builder = MakeBuilder(m_kind, doc);
   m_builder->SetLayoutFigures(&m_layoutFigures);
   m_strategy = MakeStrategy(m_kind, m_selection.get(), this);
   m_selection->SetStrategy(m_strategy.get());
+  m_clipboard = std::make_unique<CClipboardManager>(m_window.GetClipboardStore());
   m_coords.MeasureDevice();
   m_layoutDirty = true;
 }
@@ -199,12 +205,23 @@ void CChartViewCore::Draw(CDC& dc) {
   const CRect client = m_coords.GetClientUnits();
   if (m_drawing.setDrawRect) m_drawing.setDrawRect(client);
   if (m_drawing.onlineDisplay) info->SetOnlineDisplay(m_drawing.onlineDisplay() ? TRUE : FALSE);
+  if (info->GetOnlineDisplay()) ShowStepTimes();
   CGrPushDC pushed(*info, &dc);
   m_displayed.DrawLayers(&dc, info, nullptr, 0);
   if (CGrObj* focus = GetFocusFigure(); focus && !m_displayed.List().empty()) {
     const auto& list = m_displayed.List();
     if (std::find(list.begin(), list.end(), focus) != list.end())
       m_displayed.RedrawObject(focus, &dc, info, nullptr);
+  }
+}
+
+void CChartViewCore::ShowStepTimes() {
+  // The action tables show the two times their step's record gave.
+  for (CGrObj* figure : m_displayed.List()) {
+    auto* table = dynamic_cast<CGrActList*>(figure);
+    const auto* list = table ? static_cast<const CActList*>(table->GetModelObject()) : nullptr;
+    const CStep* step = list ? list->GetOwnerStep() : nullptr;
+    if (step) table->SetOnlineTimes(step->OnlineFields().timeT, step->OnlineFields().timeU);
   }
 }
 
@@ -358,9 +375,65 @@ bool CChartViewCore::ExecuteCommand(UINT id) {
     case kCmdDelete:
       DeleteSelection();
       return true;
+    case kCmdSymbols:
+      if (!m_drawing.setShowSymbols || m_drawing.info == nullptr) return true;
+      m_drawing.setShowSymbols(m_drawing.info->GetShowSymbols() ? FALSE : TRUE);
+      OnUpdate(kHintDisplayOption, nullptr);
+      return true;
+    case kCmdCopy:
+      CopySelection();
+      return true;
+    case kCmdCut:
+      CutSelection();
+      return true;
+    case kCmdPaste:
+      PasteAtSelection();
+      return true;
     default:
       return false;
   }
+}
+
+bool CChartViewCore::IsReadOnly() const {
+  if (IsOnline()) return true;
+  IDragDocument* doc = DragDocumentOf(m_doc);
+  return doc != nullptr && doc->IsReadOnlyOrOnline();
+}
+
+void CChartViewCore::UpdateAfterChange(int builds) {
+  m_doc->Services().Notices().UpdateAllViews();
+  if (m_builds == builds) OnUpdate(kHintModelChanged, nullptr);
+}
+
+bool CChartViewCore::CopySelection() {
+  if (m_doc == nullptr || m_clipboard == nullptr || IsOnline() || !m_selection->CanCopy()) return false;
+  return m_clipboard->Copy(*m_selection) != 0;
+}
+
+bool CChartViewCore::CutSelection() {
+  if (m_doc == nullptr || m_clipboard == nullptr || IsReadOnly() || !m_selection->CanCut()) {
+    m_window.Beep(kBeepRefused);
+    m_window.SetIdleText(IDS_CUT_REFUSED);
+    return false;
+  }
+  const int builds = m_builds;
+  if (m_clipboard->Cut(*m_selection, m_doc) == 0) return false;
+  UpdateAfterChange(builds);
+  return true;
+}
+
+bool CChartViewCore::PasteAtSelection() {
+  int into = 0;
+  if (m_doc == nullptr || m_clipboard == nullptr || IsReadOnly() ||
+      !m_clipboard->CanPaste(*m_selection, into)) {
+    m_window.Beep(kBeepRefused);
+    m_window.SetIdleText(IDS_PASTE_REFUSED);
+    return false;
+  }
+  const int builds = m_builds;
+  if (m_clipboard->Paste(*m_selection, into, m_doc) == 0) return false;
+  UpdateAfterChange(builds);
+  return true;
 }
 
 bool CChartViewCore::DeleteSelection() {
@@ -371,10 +444,8 @@ bool CChartViewCore::DeleteSelection() {
   }
   const int builds = m_builds;
   if (m_selection->Delete(m_doc) == 0) return false;
-  // Every view updates; this one builds at once when the document did not
-  // update it, as its figures may show what the delete took away.
-  m_doc->Services().Notices().UpdateAllViews();
-  if (m_builds == builds) OnUpdate(kHintModelChanged, nullptr);
+  // Its figures may show what the delete took away.
+  UpdateAfterChange(builds);
   return true;
 }
 
@@ -398,6 +469,22 @@ bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
     case kCmdDelete:
       state.enabled = m_doc != nullptr && !m_selection->IsEmpty() && m_selection->CanDelete();
       return true;
+    case kCmdSymbols:
+      state.enabled = m_drawing.setShowSymbols && m_drawing.info != nullptr;
+      state.check = state.enabled && m_drawing.info->GetShowSymbols() ? 1 : 0;
+      return true;
+    case kCmdCopy:
+      state.enabled = m_doc != nullptr && m_clipboard != nullptr && !IsOnline() && m_selection->CanCopy();
+      return true;
+    case kCmdCut:
+      state.enabled = m_doc != nullptr && m_clipboard != nullptr && !IsReadOnly() && m_selection->CanCut();
+      return true;
+    case kCmdPaste: {
+      int into = 0;
+      state.enabled = m_doc != nullptr && m_clipboard != nullptr && !IsReadOnly() &&
+                      m_clipboard->CanPaste(*m_selection, into);
+      return true;
+    }
     default:
       return false;
   }
@@ -637,8 +724,15 @@ void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
     }
     return;
   }
-  // Empty space: the click clears the selection.
-  SelectFigure(nullptr, kSelectClick);
+  // Empty space: a drag draws a rubber band, a click clears the selection.
+  if (StartRubberBand(device) == 0) SelectFigure(nullptr, kSelectClick);
+}
+
+int CChartViewCore::StartRubberBand(CPoint device) {
+  if (m_doc == nullptr || IsOnline()) return 0;
+  ITrackWindow* track = m_window.GetTrackWindow();
+  if (track == nullptr || !m_window.DetectDrag(device)) return 0;
+  return m_selection->StartTracking(track, device.x, device.y);
 }
 
 void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
@@ -667,7 +761,10 @@ void CChartViewCore::OnRButtonDown(CPoint device, unsigned modifiers) {
   if (m_zoomRectMode) return;
   CGrObj* figure = HitTest(device, true);
   if (figure != nullptr && m_selection->Contains(figure)) return;
-  if ((modifiers & (kModShift | kModCtrl)) != 0) return;
+  if ((modifiers & (kModShift | kModCtrl)) != 0) {
+    if (figure == nullptr || figure->GetModelObject() == nullptr) StartRubberBand(device);
+    return;
+  }
   OnLButtonDown(device, modifiers);
   // No release follows for the left button: nothing stays deferred.
   m_deferred = nullptr;
@@ -1041,4 +1138,20 @@ CGrObj* CChartViewCore::GetFirstFigureOfChain(int chainIndex) {
 bool CChartViewCore::GetListItemsAt(CGrObj* figure, CPoint point, CLObject*& item, CLObject*& neighbour) {
   item = neighbour = nullptr;
   return false;
+}
+
+// ---- IGrView ------------------------------------------------------------------------------------
+
+bool CChartViewCore::BeginTextEdit(const CRect&, const std::string&, const LOGFONT&, DWORD, int, bool,
+                                   COLORREF) {
+  NotBuilt("the chart view's in-place editor");
+}
+
+void CChartViewCore::InvalidateLogical(const CRect& rect, bool erase) {
+  const CRect device = m_coords.LogicalToDevice(rect);
+  m_window.Invalidate(&device, erase);
+}
+
+std::unique_ptr<CDC> CChartViewCore::CreateClientDC() {
+  NotBuilt("the chart view's client DC for drop markers");
 }

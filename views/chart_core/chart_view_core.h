@@ -4,16 +4,19 @@
 // figures, displayed list, look-up and hit test), the selection set with
 // the strategy of the view kind, and turns update hints, keys and mouse
 // buttons into layouts, repaints, scrolls and selection requests. The
-// selection set and the strategies reach their view through it.
+// selection set and the strategies reach their view through it, and the
+// figures through their drawing information (IGrView).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "edit/clipboard/clip_manager.h"
 #include "edit/selection/sel_strategy.h"
 #include "edit/selection/sel_view.h"
 #include "edit/selection/view_sel_set.h"
+#include "graphics/figures/gr_draw_info.h"
 #include "graphics/figures/gr_list.h"
 #include "graphics/layout/chart_layout_figures.h"
 #include "graphics/layout/grid_factory.h"
@@ -53,6 +56,10 @@ enum ChartCommand : UINT {
   kCmdShowComments = 32815,
   kCmdZoomRect = 32897,
   kCmdDelete = 32783,
+  kCmdSymbols = 32814,
+  kCmdCopy = 57634,
+  kCmdCut = 57635,
+  kCmdPaste = 57637,
 };
 
 // The state of a command for its menu item or tool button.
@@ -91,9 +98,12 @@ struct CChartDrawing {
   // Whether the document's status display runs: the figures then draw
   // their online states. Asked before every paint; none: never online.
   std::function<bool()> onlineDisplay;
+  // Operands shown by symbol or by address (command 32814); none: the
+  // command is disabled.
+  std::function<void(BOOL)> setShowSymbols;
 };
 
-class CChartViewCore : public IStrategyView {
+class CChartViewCore : public IStrategyView, public IGrView {
  public:
   CChartViewCore(int viewKind, IChartWindow& window);
   ~CChartViewCore() override;
@@ -164,6 +174,12 @@ class CChartViewCore : public IStrategyView {
   // The selection's delete command, run and every view updated; refused
   // (a beep and the status text) when the selection cannot be deleted.
   bool DeleteSelection();
+  // Copy, cut and paste of the selection through the window's clipboard.
+  // Copy does nothing while online; a refused cut or paste beeps and
+  // shows its status text.
+  bool CopySelection();
+  bool CutSelection();
+  bool PasteAtSelection();
 
   // ---- selection, keys and mouse
   CViewSelSet& Selection() { return *m_selection; }
@@ -176,10 +192,14 @@ class CChartViewCore : public IStrategyView {
   // How many requests the view sent so far.
   int GetSelectCount() const { return m_selects; }
   void OnKeyDown(unsigned virtualKey, unsigned modifiers);
+  // The left button: a press on a figure selects it or defers its
+  // selection to the release; a drag from empty space draws a rubber band
+  // that selects what it catches, a click there clears the selection.
   void OnLButtonDown(CPoint device, unsigned modifiers);
   void OnLButtonUp(CPoint device, unsigned modifiers);
   // The right button: a selected figure keeps the selection (for the
-  // context menu), anything else is a left press without a drag.
+  // context menu), anything else is a left press without a drag; with
+  // Shift or Ctrl a drag from empty space draws a rubber band.
   void OnRButtonDown(CPoint device, unsigned modifiers);
   // The double click: an open in-place edit ends first; the step under the
   // point is answered for its block window to open in the step detail
@@ -263,17 +283,38 @@ class CChartViewCore : public IStrategyView {
   void Beep() override { m_window.Beep(kBeepQuestion); }
   IClipboardStore* GetClipboardStore() override { return m_window.GetClipboardStore(); }
 
+  // ---- IGrView
+  int GetZoomPercent() const override { return m_coords.GetZoom(); }
+  // In-place editing and the drop markers' client DC are not built: both throw.
+  bool BeginTextEdit(const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
+                     int maxChars, bool hasBackground, COLORREF background) override;
+  void InvalidateLogical(const CRect& rect, bool erase) override;
+  CModelDoc* GetModelDocument() const override { return m_doc; }
+  std::unique_ptr<CDC> CreateClientDC() override;
+  CGrDrawInfo* GetGrDrawInfo() override { return m_drawing.info; }
+
  private:
+  // Online: the action tables take their steps' times.
+  void ShowStepTimes();
   void Place();
   // The overview, the chain view and the step detail view show one chain
   // or step at a time.
   bool ShowsOneChainOrStep() const;
+  bool IsOnline() const { return m_drawing.onlineDisplay && m_drawing.onlineDisplay(); }
+  // Write-protected or showing the status display.
+  bool IsReadOnly() const;
+  // Every view updates after a change of the model; this one builds at
+  // once when the document did not update it.
+  void UpdateAfterChange(int builds);
   unsigned KeyModifiers();
   void ShowAndSelect(CLObject* object, int alignment, int mode);
   bool MoveToNeighbour(unsigned key, int mode);
   bool StructuralJump(unsigned key, int mode);
   void MoveByKey(unsigned key, int mode);
   CNode* FocusNode();
+  // A rubber band from a press at a point when the pointer is dragged:
+  // 1 when it was drawn (refused online).
+  int StartRubberBand(CPoint device);
 
   int m_kind;
   IChartWindow& m_window;
@@ -285,6 +326,7 @@ class CChartViewCore : public IStrategyView {
   CGrDisplayedList m_displayed;
   std::unique_ptr<CViewSelSet> m_selection;
   std::unique_ptr<CSelStrategy> m_strategy;
+  std::unique_ptr<CClipboardManager> m_clipboard;
   bool m_layoutDirty = true;
   bool m_placeDirty = true;
   CRect m_placedRect;

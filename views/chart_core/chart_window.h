@@ -12,6 +12,7 @@
 
 class CDC;
 class IClipboardStore;
+class ITrackWindow;
 
 class IChartWindow {
  public:
@@ -50,6 +51,13 @@ class IChartWindow {
   virtual void BringToTop() {}
   // The clipboard the view's copy and paste use; null when none.
   virtual IClipboardStore* GetClipboardStore() { return nullptr; }
+  // The drag detection after a button press at a point (client pixels),
+  // without time-out: true when the pointer leaves the square around the
+  // press before a button goes up, a key cancels or the capture is lost.
+  virtual bool DetectDrag(CPoint device) { return false; }
+  // The window's side of the rubber band's loop; null: the window draws
+  // none.
+  virtual ITrackWindow* GetTrackWindow() { return nullptr; }
 };
 
 // The beeps of the chart views.
@@ -61,3 +69,6 @@ inline constexpr UINT IDS_ZOOM_LOGICAL_LIMIT = 50148;
 inline constexpr UINT IDS_ZOOM_DEVICE_LIMIT = 50149;
 // Status bar idle text of a delete the selection does not allow.
 inline constexpr UINT IDS_DELETE_REFUSED = 50145;
+// Status bar idle texts of a refused cut and a refused paste.
+inline constexpr UINT IDS_CUT_REFUSED = 50273;
+inline constexpr UINT IDS_PASTE_REFUSED = 32896;

@@ -10,6 +10,7 @@
 #include "views/frames/frame_texts.h"
 
 class CCompileMessageList;
+class CCompilerSettings;
 class ICmdDocument;
 class CTqView;
 
@@ -40,6 +41,9 @@ class IFrameDocument {
   // drawing information of its own; false when the document has no chart
   // to show (the view then shows its empty state).
   virtual bool AttachChartView(CTqView& view) { return false; }
+  // The block's compile options that the compile options view shows; null
+  // when the document has none (the view then shows its empty state).
+  virtual const CCompilerSettings* CompileOptions() { return nullptr; }
   // The document's command side (undo and redo of its steps); null when it
   // has none.
   virtual ICmdDocument* CommandDocument() { return nullptr; }

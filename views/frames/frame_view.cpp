@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "online/views/comp_opt_view.h"
 #include "platform/draw/dc.h"
 #include "platform/resources/language_resources.h"
 #include "views/chart/tq_view.h"
@@ -17,7 +18,23 @@ constexpr const char* kTitles[] = {
 
 CFrameView::CFrameView(int kind) : m_kind(kind) {}
 
-CFrameView::~CFrameView() { m_chart.reset(); }
+CFrameView::~CFrameView() {
+  m_chart.reset();
+  m_options.reset();
+}
+
+bool CFrameView::CreateTextView(IFrameDocument& doc) {
+  if (m_kind != CCompOptView::kViewKind || m_options) return false;
+  auto options = tk::ui::MakeWnd<CCompOptView>();
+  CRect client;
+  GetClientRect(&client);
+  const CCompilerSettings* settings = doc.CompileOptions();
+  if (settings == nullptr) return false;
+  options->OnInitialUpdate(*settings, CTextFontInfo{}, false);
+  if (!options->Create(this, client, WS_CHILD | WS_VISIBLE, 1)) return false;
+  m_options = std::move(options);
+  return true;
+}
 
 bool CFrameView::CreateChartView(IFrameDocument& doc) {
   if (!IsChartViewKind(m_kind) || m_chart) return false;
@@ -43,6 +60,7 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
 
 void CFrameView::OnSize(UINT, int cx, int cy) {
   if (m_chart) m_chart->MoveWindow(0, 0, cx, cy);
+  if (m_options) m_options->MoveWindow(0, 0, cx, cy);
   Invalidate();
 }
 
@@ -72,8 +90,28 @@ std::string CFrameView::EmptyText() const {
 }
 
 void CFrameView::SetZoom(int percent) {
-  m_zoom = std::clamp(percent, kMinZoom, kMaxZoom);
-  if (m_chart) m_chart->Core().ZoomTo(m_zoom);
+  if (!m_chart) {
+    m_zoom = std::clamp(percent, kMinZoom, kMaxZoom);
+    return;
+  }
+  m_chart->Core().ZoomTo(percent);
+  m_zoom = m_chart->Core().Coordinates().GetZoom();
+}
+
+void CFrameView::SetAutoFit(bool on) {
+  m_autoFit = on;
+  if (!m_chart) return;
+  m_chart->Core().SetAutoFit(on);
+  if (on) ZoomToFit(false);
+}
+
+void CFrameView::ZoomToFit(bool widthOnly) {
+  if (!m_chart) return;
+  if (widthOnly)
+    m_chart->Core().ZoomToFitWidth();
+  else
+    m_chart->Core().ZoomToFit();
+  m_zoom = m_chart->Core().Coordinates().GetZoom();
 }
 
 std::array<LONG, 8> CFrameView::SavePosition() const {
@@ -86,11 +124,11 @@ std::array<LONG, 8> CFrameView::SavePosition() const {
 
 void CFrameView::RestorePosition(const std::array<LONG, 8>& words) {
   if (words[5] > 0) SetZoom(static_cast<int>(words[5]));
-  m_autoFit = words[6] != 0;
+  SetAutoFit(words[6] != 0);
 }
 
 void CFrameView::OnDraw(CDC* dc) {
-  if (m_chart) return;  // the chart view covers the pane
+  if (m_chart || m_options) return;  // the view covers the pane
   CRect client;
   GetClientRect(&client);
   dc->FillSolidRect(&client, RGB(255, 255, 255));

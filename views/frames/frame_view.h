@@ -10,6 +10,7 @@
 
 #include "platform/ui/view.h"
 
+class CCompOptView;
 class CTqView;
 class IFrameDocument;
 
@@ -24,9 +25,14 @@ class CFrameView : public CView {
   std::string EmptyText() const;
 
   int GetZoom() const { return m_zoom; }
+  // A chart view cuts the zoom to its own limits.
   void SetZoom(int percent);
   bool IsAutoFit() const { return m_autoFit; }
-  void SetAutoFit(bool on) { m_autoFit = on; }
+  // On: a chart view fits its layout into the pane now and whenever the
+  // pane's size changes.
+  void SetAutoFit(bool on);
+  // A chart view's zoom at which its whole layout, or its width, fits.
+  void ZoomToFit(bool widthOnly);
 
   // The 32-byte view state record as eight words: 0 the kind, 5 the zoom,
   // 6 the automatic-fit flag (7, the active flag, is the block window's).
@@ -37,6 +43,10 @@ class CFrameView : public CView {
   // document has a chart; false otherwise (the empty state stays).
   bool CreateChartView(IFrameDocument& doc);
   CTqView* GetChartView() const { return m_chart.get(); }
+  // For the compile options kind: the compile options view over the whole
+  // pane, when the document fills it; false otherwise.
+  bool CreateTextView(IFrameDocument& doc);
+  CCompOptView* GetCompileOptionsView() const { return m_options.get(); }
 
   void OnDraw(CDC* dc) override;
   void OnSize(UINT, int cx, int cy) override;
@@ -53,6 +63,7 @@ class CFrameView : public CView {
   int m_zoom = 100;
   bool m_autoFit = false;
   tk::ui::WndPtr<CTqView> m_chart;
+  tk::ui::WndPtr<CCompOptView> m_options;
 };
 
 // Title text ids of the view kinds 1..8.

@@ -17,6 +17,7 @@
 #include "views/frames/tq_toolbar_frame.h"
 #include "views/frames/view_kinds.h"
 #include "views/frames/zoom_box.h"
+#include "views/frames/zoom_dialog.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
   m_closeDocMessage = RegisterWindowMessage("TkCloseBlockDocument");
 
   MapCommand(ID_CLOSE_ALL_BLOCKS, [this] { CloseAllBlocks(); });
+  MapCommand(ID_ZOOM_DIALOG, [this] { OnZoomDialog(); });
+  MapUpdateCommandUI(ID_ZOOM_DIALOG, [this](CCmdUI* ui) { ui->Enable(ActiveChartView() != nullptr); });
   MapCommand(ID_NEXT_BLOCK_WINDOW, [this] { NextBlockWindow((GetKeyState(VK_SHIFT) & 0x8000) != 0); });
   MapCommand(ID_PREV_BLOCK_WINDOW, [this] { NextBlockWindow((GetKeyState(VK_SHIFT) & 0x8000) != 0); });
   auto cycle = [this] {
@@ -493,10 +496,23 @@ void CMainFrame::OnZoomSelection() {
   ApplyZoom(ReadZoomSelection(combo->GetLBText(index)));
 }
 
-void CMainFrame::ApplyZoom(const ZoomChoice& choice) {
+CFrameView* CMainFrame::ActiveChartView() {
   CTqMDIChildWnd* active = GetActiveBlockWindow();
   CFrameView* view = active ? active->GetMainView() : nullptr;
-  if (!view || !IsChartViewKind(view->GetViewKind())) return;
+  return view && IsChartViewKind(view->GetViewKind()) ? view : nullptr;
+}
+
+void CMainFrame::OnZoomDialog() {
+  CFrameView* view = ActiveChartView();
+  if (!view) return;
+  CZoomDialog dialog;
+  dialog.SetInitialText(view->IsAutoFit() ? ZoomEntryText(IDS_ZOOM_AUTO_FIT) : FormatZoom(view->GetZoom()));
+  if (dialog.DoModal(this) == IDOK) ApplyZoom(ReadZoomSelection(dialog.GetText()));
+}
+
+void CMainFrame::ApplyZoom(const ZoomChoice& choice) {
+  CFrameView* view = ActiveChartView();
+  if (!view) return;
   const int current = view->GetZoom();
   switch (choice.kind) {
     case ZoomChoice::kPrevious:
@@ -513,6 +529,7 @@ void CMainFrame::ApplyZoom(const ZoomChoice& choice) {
     case ZoomChoice::kFitWidth:
       m_previousZoom = current;
       view->SetAutoFit(false);
+      view->ZoomToFit(choice.kind == ZoomChoice::kFitWidth);
       break;
     case ZoomChoice::kPercent:
       if (choice.percent <= 0) return;

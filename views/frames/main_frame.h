@@ -21,6 +21,7 @@
 #include "views/frames/tq_tool_bar.h"
 #include "views/frames/undo_frame.h"
 
+class CFrameView;
 class CTqMDIChildWnd;
 class IFrameDocument;
 struct CBlockWindowState;
@@ -129,6 +130,10 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
   void OnZoomSelection();
   void ApplyZoom(const struct ZoomChoice& choice);
+  // The main view of the active block window when it is a chart view kind.
+  CFrameView* ActiveChartView();
+  // Command 32813: the zoom dialog, showing the active chart view's zoom.
+  void OnZoomDialog();
   void NextBlockWindow(bool previous);
   void CloseAllBlocks();
   void ShowToolbarsDialog();

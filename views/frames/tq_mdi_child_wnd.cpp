@@ -173,7 +173,7 @@ CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   }
   m_splitter->SetPane(0, 0, view.get());
   m_splitter->RecalcLayout();
-  view->CreateChartView(m_doc);
+  if (!view->CreateChartView(m_doc)) view->CreateTextView(m_doc);
   m_view = std::move(view);
   m_switching = false;
   SetActiveView(m_view.get());
@@ -256,7 +256,7 @@ std::string CTqMDIChildWnd::CaptionText() const {
 }
 
 void CTqMDIChildWnd::UpdateTitle() {
-  std::string title = m_doc.Title();
+  std::string title = (m_doc.StatusDisplayOn() ? "@" : "") + m_doc.Title();
   if (m_windowNumber > 0) title += ":" + std::to_string(m_windowNumber);
   if (m_view) title += " - " + m_view->GetViewTitle();
   SetWindowText(title);

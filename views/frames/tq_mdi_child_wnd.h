@@ -69,6 +69,9 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   int GetWindowNumber() const { return m_windowNumber; }
   // "block;view;path[;n]" for the caption library.
   std::string CaptionText() const;
+  // The window's title from its document's: "@" in front while the status
+  // display runs, the window number and the view's title behind.
+  void UpdateTitle();
   CActivateSvr& ActivationList() { return m_activation; }
   CIfxBar* GetInterfaceBar() const { return m_ifxBar.get(); }
   // The last of the commands 32968..32971 that placed the interface bar
@@ -91,7 +94,6 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   void UpdateInterfaceBarButton(CCmdUI* ui);
   // The view toolbar's button of the interface bar is enabled.
   bool InterfaceBarButtonEnabled() const;
-  void UpdateTitle();
 
   CMainFrame& m_main;
   IFrameDocument& m_doc;

@@ -12,6 +12,8 @@ constexpr unsigned IDS_ZOOM_PREVIOUS = 50186;
 constexpr unsigned IDS_ZOOM_AUTO_FIT = 32941;
 // The zoom box's control id (and the toolbar placeholder it replaces).
 constexpr unsigned ID_ZOOM_COMBO = 32777;
+// The command of the zoom dialog.
+constexpr unsigned ID_ZOOM_DIALOG = 32813;
 
 // " 20%" style: three wide, then "%".
 std::string FormatZoom(int percent);

@@ -8,6 +8,7 @@ CZoomDialog::CZoomDialog() : CDialog(kTemplate) {}
 BOOL CZoomDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   SetComboItems(kCombo, ZoomEntries());
+  if (!m_initial.empty()) SetDlgItemText(kCombo, m_initial);
   return TRUE;
 }
 

@@ -13,11 +13,14 @@ class CZoomDialog : public CDialog {
   static constexpr LONG kBadZoomText = 7617;
 
   CZoomDialog();
+  // The entry shown when the dialog opens.
+  void SetInitialText(const std::string& text) { m_initial = text; }
   BOOL OnInitDialog() override;
   void OnOK() override;
   // The accepted text (at most 7 characters).
   const std::string& GetText() const { return m_text; }
 
  private:
+  std::string m_initial;
   std::string m_text;
 };

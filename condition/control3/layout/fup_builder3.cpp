@@ -209,7 +209,8 @@ int CGraphicFactoryFup3::LayoutInputs(IUnknown* boxElement, int x, int y, CGrFup
     if (lift > 0) pinY -= lift;
     CGrFupConnect3* line = nullptr;
     const bool lengthen = !ownsBand && !bothConnected[i];
-    const int result = BuildConnect(pin, x, pinY, top, line, lengthen, ownsBand);
+    const int result =
+        BuildConnect(pin, x, pinY, top, line, lengthen, ownsBand, box ? box->GetInputOnlinePosition(i) : 0);
     if (box) box->SetInputConnect(line, i);
     if (!ownsBand)
       runningTop = std::min(runningTop, result);
@@ -232,7 +233,7 @@ int CGraphicFactoryFup3::LayoutInputs(IUnknown* boxElement, int x, int y, CGrFup
 }
 
 int CGraphicFactoryFup3::BuildConnect(IFupConnect* pin, int x, int y, int& outTop, CGrFupConnect3*& outPin,
-                                      bool lengthen, bool takesGap) {
+                                      bool lengthen, bool takesGap, LONG online) {
   outPin = nullptr;
   if (!pin || KopTypeOf(pin) != zemFUPConnectElement || failed_) return 0;
   if (++depth_ > kFupMaxDepth) {
@@ -327,8 +328,10 @@ int CGraphicFactoryFup3::BuildConnect(IFupConnect* pin, int x, int y, int& outTo
   const ComPtr<IUnknown> operandElement = OperandElementOf(pin);
   int top = line->Y();
   if (operandElement) {
-    auto* operand = static_cast<CGrOperand*>(Add(std::make_unique<CGrOperand>(
-        0, 0, operandElement.Get(), *info_, host_, pel::kOperandRight, true, false, true)));
+    auto made = std::make_unique<CGrOperand>(0, 0, operandElement.Get(), *info_, host_, pel::kOperandRight,
+                                             true, false, true);
+    made->SetOnlinePosition(online, *info_->tools);
+    auto* operand = static_cast<CGrOperand*>(Add(std::move(made)));
     operand->MoveTo(line->X() - operand->Width(), intoTarget ? y - 50 : line->Bottom() - operand->Height());
     int move = intoTarget ? -20 : line->Height() - operand->TextHeight();
     if (KopTypeOf(destination.Get()) == zemFUPEdgeElementPos) {

@@ -27,7 +27,7 @@ class CGraphicFactoryFup3 final : public pel::CGraphicFactory {
   // A pin line and everything left of it; the result is the top of what it
   // placed, minus 10.
   int BuildConnect(IFupConnect* pin, int x, int y, int& outTop, CGrFupConnect3*& outPin, bool lengthen,
-                   bool takesGap);
+                   bool takesGap, LONG online = 0);
   // All input pins of a box; the result is the top of the input area.
   int LayoutInputs(IUnknown* boxElement, int x, int y, CGrFupBox3* box);
   void AlignNetworks(IUnknown* target);

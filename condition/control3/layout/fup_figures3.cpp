@@ -53,10 +53,11 @@ LONG PinCount(IUnknown* box, bool inputs) {
 }
 
 CGrOperand* AddFupOperand(IUnknown* operand, int x, int y, UINT format, bool minimumWidth, bool registerIt,
-                          CGraphicCreationInfo& info, IKopHost* host) {
+                          CGraphicCreationInfo& info, IKopHost* host, LONG online = 0) {
   if (!operand || !info.graphic) return nullptr;
   auto figure =
       std::make_unique<CGrOperand>(x, y, operand, info, host, format, minimumWidth, false, registerIt);
+  if (info.tools) figure->SetOnlinePosition(online, *info.tools);
   return static_cast<CGrOperand*>(info.graphic->Add(std::move(figure)));
 }
 
@@ -356,7 +357,7 @@ CGrFupBox3::CGrFupBox3(Kind kind, int x, int y, IUnknown* element, CGraphicCreat
   const int operatorWidth = std::max(operator_ ? operator_->Width() : 0, 100);
   boxWidth_ = std::max(operatorWidth, inputNameWidth + outputNameWidth + 20) + 20;
   instance_ = AddFupOperand(OperandOf(box.Get(), &IFupBox::get_Instance).Get(), x, y, kFupInstanceFormat,
-                            true, false, info, host);
+                            true, false, info, host, instanceOnline_);
   if (instance_) {
     boxWidth_ = std::max(boxWidth_, instance_->Width() + 20);
     instanceHeight_ = instance_->Height() + 6;
@@ -441,8 +442,9 @@ void CGrFupBox3::LayOutOutputs(CGraphicCreationInfo& info, int& areaHeight) {
       heights.pop_back();
     }
     const ComPtr<IFupConnect> pin = FupPin(Element(), false, index);
+    const LONG online = described < outputOnline_.size() ? outputOnline_[described] : 0;
     CGrOperand* operand = AddFupOperand(OperandOf(pin.Get(), &IFupConnect::get_Operand).Get(), 0, 0, 0, true,
-                                        false, info, FupHost());
+                                        false, info, FupHost(), online);
     // The operand is added to the graphic here and moved with the box.
     if (!operand) continue;
     areaHeight += operand->Height() + 3;
@@ -486,7 +488,10 @@ void CGrFupBox3::SetBottomRight(int right, int bottom) { SetSize(right - x_, bot
 int CGrFupBox3::GetInstanceHeight() const { return instanceHeight_; }
 
 LONG CGrFupBox3::GetInputOnlinePosition(int index) const {
-  return index >= 0 && static_cast<std::size_t>(index) < inputOnline_.size() ? inputOnline_[index] : 0;
+  // The line input comes first among the pins and has no value of its own.
+  const int described = hasLineIn_ ? index - 1 : index;
+  return described >= 0 && static_cast<std::size_t>(described) < inputOnline_.size() ? inputOnline_[described]
+                                                                                     : 0;
 }
 
 void CGrFupBox3::SetInputConnect(CGrFupConnect3* connect, int index) {

@@ -78,7 +78,8 @@ class CGrFupBox3 : public CGrFupFigure3 {
   std::string GetToolTipText(const CPoint& pt) const override;
 
   int GetInstanceHeight() const override;
-  // The online position of an input pin (from 0), 0 outside the pins.
+  // The online position of an input pin (from 0, the line input first),
+  // 0 for the line input and outside the pins.
   LONG GetInputOnlinePosition(int index) const;
   // Remembers the pin line of an input (from 0); ignored outside the pins.
   void SetInputConnect(CGrFupConnect3* connect, int index);

@@ -19,10 +19,11 @@ constexpr UINT kBoxOperatorFormat = pel::kOperandCentre | pel::kOperandVCentre;
 constexpr UINT kBoxNameFormat = DT_NOPREFIX;
 
 CGrOperand* BoxOperand(ComPtr<IOperand> operand, int x, int y, UINT format, bool minimumWidth,
-                       CGraphicCreationInfo& info, IKopHost* host) {
+                       CGraphicCreationInfo& info, IKopHost* host, LONG online = 0) {
   if (!operand || !info.graphic) return nullptr;
   auto figure = std::make_unique<CGrOperand>(x, y, ElementOf(operand.Get()).Get(), info, host, format,
                                              minimumWidth, false, true);
+  if (info.tools) figure->SetOnlinePosition(online, *info.tools);
   return static_cast<CGrOperand*>(info.graphic->Add(std::move(figure)));
 }
 
@@ -31,6 +32,10 @@ ComPtr<IOperand> OperandFrom(Get get) {
   ComPtr<IOperand> operand;
   if (FAILED(get(&operand))) return nullptr;
   return operand;
+}
+
+LONG PinOnline(const detail::PinSide& side, std::size_t i) {
+  return i < side.online.size() ? side.online[i] : 0;
 }
 
 // The pins of one side of a box in item order.
@@ -94,7 +99,7 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
   // Instance above, operator inside; the rail below both.
   if (box) {
     instance_ = BoxOperand(OperandFrom([&](IOperand** o) { return box->get_Instance(o); }), x, y,
-                           kBoxInstanceFormat, true, info, host);
+                           kBoxInstanceFormat, true, info, host, params_.instanceOnline);
     const int instanceHeight = instance_ ? instance_->Height() : 0;
     operator_ = BoxOperand(OperandFrom([&](IOperand** o) { return box->get_Operator(o); }), x,
                            y + instanceHeight, kBoxOperatorFormat, false, info, host);
@@ -124,13 +129,15 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
     IKopConnect* pin = inputs[i].Get();
     if (IsFed(pin)) {
       inputIsPin_.push_back(false);
+      pinElements_.push_back(ElementOf(pin));
       inputOffsets_.push_back(yy - rail);
       inputNameHeights_.push_back(std::max(0, takeNameHeight(params_.in.names)));
       yy += 52;
     } else if (i >= params_.in.shown.size() || params_.in.shown[i]) {
-      CGrOperand* operand = pin ? BoxOperand(OperandFrom([&](IOperand** o) { return pin->get_Operand(o); }),
-                                             x0, yy, pel::kOperandRight, true, info, host)
-                                : nullptr;
+      CGrOperand* operand =
+          pin ? BoxOperand(OperandFrom([&](IOperand** o) { return pin->get_Operand(o); }), x0, yy,
+                           pel::kOperandRight, true, info, host, PinOnline(params_.in, i))
+              : nullptr;
       const int nameHeight = takeNameHeight(params_.in.names);
       if (!operand) continue;
       inputIsPin_.push_back(true);
@@ -157,7 +164,7 @@ CGrKopBox3::CGrKopBox3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
     if (i < params_.out.shown.size() && !params_.out.shown[i]) continue;
     IKopConnect* pin = outputs[i].Get();
     CGrOperand* operand = pin ? BoxOperand(OperandFrom([&](IOperand** o) { return pin->get_Operand(o); }), x0,
-                                           yy, 0, true, info, host)
+                                           yy, 0, true, info, host, PinOnline(params_.out, i))
                               : nullptr;
     const int nameHeight = takeNameHeight(params_.out.names);
     if (!operand) continue;
@@ -237,10 +244,21 @@ int CGrKopBox3::LineInputOffset(int lineInput) const {
 
 CPoint CGrKopBox3::PinPoint(std::size_t index) const {
   const int h = pinLength_ / 2;
-  if (index < inputPins_.size()) return CPoint(GetBodyLeft() - pinLength_, TextTop(*inputPins_[index]) + h);
-  index -= inputPins_.size();
+  if (index < inputIsPin_.size()) {
+    if (const CGrOperand* pin = InputPinAt(index))
+      return CPoint(GetBodyLeft() - pinLength_, TextTop(*pin) + h);
+    // A line input's slot starts at its offset; its line runs half a pin
+    // lower, where AdjustInputs puts the feeding branch's rail.
+    return CPoint(x_, GetRailY() + inputOffsets_[index] + h);
+  }
+  index -= inputIsPin_.size();
   if (index < outputPins_.size()) return CPoint(BodyRight(), TextTop(*outputPins_[index]) + h);
   return CPoint(0, 0);
+}
+
+CSize CGrKopBox3::PinSize(std::size_t index) const {
+  if (index >= inputIsPin_.size() || inputIsPin_[index]) return CSize(0, 0);
+  return CSize(GetBodyLeft() - x_, 2 * (pinLength_ / 2));
 }
 
 int CGrKopBox3::AdjustInputs(int lineInput, int y) {
@@ -273,21 +291,15 @@ void CGrKopBox3::Paint(const CDrawInfo& info, CDrawTools& tools) {
   dc.Rectangle(bodyL, InstanceBottom(), bodyR, Bottom() - 10);
 
   nameAreas_.clear();
-  std::size_t pin = 0;
   for (std::size_t j = 0; j < inputIsPin_.size(); ++j) {
-    if (j >= params_.in.names.size() || params_.in.names[j].empty()) {
-      if (inputIsPin_[j]) ++pin;
-      continue;
-    }
-    const int top = rail + inputOffsets_[j] - (inputIsPin_[j] ? 0 : h);
+    if (j >= params_.in.names.size() || params_.in.names[j].empty()) continue;
+    const int top = rail + inputOffsets_[j];
     const std::string text = tk::Cp1252ToUtf8(params_.in.names[j]);
     CRect rc(bodyL + 10, top, bodyL + 10, top);
     dc.DrawText(text, &rc, kBoxNameFormat | DT_CALCRECT);
     dc.DrawText(text, &rc, kBoxNameFormat | DT_LEFT);
     rc.left = bodyL;
-    const CGraphicObj* key = nullptr;
-    if (inputIsPin_[j]) key = pin < connects_.size() ? connects_[pin] : inputPins_[pin];
-    if (inputIsPin_[j]) ++pin;
+    const CGraphicObj* key = j < connects_.size() ? connects_[j] : InputPinAt(j);
     if (key) nameAreas_[key] = rc;
   }
   for (std::size_t i = 0; i < outputPins_.size() && i < params_.out.names.size(); ++i) {

@@ -27,8 +27,11 @@ class CGrKopBox3 final : public CGrKopPinOwner3 {
   bool HitTest(const CPoint& pt, bool alreadyFound) const override;
   bool IntersectsRect(const CRect& rc) const override;
   std::string GetToolTipText(const CPoint& pt) const override;
-  // Pins are numbered over the shown operand inputs, then the outputs.
+  // Pins are numbered over the shown inputs (operand pins and line
+  // inputs), then the output pins.
   CPoint PinPoint(std::size_t index) const override;
+  // A line input's pin line reaches from the box's left edge to the body.
+  CSize PinSize(std::size_t index) const override;
 
   // x of the body's left edge.
   int GetBodyLeft() const { return x_ + bodyLeft_; }
@@ -37,9 +40,12 @@ class CGrKopBox3 final : public CGrKopPinOwner3 {
   // leaves every input in place; the answer is then how far the caller
   // must move its branch down instead, else 0.
   int AdjustInputs(int lineInput, int y);
-  // The pin lines of the box's pins, in pin order.
+  // The pin lines of the box's shown inputs, in input order.
   void AddConnect(CGraphicObj* connect) { connects_.push_back(connect); }
-  // The y of a line input (from 0) relative to the rail; 0 outside.
+  // The number of shown inputs, operand pins and line inputs.
+  std::size_t ShownInputs() const { return inputIsPin_.size(); }
+  // The top of a line input's slot (from 0) relative to the rail, its
+  // line half a pin below; 0 outside.
   int LineInputOffset(int lineInput) const;
   // The element of pin index (numbered as for PinPoint); null outside.
   IUnknown* PinElement(std::size_t index) const {

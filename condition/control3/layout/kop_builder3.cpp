@@ -1,6 +1,7 @@
 #include "condition/control3/layout/kop_builder3.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "condition/control3/include/zem_ocx3_interfaces.h"
 #include "condition/control3/layout/kop_box3.h"
@@ -26,6 +27,26 @@ bool HasLink(IUnknown* element, HRESULT (IKopNavigator::*get)(IKopNavigator**)) 
 }
 
 CGrKopObj* AsKop(CGraphicObj* figure) { return dynamic_cast<CGrKopObj*>(figure); }
+
+// The element that feeds the last fed input of a box; null when no input
+// is fed.
+ComPtr<IKopNavigator> FedElement(IUnknown* box) {
+  ComPtr<IKopBox> kopBox;
+  ComPtr<IKopConnections> inputs;
+  LONG count = 0;
+  if (!box || FAILED(box->QueryInterface(IKopBox::iid, kopBox.PutVoid())) || !kopBox ||
+      FAILED(kopBox->get_Inputs(&inputs)) || !inputs || FAILED(inputs->get_Count(&count)))
+    return nullptr;
+  ComPtr<IKopNavigator> fed;
+  for (LONG i = 1; i <= count; ++i) {
+    ComPtr<IKopConnect> input;
+    VARIANT_BOOL on = VARIANT_FALSE;
+    if (FAILED(inputs->get_Item(i, &input)) || !input || FAILED(input->get_IsConnected(&on)) || !on) continue;
+    ComPtr<IKopNavigator> left;
+    if (SUCCEEDED(input->get_Left(&left))) fed = left;
+  }
+  return fed;
+}
 
 }  // namespace
 
@@ -179,10 +200,18 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryKop3::Build(IUnknown* startElement
 
 LONG CGraphicFactoryKop3::GetGraphicSettings() const { return host_ ? host_->GraphicSettings() : 0; }
 
-void CGraphicFactoryKop3::AddConnects(CGraphicObj* owner, IUnknown* element) {
+void CGraphicFactoryKop3::AddConnects(CGraphicObj* owner, CKopLayoutGroup* group, IUnknown* element) {
+  auto add = [&](std::unique_ptr<CGraphicObj> line) {
+    CGraphicObj* added = graphic_->Add(std::move(line));
+    if (group) group->AddObject(added);
+    return added;
+  };
   if (auto* box = dynamic_cast<CGrKopBox3*>(owner)) {
-    for (std::size_t index = 0; IUnknown* pin = box->PinElement(index); ++index)
-      box->AddConnect(graphic_->Add(std::make_unique<CGrKopConnect3>(0, 0, pin, *info_, host_, box, index)));
+    // The shown inputs' pin lines also go to the box's list of connects.
+    for (std::size_t index = 0; IUnknown* pin = box->PinElement(index); ++index) {
+      CGraphicObj* line = add(std::make_unique<CGrKopConnect3>(0, 0, pin, *info_, host_, box, index));
+      if (index < box->ShownInputs()) box->AddConnect(line);
+    }
     return;
   }
   const auto* pins = dynamic_cast<const CGrKopPinOwner3*>(owner);
@@ -194,12 +223,29 @@ void CGraphicFactoryKop3::AddConnects(CGraphicObj* owner, IUnknown* element) {
   for (auto get : {&ISimpleObject::get_Connect1, &ISimpleObject::get_Connect2}) {
     ComPtr<IKopConnect> connect;
     if (FAILED(((*simple).*get)(&connect)) || !connect) return;
-    graphic_->Add(
-        std::make_unique<CGrKopConnect3>(0, 0, ElementOf(connect.Get()).Get(), *info_, host_, pins, index++));
+    add(std::make_unique<CGrKopConnect3>(0, 0, ElementOf(connect.Get()).Get(), *info_, host_, pins, index++));
   }
 }
 
-std::unique_ptr<CKopLayoutGroup> CGraphicFactoryKop3::BuildRow(Cursor& cursor, CPoint& pos, RowEnd& end) {
+bool CGraphicFactoryKop3::HasFeed(IUnknown* box, const Feeds* feeds) {
+  return feeds && CountFeeds(box, *feeds) > 0;
+}
+
+int CGraphicFactoryKop3::CountFeeds(IUnknown* box, const Feeds& feeds) {
+  return static_cast<int>(std::count_if(feeds.begin(), feeds.end(),
+                                        [&](const Feed& f) { return SameElement(f.box.Get(), box); }));
+}
+
+void CGraphicFactoryKop3::AddFeed(IUnknown* connection, const CPoint& pos, const Branch& branch,
+                                  Block& block) {
+  const ComPtr<IKopNavigator> box = KopStep(connection, &IKopNavigator::GetUp);
+  // A box connection names the box it feeds.
+  if (KopTypeOf(box.Get()) != zemFunctionElement) throw LadLayoutRefused{};
+  block.feeds.push_front(Feed{ElementOf(box.Get()), pos, branch.rail, branch.bar, branch.group.get()});
+}
+
+std::unique_ptr<CKopLayoutGroup> CGraphicFactoryKop3::BuildRow(Cursor& cursor, CPoint& pos, RowEnd& end,
+                                                               const Feeds* feeds) {
   auto group = std::make_unique<CKopLayoutGroup>();
   if (KopTypeOf(cursor.Get()) == zemTargetElement) return group;
   end.endedOpen = false;
@@ -210,6 +256,8 @@ std::unique_ptr<CKopLayoutGroup> CGraphicFactoryKop3::BuildRow(Cursor& cursor, C
     if (type == zemKOPCloseElement || type == zemKOPOpenBranchElement || type == zemTargetElement ||
         type == zemKOPConnectElement)
       break;
+    // A box that a branch of the block feeds: the branch handles it.
+    if (type == zemFunctionElement && HasFeed(cursor.Get(), feeds)) break;
     if (type == zemKOPOpenElement) {
       const ComPtr<IKopNavigator> right = KopStep(cursor.Get(), &IKopNavigator::GetRight);
       if (KopTypeOf(right.Get()) == zemTargetElement) {
@@ -221,7 +269,7 @@ std::unique_ptr<CKopLayoutGroup> CGraphicFactoryKop3::BuildRow(Cursor& cursor, C
       }
     } else if (CGraphicObj* figure = Create(cursor.Get(), pos)) {
       rail = AddToGroup(group.get(), figure, pos, rail);
-      AddConnects(figure, cursor.Get());
+      AddConnects(figure, group.get(), cursor.Get());
     }
     Move(cursor, &IKopNavigator::GetRight);
   }
@@ -259,11 +307,98 @@ CGraphicFactoryKop3::Branch CGraphicFactoryKop3::StartBranch(IUnknown* open, CPo
   return s;
 }
 
-void CGraphicFactoryKop3::AddRow(Branch& branch, Cursor& cursor, CPoint& pos, RowEnd& end, Block& block) {
-  std::unique_ptr<CKopLayoutGroup> row = BuildRow(cursor, pos, end);
+void CGraphicFactoryKop3::AddRow(Branch& branch, Cursor& cursor, CPoint& pos, RowEnd& end, Block& block,
+                                 Pending& pending) {
+  std::unique_ptr<CKopLayoutGroup> row = BuildRow(cursor, pos, end, &block.feeds);
   branch.rail = std::max(branch.rail, row->GetRailY());
+  if (pending) {
+    // The row after a box whose feeding branches stay open moves with the
+    // box.
+    row->SetRailY(branch.rail);
+    row->AlignRail(branch.rail);
+    pending->AddGroup(std::move(row));
+    pending->SetRailY(branch.rail);
+    pending->AlignRail(branch.rail);
+    block.rows.push_back(pending.get());
+    branch.group->AddGroup(std::move(pending));
+    return;
+  }
   block.rows.push_back(row.get());
   branch.group->AddGroup(std::move(row));
+}
+
+void CGraphicFactoryKop3::PlaceFedBox(IUnknown* box, Branch& branch, CPoint& pos, Block& block,
+                                      Pending& pending) {
+  const int x0 = pos.x;
+  CGraphicObj* figure = Create(box, pos);
+  CKopLayoutGroup* boxGroup = branch.group.get();
+  if (block.openCount != 0) {
+    pending = std::make_unique<CKopLayoutGroup>();
+    boxGroup = pending.get();
+  }
+  branch.rail = AddToGroup(boxGroup, figure, pos, branch.rail);
+  if (!figure) return;
+  // The feeding branches are measured against the rail the box lies on:
+  // the rows before it, and the box, move to it first.
+  branch.group->AlignRail(branch.rail);
+  if (boxGroup != branch.group.get()) boxGroup->AlignRail(branch.rail);
+  AlignBoxInputs(box, figure, figure->Y(), branch.rail, x0, boxGroup, block);
+  AddConnects(figure, boxGroup, box);
+  pos.x = figure->Right();
+}
+
+int CGraphicFactoryKop3::AlignBoxInputs(IUnknown* box, CGraphicObj* figure, int y, int rail, int x0,
+                                        CKopLayoutGroup* boxGroup, Block& block) {
+  auto* kopBox = dynamic_cast<CGrKopBox3*>(figure);
+  int c = x0;
+  for (const Feed& feed : block.feeds)
+    if (SameElement(feed.box.Get(), box)) c = std::max<int>(c, feed.pos.x);
+  // The upper feeding branch goes to the first line input, the next one to
+  // the second, and so on.
+  int acc = 0;
+  int n = 0;
+  for (Feed& feed : block.feeds) {
+    if (!SameElement(feed.box.Get(), box) || !feed.group) continue;
+    const int d = GetBranchShift(rail, block);
+    const int t = feed.group->GetRailY() + acc + d - rail;
+    const int g = kopBox ? kopBox->AdjustInputs(n, t) : 0;
+    ++n;
+    acc += g;
+    feed.group->SetExtra(g);
+    if (feed.pos.x < c) {
+      IUnknown* open = feed.bar ? feed.bar->Element() : nullptr;
+      const ComPtr<IKopNavigator> last = KopStep(open, &IKopNavigator::GetRightmost);
+      InsertJoinLine(last ? last.Get() : open, c - feed.pos.x, feed.pos, feed.group);
+      feed.group->AlignRail(feed.group->GetRailY());
+    }
+  }
+  if (x0 >= c) return 0;
+  figure->MoveTo(c, y);
+  InsertJoinLine(box, c - x0, CPoint(x0, y), boxGroup);
+  return c - x0;
+}
+
+void CGraphicFactoryKop3::WalkRows(int rail, Block& block, const CKopLayoutGroup* own,
+                                   const std::function<void(int, CKopLayoutGroup*)>& visit) {
+  auto from = block.branches.begin();
+  // The lowest branch is in the list already; the others find only the
+  // branches below them.
+  if (from != block.branches.end() && *from == own) ++from;
+  IUnknown* anchor = block.elements.empty() ? nullptr : block.elements.front().Get();
+  for (std::size_t i = 0; i < block.rows.size(); ++i) {
+    const CRect rowBounds = block.rows[i]->GetBounds();
+    const int b = rowBounds.bottom != 0 ? rowBounds.bottom : rail + 35;
+    IUnknown* e = i < block.elements.size() ? block.elements[i].Get() : nullptr;
+    visit(b, FindGroupBelow(anchor, e, block, from));
+  }
+}
+
+int CGraphicFactoryKop3::GetBranchShift(int rail, Block& block) {
+  int shift = 0;
+  WalkRows(rail, block, nullptr, [&](int b, CKopLayoutGroup* below) {
+    if (below && below->GetBounds().top < b) shift = std::max(shift, b - below->GetBounds().top);
+  });
+  return shift;
 }
 
 void CGraphicFactoryKop3::BuildLowestBranch(IUnknown* open, CPoint pos, Block& block) {
@@ -278,9 +413,11 @@ void CGraphicFactoryKop3::BuildLowestBranch(IUnknown* open, CPoint pos, Block& b
   s.rail = std::max(s.rail, row->GetRailY());
   s.group->AddGroup(std::move(row));
   s.group->SetRailY(s.rail);
+  block.branches.push_front(s.group.get());
   const LONG type = KopTypeOf(cursor.Get());
   if (type == zemKOPConnectElement) {
     ++block.openCount;
+    AddFeed(cursor.Get(), pos, s, block);
   } else if (type == zemKOPCloseElement || type == zemKOPOpenBranchElement) {
     s.rail = AddToGroup(s.group.get(), Create(cursor.Get(), pos), pos, s.rail);
     if (HasLink(cursor.Get(), &IKopNavigator::GetDown))
@@ -289,8 +426,6 @@ void CGraphicFactoryKop3::BuildLowestBranch(IUnknown* open, CPoint pos, Block& b
   } else {
     throw LadLayoutRefused{};  // a branch ends at a close, an arrow or a box input
   }
-  CKopLayoutGroup* raw = s.group.get();
-  block.branches.push_front(raw);
   FinishBranch(std::move(s.group), block, s.rail, s.bar);
 }
 
@@ -300,6 +435,7 @@ void CGraphicFactoryKop3::BuildMiddleBranch(IUnknown* open, CPoint pos, Block& b
   block.rows.clear();
   block.elements.assign(1, ElementOf(open));
   RowEnd rowEnd;
+  Pending pending;
   auto endRule = [&](IUnknown* e) {
     if (!HasLink(e, &IKopNavigator::GetDown)) {
       ++block.openCount;
@@ -311,7 +447,7 @@ void CGraphicFactoryKop3::BuildMiddleBranch(IUnknown* open, CPoint pos, Block& b
     }
   };
   for (;;) {
-    AddRow(s, cursor, pos, rowEnd, block);
+    AddRow(s, cursor, pos, rowEnd, block, pending);
     IUnknown* e = cursor.Get();
     const LONG type = KopTypeOf(e);
     const bool right = HasLink(e, &IKopNavigator::GetRight);
@@ -346,8 +482,20 @@ void CGraphicFactoryKop3::BuildMiddleBranch(IUnknown* open, CPoint pos, Block& b
       --block.openCount;
       continue;
     }
+    if (type == zemFunctionElement) {
+      if (!right) {
+        ++block.openCount;
+        break;
+      }
+      block.openCount -= CountFeeds(e, block.feeds);
+      PlaceFedBox(e, s, pos, block, pending);
+      block.elements.push_back(ElementOf(e));
+      Move(cursor, &IKopNavigator::GetRight);
+      continue;
+    }
     if (type == zemKOPConnectElement) {
       ++block.openCount;
+      AddFeed(e, pos, s, block);
       break;
     }
     // An arrow that leads on but not down, or anything else: the branch
@@ -355,6 +503,7 @@ void CGraphicFactoryKop3::BuildMiddleBranch(IUnknown* open, CPoint pos, Block& b
     if (type != zemKOPOpenBranchElement) throw LadLayoutRefused{};
     break;
   }
+  if (pending) s.group->AddGroup(std::move(pending));
   CKopLayoutGroup* raw = s.group.get();
   FinishBranch(std::move(s.group), block, s.rail, s.bar);
   block.rows.clear();
@@ -369,9 +518,10 @@ CGraphicFactoryKop3::Cursor CGraphicFactoryKop3::BuildTopBranch(IUnknown* open, 
   block.rows.clear();
   block.elements.assign(1, ElementOf(open));
   RowEnd rowEnd;
+  Pending pending;
   bool endsOpen = false;
   for (;;) {
-    AddRow(s, cursor, pos, rowEnd, block);
+    AddRow(s, cursor, pos, rowEnd, block, pending);
     IUnknown* e = cursor.Get();
     const LONG type = KopTypeOf(e);
     const bool right = HasLink(e, &IKopNavigator::GetRight);
@@ -420,8 +570,21 @@ CGraphicFactoryKop3::Cursor CGraphicFactoryKop3::BuildTopBranch(IUnknown* open, 
       Move(cursor, &IKopNavigator::GetRight);
       continue;
     }
-    throw LadLayoutRefused{};  // the top branch ends at a close or an arrow
+    if (type == zemFunctionElement && right) {
+      block.openCount -= CountFeeds(e, block.feeds);
+      if (block.openCount == 0 && block.continuesBelow) {
+        endsOpen = true;
+        break;
+      }
+      PlaceFedBox(e, s, pos, block, pending);
+      if (block.openCount == 0) break;
+      block.elements.push_back(ElementOf(e));
+      Move(cursor, &IKopNavigator::GetRight);
+      continue;
+    }
+    throw LadLayoutRefused{};  // the top branch ends at a close, an arrow or a fed box
   }
+  if (pending) s.group->AddGroup(std::move(pending));
   if (endsOpen) {
     Move(cursor, &IKopNavigator::GetLeft);
     block.endedOpen = true;
@@ -435,24 +598,19 @@ void CGraphicFactoryKop3::FinishBranch(std::unique_ptr<CKopLayoutGroup> branch, 
                                        CGraphicObj* openBar) {
   branch->AlignRail(rail);
   int openBottom = 0;
-  auto from = block.branches.begin();
-  // The lowest branch is in the list already; the others find only the
-  // branches below them.
-  if (from != block.branches.end() && *from == branch.get()) ++from;
-  IUnknown* anchor = block.elements.empty() ? nullptr : block.elements.front().Get();
-  for (std::size_t i = 0; i < block.rows.size(); ++i) {
-    const CRect rowBounds = block.rows[i]->GetBounds();
-    const int b = rowBounds.bottom != 0 ? rowBounds.bottom : rail + 35;
-    IUnknown* e = i < block.elements.size() ? block.elements[i].Get() : nullptr;
-    CKopLayoutGroup* below = FindGroupBelow(anchor, e, block, from);
-    if (below && below->GetBounds().top < b) {
-      const int d = b - below->GetBounds().top;
-      for (auto it = std::find(block.branches.begin(), block.branches.end(), below);
-           it != block.branches.end(); ++it)
-        (*it)->Offset(0, d);
-      openBottom = block.branches.back()->GetBounds().top;
+  WalkRows(rail, block, branch.get(), [&](int b, CKopLayoutGroup* below) {
+    if (!below || below->GetBounds().top >= b) return;
+    // Each lower group moves as far as the one above it, and further by
+    // the room a fed box asked of it.
+    int d = b - below->GetBounds().top;
+    for (auto it = std::find(block.branches.begin(), block.branches.end(), below); it != block.branches.end();
+         ++it) {
+      d += (*it)->GetExtra();
+      (*it)->SetExtra(0);
+      (*it)->Offset(0, d);
     }
-  }
+    openBottom = block.branches.back()->GetBounds().top;
+  });
   openBottom = std::min<int>(openBottom, branch->GetBounds().Height());
   if (openBar) openBar->SetSize(openBar->Width(), openBottom);
   for (const ComPtr<IUnknown>& e : block.elements) {
@@ -495,7 +653,12 @@ CKopLayoutGroup* CGraphicFactoryKop3::FindGroupBelow(IUnknown* anchor, IUnknown*
       }
       return nullptr;
     }
-    if (type == zemKOPOpenElement) {
+    if (type == zemFunctionElement) {
+      // A box goes on along the branch that feeds its last fed input.
+      next = FedElement(e.Get());
+      if (!next) next = KopStep(e.Get(), &IKopNavigator::GetLeft);
+      wentUp = false;
+    } else if (type == zemKOPOpenElement) {
       next = KopStep(e.Get(), &IKopNavigator::GetLeft);
       wentUp = !next;
       if (!next) next = KopStep(e.Get(), &IKopNavigator::GetUp);

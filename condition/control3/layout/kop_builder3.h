@@ -7,6 +7,7 @@
 #pragma once
 
 #include <climits>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -31,6 +32,10 @@ class CKopLayoutGroup {
   // Puts the rail of every LAD figure of the group at y.
   void AlignRail(int y);
   bool Contains(const CGraphicObj* figure) const;
+  // How far the group still has to move down when the branch above it is
+  // finished (room a fed box asked for).
+  int GetExtra() const { return extra_; }
+  void SetExtra(int extra) { extra_ = extra; }
 
  private:
   std::vector<CGraphicObj*> figures_;
@@ -38,6 +43,7 @@ class CKopLayoutGroup {
   CRect bounds_;
   bool dirty_ = true;
   int rail_ = INT_MIN;
+  int extra_ = 0;
 };
 
 class CGraphicFactoryKop3 final : public pel::CGraphicFactory {
@@ -54,6 +60,16 @@ class CGraphicFactoryKop3 final : public pel::CGraphicFactory {
     bool continuesBelow = false;
     bool endedOpen = false;
   };
+  // A branch that ends at a line input of a box: the box, where the branch
+  // ended, its rail, its open bar and its group.
+  struct Feed {
+    ComPtr<IUnknown> box;
+    CPoint pos;
+    int rail = INT_MIN;
+    CGraphicObj* bar = nullptr;
+    CKopLayoutGroup* group = nullptr;
+  };
+  using Feeds = std::list<Feed>;
   // The state of one parallel block.
   struct Block {
     int openCount = 0;
@@ -62,6 +78,7 @@ class CGraphicFactoryKop3 final : public pel::CGraphicFactory {
     std::list<CKopLayoutGroup*> branches;  // newest first: top to bottom
     std::vector<CKopLayoutGroup*> rows;
     std::vector<ComPtr<IUnknown>> elements;
+    Feeds feeds;  // newest first: upper branches first
     CKopLayoutGroup* group = nullptr;
   };
 
@@ -71,17 +88,42 @@ class CGraphicFactoryKop3 final : public pel::CGraphicFactory {
     CGraphicObj* bar = nullptr;
     int rail = INT_MIN;
   };
+  // The group that takes the rows after a box while branches below the box
+  // are still open; null when there is none.
+  using Pending = std::unique_ptr<CKopLayoutGroup>;
   // The branch of an open element, with its bar at the block's start; the
   // cursor stands right of the open element.
   Branch StartBranch(IUnknown* open, CPoint& pos, Cursor& cursor);
   // The next row of a branch, added to it and to the block's rows.
-  void AddRow(Branch& branch, Cursor& cursor, CPoint& pos, RowEnd& end, Block& block);
+  void AddRow(Branch& branch, Cursor& cursor, CPoint& pos, RowEnd& end, Block& block, Pending& pending);
+  // A box fed by branches of the block, in a branch above them: placed in
+  // the branch or in a new pending group while branches stay open, moved
+  // right to where its feeding branches end, its line inputs lined up with
+  // them.
+  void PlaceFedBox(IUnknown* box, Branch& branch, CPoint& pos, Block& block, Pending& pending);
+  // The feed record of a branch that stops at a box connection.
+  void AddFeed(IUnknown* connection, const CPoint& pos, const Branch& branch, Block& block);
+  static bool HasFeed(IUnknown* box, const Feeds* feeds);
+  static int CountFeeds(IUnknown* box, const Feeds& feeds);
+  int AlignBoxInputs(IUnknown* box, CGraphicObj* figure, int y, int rail, int x0, CKopLayoutGroup* boxGroup,
+                     Block& block);
+  // The largest distance by which a branch below the rows built so far of
+  // the branch being built will move down when that branch is finished.
+  int GetBranchShift(int rail, Block& block);
+  // Visits each row of the branch being built with its bottom and the
+  // branch group directly below it (null when none); own is the branch's
+  // group when the branch list holds it already.
+  void WalkRows(int rail, Block& block, const CKopLayoutGroup* own,
+                const std::function<void(int, CKopLayoutGroup*)>& visit);
   CGraphicObj* Place(std::unique_ptr<CGraphicObj> figure, CPoint& pos);
   int AddToGroup(CKopLayoutGroup* group, CGraphicObj* figure, CPoint& pos, int rail);
   CGraphicObj* Create(IUnknown* element, const CPoint& pos);
-  // The pin lines of a comparator or an edge, after their owner.
-  void AddConnects(CGraphicObj* owner, IUnknown* element);
-  std::unique_ptr<CKopLayoutGroup> BuildRow(Cursor& cursor, CPoint& pos, RowEnd& end);
+  // The pin lines of a comparator, an edge or a box, after their owner.
+  void AddConnects(CGraphicObj* owner, CKopLayoutGroup* group, IUnknown* element);
+  // A row ends at a box that a branch of the block feeds (feeds may be
+  // null).
+  std::unique_ptr<CKopLayoutGroup> BuildRow(Cursor& cursor, CPoint& pos, RowEnd& end,
+                                            const Feeds* feeds = nullptr);
   std::unique_ptr<CKopLayoutGroup> BuildParallel(Cursor& cursor, CPoint& pos, RowEnd& end);
   void BuildLowestBranch(IUnknown* open, CPoint pos, Block& block);
   void BuildMiddleBranch(IUnknown* open, CPoint pos, Block& block);

@@ -29,9 +29,10 @@ ComPtr<IUnknown> SimpleOperand(IUnknown* element, HRESULT (ISimpleObject::*get)(
 
 // Makes an operand figure and hands it to the graphic being built.
 CGrOperand* AddOperand(IUnknown* operand, int x, int y, UINT format, bool minimumWidth, bool noWrap,
-                       CGraphicCreationInfo& info, IKopHost* host) {
+                       CGraphicCreationInfo& info, IKopHost* host, LONG online = 0) {
   if (!operand || !info.graphic) return nullptr;
   auto figure = std::make_unique<CGrOperand>(x, y, operand, info, host, format, minimumWidth, noWrap, true);
+  if (info.tools) figure->SetOnlinePosition(online, *info.tools);
   return static_cast<CGrOperand*>(info.graphic->Add(std::move(figure)));
 }
 
@@ -283,13 +284,29 @@ void CGrKopOpenBranch3::Paint(const CDrawInfo& info, CDrawTools&) {
 CGrKopTarget3::CGrKopTarget3(int x, int y, IUnknown* element, CGraphicCreationInfo& info, IKopHost* host)
     : CGrKopFigure3(element, host, x, y) {
   const bool editable = ConditionFlag(host, &ICondition3::get_EditableTarget);
+  // The descriptions say where the online values go and whether the
+  // identifier shows.
+  LONG instanceOnline = 0;
+  LONG secondOnline = 0;
+  bool identifierVisible = true;
+  for (const detail::ParamDesc& p : detail::CatalogueParamsOf(element, host)) {
+    if (p.specifier == zemMetaInstance)
+      instanceOnline = detail::OnlineFlagOf(p.attributes, true);
+    else if (p.specifier == zemMetaInParam)
+      secondOnline = detail::OnlineFlagOf(p.attributes, true);
+    else if (p.specifier == zemMetaIdentifier)
+      identifierVisible = (p.attributes & zemMetaVisible) != 0;
+  }
   operator_ = AddOperand(SimpleOperand(element, &ISimpleObject::get_Operator).Get(), x + 10, y,
                          kFormatCentreLine, false, true, info, host);
-  if (operator_) operator_->SetSize(operator_->Width() + 20, operator_->Height());
+  if (operator_) {
+    operator_->SetTextHidden(!identifierVisible);
+    operator_->SetSize(operator_->Width() + 20, operator_->Height());
+  }
   instance_ = AddOperand(SimpleOperand(element, &ISimpleObject::get_Instance).Get(), x + 10, y,
-                         kFormatCentreBottom, true, !editable, info, host);
+                         kFormatCentreBottom, true, !editable, info, host, instanceOnline);
   second_ = AddOperand(SimpleOperand(element, &ISimpleObject::get_Operand1).Get(), x + 10, y,
-                       kFormatCentreBottom, true, !editable, info, host);
+                       kFormatCentreBottom, true, !editable, info, host, secondOnline);
   const int lineWidth = info.tools ? info.tools->GetOperandLineWidth() : 0;
   if (instance_) {
     width_ = std::max(100, instance_->Width());

@@ -21,13 +21,28 @@ constexpr UINT kSymbolCentreLine = pel::kOperandCentre | pel::kOperandVCentre | 
 // graphic being built; null when the element has none.
 CGrOperand* SymbolOperand(IUnknown* element, HRESULT (ISimpleObject::*get)(IOperand**), int x, int y,
                           UINT format, bool minimumWidth, bool noWrap, CGraphicCreationInfo& info,
-                          IKopHost* host) {
+                          IKopHost* host, LONG online = 0) {
   const ComPtr<ISimpleObject> simple = QueryAs<ISimpleObject>(element);
   ComPtr<IOperand> operand;
   if (!simple || FAILED(((*simple).*get)(&operand)) || !operand || !info.graphic) return nullptr;
   auto figure = std::make_unique<CGrOperand>(x, y, ElementOf(operand.Get()).Get(), info, host, format,
                                              minimumWidth, noWrap, true);
+  if (info.tools) figure->SetOnlinePosition(online, *info.tools);
   return static_cast<CGrOperand*>(info.graphic->Add(std::move(figure)));
+}
+
+// The online position of the element's parameter at index, or of its
+// first parameter of specifier, from the control's catalogue; 0 when it
+// cannot be read.
+LONG OnlineAt(IUnknown* element, IKopHost* host, std::size_t index) {
+  const std::vector<detail::ParamDesc> params = detail::CatalogueParamsOf(element, host);
+  return index < params.size() ? detail::OnlineFlagOf(params[index].attributes, true) : 0;
+}
+
+LONG OnlineOf(IUnknown* element, IKopHost* host, ZemMetaParamSpecifier specifier) {
+  for (const detail::ParamDesc& p : detail::CatalogueParamsOf(element, host))
+    if (p.specifier == specifier) return detail::OnlineFlagOf(p.attributes, true);
+  return 0;
 }
 
 // The y of an operand's first text line.
@@ -88,6 +103,11 @@ void CGrKopPinOwner3::Offset(int dx, int dy, bool withChildren) {
   CGrKopFigure3::Offset(dx, dy, withChildren);
 }
 
+void CGrKopPinOwner3::MoveTo(int x, int y) {
+  if (CGraphicObj* child = AttachedChild()) child->MoveTo(x, y);
+  Offset(x - x_, y - y_, true);
+}
+
 void CGrKopPinOwner3::DrawSelectionFrame(const CDrawInfo& info, CDrawTools& tools) {
   const CRect body = Body();
   info.dc->SelectObject(tools.GetPen(pel::kPenSelection));
@@ -108,9 +128,9 @@ CGrKopCmp3::CGrKopCmp3(int x, int y, IUnknown* element, CGraphicCreationInfo& in
   CDrawTools& tools = *info.tools;
   pinLength_ = tools.GetOperandLineHeight();
   first_ = SymbolOperand(element, &ISimpleObject::get_Operand1, x + 10, y + 73, kSymbolRight, true, false,
-                         info, host);
+                         info, host, OnlineAt(element, host, 3));
   second_ = SymbolOperand(element, &ISimpleObject::get_Operand2, x + 10, (first_ ? first_->Bottom() : y) + 31,
-                          kSymbolRight, true, false, info, host);
+                          kSymbolRight, true, false, info, host, OnlineAt(element, host, 4));
   const int inputs = std::max(first_ ? first_->Width() : 0, second_ ? second_->Width() : 0);
   operator_ = SymbolOperand(element, &ISimpleObject::get_Operator, x + inputs + pinLength_ + 20,
                             y + tools.GetBoxTitleHeight() + 13, kSymbolCentreLine, false, false, info, host);
@@ -168,13 +188,13 @@ CGrKopEdge3::CGrKopEdge3(int x, int y, IUnknown* element, CGraphicCreationInfo& 
       (info.dc ? tools.MeasureSingleLine(*info.dc, tk::Cp1252ToUtf8(inputName_ + lineOutName_)).cx : 0) + 10;
   pinLength_ = tools.GetOperandLineHeight();
   instance_ = SymbolOperand(element, &ISimpleObject::get_Instance, x, y, kSymbolCentreBottom, true, false,
-                            info, host);
+                            info, host, OnlineOf(element, host, zemMetaInstance));
   const int instanceHeight = instance_ ? instance_->Height() : 0;
   operator_ = SymbolOperand(element, &ISimpleObject::get_Operator, instance_ ? instance_->Width() : 0,
                             y + instanceHeight, kSymbolCentreLine, false, false, info, host);
   railOffset_ = instanceHeight + (operator_ ? operator_->Height() : 0);
   input_ = SymbolOperand(element, &ISimpleObject::get_Operand1, x + 10, GetRailY() + 38, kSymbolRight, true,
-                         false, info, host);
+                         false, info, host, OnlineOf(element, host, zemMetaInParam));
   const int operatorWidth = operator_ ? operator_->Width() : 0;
   bodyWidth_ = std::max(std::max(operatorWidth, textWidth) + 20, 80);
   bodyLeft_ = (input_ ? input_->Right() : x + 10) + pinLength_ - x;
@@ -321,13 +341,18 @@ CGrKopConnect3::CGrKopConnect3(int x, int y, IUnknown* element, CGraphicCreation
 
 CRect CGrKopConnect3::Area() const {
   const CPoint point = owner_ ? owner_->PinPoint(pin_) : CPoint(0, 0);
-  return CRect(point.x, point.y - height_ / 2, point.x + width_, point.y - height_ / 2 + height_);
+  const CSize size = owner_ ? owner_->PinSize(pin_) : CSize(0, 0);
+  const int top = point.y - height_ / 2;
+  if (size.cx != 0 && size.cy != 0) return CRect(point.x, top, point.x + size.cx, top + size.cy);
+  return CRect(point.x, top, point.x + width_, top + height_);
 }
 
 void CGrKopConnect3::FollowOwner() {
   const CRect area = Area();
   x_ = area.left;
   y_ = area.top;
+  width_ = area.Width();
+  height_ = area.Height();
 }
 
 bool CGrKopConnect3::HitTest(const CPoint& pt, bool alreadyFound) const {

@@ -18,9 +18,13 @@ class CGrKopPinOwner3 : public CGrKopFigure3 {
   // The left end of a pin line at the figure's body; (0, 0) for a pin the
   // figure does not have.
   virtual CPoint PinPoint(std::size_t index) const = 0;
+  // The size of a pin line that does not keep its own; (0, 0) for one that
+  // does.
+  virtual CSize PinSize(std::size_t) const { return CSize(0, 0); }
   // Moves the operands with the figure.
   void Offset(int dx, int dy, bool withChildren) override;
-  void MoveTo(int x, int y) override { Offset(x - x_, y - y_, true); }
+  // Moves the operands and the attached join line with the figure.
+  void MoveTo(int x, int y) override;
   // The bands left and right of the body and the body.
   void DrawSelectionFrame(const CDrawInfo& info, CDrawTools& tools) override;
   bool IntersectsRect(const CRect& rc) const override;
@@ -118,6 +122,11 @@ class CGrKopConnect3 final : public CGrKopFigure3 {
   bool HitTest(const CPoint& pt, bool alreadyFound) const override;
   bool IntersectsRect(const CRect& rc) const override;
   std::string GetToolTipText(const CPoint& pt) const override;
+  // A pin line stays where its owner's pin is, however the groups of the
+  // layout move it.
+  void Offset(int, int, bool) override { FollowOwner(); }
+  void MoveTo(int, int) override { FollowOwner(); }
+  void MoveRailTo(int) override { FollowOwner(); }
 
  private:
   // The pin line's rectangle at its owner's pin.

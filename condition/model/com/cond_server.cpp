@@ -724,6 +724,14 @@ HRESULT CCondServer::SetStatusInfo(VARIANT values) {
   return inner_->SetStatusInfo(values, none);
 }
 
+HRESULT CCondServer::get_OperandRevision(LONG* p) {
+  if (!p) return E_POINTER;
+  if (!inner_) return E_UNEXPECTED;
+  // inner_ is the Condition3 made in FinalConstruct.
+  *p = static_cast<LONG>(static_cast<CCondition*>(inner_.Get())->OperandRevision());
+  return S_OK;
+}
+
 HRESULT CCondServer::get_Operands(condserver::IOperands** pp) {
   if (!pp) return E_POINTER;
   *pp = nullptr;

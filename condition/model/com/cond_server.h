@@ -76,6 +76,7 @@ class CCondServer final
   HRESULT put_OnlineValid(VARIANT_BOOL newVal) override;
   HRESULT ClearStatusInfo() override;
   HRESULT SetStatusInfo(VARIANT values) override;
+  HRESULT get_OperandRevision(LONG* pVal) override;
 
   // ---- the earlier condition table (cond_legacy_condition.cpp) ----
   HRESULT get_StartElement(pel2::ICondElement** element) override;

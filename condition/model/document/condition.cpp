@@ -100,6 +100,7 @@ void CCondition::FireBoth(DISPID id, F&& vtable, const std::vector<tk::com::Vari
 }
 
 void CCondition::FireContentChanged() {
+  NoteOperandChange();
   if (clone_) return;
   DropKopTree();
   kopTreeDue_ = language_ == zemKOP && startPart_;

@@ -2,6 +2,7 @@
 // presentation switches, online values, events and undo history.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -274,8 +275,15 @@ class CCondition final
   HRESULT CreateTreeNavigatorAt(CKopTreeNode* node, IKopTreeNavigator** ppNavigator);
   HRESULT IsTreeNavigatorOf(const CKopTreeNode* node, IKopTreeNavigator* navigator, VARIANT_BOOL* result);
 
-  // Rebuilds the kept LAD tree (its navigators become invalid), then fires
-  // ContentChanged.
+  // The operands' revision: it moves on whenever an operand of this
+  // condition changes its text, symbol, absolute form, validity or is
+  // deleted, and with every content change, so that a client that keeps
+  // what it read from the operands knows when to read again.
+  ULONG OperandRevision() const { return operandRevision_.load(std::memory_order_relaxed); }
+  void NoteOperandChange() { operandRevision_.fetch_add(1, std::memory_order_relaxed); }
+
+  // Rebuilds the kept LAD tree (its navigators become invalid), moves the
+  // operands' revision on, then fires ContentChanged.
   void FireContentChanged();
   void FireLanguageChanged();
   void FireOnlineStateChanged();
@@ -456,6 +464,7 @@ class CCondition final
   // The content changed since the tree was dropped: the next look at the
   // tree builds it.
   mutable bool kopTreeDue_ = false;
+  std::atomic<ULONG> operandRevision_{0};
   std::vector<tk::com::ComPtr<CKopTreeCom>> navigators_;
   tk::com::ConnectionPoint<_IConditionEvents3> events_{this};
   tk::com::ConnectionPoint<IDispatch> dispEvents_{this, _DIConditionEvents3::iid};

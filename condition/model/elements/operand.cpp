@@ -84,6 +84,7 @@ ComPtr<COperand> COperand::CloneOperand() {
 
 void COperand::SetDeleted(bool deleted) {
   if (!deleted || deleted_) return;
+  NoteChange();
   owner_ = nullptr;
   if (Condition() && !clone_) Condition()->UnregisterElement(Id(), Face());
   deleted_ = true;
@@ -146,6 +147,7 @@ void COperand::SetText(const std::string& text, bool notify) {
   absolute_.clear();
   symbol_.clear();
   if (specifier_ != zemMetaIdentifier) checkError_ = placeholder && IsRequiredNow() ? -1 : 0;
+  NoteChange();
   if (notify && owner_) {
     if (COperandChecker* checker = owner_->GetOperandChecker()) checker->CheckSingleOperand(this);
   }
@@ -161,6 +163,7 @@ void COperand::SetKindText(const std::string& kind) {
   text_.clear();
   absolute_.clear();
   symbol_.clear();
+  NoteChange();
 }
 
 HRESULT COperand::BuildToolTip(BSTR* out, bool formal) {
@@ -178,6 +181,12 @@ void COperand::SetTexts(const std::string& text, const std::string& symbol, cons
     Normalize(text_, &placeholder);
     if (placeholder) checkError_ = -1;
   }
+  NoteChange();
+}
+
+void COperand::NoteChange() const {
+  CCondition* c = Condition() ? Condition() : owner_ ? owner_->Condition() : nullptr;
+  if (c) c->NoteOperandChange();
 }
 
 void COperand::InitFromParamDesc(const ParamDescEntry& desc, bool setText, bool keep) {

@@ -51,7 +51,10 @@ class COperand final : public ElementObject<IOperand> {
     readerFlag_ = false;
   }
   bool IsValid() const override { return checkError_ == 0 && secondError_ == 0; }
-  void SetValid(bool valid) override { checkError_ = valid ? 0 : -1; }
+  void SetValid(bool valid) override {
+    checkError_ = valid ? 0 : -1;
+    NoteChange();
+  }
   LONG UpdateOnlineState(LONG in) override;
   void SetDeleted(bool deleted) override;
 
@@ -70,7 +73,10 @@ class COperand final : public ElementObject<IOperand> {
   bool Editable() const { return editable_ != 0; }
   void SetEditable(bool editable) { editable_ = editable ? VARIANT_TRUE : VARIANT_FALSE; }
   void SetFormalName(std::string name) { formalName_ = std::move(name); }
-  void SetSymbol(std::string symbol) { symbol_ = CutToLimit(std::move(symbol)); }
+  void SetSymbol(std::string symbol) {
+    symbol_ = CutToLimit(std::move(symbol));
+    NoteChange();
+  }
   const std::string& Symbol() const { return symbol_; }
   const std::string& AbsoluteText() const { return absolute_; }
   const std::string& Comment() const { return comment_; }
@@ -92,11 +98,17 @@ class COperand final : public ElementObject<IOperand> {
   const std::string& OldText() const { return oldText_; }
   const std::string& FormalName() const { return formalName_; }
   LONG CheckError() const { return checkError_; }
-  void SetCheckError(LONG code) { checkError_ = code; }
+  void SetCheckError(LONG code) {
+    checkError_ = code;
+    NoteChange();
+  }
   // The element code (the client's verdict on the element the operand
   // names); non-zero makes the operand incorrect as well.
   LONG SecondError() const { return secondError_; }
-  void SetSecondError(LONG code) { secondError_ = code; }
+  void SetSecondError(LONG code) {
+    secondError_ = code;
+    NoteChange();
+  }
   // The tooltip: the owner's checker describes this operand.
   HRESULT BuildToolTip(BSTR* out, bool formal) override;
 
@@ -104,6 +116,9 @@ class COperand final : public ElementObject<IOperand> {
   void WriteXml(xml::XmlWriter& w) override;
 
  private:
+  // Moves the operands' revision of the condition on (every change of a
+  // text or of the validity calls it).
+  void NoteChange() const;
   // The text to store and whether it is a placeholder.
   std::string Normalize(const std::string& text, bool* placeholder) const;
   std::string CutToLimit(std::string text) const;

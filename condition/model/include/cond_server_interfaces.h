@@ -186,6 +186,12 @@ struct ICondition : pel2::ICondition2 {
   virtual HRESULT ClearStatusInfo() = 0;
   // A two-dimensional array of rows (element number VT_I4, state VT_BOOL).
   virtual HRESULT SetStatusInfo(VARIANT values) = 0;
+
+  // The operands' revision: it moves on whenever an operand changes its
+  // text, its absolute or symbolic form or its validity, is deleted, or the
+  // content changes; what a client read from the operands holds while the
+  // revision stays.
+  virtual HRESULT get_OperandRevision(LONG* pVal) = 0;
 };
 
 // Compares two condition texts by their meaning.
