@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include "app/tq_app.h"
+#include "platform/registry/store.h"
 
 void CSettings::Load(CTqApp& app) {
   CProfileKeys keep(app);
@@ -11,11 +12,15 @@ void CSettings::Load(CTqApp& app) {
 }
 
 void CSettings::Save(CTqApp& app) const {
+  // One transaction: a save that stops half-way (an exception, the process
+  // killed) leaves the settings saved before, never a mix of both.
+  tk::registry::WriteBatch batch;
   CProfileKeys keep(app);
   m_editor.Save(app);
   m_draw.Save(app);
   if (m_compiler) m_compiler->Save(app);
   if (m_printer) m_printer->Save(app);
+  batch.Commit();
 }
 
 BOOL CSettings::NeedsInstanceDB(const ICompileOptionSettings* options) const {

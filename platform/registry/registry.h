@@ -6,7 +6,8 @@
 // $XDG_CONFIG_HOME/tkeditor/registry.db ($HOME/.config when XDG_CONFIG_HOME is
 // unset). With none of the three every call answers ERROR_ENVVAR_NOT_FOUND.
 // Several processes may use one store at once; every change is a transaction
-// of its own.
+// of its own, unless a thread gathers its calls in a batch (store.h:
+// Store::BeginBatch, WriteBatch), which commits them together or not at all.
 //
 // Behaviour in detail:
 // - Roots: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE,

@@ -9,14 +9,16 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -364,6 +366,89 @@ struct Store::Impl {
   // The folded name of the last lookup; kept so that lookups reuse its room.
   mutable std::string fold_buffer;
 
+  // The changes a transaction has recorded: one serial and one time for all
+  // of them (they commit together), and each key and kind once. Readers of
+  // the serials only ask whether a key's serial moved past the one they saw.
+  struct ChangeLog {
+    std::optional<std::int64_t> serial;
+    std::int64_t time = 0;
+    std::set<std::pair<std::int64_t, DWORD>> recorded;
+    std::vector<std::pair<std::int64_t, DWORD>> order;  // of `recorded`, to undo a savepoint's
+    struct Mark {
+      std::size_t recorded = 0;
+      bool serial = false;
+    };
+    Mark Here() const { return {order.size(), serial.has_value()}; }
+    void Back(Mark m) {
+      for (; order.size() > m.recorded; order.pop_back()) recorded.erase(order.back());
+      if (!m.serial) serial.reset();
+    }
+    void Clear() { Back({}); }
+    // False when the key's change of this kind is recorded already.
+    bool Add(std::int64_t key, DWORD kind) {
+      if (!recorded.emplace(key, kind).second) return false;
+      order.emplace_back(key, kind);
+      return true;
+    }
+  };
+  // The open batch: one transaction for the calls of its thread.
+  struct Batch {
+    std::thread::id owner;
+    ChangeLog log;
+    std::vector<ChangeLog::Mark> nested;  // of the batches opened inside it
+  };
+  std::optional<Batch> batch;
+  ChangeLog single;  // of the call's own transaction outside a batch
+
+  ChangeLog& Log() { return batch ? batch->log : single; }
+  bool BatchOfAnotherThread() const { return batch && batch->owner != std::this_thread::get_id(); }
+
+  // The transaction of one call. Outside a batch it is the call's own; in
+  // the batch of the calling thread a write is a savepoint, so that a call
+  // that fails takes back only its own changes, and a read needs nothing.
+  class Tx {
+   public:
+    Tx(Impl& impl, Transaction::Kind kind) : impl_(impl) {
+      if (!impl.batch) {
+        impl.single.Clear();
+        own_.emplace(impl.Statements(), kind);
+      } else if (kind == Transaction::kWrite) {
+        mark_ = impl.batch->log.Here();
+        Stmt(impl.Statements(), "SAVEPOINT call").Run();
+        saved_ = true;
+      }
+    }
+    ~Tx() {
+      if (!saved_) return;
+      impl_.Undo("call");
+      impl_.batch->log.Back(mark_);
+    }
+    Tx(const Tx&) = delete;
+    Tx& operator=(const Tx&) = delete;
+    void Commit() {
+      if (own_) {
+        own_->Commit();
+      } else if (saved_) {
+        Stmt(impl_.Statements(), "RELEASE call").Run();
+        saved_ = false;
+      }
+    }
+
+   private:
+    Impl& impl_;
+    std::optional<Transaction> own_;
+    ChangeLog::Mark mark_;
+    bool saved_ = false;
+  };
+
+  // Takes back the changes since the savepoint `name` and ends it.
+  void Undo(std::string_view name) noexcept {
+    for (const char* verb : {"ROLLBACK TO ", "RELEASE "}) {
+      tk::sqlite::detail::Handle h(Statements(), std::string(verb).append(name));
+      if (h.prepared() == SQLITE_OK) sqlite3_step(h.get());
+    }
+  }
+
   sqlite3* Db() const { return db.get(); }
   tk::sqlite::Cache& Statements() const { return *statements; }
 
@@ -372,6 +457,9 @@ struct Store::Impl {
     if (!db) return open_error;
     try {
       std::unique_lock<std::mutex> lock(mu);
+      // Another thread's batch is one transaction of the connection: wait
+      // for its end.
+      changed.wait(lock, [&] { return closing || !BatchOfAnotherThread(); });
       if (closing) return ERROR_INVALID_HANDLE;
       return f(lock);
     } catch (const DbError& e) {
@@ -460,30 +548,36 @@ struct Store::Impl {
   void Touch(std::int64_t id, DWORD kind) { Touch(std::vector<std::int64_t>{id}, kind); }
 
   // The same for keys that form a path, each the parent of the next: one
-  // change for all of them, recorded in one walk up from the last.
+  // change for all of them, recorded in one walk up from the last. Within
+  // one transaction every change has the same serial, so a key whose change
+  // of this kind is recorded already (and with it the keys above it) needs
+  // nothing more.
   void Touch(const std::vector<std::int64_t>& path, DWORD kind) {
     if (path.empty()) return;
-    // The serial is read back by a statement of its own: RETURNING would
-    // collect its row in a temporary table, a new page cache per write.
-    Stmt(Statements(), "UPDATE meta SET value = value + 1 WHERE name = 'serial'").Run();
-    if (sqlite3_changes(Db()) != 1) throw DbError{ERROR_REGISTRY_CORRUPT};
-    std::int64_t serial;
-    {
+    ChangeLog& log = Log();
+    if (!log.serial) {
+      // The serial is read back by a statement of its own: RETURNING would
+      // collect its row in a temporary table, a new page cache per write.
+      Stmt(Statements(), "UPDATE meta SET value = value + 1 WHERE name = 'serial'").Run();
+      if (sqlite3_changes(Db()) != 1) throw DbError{ERROR_REGISTRY_CORRUPT};
       Stmt read(Statements(), "SELECT value FROM meta WHERE name = 'serial'");
       if (!read.Step()) throw DbError{ERROR_REGISTRY_CORRUPT};
-      serial = read.Int(0);
+      log.serial = read.Int(0);
+      log.time = NowFiletime();
     }
-    const std::int64_t now = NowFiletime();
-    Stmt w(Statements(), "UPDATE keys SET written = ? WHERE id = ?");
-    Stmt rec(Statements(),
-             "INSERT INTO changes(key, kind, subtree, serial) VALUES (?, ?, ?, ?) "
-             "ON CONFLICT(key, kind, subtree) DO UPDATE SET serial = excluded.serial");
+    const std::int64_t serial = *log.serial;
+    bool last_new = false;
     for (std::int64_t id : path) {
-      w.Reset();
-      w.Bind(1, now).Bind(2, id).Run();
-      rec.Reset();
+      last_new = log.Add(id, kind);
+      if (!last_new) continue;
+      Stmt w(Statements(), "UPDATE keys SET written = ? WHERE id = ?");
+      w.Bind(1, log.time).Bind(2, id).Run();
+      Stmt rec(Statements(),
+               "INSERT INTO changes(key, kind, subtree, serial) VALUES (?, ?, ?, ?) "
+               "ON CONFLICT(key, kind, subtree) DO UPDATE SET serial = excluded.serial");
       rec.Bind(1, id).Bind(2, static_cast<std::int64_t>(kind)).Bind(3, std::int64_t{0}).Bind(4, serial).Run();
     }
+    if (!last_new) return;
     // The last key and every key above it, in one statement. The walk stops
     // one level past the deepest key a root may have: a longer chain of
     // parents (or a cycle) means the store is damaged.
@@ -610,6 +704,79 @@ std::size_t Store::OpenHandleCount() const {
   return impl_->handles.size();
 }
 
+LONG Store::BeginBatch() {
+  return impl_->Run([&](auto&) -> LONG {
+    if (!impl_->batch) {
+      Stmt(impl_->Statements(), "BEGIN IMMEDIATE").Run();
+      Impl::Batch batch;
+      batch.owner = std::this_thread::get_id();
+      impl_->batch = std::move(batch);
+      return ERROR_SUCCESS;
+    }
+    Stmt(impl_->Statements(), "SAVEPOINT batch").Run();
+    impl_->batch->nested.push_back(impl_->batch->log.Here());
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG Store::EndBatch(bool commit) {
+  return impl_->Run([&](auto&) -> LONG {
+    if (!impl_->batch) return ERROR_INVALID_FUNCTION;
+    Impl::Batch& b = *impl_->batch;
+    // Keeps the changes with `keep`; without commit, or when that fails,
+    // takes them back with `undo`.
+    auto finish = [&](const char* keep, auto&& undo) -> LONG {
+      if (commit) {
+        try {
+          Stmt(impl_->Statements(), keep).Run();
+          return ERROR_SUCCESS;
+        } catch (const DbError& e) {
+          undo();
+          return e.code;
+        }
+      }
+      undo();
+      return ERROR_SUCCESS;
+    };
+    if (!b.nested.empty()) {
+      const Impl::ChangeLog::Mark mark = b.nested.back();
+      b.nested.pop_back();
+      return finish("RELEASE batch", [&] {
+        impl_->Undo("batch");
+        b.log.Back(mark);
+      });
+    }
+    // The batch ends here whatever happens: a commit that fails is rolled
+    // back, and the other threads may go on.
+    struct End {
+      Impl& impl;
+      ~End() {
+        impl.batch.reset();
+        impl.changed.notify_all();
+      }
+    } end{*impl_};
+    return finish("COMMIT", [&] {
+      tk::sqlite::detail::Handle rollback(impl_->Statements(), "ROLLBACK");
+      if (rollback.prepared() == SQLITE_OK) sqlite3_step(rollback.get());
+    });
+  });
+}
+
+WriteBatch::WriteBatch() : store_(SharedDefaultStore()) {
+  if (store_->BeginBatch() != ERROR_SUCCESS) store_.reset();
+}
+
+WriteBatch::~WriteBatch() {
+  if (store_) store_->EndBatch(false);
+}
+
+LONG WriteBatch::Commit() {
+  if (!store_) return ERROR_INVALID_FUNCTION;
+  const LONG rc = store_->EndBatch(true);
+  store_.reset();
+  return rc;
+}
+
 LONG Store::CloseKey(HKEY hKey) {
   if (IsPredefined(hKey)) return ERROR_SUCCESS;
   return impl_->Run([&](auto&) -> LONG {
@@ -645,7 +812,7 @@ LONG Store::CreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD 
   std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite);
     Handle base;
     if (LONG rc = impl_->Use(hKey, 0, base); rc != ERROR_SUCCESS) return rc;
     std::int64_t id;
@@ -665,7 +832,7 @@ LONG Store::DeleteKey(HKEY hKey, LPCSTR lpSubKey) {
   std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite);
     Handle base;
     if (LONG rc = impl_->Use(hKey, 0, base); rc != ERROR_SUCCESS) return rc;
     std::int64_t id;
@@ -691,7 +858,7 @@ LONG Store::DeleteKey(HKEY hKey, LPCSTR lpSubKey) {
 
 LONG Store::DeleteValue(HKEY hKey, LPCSTR lpValueName) {
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_SET_VALUE, h); rc != ERROR_SUCCESS) return rc;
     std::string fold = Fold(Text(lpValueName));
@@ -717,7 +884,7 @@ LONG Store::EnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
   if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
     return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kRead);
+    Impl::Tx t(*impl_, Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_ENUMERATE_SUB_KEYS, h); rc != ERROR_SUCCESS) return rc;
     Stmt s(impl_->Statements(),
@@ -742,7 +909,7 @@ LONG Store::EnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcch
   if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
     return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kRead);
+    Impl::Tx t(*impl_, Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_QUERY_VALUE, h); rc != ERROR_SUCCESS) return rc;
     Stmt s(impl_->Statements(),
@@ -760,7 +927,7 @@ LONG Store::EnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcch
 LONG Store::FlushKey(HKEY hKey) {
   return impl_->Run([&](auto&) -> LONG {
     {
-      Transaction t(impl_->Statements(), Transaction::kRead);
+      Impl::Tx t(*impl_, Transaction::kRead);
       Handle h;
       if (LONG rc = impl_->Use(hKey, 0, h); rc != ERROR_SUCCESS) return rc;
     }
@@ -775,7 +942,7 @@ LONG Store::GetKeySecurity(HKEY hKey, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR
                            LPDWORD lpcbSecurityDescriptor) {
   if (!lpcbSecurityDescriptor) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kRead);
+    Impl::Tx t(*impl_, Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, READ_CONTROL, h); rc != ERROR_SUCCESS) return rc;
     Stmt s(impl_->Statements(), "SELECT security FROM keys WHERE id = ?");
@@ -808,7 +975,7 @@ LONG Store::LoadKey(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpFile) {
     char* abs = realpath(lpFile, nullptr);
     std::string file_path = abs ? abs : lpFile;
     std::free(abs);
-    Transaction t(impl_->Statements(), Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite);
     std::int64_t root = RootId(hKey);
     if (impl_->Child(root, parts[0])) return ERROR_ALREADY_EXISTS;
     std::int64_t id = InsertKey(impl_->Db(), root, parts[0], hive.cls, hive.security, hive.written);
@@ -833,7 +1000,7 @@ LONG Store::NotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DWORD dwNotifyFi
     std::int64_t start;
     Handle h;
     {
-      Transaction t(impl_->Statements(), Transaction::kRead);
+      Impl::Tx t(*impl_, Transaction::kRead);
       if (LONG rc = impl_->Use(hKey, KEY_NOTIFY, h); rc != ERROR_SUCCESS) return rc;
       if (fAsynchronous) return ERROR_NOT_SUPPORTED;
       start = impl_->LastChange(h.key, bWatchSubtree != FALSE, filter);
@@ -843,9 +1010,10 @@ LONG Store::NotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DWORD dwNotifyFi
     while (true) {
       impl_->changed.wait_for(lock, std::chrono::milliseconds(50));
       if (impl_->closing) return ERROR_INVALID_HANDLE;
+      if (impl_->BatchOfAnotherThread()) continue;  // its changes are not committed yet
       Handle now;
       if (LONG rc = impl_->Resolve(hKey, now); rc != ERROR_SUCCESS) return rc;
-      Transaction t(impl_->Statements(), Transaction::kRead);
+      Impl::Tx t(*impl_, Transaction::kRead);
       if (!impl_->Alive(h.key)) return ERROR_SUCCESS;  // the key itself went away
       if (impl_->LastChange(h.key, bWatchSubtree != FALSE, filter) != start) return ERROR_SUCCESS;
     }
@@ -871,7 +1039,7 @@ LONG Store::OpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKE
   std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kRead);
+    Impl::Tx t(*impl_, Transaction::kRead);
     Handle base;
     if (LONG rc = impl_->Use(hKey, 0, base); rc != ERROR_SUCCESS) return rc;
     std::int64_t id;
@@ -911,7 +1079,7 @@ LONG Store::QueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD l
                          LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
   if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kRead);
+    Impl::Tx t(*impl_, Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_QUERY_VALUE, h); rc != ERROR_SUCCESS) return rc;
     Stmt key(impl_->Statements(), "SELECT class, security, written FROM keys WHERE id = ?");
@@ -948,7 +1116,7 @@ LONG Store::QueryMultipleValues(HKEY hKey, PVALENT val_list, DWORD num_vals, LPS
                                 LPDWORD ldwTotsize) {
   if (!ldwTotsize || (!val_list && num_vals)) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kRead);
+    Impl::Tx t(*impl_, Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_QUERY_VALUE, h); rc != ERROR_SUCCESS) return rc;
     std::vector<Value> found;
@@ -983,7 +1151,7 @@ LONG Store::QueryValue(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData)
   std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kRead);
+    Impl::Tx t(*impl_, Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, parts.empty() ? KEY_QUERY_VALUE : 0, h); rc != ERROR_SUCCESS)
       return rc;
@@ -1015,7 +1183,7 @@ LONG Store::QueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDW
                          LPBYTE lpData, LPDWORD lpcbData) {
   if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kRead);
+    Impl::Tx t(*impl_, Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_QUERY_VALUE, h); rc != ERROR_SUCCESS) return rc;
     auto v = impl_->FindValue(h.key, lpValueName);
@@ -1027,7 +1195,7 @@ LONG Store::QueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDW
 
 LONG Store::ReplaceKey(HKEY hKey, LPCSTR, LPCSTR, LPCSTR) {
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kRead);
+    Impl::Tx t(*impl_, Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, 0, h); rc != ERROR_SUCCESS) return rc;
     return ERROR_NOT_SUPPORTED;
@@ -1043,7 +1211,7 @@ LONG Store::RestoreKey(HKEY hKey, LPCSTR lpFile, DWORD) {
       Transaction t(file.get(), Transaction::kRead);
       hive = ReadNode(file.get(), kHiveRootId, 0);
     }
-    Transaction t(impl_->Statements(), Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, 0, h); rc != ERROR_SUCCESS) return rc;
     if (impl_->Depth(h.key) + Height(hive) > kMaxDepth) return ERROR_FILENAME_EXCED_RANGE;
@@ -1103,7 +1271,7 @@ LONG Store::SaveKey(HKEY hKey, LPCSTR lpFile, LPSECURITY_ATTRIBUTES) {
   return impl_->Run([&](auto&) -> LONG {
     Node node;
     {
-      Transaction t(impl_->Statements(), Transaction::kRead);
+      Impl::Tx t(*impl_, Transaction::kRead);
       Handle h;
       if (LONG rc = impl_->Use(hKey, 0, h); rc != ERROR_SUCCESS) return rc;
       node = ReadNode(impl_->Db(), h.key, 0);
@@ -1117,7 +1285,7 @@ LONG Store::SetKeySecurity(HKEY hKey, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR
   auto length = DescriptorLength(static_cast<const BYTE*>(pSecurityDescriptor));
   if (!length) return ERROR_INVALID_SECURITY_DESCR;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, WRITE_DAC, h); rc != ERROR_SUCCESS) return rc;
     Stmt s(impl_->Statements(), "UPDATE keys SET security = ? WHERE id = ?");
@@ -1135,7 +1303,7 @@ LONG Store::SetValue(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DW
   std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite);
     Handle base;
     if (LONG rc = impl_->Use(hKey, parts.empty() ? KEY_SET_VALUE : 0, base); rc != ERROR_SUCCESS)
       return rc;
@@ -1157,7 +1325,7 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   if (cbData > kMaxValueSize) return ERROR_FILE_TOO_LARGE;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_SET_VALUE, h); rc != ERROR_SUCCESS) return rc;
     std::string data = cbData ? std::string(reinterpret_cast<const char*>(lpData), cbData) : std::string();
@@ -1176,7 +1344,7 @@ LONG Store::UnLoadKey(HKEY hKey, LPCSTR lpSubKey) {
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   if (parts.size() != 1) return ERROR_INVALID_PARAMETER;
   return impl_->Run([&](auto&) -> LONG {
-    Transaction t(impl_->Statements(), Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite);
     std::int64_t root = RootId(hKey);
     auto id = impl_->Child(root, parts[0]);
     if (!id) return ERROR_FILE_NOT_FOUND;

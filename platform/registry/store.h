@@ -43,6 +43,21 @@ class Store {
   // Handles handed out and not closed yet (the predefined roots not counted).
   std::size_t OpenHandleCount() const;
 
+  // Batches: the calls of the thread that begins a batch, until it ends,
+  // are one transaction of the store. Ended with `commit`, all their changes
+  // are kept together, else (or when the commit fails, whose error
+  // EndBatch answers) none of them; a process killed meanwhile leaves the
+  // store as it was before the batch. A call that fails inside the batch
+  // takes back only its own changes. Calls of other threads wait for the
+  // end; the store's file stays locked for writing by other processes
+  // meanwhile (they wait, as for any write of another process), so a batch
+  // is kept short. A batch begun inside another one of the same thread is
+  // part of it: ended without `commit`, only its own changes go. Every
+  // change of one batch records the same change serial and write time.
+  // EndBatch without a batch is ERROR_INVALID_FUNCTION.
+  LONG BeginBatch();
+  LONG EndBatch(bool commit);
+
   LONG CloseKey(HKEY hKey);
   LONG ConnectRegistry(LPCSTR lpMachineName, HKEY hKey, PHKEY phkResult);
   LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult);
@@ -94,6 +109,25 @@ class Store {
   friend void UseDefaultStore(std::unique_ptr<Store> store);
   friend std::string DefaultStoreProblem();
   std::unique_ptr<Impl> impl_;
+};
+
+// A batch of the default store (see Store::BeginBatch) for the calls of
+// this thread while it lives: Commit() keeps its changes; without it they
+// are taken back. When the batch cannot begin (the store is not usable),
+// the calls are their own transactions and Commit() answers
+// ERROR_INVALID_FUNCTION. The store in use when it begins stays alive until
+// it ends; should the default store be replaced meanwhile, the calls go to
+// the new one, outside the batch.
+class WriteBatch {
+ public:
+  WriteBatch();
+  ~WriteBatch();
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+  LONG Commit();
+
+ private:
+  std::shared_ptr<Store> store_;
 };
 
 // The process-wide store of the C functions, opened on first use from

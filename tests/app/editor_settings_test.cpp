@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,41 @@ TEST_F(EditorSettingsTest, InstanceDbFollowsTheInterfaceOptionOrDbAuto) {
   settings.m_compiler = const_cast<Options*>(&plain);
   settings.m_editor.m_dbAuto = 0;
   EXPECT_FALSE(settings.NeedsInstanceDB(nullptr));
+}
+
+// The whole save is one transaction: one that stops half-way (here the
+// printer options throw after the editor and drawing settings are written)
+// leaves all the settings saved before.
+TEST_F(EditorSettingsTest, ASaveThatStopsHalfWayLeavesTheEarlierSettings) {
+  class Failing : public ISettingsPart {
+   public:
+    void Load(CTqApp&) override {}
+    void Save(CTqApp&) const override { throw std::runtime_error("disk gone"); }
+  };
+  CSettings first(&fonts_);
+  first.Load(app_);
+  first.m_editor.m_defaultZoom = 150;
+  first.m_editor.m_defaultPath = "/projects/first";
+  first.m_draw.SetColor(0, 0x123456);
+  first.Save(app_);
+
+  CSettings second(&fonts_);
+  second.Load(app_);
+  EXPECT_EQ(second.m_editor.m_defaultZoom, 150);
+  EXPECT_EQ(second.m_editor.m_defaultPath, "/projects/first");
+  EXPECT_EQ(second.m_draw.GetColor(0), 0x123456u);
+  second.m_editor.m_defaultZoom = 300;
+  second.m_editor.m_defaultPath = "/projects/second";
+  second.m_draw.SetColor(0, 0x654321);
+  const Failing failing;
+  second.m_printer = const_cast<Failing*>(&failing);
+  EXPECT_THROW(second.Save(app_), std::runtime_error);
+
+  CSettings third(&fonts_);
+  third.Load(app_);
+  EXPECT_EQ(third.m_editor.m_defaultZoom, 150);
+  EXPECT_EQ(third.m_editor.m_defaultPath, "/projects/first");
+  EXPECT_EQ(third.m_draw.GetColor(0), 0x123456u);
 }
 
 }  // namespace editor_settings_test

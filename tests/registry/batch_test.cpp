@@ -1,0 +1,175 @@
+// Batches: several calls as one transaction of the store.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "tests/registry/registry_fixture.h"
+
+namespace tk::registry::test {
+namespace {
+
+using BatchTest = RegistryTest;
+
+// Reads through a connection of its own: what other processes see.
+DWORD CommittedDword(const std::string& store_path, const char* path, const char* name) {
+  auto other = Store::Open(store_path);
+  EXPECT_TRUE(other);
+  if (!other) return 0;
+  HKEY key = nullptr;
+  if (other->OpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD v = 0, size = 4;
+  if (other->QueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) != ERROR_SUCCESS)
+    v = 0;
+  other->CloseKey(key);
+  return v;
+}
+
+TEST_F(BatchTest, CommitsAllChangesTogetherOrNone) {
+  HKEY key = Create("Settings");
+  SetDword(key, "A", 1);
+  SetDword(key, "B", 1);
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit);
+    {
+      WriteBatch batch;
+      SetDword(key, "A", 2);
+      RegCloseKey(Create("Settings\\New"));
+      SetDword(key, "B", 2);
+      // The batch's own calls see its changes; other connections do not.
+      EXPECT_EQ(GetDword(key, "B"), 2u);
+      EXPECT_EQ(CommittedDword(store_path_, "Settings", "B"), 1u);
+      if (commit) {
+        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+      }
+    }
+    const DWORD expected = commit ? 2 : 1;
+    EXPECT_EQ(GetDword(key, "A"), expected);
+    EXPECT_EQ(GetDword(key, "B"), expected);
+    EXPECT_EQ(CommittedDword(store_path_, "Settings", "A"), expected);
+    EXPECT_EQ(SubKeys(key), commit ? std::vector<std::string>{"New"} : std::vector<std::string>{});
+  }
+  RegCloseKey(key);
+}
+
+TEST_F(BatchTest, AProcessKilledInTheBatchLeavesTheEarlierValues) {
+  HKEY key = Create("Settings");
+  SetDword(key, "A", 1);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto store = Store::Open(store_path_);
+    HKEY own = nullptr;
+    DWORD v = 2;
+    if (!store || store->BeginBatch() != ERROR_SUCCESS ||
+        store->OpenKeyEx(HKEY_CURRENT_USER, "Settings", 0, KEY_ALL_ACCESS, &own) != ERROR_SUCCESS ||
+        store->SetValueEx(own, "A", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) != ERROR_SUCCESS ||
+        store->SetValueEx(own, "B", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) != ERROR_SUCCESS)
+      _exit(1);
+    _exit(0);  // no end of the batch, as when the process is killed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ResetDefaultStore();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Settings", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(key, "A"), 1u);
+  EXPECT_EQ(ValueNames(key), std::vector<std::string>{"A"});
+  RegCloseKey(key);
+}
+
+// A failed call and a batch begun inside the batch and ended without
+// commit take back only their own changes; what the batch still writes to
+// the same keys afterwards is recorded as a change.
+TEST_F(BatchTest, InnerFailuresTakeBackOnlyTheirOwnChanges) {
+  HKEY key = Create("Settings");
+  HKEY gone = Create("Settings\\Gone");
+  ASSERT_EQ(RegDeleteKey(key, "Gone"), ERROR_SUCCESS);
+  {
+    WriteBatch batch;
+    {
+      WriteBatch inner;
+      SetDword(key, "B", 1);
+      RegCloseKey(Create("Settings\\Inner"));
+    }
+    DWORD v = 9;
+    EXPECT_EQ(RegSetValueEx(gone, "X", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_KEY_DELETED);
+    SetDword(key, "A", 1);
+    SetDword(key, "C", 1);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"A", "C"}));
+  EXPECT_TRUE(SubKeys(key).empty());
+  RegCloseKey(gone);
+  RegCloseKey(key);
+
+  // Every key the batch changed carries the batch's serial, the last one.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(store_path_.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(
+                raw,
+                "SELECT c.kind, c.subtree, c.serial = (SELECT value FROM meta WHERE name = 'serial') "
+                "FROM changes c JOIN keys k ON k.id = c.key WHERE k.name = 'Settings' "
+                "ORDER BY c.kind, c.subtree",
+                -1, &s, nullptr),
+            SQLITE_OK);
+  std::vector<std::string> rows;
+  while (sqlite3_step(s) == SQLITE_ROW)
+    rows.push_back(std::to_string(sqlite3_column_int(s, 0)) + "/" + std::to_string(sqlite3_column_int(s, 1)) +
+                   (sqlite3_column_int(s, 2) ? " latest" : " earlier"));
+  sqlite3_finalize(s);
+  sqlite3_close(raw);
+  // Names: the sub-key made and deleted before the batch; values: the batch.
+  EXPECT_EQ(rows, (std::vector<std::string>{"1/0 earlier", "1/1 earlier", "4/0 latest", "4/1 latest"}));
+}
+
+TEST_F(BatchTest, OtherThreadsWaitForTheEndAndSeeItsChanges) {
+  HKEY key = Create("Settings");
+  SetDword(key, "A", 1);
+  HKEY watcher = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, nullptr, 0, KEY_NOTIFY, &watcher), ERROR_SUCCESS);
+  std::atomic<int> stage{0};
+  std::atomic<LONG> notified{-1};
+  std::atomic<DWORD> read{0};
+  std::thread watching([&] {
+    stage = 1;
+    notified = RegNotifyChangeKeyValue(watcher, TRUE, REG_NOTIFY_CHANGE_LAST_SET, nullptr, FALSE);
+  });
+  while (stage.load() == 0) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the watcher waits
+  std::thread reading;
+  {
+    WriteBatch batch;
+    SetDword(key, "A", 2);
+    reading = std::thread([&] { read = GetDword(key, "A"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(read.load(), 0u);
+    EXPECT_EQ(notified.load(), -1);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  reading.join();
+  watching.join();
+  EXPECT_EQ(read.load(), 2u);
+  EXPECT_EQ(notified.load(), ERROR_SUCCESS);
+  RegCloseKey(watcher);
+  RegCloseKey(key);
+}
+
+TEST_F(BatchTest, EndWithoutABatchAndAStoreThatCannotOpen) {
+  EXPECT_EQ(DefaultStore().EndBatch(true), ERROR_INVALID_FUNCTION);
+  setenv("TK_REGISTRY", File("missing/folder/that/is/a/file").c_str(), 1);
+  { std::ofstream(File("missing")) << "x"; }
+  ResetDefaultStore();
+  WriteBatch batch;
+  EXPECT_EQ(batch.Commit(), ERROR_INVALID_FUNCTION);
+  setenv("TK_REGISTRY", store_path_.c_str(), 1);
+  ResetDefaultStore();
+}
+
+}  // namespace
+}  // namespace tk::registry::test
