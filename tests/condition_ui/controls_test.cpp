@@ -13,10 +13,13 @@
 #include "tests/condition_ui/server_support.h"
 
 #if TK_ASAN
-// This program links no drawing library: cairo and pixman come and go with
-// the control modules, and their process-long caches go unreachable when the
-// last module is unloaded. Those are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libpixman-1.so\nleak:libcairo.so\n"; }
+// This program links no drawing library: cairo, pixman and the font libraries
+// come and go with the control modules, and their process-long caches go
+// unreachable when the last module is unloaded. Those are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libpixman-1.so\nleak:libcairo.so\nleak:libfreetype.so\nleak:libfontconfig.so\n"
+         "leak:libpango\nleak:libharfbuzz.so\n";
+}
 #endif
 
 namespace controls_test {
