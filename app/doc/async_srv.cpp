@@ -8,20 +8,8 @@ UINT CAsyncSRV::StatusMessage() {
   return message;
 }
 
-bool CAsyncSRV::Create() {
-  if (!m_hwnd) m_hwnd = tk::ui::RegisterWindowHandle(this);
-  return m_hwnd != 0;
-}
-
-void CAsyncSRV::Destroy() {
-  if (!m_hwnd) return;
-  tk::ui::ThreadQueue().KillTimers(m_hwnd);
-  tk::ui::UnregisterWindowHandle(m_hwnd);
-  m_hwnd = 0;
-}
-
 bool CAsyncSRV::Post(WPARAM key) const {
-  return m_hwnd && tk::ui::ThreadQueue().Post(m_hwnd, StatusMessage(), key, 0);
+  return Handle() && tk::ui::ThreadQueue().Post(Handle(), StatusMessage(), key, 0);
 }
 
 LRESULT CAsyncSRV::WindowProc(UINT message, WPARAM wParam, LPARAM) {

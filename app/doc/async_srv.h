@@ -7,28 +7,24 @@
 
 #include <functional>
 
-#include "platform/ui/messages.h"
-#include "platform/ui/window_table.h"
+#include "platform/ui/message_queue.h"
 
 // The control id of a document's status window.
 inline constexpr UINT kStatusWindowId = 4711;
 
-class CAsyncSRV : public IMessageTarget {
+class CAsyncSRV : public tk::ui::CMessageWindow {
  public:
   // The handler of a notice: its wParam; what the window answers.
   using Handler = std::function<LRESULT(WPARAM key)>;
   explicit CAsyncSRV(Handler handler) : m_handler(std::move(handler)) {}
-  ~CAsyncSRV() override { Destroy(); }
-  CAsyncSRV(const CAsyncSRV&) = delete;
-  CAsyncSRV& operator=(const CAsyncSRV&) = delete;
 
   // The registered message of the notices.
   static UINT StatusMessage();
   // Makes the window (once); false when no handle could be had.
-  bool Create();
+  bool Create() { return CreateHandle(); }
   // The window goes: notices still on their way find no window.
-  void Destroy();
-  HWND GetSafeHwnd() const { return m_hwnd; }
+  void Destroy() { DestroyHandle(); }
+  HWND GetSafeHwnd() const { return Handle(); }
   // Posts a notice to the window (the host's side); false without a window.
   bool Post(WPARAM key) const;
 
@@ -36,5 +32,4 @@ class CAsyncSRV : public IMessageTarget {
 
  private:
   Handler m_handler;
-  HWND m_hwnd = 0;
 };

@@ -154,6 +154,18 @@ CMessageQueue& ThreadQueue() {
   return q;
 }
 
+bool CMessageWindow::CreateHandle() {
+  if (!m_hwnd) m_hwnd = RegisterWindowHandle(this);
+  return m_hwnd != 0;
+}
+
+void CMessageWindow::DestroyHandle() {
+  if (!m_hwnd) return;
+  ThreadQueue().KillTimers(m_hwnd);
+  UnregisterWindowHandle(m_hwnd);
+  m_hwnd = 0;
+}
+
 }  // namespace tk::ui
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -103,6 +103,25 @@ class CIdleCounter {
   LONG count_ = 0;
 };
 
+// A window without a display: a handle in the window table through which
+// posted messages and timers of this thread's queue reach WindowProc.
+class CMessageWindow : public IMessageTarget {
+ public:
+  CMessageWindow() = default;
+  ~CMessageWindow() override { DestroyHandle(); }
+  CMessageWindow(const CMessageWindow&) = delete;
+  CMessageWindow& operator=(const CMessageWindow&) = delete;
+
+  // Makes the handle (once); false when none could be had.
+  bool CreateHandle();
+  // The handle goes with its timers: messages still on their way find no window.
+  void DestroyHandle();
+  HWND Handle() const { return m_hwnd; }
+
+ private:
+  HWND m_hwnd = 0;
+};
+
 }  // namespace tk::ui
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

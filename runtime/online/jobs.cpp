@@ -255,11 +255,7 @@ CJobManager::CJobManager() {
   WriteMessage();
   RegisterWindowMessage("cit_async_force_variable");
   RegisterWindowMessage("cit_async_condition");
-  m_hwnd = tk::ui::RegisterWindowHandle(this);
-}
-
-CJobManager::~CJobManager() {
-  if (m_hwnd) tk::ui::UnregisterWindowHandle(m_hwnd);
+  CreateHandle();
 }
 
 CJobManager& CJobManager::Instance() {

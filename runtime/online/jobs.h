@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/onlblock/onlblock.h"
-#include "platform/ui/window_table.h"
+#include "platform/ui/message_queue.h"
 
 struct blkcomp_Operand;
 
@@ -129,7 +129,7 @@ class CStatusJob final : public CJob {
 
 // The process's job window: the jobs waiting for their answer and those
 // waiting for a new trigger.
-class CJobManager final : public IMessageTarget {
+class CJobManager final : public tk::ui::CMessageWindow {
  public:
   static CJobManager& Instance();
   // Whether one exists now.
@@ -142,17 +142,13 @@ class CJobManager final : public IMessageTarget {
   void RetriggerAll();
   bool Idle() const { return m_active.empty(); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  HWND Hwnd() const { return m_hwnd; }
+  HWND Hwnd() const { return Handle(); }
   static UINT ReadMessage();
   static UINT WriteMessage();
 
   CJobManager();
-  ~CJobManager() override;
-  CJobManager(const CJobManager&) = delete;
-  CJobManager& operator=(const CJobManager&) = delete;
 
  private:
-  HWND m_hwnd = 0;
   std::vector<CJob*> m_active;
   std::deque<CJob*> m_retrigger;
 };

@@ -374,23 +374,9 @@ void CTqcpu::OnAnswerTimeout() {
 
 CAsyncSRV::CAsyncSRV(ICpuOwner& owner) : m_owner(owner) {}
 
-CAsyncSRV::~CAsyncSRV() { Destroy(); }
-
 UINT CAsyncSRV::MessageId() {
   static const UINT id = RegisterWindowMessage("cit_async_takro_status");
   return id;
-}
-
-bool CAsyncSRV::Create() {
-  if (!m_hwnd) m_hwnd = tk::ui::RegisterWindowHandle(this);
-  return m_hwnd != 0;
-}
-
-void CAsyncSRV::Destroy() {
-  if (!m_hwnd) return;
-  tk::ui::ThreadQueue().KillTimers(m_hwnd);
-  tk::ui::UnregisterWindowHandle(m_hwnd);
-  m_hwnd = 0;
 }
 
 uint32_t CAsyncSRV::Start(CTqBlockResources& resources, CTqcpu& link) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/onlblock/onlblock.h"
-#include "platform/ui/window_table.h"
+#include "platform/ui/message_queue.h"
 #include "runtime/include/qor_interfaces.h"
 #include "runtime/online/inst_db.h"
 #include "runtime/online/status_items.h"
@@ -140,28 +140,24 @@ class CTqcpu {
 };
 
 // The hidden window of a monitoring run's status request.
-class CAsyncSRV final : public IMessageTarget {
+class CAsyncSRV final : public tk::ui::CMessageWindow {
  public:
   explicit CAsyncSRV(ICpuOwner& owner);
-  ~CAsyncSRV() override;
-  CAsyncSRV(const CAsyncSRV&) = delete;
-  CAsyncSRV& operator=(const CAsyncSRV&) = delete;
 
   uint32_t Start(CTqBlockResources& resources, CTqcpu& cpu);
-  void Destroy();
+  void Destroy() { DestroyHandle(); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnStatus(WPARAM key);
   void OnTimer(UINT_PTR id);
 
-  HWND Hwnd() const { return m_hwnd; }
-  bool Create();
+  HWND Hwnd() const { return Handle(); }
+  bool Create() { return CreateHandle(); }
   static UINT MessageId();
   bool error = false;
   CTqcpu* cpu = nullptr;
 
  private:
   ICpuOwner& m_owner;
-  HWND m_hwnd = 0;
 };
 
 }  // namespace qor::online
