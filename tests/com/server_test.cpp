@@ -12,6 +12,7 @@
 #include "tests/com/calc_server.h"
 #include "tests/com/test_objects.h"
 #include "tests/support/error_info.h"
+#include "tests/support/registry_value.h"
 
 namespace {
 
@@ -23,15 +24,7 @@ const std::string kServerPath = TK_COM_TEST_SERVER;
 const std::string kClsidKey = "CLSID\\" + tk::com::GuidToString(CLSID_TestCalc);
 
 std::optional<std::string> ReadValue(const std::string& subkey, const char* name = nullptr) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  char data[1024] = {};
-  DWORD size = sizeof data - 1;
-  DWORD type = 0;
-  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS) return std::string("<no value>");
-  return std::string(data);
+  return tk::testing::ReadRegistryValue(HKEY_CLASSES_ROOT, subkey, name);
 }
 
 void WriteValue(const std::string& subkey, const std::string& value) {

@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "tests/condition/condition_test_support.h"
 #include "tests/support/error_info.h"
+#include "tests/support/registry_value.h"
 
 namespace zem {
 namespace {
@@ -23,17 +24,7 @@ using tk::com::ComPtr;
 
 using test::kServerPath;
 
-std::optional<std::string> ReadValue(HKEY root, const std::string& subkey, const char* name = nullptr) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  char data[1024] = {};
-  DWORD size = sizeof data - 1;
-  DWORD type = 0;
-  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS) return std::string("<no value>");
-  return std::string(data);
-}
+using tk::testing::ReadRegistryValue;
 
 void WriteValue(HKEY root, const std::string& subkey, const char* name, const std::string& value) {
   HKEY key = nullptr;
@@ -70,21 +61,21 @@ TEST_F(ConditionServer, RegistersItsClasses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.progId);
     const std::string key = ClsidKey(c.clsid);
-    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32"),
+    EXPECT_EQ(ReadRegistryValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32"),
               std::filesystem::absolute(kServerPath).string());
-    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
-    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, key + "\\ProgID"), c.progId);
-    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, key + "\\VersionIndependentProgID"), c.viProgId);
-    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, std::string(c.viProgId) + "\\CurVer"), c.progId);
-    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, key + "\\Programmable").has_value(), c.programmable);
+    EXPECT_EQ(ReadRegistryValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(ReadRegistryValue(HKEY_CLASSES_ROOT, key + "\\ProgID"), c.progId);
+    EXPECT_EQ(ReadRegistryValue(HKEY_CLASSES_ROOT, key + "\\VersionIndependentProgID"), c.viProgId);
+    EXPECT_EQ(ReadRegistryValue(HKEY_CLASSES_ROOT, std::string(c.viProgId) + "\\CurVer"), c.progId);
+    EXPECT_EQ(ReadRegistryValue(HKEY_CLASSES_ROOT, key + "\\Programmable").has_value(), c.programmable);
     CLSID found{};
     EXPECT_EQ(tk::com::ClsidFromProgId(c.progId, &found), S_OK);
     EXPECT_EQ(found, c.clsid);
   }
-  EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, ClsidKey(CLSID_ZemObjectTypes) + "\\TypeLib"),
+  EXPECT_EQ(ReadRegistryValue(HKEY_CLASSES_ROOT, ClsidKey(CLSID_ZemObjectTypes) + "\\TypeLib"),
             "{E3914E0F-B432-43B4-BC7A-FAB210E689BC}");
-  EXPECT_FALSE(ReadValue(HKEY_CLASSES_ROOT, ClsidKey(CLSID_ZemUndoManager3)).has_value());
-  EXPECT_FALSE(ReadValue(HKEY_CLASSES_ROOT, ClsidKey(CLSID_ZemDataObject3)).has_value());
+  EXPECT_FALSE(ReadRegistryValue(HKEY_CLASSES_ROOT, ClsidKey(CLSID_ZemUndoManager3)).has_value());
+  EXPECT_FALSE(ReadRegistryValue(HKEY_CLASSES_ROOT, ClsidKey(CLSID_ZemDataObject3)).has_value());
 }
 
 TEST_F(ConditionServer, CreatesZemObjectTypesByClsidAndProgId) {
@@ -212,9 +203,9 @@ TEST(ConditionServerRegistration, UnregisterRemovesTheKeys) {
   ASSERT_EQ(CallServerExport("DllRegisterServer"), S_OK);
   ASSERT_EQ(CallServerExport("DllUnregisterServer"), S_OK);
   for (REFCLSID clsid : {CLSID_Condition3, CLSID_ZemCheckStrings3, CLSID_ZemObjectTypes}) {
-    EXPECT_FALSE(ReadValue(HKEY_CLASSES_ROOT, ClsidKey(clsid)).has_value());
+    EXPECT_FALSE(ReadRegistryValue(HKEY_CLASSES_ROOT, ClsidKey(clsid)).has_value());
   }
-  EXPECT_FALSE(ReadValue(HKEY_CLASSES_ROOT, "pelmodel.ZemObjectTypes").has_value());
+  EXPECT_FALSE(ReadRegistryValue(HKEY_CLASSES_ROOT, "pelmodel.ZemObjectTypes").has_value());
 }
 
 class LanguageChoice : public ::testing::Test {

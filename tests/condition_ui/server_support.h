@@ -11,6 +11,7 @@
 
 #include "platform/com/com.h"
 #include "platform/registry/registry.h"
+#include "tests/support/registry_value.h"
 
 namespace condition_ui_test {
 
@@ -26,16 +27,7 @@ inline HRESULT CallModuleExport(const std::string& path, const char* name) {
 }
 
 inline std::optional<std::string> ReadClassesValue(const std::string& subkey, const char* name = nullptr) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  char data[1024] = {};
-  DWORD size = sizeof data - 1;
-  DWORD type = 0;
-  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS) return std::string("<no value>");
-  return std::string(data);
+  return tk::testing::ReadRegistryValue(HKEY_CLASSES_ROOT, subkey, name);
 }
 
 // The description of this thread's error information; "" without one.
