@@ -79,12 +79,7 @@ class OnlineMonitorTest : public ::testing::Test {
     while (tk::ui::ThreadQueue().Peek(msg)) tk::ui::CMessageQueue::Dispatch(msg);
   }
   bool Until(const std::function<bool()>& done) {
-    for (int i = 0; i < 300; ++i) {
-      Pump();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return runtime_test::PumpUntil([this] { Pump(); }, done);
   }
 
   // The controller's instance data block and its layout.

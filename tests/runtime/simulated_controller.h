@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -87,5 +88,15 @@ class CSimulatedController {
   pid_t pid = 0;
   std::unique_ptr<tk::onl::Connection> probe;
 };
+
+// Pumps until done() holds, for about three seconds at most.
+inline bool PumpUntil(const std::function<void()>& pump, const std::function<bool()>& done) {
+  for (int i = 0; i < 300; ++i) {
+    pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 }  // namespace runtime_test

@@ -78,12 +78,7 @@ class VisuOnlineTest : public ::testing::Test {
     tk::ui::testing::Pump();
   }
   bool Until(const std::function<bool()>& done) {
-    for (int i = 0; i < 300; ++i) {
-      Pump();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return runtime_test::PumpUntil([this] { Pump(); }, done);
   }
   // The only active step the block shows; 0 for none or several.
   LONG ActiveStep() {
