@@ -72,7 +72,14 @@ class TkWxApp : public wxApp {
   LONG idleCount_ = 0;
 };
 
-CWinApp::CWinApp(std::string appName) : m_pszAppName(std::move(appName)) { g_app = this; }
+CWinApp::CWinApp(std::string appName) : m_pszAppName(std::move(appName)) {
+  g_app = this;
+  MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
+}
+
+void CWinApp::OnAppExit() {
+  if (m_pMainWnd) m_pMainWnd->PostMessage(WM_CLOSE);
+}
 
 CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;

@@ -16,6 +16,9 @@
 
 class CFrameWnd;
 
+// The standard command that ends the program (the file menu's last item).
+inline constexpr UINT ID_APP_EXIT = 0xE141;
+
 class CWinApp : public CCmdTarget {
  public:
   explicit CWinApp(std::string appName = "tkeditor");
@@ -31,6 +34,8 @@ class CWinApp : public CCmdTarget {
   virtual BOOL PreTranslateMessage(MSG* msg);
 
   int Run(int argc, char** argv);
+  // ID_APP_EXIT: the main window is asked to close as its close box asks it.
+  void OnAppExit();
 
   // Its window is destroyed before the object (OnDestroy runs) when it goes.
   tk::ui::WndPtr<CFrameWnd> m_pMainWnd;

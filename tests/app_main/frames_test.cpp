@@ -569,6 +569,39 @@ TEST_F(FramesTest, F1AndContextHelpReachTheHelpViewerFromTheKeyboard) {
   }
 }
 
+// The file menu's last item, "Beenden", ends the program as the close box does.
+TEST_F(FramesTest, TheFileMenusExitEndsTheProgram) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(ImportLinear());
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor = StartEditor("editor1");
+  const Window bare = WaitForWindow(screen, "Z9-TAKRO");
+  ASSERT_NE(0u, bare);
+  Settle();
+  screen.Focus(bare);
+  Settle();
+  const bool typed = screen.KeyWith(XK_Alt_L, XK_d);
+  Settle();
+  screen.Key(XK_End);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("file_menu_exit")));
+  screen.Key(XK_Return);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = waitpid(editor.pid, &status, WNOHANG) == editor.pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    screen.Close(bare);
+    Collect(editor);
+  }
+  if (!typed) GTEST_SKIP() << "the display server takes no keys from a test";
+  ASSERT_TRUE(ended) << "the editor still runs after Beenden";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << app_main_fixture::ReadFile(editor.err);
+}
+
 // A drag from empty space draws a rubber band: what it catches is selected
 // (a selected step fills with the selection colour), the step selected
 // before is not any more; with a selection the edit menu offers cut and copy.

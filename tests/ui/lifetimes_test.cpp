@@ -13,6 +13,7 @@
 #include "platform/ui/bars.h"
 #include "platform/ui/document.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/mini_frame.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/view.h"
@@ -150,6 +151,24 @@ TEST_F(Lifetimes, DeletingAWindowThroughItsOwnerTellsItOnce) {
   Pump();
   EXPECT_EQ(Count("panel"), 1);
   EXPECT_EQ(Count("tool"), 1);
+}
+
+// The file menu's exit command is offered and closes the main window as its
+// close box does.
+TEST_F(Lifetimes, TheExitCommandClosesTheMainWindow) {
+  CWinApp app("lifetimes");
+  app.m_pMainWnd = MakeWnd<CountedFrame>("main");
+  ASSERT_TRUE(app.m_pMainWnd->Create("lifetimes", CRect(0, 0, 400, 300)));
+  CCmdUI ui;
+  ui.m_nID = ID_APP_EXIT;
+  ui.DoUpdate(app.m_pMainWnd.get(), true);
+  EXPECT_TRUE(ui.enabled());
+  EXPECT_TRUE(app.m_pMainWnd->OnCmdMsg(ID_APP_EXIT, CCmdTarget::Query::execute, nullptr));
+  EXPECT_EQ(Count("main"), 0) << "closed by a posted message, not inside the menu's handler";
+  MSG m;
+  while (tk::ui::ThreadQueue().Peek(m)) tk::ui::CMessageQueue::Dispatch(m);
+  Pump();
+  EXPECT_EQ(Count("main"), 1);
 }
 
 TEST_F(Lifetimes, TheActiveViewThatWentIsNoLongerActive) {
