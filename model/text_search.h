@@ -67,6 +67,7 @@ class CTextSearch {
   void SetDirection(int direction) { m_direction = direction; }
   void SetVariant(int variant) { m_variant = variant; }
   int GetMatchCount() const { return m_matches; }
+  void ResetMatchCount() { m_matches = 0; }
 
   // Binds the view; its document's objects are listed again when the
   // document differs or changed. Without a view the list is emptied.

@@ -218,6 +218,14 @@ bool CDialogControls::IsDlgItemVisible(int id) const {
   return w != nullptr && w->IsShown();
 }
 
+bool CDialogControls::GetDlgItemScreenRect(int id, RECT* rect) const {
+  const wxWindow* w = GetDlgItemWx(id);
+  if (w == nullptr) return false;
+  const wxRect r = w->GetScreenRect();
+  *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  return true;
+}
+
 void CDialogControls::SetComboItems(int id, const std::vector<std::string>& items) {
   for (ControlDecl& d : controlDecls_)
     if (d.id == id) d.items = items;

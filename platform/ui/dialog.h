@@ -92,6 +92,8 @@ class CDialogControls : public CDialogItems {
   bool IsDlgItemEnabled(int id) const;
   void ShowDlgItem(int id, bool show);
   bool IsDlgItemVisible(int id) const;
+  // The control's window rectangle in screen coordinates; false without it.
+  bool GetDlgItemScreenRect(int id, RECT* rect) const;
   // Replaces the entries of a combo box (declared or made).
   void SetComboItems(int id, const std::vector<std::string>& items);
 

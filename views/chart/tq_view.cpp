@@ -258,6 +258,7 @@ void CTqView::OnGoTo() {
 void CTqView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
   const int code = static_cast<int>(hint);
   CLObject* object = reinterpret_cast<CLObject*>(hintObject);
+  m_searchInvalid = true;
   if (CChartViewCore::HintBuilds(code)) {
     CZemView::OnUpdate(sender, hint, hintObject);  // builds through RecalcLayout, keeps the controls in use
     m_core.OnUpdate(code, object, true);

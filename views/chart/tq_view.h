@@ -30,6 +30,10 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   // view); `drawing` reaches the concrete drawing information.
   void AttachDocument(CModelDoc* doc, std::shared_ptr<CGrDrawInfo> info, CChartDrawing drawing);
   CChartViewCore& Core() { return m_core; }
+  // Set by every update of the view: a match the find dialog showed may
+  // have moved or gone, so the next replace searches anew.
+  bool IsSearchInvalid() const { return m_searchInvalid; }
+  void SetSearchInvalid(bool invalid) { m_searchInvalid = invalid; }
   using CZemView::Invalidate;
   using CZemView::SetScrollSizes;
 
@@ -125,6 +129,7 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   CSize m_bitmapSize;
   CToolTipCtrl m_tooltip;
   bool m_hasTooltip = false;
+  bool m_searchInvalid = false;
   std::string m_tipText;
   // The rubber band's loop over the window's queue, and its frame (client
   // pixels; empty: none), which the paint draws over the chart.

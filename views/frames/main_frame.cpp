@@ -10,6 +10,7 @@
 #include "platform/ui/registered_names.h"
 #include "views/chart/tq_view.h"
 #include "views/frames/bar_kinds.h"
+#include "views/frames/find_replace.h"
 #include "views/frames/frame_common.h"
 #include "views/frames/frame_doc.h"
 #include "views/frames/frame_texts.h"
@@ -46,6 +47,8 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
   m_closeDocMessage = RegisterWindowMessage("TkCloseBlockDocument");
 
   MapCommand(ID_CLOSE_ALL_BLOCKS, [this] { CloseAllBlocks(); });
+  m_releaseFindMessage = RegisterWindowMessage("TkReleaseFindDialog");
+  MapCommand(ID_EDIT_FIND_REPLACE, [this] { OnFindReplace(); });
   MapCommand(ID_ZOOM_DIALOG, [this] { OnZoomDialog(); });
   MapUpdateCommandUI(ID_ZOOM_DIALOG, [this](CCmdUI* ui) { ui->Enable(ActiveChartView() != nullptr); });
   MapCommand(ID_NEXT_BLOCK_WINDOW, [this] { NextBlockWindow((GetKeyState(VK_SHIFT) & 0x8000) != 0); });
@@ -330,6 +333,27 @@ void CMainFrame::BlockWindowActivated(CTqMDIChildWnd* child) {
   if (const CFrameView* view = child->GetMainView(); view && IsChartViewKind(view->GetViewKind()))
     SetZoomCombo(view->GetZoom(), view->IsAutoFit());
   m_caption.PostRefresh();
+  if (m_find) {
+    const CFrameView* view = child->GetMainView();
+    m_find->OnViewActivated(view ? view->GetChartView() : nullptr);
+  }
+}
+
+void CMainFrame::ChartViewGoing(CTqView* view) {
+  if (m_find && view) m_find->OnViewGone(view);
+}
+
+void CMainFrame::OnFindReplace() {
+  if (m_find && m_find->GetSafeHwnd()) {
+    m_find->ShowWindow(SW_SHOW);
+    m_find->SetFocus();
+    return;
+  }
+  m_find = tk::ui::MakeWnd<CFindReplace>(*this);
+  // Not from inside the dialog's own handler: the dialog goes when the
+  // message comes.
+  m_find->onRelease = [this] { PostMessage(m_releaseFindMessage, 0, 0); };
+  if (!m_find->Create(this)) m_find.reset();
 }
 
 void CMainFrame::CloseBlockWindow(CTqMDIChildWnd* child) {
@@ -469,6 +493,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return doc && (doc->StatusDisplayOn() || doc->OpenedOnline()) ? 1 : 0;
   }
   if (message == Msg("AUT_WINFLAG")) return kMainFrameWindowFlags;
+  if (message == m_releaseFindMessage) {
+    m_find.reset();
+    return 0;
+  }
   if (message == m_closeDocMessage) {
     CWnd* wnd = CWnd::FromHandle(static_cast<HWND>(lParam));
     auto it = std::find_if(m_blocks.begin(), m_blocks.end(), [wnd](const auto& b) { return b.get() == wnd; });

@@ -21,8 +21,10 @@
 #include "views/frames/tq_tool_bar.h"
 #include "views/frames/undo_frame.h"
 
+class CFindReplace;
 class CFrameView;
 class CTqMDIChildWnd;
+class CTqView;
 class IFrameDocument;
 struct CBlockWindowState;
 
@@ -44,6 +46,7 @@ constexpr UINT ID_HELP_TOPIC_12 = 32829;
 constexpr UINT ID_HELP_CURRENT = 32861;
 constexpr UINT ID_HELP = 57670;
 constexpr UINT ID_CONTEXT_HELP = 57669;
+constexpr UINT ID_EDIT_FIND_REPLACE = 57636;
 // The window-state flag word answered to "AUT_WINFLAG".
 constexpr LRESULT kMainFrameWindowFlags = 0;
 
@@ -98,6 +101,14 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   // (after the save question).
   void CloseBlockWindow(CTqMDIChildWnd* child);
   void BlockWindowActivated(CTqMDIChildWnd* child);
+  // A block window's chart view is about to go (its window closes or
+  // shows another view kind).
+  void ChartViewGoing(CTqView* view);
+  // ---- find and replace
+  // Command 57636: the find and replace dialog, made on first use and
+  // brought to the front with the focus afterwards.
+  void OnFindReplace();
+  CFindReplace* GetFindDialog() const { return m_find.get(); }
   // Called (posted) to close a document whose last window goes; the
   // application closes it and destroys its windows.
   std::function<void(IFrameDocument&)> onCloseDocument;
@@ -160,6 +171,8 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   CTqStatusBar m_status;
   tk::ui::WndPtr<CErrorBar> m_output;
   tk::ui::WndPtr<CUndoFrame> m_undoFrame;
+  tk::ui::WndPtr<CFindReplace> m_find;
+  UINT m_releaseFindMessage = 0;
   std::vector<tk::ui::WndPtr<CTqMDIChildWnd>> m_blocks;
   CCaptionPainterEx m_caption;
   CActivateSvr m_activation;

@@ -164,6 +164,7 @@ bool CTqMDIChildWnd::InterfaceBarButtonEnabled() const {
 CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   m_switching = true;
   const bool hadFocus = m_view && CWnd::GetFocus() == m_view.get();
+  if (m_view) m_main.ChartViewGoing(m_view->GetChartView());
   m_splitter->DeleteView(0, 0);
   m_view.reset();
   auto view = tk::ui::MakeWnd<CFrameView>(kind);
@@ -293,6 +294,7 @@ void CTqMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactiv
 void CTqMDIChildWnd::OnClose() { m_main.CloseBlockWindow(this); }
 
 void CTqMDIChildWnd::OnDestroy() {
+  if (m_view) m_main.ChartViewGoing(m_view->GetChartView());
   m_caption.Uninstall();
   if (m_main.GetSafeHwnd()) m_main.PostMessage(RegisterWindowMessage("AUT_REFRESHCAPTION"), 0, 0);
   CMDIChildWnd::OnDestroy();
