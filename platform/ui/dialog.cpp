@@ -106,6 +106,9 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
       }
     }
     if ((s.style & tk::resources::kWsDisabled) != 0) made->Disable();
+    // Enter in the dialog presses its default button.
+    if (auto* button = dynamic_cast<wxButton*>(made); button != nullptr && (s.style & tk::resources::kBsDefPushButton) != 0)
+      button->SetDefault();
     if (auto* edit = dynamic_cast<wxTextCtrl*>(made); edit != nullptr && (s.style & tk::resources::kEsReadOnly) != 0) {
       edit->SetEditable(false);
     }
@@ -193,6 +196,17 @@ void CDialogControls::SetComboSel(int id, int index) {
   else if (auto* lb = dynamic_cast<wxListBox*>(w)) lb->SetSelection(valid ? index : wxNOT_FOUND);
 }
 
+int CDialogControls::FocusedDlgItem() const {
+  const wxWindow* focus = wxWindow::FindFocus();
+  for (const ControlDecl& d : controlDecls_) {
+    const wxWindow* w = GetDlgItemWx(d.id);
+    // A control made of parts (a combo box's text) has the focus in a part.
+    for (const wxWindow* f = focus; w != nullptr && f != nullptr; f = f->GetParent())
+      if (f == w) return d.id;
+  }
+  return -1;
+}
+
 void CDialogControls::FocusDlgItem(int id) {
   if (wxWindow* w = GetDlgItemWx(id); w != nullptr) {
     w->SetFocus();
@@ -218,10 +232,10 @@ bool CDialogControls::IsDlgItemVisible(int id) const {
   return w != nullptr && w->IsShown();
 }
 
-bool CDialogControls::GetDlgItemScreenRect(int id, RECT* rect) const {
+bool CDialogControls::GetDlgItemClientRect(int id, RECT* rect) const {
   const wxWindow* w = GetDlgItemWx(id);
   if (w == nullptr) return false;
-  const wxRect r = w->GetScreenRect();
+  const wxRect r = w->GetRect();
   *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
   return true;
 }

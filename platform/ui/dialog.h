@@ -88,12 +88,15 @@ class CDialogControls : public CDialogItems {
   int GetComboSel(int id) const override;
   void SetComboSel(int id, int index) override;
   void FocusDlgItem(int id) override;
+  // The id of the control with the keyboard focus; -1 when none has it.
+  int FocusedDlgItem() const;
   void EnableDlgItem(int id, bool enable);
   bool IsDlgItemEnabled(int id) const;
   void ShowDlgItem(int id, bool show);
   bool IsDlgItemVisible(int id) const;
-  // The control's window rectangle in screen coordinates; false without it.
-  bool GetDlgItemScreenRect(int id, RECT* rect) const;
+  // The control's rectangle in the dialog's client coordinates; false
+  // without it.
+  bool GetDlgItemClientRect(int id, RECT* rect) const;
   // Replaces the entries of a combo box (declared or made).
   void SetComboItems(int id, const std::vector<std::string>& items);
 

@@ -640,4 +640,72 @@ TEST_F(FramesTest, ARubberBandFromEmptySpaceSelectsWhatItCatches) {
   EXPECT_EQ(s2After, selected);
 }
 
+// Find and replace as the user reaches it: Ctrl+F opens the dialog with its
+// options folded away, Enter searches and selects the match in the block
+// window, Alt+R replaces every place, Escape puts the dialog away; the
+// editor then ends normally. What the search and the replacement did is in
+// the pictures editor_find_dialog.png, editor_find_hit.png and
+// editor_find_replaced.png (the host's messages are held back in the
+// editor's trace, not shown).
+TEST_F(FramesTest, FindAndReplaceFromTheKeyboard) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const bool typed = screen.KeyWith(XK_Control_L, XK_f);
+  const Window dialog = typed ? WaitForWindow(screen, "Suchen und Ersetzen") : 0;
+  auto type = [&](const std::string& text) {
+    for (char c : text) {
+      if (c >= 'A' && c <= 'Z')
+        screen.KeyWith(XK_Shift_L, XK_a + (c - 'A'));
+      else
+        screen.Key(XK_a + (c - 'a'));
+    }
+  };
+  XWindowAttributes folded{};
+  bool gone = false;
+  if (dialog) {
+    // The window manager gives the dialog the keyboard, and gives it back
+    // when the user returns to it.
+    Settle();
+    screen.Focus(dialog);
+    Settle();
+    folded = screen.Attributes(dialog);
+    EXPECT_TRUE(screen.Save(Artifact("find_dialog")));
+    type("Heat");
+    screen.Key(XK_Return);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("find_hit")));
+    screen.Focus(dialog);
+    Settle();
+    screen.Key(XK_Tab);
+    type("Warm");
+    screen.KeyWith(XK_Alt_L, XK_r);
+    Settle();
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("find_replaced")));
+    screen.Focus(dialog);
+    Settle();
+    screen.KeyWith(XK_Shift_L, XK_Tab);
+    for (int i = 0; i < 4; ++i) screen.Key(XK_BackSpace);
+    type("Warm");
+    screen.Key(XK_Return);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("find_again")));
+    screen.Focus(dialog);
+    Settle();
+    screen.Key(XK_Escape);
+    Settle();
+    gone = screen.FindTopLevel("Suchen und Ersetzen") == 0;
+  }
+  screen.Close(main);
+  const Result ended = Collect(editor);
+  EXPECT_EQ(0, ended.code) << ended.err;
+  if (!typed) GTEST_SKIP() << "the display server takes no keys from a test";
+  ASSERT_NE(0u, dialog) << "Ctrl+F opened no find dialog";
+  EXPECT_LT(folded.height * 2, folded.width) << "the options are not folded away";
+  EXPECT_TRUE(gone) << "Escape left the find dialog open";
+}
+
 }  // namespace frames_test

@@ -232,7 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceAllCase{"permanent", "E9.", "E8.", kScopeAll, 1, 0, 7, kMsgReplacedMany, "E9.", "E8."},
         // Only permanent instructions in scope: the transitions keep theirs.
         ReplaceAllCase{"permanent", "E9.4", "E8.4", kScopePermanent, 1, 0, 1, kMsgReplacedOne, "E9.4", "E8.4"},
-        ReplaceAllCase{"permanent", "E9.5", "E8.5", kScopePermanent, 1, 0, 0, kMsgNothingFound, "", ""}),
+        ReplaceAllCase{"permanent", "E9.5", "E8.5", kScopePermanent, 1, 0, 0, kMsgNothingFound, "", ""},
+        // A step's name (with the title of its action list), as the find
+        // dialog replaces it with its first options.
+        ReplaceAllCase{"linear", "Heat", "Warm", kScopeAll, 0, 0, 2, kMsgReplacedMany, "Heat", "Warm"}),
     [](const ::testing::TestParamInfo<ReplaceAllCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(ReplaceAllOneTextTest, SeveralOccurrencesInOneTextGoFromTheEnd) {

@@ -69,7 +69,20 @@ CFindReplace::~CFindReplace() = default;
 
 BOOL CFindReplace::Create(CWnd* parent) {
   m_cursor = nullptr;
-  return CreateModeless(parent);
+  if (!CreateModeless(parent)) return FALSE;
+  // Measured once the window is shown: the compact dialog ends at the
+  // marker control's bottom right corner, the frame around the client area
+  // stays as it is.
+  GetWindowRect(&m_fullRect);
+  m_compactRect = m_fullRect;
+  CRect client, mark;
+  GetClientRect(&client);
+  if (GetDlgItemClientRect(kCompactMark, &mark)) {
+    m_compactRect.right -= client.right - mark.right;
+    m_compactRect.bottom -= client.bottom - mark.bottom;
+  }
+  Collapse(true);
+  return TRUE;
 }
 
 void CFindReplace::SetFindText(const std::string& text) {
@@ -100,6 +113,11 @@ IFrameDocument* CFindReplace::DocumentOf(CTqView* view) const {
 bool CFindReplace::ReadOnly(CTqView* view) const {
   IFrameDocument* doc = DocumentOf(view);
   return doc == nullptr || doc->IsReadOnlyOrOnline();
+}
+
+int CFindReplace::FocusedControl() const {
+  const int id = m_mode == 0 && m_hWnd ? FocusedDlgItem() : -1;
+  return id > 0 ? id : kFindText;
 }
 
 bool CFindReplace::EndViewEdit(CTqView* view) { return view->Core().EndTextEdit(true, 0); }
@@ -183,14 +201,6 @@ BOOL CFindReplace::OnInitDialog() {
   m_boundView = ActiveChartView();
   m_replaceFieldEnabled = m_boundView != nullptr && !ReadOnly(m_boundView);
   if (result) {
-    GetWindowRect(&m_fullRect);
-    RECT mark{};
-    m_compactRect = m_fullRect;
-    if (GetDlgItemScreenRect(kCompactMark, &mark)) {
-      m_compactRect.right = mark.right;
-      m_compactRect.bottom = mark.bottom;
-    }
-    Collapse(true);
     ApplyOptions();
     EnableDlgItem(kReplace, m_replaceEnabled != 0);
     EnableDlgItem(kReplaceAll, m_replaceAllEnabled != 0);
@@ -199,6 +209,7 @@ BOOL CFindReplace::OnInitDialog() {
     SetDlgItemText(kFindText, m_initialFindText.empty() ? FindOptions().findText : m_initialFindText);
     m_reading = false;
     ApplyOptions();
+    FocusDlgItem(kFindText);
   }
   m_restart = 1;
   return result;
@@ -251,7 +262,7 @@ BOOL CFindReplace::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CFindReplace::Collapse(bool compact) {
-  if (m_mode != 0 || !m_hWnd) return;
+  if (m_mode != 0 || !m_hWnd || m_fullRect.IsRectEmpty()) return;
   CRect now;
   GetWindowRect(&now);
   const CRect& size = compact ? m_compactRect : m_fullRect;
@@ -289,11 +300,13 @@ void CFindReplace::ApplyOptions() {
 // ---- searching --------------------------------------------------------------------------
 
 void CFindReplace::OnFindNext() {
+  m_focus = FocusedControl();
   CFindWaitCursor wait;
   if (PrepareSearch(false)) DoFind(false);
 }
 
 void CFindReplace::OnReplace() {
+  m_focus = FocusedControl();
   CFindWaitCursor wait;
   if (!PrepareSearch(true)) return;
   if (m_lastView == m_boundView && m_boundView && !m_boundView->IsSearchInvalid() && m_cursor) Replace(false);
@@ -301,6 +314,7 @@ void CFindReplace::OnReplace() {
 }
 
 void CFindReplace::OnReplaceAll() {
+  m_focus = FocusedControl();
   CFindWaitCursor wait;
   const CFindOptions& o = FindOptions();
   if (o.findText.empty() || o.replaceText.empty()) {
@@ -428,6 +442,9 @@ void CFindReplace::ShowHit(bool activate) {
     m_replaceEnabled = 0;
   }
   EnableButtons();
+  // Showing the match activated its block window; the user goes on typing
+  // where they were in the dialog.
+  if (m_mode == 0 && m_hWnd && m_focus) FocusDlgItem(m_focus);
 }
 
 // ---- replacing --------------------------------------------------------------------------

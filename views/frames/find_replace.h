@@ -106,6 +106,8 @@ class CFindReplace : public CNonModalDlg {
   void ShowHit(bool activate);
   void Replace(bool all);
   bool EndViewEdit(CTqView* view);
+  // The dialog's control with the focus (the find text when none has it).
+  int FocusedControl() const;
 
   CMainFrame& m_main;
   int m_direction = 0;
@@ -124,4 +126,5 @@ class CFindReplace : public CNonModalDlg {
   std::string m_initialFindText;
   int m_mode = 0;
   bool m_reading = false;  // controls being filled: their changes are ours
+  int m_focus = 0;         // the control that had the focus when a command began
 };

@@ -346,7 +346,7 @@ void CMainFrame::ChartViewGoing(CTqView* view) {
 void CMainFrame::OnFindReplace() {
   if (m_find && m_find->GetSafeHwnd()) {
     m_find->ShowWindow(SW_SHOW);
-    m_find->SetFocus();
+    m_find->FocusDlgItem(CFindReplace::kFindText);
     return;
   }
   m_find = tk::ui::MakeWnd<CFindReplace>(*this);
