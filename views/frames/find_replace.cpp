@@ -266,6 +266,9 @@ void CFindReplace::Collapse(bool compact) {
   CRect now;
   GetWindowRect(&now);
   const CRect& size = compact ? m_compactRect : m_fullRect;
+  // The option part is hidden with the dialog's lower part, so that nothing
+  // keeps the window at its full size.
+  for (int id : kOptionControls) ShowDlgItem(id, !compact);
   MoveWindow(now.left, now.top, size.Width(), size.Height());
   SetDlgItemText(kToggle, ResourceText(compact ? kShowOptionsText : kHideOptionsText));
   m_compact = compact ? 1 : 0;

@@ -47,6 +47,10 @@ class CFindReplace : public CNonModalDlg {
                        kDirectionSecond = 1011, kDirectionThird = 1055, kAllKinds = 1144, kMatchCase = 1053,
                        kWholeWords = 1052;
   static constexpr int kKindBoxes[7] = {1056, 1057, 1058, 1059, 1060, 1061, 1125};
+  // The option part below the compact mark (1124: the direction group's
+  // title).
+  static constexpr int kOptionControls[] = {1124, 1054, 1011, 1055, 1053, 1052, 1144,
+                                            1056, 1057, 1058, 1059, 1060, 1061, 1125};
   // Captions of the toggle: the options are hidden (shown).
   static constexpr UINT kShowOptionsText = 32798, kHideOptionsText = 32784;
   // The command whose text titles the host's messages.
