@@ -341,6 +341,9 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
   }
 
   // ---- the site
+  // Makes an active windowless control UI-active through its site; false
+  // when the site refuses (a refused request is undone at the site).
+  bool RequestUIActivation();
   void Repaint();
   tk::com::ComPtr<IOleInPlaceSiteWindowless> WindowlessSite() const;
   // The drawing DC of the control outside a draw (the windowless site's),

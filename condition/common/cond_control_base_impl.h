@@ -225,6 +225,22 @@ void TK_COND_CONTROL_BASE::RequestUpdate(int kind) {
 }
 
 TK_COND_CONTROL
+bool TK_COND_CONTROL_BASE::RequestUIActivation() {
+  if (uiActive_) return true;
+  const tk::com::ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
+  if (!site || !this->IsActive()) return false;
+  const HRESULT hr = site->RequestUIActivate();
+  if (FAILED(hr)) return false;
+  if (hr == S_FALSE) {
+    site->OnUIDeactivate(FALSE);
+    return false;
+  }
+  if (FAILED(site->OnUIActivate())) return false;
+  uiActive_ = true;
+  return true;
+}
+
+TK_COND_CONTROL
 void TK_COND_CONTROL_BASE::ScrollFocusIntoView(CRect focus) {
   const tk::com::ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
   if (!site) return;

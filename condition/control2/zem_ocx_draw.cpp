@@ -128,16 +128,7 @@ bool CZemOcx::TakeFocus(bool activate, bool keepScroll) {
 
   const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
   if (!site || !IsActive()) return false;
-  if (!uiActive_ && activate) {
-    const HRESULT hr = site->RequestUIActivate();
-    if (FAILED(hr)) return false;
-    if (hr == S_FALSE) {
-      site->OnUIDeactivate(FALSE);
-      return false;
-    }
-    if (FAILED(site->OnUIActivate())) return false;
-    uiActive_ = true;
-  }
+  if (activate && !RequestUIActivation()) return false;
   const bool focused = site->SetFocus(activate ? TRUE : FALSE) == S_OK;
   if (focused && interactor_ && (interactor_->SelectionEmpty() || resetSelectionOnActivate_ != VARIANT_FALSE))
     interactor_->SelectDefault(true);
