@@ -378,27 +378,6 @@ HRESULT CZemOcx::UIDeactivate() {
   return Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
 }
 
-CPoint CZemOcx::ClientToLogical(CPoint client) {
-  SiteDC dc;
-  TakeSiteDC(dc);
-  if (dc.dc) dc.dc->DPtoLP(&client);
-  return client;
-}
-
-CRect CZemOcx::LogicalToClient(const CRect& logical) {
-  CRect client(logical);
-  SiteDC dc;
-  TakeSiteDC(dc);
-  if (dc.dc) dc.dc->LPtoDP(&client);
-  return client;
-}
-
-ComPtr<IControlEditSite> CZemOcx::ControlEditSite() {
-  ComPtr<IControlEditSite> site;
-  if (Site()) ComPtr<IUnknown>(Site()).As(&site);
-  return site;
-}
-
 // ---- events ------------------------------------------------------------------------------------
 
 void CZemOcx::BeginEditEvent(LONG hwnd) {

@@ -103,9 +103,9 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   bool InputOperandsLocked() override { return OperandsLocked(); }
   bool InputReplaceMode() override { return Value(dispid3InsertMode) == 2; }
   bool InputShowSymbols() override { return Value(dispid3ShowSymbols) != VARIANT_FALSE; }
-  CPoint ClientToLogical(CPoint client) override;
-  CRect LogicalToClient(const CRect& logical) override;
-  tk::com::ComPtr<IControlEditSite> ControlEditSite() override;
+  CPoint ClientToLogical(CPoint client) override { return ClientToDrawing(client); }
+  CRect LogicalToClient(const CRect& logical) override { return DrawingToClient(logical); }
+  tk::com::ComPtr<IControlEditSite> ControlEditSite() override { return EditSite(); }
   void ReportUnbuilt(const char* what) override { Fail(what, E_NOTIMPL); }
   // ---- repaint target
   void RepaintDeviceRect(const CRect& rect) override;

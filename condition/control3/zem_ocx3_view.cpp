@@ -182,7 +182,6 @@ void UpdateTools(pel::CDrawTools& tools, const pel::CDrawSettings& settings, CDC
 void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
   CUserInteractor* const interactor = Interactor();
   if (interactor) {
-    interactor->RememberEditedOperand();
     interactor->BeforeRebuild();
     interactor->EndOperandEdit(false);
     interactor->ClearOperands();
@@ -214,7 +213,6 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
     // FBD drawings meet their operands from the last to the first.
     interactor->OperandOrder().Assign(editableOperands_, language == zemFUP);
     interactor->AfterRebuild(true);
-    interactor->ReopenEditedOperand();
   }
 }
 
