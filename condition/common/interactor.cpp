@@ -335,12 +335,13 @@ bool CInteractor::OnMouseMove(WPARAM wParam, LPARAM lParam) {
       std::abs(point.y - pressPoint_.y) <= kDragDistance)
     return false;
   pressed_ = false;
+  if (!site_.MayDrag()) return false;
   if (pressOnEmpty_) {
     // The container runs the band and calls SelectElementsInRect.
     site_.FireRequestTracker(pressPoint_.x, pressPoint_.y);
     return true;
   }
-  if (site_.ReadOnly() || selection_.IsEmpty()) return false;
+  if (selection_.IsEmpty()) return false;
   dragging_ = true;
   if (pending_ && pendingCtrl_) {
     const ComPtr<IUnknown> pending = std::move(pending_);
@@ -473,7 +474,7 @@ void CInteractor::TypeInto(UINT ch, bool range) {
 
 bool CInteractor::OnChar(UINT ch) {
   const ComPtr<IUnknown> current(Current());
-  if (!current) return !multi_ ? false : true;
+  if (!current) return multi_;
   if (!multi_) {
     if (IsOperand(current.Get()) || !Printable(ch)) return false;
     TypeInto(ch, false);
@@ -512,6 +513,8 @@ void CInteractor::CloseEditorWindow() {
   if (sink_) sink_->Detach();
   sink_.Reset();
   if (editSite_ && editor_) editSite_->DestroyEditWindow(editor_);
+  // The site is held only while its window is open.
+  editSite_.Reset();
   editor_ = 0;
   edited_.Reset();
   startText_.clear();
@@ -545,6 +548,7 @@ bool CInteractor::BeginEdit(IUnknown* element) {
   HWND hwnd = 0;
   if (FAILED(editSite_->CreateEditWindow(sink.Get(), &rect, windowStyle, TRUE, &hwnd)) || !hwnd) {
     sink->Detach();
+    editSite_.Reset();
     return false;
   }
   sink_ = sink;

@@ -35,8 +35,11 @@ class IInteractorSite {
   // Makes the control UI-active with the keyboard focus when it is not;
   // false when it cannot be.
   virtual bool ActivateForInput() = 0;
-  // Locked or online: the editor opens read-only and nothing is dragged.
+  // Locked or online: the editor opens read-only.
   virtual bool ReadOnly() = 0;
+  // Whether a press may turn into a drag (of the selection, or the
+  // container's rubber band).
+  virtual bool MayDrag() = 0;
   virtual bool OperandsLocked() = 0;
   // InsertMode is replace: a typed character replaces the one after the caret.
   virtual bool ReplaceMode() = 0;

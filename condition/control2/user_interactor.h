@@ -28,6 +28,8 @@ class CUserInteractor final : private pel::IInteractorSite, public pel::CInterac
   void RequestRedraw() override;
   bool ActivateForInput() override;
   bool ReadOnly() override;
+  // Never while locked or online.
+  bool MayDrag() override { return !ReadOnly(); }
   bool OperandsLocked() override;
   bool ReplaceMode() override;
   LONG MaxOperandLength() override;

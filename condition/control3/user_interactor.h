@@ -32,6 +32,8 @@ class IInteractorHost {
   virtual bool ActivateForInput() { return true; }
   // Locked or online.
   virtual bool InputReadOnly() { return false; }
+  // Online: nothing is dragged.
+  virtual bool InputMayDrag() { return true; }
   virtual bool InputOperandsLocked() { return false; }
   virtual bool InputReplaceMode() { return false; }
   virtual bool InputShowSymbols() { return false; }
@@ -58,6 +60,7 @@ class CUserInteractor final : private pel::IInteractorSite, public pel::CInterac
   void RequestRedraw() override { host_.RequestRedraw(); }
   bool ActivateForInput() override { return host_.ActivateForInput(); }
   bool ReadOnly() override { return host_.InputReadOnly(); }
+  bool MayDrag() override { return host_.InputMayDrag(); }
   bool OperandsLocked() override { return host_.InputOperandsLocked(); }
   bool ReplaceMode() override { return host_.InputReplaceMode(); }
   // The condition's bound; 80 when it cannot be read.

@@ -100,6 +100,8 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   void RequestTrackerEvent(LONG x, LONG y) override;
   bool ActivateForInput() override;
   bool InputReadOnly() override { return IsLocked() || online_; }
+  // A locked control still lets its elements be copied by dragging.
+  bool InputMayDrag() override { return !online_; }
   bool InputOperandsLocked() override { return OperandsLocked(); }
   bool InputReplaceMode() override { return Value(dispid3InsertMode) == 2; }
   bool InputShowSymbols() override { return Value(dispid3ShowSymbols) != VARIANT_FALSE; }

@@ -213,7 +213,9 @@ TEST_F(ControlInput, ClicksSelectAndTheModifiersExtendTheSelectionInMultiSelecti
   view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(empty.x - 20, empty.y - 20));
   ASSERT_EQ(view.controls.Count(kRequestTracker), 1);
   for (const auto& [event, args] : view.controls.events)
-    if (event == kRequestTracker) EXPECT_EQ(args, (std::vector<LONG>{empty.x, empty.y}));
+    if (event == kRequestTracker) {
+      EXPECT_EQ(args, (std::vector<LONG>{empty.x, empty.y}));
+    }
 
   // Dragging a selected element reaches the drag, which is not there yet:
   // the control says so and changes nothing.
