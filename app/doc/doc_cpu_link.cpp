@@ -1,6 +1,7 @@
 #include "app/doc/doc_cpu_link.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/doc/doc_app.h"
 #include "front/tq_error.h"
@@ -112,9 +113,11 @@ LRESULT CDocCpuLink::OnAsyncStatus(WPARAM wParam) {
   }
   const WORD key = static_cast<WORD>(wParam);
   if (m_cpu.IsOwnEvent(key)) {
+    if (auto& answer = DocApp().statusAnswer) answer();
     m_reportedInPass = 0;
     const DWORD r = m_cpu.ServeEvent(key);
     m_doc.Status().answerTimedOut = FALSE;
+    m_doc.Status().errorWord = m_cpu.Sequencer().flagWord;
     // Every answer is shown, whatever it changed: the figures draw the
     // states the items wrote into the model.
     m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, nullptr);
@@ -142,6 +145,14 @@ void CDocCpuLink::OnAnswerTimer() {
   if (IMainFrame* frame = DocApp().mainFrame) frame->SetIdleText(kIdleAnswerTimeout, &m_doc);
   m_doc.Status().answerTimedOut = TRUE;
   m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, nullptr);
+}
+
+std::string CDocCpuLink::GetStatusStatistics() {
+  const CStatusCounts& c = m_cpu.Counts();
+  char text[128];
+  std::snprintf(text, sizeof text, "%djob %d/%dreq %d/%dres %d/%dvar", static_cast<int>(m_cpu.JobCount()),
+                c.requested, c.items, c.results, c.answered, c.values, c.operands);
+  return text;
 }
 
 // ---- what the CPU link asks of the document ----

@@ -152,6 +152,8 @@ class CAppMainFrame : public CMainFrame {
   void OnDestroy() override {
     DocApp().mainFrame = nullptr;
     DocApp().refreshCaptions = nullptr;
+    DocApp().statusBarOnline = nullptr;
+    DocApp().statusAnswer = nullptr;
     CMainFrame::OnDestroy();
   }
 
@@ -207,6 +209,12 @@ class CWindows : public IAppWindows {
     DocApp().refreshCaptions = [this] {
       if (!frame_) return;
       for (CTqMDIChildWnd* window : frame_->BlockWindows()) window->UpdateTitle();
+    };
+    DocApp().statusBarOnline = [this](bool on) {
+      if (frame_) frame_->GetStatusBar().SetState(on ? 1 : 0);
+    };
+    DocApp().statusAnswer = [this] {
+      if (frame_) frame_->GetStatusBar().RefreshPane50058();
     };
     DocApp().mainFrame = frame_;
     frame_->SetRecentFileList(&recent_);
