@@ -138,6 +138,9 @@ void CDocCpuLink::EndDisplay(DWORD r) {
   // The failure is shown once: the CPU link reports some itself.
   if (r != m_reportedInPass) ReportHostError(r, kTitleStatus);
   Disconnect();
+  // No command of the user's is running that would show what the host
+  // held back: the user learns now why the display ended.
+  tk::online::FlushDelayedErrors();
 }
 
 void CDocCpuLink::OnAnswerTimer() {

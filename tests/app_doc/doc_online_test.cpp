@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -213,10 +214,22 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   // drives it, the command is checked, the windows' captions show it.
   std::vector<std::string> captions;
   DocApp().refreshCaptions = [&] { captions.push_back(doc->GetDecoratedTitle(true)); };
+  // The status bar's online mode follows the display; it hears of every answer.
+  std::vector<bool> barOnline;
+  int barAnswers = 0;
+  DocApp().statusBarOnline = [&](bool on) { barOnline.push_back(on); };
+  DocApp().statusAnswer = [&] { ++barAnswers; };
   struct Unhook {
-    ~Unhook() { DocApp().refreshCaptions = nullptr; }
+    ~Unhook() {
+      DocApp().refreshCaptions = nullptr;
+      DocApp().statusBarOnline = nullptr;
+      DocApp().statusAnswer = nullptr;
+    }
   } unhook;
+  EXPECT_EQ(2, doc->UpdateOnlinePathPane());
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
+  EXPECT_EQ(std::vector<bool>{true}, barOnline);
+  EXPECT_EQ(1, doc->UpdateOnlinePathPane());
   ASSERT_FALSE(captions.empty());
   EXPECT_EQ("@", captions.back().substr(0, 1));
   ASSERT_TRUE(doc->IsStatusDisplayOn()) << (boxes.empty() ? "" : boxes.front());
@@ -231,9 +244,18 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   CNode* full = fill->m_succ;
   CStep* drain = static_cast<CStep*>(full->m_succ);
   ASSERT_TRUE(drain && drain->IsStep());
-  ASSERT_TRUE(Until(*doc, [&] { return fill->GetOnlineValue() == 1; }));
+  ASSERT_TRUE(Until(*doc, [&] { return fill->GetOnlineValue() == 1 && fill->OnlineFields().timeT > 0; }));
   EXPECT_EQ(0, drain->GetOnlineValue());
   EXPECT_GT(doc->GetCpuLink()->GetStatusCycleCount(), 0);
+  EXPECT_LE(doc->GetCpuLink()->GetStatusCycleCount(), barAnswers);
+  // The active step's table shows its times; the step that was never
+  // active shows none.
+  EXPECT_EQ(1, fill->GetActList()->GetOnlineState());
+  EXPECT_EQ(0, drain->GetActList()->GetOnlineState());
+  const std::string statistics = doc->GetCpuLink()->GetStatusStatistics();
+  EXPECT_TRUE(std::regex_match(
+      statistics, std::regex("[1-9][0-9]*job [1-9][0-9]*/[0-9]+req [1-9][0-9]*/[0-9]+res [0-9]+/[0-9]+var")))
+      << statistics;
   EXPECT_NE(view.hints.end(), std::find(view.hints.begin(), view.hints.end(), 3))
       << "the answers reach the views";
 
@@ -249,6 +271,7 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   // The active step's record gives its active time; its status is shown.
   EXPECT_TRUE(Until(*doc, [&] { return drain->OnlineFields().timeT > 0; }));
+  EXPECT_EQ(1, drain->GetActList()->GetOnlineState());
   EXPECT_TRUE(drain->OnlineFields().active);
   EXPECT_TRUE(drain->IsStatusShown());
   // The chart view's core draws the chart online while the display runs.
@@ -277,6 +300,8 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   // Off again: the timer stops, the states are reset, the link is closed.
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
   EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_EQ((std::vector<bool>{true, false}), barOnline);
+  EXPECT_EQ(0, doc->Status().errorWord);
   EXPECT_EQ(std::make_pair(true, 0), commandState());
   EXPECT_TRUE(view.timers.empty());
   EXPECT_NE("@", captions.back().substr(0, 1));
