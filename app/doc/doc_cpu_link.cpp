@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/doc/doc_app.h"
 #include "front/tq_error.h"
@@ -119,8 +120,10 @@ LRESULT CDocCpuLink::OnAsyncStatus(WPARAM wParam) {
     m_doc.Status().answerTimedOut = FALSE;
     m_doc.Status().errorWord = m_cpu.Sequencer().flagWord;
     // Every answer is shown, whatever it changed: the figures draw the
-    // states the items wrote into the model.
-    m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, nullptr);
+    // states the items wrote into the model. The first active step after
+    // the start is brought into view once.
+    CLObject* show = std::exchange(m_cpu.Sequencer().stepToShow, nullptr);
+    m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, show);
     if (r != 0) {
       EndDisplay(r);
       m_doc.OnToggleMonitor();

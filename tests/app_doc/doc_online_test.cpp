@@ -50,7 +50,10 @@ class TimerView : public ITqDocView {
  public:
   bool IsChainView() override { return true; }
   bool IsMessageView() override { return false; }
-  void OnUpdate(ITqDocView*, LPARAM hint, void*) override { hints.push_back(hint); }
+  void OnUpdate(ITqDocView*, LPARAM hint, void* object) override {
+    hints.push_back(hint);
+    if (object) shown.push_back(static_cast<CLObject*>(object));
+  }
   bool EndTextEdit(bool, int) override { return true; }
   bool HasFocus() override { return false; }
   void SetFocus() override {}
@@ -59,6 +62,7 @@ class TimerView : public ITqDocView {
   bool Runs(UINT id) const { return timers.count(id) != 0; }
   std::set<UINT> timers;
   std::vector<LPARAM> hints;
+  std::vector<CLObject*> shown;  // the objects the updates bring into view
 };
 
 class DocOnlineTest : public DocumentTest {
@@ -258,6 +262,8 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
       << statistics;
   EXPECT_NE(view.hints.end(), std::find(view.hints.begin(), view.hints.end(), 3))
       << "the answers reach the views";
+  // The first active step is brought into view, once.
+  EXPECT_EQ(std::vector<CLObject*>{fill}, view.shown);
 
   // The input fires the first transition: the active step moves.
   ASSERT_EQ(0, RunPlc({"set", "E0.0=1"}));
