@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/job_window.h"
 #include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/editor_app.h"
@@ -154,10 +155,14 @@ class CAppMainFrame : public CMainFrame {
     DocApp().refreshCaptions = nullptr;
     DocApp().statusBarOnline = nullptr;
     DocApp().statusAnswer = nullptr;
+    jobWindow_.Destroy();
     CMainFrame::OnDestroy();
   }
+  // The online job manager's window, below the main window.
+  CJobWindow& JobWindow() { return jobWindow_; }
 
  private:
+  CJobWindow jobWindow_;
   Serving& serving_;
   bool automation_;
   int waitedMs_ = 0;
@@ -217,6 +222,7 @@ class CWindows : public IAppWindows {
       if (frame_) frame_->GetStatusBar().RefreshPane50058();
     };
     DocApp().mainFrame = frame_;
+    frame_->JobWindow().Create();
     frame_->SetRecentFileList(&recent_);
     return true;
   }

@@ -22,6 +22,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_cpu_link.h"
 #include "app/doc/doc_view.h"
+#include "app/doc/job_window.h"
 #include "graphics/figures.h"
 #include "model/act_list.h"
 #include "model/kop.h"
@@ -29,6 +30,7 @@
 #include "model/step.h"
 #include "model/tq_view.h"
 #include "model/transition.h"
+#include "online/job_manager.h"
 #include "online/tq_cpu.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/message_queue.h"
@@ -393,6 +395,46 @@ TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
   EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
+}
+
+// A job of the manager that counts its completions.
+class NotifiedJob : public CJob {
+ public:
+  NotifiedJob() : CJob(kSingle, nullptr) {}
+  BOOL Start() override {
+    m_hostJob = CJobManager::Instance().NewHostJobHandle();
+    return CJobManager::Instance().AddRunning(this);
+  }
+  BOOL Stop() override { return CJobManager::Instance().RemoveRunning(this); }
+  void OnNotify() override { ++notified; }
+  BOOL Execute() override { return TRUE; }
+  int notified = 0;
+};
+
+TEST(JobWindowTest, CompletionsComeThroughTheWindowAndWaitInTheQueueWithoutIt) {
+  auto pump = [] {
+    MSG msg;
+    while (tk::ui::ThreadQueue().Peek(msg)) tk::ui::CMessageQueue::Dispatch(msg);
+  };
+  CJobManager& jobs = CJobManager::Instance();
+  NotifiedJob job;
+  ASSERT_TRUE(job.Start());
+  {
+    CJobWindow window;
+    ASSERT_TRUE(window.Create());
+    jobs.PostJobMessage(job.GetHostJob());
+    EXPECT_EQ(0u, jobs.DeliverMessages()) << "the completion went to the window";
+    EXPECT_EQ(0, job.notified);
+    pump();
+    EXPECT_EQ(1, job.notified);
+  }
+  // Without the window the completions wait for the manager's delivery.
+  jobs.PostJobMessage(job.GetHostJob());
+  pump();
+  EXPECT_EQ(1, job.notified);
+  EXPECT_EQ(1u, jobs.DeliverMessages());
+  EXPECT_EQ(2, job.notified);
+  job.Stop();
 }
 
 }  // namespace doc_online_test
