@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "condition/common/cond_control_base.h"
+#include "condition/common/navigator.h"
 #include "condition/common/selection_set.h"
+#include "condition/control3/navigator3.h"
 #include "condition/model/include/zem_interfaces.h"
 
 namespace pelctl {
@@ -25,11 +27,21 @@ class IInteractorHost {
   // Raised after every selecting step that is given an element.
   virtual void SelectionChanged() = 0;
   virtual void RequestRedraw() = 0;
+  // The editable operands the drawing registered, in registration order.
+  virtual const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands();
+  // Whether the multi-selection behaviour is on.
+  virtual bool MultiSelection() { return false; }
 };
 
-class CUserInteractor final : public pel::IUserInteractor {
+class CUserInteractor final : public pel::IUserInteractor, private pel::INavigatorHost {
  public:
   explicit CUserInteractor(IInteractorHost& host);
+
+  CNavigator3& Navigator() { return navigator_; }
+  // A key pressed in the control window: moves the selection to the
+  // element the key leads to from the focus element. False when the key
+  // has no target.
+  bool OnKeyDown(pel::NavKey key, pel::NavKeys keys);
 
   pel::CSelectionSet& Selection() { return selection_; }
   const pel::CSelectionSet& Selection() const { return selection_; }
@@ -66,8 +78,16 @@ class CUserInteractor final : public pel::IUserInteractor {
   CRect GetFocusRect() const override;
 
  private:
+  // ---- INavigatorHost
+  pel::CGraphic* NavigationGraphic() override { return host_.CurrentGraphic(); }
+  bool IsFbdCondition() override;
+  const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands() override {
+    return host_.RegisteredOperands();
+  }
+
   IInteractorHost& host_;
   pel::CSelectionSet selection_;
+  CNavigator3 navigator_{*this};
   std::vector<tk::com::ComPtr<IUnknown>> saved_;
 };
 

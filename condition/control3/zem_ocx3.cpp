@@ -9,6 +9,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/draw/gdi.h"
+#include "platform/ui/key_state.h"
 
 namespace pelctl {
 
@@ -358,7 +359,14 @@ HRESULT CZemOcx::OnAmbientPropertyChange(DISPID id) {
   return Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
 }
 
-bool CZemOcx::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
+bool CZemOcx::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+  if (message == WM_KEYDOWN) {
+    const std::optional<pel::NavKey> key = pel::NavKeyOfVirtualKey(static_cast<UINT>(wParam));
+    CUserInteractor* const interactor = Interactor();
+    if (!key || !interactor || !interactor->OnKeyDown(*key, pel::NavKeysFrom(&GetKeyState))) return false;
+    result = 0;
+    return true;
+  }
   if (message != WM_GETDLGCODE) return false;
   result = 0x87;  // arrows, tab, all keys, characters
   return true;

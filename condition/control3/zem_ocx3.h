@@ -96,6 +96,8 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   pel::CGraphic* CurrentGraphic() override { return graphic_.get(); }
   void SelectionChanged() override { FireSelectionChanged(); }
   void RequestRedraw() override;
+  const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands() override { return EditableOperands(); }
+  bool MultiSelection() override { return Value(dispid3EnableMultiselection) != VARIANT_FALSE; }
   // ---- repaint target
   void RepaintDeviceRect(const CRect& rect) override;
 
