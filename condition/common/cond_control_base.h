@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "condition/common/graphic.h"
+#include "condition/common/navigator.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
 #include "platform/com/errorinfo.h"
@@ -67,6 +68,9 @@ class IUserInteractor {
   virtual void UnmarkSelection() = 0;
   // The focus rectangle of the current behaviour, logical units.
   virtual CRect GetFocusRect() const = 0;
+  // A navigation key pressed in the control window; true when it moved the
+  // selection (a key without target is left to the container).
+  virtual bool OnNavigationKey(NavKey, NavKeys) { return false; }
 };
 
 // The font a control makes when it has none: face, charset and size in

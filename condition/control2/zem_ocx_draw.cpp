@@ -8,6 +8,7 @@
 #include "condition/control2/zem_ocx.h"
 #include "platform/base/not_built.h"
 #include "platform/draw/gdi.h"
+#include "platform/ui/key_state.h"
 
 namespace pellegacy {
 
@@ -184,8 +185,20 @@ LONG CZemOcx::MaxOperandLength() {
 
 // ---- the window side ---------------------------------------------------------------------------------
 
-bool CZemOcx::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
+bool CZemOcx::IsFbdCondition() {
+  LONG language = 0;
+  return condition_ && SUCCEEDED(condition_->get_Language(&language)) && language == 1;
+}
+
+bool CZemOcx::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
   switch (message) {
+    case WM_KEYDOWN: {
+      const std::optional<pel::NavKey> key = pel::NavKeyOfVirtualKey(static_cast<UINT>(wParam));
+      if (!key || !interactor_ || !interactor_->OnNavigationKey(*key, pel::NavKeysFrom(&GetKeyState)))
+        return false;
+      result = 0;
+      return true;
+    }
     case WM_GETDLGCODE:
       result = 0x87;  // arrows, tab, all keys, characters
       return true;

@@ -18,7 +18,7 @@ bool CUserInteractor::IsFbdCondition() {
   return condition && SUCCEEDED(condition->get_Language(&language)) && language == zemFUP;
 }
 
-bool CUserInteractor::OnKeyDown(pel::NavKey key, pel::NavKeys keys) {
+bool CUserInteractor::OnNavigationKey(pel::NavKey key, pel::NavKeys keys) {
   // The focus element: the first selected one (held: the move changes the
   // selection).
   const ComPtr<IUnknown> focus(selection_.GetFirstElement());

@@ -41,7 +41,7 @@ class CUserInteractor final : public pel::IUserInteractor, private pel::INavigat
   // A key pressed in the control window: moves the selection to the
   // element the key leads to from the focus element. False when the key
   // has no target.
-  bool OnKeyDown(pel::NavKey key, pel::NavKeys keys);
+  bool OnNavigationKey(pel::NavKey key, pel::NavKeys keys) override;
 
   pel::CSelectionSet& Selection() { return selection_; }
   const pel::CSelectionSet& Selection() const { return selection_; }

@@ -363,7 +363,8 @@ bool CZemOcx::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
   if (message == WM_KEYDOWN) {
     const std::optional<pel::NavKey> key = pel::NavKeyOfVirtualKey(static_cast<UINT>(wParam));
     CUserInteractor* const interactor = Interactor();
-    if (!key || !interactor || !interactor->OnKeyDown(*key, pel::NavKeysFrom(&GetKeyState))) return false;
+    if (!key || !interactor || !interactor->OnNavigationKey(*key, pel::NavKeysFrom(&GetKeyState)))
+      return false;
     result = 0;
     return true;
   }

@@ -2,7 +2,6 @@
 // both made by class id from their registered modules: text dropped on an
 // operand in the container becomes the operand of the server's condition,
 // and the condition's change comes back as a new picture.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,34 +11,18 @@
 #include "condition/control2/include/zem_ocx_interfaces.h"
 #include "condition/model/include/cond_server_interfaces.h"
 #include "platform/draw/targets.h"
-#include "platform/ui/control_host.h"
 #include "platform/ui/drag_drop.h"
-#include "platform/ui/scroll_view.h"
 #include "tests/condition_control2/control2_test_support.h"
+#include "tests/condition_control2/real_server_support.h"
 #include "tests/ui/gui_test.h"
 
 namespace real_condition_drop_test {
 
+using real_server_support::HostView;
+using real_server_support::RegisterConditionServer;
+
 using tk::com::ComPtr;
 using tk::com::Variant;
-
-// Registers the condition server in the program's temporary registry
-// (the control module is registered there for the whole program).
-HRESULT RegisterConditionServer() {
-  void* lib = ::dlopen(PELMODEL_SERVER, RTLD_NOW | RTLD_LOCAL);
-  if (lib == nullptr) return E_FAIL;
-  auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllRegisterServer"));
-  const HRESULT hr = reg != nullptr ? reg() : E_FAIL;
-  ::dlclose(lib);
-  return hr;
-}
-
-class HostView : public CScrollView {
- public:
-  HostView() : controls(this) {}
-  void OnDraw(CDC* dc) override { controls.DrawControls(dc); }
-  CControlContainer controls;
-};
 
 std::vector<std::pair<CRect, std::string>> Texts(const CRecordingDC& dc) {
   std::vector<std::pair<CRect, std::string>> out;

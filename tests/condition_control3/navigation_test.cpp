@@ -2,6 +2,7 @@
 // control as its container sends them move the selection from a start
 // element to the element the key leads to, over LAD and FBD conditions of
 // the condition model.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -355,6 +356,23 @@ TEST_F(Navigation3, MultiSelectionReachesRowAndSeriesEnds) {
     Bind(control3_support::LadCondition(text), false);
     Run(moves);
   }
+}
+
+// For people to look at: the nested rung the moves run over (E4 lies right
+// of E2, so nothing is drawn above it), after Down from the upper inner
+// branch.
+TEST_F(Navigation3, DownFromTheUpperInnerBranchAndTheDrawing) {
+  if (IsSkipped()) return;
+  Bind(control3_support::LadCondition(kNested), false);
+  Select("contact E4");
+  Press(VK_DOWN);
+  ASSERT_EQ(Selected(), "contact E5");
+  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
+  std::filesystem::create_directories(folder);
+  const CRect rect(10, 10, 1100, 520);
+  CPngDC png(folder + "/navigation_down.png", rect.right + 10, rect.bottom + 10);
+  ASSERT_EQ(view.controls.DrawControlTo(1, &png, rect), S_OK);
+  ASSERT_TRUE(png.Close());
 }
 
 TEST_F(Navigation3, FbdMovesFollowPinsAndBoxes) {
