@@ -317,6 +317,15 @@ TEST_F(Navigation3, SingleSelectionMovesOverLadConditions) {
     Bind(control3_support::LadCondition(text), false);
     Run(moves);
   }
+  // A branch left open: the row passes its column at a point of its own,
+  // which the arrows step over.
+  Bind(control3_support::LadNetwork(
+           R"(<A N=""><LI><AN><C IF="y"><O N="a"/></C><OR><C><O N="b"/></C><OB/></OR>)"
+           R"(<C><O N="c"/></C></AN></LI><I><O N="x"/></I></A>)"),
+       false);
+  Run({{"contact c", VK_LEFT, "", "contact b"},
+       {"contact b", VK_RIGHT, "", "contact c"},
+       {"contact a", VK_RIGHT, "", "open#1"}});
 }
 
 // With multi-selection: Home and End, the series ends by Shift+Home,
