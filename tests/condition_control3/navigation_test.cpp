@@ -311,6 +311,13 @@ TEST_F(Navigation3, SingleSelectionMovesOverLadConditions) {
         {"kpin#0", VK_RIGHT, "", "cmp MW1"},
         {"cmp MW1", VK_TAB, "", "MW1"},
         {"contact a", VK_RIGHT, "", "cmp MW1"}}},
+      // A function box with one operand input and one output pin.
+      {kBox,
+       {{"box#0", VK_DOWN, "", "kpin#0"},
+        {"kpin#0", VK_UP, "", "box#0"},
+        {"kpin#1", VK_UP, "", "box#0"},
+        {"kpin#0", VK_RIGHT, "", "kpin#1"},
+        {"box#0", VK_TAB, "", "T#5S"}}},
   };
   for (const auto& [text, moves] : fixtures) {
     SCOPED_TRACE(text);
