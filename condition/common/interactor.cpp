@@ -394,68 +394,21 @@ bool CInteractor::MoveTo(const ComPtr<IUnknown>& target, Keys keys, bool edit) {
   return true;
 }
 
-bool CInteractor::OnKeyDown(UINT key) {
+bool CInteractor::OnKeyDown(UINT vk) {
+  const std::optional<NavKey> key = NavKeyOfVirtualKey(vk);
   const ComPtr<IUnknown> current(Current());
-  if (!current) return false;
+  if (!key || !current) return false;
   IUnknown* c = current.Get();
-  const bool operand = IsOperand(c);
-  IKeyNavigator& nav = *navigator_;
-  Keys keys = keys_;
-  const bool ctrlAlt = multi_ && keys.ctrl && keys.alt;
+  NavKeyContext context;
+  context.multi = multi_;
+  context.version3 = !site_.EarlierKeyTable();
+  context.onOperand = IsOperand(c);
+  context.targetWithoutEdit = site_.IsImplicitTarget(c);
+  const std::optional<NavKeyMove> move = NavKeyMoveFor(*key, keys_, context);
+  if (!move) return false;
   ComPtr<IUnknown> target;
-  bool edit = false;
-  const bool reached = Reached([&] {
-    switch (key) {
-      case VK_TAB:
-        target = nav.EditableOperand(c);
-        if (target && tk::com::IsSameObject(target.Get(), c))
-          target = keys.shift ? nav.PreviousOperand(c) : nav.NextOperand(c);
-        edit = true;
-        keys.shift = false;
-        break;
-      case VK_RETURN:
-        if (!(multi_ && site_.IsImplicitTarget(c))) target = nav.EditableOperand(c);
-        edit = true;
-        keys.shift = false;
-        break;
-      case VK_ESCAPE:
-        if (operand) target = nav.Owner(c);
-        break;
-      case VK_HOME:
-      case VK_END:
-        if (!multi_) break;
-        if (keys.shift)
-          target = key == VK_HOME ? nav.RangeStart(c) : nav.RangeEnd(c);
-        else
-          target = key == VK_HOME ? nav.HomeTarget(c) : nav.EndTarget(c);
-        keys.shift = false;
-        break;
-      case VK_LEFT:
-      case VK_RIGHT:
-        if (operand && !multi_) break;
-        if (ctrlAlt) {
-          target = key == VK_LEFT ? nav.RangeStart(c) : nav.RangeEnd(c);
-          keys.ctrl = false;
-        } else {
-          target = key == VK_LEFT ? nav.LeftOf(c) : nav.RightOf(c);
-        }
-        break;
-      case VK_UP:
-      case VK_DOWN:
-        if (operand) {
-          target = key == VK_UP ? nav.NextOperand(c) : nav.PreviousOperand(c);
-          edit = true;
-        } else if (!ctrlAlt) {
-          target = key == VK_UP ? nav.Above(c) : nav.Below(c);
-        }
-        break;
-      default:
-        break;
-    }
-  });
-  if (!reached) return false;
-  if (!multi_) keys = Keys{};
-  return MoveTo(target, keys, edit);
+  if (!Reached([&] { target = navigator_->Go(move->move, c); })) return false;
+  return MoveTo(target, multi_ ? move->keys : Keys{}, move->edit);
 }
 
 void CInteractor::TypeInto(UINT ch, bool range) {

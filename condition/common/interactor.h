@@ -61,6 +61,8 @@ class IInteractorSite {
   virtual bool IsImplicitTarget(IUnknown* element) = 0;
   // A key or a drag reached a part that is not built yet.
   virtual void ReportNotBuilt(const char* what) = 0;
+  // The key table of the version-1/2 controls instead of version 3's.
+  virtual bool EarlierKeyTable() { return false; }
 };
 
 class CInteractor : public IUserInteractor {
@@ -142,11 +144,7 @@ class CInteractor : public IUserInteractor {
 
  private:
   class CEditSink;
-  struct Keys {
-    bool shift = false;
-    bool ctrl = false;
-    bool alt = false;
-  };
+  using Keys = NavKeys;
 
   CGraphic* Graphic() const { return site_.CurrentGraphic(); }
   const IElementAccess& Access() const { return access_; }
@@ -166,7 +164,7 @@ class CInteractor : public IUserInteractor {
   bool OnButtonDown(WPARAM wParam, LPARAM lParam);
   bool OnMouseMove(WPARAM wParam, LPARAM lParam);
   bool OnButtonUp(WPARAM wParam, LPARAM lParam);
-  bool OnKeyDown(UINT key);
+  bool OnKeyDown(UINT vk);
   bool OnChar(UINT ch);
   // Opens the editor of the current element's editable operand and starts
   // its text with the typed character.

@@ -18,7 +18,9 @@ constexpr LONG kReplaceMode = 2;
 CUserInteractor::CUserInteractor(CZemOcx& control)
     : pel::CInteractor(static_cast<pel::IInteractorSite&>(*this), control.Elements(),
                        pel::SelectionRules{true, false, true}),
-      control_(control) {}
+      control_(control) {
+  SetNavigator(&control.Navigator());
+}
 
 ComPtr<IUnknown> CUserInteractor::DefaultElement() {
   legacy::ICondition* condition = control_.Condition();

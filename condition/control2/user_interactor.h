@@ -12,6 +12,7 @@ class CZemOcx;
 
 class CUserInteractor final : private pel::IInteractorSite, public pel::CInteractor {
  public:
+  // The keys move over the condition with the control's navigator.
   explicit CUserInteractor(CZemOcx& control);
 
   // FBD: the start element; LAD: the last element of the row it starts
@@ -41,6 +42,7 @@ class CUserInteractor final : private pel::IInteractorSite, public pel::CInterac
   bool ShowSymbols() override;
   bool IsImplicitTarget(IUnknown* element) override;
   void ReportNotBuilt(const char* what) override;
+  bool EarlierKeyTable() override { return true; }
 
   CZemOcx& control_;
 };

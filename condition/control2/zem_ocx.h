@@ -18,6 +18,7 @@
 #include "condition/control2/layout/draw_tools.h"
 #include "condition/control2/layout/zem_control.h"
 #include "condition/control2/legacy_interfaces.h"
+#include "condition/control2/navigator2.h"
 #include "condition/control2/ole_interfaces.h"
 #include "condition/control2/user_interactor.h"
 #include "condition/model/include/cond_server_interfaces.h"
@@ -61,7 +62,7 @@ using CZemOcxBase =
                           IViewObjectFreeze, ICategorizeProperties, IPersistPropertyBag,
                           ISpecifyPropertyPages, IDataObject, IProvideClassInfo2, IObjectSafety, IDropTarget>;
 
-class CZemOcx final : public CZemOcxBase {
+class CZemOcx final : public CZemOcxBase, private pel::INavigatorHost {
  public:
   // Made by the class factory of its version.
   explicit CZemOcx(int version);
@@ -104,6 +105,8 @@ class CZemOcx final : public CZemOcxBase {
 
   // ---- IFigureHost
   const pel::IElementAccess& Elements() const override;
+  // The keyboard navigator over the drawing on screen.
+  pel::CNavigator& Navigator() { return navigator_; }
 
   // ---- IZemControl
   pel::CDrawSettings DrawSettings() override { return Settings(); }
@@ -254,6 +257,11 @@ class CZemOcx final : public CZemOcxBase {
   // The effect the operand figure under pt gives the drag (none, copy).
   DWORD OperandDropEffect(POINT pt, DWORD keyState, DWORD allowed) const;
 
+  // ---- INavigatorHost
+  pel::CGraphic* NavigationGraphic() override { return Graphic(); }
+  bool IsFbdCondition() override;
+  const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands() override { return EditableOperands(); }
+
   int version_;
   tk::com::ComPtr<legacy::ICondition> condition_;
   DWORD eventsCookie_ = 0;
@@ -295,6 +303,7 @@ class CZemOcx final : public CZemOcxBase {
   LONG graphicSettings_ = 0;
   VARIANT_BOOL showSymbols_ = VARIANT_TRUE;
   VARIANT_BOOL resetSelectionOnActivate_ = VARIANT_TRUE;
+  CNavigator2 navigator_{*this};
   VARIANT_BOOL selectedControl_ = VARIANT_FALSE;
   VARIANT_BOOL handleOperandCursor_ = VARIANT_FALSE;
   VARIANT_BOOL enableDragDrop_ = VARIANT_FALSE;

@@ -178,6 +178,11 @@ LONG CZemOcx::MaxOperandLength() {
 
 // ---- the window side ---------------------------------------------------------------------------------
 
+bool CZemOcx::IsFbdCondition() {
+  LONG language = 0;
+  return condition_ && SUCCEEDED(condition_->get_Language(&language)) && language == legacy::kLanguageFbd;
+}
+
 bool CZemOcx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
     case WM_GETDLGCODE:

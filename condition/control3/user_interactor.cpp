@@ -14,9 +14,22 @@ constexpr LONG kDefaultOperandBound = 80;
 
 void IInteractorHost::DragElements(const VARIANT&) { NotBuilt("dragging condition elements"); }
 
+const std::vector<ComPtr<IUnknown>>& IInteractorHost::RegisteredOperands() {
+  static const std::vector<ComPtr<IUnknown>>& none = *new std::vector<ComPtr<IUnknown>>;
+  return none;
+}
+
 CUserInteractor::CUserInteractor(IInteractorHost& host)
     : pel::CInteractor(static_cast<pel::IInteractorSite&>(*this), host.Elements(), pel::SelectionRules{}),
-      host_(host) {}
+      host_(host) {
+  SetNavigator(&navigator_);
+}
+
+bool CUserInteractor::IsFbdCondition() {
+  ICondition3* condition = host_.Condition3();
+  ConditionConstants language{};
+  return condition && SUCCEEDED(condition->get_Language(&language)) && language == zemFUP;
+}
 
 ComPtr<IUnknown> CUserInteractor::DefaultElement() {
   ICondition3* condition = host_.Condition3();

@@ -8,7 +8,9 @@
 
 #include "condition/common/cond_control_base.h"
 #include "condition/common/interactor.h"
+#include "condition/common/navigator.h"
 #include "condition/common/selection_set.h"
+#include "condition/control3/navigator3.h"
 #include "condition/model/include/zem_interfaces.h"
 
 namespace pelctl {
@@ -42,11 +44,18 @@ class IInteractorHost {
   virtual tk::com::ComPtr<IControlEditSite> ControlEditSite() { return nullptr; }
   virtual void DragElements(const VARIANT& selection);
   virtual void ReportUnbuilt(const char* /*what*/) {}
+  // The editable operands the drawing registered, in registration order.
+  virtual const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands();
 };
 
-class CUserInteractor final : private pel::IInteractorSite, public pel::CInteractor {
+class CUserInteractor final : private pel::IInteractorSite,
+                              private pel::INavigatorHost,
+                              public pel::CInteractor {
  public:
+  // The keys move over the condition with the version-3 navigator.
   explicit CUserInteractor(IInteractorHost& host);
+
+  CNavigator3& Navigator() { return navigator_; }
 
   // The start element of the condition; in LAD the coil its rung leads to.
   tk::com::ComPtr<IUnknown> DefaultElement() override;
@@ -74,7 +83,15 @@ class CUserInteractor final : private pel::IInteractorSite, public pel::CInterac
   bool IsImplicitTarget(IUnknown* element) override;
   void ReportNotBuilt(const char* what) override { host_.ReportUnbuilt(what); }
 
+  // ---- INavigatorHost
+  pel::CGraphic* NavigationGraphic() override { return host_.CurrentGraphic(); }
+  bool IsFbdCondition() override;
+  const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands() override {
+    return host_.RegisteredOperands();
+  }
+
   IInteractorHost& host_;
+  CNavigator3 navigator_{*this};
 };
 
 }  // namespace pelctl

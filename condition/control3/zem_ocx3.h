@@ -109,6 +109,7 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   CRect LogicalToClient(const CRect& logical) override { return DrawingToClient(logical); }
   tk::com::ComPtr<IControlEditSite> ControlEditSite() override { return EditSite(); }
   void ReportUnbuilt(const char* what) override { Fail(what, E_NOTIMPL); }
+  const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands() override { return EditableOperands(); }
   // ---- repaint target
   void RepaintDeviceRect(const CRect& rect) override;
 
