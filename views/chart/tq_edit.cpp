@@ -21,7 +21,7 @@ constexpr LONG kTwipsPerPixel = 15;
 BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
                    int maxChars) {
   m_owner = owner;
-  DWORD editStyle = WS_CHILD | WS_VISIBLE | (style & ES_MULTILINE);
+  DWORD editStyle = WS_CHILD | WS_VISIBLE | (style & (ES_MULTILINE | ES_CENTER));
   if (maxChars == 0) editStyle |= ES_READONLY;
   if (!Create(editStyle, rect, owner, kInPlaceEditId)) return FALSE;
   CHARFORMAT format;

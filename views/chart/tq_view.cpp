@@ -178,7 +178,8 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_
                   UINT{kCmdOpenAltBranch},  UINT{kCmdCloseAltBranch},
                   UINT{kCmdOpenSimBranch},  UINT{kCmdCloseSimBranch},
                   UINT{kCmdSelectArrow},    UINT{kCmdEditModeToggle},
-                  UINT{kCmdEditModeDirect}, UINT{kCmdEditModeTool}}) {
+                  UINT{kCmdEditModeDirect}, UINT{kCmdEditModeTool},
+                  UINT{kCmdUndo},           UINT{kCmdRedo}}) {
     MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
     MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
       CChartCommandState state;

@@ -247,6 +247,28 @@ void CChartViewCore::RunPendingTool() {
   m_window.ToolFeedbackChanged();
 }
 
+void CChartViewCore::UndoRedo(bool redo) {
+  ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
+  CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
+  if (undo == nullptr || IsOnline()) return;
+  // The open edit goes as Escape would, then the tool.
+  if (m_editOpen) EndTextEdit(false, kEditMoveStay);
+  EndToolCommand(true);
+  const int builds = m_builds;
+  CTqCommand* undone = redo ? nullptr : undo->GetUndoCommand();
+  if (!(redo ? cmdDoc->RedoCmdStep(false) : cmdDoc->UndoCmdStep(false))) {
+    m_window.Beep(kBeepRefused);
+    return;
+  }
+  // What the step took back or did again is selected.
+  CTqCommand* command = redo ? undo->GetUndoCommand() : undone;
+  UpdateAfterChange(builds);
+  if (command != nullptr) {
+    CSelectionState state;
+    m_selection->ApplySelectionState(command->GetSelectionAfter(state), true);
+  }
+}
+
 CChartViewCore::CToolFeedback CChartViewCore::GetToolFeedback(CPoint cursor) {
   CToolFeedback feedback;
   if (m_pending == nullptr || m_editOpen || m_layoutDirty) return feedback;
@@ -276,6 +298,10 @@ bool CChartViewCore::ExecuteToolCommand(UINT id) {
       CancelToolAndEdit(true);
       m_window.ToolFeedbackChanged();
       return true;
+    case kCmdUndo:
+    case kCmdRedo:
+      UndoRedo(id == kCmdRedo);
+      return true;
     case kCmdEditModeToggle:
     case kCmdEditModeDirect:
     case kCmdEditModeTool: {
@@ -298,6 +324,14 @@ bool CChartViewCore::GetToolCommandState(UINT id, CChartCommandState& state) con
     return true;
   }
   switch (id) {
+    case kCmdUndo:
+    case kCmdRedo: {
+      ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
+      CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
+      state.enabled =
+          undo != nullptr && !IsOnline() && (id == kCmdUndo ? undo->CanUndo() : undo->CanRedo()) != 0;
+      return true;
+    }
     case kCmdSelectArrow:
       if (m_doc == nullptr || IsReadOnly()) return true;
       state.enabled = toolMode || armed;

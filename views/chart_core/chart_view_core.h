@@ -77,6 +77,8 @@ enum ChartToolCommand : UINT {
   kCmdEditModeToggle = 32887,
   kCmdEditModeDirect = 32888,
   kCmdEditModeTool = 32889,
+  kCmdUndo = 57643,
+  kCmdRedo = 57644,
 };
 
 // The editing mode of the application: in direct mode an insert command
@@ -391,6 +393,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool ToolKindFits(int kind) const;
   static int ToolKindOf(UINT id);
   void CloseTextEditor();
+  // One undo or redo step of the document, the view showing what it did.
+  void UndoRedo(bool redo);
   // A rubber band from a press at a point when the pointer is dragged:
   // 1 when it was drawn (refused online).
   int StartRubberBand(CPoint device);
