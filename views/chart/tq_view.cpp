@@ -180,10 +180,12 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_
                   UINT{kCmdSelectArrow},    UINT{kCmdEditModeToggle},
                   UINT{kCmdEditModeDirect}, UINT{kCmdEditModeTool},
                   UINT{kCmdUndo},           UINT{kCmdRedo}}) {
-    MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
+    MapCommand(id, [this, id] {
+      if (!EditorCommand(id, nullptr)) m_core.ExecuteCommand(id);
+    });
     MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
       CChartCommandState state;
-      m_core.GetCommandState(id, state);
+      if (!EditorCommand(id, &state)) m_core.GetCommandState(id, state);
       ui->Enable(state.enabled ? TRUE : FALSE);
       ui->SetCheck(state.check);
     });
@@ -458,6 +460,35 @@ void CTqView::OnTimer(UINT_PTR id) {
 bool CTqView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   if (CZemView::OnCmdMsg(id, query, ui)) return true;
   return documentCommands && documentCommands(id, query, ui);
+}
+
+bool CTqView::EditorCommand(UINT id, CChartCommandState* state) {
+  if (m_editor == nullptr || (id != kCmdCopy && id != kCmdCut && id != kCmdPaste && id != kCmdDelete))
+    return false;
+  // While the editor is open the clipboard commands and Delete work on its
+  // text, never on the chart's selection.
+  int start = 0, end = 0;
+  m_editor->GetSel(start, end);
+  const bool readOnly = (m_editor->GetStyle() & CEdit::ES_READONLY) != 0;
+  if (state != nullptr) {
+    state->enabled = id == kCmdPaste ? !readOnly : start != end && (id == kCmdCopy || !readOnly);
+    return true;
+  }
+  switch (id) {
+    case kCmdCopy:
+      m_editor->Copy();
+      break;
+    case kCmdCut:
+      if (!readOnly) m_editor->Cut();
+      break;
+    case kCmdPaste:
+      if (!readOnly) m_editor->Paste();
+      break;
+    default:
+      if (!readOnly) m_editor->Clear();
+      break;
+  }
+  return true;
 }
 
 LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

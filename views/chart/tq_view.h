@@ -102,6 +102,9 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
 
  private:
   unsigned Modifiers() const;
+  // The clipboard commands and Delete of the open in-place editor: run
+  // (state null) or their state; false while no editor is open.
+  bool EditorCommand(UINT id, CChartCommandState* state);
 
   // ---- IChartWindow
   CSize GetClientSize() override;
