@@ -111,6 +111,14 @@ class Screen {
     XFlush(dpy_);
     return sent;
   }
+  // Moves the pointer to a point of the screen.
+  bool Move(int x, int y) {
+    const auto [motion, press] = Pointer();
+    if (!motion) return false;
+    motion(dpy_, -1, x, y, 0);
+    XFlush(dpy_);
+    return true;
+  }
   // How many pixels of a part of the screen are darker than mid grey (text).
   int DarkPixels(int x0, int y0, int width, int height) {
     int n = 0;
@@ -660,6 +668,115 @@ TEST_F(FramesTest, ARubberBandFromEmptySpaceSelectsWhatItCatches) {
   ASSERT_NE(selected, unselected) << "S1 is not filled when selected";
   EXPECT_EQ(s1After, unselected);
   EXPECT_EQ(s2After, selected);
+}
+
+// Editing the chart as a user does: a step and transition inserted below
+// T1 by the keyboard through the insert menu (direct mode) and by the chain
+// toolbar's tool (tool mode, the tool staying armed), each undone and
+// redone; S2 renamed in place, its editor and the selection's context menu
+// in the pictures editor_in_place_editor.png and editor_context_menu_tools.png.
+TEST_F(FramesTest, InsertToolsAndInPlaceEditingUndoAndRedo) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The single-chain view of the linear chart at 100 %, as above.
+  const int s1x = at.x + 423, s1y = at.y + 295, s2y = at.y + 426;
+  // The chain below S1 in the view: what an insertion moves down; the
+  // pointer away from it, so that no tooltip covers it.
+  auto chain = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    return screen.DarkPixels(at.x + 330, at.y + 330, 200, 230);
+  };
+  const bool clicked = screen.Click(s1x, s1y);
+  Settle();
+  screen.Key(XK_Down);  // T1
+  Settle();
+  const int before = chain();
+  EXPECT_TRUE(screen.Save(Artifact("insert_before")));
+  screen.KeyWith(XK_Alt_L, XK_e);
+  Settle();
+  screen.Key(XK_s);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("insert_by_key")));
+  const int byKey = chain();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  const int undone = chain();
+  EXPECT_TRUE(screen.Save(Artifact("insert_undone")));
+  screen.KeyWith(XK_Control_L, XK_y);
+  Settle();
+  const int redone = chain();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+
+  // Tool mode: the mode button, then the step-and-transition tool; two
+  // clicks on T1 insert two pairs, Escape disarms the tool.
+  cairo_surface_t* modeIcon = ToolbarImage("toolbar138.png", 0);
+  cairo_surface_t* toolIcon = ToolbarImage("toolbar138.png", 2);
+  const std::optional<std::pair<int, int>> modeButton = screen.Locate(modeIcon);
+  const std::optional<std::pair<int, int>> toolButton = screen.Locate(toolIcon);
+  cairo_surface_destroy(modeIcon);
+  cairo_surface_destroy(toolIcon);
+  int byTool = 0, toolUndone = 0;
+  if (modeButton && toolButton) {
+    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    Settle();
+    screen.Click(toolButton->first + 8, toolButton->second + 7);
+    Settle();
+    const int t1y = (s1y + s2y) / 2;
+    screen.Click(s1x, t1y);
+    Settle();
+    screen.Click(s1x, t1y);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("insert_by_tool")));
+    byTool = chain();
+    screen.Key(XK_Escape);
+    screen.KeyWith(XK_Control_L, XK_z);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_z);
+    Settle();
+    toolUndone = chain();
+    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    Settle();
+  }
+
+  // S2 renamed in place: the click that selects it, the click on its name.
+  screen.Click(s1x, s2y);
+  Settle();
+  const int s2Selected = chain();
+  screen.Click(s1x, s2y + 22);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("in_place_editor")));
+  for (KeySym key : {XK_f, XK_i, XK_l, XK_l}) screen.Key(key);
+  screen.Key(XK_Return);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("renamed")));
+  const int renamed = chain();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  const int nameUndone = chain();
+  // The selection's context menu offers the insert tools.
+  screen.Click(s1x, s2y, 3);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("context_menu_tools")));
+  screen.Key(XK_Escape);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  // The first picture is laid out before the text metrics of the window
+  // are known: the undone insertion is the picture to compare with.
+  EXPECT_NE(before, 0);
+  EXPECT_GT(byKey, undone);
+  EXPECT_EQ(redone, byKey);
+  ASSERT_TRUE(modeButton && toolButton) << "the chain toolbar's buttons are not shown";
+  EXPECT_GT(byTool, byKey);
+  EXPECT_EQ(toolUndone, undone);
+  EXPECT_NE(renamed, s2Selected);
+  EXPECT_EQ(nameUndone, s2Selected);
 }
 
 }  // namespace frames_test

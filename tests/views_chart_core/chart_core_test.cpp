@@ -182,11 +182,14 @@ TEST_F(ChartCore, ClicksAndKeysSendTheirSelectionModes) {
   core->OnLButtonDown(Centre(s1), 0);
   EXPECT_EQ(core->GetLastSelectMode(), 64);
   EXPECT_EQ(Focus(), s1);
-  // A press on the selected figure defers; the release sends 0x100000.
+  // A press on the selected figure defers; the release sends 0x100000,
+  // then 128 for the click that edits the figure's text.
   core->OnLButtonDown(Centre(s1), 0);
   EXPECT_EQ(core->GetLastSelectMode(), 64);
+  const int selects = core->GetSelectCount();
   core->OnLButtonUp(Centre(s1), 0);
-  EXPECT_EQ(core->GetLastSelectMode(), 0x100000);
+  EXPECT_EQ(core->GetSelectCount(), selects + 2);
+  EXPECT_EQ(core->GetLastSelectMode(), 128);
 
   // Down from S1: its transition, with the arrow's mode.
   core->OnKeyDown(0x28, 0);

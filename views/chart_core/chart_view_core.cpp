@@ -390,7 +390,7 @@ bool CChartViewCore::ExecuteCommand(UINT id) {
       PasteAtSelection();
       return true;
     default:
-      return false;
+      return ExecuteToolCommand(id);
   }
 }
 
@@ -486,7 +486,7 @@ bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
       return true;
     }
     default:
-      return false;
+      return GetToolCommandState(id, state);
   }
 }
 
@@ -647,10 +647,24 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
         SelectFigure(figure, kSelectPlain);
       return;
     }
-    case kVkReturn:
-      if (CGrObj* focus = GetFocusFigure(); focus && !shift && !ctrl) SelectFigure(focus, kSelectEdit);
+    case kVkReturn: {
+      CGrObj* focus = GetFocusFigure();
+      if (focus == nullptr) return;
+      // An armed tool acts on the focus figure.
+      if (m_pending != nullptr && !m_editOpen) {
+        ApplyToolAt(focus, CPoint(-1, -1));
+        return;
+      }
+      if (shift || ctrl) return;
+      SelectFigure(focus, kSelectEdit);
+      if (CGrObj* edited = GetFocusFigure()) OpenEdit(edited, 0, CPoint(-1, 0));
       return;
+    }
     case kVkEscapeKey:
+      if (m_pending != nullptr && !m_editOpen) {
+        EndToolCommand(true);
+        return;
+      }
       SelectFigure(nullptr, kSelectPlain);
       m_zoomRectMode = m_zoomRectTracking = false;
       return;
@@ -713,9 +727,17 @@ void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
     return;
   }
   CGrObj* figure = HitTest(device, true);
-  if (!EndTextEdit(true, 0)) return;
+  const bool toolArmed = m_pending != nullptr && !m_editOpen;
+  const bool wasEditing = m_editOpen;
+  m_pressOnSelected = false;
+  if (toolArmed && PendingToolRefuses(figure)) return;
+  if (!EndTextEdit(true, kEditMoveStay)) return;
+  // An armed tool acts at the release.
+  if (toolArmed) return;
   const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
   if (figure != nullptr && figure->GetModelObject() != nullptr) {
+    // A press on the one figure selected may open its text at the release.
+    m_pressOnSelected = !wasEditing && m_selection->GetCount() == 1 && m_selection->Contains(figure);
     if (shift || (!ctrl && !m_selection->Contains(figure))) {
       SelectFigure(figure, kSelectClick);
       m_deferred = nullptr;
@@ -749,12 +771,25 @@ void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
   }
   if (m_layoutDirty) return;
   CGrObj* figure = HitTest(device, true);
+  const bool pressOnSelected = m_pressOnSelected;
+  m_pressOnSelected = false;
   if (figure == nullptr) return;
+  if (m_pending != nullptr && !m_editOpen) {
+    ApplyToolAt(figure, m_coords.DeviceToLogical(device));
+    return;
+  }
   if (m_deferred != nullptr) {
     CGrObj* deferred = GetGrObjOf(m_deferred);
     m_deferred = nullptr;
     if (deferred != nullptr) SelectFigure(deferred, kSelectDeferred);
   }
+  // A click on the text of the figure that was selected edits the text.
+  const CLObject* object = figure->GetModelObject();
+  if (!pressOnSelected || (modifiers & (kModShift | kModCtrl)) != 0 || object == nullptr ||
+      object->GetType() == kTypeCondition)
+    return;
+  SelectFigure(figure, kSelectEdit);
+  if (CGrObj* edited = GetGrObjOf(object)) OpenEdit(edited, 0, m_coords.DeviceToLogical(device));
 }
 
 void CChartViewCore::OnRButtonDown(CPoint device, unsigned modifiers) {
@@ -807,6 +842,10 @@ ChartCursor CChartViewCore::CursorAt(CPoint device) {
   const CSize client = m_window.GetClientSize();
   if (device.x < 0 || device.y < 0 || device.x >= client.cx || device.y >= client.cy) return kCursorDefault;
   CGrObj* figure = HitTest(device, true);
+  if (m_pending != nullptr && !m_editOpen) {
+    const bool allowed = figure != nullptr && m_pending->CanApplyToGrObj(figure) != 0;
+    return allowed ? kCursorToolAllowed : kCursorToolRefused;
+  }
   if (figure == nullptr || m_drawing.info == nullptr) return kCursorDefault;
   const CLObject* object = figure->GetModelObject();
   if (object != nullptr && object->GetType() == kTypeCondition) return kCursorKept;
@@ -1141,11 +1180,6 @@ bool CChartViewCore::GetListItemsAt(CGrObj* figure, CPoint point, CLObject*& ite
 }
 
 // ---- IGrView ------------------------------------------------------------------------------------
-
-bool CChartViewCore::BeginTextEdit(const CRect&, const std::string&, const LOGFONT&, DWORD, int, bool,
-                                   COLORREF) {
-  NotBuilt("the chart view's in-place editor");
-}
 
 void CChartViewCore::InvalidateLogical(const CRect& rect, bool erase) {
   const CRect device = m_coords.LogicalToDevice(rect);

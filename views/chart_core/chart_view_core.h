@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "edit/clipboard/clip_manager.h"
+#include "edit/commands/tq_command.h"
 #include "edit/selection/sel_strategy.h"
 #include "edit/selection/sel_view.h"
 #include "edit/selection/view_sel_set.h"
@@ -62,6 +64,32 @@ enum ChartCommand : UINT {
   kCmdPaste = 57637,
 };
 
+// The insert tools, the selection arrow and the editing mode.
+enum ChartToolCommand : UINT {
+  kCmdInsertStepTrans = 32786,
+  kCmdJumpTarget = 32787,
+  kCmdInsertChainEnd = 32788,
+  kCmdOpenAltBranch = 32789,
+  kCmdCloseAltBranch = 32790,
+  kCmdOpenSimBranch = 32791,
+  kCmdCloseSimBranch = 32792,
+  kCmdSelectArrow = 32863,
+  kCmdEditModeToggle = 32887,
+  kCmdEditModeDirect = 32888,
+  kCmdEditModeTool = 32889,
+  kCmdUndo = 57643,
+  kCmdRedo = 57644,
+};
+
+// The editing mode of the application: in direct mode an insert command
+// acts at once on the single selected object, in tool mode it arms a tool
+// that acts on the next figure clicked.
+enum ChartEditingMode : int { kEditingTool = 0, kEditingDirect = 1 };
+
+// How an in-place edit ends: the next or previous text field of the
+// figure, staying, or Enter (the next field when the figure moves on).
+enum ChartEditMove : int { kEditMoveNext = 0, kEditMovePrevious = 1, kEditMoveStay = 2, kEditMoveEnter = 3 };
+
 // The state of a command for its menu item or tool button.
 struct CChartCommandState {
   bool enabled = false;
@@ -74,6 +102,8 @@ enum ChartCursor : int {
   kCursorCross,        // zoom rectangle
   kCursorIBeam,        // over a text that edits in place
   kCursorKept,         // a condition: its control sets its own
+  kCursorToolAllowed,  // an armed tool accepts the figure
+  kCursorToolRefused,  // an armed tool refuses the figure
 };
 
 // Modifier bits of keys and buttons.
@@ -257,8 +287,11 @@ class CChartViewCore : public IStrategyView, public IGrView {
   CGrObj* FindGrObj(const CLObject* object) override;
   void ShowOrSwitch(CLObject* object) override;
   void ShowModelObject(CLObject* object, int mode) override;
-  bool HasTextEdit() const override { return false; }
-  bool EndTextEdit(bool commit, int focusMode) override { return true; }
+  bool HasTextEdit() const override { return m_editOpen; }
+  // Ends the open in-place edit (see ChartEditMove); false while it stays
+  // open: a text its command refuses keeps the editor with the typing.
+  bool EndTextEdit(bool commit, int move) override;
+  bool PendingToolRefuses(CGrObj* figure) override;
   bool IsActiveControl(const CGrObj* figure) const override { return figure && figure == m_activeControl; }
   void DropActiveControl() override { m_activeControl = nullptr; }
   void ActivateControl(CGrObj* figure) override;
@@ -285,13 +318,49 @@ class CChartViewCore : public IStrategyView, public IGrView {
 
   // ---- IGrView
   int GetZoomPercent() const override { return m_coords.GetZoom(); }
-  // In-place editing and the drop markers' client DC are not built: both throw.
+  // The drop markers' client DC is not built: it throws.
   bool BeginTextEdit(const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
                      int maxChars, bool hasBackground, COLORREF background) override;
   void InvalidateLogical(const CRect& rect, bool erase) override;
   CModelDoc* GetModelDocument() const override { return m_doc; }
   std::unique_ptr<CDC> CreateClientDC() override;
   CGrDrawInfo* GetGrDrawInfo() override { return m_drawing.info; }
+  std::unique_ptr<ITqCommand> CreateTextEditCommand(CLObject* target, int editKind) override;
+
+  // ---- insert tools (chart_tools.cpp)
+  static int GetEditingMode();
+  static void SetEditingMode(int mode);
+  // The pending command: an armed tool or the edit of the open editor.
+  CTqCommand* GetPendingCommand() const { return m_pending.get(); }
+  // Arms the tool of a kind (the same kind again disarms it).
+  void StartTool(int kind);
+  // Ends the pending command; one that did half its work (a jump inserted
+  // before its target was picked) takes it back.
+  void EndToolCommand(bool update);
+  // Ends the open edit (commit) and the pending tool; false when the edit
+  // refused to end.
+  bool CancelToolAndEdit(bool commit);
+  // The enable and check state of a tool kind.
+  CChartCommandState GetToolState(int kind) const;
+  // The tool's feedback while a two-click tool waits for its second pick:
+  // the line from its first figure to the pointer (client pixels; empty:
+  // none), doubled for the simultaneous close.
+  struct CToolFeedback {
+    std::vector<CPoint> points;
+    bool doubled = false;
+  };
+  CToolFeedback GetToolFeedback(CPoint cursor);
+
+  // ---- in-place editing (chart_text_edit.cpp)
+  // A key the editor leaves to the view: Tab, Enter, Escape, the arrows at
+  // the text's ends.
+  void OnEditKey(unsigned key);
+  // Opens the editor of the figure's text at a point (units; x -1: the
+  // field y), or of its next (mode 1) or previous (mode 2) field; false
+  // when the figure has no text there.
+  bool OpenEdit(CGrObj* figure, int mode, CPoint units);
+  // Why the last commit was refused (a status text id; 0: none).
+  UINT GetEditRefusal() const { return m_editRefusal; }
 
  private:
   // Online: the action tables take their steps' times.
@@ -312,6 +381,20 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool StructuralJump(unsigned key, int mode);
   void MoveByKey(unsigned key, int mode);
   CNode* FocusNode();
+  // The tools: the command of a kind, whether it may apply to the single
+  // selection, the insert commands by id, a click with an armed tool.
+  std::unique_ptr<CTqCommand> CreateToolCommand(int kind) const;
+  bool RunToolCommand(UINT id);
+  bool ExecuteToolCommand(UINT id);
+  bool GetToolCommandState(UINT id, CChartCommandState& state) const;
+  bool ApplyToolAt(CGrObj* figure, CPoint units);
+  void RunPendingTool();
+  CLObject* SingleSelectedObject() const;
+  bool ToolKindFits(int kind) const;
+  static int ToolKindOf(UINT id);
+  void CloseTextEditor();
+  // One undo or redo step of the document, the view showing what it did.
+  void UndoRedo(bool redo);
   // A rubber band from a press at a point when the pointer is dragged:
   // 1 when it was drawn (refused online).
   int StartRubberBand(CPoint device);
@@ -348,4 +431,12 @@ class CChartViewCore : public IStrategyView, public IGrView {
   CPoint m_zoomRectStart;
   CGrObj* m_activeControl = nullptr;
   std::vector<const CGrObj*> m_whole;
+  // The pending command (armed tool or in-place edit), the open editor's
+  // figure, and whether the press selected what the release may edit.
+  std::unique_ptr<CTqCommand> m_pending;
+  bool m_editOpen = false;
+  UINT m_editRefusal = 0;
+  bool m_pressOnSelected = false;
+  bool m_toolRunning = false;
+  std::string m_editOriginal;
 };
