@@ -177,6 +177,16 @@ class Screen {
     });
     return found;
   }
+  // How many pixels of a part of the screen have the colour `rgb`.
+  int CountColour(unsigned long rgb, int x0, int y0, int width, int height) {
+    int n = 0;
+    Scan([&](XImage* shot, int w, int h) {
+      for (int y = std::max(0, y0); y < std::min(h, y0 + height); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x0 + width); ++x)
+          n += (XGetPixel(shot, x, y) & 0xFFFFFF) == rgb ? 1 : 0;
+    });
+    return n;
+  }
   // The first row of the screen with at least `count` pixels of `rgb`; -1
   // when none has as many.
   int FirstRowWith(unsigned long rgb, int count) {
@@ -613,10 +623,10 @@ TEST_F(FramesTest, ARubberBandFromEmptySpaceSelectsWhatItCatches) {
   ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
   const XWindowAttributes at = screen.Attributes(main);
   // The single-chain view of the linear chart at 100 %: S1 at the top, S2
-  // below it, free space left of the chain; points in the steps' fill above
-  // their texts (a tooltip may show below the pointer).
+  // below it, free space left of the chain; points in the steps' fill left
+  // of their texts (a tooltip may show below the pointer).
   const int s1x = at.x + 423, s1y = at.y + 295;
-  const int fillX = at.x + 392, s1FillY = at.y + 280, s2FillY = at.y + 413;
+  const int fillX = at.x + 395, s1FillY = at.y + 300, s2FillY = at.y + 440;
   const bool clicked = screen.Click(s1x, s1y);
   Settle();
   const unsigned long selected = screen.PixelAt(fillX, s1FillY);
@@ -638,6 +648,62 @@ TEST_F(FramesTest, ARubberBandFromEmptySpaceSelectsWhatItCatches) {
   ASSERT_NE(selected, unselected) << "S1 is not filled when selected";
   EXPECT_EQ(s1After, unselected);
   EXPECT_EQ(s2After, selected);
+}
+
+// Copy and paste as the user reaches them: a step and its transition
+// selected by a click and Shift+Down, copied with Ctrl+C, pasted with
+// Ctrl+V behind the transition above them; then, in a second window of the
+// block, pasted once more through the edit menu. Each paste selects what
+// it made: a step box filled with the selection colour (pictures
+// editor_paste_*.png).
+TEST_F(FramesTest, AStepPairCopiedIsPastedByKeysAndByTheEditMenu) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The single-chain view of the linear chart at 100 %: S2 below T1.
+  const int s2x = at.x + 423, s2y = at.y + 426, t1x = at.x + 446, t1y = at.y + 354;
+  const int fillX = at.x + 395, s2FillY = at.y + 440;
+  // The chart's part of the window, below the toolbars.
+  const int chartX = at.x + 280, chartY = at.y + 100, chartW = 800, chartH = 460;
+  const bool clicked = screen.Click(s2x, s2y);
+  Settle();
+  const unsigned long selected = screen.PixelAt(fillX, s2FillY);
+  screen.KeyWith(XK_Shift_L, XK_Down);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_c);
+  Settle();
+  screen.Click(t1x, t1y);
+  Settle();
+  const int beforeKeys = screen.CountColour(selected, chartX, chartY, chartW, chartH);
+  screen.KeyWith(XK_Control_L, XK_v);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("paste_keys")));
+  const int afterKeys = screen.CountColour(selected, chartX, chartY, chartW, chartH);
+  // "Fenster", "Neues Fenster": a second block window on the block.
+  screen.Click(at.x + 306, at.y + 12);
+  Settle();
+  screen.Click(at.x + 352, at.y + 37);
+  Settle();
+  screen.Click(t1x, t1y);
+  Settle();
+  const int beforeMenu = screen.CountColour(selected, chartX, chartY, chartW, chartH);
+  // "Bearbeiten", "Einfügen".
+  screen.Click(at.x + 94, at.y + 12);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("paste_edit_menu")));
+  screen.Click(at.x + 110, at.y + 138);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("paste_menu")));
+  const int afterMenu = screen.CountColour(selected, chartX, chartY, chartW, chartH);
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  // A selected transition shows a short bar; a selected step a filled box.
+  constexpr int kFilledStep = 2000;
+  EXPECT_GT(afterKeys, beforeKeys + kFilledStep) << "Ctrl+V selected no new step";
+  EXPECT_GT(afterMenu, beforeMenu + kFilledStep) << "the edit menu's paste selected no new step";
 }
 
 }  // namespace frames_test
