@@ -38,6 +38,8 @@ class CWindowDouble : public IChartWindow {
   }
   ITrackWindow* GetTrackWindow() override { return track; }
   IClipboardStore* GetClipboardStore() override { return clipboard; }
+  IChartDragSource* GetDragSource() override { return dragSource; }
+  std::int64_t NowMilliseconds() override { return now; }
 
   CSize client{800, 600};
   CSize ppcm{38, 38};
@@ -48,6 +50,9 @@ class CWindowDouble : public IChartWindow {
   bool drags = false;
   ITrackWindow* track = nullptr;
   IClipboardStore* clipboard = nullptr;
+  // The window layer's drag (null: none) and the clock.
+  IChartDragSource* dragSource = nullptr;
+  std::int64_t now = 0;
   UINT idle = 0;
   std::vector<UINT> beeps;
   std::set<unsigned> keys;

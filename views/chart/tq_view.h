@@ -14,9 +14,10 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/ui/tooltip.h"
 #include "views/chart_core/chart_view_core.h"
+#include "views/clipboard/chart_clipboard.h"
 #include "views/hosting/zem_view.h"
 
-class CTqView : public CZemView, public ITqView, private IChartWindow {
+class CTqView : public CZemView, public ITqView, private IChartWindow, private IChartDropSite {
  public:
   explicit CTqView(int viewKind);
   ~CTqView() override;
@@ -118,6 +119,13 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   IClipboardStore* GetClipboardStore() override { return clipboard; }
   bool DetectDrag(CPoint device) override;
   ITrackWindow* GetTrackWindow() override;
+  IChartDragSource* GetDragSource() override { return &m_dragSource; }
+
+  // ---- IChartDropSite
+  CGrObj* FigureAt(CPoint client, CPoint& logical) override { return m_core.DropFigureAt(client, logical); }
+  CViewSelSet& GetDropSelSet() override { return m_core.Selection(); }
+  CClipboardManager& GetDropManager() override { return *m_core.GetClipboardManager(); }
+  CModelDoc* GetDropDocument() override { return m_core.GetDocument(); }
 
   CChartViewCore m_core;
   std::shared_ptr<CGrDrawInfo> m_info;
@@ -131,6 +139,9 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   class CTrackLoop;
   std::unique_ptr<CTrackLoop> m_trackLoop;
   CRect m_band;
+  // Drags of the selection out of the view, drops into it.
+  CChartDragSource m_dragSource;
+  CChartDropTarget m_dropTarget{*this};
 };
 
 class COverView : public CTqView {

@@ -5,12 +5,15 @@
 // double of their own.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "platform/base/geometry.h"
 #include "platform/base/types.h"
 
 class CDC;
+class IChartDragSource;
 class IClipboardStore;
 class ITrackWindow;
 
@@ -58,6 +61,15 @@ class IChartWindow {
   // The window's side of the rubber band's loop; null: the window draws
   // none.
   virtual ITrackWindow* GetTrackWindow() { return nullptr; }
+  // The drag and drop of the window layer that a drag of the selection
+  // runs in; null: the view starts no drags.
+  virtual IChartDragSource* GetDragSource() { return nullptr; }
+  // A monotonic clock in milliseconds (the drag detection's time-out).
+  virtual std::int64_t NowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 // The beeps of the chart views.
