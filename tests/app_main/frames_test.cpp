@@ -746,8 +746,17 @@ TEST_F(FramesTest, AStepPairCopiedIsPastedByKeysAndByTheEditMenu) {
   Settle();
   screen.KeyWith(XK_Control_L, XK_c);
   Settle();
-  screen.Click(t1x, t1y);
-  Settle();
+  // T1 clicked until its bar shows the selection (a new window may take
+  // its time to come).
+  auto selectT1 = [&] {
+    for (int i = 0; i < 5; ++i) {
+      screen.Click(t1x, t1y);
+      Settle();
+      if (screen.CountColour(selected, t1x - 30, t1y - 20, 60, 40) > 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(selectT1());
   const int beforeKeys = screen.CountColour(selected, chartX, chartY, chartW, chartH);
   screen.KeyWith(XK_Control_L, XK_v);
   Settle();
@@ -758,8 +767,7 @@ TEST_F(FramesTest, AStepPairCopiedIsPastedByKeysAndByTheEditMenu) {
   Settle();
   screen.Click(at.x + 352, at.y + 37);
   Settle();
-  screen.Click(t1x, t1y);
-  Settle();
+  EXPECT_TRUE(selectT1());
   const int beforeMenu = screen.CountColour(selected, chartX, chartY, chartW, chartH);
   // "Bearbeiten", "Einfügen".
   screen.Click(at.x + 94, at.y + 12);
