@@ -50,6 +50,8 @@ class CWindowDouble : public IChartWindow {
   std::string GetEditorText() override { return typed; }
   void FocusTextEditor() override { ++editorFocus; }
   void CloseTextEditor() override { editor.reset(); }
+  IChartDragSource* GetDragSource() override { return dragSource; }
+  std::int64_t NowMilliseconds() override { return now; }
 
   CSize client{800, 600};
   CSize ppcm{38, 38};
@@ -60,6 +62,9 @@ class CWindowDouble : public IChartWindow {
   bool drags = false;
   ITrackWindow* track = nullptr;
   IClipboardStore* clipboard = nullptr;
+  // The window layer's drag (null: none) and the clock.
+  IChartDragSource* dragSource = nullptr;
+  std::int64_t now = 0;
   UINT idle = 0;
   std::vector<UINT> beeps;
   std::set<unsigned> keys;

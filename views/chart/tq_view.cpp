@@ -196,6 +196,7 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_
 }
 
 CTqView::~CTqView() {
+  m_dropTarget.Revoke();
   attachment.reset();
   // The drawing information may outlive the view in the hands of others.
   if (m_info != nullptr) m_info->SetGrView(nullptr);
@@ -248,6 +249,11 @@ void CTqView::SelectObject(CLObject* object, int mode) {
 void CTqView::OnInitialUpdate() {
   CZemView::OnInitialUpdate();
   m_core.Coordinates().MeasureDevice();
+  // The drop target takes the formats known when it is registered.
+  if (GetSafeHwnd() != 0) {
+    for (int format = 0; format < kClipFormatCount; ++format) ChartClipFormatId(format);
+    m_dropTarget.Register(this);
+  }
   if (!m_hasTooltip && GetSafeHwnd() != 0 && m_tooltip.Create(this))
     m_hasTooltip = m_tooltip.AddTool(this, LPSTR_TEXTCALLBACK) != FALSE;
 }
@@ -398,6 +404,8 @@ void CTqView::OnContextMenu(CWnd*, CPoint screenPoint) {
 }
 
 void CTqView::OnMouseMove(UINT flags, CPoint point) {
+  // A drag starts from the move that leaves the press's square.
+  m_core.OnMouseMove(point, (flags & MK_LBUTTON) != 0);
   if (m_hasTooltip) {
     // Another text: the tip shown goes, the tool shows the new one.
     std::string text = m_core.ToolTipAt(point);

@@ -15,9 +15,10 @@
 #include "platform/ui/tooltip.h"
 #include "views/chart/tq_edit.h"
 #include "views/chart_core/chart_view_core.h"
+#include "views/clipboard/chart_clipboard.h"
 #include "views/hosting/zem_view.h"
 
-class CTqView : public CZemView, public ITqView, private IChartWindow {
+class CTqView : public CZemView, public ITqView, private IChartWindow, private IChartDropSite {
  public:
   explicit CTqView(int viewKind);
   ~CTqView() override;
@@ -130,6 +131,13 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   void FocusTextEditor() override;
   void CloseTextEditor() override;
   void ToolFeedbackChanged() override;
+  IChartDragSource* GetDragSource() override { return &m_dragSource; }
+
+  // ---- IChartDropSite
+  CGrObj* FigureAt(CPoint client, CPoint& logical) override { return m_core.DropFigureAt(client, logical); }
+  CViewSelSet& GetDropSelSet() override { return m_core.Selection(); }
+  CClipboardManager& GetDropManager() override { return *m_core.GetClipboardManager(); }
+  CModelDoc* GetDropDocument() override { return m_core.GetDocument(); }
 
   CChartViewCore m_core;
   std::shared_ptr<CGrDrawInfo> m_info;
@@ -146,6 +154,9 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   std::unique_ptr<CTqEdit> m_editor;
   // The tool's feedback line as last drawn (client pixels).
   CChartViewCore::CToolFeedback m_feedback;
+  // Drags of the selection out of the view, drops into it.
+  CChartDragSource m_dragSource;
+  CChartDropTarget m_dropTarget{*this};
 };
 
 class COverView : public CTqView {

@@ -227,6 +227,27 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // that selects what it catches, a click there clears the selection.
   void OnLButtonDown(CPoint device, unsigned modifiers);
   void OnLButtonUp(CPoint device, unsigned modifiers);
+  // The pointer moved (`leftDown`: with the left button held). After a
+  // press on a figure that may be dragged, a move out of the square of
+  // kDragSquare pixels around the press, or any move once kDragTimeout
+  // milliseconds have passed since it, starts the drag of the selection
+  // (the toolkit starts drags from a mouse event only).
+  void OnMouseMove(CPoint device, bool leftDown);
+  // Whether a press waits for the pointer to move to start a drag.
+  bool IsDragPending() const { return m_drag.armed; }
+  // The drag and drop of the selection through the clipboard manager:
+  // 0 when it ran, E_FAIL when refused (online, no drag source) or nothing
+  // was dragged. A drag that changed the model updates every view.
+  HRESULT StartDragDrop();
+  // What a drag over the view drops on: the figure at a point (device
+  // pixels; the point in units), none while the document takes no drops
+  // (write-protected or online) or the figures wait for a build.
+  CGrObj* DropFigureAt(CPoint device, CPoint& logical);
+  // The clipboard manager of copy, paste, drags and drops; null before a
+  // document is attached.
+  CClipboardManager* GetClipboardManager() const { return m_clipboard.get(); }
+  static constexpr int kDragSquare = 12;
+  static constexpr int kDragTimeout = 1000;
   // The right button: a selected figure keeps the selection (for the
   // context menu), anything else is a left press without a drag; with
   // Shift or Ctrl a drag from empty space draws a rubber band.
@@ -398,6 +419,18 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // A rubber band from a press at a point when the pointer is dragged:
   // 1 when it was drawn (refused online).
   int StartRubberBand(CPoint device);
+  // A press of the left or the right button (`left`); only the left one
+  // may start a drag.
+  void Press(CPoint device, unsigned modifiers, bool left);
+  // The press on a figure: its selection now or deferred to the release,
+  // and the drag watch for a left press.
+  void PressOnFigure(CGrObj* figure, CPoint device, unsigned modifiers, bool left);
+  // The free area of a list figure at a point (device pixels): a drag
+  // there draws a rubber band.
+  bool IsRubberBandArea(CGrObj* figure, CPoint device);
+  // The deferred selection applied: a figure still selected takes the
+  // focus, another one is selected with kSelectDeferred.
+  void ApplyDeferred();
 
   int m_kind;
   IChartWindow& m_window;
@@ -424,6 +457,12 @@ class CChartViewCore : public IStrategyView, public IGrView {
   int m_lastMode = -1;
   int m_selects = 0;
   CLObject* m_deferred = nullptr;
+  // A left press on a figure waiting for the pointer to move.
+  struct CDragWatch {
+    bool armed = false;
+    CPoint start;
+    std::int64_t pressed = 0;
+  } m_drag;
   CNode* m_shownChain = nullptr;
   bool m_switching = false;
   bool m_zoomRectMode = false;

@@ -5,6 +5,8 @@
 // double of their own.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "platform/draw/gdi.h"
 
 class CDC;
+class IChartDragSource;
 class IClipboardStore;
 class ITrackWindow;
 
@@ -79,6 +82,15 @@ class IChartWindow {
   virtual void CloseTextEditor() {}
   // The tool feedback line changed: the window draws it again.
   virtual void ToolFeedbackChanged() {}
+  // The drag and drop of the window layer that a drag of the selection
+  // runs in; null: the view starts no drags.
+  virtual IChartDragSource* GetDragSource() { return nullptr; }
+  // A monotonic clock in milliseconds (the drag detection's time-out).
+  virtual std::int64_t NowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 // The beeps of the chart views.
