@@ -22,9 +22,13 @@ namespace {
 constexpr LONG kWindowColour = static_cast<LONG>(0x80000000u | COLOR_WINDOW);
 constexpr LONG kWindowTextColour = static_cast<LONG>(0x80000000u | COLOR_WINDOWTEXT);
 
+// The ranges of the numbers the presentation page edits.
+constexpr LONG kWidthLimit = 1000;
+constexpr LONG kFewestCharsPerLine = 5;
+
 bool ZeroOrOne(LONG v) { return v == 0 || v == 1; }
-bool UpToThousand(LONG v) { return v >= 0 && v <= 1000; }
-bool CharsPerLine(LONG v) { return v >= 5 && v <= 1000; }
+bool UpToThousand(LONG v) { return v >= 0 && v <= kWidthLimit; }
+bool CharsPerLine(LONG v) { return v >= kFewestCharsPerLine && v <= kWidthLimit; }
 bool ZoomRange(LONG v) { return v >= 0 && v <= 10000; }
 bool DrawOptionBits(LONG v) { return v >= 0 && v <= 15; }
 bool InsertModes(LONG v) { return v == 1 || v == 2; }
@@ -38,6 +42,15 @@ using Row = PropertyRow;
 constexpr int kNone = -1;
 
 }  // namespace
+
+const std::vector<pel::PageRange>& PresentationPageRanges() {
+  static const std::vector<pel::PageRange>& ranges = *new std::vector<pel::PageRange>{
+      {pel::kPageLineWidth, "LineWidth", 0, kWidthLimit},
+      {pel::kPageCharsPerLine, "OperandCharsPerLine", kFewestCharsPerLine, kWidthLimit},
+      {pel::kPageMaxLines, "OperandMaxLines", 0, kWidthLimit},
+  };
+  return ranges;
+}
 
 const std::vector<PropertyRow>& PropertyTable() {
   using pel::kUpdateRebuild;

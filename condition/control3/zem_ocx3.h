@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "condition/common/cond_control_base.h"
+#include "condition/common/control_pages.h"
 #include "condition/common/draw_tools.h"
 #include "condition/common/graphic_factory.h"
 #include "condition/control3/include/zem_ocx3_interfaces.h"
@@ -49,6 +50,8 @@ const PropertyRow* PropertyRowOf(DISPID id);
 const std::vector<DISPID>& PersistedProperties();
 const char* PropertyNameOf(DISPID id);
 const pel::ControlVersion& Version3Record();
+// The presentation page's fields with the ranges the properties accept.
+const std::vector<pel::PageRange>& PresentationPageRanges();
 
 class CZemOcx;
 using CZemOcxBase3 = pel::CCondControlBase<CZemOcx, IZemControl3, IZemOcx3, _IConditionEvents3,
