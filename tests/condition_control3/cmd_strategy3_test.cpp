@@ -136,7 +136,9 @@ class CmdStrategy3 : public WithFrame {
   ComPtr<IUnknown> SelectFirst(int which, LONG type) {
     ComPtr<IUnknown> element = FirstOfType(conditions[which].Get(), type);
     EXPECT_TRUE(element);
-    if (element) EXPECT_EQ(controls[which]->SelectElement(Variant(element.Get())), S_OK);
+    if (element) {
+      EXPECT_EQ(controls[which]->SelectElement(Variant(element.Get())), S_OK);
+    }
     return element;
   }
   ComPtr<IUnknown> Selected(int which) {
