@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "condition/model/include/zem_types.h"
 #include "platform/base/codepage.h"
 #include "platform/com/bstr.h"
 #include "platform/com/rt/process_state.h"
@@ -34,7 +35,9 @@ DWORD ChooseDropEffect(DWORD keys, DWORD source, DWORD target, std::span<const D
   return kDropNone;
 }
 
-CLIPFORMAT ConditionXmlFormat() { return static_cast<CLIPFORMAT>(tk::com::rt::RegisterName("CF_ZEM_XML")); }
+CLIPFORMAT ConditionXmlFormat() {
+  return static_cast<CLIPFORMAT>(tk::com::rt::RegisterName(kZemXmlFormatName));
+}
 
 HRESULT ReadConditionData(const FormatReader& read, CLIPFORMAT xmlFormat, LONG maxOperandLength,
                           VARIANT* data, LONG* format) {
