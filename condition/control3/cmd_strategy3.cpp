@@ -273,6 +273,11 @@ void CCmdStrategy3::SelectResult(const VARIANT& selection) {
 // during that call: the data are read once when the drag enters and kept
 // (as data) for the evaluations while it moves.
 
+HRESULT CCmdStrategy3::StartDrag() {
+  // Asked before the condition marks anything as dragged.
+  NotBuilt("the container's drag source for condition controls");
+}
+
 HRESULT CCmdStrategy3::DragEnter(::IDropData* data, DWORD keys, POINT pt, DWORD* effect) {
   dragging_ = false;
   dragValue_.Clear();

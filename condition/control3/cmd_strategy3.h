@@ -54,6 +54,13 @@ class CCmdStrategy3 {
   HRESULT DragLeave();
   HRESULT Drop(::IDropData* data, DWORD keys, POINT pt, DWORD* effect);
 
+  // Starts dragging the selection; the drag start detection calls it once
+  // the pointer moved far enough with the button down. The drag goes
+  // through the container's drag source, which no container offers yet.
+  HRESULT StartDrag();
+  // Whether the drag in progress started in this control.
+  bool DraggingFromHere() const { return draggingFromHere_; }
+
   // The figure shown as the drop or insertion target (null: none).
   void SetDropTarget(pel::CGraphicObj* figure) { highlight_.Set(figure); }
   // The drawing is about to go: the highlighted figure with it.
@@ -79,6 +86,7 @@ class CCmdStrategy3 {
   HRESULT Evaluate(DWORD keys, POINT pt, DWORD* effect);
 
   ICommandHost3& host_;
+  bool draggingFromHere_ = false;
   // The drag over the control: its data as read when it entered.
   bool dragging_ = false;
   tk::com::Variant dragValue_;

@@ -218,7 +218,7 @@ class CZemOcx final : public CZemOcxBase3,
   bool RefusesChanges() override { return IsLocked() || online_; }
   LONG CurrentInsertMode() override { return Value(dispid3InsertMode); }
   LONG DefaultDropEffect() override { return Value(dispid3DefaultDragDropAction); }
-  bool DragStartedHere() override { return false; }
+  bool DragStartedHere() override { return strategy_ && strategy_->DraggingFromHere(); }
   LONG MaxOperandLength() override;
   CPoint ToLogical(POINT point) override;
   tk::com::ComPtr<pel::IControlClipboard> Clipboard() override;
