@@ -103,6 +103,19 @@ class CZemOcx final : public CZemOcxBase3,
   pel::CGraphic* CurrentGraphic() override { return graphic_.get(); }
   void SelectionChanged() override { FireSelectionChanged(); }
   void RequestRedraw() override;
+  void BeginEditEvent(LONG hwnd) override;
+  void RequestTrackerEvent(LONG x, LONG y) override;
+  bool ActivateForInput() override;
+  bool InputReadOnly() override { return IsLocked() || online_; }
+  // A locked control still lets its elements be copied by dragging.
+  bool InputMayDrag() override { return !online_; }
+  bool InputOperandsLocked() override { return OperandsLocked(); }
+  bool InputReplaceMode() override { return Value(dispid3InsertMode) == 2; }
+  bool InputShowSymbols() override { return Value(dispid3ShowSymbols) != VARIANT_FALSE; }
+  CPoint ClientToLogical(CPoint client) override { return ClientToDrawing(client); }
+  CRect LogicalToClient(const CRect& logical) override { return DrawingToClient(logical); }
+  tk::com::ComPtr<IControlEditSite> ControlEditSite() override { return EditSite(); }
+  void ReportUnbuilt(const char* what) override { Fail(what, E_NOTIMPL); }
   // ---- repaint target
   void RepaintDeviceRect(const CRect& rect) override;
   // The command strategy; null once the control has been released.
@@ -164,7 +177,7 @@ class CZemOcx final : public CZemOcxBase3,
   HRESULT SelectElement(VARIANT varElement) override;
   HRESULT get_SelectedElements(VARIANT* pVal) override;
   HRESULT get_SelectedOperands(VARIANT* pVal) override;
-  HRESULT get_EditBox(LONG* pVal) override { return GetValue(pVal, 0); }
+  HRESULT get_EditBox(LONG* pVal) override;
   HRESULT get_GraphicAvailable(VARIANT_BOOL* pVal) override {
     return GetValue(pVal, graphic_ ? VARIANT_TRUE : VARIANT_FALSE);
   }
@@ -205,6 +218,8 @@ class CZemOcx final : public CZemOcxBase3,
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override;
   HRESULT OnAmbientPropertyChange(DISPID id) override;
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  // Ends an open edit, keeping its text.
+  HRESULT UIDeactivate() override;
 
  protected:
   void FinalRelease() override;
@@ -219,6 +234,10 @@ class CZemOcx final : public CZemOcxBase3,
   LONG CurrentInsertMode() override { return Value(dispid3InsertMode); }
   LONG DefaultDropEffect() override { return Value(dispid3DefaultDragDropAction); }
   bool DragStartedHere() override { return strategy_ && strategy_->DraggingFromHere(); }
+  // A drag of the selection that the input half detected starts here.
+  void DragElements(const VARIANT&) override {
+    if (strategy_) strategy_->StartDrag();
+  }
   LONG MaxOperandLength() override;
   CPoint ToLogical(POINT point) override;
   tk::com::ComPtr<pel::IControlClipboard> Clipboard() override;
