@@ -176,6 +176,7 @@ void CTqEditorApp::FillDocumentState() {
   state.mnemonic = editor.m_mnemonic;
   state.instanceDBAuto = editor.m_dbAuto != 0;
   state.xrefInfo = editor.m_xrefInfo != 0;
+  state.interfaceUpdate = editor.m_ifcObjectUpdate != 0;
   state.sourceForm = static_cast<int>(editor.m_writeSymbols);
   if (!editor.m_hostVersion.empty()) state.hostVersion = editor.m_hostVersion;
   // The framework's close of a document: its template lets go of it.
