@@ -1,5 +1,8 @@
 #include "app/tkeditor/editor_app.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <mutex>
@@ -9,6 +12,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_undo.h"
 #include "app/doc/doc_versions.h"
+#include "app/doc/xref.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "compiler/registry/z9reg.h"
@@ -193,6 +197,20 @@ void CTqEditorApp::RegisterTemplates() {
   m_templates.push_back(std::make_unique<CMyDocTemplate>(131, 0, m_factories.version3, kind));
 }
 
+namespace {
+
+// The folder of the running program: the only place its own libraries are
+// loaded from.
+std::string ProgramFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  const std::string path(buffer, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+}  // namespace
+
 BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   m_started = true;
   m_automation = commandLine.find("Embedding") != std::string::npos ||
@@ -233,6 +251,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   tk::online::SetTraceBuffers(m_traces[0], m_traces[1]);
 
   StartCompilerLibrary();
+  InitXRefProviders(ProgramFolder());
   RestorePlacement();
 
   IUnknown* rights = nullptr;
@@ -266,6 +285,7 @@ int CTqEditorApp::ExitInstance() {
     trace = nullptr;
   }
   tk::online::SetTraceBuffers(nullptr, nullptr);
+  DeleteXRefProviders();
   if (m_hostRegistered) {
     AUTUnregisterApp();
     m_hostRegistered = false;
