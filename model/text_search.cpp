@@ -414,7 +414,8 @@ BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames)
     if (!old.empty()) firsts.set(static_cast<unsigned char>(old[0]));
   }
   const bool emptyPrefix = lengths.count(0) != 0;
-  SetScope(kScopeReferences);
+  const std::size_t shortest = lengths.empty() ? 0 : *lengths.begin();
+  m_scope = kScopeReferences;  // the list's scope (BuildObjectList)
   m_variant = 0;
   BuildObjectList();
   m_current = m_start = 0;
@@ -422,6 +423,11 @@ BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames)
   for (CLObject* object : m_objects) {
     if (!IsInScope(object)) continue;
     const bool condition = object->GetType() == kTypeCondition;
+    // Most actions have no text a prefix could start: their texts are not
+    // collected.
+    if (!emptyPrefix && object->GetType() == kTypeAction &&
+        !static_cast<const CActItem*>(object)->MayStartSearchText(firsts, shortest))
+      continue;
     // The texts as they were before the first change: a change may change
     // the fields after it, which are then read one by one.
     object->GetSearchTexts(texts, 0);
