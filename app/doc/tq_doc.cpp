@@ -342,6 +342,7 @@ BOOL CTqDoc::StopStatus() {
 }
 
 BOOL CTqDoc::OnToggleMonitor() {
+  m_status.errorWord = 0;
   if (m_status.displayOn) {
     SwitchStatusDisplayOff();
     return TRUE;
@@ -351,6 +352,8 @@ BOOL CTqDoc::OnToggleMonitor() {
     return FALSE;
   }
   m_status.displayOn = TRUE;
+  m_pathPaneRefresh = true;
+  if (auto& online = DocApp().statusBarOnline) online(true);
   RestartStatusTimer();
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   UpdateTitle();
@@ -378,11 +381,23 @@ void CTqDoc::SwitchStatusDisplayOff() {
     m_cpuLink->Stop();
     m_cpuLink->Disconnect();
   }
+  const bool wasOn = m_status.displayOn != FALSE;
   m_status.displayOn = FALSE;
+  m_status.errorWord = 0;
+  if (auto& online = DocApp().statusBarOnline; online && wasOn) online(false);
   for (ITqDocView* view : GetViews())
     if (view->IsChainView()) view->KillTimer(kStatusTimer);
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   UpdateTitle();
+}
+
+int CTqDoc::UpdateOnlinePathPane() {
+  if (m_pathPaneRefresh) {
+    const bool read = m_link && m_link->UpdateOnlinePath() != nullptr;
+    m_pathPaneRefresh = read;
+    m_pathPaneState = read ? 1 : 2;
+  }
+  return m_pathPaneState;
 }
 
 void CTqDoc::OnStatusTimer() {

@@ -57,6 +57,10 @@ class ITqCpuLink {
   virtual DWORD OnStatusTimer() = 0;
   // The answer timer of the status requests fired.
   virtual void OnAnswerTimer() {}
+  // The status statistics of the debug display: the job count and the
+  // counts of the last status requests and answer,
+  // "<n>job <r>/<n>req <r>/<n>res <r>/<n>var".
+  virtual std::string GetStatusStatistics() { return {}; }
 };
 
 class CTqDoc : public CModelDoc,
@@ -313,6 +317,9 @@ class CTqDoc : public CModelDoc,
     DWORD modeBits = 0;
     // No answer came within the answer timer's period.
     BOOL answerTimedOut = FALSE;
+    // The sequencer's flag word as the last answer gave it; bit 0 marks a
+    // status error. Cleared whenever the display is switched.
+    WORD errorWord = 0;
   };
   CStatusRecord& Status() { return m_status; }
   const CStatusRecord& Status() const { return m_status; }
@@ -327,6 +334,10 @@ class CTqDoc : public CModelDoc,
   BOOL OnSelectInstanceDB();
   static constexpr UINT kCmdSelectInstanceDB = 32806;
   BOOL IsStatusDisplayOn() const { return m_status.displayOn; }
+  // The online path pane: from the start of a status display the block's
+  // online path is read at every update until it cannot be read. 1 while
+  // it could be read (the pane shows it), else 2 (the pane is disabled).
+  int UpdateOnlinePathPane();
   // The status timer of the first chain view fired: the CPU link serves
   // its answers; a failure switches the display off.
   void OnStatusTimer();
@@ -488,6 +499,8 @@ class CTqDoc : public CModelDoc,
   CViewSelSet* m_dragSource = nullptr;
   bool m_dropHandled = false;
   CStatusRecord m_status;
+  bool m_pathPaneRefresh = false;
+  int m_pathPaneState = 2;
   BOOL m_keepAfterFailedOpen = FALSE;
   BOOL m_usable = TRUE;
   BOOL m_openedCleanly = FALSE;

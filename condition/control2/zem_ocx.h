@@ -19,6 +19,7 @@
 #include "condition/control2/layout/zem_control.h"
 #include "condition/control2/legacy_interfaces.h"
 #include "condition/control2/ole_interfaces.h"
+#include "condition/control2/user_interactor.h"
 #include "condition/model/include/cond_server_interfaces.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
@@ -91,6 +92,11 @@ class CZemOcx final : public CZemOcxBase {
   std::string DataText() override;
   // The name the data carry: the condition's, else "Condition".
   std::string DataName() override;
+
+  // The input half; null when another interactor was put in its place.
+  CUserInteractor* Input() const;
+  // A key, click or drag reached a part that is not built yet.
+  void ReportInputProblem(const char* what) { Fail(what, E_NOTIMPL); }
 
   int Version() const { return version_; }
   bool IsOnline() const { return online_; }

@@ -230,9 +230,14 @@ HRESULT CZemOcx::PutProperty(DISPID id, LONG value) {
   if (id == dispid3OperandCharsPerLine && value != field && OnlineChars(value))
     values_[static_cast<std::size_t>(PropertyRowOf(dispid3OnlineStringMaxChars) - PropertyTable().data())] =
         value;
+  // Locking the operands ends an edit, keeping its text.
+  if (id == dispid3OperandsLocked && value != VARIANT_FALSE && Interactor())
+    Interactor()->EndOperandEdit(true);
   const HRESULT hr = PutValue(id, field, value, row->update, row->dirty);
   if (id == kDispid3BorderStyle) borderStyle_ = field;
   if (id == kDispid3Appearance) appearance_ = field;
+  if (id == dispid3EnableMultiselection && hr == S_OK && Interactor())
+    Interactor()->SetMultiSelection(field != VARIANT_FALSE);
   return hr;
 }
 
@@ -308,31 +313,84 @@ HRESULT CZemOcx::CanDoCommandAt(LONG, LONG, LONG, VARIANT_BOOL*) {
 HRESULT CZemOcx::DoCommandAt(LONG, LONG, LONG) { return Fail(kNoCommandHandler, E_UNEXPECTED); }
 
 HRESULT CZemOcx::Edit() {
-  if (!interactor_) return Fail("Internal error!", E_FAIL);
-  return S_FALSE;
+  CUserInteractor* const interactor = Interactor();
+  if (!interactor) return Fail("Internal error!", E_FAIL);
+  bool editing = false;
+  const HRESULT hr = Guarded([&] { editing = interactor->EditSelection(); });
+  if (FAILED(hr)) return hr;
+  return editing ? S_OK : S_FALSE;
 }
 
-HRESULT CZemOcx::FinishEditing(VARIANT_BOOL) {
-  if (!interactor_) return Fail("Internal error!", E_FAIL);
-  return S_FALSE;
+HRESULT CZemOcx::FinishEditing(VARIANT_BOOL bKeepChanges) {
+  CUserInteractor* const interactor = Interactor();
+  if (!interactor) return Fail("Internal error!", E_FAIL);
+  if (!interactor->IsEditing()) return S_FALSE;
+  return Guarded([&] { interactor->EndOperandEdit(bKeepChanges != VARIANT_FALSE); });
 }
 
-HRESULT CZemOcx::SelectElementsInRect(LONG, LONG, LONG, LONG, LONG eCombine, LONG eState) {
+HRESULT CZemOcx::SelectElementsInRect(LONG nLeft, LONG nTop, LONG nRight, LONG nBottom, LONG eCombine,
+                                      LONG eState) {
   if (Value(dispid3EnableMultiselection) == VARIANT_FALSE)
     return Fail("Only available if multiselection is enabled!", E_FAIL);
   if (eCombine < 0 || eCombine > 2) return Fail("Parameter eCombine is out of range!", E_INVALIDARG);
   if (eState < 0 || eState > 2) return Fail("Parameter eState is out of range!", E_INVALIDARG);
-  return E_UNEXPECTED;  // no interactor
+  CUserInteractor* const interactor = Interactor();
+  if (!interactor) return E_UNEXPECTED;
+  HRESULT answer = E_UNEXPECTED;
+  const HRESULT hr = Guarded([&] {
+    answer = interactor->SelectElementsInRect(CRect(nLeft, nTop, nRight, nBottom), eCombine, eState);
+  });
+  return FAILED(hr) ? hr : answer;
 }
 
 HRESULT CZemOcx::EditedOperandId(LONG* pValId, VARIANT_BOOL* pValOk) {
   if (pValId == nullptr || pValOk == nullptr) return Fail("Null pointer assignment!", E_POINTER);
   *pValId = 0;
   *pValOk = VARIANT_FALSE;
+  const CUserInteractor* interactor = Interactor();
+  ComPtr<IConditionElement> edited;
+  if (interactor && interactor->EditedOperand()) ComPtr<IUnknown>(interactor->EditedOperand()).As(&edited);
+  if (edited && SUCCEEDED(edited->get_ID(pValId))) *pValOk = VARIANT_TRUE;
   return S_OK;
 }
 
+HRESULT CZemOcx::get_EditBox(LONG* pVal) {
+  const CUserInteractor* interactor = Interactor();
+  return GetValue(pVal, interactor ? static_cast<LONG>(interactor->EditorWindow()) : 0);
+}
+
+// ---- input -----------------------------------------------------------------------------------
+
+bool CZemOcx::ActivateForInput() {
+  if (uiActive_) return true;
+  if (!RequestUIActivation()) return false;
+  if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) site->SetFocus(TRUE);
+  RequestRedraw();
+  return true;
+}
+
+HRESULT CZemOcx::UIDeactivate() {
+  if (CUserInteractor* interactor = Interactor()) Guarded([&] { interactor->EndOperandEdit(true); });
+  if (uiActive_) {
+    uiActive_ = false;
+    if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) site->OnUIDeactivate(FALSE);
+  }
+  return Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
+}
+
 // ---- events ------------------------------------------------------------------------------------
+
+void CZemOcx::BeginEditEvent(LONG hwnd) {
+  constexpr DISPID kBeginEdit = 1;
+  vtEvents_.ForEachSink([&](_IZemOcxEvents3* sink) { sink->BeginEdit(hwnd); });
+  dispEvents_.FireDispatch(kBeginEdit, {Variant(static_cast<int>(hwnd))});
+}
+
+void CZemOcx::RequestTrackerEvent(LONG x, LONG y) {
+  constexpr DISPID kRequestTracker = 2;
+  vtEvents_.ForEachSink([&](_IZemOcxEvents3* sink) { sink->RequestTracker(x, y); });
+  dispEvents_.FireDispatch(kRequestTracker, {Variant(static_cast<int>(x)), Variant(static_cast<int>(y))});
+}
 
 HRESULT CZemOcx::FireSelectionChanged() {
   constexpr DISPID kSelectionChanged = 3;
@@ -358,10 +416,16 @@ HRESULT CZemOcx::OnAmbientPropertyChange(DISPID id) {
   return Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
 }
 
-bool CZemOcx::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
-  if (message != WM_GETDLGCODE) return false;
-  result = 0x87;  // arrows, tab, all keys, characters
-  return true;
+bool CZemOcx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_GETDLGCODE) {
+    result = 0x87;  // arrows, tab, all keys, characters
+    return true;
+  }
+  CUserInteractor* const interactor = Interactor();
+  if (!interactor || !UserModeNow()) return false;
+  bool handled = false;
+  Guarded([&] { handled = interactor->OnMessage(message, wParam, lParam, result); });
+  return handled;
 }
 
 // ---- the dispatch table ---------------------------------------------------------------------

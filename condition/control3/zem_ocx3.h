@@ -96,6 +96,19 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   pel::CGraphic* CurrentGraphic() override { return graphic_.get(); }
   void SelectionChanged() override { FireSelectionChanged(); }
   void RequestRedraw() override;
+  void BeginEditEvent(LONG hwnd) override;
+  void RequestTrackerEvent(LONG x, LONG y) override;
+  bool ActivateForInput() override;
+  bool InputReadOnly() override { return IsLocked() || online_; }
+  // A locked control still lets its elements be copied by dragging.
+  bool InputMayDrag() override { return !online_; }
+  bool InputOperandsLocked() override { return OperandsLocked(); }
+  bool InputReplaceMode() override { return Value(dispid3InsertMode) == 2; }
+  bool InputShowSymbols() override { return Value(dispid3ShowSymbols) != VARIANT_FALSE; }
+  CPoint ClientToLogical(CPoint client) override { return ClientToDrawing(client); }
+  CRect LogicalToClient(const CRect& logical) override { return DrawingToClient(logical); }
+  tk::com::ComPtr<IControlEditSite> ControlEditSite() override { return EditSite(); }
+  void ReportUnbuilt(const char* what) override { Fail(what, E_NOTIMPL); }
   // ---- repaint target
   void RepaintDeviceRect(const CRect& rect) override;
 
@@ -155,7 +168,7 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   HRESULT SelectElement(VARIANT varElement) override;
   HRESULT get_SelectedElements(VARIANT* pVal) override;
   HRESULT get_SelectedOperands(VARIANT* pVal) override;
-  HRESULT get_EditBox(LONG* pVal) override { return GetValue(pVal, 0); }
+  HRESULT get_EditBox(LONG* pVal) override;
   HRESULT get_GraphicAvailable(VARIANT_BOOL* pVal) override {
     return GetValue(pVal, graphic_ ? VARIANT_TRUE : VARIANT_FALSE);
   }
@@ -189,6 +202,8 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override;
   HRESULT OnAmbientPropertyChange(DISPID id) override;
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  // Ends an open edit, keeping its text.
+  HRESULT UIDeactivate() override;
 
  protected:
   void FinalRelease() override;

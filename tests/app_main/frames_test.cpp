@@ -11,6 +11,7 @@
 #include <cairo.h>
 #include <dlfcn.h>
 #include <gmock/gmock.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -473,7 +474,28 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   const int again = activeRowOnceNot(-1);
   EXPECT_TRUE(screen.Save(Artifact("online_again")));
   EXPECT_EQ(fill, again) << "the second start shows no active step";
+  EXPECT_TRUE(screen.SaveBottom(Artifact("online_status_bar"), main, 28));
+
+  // The controller dies: the editor tells the user once and shows the
+  // chart offline; it goes on answering.
+  const std::size_t at = started.out.find("controller ");
+  ASSERT_NE(std::string::npos, at) << started.out;
+  const pid_t plc = static_cast<pid_t>(std::stol(started.out.substr(at + 11)));
+  ASSERT_LT(0, plc);
+  ASSERT_EQ(0, ::kill(plc, SIGKILL));
+  int row = again;
+  for (int i = 0; i < 100 && row >= 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    row = screen.FirstRowWith(kActive, kBoxRow);
+  }
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("online_lost")));
+  EXPECT_EQ(-1, row) << "the chart still shows the controller's states";
   CloseEditor(screen, main, editor);
+  const std::string err = app_main_fixture::ReadFile(editor.err);
+  const std::string kLostMessage = "Die Verbindung zur Steuerung ist abgebrochen.";
+  EXPECT_NE(std::string::npos, err.find(kLostMessage)) << err;
+  EXPECT_EQ(err.find(kLostMessage), err.rfind(kLostMessage)) << "told more than once: " << err;
 }
 
 // The chart view as the user works it: a double click on a step opens the

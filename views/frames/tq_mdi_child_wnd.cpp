@@ -315,7 +315,19 @@ bool CTqMDIChildWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
 
 bool CTqMDIChildWnd::UpdateDocumentPane(CStatusCmdUI& pane) {
   const std::optional<CDocPaneFacts> facts = m_doc.PaneFacts();
-  const std::optional<CPaneTexts> texts = facts ? DocumentPaneTexts(pane.m_nID, *facts) : std::nullopt;
+  if (!facts) return false;
+  if (const std::optional<CPaneLook> look = DocumentOnlinePane(pane.m_nID, *facts)) {
+    pane.Enable(look->enabled ? TRUE : FALSE);
+    pane.SetText(look->textId != 0 ? ResourceText(look->textId, "") : look->text);
+    pane.SetTip(look->tipId != 0 ? ResourceText(look->tipId, "") : std::string());
+    if (look->colours)
+      pane.SetColors(look->colours->first, look->colours->second);
+    else
+      pane.ResetColors();
+    if (look->mode >= 0) m_main.GetStatusBar().SetMode(look->mode);
+    return true;
+  }
+  const std::optional<CPaneTexts> texts = DocumentPaneTexts(pane.m_nID, *facts);
   if (!texts) return false;
   pane.Enable(TRUE);
   pane.SetText(texts->text != 0 ? ResourceText(texts->text, "") : std::string());
