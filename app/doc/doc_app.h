@@ -52,6 +52,9 @@ struct CDocAppState {
   bool diagnosticInfo = false;
   bool xrefInfo = false;
   int sourceForm = 1;
+  // The block interface follows the chart's steps and transitions
+  // ("IfcObjectUpdate").
+  bool interfaceUpdate = true;
   // A request of the host's automation runs: nobody is asked (an empty
   // source becomes FB 0).
   bool automationRequest = false;

@@ -106,6 +106,24 @@ void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) {
   m_compiler = std::move(compiler);
 }
 
+CIfcObjectUpdater* CTqDoc::GetIfcObjectUpdate() {
+  if (!m_ifcUpdater) {
+    tk::com::ComPtr<IIfxEditor> editor;
+    if (!m_interfaceEditor ||
+        FAILED(m_interfaceEditor->QueryInterface(IIfxEditor::iid, reinterpret_cast<void**>(&editor))))
+      return nullptr;
+    CIfcObjectUpdater::Source source{[this] { return m_block.get(); }, [this] { return m_compiler.get(); }};
+    m_ifcUpdater =
+        std::make_unique<CIfcObjectUpdater>(std::move(source), editor.Get(), DocApp().interfaceUpdate);
+  }
+  return m_ifcUpdater.get();
+}
+
+void CTqDoc::AttachInterfaceUpdater() {
+  std::lock_guard lock(ModelLock());
+  if (m_compiler) m_compiler->SetInterfaceUpdater(GetIfcObjectUpdate());
+}
+
 void CTqDoc::SetRecompiler(std::unique_ptr<CVK2Recompiler> recompiler) { m_recompiler = std::move(recompiler); }
 void CTqDoc::DeleteRecompiler() { m_recompiler.reset(); }
 

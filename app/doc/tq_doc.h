@@ -34,6 +34,7 @@
 #include "platform/ui/cmd_target.h"
 
 class CCompiler;
+class CIfcObjectUpdater;
 class CVK2Recompiler;
 class CTqDocRecompileEnv;
 class CTqDocHostTools;
@@ -163,6 +164,12 @@ class CTqDoc : public CModelDoc,
   // The block-interface editor object that InitInterfaceServices made.
   IDispatch* GetInterfaceEditor() const { return m_interfaceEditor.Get(); }
   BOOL IsExtendedInterfaceMode() const { return m_extendedInterfaceMode; }
+  // The updater of the block interface's step and transition structures,
+  // made on first use; null while there is no interface editor.
+  CIfcObjectUpdater* GetIfcObjectUpdate();
+  // Gives the compiler front the interface updater (once the chart's names
+  // are defined, so that they are not mirrored a second time).
+  void AttachInterfaceUpdater();
 
   // Idle off for the time of a long operation (save, import, recompile,
   // source generation); the state before comes back.
@@ -488,6 +495,8 @@ class CTqDoc : public CModelDoc,
   std::unique_ptr<CCompileMessageList> m_messages;
   std::unique_ptr<ITqUndoManager> m_undo;
   std::unique_ptr<CEditCmdHelper> m_editHelper = std::make_unique<CEditCmdHelper>(this);
+  // Goes after the compiler front, which holds it.
+  std::unique_ptr<CIfcObjectUpdater> m_ifcUpdater;
   std::unique_ptr<CCompiler> m_compiler;
   std::unique_ptr<CVK2Recompiler> m_recompiler;
   std::unique_ptr<CTqDocRecompileEnv> m_recompileEnv;

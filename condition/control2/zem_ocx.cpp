@@ -148,6 +148,27 @@ LONG BoolArgument(const VARIANT& v) {
 
 }  // namespace
 
+const std::vector<pel::PageRange>& PresentationPageRanges() {
+  static const std::vector<pel::PageRange>& ranges = *new std::vector<pel::PageRange>{
+      {pel::kPageZoomFactor, "ZoomFactor", 0, 10000},
+      {pel::kPageLineWidth, "LineWidth", 0, 1000},
+      {pel::kPageCharsPerLine, "OperandCharsPerLine", 5, 1000},
+      {pel::kPageMaxLines, "OperandMaxLines", 0, 1000},
+  };
+  return ranges;
+}
+
+namespace {
+
+// Whether a number lies in the range of the presentation page's field `id`.
+bool InPageRange(int id, LONG v) {
+  for (const pel::PageRange& r : PresentationPageRanges())
+    if (r.id == id) return v >= r.lower && v <= r.upper;
+  return false;
+}
+
+}  // namespace
+
 // ---- version records, names, categories -------------------------------------------------
 
 const char* PropertyName(DISPID id) {
@@ -362,17 +383,17 @@ HRESULT CZemOcx::put_OnlineUnknownColor(OLE_COLOR v) {
 }
 HRESULT CZemOcx::get_OperandCharsPerLine(LONG* pVal) { ZEM_GET(pVal, operandCharsPerLine_); }
 HRESULT CZemOcx::put_OperandCharsPerLine(LONG v) {
-  if (v < 5 || v > 1000) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InPageRange(pel::kPageCharsPerLine, v)) return Fail("Value out of range!", E_INVALIDARG);
   return PutValue(dispidOperandCharsPerLine, operandCharsPerLine_, v, kUpdateRebuild);
 }
 HRESULT CZemOcx::get_OperandMaxLines(LONG* pVal) { ZEM_GET(pVal, operandMaxLines_); }
 HRESULT CZemOcx::put_OperandMaxLines(LONG v) {
-  if (v < 0 || v > 1000) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InPageRange(pel::kPageMaxLines, v)) return Fail("Value out of range!", E_INVALIDARG);
   return PutValue(dispidOperandMaxLines, operandMaxLines_, v, kUpdateRebuild);
 }
 HRESULT CZemOcx::get_ZoomFactor(LONG* pVal) { ZEM_GET(pVal, zoomFactor_); }
 HRESULT CZemOcx::put_ZoomFactor(LONG v) {
-  if (v < 0 || v > 10000) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InPageRange(pel::kPageZoomFactor, v)) return Fail("Value out of range!", E_INVALIDARG);
   const HRESULT hr = PutValue(dispidZoomFactor, zoomFactor_, v, kUpdateRebuild);
   if (hr == S_OK) {
     SiteDC dc;
@@ -400,7 +421,7 @@ HRESULT CZemOcx::put_Locked(BOOL v) {
 }
 HRESULT CZemOcx::get_LineWidth(LONG* pVal) { ZEM_GET(pVal, lineWidth_); }
 HRESULT CZemOcx::put_LineWidth(LONG v) {
-  if (v < 0 || v > 1000) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InPageRange(pel::kPageLineWidth, v)) return Fail("Value out of range!", E_INVALIDARG);
   return PutValue(dispidLineWidth, lineWidth_, v, kUpdateRebuild);
 }
 HRESULT CZemOcx::get_ConnectionDistY(LONG* pVal) {

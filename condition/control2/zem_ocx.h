@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "condition/common/cond_control_base.h"
+#include "condition/common/control_pages.h"
 #include "condition/common/draw_tools.h"
 #include "condition/common/graphic.h"
 #include "condition/common/graphic_factory.h"
@@ -44,6 +45,8 @@ using pel::ScrollShift;
 const pel::ControlVersion* VersionRecord(int version);
 // The name a property is saved under.
 const char* PropertyName(DISPID id);
+// The presentation page's fields with the ranges the properties accept.
+const std::vector<pel::PageRange>& PresentationPageRanges();
 
 // The category of a property for property browsers; 0 when it has none.
 PROPCAT CategoryOf(DISPID id);

@@ -22,9 +22,13 @@ namespace {
 constexpr LONG kWindowColour = static_cast<LONG>(0x80000000u | COLOR_WINDOW);
 constexpr LONG kWindowTextColour = static_cast<LONG>(0x80000000u | COLOR_WINDOWTEXT);
 
+// The ranges of the numbers the presentation page edits.
+constexpr LONG kWidthLimit = 1000;
+constexpr LONG kFewestCharsPerLine = 5;
+
 bool ZeroOrOne(LONG v) { return v == 0 || v == 1; }
-bool UpToThousand(LONG v) { return v >= 0 && v <= 1000; }
-bool CharsPerLine(LONG v) { return v >= 5 && v <= 1000; }
+bool UpToThousand(LONG v) { return v >= 0 && v <= kWidthLimit; }
+bool CharsPerLine(LONG v) { return v >= kFewestCharsPerLine && v <= kWidthLimit; }
 bool ZoomRange(LONG v) { return v >= 0 && v <= 10000; }
 bool DrawOptionBits(LONG v) { return v >= 0 && v <= 15; }
 bool InsertModes(LONG v) { return v == 1 || v == 2; }
@@ -38,6 +42,15 @@ using Row = PropertyRow;
 constexpr int kNone = -1;
 
 }  // namespace
+
+const std::vector<pel::PageRange>& PresentationPageRanges() {
+  static const std::vector<pel::PageRange>& ranges = *new std::vector<pel::PageRange>{
+      {pel::kPageLineWidth, "LineWidth", 0, kWidthLimit},
+      {pel::kPageCharsPerLine, "OperandCharsPerLine", kFewestCharsPerLine, kWidthLimit},
+      {pel::kPageMaxLines, "OperandMaxLines", 0, kWidthLimit},
+  };
+  return ranges;
+}
 
 const std::vector<PropertyRow>& PropertyTable() {
   using pel::kUpdateRebuild;
@@ -195,12 +208,14 @@ CZemOcx::CZemOcx()
   auto interactor = std::make_unique<CUserInteractor>(*this);
   interactor3_ = interactor.get();
   SetUserInteractor(std::move(interactor));
+  strategy_ = std::make_unique<CCmdStrategy3>(static_cast<ICommandHost3&>(*this));
 }
 
 CZemOcx::~CZemOcx() = default;
 
 void CZemOcx::FinalRelease() {
   Unbind();
+  strategy_.reset();
   graphic_.reset();
   factory_.reset();
   CZemOcxBase3::FinalRelease();
@@ -299,18 +314,62 @@ HRESULT CZemOcx::AboutBox() {
   return FAILED(hr) ? Fail(error.c_str(), hr) : S_OK;
 }
 
-// ---- the command side (the command strategy is not part of this control yet) ---------
+// ---- the command side: the command strategy ---------------------------------------------
 
-namespace {
-constexpr const char* kNoCommandHandler = "Internal error: no command handler available!";
-}  // namespace
-
-HRESULT CZemOcx::DoCommand(LONG) { return Fail(kNoCommandHandler, E_UNEXPECTED); }
-HRESULT CZemOcx::CanDoCommand(LONG, VARIANT_BOOL*) { return Fail(kNoCommandHandler, E_UNEXPECTED); }
-HRESULT CZemOcx::CanDoCommandAt(LONG, LONG, LONG, VARIANT_BOOL*) {
-  return Fail(kNoCommandHandler, E_UNEXPECTED);
+HRESULT CZemOcx::DoCommand(LONG nID) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.DoCommand(nID); });
 }
-HRESULT CZemOcx::DoCommandAt(LONG, LONG, LONG) { return Fail(kNoCommandHandler, E_UNEXPECTED); }
+HRESULT CZemOcx::CanDoCommand(LONG nID, VARIANT_BOOL* pbool) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.CanDoCommand(nID, pbool); });
+}
+HRESULT CZemOcx::CanDoCommandAt(LONG nID, LONG nPosX, LONG nPosY, VARIANT_BOOL* pbRetval) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.CanDoCommandAt(nID, nPosX, nPosY, pbRetval); });
+}
+HRESULT CZemOcx::DoCommandAt(LONG nID, LONG nPosX, LONG nPosY) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.DoCommandAt(nID, nPosX, nPosY); });
+}
+
+HRESULT CZemOcx::DragEnter(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.DragEnter(data, keyState, pt, effect); });
+}
+HRESULT CZemOcx::DragOver(DWORD keyState, POINT pt, DWORD* effect) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.DragOver(keyState, pt, effect); });
+}
+HRESULT CZemOcx::DragLeave() {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.DragLeave(); });
+}
+HRESULT CZemOcx::Drop(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.Drop(data, keyState, pt, effect); });
+}
+
+HRESULT CZemOcx::GetDropTarget(IDropTarget** target) {
+  if (target == nullptr) return Fail("Null pointer assignment!", E_POINTER, IDropTarget::iid);
+  *target = nullptr;
+  if (!IsWindowless()) return Fail("Control must be instanciated windowless!", E_FAIL, IDropTarget::iid);
+  AddRef();
+  *target = static_cast<IDropTarget*>(this);
+  return S_OK;
+}
+
+LONG CZemOcx::MaxOperandLength() {
+  LONG length = 0;
+  if (condition_ && SUCCEEDED(condition_->get_MaxOperandLength(&length)) && length > 0) return length;
+  return 80;  // the condition cannot tell
+}
+
+CPoint CZemOcx::ToLogical(POINT point) {
+  CPoint logical(point.x, point.y);
+  SiteDC dc;
+  TakeSiteDC(dc);
+  if (dc.dc != nullptr) dc.dc->DPtoLP(&logical);
+  return logical;
+}
+
+tk::com::ComPtr<pel::IControlClipboard> CZemOcx::Clipboard() {
+  tk::com::ComPtr<pel::IControlClipboard> clipboard;
+  if (Site() != nullptr) Site()->QueryInterface(pel::IControlClipboard::iid, clipboard.PutVoid());
+  return clipboard;
+}
 
 HRESULT CZemOcx::Edit() {
   CUserInteractor* const interactor = Interactor();

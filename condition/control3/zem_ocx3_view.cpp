@@ -180,6 +180,7 @@ void UpdateTools(pel::CDrawTools& tools, const pel::CDrawSettings& settings, CDC
 }  // namespace
 
 void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
+  if (strategy_) strategy_->ForgetDropTarget();  // its figure goes with the drawing
   CUserInteractor* const interactor = Interactor();
   if (interactor) {
     interactor->BeforeRebuild();

@@ -93,6 +93,9 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
     return FALSE;
   }
   if (!m_splitter->CreateStatic(this, 1, 1, AFX_IDW_PANE_FIRST)) return FALSE;
+  // A window opened beside others was sized before its bar and splitter
+  // existed: they take their places before the view comes.
+  RecalcLayout();
   if (state) m_zOrder = state->zOrder;
   if (!ReplaceMainView(kind)) {
     DestroyWindow();
@@ -110,6 +113,7 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
       static_cast<COLORREF>(-1), static_cast<COLORREF>(-1));
   SendMessage(RegisterWindowMessage("AUT_REFRESHCAPTION"), 0, 0);
   UpdateTitle();
+  Invalidate();
   return TRUE;
 }
 
