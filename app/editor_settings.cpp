@@ -50,17 +50,16 @@ bool IsLanguageLetter(char c) {
 }  // namespace
 
 void CEditorSettings::Load(CTqApp& app) {
-  m_hostVersion = CTqApp::ReadMachineString(kVersionKey, "Version", "4.0");
-  m_productVersion = CTqApp::ReadMachineString(kProductKey, "VersionString", "4.0");
-  m_technicalVersion = CTqApp::ReadMachineString(kProductKey, "TechnVersion", "4.0");
-  m_productYears = CTqApp::ReadMachineString(kProductKey, "ProdCopyright", kProductYears);
-  m_hostLanguageName = CTqApp::ReadMachineString(kLanguagesKey, "Current", "GERMAN");
-  const std::string extension =
-      CTqApp::ReadMachineString(kLangExtensionsKey, m_hostLanguageName.c_str(), "A");
+  m_hostVersion = app.ReadHostString(kVersionKey, "Version", "4.0");
+  m_productVersion = app.ReadHostString(kProductKey, "VersionString", "4.0");
+  m_technicalVersion = app.ReadHostString(kProductKey, "TechnVersion", "4.0");
+  m_productYears = app.ReadHostString(kProductKey, "ProdCopyright", kProductYears);
+  m_hostLanguageName = app.ReadHostString(kLanguagesKey, "Current", "GERMAN");
+  const std::string extension = app.ReadHostString(kLangExtensionsKey, m_hostLanguageName.c_str(), "A");
   if (extension.find_first_of("AaBbCcDdEe") != std::string::npos) m_hostLanguage = extension.front();
-  m_mnemonic = CTqApp::ReadMachineString(kLanguagesKey, "MnemonicSet", "Velumar") == "IEC" ? 'I' : 'S';
-  m_userCompany = CTqApp::ReadMachineString(kUserInfoKey, "Company", "Unregistered");
-  m_userName = CTqApp::ReadMachineString(kUserInfoKey, "Name", "No Name");
+  m_mnemonic = app.ReadHostString(kLanguagesKey, "MnemonicSet", "Velumar") == "IEC" ? 'I' : 'S';
+  m_userCompany = app.ReadHostString(kUserInfoKey, "Company", "Unregistered");
+  m_userName = app.ReadHostString(kUserInfoKey, "Name", "No Name");
 
   app.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
   m_appWindowShow = ReadInt(app, "AppWindowShow", m_appWindowShow);
@@ -113,10 +112,10 @@ void CEditorSettings::Load(CTqApp& app) {
 
   m_helpSubFolder = "Z9tkr";
   m_furtherHelpPath.clear();
-  const std::string hostFolder = CTqApp::GetHostPath();
+  const std::string hostFolder = app.ReadHostString(CTqApp::kHostPathsKey, "Ovrin_Dir", "");
   if (!m_hostLanguageName.empty()) {
     const std::string helpPath =
-        CTqApp::ReadMachineString(kErrorsKey + m_hostLanguageName + "\\TKR", "help_path", "");
+        app.ReadHostString(kErrorsKey + m_hostLanguageName + "\\TKR", "help_path", "");
     if (!helpPath.empty()) m_furtherHelpPath = hostFolder + "\\" + helpPath;
   }
   m_helpFile = hostFolder + "\\" + m_helpSubFolder + "\\" + "tkmanualA.HLP";

@@ -1,5 +1,6 @@
 // The framework's profile access of the application and the host's values
 // in HKEY_LOCAL_MACHINE, through the registry wrappers.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,23 +75,43 @@ CRegHandle CreateKey(const std::string& path) {
 CProfileKeys::~CProfileKeys() {
   if (--m_app.m_keepProfileKeys > 0) return;
   m_app.m_readKeys.clear();
+  m_app.m_machineKeys.clear();
   m_app.m_writeKeys.clear();
+}
+
+namespace {
+
+// Reads a value of the key at `path` below `root` through `kept` while keys
+// are kept (`keep`): the key is opened at its first read, and a missing key
+// is remembered as missing. The registry's error; ERROR_FILE_NOT_FOUND when
+// the key is missing.
+LONG ReadKeptValue(std::map<std::string, CRegHandle>& kept, bool keep, HKEY root, const std::string& path,
+                   const char* entry, DWORD& type, std::vector<BYTE>& data) {
+  if (keep) {
+    if (auto it = kept.find(path); it != kept.end()) {
+      if (!it->second) return ERROR_FILE_NOT_FOUND;
+      const LONG rc = ReadRaw(it->second.Get(), entry, type, data);
+      if (rc != ERROR_KEY_DELETED && rc != ERROR_INVALID_HANDLE) return rc;
+      kept.erase(it);  // deleted or closed meanwhile: opened again below
+    }
+  }
+  CRegHandle key = OpenKey(root, path);
+  const LONG rc = key ? ReadRaw(key.Get(), entry, type, data) : ERROR_FILE_NOT_FOUND;
+  if (keep) kept.emplace(path, std::move(key));
+  return rc;
+}
+
+}  // namespace
+
+void CTqApp::ForgetMissingKeys() const {
+  for (auto* kept : {&m_readKeys, &m_machineKeys})
+    std::erase_if(*kept, [](const auto& entry) { return !entry.second; });
 }
 
 bool CTqApp::ReadProfileValue(const std::string& path, const char* entry, DWORD& type,
                               std::vector<BYTE>& data) {
-  if (m_keepProfileKeys > 0) {
-    if (auto kept = m_readKeys.find(path); kept != m_readKeys.end()) {
-      const LONG rc = ReadRaw(kept->second.Get(), entry, type, data);
-      if (rc != ERROR_KEY_DELETED && rc != ERROR_INVALID_HANDLE) return rc == ERROR_SUCCESS;
-      m_readKeys.erase(kept);  // deleted or closed meanwhile: opened again below
-    }
-  }
-  CRegHandle key = OpenKey(HKEY_CURRENT_USER, path);
-  if (!key) return false;
-  const bool read = ReadRaw(key.Get(), entry, type, data) == ERROR_SUCCESS;
-  if (m_keepProfileKeys > 0) m_readKeys.emplace(path, std::move(key));
-  return read;
+  return ReadKeptValue(m_readKeys, m_keepProfileKeys > 0, HKEY_CURRENT_USER, path, entry, type, data) ==
+         ERROR_SUCCESS;
 }
 
 BOOL CTqApp::WriteProfileValue(const std::string& path, const char* entry, DWORD type, const BYTE* data,
@@ -101,6 +122,7 @@ BOOL CTqApp::WriteProfileValue(const std::string& path, const char* entry, DWORD
       m_writeKeys.erase(kept);  // deleted meanwhile: created again below
     }
   }
+  ForgetMissingKeys();
   CRegHandle key = CreateKey(path);
   if (!key) return FALSE;
   const BOOL written = Z9RegSetValueEx(key.Get(), entry, 0, type, data, size) == ERROR_SUCCESS;
@@ -147,11 +169,11 @@ BOOL CTqApp::WriteProfileString(const char* section, const char* entry, std::str
                            static_cast<DWORD>(terminated.size() + 1));
 }
 
-std::string CTqApp::ReadMachineString(const std::string& keyPath, const char* entry,
-                                      const std::string& defaultValue) {
-  CRegHandle key = OpenKey(HKEY_LOCAL_MACHINE, keyPath);
-  RawValue value;
-  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
+namespace {
+
+// The machine string `value` read of `keyPath`, or the default and a note.
+std::string MachineString(const RawValue& value, const std::string& keyPath, const char* entry,
+                          const std::string& defaultValue) {
   if ((value.type != REG_SZ && value.type != REG_EXPAND_SZ) || value.data.size() > kMachineStringMax) {
     NoteSettingIgnored("HKEY_LOCAL_MACHINE\\" + KeyEntry(keyPath, entry), "not a text of at most 260 bytes");
     return defaultValue;
@@ -159,6 +181,23 @@ std::string CTqApp::ReadMachineString(const std::string& keyPath, const char* en
   return TextOf(value);
 }
 
-std::string CTqApp::GetHostPath() {
-  return ReadMachineString("SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Paths", "Ovrin_Dir", "");
+}  // namespace
+
+std::string CTqApp::ReadMachineString(const std::string& keyPath, const char* entry,
+                                      const std::string& defaultValue) {
+  CRegHandle key = OpenKey(HKEY_LOCAL_MACHINE, keyPath);
+  RawValue value;
+  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
+  return MachineString(value, keyPath, entry, defaultValue);
 }
+
+std::string CTqApp::ReadHostString(const std::string& keyPath, const char* entry,
+                                   const std::string& defaultValue) {
+  RawValue value;
+  if (ReadKeptValue(m_machineKeys, m_keepProfileKeys > 0, HKEY_LOCAL_MACHINE, keyPath, entry, value.type,
+                    value.data) != ERROR_SUCCESS)
+    return defaultValue;
+  return MachineString(value, keyPath, entry, defaultValue);
+}
+
+std::string CTqApp::GetHostPath() { return ReadMachineString(kHostPathsKey, "Ovrin_Dir", ""); }

@@ -4,11 +4,16 @@
 #include "platform/registry/store.h"
 
 void CSettings::Load(CTqApp& app) {
+  // One transaction for every read (and the section keys the load makes):
+  // the settings come from one state of the store, and a read needs no
+  // transaction of its own.
+  tk::registry::WriteBatch batch;
   CProfileKeys keep(app);
   m_editor.Load(app);
   m_draw.Load(app);
   if (m_compiler) m_compiler->Load(app);
   if (m_printer) m_printer->Load(app);
+  batch.Commit();
 }
 
 void CSettings::Save(CTqApp& app) const {

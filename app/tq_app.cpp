@@ -47,6 +47,7 @@ void CTqApp::SetRegistryBase(const char* keyPath, HKEY root, const char* profile
 
 CRegHandle CTqApp::GetAppRegistryKey() const {
   if (m_keyPath.empty() || !m_root) return CRegHandle();
+  ForgetMissingKeys();
   // "Software" is created when missing: a new registry store starts empty.
   HKEY software = nullptr;
   DWORD disposition = 0;

@@ -78,8 +78,12 @@ class CTqApp : public IRegable {
   // no string.
   static std::string ReadMachineString(const std::string& key, const char* entry,
                                        const std::string& defaultValue);
-  // The host's installation folder ("Ovrin_Dir" of
-  // "SOFTWARE\Korvath\Ovrin\2.0\General\Paths"); empty when missing.
+  // The same through the keys kept while a CProfileKeys lives: each key is
+  // opened once, and one missing at its first read stays missing meanwhile.
+  std::string ReadHostString(const std::string& key, const char* entry, const std::string& defaultValue);
+  // The host's installation folder ("Ovrin_Dir" of kHostPathsKey); empty
+  // when missing.
+  static constexpr const char* kHostPathsKey = "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Paths";
   static std::string GetHostPath();
 
   const std::string& GetAppName() const { return m_appName; }
@@ -109,6 +113,8 @@ class CTqApp : public IRegable {
   // HKEY_CURRENT_USER (kept open while a CProfileKeys lives); false when the
   // key or the value is missing or cannot be read.
   bool ReadProfileValue(const std::string& path, const char* entry, DWORD& type, std::vector<BYTE>& data);
+  // Keys this object creates may be ones remembered as missing.
+  void ForgetMissingKeys() const;
   // Writes a value of the profile's section key at `path`, creating the key
   // when missing.
   BOOL WriteProfileValue(const std::string& path, const char* entry, DWORD type, const BYTE* data,
@@ -121,16 +127,20 @@ class CTqApp : public IRegable {
   std::string m_profile;
   HKEY m_root = nullptr;
   IMainFrameLayout* m_mainFrame = nullptr;
-  // Section keys kept open by path while CProfileKeys live.
+  // Section keys kept open by path while CProfileKeys live; for reading
+  // an empty handle marks a key that was missing (of HKEY_CURRENT_USER in
+  // m_readKeys, of HKEY_LOCAL_MACHINE in m_machineKeys).
   int m_keepProfileKeys = 0;
-  std::map<std::string, CRegHandle> m_readKeys;
+  mutable std::map<std::string, CRegHandle> m_readKeys;
+  mutable std::map<std::string, CRegHandle> m_machineKeys;
   std::map<std::string, CRegHandle> m_writeKeys;
 };
 
 // While one lives, the application's profile access keeps the section keys
 // it opens: loading or saving all settings walks each section's key path
-// once instead of once for every value. The keys are closed when the last
-// one goes.
+// once instead of once for every value. A key that is missing when first
+// read is remembered as missing until this object creates a key. The keys
+// are closed when the last one goes.
 class CProfileKeys {
  public:
   explicit CProfileKeys(CTqApp& app) : m_app(app) { ++m_app.m_keepProfileKeys; }

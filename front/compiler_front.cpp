@@ -54,6 +54,30 @@ CIfcUpdateSuspend::~CIfcUpdateSuspend() {
   if (m_updater) m_updater->SetEnabled(m_saved);
 }
 
+void CIfcObjectUpdate::SuppressThread(std::thread::id thread) {
+  std::lock_guard guard(m_threadsLock);
+  m_suppressed.push_back(thread);
+}
+
+void CIfcObjectUpdate::AllowThread(std::thread::id thread) {
+  std::lock_guard guard(m_threadsLock);
+  auto it = std::find(m_suppressed.begin(), m_suppressed.end(), thread);
+  if (it != m_suppressed.end()) m_suppressed.erase(it);
+}
+
+bool CIfcObjectUpdate::IsThreadSuppressed(std::thread::id thread) const {
+  std::lock_guard guard(m_threadsLock);
+  return std::find(m_suppressed.begin(), m_suppressed.end(), thread) != m_suppressed.end();
+}
+
+CIfcThreadSuppress::CIfcThreadSuppress(CIfcObjectUpdate* updater) : m_updater(updater) {
+  if (m_updater) m_updater->SuppressThread(std::this_thread::get_id());
+}
+
+CIfcThreadSuppress::~CIfcThreadSuppress() {
+  if (m_updater) m_updater->AllowThread(std::this_thread::get_id());
+}
+
 CCompiler::CCompiler(std::recursive_mutex& lock) : m_lock(lock) {}
 
 CCompiler::CCompiler(std::recursive_mutex& lock, const gc_open_record& record) : m_lock(lock) {
@@ -249,6 +273,16 @@ void CCompiler::SetStartAddresses(int32_t first, int32_t second) {
   Locked([&] {
     gc_set_st_address(m_handle, first, second);
     return 0;
+  });
+}
+
+void CCompiler::SetInterfaceSink(bool on) {
+  if (!HasSession()) return;
+  Locked([&] {
+    if (on)
+      gc_com_ifx_sink_on(m_handle);
+    else
+      gc_com_ifx_sink_off(m_handle);
   });
 }
 

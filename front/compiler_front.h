@@ -16,7 +16,8 @@
 #include "platform/base/types.h"
 
 // Told when the front has defined or removed a step or transition, so that
-// the block interface follows. Trial definitions clear the enable flag.
+// the block interface follows. Trial definitions clear the enable flag; the
+// background check keeps its thread out for its run.
 class CIfcObjectUpdate {
  public:
   virtual ~CIfcObjectUpdate() = default;
@@ -28,8 +29,28 @@ class CIfcObjectUpdate {
   bool IsEnabled() const { return m_enabled; }
   void SetEnabled(bool enabled) { m_enabled = enabled; }
 
+  // Definitions made on a suppressed thread never reach the interface. A
+  // thread suppressed twice stays so until allowed twice.
+  void SuppressThread(std::thread::id thread);
+  void AllowThread(std::thread::id thread);
+  bool IsThreadSuppressed(std::thread::id thread) const;
+
  private:
   bool m_enabled = true;
+  mutable std::mutex m_threadsLock;
+  std::vector<std::thread::id> m_suppressed;
+};
+
+// Keeps the calling thread out of the updater for its lifetime.
+class CIfcThreadSuppress {
+ public:
+  explicit CIfcThreadSuppress(CIfcObjectUpdate* updater);
+  ~CIfcThreadSuppress();
+  CIfcThreadSuppress(const CIfcThreadSuppress&) = delete;
+  CIfcThreadSuppress& operator=(const CIfcThreadSuppress&) = delete;
+
+ private:
+  CIfcObjectUpdate* m_updater;
 };
 
 // Clears the updater's enable flag for its lifetime and restores it.
@@ -173,6 +194,10 @@ class CCompiler {
   // Result and reason of the open; both 0 after a successful open.
   int32_t GetOpenResult() const { return m_openResult; }
   int32_t GetOpenReason() const { return m_openReason; }
+
+  // The library's reaction to changes of the block interface, switched off
+  // while the editor changes the interface itself (nothing without instance).
+  void SetInterfaceSink(bool on);
 
   void SetInterfaceUpdater(CIfcObjectUpdate* updater) { m_updater = updater; }
   CIfcObjectUpdate* GetInterfaceUpdater() const { return m_updater; }

@@ -241,16 +241,28 @@ BOOL CActItem::GetSearchText(int field, std::string& text, int variant) const {
 // The fields of GetSearchText under one lock, the kind of line found once.
 void CActItem::GetSearchTexts(std::vector<std::string>& texts, int variant) const {
   Guard g(ModelLock());
-  texts.assign(1, m_op.GetText());
-  if (!IsCall()) {
-    texts.push_back(SearchForm(m_opd1, variant));
-    if (m_op.HasSecondOperand()) texts.push_back(SearchForm(m_opd2, variant));
+  texts.assign(1, m_op.HeldText());
+  if (!m_op.HeldCallOperator()) {
+    auto form = [variant](const CSyntaxOpd& s) {
+      return variant ? SearchForm(s, variant) : s.HeldAbsoluteText();
+    };
+    texts.push_back(form(m_opd1));
+    if (m_op.HeldSecondOperand()) texts.push_back(form(m_opd2));
     return;
   }
   texts.push_back(SearchForm(m_callee, variant));
   for (int field = 2;; ++field)
     if (!m_params.GetSearchText(field, texts.emplace_back(), variant)) break;
   texts.pop_back();
+}
+
+bool CActItem::MayStartSearchText(const std::bitset<256>& firsts, std::size_t length) const {
+  Guard g(ModelLock());
+  auto may = [&](const std::string& text) {
+    return !text.empty() && text.size() >= length && firsts.test(static_cast<unsigned char>(text[0]));
+  };
+  return may(m_op.HeldText()) || may(m_opd1.HeldAbsoluteText()) ||
+         (m_op.HeldSecondOperand() && may(m_opd2.HeldAbsoluteText())) || m_op.HeldCallOperator();
 }
 
 BOOL CActItem::ReplaceSearchText(int field, const std::string& text) {

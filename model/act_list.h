@@ -4,6 +4,8 @@
 // parameters); the operator decides which composite checks the line.
 #pragma once
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -76,6 +78,11 @@ class CActItem : public CLObject {
   // value (odd) of each parameter; the variant selects the symbolic forms.
   BOOL GetSearchText(int field, std::string& text, int variant = 0) const override;
   void GetSearchTexts(std::vector<std::string>& texts, int variant = 0) const override;
+  // False when no search text (variant 0) of a simple action is at least
+  // `length` long and starts with a character of `firsts`: such a text
+  // starts with none of the prefixes a rename looks for. A call answers
+  // true.
+  bool MayStartSearchText(const std::bitset<256>& firsts, std::size_t length) const;
   BOOL ReplaceSearchText(int field, const std::string& text) override;
   void GetSearchPos(CSearchPos& pos) override;
   void GetSearchEnd(int& field, int& character, int variant = 0) const override;

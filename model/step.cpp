@@ -1,6 +1,8 @@
 #include "model/step.h"
 
 #include <cctype>
+#include <charconv>
+#include <iterator>
 
 #include "model/block.h"
 #include "model/chart_xml.h"
@@ -32,11 +34,15 @@ std::string DropControlSpace(const std::string& text) {
 // As "%c%3.3d" formats it: the prefix, a sign, at least three digits.
 // Renumbering a chart makes two for every node.
 std::string Reference(char prefix, int number) {
-  const std::string digits = std::to_string(number < 0 ? -static_cast<long long>(number) : number);
+  char digits[24];
+  const char* end = std::to_chars(std::begin(digits), std::end(digits),
+                                  number < 0 ? -static_cast<long long>(number) : number)
+                        .ptr;
+  const auto count = static_cast<std::size_t>(end - digits);
   std::string out(1, prefix);
   if (number < 0) out += '-';
-  if (digits.size() < 3) out.append(3 - digits.size(), '0');
-  return out += digits;
+  if (count < 3) out.append(3 - count, '0');
+  return out.append(digits, count);
 }
 
 }  // namespace

@@ -123,6 +123,10 @@ BOOL CSyntaxOpd::GetAbsoluteText(std::string& out) const {
   return valid;
 }
 
+const std::string& CSyntaxOpd::HeldAbsoluteText() const {
+  return !m_absolute && IsValid() && !m_alternative.empty() ? m_alternative : m_text;
+}
+
 void CSyntaxOpd::SetSymbolicText(const std::string& text) {
   Guard g(ModelLock());
   (m_absolute ? m_alternative : m_text) = text;
@@ -265,7 +269,7 @@ BOOL CSyntaxNodeName::Parse(CCompiler* compiler, CCheckJob*) {
   if (!compiler) compiler = GetCompiler();
   if (compiler) {
     const BOOL pending = m_renumberPending;
-    if (IsValid() && m_registered) {
+    if (NameAndNumberValid() && m_registered) {
       if (pending)
         Undefine(*compiler, m_confirmed, m_text);
       else
@@ -307,8 +311,8 @@ BOOL CSyntaxNodeName::Parse(CCompiler* compiler, CCheckJob*) {
         break;
     }
   }
-  if (!m_registered) m_registered = IsValid();
-  return IsValid();
+  if (!m_registered) m_registered = NameAndNumberValid();
+  return NameAndNumberValid();
 }
 
 int32_t CSyntaxNodeName::CheckName(const std::string& text, CCompiler* compiler) {
@@ -413,11 +417,15 @@ BOOL CActOpString::HasOperandWord() const {
 
 BOOL CActOpString::IsCallOperator() const {
   Guard g(ModelLock());
+  return HeldCallOperator() ? TRUE : FALSE;
+}
+
+bool CActOpString::HeldCallOperator() const {
   // "CALL" anywhere in the text, in any case.
   constexpr std::string_view kCall = "CALL";
   const auto found = std::search(m_text.begin(), m_text.end(), kCall.begin(), kCall.end(),
                                  [](char a, char b) { return tk::AsciiUpper(a) == b; });
-  return found != m_text.end() && IsValid() ? TRUE : FALSE;
+  return found != m_text.end() && IsValid();
 }
 
 void CActOpString::GetQualifier(std::string& out) const {

@@ -52,6 +52,8 @@ class CSyntaxString {
   // Every read holds the model lock: a check in the background thread may
   // be rewriting the string at the same time.
   std::string GetText() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_text; }
+  // The text itself, for a caller that holds the model lock.
+  const std::string& HeldText() const { return m_text; }
   // The form the views show beside the typed one: the symbolic form of an
   // operand when it is known, else the text.
   virtual std::string GetDisplayText() const { return GetText(); }
@@ -129,6 +131,8 @@ class CSyntaxOpd : public CSyntaxString {
     return out;
   }
   BOOL GetAbsoluteText(std::string& out) const;
+  // The text GetAbsoluteText gives, for a caller that holds the model lock.
+  const std::string& HeldAbsoluteText() const;
   void SetSymbolicText(const std::string& text);
   void SetAbsoluteText(const std::string& text);
   BOOL IsAbsolute() const { std::lock_guard<std::recursive_mutex> g(ModelLock()); return m_absolute; }
@@ -169,6 +173,9 @@ class CActOpString : public CSyntaxOpd {
   BOOL HasSecondOperand() const;
   BOOL HasOperandWord() const;
   BOOL IsCallOperator() const;
+  // The same two for a caller that holds the model lock.
+  bool HeldSecondOperand() const { return m_operandCount == 2; }
+  bool HeldCallOperator() const;
   void GetQualifier(std::string& out) const;
   void GetEvent(std::string& out) const;
   int GetOperandCount() const;
@@ -303,6 +310,9 @@ class CSyntaxNodeName : public CSyntaxString {
   virtual int InvalidText() const = 0;
 
  private:
+  // IsValid for a caller that holds the model lock.
+  BOOL NameAndNumberValid() const { return m_error || m_numberError ? FALSE : TRUE; }
+
   int m_number = -1;
   BOOL m_numberError = FALSE;
   int m_confirmed = -1;

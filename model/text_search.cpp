@@ -16,6 +16,7 @@
 #include "model/object.h"
 #include "model/op_list.h"
 #include "model/step.h"
+#include "model/tq_condition.h"
 #include "model/tq_view.h"
 #include "model/transition.h"
 #include "platform/base/codepage.h"
@@ -414,7 +415,8 @@ BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames)
     if (!old.empty()) firsts.set(static_cast<unsigned char>(old[0]));
   }
   const bool emptyPrefix = lengths.count(0) != 0;
-  SetScope(kScopeReferences);
+  const std::size_t shortest = lengths.empty() ? 0 : *lengths.begin();
+  m_scope = kScopeReferences;  // the list's scope (BuildObjectList)
   m_variant = 0;
   BuildObjectList();
   m_current = m_start = 0;
@@ -422,6 +424,20 @@ BOOL CTextSearch::RenameReferences(const std::vector<CReferenceRename>& renames)
   for (CLObject* object : m_objects) {
     if (!IsInScope(object)) continue;
     const bool condition = object->GetType() == kTypeCondition;
+    // Most actions and conditions have no text a prefix could start: their
+    // texts are not collected.
+    if (!emptyPrefix) {
+      auto may = [&](const std::string& text) {
+        return !text.empty() && text.size() >= shortest && firsts.test(static_cast<unsigned char>(text[0]));
+      };
+      if (object->GetType() == kTypeAction &&
+          !static_cast<const CActItem*>(object)->MayStartSearchText(firsts, shortest))
+        continue;
+      if (CTqCondition* kept = condition ? static_cast<CKop*>(object)->GetTqCondition() : nullptr) {
+        const std::vector<std::string>& operands = kept->GetAbsoluteOperandTexts();
+        if (std::none_of(operands.begin(), operands.end(), may)) continue;
+      }
+    }
     // The texts as they were before the first change: a change may change
     // the fields after it, which are then read one by one.
     object->GetSearchTexts(texts, 0);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "front/compiler_front.h"
 #include "model/block.h"
 #include "model/function_call.h"
 #include "model/net_iterator.h"
@@ -57,6 +58,9 @@ CBlockSyntaxCheck::CBlockSyntaxCheck(CBlock& block, CCompiler* compiler, std::re
 
 bool CBlockSyntaxCheck::Run(const std::function<bool()>& shouldContinue) {
   m_checked = 0;
+  // What the check defines stays out of the block interface.
+  CCompiler* compiler = m_job.GetCompiler();
+  CIfcThreadSuppress quiet(compiler ? compiler->GetInterfaceUpdater() : nullptr);
   std::vector<CLObject*> elements;
   std::optional<uint64_t> stamp;
   try {

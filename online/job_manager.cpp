@@ -98,6 +98,10 @@ CJob* CJobManager::FindJob(DWORD key) const {
   return nullptr;
 }
 
+void CJobManager::PostJobMessage(DWORD key) {
+  if (!m_window || !m_window(key)) m_posted.push_back(key);
+}
+
 size_t CJobManager::DeliverMessages() {
   // The watching host jobs post what they found first.
   const std::vector<CJob*> running = m_running;

@@ -70,10 +70,15 @@ class CJobManager {
   // The first running job of that host job handle, else null.
   CJob* FindJob(DWORD key) const;
 
-  // The host's side: a completion message posted to the manager's window,
-  // and the message loop's delivery of the posted messages (the count).
-  void PostJobMessage(DWORD key) { m_posted.push_back(key); }
+  // The host's side: a completion message posted to the manager's window.
+  // Without a window the messages wait in the manager's queue until
+  // DeliverMessages hands them on (the count).
+  void PostJobMessage(DWORD key);
   size_t DeliverMessages();
+  // The manager's window: what posts one completion message to it (false
+  // when it could not); none takes the messages back into the queue.
+  using WindowPost = std::function<bool(DWORD key)>;
+  void SetMessageWindow(WindowPost post) { m_window = std::move(post); }
 
   // A new host job handle (never 0).
   DWORD NewHostJobHandle();
@@ -86,6 +91,7 @@ class CJobManager {
   std::vector<CJob*> m_running;  // newest first
   std::deque<CJob*> m_pending;   // newest at the front
   std::deque<DWORD> m_posted;
+  WindowPost m_window;
   DWORD m_lastHandle = 0;
 };
 

@@ -218,6 +218,15 @@ BOOL CStepStatusItem::GetItemKey(CTqcpu&, CItemKey& key) {
   return TRUE;
 }
 
+void CStepStatusItem::ShowStepTimes(CStep& step, DWORD t, DWORD u) {
+  step.OnlineFields().timeT = t;
+  step.OnlineFields().timeU = u;
+  // The action table shows the times once the step has been active since
+  // the display started; a step that never was shows none.
+  CActList* list = step.GetActList();
+  if (list && (step.GetOnlineValue() != 0 || t != 0 || u != 0)) list->SetOnlineState(1);
+}
+
 void CStepStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, CTqcpu& cpu) {
   const int index = Index();
   auto* step = static_cast<CStep*>(cpu.StepAt(index));
@@ -226,9 +235,7 @@ void CStepStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, 
     if (!Has(item, 6) || (SameData(item, old, 6) && !cpu.IsForced())) return;
     if (!step) return;
     SetStepFlags(cpu, index, item.data[1]);
-    if (step->GetActList()) step->GetActList()->SetOnlineState(1);
-    step->OnlineFields().timeT = ReadBE32(item.data + 2);
-    step->OnlineFields().timeU = 0;
+    ShowStepTimes(*step, ReadBE32(item.data + 2), 0);
     return;
   }
   if (!Has(item, 24)) return;
@@ -239,9 +246,7 @@ void CStepStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, 
   SetStepFlags(cpu, index, item.data[1]);
   const LONG state = step->GetOnlineState();
   const BOOL a = !(step->GetOnlineValue() == 0 && state == 1);
-  if (step->GetActList()) step->GetActList()->SetOnlineState(1);
-  step->OnlineFields().timeT = ReadBE32(item.data + 4);
-  step->OnlineFields().timeU = ReadBE32(item.data + 8);
+  ShowStepTimes(*step, ReadBE32(item.data + 4), ReadBE32(item.data + 8));
   if (CKop* il = step->GetInterlock()) {
     const BOOL on = seq.running && (a || cpu.IlPerm()) && !il->IsEmpty();
     il->SetOnlineState(seq.running ? on : 0);

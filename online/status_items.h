@@ -12,6 +12,7 @@
 
 class CActItem;
 class CKop;
+class CStep;
 class COperand;
 
 // Makes the status item of a model request of the given class; null for a
@@ -74,6 +75,7 @@ class CStepStatusItem : public CNodeStatusItem {
   BOOL GetItemKey(CTqcpu& cpu, CItemKey& key) override;
 
  private:
+  static void ShowStepTimes(CStep& step, DWORD t, DWORD u);
   BOOL m_lastRunning = FALSE;  // the sequencer's running flag at the last evaluation
 };
 

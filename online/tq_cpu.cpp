@@ -300,11 +300,19 @@ DWORD CTqcpu::BuildStatusTable() {
       }
     }
   }
+  m_counts = CStatusCounts{};
   for (const auto& item : m_requests->Items()) {
     CItemKey key{};
+    const bool operand = dynamic_cast<const COperandStatusItem*>(item.get()) != nullptr;
+    ++m_counts.items;
+    m_counts.operands += operand ? 1 : 0;
     if (item->IsRequested() && item->GetItemKey(*this, key)) {
       const DWORD r = AddRequestItem(item->Request(), key);
       if (r != 0 && r != kStatusJobFull) return failed(r);
+      if (r == 0) {
+        ++m_counts.requested;
+        m_counts.values += operand ? 1 : 0;
+      }
     }
   }
   for (CStatusJobEntry& entry : m_jobs)
@@ -411,11 +419,14 @@ DWORD CTqcpu::EvaluateEvent(WORD key) {
   if (walk.Count() != e->itemCount) return kHostBadAnswer;
   for (const auto& item : m_requests->Items()) item->BeginCycle();
   CAnswerWalk before(e->previous.data(), e->previousReceived);
+  m_counts.answered = static_cast<int>(e->itemCount);
+  m_counts.results = 0;
   for (size_t i = 0; i < e->itemCount; ++i) {
     CAnswerItem item, old;
     if (!walk.Next(item)) break;
     if (!before.Next(old)) old = CAnswerItem{};
     if (!item.Evaluated()) continue;
+    ++m_counts.results;
     const CItemKey& k = e->keys[i];
     CStatusItem* target = m_requests->FindById(static_cast<WORD>(k[1] << 8 | k[2]));
     if (target) target->Dispatch(item, old, *this);

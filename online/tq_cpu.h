@@ -81,6 +81,16 @@ struct CSequencerStatus {
   CNode* stepToShow = nullptr;
 };
 
+// The counts of the status requests that the status bar's debug display
+// shows: the items asked of those in the list, the answer items that
+// brought data of those in the last answer, the operand values asked of
+// the operand items in the list.
+struct CStatusCounts {
+  int requested = 0, items = 0;
+  int results = 0, answered = 0;
+  int values = 0, operands = 0;
+};
+
 // The online fields of a step that the chart view shows beside its state.
 using CStepOnline = CStep::COnlineFields;
 
@@ -163,6 +173,7 @@ class CTqcpu {
   CStatusReqList* GetRequestList() const { return m_requests.get(); }
   size_t JobCount() const { return m_jobs.size(); }
   size_t AnswerCount() const { return m_answerCount; }
+  const CStatusCounts& Counts() const { return m_counts; }
   // The connection (ovrin and tests drive the same controller through it).
   tk::onl::Connection* GetConnection() const { return m_link.get(); }
 
@@ -202,6 +213,7 @@ class CTqcpu {
   BOOL m_tPerm = FALSE, m_ilPerm = FALSE;
   BOOL m_goToFirstActive = FALSE;
   CSequencerStatus m_sequencer;
+  CStatusCounts m_counts;
   std::map<int, DWORD> m_criteria;
   std::unique_ptr<tk::onl::Connection> m_link;
 };

@@ -52,6 +52,9 @@ struct CDocAppState {
   bool diagnosticInfo = false;
   bool xrefInfo = false;
   int sourceForm = 1;
+  // The block interface follows the chart's steps and transitions
+  // ("IfcObjectUpdate").
+  bool interfaceUpdate = true;
   // A request of the host's automation runs: nobody is asked (an empty
   // source becomes FB 0).
   bool automationRequest = false;
@@ -77,6 +80,10 @@ struct CDocAppState {
   std::function<void(CTqDoc&, const std::string&)> idleText;
   // A document's title changed: the windows' captions are drawn again.
   std::function<void()> refreshCaptions;
+  // The status bar's online mode: on while a document's status display
+  // runs; and the status bar told of every status answer of a document.
+  std::function<void(bool on)> statusBarOnline;
+  std::function<void()> statusAnswer;
   // Whether the Escape key is down (a running recompile stops).
   std::function<bool()> escapeKey;
   // The status start dialog: shows the block link's FB and the DB text,

@@ -1,6 +1,8 @@
 #include "app/doc/doc_cpu_link.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 #include "app/doc/doc_app.h"
 #include "front/tq_error.h"
@@ -112,12 +114,16 @@ LRESULT CDocCpuLink::OnAsyncStatus(WPARAM wParam) {
   }
   const WORD key = static_cast<WORD>(wParam);
   if (m_cpu.IsOwnEvent(key)) {
+    if (auto& answer = DocApp().statusAnswer) answer();
     m_reportedInPass = 0;
     const DWORD r = m_cpu.ServeEvent(key);
     m_doc.Status().answerTimedOut = FALSE;
+    m_doc.Status().errorWord = m_cpu.Sequencer().flagWord;
     // Every answer is shown, whatever it changed: the figures draw the
-    // states the items wrote into the model.
-    m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, nullptr);
+    // states the items wrote into the model. The first active step after
+    // the start is brought into view once.
+    CLObject* show = std::exchange(m_cpu.Sequencer().stepToShow, nullptr);
+    m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, show);
     if (r != 0) {
       EndDisplay(r);
       m_doc.OnToggleMonitor();
@@ -135,6 +141,9 @@ void CDocCpuLink::EndDisplay(DWORD r) {
   // The failure is shown once: the CPU link reports some itself.
   if (r != m_reportedInPass) ReportHostError(r, kTitleStatus);
   Disconnect();
+  // No command of the user's is running that would show what the host
+  // held back: the user learns now why the display ended.
+  tk::online::FlushDelayedErrors();
 }
 
 void CDocCpuLink::OnAnswerTimer() {
@@ -142,6 +151,14 @@ void CDocCpuLink::OnAnswerTimer() {
   if (IMainFrame* frame = DocApp().mainFrame) frame->SetIdleText(kIdleAnswerTimeout, &m_doc);
   m_doc.Status().answerTimedOut = TRUE;
   m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, nullptr);
+}
+
+std::string CDocCpuLink::GetStatusStatistics() {
+  const CStatusCounts& c = m_cpu.Counts();
+  char text[128];
+  std::snprintf(text, sizeof text, "%djob %d/%dreq %d/%dres %d/%dvar", static_cast<int>(m_cpu.JobCount()),
+                c.requested, c.items, c.results, c.answered, c.values, c.operands);
+  return text;
 }
 
 // ---- what the CPU link asks of the document ----

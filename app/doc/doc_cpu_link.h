@@ -47,6 +47,7 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   DWORD OnStatusTimer() override;
   // The answer timer fired: the status is marked as timed out.
   void OnAnswerTimer() override;
+  std::string GetStatusStatistics() override;
 
   CTqcpu& Cpu() { return m_cpu; }
   CAsyncSRV& StatusWindow() { return m_window; }

@@ -140,6 +140,7 @@ BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
       CreateCompiler();
       if (m_compiler && IsSource()) m_compiler->SetFirstCompile(false);
       DefineChartNames();
+      AttachInterfaceUpdater();
       Progress(kProgressCheck);
       int32_t rc = 0;
       if (m_compiler) {

@@ -7,6 +7,7 @@
 #include "app/doc/doc_common.h"
 #include "app/doc/doc_hooks.h"
 #include "app/doc/tq_doc.h"
+#include "app/doc/xref.h"
 #include "front/compiler_front.h"
 #include "front/message_numbers.h"
 #include "model/act_list.h"
@@ -283,8 +284,14 @@ BOOL CTqDoc::SaveBlock() {
         NotBuilt("the process-diagnostics structures of the block");
     }
     UpdateTitle();
-    if (link->GetFormatVersion() > 2 && link->GetOfflineContainer() && link->GetBlockObject() && DocApp().xrefInfo)
-      NotBuilt("collecting the block into the cross-reference store");
+    // The block's reference data follow the saved block; without the
+    // setting the block keeps none.
+    if (link->GetFormatVersion() > 2 && link->GetOfflineContainer() && link->GetBlockObject()) {
+      CXRefStore store;
+      store.Collect(*m_block, m_compiler.get(), link->GetOfflineContainer(), link->GetBlockObject(),
+                    link->GetNumber(), DocApp().xrefInfo);
+      store.Unlock();
+    }
     saved = TRUE;
   }
 

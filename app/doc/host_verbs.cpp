@@ -9,6 +9,7 @@
 #include "app/doc/doc_common.h"
 #include "app/doc/host_db.h"
 #include "app/doc/tq_doc.h"
+#include "app/doc/xref.h"
 #include "front/message_numbers.h"
 #include "front/tq_error.h"
 #include "host/msgserver/msgserver.h"
@@ -77,25 +78,6 @@ class CToolSet {
   CBlockLink* m_link;
   HAUTSET m_set = nullptr;
 };
-
-int HostObjectType(int blockKind) {
-  switch (blockKind) {
-    case 8:
-      return 1138948;  // OB
-    case 10:
-      return AUT_TYPE_DB;
-    case 12:
-      return AUT_TYPE_FC;
-    case 13:
-      return AUT_TYPE_SFC;
-    case 14:
-      return AUT_TYPE_FB;
-    case 15:
-      return AUT_TYPE_SFB;
-    default:
-      return -1;
-  }
-}
 
 // The block of the type whose number text is the number, below the folder.
 HAUTOBJ FindBlockByNumber(HAUTOBJ folder, int type, int number) {
@@ -202,7 +184,8 @@ int CTqDocHostTools::CompareOnlineOffline() {
 int CTqDocHostTools::OpenRelatedObject(const CRelatedBlock& block, const char* parameter) {
   CBlockLink* link = m_doc.GetLink();
   if (!link) return -1;
-  HAUTOBJ object = FindBlockByNumber(link->GetOfflineContainer(), HostObjectType(block.blockKind), block.number);
+  HAUTOBJ object = FindBlockByNumber(link->GetOfflineContainer(), BlockKindToHostObjectType(block.blockKind),
+                                     block.number);
   if (!object) return -1;
   std::string text;
   if (parameter) {
@@ -221,7 +204,7 @@ int CTqDocHostTools::OpenHostXrefDialog(const COperandInfo& operand) {
   if (!link) return -1;
   CAutArray linked;
   if (!link->GetOfflineContainer() || !linked ||
-      AUTGetLinkedObjects(link->GetOfflineContainer(), kLinkCrossReferences, AUT_TYPE_XREF_HEADER_FOLDER,
+      AUTGetLinkedObjects(link->GetOfflineContainer(), kLinkCrossReferences, AUT_TYPE_XREF_DATA,
                           linked.Get()) != AUT_OK ||
       linked.Size() != 1) {
     AUTFlushDelayedError(nullptr, 0);

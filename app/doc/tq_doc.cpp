@@ -106,6 +106,24 @@ void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) {
   m_compiler = std::move(compiler);
 }
 
+CIfcObjectUpdater* CTqDoc::GetIfcObjectUpdate() {
+  if (!m_ifcUpdater) {
+    tk::com::ComPtr<IIfxEditor> editor;
+    if (!m_interfaceEditor ||
+        FAILED(m_interfaceEditor->QueryInterface(IIfxEditor::iid, reinterpret_cast<void**>(&editor))))
+      return nullptr;
+    CIfcObjectUpdater::Source source{[this] { return m_block.get(); }, [this] { return m_compiler.get(); }};
+    m_ifcUpdater =
+        std::make_unique<CIfcObjectUpdater>(std::move(source), editor.Get(), DocApp().interfaceUpdate);
+  }
+  return m_ifcUpdater.get();
+}
+
+void CTqDoc::AttachInterfaceUpdater() {
+  std::lock_guard lock(ModelLock());
+  if (m_compiler) m_compiler->SetInterfaceUpdater(GetIfcObjectUpdate());
+}
+
 void CTqDoc::SetRecompiler(std::unique_ptr<CVK2Recompiler> recompiler) { m_recompiler = std::move(recompiler); }
 void CTqDoc::DeleteRecompiler() { m_recompiler.reset(); }
 
@@ -342,6 +360,7 @@ BOOL CTqDoc::StopStatus() {
 }
 
 BOOL CTqDoc::OnToggleMonitor() {
+  m_status.errorWord = 0;
   if (m_status.displayOn) {
     SwitchStatusDisplayOff();
     return TRUE;
@@ -351,6 +370,8 @@ BOOL CTqDoc::OnToggleMonitor() {
     return FALSE;
   }
   m_status.displayOn = TRUE;
+  m_pathPaneRefresh = true;
+  if (auto& online = DocApp().statusBarOnline) online(true);
   RestartStatusTimer();
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   UpdateTitle();
@@ -378,11 +399,23 @@ void CTqDoc::SwitchStatusDisplayOff() {
     m_cpuLink->Stop();
     m_cpuLink->Disconnect();
   }
+  const bool wasOn = m_status.displayOn != FALSE;
   m_status.displayOn = FALSE;
+  m_status.errorWord = 0;
+  if (auto& online = DocApp().statusBarOnline; online && wasOn) online(false);
   for (ITqDocView* view : GetViews())
     if (view->IsChainView()) view->KillTimer(kStatusTimer);
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   UpdateTitle();
+}
+
+int CTqDoc::UpdateOnlinePathPane() {
+  if (m_pathPaneRefresh) {
+    const bool read = m_link && m_link->UpdateOnlinePath() != nullptr;
+    m_pathPaneRefresh = read;
+    m_pathPaneState = read ? 1 : 2;
+  }
+  return m_pathPaneState;
 }
 
 void CTqDoc::OnStatusTimer() {

@@ -34,6 +34,7 @@
 #include "platform/ui/cmd_target.h"
 
 class CCompiler;
+class CIfcObjectUpdater;
 class CVK2Recompiler;
 class CTqDocRecompileEnv;
 class CTqDocHostTools;
@@ -57,6 +58,10 @@ class ITqCpuLink {
   virtual DWORD OnStatusTimer() = 0;
   // The answer timer of the status requests fired.
   virtual void OnAnswerTimer() {}
+  // The status statistics of the debug display: the job count and the
+  // counts of the last status requests and answer,
+  // "<n>job <r>/<n>req <r>/<n>res <r>/<n>var".
+  virtual std::string GetStatusStatistics() { return {}; }
 };
 
 class CTqDoc : public CModelDoc,
@@ -159,6 +164,12 @@ class CTqDoc : public CModelDoc,
   // The block-interface editor object that InitInterfaceServices made.
   IDispatch* GetInterfaceEditor() const { return m_interfaceEditor.Get(); }
   BOOL IsExtendedInterfaceMode() const { return m_extendedInterfaceMode; }
+  // The updater of the block interface's step and transition structures,
+  // made on first use; null while there is no interface editor.
+  CIfcObjectUpdater* GetIfcObjectUpdate();
+  // Gives the compiler front the interface updater (once the chart's names
+  // are defined, so that they are not mirrored a second time).
+  void AttachInterfaceUpdater();
 
   // Idle off for the time of a long operation (save, import, recompile,
   // source generation); the state before comes back.
@@ -313,6 +324,9 @@ class CTqDoc : public CModelDoc,
     DWORD modeBits = 0;
     // No answer came within the answer timer's period.
     BOOL answerTimedOut = FALSE;
+    // The sequencer's flag word as the last answer gave it; bit 0 marks a
+    // status error. Cleared whenever the display is switched.
+    WORD errorWord = 0;
   };
   CStatusRecord& Status() { return m_status; }
   const CStatusRecord& Status() const { return m_status; }
@@ -327,6 +341,10 @@ class CTqDoc : public CModelDoc,
   BOOL OnSelectInstanceDB();
   static constexpr UINT kCmdSelectInstanceDB = 32806;
   BOOL IsStatusDisplayOn() const { return m_status.displayOn; }
+  // The online path pane: from the start of a status display the block's
+  // online path is read at every update until it cannot be read. 1 while
+  // it could be read (the pane shows it), else 2 (the pane is disabled).
+  int UpdateOnlinePathPane();
   // The status timer of the first chain view fired: the CPU link serves
   // its answers; a failure switches the display off.
   void OnStatusTimer();
@@ -477,6 +495,8 @@ class CTqDoc : public CModelDoc,
   std::unique_ptr<CCompileMessageList> m_messages;
   std::unique_ptr<ITqUndoManager> m_undo;
   std::unique_ptr<CEditCmdHelper> m_editHelper = std::make_unique<CEditCmdHelper>(this);
+  // Goes after the compiler front, which holds it.
+  std::unique_ptr<CIfcObjectUpdater> m_ifcUpdater;
   std::unique_ptr<CCompiler> m_compiler;
   std::unique_ptr<CVK2Recompiler> m_recompiler;
   std::unique_ptr<CTqDocRecompileEnv> m_recompileEnv;
@@ -488,6 +508,8 @@ class CTqDoc : public CModelDoc,
   CViewSelSet* m_dragSource = nullptr;
   bool m_dropHandled = false;
   CStatusRecord m_status;
+  bool m_pathPaneRefresh = false;
+  int m_pathPaneState = 2;
   BOOL m_keepAfterFailedOpen = FALSE;
   BOOL m_usable = TRUE;
   BOOL m_openedCleanly = FALSE;

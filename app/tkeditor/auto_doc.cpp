@@ -11,6 +11,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/host_db.h"
 #include "app/doc/tq_doc.h"
+#include "app/doc/xref.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/message_file.h"
 #include "front/message_numbers.h"
@@ -26,6 +27,7 @@ std::atomic<bool> g_quiet{false};
 // Commands whose menu texts title the host's error boxes.
 constexpr UINT kCmdAutomation = 57601;
 constexpr UINT kCmdCompile = 32771;
+constexpr UINT kStrCollectingXRefs = 50162;
 
 constexpr int SW_SHOW_ = 5;
 constexpr int SW_SHOWNORMAL_ = 1;
@@ -330,7 +332,17 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
     if (r.closeAfter) Close(r.doc);
     return kAutoDone;
   }
-  if (verb == "xref" && !doc.IsSource()) NotBuilt("xref: the cross references of the block");
+  if (verb == "xref" && !doc.IsSource()) {
+    SetErrorTitle(kStrCollectingXRefs);
+    if (link && link->GetOfflineContainer() && link->GetBlockObject()) {
+      CXRefStore store;
+      store.Collect(*doc.GetBlock(), doc.GetCompiler(), link->GetOfflineContainer(), link->GetBlockObject(),
+                    link->GetNumber(), true);
+      store.Unlock();
+    }
+    if (r.closeAfter) Close(r.doc);
+    return kAutoDone;
+  }
   if (verb == "make") {
     SetErrorTitle(kCmdCompile);
     LONG result = kMakeBase;

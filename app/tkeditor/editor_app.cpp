@@ -1,5 +1,8 @@
 #include "app/tkeditor/editor_app.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <mutex>
@@ -9,6 +12,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_undo.h"
 #include "app/doc/doc_versions.h"
+#include "app/doc/xref.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "compiler/registry/z9reg.h"
@@ -176,6 +180,7 @@ void CTqEditorApp::FillDocumentState() {
   state.mnemonic = editor.m_mnemonic;
   state.instanceDBAuto = editor.m_dbAuto != 0;
   state.xrefInfo = editor.m_xrefInfo != 0;
+  state.interfaceUpdate = editor.m_ifcObjectUpdate != 0;
   state.sourceForm = static_cast<int>(editor.m_writeSymbols);
   if (!editor.m_hostVersion.empty()) state.hostVersion = editor.m_hostVersion;
   // The framework's close of a document: its template lets go of it.
@@ -191,6 +196,20 @@ void CTqEditorApp::RegisterTemplates() {
   m_templates.push_back(std::make_unique<CMyDocTemplate>(131, 0, m_factories.version2, kind));
   m_templates.push_back(std::make_unique<CMyDocTemplate>(131, 0, m_factories.version3, kind));
 }
+
+namespace {
+
+// The folder of the running program: the only place its own libraries are
+// loaded from.
+std::string ProgramFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  const std::string path(buffer, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+}  // namespace
 
 BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   m_started = true;
@@ -232,6 +251,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   tk::online::SetTraceBuffers(m_traces[0], m_traces[1]);
 
   StartCompilerLibrary();
+  InitXRefProviders(ProgramFolder());
   RestorePlacement();
 
   IUnknown* rights = nullptr;
@@ -265,6 +285,7 @@ int CTqEditorApp::ExitInstance() {
     trace = nullptr;
   }
   tk::online::SetTraceBuffers(nullptr, nullptr);
+  DeleteXRefProviders();
   if (m_hostRegistered) {
     AUTUnregisterApp();
     m_hostRegistered = false;

@@ -108,6 +108,16 @@ std::optional<CDocPaneFacts> CFrameDocument::PaneFacts() {
                          (criteria && (m_doc.HasTransitionChanges() || m_doc.HasInterlockChanges()));
   CBlockLink* link = m_doc.GetLink();
   facts.containerProtected = link != nullptr && link->IsContainerProtected();
+  facts.statusDisplayOn = m_doc.IsStatusDisplayOn() != FALSE;
+  facts.onlineBlock = link != nullptr && link->IsOnline();
+  ITqCpuLink* cpu = m_doc.GetCpuLink();
+  facts.cpuLink = cpu != nullptr;
+  if (cpu && facts.statusDisplayOn && app && app->Settings().m_editor.m_displayDebugInfo != 0)
+    facts.statistics = cpu->GetStatusStatistics();
+  facts.onlinePath = m_doc.UpdateOnlinePathPane();
+  facts.errorWord = m_doc.Status().errorWord;
+  // The access-rights server's call for the user name is not known here:
+  // the pane shows what it shows without an answer.
   return facts;
 }
 

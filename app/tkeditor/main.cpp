@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/job_window.h"
 #include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/editor_app.h"
@@ -152,10 +153,16 @@ class CAppMainFrame : public CMainFrame {
   void OnDestroy() override {
     DocApp().mainFrame = nullptr;
     DocApp().refreshCaptions = nullptr;
+    DocApp().statusBarOnline = nullptr;
+    DocApp().statusAnswer = nullptr;
+    jobWindow_.Destroy();
     CMainFrame::OnDestroy();
   }
+  // The online job manager's window, below the main window.
+  CJobWindow& JobWindow() { return jobWindow_; }
 
  private:
+  CJobWindow jobWindow_;
   Serving& serving_;
   bool automation_;
   int waitedMs_ = 0;
@@ -208,7 +215,14 @@ class CWindows : public IAppWindows {
       if (!frame_) return;
       for (CTqMDIChildWnd* window : frame_->BlockWindows()) window->UpdateTitle();
     };
+    DocApp().statusBarOnline = [this](bool on) {
+      if (frame_) frame_->GetStatusBar().SetState(on ? 1 : 0);
+    };
+    DocApp().statusAnswer = [this] {
+      if (frame_) frame_->GetStatusBar().RefreshPane50058();
+    };
     DocApp().mainFrame = frame_;
+    frame_->JobWindow().Create();
     frame_->SetRecentFileList(&recent_);
     return true;
   }

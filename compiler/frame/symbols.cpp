@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <iterator>
 #include <unordered_set>
 
@@ -103,9 +104,15 @@ void SymbolTable::Reset() {
   Index(0);
 }
 
-std::string SymbolTable::Operand(int index, std::string_view name) const {
-  if (options_.IndividualRecords()) return "#" + std::string(name);
-  return std::string(steps_ ? "#TqS[" : "#TqT[") + std::to_string(index) + "]";
+void SymbolTable::SetOperand(int index) {
+  Entry& e = entries_[static_cast<size_t>(index)];
+  if (options_.IndividualRecords()) {
+    e.operand.assign("#").append(e.name);
+    return;
+  }
+  char digits[12];
+  char* end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+  e.operand.assign(steps_ ? "#TqS[" : "#TqT[").append(digits, end).push_back(']');
 }
 
 int32_t SymbolTable::CheckName(std::string_view name) const {
@@ -132,9 +139,12 @@ int32_t SymbolTable::Define(int32_t number, std::string_view name, const char* c
     firstFree_ = i + 1;
     e.number = number;
     byNumber_[static_cast<size_t>(number)] = static_cast<uint8_t>(i);
-    e.name = std::string(name.substr(0, 24));
-    e.operand = Operand(i, e.name);
-    if (steps_) e.text = comment ? std::string(comment).substr(0, 2047) : std::string();
+    e.name.assign(name.substr(0, 24));
+    SetOperand(i);
+    if (steps_) {
+      const std::string_view text = comment ? std::string_view(comment) : std::string_view();
+      e.text.assign(text.substr(0, 2047));
+    }
     Index(i);
     return 0;
   }
@@ -147,8 +157,8 @@ int32_t SymbolTable::Rename(int32_t number, std::string_view name) {
   if (int32_t code = CheckName(name)) return code;
   Entry& e = entries_[static_cast<size_t>(index)];
   Unindex(index);
-  e.name = std::string(name);
-  e.operand = Operand(index, e.name);
+  e.name.assign(name);
+  SetOperand(index);
   Index(index);
   return 0;
 }
@@ -170,7 +180,11 @@ int32_t SymbolTable::Remove(int32_t number) {
   int index = IndexOfNumber(number);
   if (index == kNone || index == 0) return 205;
   Unindex(index);
-  entries_[static_cast<size_t>(index)] = Entry{};
+  Entry& e = entries_[static_cast<size_t>(index)];
+  e.number = -1;
+  e.name.clear();
+  e.operand.clear();
+  e.text.clear();
   byNumber_[static_cast<size_t>(number)] = static_cast<uint8_t>(kNone);
   firstFree_ = std::min(firstFree_, index);
   return 0;

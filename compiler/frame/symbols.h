@@ -71,7 +71,8 @@ class SymbolTable {
   int32_t CheckName(std::string_view name) const;
   // The same for a name that IsValidName accepted.
   int32_t CheckValidName(std::string_view name) const;
-  std::string Operand(int index, std::string_view name) const;
+  // The entry's operand from its index and name.
+  void SetOperand(int index);
   void Index(int index);
   void Unindex(int index);
 

@@ -177,6 +177,12 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
   // The zoom in percent with which a control in a window of its own maps
   // its window's DC.
   virtual LONG ZoomPercent() { return 100; }
+  // Between the container's client pixels and the drawing's units (the
+  // windowless site's mapping; unchanged without a site DC).
+  CPoint ClientToDrawing(CPoint client) const;
+  CRect DrawingToClient(const CRect& drawing) const;
+  // The container's edit windows; null when the site offers none.
+  tk::com::ComPtr<IControlEditSite> EditSite() const;
 
   // ---- the update cycle ---------------------------------------------------------------
   void RequestUpdate(int kind);
@@ -341,6 +347,9 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
   }
 
   // ---- the site
+  // Makes an active windowless control UI-active through its site; false
+  // when the site refuses (a refused request is undone at the site).
+  bool RequestUIActivation();
   void Repaint();
   tk::com::ComPtr<IOleInPlaceSiteWindowless> WindowlessSite() const;
   // The drawing DC of the control outside a draw (the windowless site's),

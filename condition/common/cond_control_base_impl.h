@@ -225,6 +225,46 @@ void TK_COND_CONTROL_BASE::RequestUpdate(int kind) {
 }
 
 TK_COND_CONTROL
+CPoint TK_COND_CONTROL_BASE::ClientToDrawing(CPoint client) const {
+  SiteDC dc;
+  TakeSiteDC(dc);
+  if (dc.dc) dc.dc->DPtoLP(&client);
+  return client;
+}
+
+TK_COND_CONTROL
+CRect TK_COND_CONTROL_BASE::DrawingToClient(const CRect& drawing) const {
+  CRect client(drawing);
+  SiteDC dc;
+  TakeSiteDC(dc);
+  if (dc.dc) dc.dc->LPtoDP(&client);
+  return client;
+}
+
+TK_COND_CONTROL
+tk::com::ComPtr<IControlEditSite> TK_COND_CONTROL_BASE::EditSite() const {
+  tk::com::ComPtr<IControlEditSite> site;
+  if (this->Site()) this->Site()->QueryInterface(IControlEditSite::iid, site.PutVoid());
+  return site;
+}
+
+TK_COND_CONTROL
+bool TK_COND_CONTROL_BASE::RequestUIActivation() {
+  if (uiActive_) return true;
+  const tk::com::ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
+  if (!site || !this->IsActive()) return false;
+  const HRESULT hr = site->RequestUIActivate();
+  if (FAILED(hr)) return false;
+  if (hr == S_FALSE) {
+    site->OnUIDeactivate(FALSE);
+    return false;
+  }
+  if (FAILED(site->OnUIActivate())) return false;
+  uiActive_ = true;
+  return true;
+}
+
+TK_COND_CONTROL
 void TK_COND_CONTROL_BASE::ScrollFocusIntoView(CRect focus) {
   const tk::com::ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
   if (!site) return;

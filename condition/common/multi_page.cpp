@@ -197,8 +197,17 @@ HRESULT CComMultiPPG::ApplyControl(int id) {
       break;
   }
   HRESULT result = S_OK;
-  for (const auto& object : objects_)
+  for (const auto& object : objects_) {
+    // A check box writes a boolean property as a boolean (true is -1 there).
+    Variant boolean;
+    if (row->kind == PageControlKind::checkBox &&
+        SUCCEEDED(GetPropertyByName(object.Get(), row->property, &boolean)) && boolean.vt == VT_BOOL) {
+      boolean.boolVal = value.lVal != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+      if (FAILED(PutPropertyByName(object.Get(), row->property, boolean))) result = E_FAIL;
+      continue;
+    }
     if (FAILED(PutPropertyByName(object.Get(), row->property, value))) result = E_FAIL;
+  }
   return result;
 }
 

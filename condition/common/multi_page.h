@@ -4,6 +4,7 @@
 // through IDispatch, by property name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ class CComMultiPPG {
   CComMultiPPG& operator=(const CComMultiPPG&) = delete;
 
   void SetSite(IPageStatusSink* site) { site_ = site; }
+  // Where the page's messages to the user go (the page object shows them
+  // over its dialog); without one they are dropped.
+  using MessageSink = std::function<void(const std::string&)>;
+  void SetMessageSink(MessageSink sink) { messages_ = std::move(sink); }
   // The dialog of an activated page (null: none). Attaching it initialises
   // it: the controls are loaded and the change marks cleared.
   void AttachDialog(IPageDialog* dialog);
@@ -99,6 +104,9 @@ class CComMultiPPG {
   virtual HRESULT Validate() { return S_OK; }
   IPageDialog* Dialog() const { return dialog_; }
   PageControlRow* Row(int id);
+  void ShowMessage(const std::string& text) const {
+    if (messages_) messages_(text);
+  }
 
  private:
   void ClearModified();
@@ -108,6 +116,7 @@ class CComMultiPPG {
   std::vector<tk::com::ComPtr<IUnknown>> objects_;
   std::vector<int> disabled_;
   IPageStatusSink* site_ = nullptr;
+  MessageSink messages_;
   IPageDialog* dialog_ = nullptr;
   bool initialised_ = false;
   bool dirty_ = false;

@@ -1,6 +1,7 @@
 #include "condition/common/multi_page_object.h"
 
 #include <array>
+#include <string>
 
 #include "platform/com/activation.h"
 
@@ -87,11 +88,64 @@ class CComMultiPPGObject::CDialogLink : public tk::com::ComObject<IControlDialog
 CComMultiPPGObject::CComMultiPPGObject(std::unique_ptr<CComMultiPPG> page, StringLoader strings, std::string layout)
     : page_(std::move(page)), strings_(std::move(strings)), layout_(std::move(layout)) {
   page_->SetSite(this);
+  page_->SetMessageSink([this](const std::string& text) { ShowMessage(text); });
 }
 
 CComMultiPPGObject::~CComMultiPPGObject() {
   Deactivate();
   page_->SetSite(nullptr);
+  page_->SetMessageSink(nullptr);
+}
+
+namespace {
+
+// A message dialog's events: OK and closing end it.
+class CMessageEvents final : public tk::com::ComObject<IControlDialogEvents> {
+ public:
+  HRESULT OnInitDialog(IControlDialog*) override { return S_OK; }
+  HRESULT OnCommand(IControlDialog*, int, UINT) override { return S_FALSE; }
+};
+
+std::string EscapedForLayout(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;&amp;";
+        break;  // a literal ampersand, not a mnemonic
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+HRESULT CComMultiPPGObject::ShowMessage(const std::string& text) const {
+  const ComPtr<IControlDialogs> dialogs = Dialogs();
+  if (!dialogs) return E_NOINTERFACE;
+  const std::string layout = R"(<dialog id="0" caption="Error" cx="240" cy="62">
+  <control kind="static" x="10" y="10" cx="220" cy="26" text=")" +
+                             EscapedForLayout(text) + R"("/>
+  <control kind="button" id="1" x="95" y="42" cx="50" cy="14" style="BS_DEFPUSHBUTTON|WS_TABSTOP" text="OK"/>
+</dialog>)";
+  try {
+    const auto events = tk::com::MakeComObject<CMessageEvents>();
+    INT_PTR result = 0;
+    return dialogs->RunModal(0, layout.c_str(), events.Get(), &result);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 ComPtr<IControlDialogs> CComMultiPPGObject::Dialogs() const {

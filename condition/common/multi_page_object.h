@@ -48,6 +48,9 @@ class CComMultiPPGObject : public tk::com::ComObject<IPropertyPage>, private IPa
   SIZE PageSize() const { return pageSize_; }
   // The page's dialog window; 0 while the page is not active.
   HWND DialogWindow() const;
+  // Shows a message with an OK button, modal over the page, through the
+  // page site's dialog service; E_NOINTERFACE without one.
+  HRESULT ShowMessage(const std::string& text) const;
 
  private:
   class CDialogLink;

@@ -148,6 +148,27 @@ LONG BoolArgument(const VARIANT& v) {
 
 }  // namespace
 
+const std::vector<pel::PageRange>& PresentationPageRanges() {
+  static const std::vector<pel::PageRange>& ranges = *new std::vector<pel::PageRange>{
+      {pel::kPageZoomFactor, "ZoomFactor", 0, 10000},
+      {pel::kPageLineWidth, "LineWidth", 0, 1000},
+      {pel::kPageCharsPerLine, "OperandCharsPerLine", 5, 1000},
+      {pel::kPageMaxLines, "OperandMaxLines", 0, 1000},
+  };
+  return ranges;
+}
+
+namespace {
+
+// Whether a number lies in the range of the presentation page's field `id`.
+bool InPageRange(int id, LONG v) {
+  for (const pel::PageRange& r : PresentationPageRanges())
+    if (r.id == id) return v >= r.lower && v <= r.upper;
+  return false;
+}
+
+}  // namespace
+
 // ---- version records, names, categories -------------------------------------------------
 
 const char* PropertyName(DISPID id) {
@@ -207,6 +228,7 @@ CZemOcx::CZemOcx(int version)
       vtEvents_(this),
       dispEvents2_(this, DIID__DIZemOcxEvents2),
       vtEvents2_(this) {
+  SetUserInteractor(std::make_unique<CUserInteractor>(*this));
   backColor_ = SysColor(COLOR_WINDOW);
   foreColor_ = SysColor(kColorWindowText);
   fillColor_ = SysColor(COLOR_WINDOW);
@@ -361,17 +383,17 @@ HRESULT CZemOcx::put_OnlineUnknownColor(OLE_COLOR v) {
 }
 HRESULT CZemOcx::get_OperandCharsPerLine(LONG* pVal) { ZEM_GET(pVal, operandCharsPerLine_); }
 HRESULT CZemOcx::put_OperandCharsPerLine(LONG v) {
-  if (v < 5 || v > 1000) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InPageRange(pel::kPageCharsPerLine, v)) return Fail("Value out of range!", E_INVALIDARG);
   return PutValue(dispidOperandCharsPerLine, operandCharsPerLine_, v, kUpdateRebuild);
 }
 HRESULT CZemOcx::get_OperandMaxLines(LONG* pVal) { ZEM_GET(pVal, operandMaxLines_); }
 HRESULT CZemOcx::put_OperandMaxLines(LONG v) {
-  if (v < 0 || v > 1000) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InPageRange(pel::kPageMaxLines, v)) return Fail("Value out of range!", E_INVALIDARG);
   return PutValue(dispidOperandMaxLines, operandMaxLines_, v, kUpdateRebuild);
 }
 HRESULT CZemOcx::get_ZoomFactor(LONG* pVal) { ZEM_GET(pVal, zoomFactor_); }
 HRESULT CZemOcx::put_ZoomFactor(LONG v) {
-  if (v < 0 || v > 10000) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InPageRange(pel::kPageZoomFactor, v)) return Fail("Value out of range!", E_INVALIDARG);
   const HRESULT hr = PutValue(dispidZoomFactor, zoomFactor_, v, kUpdateRebuild);
   if (hr == S_OK) {
     SiteDC dc;
@@ -399,7 +421,7 @@ HRESULT CZemOcx::put_Locked(BOOL v) {
 }
 HRESULT CZemOcx::get_LineWidth(LONG* pVal) { ZEM_GET(pVal, lineWidth_); }
 HRESULT CZemOcx::put_LineWidth(LONG v) {
-  if (v < 0 || v > 1000) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InPageRange(pel::kPageLineWidth, v)) return Fail("Value out of range!", E_INVALIDARG);
   return PutValue(dispidLineWidth, lineWidth_, v, kUpdateRebuild);
 }
 HRESULT CZemOcx::get_ConnectionDistY(LONG* pVal) {
@@ -460,11 +482,11 @@ HRESULT CZemOcx::SelectElement(VARIANT varElement) {
   const VARTYPE vt = varElement.vt;
   if (vt != VT_EMPTY && vt != VT_I4 && vt != VT_DISPATCH && vt != (VT_ARRAY | VT_VARIANT))
     return Fail("Invalid parameter!", E_INVALIDARG);
+  LONG lower = 0, upper = -1;
   if (vt == (VT_ARRAY | VT_VARIANT)) {
     SAFEARRAY* array = varElement.parray;
     if (array == nullptr) return Fail("Cannot access array!", E_INVALIDARG);
     if (SafeArrayGetDim(array) != 1) return Fail("Array has more than one dimension!", E_INVALIDARG);
-    LONG lower = 0, upper = 0;
     if (HRESULT hr = SafeArrayGetLBound(array, 1, &lower); FAILED(hr))
       return Fail("Cannot get lower array bound!", hr);
     if (HRESULT hr = SafeArrayGetUBound(array, 1, &upper); FAILED(hr))
@@ -472,31 +494,154 @@ HRESULT CZemOcx::SelectElement(VARIANT varElement) {
   }
   if (!condition_) return Fail("Condition not set!", E_FAIL);
   if (!graphic_) return Fail("Graphic not available!", E_FAIL);
-  if (!interactor_) return Fail("Selection not available!", E_FAIL);
-  return Fail("selecting elements: not built yet", E_NOTIMPL);
+  CUserInteractor* const input = Input();
+  if (!input) return Fail("Selection not available!", E_FAIL);
+  // An entry as the element it names; null when it names none of this
+  // condition's elements.
+  auto resolve = [&](const VARIANT& entry) -> ComPtr<IUnknown> {
+    ComPtr<legacy::ICondElement> element;
+    if (entry.vt == VT_I4) {
+      if (FAILED(condition_->GetElementByID(entry.lVal, &element))) return nullptr;
+    } else if (entry.pdispVal) {
+      entry.pdispVal->QueryInterface(legacy::ICondElement::iid, element.PutVoid());
+      VARIANT_BOOL valid = VARIANT_FALSE;
+      if (!element || FAILED(condition_->IsElementValid(element.Get(), &valid)) || valid == VARIANT_FALSE)
+        return nullptr;
+    }
+    return ComPtr<IUnknown>(element.Get());
+  };
+  HRESULT answer = S_FALSE;
+  const HRESULT hr = Guarded([&] {
+    if (vt == VT_EMPTY) {
+      answer = input->Select(nullptr, false, true, true);
+    } else if (vt != (VT_ARRAY | VT_VARIANT)) {
+      answer = input->Select(resolve(varElement).Get(), true, false, true);
+    } else {
+      // Every entry that names an element is selected, in both selection modes.
+      std::vector<ComPtr<IUnknown>> elements;
+      for (LONG i = lower; i <= upper; ++i) {
+        Variant entry;
+        if (FAILED(SafeArrayGetElement(varElement.parray, &i, &entry))) continue;
+        if (entry.vt == VT_I4 || entry.vt == VT_DISPATCH) elements.push_back(resolve(entry));
+      }
+      answer = input->SelectAll(elements, false);
+    }
+  });
+  return FAILED(hr) ? hr : answer;
 }
+
+namespace {
+
+// A VT_ARRAY of VT_DISPATCH from the elements, in their order.
+HRESULT DispatchArray(const std::vector<ComPtr<IUnknown>>& items, VARIANT* out) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(items.size()));
+  if (!array) return E_OUTOFMEMORY;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    LONG index = static_cast<LONG>(i);
+    ComPtr<IDispatch> dispatch;
+    if (items[i]) items[i]->QueryInterface(IDispatch::iid, dispatch.PutVoid());
+    if (const HRESULT hr = SafeArrayPutElement(array, &index, dispatch.Get()); FAILED(hr)) {
+      SafeArrayDestroy(array);
+      return hr;
+    }
+  }
+  out->vt = VT_ARRAY | VT_DISPATCH;
+  out->parray = array;
+  return S_OK;
+}
+
+// The operand an element shows, taken when it is an editable real operand.
+void TakeOperand(const pel::IElementAccess& access, ComPtr<legacy::ICondElement> operand,
+                 std::vector<ComPtr<IUnknown>>& out) {
+  if (operand && access.OperandFlagOf(operand.Get(), pel::OperandFlag::real) &&
+      access.OperandFlagOf(operand.Get(), pel::OperandFlag::editable))
+    out.emplace_back(operand.Get());
+}
+
+}  // namespace
 
 HRESULT CZemOcx::get_SelectedElements(VARIANT* pVal) {
   if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
   VariantInit(pVal);
-  if (!interactor_) return Fail("Nothing selected.", E_FAIL);
-  return Fail("selected elements: not built yet", E_NOTIMPL);
+  const CUserInteractor* input = Input();
+  if (!input) return Fail("Nothing selected.", E_FAIL);
+  std::vector<ComPtr<IUnknown>> elements;
+  for (const pel::CGraphicObj* figure : input->Selection())
+    if (figure->Element()) elements.emplace_back(figure->Element());
+  return DispatchArray(elements, pVal);
 }
 
 HRESULT CZemOcx::get_SelectedOperands(VARIANT* pVal) {
   if (pVal == nullptr) return Fail("Null pointer assignment!", E_POINTER);
   VariantInit(pVal);
-  if (!interactor_) return Fail("Nothing selected.", E_FAIL);
-  return Fail("selected operands: not built yet", E_NOTIMPL);
+  const CUserInteractor* input = Input();
+  if (!input) return Fail("Nothing selected.", E_FAIL);
+  const pel::IElementAccess& access = Elements();
+  std::vector<ComPtr<IUnknown>> operands;
+  for (const pel::CGraphicObj* figure : input->Selection()) {
+    IUnknown* element = figure->Element();
+    if (!element) continue;
+    ComPtr<legacy::ICondElement> operand;
+    switch (access.TypeOf(element)) {
+      case 1:
+        element->QueryInterface(legacy::ICondElement::iid, operand.PutVoid());
+        TakeOperand(access, operand, operands);
+        break;
+      case 2:
+      case 3:
+        if (ComPtr<pel2::ICondContact> contact;
+            SUCCEEDED(element->QueryInterface(pel2::ICondContact::iid, contact.PutVoid())) &&
+            SUCCEEDED(contact->get_ContactOperand(&operand)))
+          TakeOperand(access, operand, operands);
+        break;
+      case 4:
+      case 13:
+        if (ComPtr<pel2::ICondOperandList> list;
+            SUCCEEDED(element->QueryInterface(pel2::ICondOperandList::iid, list.PutVoid()))) {
+          if (SUCCEEDED(list->get_FirstInput(&operand))) TakeOperand(access, operand, operands);
+          operand.Reset();
+          if (SUCCEEDED(list->get_SecondInput(&operand))) TakeOperand(access, operand, operands);
+        }
+        break;
+      case 8:
+      case 12:
+        if (ComPtr<pel2::ICondAssign> assign;
+            SUCCEEDED(element->QueryInterface(pel2::ICondAssign::iid, assign.PutVoid())) &&
+            SUCCEEDED(assign->get_TargetOperand(&operand)))
+          TakeOperand(access, operand, operands);
+        break;
+      case 14:
+      case 15:
+        if (ComPtr<pel2::ICondFupConnect> pin;
+            SUCCEEDED(element->QueryInterface(pel2::ICondFupConnect::iid, pin.PutVoid()))) {
+          VARIANT_BOOL connected = VARIANT_FALSE;
+          if (SUCCEEDED(pin->get_IsConnected(&connected)) && connected == VARIANT_TRUE) break;
+          if (SUCCEEDED(pin->get_InputOperand(&operand))) TakeOperand(access, operand, operands);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return DispatchArray(operands, pVal);
 }
 
-HRESULT CZemOcx::get_EditBox(LONG* pVal) { ZEM_GET(pVal, 0); }  // no in-place editor without an interactor
+HRESULT CZemOcx::get_EditBox(LONG* pVal) {
+  const CUserInteractor* input = Input();
+  ZEM_GET(pVal, input ? static_cast<LONG>(input->EditorWindow()) : 0);
+}
 HRESULT CZemOcx::get_GraphicAvailable(BOOL* pVal) { ZEM_GET(pVal, graphic_ ? VARIANT_TRUE : VARIANT_FALSE); }
 
 HRESULT CZemOcx::Edit() {
-  if (!interactor_) return Fail("Internal error!", E_FAIL);
-  return Fail("in-place operand editing: not built yet", E_NOTIMPL);
+  CUserInteractor* const input = Input();
+  if (!input) return Fail("Internal error!", E_FAIL);
+  bool editing = false;
+  const HRESULT hr = Guarded([&] { editing = input->EditSelection(); });
+  if (FAILED(hr)) return hr;
+  return editing ? S_OK : S_FALSE;
 }
+
+CUserInteractor* CZemOcx::Input() const { return dynamic_cast<CUserInteractor*>(UserInteractor()); }
 
 // ---- IZemOcx2 -----------------------------------------------------------------------------------
 
@@ -522,17 +667,21 @@ HRESULT CZemOcx::put_ResetSelectionOnActivate(VARIANT_BOOL v) {
 
 HRESULT CZemOcx::FinishEditing(BOOL bKeepChanges) {
   if (!interactor_) return Fail("Internal error!", E_FAIL);
-  interactor_->EndOperandEdit(bKeepChanges != 0);
-  return S_OK;
+  return Guarded([&] { interactor_->EndOperandEdit(bKeepChanges != 0); });
 }
 
-HRESULT CZemOcx::SelectElementsInRect(LONG, LONG, LONG, LONG, LONG eCombine, LONG eState) {
+HRESULT CZemOcx::SelectElementsInRect(LONG nLeft, LONG nTop, LONG nRight, LONG nBottom, LONG eCombine,
+                                      LONG eState) {
   if (enableMultiselection_ == VARIANT_FALSE)
     return Fail("Only available if multiselection is enabled!", E_FAIL);
   if (eCombine < 0 || eCombine > 2) return Fail("Parameter eCombine is out of range!", E_INVALIDARG);
   if (eState < 0 || eState > 2) return Fail("Parameter eState is out of range!", E_INVALIDARG);
-  if (!interactor_) return E_UNEXPECTED;
-  return Fail("rectangle selection: not built yet", E_NOTIMPL);
+  CUserInteractor* const input = Input();
+  if (!input) return E_UNEXPECTED;
+  HRESULT answer = E_UNEXPECTED;
+  const HRESULT hr = Guarded(
+      [&] { answer = input->SelectElementsInRect(CRect(nLeft, nTop, nRight, nBottom), eCombine, eState); });
+  return FAILED(hr) ? hr : answer;
 }
 
 HRESULT CZemOcx::SelectControl(VARIANT_BOOL bSelect) {
@@ -563,8 +712,11 @@ HRESULT CZemOcx::put_EnableDragDrop(VARIANT_BOOL v) {
 }
 HRESULT CZemOcx::get_EnableMultiselection(VARIANT_BOOL* pVal) { ZEM_GET(pVal, enableMultiselection_); }
 HRESULT CZemOcx::put_EnableMultiselection(VARIANT_BOOL v) {
-  return PutBool(dispidEnableMultiselection, enableMultiselection_, v,
-                 "Invalid value for property EnableMultiselection!", kUpdateRebuild);
+  const HRESULT hr = PutBool(dispidEnableMultiselection, enableMultiselection_, v,
+                             "Invalid value for property EnableMultiselection!", kUpdateRebuild);
+  if (hr != S_OK) return hr;
+  CUserInteractor* const input = Input();
+  return input ? Guarded([&] { input->SetMultiSelection(enableMultiselection_ != VARIANT_FALSE); }) : hr;
 }
 HRESULT CZemOcx::get_EnableNullSelectionBorder(VARIANT_BOOL* pVal) {
   ZEM_GET(pVal, enableNullSelectionBorder_);
@@ -587,9 +739,13 @@ HRESULT CZemOcx::put_LineBreakSigns(BSTR newVal) {
 
 HRESULT CZemOcx::EditedOperandId(LONG* pValId, VARIANT_BOOL* pValOk) {
   if (pValId == nullptr || pValOk == nullptr) return Fail("Null pointer assignment!", E_POINTER);
-  // No operand is edited while there is no in-place editor.
   *pValId = 0;
   *pValOk = VARIANT_FALSE;
+  const CUserInteractor* input = Input();
+  ComPtr<legacy::ICondElement> edited;
+  if (input && input->EditedOperand())
+    input->EditedOperand()->QueryInterface(legacy::ICondElement::iid, edited.PutVoid());
+  if (edited && SUCCEEDED(edited->get_ID(pValId))) *pValOk = VARIANT_TRUE;
   return S_OK;
 }
 

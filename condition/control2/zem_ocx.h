@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "condition/common/cond_control_base.h"
+#include "condition/common/control_pages.h"
 #include "condition/common/draw_tools.h"
 #include "condition/common/graphic.h"
 #include "condition/common/graphic_factory.h"
 #include "condition/control2/layout/draw_tools.h"
 #include "condition/control2/layout/zem_control.h"
 #include "condition/control2/legacy_interfaces.h"
+#include "condition/control2/navigator2.h"
 #include "condition/control2/ole_interfaces.h"
+#include "condition/control2/user_interactor.h"
 #include "condition/model/include/cond_server_interfaces.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
@@ -42,6 +45,8 @@ using pel::ScrollShift;
 const pel::ControlVersion* VersionRecord(int version);
 // The name a property is saved under.
 const char* PropertyName(DISPID id);
+// The presentation page's fields with the ranges the properties accept.
+const std::vector<pel::PageRange>& PresentationPageRanges();
 
 // The category of a property for property browsers; 0 when it has none.
 PROPCAT CategoryOf(DISPID id);
@@ -60,7 +65,7 @@ using CZemOcxBase =
                           IViewObjectFreeze, ICategorizeProperties, IPersistPropertyBag,
                           ISpecifyPropertyPages, IDataObject, IProvideClassInfo2, IObjectSafety, IDropTarget>;
 
-class CZemOcx final : public CZemOcxBase {
+class CZemOcx final : public CZemOcxBase, private pel::INavigatorHost {
  public:
   // Made by the class factory of its version.
   explicit CZemOcx(int version);
@@ -92,12 +97,19 @@ class CZemOcx final : public CZemOcxBase {
   // The name the data carry: the condition's, else "Condition".
   std::string DataName() override;
 
+  // The input half; null when another interactor was put in its place.
+  CUserInteractor* Input() const;
+  // A key, click or drag reached a part that is not built yet.
+  void ReportInputProblem(const char* what) { Fail(what, E_NOTIMPL); }
+
   int Version() const { return version_; }
   bool IsOnline() const { return online_; }
   pel2::CDrawTools2& DrawTools() { return *tools_; }
 
   // ---- IFigureHost
   const pel::IElementAccess& Elements() const override;
+  // The keyboard navigator over the drawing on screen.
+  pel::CNavigator& Navigator() { return navigator_; }
 
   // ---- IZemControl
   pel::CDrawSettings DrawSettings() override { return Settings(); }
@@ -248,6 +260,11 @@ class CZemOcx final : public CZemOcxBase {
   // The effect the operand figure under pt gives the drag (none, copy).
   DWORD OperandDropEffect(POINT pt, DWORD keyState, DWORD allowed) const;
 
+  // ---- INavigatorHost
+  pel::CGraphic* NavigationGraphic() override { return Graphic(); }
+  bool IsFbdCondition() override;
+  const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands() override { return EditableOperands(); }
+
   int version_;
   tk::com::ComPtr<legacy::ICondition> condition_;
   DWORD eventsCookie_ = 0;
@@ -289,6 +306,7 @@ class CZemOcx final : public CZemOcxBase {
   LONG graphicSettings_ = 0;
   VARIANT_BOOL showSymbols_ = VARIANT_TRUE;
   VARIANT_BOOL resetSelectionOnActivate_ = VARIANT_TRUE;
+  CNavigator2 navigator_{*this};
   VARIANT_BOOL selectedControl_ = VARIANT_FALSE;
   VARIANT_BOOL handleOperandCursor_ = VARIANT_FALSE;
   VARIANT_BOOL enableDragDrop_ = VARIANT_FALSE;

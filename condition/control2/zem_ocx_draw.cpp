@@ -79,6 +79,9 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
     tools_->Clear();
   }
   if (origin && graphic_) graphic_->MoveOrigin(origin->x, origin->y);
+  // FBD drawings meet their operands from the last to the first.
+  if (CUserInteractor* input = Input())
+    input->OperandOrder().Assign(editableOperands_, language == legacy::kLanguageFbd);
   if (interactor_) interactor_->RestoreSelection();
 }
 
@@ -128,16 +131,7 @@ bool CZemOcx::TakeFocus(bool activate, bool keepScroll) {
 
   const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
   if (!site || !IsActive()) return false;
-  if (!uiActive_ && activate) {
-    const HRESULT hr = site->RequestUIActivate();
-    if (FAILED(hr)) return false;
-    if (hr == S_FALSE) {
-      site->OnUIDeactivate(FALSE);
-      return false;
-    }
-    if (FAILED(site->OnUIActivate())) return false;
-    uiActive_ = true;
-  }
+  if (activate && !RequestUIActivation()) return false;
   const bool focused = site->SetFocus(activate ? TRUE : FALSE) == S_OK;
   if (focused && interactor_ && (interactor_->SelectionEmpty() || resetSelectionOnActivate_ != VARIANT_FALSE))
     interactor_->SelectDefault(true);
@@ -184,7 +178,12 @@ LONG CZemOcx::MaxOperandLength() {
 
 // ---- the window side ---------------------------------------------------------------------------------
 
-bool CZemOcx::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
+bool CZemOcx::IsFbdCondition() {
+  LONG language = 0;
+  return condition_ && SUCCEEDED(condition_->get_Language(&language)) && language == legacy::kLanguageFbd;
+}
+
+bool CZemOcx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
     case WM_GETDLGCODE:
       result = 0x87;  // arrows, tab, all keys, characters
@@ -203,8 +202,13 @@ bool CZemOcx::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
           Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
         site->OnFocus(FALSE);
       return true;
-    default:
-      return false;  // the behaviours take the rest once they exist
+    default: {
+      CUserInteractor* const input = Input();
+      if (!input || !UserModeNow()) return false;
+      bool handled = false;
+      Guarded([&] { handled = input->OnMessage(message, wParam, lParam, result); });
+      return handled;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "condition/control3/user_interactor.h"
 
+#include "platform/base/not_built.h"
+
 namespace pelctl {
 
 using tk::com::ComPtr;
@@ -7,22 +9,26 @@ using tk::com::ComPtr;
 namespace {
 // A rung longer than this is taken for a broken network.
 constexpr int kRungSteps = 100000;
+constexpr LONG kDefaultOperandBound = 80;
 }  // namespace
 
-CUserInteractor::CUserInteractor(IInteractorHost& host) : host_(host), selection_(host.Elements()) {
-  saved_.reserve(10);
+void IInteractorHost::DragElements(const VARIANT&) { NotBuilt("dragging condition elements"); }
+
+const std::vector<ComPtr<IUnknown>>& IInteractorHost::RegisteredOperands() {
+  static const std::vector<ComPtr<IUnknown>>& none = *new std::vector<ComPtr<IUnknown>>;
+  return none;
 }
 
-HRESULT CUserInteractor::Select(IUnknown* element, bool redraw, bool selectDefault, bool clear) {
-  if (clear) selection_.Clear();
-  pel::CGraphic* graphic = host_.CurrentGraphic();
-  if (element && graphic) {
-    selection_.AddElement(element, *graphic);
-    host_.SelectionChanged();
-  }
-  if (selectDefault && selection_.IsEmpty()) SelectDefault(false);
-  if (redraw) host_.RequestRedraw();
-  return selection_.IsEmpty() ? S_FALSE : S_OK;
+CUserInteractor::CUserInteractor(IInteractorHost& host)
+    : pel::CInteractor(static_cast<pel::IInteractorSite&>(*this), host.Elements(), pel::SelectionRules{}),
+      host_(host) {
+  SetNavigator(&navigator_);
+}
+
+bool CUserInteractor::IsFbdCondition() {
+  ICondition3* condition = host_.Condition3();
+  ConditionConstants language{};
+  return condition && SUCCEEDED(condition->get_Language(&language)) && language == zemFUP;
 }
 
 ComPtr<IUnknown> CUserInteractor::DefaultElement() {
@@ -44,30 +50,22 @@ ComPtr<IUnknown> CUserInteractor::DefaultElement() {
   return ComPtr<IUnknown>(start.Get());
 }
 
-void CUserInteractor::SelectDefault(bool notify) {
-  const ComPtr<IUnknown> element = DefaultElement();
-  Select(element.Get(), notify, false, true);
+LONG CUserInteractor::MaxOperandLength() {
+  ICondition3* condition = host_.Condition3();
+  LONG bound = 0;
+  if (!condition || FAILED(condition->get_MaxOperandLength(&bound)) || bound < 0) return kDefaultOperandBound;
+  return bound;
 }
 
-void CUserInteractor::BeforeRebuild() {
-  saved_.clear();
-  for (const pel::CGraphicObj* figure : selection_)
-    if (figure->Element()) saved_.emplace_back(figure->Element());
-  selection_.Clear();
+bool CUserInteractor::AnnouncesEdit(IUnknown* operand) {
+  return host_.Elements().OperandFlagOf(operand, pel::OperandFlag::real);
 }
 
-void CUserInteractor::AfterRebuild(bool selectDefault) {
-  if (pel::CGraphic* graphic = host_.CurrentGraphic())
-    for (const ComPtr<IUnknown>& element : saved_)
-      if (graphic->FindFigure(element.Get())) selection_.AddElement(element.Get(), *graphic);
-  saved_.clear();
-  if (selectDefault && selection_.IsEmpty()) SelectDefault(false);
-}
-
-CRect CUserInteractor::GetFocusRect() const {
-  pel::CGraphic* graphic = host_.CurrentGraphic();
-  if (!graphic) return CRect();
-  return selection_.IsEmpty() ? graphic->GetBounds() : selection_.GetBounds();
+bool CUserInteractor::IsImplicitTarget(IUnknown* element) {
+  ICondition3* condition = host_.Condition3();
+  VARIANT_BOOL implicit = VARIANT_FALSE;
+  return element && condition && host_.Elements().TypeOf(element) == zemTargetElement &&
+         SUCCEEDED(condition->get_NoExplicitTarget(&implicit)) && implicit != VARIANT_FALSE;
 }
 
 }  // namespace pelctl

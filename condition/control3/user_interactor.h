@@ -1,20 +1,23 @@
-// The control's input half: owns the selection set, selects through one
-// entry (element, redraw, select the default element, clear first), knows
-// the default element of the condition, gives the focus rectangle that a
-// redraw scrolls into view, and keeps the selection across rebuilds of the
-// graphic by element. Mouse and keyboard behaviours and the in-place editor
-// plug in here.
+// The control's input half: the shared interactor (selection set, rubber
+// band, behaviours of clicks and keys, in-place operand editor) with what
+// the version-3 control adds: the default element of a condition, the
+// targets the condition places itself, the edit bound the condition gives.
 #pragma once
 
 #include <vector>
 
 #include "condition/common/cond_control_base.h"
+#include "condition/common/interactor.h"
+#include "condition/common/navigator.h"
 #include "condition/common/selection_set.h"
+#include "condition/control3/navigator3.h"
 #include "condition/model/include/zem_interfaces.h"
 
 namespace pelctl {
 
-// What the interactor asks of its control.
+// What the interactor asks of its control. Beyond the first five, the
+// answers of a control that is neither locked nor activated, with no edit
+// windows and no drag.
 class IInteractorHost {
  public:
   virtual ~IInteractorHost() = default;
@@ -25,50 +28,70 @@ class IInteractorHost {
   // Raised after every selecting step that is given an element.
   virtual void SelectionChanged() = 0;
   virtual void RequestRedraw() = 0;
+
+  virtual void BeginEditEvent(LONG /*hwnd*/) {}
+  virtual void RequestTrackerEvent(LONG /*x*/, LONG /*y*/) {}
+  virtual bool ActivateForInput() { return true; }
+  // Locked or online.
+  virtual bool InputReadOnly() { return false; }
+  // Online: nothing is dragged.
+  virtual bool InputMayDrag() { return true; }
+  virtual bool InputOperandsLocked() { return false; }
+  virtual bool InputReplaceMode() { return false; }
+  virtual bool InputShowSymbols() { return false; }
+  virtual CPoint ClientToLogical(CPoint client) { return client; }
+  virtual CRect LogicalToClient(const CRect& logical) { return logical; }
+  virtual tk::com::ComPtr<IControlEditSite> ControlEditSite() { return nullptr; }
+  virtual void DragElements(const VARIANT& selection);
+  virtual void ReportUnbuilt(const char* /*what*/) {}
+  // The editable operands the drawing registered, in registration order.
+  virtual const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands();
 };
 
-class CUserInteractor final : public pel::IUserInteractor {
+class CUserInteractor final : private pel::IInteractorSite,
+                              private pel::INavigatorHost,
+                              public pel::CInteractor {
  public:
+  // The keys move over the condition with the version-3 navigator.
   explicit CUserInteractor(IInteractorHost& host);
 
-  pel::CSelectionSet& Selection() { return selection_; }
-  const pel::CSelectionSet& Selection() const { return selection_; }
+  CNavigator3& Navigator() { return navigator_; }
 
-  // Clears first when asked, adds the element's figure and raises
-  // SelectionChanged (also when nothing changed); selects the default
-  // element when asked and the selection is empty then; redraws when asked.
-  // S_FALSE when the selection is empty afterwards.
-  HRESULT Select(IUnknown* element, bool redraw, bool selectDefault, bool clear);
   // The start element of the condition; in LAD the coil its rung leads to.
-  tk::com::ComPtr<IUnknown> DefaultElement();
-
-  // ---- around a rebuild of the graphic
-  // Keeps the selected elements and clears the selection.
-  void BeforeRebuild();
-  // Selects again every kept element the new graphic shows (without
-  // SelectionChanged), then, when asked and nothing is selected, the
-  // default element (with SelectionChanged).
-  void AfterRebuild(bool selectDefault);
-
-  // ---- IUserInteractor
-  void SaveSelection() override { BeforeRebuild(); }
-  void RestoreSelection() override { AfterRebuild(true); }
-  void RememberEditedOperand() override {}
-  void ReopenEditedOperand() override {}
-  void EndOperandEdit(bool) override {}
-  void ClearOperands() override {}
-  bool SelectionEmpty() const override { return selection_.IsEmpty(); }
-  // Selects the default element, clearing first; redraws when notify is set.
-  void SelectDefault(bool notify) override;
-  void UnmarkSelection() override { selection_.UnmarkAll(); }
-  // The union of the selected figures, or the bounds of the graphic when
-  // nothing is selected; empty without a graphic.
-  CRect GetFocusRect() const override;
+  tk::com::ComPtr<IUnknown> DefaultElement() override;
 
  private:
+  // ---- IInteractorSite
+  pel::CGraphic* CurrentGraphic() override { return host_.CurrentGraphic(); }
+  void FireSelectionChanged() override { host_.SelectionChanged(); }
+  void FireBeginEdit(LONG hwnd) override { host_.BeginEditEvent(hwnd); }
+  void FireRequestTracker(LONG x, LONG y) override { host_.RequestTrackerEvent(x, y); }
+  void RequestRedraw() override { host_.RequestRedraw(); }
+  bool ActivateForInput() override { return host_.ActivateForInput(); }
+  bool ReadOnly() override { return host_.InputReadOnly(); }
+  bool MayDrag() override { return host_.InputMayDrag(); }
+  bool OperandsLocked() override { return host_.InputOperandsLocked(); }
+  bool ReplaceMode() override { return host_.InputReplaceMode(); }
+  // The condition's bound; 80 when it cannot be read.
+  LONG MaxOperandLength() override;
+  CPoint ToLogical(CPoint client) override { return host_.ClientToLogical(client); }
+  CRect ToClient(const CRect& logical) override { return host_.LogicalToClient(logical); }
+  tk::com::ComPtr<IControlEditSite> EditSite() override { return host_.ControlEditSite(); }
+  void DragSelection(const VARIANT& selection) override { host_.DragElements(selection); }
+  bool AnnouncesEdit(IUnknown* operand) override;
+  bool ShowSymbols() override { return host_.InputShowSymbols(); }
+  bool IsImplicitTarget(IUnknown* element) override;
+  void ReportNotBuilt(const char* what) override { host_.ReportUnbuilt(what); }
+
+  // ---- INavigatorHost
+  pel::CGraphic* NavigationGraphic() override { return host_.CurrentGraphic(); }
+  bool IsFbdCondition() override;
+  const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands() override {
+    return host_.RegisteredOperands();
+  }
+
   IInteractorHost& host_;
-  pel::CSelectionSet selection_;
-  std::vector<tk::com::ComPtr<IUnknown>> saved_;
+  CNavigator3 navigator_{*this};
 };
 
 }  // namespace pelctl

@@ -22,9 +22,13 @@ namespace {
 constexpr LONG kWindowColour = static_cast<LONG>(0x80000000u | COLOR_WINDOW);
 constexpr LONG kWindowTextColour = static_cast<LONG>(0x80000000u | COLOR_WINDOWTEXT);
 
+// The ranges of the numbers the presentation page edits.
+constexpr LONG kWidthLimit = 1000;
+constexpr LONG kFewestCharsPerLine = 5;
+
 bool ZeroOrOne(LONG v) { return v == 0 || v == 1; }
-bool UpToThousand(LONG v) { return v >= 0 && v <= 1000; }
-bool CharsPerLine(LONG v) { return v >= 5 && v <= 1000; }
+bool UpToThousand(LONG v) { return v >= 0 && v <= kWidthLimit; }
+bool CharsPerLine(LONG v) { return v >= kFewestCharsPerLine && v <= kWidthLimit; }
 bool ZoomRange(LONG v) { return v >= 0 && v <= 10000; }
 bool DrawOptionBits(LONG v) { return v >= 0 && v <= 15; }
 bool InsertModes(LONG v) { return v == 1 || v == 2; }
@@ -38,6 +42,15 @@ using Row = PropertyRow;
 constexpr int kNone = -1;
 
 }  // namespace
+
+const std::vector<pel::PageRange>& PresentationPageRanges() {
+  static const std::vector<pel::PageRange>& ranges = *new std::vector<pel::PageRange>{
+      {pel::kPageLineWidth, "LineWidth", 0, kWidthLimit},
+      {pel::kPageCharsPerLine, "OperandCharsPerLine", kFewestCharsPerLine, kWidthLimit},
+      {pel::kPageMaxLines, "OperandMaxLines", 0, kWidthLimit},
+  };
+  return ranges;
+}
 
 const std::vector<PropertyRow>& PropertyTable() {
   using pel::kUpdateRebuild;
@@ -195,12 +208,14 @@ CZemOcx::CZemOcx()
   auto interactor = std::make_unique<CUserInteractor>(*this);
   interactor3_ = interactor.get();
   SetUserInteractor(std::move(interactor));
+  strategy_ = std::make_unique<CCmdStrategy3>(static_cast<ICommandHost3&>(*this));
 }
 
 CZemOcx::~CZemOcx() = default;
 
 void CZemOcx::FinalRelease() {
   Unbind();
+  strategy_.reset();
   graphic_.reset();
   factory_.reset();
   CZemOcxBase3::FinalRelease();
@@ -230,9 +245,14 @@ HRESULT CZemOcx::PutProperty(DISPID id, LONG value) {
   if (id == dispid3OperandCharsPerLine && value != field && OnlineChars(value))
     values_[static_cast<std::size_t>(PropertyRowOf(dispid3OnlineStringMaxChars) - PropertyTable().data())] =
         value;
+  // Locking the operands ends an edit, keeping its text.
+  if (id == dispid3OperandsLocked && value != VARIANT_FALSE && Interactor())
+    Interactor()->EndOperandEdit(true);
   const HRESULT hr = PutValue(id, field, value, row->update, row->dirty);
   if (id == kDispid3BorderStyle) borderStyle_ = field;
   if (id == kDispid3Appearance) appearance_ = field;
+  if (id == dispid3EnableMultiselection && hr == S_OK && Interactor())
+    Interactor()->SetMultiSelection(field != VARIANT_FALSE);
   return hr;
 }
 
@@ -294,45 +314,142 @@ HRESULT CZemOcx::AboutBox() {
   return FAILED(hr) ? Fail(error.c_str(), hr) : S_OK;
 }
 
-// ---- the command side (the command strategy is not part of this control yet) ---------
+// ---- the command side: the command strategy ---------------------------------------------
 
-namespace {
-constexpr const char* kNoCommandHandler = "Internal error: no command handler available!";
-}  // namespace
-
-HRESULT CZemOcx::DoCommand(LONG) { return Fail(kNoCommandHandler, E_UNEXPECTED); }
-HRESULT CZemOcx::CanDoCommand(LONG, VARIANT_BOOL*) { return Fail(kNoCommandHandler, E_UNEXPECTED); }
-HRESULT CZemOcx::CanDoCommandAt(LONG, LONG, LONG, VARIANT_BOOL*) {
-  return Fail(kNoCommandHandler, E_UNEXPECTED);
+HRESULT CZemOcx::DoCommand(LONG nID) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.DoCommand(nID); });
 }
-HRESULT CZemOcx::DoCommandAt(LONG, LONG, LONG) { return Fail(kNoCommandHandler, E_UNEXPECTED); }
+HRESULT CZemOcx::CanDoCommand(LONG nID, VARIANT_BOOL* pbool) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.CanDoCommand(nID, pbool); });
+}
+HRESULT CZemOcx::CanDoCommandAt(LONG nID, LONG nPosX, LONG nPosY, VARIANT_BOOL* pbRetval) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.CanDoCommandAt(nID, nPosX, nPosY, pbRetval); });
+}
+HRESULT CZemOcx::DoCommandAt(LONG nID, LONG nPosX, LONG nPosY) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.DoCommandAt(nID, nPosX, nPosY); });
+}
+
+HRESULT CZemOcx::DragEnter(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.DragEnter(data, keyState, pt, effect); });
+}
+HRESULT CZemOcx::DragOver(DWORD keyState, POINT pt, DWORD* effect) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.DragOver(keyState, pt, effect); });
+}
+HRESULT CZemOcx::DragLeave() {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.DragLeave(); });
+}
+HRESULT CZemOcx::Drop(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) {
+  return StrategyCall([&](CCmdStrategy3& s) { return s.Drop(data, keyState, pt, effect); });
+}
+
+HRESULT CZemOcx::GetDropTarget(IDropTarget** target) {
+  if (target == nullptr) return Fail("Null pointer assignment!", E_POINTER, IDropTarget::iid);
+  *target = nullptr;
+  if (!IsWindowless()) return Fail("Control must be instanciated windowless!", E_FAIL, IDropTarget::iid);
+  AddRef();
+  *target = static_cast<IDropTarget*>(this);
+  return S_OK;
+}
+
+LONG CZemOcx::MaxOperandLength() {
+  LONG length = 0;
+  if (condition_ && SUCCEEDED(condition_->get_MaxOperandLength(&length)) && length > 0) return length;
+  return 80;  // the condition cannot tell
+}
+
+CPoint CZemOcx::ToLogical(POINT point) {
+  CPoint logical(point.x, point.y);
+  SiteDC dc;
+  TakeSiteDC(dc);
+  if (dc.dc != nullptr) dc.dc->DPtoLP(&logical);
+  return logical;
+}
+
+tk::com::ComPtr<pel::IControlClipboard> CZemOcx::Clipboard() {
+  tk::com::ComPtr<pel::IControlClipboard> clipboard;
+  if (Site() != nullptr) Site()->QueryInterface(pel::IControlClipboard::iid, clipboard.PutVoid());
+  return clipboard;
+}
 
 HRESULT CZemOcx::Edit() {
-  if (!interactor_) return Fail("Internal error!", E_FAIL);
-  return S_FALSE;
+  CUserInteractor* const interactor = Interactor();
+  if (!interactor) return Fail("Internal error!", E_FAIL);
+  bool editing = false;
+  const HRESULT hr = Guarded([&] { editing = interactor->EditSelection(); });
+  if (FAILED(hr)) return hr;
+  return editing ? S_OK : S_FALSE;
 }
 
-HRESULT CZemOcx::FinishEditing(VARIANT_BOOL) {
-  if (!interactor_) return Fail("Internal error!", E_FAIL);
-  return S_FALSE;
+HRESULT CZemOcx::FinishEditing(VARIANT_BOOL bKeepChanges) {
+  CUserInteractor* const interactor = Interactor();
+  if (!interactor) return Fail("Internal error!", E_FAIL);
+  if (!interactor->IsEditing()) return S_FALSE;
+  return Guarded([&] { interactor->EndOperandEdit(bKeepChanges != VARIANT_FALSE); });
 }
 
-HRESULT CZemOcx::SelectElementsInRect(LONG, LONG, LONG, LONG, LONG eCombine, LONG eState) {
+HRESULT CZemOcx::SelectElementsInRect(LONG nLeft, LONG nTop, LONG nRight, LONG nBottom, LONG eCombine,
+                                      LONG eState) {
   if (Value(dispid3EnableMultiselection) == VARIANT_FALSE)
     return Fail("Only available if multiselection is enabled!", E_FAIL);
   if (eCombine < 0 || eCombine > 2) return Fail("Parameter eCombine is out of range!", E_INVALIDARG);
   if (eState < 0 || eState > 2) return Fail("Parameter eState is out of range!", E_INVALIDARG);
-  return E_UNEXPECTED;  // no interactor
+  CUserInteractor* const interactor = Interactor();
+  if (!interactor) return E_UNEXPECTED;
+  HRESULT answer = E_UNEXPECTED;
+  const HRESULT hr = Guarded([&] {
+    answer = interactor->SelectElementsInRect(CRect(nLeft, nTop, nRight, nBottom), eCombine, eState);
+  });
+  return FAILED(hr) ? hr : answer;
 }
 
 HRESULT CZemOcx::EditedOperandId(LONG* pValId, VARIANT_BOOL* pValOk) {
   if (pValId == nullptr || pValOk == nullptr) return Fail("Null pointer assignment!", E_POINTER);
   *pValId = 0;
   *pValOk = VARIANT_FALSE;
+  const CUserInteractor* interactor = Interactor();
+  ComPtr<IConditionElement> edited;
+  if (interactor && interactor->EditedOperand()) ComPtr<IUnknown>(interactor->EditedOperand()).As(&edited);
+  if (edited && SUCCEEDED(edited->get_ID(pValId))) *pValOk = VARIANT_TRUE;
   return S_OK;
 }
 
+HRESULT CZemOcx::get_EditBox(LONG* pVal) {
+  const CUserInteractor* interactor = Interactor();
+  return GetValue(pVal, interactor ? static_cast<LONG>(interactor->EditorWindow()) : 0);
+}
+
+// ---- input -----------------------------------------------------------------------------------
+
+bool CZemOcx::ActivateForInput() {
+  if (uiActive_) return true;
+  if (!RequestUIActivation()) return false;
+  if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) site->SetFocus(TRUE);
+  RequestRedraw();
+  return true;
+}
+
+HRESULT CZemOcx::UIDeactivate() {
+  if (CUserInteractor* interactor = Interactor()) Guarded([&] { interactor->EndOperandEdit(true); });
+  if (uiActive_) {
+    uiActive_ = false;
+    if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) site->OnUIDeactivate(FALSE);
+  }
+  return Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
+}
+
 // ---- events ------------------------------------------------------------------------------------
+
+void CZemOcx::BeginEditEvent(LONG hwnd) {
+  constexpr DISPID kBeginEdit = 1;
+  vtEvents_.ForEachSink([&](_IZemOcxEvents3* sink) { sink->BeginEdit(hwnd); });
+  dispEvents_.FireDispatch(kBeginEdit, {Variant(static_cast<int>(hwnd))});
+}
+
+void CZemOcx::RequestTrackerEvent(LONG x, LONG y) {
+  constexpr DISPID kRequestTracker = 2;
+  vtEvents_.ForEachSink([&](_IZemOcxEvents3* sink) { sink->RequestTracker(x, y); });
+  dispEvents_.FireDispatch(kRequestTracker, {Variant(static_cast<int>(x)), Variant(static_cast<int>(y))});
+}
 
 HRESULT CZemOcx::FireSelectionChanged() {
   constexpr DISPID kSelectionChanged = 3;
@@ -358,10 +475,16 @@ HRESULT CZemOcx::OnAmbientPropertyChange(DISPID id) {
   return Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
 }
 
-bool CZemOcx::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
-  if (message != WM_GETDLGCODE) return false;
-  result = 0x87;  // arrows, tab, all keys, characters
-  return true;
+bool CZemOcx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_GETDLGCODE) {
+    result = 0x87;  // arrows, tab, all keys, characters
+    return true;
+  }
+  CUserInteractor* const interactor = Interactor();
+  if (!interactor || !UserModeNow()) return false;
+  bool handled = false;
+  Guarded([&] { handled = interactor->OnMessage(message, wParam, lParam, result); });
+  return handled;
 }
 
 // ---- the dispatch table ---------------------------------------------------------------------

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "condition/common/cond_control_base.h"
+#include "condition/common/control_pages.h"
 #include "condition/common/draw_tools.h"
 #include "condition/common/graphic_factory.h"
+#include "condition/control3/cmd_strategy3.h"
 #include "condition/control3/include/zem_ocx3_interfaces.h"
 #include "condition/control3/layout/kop_figures3.h"
 #include "condition/control3/user_interactor.h"
@@ -49,12 +51,17 @@ const PropertyRow* PropertyRowOf(DISPID id);
 const std::vector<DISPID>& PersistedProperties();
 const char* PropertyNameOf(DISPID id);
 const pel::ControlVersion& Version3Record();
+// The presentation page's fields with the ranges the properties accept.
+const std::vector<pel::PageRange>& PresentationPageRanges();
 
 class CZemOcx;
 using CZemOcxBase3 = pel::CCondControlBase<CZemOcx, IZemControl3, IZemOcx3, _IConditionEvents3,
-                                           IViewObjectFreeze, IPersistPropertyBag, IDataObject>;
+                                           IViewObjectFreeze, IPersistPropertyBag, IDataObject, IDropTarget>;
 
-class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::IRepaintTarget {
+class CZemOcx final : public CZemOcxBase3,
+                      public IInteractorHost,
+                      public pel::IRepaintTarget,
+                      private ICommandHost3 {
  public:
   CZemOcx();
   ~CZemOcx() override;
@@ -71,7 +78,7 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   // The selected elements in the order they were selected.
   std::vector<tk::com::ComPtr<IUnknown>> Selection() const;
   // The interactor; null once the control has been released.
-  CUserInteractor* Interactor() const { return UserInteractor() ? interactor3_ : nullptr; }
+  CUserInteractor* Interactor() const override { return UserInteractor() ? interactor3_ : nullptr; }
   // A value of the property table (colours as stored, bools as VARIANT_BOOL).
   LONG Value(DISPID id) const;
   // Puts a value of the property table with its checks.
@@ -96,8 +103,24 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   pel::CGraphic* CurrentGraphic() override { return graphic_.get(); }
   void SelectionChanged() override { FireSelectionChanged(); }
   void RequestRedraw() override;
+  void BeginEditEvent(LONG hwnd) override;
+  void RequestTrackerEvent(LONG x, LONG y) override;
+  bool ActivateForInput() override;
+  bool InputReadOnly() override { return IsLocked() || online_; }
+  // A locked control still lets its elements be copied by dragging.
+  bool InputMayDrag() override { return !online_; }
+  bool InputOperandsLocked() override { return OperandsLocked(); }
+  bool InputReplaceMode() override { return Value(dispid3InsertMode) == 2; }
+  bool InputShowSymbols() override { return Value(dispid3ShowSymbols) != VARIANT_FALSE; }
+  CPoint ClientToLogical(CPoint client) override { return ClientToDrawing(client); }
+  CRect LogicalToClient(const CRect& logical) override { return DrawingToClient(logical); }
+  tk::com::ComPtr<IControlEditSite> ControlEditSite() override { return EditSite(); }
+  void ReportUnbuilt(const char* what) override { Fail(what, E_NOTIMPL); }
+  const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands() override { return EditableOperands(); }
   // ---- repaint target
   void RepaintDeviceRect(const CRect& rect) override;
+  // The command strategy; null once the control has been released.
+  CCmdStrategy3* Commands() const { return strategy_.get(); }
 
   // ---- IZemOcx3
 #define PELCTL_PROPERTY(Name, Type)        \
@@ -155,7 +178,7 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   HRESULT SelectElement(VARIANT varElement) override;
   HRESULT get_SelectedElements(VARIANT* pVal) override;
   HRESULT get_SelectedOperands(VARIANT* pVal) override;
-  HRESULT get_EditBox(LONG* pVal) override { return GetValue(pVal, 0); }
+  HRESULT get_EditBox(LONG* pVal) override;
   HRESULT get_GraphicAvailable(VARIANT_BOOL* pVal) override {
     return GetValue(pVal, graphic_ ? VARIANT_TRUE : VARIANT_FALSE);
   }
@@ -184,11 +207,20 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   HRESULT ObjectDeleted(LONG) override { return S_OK; }
   HRESULT CanceledCmdExecution() override { return S_OK; }
 
+  // ---- IDropTarget (through the command strategy)
+  HRESULT DragEnter(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
+  HRESULT DragOver(DWORD keyState, POINT pt, DWORD* effect) override;
+  HRESULT DragLeave() override;
+  HRESULT Drop(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
+
   // ---- platform overrides
+  HRESULT GetDropTarget(IDropTarget** target) override;
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override;
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override;
   HRESULT OnAmbientPropertyChange(DISPID id) override;
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  // Ends an open edit, keeping its text.
+  HRESULT UIDeactivate() override;
 
  protected:
   void FinalRelease() override;
@@ -198,6 +230,29 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   void Unbind();
   bool ReadOnline();
   HRESULT FireSelectionChanged();
+  // ---- command host
+  bool RefusesChanges() override { return IsLocked() || online_; }
+  LONG CurrentInsertMode() override { return Value(dispid3InsertMode); }
+  LONG DefaultDropEffect() override { return Value(dispid3DefaultDragDropAction); }
+  bool DragStartedHere() override { return strategy_ && strategy_->DraggingFromHere(); }
+  // A drag of the selection that the input half detected starts here.
+  void DragElements(const VARIANT&) override {
+    if (strategy_) strategy_->StartDrag();
+  }
+  LONG MaxOperandLength() override;
+  CPoint ToLogical(POINT point) override;
+  tk::com::ComPtr<pel::IControlClipboard> Clipboard() override;
+  pel::IRepaintTarget& RepaintTarget() override { return *this; }
+  HRESULT CommandFailure(const char* text, HRESULT code) override { return Fail(text, code); }
+  HRESULT DropFailure(const char* text, HRESULT code) override { return Fail(text, code, IDropTarget::iid); }
+  // A strategy call that may need a neighbour not built yet.
+  template <class F>
+  HRESULT StrategyCall(F&& call) {
+    if (!strategy_) return Fail("Internal error!", E_UNEXPECTED);
+    HRESULT result = E_FAIL;
+    const HRESULT guard = Guarded([&] { result = call(*strategy_); });
+    return FAILED(guard) ? guard : result;
+  }
   // A VT_ARRAY of VT_UNKNOWN from the elements, in their order.
   static HRESULT UnknownArray(const std::vector<tk::com::ComPtr<IUnknown>>& items, VARIANT* out);
 
@@ -209,6 +264,7 @@ class CZemOcx final : public CZemOcxBase3, public IInteractorHost, public pel::I
   LONG factoryLanguage_ = 0;
   std::unique_ptr<pel::CDrawTools> tools_;
   CUserInteractor* interactor3_ = nullptr;  // owned by the base
+  std::unique_ptr<CCmdStrategy3> strategy_;
   std::string lineBreakSigns_ = "_";
   bool online_ = false;
   VARIANT_BOOL selectedControl_ = VARIANT_FALSE;

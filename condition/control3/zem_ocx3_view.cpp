@@ -180,6 +180,7 @@ void UpdateTools(pel::CDrawTools& tools, const pel::CDrawSettings& settings, CDC
 }  // namespace
 
 void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
+  if (strategy_) strategy_->ForgetDropTarget();  // its figure goes with the drawing
   CUserInteractor* const interactor = Interactor();
   if (interactor) {
     interactor->BeforeRebuild();
@@ -209,7 +210,11 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
     SetDrawingDC(previous);
   }
   if (origin && graphic_) graphic_->MoveOrigin(origin->x, origin->y);
-  if (interactor) interactor->AfterRebuild(true);
+  if (interactor) {
+    // FBD drawings meet their operands from the last to the first.
+    interactor->OperandOrder().Assign(editableOperands_, language == zemFUP);
+    interactor->AfterRebuild(true);
+  }
 }
 
 void CZemOcx::ScrollSelectionIntoView() {
@@ -361,18 +366,15 @@ HRESULT CZemOcx::SelectElement(VARIANT v) {
     return Fail("Cannot get lower array bound!", hr);
   if (const HRESULT hr = SafeArrayGetUBound(v.parray, 1, &upper); FAILED(hr))
     return Fail("Cannot get upper array bound!", hr);
-  bool any = false;
-  ComPtr<IUnknown> last;
+  // Every entry that names an element is selected, in both selection modes.
+  std::vector<ComPtr<IUnknown>> elements;
   for (LONG i = lower; i <= upper; ++i) {
     Variant entry;
     if (FAILED(SafeArrayGetElement(v.parray, &i, &entry))) continue;
-    last.Reset();
     if (entry.vt != VT_I4 && entry.vt != VT_UNKNOWN) continue;
-    last = resolve(entry);
-    interactor->Select(last.Get(), false, false, !any);
-    any = true;
+    elements.push_back(resolve(entry));
   }
-  return interactor->Select(last.Get(), true, false, !any);
+  return interactor->SelectAll(elements, false);
 }
 
 HRESULT CZemOcx::get_SelectedElements(VARIANT* pVal) {

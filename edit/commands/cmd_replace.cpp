@@ -230,6 +230,12 @@ void CCmdReplaceAll::Refresh() {
   for (CKop* kop : m_conditions) kop->PutCompif();
   for (CStep* step : m_steps) step->UpdateOperandTables(GetDocument(), TRUE);
   if (ICmdDocument* doc = GetCmdDocument()) doc->StartCmdCheck(GetBackgroundCheck() ? 0 : 1, 0);
+  // The members run without their own refresh: the views learn of the new
+  // texts here, once for all of them.
+  if (IReplaceDocument* host = ReplaceDocumentOf(GetDocument()))
+    host->UpdateAllViewsAndObservers(kHintNewModel);
+  else if (CModelDoc* model = GetDocument())
+    model->Services().Notices().UpdateAllViews();
 }
 
 int CCmdReplaceAll::Do(CCmdList* list) {

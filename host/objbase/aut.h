@@ -143,6 +143,27 @@ int AUTDestroyFilter(HAUTFILTER filter);
 HAUTOBJ AUTFindObject(int type, HAUTOBJ container, HAUTFILTER filter);
 int AUTGetObjectArray(int type, HAUTOBJ container, HAUTFILTER filter, int flags, HAUTARRAY array);
 
+/* ---- block data records -------------------------------------------------
+ * The reference data of the program's blocks: cross-reference records
+ * (AUT_ATTR_XREF_RECORD, 36 bytes; the using block's kind at byte 7, its
+ * number at bytes 8-9), call records (AUT_ATTR_CALL_RECORD, 32 bytes) and
+ * block header records (AUT_ATTR_BLOCK_HEADER_RECORD, 24 bytes), each the
+ * binary attribute of an object of its record type below its data object;
+ * the last two carry the block's kind at byte 0 and number at bytes 2-3.
+ * Numbers are little-endian. */
+/* The record objects of `type` below parent that belong to the block. */
+int AUTGetBlockObjectArray(int type, HAUTOBJ parent, int blockKind, int blockNumber, HAUTARRAY array);
+/* Deletes every record object below parent that belongs to the block. */
+int AUTDelBlockDataRecords(HAUTOBJ parent, int blockKind, int blockNumber);
+/* The cross-reference records below object that pass the filter, whose
+ * items name the record's fields (AUT_ATTR_XREF_AREA ..; decimal texts).
+ * *buffer: *count pointers to 36-byte records in one block, null when none
+ * passed; free it with AUTFreeDBRecords. */
+int AUTReadDBRecords(HAUTOBJ object, HAUTFILTER filter, void** buffer, int* count);
+void AUTFreeDBRecords(void* buffer);
+/* The format version of an object type's data. */
+int AUTGetVersion(int type);
+
 /* ---- changes ---------------------------------------------------------- */
 HAUTOBJ AUTCreateObject(int type, HAUTOBJ parent); /* null parent: a new root */
 HAUTOBJ AUTCreateWithName(int type, HAUTOBJ parent, const char* name, int flags);

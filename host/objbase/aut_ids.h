@@ -19,12 +19,12 @@
 #define AUT_TYPE_SFC                1138951 /* 0x116107: system function */
 #define AUT_TYPE_SFB                1138952 /* 0x116108: system function block */
 #define AUT_TYPE_PAGE_LAYOUT        1150992 /* 0x119010: page layout of a project */
-#define AUT_TYPE_XREF_HEADER_FOLDER 1187841 /* 0x122001 */
-#define AUT_TYPE_XREF_REFERENCE     1187842 /* 0x122002 */
-#define AUT_TYPE_XREF_CALL_FOLDER   1187844 /* 0x122004 */
-#define AUT_TYPE_XREF_CALL          1187845 /* 0x122005 */
-#define AUT_TYPE_XREF_REF_FOLDER    1187846 /* 0x122006 */
-#define AUT_TYPE_XREF_HEADER        1187847 /* 0x122007 */
+#define AUT_TYPE_XREF_DATA 1187841          /* 0x122001: reference data of a block folder */
+#define AUT_TYPE_XREF_RECORD 1187842        /* 0x122002: one cross-reference record */
+#define AUT_TYPE_CALL_DATA 1187844          /* 0x122004: call data of a block folder */
+#define AUT_TYPE_CALL_RECORD 1187845        /* 0x122005: one call record */
+#define AUT_TYPE_BLOCK_HEADER_DATA 1187846  /* 0x122006: block headers of a block folder */
+#define AUT_TYPE_BLOCK_HEADER_RECORD 1187847 /* 0x122007: one block header record */
 #define AUT_TYPE_PROGRAM            1327361 /* 0x144001: program */
 #define AUT_TYPE_CPU_MODULE         1327363 /* 0x144003 */
 #define AUT_TYPE_CPU_MODULE_2       1327366 /* 0x144006 */
@@ -39,7 +39,18 @@
 #define AUT_ATTR_LAYOUT_TYPE_NAME   70
 #define AUT_ATTR_LAYOUT_PRINT       71
 #define AUT_ATTR_ONLINE_PATH        121      /* online-path record */
-#define AUT_ATTR_XREF_RECORD        1153
+#define AUT_ATTR_XREF_AREA 321               /* the fields of a cross-reference record (filters) */
+#define AUT_ATTR_XREF_WIDTH 322
+#define AUT_ATTR_XREF_BYTE 323
+#define AUT_ATTR_XREF_BIT 324
+#define AUT_ATTR_XREF_DB 325
+#define AUT_ATTR_XREF_BLOCK_KIND 326
+#define AUT_ATTR_XREF_BLOCK_NUMBER 327
+#define AUT_ATTR_XREF_ACCESS 328
+#define AUT_ATTR_XREF_RECORD 385             /* binary: cross-reference record */
+#define AUT_ATTR_XREF_TEXT 289               /* string: its text */
+#define AUT_ATTR_CALL_RECORD 897             /* binary: call record */
+#define AUT_ATTR_BLOCK_HEADER_RECORD 1153    /* binary: block header record */
 #define AUT_ATTR_NAME               4097     /* string: the object's name */
 #define AUT_ATTR_CREATED            4099     /* time stamp */
 #define AUT_ATTR_MODIFIED           4100     /* time stamp */
@@ -76,6 +87,9 @@
 #define AUT_LINK_PROGRAM_OF    31
 #define AUT_LINK_UNIT          36
 #define AUT_LINK_CPU           37
+#define AUT_LINK_XREF_DATA 68      /* block folder - its reference data */
+#define AUT_LINK_CALL_DATA 70      /* block folder - its call data */
+#define AUT_LINK_BLOCK_HEADERS 122 /* block folder - its block headers */
 
 /* ---- object sets ------------------------------------------------------ */
 #define AUT_SET_WORKING 1

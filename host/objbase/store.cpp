@@ -515,12 +515,13 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool Passes(const ObjRow& r, const FilterSlot* f) {
+template <class TextFn>
+bool PassesWith(const FilterSlot* f, TextFn textOf) {
   if (!f || f->items.empty()) return true;
   bool result = true;
   bool first = true;
   for (const FilterItem& item : f->items) {
-    auto text = TextOf(r, item.attribute);
+    auto text = textOf(item.attribute);
     bool m;
     if (!text) {
       m = item.op == 2;
@@ -545,6 +546,64 @@ bool Passes(const ObjRow& r, const FilterSlot* f) {
     first = false;
   }
   return result;
+}
+
+bool Passes(const ObjRow& r, const FilterSlot* f) {
+  return PassesWith(f, [&](int id) { return TextOf(r, id); });
+}
+
+// ---- block data records -------------------------------------------------------------
+// Records of a block's reference data are binary attributes of their
+// objects; the using block's kind and number are read from the record.
+struct RecordForm {
+  int type, attribute, kindAt, numberAt;
+};
+constexpr RecordForm kRecordForms[] = {
+    {AUT_TYPE_XREF_RECORD, AUT_ATTR_XREF_RECORD, 7, 8},
+    {AUT_TYPE_CALL_RECORD, AUT_ATTR_CALL_RECORD, 0, 2},
+    {AUT_TYPE_BLOCK_HEADER_RECORD, AUT_ATTR_BLOCK_HEADER_RECORD, 0, 2},
+};
+constexpr std::size_t kXrefRecordSize = 36;
+
+const RecordForm* FormOf(int type) {
+  for (const RecordForm& f : kRecordForms)
+    if (f.type == type) return &f;
+  return nullptr;
+}
+
+std::optional<std::string> RecordOf(const ObjRow& r, const RecordForm& form) {
+  auto v = ReadAttr(r.id, form.attribute);
+  if (!v || v->kind != kBinary) return std::nullopt;
+  return v->bytes;
+}
+
+unsigned Field(const std::string& record, int at, int width) {
+  unsigned value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(record[at + i]);
+  return value;
+}
+
+bool OfBlock(const ObjRow& r, int kind, int number) {
+  const RecordForm* form = FormOf(r.type);
+  if (!form) return false;
+  auto record = RecordOf(r, *form);
+  if (!record || record->size() < static_cast<std::size_t>(form->numberAt + 2)) return false;
+  return static_cast<int>(Field(*record, form->kindAt, 1)) == kind &&
+         static_cast<int>(Field(*record, form->numberAt, 2)) == number;
+}
+
+// The filter's view of a cross-reference record.
+std::optional<std::string> RecordText(const std::string& record, int attribute) {
+  struct At {
+    int attribute, offset, width;
+  };
+  static constexpr At kFields[] = {{AUT_ATTR_XREF_AREA, 0, 1},         {AUT_ATTR_XREF_WIDTH, 1, 1},
+                                   {AUT_ATTR_XREF_BYTE, 4, 2},         {AUT_ATTR_XREF_BIT, 6, 1},
+                                   {AUT_ATTR_XREF_DB, 2, 2},           {AUT_ATTR_XREF_BLOCK_KIND, 7, 1},
+                                   {AUT_ATTR_XREF_BLOCK_NUMBER, 8, 2}, {AUT_ATTR_XREF_ACCESS, 10, 1}};
+  for (const At& f : kFields)
+    if (f.attribute == attribute) return std::to_string(Field(record, f.offset, f.width));
+  return std::nullopt;
 }
 
 // A name every match must have: an item "name equal" (whole names) of a
@@ -1234,6 +1293,80 @@ int AUTGetObjectArray(int type, HAUTOBJ container, HAUTFILTER filter, int flags,
     return AUT_OK;
   });
 }
+
+// ---- block data records ----------------------------------------------------------
+
+int AUTGetBlockObjectArray(int type, HAUTOBJ parent, int blockKind, int blockNumber, HAUTARRAY array) {
+  return Call([&] {
+    ArraySlot& slot = ArrayOf(array);
+    if (!FormOf(type)) throw DbFail{AUT_E_ARG, "no record type"};
+    ObjRow p = Resolve(parent);
+    std::vector<Id> handles;
+    for (Row id : Children(p.id)) {
+      auto r = LoadRow(id);
+      if (r && r->type == type && OfBlock(*r, blockKind, blockNumber))
+        handles.push_back(HandleIn(S().currentSet, id));
+    }
+    slot.items = std::move(handles);
+    return AUT_OK;
+  });
+}
+
+int AUTDelBlockDataRecords(HAUTOBJ parent, int blockKind, int blockNumber) {
+  return Call([&] {
+    Tx tx;
+    ObjRow p = Resolve(parent);
+    for (Row id : Children(p.id)) {
+      auto r = LoadRow(id);
+      if (r && OfBlock(*r, blockKind, blockNumber)) DeleteTree(id);
+    }
+    tx.Commit();
+    return AUT_OK;
+  });
+}
+
+int AUTReadDBRecords(HAUTOBJ object, HAUTFILTER filter, void** buffer, int* count) {
+  if (!buffer || !count) return AUT_E_ARG;
+  *buffer = nullptr;
+  *count = 0;
+  return Call([&] {
+    FilterSlot copy;
+    if (filter) {
+      FilterSlot* f = Get<FilterSlot>(reinterpret_cast<Id>(filter));
+      if (!f) throw DbFail{AUT_E_HANDLE, "invalid filter handle"};
+      copy = *f;
+    }
+    ObjRow p = Resolve(object);
+    const RecordForm& form = *FormOf(AUT_TYPE_XREF_RECORD);
+    std::vector<std::string> records;
+    for (Row id : Children(p.id)) {
+      auto r = LoadRow(id);
+      if (!r || r->type != form.type) continue;
+      auto record = RecordOf(*r, form);
+      if (!record || record->size() != kXrefRecordSize) continue;
+      if (PassesWith(&copy, [&](int attribute) { return RecordText(*record, attribute); }))
+        records.push_back(std::move(*record));
+    }
+    if (records.empty()) return AUT_OK;
+    // One block: the pointers, then the records they point to.
+    const std::size_t n = records.size();
+    auto* block = static_cast<unsigned char*>(std::malloc(n * (sizeof(void*) + kXrefRecordSize)));
+    if (!block) throw DbFail{AUT_E_ARG, "out of memory"};
+    auto** pointers = reinterpret_cast<unsigned char**>(block);
+    unsigned char* data = block + n * sizeof(void*);
+    for (std::size_t i = 0; i < n; ++i) {
+      pointers[i] = data + i * kXrefRecordSize;
+      std::memcpy(pointers[i], records[i].data(), kXrefRecordSize);
+    }
+    *buffer = block;
+    *count = static_cast<int>(n);
+    return AUT_OK;
+  });
+}
+
+void AUTFreeDBRecords(void* buffer) { std::free(buffer); }
+
+int AUTGetVersion(int type) { return type == AUT_TYPE_XREF_DATA ? 0x30002 : 0x30001; }
 
 // ---- changes ---------------------------------------------------------------------
 

@@ -354,6 +354,9 @@ class CPaneCmdUI : public CStatusCmdUI {
       bar_->SetPaneColors(index_, text, background);
   }
   void ResetColors() override { bar_->ResetPaneColors(index_); }
+  void Show(BOOL show) override {
+    if (bar_->IsPaneVisible(index_) != (show != FALSE)) bar_->ShowPane(index_, show != FALSE);
+  }
 
  private:
   CStatusBar* bar_;
@@ -475,8 +478,32 @@ std::string CStatusBar::GetPaneText(int index) const {
 void CStatusBar::SetPaneWidth(int index, int width) {
   if (index < 0 || index >= GetCount()) return;
   widths_[static_cast<std::size_t>(index)] = width <= 0 ? -1 : width;
-  if (!fullWidth_) sb()->SetStatusWidths(GetCount(), widths_.data());
+  if (!fullWidth_) sb()->SetStatusWidths(GetCount(), ShownWidths().data());
   PlaceChildren();
+}
+
+std::vector<int> CStatusBar::ShownWidths() const {
+  std::vector<int> widths = widths_;
+  for (std::size_t i = 0; i < widths.size() && i < panes_.size(); ++i)
+    if (panes_[i].hidden) widths[i] = 0;
+  return widths;
+}
+
+void CStatusBar::ShowPane(int index, bool show) {
+  Pane* pane = PaneAt(index);
+  if (sb() == nullptr || pane == nullptr || pane->hidden == !show) return;
+  pane->hidden = !show;
+  if (!fullWidth_) sb()->SetStatusWidths(GetCount(), ShownWidths().data());
+  for (auto& d : drawn_)
+    if (d->index == index) d->window->Show(show && !fullWidth_);
+  if (tipPane_ == index) ShowTip(-1);
+  PlaceChildren();
+  sb()->Refresh();
+}
+
+bool CStatusBar::IsPaneVisible(int index) const {
+  const Pane* pane = PaneAt(index);
+  return pane != nullptr && !pane->hidden;
 }
 
 void CStatusBar::SetFullWidth(bool on) {
@@ -487,12 +514,12 @@ void CStatusBar::SetFullWidth(bool on) {
     sb()->SetFieldsCount(1, &stretch);
     sb()->SetStatusStyles(1, &flat);
   } else {
-    sb()->SetFieldsCount(GetCount(), widths_.data());
+    sb()->SetFieldsCount(GetCount(), ShownWidths().data());
     const std::vector<int> styles(ids_.size(), wxSB_NORMAL);
     sb()->SetStatusStyles(GetCount(), styles.data());
     for (int i = 0; i < GetCount(); ++i) SetPaneText(i, GetPaneText(i));
   }
-  for (auto& d : drawn_) d->window->Show(!on || d->index == 0);
+  for (auto& d : drawn_) d->window->Show((!on || d->index == 0) && IsPaneVisible(d->index));
   PlaceChildren();
   sb()->Refresh();
 }

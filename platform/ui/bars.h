@@ -145,6 +145,8 @@ class CStatusCmdUI : public CCmdUI {
   virtual void SetColors(COLORREF text, COLORREF background) = 0;
   // Back to the bar's own colours.
   virtual void ResetColors() = 0;
+  // Hides or shows the pane (CStatusBar::ShowPane).
+  virtual void Show(BOOL show) = 0;
 };
 
 class CStatusBar : public CWnd {
@@ -166,6 +168,11 @@ class CStatusBar : public CWnd {
   // the mode is left.
   void SetFullWidth(bool on);
   bool IsFullWidth() const { return fullWidth_; }
+  // Hides a single pane: the panes before it move up and the message pane
+  // takes its width; shown again, the bar is as it was. A hidden pane keeps
+  // its text, width and tooltip (which is not shown).
+  void ShowPane(int index, bool show);
+  bool IsPaneVisible(int index) const;
 
   // A progress indicator over a pane, 0..range. With a label the pane shows
   // it and the indicator, 150 pixels wide, follows it.
@@ -253,6 +260,7 @@ class CStatusBar : public CWnd {
     bool progress = false;
     int steps = 0, pos = 0;
     COLORREF progressColour = 0;
+    bool hidden = false;
   };
   struct Drawn;
   // The window that draws pane `index`, made on first need.
@@ -261,6 +269,8 @@ class CStatusBar : public CWnd {
   bool DrawsText(int index) const;
   void PaintTextPane(int index, wxWindow* window);
   void FitPaneWidth(int index);
+  // The widths the toolkit's fields get: 0 for hidden panes.
+  std::vector<int> ShownWidths() const;
   HCURSOR shownCursor_ = 0;
   Pane* PaneAt(int index);
   const Pane* PaneAt(int index) const;

@@ -14,6 +14,7 @@ wxTextCtrl* CEdit::Text() const { return static_cast<wxTextCtrl*>(tk::ui::WxOf(t
 
 void CEdit::CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, DWORD style) {
   if (style & ES_MULTILINE) wxStyle |= wxTE_MULTILINE;
+  if (style & ES_CENTER) wxStyle |= wxTE_CENTRE;
   if (style & ES_READONLY) wxStyle |= wxTE_READONLY;
   auto* t = new wxTextCtrl(tk::ui::WxOf(parent), wxID_ANY, wxEmptyString, wxPoint(rect.left, rect.top),
                            wxSize(rect.Width(), rect.Height()), wxStyle);  // owned by its parent

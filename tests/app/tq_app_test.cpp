@@ -159,6 +159,45 @@ TEST_F(TqAppTest, KeptProfileKeysFollowTheSectionAndCloseWithTheLastScope) {
   EXPECT_EQ(5, app_.GetProfileInt("Settings\\Editor", "Lines", 7)) << "without a scope as before";
 }
 
+TEST_F(TqAppTest, KeysMissingAtTheFirstReadStayMissingWhileKept) {
+  const std::string printer = "Software\\" + app_.GetProfileBase() + "\\Settings\\Printer";
+  const std::string machine = "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\UserInfo";
+  {
+    CProfileKeys keep(app_);
+    EXPECT_EQ(7, app_.GetProfileInt("Settings\\Printer", "Detail", 7));
+    EXPECT_EQ("none", app_.ReadHostString(machine, "Company", "none"));
+    // Made by someone else meanwhile: not looked for again.
+    RawKey(HKEY_CURRENT_USER, printer).SetDword("Detail", 1);
+    RawKey(HKEY_LOCAL_MACHINE, machine).SetText("Company", "Firm");
+    EXPECT_EQ(7, app_.GetProfileInt("Settings\\Printer", "Detail", 7));
+    EXPECT_EQ("none", app_.ReadHostString(machine, "Company", "none"));
+    // A key this object makes ends what it remembers as missing.
+    ASSERT_TRUE(app_.WriteProfileInt("Settings\\Editor", "Lines", 3));
+    EXPECT_EQ(1, app_.GetProfileInt("Settings\\Printer", "Detail", 7));
+    EXPECT_EQ("Firm", app_.ReadHostString(machine, "Company", "none"));
+    // A machine key is opened once: its values read as they are now.
+    RawKey(HKEY_LOCAL_MACHINE, machine).SetText("Company", "Other");
+    EXPECT_EQ("Other", app_.ReadHostString(machine, "Company", "none"));
+    EXPECT_EQ("anon", app_.ReadHostString(machine, "Name", "anon"));
+  }
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteKey(HKEY_CURRENT_USER, printer.c_str()));
+  {
+    CProfileKeys keep(app_);
+    EXPECT_EQ(7, app_.GetProfileInt("Settings\\Printer", "Detail", 7));
+    // Reading a section through the application's key makes the key.
+    app_.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
+    std::vector<BYTE> buffer(4);
+    DWORD size = 4;
+    EXPECT_FALSE(app_.ReadUdaBinary("Settings\\Printer", "Other", buffer.data(), size));
+    RawKey(HKEY_CURRENT_USER, printer).SetDword("Detail", 0);
+    EXPECT_EQ(0, app_.GetProfileInt("Settings\\Printer", "Detail", 7));
+  }
+  RegDeleteKey(HKEY_CURRENT_USER, printer.c_str());
+  EXPECT_EQ(7, app_.GetProfileInt("Settings\\Printer", "Detail", 7));
+  RawKey(HKEY_CURRENT_USER, printer).SetDword("Detail", 1);
+  EXPECT_EQ(1, app_.GetProfileInt("Settings\\Printer", "Detail", 7)) << "without a scope every read looks";
+}
+
 TEST_F(TqAppTest, WorkspaceRoundTrip) {
   frame_.placement.showCmd = SW_SHOWNORMAL;
   frame_.placement.rcNormalPosition = {10, 20, 640, 480};

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_cpu_link.h"
 #include "app/doc/doc_view.h"
+#include "app/doc/job_window.h"
 #include "graphics/figures.h"
 #include "model/act_list.h"
 #include "model/kop.h"
@@ -28,6 +30,7 @@
 #include "model/step.h"
 #include "model/tq_view.h"
 #include "model/transition.h"
+#include "online/job_manager.h"
 #include "online/tq_cpu.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/message_queue.h"
@@ -49,7 +52,10 @@ class TimerView : public ITqDocView {
  public:
   bool IsChainView() override { return true; }
   bool IsMessageView() override { return false; }
-  void OnUpdate(ITqDocView*, LPARAM hint, void*) override { hints.push_back(hint); }
+  void OnUpdate(ITqDocView*, LPARAM hint, void* object) override {
+    hints.push_back(hint);
+    if (object) shown.push_back(static_cast<CLObject*>(object));
+  }
   bool EndTextEdit(bool, int) override { return true; }
   bool HasFocus() override { return false; }
   void SetFocus() override {}
@@ -58,6 +64,7 @@ class TimerView : public ITqDocView {
   bool Runs(UINT id) const { return timers.count(id) != 0; }
   std::set<UINT> timers;
   std::vector<LPARAM> hints;
+  std::vector<CLObject*> shown;  // the objects the updates bring into view
 };
 
 class DocOnlineTest : public DocumentTest {
@@ -213,10 +220,22 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   // drives it, the command is checked, the windows' captions show it.
   std::vector<std::string> captions;
   DocApp().refreshCaptions = [&] { captions.push_back(doc->GetDecoratedTitle(true)); };
+  // The status bar's online mode follows the display; it hears of every answer.
+  std::vector<bool> barOnline;
+  int barAnswers = 0;
+  DocApp().statusBarOnline = [&](bool on) { barOnline.push_back(on); };
+  DocApp().statusAnswer = [&] { ++barAnswers; };
   struct Unhook {
-    ~Unhook() { DocApp().refreshCaptions = nullptr; }
+    ~Unhook() {
+      DocApp().refreshCaptions = nullptr;
+      DocApp().statusBarOnline = nullptr;
+      DocApp().statusAnswer = nullptr;
+    }
   } unhook;
+  EXPECT_EQ(2, doc->UpdateOnlinePathPane());
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
+  EXPECT_EQ(std::vector<bool>{true}, barOnline);
+  EXPECT_EQ(1, doc->UpdateOnlinePathPane());
   ASSERT_FALSE(captions.empty());
   EXPECT_EQ("@", captions.back().substr(0, 1));
   ASSERT_TRUE(doc->IsStatusDisplayOn()) << (boxes.empty() ? "" : boxes.front());
@@ -231,11 +250,22 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   CNode* full = fill->m_succ;
   CStep* drain = static_cast<CStep*>(full->m_succ);
   ASSERT_TRUE(drain && drain->IsStep());
-  ASSERT_TRUE(Until(*doc, [&] { return fill->GetOnlineValue() == 1; }));
+  ASSERT_TRUE(Until(*doc, [&] { return fill->GetOnlineValue() == 1 && fill->OnlineFields().timeT > 0; }));
   EXPECT_EQ(0, drain->GetOnlineValue());
   EXPECT_GT(doc->GetCpuLink()->GetStatusCycleCount(), 0);
+  EXPECT_LE(doc->GetCpuLink()->GetStatusCycleCount(), barAnswers);
+  // The active step's table shows its times; the step that was never
+  // active shows none.
+  EXPECT_EQ(1, fill->GetActList()->GetOnlineState());
+  EXPECT_EQ(0, drain->GetActList()->GetOnlineState());
+  const std::string statistics = doc->GetCpuLink()->GetStatusStatistics();
+  EXPECT_TRUE(std::regex_match(
+      statistics, std::regex("[1-9][0-9]*job [1-9][0-9]*/[0-9]+req [1-9][0-9]*/[0-9]+res [0-9]+/[0-9]+var")))
+      << statistics;
   EXPECT_NE(view.hints.end(), std::find(view.hints.begin(), view.hints.end(), 3))
       << "the answers reach the views";
+  // The first active step is brought into view, once.
+  EXPECT_EQ(std::vector<CLObject*>{fill}, view.shown);
 
   // The input fires the first transition: the active step moves.
   ASSERT_EQ(0, RunPlc({"set", "E0.0=1"}));
@@ -249,6 +279,7 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   // The active step's record gives its active time; its status is shown.
   EXPECT_TRUE(Until(*doc, [&] { return drain->OnlineFields().timeT > 0; }));
+  EXPECT_EQ(1, drain->GetActList()->GetOnlineState());
   EXPECT_TRUE(drain->OnlineFields().active);
   EXPECT_TRUE(drain->IsStatusShown());
   // The chart view's core draws the chart online while the display runs.
@@ -277,6 +308,8 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   // Off again: the timer stops, the states are reset, the link is closed.
   ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr));
   EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_EQ((std::vector<bool>{true, false}), barOnline);
+  EXPECT_EQ(0, doc->Status().errorWord);
   EXPECT_EQ(std::make_pair(true, 0), commandState());
   EXPECT_TRUE(view.timers.empty());
   EXPECT_NE("@", captions.back().substr(0, 1));
@@ -362,6 +395,46 @@ TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
   EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
+}
+
+// A job of the manager that counts its completions.
+class NotifiedJob : public CJob {
+ public:
+  NotifiedJob() : CJob(kSingle, nullptr) {}
+  BOOL Start() override {
+    m_hostJob = CJobManager::Instance().NewHostJobHandle();
+    return CJobManager::Instance().AddRunning(this);
+  }
+  BOOL Stop() override { return CJobManager::Instance().RemoveRunning(this); }
+  void OnNotify() override { ++notified; }
+  BOOL Execute() override { return TRUE; }
+  int notified = 0;
+};
+
+TEST(JobWindowTest, CompletionsComeThroughTheWindowAndWaitInTheQueueWithoutIt) {
+  auto pump = [] {
+    MSG msg;
+    while (tk::ui::ThreadQueue().Peek(msg)) tk::ui::CMessageQueue::Dispatch(msg);
+  };
+  CJobManager& jobs = CJobManager::Instance();
+  NotifiedJob job;
+  ASSERT_TRUE(job.Start());
+  {
+    CJobWindow window;
+    ASSERT_TRUE(window.Create());
+    jobs.PostJobMessage(job.GetHostJob());
+    EXPECT_EQ(0u, jobs.DeliverMessages()) << "the completion went to the window";
+    EXPECT_EQ(0, job.notified);
+    pump();
+    EXPECT_EQ(1, job.notified);
+  }
+  // Without the window the completions wait for the manager's delivery.
+  jobs.PostJobMessage(job.GetHostJob());
+  pump();
+  EXPECT_EQ(1, job.notified);
+  EXPECT_EQ(1u, jobs.DeliverMessages());
+  EXPECT_EQ(2, job.notified);
+  job.Stop();
 }
 
 }  // namespace doc_online_test

@@ -292,7 +292,7 @@ TEST_F(HostVerbsTest, TheCrossReferenceDialogRunsOnTheFoldersSingleCrossReferenc
   operand.text = "Motor_on";
 
   EXPECT_EQ(-1, doc->HostTools().OpenHostXrefDialog(operand)) << "no cross-reference object";
-  HAUTOBJ xref = AUTCreateWithName(AUT_TYPE_XREF_HEADER_FOLDER, blocks, "References", 0);
+  HAUTOBJ xref = AUTCreateWithName(AUT_TYPE_XREF_DATA, blocks, "References", 0);
   ASSERT_EQ(AUT_OK, AUTCreateLink(blocks, xref, 68));
   EXPECT_EQ(AUT_OK, doc->HostTools().OpenHostXrefDialog(operand));
   ASSERT_EQ(1u, seen.size());
@@ -308,7 +308,7 @@ TEST_F(HostVerbsTest, TheCrossReferenceDialogRunsOnTheFoldersSingleCrossReferenc
   EXPECT_TRUE(seen.empty());
 
   operand.area = 3;
-  HAUTOBJ second = AUTCreateWithName(AUT_TYPE_XREF_HEADER_FOLDER, blocks, "More", 0);
+  HAUTOBJ second = AUTCreateWithName(AUT_TYPE_XREF_DATA, blocks, "More", 0);
   ASSERT_EQ(AUT_OK, AUTCreateLink(blocks, second, 68));
   EXPECT_EQ(-1, doc->HostTools().OpenHostXrefDialog(operand)) << "two cross-reference objects";
   EXPECT_TRUE(seen.empty());

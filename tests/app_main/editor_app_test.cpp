@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app/doc/xref.h"
 #include "app/tkeditor/auto_doc.h"
 #include "platform/base/not_built.h"
 #include "platform/registry/registry.h"
@@ -154,7 +155,11 @@ TEST_F(EditorAppTest, RequestsForAnOpenBlockUseItsDocument) {
       {"make", fb6, kMakeDocumentsOpen},  // any open document refuses a make
       {"edit", fb5, kAutoDone},
       {"compile", fb5, kAutoFailed},  // a block, not a source: 1087
+      {"xref", fb5, kAutoDone},       // the block's reference data written
   };
+  const unsigned char stamp[6] = {1, 2, 3, 4, 5, 6};  // the compiled block's
+  AUTSetTimestampAttribute(fb5, AUT_ATTR_HEADER_STAMP, stamp);
+  AUTSetShortAttribute(fb5, AUT_ATTR_HEADER_SHORT, 7);
   for (const Case& c : cases) {
     tk::com::ComPtr<CTqAutoDoc> automation = tk::com::MakeComObject<CTqAutoDoc>();
     ASSERT_TRUE(automation);
@@ -165,6 +170,11 @@ TEST_F(EditorAppTest, RequestsForAnOpenBlockUseItsDocument) {
     EXPECT_EQ(1, automation->GetObjectCount()) << c.verb;
   }
   EXPECT_TRUE(Shown(1087)) << "compile of a block";
+  HAUTOBJ headers = FindSingleLinkedObject(blocks, AUT_LINK_BLOCK_HEADERS, AUT_TYPE_BLOCK_HEADER_DATA);
+  HAUTARRAY records = AUTObjectArrayCreate();
+  AUTGetBlockObjectArray(AUT_TYPE_BLOCK_HEADER_RECORD, headers, 14, 5, records);
+  EXPECT_EQ(1, AUTObjectArraySize(records)) << "xref wrote FB5's header record";
+  AUTObjectArrayDelete(records);
   SetTqEditorApp(nullptr);
   for (CTqDoc* doc : app.Documents()) app.RemoveDocument(doc);
 }

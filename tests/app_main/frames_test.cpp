@@ -11,6 +11,7 @@
 #include <cairo.h>
 #include <dlfcn.h>
 #include <gmock/gmock.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +111,14 @@ class Screen {
     XFlush(dpy_);
     return sent;
   }
+  // Moves the pointer to a point of the screen.
+  bool Move(int x, int y) {
+    const auto [motion, press] = Pointer();
+    if (!motion) return false;
+    motion(dpy_, -1, x, y, 0);
+    XFlush(dpy_);
+    return true;
+  }
   // How many pixels of a part of the screen are darker than mid grey (text).
   int DarkPixels(int x0, int y0, int width, int height) {
     int n = 0;
@@ -144,6 +153,41 @@ class Screen {
     pause();
     return sent;
   }
+  // A drag as a hand makes it over a drop target: the left button pressed
+  // at one point, the pointer moved out of the press's square, `modifier`
+  // (0: none) held from there, the pointer moved on in steps to the other
+  // point and rested there before the button is released; false without
+  // the test extension.
+  bool DragAndDrop(int x0, int y0, int x1, int y1, KeySym modifier = 0) {
+    const auto [motion, press] = Pointer();
+    using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
+    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    auto key = xtst ? reinterpret_cast<FakeKey>(::dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
+    if (!motion || !press || !key) return false;
+    auto pause = [this](int ms) {
+      XFlush(dpy_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    motion(dpy_, -1, x0, y0, 0);
+    pause(100);
+    bool sent = press(dpy_, 1, True, 0);
+    pause(100);
+    motion(dpy_, -1, x0, y0 + 20, 0);
+    pause(200);
+    const unsigned code = modifier != 0 ? XKeysymToKeycode(dpy_, modifier) : 0;
+    if (code != 0) key(dpy_, code, True, 0);
+    constexpr int kSteps = 10;
+    for (int i = 1; i <= kSteps; ++i) {
+      motion(dpy_, -1, x0 + (x1 - x0) * i / kSteps, y0 + 20 + (y1 - y0 - 20) * i / kSteps, 0);
+      pause(100);
+    }
+    motion(dpy_, -1, x1 + 1, y1, 0);
+    pause(300);
+    sent = press(dpy_, 1, False, 0) && sent;
+    if (code != 0) key(dpy_, code, False, 0);
+    pause(100);
+    return sent;
+  }
   // The colour of a pixel of the screen.
   unsigned long PixelAt(int x, int y) {
     unsigned long rgb = 0;
@@ -176,6 +220,16 @@ class Screen {
           if (matches(x, y)) found = std::make_pair(x, y);
     });
     return found;
+  }
+  // How many pixels of a part of the screen have the colour `rgb`.
+  int CountColour(unsigned long rgb, int x0, int y0, int width, int height) {
+    int n = 0;
+    Scan([&](XImage* shot, int w, int h) {
+      for (int y = std::max(0, y0); y < std::min(h, y0 + height); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x0 + width); ++x)
+          n += (XGetPixel(shot, x, y) & 0xFFFFFF) == rgb ? 1 : 0;
+    });
+    return n;
   }
   // The first row of the screen with at least `count` pixels of `rgb`; -1
   // when none has as many.
@@ -331,6 +385,42 @@ class FramesTest : public app_main_fixture::EditorTest {
     return 0;
   }
   static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
+  // Drag and drop inside the chart view as the user does it: S2 and T2
+  // selected, the chart scrolled by the wheel, the pair dragged onto T3's
+  // name, with Shift held for a move (picture editor_drag_<picture>.png).
+  void DragPairOntoT3(bool move, const std::string& picture) {
+    Screen screen(display_);
+    Child editor;
+    Window main = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+    const XWindowAttributes at = screen.Attributes(main);
+    // S2 clicked at 100 %, T2 added by Shift+Down, one turn of the wheel.
+    const bool clicked = screen.Click(at.x + 423, at.y + 426);
+    Settle();
+    screen.KeyWith(XK_Shift_L, XK_Down);
+    Settle();
+    screen.Click(at.x + 800, at.y + 400, 5);
+    Settle();
+    // Scrolled: S2's box, T3's name below S3, and S3's box.
+    const int s2x = at.x + 432, s2y = at.y + 254, t3x = at.x + 433, t3y = at.y + 427;
+    const int fillX = at.x + 392, s2FillY = at.y + 254, s3FillY = at.y + 383;
+    const unsigned long selected = screen.PixelAt(fillX, s2FillY);
+    const unsigned long plain = screen.PixelAt(fillX, s3FillY);
+    const bool dragged = screen.DragAndDrop(s2x, s2y, t3x, t3y, move ? XK_Shift_L : 0);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("drag_" + picture)));
+    const unsigned long s2After = screen.PixelAt(fillX, s2FillY);
+    const unsigned long s3After = screen.PixelAt(fillX, s3FillY);
+    const int selectedAfter = screen.CountColour(selected, at.x + 280, at.y + 100, 800, 460);
+    CloseEditor(screen, main, editor);
+    if (!clicked || !dragged) GTEST_SKIP() << "the display server takes no input from a test";
+    ASSERT_NE(selected, plain) << "S2 is not filled when selected";
+    // S2's place shows an unselected step: S2 after a copy, S3 after a move.
+    EXPECT_EQ(s2After, plain);
+    // S3's place: S3 after a copy, the moved step (selected) after a move.
+    EXPECT_EQ(s3After, move ? selected : plain);
+    EXPECT_GT(selectedAfter, 2000) << "no dropped step is selected";
+  }
   // The stored layout of the block's first window.
   bool StoredLayout(BlockWindowLayout& layout) {
     ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
@@ -473,7 +563,28 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   const int again = activeRowOnceNot(-1);
   EXPECT_TRUE(screen.Save(Artifact("online_again")));
   EXPECT_EQ(fill, again) << "the second start shows no active step";
+  EXPECT_TRUE(screen.SaveBottom(Artifact("online_status_bar"), main, 28));
+
+  // The controller dies: the editor tells the user once and shows the
+  // chart offline; it goes on answering.
+  const std::size_t at = started.out.find("controller ");
+  ASSERT_NE(std::string::npos, at) << started.out;
+  const pid_t plc = static_cast<pid_t>(std::stol(started.out.substr(at + 11)));
+  ASSERT_LT(0, plc);
+  ASSERT_EQ(0, ::kill(plc, SIGKILL));
+  int row = again;
+  for (int i = 0; i < 100 && row >= 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    row = screen.FirstRowWith(kActive, kBoxRow);
+  }
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("online_lost")));
+  EXPECT_EQ(-1, row) << "the chart still shows the controller's states";
   CloseEditor(screen, main, editor);
+  const std::string err = app_main_fixture::ReadFile(editor.err);
+  const std::string kLostMessage = "Die Verbindung zur Steuerung ist abgebrochen.";
+  EXPECT_NE(std::string::npos, err.find(kLostMessage)) << err;
+  EXPECT_EQ(err.find(kLostMessage), err.rfind(kLostMessage)) << "told more than once: " << err;
 }
 
 // The chart view as the user works it: a double click on a step opens the
@@ -613,10 +724,10 @@ TEST_F(FramesTest, ARubberBandFromEmptySpaceSelectsWhatItCatches) {
   ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
   const XWindowAttributes at = screen.Attributes(main);
   // The single-chain view of the linear chart at 100 %: S1 at the top, S2
-  // below it, free space left of the chain; points in the steps' fill above
-  // their texts (a tooltip may show below the pointer).
+  // below it, free space left of the chain; points in the steps' fill left
+  // of their texts (a tooltip may show below the pointer).
   const int s1x = at.x + 423, s1y = at.y + 295;
-  const int fillX = at.x + 392, s1FillY = at.y + 280, s2FillY = at.y + 413;
+  const int fillX = at.x + 395, s1FillY = at.y + 300, s2FillY = at.y + 440;
   const bool clicked = screen.Click(s1x, s1y);
   Settle();
   const unsigned long selected = screen.PixelAt(fillX, s1FillY);
@@ -638,6 +749,191 @@ TEST_F(FramesTest, ARubberBandFromEmptySpaceSelectsWhatItCatches) {
   ASSERT_NE(selected, unselected) << "S1 is not filled when selected";
   EXPECT_EQ(s1After, unselected);
   EXPECT_EQ(s2After, selected);
+}
+
+// Copy and paste as the user reaches them: a step and its transition
+// selected by a click and Shift+Down, copied with Ctrl+C, pasted with
+// Ctrl+V behind the transition above them; then, in a second window of the
+// block, pasted once more through the edit menu. Each paste selects what
+// it made: a step box filled with the selection colour (pictures
+// editor_paste_*.png).
+TEST_F(FramesTest, AStepPairCopiedIsPastedByKeysAndByTheEditMenu) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The single-chain view of the linear chart at 100 %: S2 below T1.
+  const int s2x = at.x + 423, s2y = at.y + 426, t1x = at.x + 446, t1y = at.y + 354;
+  const int fillX = at.x + 395, s2FillY = at.y + 440;
+  // The chart's part of the window, below the toolbars.
+  const int chartX = at.x + 280, chartY = at.y + 100, chartW = 800, chartH = 460;
+  const bool clicked = screen.Click(s2x, s2y);
+  Settle();
+  const unsigned long selected = screen.PixelAt(fillX, s2FillY);
+  screen.KeyWith(XK_Shift_L, XK_Down);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_c);
+  Settle();
+  // T1 clicked until its bar shows the selection (a new window may take
+  // its time to come).
+  auto selectT1 = [&] {
+    for (int i = 0; i < 5; ++i) {
+      screen.Click(t1x, t1y);
+      Settle();
+      if (screen.CountColour(selected, t1x - 30, t1y - 20, 60, 40) > 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(selectT1());
+  const int beforeKeys = screen.CountColour(selected, chartX, chartY, chartW, chartH);
+  screen.KeyWith(XK_Control_L, XK_v);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("paste_keys")));
+  const int afterKeys = screen.CountColour(selected, chartX, chartY, chartW, chartH);
+  // "Fenster", "Neues Fenster": a second block window on the block.
+  screen.Click(at.x + 306, at.y + 12);
+  Settle();
+  screen.Click(at.x + 352, at.y + 37);
+  Settle();
+  EXPECT_TRUE(selectT1());
+  const int beforeMenu = screen.CountColour(selected, chartX, chartY, chartW, chartH);
+  // "Bearbeiten", "Einfügen".
+  screen.Click(at.x + 94, at.y + 12);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("paste_edit_menu")));
+  screen.Click(at.x + 110, at.y + 138);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("paste_menu")));
+  const int afterMenu = screen.CountColour(selected, chartX, chartY, chartW, chartH);
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  // A selected transition shows a short bar; a selected step a filled box.
+  constexpr int kFilledStep = 2000;
+  EXPECT_GT(afterKeys, beforeKeys + kFilledStep) << "Ctrl+V selected no new step";
+  EXPECT_GT(afterMenu, beforeMenu + kFilledStep) << "the edit menu's paste selected no new step";
+}
+
+// A plain drag of a step pair onto a transition copies the pair there.
+TEST_F(FramesTest, AStepPairDraggedOntoATransitionIsCopiedThere) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  DragPairOntoT3(false, "copy");
+}
+
+// With Shift held the same drag moves the pair.
+TEST_F(FramesTest, AStepPairDraggedWithShiftMoves) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  DragPairOntoT3(true, "move");
+}
+
+// Editing the chart as a user does: a step and transition inserted below
+// T1 by the keyboard through the insert menu (direct mode) and by the chain
+// toolbar's tool (tool mode, the tool staying armed), each undone and
+// redone; S2 renamed in place, its editor and the selection's context menu
+// in the pictures editor_in_place_editor.png and editor_context_menu_tools.png.
+TEST_F(FramesTest, InsertToolsAndInPlaceEditingUndoAndRedo) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The single-chain view of the linear chart at 100 %, as above.
+  const int s1x = at.x + 423, s1y = at.y + 295, s2y = at.y + 426;
+  // The chain below S1 in the view: what an insertion moves down; the
+  // pointer away from it, so that no tooltip covers it.
+  auto chain = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    return screen.DarkPixels(at.x + 330, at.y + 330, 200, 230);
+  };
+  const bool clicked = screen.Click(s1x, s1y);
+  Settle();
+  screen.Key(XK_Down);  // T1
+  Settle();
+  const int before = chain();
+  EXPECT_TRUE(screen.Save(Artifact("insert_before")));
+  screen.KeyWith(XK_Alt_L, XK_e);
+  Settle();
+  screen.Key(XK_s);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("insert_by_key")));
+  const int byKey = chain();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  const int undone = chain();
+  EXPECT_TRUE(screen.Save(Artifact("insert_undone")));
+  screen.KeyWith(XK_Control_L, XK_y);
+  Settle();
+  const int redone = chain();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+
+  // Tool mode: the mode button, then the step-and-transition tool; two
+  // clicks on T1 insert two pairs, Escape disarms the tool.
+  cairo_surface_t* modeIcon = ToolbarImage("toolbar138.png", 0);
+  cairo_surface_t* toolIcon = ToolbarImage("toolbar138.png", 2);
+  const std::optional<std::pair<int, int>> modeButton = screen.Locate(modeIcon);
+  const std::optional<std::pair<int, int>> toolButton = screen.Locate(toolIcon);
+  cairo_surface_destroy(modeIcon);
+  cairo_surface_destroy(toolIcon);
+  int byTool = 0, toolUndone = 0;
+  if (modeButton && toolButton) {
+    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    Settle();
+    screen.Click(toolButton->first + 8, toolButton->second + 7);
+    Settle();
+    const int t1y = (s1y + s2y) / 2;
+    screen.Click(s1x, t1y);
+    Settle();
+    screen.Click(s1x, t1y);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("insert_by_tool")));
+    byTool = chain();
+    screen.Key(XK_Escape);
+    screen.KeyWith(XK_Control_L, XK_z);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_z);
+    Settle();
+    toolUndone = chain();
+    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    Settle();
+  }
+
+  // S2 renamed in place: the click that selects it, the click on its name.
+  screen.Click(s1x, s2y);
+  Settle();
+  const int s2Selected = chain();
+  screen.Click(s1x, s2y + 22);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("in_place_editor")));
+  for (KeySym key : {XK_f, XK_i, XK_l, XK_l}) screen.Key(key);
+  screen.Key(XK_Return);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("renamed")));
+  const int renamed = chain();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  const int nameUndone = chain();
+  // The selection's context menu offers the insert tools.
+  screen.Click(s1x, s2y, 3);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("context_menu_tools")));
+  screen.Key(XK_Escape);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  // The first picture is laid out before the text metrics of the window
+  // are known: the undone insertion is the picture to compare with.
+  EXPECT_NE(before, 0);
+  EXPECT_GT(byKey, undone);
+  EXPECT_EQ(redone, byKey);
+  ASSERT_TRUE(modeButton && toolButton) << "the chain toolbar's buttons are not shown";
+  EXPECT_GT(byTool, byKey);
+  EXPECT_EQ(toolUndone, undone);
+  EXPECT_NE(renamed, s2Selected);
+  EXPECT_EQ(nameUndone, s2Selected);
 }
 
 // Find and replace as the user reaches it: Ctrl+F opens the dialog with its

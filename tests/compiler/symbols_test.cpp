@@ -134,11 +134,39 @@ TEST(SymbolEntries, DefinitionsTakeTheLowestFreeEntry) {
                   {1000, tk::comp::SymbolTable::kNone}};
   for (const auto& e : expected) EXPECT_EQ(e.index, table.IndexOfNumber(e.number)) << e.number;
   EXPECT_EQ(table.At(2).name, "A");
+  EXPECT_EQ(table.At(2).operand, "#A");
+  EXPECT_EQ(table.At(5).operand, "#N5");
+  // A step keeps at most 2047 characters of its comment; a removed entry
+  // keeps nothing.
+  ASSERT_EQ(0, table.Define(11, "Commented", std::string(3000, 'x').c_str()));
+  const int commented = table.IndexOfNumber(11);
+  EXPECT_EQ(table.At(commented).text, std::string(2047, 'x'));
+  ASSERT_EQ(0, table.Remove(11));
+  const auto& freed = table.At(commented);
+  EXPECT_EQ(freed.number, -1);
+  EXPECT_TRUE(freed.name.empty() && freed.operand.empty() && freed.text.empty());
   table.Reset();
   EXPECT_EQ(tk::comp::SymbolTable::kNone, table.IndexOfNumber(10));
   EXPECT_EQ(0, table.IndexOfNumber(0));
   ASSERT_EQ(0, table.Define(10, "Again"));
   EXPECT_EQ(1, table.IndexOfNumber(10));
+}
+
+// Without records of their own the entries are elements of one array.
+TEST(SymbolEntries, OperandsNameTheArrayElementOfTheEntry) {
+  tk::comp::Options options;
+  options.ssb_level = 261;
+  ASSERT_FALSE(options.IndividualRecords());
+  tk::comp::SymbolTable steps{true, options}, transitions{false, options};
+  for (int32_t n = 1; n <= 12; ++n) {
+    ASSERT_EQ(0, steps.Define(n, "S" + std::to_string(n)));
+    ASSERT_EQ(0, transitions.Define(n, "T" + std::to_string(n)));
+  }
+  EXPECT_EQ(steps.At(1).operand, "#TqS[1]");
+  EXPECT_EQ(steps.At(12).operand, "#TqS[12]");
+  EXPECT_EQ(transitions.At(12).operand, "#TqT[12]");
+  ASSERT_EQ(0, steps.Rename(12, "Renamed"));
+  EXPECT_EQ(steps.At(12).operand, "#TqS[12]");
 }
 
 // The same boundary as the chart analyser's (frame_mends_test.cpp).

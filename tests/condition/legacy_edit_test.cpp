@@ -363,13 +363,13 @@ TEST_F(LegacyEdit, EachKindAnswersOnlyItsOwnInterfaces) {
 
 TEST_F(LegacyEdit, EntriesTheServerDoesNotOfferFailWithErrorInformation) {
   Load("M1.0 (=) := E1.0");
-  ComPtr<pel2::ICondKopNavigator> contact = As<pel2::ICondKopNavigator>(Nth(1).Get());
-  ASSERT_TRUE(contact);
+  ComPtr<pel2::ICondOperand> operand = As<pel2::ICondOperand>(ContactOperand(Nth(1).Get()).Get());
+  ASSERT_TRUE(operand);
   const std::vector<std::pair<const char*, std::function<HRESULT()>>> calls = {
       {"condition 12", [&] { return condition->Unused12(); }},
       {"condition 23", [&] { return condition->Unused23(); }},
       {"condition 48", [&] { return condition->Unused48(); }},
-      {"navigator 11", [&] { return contact->Unused11(); }},
+      {"operand 11", [&] { return operand->Unused11(); }},
   };
   for (const auto& [name, call] : calls) {
     SCOPED_TRACE(name);

@@ -380,4 +380,59 @@ TEST_F(LegacyWalk, FbdNetworksReadBackThroughTheInputsOfTheirBoxes) {
   }
 }
 
+// The moves keyboard navigation asks of the family: the end of a LAD
+// series, the box an FBD input leads into and the input a box feeds.
+TEST_F(LegacyWalk, NavigatorSlotsLeadToTheSeriesEndTheFedBoxAndTheFeedingOutput) {
+  Load("M1.0 (=) := E1.0 AND (E2.0 OR E2.1)", cs::condKop);
+  ComPtr<pel2::ICondKopNavigator> start = As<pel2::ICondKopNavigator>(Start().Get());
+  ASSERT_TRUE(start);
+  ComPtr<pel2::ICondKopNavigator> end;
+  ASSERT_EQ(start->GetRightmost(&end), S_OK);
+  EXPECT_EQ(TypeOf(end.Get()), pel2::zemKOPTargetElement);
+  ComPtr<pel2::ICondKopNavigator> contact;
+  ASSERT_EQ(start->GetRight(&contact), S_OK);
+  ComPtr<pel2::ICondKopNavigator> fromContact;
+  ASSERT_EQ(contact->GetRightmost(&fromContact), S_OK);
+  EXPECT_TRUE(Walker::Same(fromContact.Get(), end.Get()));
+  ComPtr<pel2::ICondKopNavigator> itself;
+  ASSERT_EQ(end->GetRightmost(&itself), S_OK);
+  EXPECT_TRUE(Walker::Same(itself.Get(), end.Get()));
+
+  Load("M1.0 (=) := E1.0 AND (E2.0 OR E2.1)", cs::condFup);
+  const auto input = [](IUnknown* box, LONG i) {
+    ComPtr<pel2::ICondInputs> inputs;
+    ComPtr<pel2::ICondElement> item;
+    ComPtr<pel2::ICondFupNavigator> nav = As<pel2::ICondFupNavigator>(box);
+    EXPECT_TRUE(nav && nav->get_Inputs(&inputs) == S_OK && inputs->get_Item(i, &item) == S_OK);
+    return item;
+  };
+  const auto leadsTo = [](IUnknown* pin) {
+    ComPtr<pel2::ICondFupNavigator> to;
+    ComPtr<pel2::ICondFupConnect> c = As<pel2::ICondFupConnect>(pin);
+    EXPECT_TRUE(c && SUCCEEDED(c->get_ConnectsTo(&to)));
+    return to;
+  };
+  const auto output = [](IUnknown* box) {
+    ComPtr<pel2::ICondElement> out;
+    ComPtr<pel2::ICondFupNavigator> nav = As<pel2::ICondFupNavigator>(box);
+    EXPECT_TRUE(nav && SUCCEEDED(nav->get_OutputElement(&out)));
+    return out;
+  };
+  ComPtr<pel2::ICondElement> assign = Start();
+  ComPtr<pel2::ICondElement> fed = input(assign.Get(), 1);
+  EXPECT_TRUE(Walker::Same(leadsTo(fed.Get()).Get(), assign.Get()));
+  ComPtr<pel2::ICondFupNavigator> andBox;
+  ASSERT_EQ(As<pel2::ICondFupConnect>(fed.Get())->get_ConnectedFrom(&andBox), S_OK);
+  EXPECT_EQ(TypeOf(andBox.Get()), pel2::zemFUPAndElement);
+  EXPECT_TRUE(Walker::Same(output(andBox.Get()).Get(), fed.Get()));
+  EXPECT_FALSE(output(assign.Get()));
+  ComPtr<pel2::ICondElement> first = input(andBox.Get(), 1);
+  EXPECT_TRUE(Walker::Same(leadsTo(first.Get()).Get(), andBox.Get()));
+  ComPtr<pel2::ICondElement> second = input(andBox.Get(), 2);
+  ComPtr<pel2::ICondFupNavigator> orBox;
+  ASSERT_EQ(As<pel2::ICondFupConnect>(second.Get())->get_ConnectedFrom(&orBox), S_OK);
+  EXPECT_EQ(TypeOf(orBox.Get()), pel2::zemFUPOrElement);
+  EXPECT_TRUE(Walker::Same(output(orBox.Get()).Get(), second.Get()));
+}
+
 }  // namespace legacy_walk_test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "condition/common/graphic.h"
+#include "condition/common/multi_page.h"
 #include "condition/model/include/zem_interfaces.h"
 #include "platform/base/codepage.h"
 #include "platform/com/dispatch.h"
@@ -169,5 +170,22 @@ inline std::vector<std::string> Lines(const CRecordingDC& dc) {
   for (const DrawRecord& r : dc.Records()) out.push_back(r.ToString());
   return out;
 }
+
+// A page dialog that keeps what the page sets.
+class PageDialog : public IPageDialog {
+ public:
+  std::map<int, int> checks, selections;
+  std::map<int, std::string> texts;
+  std::map<int, bool> enabled;
+  int shown = -1;
+  int GetCheck(int id) override { return checks[id]; }
+  void SetCheck(int id, int state) override { checks[id] = state; }
+  std::string GetText(int id) override { return texts[id]; }
+  void SetText(int id, const std::string& text) override { texts[id] = text; }
+  int GetSelection(int id) override { return selections.count(id) ? selections[id] : -1; }
+  void SetSelection(int id, int index) override { selections[id] = index; }
+  void Enable(int id, bool on) override { enabled[id] = on; }
+  void ShowWindow(int cmd) override { shown = cmd; }
+};
 
 }  // namespace pel::test

@@ -14,21 +14,7 @@ using namespace pel;
 using pel::test::PropertyObject;
 using tk::com::ComPtr;
 
-class Dialog : public IPageDialog {
- public:
-  std::map<int, int> checks, selections;
-  std::map<int, std::string> texts;
-  std::map<int, bool> enabled;
-  int shown = -1;
-  int GetCheck(int id) override { return checks[id]; }
-  void SetCheck(int id, int state) override { checks[id] = state; }
-  std::string GetText(int id) override { return texts[id]; }
-  void SetText(int id, const std::string& text) override { texts[id] = text; }
-  int GetSelection(int id) override { return selections.count(id) ? selections[id] : -1; }
-  void SetSelection(int id, int index) override { selections[id] = index; }
-  void Enable(int id, bool on) override { enabled[id] = on; }
-  void ShowWindow(int cmd) override { shown = cmd; }
-};
+using Dialog = pel::test::PageDialog;
 
 class Site : public IPageStatusSink {
  public:

@@ -16,6 +16,7 @@
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/scroll_view.h"
 #include "tests/condition_control2/control2_test_support.h"
+#include "tests/condition_control2/real_condition_support.h"
 #include "tests/ui/gui_test.h"
 
 namespace real_condition_drop_test {
@@ -23,23 +24,8 @@ namespace real_condition_drop_test {
 using tk::com::ComPtr;
 using tk::com::Variant;
 
-// Registers the condition server in the program's temporary registry
-// (the control module is registered there for the whole program).
-HRESULT RegisterConditionServer() {
-  void* lib = ::dlopen(PELMODEL_SERVER, RTLD_NOW | RTLD_LOCAL);
-  if (lib == nullptr) return E_FAIL;
-  auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(lib, "DllRegisterServer"));
-  const HRESULT hr = reg != nullptr ? reg() : E_FAIL;
-  ::dlclose(lib);
-  return hr;
-}
-
-class HostView : public CScrollView {
- public:
-  HostView() : controls(this) {}
-  void OnDraw(CDC* dc) override { controls.DrawControls(dc); }
-  CControlContainer controls;
-};
+using real_condition_support::HostView;
+using real_condition_support::RegisterConditionServer;
 
 std::vector<std::pair<CRect, std::string>> Texts(const CRecordingDC& dc) {
   std::vector<std::pair<CRect, std::string>> out;

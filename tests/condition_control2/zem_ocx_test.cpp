@@ -750,7 +750,7 @@ TEST(ZemOcxActivation, UpdatesOfAUIActiveControlScrollTheFocusIntoTheVisiblePart
   }
 }
 
-TEST(ZemOcxSelection, SelectionAndEditingAnswerTheirDocumentedFailuresWithoutAnInteractor) {
+TEST(ZemOcxSelection, SelectionAndEditingAnswerTheirDocumentedFailures) {
   Control control;
   EXPECT_EQ(control.ocx->SelectControl(1), E_INVALIDARG);
   EXPECT_EQ(LastError(), "Invalid parameter value!");
@@ -767,13 +767,13 @@ TEST(ZemOcxSelection, SelectionAndEditingAnswerTheirDocumentedFailuresWithoutAnI
   EXPECT_EQ(control.ocx->SelectElementsInRect(0, 0, 10, 10, 0, -1), E_INVALIDARG);
   EXPECT_EQ(LastError(), "Parameter eState is out of range!");
 
-  EXPECT_EQ(control.ocx->Edit(), E_FAIL);
-  EXPECT_EQ(LastError(), "Internal error!");
+  // Nothing selected: no editor opens, the selection is an empty array.
+  EXPECT_EQ(control.ocx->Edit(), S_FALSE);
   EXPECT_EQ(control.ocx->DoCommand(1), E_UNEXPECTED);
   EXPECT_EQ(LastError(), "Internal error: no command handler available!");
   Variant elements;
-  EXPECT_EQ(control.ocx->get_SelectedElements(&elements), E_FAIL);
-  EXPECT_EQ(LastError(), "Nothing selected.");
+  ASSERT_EQ(control.ocx->get_SelectedElements(&elements), S_OK);
+  EXPECT_EQ(elements.Type(), VT_ARRAY | VT_DISPATCH);
   LONG id = 5;
   VARIANT_BOOL ok = VARIANT_TRUE;
   ASSERT_EQ(control.ocx->EditedOperandId(&id, &ok), S_OK);

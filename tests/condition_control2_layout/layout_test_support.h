@@ -76,6 +76,7 @@ class FakeElement final
   HRESULT GetRight(ICondKopNavigator** p) override { return Give(right, p); }
   HRESULT GetUpper(ICondKopNavigator** p) override { return Give(up, p); }
   HRESULT GetLower(ICondKopNavigator** p) override { return Give(down, p); }
+  HRESULT GetRightmost(ICondKopNavigator**) override { return E_NOTIMPL; }
   HRESULT Unused11() override { return E_NOTIMPL; }
   HRESULT Unused12() override { return E_NOTIMPL; }
   HRESULT GetUppermost(ICondKopNavigator** p) override {
@@ -124,12 +125,12 @@ class FakeElement final
   // ICondFupConnect
   HRESULT get_Inverted(VARIANT_BOOL* b) override { return *b = Vb(type_ == zemFUPNegConnectElement), S_OK; }
   HRESULT get_InputOperand(ICondElement** p) override { return Give(operand, p); }
-  HRESULT Unused9() override { return E_NOTIMPL; }
+  HRESULT get_ConnectsTo(ICondFupNavigator**) override { return E_NOTIMPL; }
   HRESULT get_ConnectedFrom(ICondFupNavigator** p) override { return Give(from, p); }
   HRESULT get_IsConnected(VARIANT_BOOL* b) override { return *b = Vb(from), S_OK; }
 
   // ICondFupNavigator
-  HRESULT Unused7() override { return E_NOTIMPL; }
+  HRESULT get_OutputElement(ICondElement**) override { return E_NOTIMPL; }
   HRESULT get_Inputs(ICondInputs** p) override;
 
   PEL2_DISPATCH_STUBS

@@ -282,3 +282,234 @@ TEST(GraphicFeedback3, TheLineRunsFromTheOpenBranchToThePointAndRepaintsWhereItL
 }
 
 }  // namespace user_interactor_test
+
+namespace user_interactor_edit_test {
+
+using control3_support::ComPtr;
+using control3_support::LadCondition;
+using pelctl::CUserInteractor;
+
+// The container's edit window as the interactor reaches it: the text, the
+// selection, the bound and whether it was made read-only; characters the
+// interactor leaves to it are inserted as an edit would.
+class EditSiteDouble final : public tk::com::ComObject<IControlEditSite> {
+ public:
+  HRESULT CreateEditWindow(IEditWindowEvents* e, LPCRECT, DWORD style, BOOL, HWND* hwnd) override {
+    events = e;
+    readOnly = (style & 0x0800) != 0;
+    text.clear();
+    *hwnd = ++made;
+    return S_OK;
+  }
+  HRESULT DestroyEditWindow(HWND) override {
+    events = nullptr;
+    return S_OK;
+  }
+  HRESULT SendWindowMessage(HWND, UINT msg, WPARAM w, LPARAM l, LRESULT* result) override {
+    LRESULT r = 0;
+    switch (msg) {
+      case WM_SETTEXT:
+        text = reinterpret_cast<const char*>(l);
+        break;
+      case WM_GETTEXTLENGTH:
+        r = static_cast<LRESULT>(text.size());
+        break;
+      case WM_GETTEXT:
+        r = static_cast<LRESULT>(text.copy(reinterpret_cast<char*>(l), w - 1));
+        reinterpret_cast<char*>(l)[r] = 0;
+        break;
+      case EM_SETSEL:
+        start = static_cast<std::size_t>(w);
+        end = std::min(static_cast<std::size_t>(l), text.size());
+        break;
+      case EM_GETSEL:
+        *reinterpret_cast<DWORD*>(w) = static_cast<DWORD>(start);
+        *reinterpret_cast<DWORD*>(l) = static_cast<DWORD>(end);
+        break;
+      case EM_REPLACESEL:
+        Insert(reinterpret_cast<const char*>(l));
+        break;
+      case EM_LIMITTEXT:
+        limit = static_cast<std::size_t>(w);
+        break;
+      default:
+        break;
+    }
+    if (result) *result = r;
+    return S_OK;
+  }
+  HRESULT SetWindowFocus(HWND) override { return S_OK; }
+
+  // A character typed into the edit: the interactor first.
+  void Type(UINT ch) {
+    LRESULT r = 0;
+    if (events && events->OnEditMessage(made, WM_CHAR, ch, 0, &r) == S_OK) return;
+    Insert(std::string(1, static_cast<char>(ch)));
+  }
+  void Insert(const std::string& s) {
+    text.replace(start, end - start, s);
+    start = end = start + s.size();
+  }
+
+  IEditWindowEvents* events = nullptr;
+  std::string text;
+  std::size_t start = 0, end = 0, limit = 0;
+  bool readOnly = false;
+  HWND made = 0;
+};
+
+// A control with an edit site that lays its condition out on the recording
+// DC; it can rebuild its drawing from inside SelectionChanged, as a sink of
+// the event may make it do.
+class Host final : public pelctl::IInteractorHost {
+ public:
+  explicit Host(ICondition3* condition) { layout.condition = condition; }
+  pel::CGraphic* CurrentGraphic() override { return graphic.get(); }
+  ICondition3* Condition3() override { return layout.condition; }
+  const pel::IElementAccess& Elements() const override { return layout.Elements(); }
+  void SelectionChanged() override {
+    ++selectionChanged;
+    if (interactor && std::exchange(rebuildOnSelection, false)) Rebuild();
+  }
+  void RequestRedraw() override {}
+  tk::com::ComPtr<IControlEditSite> ControlEditSite() override {
+    return ComPtr<IControlEditSite>(edits.Get());
+  }
+  void Rebuild() {
+    interactor->RememberEditedOperand();
+    interactor->BeforeRebuild();
+    interactor->EndOperandEdit(false);
+    interactor->ClearOperands();
+    graphic = layout.Layout(control3_support::StartOf(layout.condition).Get());
+    std::vector<ComPtr<IUnknown>> operands;
+    for (const auto& f : graphic->Figures())
+      if (dynamic_cast<const pel::CGrOperand*>(f.get()) &&
+          layout.Elements().OperandFlagOf(f->Element(), pel::OperandFlag::editable))
+        operands.emplace_back(f->Element());
+    interactor->OperandOrder().Assign(operands, false);
+    interactor->AfterRebuild(true);
+    interactor->ReopenEditedOperand();
+    ++rebuilds;
+  }
+  // The operand figure that shows a text.
+  const pel::CGraphicObj* OperandFigure(const std::string& text) const {
+    for (const auto& f : graphic->Figures())
+      if (dynamic_cast<const pel::CGrOperand*>(f.get()) &&
+          layout.Elements().OperandText(f->Element(), false) == text)
+        return f.get();
+    return nullptr;
+  }
+
+  control3_support::LayoutHost layout;
+  std::unique_ptr<pel::CGraphic> graphic;
+  ComPtr<EditSiteDouble> edits = tk::com::MakeComObject<EditSiteDouble>();
+  CUserInteractor* interactor = nullptr;
+  bool rebuildOnSelection = false;
+  int selectionChanged = 0;
+  int rebuilds = 0;
+};
+
+// The operand the user edits for an element: its first editable operand
+// (the moves over the network are the navigator's and are not needed here).
+class OwnOperands final : public pel::COperandOrder {
+ public:
+  using COperandOrder::COperandOrder;
+  Target EditableOperand(IUnknown* element) override {
+    for (const auto& op : Operands())
+      if (tk::com::IsSameObject(Access().OwnerOf(op.Get()).Get(), element) ||
+          tk::com::IsSameObject(op.Get(), element))
+        return op;
+    return nullptr;
+  }
+};
+
+struct Fixture {
+  explicit Fixture(const char* text)
+      : condition(LadCondition(text)), host(condition.Get()), interactor(host) {
+    host.interactor = &interactor;
+    host.Rebuild();
+  }
+  IUnknown* Operand(const std::string& text) {
+    const pel::CGraphicObj* f = host.OperandFigure(text);
+    return f ? f->Element() : nullptr;
+  }
+  void Click(const pel::CGraphicObj* figure, WPARAM keys = 0) {
+    const CPoint at = figure->GetRect().CenterPoint();
+    LRESULT r = 0;
+    interactor.OnMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(at.x, at.y), r);
+    interactor.OnMessage(WM_LBUTTONUP, keys, MAKELPARAM(at.x, at.y), r);
+  }
+  bool Key(UINT message, UINT key) {
+    LRESULT r = 0;
+    return interactor.OnMessage(message, key, 0, r);
+  }
+  std::string OperandText(IUnknown* op) { return host.layout.Elements().OperandText(op, false); }
+
+  ComPtr<ICondition3> condition;
+  Host host;
+  CUserInteractor interactor;
+};
+
+TEST(OperandEditor3, ATypedLetterOpensTheEditorOfTheSelectedElementWithThatLetter) {
+  for (const bool multi : {false, true}) {
+    SCOPED_TRACE(multi);
+    Fixture f("A1 := E1 AND E2");
+    OwnOperands navigator(f.host.layout.Elements());
+    navigator.Assign(f.interactor.OperandOrder().Operands(), false);
+    f.interactor.SetNavigator(&navigator);
+    ASSERT_EQ(f.interactor.SetMultiSelection(multi), multi ? S_OK : S_FALSE);
+    IUnknown* e2 = f.Operand("E2");
+    const ComPtr<IUnknown> contact = f.host.layout.Elements().OwnerOf(e2);
+    ASSERT_EQ(f.interactor.Select(contact.Get(), true, false, true), S_OK);
+    EXPECT_TRUE(f.Key(WM_CHAR, 'M'));
+    ASSERT_TRUE(f.interactor.IsEditing());
+    EXPECT_TRUE(tk::com::IsSameObject(f.interactor.EditedOperand(), e2));
+    EXPECT_EQ(f.host.edits->text, "M");
+    for (const char ch : std::string("4.1")) f.host.edits->Type(static_cast<UINT>(ch));
+    // Enter writes and goes to the owner (every other operand is correct).
+    f.host.edits->Type('\r');
+    EXPECT_FALSE(f.interactor.IsEditing());
+    EXPECT_EQ(f.OperandText(e2), "M4.1");
+    EXPECT_TRUE(tk::com::IsSameObject(f.interactor.Selection().GetFirstElement(), contact.Get()));
+    // Tab on the element opens its operand again; Up and Down step through
+    // the operand order from there, each with its editor.
+    EXPECT_TRUE(f.Key(WM_KEYDOWN, VK_TAB));
+    ASSERT_TRUE(f.interactor.IsEditing());
+    EXPECT_EQ(f.host.edits->text, "M4.1");
+    f.host.edits->Type(27);
+    ASSERT_TRUE(f.interactor.Select(e2, true, false, true) == S_OK);
+    EXPECT_TRUE(f.Key(WM_KEYDOWN, VK_UP));
+    EXPECT_TRUE(tk::com::IsSameObject(f.interactor.EditedOperand(), f.Operand("A1")));
+    // The moves over the network are not built: the key is not taken.
+    f.host.edits->Type(27);
+    EXPECT_FALSE(f.Key(WM_KEYDOWN, VK_RIGHT));
+  }
+}
+
+TEST(OperandEditor3, ARebuildWhileSelectingOrEditingLeavesNoFigureOfTheOldDrawingInUse) {
+  Fixture f("A1 := E1 AND E2 AND E3");
+  ASSERT_EQ(f.interactor.SetMultiSelection(true), S_OK);
+  // The selection's event rebuilds the drawing: the editor still opens, on
+  // the figure of the new drawing.
+  f.host.rebuildOnSelection = true;
+  const int before = f.host.rebuilds;
+  f.Click(f.host.OperandFigure("E2"));
+  EXPECT_EQ(f.host.rebuilds, before + 1);
+  ASSERT_TRUE(f.interactor.IsEditing());
+  EXPECT_TRUE(tk::com::IsSameObject(f.interactor.EditedOperand(), f.Operand("E2")));
+  // A rebuild in the middle of an edit opens the editor again with the text
+  // typed so far; it is written when the edit ends.
+  f.host.edits->Type('X');
+  f.host.Rebuild();
+  ASSERT_TRUE(f.interactor.IsEditing());
+  EXPECT_EQ(f.host.edits->text, "X");
+  f.host.edits->Type('\t');
+  EXPECT_EQ(f.OperandText(f.host.OperandFigure("X")->Element()), "X");
+  // Pending Ctrl clicks and their release also pass a rebuild.
+  f.interactor.EndOperandEdit(false);
+  f.host.rebuildOnSelection = true;
+  f.Click(f.host.graphic->FindFigure(f.host.layout.Elements().OwnerOf(f.Operand("E1")).Get()), MK_CONTROL);
+  EXPECT_FALSE(f.interactor.Selection().IsEmpty());
+}
+
+}  // namespace user_interactor_edit_test

@@ -163,8 +163,8 @@ TEST_F(ZemOcx3Properties, AnObjectWithoutTheConditionInterfaceIsNotBound) {
   tk::com::Variant inRect;
   EXPECT_EQ(control->GetElementsInRect(0, 0, 10, 10, &inRect), E_FAIL);
   EXPECT_EQ(ErrorText(), "no graphic.");
-  EXPECT_EQ(control->DoCommand(256), E_UNEXPECTED);
-  EXPECT_EQ(ErrorText(), "Internal error: no command handler available!");
+  EXPECT_EQ(control->DoCommand(256), E_FAIL);
+  EXPECT_EQ(ErrorText(), "No graphic available!");
 }
 
 }  // namespace zem_ocx3_properties_test

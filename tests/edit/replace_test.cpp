@@ -198,14 +198,21 @@ TEST_P(ReplaceAllTest, CountsMessageAndOneUndo) {
     return;
   }
   EXPECT_EQ(doc.undo.GetHistory().GetCount(), 1u) << "every replacement is one entry of the history";
+  // The views show the new texts after the replacement, its undo and its
+  // redo.
+  EXPECT_FALSE(doc.updates.empty()) << "the views were not told";
+  std::size_t told = doc.updates.size();
   ASSERT_EQ(doc.idleTexts.size(), 1u);
   EXPECT_NE(doc.idleTexts[0].find(std::to_string(c.count)), std::string::npos) << doc.idleTexts[0];
   EXPECT_FALSE(doc.recompileNeeded);
 
   ASSERT_TRUE(doc.UndoCmdStep(false));
   EXPECT_EQ(Source(doc), before) << "one undo gives every text back";
+  EXPECT_GT(doc.updates.size(), told) << "the views were not told of the undo";
+  told = doc.updates.size();
   ASSERT_TRUE(doc.RedoCmdStep(false));
   EXPECT_EQ(Source(doc), expected);
+  EXPECT_GT(doc.updates.size(), told) << "the views were not told of the redo";
   ASSERT_TRUE(doc.UndoCmdStep(false));
   EXPECT_EQ(Source(doc), before);
   EXPECT_EQ(doc.idleTexts.size(), 1u) << "no status text on undo and redo";
@@ -233,8 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only permanent instructions in scope: the transitions keep theirs.
         ReplaceAllCase{"permanent", "E9.4", "E8.4", kScopePermanent, 1, 0, 1, kMsgReplacedOne, "E9.4", "E8.4"},
         ReplaceAllCase{"permanent", "E9.5", "E8.5", kScopePermanent, 1, 0, 0, kMsgNothingFound, "", ""},
-        // A step's name (with the title of its action list), as the find
-        // dialog replaces it with its first options.
+        // A step's name with the title of its action list.
         ReplaceAllCase{"linear", "Heat", "Warm", kScopeAll, 0, 0, 2, kMsgReplacedMany, "Heat", "Warm"}),
     [](const ::testing::TestParamInfo<ReplaceAllCase>& info) { return "case" + std::to_string(info.index); });
 

@@ -31,6 +31,21 @@ inline void RemoveHostValue(const std::string& keyPath, const std::string& name)
   RegCloseKey(key);
 }
 
+// The host's folder `host` with the editor's language files in its editor
+// folder, named by the registry values.
+inline void InstallHost(const std::filesystem::path& host) {
+  const std::filesystem::path editor = host / "Z9TKR";
+  std::filesystem::create_directories(editor / "res");
+  for (const char* name : {"tkresa.xml", "tkresb.xml"})
+    std::filesystem::copy_file(std::filesystem::path(TK_HOSTEXT_LANGUAGE_FILES) / name,
+                               editor / "res" / name);
+  SetHostValue("General\\Paths", "Ovrin_Dir", host.string());
+  RemoveHostValue("Applications\\tkeditor", "Path");
+  SetHostValue("General\\Languages", "Current", "English");
+  SetHostValue("General\\LangExtensions", "English", "b");
+  SetHostValue("General\\LangExtensions", "Deutsch", "A");
+}
+
 class HostInstallation : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,15 +53,7 @@ class HostInstallation : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     host_ = pattern;
     editor_ = host_ / "Z9TKR";
-    std::filesystem::create_directories(editor_ / "res");
-    for (const char* name : {"tkresa.xml", "tkresb.xml"})
-      std::filesystem::copy_file(std::filesystem::path(TK_HOSTEXT_LANGUAGE_FILES) / name,
-                                 editor_ / "res" / name);
-    SetHostValue("General\\Paths", "Ovrin_Dir", host_.string());
-    RemoveHostValue("Applications\\tkeditor", "Path");
-    SetHostValue("General\\Languages", "Current", "English");
-    SetHostValue("General\\LangExtensions", "English", "b");
-    SetHostValue("General\\LangExtensions", "Deutsch", "A");
+    InstallHost(host_);
   }
   void TearDown() override {
     std::error_code ec;

@@ -345,6 +345,35 @@ TEST_F(TextSearchTest, RenamesInOneWalkActAsOneAfterTheOther) {
   }
 }
 
+// An action is renamed by whichever of its texts starts with a prefix,
+// the operator as well as an operand; one whose texts are all shorter than
+// the prefixes or start otherwise stays as it is.
+TEST_F(TextSearchTest, RenamesReachEveryFieldOfAnAction) {
+  struct Case {
+    const char* op;
+    const char* operand;
+    const char* renamedOp;
+    const char* renamedOperand;
+  } cases[] = {
+      {"S", "S005.X", "S", "S007.X"}, {"S005", "A1.0", "S007", "A1.0"}, {"N", "A1.0", "N", "A1.0"},
+      {"S", "S005", "S", "S007"},     {"S", "S00", "S", "S00"},         {"S", "s005.X", "S", "s005.X"},
+      {"S", "T005.X", "S", "T005.X"},
+  };
+  CActList* list = s1->GetActList();
+  const int first = list->GetCount();
+  for (const Case& c : cases) list->InsertItem(std::make_unique<CActItem>(&doc, c.op, c.operand, ""), -1);
+  CTextSearch search(&doc);
+  EXPECT_TRUE(search.RenameReferences({{"S005", "S007"}, {"T005", "T007"}}));
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].op + std::string(" ") + cases[i].operand);
+    std::string op, operand;
+    ASSERT_TRUE(list->GetAt(first + i)->GetSearchText(0, op, 0));
+    ASSERT_TRUE(list->GetAt(first + i)->GetSearchText(1, operand, 0));
+    EXPECT_EQ(cases[i].renamedOp, op);
+    EXPECT_EQ(cases[i].renamedOperand, operand);
+  }
+}
+
 // Renames asked for while a batch of the document is open reach it in one
 // list when the batch ends; an inner batch adds to the outer one, and a
 // batch of another document leaves the renames to go at once.

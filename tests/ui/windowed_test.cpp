@@ -313,6 +313,61 @@ TEST_F(Windowed, StatusPanesShowTheirTipsAndPostTheirMouseButtons) {
   EXPECT_EQ(-1, sb.PaneFromPoint(CPoint(-5, -5)));
 }
 
+TEST_F(Windowed, AHiddenPaneGivesItsWidthToTheMessagePaneAndComesBackAsItWas) {
+  CFrameWnd f;
+  ASSERT_TRUE(f.Create("hidden panes", CRect(0, 0, 500, 200)));
+  f.ShowWindow(SW_SHOW);
+  CStatusBar sb;
+  ASSERT_TRUE(sb.Create(&f));
+  const UINT panes[] = {ID_SEPARATOR, 600, 601, 602};
+  ASSERT_TRUE(sb.SetIndicators(panes, 4));
+  for (int i = 1; i < 4; ++i) sb.SetPaneWidth(i, 60);
+  sb.SetPaneDraw(2, [](CDC* dc, const CRect& r) { dc->FillSolidRect(&r, RGB(0, 160, 0)); });
+  sb.SetPaneText(2, "MID");
+  sb.SetPaneTip(2, "middle");
+  f.RecalcLayout();
+  Pump();
+  auto rects = [&] {
+    std::vector<CRect> r(4);
+    for (int i = 0; i < 4; ++i) sb.GetItemRect(i, &r[static_cast<std::size_t>(i)]);
+    return r;
+  };
+  const std::vector<CRect> before = rects();
+
+  // The middle pane hidden: the message pane grows by its width, the pane
+  // before it moves up to the last one, nothing answers for its place.
+  sb.ShowPane(2, false);
+  Pump();
+  EXPECT_FALSE(sb.IsPaneVisible(2));
+  const std::vector<CRect> hidden = rects();
+  EXPECT_GE(0, hidden[2].Width());
+  EXPECT_GE(hidden[0].Width(), before[0].Width() + 55);
+  EXPECT_EQ(before[1].Width(), hidden[1].Width());
+  EXPECT_EQ(before[3], hidden[3]);
+  EXPECT_GE(hidden[1].left, before[1].left + 55);
+  EXPECT_NE(2, sb.PaneFromPoint(before[2].CenterPoint()));
+  EXPECT_EQ("", sb.ShownTip(before[2].CenterPoint()));
+  // The full-width mode and back keep it hidden.
+  sb.SetFullWidth(true);
+  sb.SetFullWidth(false);
+  EXPECT_GE(0, rects()[2].Width());
+
+  // Shown again through an update, the bar is as it was; the pane kept its text.
+  struct Target : CCmdTarget {
+    bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override {
+      if (query != Query::update || id != 601) return false;
+      static_cast<CStatusCmdUI*>(ui)->Show(TRUE);
+      return true;
+    }
+  } target;
+  sb.OnUpdateCmdUI(&target, false);
+  Pump();
+  EXPECT_TRUE(sb.IsPaneVisible(2));
+  EXPECT_EQ(before, rects());
+  EXPECT_EQ("MID", sb.GetPaneText(2));
+  EXPECT_EQ(2, sb.PaneFromPoint(before[2].CenterPoint()));
+}
+
 namespace {
 
 class Tabs : public CTabWnd {

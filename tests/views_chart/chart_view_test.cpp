@@ -18,6 +18,7 @@
 #include "model/transition.h"
 #include "platform/draw/targets.h"
 #include "platform/resources/language_resources.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/testing/ui_testing.h"
 #include "tests/graphics/lay_render_support.h"
@@ -453,6 +454,50 @@ TEST_F(ChartViewInput, ADoubleClickOnAStepAsksForItsStepDetailAndTheGoToDialogGo
   EXPECT_EQ(Focus(), t1);
   answer.DestroyWindow();
   tk::resources::AppResources().Load('a', {.directories = {"/nonexistent"}});
+}
+
+// A click on the text of the selected step opens its in-place editor
+// (picture chart_view_in_place_editor.png); while it is open, cut works
+// on its text and leaves the chart alone, Escape closes it without a
+// change, Tab commits and moves on to the step's next text.
+TEST_F(ChartViewInput, AnOpenEditorTakesTheClipboardCommandsAndItsKeys) {
+  OpenTwoChains();
+  // The editor's keys reach the view through the window layer's queue.
+  auto until = [](const std::function<bool()>& done) {
+    return tk::ui::testing::PumpUntil([&] {
+      MSG msg;
+      while (::PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+      return done();
+    });
+  };
+  Click(s2);
+  ASSERT_EQ(view->GetEditCtrl(), nullptr);
+  Click(s2);
+  CTqEdit* editor = view->GetEditCtrl();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetText(), s2->GetName());
+  SavePicture(*view, "chart_view_in_place_editor.png");
+  CCmdUI ui;
+  ui.m_nID = kCmdCut;
+  EXPECT_TRUE(view->OnCmdMsg(kCmdCut, CCmdTarget::Query::update, &ui));
+  EXPECT_TRUE(ui.enabled());
+  EXPECT_TRUE(view->Execute(kCmdCut));
+  EXPECT_EQ(editor->GetText(), "");
+  EXPECT_EQ(doc->GetBlock()->FindNode(0, 2), s2);
+  ASSERT_TRUE(tk::ui::testing::PressKey(*editor, 0x1B));
+  ASSERT_TRUE(until([&] { return view->GetEditCtrl() == nullptr; }));
+  EXPECT_EQ(s2->GetName(), "Second");
+
+  // Enter opens the number, Tab moves on to the name.
+  ASSERT_TRUE(tk::ui::testing::PressKey(*view, 0x0D));
+  ASSERT_TRUE(until([&] { return view->GetEditCtrl() != nullptr; }));
+  editor = view->GetEditCtrl();
+  EXPECT_EQ(editor->GetText(), "2");
+  ASSERT_TRUE(tk::ui::testing::PressKey(*editor, 0x09));
+  ASSERT_TRUE(until(
+      [&] { return view->GetEditCtrl() != nullptr && view->GetEditCtrl()->GetText() == s2->GetName(); }));
+  ASSERT_TRUE(tk::ui::testing::PressKey(*view->GetEditCtrl(), 0x1B));
+  ASSERT_TRUE(until([&] { return view->GetEditCtrl() == nullptr; }));
 }
 
 // The menus the right button opens are in both languages' resources, each

@@ -14,6 +14,7 @@
 #include "edit/commands/cmd_delete.h"
 #include "edit/selection/selection_tracker.h"
 #include "graphics/figures.h"
+#include "graphics/figures/gr_op_list.h"
 #include "model/block.h"
 #include "model/tq_view.h"
 #include "tests/graphics/lay_render_support.h"
@@ -182,11 +183,14 @@ TEST_F(ChartCore, ClicksAndKeysSendTheirSelectionModes) {
   core->OnLButtonDown(Centre(s1), 0);
   EXPECT_EQ(core->GetLastSelectMode(), 64);
   EXPECT_EQ(Focus(), s1);
-  // A press on the selected figure defers; the release sends 0x100000.
+  // A press on the selected figure defers; the release sends 0x100000,
+  // then 128 for the click that edits the figure's text.
   core->OnLButtonDown(Centre(s1), 0);
   EXPECT_EQ(core->GetLastSelectMode(), 64);
+  const int selects = core->GetSelectCount();
   core->OnLButtonUp(Centre(s1), 0);
-  EXPECT_EQ(core->GetLastSelectMode(), 0x100000);
+  EXPECT_EQ(core->GetSelectCount(), selects + 2);
+  EXPECT_EQ(core->GetLastSelectMode(), 128);
 
   // Down from S1: its transition, with the arrow's mode.
   core->OnKeyDown(0x28, 0);
@@ -705,6 +709,133 @@ TEST_F(ChartCore, CopyCutAndPasteUseTheWindowsClipboard) {
   EXPECT_NE(core->GetGrObjOf(t1), nullptr);
   EXPECT_EQ(window.beeps.size(), 2u);
   Paint();
+}
+
+// A press on a figure waits for the pointer: a move out of the square
+// around the press, or any move after the time-out, drags the selection
+// through the window layer; a release, Escape, the right button or the
+// status display start none.
+TEST_F(ChartCore, APressOnAFigureStartsADragOnceThePointerLeavesItsSquare) {
+  TwoChains();
+  CMemoryClipStore store;
+  window.clipboard = &store;
+  CEditChartXml xml(doc, store);
+  doc.ServicesToFill().chartXml = &xml;
+  struct Restore {
+    CTestDoc& doc;
+    ~Restore() { doc.ServicesToFill().chartXml = nullptr; }
+  } restore{doc};
+  struct CDragRecorder : IChartDragSource {
+    int DoDragDrop(const CMemoryClipStore& data, int allowed) override {
+      ++drags;
+      carried = !data.IsEmpty();
+      offered = allowed;
+      return answer;
+    }
+    int drags = 0, offered = 0, answer = kDragEffectNone;
+    bool carried = false;
+  } source;
+  window.dragSource = &source;
+  bool online = false;
+  core = std::make_unique<CChartViewCore>(ITqView::kSingleChain, window);
+  CChartDrawing drawing;
+  drawing.info = &info;
+  drawing.onlineDisplay = [&online] { return online; };
+  core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+  core->RecalcLayout();
+  Paint();
+  const CPoint at = Centre(s2);
+  auto moved = [](CPoint p, int dx, int dy) { return CPoint(p.x + dx, p.y + dy); };
+
+  core->OnLButtonDown(at, 0);
+  ASSERT_TRUE(core->IsDragPending());
+  core->OnMouseMove(moved(at, CChartViewCore::kDragSquare - 1, 0), true);
+  core->OnMouseMove(moved(at, 0, 1 - CChartViewCore::kDragSquare), true);
+  EXPECT_EQ(source.drags, 0);
+  core->OnMouseMove(moved(at, CChartViewCore::kDragSquare, 0), true);
+  EXPECT_EQ(source.drags, 1);
+  EXPECT_TRUE(source.carried);
+  EXPECT_EQ(source.offered, kDragEffectCopy | kDragEffectMove);
+  EXPECT_FALSE(core->IsDragPending());
+  core->OnLButtonUp(at, 0);
+
+  // Ctrl on T2 defers its selection; holding still past the time-out,
+  // the next move drags S2 and T2 with the deferred selection applied.
+  window.now = 5000;
+  window.keys = {kCtrl};
+  core->OnLButtonDown(Centre(t2), kModCtrl);
+  EXPECT_FALSE(core->Selection().Contains(core->GetGrObjOf(t2)));
+  window.now += CChartViewCore::kDragTimeout;
+  core->OnMouseMove(moved(Centre(t2), 1, 0), true);
+  EXPECT_EQ(source.drags, 1);
+  window.now += 1;
+  source.answer = kDragEffectCopy;
+  const int builds = core->GetBuildCount();
+  core->OnMouseMove(moved(Centre(t2), 1, 0), true);
+  window.keys.clear();
+  EXPECT_EQ(source.drags, 2);
+  EXPECT_EQ(core->GetLastSelectMode(), kSelectDeferred | 2);
+  EXPECT_TRUE(core->Selection().Contains(core->GetGrObjOf(s2)));
+  EXPECT_TRUE(core->Selection().Contains(core->GetGrObjOf(t2)));
+  // A drag that ended in a drop rebuilds the figures.
+  EXPECT_GT(core->GetBuildCount(), builds);
+
+  // Nothing drags after a release, Escape, a move without the button, a
+  // right press, or while the status display runs.
+  const CPoint far = moved(at, 3 * CChartViewCore::kDragSquare, 0);
+  core->OnLButtonDown(at, 0);
+  core->OnLButtonUp(at, 0);
+  core->OnMouseMove(far, true);
+  core->OnLButtonDown(at, 0);
+  core->OnKeyDown(0x1B, 0);
+  core->OnMouseMove(far, true);
+  core->OnLButtonDown(at, 0);
+  core->OnMouseMove(far, false);
+  core->OnMouseMove(far, true);
+  core->OnRButtonDown(Centre(t1), 0);
+  EXPECT_FALSE(core->IsDragPending());
+  online = true;
+  core->OnLButtonDown(at, 0);
+  EXPECT_FALSE(core->IsDragPending());
+  EXPECT_EQ(core->StartDragDrop(), E_FAIL);
+  EXPECT_EQ(source.drags, 2);
+}
+
+// The permanent view's list figure has a free area: a press there selects
+// the list and a drag from it draws a rubber band; with Ctrl the list is
+// not selected first.
+TEST_F(ChartCore, ARubberBandStartsFromTheFreeAreaOfAList) {
+  TwoChains();
+  Open(ITqView::kPermanent);
+  Paint();
+  CGrObj* list = nullptr;
+  for (CGrObj* figure : core->GetBuilder()->GetFigures().List())
+    if (dynamic_cast<CGrOpList*>(figure) != nullptr && list == nullptr) list = figure;
+  ASSERT_NE(list, nullptr);
+  const CPoint at = core->Coordinates().LogicalToDevice(CPoint(list->GetLeft() + 5, list->GetTop() + 5));
+  ASSERT_EQ(core->HitTest(at, true), list);
+  CBandScript band;
+  window.track = &band;
+  window.drags = true;
+  band.Drag({CPoint(at.x + 20, at.y + 20), CPoint(at.x + 40, at.y + 40)});
+  core->OnLButtonDown(at, 0);
+  EXPECT_EQ(window.dragDetections, 1);
+  EXPECT_FALSE(band.frames.empty());
+  EXPECT_EQ(core->GetLastSelectMode(), kSelectClick);
+  // No drag: a click on the list, which selects it.
+  window.drags = false;
+  core->OnLButtonDown(CPoint(2, 2), 0);
+  core->OnLButtonDown(at, 0);
+  EXPECT_EQ(window.dragDetections, 3);
+  EXPECT_TRUE(core->Selection().Contains(list));
+  const int selects = core->GetSelectCount();
+  window.keys = {kCtrl};
+  window.drags = true;
+  band.Drag({CPoint(at.x + 20, at.y + 20), CPoint(at.x + 40, at.y + 40)});
+  core->OnLButtonDown(at, kModCtrl);
+  EXPECT_EQ(core->GetSelectCount(), selects);
+  EXPECT_EQ(window.dragDetections, 4);
+  EXPECT_TRUE(band.queue.empty());
 }
 
 TEST_F(ChartCore, PositionsRoundTrip) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/draw/targets.h"
@@ -38,6 +40,18 @@ class CWindowDouble : public IChartWindow {
   }
   ITrackWindow* GetTrackWindow() override { return track; }
   IClipboardStore* GetClipboardStore() override { return clipboard; }
+  // The in-place editor: what it was opened with and what is typed.
+  bool OpenTextEditor(const CTextEditor& e) override {
+    editor = e;
+    typed = e.text;
+    ++editorOpens;
+    return true;
+  }
+  std::string GetEditorText() override { return typed; }
+  void FocusTextEditor() override { ++editorFocus; }
+  void CloseTextEditor() override { editor.reset(); }
+  IChartDragSource* GetDragSource() override { return dragSource; }
+  std::int64_t NowMilliseconds() override { return now; }
 
   CSize client{800, 600};
   CSize ppcm{38, 38};
@@ -48,9 +62,15 @@ class CWindowDouble : public IChartWindow {
   bool drags = false;
   ITrackWindow* track = nullptr;
   IClipboardStore* clipboard = nullptr;
+  // The window layer's drag (null: none) and the clock.
+  IChartDragSource* dragSource = nullptr;
+  std::int64_t now = 0;
   UINT idle = 0;
   std::vector<UINT> beeps;
   std::set<unsigned> keys;
+  std::optional<CTextEditor> editor;
+  std::string typed;
+  int editorOpens = 0, editorFocus = 0;
 };
 
 }  // namespace chartcore

@@ -199,6 +199,60 @@ TEST(FrameTextsTest, TheDocumentsPanesFollowItsState) {
   }
 }
 
+TEST(FrameTextsTest, TheOnlinePanesFollowTheStatusDisplay) {
+  CDocPaneFacts offline, shown, debug, failed, online, user;
+  shown.statusDisplayOn = true;
+  shown.cpuLink = true;
+  shown.onlinePath = 1;
+  debug = shown;
+  debug.statistics = "1job 4/5req 4/4res 1/2var";
+  failed = shown;
+  failed.errorWord = 0x0101;
+  online.onlineBlock = true;
+  user.userName = "Meier";
+  CDocPaneFacts failedOff = failed;
+  failedOff.statusDisplayOn = false;
+  const COLORREF face = RGB(236, 236, 236), black = RGB(0, 0, 0);
+  struct Case {
+    const CDocPaneFacts& facts;
+    unsigned pane;
+    bool enabled;
+    std::string text;
+    unsigned textId, tipId;
+    std::optional<std::pair<COLORREF, COLORREF>> colours;
+    int mode;
+  };
+  const Case cases[] = {
+      {offline, 50058, false, "", 0, 0, std::nullopt, -1},
+      {shown, 50058, true, "", 0, 0, std::nullopt, -1},
+      {debug, 50058, true, debug.statistics, 0, 0, std::nullopt, -1},
+      {debug, 50059, true, debug.statistics, 0, 0, std::nullopt, -1},
+      {offline, 50059, false, "", 0, 0, std::nullopt, -1},
+      {offline, 50062, false, "", 0, 0, std::nullopt, 0},
+      {online, 50062, true, "", 0, 0, std::pair{black, face}, 0},
+      {shown, 50062, true, "", 0, 0, std::pair{black, face}, 0},
+      {offline, 50065, false, "", 0, 0, std::nullopt, -1},
+      {shown, 50065, true, "", 0, 50063, std::nullopt, -1},
+      {shown, 57347, true, "", 0, 0, std::pair{black, face}, -1},
+      {failed, 57347, true, "", 57348, 0, std::pair{RGB(255, 255, 255), RGB(255, 0, 0)}, -1},
+      // The error bit counts only while the display runs.
+      {failedOff, 57347, true, "", 0, 0, std::pair{black, face}, -1},
+      {offline, 57350, true, " ", 0, 0, std::nullopt, -1},
+      {user, 57350, true, "Meier", 0, 57349, std::nullopt, -1},
+  };
+  for (const Case& c : cases) {
+    const std::optional<CPaneLook> look = DocumentOnlinePane(c.pane, c.facts);
+    ASSERT_TRUE(look) << c.pane;
+    EXPECT_EQ(c.enabled, look->enabled) << c.pane;
+    EXPECT_EQ(c.text, look->text) << c.pane;
+    EXPECT_EQ(c.textId, look->textId) << c.pane;
+    EXPECT_EQ(c.tipId, look->tipId) << c.pane;
+    EXPECT_EQ(c.colours, look->colours) << c.pane;
+    EXPECT_EQ(c.mode, look->mode) << c.pane;
+  }
+  for (unsigned other : {50035u, 50040u, 50046u}) EXPECT_FALSE(DocumentOnlinePane(other, shown)) << other;
+}
+
 TEST(ViewKindsTest, APositionOpensInAViewThatShowsIt) {
   EXPECT_TRUE(ViewShowsPosition(kViewOverview, 0));
   EXPECT_TRUE(ViewShowsPosition(kViewOverview, 9));

@@ -551,6 +551,83 @@ TEST_F(MainFrameTest, WithoutADocumentsHandlerThePanesLoseTextAndTipAndADoubleCl
   probe.DestroyWindow();
 }
 
+TEST_F(MainFrameTest, TheOnlinePanesShowTheStatusDisplayAndADoubleClickAsksForTheCpuMode) {
+  CTqMDIChildWnd* block = Open();
+  ASSERT_NE(nullptr, block);
+  CTqStatusBar& bar = frame->GetStatusBar();
+  const int state = bar.CommandToIndex(50058), image = bar.CommandToIndex(50059),
+            mode = bar.CommandToIndex(50062), path = bar.CommandToIndex(50065),
+            error = bar.CommandToIndex(57347), user = bar.CommandToIndex(57350);
+  CDocPaneFacts facts;
+  doc.facts = facts;
+  frame->OnUpdateCmdUI();
+  for (int pane : {state, image, mode, path}) EXPECT_FALSE(bar.IsPaneEnabled(pane)) << bar.GetItemID(pane);
+  EXPECT_EQ(" ", bar.GetPaneText(user));
+  EXPECT_EQ("", bar.GetPaneText(error));
+
+  // The display runs and the sequencer reports an error.
+  facts.statusDisplayOn = facts.cpuLink = true;
+  facts.onlinePath = 1;
+  facts.errorWord = 1;
+  doc.facts = facts;
+  frame->OnUpdateCmdUI();
+  for (int pane : {state, image, mode, path}) EXPECT_TRUE(bar.IsPaneEnabled(pane)) << bar.GetItemID(pane);
+  EXPECT_EQ("FEHLER", bar.GetPaneText(error));
+  COLORREF text = 0, background = 0;
+  ASSERT_TRUE(bar.GetPaneColors(error, &text, &background));
+  EXPECT_EQ(RGB(255, 0, 0), background);
+  EXPECT_EQ(tk::resources::AppResources().LoadString(50063).value_or("?"), bar.GetPaneTip(path));
+  EXPECT_EQ(0, bar.GetMode());
+
+  // The wheel turns a step with every answer while the online mode is on.
+  auto litPixels = [&] {
+    CImageDC dc(40, 20);
+    bar.DrawStatePane(&dc, state, CRect(0, 0, 40, 20));
+    int n = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) n += dc.GetPixel(x, y) == RGB(0, 160, 0) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(0, litPixels());
+  bar.SetState(1);
+  const int frame0 = bar.AnimationFrame();
+  bar.RefreshPane50058();
+  EXPECT_EQ(frame0 + 1, bar.AnimationFrame());
+  EXPECT_LT(0, litPixels());
+  bar.SetPaneText(0, "Bereit");
+  Pump();
+  EXPECT_TRUE(SaveWindowImage(&bar, Artifact("status_online")));
+  bar.SetState(0);
+  bar.RefreshPane50058();
+  EXPECT_EQ(frame0 + 1, bar.AnimationFrame());
+
+  // The debug display: the statistics in the CPU state pane, which grows to show them.
+  facts.statistics = "2job 40/41req 40/40res 12/13var";
+  doc.facts = facts;
+  frame->OnUpdateCmdUI();
+  EXPECT_EQ(facts.statistics, bar.GetPaneText(state));
+  EXPECT_LT(150, bar.GetPaneWidth(state));
+
+  // A double-click on a CPU state pane asks for the CPU mode, only with a CPU link.
+  struct CommandProbe : CWnd::IWindowHook {
+    std::vector<WPARAM> commands;
+    BOOL OnHookedMessage(CWnd*, UINT message, WPARAM wParam, LPARAM, LRESULT*) override {
+      if (message == WM_COMMAND) commands.push_back(wParam);
+      return FALSE;
+    }
+  } probe;
+  frame->AddWindowHook(&probe);
+  for (const auto& [link, pane, sent] :
+       {std::tuple{true, state, true}, {true, image, true}, {true, path, false}, {false, state, false}}) {
+    facts.cpuLink = link;
+    doc.facts = facts;
+    probe.commands.clear();
+    EXPECT_EQ(1, frame->SendMessage(kStatusPaneNotify + 5, MAKEWPARAM(0, pane), 0));
+    EXPECT_EQ(sent ? std::vector<WPARAM>{32803} : std::vector<WPARAM>{}, probe.commands) << link << pane;
+  }
+  frame->RemoveWindowHook(&probe);
+}
+
 TEST_F(MainFrameTest, HostMessagesHaveTheirEffects) {
   char buffer[32];
   const UINT caption = RegisterWindowMessage("AUT_CAPTIONTEXT");

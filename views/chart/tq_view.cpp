@@ -169,12 +169,23 @@ class CTqView::CTrackLoop : public ITrackWindow {
 };
 
 CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_unique<CTrackLoop>(*this)) {
-  for (UINT id : {kCmdZoomIn, kCmdZoomOut, kCmdShowComments, kCmdZoomRect, kCmdDelete, kCmdSymbols, kCmdCopy,
-                  kCmdCut, kCmdPaste}) {
-    MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
+  for (UINT id : {UINT{kCmdZoomIn},         UINT{kCmdZoomOut},
+                  UINT{kCmdShowComments},   UINT{kCmdZoomRect},
+                  UINT{kCmdDelete},         UINT{kCmdSymbols},
+                  UINT{kCmdCopy},           UINT{kCmdCut},
+                  UINT{kCmdPaste},          UINT{kCmdInsertStepTrans},
+                  UINT{kCmdJumpTarget},     UINT{kCmdInsertChainEnd},
+                  UINT{kCmdOpenAltBranch},  UINT{kCmdCloseAltBranch},
+                  UINT{kCmdOpenSimBranch},  UINT{kCmdCloseSimBranch},
+                  UINT{kCmdSelectArrow},    UINT{kCmdEditModeToggle},
+                  UINT{kCmdEditModeDirect}, UINT{kCmdEditModeTool},
+                  UINT{kCmdUndo},           UINT{kCmdRedo}}) {
+    MapCommand(id, [this, id] {
+      if (!EditorCommand(id, nullptr)) m_core.ExecuteCommand(id);
+    });
     MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
       CChartCommandState state;
-      m_core.GetCommandState(id, state);
+      if (!EditorCommand(id, &state)) m_core.GetCommandState(id, state);
       ui->Enable(state.enabled ? TRUE : FALSE);
       ui->SetCheck(state.check);
     });
@@ -185,6 +196,7 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_
 }
 
 CTqView::~CTqView() {
+  m_dropTarget.Revoke();
   attachment.reset();
   // The drawing information may outlive the view in the hands of others.
   if (m_info != nullptr) m_info->SetGrView(nullptr);
@@ -237,6 +249,11 @@ void CTqView::SelectObject(CLObject* object, int mode) {
 void CTqView::OnInitialUpdate() {
   CZemView::OnInitialUpdate();
   m_core.Coordinates().MeasureDevice();
+  // The drop target takes the formats known when it is registered.
+  if (GetSafeHwnd() != 0) {
+    for (int format = 0; format < kClipFormatCount; ++format) ChartClipFormatId(format);
+    m_dropTarget.Register(this);
+  }
   if (!m_hasTooltip && GetSafeHwnd() != 0 && m_tooltip.Create(this))
     m_hasTooltip = m_tooltip.AddTool(this, LPSTR_TEXTCALLBACK) != FALSE;
 }
@@ -295,6 +312,18 @@ void CTqView::OnPaint() {
   memory.SetViewportOrg(0, 0);
   memory.SetWindowOrg(0, 0);
   if (!m_band.IsRectEmpty()) memory.DrawFocusRect(&m_band);
+  m_feedback = m_core.GetToolFeedback(GetCursorClient());
+  if (m_feedback.points.size() > 1) {
+    CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+    CDCStateGuard keep(memory);
+    memory.SelectObject(&pen);
+    for (int line = 0; line < (m_feedback.doubled ? 2 : 1); ++line) {
+      const int dy = line * 4;
+      memory.MoveTo(m_feedback.points.front().x, m_feedback.points.front().y + dy);
+      for (size_t i = 1; i < m_feedback.points.size(); ++i)
+        memory.LineTo(m_feedback.points[i].x, m_feedback.points[i].y + dy);
+    }
+  }
   paint.dc().BitBlt(update.left, update.top, update.Width(), update.Height(), &memory, update.left,
                     update.top, SRCCOPY);
 }
@@ -376,6 +405,8 @@ void CTqView::OnContextMenu(CWnd*, CPoint screenPoint) {
 }
 
 void CTqView::OnMouseMove(UINT flags, CPoint point) {
+  // A drag starts from the move that leaves the press's square.
+  m_core.OnMouseMove(point, (flags & MK_LBUTTON) != 0);
   if (m_hasTooltip) {
     // Another text: the tip shown goes, the tool shows the new one.
     std::string text = m_core.ToolTipAt(point);
@@ -389,6 +420,8 @@ void CTqView::OnMouseMove(UINT flags, CPoint point) {
     msg.lParam = MAKELPARAM(point.x, point.y);
     m_tooltip.RelayEvent(&msg);
   }
+  // The feedback line follows the pointer.
+  if (!m_feedback.points.empty() || !m_core.GetToolFeedback(point).points.empty()) Invalidate(nullptr, false);
   CZemView::OnMouseMove(flags, point);
 }
 
@@ -401,6 +434,12 @@ BOOL CTqView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
       ::SetCursor(::LoadCursor(IDC_IBEAM));
       return TRUE;
     case kCursorKept:
+      return TRUE;
+    case kCursorToolAllowed:
+      ::SetCursor(::LoadCursor(IDC_CROSS));
+      return TRUE;
+    case kCursorToolRefused:
+      ::SetCursor(::LoadCursor(IDC_NO));
       return TRUE;
     default:
       return CZemView::OnSetCursor(wnd, hitTest, message);
@@ -432,12 +471,74 @@ bool CTqView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   return documentCommands && documentCommands(id, query, ui);
 }
 
+bool CTqView::EditorCommand(UINT id, CChartCommandState* state) {
+  if (m_editor == nullptr || (id != kCmdCopy && id != kCmdCut && id != kCmdPaste && id != kCmdDelete))
+    return false;
+  // While the editor is open the clipboard commands and Delete work on its
+  // text, never on the chart's selection.
+  int start = 0, end = 0;
+  m_editor->GetSel(start, end);
+  const bool readOnly = (m_editor->GetStyle() & CEdit::ES_READONLY) != 0;
+  if (state != nullptr) {
+    state->enabled = id == kCmdPaste ? !readOnly : start != end && (id == kCmdCopy || !readOnly);
+    return true;
+  }
+  switch (id) {
+    case kCmdCopy:
+      m_editor->Copy();
+      break;
+    case kCmdCut:
+      if (!readOnly) m_editor->Cut();
+      break;
+    case kCmdPaste:
+      if (!readOnly) m_editor->Paste();
+      break;
+    default:
+      if (!readOnly) m_editor->Clear();
+      break;
+  }
+  return true;
+}
+
+LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMsgInPlaceEditKey) {
+    if (m_editor != nullptr) m_core.OnEditKey(static_cast<unsigned>(wParam));
+    return 0;
+  }
+  return CZemView::WindowProc(message, wParam, lParam);
+}
+
 void CTqView::OnKillFocus(CWnd* newWnd) {
   CZemView::OnKillFocus(newWnd);
   Invalidate(nullptr, true);
 }
 
 // ---- IChartWindow -----------------------------------------------------------------------------
+
+bool CTqView::OpenTextEditor(const CTextEditor& editor) {
+  if (GetSafeHwnd() == 0) return false;
+  CloseTextEditor();
+  auto edit = std::make_unique<CTqEdit>();
+  if (!edit->Open(this, editor.rect, editor.text, editor.font, editor.style, editor.maxChars)) return false;
+  m_editor = std::move(edit);
+  return true;
+}
+
+std::string CTqView::GetEditorText() { return m_editor != nullptr ? m_editor->GetText() : std::string(); }
+
+void CTqView::FocusTextEditor() {
+  if (m_editor != nullptr) m_editor->SetFocus();
+}
+
+void CTqView::CloseTextEditor() {
+  if (m_editor == nullptr) return;
+  const bool hadFocus = CWnd::GetFocus() == m_editor.get();
+  std::unique_ptr<CTqEdit> editor = std::move(m_editor);
+  editor->DestroyWindow();
+  if (hadFocus && GetSafeHwnd() != 0) SetFocus();
+}
+
+void CTqView::ToolFeedbackChanged() { Invalidate(nullptr, false); }
 
 ITrackWindow* CTqView::GetTrackWindow() { return m_trackLoop.get(); }
 

@@ -13,10 +13,12 @@
 #include "model/tq_view.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/ui/tooltip.h"
+#include "views/chart/tq_edit.h"
 #include "views/chart_core/chart_view_core.h"
+#include "views/clipboard/chart_clipboard.h"
 #include "views/hosting/zem_view.h"
 
-class CTqView : public CZemView, public ITqView, private IChartWindow {
+class CTqView : public CZemView, public ITqView, private IChartWindow, private IChartDropSite {
  public:
   explicit CTqView(int viewKind);
   ~CTqView() override;
@@ -99,9 +101,15 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   // The tooltip text of the figure under the mouse.
   const std::string& GetToolTipText() const { return m_tipText; }
   void OnKillFocus(CWnd* newWnd) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The open in-place editor; null when none.
+  CTqEdit* GetEditCtrl() const { return m_editor.get(); }
 
  private:
   unsigned Modifiers() const;
+  // The clipboard commands and Delete of the open in-place editor: run
+  // (state null) or their state; false while no editor is open.
+  bool EditorCommand(UINT id, CChartCommandState* state);
 
   // ---- IChartWindow
   CSize GetClientSize() override;
@@ -122,6 +130,18 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   IClipboardStore* GetClipboardStore() override { return clipboard; }
   bool DetectDrag(CPoint device) override;
   ITrackWindow* GetTrackWindow() override;
+  bool OpenTextEditor(const CTextEditor& editor) override;
+  std::string GetEditorText() override;
+  void FocusTextEditor() override;
+  void CloseTextEditor() override;
+  void ToolFeedbackChanged() override;
+  IChartDragSource* GetDragSource() override { return &m_dragSource; }
+
+  // ---- IChartDropSite
+  CGrObj* FigureAt(CPoint client, CPoint& logical) override { return m_core.DropFigureAt(client, logical); }
+  CViewSelSet& GetDropSelSet() override { return m_core.Selection(); }
+  CClipboardManager& GetDropManager() override { return *m_core.GetClipboardManager(); }
+  CModelDoc* GetDropDocument() override { return m_core.GetDocument(); }
 
   CChartViewCore m_core;
   std::shared_ptr<CGrDrawInfo> m_info;
@@ -136,6 +156,12 @@ class CTqView : public CZemView, public ITqView, private IChartWindow {
   class CTrackLoop;
   std::unique_ptr<CTrackLoop> m_trackLoop;
   CRect m_band;
+  std::unique_ptr<CTqEdit> m_editor;
+  // The tool's feedback line as last drawn (client pixels).
+  CChartViewCore::CToolFeedback m_feedback;
+  // Drags of the selection out of the view, drops into it.
+  CChartDragSource m_dragSource;
+  CChartDropTarget m_dropTarget{*this};
 };
 
 class COverView : public CTqView {

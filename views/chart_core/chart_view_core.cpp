@@ -114,7 +114,7 @@ void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
   m_builder->SetLayoutFigures(&m_layoutFigures);
   m_strategy = MakeStrategy(m_kind, m_selection.get(), this);
   m_selection->SetStrategy(m_strategy.get());
-  m_clipboard = std::make_unique<CClipboardManager>(m_window.GetClipboardStore());
+  m_clipboard = std::make_unique<CClipboardManager>(m_window.GetClipboardStore(), m_window.GetDragSource());
   m_coords.MeasureDevice();
   m_layoutDirty = true;
 }
@@ -390,7 +390,7 @@ bool CChartViewCore::ExecuteCommand(UINT id) {
       PasteAtSelection();
       return true;
     default:
-      return false;
+      return ExecuteToolCommand(id);
   }
 }
 
@@ -486,7 +486,7 @@ bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
       return true;
     }
     default:
-      return false;
+      return GetToolCommandState(id, state);
   }
 }
 
@@ -647,10 +647,25 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
         SelectFigure(figure, kSelectPlain);
       return;
     }
-    case kVkReturn:
-      if (CGrObj* focus = GetFocusFigure(); focus && !shift && !ctrl) SelectFigure(focus, kSelectEdit);
+    case kVkReturn: {
+      CGrObj* focus = GetFocusFigure();
+      if (focus == nullptr) return;
+      // An armed tool acts on the focus figure.
+      if (m_pending != nullptr && !m_editOpen) {
+        ApplyToolAt(focus, CPoint(-1, -1));
+        return;
+      }
+      if (shift || ctrl) return;
+      SelectFigure(focus, kSelectEdit);
+      if (CGrObj* edited = GetFocusFigure()) OpenEdit(edited, 0, CPoint(-1, 0));
       return;
+    }
     case kVkEscapeKey:
+      m_drag = CDragWatch();
+      if (m_pending != nullptr && !m_editOpen) {
+        EndToolCommand(true);
+        return;
+      }
       SelectFigure(nullptr, kSelectPlain);
       m_zoomRectMode = m_zoomRectTracking = false;
       return;
@@ -705,27 +720,61 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
   }
 }
 
-void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
+void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) { Press(device, modifiers, true); }
+
+void CChartViewCore::Press(CPoint device, unsigned modifiers, bool left) {
   m_window.SetIdleText(0);
+  m_drag = CDragWatch();
   if (m_zoomRectMode) {
     m_zoomRectTracking = true;
     m_zoomRectStart = device;
     return;
   }
   CGrObj* figure = HitTest(device, true);
-  if (!EndTextEdit(true, 0)) return;
-  const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
+  const bool toolArmed = left && m_pending != nullptr && !m_editOpen;
+  const bool wasEditing = m_editOpen;
+  m_pressOnSelected = false;
+  if (toolArmed && PendingToolRefuses(figure)) return;
+  if (!EndTextEdit(true, kEditMoveStay)) return;
+  // An armed tool acts at the release.
+  if (toolArmed) return;
   if (figure != nullptr && figure->GetModelObject() != nullptr) {
-    if (shift || (!ctrl && !m_selection->Contains(figure))) {
-      SelectFigure(figure, kSelectClick);
-      m_deferred = nullptr;
-    } else {
-      m_deferred = figure->GetModelObject();
+    // The free area of a list: the list is selected (not with Ctrl) and a
+    // drag draws a rubber band; a press without a drag is a click on it.
+    if (!IsOnline() && IsRubberBandArea(figure, device)) {
+      if ((modifiers & kModCtrl) == 0) SelectFigure(figure, kSelectClick);
+      if (StartRubberBand(device) != 0) return;
     }
+    // A press on the one figure selected may open its text at the release.
+    m_pressOnSelected = left && !wasEditing && m_selection->GetCount() == 1 && m_selection->Contains(figure);
+    PressOnFigure(figure, device, modifiers, left);
     return;
   }
   // Empty space: a drag draws a rubber band, a click clears the selection.
   if (StartRubberBand(device) == 0) SelectFigure(nullptr, kSelectClick);
+}
+
+void CChartViewCore::PressOnFigure(CGrObj* figure, CPoint device, unsigned modifiers, bool left) {
+  const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
+  if (shift || (!ctrl && !m_selection->Contains(figure))) {
+    SelectFigure(figure, kSelectClick);
+    m_deferred = nullptr;
+  } else {
+    m_deferred = figure->GetModelObject();
+  }
+  if (left && !IsOnline() && m_window.GetDragSource() != nullptr) {
+    m_drag.armed = true;
+    m_drag.start = device;
+    m_drag.pressed = m_window.NowMilliseconds();
+  }
+}
+
+bool CChartViewCore::IsRubberBandArea(CGrObj* figure, CPoint device) {
+  const CPoint point = m_coords.DeviceToLogical(device);
+  bool free = false;
+  m_window.WithMeasureDC(
+      [&](CDC& dc) { free = figure->IsBackgroundAt(&dc, m_drawing.info, point.x, point.y) != FALSE; });
+  return free;
 }
 
 int CChartViewCore::StartRubberBand(CPoint device) {
@@ -735,7 +784,50 @@ int CChartViewCore::StartRubberBand(CPoint device) {
   return m_selection->StartTracking(track, device.x, device.y);
 }
 
+void CChartViewCore::OnMouseMove(CPoint device, bool leftDown) {
+  if (!m_drag.armed) return;
+  if (!leftDown) {
+    m_drag = CDragWatch();
+    return;
+  }
+  CRect square(m_drag.start.x - kDragSquare, m_drag.start.y - kDragSquare, m_drag.start.x + kDragSquare,
+               m_drag.start.y + kDragSquare);
+  square.left = std::max<LONG>(square.left, 0);
+  square.top = std::max<LONG>(square.top, 0);
+  const bool timedOut = m_window.NowMilliseconds() - m_drag.pressed > kDragTimeout;
+  if (square.PtInRect(device) && !timedOut) return;
+  m_drag = CDragWatch();
+  ApplyDeferred();
+  StartDragDrop();
+}
+
+void CChartViewCore::ApplyDeferred() {
+  CGrObj* deferred = m_deferred != nullptr ? GetGrObjOf(m_deferred) : nullptr;
+  m_deferred = nullptr;
+  if (deferred == nullptr) return;
+  if (m_selection->Contains(deferred))
+    m_selection->SelectGrObject(deferred, true, true, false);
+  else
+    SelectFigure(deferred, kSelectDeferred);
+}
+
+HRESULT CChartViewCore::StartDragDrop() {
+  if (m_doc == nullptr || m_clipboard == nullptr || IsOnline() || m_window.GetDragSource() == nullptr)
+    return E_FAIL;
+  const int builds = m_builds;
+  if (m_clipboard->StartDrag(*m_selection, m_doc) == 0) return E_FAIL;
+  UpdateAfterChange(builds);
+  return S_OK;
+}
+
+CGrObj* CChartViewCore::DropFigureAt(CPoint device, CPoint& logical) {
+  logical = m_coords.DeviceToLogical(device);
+  if (m_doc == nullptr || IsReadOnly() || m_layoutDirty) return nullptr;
+  return HitTest(device, true);
+}
+
 void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
+  m_drag = CDragWatch();
   if (m_zoomRectMode) {
     // One rectangle, at least as large as the tracker's least size.
     if (!m_zoomRectTracking) return;
@@ -749,23 +841,38 @@ void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
   }
   if (m_layoutDirty) return;
   CGrObj* figure = HitTest(device, true);
+  const bool pressOnSelected = m_pressOnSelected;
+  m_pressOnSelected = false;
   if (figure == nullptr) return;
+  if (m_pending != nullptr && !m_editOpen) {
+    ApplyToolAt(figure, m_coords.DeviceToLogical(device));
+    return;
+  }
   if (m_deferred != nullptr) {
     CGrObj* deferred = GetGrObjOf(m_deferred);
     m_deferred = nullptr;
     if (deferred != nullptr) SelectFigure(deferred, kSelectDeferred);
   }
+  // A click on the text of the figure that was selected edits the text.
+  const CLObject* object = figure->GetModelObject();
+  if (!pressOnSelected || (modifiers & (kModShift | kModCtrl)) != 0 || object == nullptr ||
+      object->GetType() == kTypeCondition)
+    return;
+  SelectFigure(figure, kSelectEdit);
+  if (CGrObj* edited = GetGrObjOf(object)) OpenEdit(edited, 0, m_coords.DeviceToLogical(device));
 }
 
 void CChartViewCore::OnRButtonDown(CPoint device, unsigned modifiers) {
   if (m_zoomRectMode) return;
   CGrObj* figure = HitTest(device, true);
-  if (figure != nullptr && m_selection->Contains(figure)) return;
+  // A selected figure keeps the selection for the context menu, unless the
+  // press is on a list's free area.
+  if (figure != nullptr && m_selection->Contains(figure) && !IsRubberBandArea(figure, device)) return;
   if ((modifiers & (kModShift | kModCtrl)) != 0) {
     if (figure == nullptr || figure->GetModelObject() == nullptr) StartRubberBand(device);
     return;
   }
-  OnLButtonDown(device, modifiers);
+  Press(device, modifiers, false);
   // No release follows for the left button: nothing stays deferred.
   m_deferred = nullptr;
 }
@@ -807,6 +914,10 @@ ChartCursor CChartViewCore::CursorAt(CPoint device) {
   const CSize client = m_window.GetClientSize();
   if (device.x < 0 || device.y < 0 || device.x >= client.cx || device.y >= client.cy) return kCursorDefault;
   CGrObj* figure = HitTest(device, true);
+  if (m_pending != nullptr && !m_editOpen) {
+    const bool allowed = figure != nullptr && m_pending->CanApplyToGrObj(figure) != 0;
+    return allowed ? kCursorToolAllowed : kCursorToolRefused;
+  }
   if (figure == nullptr || m_drawing.info == nullptr) return kCursorDefault;
   const CLObject* object = figure->GetModelObject();
   if (object != nullptr && object->GetType() == kTypeCondition) return kCursorKept;
@@ -1141,11 +1252,6 @@ bool CChartViewCore::GetListItemsAt(CGrObj* figure, CPoint point, CLObject*& ite
 }
 
 // ---- IGrView ------------------------------------------------------------------------------------
-
-bool CChartViewCore::BeginTextEdit(const CRect&, const std::string&, const LOGFONT&, DWORD, int, bool,
-                                   COLORREF) {
-  NotBuilt("the chart view's in-place editor");
-}
 
 void CChartViewCore::InvalidateLogical(const CRect& rect, bool erase) {
   const CRect device = m_coords.LogicalToDevice(rect);

@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "edit/clipboard/clip_manager.h"
+#include "edit/commands/tq_command.h"
 #include "edit/selection/sel_strategy.h"
 #include "edit/selection/sel_view.h"
 #include "edit/selection/view_sel_set.h"
@@ -62,6 +64,32 @@ enum ChartCommand : UINT {
   kCmdPaste = 57637,
 };
 
+// The insert tools, the selection arrow and the editing mode.
+enum ChartToolCommand : UINT {
+  kCmdInsertStepTrans = 32786,
+  kCmdJumpTarget = 32787,
+  kCmdInsertChainEnd = 32788,
+  kCmdOpenAltBranch = 32789,
+  kCmdCloseAltBranch = 32790,
+  kCmdOpenSimBranch = 32791,
+  kCmdCloseSimBranch = 32792,
+  kCmdSelectArrow = 32863,
+  kCmdEditModeToggle = 32887,
+  kCmdEditModeDirect = 32888,
+  kCmdEditModeTool = 32889,
+  kCmdUndo = 57643,
+  kCmdRedo = 57644,
+};
+
+// The editing mode of the application: in direct mode an insert command
+// acts at once on the single selected object, in tool mode it arms a tool
+// that acts on the next figure clicked.
+enum ChartEditingMode : int { kEditingTool = 0, kEditingDirect = 1 };
+
+// How an in-place edit ends: the next or previous text field of the
+// figure, staying, or Enter (the next field when the figure moves on).
+enum ChartEditMove : int { kEditMoveNext = 0, kEditMovePrevious = 1, kEditMoveStay = 2, kEditMoveEnter = 3 };
+
 // The state of a command for its menu item or tool button.
 struct CChartCommandState {
   bool enabled = false;
@@ -74,6 +102,8 @@ enum ChartCursor : int {
   kCursorCross,        // zoom rectangle
   kCursorIBeam,        // over a text that edits in place
   kCursorKept,         // a condition: its control sets its own
+  kCursorToolAllowed,  // an armed tool accepts the figure
+  kCursorToolRefused,  // an armed tool refuses the figure
 };
 
 // Modifier bits of keys and buttons.
@@ -197,6 +227,27 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // that selects what it catches, a click there clears the selection.
   void OnLButtonDown(CPoint device, unsigned modifiers);
   void OnLButtonUp(CPoint device, unsigned modifiers);
+  // The pointer moved (`leftDown`: with the left button held). After a
+  // press on a figure that may be dragged, a move out of the square of
+  // kDragSquare pixels around the press, or any move once kDragTimeout
+  // milliseconds have passed since it, starts the drag of the selection
+  // (the toolkit starts drags from a mouse event only).
+  void OnMouseMove(CPoint device, bool leftDown);
+  // Whether a press waits for the pointer to move to start a drag.
+  bool IsDragPending() const { return m_drag.armed; }
+  // The drag and drop of the selection through the clipboard manager:
+  // 0 when it ran, E_FAIL when refused (online, no drag source) or nothing
+  // was dragged. A drag that changed the model updates every view.
+  HRESULT StartDragDrop();
+  // What a drag over the view drops on: the figure at a point (device
+  // pixels; the point in units), none while the document takes no drops
+  // (write-protected or online) or the figures wait for a build.
+  CGrObj* DropFigureAt(CPoint device, CPoint& logical);
+  // The clipboard manager of copy, paste, drags and drops; null before a
+  // document is attached.
+  CClipboardManager* GetClipboardManager() const { return m_clipboard.get(); }
+  static constexpr int kDragSquare = 12;
+  static constexpr int kDragTimeout = 1000;
   // The right button: a selected figure keeps the selection (for the
   // context menu), anything else is a left press without a drag; with
   // Shift or Ctrl a drag from empty space draws a rubber band.
@@ -257,8 +308,11 @@ class CChartViewCore : public IStrategyView, public IGrView {
   CGrObj* FindGrObj(const CLObject* object) override;
   void ShowOrSwitch(CLObject* object) override;
   void ShowModelObject(CLObject* object, int mode) override;
-  bool HasTextEdit() const override { return false; }
-  bool EndTextEdit(bool commit, int focusMode) override { return true; }
+  bool HasTextEdit() const override { return m_editOpen; }
+  // Ends the open in-place edit (see ChartEditMove); false while it stays
+  // open: a text its command refuses keeps the editor with the typing.
+  bool EndTextEdit(bool commit, int move) override;
+  bool PendingToolRefuses(CGrObj* figure) override;
   bool IsActiveControl(const CGrObj* figure) const override { return figure && figure == m_activeControl; }
   void DropActiveControl() override { m_activeControl = nullptr; }
   void ActivateControl(CGrObj* figure) override;
@@ -285,13 +339,49 @@ class CChartViewCore : public IStrategyView, public IGrView {
 
   // ---- IGrView
   int GetZoomPercent() const override { return m_coords.GetZoom(); }
-  // In-place editing and the drop markers' client DC are not built: both throw.
+  // The drop markers' client DC is not built: it throws.
   bool BeginTextEdit(const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
                      int maxChars, bool hasBackground, COLORREF background) override;
   void InvalidateLogical(const CRect& rect, bool erase) override;
   CModelDoc* GetModelDocument() const override { return m_doc; }
   std::unique_ptr<CDC> CreateClientDC() override;
   CGrDrawInfo* GetGrDrawInfo() override { return m_drawing.info; }
+  std::unique_ptr<ITqCommand> CreateTextEditCommand(CLObject* target, int editKind) override;
+
+  // ---- insert tools (chart_tools.cpp)
+  static int GetEditingMode();
+  static void SetEditingMode(int mode);
+  // The pending command: an armed tool or the edit of the open editor.
+  CTqCommand* GetPendingCommand() const { return m_pending.get(); }
+  // Arms the tool of a kind (the same kind again disarms it).
+  void StartTool(int kind);
+  // Ends the pending command; one that did half its work (a jump inserted
+  // before its target was picked) takes it back.
+  void EndToolCommand(bool update);
+  // Ends the open edit (commit) and the pending tool; false when the edit
+  // refused to end.
+  bool CancelToolAndEdit(bool commit);
+  // The enable and check state of a tool kind.
+  CChartCommandState GetToolState(int kind) const;
+  // The tool's feedback while a two-click tool waits for its second pick:
+  // the line from its first figure to the pointer (client pixels; empty:
+  // none), doubled for the simultaneous close.
+  struct CToolFeedback {
+    std::vector<CPoint> points;
+    bool doubled = false;
+  };
+  CToolFeedback GetToolFeedback(CPoint cursor);
+
+  // ---- in-place editing (chart_text_edit.cpp)
+  // A key the editor leaves to the view: Tab, Enter, Escape, the arrows at
+  // the text's ends.
+  void OnEditKey(unsigned key);
+  // Opens the editor of the figure's text at a point (units; x -1: the
+  // field y), or of its next (mode 1) or previous (mode 2) field; false
+  // when the figure has no text there.
+  bool OpenEdit(CGrObj* figure, int mode, CPoint units);
+  // Why the last commit was refused (a status text id; 0: none).
+  UINT GetEditRefusal() const { return m_editRefusal; }
 
  private:
   // Online: the action tables take their steps' times.
@@ -312,9 +402,35 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool StructuralJump(unsigned key, int mode);
   void MoveByKey(unsigned key, int mode);
   CNode* FocusNode();
+  // The tools: the command of a kind, whether it may apply to the single
+  // selection, the insert commands by id, a click with an armed tool.
+  std::unique_ptr<CTqCommand> CreateToolCommand(int kind) const;
+  bool RunToolCommand(UINT id);
+  bool ExecuteToolCommand(UINT id);
+  bool GetToolCommandState(UINT id, CChartCommandState& state) const;
+  bool ApplyToolAt(CGrObj* figure, CPoint units);
+  void RunPendingTool();
+  CLObject* SingleSelectedObject() const;
+  bool ToolKindFits(int kind) const;
+  static int ToolKindOf(UINT id);
+  void CloseTextEditor();
+  // One undo or redo step of the document, the view showing what it did.
+  void UndoRedo(bool redo);
   // A rubber band from a press at a point when the pointer is dragged:
   // 1 when it was drawn (refused online).
   int StartRubberBand(CPoint device);
+  // A press of the left or the right button (`left`); only the left one
+  // may start a drag.
+  void Press(CPoint device, unsigned modifiers, bool left);
+  // The press on a figure: its selection now or deferred to the release,
+  // and the drag watch for a left press.
+  void PressOnFigure(CGrObj* figure, CPoint device, unsigned modifiers, bool left);
+  // The free area of a list figure at a point (device pixels): a drag
+  // there draws a rubber band.
+  bool IsRubberBandArea(CGrObj* figure, CPoint device);
+  // The deferred selection applied: a figure still selected takes the
+  // focus, another one is selected with kSelectDeferred.
+  void ApplyDeferred();
 
   int m_kind;
   IChartWindow& m_window;
@@ -341,6 +457,12 @@ class CChartViewCore : public IStrategyView, public IGrView {
   int m_lastMode = -1;
   int m_selects = 0;
   CLObject* m_deferred = nullptr;
+  // A left press on a figure waiting for the pointer to move.
+  struct CDragWatch {
+    bool armed = false;
+    CPoint start;
+    std::int64_t pressed = 0;
+  } m_drag;
   CNode* m_shownChain = nullptr;
   bool m_switching = false;
   bool m_zoomRectMode = false;
@@ -348,4 +470,12 @@ class CChartViewCore : public IStrategyView, public IGrView {
   CPoint m_zoomRectStart;
   CGrObj* m_activeControl = nullptr;
   std::vector<const CGrObj*> m_whole;
+  // The pending command (armed tool or in-place edit), the open editor's
+  // figure, and whether the press selected what the release may edit.
+  std::unique_ptr<CTqCommand> m_pending;
+  bool m_editOpen = false;
+  UINT m_editRefusal = 0;
+  bool m_pressOnSelected = false;
+  bool m_toolRunning = false;
+  std::string m_editOriginal;
 };

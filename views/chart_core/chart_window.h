@@ -5,12 +5,17 @@
 // double of their own.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/base/geometry.h"
 #include "platform/base/types.h"
+#include "platform/draw/gdi.h"
 
 class CDC;
+class IChartDragSource;
 class IClipboardStore;
 class ITrackWindow;
 
@@ -58,6 +63,34 @@ class IChartWindow {
   // The window's side of the rubber band's loop; null: the window draws
   // none.
   virtual ITrackWindow* GetTrackWindow() { return nullptr; }
+
+  // The in-place editor: opened over client pixels with the text (all of
+  // it selected), the font (height in pixels), the edit styles, a limit of
+  // characters (0: read-only) and the background; false when the window
+  // has none. Its text, the focus back to it, and closing it.
+  struct CTextEditor {
+    CRect rect;
+    std::string text;
+    LOGFONT font{};
+    DWORD style = 0;
+    int maxChars = 0;
+    COLORREF background = RGB(255, 255, 255);
+  };
+  virtual bool OpenTextEditor(const CTextEditor& editor) { return false; }
+  virtual std::string GetEditorText() { return std::string(); }
+  virtual void FocusTextEditor() {}
+  virtual void CloseTextEditor() {}
+  // The tool feedback line changed: the window draws it again.
+  virtual void ToolFeedbackChanged() {}
+  // The drag and drop of the window layer that a drag of the selection
+  // runs in; null: the view starts no drags.
+  virtual IChartDragSource* GetDragSource() { return nullptr; }
+  // A monotonic clock in milliseconds (the drag detection's time-out).
+  virtual std::int64_t NowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 // The beeps of the chart views.
@@ -72,3 +105,5 @@ inline constexpr UINT IDS_DELETE_REFUSED = 50145;
 // Status bar idle texts of a refused cut and a refused paste.
 inline constexpr UINT IDS_CUT_REFUSED = 50273;
 inline constexpr UINT IDS_PASTE_REFUSED = 32896;
+// Status bar idle text of an in-place edit whose text its command refuses.
+inline constexpr UINT IDS_EDIT_TEXT_REFUSED = 50147;

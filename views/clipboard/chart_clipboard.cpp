@@ -44,6 +44,21 @@ class CClipboardOpen {
   bool m_open;
 };
 
+// The keys that choose a drop effect: Ctrl a copy, Shift a move, both a
+// link.
+DWORD KeyStateOf(int effect) {
+  switch (effect) {
+    case kDragEffectCopy:
+      return MK_CONTROL;
+    case kDragEffectMove:
+      return MK_SHIFT;
+    case kDragEffectLink:
+      return MK_SHIFT | MK_CONTROL;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 // ---- the clipboard ----
@@ -140,12 +155,14 @@ void CChartDropTarget::OnDragLeave(CWnd*) {
   m_position = 0;
 }
 
-BOOL CChartDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint point) {
+BOOL CChartDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT dropEffect, CPoint point) {
   CModelDoc* doc = m_site.GetDropDocument();
   BOOL dropped = FALSE;
   try {
     CPoint logical;
-    const int effect = Decide(data, DragKeyState(), point, logical);
+    // The effect the drag settled on, not the keys as they are now: the
+    // button and the modifier may be up already.
+    const int effect = Decide(data, KeyStateOf(static_cast<int>(dropEffect)), point, logical);
     if (effect != kDragEffectNone) {
       CDropDataStore store(data);
       CClipboardObj payload(&store);

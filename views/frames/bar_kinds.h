@@ -73,4 +73,8 @@ constexpr DWORD kMainFrameHelpContext = 0x20000 + 129;
 // Panes that the frame clears without an active block (the documents fill them).
 // The insert/overwrite pane.
 constexpr UINT kInsertPane = 50035;
+// The CPU state panes (text and animation, image); a double-click on them
+// runs the CPU mode tool of the block's controller.
+constexpr UINT kCpuStatePane = 50058, kCpuImagePane = 50059;
+constexpr UINT kCmdCpuMode = 32803;
 constexpr UINT kDocumentPanes[] = {50065, 50062, 50059, 50058, 50046, 50035, 50040};

@@ -47,3 +47,53 @@ std::optional<CPaneTexts> DocumentPaneTexts(unsigned paneId, const CDocPaneFacts
       return std::nullopt;
   }
 }
+
+namespace {
+// The system colours the panes are drawn in: button text and the active border.
+constexpr COLORREF kBarText = RGB(0, 0, 0);
+constexpr COLORREF kBarFace = RGB(236, 236, 236);
+constexpr COLORREF kStatusErrorFace = RGB(255, 0, 0), kStatusErrorText = RGB(255, 255, 255);
+}  // namespace
+
+std::optional<CPaneLook> DocumentOnlinePane(unsigned paneId, const CDocPaneFacts& facts) {
+  CPaneLook look;
+  switch (paneId) {
+    case 50058:  // CPU state, text and animation
+    case 50059:  // CPU state, image
+      if (!facts.statistics.empty() && facts.statusDisplayOn && facts.cpuLink) {
+        look.text = facts.statistics;
+        return look;
+      }
+      // While the status display runs the panes show it (the animation
+      // turns with the answers); otherwise they are off.
+      look.enabled = facts.statusDisplayOn;
+      return look;
+    case 50062:  // CPU mode
+      look.enabled = facts.onlineBlock || facts.statusDisplayOn;
+      look.mode = 0;
+      if (look.enabled) look.colours = std::pair{kBarText, kBarFace};
+      return look;
+    case 50065:  // online path
+      look.enabled = facts.onlinePath == 1;
+      if (look.enabled) look.tipId = 50063;
+      return look;
+    case 57347:  // status error marker
+      if (facts.statusDisplayOn && (facts.errorWord & 1) != 0) {
+        look.textId = 57348;
+        look.colours = std::pair{kStatusErrorText, kStatusErrorFace};
+      } else {
+        look.colours = std::pair{kBarText, kBarFace};
+      }
+      return look;
+    case 57350:  // user name
+      if (facts.userName) {
+        look.text = *facts.userName;
+        look.tipId = 57349;
+      } else {
+        look.text = " ";
+      }
+      return look;
+    default:
+      return std::nullopt;
+  }
+}

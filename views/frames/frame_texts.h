@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/base/types.h"
 
 // What a frame's caption is made of: the block's display name, the title of
 // the active view (empty: the view gives none) and the block's short path.
@@ -47,6 +50,19 @@ struct CDocPaneFacts {
   // list or interface; conditions count when the block compiles criteria.
   bool compileChanges = false;
   bool containerProtected = false;
+
+  // The online side.
+  bool statusDisplayOn = false;
+  bool onlineBlock = false;  // the block link holds the block of the controller
+  bool cpuLink = false;
+  // The status statistics of the debug display; empty while it is off.
+  std::string statistics;
+  // The online path pane's state: 1 the path is shown, 2 the pane is off.
+  int onlinePath = 2;
+  // The sequencer's flag word of the last answer (bit 0: status error).
+  unsigned errorWord = 0;
+  // The user name the access-rights server gave; nullopt: no answer.
+  std::optional<std::string> userName;
 };
 // The text and tooltip string ids of a document pane (0: empty); nullopt
 // for a pane the document leaves to the main frame.
@@ -55,3 +71,19 @@ struct CPaneTexts {
   unsigned tip = 0;
 };
 std::optional<CPaneTexts> DocumentPaneTexts(unsigned paneId, const CDocPaneFacts& facts);
+
+// How the document shows one of its online panes: enabled or not, a text
+// (given, else a string id), a tooltip string, own colours (text,
+// background) or the bar's, and the status bar's CPU mode (-1 leaves it).
+struct CPaneLook {
+  bool enabled = true;
+  std::string text;
+  unsigned textId = 0;
+  unsigned tipId = 0;
+  std::optional<std::pair<COLORREF, COLORREF>> colours;
+  int mode = -1;
+};
+// The online panes 50058, 50059 (CPU state), 50062 (CPU mode), 50065
+// (online path), 57347 (status error) and 57350 (user name); nullopt for
+// any other pane.
+std::optional<CPaneLook> DocumentOnlinePane(unsigned paneId, const CDocPaneFacts& facts);

@@ -460,8 +460,14 @@ LRESULT CMainFrame::OnStatusPaneDoubleClick(int index) {
   // The insert/overwrite pane: Insert to the focus window toggles the mode.
   IFrameDocument* doc = GetActiveDocument();
   CWnd* focus = CWnd::GetFocus();
-  if (m_status.GetItemID(index) == kInsertPane && doc && !doc->IsReadOnlyOrOnline() && focus)
+  const UINT id = m_status.GetItemID(index);
+  if (id == kInsertPane && doc && !doc->IsReadOnlyOrOnline() && focus)
     focus->PostMessage(WM_KEYDOWN, VK_INSERT, 1);
+  // The CPU state panes: the CPU mode tool of the block's controller.
+  if ((id == kCpuStatePane || id == kCpuImagePane) && doc) {
+    const std::optional<CDocPaneFacts> facts = doc->PaneFacts();
+    if (facts && facts->cpuLink) SendMessage(WM_COMMAND, kCmdCpuMode, 0);
+  }
   return 1;
 }
 

@@ -93,6 +93,9 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
     return FALSE;
   }
   if (!m_splitter->CreateStatic(this, 1, 1, AFX_IDW_PANE_FIRST)) return FALSE;
+  // A window opened beside others was sized before its bar and splitter
+  // existed: they take their places before the view comes.
+  RecalcLayout();
   if (state) m_zOrder = state->zOrder;
   if (!ReplaceMainView(kind)) {
     DestroyWindow();
@@ -110,6 +113,7 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
       static_cast<COLORREF>(-1), static_cast<COLORREF>(-1));
   SendMessage(RegisterWindowMessage("AUT_REFRESHCAPTION"), 0, 0);
   UpdateTitle();
+  Invalidate();
   return TRUE;
 }
 
@@ -317,7 +321,19 @@ bool CTqMDIChildWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
 
 bool CTqMDIChildWnd::UpdateDocumentPane(CStatusCmdUI& pane) {
   const std::optional<CDocPaneFacts> facts = m_doc.PaneFacts();
-  const std::optional<CPaneTexts> texts = facts ? DocumentPaneTexts(pane.m_nID, *facts) : std::nullopt;
+  if (!facts) return false;
+  if (const std::optional<CPaneLook> look = DocumentOnlinePane(pane.m_nID, *facts)) {
+    pane.Enable(look->enabled ? TRUE : FALSE);
+    pane.SetText(look->textId != 0 ? ResourceText(look->textId, "") : look->text);
+    pane.SetTip(look->tipId != 0 ? ResourceText(look->tipId, "") : std::string());
+    if (look->colours)
+      pane.SetColors(look->colours->first, look->colours->second);
+    else
+      pane.ResetColors();
+    if (look->mode >= 0) m_main.GetStatusBar().SetMode(look->mode);
+    return true;
+  }
+  const std::optional<CPaneTexts> texts = DocumentPaneTexts(pane.m_nID, *facts);
   if (!texts) return false;
   pane.Enable(TRUE);
   pane.SetText(texts->text != 0 ? ResourceText(texts->text, "") : std::string());

@@ -1,11 +1,13 @@
 #include "views/frames/tq_status_bar.h"
 
+#include <cmath>
+
 #include "platform/draw/dc.h"
 #include "views/frames/bar_kinds.h"
 
 namespace {
 constexpr int kAnimationFrames = 8;
-constexpr UINT kCpuPane = 50058, kCpuImagePane = 50059, kPathPane = 50065;
+constexpr UINT kPathPane = 50065;
 constexpr UINT kImagePanes[] = {kCpuImagePane, kPathPane};
 const COLORREF kPaneFace = RGB(236, 236, 236);
 constexpr UINT kFittedText = CStatusBar::kPaneFitText | CStatusBar::kPaneFitIdText;
@@ -25,7 +27,7 @@ BOOL CTqStatusBar::CreateBar(CFrameWnd* frame) {
 void CTqStatusBar::InitPanes() {
   // The image panes are as wide as their images; the text panes follow
   // their texts, at least as wide as the string of their id.
-  static constexpr std::pair<UINT, int> kWidths[] = {{50065, 24}, {50059, 24}, {50058, 24}, {57350, 90}};
+  static constexpr std::pair<UINT, int> kWidths[] = {{50065, 24}, {50059, 24}, {57350, 90}};
   for (const auto& [id, width] : kWidths) {
     const int index = CommandToIndex(id);
     if (index < 0) continue;
@@ -41,17 +43,13 @@ void CTqStatusBar::InitPanes() {
     SetPaneText(index, "");
     ModifyPaneFlags(index, 0, flags);
   }
-  // The CPU state pane: a turning wheel while the online display runs.
-  if (const int index = CommandToIndex(kCpuPane); index >= 0) {
+  // The CPU state pane: its text, else a wheel that turns a step with
+  // every status answer while the online display runs.
+  if (const int index = CommandToIndex(kCpuStatePane); index >= 0) {
+    SetPaneText(index, "");
+    ModifyPaneFlags(index, 0, kFittedText);
     EnablePane(index, false);
-    SetPaneDraw(index, [this, index](CDC* dc, const CRect& r) {
-      dc->FillSolidRect(&r, kPaneFace);
-      if (m_state == 0 || !IsPaneEnabled(index)) return;
-      const int w = std::max(1, r.Width() / kAnimationFrames);
-      CRect spoke(r.left + (m_frame % kAnimationFrames) * w, r.top + 3,
-                  r.left + (m_frame % kAnimationFrames + 1) * w, r.bottom - 3);
-      dc->FillSolidRect(&spoke, RGB(0, 160, 0));
-    });
+    SetPaneDraw(index, [this, index](CDC* dc, const CRect& r) { DrawStatePane(dc, index, r); });
   }
   // The CPU state image and the online path image start disabled.
   for (const auto& [id, image] : {std::pair{kCpuImagePane, kCpuImage}, std::pair{kPathPane, kPathImage}}) {
@@ -62,6 +60,33 @@ void CTqStatusBar::InitPanes() {
     SetPaneDraw(index, [this, index](CDC* dc, const CRect& r) { DrawImagePane(dc, index, r); });
   }
   SetMode(0);
+}
+
+void CTqStatusBar::DrawStatePane(CDC* dc, int index, const CRect& rect) {
+  dc->FillSolidRect(&rect, kPaneFace);
+  if (!IsPaneEnabled(index)) return;
+  if (const std::string text = GetPaneText(index); !text.empty()) {
+    CRect at = rect;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(RGB(0, 0, 0));
+    dc->DrawText(text, &at, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    return;
+  }
+  if (m_state == 0) return;
+  // Eight spokes around the hub; the one of the current frame is lit.
+  const CPoint hub = rect.CenterPoint();
+  const int radius = std::max(2, std::min(rect.Width(), rect.Height()) / 2 - 3);
+  for (int i = 0; i < kAnimationFrames; ++i) {
+    const double angle = i * 6.283185307179586 / kAnimationFrames;
+    const CPoint tip(hub.x + static_cast<int>(radius * std::cos(angle)),
+                     hub.y - static_cast<int>(radius * std::sin(angle)));
+    const bool lit = i == m_frame % kAnimationFrames;
+    CPen pen(PS_SOLID, lit ? 3 : 1, lit ? RGB(0, 160, 0) : RGB(128, 128, 128));
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(hub);
+    dc->LineTo(tip);
+    dc->SelectObject(old);
+  }
 }
 
 void CTqStatusBar::DrawImagePane(CDC* dc, int index, const CRect& rect) {
@@ -84,7 +109,7 @@ void CTqStatusBar::SetMode(int mode) {
 void CTqStatusBar::RefreshPane50058() {
   if (m_state == 0) return;
   ++m_frame;
-  if (const int index = CommandToIndex(kCpuPane); index >= 0) InvalidatePane(index);
+  if (const int index = CommandToIndex(kCpuStatePane); index >= 0) InvalidatePane(index);
 }
 
 DWORD CTqStatusBar::HelpHitTest(CPoint point) const {

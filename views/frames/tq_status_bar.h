@@ -27,6 +27,9 @@ class CTqStatusBar : public CStatusBar {
   DWORD HelpHitTest(CPoint point) const;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // Draws the CPU state pane: its text, else the animation while the state
+  // is set and the pane enabled.
+  void DrawStatePane(CDC* dc, int index, const CRect& rect);
   // Draws an image pane: its image unless it is disabled, then the mode
   // image over it while the mode is set.
   void DrawImagePane(CDC* dc, int index, const CRect& rect);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "condition/common/control_module.h"
+#include "condition/common/control_pages.h"
 #include "condition/control2/zem_ocx.h"
 #include "platform/com/activation.h"
 #include "platform/com/server.h"
@@ -9,9 +10,18 @@
 
 namespace {
 
+HRESULT ServeDefaultPage(REFIID riid, void** ppv) { return pel::CreateDefaultPage(riid, ppv); }
+
+HRESULT ServePresentationPage(REFIID riid, void** ppv) {
+  return pel::CreatePresentationPage(pellegacy::PresentationPageRanges(), true, riid, ppv);
+}
+
 const tk::com::ServerClass kClasses[] = {
     {CLSID_ZemOcx, kProgIdZemOcx, kViProgIdZemOcx, "ZemOcx Class", &pellegacy::CZemOcx::CreateVersion1},
     {CLSID_ZemOcx2, kProgIdZemOcx2, kViProgIdZemOcx, "ZemOcx2 Class", &pellegacy::CZemOcx::CreateVersion2},
+    {CLSID_Z9ZEMOCXPPG, "Korvath.Z9ZEMPPG.1", "Korvath.Z9ZEMPPG", "Z9ZEMOCXPPG Class", &ServeDefaultPage},
+    {CLSID_Z9ZEMOCXPPG2, "Korvath.Z9ZEMPPG2.1.1", "Korvath.Z9ZEMPPG2.1", "Z9ZEMOCXPPG2 Class",
+     &ServePresentationPage},
 };
 
 using pel::WriteClassesKey;

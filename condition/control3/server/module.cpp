@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "condition/common/control_module.h"
+#include "condition/common/control_pages.h"
 #include "condition/control3/include/zem_ocx3_interfaces.h"
 #include "condition/control3/zem_ocx3.h"
 #include "platform/com/activation.h"
@@ -18,20 +19,19 @@ using pelctl::CLSID_Z9ZEMOCX3PPG;
 using pelctl::CLSID_Z9ZEMOCX3PPG2;
 using pelctl::CLSID_ZemOcx3;
 
-// The property pages are not part of this module yet: their classes are
-// registered, creating one fails.
-HRESULT CreatePageNotBuilt(REFIID, void** ppv) {
-  if (ppv) *ppv = nullptr;
-  return E_NOTIMPL;
+HRESULT ServeDefaultPage(REFIID riid, void** ppv) { return pel::CreateDefaultPage(riid, ppv); }
+
+HRESULT ServePresentationPage(REFIID riid, void** ppv) {
+  return pel::CreatePresentationPage(pelctl::PresentationPageRanges(), false, riid, ppv);
 }
 
 const tk::com::ServerClass kClasses[] = {
     {CLSID_ZemOcx3, pelctl::kProgIdZemOcx3, pelctl::kViProgIdZemOcx3, "Velumar Condition Control 3",
      &tk::com::CreateComObjectFor<pelctl::CZemOcx>},
     {CLSID_Z9ZEMOCX3PPG, pelctl::kProgIdPage1, pelctl::kViProgIdPage1,
-     "Velumar Condition Control 3 PropertyPage", &CreatePageNotBuilt},
+     "Velumar Condition Control 3 PropertyPage", &ServeDefaultPage},
     {CLSID_Z9ZEMOCX3PPG2, pelctl::kProgIdPage2, pelctl::kViProgIdPage2,
-     "Velumar Condition Control 3 Presentation PropertyPage", &CreatePageNotBuilt},
+     "Velumar Condition Control 3 Presentation PropertyPage", &ServePresentationPage},
 };
 
 // One key of the control's script beyond what the class table writes.

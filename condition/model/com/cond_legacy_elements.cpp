@@ -346,6 +346,9 @@ class CLegacyElement final
   HRESULT GetLowermost(pel2::ICondKopNavigator** out) override {
     return Step(&IKopNavigator::GetDownmost, out);
   }
+  HRESULT GetRightmost(pel2::ICondKopNavigator** out) override {
+    return Step(&IKopNavigator::GetRightmost, out);
+  }
   HRESULT HasLeft(VARIANT_BOOL* has) override { return Has(&IKopNavigator::HasLeft, has); }
   HRESULT HasRight(VARIANT_BOOL* has) override { return Has(&IKopNavigator::HasRight, has); }
   HRESULT HasUpper(VARIANT_BOOL* has) override { return Has(&IKopNavigator::HasUp, has); }
@@ -415,6 +418,9 @@ class CLegacyElement final
       return owner_->Hand(pin->SourceBox()->Unknown(), out);
     });
   }
+  HRESULT get_ConnectsTo(pel2::ICondFupNavigator** out) override {
+    return Linked(pel2::ICondFupConnect::iid, &IFupConnect::get_ConnectsTo, out);
+  }
   HRESULT get_IsConnected(VARIANT_BOOL* connected) override {
     return Run(pel2::ICondFupConnect::iid, connected, [&] {
       auto* pin = dynamic_cast<CFupConnect*>(element_);
@@ -423,7 +429,10 @@ class CLegacyElement final
     });
   }
 
-  // ---- ICondFupNavigator: the inputs in the box's order ----
+  // ---- ICondFupNavigator: the output and the inputs in the box's order ----
+  HRESULT get_OutputElement(pel2::ICondElement** out) override {
+    return Linked(pel2::ICondFupNavigator::iid, &IFupNavigator::get_Output, out);
+  }
   HRESULT get_Inputs(pel2::ICondInputs** out) override {
     return Run(pel2::ICondFupNavigator::iid, out, [&]() -> HRESULT {
       *out = nullptr;
@@ -449,8 +458,6 @@ class CLegacyElement final
   }
 
   // ---- entries the family keeps but this server does not offer ----
-  HRESULT Unused7() override { return NotOffered(); }
-  HRESULT Unused9() override { return NotOffered(); }
   HRESULT Unused11() override { return NotOffered(); }
   HRESULT Unused12() override { return NotOffered(); }
   HRESULT Unused15() override { return NotOffered(); }
@@ -485,6 +492,22 @@ class CLegacyElement final
                : which == 1 ? element_->OnlineSelf()
                             : element_->OnlineOut();
       return S_OK;
+    });
+  }
+
+  // The element an inner getter links to, handed out in this family; S_FALSE
+  // when there is none.
+  template <class Inner_, class Linked_, class Out>
+  HRESULT Linked(REFIID iid, HRESULT (Inner_::*get)(Linked_**), Out** out) {
+    return Run(iid, out, [&]() -> HRESULT {
+      *out = nullptr;
+      ComPtr<Inner_> inner = Inner<Inner_>();
+      if (!inner) return E_NOINTERFACE;
+      ComPtr<Linked_> linked;
+      const HRESULT hr = (inner.Get()->*get)(&linked);
+      if (FAILED(hr)) return hr;
+      if (!linked) return S_FALSE;
+      return owner_->Hand(linked.Get(), out);
     });
   }
 

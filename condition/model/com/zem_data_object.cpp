@@ -25,7 +25,7 @@ using tk::com::ComPtr;
 namespace {
 
 const char* const kFormatNames[] = {"CF_ZEM_CONDITION3", "CF_ZEM_CONDITIONELEMENT3", "CF_ZEM_OPERAND3",
-                                    "CF_ZEM_OPENBRANCH3", "CF_ZEM_XML"};
+                                    "CF_ZEM_OPENBRANCH3", kZemXmlFormatName};
 
 }  // namespace
 

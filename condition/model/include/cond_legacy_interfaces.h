@@ -168,7 +168,7 @@ struct ICondKopNavigator : IDispatch {
   virtual HRESULT GetRight(ICondKopNavigator** element) = 0;      // 8
   virtual HRESULT GetUpper(ICondKopNavigator** element) = 0;      // 9
   virtual HRESULT GetLower(ICondKopNavigator** element) = 0;      // 10
-  virtual HRESULT Unused11() = 0;                                 // 11
+  virtual HRESULT GetRightmost(ICondKopNavigator** element) = 0;  // 11: the end of the series
   virtual HRESULT Unused12() = 0;                                 // 12
   virtual HRESULT GetUppermost(ICondKopNavigator** element) = 0;  // 13: first of the stack
   virtual HRESULT GetLowermost(ICondKopNavigator** element) = 0;  // 14: last of the stack
@@ -220,14 +220,15 @@ struct ICondFupConnect : IDispatch {
   TK_COM_INTERFACE(ICondFupConnect, IDispatch, "{81A2F05C-EAFA-4EC2-A273-9D1403763435}")
   virtual HRESULT get_Inverted(VARIANT_BOOL* inverted) = 0;             // 7
   virtual HRESULT get_InputOperand(ICondElement** element) = 0;         // 8
-  virtual HRESULT Unused9() = 0;                                        // 9
+  virtual HRESULT get_ConnectsTo(ICondFupNavigator** element) = 0;      // 9: the box it leads into
   virtual HRESULT get_ConnectedFrom(ICondFupNavigator** element) = 0;   // 10
   virtual HRESULT get_IsConnected(VARIANT_BOOL* connected) = 0;         // 11
 };
 
 struct ICondFupNavigator : IDispatch {
   TK_COM_INTERFACE(ICondFupNavigator, IDispatch, "{D7ADF452-480F-48DF-9903-47B58B96E690}")
-  virtual HRESULT Unused7() = 0;                          // 7
+  // 7: the input of the box this box feeds; none for the network's end.
+  virtual HRESULT get_OutputElement(ICondElement** element) = 0;
   virtual HRESULT get_Inputs(ICondInputs** inputs) = 0;   // 8
 };
 

@@ -6,6 +6,10 @@
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
 
+// The clipboard format of condition XML (8-bit text with a terminating
+// zero), registered by name in the process.
+inline constexpr const char* kZemXmlFormatName = "CF_ZEM_XML";
+
 // ---- library and classes ---------------------------------------------------
 
 inline constexpr GUID LIBID_pelmodelLib = tk::com::MakeGuid("{DC50A29A-70D1-4A16-9C4C-6AD3DE7114BA}");

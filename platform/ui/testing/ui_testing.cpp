@@ -444,7 +444,27 @@ bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info) {
 }
 
 bool ChooseListEntry(CDialogControls& dialog, int id, int index) {
-  auto* list = dynamic_cast<wxListBox*>(WxAccess::DlgItem(dialog, id));
+  wxWindow* item = WxAccess::DlgItem(dialog, id);
+  // A drop-down list (with or without an edit part) tells its choice as the user's pick does.
+  if (auto* combo = dynamic_cast<wxComboBox*>(item); combo != nullptr) {
+    if (index < 0 || index >= static_cast<int>(combo->GetCount())) return false;
+    combo->SetSelection(index);
+    wxCommandEvent e(wxEVT_COMBOBOX, id);
+    e.SetEventObject(combo);
+    e.SetInt(index);
+    combo->GetEventHandler()->ProcessEvent(e);
+    return true;
+  }
+  if (auto* choice = dynamic_cast<wxChoice*>(item); choice != nullptr) {
+    if (index < 0 || index >= static_cast<int>(choice->GetCount())) return false;
+    choice->SetSelection(index);
+    wxCommandEvent e(wxEVT_CHOICE, id);
+    e.SetEventObject(choice);
+    e.SetInt(index);
+    choice->GetEventHandler()->ProcessEvent(e);
+    return true;
+  }
+  auto* list = dynamic_cast<wxListBox*>(item);
   if (list == nullptr || index < 0 || index >= static_cast<int>(list->GetCount())) return false;
   list->SetSelection(index);
   wxCommandEvent e(wxEVT_LISTBOX, id);

@@ -122,7 +122,7 @@ struct DialogItemInfo {
 };
 // False when the dialog has no item `id`.
 bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info);
-// The user picks entry `index` of list box `id` (false: no such list or entry).
+// The user picks entry `index` of list or combo box `id` (false: no such list or entry).
 bool ChooseListEntry(CDialogControls& dialog, int id, int index);
 // The user clicks an arrow of spin control `id` (false: no such control).
 bool ClickSpin(CDialogControls& dialog, int id, bool up);

@@ -1,0 +1,81 @@
+// Keeps the step and transition structures of the block interface in step
+// with the chart: a structure per step (members X, T and U; X and T in the
+// low-memory step structures) and per transition (member TT) in the static
+// objects of the interface editor. The compiler front reports each defined
+// and removed symbol; the document synchronises the whole chart and hands
+// over the declarations a recompile found obsolete.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "front/compiler_front.h"
+#include "host/ifxeditor/ifxeditor.h"
+
+class CBlock;
+class CCompiler;
+
+class CIfcObjectUpdater final : public CIfcObjectUpdate {
+ public:
+  // What the updater reads of its document.
+  struct Source {
+    std::function<CBlock*()> block;
+    std::function<CCompiler*()> compiler;
+  };
+  // setting: the editor setting "IfcObjectUpdate"; without it nothing is
+  // mirrored.
+  CIfcObjectUpdater(Source source, IIfxEditor* editor, bool setting);
+  ~CIfcObjectUpdater() override;
+  CIfcObjectUpdater(const CIfcObjectUpdater&) = delete;
+  CIfcObjectUpdater& operator=(const CIfcObjectUpdater&) = delete;
+
+  BOOL OnStepDefined(const std::string& name) override;
+  BOOL OnStepRemoved(const std::string& name) override;
+  BOOL OnTransitionDefined(const std::string& name) override;
+  BOOL OnTransitionRemoved(const std::string& name) override;
+
+  // Brings the structures in line with the chart: a missing structure is
+  // added, a structure's members become those of the list.
+  BOOL SyncSteps();
+  BOOL SyncTransitions();
+  // Appends a structure for every step and every transition.
+  void Rebuild();
+  bool IsRebuilt() const { return m_rebuilt; }
+  // Removes the named declarations ("prefix.name" names the declaration
+  // after the point) from the first of the five sections that holds one,
+  // taking each name off the list, then every generated declaration without
+  // attribute text.
+  void ApplyPendingRemovals(std::vector<std::string>& names);
+
+ private:
+  enum Kind { kSteps, kTransitions };
+  using Member = std::pair<std::string, int32_t>;  // name, data type code
+
+  bool Allowed() const;
+  tk::com::ComPtr<IIfxItem> ArrayItem(Kind kind);
+  const std::vector<Member>& Members(Kind kind, const std::string& firstName);
+  bool AppendStructure(IIfxItem* array, Kind kind, const std::string& name);
+  bool RemoveNamed(IIfxItem* array, const std::string& name);
+  BOOL Defined(Kind kind, const std::string& name);
+  BOOL Removed(Kind kind, const std::string& name);
+  BOOL Sync(Kind kind);
+  // Runs `change` with the compiler's interface sink off and the arrays in
+  // their update mode.
+  template <class F>
+  void Update(std::initializer_list<IIfxItem*> arrays, F change);
+  bool LowMemorySteps() const;
+  std::vector<std::string> ChartNames(Kind kind) const;
+
+  Source m_source;
+  tk::com::ComPtr<IIfxEditor> m_editor;
+  bool m_setting;
+  tk::com::ComPtr<IIfxItem> m_arrays[2];
+  // step members (low-memory, other), transition members (low-memory, other)
+  std::vector<Member> m_members[2][2];
+  bool m_membersMade[2][2] = {};
+  bool m_rebuilt = false;
+  std::recursive_mutex m_lock;
+};

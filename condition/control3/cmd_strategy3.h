@@ -1,0 +1,98 @@
+// The version-3 control's command strategy: it decides whether a command
+// concerns one element (inserts and changes, passed to the element) or the
+// selection as a whole (remove, cut, copy, paste, passed to the condition),
+// exchanges condition data with the container's clipboard, and evaluates
+// and performs drops through the element under the pointer. A locked or
+// online control refuses every change, drops included; copying stays.
+#pragma once
+
+#include "condition/common/cmd_strategy.h"
+#include "condition/common/graphic.h"
+#include "condition/control3/user_interactor.h"
+#include "condition/model/include/zem_interfaces.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/variant.h"
+
+namespace pelctl {
+
+// What the strategy asks of its control.
+class ICommandHost3 {
+ public:
+  virtual ~ICommandHost3() = default;
+  virtual pel::CGraphic* CurrentGraphic() = 0;
+  virtual ICondition3* Condition3() = 0;
+  virtual CUserInteractor* Interactor() const = 0;
+  // Locked, or showing its condition online.
+  virtual bool RefusesChanges() = 0;
+  virtual LONG CurrentInsertMode() = 0;
+  virtual LONG DefaultDropEffect() = 0;
+  // Whether the drag in progress started in this control.
+  virtual bool DragStartedHere() = 0;
+  virtual LONG MaxOperandLength() = 0;
+  // A point of the container's client area in the control's logical units.
+  virtual CPoint ToLogical(POINT point) = 0;
+  // The container's clipboard; null when it offers none.
+  virtual tk::com::ComPtr<pel::IControlClipboard> Clipboard() = 0;
+  virtual pel::IRepaintTarget& RepaintTarget() = 0;
+  // Sets the control's error object for the command interface, or for
+  // the drop target; answers code.
+  virtual HRESULT CommandFailure(const char* text, HRESULT code) = 0;
+  virtual HRESULT DropFailure(const char* text, HRESULT code) = 0;
+};
+
+class CCmdStrategy3 {
+ public:
+  explicit CCmdStrategy3(ICommandHost3& host) : host_(host) {}
+
+  HRESULT CanDoCommandAt(LONG id, LONG x, LONG y, VARIANT_BOOL* out);
+  HRESULT CanDoCommand(LONG id, VARIANT_BOOL* out);
+  HRESULT DoCommand(LONG id);
+  HRESULT DoCommandAt(LONG id, LONG x, LONG y);
+
+  HRESULT DragEnter(::IDropData* data, DWORD keys, POINT pt, DWORD* effect);
+  HRESULT DragOver(DWORD keys, POINT pt, DWORD* effect);
+  HRESULT DragLeave();
+  HRESULT Drop(::IDropData* data, DWORD keys, POINT pt, DWORD* effect);
+
+  // Starts dragging the selection; the drag start detection calls it once
+  // the pointer moved far enough with the button down. The drag goes
+  // through the container's drag source, which no container offers yet.
+  HRESULT StartDrag();
+  // Whether the drag in progress started in this control.
+  bool DraggingFromHere() const { return draggingFromHere_; }
+
+  // The figure shown as the drop or insertion target (null: none).
+  void SetDropTarget(pel::CGraphicObj* figure) { highlight_.Set(figure); }
+  // The drawing is about to go: the highlighted figure with it.
+  void ForgetDropTarget() { highlight_.Forget(); }
+  pel::CGraphicObj* DropTarget() const { return highlight_.Figure(); }
+
+  // The order of effects a drop falls back to.
+  static DWORD ChooseEffect(DWORD keys, DWORD source, DWORD target, DWORD preferred);
+
+ private:
+  HRESULT CanDoOnElement(IUnknown* element, LONG id, VARIANT_BOOL* out);
+  HRESULT DoOnElement(LONG id, IUnknown* element);
+  HRESULT CanDoOnSelection(LONG id, VARIANT_BOOL* out);
+  HRESULT DoOnSelection(LONG id);
+  HRESULT ReadClipboard(VARIANT* data, LONG* format);
+  // Selects what a cut or paste left in the selection VARIANT.
+  void SelectResult(const VARIANT& selection);
+  // The element that a LAD branch close is retried on: the element drawn
+  // above the open branch at or right of `element`; null when none.
+  tk::com::ComPtr<IConditionElementPriv> CloseTarget(IUnknown* element);
+  // Evaluates the drag's data at pt: the effect (0 when no drop is
+  // possible) and the figure to highlight.
+  HRESULT Evaluate(DWORD keys, POINT pt, DWORD* effect);
+
+  ICommandHost3& host_;
+  bool draggingFromHere_ = false;
+  // The drag over the control: its data as read when it entered.
+  bool dragging_ = false;
+  tk::com::Variant dragValue_;
+  LONG dragFormat_ = 0;
+  HRESULT dragRead_ = E_FAIL;
+  pel::CDropHighlight highlight_;
+};
+
+}  // namespace pelctl

@@ -1,0 +1,63 @@
+// Documents opened on block sources: the source parser served to the
+// process and source objects whose text is a file beside the project.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/doc/doc_versions.h"
+#include "host/srcparse/srcparse.h"
+#include "platform/com/activation.h"
+#include "tests/app_doc/doc_open_fixture.h"
+#include "tests/reference/reference_project.h"
+
+namespace doc_open_fixture {
+
+// The source parser's class in the process class table, from the first
+// test that needs it to the end of the program.
+inline bool ServeSourceParser() {
+  static const bool served = [] {
+    void* lib = ::dlopen(TK_APP_DOC_SRCPARSE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!lib) return false;
+    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+    auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
+    IClassFactory* factory = nullptr;  // kept by the class table for the program's life
+    DWORD cookie = 0;
+    const bool ok =
+        get && get(CLSID_TqSourceParser, IClassFactory::iid, reinterpret_cast<void**>(&factory)) == S_OK &&
+        CoRegisterClassObject(CLSID_TqSourceParser, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                              &cookie) == S_OK;
+    if (factory) factory->Release();
+    return ok;
+  }();
+  return served;
+}
+
+// A document whose source names no linked programs (the document's list of
+// them is not built yet).
+class CSourceDoc : public CTqDocV3 {
+ public:
+  std::string GetLinkedProgram(int) override { return {}; }
+};
+
+class SourceTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    ASSERT_TRUE(ServeSourceParser());
+    std::string problem;
+    ASSERT_TRUE(tk::reference::ServeConditionClasses(problem)) << problem;
+  }
+  // A source object whose text is the file `text` in the project's folder.
+  HAUTOBJ Source(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + "/" + name + ".txt";
+    std::ofstream(path, std::ios::binary) << text;
+    HAUTOBJ source = AUTCreateWithName(AUT_TYPE_SOURCE, sources, name.c_str(), 0);
+    AUTSetStringAttribute(source, AUT_ATTR_SOURCE_ATTR, path.c_str());
+    return source;
+  }
+};
+
+}  // namespace doc_open_fixture

@@ -1,0 +1,132 @@
+// The version-2 condition control over a condition of the condition server,
+// both made by class id, driven by clicks and keys in the container: the
+// same input half as the version-3 control selects, bands and edits
+// operands through the earlier interfaces.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "condition/control2/include/zem_ocx_interfaces.h"
+#include "condition/model/include/cond_server_interfaces.h"
+#include "platform/draw/targets.h"
+#include "platform/ui/control_host.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/window_image.h"
+#include "tests/condition_control2/control2_test_support.h"
+#include "tests/condition_control2/real_condition_support.h"
+#include "tests/ui/gui_test.h"
+
+namespace real_condition_input_test {
+
+using tk::com::ComPtr;
+using tk::com::Variant;
+
+using real_condition_support::HostView;
+
+class LegacyInput : public WithFrame {
+ protected:
+  void SetUp() override {
+    WithFrame::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(real_condition_support::RegisterConditionServer(), S_OK);
+    ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 480, 360), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
+    Pump();
+    ASSERT_EQ(tk::com::CreateInstance(condserver::CLSID_Condition, &condition), S_OK);
+    ASSERT_EQ(condition->SetBoolString(0, tk::com::Bstr("M1.0 (=) := E1.0 AND E1.1")), S_OK);
+    ASSERT_EQ(condition->put_Language(condserver::condKop), S_OK);
+    ASSERT_EQ(view.controls.CreateControl(CLSID_ZemOcx2, kRect, 1), S_OK);
+    control = view.controls.GetControlInterface<IZemOcx2>(1);
+    ASSERT_TRUE(control);
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(condition.As(&object), S_OK);
+    ASSERT_EQ(control->putref_Condition(object.Get()), S_OK);
+  }
+  void TearDown() override {
+    if (control) control->putref_Condition(nullptr);
+    control.Reset();
+    if (!IsSkipped()) view.controls.DestroyAllControls();
+    WithFrame::TearDown();
+  }
+  // Where an operand text is drawn.
+  CPoint TextAt(const std::string& wanted) {
+    CRecordingDC dc;
+    EXPECT_EQ(view.controls.DrawControlTo(1, &dc, kRect), S_OK);
+    for (const DrawRecord& rec : dc.Records())
+      if (rec.op == "drawtext" && rec.args.size() >= 4 && rec.text == wanted)
+        return CRect(rec.args[0], rec.args[1], rec.args[2], rec.args[3]).CenterPoint();
+    ADD_FAILURE() << wanted;
+    return CPoint(-1, -1);
+  }
+  void Click(CPoint at) {
+    view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  }
+  HWND Editor() {
+    LONG box = 0;
+    EXPECT_EQ(control->get_EditBox(&box), S_OK);
+    return static_cast<HWND>(box);
+  }
+  std::string Text() {
+    tk::com::Bstr text;
+    EXPECT_EQ(condition->GetBoolString(0, &text), S_OK);
+    return text.ToUtf8();
+  }
+  std::size_t SelectedCount() {
+    Variant v;
+    EXPECT_EQ(control->get_SelectedElements(&v), S_OK);
+    EXPECT_EQ(v.Type(), VT_ARRAY | VT_DISPATCH);
+    LONG lower = 0, upper = -1;
+    SafeArrayGetLBound(v.parray, 1, &lower);
+    SafeArrayGetUBound(v.parray, 1, &upper);
+    return static_cast<std::size_t>(upper - lower + 1);
+  }
+
+  static constexpr CRect kRect{10, 10, 470, 200};
+  HostView view;
+  ComPtr<condserver::ICondition> condition;
+  ComPtr<IZemOcx2> control;
+};
+
+TEST_F(LegacyInput, AClickEditsAnOperandAndTabWritesItAndMovesOn) {
+  if (IsSkipped()) return;
+  Click(TextAt("E1.0"));
+  const HWND editor = Editor();
+  ASSERT_NE(editor, 0u);
+  LONG id = 0;
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  ASSERT_EQ(control->EditedOperandId(&id, &ok), S_OK);
+  EXPECT_EQ(ok, VARIANT_TRUE);
+  ::SendMessage(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("E2.0"));
+  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control2";
+  std::filesystem::create_directories(folder);
+  view.Invalidate();
+  Pump();
+  ASSERT_TRUE(SaveWindowImage(&view, folder + "/input_operand_editor.png"));
+  ::SendMessage(editor, WM_CHAR, '\t', 0);
+  EXPECT_EQ(Text(), "M1.0 (=) := E2.0 AND E1.1");
+  // The editor is open on another operand now; Escape drops what is typed.
+  ASSERT_NE(Editor(), 0u);
+  ::SendMessage(Editor(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("A9.9"));
+  ::SendMessage(Editor(), WM_CHAR, 27, 0);
+  EXPECT_EQ(Editor(), 0u);
+  EXPECT_EQ(Text(), "M1.0 (=) := E2.0 AND E1.1");
+  EXPECT_EQ(SelectedCount(), 1u);
+}
+
+TEST_F(LegacyInput, TheRubberBandSelectsInMultiSelectionAndCancelsBack) {
+  if (IsSkipped()) return;
+  Click(TextAt("E1.0"));
+  ASSERT_EQ(control->FinishEditing(FALSE), S_OK);
+  ASSERT_EQ(control->put_EnableMultiselection(VARIANT_TRUE), S_OK);
+  // Switching the mode selects the default element: the coil.
+  EXPECT_EQ(SelectedCount(), 1u);
+  EXPECT_EQ(control->SelectElementsInRect(kRect.left, kRect.top, kRect.right, kRect.bottom, 0, 1), S_OK);
+  EXPECT_GE(SelectedCount(), 3u);
+  EXPECT_EQ(control->SelectElementsInRect(0, 0, 0, 0, 0, 0), S_OK);
+  EXPECT_EQ(SelectedCount(), 1u);
+}
+
+}  // namespace real_condition_input_test

@@ -1,0 +1,309 @@
+// The chart view's insert tools and in-place editing on fixture chains laid
+// out with the chart's own figures: tool mode and direct mode, a toggled
+// tool, the step limit ending a tool, the two-pick tools, and texts edited
+// in place through their change commands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "edit/commands/cmd_delete.h"
+#include "graphics/figures.h"
+#include "model/block.h"
+#include "model/node.h"
+#include "model/takro_net.h"
+#include "tests/graphics/lay_render_support.h"
+#include "tests/graphics/lay_support.h"
+#include "tests/model/kop_support.h"
+#include "tests/views_chart_core/chart_window_double.h"
+#include "views/chart_core/chart_view_core.h"
+
+namespace chart_tools_test {
+
+[[maybe_unused]] ::testing::Environment* const g_toolConditions = ::testing::AddGlobalTestEnvironment(
+    new CConditionClassesEnvironment(PELMODEL_SERVER, "tk_views_chart_core"));
+
+constexpr unsigned kTab = 0x09, kReturn = 0x0D, kEscape = 0x1B;
+
+class ChartTools : public laytest::LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    doc.figures = &chart;
+    doc.deleteCommands = &deletes;
+    measure = figtest::ChartRecorder();
+    info.PushDC(measure.get());
+  }
+  void TearDown() override {
+    core.reset();
+    CChartViewCore::SetEditingMode(kEditingDirect);
+    info.PopDC();
+    doc.figures = nullptr;
+    doc.deleteCommands = nullptr;
+    LayoutTest::TearDown();
+  }
+  // S1 T1 S2 T2, and the chain end when asked.
+  void Chain(bool end) {
+    CStep* first = nullptr;
+    chain = NewChain(&first, 1);
+    s1 = first;
+    t1 = AddTrans(s1, 1);
+    s2 = AddStep(t1, 2);
+    t2 = AddTrans(s2, 2);
+    if (end) t2->AppendChainEnd();
+  }
+  void Open() {
+    core = std::make_unique<CChartViewCore>(ITqView::kSingleChain, window);
+    CChartDrawing drawing;
+    drawing.info = &info;
+    drawing.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };
+    core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+    core->RecalcLayout();
+  }
+  CPoint Centre(const CLObject* o) {
+    CGrObj* f = core->GetGrObjOf(o);
+    return core->Coordinates().LogicalToDevice(
+        CPoint((f->GetLeft() + f->GetRight()) / 2, (f->GetTop() + f->GetBottom()) / 2));
+  }
+  void Click(const CLObject* o) {
+    core->OnLButtonDown(Centre(o), 0);
+    core->OnLButtonUp(Centre(o), 0);
+  }
+  std::string Nodes() { return Describe(Walk(chain)); }
+  int PendingKind() { return core->GetPendingCommand() ? core->GetPendingCommand()->GetToolKind() : 0; }
+  CChartCommandState State(UINT id) {
+    CChartCommandState state;
+    EXPECT_TRUE(core->GetCommandState(id, state));
+    return state;
+  }
+
+  CChartFigureFactory chart;
+  CEditDeleteCommands deletes;
+  std::unique_ptr<CRecordingDC> measure;
+  chartcore::CWindowDouble window;
+  std::unique_ptr<CChartViewCore> core;
+  CTakroNet* chain = nullptr;
+  CStep *s1 = nullptr, *s2 = nullptr;
+  CTransition *t1 = nullptr, *t2 = nullptr;
+};
+
+// In tool mode a command arms its tool; the same command again disarms it,
+// another one replaces it. An armed tool acts on every figure clicked and
+// stays armed; Escape and the selection arrow end it.
+TEST_F(ChartTools, ToolModeArmsATool) {
+  Chain(true);
+  CChartViewCore::SetEditingMode(kEditingTool);
+  Open();
+  EXPECT_EQ(State(kCmdEditModeTool).check, 1);
+  EXPECT_EQ(State(kCmdSelectArrow).check, 1);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  EXPECT_EQ(PendingKind(), kToolInsertStepTrans);
+  EXPECT_EQ(State(kCmdInsertStepTrans).check, 1);
+  EXPECT_EQ(State(kCmdSelectArrow).check, 0);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  EXPECT_EQ(PendingKind(), 0);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  core->ExecuteCommand(kCmdInsertChainEnd);
+  EXPECT_EQ(PendingKind(), kToolInsertChainEnd);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+
+  // The cursor tells where the tool applies.
+  EXPECT_EQ(core->CursorAt(Centre(t1)), kCursorToolAllowed);
+  EXPECT_EQ(core->CursorAt(CPoint(2, 2)), kCursorToolRefused);
+  Click(t1);
+  EXPECT_EQ(Walk(chain).size(), 7u);
+  EXPECT_EQ(Nodes().rfind("S1 T1 S", 0), 0u) << Nodes();
+  EXPECT_EQ(PendingKind(), kToolInsertStepTrans);
+  Click(t1);
+  EXPECT_EQ(Walk(chain).size(), 9u);
+  core->OnKeyDown(kEscape, 0);
+  EXPECT_EQ(PendingKind(), 0);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  core->ExecuteCommand(kCmdSelectArrow);
+  EXPECT_EQ(PendingKind(), 0);
+  // Switching the mode ends the tool.
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  core->ExecuteCommand(kCmdEditModeToggle);
+  EXPECT_EQ(PendingKind(), 0);
+  EXPECT_EQ(CChartViewCore::GetEditingMode(), kEditingDirect);
+}
+
+// In direct mode an insert command acts once on the single selected object
+// and leaves no tool; a command its object refuses beeps.
+TEST_F(ChartTools, DirectModeActsOnTheSelection) {
+  Chain(true);
+  Open();
+  EXPECT_FALSE(State(kCmdInsertStepTrans).enabled);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  ASSERT_EQ(window.beeps.size(), 1u);
+  EXPECT_EQ(window.beeps.back(), kBeepRefused);
+  EXPECT_EQ(Nodes(), "S1 T1 S2 T2 END");
+
+  core->OnLButtonDown(Centre(t1), 0);
+  EXPECT_TRUE(State(kCmdInsertStepTrans).enabled);
+  EXPECT_FALSE(State(kCmdInsertChainEnd).enabled);  // T1 has its step below
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  EXPECT_EQ(PendingKind(), 0);
+  const std::vector<CNode*> nodes = Walk(chain);
+  ASSERT_EQ(nodes.size(), 7u) << Nodes();
+  EXPECT_EQ(nodes[2]->GetType(), kTypeStep);
+  EXPECT_EQ(nodes[3]->GetType(), kTypeTransition);
+  EXPECT_EQ(nodes[4], s2);
+  EXPECT_EQ(window.beeps.size(), 1u);
+}
+
+// A tool that would pass 250 steps is not armed, and an armed one ends
+// when its last insertion reached the limit.
+TEST_F(ChartTools, TheStepLimitEndsTheTool) {
+  CStep* first = nullptr;
+  chain = NewChain(&first, 1);
+  CStep* step = first;
+  CTransition* last = nullptr;
+  for (int n = 1; n <= 249; ++n) {
+    last = AddTrans(step, n);
+    if (n < 249) step = AddStep(last, n + 1);
+  }
+  CChartViewCore::SetEditingMode(kEditingTool);
+  Open();
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  ASSERT_EQ(PendingKind(), kToolInsertStepTrans);
+  // Enter applies the armed tool to the focus figure.
+  core->SelectFigure(core->GetGrObjOf(last), 0);
+  core->OnKeyDown(kReturn, 0);
+  EXPECT_EQ(Walk(chain).size(), 500u);
+  EXPECT_EQ(PendingKind(), 0);
+  EXPECT_FALSE(State(kCmdInsertStepTrans).enabled);
+  EXPECT_FALSE(State(kCmdOpenSimBranch).enabled);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  EXPECT_EQ(PendingKind(), 0);
+  EXPECT_EQ(window.beeps.back(), kBeepRefused);
+}
+
+// Closing two paths takes two picks; between them the tool draws its line
+// from the first pick to the pointer (doubled for simultaneous paths).
+// Escape after the first pick changes nothing.
+TEST_F(ChartTools, ClosingBranchesTakesTwoPicks) {
+  Chain(false);
+  Open();
+  core->OnLButtonDown(Centre(s1), 0);
+  core->ExecuteCommand(kCmdOpenAltBranch);
+  const std::string opened = Nodes();
+  ASSERT_NE(opened.find("AB"), std::string::npos) << opened;
+  // The new path's transition is the one after the begin's right piece.
+  CNode* begin = nullptr;
+  for (CNode* n : Walk(chain))
+    if (n->GetType() == kTypeAltBegin && n->m_right != nullptr) begin = n;
+  ASSERT_NE(begin, nullptr);
+  CNode* right = begin->m_right->m_succ;
+  ASSERT_NE(right, nullptr);
+
+  CChartViewCore::SetEditingMode(kEditingTool);
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel);
+    core->ExecuteCommand(kCmdCloseAltBranch);
+    ASSERT_EQ(PendingKind(), kToolCloseAltBranch);
+    EXPECT_TRUE(core->GetToolFeedback(CPoint(5, 5)).points.empty());
+    Click(t2);
+    EXPECT_EQ(Nodes(), opened);
+    const CChartViewCore::CToolFeedback line = core->GetToolFeedback(CPoint(5, 5));
+    ASSERT_EQ(line.points.size(), 3u);
+    EXPECT_EQ(line.points.back(), CPoint(5, 5));
+    EXPECT_FALSE(line.doubled);
+    if (cancel) {
+      core->OnKeyDown(kEscape, 0);
+      EXPECT_EQ(PendingKind(), 0);
+      EXPECT_EQ(Nodes(), opened);
+      continue;
+    }
+    Click(right);
+    EXPECT_NE(Nodes().find("AE"), std::string::npos) << Nodes();
+    EXPECT_TRUE(core->GetToolFeedback(CPoint(5, 5)).points.empty());
+  }
+}
+
+// The jump tool inserts its jump at the first pick and takes its target
+// from the second; ended in between, the jump goes again. The target then
+// edits in place: a step that does not exist keeps the editor open with
+// the typing and says why.
+TEST_F(ChartTools, TheJumpToolAndItsTargetInPlace) {
+  Chain(false);
+  CChartViewCore::SetEditingMode(kEditingTool);
+  Open();
+  core->ExecuteCommand(kCmdJumpTarget);
+  Click(t2);
+  EXPECT_EQ(Nodes(), "S1 T1 S2 T2 J");
+  core->OnKeyDown(kEscape, 0);
+  EXPECT_EQ(Nodes(), "S1 T1 S2 T2");
+  core->ExecuteCommand(kCmdJumpTarget);
+  Click(t2);
+  Click(s1);
+  ASSERT_EQ(Nodes(), "D S1 T1 S2 T2 J");
+  auto* jump = static_cast<CJump*>(Walk(chain).back());
+  EXPECT_EQ(jump->GetNumber(), 1);
+  EXPECT_EQ(PendingKind(), kToolChangeJumpTarget);
+  core->ExecuteCommand(kCmdSelectArrow);
+
+  core->OnLButtonDown(Centre(jump), 0);
+  core->OnKeyDown(kReturn, 0);
+  ASSERT_TRUE(window.editor.has_value());
+  EXPECT_EQ(window.editor->text, "1");
+  window.typed = "99";
+  core->OnEditKey(kTab);
+  EXPECT_TRUE(core->HasTextEdit());
+  EXPECT_EQ(window.typed, "99");
+  EXPECT_EQ(window.idle, IDS_EDIT_TEXT_REFUSED);
+  EXPECT_EQ(window.beeps.back(), kBeepQuestion);
+  EXPECT_GT(window.editorFocus, 0);
+  // Another selection waits for the text too.
+  core->OnLButtonDown(Centre(s2), 0);
+  EXPECT_TRUE(core->HasTextEdit());
+  window.typed = "2";
+  core->OnEditKey(kReturn);
+  EXPECT_FALSE(core->HasTextEdit());
+  EXPECT_EQ(jump->GetNumber(), 2);
+  // Escape drops what was typed.
+  core->OnKeyDown(kReturn, 0);
+  ASSERT_TRUE(core->HasTextEdit());
+  window.typed = "99";
+  core->OnEditKey(kEscape);
+  EXPECT_FALSE(core->HasTextEdit());
+  EXPECT_FALSE(window.editor.has_value());
+  EXPECT_EQ(jump->GetNumber(), 2);
+}
+
+// A step's texts edit in place: Enter opens the number, Tab moves on to
+// the name, Enter commits the name; Escape
+// keeps the old text. A click on the text of the selected step opens it,
+// the click that selects it does not.
+TEST_F(ChartTools, StepTextsEditInPlace) {
+  Chain(true);
+  Open();
+  core->OnLButtonDown(Centre(s2), 0);
+  core->OnLButtonUp(Centre(s2), 0);
+  EXPECT_EQ(window.editorOpens, 0);
+  core->OnKeyDown(kReturn, 0);
+  ASSERT_TRUE(window.editor.has_value());
+  EXPECT_EQ(window.editor->text, "2");
+  EXPECT_EQ(core->GetPendingCommand()->GetToolKind(), 0);
+  core->OnEditKey(kTab);
+  EXPECT_EQ(s2->GetNumber(), 2);
+  ASSERT_TRUE(core->HasTextEdit());
+  EXPECT_EQ(window.editor->text, s2->GetName());
+  window.typed = "Fill";
+  core->OnEditKey(kReturn);
+  EXPECT_EQ(s2->GetName(), "Fill");
+  EXPECT_FALSE(core->HasTextEdit());
+
+  core->OnLButtonDown(Centre(s2), 0);
+  core->OnLButtonUp(Centre(s2), 0);
+  ASSERT_TRUE(core->HasTextEdit());
+  window.typed = window.editor->text + "x";
+  core->OnEditKey(kEscape);
+  EXPECT_FALSE(core->HasTextEdit());
+  EXPECT_EQ(s2->GetName(), "Fill");
+  // An unchanged text closes without a change.
+  core->OnKeyDown(kReturn, 0);
+  core->OnEditKey(kReturn);
+  EXPECT_EQ(s2->GetNumber(), 2);
+}
+
+}  // namespace chart_tools_test

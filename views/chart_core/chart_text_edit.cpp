@@ -1,0 +1,200 @@
+// The chart view's in-place editing: a figure opens the editor over one of
+// its texts and the view makes the change command that takes the typed
+// text; the edit ends by commit or cancel and may move on to the figure's
+// next or previous text. A changed text that its command refuses keeps the
+// editor open with the typing and says why.
+#include <cstdio>
+#include <cstdlib>
+
+#include "edit/commands/cmd_change.h"
+#include "edit/commands/undo_manager.h"
+#include "graphics/figures/gr_obj.h"
+#include "model/model_doc.h"
+#include "model/node.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "platform/base/not_built.h"
+#include "views/chart_core/chart_view_core.h"
+
+namespace {
+
+// The keys the in-place editor leaves to the view.
+constexpr unsigned kEditVkTab = 0x09;
+constexpr unsigned kEditVkReturn = 0x0D;
+constexpr unsigned kEditVkEscape = 0x1B;
+constexpr unsigned kEditVkLeft = 0x25;
+constexpr unsigned kEditVkUp = 0x26;
+constexpr unsigned kEditVkRight = 0x27;
+constexpr unsigned kEditVkDown = 0x28;
+
+// The edit kinds figures ask for: the number, the name (a jump's target).
+constexpr int kTextEditNumber = 1;
+
+}  // namespace
+
+bool CChartViewCore::BeginTextEdit(const CRect& rect, const std::string& text, const LOGFONT& font,
+                                   DWORD style, int maxChars, bool hasBackground, COLORREF background) {
+  if (m_doc == nullptr) return false;
+  CloseTextEditor();
+  IChartWindow::CTextEditor editor;
+  editor.rect = m_coords.LogicalToDevice(rect);
+  editor.rect.NormalizeRect();
+  editor.text = text;
+  editor.font = font;
+  const int height = std::abs(static_cast<int>(font.lfHeight));
+  const CRect heightRect = m_coords.LogicalToDevice(CRect(0, 0, 0, height));
+  editor.font.lfHeight = -std::max(1, std::abs(static_cast<int>(heightRect.Height())));
+  editor.style = style;
+  editor.maxChars = IsReadOnly() ? 0 : maxChars;
+  if (hasBackground) editor.background = background;
+  if (!m_window.OpenTextEditor(editor)) {
+    m_window.Beep(kBeepQuestion);
+    return false;
+  }
+  m_editOpen = true;
+  m_editOriginal = text;
+  m_editRefusal = 0;
+  return true;
+}
+
+std::unique_ptr<ITqCommand> CChartViewCore::CreateTextEditCommand(CLObject* target, int editKind) {
+  if (m_doc == nullptr || target == nullptr) return nullptr;
+  switch (target->GetType()) {
+    case kTypeStep: {
+      auto command = std::make_unique<CCmdChangeStep>(
+          m_doc, editKind == kTextEditNumber ? CCmdChangeStep::kNumber : CCmdChangeStep::kName);
+      command->SetTarget(target);
+      return command;
+    }
+    case kTypeTransition: {
+      auto command = std::make_unique<CCmdChangeTransition>(m_doc, editKind == kTextEditNumber ? 1 : 2);
+      command->SetTarget(target);
+      return command;
+    }
+    case kTypeJump: {
+      auto command = std::make_unique<CCmdChangeJump>(m_doc, 1);
+      command->SetJump(static_cast<CJump*>(target));
+      return command;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
+  if (figure == nullptr || m_drawing.info == nullptr || m_doc == nullptr || m_editOpen) return false;
+  std::unique_ptr<ITqCommand> command;
+  m_window.WithMeasureDC([&](CDC& dc) {
+    CDCStateGuard keep(dc);
+    m_coords.PrepareDC(dc, false);
+    CGrPushDC pushed(*m_drawing.info, &dc);
+    try {
+      command = figure->BeginInPlaceEdit(mode, this, &dc, m_drawing.info, units.x, units.y);
+    } catch (const CNotBuiltError& error) {
+      // Figures whose editing is not built yet refuse with a beep.
+      std::fprintf(stderr, "%s\n", error.what());
+      command.reset();
+    }
+  });
+  auto* change = dynamic_cast<CTqCommand*>(command.get());
+  if (change == nullptr) {
+    CloseTextEditor();
+    if (mode == 0 && units.x == -1) m_window.Beep(kBeepQuestion);
+    return false;
+  }
+  command.release();
+  m_pending.reset(change);
+  if (!m_editOpen) {
+    // A command without an editor has nothing to take.
+    m_pending.reset();
+    return false;
+  }
+  if (CGrObj* focus = GetFocusFigure()) ScrollToObject(focus, 0, true);
+  return true;
+}
+
+void CChartViewCore::CloseTextEditor() {
+  if (!m_editOpen) return;
+  m_editOpen = false;
+  m_window.CloseTextEditor();
+  if (CGrObj* focus = GetFocusFigure()) RedrawFigures({focus}, true);
+}
+
+bool CChartViewCore::EndTextEdit(bool commit, int move) {
+  if (!m_editOpen) return true;
+  if (m_pending == nullptr) {
+    CloseTextEditor();
+    return true;
+  }
+  const std::string text = m_window.GetEditorText();
+  m_pending->SetText(text);
+  m_editRefusal = 0;
+  const int builds = m_builds;
+  if (!commit || m_pending->IsValid() == 0) {
+    if (commit && text != m_editOriginal) {
+      // The user's typing stays: the editor keeps it until it is mended
+      // or the edit is cancelled.
+      m_editRefusal = IDS_EDIT_TEXT_REFUSED;
+      m_window.Beep(kBeepQuestion);
+      m_window.SetIdleText(IDS_EDIT_TEXT_REFUSED);
+      m_window.FocusTextEditor();
+      return false;
+    }
+    m_pending.reset();
+    CloseTextEditor();
+  } else {
+    ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
+    CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
+    CCmdList* list = undo != nullptr ? undo->GetCommandList() : nullptr;
+    // The list takes the command when it registers itself.
+    CTqCommand* raw = m_pending.release();
+    std::unique_ptr<CTqCommand> own;
+    try {
+      raw->Do(list);
+    } catch (...) {
+      if (!raw->IsHeld()) own.reset(raw);
+      throw;
+    }
+    if (!raw->IsHeld()) own.reset(raw);
+    if (raw->HasRun() == 0) {
+      if (own != nullptr && !own->ConfirmDiscard()) {
+        m_pending = std::move(own);
+        m_window.FocusTextEditor();
+        return false;
+      }
+      CloseTextEditor();
+      return true;
+    }
+    CloseTextEditor();
+    UpdateAfterChange(builds);
+  }
+  if (move == kEditMoveEnter) move = kEditMoveNext;
+  if (move == kEditMoveNext || move == kEditMovePrevious)
+    OpenEdit(GetFocusFigure(), move == kEditMoveNext ? 1 : 2, CPoint(-1, -1));
+  return true;
+}
+
+void CChartViewCore::OnEditKey(unsigned key) {
+  switch (key) {
+    case kEditVkTab:
+      EndTextEdit(true, kEditMoveNext);
+      return;
+    case kEditVkReturn:
+      EndTextEdit(true, kEditMoveEnter);
+      return;
+    case kEditVkEscape:
+      EndTextEdit(false, kEditMoveStay);
+      return;
+    case kEditVkLeft:
+    case kEditVkUp:
+      EndTextEdit(true, kEditMovePrevious);
+      return;
+    case kEditVkRight:
+    case kEditVkDown:
+      EndTextEdit(true, kEditMoveNext);
+      return;
+    default:
+      EndTextEdit(true, kEditMoveStay);
+      return;
+  }
+}
