@@ -107,7 +107,8 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
     }
     if ((s.style & tk::resources::kWsDisabled) != 0) made->Disable();
     // Enter in the dialog presses its default button.
-    if (auto* button = dynamic_cast<wxButton*>(made); button != nullptr && (s.style & tk::resources::kBsDefPushButton) != 0)
+    if (auto* button = dynamic_cast<wxButton*>(made);
+        button != nullptr && (s.style & tk::resources::kBsDefPushButton) != 0)
       button->SetDefault();
     if (auto* edit = dynamic_cast<wxTextCtrl*>(made); edit != nullptr && (s.style & tk::resources::kEsReadOnly) != 0) {
       edit->SetEditable(false);

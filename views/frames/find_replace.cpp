@@ -33,8 +33,9 @@ class CFindWaitCursor {
   HCURSOR m_old;
 };
 
-constexpr DWORD kKindScopes[7] = {kScopeBlockComment, kScopeStepComments,    kScopeInterlocks, kScopeSupervisions,
-                                  kScopeActions,      kScopeTransConditions, kScopePermanent};
+constexpr DWORD kKindScopes[7] = {kScopeBlockComment, kScopeStepComments, kScopeInterlocks,
+                                  kScopeSupervisions, kScopeActions,      kScopeTransConditions,
+                                  kScopePermanent};
 
 BOOL ShowSymbolsOf(CTqView* view) {
   const CGrDrawInfo* info = view ? view->Core().GetDrawInfo() : nullptr;
@@ -361,7 +362,8 @@ bool CFindReplace::PrepareSearch(bool replace) {
 CLObject* CFindReplace::SyncWithView() {
   if (m_boundView == nullptr) return nullptr;
   CModelDoc* doc = m_boundView->GetDocument();
-  if (m_boundView != m_lastView || m_boundView->IsSearchInvalid() || (doc && doc->Services().TextSearch().IsSearchListOutdated())) {
+  if (m_boundView != m_lastView || m_boundView->IsSearchInvalid() ||
+      (doc && doc->Services().TextSearch().IsSearchListOutdated())) {
     m_search.Attach(m_boundView);
     m_restart = 0;
     m_cursor = nullptr;
@@ -395,7 +397,8 @@ void CFindReplace::DoFind(bool replace) {
     const int result = SearchStep();
     if (result == kSearchFound || result == 6) break;
     if (result == kSearchWrappedDown || result == kSearchWrappedUp) {
-      const int answer = error.Log(result == kSearchWrappedDown ? kQuestionEnd : kQuestionBegin, kTitleCommand, 3);
+      const int answer =
+          error.Log(result == kSearchWrappedDown ? kQuestionEnd : kQuestionBegin, kTitleCommand, 3);
       if (answer == kAnswerNo) {
         m_cursor = previous;
         m_search.Start();
@@ -438,8 +441,8 @@ void CFindReplace::ShowHit(bool activate) {
       m_boundView = m_lastView = shown;
       shown->SetSearchInvalid(false);
     }
-    m_replaceEnabled = shown && !ReadOnly(shown) && m_cursor->IsSearchPosValid() &&
-                       !FindOptions().replaceText.empty();
+    m_replaceEnabled =
+        shown && !ReadOnly(shown) && m_cursor->IsSearchPosValid() && !FindOptions().replaceText.empty();
   } else {
     if (m_boundView) m_boundView->Core().EndTextEdit(false, 0);
     m_replaceEnabled = 0;
@@ -461,8 +464,8 @@ void CFindReplace::Replace(bool all) {
   const CFindOptions& o = FindOptions();
   const int variant = ShowSymbolsOf(m_boundView);
   if (all) {
-    const CReplaceAllResult result = RunReplaceAll(doc, m_boundView, o.findText, o.replaceText, m_search.GetScope(),
-                                                   o.matchCase, o.wholeWords, variant);
+    const CReplaceAllResult result = RunReplaceAll(doc, m_boundView, o.findText, o.replaceText,
+                                                   m_search.GetScope(), o.matchCase, o.wholeWords, variant);
     CTqError error;
     if (result.parameter.empty())
       error.Log(static_cast<LONG>(result.message), kTitleCommand, 3);
@@ -472,8 +475,8 @@ void CFindReplace::Replace(bool all) {
     m_replaceEnabled = 0;
     EnableButtons();
   } else {
-    auto command = std::make_unique<CCmdReplaceString>(doc, o.findText, o.replaceText, m_cursor, variant, o.matchCase,
-                                                       m_direction == -1);
+    auto command = std::make_unique<CCmdReplaceString>(doc, o.findText, o.replaceText, m_cursor, variant,
+                                                       o.matchCase, m_direction == -1);
     CExtUndoManager* undo = cmdDoc ? cmdDoc->GetCmdUndoManager() : nullptr;
     // The list takes the command when it registers itself; until then (and
     // for a command that did not run) it is ours.
