@@ -1,21 +1,21 @@
 #include "platform/ui/frame.h"
-#include "platform/ui/wx_access.h"
-
-#include <string_view>
-#include <utility>
 
 #include <wx/aui/aui.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/menu.h>
 #include <wx/wx.h>
 
+#include <string_view>
+#include <utility>
+
 #include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/bars.h"
-#include "platform/ui/key_state.h"
 #include "platform/ui/document.h"
+#include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/view.h"
+#include "platform/ui/wx_access.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ std::string ToolkitMenuLabel(const std::string& text) {
   const std::size_t tab = text.find('\t');
   if (tab == std::string::npos) return text;
   static const std::pair<std::string_view, std::string_view> kNames[] = {
-      {"Strg", "Ctrl"},  {"Umschalt", "Shift"}, {"Umsch", "Shift"}, {"Entf", "Del"},
-      {"Einfg", "Ins"},  {"Pos1", "Home"},      {"Ende", "End"},    {"Bild auf", "PgUp"},
+      {"Strg", "Ctrl"},    {"Umschalt", "Shift"}, {"Umsch", "Shift"},   {"Entf", "Del"},
+      {"Einfg", "Ins"},    {"Pos1", "Home"},      {"Ende", "End"},      {"Bild auf", "PgUp"},
       {"Bild ab", "PgDn"}, {"Rücktaste", "Back"}, {"Eingabe", "Enter"}, {"Leertaste", "Space"}};
   std::string out = text.substr(0, tab + 1);
   std::string_view rest = std::string_view(text).substr(tab + 1);
