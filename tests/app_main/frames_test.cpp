@@ -17,7 +17,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@
 #include "app/layout_records.h"
 #include "app/regive.h"
 #include "app/tq_app.h"
+#include "platform/registry/store.h"
 #include "platform/ui/dock_state.h"
 #include "tests/app_main/app_main_fixture.h"
 #include "views/frames/bar_info.h"
@@ -999,6 +1002,51 @@ TEST_F(FramesTest, FindAndReplaceFromTheKeyboard) {
   if (!typed) GTEST_SKIP() << "the display server takes no keys from a test";
   ASSERT_NE(0u, dialog) << "Ctrl+F opened no find dialog";
   EXPECT_TRUE(gone) << "Escape left the find dialog open";
+}
+
+// The host drives an open block by scripted lines: the block window switched
+// to the overview by the first insert (nothing selected there: nothing
+// inserted), S2 selected in it, a step pair inserted behind S2, the block
+// saved (compiled and stored) and closed; nothing is logged, each request
+// answers done.
+TEST_F(FramesTest, AScriptInsertsAStepPairSavesAndCloses) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  {
+    // The host's folder, where the log of the scripted commands goes.
+    auto store = tk::registry::Store::Open(dir_ + "/registry.db");
+    ASSERT_TRUE(store);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, store->CreateKeyEx(HKEY_LOCAL_MACHINE, CTqApp::kHostPathsKey, 0, nullptr, 0,
+                                                KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    store->SetValueEx(key, "Ovrin_Dir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir_.c_str()),
+                      static_cast<DWORD>(dir_.size() + 1));
+    store->CloseKey(key);
+  }
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const std::string before = Ovrin({"show", "FB1"}, "show_before").out;
+  auto line = [&](const std::string& text, const std::string& stem) {
+    const Result r = Ovrin({"editor", "edit", "FB1", "--options", text}, stem);
+    EXPECT_EQ(0, r.code) << text << ": " << r.err;
+    Settle();
+  };
+  line("Tq_INSERT_STEP", "script_overview");
+  line("Tq_SELECT S2", "script_select");
+  EXPECT_TRUE(screen.Save(Artifact("script_selected")));
+  line("Tq_INSERT_STEP", "script_insert");
+  EXPECT_TRUE(screen.Save(Artifact("script_inserted")));
+  line("Tq_SAVE_CLOSE", "script_save");
+  const std::string after = Ovrin({"show", "FB1"}, "show_after").out;
+  EXPECT_TRUE(screen.Save(Artifact("script_closed")));
+  screen.Close(main);
+  const Result ended = Collect(editor);
+  EXPECT_EQ(0, ended.code) << ended.err;
+  EXPECT_NE(before, after) << "the save stored FB1 anew";
+  std::ifstream log(dir_ + "/Z9tmp/TqPym.log");
+  const std::string logged((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_EQ("", logged);
 }
 
 }  // namespace frames_test
