@@ -161,7 +161,9 @@ class Screen {
   // (0: none) held from there, the pointer moved on in steps to the other
   // point and rested there before the button is released; false without
   // the test extension.
-  bool DragAndDrop(int x0, int y0, int x1, int y1, KeySym modifier = 0) {
+  // `over` runs while the pointer rests over the target, before the release.
+  bool DragAndDrop(int x0, int y0, int x1, int y1, KeySym modifier = 0,
+                   const std::function<void()>& over = nullptr) {
     const auto [motion, press] = Pointer();
     using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
     static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -186,6 +188,7 @@ class Screen {
     }
     motion(dpy_, -1, x1 + 1, y1, 0);
     pause(300);
+    if (over) over();
     sent = press(dpy_, 1, False, 0) && sent;
     if (code != 0) key(dpy_, code, False, 0);
     pause(100);
@@ -409,7 +412,10 @@ class FramesTest : public app_main_fixture::EditorTest {
     const int fillX = at.x + 392, s2FillY = at.y + 254, s3FillY = at.y + 383;
     const unsigned long selected = screen.PixelAt(fillX, s2FillY);
     const unsigned long plain = screen.PixelAt(fillX, s3FillY);
-    const bool dragged = screen.DragAndDrop(s2x, s2y, t3x, t3y, move ? XK_Shift_L : 0);
+    // The drop marker at T3 while the pointer rests there.
+    const bool dragged = screen.DragAndDrop(s2x, s2y, t3x, t3y, move ? XK_Shift_L : 0, [&] {
+      EXPECT_TRUE(screen.Save(Artifact("drag_" + picture + "_over")));
+    });
     Settle();
     EXPECT_TRUE(screen.Save(Artifact("drag_" + picture)));
     const unsigned long s2After = screen.PixelAt(fillX, s2FillY);

@@ -878,3 +878,39 @@ TEST_F(ChartCore, PositionsRoundTrip) {
 }
 
 }  // namespace chart_core_test
+
+namespace chart_core_test {
+
+// The drop marker of a drag: one figure at a time shows it, a rest on the
+// same part repaints nothing, and clearing takes it away.
+TEST_F(ChartCore, TheDropMarkerFollowsTheFigureUnderADrag) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  CGrObj* onT1 = core->GetGrObjOf(t1);
+  CGrObj* onT2 = core->GetGrObjOf(t2);
+  const CPoint atT1((onT1->GetLeft() + onT1->GetRight()) / 2, onT1->GetTop() + 1);
+  const CPoint atT2((onT2->GetLeft() + onT2->GetRight()) / 2, onT2->GetTop() + 1);
+  const int format = kXmlTypeStructure;
+  ASSERT_NE(onT1->GetConnectorKindAt(atT1.x, atT1.y, format, kDragEffectCopy), 0);
+
+  core->SetDropFeedback(onT1, atT1, format, kDragEffectCopy);
+  EXPECT_EQ(core->GetDropFeedbackObject(), t1);
+  EXPECT_NE(onT1->GetConnectorKind(), 0);
+  const int painted = window.invalidations;
+  core->SetDropFeedback(onT1, atT1, format, kDragEffectCopy);
+  if (core->GetDropFeedbackPart() != 4) {
+    EXPECT_EQ(window.invalidations, painted) << "the same part again";
+  }
+  core->SetDropFeedback(onT2, atT2, format, kDragEffectMove);
+  EXPECT_EQ(core->GetDropFeedbackObject(), t2);
+  EXPECT_EQ(onT1->GetConnectorKind(), 0) << "the marker left T1";
+  Paint();
+  core->ClearDropFeedback();
+  EXPECT_EQ(core->GetDropFeedbackObject(), nullptr);
+  EXPECT_EQ(onT2->GetConnectorKind(), 0);
+  core->SetDropFeedback(core->GetGrObjOf(s1), CPoint(-1000, -1000), format, kDragEffectCopy);
+  EXPECT_EQ(core->GetDropFeedbackObject(), nullptr) << "no part there: no marker";
+}
+
+}  // namespace chart_core_test

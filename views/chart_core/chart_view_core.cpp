@@ -213,6 +213,11 @@ void CChartViewCore::Draw(CDC& dc) {
     if (std::find(list.begin(), list.end(), focus) != list.end())
       m_displayed.RedrawObject(focus, &dc, info, nullptr);
   }
+  // The drop marker of a drag over the view, above everything else.
+  if (const auto& list = m_displayed.List();
+      m_dropFeedback.figure != nullptr &&
+      std::find(list.begin(), list.end(), m_dropFeedback.figure) != list.end())
+    m_dropFeedback.figure->DrawConnector(&dc, info);
 }
 
 void CChartViewCore::ShowStepTimes() {
@@ -824,6 +829,25 @@ CGrObj* CChartViewCore::DropFigureAt(CPoint device, CPoint& logical) {
   logical = m_coords.DeviceToLogical(device);
   if (m_doc == nullptr || IsReadOnly() || m_layoutDirty) return nullptr;
   return HitTest(device, true);
+}
+
+void CChartViewCore::SetDropFeedback(CGrObj* figure, CPoint logical, int format, DWORD effect) {
+  const int part = figure != nullptr ? figure->GetConnectorKindAt(logical.x, logical.y, format, effect) : 0;
+  if (part == 0) figure = nullptr;
+  // A figure of an earlier build is not asked again.
+  const auto& list = m_displayed.List();
+  CGrObj* shown = m_dropFeedback.figure != nullptr &&
+                          std::find(list.begin(), list.end(), m_dropFeedback.figure) != list.end()
+                      ? m_dropFeedback.figure
+                      : nullptr;
+  if (figure != nullptr && figure == shown && part == m_dropFeedback.part &&
+      effect == m_dropFeedback.effect && part != 4)
+    return;
+  if (shown != nullptr) shown->SetConnector(0, 0, FALSE, 0, this, format);
+  m_dropFeedback = CDropFeedback();
+  if (figure == nullptr) return;
+  figure->SetConnector(logical.x, logical.y, TRUE, effect, this, format);
+  m_dropFeedback = {figure->GetModelObject(), figure, part, effect};
 }
 
 void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
