@@ -767,7 +767,8 @@ void CChartViewCore::PressOnFigure(CGrObj* figure, CPoint device, unsigned modif
   } else {
     m_deferred = figure->GetModelObject();
   }
-  if (left && !IsOnline() && m_window.GetDragSource() != nullptr) {
+  const CPoint point = m_coords.DeviceToLogical(device);
+  if (left && !IsOnline() && m_window.GetDragSource() != nullptr && figure->CanStartDrag(point.x, point.y)) {
     m_drag.armed = true;
     m_drag.start = device;
     m_drag.pressed = m_window.NowMilliseconds();
