@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 
 #include "app/doc/doc_app.h"
@@ -10,6 +11,7 @@
 #include "app/doc/host_db.h"
 #include "app/doc/host_verbs.h"
 #include "app/doc/ifc_object_updater.h"
+#include "app/doc/xref.h"
 #include "edit/clipboard/clip_paste.h"
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_delete.h"
@@ -26,6 +28,7 @@
 #include "online/recompile.h"
 #include "online/tq_cpu.h"
 #include "platform/base/not_built.h"
+#include "platform/resources/language_resources.h"
 
 namespace {
 
@@ -55,6 +58,7 @@ CTqDoc::CTqDoc() {
   services.chartXml = this;
   services.sourceWriter = this;
   services.sourceImport = this;
+  services.crossReferences = this;
   m_recompileEnv = std::make_unique<CTqDocRecompileEnv>(*this);
   m_block = std::make_unique<CBlock>(this);
   m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);
@@ -634,3 +638,32 @@ bool CTqDoc::IsTransitionNumberKnown(int number) {
 }
 
 IMainFrame* CTqDoc::GetMainFrame() { return DocApp().mainFrame; }
+
+// ---- the block's cross references for the local references ---------------------------
+
+bool CTqDoc::ListCrossReferences(char access, std::vector<CXRefPlace>& places, bool& sorted) {
+  places.clear();
+  sorted = false;
+  CBlockLink* link = GetLink();
+  if (!link || !link->GetOfflineContainer() || !m_compiler) return false;
+  CXRefFilter filter;
+  filter.SetAccess(access);
+  CXRefList list;
+  if (list.Build(m_compiler.get(), link->GetOfflineContainer(), filter) < 0) return false;
+  // The places in the editor's language.
+  const char letter = tk::resources::AppResources().Language();
+  for (const CXRefEntry& entry : list.Entries()) {
+    const CXRefFields f = entry.Fields();
+    CXRefPlace place;
+    place.area = f.area;
+    place.width = f.width;
+    place.blockNumber = f.blockNumber;
+    place.byteAddress = f.byteAddress;
+    place.bit = f.bit;
+    place.blockName = entry.GetBlockName();
+    place.hasLocation = entry.GetLocationText(letter, place.name, place.location) != FALSE;
+    places.push_back(std::move(place));
+  }
+  sorted = list.IsSorted();
+  return true;
+}

@@ -75,6 +75,7 @@ class CTqDoc : public CModelDoc,
                private IDocChartXml,
                private IDocSourceWriter,
                private IDocSourceImport,
+               private IDocCrossReferences,
                public ICompileSessionEnv,
                public ICmdDocument,
                public IDragDocument,
@@ -383,6 +384,9 @@ class CTqDoc : public CModelDoc,
   HAUTOBJ GetInstanceDB(bool search) override;
   int32_t GetFBNumber() override;
   void* GetInterfaceObject() override { return nullptr; }
+  // IDocCrossReferences: the block folder's cross references with the
+  // access, read through the compiler front.
+  bool ListCrossReferences(char access, std::vector<CXRefPlace>& places, bool& sorted) override;
   void* GetMainWindow() override;
   const CCompilerSettings* GetSettings() override;
   const CCompilerSettings* GetApplicationSettings() override;
