@@ -51,7 +51,16 @@ void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params) {
   }
 }
 
+void AddDisplayUnitRequest(CStatusParamBlock& params) {
+  if (params.list) params.list->AddItem(std::make_unique<CUnitStatusItem>(kUnitDisplay), kClassUnit, 0, 1);
+}
+
 CTqcpu::CTqcpu(ITqCpuDocument& doc) : m_doc(doc) {}
+
+void CTqcpu::SetStatusRefresh(int value) {
+  m_sequencer.refresh = value;
+  m_doc.SetStatusRefresh(value);
+}
 
 CTqcpu::~CTqcpu() { Disconnect(); }
 

@@ -68,6 +68,8 @@ class ITqCpuDocument {
   // activation, killed when an answer is fetched or the status ends.
   virtual void StartAnswerTimer() {}
   virtual void KillAnswerTimer() {}
+  // The sequencer's displayed step (its number) as an answer gave it.
+  virtual void SetStatusRefresh(int value) {}
 };
 
 // The sequencer's state as the last answers gave it; the document and the
@@ -162,6 +164,10 @@ class CTqcpu {
   void SetGoToFirstActiveStep(BOOL on) { m_goToFirstActive = on; }
   BOOL TakeGoToFirstActiveStep();
   BOOL IsRestartRequested() const { return m_restart; }
+  // The next idle pass ends the status requests and builds them again.
+  void RequestRestart() { m_restart = TRUE; }
+  // The displayed step of an answer: kept and handed to the document.
+  void SetStatusRefresh(int value);
   CSequencerStatus& Sequencer() { return m_sequencer; }
   // The online fields of the step at a table index; null when none is there.
   CStepOnline* StepOnline(int index) const;
@@ -222,6 +228,10 @@ class CTqcpu {
 // show them: the steps with their actions, the transitions with their
 // conditions, and the operand values.
 void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params);
+
+// Adds the unit of the sequencer's displayed step (requested only while
+// the document follows the active step).
+void AddDisplayUnitRequest(CStatusParamBlock& params);
 
 // The online path of a project's controller (its socket).
 std::string ProjectOnlinePath(const std::string& projectFile);

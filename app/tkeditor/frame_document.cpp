@@ -77,8 +77,31 @@ class CChartDocView : public ITqDocView {
   void SetFocus() override { m_view.SetFocus(); }
   void KillTimer(UINT id) override { m_view.KillTimer(id); }
   void SetTimer(UINT id, UINT periodMs) override { m_view.SetTimer(id, periodMs); }
+  // The chart view of the active block window (a block window shows one
+  // chart view at a time).
+  bool IsActiveView() override {
+    CMDIChildWnd* frame = BlockWindow(&m_view);
+    CMDIFrameWnd* main = frame ? frame->GetMDIFrame() : nullptr;
+    return main != nullptr && main->MDIGetActive() == frame;
+  }
+  bool FollowObject(CLObject* object, bool always) override {
+    return m_view.GetSafeHwnd() != 0 && m_view.Core().FollowObject(object, always);
+  }
+  void SetFrameTimer(UINT id, UINT periodMs) override {
+    if (CMDIChildWnd* frame = BlockWindow(&m_view)) frame->SetTimer(id, periodMs);
+  }
+  void KillFrameTimer(UINT id) override {
+    if (CMDIChildWnd* frame = BlockWindow(&m_view)) frame->KillTimer(id);
+  }
 
  private:
+  // The block window a view sits in (up its parents).
+  static CMDIChildWnd* BlockWindow(CWnd* wnd) {
+    for (; wnd != nullptr; wnd = wnd->GetParent())
+      if (auto* frame = dynamic_cast<CMDIChildWnd*>(wnd)) return frame;
+    return nullptr;
+  }
+
   CTqDoc& m_doc;
   CTqView& m_view;
 };

@@ -277,6 +277,11 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool GoToObject(CLObject* object);
   // The step with a number, shown and selected; none without one.
   CLObject* GoToStepNumber(int number);
+  // The status display follows an object: unless `always`, only when its
+  // figure is not wholly inside the client area, the object is selected
+  // alone (its chain or step shown first when the view shows another) and
+  // scrolled into view. True when it was.
+  bool FollowObject(CLObject* object, bool always);
   // The wheel: the lines to scroll (positive up).
   int OnMouseWheel(int delta);
   // Scrolls the figure into view with an alignment (0 centre, 1 top,
