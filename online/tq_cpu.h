@@ -229,6 +229,25 @@ class CTqcpu {
 // conditions, and the operand values.
 void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params);
 
+// What a chart view shows, for its status requests: its kind (the view
+// kinds of ITqView), the head of the chain it shows (overview, single
+// chain) or the step it shows (step detail), its selected object, and
+// whether the sequencer's displayed step is asked for (while following).
+struct CViewStatusScope {
+  int kind = 0;
+  CNode* shown = nullptr;
+  CLObject* selected = nullptr;
+  BOOL display = FALSE;
+};
+// The requests of one chart view, with the parameter block set for its
+// kind: the overview asks for its chain only while T_PERM or IL_PERM is
+// on; the single-chain view for its chain with whole step records; the
+// step detail view (group byte 1) for its step, the step's next
+// transitions and the operand values; the permanent view for both
+// permanent lists (operand values unless the records are reduced). The
+// number of items added.
+int AddViewStatusRequests(CBlock* block, const CViewStatusScope& view, CStatusParamBlock& params);
+
 // Adds the unit of the sequencer's displayed step (requested only while
 // the document follows the active step).
 void AddDisplayUnitRequest(CStatusParamBlock& params);

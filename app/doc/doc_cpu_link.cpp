@@ -191,8 +191,7 @@ HAUTOBJ CDocCpuLink::GetOnlineInstanceDB() {
 }
 
 void CDocCpuLink::CollectViewStatusRequests(CStatusParamBlock& params) {
-  if (m_doc.IsFollowingActiveStep()) AddDisplayUnitRequest(params);
-  AddChartStatusRequests(m_doc.GetBlock(), params);
+  m_doc.CollectViewStatusRequests(params);
 }
 
 void CDocCpuLink::SetStatusRefresh(int value) { m_doc.SetStatusRefresh(value); }

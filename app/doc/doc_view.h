@@ -6,6 +6,7 @@
 #include "platform/base/types.h"
 
 class CLObject;
+struct CStatusParamBlock;
 
 class ITqDocView {
  public:
@@ -37,4 +38,6 @@ class ITqDocView {
   // The timers of the view's block window.
   virtual void SetFrameTimer(UINT id, UINT periodMs) {}
   virtual void KillFrameTimer(UINT id) {}
+  // Adds the status requests of what the view shows; the number added.
+  virtual int BuildStatusRequest(CStatusParamBlock& params) { return 0; }
 };

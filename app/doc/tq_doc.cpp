@@ -294,11 +294,21 @@ void CTqDoc::DoInCurrentCmdList(std::unique_ptr<ITqCommand> command) {
 void CTqDoc::AddView(ITqDocView* view) {
   m_views.Add(view);
   OnChangedViewList();
+  OnStatusViewsChanged();
 }
 
 void CTqDoc::RemoveView(ITqDocView* view) {
   m_views.Remove(view);
   OnChangedViewList();
+  OnStatusViewsChanged();
+}
+
+void CTqDoc::OnStatusViewsChanged() {
+  if (!m_status.displayOn) return;
+  // The views ask for what they show: the requests are built anew, and the
+  // status timer runs on the chain view that is first now.
+  if (m_cpuLink && m_cpuLink->IsRunning()) m_cpuLink->RestartRequests();
+  RestartStatusTimer();
 }
 
 void CTqDoc::UpdateAllViewsAndObservers(ITqDocView* sender, LPARAM hint, void* hintObject) {
@@ -486,6 +496,13 @@ void CTqDoc::OnFrameTimer(UINT id) {
   for (ITqDocView* view : GetViews())
     if (view->IsChainView()) view->KillFrameTimer(kFollowTimer);
   if (m_status.displayOn) RefreshStatusLines(m_lastActiveStep);
+}
+
+int CTqDoc::CollectViewStatusRequests(CStatusParamBlock& params) {
+  int added = 0;
+  for (ITqDocView* view : GetViews())
+    if (view->IsChainView()) added += view->BuildStatusRequest(params);
+  return added;
 }
 
 void CTqDoc::OnToggleFollowStep() {

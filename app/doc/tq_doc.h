@@ -377,6 +377,9 @@ class CTqDoc : public CModelDoc,
   void RefreshStatusLines(int value);
   // A timer of the block window fired.
   void OnFrameTimer(UINT id);
+  // Every chain view adds the status requests of what it shows; the sum
+  // of their counts.
+  int CollectViewStatusRequests(CStatusParamBlock& params);
   // The host's way into the status display: with `show` the displayed
   // step is shown once (following switched on for that jump when it was
   // off); without, following is switched off.
@@ -522,6 +525,8 @@ class CTqDoc : public CModelDoc,
  private:
   int CountNodes(int filter);
   CChartChanges ChartChanges() const;
+  // A view came or went while the status display runs.
+  void OnStatusViewsChanged();
 
   std::unique_ptr<CBlock> m_block;
   std::unique_ptr<CCompileMessageList> m_messages;

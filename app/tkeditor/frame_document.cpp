@@ -5,9 +5,10 @@
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
-#include "app/view_draw_info.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/view_draw_info.h"
 #include "graphics/figures.h"
+#include "online/tq_cpu.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/frames/view_kinds.h"
@@ -92,6 +93,15 @@ class CChartDocView : public ITqDocView {
   }
   void KillFrameTimer(UINT id) override {
     if (CMDIChildWnd* frame = BlockWindow(&m_view)) frame->KillTimer(id);
+  }
+  int BuildStatusRequest(CStatusParamBlock& params) override {
+    CChartViewCore& core = m_view.Core();
+    CViewStatusScope scope;
+    scope.kind = core.GetViewKind();
+    scope.shown = core.GetShownChainNode();
+    scope.selected = core.Selection().GetCurrentObject();
+    scope.display = m_doc.IsFollowingActiveStep();
+    return AddViewStatusRequests(m_doc.GetBlock(), scope, params);
   }
 
  private:

@@ -70,6 +70,16 @@ class TimerView : public ITqDocView {
   }
   void SetFrameTimer(UINT id, UINT periodMs) override { frameTimers[id] = periodMs; }
   void KillFrameTimer(UINT id) override { frameTimers.erase(id); }
+  // A single-chain view of the document's first chain.
+  int BuildStatusRequest(CStatusParamBlock& params) override {
+    if (!doc) return 0;
+    CViewStatusScope scope;
+    scope.kind = ITqView::kSingleChain;
+    scope.shown = doc->GetBlock()->GetChain(0)->GetHead();
+    scope.display = doc->IsFollowingActiveStep();
+    return AddViewStatusRequests(doc->GetBlock(), scope, params);
+  }
+  CTqDoc* doc = nullptr;
   std::set<UINT> timers;
   std::map<UINT, UINT> frameTimers;                  // the block window's
   std::vector<std::pair<CLObject*, bool>> followed;  // and whether always
@@ -215,6 +225,7 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   // The user chose the instance data block the controller runs.
   doc->GetLink()->ChangeDBNumber(kInstanceDb);
   TimerView view;
+  view.doc = doc.get();
   doc->AddView(&view);
   boxes.clear();
 
@@ -420,6 +431,7 @@ TEST_F(DocOnlineTest, FollowingBringsTheDisplayedStepIntoTheActiveView) {
   std::unique_ptr<CTqDocV3> doc;
   ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
   TimerView view;
+  view.doc = doc.get();
   doc->AddView(&view);
   CStep* fill = static_cast<CStep*>(doc->GetBlock()->GetChain(0)->GetHead());
   CStep* drain = static_cast<CStep*>(fill->m_succ->m_succ);
@@ -493,6 +505,20 @@ TEST_F(DocOnlineTest, FollowingBringsTheDisplayedStepIntoTheActiveView) {
   ASSERT_EQ(4u, view.followed.size());
   EXPECT_EQ(std::make_pair(static_cast<CLObject*>(drain), true), view.followed.back());
   EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+
+  // The view goes and another comes (the block window switched its view):
+  // the new one runs the status timer and its requests are built anew.
+  doc->RemoveView(&view);
+  TimerView next;
+  next.doc = doc.get();
+  doc->AddView(&next);
+  EXPECT_TRUE(next.Runs(CTqDoc::kStatusTimer));
+  const auto switched = doc->GetCpuLink()->GetStatusCycleCount();
+  ASSERT_TRUE(Until(*doc, [&] { return doc->GetCpuLink()->GetStatusCycleCount() > switched + 3; }));
+  EXPECT_TRUE(doc->IsStatusDisplayOn());
+  EXPECT_EQ(1, drain->GetOnlineValue());
+  doc->RemoveView(&next);
+  doc->AddView(&view);
 
   // Off: no flags, and the timer goes with the display.
   ASSERT_TRUE(doc->OnToggleMonitor());

@@ -684,6 +684,19 @@ TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
   const unsigned long fill = screen.PixelAt(column + 20, followed + 20);
   EXPECT_NE(0xFFFFFFu, fill) << "the step followed is not selected";
   EXPECT_NE(kActive, fill) << "the display is still on";
+  // On again and over to the step detail view (F7), which shows the first
+  // step: the new view asks for what it shows and the display goes on in
+  // it; the sequencer back at the first step shows there.
+  ASSERT_TRUE(screen.Click(button->first + 8, button->second + 7));
+  EXPECT_LT(0, activeRowWhen(shown));
+  screen.Key(XK_F7);
+  Settle();
+  EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
+  const Result back = Ovrin({"plc", "set", "E0.0=0", "E0.3=1"}, "plc_back");
+  EXPECT_EQ(0, back.code) << back.err;
+  const int detail = activeRowWhen(shown);
+  EXPECT_TRUE(screen.Save(Artifact("follow_detail")));
+  EXPECT_LT(0, detail) << "the step detail view shows no active step";
   CloseEditor(screen, online.main, online.editor);
 }
 
