@@ -380,6 +380,9 @@ class CTqDoc : public CModelDoc,
   // Every chain view adds the status requests of what it shows; the sum
   // of their counts.
   int CollectViewStatusRequests(CStatusParamBlock& params);
+  // A chain view shows another chain or step: while the display runs its
+  // requests are built anew.
+  void OnViewShowsOther() { OnStatusViewsChanged(); }
   // The host's way into the status display: with `show` the displayed
   // step is shown once (following switched on for that jump when it was
   // off); without, following is switched off.

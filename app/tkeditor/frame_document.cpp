@@ -180,6 +180,7 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   drawing.setActive = std::move(made.setActive);
   CTqDoc& doc = m_doc;
   drawing.onlineDisplay = [&doc] { return doc.IsStatusDisplayOn() != FALSE; };
+  drawing.shownChanged = [&doc] { doc.OnViewShowsOther(); };
   drawing.setShowSymbols = std::move(made.setShowSymbols);
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));

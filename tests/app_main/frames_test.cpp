@@ -697,6 +697,16 @@ TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
   const int detail = activeRowWhen(shown);
   EXPECT_TRUE(screen.Save(Artifact("follow_detail")));
   EXPECT_LT(0, detail) << "the step detail view shows no active step";
+  // Down the chain once more: the step detail view follows to the last step
+  // and asks for that step's status.
+  const Result again = Ovrin({"plc", "set", "E0.3=0", "E0.0=1"}, "plc_again");
+  EXPECT_EQ(0, again.code) << again.err;
+  const int gone = activeRowWhen([](int row) { return row < 0; });
+  const int drain = activeRowWhen(shown);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("follow_detail_last")));
+  EXPECT_EQ(-1, gone) << "the first step stayed active";
+  EXPECT_LT(0, drain) << "the step detail view did not follow";
   CloseEditor(screen, online.main, online.editor);
 }
 

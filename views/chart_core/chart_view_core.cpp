@@ -1212,6 +1212,7 @@ void CChartViewCore::SetCurrentObject(CLObject* object) {
   m_builder = MakeBuilder(m_kind, m_doc, node);
   m_builder->SetLayoutFigures(&m_layoutFigures);
   m_layoutDirty = true;
+  if (m_drawing.shownChanged) m_drawing.shownChanged();
   // The window updates through its hosting of the condition controls; a
   // window without one leaves the update to the core.
   m_window.UpdateWithHint(kHintDisplayOption);

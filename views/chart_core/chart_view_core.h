@@ -128,6 +128,8 @@ struct CChartDrawing {
   // Whether the document's status display runs: the figures then draw
   // their online states. Asked before every paint; none: never online.
   std::function<bool()> onlineDisplay;
+  // The view shows another chain or step (its status requests change).
+  std::function<void()> shownChanged;
   // Operands shown by symbol or by address (command 32814); none: the
   // command is disabled.
   std::function<void(BOOL)> setShowSymbols;
