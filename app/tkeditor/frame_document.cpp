@@ -5,9 +5,10 @@
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
-#include "app/view_draw_info.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/view_draw_info.h"
 #include "graphics/figures.h"
+#include "online/tq_cpu.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/frames/view_kinds.h"
@@ -77,8 +78,40 @@ class CChartDocView : public ITqDocView {
   void SetFocus() override { m_view.SetFocus(); }
   void KillTimer(UINT id) override { m_view.KillTimer(id); }
   void SetTimer(UINT id, UINT periodMs) override { m_view.SetTimer(id, periodMs); }
+  // The chart view of the active block window (a block window shows one
+  // chart view at a time).
+  bool IsActiveView() override {
+    CMDIChildWnd* frame = BlockWindow(&m_view);
+    CMDIFrameWnd* main = frame ? frame->GetMDIFrame() : nullptr;
+    return main != nullptr && main->MDIGetActive() == frame;
+  }
+  bool FollowObject(CLObject* object, bool always) override {
+    return m_view.GetSafeHwnd() != 0 && m_view.Core().FollowObject(object, always);
+  }
+  void SetFrameTimer(UINT id, UINT periodMs) override {
+    if (CMDIChildWnd* frame = BlockWindow(&m_view)) frame->SetTimer(id, periodMs);
+  }
+  void KillFrameTimer(UINT id) override {
+    if (CMDIChildWnd* frame = BlockWindow(&m_view)) frame->KillTimer(id);
+  }
+  int BuildStatusRequest(CStatusParamBlock& params) override {
+    CChartViewCore& core = m_view.Core();
+    CViewStatusScope scope;
+    scope.kind = core.GetViewKind();
+    scope.shown = core.GetShownChainNode();
+    scope.selected = core.Selection().GetCurrentObject();
+    scope.display = m_doc.IsFollowingActiveStep();
+    return AddViewStatusRequests(m_doc.GetBlock(), scope, params);
+  }
 
  private:
+  // The block window a view sits in (up its parents).
+  static CMDIChildWnd* BlockWindow(CWnd* wnd) {
+    for (; wnd != nullptr; wnd = wnd->GetParent())
+      if (auto* frame = dynamic_cast<CMDIChildWnd*>(wnd)) return frame;
+    return nullptr;
+  }
+
   CTqDoc& m_doc;
   CTqView& m_view;
 };
@@ -147,6 +180,7 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   drawing.setActive = std::move(made.setActive);
   CTqDoc& doc = m_doc;
   drawing.onlineDisplay = [&doc] { return doc.IsStatusDisplayOn() != FALSE; };
+  drawing.shownChanged = [&doc] { doc.OnViewShowsOther(); };
   drawing.setShowSymbols = std::move(made.setShowSymbols);
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));

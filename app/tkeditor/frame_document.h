@@ -35,6 +35,7 @@ class CFrameDocument : public IFrameDocument {
   const CCompilerSettings* CompileOptions() override;
   ICmdDocument* CommandDocument() override { return &m_doc; }
   std::optional<CDocPaneFacts> PaneFacts() override;
+  void OnFrameTimer(UINT id) override { m_doc.OnFrameTimer(id); }
 
  private:
   CTqDoc& m_doc;

@@ -67,6 +67,7 @@ class ChartCore : public laytest::LayoutTest {
     CChartDrawing drawing;
     drawing.info = &info;
     drawing.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };
+    drawing.shownChanged = [this] { ++shownChanges; };
     core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
     core->RecalcLayout();
   }
@@ -87,6 +88,7 @@ class ChartCore : public laytest::LayoutTest {
   std::unique_ptr<CRecordingDC> measure;
   FakeWindow window;
   std::unique_ptr<CChartViewCore> core;
+  int shownChanges = 0;
   CStep *s1 = nullptr, *s2 = nullptr, *s3 = nullptr;
   CTransition *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
 };
@@ -581,6 +583,44 @@ TEST_F(ChartCore, GoToFindsStepsAndTransitionsByNumber) {
   EXPECT_EQ(Focus(), s1);
   EXPECT_EQ(core->GoToStepNumber(42), nullptr);
   EXPECT_EQ(Focus(), s1);
+}
+
+// The status display follows a step: one in view stays as it is; one out of
+// view is selected and scrolled into view; one of another chain brings its
+// chain.
+TEST_F(ChartCore, FollowingAStepSelectsAndScrollsOnlyWhenItIsOutOfView) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  // A window that shows S1 but not S2.
+  window.client.cy = (Centre(s1).y + Centre(s2).y) / 2;
+  core->OnSize();
+  Paint();
+  const int changes = shownChanges;
+  core->Selection().ClearSelection(false, false);
+  CLObject* before = Focus();
+  EXPECT_FALSE(core->FollowObject(s1, false));
+  EXPECT_EQ(Focus(), before);
+  EXPECT_EQ(window.scroll, CPoint(0, 0));
+  ASSERT_TRUE(core->FollowObject(s2, false));
+  EXPECT_EQ(Focus(), s2);
+  EXPECT_GT(window.scroll.y, 0);
+  Paint();
+  CGrObj* figure = core->GetGrObjOf(s2);
+  CRect inside;
+  EXPECT_TRUE(inside.IntersectRect(
+      core->Coordinates().GetClientUnits(),
+      CRect(figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom())));
+  EXPECT_EQ(changes, shownChanges);
+  // Another chain: shown, its step selected; always: even when in view.
+  ASSERT_TRUE(core->FollowObject(s3, false));
+  EXPECT_EQ(core->GetShownChainNode(), s3);
+  EXPECT_EQ(Focus(), s3);
+  EXPECT_EQ(changes + 1, shownChanges);
+  core->Selection().ClearSelection(false, false);
+  EXPECT_TRUE(core->FollowObject(s3, true));
+  EXPECT_EQ(Focus(), s3);
+  EXPECT_FALSE(core->FollowObject(nullptr, true));
 }
 
 // An edit through a command repaints through the command's update hint;

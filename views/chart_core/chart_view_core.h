@@ -128,6 +128,8 @@ struct CChartDrawing {
   // Whether the document's status display runs: the figures then draw
   // their online states. Asked before every paint; none: never online.
   std::function<bool()> onlineDisplay;
+  // The view shows another chain or step (its status requests change).
+  std::function<void()> shownChanged;
   // Operands shown by symbol or by address (command 32814); none: the
   // command is disabled.
   std::function<void(BOOL)> setShowSymbols;
@@ -287,6 +289,11 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool GoToObject(CLObject* object);
   // The step with a number, shown and selected; none without one.
   CLObject* GoToStepNumber(int number);
+  // The status display follows an object: unless `always`, only when its
+  // figure is not wholly inside the client area, the object is selected
+  // alone (its chain or step shown first when the view shows another) and
+  // scrolled into view. True when it was.
+  bool FollowObject(CLObject* object, bool always);
   // The wheel: the lines to scroll (positive up).
   int OnMouseWheel(int delta);
   // Scrolls the figure into view with an alignment (0 centre, 1 top,

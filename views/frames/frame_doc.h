@@ -54,6 +54,8 @@ class IFrameDocument {
   // What the block's status panes show; nullopt leaves them to the main
   // frame.
   virtual std::optional<CDocPaneFacts> PaneFacts() { return std::nullopt; }
+  // A timer of the block window fired (the document's status work).
+  virtual void OnFrameTimer(UINT id) {}
 
   // The host's protocol for the active document (interface editor and
   // compiler library): an interface update is done (5), an interface item

@@ -304,6 +304,10 @@ void CTqMDIChildWnd::OnDestroy() {
   CMDIChildWnd::OnDestroy();
 }
 
+void CTqMDIChildWnd::OnTimer(UINT_PTR id) {
+  if (id == kStatusTimer) m_doc.OnFrameTimer(static_cast<UINT>(id));
+}
+
 void CTqMDIChildWnd::OnSize(UINT, int cx, int cy) {
   // With the interface bar docked the main pane takes what the bar leaves.
   if (m_ifxBar) {

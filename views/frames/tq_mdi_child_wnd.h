@@ -88,6 +88,8 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   void OnClose() override;
   void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
+  // The status work's timer goes to the document.
+  void OnTimer(UINT_PTR id) override;
 
  private:
   CFrameView* ReplaceMainView(int kind);
