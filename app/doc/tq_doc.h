@@ -382,7 +382,7 @@ class CTqDoc : public CModelDoc,
   HAUTOBJ GetBlockObject() override;
   HAUTOBJ GetInstanceDB(bool search) override;
   int32_t GetFBNumber() override;
-  void* GetInterfaceObject() override { return nullptr; }
+  void* GetInterfaceObject() override { return m_interfaceEditor.Get(); }
   void* GetMainWindow() override;
   const CCompilerSettings* GetSettings() override;
   const CCompilerSettings* GetApplicationSettings() override;

@@ -884,8 +884,12 @@ TEST_F(MainFrameTest, TheInterfaceBarDocksAtTheChosenSideAndComesBackWithTheLayo
   EXPECT_EQ(AFX_IDW_DOCKBAR_LEFT, bar->GetDockSide());
   EXPECT_EQ(3, bar->GetTabCount());
   EXPECT_EQ("Kettenübersicht", bar->GetTabLabel(1));
-  EXPECT_EQ("Schnittstelleneditor: der Inhalt wird hier gezeigt, sobald diese Ansicht gebaut ist.",
-            bar->GetTabEmptyText(2));
+  EXPECT_EQ("Übersicht: der Inhalt wird hier gezeigt, sobald diese Ansicht gebaut ist.",
+            bar->GetTabEmptyText(0));
+  // The third tab is the interface editor (without a document of its own here).
+  ASSERT_NE(nullptr, bar->GetInterfaceView());
+  EXPECT_NE(nullptr, bar->GetInterfaceView()->GetControl());
+  EXPECT_EQ("", bar->GetTabEmptyText(2));
   CTqToolBar& viewBar = frame->GetViewToolBar();
   frame->OnUpdateCmdUI();
   EXPECT_TRUE(viewBar.IsButtonEnabled(ID_INTERFACE_BAR));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct CBlockWindowState {
   int zOrder = 0;
   std::array<LONG, 8> mainView{};  // the view state record of the main view
   std::vector<BYTE> ifxBar;        // the interface bar's record (bar_info.h)
+  std::optional<std::vector<BYTE>> ifxInternals;  // the interface editor's own state
 };
 
 class CStatusCmdUI;
