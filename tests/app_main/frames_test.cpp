@@ -1056,6 +1056,11 @@ TEST_F(FramesTest, AVariableTypedInTheInterfaceEditorIsUndone) {
   EXPECT_NE(added, shown) << "the new variable's row does not show";
   EXPECT_EQ(undone, shown);
   EXPECT_EQ(redone, added);
+  // The editor's own state went into the window's layout.
+  BlockWindowLayout stored;
+  ASSERT_TRUE(StoredLayout(stored));
+  ASSERT_GE(stored.ifxInternals.size(), 4u);
+  EXPECT_EQ(std::string(stored.ifxInternals.begin(), stored.ifxInternals.begin() + 3), "IFX");
 }
 
 }  // namespace frames_test

@@ -355,3 +355,28 @@ TEST(IfxViewKeys, InsertTogglesTheAppendModeAndIsEaten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without an editor window every command of the view does nothing and
+// every one but cut is off; other commands are not the view's.
+TEST(IfxViewCommands, WithoutAnEditorOnlyCutIsOn) {
+  FakeDoc doc;
+  CViewIfx view(&doc);
+  for (const auto& [id, on] : std::vector<std::pair<UINT, bool>>{{ID_IFX_PROPERTIES, false},
+                                                                 {ID_IFX_REFRESH, false},
+                                                                 {ID_IFX_NEW_LINE, false},
+                                                                 {ID_IFX_DELETE, false},
+                                                                 {57634, false},
+                                                                 {57637, false},
+                                                                 {57635, true}}) {
+    CCmdUI ui;
+    EXPECT_TRUE(view.OnCmdMsg(id, CCmdTarget::Query::update, &ui)) << id;
+    EXPECT_EQ(ui.enabled(), on) << id;
+    EXPECT_TRUE(view.OnCmdMsg(id, CCmdTarget::Query::execute, nullptr)) << id;
+  }
+  CCmdUI other;
+  EXPECT_FALSE(view.OnCmdMsg(57643, CCmdTarget::Query::update, &other));
+}
+
+}  // namespace

@@ -28,8 +28,9 @@ BOOL CIfxBar::CreateBar(CFrameWnd* frame, IIfxViewDocument* doc) {
   for (int i = 0; i < kTabCount; ++i) {
     const std::string title = ResourceText(IDS_IFX_TAB_FIRST + static_cast<UINT>(i), kIfxTabTitles[i]);
     if (i == kInterfaceTab) {
+      // A view that cannot be made gets no tab; the others still show.
       auto ifx = tk::ui::MakeWnd<CViewIfx>(doc);
-      if (!ifx->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) return FALSE;
+      if (!ifx->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) continue;
       ifx->OnInitialUpdate();
       m_ifxView = ifx.get();
       m_tabs->AddTab(ifx.get(), title);
@@ -38,10 +39,11 @@ BOOL CIfxBar::CreateBar(CFrameWnd* frame, IIfxViewDocument* doc) {
     }
     auto view = tk::ui::MakeWnd<CBarShellView>(
         title, IDS_IFX_VIEW_EMPTY, "%s: der Inhalt wird hier gezeigt, sobald diese Ansicht gebaut ist.");
-    if (!view->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) return FALSE;
+    if (!view->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) continue;
     m_tabs->AddTab(view.get(), title);
     m_views.push_back(std::move(view));
   }
+  if (m_views.empty()) return FALSE;
   m_tabs->ActivateTab(0);
   return TRUE;
 }
