@@ -123,6 +123,14 @@ BOOL CTqMDIChildWnd::CreateInterfaceBar(const CBlockWindowState* state) {
   if (!m_ifxBar->CreateBar(this, m_doc.InterfaceEditorDocument())) return FALSE;
   CViewIfx* ifx = m_ifxBar->GetInterfaceView();
   if (ifx && state && state->ifxInternals) ifx->WriteInternals(*state->ifxInternals);
+  // The interface editor activated brings up the messages at their interface tab.
+  if (ifx)
+    ifx->SetMessageBarShow([this] {
+      if (CErrorBar* messages = m_main.GetOutputBar()) {
+        messages->ShowBar(1);
+        messages->SelectTab(1);
+      }
+    });
   const std::optional<TqSECControlBarInfoEx> stored =
       state ? ReadBarInfo(state->ifxBar) : std::optional<TqSECControlBarInfoEx>();
   if (stored) {

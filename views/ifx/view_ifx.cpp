@@ -167,9 +167,11 @@ void CViewIfx::OnSetFocus(CWnd*) {
 
 void CViewIfx::OnActivateView() {
   m_focusPending = false;
-  if (!m_ctrl) return;
-  m_ctrl->SetFocus();
-  if (m_doc) m_ctrl->SetReplaceMode(m_doc->AppendMode() ? FALSE : TRUE);
+  if (m_ctrl) {
+    m_ctrl->SetFocus();
+    if (m_doc) m_ctrl->SetReplaceMode(m_doc->AppendMode() ? FALSE : TRUE);
+  }
+  if (m_showMessageBar && m_messageBarShow) m_messageBarShow();
 }
 
 BOOL CViewIfx::PreTranslateMessage(MSG* msg) {

@@ -5,6 +5,7 @@
 // an edit concerns the chart.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,8 @@ class CViewIfx : public CWnd {
   void SetFocusPending(bool pending) { m_focusPending = pending; }
   bool ShowsMessageBar() const { return m_showMessageBar; }
   void SetShowMessageBar(bool show) { m_showMessageBar = show; }
+  // Shows the block window's message bar at its interface tab (the frame's).
+  void SetMessageBarShow(std::function<void()> show) { m_messageBarShow = std::move(show); }
 
   // The editor's state in the window layout ("IfxInternals"): written only
   // when the editor hands a byte array.
@@ -103,4 +106,5 @@ class CViewIfx : public CWnd {
   bool m_showMessageBar = true;
   tk::ui::WndPtr<CIfxCtrl> m_ctrl;
   tk::com::ComPtr<IDispatch> m_sink;
+  std::function<void()> m_messageBarShow;
 };
