@@ -905,6 +905,15 @@ TEST_F(MainFrameTest, TheInterfaceBarDocksAtTheChosenSideAndComesBackWithTheLayo
   tk::ui::RecordKey(VK_CONTROL, false);
   Pump();
   EXPECT_TRUE(block->IsWindowVisible());
+  // From the interface editor 32945 passes the focus on to the main view.
+  bar->SelectTab(CIfxBar::kInterfaceTab);
+  Pump();
+  CWnd* editor = bar->GetInterfaceView()->GetControl();
+  if (CWnd::GetFocus() == editor) {  // when the display server gives the focus
+    block->SendMessage(WM_COMMAND, ID_IFX_FOCUS_NEXT, 0);
+    Pump();
+    EXPECT_EQ(CWnd::GetFocus(), block->GetMainView());
+  }
   bar->SelectTab(0);
   CTqToolBar& viewBar = frame->GetViewToolBar();
   frame->OnUpdateCmdUI();

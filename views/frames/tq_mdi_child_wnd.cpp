@@ -123,6 +123,18 @@ BOOL CTqMDIChildWnd::CreateInterfaceBar(const CBlockWindowState* state) {
   if (!m_ifxBar->CreateBar(this, m_doc.InterfaceEditorDocument())) return FALSE;
   CViewIfx* ifx = m_ifxBar->GetInterfaceView();
   if (ifx && state && state->ifxInternals) ifx->WriteInternals(*state->ifxInternals);
+  // The interface editor is one of the window's activation clients.
+  if (ifx) {
+    m_ifxClient = std::make_unique<CActivateClt>([this] { return m_ifxBar && m_ifxBar->IsWindowVisible(); },
+                                                 [this] { m_ifxBar->SelectTab(CIfxBar::kInterfaceTab); });
+    m_activation.AddClient(m_ifxClient.get());
+    ifx->SetFocusCycle([this](bool back) {
+      if (back)
+        m_activation.ActivatePrev(m_ifxClient.get());
+      else
+        m_activation.ActivateNext(m_ifxClient.get());
+    });
+  }
   // The interface editor activated brings up the messages at their interface tab.
   if (ifx)
     ifx->SetMessageBarShow([this] {
@@ -311,6 +323,7 @@ void CTqMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactiv
 void CTqMDIChildWnd::OnClose() { m_main.CloseBlockWindow(this); }
 
 void CTqMDIChildWnd::OnDestroy() {
+  if (m_ifxClient) m_activation.RemoveClient(m_ifxClient.get());
   if (m_view) m_main.ChartViewGoing(m_view->GetChartView());
   m_caption.Uninstall();
   if (m_main.GetSafeHwnd()) m_main.PostMessage(RegisterWindowMessage("AUT_REFRESHCAPTION"), 0, 0);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,7 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   int m_windowNumber = 0;
   CCaptionPainterEx m_caption;
   CActivateSvr m_activation;
+  std::unique_ptr<CActivateClt> m_ifxClient;  // the interface editor's
   CActivateClt m_viewClient{nullptr, [this] {
                               if (CFrameView* v = GetMainView()) v->SetFocus();
                             }};

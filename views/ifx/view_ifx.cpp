@@ -218,6 +218,15 @@ bool CViewIfx::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
       return handle([&] { c->Paste(); }, c != nullptr && c->CanPaste());
     case ID_IFX_DELETE:
       return handle([&] { c->Delete(); }, c != nullptr && c->CanDelete());
+    case ID_IFX_FOCUS_NEXT:
+    case ID_IFX_FOCUS_NEXT2: {
+      if (query == Query::update) return false;
+      if (query != Query::execute) return true;
+      bool inside = false;
+      for (CWnd* w = CWnd::GetFocus(); w && !inside; w = w->GetParent()) inside = w == this;
+      if (inside && m_focusCycle) m_focusCycle(GetKeyState(VK_SHIFT) < 0);
+      return true;
+    }
     default:
       return CWnd::OnCmdMsg(id, query, ui);
   }

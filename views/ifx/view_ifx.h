@@ -53,6 +53,8 @@ constexpr UINT ID_IFX_NEW_LINE = 32903;
 constexpr UINT ID_IFX_REFRESH = 32902;
 constexpr UINT ID_IFX_PROPERTIES = 32782;
 constexpr UINT ID_IFX_DELETE = 32783;
+constexpr UINT ID_IFX_FOCUS_NEXT = 32945;
+constexpr UINT ID_IFX_FOCUS_NEXT2 = 32947;
 
 // The section codes whose changes concern the chart.
 bool IfxItemConcernsChart(IDispatch* item);
@@ -86,6 +88,9 @@ class CViewIfx : public CWnd {
   void SetShowMessageBar(bool show) { m_showMessageBar = show; }
   // Shows the block window's message bar at its interface tab (the frame's).
   void SetMessageBarShow(std::function<void()> show) { m_messageBarShow = std::move(show); }
+  // Passes the focus to the block window's next activation client after
+  // the view's own (true: the previous one); set by the block window.
+  void SetFocusCycle(std::function<void(bool)> cycle) { m_focusCycle = std::move(cycle); }
 
   // The editor's state in the window layout ("IfxInternals"): written only
   // when the editor hands a byte array.
@@ -107,4 +112,5 @@ class CViewIfx : public CWnd {
   tk::ui::WndPtr<CIfxCtrl> m_ctrl;
   tk::com::ComPtr<IDispatch> m_sink;
   std::function<void()> m_messageBarShow;
+  std::function<void(bool)> m_focusCycle;
 };
