@@ -1051,11 +1051,24 @@ TEST_F(FramesTest, AVariableTypedInTheInterfaceEditorIsUndone) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("ifx_redone")));
   const int redone = rows();
+  // A name the interface has already: refused in the window, the line stays
+  // until Escape drops it.
+  screen.Key(XK_Return);
+  screen.Key(XK_s);
+  screen.KeyWith(XK_Shift_L, XK_underscore);
+  for (KeySym key : {XK_n, XK_o, XK_space}) screen.Key(key);
+  screen.KeyWith(XK_Shift_L, XK_colon);
+  for (KeySym key : {XK_space, XK_i, XK_n, XK_t, XK_Return}) screen.Key(key);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_refused")));
+  screen.Key(XK_Escape);
+  const int dropped = rows();
   CloseEditor(screen, main, editor);
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
   EXPECT_NE(added, shown) << "the new variable's row does not show";
   EXPECT_EQ(undone, shown);
   EXPECT_EQ(redone, added);
+  EXPECT_EQ(dropped, redone);
   // The editor's own state went into the window's layout.
   BlockWindowLayout stored;
   ASSERT_TRUE(StoredLayout(stored));
