@@ -4,6 +4,8 @@
 // in the window layout, and the bar view's handling of those events.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/com/safearray.h"
 #include "platform/ui/key_state.h"
 #include "tests/ifxeditor/ifx_test_env.h"
@@ -90,6 +92,20 @@ TEST_F(IfxEditor, ShowsTheFiveSectionsWithTheirVariables) {
   EXPECT_TRUE(core.Rows().empty());
   EXPECT_FALSE(core.CanInsert());
   EXPECT_FALSE(core.BeginInsert());
+}
+
+TEST_F(IfxEditor, TakesItsTextsFromTheProgramsResourceFile) {
+  const char* source = std::getenv("TK_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "TK_SOURCE_DIR not set";
+  ::setenv("TK_RESOURCE_DIR", (std::string(source) + "/platform/resources/res").c_str(), 1);
+  EXPECT_EQ(core.SetResourceLibrary("tkresb.xml"), 0);
+  ::unsetenv("TK_RESOURCE_DIR");
+  EXPECT_EQ(core.Rows().at(0).text, "Input parameters (VAR_INPUT)");
+  core.Select(RowOf("Input"));
+  ASSERT_TRUE(core.BeginInsert());
+  core.Type("Motor");
+  EXPECT_EQ(core.CommitEdit(), S_FALSE);
+  EXPECT_EQ(core.Message(), "Expected: \"name : type\".");
 }
 
 TEST_F(IfxEditor, AVariableTypedIsOneStepThatUndoesAndRedoes) {
