@@ -134,15 +134,14 @@ BOOL CTqMDIChildWnd::CreateInterfaceBar(const CBlockWindowState* state) {
       else
         m_activation.ActivateNext(m_ifxClient.get());
     });
-  }
-  // The interface editor activated brings up the messages at their interface tab.
-  if (ifx)
+    // Activated, it brings up the messages at their interface tab.
     ifx->SetMessageBarShow([this] {
       if (CErrorBar* messages = m_main.GetOutputBar()) {
         messages->ShowBar(1);
         messages->SelectTab(1);
       }
     });
+  }
   const std::optional<TqSECControlBarInfoEx> stored =
       state ? ReadBarInfo(state->ifxBar) : std::optional<TqSECControlBarInfoEx>();
   if (stored) {
