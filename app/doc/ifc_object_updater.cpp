@@ -173,6 +173,16 @@ BOOL CIfcObjectUpdater::Sync(Kind kind) {
   return TRUE;
 }
 
+BOOL CIfcObjectUpdater::UpdateChanged() {
+  if (!m_changed || m_updating) return FALSE;
+  m_changed = false;
+  m_updating = true;
+  SyncSteps();
+  SyncTransitions();
+  m_updating = false;
+  return TRUE;
+}
+
 BOOL CIfcObjectUpdater::SyncSteps() { return Sync(kSteps); }
 BOOL CIfcObjectUpdater::SyncTransitions() { return Sync(kTransitions); }
 

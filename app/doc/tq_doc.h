@@ -421,7 +421,7 @@ class CTqDoc : public CModelDoc,
   HAUTOBJ GetBlockObject() override;
   HAUTOBJ GetInstanceDB(bool search) override;
   int32_t GetFBNumber() override;
-  void* GetInterfaceObject() override { return nullptr; }
+  void* GetInterfaceObject() override { return m_interfaceEditor.Get(); }
   // IDocCrossReferences: the block folder's cross references with the
   // access, read through the compiler front.
   bool ListCrossReferences(char access, std::vector<CXRefPlace>& places, bool& sorted) override;

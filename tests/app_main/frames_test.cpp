@@ -1179,3 +1179,78 @@ TEST_F(FramesTest, AScriptInsertsAStepPairSavesAndCloses) {
 }
 
 }  // namespace frames_test
+
+namespace frames_test {
+
+// The interface editor in the interface bar: its tab shown by a click, a
+// variable typed into the input section, the chart's undo taking it back
+// (pictures editor_ifx_*.png).
+TEST_F(FramesTest, AVariableTypedInTheInterfaceEditorIsUndone) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The bar at the left of the new block window: a click into its first
+  // tab's page, Ctrl+Page Down twice to the interface editor.
+  const bool clicked = screen.Click(at.x + 140, at.y + 300);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_Next);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_Next);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_tab")));
+  // The rows of the editor: the input section's title is the first.
+  // The dark pixels of the rows, the input section's title selected.
+  auto rows = [&] {
+    screen.Click(at.x + 100, at.y + 122);
+    Settle();
+    return screen.DarkPixels(at.x + 32, at.y + 112, 220, 400);
+  };
+  const int shown = rows();
+  screen.Key(XK_Return);
+  Settle();
+  for (KeySym key : {XK_m, XK_o, XK_t, XK_o, XK_r, XK_space}) screen.Key(key);
+  screen.KeyWith(XK_Shift_L, XK_colon);
+  for (KeySym key : {XK_space, XK_b, XK_o, XK_o, XK_l}) screen.Key(key);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_typing")));
+  screen.Key(XK_Return);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_added")));
+  const int added = rows();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_undone")));
+  const int undone = rows();
+  screen.KeyWith(XK_Control_L, XK_y);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_redone")));
+  const int redone = rows();
+  // A name the interface has already: refused in the window, the line stays
+  // until Escape drops it.
+  screen.Key(XK_Return);
+  screen.Key(XK_s);
+  screen.KeyWith(XK_Shift_L, XK_underscore);
+  for (KeySym key : {XK_n, XK_o, XK_space}) screen.Key(key);
+  screen.KeyWith(XK_Shift_L, XK_colon);
+  for (KeySym key : {XK_space, XK_i, XK_n, XK_t, XK_Return}) screen.Key(key);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_refused")));
+  screen.Key(XK_Escape);
+  const int dropped = rows();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_NE(added, shown) << "the new variable's row does not show";
+  EXPECT_EQ(undone, shown);
+  EXPECT_EQ(redone, added);
+  EXPECT_EQ(dropped, redone);
+  // The editor's own state went into the window's layout.
+  BlockWindowLayout stored;
+  ASSERT_TRUE(StoredLayout(stored));
+  ASSERT_GE(stored.ifxInternals.size(), 4u);
+  EXPECT_EQ(std::string(stored.ifxInternals.begin(), stored.ifxInternals.begin() + 3), "IFX");
+}
+
+}  // namespace frames_test

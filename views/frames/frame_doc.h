@@ -10,6 +10,7 @@
 #include "views/frames/frame_texts.h"
 
 class CCompileMessageList;
+class IIfxViewDocument;
 class CCompilerSettings;
 class ICmdDocument;
 class CTqView;
@@ -51,6 +52,9 @@ class IFrameDocument {
   // The chart view whose in-place edit of a condition has the focus; null
   // when no in-place edit is open.
   virtual ICmdEditorView* FocusedInPlaceEdit() { return nullptr; }
+  // What the interface bar's interface editor asks of the document; null
+  // when the document offers nothing to it.
+  virtual IIfxViewDocument* InterfaceEditorDocument() { return nullptr; }
   // What the block's status panes show; nullopt leaves them to the main
   // frame.
   virtual std::optional<CDocPaneFacts> PaneFacts() { return std::nullopt; }

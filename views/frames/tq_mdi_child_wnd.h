@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct CBlockWindowState {
   int zOrder = 0;
   std::array<LONG, 8> mainView{};  // the view state record of the main view
   std::vector<BYTE> ifxBar;        // the interface bar's record (bar_info.h)
+  std::optional<std::vector<BYTE>> ifxInternals;  // the interface editor's own state
 };
 
 class CStatusCmdUI;
@@ -114,6 +117,7 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   int m_windowNumber = 0;
   CCaptionPainterEx m_caption;
   CActivateSvr m_activation;
+  std::unique_ptr<CActivateClt> m_ifxClient;  // the interface editor's
   CActivateClt m_viewClient{nullptr, [this] {
                               if (CFrameView* v = GetMainView()) v->SetFocus();
                             }};
