@@ -1135,9 +1135,9 @@ TEST_F(FramesTest, FindAndReplaceFromTheKeyboard) {
 
 // The host drives an open block by scripted lines: the block window switched
 // to the overview by the first insert (nothing selected there: nothing
-// inserted), S2 selected in it, a step pair inserted behind S2, the block
-// saved (compiled and stored) and closed; nothing is logged, each request
-// answers done.
+// inserted), S2 selected in it, a step pair inserted behind S2, a variable
+// added to the interface and deleted, the block saved (compiled and stored)
+// and closed; nothing is logged, each request answers done.
 TEST_F(FramesTest, AScriptInsertsAStepPairSavesAndCloses) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   {
@@ -1166,6 +1166,9 @@ TEST_F(FramesTest, AScriptInsertsAStepPairSavesAndCloses) {
   EXPECT_TRUE(screen.Save(Artifact("script_selected")));
   line("Tq_INSERT_STEP", "script_insert");
   EXPECT_TRUE(screen.Save(Artifact("script_inserted")));
+  // A variable added to the block's interface and taken out again.
+  line("Tq_IN_VAR Velocity int", "script_var");
+  line("Tq_DELETE_VAR Velocity", "script_delete_var");
   line("Tq_SAVE_CLOSE", "script_save");
   const std::string after = Ovrin({"show", "FB1"}, "show_after").out;
   EXPECT_TRUE(screen.Save(Artifact("script_closed")));
