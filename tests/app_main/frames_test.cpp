@@ -1001,4 +1001,75 @@ TEST_F(FramesTest, FindAndReplaceFromTheKeyboard) {
   EXPECT_TRUE(gone) << "Escape left the find dialog open";
 }
 
+// A transition's condition edited in the chart view as the user does it,
+// with the condition control registered: a click on the condition's contact
+// makes its control the active one (its selection drawn in the view), the
+// arrow keys move the selection inside it, the contact tool of the LAD
+// toolbar inserts a contact, a typed operand replaces the selected one in
+// the control's own editor, and undo and redo take the steps back and do
+// them again; Escape leaves the control (pictures editor_condition_*.png).
+TEST_F(FramesTest, AConditionIsEditedInItsControlInTheChartView) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
+  const Result registered = Ovrin({"register", PELLEGACY_SERVER});
+  ASSERT_EQ(0, registered.code) << registered.err;
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor1");
+  if (main == 0) {
+    const Result r = Collect(editor);
+    ADD_FAILURE() << r.err.substr(0, 6000);
+    return;
+  }
+  screen.Focus(main);
+  Settle();
+  const XWindowAttributes at = screen.Attributes(main);
+  std::printf("main at %d %d\n", at.x, at.y);
+  EXPECT_TRUE(screen.Save(Artifact("condition_before")));
+  screen.Click(373, 378);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_active")));
+  screen.Key(XK_Right);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_key_right")));
+  cairo_surface_t* contactIcon = ToolbarImage("toolbar137.png", 0);
+  const std::optional<std::pair<int, int>> contactButton = screen.Locate(contactIcon);
+  cairo_surface_destroy(contactIcon);
+  if (contactButton) {
+    std::printf("contact at %d %d\n", contactButton->first, contactButton->second);
+    screen.Click(contactButton->first + 8, contactButton->second + 7);
+    Settle();
+  }
+  EXPECT_TRUE(screen.Save(Artifact("condition_contact_inserted")));
+  screen.Click(460, 378);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_contact_clicked")));
+  for (KeySym key : {XK_e, XK_1, XK_period, XK_5}) screen.Key(key);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_operand_typed")));
+  screen.Close(main);
+  screen.Key(XK_Return);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_operand_edited")));
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_undo1")));
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_undo2")));
+  screen.KeyWith(XK_Control_L, XK_y);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_redo")));
+  screen.Key(XK_Escape);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_escape")));
+  {
+    const Result r = Collect(editor);
+    std::printf("%s\n", r.err.substr(r.err.find("ERROR") == std::string::npos ? 0 : r.err.find("ERROR"))
+                            .substr(0, 9000)
+                            .c_str());
+  }
+}
+
 }  // namespace frames_test

@@ -146,6 +146,26 @@ BOOL COleControlSiteEx::ShowWindow(int cmd) {
 
 void COleControlSiteEx::SetFocus() { container_->FocusControl(id_); }
 
+HRESULT COleControlSiteEx::UIActivate() {
+  tk::com::ComPtr<IOleObject> object;
+  tk::com::ComPtr<IOleClientSite> client;
+  IUnknown* control = GetControlUnknown();
+  if (control == nullptr || FAILED(control->QueryInterface(IOleObject::iid, object.PutVoid())))
+    return E_NOINTERFACE;
+  if (FAILED(object->GetClientSite(&client))) return E_FAIL;
+  const CRect rect = GetRect();
+  CWnd* host = container_->GetHostWnd();
+  return object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, client.Get(), 0, host != nullptr ? host->m_hWnd : 0,
+                        &rect);
+}
+
+void COleControlSiteEx::UIDeactivate() {
+  tk::com::ComPtr<IOleInPlaceObject> inPlace;
+  IUnknown* control = GetControlUnknown();
+  if (control != nullptr && SUCCEEDED(control->QueryInterface(IOleInPlaceObject::iid, inPlace.PutVoid())))
+    inPlace->UIDeactivate();
+}
+
 void COleControlSiteEx::KillFocus() {
   tk::com::ComPtr<IOleObject> object;
   tk::com::ComPtr<IOleClientSite> client;

@@ -75,6 +75,12 @@ class COleControlSiteEx {
   BOOL ShowWindow(int cmd);
   // Gives the control the keyboard focus.
   void SetFocus();
+  // Makes the control UI-active (IOleObject::DoVerb with OLEIVERB_UIACTIVATE,
+  // the host window and the site rectangle); the control takes the focus.
+  HRESULT UIActivate();
+  // Takes the control out of UI activation (its in-place object's
+  // UIDeactivate): it ends an operand edit and shows no selection.
+  void UIDeactivate();
   // Takes the keyboard focus from the control when it has it (the site's
   // own SetFocus (FALSE)).
   void KillFocus();
