@@ -134,6 +134,8 @@ class CTqView : public CZemView,
   void OnControlFocus() override;
   BOOL CanActivateControl(COleControlSiteEx* site) override;
   void TrackRubberBand(CPoint point) override;
+  // Escape leaves the active control (its operand editor takes its own).
+  BOOL OnKeyBeforeControl(UINT virtualKey) override;
   void ApplyDrawSettingsToControl(CZemOcxEx& control) override;
   void PreReleaseControl(CZemOcxEx& control) override;
 

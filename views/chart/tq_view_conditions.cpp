@@ -72,6 +72,12 @@ BOOL CTqView::CanActivateControl(COleControlSiteEx* site) {
 
 void CTqView::TrackRubberBand(CPoint point) { m_core.TrackControlRubberBand(point); }
 
+BOOL CTqView::OnKeyBeforeControl(UINT virtualKey) {
+  if (virtualKey != VK_ESCAPE) return FALSE;
+  m_core.OnKeyDown(virtualKey, Modifiers());
+  return TRUE;
+}
+
 void CTqView::ApplyDrawSettingsToControl(CZemOcxEx& control) {
   IUnknown* unknown = control.GetControlUnknown();
   if (unknown == nullptr) return;

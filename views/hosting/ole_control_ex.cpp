@@ -300,6 +300,16 @@ void COleControlContainerEx::DrawWindowlessControls(CDC* dc, const CRect& update
 
 COleControlSiteEx* COleControlContainerEx::GetFocusSite() const { return FindSite(GetFocusControl()); }
 
+BOOL COleControlContainerEx::OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                             LRESULT* result) {
+  if (message == WM_KEYDOWN && view_ != nullptr && GetFocusControl() != 0 &&
+      view_->OnKeyBeforeControl(static_cast<UINT>(wParam))) {
+    *result = 0;
+    return TRUE;
+  }
+  return CControlContainer::OnHookedMessage(wnd, message, wParam, lParam, result);
+}
+
 void COleControlContainerEx::OnControlFocus(UINT, BOOL) {
   if (view_ != nullptr) view_->OnControlFocus();
 }

@@ -35,6 +35,9 @@ class IControlContainerView {
   virtual BOOL CanActivateControl(COleControlSiteEx* site) = 0;
   // The control of `site` asked for a new layout.
   virtual void OnControlLayoutRequest(COleControlSiteEx* site) = 0;
+  // A key pressed while a control has the focus, before the control gets
+  // it; TRUE: the view took it (the control does not see it).
+  virtual BOOL OnKeyBeforeControl(UINT virtualKey) { return FALSE; }
 
  protected:
   ~IControlContainerView() = default;
@@ -145,6 +148,8 @@ class COleControlContainerEx : public CControlContainer {
   // they go to device pixels through its mapping and from pixels to
   // HIMETRIC at its resolution (and back).
   HRESULT TransformControlCoords(UINT id, POINTL* himetric, POINTF* container, DWORD flags) override;
+  // Offers the view the keys for the focused control first.
+  BOOL OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   IControlContainerView* view_;

@@ -55,7 +55,9 @@ void CZemView::OnControlSiteActivated(COleControlSiteEx* site) {
   if (site == focus) return;
   if (focus != nullptr) {
     focus->UIDeactivate();
-    focus->KillFocus();
+    // The view keeps the keyboard focus: it does not go to the parent
+    // window (which would give it back to the control).
+    m_container->ClearFocusControl();
   }
   if (site == nullptr) return;
   site->UIActivate();
