@@ -213,8 +213,9 @@ TEST_F(ZemView, InsertCommandsRunWithTheirInsertModeWhichIsRestoredAfterwards) {
 // control answers whether it can run one, asked with the insert mode the
 // command needs, which is restored afterwards.
 TEST_F(ZemView, ConditionCommandsMapToControlCommandsTheFocusedControlAnswers) {
-  const std::pair<UINT, LONG> table[] = {{32783, 32}, {32793, 1},  {32794, 2},  {32795, 3},  {32796, 4}, {32797, 5},
-                                         {32905, 17}, {32906, 18}, {32907, 21}, {32908, 19}, {32909, 20}, {32800, 0}};
+  const std::pair<UINT, LONG> table[] = {{32783, 32}, {32793, 1},  {32794, 2},  {32795, 3},
+                                         {32796, 4},  {32797, 5},  {32905, 17}, {32906, 18},
+                                         {32907, 21}, {32908, 19}, {32909, 20}, {32800, 0}};
   for (const auto& [id, command] : table) EXPECT_EQ(CZemView::MapToControlCommand(id), command) << id;
   EXPECT_FALSE(view.CanDoControlCommand(1));  // no control has the focus
   view.GetControlCache().Find(conditions[1].get())->GetControlSite()->SetFocus();
