@@ -1085,6 +1085,28 @@ TEST_F(FramesTest, AConditionIsEditedInItsControlInTheChartView) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("condition_left")));
   const int leftMarks = screen.CountColour(mark, areaX, areaY, areaW, areaH);
+  // Tool mode: the contact tool armed, a click on T2's contact inserts one
+  // after it; Escape disarms the tool.
+  cairo_surface_t* modeIcon = ToolbarImage("toolbar138.png", 0);
+  const std::optional<std::pair<int, int>> modeButton = screen.Locate(modeIcon);
+  cairo_surface_destroy(modeIcon);
+  auto unknownAtT2 = [&] { return screen.CountColour(kUnknownOperand, areaX, areaY + 140, areaW, areaH); };
+  const int t2Before = unknownAtT2();
+  int t2ByTool = 0;
+  if (modeButton && contactButton) {
+    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    Settle();
+    screen.Click(contactButton->first + 8, contactButton->second + 7);
+    Settle();
+    screen.Click(at.x + 457, at.y + 525);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("condition_contact_by_tool")));
+    t2ByTool = unknownAtT2();
+    screen.Key(XK_Escape);
+    Settle();
+    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    Settle();
+  }
   CloseEditor(screen, main, editor);
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
 
@@ -1104,6 +1126,9 @@ TEST_F(FramesTest, AConditionIsEditedInItsControlInTheChartView) {
   // Redo selects the contact again; Escape leaves the control.
   EXPECT_GT(redoneMarks, 0);
   EXPECT_EQ(leftMarks, 0);
+  ASSERT_TRUE(modeButton) << "the chain toolbar's mode button is not shown";
+  EXPECT_EQ(t2Before, 0);
+  EXPECT_GT(t2ByTool, 0) << "the armed contact tool inserted nothing into T2's condition";
 }
 
 }  // namespace frames_test
