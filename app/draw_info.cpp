@@ -265,11 +265,25 @@ void CDrawInfo::AttachConditionControl(IUnknown* control) {
   if (!driver) return;
   ApplyToConditionControl(driver.Get());
   GiveFont(control, m_oleFont.Get());
+  if (m_operandsLocked) Put(driver.Get(), dispidOperandsLocked, Variant(true));
   if (m_point) {
     DWORD cookie = 0;
     if (SUCCEEDED(m_point->Advise(driver.Get(), &cookie))) m_cookies.emplace_back(driver, cookie);
   }
   m_controls.emplace_back(control);
+}
+
+void CDrawInfo::SetOperandsLocked(BOOL locked) {
+  m_operandsLocked = locked != FALSE;
+  // Through the propagator the attached controls hear of it; without one
+  // each is told.
+  if (m_template) {
+    Put(m_template.Get(), dispidOperandsLocked, Variant(m_operandsLocked));
+    return;
+  }
+  for (const ComPtr<IUnknown>& control : m_controls)
+    if (ComPtr<IDispatch> driver = DispatchOf(control.Get()))
+      Put(driver.Get(), dispidOperandsLocked, Variant(m_operandsLocked));
 }
 
 void CDrawInfo::DetachConditionControl(IUnknown* control) {

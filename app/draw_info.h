@@ -138,6 +138,8 @@ class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSetting
   // font, and is advised to the propagator so that it follows the settings.
   void AttachConditionControl(IUnknown* control);
   void DetachConditionControl(IUnknown* control);
+  // The attached controls lock their operands (while a chart tool is armed).
+  void SetOperandsLocked(BOOL locked);
   // For a control that is not attached: every property and the font.
   void ApplySettingsToControl(IUnknown* control);
   void ApplyColorToControl(IUnknown* control, COLORREF color);
@@ -173,6 +175,7 @@ class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSetting
   void ComputeTextMetrics(CDC& dc);
 
   tk::com::ComPtr<IPropertyPropagator> m_propagator;
+  bool m_operandsLocked = false;
   tk::com::ComPtr<IDispatch> m_template;
   tk::com::ComPtr<IConnectionPoint> m_point;                            // the propagator's
   std::vector<std::pair<tk::com::ComPtr<IDispatch>, DWORD>> m_cookies;  // in advice order

@@ -17,5 +17,9 @@ CViewDrawInfo MakeViewDrawInfo() {
   made.setDrawRect = [raw](const CRect& rect) { raw->SetDrawRect(rect); };
   made.setActive = [raw](BOOL active) { raw->SetActive(active); };
   made.setShowSymbols = [raw](BOOL show) { raw->SetShowSymbols(show); };
+  made.attachControl = [raw](IUnknown* control) { raw->AttachConditionControl(control); };
+  made.applyControl = [raw](IUnknown* control) { raw->ApplySettingsToControl(control); };
+  made.detachControl = [raw](IUnknown* control) { raw->DetachConditionControl(control); };
+  made.setOperandsLocked = [raw](BOOL locked) { raw->SetOperandsLocked(locked); };
   return made;
 }

@@ -29,6 +29,8 @@ ovrin() { "$bin/ovrin" --project "$project" "$@"; }
 
 # The servers the host registers and the editor's automation object.
 "$bin/ovrin" register "$lib/libsrcparse.so" "$lib/libpelmodel.so" "$lib/libifxeditor.so" >/dev/null
+# The condition control the chart views show the conditions with.
+"$bin/ovrin" register "$lib/libpellegacy.so" >/dev/null
 "$bin/tkeditor" -RegServer
 
 ovrin create-project Demo >/dev/null

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/doc/block_link.h"
@@ -21,6 +23,7 @@
 #include "app/doc/doc_view_list.h"
 #include "app/doc/undo_manager.h"
 #include "edit/clipboard/clip_manager.h"
+#include "edit/commands/cmd_content.h"
 #include "edit/commands/cmd_document.h"
 #include "edit/commands/cmd_replace.h"
 #include "edit/commands/edit_cmd_helper.h"
@@ -84,7 +87,8 @@ class CTqDoc : public CModelDoc,
                public ICompileSessionEnv,
                public ICmdDocument,
                public IDragDocument,
-               public IReplaceDocument {
+               public IReplaceDocument,
+               public IConditionControlSource {
  public:
   static constexpr int kMaxSteps = 250;
   static constexpr int kMaxTransitions = 250;
@@ -289,6 +293,14 @@ class CTqDoc : public CModelDoc,
   BOOL UndoCmdStep(bool reselect) override;
   BOOL RedoCmdStep(bool reselect) override;
   IEditCmdHelper* GetEditCmdHelper() override { return m_editHelper.get(); }
+  // The condition controls of the active chart view of this document, as
+  // the program finds it (none: no chart view of the document is active).
+  IConditionControlView* GetActiveConditionControlView() override {
+    return m_activeConditionView ? m_activeConditionView() : nullptr;
+  }
+  void SetActiveConditionViewSource(std::function<IConditionControlView*()> source) {
+    m_activeConditionView = std::move(source);
+  }
   // Undo and redo commands (57643, 57644): inside the open in-place editor
   // first, else, once the views finished their edits, one step with
   // reselection.
@@ -559,6 +571,7 @@ class CTqDoc : public CModelDoc,
   bool m_pathPaneRefresh = false;
   int m_pathPaneState = 2;
   BOOL m_keepAfterFailedOpen = FALSE;
+  std::function<IConditionControlView*()> m_activeConditionView;
   BOOL m_usable = TRUE;
   BOOL m_openedCleanly = FALSE;
   BOOL m_automationInstance = FALSE;

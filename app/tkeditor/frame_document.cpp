@@ -246,6 +246,15 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   drawing.onlineDisplay = [&doc] { return doc.IsStatusDisplayOn() != FALSE; };
   drawing.shownChanged = [&doc] { doc.OnViewShowsOther(); };
   drawing.setShowSymbols = std::move(made.setShowSymbols);
+  drawing.attachControl = std::move(made.attachControl);
+  drawing.applyControl = std::move(made.applyControl);
+  drawing.detachControl = std::move(made.detachControl);
+  drawing.setOperandsLocked = std::move(made.setOperandsLocked);
+  // The element tools reach the condition controls of the active chart view.
+  doc.SetActiveConditionViewSource([&doc]() -> IConditionControlView* {
+    CTqView* active = CTqView::GetActiveTqView();
+    return active != nullptr && active->GetDocument() == &doc ? active : nullptr;
+  });
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
   view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };

@@ -462,21 +462,7 @@ HRESULT CZemOcx::get_ToolTipMessage(LONG nPosX, LONG nPosY, BSTR* pVal) {
 
 // ---- IZemOcx: commands, selection, editing ---------------------------------------------
 
-// The command strategies are not built: every command answers that there
-// is no command handler.
-HRESULT CZemOcx::DoCommand(LONG) {
-  return Fail("Internal error: no command handler available!", E_UNEXPECTED);
-}
-HRESULT CZemOcx::CanDoCommand(LONG, BOOL* pbCanDo) {
-  if (pbCanDo == nullptr) return Fail("Null pointer assignment!", E_POINTER);
-  *pbCanDo = FALSE;
-  return Fail("Internal error: no command handler available!", E_UNEXPECTED);
-}
-HRESULT CZemOcx::CanDoCommandAt(LONG, LONG, LONG, BOOL* pbCanDo) {
-  if (pbCanDo == nullptr) return Fail("Null pointer assignment!", E_POINTER);
-  *pbCanDo = FALSE;
-  return Fail("Internal error: no command handler available!", E_UNEXPECTED);
-}
+// DoCommand, CanDoCommand and CanDoCommandAt: zem_ocx_commands.cpp.
 
 HRESULT CZemOcx::SelectElement(VARIANT varElement) {
   const VARTYPE vt = varElement.vt;

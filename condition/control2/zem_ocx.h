@@ -249,6 +249,12 @@ class CZemOcx final : public CZemOcxBase, private pel::INavigatorHost {
   void FinalRelease() override;
 
  private:
+  // The commands (zem_ocx_commands.cpp): the checks and the runs on one
+  // element, and on the selection as a whole (version 2).
+  HRESULT CanDoOnElement(IUnknown* element, LONG id, BOOL* out);
+  HRESULT DoOnElement(IUnknown* element, LONG id);
+  HRESULT CanDoOnSelection(LONG id, BOOL* out);
+  HRESULT DoOnSelection(LONG id);
   // New drawing tools when the font changed since they made their fonts.
   void RefreshTools();
   void BindCondition(IDispatch* object);

@@ -108,6 +108,10 @@ class CSiteEdit : public CWnd::IWindowHook {
     if (!edit_) return;
     edit_->RemoveWindowHook(this);
     events_ = nullptr;
+    // The toolkit moves the focus off a window while it takes it apart and
+    // tells the half-destroyed window: the focus leaves it before.
+    if (CWnd::GetFocus() == edit_.get())
+      if (CWnd* parent = edit_->GetParent(); parent != nullptr) parent->SetFocus();
     edit_.reset();
   }
   HWND Handle() const { return edit_ ? edit_->m_hWnd : 0; }
@@ -1077,6 +1081,14 @@ BOOL CControlContainer::GetControlRect(UINT id, CRect* rect) const {
   if (site == nullptr || rect == nullptr) return FALSE;
   *rect = site->Rect();
   return TRUE;
+}
+
+void CControlContainer::ClearFocusControl() {
+  const UINT old = focusSite_;
+  if (old == 0) return;
+  LRESULT ignored = 0;
+  RouteToSite(old, WM_KILLFOCUS, 0, 0, &ignored);
+  SetFocusSite(0);
 }
 
 void CControlContainer::SetFocusSite(UINT id) {

@@ -83,6 +83,9 @@ class CControlContainer : private CWnd::IWindowHook {
   // The windowless control with the keyboard focus, the one holding the
   // mouse capture (0: none).
   UINT GetFocusControl() const { return focusSite_; }
+  // The windowless control with the focus loses it (it hears WM_KILLFOCUS);
+  // the keyboard focus stays with the window.
+  void ClearFocusControl();
   UINT GetCaptureControl() const { return captureSite_; }
   // The visible windowless control over a point (client coordinates), the
   // last made first; 0 for none.

@@ -1256,4 +1256,134 @@ TEST_F(FramesTest, AVariableTypedInTheInterfaceEditorIsUndone) {
   EXPECT_EQ(std::string(stored.ifxInternals.begin(), stored.ifxInternals.begin() + 3), "IFX");
 }
 
+// A transition's condition edited in the chart view as the user does it,
+// with the condition control registered: a click on the condition's contact
+// makes its control the active one (its selection drawn in the view), the
+// arrow keys move the selection inside it, the contact tool of the LAD
+// toolbar inserts a contact after it, a typed operand replaces the new
+// contact's "??.?" in the control's own editor, undo and redo take the
+// steps back and do them again, and Escape leaves the control (pictures
+// editor_condition_*.png).
+TEST_F(FramesTest, AConditionIsEditedInItsControlInTheChartView) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
+  const Result registered = Ovrin({"register", PELLEGACY_SERVER});
+  ASSERT_EQ(0, registered.code) << registered.err;
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor1");
+  ASSERT_NE(0u, main);
+  screen.Focus(main);
+  Settle();
+  const XWindowAttributes at = screen.Attributes(main);
+  // T1's condition at 100 %: its contact E0.0, a point of the contact's
+  // selection mark, and the condition's figure.
+  const int contactX = at.x + 373, contactY = at.y + 378, markX = at.x + 340, markY = at.y + 373;
+  const int areaX = at.x + 300, areaY = at.y + 330, areaW = 280, areaH = 80;
+  // The operand of a new contact, "??.?", is drawn in red.
+  constexpr unsigned long kUnknownOperand = 0xFF0000;
+  auto unknown = [&] { return screen.CountColour(kUnknownOperand, areaX, areaY, areaW, areaH); };
+  auto network = [&] { return screen.DarkPixels(areaX, areaY, areaW, areaH); };
+  EXPECT_TRUE(screen.Save(Artifact("condition_before")));
+  const unsigned long plain = screen.PixelAt(markX, markY);
+  const int before = network();
+
+  const bool clicked = screen.Click(contactX, contactY);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_active")));
+  const unsigned long mark = screen.PixelAt(markX, markY);
+  screen.Key(XK_Right);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_key_right")));
+  const unsigned long afterRight = screen.PixelAt(markX, markY);
+  const int marked = screen.CountColour(mark, areaX, areaY, areaW, areaH);
+
+  // Back to the contact by key, then the contact tool inserts after it.
+  screen.Key(XK_Left);
+  Settle();
+  cairo_surface_t* contactIcon = ToolbarImage("toolbar137.png", 0);
+  const std::optional<std::pair<int, int>> contactButton = screen.Locate(contactIcon);
+  cairo_surface_destroy(contactIcon);
+  if (contactButton) {
+    screen.Click(contactButton->first + 8, contactButton->second + 7);
+    Settle();
+  }
+  EXPECT_TRUE(screen.Save(Artifact("condition_contact_inserted")));
+  const int inserted = unknown();
+  // The new contact's operand typed in place, Enter takes it.
+  screen.Click(at.x + 460, contactY);
+  Settle();
+  for (KeySym key : {XK_e, XK_1, XK_period, XK_5}) screen.Key(key);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_operand_typed")));
+  screen.Key(XK_Return);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_operand_edited")));
+  const int edited = unknown();
+  const int editedNetwork = network();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_operand_undone")));
+  const int operandUndone = unknown();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_contact_undone")));
+  const int contactUndone = unknown();
+  const int undoneNetwork = network();
+  screen.KeyWith(XK_Control_L, XK_y);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_contact_redone")));
+  const int redone = unknown();
+  const int redoneMarks = screen.CountColour(mark, areaX, areaY, areaW, areaH);
+  screen.Key(XK_Escape);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("condition_left")));
+  const int leftMarks = screen.CountColour(mark, areaX, areaY, areaW, areaH);
+  // Tool mode: the contact tool armed, a click on T2's contact inserts one
+  // after it; Escape disarms the tool.
+  cairo_surface_t* modeIcon = ToolbarImage("toolbar138.png", 0);
+  const std::optional<std::pair<int, int>> modeButton = screen.Locate(modeIcon);
+  cairo_surface_destroy(modeIcon);
+  auto unknownAtT2 = [&] { return screen.CountColour(kUnknownOperand, areaX, areaY + 140, areaW, areaH); };
+  const int t2Before = unknownAtT2();
+  int t2ByTool = 0;
+  if (modeButton && contactButton) {
+    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    Settle();
+    screen.Click(contactButton->first + 8, contactButton->second + 7);
+    Settle();
+    screen.Click(at.x + 457, at.y + 525);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("condition_contact_by_tool")));
+    t2ByTool = unknownAtT2();
+    screen.Key(XK_Escape);
+    Settle();
+    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    Settle();
+  }
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+
+  // The click selects the contact in the control, Right moves on.
+  EXPECT_NE(mark, plain) << "the contact shows no selection";
+  EXPECT_NE(afterRight, mark);
+  EXPECT_GT(marked, 50);
+  ASSERT_TRUE(contactButton) << "the LAD toolbar's contact button is not shown enabled";
+  EXPECT_GT(inserted, 0) << "no contact with an open operand was inserted";
+  EXPECT_EQ(edited, 0);
+  EXPECT_NE(editedNetwork, before);
+  // One undo step each: the operand, then the contact.
+  EXPECT_GT(operandUndone, 0);
+  EXPECT_EQ(contactUndone, 0);
+  EXPECT_EQ(undoneNetwork, before);
+  EXPECT_GT(redone, 0);
+  // Redo selects the contact again; Escape leaves the control.
+  EXPECT_GT(redoneMarks, 0);
+  EXPECT_EQ(leftMarks, 0);
+  ASSERT_TRUE(modeButton) << "the chain toolbar's mode button is not shown";
+  EXPECT_EQ(t2Before, 0);
+  EXPECT_GT(t2ByTool, 0) << "the armed contact tool inserted nothing into T2's condition";
+}
+
 }  // namespace frames_test

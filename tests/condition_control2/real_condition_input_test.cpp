@@ -116,6 +116,37 @@ TEST_F(LegacyInput, AClickEditsAnOperandAndTabWritesItAndMovesOn) {
   EXPECT_EQ(SelectedCount(), 1u);
 }
 
+// The element commands on the element selected: the contact command
+// inserts a contact that the control then selects, the remove command
+// takes it away again; a locked control offers neither; an unknown
+// command is refused.
+TEST_F(LegacyInput, ElementCommandsInsertAndRemoveOnTheSelectedElement) {
+  if (IsSkipped()) return;
+  const std::string before = Text();
+  // The click opens the operand's editor; Escape leaves the contact selected.
+  Click(TextAt("E1.0"));
+  ASSERT_NE(Editor(), 0u);
+  ::SendMessage(Editor(), WM_CHAR, 27, 0);
+  ASSERT_EQ(SelectedCount(), 1u);
+  BOOL can = FALSE;
+  EXPECT_EQ(control->CanDoCommand(1, &can), S_OK);
+  EXPECT_TRUE(can);
+  EXPECT_EQ(control->CanDoCommand(6, &can), S_FALSE);  // a coil: never by command
+  EXPECT_FALSE(can);
+  EXPECT_EQ(control->DoCommand(1), S_OK);
+  const std::string inserted = Text();
+  EXPECT_NE(inserted, before);
+  EXPECT_EQ(SelectedCount(), 1u);
+  EXPECT_EQ(control->CanDoCommand(32, &can), S_OK);
+  EXPECT_TRUE(can);
+  EXPECT_EQ(control->DoCommand(32), S_OK);
+  EXPECT_EQ(Text(), before);
+  EXPECT_EQ(control->DoCommand(99), E_INVALIDARG);
+  ASSERT_EQ(control->put_Locked(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(control->CanDoCommand(1, &can), S_FALSE);
+  EXPECT_FALSE(can);
+}
+
 TEST_F(LegacyInput, TheRubberBandSelectsInMultiSelectionAndCancelsBack) {
   if (IsSkipped()) return;
   Click(TextAt("E1.0"));

@@ -769,8 +769,8 @@ TEST(ZemOcxSelection, SelectionAndEditingAnswerTheirDocumentedFailures) {
 
   // Nothing selected: no editor opens, the selection is an empty array.
   EXPECT_EQ(control.ocx->Edit(), S_FALSE);
-  EXPECT_EQ(control.ocx->DoCommand(1), E_UNEXPECTED);
-  EXPECT_EQ(LastError(), "Internal error: no command handler available!");
+  EXPECT_EQ(control.ocx->DoCommand(1), E_FAIL);
+  EXPECT_EQ(LastError(), "No graphic available!");
   Variant elements;
   ASSERT_EQ(control.ocx->get_SelectedElements(&elements), S_OK);
   EXPECT_EQ(elements.Type(), VT_ARRAY | VT_DISPATCH);

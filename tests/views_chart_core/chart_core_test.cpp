@@ -21,6 +21,7 @@
 #include "tests/graphics/lay_support.h"
 #include "tests/model/kop_support.h"
 #include "tests/views_chart_core/chart_window_double.h"
+#include "tests/views_chart_core/core_fixture.h"
 #include "views/chart_core/chart_view_core.h"
 
 namespace chart_core_test {
@@ -32,22 +33,8 @@ constexpr unsigned kShift = 0x10, kCtrl = 0x11;
 
 using FakeWindow = chartcore::CWindowDouble;
 
-class ChartCore : public laytest::LayoutTest {
+class ChartCore : public chartcore::CCoreTest {
  protected:
-  void SetUp() override {
-    LayoutTest::SetUp();
-    doc.figures = &chart;
-    doc.deleteCommands = &deletes;
-    measure = figtest::ChartRecorder();
-    info.PushDC(measure.get());
-  }
-  void TearDown() override {
-    core.reset();
-    info.PopDC();
-    doc.figures = nullptr;
-    doc.deleteCommands = nullptr;
-    LayoutTest::TearDown();
-  }
   // Two chains: S1 T1 S2 T2 end, and S3 T3 end; the view shows the first.
   void TwoChains() {
     CStep* first = nullptr;
@@ -83,11 +70,6 @@ class ChartCore : public laytest::LayoutTest {
   }
   CLObject* Focus() { return core->Selection().GetCurrentObject(); }
 
-  CChartFigureFactory chart;
-  CEditDeleteCommands deletes;
-  std::unique_ptr<CRecordingDC> measure;
-  FakeWindow window;
-  std::unique_ptr<CChartViewCore> core;
   int shownChanges = 0;
   CStep *s1 = nullptr, *s2 = nullptr, *s3 = nullptr;
   CTransition *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;

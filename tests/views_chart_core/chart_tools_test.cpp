@@ -15,6 +15,7 @@
 #include "tests/graphics/lay_support.h"
 #include "tests/model/kop_support.h"
 #include "tests/views_chart_core/chart_window_double.h"
+#include "tests/views_chart_core/core_fixture.h"
 #include "views/chart_core/chart_view_core.h"
 
 namespace chart_tools_test {
@@ -24,23 +25,8 @@ namespace chart_tools_test {
 
 constexpr unsigned kTab = 0x09, kReturn = 0x0D, kEscape = 0x1B;
 
-class ChartTools : public laytest::LayoutTest {
+class ChartTools : public chartcore::CCoreTest {
  protected:
-  void SetUp() override {
-    LayoutTest::SetUp();
-    doc.figures = &chart;
-    doc.deleteCommands = &deletes;
-    measure = figtest::ChartRecorder();
-    info.PushDC(measure.get());
-  }
-  void TearDown() override {
-    core.reset();
-    CChartViewCore::SetEditingMode(kEditingDirect);
-    info.PopDC();
-    doc.figures = nullptr;
-    doc.deleteCommands = nullptr;
-    LayoutTest::TearDown();
-  }
   // S1 T1 S2 T2, and the chain end when asked.
   void Chain(bool end) {
     CStep* first = nullptr;
@@ -76,11 +62,6 @@ class ChartTools : public laytest::LayoutTest {
     return state;
   }
 
-  CChartFigureFactory chart;
-  CEditDeleteCommands deletes;
-  std::unique_ptr<CRecordingDC> measure;
-  chartcore::CWindowDouble window;
-  std::unique_ptr<CChartViewCore> core;
   CTakroNet* chain = nullptr;
   CStep *s1 = nullptr, *s2 = nullptr;
   CTransition *t1 = nullptr, *t2 = nullptr;

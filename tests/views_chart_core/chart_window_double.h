@@ -52,6 +52,15 @@ class CWindowDouble : public IChartWindow {
   void CloseTextEditor() override { editor.reset(); }
   IChartDragSource* GetDragSource() override { return dragSource; }
   std::int64_t NowMilliseconds() override { return now; }
+  // The hosted condition controls: the figure made active (null: none)
+  // each time, and the element commands run on the focused control.
+  void ActivateConditionControl(CGrObj* figure) override { activated.push_back(figure); }
+  LONG MapToControlCommand(UINT id) override { return static_cast<LONG>(id) - 32790; }
+  bool DoConditionCommand(UINT id) override {
+    conditionCommands.push_back(id);
+    return controlCanDo;
+  }
+  bool CanDoConditionCommand(UINT) override { return controlCanDo; }
 
   CSize client{800, 600};
   CSize ppcm{38, 38};
@@ -71,6 +80,9 @@ class CWindowDouble : public IChartWindow {
   std::optional<CTextEditor> editor;
   std::string typed;
   int editorOpens = 0, editorFocus = 0;
+  std::vector<CGrObj*> activated;
+  std::vector<UINT> conditionCommands;
+  bool controlCanDo = true;
 };
 
 }  // namespace chartcore

@@ -209,6 +209,26 @@ TEST_F(ZemView, InsertCommandsRunWithTheirInsertModeWhichIsRestoredAfterwards) {
   EXPECT_EQ(stand->puts[1].second.lVal, 1);
 }
 
+// The editor's condition commands as control commands; the focused
+// control answers whether it can run one, asked with the insert mode the
+// command needs, which is restored afterwards.
+TEST_F(ZemView, ConditionCommandsMapToControlCommandsTheFocusedControlAnswers) {
+  const std::pair<UINT, LONG> table[] = {{32783, 32}, {32793, 1},  {32794, 2},  {32795, 3},
+                                         {32796, 4},  {32797, 5},  {32905, 17}, {32906, 18},
+                                         {32907, 21}, {32908, 19}, {32909, 20}, {32800, 0}};
+  for (const auto& [id, command] : table) EXPECT_EQ(CZemView::MapToControlCommand(id), command) << id;
+  EXPECT_FALSE(view.CanDoControlCommand(1));  // no control has the focus
+  view.GetControlCache().Find(conditions[1].get())->GetControlSite()->SetFocus();
+  CConditionControlDouble* stand = DoubleFor(1);
+  stand->canDo[1] = true;
+  stand->puts.clear();
+  EXPECT_TRUE(view.CanDoControlCommand(1));
+  EXPECT_FALSE(view.CanDoControlCommand(19));
+  ASSERT_EQ(stand->puts.size(), 2u);
+  EXPECT_EQ(stand->puts[0].second.lVal, 1);
+  EXPECT_EQ(stand->puts[1].second.lVal, 1);
+}
+
 TEST_F(ZemView, WrappersFailWithoutAContainerOrAControl) {
   CWnd bare;
   ASSERT_TRUE(bare.Create(&frame, CRect(0, 0, 10, 10), WS_CHILD, 77));

@@ -190,6 +190,13 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_
       ui->SetCheck(state.check);
     });
   }
+  for (UINT id : {32793u, 32794u, 32795u, 32796u, 32797u, 32905u, 32906u, 32907u, 32908u, 32909u}) {
+    MapCommand(id, [this, id] { m_core.RunConditionCommand(id); });
+    MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
+      ui->Enable(m_core.GetConditionCommandState(id).enabled ? TRUE : FALSE);
+      ui->SetCheck(m_core.GetConditionCommandState(id).check);
+    });
+  }
   MapCommand(kCmdGoTo, [this] { OnGoTo(); });
   // Enabled while no in-place editor is open.
   MapUpdateCommandUI(kCmdGoTo, [this](CCmdUI* ui) { ui->Enable(m_core.HasTextEdit() ? FALSE : TRUE); });
@@ -228,6 +235,9 @@ void CTqView::AttachDocument(CModelDoc* doc, std::shared_ptr<CGrDrawInfo> info, 
   conditions.adjustWidth = [drawInfo](CGrObj& figure, int width) {
     static_cast<CGrCondition&>(figure).AlignRight(width, drawInfo);
   };
+  m_attachControl = drawing.attachControl;
+  m_applyControl = drawing.applyControl;
+  m_detachControl = drawing.detachControl;
   m_core.Attach(doc, std::move(drawing), std::move(conditions));
 }
 
@@ -294,6 +304,9 @@ void CTqView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
 void CTqView::OnPrepareDC(CDC* dc, CPrintInfo*) { m_core.PrepareDC(*dc); }
 
 void CTqView::OnPaint() {
+  // The sites follow a scroll or a zoom before the controls draw (a moved
+  // site asks for the whole view once more).
+  PlaceControls();
   CPaintDC paint(this);
   CRect update = paint.m_rcPaint;
   CRect client;
@@ -545,7 +558,10 @@ void CTqView::CloseTextEditor() {
   if (hadFocus && GetSafeHwnd() != 0) SetFocus();
 }
 
-void CTqView::ToolFeedbackChanged() { Invalidate(nullptr, false); }
+void CTqView::ToolFeedbackChanged() {
+  m_core.SyncOperandsLocked();
+  Invalidate(nullptr, false);
+}
 
 ITrackWindow* CTqView::GetTrackWindow() { return m_trackLoop.get(); }
 

@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "edit/commands/cmd_content.h"
 #include "model/search_pos.h"
 #include "model/tq_view.h"
 #include "platform/draw/gdi_objects.h"
@@ -18,7 +20,11 @@
 #include "views/clipboard/chart_clipboard.h"
 #include "views/hosting/zem_view.h"
 
-class CTqView : public CZemView, public ITqView, private IChartWindow, private IChartDropSite {
+class CTqView : public CZemView,
+                public ITqView,
+                public IConditionControlView,
+                private IChartWindow,
+                private IChartDropSite {
  public:
   explicit CTqView(int viewKind);
   ~CTqView() override;
@@ -105,6 +111,34 @@ class CTqView : public CZemView, public ITqView, private IChartWindow, private I
   // The open in-place editor; null when none.
   CTqEdit* GetEditCtrl() const { return m_editor.get(); }
 
+  // ---- the hosted condition controls (tq_view_conditions.cpp)
+  // The condition figure whose control has the focus; null when none.
+  CGrCondition* GetFocusConditionFigure();
+  // A logical point of the chart in client pixels (zoom and scrolling).
+  CPoint LogicalToDevice(CPoint logical) override { return m_core.Coordinates().LogicalToDevice(logical); }
+  // ---- IConditionControlView
+  BOOL CanDoControlCommandAt(void* conditionObject, LONG command, LONG x, LONG y) override;
+  LONG GetControlInsertMode(void* conditionObject) override;
+  void SetControlInsertMode(void* conditionObject, LONG mode) override;
+  HRESULT DoControlCommand(LONG command) override { return CZemView::DoControlCommand(command); }
+  // ---- IConditionDeleteCommands
+  std::unique_ptr<ITqCommand> CreateDeletePermanent(CModelDoc* doc, CLObject* condition) override {
+    return m_core.CreateDeletePermanent(doc, condition);
+  }
+  std::unique_ptr<ITqCommand> CreatePlaceholderDelete(CLObject* condition) override {
+    return m_core.CreatePlaceholderDelete(condition);
+  }
+
+ protected:
+  // ---- CZemView
+  void OnControlFocus() override;
+  BOOL CanActivateControl(COleControlSiteEx* site) override;
+  void TrackRubberBand(CPoint point) override;
+  // Escape leaves the active control (its operand editor takes its own).
+  BOOL OnKeyBeforeControl(UINT virtualKey) override;
+  void ApplyDrawSettingsToControl(CZemOcxEx& control) override;
+  void PreReleaseControl(CZemOcxEx& control) override;
+
  private:
   unsigned Modifiers() const;
   // The clipboard commands and Delete of the open in-place editor: run
@@ -137,6 +171,15 @@ class CTqView : public CZemView, public ITqView, private IChartWindow, private I
   void ToolFeedbackChanged() override;
   void BringToTop() override;
   IChartDragSource* GetDragSource() override { return &m_dragSource; }
+  void ActivateConditionControl(CGrObj* figure) override;
+  LONG MapToControlCommand(UINT id) override { return CZemView::MapToControlCommand(id); }
+  bool DoConditionCommand(UINT id) override;
+  bool CanDoConditionCommand(UINT id) override;
+  // The figure that shows a control of this view; null when none does.
+  CGrCondition* FigureOfControl(const IConditionControl* control);
+  // Moves the control sites to their figures' places in the client area
+  // (they take the mouse there), after a scroll or a zoom.
+  void PlaceControls();
 
   // ---- IChartDropSite
   CGrObj* FigureAt(CPoint client, CPoint& logical) override { return m_core.DropFigureAt(client, logical); }
@@ -150,6 +193,11 @@ class CTqView : public CZemView, public ITqView, private IChartWindow, private I
 
   CChartViewCore m_core;
   std::shared_ptr<CGrDrawInfo> m_info;
+  // What the drawing gives the controls made in the view.
+  std::function<void(IUnknown*)> m_attachControl;
+  std::function<void(IUnknown*)> m_applyControl;
+  std::function<void(IUnknown*)> m_detachControl;
+  std::vector<IUnknown*> m_attachedControls;
   CBitmap m_bitmap;
   CSize m_bitmapSize;
   CToolTipCtrl m_tooltip;

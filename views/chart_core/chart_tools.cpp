@@ -91,7 +91,7 @@ std::unique_ptr<CTqCommand> CChartViewCore::CreateToolCommand(int kind) const {
     case kToolCloseSimBranch:
       return std::make_unique<CCmdCloseSimBranch>(m_doc);
     default:
-      return nullptr;
+      return CreateConditionToolCommand(kind);
   }
 }
 

@@ -163,6 +163,9 @@ bool CChartViewCore::RecalcLayout() {
     SetCurrentObject(nullptr);
     if (m_shownChain != nullptr) return true;
   }
+  // The active control's figure is built again; its control stays.
+  CLObject* activeCondition = m_activeControl != nullptr ? m_activeControl->GetModelObject() : nullptr;
+  m_activeControl = nullptr;
   m_selection->SaveForRebuild();
   m_displayed.RemoveAll();
   m_placeDirty = true;
@@ -186,6 +189,7 @@ bool CChartViewCore::RecalcLayout() {
   m_coords.SetLayout(
       true, CSize(std::max<int>(extent.right - margins.cx, 0), std::max<int>(extent.bottom - margins.cy, 0)));
   m_coords.SetZoomFactor(m_coords.GetZoom());
+  if (activeCondition != nullptr && m_activeControl == nullptr) m_activeControl = GetGrObjOf(activeCondition);
   m_selection->Reselect();
   return true;
 }
@@ -1252,11 +1256,6 @@ void CChartViewCore::ShowModelObject(CLObject* object, int mode) {
   if (CGrObj* figure = GetGrObjOf(object)) ScrollToObject(figure, mode, true);
 }
 
-void CChartViewCore::ActivateControl(CGrObj* figure) {
-  const CLObject* object = figure ? figure->GetModelObject() : nullptr;
-  m_activeControl = object && object->GetType() == kTypeCondition ? figure : nullptr;
-}
-
 bool CChartViewCore::IsMarkedWhole(const CGrObj* figure) const {
   return std::find(m_whole.begin(), m_whole.end(), figure) != m_whole.end();
 }
@@ -1265,7 +1264,7 @@ void CChartViewCore::MarkWhole(CGrObj* figure, bool on) {
   const auto at = std::find(m_whole.begin(), m_whole.end(), figure);
   if (on && at == m_whole.end()) {
     m_whole.push_back(figure);
-    if (figure == m_activeControl) m_activeControl = nullptr;
+    if (figure == m_activeControl) SetActiveControl(nullptr);
   } else if (!on && at != m_whole.end()) {
     m_whole.erase(at);
   }

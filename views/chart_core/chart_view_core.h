@@ -29,6 +29,7 @@ class CGrDrawInfo;
 class CModelDoc;
 class CNode;
 class ITqView;
+struct IUnknown;
 
 // The update hints of the document's view updates.
 enum ChartHint : int {
@@ -133,6 +134,14 @@ struct CChartDrawing {
   // Operands shown by symbol or by address (command 32814); none: the
   // command is disabled.
   std::function<void(BOOL)> setShowSymbols;
+  // The hosted condition controls: a control made in the view is attached
+  // to the drawing settings (it gets them and follows their changes), is
+  // given them again at each layout, and is detached before it goes; the controls lock their operands while a
+  // chart tool is armed. None: the controls keep their own.
+  std::function<void(IUnknown*)> attachControl;
+  std::function<void(IUnknown*)> applyControl;
+  std::function<void(IUnknown*)> detachControl;
+  std::function<void(BOOL)> setOperandsLocked;
 };
 
 class CChartViewCore : public IStrategyView, public IGrView {
@@ -331,7 +340,7 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool EndTextEdit(bool commit, int move) override;
   bool PendingToolRefuses(CGrObj* figure) override;
   bool IsActiveControl(const CGrObj* figure) const override { return figure && figure == m_activeControl; }
-  void DropActiveControl() override { m_activeControl = nullptr; }
+  void DropActiveControl() override { SetActiveControl(nullptr); }
   void ActivateControl(CGrObj* figure) override;
   bool IsMarkedWhole(const CGrObj* figure) const override;
   void MarkWhole(CGrObj* figure, bool on) override;
@@ -389,6 +398,34 @@ class CChartViewCore : public IStrategyView, public IGrView {
   };
   CToolFeedback GetToolFeedback(CPoint cursor);
 
+  // ---- the hosted condition controls (chart_conditions.cpp)
+  // The condition element commands (32793 to 32797, 32905 to 32909).
+  static bool IsConditionCommand(UINT id);
+  // In direct mode the focused control runs the command and every view
+  // updates; in tool mode the command arms its tool (the same again
+  // disarms it).
+  void RunConditionCommand(UINT id);
+  // Direct mode: enabled when the focused control can run it; tool mode:
+  // the tool's state.
+  CChartCommandState GetConditionCommandState(UINT id);
+  // A hosted control got the focus: the in-place edit ends, and unless the
+  // view activates the control itself (`activating`) the control's figure
+  // is selected (kSelectDeferred).
+  void OnControlFocus(CGrObj* figure, bool activating);
+  // Whether the control of a condition figure may become UI-active: not in
+  // zoom-rectangle mode, else when the selection may select the figure.
+  bool CanActivateControl(CGrObj* figure);
+  // A control asked for the view's rubber band from a press (device pixels).
+  void TrackControlRubberBand(CPoint device);
+  // Sends the armed-tool state to the controls when it changed: locked
+  // while in tool mode a tool is pending.
+  void SyncOperandsLocked();
+  // The delete commands a condition figure hands out: the permanent
+  // instruction's delete (none when the condition is not one), and the
+  // placeholder for a delete the control made itself.
+  std::unique_ptr<ITqCommand> CreateDeletePermanent(CModelDoc* doc, CLObject* condition);
+  std::unique_ptr<ITqCommand> CreatePlaceholderDelete(CLObject* condition);
+
   // ---- in-place editing (chart_text_edit.cpp)
   // A key the editor leaves to the view: Tab, Enter, Escape, the arrows at
   // the text's ends.
@@ -430,6 +467,10 @@ class CChartViewCore : public IStrategyView, public IGrView {
   CLObject* SingleSelectedObject() const;
   bool ToolKindFits(int kind) const;
   static int ToolKindOf(UINT id);
+  // The condition-element tools: the command of a kind 36 to 45 with its
+  // control command; none for another kind.
+  std::unique_ptr<CTqCommand> CreateConditionToolCommand(int kind) const;
+  void SetActiveControl(CGrObj* figure);
   void CloseTextEditor();
   // One undo or redo step of the document, the view showing what it did.
   void UndoRedo(bool redo);
@@ -493,6 +534,7 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool m_zoomRectTracking = false;
   CPoint m_zoomRectStart;
   CGrObj* m_activeControl = nullptr;
+  int m_operandsLocked = -1;  // the last state sent (-1: none yet)
   std::vector<const CGrObj*> m_whole;
   // The pending command (armed tool or in-place edit), the open editor's
   // figure, and whether the press selected what the release may edit.

@@ -15,6 +15,7 @@
 #include "platform/draw/gdi.h"
 
 class CDC;
+class CGrObj;
 class IChartDragSource;
 class IClipboardStore;
 class ITrackWindow;
@@ -85,6 +86,16 @@ class IChartWindow {
   // The drag and drop of the window layer that a drag of the selection
   // runs in; null: the view starts no drags.
   virtual IChartDragSource* GetDragSource() { return nullptr; }
+  // The hosted condition controls. The control of a condition figure
+  // becomes the active one (UI-active, the mouse and the keys go to it);
+  // null: none is.
+  virtual void ActivateConditionControl(CGrObj* figure) {}
+  // An editor command as the controls' command number (0: none).
+  virtual LONG MapToControlCommand(UINT id) { return 0; }
+  // The focused control runs the control command of an editor command;
+  // whether it can now. False without a focused control.
+  virtual bool DoConditionCommand(UINT id) { return false; }
+  virtual bool CanDoConditionCommand(UINT id) { return false; }
   // A monotonic clock in milliseconds (the drag detection's time-out).
   virtual std::int64_t NowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -146,6 +146,26 @@ BOOL COleControlSiteEx::ShowWindow(int cmd) {
 
 void COleControlSiteEx::SetFocus() { container_->FocusControl(id_); }
 
+HRESULT COleControlSiteEx::UIActivate() {
+  tk::com::ComPtr<IOleObject> object;
+  tk::com::ComPtr<IOleClientSite> client;
+  IUnknown* control = GetControlUnknown();
+  if (control == nullptr || FAILED(control->QueryInterface(IOleObject::iid, object.PutVoid())))
+    return E_NOINTERFACE;
+  if (FAILED(object->GetClientSite(&client))) return E_FAIL;
+  const CRect rect = GetRect();
+  CWnd* host = container_->GetHostWnd();
+  return object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, client.Get(), 0, host != nullptr ? host->m_hWnd : 0,
+                        &rect);
+}
+
+void COleControlSiteEx::UIDeactivate() {
+  tk::com::ComPtr<IOleInPlaceObject> inPlace;
+  IUnknown* control = GetControlUnknown();
+  if (control != nullptr && SUCCEEDED(control->QueryInterface(IOleInPlaceObject::iid, inPlace.PutVoid())))
+    inPlace->UIDeactivate();
+}
+
 void COleControlSiteEx::KillFocus() {
   tk::com::ComPtr<IOleObject> object;
   tk::com::ComPtr<IOleClientSite> client;
@@ -279,6 +299,16 @@ void COleControlContainerEx::DrawWindowlessControls(CDC* dc, const CRect& update
 }
 
 COleControlSiteEx* COleControlContainerEx::GetFocusSite() const { return FindSite(GetFocusControl()); }
+
+BOOL COleControlContainerEx::OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                             LRESULT* result) {
+  if (message == WM_KEYDOWN && view_ != nullptr && GetFocusControl() != 0 &&
+      view_->OnKeyBeforeControl(static_cast<UINT>(wParam))) {
+    *result = 0;
+    return TRUE;
+  }
+  return CControlContainer::OnHookedMessage(wnd, message, wParam, lParam, result);
+}
 
 void COleControlContainerEx::OnControlFocus(UINT, BOOL) {
   if (view_ != nullptr) view_->OnControlFocus();

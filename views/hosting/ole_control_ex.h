@@ -35,6 +35,9 @@ class IControlContainerView {
   virtual BOOL CanActivateControl(COleControlSiteEx* site) = 0;
   // The control of `site` asked for a new layout.
   virtual void OnControlLayoutRequest(COleControlSiteEx* site) = 0;
+  // A key pressed while a control has the focus, before the control gets
+  // it; TRUE: the view took it (the control does not see it).
+  virtual BOOL OnKeyBeforeControl(UINT virtualKey) { return FALSE; }
 
  protected:
   ~IControlContainerView() = default;
@@ -75,6 +78,12 @@ class COleControlSiteEx {
   BOOL ShowWindow(int cmd);
   // Gives the control the keyboard focus.
   void SetFocus();
+  // Makes the control UI-active (IOleObject::DoVerb with OLEIVERB_UIACTIVATE,
+  // the host window and the site rectangle); the control takes the focus.
+  HRESULT UIActivate();
+  // Takes the control out of UI activation (its in-place object's
+  // UIDeactivate): it ends an operand edit and shows no selection.
+  void UIDeactivate();
   // Takes the keyboard focus from the control when it has it (the site's
   // own SetFocus (FALSE)).
   void KillFocus();
@@ -139,6 +148,8 @@ class COleControlContainerEx : public CControlContainer {
   // they go to device pixels through its mapping and from pixels to
   // HIMETRIC at its resolution (and back).
   HRESULT TransformControlCoords(UINT id, POINTL* himetric, POINTF* container, DWORD flags) override;
+  // Offers the view the keys for the focused control first.
+  BOOL OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   IControlContainerView* view_;

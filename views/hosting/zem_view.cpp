@@ -1,5 +1,7 @@
 #include "views/hosting/zem_view.h"
 
+#include <utility>
+
 #include "platform/base/not_built.h"
 #include "platform/draw/dc.h"
 
@@ -41,31 +43,75 @@ void CZemView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
 }
 
 void CZemView::OnControlSiteActivated(COleControlSiteEx* site) {
+  struct Activating {
+    bool& flag;
+    bool was;
+    explicit Activating(bool& f) : flag(f), was(f) { flag = true; }
+    ~Activating() { flag = was; }
+  } activating(m_activating);
   m_activeSite = site;
-  if (site != nullptr) {
-    site->SetFocus();
-  } else if (m_container) {
-    if (COleControlSiteEx* focus = m_container->GetFocusSite(); focus != nullptr) focus->KillFocus();
+  if (!m_container) return;
+  COleControlSiteEx* focus = m_container->GetFocusSite();
+  if (site == focus) return;
+  if (focus != nullptr) {
+    focus->UIDeactivate();
+    // The view keeps the keyboard focus: it does not go to the parent
+    // window (which would give it back to the control).
+    m_container->ClearFocusControl();
   }
+  if (site == nullptr) return;
+  site->UIActivate();
+  site->SetFocus();
 }
 
-HRESULT CZemView::DoControlCommand(LONG command) {
-  if (!m_container) return E_FAIL;
-  COleControlSiteEx* site = m_container->GetFocusSite();
-  CZemOcxEx* control = site != nullptr ? dynamic_cast<CZemOcxEx*>(site->GetWrapper()) : nullptr;
-  if (control == nullptr) return E_FAIL;
-  tk::com::ComPtr<IDispatch> dispatch = control->GetDispatch();
+LONG CZemView::MapToControlCommand(UINT commandId) {
+  static constexpr std::pair<UINT, LONG> kCommands[] = {{32783, 32}, {32793, 1},  {32794, 2},  {32795, 3},
+                                                        {32796, 4},  {32797, 5},  {32905, 17}, {32906, 18},
+                                                        {32907, 21}, {32908, 19}, {32909, 20}};
+  for (const auto& [id, command] : kCommands)
+    if (id == commandId) return command;
+  return 0;
+}
+
+CZemOcxEx* CZemView::GetFocusZemControl() const {
+  COleControlSiteEx* site = m_container ? m_container->GetFocusSite() : nullptr;
+  return site != nullptr ? dynamic_cast<CZemOcxEx*>(site->GetWrapper()) : nullptr;
+}
+
+HRESULT CZemView::WithCommandInsertMode(CZemOcxEx& control, LONG command,
+                                        const std::function<HRESULT()>& call) {
+  tk::com::ComPtr<IDispatch> dispatch = control.GetDispatch();
   tk::com::Variant saved;
-  const bool insert = command == 19 || command == 20;
-  if (insert && dispatch) {
+  const bool insert = (command == 19 || command == 20) && dispatch;
+  if (insert) {
     tk::com::InvokeDispatch(dispatch.Get(), kDispidInsertMode, DISPATCH_PROPERTYGET, {}, &saved);
     tk::com::InvokeDispatch(dispatch.Get(), kDispidInsertMode, DISPATCH_PROPERTYPUT,
                             {tk::com::Variant(command == 20 ? 2 : 1)});
   }
-  const HRESULT hr = control->DoCommand(command);
-  if (insert && dispatch && saved.Type() != VT_EMPTY)
+  HRESULT hr = E_FAIL;
+  try {
+    hr = call();
+  } catch (const std::exception&) {
+    hr = E_FAIL;
+  }
+  if (insert && saved.Type() != VT_EMPTY)
     tk::com::InvokeDispatch(dispatch.Get(), kDispidInsertMode, DISPATCH_PROPERTYPUT, {saved});
   return hr;
+}
+
+HRESULT CZemView::DoControlCommand(LONG command) {
+  CZemOcxEx* control = GetFocusZemControl();
+  if (control == nullptr) return E_FAIL;
+  return WithCommandInsertMode(*control, command, [&] { return control->DoCommand(command); });
+}
+
+BOOL CZemView::CanDoControlCommand(LONG command) {
+  CZemOcxEx* control = GetFocusZemControl();
+  if (control == nullptr || command == 0) return FALSE;
+  VARIANT_BOOL can = VARIANT_FALSE;
+  const HRESULT hr =
+      WithCommandInsertMode(*control, command, [&] { return control->CanDoCommand(command, &can); });
+  return SUCCEEDED(hr) && can == VARIANT_TRUE ? TRUE : FALSE;
 }
 
 IConditionControl* CZemView::GetOrCreateControl(CTqCondition* condition, int x, int y) {
@@ -73,7 +119,13 @@ IConditionControl* CZemView::GetOrCreateControl(CTqCondition* condition, int x, 
 }
 
 void CZemView::ApplyDrawSettings(IConditionControl* control) {
-  if (auto* zem = dynamic_cast<CZemOcxEx*>(control); zem != nullptr) ApplyDrawSettingsToControl(*zem);
+  auto* zem = dynamic_cast<CZemOcxEx*>(control);
+  if (zem == nullptr) return;
+  // The layout that asks for it is running already: the control's request
+  // for a new one is not heard.
+  ++m_suppressRefresh;
+  ApplyDrawSettingsToControl(*zem);
+  --m_suppressRefresh;
 }
 
 CPoint CZemView::LogicalToDevice(CPoint logical) {

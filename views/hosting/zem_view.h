@@ -5,6 +5,7 @@
 // derive from it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "graphics/figures/gr_condition.h"
@@ -41,12 +42,26 @@ class CZemView : public CScrollView,
   // Whether an update rebuilds the layout (the base: always).
   virtual BOOL UpdateNeedsLayout(LPARAM hint, CObject* hintObject) { return TRUE; }
 
-  // Makes a condition control the active control (null: none).
+  // Makes a condition control the active control (null: none): the
+  // control that had the focus leaves UI activation, the new one becomes
+  // UI-active and takes the focus.
   void OnControlSiteActivated(COleControlSiteEx* site);
+  // Whether OnControlSiteActivated runs (the focus changes it makes are
+  // the view's own).
+  bool IsActivatingControl() const { return m_activating; }
   COleControlSiteEx* GetActiveControlSite() const { return m_activeSite; }
+  // The editor's condition commands (32783, 32793 to 32797, 32905 to
+  // 32909) as the control's command numbers; 0 for any other.
+  static LONG MapToControlCommand(UINT commandId);
+  // The condition control with the focus; null when none has it.
+  CZemOcxEx* GetFocusZemControl() const;
   // Runs a control command on the focused condition control; for the
-  // commands 19 and 20 with its insert mode set to 1 (2) for the call.
+  // commands 19 and 20 with its insert mode set to 1 (2) for the call and
+  // restored afterwards, also when the call fails.
   HRESULT DoControlCommand(LONG command);
+  // Whether the focused control can run a control command now (asked with
+  // the insert mode as above); FALSE without one or when the call fails.
+  BOOL CanDoControlCommand(LONG command);
   // While non-zero, a control's request for a new layout does not refresh the view.
   void SetRefreshSuppression(int value) { m_suppressRefresh = value; }
   int GetRefreshSuppression() const { return m_suppressRefresh; }
@@ -72,6 +87,9 @@ class CZemView : public CScrollView,
   virtual void PreReleaseControl(CZemOcxEx& control) {}
   // The rubber band of the view (the base: none).
   virtual void TrackRubberBand(CPoint point) {}
+  // Runs `call` with the insert mode that the control command needs.
+  static HRESULT WithCommandInsertMode(CZemOcxEx& control, LONG command,
+                                       const std::function<HRESULT()>& call);
   // Draws the windowless controls that meet the clip box of `dc`.
   void DrawControls(CDC* dc);
 
@@ -89,4 +107,5 @@ class CZemView : public CScrollView,
   CZemOcxCache m_cache;
   COleControlSiteEx* m_activeSite = nullptr;
   int m_suppressRefresh = 0;
+  bool m_activating = false;
 };
