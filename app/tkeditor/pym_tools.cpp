@@ -437,9 +437,9 @@ void CPymTools::InsertCondition(CTqDoc& doc, unsigned command, const std::string
     LogError("Tq_INSERT: keine Einzelkettenansicht");
     return;
   }
-  // The element goes in through the transition's condition control hosted
-  // in the chart view, which does not take element commands yet.
-  NotBuilt("Tq_INSERT_CONTACT and the like: condition elements through the chart view's control");
+  // The element goes in at the control's current position, and its operands
+  // through the new element's own interfaces: not there yet.
+  NotBuilt("Tq_INSERT_CONTACT and the like: the element and its operands through the condition's control");
 }
 
 ComPtr<IIfxItem> CPymTools::InterfaceRoot(CTqDoc& doc) {
