@@ -385,6 +385,17 @@ class FramesTest : public app_main_fixture::EditorTest {
     return 0;
   }
   static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
+  // Letters and digits typed as keys.
+  static void Type(Screen& screen, const std::string& text) {
+    for (char c : text) {
+      if (c >= 'A' && c <= 'Z')
+        screen.KeyWith(XK_Shift_L, XK_a + (c - 'A'));
+      else if (c >= '0' && c <= '9')
+        screen.Key(XK_0 + (c - '0'));
+      else
+        screen.Key(XK_a + (c - 'a'));
+    }
+  }
   // Drag and drop inside the chart view as the user does it: S2 and T2
   // selected, the chart scrolled by the wheel, the pair dragged onto T3's
   // name, with Shift held for a move (picture editor_drag_<picture>.png).
@@ -951,14 +962,7 @@ TEST_F(FramesTest, FindAndReplaceFromTheKeyboard) {
   ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
   const bool typed = screen.KeyWith(XK_Control_L, XK_f);
   const Window dialog = typed ? WaitForWindow(screen, "Suchen und Ersetzen") : 0;
-  auto type = [&](const std::string& text) {
-    for (char c : text) {
-      if (c >= 'A' && c <= 'Z')
-        screen.KeyWith(XK_Shift_L, XK_a + (c - 'A'));
-      else
-        screen.Key(XK_a + (c - 'a'));
-    }
-  };
+  auto type = [&](const std::string& text) { Type(screen, text); };
   bool gone = false;
   if (dialog) {
     // The window manager gives the dialog the keyboard, and gives it back
@@ -999,6 +1003,83 @@ TEST_F(FramesTest, FindAndReplaceFromTheKeyboard) {
   if (!typed) GTEST_SKIP() << "the display server takes no keys from a test";
   ASSERT_NE(0u, dialog) << "Ctrl+F opened no find dialog";
   EXPECT_TRUE(gone) << "Escape left the find dialog open";
+}
+
+// The step properties dialog as the user reaches it: the context menu of
+// the selected step S2 opens it; a number already used keeps OK disabled;
+// a new number and name, then Enter, change the step in the chart; Ctrl+Z
+// takes the change back as one step. Pictures editor_step_props_*.png.
+TEST_F(FramesTest, TheStepPropertiesDialogChangesTheStepInOneUndoStep) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The single-chain view of the linear chart at 100 %: S2 and its texts.
+  const int s2x = at.x + 423, s2y = at.y + 426;
+  auto step = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    return screen.DarkPixels(at.x + 330, at.y + 390, 200, 80);
+  };
+  auto type = [&](const std::string& text) { Type(screen, text); };
+  auto openDialog = [&] {
+    screen.Click(s2x, s2y, 3);
+    Settle();
+    screen.Key(XK_c);
+    return WaitForWindow(screen, "Schritteigenschaften");
+  };
+  const bool clicked = screen.Click(s2x, s2y);
+  Settle();
+  const int before = step();
+  Window dialog = openDialog();
+  bool refusedGone = false;
+  if (dialog) {
+    Settle();
+    screen.Focus(dialog);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("step_props_dialog")));
+    // S1's number: OK stays disabled, Enter changes nothing.
+    screen.KeyWith(XK_Control_L, XK_a);
+    type("1");
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("step_props_used")));
+    screen.Key(XK_Return);
+    Settle();
+    refusedGone = screen.FindTopLevel("Schritteigenschaften") == 0;
+    screen.KeyWith(XK_Control_L, XK_a);
+    type("7");
+    screen.Key(XK_Tab);
+    screen.KeyWith(XK_Control_L, XK_a);
+    type("Warm");
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("step_props_typed")));
+    screen.Key(XK_Return);
+    Settle();
+  }
+  const bool closed = dialog != 0 && screen.FindTopLevel("Schritteigenschaften") == 0;
+  if (!closed && dialog != 0) {
+    // The editor cannot end while its dialog is open.
+    screen.Focus(dialog);
+    screen.Key(XK_Escape);
+    Settle();
+  }
+  EXPECT_TRUE(screen.Save(Artifact("step_props_changed")));
+  const int changed = step();
+  screen.Focus(main);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("step_props_undone")));
+  const int undone = step();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  ASSERT_NE(0u, dialog) << "the context menu opened no step properties dialog";
+  EXPECT_FALSE(refusedGone) << "a number already used closed the dialog";
+  EXPECT_TRUE(closed) << "Enter left the dialog open";
+  EXPECT_NE(changed, before);
+  EXPECT_EQ(undone, before);
 }
 
 }  // namespace frames_test

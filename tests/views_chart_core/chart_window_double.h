@@ -12,6 +12,7 @@
 
 #include "platform/draw/targets.h"
 #include "views/chart_core/chart_window.h"
+#include "views/dialogs_core/prop_data.h"
 
 namespace chartcore {
 
@@ -52,6 +53,22 @@ class CWindowDouble : public IChartWindow {
   void CloseTextEditor() override { editor.reset(); }
   IChartDragSource* GetDragSource() override { return dragSource; }
   std::int64_t NowMilliseconds() override { return now; }
+  // The property dialogs: the user's answer (none: Cancel) and whether the
+  // last one was read-only.
+  bool RunStepProperties(CStep&, CStepPropData& data, bool readOnly) override {
+    return Answer(stepAnswer, data, readOnly);
+  }
+  bool RunTransitionProperties(CTransition&, CTransPropData& data, bool readOnly) override {
+    return Answer(transAnswer, data, readOnly);
+  }
+  bool RunActionProperties(CActItem&, CActPropData& data, bool readOnly) override {
+    return Answer(actAnswer, data, readOnly);
+  }
+  std::function<bool(CStepPropData&)> stepAnswer;
+  std::function<bool(CTransPropData&)> transAnswer;
+  std::function<bool(CActPropData&)> actAnswer;
+  int dialogs = 0;
+  bool dialogReadOnly = false;
 
   CSize client{800, 600};
   CSize ppcm{38, 38};
@@ -71,6 +88,14 @@ class CWindowDouble : public IChartWindow {
   std::optional<CTextEditor> editor;
   std::string typed;
   int editorOpens = 0, editorFocus = 0;
+
+ private:
+  template <class Data>
+  bool Answer(const std::function<bool(Data&)>& answer, Data& data, bool readOnly) {
+    ++dialogs;
+    dialogReadOnly = readOnly;
+    return answer ? answer(data) : false;
+  }
 };
 
 }  // namespace chartcore

@@ -136,6 +136,11 @@ class CTqView : public CZemView, public ITqView, private IChartWindow, private I
   void CloseTextEditor() override;
   void ToolFeedbackChanged() override;
   IChartDragSource* GetDragSource() override { return &m_dragSource; }
+  // The property dialogs (tq_view_dialogs.cpp).
+  bool RunStepProperties(CStep& step, CStepPropData& data, bool readOnly) override;
+  bool RunTransitionProperties(CTransition& transition, CTransPropData& data, bool readOnly) override;
+  bool RunActionProperties(CActItem& item, CActPropData& data, bool readOnly) override;
+  CCompiler* Compiler();
 
   // ---- IChartDropSite
   CGrObj* FigureAt(CPoint client, CPoint& logical) override { return m_core.DropFigureAt(client, logical); }

@@ -389,6 +389,9 @@ bool CChartViewCore::ExecuteCommand(UINT id) {
     case kCmdPaste:
       PasteAtSelection();
       return true;
+    case kCmdProperties:
+      EditFocusProperties();
+      return true;
     default:
       return ExecuteToolCommand(id);
   }
@@ -485,6 +488,9 @@ bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
                       m_clipboard->CanPaste(*m_selection, into);
       return true;
     }
+    case kCmdProperties:
+      state.enabled = CanEditFocusProperties();
+      return true;
     default:
       return GetToolCommandState(id, state);
   }

@@ -14,7 +14,13 @@
 #include "platform/base/types.h"
 #include "platform/draw/gdi.h"
 
+class CActItem;
 class CDC;
+class CStep;
+class CTransition;
+struct CActPropData;
+struct CStepPropData;
+struct CTransPropData;
 class IChartDragSource;
 class IClipboardStore;
 class ITrackWindow;
@@ -85,6 +91,12 @@ class IChartWindow {
   // The drag and drop of the window layer that a drag of the selection
   // runs in; null: the view starts no drags.
   virtual IChartDragSource* GetDragSource() { return nullptr; }
+  // The properties dialogs, modal, filled with the fields shown (read-only
+  // when asked): true on OK with the fields the user confirmed, false on
+  // Cancel.
+  virtual bool RunStepProperties(CStep& step, CStepPropData& data, bool readOnly);
+  virtual bool RunTransitionProperties(CTransition& transition, CTransPropData& data, bool readOnly);
+  virtual bool RunActionProperties(CActItem& item, CActPropData& data, bool readOnly);
   // A monotonic clock in milliseconds (the drag detection's time-out).
   virtual std::int64_t NowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
