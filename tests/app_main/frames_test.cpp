@@ -1082,4 +1082,45 @@ TEST_F(FramesTest, TheStepPropertiesDialogChangesTheStepInOneUndoStep) {
   EXPECT_EQ(undone, before);
 }
 
+// The transition and action line dialogs from the selection's context menu,
+// put away with Escape without a change (pictures
+// editor_trans_props_dialog.png and editor_action_props_dialog.png).
+TEST_F(FramesTest, TheTransitionAndActionDialogsOpenFromTheContextMenu) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // T1 between S1 and S2, and S2's action line "N A0.1".
+  const int t1x = at.x + 423, t1y = at.y + 360, lineX = at.x + 627, lineY = at.y + 452;
+  auto open = [&](int x, int y, const std::string& caption, const std::string& picture) {
+    screen.Click(x, y);
+    Settle();
+    screen.Click(x, y, 3);
+    Settle();
+    screen.Key(XK_c);
+    const Window dialog = WaitForWindow(screen, caption);
+    if (dialog == 0) return false;
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(picture)));
+    screen.Focus(dialog);
+    screen.Key(XK_Escape);
+    Settle();
+    return screen.FindTopLevel(caption) == 0;
+  };
+  const int before = screen.DarkPixels(at.x + 300, at.y + 330, 500, 200);
+  const bool trans = open(t1x, t1y, "Transitionseigenschaften", "trans_props_dialog");
+  const bool action = open(lineX, lineY, "Aktionseigenschaften", "action_props_dialog");
+  screen.Click(at.x + 960, at.y + 480);
+  Settle();
+  screen.Move(at.x + 900, at.y + 650);
+  Settle();
+  const int after = screen.DarkPixels(at.x + 300, at.y + 330, 500, 200);
+  CloseEditor(screen, main, editor);
+  EXPECT_TRUE(trans) << "no transition dialog, or Escape left it open";
+  EXPECT_TRUE(action) << "no action dialog, or Escape left it open";
+  EXPECT_EQ(before, after);
+}
+
 }  // namespace frames_test
