@@ -88,7 +88,11 @@ bool CChartViewCore::EditFocusProperties() {
     throw;
   }
   if (!command->IsHeld()) own.reset(command);
-  if (command->HasRun() == 0) return false;
+  if (command->HasRun() == 0) {
+    // The model refused what the dialog let through: nothing changed.
+    m_window.Beep(kBeepRefused);
+    return false;
+  }
   UpdateAfterChange(builds);
   return true;
 }
