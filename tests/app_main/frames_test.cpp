@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -44,7 +45,14 @@ using app_main_fixture::Spawn;
 // The display server as the test sees it from outside the editor.
 class Screen {
  public:
-  explicit Screen(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {}
+  explicit Screen(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {
+    // A window the editor takes away while the test walks the tree (a menu
+    // or a dialog closing) is skipped, not an error that ends the test.
+    XSetErrorHandler([](Display*, XErrorEvent* e) {
+      if (e->error_code != BadWindow) std::fprintf(stderr, "X error %d\n", e->error_code);
+      return 0;
+    });
+  }
   ~Screen() {
     if (dpy_) XCloseDisplay(dpy_);
   }
