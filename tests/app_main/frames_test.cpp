@@ -1131,4 +1131,66 @@ TEST_F(FramesTest, TheTransitionAndActionDialogsOpenFromTheContextMenu) {
   EXPECT_EQ(before, after);
 }
 
+// The action line dialog composes the operator: "S" typed into the
+// operator field is read into the lists when the field is left, the
+// interlock box adds "C", Enter changes the line; Ctrl+Z takes it back.
+// Pictures editor_action_props_composed.png, _changed and _undone.
+TEST_F(FramesTest, TheActionDialogComposesTheOperator) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // S2's action line "N A0.1".
+  const int lineX = at.x + 627, lineY = at.y + 452;
+  auto line = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    return screen.DarkPixels(at.x + 520, at.y + 440, 60, 25);
+  };
+  const bool clicked = screen.Click(lineX, lineY);
+  Settle();
+  const int before = line();
+  screen.Click(lineX, lineY, 3);
+  Settle();
+  screen.Key(XK_c);
+  const Window dialog = WaitForWindow(screen, "Aktionseigenschaften");
+  bool closed = false;
+  if (dialog) {
+    Settle();
+    screen.Focus(dialog);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_a);
+    Type(screen, "S");
+    screen.KeyWith(XK_Shift_L, XK_Tab);
+    Settle();
+    screen.Key(XK_space);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("action_props_composed")));
+    screen.Key(XK_Return);
+    Settle();
+    closed = screen.FindTopLevel("Aktionseigenschaften") == 0;
+    if (!closed) {
+      screen.Focus(dialog);
+      screen.Key(XK_Escape);
+      Settle();
+    }
+  }
+  EXPECT_TRUE(screen.Save(Artifact("action_props_changed")));
+  const int changed = line();
+  screen.Focus(main);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("action_props_undone")));
+  const int undone = line();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  ASSERT_NE(0u, dialog) << "the context menu opened no action dialog";
+  EXPECT_TRUE(closed) << "Enter left the action dialog open";
+  EXPECT_NE(changed, before);
+  EXPECT_EQ(undone, before);
+}
+
 }  // namespace frames_test
