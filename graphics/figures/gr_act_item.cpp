@@ -353,8 +353,11 @@ std::unique_ptr<ITqCommand> CGrActItem::BeginInPlaceEdit(int kind, IGrView* view
   EditingNotBuilt("in-place editing");
 }
 
-std::unique_ptr<ITqCommand> CGrActItem::EditProperties(CModelDoc* doc, IGrView* view) {
-  EditingNotBuilt("properties");
+std::unique_ptr<ITqCommand> CGrActItem::EditProperties(CModelDoc*, IGrView* view) {
+  if (!view || !m_item) return nullptr;
+  // A call whose parameters do not fit its callee is shown, not changed.
+  const bool callLocked = m_item->IsCall() && m_item->GetMismatch() != 0;
+  return view->EditActionProperties(m_item, callLocked);
 }
 
 std::unique_ptr<ITqCommand> CGrActItem::BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info, int request) {

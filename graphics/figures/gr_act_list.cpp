@@ -231,8 +231,9 @@ std::unique_ptr<ITqCommand> CGrActList::BeginInPlaceEdit(int kind, IGrView* view
   TableEditingNotBuilt("in-place editing");
 }
 
-std::unique_ptr<ITqCommand> CGrActList::EditProperties(CModelDoc* doc, IGrView* view) {
-  TableEditingNotBuilt("properties");
+std::unique_ptr<ITqCommand> CGrActList::EditProperties(CModelDoc*, IGrView* view) {
+  CStep* step = m_list ? m_list->GetOwnerStep() : nullptr;
+  return view && step ? view->EditStepProperties(step, false) : nullptr;
 }
 
 std::unique_ptr<ITqCommand> CGrActList::BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info, int request) {

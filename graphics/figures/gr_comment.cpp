@@ -124,8 +124,9 @@ std::unique_ptr<ITqCommand> CGrStepComment::OpenEditor(IGrView* view, CDC* dc, C
   CommentEditingNotBuilt("editing");
 }
 
-std::unique_ptr<ITqCommand> CGrStepComment::EditProperties(CModelDoc* doc, IGrView* view) {
-  CommentEditingNotBuilt("properties");
+std::unique_ptr<ITqCommand> CGrStepComment::EditProperties(CModelDoc*, IGrView* view) {
+  CStep* step = GetStep();
+  return view && step ? view->EditStepProperties(step, false) : nullptr;
 }
 
 CLObject* CGrStepComment::GetUpLink() const { return GetStep(); }

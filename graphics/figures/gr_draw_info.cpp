@@ -38,6 +38,18 @@ std::unique_ptr<ITqCommand> IGrView::CreateTextEditCommand(CLObject*, int) {
   NotBuilt("the change commands of in-place editing");
 }
 
+std::unique_ptr<ITqCommand> IGrView::EditStepProperties(CStep*, bool) {
+  NotBuilt("the step properties dialog");
+}
+
+std::unique_ptr<ITqCommand> IGrView::EditTransitionProperties(CTransition*, bool) {
+  NotBuilt("the transition properties dialog");
+}
+
+std::unique_ptr<ITqCommand> IGrView::EditActionProperties(CActItem*, bool) {
+  NotBuilt("the action properties dialog");
+}
+
 int GrColorIndex(std::string_view settingName) { return IndexOf(kColorNames, settingName); }
 int GrFontIndex(std::string_view settingName) { return IndexOf(kFontNames, settingName); }
 int GrWidthIndex(std::string_view settingName) { return IndexOf(kWidthNames, settingName); }

@@ -13,8 +13,11 @@
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi_objects.h"
 
+class CActItem;
 class CLObject;
 class CModelDoc;
+class CStep;
+class CTransition;
 
 // Colours of the drawing settings, by index.
 enum GrColor : int {
@@ -131,6 +134,12 @@ class IGrView {
   // closes: edit kind 1 the number, 2 the name (for a jump: 1 its target).
   // The views make it with the editing layer's change commands.
   virtual std::unique_ptr<ITqCommand> CreateTextEditCommand(CLObject* target, int editKind);
+  // The properties dialogs: each shows the object's fields (read-only when
+  // asked) and answers the change command of what the user confirmed; none
+  // on Cancel or when nothing changed.
+  virtual std::unique_ptr<ITqCommand> EditStepProperties(CStep* step, bool readOnly);
+  virtual std::unique_ptr<ITqCommand> EditTransitionProperties(CTransition* transition, bool readOnly);
+  virtual std::unique_ptr<ITqCommand> EditActionProperties(CActItem* item, bool readOnly);
 };
 
 // Window styles of the in-place editor.

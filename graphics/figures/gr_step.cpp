@@ -305,7 +305,10 @@ std::unique_ptr<ITqCommand> CGrStep::BeginDefaultEdit(IGrView* view, CDC* dc, CG
   return BeginInPlaceEdit(0, view, dc, info, -1, 1);
 }
 
-std::unique_ptr<ITqCommand> CGrStep::EditProperties(CModelDoc*, IGrView*) { NotBuilt("the step properties dialog"); }
+std::unique_ptr<ITqCommand> CGrStep::EditProperties(CModelDoc*, IGrView* view) {
+  CStep* step = GetStep();
+  return view && step ? view->EditStepProperties(step, false) : nullptr;
+}
 
 void CGrStep::GetToolTipText(std::string& text, CModelDoc*, int, int) {
   CStep* step = GetStep();

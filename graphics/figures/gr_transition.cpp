@@ -266,8 +266,9 @@ std::unique_ptr<ITqCommand> CGrTransition::BeginDefaultEdit(IGrView* view, CDC* 
   return BeginInPlaceEdit(0, view, dc, info, -1, 1);
 }
 
-std::unique_ptr<ITqCommand> CGrTransition::EditProperties(CModelDoc*, IGrView*) {
-  NotBuilt("the transition properties dialog");
+std::unique_ptr<ITqCommand> CGrTransition::EditProperties(CModelDoc*, IGrView* view) {
+  CTransition* transition = GetTransition();
+  return view && transition ? view->EditTransitionProperties(transition, false) : nullptr;
 }
 
 void CGrTransition::GetToolTipText(std::string& text, CModelDoc*, int, int) {

@@ -110,8 +110,16 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
     if (auto* button = dynamic_cast<wxButton*>(made);
         button != nullptr && (s.style & tk::resources::kBsDefPushButton) != 0)
       button->SetDefault();
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(made); edit != nullptr && (s.style & tk::resources::kEsReadOnly) != 0) {
-      edit->SetEditable(false);
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(made); edit != nullptr) {
+      if ((s.style & tk::resources::kEsReadOnly) != 0) edit->SetEditable(false);
+      // Focus events stay with the control: the dialog hears of an edit
+      // the user leaves through its own notification.
+      const int id = s.id;
+      if (killFocusNotes_)
+        edit->Bind(wxEVT_KILL_FOCUS, [onChange, parent, id](wxFocusEvent& e) {
+          e.Skip();
+          if (!parent->IsBeingDeleted()) onChange(id, EN_KILLFOCUS);
+        });
     }
   }
   events->Bind(wxEVT_BUTTON, [onButton](wxCommandEvent& e) { onButton(e.GetId()); });
@@ -239,6 +247,11 @@ bool CDialogControls::GetDlgItemClientRect(int id, RECT* rect) const {
   const wxRect r = w->GetRect();
   *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
   return true;
+}
+
+void CDialogControls::LimitDlgItemText(int id, int chars) {
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItemWx(id)); edit != nullptr && !edit->IsMultiLine())
+    edit->SetMaxLength(static_cast<unsigned long>(chars));
 }
 
 void CDialogControls::SetComboItems(int id, const std::vector<std::string>& items) {

@@ -97,6 +97,11 @@ class CDialogControls : public CDialogItems {
   // The control's rectangle in the dialog's client coordinates; false
   // without it.
   bool GetDlgItemClientRect(int id, RECT* rect) const;
+  // The edits tell EN_KILLFOCUS when the user leaves them (asked before
+  // the controls are made).
+  void NotifyEditKillFocus() { killFocusNotes_ = true; }
+  // Limits what the user may type into a one-line edit (made).
+  void LimitDlgItemText(int id, int chars);
   // Replaces the entries of a combo box (declared or made).
   void SetComboItems(int id, const std::vector<std::string>& items);
 
@@ -120,6 +125,7 @@ class CDialogControls : public CDialogItems {
   std::vector<ControlDecl> controlDecls_;
   wxWindow* parent_ = nullptr;
   bool dialogUnits_ = false;  // the rectangles are in dialog units
+  bool killFocusNotes_ = false;
 };
 
 

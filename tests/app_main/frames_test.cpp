@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,7 +49,14 @@ using app_main_fixture::Spawn;
 // The display server as the test sees it from outside the editor.
 class Screen {
  public:
-  explicit Screen(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {}
+  explicit Screen(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {
+    // A window the editor takes away while the test walks the tree (a menu
+    // or a dialog closing) is skipped, not an error that ends the test.
+    XSetErrorHandler([](Display*, XErrorEvent* e) {
+      if (e->error_code != BadWindow) std::fprintf(stderr, "X error %d\n", e->error_code);
+      return 0;
+    });
+  }
   ~Screen() {
     if (dpy_) XCloseDisplay(dpy_);
   }
@@ -403,6 +411,17 @@ class FramesTest : public app_main_fixture::EditorTest {
     return 0;
   }
   static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
+  // Letters and digits typed as keys.
+  static void Type(Screen& screen, const std::string& text) {
+    for (char c : text) {
+      if (c >= 'A' && c <= 'Z')
+        screen.KeyWith(XK_Shift_L, XK_a + (c - 'A'));
+      else if (c >= '0' && c <= '9')
+        screen.Key(XK_0 + (c - '0'));
+      else
+        screen.Key(XK_a + (c - 'a'));
+    }
+  }
   // The controller of the case: it stops and the runtime folder comes
   // back when the case ends, however it ends.
   struct Controller {
@@ -1083,14 +1102,7 @@ TEST_F(FramesTest, FindAndReplaceFromTheKeyboard) {
   ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
   const bool typed = screen.KeyWith(XK_Control_L, XK_f);
   const Window dialog = typed ? WaitForWindow(screen, "Suchen und Ersetzen") : 0;
-  auto type = [&](const std::string& text) {
-    for (char c : text) {
-      if (c >= 'A' && c <= 'Z')
-        screen.KeyWith(XK_Shift_L, XK_a + (c - 'A'));
-      else
-        screen.Key(XK_a + (c - 'a'));
-    }
-  };
+  auto type = [&](const std::string& text) { Type(screen, text); };
   bool gone = false;
   if (dialog) {
     // The window manager gives the dialog the keyboard, and gives it back
@@ -1384,6 +1396,186 @@ TEST_F(FramesTest, AConditionIsEditedInItsControlInTheChartView) {
   ASSERT_TRUE(modeButton) << "the chain toolbar's mode button is not shown";
   EXPECT_EQ(t2Before, 0);
   EXPECT_GT(t2ByTool, 0) << "the armed contact tool inserted nothing into T2's condition";
+}
+
+// The step properties dialog as the user reaches it: the context menu of
+// the selected step S2 opens it; a number already used keeps OK disabled;
+// a new number and name, then Enter, change the step in the chart; Ctrl+Z
+// takes the change back as one step. Pictures editor_step_props_*.png.
+TEST_F(FramesTest, TheStepPropertiesDialogChangesTheStepInOneUndoStep) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The single-chain view of the linear chart at 100 %: S2 and its texts.
+  const int s2x = at.x + 423, s2y = at.y + 426;
+  auto step = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    return screen.DarkPixels(at.x + 330, at.y + 390, 200, 80);
+  };
+  auto type = [&](const std::string& text) { Type(screen, text); };
+  auto openDialog = [&] {
+    screen.Click(s2x, s2y, 3);
+    Settle();
+    screen.Key(XK_c);
+    return WaitForWindow(screen, "Schritteigenschaften");
+  };
+  const bool clicked = screen.Click(s2x, s2y);
+  Settle();
+  const int before = step();
+  Window dialog = openDialog();
+  bool refusedGone = false;
+  if (dialog) {
+    Settle();
+    screen.Focus(dialog);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("step_props_dialog")));
+    // S1's number: OK stays disabled, Enter changes nothing.
+    screen.KeyWith(XK_Control_L, XK_a);
+    type("1");
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("step_props_used")));
+    screen.Key(XK_Return);
+    Settle();
+    refusedGone = screen.FindTopLevel("Schritteigenschaften") == 0;
+    screen.KeyWith(XK_Control_L, XK_a);
+    type("7");
+    screen.Key(XK_Tab);
+    screen.KeyWith(XK_Control_L, XK_a);
+    type("Warm");
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("step_props_typed")));
+    screen.Key(XK_Return);
+    Settle();
+  }
+  const bool closed = dialog != 0 && screen.FindTopLevel("Schritteigenschaften") == 0;
+  if (!closed && dialog != 0) {
+    // The editor cannot end while its dialog is open.
+    screen.Focus(dialog);
+    screen.Key(XK_Escape);
+    Settle();
+  }
+  EXPECT_TRUE(screen.Save(Artifact("step_props_changed")));
+  const int changed = step();
+  screen.Focus(main);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("step_props_undone")));
+  const int undone = step();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  ASSERT_NE(0u, dialog) << "the context menu opened no step properties dialog";
+  EXPECT_FALSE(refusedGone) << "a number already used closed the dialog";
+  EXPECT_TRUE(closed) << "Enter left the dialog open";
+  EXPECT_NE(changed, before);
+  EXPECT_EQ(undone, before);
+}
+
+// The transition and action line dialogs from the selection's context menu,
+// put away with Escape without a change (pictures
+// editor_trans_props_dialog.png and editor_action_props_dialog.png).
+TEST_F(FramesTest, TheTransitionAndActionDialogsOpenFromTheContextMenu) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // T1 between S1 and S2, and S2's action line "N A0.1".
+  const int t1x = at.x + 423, t1y = at.y + 360, lineX = at.x + 627, lineY = at.y + 452;
+  auto open = [&](int x, int y, const std::string& caption, const std::string& picture) {
+    screen.Click(x, y);
+    Settle();
+    screen.Click(x, y, 3);
+    Settle();
+    screen.Key(XK_c);
+    const Window dialog = WaitForWindow(screen, caption);
+    if (dialog == 0) return false;
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(picture)));
+    screen.Focus(dialog);
+    screen.Key(XK_Escape);
+    Settle();
+    return screen.FindTopLevel(caption) == 0;
+  };
+  const int before = screen.DarkPixels(at.x + 300, at.y + 330, 500, 200);
+  const bool trans = open(t1x, t1y, "Transitionseigenschaften", "trans_props_dialog");
+  const bool action = open(lineX, lineY, "Aktionseigenschaften", "action_props_dialog");
+  screen.Click(at.x + 960, at.y + 480);
+  Settle();
+  screen.Move(at.x + 900, at.y + 650);
+  Settle();
+  const int after = screen.DarkPixels(at.x + 300, at.y + 330, 500, 200);
+  CloseEditor(screen, main, editor);
+  EXPECT_TRUE(trans) << "no transition dialog, or Escape left it open";
+  EXPECT_TRUE(action) << "no action dialog, or Escape left it open";
+  EXPECT_EQ(before, after);
+}
+
+// The action line dialog composes the operator: "S" typed into the
+// operator field is read into the lists when the field is left, the
+// interlock box adds "C", Enter changes the line; Ctrl+Z takes it back.
+// Pictures editor_action_props_composed.png, _changed and _undone.
+TEST_F(FramesTest, TheActionDialogComposesTheOperator) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // S2's action line "N A0.1".
+  const int lineX = at.x + 627, lineY = at.y + 452;
+  auto line = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    return screen.DarkPixels(at.x + 520, at.y + 440, 60, 25);
+  };
+  const bool clicked = screen.Click(lineX, lineY);
+  Settle();
+  const int before = line();
+  screen.Click(lineX, lineY, 3);
+  Settle();
+  screen.Key(XK_c);
+  const Window dialog = WaitForWindow(screen, "Aktionseigenschaften");
+  bool closed = false;
+  if (dialog) {
+    Settle();
+    screen.Focus(dialog);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_a);
+    Type(screen, "S");
+    screen.KeyWith(XK_Shift_L, XK_Tab);
+    Settle();
+    screen.Key(XK_space);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("action_props_composed")));
+    screen.Key(XK_Return);
+    Settle();
+    closed = screen.FindTopLevel("Aktionseigenschaften") == 0;
+    if (!closed) {
+      screen.Focus(dialog);
+      screen.Key(XK_Escape);
+      Settle();
+    }
+  }
+  EXPECT_TRUE(screen.Save(Artifact("action_props_changed")));
+  const int changed = line();
+  screen.Focus(main);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("action_props_undone")));
+  const int undone = line();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  ASSERT_NE(0u, dialog) << "the context menu opened no action dialog";
+  EXPECT_TRUE(closed) << "Enter left the action dialog open";
+  EXPECT_NE(changed, before);
+  EXPECT_EQ(undone, before);
 }
 
 }  // namespace frames_test

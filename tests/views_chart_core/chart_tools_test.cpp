@@ -287,4 +287,45 @@ TEST_F(ChartTools, StepTextsEditInPlace) {
   EXPECT_EQ(s2->GetNumber(), 2);
 }
 
+// Command 32782 opens the dialog of the focus figure with its fields; what
+// the user confirms changes the object, Cancel changes nothing. It waits
+// for exactly one selected step, transition, action line, action table or
+// step comment.
+TEST_F(ChartTools, ThePropertiesCommandRunsTheFocusFiguresDialog) {
+  Chain(true);
+  Open();
+  EXPECT_FALSE(State(kCmdProperties).enabled);
+  Click(s2);
+  EXPECT_TRUE(State(kCmdProperties).enabled);
+  CStepPropData shown;
+  window.stepAnswer = [&](CStepPropData& data) {
+    shown = data;
+    data.name = "Fill";
+    data.body = "Heats";
+    return true;
+  };
+  const std::string before = s2->GetName();
+  core->ExecuteCommand(kCmdProperties);
+  EXPECT_EQ(shown.name, before);
+  EXPECT_EQ(shown.number, 2u);
+  EXPECT_FALSE(window.dialogReadOnly);
+  EXPECT_EQ(s2->GetName(), "Fill");
+  EXPECT_EQ(s2->GetComment(), shown.head + "@Heats");
+  window.stepAnswer = [](CStepPropData& data) {
+    data.name = "Other";
+    return false;
+  };
+  core->ExecuteCommand(kCmdProperties);
+  EXPECT_EQ(s2->GetName(), "Fill");
+
+  Click(t1);
+  window.transAnswer = [](CTransPropData& data) {
+    data.name = "Go";
+    return true;
+  };
+  core->ExecuteCommand(kCmdProperties);
+  EXPECT_EQ(t1->GetName(), "Go");
+  EXPECT_EQ(window.dialogs, 3);
+}
+
 }  // namespace chart_tools_test

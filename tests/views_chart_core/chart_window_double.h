@@ -12,6 +12,7 @@
 
 #include "platform/draw/targets.h"
 #include "views/chart_core/chart_window.h"
+#include "views/dialogs_core/prop_data.h"
 
 namespace chartcore {
 
@@ -61,6 +62,22 @@ class CWindowDouble : public IChartWindow {
     return controlCanDo;
   }
   bool CanDoConditionCommand(UINT) override { return controlCanDo; }
+  // The property dialogs: the user's answer (none: Cancel) and whether the
+  // last one was read-only.
+  bool RunStepProperties(CStep&, CStepPropData& data, bool readOnly) override {
+    return Answer(stepAnswer, data, readOnly);
+  }
+  bool RunTransitionProperties(CTransition&, CTransPropData& data, bool readOnly) override {
+    return Answer(transAnswer, data, readOnly);
+  }
+  bool RunActionProperties(CActItem&, CActPropData& data, bool readOnly) override {
+    return Answer(actAnswer, data, readOnly);
+  }
+  std::function<bool(CStepPropData&)> stepAnswer;
+  std::function<bool(CTransPropData&)> transAnswer;
+  std::function<bool(CActPropData&)> actAnswer;
+  int dialogs = 0;
+  bool dialogReadOnly = false;
 
   CSize client{800, 600};
   CSize ppcm{38, 38};
@@ -83,6 +100,14 @@ class CWindowDouble : public IChartWindow {
   std::vector<CGrObj*> activated;
   std::vector<UINT> conditionCommands;
   bool controlCanDo = true;
+
+ private:
+  template <class Data>
+  bool Answer(const std::function<bool(Data&)>& answer, Data& data, bool readOnly) {
+    ++dialogs;
+    dialogReadOnly = readOnly;
+    return answer ? answer(data) : false;
+  }
 };
 
 }  // namespace chartcore

@@ -179,7 +179,8 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_
                   UINT{kCmdOpenSimBranch},  UINT{kCmdCloseSimBranch},
                   UINT{kCmdSelectArrow},    UINT{kCmdEditModeToggle},
                   UINT{kCmdEditModeDirect}, UINT{kCmdEditModeTool},
-                  UINT{kCmdUndo},           UINT{kCmdRedo}}) {
+                  UINT{kCmdUndo},           UINT{kCmdRedo},
+                  UINT{kCmdProperties}}) {
     MapCommand(id, [this, id] {
       if (!EditorCommand(id, nullptr)) m_core.ExecuteCommand(id);
     });

@@ -180,6 +180,11 @@ class CTqView : public CZemView,
   // Moves the control sites to their figures' places in the client area
   // (they take the mouse there), after a scroll or a zoom.
   void PlaceControls();
+  // The property dialogs (tq_view_dialogs.cpp).
+  bool RunStepProperties(CStep& step, CStepPropData& data, bool readOnly) override;
+  bool RunTransitionProperties(CTransition& transition, CTransPropData& data, bool readOnly) override;
+  bool RunActionProperties(CActItem& item, CActPropData& data, bool readOnly) override;
+  CCompiler* Compiler();
 
   // ---- IChartDropSite
   CGrObj* FigureAt(CPoint client, CPoint& logical) override { return m_core.DropFigureAt(client, logical); }

@@ -412,6 +412,9 @@ bool CChartViewCore::ExecuteCommand(UINT id) {
     case kCmdPaste:
       PasteAtSelection();
       return true;
+    case kCmdProperties:
+      EditFocusProperties();
+      return true;
     default:
       return ExecuteToolCommand(id);
   }
@@ -508,6 +511,9 @@ bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
                       m_clipboard->CanPaste(*m_selection, into);
       return true;
     }
+    case kCmdProperties:
+      state.enabled = CanEditFocusProperties();
+      return true;
     default:
       return GetToolCommandState(id, state);
   }

@@ -63,6 +63,7 @@ enum ChartCommand : UINT {
   kCmdCopy = 57634,
   kCmdCut = 57635,
   kCmdPaste = 57637,
+  kCmdProperties = 32782,
 };
 
 // The insert tools, the selection arrow and the editing mode.
@@ -373,6 +374,15 @@ class CChartViewCore : public IStrategyView, public IGrView {
   std::unique_ptr<CDC> CreateClientDC() override;
   CGrDrawInfo* GetGrDrawInfo() override { return m_drawing.info; }
   std::unique_ptr<ITqCommand> CreateTextEditCommand(CLObject* target, int editKind) override;
+  // The properties dialogs through the window (chart_properties.cpp); read
+  // only also while the view is.
+  std::unique_ptr<ITqCommand> EditStepProperties(CStep* step, bool readOnly) override;
+  std::unique_ptr<ITqCommand> EditTransitionProperties(CTransition* transition, bool readOnly) override;
+  std::unique_ptr<ITqCommand> EditActionProperties(CActItem* item, bool readOnly) override;
+  // Command 32782: the focus figure's properties dialog; what it changed
+  // runs as one step of the document's undo. False when nothing ran.
+  bool EditFocusProperties();
+  bool CanEditFocusProperties() const;
 
   // ---- insert tools (chart_tools.cpp)
   static int GetEditingMode();

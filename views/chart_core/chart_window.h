@@ -14,8 +14,14 @@
 #include "platform/base/types.h"
 #include "platform/draw/gdi.h"
 
+class CActItem;
 class CDC;
 class CGrObj;
+class CStep;
+class CTransition;
+struct CActPropData;
+struct CStepPropData;
+struct CTransPropData;
 class IChartDragSource;
 class IClipboardStore;
 class ITrackWindow;
@@ -96,6 +102,12 @@ class IChartWindow {
   // whether it can now. False without a focused control.
   virtual bool DoConditionCommand(UINT id) { return false; }
   virtual bool CanDoConditionCommand(UINT id) { return false; }
+  // The properties dialogs, modal, filled with the fields shown (read-only
+  // when asked): true on OK with the fields the user confirmed, false on
+  // Cancel.
+  virtual bool RunStepProperties(CStep& step, CStepPropData& data, bool readOnly);
+  virtual bool RunTransitionProperties(CTransition& transition, CTransPropData& data, bool readOnly);
+  virtual bool RunActionProperties(CActItem& item, CActPropData& data, bool readOnly);
   // A monotonic clock in milliseconds (the drag detection's time-out).
   virtual std::int64_t NowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -5,8 +5,10 @@
 #include "online/views/comp_opt_view.h"
 #include "platform/draw/dc.h"
 #include "platform/resources/language_resources.h"
+#include "platform/ui/app.h"
 #include "views/chart/tq_view.h"
 #include "views/frames/frame_doc.h"
+#include "views/frames/main_frame.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/view_kinds.h"
 
@@ -48,6 +50,15 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
   chart->onZoomChanged = [this](int zoom, bool autoFit) {
     m_zoom = zoom;
     m_autoFit = autoFit;
+  };
+  // The view's status texts go to the main frame's status bar.
+  chart->onIdleText = [](UINT id) {
+    auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (main == nullptr) return;
+    if (id == 0)
+      main->ClearIdleText();
+    else
+      main->SetIdleText(static_cast<int>(id), nullptr);
   };
   // The block window switches after the click: this view goes with it.
   chart->onOpenStep = [this](int stepNumber) {
