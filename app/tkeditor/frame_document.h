@@ -32,7 +32,7 @@ class CFrameDocument : public IFrameDocument {
   void SetFBInterface(LPARAM number) override;
   void CreateInterfaceItem(LPARAM item) override;
   bool AttachChartView(CTqView& view) override;
-  const CCompilerSettings* CompileOptions() override;
+  bool AttachTextView(CTqTextView& view) override;
   ICmdDocument* CommandDocument() override { return &m_doc; }
   std::optional<CDocPaneFacts> PaneFacts() override;
 

@@ -15,11 +15,11 @@
 #include <tuple>
 #include <vector>
 
+#include "edit/commands/edit_cmd_helper.h"
 #include "front/tq_error.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
-#include "online/views/comp_opt_view.h"
 #include "online/views/error_view.h"
 #include "platform/draw/targets.h"
 #include "platform/registry/registry.h"
@@ -28,13 +28,12 @@
 #include "platform/ui/input.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/registered_names.h"
+#include "platform/ui/testing/ui_testing.h"
 #include "platform/ui/window_image.h"
 #include "tests/edit/undo_support.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
 #include "views/chart/tq_view.h"
-#include "edit/commands/edit_cmd_helper.h"
-#include "platform/ui/testing/ui_testing.h"
 #include "views/frames/bar_info.h"
 #include "views/frames/bar_kinds.h"
 #include "views/frames/frame_doc.h"
@@ -45,6 +44,8 @@
 #include "views/frames/undo_frame.h"
 #include "views/frames/view_kinds.h"
 #include "views/frames/zoom_dialog.h"
+#include "views/text/comp_opt_view.h"
+#include "views/text/text_source.h"
 
 namespace main_frame_test {
 
@@ -78,8 +79,24 @@ class CTestDocument : public IFrameDocument {
   ICmdDocument* CommandDocument() override { return commands; }
   ICmdEditorView* FocusedInPlaceEdit() override { return inPlace; }
   std::optional<CDocPaneFacts> PaneFacts() override { return facts; }
-  const CCompilerSettings* CompileOptions() override { return compileOptions; }
+  bool AttachTextView(CTqTextView& view) override {
+    if (compileOptions == nullptr) return false;
+    view.AttachSource(&textSource);
+    return true;
+  }
 
+  // The compile options as the text views read them.
+  struct CTextSource : ITextViewSource {
+    explicit CTextSource(CTestDocument& doc) : doc(doc) {}
+    const CCompilerSettings* CompileOptions() override { return doc.compileOptions; }
+    bool BlockPropertyLink(CBseLink&) override { return false; }
+    std::optional<std::string> InterfaceText() override { return std::nullopt; }
+    CTextFontInfo TextFont() override { return {}; }
+    bool BoldHeadings() override { return false; }
+    CTestDocument& doc;
+  };
+
+  CTextSource textSource{*this};
   CCompileMessageList list;
   const CCompilerSettings* compileOptions = nullptr;
   bool statusOn = false;
@@ -1062,15 +1079,17 @@ TEST_F(MainFrameTest, TheCompileOptionsKindShowsTheBlocksCompileOptions) {
   ASSERT_NE(nullptr, block);
   CFrameView* empty = block->CreateTextView(kViewCompileOptions);
   ASSERT_NE(nullptr, empty);
-  EXPECT_EQ(nullptr, empty->GetCompileOptionsView());
+  EXPECT_EQ(nullptr, empty->GetTextView());
+  EXPECT_EQ(0, CTqMDIChildWnd::GetTextViewKind(empty));
   CCompilerSettings options;
   options.syncAvail = 1;
   doc.compileOptions = &options;
   block->SetMainView(kViewSingleChain);
   CFrameView* view = block->CreateTextView(kViewCompileOptions);
   ASSERT_NE(nullptr, view);
-  CCompOptView* shown = view->GetCompileOptionsView();
+  auto* shown = dynamic_cast<CCompOptView*>(view->GetTextView());
   ASSERT_NE(nullptr, shown);
+  EXPECT_EQ(kViewCompileOptions, CTqMDIChildWnd::GetTextViewKind(view));
   EXPECT_FALSE(shown->Page().Values().empty());
   frame->MoveWindow(0, 0, 1000, 700);
   Pump();
