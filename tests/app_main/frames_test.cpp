@@ -1001,4 +1001,43 @@ TEST_F(FramesTest, FindAndReplaceFromTheKeyboard) {
   EXPECT_TRUE(gone) << "Escape left the find dialog open";
 }
 
+// The view menu switches the block window to its text views, each in
+// place of the chart: the block properties, the compile options and the
+// interface (pictures editor_text_*.png); Ctrl+A selects every line of the
+// block properties, and the window stores the view it shows.
+TEST_F(FramesTest, TheViewMenuShowsTheTextViewsInTheBlockWindow) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  constexpr unsigned long kSelection = 0xCCE4FF;
+  bool typed = true;
+  int before = 0, selected = 0;
+  // "Ansicht", then "Bausteineigenschaften", "Compileroptionen" or "Variablen".
+  for (const auto& [itemY, name] :
+       {std::pair{138, "block_properties"}, std::pair{163, "compile_options"}, std::pair{188, "interface"}}) {
+    typed = screen.Click(at.x + 242, at.y + 12) && typed;
+    Settle();
+    if (itemY == 138) EXPECT_TRUE(screen.Save(Artifact("text_view_menu")));
+    typed = screen.Click(at.x + 313, at.y + itemY) && typed;
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(std::string("text_") + name)));
+    if (itemY != 138) continue;
+    before = screen.CountColour(kSelection, at.x, at.y, at.width, at.height);
+    screen.KeyWith(XK_Control_L, XK_a);
+    Settle();
+    selected = screen.CountColour(kSelection, at.x, at.y, at.width, at.height);
+    EXPECT_TRUE(screen.Save(Artifact("text_block_properties_selected")));
+  }
+  CloseEditor(screen, main, editor);
+  if (!typed) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(selected, 20000) << "Ctrl+A selected no line of the block properties";
+  BlockWindowLayout stored;
+  ASSERT_TRUE(StoredLayout(stored));
+  EXPECT_EQ(8, stored.mainView.words[0]);
+}
+
 }  // namespace frames_test

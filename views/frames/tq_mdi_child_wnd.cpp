@@ -67,7 +67,10 @@ CTqMDIChildWnd::CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc) : m_main(m
                                             {ID_VIEW_COMPILE_OPTIONS, kViewCompileOptions},
                                             {ID_VIEW_INTERFACE, kViewInterface}};
   for (const auto& [command, kind] : textViews) {
-    MapCommand(command, [this, kind = kind] { CreateTextView(kind); });
+    // Chosen from the menu, the text view takes the keys.
+    MapCommand(command, [this, kind = kind] {
+      if (CFrameView* view = CreateTextView(kind)) view->SetFocus();
+    });
     MapUpdateCommandUI(command, [this, kind = kind](CCmdUI* ui) { ui->SetCheck(GetMainViewKind() == kind); });
   }
   auto cycle = [this] {

@@ -256,7 +256,7 @@ void CTqTextView::OnLButtonUp(UINT, CPoint) {
   ReleaseCapture();
 }
 
-void CTqTextView::OnKeyDown(UINT vk, UINT, UINT) {
+void CTqTextView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   const int lines = static_cast<int>(GetTextLines().size());
@@ -273,33 +273,37 @@ void CTqTextView::OnKeyDown(UINT vk, UINT, UINT) {
   switch (vk) {
     case VK_UP:
       MoveCaret(caret - 1, shift);
-      break;
+      return;
     case VK_DOWN:
       MoveCaret(caret + 1, shift);
-      break;
+      return;
     case VK_PRIOR:
       MoveCaret(caret - pageLines, shift);
-      break;
+      return;
     case VK_NEXT:
       MoveCaret(std::max(caret, 0) + pageLines, shift);
-      break;
+      return;
     case VK_HOME:
       MoveCaret(0, shift);
-      break;
+      return;
     case VK_END:
       MoveCaret(lines - 1, shift);
-      break;
+      return;
     case VK_ESCAPE:
       SelectLines(-1, -1);
-      break;
+      return;
     case 'A':
-      if (ctrl) SelectAll();
-      break;
+      if (!ctrl) break;
+      SelectAll();
+      return;
     case 'C':
     case VK_INSERT:
-      if (ctrl) CopySelection();
-      break;
+      if (!ctrl) break;
+      CopySelection();
+      return;
     default:
       break;
   }
+  // Menus, shortcuts and the frame's keys.
+  CScrollView::OnKeyDown(vk, repeat, flags);
 }
