@@ -1020,7 +1020,9 @@ TEST_F(FramesTest, TheViewMenuShowsTheTextViewsInTheBlockWindow) {
        {std::pair{138, "block_properties"}, std::pair{163, "compile_options"}, std::pair{188, "interface"}}) {
     typed = screen.Click(at.x + 242, at.y + 12) && typed;
     Settle();
-    if (itemY == 138) EXPECT_TRUE(screen.Save(Artifact("text_view_menu")));
+    if (itemY == 138) {
+      EXPECT_TRUE(screen.Save(Artifact("text_view_menu")));
+    }
     typed = screen.Click(at.x + 313, at.y + itemY) && typed;
     Settle();
     EXPECT_TRUE(screen.Save(Artifact(std::string("text_") + name)));
