@@ -29,6 +29,7 @@
 #include "app/layout_records.h"
 #include "app/regive.h"
 #include "app/tq_app.h"
+#include "platform/registry/store.h"
 #include "platform/ui/dock_state.h"
 #include "tests/app_main/app_main_fixture.h"
 #include "views/frames/bar_info.h"
@@ -424,6 +425,8 @@ class FramesTest : public app_main_fixture::EditorTest {
   // The stored layout of the block's first window.
   bool StoredLayout(BlockWindowLayout& layout) {
     ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
+    // This test's store, not the one an earlier test of the program opened.
+    tk::registry::ResetDefaultStore();
     try {
       CTqApp profile;
       profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
@@ -1015,15 +1018,29 @@ TEST_F(FramesTest, TheViewMenuShowsTheTextViewsInTheBlockWindow) {
   constexpr unsigned long kSelection = 0xCCE4FF;
   bool typed = true;
   int before = 0, selected = 0;
+  // The dark pixels where the menu opens; waits (a busy machine is slow)
+  // until they differ from `from`.
+  auto menuArea = [&] { return screen.DarkPixels(at.x + 212, at.y + 25, 250, 225); };
+  auto changed = [&](int from) {
+    int now = menuArea();
+    for (int i = 0; i < 40 && now == from; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      now = menuArea();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drawn in full
+    return menuArea();
+  };
   // "Ansicht", then "Bausteineigenschaften", "Compileroptionen" or "Variablen".
   for (const auto& [itemY, name] :
        {std::pair{138, "block_properties"}, std::pair{163, "compile_options"}, std::pair{188, "interface"}}) {
+    const int closed = menuArea();
     typed = screen.Click(at.x + 242, at.y + 12) && typed;
-    Settle();
+    const int open = changed(closed);
     if (itemY == 138) {
       EXPECT_TRUE(screen.Save(Artifact("text_view_menu")));
     }
     typed = screen.Click(at.x + 313, at.y + itemY) && typed;
+    changed(open);
     Settle();
     EXPECT_TRUE(screen.Save(Artifact(std::string("text_") + name)));
     if (itemY != 138) continue;
