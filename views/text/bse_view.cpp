@@ -11,7 +11,6 @@ constexpr BYTE kOutTrueTypePrecision = 4;
 constexpr BYTE kClipTrueTypeAlways = 32;
 constexpr BYTE kDraftQuality = 1;
 constexpr BYTE kModernDefaultPitch = 0x30;
-
 }  // namespace
 
 LOGFONT CBseView::MakeFont(const std::string& face, BYTE charSet, LONG weight) {
