@@ -5,6 +5,7 @@
 
 #include "front/compiler_front.h"
 #include "model/function_call.h"
+#include "model/local_references.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
@@ -305,10 +306,54 @@ int CBlock::GetFreeNumber(int kind) {
 
 // ---- local references ----------------------------------------------------------------
 
-CLocalReferences* CBlock::GetLocalReferences(CModelDoc*) { NotBuilt("the local references"); }
-CLocalReferences* CBlock::GetPreLocalReferences(CModelDoc*) { NotBuilt("the local references"); }
-CLocalReferences* CBlock::GetPostLocalReferences(CModelDoc*) { NotBuilt("the local references"); }
-void CBlock::UpdateLocalReferences(CModelDoc*) { NotBuilt("the local references"); }
+CLocalReferences* CBlock::GetLocalReferences(CModelDoc* doc) {
+  if (!m_localRefs) {
+    m_localRefs = std::make_unique<CLocalReferences>();
+    m_localRefs->ForBlock(this, doc ? doc : m_doc);
+  }
+  return m_localRefs.get();
+}
+
+// A permanent list's references, made and filled on first use: taken from
+// the block's when those exist, else found on their own.
+CLocalReferences* CBlock::PermanentReferences(std::unique_ptr<CLocalReferences>& refs, BOOL atBegin,
+                                              CModelDoc* doc) {
+  if (!refs) {
+    refs = std::make_unique<CLocalReferences>();
+    FillPermanentReferences(*refs, atBegin, doc ? doc : m_doc);
+  }
+  return refs.get();
+}
+
+void CBlock::FillPermanentReferences(CLocalReferences& refs, BOOL atBegin, CModelDoc* doc) {
+  if (m_localRefs && atBegin)
+    refs.ForPrePermanentFrom(this, doc, *m_localRefs);
+  else if (m_localRefs)
+    refs.ForPostPermanentFrom(this, doc, *m_localRefs);
+  else if (atBegin)
+    refs.ForPrePermanent(this, doc);
+  else
+    refs.ForPostPermanent(this, doc);
+}
+
+CLocalReferences* CBlock::GetPreLocalReferences(CModelDoc* doc) {
+  return PermanentReferences(m_preLocalRefs, TRUE, doc);
+}
+
+CLocalReferences* CBlock::GetPostLocalReferences(CModelDoc* doc) {
+  return PermanentReferences(m_postLocalRefs, FALSE, doc);
+}
+
+void CBlock::UpdateLocalReferences(CModelDoc* doc) {
+  CModelDoc* use = doc ? doc : m_doc;
+  if (!m_localRefs) m_localRefs = std::make_unique<CLocalReferences>();
+  m_localRefs->ForBlock(this, use);
+  if (m_preLocalRefs) FillPermanentReferences(*m_preLocalRefs, TRUE, use);
+  if (m_postLocalRefs) FillPermanentReferences(*m_postLocalRefs, FALSE, use);
+  CNetIterator steps(this, kFilterSteps, 1, nullptr);
+  for (CNode* node = steps.First(); node; node = steps.Next())
+    if (auto* step = dynamic_cast<CStep*>(node)) step->RefreshLocalReferences(use);
+}
 
 // ---- operand table figures -------------------------------------------------------------
 

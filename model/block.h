@@ -212,6 +212,9 @@ class CBlock {
   CLocalReferences* GetPreLocalReferences(CModelDoc* doc);
   CLocalReferences* GetPostLocalReferences(CModelDoc* doc);
   void UpdateLocalReferences(CModelDoc* doc);
+  // Whether the block-level references were made (the steps and lists
+  // then take theirs from them).
+  bool HasLocalReferences() const { return m_localRefs != nullptr; }
 
   // Figures of the three operand tables, made by the document's figures.
   virtual std::unique_ptr<IGrOperandTable> CreateGrPreOperandTable(int x, int y, CLayoutContext* ctx,
@@ -279,6 +282,12 @@ class CBlock {
   std::unique_ptr<COperandTable> m_preOperands;
   std::unique_ptr<COperandTable> m_postOperands;
   std::unique_ptr<COperandTable> m_blockOperands;
+  CLocalReferences* PermanentReferences(std::unique_ptr<CLocalReferences>& refs, BOOL atBegin,
+                                        CModelDoc* doc);
+  void FillPermanentReferences(CLocalReferences& refs, BOOL atBegin, CModelDoc* doc);
+  std::unique_ptr<CLocalReferences> m_preLocalRefs;
+  std::unique_ptr<CLocalReferences> m_postLocalRefs;
+  std::unique_ptr<CLocalReferences> m_localRefs;
 };
 
 // The application's default compile settings, which every new block copies.

@@ -134,3 +134,4 @@ IDocTextSearch& CModelDocServices::TextSearch() const { return Or(textSearch); }
 IDocChartXml& CModelDocServices::ChartXml() const { return Or(chartXml); }
 IDocSourceWriter& CModelDocServices::SourceWriter() const { return Or(sourceWriter); }
 IDocSourceImport& CModelDocServices::SourceImport() const { return Or(sourceImport); }
+IDocCrossReferences& CModelDocServices::CrossReferences() const { return Or(crossReferences); }

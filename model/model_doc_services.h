@@ -7,6 +7,7 @@
 // is made; a group it leaves out answers with those defaults.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,37 @@ class IDocSourceImport {
   virtual int GetSourceForm() { return 1; }
 };
 
+// One entry of the block's cross references, as the local references read
+// it: the operand's address and the texts of its place.
+struct CXRefPlace {
+  uint8_t area = 0;
+  uint8_t width = 0;
+  uint16_t blockNumber = 0;
+  uint16_t byteAddress = 0;
+  uint8_t bit = 0;
+  // "OB%d", "FB%d", ... of the using block ("??" for another kind).
+  std::string blockName;
+  // The entry's location texts; `hasLocation` false when they could not be
+  // read.
+  bool hasLocation = false;
+  std::string name;
+  std::string location;
+  // The entry's description text.
+  std::string text;
+};
+
+// What the local references ask of their document: the block's cross
+// references with an access ('r' read, 'w' written), in the list's order,
+// and whether that order is sorted by address. False when there is no
+// list (no project, no compiler front).
+class IDocCrossReferences {
+ public:
+  virtual ~IDocCrossReferences() = default;
+  virtual bool ListCrossReferences(char access, std::vector<CXRefPlace>& places, bool& sorted) {
+    return false;
+  }
+};
+
 // The services record. A null member stands for the service's defaults;
 // the accessors never answer null.
 struct CModelDocServices {
@@ -264,6 +296,7 @@ struct CModelDocServices {
   IDocChartXml* chartXml = nullptr;
   IDocSourceWriter* sourceWriter = nullptr;
   IDocSourceImport* sourceImport = nullptr;
+  IDocCrossReferences* crossReferences = nullptr;
 
   IDocNumbering& Numbering() const;
   IDocCompileFront& CompileFront() const;
@@ -276,4 +309,5 @@ struct CModelDocServices {
   IDocChartXml& ChartXml() const;
   IDocSourceWriter& SourceWriter() const;
   IDocSourceImport& SourceImport() const;
+  IDocCrossReferences& CrossReferences() const;
 };

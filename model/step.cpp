@@ -7,6 +7,7 @@
 #include "model/block.h"
 #include "model/chart_xml.h"
 #include "model/check_job.h"
+#include "model/local_references.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
@@ -215,8 +216,24 @@ COperandTable* CStep::GetOperandTable(CModelDoc* doc) {
   return m_operandTable.get();
 }
 
-CLocalReferences* CStep::GetLocalReferences(CModelDoc*) {
-  NotBuilt("the local references");
+CLocalReferences* CStep::GetLocalReferences(CModelDoc* doc) {
+  if (!m_localRefs) {
+    m_localRefs = std::make_unique<CLocalReferences>();
+    FillLocalReferences(doc ? doc : GetDocument());
+  }
+  return m_localRefs.get();
+}
+
+void CStep::RefreshLocalReferences(CModelDoc* doc) {
+  if (m_localRefs) FillLocalReferences(doc ? doc : GetDocument());
+}
+
+void CStep::FillLocalReferences(CModelDoc* doc) {
+  CBlock* block = doc ? doc->GetBlock() : nullptr;
+  if (block && block->HasLocalReferences())
+    m_localRefs->ForStepFrom(this, doc, *block->GetLocalReferences(doc));
+  else
+    m_localRefs->ForStep(this, doc);
 }
 
 void CStep::UpdateOperandTables(CModelDoc* doc, BOOL withBlock) {

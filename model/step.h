@@ -135,6 +135,8 @@ class CStep : public CNumberedNode<CSyntaxStepName> {
   COperandTable* GetOperandTable(CModelDoc* doc);
   // Local references are not built yet: throws CNotBuiltError.
   CLocalReferences* GetLocalReferences(CModelDoc* doc);
+  // Fills the step's references again when they were made.
+  void RefreshLocalReferences(CModelDoc* doc);
   // Refills the step's table when it exists and the tables of the
   // transitions that follow the step and belong to it, and when asked the
   // block's; a step that is not attached updates nothing.
@@ -154,6 +156,7 @@ class CStep : public CNumberedNode<CSyntaxStepName> {
   const COnlineFields& OnlineFields() const { return m_onlineFields; }
 
  private:
+  void FillLocalReferences(CModelDoc* doc);
   BOOL m_syncPoint = FALSE;
   BOOL m_markActivate = FALSE;
   CStepComment m_comment;
@@ -161,6 +164,7 @@ class CStep : public CNumberedNode<CSyntaxStepName> {
   std::unique_ptr<CKop> m_supervision;
   std::unique_ptr<CKop> m_interlock;
   std::unique_ptr<COperandTable> m_operandTable;
+  std::unique_ptr<CLocalReferences> m_localRefs;
   BOOL m_attached = TRUE;
   COnlineFields m_onlineFields;
 };

@@ -100,7 +100,7 @@ void CUnitStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, 
       if (Has(item, 2)) seq.flagWord = static_cast<WORD>(item.data[0] | item.data[1] << 8);
       return;
     case kUnitDisplay:
-      if (Has(item, 2)) seq.refresh = static_cast<int>(ReadBE16(item.data));
+      if (Has(item, 2)) cpu.SetStatusRefresh(static_cast<int>(ReadBE16(item.data)));
       return;
     default:
       return;

@@ -7,8 +7,10 @@
 #include "model/block.h"
 #include "model/kop.h"
 #include "model/node.h"
+#include "model/op_list.h"
 #include "model/step.h"
 #include "model/takro_net.h"
+#include "model/tq_view.h"
 #include "model/transition.h"
 #include "online/status_bytes.h"
 #include "online/status_items.h"
@@ -26,32 +28,108 @@ std::string ProjectOnlinePath(const std::string& projectFile) {
   return tk::onl::ProjectOnlinePath(projectFile);
 }
 
-void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params) {
-  if (!block || !params.list) return;
-  params.groupByte = 1;
-  params.detail = TRUE;
-  params.operandValues = TRUE;
+namespace {
+
+CStatusReqContext ContextOf(CStatusParamBlock& params) {
   CStatusReqContext ctx;
   ctx.list = params.list;
   ctx.addrByte = params.groupByte;
   ctx.addrWord = static_cast<WORD>(params.groupValue);
   ctx.fullStatus = params.detail;
   ctx.operandValues = params.operandValues;
-  for (size_t c = 0; c < block->GetChainCount(); ++c) {
-    CTakroNet* chain = block->GetChain(c);
-    if (!chain) continue;
-    chain->WalkBegin(chain->GetHead());
-    for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext()) {
-      if (!n->IsStep() && !n->IsTransition()) continue;
-      ctx.number = n->GetNumber();
-      n->AddStatusRequests(&ctx);
-      CActList* actions = n->IsStep() ? static_cast<CStep*>(n)->GetActList() : nullptr;
-      for (int i = 0; actions && i < actions->GetCount(); ++i) actions->GetItem(i)->AddStatusRequests(&ctx);
-    }
+  return ctx;
+}
+
+// A step or transition with what it shows: a step's actions, a
+// transition's condition.
+int AddNodeStatusRequests(CNode* n, CStatusReqContext& ctx) {
+  ctx.number = n->GetNumber();
+  int added = n->AddStatusRequests(&ctx);
+  CActList* actions = n->IsStep() ? static_cast<CStep*>(n)->GetActList() : nullptr;
+  for (int i = 0; actions && i < actions->GetCount(); ++i)
+    added += actions->GetItem(i)->AddStatusRequests(&ctx);
+  return added;
+}
+
+int AddChainRequests(CTakroNet* chain, CStatusReqContext& ctx) {
+  int added = 0;
+  chain->WalkBegin(chain->GetHead());
+  for (CNode* n = chain->WalkNext(); n; n = chain->WalkNext())
+    if (n->IsStep() || n->IsTransition()) added += AddNodeStatusRequests(n, ctx);
+  return added;
+}
+
+}  // namespace
+
+void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params) {
+  if (!block || !params.list) return;
+  params.groupByte = 1;
+  params.detail = TRUE;
+  params.operandValues = TRUE;
+  CStatusReqContext ctx = ContextOf(params);
+  for (size_t c = 0; c < block->GetChainCount(); ++c)
+    if (CTakroNet* chain = block->GetChain(c)) AddChainRequests(chain, ctx);
+}
+
+int AddViewStatusRequests(CBlock* block, const CViewStatusScope& view, CStatusParamBlock& params) {
+  if (!block || !params.list) return 0;
+  const BOOL reduced = params.cpu && params.cpu->Reduced();
+  const BOOL perm = params.cpu && (params.cpu->TPerm() || params.cpu->IlPerm());
+  int added = 0;
+  if (view.display && view.kind != ITqView::kPermanent) {
+    AddDisplayUnitRequest(params);
+    ++added;
   }
+  params.groupByte = view.kind == ITqView::kStepDetail ? 1 : 0;
+  params.detail = view.kind == ITqView::kOverview ? FALSE : TRUE;
+  params.conditionMode = view.kind == ITqView::kStepDetail ? reduced : (reduced && view.selected != nullptr);
+  params.operandValues = view.kind == ITqView::kStepDetail || (view.kind == ITqView::kPermanent && !reduced);
+  CStatusReqContext ctx = ContextOf(params);
+  // A view that has not chosen yet shows the first chain (its first step).
+  const int chainIndex = view.shown ? block->FindNetIndex(view.shown) : 0;
+  CTakroNet* chain = chainIndex >= 0 ? block->GetChain(static_cast<size_t>(chainIndex)) : nullptr;
+  CNode* shown = view.shown ? view.shown : (chain ? chain->GetHead() : nullptr);
+  switch (view.kind) {
+    case ITqView::kOverview:
+      // The overview asks for its objects only while the sequencer keeps
+      // its transitions or interlocks permanently shown.
+      if (perm && chain) added += AddChainRequests(chain, ctx);
+      break;
+    case ITqView::kSingleChain:
+      if (chain) added += AddChainRequests(chain, ctx);
+      break;
+    case ITqView::kStepDetail:
+      if (shown && shown->IsStep()) {
+        auto* step = static_cast<CStep*>(shown);
+        added += AddNodeStatusRequests(step, ctx);
+        std::vector<CTransition*> next;
+        step->CollectNextTransitions(next);
+        for (CTransition* t : next) added += AddNodeStatusRequests(t, ctx);
+      }
+      break;
+    case ITqView::kPermanent:
+      for (BOOL atBegin : {TRUE, FALSE}) {
+        COpList* list = block->GetPermanentList(atBegin);
+        for (int i = 0; list && i < list->GetCount(); ++i)
+          if (CLObject* entry = list->GetAt(i)) added += entry->AddStatusRequests(&ctx);
+      }
+      break;
+    default:
+      break;
+  }
+  return added;
+}
+
+void AddDisplayUnitRequest(CStatusParamBlock& params) {
+  if (params.list) params.list->AddItem(std::make_unique<CUnitStatusItem>(kUnitDisplay), kClassUnit, 0, 1);
 }
 
 CTqcpu::CTqcpu(ITqCpuDocument& doc) : m_doc(doc) {}
+
+void CTqcpu::SetStatusRefresh(int value) {
+  m_sequencer.refresh = value;
+  m_doc.SetStatusRefresh(value);
+}
 
 CTqcpu::~CTqcpu() { Disconnect(); }
 

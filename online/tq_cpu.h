@@ -68,6 +68,8 @@ class ITqCpuDocument {
   // activation, killed when an answer is fetched or the status ends.
   virtual void StartAnswerTimer() {}
   virtual void KillAnswerTimer() {}
+  // The sequencer's displayed step (its number) as an answer gave it.
+  virtual void SetStatusRefresh(int value) {}
 };
 
 // The sequencer's state as the last answers gave it; the document and the
@@ -162,6 +164,10 @@ class CTqcpu {
   void SetGoToFirstActiveStep(BOOL on) { m_goToFirstActive = on; }
   BOOL TakeGoToFirstActiveStep();
   BOOL IsRestartRequested() const { return m_restart; }
+  // The next idle pass ends the status requests and builds them again.
+  void RequestRestart() { m_restart = TRUE; }
+  // The displayed step of an answer: kept and handed to the document.
+  void SetStatusRefresh(int value);
   CSequencerStatus& Sequencer() { return m_sequencer; }
   // The online fields of the step at a table index; null when none is there.
   CStepOnline* StepOnline(int index) const;
@@ -222,6 +228,29 @@ class CTqcpu {
 // show them: the steps with their actions, the transitions with their
 // conditions, and the operand values.
 void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params);
+
+// What a chart view shows, for its status requests: its kind (the view
+// kinds of ITqView), the head of the chain it shows (overview, single
+// chain) or the step it shows (step detail), its selected object, and
+// whether the sequencer's displayed step is asked for (while following).
+struct CViewStatusScope {
+  int kind = 0;
+  CNode* shown = nullptr;
+  CLObject* selected = nullptr;
+  BOOL display = FALSE;
+};
+// The requests of one chart view, with the parameter block set for its
+// kind: the overview asks for its chain only while T_PERM or IL_PERM is
+// on; the single-chain view for its chain with whole step records; the
+// step detail view (group byte 1) for its step, the step's next
+// transitions and the operand values; the permanent view for both
+// permanent lists (operand values unless the records are reduced). The
+// number of items added.
+int AddViewStatusRequests(CBlock* block, const CViewStatusScope& view, CStatusParamBlock& params);
+
+// Adds the unit of the sequencer's displayed step (requested only while
+// the document follows the active step).
+void AddDisplayUnitRequest(CStatusParamBlock& params);
 
 // The online path of a project's controller (its socket).
 std::string ProjectOnlinePath(const std::string& projectFile);

@@ -191,7 +191,25 @@ HAUTOBJ CDocCpuLink::GetOnlineInstanceDB() {
 }
 
 void CDocCpuLink::CollectViewStatusRequests(CStatusParamBlock& params) {
-  AddChartStatusRequests(m_doc.GetBlock(), params);
+  m_doc.CollectViewStatusRequests(params);
+}
+
+void CDocCpuLink::SetStatusRefresh(int value) { m_doc.SetStatusRefresh(value); }
+
+void CDocCpuLink::RestartRequests() {
+  if (!m_cpu.IsStatusRunning()) return;
+  m_cpu.RequestRestart();
+  m_queued = true;
+}
+
+COnlineDisplayFlags CDocCpuLink::GetOnlineDisplayFlags() {
+  COnlineDisplayFlags flags;
+  if (!m_cpu.IsStatusRunning()) return flags;
+  flags.elementStatus = m_cpu.Reduced() ? TRUE : FALSE;
+  flags.valuesValid = m_cpu.Sequencer().running;
+  flags.showInterlock = m_cpu.IlPerm();
+  flags.showTransition = m_cpu.TPerm();
+  return flags;
 }
 
 void CDocCpuLink::ReportError(LONG number, UINT title) { CTqError(number, title, 3); }

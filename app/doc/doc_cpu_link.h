@@ -47,6 +47,11 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   DWORD OnStatusTimer() override;
   // The answer timer fired: the status is marked as timed out.
   void OnAnswerTimer() override;
+  void RestartRequests() override;
+  // Element-level status with reduced step records (no criteria word to
+  // read), values valid while the sequencer runs, and the two display
+  // flags from the sequencer's permanent interlock and transition switches.
+  COnlineDisplayFlags GetOnlineDisplayFlags() override;
   std::string GetStatusStatistics() override;
 
   CTqcpu& Cpu() { return m_cpu; }
@@ -71,6 +76,7 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   std::function<void(WORD key)> StatusNotice() override;
   void StartAnswerTimer() override;
   void KillAnswerTimer() override;
+  void SetStatusRefresh(int value) override;
 
   // Reports a failure of the display once and switches it off.
   void EndDisplay(DWORD r);

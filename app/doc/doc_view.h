@@ -5,6 +5,9 @@
 
 #include "platform/base/types.h"
 
+class CLObject;
+struct CStatusParamBlock;
+
 class ITqDocView {
  public:
   virtual ~ITqDocView() = default;
@@ -21,4 +24,20 @@ class ITqDocView {
   // The view's window timers (the status display's refresh).
   virtual void KillTimer(UINT id) = 0;
   virtual void SetTimer(UINT id, UINT periodMs) = 0;
+
+  // ---- following the active step of the status display ----
+  // The view is the application's active view (the chart view of the
+  // active block window).
+  virtual bool IsActiveView() { return false; }
+  // The view's block window is the active one.
+  virtual bool IsInActiveFrame() { return IsActiveView(); }
+  // Brings an object into view: unless `always`, only when it is not
+  // wholly inside the client area; the view selects it, makes it current
+  // and scrolls to it. True when it did.
+  virtual bool FollowObject(CLObject* object, bool always) { return false; }
+  // The timers of the view's block window.
+  virtual void SetFrameTimer(UINT id, UINT periodMs) {}
+  virtual void KillFrameTimer(UINT id) {}
+  // Adds the status requests of what the view shows; the number added.
+  virtual int BuildStatusRequest(CStatusParamBlock& params) { return 0; }
 };

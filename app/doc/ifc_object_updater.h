@@ -50,6 +50,17 @@ class CIfcObjectUpdater final : public CIfcObjectUpdate {
   // attribute text.
   void ApplyPendingRemovals(std::vector<std::string>& names);
 
+  // The interface editor changed the interface: the mark stays until the
+  // update brings the structures in line with the chart again.
+  void MarkChanged() { m_changed = true; }
+  bool IsChanged() const { return m_changed; }
+  // True while that update runs (the editor's own change reports are not
+  // taken meanwhile).
+  bool IsUpdating() const { return m_updating; }
+  // With the mark: both structures follow the chart; the mark goes. TRUE
+  // when an update ran.
+  BOOL UpdateChanged();
+
  private:
   enum Kind { kSteps, kTransitions };
   using Member = std::pair<std::string, int32_t>;  // name, data type code
@@ -77,5 +88,7 @@ class CIfcObjectUpdater final : public CIfcObjectUpdate {
   std::vector<Member> m_members[2][2];
   bool m_membersMade[2][2] = {};
   bool m_rebuilt = false;
+  bool m_changed = false;
+  bool m_updating = false;
   std::recursive_mutex m_lock;
 };

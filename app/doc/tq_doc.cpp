@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 
 #include "app/doc/doc_app.h"
@@ -9,6 +10,8 @@
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/host_db.h"
 #include "app/doc/host_verbs.h"
+#include "app/doc/ifc_object_updater.h"
+#include "app/doc/xref.h"
 #include "edit/clipboard/clip_paste.h"
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_delete.h"
@@ -25,6 +28,7 @@
 #include "online/recompile.h"
 #include "online/tq_cpu.h"
 #include "platform/base/not_built.h"
+#include "platform/resources/language_resources.h"
 
 namespace {
 
@@ -54,6 +58,7 @@ CTqDoc::CTqDoc() {
   services.chartXml = this;
   services.sourceWriter = this;
   services.sourceImport = this;
+  services.crossReferences = this;
   m_recompileEnv = std::make_unique<CTqDocRecompileEnv>(*this);
   m_block = std::make_unique<CBlock>(this);
   m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);
@@ -294,11 +299,21 @@ void CTqDoc::DoInCurrentCmdList(std::unique_ptr<ITqCommand> command) {
 void CTqDoc::AddView(ITqDocView* view) {
   m_views.Add(view);
   OnChangedViewList();
+  OnStatusViewsChanged();
 }
 
 void CTqDoc::RemoveView(ITqDocView* view) {
   m_views.Remove(view);
   OnChangedViewList();
+  OnStatusViewsChanged();
+}
+
+void CTqDoc::OnStatusViewsChanged() {
+  if (!m_status.displayOn) return;
+  // The views ask for what they show: the requests are built anew, and the
+  // status timer runs on the chain view that is first now.
+  if (m_cpuLink && m_cpuLink->IsRunning()) m_cpuLink->RestartRequests();
+  RestartStatusTimer();
 }
 
 void CTqDoc::UpdateAllViewsAndObservers(ITqDocView* sender, LPARAM hint, void* hintObject) {
@@ -404,7 +419,10 @@ void CTqDoc::SwitchStatusDisplayOff() {
   m_status.errorWord = 0;
   if (auto& online = DocApp().statusBarOnline; online && wasOn) online(false);
   for (ITqDocView* view : GetViews())
-    if (view->IsChainView()) view->KillTimer(kStatusTimer);
+    if (view->IsChainView()) {
+      view->KillTimer(kStatusTimer);
+      view->KillFrameTimer(kFollowTimer);
+    }
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   UpdateTitle();
 }
@@ -428,6 +446,95 @@ void CTqDoc::OnViewTimer(UINT id) {
     OnStatusTimer();
   else if (id == ::kAnswerTimer && m_cpuLink)
     m_cpuLink->OnAnswerTimer();
+}
+
+// ---- following the active step ----------------------------------------------------------
+
+namespace {
+
+// The chain view in the active block window, else the first chain view.
+ITqDocView* FollowFrameView(const std::vector<ITqDocView*>& views) {
+  ITqDocView* first = nullptr;
+  for (ITqDocView* view : views) {
+    if (!view->IsChainView()) continue;
+    if (view->IsInActiveFrame()) return view;
+    if (!first) first = view;
+  }
+  return first;
+}
+
+}  // namespace
+
+void CTqDoc::SetStatusRefresh(int value) {
+  if (!m_followActiveStep || value == m_lastActiveStep) return;
+  if (ITqDocView* view = FollowFrameView(GetViews())) {
+    view->KillFrameTimer(kFollowTimer);
+    view->SetFrameTimer(kFollowTimer, kFollowDelayMs);
+  }
+  m_lastActiveStep = value;
+}
+
+void CTqDoc::RefreshStatusLines(int value) {
+  // Following that a jump switched on ends with the jump.
+  if (m_followJumpPending && m_followActiveStep) m_followActiveStep = FALSE;
+  CNode* step = m_block && value > 0 ? m_block->FindNode(0, value) : nullptr;
+  if (step) {
+    for (ITqDocView* view : GetViews())
+      if (view->IsChainView() && view->IsActiveView()) {
+        view->FollowObject(step, false);
+        break;
+      }
+    if (m_followJumpShow)
+      for (ITqDocView* view : GetViews())
+        if (view->IsChainView()) {
+          view->FollowObject(step, true);
+          break;
+        }
+  }
+  m_followJumpPending = FALSE;
+  m_followJumpShow = FALSE;
+}
+
+void CTqDoc::OnFrameTimer(UINT id) {
+  if (id != kFollowTimer) return;
+  // One-shot: it runs again at the next change of the displayed step.
+  for (ITqDocView* view : GetViews())
+    if (view->IsChainView()) view->KillFrameTimer(kFollowTimer);
+  if (m_status.displayOn) RefreshStatusLines(m_lastActiveStep);
+}
+
+int CTqDoc::CollectViewStatusRequests(CStatusParamBlock& params) {
+  int added = 0;
+  for (ITqDocView* view : GetViews())
+    if (view->IsChainView()) added += view->BuildStatusRequest(params);
+  return added;
+}
+
+void CTqDoc::OnToggleFollowStep() {
+  for (ITqDocView* view : GetViews())
+    if (view->IsChainView()) view->KillFrameTimer(kFollowTimer);
+  m_followActiveStep = m_followActiveStep && !m_followJumpPending ? FALSE : TRUE;
+  m_followJumpPending = FALSE;
+  m_lastActiveStep = -1;
+  // The displayed step is asked for only while following: the requests
+  // are built anew at the next tick of the status timer.
+  if (m_cpuLink && m_cpuLink->IsRunning()) m_cpuLink->RestartRequests();
+  if (m_status.displayOn) RestartStatusTimer();
+}
+
+void CTqDoc::SetFollowJump(bool show) {
+  const BOOL before = m_followActiveStep;
+  if (show) {
+    m_followJumpShow = TRUE;
+    if (!m_followActiveStep) {
+      m_followJumpPending = TRUE;
+      m_followActiveStep = TRUE;
+      m_lastActiveStep = -1;
+    }
+  } else {
+    m_followActiveStep = FALSE;
+  }
+  if (before != m_followActiveStep && m_cpuLink && m_cpuLink->IsRunning()) m_cpuLink->RestartRequests();
 }
 
 BOOL CTqDoc::StopCpuLink() {
@@ -504,6 +611,10 @@ LONG CTqDoc::GetConditionLanguage() {
   return m_block->GetSettings().conditionEditor == kSettingFBD ? kConditionFBD : kConditionLAD;
 }
 
+COnlineDisplayFlags CTqDoc::GetOnlineDisplayFlags() {
+  return m_cpuLink ? m_cpuLink->GetOnlineDisplayFlags() : COnlineDisplayFlags{};
+}
+
 BOOL CTqDoc::SetConditionLanguage(int language) {
   if (language != kConditionFBD && language != kConditionLAD) return FALSE;
   m_block->GetSettings().SetConditionEditor(language == kConditionFBD ? kSettingFBD : kSettingLAD);
@@ -540,6 +651,15 @@ bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
       ui->Enable(IsUsable() && !IsStatusDisplayOn() && !IsSource() && !(m_link && m_link->IsReadOnly())
                      ? TRUE
                      : FALSE);
+    return true;
+  }
+  if (id == kCmdToggleFollowStep) {
+    if (query == CCmdTarget::Query::execute) {
+      OnToggleFollowStep();
+    } else if (query == CCmdTarget::Query::update && ui != nullptr) {
+      ui->Enable(TRUE);
+      ui->SetCheck(m_followActiveStep && !m_followJumpPending ? 1 : 0);
+    }
     return true;
   }
   if (id != kCmdToggleMonitor) return m_hostTools->OnCmdMsg(id, query, ui);
@@ -633,3 +753,32 @@ bool CTqDoc::IsTransitionNumberKnown(int number) {
 }
 
 IMainFrame* CTqDoc::GetMainFrame() { return DocApp().mainFrame; }
+
+// ---- the block's cross references for the local references ---------------------------
+
+bool CTqDoc::ListCrossReferences(char access, std::vector<CXRefPlace>& places, bool& sorted) {
+  places.clear();
+  sorted = false;
+  CBlockLink* link = GetLink();
+  if (!link || !link->GetOfflineContainer() || !m_compiler) return false;
+  CXRefFilter filter;
+  filter.SetAccess(access);
+  CXRefList list;
+  if (list.Build(m_compiler.get(), link->GetOfflineContainer(), filter) < 0) return false;
+  // The places in the editor's language.
+  const char letter = tk::resources::AppResources().Language();
+  for (const CXRefEntry& entry : list.Entries()) {
+    const CXRefFields f = entry.Fields();
+    CXRefPlace place;
+    place.area = f.area;
+    place.width = f.width;
+    place.blockNumber = f.blockNumber;
+    place.byteAddress = f.byteAddress;
+    place.bit = f.bit;
+    place.blockName = entry.GetBlockName();
+    place.hasLocation = entry.GetLocationText(letter, place.name, place.location) != FALSE;
+    places.push_back(std::move(place));
+  }
+  sorted = list.IsSorted();
+  return true;
+}

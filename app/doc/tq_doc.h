@@ -58,6 +58,11 @@ class ITqCpuLink {
   virtual DWORD OnStatusTimer() = 0;
   // The answer timer of the status requests fired.
   virtual void OnAnswerTimer() {}
+  // The next status pass ends the status requests and builds them anew.
+  virtual void RestartRequests() {}
+  // The flags of the display that the conditions read; none while no
+  // status requests run.
+  virtual COnlineDisplayFlags GetOnlineDisplayFlags() { return {}; }
   // The status statistics of the debug display: the job count and the
   // counts of the last status requests and answer,
   // "<n>job <r>/<n>req <r>/<n>res <r>/<n>var".
@@ -75,6 +80,7 @@ class CTqDoc : public CModelDoc,
                private IDocChartXml,
                private IDocSourceWriter,
                private IDocSourceImport,
+               private IDocCrossReferences,
                public ICompileSessionEnv,
                public ICmdDocument,
                public IDragDocument,
@@ -352,6 +358,37 @@ class CTqDoc : public CModelDoc,
   // of the status requests.
   void OnViewTimer(UINT id);
 
+  // ---- following the active step ----
+  // The block window's one-shot timer of the following and its delay.
+  static constexpr UINT kFollowTimer = 300;
+  static constexpr UINT kFollowDelayMs = 750;
+  // Command 32951: following on or off (always enabled; checked while
+  // following and no jump is pending).
+  static constexpr UINT kCmdToggleFollowStep = 32951;
+  void OnToggleFollowStep();
+  BOOL IsFollowingActiveStep() const { return m_followActiveStep; }
+  BOOL IsFollowJumpPending() const { return m_followJumpPending; }
+  int GetLastActiveStep() const { return m_lastActiveStep; }
+  // The sequencer's displayed step came with an answer: while following,
+  // a new value restarts the block window's timer.
+  void SetStatusRefresh(int value);
+  // The timer fired: the step with that number is brought into the active
+  // view when it is outside its client area (and shown when a jump asked
+  // for it).
+  void RefreshStatusLines(int value);
+  // A timer of the block window fired.
+  void OnFrameTimer(UINT id);
+  // Every chain view adds the status requests of what it shows; the sum
+  // of their counts.
+  int CollectViewStatusRequests(CStatusParamBlock& params);
+  // A chain view shows another chain or step: while the display runs its
+  // requests are built anew.
+  void OnViewShowsOther() { OnStatusViewsChanged(); }
+  // The host's way into the status display: with `show` the displayed
+  // step is shown once (following switched on for that jump when it was
+  // off); without, following is switched off.
+  void SetFollowJump(bool show);
+
   // ---- operand update ----
   void BeginOperandUpdate();
   void EndOperandUpdate();
@@ -359,6 +396,8 @@ class CTqDoc : public CModelDoc,
   // ---- conditions ----
   // 1 when the block's condition language is FBD, else 2.
   LONG GetConditionLanguage() override;
+  // The CPU link's flags while its status requests run.
+  COnlineDisplayFlags GetOnlineDisplayFlags() override;
   // 1 (FBD) or 2 (LAD); other values are refused (FALSE).
   BOOL SetConditionLanguage(int language);
 
@@ -382,7 +421,10 @@ class CTqDoc : public CModelDoc,
   HAUTOBJ GetBlockObject() override;
   HAUTOBJ GetInstanceDB(bool search) override;
   int32_t GetFBNumber() override;
-  void* GetInterfaceObject() override { return nullptr; }
+  void* GetInterfaceObject() override { return m_interfaceEditor.Get(); }
+  // IDocCrossReferences: the block folder's cross references with the
+  // access, read through the compiler front.
+  bool ListCrossReferences(char access, std::vector<CXRefPlace>& places, bool& sorted) override;
   void* GetMainWindow() override;
   const CCompilerSettings* GetSettings() override;
   const CCompilerSettings* GetApplicationSettings() override;
@@ -490,6 +532,8 @@ class CTqDoc : public CModelDoc,
  private:
   int CountNodes(int filter);
   CChartChanges ChartChanges() const;
+  // A view came or went while the status display runs.
+  void OnStatusViewsChanged();
 
   std::unique_ptr<CBlock> m_block;
   std::unique_ptr<CCompileMessageList> m_messages;
@@ -508,6 +552,10 @@ class CTqDoc : public CModelDoc,
   CViewSelSet* m_dragSource = nullptr;
   bool m_dropHandled = false;
   CStatusRecord m_status;
+  BOOL m_followActiveStep = FALSE;
+  BOOL m_followJumpPending = FALSE;
+  BOOL m_followJumpShow = FALSE;
+  int m_lastActiveStep = -1;
   bool m_pathPaneRefresh = false;
   int m_pathPaneState = 2;
   BOOL m_keepAfterFailedOpen = FALSE;

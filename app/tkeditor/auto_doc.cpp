@@ -14,6 +14,7 @@
 #include "app/doc/xref.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/message_file.h"
+#include "app/tkeditor/pym_tools.h"
 #include "front/message_numbers.h"
 #include "front/tq_error.h"
 #include "host/objbase/objbase.h"
@@ -147,6 +148,7 @@ bool MakeFailed(LONG result) { return (result & kMakeErrors) == kMakeErrors; }
 }  // namespace
 
 bool AutomationQuietMode() { return g_quiet; }
+void SetAutomationQuietMode(bool on) { SetQuiet(on); }
 
 struct CTqAutoDoc::Request {
   Object object{};
@@ -303,8 +305,27 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
     if (!r.options.empty()) {
       if (StartsWith(r.options, "XREF") || StartsWith(r.options, "SAZ") || StartsWith(r.options, "SNR"))
         NotBuilt("edit: going to a location of the block (the views)");
-      if (StartsWith(r.options, "Tq_")) NotBuilt("edit: the scripted command interface");
-      if (!StartsWith(r.options, "APPEND_NET")) CTqError(kMsgBadEditOption, 0, 3);
+      if (StartsWith(r.options, "Tq_")) {
+        m_scriptRunning = true;
+        CPymTools tools(app.Windows());
+        int close = 0;
+        try {
+          close = tools.Execute(r.doc, r.options);
+        } catch (...) {
+          m_scriptRunning = false;
+          throw;
+        }
+        tools.LogMessages(doc);
+        m_scriptRunning = false;
+        if (close) {
+          // Nothing of the request may touch the document after it went.
+          Close(r.doc);
+          r.doc = nullptr;
+          return kAutoDone;
+        }
+      } else if (!StartsWith(r.options, "APPEND_NET")) {
+        CTqError(kMsgBadEditOption, 0, 3);
+      }
     }
     if ((r.flags & 2) && link) link->SetOpenedByHost(r.flags & 1);
     if (link && link->GetHostOpenMode() != 0) NotBuilt("edit: the status display for the host");

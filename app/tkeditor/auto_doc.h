@@ -31,6 +31,9 @@ constexpr LONG kMakeWarnings = 0x1010;
 
 // The quiet mode: on while a host request runs.
 bool AutomationQuietMode();
+// Switches the quiet mode (the scripted commands switch it on; the request
+// switches it off when it ends).
+void SetAutomationQuietMode(bool on);
 
 class CTqAutoDoc final : public tk::com::DispatchImpl<CTqAutoDoc, tk::com::ComObject<IDispatch>> {
  public:
@@ -86,6 +89,8 @@ class CTqAutoDoc final : public tk::com::DispatchImpl<CTqAutoDoc, tk::com::ComOb
   Object m_result{};
   int m_enumIndex = 0;
   bool m_writeProtectedCompile = false;
+  // On while a scripted command line runs.
+  bool m_scriptRunning = false;
   // The object's own messages (a "make" refused before any document).
   std::unique_ptr<CCompileMessageList> m_messages;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/doc/doc_app.h"
@@ -16,6 +17,7 @@
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "compiler/registry/z9reg.h"
+#include "compiler/tkcomp.h"
 #include "front/background_check.h"
 #include "front/message_numbers.h"
 #include "front/tq_error.h"
@@ -26,6 +28,7 @@
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
 #include "platform/resources/language_resources.h"
+#include "platform/ui/message_queue.h"
 
 namespace {
 
@@ -36,6 +39,24 @@ constexpr int kRecentObjects = 4;
 constexpr UINT kTitleOpenRecent = 57601;
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// The compiler's interface link reports progress and interface changes to
+// the main window. Only the user-interface thread sends; from any other a
+// send is dropped (its argument may not outlive the call) and answers 0.
+std::thread::id g_windowThread;
+
+intptr_t SendToEditorWindow(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam, int32_t post) {
+  const auto hwnd = static_cast<HWND>(reinterpret_cast<intptr_t>(window));
+  if (post) return ::PostMessage(hwnd, message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+  if (std::this_thread::get_id() != g_windowThread) return 0;
+  return static_cast<intptr_t>(
+      ::SendMessage(hwnd, message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)));
+}
+
+void InstallInterfaceLinkWindow() {
+  g_windowThread = std::this_thread::get_id();
+  gc_ifx_set_window_fn(&SendToEditorWindow);
+}
 
 // A document of the version with its undo manager.
 template <class Doc>
@@ -234,6 +255,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
 
   if (!m_windows.CreateMainFrame(m_settings.m_editor.m_defaultZoom)) return FALSE;
   DocApp().mainWindow = reinterpret_cast<void*>(static_cast<intptr_t>(m_windows.MainWindowHandle()));
+  InstallInterfaceLinkWindow();
   FillDocumentState();
 
   if (AUTRegisterApp() != AUT_OK) {

@@ -46,6 +46,23 @@ class IAppWindows {
   virtual void DocumentClosing(CTqDoc& doc) {}
   // The names the file menu shows for the recently opened objects.
   virtual void RecentObjectsChanged(const std::vector<std::string>& names) {}
+
+  // ---- what the scripted commands ask of a document's block window ----
+  // Each answers false when the document has no block window (or no chart
+  // view to do it).
+  // Runs `command` in the chart view of the document's block window; the
+  // window's main view becomes one of view kind `kind` first unless it is
+  // one (0: any chart view).
+  virtual bool RunViewCommand(CTqDoc& doc, int kind, unsigned command) { return false; }
+  // The chart view ends its in-place edit as with the Escape key.
+  virtual bool EndViewEdit(CTqDoc& doc) { return false; }
+  // Shows and selects the step (`step`) or transition with `number` in the
+  // chart view (go-to; error 1102 when there is none), the main view
+  // switched to `kind` first as above.
+  virtual bool ShowNumber(CTqDoc& doc, int kind, bool step, int number) { return false; }
+  // Finds `find` (`replace` empty) or replaces every match by `replace`
+  // in the document as the find dialog does, without its window.
+  virtual bool FindReplace(CTqDoc& doc, const std::string& find, const std::string& replace) { return false; }
 };
 
 // A multi-document template: the documents of one kind, in opening order.

@@ -1,16 +1,24 @@
 #include "app/tkeditor/frame_document.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
+#include "app/doc/ifc_object_updater.h"
+#include "app/host_fonts.h"
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/view_draw_info.h"
+#include "edit/commands/cmd_change.h"
 #include "graphics/figures.h"
 #include "host/ifxeditor/ifxeditor.h"
+#include "online/tq_cpu.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
+#include "platform/resources/language_resources.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/frames/view_kinds.h"
@@ -45,6 +53,7 @@ class CWindowLayout : public IRegable {
     layout.zOrder = static_cast<DWORD>(state.zOrder);
     layout.mainView.words = state.mainView;
     layout.ifxBar = state.ifxBar;
+    if (state.ifxInternals) layout.ifxInternals = *state.ifxInternals;
     CDockState dock;
     m_window->GetDockState(dock);
     CMemFile file(1024);
@@ -82,8 +91,40 @@ class CChartDocView : public ITqDocView {
   void SetFocus() override { m_view.SetFocus(); }
   void KillTimer(UINT id) override { m_view.KillTimer(id); }
   void SetTimer(UINT id, UINT periodMs) override { m_view.SetTimer(id, periodMs); }
+  // The chart view of the active block window (a block window shows one
+  // chart view at a time).
+  bool IsActiveView() override {
+    CMDIChildWnd* frame = BlockWindow(&m_view);
+    CMDIFrameWnd* main = frame ? frame->GetMDIFrame() : nullptr;
+    return main != nullptr && main->MDIGetActive() == frame;
+  }
+  bool FollowObject(CLObject* object, bool always) override {
+    return m_view.GetSafeHwnd() != 0 && m_view.Core().FollowObject(object, always);
+  }
+  void SetFrameTimer(UINT id, UINT periodMs) override {
+    if (CMDIChildWnd* frame = BlockWindow(&m_view)) frame->SetTimer(id, periodMs);
+  }
+  void KillFrameTimer(UINT id) override {
+    if (CMDIChildWnd* frame = BlockWindow(&m_view)) frame->KillTimer(id);
+  }
+  int BuildStatusRequest(CStatusParamBlock& params) override {
+    CChartViewCore& core = m_view.Core();
+    CViewStatusScope scope;
+    scope.kind = core.GetViewKind();
+    scope.shown = core.GetShownChainNode();
+    scope.selected = core.Selection().GetCurrentObject();
+    scope.display = m_doc.IsFollowingActiveStep();
+    return AddViewStatusRequests(m_doc.GetBlock(), scope, params);
+  }
 
  private:
+  // The block window a view sits in (up its parents).
+  static CMDIChildWnd* BlockWindow(CWnd* wnd) {
+    for (; wnd != nullptr; wnd = wnd->GetParent())
+      if (auto* frame = dynamic_cast<CMDIChildWnd*>(wnd)) return frame;
+    return nullptr;
+  }
+
   CTqDoc& m_doc;
   CTqView& m_view;
 };
@@ -212,11 +253,67 @@ bool CFrameDocument::OpenedOnline() {
 }
 
 void CFrameDocument::InterfaceUpdateDone(LPARAM) { m_doc.StartCheck(1, 0); }
-void CFrameDocument::InterfaceItemChanged(LPARAM) {
-  ReportNotBuilt("the interface editor's item change command");
+void CFrameDocument::InterfaceItemChanged(LPARAM item) {
+  try {
+    m_doc.DoInCurrentCmdList(std::make_unique<CCmdIFX>(&m_doc, InterfaceSteps(), static_cast<long>(item)));
+  } catch (const CNotBuiltError& e) {
+    ReportNotBuilt(e.what());
+  }
 }
-void CFrameDocument::SetFBInterface(LPARAM) {
-  ReportNotBuilt("the block settings' FB interface from the interface editor");
+
+void CFrameDocument::SetFBInterface(LPARAM number) {
+  if (CBlock* block = m_doc.GetBlock()) block->GetSettings().SetFBInterface(static_cast<int32_t>(number));
+}
+
+// ---- the interface editor's document ------------------------------------------------------
+
+std::string CFrameDocument::ResourceLibraryName() {
+  // The editor reads the program's own resource file.
+  const std::string& path = tk::resources::AppResources().FilePath();
+  if (!path.empty()) return std::filesystem::path(path).filename().string();
+  return tk::resources::ResourceFileName(tk::resources::kDefaultLanguage);
+}
+
+bool CFrameDocument::IsInterfaceUpdateRunning() {
+  CIfcObjectUpdater* updater = m_doc.GetIfcObjectUpdate();
+  return updater && updater->IsUpdating();
+}
+
+void CFrameDocument::InterfaceChanged() {
+  CIfcObjectUpdater* updater = m_doc.GetIfcObjectUpdate();
+  if (!updater) return;
+  updater->MarkChanged();
+  updater->UpdateChanged();
+}
+
+bool CFrameDocument::AppendMode() {
+  CTqEditorApp* app = TqEditorApp();
+  return !app || app->Settings().m_insertMode != 0;
+}
+
+void CFrameDocument::SetAppendMode(bool append) {
+  if (CTqEditorApp* app = TqEditorApp()) app->Settings().m_insertMode = append ? 1 : 0;
+}
+
+CIfxStepList* CFrameDocument::InterfaceSteps() {
+  if (!m_ifxSteps) m_ifxSteps = tk::com::MakeComObject<CIfxStepList>();
+  return m_ifxSteps.Get();
+}
+
+std::optional<CIfxFontChoice> CFrameDocument::InterfaceFont() {
+  // Only with the host's default font; ours offers none.
+  LOGFONT host;
+  if (DefaultHostFonts().GetDefaultFont(host) != 0) return std::nullopt;
+  CTqEditorApp* app = TqEditorApp();
+  if (!app) return std::nullopt;
+  // The chart font's face and size (its height is in screen pixels).
+  const LOGFONT& chart = app->Settings().m_draw.GetLogFont(0);
+  CIfxFontChoice choice;
+  choice.pixelsPerInch = DefaultHostFonts().ScreenLogPixelsY();
+  choice.face = chart.lfFaceName;
+  choice.points = std::max(1, MulDiv(std::abs(static_cast<int>(chart.lfHeight)), 72, choice.pixelsPerInch));
+  choice.charSet = host.lfCharSet;
+  return choice;
 }
 void CFrameDocument::CreateInterfaceItem(LPARAM) { ReportNotBuilt("the interface editor's item creation"); }
 
@@ -232,6 +329,7 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   drawing.setActive = std::move(made.setActive);
   CTqDoc& doc = m_doc;
   drawing.onlineDisplay = [&doc] { return doc.IsStatusDisplayOn() != FALSE; };
+  drawing.shownChanged = [&doc] { doc.OnViewShowsOther(); };
   drawing.setShowSymbols = std::move(made.setShowSymbols);
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
@@ -282,6 +380,7 @@ std::vector<CBlockWindowState> ReadFrameLayouts(const std::string& workspaceKey,
       state.zOrder = static_cast<int>(layout.zOrder);
       state.mainView = layout.mainView.words;
       state.ifxBar = layout.ifxBar;
+      if (!layout.ifxInternals.empty()) state.ifxInternals = layout.ifxInternals;
       states.push_back(state);
     }
   } catch (const CRegException&) {

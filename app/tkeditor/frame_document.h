@@ -10,8 +10,9 @@
 #include "app/doc/tq_doc.h"
 #include "views/frames/frame_doc.h"
 #include "views/frames/tq_mdi_child_wnd.h"
+#include "views/ifx/view_ifx.h"
 
-class CFrameDocument : public IFrameDocument {
+class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
  public:
   explicit CFrameDocument(CTqDoc& doc) : m_doc(doc) {}
   CTqDoc& Doc() { return m_doc; }
@@ -35,9 +36,24 @@ class CFrameDocument : public IFrameDocument {
   bool AttachTextView(CTqTextView& view) override;
   ICmdDocument* CommandDocument() override { return &m_doc; }
   std::optional<CDocPaneFacts> PaneFacts() override;
+  void OnFrameTimer(UINT id) override { m_doc.OnFrameTimer(id); }
+  IIfxViewDocument* InterfaceEditorDocument() override { return this; }
+
+  // ---- the interface editor's document
+  IDispatch* InterfaceObject() override { return m_doc.GetInterfaceEditor(); }
+  std::string ResourceLibraryName() override;
+  bool IsEditAllowed() override { return !m_doc.IsReadOnlyOrOnline(); }
+  bool HasInterfaceUpdate() override { return m_doc.GetIfcObjectUpdate() != nullptr; }
+  bool IsInterfaceUpdateRunning() override;
+  void InterfaceChanged() override;
+  bool AppendMode() override;
+  void SetAppendMode(bool append) override;
+  CIfxStepList* InterfaceSteps() override;
+  std::optional<CIfxFontChoice> InterfaceFont() override;
 
  private:
   CTqDoc& m_doc;
+  tk::com::ComPtr<CIfxStepList> m_ifxSteps;
 };
 
 // Writes the windows' layouts of `doc` under `workspaceKey`.

@@ -11,6 +11,7 @@
 // the one the host names in TK_PROJECT.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,9 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
+#include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
+#include "views/frames/find_replace.h"
 #include "views/frames/main_frame.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 
@@ -286,6 +289,53 @@ class CWindows : public IAppWindows {
  private:
   static std::string WorkspaceKey() {
     return TqEditorApp() ? TqEditorApp()->Profile().GetWorkspaceKeyPath() : std::string();
+  }
+  // ---- the scripted commands' window side ----
+  bool RunViewCommand(CTqDoc& doc, int kind, unsigned command) override {
+    CTqView* view = ChartViewOf(doc, kind);
+    return view && view->OnCmdMsg(command, CCmdTarget::Query::execute, nullptr);
+  }
+  bool EndViewEdit(CTqDoc& doc) override {
+    CTqView* view = ChartViewOf(doc, 0);
+    if (!view) return false;
+    view->Core().CancelToolAndEdit(false);
+    return true;
+  }
+  bool ShowNumber(CTqDoc& doc, int kind, bool step, int number) override {
+    CTqView* view = ChartViewOf(doc, kind);
+    if (!view) return false;
+    view->GoTo((step ? "S" : "T") + std::to_string(number));
+    return true;
+  }
+  bool FindReplace(CTqDoc& doc, const std::string& find, const std::string& replace) override {
+    if (!ChartViewOf(doc, 0)) return false;
+    CFindOptions& options = FindOptions();
+    options.findText = find;
+    options.replaceText = replace;
+    CFindReplace search(*frame_, 1);
+    if (replace.empty())
+      search.FindScripted();
+    else
+      search.ReplaceAllScripted();
+    return true;
+  }
+  // The chart view of the document's block window (the active one when it
+  // is the document's, else its first), its main view switched to `kind`
+  // unless that is 0 or the view is of the kind; null without one.
+  CTqView* ChartViewOf(CTqDoc& doc, int kind) {
+    IFrameDocument* fd = frame_ ? Find(doc) : nullptr;
+    if (!fd) return nullptr;
+    std::vector<CTqMDIChildWnd*> windows = frame_->BlockWindows(fd);
+    if (windows.empty()) return nullptr;
+    CTqMDIChildWnd* window = windows.front();
+    if (CTqMDIChildWnd* active = frame_->GetActiveBlockWindow();
+        active && std::find(windows.begin(), windows.end(), active) != windows.end())
+      window = active;
+    else
+      window->MDIActivate();
+    if (kind != 0 && window->GetMainViewKind() != kind) window->SetMainView(kind);
+    CFrameView* view = window->GetMainView();
+    return view ? view->GetChartView() : nullptr;
   }
   CFrameDocument* Find(CTqDoc& doc) {
     for (auto& d : docs_)

@@ -160,6 +160,9 @@ class CGrObj : public IGrObj {
   virtual BOOL GetFocusFlag() const { return m_focus; }
   virtual void SetFocusFlag(BOOL focus) { m_focus = focus; }
   virtual BOOL IsBackgroundAt(CDC* dc, CGrDrawInfo* info, int x, int y) { return FALSE; }
+  // Whether a drag of the selection may start with a press at the point
+  // (logical units); every figure allows it unless it says otherwise.
+  virtual BOOL CanStartDrag(int x, int y) const { return TRUE; }
   virtual BOOL CanCut() const;
   virtual BOOL CanCopy() const;
   virtual BOOL AcceptsPasteType(int type) const;

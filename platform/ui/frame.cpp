@@ -1,18 +1,21 @@
 #include "platform/ui/frame.h"
-#include "platform/ui/wx_access.h"
 
 #include <wx/aui/aui.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/menu.h>
 #include <wx/wx.h>
 
+#include <string_view>
+#include <utility>
+
 #include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/bars.h"
-#include "platform/ui/key_state.h"
 #include "platform/ui/document.h"
+#include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/view.h"
+#include "platform/ui/wx_access.h"
 
 namespace {
 
@@ -25,6 +28,33 @@ int ToWxMenuId(UINT id) {
 UINT FromWxMenuId(int id) {
   if (id >= 0) return static_cast<UINT>(id);
   return static_cast<UINT>(0xFFFF - (wxID_AUTO_HIGHEST - id));
+}
+
+// A menu text as the toolkit reads it: the accelerator text after the tab
+// in the toolkit's own key names. The toolkit knows only English names and
+// takes a modifier it does not know for none ("Strg+N" would make N alone
+// the item's shortcut), and drops a key it does not know.
+std::string ToolkitMenuLabel(const std::string& text) {
+  const std::size_t tab = text.find('\t');
+  if (tab == std::string::npos) return text;
+  static const std::pair<std::string_view, std::string_view> kNames[] = {
+      {"Strg", "Ctrl"},    {"Umschalt", "Shift"}, {"Umsch", "Shift"},   {"Entf", "Del"},
+      {"Einfg", "Ins"},    {"Pos1", "Home"},      {"Ende", "End"},      {"Bild auf", "PgUp"},
+      {"Bild ab", "PgDn"}, {"Rücktaste", "Back"}, {"Eingabe", "Enter"}, {"Leertaste", "Space"}};
+  std::string out = text.substr(0, tab + 1);
+  std::string_view rest = std::string_view(text).substr(tab + 1);
+  while (!rest.empty()) {
+    const std::size_t plus = rest.find('+', 1);  // a lone "+" is the key itself
+    const std::string_view part = rest.substr(0, plus);
+    std::string_view name = part;
+    for (const auto& [german, english] : kNames)
+      if (part == german) name = english;
+    out += name;
+    if (plus == std::string_view::npos) break;
+    out += '+';
+    rest = rest.substr(plus + 1);
+  }
+  return out;
 }
 
 // Update-UI of one menu item.
@@ -66,7 +96,7 @@ class CMenuItemCmdUI : public CCmdUI {
   }
   void SetText(const std::string& text) override {
     CCmdUI::SetText(text);
-    item_->SetItemLabel(wxString::FromUTF8(text));
+    item_->SetItemLabel(wxString::FromUTF8(ToolkitMenuLabel(text)));
   }
 
  private:
@@ -115,7 +145,7 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const std::string& text) {
     return TRUE;
   }
   if (flags & MF_POPUP) return FALSE;  // use AppendPopup
-  wxString label = wxString::FromUTF8(text);
+  wxString label = wxString::FromUTF8(ToolkitMenuLabel(text));
   wxMenuItem* item = menu_->Append(ToWxMenuId(static_cast<UINT>(id)), label, wxEmptyString,
                                    (flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
   if (flags & MF_CHECKED) item->Check(true);

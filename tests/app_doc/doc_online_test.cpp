@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -62,7 +63,26 @@ class TimerView : public ITqDocView {
   void KillTimer(UINT id) override { timers.erase(id); }
   void SetTimer(UINT id, UINT) override { timers.insert(id); }
   bool Runs(UINT id) const { return timers.count(id) != 0; }
+  bool IsActiveView() override { return true; }
+  bool FollowObject(CLObject* object, bool always) override {
+    followed.emplace_back(object, always);
+    return true;
+  }
+  void SetFrameTimer(UINT id, UINT periodMs) override { frameTimers[id] = periodMs; }
+  void KillFrameTimer(UINT id) override { frameTimers.erase(id); }
+  // A single-chain view of the document's first chain.
+  int BuildStatusRequest(CStatusParamBlock& params) override {
+    if (!doc) return 0;
+    CViewStatusScope scope;
+    scope.kind = ITqView::kSingleChain;
+    scope.shown = doc->GetBlock()->GetChain(0)->GetHead();
+    scope.display = doc->IsFollowingActiveStep();
+    return AddViewStatusRequests(doc->GetBlock(), scope, params);
+  }
+  CTqDoc* doc = nullptr;
   std::set<UINT> timers;
+  std::map<UINT, UINT> frameTimers;                  // the block window's
+  std::vector<std::pair<CLObject*, bool>> followed;  // and whether always
   std::vector<LPARAM> hints;
   std::vector<CLObject*> shown;  // the objects the updates bring into view
 };
@@ -146,6 +166,17 @@ class DocOnlineTest : public DocumentTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(ControllerAnswers()) << "the controller does not answer on " << socket;
   }
+  // The saved chart downloaded and run by the controller, opened again
+  // with the instance data block `dbNumber`.
+  void OpenRunningChart(std::unique_ptr<CTqDocV3>& doc, WORD dbNumber) {
+    int db = 0;
+    HAUTOBJ fb = SavedChart(db);
+    Download(fb, db);
+    ASSERT_NO_FATAL_FAILURE(StartController());
+    doc = std::make_unique<CTqDocV3>();
+    ASSERT_TRUE(doc->OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 1));
+    doc->GetLink()->ChangeDBNumber(dbNumber);
+  }
   bool ControllerAnswers() const { return std::filesystem::exists(socket) && RunPlc({"status"}) == 0; }
   int RunPlc(std::vector<std::string> rest) const {
     std::vector<std::string> args{OVRIN_PROGRAM, "plc"};
@@ -194,6 +225,7 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   // The user chose the instance data block the controller runs.
   doc->GetLink()->ChangeDBNumber(kInstanceDb);
   TimerView view;
+  view.doc = doc.get();
   doc->AddView(&view);
   boxes.clear();
 
@@ -344,15 +376,10 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
 }
 
 TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage) {
-  int db = 0;
-  HAUTOBJ fb = SavedChart(db);
-  Download(fb, db);
-  ASSERT_NO_FATAL_FAILURE(StartController());
-  auto doc = std::make_unique<CTqDocV3>();
-  ASSERT_TRUE(doc->OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 1));
   // A data block the controller does not have: the user is asked for the
   // instance data block until the name is valid.
-  doc->GetLink()->ChangeDBNumber(99);
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, 99));
   std::vector<std::string> asked, answers{"DB", "db" + std::to_string(kInstanceDb)};
   int beeps = 0;
   DocApp().askInstanceDB = [&](CBlockLink&, std::string& text) {
@@ -395,6 +422,110 @@ TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
   EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
+}
+
+// Following the active step: the sequencer's displayed step is asked for
+// while following is on; each new one starts the block window's one-shot
+// timer, whose tick brings the step into the active view.
+TEST_F(DocOnlineTest, FollowingBringsTheDisplayedStepIntoTheActiveView) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  TimerView view;
+  view.doc = doc.get();
+  doc->AddView(&view);
+  CStep* fill = static_cast<CStep*>(doc->GetBlock()->GetChain(0)->GetHead());
+  CStep* drain = static_cast<CStep*>(fill->m_succ->m_succ);
+  auto followCheck = [&] {
+    CCmdUI ui;
+    EXPECT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleFollowStep, CCmdTarget::Query::update, &ui));
+    EXPECT_TRUE(ui.enabled());
+    return ui.check();
+  };
+  auto newTimer = [&] { return view.frameTimers.count(CTqDoc::kFollowTimer) != 0; };
+
+  // Following is off at first: a displayed step starts nothing.
+  EXPECT_EQ(0, followCheck());
+  doc->SetStatusRefresh(fill->GetNumber());
+  EXPECT_FALSE(newTimer());
+  EXPECT_EQ(-1, doc->GetLastActiveStep());
+  ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleFollowStep, CCmdTarget::Query::execute, nullptr));
+  EXPECT_EQ(1, followCheck());
+
+  boxes.clear();
+  ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  ASSERT_TRUE(Until(*doc, newTimer)) << "the displayed step did not come";
+  EXPECT_EQ(CTqDoc::kFollowDelayMs, view.frameTimers[CTqDoc::kFollowTimer]);
+  EXPECT_EQ(fill->GetNumber(), doc->GetLastActiveStep());
+  EXPECT_TRUE(view.followed.empty()) << "nothing moves before the timer";
+  doc->OnFrameTimer(CTqDoc::kFollowTimer);
+  EXPECT_FALSE(newTimer()) << "the timer runs once";
+  ASSERT_EQ(1u, view.followed.size());
+  EXPECT_EQ(std::make_pair(static_cast<CLObject*>(fill), false), view.followed.back());
+  // The same step in the next answers starts no timer.
+  const auto answers = doc->GetCpuLink()->GetStatusCycleCount();
+  ASSERT_TRUE(Until(*doc, [&] { return doc->GetCpuLink()->GetStatusCycleCount() > answers + 3; }));
+  EXPECT_FALSE(newTimer());
+
+  // The step moves: the view follows it.
+  ASSERT_EQ(0, RunPlc({"set", "E0.0=1"}));
+  ASSERT_TRUE(Until(*doc, newTimer));
+  EXPECT_EQ(drain->GetNumber(), doc->GetLastActiveStep());
+  doc->OnFrameTimer(CTqDoc::kFollowTimer);
+  ASSERT_EQ(2u, view.followed.size());
+  EXPECT_EQ(static_cast<CLObject*>(drain), view.followed.back().first);
+
+  // The conditions read the display's flags: values valid while the
+  // sequencer runs; full step records keep the criteria words.
+  COnlineDisplayFlags flags;
+  EXPECT_TRUE(Until(*doc, [&] {
+    flags = doc->GetOnlineDisplayFlags();
+    return flags.valuesValid != FALSE;
+  }));
+  EXPECT_FALSE(flags.elementStatus);
+  EXPECT_FALSE(flags.showTransition);
+  EXPECT_FALSE(flags.showInterlock);
+
+  // Following off: the displayed step is no longer followed.
+  ASSERT_TRUE(doc->OnCmdMsg(CTqDoc::kCmdToggleFollowStep, CCmdTarget::Query::execute, nullptr));
+  EXPECT_EQ(0, followCheck());
+  EXPECT_EQ(-1, doc->GetLastActiveStep());
+  const auto before = doc->GetCpuLink()->GetStatusCycleCount();
+  ASSERT_TRUE(Until(*doc, [&] { return doc->GetCpuLink()->GetStatusCycleCount() > before + 3; }));
+  EXPECT_FALSE(newTimer());
+  EXPECT_EQ(-1, doc->GetLastActiveStep());
+
+  // The host's jump: following for one jump, the step also shown.
+  doc->SetFollowJump(true);
+  EXPECT_TRUE(doc->IsFollowingActiveStep());
+  EXPECT_EQ(0, followCheck()) << "a pending jump is no following of the user's";
+  ASSERT_TRUE(Until(*doc, newTimer));
+  doc->OnFrameTimer(CTqDoc::kFollowTimer);
+  EXPECT_FALSE(doc->IsFollowingActiveStep());
+  EXPECT_FALSE(doc->IsFollowJumpPending());
+  ASSERT_EQ(4u, view.followed.size());
+  EXPECT_EQ(std::make_pair(static_cast<CLObject*>(drain), true), view.followed.back());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+
+  // The view goes and another comes (the block window switched its view):
+  // the new one runs the status timer and its requests are built anew.
+  doc->RemoveView(&view);
+  TimerView next;
+  next.doc = doc.get();
+  doc->AddView(&next);
+  EXPECT_TRUE(next.Runs(CTqDoc::kStatusTimer));
+  const auto switched = doc->GetCpuLink()->GetStatusCycleCount();
+  ASSERT_TRUE(Until(*doc, [&] { return doc->GetCpuLink()->GetStatusCycleCount() > switched + 3; }));
+  EXPECT_TRUE(doc->IsStatusDisplayOn());
+  EXPECT_EQ(1, drain->GetOnlineValue());
+  doc->RemoveView(&next);
+  doc->AddView(&view);
+
+  // Off: no flags, and the timer goes with the display.
+  ASSERT_TRUE(doc->OnToggleMonitor());
+  flags = doc->GetOnlineDisplayFlags();
+  EXPECT_FALSE(flags.valuesValid);
+  EXPECT_TRUE(view.frameTimers.empty());
+  doc->RemoveView(&view);
 }
 
 // A job of the manager that counts its completions.

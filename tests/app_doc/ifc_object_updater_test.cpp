@@ -87,8 +87,16 @@ class IfcObjectUpdaterTest : public DocumentTest {
     objects->ItemsOfKind(1, Variant(static_cast<int>(IFX_KIND_FIXED1)), 0, &found);
     ComPtr<IIfxItem> statics = At(found.Get(), 0);
     ASSERT_TRUE(statics);
-    steps = Append(statics.Get(), "Steps", Variant(static_cast<int>(IFX_KIND_FIXED2)));
-    transitions = Append(statics.Get(), "Transitions", Variant(static_cast<int>(IFX_KIND_FIXED4)));
+    // The compile session's link makes them when it sets up the interface.
+    for (const auto& child : Children(statics.Get())) {
+      LONG kind = 0;
+      child->get_Kind(&kind);
+      if (kind == IFX_KIND_FIXED2 && !steps) steps = child;
+      if (kind == IFX_KIND_FIXED4 && !transitions) transitions = child;
+    }
+    if (!steps) steps = Append(statics.Get(), "Steps", Variant(static_cast<int>(IFX_KIND_FIXED2)));
+    if (!transitions)
+      transitions = Append(statics.Get(), "Transitions", Variant(static_cast<int>(IFX_KIND_FIXED4)));
   }
   static CNode* Step(CTqDoc& doc, int index) {
     CNetIterator all(doc.GetBlock(), kFilterSteps, kModeColumnFirst, nullptr);

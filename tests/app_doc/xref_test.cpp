@@ -9,8 +9,11 @@
 
 #include "app/doc/doc_app.h"
 #include "model/act_list.h"
+#include "model/block.h"
+#include "model/local_references.h"
 #include "model/net_iterator.h"
 #include "model/step.h"
+#include "platform/resources/language_resources.h"
 #include "tests/app_doc/source_fixture.h"
 #include "tests/hostext/hostext_fixture.h"
 #include "tests/reference/reference_charts.h"
@@ -33,10 +36,15 @@ class XRefTest : public SourceTest {
   // The largest reference chart imported into its FB, opened from there
   // and saved.
   std::unique_ptr<CTqDocV3> SavedLargest() {
-    EXPECT_EQ(AUT_OK, SymtabAdd(symbols, "Largest", "FB 20", "FB20", ""));
+    return Saved("Largest", 20, tk::reference::ReadReferenceChartFile("largest"));
+  }
+  // A block source imported into FB `number`, opened from there and saved.
+  std::unique_ptr<CTqDocV3> Saved(const std::string& name, int number, const std::string& text) {
+    const std::string address = "FB" + std::to_string(number);
+    EXPECT_EQ(AUT_OK, SymtabAdd(symbols, name.c_str(), ("FB " + std::to_string(number)).c_str(),
+                                address.c_str(), ""));
     BOOL opened = FALSE;
-    auto source =
-        Open<CSourceDoc>(Source("Largest", tk::reference::ReadReferenceChartFile("largest")), opened);
+    auto source = Open<CSourceDoc>(Source(name, text), opened);
     EXPECT_TRUE(opened);
     source->GetBlock()->GetSettings().targetMachine = 233;
     EXPECT_TRUE(source->SaveBlock());
@@ -190,6 +198,107 @@ TEST(XRefAddress, BlockAddressTexts) {
   f.usingKind = 13;
   f.usingNumber = 46;
   EXPECT_EQ(CXRefEntry(f.ToRecord()).GetBlockName(), "SFC46");
+}
+
+// Counts the notices of local references.
+struct Watch : Observer<CLocalReferences> {
+  void OnSubjectUpdate(CLocalReferences*) override { ++updates; }
+  void OnSubjectGone(CLocalReferences*) override { ++gone; }
+  int updates = 0, gone = 0;
+};
+
+// Local references from the saved references: T3 reads A0.1, which S2
+// writes; the step finds its reader, the block finds the writer of what is
+// read, the permanent lists and steps take theirs from the block's.
+TEST_F(XRefTest, LocalReferencesFindTheOtherUsesOfAnOperand) {
+  std::string text = tk::reference::ReadReferenceChartFile("linear");
+  const std::string from = "CONDITION :=  E0.2";
+  ASSERT_NE(text.find(from), std::string::npos);
+  text.replace(text.find(from), from.size(), "CONDITION :=  A0.1");
+  auto doc = Saved("Linear", 21, text);
+  tk::testing::InstallHost(dir_ + "/host");
+  ASSERT_TRUE(InitXRefProviders(TK_APP_DOC_HOSTEXT_DIR));
+  // The places come in the editor's language.
+  ASSERT_TRUE(tk::resources::AppResources().Load('b', {.directories = {TK_HOSTEXT_LANGUAGE_FILES}}));
+
+  Watch watch;
+  CBlock* block = doc->GetBlock();
+  auto* s2 = dynamic_cast<CStep*>(block->FindNode(0, 2));
+  ASSERT_NE(s2, nullptr);
+  CLocalReferences* step = s2->GetLocalReferences(doc.get());
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->GetNames(true), std::set<std::string>{"A0.1"});
+  ASSERT_EQ(step->GetCount(true), 1);
+  EXPECT_EQ(step->GetNameAt(true, 0), "A0.1");
+  CReference* readers = step->GetAt(true, 0, CLocalReferences::kByName);
+  ASSERT_NE(readers, nullptr);
+  ASSERT_EQ(readers->GetCount(), 1);
+  const std::string place = readers->GetLocationAt(0);
+  EXPECT_EQ(place.rfind("FB21:", 0), 0u) << place;
+  EXPECT_EQ(place.find(' '), std::string::npos) << place;
+  EXPECT_EQ(step->GetLocationsAt(true, 0), place);
+  EXPECT_EQ(step->GetCount(false), 0) << "S2 reads nothing";
+
+  CLocalReferences* whole = block->GetLocalReferences(doc.get());
+  whole->Attach(&watch);
+  EXPECT_EQ(whole->GetNames(true), (std::set<std::string>{"A0.0", "A0.1", "A0.2", "A0.3"}));
+  // The inputs are of an area the local references leave out; only A0.1 is
+  // both written and read in the block.
+  EXPECT_EQ(whole->GetNames(false), std::set<std::string>{"A0.1"});
+  ASSERT_EQ(whole->GetCount(false), 1);
+  EXPECT_EQ(whole->GetNameAt(false, 0), "A0.1");
+  EXPECT_EQ(whole->GetAt(false, 0, CLocalReferences::kByDescription)->GetCount(), 1);
+  block->UpdateLocalReferences(doc.get());
+  EXPECT_EQ(watch.updates, 1);
+  // The step's own references were refilled from the block's.
+  EXPECT_EQ(s2->GetLocalReferences(doc.get())->GetCount(true), 1);
+  EXPECT_EQ(block->GetPreLocalReferences(doc.get())->GetCount(true), 0) << "no permanent instructions";
+  whole->Detach(&watch);
+  DeleteXRefProviders();
+  tk::resources::AppResources().Load('b', {.directories = {dir_ + "/none"}});
+}
+
+// Places joined for the bar: a cut with "..." where the next would reach the
+// limit; places compared without case; nothing without a compiler front.
+TEST(LocalReferences, PlacesJoinedAndCollectedWithoutAFront) {
+  CReference ref("A0.1");
+  auto place = [](const std::string& location, const std::string& name) {
+    CXRefPlace p;
+    p.blockName = "FB1";
+    p.hasLocation = true;
+    p.location = location;
+    p.name = name;
+    return p;
+  };
+  const std::string thirty(20, 'x');  // "FB1:" + 20 + "(abcd)" = 30 characters
+  EXPECT_TRUE(ref.AddLocation(place(thirty, "abcd")));
+  EXPECT_FALSE(ref.AddLocation(place(thirty, "ABCD"))) << "the same place in other case";
+  EXPECT_TRUE(ref.AddLocation(place("y" + thirty.substr(1), "abcd")));
+  EXPECT_TRUE(ref.AddLocation(place("z" + thirty.substr(1), "abcd")));
+  CXRefPlace none = place("Step 1", "n");
+  none.hasLocation = false;
+  EXPECT_FALSE(ref.AddLocation(none));
+  ASSERT_EQ(ref.GetCount(), 3);
+  EXPECT_EQ(ref.GetLocationAt(0).size(), 30u);
+  EXPECT_EQ(ref.JoinLocationsLimited(70, ","), ref.GetLocationAt(0) + "," + ref.GetLocationAt(1) + ",...");
+  EXPECT_EQ(ref.JoinLocationsLimited(30, ""), "...");
+  EXPECT_EQ(ref.JoinLocations(""),
+            ref.GetLocationAt(0) + "," + ref.GetLocationAt(1) + "," + ref.GetLocationAt(2));
+  EXPECT_EQ(place("Step 1 Action 2", "n").location, "Step 1 Action 2");
+  CReference blanks("x");
+  blanks.AddLocation(place("Step 1 Action 2", "Seq"));
+  EXPECT_EQ(blanks.GetLocationAt(0), "FB1:Step1Action2(Seq)");
+
+  Watch watch;
+  {
+    CLocalReferences refs;
+    refs.Attach(&watch);
+    CBlock block(nullptr);
+    refs.ForBlock(&block, nullptr);
+    EXPECT_EQ(refs.GetCount(true) + refs.GetCount(false), 0);
+    EXPECT_EQ(watch.updates, 1) << "told also without a front";
+  }
+  EXPECT_EQ(watch.gone, 1);
 }
 
 }  // namespace xref_test

@@ -3,9 +3,14 @@
 #include "app/tkeditor/editor_app.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "app/doc/xref.h"
 #include "app/tkeditor/auto_doc.h"
+#include "app/tkeditor/pym_tools.h"
 #include "platform/base/not_built.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
@@ -283,6 +288,156 @@ TEST_F(EditorAppTest, ClosedBlocksGoAtIdleAndOpenAgainFromTheRecentObjects) {
   EXPECT_EQ(windows.recent, list.MenuNames());
   tk::registry::UseDefaultStore(nullptr);
   ::unsetenv("TK_RESOURCE_DIR");
+}
+
+}  // namespace editor_app_test
+
+namespace editor_app_test {
+
+// A block window's side of the scripted commands, recorded.
+class ScriptWindows : public RecordingWindows {
+ public:
+  bool RunViewCommand(CTqDoc&, int kind, unsigned command) override {
+    calls.push_back("command " + std::to_string(kind) + " " + std::to_string(command));
+    return true;
+  }
+  bool EndViewEdit(CTqDoc&) override {
+    calls.push_back("end edit");
+    return true;
+  }
+  bool ShowNumber(CTqDoc&, int kind, bool step, int number) override {
+    calls.push_back("show " + std::to_string(kind) + (step ? " S" : " T") + std::to_string(number));
+    return true;
+  }
+  bool FindReplace(CTqDoc&, const std::string& find, const std::string& replace) override {
+    calls.push_back("find [" + find + "] [" + replace + "]");
+    return true;
+  }
+  std::vector<std::string> calls;
+};
+
+class ScriptTest : public EditorAppTest {
+ protected:
+  void SetUp() override {
+    EditorAppTest::SetUp();
+    // The host's folder, where the log goes (in Z9tmp, made when missing).
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, CTqApp::kHostPathsKey, 0, nullptr, 0,
+                                            KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    RegSetValueEx(key, "Ovrin_Dir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir_.c_str()),
+                  static_cast<DWORD>(dir_.size() + 1));
+    RegCloseKey(key);
+  }
+  void TearDown() override {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, CTqApp::kHostPathsKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      RegDeleteValue(key, "Ovrin_Dir");
+      RegCloseKey(key);
+    }
+    EditorAppTest::TearDown();
+  }
+  std::string Log() const {
+    std::ifstream in(dir_ + "/Z9tmp/TqPym.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+// Lines as the host sends them in the option text of "edit": the first
+// command word the line begins with decides, the block window does the view
+// work, problems go into the log, and the result says whether the document
+// closes.
+TEST_F(ScriptTest, ScriptLinesRunThroughTheEditRequest) {
+  ScriptWindows windows;
+  CTqEditorApp app(windows);
+  AddTemplates(app);
+  SetTqEditorApp(&app);
+  HAUTOBJ fb5 = FB(5);
+  struct Case {
+    const char* line;
+    std::vector<std::string> calls;
+    const char* logged;  // a part of the log's new text ("" nothing)
+    bool closes;
+  };
+  const std::vector<Case> cases = {
+      {"Tq_INSERT_STEP", {"command 1 32786"}, "", false},
+      {"Tq_DELETE_OBJECT", {"command 0 32783"}, "", false},
+      {"Tq_EDIT_CLOSE", {"end edit"}, "", false},
+      {"Tq_SELECT T3", {"show 0 T3"}, "", false},
+      {"Tq_SELECT  s12", {"show 0 S12"}, "", false},
+      {"Tq_SELECT X1", {}, "ERROR: unbekanntes Objekt: \"X1\"\r\n", false},
+      {"Tq_FIND_REPLACE_EDIT Heat  Warm up ", {"find [Heat] [Warm up]"}, "", false},
+      {"Tq_FIND_REPLACE_EDIT Heat", {"find [Heat] []"}, "", false},
+      {"Tq_INSERT_ACTION", {}, "ERROR: Keinen Schritt gefunden!\r\nERROR: Keine Aktion gefunden!\r\n", false},
+      {"Tq_INSERT_ACTION S99 N A1.0", {}, "ERROR: Schrittnummer 99 konnte nicht gefunden werden!\r\n", false},
+      {"Tq_INSERT_CONTACT X1",
+       {},
+       "ERROR: Keinen Transition gefunden!\r\nERROR: Fehler in der Bedingung!\r\n",
+       false},
+      {"Tq_IN_VAR Start BOOL", {}, "ERROR: Keine Schnittstelle vorhanden!\r\n", false},
+      {"Tq_MESSAGES PAGER", {}, "ERROR: Tq_MESSAGES", false},
+      {"Tq_MESSAGES NONE", {}, "", false},
+      {"Tq_KOP", {}, "", false},
+      {"Tq_CLOSE", {}, "", true},
+  };
+  for (const Case& c : cases) {
+    CTqDoc* doc = app.CreateBlockDocument(Link(fb5), TRUE);
+    ASSERT_NE(nullptr, doc);
+    windows.calls.clear();
+    const std::string before = Log();
+    tk::com::ComPtr<CTqAutoDoc> automation = tk::com::MakeComObject<CTqAutoDoc>();
+    EXPECT_EQ(kAutoDone, automation->SetParam(Six(fb5), "edit", 0, c.line, 0, 0)) << c.line;
+    EXPECT_EQ(c.calls, windows.calls) << c.line;
+    const std::string added = Log().substr(before.size());
+    if (*c.logged)
+      EXPECT_NE(std::string::npos, added.find(c.logged)) << c.line << ": " << added;
+    else
+      EXPECT_EQ("", added) << c.line;
+    EXPECT_EQ(c.closes, app.Documents().empty()) << c.line;
+    EXPECT_FALSE(AutomationQuietMode()) << c.line << ": the request ends the quiet mode";
+    for (CTqDoc* d : app.Documents()) app.RemoveDocument(d);
+  }
+  struct stat st {};
+  ASSERT_EQ(0, ::stat((dir_ + "/Z9tmp/TqPym.log").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u) << "the log is the user's only";
+
+  // The interpreter itself skips leading blanks; a line that begins with no
+  // command word (anything else before it counts) is refused with 1087 and
+  // leaves the document open.
+  CTqDoc* doc = app.CreateBlockDocument(Link(fb5), TRUE);
+  CPymTools tools(windows);
+  EXPECT_EQ(1, tools.Execute(doc, "   Tq_CLOSE"));
+  EXPECT_EQ(0, tools.Execute(doc, "xTq_CLOSE"));
+  EXPECT_TRUE(Shown(1087));
+  EXPECT_EQ(0, tools.Execute(nullptr, "Tq_SAVE_OPEN")) << "nothing to do without a document";
+  EXPECT_EQ(1, tools.Execute(nullptr, "Tq_SAVE_CLOSE"));
+  EXPECT_EQ((std::vector<CTqDoc*>{doc}), app.Documents());
+  EXPECT_TRUE(windows.boxes.empty()) << "the log could be written";
+  SetTqEditorApp(nullptr);
+  for (CTqDoc* d : app.Documents()) app.RemoveDocument(d);
+}
+
+TEST(ScriptTables, TypeTextsAndMessageKinds) {
+  const std::vector<std::pair<std::string, int>> types = {
+      {"BOOL", 1}, {"int", 5},   {"INTEGER", 5}, {"dint", 7}, {"DWORD", 6},
+      {"TOD", 10}, {"TIME", 11}, {"Y4TIME", 12}, {"", 0},     {"STRING", 0}};
+  for (const auto& [text, code] : types) {
+    bool known = false;
+    EXPECT_EQ(code, CPymTools::TypeCode(text, &known)) << text;
+    EXPECT_EQ(text != "STRING", known) << text;
+  }
+  EXPECT_EQ(240, CPymTools::MessageUseCode("NONE"));
+  EXPECT_EQ(246, CPymTools::MessageUseCode("SFC52S"));
+  EXPECT_EQ(0, CPymTools::MessageUseCode("sfc52"));
+  struct Means {
+    long value, code;
+    bool means;
+  };
+  const std::vector<Means> means = {
+      {240, 240, true},   {245, 240, false},   {245, 245, true},    {0xF7, 245, true},
+      {0x101, 245, true}, {0x100, 245, false}, {0x8080, 246, true}, {0xF6, 246, true},
+      {0x404, 241, true}, {0xF1, 241, true},   {0x202, 242, true},  {0xF0, 242, false},
+  };
+  for (const Means& m : means) EXPECT_EQ(m.means, CPymTools::MessageUseMeans(m.value, m.code)) << m.value;
 }
 
 }  // namespace editor_app_test

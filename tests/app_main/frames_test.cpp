@@ -17,7 +17,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -159,7 +162,9 @@ class Screen {
   // (0: none) held from there, the pointer moved on in steps to the other
   // point and rested there before the button is released; false without
   // the test extension.
-  bool DragAndDrop(int x0, int y0, int x1, int y1, KeySym modifier = 0) {
+  // `over` runs while the pointer rests over the target, before the release.
+  bool DragAndDrop(int x0, int y0, int x1, int y1, KeySym modifier = 0,
+                   const std::function<void()>& over = nullptr) {
     const auto [motion, press] = Pointer();
     using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
     static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -184,6 +189,7 @@ class Screen {
     }
     motion(dpy_, -1, x1 + 1, y1, 0);
     pause(300);
+    if (over) over();
     sent = press(dpy_, 1, False, 0) && sent;
     if (code != 0) key(dpy_, code, False, 0);
     pause(100);
@@ -244,6 +250,17 @@ class Screen {
       }
     });
     return row;
+  }
+  // The first column of a row of the screen with the colour `rgb`; -1 when
+  // the row has none.
+  int FirstColumnWith(unsigned long rgb, int row) {
+    int column = -1;
+    Scan([&](XImage* shot, int width, int height) {
+      if (row < 0 || row >= height) return;
+      for (int x = 0; x < width && column < 0; ++x)
+        if ((XGetPixel(shot, x, row) & 0xFFFFFF) == rgb) column = x;
+    });
+    return column;
   }
   // Gives `w` the keyboard focus.
   void Focus(Window w) {
@@ -386,6 +403,55 @@ class FramesTest : public app_main_fixture::EditorTest {
     return 0;
   }
   static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
+  // The controller of the case: it stops and the runtime folder comes
+  // back when the case ends, however it ends.
+  struct Controller {
+    std::function<void()> stop;
+    std::optional<std::string> savedRuntime;
+    ~Controller() {
+      stop();
+      if (savedRuntime)
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+      else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+  };
+  // The linear chart made FB1, downloaded with DB1 and run by the
+  // project's controller, its socket in a private folder of this case.
+  void StartLinearController(Result& started, std::unique_ptr<Controller>& controller) {
+    ASSERT_NO_FATAL_FAILURE(ImportLinear());
+    ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
+    ASSERT_EQ(0, Ovrin({"download", "FB1", "DB1"}).code);
+    ASSERT_EQ(0, ::mkdir((dir_ + "/run").c_str(), 0700));
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    controller = std::make_unique<Controller>(
+        Controller{[this] {
+                     Ovrin({"plc", "stop"}, "plc_stop");
+                   },
+                   runtime ? std::optional<std::string>(runtime) : std::nullopt});
+    ::setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+    started = Ovrin({"plc", "start", "FB1/DB1", "--cycle", "5"}, "plc_start");
+    ASSERT_EQ(0, started.code) << started.err;
+  }  // The controller running the linear chart, and FB1 opened in a new
+  // editor; where its standard toolbar shows the status button (image 12
+  // of the strip; nullopt: not shown or disabled).
+  struct OnlineEditor {
+    Result started;
+    std::unique_ptr<Controller> controller;
+    Child editor;
+    Window main = 0;
+    std::optional<std::pair<int, int>> button;
+  };
+  void StartOnlineEditor(Screen& screen, OnlineEditor& online) {
+    ASSERT_NO_FATAL_FAILURE(StartLinearController(online.started, online.controller));
+    cairo_surface_t* icon = ToolbarImage("toolbar187.png", 12);
+    ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(icon));
+    online.main = OpenBlock(screen, online.editor, "editor1");
+    online.button = screen.Locate(icon);
+    cairo_surface_destroy(icon);
+    ASSERT_NE(0u, online.main);
+  }
+
   // Drag and drop inside the chart view as the user does it: S2 and T2
   // selected, the chart scrolled by the wheel, the pair dragged onto T3's
   // name, with Shift held for a move (picture editor_drag_<picture>.png).
@@ -407,7 +473,10 @@ class FramesTest : public app_main_fixture::EditorTest {
     const int fillX = at.x + 392, s2FillY = at.y + 254, s3FillY = at.y + 383;
     const unsigned long selected = screen.PixelAt(fillX, s2FillY);
     const unsigned long plain = screen.PixelAt(fillX, s3FillY);
-    const bool dragged = screen.DragAndDrop(s2x, s2y, t3x, t3y, move ? XK_Shift_L : 0);
+    // The drop marker at T3 while the pointer rests there.
+    const bool dragged = screen.DragAndDrop(s2x, s2y, t3x, t3y, move ? XK_Shift_L : 0, [&] {
+      EXPECT_TRUE(screen.Save(Artifact("drag_" + picture + "_over")));
+    });
     Settle();
     EXPECT_TRUE(screen.Save(Artifact("drag_" + picture)));
     const unsigned long s2After = screen.PixelAt(fillX, s2FillY);
@@ -495,42 +564,13 @@ TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
 // editor_online_*.png).
 TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  ASSERT_NO_FATAL_FAILURE(ImportLinear());
-  ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
-  ASSERT_EQ(0, Ovrin({"download", "FB1", "DB1"}).code);
-  // The controller's socket in a private folder of this case; the
-  // controller stops when the case ends, however it ends.
-  ASSERT_EQ(0, ::mkdir((dir_ + "/run").c_str(), 0700));
-  struct Controller {
-    std::function<void()> stop;
-    std::optional<std::string> savedRuntime;
-    ~Controller() {
-      stop();
-      if (savedRuntime)
-        ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
-      else
-        ::unsetenv("XDG_RUNTIME_DIR");
-    }
-  };
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  Controller controller{[this] {
-                          Ovrin({"plc", "stop"}, "plc_stop");
-                        },
-                        runtime ? std::optional<std::string>(runtime) : std::nullopt};
-  ::setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-  const Result started = Ovrin({"plc", "start", "FB1/DB1", "--cycle", "5"}, "plc_start");
-  ASSERT_EQ(0, started.code) << started.err;
-  // The status button's picture: image 12 of the standard toolbar.
-  cairo_surface_t* icon = ToolbarImage("toolbar187.png", 12);
-  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(icon));
-
   Screen screen(display_);
   ASSERT_TRUE(screen.ok());
-  Child editor;
-  const Window main = OpenBlock(screen, editor, "editor1");
-  ASSERT_NE(0u, main);
-  const std::optional<std::pair<int, int>> button = screen.Locate(icon);
-  cairo_surface_destroy(icon);
+  OnlineEditor online;
+  ASSERT_NO_FATAL_FAILURE(StartOnlineEditor(screen, online));
+  Child& editor = online.editor;
+  const Window main = online.main;
+  const std::optional<std::pair<int, int>>& button = online.button;
   EXPECT_TRUE(screen.Save(Artifact("online_offline")));
   ASSERT_TRUE(button) << "the status button is not shown (or not enabled)";
   // The active step is filled in the active colour (a row of it across the
@@ -570,9 +610,9 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
 
   // The controller dies: the editor tells the user once and shows the
   // chart offline; it goes on answering.
-  const std::size_t at = started.out.find("controller ");
-  ASSERT_NE(std::string::npos, at) << started.out;
-  const pid_t plc = static_cast<pid_t>(std::stol(started.out.substr(at + 11)));
+  const std::size_t at = online.started.out.find("controller ");
+  ASSERT_NE(std::string::npos, at) << online.started.out;
+  const pid_t plc = static_cast<pid_t>(std::stol(online.started.out.substr(at + 11)));
   ASSERT_LT(0, plc);
   ASSERT_EQ(0, ::kill(plc, SIGKILL));
   int row = again;
@@ -588,6 +628,97 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   const std::string kLostMessage = "Die Verbindung zur Steuerung ist abgebrochen.";
   EXPECT_NE(std::string::npos, err.find(kLostMessage)) << err;
   EXPECT_EQ(err.find(kLostMessage), err.rfind(kLostMessage)) << "told more than once: " << err;
+}
+
+// Following the active step as the user switches it on (the view menu's
+// last item) while the status display runs: the sequencer has moved down
+// the chain to a step below the visible part of the block window; the
+// view scrolls to it and selects it (pictures editor_follow_*.png).
+TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  OnlineEditor online;
+  ASSERT_NO_FATAL_FAILURE(StartOnlineEditor(screen, online));
+  const std::optional<std::pair<int, int>> button = online.button;
+  ASSERT_TRUE(button) << "the status button is not shown (or not enabled)";
+  constexpr unsigned long kActive = 0x00FF00;
+  constexpr int kBoxRow = 60;
+  // The first row of an active step's box (-1: none in view) once it is
+  // what the case waits for, waiting up to five seconds.
+  auto activeRowWhen = [&](const std::function<bool(int)>& wanted) {
+    int row = -1;
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      row = screen.FirstRowWith(kActive, kBoxRow);
+      if (wanted(row)) break;
+    }
+    return row;
+  };
+  auto shown = [](int row) { return row >= 0; };
+  const bool clicked = screen.Click(button->first + 8, button->second + 7);
+  if (!clicked) {
+    CloseEditor(screen, online.main, online.editor);
+    GTEST_SKIP() << "the display server takes no input from a test";
+  }
+  const int start = activeRowWhen(shown);
+  EXPECT_TRUE(screen.Save(Artifact("follow_start")));
+  ASSERT_LT(0, start) << "the status display shows no active step";
+  // Without following, the sequencer runs down to the last step, out of
+  // sight: no active step is in view.
+  const Result set = Ovrin({"plc", "set", "E0.0=1", "E0.1=1", "E0.2=1"}, "plc_set");
+  EXPECT_EQ(0, set.code) << set.err;
+  EXPECT_EQ(-1, activeRowWhen([](int row) { return row < 0; })) << "the last step is in view already";
+  EXPECT_TRUE(screen.Save(Artifact("follow_out_of_sight")));
+  // Following on through the view menu.
+  screen.Focus(online.main);
+  Settle();
+  screen.KeyWith(XK_Alt_L, XK_a);
+  Settle();
+  screen.Key(XK_End);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("follow_menu")));
+  screen.Key(XK_Return);
+  // The view scrolls to the active step (after the follow delay).
+  const int followed = activeRowWhen(shown);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("follow_scrolled")));
+  EXPECT_LT(0, followed) << "the view did not follow the active step\n"
+                         << app_main_fixture::ReadFile(online.editor.err);
+  // The step followed is selected: with the display off its box shows the
+  // selection's fill instead of the plain white.
+  const int column = screen.FirstColumnWith(kActive, followed + 20);
+  ASSERT_LE(0, column);
+  ASSERT_TRUE(screen.Click(button->first + 8, button->second + 7));
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("follow_selected")));
+  const unsigned long fill = screen.PixelAt(column + 20, followed + 20);
+  EXPECT_NE(0xFFFFFFu, fill) << "the step followed is not selected";
+  EXPECT_NE(kActive, fill) << "the display is still on";
+  // On again and over to the step detail view (F7), which shows the first
+  // step: the new view asks for what it shows and the display goes on in
+  // it; the sequencer back at the first step shows there.
+  ASSERT_TRUE(screen.Click(button->first + 8, button->second + 7));
+  EXPECT_LT(0, activeRowWhen(shown));
+  screen.Key(XK_F7);
+  Settle();
+  EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
+  const Result back = Ovrin({"plc", "set", "E0.0=0", "E0.3=1"}, "plc_back");
+  EXPECT_EQ(0, back.code) << back.err;
+  const int detail = activeRowWhen(shown);
+  EXPECT_TRUE(screen.Save(Artifact("follow_detail")));
+  EXPECT_LT(0, detail) << "the step detail view shows no active step";
+  // Down the chain once more: the step detail view follows to the last step
+  // and asks for that step's status.
+  const Result again = Ovrin({"plc", "set", "E0.3=0", "E0.0=1"}, "plc_again");
+  EXPECT_EQ(0, again.code) << again.err;
+  const int gone = activeRowWhen([](int row) { return row < 0; });
+  const int drain = activeRowWhen(shown);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("follow_detail_last")));
+  EXPECT_EQ(-1, gone) << "the first step stayed active";
+  EXPECT_LT(0, drain) << "the step detail view did not follow";
+  CloseEditor(screen, online.main, online.editor);
 }
 
 // The chart view as the user works it: a double click on a step opens the
@@ -1004,6 +1135,126 @@ TEST_F(FramesTest, FindAndReplaceFromTheKeyboard) {
   EXPECT_TRUE(gone) << "Escape left the find dialog open";
 }
 
+// The host drives an open block by scripted lines: the block window switched
+// to the overview by the first insert (nothing selected there: nothing
+// inserted), S2 selected in it, a step pair inserted behind S2, the block
+// saved (compiled and stored) and closed; nothing is logged, each request
+// answers done.
+TEST_F(FramesTest, AScriptInsertsAStepPairSavesAndCloses) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  {
+    // The host's folder, where the log of the scripted commands goes.
+    auto store = tk::registry::Store::Open(dir_ + "/registry.db");
+    ASSERT_TRUE(store);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, store->CreateKeyEx(HKEY_LOCAL_MACHINE, CTqApp::kHostPathsKey, 0, nullptr, 0,
+                                                KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    store->SetValueEx(key, "Ovrin_Dir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir_.c_str()),
+                      static_cast<DWORD>(dir_.size() + 1));
+    store->CloseKey(key);
+  }
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const std::string before = Ovrin({"show", "FB1"}, "show_before").out;
+  auto line = [&](const std::string& text, const std::string& stem) {
+    const Result r = Ovrin({"editor", "edit", "FB1", "--options", text}, stem);
+    EXPECT_EQ(0, r.code) << text << ": " << r.err;
+    Settle();
+  };
+  line("Tq_INSERT_STEP", "script_overview");
+  line("Tq_SELECT S2", "script_select");
+  EXPECT_TRUE(screen.Save(Artifact("script_selected")));
+  line("Tq_INSERT_STEP", "script_insert");
+  EXPECT_TRUE(screen.Save(Artifact("script_inserted")));
+  line("Tq_SAVE_CLOSE", "script_save");
+  const std::string after = Ovrin({"show", "FB1"}, "show_after").out;
+  EXPECT_TRUE(screen.Save(Artifact("script_closed")));
+  screen.Close(main);
+  const Result ended = Collect(editor);
+  EXPECT_EQ(0, ended.code) << ended.err;
+  EXPECT_NE(before, after) << "the save stored FB1 anew";
+  std::ifstream log(dir_ + "/Z9tmp/TqPym.log");
+  const std::string logged((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_EQ("", logged);
+}
+
+}  // namespace frames_test
+
+namespace frames_test {
+
+// The interface editor in the interface bar: its tab shown by a click, a
+// variable typed into the input section, the chart's undo taking it back
+// (pictures editor_ifx_*.png).
+TEST_F(FramesTest, AVariableTypedInTheInterfaceEditorIsUndone) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The bar at the left of the new block window: a click into its first
+  // tab's page, Ctrl+Page Down twice to the interface editor.
+  const bool clicked = screen.Click(at.x + 140, at.y + 300);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_Next);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_Next);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_tab")));
+  // The rows of the editor: the input section's title is the first.
+  // The dark pixels of the rows, the input section's title selected.
+  auto rows = [&] {
+    screen.Click(at.x + 100, at.y + 122);
+    Settle();
+    return screen.DarkPixels(at.x + 32, at.y + 112, 220, 400);
+  };
+  const int shown = rows();
+  screen.Key(XK_Return);
+  Settle();
+  for (KeySym key : {XK_m, XK_o, XK_t, XK_o, XK_r, XK_space}) screen.Key(key);
+  screen.KeyWith(XK_Shift_L, XK_colon);
+  for (KeySym key : {XK_space, XK_b, XK_o, XK_o, XK_l}) screen.Key(key);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_typing")));
+  screen.Key(XK_Return);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_added")));
+  const int added = rows();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_undone")));
+  const int undone = rows();
+  screen.KeyWith(XK_Control_L, XK_y);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_redone")));
+  const int redone = rows();
+  // A name the interface has already: refused in the window, the line stays
+  // until Escape drops it.
+  screen.Key(XK_Return);
+  screen.Key(XK_s);
+  screen.KeyWith(XK_Shift_L, XK_underscore);
+  for (KeySym key : {XK_n, XK_o, XK_space}) screen.Key(key);
+  screen.KeyWith(XK_Shift_L, XK_colon);
+  for (KeySym key : {XK_space, XK_i, XK_n, XK_t, XK_Return}) screen.Key(key);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_refused")));
+  screen.Key(XK_Escape);
+  const int dropped = rows();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_NE(added, shown) << "the new variable's row does not show";
+  EXPECT_EQ(undone, shown);
+  EXPECT_EQ(redone, added);
+  EXPECT_EQ(dropped, redone);
+  // The editor's own state went into the window's layout.
+  BlockWindowLayout stored;
+  ASSERT_TRUE(StoredLayout(stored));
+  ASSERT_GE(stored.ifxInternals.size(), 4u);
+  EXPECT_EQ(std::string(stored.ifxInternals.begin(), stored.ifxInternals.begin() + 3), "IFX");
+}
+
 // The view menu switches the block window to its text views, each in
 // place of the chart: the block properties, the compile options and the
 // interface (pictures editor_text_*.png); Ctrl+A selects every line of the
@@ -1043,6 +1294,8 @@ TEST_F(FramesTest, TheViewMenuShowsTheTextViewsInTheBlockWindow) {
     changed(open);
     Settle();
     EXPECT_TRUE(screen.Save(Artifact(std::string("text_") + name)));
+    // Each view writes its lines over the pane right of the interface bar.
+    EXPECT_GT(screen.DarkPixels(at.x + 290, at.y + 100, 700, 450), 1500) << name;
     if (itemY != 138) continue;
     before = screen.CountColour(kSelection, at.x, at.y, at.width, at.height);
     screen.KeyWith(XK_Control_L, XK_a);

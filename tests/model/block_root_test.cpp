@@ -7,8 +7,9 @@
 #include "model/block.h"
 #include "model/block_source.h"
 #include "model/function_call.h"
-#include "model/permanent_kop.h"
+#include "model/local_references.h"
 #include "model/op_list.h"
+#include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
 #include "platform/base/not_built.h"
@@ -279,11 +280,14 @@ TEST_F(BlockRootTest, TakeOverMovesChainsListsAndOptions) {
   EXPECT_EQ(Block()->FindNetIndex(Walk(Block()->GetNet(2)).back()), 2);
 }
 
-TEST_F(BlockRootTest, LocalReferencesAreNotBuiltYet) {
-  EXPECT_THROW(Block()->GetLocalReferences(&doc), CNotBuiltError);
-  EXPECT_THROW(Block()->GetPreLocalReferences(&doc), CNotBuiltError);
-  EXPECT_THROW(Block()->GetPostLocalReferences(&doc), CNotBuiltError);
-  EXPECT_THROW(Block()->UpdateLocalReferences(&doc), CNotBuiltError);
+TEST_F(BlockRootTest, LocalReferencesAreMadeOnFirstUse) {
+  // Without a compiler front they stay empty; the same object each time.
+  CLocalReferences* refs = Block()->GetLocalReferences(&doc);
+  ASSERT_NE(refs, nullptr);
+  EXPECT_EQ(refs, Block()->GetLocalReferences(&doc));
+  EXPECT_EQ(refs->GetCount(true) + refs->GetCount(false), 0);
+  EXPECT_NE(Block()->GetPreLocalReferences(&doc), Block()->GetPostLocalReferences(&doc));
+  EXPECT_NO_THROW(Block()->UpdateLocalReferences(&doc));
   // Figures need the document's figure factory.
   EXPECT_THROW(Block()->CreateGrBlockComment(0, 0, 0), CNotBuiltError);
 }

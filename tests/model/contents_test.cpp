@@ -340,14 +340,14 @@ TEST_F(ModelTest, CheckSyntaxOfEmptyContentsAndWhatIsNotBuilt) {
   EXPECT_TRUE(trans.CheckSyntax(&job));
 
   // Operand tables: an attached step updates them after its check; the
-  // figures of the tables and the local references are not built.
+  // figures of the tables and of the local references are not built.
   CStep* s;
   NewChain(&s, 1);
   EXPECT_NO_THROW(s->CheckSyntax(&job));
   EXPECT_NO_THROW(detached.UpdateOperandTables(&doc, TRUE));
   EXPECT_NO_THROW(s->UpdateOperandTables(&doc, FALSE));
   EXPECT_NE(s->GetOperandTable(&doc), nullptr);
-  EXPECT_THROW(s->GetLocalReferences(&doc), CNotBuiltError);
+  EXPECT_NE(s->GetLocalReferences(&doc), nullptr);
   EXPECT_THROW(s->CreateGrOperandTable(0, 0, 0, &doc), CNotBuiltError);
   EXPECT_THROW(s->CreateGrLocalReferences(FALSE, 0, 0, nullptr), CNotBuiltError);
   // Figures of the parts go through the document's figures.

@@ -23,6 +23,7 @@
 #include "model/kop.h"
 #include "model/operand_table.h"
 #include "model/step.h"
+#include "model/tq_view.h"
 #include "model/transition.h"
 #include "online/job_manager.h"
 #include "online/kop_statements.h"
@@ -184,6 +185,54 @@ class OnlineStatusTest : public recompile_support::RecompileTest {
   StatusDoc doc_;
   std::unique_ptr<CTqcpu> link;
 };
+
+// Each chart view asks for what it shows, with the parameters of its kind.
+TEST_F(OnlineStatusTest, EachViewKindAsksForWhatItShows) {
+  ASSERT_NO_FATAL_FAILURE(Compile());
+  struct Case {
+    int kind;
+    CNode* shown;
+    BOOL display;
+    BYTE groupByte;
+    BOOL detail, operandValues;
+    int units, steps, transFlags;  // the items of classes 1, 4 and 6
+  } cases[] = {
+      // The overview asks for no objects without T_PERM and IL_PERM.
+      {ITqView::kOverview, fill, TRUE, 0, FALSE, FALSE, 1, 0, 0},
+      {ITqView::kSingleChain, fill, FALSE, 0, TRUE, FALSE, 0, 2, 2},
+      {ITqView::kSingleChain, fill, TRUE, 0, TRUE, FALSE, 1, 2, 2},
+      // A view that has chosen nothing yet shows the first chain.
+      {ITqView::kSingleChain, nullptr, FALSE, 0, TRUE, FALSE, 0, 2, 2},
+      {ITqView::kStepDetail, nullptr, FALSE, 1, TRUE, TRUE, 0, 1, 1},
+      // The step detail view: its step and the transition after it.
+      {ITqView::kStepDetail, drain, TRUE, 1, TRUE, TRUE, 1, 1, 1},
+      // No displayed step in the permanent view; this chart has no
+      // permanent instructions.
+      {ITqView::kPermanent, nullptr, TRUE, 0, TRUE, TRUE, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "view kind " << c.kind << " display " << c.display);
+    CStatusReqList list;
+    CStatusParamBlock params;
+    params.list = &list;
+    CViewStatusScope scope;
+    scope.kind = c.kind;
+    scope.shown = c.shown;
+    scope.display = c.display;
+    const int added = AddViewStatusRequests(&Source(), scope, params);
+    EXPECT_EQ(static_cast<int>(list.Items().size()), added);
+    EXPECT_EQ(c.groupByte, params.groupByte);
+    EXPECT_EQ(c.detail, params.detail);
+    EXPECT_EQ(c.operandValues, params.operandValues);
+    auto count = [&](int requestClass) {
+      return std::count_if(list.Items().begin(), list.Items().end(),
+                           [&](const auto& item) { return item->RequestClass() == requestClass; });
+    };
+    EXPECT_EQ(c.units, count(kClassUnit));
+    EXPECT_EQ(c.steps, count(kClassStep));
+    EXPECT_EQ(c.transFlags, count(kClassTransFlags));
+  }
+}
 
 TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
   ASSERT_NO_FATAL_FAILURE(Compile());

@@ -120,6 +120,23 @@ TEST_F(ResourceWindows, MenusFromMenuResources) {
   EXPECT_EQ(cmds.seen, (std::vector<UINT>{57665, 57600}));
   cmds.DestroyWindow();
 
+  // German key names reach the toolkit in its own names: "Strg+N" is Ctrl+N,
+  // not N alone, and "Entf" is not dropped.
+  CMenu keys;
+  const std::pair<const char*, const char*> kLabels[] = {
+      {"&Neu\tStrg+N", "&Neu\tCtrl+N"},
+      {"&Löschen\tEntf", "&Löschen\tDel"},
+      {"&Fenster\tStrg+Umschalt+F6", "&Fenster\tCtrl+Shift+F6"},
+      {"&Hilfe\tUmschalt+F1", "&Hilfe\tShift+F1"},
+      {"&Plus\tStrg++", "&Plus\tCtrl++"},
+      {"Ohne", "Ohne"}};
+  UINT id = 40000;
+  for (const auto& [given, shown] : kLabels) {
+    ASSERT_TRUE(keys.AppendMenu(MF_STRING, id, given));
+    EXPECT_EQ(keys.GetMenuString(id), shown) << given;
+    ++id;
+  }
+
   CMenu none;
   EXPECT_FALSE(none.LoadPopupMenu(164, 1));  // the resource has one popup
   EXPECT_FALSE(none.LoadPopupMenu(999));

@@ -67,6 +67,7 @@ class ChartCore : public laytest::LayoutTest {
     CChartDrawing drawing;
     drawing.info = &info;
     drawing.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };
+    drawing.shownChanged = [this] { ++shownChanges; };
     core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
     core->RecalcLayout();
   }
@@ -87,6 +88,7 @@ class ChartCore : public laytest::LayoutTest {
   std::unique_ptr<CRecordingDC> measure;
   FakeWindow window;
   std::unique_ptr<CChartViewCore> core;
+  int shownChanges = 0;
   CStep *s1 = nullptr, *s2 = nullptr, *s3 = nullptr;
   CTransition *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
 };
@@ -583,6 +585,44 @@ TEST_F(ChartCore, GoToFindsStepsAndTransitionsByNumber) {
   EXPECT_EQ(Focus(), s1);
 }
 
+// The status display follows a step: one in view stays as it is; one out of
+// view is selected and scrolled into view; one of another chain brings its
+// chain.
+TEST_F(ChartCore, FollowingAStepSelectsAndScrollsOnlyWhenItIsOutOfView) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  // A window that shows S1 but not S2.
+  window.client.cy = (Centre(s1).y + Centre(s2).y) / 2;
+  core->OnSize();
+  Paint();
+  const int changes = shownChanges;
+  core->Selection().ClearSelection(false, false);
+  CLObject* before = Focus();
+  EXPECT_FALSE(core->FollowObject(s1, false));
+  EXPECT_EQ(Focus(), before);
+  EXPECT_EQ(window.scroll, CPoint(0, 0));
+  ASSERT_TRUE(core->FollowObject(s2, false));
+  EXPECT_EQ(Focus(), s2);
+  EXPECT_GT(window.scroll.y, 0);
+  Paint();
+  CGrObj* figure = core->GetGrObjOf(s2);
+  CRect inside;
+  EXPECT_TRUE(inside.IntersectRect(
+      core->Coordinates().GetClientUnits(),
+      CRect(figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom())));
+  EXPECT_EQ(changes, shownChanges);
+  // Another chain: shown, its step selected; always: even when in view.
+  ASSERT_TRUE(core->FollowObject(s3, false));
+  EXPECT_EQ(core->GetShownChainNode(), s3);
+  EXPECT_EQ(Focus(), s3);
+  EXPECT_EQ(changes + 1, shownChanges);
+  core->Selection().ClearSelection(false, false);
+  EXPECT_TRUE(core->FollowObject(s3, true));
+  EXPECT_EQ(Focus(), s3);
+  EXPECT_FALSE(core->FollowObject(nullptr, true));
+}
+
 // An edit through a command repaints through the command's update hint;
 // its undo draws the same picture as before, call for call.
 TEST_F(ChartCore, AnUndoneEditDrawsTheSamePictureAgain) {
@@ -875,6 +915,42 @@ TEST_F(ChartCore, PositionsRoundTrip) {
     p.subIndex = k.sub;
     EXPECT_EQ(core->DescribePosition(p), k.text) << k.kind;
   }
+}
+
+}  // namespace chart_core_test
+
+namespace chart_core_test {
+
+// The drop marker of a drag: one figure at a time shows it, a rest on the
+// same part repaints nothing, and clearing takes it away.
+TEST_F(ChartCore, TheDropMarkerFollowsTheFigureUnderADrag) {
+  TwoChains();
+  Open(ITqView::kSingleChain);
+  Paint();
+  CGrObj* onT1 = core->GetGrObjOf(t1);
+  CGrObj* onT2 = core->GetGrObjOf(t2);
+  const CPoint atT1((onT1->GetLeft() + onT1->GetRight()) / 2, onT1->GetTop() + 1);
+  const CPoint atT2((onT2->GetLeft() + onT2->GetRight()) / 2, onT2->GetTop() + 1);
+  const int format = kXmlTypeStructure;
+  ASSERT_NE(onT1->GetConnectorKindAt(atT1.x, atT1.y, format, kDragEffectCopy), 0);
+
+  core->SetDropFeedback(onT1, atT1, format, kDragEffectCopy);
+  EXPECT_EQ(core->GetDropFeedbackObject(), t1);
+  EXPECT_NE(onT1->GetConnectorKind(), 0);
+  const int painted = window.invalidations;
+  core->SetDropFeedback(onT1, atT1, format, kDragEffectCopy);
+  if (core->GetDropFeedbackPart() != 4) {
+    EXPECT_EQ(window.invalidations, painted) << "the same part again";
+  }
+  core->SetDropFeedback(onT2, atT2, format, kDragEffectMove);
+  EXPECT_EQ(core->GetDropFeedbackObject(), t2);
+  EXPECT_EQ(onT1->GetConnectorKind(), 0) << "the marker left T1";
+  Paint();
+  core->ClearDropFeedback();
+  EXPECT_EQ(core->GetDropFeedbackObject(), nullptr);
+  EXPECT_EQ(onT2->GetConnectorKind(), 0);
+  core->SetDropFeedback(core->GetGrObjOf(s1), CPoint(-1000, -1000), format, kDragEffectCopy);
+  EXPECT_EQ(core->GetDropFeedbackObject(), nullptr) << "no part there: no marker";
 }
 
 }  // namespace chart_core_test

@@ -39,6 +39,13 @@ class CPaneSite : public IChartDropSite {
   CViewSelSet& GetDropSelSet() override { return m_pane.set; }
   CClipboardManager& GetDropManager() override { return m_pane.manager; }
   CModelDoc* GetDropDocument() override { return &m_pane.doc; }
+  void ShowDropFeedback(CGrObj* figure, CPoint, int, DWORD) override {
+    markers.push_back(figure ? figure->GetModelObject() : nullptr);
+  }
+  void DragEntered() override { ++entered; }
+  // The objects whose figures got the drop marker, null where it went.
+  std::vector<CLObject*> markers;
+  int entered = 0;
 
  private:
   CClipPane& m_pane;
@@ -175,6 +182,12 @@ TEST_F(ChartClipboard, MoveIntoAnotherDocumentRemovesTheSource) {
 
   ASSERT_EQ(from.manager.StartDrag(from.set, &a), 1) << (b.messages.empty() ? "" : b.messages.back());
   EXPECT_EQ(drags.entered, DROPEFFECT_MOVE);
+  // The target's window came to the top; T3 showed the drop marker, which
+  // went with the drop.
+  EXPECT_EQ(site.entered, 1);
+  ASSERT_FALSE(site.markers.empty());
+  EXPECT_NE(std::find(site.markers.begin(), site.markers.end(), Trans(b, 3)), site.markers.end());
+  EXPECT_EQ(site.markers.back(), nullptr);
   EXPECT_EQ(Shape(*b.GetBlock()), "S1 T1 S2 T2 S3 T3 S5 T5 S4 T4 J1");
   EXPECT_EQ(Shape(*a.GetBlock()), "S1 T1 S3 T3 S4 T4 J1");
   EXPECT_EQ(SymbolDifference(a), "");
@@ -196,6 +209,7 @@ TEST_F(ChartClipboard, ForeignDataDroppedChangesNothing) {
   COleDataObject unknown;
   unknown.SetOffered(RegisterClipboardFormat("SomeoneElsesFormat"));
   EXPECT_EQ(target.OnDragEnter(nullptr, &unknown, MK_LBUTTON, at), DROPEFFECT_NONE);
+  EXPECT_EQ(site.markers, std::vector<CLObject*>{nullptr}) << "no marker for data the chart does not take";
   EXPECT_FALSE(target.OnDrop(nullptr, &unknown, DROPEFFECT_COPY, at));
 
   for (const std::string& bytes : {std::string("<html/>"), std::string("\x01\x02\x03", 3),

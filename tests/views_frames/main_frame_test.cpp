@@ -26,6 +26,7 @@
 #include "platform/registry/store.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/input.h"
+#include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/registered_names.h"
 #include "platform/ui/testing/ui_testing.h"
@@ -901,8 +902,36 @@ TEST_F(MainFrameTest, TheInterfaceBarDocksAtTheChosenSideAndComesBackWithTheLayo
   EXPECT_EQ(AFX_IDW_DOCKBAR_LEFT, bar->GetDockSide());
   EXPECT_EQ(3, bar->GetTabCount());
   EXPECT_EQ("Kettenübersicht", bar->GetTabLabel(1));
-  EXPECT_EQ("Schnittstelleneditor: der Inhalt wird hier gezeigt, sobald diese Ansicht gebaut ist.",
-            bar->GetTabEmptyText(2));
+  EXPECT_EQ("Übersicht: der Inhalt wird hier gezeigt, sobald diese Ansicht gebaut ist.",
+            bar->GetTabEmptyText(0));
+  // The third tab is the interface editor (without a document of its own here).
+  ASSERT_NE(nullptr, bar->GetInterfaceView());
+  EXPECT_NE(nullptr, bar->GetInterfaceView()->GetControl());
+  EXPECT_EQ("", bar->GetTabEmptyText(2));
+  // Ctrl+Page Down and Up cycle through the tabs, Ctrl+F4 in the bar goes nowhere.
+  tk::ui::RecordKey(VK_CONTROL, true);
+  MSG key{bar->GetSafeHwnd(), WM_KEYDOWN, VK_NEXT, 0};
+  bar->SelectTab(2);
+  EXPECT_TRUE(bar->PreTranslateMessage(&key));
+  EXPECT_EQ(0, bar->GetCurrentTab());
+  key.wParam = VK_PRIOR;
+  EXPECT_TRUE(bar->PreTranslateMessage(&key));
+  EXPECT_EQ(2, bar->GetCurrentTab());
+  key.wParam = VK_F1 + 3;
+  EXPECT_TRUE(bar->PreTranslateMessage(&key));
+  tk::ui::RecordKey(VK_CONTROL, false);
+  Pump();
+  EXPECT_TRUE(block->IsWindowVisible());
+  // From the interface editor 32945 passes the focus on to the main view.
+  bar->SelectTab(CIfxBar::kInterfaceTab);
+  Pump();
+  CWnd* editor = bar->GetInterfaceView()->GetControl();
+  if (CWnd::GetFocus() == editor) {  // when the display server gives the focus
+    block->SendMessage(WM_COMMAND, ID_IFX_FOCUS_NEXT, 0);
+    Pump();
+    EXPECT_EQ(CWnd::GetFocus(), block->GetMainView());
+  }
+  bar->SelectTab(0);
   CTqToolBar& viewBar = frame->GetViewToolBar();
   frame->OnUpdateCmdUI();
   EXPECT_TRUE(viewBar.IsButtonEnabled(ID_INTERFACE_BAR));

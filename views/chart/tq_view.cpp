@@ -258,6 +258,13 @@ void CTqView::OnInitialUpdate() {
     m_hasTooltip = m_tooltip.AddTool(this, LPSTR_TEXTCALLBACK) != FALSE;
 }
 
+void CTqView::DragEntered() { BringToTop(); }
+
+void CTqView::BringToTop() {
+  // The block window of the view comes to the top of the main window.
+  if (auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame()); child != nullptr) child->MDIActivate();
+}
+
 CLObject* CTqView::GoTo(const std::string& text) {
   CLObject* object = m_core.FindGoToObject(text, this);
   if (object == nullptr || !m_core.GoToObject(object)) {

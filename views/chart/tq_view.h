@@ -135,6 +135,7 @@ class CTqView : public CZemView, public ITqView, private IChartWindow, private I
   void FocusTextEditor() override;
   void CloseTextEditor() override;
   void ToolFeedbackChanged() override;
+  void BringToTop() override;
   IChartDragSource* GetDragSource() override { return &m_dragSource; }
 
   // ---- IChartDropSite
@@ -142,6 +143,10 @@ class CTqView : public CZemView, public ITqView, private IChartWindow, private I
   CViewSelSet& GetDropSelSet() override { return m_core.Selection(); }
   CClipboardManager& GetDropManager() override { return *m_core.GetClipboardManager(); }
   CModelDoc* GetDropDocument() override { return m_core.GetDocument(); }
+  void ShowDropFeedback(CGrObj* figure, CPoint logical, int format, DWORD effect) override {
+    m_core.SetDropFeedback(figure, logical, format, effect);
+  }
+  void DragEntered() override;
 
   CChartViewCore m_core;
   std::shared_ptr<CGrDrawInfo> m_info;

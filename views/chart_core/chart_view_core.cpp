@@ -22,6 +22,20 @@
 
 namespace {
 
+// A figure's bounding rectangle, else its frame (units).
+CRect FigureUnitsRect(CGrObj& figure) {
+  CRect rect;
+  figure.GetBoundingRect(rect);
+  if (rect.IsRectEmpty())
+    rect = CRect(figure.GetLeft(), figure.GetTop(), figure.GetRight(), figure.GetBottom());
+  return rect;
+}
+
+bool RectInside(const CRect& outer, const CRect& inner) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
 // Virtual keys the view handles.
 constexpr unsigned kVkTab = 0x09;
 constexpr unsigned kVkReturn = 0x0D;
@@ -213,6 +227,11 @@ void CChartViewCore::Draw(CDC& dc) {
     if (std::find(list.begin(), list.end(), focus) != list.end())
       m_displayed.RedrawObject(focus, &dc, info, nullptr);
   }
+  // The drop marker of a drag over the view, above everything else.
+  if (const auto& list = m_displayed.List();
+      m_dropFeedback.figure != nullptr &&
+      std::find(list.begin(), list.end(), m_dropFeedback.figure) != list.end())
+    m_dropFeedback.figure->DrawConnector(&dc, info);
 }
 
 void CChartViewCore::ShowStepTimes() {
@@ -762,7 +781,8 @@ void CChartViewCore::PressOnFigure(CGrObj* figure, CPoint device, unsigned modif
   } else {
     m_deferred = figure->GetModelObject();
   }
-  if (left && !IsOnline() && m_window.GetDragSource() != nullptr) {
+  const CPoint point = m_coords.DeviceToLogical(device);
+  if (left && !IsOnline() && m_window.GetDragSource() != nullptr && figure->CanStartDrag(point.x, point.y)) {
     m_drag.armed = true;
     m_drag.start = device;
     m_drag.pressed = m_window.NowMilliseconds();
@@ -824,6 +844,25 @@ CGrObj* CChartViewCore::DropFigureAt(CPoint device, CPoint& logical) {
   logical = m_coords.DeviceToLogical(device);
   if (m_doc == nullptr || IsReadOnly() || m_layoutDirty) return nullptr;
   return HitTest(device, true);
+}
+
+void CChartViewCore::SetDropFeedback(CGrObj* figure, CPoint logical, int format, DWORD effect) {
+  const int part = figure != nullptr ? figure->GetConnectorKindAt(logical.x, logical.y, format, effect) : 0;
+  if (part == 0) figure = nullptr;
+  // A figure of an earlier build is not asked again.
+  const auto& list = m_displayed.List();
+  CGrObj* shown = m_dropFeedback.figure != nullptr &&
+                          std::find(list.begin(), list.end(), m_dropFeedback.figure) != list.end()
+                      ? m_dropFeedback.figure
+                      : nullptr;
+  if (figure != nullptr && figure == shown && part == m_dropFeedback.part &&
+      effect == m_dropFeedback.effect && part != 4)
+    return;
+  if (shown != nullptr) shown->SetConnector(0, 0, FALSE, 0, this, format);
+  m_dropFeedback = CDropFeedback();
+  if (figure == nullptr) return;
+  figure->SetConnector(logical.x, logical.y, TRUE, effect, this, format);
+  m_dropFeedback = {figure->GetModelObject(), figure, part, effect};
 }
 
 void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
@@ -986,18 +1025,32 @@ CLObject* CChartViewCore::GoToStepNumber(int number) {
   return GoToObject(step) ? step : nullptr;
 }
 
+bool CChartViewCore::FollowObject(CLObject* object, bool always) {
+  if (object == nullptr || m_doc == nullptr) return false;
+  if (m_layoutDirty) RecalcLayout();
+  CGrObj* figure = GetGrObjOf(object);
+  if (figure != nullptr && !always && RectInside(m_coords.GetClientUnits(), FigureUnitsRect(*figure)))
+    return false;
+  if (figure == nullptr && ShowsOneChainOrStep()) {
+    SetCurrentObject(object);
+    figure = GetGrObjOf(object);
+  }
+  if (figure == nullptr) return false;
+  // Plain, whatever keys the user holds: the timer selects, not the user.
+  m_selection->SelectObject(figure, kSelectPlain, true, true);
+  ScrollToObject(figure, 0, true);
+  m_window.Invalidate(nullptr, true);
+  return true;
+}
+
 int CChartViewCore::OnMouseWheel(int delta) { return m_coords.AddWheelDelta(delta); }
 
 int CChartViewCore::ScrollToObject(CGrObj* figure, int alignment, bool keepIfVisible) {
   if (figure == nullptr) return 0;
   if (const BOOL editing = figure->IsEditing(nullptr)) return editing;
   const CRect client = m_coords.GetClientUnits();
-  CRect rect;
-  figure->GetBoundingRect(rect);
-  if (rect.IsRectEmpty())
-    rect = CRect(figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom());
-  const bool inside = rect.left >= client.left && rect.right <= client.right && rect.top >= client.top &&
-                      rect.bottom <= client.bottom;
+  const CRect rect = FigureUnitsRect(*figure);
+  const bool inside = RectInside(client, rect);
   if (inside && keepIfVisible) return 0;
   const bool outX = rect.left < client.left || rect.right > client.right;
   const bool outY = rect.top < client.top || rect.bottom > client.bottom;
@@ -1184,6 +1237,7 @@ void CChartViewCore::SetCurrentObject(CLObject* object) {
   m_builder = MakeBuilder(m_kind, m_doc, node);
   m_builder->SetLayoutFigures(&m_layoutFigures);
   m_layoutDirty = true;
+  if (m_drawing.shownChanged) m_drawing.shownChanged();
   // The window updates through its hosting of the condition controls; a
   // window without one leaves the update to the core.
   m_window.UpdateWithHint(kHintDisplayOption);

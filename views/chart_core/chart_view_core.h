@@ -128,6 +128,8 @@ struct CChartDrawing {
   // Whether the document's status display runs: the figures then draw
   // their online states. Asked before every paint; none: never online.
   std::function<bool()> onlineDisplay;
+  // The view shows another chain or step (its status requests change).
+  std::function<void()> shownChanged;
   // Operands shown by symbol or by address (command 32814); none: the
   // command is disabled.
   std::function<void(BOOL)> setShowSymbols;
@@ -243,6 +245,16 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // pixels; the point in units), none while the document takes no drops
   // (write-protected or online) or the figures wait for a build.
   CGrObj* DropFigureAt(CPoint device, CPoint& logical);
+  // The drop marker of a drag over the view: `figure` shows where a drop at
+  // `logical` attaches (its part for the payload format and effect); the
+  // marker moves only when the figure, the part or the effect changes (the
+  // insertion part 4 follows every move). Null, or a figure without a part
+  // there, clears it.
+  void SetDropFeedback(CGrObj* figure, CPoint logical, int format, DWORD effect);
+  void ClearDropFeedback() { SetDropFeedback(nullptr, CPoint(0, 0), 0, 0); }
+  // The model object whose figure shows the marker, and its part (0: none).
+  CLObject* GetDropFeedbackObject() const { return m_dropFeedback.object; }
+  int GetDropFeedbackPart() const { return m_dropFeedback.part; }
   // The clipboard manager of copy, paste, drags and drops; null before a
   // document is attached.
   CClipboardManager* GetClipboardManager() const { return m_clipboard.get(); }
@@ -277,6 +289,11 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool GoToObject(CLObject* object);
   // The step with a number, shown and selected; none without one.
   CLObject* GoToStepNumber(int number);
+  // The status display follows an object: unless `always`, only when its
+  // figure is not wholly inside the client area, the object is selected
+  // alone (its chain or step shown first when the view shows another) and
+  // scrolled into view. True when it was.
+  bool FollowObject(CLObject* object, bool always);
   // The wheel: the lines to scroll (positive up).
   int OnMouseWheel(int delta);
   // Scrolls the figure into view with an alignment (0 centre, 1 top,
@@ -458,6 +475,13 @@ class CChartViewCore : public IStrategyView, public IGrView {
   int m_selects = 0;
   CLObject* m_deferred = nullptr;
   // A left press on a figure waiting for the pointer to move.
+  struct CDropFeedback {
+    CLObject* object = nullptr;
+    CGrObj* figure = nullptr;
+    int part = 0;
+    DWORD effect = 0;
+  };
+  CDropFeedback m_dropFeedback;
   struct CDragWatch {
     bool armed = false;
     CPoint start;

@@ -122,7 +122,12 @@ bool CDropDataStore::Read(int formatIndex, std::string& bytes) {
 int CChartDropTarget::Decide(COleDataObject* data, DWORD keyState, CPoint point, CPoint& logical) {
   m_figure = m_site.FigureAt(point, logical);
   m_position = 0;
-  if (m_figure == nullptr) return kDragEffectNone;
+  const int effect = m_figure != nullptr ? DecideOver(data, keyState, logical) : kDragEffectNone;
+  if (effect == kDragEffectNone) m_site.ShowDropFeedback(nullptr, logical, 0, 0);
+  return effect;
+}
+
+int CChartDropTarget::DecideOver(COleDataObject* data, DWORD keyState, CPoint logical) {
   CDropDataStore store(data);
   CClipboardObj payload(&store);
   if (payload.GetFormatIndex() < 0) return kDragEffectNone;
@@ -131,10 +136,13 @@ int CChartDropTarget::Decide(COleDataObject* data, DWORD keyState, CPoint point,
   if (effect == kDragEffectNone) return kDragEffectNone;
   m_position = m_figure->GetConnectorKindAt(logical.x, logical.y, payload.GetFormatIndex(),
                                             static_cast<DWORD>(effect));
-  return m_position != 0 ? effect : kDragEffectNone;
+  if (m_position == 0) return kDragEffectNone;
+  m_site.ShowDropFeedback(m_figure, logical, payload.GetFormatIndex(), static_cast<DWORD>(effect));
+  return effect;
 }
 
 DROPEFFECT CChartDropTarget::OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) {
+  m_site.DragEntered();
   return OnDragOver(wnd, data, keyState, point);
 }
 
@@ -146,6 +154,7 @@ DROPEFFECT CChartDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD keySt
     // A view kind whose strategy cannot decide takes no drops.
     m_figure = nullptr;
     m_position = 0;
+    m_site.ShowDropFeedback(nullptr, CPoint(0, 0), 0, 0);
     return DROPEFFECT_NONE;
   }
 }
@@ -153,6 +162,7 @@ DROPEFFECT CChartDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD keySt
 void CChartDropTarget::OnDragLeave(CWnd*) {
   m_figure = nullptr;
   m_position = 0;
+  m_site.ShowDropFeedback(nullptr, CPoint(0, 0), 0, 0);
 }
 
 BOOL CChartDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT dropEffect, CPoint point) {
@@ -163,6 +173,7 @@ BOOL CChartDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT dropEffect
     // The effect the drag settled on, not the keys as they are now: the
     // button and the modifier may be up already.
     const int effect = Decide(data, KeyStateOf(static_cast<int>(dropEffect)), point, logical);
+    m_site.ShowDropFeedback(nullptr, logical, 0, 0);
     if (effect != kDragEffectNone) {
       CDropDataStore store(data);
       CClipboardObj payload(&store);

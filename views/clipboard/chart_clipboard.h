@@ -70,6 +70,11 @@ class IChartDropSite {
   virtual CViewSelSet& GetDropSelSet() = 0;
   virtual CClipboardManager& GetDropManager() = 0;
   virtual CModelDoc* GetDropDocument() = 0;
+  // The drop marker: where a drop at `logical` on `figure` attaches (null:
+  // none), for the payload's format and the effect.
+  virtual void ShowDropFeedback(CGrObj* figure, CPoint logical, int format, DWORD effect) = 0;
+  // A drag entered the view: its block window comes to the top.
+  virtual void DragEntered() = 0;
 };
 
 // The drop target of a chart view: the strategy of the view decides the
@@ -94,6 +99,8 @@ class CChartDropTarget : public COleDropTarget {
  private:
   // The effect over the point; remembers figure and position.
   int Decide(COleDataObject* data, DWORD keyState, CPoint point, CPoint& logical);
+  // The effect over the remembered figure, with its drop marker.
+  int DecideOver(COleDataObject* data, DWORD keyState, CPoint logical);
 
   IChartDropSite& m_site;
   int m_offered;

@@ -10,6 +10,7 @@
 #include "views/frames/frame_texts.h"
 
 class CCompileMessageList;
+class IIfxViewDocument;
 class ICmdDocument;
 class CTqTextView;
 class CTqView;
@@ -52,9 +53,14 @@ class IFrameDocument {
   // The chart view whose in-place edit of a condition has the focus; null
   // when no in-place edit is open.
   virtual ICmdEditorView* FocusedInPlaceEdit() { return nullptr; }
+  // What the interface bar's interface editor asks of the document; null
+  // when the document offers nothing to it.
+  virtual IIfxViewDocument* InterfaceEditorDocument() { return nullptr; }
   // What the block's status panes show; nullopt leaves them to the main
   // frame.
   virtual std::optional<CDocPaneFacts> PaneFacts() { return std::nullopt; }
+  // A timer of the block window fired (the document's status work).
+  virtual void OnFrameTimer(UINT id) {}
 
   // The host's protocol for the active document (interface editor and
   // compiler library): an interface update is done (5), an interface item

@@ -1,5 +1,6 @@
 #include "views/frames/ifx_bar.h"
 
+#include "platform/ui/key_state.h"
 #include "views/frames/bar_shell_view.h"
 #include "views/frames/frame_common.h"
 
@@ -18,7 +19,7 @@ constexpr const char* kIfxTabTitles[] = {"Übersicht", "Kettenübersicht", "Schn
 CIfxBar::CIfxBar() = default;
 CIfxBar::~CIfxBar() = default;
 
-BOOL CIfxBar::CreateBar(CFrameWnd* frame) {
+BOOL CIfxBar::CreateBar(CFrameWnd* frame, IIfxViewDocument* doc) {
   if (!Create(frame, kIfxBarCaption, kBarId, CSize(240, 200))) return FALSE;
   m_tabs = tk::ui::MakeWnd<CTabWnd>();
   CRect client;
@@ -26,12 +27,23 @@ BOOL CIfxBar::CreateBar(CFrameWnd* frame) {
   if (!m_tabs->Create(this, client, 0xE900)) return FALSE;
   for (int i = 0; i < kTabCount; ++i) {
     const std::string title = ResourceText(IDS_IFX_TAB_FIRST + static_cast<UINT>(i), kIfxTabTitles[i]);
+    if (i == kInterfaceTab) {
+      // A view that cannot be made gets no tab; the others still show.
+      auto ifx = tk::ui::MakeWnd<CViewIfx>(doc);
+      if (!ifx->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) continue;
+      ifx->OnInitialUpdate();
+      m_ifxView = ifx.get();
+      m_tabs->AddTab(ifx.get(), title);
+      m_views.push_back(std::move(ifx));
+      continue;
+    }
     auto view = tk::ui::MakeWnd<CBarShellView>(
         title, IDS_IFX_VIEW_EMPTY, "%s: der Inhalt wird hier gezeigt, sobald diese Ansicht gebaut ist.");
-    if (!view->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) return FALSE;
+    if (!view->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) continue;
     m_tabs->AddTab(view.get(), title);
     m_views.push_back(std::move(view));
   }
+  if (m_views.empty()) return FALSE;
   m_tabs->ActivateTab(0);
   return TRUE;
 }
@@ -44,6 +56,7 @@ void CIfxBar::SelectTab(int n) {
   if (!m_tabs || n < 0 || n >= m_tabs->GetTabCount()) return;
   m_tabs->ActivateTab(n);
   if (CWnd* wnd = m_tabs->GetTabWnd(n)) wnd->SetFocus();
+  if (m_ifxView && m_tabs->GetTabWnd(n) == m_ifxView) m_ifxView->OnActivateView();
 }
 
 int CIfxBar::GetCurrentTab() const { return m_tabs ? m_tabs->GetActiveTab() : -1; }
@@ -52,7 +65,38 @@ std::string CIfxBar::GetTabLabel(int n) const { return m_tabs ? m_tabs->GetTabLa
 
 std::string CIfxBar::GetTabEmptyText(int n) const {
   if (n < 0 || n >= static_cast<int>(m_views.size())) return {};
-  return static_cast<const CBarShellView*>(m_views[static_cast<std::size_t>(n)].get())->EmptyText();
+  const auto* shell = dynamic_cast<const CBarShellView*>(m_views[static_cast<std::size_t>(n)].get());
+  return shell ? shell->EmptyText() : std::string();
+}
+
+bool CIfxBar::RouteCommand(UINT id, Query query, CCmdUI* ui) {
+  if (!m_tabs) return false;
+  CWnd* view = m_tabs->GetTabWnd(m_tabs->GetActiveTab());
+  bool inside = false;
+  for (CWnd* w = CWnd::GetFocus(); w && view && !inside; w = w->GetParent()) inside = w == view;
+  return inside && view->OnCmdMsg(id, query, ui);
+}
+
+void CIfxBar::PrepareStoredTab(int tab) {
+  if (m_ifxView && m_ifxView->GetControl()) m_ifxView->GetControl()->CallDispid36(TRUE);
+  if (tab < 0 || tab >= GetTabCount()) return;
+  const bool shows = m_ifxView && m_ifxView->ShowsMessageBar();
+  if (m_ifxView) m_ifxView->SetShowMessageBar(false);
+  SelectTab(tab);
+  if (m_ifxView) m_ifxView->SetShowMessageBar(shows);
+}
+
+BOOL CIfxBar::PreTranslateMessage(MSG* msg) {
+  if (msg->message != WM_KEYDOWN || !m_tabs || GetKeyState(VK_CONTROL) >= 0) return FALSE;
+  const int count = m_tabs->GetTabCount();
+  // Ctrl+F4 inside the bar goes nowhere: the block window stays open.
+  if (msg->wParam == VK_F1 + 3) return TRUE;
+  if (count == 0 || (msg->wParam != VK_NEXT && msg->wParam != VK_PRIOR)) return FALSE;
+  const int active = m_tabs->GetActiveTab();
+  int next = 0;
+  if (active >= 0) next = msg->wParam == VK_NEXT ? (active + 1) % count : (active + count - 1) % count;
+  SelectTab(next);
+  return TRUE;
 }
 
 TqSECControlBarInfoEx CIfxBar::GetBarInfo() const {

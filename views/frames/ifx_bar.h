@@ -1,8 +1,8 @@
 // The block window's interface bar: a docked bar with three tabs, the tree
-// overview, the chain overview and the interface editor. Its views come
-// with their own windows; until then each tab shows its title and says that
-// its content is not built. The bar's state (side, visibility, size, tab)
-// goes into the window's layout as a bar record.
+// overview, the chain overview and the interface editor (`CViewIfx`). The
+// two overviews show their title and say that their content is not built
+// yet. The bar's state (side, visibility, size, tab) goes into the window's
+// layout as a bar record, the interface editor's own state beside it.
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "platform/ui/bars.h"
 #include "platform/ui/splitter.h"
 #include "views/frames/bar_info.h"
+#include "views/ifx/view_ifx.h"
 
 class CIfxBar : public CControlBar {
  public:
@@ -19,8 +20,21 @@ class CIfxBar : public CControlBar {
 
   CIfxBar();
   ~CIfxBar() override;
-  // Creates the bar on the block window `frame`, not yet docked.
-  BOOL CreateBar(CFrameWnd* frame);
+  static constexpr int kInterfaceTab = 2;
+
+  // Creates the bar on the block window `frame`, not yet docked; `doc` is
+  // what the interface editor's view asks of its document (null: the view
+  // shows nothing).
+  BOOL CreateBar(CFrameWnd* frame, IIfxViewDocument* doc = nullptr);
+  // The interface editor's view; null when it could not be made.
+  CViewIfx* GetInterfaceView() const { return m_ifxView; }
+  // Runs a command through the active tab's view while the keyboard focus
+  // is inside the bar; false when the bar has not handled it.
+  bool RouteCommand(UINT id, Query query, CCmdUI* ui);
+  // Before the window's stored tab is selected: the interface editor reads
+  // the interface (its dispatch 36 with TRUE), the tab is selected without
+  // bringing up the message bar.
+  void PrepareStoredTab(int tab);
   // Activates tab n and gives it the focus.
   void SelectTab(int n);
   int GetCurrentTab() const;
@@ -38,8 +52,10 @@ class CIfxBar : public CControlBar {
   UINT GetDockSide() const;
 
   void OnSize(UINT type, int cx, int cy) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  private:
   tk::ui::WndPtr<CTabWnd> m_tabs;
   std::vector<tk::ui::WndPtr<CWnd>> m_views;
+  CViewIfx* m_ifxView = nullptr;
 };

@@ -131,11 +131,33 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
 BOOL CTqMDIChildWnd::CreateInterfaceBar(const CBlockWindowState* state) {
   EnableDocking();
   m_ifxBar = tk::ui::MakeWnd<CIfxBar>();
-  if (!m_ifxBar->CreateBar(this)) return FALSE;
+  if (!m_ifxBar->CreateBar(this, m_doc.InterfaceEditorDocument())) return FALSE;
+  CViewIfx* ifx = m_ifxBar->GetInterfaceView();
+  if (ifx && state && state->ifxInternals) ifx->WriteInternals(*state->ifxInternals);
+  // The interface editor is one of the window's activation clients.
+  if (ifx) {
+    m_ifxClient = std::make_unique<CActivateClt>([this] { return m_ifxBar && m_ifxBar->IsWindowVisible(); },
+                                                 [this] { m_ifxBar->SelectTab(CIfxBar::kInterfaceTab); });
+    m_activation.AddClient(m_ifxClient.get());
+    ifx->SetFocusCycle([this](bool back) {
+      if (back)
+        m_activation.ActivatePrev(m_ifxClient.get());
+      else
+        m_activation.ActivateNext(m_ifxClient.get());
+    });
+    // Activated, it brings up the messages at their interface tab.
+    ifx->SetMessageBarShow([this] {
+      if (CErrorBar* messages = m_main.GetOutputBar()) {
+        messages->ShowBar(1);
+        messages->SelectTab(1);
+      }
+    });
+  }
   const std::optional<TqSECControlBarInfoEx> stored =
       state ? ReadBarInfo(state->ifxBar) : std::optional<TqSECControlBarInfoEx>();
   if (stored) {
     m_ifxBar->SetBarInfo(*stored);
+    m_ifxBar->PrepareStoredTab(static_cast<int>(stored->selectedTab));
   } else {
     // A new window has the bar at the left; a stored one without a readable
     // record of the bar at the top.
@@ -264,6 +286,8 @@ CBlockWindowState CTqMDIChildWnd::GetState() const {
   GetWindowPlacement(&state.placement);
   state.zOrder = m_zOrder;
   if (m_ifxBar) state.ifxBar = StoreBarInfo(m_ifxBar->GetBarInfo());
+  if (m_ifxBar && m_ifxBar->GetInterfaceView())
+    state.ifxInternals = m_ifxBar->GetInterfaceView()->ReadInternals();
   if (m_view) {
     state.mainView = m_view->SavePosition();
     state.mainView[7] = 1;  // the only pane is the splitter's active one
@@ -314,10 +338,15 @@ void CTqMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactiv
 void CTqMDIChildWnd::OnClose() { m_main.CloseBlockWindow(this); }
 
 void CTqMDIChildWnd::OnDestroy() {
+  if (m_ifxClient) m_activation.RemoveClient(m_ifxClient.get());
   if (m_view) m_main.ChartViewGoing(m_view->GetChartView());
   m_caption.Uninstall();
   if (m_main.GetSafeHwnd()) m_main.PostMessage(RegisterWindowMessage("AUT_REFRESHCAPTION"), 0, 0);
   CMDIChildWnd::OnDestroy();
+}
+
+void CTqMDIChildWnd::OnTimer(UINT_PTR id) {
+  if (id == kStatusTimer) m_doc.OnFrameTimer(static_cast<UINT>(id));
 }
 
 void CTqMDIChildWnd::OnSize(UINT, int cx, int cy) {
@@ -332,6 +361,8 @@ void CTqMDIChildWnd::OnSize(UINT, int cx, int cy) {
 bool CTqMDIChildWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   if (query == Query::update)
     if (auto* pane = dynamic_cast<CStatusCmdUI*>(ui); pane != nullptr && UpdateDocumentPane(*pane)) return true;
+  // With the focus in the interface bar its view has the edit commands first.
+  if (m_ifxBar && m_ifxBar->RouteCommand(id, query, ui)) return true;
   return CMDIChildWnd::OnCmdMsg(id, query, ui);
 }
 

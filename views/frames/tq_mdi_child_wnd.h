@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct CBlockWindowState {
   int zOrder = 0;
   std::array<LONG, 8> mainView{};  // the view state record of the main view
   std::vector<BYTE> ifxBar;        // the interface bar's record (bar_info.h)
+  std::optional<std::vector<BYTE>> ifxInternals;  // the interface editor's own state
 };
 
 class CStatusCmdUI;
@@ -90,6 +93,8 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   void OnClose() override;
   void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
+  // The status work's timer goes to the document.
+  void OnTimer(UINT_PTR id) override;
 
  private:
   CFrameView* ReplaceMainView(int kind);
@@ -114,6 +119,7 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   int m_windowNumber = 0;
   CCaptionPainterEx m_caption;
   CActivateSvr m_activation;
+  std::unique_ptr<CActivateClt> m_ifxClient;  // the interface editor's
   CActivateClt m_viewClient{nullptr, [this] {
                               if (CFrameView* v = GetMainView()) v->SetFocus();
                             }};
