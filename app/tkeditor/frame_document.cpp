@@ -14,11 +14,16 @@
 #include "app/view_draw_info.h"
 #include "edit/commands/cmd_change.h"
 #include "graphics/figures.h"
+#include "host/ifxeditor/ifxeditor.h"
 #include "online/tq_cpu.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
 #include "platform/resources/language_resources.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/frames/view_kinds.h"
+#include "views/text/bse.h"
+#include "views/text/text_view.h"
 
 namespace {
 
@@ -124,7 +129,87 @@ class CChartDocView : public ITqDocView {
   CTqView& m_view;
 };
 
+// A text view as its document drives it and the document as the view
+// reads it. It is one of the document's views for as long as the view
+// holds it.
+class CTextDocView : public ITqDocView, public ITextViewSource {
+ public:
+  CTextDocView(CTqDoc& doc, CTqTextView& view) : m_doc(doc), m_view(view) { m_doc.AddView(this); }
+  ~CTextDocView() override { m_doc.RemoveView(this); }
+  CTextDocView(const CTextDocView&) = delete;
+  CTextDocView& operator=(const CTextDocView&) = delete;
+
+  bool IsChainView() override { return false; }
+  bool IsMessageView() override { return false; }
+  void OnUpdate(ITqDocView*, LPARAM hint, void* hintObject) override {
+    m_view.OnUpdate(nullptr, hint, static_cast<CObject*>(hintObject));
+  }
+  bool EndTextEdit(bool, int) override { return true; }
+  bool HasFocus() override { return m_view.GetSafeHwnd() != 0 && CWnd::GetFocus() == &m_view; }
+  void SetFocus() override { m_view.SetFocus(); }
+  void KillTimer(UINT id) override { m_view.KillTimer(id); }
+  void SetTimer(UINT id, UINT periodMs) override { m_view.SetTimer(id, periodMs); }
+
+  const CCompilerSettings* CompileOptions() override {
+    return m_doc.GetBlock() != nullptr ? m_doc.GetSettings() : nullptr;
+  }
+  bool BlockPropertyLink(CBseLink& out) override {
+    CBlockLink* link = m_doc.GetLink();
+    if (!link) return false;
+    out.isSource = link->IsSource() != FALSE;
+    out.projectEntry = link->GetProjectEntry();
+    out.symbolTable = link->GetSymbolTable();
+    out.parentPath = link->GetParentPath();
+    return true;
+  }
+  std::optional<std::string> InterfaceText() override {
+    tk::com::ComPtr<IIfxEditor> editor;
+    IDispatch* object = m_doc.GetInterfaceEditor();
+    if (!object) return std::nullopt;
+    const HRESULT found = object->QueryInterface(IIfxEditor::iid, editor.PutVoid());
+    if (FAILED(found) || !editor) return std::nullopt;
+    BSTR raw = nullptr;
+    if (FAILED(editor->GetDeclarationText(tk::com::Variant(true), &raw))) return std::nullopt;
+    tk::com::Bstr text;
+    text.Attach(raw);
+    return text.ToUtf8();
+  }
+  CTextFontInfo TextFont() override {
+    CTextFontInfo font;
+    if (CTqEditorApp* app = TqEditorApp()) {
+      font.face = app->Settings().m_draw.m_defaultFace;
+      font.charSet = static_cast<BYTE>(app->Settings().m_draw.m_defaultCharSet);
+    }
+    return font;
+  }
+  // The drawing settings keep no bold-heading choice.
+  bool BoldHeadings() override { return false; }
+
+ private:
+  CTqDoc& m_doc;
+  CTqTextView& m_view;
+};
+
 }  // namespace
+
+bool CFrameDocument::AttachTextView(CTqTextView& view) {
+  switch (view.GetTextViewKind()) {
+    case kViewBlockText:
+      if (m_doc.GetLink() == nullptr) return false;
+      break;
+    case kViewCompileOptions:
+      if (m_doc.GetBlock() == nullptr) return false;
+      break;
+    case kViewInterface:
+      if (m_doc.GetInterfaceEditor() == nullptr) return false;
+      break;
+    default:
+      return false;
+  }
+  auto source = std::make_shared<CTextDocView>(m_doc, view);
+  view.AttachSource(source.get(), source);
+  return true;
+}
 
 std::optional<CCaptionParts> CFrameDocument::CaptionParts() {
   CBlockLink* link = m_doc.GetLink();
@@ -263,10 +348,6 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   };
   view.attachment = std::make_shared<CChartDocView>(m_doc, view);
   return true;
-}
-
-const CCompilerSettings* CFrameDocument::CompileOptions() {
-  return m_doc.GetBlock() != nullptr ? m_doc.GetSettings() : nullptr;
 }
 
 void StoreFrameLayouts(const std::string& workspaceKey, CTqDoc& doc,

@@ -33,7 +33,7 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   void SetFBInterface(LPARAM number) override;
   void CreateInterfaceItem(LPARAM item) override;
   bool AttachChartView(CTqView& view) override;
-  const CCompilerSettings* CompileOptions() override;
+  bool AttachTextView(CTqTextView& view) override;
   ICmdDocument* CommandDocument() override { return &m_doc; }
   std::optional<CDocPaneFacts> PaneFacts() override;
   void OnFrameTimer(UINT id) override { m_doc.OnFrameTimer(id); }

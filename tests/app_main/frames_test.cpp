@@ -513,6 +513,8 @@ class FramesTest : public app_main_fixture::EditorTest {
   // The stored layout of the block's first window.
   bool StoredLayout(BlockWindowLayout& layout) {
     ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
+    // This test's store, not the one an earlier test of the program opened.
+    tk::registry::ResetDefaultStore();
     try {
       CTqApp profile;
       profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
@@ -1576,6 +1578,63 @@ TEST_F(FramesTest, TheActionDialogComposesTheOperator) {
   EXPECT_TRUE(closed) << "Enter left the action dialog open";
   EXPECT_NE(changed, before);
   EXPECT_EQ(undone, before);
+}
+
+// The view menu switches the block window to its text views, each in
+// place of the chart: the block properties, the compile options and the
+// interface (pictures editor_text_*.png); Ctrl+A selects every line of the
+// block properties, and the window stores the view it shows.
+TEST_F(FramesTest, TheViewMenuShowsTheTextViewsInTheBlockWindow) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  constexpr unsigned long kSelection = 0xCCE4FF;
+  bool typed = true;
+  int before = 0, selected = 0;
+  // The dark pixels where the menu opens; waits (a busy machine is slow)
+  // until they differ from `from`.
+  auto menuArea = [&] { return screen.DarkPixels(at.x + 212, at.y + 25, 250, 225); };
+  auto changed = [&](int from) {
+    int now = menuArea();
+    for (int i = 0; i < 40 && now == from; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      now = menuArea();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drawn in full
+    return menuArea();
+  };
+  // "Ansicht", then "Bausteineigenschaften", "Compileroptionen" or "Variablen".
+  for (const auto& [itemY, name] :
+       {std::pair{138, "block_properties"}, std::pair{163, "compile_options"}, std::pair{188, "interface"}}) {
+    const int closed = menuArea();
+    typed = screen.Click(at.x + 242, at.y + 12) && typed;
+    const int open = changed(closed);
+    if (itemY == 138) {
+      EXPECT_TRUE(screen.Save(Artifact("text_view_menu")));
+    }
+    typed = screen.Click(at.x + 313, at.y + itemY) && typed;
+    changed(open);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(std::string("text_") + name)));
+    // Each view writes its lines over the pane right of the interface bar.
+    EXPECT_GT(screen.DarkPixels(at.x + 290, at.y + 100, 700, 450), 1500) << name;
+    if (itemY != 138) continue;
+    before = screen.CountColour(kSelection, at.x, at.y, at.width, at.height);
+    screen.KeyWith(XK_Control_L, XK_a);
+    Settle();
+    selected = screen.CountColour(kSelection, at.x, at.y, at.width, at.height);
+    EXPECT_TRUE(screen.Save(Artifact("text_block_properties_selected")));
+  }
+  CloseEditor(screen, main, editor);
+  if (!typed) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(selected, 20000) << "Ctrl+A selected no line of the block properties";
+  BlockWindowLayout stored;
+  ASSERT_TRUE(StoredLayout(stored));
+  EXPECT_EQ(8, stored.mainView.words[0]);
 }
 
 }  // namespace frames_test

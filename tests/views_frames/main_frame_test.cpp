@@ -20,7 +20,6 @@
 #include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
 #include "online/compile_messages.h"
-#include "online/views/comp_opt_view.h"
 #include "online/views/error_view.h"
 #include "platform/draw/targets.h"
 #include "platform/registry/registry.h"
@@ -46,6 +45,8 @@
 #include "views/frames/undo_frame.h"
 #include "views/frames/view_kinds.h"
 #include "views/frames/zoom_dialog.h"
+#include "views/text/comp_opt_view.h"
+#include "views/text/text_source.h"
 
 namespace main_frame_test {
 
@@ -79,8 +80,24 @@ class CTestDocument : public IFrameDocument {
   ICmdDocument* CommandDocument() override { return commands; }
   ICmdEditorView* FocusedInPlaceEdit() override { return inPlace; }
   std::optional<CDocPaneFacts> PaneFacts() override { return facts; }
-  const CCompilerSettings* CompileOptions() override { return compileOptions; }
+  bool AttachTextView(CTqTextView& view) override {
+    if (compileOptions == nullptr) return false;
+    view.AttachSource(&textSource);
+    return true;
+  }
 
+  // The compile options as the text views read them.
+  struct CTextSource : ITextViewSource {
+    explicit CTextSource(CTestDocument& doc) : doc(doc) {}
+    const CCompilerSettings* CompileOptions() override { return doc.compileOptions; }
+    bool BlockPropertyLink(CBseLink&) override { return false; }
+    std::optional<std::string> InterfaceText() override { return std::nullopt; }
+    CTextFontInfo TextFont() override { return {}; }
+    bool BoldHeadings() override { return false; }
+    CTestDocument& doc;
+  };
+
+  CTextSource textSource{*this};
   CCompileMessageList list;
   const CCompilerSettings* compileOptions = nullptr;
   bool statusOn = false;
@@ -1091,15 +1108,17 @@ TEST_F(MainFrameTest, TheCompileOptionsKindShowsTheBlocksCompileOptions) {
   ASSERT_NE(nullptr, block);
   CFrameView* empty = block->CreateTextView(kViewCompileOptions);
   ASSERT_NE(nullptr, empty);
-  EXPECT_EQ(nullptr, empty->GetCompileOptionsView());
+  EXPECT_EQ(nullptr, empty->GetTextView());
+  EXPECT_EQ(0, CTqMDIChildWnd::GetTextViewKind(empty));
   CCompilerSettings options;
   options.syncAvail = 1;
   doc.compileOptions = &options;
   block->SetMainView(kViewSingleChain);
   CFrameView* view = block->CreateTextView(kViewCompileOptions);
   ASSERT_NE(nullptr, view);
-  CCompOptView* shown = view->GetCompileOptionsView();
+  auto* shown = dynamic_cast<CCompOptView*>(view->GetTextView());
   ASSERT_NE(nullptr, shown);
+  EXPECT_EQ(kViewCompileOptions, CTqMDIChildWnd::GetTextViewKind(view));
   EXPECT_FALSE(shown->Page().Values().empty());
   frame->MoveWindow(0, 0, 1000, 700);
   Pump();

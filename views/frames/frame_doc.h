@@ -11,8 +11,8 @@
 
 class CCompileMessageList;
 class IIfxViewDocument;
-class CCompilerSettings;
 class ICmdDocument;
+class CTqTextView;
 class CTqView;
 class ICmdEditorView;
 
@@ -43,9 +43,10 @@ class IFrameDocument {
   // drawing information of its own; false when the document has no chart
   // to show (the view then shows its empty state).
   virtual bool AttachChartView(CTqView& view) { return false; }
-  // The block's compile options that the compile options view shows; null
-  // when the document has none (the view then shows its empty state).
-  virtual const CCompilerSettings* CompileOptions() { return nullptr; }
+  // Gives a text view of a block window the document as its content's
+  // source; false when the document has nothing to show in it (the view
+  // then shows its empty state).
+  virtual bool AttachTextView(CTqTextView& view) { return false; }
   // The document's command side (undo and redo of its steps); null when it
   // has none.
   virtual ICmdDocument* CommandDocument() { return nullptr; }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "online/views/comp_opt_view.h"
 #include "platform/draw/dc.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
@@ -11,30 +10,35 @@
 #include "views/frames/main_frame.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/view_kinds.h"
+#include "views/text/text_views.h"
 
 namespace {
-constexpr const char* kTitles[] = {
-    "Übersicht",    "Einzelkette",          "Operandentabelle", "Schrittdetail", "Permanente Anweisungen",
-    "Bausteintext", "Übersetzungsoptionen", "Schnittstelle"};
+constexpr const char* kTitles[] = {"Übersicht",
+                                   "Einzelkette",
+                                   "Operandentabelle",
+                                   "Schrittdetail",
+                                   "Permanente Anweisungen",
+                                   "Bausteineigenschaften",
+                                   "Übersetzungsoptionen",
+                                   "Schnittstelle"};
 }  // namespace
 
 CFrameView::CFrameView(int kind) : m_kind(kind) {}
 
 CFrameView::~CFrameView() {
   m_chart.reset();
-  m_options.reset();
+  m_text.reset();
 }
 
 bool CFrameView::CreateTextView(IFrameDocument& doc) {
-  if (m_kind != CCompOptView::kViewKind || m_options) return false;
-  auto options = tk::ui::MakeWnd<CCompOptView>();
+  if (!IsTextViewKind(m_kind) || m_text) return false;
+  tk::ui::WndPtr<CTqTextView> text = MakeTextView(m_kind);
+  if (!text || !doc.AttachTextView(*text)) return false;
   CRect client;
   GetClientRect(&client);
-  const CCompilerSettings* settings = doc.CompileOptions();
-  if (settings == nullptr) return false;
-  options->OnInitialUpdate(*settings, CTextFontInfo{}, false);
-  if (!options->Create(this, client, WS_CHILD | WS_VISIBLE, 1)) return false;
-  m_options = std::move(options);
+  if (!text->Create(this, client, WS_CHILD | WS_VISIBLE, 1)) return false;
+  text->OnInitialUpdate();
+  m_text = std::move(text);
   return true;
 }
 
@@ -71,17 +75,19 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
 
 void CFrameView::OnSize(UINT, int cx, int cy) {
   if (m_chart) m_chart->MoveWindow(0, 0, cx, cy);
-  if (m_options) m_options->MoveWindow(0, 0, cx, cy);
+  if (m_text) m_text->MoveWindow(0, 0, cx, cy);
   Invalidate();
 }
 
 bool CFrameView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   if (m_chart && m_chart->OnCmdMsg(id, query, ui)) return true;
+  if (m_text && m_text->OnCmdMsg(id, query, ui)) return true;
   return CView::OnCmdMsg(id, query, ui);
 }
 
 void CFrameView::OnSetFocus(CWnd*) {
   if (m_chart) m_chart->SetFocus();
+  if (m_text) m_text->SetFocus();
 }
 
 std::string CFrameView::GetViewTitle() const {
@@ -139,7 +145,7 @@ void CFrameView::RestorePosition(const std::array<LONG, 8>& words) {
 }
 
 void CFrameView::OnDraw(CDC* dc) {
-  if (m_chart || m_options) return;  // the view covers the pane
+  if (m_chart || m_text) return;  // the view covers the pane
   CRect client;
   GetClientRect(&client);
   dc->FillSolidRect(&client, RGB(255, 255, 255));

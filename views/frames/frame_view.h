@@ -10,7 +10,7 @@
 
 #include "platform/ui/view.h"
 
-class CCompOptView;
+class CTqTextView;
 class CTqView;
 class IFrameDocument;
 
@@ -43,10 +43,10 @@ class CFrameView : public CView {
   // document has a chart; false otherwise (the empty state stays).
   bool CreateChartView(IFrameDocument& doc);
   CTqView* GetChartView() const { return m_chart.get(); }
-  // For the compile options kind: the compile options view over the whole
-  // pane, when the document fills it; false otherwise.
+  // For a text view kind: the text view over the whole pane, when the
+  // document gives it its content; false otherwise (the empty state stays).
   bool CreateTextView(IFrameDocument& doc);
-  CCompOptView* GetCompileOptionsView() const { return m_options.get(); }
+  CTqTextView* GetTextView() const { return m_text.get(); }
 
   void OnDraw(CDC* dc) override;
   void OnSize(UINT, int cx, int cy) override;
@@ -63,7 +63,7 @@ class CFrameView : public CView {
   int m_zoom = 100;
   bool m_autoFit = false;
   tk::ui::WndPtr<CTqView> m_chart;
-  tk::ui::WndPtr<CCompOptView> m_options;
+  tk::ui::WndPtr<CTqTextView> m_text;
 };
 
 // Title text ids of the view kinds 1..8.

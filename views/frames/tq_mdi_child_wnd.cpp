@@ -12,6 +12,7 @@
 #include "views/frames/frame_texts.h"
 #include "views/frames/main_frame.h"
 #include "views/frames/view_kinds.h"
+#include "views/text/text_view.h"
 
 namespace {
 using detail::kKeyRepeatBit;
@@ -62,6 +63,16 @@ CTqMDIChildWnd::CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc) : m_main(m
   MapCommand(ID_VIEW_PERMANENT, [this] { SetMainView(kViewPermanent); });
   MapUpdateCommandUI(ID_VIEW_PERMANENT,
                      [this](CCmdUI* ui) { ui->SetCheck(GetMainViewKind() == kViewPermanent); });
+  const std::pair<UINT, int> textViews[] = {{ID_VIEW_BLOCK_PROPERTIES, kViewBlockText},
+                                            {ID_VIEW_COMPILE_OPTIONS, kViewCompileOptions},
+                                            {ID_VIEW_INTERFACE, kViewInterface}};
+  for (const auto& [command, kind] : textViews) {
+    // Chosen from the menu, the text view takes the keys.
+    MapCommand(command, [this, kind = kind] {
+      if (CFrameView* view = CreateTextView(kind)) view->SetFocus();
+    });
+    MapUpdateCommandUI(command, [this, kind = kind](CCmdUI* ui) { ui->SetCheck(GetMainViewKind() == kind); });
+  }
   auto cycle = [this] {
     if (GetKeyState(VK_SHIFT) & 0x8000)
       m_activation.ActivatePrev(&m_viewClient);
@@ -230,6 +241,11 @@ CFrameView* CTqMDIChildWnd::CreateTextView(int kind) {
   if (!IsTextViewKind(kind)) return nullptr;
   if (m_view && m_view->GetViewKind() == kind) return m_view.get();
   return ReplaceMainView(kind);
+}
+
+int CTqMDIChildWnd::GetTextViewKind(const CFrameView* view) {
+  const CTqTextView* text = view ? view->GetTextView() : nullptr;
+  return text ? text->GetTextViewKind() : 0;
 }
 
 CFrameView* CTqMDIChildWnd::GoToPosition(int positionKind) {

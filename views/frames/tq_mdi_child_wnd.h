@@ -52,6 +52,8 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   CFrameView* SetMainView(int kind);
   // A text view (6, 7, 8) in the main pane; null for other kinds.
   CFrameView* CreateTextView(int kind);
+  // 6, 7 or 8 for a view that shows a text view of that kind, else 0.
+  static int GetTextViewKind(const CFrameView* view);
   // Opens the view kind that shows positions of `positionKind` when the
   // main view does not, brings the window to the top and answers the view.
   CFrameView* GoToPosition(int positionKind);

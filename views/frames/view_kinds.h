@@ -28,3 +28,6 @@ constexpr unsigned ID_VIEW_CHAIN = 32808;
 constexpr unsigned ID_VIEW_SINGLE_CHAIN = 32809;
 constexpr unsigned ID_VIEW_STEP_DETAIL = 32810;
 constexpr unsigned ID_VIEW_PERMANENT = 32865;
+constexpr unsigned ID_VIEW_BLOCK_PROPERTIES = 32980;
+constexpr unsigned ID_VIEW_COMPILE_OPTIONS = 32981;
+constexpr unsigned ID_VIEW_INTERFACE = 32982;

@@ -4,19 +4,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "online/comp_opt_text.h"
 #include "platform/draw/gdi.h"
-#include "platform/ui/wnd.h"
+#include "views/text/text_view.h"
 
-// The application's text font as the view takes it.
-struct CTextFontInfo {
-  std::string face = "Courier New";
-  int size = 10;  // points
-  BYTE charSet = 0;
-};
-
-class CCompOptView : public CWnd {
+class CCompOptView : public CTqTextView {
  public:
   static constexpr int kViewKind = 7;
   static constexpr int kValueOffset = 1500;  // tenths of a millimetre
@@ -24,14 +18,21 @@ class CCompOptView : public CWnd {
   // Fills the page from the block's compile options and makes the fonts:
   // the title font bold (800) when the document's drawing settings ask for
   // bold headings, else regular (500); the body font regular.
-  void OnInitialUpdate(const CCompilerSettings& options, const CTextFontInfo& font, bool boldHeadings);
-  void OnDraw(CDC* dc) override;
-  std::string GetViewTitle() const { return CCompOptText::Title(); }
+  void Fill(const CCompilerSettings& options, const CTextFontInfo& font, bool boldHeadings);
+  int GetTextViewKind() const override { return kViewKind; }
+  std::string GetViewTitle() const override { return CCompOptText::Title(); }
+  std::vector<std::string> GetTextLines() const override;
   const CCompOptText& Page() const { return m_page; }
+  bool IsFilled() const { return m_filled; }
 
   // The column texts drawn into `rect` (device points, passed by value).
   static void DrawOptionLabels(CDC* dc, const CCompOptText& page, CRect rect);
   static void DrawOptionValues(CDC* dc, const CCompOptText& page, CRect rect);
+
+ protected:
+  void FillContent() override;
+  void DrawContent(CDC* dc) override;
+  CSize MeasureContent(CDC* dc, int& lineHeight) override;
 
  private:
   CCompOptText m_page;

@@ -1,4 +1,6 @@
-#include "online/views/comp_opt_view.h"
+#include "views/text/comp_opt_view.h"
+
+#include <algorithm>
 
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi_objects.h"
@@ -17,14 +19,23 @@ LOGFONT MakeFont(const CTextFontInfo& info, LONG weight) {
 
 }  // namespace
 
-void CCompOptView::OnInitialUpdate(const CCompilerSettings& options, const CTextFontInfo& font,
-                                   bool boldHeadings) {
+void CCompOptView::Fill(const CCompilerSettings& options, const CTextFontInfo& font, bool boldHeadings) {
   m_boldHeadings = boldHeadings;
   m_titleFont = MakeFont(font, boldHeadings ? 800 : 500);
   m_bodyFont = MakeFont(font, 500);
   m_page.Fill(options);
   m_filled = true;
-  if (m_hWnd) Invalidate();
+}
+
+void CCompOptView::FillContent() {
+  ITextViewSource* source = Source();
+  const CCompilerSettings* options = source ? source->CompileOptions() : nullptr;
+  if (options == nullptr) return;
+  Fill(*options, source->TextFont(), source->BoldHeadings());
+}
+
+std::vector<std::string> CCompOptView::GetTextLines() const {
+  return JoinColumns(m_page.Labels(), m_page.Values());
 }
 
 void CCompOptView::DrawOptionLabels(CDC* dc, const CCompOptText& page, CRect rect) {
@@ -42,25 +53,21 @@ void CCompOptView::DrawOptionValues(CDC* dc, const CCompOptText& page, CRect rec
   dc->OffsetViewportOrg(-offset.cx, 0);
 }
 
-void CCompOptView::OnDraw(CDC* dc) {
-  CDCStateGuard keep(*dc);
-  CRect client;
-  GetClientRect(&client);
-  dc->FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
+void CCompOptView::DrawContent(CDC* dc) {
   if (!m_filled) return;
-  dc->SetMapMode(MM_LOMETRIC);
-  dc->SetBkMode(TRANSPARENT);
-  dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
-  // A margin of a few points around the text.
-  CRect text(client.left + 8, client.top + 8, client.right, client.bottom);
   CFont title;
   title.CreateFontIndirect(&m_titleFont);
-  dc->SelectObject(&title);
-  DrawOptionLabels(dc, m_page, text);
+  CFont* previous = dc->SelectObject(&title);
+  DrawOptionLabels(dc, m_page, GetTextRect());
   CFont body;
   if (m_boldHeadings) {
     body.CreateFontIndirect(&m_bodyFont);
     dc->SelectObject(&body);
   }
-  DrawOptionValues(dc, m_page, text);
+  DrawOptionValues(dc, m_page, GetTextRect());
+  if (previous) dc->SelectObject(previous);
+}
+
+CSize CCompOptView::MeasureContent(CDC* dc, int& lineHeight) {
+  return MeasureColumns(dc, m_titleFont, m_page.Labels(), m_page.Values(), kValueOffset, lineHeight);
 }
