@@ -1,6 +1,14 @@
 #include "app/view_draw_info.h"
 
 #include "app/draw_info.h"
+#include "platform/com/dispatch.h"
+
+namespace {
+
+// The condition controls' OperandsLocked property.
+constexpr DISPID kDispidOperandsLocked = 26;
+
+}  // namespace
 
 CViewDrawInfo MakeViewDrawInfo() {
   auto info = std::make_shared<CDrawInfo>(nullptr);
@@ -17,5 +25,10 @@ CViewDrawInfo MakeViewDrawInfo() {
   made.setDrawRect = [raw](const CRect& rect) { raw->SetDrawRect(rect); };
   made.setActive = [raw](BOOL active) { raw->SetActive(active); };
   made.setShowSymbols = [raw](BOOL show) { raw->SetShowSymbols(show); };
+  made.setOperandsLocked = [raw](bool locked) {
+    if (IDispatch* control = raw->GetControlTemplate())
+      tk::com::InvokeDispatch(control, kDispidOperandsLocked, DISPATCH_PROPERTYPUT,
+                              {tk::com::Variant(locked)});
+  };
   return made;
 }

@@ -14,6 +14,8 @@ struct CViewDrawInfo {
   std::function<void(const CRect&)> setDrawRect;
   std::function<void(BOOL)> setActive;
   std::function<void(BOOL)> setShowSymbols;
+  // The condition-control template's OperandsLocked property.
+  std::function<void(bool)> setOperandsLocked;
 };
 
 CViewDrawInfo MakeViewDrawInfo();

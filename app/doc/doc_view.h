@@ -5,6 +5,8 @@
 
 #include "platform/base/types.h"
 
+class CSelectionState;
+
 class ITqDocView {
  public:
   virtual ~ITqDocView() = default;
@@ -21,4 +23,10 @@ class ITqDocView {
   // The view's window timers (the status display's refresh).
   virtual void KillTimer(UINT id) = 0;
   virtual void SetTimer(UINT id, UINT periodMs) = 0;
+  // A chain view brings the objects of the state into view and selects
+  // them (an undo or redo shows what it works on); false when it cannot.
+  virtual bool ShowObjects(const CSelectionState& state) {
+    (void)state;
+    return false;
+  }
 };

@@ -9,6 +9,7 @@
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/host_db.h"
 #include "app/doc/host_verbs.h"
+#include "app/doc/ifc_object_updater.h"
 #include "edit/clipboard/clip_paste.h"
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_delete.h"

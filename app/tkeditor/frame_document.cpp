@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "app/doc/doc_versions.h"
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
-#include "app/view_draw_info.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/view_draw_info.h"
+#include "edit/commands/cmd_numbers.h"
+#include "front/tq_error.h"
 #include "graphics/figures.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
@@ -69,6 +72,7 @@ class CChartDocView : public ITqDocView {
 
   bool IsChainView() override { return true; }
   bool IsMessageView() override { return false; }
+  CChartViewCore& Core() { return m_view.Core(); }
   void OnUpdate(ITqDocView*, LPARAM hint, void* hintObject) override {
     m_view.OnUpdate(nullptr, hint, static_cast<CObject*>(hintObject));
   }
@@ -77,11 +81,52 @@ class CChartDocView : public ITqDocView {
   void SetFocus() override { m_view.SetFocus(); }
   void KillTimer(UINT id) override { m_view.KillTimer(id); }
   void SetTimer(UINT id, UINT periodMs) override { m_view.SetTimer(id, periodMs); }
+  bool ShowObjects(const CSelectionState& state) override {
+    CChartViewCore& core = m_view.Core();
+    core.Selection().ApplySelectionState(state, true);
+    if (CLObject* current = core.Selection().GetCurrentObject()) core.ShowModelObject(current, 0);
+    return true;
+  }
 
  private:
   CTqDoc& m_doc;
   CTqView& m_view;
 };
+
+// The default supervision times of the editor's drawing settings.
+class CSupervisionTimes : public ISupervisionTimeSettings {
+ public:
+  BOOL GetDefaultTime(int kind, int& milliseconds) override {
+    CTqEditorApp* app = TqEditorApp();
+    if (app == nullptr) return FALSE;
+    const CDrawSettings& draw = app->Settings().m_draw;
+    milliseconds =
+        static_cast<int>(kind == kToolSupervisionT ? draw.m_supervisionTimeT : draw.m_supervisionTimeU);
+    return TRUE;
+  }
+};
+
+// What the chart view's further commands ask of the program.
+CChartCommandHooks MakeCommandHooks(CTqDoc& doc, std::function<void(bool)> setOperandsLocked) {
+  static CSupervisionTimes& times = *new CSupervisionTimes;
+  CChartCommandHooks hooks;
+  hooks.supervisionTimes = &times;
+  hooks.isVersion2 = [&doc] { return dynamic_cast<CTqDocV2*>(&doc) != nullptr; };
+  hooks.canMarkSteps = [&doc] { return doc.IsStatusDisplayOn() != FALSE && doc.GetCpuModeState() == 2; };
+  hooks.activateSteps = [](const std::vector<int>&) {
+    ReportNotBuilt("activating marked steps on the controller");
+    return false;
+  };
+  hooks.documentViews = [&doc] {
+    std::vector<CChartViewCore*> views;
+    for (ITqDocView* view : doc.GetViews())
+      if (auto* chart = dynamic_cast<CChartDocView*>(view)) views.push_back(&chart->Core());
+    return views;
+  };
+  hooks.setOperandsLocked = std::move(setOperandsLocked);
+  hooks.raiseError = [](long number) { CTqError(number, 0, 3); };
+  return hooks;
+}
 
 }  // namespace
 
@@ -148,6 +193,8 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   CTqDoc& doc = m_doc;
   drawing.onlineDisplay = [&doc] { return doc.IsStatusDisplayOn() != FALSE; };
   drawing.setShowSymbols = std::move(made.setShowSymbols);
+  view.Core().SetCommandHooks(MakeCommandHooks(doc, std::move(made.setOperandsLocked)));
+  view.operandChoices = [&doc](const std::string& operand) { return doc.GetOperandChoices(operand); };
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
   view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };

@@ -190,6 +190,7 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_
       ui->SetCheck(state.check);
     });
   }
+  MapMoreCommands();
   MapCommand(kCmdGoTo, [this] { OnGoTo(); });
   // Enabled while no in-place editor is open.
   MapUpdateCommandUI(kCmdGoTo, [this](CCmdUI* ui) { ui->Enable(m_core.HasTextEdit() ? FALSE : TRUE); });
@@ -471,6 +472,31 @@ bool CTqView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   return documentCommands && documentCommands(id, query, ui);
 }
 
+void CTqView::MapMoreCommands() {
+  for (UINT id : {UINT{kCmdInsertChain}, UINT{kCmdInsertPermCondition}, UINT{kCmdInsertPermCall},
+                  UINT{kCmdDeleteChain}, UINT{kCmdActivateMarked}, UINT{kCmdMarkTool},
+                  UINT{kCmdAutoCompletion}, UINT{kCmdSupervisionU}, UINT{kCmdSupervisionT}}) {
+    MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
+    MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
+      CChartCommandState state;
+      m_core.GetCommandState(id, state);
+      ui->Enable(state.enabled ? TRUE : FALSE);
+      ui->SetCheck(state.check);
+    });
+  }
+  // Completion on request runs in the open editor.
+  MapCommand(kCmdCompleteOperand, [this] {
+    CChartCommandState state;
+    m_core.GetCommandState(kCmdCompleteOperand, state);
+    if (state.enabled && m_editor != nullptr) m_editor->DetectOperand(true);
+  });
+  MapUpdateCommandUI(kCmdCompleteOperand, [this](CCmdUI* ui) {
+    CChartCommandState state;
+    m_core.GetCommandState(kCmdCompleteOperand, state);
+    ui->Enable(state.enabled && m_editor != nullptr ? TRUE : FALSE);
+  });
+}
+
 bool CTqView::EditorCommand(UINT id, CChartCommandState* state) {
   if (m_editor == nullptr || (id != kCmdCopy && id != kCmdCut && id != kCmdPaste && id != kCmdDelete))
     return false;
@@ -519,6 +545,7 @@ bool CTqView::OpenTextEditor(const CTextEditor& editor) {
   if (GetSafeHwnd() == 0) return false;
   CloseTextEditor();
   auto edit = std::make_unique<CTqEdit>();
+  edit->SetOperandDetection(m_core.EditsOperandText(), operandChoices);
   if (!edit->Open(this, editor.rect, editor.text, editor.font, editor.style, editor.maxChars)) return false;
   m_editor = std::move(edit);
   return true;
