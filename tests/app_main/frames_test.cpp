@@ -959,7 +959,9 @@ TEST_F(FramesTest, SupervisionAndChainCommandsFromTheMenus) {
   auto insert = [&](int itemY, const char* picture) {
     screen.Click(at.x + 173, at.y + 12);
     Settle();
-    if (picture != nullptr) EXPECT_TRUE(screen.Save(Artifact(picture)));
+    if (picture != nullptr) {
+      EXPECT_TRUE(screen.Save(Artifact(picture)));
+    }
     screen.Click(at.x + 230, at.y + itemY);
     Settle();
   };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/testing/ui_testing.h"
 #include "tests/ui/gui_test.h"
@@ -97,8 +98,12 @@ TEST_F(OperandCompletion, ThePickReplacesTheOperandAtTheCaret) {
     Type(c.text, c.caret);
     EXPECT_EQ(edit.DetectOperand(true), c.operand != nullptr) << c.text;
     EXPECT_EQ(edit.GetText(), c.after) << c.text;
-    if (c.operand != nullptr) EXPECT_EQ(asked, std::vector<std::string>{c.operand}) << c.text;
-    if (c.caretAfter >= 0) EXPECT_EQ(Caret(), c.caretAfter) << c.text;
+    if (c.operand != nullptr) {
+      EXPECT_EQ(asked, std::vector<std::string>{c.operand}) << c.text;
+    }
+    if (c.caretAfter >= 0) {
+      EXPECT_EQ(Caret(), c.caretAfter) << c.text;
+    }
     EXPECT_FALSE(edit.IsOperandMarked());
   }
   // The choices open at the editor's left edge, 2 pixels below it.
@@ -124,6 +129,33 @@ TEST_F(OperandCompletion, TypedCharactersCompleteWhenSwitchedOn) {
   ASSERT_TRUE(Typed(" ", "Motor ")) << edit.GetText();
   ASSERT_TRUE(Typed("\"", "Motor \"")) << edit.GetText();
   EXPECT_TRUE(asked.empty());
+}
+
+// Shift+Tab leaves the editor towards the previous field (the view gets
+// the left arrow); Ctrl+Tab types a tab into the text. The modifier is
+// held as the window layer records it.
+TEST_F(OperandCompletion, ShiftTabGoesBackAndCtrlTabTypesATab) {
+  Type("ab", 2);
+  tk::ui::RecordKey(0x11, true);
+  ASSERT_TRUE(tk::ui::testing::PressKey(edit, 0x09, false, true));
+  EXPECT_TRUE(tk::ui::testing::PumpUntil([&] { return edit.GetText() == "ab\t"; }, 2000)) << edit.GetText();
+  tk::ui::RecordKey(0x11, false);
+  tk::ui::RecordKey(0x10, true);
+  ASSERT_TRUE(tk::ui::testing::PressKey(edit, 0x09, true, false));
+  std::vector<WPARAM> keys;
+  EXPECT_TRUE(tk::ui::testing::PumpUntil([&] {
+    MSG msg;
+    while (::PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      if (msg.message == kMsgInPlaceEditKey)
+        keys.push_back(msg.wParam);
+      else
+        ::DispatchMessage(&msg);
+    }
+    return !keys.empty();
+  }));
+  tk::ui::RecordKey(0x10, false);
+  EXPECT_EQ(keys, std::vector<WPARAM>{0x25});
+  EXPECT_EQ(edit.GetText(), "ab\t");
 }
 
 }  // namespace

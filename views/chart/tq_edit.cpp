@@ -8,6 +8,7 @@
 #include "model/string_analyser.h"
 #include "model/string_tokenizer.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/key_state.h"
 #include "views/chart_core/chart_view_core.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr UINT kVkEditLeft = 0x25;
 constexpr UINT kVkEditUp = 0x26;
 constexpr UINT kVkEditRight = 0x27;
 constexpr UINT kVkEditDown = 0x28;
+constexpr int kVkShift = 0x10;
+constexpr int kVkControl = 0x11;
 // The control id of the in-place editor.
 constexpr UINT kInPlaceEditId = 1115;
 // Twips per pixel at the window layer's 96 dpi.
@@ -99,6 +102,14 @@ void CTqEdit::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     const bool forward = vk == kVkEditRight || vk == kVkEditDown;
     const int length = static_cast<int>(GetText().size());
     toView = start == end && (forward ? end >= length : start == 0);
+  }
+  if (vk == kVkEditTab) {
+    // Ctrl+Tab types a tab; Shift+Tab goes back to the previous field.
+    if (GetKeyState(kVkControl) < 0) {
+      ReplaceSel("\t");
+      return;
+    }
+    if (GetKeyState(kVkShift) < 0) vk = kVkEditLeft;
   }
   if (toView && m_owner != nullptr) {
     m_owner->PostMessage(kMsgInPlaceEditKey, vk, 0);
