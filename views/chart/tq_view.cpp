@@ -15,6 +15,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
+#include "views/chart/cursor_switch.h"
 #include "views/chart/goto_dialog.h"
 
 namespace {
@@ -427,6 +428,8 @@ void CTqView::OnMouseMove(UINT flags, CPoint point) {
 }
 
 BOOL CTqView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+  // A cursor switch (the wait cursor of a long step) keeps its cursor.
+  if (CCursorSwitch::IsAnyActive()) return TRUE;
   switch (m_core.CursorAt(GetCursorClient())) {
     case kCursorCross:
       ::SetCursor(::LoadCursor(IDC_CROSS));
