@@ -325,6 +325,13 @@ TEST_F(ChartTools, ChainsInsertAndDelete) {
   EXPECT_EQ(Block()->GetChainCount(), 1u);
   EXPECT_EQ(Nodes(), "S1 T1 S2 T2 END");
   EXPECT_TRUE(window.beeps.empty());
+  // The context menu of a single selection offers no new chain.
+  core->SetContextMenuOpen(true);
+  EXPECT_TRUE(State(kCmdInsertChain).enabled);
+  core->SelectFigure(core->GetGrObjOf(t1), 0);
+  EXPECT_FALSE(State(kCmdInsertChain).enabled);
+  core->SetContextMenuOpen(false);
+  EXPECT_TRUE(State(kCmdInsertChain).enabled);
   // The last chain left cannot go.
   core->SelectFigure(core->GetGrObjOf(s1), 0);
   EXPECT_EQ(State(kCmdDeleteChain).enabled, CCmdDeleteChain::CanExecute(s1) != FALSE);

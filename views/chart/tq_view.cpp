@@ -403,7 +403,12 @@ void CTqView::OnContextMenu(CWnd*, CPoint screenPoint) {
   if (!popup.LoadPopupMenu(menu.menuId)) return;
   CPoint at = menu.at;
   ClientToScreen(&at);
+  // The tools of the document's other chart views end; while the menu is
+  // open the commands know it.
+  m_core.CancelToolsInAllViews(false);
+  m_core.SetContextMenuOpen(true);
   popup.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, this);
+  m_core.SetContextMenuOpen(false);
 }
 
 void CTqView::OnMouseMove(UINT flags, CPoint point) {

@@ -169,7 +169,9 @@ bool CChartViewCore::ExecuteMoreCommand(UINT id) {
 bool CChartViewCore::GetMoreCommandState(UINT id, CChartCommandState& state) const {
   switch (id) {
     case kCmdInsertChain:
-      state.enabled = m_doc != nullptr && !IsReadOnly() && !m_editOpen && ToolKindFits(kToolInsertStepTrans);
+      state.enabled = m_doc != nullptr && !IsReadOnly() && !m_editOpen &&
+                      ToolKindFits(kToolInsertStepTrans) &&
+                      !(m_contextMenuOpen && m_selection->GetFigures().size() == 1);
       return true;
     case kCmdDeleteChain: {
       const std::vector<CGrObj*>& figures = m_selection->GetFigures();

@@ -429,6 +429,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // Whether the single selected figure's texts hold operands (a condition,
   // an action line, a block call): its editor completes them.
   bool EditsOperandText() const;
+  // While the context menu is open (the new chain then needs more than one
+  // selected object or none).
+  void SetContextMenuOpen(bool open) { m_contextMenuOpen = open; }
   // Whether an armed tool was last sent.
   bool GetSentArmedToolState() const { return m_sentArmed == 1; }
 
@@ -549,4 +552,5 @@ class CChartViewCore : public IStrategyView, public IGrView {
   CChartCommandHooks m_hooks;
   // The armed-tool state last sent (-1: never).
   mutable int m_sentArmed = -1;
+  bool m_contextMenuOpen = false;
 };
