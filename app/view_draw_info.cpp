@@ -1,6 +1,14 @@
 #include "app/view_draw_info.h"
 
 #include "app/draw_info.h"
+#include "platform/com/dispatch.h"
+
+namespace {
+
+// The condition controls' OperandsLocked property.
+constexpr DISPID kDispidOperandsLocked = 26;
+
+}  // namespace
 
 CViewDrawInfo MakeViewDrawInfo() {
   auto info = std::make_shared<CDrawInfo>(nullptr);

@@ -1,6 +1,8 @@
 #include "app/doc/doc_undo.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "app/doc/tq_doc.h"
 #include "platform/base/not_built.h"
@@ -56,9 +58,15 @@ void CTqDoc::EndCmdOperandUpdate() { EndOperandUpdate(); }
 int CTqDoc::StartCmdCheck(int now, int flags) { return StartCheck(now, flags); }
 
 void CTqDoc::JumpToModelObject(const CSelectionState& state) {
-  // Without a chart view there is nothing to bring the objects into.
+  // Without a chart view there is nothing to bring the objects into. The
+  // focused chain view shows them, else the first one.
   if (!state.HasObjects() || !HasChainView(*this)) return;
-  NotBuilt("bringing objects into the chart view (the selection sets)");
+  std::vector<ITqDocView*> chains;
+  for (ITqDocView* view : GetViews())
+    if (view->IsChainView()) chains.push_back(view);
+  auto focused = std::find_if(chains.begin(), chains.end(), [](ITqDocView* v) { return v->HasFocus(); });
+  ITqDocView* shower = focused != chains.end() ? *focused : chains.front();
+  if (!shower->ShowObjects(state)) NotBuilt("bringing objects into the chart view (the selection sets)");
 }
 
 IViewSelSet* CTqDoc::GetActiveSelSet() {

@@ -7,6 +7,7 @@
 
 class CLObject;
 struct CStatusParamBlock;
+class CSelectionState;
 
 class ITqDocView {
  public:
@@ -40,4 +41,10 @@ class ITqDocView {
   virtual void KillFrameTimer(UINT id) {}
   // Adds the status requests of what the view shows; the number added.
   virtual int BuildStatusRequest(CStatusParamBlock& params) { return 0; }
+  // A chain view brings the objects of the state into view and selects
+  // them (an undo or redo shows what it works on); false when it cannot.
+  virtual bool ShowObjects(const CSelectionState& state) {
+    (void)state;
+    return false;
+  }
 };

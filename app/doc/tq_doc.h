@@ -173,6 +173,9 @@ class CTqDoc : public CModelDoc,
   int GetPageLayoutHandle() const { return m_pageLayoutHandle; }
   // The block-interface editor object that InitInterfaceServices made.
   IDispatch* GetInterfaceEditor() const { return m_interfaceEditor.Get(); }
+  // The operand chooser's entries for an operand text: the block's declared
+  // names that begin with it (an empty text: every one).
+  std::vector<std::string> GetOperandChoices(const std::string& operand) const;
   BOOL IsExtendedInterfaceMode() const { return m_extendedInterfaceMode; }
   // The updater of the block interface's step and transition structures,
   // made on first use; null while there is no interface editor.

@@ -7,12 +7,15 @@
 
 #include "app/doc/ifc_object_updater.h"
 #include "app/host_fonts.h"
+#include "app/doc/doc_versions.h"
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/view_draw_info.h"
 #include "edit/commands/cmd_change.h"
+#include "edit/commands/cmd_numbers.h"
+#include "front/tq_error.h"
 #include "graphics/figures.h"
 #include "host/ifxeditor/ifxeditor.h"
 #include "online/tq_cpu.h"
@@ -83,6 +86,7 @@ class CChartDocView : public ITqDocView {
 
   bool IsChainView() override { return true; }
   bool IsMessageView() override { return false; }
+  CChartViewCore& Core() { return m_view.Core(); }
   void OnUpdate(ITqDocView*, LPARAM hint, void* hintObject) override {
     m_view.OnUpdate(nullptr, hint, static_cast<CObject*>(hintObject));
   }
@@ -115,6 +119,12 @@ class CChartDocView : public ITqDocView {
     scope.selected = core.Selection().GetCurrentObject();
     scope.display = m_doc.IsFollowingActiveStep();
     return AddViewStatusRequests(m_doc.GetBlock(), scope, params);
+  }
+  bool ShowObjects(const CSelectionState& state) override {
+    CChartViewCore& core = m_view.Core();
+    core.Selection().ApplySelectionState(state, true);
+    if (CLObject* current = core.Selection().GetCurrentObject()) core.ShowModelObject(current, 0);
+    return true;
   }
 
  private:
@@ -189,6 +199,41 @@ class CTextDocView : public ITqDocView, public ITextViewSource {
   CTqDoc& m_doc;
   CTqTextView& m_view;
 };
+
+// The default supervision times of the editor's drawing settings.
+class CSupervisionTimes : public ISupervisionTimeSettings {
+ public:
+  BOOL GetDefaultTime(int kind, int& milliseconds) override {
+    CTqEditorApp* app = TqEditorApp();
+    if (app == nullptr) return FALSE;
+    const CDrawSettings& draw = app->Settings().m_draw;
+    milliseconds =
+        static_cast<int>(kind == kToolSupervisionT ? draw.m_supervisionTimeT : draw.m_supervisionTimeU);
+    return TRUE;
+  }
+};
+
+// What the chart view's further commands ask of the program.
+CChartCommandHooks MakeCommandHooks(CTqDoc& doc, std::function<void(bool)> setOperandsLocked) {
+  static CSupervisionTimes& times = *new CSupervisionTimes;
+  CChartCommandHooks hooks;
+  hooks.supervisionTimes = &times;
+  hooks.isVersion2 = [&doc] { return dynamic_cast<CTqDocV2*>(&doc) != nullptr; };
+  hooks.canMarkSteps = [&doc] { return doc.IsStatusDisplayOn() != FALSE && doc.GetCpuModeState() == 2; };
+  hooks.activateSteps = [](const std::vector<int>&) {
+    ReportNotBuilt("activating marked steps on the controller");
+    return false;
+  };
+  hooks.documentViews = [&doc] {
+    std::vector<CChartViewCore*> views;
+    for (ITqDocView* view : doc.GetViews())
+      if (auto* chart = dynamic_cast<CChartDocView*>(view)) views.push_back(&chart->Core());
+    return views;
+  };
+  hooks.setOperandsLocked = std::move(setOperandsLocked);
+  hooks.raiseError = [](long number) { CTqError(number, 0, 3); };
+  return hooks;
+}
 
 }  // namespace
 
@@ -340,6 +385,10 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
     CTqView* active = CTqView::GetActiveTqView();
     return active != nullptr && active->GetDocument() == &doc ? active : nullptr;
   });
+  view.Core().SetCommandHooks(MakeCommandHooks(doc, [set = drawing.setOperandsLocked](bool locked) {
+    if (set) set(locked ? TRUE : FALSE);
+  }));
+  view.operandChoices = [&doc](const std::string& operand) { return doc.GetOperandChoices(operand); };
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
   view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };

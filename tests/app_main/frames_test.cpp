@@ -1089,6 +1089,108 @@ TEST_F(FramesTest, InsertToolsAndInPlaceEditingUndoAndRedo) {
   EXPECT_EQ(nameUndone, s2Selected);
 }
 
+// The insert menu's supervision and chain commands as the user gives them
+// with the mouse: a supervision time on S1 in the single-chain view, undone
+// and redone; a new chain shown with its first step, the chain deleted
+// again, undone and redone; S1 with its supervision in the step detail
+// view; the edit menu's automatic operand completion switched on; the
+// insert menu over the permanent view (pictures editor_cmd_*.png).
+TEST_F(FramesTest, SupervisionAndChainCommandsFromTheMenus) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  const int s1x = at.x + 423, s1y = at.y + 295;
+  auto view = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    return screen.DarkPixels(at.x + 280, at.y + 100, 600, 460);
+  };
+  // "Einfügen" and one of its entries (the vertical middle of its row).
+  auto insert = [&](int itemY, const char* picture) {
+    screen.Click(at.x + 173, at.y + 12);
+    Settle();
+    if (picture != nullptr) {
+      EXPECT_TRUE(screen.Save(Artifact(picture)));
+    }
+    screen.Click(at.x + 230, at.y + itemY);
+    Settle();
+  };
+  constexpr int kSupervisionT = 212, kNewChain = 313, kDeleteChain = 339;
+  // Ctrl+Z, then Ctrl+Y, what each left measured.
+  auto undoRedo = [&](const std::function<int()>& measure) {
+    screen.KeyWith(XK_Control_L, XK_z);
+    Settle();
+    const int undone = measure();
+    screen.KeyWith(XK_Control_L, XK_y);
+    Settle();
+    return std::make_pair(undone, measure());
+  };
+  // The supervision's mark "V" left of S1.
+  auto mark = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    return screen.DarkPixels(at.x + 360, at.y + 320, 24, 40);
+  };
+  const bool clicked = screen.Click(s1x, s1y);
+  Settle();
+  const int unsupervised = mark();
+  insert(kSupervisionT, "cmd_insert_menu");
+  EXPECT_TRUE(screen.Save(Artifact("cmd_supervision")));
+  const int supervised = mark();
+  const auto [supervisionUndone, supervisionRedone] = undoRedo(mark);
+
+  screen.Click(s1x, s1y);
+  Settle();
+  const int linear = view();
+  insert(kNewChain, nullptr);
+  EXPECT_TRUE(screen.Save(Artifact("cmd_new_chain")));
+  const int newChain = view();
+  insert(kDeleteChain, nullptr);
+  EXPECT_TRUE(screen.Save(Artifact("cmd_chain_deleted")));
+  const int deleted = view();
+  const auto [undone, redone] = undoRedo(view);
+
+  // S1 with its supervision in the step detail view.
+  screen.Click(s1x, s1y);
+  Settle();
+  screen.Key(XK_F7);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("cmd_supervision_detail")));
+
+  // The edit menu's automatic operand completion switched on: its entry
+  // shows the check mark.
+  screen.Click(at.x + 94, at.y + 12);
+  Settle();
+  screen.Click(at.x + 200, at.y + 214);
+  Settle();
+  screen.Click(at.x + 94, at.y + 12);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("cmd_edit_menu")));
+  screen.Key(XK_Escape);
+  Settle();
+
+  // The insert menu over the permanent view.
+  screen.Key(XK_F8);
+  Settle();
+  screen.Click(at.x + 173, at.y + 12);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("cmd_permanent_view")));
+  screen.Key(XK_Escape);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_NE(newChain, linear);
+  EXPECT_NE(deleted, newChain);
+  EXPECT_NE(undone, deleted);
+  EXPECT_NE(redone, undone);
+  EXPECT_GT(supervised, unsupervised);
+  EXPECT_EQ(supervisionUndone, unsupervised);
+  EXPECT_EQ(supervisionRedone, supervised);
+}
+
 // Find and replace as the user reaches it: Ctrl+F opens the dialog with its
 // options folded away, Enter searches and selects the match in the block
 // window, Alt+R replaces every place, the new name is found again, Escape

@@ -25,6 +25,7 @@
 #include "tests/model/kop_support.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
+#include "tests/views_chart/png_support.h"
 #include "tests/views_hosting/real_control.h"
 #include "views/chart/goto_dialog.h"
 #include "views/chart/tq_view.h"
@@ -50,21 +51,7 @@ tk::ui::testing::Image PaintedPixels(const CWnd& wnd, const tk::ui::testing::Ima
 }
 
 void SavePicture(const CWnd& wnd, const std::string& name, const tk::ui::testing::Image* before = nullptr) {
-  const tk::ui::testing::Image pixels = PaintedPixels(wnd, before);
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.width, pixels.height);
-  cairo_surface_flush(image);
-  unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  for (int y = 0; y < pixels.height; ++y)
-    for (int x = 0; x < pixels.width; ++x) {
-      const COLORREF c = pixels.At(x, y);
-      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
-          (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-    }
-  cairo_surface_mark_dirty(image);
-  std::filesystem::create_directories(TK_ARTIFACTS_DIR);
-  cairo_surface_write_to_png(image, (std::string(TK_ARTIFACTS_DIR) + "/" + name).c_str());
-  cairo_surface_destroy(image);
+  SaveArtifactPng(PaintedPixels(wnd, before), name);
 }
 
 class ChartView : public WithFrame {

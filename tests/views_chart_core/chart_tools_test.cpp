@@ -7,9 +7,12 @@
 #include <string>
 
 #include "edit/commands/cmd_delete.h"
+#include "edit/commands/cmd_numbers.h"
 #include "graphics/figures.h"
 #include "model/block.h"
+#include "model/kop.h"
 #include "model/node.h"
+#include "model/step.h"
 #include "model/takro_net.h"
 #include "tests/graphics/lay_render_support.h"
 #include "tests/graphics/lay_support.h"
@@ -326,6 +329,161 @@ TEST_F(ChartTools, ThePropertiesCommandRunsTheFocusFiguresDialog) {
   core->ExecuteCommand(kCmdProperties);
   EXPECT_EQ(t1->GetName(), "Go");
   EXPECT_EQ(window.dialogs, 3);
+}
+
+// A new chain comes after the others with its first step selected; the
+// delete-chain command takes the selected chain away.
+TEST_F(ChartTools, ChainsInsertAndDelete) {
+  Chain(true);
+  Open();
+  EXPECT_TRUE(State(kCmdInsertChain).enabled);
+  EXPECT_FALSE(State(kCmdDeleteChain).enabled);  // nothing selected
+  core->ExecuteCommand(kCmdInsertChain);
+  ASSERT_EQ(Block()->GetChainCount(), 2u);
+  CLObject* selected = core->Selection().GetCurrentObject();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_TRUE(State(kCmdDeleteChain).enabled);
+  core->ExecuteCommand(kCmdDeleteChain);
+  EXPECT_EQ(Block()->GetChainCount(), 1u);
+  EXPECT_EQ(Nodes(), "S1 T1 S2 T2 END");
+  EXPECT_TRUE(window.beeps.empty());
+  // The context menu of a single selection offers no new chain.
+  core->SetContextMenuOpen(true);
+  EXPECT_TRUE(State(kCmdInsertChain).enabled);
+  core->SelectFigure(core->GetGrObjOf(t1), 0);
+  EXPECT_FALSE(State(kCmdInsertChain).enabled);
+  core->SetContextMenuOpen(false);
+  EXPECT_TRUE(State(kCmdInsertChain).enabled);
+  // The last chain left cannot go.
+  core->SelectFigure(core->GetGrObjOf(s1), 0);
+  EXPECT_EQ(State(kCmdDeleteChain).enabled, CCmdDeleteChain::CanExecute(s1) != FALSE);
+}
+
+class SupervisionTimes : public ISupervisionTimeSettings {
+ public:
+  BOOL GetDefaultTime(int kind, int& milliseconds) override {
+    milliseconds = kind == kToolSupervisionT ? 3000 : 500;
+    return TRUE;
+  }
+};
+
+// The supervision commands add the time of the editor settings to the
+// selected step's supervision ("??" without settings), as direct commands
+// and as tools.
+TEST_F(ChartTools, SupervisionTimesFromTheSettings) {
+  Chain(true);
+  SupervisionTimes times;
+  Open();
+  CChartCommandHooks hooks;
+  hooks.supervisionTimes = &times;
+  core->SetCommandHooks(hooks);
+  EXPECT_FALSE(State(kCmdSupervisionT).enabled);
+  core->SelectFigure(core->GetGrObjOf(s1), 0);
+  ASSERT_TRUE(State(kCmdSupervisionT).enabled);
+  core->ExecuteCommand(kCmdSupervisionT);
+  const std::string t = s1->GetSupervision()->GetConditionText();
+  EXPECT_NE(t.find(".T > #\"t#3000ms\"#"), std::string::npos) << t;
+  EXPECT_EQ(PendingKind(), 0);
+
+  core->SetCommandHooks(CChartCommandHooks());
+  CChartViewCore::SetEditingMode(kEditingTool);
+  core->ExecuteCommand(kCmdSupervisionU);
+  EXPECT_EQ(PendingKind(), kToolSupervisionU);
+  EXPECT_EQ(State(kCmdSupervisionU).check, 1);
+  Click(s2);
+  const std::string u = s2->GetSupervision()->GetConditionText();
+  EXPECT_NE(u.find(".U\"# > #\"t#??\"#"), std::string::npos) << u;
+  EXPECT_EQ(PendingKind(), kToolSupervisionU);
+}
+
+// The permanent inserts are tools of tool mode; a version-2 document
+// takes none.
+TEST_F(ChartTools, PermanentInsertsNotInVersion2) {
+  Chain(true);
+  Open();
+  CChartViewCore::SetEditingMode(kEditingTool);
+  EXPECT_TRUE(State(kCmdInsertPermCondition).enabled);
+  core->ExecuteCommand(kCmdInsertPermCall);
+  EXPECT_EQ(PendingKind(), kToolInsertPermCall);
+  core->ExecuteCommand(kCmdInsertPermCondition);
+  EXPECT_EQ(PendingKind(), kToolInsertPermCondition);
+  CChartCommandHooks hooks;
+  hooks.isVersion2 = [] { return true; };
+  core->SetCommandHooks(hooks);
+  EXPECT_FALSE(State(kCmdInsertPermCondition).enabled);
+  EXPECT_FALSE(State(kCmdInsertPermCall).enabled);
+  EXPECT_TRUE(State(kCmdInsertStepTrans).enabled);
+}
+
+// The marking tool of the online test: steps clicked are marked and
+// unmarked, and activating hands the marked numbers over (newest first)
+// and ends the tool. Without a marked step the error is raised; outside
+// the status display neither command is enabled.
+TEST_F(ChartTools, MarkingToolActivatesMarkedSteps) {
+  Chain(true);
+  Open();
+  bool online = false;
+  std::vector<int> activated;
+  std::vector<long> errors;
+  CChartCommandHooks hooks;
+  hooks.canMarkSteps = [&online] { return online; };
+  hooks.activateSteps = [&activated](const std::vector<int>& numbers) {
+    activated = numbers;
+    return true;
+  };
+  hooks.raiseError = [&errors](long number) { errors.push_back(number); };
+  core->SetCommandHooks(hooks);
+  EXPECT_FALSE(State(kCmdMarkTool).enabled);
+  EXPECT_FALSE(State(kCmdActivateMarked).enabled);
+  online = true;
+  ASSERT_TRUE(State(kCmdMarkTool).enabled);
+  EXPECT_FALSE(State(kCmdActivateMarked).enabled);
+  core->ExecuteCommand(kCmdMarkTool);
+  EXPECT_EQ(State(kCmdMarkTool).check, 1);
+  core->ExecuteCommand(kCmdActivateMarked);
+  EXPECT_EQ(errors, std::vector<long>{7608});
+  Click(s1);
+  Click(s2);
+  Click(t1);  // no step: refused
+  EXPECT_TRUE(s1->GetMarkActivate());
+  Click(s1);
+  EXPECT_FALSE(s1->GetMarkActivate());
+  Click(s1);
+  EXPECT_EQ(window.beeps, std::vector<UINT>{kBeepQuestion});
+  core->ExecuteCommand(kCmdActivateMarked);
+  EXPECT_EQ(activated, (std::vector<int>{1, 2}));
+  EXPECT_EQ(PendingKind(), 0);
+  EXPECT_FALSE(s1->GetMarkActivate());
+  EXPECT_EQ(State(kCmdMarkTool).check, 0);
+}
+
+// The condition controls learn whether a tool is armed in tool mode; a
+// tool armed in another chart view of the document ends when the jump
+// reaches across the views.
+TEST_F(ChartTools, ArmedToolStateAndOtherViews) {
+  Chain(true);
+  Open();
+  chartcore::CWindowDouble otherWindow;
+  CChartViewCore other(ITqView::kSingleChain, otherWindow);
+  CChartDrawing drawing;
+  drawing.info = &info;
+  other.Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+  other.RecalcLayout();
+  std::vector<bool> locked;
+  CChartCommandHooks hooks;
+  hooks.setOperandsLocked = [&locked](bool on) { locked.push_back(on); };
+  hooks.documentViews = [this, &other] { return std::vector<CChartViewCore*>{core.get(), &other}; };
+  core->SetCommandHooks(hooks);
+  CChartViewCore::SetEditingMode(kEditingTool);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  State(kCmdSelectArrow);
+  EXPECT_EQ(locked, (std::vector<bool>{true, false}));
+
+  other.ExecuteCommand(kCmdInsertChainEnd);
+  ASSERT_NE(other.GetPendingCommand(), nullptr);
+  core->CancelToolsInAllViews(false);
+  EXPECT_EQ(other.GetPendingCommand(), nullptr);
 }
 
 }  // namespace chart_tools_test

@@ -1,6 +1,15 @@
 #include "views/chart/tq_edit.h"
 
 #include <cstring>
+#include <memory>
+
+#include "model/edit_window.h"
+#include "model/part_detection.h"
+#include "model/string_analyser.h"
+#include "model/string_tokenizer.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/key_state.h"
+#include "views/chart_core/chart_view_core.h"
 
 namespace {
 
@@ -11,10 +20,58 @@ constexpr UINT kVkEditLeft = 0x25;
 constexpr UINT kVkEditUp = 0x26;
 constexpr UINT kVkEditRight = 0x27;
 constexpr UINT kVkEditDown = 0x28;
+constexpr int kVkShift = 0x10;
+constexpr int kVkControl = 0x11;
 // The control id of the in-place editor.
 constexpr UINT kInPlaceEditId = 1115;
 // Twips per pixel at the window layer's 96 dpi.
 constexpr LONG kTwipsPerPixel = 15;
+constexpr UINT kCharBackspace = 0x08;
+constexpr UINT kCharQuote = '"';
+// The first command id of the choice popup's entries.
+constexpr UINT kFirstChoiceId = 1;
+
+// The editor as the operand analysis reads it.
+class CEditWindowOf : public IEditWindow {
+ public:
+  explicit CEditWindowOf(CRichEditCtrl& edit) : m_edit(edit) {}
+  std::string GetWindowText() override { return m_edit.GetText(); }
+  void GetSelection(long& start, long& end) override {
+    int from = 0, to = 0;
+    m_edit.GetSel(from, to);
+    start = from;
+    end = to;
+  }
+  long GetCaretCharIndex() override {
+    int from = 0, to = 0;
+    m_edit.GetSel(from, to);
+    return to;
+  }
+  void SetSelection(long start, long end) override {
+    m_edit.SetSel(static_cast<int>(start), static_cast<int>(end));
+  }
+
+ private:
+  CRichEditCtrl& m_edit;
+};
+
+// Characters of a UTF-8 text up to a byte offset.
+int CharactersBefore(const std::string& text, int offset) {
+  int count = 0;
+  for (int i = 0; i < offset && i < static_cast<int>(text.size()); ++i)
+    if ((static_cast<unsigned char>(text[static_cast<size_t>(i)]) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+std::string PickFromMenu(CWnd* owner, const std::vector<std::string>& choices, CPoint screen) {
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return {};
+  for (size_t i = 0; i < choices.size(); ++i) menu.AppendMenu(MF_STRING, kFirstChoiceId + i, choices[i]);
+  const UINT picked =
+      static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, screen.x, screen.y, owner));
+  if (picked < kFirstChoiceId || picked >= kFirstChoiceId + choices.size()) return {};
+  return choices[picked - kFirstChoiceId];
+}
 
 }  // namespace
 
@@ -46,9 +103,86 @@ void CTqEdit::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     const int length = static_cast<int>(GetText().size());
     toView = start == end && (forward ? end >= length : start == 0);
   }
+  if (vk == kVkEditTab) {
+    // Ctrl+Tab types a tab; Shift+Tab goes back to the previous field.
+    if (GetKeyState(kVkControl) < 0) {
+      ReplaceSel("\t");
+      return;
+    }
+    if (GetKeyState(kVkShift) < 0) vk = kVkEditLeft;
+  }
   if (toView && m_owner != nullptr) {
     m_owner->PostMessage(kMsgInPlaceEditKey, vk, 0);
     return;
   }
   CRichEditCtrl::OnKeyDown(vk, repeat, flags);
+}
+
+void CTqEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
+  CRichEditCtrl::OnChar(ch, repeat, flags);
+  if (m_autoDetect && ch != kCharBackspace && ch != kCharQuote && ch >= 0x20)
+    PostMessage(kMsgDetectTyped, 0, 0);
+}
+
+LRESULT CTqEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMsgDetectTyped) {
+    DetectOperand(false);
+    return 0;
+  }
+  return CRichEditCtrl::WindowProc(message, wParam, lParam);
+}
+
+void CTqEdit::SetOperandDetection(bool automatic, OperandChoices choices, ChoicePicker picker) {
+  m_autoDetect = automatic;
+  m_choices = std::move(choices);
+  m_picker = std::move(picker);
+}
+
+bool CTqEdit::DetectOperand(bool manual) {
+  if (!manual && !CChartViewCore::GetAutoCompletion()) return false;
+  if (GetSafeHwnd() == 0) return false;
+  CSimpleTokenizer tokenizer;
+  CTokenManager tokens(&tokenizer);
+  std::unique_ptr<COperandDetection> detection =
+      manual ? std::make_unique<CManualOperandDetection>() : std::make_unique<COperandDetection>();
+  CStringAnalyser analyser(detection.get(), &tokens);
+  CEditWindowOf window(*this);
+  analyser.AnalyseWindowText(window);
+  int start = 0, end = 0;
+  std::string operand;
+  if (!analyser.GetPart(start, end, operand, TRUE)) return false;
+  const std::string& text = analyser.GetText();
+  const int from = CharactersBefore(text, start);
+  const int to = CharactersBefore(text, end);
+  MarkOperand(from, to, true);
+  // The choices open at the editor's left edge, 2 pixels below it.
+  CRect screen;
+  GetWindowRect(&screen);
+  const CPoint at(screen.left, screen.bottom + 2);
+  std::vector<std::string> choices = m_choices ? m_choices(operand) : std::vector<std::string>();
+  std::string picked;
+  if (!choices.empty()) picked = m_picker ? m_picker(choices, at) : PickFromMenu(this, choices, at);
+  if (!picked.empty()) {
+    ReplaceText(picked, from, to);
+  } else {
+    SetSel(to, to);
+  }
+  ClearMark();
+  return true;
+}
+
+void CTqEdit::ReplaceText(const std::string& text, int start, int end) {
+  if (start == 0 && end == -1) {
+    SetText(text);
+    return;
+  }
+  SetSel(start, end);
+  ReplaceSel(text);
+}
+
+void CTqEdit::MarkOperand(int start, int end, bool select) {
+  if (select) SetSel(start, end);
+  m_marked = true;
+  m_markStart = start;
+  m_markEnd = end;
 }

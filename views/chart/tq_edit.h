@@ -1,23 +1,61 @@
 // The chart view's in-place editor: a rich edit over a figure's text. The
 // keys that end or move the edit (Tab, Enter, Escape, and the arrows at
 // the ends of the text) go to the view, posted, so that the view may close
-// the editor after the key's handler is done with it.
+// the editor after the key's handler is done with it. It recognises the
+// operand under the caret, automatically after typed characters or on
+// request, and offers the document's operand choices for it.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/ui/edit.h"
 
 // The message the view receives with the key in wParam.
 inline constexpr UINT kMsgInPlaceEditKey = WM_USER + 0x4A1;
+// Posted by the editor to itself: the automatic operand detection runs
+// once a typed character is in the text.
+inline constexpr UINT kMsgDetectTyped = WM_USER + 0x4A2;
 
 class CTqEdit : public CRichEditCtrl {
  public:
+  // The choices for an operand text: the names that complete it.
+  using OperandChoices = std::function<std::vector<std::string>(const std::string& operand)>;
+  // Picks one of the choices at a screen point; "" when none was picked.
+  using ChoicePicker = std::function<std::string(const std::vector<std::string>& choices, CPoint screen)>;
+
   // Opens over client pixels of `owner` with the text, all of it selected,
   // the font (height in pixels, face) and the limit of characters (0:
   // read-only).
   BOOL Open(CWnd* owner, const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
             int maxChars);
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  void OnChar(UINT ch, UINT repeat, UINT flags) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The operand detection: `automatic` runs it after typed characters
+  // (while the application's automatic completion is on); the choices come
+  // from `choices`, the pick from `picker` (none: a popup menu).
+  void SetOperandDetection(bool automatic, OperandChoices choices, ChoicePicker picker = {});
+  // Finds the operand at the caret (`manual`: also an empty one between
+  // tokens), marks it and offers its choices below the editor; a pick
+  // replaces it, else the caret goes to its end. True when an operand was
+  // found.
+  bool DetectOperand(bool manual);
+  // Replaces the characters [start, end) (0, -1: the whole text).
+  void ReplaceText(const std::string& text, int start, int end);
+  // Marks the operand [start, end), optionally selecting it.
+  void MarkOperand(int start, int end, bool select);
+  void ClearMark() { m_marked = false; }
+  bool IsOperandMarked() const { return m_marked; }
 
  private:
   CWnd* m_owner = nullptr;
+  bool m_autoDetect = false;
+  OperandChoices m_choices;
+  ChoicePicker m_picker;
+  bool m_marked = false;
+  int m_markStart = 0;
+  int m_markEnd = 0;
 };

@@ -15,6 +15,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
+#include "views/chart/cursor_switch.h"
 #include "views/chart/goto_dialog.h"
 
 namespace {
@@ -198,6 +199,7 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_
       ui->SetCheck(m_core.GetConditionCommandState(id).check);
     });
   }
+  MapMoreCommands();
   MapCommand(kCmdGoTo, [this] { OnGoTo(); });
   // Enabled while no in-place editor is open.
   MapUpdateCommandUI(kCmdGoTo, [this](CCmdUI* ui) { ui->Enable(m_core.HasTextEdit() ? FALSE : TRUE); });
@@ -422,7 +424,12 @@ void CTqView::OnContextMenu(CWnd*, CPoint screenPoint) {
   if (!popup.LoadPopupMenu(menu.menuId)) return;
   CPoint at = menu.at;
   ClientToScreen(&at);
+  // The tools of the document's other chart views end; while the menu is
+  // open the commands know it.
+  m_core.CancelToolsInAllViews(false);
+  m_core.SetContextMenuOpen(true);
   popup.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, this);
+  m_core.SetContextMenuOpen(false);
 }
 
 void CTqView::OnMouseMove(UINT flags, CPoint point) {
@@ -447,6 +454,8 @@ void CTqView::OnMouseMove(UINT flags, CPoint point) {
 }
 
 BOOL CTqView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+  // A cursor switch (the wait cursor of a long step) keeps its cursor.
+  if (CCursorSwitch::IsAnyActive()) return TRUE;
   switch (m_core.CursorAt(GetCursorClient())) {
     case kCursorCross:
       ::SetCursor(::LoadCursor(IDC_CROSS));
@@ -490,6 +499,31 @@ void CTqView::OnTimer(UINT_PTR id) {
 bool CTqView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   if (CZemView::OnCmdMsg(id, query, ui)) return true;
   return documentCommands && documentCommands(id, query, ui);
+}
+
+void CTqView::MapMoreCommands() {
+  for (UINT id : {UINT{kCmdInsertChain}, UINT{kCmdInsertPermCondition}, UINT{kCmdInsertPermCall},
+                  UINT{kCmdDeleteChain}, UINT{kCmdActivateMarked}, UINT{kCmdMarkTool},
+                  UINT{kCmdAutoCompletion}, UINT{kCmdSupervisionU}, UINT{kCmdSupervisionT}}) {
+    MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
+    MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
+      CChartCommandState state;
+      m_core.GetCommandState(id, state);
+      ui->Enable(state.enabled ? TRUE : FALSE);
+      ui->SetCheck(state.check);
+    });
+  }
+  // Completion on request runs in the open editor.
+  MapCommand(kCmdCompleteOperand, [this] {
+    CChartCommandState state;
+    m_core.GetCommandState(kCmdCompleteOperand, state);
+    if (state.enabled && m_editor != nullptr) m_editor->DetectOperand(true);
+  });
+  MapUpdateCommandUI(kCmdCompleteOperand, [this](CCmdUI* ui) {
+    CChartCommandState state;
+    m_core.GetCommandState(kCmdCompleteOperand, state);
+    ui->Enable(state.enabled && m_editor != nullptr ? TRUE : FALSE);
+  });
 }
 
 bool CTqView::EditorCommand(UINT id, CChartCommandState* state) {
@@ -540,6 +574,7 @@ bool CTqView::OpenTextEditor(const CTextEditor& editor) {
   if (GetSafeHwnd() == 0) return false;
   CloseTextEditor();
   auto edit = std::make_unique<CTqEdit>();
+  edit->SetOperandDetection(m_core.EditsOperandText(), operandChoices);
   if (!edit->Open(this, editor.rect, editor.text, editor.font, editor.style, editor.maxChars)) return false;
   m_editor = std::move(edit);
   return true;

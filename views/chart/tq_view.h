@@ -61,6 +61,9 @@ class CTqView : public CZemView,
   // The clipboard of copy, cut and paste (null: none); given before the
   // document is attached.
   IClipboardStore* clipboard = nullptr;
+  // The names that complete an operand text in the in-place editor (none:
+  // the editor offers no choices).
+  CTqEdit::OperandChoices operandChoices;
 
   // ---- ITqView
   int GetViewKind() const override { return m_core.GetViewKind(); }
@@ -144,6 +147,9 @@ class CTqView : public CZemView,
   // The clipboard commands and Delete of the open in-place editor: run
   // (state null) or their state; false while no editor is open.
   bool EditorCommand(UINT id, CChartCommandState* state);
+  // The commands of the view beyond the tools: chains, supervision times,
+  // permanent inserts, the marking tool and operand completion.
+  void MapMoreCommands();
 
   // ---- IChartWindow
   CSize GetClientSize() override;

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "edit/commands/cmd_change.h"
+#include "edit/commands/cmd_content.h"
 #include "edit/commands/cmd_insert.h"
+#include "edit/commands/cmd_numbers.h"
 #include "edit/commands/undo_manager.h"
 #include "graphics/figures/gr_obj.h"
 #include "model/model_doc.h"
@@ -51,6 +53,14 @@ int CChartViewCore::ToolKindOf(UINT id) {
       return kToolOpenSimBranch;
     case kCmdCloseSimBranch:
       return kToolCloseSimBranch;
+    case kCmdInsertPermCondition:
+      return kToolInsertPermCondition;
+    case kCmdInsertPermCall:
+      return kToolInsertPermCall;
+    case kCmdSupervisionU:
+      return kToolSupervisionU;
+    case kCmdSupervisionT:
+      return kToolSupervisionT;
     default:
       return kToolNone;
   }
@@ -90,6 +100,13 @@ std::unique_ptr<CTqCommand> CChartViewCore::CreateToolCommand(int kind) const {
       return std::make_unique<CCmdOpenSimBranch>(m_doc);
     case kToolCloseSimBranch:
       return std::make_unique<CCmdCloseSimBranch>(m_doc);
+    case kToolInsertPermCondition:
+      return std::make_unique<CCmdInsertPermanentCondition>(m_doc);
+    case kToolInsertPermCall:
+      return std::make_unique<CCmdInsertPermanentCall>(m_doc);
+    case kToolSupervisionT:
+    case kToolSupervisionU:
+      return std::make_unique<CCmdInsertSupervisionTime>(m_doc, kind, m_hooks.supervisionTimes);
     default:
       return CreateConditionToolCommand(kind);
   }
@@ -104,6 +121,8 @@ CChartCommandState CChartViewCore::GetToolState(int kind) const {
   CChartCommandState state;
   if (m_doc == nullptr || IsReadOnly()) return state;
   const bool armed = m_pending != nullptr && !m_editOpen && m_pending->GetToolKind() == kind;
+  const bool permanent = kind == kToolInsertPermCondition || kind == kToolInsertPermCall;
+  if (permanent && m_hooks.isVersion2 && m_hooks.isVersion2()) return state;
   if (GetEditingMode() == kEditingTool) {
     state.enabled = ToolKindFits(kind);
     state.check = armed ? 1 : 0;
@@ -127,6 +146,7 @@ void CChartViewCore::StartTool(int kind) {
   EndToolCommand(true);
   if (armed != kind) m_pending = CreateToolCommand(kind);
   m_window.ToolFeedbackChanged();
+  SendArmedToolState();
 }
 
 void CChartViewCore::EndToolCommand(bool update) {
@@ -142,6 +162,7 @@ void CChartViewCore::EndToolCommand(bool update) {
   }
   if (update && halfDone && m_doc != nullptr) UpdateAfterChange(builds);
   m_window.ToolFeedbackChanged();
+  SendArmedToolState();
 }
 
 bool CChartViewCore::CancelToolAndEdit(bool commit) {
@@ -171,6 +192,8 @@ bool CChartViewCore::RunToolCommand(UINT id) {
   const bool armed = m_pending != nullptr && !m_editOpen && m_pending->GetToolKind() == kind;
   if (!armed) {
     if (!CancelToolAndEdit(true)) return true;
+    // The jump's first pick reaches into the other views of the document.
+    if (kind == kToolChangeJumpTarget) CancelToolsInAllViews(false);
     m_pending = CreateToolCommand(kind);
   }
   // A one-pick tool runs at once; a two-pick tool takes the selection as
@@ -183,6 +206,7 @@ bool CChartViewCore::ApplyToolAt(CGrObj* figure, CPoint units) {
   CTqCommand* tool = m_pending.get();
   CLObject* object = figure != nullptr ? figure->GetModelObject() : nullptr;
   if (tool == nullptr || object == nullptr) return false;
+  if (tool->GetToolKind() == kToolMarkActivate) return ApplyMarkTool(object);
   const bool accepted = units.x < 0 ? tool->CanApplyToModel(tool->MapTarget(object)) != 0
                                     : tool->CanApplyTo(figure, units.x, units.y) != 0;
   if (!accepted) {
@@ -292,11 +316,16 @@ bool CChartViewCore::ExecuteToolCommand(UINT id) {
     case kCmdCloseAltBranch:
     case kCmdOpenSimBranch:
     case kCmdCloseSimBranch:
+    case kCmdInsertPermCondition:
+    case kCmdInsertPermCall:
+    case kCmdSupervisionU:
+    case kCmdSupervisionT:
       RunToolCommand(id);
       return true;
     case kCmdSelectArrow:
       CancelToolAndEdit(true);
       m_window.ToolFeedbackChanged();
+      SendArmedToolState();
       return true;
     case kCmdUndo:
     case kCmdRedo:
@@ -309,10 +338,11 @@ bool CChartViewCore::ExecuteToolCommand(UINT id) {
       int mode = id == kCmdEditModeDirect ? kEditingDirect : kEditingTool;
       if (id == kCmdEditModeToggle) mode = GetEditingMode() == kEditingTool ? kEditingDirect : kEditingTool;
       SetEditingMode(mode);
+      SendArmedToolState();
       return true;
     }
     default:
-      return false;
+      return ExecuteMoreCommand(id);
   }
 }
 
@@ -333,6 +363,7 @@ bool CChartViewCore::GetToolCommandState(UINT id, CChartCommandState& state) con
       return true;
     }
     case kCmdSelectArrow:
+      SendArmedToolState();
       if (m_doc == nullptr || IsReadOnly()) return true;
       state.enabled = toolMode || armed;
       state.check = toolMode && !armed ? 1 : 0;
@@ -350,6 +381,6 @@ bool CChartViewCore::GetToolCommandState(UINT id, CChartCommandState& state) con
       state.check = toolMode ? 1 : 0;
       return true;
     default:
-      return false;
+      return GetMoreCommandState(id, state);
   }
 }

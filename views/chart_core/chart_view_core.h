@@ -83,6 +83,47 @@ enum ChartToolCommand : UINT {
   kCmdRedo = 57644,
 };
 
+// The view's further commands: chains, supervision times, permanent
+// inserts, the marking tool and operand completion.
+enum ChartMoreCommand : UINT {
+  kCmdInsertChain = 32785,
+  kCmdInsertPermCondition = 32850,
+  kCmdInsertPermCall = 32851,
+  kCmdDeleteChain = 32859,
+  kCmdActivateMarked = 32873,
+  kCmdMarkTool = 32875,
+  kCmdAutoCompletion = 32913,
+  kCmdSupervisionU = 32914,
+  kCmdSupervisionT = 32915,
+  kCmdCompleteOperand = 32928,
+};
+
+// What the further commands ask of the program beyond the document. Every
+// member may be left empty: the command then does without (no settings:
+// "??" as supervision time; no views: the tools stay the view's own).
+class CChartViewCore;
+class ISupervisionTimeSettings;
+struct CChartCommandHooks {
+  // The default supervision times of the editor settings.
+  ISupervisionTimeSettings* supervisionTimes = nullptr;
+  // A version-2 document takes no permanent inserts.
+  std::function<bool()> isVersion2;
+  // The status display runs in mode state 2 on the online document: steps
+  // may be marked for activation.
+  std::function<bool()> canMarkSteps;
+  // Activates the marked steps on the controller (numbers newest first)
+  // and switches the document's synchronisation off; false when they were
+  // not activated (the tool stays armed with its marks).
+  std::function<bool(const std::vector<int>&)> activateSteps;
+  // Every chart view of the document, this one included.
+  std::function<std::vector<CChartViewCore*>()> documentViews;
+  // The armed-tool state for the condition controls: they lock their
+  // operands while a tool is armed in tool mode.
+  std::function<void(bool)> setOperandsLocked;
+  // Raises an error of the editor by its number (no marked step: 7608).
+  std::function<void(long)> raiseError;
+};
+
 // The editing mode of the application: in direct mode an insert command
 // acts at once on the single selected object, in tool mode it arms a tool
 // that acts on the next figure clicked.
@@ -435,6 +476,27 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // placeholder for a delete the control made itself.
   std::unique_ptr<ITqCommand> CreateDeletePermanent(CModelDoc* doc, CLObject* condition);
   std::unique_ptr<ITqCommand> CreatePlaceholderDelete(CLObject* condition);
+  // ---- further commands (chart_commands.cpp)
+  void SetCommandHooks(CChartCommandHooks hooks) { m_hooks = std::move(hooks); }
+  const CChartCommandHooks& GetCommandHooks() const { return m_hooks; }
+  // The application's automatic operand completion (command 32913).
+  static bool GetAutoCompletion();
+  static void SetAutoCompletion(bool on);
+  // Every other chart view of the document ends its in-place edit without
+  // commit and its tool; with `update` every view updates after a pending
+  // command of this view.
+  void CancelToolsInAllViews(bool update);
+  // Sends the armed-tool state to the condition controls when it changed
+  // since it was last sent (`force`: always).
+  void SendArmedToolState(bool force = false) const;
+  // Whether the single selected figure's texts hold operands (a condition,
+  // an action line, a block call): its editor completes them.
+  bool EditsOperandText() const;
+  // While the context menu is open (the new chain then needs more than one
+  // selected object or none).
+  void SetContextMenuOpen(bool open) { m_contextMenuOpen = open; }
+  // Whether an armed tool was last sent.
+  bool GetSentArmedToolState() const { return m_sentArmed == 1; }
 
   // ---- in-place editing (chart_text_edit.cpp)
   // A key the editor leaves to the view: Tab, Enter, Escape, the arrows at
@@ -472,6 +534,14 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool RunToolCommand(UINT id);
   bool ExecuteToolCommand(UINT id);
   bool GetToolCommandState(UINT id, CChartCommandState& state) const;
+  bool ExecuteMoreCommand(UINT id);
+  bool GetMoreCommandState(UINT id, CChartCommandState& state) const;
+  bool ApplyMarkTool(CLObject* object);
+  void InsertChain();
+  void DeleteChain();
+  void ActivateMarkedSteps();
+  bool CanMarkSteps() const;
+  bool CanCompleteOperand() const;
   bool ApplyToolAt(CGrObj* figure, CPoint units);
   void RunPendingTool();
   CLObject* SingleSelectedObject() const;
@@ -554,4 +624,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool m_pressOnSelected = false;
   bool m_toolRunning = false;
   std::string m_editOriginal;
+  CChartCommandHooks m_hooks;
+  // The armed-tool state last sent (-1: never).
+  mutable int m_sentArmed = -1;
+  bool m_contextMenuOpen = false;
 };
