@@ -31,12 +31,7 @@ void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params) {
   params.groupByte = 1;
   params.detail = TRUE;
   params.operandValues = TRUE;
-  CStatusReqContext ctx;
-  ctx.list = params.list;
-  ctx.addrByte = params.groupByte;
-  ctx.addrWord = static_cast<WORD>(params.groupValue);
-  ctx.fullStatus = params.detail;
-  ctx.operandValues = params.operandValues;
+  CStatusReqContext ctx = StatusContextOf(params);
   for (size_t c = 0; c < block->GetChainCount(); ++c) {
     CTakroNet* chain = block->GetChain(c);
     if (!chain) continue;
@@ -49,6 +44,16 @@ void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params) {
       for (int i = 0; actions && i < actions->GetCount(); ++i) actions->GetItem(i)->AddStatusRequests(&ctx);
     }
   }
+}
+
+CStatusReqContext StatusContextOf(const CStatusParamBlock& params) {
+  CStatusReqContext ctx;
+  ctx.list = params.list;
+  ctx.addrByte = params.groupByte;
+  ctx.addrWord = static_cast<WORD>(params.groupValue);
+  ctx.fullStatus = params.detail;
+  ctx.operandValues = params.operandValues;
+  return ctx;
 }
 
 CTqcpu::CTqcpu(ITqCpuDocument& doc) : m_doc(doc) {}

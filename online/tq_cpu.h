@@ -222,6 +222,8 @@ class CTqcpu {
 // show them: the steps with their actions, the transitions with their
 // conditions, and the operand values.
 void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params);
+// The model's request context of the status display's parameters.
+CStatusReqContext StatusContextOf(const CStatusParamBlock& params);
 
 // The online path of a project's controller (its socket).
 std::string ProjectOnlinePath(const std::string& projectFile);

@@ -191,7 +191,15 @@ HAUTOBJ CDocCpuLink::GetOnlineInstanceDB() {
 }
 
 void CDocCpuLink::CollectViewStatusRequests(CStatusParamBlock& params) {
-  AddChartStatusRequests(m_doc.GetBlock(), params);
+  // Each chart view asks for what it shows; without one the whole chart is
+  // asked for.
+  params.groupByte = 1;
+  params.detail = TRUE;
+  params.operandValues = TRUE;
+  bool asked = false;
+  for (ITqDocView* view : m_doc.GetViews())
+    if (view->BuildStatusRequest(params) >= 0) asked = true;
+  if (!asked) AddChartStatusRequests(m_doc.GetBlock(), params);
 }
 
 void CDocCpuLink::ReportError(LONG number, UINT title) { CTqError(number, title, 3); }

@@ -5,6 +5,8 @@
 
 #include "platform/base/types.h"
 
+struct CStatusParamBlock;
+
 class ITqDocView {
  public:
   virtual ~ITqDocView() = default;
@@ -21,4 +23,7 @@ class ITqDocView {
   // The view's window timers (the status display's refresh).
   virtual void KillTimer(UINT id) = 0;
   virtual void SetTimer(UINT id, UINT periodMs) = 0;
+  // Adds the status requests of what the view shows to the status
+  // display's list; the number added, -1 for a view that shows no status.
+  virtual int BuildStatusRequest(CStatusParamBlock& params) { return -1; }
 };

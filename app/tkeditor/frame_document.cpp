@@ -5,9 +5,12 @@
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
-#include "app/view_draw_info.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/view_draw_info.h"
 #include "graphics/figures.h"
+#include "model/status_req_list.h"
+#include "online/status_req_list.h"
+#include "online/tq_cpu.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/frames/view_kinds.h"
@@ -77,6 +80,14 @@ class CChartDocView : public ITqDocView {
   void SetFocus() override { m_view.SetFocus(); }
   void KillTimer(UINT id) override { m_view.KillTimer(id); }
   void SetTimer(UINT id, UINT periodMs) override { m_view.SetTimer(id, periodMs); }
+  int BuildStatusRequest(CStatusParamBlock& params) override {
+    CStatusReqContext context = StatusContextOf(params);
+    CViewStatusOptions options;
+    // The controller link asks the sequencer's own states itself.
+    options.onlineCapable = m_doc.GetCpuLink() != nullptr;
+    options.focusValues = params.operandValues != FALSE;
+    return m_view.Core().BuildStatusRequest(context, options);
+  }
 
  private:
   CTqDoc& m_doc;

@@ -867,6 +867,7 @@ TEST_F(FramesTest, InsertToolsAndInPlaceEditingUndoAndRedo) {
   screen.KeyWith(XK_Control_L, XK_y);
   Settle();
   const int redone = chain();
+  EXPECT_TRUE(screen.Save(Artifact("insert_redone")));
   screen.KeyWith(XK_Control_L, XK_z);
   Settle();
 
@@ -930,7 +931,10 @@ TEST_F(FramesTest, InsertToolsAndInPlaceEditingUndoAndRedo) {
   EXPECT_GT(byKey, undone);
   EXPECT_EQ(redone, byKey);
   ASSERT_TRUE(modeButton && toolButton) << "the chain toolbar's buttons are not shown";
-  EXPECT_GT(byTool, byKey);
+  // Two pairs by the tool, the last one selected as by the key: another
+  // picture than one pair and than none.
+  EXPECT_NE(byTool, byKey);
+  EXPECT_NE(byTool, undone);
   EXPECT_EQ(toolUndone, undone);
   EXPECT_NE(renamed, s2Selected);
   EXPECT_EQ(nameUndone, s2Selected);

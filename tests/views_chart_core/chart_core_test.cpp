@@ -20,6 +20,7 @@
 #include "tests/graphics/lay_render_support.h"
 #include "tests/graphics/lay_support.h"
 #include "tests/model/kop_support.h"
+#include "tests/views_chart_core/chart_core_fixture.h"
 #include "tests/views_chart_core/chart_window_double.h"
 #include "views/chart_core/chart_view_core.h"
 
@@ -32,21 +33,16 @@ constexpr unsigned kShift = 0x10, kCtrl = 0x11;
 
 using FakeWindow = chartcore::CWindowDouble;
 
-class ChartCore : public laytest::LayoutTest {
+class ChartCore : public chartcore::CoreTest {
  protected:
   void SetUp() override {
-    LayoutTest::SetUp();
-    doc.figures = &chart;
+    CoreTest::SetUp();
     doc.deleteCommands = &deletes;
-    measure = figtest::ChartRecorder();
-    info.PushDC(measure.get());
   }
   void TearDown() override {
     core.reset();
-    info.PopDC();
-    doc.figures = nullptr;
     doc.deleteCommands = nullptr;
-    LayoutTest::TearDown();
+    CoreTest::TearDown();
   }
   // Two chains: S1 T1 S2 T2 end, and S3 T3 end; the view shows the first.
   void TwoChains() {
@@ -62,31 +58,15 @@ class ChartCore : public laytest::LayoutTest {
     t3 = AddTrans(s3, 3);
     t3->AppendChainEnd();
   }
-  void Open(int kind = 1) {
-    core = std::make_unique<CChartViewCore>(kind, window);
-    CChartDrawing drawing;
-    drawing.info = &info;
-    drawing.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };
-    core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
-    core->RecalcLayout();
-  }
-  void Paint() {
-    CRecordingDC dc;
-    core->PrepareDC(dc);
-    core->Draw(dc);
-  }
+  void Open(int kind = 1) { OpenCore(kind, window); }
   CPoint Centre(const CLObject* o) {
     CGrObj* f = core->GetGrObjOf(o);
     return core->Coordinates().LogicalToDevice(
         CPoint((f->GetLeft() + f->GetRight()) / 2, (f->GetTop() + f->GetBottom()) / 2));
   }
-  CLObject* Focus() { return core->Selection().GetCurrentObject(); }
 
-  CChartFigureFactory chart;
   CEditDeleteCommands deletes;
-  std::unique_ptr<CRecordingDC> measure;
   FakeWindow window;
-  std::unique_ptr<CChartViewCore> core;
   CStep *s1 = nullptr, *s2 = nullptr, *s3 = nullptr;
   CTransition *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
 };

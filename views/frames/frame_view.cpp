@@ -49,6 +49,9 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
     m_zoom = zoom;
     m_autoFit = autoFit;
   };
+  chart->onTitleChanged = [this] {
+    if (auto* frame = dynamic_cast<CTqMDIChildWnd*>(GetParentFrame())) frame->UpdateTitle();
+  };
   // The block window switches after the click: this view goes with it.
   chart->onOpenStep = [this](int stepNumber) {
     if (CFrameWnd* frame = GetParentFrame())
@@ -75,6 +78,8 @@ void CFrameView::OnSetFocus(CWnd*) {
 
 std::string CFrameView::GetViewTitle() const {
   if (m_kind < kViewOverview || m_kind > kViewInterface) return {};
+  // A chart view names what it shows: the chain, the step.
+  if (m_chart) return m_chart->GetViewTitle();
   return tk::resources::AppResources()
       .LoadString(IDS_VIEW_TITLE_FIRST + static_cast<UINT>(m_kind - 1))
       .value_or(kTitles[m_kind - 1]);
