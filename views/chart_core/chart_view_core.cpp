@@ -724,7 +724,10 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
   }
 }
 
-void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) { Press(device, modifiers, true); }
+void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
+  ClickOperandTable(device);
+  Press(device, modifiers, true);
+}
 
 void CChartViewCore::Press(CPoint device, unsigned modifiers, bool left) {
   m_window.SetIdleText(0);

@@ -436,6 +436,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool ShowOrSwitchPermanent(CLObject* object);
   // An arrow key from the end of one permanent list to the other list.
   bool PermanentMoveByKey(unsigned key, int mode);
+  // A click on the operand-table view's table (its header sorts); false
+  // elsewhere and in other kinds.
+  bool ClickOperandTable(CPoint device);
   // The commands a kind adds or turns off: run (true when taken) and
   // their state (true when the kind decides it).
   bool ExecuteViewKindCommand(UINT id);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "graphics/figures/gr_op_list.h"
+#include "graphics/figures/gr_operand_table.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/comment.h"
@@ -416,4 +417,19 @@ int CChartViewCore::BuildStatusRequest(CStatusReqContext& context, const CViewSt
     context.number = mine.number;
   }
   return count;
+}
+
+bool CChartViewCore::ClickOperandTable(CPoint device) {
+  if (m_kind != ITqView::kOperandTable || m_builder == nullptr) return false;
+  if (m_layoutDirty) RecalcLayout();
+  const CPoint units = m_coords.DeviceToLogical(device);
+  for (CGrObj* figure : m_builder->GetFigures().List()) {
+    auto* table = dynamic_cast<CGrOperandTable*>(figure);
+    // A click on the header of the address or the symbol column sorts by
+    // it: the rows are drawn again in the new order.
+    if (table == nullptr || !table->HitTest(units.x, units.y, TRUE)) continue;
+    m_window.Invalidate(nullptr, false);
+    return true;
+  }
+  return false;
 }
