@@ -124,6 +124,16 @@ void AddDisplayUnitRequest(CStatusParamBlock& params) {
   if (params.list) params.list->AddItem(std::make_unique<CUnitStatusItem>(kUnitDisplay), kClassUnit, 0, 1);
 }
 
+CStatusReqContext StatusContextOf(const CStatusParamBlock& params) {
+  CStatusReqContext ctx;
+  ctx.list = params.list;
+  ctx.addrByte = params.groupByte;
+  ctx.addrWord = static_cast<WORD>(params.groupValue);
+  ctx.fullStatus = params.detail;
+  ctx.operandValues = params.operandValues;
+  return ctx;
+}
+
 CTqcpu::CTqcpu(ITqCpuDocument& doc) : m_doc(doc) {}
 
 void CTqcpu::SetStatusRefresh(int value) {

@@ -228,6 +228,8 @@ class CTqcpu {
 // show them: the steps with their actions, the transitions with their
 // conditions, and the operand values.
 void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params);
+// The model's request context of the status display's parameters.
+CStatusReqContext StatusContextOf(const CStatusParamBlock& params);
 
 // What a chart view shows, for its status requests: its kind (the view
 // kinds of ITqView), the head of the chain it shows (overview, single

@@ -18,6 +18,8 @@
 #include "front/tq_error.h"
 #include "graphics/figures.h"
 #include "host/ifxeditor/ifxeditor.h"
+#include "model/status_req_list.h"
+#include "online/status_req_list.h"
 #include "online/tq_cpu.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"

@@ -510,6 +510,41 @@ class FramesTest : public app_main_fixture::EditorTest {
     EXPECT_EQ(s3After, move ? selected : plain);
     EXPECT_GT(selectedAfter, 2000) << "no dropped step is selected";
   }
+  // The permanent reference chart (without its calls, whose blocks the
+  // project does not hold) as source "Linear" of the block format that
+  // holds permanent instructions, the condition control registered to draw
+  // its conditions, opened in a new editor: its main window.
+  Window OpenPermanentSource(Screen& screen, Child& editor, const std::string& stem) {
+    std::string permanent = ReferenceChart("permanent.txt");
+    for (size_t at = permanent.find("SYM_CALL"); at != std::string::npos; at = permanent.find("SYM_CALL")) {
+      const size_t line = permanent.rfind('\n', at) + 1;
+      permanent.erase(line, permanent.find('\n', at) + 1 - line);
+    }
+    ImportLinear([&](std::string& text) { text = permanent; });
+    const Result registered = Ovrin({"register", PELLEGACY_SERVER});
+    EXPECT_EQ(0, registered.code) << registered.err;
+    EXPECT_EQ(0, Ovrin({"set", "Linear", "4104", "long", "3"}).code);
+    editor = StartEditor(stem);
+    const Result edit = Ovrin({"editor", "edit", "Linear"}, stem + "_edit");
+    EXPECT_EQ(0, edit.code) << edit.err;
+    const Window main = WaitForWindow(screen, "Z9-TAKRO");
+    Settle();
+    screen.Focus(main);
+    Settle();
+    return main;
+  }
+  // A reference chart's text, made FB1 by its header.
+  static std::string ReferenceChart(const std::string& file) {
+    std::ifstream stored(std::string(TK_REFERENCE_CHART_DIR) + "/" + file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    text.replace(0, text.find('\n'), "FUNCTION_BLOCK FB1");
+    return text;
+  }
+  // The windows of an editor that ended are gone from the screen.
+  void WaitUntilNoEditorWindow(Screen& screen) {
+    for (int i = 0; i < 250 && screen.FindTopLevel("Z9-TAKRO") != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   // The stored layout of the block's first window.
   bool StoredLayout(BlockWindowLayout& layout) {
     ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
@@ -771,6 +806,100 @@ TEST_F(FramesTest, ADoubleClickOnAStepOpensItsDetailAndTheRightButtonItsMenu) {
   EXPECT_EQ(4, stored.mainView.words[0]);
 }
 
+// The view kinds as the user switches them, on the reference chart with
+// permanent lists: the single-chain view, the permanent view moved through
+// its lists by the arrow keys (Down from the last entry of the list at the
+// begin brings the list at the end), the step detail view and the
+// overview; then the overview and the step detail view of the largest
+// reference chart. Pictures editor_kinds_*.png.
+TEST_F(FramesTest, TheViewKindsShowTheirPartOfTheBlockAndTheArrowsCrossThePermanentLists) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  Window main = OpenPermanentSource(screen, editor, "editor1");
+  ASSERT_NE(0u, main);
+  const XWindowAttributes at = screen.Attributes(main);
+  // The chart area of the block window.
+  auto chart = [&] { return screen.DarkPixels(at.x + 290, at.y + 110, 700, 440); };
+  // Each picture is waited for: a switch builds the pane anew.
+  const auto changed = [&](int from) {
+    // A picture other than before, and the same once more (the pane is
+    // made anew in between).
+    int now = chart(), last = -1;
+    for (int i = 0; i < 40 && (now == from || now == 0 || now != last); ++i) {
+      Settle();
+      last = now;
+      now = chart();
+    }
+    return now;
+  };
+  EXPECT_TRUE(screen.Save(Artifact("kinds_single")));
+  const int single = chart();
+  const bool typed = screen.Key(XK_F8);
+  const int begin = changed(single);
+  EXPECT_TRUE(screen.Save(Artifact("kinds_permanent_begin")));
+  // The list at the begin clicked on its title; Down leads on from
+  // the list to the list at the end.
+  screen.Click(at.x + 397, at.y + 150);
+  const int list = changed(begin);
+  EXPECT_TRUE(screen.Save(Artifact("kinds_permanent_list")));
+  screen.Key(XK_Down);
+  const int end = changed(list);
+  EXPECT_TRUE(screen.Save(Artifact("kinds_permanent_end")));
+  // The first entry there has the focus, its condition control the keys:
+  // the list's title clicked, Up leads on to the list at the begin.
+  screen.Click(at.x + 397, at.y + 150);
+  const int endList = changed(end);
+  screen.Key(XK_Up);
+  const int back = changed(endList);
+  EXPECT_TRUE(screen.Save(Artifact("kinds_permanent_back")));
+  screen.Key(XK_F7);
+  const int detail = changed(back);
+  EXPECT_TRUE(screen.Save(Artifact("kinds_step_detail")));
+  // F6 takes the chain view's flag away: the overview.
+  screen.Key(XK_F6);
+  const int overview = changed(detail);
+  EXPECT_TRUE(screen.Save(Artifact("kinds_overview")));
+  CloseEditor(screen, main, editor);
+  if (!typed) GTEST_SKIP() << "the display server takes no keys from a test";
+  EXPECT_NE(begin, single);
+  EXPECT_NE(list, begin);
+  EXPECT_NE(end, list);
+  EXPECT_NE(endList, end);
+  EXPECT_NE(back, endList);
+  EXPECT_NE(detail, single);
+  EXPECT_NE(overview, detail);
+  // The largest chart: its overview and its step detail view.
+  const std::string largest = ReferenceChart("largest.txt");
+  ASSERT_EQ(0, Ovrin({"create", "source", "Largest"}).code);
+  const std::string source = dir_ + "/largest.awl";
+  std::ofstream(source, std::ios::binary) << largest;
+  ASSERT_EQ(0, Ovrin({"import", "Largest", source}).code);
+  ASSERT_EQ(0, Ovrin({"editor", "make", "Largest", "--options", dir_ + "/make.txt"}).code);
+  ASSERT_TRUE(WaitUntilEditorGone());
+  WaitUntilNoEditorWindow(screen);
+  main = OpenBlock(screen, editor, "editor2");
+  ASSERT_NE(0u, main);
+  for (int i = 0; i < 3; ++i) Settle();
+  screen.Focus(main);
+  Settle();
+  // The keys to the chart: a click on its empty space.
+  const XWindowAttributes second = screen.Attributes(main);
+  screen.Click(second.x + 700, second.y + 480);
+  Settle();
+  const int largestSingle = chart();
+  screen.Key(XK_F6);
+  const int largestOverview = changed(largestSingle);
+  EXPECT_TRUE(screen.Save(Artifact("kinds_largest_overview")));
+  screen.Key(XK_F7);
+  const int largestDetail = changed(largestOverview);
+  EXPECT_TRUE(screen.Save(Artifact("kinds_largest_detail")));
+  CloseEditor(screen, main, editor);
+  EXPECT_NE(largestOverview, largestSingle);
+  EXPECT_NE(largestDetail, largestOverview);
+}
+
 // Help as the user asks for it: F1 in the bare main window (no block
 // window has the keys), then with a block open Shift+F1 and a click on the
 // standard toolbar's status button; the help viewer is not installed, so
@@ -1020,6 +1149,7 @@ TEST_F(FramesTest, InsertToolsAndInPlaceEditingUndoAndRedo) {
   screen.KeyWith(XK_Control_L, XK_y);
   Settle();
   const int redone = chain();
+  EXPECT_TRUE(screen.Save(Artifact("insert_redone")));
   screen.KeyWith(XK_Control_L, XK_z);
   Settle();
 
@@ -1083,7 +1213,10 @@ TEST_F(FramesTest, InsertToolsAndInPlaceEditingUndoAndRedo) {
   EXPECT_GT(byKey, undone);
   EXPECT_EQ(redone, byKey);
   ASSERT_TRUE(modeButton && toolButton) << "the chain toolbar's buttons are not shown";
-  EXPECT_GT(byTool, byKey);
+  // Two pairs by the tool, the last one selected as by the key: another
+  // picture than one pair and than none.
+  EXPECT_NE(byTool, byKey);
+  EXPECT_NE(byTool, undone);
   EXPECT_EQ(toolUndone, undone);
   EXPECT_NE(renamed, s2Selected);
   EXPECT_EQ(nameUndone, s2Selected);

@@ -20,6 +20,7 @@
 #include "tests/graphics/lay_render_support.h"
 #include "tests/graphics/lay_support.h"
 #include "tests/model/kop_support.h"
+#include "tests/views_chart_core/chart_core_fixture.h"
 #include "tests/views_chart_core/chart_window_double.h"
 #include "tests/views_chart_core/core_fixture.h"
 #include "views/chart_core/chart_view_core.h"

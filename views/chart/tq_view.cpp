@@ -260,8 +260,10 @@ void CTqView::SelectObject(CLObject* object, int mode) {
 // ---- the window -------------------------------------------------------------------------------
 
 void CTqView::OnInitialUpdate() {
+  m_core.RefillOperandTable();
   CZemView::OnInitialUpdate();
   m_core.Coordinates().MeasureDevice();
+  m_core.TakeInitialChain();
   // The drop target takes the formats known when it is registered.
   if (GetSafeHwnd() != 0) {
     for (int format = 0; format < kClipFormatCount; ++format) ChartClipFormatId(format);

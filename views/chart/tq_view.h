@@ -58,6 +58,10 @@ class CTqView : public CZemView,
   // number in the step detail view. The view may go with the switch, so
   // the block window does it after the click has been handled.
   std::function<void(int)> onOpenStep;
+  // What the view shows changed: the block window's title follows.
+  std::function<void()> onTitleChanged;
+  // The view's part of the block window's title.
+  std::string GetViewTitle() const { return m_core.GetViewTitle(); }
   // The clipboard of copy, cut and paste (null: none); given before the
   // document is attached.
   IClipboardStore* clipboard = nullptr;
@@ -167,6 +171,9 @@ class CTqView : public CZemView,
   CPoint GetCursorClient() override;
   void WithMeasureDC(const std::function<void(CDC&)>& work) override;
   void UpdateWithHint(int hint) override { OnUpdate(nullptr, hint, nullptr); }
+  void TitleChanged() override {
+    if (onTitleChanged) onTitleChanged();
+  }
   IClipboardStore* GetClipboardStore() override { return clipboard; }
   bool DetectDrag(CPoint device) override;
   ITrackWindow* GetTrackWindow() override;

@@ -19,6 +19,7 @@
 #include "model/text_search.h"
 #include "model/tq_view.h"
 #include "platform/base/not_built.h"
+#include "views/chart_core/position_locator.h"
 
 namespace {
 
@@ -380,6 +381,7 @@ void CChartViewCore::ZoomToRect(CRect device) {
 // ---- commands ---------------------------------------------------------------------------
 
 bool CChartViewCore::ExecuteCommand(UINT id) {
+  if (ExecuteViewKindCommand(id)) return true;
   switch (id) {
     case kCmdZoomIn:
       ZoomIn();
@@ -476,6 +478,7 @@ bool CChartViewCore::DeleteSelection() {
 }
 
 bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
+  if (GetViewKindCommandState(id, state)) return true;
   state = CChartCommandState();
   switch (id) {
     case kCmdZoomIn:
@@ -739,6 +742,7 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
     case kVkDown: {
       const int mode = CViewSelSet::TranslateSelectMode(key);
       if (alt && ctrl && StructuralJump(key, mode)) return;
+      if (PermanentMoveByKey(key, mode)) return;
       if (!MoveToNeighbour(key, mode)) MoveByKey(key, mode);
       return;
     }
@@ -749,7 +753,10 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
   }
 }
 
-void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) { Press(device, modifiers, true); }
+void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
+  ClickOperandTable(device);
+  Press(device, modifiers, true);
+}
 
 void CChartViewCore::Press(CPoint device, unsigned modifiers, bool left) {
   m_window.SetIdleText(0);
@@ -1129,19 +1136,21 @@ void CChartViewCore::RestorePosition(const CViewPosition& position) {
   m_autoFit = position.autoFit != 0;
   ZoomTo(position.zoom);
   if (m_layoutDirty) RecalcLayout();
-  if (m_builder == nullptr) return;
-  for (CGrObj* figure : m_builder->GetFigures().List()) {
-    CLObject* object = figure->GetModelObject();
-    if (object == nullptr) continue;
-    CLocation loc;
-    object->GetLocation(loc);
-    if (loc.kind == position.locationKind && loc.number == position.objectNumber &&
-        loc.sub == position.subIndex) {
-      ShowModelObject(object, 0);
-      SelectFigure(figure, kSelectPlain);
-      return;
-    }
+  if (m_builder == nullptr || m_doc == nullptr) return;
+  // The object of the position, brought into the view (its chain, list or
+  // step), and what this view shows of it selected.
+  CLObject* object = CPositionLocator(m_doc->GetBlock(), position).Locate();
+  if (object == nullptr) return;
+  if (GetGrObjOf(object) == nullptr) {
+    if (m_kind == ITqView::kPermanent) ShowPermanentList(PermanentListOf(object), 1);
+    SetCurrentObject(object);
+    if (m_layoutDirty) RecalcLayout();
   }
+  CLObject* shown = MapToShownObject(object);
+  CGrObj* figure = GetGrObjOf(shown);
+  if (figure == nullptr) return;
+  ShowModelObject(shown, 0);
+  SelectFigure(figure, kSelectPlain);
 }
 
 std::string CChartViewCore::DescribePosition(const CViewPosition& position) {
@@ -1195,6 +1204,12 @@ CGrObj* CChartViewCore::FindGrObj(const CLObject* object) {
 void CChartViewCore::ShowOrSwitch(CLObject* object) {
   if (object == nullptr) return;
   if (m_layoutDirty) RecalcLayout();
+  if (m_kind == ITqView::kPermanent && !m_switching) {
+    m_switching = true;
+    const bool switched = ShowOrSwitchPermanent(object);
+    m_switching = false;
+    if (switched) return;
+  }
   CGrObj* figure = GetGrObjOf(object);
   if (figure != nullptr) {
     const CRect client = m_coords.GetClientUnits();
@@ -1208,6 +1223,13 @@ void CChartViewCore::ShowOrSwitch(CLObject* object) {
     m_switching = true;
     SetCurrentObject(object);
     figure = GetGrObjOf(object);
+    // An object new in the chain shown: its figure comes with a build.
+    if (figure == nullptr && !m_layoutDirty) {
+      m_layoutDirty = true;
+      m_window.UpdateWithHint(kHintDisplayOption);
+      if (m_layoutDirty) OnUpdate(kHintDisplayOption, nullptr);
+      figure = GetGrObjOf(object);
+    }
     if (figure != nullptr) SelectFigure(figure, kSelectPlain);
     m_switching = false;
   }
@@ -1255,6 +1277,7 @@ void CChartViewCore::SetCurrentObject(CLObject* object) {
   // The step detail view selects the step it shows.
   if (m_kind == ITqView::kStepDetail)
     if (CGrObj* figure = GetGrObjOf(node)) SelectFigure(figure, kSelectPlain);
+  m_window.TitleChanged();
 }
 
 void CChartViewCore::ShowModelObject(CLObject* object, int mode) {

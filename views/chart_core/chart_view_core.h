@@ -28,8 +28,11 @@
 class CGrDrawInfo;
 class CModelDoc;
 class CNode;
+class COpList;
+class CStep;
 class ITqView;
 struct IUnknown;
+struct CStatusReqContext;
 
 // The update hints of the document's view updates.
 enum ChartHint : int {
@@ -184,6 +187,21 @@ struct CChartDrawing {
   std::function<void(IUnknown*)> applyControl;
   std::function<void(IUnknown*)> detachControl;
   std::function<void(BOOL)> setOperandsLocked;
+};
+
+// What the status display asks of a view's status requests.
+struct CViewStatusOptions {
+  // The sequencer's own states are asked (a unit request first, made by
+  // addUnit, which answers how many it added).
+  bool sequencerStatus = false;
+  std::function<int()> addUnit;
+  // The document can go online (the step detail view asks the unit only then).
+  bool onlineCapable = true;
+  // The states of steps and of transitions; the operand values of the
+  // focus condition.
+  bool stepStates = true;
+  bool transitionStates = true;
+  bool focusValues = false;
 };
 
 class CChartViewCore : public IStrategyView, public IGrView {
@@ -363,6 +381,31 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // shows; none before one was chosen.
   CNode* GetShownChainNode() const { return m_shownChain; }
 
+  // ---- view kinds (chart_view_kinds.cpp)
+  // The view's part of the block window's title: the chain shown, the
+  // step shown ("no step" without one), or the kind's own title.
+  std::string GetViewTitle() const;
+  // The permanent view's list: 1 the list at the begin, 0 the one at the
+  // end; -1 in the other kinds.
+  int GetPermanentSelector() const;
+  // The permanent view shows the list (a permanent list object); mode 1
+  // through the update of the view, any other mode laid out at once.
+  void ShowPermanentList(CLObject* list, int mode);
+  // The step the step detail view shows: the shown object when it is a
+  // step, else the next step after it, else the one before it.
+  CStep* GetCurrentStep() const;
+  // The next (previous) step of the block's steps in the step detail
+  // view; false at the ends and in other kinds.
+  bool ShowNeighbourStep(bool next);
+  // The status requests of what the view shows, added to the context's
+  // list with the view kind's switches; the number added.
+  int BuildStatusRequest(CStatusReqContext& context, const CViewStatusOptions& options);
+  // The operand-table view fills the block's table anew when it opens.
+  void RefillOperandTable();
+  // The overview and the chain view take the chain they show at their
+  // first update: that of the selected node, else of the first step.
+  void TakeInitialChain();
+
   // ---- positions
   void SavePosition(CViewPosition& position);
   void RestorePosition(const CViewPosition& position);
@@ -371,7 +414,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
 
   // ---- ISelView
   int GetViewKind() const override { return m_kind; }
-  CLObject* MapToShownObject(CLObject* object) override { return object; }
+  // The object this kind of view shows for another one (chart_view_kinds.cpp).
+  CLObject* MapToShownObject(CLObject* object) override;
   bool HasLayout() const override { return m_builder != nullptr; }
   CGrObj* FindGrObj(const CLObject* object) override;
   void ShowOrSwitch(CLObject* object) override;
@@ -510,6 +554,22 @@ class CChartViewCore : public IStrategyView, public IGrView {
   UINT GetEditRefusal() const { return m_editRefusal; }
 
  private:
+  // ---- view kinds (chart_view_kinds.cpp)
+  CLObject* MapToPermanentList(CLObject* object);
+  COpList* PermanentListOf(CLObject* object) const;
+  // The permanent view switches to the list of an object it does not
+  // show and selects it; false when the object's list is the shown one.
+  bool ShowOrSwitchPermanent(CLObject* object);
+  // An arrow key from the end of one permanent list to the other list.
+  bool PermanentMoveByKey(unsigned key, int mode);
+  // A click on the operand-table view's table (its header sorts); false
+  // elsewhere and in other kinds.
+  bool ClickOperandTable(CPoint device);
+  // The commands a kind adds or turns off: run (true when taken) and
+  // their state (true when the kind decides it).
+  bool ExecuteViewKindCommand(UINT id);
+  bool GetViewKindCommandState(UINT id, CChartCommandState& state) const;
+
   // Online: the action tables take their steps' times.
   void ShowStepTimes();
   void Place();

@@ -61,6 +61,9 @@ class IChartWindow {
   virtual void UpdateWithHint(int hint) {}
   // Raises the block window that shows the view.
   virtual void BringToTop() {}
+  // What the view shows changed (another chain, list or step): the block
+  // window's title follows.
+  virtual void TitleChanged() {}
   // The clipboard the view's copy and paste use; null when none.
   virtual IClipboardStore* GetClipboardStore() { return nullptr; }
   // The drag detection after a button press at a point (client pixels),

@@ -64,6 +64,9 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
     else
       main->SetIdleText(static_cast<int>(id), nullptr);
   };
+  chart->onTitleChanged = [this] {
+    if (auto* frame = dynamic_cast<CTqMDIChildWnd*>(GetParentFrame())) frame->UpdateTitle();
+  };
   // The block window switches after the click: this view goes with it.
   chart->onOpenStep = [this](int stepNumber) {
     if (CFrameWnd* frame = GetParentFrame())
@@ -92,6 +95,8 @@ void CFrameView::OnSetFocus(CWnd*) {
 
 std::string CFrameView::GetViewTitle() const {
   if (m_kind < kViewOverview || m_kind > kViewInterface) return {};
+  // A chart view names what it shows: the chain, the step.
+  if (m_chart) return m_chart->GetViewTitle();
   return tk::resources::AppResources()
       .LoadString(IDS_VIEW_TITLE_FIRST + static_cast<UINT>(m_kind - 1))
       .value_or(kTitles[m_kind - 1]);
