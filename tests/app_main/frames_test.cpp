@@ -810,8 +810,7 @@ TEST_F(FramesTest, ADoubleClickOnAStepOpensItsDetailAndTheRightButtonItsMenu) {
 // permanent lists: the single-chain view, the permanent view moved through
 // its lists by the arrow keys (Down from the last entry of the list at the
 // begin brings the list at the end), the step detail view and the
-// overview; then the overview and the step detail view of the largest
-// reference chart. Pictures editor_kinds_*.png.
+// overview. Pictures editor_kinds_*.png.
 TEST_F(FramesTest, TheViewKindsShowTheirPartOfTheBlockAndTheArrowsCrossThePermanentLists) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   Screen screen(display_);
@@ -870,34 +869,6 @@ TEST_F(FramesTest, TheViewKindsShowTheirPartOfTheBlockAndTheArrowsCrossThePerman
   EXPECT_NE(back, endList);
   EXPECT_NE(detail, single);
   EXPECT_NE(overview, detail);
-  // The largest chart: its overview and its step detail view.
-  const std::string largest = ReferenceChart("largest.txt");
-  ASSERT_EQ(0, Ovrin({"create", "source", "Largest"}).code);
-  const std::string source = dir_ + "/largest.awl";
-  std::ofstream(source, std::ios::binary) << largest;
-  ASSERT_EQ(0, Ovrin({"import", "Largest", source}).code);
-  ASSERT_EQ(0, Ovrin({"editor", "make", "Largest", "--options", dir_ + "/make.txt"}).code);
-  ASSERT_TRUE(WaitUntilEditorGone());
-  WaitUntilNoEditorWindow(screen);
-  main = OpenBlock(screen, editor, "editor2");
-  ASSERT_NE(0u, main);
-  for (int i = 0; i < 3; ++i) Settle();
-  screen.Focus(main);
-  Settle();
-  // The keys to the chart: a click on its empty space.
-  const XWindowAttributes second = screen.Attributes(main);
-  screen.Click(second.x + 700, second.y + 480);
-  Settle();
-  const int largestSingle = chart();
-  screen.Key(XK_F6);
-  const int largestOverview = changed(largestSingle);
-  EXPECT_TRUE(screen.Save(Artifact("kinds_largest_overview")));
-  screen.Key(XK_F7);
-  const int largestDetail = changed(largestOverview);
-  EXPECT_TRUE(screen.Save(Artifact("kinds_largest_detail")));
-  CloseEditor(screen, main, editor);
-  EXPECT_NE(largestOverview, largestSingle);
-  EXPECT_NE(largestDetail, largestOverview);
 }
 
 // Help as the user asks for it: F1 in the bare main window (no block

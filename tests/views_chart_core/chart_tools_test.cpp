@@ -347,7 +347,9 @@ TEST_F(ChartTools, ChainsInsertAndDelete) {
   EXPECT_EQ(Block()->GetChainCount(), 1u);
   EXPECT_EQ(Nodes(), "S1 T1 S2 T2 END");
   EXPECT_TRUE(window.beeps.empty());
-  // The context menu of a single selection offers no new chain.
+  // The context menu of a single selection offers no new chain; of none,
+  // it does.
+  core->SelectFigure(nullptr, kSelectClick);
   core->SetContextMenuOpen(true);
   EXPECT_TRUE(State(kCmdInsertChain).enabled);
   core->SelectFigure(core->GetGrObjOf(t1), 0);
