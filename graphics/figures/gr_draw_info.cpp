@@ -38,6 +38,14 @@ std::unique_ptr<ITqCommand> IGrView::CreateTextEditCommand(CLObject*, int) {
   NotBuilt("the change commands of in-place editing");
 }
 
+std::unique_ptr<ITqCommand> IGrView::CreatePartEditCommand(CLObject*, int, int) {
+  NotBuilt("the change commands of in-place editing");
+}
+
+std::unique_ptr<ITqCommand> IGrView::EditObjectPart(CLObject*, int) {
+  NotBuilt("editing another figure's part");
+}
+
 int GrColorIndex(std::string_view settingName) { return IndexOf(kColorNames, settingName); }
 int GrFontIndex(std::string_view settingName) { return IndexOf(kFontNames, settingName); }
 int GrWidthIndex(std::string_view settingName) { return IndexOf(kWidthNames, settingName); }

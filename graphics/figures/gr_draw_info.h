@@ -131,15 +131,28 @@ class IGrView {
   // closes: edit kind 1 the number, 2 the name (for a jump: 1 its target).
   // The views make it with the editing layer's change commands.
   virtual std::unique_ptr<ITqCommand> CreateTextEditCommand(CLObject* target, int editKind);
+  // The change command that takes the edited text of a part of an action
+  // line, a step's action table or comment, the block comment or a call:
+  // `fields` the fields the text goes to (the command's own field bits),
+  // `param` the call parameter's index.
+  virtual std::unique_ptr<ITqCommand> CreatePartEditCommand(CLObject* target, int fields, int param);
+  // Shows and selects an object's figure and opens its in-place editor at
+  // a part (its default edit request); the change command, else none.
+  virtual std::unique_ptr<ITqCommand> EditObjectPart(CLObject* object, int part);
 };
 
 // Window styles of the in-place editor.
 enum GrEditStyle : DWORD {
-  kEditChild = 0x40000000,      // WS_CHILD
-  kEditVisible = 0x10000000,    // WS_VISIBLE
-  kEditCenter = 0x0001,         // ES_CENTER
-  kEditMultiLine = 0x0004,      // ES_MULTILINE
-  kEditAutoVScroll = 0x0040,    // ES_AUTOVSCROLL
+  kEditChild = 0x40000000,    // WS_CHILD
+  kEditVisible = 0x10000000,  // WS_VISIBLE
+  kEditCenter = 0x0001,       // ES_CENTER
+  kEditMultiLine = 0x0004,    // ES_MULTILINE
+  kEditAutoVScroll = 0x0040,  // ES_AUTOVSCROLL
+  kEditUpperCase = 0x0008,    // ES_UPPERCASE
+  kEditAutoHScroll = 0x0080,  // ES_AUTOHSCROLL
+  kEditReadOnly = 0x0800,     // ES_READONLY
+  kEditWantReturn = 0x1000,   // ES_WANTRETURN
+  kEditVScroll = 0x00200000,  // WS_VSCROLL
 };
 
 // Numbers of the texts the figures take from the language resources; the

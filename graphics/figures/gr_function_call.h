@@ -64,6 +64,9 @@ class CGrFunctionCall : public CGrTextItem {
   int ParamCount() const;
   // The parameter whose value cell holds the point; -1 for none.
   int ParamAt(int x, int y);
+  // Opens the editor of part 0 (the callee) or of parameter n - 1 (part
+  // n); the change command, else none.
+  std::unique_ptr<ITqCommand> OpenPart(int part, IGrView* view, CGrDrawInfo* info);
 
   CFunctionCall* m_call;
   CGrFuncCallTtp m_ttp;

@@ -13,6 +13,8 @@ constexpr UINT kVkEditRight = 0x27;
 constexpr UINT kVkEditDown = 0x28;
 // The control id of the in-place editor.
 constexpr UINT kInPlaceEditId = 1115;
+// ES_WANTRETURN: Return breaks the line of a multi-line text.
+constexpr DWORD kEditStyleWantReturn = 0x1000;
 // Twips per pixel at the window layer's 96 dpi.
 constexpr LONG kTwipsPerPixel = 15;
 
@@ -21,8 +23,10 @@ constexpr LONG kTwipsPerPixel = 15;
 BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
                    int maxChars) {
   m_owner = owner;
-  DWORD editStyle = WS_CHILD | WS_VISIBLE | (style & (ES_MULTILINE | ES_CENTER));
+  DWORD editStyle = WS_CHILD | WS_VISIBLE |
+                    (style & (ES_MULTILINE | ES_CENTER | ES_READONLY | ES_AUTOHSCROLL | ES_UPPERCASE));
   if (maxChars == 0) editStyle |= ES_READONLY;
+  m_wantReturn = (style & kEditStyleWantReturn) != 0 && (style & ES_MULTILINE) != 0;
   if (!Create(editStyle, rect, owner, kInPlaceEditId)) return FALSE;
   CHARFORMAT format;
   format.dwMask = CFM_SIZE | CFM_FACE;
@@ -37,7 +41,8 @@ BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, cons
 }
 
 void CTqEdit::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
-  bool toView = vk == kVkEditTab || vk == kVkEditReturn || vk == kVkEditEscape;
+  // A multi-line text that takes Return keeps it as a line break.
+  bool toView = vk == kVkEditTab || (vk == kVkEditReturn && !m_wantReturn) || vk == kVkEditEscape;
   if (vk == kVkEditLeft || vk == kVkEditUp || vk == kVkEditRight || vk == kVkEditDown) {
     // The arrows leave the text only at its ends.
     int start = 0, end = 0;

@@ -20,4 +20,5 @@ class CTqEdit : public CRichEditCtrl {
 
  private:
   CWnd* m_owner = nullptr;
+  bool m_wantReturn = false;
 };

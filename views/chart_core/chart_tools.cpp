@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "edit/commands/cmd_change.h"
+#include "edit/commands/cmd_content.h"
 #include "edit/commands/cmd_insert.h"
 #include "edit/commands/undo_manager.h"
 #include "graphics/figures/gr_obj.h"
@@ -51,6 +52,8 @@ int CChartViewCore::ToolKindOf(UINT id) {
       return kToolOpenSimBranch;
     case kCmdCloseSimBranch:
       return kToolCloseSimBranch;
+    case kCmdInsertActionLine:
+      return kToolInsertActionLine;
     default:
       return kToolNone;
   }
@@ -90,6 +93,8 @@ std::unique_ptr<CTqCommand> CChartViewCore::CreateToolCommand(int kind) const {
       return std::make_unique<CCmdOpenSimBranch>(m_doc);
     case kToolCloseSimBranch:
       return std::make_unique<CCmdCloseSimBranch>(m_doc);
+    case kToolInsertActionLine:
+      return std::make_unique<CCmdInsertAItem>(m_doc);
     default:
       return nullptr;
   }
@@ -292,6 +297,7 @@ bool CChartViewCore::ExecuteToolCommand(UINT id) {
     case kCmdCloseAltBranch:
     case kCmdOpenSimBranch:
     case kCmdCloseSimBranch:
+    case kCmdInsertActionLine:
       RunToolCommand(id);
       return true;
     case kCmdSelectArrow:

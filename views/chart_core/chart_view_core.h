@@ -73,6 +73,7 @@ enum ChartToolCommand : UINT {
   kCmdCloseAltBranch = 32790,
   kCmdOpenSimBranch = 32791,
   kCmdCloseSimBranch = 32792,
+  kCmdInsertActionLine = 32858,
   kCmdSelectArrow = 32863,
   kCmdEditModeToggle = 32887,
   kCmdEditModeDirect = 32888,
@@ -347,6 +348,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
   std::unique_ptr<CDC> CreateClientDC() override;
   CGrDrawInfo* GetGrDrawInfo() override { return m_drawing.info; }
   std::unique_ptr<ITqCommand> CreateTextEditCommand(CLObject* target, int editKind) override;
+  std::unique_ptr<ITqCommand> CreatePartEditCommand(CLObject* target, int fields, int param) override;
+  std::unique_ptr<ITqCommand> EditObjectPart(CLObject* object, int part) override;
 
   // ---- insert tools (chart_tools.cpp)
   static int GetEditingMode();
@@ -478,4 +481,6 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool m_pressOnSelected = false;
   bool m_toolRunning = false;
   std::string m_editOriginal;
+  // The device context a figure opens its editor with, while it does.
+  CDC* m_editDC = nullptr;
 };
