@@ -19,7 +19,6 @@ void CEdit::CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, D
   auto* t = new wxTextCtrl(tk::ui::WxOf(parent), wxID_ANY, wxEmptyString, wxPoint(rect.left, rect.top),
                            wxSize(rect.Width(), rect.Height()), wxStyle);  // owned by its parent
   tk::ui::WxAccess::Attach(*this, t, id, style | WS_CHILD);
-  if (style & ES_UPPERCASE) t->ForceUpper();
   if (!(style & WS_VISIBLE)) t->Hide();
   tk::ui::EventsOf(this)->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
     if (limit_ != 0 && Text()->GetLastPosition() > static_cast<long>(limit_)) {

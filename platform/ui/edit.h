@@ -39,11 +39,9 @@ struct FINDTEXTEX {
 
 class CEdit : public CWnd {
  public:
-  // ES_ styles of interest: centred, multi-line, read-only, upper case
-  // (what is typed becomes upper case).
+  // ES_ styles of interest: centred, multi-line, read-only.
   BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
   static constexpr DWORD ES_CENTER = 0x0001;
-  static constexpr DWORD ES_UPPERCASE = 0x0008;
   static constexpr DWORD ES_MULTILINE = 0x0004;
   static constexpr DWORD ES_READONLY = 0x0800;
   static constexpr DWORD ES_AUTOHSCROLL = 0x0080;

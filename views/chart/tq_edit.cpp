@@ -1,6 +1,7 @@
 #include "views/chart/tq_edit.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr UINT kVkEditDown = 0x28;
 constexpr UINT kInPlaceEditId = 1115;
 // ES_WANTRETURN: Return breaks the line of a multi-line text.
 constexpr DWORD kEditStyleWantReturn = 0x1000;
+// ES_UPPERCASE: typed letters become capitals.
+constexpr DWORD kEditStyleUpperCase = 0x0008;
 // Twips per pixel at the window layer's 96 dpi.
 constexpr LONG kTwipsPerPixel = 15;
 
@@ -23,10 +26,11 @@ constexpr LONG kTwipsPerPixel = 15;
 BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
                    int maxChars) {
   m_owner = owner;
-  DWORD editStyle = WS_CHILD | WS_VISIBLE |
-                    (style & (ES_MULTILINE | ES_CENTER | ES_READONLY | ES_AUTOHSCROLL | ES_UPPERCASE));
+  DWORD editStyle =
+      WS_CHILD | WS_VISIBLE | (style & (ES_MULTILINE | ES_CENTER | ES_READONLY | ES_AUTOHSCROLL));
   if (maxChars == 0) editStyle |= ES_READONLY;
   m_wantReturn = (style & kEditStyleWantReturn) != 0 && (style & ES_MULTILINE) != 0;
+  m_upperCase = (style & kEditStyleUpperCase) != 0;
   if (!Create(editStyle, rect, owner, kInPlaceEditId)) return FALSE;
   CHARFORMAT format;
   format.dwMask = CFM_SIZE | CFM_FACE;
@@ -38,6 +42,30 @@ BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, cons
   SetSel(0, -1);
   SetFocus();
   return TRUE;
+}
+
+void CTqEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
+  const UINT upper = m_upperCase ? UpperCaseLetter(ch) : ch;
+  if (upper == ch) {
+    CRichEditCtrl::OnChar(ch, repeat, flags);
+    return;
+  }
+  // The capital goes in where the letter would have.
+  std::string text;
+  if (upper < 0x80) {
+    text.push_back(static_cast<char>(upper));
+  } else {
+    text.push_back(static_cast<char>(0xC0 | (upper >> 6)));
+    text.push_back(static_cast<char>(0x80 | (upper & 0x3F)));
+  }
+  ReplaceSel(text, TRUE);
+}
+
+UINT CTqEdit::UpperCaseLetter(UINT ch) {
+  if (ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
+  // Latin-1 small letters with accents, without the division sign.
+  if (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7) return ch - 0x20;
+  return ch;
 }
 
 void CTqEdit::OnKeyDown(UINT vk, UINT repeat, UINT flags) {

@@ -17,8 +17,12 @@ class CTqEdit : public CRichEditCtrl {
   BOOL Open(CWnd* owner, const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
             int maxChars);
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  // With ES_UPPERCASE a typed small letter goes in as its capital.
+  void OnChar(UINT ch, UINT repeat, UINT flags) override;
+  static UINT UpperCaseLetter(UINT ch);
 
  private:
   CWnd* m_owner = nullptr;
   bool m_wantReturn = false;
+  bool m_upperCase = false;
 };

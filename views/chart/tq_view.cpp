@@ -169,17 +169,29 @@ class CTqView::CTrackLoop : public ITrackWindow {
 };
 
 CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_unique<CTrackLoop>(*this)) {
-  for (UINT id : {UINT{kCmdZoomIn},         UINT{kCmdZoomOut},
-                  UINT{kCmdShowComments},   UINT{kCmdZoomRect},
-                  UINT{kCmdDelete},         UINT{kCmdSymbols},
-                  UINT{kCmdCopy},           UINT{kCmdCut},
-                  UINT{kCmdPaste},          UINT{kCmdInsertStepTrans},
-                  UINT{kCmdJumpTarget},     UINT{kCmdInsertChainEnd},
-                  UINT{kCmdOpenAltBranch},  UINT{kCmdCloseAltBranch},
-                  UINT{kCmdOpenSimBranch},  UINT{kCmdCloseSimBranch},
-                  UINT{kCmdSelectArrow},    UINT{kCmdEditModeToggle},
-                  UINT{kCmdEditModeDirect}, UINT{kCmdEditModeTool},
-                  UINT{kCmdUndo},           UINT{kCmdRedo}}) {
+  for (UINT id : {UINT{kCmdZoomIn},
+                  UINT{kCmdZoomOut},
+                  UINT{kCmdShowComments},
+                  UINT{kCmdZoomRect},
+                  UINT{kCmdDelete},
+                  UINT{kCmdSymbols},
+                  UINT{kCmdCopy},
+                  UINT{kCmdCut},
+                  UINT{kCmdPaste},
+                  UINT{kCmdInsertStepTrans},
+                  UINT{kCmdJumpTarget},
+                  UINT{kCmdInsertChainEnd},
+                  UINT{kCmdOpenAltBranch},
+                  UINT{kCmdCloseAltBranch},
+                  UINT{kCmdOpenSimBranch},
+                  UINT{kCmdCloseSimBranch},
+                  UINT{kCmdSelectArrow},
+                  UINT{kCmdEditModeToggle},
+                  UINT{kCmdEditModeDirect},
+                  UINT{kCmdEditModeTool},
+                  UINT{kCmdUndo},
+                  UINT{kCmdRedo},
+                  UINT{kCmdInsertActionLine}}) {
     MapCommand(id, [this, id] {
       if (!EditorCommand(id, nullptr)) m_core.ExecuteCommand(id);
     });
