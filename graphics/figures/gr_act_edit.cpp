@@ -116,6 +116,27 @@ std::unique_ptr<ITqCommand> CGrActItem::OpenEditor(IGrView* view, CDC* dc, CGrDr
   return view->CreatePartEditCommand(m_item, partKind, param);
 }
 
+// ---- text drops ------------------------------------------------------------------------------
+
+BOOL CGrActItem::ReplaceTextAt(const std::string& text, int x, int y, IGrView* view) {
+  const int index = m_item ? GetTextIndexAt(x, y) : -1;
+  if (index == -1 || !view) return FALSE;
+  const bool second = index == 2 && m_item->HasOperand2();
+  return ReplacePart(
+      view, second ? kPartOperand2 : kPartOperand1,
+      second ? m_item->GetOperand2() : static_cast<const CSyntaxString&>(m_item->GetOperand1()), 0, text);
+}
+
+BOOL CGrActItem::ReplacePart(IGrView* view, int partKind, const CSyntaxString& s, int param,
+                             const std::string& dropped) {
+  int position = 0;
+  const std::string word = GetDropWord(position);
+  const std::string composed =
+      ComposeDroppedText(PartText(s, view->GetGrDrawInfo()), word, position, dropped);
+  SetDropWord(std::string(), 0);
+  return view->ReplacePartText(m_item, partKind, param, composed) ? TRUE : FALSE;
+}
+
 // ---- two-line actions ------------------------------------------------------------------------
 
 std::unique_ptr<ITqCommand> CGr2LineActItem::OpenPart(int part, IGrView* view, CDC* dc, CGrDrawInfo* info) {
@@ -161,6 +182,17 @@ int CGrActCall::EditablePartAt(CDC* dc, CGrDrawInfo* info, int x, int y) {
     if (value.PtInRect(CPoint(x, y))) return n + 2;
   }
   return -1;
+}
+
+BOOL CGrActCall::ReplaceTextAt(const std::string& text, int x, int y, IGrView* view) {
+  if (!m_item || !view) return FALSE;
+  const int param = ParamAt(x, y);
+  if (param >= 0) {
+    CCallParamString* value = m_item->GetParam(param);
+    return value ? ReplacePart(view, kPartParam, *value, param, text) : FALSE;
+  }
+  if (CGrActItem::GetTextIndexAt(x, y) == -1) return FALSE;
+  return ReplacePart(view, kPartCall, m_item->GetCallee(), 0, text);
 }
 
 CRect CGrActCall::PartRect(CDC* dc, CGrDrawInfo* info, int part) {

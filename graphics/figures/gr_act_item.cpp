@@ -344,11 +344,6 @@ std::string CGrActItem::ComposeDroppedText(const std::string& partText, std::str
   return grtext::Left(partText, position) + dropped + grtext::Mid(partText, position + length);
 }
 
-BOOL CGrActItem::ReplaceTextAt(const std::string& text, int x, int y) {
-  if (!m_item || GetTextIndexAt(x, y) == -1) return FALSE;
-  EditingNotBuilt("text drop");
-}
-
 std::unique_ptr<ITqCommand> CGrActItem::EditProperties(CModelDoc* doc, IGrView* view) {
   EditingNotBuilt("properties");
 }
@@ -512,11 +507,6 @@ void CGr2LineActItem::DrawTextMarker(CDC* dc, CGrDrawInfo* info, int x, int y, s
                   info->GetFont(kFontActitem), x, y, rects);
 }
 
-BOOL CGr2LineActItem::ReplaceTextAt(const std::string& text, int x, int y) {
-  if (!m_item || GetTextIndexAt(x, y) == -1) return FALSE;
-  EditingNotBuilt("text drop");
-}
-
 void CGr2LineActItem::GetToolTipText(std::string& text, CModelDoc* doc, int x, int y) {
   text.clear();
   if (!m_item) return;
@@ -643,12 +633,6 @@ void CGrActCall::DrawTextMarker(CDC* dc, CGrDrawInfo* info, int x, int y, std::v
   }
   DrawMarkerSteps(dc, info, GetTextRects(dc, info, FALSE)[1], GetTexts(info)[1], info->GetFont(kFontActitem), x,
                   y, rects);
-}
-
-BOOL CGrActCall::ReplaceTextAt(const std::string& text, int x, int y) {
-  if (!m_item) return FALSE;
-  if (ParamAt(x, y) < 0 && CGrActItem::GetTextIndexAt(x, y) == -1) return FALSE;
-  EditingNotBuilt("text drop");
 }
 
 void CGrActCall::ShowStatusText() {

@@ -69,7 +69,7 @@ class CGrActItem : public CGrTextItem {
   CPoint GetConnectorRightPoint() const override;
   CPoint GetConnectorLeftPoint() const override;
   int GetTextIndexAt(int x, int y) override;
-  BOOL ReplaceTextAt(const std::string& text, int x, int y) override;
+  BOOL ReplaceTextAt(const std::string& text, int x, int y, IGrView* view) override;
   void ShowStatusText() override;
   int GetActivePart() const override { return m_activePart; }
   void SetActivePart(int index) override { m_activePart = index; }
@@ -133,6 +133,10 @@ class CGrActItem : public CGrTextItem {
   // change command that takes the typed text, else none.
   std::unique_ptr<ITqCommand> OpenEditor(IGrView* view, CDC* dc, CGrDrawInfo* info, int partKind,
                                          const std::string& text, int part, int param = 0);
+  // A text dropped on a part: it replaces the drop word, or the whole
+  // text without one; the view runs the change.
+  BOOL ReplacePart(IGrView* view, int partKind, const CSyntaxString& s, int param,
+                   const std::string& dropped);
   // The unmeasured text area of a part.
   virtual CRect PartRect(CDC* dc, CGrDrawInfo* info, int part);
   // The editor's window styles for a field kind.
@@ -202,7 +206,6 @@ class CGr2LineActItem : public CGrActItem {
 
   BOOL IsEditablePointAt(CDC* dc, CGrDrawInfo* info, int x, int y) override;
   int GetTextIndexAt(int x, int y) override;
-  BOOL ReplaceTextAt(const std::string& text, int x, int y) override;
   int GetPartCount() const override { return 2; }
   void GetToolTipText(std::string& text, CModelDoc* doc, int x, int y) override;
   void DrawContent(CDC* dc, CGrDrawInfo* info) override;
@@ -236,7 +239,7 @@ class CGrActCall : public CGrActItem {
   BOOL IsEditablePointAt(CDC* dc, CGrDrawInfo* info, int x, int y) override;
   int GetConnectorKindAt(int x, int y, int format, DWORD effect) override;
   int GetTextIndexAt(int x, int y) override;
-  BOOL ReplaceTextAt(const std::string& text, int x, int y) override;
+  BOOL ReplaceTextAt(const std::string& text, int x, int y, IGrView* view) override;
   void ShowStatusText() override;
   int GetPartCount() const override;
   std::unique_ptr<ITqCommand> BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info, int request) override;

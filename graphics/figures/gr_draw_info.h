@@ -139,6 +139,10 @@ class IGrView {
   // Shows and selects an object's figure and opens its in-place editor at
   // a part (its default edit request); the change command, else none.
   virtual std::unique_ptr<ITqCommand> EditObjectPart(CLObject* object, int part);
+  // Runs the change command of a part with a new text at once (a text
+  // dropped on it); false when nothing changed. The caller updates the
+  // views.
+  virtual bool ReplacePartText(CLObject* target, int fields, int param, const std::string& text);
 };
 
 // Window styles of the in-place editor.

@@ -17,8 +17,6 @@ constexpr int kCallEditLimit = 512;
 constexpr int kCallEditName = 1;
 constexpr int kCallEditParam = 2;
 
-[[noreturn]] void CallEditingNotBuilt(const char* what) { NotBuilt(std::string("block call ") + what); }
-
 }  // namespace
 
 CGrFunctionCall::CGrFunctionCall(CFunctionCall* call, int x, int y, CGrDrawInfo* info)
@@ -125,9 +123,10 @@ void CGrFunctionCall::DrawTextMarker(CDC* dc, CGrDrawInfo* info, int x, int y, s
                   rects);
 }
 
-BOOL CGrFunctionCall::ReplaceTextAt(const std::string& text, int x, int y) {
-  if (!m_call || ParamAt(x, y) < 0) return FALSE;
-  CallEditingNotBuilt("text drop");
+BOOL CGrFunctionCall::ReplaceTextAt(const std::string& text, int x, int y, IGrView* view) {
+  const int param = m_call ? ParamAt(x, y) : -1;
+  if (param < 0 || !view) return FALSE;
+  return view->ReplacePartText(m_call, kCallEditParam, param, text) ? TRUE : FALSE;
 }
 
 std::unique_ptr<ITqCommand> CGrFunctionCall::BeginInPlaceEdit(int kind, IGrView* view, CDC* dc,

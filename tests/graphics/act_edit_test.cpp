@@ -228,4 +228,54 @@ TEST_F(ActEditTest, ABlockCallOpensItsCalleeAndItsParameters) {
   EXPECT_EQ(figure.BeginDefaultEdit(&view, dc.get(), &info, 6), nullptr);
 }
 
+TEST_F(ActEditTest, ADroppedTextReplacesTheWordUnderThePointerThroughTheView) {
+  CActItem* plain = Add("N", "M1.0 M2.0");
+  CActItem* timed = AddTwoLine("SD", "M2.0", "T#5s");
+  CActItem* call = AddCall("FB10, DB10", {{"START", "M1.0", "BOOL", "IN"}});
+  CGrActList table(List(), nullptr, 0, 0, &info);
+  CGrActItem& line = *table.GetRows()[0];
+  CGrActItem& two = *table.GetRows()[1];
+  auto& calls = dynamic_cast<CGrActCall&>(*table.GetRows()[2]);
+  auto centre = [&](CGrActItem& figure, int part) {
+    return figure.GetTextRects(dc.get(), &info, FALSE)[static_cast<size_t>(part)].CenterPoint();
+  };
+  using Replaced = figtest::CTestView::Replaced;
+  // The word under the pointer replaced; the whole text without one.
+  line.SetDropWord("M2.0", 5);
+  CPoint p = centre(line, 1);
+  ASSERT_TRUE(line.ReplaceTextAt("E5.5", p.x, p.y, &view));
+  EXPECT_EQ(view.replaced.back(), (Replaced{{plain, 2, 0}, "M1.0 E5.5"}));
+  int position = -1;
+  EXPECT_EQ(line.GetDropWord(position), "") << "the word is used up";
+  ASSERT_TRUE(line.ReplaceTextAt("E6.6", p.x, p.y, &view));
+  EXPECT_EQ(view.replaced.back(), (Replaced{{plain, 2, 0}, "E6.6"}));
+  // The second operand of a two-line action, a call's parameter value.
+  p = centre(two, 2);
+  ASSERT_TRUE(two.ReplaceTextAt("T#9s", p.x, p.y, &view));
+  EXPECT_EQ(view.replaced.back(), (Replaced{{timed, 4, 0}, "T#9s"}));
+  CRect name, value;
+  calls.GetParamCellRects(dc.get(), &info, 0, name, value, FALSE);
+  ASSERT_TRUE(calls.ReplaceTextAt("E1.1", value.CenterPoint().x, value.CenterPoint().y, &view));
+  EXPECT_EQ(view.replaced.back(), (Replaced{{call, 0x10, 0}, "E1.1"}));
+  // Outside the texts, and without a view, nothing changes.
+  EXPECT_FALSE(line.ReplaceTextAt("E7.7", line.GetRight() + 50, p.y, &view));
+  p = centre(line, 1);
+  EXPECT_FALSE(line.ReplaceTextAt("E7.7", p.x, p.y, nullptr));
+  EXPECT_EQ(view.replaced.size(), 4u);
+
+  // The block call of the permanent instructions takes the text as it is.
+  auto permanent = std::make_unique<CFunctionCall>(doc.GetBlock());
+  permanent->SetTextMember("FC11");
+  permanent->AddParam("ON", 0);
+  permanent->SetParamDataType("BOOL", 0);
+  permanent->SetParamSection("IN", 0);
+  permanent->SetParamValue("M1.0", 0);
+  CGrFunctionCall figure(permanent.get(), 0, 0, &info);
+  const CPoint cell = figure.GetValueCell(0).CenterPoint();
+  ASSERT_TRUE(figure.ReplaceTextAt("E2.2", cell.x, cell.y, &view));
+  EXPECT_EQ(view.replaced.back(), (Replaced{{permanent.get(), 2, 0}, "E2.2"}));
+  EXPECT_FALSE(figure.ReplaceTextAt("E2.2", figure.GetNameRect().CenterPoint().x,
+                                    figure.GetNameRect().CenterPoint().y, &view));
+}
+
 }  // namespace act_edit_test

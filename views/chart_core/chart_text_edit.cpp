@@ -150,6 +150,22 @@ std::unique_ptr<ITqCommand> CChartViewCore::EditObjectPart(CLObject* object, int
   return command;
 }
 
+bool CChartViewCore::ReplacePartText(CLObject* target, int fields, int param, const std::string& text) {
+  if (m_doc == nullptr || IsReadOnly()) return false;
+  std::unique_ptr<ITqCommand> made = CreatePartEditCommand(target, fields, param);
+  auto* command = dynamic_cast<CTqCommand*>(made.get());
+  if (command == nullptr) return false;
+  made.release();
+  std::unique_ptr<CTqCommand> owned(command);
+  command->SetText(text);
+  if (command->IsValid() == 0) return false;
+  ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
+  CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
+  // The drop updates the views once it is done: the figures stay until then.
+  RunCommandOwned(std::move(owned), undo != nullptr ? undo->GetCommandList() : nullptr);
+  return true;
+}
+
 bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
   if (figure == nullptr || m_drawing.info == nullptr || m_doc == nullptr || m_editOpen) return false;
   std::unique_ptr<ITqCommand> command;

@@ -350,6 +350,7 @@ class CChartViewCore : public IStrategyView, public IGrView {
   std::unique_ptr<ITqCommand> CreateTextEditCommand(CLObject* target, int editKind) override;
   std::unique_ptr<ITqCommand> CreatePartEditCommand(CLObject* target, int fields, int param) override;
   std::unique_ptr<ITqCommand> EditObjectPart(CLObject* object, int part) override;
+  bool ReplacePartText(CLObject* target, int fields, int param, const std::string& text) override;
 
   // ---- insert tools (chart_tools.cpp)
   static int GetEditingMode();
