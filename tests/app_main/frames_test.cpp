@@ -1017,7 +1017,8 @@ TEST_F(FramesTest, FindAndReplaceFromTheKeyboard) {
 // in upper case), Tab to its operand, a click beside the chart commits; a
 // wrong operand stays, in the error colour, and the status bar says why;
 // Escape keeps the text; each change is one undo step, undone and redone;
-// the block comment edited; the insert button adds a line behind the
+// the block comment edited, and opened by typing on it; the insert button
+// adds a line behind the
 // selected one, which Enter opens and "CALL" makes a call line with its
 // callee.
 TEST_F(FramesTest, ActionLinesCommentsAndCallsAreEditedInPlace) {
@@ -1115,6 +1116,17 @@ TEST_F(FramesTest, ActionLinesCommentsAndCallsAreEditedInPlace) {
   const int commentAfter = screen.DarkPixels(at.x + 310, at.y + 135, 620, 50);
   undo(1, false);
   const int commentUndone = screen.DarkPixels(at.x + 310, at.y + 135, 620, 50);
+  // Typing on the selected comment opens its editor with what was typed;
+  // Escape keeps the comment.
+  screen.Key(XK_Escape);
+  screen.Click(commentX, commentY);
+  Settle();
+  type("X");
+  EXPECT_TRUE(screen.Save(Artifact("action_comment_typed")));
+  const int commentTyped = screen.DarkPixels(at.x + 310, at.y + 135, 620, 50);
+  screen.Key(XK_Escape);
+  Settle();
+  const int commentKept = screen.DarkPixels(at.x + 310, at.y + 135, 620, 50);
 
   // A new line behind the first by the chain toolbar's button, opened by
   // Enter: "CALL" makes it a call, Tab goes on to its callee.
@@ -1153,6 +1165,8 @@ TEST_F(FramesTest, ActionLinesCommentsAndCallsAreEditedInPlace) {
   EXPECT_EQ(redone, wrong);
   EXPECT_NE(commentAfter, commentBefore);
   EXPECT_EQ(commentUndone, commentBefore);
+  EXPECT_LT(commentTyped, commentBefore) << "the editor holds only what was typed";
+  EXPECT_EQ(commentKept, commentBefore);
   ASSERT_TRUE(insertButton) << "the insert button of action lines is not shown";
   EXPECT_GT(called, wrong) << "a third line";
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/codepage.h"
+
 namespace {
 
 constexpr UINT kVkEditTab = 0x09;
@@ -45,19 +47,18 @@ BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, cons
 }
 
 void CTqEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
-  const UINT upper = m_upperCase ? UpperCaseLetter(ch) : ch;
-  if (upper == ch) {
+  if (!m_upperCase || UpperCaseLetter(ch) == ch) {
     CRichEditCtrl::OnChar(ch, repeat, flags);
     return;
   }
   // The capital goes in where the letter would have.
+  InsertTyped(ch);
+}
+
+void CTqEdit::InsertTyped(UINT ch) {
+  const UINT upper = m_upperCase ? UpperCaseLetter(ch) : ch;
   std::string text;
-  if (upper < 0x80) {
-    text.push_back(static_cast<char>(upper));
-  } else {
-    text.push_back(static_cast<char>(0xC0 | (upper >> 6)));
-    text.push_back(static_cast<char>(0x80 | (upper & 0x3F)));
-  }
+  tk::AppendUtf8(text, static_cast<char32_t>(upper));
   ReplaceSel(text, TRUE);
 }
 

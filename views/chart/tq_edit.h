@@ -19,6 +19,9 @@ class CTqEdit : public CRichEditCtrl {
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
   // With ES_UPPERCASE a typed small letter goes in as its capital.
   void OnChar(UINT ch, UINT repeat, UINT flags) override;
+  // A character typed elsewhere goes in as if typed here, in place of the
+  // selection.
+  void InsertTyped(UINT ch);
   static UINT UpperCaseLetter(UINT ch);
 
  private:

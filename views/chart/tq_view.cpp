@@ -397,6 +397,15 @@ void CTqView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
   CZemView::OnKeyDown(vk, repeat, flags);
 }
 
+void CTqView::OnChar(UINT ch, UINT repeat, UINT flags) {
+  const bool printable = ch > 0x20 && ch != 0x7F;
+  if (printable && m_core.BeginEditByTyping() && m_editor != nullptr) {
+    m_editor->InsertTyped(ch);
+    return;
+  }
+  CZemView::OnChar(ch, repeat, flags);
+}
+
 void CTqView::OnRButtonDown(UINT flags, CPoint point) {
   SetFocus();
   m_core.OnRButtonDown(point, Modifiers());

@@ -84,6 +84,9 @@ class CTqView : public CZemView, public ITqView, private IChartWindow, private I
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  // A printable character typed on the focus figure opens its editor with
+  // that character.
+  void OnChar(UINT ch, UINT repeat, UINT flags) override;
   void OnRButtonDown(UINT flags, CPoint point) override;
   void OnContextMenu(CWnd* wnd, CPoint screenPoint) override;
   void OnMouseMove(UINT flags, CPoint point) override;

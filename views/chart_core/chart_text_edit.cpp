@@ -203,6 +203,15 @@ bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
   return true;
 }
 
+bool CChartViewCore::BeginEditByTyping() {
+  if (m_pending != nullptr || m_editOpen) return false;
+  CGrObj* focus = GetFocusFigure();
+  if (focus == nullptr) return false;
+  SelectFigure(focus, kSelectPlain);
+  focus = GetFocusFigure();
+  return focus != nullptr && OpenEdit(focus, 0, CPoint(-1, 0)) && m_editOpen;
+}
+
 void CChartViewCore::CloseTextEditor() {
   if (!m_editOpen) return;
   m_editOpen = false;

@@ -384,6 +384,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // field y), or of its next (mode 1) or previous (mode 2) field; false
   // when the figure has no text there.
   bool OpenEdit(CGrObj* figure, int mode, CPoint units);
+  // Typing on the focus figure: its editor opens at its first text while
+  // no tool is armed and no editor is open; whether one opened.
+  bool BeginEditByTyping();
   // Why the last commit was refused (a status text id; 0: none).
   UINT GetEditRefusal() const { return m_editRefusal; }
 
