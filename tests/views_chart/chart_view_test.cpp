@@ -537,6 +537,10 @@ TEST_F(ChartViewInput, AnActionLinesPartsAreEditedInPlace) {
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetText(), "M1.0");
   SavePicture(*view, "chart_view_action_editor.png");
+  // An editor that takes no more characters says so.
+  view->SendMessage(WM_COMMAND, MAKEWPARAM(editor->GetDlgCtrlID(), EN_MAXTEXT), 0);
+  ASSERT_FALSE(idleTexts.empty());
+  EXPECT_EQ(idleTexts.back(), IDS_EDIT_TEXT_FULL);
   editor->SetText("M3.3");
   ASSERT_TRUE(tk::ui::testing::PressKey(*editor, 0x1B));
   ASSERT_TRUE(Until([&] { return view->GetEditCtrl() == nullptr; }));

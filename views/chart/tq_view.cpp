@@ -526,6 +526,11 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_editor != nullptr) m_core.OnEditKey(static_cast<unsigned>(wParam));
     return 0;
   }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_MAXTEXT && m_editor != nullptr &&
+      LOWORD(wParam) == m_editor->GetDlgCtrlID()) {
+    m_core.OnEditorFull();
+    return 0;
+  }
   return CZemView::WindowProc(message, wParam, lParam);
 }
 

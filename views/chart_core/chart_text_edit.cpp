@@ -212,6 +212,12 @@ bool CChartViewCore::BeginEditByTyping() {
   return focus != nullptr && OpenEdit(focus, 0, CPoint(-1, 0)) && m_editOpen;
 }
 
+void CChartViewCore::OnEditorFull() {
+  if (!m_editOpen) return;
+  m_window.Beep(kBeepQuestion);
+  m_window.SetIdleText(IDS_EDIT_TEXT_FULL);
+}
+
 void CChartViewCore::CloseTextEditor() {
   if (!m_editOpen) return;
   m_editOpen = false;

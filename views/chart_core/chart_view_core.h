@@ -387,6 +387,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // Typing on the focus figure: its editor opens at its first text while
   // no tool is armed and no editor is open; whether one opened.
   bool BeginEditByTyping();
+  // The in-place editor refused a character past its limit.
+  void OnEditorFull();
   // Why the last commit was refused (a status text id; 0: none).
   UINT GetEditRefusal() const { return m_editRefusal; }
 

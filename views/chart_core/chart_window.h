@@ -105,5 +105,7 @@ inline constexpr UINT IDS_DELETE_REFUSED = 50145;
 // Status bar idle texts of a refused cut and a refused paste.
 inline constexpr UINT IDS_CUT_REFUSED = 50273;
 inline constexpr UINT IDS_PASTE_REFUSED = 32896;
-// Status bar idle text of an in-place edit whose text its command refuses.
+// Status bar idle texts of an in-place editor that takes no more characters
+// and of an in-place edit whose text its command refuses.
+inline constexpr UINT IDS_EDIT_TEXT_FULL = 50146;
 inline constexpr UINT IDS_EDIT_TEXT_REFUSED = 50147;
