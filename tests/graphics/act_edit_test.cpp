@@ -72,7 +72,9 @@ TEST_F(ActEditTest, APartOfAnActionLineOpensByRequest) {
     ASSERT_EQ(view.edits.size(), before + 1);
     EXPECT_EQ(view.edits.back().text, c.text);
     EXPECT_EQ(view.edits.back().maxChars, 512);
-    if (c.style != 0) EXPECT_EQ(view.edits.back().style, c.style);
+    if (c.style != 0) {
+      EXPECT_EQ(view.edits.back().style, c.style);
+    }
     EXPECT_EQ(view.parts.back(), (Part{c.figure->GetItem(), c.fields, c.param}));
   }
   // The default edit of a call counts name and value of each parameter:
