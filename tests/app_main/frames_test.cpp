@@ -1079,14 +1079,17 @@ TEST_F(FramesTest, ActionLinesCommentsAndCallsAreEditedInPlace) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("action_two_lines")));
   const int twoLines = table();
+  // The status bar's message field.
+  auto status = [&] { return screen.DarkPixels(at.x + 2, at.y + 740, 400, 18); };
+  const int statusIdle = status();
 
   // A wrong operand: kept and shown in the error colour, with its message.
-  const unsigned long plainText = screen.PixelAt(tableX + 1, tableY + 1);
   clickTwice(operandX, firstY + lineStep);
   type("xyz");
   screen.Click(spaceX, spaceY);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("action_wrong_operand")));
+  const int statusWrong = status();
   const int wrong = table();
   const int red = screen.CountColour(0xFF0000, tableX, tableY, tableW, tableH);
 
@@ -1159,7 +1162,7 @@ TEST_F(FramesTest, ActionLinesCommentsAndCallsAreEditedInPlace) {
   EXPECT_GT(twoLines, before) << "a second line";
   EXPECT_NE(wrong, twoLines);
   EXPECT_GT(red, 0) << "the wrong operand in the error colour";
-  EXPECT_NE(plainText, 0u);
+  EXPECT_GT(statusWrong, statusIdle) << "the message is longer than the idle text";
   EXPECT_EQ(escaped, wrong);
   EXPECT_EQ(undone, before);
   EXPECT_EQ(redone, wrong);

@@ -278,7 +278,8 @@ bool CChartViewCore::EndTextEdit(bool commit, int move) {
   }
   CGrObj* focus = GetFocusFigure();
   if (focus != nullptr) focus->SetActivePart(part);
-  if (focus != nullptr) focus->ShowStatusText();
+  // An action line tells what is wrong with it, else the bar's idle text.
+  if (focus != nullptr && focus->GetFigureKind() == kFigActions) focus->ShowStatusText();
   if (move == kEditMoveEnter) move = kEditMoveNext;
   if (move == kEditMoveNext || move == kEditMovePrevious)
     OpenEdit(focus, move == kEditMoveNext ? 1 : 2, CPoint(-1, -1));
