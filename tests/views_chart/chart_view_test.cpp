@@ -542,6 +542,16 @@ TEST_F(ChartViewInput, AnActionLinesPartsAreEditedInPlace) {
   ASSERT_FALSE(idleTexts.empty());
   EXPECT_EQ(idleTexts.back(), IDS_EDIT_TEXT_FULL);
   editor->SetText("M3.3");
+  // Undo and redo inside the open edit take the typing back and again.
+  CCmdUI ui;
+  ui.m_nID = kCmdUndo;
+  EXPECT_TRUE(view->OnCmdMsg(kCmdUndo, CCmdTarget::Query::update, &ui));
+  EXPECT_TRUE(ui.enabled());
+  EXPECT_TRUE(view->Execute(kCmdUndo));
+  EXPECT_EQ(editor->GetText(), "M1.0");
+  EXPECT_EQ(view->GetEditCtrl(), editor) << "the edit stays open";
+  EXPECT_TRUE(view->Execute(kCmdRedo));
+  EXPECT_EQ(editor->GetText(), "M3.3");
   ASSERT_TRUE(tk::ui::testing::PressKey(*editor, 0x1B));
   ASSERT_TRUE(Until([&] { return view->GetEditCtrl() == nullptr; }));
   EXPECT_EQ(item->GetOperand1().GetText(), "M1.0") << "Escape cancels";

@@ -552,6 +552,13 @@ bool CTqView::OpenTextEditor(const CTextEditor& editor) {
 
 std::string CTqView::GetEditorText() { return m_editor != nullptr ? m_editor->GetText() : std::string(); }
 
+void CTqView::SetEditorText(const std::string& text) {
+  if (m_editor == nullptr) return;
+  m_editor->SetText(text);
+  // The caret at the end (positions past the end stop there).
+  m_editor->SetSel(1 << 30, 1 << 30);
+}
+
 void CTqView::FocusTextEditor() {
   if (m_editor != nullptr) m_editor->SetFocus();
 }

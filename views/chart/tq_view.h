@@ -135,6 +135,7 @@ class CTqView : public CZemView, public ITqView, private IChartWindow, private I
   ITrackWindow* GetTrackWindow() override;
   bool OpenTextEditor(const CTextEditor& editor) override;
   std::string GetEditorText() override;
+  void SetEditorText(const std::string& text) override;
   void FocusTextEditor() override;
   void CloseTextEditor() override;
   void ToolFeedbackChanged() override;

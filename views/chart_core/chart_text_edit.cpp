@@ -57,6 +57,7 @@ bool CChartViewCore::BeginTextEdit(const CRect& rect, const std::string& text, c
   }
   m_editOpen = true;
   m_editOriginal = text;
+  m_editUndone.reset();
   m_editRefusal = 0;
   return true;
 }
@@ -210,6 +211,28 @@ bool CChartViewCore::BeginEditByTyping() {
   SelectFigure(focus, kSelectPlain);
   focus = GetFocusFigure();
   return focus != nullptr && OpenEdit(focus, 0, CPoint(-1, 0)) && m_editOpen;
+}
+
+void CChartViewCore::UndoRedoTyping(bool redo) {
+  if (!m_editOpen || !CanUndoRedoTyping(redo)) {
+    m_window.Beep(kBeepRefused);
+    return;
+  }
+  if (redo) {
+    m_window.SetEditorText(*m_editUndone);
+    m_editUndone.reset();
+  } else {
+    m_editUndone = m_window.GetEditorText();
+    m_window.SetEditorText(m_editOriginal);
+  }
+  m_window.FocusTextEditor();
+}
+
+bool CChartViewCore::CanUndoRedoTyping(bool redo) const {
+  if (!m_editOpen) return false;
+  const std::string text = m_window.GetEditorText();
+  if (redo) return m_editUndone.has_value() && text == m_editOriginal;
+  return text != m_editOriginal;
 }
 
 void CChartViewCore::OnEditorFull() {

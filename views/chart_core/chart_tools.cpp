@@ -253,11 +253,14 @@ void CChartViewCore::RunPendingTool() {
 }
 
 void CChartViewCore::UndoRedo(bool redo) {
+  // Inside an open edit the typing is undone and redone.
+  if (m_editOpen) {
+    UndoRedoTyping(redo);
+    return;
+  }
   ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
   CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
   if (undo == nullptr || IsOnline()) return;
-  // The open edit goes as Escape would, then the tool.
-  if (m_editOpen) EndTextEdit(false, kEditMoveStay);
   EndToolCommand(true);
   const int builds = m_builds;
   CTqCommand* undone = redo ? nullptr : undo->GetUndoCommand();
@@ -332,6 +335,10 @@ bool CChartViewCore::GetToolCommandState(UINT id, CChartCommandState& state) con
   switch (id) {
     case kCmdUndo:
     case kCmdRedo: {
+      if (m_editOpen) {
+        state.enabled = CanUndoRedoTyping(id == kCmdRedo);
+        return true;
+      }
       ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
       CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
       state.enabled =

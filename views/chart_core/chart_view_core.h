@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,10 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool BeginEditByTyping();
   // The in-place editor refused a character past its limit.
   void OnEditorFull();
+  // Undo and redo inside an open edit: the typing since the editor opened
+  // is one step, taken back to the text it opened with and done again.
+  void UndoRedoTyping(bool redo);
+  bool CanUndoRedoTyping(bool redo) const;
   // Why the last commit was refused (a status text id; 0: none).
   UINT GetEditRefusal() const { return m_editRefusal; }
 
@@ -487,6 +492,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool m_pressOnSelected = false;
   bool m_toolRunning = false;
   std::string m_editOriginal;
+  // The typing an undo inside the open edit took back, for its redo.
+  std::optional<std::string> m_editUndone;
   // The device context a figure opens its editor with, while it does.
   CDC* m_editDC = nullptr;
 };

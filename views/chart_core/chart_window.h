@@ -78,6 +78,7 @@ class IChartWindow {
   };
   virtual bool OpenTextEditor(const CTextEditor& editor) { return false; }
   virtual std::string GetEditorText() { return std::string(); }
+  virtual void SetEditorText(const std::string& text) {}
   virtual void FocusTextEditor() {}
   virtual void CloseTextEditor() {}
   // The tool feedback line changed: the window draws it again.
