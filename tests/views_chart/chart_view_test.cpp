@@ -555,6 +555,19 @@ TEST_F(ChartViewInput, AnActionLinesPartsAreEditedInPlace) {
   ASSERT_TRUE(tk::ui::testing::PressKey(*editor, 0x1B));
   ASSERT_TRUE(Until([&] { return view->GetEditCtrl() == nullptr; }));
   EXPECT_EQ(item->GetOperand1().GetText(), "M1.0") << "Escape cancels";
+  // A text that changes nothing once its blanks are trimmed just closes.
+  clickAt(operandPoint(item));
+  ASSERT_NE(view->GetEditCtrl(), nullptr);
+  view->GetEditCtrl()->SetText("M1.0 ");
+  idleTexts.clear();
+  // A click on empty space commits; the release waits in the queue for
+  // the press's rubber band.
+  view->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(900, 700));
+  view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(900, 700));
+  ASSERT_TRUE(Until([&] { return view->GetEditCtrl() == nullptr; }));
+  EXPECT_EQ(std::count(idleTexts.begin(), idleTexts.end(), IDS_EDIT_TEXT_REFUSED), 0);
+  EXPECT_EQ(item->GetOperand1().GetText(), "M1.0");
+  clickAt(operandPoint(item));  // selected again
 
   clickAt(operandPoint(item));
   ASSERT_NE(view->GetEditCtrl(), nullptr);

@@ -64,6 +64,7 @@ bool CChartViewCore::BeginTextEdit(const CRect& rect, const std::string& text, c
 
 std::unique_ptr<ITqCommand> CChartViewCore::CreateTextEditCommand(CLObject* target, int editKind) {
   if (m_doc == nullptr || target == nullptr) return nullptr;
+  m_editRefusesInvalid = true;
   switch (target->GetType()) {
     case kTypeStep: {
       auto command = std::make_unique<CCmdChangeStep>(
@@ -88,6 +89,8 @@ std::unique_ptr<ITqCommand> CChartViewCore::CreateTextEditCommand(CLObject* targ
 
 std::unique_ptr<ITqCommand> CChartViewCore::CreatePartEditCommand(CLObject* target, int fields, int param) {
   if (m_doc == nullptr || target == nullptr) return nullptr;
+  // These commands find a text invalid only when it changes nothing.
+  m_editRefusesInvalid = false;
   switch (target->GetType()) {
     case kTypeAction: {
       auto command = std::make_unique<CCmdChangeActItem>(m_doc, fields, param);
@@ -262,7 +265,7 @@ bool CChartViewCore::EndTextEdit(bool commit, int move) {
   CGrObj* edited = GetFocusFigure();
   const int part = edited != nullptr ? edited->GetActivePart() : -1;
   if (!commit || m_pending->IsValid() == 0) {
-    if (commit && text != m_editOriginal) {
+    if (commit && text != m_editOriginal && m_editRefusesInvalid) {
       // The user's typing stays: the editor keeps it until it is mended
       // or the edit is cancelled.
       m_editRefusal = IDS_EDIT_TEXT_REFUSED;

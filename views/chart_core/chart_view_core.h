@@ -492,6 +492,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool m_pressOnSelected = false;
   bool m_toolRunning = false;
   std::string m_editOriginal;
+  // Whether the pending edit's command refuses invalid texts (numbers and
+  // names), else it only finds unchanged ones invalid.
+  bool m_editRefusesInvalid = true;
   // The typing an undo inside the open edit took back, for its redo.
   std::optional<std::string> m_editUndone;
   // The device context a figure opens its editor with, while it does.
