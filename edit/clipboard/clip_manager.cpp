@@ -235,7 +235,7 @@ int CClipboardManager::Drop(CViewSelSet& set, CGrObj* target, CClipboardObj& pay
   if (payload.GetFormatIndex() == kClipFormatText) {
     // Operand text: the figure replaces the word under the point.
     if (payload.GetText().empty() && !payload.ReadClipboard()) return 0;
-    return target->ReplaceTextAt(payload.GetText(), x, y) ? 1 : 0;
+    return target->ReplaceTextAt(payload.GetText(), x, y, dynamic_cast<IGrView*>(set.GetView())) ? 1 : 0;
   }
   CDescriptionScope scope(*m_description, *m_selection);
   SetPasteContext(target, set);

@@ -7,6 +7,7 @@
 #include "front/tq_error.h"
 #include "graphics/figures/gr_act_list.h"
 #include "model/act_list.h"
+#include "model/main_frame.h"
 #include "model/model_doc.h"
 #include "model/status_req_list.h"
 #include "model/step.h"
@@ -23,10 +24,6 @@ constexpr int kStatusCell = 38;
 constexpr int kTextInset = 8;
 constexpr int kTextTop = 3;
 constexpr int kMinQualifierWidth = 100;
-
-// Editing opens the view's editor and answers a change command of the
-// editing commands, which figures reach through no interface yet.
-[[noreturn]] void EditingNotBuilt(const char* what) { NotBuilt(std::string("action line ") + what); }
 
 std::string Format(const char* format, const std::string& a, const std::string& b) {
   std::string out(format);
@@ -343,25 +340,11 @@ std::string CGrActItem::ComposeDroppedText(const std::string& partText, std::str
   return grtext::Left(partText, position) + dropped + grtext::Mid(partText, position + length);
 }
 
-BOOL CGrActItem::ReplaceTextAt(const std::string& text, int x, int y) {
-  if (!m_item || GetTextIndexAt(x, y) == -1) return FALSE;
-  EditingNotBuilt("text drop");
-}
-
-std::unique_ptr<ITqCommand> CGrActItem::BeginInPlaceEdit(int kind, IGrView* view, CDC* dc, CGrDrawInfo* info,
-                                                         int x, int y) {
-  EditingNotBuilt("in-place editing");
-}
-
 std::unique_ptr<ITqCommand> CGrActItem::EditProperties(CModelDoc*, IGrView* view) {
   if (!view || !m_item) return nullptr;
   // A call whose parameters do not fit its callee is shown, not changed.
   const bool callLocked = m_item->IsCall() && m_item->GetMismatch() != 0;
   return view->EditActionProperties(m_item, callLocked);
-}
-
-std::unique_ptr<ITqCommand> CGrActItem::BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info, int request) {
-  EditingNotBuilt("default editing");
 }
 
 BOOL CGrActItem::CanMoveInParts() const {
@@ -381,8 +364,22 @@ std::string CGrActItem::GetMessageText(unsigned number) const {
 }
 
 void CGrActItem::ShowStatusText() {
-  // The main frame's status bar is reached through no interface yet; the
-  // message the bar would show is GetMessageText of the first invalid part.
+  if (!m_item) return;
+  if (m_item->GetOperator().GetText().empty() && m_item->GetOperand1().GetText().empty()) return;
+  if (!m_item->IsOperatorValid())
+    ShowMessage(GetMessageText(m_item->GetOperator().GetErrorNumber()));
+  else if (!m_item->IsOperand1Valid())
+    ShowMessage(GetMessageText(m_item->GetOperand1().GetErrorNumber()));
+  else if (m_item->HasOperand2() && !m_item->IsOperand2Valid())
+    ShowMessage(GetMessageText(m_item->GetOperand2().GetErrorNumber()));
+  else
+    CGrObj::ShowStatusText();
+}
+
+void CGrActItem::ShowMessage(const std::string& text) const {
+  CModelDoc* doc = m_item ? m_item->GetDocument() : nullptr;
+  if (IMainFrame* frame = doc ? doc->Services().Neighbours().GetMainFrame() : nullptr)
+    frame->SetIdleMessage(text);
 }
 
 std::string CGrActItem::QualifierToolTip() const {
@@ -507,16 +504,6 @@ void CGr2LineActItem::DrawTextMarker(CDC* dc, CGrDrawInfo* info, int x, int y, s
   const bool second = areas[2].PtInRect(CPoint(x, y));
   DrawMarkerSteps(dc, info, second ? areas[2] : areas[1], second ? m_secondText : m_operandText,
                   info->GetFont(kFontActitem), x, y, rects);
-}
-
-BOOL CGr2LineActItem::ReplaceTextAt(const std::string& text, int x, int y) {
-  if (!m_item || GetTextIndexAt(x, y) == -1) return FALSE;
-  EditingNotBuilt("text drop");
-}
-
-std::unique_ptr<ITqCommand> CGr2LineActItem::BeginInPlaceEdit(int kind, IGrView* view, CDC* dc,
-                                                              CGrDrawInfo* info, int x, int y) {
-  EditingNotBuilt("in-place editing");
 }
 
 void CGr2LineActItem::GetToolTipText(std::string& text, CModelDoc* doc, int x, int y) {
@@ -647,22 +634,22 @@ void CGrActCall::DrawTextMarker(CDC* dc, CGrDrawInfo* info, int x, int y, std::v
                   y, rects);
 }
 
-BOOL CGrActCall::ReplaceTextAt(const std::string& text, int x, int y) {
-  if (!m_item) return FALSE;
-  if (ParamAt(x, y) < 0 && CGrActItem::GetTextIndexAt(x, y) == -1) return FALSE;
-  EditingNotBuilt("text drop");
+void CGrActCall::ShowStatusText() {
+  if (!m_item) return;
+  int invalidParam = -1;
+  for (int n = 0; n < ParamCount() && invalidParam < 0; ++n) {
+    CCallParamString* param = m_item->GetParam(n);
+    if (param && !param->GetText().empty() && !param->IsValid()) invalidParam = n;
+  }
+  if (m_item->IsOperatorValid() && m_item->IsCallValid() && invalidParam < 0) {
+    CGrObj::ShowStatusText();
+    return;
+  }
+  unsigned error = m_item->GetCallee().GetErrorNumber();
+  for (int n = 0; error == 0 && n < ParamCount(); ++n)
+    if (CCallParamString* param = m_item->GetParam(n)) error = param->GetErrorNumber();
+  if (error != 0) ShowMessage(GetMessageText(error));
 }
-
-std::unique_ptr<ITqCommand> CGrActCall::BeginInPlaceEdit(int kind, IGrView* view, CDC* dc, CGrDrawInfo* info,
-                                                         int x, int y) {
-  EditingNotBuilt("in-place editing");
-}
-
-std::unique_ptr<ITqCommand> CGrActCall::BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info, int request) {
-  EditingNotBuilt("default editing");
-}
-
-void CGrActCall::ShowStatusText() {}
 
 void CGrActCall::GetToolTipText(std::string& text, CModelDoc* doc, int x, int y) {
   text.clear();

@@ -69,7 +69,7 @@ class CGrActItem : public CGrTextItem {
   CPoint GetConnectorRightPoint() const override;
   CPoint GetConnectorLeftPoint() const override;
   int GetTextIndexAt(int x, int y) override;
-  BOOL ReplaceTextAt(const std::string& text, int x, int y) override;
+  BOOL ReplaceTextAt(const std::string& text, int x, int y, IGrView* view) override;
   void ShowStatusText() override;
   int GetActivePart() const override { return m_activePart; }
   void SetActivePart(int index) override { m_activePart = index; }
@@ -102,12 +102,45 @@ class CGrActItem : public CGrTextItem {
   // The compiler library's text of an error number; empty without a
   // compiler connection.
   std::string GetMessageText(unsigned number) const;
+  // Shows a message as the main frame's idle text.
+  void ShowMessage(const std::string& text) const;
 
   // The new text of the part `partText` after `dropped` was dropped on the
   // drop word at its position: the word replaced, or the whole text when
   // there is no word.
   static std::string ComposeDroppedText(const std::string& partText, std::string word, int position,
                                         const std::string& dropped);
+
+  // ---- in-place editing --------------------------------------------------------------------
+  // Part requests: 0 the qualifier, then the kind's own parts; the last
+  // part stands for itself.
+  static constexpr int kLastPart = 2147483647;
+  // The editor's field kinds: the change command's field bits.
+  enum : int { kPartQualifier = 1, kPartOperand1 = 2, kPartOperand2 = 4, kPartCall = 8, kPartParam = 0x10 };
+  // Opens the part at a point (units), or with x = -1 the part y names.
+  std::unique_ptr<ITqCommand> EditAt(IGrView* view, CDC* dc, CGrDrawInfo* info, int x, int y);
+  // Opens the part after (+1) or before (-1) the active one; past the
+  // line's ends the neighbouring line when the line has a qualifier.
+  std::unique_ptr<ITqCommand> MovePart(int direction, IGrView* view, CDC* dc, CGrDrawInfo* info);
+  // Opens one part (0 .. GetPartCount()).
+  virtual std::unique_ptr<ITqCommand> OpenPart(int part, IGrView* view, CDC* dc, CGrDrawInfo* info);
+  // The part whose measured text area holds a point; -1 for none.
+  virtual int EditablePartAt(CDC* dc, CGrDrawInfo* info, int x, int y);
+  // Opens the editor over a part with the text of its syntax string.
+  std::unique_ptr<ITqCommand> EditPart(IGrView* view, CDC* dc, CGrDrawInfo* info, int partKind,
+                                       const CSyntaxString& s, int part, int param = 0);
+  // Opens the view's editor over a part's text area with the text; the
+  // change command that takes the typed text, else none.
+  std::unique_ptr<ITqCommand> OpenEditor(IGrView* view, CDC* dc, CGrDrawInfo* info, int partKind,
+                                         const std::string& text, int part, int param = 0);
+  // A text dropped on a part: it replaces the drop word, or the whole
+  // text without one; the view runs the change.
+  BOOL ReplacePart(IGrView* view, int partKind, const CSyntaxString& s, int param,
+                   const std::string& dropped);
+  // The unmeasured text area of a part.
+  virtual CRect PartRect(CDC* dc, CGrDrawInfo* info, int part);
+  // The editor's window styles for a field kind.
+  virtual DWORD PartStyle(int partKind, int param) const;
 
   CActItem* GetItem() const { return m_item; }
   CGrActList* GetList() const { return m_list; }
@@ -171,11 +204,8 @@ class CGr2LineActItem : public CGrActItem {
  public:
   CGr2LineActItem(CActItem* item, int x, int y, CGrActList* list, CGrDrawInfo* info);
 
-  std::unique_ptr<ITqCommand> BeginInPlaceEdit(int kind, IGrView* view, CDC* dc, CGrDrawInfo* info, int x,
-                                               int y) override;
   BOOL IsEditablePointAt(CDC* dc, CGrDrawInfo* info, int x, int y) override;
   int GetTextIndexAt(int x, int y) override;
-  BOOL ReplaceTextAt(const std::string& text, int x, int y) override;
   int GetPartCount() const override { return 2; }
   void GetToolTipText(std::string& text, CModelDoc* doc, int x, int y) override;
   void DrawContent(CDC* dc, CGrDrawInfo* info) override;
@@ -184,6 +214,9 @@ class CGr2LineActItem : public CGrActItem {
 
   std::vector<std::string> GetTexts(const CGrDrawInfo* info) const override;
   std::vector<CRect> GetTextRects(CDC* dc, CGrDrawInfo* info, BOOL measure) override;
+
+  std::unique_ptr<ITqCommand> OpenPart(int part, IGrView* view, CDC* dc, CGrDrawInfo* info) override;
+  DWORD PartStyle(int partKind, int param) const override;
 
   int GetFirstLineCount() const { return m_firstLines; }
   const std::string& GetSecondText() const { return m_secondText; }
@@ -203,12 +236,10 @@ class CGrActCall : public CGrActItem {
   ~CGrActCall() override;
 
   BOOL GetRect(CRect& rect) const override;
-  std::unique_ptr<ITqCommand> BeginInPlaceEdit(int kind, IGrView* view, CDC* dc, CGrDrawInfo* info, int x,
-                                               int y) override;
   BOOL IsEditablePointAt(CDC* dc, CGrDrawInfo* info, int x, int y) override;
   int GetConnectorKindAt(int x, int y, int format, DWORD effect) override;
   int GetTextIndexAt(int x, int y) override;
-  BOOL ReplaceTextAt(const std::string& text, int x, int y) override;
+  BOOL ReplaceTextAt(const std::string& text, int x, int y, IGrView* view) override;
   void ShowStatusText() override;
   int GetPartCount() const override;
   std::unique_ptr<ITqCommand> BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info, int request) override;
@@ -219,6 +250,11 @@ class CGrActCall : public CGrActItem {
 
   std::vector<std::string> GetTexts(const CGrDrawInfo* info) const override;
   std::vector<CRect> GetTextRects(CDC* dc, CGrDrawInfo* info, BOOL measure) override;
+
+  std::unique_ptr<ITqCommand> OpenPart(int part, IGrView* view, CDC* dc, CGrDrawInfo* info) override;
+  int EditablePartAt(CDC* dc, CGrDrawInfo* info, int x, int y) override;
+  CRect PartRect(CDC* dc, CGrDrawInfo* info, int part) override;
+  DWORD PartStyle(int partKind, int param) const override;
 
   // The name cell and the value cell of a parameter's row; with `text`
   // the rectangles of their texts.

@@ -15,7 +15,10 @@ namespace {
 // The title text that a step without a title of its own shows.
 constexpr unsigned kDefaultTitleText = 50171;
 
-[[noreturn]] void TableEditingNotBuilt(const char* what) { NotBuilt(std::string("action table ") + what); }
+// The title's editor: its length limit, and the step's field it changes
+// (the head of the step's comment).
+constexpr int kTitleEditLimit = 512;
+constexpr int kTitleEditField = 0x10;
 
 }  // namespace
 
@@ -228,7 +231,49 @@ BOOL CGrActList::IsEditablePointAt(CDC* dc, CGrDrawInfo* info, int x, int y) {
 
 std::unique_ptr<ITqCommand> CGrActList::BeginInPlaceEdit(int kind, IGrView* view, CDC* dc, CGrDrawInfo* info,
                                                          int x, int y) {
-  TableEditingNotBuilt("in-place editing");
+  if (kind == 0) return EditAt(view, dc, info, x, y);
+  if (kind == 1) return EditRow(view, dc, info, 0, 0);
+  return nullptr;
+}
+
+std::unique_ptr<ITqCommand> CGrActList::EditAt(IGrView* view, CDC* dc, CGrDrawInfo* info, int x, int y) {
+  m_activeRow = -1;
+  if (!view || !info || !m_list) return nullptr;
+  if (x == -1) return OpenTitleEditor(view, dc, info);
+  // The table's own hit area is its header; the lines answer for
+  // themselves.
+  for (CGrActItem* row : m_rows) {
+    ++m_activeRow;
+    if (row->HitTest(x, y, FALSE)) return row->BeginInPlaceEdit(0, view, dc, info, x, y);
+  }
+  m_activeRow = -1;
+  if (!HitTest(x, y, FALSE)) return nullptr;
+  CRect title;
+  GetTitleRect(dc, info, title, TRUE);
+  if (title.PtInRect(CPoint(x, y))) return OpenTitleEditor(view, dc, info);
+  return nullptr;
+}
+
+std::unique_ptr<ITqCommand> CGrActList::EditRow(IGrView* view, CDC* dc, CGrDrawInfo* info, int index,
+                                                int part) {
+  if (!view || !m_list) return nullptr;
+  if (index >= 0 && index < static_cast<int>(m_rows.size()))
+    return view->EditObjectPart(m_rows[static_cast<size_t>(index)]->GetModelObject(), part);
+  // Past the last line the view appends a new action and edits its
+  // qualifier; the figures are built again meanwhile.
+  return view->EditObjectPart(m_list, 0);
+}
+
+std::unique_ptr<ITqCommand> CGrActList::OpenTitleEditor(IGrView* view, CDC* dc, CGrDrawInfo* info) {
+  CStep* step = m_list ? m_list->GetOwnerStep() : nullptr;
+  if (!view || !info || !step) return nullptr;
+  CRect title;
+  GetTitleRect(dc, info, title, FALSE);
+  const bool opened =
+      view->BeginTextEdit(title, GetTitle(), info->GetLogFont(kFontActlist),
+                          kEditChild | kEditVisible | kEditVScroll | kEditMultiLine | kEditAutoVScroll,
+                          kTitleEditLimit, true, info->GetColor(kColorSelected));
+  return opened ? view->CreatePartEditCommand(step, kTitleEditField, 0) : nullptr;
 }
 
 std::unique_ptr<ITqCommand> CGrActList::EditProperties(CModelDoc*, IGrView* view) {
@@ -237,7 +282,7 @@ std::unique_ptr<ITqCommand> CGrActList::EditProperties(CModelDoc*, IGrView* view
 }
 
 std::unique_ptr<ITqCommand> CGrActList::BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info, int request) {
-  TableEditingNotBuilt("default editing");
+  return EditAt(view, dc, info, -1, request);
 }
 
 // ---- drawing ------------------------------------------------------------------------------

@@ -83,6 +83,13 @@ class CGrActList : public CGrObj {
     m_timeU = u;
   }
 
+  // In-place editing: the line or the title at a point (x = -1: the
+  // title); a line's part by its index (past the last line a new line);
+  // the title's editor.
+  std::unique_ptr<ITqCommand> EditAt(IGrView* view, CDC* dc, CGrDrawInfo* info, int x, int y);
+  std::unique_ptr<ITqCommand> EditRow(IGrView* view, CDC* dc, CGrDrawInfo* info, int index, int part);
+  std::unique_ptr<ITqCommand> OpenTitleEditor(IGrView* view, CDC* dc, CGrDrawInfo* info);
+
   CActList* GetActList() const { return m_list; }
   int GetInnerWidth() const { return m_innerWidth; }
   int GetHeaderHeight() const { return m_headerHeight; }

@@ -19,8 +19,14 @@ constexpr COLORREF kShadow = RGB(128, 128, 128);
 constexpr COLORREF kText = RGB(0, 0, 0);
 constexpr UINT kMeasureFormat = DT_CALCRECT | DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX;
 
-// The editor and the change commands are reached through no interface yet.
+// The properties dialogs are not built yet.
 [[noreturn]] void CommentEditingNotBuilt(const char* what) { NotBuilt(std::string("comment ") + what); }
+
+constexpr int kCommentEditLimit = 2048;
+// The step's fields a step comment's editor changes: the whole comment,
+// or the part before "@" when the comment has one.
+constexpr int kStepCommentWhole = 4;
+constexpr int kStepCommentHead = 0x10;
 
 }  // namespace
 
@@ -99,7 +105,17 @@ std::unique_ptr<ITqCommand> CGrComment::BeginDefaultEdit(IGrView* view, CDC* dc,
 }
 
 std::unique_ptr<ITqCommand> CGrComment::OpenEditor(IGrView* view, CDC* dc, CGrDrawInfo* info) {
-  CommentEditingNotBuilt("editing");
+  return OpenEditorFor(view, info, m_comment, 0);
+}
+
+std::unique_ptr<ITqCommand> CGrComment::OpenEditorFor(IGrView* view, CGrDrawInfo* info, CLObject* target,
+                                                      int fields) {
+  if (!view || !info || !target) return nullptr;
+  const bool opened = view->BeginTextEdit(
+      GetTextArea(), GetShownText(), info->GetLogFont(kFontComment),
+      kEditChild | kEditVisible | kEditVScroll | kEditMultiLine | kEditAutoVScroll | kEditWantReturn,
+      kCommentEditLimit, false, 0);
+  return opened ? view->CreatePartEditCommand(target, fields, 0) : nullptr;
 }
 
 // ---- CGrStepComment -----------------------------------------------------------------------
@@ -121,7 +137,9 @@ std::string CGrStepComment::GetShownText() const {
 }
 
 std::unique_ptr<ITqCommand> CGrStepComment::OpenEditor(IGrView* view, CDC* dc, CGrDrawInfo* info) {
-  CommentEditingNotBuilt("editing");
+  // The editor shows what the figure shows; the rest of the comment stays.
+  const bool headed = m_comment && m_comment->GetText().find('@') != std::string::npos;
+  return OpenEditorFor(view, info, GetStep(), headed ? kStepCommentHead : kStepCommentWhole);
 }
 
 std::unique_ptr<ITqCommand> CGrStepComment::EditProperties(CModelDoc*, IGrView* view) {
@@ -140,7 +158,7 @@ CGrBlockComment::CGrBlockComment(CBlockComment* comment, int x, int y, CGrDrawIn
     : CGrComment(comment, x, y, info) {}
 
 std::unique_ptr<ITqCommand> CGrBlockComment::OpenEditor(IGrView* view, CDC* dc, CGrDrawInfo* info) {
-  CommentEditingNotBuilt("editing");
+  return OpenEditorFor(view, info, m_comment, 0);
 }
 
 std::unique_ptr<ITqCommand> CGrBlockComment::EditProperties(CModelDoc* doc, IGrView* view) {

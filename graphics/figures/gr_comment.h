@@ -47,6 +47,9 @@ class CGrComment : public CGrObj {
   CGrComment(CComment* comment, int x, int y, CGrDrawInfo* info, bool measure);
   // Wraps and measures; sets the size.
   void Measure(CGrDrawInfo* info);
+  // Opens the view's editor over the text area with the shown text; the
+  // change command of the target's fields.
+  std::unique_ptr<ITqCommand> OpenEditorFor(IGrView* view, CGrDrawInfo* info, CLObject* target, int fields);
 
   CComment* m_comment;
   std::string m_wrapped;

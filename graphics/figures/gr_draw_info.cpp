@@ -50,6 +50,18 @@ std::unique_ptr<ITqCommand> IGrView::EditActionProperties(CActItem*, bool) {
   NotBuilt("the action properties dialog");
 }
 
+std::unique_ptr<ITqCommand> IGrView::CreatePartEditCommand(CLObject*, int, int) {
+  NotBuilt("the change commands of in-place editing");
+}
+
+std::unique_ptr<ITqCommand> IGrView::EditObjectPart(CLObject*, int) {
+  NotBuilt("editing another figure's part");
+}
+
+bool IGrView::ReplacePartText(CLObject*, int, int, const std::string&) {
+  NotBuilt("the change commands of text drops");
+}
+
 int GrColorIndex(std::string_view settingName) { return IndexOf(kColorNames, settingName); }
 int GrFontIndex(std::string_view settingName) { return IndexOf(kFontNames, settingName); }
 int GrWidthIndex(std::string_view settingName) { return IndexOf(kWidthNames, settingName); }

@@ -140,15 +140,32 @@ class IGrView {
   virtual std::unique_ptr<ITqCommand> EditStepProperties(CStep* step, bool readOnly);
   virtual std::unique_ptr<ITqCommand> EditTransitionProperties(CTransition* transition, bool readOnly);
   virtual std::unique_ptr<ITqCommand> EditActionProperties(CActItem* item, bool readOnly);
+  // The change command that takes the edited text of a part of an action
+  // line, a step's action table or comment, the block comment or a call:
+  // `fields` the fields the text goes to (the command's own field bits),
+  // `param` the call parameter's index.
+  virtual std::unique_ptr<ITqCommand> CreatePartEditCommand(CLObject* target, int fields, int param);
+  // Shows and selects an object's figure and opens its in-place editor at
+  // a part (its default edit request); the change command, else none.
+  virtual std::unique_ptr<ITqCommand> EditObjectPart(CLObject* object, int part);
+  // Runs the change command of a part with a new text at once (a text
+  // dropped on it); false when nothing changed. The caller updates the
+  // views.
+  virtual bool ReplacePartText(CLObject* target, int fields, int param, const std::string& text);
 };
 
 // Window styles of the in-place editor.
 enum GrEditStyle : DWORD {
-  kEditChild = 0x40000000,      // WS_CHILD
-  kEditVisible = 0x10000000,    // WS_VISIBLE
-  kEditCenter = 0x0001,         // ES_CENTER
-  kEditMultiLine = 0x0004,      // ES_MULTILINE
-  kEditAutoVScroll = 0x0040,    // ES_AUTOVSCROLL
+  kEditChild = 0x40000000,    // WS_CHILD
+  kEditVisible = 0x10000000,  // WS_VISIBLE
+  kEditCenter = 0x0001,       // ES_CENTER
+  kEditMultiLine = 0x0004,    // ES_MULTILINE
+  kEditAutoVScroll = 0x0040,  // ES_AUTOVSCROLL
+  kEditUpperCase = 0x0008,    // ES_UPPERCASE
+  kEditAutoHScroll = 0x0080,  // ES_AUTOHSCROLL
+  kEditReadOnly = 0x0800,     // ES_READONLY
+  kEditWantReturn = 0x1000,   // ES_WANTRETURN
+  kEditVScroll = 0x00200000,  // WS_VSCROLL
 };
 
 // Numbers of the texts the figures take from the language resources; the

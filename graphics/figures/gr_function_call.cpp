@@ -12,7 +12,10 @@ namespace {
 constexpr unsigned kCallLabelText = 50137;
 constexpr unsigned kCallToolTipText = 50292;
 
-[[noreturn]] void CallEditingNotBuilt(const char* what) { NotBuilt(std::string("block call ") + what); }
+// The editor's length limit and the call's fields it changes.
+constexpr int kCallEditLimit = 512;
+constexpr int kCallEditName = 1;
+constexpr int kCallEditParam = 2;
 
 }  // namespace
 
@@ -120,20 +123,66 @@ void CGrFunctionCall::DrawTextMarker(CDC* dc, CGrDrawInfo* info, int x, int y, s
                   rects);
 }
 
-BOOL CGrFunctionCall::ReplaceTextAt(const std::string& text, int x, int y) {
-  if (!m_call || ParamAt(x, y) < 0) return FALSE;
-  CallEditingNotBuilt("text drop");
+BOOL CGrFunctionCall::ReplaceTextAt(const std::string& text, int x, int y, IGrView* view) {
+  const int param = m_call ? ParamAt(x, y) : -1;
+  if (param < 0 || !view) return FALSE;
+  return view->ReplacePartText(m_call, kCallEditParam, param, text) ? TRUE : FALSE;
 }
 
 std::unique_ptr<ITqCommand> CGrFunctionCall::BeginInPlaceEdit(int kind, IGrView* view, CDC* dc,
                                                               CGrDrawInfo* info, int x, int y) {
-  CallEditingNotBuilt("in-place editing");
+  if (!m_call) return nullptr;
+  switch (kind) {
+    case 0:
+      if (x == -1) return OpenPart(y, view, info);
+      if (!HitTest(x, y, FALSE)) return nullptr;
+      if (GetNameRect().PtInRect(CPoint(x, y))) return OpenPart(0, view, info);
+      if (const int n = ParamAt(x, y); n >= 0) return OpenPart(n + 1, view, info);
+      return nullptr;
+    case 1:
+    case 2: {
+      const int part = m_activePart + (kind == 1 ? 1 : -1);
+      if (part < 0 || part > ParamCount()) {
+        m_activePart = -1;
+        return nullptr;
+      }
+      return OpenPart(part, view, info);
+    }
+    default:
+      return nullptr;
+  }
 }
 
 std::unique_ptr<ITqCommand> CGrFunctionCall::BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info,
                                                               int request) {
   if (request == 0) return nullptr;
-  CallEditingNotBuilt("default editing");
+  if (request == 1) return BeginInPlaceEdit(0, view, dc, info, -1, 0);
+  // Requests count name and value of each parameter.
+  if (request / 2 > ParamCount()) return nullptr;
+  return BeginInPlaceEdit(0, view, dc, info, -1, request / 2);
+}
+
+std::unique_ptr<ITqCommand> CGrFunctionCall::OpenPart(int part, IGrView* view, CGrDrawInfo* info) {
+  if (!view || !info || m_call->GetMismatch() != 0 || part < 0 || part > ParamCount()) return nullptr;
+  DWORD style = kEditChild | kEditVisible | kEditAutoHScroll;
+  CRect area;
+  std::string text;
+  if (part == 0) {
+    area = GetNameRect();
+    text = GetCalleeText(info);
+  } else {
+    CCallParamString* param = m_call->GetParam(part - 1);
+    if (!param) return nullptr;
+    area = GetValueCell(part - 1);
+    text = FormText(*param, info);
+    if (param->GetDataType() == "SYSTEM") style |= kEditReadOnly;
+  }
+  const bool opened =
+      view->BeginTextEdit(area, text, info->GetLogFont(kFontKop), style, kCallEditLimit, false, 0);
+  if (!opened) return nullptr;
+  m_activePart = part;
+  return view->CreatePartEditCommand(m_call, part == 0 ? kCallEditName : kCallEditParam,
+                                     part == 0 ? 0 : part - 1);
 }
 
 void CGrFunctionCall::GetToolTipText(std::string& text, CModelDoc* doc, int x, int y) {

@@ -27,7 +27,7 @@ class CGrFunctionCall : public CGrTextItem {
   BOOL IsEditablePointAt(CDC* dc, CGrDrawInfo* info, int x, int y) override;
   int GetConnectorKindAt(int x, int y, int format, DWORD effect) override;
   int GetTextIndexAt(int x, int y) override;
-  BOOL ReplaceTextAt(const std::string& text, int x, int y) override;
+  BOOL ReplaceTextAt(const std::string& text, int x, int y, IGrView* view) override;
   int GetActivePart() const override { return m_activePart; }
   void SetActivePart(int index) override { m_activePart = index; }
   std::unique_ptr<ITqCommand> BeginDefaultEdit(IGrView* view, CDC* dc, CGrDrawInfo* info, int request) override;
@@ -64,6 +64,9 @@ class CGrFunctionCall : public CGrTextItem {
   int ParamCount() const;
   // The parameter whose value cell holds the point; -1 for none.
   int ParamAt(int x, int y);
+  // Opens the editor of part 0 (the callee) or of parameter n - 1 (part
+  // n); the change command, else none.
+  std::unique_ptr<ITqCommand> OpenPart(int part, IGrView* view, CGrDrawInfo* info);
 
   CFunctionCall* m_call;
   CGrFuncCallTtp m_ttp;

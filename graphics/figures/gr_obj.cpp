@@ -440,7 +440,7 @@ BOOL CGrObj::AcceptsPasteType(int type) const {
   const CLObject* o = GetModelObject();
   return o ? o->AcceptsPasteType(type) : FALSE;
 }
-BOOL CGrObj::ReplaceTextAt(const std::string& text, int x, int y) {
+BOOL CGrObj::ReplaceTextAt(const std::string& text, int x, int y, IGrView*) {
   CLObject* o = GetModelObject();
   const int index = GetTextIndexAt(x, y);
   if (!o || index == -1) return FALSE;

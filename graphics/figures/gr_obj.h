@@ -185,7 +185,8 @@ class CGrObj : public IGrObj {
   }
   virtual void DrawConnector(CDC* dc, CGrDrawInfo* info);
   virtual int GetTextIndexAt(int x, int y) { return -1; }
-  virtual BOOL ReplaceTextAt(const std::string& text, int x, int y);
+  // A text dropped at a point of the figure (the view runs the change).
+  virtual BOOL ReplaceTextAt(const std::string& text, int x, int y, IGrView* view);
   // Returns the main frame's status bar to its idle text.
   virtual void ShowStatusText();
   virtual std::unique_ptr<ITqCommand> CreateKeyCommand(CModelDoc* doc, IGrView* view, UINT key, UINT repeat,

@@ -106,6 +106,21 @@ class Screen {
     XFlush(dpy_);
     return sent;
   }
+  // Types letters (capitals with Shift), digits, points and blanks.
+  void Type(const std::string& text) {
+    for (char c : text) {
+      if (c >= 'A' && c <= 'Z')
+        KeyWith(XK_Shift_L, XK_a + (c - 'A'));
+      else if (c >= 'a' && c <= 'z')
+        Key(XK_a + (c - 'a'));
+      else if (c >= '0' && c <= '9')
+        Key(XK_0 + (c - '0'));
+      else if (c == '.')
+        Key(XK_period);
+      else if (c == ' ')
+        Key(XK_space);
+    }
+  }
   // Clicks `count` times with `button` (1 left, 3 right) at a point of the
   // screen, as the mouse would; false without the test extension.
   bool Click(int x, int y, unsigned button = 1, int count = 1) {
@@ -212,8 +227,8 @@ class Screen {
     return rgb;
   }
   // Where the screen shows `image` (its opaque pixels), searched from the
-  // top left; nullopt when it shows it nowhere.
-  std::optional<std::pair<int, int>> Locate(cairo_surface_t* image) {
+  // top left left of `maxX`; nullopt when it shows it nowhere.
+  std::optional<std::pair<int, int>> Locate(cairo_surface_t* image, int maxX = 1 << 20) {
     cairo_surface_flush(image);
     const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     const int stride = cairo_image_surface_get_stride(image);
@@ -231,7 +246,7 @@ class Screen {
         return true;
       };
       for (int y = 0; y + h <= height && !found; ++y)
-        for (int x = 0; x + w <= width && !found; ++x)
+        for (int x = 0; x + w <= std::min(width, maxX) && !found; ++x)
           if (matches(x, y)) found = std::make_pair(x, y);
     });
     return found;
@@ -1841,6 +1856,171 @@ TEST_F(FramesTest, TheViewMenuShowsTheTextViewsInTheBlockWindow) {
   BlockWindowLayout stored;
   ASSERT_TRUE(StoredLayout(stored));
   EXPECT_EQ(8, stored.mainView.words[0]);
+}
+
+// Action lines, the block comment and a call typed in place as the user
+// does it, in the single-chain view of the linear chart at 100 %: a click
+// selects S1's action line, a click on its operand opens the editor there
+// (editor_action_editor.png); Enter takes the new operand and moves on,
+// past the last line to a new line's qualifier (typed in lower case, shown
+// in upper case), Tab to its operand, a click beside the chart commits; a
+// wrong operand stays, in the error colour, and the status bar says why;
+// Escape keeps the text; each change is one undo step, undone and redone;
+// the block comment edited, and opened by typing on it; the insert button
+// adds a line behind the
+// selected one, which Enter opens and "CALL" makes a call line with its
+// callee.
+TEST_F(FramesTest, ActionLinesCommentsAndCallsAreEditedInPlace) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  auto type = [&](const std::string& text) {
+    screen.Type(text);
+    Settle();
+  };
+  // S1's action table (it grows downwards), the operand of its first line,
+  // the block comment, empty space beside the chart.
+  const int tableX = at.x + 522, tableY = at.y + 268, tableW = 264, tableH = 150;
+  const int operandX = at.x + 590, firstY = at.y + 312, lineStep = 26;
+  const int commentX = at.x + 400, commentY = at.y + 156;
+  const int spaceX = at.x + 1000, spaceY = at.y + 262;
+  // Nothing selected, the pointer away from the chart, so that no
+  // tooltip covers it.
+  auto table = [&] {
+    screen.Key(XK_Escape);
+    screen.Move(at.x + 1000, at.y + 500);
+    Settle();
+    return screen.DarkPixels(tableX, tableY, tableW, tableH);
+  };
+  auto clickTwice = [&](int x, int y) {
+    screen.Click(x, y);
+    Settle();
+    screen.Click(x, y);
+    Settle();
+  };
+  auto undo = [&](int n, bool redo) {
+    for (int i = 0; i < n; ++i) {
+      screen.KeyWith(XK_Control_L, redo ? XK_y : XK_z);
+      Settle();
+    }
+  };
+  const bool clicked = screen.Click(spaceX, spaceY);
+  Settle();
+  const int before = table();
+
+  // The first line's operand typed anew; Enter goes on to a new line.
+  clickTwice(operandX, firstY);
+  EXPECT_TRUE(screen.Save(Artifact("action_editor")));
+  type("M12.7");
+  screen.Key(XK_Return);
+  screen.Move(at.x + 1000, at.y + 500);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("action_next_line")));
+  type("s");
+  EXPECT_TRUE(screen.Save(Artifact("action_qualifier")));
+  screen.Key(XK_Tab);
+  Settle();
+  type("M3.1");
+  screen.Click(spaceX, spaceY);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("action_two_lines")));
+  const int twoLines = table();
+  // The status bar's message field.
+  auto status = [&] { return screen.DarkPixels(at.x + 2, at.y + 740, 400, 18); };
+  const int statusIdle = status();
+
+  // A wrong operand: kept and shown in the error colour, with its message.
+  clickTwice(operandX, firstY + lineStep);
+  type("xyz");
+  screen.Click(spaceX, spaceY);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("action_wrong_operand")));
+  const int statusWrong = status();
+  const int wrong = table();
+  const int red = screen.CountColour(0xFF0000, tableX, tableY, tableW, tableH);
+
+  // Escape keeps the text.
+  clickTwice(operandX, firstY);
+  type("M9.9");
+  screen.Key(XK_Escape);
+  Settle();
+  screen.Click(spaceX, spaceY);
+  const int escaped = table();
+
+  // Five changes, five steps back and forth.
+  undo(5, false);
+  const int undone = table();
+  EXPECT_TRUE(screen.Save(Artifact("action_undone")));
+  undo(5, true);
+  const int redone = table();
+
+  // The block comment.
+  const int commentBefore = screen.DarkPixels(at.x + 310, at.y + 135, 620, 50);
+  clickTwice(commentX, commentY);
+  EXPECT_TRUE(screen.Save(Artifact("action_comment_editor")));
+  type("Neuer Kommentar");
+  screen.Click(spaceX, spaceY);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("action_comment")));
+  const int commentAfter = screen.DarkPixels(at.x + 310, at.y + 135, 620, 50);
+  undo(1, false);
+  const int commentUndone = screen.DarkPixels(at.x + 310, at.y + 135, 620, 50);
+  // Typing on the selected comment opens its editor with what was typed;
+  // Escape keeps the comment.
+  screen.Key(XK_Escape);
+  screen.Click(commentX, commentY);
+  Settle();
+  type("X");
+  EXPECT_TRUE(screen.Save(Artifact("action_comment_typed")));
+  const int commentTyped = screen.DarkPixels(at.x + 310, at.y + 135, 620, 50);
+  screen.Key(XK_Escape);
+  Settle();
+  const int commentKept = screen.DarkPixels(at.x + 310, at.y + 135, 620, 50);
+
+  // A new line behind the first by the chain toolbar's button, opened by
+  // Enter: "CALL" makes it a call, Tab goes on to its callee.
+  screen.Key(XK_Escape);
+  screen.Click(operandX, firstY);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("action_line_selected")));
+  // The chain toolbar stands at the left edge.
+  cairo_surface_t* insertIcon = ToolbarImage("toolbar138.png", 11);
+  const std::optional<std::pair<int, int>> insertButton = screen.Locate(insertIcon, at.x + 40);
+  cairo_surface_destroy(insertIcon);
+  int called = 0;
+  if (insertButton) {
+    screen.Click(insertButton->first + 8, insertButton->second + 7);
+    Settle();
+    screen.Key(XK_Return);
+    Settle();
+    type("call");
+    screen.Key(XK_Tab);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("action_call_editor")));
+    type("FC11");
+    screen.Click(spaceX, spaceY);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("action_call")));
+    called = table();
+  }
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_GT(twoLines, before) << "a second line";
+  EXPECT_NE(wrong, twoLines);
+  EXPECT_GT(red, 0) << "the wrong operand in the error colour";
+  EXPECT_GT(statusWrong, statusIdle) << "the message is longer than the idle text";
+  EXPECT_EQ(escaped, wrong);
+  EXPECT_EQ(undone, before);
+  EXPECT_EQ(redone, wrong);
+  EXPECT_NE(commentAfter, commentBefore);
+  EXPECT_EQ(commentUndone, commentBefore);
+  EXPECT_LT(commentTyped, commentBefore) << "the editor holds only what was typed";
+  EXPECT_EQ(commentKept, commentBefore);
+  ASSERT_TRUE(insertButton) << "the insert button of action lines is not shown";
+  EXPECT_GT(called, wrong) << "a third line";
 }
 
 }  // namespace frames_test

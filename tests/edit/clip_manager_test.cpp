@@ -364,7 +364,7 @@ TEST_F(ClipManager, ACommandThatDoesNotRunChangesNothing) {
 class CTextFigure : public CGrObj {
  public:
   CLObject* GetModelObject() const override { return nullptr; }
-  BOOL ReplaceTextAt(const std::string& text, int x, int y) override {
+  BOOL ReplaceTextAt(const std::string& text, int x, int y, IGrView*) override {
     got = text;
     at = CPoint(x, y);
     return accept;

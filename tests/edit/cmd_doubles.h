@@ -46,6 +46,7 @@ class CViewDouble : public ITqView, public IMainFrame {
   }
   void SelectObject(CLObject* object, int) override { selected = object; }
   void SetIdleText(int, CModelDoc*) override {}
+  void SetIdleMessage(const std::string&) override {}
   ITqView* GetActiveTqView() override { return this; }
 
   int kind = kOverview;

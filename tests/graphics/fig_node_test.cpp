@@ -528,6 +528,7 @@ TEST_F(FigNode, StatusTextReturnsToTheIdleText) {
   class CFrame : public IMainFrame {
    public:
     void SetIdleText(int id, CModelDoc*) override { ids.push_back(id); }
+    void SetIdleMessage(const std::string&) override {}
     ITqView* GetActiveTqView() override { return nullptr; }
     std::vector<int> ids;
   } frame;

@@ -160,6 +160,16 @@ std::unique_ptr<ITqCommand> CTestView::CreateTextEditCommand(CLObject* target, i
   return std::make_unique<CNotedCommand>(target);
 }
 
+std::unique_ptr<ITqCommand> CTestView::CreatePartEditCommand(CLObject* target, int fields, int param) {
+  parts.push_back(Part{target, fields, param});
+  return std::make_unique<CNotedCommand>(target);
+}
+
+std::unique_ptr<ITqCommand> CTestView::EditObjectPart(CLObject* object, int part) {
+  moves.emplace_back(object, part);
+  return std::make_unique<CNotedCommand>(object);
+}
+
 std::unique_ptr<CDC> CTestView::CreateClientDC() { return std::make_unique<CClientRecorder>(clientLogs); }
 
 CTestFigure::CTestFigure(int left, int top, int width, int height, int layer, std::string figureName)

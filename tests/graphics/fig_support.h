@@ -95,6 +95,15 @@ class CTestView : public IGrView {
   CGrDrawInfo* GetGrDrawInfo() override { return m_info; }
   // A command that notes its target and edit kind in `commands`.
   std::unique_ptr<ITqCommand> CreateTextEditCommand(CLObject* target, int editKind) override;
+  // A command that notes its target, fields and parameter in `parts`.
+  std::unique_ptr<ITqCommand> CreatePartEditCommand(CLObject* target, int fields, int param) override;
+  // Notes the object and part in `moves`; a command for the object.
+  std::unique_ptr<ITqCommand> EditObjectPart(CLObject* object, int part) override;
+  // Notes the change in `replaced`.
+  bool ReplacePartText(CLObject* target, int fields, int param, const std::string& text) override {
+    replaced.push_back(Replaced{Part{target, fields, param}, text});
+    return true;
+  }
 
   struct Edit {
     CRect rect;
@@ -105,6 +114,20 @@ class CTestView : public IGrView {
   std::vector<CRect> invalidated;
   std::vector<Edit> edits;
   std::vector<std::pair<CLObject*, int>> commands;
+  struct Part {
+    CLObject* target;
+    int fields;
+    int param;
+    bool operator==(const Part&) const = default;
+  };
+  std::vector<Part> parts;
+  std::vector<std::pair<CLObject*, int>> moves;
+  struct Replaced {
+    Part part;
+    std::string text;
+    bool operator==(const Replaced&) const = default;
+  };
+  std::vector<Replaced> replaced;
   bool acceptEdit = true;
   int m_zoom = 100;
   // What each client DC handed out recorded, when it was given back.

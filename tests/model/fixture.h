@@ -24,6 +24,7 @@
 class CHeadlessFrame : public IMainFrame {
  public:
   void SetIdleText(int, CModelDoc*) override {}
+  void SetIdleMessage(const std::string&) override {}
   ITqView* GetActiveTqView() override { return nullptr; }
 };
 

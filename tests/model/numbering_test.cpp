@@ -66,6 +66,7 @@ class CFrameDouble : public IMainFrame {
  public:
   explicit CFrameDouble(Log& log) : m_log(log) {}
   void SetIdleText(int id, CModelDoc*) override { m_log.idleTexts.push_back(id); }
+  void SetIdleMessage(const std::string&) override {}
   ITqView* GetActiveTqView() override { return active; }
 
   ITqView* active = nullptr;

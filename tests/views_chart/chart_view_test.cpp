@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/figures/gr_act_item.h"
 #include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_transition.h"
+#include "model/act_list.h"
 #include "model/block.h"
 #include "model/step.h"
 #include "model/transition.h"
@@ -243,7 +245,8 @@ TEST_F(ChartView, TheOverviewSwitchesToTheChainOfAnObjectShown) {
 // shows the first.
 class ChartViewInput : public ChartView {
  protected:
-  void OpenTwoChains() {
+  // `fill` adds to the chains before the view shows them.
+  void OpenTwoChains(const std::function<void()>& fill = {}) {
     SetActiveModelDoc(doc.get());
     CBlock* block = doc->GetBlock();
     s1 = block->Create<CStep>(doc.get(), nullptr, nullptr, 1);
@@ -259,6 +262,7 @@ class ChartViewInput : public ChartView {
     CStep* s3 = block->Create<CStep>(doc.get(), nullptr, nullptr, 3);
     block->AddChain(s3);
     static_cast<CTransition*>(s3->AppendSuccessor())->SetNumber(3, FALSE);
+    if (fill) fill();
     MakeView(ITqView::kSingleChain);
   }
   CPoint CentreOf(const CLObject* object) {
@@ -280,6 +284,15 @@ class ChartViewInput : public ChartView {
     Pump();
   }
   CLObject* Focus() { return view->Core().Selection().GetCurrentObject(); }
+  // Pumps until `done`; the editor's keys reach the view through the
+  // window layer's queue.
+  static bool Until(const std::function<bool()>& done) {
+    return tk::ui::testing::PumpUntil([&] {
+      MSG msg;
+      while (::PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+      return done();
+    });
+  }
   // Waits until the key reached the view (its selection request).
   void Key(UINT vk, bool shift, int expectedMode) {
     const int before = view->Core().GetSelectCount();
@@ -449,14 +462,6 @@ TEST_F(ChartViewInput, ADoubleClickOnAStepAsksForItsStepDetailAndTheGoToDialogGo
 // change, Tab commits and moves on to the step's next text.
 TEST_F(ChartViewInput, AnOpenEditorTakesTheClipboardCommandsAndItsKeys) {
   OpenTwoChains();
-  // The editor's keys reach the view through the window layer's queue.
-  auto until = [](const std::function<bool()>& done) {
-    return tk::ui::testing::PumpUntil([&] {
-      MSG msg;
-      while (::PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
-      return done();
-    });
-  };
   Click(s2);
   ASSERT_EQ(view->GetEditCtrl(), nullptr);
   Click(s2);
@@ -472,19 +477,100 @@ TEST_F(ChartViewInput, AnOpenEditorTakesTheClipboardCommandsAndItsKeys) {
   EXPECT_EQ(editor->GetText(), "");
   EXPECT_EQ(doc->GetBlock()->FindNode(0, 2), s2);
   ASSERT_TRUE(tk::ui::testing::PressKey(*editor, 0x1B));
-  ASSERT_TRUE(until([&] { return view->GetEditCtrl() == nullptr; }));
+  ASSERT_TRUE(Until([&] { return view->GetEditCtrl() == nullptr; }));
   EXPECT_EQ(s2->GetName(), "Second");
 
   // Enter opens the number, Tab moves on to the name.
   ASSERT_TRUE(tk::ui::testing::PressKey(*view, 0x0D));
-  ASSERT_TRUE(until([&] { return view->GetEditCtrl() != nullptr; }));
+  ASSERT_TRUE(Until([&] { return view->GetEditCtrl() != nullptr; }));
   editor = view->GetEditCtrl();
   EXPECT_EQ(editor->GetText(), "2");
   ASSERT_TRUE(tk::ui::testing::PressKey(*editor, 0x09));
-  ASSERT_TRUE(until(
+  ASSERT_TRUE(Until(
       [&] { return view->GetEditCtrl() != nullptr && view->GetEditCtrl()->GetText() == s2->GetName(); }));
   ASSERT_TRUE(tk::ui::testing::PressKey(*view->GetEditCtrl(), 0x1B));
-  ASSERT_TRUE(until([&] { return view->GetEditCtrl() == nullptr; }));
+  ASSERT_TRUE(Until([&] { return view->GetEditCtrl() == nullptr; }));
+}
+
+// An action line of S2 edited in place as the user does it: a click selects
+// it, a click on its operand opens the editor there; Escape leaves the
+// model alone, Enter takes the new operand and moves on, past the last
+// line to a new line's qualifier; Tab goes from the qualifier to the
+// operand.
+TEST_F(ChartViewInput, AnActionLinesPartsAreEditedInPlace) {
+  CActItem* item = nullptr;
+  OpenTwoChains([&] {
+    item = s2->GetActList()->InsertItem(std::make_unique<CActItem>(doc.get(), "N", "M1.0", ""), -1);
+  });
+  CActList* actions = s2->GetActList();
+  // The operand's text in device pixels.
+  auto operandPoint = [&](CActItem* line) {
+    auto* figure = dynamic_cast<CGrActItem*>(view->Core().GetGrObjOf(line));
+    EXPECT_NE(figure, nullptr);
+    if (figure == nullptr) return CPoint(-1, -1);
+    const CRect area = figure->GetTextRects(nullptr, nullptr, FALSE)[1];
+    return view->Core().Coordinates().LogicalToDevice(CPoint(area.left + 20, area.CenterPoint().y));
+  };
+  auto clickAt = [&](CPoint p) {
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    Pump();
+  };
+  clickAt(operandPoint(item));
+  EXPECT_EQ(Focus(), item);
+  ASSERT_EQ(view->GetEditCtrl(), nullptr);
+  clickAt(operandPoint(item));
+  CTqEdit* editor = view->GetEditCtrl();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetText(), "M1.0");
+  SavePicture(*view, "chart_view_action_editor.png");
+  // An editor that takes no more characters says so.
+  view->SendMessage(WM_COMMAND, MAKEWPARAM(editor->GetDlgCtrlID(), EN_MAXTEXT), 0);
+  ASSERT_FALSE(idleTexts.empty());
+  EXPECT_EQ(idleTexts.back(), IDS_EDIT_TEXT_FULL);
+  editor->SetText("M3.3");
+  // Undo and redo inside the open edit take the typing back and again.
+  CCmdUI ui;
+  ui.m_nID = kCmdUndo;
+  EXPECT_TRUE(view->OnCmdMsg(kCmdUndo, CCmdTarget::Query::update, &ui));
+  EXPECT_TRUE(ui.enabled());
+  EXPECT_TRUE(view->Execute(kCmdUndo));
+  EXPECT_EQ(editor->GetText(), "M1.0");
+  EXPECT_EQ(view->GetEditCtrl(), editor) << "the edit stays open";
+  EXPECT_TRUE(view->Execute(kCmdRedo));
+  EXPECT_EQ(editor->GetText(), "M3.3");
+  ASSERT_TRUE(tk::ui::testing::PressKey(*editor, 0x1B));
+  ASSERT_TRUE(Until([&] { return view->GetEditCtrl() == nullptr; }));
+  EXPECT_EQ(item->GetOperand1().GetText(), "M1.0") << "Escape cancels";
+  // A text that changes nothing once its blanks are trimmed just closes.
+  clickAt(operandPoint(item));
+  ASSERT_NE(view->GetEditCtrl(), nullptr);
+  view->GetEditCtrl()->SetText("M1.0 ");
+  idleTexts.clear();
+  // A click on empty space commits; the release waits in the queue for
+  // the press's rubber band.
+  view->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(900, 700));
+  view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(900, 700));
+  ASSERT_TRUE(Until([&] { return view->GetEditCtrl() == nullptr; }));
+  EXPECT_EQ(std::count(idleTexts.begin(), idleTexts.end(), IDS_EDIT_TEXT_REFUSED), 0);
+  EXPECT_EQ(item->GetOperand1().GetText(), "M1.0");
+  clickAt(operandPoint(item));  // selected again
+
+  clickAt(operandPoint(item));
+  ASSERT_NE(view->GetEditCtrl(), nullptr);
+  view->GetEditCtrl()->SetText("M7.7");
+  ASSERT_TRUE(tk::ui::testing::PressKey(*view->GetEditCtrl(), 0x0D));
+  ASSERT_TRUE(Until([&] { return actions->GetCount() == 2 && view->GetEditCtrl() != nullptr; }));
+  EXPECT_EQ(item->GetOperand1().GetText(), "M7.7");
+  EXPECT_EQ(view->GetEditCtrl()->GetText(), "") << "the new line's qualifier";
+  EXPECT_EQ(Focus(), actions->GetItem(1));
+  view->GetEditCtrl()->SetText("S");
+  ASSERT_TRUE(tk::ui::testing::PressKey(*view->GetEditCtrl(), 0x09));
+  ASSERT_TRUE(Until([&] { return actions->GetItem(1)->GetOperator().GetText() == "S"; }));
+  ASSERT_TRUE(Until([&] { return view->GetEditCtrl() != nullptr; }));
+  EXPECT_EQ(view->GetEditCtrl()->GetText(), "") << "the new line's operand";
+  ASSERT_TRUE(tk::ui::testing::PressKey(*view->GetEditCtrl(), 0x1B));
+  ASSERT_TRUE(Until([&] { return view->GetEditCtrl() == nullptr; }));
 }
 
 // The menus the right button opens are in both languages' resources, each

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "model/edit_window.h"
 #include "model/part_detection.h"
 #include "model/string_analyser.h"
 #include "model/string_tokenizer.h"
+#include "platform/base/codepage.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/key_state.h"
 #include "views/chart_core/chart_view_core.h"
@@ -24,6 +26,10 @@ constexpr int kVkShift = 0x10;
 constexpr int kVkControl = 0x11;
 // The control id of the in-place editor.
 constexpr UINT kInPlaceEditId = 1115;
+// ES_WANTRETURN: Return breaks the line of a multi-line text.
+constexpr DWORD kEditStyleWantReturn = 0x1000;
+// ES_UPPERCASE: typed letters become capitals.
+constexpr DWORD kEditStyleUpperCase = 0x0008;
 // Twips per pixel at the window layer's 96 dpi.
 constexpr LONG kTwipsPerPixel = 15;
 constexpr UINT kCharBackspace = 0x08;
@@ -78,8 +84,11 @@ std::string PickFromMenu(CWnd* owner, const std::vector<std::string>& choices, C
 BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
                    int maxChars) {
   m_owner = owner;
-  DWORD editStyle = WS_CHILD | WS_VISIBLE | (style & (ES_MULTILINE | ES_CENTER));
+  DWORD editStyle =
+      WS_CHILD | WS_VISIBLE | (style & (ES_MULTILINE | ES_CENTER | ES_READONLY | ES_AUTOHSCROLL));
   if (maxChars == 0) editStyle |= ES_READONLY;
+  m_wantReturn = (style & kEditStyleWantReturn) != 0 && (style & ES_MULTILINE) != 0;
+  m_upperCase = (style & kEditStyleUpperCase) != 0;
   if (!Create(editStyle, rect, owner, kInPlaceEditId)) return FALSE;
   CHARFORMAT format;
   format.dwMask = CFM_SIZE | CFM_FACE;
@@ -93,8 +102,32 @@ BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, cons
   return TRUE;
 }
 
+void CTqEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
+  if (!m_upperCase || UpperCaseLetter(ch) == ch)
+    CRichEditCtrl::OnChar(ch, repeat, flags);
+  else
+    InsertTyped(ch);  // the capital goes in where the letter would have
+  if (m_autoDetect && ch != kCharBackspace && ch != kCharQuote && ch >= 0x20)
+    PostMessage(kMsgDetectTyped, 0, 0);
+}
+
+void CTqEdit::InsertTyped(UINT ch) {
+  const UINT upper = m_upperCase ? UpperCaseLetter(ch) : ch;
+  std::string text;
+  tk::AppendUtf8(text, static_cast<char32_t>(upper));
+  ReplaceSel(text, TRUE);
+}
+
+UINT CTqEdit::UpperCaseLetter(UINT ch) {
+  if (ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
+  // Latin-1 small letters with accents, without the division sign.
+  if (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7) return ch - 0x20;
+  return ch;
+}
+
 void CTqEdit::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
-  bool toView = vk == kVkEditTab || vk == kVkEditReturn || vk == kVkEditEscape;
+  // A multi-line text that takes Return keeps it as a line break.
+  bool toView = vk == kVkEditTab || (vk == kVkEditReturn && !m_wantReturn) || vk == kVkEditEscape;
   if (vk == kVkEditLeft || vk == kVkEditUp || vk == kVkEditRight || vk == kVkEditDown) {
     // The arrows leave the text only at its ends.
     int start = 0, end = 0;
@@ -116,12 +149,6 @@ void CTqEdit::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     return;
   }
   CRichEditCtrl::OnKeyDown(vk, repeat, flags);
-}
-
-void CTqEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
-  CRichEditCtrl::OnChar(ch, repeat, flags);
-  if (m_autoDetect && ch != kCharBackspace && ch != kCharQuote && ch >= 0x20)
-    PostMessage(kMsgDetectTyped, 0, 0);
 }
 
 LRESULT CTqEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -31,7 +31,12 @@ class CTqEdit : public CRichEditCtrl {
   BOOL Open(CWnd* owner, const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
             int maxChars);
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  // With ES_UPPERCASE a typed small letter goes in as its capital.
   void OnChar(UINT ch, UINT repeat, UINT flags) override;
+  // A character typed elsewhere goes in as if typed here, in place of the
+  // selection.
+  void InsertTyped(UINT ch);
+  static UINT UpperCaseLetter(UINT ch);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // The operand detection: `automatic` runs it after typed characters
@@ -52,6 +57,8 @@ class CTqEdit : public CRichEditCtrl {
 
  private:
   CWnd* m_owner = nullptr;
+  bool m_wantReturn = false;
+  bool m_upperCase = false;
   bool m_autoDetect = false;
   OperandChoices m_choices;
   ChoicePicker m_picker;

@@ -181,7 +181,7 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_
                   UINT{kCmdSelectArrow},    UINT{kCmdEditModeToggle},
                   UINT{kCmdEditModeDirect}, UINT{kCmdEditModeTool},
                   UINT{kCmdUndo},           UINT{kCmdRedo},
-                  UINT{kCmdProperties}}) {
+                  UINT{kCmdProperties},     UINT{kCmdInsertActionLine}}) {
     MapCommand(id, [this, id] {
       if (!EditorCommand(id, nullptr)) m_core.ExecuteCommand(id);
     });
@@ -410,6 +410,15 @@ void CTqView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
   CZemView::OnKeyDown(vk, repeat, flags);
 }
 
+void CTqView::OnChar(UINT ch, UINT repeat, UINT flags) {
+  const bool printable = ch > 0x20 && ch != 0x7F;
+  if (printable && m_core.BeginEditByTyping() && m_editor != nullptr) {
+    m_editor->InsertTyped(ch);
+    return;
+  }
+  CZemView::OnChar(ch, repeat, flags);
+}
+
 void CTqView::OnRButtonDown(UINT flags, CPoint point) {
   SetFocus();
   m_core.OnRButtonDown(point, Modifiers());
@@ -562,6 +571,11 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_editor != nullptr) m_core.OnEditKey(static_cast<unsigned>(wParam));
     return 0;
   }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_MAXTEXT && m_editor != nullptr &&
+      LOWORD(wParam) == m_editor->GetDlgCtrlID()) {
+    m_core.OnEditorFull();
+    return 0;
+  }
   return CZemView::WindowProc(message, wParam, lParam);
 }
 
@@ -583,6 +597,13 @@ bool CTqView::OpenTextEditor(const CTextEditor& editor) {
 }
 
 std::string CTqView::GetEditorText() { return m_editor != nullptr ? m_editor->GetText() : std::string(); }
+
+void CTqView::SetEditorText(const std::string& text) {
+  if (m_editor == nullptr) return;
+  m_editor->SetText(text);
+  // The caret at the end (positions past the end stop there).
+  m_editor->SetSel(1 << 30, 1 << 30);
+}
 
 void CTqView::FocusTextEditor() {
   if (m_editor != nullptr) m_editor->SetFocus();

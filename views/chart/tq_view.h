@@ -97,6 +97,9 @@ class CTqView : public CZemView,
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  // A printable character typed on the focus figure opens its editor with
+  // that character.
+  void OnChar(UINT ch, UINT repeat, UINT flags) override;
   void OnRButtonDown(UINT flags, CPoint point) override;
   void OnContextMenu(CWnd* wnd, CPoint screenPoint) override;
   void OnMouseMove(UINT flags, CPoint point) override;
@@ -179,6 +182,7 @@ class CTqView : public CZemView,
   ITrackWindow* GetTrackWindow() override;
   bool OpenTextEditor(const CTextEditor& editor) override;
   std::string GetEditorText() override;
+  void SetEditorText(const std::string& text) override;
   void FocusTextEditor() override;
   void CloseTextEditor() override;
   void ToolFeedbackChanged() override;

@@ -7,8 +7,12 @@
 #include <cstdlib>
 
 #include "edit/commands/cmd_change.h"
+#include "edit/commands/cmd_content.h"
 #include "edit/commands/undo_manager.h"
 #include "graphics/figures/gr_obj.h"
+#include "model/act_list.h"
+#include "model/comment.h"
+#include "model/function_call.h"
 #include "model/model_doc.h"
 #include "model/node.h"
 #include "model/step.h"
@@ -53,12 +57,14 @@ bool CChartViewCore::BeginTextEdit(const CRect& rect, const std::string& text, c
   }
   m_editOpen = true;
   m_editOriginal = text;
+  m_editUndone.reset();
   m_editRefusal = 0;
   return true;
 }
 
 std::unique_ptr<ITqCommand> CChartViewCore::CreateTextEditCommand(CLObject* target, int editKind) {
   if (m_doc == nullptr || target == nullptr) return nullptr;
+  m_editRefusesInvalid = true;
   switch (target->GetType()) {
     case kTypeStep: {
       auto command = std::make_unique<CCmdChangeStep>(
@@ -81,6 +87,89 @@ std::unique_ptr<ITqCommand> CChartViewCore::CreateTextEditCommand(CLObject* targ
   }
 }
 
+std::unique_ptr<ITqCommand> CChartViewCore::CreatePartEditCommand(CLObject* target, int fields, int param) {
+  if (m_doc == nullptr || target == nullptr) return nullptr;
+  // These commands find a text invalid only when it changes nothing.
+  m_editRefusesInvalid = false;
+  switch (target->GetType()) {
+    case kTypeAction: {
+      auto command = std::make_unique<CCmdChangeActItem>(m_doc, fields, param);
+      command->SetItem(static_cast<CActItem*>(target));
+      return command;
+    }
+    case kTypeStep: {
+      auto command = std::make_unique<CCmdChangeStep>(m_doc, fields);
+      command->SetTarget(target);
+      return command;
+    }
+    case kTypeComment: {
+      auto command = std::make_unique<CCmdChangeBlockComment>(m_doc);
+      command->SetTarget(target);
+      return command;
+    }
+    case kTypeCall: {
+      auto command = std::make_unique<CCmdChangeCall>(m_doc, fields, param);
+      command->SetTarget(target);
+      return command;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+std::unique_ptr<ITqCommand> CChartViewCore::EditObjectPart(CLObject* object, int part) {
+  if (m_doc == nullptr || object == nullptr || m_drawing.info == nullptr) return nullptr;
+  if (object->GetType() == kTypeActList) {
+    // A new line appended to the table; its qualifier opens.
+    if (IsReadOnly() || IsOnline()) return nullptr;
+    ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
+    CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
+    auto* list = static_cast<CActList*>(object);
+    const int builds = m_builds;
+    const int lines = list->GetCount();
+    // Without an undo history the command goes once it has run.
+    RunCommandOwned(std::make_unique<CCmdInsertAItem>(m_doc, list),
+                    undo != nullptr ? undo->GetCommandList() : nullptr);
+    if (list->GetCount() == lines) return nullptr;
+    UpdateAfterChange(builds);
+    object = list->GetCount() > 0 ? list->GetItem(list->GetCount() - 1) : nullptr;
+    part = 0;
+    if (object == nullptr) return nullptr;
+  }
+  if (m_layoutDirty) RecalcLayout();
+  CGrObj* figure = GetGrObjOf(object);
+  if (figure == nullptr) return nullptr;
+  ScrollToObject(figure, 0, true);
+  SelectFigure(figure, kSelectEdit);
+  figure = GetGrObjOf(object);
+  if (figure == nullptr) return nullptr;
+  if (m_editDC != nullptr) return figure->BeginDefaultEdit(this, m_editDC, m_drawing.info, part);
+  std::unique_ptr<ITqCommand> command;
+  m_window.WithMeasureDC([&](CDC& dc) {
+    CDCStateGuard keep(dc);
+    m_coords.PrepareDC(dc, false);
+    CGrPushDC pushed(*m_drawing.info, &dc);
+    command = figure->BeginDefaultEdit(this, &dc, m_drawing.info, part);
+  });
+  return command;
+}
+
+bool CChartViewCore::ReplacePartText(CLObject* target, int fields, int param, const std::string& text) {
+  if (m_doc == nullptr || IsReadOnly()) return false;
+  std::unique_ptr<ITqCommand> made = CreatePartEditCommand(target, fields, param);
+  auto* command = dynamic_cast<CTqCommand*>(made.get());
+  if (command == nullptr) return false;
+  made.release();
+  std::unique_ptr<CTqCommand> owned(command);
+  command->SetText(text);
+  if (command->IsValid() == 0) return false;
+  ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
+  CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
+  // The drop updates the views once it is done: the figures stay until then.
+  RunCommandOwned(std::move(owned), undo != nullptr ? undo->GetCommandList() : nullptr);
+  return true;
+}
+
 bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
   if (figure == nullptr || m_drawing.info == nullptr || m_doc == nullptr || m_editOpen) return false;
   std::unique_ptr<ITqCommand> command;
@@ -88,13 +177,18 @@ bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
     CDCStateGuard keep(dc);
     m_coords.PrepareDC(dc, false);
     CGrPushDC pushed(*m_drawing.info, &dc);
+    m_editDC = &dc;
     try {
       command = figure->BeginInPlaceEdit(mode, this, &dc, m_drawing.info, units.x, units.y);
     } catch (const CNotBuiltError& error) {
       // Figures whose editing is not built yet refuse with a beep.
       std::fprintf(stderr, "%s\n", error.what());
       command.reset();
+    } catch (...) {
+      m_editDC = nullptr;
+      throw;
     }
+    m_editDC = nullptr;
   });
   auto* change = dynamic_cast<CTqCommand*>(command.get());
   if (change == nullptr) {
@@ -111,6 +205,43 @@ bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
   }
   if (CGrObj* focus = GetFocusFigure()) ScrollToObject(focus, 0, true);
   return true;
+}
+
+bool CChartViewCore::BeginEditByTyping() {
+  if (m_pending != nullptr || m_editOpen) return false;
+  CGrObj* focus = GetFocusFigure();
+  if (focus == nullptr) return false;
+  SelectFigure(focus, kSelectPlain);
+  focus = GetFocusFigure();
+  return focus != nullptr && OpenEdit(focus, 0, CPoint(-1, 0)) && m_editOpen;
+}
+
+void CChartViewCore::UndoRedoTyping(bool redo) {
+  if (!m_editOpen || !CanUndoRedoTyping(redo)) {
+    m_window.Beep(kBeepRefused);
+    return;
+  }
+  if (redo) {
+    m_window.SetEditorText(*m_editUndone);
+    m_editUndone.reset();
+  } else {
+    m_editUndone = m_window.GetEditorText();
+    m_window.SetEditorText(m_editOriginal);
+  }
+  m_window.FocusTextEditor();
+}
+
+bool CChartViewCore::CanUndoRedoTyping(bool redo) const {
+  if (!m_editOpen) return false;
+  const std::string text = m_window.GetEditorText();
+  if (redo) return m_editUndone.has_value() && text == m_editOriginal;
+  return text != m_editOriginal;
+}
+
+void CChartViewCore::OnEditorFull() {
+  if (!m_editOpen) return;
+  m_window.Beep(kBeepQuestion);
+  m_window.SetIdleText(IDS_EDIT_TEXT_FULL);
 }
 
 void CChartViewCore::CloseTextEditor() {
@@ -130,8 +261,11 @@ bool CChartViewCore::EndTextEdit(bool commit, int move) {
   m_pending->SetText(text);
   m_editRefusal = 0;
   const int builds = m_builds;
+  // The part being edited, for the figure built again after the change.
+  CGrObj* edited = GetFocusFigure();
+  const int part = edited != nullptr ? edited->GetActivePart() : -1;
   if (!commit || m_pending->IsValid() == 0) {
-    if (commit && text != m_editOriginal) {
+    if (commit && text != m_editOriginal && m_editRefusesInvalid) {
       // The user's typing stays: the editor keeps it until it is mended
       // or the edit is cancelled.
       m_editRefusal = IDS_EDIT_TEXT_REFUSED;
@@ -168,9 +302,13 @@ bool CChartViewCore::EndTextEdit(bool commit, int move) {
     CloseTextEditor();
     UpdateAfterChange(builds);
   }
+  CGrObj* focus = GetFocusFigure();
+  if (focus != nullptr) focus->SetActivePart(part);
+  // An action line tells what is wrong with it, else the bar's idle text.
+  if (focus != nullptr && focus->GetFigureKind() == kFigActions) focus->ShowStatusText();
   if (move == kEditMoveEnter) move = kEditMoveNext;
   if (move == kEditMoveNext || move == kEditMovePrevious)
-    OpenEdit(GetFocusFigure(), move == kEditMoveNext ? 1 : 2, CPoint(-1, -1));
+    OpenEdit(focus, move == kEditMoveNext ? 1 : 2, CPoint(-1, -1));
   return true;
 }
 

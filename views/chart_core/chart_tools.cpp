@@ -61,6 +61,8 @@ int CChartViewCore::ToolKindOf(UINT id) {
       return kToolSupervisionU;
     case kCmdSupervisionT:
       return kToolSupervisionT;
+    case kCmdInsertActionLine:
+      return kToolInsertActionLine;
     default:
       return kToolNone;
   }
@@ -107,6 +109,8 @@ std::unique_ptr<CTqCommand> CChartViewCore::CreateToolCommand(int kind) const {
     case kToolSupervisionT:
     case kToolSupervisionU:
       return std::make_unique<CCmdInsertSupervisionTime>(m_doc, kind, m_hooks.supervisionTimes);
+    case kToolInsertActionLine:
+      return std::make_unique<CCmdInsertAItem>(m_doc);
     default:
       return CreateConditionToolCommand(kind);
   }
@@ -272,11 +276,14 @@ void CChartViewCore::RunPendingTool() {
 }
 
 void CChartViewCore::UndoRedo(bool redo) {
+  // Inside an open edit the typing is undone and redone.
+  if (m_editOpen) {
+    UndoRedoTyping(redo);
+    return;
+  }
   ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
   CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
   if (undo == nullptr || IsOnline()) return;
-  // The open edit goes as Escape would, then the tool.
-  if (m_editOpen) EndTextEdit(false, kEditMoveStay);
   EndToolCommand(true);
   const int builds = m_builds;
   CTqCommand* undone = redo ? nullptr : undo->GetUndoCommand();
@@ -320,6 +327,7 @@ bool CChartViewCore::ExecuteToolCommand(UINT id) {
     case kCmdInsertPermCall:
     case kCmdSupervisionU:
     case kCmdSupervisionT:
+    case kCmdInsertActionLine:
       RunToolCommand(id);
       return true;
     case kCmdSelectArrow:
@@ -356,6 +364,10 @@ bool CChartViewCore::GetToolCommandState(UINT id, CChartCommandState& state) con
   switch (id) {
     case kCmdUndo:
     case kCmdRedo: {
+      if (m_editOpen) {
+        state.enabled = CanUndoRedoTyping(id == kCmdRedo);
+        return true;
+      }
       ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
       CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
       state.enabled =

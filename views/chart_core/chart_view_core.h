@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,7 @@ enum ChartToolCommand : UINT {
   kCmdCloseAltBranch = 32790,
   kCmdOpenSimBranch = 32791,
   kCmdCloseSimBranch = 32792,
+  kCmdInsertActionLine = 32858,
   kCmdSelectArrow = 32863,
   kCmdEditModeToggle = 32887,
   kCmdEditModeDirect = 32888,
@@ -468,6 +470,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // runs as one step of the document's undo. False when nothing ran.
   bool EditFocusProperties();
   bool CanEditFocusProperties() const;
+  std::unique_ptr<ITqCommand> CreatePartEditCommand(CLObject* target, int fields, int param) override;
+  std::unique_ptr<ITqCommand> EditObjectPart(CLObject* object, int part) override;
+  bool ReplacePartText(CLObject* target, int fields, int param, const std::string& text) override;
 
   // ---- insert tools (chart_tools.cpp)
   static int GetEditingMode();
@@ -550,6 +555,15 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // field y), or of its next (mode 1) or previous (mode 2) field; false
   // when the figure has no text there.
   bool OpenEdit(CGrObj* figure, int mode, CPoint units);
+  // Typing on the focus figure: its editor opens at its first text while
+  // no tool is armed and no editor is open; whether one opened.
+  bool BeginEditByTyping();
+  // The in-place editor refused a character past its limit.
+  void OnEditorFull();
+  // Undo and redo inside an open edit: the typing since the editor opened
+  // is one step, taken back to the text it opened with and done again.
+  void UndoRedoTyping(bool redo);
+  bool CanUndoRedoTyping(bool redo) const;
   // Why the last commit was refused (a status text id; 0: none).
   UINT GetEditRefusal() const { return m_editRefusal; }
 
@@ -688,4 +702,11 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // The armed-tool state last sent (-1: never).
   mutable int m_sentArmed = -1;
   bool m_contextMenuOpen = false;
+  // Whether the pending edit's command refuses invalid texts (numbers and
+  // names), else it only finds unchanged ones invalid.
+  bool m_editRefusesInvalid = true;
+  // The typing an undo inside the open edit took back, for its redo.
+  std::optional<std::string> m_editUndone;
+  // The device context a figure opens its editor with, while it does.
+  CDC* m_editDC = nullptr;
 };

@@ -88,6 +88,7 @@ class IChartWindow {
   };
   virtual bool OpenTextEditor(const CTextEditor& editor) { return false; }
   virtual std::string GetEditorText() { return std::string(); }
+  virtual void SetEditorText(const std::string& text) {}
   virtual void FocusTextEditor() {}
   virtual void CloseTextEditor() {}
   // The tool feedback line changed: the window draws it again.
@@ -131,5 +132,7 @@ inline constexpr UINT IDS_DELETE_REFUSED = 50145;
 // Status bar idle texts of a refused cut and a refused paste.
 inline constexpr UINT IDS_CUT_REFUSED = 50273;
 inline constexpr UINT IDS_PASTE_REFUSED = 32896;
-// Status bar idle text of an in-place edit whose text its command refuses.
+// Status bar idle texts of an in-place editor that takes no more characters
+// and of an in-place edit whose text its command refuses.
+inline constexpr UINT IDS_EDIT_TEXT_FULL = 50146;
 inline constexpr UINT IDS_EDIT_TEXT_REFUSED = 50147;

@@ -62,6 +62,7 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
 
   // ---- IMainFrame
   void SetIdleText(int stringId, CModelDoc* doc) override;
+  void SetIdleMessage(const std::string& text) override { SetIdleTextFor(text); }
   ITqView* GetActiveTqView() override;
 
   // ---- status texts
