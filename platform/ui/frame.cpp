@@ -83,6 +83,21 @@ std::string CommandPrompt(UINT id) {
   return text.substr(0, text.find('\n'));
 }
 
+// The toolkit cannot turn an item into a check item: a check item takes its
+// place (same id, text and enabled state); the new item.
+wxMenuItem* MakeCheckItem(wxMenuItem* item) {
+  wxMenu* owner = item->GetMenu();
+  size_t pos = 0;
+  owner->FindChildItem(item->GetId(), &pos);
+  const wxString label = item->GetItemLabel();
+  const bool enabled = item->IsEnabled();
+  const int id = item->GetId();
+  owner->Destroy(item);
+  wxMenuItem* check = owner->InsertCheckItem(pos, id, label);
+  check->Enable(enabled);
+  return check;
+}
+
 class CMenuItemCmdUI : public CCmdUI {
  public:
   explicit CMenuItemCmdUI(wxMenuItem* item) : item_(item) { m_nID = FromWxMenuId(item->GetId()); }
@@ -92,6 +107,7 @@ class CMenuItemCmdUI : public CCmdUI {
   }
   void SetCheck(int check) override {
     CCmdUI::SetCheck(check);
+    if (!item_->IsCheckable() && check != 0) item_ = MakeCheckItem(item_);
     if (item_->IsCheckable()) item_->Check(check != 0);
   }
   void SetText(const std::string& text) override {
@@ -171,17 +187,7 @@ UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
 UINT CMenu::CheckMenuItem(UINT id, UINT check) {
   wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxMenuId(id)) : nullptr;
   if (item == nullptr) return static_cast<UINT>(-1);
-  if (!item->IsCheckable()) {
-    // The toolkit cannot turn an item into a check item: put a check item in its place.
-    wxMenu* owner = item->GetMenu();
-    size_t pos = 0;
-    owner->FindChildItem(item->GetId(), &pos);
-    const wxString label = item->GetItemLabel();
-    const bool enabled = item->IsEnabled();
-    owner->Destroy(item);
-    item = owner->InsertCheckItem(pos, ToWxMenuId(id), label);
-    item->Enable(enabled);
-  }
+  if (!item->IsCheckable()) item = MakeCheckItem(item);
   const UINT was = item->IsChecked() ? MF_CHECKED : MF_UNCHECKED;
   item->Check((check & MF_CHECKED) != 0);
   return was;
