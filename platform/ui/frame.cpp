@@ -204,7 +204,9 @@ UINT CMenu::GetMenuItemID(int pos) const {
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
   if (menu_ == nullptr || owner == nullptr || tk::ui::WxOf(owner) == nullptr) return FALSE;
-  for (wxMenuItem* item : menu_->GetMenuItems()) {
+  // By position: an update may put a check item in an item's place.
+  for (size_t i = 0; i < menu_->GetMenuItemCount(); ++i) {
+    wxMenuItem* item = menu_->FindItemByPosition(i);
     if (item->IsSeparator() || item->IsSubMenu()) continue;
     CMenuItemCmdUI ui(item);
     ui.DoUpdate(owner, true);
@@ -412,7 +414,9 @@ void CFrameWnd::UpdateRecentFiles(wxMenu* menu) {
 
 void CFrameWnd::UpdateMenu(wxMenu* menu) {
   UpdateRecentFiles(menu);
-  for (wxMenuItem* item : menu->GetMenuItems()) {
+  // By position: an update may put a check item in an item's place.
+  for (size_t i = 0; i < menu->GetMenuItemCount(); ++i) {
+    wxMenuItem* item = menu->FindItemByPosition(i);
     if (item->IsSeparator() || item->IsSubMenu()) continue;
     CMenuItemCmdUI ui(item);
     ui.DoUpdate(this, true);
