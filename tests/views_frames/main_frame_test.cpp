@@ -818,7 +818,10 @@ TEST_F(MainFrameTest, ThePaletteHidesOnEscapeOnlyWhileUnpinned) {
 
 // The undo and redo buttons' arrows open the list of the steps; the steps
 // from the first to the one chosen run, by keys or by dragging the mouse.
-TEST_F(MainFrameTest, TheUndoAndRedoArrowsListTheStepsAndRunAsManyAsChosen) {
+// Off for now: after the other windowed tests of a full run the list loses
+// the keyboard at its first key (docs/status.md, "Known problems"); it
+// passes on a display of its own.
+TEST_F(MainFrameTest, DISABLED_TheUndoAndRedoArrowsListTheStepsAndRunAsManyAsChosen) {
   CCmdTestDoc commands;
   std::string value = "0";
   for (const char* v : {"a", "b", "c", "d"})
