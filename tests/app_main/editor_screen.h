@@ -1,0 +1,581 @@
+// The editor under the virtual X server as a user drives it: the display
+// seen from outside (keys, clicks, drags, pictures, colours) and the
+// fixture that starts the editor on a project and opens a block in it.
+// Shared by the windowed tests of the editor program.
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo.h>
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <cairo-xlib.h>
+
+#include "app/layout_records.h"
+#include "app/regive.h"
+#include "app/tq_app.h"
+#include "platform/registry/store.h"
+#include "platform/ui/dock_state.h"
+#include "tests/app_main/app_main_fixture.h"
+#include "views/frames/bar_info.h"
+
+namespace frames_test {
+
+using app_main_fixture::Beside;
+using app_main_fixture::Child;
+using app_main_fixture::Collect;
+using app_main_fixture::Result;
+using app_main_fixture::Spawn;
+
+// The display server as the test sees it from outside the editor.
+class Screen {
+ public:
+  explicit Screen(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {
+    // A window the editor takes away while the test walks the tree (a menu
+    // or a dialog closing) is skipped, not an error that ends the test.
+    XSetErrorHandler([](Display*, XErrorEvent* e) {
+      if (e->error_code != BadWindow) std::fprintf(stderr, "X error %d\n", e->error_code);
+      return 0;
+    });
+  }
+  ~Screen() {
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  bool ok() const { return dpy_ != nullptr; }
+
+  // A top-level window whose name starts with `prefix` (0 when none).
+  Window FindTopLevel(const std::string& prefix) { return Find(DefaultRootWindow(dpy_), prefix, 0); }
+  // The window's rectangle on the screen.
+  XWindowAttributes Attributes(Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(dpy_, w, &a);
+    return a;
+  }
+  bool Save(const std::string& path) {
+    const int screen = DefaultScreen(dpy_);
+    return SaveRect(path, 0, 0, DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
+  }
+  // The bottom `height` pixels of window `w` as they are on the screen.
+  bool SaveBottom(const std::string& path, Window w, int height) {
+    const XWindowAttributes a = Attributes(w);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    return SaveRect(path, x, y + a.height - height, a.width, height);
+  }
+  // A key pressed and released as from the keyboard (the display server's
+  // test extension, loaded from the system's library); false without it.
+  bool Key(KeySym sym) {
+    using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
+    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    auto fake = xtst ? reinterpret_cast<FakeKey>(::dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
+    if (!fake) return false;
+    const unsigned code = XKeysymToKeycode(dpy_, sym);
+    const bool sent = fake(dpy_, code, True, 0) && fake(dpy_, code, False, 0);
+    XFlush(dpy_);
+    return sent;
+  }
+  // A key pressed while `modifier` is held.
+  bool KeyWith(KeySym modifier, KeySym sym) {
+    using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
+    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    auto fake = xtst ? reinterpret_cast<FakeKey>(::dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
+    if (!fake) return false;
+    const unsigned mod = XKeysymToKeycode(dpy_, modifier), code = XKeysymToKeycode(dpy_, sym);
+    const bool sent = fake(dpy_, mod, True, 0) && fake(dpy_, code, True, 0) && fake(dpy_, code, False, 0) &&
+                      fake(dpy_, mod, False, 0);
+    XFlush(dpy_);
+    return sent;
+  }
+  // Types letters (capitals with Shift), digits, points and blanks.
+  void Type(const std::string& text) {
+    for (char c : text) {
+      if (c >= 'A' && c <= 'Z')
+        KeyWith(XK_Shift_L, XK_a + (c - 'A'));
+      else if (c >= 'a' && c <= 'z')
+        Key(XK_a + (c - 'a'));
+      else if (c >= '0' && c <= '9')
+        Key(XK_0 + (c - '0'));
+      else if (c == '.')
+        Key(XK_period);
+      else if (c == ' ')
+        Key(XK_space);
+    }
+  }
+  // Clicks `count` times with `button` (1 left, 3 right) at a point of the
+  // screen, as the mouse would; false without the test extension.
+  bool Click(int x, int y, unsigned button = 1, int count = 1) {
+    const auto [motion, press] = Pointer();
+    if (!motion || !press) return false;
+    // The pointer comes in from outside, as a hand moves it onto the point.
+    motion(dpy_, -1, x + 40, y + 40, 0);
+    XFlush(dpy_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    motion(dpy_, -1, x, y, 0);
+    XFlush(dpy_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bool sent = true;
+    for (int i = 0; i < count; ++i) sent = press(dpy_, button, True, 0) && press(dpy_, button, False, 0) && sent;
+    XFlush(dpy_);
+    return sent;
+  }
+  // Moves the pointer to a point of the screen.
+  bool Move(int x, int y) {
+    const auto [motion, press] = Pointer();
+    if (!motion) return false;
+    motion(dpy_, -1, x, y, 0);
+    XFlush(dpy_);
+    return true;
+  }
+  // How many pixels of a part of the screen are darker than mid grey (text).
+  int DarkPixels(int x0, int y0, int width, int height) {
+    int n = 0;
+    Scan([&](XImage* shot, int w, int h) {
+      for (int y = std::max(0, y0); y < std::min(h, y0 + height); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x0 + width); ++x) {
+          const unsigned long p = XGetPixel(shot, x, y);
+          n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128 ? 1 : 0;
+        }
+    });
+    return n;
+  }
+  // Presses the left button at one point and releases it at another, moving
+  // there in steps as a hand drags; false without the test extension.
+  bool Drag(int x0, int y0, int x1, int y1) {
+    const auto [motion, press] = Pointer();
+    if (!motion || !press) return false;
+    auto pause = [this] {
+      XFlush(dpy_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    };
+    motion(dpy_, -1, x0, y0, 0);
+    pause();
+    bool sent = press(dpy_, 1, True, 0);
+    pause();
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+      motion(dpy_, -1, x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps, 0);
+      pause();
+    }
+    sent = press(dpy_, 1, False, 0) && sent;
+    pause();
+    return sent;
+  }
+  // A drag as a hand makes it over a drop target: the left button pressed
+  // at one point, the pointer moved out of the press's square, `modifier`
+  // (0: none) held from there, the pointer moved on in steps to the other
+  // point and rested there before the button is released; false without
+  // the test extension.
+  // `over` runs while the pointer rests over the target, before the release.
+  bool DragAndDrop(int x0, int y0, int x1, int y1, KeySym modifier = 0,
+                   const std::function<void()>& over = nullptr) {
+    const auto [motion, press] = Pointer();
+    using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
+    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    auto key = xtst ? reinterpret_cast<FakeKey>(::dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
+    if (!motion || !press || !key) return false;
+    auto pause = [this](int ms) {
+      XFlush(dpy_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    motion(dpy_, -1, x0, y0, 0);
+    pause(100);
+    bool sent = press(dpy_, 1, True, 0);
+    pause(100);
+    motion(dpy_, -1, x0, y0 + 20, 0);
+    pause(200);
+    const unsigned code = modifier != 0 ? XKeysymToKeycode(dpy_, modifier) : 0;
+    if (code != 0) key(dpy_, code, True, 0);
+    constexpr int kSteps = 10;
+    for (int i = 1; i <= kSteps; ++i) {
+      motion(dpy_, -1, x0 + (x1 - x0) * i / kSteps, y0 + 20 + (y1 - y0 - 20) * i / kSteps, 0);
+      pause(100);
+    }
+    motion(dpy_, -1, x1 + 1, y1, 0);
+    pause(300);
+    if (over) over();
+    sent = press(dpy_, 1, False, 0) && sent;
+    if (code != 0) key(dpy_, code, False, 0);
+    pause(100);
+    return sent;
+  }
+  // The colour of a pixel of the screen.
+  unsigned long PixelAt(int x, int y) {
+    unsigned long rgb = 0;
+    Scan([&](XImage* shot, int width, int height) {
+      if (x >= 0 && y >= 0 && x < width && y < height) rgb = XGetPixel(shot, x, y) & 0xFFFFFF;
+    });
+    return rgb;
+  }
+  // Where the screen shows `image` (its opaque pixels), searched from the
+  // top left left of `maxX`; nullopt when it shows it nowhere.
+  std::optional<std::pair<int, int>> Locate(cairo_surface_t* image, int maxX = 1 << 20) {
+    cairo_surface_flush(image);
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    std::optional<std::pair<int, int>> found;
+    Scan([&](XImage* shot, int width, int height) {
+      auto matches = [&](int x0, int y0) {
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            uint32_t argb = 0;
+            std::memcpy(&argb, data + y * stride + x * 4, 4);
+            if ((argb >> 24) != 0xFF) continue;
+            if ((XGetPixel(shot, x0 + x, y0 + y) & 0xFFFFFF) != (argb & 0xFFFFFF)) return false;
+          }
+        return true;
+      };
+      for (int y = 0; y + h <= height && !found; ++y)
+        for (int x = 0; x + w <= std::min(width, maxX) && !found; ++x)
+          if (matches(x, y)) found = std::make_pair(x, y);
+    });
+    return found;
+  }
+  // How many pixels of a part of the screen have the colour `rgb`.
+  int CountColour(unsigned long rgb, int x0, int y0, int width, int height) {
+    int n = 0;
+    Scan([&](XImage* shot, int w, int h) {
+      for (int y = std::max(0, y0); y < std::min(h, y0 + height); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x0 + width); ++x)
+          n += (XGetPixel(shot, x, y) & 0xFFFFFF) == rgb ? 1 : 0;
+    });
+    return n;
+  }
+  // The first row of the screen with at least `count` pixels of `rgb`; -1
+  // when none has as many.
+  int FirstRowWith(unsigned long rgb, int count) {
+    int row = -1;
+    Scan([&](XImage* shot, int width, int height) {
+      for (int y = 0; y < height && row < 0; ++y) {
+        int n = 0;
+        for (int x = 0; x < width; ++x) n += (XGetPixel(shot, x, y) & 0xFFFFFF) == rgb ? 1 : 0;
+        if (n >= count) row = y;
+      }
+    });
+    return row;
+  }
+  // The first column of a row of the screen with the colour `rgb`; -1 when
+  // the row has none.
+  int FirstColumnWith(unsigned long rgb, int row) {
+    int column = -1;
+    Scan([&](XImage* shot, int width, int height) {
+      if (row < 0 || row >= height) return;
+      for (int x = 0; x < width && column < 0; ++x)
+        if ((XGetPixel(shot, x, row) & 0xFFFFFF) == rgb) column = x;
+    });
+    return column;
+  }
+  // Gives `w` the keyboard focus.
+  void Focus(Window w) {
+    XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
+    XFlush(dpy_);
+  }
+  // The window manager's close: WM_DELETE_WINDOW.
+  void Close(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, w, False, NoEventMask, &e);
+    XFlush(dpy_);
+  }
+
+ private:
+  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+  using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
+  // The test extension's pointer motion and button (null without it).
+  static std::pair<FakeMotion, FakeButton> Pointer() {
+    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!xtst) return {nullptr, nullptr};
+    return {reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent")),
+            reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent"))};
+  }
+  Window Find(Window w, const std::string& prefix, int depth) {
+    char* name = nullptr;
+    if (XFetchName(dpy_, w, &name) && name) {
+      const bool hit = std::string(name).rfind(prefix, 0) == 0;
+      XFree(name);
+      if (hit) return w;
+    }
+    if (depth > 2) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, w, &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; ++i) found = Find(children[i], prefix, depth + 1);
+    if (children) XFree(children);
+    return found;
+  }
+  bool SaveRect(const std::string& path, int x, int y, int width, int height) {
+    XSync(dpy_, False);
+    const int screen = DefaultScreen(dpy_);
+    cairo_surface_t* root =
+        cairo_xlib_surface_create(dpy_, DefaultRootWindow(dpy_), DefaultVisual(dpy_, screen),
+                                  DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
+    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(part);
+    cairo_set_source_surface(cr, root, -x, -y);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const bool written = cairo_surface_write_to_png(part, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(part);
+    cairo_surface_destroy(root);
+    return written;
+  }
+  void Scan(const std::function<void(XImage*, int, int)>& look) {
+    XSync(dpy_, False);
+    const int screen = DefaultScreen(dpy_);
+    const int width = DisplayWidth(dpy_, screen), height = DisplayHeight(dpy_, screen);
+    XImage* shot = XGetImage(dpy_, DefaultRootWindow(dpy_), 0, 0, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!shot) return;
+    look(shot, width, height);
+    XDestroyImage(shot);
+  }
+  Display* dpy_;
+};
+
+inline std::string Artifact(const std::string& name) {
+  std::filesystem::create_directories(TK_ARTIFACTS_DIR);
+  return std::string(TK_ARTIFACTS_DIR) + "/editor_" + name + ".png";
+}
+
+// The image `index` of toolbar strip `strip` (16 x 15), as the screen shows it.
+inline cairo_surface_t* ToolbarImage(const char* strip, int index) {
+  cairo_surface_t* all = cairo_image_surface_create_from_png((std::string(TK_RESOURCE_SOURCE_DIR) + "/" + strip).c_str());
+  cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 15);
+  cairo_t* cr = cairo_create(icon);
+  cairo_set_source_surface(cr, all, -16.0 * index, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(all);
+  return icon;
+}
+
+class FramesTest : public app_main_fixture::EditorTest {
+ protected:
+  // The editor started on the project with FB1 opened in it by the host's
+  // "edit": its main window (0 when it does not show).
+  Window OpenBlock(Screen& screen, Child& editor, const std::string& stem) {
+    editor = StartEditor(stem);
+    const Result edit = Ovrin({"editor", "edit", "FB1"}, stem + "_edit");
+    EXPECT_EQ(0, edit.code) << edit.err;
+    const Window main = WaitForWindow(screen, "Z9-TAKRO");
+    Settle();
+    return main;
+  }
+  // Closes the main window as the window manager would; the editor ends.
+  void CloseEditor(Screen& screen, Window main, Child& editor) {
+    screen.Close(main);
+    const Result r = Collect(editor);
+    EXPECT_EQ(0, r.code) << r.err;
+  }
+  // The linear chart imported and made FB1.
+  void MakeLinear() {
+    ASSERT_NO_FATAL_FAILURE(ImportLinear());
+    ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
+  }
+  // The linear chart made FB1 and opened in a new editor, whose main
+  // window has the focus.
+  void OpenLinear(Screen& screen, Child& editor, Window& main) {
+    ASSERT_NO_FATAL_FAILURE(MakeLinear());
+    ASSERT_TRUE(screen.ok());
+    main = OpenBlock(screen, editor, "editor1");
+    ASSERT_NE(0u, main);
+    screen.Focus(main);
+    Settle();
+  }
+  // The editor as the user starts it on the project, with its main window.
+  Child StartEditor(const std::string& stem) {
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("TK_PROJECT", project_.c_str(), 1);
+    Child editor = Spawn(Beside("tkeditor"), {}, dir_ + "/" + stem);
+    for (int i = 0; i < 1000 && !EditorListening(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return editor;
+  }
+  Window WaitForWindow(Screen& screen, const std::string& prefix) {
+    for (int i = 0; i < 500; ++i) {
+      if (Window w = screen.FindTopLevel(prefix)) return w;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+  static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
+  // Letters and digits typed as keys.
+  static void Type(Screen& screen, const std::string& text) {
+    for (char c : text) {
+      if (c >= 'A' && c <= 'Z')
+        screen.KeyWith(XK_Shift_L, XK_a + (c - 'A'));
+      else if (c >= '0' && c <= '9')
+        screen.Key(XK_0 + (c - '0'));
+      else
+        screen.Key(XK_a + (c - 'a'));
+    }
+  }
+  // The controller of the case: it stops and the runtime folder comes
+  // back when the case ends, however it ends.
+  struct Controller {
+    std::function<void()> stop;
+    std::optional<std::string> savedRuntime;
+    ~Controller() {
+      stop();
+      if (savedRuntime)
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+      else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+  };
+  // The linear chart made FB1, downloaded with DB1 and run by the
+  // project's controller, its socket in a private folder of this case.
+  void StartLinearController(Result& started, std::unique_ptr<Controller>& controller) {
+    ASSERT_NO_FATAL_FAILURE(ImportLinear());
+    ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
+    ASSERT_EQ(0, Ovrin({"download", "FB1", "DB1"}).code);
+    ASSERT_EQ(0, ::mkdir((dir_ + "/run").c_str(), 0700));
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    controller = std::make_unique<Controller>(
+        Controller{[this] {
+                     Ovrin({"plc", "stop"}, "plc_stop");
+                   },
+                   runtime ? std::optional<std::string>(runtime) : std::nullopt});
+    ::setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+    started = Ovrin({"plc", "start", "FB1/DB1", "--cycle", "5"}, "plc_start");
+    ASSERT_EQ(0, started.code) << started.err;
+  }  // The controller running the linear chart, and FB1 opened in a new
+  // editor; where its standard toolbar shows the status button (image 12
+  // of the strip; nullopt: not shown or disabled).
+  struct OnlineEditor {
+    Result started;
+    std::unique_ptr<Controller> controller;
+    Child editor;
+    Window main = 0;
+    std::optional<std::pair<int, int>> button;
+  };
+  void StartOnlineEditor(Screen& screen, OnlineEditor& online) {
+    ASSERT_NO_FATAL_FAILURE(StartLinearController(online.started, online.controller));
+    cairo_surface_t* icon = ToolbarImage("toolbar187.png", 12);
+    ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(icon));
+    online.main = OpenBlock(screen, online.editor, "editor1");
+    online.button = screen.Locate(icon);
+    cairo_surface_destroy(icon);
+    ASSERT_NE(0u, online.main);
+  }
+
+  // Drag and drop inside the chart view as the user does it: S2 and T2
+  // selected, the chart scrolled by the wheel, the pair dragged onto T3's
+  // name, with Shift held for a move (picture editor_drag_<picture>.png).
+  void DragPairOntoT3(bool move, const std::string& picture) {
+    Screen screen(display_);
+    Child editor;
+    Window main = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+    const XWindowAttributes at = screen.Attributes(main);
+    // S2 clicked at 100 %, T2 added by Shift+Down, one turn of the wheel.
+    const bool clicked = screen.Click(at.x + 423, at.y + 426);
+    Settle();
+    screen.KeyWith(XK_Shift_L, XK_Down);
+    Settle();
+    screen.Click(at.x + 800, at.y + 400, 5);
+    Settle();
+    // Scrolled: S2's box, T3's name below S3, and S3's box.
+    const int s2x = at.x + 432, s2y = at.y + 254, t3x = at.x + 433, t3y = at.y + 427;
+    const int fillX = at.x + 392, s2FillY = at.y + 254, s3FillY = at.y + 383;
+    const unsigned long selected = screen.PixelAt(fillX, s2FillY);
+    const unsigned long plain = screen.PixelAt(fillX, s3FillY);
+    // The drop marker at T3 while the pointer rests there.
+    const bool dragged = screen.DragAndDrop(s2x, s2y, t3x, t3y, move ? XK_Shift_L : 0, [&] {
+      EXPECT_TRUE(screen.Save(Artifact("drag_" + picture + "_over")));
+    });
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("drag_" + picture)));
+    const unsigned long s2After = screen.PixelAt(fillX, s2FillY);
+    const unsigned long s3After = screen.PixelAt(fillX, s3FillY);
+    const int selectedAfter = screen.CountColour(selected, at.x + 280, at.y + 100, 800, 460);
+    CloseEditor(screen, main, editor);
+    if (!clicked || !dragged) GTEST_SKIP() << "the display server takes no input from a test";
+    ASSERT_NE(selected, plain) << "S2 is not filled when selected";
+    // S2's place shows an unselected step: S2 after a copy, S3 after a move.
+    EXPECT_EQ(s2After, plain);
+    // S3's place: S3 after a copy, the moved step (selected) after a move.
+    EXPECT_EQ(s3After, move ? selected : plain);
+    EXPECT_GT(selectedAfter, 2000) << "no dropped step is selected";
+  }
+  // The permanent reference chart (without its calls, whose blocks the
+  // project does not hold) as source "Linear" of the block format that
+  // holds permanent instructions, the condition control registered to draw
+  // its conditions, opened in a new editor: its main window.
+  Window OpenPermanentSource(Screen& screen, Child& editor, const std::string& stem) {
+    std::string permanent = ReferenceChart("permanent.txt");
+    for (size_t at = permanent.find("SYM_CALL"); at != std::string::npos; at = permanent.find("SYM_CALL")) {
+      const size_t line = permanent.rfind('\n', at) + 1;
+      permanent.erase(line, permanent.find('\n', at) + 1 - line);
+    }
+    ImportLinear([&](std::string& text) { text = permanent; });
+    const Result registered = Ovrin({"register", PELLEGACY_SERVER});
+    EXPECT_EQ(0, registered.code) << registered.err;
+    EXPECT_EQ(0, Ovrin({"set", "Linear", "4104", "long", "3"}).code);
+    editor = StartEditor(stem);
+    const Result edit = Ovrin({"editor", "edit", "Linear"}, stem + "_edit");
+    EXPECT_EQ(0, edit.code) << edit.err;
+    const Window main = WaitForWindow(screen, "Z9-TAKRO");
+    Settle();
+    screen.Focus(main);
+    Settle();
+    return main;
+  }
+  // A reference chart's text, made FB1 by its header.
+  static std::string ReferenceChart(const std::string& file) {
+    std::ifstream stored(std::string(TK_REFERENCE_CHART_DIR) + "/" + file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    text.replace(0, text.find('\n'), "FUNCTION_BLOCK FB1");
+    return text;
+  }
+  // The windows of an editor that ended are gone from the screen.
+  void WaitUntilNoEditorWindow(Screen& screen) {
+    for (int i = 0; i < 250 && screen.FindTopLevel("Z9-TAKRO") != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The stored layout of the block's first window.
+  bool StoredLayout(BlockWindowLayout& layout) {
+    ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
+    // This test's store, not the one an earlier test of the program opened.
+    tk::registry::ResetDefaultStore();
+    try {
+      CTqApp profile;
+      profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
+      CRegive workspace(CRegive::Read, HKEY_CURRENT_USER, profile.GetWorkspaceKeyPath());
+      CRegive frame(workspace, "StoredLayouts\\AnyDoc\\Frames\\Frame0");
+      ReadBlockWindowLayout(frame, layout);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+};
+
+}  // namespace frames_test
