@@ -6,14 +6,18 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "front/compiler_settings.h"
 #include "platform/base/types.h"
 
 class CBlockLink;
+class CNumbers;
 class CTqDoc;
 class IMainFrame;
+class INumberDlg;
+class ITqView;
 
 struct CDocAppState {
   // Set once a block link was opened with an explicit write-protection
@@ -89,6 +93,9 @@ struct CDocAppState {
   // The status start dialog: shows the block link's FB and the DB text,
   // lets the user edit the text; false when the user cancelled.
   std::function<bool(CBlockLink&, std::string& dbText)> askInstanceDB;
+  // The numbering dialog of a chart view for its numbering object (not
+  // shown yet); without it a document makes none.
+  std::function<std::unique_ptr<INumberDlg>(ITqView*, CNumbers*)> newNumberDlg;
 };
 
 CDocAppState& DocApp();

@@ -272,6 +272,10 @@ IDeleteCommands* CTqDoc::GetDeleteCommands() {
   return &commands;
 }
 
+std::unique_ptr<INumberDlg> CTqDoc::NewNumberDlg(ITqView* view, CNumbers* numbers) {
+  return DocApp().newNumberDlg ? DocApp().newNumberDlg(view, numbers) : nullptr;
+}
+
 std::unique_ptr<ITqCommand> CTqDoc::NewCmdNumbers(CNumbers* numbers, BOOL firstCall) {
   return std::make_unique<CCmdNumbers>(this, numbers, firstCall);
 }

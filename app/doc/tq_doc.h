@@ -509,6 +509,7 @@ class CTqDoc : public CModelDoc,
   // The editing layer's commands, handed down to the model.
   IDeleteCommands* GetDeleteCommands() override;
   std::unique_ptr<ITqCommand> NewCmdNumbers(CNumbers* numbers, BOOL firstCall) override;
+  std::unique_ptr<INumberDlg> NewNumberDlg(ITqView* view, CNumbers* numbers) override;
   std::unique_ptr<ITqCommand> NewCmdZem(CTqCondition* wrapper, LONG record, BOOL withRecord) override;
   std::unique_ptr<IExtendStructure> NewExtendStructure(std::vector<CLObject*>& created, CTqNameTable& names) override;
   BOOL IsOperandUpdatePending() override { return m_operandUpdateNesting > 0; }

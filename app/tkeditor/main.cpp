@@ -39,6 +39,7 @@
 #include "views/clipboard/chart_clipboard.h"
 #include "views/frames/find_replace.h"
 #include "views/frames/main_frame.h"
+#include "views/frames/number_dlg.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 
 #if TK_ASAN
@@ -155,6 +156,7 @@ class CAppMainFrame : public CMainFrame {
   // The document's links to the frame go with it.
   void OnDestroy() override {
     DocApp().mainFrame = nullptr;
+    DocApp().newNumberDlg = nullptr;
     DocApp().refreshCaptions = nullptr;
     DocApp().statusBarOnline = nullptr;
     DocApp().statusAnswer = nullptr;
@@ -223,6 +225,11 @@ class CWindows : public IAppWindows {
     };
     DocApp().statusAnswer = [this] {
       if (frame_) frame_->GetStatusBar().RefreshPane50058();
+    };
+    DocApp().newNumberDlg = [this](ITqView* view, CNumbers* numbers) -> std::unique_ptr<INumberDlg> {
+      auto* chart = dynamic_cast<CTqView*>(view);
+      if (chart == nullptr) return nullptr;
+      return std::make_unique<CNumberDlgHandle>(*chart, frame_, numbers);
     };
     DocApp().mainFrame = frame_;
     frame_->JobWindow().Create();

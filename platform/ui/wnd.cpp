@@ -401,6 +401,13 @@ void CWnd::BindEvents(unsigned set) {
         return;
       }
       const bool native = native_;
+      // Alt with a key is a menu's or a control's mnemonic, not a typed
+      // character: the toolkit goes on and activates it. (AltGr comes with
+      // the control key on some keyboards and types its character.)
+      if (!native && e.AltDown() && !e.ControlDown()) {
+        e.Skip();
+        return;
+      }
       const WPARAM ch = static_cast<WPARAM>(c);
       if (tk::ui::QueueLocalInput(m_hWnd, WM_CHAR, ch, g_lastKeyDown)) return;
       if (pretranslated(m_hWnd, WM_CHAR, ch, g_lastKeyDown)) return;

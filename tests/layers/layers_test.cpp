@@ -315,7 +315,7 @@ class SourceTreeTest : public ::testing::Test {
 TEST_F(SourceTreeTest, EveryIncludeOfTheProductKeepsToItsLayer) {
   // The rows this tree relies on; a table that lost them would pass anything.
   for (const char* folder : {"platform/base", "platform/ui", "front", "model", "edit", "graphics", "online",
-                             "online/views", "views", "app", "compiler", "condition/model/include"})
+                             "online/views", "views/frames", "app", "compiler", "condition/model/include"})
     EXPECT_TRUE(table.IsChecked(folder)) << folder;
   EXPECT_FALSE(table.MayInclude("model", "edit/edit_mode.h"));
   EXPECT_FALSE(table.MayInclude("model", "online/status_req_list.h"));

@@ -8,7 +8,6 @@
 #include "edit/commands/cmd_numbers.h"
 #include "edit/normalize_blanks.h"
 #include "model/model_doc.h"
-#include "views/number_dlg.h"
 
 TEST(NormalizeBlanksTest, Table) {
   struct Case {
@@ -39,12 +38,8 @@ class CBareDoc : public CModelDoc {
 TEST(UnbuiltNeighbourTest, OperationsThrowInsteadOfAnsweringQuietly) {
   CCmdNumbers numbers(nullptr, nullptr, TRUE);
   CBareDoc doc;
-  CNumberDlg dialog(nullptr, nullptr);
   const std::function<void()> calls[] = {
       [&] { doc.Services().Commands().RunCommand(numbers); },
-      [&] { dialog.Create(); },
-      [&] { dialog.GetStepStart(); },
-      [&] { dialog.SetStartNumbers(1, 1); },
       // A document that hands nothing down.
       [&] { DeleteCommandsOf(&doc); },
       [&] { FiguresOf(&doc); },

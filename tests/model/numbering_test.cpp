@@ -14,7 +14,6 @@
 #include "model/tq_command.h"
 #include "model/tq_view.h"
 #include "tests/model/fixture.h"
-#include "views/number_dlg.h"
 
 namespace {
 
@@ -120,9 +119,9 @@ class CNumberingDoc : public CTestDoc, public IDocNotices {
   // The services go before the block of the base document does.
   ~CNumberingDoc() override { ServicesToFill().notices = nullptr; }
   void UpdateAllViews() override { ++log->viewUpdates; }
-  std::unique_ptr<INumberDlg> NewNumberDlg(ITqView* view, CNumbers* numbers) override {
-    if (parts == Parts::kReal) return std::make_unique<CNumberDlg>(view, numbers);
-    if (parts == Parts::kNone) return nullptr;
+  std::unique_ptr<INumberDlg> NewNumberDlg(ITqView*, CNumbers*) override {
+    // The dialog's window is the program's: a document without one makes none.
+    if (parts != Parts::kDoubles) return nullptr;
     return std::make_unique<CDialogDouble>(*log, canCreateDialog);
   }
   std::unique_ptr<ITqCommand> NewCmdNumbers(CNumbers* numbers, BOOL firstCall) override {
@@ -397,7 +396,7 @@ TEST_F(NumberingTest, NeighboursNotBuiltFailLoudly) {
   BuildPlainChain(1, 1);
   for (auto parts : {CNumberingDoc::Parts::kNone, CNumberingDoc::Parts::kReal}) {
     SCOPED_TRACE(parts == CNumberingDoc::Parts::kNone ? "the document makes no dialog and no command"
-                                                      : "the real dialog and command are not built yet");
+                                                      : "no dialog, the real command");
     doc.parts = parts;
     CNumbers real;
     EXPECT_THROW(real.ShowDialog(&view), CNotBuiltError);

@@ -10,6 +10,7 @@
 #include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_draw_info.h"
 #include "model/node.h"
+#include "model/numbers.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
@@ -29,6 +30,10 @@ constexpr int kVkMenuDown = 0x12;
 constexpr int kDragSquare = 12;
 // The go-to command and the message of an entry that names nothing.
 constexpr UINT kCmdGoTo = 32853;
+// The status display's switch (the document's command).
+constexpr UINT kCmdToggleStatus = 32807;
+// Posted to the view: the windows it retired go.
+constexpr UINT kMsgReleaseRetired = WM_USER + 0x4A3;
 constexpr LONG kErrGoToNothing = 1102;
 
 // Messages that end a drag detection without a drag; they stay queued for
@@ -206,6 +211,10 @@ CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_
 }
 
 CTqView::~CTqView() {
+  // The numbering dialog goes with its view, at once.
+  m_closing = true;
+  m_numbers.reset();
+  m_retired.clear();
   m_dropTarget.Revoke();
   attachment.reset();
   // The drawing information may outlive the view in the hands of others.
@@ -508,6 +517,8 @@ void CTqView::OnTimer(UINT_PTR id) {
 }
 
 bool CTqView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  // Switching the status display closes the numbering dialog first.
+  if (id == kCmdToggleStatus && query == CCmdTarget::Query::execute && m_numbers) m_numbers->CloseDialog();
   if (CZemView::OnCmdMsg(id, query, ui)) return true;
   return documentCommands && documentCommands(id, query, ui);
 }
@@ -524,6 +535,9 @@ void CTqView::MapMoreCommands() {
       ui->SetCheck(state.check);
     });
   }
+  MapCommand(kCmdNumbering, [this] { OpenNumbering(); });
+  MapUpdateCommandUI(kCmdNumbering,
+                     [this](CCmdUI* ui) { ui->Enable(m_core.CanOpenNumbering() ? TRUE : FALSE); });
   // Completion on request runs in the open editor.
   MapCommand(kCmdCompleteOperand, [this] {
     CChartCommandState state;
@@ -566,7 +580,35 @@ bool CTqView::EditorCommand(UINT id, CChartCommandState* state) {
   return true;
 }
 
+void CTqView::OpenNumbering() {
+  if (!m_core.CanOpenNumbering()) return;
+  if (!m_numbers) m_numbers = std::make_unique<CNumbers>();
+  try {
+    m_numbers->ShowDialog(this);
+  } catch (...) {
+    if (!m_numbers->GetDialog()) m_numbers.reset();
+    throw;
+  }
+  if (!m_numbers->GetDialog()) m_numbers.reset();
+}
+
+void CTqView::RetireWindow(tk::ui::WndPtr<CWnd> window) {
+  if (window && window->GetSafeHwnd()) window->ShowWindow(SW_HIDE);
+  if (m_closing || !GetSafeHwnd()) return;  // goes now
+  m_retired.push_back(std::move(window));
+  PostMessage(kMsgReleaseRetired, 0, 0);
+}
+
+void CTqView::ReleaseRetired() {
+  m_retired.clear();
+  if (m_numbers && !m_numbers->GetDialog()) m_numbers.reset();
+}
+
 LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMsgReleaseRetired) {
+    ReleaseRetired();
+    return 0;
+  }
   if (message == kMsgInPlaceEditKey) {
     if (m_editor != nullptr) m_core.OnEditKey(static_cast<unsigned>(wParam));
     return 0;

@@ -20,6 +20,8 @@
 #include "views/clipboard/chart_clipboard.h"
 #include "views/hosting/zem_view.h"
 
+class CNumbers;
+
 class CTqView : public CZemView,
                 public ITqView,
                 public IConditionControlView,
@@ -62,6 +64,13 @@ class CTqView : public CZemView,
   std::function<void()> onTitleChanged;
   // The view's part of the block window's title.
   std::string GetViewTitle() const { return m_core.GetViewTitle(); }
+  // The numbering object of the view while its dialog is open (null
+  // otherwise); command 32901 makes it and opens the dialog.
+  CNumbers* GetNumbers() const { return m_numbers.get(); }
+  // A window of the view's dialogs that is done with: its object is deleted
+  // after the message that ended it, not inside its own handler; with it
+  // goes the numbering object when its dialog is closed.
+  void RetireWindow(tk::ui::WndPtr<CWnd> window);
   // The clipboard of copy, cut and paste (null: none); given before the
   // document is attached.
   IClipboardStore* clipboard = nullptr;
@@ -157,6 +166,8 @@ class CTqView : public CZemView,
   // The commands of the view beyond the tools: chains, supervision times,
   // permanent inserts, the marking tool and operand completion.
   void MapMoreCommands();
+  void OpenNumbering();
+  void ReleaseRetired();
 
   // ---- IChartWindow
   CSize GetClientSize() override;
@@ -237,6 +248,9 @@ class CTqView : public CZemView,
   // Drags of the selection out of the view, drops into it.
   CChartDragSource m_dragSource;
   CChartDropTarget m_dropTarget{*this};
+  std::unique_ptr<CNumbers> m_numbers;
+  std::vector<tk::ui::WndPtr<CWnd>> m_retired;
+  bool m_closing = false;
 };
 
 class COverView : public CTqView {

@@ -101,6 +101,7 @@ enum ChartMoreCommand : UINT {
   kCmdSupervisionU = 32914,
   kCmdSupervisionT = 32915,
   kCmdCompleteOperand = 32928,
+  kCmdNumbering = 32901,
 };
 
 // What the further commands ask of the program beyond the document. Every
@@ -469,6 +470,10 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // Command 32782: the focus figure's properties dialog; what it changed
   // runs as one step of the document's undo. False when nothing ran.
   bool EditFocusProperties();
+  // Whether the numbering dialog may open for this view: an overview or a
+  // single-chain view of a writable document, offline, whose focus figure
+  // is a step or a transition.
+  bool CanOpenNumbering();
   bool CanEditFocusProperties() const;
   std::unique_ptr<ITqCommand> CreatePartEditCommand(CLObject* target, int fields, int param) override;
   std::unique_ptr<ITqCommand> EditObjectPart(CLObject* object, int part) override;

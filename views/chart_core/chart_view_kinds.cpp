@@ -7,6 +7,8 @@
 
 #include "graphics/figures/gr_op_list.h"
 #include "graphics/figures/gr_operand_table.h"
+#include "graphics/figures/gr_step.h"
+#include "graphics/figures/gr_transition.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/comment.h"
@@ -291,6 +293,13 @@ bool DisabledIn(int kind, UINT id) {
 }
 
 }  // namespace
+
+bool CChartViewCore::CanOpenNumbering() {
+  if (m_kind != ITqView::kOverview && m_kind != ITqView::kSingleChain) return false;
+  if (m_doc == nullptr || IsReadOnly()) return false;
+  CGrObj* focus = GetFocusFigure();
+  return dynamic_cast<CGrStep*>(focus) != nullptr || dynamic_cast<CGrTransition*>(focus) != nullptr;
+}
 
 bool CChartViewCore::ExecuteViewKindCommand(UINT id) {
   if (DisabledIn(m_kind, id)) return true;

@@ -12,6 +12,7 @@
 #include "model/search_pos.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/input.h"
+#include "views/chart/cursor_switch.h"
 #include "views/chart/tq_view.h"
 #include "views/frames/frame_doc.h"
 #include "views/frames/main_frame.h"
@@ -20,18 +21,6 @@
 namespace {
 
 constexpr int kAnswerNo = 7;
-
-// The wait cursor while a search or a replacement runs.
-class CFindWaitCursor {
- public:
-  CFindWaitCursor() : m_old(SetCursor(LoadCursor(IDC_WAIT))) {}
-  ~CFindWaitCursor() { SetCursor(m_old); }
-  CFindWaitCursor(const CFindWaitCursor&) = delete;
-  CFindWaitCursor& operator=(const CFindWaitCursor&) = delete;
-
- private:
-  HCURSOR m_old;
-};
 
 constexpr DWORD kKindScopes[7] = {kScopeBlockComment, kScopeStepComments, kScopeInterlocks,
                                   kScopeSupervisions, kScopeActions,      kScopeTransConditions,
@@ -305,13 +294,13 @@ void CFindReplace::ApplyOptions() {
 
 void CFindReplace::OnFindNext() {
   m_focus = FocusedControl();
-  CFindWaitCursor wait;
+  CCursorSwitch wait;
   if (PrepareSearch(false)) DoFind(false);
 }
 
 void CFindReplace::OnReplace() {
   m_focus = FocusedControl();
-  CFindWaitCursor wait;
+  CCursorSwitch wait;
   if (!PrepareSearch(true)) return;
   if (m_lastView == m_boundView && m_boundView && !m_boundView->IsSearchInvalid() && m_cursor) Replace(false);
   DoFind(true);
@@ -319,7 +308,7 @@ void CFindReplace::OnReplace() {
 
 void CFindReplace::OnReplaceAll() {
   m_focus = FocusedControl();
-  CFindWaitCursor wait;
+  CCursorSwitch wait;
   const CFindOptions& o = FindOptions();
   if (o.findText.empty() || o.replaceText.empty()) {
     MessageBeep(0xFFFFFFFF);
@@ -377,7 +366,7 @@ CLObject* CFindReplace::SyncWithView() {
 }
 
 int CFindReplace::SearchStep() {
-  CFindWaitCursor wait;
+  CCursorSwitch wait;
   if (m_boundView == nullptr) return kSearchNoObject;
   if (!EndViewEdit(m_boundView)) return 6;
   m_search.SetVariant(ShowSymbolsOf(m_boundView));
@@ -423,7 +412,7 @@ void CFindReplace::DoFind(bool replace) {
 
 void CFindReplace::ShowHit(bool activate) {
   if (m_cursor != nullptr) {
-    CFindWaitCursor wait;
+    CCursorSwitch wait;
     CSearchPos pos;
     m_cursor->GetSearchPos(pos);
     pos.length = static_cast<int>(FindOptions().findText.size());
@@ -457,7 +446,7 @@ void CFindReplace::ShowHit(bool activate) {
 
 void CFindReplace::Replace(bool all) {
   if (m_boundView == nullptr) return;
-  CFindWaitCursor wait;
+  CCursorSwitch wait;
   CModelDoc* doc = m_boundView->GetDocument();
   ICmdDocument* cmdDoc = CmdDocumentOf(doc);
   if (cmdDoc) cmdDoc->BeginCmdOperandUpdate();
