@@ -227,6 +227,22 @@ void CDialogControls::EnableDlgItem(int id, bool enable) {
   if (wxWindow* w = GetDlgItemWx(id); w != nullptr) w->Enable(enable);
 }
 
+void CDialogControls::SetDlgItemTextColour(int id, std::optional<COLORREF> colour) {
+  wxWindow* w = GetDlgItemWx(id);
+  if (w == nullptr) return;
+  if (GetDlgItemTextColour(id) == colour) return;
+  w->SetForegroundColour(colour ? wxColour(GetRValue(*colour), GetGValue(*colour), GetBValue(*colour))
+                                : wxNullColour);
+  w->Refresh();
+}
+
+std::optional<COLORREF> CDialogControls::GetDlgItemTextColour(int id) const {
+  const wxWindow* w = GetDlgItemWx(id);
+  if (w == nullptr || !w->UseForegroundColour()) return std::nullopt;
+  const wxColour c = w->GetForegroundColour();
+  return RGB(c.Red(), c.Green(), c.Blue());
+}
+
 bool CDialogControls::IsDlgItemEnabled(int id) const {
   const wxWindow* w = GetDlgItemWx(id);
   return w != nullptr && w->IsThisEnabled();

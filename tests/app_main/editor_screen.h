@@ -426,6 +426,14 @@ class FramesTest : public app_main_fixture::EditorTest {
     return 0;
   }
   static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
+  // The properties dialog of the object at (x, y): its context menu's
+  // "Eigenschaften" (key c); the dialog's window, 0 when none comes.
+  Window OpenPropertiesAt(Screen& screen, int x, int y, const std::string& caption) {
+    screen.Click(x, y, 3);
+    Settle();
+    screen.Key(XK_c);
+    return WaitForWindow(screen, caption);
+  }
   // Letters and digits typed as keys.
   static void Type(Screen& screen, const std::string& text) {
     for (char c : text) {

@@ -1072,12 +1072,7 @@ TEST_F(FramesTest, TheStepPropertiesDialogChangesTheStepInOneUndoStep) {
     return screen.DarkPixels(at.x + 330, at.y + 390, 200, 80);
   };
   auto type = [&](const std::string& text) { Type(screen, text); };
-  auto openDialog = [&] {
-    screen.Click(s2x, s2y, 3);
-    Settle();
-    screen.Key(XK_c);
-    return WaitForWindow(screen, "Schritteigenschaften");
-  };
+  auto openDialog = [&] { return OpenPropertiesAt(screen, s2x, s2y, "Schritteigenschaften"); };
   const bool clicked = screen.Click(s2x, s2y);
   Settle();
   const int before = step();
@@ -1145,10 +1140,7 @@ TEST_F(FramesTest, TheTransitionAndActionDialogsOpenFromTheContextMenu) {
   auto open = [&](int x, int y, const std::string& caption, const std::string& picture) {
     screen.Click(x, y);
     Settle();
-    screen.Click(x, y, 3);
-    Settle();
-    screen.Key(XK_c);
-    const Window dialog = WaitForWindow(screen, caption);
+    const Window dialog = OpenPropertiesAt(screen, x, y, caption);
     if (dialog == 0) return false;
     Settle();
     EXPECT_TRUE(screen.Save(Artifact(picture)));
@@ -1192,10 +1184,7 @@ TEST_F(FramesTest, TheActionDialogComposesTheOperator) {
   const bool clicked = screen.Click(lineX, lineY);
   Settle();
   const int before = line();
-  screen.Click(lineX, lineY, 3);
-  Settle();
-  screen.Key(XK_c);
-  const Window dialog = WaitForWindow(screen, "Aktionseigenschaften");
+  const Window dialog = OpenPropertiesAt(screen, lineX, lineY, "Aktionseigenschaften");
   bool closed = false;
   if (dialog) {
     Settle();

@@ -29,6 +29,7 @@ BOOL CActPropertyDlg::OnInitDialog() {
     ShowComposed();
   }
   EnableSecondOperand();
+  ShowValidity();
   m_filling = false;
   FocusDlgItem(kOperator);
   return TRUE;
@@ -48,6 +49,18 @@ void CActPropertyDlg::TakeTexts() {
     m_work->SetOperand1(GetDlgItemText(kFirst));
     m_work->SetOperand2(GetDlgItemText(kSecond));
   }
+}
+
+void CActPropertyDlg::ShowValidity() {
+  constexpr COLORREF kRefused = RGB(255, 0, 0);
+  const bool call = m_work->IsCall() != FALSE;
+  const bool operatorOk = m_work->IsOperatorValid() != FALSE;
+  const bool firstOk =
+      GetDlgItemText(kFirst).empty() || (call ? m_work->IsCallValid() : m_work->IsOperand1Valid());
+  const bool secondOk = call || GetDlgItemText(kSecond).empty() || m_work->IsOperand2Valid();
+  SetDlgItemTextColour(kOperator, operatorOk ? std::nullopt : std::optional<COLORREF>(kRefused));
+  SetDlgItemTextColour(kFirst, firstOk ? std::nullopt : std::optional<COLORREF>(kRefused));
+  SetDlgItemTextColour(kSecond, secondOk ? std::nullopt : std::optional<COLORREF>(kRefused));
 }
 
 bool CActPropertyDlg::ParseOperator() {
@@ -77,6 +90,7 @@ void CActPropertyDlg::ShowComposed() {
   m_filling = filling;
   m_work->SetText(op);
   EnableSecondOperand();
+  ShowValidity();
 }
 
 void CActPropertyDlg::EnableSecondOperand() {
@@ -109,6 +123,7 @@ BOOL CActPropertyDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       TakeTexts();
       if (id == kOperator) ParseOperator();
       EnableSecondOperand();
+      ShowValidity();
     }
     return TRUE;
   }

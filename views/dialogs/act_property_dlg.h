@@ -33,6 +33,9 @@ class CActPropertyDlg : public CDialog {
  private:
   // The three texts into the working line.
   void TakeTexts();
+  // Red for what the working item refuses: the operator, and an operand
+  // (or the call) that is not empty.
+  void ShowValidity();
   // The operator of 1109 into the lists (an invalid one leaves them).
   bool ParseOperator();
   // The lists and the check box as the choice holds them.
