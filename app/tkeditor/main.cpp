@@ -190,6 +190,10 @@ class CWindows : public IAppWindows {
       if (!app || !ShowHelpTopic(app->Settings().m_editor.GetCompiledHelpFile(), topic))
         std::fprintf(stderr, "tkeditor: not built yet: the help viewer (topic %s)\n", topic.c_str());
     };
+    frame_->windowRecycling = [] {
+      CTqEditorApp* app = TqEditorApp();
+      return app != nullptr && app->Settings().m_editor.m_windowRecycling != 0;
+    };
     frame_->showHelpContext = [](DWORD context) {
       CTqEditorApp* app = TqEditorApp();
       if (!app || !ShowHelpContext(app->Settings().m_editor.GetCompiledHelpFile(), context))

@@ -568,8 +568,8 @@ class FramesTest : public app_main_fixture::EditorTest {
     for (int i = 0; i < 250 && screen.FindTopLevel("Z9-TAKRO") != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  // The stored layout of the block's first window.
-  bool StoredLayout(BlockWindowLayout& layout) {
+  // The stored layout of the block's window `frame` (0: the first).
+  bool StoredLayout(BlockWindowLayout& layout, int frame = 0) {
     ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
     // This test's store, not the one an earlier test of the program opened.
     tk::registry::ResetDefaultStore();
@@ -577,8 +577,8 @@ class FramesTest : public app_main_fixture::EditorTest {
       CTqApp profile;
       profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
       CRegive workspace(CRegive::Read, HKEY_CURRENT_USER, profile.GetWorkspaceKeyPath());
-      CRegive frame(workspace, "StoredLayouts\\AnyDoc\\Frames\\Frame0");
-      ReadBlockWindowLayout(frame, layout);
+      CRegive key(workspace, "StoredLayouts\\AnyDoc\\Frames\\Frame" + std::to_string(frame));
+      ReadBlockWindowLayout(key, layout);
       return true;
     } catch (const std::exception&) {
       return false;

@@ -267,11 +267,16 @@ CTqMDIChildWnd* CTqMDIChildWnd::ShowDetailViewAt(int stepNumber) {
       return window;
     }
   }
-  CFrameView* view = SetMainView(kViewStepDetail);
+  CTqMDIChildWnd* target = this;
+  if (m_main.windowRecycling && m_main.windowRecycling()) {
+    target = m_main.OpenBlockWindow(m_doc, nullptr, kViewStepDetail);
+    if (target == nullptr) return nullptr;
+  }
+  CFrameView* view = target == this ? SetMainView(kViewStepDetail) : target->GetMainView();
   CTqView* chart = view ? view->GetChartView() : nullptr;
   if (chart == nullptr || chart->Core().GoToStepNumber(stepNumber) == nullptr) return nullptr;
-  MDIActivate();
-  return this;
+  target->MDIActivate();
+  return target;
 }
 
 CFrameView* CTqMDIChildWnd::GetMainView() const { return m_switching ? nullptr : m_view.get(); }
@@ -299,6 +304,12 @@ std::string CTqMDIChildWnd::CaptionText() const {
   std::optional<CCaptionParts> parts = m_doc.CaptionParts();
   if (parts && m_view) parts->viewTitle = m_view->GetViewTitle();
   return MakeCaptionText(parts, m_windowNumber, false);
+}
+
+void CTqMDIChildWnd::SetWindowNumber(int n) {
+  if (n == m_windowNumber) return;
+  m_windowNumber = n;
+  if (GetSafeHwnd()) UpdateTitle();
 }
 
 void CTqMDIChildWnd::UpdateTitle() {

@@ -72,7 +72,9 @@ class CTqMDIChildWnd : public CMDIChildWnd {
 
   IFrameDocument& Document() { return m_doc; }
   // The window's number among the windows of its block (0: the only one).
-  void SetWindowNumber(int n) { m_windowNumber = n; }
+  // The window's number among its document's windows (0: the only one);
+  // the title follows.
+  void SetWindowNumber(int n);
   int GetWindowNumber() const { return m_windowNumber; }
   // "block;view;path[;n]" for the caption library.
   std::string CaptionText() const;
