@@ -103,15 +103,36 @@ BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, cons
 }
 
 void CTqEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
-  if (!m_upperCase || UpperCaseLetter(ch) == ch)
+  // In overwrite mode the character goes in here, over the next one; so
+  // does a small letter that is typed as its capital.
+  const bool overwrites = m_overwrite && ch >= 0x20 && ch != 0x7F;
+  if (!overwrites && (!m_upperCase || UpperCaseLetter(ch) == ch))
     CRichEditCtrl::OnChar(ch, repeat, flags);
   else
-    InsertTyped(ch);  // the capital goes in where the letter would have
+    InsertTyped(ch);
   if (m_autoDetect && ch != kCharBackspace && ch != kCharQuote && ch >= 0x20)
     PostMessage(kMsgDetectTyped, 0, 0);
 }
 
+void CTqEdit::SelectOverwritten() {
+  int start = 0, end = 0;
+  GetSel(start, end);
+  if (start != end || start < 0) return;
+  // The caret counts characters; the text is UTF-8.
+  const std::string text = GetText();
+  int index = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (index == start) {
+      if (text[i] != '\n' && text[i] != '\r') SetSel(start, start + 1);
+      return;
+    }
+    ++index;
+  }
+}
+
 void CTqEdit::InsertTyped(UINT ch) {
+  if (m_overwrite) SelectOverwritten();
   const UINT upper = m_upperCase ? UpperCaseLetter(ch) : ch;
   std::string text;
   tk::AppendUtf8(text, static_cast<char32_t>(upper));
@@ -126,6 +147,11 @@ UINT CTqEdit::UpperCaseLetter(UINT ch) {
 }
 
 void CTqEdit::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
+  if (vk == VK_INSERT && GetKeyState(kVkControl) >= 0 && GetKeyState(kVkShift) >= 0) {
+    m_overwrite = !m_overwrite;
+    if (onOverwriteChanged) onOverwriteChanged(m_overwrite);
+    return;
+  }
   // A multi-line text that takes Return keeps it as a line break.
   bool toView = vk == kVkEditTab || (vk == kVkEditReturn && !m_wantReturn) || vk == kVkEditEscape;
   if (vk == kVkEditLeft || vk == kVkEditUp || vk == kVkEditRight || vk == kVkEditDown) {

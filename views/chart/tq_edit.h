@@ -54,8 +54,17 @@ class CTqEdit : public CRichEditCtrl {
   void MarkOperand(int start, int end, bool select);
   void ClearMark() { m_marked = false; }
   bool IsOperandMarked() const { return m_marked; }
+  // Overwrite mode: a typed character takes the place of the one after the
+  // caret (not of a line end). The Insert key switches it and tells
+  // `onOverwriteChanged`.
+  void SetOverwrite(bool overwrite) { m_overwrite = overwrite; }
+  bool IsOverwrite() const { return m_overwrite; }
+  std::function<void(bool overwrite)> onOverwriteChanged;
 
  private:
+  // Selects the character after the caret for a typed one to replace.
+  void SelectOverwritten();
+  bool m_overwrite = false;
   CWnd* m_owner = nullptr;
   bool m_wantReturn = false;
   bool m_upperCase = false;

@@ -415,6 +415,10 @@ void CTqView::OnLButtonDblClk(UINT flags, CPoint point) {
 }
 
 void CTqView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
+  if (vk == VK_INSERT && Modifiers() == 0) {
+    if (insertMode && setInsertMode) setInsertMode(!insertMode());
+    return;
+  }
   m_core.OnKeyDown(vk, Modifiers());
   CZemView::OnKeyDown(vk, repeat, flags);
 }
@@ -634,6 +638,10 @@ bool CTqView::OpenTextEditor(const CTextEditor& editor) {
   auto edit = std::make_unique<CTqEdit>();
   edit->SetOperandDetection(m_core.EditsOperandText(), operandChoices);
   if (!edit->Open(this, editor.rect, editor.text, editor.font, editor.style, editor.maxChars)) return false;
+  edit->SetOverwrite(insertMode && !insertMode());
+  edit->onOverwriteChanged = [this](bool overwrite) {
+    if (setInsertMode) setInsertMode(!overwrite);
+  };
   m_editor = std::move(edit);
   return true;
 }

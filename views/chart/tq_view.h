@@ -60,6 +60,10 @@ class CTqView : public CZemView,
   // number in the step detail view. The view may go with the switch, so
   // the block window does it after the click has been handled.
   std::function<void(int)> onOpenStep;
+  // The application's insert mode (true: insert, false: overwrite): the
+  // in-place editors open in it, and the Insert key switches it.
+  std::function<bool()> insertMode;
+  std::function<void(bool insert)> setInsertMode;
   // What the view shows changed: the block window's title follows.
   std::function<void()> onTitleChanged;
   // The view's part of the block window's title.

@@ -10,6 +10,7 @@
 #include "views/frames/main_frame.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/view_kinds.h"
+#include "views/ifx/view_ifx.h"
 #include "views/text/text_views.h"
 
 namespace {
@@ -67,6 +68,11 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
   chart->onTitleChanged = [this] {
     if (auto* frame = dynamic_cast<CTqMDIChildWnd*>(GetParentFrame())) frame->UpdateTitle();
   };
+  // The application's insert mode, which the interface editor shares.
+  if (auto* modes = dynamic_cast<IIfxViewDocument*>(&doc)) {
+    chart->insertMode = [modes] { return modes->AppendMode(); };
+    chart->setInsertMode = [modes](bool insert) { modes->SetAppendMode(insert); };
+  }
   // The block window switches after the click: this view goes with it.
   chart->onOpenStep = [this](int stepNumber) {
     if (CFrameWnd* frame = GetParentFrame())
