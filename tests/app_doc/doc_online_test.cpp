@@ -418,6 +418,16 @@ TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage
   boxes.clear();
   ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
   EXPECT_TRUE(doc->GetCpuModeProxy().HasMode());
+  // The status window stops the requests at the next answer and builds
+  // them anew; the display stays on.
+  auto* link = dynamic_cast<CDocCpuLink*>(doc->GetCpuLink());
+  ASSERT_NE(nullptr, link);
+  EXPECT_EQ(0, link->RequestStop());
+  EXPECT_TRUE(Until(*doc, [&] { return !link->IsRunning(); }));
+  EXPECT_TRUE(doc->IsStatusDisplayOn());
+  EXPECT_EQ(0u, link->RebuildStatus());
+  EXPECT_TRUE(link->IsRunning());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
   ASSERT_EQ(0, RunPlc({"stop"}));
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Until(*doc, [&] { return !doc->IsStatusDisplayOn(); }));
