@@ -170,7 +170,14 @@ CRealCPUMode* CCPUModeManager::GetMode(const std::string& onlinePath) {
   if (tk::onl::Connection::Open(onlinePath, opened, nullptr) != 0) return nullptr;
   const std::string key = ControllerKey(onlinePath);
   // The controller has its mode already: the connection just opened goes.
-  if (auto it = m_modes.find(key); it != m_modes.end()) return it->second.get();
+  if (auto it = m_modes.find(key); it != m_modes.end()) {
+    CRealCPUMode* known = it->second.get();
+    if (known->RefreshCPUState()) return known;
+    // The controller went away and answers anew: the documents of the old
+    // connection lost it, and a new mode takes its place.
+    known->DetachAll();
+    if (FindMode(key) == known) RemoveMode(known);
+  }
   auto mode = std::make_unique<CRealCPUMode>(key);
   const std::shared_ptr<tk::onl::Connection> connection = std::move(opened);
   if (!mode->Init(connection)) return nullptr;

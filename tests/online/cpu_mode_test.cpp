@@ -172,6 +172,17 @@ TEST_F(CpuModeTest, ALostControllerShowsEveryDocumentDisconnected) {
   EXPECT_FALSE(second.HasMode());
   second.Detach();
   EXPECT_TRUE(second.IsConnected());
+
+  // The controller goes and comes back before anyone looked: a document
+  // attaching now gets a new mode, the one attached before lost its own.
+  ASSERT_TRUE(first.Attach(socket));
+  controller.reset();
+  StartController();
+  ASSERT_TRUE(second.Attach(socket));
+  EXPECT_FALSE(first.IsConnected());
+  EXPECT_FALSE(first.HasMode());
+  EXPECT_EQ(1, second.GetMode()->GetProxyCount());
+  EXPECT_EQ(kCpuStateRun, second.GetCPUState());
 }
 
 TEST_F(CpuModeTest, NoControllerNoMode) {
