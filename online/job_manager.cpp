@@ -169,13 +169,19 @@ BOOL CJob::OpenConnection(const std::string& onlinePath) {
 
 BOOL CJob::SetConnection(std::shared_ptr<tk::onl::Connection> connection) {
   m_connection = std::move(connection);
+  m_cpuInfo = {};
   if (!m_connection) return FALSE;
   bool run = false;
-  return m_connection->GetState(&run, nullptr, nullptr) == 0;
+  if (m_connection->GetState(&run, nullptr, nullptr) != 0) return FALSE;
+  // The controller answers; it keeps no force list over the online
+  // protocol, so it offers no forcing.
+  m_cpuInfo.words[0] = 1;
+  return TRUE;
 }
 
 BOOL CJob::CloseConnection() {
   m_connection.reset();
+  m_cpuInfo = {};
   return TRUE;
 }
 

@@ -39,6 +39,14 @@ inline constexpr BYTE kCpuStateUnreadable = 20;
 
 class CJob;
 
+// The CPU information that a connection to the controller gives (16
+// bytes): word 0 is not zero once it was read, word 1 holds the
+// controller's properties (bit 1: it keeps a force list).
+struct CCpuInfo {
+  static constexpr DWORD kForceSupported = 0x2;
+  DWORD words[4] = {0, 0, 0, 0};
+};
+
 // Told by a job after its results were read.
 class CJobClient {
  public:
@@ -131,6 +139,8 @@ class CJob {
   BOOL SetConnection(std::shared_ptr<tk::onl::Connection> connection);
   BOOL CloseConnection();
   tk::onl::Connection* GetConnection() const { return m_connection.get(); }
+  // What SetConnection read of the controller (all zero without it).
+  const CCpuInfo& GetCpuInfo() const { return m_cpuInfo; }
   // Whether a controller answers on the path: a temporary connection reads
   // its state.
   static BOOL IsCPUReachable(const std::string& onlinePath);
@@ -189,6 +199,7 @@ class CJob {
   std::vector<CRequestEntry> m_request;
   int m_state = kStateNew;
   std::vector<std::unique_ptr<COnlineOperand>> m_operands;
+  CCpuInfo m_cpuInfo;
 
  private:
   std::vector<CResultEntry> m_hostResults;
@@ -259,6 +270,8 @@ class CCPUForceStJob : public CJob {
   BOOL Execute() override;
   BOOL Refresh();
   BOOL IsForcing() const { return m_forceState[0] != 0; }
+  // The 12-byte force state as the last read gave it.
+  const DWORD* GetForceState() const { return m_forceState; }
 
  private:
   DWORD ReadForceState();

@@ -138,6 +138,10 @@ class CTqcpu {
   // connection disconnects the link.
   DWORD ServeIdle();
   BOOL IsStopRequested() const { return m_stopRequest; }
+  // The status requests end at the next answer once none is outstanding.
+  void RequestStop() {
+    if (m_statusRunning) m_stopRequest = TRUE;
+  }
 
   // ---- what the status items read and write ----
   BOOL IsConnected() const { return m_connected; }

@@ -137,6 +137,21 @@ LRESULT CDocCpuLink::OnAsyncStatus(WPARAM wParam) {
   return 1;
 }
 
+LRESULT CDocCpuLink::RequestStop() {
+  if (m_doc.IsStatusDisplayOn() && m_cpu.IsConnected()) m_cpu.RequestStop();
+  return 0;
+}
+
+DWORD CDocCpuLink::RebuildStatus() {
+  if (!m_doc.IsStatusDisplayOn() || !m_cpu.IsConnected()) return 0;
+  m_cpu.EndStatus();
+  const DWORD r = m_cpu.BuildStatusTable();
+  if (r == 0) return 0;
+  ReportHostError(r, 0);
+  m_doc.OnToggleMonitor();
+  return r;
+}
+
 void CDocCpuLink::EndDisplay(DWORD r) {
   // The failure is shown once: the CPU link reports some itself.
   if (r != m_reportedInPass) ReportHostError(r, kTitleStatus);

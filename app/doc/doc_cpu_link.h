@@ -59,6 +59,12 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   // The status window's notice of an answer (its job's key): 1 when it
   // was taken, 0 when the display no longer takes answers.
   LRESULT OnAsyncStatus(WPARAM key);
+  // While the display runs: the status requests end at the next answer
+  // once none is outstanding (0).
+  LRESULT RequestStop();
+  // While the display runs: the status requests built anew. 0, else the
+  // host result, reported, and the display goes off.
+  DWORD RebuildStatus();
 
  private:
   // ---- ITqCpuDocument ----

@@ -24,6 +24,7 @@
 #include "model/text_search.h"
 #include "model/transition.h"
 #include "online/compile_records.h"
+#include "online/job_manager.h"
 #include "online/kop_statements.h"
 #include "online/recompile.h"
 #include "online/tq_cpu.h"
@@ -179,6 +180,7 @@ void CTqDoc::TakeOverState(CTqDoc& previous) {
   // document's front goes with its link.
   previous.m_compiler.reset();
   m_status.displayOn = previous.m_status.displayOn;
+  m_cpuMode.Assign(previous.m_cpuMode);
   m_usable = previous.m_usable;
   m_automationInstance = previous.m_automationInstance;
   m_openMode = previous.m_openMode;
@@ -389,6 +391,7 @@ BOOL CTqDoc::OnToggleMonitor() {
     return FALSE;
   }
   m_status.displayOn = TRUE;
+  AttachCpuMode();
   m_pathPaneRefresh = true;
   if (auto& online = DocApp().statusBarOnline) online(true);
   RestartStatusTimer();
@@ -421,6 +424,7 @@ void CTqDoc::SwitchStatusDisplayOff() {
   const bool wasOn = m_status.displayOn != FALSE;
   m_status.displayOn = FALSE;
   m_status.errorWord = 0;
+  if (wasOn) CheckCpuModeAfterDisplay();
   if (auto& online = DocApp().statusBarOnline; online && wasOn) online(false);
   for (ITqDocView* view : GetViews())
     if (view->IsChainView()) {
@@ -429,6 +433,25 @@ void CTqDoc::SwitchStatusDisplayOff() {
     }
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   UpdateTitle();
+}
+
+void CTqDoc::AttachCpuMode() {
+  if (!m_cpuMode.HasMode()) {
+    // Without a controller the document shows it online without a state.
+    const CBlockLink::COnlinePath* path = m_link ? m_link->UpdateOnlinePath() : nullptr;
+    if (path) m_cpuMode.Attach(path->path);
+  } else if (m_cpuMode.IsConnected()) {
+    m_cpuMode.RefreshForceState();
+  }
+}
+
+void CTqDoc::CheckCpuModeAfterDisplay() {
+  const CBlockLink::COnlinePath* path = m_link ? m_link->UpdateOnlinePath() : nullptr;
+  if (!path)
+    m_cpuMode.Detach();
+  else if (m_cpuMode.IsConnected() && !CJob::IsCPUReachable(path->path))
+    // Every document of that controller shows it as disconnected.
+    m_cpuMode.ConnectionLost();
 }
 
 int CTqDoc::UpdateOnlinePathPane() {

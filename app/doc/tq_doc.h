@@ -33,6 +33,7 @@
 #include "model/model_doc.h"
 #include "model/view_hints.h"
 #include "online/compile_messages.h"
+#include "online/cpu_mode.h"
 #include "platform/com/com.h"
 #include "platform/ui/cmd_target.h"
 
@@ -352,6 +353,10 @@ class CTqDoc : public CModelDoc,
   CStatusRecord& Status() { return m_status; }
   const CStatusRecord& Status() const { return m_status; }
   ITqCpuLink* GetCpuLink() const { return m_cpuLink.get(); }
+  // The document's link to the shared operating mode of its controller:
+  // attached while the status display runs (and after it, until the
+  // controller is lost or the document goes).
+  CCPUModeProxy& GetCpuModeProxy() { return m_cpuMode; }
   BOOL StopStatus();
   // The status display command: on (the CPU link connects and starts the
   // status requests, the status timer runs) or off. TRUE when it switched.
@@ -550,6 +555,10 @@ class CTqDoc : public CModelDoc,
   CChartChanges ChartChanges() const;
   // A view came or went while the status display runs.
   void OnStatusViewsChanged();
+  // The status display came on (off): the CPU mode proxy attaches to the
+  // controller (finds it lost).
+  void AttachCpuMode();
+  void CheckCpuModeAfterDisplay();
 
   std::unique_ptr<CBlock> m_block;
   std::unique_ptr<CCompileMessageList> m_messages;
@@ -561,6 +570,7 @@ class CTqDoc : public CModelDoc,
   std::unique_ptr<CVK2Recompiler> m_recompiler;
   std::unique_ptr<CTqDocRecompileEnv> m_recompileEnv;
   std::unique_ptr<ITqCpuLink> m_cpuLink;
+  CCPUModeProxy m_cpuMode;
   std::unique_ptr<CBlockLink> m_link;
   CDocChangeCounters m_changes;
   IClipboardStore* m_clipboard = nullptr;

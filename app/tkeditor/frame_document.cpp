@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/doc/doc_versions.h"
 #include "app/doc/ifc_object_updater.h"
 #include "app/host_fonts.h"
-#include "app/doc/doc_versions.h"
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
@@ -19,6 +19,7 @@
 #include "graphics/figures.h"
 #include "host/ifxeditor/ifxeditor.h"
 #include "model/status_req_list.h"
+#include "online/cpu_state.h"
 #include "online/status_req_list.h"
 #include "online/tq_cpu.h"
 #include "platform/com/bstr.h"
@@ -292,6 +293,29 @@ std::optional<CDocPaneFacts> CFrameDocument::PaneFacts() {
   // The access-rights server's call for the user name is not known here:
   // the pane shows what it shows without an answer.
   return facts;
+}
+
+namespace {
+
+// What the CPU state display reads of a document.
+class CDocCpuStateSource : public ICpuStateDocument {
+ public:
+  explicit CDocCpuStateSource(CTqDoc& doc) : m_doc(doc) {}
+  bool IsBlockOnline() override { return m_doc.GetLink() != nullptr && m_doc.GetLink()->IsOnline(); }
+  bool IsStatusDisplayOn() override { return m_doc.IsStatusDisplayOn() != FALSE; }
+  CCPUModeProxy& GetCpuModeProxy() override { return m_doc.GetCpuModeProxy(); }
+  int GetCpuModeState() override { return m_doc.GetCpuModeState(); }
+
+ private:
+  CTqDoc& m_doc;
+};
+
+}  // namespace
+
+bool CFrameDocument::ShowCpuState(CTTStatusCmdUI& pane, bool imageForm) {
+  CDocCpuStateSource source(m_doc);
+  CCPUState::Select(source).Show(source, pane, imageForm);
+  return true;
 }
 
 bool CFrameDocument::OpenedOnline() {

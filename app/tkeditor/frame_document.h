@@ -36,6 +36,7 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   bool AttachTextView(CTqTextView& view) override;
   ICmdDocument* CommandDocument() override { return &m_doc; }
   std::optional<CDocPaneFacts> PaneFacts() override;
+  bool ShowCpuState(CTTStatusCmdUI& pane, bool imageForm) override;
   void OnFrameTimer(UINT id) override { m_doc.OnFrameTimer(id); }
   IIfxViewDocument* InterfaceEditorDocument() override { return this; }
 

@@ -413,15 +413,29 @@ TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage
   EXPECT_TRUE(Shown(kMsgOnlineUncompiled)) << ::testing::PrintToString(boxes);
   doc->ClearChanges();
 
-  // The controller goes away: one message, no hang.
+  // The controller goes away: one message, no hang; the document's link to
+  // the controller's operating mode shows it lost.
   boxes.clear();
   ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_TRUE(doc->GetCpuModeProxy().HasMode());
+  // The status window stops the requests at the next answer and builds
+  // them anew; the display stays on.
+  auto* link = dynamic_cast<CDocCpuLink*>(doc->GetCpuLink());
+  ASSERT_NE(nullptr, link);
+  EXPECT_EQ(0, link->RequestStop());
+  EXPECT_TRUE(Until(*doc, [&] { return !link->IsRunning(); }));
+  EXPECT_TRUE(doc->IsStatusDisplayOn());
+  EXPECT_EQ(0u, link->RebuildStatus());
+  EXPECT_TRUE(link->IsRunning());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
   ASSERT_EQ(0, RunPlc({"stop"}));
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Until(*doc, [&] { return !doc->IsStatusDisplayOn(); }));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
   EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
+  EXPECT_FALSE(doc->GetCpuModeProxy().IsConnected());
+  EXPECT_FALSE(doc->GetCpuModeProxy().HasMode());
 }
 
 // Following the active step: the sequencer's displayed step is asked for

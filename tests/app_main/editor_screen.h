@@ -464,6 +464,11 @@ class FramesTest : public app_main_fixture::EditorTest {
     ASSERT_NO_FATAL_FAILURE(ImportLinear());
     ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
     ASSERT_EQ(0, Ovrin({"download", "FB1", "DB1"}).code);
+    ASSERT_NO_FATAL_FAILURE(RunController("FB1/DB1", started, controller));
+  }
+  // The project's controller started on the blocks downloaded, running
+  // the calls (FB/DB,...), its socket in a private folder of this case.
+  void RunController(const std::string& calls, Result& started, std::unique_ptr<Controller>& controller) {
     ASSERT_EQ(0, ::mkdir((dir_ + "/run").c_str(), 0700));
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     controller = std::make_unique<Controller>(
@@ -472,7 +477,7 @@ class FramesTest : public app_main_fixture::EditorTest {
                    },
                    runtime ? std::optional<std::string>(runtime) : std::nullopt});
     ::setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-    started = Ovrin({"plc", "start", "FB1/DB1", "--cycle", "5"}, "plc_start");
+    started = Ovrin({"plc", "start", calls, "--cycle", "5"}, "plc_start");
     ASSERT_EQ(0, started.code) << started.err;
   }  // The controller running the linear chart, and FB1 opened in a new
   // editor; where its standard toolbar shows the status button (image 12

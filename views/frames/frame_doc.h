@@ -16,6 +16,7 @@ class CTqTextView;
 class CTqView;
 class ICmdEditorView;
 
+class CTTStatusCmdUI;
 class IFrameDocument {
  public:
   virtual ~IFrameDocument() = default;
@@ -59,6 +60,9 @@ class IFrameDocument {
   // What the block's status panes show; nullopt leaves them to the main
   // frame.
   virtual std::optional<CDocPaneFacts> PaneFacts() { return std::nullopt; }
+  // Paints the CPU state pane (imageForm: the CPU image pane) with the
+  // state of the document's controller; false leaves it to the pane facts.
+  virtual bool ShowCpuState(CTTStatusCmdUI& pane, bool imageForm) { return false; }
   // A timer of the block window fired (the document's status work).
   virtual void OnFrameTimer(UINT id) {}
 

@@ -380,6 +380,13 @@ bool CTqMDIChildWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
 bool CTqMDIChildWnd::UpdateDocumentPane(CStatusCmdUI& pane) {
   const std::optional<CDocPaneFacts> facts = m_doc.PaneFacts();
   if (!facts) return false;
+  // The CPU state panes show the state of the document's controller (the
+  // debug display's statistics take the state pane's place).
+  if ((pane.m_nID == kCpuStatePane || pane.m_nID == kCpuImagePane) && facts->statistics.empty()) {
+    const bool imageForm = pane.m_nID == kCpuImagePane;
+    CCpuPaneUpdate update(pane, m_main.GetStatusBar(), imageForm);
+    if (m_doc.ShowCpuState(update, imageForm)) return true;
+  }
   if (const std::optional<CPaneLook> look = DocumentOnlinePane(pane.m_nID, *facts)) {
     pane.Enable(look->enabled ? TRUE : FALSE);
     pane.SetText(look->textId != 0 ? ResourceText(look->textId, "") : look->text);

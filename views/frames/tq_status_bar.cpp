@@ -4,6 +4,7 @@
 
 #include "platform/draw/dc.h"
 #include "views/frames/bar_kinds.h"
+#include "views/frames/frame_common.h"
 
 namespace {
 constexpr int kAnimationFrames = 8;
@@ -63,19 +64,28 @@ void CTqStatusBar::InitPanes() {
 }
 
 void CTqStatusBar::DrawStatePane(CDC* dc, int index, const CRect& rect) {
-  dc->FillSolidRect(&rect, kPaneFace);
+  COLORREF textColour = RGB(0, 0, 0), face = kPaneFace;
+  if (!GetPaneColors(index, &textColour, &face)) textColour = RGB(0, 0, 0), face = kPaneFace;
+  // While the chain is monitored the pane shows in its highlight colour.
+  const bool highlighted = m_state != 0 && m_cpuActive && IsPaneEnabled(index);
+  dc->FillSolidRect(&rect, highlighted ? m_highlight : face);
   if (!IsPaneEnabled(index)) return;
-  if (const std::string text = GetPaneText(index); !text.empty()) {
+  const std::string text = GetPaneText(index);
+  if (text.empty() && m_state == 0) return;
+  CRect wheel = rect;
+  if (!text.empty()) {
+    // The wheel turns at the left of the text.
+    if (!highlighted) wheel.SetRectEmpty();
+    wheel.right = wheel.left + wheel.Height();
     CRect at = rect;
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(RGB(0, 0, 0));
+    dc->SetTextColor(textColour);
     dc->DrawText(text, &at, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-    return;
   }
-  if (m_state == 0) return;
+  if (wheel.IsRectEmpty()) return;
   // Eight spokes around the hub; the one of the current frame is lit.
-  const CPoint hub = rect.CenterPoint();
-  const int radius = std::max(2, std::min(rect.Width(), rect.Height()) / 2 - 3);
+  const CPoint hub = wheel.CenterPoint();
+  const int radius = std::max(2, std::min(wheel.Width(), wheel.Height()) / 2 - 3);
   for (int i = 0; i < kAnimationFrames; ++i) {
     const double angle = i * 6.283185307179586 / kAnimationFrames;
     const CPoint tip(hub.x + static_cast<int>(radius * std::cos(angle)),
@@ -111,6 +121,63 @@ void CTqStatusBar::RefreshPane50058() {
   ++m_frame;
   if (const int index = CommandToIndex(kCpuStatePane); index >= 0) InvalidatePane(index);
 }
+
+void CTqStatusBar::SetCpuPaneActive(bool active) {
+  if (active == m_cpuActive) return;
+  m_cpuActive = active;
+  if (const int index = CommandToIndex(kCpuStatePane); index >= 0) InvalidatePane(index);
+}
+
+void CTqStatusBar::SetCpuPaneHighlight(int mode, COLORREF colour) {
+  if (mode >= 0) m_highlightMode = mode;
+  if (colour == m_highlight) return;
+  m_highlight = colour;
+  if (const int index = CommandToIndex(kCpuStatePane); index >= 0) InvalidatePane(index);
+}
+
+// ---- the CPU state display's pane update ------------------------------------------------
+
+namespace {
+COLORREF PaneColour(COLORREF colour) {
+  return IsSystemPaneColour(colour) ? GetSysColor(static_cast<int>(colour & 0xFF)) : colour;
+}
+}  // namespace
+
+void CCpuPaneUpdate::Enable(BOOL enable) {
+  if (m_imageForm) {
+    m_pane.Enable(enable);
+    return;
+  }
+  // The state pane always shows its text; enabled, it is the active pane
+  // of a monitored chain.
+  m_pane.Enable(TRUE);
+  m_bar.SetCpuPaneActive(enable != FALSE);
+}
+
+void CCpuPaneUpdate::SetText(UINT textId) {
+  m_pane.SetText(textId != 0 ? detail::ResourceText(textId, "") : std::string());
+}
+
+void CCpuPaneUpdate::SetToolTip(UINT textId) {
+  m_pane.SetTip(textId != 0 ? detail::ResourceText(textId, "") : std::string());
+}
+
+void CCpuPaneUpdate::SetColors(COLORREF text, COLORREF background) {
+  m_pane.SetColors(PaneColour(text), PaneColour(background));
+}
+
+void CCpuPaneUpdate::SetImage(int image) { m_pane.SetImage(image); }
+
+void CCpuPaneUpdate::ModifyFlags(DWORD, DWORD) {
+  // The pane's style bit of the state display changes nothing that this
+  // bar draws.
+}
+
+void CCpuPaneUpdate::SetHighlight(int mode, COLORREF colour) {
+  if (!m_imageForm) m_bar.SetCpuPaneHighlight(mode, PaneColour(colour));
+}
+
+void CCpuPaneUpdate::SetBarState(BOOL active) { m_bar.SetState(active ? 1 : 0); }
 
 DWORD CTqStatusBar::HelpHitTest(CPoint point) const {
   for (int i = 0; i < GetCount(); ++i) {

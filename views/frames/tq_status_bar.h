@@ -2,6 +2,7 @@
 // (online state, CPU state, insert mode, ...), which the documents fill.
 #pragma once
 
+#include "online/cpu_state.h"
 #include "platform/ui/bars.h"
 
 class CTqStatusBar : public CStatusBar {
@@ -22,6 +23,13 @@ class CTqStatusBar : public CStatusBar {
   int GetMode() const { return m_mode; }
   // The CPU state pane's animation advances while the state is set.
   void RefreshPane50058();
+  // The CPU state pane while the chain is monitored: it shows in its
+  // highlight colour, and the wheel turns with the answers. Mode -1 keeps
+  // the highlight mode.
+  void SetCpuPaneActive(bool active);
+  void SetCpuPaneHighlight(int mode, COLORREF colour);
+  bool IsCpuPaneActive() const { return m_cpuActive; }
+  COLORREF GetCpuPaneHighlight() const { return m_highlight; }
   int AnimationFrame() const { return m_frame; }
   // WM_HELPHITTEST: the help context of the pane under a client point.
   DWORD HelpHitTest(CPoint point) const;
@@ -38,4 +46,29 @@ class CTqStatusBar : public CStatusBar {
   int m_mode = 0;
   int m_state = 0;
   int m_frame = 0;
+  bool m_cpuActive = false;
+  int m_highlightMode = 0;
+  COLORREF m_highlight = RGB(0, 255, 0);
+};
+
+// The update of the CPU state pane (or the CPU image pane) as the CPU
+// state display paints it: texts from the language file, system colours
+// of the desktop.
+class CCpuPaneUpdate : public CTTStatusCmdUI {
+ public:
+  CCpuPaneUpdate(CStatusCmdUI& pane, CTqStatusBar& bar, bool imageForm)
+      : m_pane(pane), m_bar(bar), m_imageForm(imageForm) {}
+  void Enable(BOOL enable) override;
+  void SetText(UINT textId) override;
+  void SetToolTip(UINT textId) override;
+  void SetColors(COLORREF text, COLORREF background) override;
+  void SetImage(int image) override;
+  void ModifyFlags(DWORD remove, DWORD add) override;
+  void SetHighlight(int mode, COLORREF colour) override;
+  void SetBarState(BOOL active) override;
+
+ private:
+  CStatusCmdUI& m_pane;
+  CTqStatusBar& m_bar;
+  bool m_imageForm;
 };
