@@ -67,7 +67,7 @@ CDownLoad::CDownLoad(IInstanceDBLink& link, const std::string& dbText, bool down
       m_downloadDB(downloadDB ? 1 : 0),
       m_reset(resetAvailable && downloadDB ? 1 : 0),
       m_function(offerFunction && functionChecked ? 1 : 0),
-      m_functionText("FC" + std::to_string(functionNumber)),
+      m_functionText(offerFunction ? "FC" + std::to_string(functionNumber) : std::string()),
       m_offerFunction(offerFunction),
       m_resetAvailable(resetAvailable) {}
 
