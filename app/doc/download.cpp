@@ -47,7 +47,7 @@ constexpr int kFCLastString = 0x120001B;
 // The INIT input has its time to act before the blocks are replaced.
 constexpr auto kInitWait = std::chrono::milliseconds(1000);
 
-void Beep() {
+void BeepOnce() {
   if (auto& beep = DocApp().beep) beep();
 }
 
@@ -185,7 +185,7 @@ int CBlockLink::RunInstanceDBDialog(UINT mode) {
       result = kDialogOK;
       break;
     }
-    Beep();
+    BeepOnce();
   }
   const BOOL created = m_isSource ? m_createdTarget : m_createdBlock;
   if (result == kDialogOK && m_dbNumber != before && m_generatedDB && created) {
@@ -308,7 +308,7 @@ BOOL CBlockLink::Download(CTqDoc& doc, BOOL withDBGeneration) {
     choice.dbText = DBTextOf(m_dbNumber ? m_dbNumber : m_fbNumber);
     if (!ask(*this, choice)) return TRUE;
     if (!choice.downloadDB || TakeInstanceDBName(choice.dbText, false)) break;
-    Beep();
+    BeepOnce();
   }
 
   if (!CheckOnlineMatchesOffline(TRUE))
