@@ -96,7 +96,9 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
   const Window browser = WaitForWindow(screen, "Datenbaustein");
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("download_browse")));
-  if (clicked) EXPECT_NE(0u, browser) << "the browser did not show";
+  if (clicked) {
+    EXPECT_NE(0u, browser) << "the browser did not show";
+  }
   if (browser) {
     // Its OK, with the first data block chosen.
     const XWindowAttributes b = screen.Attributes(browser);
