@@ -176,6 +176,9 @@ HAUTOBJ CBlockLink::BrowseInstanceDB(BOOL offline) {
 
 int CBlockLink::RunInstanceDBDialog(UINT mode) {
   const WORD before = m_dbNumber;
+  // The data block of the old number, before a new number forgets it.
+  HAUTOBJ oldDB = m_onlineOnly ? GetOnlineInstanceDB(m_onlineDB == nullptr)
+                               : GetOfflineInstanceDB(m_offlineDB == nullptr);
   auto& ask = DocApp().askNewInstanceDB;
   if (!ask) return kDialogCancel;
   std::string text = DBTextOf(m_dbNumber ? m_dbNumber : m_fbNumber);
@@ -193,8 +196,7 @@ int CBlockLink::RunInstanceDBDialog(UINT mode) {
     CScopedObjectSet set(AUT_SET_WORKING);
     if (set.Get()) {
       AUTSetCurrentObjectSet(set.Get());
-      HAUTOBJ old = m_onlineOnly ? m_onlineDB : m_offlineDB;
-      if (HAUTOBJ entered = old ? AUTOSEnterObjectSet(set.Get(), old) : nullptr) {
+      if (HAUTOBJ entered = oldDB ? AUTOSEnterObjectSet(set.Get(), oldDB) : nullptr) {
         AUTDeleteObject(entered);
         AUTOSSaveObjectSet(set.Get(), 1);
       }

@@ -264,3 +264,31 @@ TEST_F(DownloadTest, TheBrowserTakesOnlyADataBlockOfTheBlocksFolder) {
 }
 
 }  // namespace download_test
+
+namespace download_test {
+
+TEST_F(DownloadTest, ANewNumberDeletesTheDataBlockGeneratedForANewBlock) {
+  auto doc = SavedChart("A4.0");
+  HAUTOBJ fb = doc->GetLink()->GetOfflineFB();
+  ASSERT_NE(nullptr, fb);
+  const int fbId = AUTGetObjectID(fb);
+  doc.reset();
+  // A link of a block it made, with the data block it generated.
+  CBlockLink link(TRUE);
+  ASSERT_TRUE(link.Open(AUTOSEnterObjectSet(link.GetWorkingSet(), tk::objbase::FindById(fbId))));
+  link.SetDBNumber(kInstanceDb);
+  ASSERT_NE(nullptr, link.GetOfflineInstanceDB(TRUE));
+  link.SetGeneratedDB(TRUE);
+  DocApp().askNewInstanceDB = [](CBlockLink&, UINT, std::string& text) {
+    text = "DB21";
+    return true;
+  };
+  EXPECT_EQ(kDialogOK, link.RunInstanceDBDialog(50139));
+  EXPECT_EQ(21, link.GetDBNumber());
+  link.SetDBNumber(kInstanceDb);
+  EXPECT_EQ(nullptr, link.GetOfflineInstanceDB(TRUE)) << "the generated data block is still there";
+  // The document's own block is not deleted at the link's close.
+  link.ClearCreatedBlock();
+}
+
+}  // namespace download_test
