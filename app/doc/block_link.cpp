@@ -38,6 +38,9 @@ constexpr const char* kLinkListAttribute = "Z9_linklist";
 constexpr const char* kLanguageAttribute = "Z9_language";
 using doc_detail::kAlarmClasses;
 
+// The status text while the instance data block is generated.
+constexpr UINT kTextGeneratingDB = 50113;
+
 // The host's "cancel" answer to a question.
 constexpr int kHostCancel = 2;
 
@@ -676,7 +679,7 @@ const CBlockLink::COnlinePath* CBlockLink::UpdateOnlinePath() {
   return m_onlinePathValid ? &m_onlinePath : nullptr;
 }
 
-bool CBlockLink::TakeInstanceDBName(const std::string& text) {
+bool CBlockLink::TakeInstanceDBName(const std::string& text, bool findAgain) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   bool valid = text.size() >= 3 && (text[0] == 'D' || text[0] == 'd') && (text[1] == 'B' || text[1] == 'b') &&
                std::all_of(text.begin() + 2, text.end(), digit);
@@ -691,7 +694,7 @@ bool CBlockLink::TakeInstanceDBName(const std::string& text) {
   }
   if (number != m_dbNumber) {
     ChangeDBNumber(static_cast<WORD>(number));
-    GetOnlineInstanceDB(TRUE);
+    if (findAgain) GetOnlineInstanceDB(TRUE);
   }
   return true;
 }
@@ -832,12 +835,15 @@ BOOL CBlockLink::GenerateInstanceDB(CCompiler* front, BOOL findAfter, BOOL check
   // An instance data block that still fits the FB is kept as it is.
   if (checkFirst && GetOfflineInstanceDB(TRUE) && CheckOfflineDBMatchesBlock(FALSE)) return TRUE;
   if (!front) return FALSE;
+  auto& status = DocApp().progressText;
+  if (status) status(kTextGeneratingDB);
   ActivateTargetSet();
   const int32_t code = front->CompileData(static_cast<int32_t>(m_fbNumber), static_cast<int32_t>(m_dbNumber), 0, 0,
                                           flags);
   if (!(flags & 8)) SaveTargetSet(FALSE);
   ActivateProjectSet();
   if (m_offlineDB && AUTReloadObject(m_offlineDB) != AUT_OK) m_offlineDB = nullptr;
+  if (status) status(0);
   if (code != 0) {
     // Codes above the 16-bit range are the host's error numbers; the
     // library's own codes are shown when the held-back host errors are.

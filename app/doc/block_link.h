@@ -17,6 +17,7 @@
 #include "platform/base/types.h"
 
 class CCompiler;
+class CTqDoc;
 
 class CBlockLink : public IBlockLink {
  public:
@@ -89,7 +90,8 @@ class CBlockLink : public IBlockLink {
   // number 1..65535, either case): a new number makes the link forget its
   // instance data blocks and look the online one up again. False (error
   // 1073 reported) when the text names no data block.
-  bool TakeInstanceDBName(const std::string& text);
+  // `findAgain`: the online one is looked up again under a new number.
+  bool TakeInstanceDBName(const std::string& text, bool findAgain = true);
   // The FB of the block: the online FB when it exists only online.
   HAUTOBJ GetBlockObject() const { return m_onlineOnly ? m_onlineFB : m_offlineFB; }
   // The object the link opened (block or source), in the working set.
@@ -134,6 +136,34 @@ class CBlockLink : public IBlockLink {
   // Generating the instance data block through the compiler front: not
   // built yet (CNotBuiltError).
   BOOL GenerateInstanceDB(CCompiler* front, BOOL findAfter, BOOL checkFirst, int flags);
+
+  // ---- instance data block dialogs and download (download.cpp) ----
+  // The cached online container; with `search` one is looked for below the
+  // CPU module (1047 for several, 1004 with `report` for none).
+  HAUTOBJ GetOnlineContainer(BOOL search, BOOL report);
+  // The host's browser for a data block: a new name (the offline one
+  // becomes the link's) or an existing one (offline or online by where it
+  // lies); the link's DB number becomes its number. Null when cancelled or
+  // refused (1066: not in the block's container; 1077: no object set).
+  HAUTOBJ BrowseNewInstanceDB(BOOL offline);
+  HAUTOBJ BrowseInstanceDB(BOOL offline);
+  // The instance data block's name dialog, shown again with a beep until
+  // the name is valid; titled by string `mode` (0 keeps the caption). A
+  // data block this link generated under the old number goes. kDialogOK or
+  // kDialogCancel (download.h).
+  int RunInstanceDBDialog(UINT mode);
+  // Names (number, else the dialog) and generates the instance data block.
+  BOOL CreateInstanceDB(CTqDoc& doc, WORD number);
+  // Downloads the FB, with the user's choice its instance data block and
+  // the sequencer's FC, into the controller. 1 also when the user
+  // cancelled the dialog; 0 on failure (reported).
+  BOOL Download(CTqDoc& doc, BOOL withDBGeneration);
+  // Looks up the sequencer's FC offline and online and compares them: 1
+  // when both were looked up (FC-differs then tells).
+  BOOL CompareSequencerFC(CTqDoc& doc, BOOL& cancel);
+  BOOL CopyBlocksToCpu(BOOL withDB, BOOL withFC);
+  BOOL IsFCDiffering() const { return m_fcDiffers; }
+  int GetFCNumber() const { return m_fcNumber; }
 
   // Loads the host's object attribute library and instantiates the FB's
   // operands in its instance data block when the library offers it.
@@ -192,6 +222,8 @@ class CBlockLink : public IBlockLink {
   void ResolveOnlineRelations(int unitType, int& count);
   void ResolveOfflineRelations(int& count);
   HAUTOBJ FindByNumber(int type, HAUTOBJ container, int number, int& code);
+  // The browser's data block, null unless it lies in the start container.
+  HAUTOBJ BrowseDataBlock(BOOL offline, bool newName);
   BOOL CompareStamps(HAUTOBJ first, HAUTOBJ second, int attribute, int missingFinding, BOOL report);
   void RemoveAlarmClasses(HAUTOBJ db);
   std::string TargetFBName() const;

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "front/compiler_settings.h"
+#include "host/objbase/aut.h"
 #include "platform/base/types.h"
 
 class CBlockLink;
 class CNumbers;
+struct CDownloadChoice;
 class CTqDoc;
 class IMainFrame;
 class INumberDlg;
@@ -96,6 +98,18 @@ struct CDocAppState {
   // The numbering dialog of a chart view for its numbering object (not
   // shown yet); without it a document makes none.
   std::function<std::unique_ptr<INumberDlg>(ITqView*, CNumbers*)> newNumberDlg;
+  // The instance data block's name before it is generated (CIDBGen):
+  // the title string id (0 keeps the dialog's caption); false when the
+  // user cancelled.
+  std::function<bool(CBlockLink&, UINT titleId, std::string& dbText)> askNewInstanceDB;
+  // The download dialog (CDownLoad); false when the user cancelled.
+  std::function<bool(CBlockLink&, CDownloadChoice&)> askDownload;
+  // The host's object browser: the user picks an object of `type` whose
+  // search starts in `container` (newName: a name for a new object);
+  // null when the user cancelled or nothing was chosen.
+  std::function<HAUTOBJ(int type, HAUTOBJ container, bool newName)> browseObject;
+  // Closes the first other open document whose block link is online.
+  std::function<void(CBlockLink& except)> closeOtherOnlineDocument;
 };
 
 CDocAppState& DocApp();

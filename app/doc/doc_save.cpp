@@ -6,6 +6,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_common.h"
 #include "app/doc/doc_hooks.h"
+#include "app/doc/download.h"
 #include "app/doc/tq_doc.h"
 #include "app/doc/xref.h"
 #include "front/compiler_front.h"
@@ -45,6 +46,8 @@ constexpr int kKeptAttributes[] = {0x1200016, 0x1200009, 0x1200013, 0x120001B};
 // which the instance data block is always demanded.
 constexpr int32_t kAlarmLevels[] = {241, 242, 514, 516, 1026, 1028};
 constexpr int32_t kInstanceDBLevels[] = {241, 242, 516, 1026};
+// The title of the instance data block's number dialog.
+constexpr UINT kTitleInstanceDBNumber = 50139;
 
 std::string Resource(UINT id) { return tk::resources::AppResources().LoadString(id).value_or(std::string()); }
 
@@ -68,6 +71,14 @@ bool OneOf(const int32_t (&levels)[N], int32_t level) {
     if (l == level) return true;
   return false;
 }
+
+}  // namespace
+
+bool CTqDoc::NeedsInstanceDB() const {
+  return (m_block && OneOf(kInstanceDBLevels, m_block->GetSettings().messageUse)) || DocApp().instanceDBAuto;
+}
+
+namespace {
 
 // The check's messages as the document's list files them: each a failed
 // string of the chart, filed as an error with its place.
@@ -235,10 +246,11 @@ BOOL CTqDoc::SaveBlock() {
   PumpMessages();
 
   const bool alarms = OneOf(kAlarmLevels, settings.messageUse);
-  const bool needsDB = OneOf(kInstanceDBLevels, settings.messageUse) || DocApp().instanceDBAuto;
+  const bool needsDB = NeedsInstanceDB();
   bool createdDB = false;
   if (needsDB && (!link->GetOfflineInstanceDB(TRUE) || link->GetDBNumber() == 0)) {
-    if (link->GetDBNumber() == 0) NotBuilt("asking the user for the instance data block's number");
+    if (link->GetDBNumber() == 0 && link->RunInstanceDBDialog(kTitleInstanceDBNumber) != kDialogOK)
+      return FALSE;
     if (alarms) AddStructureChanges(1);
     link->GenerateInstanceDB(m_compiler.get(), FALSE, FALSE, 8);
     createdDB = true;

@@ -671,6 +671,20 @@ void CTqDoc::RestartStatusTimer() {
 }
 
 bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  if (id == kCmdDownload || id == kCmdCreateInstanceDB) {
+    if (query == CCmdTarget::Query::execute) {
+      if (id == kCmdDownload)
+        OnDownload();
+      else
+        OnCreateInstanceDB();
+    } else if (query == CCmdTarget::Query::update && ui != nullptr) {
+      const bool enabled = id == kCmdDownload ? CanDownload() != FALSE
+                                              : m_link && m_link->GetOfflineContainer() && IsUsable() &&
+                                                    !IsStatusDisplayOn() && !DocApp().writeProtected;
+      ui->Enable(enabled ? TRUE : FALSE);
+    }
+    return true;
+  }
   if (id == kCmdSelectInstanceDB) {
     if (query == CCmdTarget::Query::execute)
       OnSelectInstanceDB();

@@ -366,6 +366,18 @@ class CTqDoc : public CModelDoc,
   // name is valid); TRUE when a valid one was chosen.
   BOOL OnSelectInstanceDB();
   static constexpr UINT kCmdSelectInstanceDB = 32806;
+  // Command 32800: the unchanged block downloaded into the controller
+  // (1056, or 1063 for a source, when changed); command 32773: the
+  // instance data block named and generated (1067/1068 when changed).
+  // download.cpp.
+  static constexpr UINT kCmdDownload = 32800;
+  static constexpr UINT kCmdCreateInstanceDB = 32773;
+  BOOL OnDownload();
+  BOOL OnCreateInstanceDB();
+  BOOL CanDownload() const;
+  // The block's settings demand an instance data block (its alarm level,
+  // or the setting "DBAuto").
+  bool NeedsInstanceDB() const;
   BOOL IsStatusDisplayOn() const { return m_status.displayOn; }
   // The online path pane: from the start of a status display the block's
   // online path is read at every update until it cannot be read. 1 while

@@ -24,6 +24,7 @@
 #include "app/doc/job_window.h"
 #include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/auto_doc.h"
+#include "app/tkeditor/download_hooks.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/help_viewer.h"
@@ -160,6 +161,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().refreshCaptions = nullptr;
     DocApp().statusBarOnline = nullptr;
     DocApp().statusAnswer = nullptr;
+    RemoveInstanceDBDialogs();
     jobWindow_.Destroy();
     CMainFrame::OnDestroy();
   }
@@ -236,6 +238,7 @@ class CWindows : public IAppWindows {
       return std::make_unique<CNumberDlgHandle>(*chart, frame_, numbers);
     };
     DocApp().mainFrame = frame_;
+    InstallInstanceDBDialogs(frame_);
     frame_->JobWindow().Create();
     frame_->SetRecentFileList(&recent_);
     return true;

@@ -152,7 +152,7 @@ class MainFrameTest : public ::testing::Test {
 TEST_F(MainFrameTest, TheMainWindowShowsMenusBarsZoomBoxStatusBarAndTheOutputBar) {
   // The menus of resource 129 alone: no window menu of the toolkit's.
   EXPECT_EQ(
-      (std::vector<std::string>{"&Datei", "&Bearbeiten", "&Einfügen", "&Ansicht", "&Fenster", "&Hilfe"}),
+      (std::vector<std::string>{"&Datei", "&Bearbeiten", "&Einfügen", "&Ansicht", "&Zielsystem", "&Fenster", "&Hilfe"}),
       tk::ui::testing::MenuBarTitles(*frame));
   EXPECT_NE(0u, frame->GetAccelTable());
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame->GetToolBar(i).IsWindowVisible()) << i;

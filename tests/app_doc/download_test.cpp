@@ -1,0 +1,294 @@
+// The download of a block into the controller: a chart saved with its
+// instance data block 20 runs in the controller simulator (a process of its
+// own on the project's socket); the chart is changed, saved and downloaded
+// through the document's command with the download dialog's choice, and
+// `ovrin plc show` reads what the controller then does. Also: the
+// instance data block's name rule, the browser's refusal of a data block
+// of another folder, the FC offered when the controller has none, and the
+// host's access right that a download asks first.
+#include "app/doc/download.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/doc/doc_app.h"
+#include "model/act_list.h"
+#include "model/kop.h"
+#include "model/step.h"
+#include "model/transition.h"
+#include "online/tq_cpu.h"
+#include "tests/app_doc/doc_open_fixture.h"
+#include "tests/support/child_process.h"
+
+namespace download_test {
+
+using doc_open_fixture::DocumentTest;
+
+constexpr WORD kInstanceDb = 20;
+constexpr LONG kMsgWriteRefused = 7694;
+
+class DownloadTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    std::string problem;
+    ASSERT_TRUE(tk::reference::ServeConditionClasses(problem)) << problem;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime) savedRuntime_ = runtime;
+    hadRuntime_ = runtime != nullptr;
+    std::filesystem::create_directories(dir_ + "/run");
+    setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+  }
+  void TearDown() override {
+    tk::testing::KillChild(controller_);
+    if (hadRuntime_)
+      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    DocumentTest::TearDown();
+  }
+
+  // One step "Fill" with the action N `output`, its transition "E0.0" back
+  // to it; FB 1 saved with its instance data block 20. No sequencer FC.
+  std::unique_ptr<CTqDocV3> SavedChart(const std::string& output) {
+    auto doc = NewChart(FB(1), [&](CTqDoc& chart) {
+      chart.GetBlock()->GetSettings().targetMachine = 233;
+      auto* fill = static_cast<CStep*>(chart.GetBlock()->GetChain(0)->GetHead());
+      fill->SetName("Fill");
+      auto* full = static_cast<CTransition*>(fill->m_succ);
+      std::string text;
+      full->GetCondition()->ComposeText("E0.0", text);
+      EXPECT_TRUE(full->GetCondition()->SetConditionText(text)) << text;
+      fill->GetActList()->InsertItem(std::make_unique<CActItem>(&chart, "N", output, ""), -1);
+    });
+    doc->GetLink()->SetDBNumber(kInstanceDb);
+    DocApp().instanceDBAuto = true;
+    EXPECT_TRUE(doc->Save());
+    EXPECT_EQ(0, doc->GetMessageList().GetErrorCount());
+    return doc;
+  }
+
+  void StartController() {
+    socket_ = ProjectOnlinePath(dir_ + "/plant.tkp");
+    controller_ = tk::testing::StartChild(
+        {OVRIN_PROGRAM, "--project", dir_ + "/plant.tkp", "plc", "serve", "FB1/DB20", "--cycle", "5"});
+    ASSERT_GT(controller_, 0);
+    for (int i = 0; i < 400 && Plc("status").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_FALSE(Plc("status").empty()) << "the controller does not answer on " << socket_;
+  }
+  // The output of `ovrin plc <args>` (empty when it failed).
+  std::string Plc(const std::string& args) const {
+    if (!std::filesystem::exists(socket_)) return {};
+    const std::string command =
+        std::string(OVRIN_PROGRAM) + " plc " + args + " --socket '" + socket_ + "' 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      if (pclose(pipe) != 0) out.clear();
+    }
+    return out;
+  }
+  // Waits until `plc show operand` reads `value`.
+  bool Shows(const std::string& operand, int value) const {
+    const std::string expected = operand + " = " + std::to_string(value) + "\n";
+    for (int i = 0; i < 200; ++i) {
+      if (Plc("show " + operand) == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+  pid_t controller_ = 0;
+  std::string savedRuntime_;
+  bool hadRuntime_ = false;
+};
+
+TEST_F(DownloadTest, AChangedBlockIsDownloadedIntoTheRunningControllerOnlyWithTheHostsRight) {
+  auto first = SavedChart("A4.0");
+  // The first download: the FB and its instance data block, the chain
+  // initialised; nothing ran yet, so no reset is offered.
+  std::vector<CDownloadChoice> asked;
+  bool resetChosen = false;
+  DocApp().askDownload = [&](CBlockLink& link, CDownloadChoice& choice) {
+    asked.push_back(choice);
+    EXPECT_EQ(kInstanceDb, link.GetDBNumber());
+    choice.resetSequencer = resetChosen && choice.resetAvailable;
+    return true;
+  };
+  ASSERT_TRUE(first->OnDownload());
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_TRUE(asked[0].downloadDB);
+  EXPECT_FALSE(asked[0].resetAvailable);
+  EXPECT_FALSE(asked[0].offerFC);
+  EXPECT_EQ("DB20", asked[0].dbText);
+  EXPECT_TRUE(first->GetLink()->CheckOnlineMatchesOffline(FALSE));
+
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  EXPECT_TRUE(Shows("A4.0", 1));
+  EXPECT_TRUE(Shows("A4.2", 0));
+
+  // The chart changed: the step drives A4.2 as well.
+  CTqDoc* changed = first.get();
+  auto* fill = static_cast<CStep*>(changed->GetBlock()->GetChain(0)->GetHead());
+  fill->GetActList()->InsertItem(std::make_unique<CActItem>(changed, "N", "A4.2", ""), -1);
+  changed->AddActionChanges(1);
+  ASSERT_TRUE(changed->Save());
+  EXPECT_FALSE(changed->GetLink()->CheckOnlineMatchesOffline(FALSE));
+  boxes.clear();
+  asked.clear();
+  // A host with an access-rights server: nothing is written.
+  DocApp().accessRightsServer = true;
+  EXPECT_FALSE(changed->OnDownload());
+  EXPECT_TRUE(Shown(kMsgWriteRefused)) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_EQ(1u, asked.size());
+  EXPECT_FALSE(changed->GetLink()->CheckOnlineMatchesOffline(FALSE));
+  EXPECT_TRUE(Shows("A4.0", 1));
+  EXPECT_TRUE(Shows("A4.2", 0));
+
+  // With the right: the data block in the controller can be reset first.
+  DocApp().accessRightsServer = false;
+  boxes.clear();
+  asked.clear();
+  resetChosen = true;
+  EXPECT_TRUE(changed->OnDownload());
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_TRUE(asked[0].resetAvailable);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_TRUE(changed->GetLink()->CheckOnlineMatchesOffline(FALSE));
+  EXPECT_TRUE(Shows("A4.2", 1));
+  EXPECT_TRUE(Shows("A4.0", 1));
+
+  // Cancelled in the dialog: nothing happens and it is no failure.
+  DocApp().askDownload = [](CBlockLink&, CDownloadChoice&) { return false; };
+  EXPECT_TRUE(changed->OnDownload());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DownloadTest, AChangedBlockIsNotDownloaded) {
+  auto doc = SavedChart("A4.0");
+  doc->AddActionChanges(1);
+  bool asked = false;
+  DocApp().askDownload = [&](CBlockLink&, CDownloadChoice&) { return asked = true; };
+  EXPECT_FALSE(doc->OnDownload());
+  EXPECT_TRUE(Shown(1056));
+  EXPECT_FALSE(asked);
+}
+
+TEST_F(DownloadTest, TheSequencerFunctionIsOfferedWhenTheControllerHasNone) {
+  auto doc = SavedChart("A4.0");
+  doc->GetBlock()->GetSettings().targetMachine = 235;
+  doc->GetBlock()->GetSettings().runtimeBlock = 72;
+  HAUTOBJ fc = Block(AUT_TYPE_FC, blocks, 72);
+  ASSERT_NE(nullptr, fc);
+  BOOL cancel = TRUE;
+  EXPECT_TRUE(doc->GetLink()->CompareSequencerFC(*doc, cancel));
+  EXPECT_FALSE(cancel);
+  EXPECT_TRUE(doc->GetLink()->IsFCDiffering());
+  EXPECT_EQ(72, doc->GetLink()->GetFCNumber());
+  // The same FC in the controller is not offered again.
+  ASSERT_NE(nullptr, AUTCopyObject(fc, online, 1));
+  EXPECT_TRUE(doc->GetLink()->CompareSequencerFC(*doc, cancel));
+  EXPECT_FALSE(doc->GetLink()->IsFCDiffering());
+}
+
+TEST_F(DownloadTest, TheInstanceDataBlockNameRule) {
+  auto doc = SavedChart("A4.0");
+  CBlockLink& link = *doc->GetLink();
+  struct Case {
+    const char* text;
+    bool valid;
+    WORD number;
+  };
+  for (const Case& c :
+       {Case{"db7", true, 7}, Case{"DB65535", true, 65535}, Case{"DB0", false, 0}, Case{"DB65536", false, 0},
+        Case{"DB", false, 0}, Case{"D7", false, 0}, Case{"DB7a", false, 0}, Case{"DBX", false, 0}}) {
+    link.SetDBNumber(kInstanceDb);
+    boxes.clear();
+    EXPECT_EQ(c.valid, link.TakeInstanceDBName(c.text, false)) << c.text;
+    EXPECT_EQ(c.valid ? c.number : kInstanceDb, link.GetDBNumber()) << c.text;
+    EXPECT_EQ(!c.valid, Shown(1073)) << c.text;
+  }
+  // The same number keeps the data block found for it.
+  link.SetDBNumber(kInstanceDb);
+  HAUTOBJ db = link.GetOfflineInstanceDB(TRUE);
+  ASSERT_NE(nullptr, db);
+  EXPECT_TRUE(link.TakeInstanceDBName("DB20", false));
+  EXPECT_EQ(db, link.GetOfflineInstanceDB(FALSE));
+}
+
+TEST_F(DownloadTest, TheBrowserTakesOnlyADataBlockOfTheBlocksFolder) {
+  auto doc = SavedChart("A4.0");
+  CBlockLink& link = *doc->GetLink();
+  HAUTOBJ other = AUTCreateWithName(AUT_TYPE_OFFLINE_CONTAINER, program, "Other", 0);
+  HAUTOBJ foreign = Block(AUT_TYPE_DB, other, 33);
+  HAUTOBJ own = DB(34);
+  HAUTOBJ chosen = foreign;
+  DocApp().browseObject = [&](int type, HAUTOBJ container, bool) {
+    EXPECT_EQ(AUT_TYPE_DB, type);
+    EXPECT_EQ(AUTGetObjectID(blocks), AUTGetObjectID(container));
+    return chosen;
+  };
+  boxes.clear();
+  EXPECT_EQ(nullptr, link.BrowseInstanceDB(TRUE));
+  EXPECT_TRUE(Shown(1066));
+  EXPECT_EQ(kInstanceDb, link.GetDBNumber());
+  chosen = own;
+  EXPECT_NE(nullptr, link.BrowseInstanceDB(TRUE));
+  EXPECT_EQ(34, link.GetDBNumber());
+  // The generation dialog takes a valid name only, with a beep between.
+  std::vector<std::string> texts = {"DB0", "DB21"};
+  int beeps = 0;
+  DocApp().beep = [&] { ++beeps; };
+  DocApp().askNewInstanceDB = [&](CBlockLink&, UINT title, std::string& text) {
+    EXPECT_EQ(50139u, title);
+    if (texts.empty()) return false;
+    text = texts.front();
+    texts.erase(texts.begin());
+    return true;
+  };
+  EXPECT_EQ(kDialogOK, link.RunInstanceDBDialog(50139));
+  EXPECT_EQ(1, beeps);
+  EXPECT_EQ(21, link.GetDBNumber());
+}
+
+}  // namespace download_test
+
+namespace download_test {
+
+TEST_F(DownloadTest, ANewNumberDeletesTheDataBlockGeneratedForANewBlock) {
+  auto doc = SavedChart("A4.0");
+  HAUTOBJ fb = doc->GetLink()->GetOfflineFB();
+  ASSERT_NE(nullptr, fb);
+  const int fbId = AUTGetObjectID(fb);
+  doc.reset();
+  // A link of a block it made, with the data block it generated.
+  CBlockLink link(TRUE);
+  ASSERT_TRUE(link.Open(AUTOSEnterObjectSet(link.GetWorkingSet(), tk::objbase::FindById(fbId))));
+  link.SetDBNumber(kInstanceDb);
+  ASSERT_NE(nullptr, link.GetOfflineInstanceDB(TRUE));
+  link.SetGeneratedDB(TRUE);
+  DocApp().askNewInstanceDB = [](CBlockLink&, UINT, std::string& text) {
+    text = "DB21";
+    return true;
+  };
+  EXPECT_EQ(kDialogOK, link.RunInstanceDBDialog(50139));
+  EXPECT_EQ(21, link.GetDBNumber());
+  link.SetDBNumber(kInstanceDb);
+  EXPECT_EQ(nullptr, link.GetOfflineInstanceDB(TRUE)) << "the generated data block is still there";
+  // The document's own block is not deleted at the link's close.
+  link.ClearCreatedBlock();
+}
+
+}  // namespace download_test

@@ -1,0 +1,120 @@
+// The download in the running editor as the user does it: the linear chart
+// runs in the project's controller; it is changed and made again, opened in
+// the editor, and downloaded through the "Zielsystem" menu and the download
+// dialog. The status start dialog comes from the same menu. `ovrin plc show`
+// reads what the controller does before and after. Pictures:
+// <build>/artifacts/editor_download_*.png.
+#include <X11/keysym.h>
+
+#include "tests/app_main/editor_screen.h"
+
+namespace download_test {
+
+using app_main_fixture::Child;
+using frames_test::Artifact;
+using frames_test::FramesTest;
+using frames_test::Screen;
+
+class DownloadTest : public FramesTest {
+ protected:
+  // The value `plc show` reads for an operand, -1 when it reads none.
+  int Show(const std::string& operand) {
+    const app_main_fixture::Result r = Ovrin({"plc", "show", operand}, "plc_show");
+    const std::string prefix = operand + " = ";
+    if (r.code != 0 || r.out.rfind(prefix, 0) != 0) return -1;
+    return std::atoi(r.out.c_str() + prefix.size());
+  }
+  bool ShowsWithin(const std::string& operand, int value) {
+    for (int i = 0; i < 100; ++i) {
+      if (Show(operand) == value) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Opens the "Zielsystem" menu and chooses its item `index` (0 the first).
+  void MenuItem(Screen& screen, Window main, int index) {
+    screen.Focus(main);
+    Settle();
+    screen.KeyWith(XK_Alt_L, XK_z);
+    Settle();
+    for (int i = 0; i < index; ++i) screen.Key(XK_Down);
+    screen.Key(XK_Return);
+  }
+};
+
+TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  app_main_fixture::Result started;
+  std::unique_ptr<Controller> controller;
+  ASSERT_NO_FATAL_FAILURE(StartLinearController(started, controller));
+  EXPECT_TRUE(ShowsWithin("A0.0", 1));
+  EXPECT_EQ(0, Show("A0.7"));
+
+  // The initial step drives A0.7 as well; made again, not downloaded.
+  std::ifstream stored(std::string(TK_REFERENCE_CHART_DIR) + "/linear.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  text.replace(0, std::string("FUNCTION_BLOCK \"Linear\"").size(), "FUNCTION_BLOCK FB1");
+  const std::size_t action = text.find("A0.0   (N)");
+  ASSERT_NE(std::string::npos, action);
+  text.insert(action, "A0.7   (N)\n");
+  std::ofstream(dir_ + "/linear.awl", std::ios::binary) << text;
+  ASSERT_EQ(0, Ovrin({"import", "Linear", dir_ + "/linear.awl"}).code);
+  // A make takes no FB it did not make: the block goes first.
+  ASSERT_EQ(0, Ovrin({"delete", "FB1"}).code);
+  const app_main_fixture::Result made =
+      Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}, "remake");
+  ASSERT_EQ(0, made.code) << made.out << made.err << app_main_fixture::ReadFile(dir_ + "/make.txt");
+  EXPECT_EQ(0, Show("A0.7"));
+
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor1");
+  ASSERT_NE(0u, main);
+
+  // The status start dialog: the block and its data block; cancelled.
+  MenuItem(screen, main, 1);
+  const Window start = WaitForWindow(screen, "Status: Instanz");
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("download_status_start")));
+  if (start) {
+    screen.Key(XK_Escape);
+    Settle();
+  }
+
+  // The download dialog: the instance data block checked, the reset
+  // offered (a data block runs in the controller).
+  MenuItem(screen, main, 0);
+  const Window dialog = WaitForWindow(screen, "In die Steuerung laden");
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("download_dialog")));
+  ASSERT_NE(0u, dialog) << app_main_fixture::ReadFile(editor.err);
+  EXPECT_NE(0u, start) << "the status start dialog did not show";
+  // The browse button: the project's data blocks of the block's folder.
+  const XWindowAttributes at = screen.Attributes(dialog);
+  const bool clicked = screen.Click(at.x + 339, at.y + 67);
+  const Window browser = WaitForWindow(screen, "Datenbaustein");
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("download_browse")));
+  if (clicked) {
+    EXPECT_NE(0u, browser) << "the browser did not show";
+  }
+  if (browser) {
+    // Its OK, with the first data block chosen.
+    const XWindowAttributes b = screen.Attributes(browser);
+    screen.Click(b.x + 245, b.y + 23);
+    Settle();
+  }
+  EXPECT_TRUE(screen.Save(Artifact("download_browsed")));
+  // OK.
+  screen.Click(at.x + 257, at.y + 252);
+
+  // The controller runs the changed block.
+  EXPECT_TRUE(ShowsWithin("A0.7", 1)) << app_main_fixture::ReadFile(editor.err);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("download_done")));
+  EXPECT_EQ(1, Show("A0.0"));
+  CloseEditor(screen, main, editor);
+}
+
+}  // namespace download_test
