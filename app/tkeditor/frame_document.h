@@ -37,6 +37,7 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   ICmdDocument* CommandDocument() override { return &m_doc; }
   std::optional<CDocPaneFacts> PaneFacts() override;
   void OnFrameTimer(UINT id) override { m_doc.OnFrameTimer(id); }
+  DWORD ChangeMask() override { return m_doc.GetChangeMask(); }
   IIfxViewDocument* InterfaceEditorDocument() override { return this; }
 
   // ---- the interface editor's document

@@ -59,6 +59,8 @@ class IFrameDocument {
   // What the block's status panes show; nullopt leaves them to the main
   // frame.
   virtual std::optional<CDocPaneFacts> PaneFacts() { return std::nullopt; }
+  // Bit i set while the document's change counter i is non-zero.
+  virtual DWORD ChangeMask() { return 0; }
   // A timer of the block window fired (the document's status work).
   virtual void OnFrameTimer(UINT id) {}
 
