@@ -1,5 +1,7 @@
-// The output bar's lists in the running editor: the operand list of the
-// open block, sorted by a click on a column header.
+// The output bar's lists in the running editor, as the user meets them:
+// the operand list of the open block behind its tab, sorted by a click on
+// a column header and turned round by a second one (pictures
+// editor_bars_*.png).
 #include "tests/app_main/editor_screen.h"
 
 namespace frames_test {
@@ -7,12 +9,60 @@ namespace {
 
 using BarsTest = FramesTest;
 
+// What the first rows of the list show: the text pixels of each row's
+// first columns (the scroll bar at the right left out).
+std::vector<int> RowTexts(Screen& screen, int rowsY) {
+  std::vector<int> rows;
+  for (int r = 0; r < 3; ++r) rows.push_back(screen.DarkPixels(30, rowsY + 4 + 22 * r, 300, 18));
+  return rows;
+}
+
 TEST_F(BarsTest, OperandListShowsTheBlocksOperandsAndSortsByAHeaderClick) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
   Screen screen(display_);
   Child editor;
   Window main = 0;
   ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
   ASSERT_TRUE(screen.Save(Artifact("bars_opened")));
+  const XWindowAttributes a = screen.Attributes(main);
+  // The output bar lies above the status bar, the list's header at the top
+  // of its client area.
+  const int headerY = a.height - 154, rowsY = a.height - 140;
+  // A click into the messages, then Ctrl+Page Down twice: the operand tab.
+  ASSERT_TRUE(screen.Click(300, rowsY + 30));
+  Settle();
+  ASSERT_TRUE(screen.KeyWith(XK_Control_L, XK_Next));
+  ASSERT_TRUE(screen.KeyWith(XK_Control_L, XK_Next));
+  Settle();
+  ASSERT_TRUE(screen.Save(Artifact("bars_operands")));
+  const int textBefore = screen.DarkPixels(0, rowsY, 500, 90);
+  EXPECT_GT(textBefore, 200) << "the operand list shows no rows";
+  const std::vector<int> before = RowTexts(screen, rowsY);
+  // Clicks on the first column's header: descending (the list came
+  // ascending), ascending again, descending again; the same order shows
+  // the same rows.
+  const auto clickHeader = [&](const std::string& name) {
+    EXPECT_TRUE(screen.Click(45, headerY));
+    Settle();
+    EXPECT_TRUE(screen.SaveBottom(Artifact(name), main, 150));
+    return RowTexts(screen, rowsY);
+  };
+  const std::vector<int> down = clickHeader("bars_operands_descending");
+  EXPECT_NE(before, down) << "the header click did not reorder the rows";
+  const std::vector<int> up = clickHeader("bars_operands_ascending");
+  EXPECT_NE(up, down) << "a second click did not turn the order round";
+  EXPECT_EQ(clickHeader("bars_operands_descending_again"), down);
+  // F7 in the chart: the step detail view on S1; the list shows the
+  // operands of S1 and its transition only.
+  const int blockRows = screen.DarkPixels(30, rowsY, 300, 90);
+  ASSERT_TRUE(screen.Click(900, 300));
+  Settle();
+  ASSERT_TRUE(screen.Key(XK_F7));
+  Settle();
+  ASSERT_TRUE(screen.Save(Artifact("bars_operands_step_detail")));
+  const int stepRows = screen.DarkPixels(30, rowsY, 300, 90);
+  EXPECT_GT(stepRows, 0) << "the step's operands are not shown";
+  EXPECT_LT(stepRows, blockRows) << "the list still shows the block's operands";
   CloseEditor(screen, main, editor);
 }
 

@@ -4,7 +4,26 @@
 
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
+#include "platform/draw/gdi_objects.h"
 #include "views/bars/list_rules.h"
+
+namespace {
+
+// The rows are drawn and every column measured in the font of the list's
+// header, so that a column sized to its header shows the whole title.
+CFont& ListFont() {
+  static CFont& font = *[] {
+    auto* f = new CFont;
+    LOGFONT lf;
+    lf.lfHeight = -13;
+    lf.lfFaceName = "DejaVu Sans";
+    f->CreateFontIndirect(&lf);
+    return f;
+  }();
+  return font;
+}
+
+}  // namespace
 
 BOOL CInfoListCtrl::CreateList(DWORD style, const CRect& rect, CWnd* parent, UINT id, int columns) {
   m_ascending.assign(static_cast<size_t>(std::max(columns, 1)), 1);
@@ -76,7 +95,10 @@ void CInfoListCtrl::ResetItemData() {
 int CInfoListCtrl::MeasureText(const std::string& text) {
   if (!GetSafeHwnd()) return static_cast<int>(text.size()) * 7;
   CClientDC dc(this);
-  return dc->GetTextExtent(text).cx;
+  CFont* old = dc->SelectObject(&ListFont());
+  const int width = dc->GetTextExtent(text).cx;
+  dc->SelectObject(old);
+  return width;
 }
 
 int CInfoListCtrl::HeaderImageWidth(int column) const { return GetColumnImage(column) >= 0 ? 15 : 0; }
@@ -132,6 +154,7 @@ std::string CInfoListCtrl::CellText(int row, int column, int width) {
 
 void CInfoListCtrl::DrawItem(LPDRAWITEMSTRUCT item) {
   CDC& dc = *item->pDC;
+  dc.SelectObject(&ListFont());  // the list brings the DC's state back after each row
   const int row = static_cast<int>(item->itemID);
   const bool selected = (item->itemState & ODS_SELECTED) != 0;
   const bool focused = CWnd::GetFocus() == this;
