@@ -53,8 +53,13 @@ class InfoList : public ::testing::Test {
     frame.ShowWindow(SW_SHOW);
     Pump();
   }
+  // The list and its parent go before their frame, as a window's children
+  // go before it.
   void TearDown() override {
     if (!GuiUp()) return;
+    list.DestroyWindow();
+    parent.DestroyWindow();
+    Pump();
     frame.DestroyWindow();
     Pump();
   }
@@ -183,6 +188,8 @@ TEST(BarViews, CrossReferenceHeaderShowsItsMarkWhileChangesAreUnsaved) {
   view.OnBarNotify(kBarShown);
   EXPECT_EQ(view.List().GetItemCount(), 0);
   EXPECT_EQ(view.Observed(), nullptr);
+  view.DestroyWindow();
+  Pump();
   frame.DestroyWindow();
   Pump();
 }
