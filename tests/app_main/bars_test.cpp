@@ -4,6 +4,9 @@
 // editor_bars_*.png).
 #include "tests/app_main/editor_screen.h"
 
+#include "host/objbase/aut.h"
+#include "host/symtable/symtable.h"
+
 namespace frames_test {
 namespace {
 
@@ -64,6 +67,52 @@ TEST_F(BarsTest, OperandListShowsTheBlocksOperandsAndSortsByAHeaderClick) {
   EXPECT_GT(stepRows, 0) << "the step's operands are not shown";
   EXPECT_LT(stepRows, blockRows) << "the list still shows the block's operands";
   CloseEditor(screen, main, editor);
+}
+
+// A symbol of the block's operand A0.0 that another program moves to A0.1:
+// once that program has saved the symbol table, the operand list shows the
+// symbol at A0.1 (pictures editor_bars_symbol_*.png).
+TEST_F(BarsTest, ASymbolTableSavedByAnotherProgramReachesTheOperandList) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
+  ASSERT_EQ(AUT_OK, AUTOpenProject(project_.c_str(), 0));
+  HAUTOBJ table = AUTFindObject(AUT_TYPE_SYMBOL_TABLE, nullptr, nullptr);
+  ASSERT_NE(nullptr, table);
+  ASSERT_EQ(AUT_OK, SymtabAdd(table, "Pumpe", "A 0.0", "BOOL", ""));
+  const int tableId = AUTGetObjectID(table), entryId = AUTGetObjectID(AUTSymToAbs(table, "Pumpe"));
+  AUTCloseProject();
+
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor_symbol");
+  ASSERT_NE(0u, main);
+  screen.Focus(main);
+  Settle();
+  const XWindowAttributes a = screen.Attributes(main);
+  const int rowsY = a.height - 140;
+  ASSERT_TRUE(screen.Click(300, rowsY + 30));
+  Settle();
+  ASSERT_TRUE(screen.KeyWith(XK_Control_L, XK_Next));
+  ASSERT_TRUE(screen.KeyWith(XK_Control_L, XK_Next));
+  Settle();
+  ASSERT_TRUE(screen.SaveBottom(Artifact("bars_symbol_before"), main, 150));
+  // The second row, A0.1, without a symbol so far.
+  const auto rowText = [&] { return screen.DarkPixels(30, rowsY + 26, 600, 18); };
+  const int before = rowText();
+
+  // Another program changes the comment and saves the table.
+  ASSERT_EQ(0, Ovrin({"set", "#" + std::to_string(entryId), std::to_string(SYMTAB_ATTR_ADDRESS), "string", "A 0.1"})
+                   .code);
+  ASSERT_EQ(0, Ovrin({"set-user", "#" + std::to_string(tableId), "Saved", "1"}).code);
+  int after = before;
+  for (int i = 0; i < 30 && after == before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    after = rowText();
+  }
+  ASSERT_TRUE(screen.SaveBottom(Artifact("bars_symbol_after"), main, 150));
+  CloseEditor(screen, main, editor);
+  EXPECT_NE(after, before) << "the operand list does not show the moved symbol\n" << app_main_fixture::ReadFile(editor.err);
 }
 
 }  // namespace

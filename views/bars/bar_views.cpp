@@ -13,6 +13,7 @@
 #include "platform/draw/gdi.h"
 #include "platform/resources/language_resources.h"
 #include "views/bars/list_rules.h"
+#include "views/bars/placeholder_text.h"
 
 namespace {
 
@@ -146,25 +147,31 @@ void COperandView::OnBarNotify(int code) {
       DeleteAllItems();
       RefreshSelection();
       UpdateValueColumn();
-      Rebuild(nullptr);
+      PostRebuild();
       break;
     case kBarMainViewSwitched:
       UpdateValueColumn();
       StopObserving();
-      Rebuild(nullptr);
+      PostRebuild();
       break;
     case kBarDocumentClosing:
+      m_rebuildPosted = false;
       StopObserving();
       DeleteAllItems();
       Refresh(false);
       break;
     case kBarStatusDisplay:
       UpdateValueColumn();
-      Rebuild(nullptr);
+      PostRebuild();
       break;
     default:
       break;
   }
+}
+
+void COperandView::PostRebuild() {
+  // The main view that was just made or switched takes its tables first.
+  if (GetSafeHwnd() && !m_rebuildPosted && PostMessage(kMsgRebuild)) m_rebuildPosted = true;
 }
 
 void COperandView::Rebuild(CLObject* object) {
@@ -176,7 +183,9 @@ void COperandView::Rebuild(CLObject* object) {
     switch (block ? m_context.MainViewKind() : 0) {
       case kStepDetail: {
         CStep* step = object && object->GetType() == 0 ? static_cast<CStep*>(object) : m_context.ShownStep();
-        if (!step) break;
+        // While the status display runs, the step detail view's status
+        // requests hold the rows of these tables: the list leaves them alone.
+        if (!step || m_context.StatusDisplayOn()) break;
         if (COperandTable* t = step->GetOperandTable(doc)) tables.insert(t);
         std::vector<CTransition*> next;
         step->CollectNextTransitions(next);
@@ -274,6 +283,13 @@ void COperandView::OnShowWindow(BOOL show, UINT) {
 }
 
 LRESULT COperandView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMsgRebuild) {
+    if (m_rebuildPosted) {
+      m_rebuildPosted = false;
+      Rebuild(nullptr);
+    }
+    return 0;
+  }
   if (message == kMsgSubjectChanged) {
     std::lock_guard lock(ModelLock());
     if (m_tables.count(reinterpret_cast<COperandTable*>(lParam))) Refresh(true);
@@ -452,11 +468,4 @@ std::string CIfxListView::EmptyText() const {
               "Die Schnittstelle bearbeiten Sie in der Schnittstellenleiste des Bausteinfensters.");
 }
 
-void CIfxListView::OnDraw(CDC* dc) {
-  CRect client;
-  GetClientRect(&client);
-  dc->FillSolidRect(&client, RGB(255, 255, 255));
-  dc->SetBkMode(TRANSPARENT);
-  dc->SetTextColor(RGB(96, 96, 96));
-  dc->TextOut(8, 8, EmptyText());
-}
+void CIfxListView::OnDraw(CDC* dc) { DrawPlaceholderText(*this, *dc, EmptyText()); }

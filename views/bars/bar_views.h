@@ -88,6 +88,8 @@ class CBarListView : public CBarView {
 class COperandView : public CBarListView, public Observer<COperandTable> {
  public:
   static constexpr UINT kMsgSubjectChanged = WM_USER + 200;
+  // Posted to itself: the tables are taken once the main view has settled.
+  static constexpr UINT kMsgRebuild = WM_USER + 201;
   static constexpr int kValueColumn = 4;
   using CBarListView::CBarListView;
   ~COperandView() override;
@@ -114,7 +116,9 @@ class COperandView : public CBarListView, public Observer<COperandTable> {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void PostRebuild();
   std::set<COperandTable*> m_tables;
+  bool m_rebuildPosted = false;
   bool m_valueColumn = false;
   bool m_shown = true;
 };
