@@ -38,6 +38,7 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   std::optional<CDocPaneFacts> PaneFacts() override;
   bool ShowCpuState(CTTStatusCmdUI& pane, bool imageForm) override;
   void OnFrameTimer(UINT id) override { m_doc.OnFrameTimer(id); }
+  DWORD ChangeMask() override { return m_doc.GetChangeMask(); }
   IIfxViewDocument* InterfaceEditorDocument() override { return this; }
 
   // ---- the interface editor's document

@@ -28,6 +28,7 @@
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/help_viewer.h"
+#include "app/tkeditor/notify_document.h"
 #include "platform/base/sanitizers.h"
 #include "platform/com/local_server.h"
 #include "platform/registry/store.h"
@@ -147,6 +148,8 @@ class CAppMainFrame : public CMainFrame {
   void OnTimer(UINT_PTR id) override {
     if (id != kServeTimer) return CMainFrame::OnTimer(id);
     serving_.Server().Pump(0);
+    // Changes other programs made to the project reach the notification views.
+    AUTPollNotifications();
     // Started for the host, the program ends when the host's last object
     // has gone, or when no host came.
     waitedMs_ += kServeMs;
@@ -211,6 +214,7 @@ class CWindows : public IAppWindows {
     };
     winApp_.m_pMainWnd = std::move(frame);
     frame_->SetTimer(kServeTimer, kServeMs);
+    CNotifyView::InstallNotifySink();
     DocApp().showMessageBar = [this] {
       if (frame_ && frame_->GetOutputBar()) frame_->GetOutputBar()->ShowBar(1);
     };
@@ -278,6 +282,11 @@ class CWindows : public IAppWindows {
     // A shown block copies to and pastes from the desktop's clipboard.
     doc.AttachClipboard(&CChartClipboard::Instance());
     docs_.push_back(std::move(adapter));
+    // The document's notification view: the host's notices of what the block
+    // depends on, and the end of its background check.
+    auto notices = std::make_unique<CDocNotices>(doc);
+    if (notices->view.CreateHidden()) doc.SetCheckNotify(&notices->view);
+    notices_.push_back(std::move(notices));
     const int kind = TqEditorApp() ? TqEditorApp()->Settings().m_editor.m_defaultView : 2;
     const std::vector<CBlockWindowState> states = ReadFrameLayouts(WorkspaceKey(), doc);
     bool opened = false;
@@ -287,6 +296,15 @@ class CWindows : public IAppWindows {
     if (frame_->GetOutputBar()) frame_->GetOutputBar()->ShowBar(1);
   }
   void DocumentClosing(CTqDoc& doc) override {
+    for (auto it = notices_.begin(); it != notices_.end(); ++it)
+      if (&(*it)->doc == &doc) {
+        (*it)->view.Close();
+        // The check's worker reports to the view: it ends before the view goes.
+        doc.GetCheck().Wait();
+        doc.SetCheckNotify(nullptr);
+        notices_.erase(it);
+        break;
+      }
     for (auto it = docs_.begin(); it != docs_.end(); ++it)
       if (&(*it)->Doc() == &doc) {
         if (frame_) {
@@ -376,6 +394,13 @@ class CWindows : public IAppWindows {
   CRecentFileList recent_;
   bool automation_ = false;
   std::vector<std::unique_ptr<CFrameDocument>> docs_;
+  struct CDocNotices {
+    explicit CDocNotices(CTqDoc& d) : doc(d), adapter(d), view(adapter) {}
+    CTqDoc& doc;
+    CNotifyDocument adapter;
+    CNotifyView view;
+  };
+  std::vector<std::unique_ptr<CDocNotices>> notices_;
 };
 
 class CEditorWinApp : public CWinApp {

@@ -7,6 +7,7 @@
 
 #include "platform/draw/dc.h"
 #include "platform/ui/wnd.h"
+#include "views/bars/placeholder_text.h"
 #include "views/frames/frame_common.h"
 
 namespace detail {
@@ -21,14 +22,7 @@ class CBarShellView : public CWnd {
     if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, m_title);
     return text;
   }
-  void OnDraw(CDC* dc) override {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, RGB(255, 255, 255));
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(RGB(96, 96, 96));
-    dc->TextOut(8, 8, EmptyText());
-  }
+  void OnDraw(CDC* dc) override { DrawPlaceholderText(*this, *dc, EmptyText()); }
   void OnSize(UINT, int, int) override { Invalidate(); }
   void OnLButtonDown(UINT, CPoint) override { SetFocus(); }
 

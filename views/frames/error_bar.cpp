@@ -3,17 +3,17 @@
 #include "online/views/error_view.h"
 #include "platform/draw/dc.h"
 #include "platform/ui/key_state.h"
-#include "views/frames/bar_shell_view.h"
+#include "views/bars/bar_views.h"
+#include "views/chart/tq_view.h"
 #include "views/frames/frame_common.h"
 #include "views/frames/frame_doc.h"
+#include "views/frames/main_frame.h"
+#include "views/frames/tq_mdi_child_wnd.h"
+#include "views/frames/view_kinds.h"
 
 namespace {
 
-using detail::CBarShellView;
 using detail::ResourceText;
-
-constexpr const char* kShellTitles[] = {"Schnittstelle", "Operanden", "Querverweise",
-                                        "Querverweise (Stellen)"};
 
 }  // namespace
 
@@ -40,13 +40,16 @@ BOOL CErrorBar::CreateBar(CFrameWnd* frame, CActivateSvr* activationList) {
   if (!errorView->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) return FALSE;
   m_tabs->AddTab(errorView.get(), CErrorViewModel::Title());
   m_views.push_back(std::move(errorView));
-  for (int i = 0; i < kTabCount - 1; ++i) {
-    const std::string title = ResourceText(IDS_BAR_SHELL_FIRST + static_cast<UINT>(i), kShellTitles[i]);
-    auto shell = tk::ui::MakeWnd<CBarShellView>(
-        title, IDS_BAR_SHELL_EMPTY, "%s: diese Liste wird gezeigt, sobald ihre Ansicht gebaut ist.");
-    if (!shell->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) return FALSE;
-    m_tabs->AddTab(shell.get(), title);
-    m_views.push_back(std::move(shell));
+  IBarContext& context = *this;
+  std::vector<tk::ui::WndPtr<CBarView>> lists;
+  lists.push_back(tk::ui::MakeWnd<CIfxListView>(context));
+  lists.push_back(tk::ui::MakeWnd<COperandView>(context));
+  lists.push_back(tk::ui::MakeWnd<CXRefView>(context, 1));
+  lists.push_back(tk::ui::MakeWnd<CXRefView>(context, 0));
+  for (auto& view : lists) {
+    if (!view->Create(m_tabs.get(), CRect(0, 0, 600, 140), WS_CHILD | WS_VISIBLE, 1001)) return FALSE;
+    m_tabs->AddTab(view.get(), view->GetViewTitle());
+    m_views.push_back(std::move(view));
   }
   m_tabs->ActivateTab(0);
   m_list = activationList;
@@ -113,18 +116,72 @@ CErrorView* CErrorBar::MessageView() const {
   return m_views.empty() ? nullptr : dynamic_cast<CErrorView*>(m_views.front().get());
 }
 
+CBarView* CErrorBar::BarView(int n) const {
+  return n >= 1 && static_cast<size_t>(n) < m_views.size()
+             ? dynamic_cast<CBarView*>(m_views[static_cast<size_t>(n)].get())
+             : nullptr;
+}
+
 void CErrorBar::SetDocument(IFrameDocument* doc) {
   m_doc = doc;
-  NotifyViews(0);
+  NotifyViews(doc ? 0 : 4);
 }
 
 void CErrorBar::NotifyViews(int code) {
-  if (code != 0 && code != 1) return;
-  m_model.SetList(m_doc ? m_doc->MessageList() : nullptr);
-  m_model.SetHasResults(m_doc != nullptr);
-  if (m_doc) m_model.SetDocument(m_doc->CompileState(), m_doc->Title(), m_doc->WarningLevel());
-  if (CErrorView* view = MessageView()) view->Invalidate();
+  if (code == 0 || code == 1 || code == 4) {
+    m_model.SetList(m_doc ? m_doc->MessageList() : nullptr);
+    m_model.SetHasResults(m_doc != nullptr);
+    if (m_doc) m_model.SetDocument(m_doc->CompileState(), m_doc->Title(), m_doc->WarningLevel());
+    if (CErrorView* view = MessageView()) view->Invalidate();
+  }
+  if (code == 7) {
+    if (CBarView* view = BarView(GetCurrentTab())) view->OnBarNotify(code);
+    return;
+  }
+  for (int n = 1; n < static_cast<int>(m_views.size()); ++n)
+    if (CBarView* view = BarView(n)) view->OnBarNotify(code);
 }
+
+// ---- the active block window as the list views see it
+
+namespace {
+
+CTqMDIChildWnd* ActiveBlockWindow(CFrameWnd* frame) {
+  auto* main = dynamic_cast<CMainFrame*>(frame);
+  return main ? main->GetActiveBlockWindow() : nullptr;
+}
+
+}  // namespace
+
+CModelDoc* CErrorBar::ActiveDocument() {
+  CTqMDIChildWnd* window = m_doc ? ActiveBlockWindow(GetDockingFrame()) : nullptr;
+  CFrameView* view = window ? window->GetMainView() : nullptr;
+  CTqView* chart = view ? view->GetChartView() : nullptr;
+  return chart ? chart->GetDocument() : nullptr;
+}
+
+int CErrorBar::MainViewKind() {
+  CTqMDIChildWnd* window = m_doc ? ActiveBlockWindow(GetDockingFrame()) : nullptr;
+  return window ? window->GetMainViewKind() : 0;
+}
+
+CStep* CErrorBar::ShownStep() {
+  CTqMDIChildWnd* window = m_doc ? ActiveBlockWindow(GetDockingFrame()) : nullptr;
+  CFrameView* view = window ? window->GetMainView() : nullptr;
+  CTqView* chart = view ? view->GetChartView() : nullptr;
+  return chart && chart->GetViewKind() == kViewStepDetail ? chart->Core().GetCurrentStep() : nullptr;
+}
+
+int CErrorBar::PermanentSelector() {
+  CTqMDIChildWnd* window = m_doc ? ActiveBlockWindow(GetDockingFrame()) : nullptr;
+  CFrameView* view = window ? window->GetMainView() : nullptr;
+  CTqView* chart = view ? view->GetChartView() : nullptr;
+  return chart ? chart->Core().GetPermanentSelector() : -1;
+}
+
+bool CErrorBar::StatusDisplayOn() { return m_doc && m_doc->StatusDisplayOn(); }
+
+DWORD CErrorBar::ChangeMask() { return m_doc ? m_doc->ChangeMask() : 0; }
 
 void CErrorBar::ActivateCurrentTab() {
   const int tab = GetCurrentTab();

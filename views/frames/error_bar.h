@@ -1,7 +1,7 @@
 // The output bar: a bar docked at the bottom of the main window with a tab
 // window of the message and list views. Tab 0 lists the compile messages of
-// the active block; the interface list, the operand list and the two
-// cross-reference lists are shells that say so until their views are built.
+// the active block, then come the interface list, the operand list and the
+// two cross-reference lists (readers, writers) of the active block window.
 #pragma once
 
 #include <functional>
@@ -12,12 +12,14 @@
 #include "online/message_view.h"
 #include "platform/ui/bars.h"
 #include "platform/ui/splitter.h"
+#include "views/bars/bar_context.h"
 #include "views/frames/activate_svr.h"
 
+class CBarView;
 class CErrorView;
 class IFrameDocument;
 
-class CErrorBar : public CControlBar {
+class CErrorBar : public CControlBar, private IBarContext {
  public:
   static constexpr UINT kBarId = 123;
   static constexpr int kTabCount = 5;
@@ -34,9 +36,13 @@ class CErrorBar : public CControlBar {
   int GetTabCount() const;
   std::string GetTabLabel(int n) const;
   // Codes: 0 block window activated or bar shown, 1 main view switched,
-  // 6 idle, 7 tab changed.
+  // 4 document closing, 5 status display switched, 6 idle, 7 tab changed
+  // (to the selected tab's view alone).
   void NotifyViews(int code);
-  // The document whose messages tab 0 lists (null: none).
+  // The view of tab n below the messages (1..4); null for another tab.
+  CBarView* BarView(int n) const;
+  // The document whose messages tab 0 lists (null: none; the list views
+  // then let go of what they showed).
   void SetDocument(IFrameDocument* doc);
   CErrorViewModel& MessageModel() { return m_model; }
   CErrorView* MessageView() const;
@@ -64,9 +70,13 @@ class CErrorBar : public CControlBar {
   CActivateClt m_client{[this] { return IsWindowVisible() != FALSE; }, [this] { ActivateCurrentTab(); }};
   void ActivateCurrentTab();
   void ToggleDocking();
+  // ---- IBarContext: the active block window
+  CModelDoc* ActiveDocument() override;
+  int MainViewKind() override;
+  CStep* ShownStep() override;
+  int PermanentSelector() override;
+  bool StatusDisplayOn() override;
+  DWORD ChangeMask() override;
 };
 
-// Text ids of the output bar's shell tabs and their empty state.
 constexpr UINT IDS_OUTPUT_BAR_TITLE = 32926;
-constexpr UINT IDS_BAR_SHELL_FIRST = 50981;  // titles of tabs 1..4: 50981..50984
-constexpr UINT IDS_BAR_SHELL_EMPTY = 50985;

@@ -63,6 +63,8 @@ class IFrameDocument {
   // Paints the CPU state pane (imageForm: the CPU image pane) with the
   // state of the document's controller; false leaves it to the pane facts.
   virtual bool ShowCpuState(CTTStatusCmdUI& pane, bool imageForm) { return false; }
+  // Bit i set while the document's change counter i is non-zero.
+  virtual DWORD ChangeMask() { return 0; }
   // A timer of the block window fired (the document's status work).
   virtual void OnFrameTimer(UINT id) {}
 

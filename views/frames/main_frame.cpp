@@ -684,7 +684,10 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   return CMDIFrameWnd::PreTranslateMessage(msg);
 }
 
-void CMainFrame::OnUpdateCmdUI() { CMDIFrameWnd::OnUpdateCmdUI(); }
+void CMainFrame::OnUpdateCmdUI() {
+  CMDIFrameWnd::OnUpdateCmdUI();
+  if (m_output) m_output->NotifyViews(6);  // the cross-reference lists' marks
+}
 
 void CMainFrame::OnClose() {
   if (onSaveWorkspace) onSaveWorkspace();

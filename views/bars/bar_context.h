@@ -1,0 +1,32 @@
+// What the bar views of the output bar read of the active block window: its
+// document's chart, the kind of its main view with the step or permanent
+// list that view shows, the document's status display and change mask and
+// the window's selection. The frames implement it.
+#pragma once
+
+#include "platform/base/types.h"
+
+class CModelDoc;
+class CSelManager;
+class CStep;
+
+class IBarContext {
+ public:
+  virtual ~IBarContext() = default;
+  // The chart of the active block window's document; null without an
+  // active block window or when its document has no chart.
+  virtual CModelDoc* ActiveDocument() = 0;
+  // The kind of the active block window's main view (1..8); 0 without one.
+  virtual int MainViewKind() = 0;
+  // The step a step detail view shows; null in other kinds or without one.
+  virtual CStep* ShownStep() = 0;
+  // The list a permanent view shows: 1 the list at the begin, 0 the one at
+  // the end; -1 in other kinds.
+  virtual int PermanentSelector() = 0;
+  // The document's online status display is on.
+  virtual bool StatusDisplayOn() = 0;
+  // Bit i set while change counter i of the document is non-zero.
+  virtual DWORD ChangeMask() = 0;
+  // The selection manager of the active block window; null when it has none.
+  virtual CSelManager* SelectionManager() { return nullptr; }
+};

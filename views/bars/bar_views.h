@@ -1,0 +1,182 @@
+// The views of the output bar's tabs besides the compile messages: the
+// interface list, the operand list and the two cross-reference lists. They
+// follow the active block window: the bar passes them a notification code
+// when a block window is activated, switches its main view, goes online or
+// closes (OnBarNotify), and each view reads again what it shows from the
+// window's main view (IBarContext). The operand and cross-reference lists
+// observe the model's operand tables and local references and refresh
+// themselves after a change, on the window's own thread (message
+// kMsgSubjectChanged), never inside the model's notification.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "edit/selection/selection_set.h"
+#include "model/local_references.h"
+#include "model/operand_table.h"
+#include "platform/ui/wnd.h"
+#include "views/bars/bar_context.h"
+#include "views/bars/info_list_ctrl.h"
+
+class CLObject;
+
+// Notification codes of the output bar.
+enum BarNotifyCode : int {
+  kBarShown = 0,  // also: block saved, layout restored, block window activated
+  kBarMainViewSwitched = 1,
+  kBarDocumentClosing = 4,
+  kBarStatusDisplay = 5,
+  kBarIdle = 6,
+  kBarTabSelected = 7,  // to the selected tab's view alone
+};
+
+class CBarView : public CWnd, public IBarView {
+ public:
+  explicit CBarView(IBarContext& context) : m_context(context), m_selection(this) {}
+  ~CBarView() override;
+
+  // The reaction to a code of the bar.
+  virtual void OnBarNotify(int code);
+  // Reads the content again (the object: what a selection showed).
+  virtual void Rebuild(CLObject* object) {}
+  // The tab's text.
+  virtual std::string GetViewTitle() const { return {}; }
+  // The keyboard focus is on the view or a window inside it.
+  bool HasFocus() const;
+  // The view's selection set, taken from the active block window's
+  // selection manager (none: the set stays alone).
+  void RefreshSelection();
+  CBarViewSelSet& Selection() { return m_selection; }
+
+  // ---- IBarView
+  void ShowObject(CLObject* object) override { Rebuild(object); }
+
+ protected:
+  IBarContext& m_context;
+  CBarViewSelSet m_selection;
+};
+
+// A bar view with one report list over its whole client area.
+class CBarListView : public CBarView {
+ public:
+  static constexpr UINT kListId = 1001;
+  using CBarView::CBarView;
+
+  // Without update every row goes first; with it rows are kept where
+  // they still stand and only changed texts are written.
+  void Refresh(bool update);
+  virtual void DeleteAllItems() { m_list.DeleteAllItems(); }
+  virtual void InsertColumns() {}
+  virtual void FillItems(bool update) {}
+  virtual int GetColumnCount() const { return 0; }
+  CInfoListCtrl& List() { return m_list; }
+
+  int OnCreate() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnSetFocus(CWnd* oldWnd) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ protected:
+  CInfoListCtrl m_list;
+};
+
+// The operands of what the active block window's main view shows: its
+// step and the transitions after it, its permanent list, or the whole
+// block; address, symbol, data type, comment and, while the status display
+// runs on a step detail or permanent view, the online value.
+class COperandView : public CBarListView, public Observer<COperandTable> {
+ public:
+  static constexpr UINT kMsgSubjectChanged = WM_USER + 200;
+  // Posted to itself: the tables are taken once the main view has settled.
+  static constexpr UINT kMsgRebuild = WM_USER + 201;
+  static constexpr int kValueColumn = 4;
+  using CBarListView::CBarListView;
+  ~COperandView() override;
+
+  void OnBarNotify(int code) override;
+  void Rebuild(CLObject* object) override;
+  std::string GetViewTitle() const override;
+  void InsertColumns() override;
+  void FillItems(bool update) override;
+  int GetColumnCount() const override { return 5; }
+  // The value column shown or removed as the status display and the main
+  // view want it.
+  void UpdateValueColumn();
+  bool HasValueColumn() const { return m_valueColumn; }
+  const std::set<COperandTable*>& ObservedTables() const { return m_tables; }
+  void StopObserving();
+
+  // ---- Observer<COperandTable>
+  void OnSubjectUpdate(COperandTable* table) override;
+  void OnSubjectGone(COperandTable* table) override { m_tables.erase(table); }
+
+  int OnCreate() override;
+  void OnShowWindow(BOOL show, UINT status) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void PostRebuild();
+  std::set<COperandTable*> m_tables;
+  bool m_rebuildPosted = false;
+  bool m_valueColumn = false;
+  bool m_shown = true;
+};
+
+// The local references of what the active block window's main view shows:
+// kind 1 the places that read what it writes, kind 0 those that write what
+// it reads. Column 1's header says when unsaved changes have made the list
+// out of date.
+class CXRefView : public CBarListView, public Observer<CLocalReferences> {
+ public:
+  static constexpr UINT kMsgSubjectChanged = WM_USER + 200;
+  CXRefView(IBarContext& context, int kind) : CBarListView(context), m_kind(kind) {}
+  ~CXRefView() override;
+
+  void OnBarNotify(int code) override;
+  void Rebuild(CLObject* object) override;
+  std::string GetViewTitle() const override;
+  void InsertColumns() override;
+  void FillItems(bool update) override;
+  int GetColumnCount() const override { return 2; }
+  // Column 1's header with or without its out-of-date mark, as the
+  // document's changes want it.
+  void UpdateHeaderMarks();
+  bool IsMarkedOutdated() const { return m_outdated; }
+  int GetKind() const { return m_kind; }
+  CLocalReferences* Observed() const { return m_refs; }
+  void StopObserving();
+
+  // ---- Observer<CLocalReferences>
+  void OnSubjectUpdate(CLocalReferences* refs) override;
+  void OnSubjectGone(CLocalReferences* refs) override;
+
+  int OnCreate() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  std::string ColumnTitle() const;
+  int m_kind;
+  CLocalReferences* m_refs = nullptr;
+  bool m_outdated = false;
+};
+
+// The interface list. The block window's interface editor stays in the
+// window's interface bar; the tab says so.
+class CIfxListView : public CBarView {
+ public:
+  using CBarView::CBarView;
+  std::string GetViewTitle() const override;
+  std::string EmptyText() const;
+  void OnDraw(CDC* dc) override;
+  void OnSize(UINT, int, int) override { Invalidate(); }
+  void OnLButtonDown(UINT, CPoint) override { SetFocus(); }
+};
+
+// Text ids of the bar views.
+constexpr UINT IDS_OPERAND_ADDRESS = 50152, IDS_OPERAND_SYMBOL = 50164, IDS_OPERAND_TYPE = 50165,
+               IDS_OPERAND_COMMENT = 50166, IDS_OPERAND_VALUE = 50423;
+constexpr UINT IDS_OPERAND_VIEW = 50445, IDS_IFX_LIST_VIEW = 50270;
+constexpr UINT IDS_XREF_VIEW_READERS = 193, IDS_XREF_VIEW_WRITERS = 194;
+constexpr UINT IDS_XREF_READ_AT = 248, IDS_XREF_WRITTEN_AT = 133, IDS_XREF_OUTDATED = 57671;
+constexpr UINT IDS_IFX_LIST_EMPTY = 50999;
