@@ -6,6 +6,7 @@
 
 #include "front/compiler_front.h"
 #include "front/tq_error.h"
+#include "host/objbase/aut_ids.h"
 #include "host/onlblock/onlblock.h"
 
 namespace {
@@ -17,9 +18,18 @@ int BitOf(DWORD mask) {
   return -1;
 }
 
-void Report(LONG number) { CTqError(number, 0, 3); }
+void Report(LONG number) { ReportControlError(number); }
 
 }  // namespace
+
+void ReportControlError(LONG number, const std::string& text) {
+  tk::online::MuteHostErrors(AUT_ERRMODE_SHOW);
+  if (text.empty())
+    CTqError(number, 0, 3);
+  else
+    CTqError(number, 0, text, "", 3);
+  tk::online::RestoreHostErrors();
+}
 
 // An activation of chosen steps: the old initial-step table read (R), the
 // new one written with INIT (W), and the old one written back (B) once the
@@ -197,7 +207,7 @@ BOOL CTqController::ActivateSteps(const std::vector<int>& steps, BOOL areStepNum
     m_doc.SetHostErrorTitle(kCmdSequencerControl);
     char text[16];
     std::snprintf(text, sizeof text, "%d", maxSact);
-    CTqError(kMsgTooManyActiveSteps, 0, text, "", 3);
+    ReportControlError(kMsgTooManyActiveSteps, text);
     return FALSE;
   }
   // Nothing is read or written when the user may not write.
@@ -301,10 +311,8 @@ void CTqController::RunNext() {
 
 bool CTqController::LaunchJob(CJob* job) {
   m_running = job;
-  if (!job->OpenConnection(m_doc.GetOnlinePath())) {
-    CTqError(CTqError::HostCode{static_cast<LONG>(kHostNoConnection)}, 0, 3);
-    return false;
-  }
+  // Without a connection the command fails (reported by Finished).
+  if (!job->OpenConnection(m_doc.GetOnlinePath())) return false;
   Monitor(1);
   // A job that cannot start reported why.
   return job->Start() != FALSE;

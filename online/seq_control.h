@@ -32,6 +32,11 @@ inline constexpr UINT kCmdSequencerControl = 32869;
 // The action code of the host's log of online actions.
 inline constexpr int kOnlineActionCode = 145;
 
+// Reports an error of the sequencer control to the user at once (they
+// answer the user's own commands; the host holds nothing back): with an
+// insertion text when one is given.
+void ReportControlError(LONG number, const std::string& text = {});
+
 // The MOP rows (CInstDB::ModeMask) the controller writes.
 enum CMopRow : int {
   kRowAuto = 0,

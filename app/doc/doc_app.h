@@ -6,14 +6,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "front/compiler_settings.h"
 #include "platform/base/types.h"
 
 class CBlockLink;
+class CTqController;
 class CTqDoc;
 class IMainFrame;
+class ISequencerDialog;
 
 struct CDocAppState {
   // Set once a block link was opened with an explicit write-protection
@@ -89,6 +92,11 @@ struct CDocAppState {
   // The status start dialog: shows the block link's FB and the DB text,
   // lets the user edit the text; false when the user cancelled.
   std::function<bool(CBlockLink&, std::string& dbText)> askInstanceDB;
+  // The sequencer control dialog of a document, made and shown over its
+  // controller (null: it could not be made); and the host's log of online
+  // actions (none: nothing is logged).
+  std::function<std::unique_ptr<ISequencerDialog>(CTqDoc&, CTqController&)> openControlDialog;
+  std::function<void(int action, CBlockLink&, const std::string& text, DWORD value)> logOnlineAction;
 };
 
 CDocAppState& DocApp();

@@ -24,6 +24,7 @@
 #include "app/doc/job_window.h"
 #include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/auto_doc.h"
+#include "app/tkeditor/control_window.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/help_viewer.h"
@@ -158,6 +159,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().refreshCaptions = nullptr;
     DocApp().statusBarOnline = nullptr;
     DocApp().statusAnswer = nullptr;
+    DocApp().openControlDialog = nullptr;
     jobWindow_.Destroy();
     CMainFrame::OnDestroy();
   }
@@ -225,6 +227,9 @@ class CWindows : public IAppWindows {
       if (frame_) frame_->GetStatusBar().RefreshPane50058();
     };
     DocApp().mainFrame = frame_;
+    DocApp().openControlDialog = [this](CTqDoc& doc, CTqController& controller) {
+      return MakeControlDialog(frame_, doc, controller);
+    };
     frame_->JobWindow().Create();
     frame_->SetRecentFileList(&recent_);
     return true;
