@@ -50,6 +50,12 @@ void CDocSequencer::CloseControlDialog() {
   m_controller.reset();
 }
 
+BOOL CDocSequencer::ActivateSteps(const std::vector<int>& numbers) {
+  if (!m_doc.IsStatusDisplayOn()) return FALSE;
+  CTqController* controller = GetController(TRUE);
+  return controller && controller->ActivateSteps(numbers, TRUE);
+}
+
 void CDocSequencer::OnStatusDisplayOff() {
   if (m_dialog) CloseControlDialog();
   m_controller.reset();

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "online/seq_control.h"
 
@@ -39,6 +40,9 @@ class CDocSequencer : public ITqControllerDocument {
   // the next status tick.
   void RequestClose() { m_closeRequested = true; }
   void OnStatusTick();
+  // The marked steps of a chart view (their numbers) become the active
+  // ones: the controller initialises the sequencer with them.
+  BOOL ActivateSteps(const std::vector<int>& numbers);
   // The status display went off: the dialog closes, the controller goes.
   void OnStatusDisplayOff();
 
