@@ -11,10 +11,10 @@
 #include <string>
 
 #include "online/seq_control.h"
+#include "online/views/online_bar.h"
 #include "platform/ui/wnd.h"
 #include "views/chart/error_led.h"
 #include "views/frames/non_modal_dlg.h"
-#include "views/frames/online_bar.h"
 
 class CCompilerSettings;
 
