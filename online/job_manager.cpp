@@ -16,20 +16,6 @@ constexpr BYTE kResultValid = 0xFF, kResultValidOld = 0xF0, kResultFailed = 0x0A
 
 tk::onl::Address AddressOf(const COperandPlace& p) { return {p.area, p.byte, p.size, p.db, p.bit}; }
 
-// The controller reads an operand as its number; the host delivers the
-// operand's bytes in memory order (what COnlineOperand expects).
-DWORD InMemoryOrder(DWORD number, BYTE size) {
-  switch (size) {
-    case 3:
-      return (number & 0xFF) << 8 | (number >> 8 & 0xFF);
-    case 4:
-      return (number & 0xFF) << 24 | (number & 0xFF00) << 8 | (number >> 8 & 0xFF00) | number >> 24;
-    default:
-      return number;
-  }
-}
-DWORD AsNumber(DWORD memory, BYTE size) { return InMemoryOrder(memory, size); }
-
 char g_jobMnemonic = 'S';
 
 }  // namespace
@@ -254,11 +240,11 @@ DWORD CJob::TriggerHostJob(bool write) {
     const COperandPlace& place = e.operand->GetPlace();
     CResultEntry result{e.operand, kResultValid, 0};
     if (write) {
-      if (DWORD r = m_connection->Write(AddressOf(place), AsNumber(e.value, place.size))) m_hostError = r;
+      if (DWORD r = m_connection->Write(AddressOf(place), e.value)) m_hostError = r;
     } else {
       uint32_t number = 0;
       if (m_connection->Read(AddressOf(place), &number) == 0)
-        result.value = InMemoryOrder(number, place.size);
+        result.value = number;  // as its big-endian number; the operand gives the memory order
       else
         result.status = kResultFailed;
     }
@@ -333,7 +319,10 @@ BOOL CStatusJob::Execute() {
 
 void CStatusJob::OnNotify() {
   std::vector<CResultEntry> results;
-  if (TakeResults(results) != 0) return;
+  if (const DWORD r = TakeResults(results)) {
+    if (r != kHostNothingReady && r != kHostNothingReadyYet && m_client) m_client->OnJobFailed(*this);
+    return;
+  }
   for (const CResultEntry& e : results) {
     auto same = [&](const std::unique_ptr<COnlineOperand>& o) { return o.get() == e.operand; };
     auto it = std::find_if(m_operands.begin(), m_operands.end(), same);
@@ -373,7 +362,11 @@ BOOL CModifyJob::Execute() {
 
 void CModifyJob::OnNotify() {
   std::vector<CResultEntry> results;
-  if (TakeResults(results) != 0) return;
+  if (const DWORD r = TakeResults(results)) {
+    // A write the controller refused is no write done.
+    if (r != kHostNothingReady && r != kHostNothingReadyYet && m_client) m_client->OnJobFailed(*this);
+    return;
+  }
   if (m_repeatMode == kSingle) m_state = kStateStopped;
   if (m_client) m_client->OnJobDone(*this);
 }

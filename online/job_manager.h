@@ -47,11 +47,13 @@ struct CCpuInfo {
   DWORD words[4] = {0, 0, 0, 0};
 };
 
-// Told by a job after its results were read.
+// Told by a job after its results were read, or when the host reported a
+// failure of the job (reported to the user already).
 class CJobClient {
  public:
   virtual ~CJobClient() = default;
   virtual void OnJobDone(CJob& job) = 0;
+  virtual void OnJobFailed(CJob& job) {}
 };
 
 class CJobManager {

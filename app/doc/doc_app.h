@@ -14,11 +14,13 @@
 #include "platform/base/types.h"
 
 class CBlockLink;
-class CNumbers;
 struct CDownloadChoice;
+class CNumbers;
+class CTqController;
 class CTqDoc;
 class IMainFrame;
 class INumberDlg;
+class ISequencerDialog;
 class ITqView;
 
 struct CDocAppState {
@@ -110,6 +112,11 @@ struct CDocAppState {
   std::function<HAUTOBJ(int type, HAUTOBJ container, bool newName)> browseObject;
   // Closes the first other open document whose block link is online.
   std::function<void(CBlockLink& except)> closeOtherOnlineDocument;
+  // The sequencer control dialog of a document, made and shown over its
+  // controller (null: it could not be made); and the host's log of online
+  // actions (none: nothing is logged).
+  std::function<std::unique_ptr<ISequencerDialog>(CTqDoc&, CTqController&)> openControlDialog;
+  std::function<void(int action, CBlockLink&, const std::string& text, DWORD value)> logOnlineAction;
 };
 
 CDocAppState& DocApp();

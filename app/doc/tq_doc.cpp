@@ -8,6 +8,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
+#include "app/doc/doc_sequencer.h"
 #include "app/doc/host_db.h"
 #include "app/doc/host_verbs.h"
 #include "app/doc/ifc_object_updater.h"
@@ -64,6 +65,7 @@ CTqDoc::CTqDoc() {
   m_block = std::make_unique<CBlock>(this);
   m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);
   m_hostTools = std::make_unique<CTqDocHostTools>(*this);
+  m_sequencer = std::make_unique<CDocSequencer>(*this);
   CDocAppState& app = DocApp();
   ++app.documentLocks;
   if (app.makePending) {
@@ -79,7 +81,9 @@ CTqDoc::~CTqDoc() {
   CTqDoc* previous = g_openingDoc.exchange(this);
   if (CModelDoc* active = GetActiveModelDoc(); active == this) SetActiveModelDoc(nullptr);
   m_pendingFills.clear();
-  // The CPU link ends its status requests on the chart and the front.
+  // The sequencer control and the CPU link end their jobs and status
+  // requests on the chart and the front.
+  m_sequencer.reset();
   m_cpuLink.reset();
   m_compiler.reset();
   m_recompiler.reset();
@@ -417,6 +421,8 @@ BOOL CTqDoc::OnSelectInstanceDB() {
 }
 
 void CTqDoc::SwitchStatusDisplayOff() {
+  // The sequencer's jobs run with the status display.
+  if (m_sequencer) m_sequencer->OnStatusDisplayOff();
   if (m_cpuLink) {
     m_cpuLink->Stop();
     m_cpuLink->Disconnect();
@@ -465,7 +471,11 @@ int CTqDoc::UpdateOnlinePathPane() {
 
 void CTqDoc::OnStatusTimer() {
   if (!m_status.displayOn || !m_cpuLink) return;
-  if (m_cpuLink->OnStatusTimer() != 0) SwitchStatusDisplayOff();
+  if (m_cpuLink->OnStatusTimer() != 0) {
+    SwitchStatusDisplayOff();
+    return;
+  }
+  m_sequencer->OnStatusTick();
 }
 
 void CTqDoc::OnViewTimer(UINT id) {
@@ -703,6 +713,15 @@ bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
     }
     return true;
   }
+  if (id == kCmdSequencerControl) {
+    if (query == CCmdTarget::Query::execute)
+      m_sequencer->OnSequencerControl();
+    else if (query == CCmdTarget::Query::update && ui != nullptr) {
+      ui->Enable(IsUsable() && !IsSource() && m_link != nullptr ? TRUE : FALSE);
+      ui->SetCheck(m_sequencer->IsControlDialogOpen() ? 1 : 0);
+    }
+    return true;
+  }
   if (id != kCmdToggleMonitor) return m_hostTools->OnCmdMsg(id, query, ui);
   if (query == CCmdTarget::Query::execute) {
     OnToggleMonitor();
@@ -712,6 +731,8 @@ bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   }
   return true;
 }
+
+CTqController* CTqDoc::GetController(BOOL create) { return m_sequencer->GetController(create); }
 
 // ---- the compile session's environment ----------------------------------------------------
 

@@ -42,6 +42,8 @@ class CIfcObjectUpdater;
 class CVK2Recompiler;
 class CTqDocRecompileEnv;
 class CTqDocHostTools;
+class CDocSequencer;
+class CTqController;
 
 // The CPU link of the online test as the document drives it.
 class ITqCpuLink {
@@ -445,6 +447,11 @@ class CTqDoc : public CModelDoc,
   bool OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui);
   // The host tools on the block's related objects (host_verbs.h).
   CTqDocHostTools& HostTools() { return *m_hostTools; }
+  // The sequencer control (doc_sequencer.h): command 32869 opens and closes
+  // its dialog; the controller is made when asked.
+  static constexpr UINT kCmdSequencerControl = 32869;
+  CDocSequencer& Sequencer() { return *m_sequencer; }
+  CTqController* GetController(BOOL create);
 
   // ---- what the compile session asks ----
   bool HasBlockLink() override { return m_link != nullptr; }
@@ -629,6 +636,7 @@ class CTqDoc : public CModelDoc,
   int m_pageLayoutHandle = 0;
   tk::com::ComPtr<IDispatch> m_interfaceEditor;
   std::unique_ptr<CTqDocHostTools> m_hostTools;
+  std::unique_ptr<CDocSequencer> m_sequencer;
   CBackgroundCheck m_check;
   ICheckNotify* m_checkNotify = nullptr;
 };

@@ -8,6 +8,8 @@
 #include "app/doc/doc_versions.h"
 #include "app/doc/ifc_object_updater.h"
 #include "app/host_fonts.h"
+#include "app/doc/doc_sequencer.h"
+#include "app/doc/doc_versions.h"
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
@@ -223,9 +225,8 @@ CChartCommandHooks MakeCommandHooks(CTqDoc& doc, std::function<void(bool)> setOp
   hooks.supervisionTimes = &times;
   hooks.isVersion2 = [&doc] { return dynamic_cast<CTqDocV2*>(&doc) != nullptr; };
   hooks.canMarkSteps = [&doc] { return doc.IsStatusDisplayOn() != FALSE && doc.GetCpuModeState() == 2; };
-  hooks.activateSteps = [](const std::vector<int>&) {
-    ReportNotBuilt("activating marked steps on the controller");
-    return false;
+  hooks.activateSteps = [&doc](const std::vector<int>& numbers) {
+    return doc.Sequencer().ActivateSteps(numbers) != FALSE;
   };
   hooks.documentViews = [&doc] {
     std::vector<CChartViewCore*> views;

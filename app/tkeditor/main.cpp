@@ -25,6 +25,7 @@
 #include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/download_hooks.h"
+#include "app/tkeditor/control_window.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/help_viewer.h"
@@ -165,6 +166,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().statusBarOnline = nullptr;
     DocApp().statusAnswer = nullptr;
     RemoveInstanceDBDialogs();
+    DocApp().openControlDialog = nullptr;
     jobWindow_.Destroy();
     CMainFrame::OnDestroy();
   }
@@ -243,6 +245,9 @@ class CWindows : public IAppWindows {
     };
     DocApp().mainFrame = frame_;
     InstallInstanceDBDialogs(frame_);
+    DocApp().openControlDialog = [this](CTqDoc& doc, CTqController& controller) {
+      return MakeControlDialog(frame_, doc, controller);
+    };
     frame_->JobWindow().Create();
     frame_->SetRecentFileList(&recent_);
     return true;

@@ -29,14 +29,12 @@
 #include "online/kop_statements.h"
 #include "online/status_items.h"
 #include "online/tq_cpu.h"
-#include "tests/online/recompile_support.h"
+#include "tests/online/online_chart_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace online_status_test {
 
-using CDoc = recompile_support::CRoundTripDoc;
-
-constexpr WORD kDb = 20;
+using online_fixture::kDb;
 
 using tk::testing::RunProgram;
 
@@ -85,85 +83,11 @@ class StatusDoc : public ITqCpuDocument {
   bool throwing = false;
 };
 
-class OnlineStatusTest : public recompile_support::RecompileTest {
+class OnlineStatusTest : public online_fixture::OnlineChartTest {
  protected:
   void TearDown() override {
     link.reset();
-    StopController();
-    front.reset();
-    source.reset();
-    RecompileTest::TearDown();
-  }
-
-  CStep* NewStep(int n, const std::string& name, const std::string& output) {
-    CStep* s = Source().Create<CStep>(source.get(), nullptr, nullptr, n, FALSE);
-    s->SetName(name);
-    s->GetActList()->InsertItem(std::make_unique<CActItem>(source.get(), "N", output, ""), -1);
-    return s;
-  }
-  CTransition* NewTrans(int n, const std::string& name, const std::string& expression) {
-    CTransition* t = Source().Create<CTransition>(source.get(), nullptr, nullptr, n, FALSE);
-    t->SetName(name);
-    std::string text;
-    t->GetCondition()->ComposeText(expression, text);
-    EXPECT_TRUE(t->GetCondition()->SetConditionText(text)) << text;
-    return t;
-  }
-  CBlock& Source() { return *source->GetBlock(); }
-
-  // Fill (A 4.0) -> "E 0.0" -> Drain (A 4.1) -> "E 0.1 AND MW 10 >I 5" ->
-  // chain end; compiled with its instance data block 20.
-  void Compile() {
-    SetActiveModelDoc(source.get());
-    fill = NewStep(1, "Fill", "A4.0");
-    fill->m_initial = TRUE;
-    full = NewTrans(1, "Full", "E0.0");
-    drain = NewStep(2, "Drain", "A4.1");
-    empty = NewTrans(2, "Empty", "E0.1 AND MW10 >I 5");
-    CNode* prev = nullptr;
-    for (CNode* n : std::initializer_list<CNode*>{fill, full, drain, empty}) {
-      if (prev) {
-        prev->m_succ = n;
-        n->m_pred = prev;
-      }
-      prev = n;
-    }
-    prev->m_succ = Source().Create<CPitTransition>(source.get(), prev);
-    Source().AddChain(fill);
-    Source().CopySettings(env.settings);
-    PrepareGenerate();
-    front = std::make_unique<CCompilerV3>(ModelLock(), env);
-    ASSERT_TRUE(front->HasSession());
-    for (CNode* n : std::initializer_list<CNode*>{fill, full, drain, empty}) {
-      if (n->IsStep())
-        front->DefineStep(n->GetNumber(), n->GetName());
-      else
-        front->DefineTransition(n->GetNumber(), n->GetName());
-    }
-    CKopStatements conditions;
-    CModelRecordSource records(Source(), &conditions);
-    ASSERT_LE(front->Generate(records), 1);
-    ASSERT_EQ(0, front->GetErrors());
-    // The data block source names the block by its number text.
-    AUTSetStringAttribute(env.record.block, AUT_ATTR_NUMBER_TEXT, "00001");
-    ASSERT_EQ(0, front->CompileData(1, kDb, 0, 0, 0));
-  }
-
-  void StartController() {
-    socket = Folder() + "/run/plc.sock";
-    const std::string project = Folder() + "/project.tkp";
-    // The controller goes with the test, however the test ends.
-    controller = tk::testing::StartChild({OVRIN_PROGRAM, "--project", project, "plc", "serve", "FB1/DB20",
-                                          "--offline", "--socket", socket, "--cycle", "5"});
-    ASSERT_GT(controller, 0);
-    std::unique_ptr<tk::onl::Connection> probe;
-    for (int i = 0; i < 200 && tk::onl::Connection::Open(socket, probe, nullptr); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(probe) << "the controller does not answer on " << socket;
-  }
-  void StopController() { tk::testing::KillChild(controller); }
-  void Set(const std::string& assignment) {
-    ASSERT_EQ(0, RunProgram({OVRIN_PROGRAM, "plc", "set", "--socket", socket, assignment})) << assignment;
+    OnlineChartTest::TearDown();
   }
 
   // Serves answers until the condition holds (or a few seconds passed).
@@ -176,12 +100,6 @@ class OnlineStatusTest : public recompile_support::RecompileTest {
     return false;
   }
 
-  std::unique_ptr<CDoc> source = std::make_unique<CDoc>();
-  std::unique_ptr<CCompilerV3> front;
-  CStep *fill = nullptr, *drain = nullptr;
-  CTransition *full = nullptr, *empty = nullptr;
-  std::string socket;
-  pid_t controller = 0;
   StatusDoc doc_;
   std::unique_ptr<CTqcpu> link;
 };
@@ -344,7 +262,7 @@ TEST_F(OnlineStatusTest, OnlineJobsReadAndWriteTheRunningControllerAndReportALos
   // A single modify job writes at its start; its completion comes with
   // the next delivery of the messages.
   CModifyJob write(CJob::kSingle, &client);
-  write.AddOperand(std::make_unique<COnlineOperand>("MW10", 0x2A00));  // 42, bytes in memory order
+  write.AddOperand(std::make_unique<COnlineOperand>("MW10", 42));
   ASSERT_TRUE(write.OpenConnection(socket));
   ASSERT_TRUE(write.Start());
   EXPECT_EQ(1u, jobs.DeliverMessages());
@@ -365,7 +283,8 @@ TEST_F(OnlineStatusTest, OnlineJobsReadAndWriteTheRunningControllerAndReportALos
   EXPECT_EQ(1u, jobs.DeliverMessages());
   EXPECT_EQ(2, client.done);
   EXPECT_TRUE(read.GetOperand(0)->IsValid());
-  EXPECT_EQ(42u, read.GetOperand(0)->GetWordValue());
+  EXPECT_EQ(42u, read.GetOperand(0)->GetValue());
+  EXPECT_EQ(0x2A00u, read.GetOperand(0)->GetWordValue()) << "the bytes in memory order";
   EXPECT_EQ(0u, read.GetOperand(1)->GetValue());
   EXPECT_EQ(1u, jobs.PendingCount()) << "queued again";
   Set("E0.0=1");

@@ -1,0 +1,63 @@
+// The document's side of the sequencer control: the sequencer controller
+// of the online block (made when first asked, deleted when the control
+// dialog closes), the control dialog that command 32869 opens and closes
+// (its window comes from the window layer), the host's access rights and
+// the host's log of online actions.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "online/seq_control.h"
+
+class CTqDoc;
+
+// The control dialog's window as the document opens and closes it.
+class ISequencerDialog {
+ public:
+  virtual ~ISequencerDialog() = default;
+  // Before the document closes it: changed switches and modes are told.
+  virtual void CheckChanges() = 0;
+};
+
+class CDocSequencer : public ITqControllerDocument {
+ public:
+  explicit CDocSequencer(CTqDoc& doc) : m_doc(doc) {}
+  ~CDocSequencer() override;
+  CDocSequencer(const CDocSequencer&) = delete;
+  CDocSequencer& operator=(const CDocSequencer&) = delete;
+
+  // The controller, made when asked and missing; null when it cannot read
+  // the instance data block.
+  CTqController* GetController(BOOL create);
+  // Command 32869: opens the control dialog (the status display switched
+  // on first) or closes it.
+  void OnSequencerControl();
+  bool IsControlDialogOpen() const { return m_dialog != nullptr; }
+  void CloseControlDialog();
+  // The dialog asks to be closed from inside its own handlers: it goes at
+  // the next status tick.
+  void RequestClose() { m_closeRequested = true; }
+  void OnStatusTick();
+  // The marked steps of a chart view (their numbers) become the active
+  // ones: the controller initialises the sequencer with them.
+  BOOL ActivateSteps(const std::vector<int>& numbers);
+  // The status display went off: the dialog closes, the controller goes.
+  void OnStatusDisplayOff();
+
+  // ITqControllerDocument
+  std::string GetOnlinePath() override;
+  HAUTOBJ GetOnlineInstanceDB() override { return nullptr; }
+  WORD GetInstanceDBNumber() override;
+  CCompiler* GetCompiler() override;
+  bool MayWriteToController() override;
+  void SetHostErrorTitle(UINT commandId) override;
+  void LogOnlineAction(int action, const std::string& text, DWORD value) override;
+
+ private:
+  CTqDoc& m_doc;
+  std::unique_ptr<CTqController> m_controller;
+  std::unique_ptr<ISequencerDialog> m_dialog;
+  bool m_closeRequested = false;
+};

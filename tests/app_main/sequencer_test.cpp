@@ -1,0 +1,180 @@
+// The sequencer control dialog in the running editor against the running
+// controller: opened from the view menu (the status display comes on with
+// it), the sequencer switched to manual mode, a step chosen by its number
+// and switched on, INIT pulsed and a supervision error acknowledged; what
+// each click wrote is read back from the controller through `ovrin plc
+// show`; closing after a change of mode and switch tells the user both
+// (pictures editor_sequencer_*.png).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/onlblock/onlblock.h"
+#include "online/inst_db.h"
+#include "online/seq_control.h"
+#include "tests/app_main/editor_screen.h"
+
+namespace frames_test {
+
+namespace {
+
+// The top-level window whose name holds `part`.
+Window FindNamed(Display* dpy, Window w, const std::string& part, int depth) {
+  char* name = nullptr;
+  if (XFetchName(dpy, w, &name) && name) {
+    const bool found = std::strstr(name, part.c_str()) != nullptr;
+    XFree(name);
+    if (found) return w;
+  }
+  if (depth > 2) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) found = FindNamed(dpy, children[i], part, depth + 1);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+}  // namespace
+
+class SequencerTest : public FramesTest {
+ protected:
+  // The controller's memory through `ovrin plc show` (-1: not read).
+  long Show(const std::string& operand) {
+    const Result r = Ovrin({"--tsv", "plc", "show", operand}, "plc_show");
+    const size_t tab = r.out.find('\t');
+    return r.code == 0 && tab != std::string::npos ? std::stol(r.out.substr(tab + 1)) : -1;
+  }
+  // A MOP row's bit of the instance data block DB1.
+  long Row(int row) {
+    int b = 0;
+    while ((idb->ModeMask(row) >> b) != 1) ++b;
+    return Show("DB1.DBX" + std::to_string(idb->Mop() + b / 8) + "." + std::to_string(b % 8));
+  }
+  bool Until(const std::function<bool()>& done) {
+    for (int i = 0; i < 50; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // The layout of DB1 as the controller holds it.
+  void ReadLayout() {
+    std::unique_ptr<tk::onl::Connection> link;
+    ASSERT_EQ(0u, tk::onl::Connection::Open(tk::onl::ProjectOnlinePath(project_), link, nullptr));
+    std::vector<uint8_t> data;
+    ASSERT_EQ(0u, link->ReadDataBlock(1, data));
+    idb = std::make_unique<CInstDB>(nullptr);
+    ASSERT_EQ(0, idb->Decode(data.data(), data.size()));
+    idb->ComputeOffsets();
+  }
+  std::unique_ptr<CInstDB> idb;
+};
+
+TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  OnlineEditor online;
+  ASSERT_NO_FATAL_FAILURE(StartOnlineEditor(screen, online));
+  ASSERT_NO_FATAL_FAILURE(ReadLayout());
+  ASSERT_EQ(1, Row(kRowAuto)) << "the controller starts in automatic mode";
+
+  // The view menu's item before the last one opens the dialog.
+  screen.Focus(online.main);
+  Settle();
+  screen.KeyWith(XK_Alt_L, XK_a);
+  Settle();
+  screen.Key(XK_End);
+  screen.Key(XK_Up);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("sequencer_menu")));
+  screen.Key(XK_Return);
+  Window dialog = 0;
+  Display* dpy = XOpenDisplay(display_.c_str());
+  ASSERT_NE(nullptr, dpy);
+  for (int i = 0; i < 100 && !dialog; ++i) {
+    dialog = FindNamed(dpy, DefaultRootWindow(dpy), ": FB1,DB1", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, dialog) << "the control dialog did not open\n"
+                        << app_main_fixture::ReadFile(online.editor.err);
+  Settle();
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("sequencer_open")));
+  // Dialog units to pixels: the standard size ends at the frame mark
+  // (155 by 133 units) where the display shrinks the window, else it keeps
+  // the whole dialog (286 by 150 units).
+  XWindowAttributes at = screen.Attributes(dialog);
+  const bool shrunk = at.width < at.height * 3 / 2;
+  const double sx = at.width / (shrunk ? 155.0 : 286.0), sy = at.height / (shrunk ? 133.0 : 150.0);
+  auto click = [&](double ux, double uy) {
+    at = screen.Attributes(dialog);
+    return screen.Click(at.x + static_cast<int>(ux * sx), at.y + static_cast<int>(uy * sy));
+  };
+  // The activity bar shows answers: green across part of its width.
+  EXPECT_GT(screen.CountColour(0x00FF00, at.x, at.y, at.width, at.height), 0) << "no activity shown";
+
+  // MAN: the four mode bits written, the radio follows the answer.
+  ASSERT_TRUE(click(18, 25)) << "no mouse from a test";
+  EXPECT_TRUE(Until([&] { return Row(kRowMan) == 1; }));
+  EXPECT_EQ(0, Row(kRowAuto));
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("sequencer_manual")));
+
+  // Step 2 chosen by its number and switched on: a one-entry list at SONX.
+  screen.Focus(dialog);
+  click(80, 24);
+  Settle();
+  Type(screen, "2");
+  click(112, 24);
+  EXPECT_TRUE(Until([&] { return Show("DB1.DBB" + std::to_string(idb->Sonx() + 1)) == 2; }));
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("sequencer_step")));
+
+  // INIT: the sequencer takes it (the bit back at 0) and starts again at
+  // its initial step; ACK likewise.
+  const long sax = idb->Sax();
+  ASSERT_TRUE(click(128, 45));
+  EXPECT_TRUE(Until([&] { return Row(kRowInit) == 0 && Show("DB1.DBB" + std::to_string(sax + 1)) == 1; }));
+  ASSERT_TRUE(click(84, 45));
+  EXPECT_TRUE(Until([&] { return Row(kRowAck) == 0; }));
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("sequencer_init")));
+
+  // The extended size shows the switches (a block of the base level keeps
+  // HALT, TMS_HALT, LOCK, SUP and the operands fixed); SSKIP clicked goes
+  // on.
+  ASSERT_TRUE(click(126, 119));
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("sequencer_extended")));
+  ASSERT_EQ(0, Row(kRowSskip));
+  ASSERT_TRUE(click(168, 95));
+  EXPECT_TRUE(Until([&] { return Row(kRowSskip) == 1; }));
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("sequencer_switch")));
+
+  // Closed by its close button: the changed mode and switch are told.
+  ASSERT_TRUE(click(189, 137));
+  bool closed = false;
+  for (int i = 0; i < 50 && !closed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    closed = FindNamed(dpy, DefaultRootWindow(dpy), ": FB1,DB1", 0) == 0;
+  }
+  XCloseDisplay(dpy);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("sequencer_closed")));
+  EXPECT_TRUE(closed) << "the dialog stays";
+  CloseEditor(screen, online.main, online.editor);
+  const std::string err = app_main_fixture::ReadFile(online.editor.err);
+  EXPECT_NE(std::string::npos, err.find("Schalter der Ablaufkette wurden geändert.")) << err;
+  EXPECT_NE(std::string::npos, err.find("Die Betriebsart der Ablaufkette wurde geändert.")) << err;
+}
+
+}  // namespace frames_test
