@@ -61,7 +61,7 @@ std::string XRefLocationText(CLObject* object, long element) {
   BOOL atBegin = FALSE;
   int index = 0;
   const bool permanent = block && block->FindPermanentOp(object, atBegin, index);
-  if (auto* call = dynamic_cast<CFunctionCall*>(object)) {
+  if (dynamic_cast<CFunctionCall*>(object) != nullptr) {
     if (!permanent) return {};
     return LocationNumbers(atBegin ? kXRefPreCall : kXRefPostCall, static_cast<uint32_t>(index + 1),
                            kLookupNone, kLookupNone, kLookupNone);

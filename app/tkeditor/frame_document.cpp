@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/doc/doc_versions.h"
 #include "app/doc/ifc_object_updater.h"
 #include "app/host_fonts.h"
-#include "app/doc/doc_versions.h"
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/tkeditor/xref_view.h"
 #include "app/view_draw_info.h"
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_numbers.h"
@@ -394,8 +395,8 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
   view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };
-  view.documentCommands = [&doc](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
-    return doc.OnCmdMsg(id, query, ui);
+  view.documentCommands = [&doc, &view](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+    return OnChartXRefCommand(view, doc, id, query, ui) || doc.OnCmdMsg(id, query, ui);
   };
   view.attachment = std::make_shared<CChartDocView>(m_doc, view);
   return true;
