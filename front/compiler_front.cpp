@@ -350,6 +350,12 @@ int32_t CCompiler::GetXrefDesc(const std::string& operand, CXrefDesc& desc) {
   return rc;
 }
 
+const uint8_t* CCompiler::GetCondDesc(char kind, int32_t index, int32_t& count) {
+  count = 0;
+  if (!HasSession()) return nullptr;
+  return Locked([&] { return gc_get_cond_desc(m_handle, kind, index, &count); });
+}
+
 int32_t CCompiler::CompileData(int32_t fbNumber, int32_t dbNumber, int32_t systemBlock, int32_t full,
                                int32_t mode) {
   if (!HasSession()) return GC_E_NO_INSTANCE;

@@ -248,6 +248,10 @@ class CCompiler {
   // kMsgNoOperandDesc without instance; all fields zero or empty unless the
   // code is 0.
   int32_t GetXrefDesc(const std::string& operand, CXrefDesc& desc);
+  // The condition description of the last compile for a transition ('T')
+  // or a step's interlock ('L') by its diagnostic number: the bytes (valid
+  // until the next compile) and their count; null without one.
+  const uint8_t* GetCondDesc(char kind, int32_t index, int32_t& count);
 
   // Checks a block call with the call parser (without one, through the
   // library's gc_parse_call) and offers to create the instance data block

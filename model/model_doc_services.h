@@ -280,6 +280,17 @@ class IDocCrossReferences {
   virtual bool ListCrossReferences(char access, std::vector<CXRefPlace>& places, bool& sorted) {
     return false;
   }
+  // The cross-reference bar's jump (command 32854) for the operand text of
+  // a row: whether the block's reference data can describe it (a compiled
+  // block with a compiler front), and the host's cross-reference dialog
+  // opened for it, after the question whether a changed block is saved
+  // first; false when nothing opened.
+  virtual bool IsXRefOperand(const std::string& text) { return false; }
+  virtual bool OpenXRefDialog(const std::string& text) { return false; }
+  // The document holds changes of actions, supervisions, interlocks,
+  // transitions, structure or permanent instructions that its saved
+  // reference data do not show yet (the bar marks its header).
+  virtual bool HasUnsavedReferenceChanges() { return false; }
 };
 
 // The services record. A null member stands for the service's defaults;

@@ -59,6 +59,9 @@ struct CDocAppState {
   bool instanceDBAuto = false;
   bool diagnosticInfo = false;
   bool xrefInfo = false;
+  // A step's diagnostic object is named by the first line of its comment
+  // ("NameExtension").
+  bool nameExtension = false;
   int sourceForm = 1;
   // The block interface follows the chart's steps and transitions
   // ("IfcObjectUpdate").

@@ -293,7 +293,7 @@ BOOL CTqDoc::SaveBlock() {
       link->SaveTargetSet(FALSE);
       if (link->GenerateInstanceDB(m_compiler.get(), TRUE, createdDB ? FALSE : TRUE, 8) &&
           link->GetFormatVersion() > 2 && DocApp().diagnosticInfo)
-        NotBuilt("the process-diagnostics structures of the block");
+        WriteDiagnosticStructures(alarms);
     }
     UpdateTitle();
     // The block's reference data follow the saved block; without the

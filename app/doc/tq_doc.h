@@ -140,6 +140,10 @@ class CTqDoc : public CModelDoc,
   void OnCloseDocument();
   // The full check of the block; the result of the inline check.
   int CheckBlock(int mode);
+  // The block's diagnostic structures after a save (diag_doc.cpp): written
+  // for a block that generates alarm messages, deleted for any other. 1
+  // when written (or deleted), else 0.
+  int WriteDiagnosticStructures(bool alarms);
   // Files messages into the compile message list; a compile's (mode 0)
   // action messages are moved past the empty action items.
   void AddMessages(int mode, int warningCount, int errorCount, const std::vector<CCompileMessageCopy>& warnings,
@@ -464,6 +468,10 @@ class CTqDoc : public CModelDoc,
   // IDocCrossReferences: the block folder's cross references with the
   // access, read through the compiler front.
   bool ListCrossReferences(char access, std::vector<CXRefPlace>& places, bool& sorted) override;
+  // The cross-reference bar's jump and header mark (xref_lookup.cpp).
+  bool IsXRefOperand(const std::string& text) override;
+  bool OpenXRefDialog(const std::string& text) override;
+  bool HasUnsavedReferenceChanges() override;
   void* GetMainWindow() override;
   const CCompilerSettings* GetSettings() override;
   const CCompilerSettings* GetApplicationSettings() override;

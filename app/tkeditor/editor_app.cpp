@@ -201,6 +201,8 @@ void CTqEditorApp::FillDocumentState() {
   state.mnemonic = editor.m_mnemonic;
   state.instanceDBAuto = editor.m_dbAuto != 0;
   state.xrefInfo = editor.m_xrefInfo != 0;
+  state.diagnosticInfo = editor.m_merokInfo != 0;
+  state.nameExtension = editor.m_nameExtension != 0;
   state.interfaceUpdate = editor.m_ifcObjectUpdate != 0;
   state.sourceForm = static_cast<int>(editor.m_writeSymbols);
   if (!editor.m_hostVersion.empty()) state.hostVersion = editor.m_hostVersion;

@@ -14,6 +14,7 @@
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/tkeditor/xref_view.h"
 #include "app/view_draw_info.h"
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_numbers.h"
@@ -419,8 +420,8 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
   view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };
-  view.documentCommands = [&doc](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
-    return doc.OnCmdMsg(id, query, ui);
+  view.documentCommands = [&doc, &view](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+    return OnChartXRefCommand(view, doc, id, query, ui) || doc.OnCmdMsg(id, query, ui);
   };
   view.attachment = std::make_shared<CChartDocView>(m_doc, view);
   return true;

@@ -15,6 +15,7 @@
 #include "model/step.h"
 #include "platform/resources/language_resources.h"
 #include "tests/app_doc/source_fixture.h"
+#include "tests/app_doc/xref_fixture.h"
 #include "tests/hostext/hostext_fixture.h"
 #include "tests/reference/reference_charts.h"
 
@@ -23,45 +24,7 @@ namespace xref_test {
 using doc_open_fixture::CSourceDoc;
 using doc_open_fixture::SourceTest;
 
-class XRefTest : public SourceTest {
- protected:
-  void SetUp() override {
-    SourceTest::SetUp();
-    DocApp().xrefInfo = true;
-  }
-  void TearDown() override {
-    DocApp().xrefInfo = false;
-    SourceTest::TearDown();
-  }
-  // The largest reference chart imported into its FB, opened from there
-  // and saved.
-  std::unique_ptr<CTqDocV3> SavedLargest() {
-    return Saved("Largest", 20, tk::reference::ReadReferenceChartFile("largest"));
-  }
-  // A block source imported into FB `number`, opened from there and saved.
-  std::unique_ptr<CTqDocV3> Saved(const std::string& name, int number, const std::string& text) {
-    const std::string address = "FB" + std::to_string(number);
-    EXPECT_EQ(AUT_OK, SymtabAdd(symbols, name.c_str(), ("FB " + std::to_string(number)).c_str(),
-                                address.c_str(), ""));
-    BOOL opened = FALSE;
-    auto source = Open<CSourceDoc>(Source(name, text), opened);
-    EXPECT_TRUE(opened);
-    source->GetBlock()->GetSettings().targetMachine = 233;
-    EXPECT_TRUE(source->SaveBlock());
-    HAUTOBJ fb = source->GetLink()->GetOfflineFB();
-    AUTSetLongAttribute(fb, AUT_ATTR_FORMAT, 3);  // the host's mark of a version-3 block
-    const int id = AUTGetObjectID(fb);
-    source.reset();
-    auto doc = Open(tk::objbase::FindById(id), opened);
-    EXPECT_TRUE(opened);
-    doc->AddActionChanges(1);
-    EXPECT_TRUE(doc->SaveBlock());
-    return doc;
-  }
-  int Read(CTqDoc& doc, const CXRefFilter& filter, CXRefList& list) {
-    return list.Build(doc.GetCompiler(), doc.GetLink()->GetOfflineContainer(), filter);
-  }
-};
+using xref_fixture::XRefTest;
 
 TEST_F(XRefTest, TheLargestChartsReferencesAreWrittenAndReadBackSorted) {
   auto doc = SavedLargest();

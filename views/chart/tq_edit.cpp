@@ -37,30 +37,6 @@ constexpr UINT kCharQuote = '"';
 // The first command id of the choice popup's entries.
 constexpr UINT kFirstChoiceId = 1;
 
-// The editor as the operand analysis reads it.
-class CEditWindowOf : public IEditWindow {
- public:
-  explicit CEditWindowOf(CRichEditCtrl& edit) : m_edit(edit) {}
-  std::string GetWindowText() override { return m_edit.GetText(); }
-  void GetSelection(long& start, long& end) override {
-    int from = 0, to = 0;
-    m_edit.GetSel(from, to);
-    start = from;
-    end = to;
-  }
-  long GetCaretCharIndex() override {
-    int from = 0, to = 0;
-    m_edit.GetSel(from, to);
-    return to;
-  }
-  void SetSelection(long start, long end) override {
-    m_edit.SetSel(static_cast<int>(start), static_cast<int>(end));
-  }
-
- private:
-  CRichEditCtrl& m_edit;
-};
-
 // Characters of a UTF-8 text up to a byte offset.
 int CharactersBefore(const std::string& text, int offset) {
   int count = 0;

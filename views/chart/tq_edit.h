@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/edit_window.h"
 #include "platform/ui/edit.h"
 
 // The message the view receives with the key in wParam.
@@ -74,4 +75,28 @@ class CTqEdit : public CRichEditCtrl {
   bool m_marked = false;
   int m_markStart = 0;
   int m_markEnd = 0;
+};
+
+// A rich edit as the operand analysis reads it.
+class CEditWindowOf : public IEditWindow {
+ public:
+  explicit CEditWindowOf(CRichEditCtrl& edit) : m_edit(edit) {}
+  std::string GetWindowText() override { return m_edit.GetText(); }
+  void GetSelection(long& start, long& end) override {
+    int from = 0, to = 0;
+    m_edit.GetSel(from, to);
+    start = from;
+    end = to;
+  }
+  long GetCaretCharIndex() override {
+    int from = 0, to = 0;
+    m_edit.GetSel(from, to);
+    return to;
+  }
+  void SetSelection(long start, long end) override {
+    m_edit.SetSel(static_cast<int>(start), static_cast<int>(end));
+  }
+
+ private:
+  CRichEditCtrl& m_edit;
 };

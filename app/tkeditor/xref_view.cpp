@@ -1,0 +1,104 @@
+#include "app/tkeditor/xref_view.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/doc/tq_doc.h"
+#include "app/doc/xref_lookup.h"
+#include "graphics/figures/gr_condition.h"
+#include "model/edit_window.h"
+#include "model/kop.h"
+#include "views/chart/tq_edit.h"
+#include "views/chart/tq_view.h"
+
+namespace {
+
+constexpr UINT kCmdGotoXRef = 32854;
+
+// A chart view of the document as the lookup reads it.
+class CChartXRefView : public IXRefInfoView {
+ public:
+  CChartXRefView(CTqView& view, CTqDoc& doc) : m_view(view), m_doc(doc) {
+    if (CTqEdit* edit = view.GetEditCtrl(); edit && edit->GetSafeHwnd() != 0)
+      m_edit = std::make_unique<CEditWindowOf>(*edit);
+  }
+  CTqDoc* GetTqDoc() override { return &m_doc; }
+  bool IsEditing() override { return m_edit != nullptr || m_view.GetFocusConditionFigure() != nullptr; }
+  IEditWindow* GetEditWindow() override { return m_edit.get(); }
+  bool ShowsSymbols() override {
+    CGrDrawInfo* info = m_view.Core().GetDrawInfo();
+    return info && info->GetShowSymbols();
+  }
+  CLObject* GetFocusObject() override {
+    CGrObj* focus = m_view.Core().GetFocusFigure();
+    return focus ? focus->GetModelObject() : nullptr;
+  }
+  int GetSelectionCount() override { return static_cast<int>(m_view.Core().Selection().GetCount()); }
+  CLObject* GetFirstSelectedObject() override {
+    CGrObj* first = m_view.Core().Selection().GetFirstInSet();
+    return first ? first->GetModelObject() : nullptr;
+  }
+  int GetFirstSelectedEditPart() override {
+    CGrObj* first = m_view.Core().Selection().GetFirstInSet();
+    return first ? first->GetActivePart() : 0;
+  }
+  bool GetSelectedConditionOperands(CKop* kop, bool& focused,
+                                    std::vector<CXRefConditionOperand>& operands) override {
+    auto* figure = dynamic_cast<CGrCondition*>(m_view.Core().Selection().GetFirstInSet());
+    if (!figure || figure->GetCondition() != kop) return false;
+    focused = m_view.GetFocusConditionFigure() == figure;
+    std::vector<tk::com::ComPtr<condserver::IOperand>> selected;
+    figure->GetSelectedOperands(selected);
+    for (const auto& operand : selected) {
+      CXRefConditionOperand out;
+      tk::com::Bstr text, symbolic, absolute;
+      operand->get_Text(&text);
+      operand->get_Symbolic(&symbolic);
+      operand->get_Absolute(&absolute);
+      out.text = text.ToUtf8();
+      out.symbolic = symbolic.ToUtf8();
+      out.absolute = absolute.ToUtf8();
+      tk::com::ComPtr<condserver::IConditionElement> element;
+      operand->get_Element(&element);
+      if (element) {
+        LONG type = 0, id = 0;
+        element->get_Type(&type);
+        element->get_ID(&id);
+        out.ownerType = type;
+        out.access = type == condserver::condTargetElement ? 2 : 1;
+        if (operands.empty()) m_element = id;
+      }
+      operands.push_back(out);
+    }
+    return true;
+  }
+  std::string DescribePosition(CLObject* object) override {
+    std::vector<CXRefConditionOperand> operands;
+    bool focused = false;
+    long element = 0;
+    if (auto* kop = dynamic_cast<CKop*>(object);
+        kop && GetSelectedConditionOperands(kop, focused, operands) && operands.size() == 1)
+      element = m_element;
+    return XRefLocationText(object, element);
+  }
+
+ private:
+  CTqView& m_view;
+  CTqDoc& m_doc;
+  std::unique_ptr<CEditWindowOf> m_edit;
+  long m_element = 0;
+};
+
+}  // namespace
+
+bool OnChartXRefCommand(CTqView& view, CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  if (id != kCmdGotoXRef) return false;
+  CChartXRefView lookup(view, doc);
+  if (query == CCmdTarget::Query::execute) {
+    JumpToReference(lookup, false);
+  } else if (query == CCmdTarget::Query::update && ui != nullptr) {
+    ui->Enable(CanJumpToReference(lookup) ? TRUE : FALSE);
+  }
+  return true;
+}
