@@ -193,7 +193,7 @@ HRESULT CConditionDropTarget::Evaluate(DWORD keys, POINT pt, DWORD* effect) {
   CGraphicObj* figure =
       graphic != nullptr && !host_.RefusesChanges() ? graphic->HitTest(host_.ToLogical(pt)) : nullptr;
   if (figure != nullptr && figure->Element() != nullptr) {
-    // Held: asking the element may rebuild nothing, but the figure is looked up again.
+    // Asking the element changes nothing: the drawing and its figures stay.
     const tk::com::ComPtr<IUnknown> element(figure->Element());
     result = read_;
     std::unique_ptr<IDropActions> actions;
@@ -211,10 +211,8 @@ HRESULT CConditionDropTarget::Evaluate(DWORD keys, POINT pt, DWORD* effect) {
       result =
           actions->CanDrop(format_, value_, host_.DragStartedHere(), static_cast<LONG>(chosen), &to, &can);
       if (SUCCEEDED(result) && can != VARIANT_FALSE) *effect = chosen;
-      if ((graphic = host_.CurrentGraphic()) != nullptr) {
-        feedback = graphic->FindFigure(element.Get());
-        if (to && graphic->FigureOf(to.Get()) != nullptr) feedback = graphic->FigureOf(to.Get());
-      }
+      feedback = figure;
+      if (to && graphic->FigureOf(to.Get()) != nullptr) feedback = graphic->FigureOf(to.Get());
     }
   }
   SetDropTarget(*effect != kDropNone ? feedback : nullptr);

@@ -251,9 +251,9 @@ class CZemOcx final : public CZemOcxBase, private pel::INavigatorHost {
   HRESULT ReportProblem(LONG code) override;
 
   // ---- IDropTarget: version 1 lets the operand figure under the pointer
-  // take dropped text; the drop target of version 2 lets the condition's
-  // elements decide and is not built. Points are the container's client
-  // coordinates.
+  // take dropped text; version 2 lets the condition's element under the
+  // pointer decide (the shared drop target). Points are the container's
+  // client coordinates.
   HRESULT DragEnter(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
   HRESULT DragOver(DWORD keyState, POINT pt, DWORD* effect) override;
   HRESULT DragLeave() override;

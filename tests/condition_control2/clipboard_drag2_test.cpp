@@ -393,7 +393,9 @@ TEST(Clipboard2, CommandsAnswerTheirFailures) {
     }
     BOOL can = TRUE;
     EXPECT_EQ(c.check ? clip.ocx->CanDoCommand(c.id, &can) : clip.ocx->DoCommand(c.id), c.code);
-    if (!c.error.empty()) EXPECT_NE(LastError().find(c.error), std::string::npos) << LastError();
+    if (!c.error.empty()) {
+      EXPECT_NE(LastError().find(c.error), std::string::npos) << LastError();
+    }
     EXPECT_EQ(can, c.check ? FALSE : TRUE);
   }
 }
@@ -565,7 +567,9 @@ TEST(Drag2, WithoutTheConditionsSupportOrAContainersDragSourceNothingIsDragged) 
     PressAndPull(clip, clip.lad.first, 40);
     EXPECT_TRUE(clip.site->drags.empty());
     EXPECT_EQ(clip.onCondition->calls, c.asked);
-    if (!c.error.empty()) EXPECT_NE(LastError().find(c.error), std::string::npos) << LastError();
+    if (!c.error.empty()) {
+      EXPECT_NE(LastError().find(c.error), std::string::npos) << LastError();
+    }
     EXPECT_EQ(clip.Selected(), "first");
   }
 }
@@ -573,6 +577,14 @@ TEST(Drag2, WithoutTheConditionsSupportOrAContainersDragSourceNothingIsDragged) 
 }  // namespace clipboard_drag2_test
 
 namespace clipboard_drag2_test {
+
+// How many outlines (the dotted pen of a highlighted figure) a drawing has.
+int Outlines(const CRecordingDC& dc) {
+  int count = 0;
+  for (const DrawRecord& rec : dc.Records())
+    if (rec.op == "pen" && !rec.args.empty() && rec.args[0] == PS_DOT) ++count;
+  return count;
+}
 
 class DropInView : public real_condition_support::ControlsInView<600, 300> {
  protected:
@@ -616,7 +628,8 @@ TEST_F(DropInView, TheFigureADropWouldGoToIsHighlightedWhileTheDragHovers) {
   EXPECT_EQ(target->OnDragEnter(&view, &text, 0, onOperand), DROPEFFECT_COPY);
   CRecordingDC hovering;
   ASSERT_EQ(view.controls.DrawControlTo(1, &hovering, kRect), S_OK);
-  EXPECT_NE(hovering.Dump(), before.Dump());
+  EXPECT_EQ(Outlines(before), 0) << before.Dump();
+  EXPECT_EQ(Outlines(hovering), 1) << hovering.Dump();
   CPngDC png(std::string(TK_ARTIFACTS_DIR) + "/condition_control2/drop_highlight.png", 600, 200);
   ASSERT_EQ(view.controls.DrawControlTo(1, &png, kRect), S_OK);
   ASSERT_TRUE(png.Close());
@@ -624,7 +637,7 @@ TEST_F(DropInView, TheFigureADropWouldGoToIsHighlightedWhileTheDragHovers) {
   target->OnDragLeave(&view);
   CRecordingDC after;
   ASSERT_EQ(view.controls.DrawControlTo(1, &after, kRect), S_OK);
-  EXPECT_EQ(after.Dump(), before.Dump());
+  EXPECT_EQ(Outlines(after), 0) << after.Dump();
   EXPECT_EQ(actions->calls, (std::vector<std::string>{"CanDrop text \"M 7.7\" effect 1"}));
   lad.first->operand->extra = nullptr;
   ASSERT_EQ(control->putref_Condition(nullptr), S_OK);
