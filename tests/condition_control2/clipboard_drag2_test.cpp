@@ -14,6 +14,7 @@
 #include "condition/common/cmd_strategy.h"
 #include "condition/control2/include/zem_ocx_interfaces.h"
 #include "condition/control2/legacy_interfaces.h"
+#include "platform/com/activation.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/drag_drop.h"
@@ -223,8 +224,19 @@ class ClipSite : public CSiteDouble, public pel::IControlClipboard, public pel::
 // A control of a version in place over the LAD series whose condition and
 // first contact have clipboard actions.
 struct Clip {
+  // The control made by its class id, served from this program.
   explicit Clip(int version = 2) {
-    EXPECT_EQ(pellegacy::CZemOcx::CreateVersion(version, IZemOcx2::iid, ocx.PutVoid()), S_OK);
+    const CLSID& clsid = version == 1 ? CLSID_ZemOcx : CLSID_ZemOcx2;
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(tk::com::CreateClassFactory(
+                  version == 1 ? &pellegacy::CZemOcx::CreateVersion1 : &pellegacy::CZemOcx::CreateVersion2,
+                  &factory),
+              S_OK);
+    DWORD cookie = 0;
+    EXPECT_EQ(CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+              S_OK);
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IZemOcx2::iid, ocx.PutVoid()), S_OK);
+    CoRevokeClassObject(cookie);
     object = static_cast<pellegacy::CZemOcx*>(ocx.Get());
     condition->language = legacy::kLanguageLad;
     condition->start = static_cast<pel2::ICondElement*>(lad.start);
